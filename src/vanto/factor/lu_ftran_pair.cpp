@@ -102,35 +102,40 @@ template <class V, class P, class C = lu_nocount> struct pair_ctx {
     detclock_charge(clock, t);
   }
 
-  // Dense U stage of two vectors from one past U position S - 1.
+  // Dense U stage of two vectors from one past U position S - 1 (the
+  // factor's arrays in locals, loaded once).
   void upper_dense(int S) {
     const int ut = F->u_free_steps;
     V *wb = F->work_b, *wc = F->work_c;
+    const int *step_row = F->step_row, *pivot_col = F->pivot_col, *uci = F->ucol_index;
+    const P *ucs = F->ucol_start, *uce = F->ucol_end;
+    const V *ucv = F->ucol_value;
     for (int p = S - 1; p >= ut; --p) {
-      const int s = F->step_row[p];
+      const int s = step_row[p];
       const V xa = wc[s], yv = wb[s];
-      const int c = F->pivot_col[p];
       if (nz(xa)) {
+        const int c = pivot_col[p];
         wc[s] = V(0);
         wb[s] = V(0);
-        for (P e = F->ucol_start[c]; e < F->ucol_end[c]; ++e) {
-          const int i = F->ucol_index[e];
-          wc[i] -= F->ucol_value[e] * xa;
-          wb[i] -= F->ucol_value[e] * yv;
+        for (P e = ucs[c]; e < uce[c]; ++e) {
+          const int i = uci[e];
+          wc[i] -= ucv[e] * xa;
+          wb[i] -= ucv[e] * yv;
         }
-        n1.add(uint64_t(F->ucol_end[c] - F->ucol_start[c]));
+        n1.add(uint64_t(uce[c] - ucs[c]));
         w_append(c, xa, yv);
       } else if (nz(yv)) {
+        const int c = pivot_col[p];
         wb[s] = V(0);
-        scatter_sub_scaled(wb, F->ucol_index, F->ucol_value, F->ucol_start[c], F->ucol_end[c], yv);
-        n2.add(uint64_t(F->ucol_end[c] - F->ucol_start[c]));
+        scatter_sub_scaled(wb, uci, ucv, ucs[c], uce[c], yv);
+        n2.add(uint64_t(uce[c] - ucs[c]));
       }
     }
     uint64_t z = 0;
     for (int p = 0; p < ut; ++p) {
-      const int s = F->step_row[p];
+      const int s = step_row[p];
       if (nz(wc[s])) {
-        w_append(F->pivot_col[p], wc[s], wb[s]);
+        w_append(pivot_col[p], wc[s], wb[s]);
         wc[s] = V(0);
         ++z;
       }

@@ -179,10 +179,51 @@ template <class F> decltype(auto) lu_visit(lufactor_base *rec, F &&f) {
 // ---- integer heap ----
 int lu_heap_create(intheap *h, int n);
 void lu_heap_free(intheap *h);
-void lu_minheap_push(intheap *h, int key);
-int lu_minheap_pop(intheap *h);
-void lu_maxheap_push(intheap *h, int key);
-int lu_maxheap_pop(intheap *h);
+// Push and pop are inline: the hypersparse solves call them once per
+// pending step. One sift for both kinds: before(a, b) is true when a
+// belongs above b.
+template <class Before> inline void lu_heap_push(intheap *h, int k, Before before) {
+  int *e = h->keys;
+  int i = h->count++;
+  while (i > 0) {
+    int p = (i - 1) / 2;
+    if (!before(k, e[p])) break;
+    e[i] = e[p];
+    i = p;
+  }
+  e[i] = k;
+}
+template <class Before> inline int lu_heap_pop(intheap *h, Before before) {
+  int *e = h->keys;
+  int top = e[0];
+  int n = --h->count;
+  int x = e[n];
+  int a = 0, c = 2;
+  while (c < n) {
+    // Ties go to the right child.
+    int pick = before(e[c - 1], e[c]) ? c - 1 : c;
+    if (!before(e[pick], x)) break;
+    e[a] = e[pick];
+    a = pick;
+    c = 2 * a + 2;
+  }
+  if (c == n && before(e[c - 1], x)) {
+    e[a] = e[c - 1];
+    a = c - 1;
+  }
+  e[a] = x;
+  return top;
+}
+struct lu_heap_smaller {
+  bool operator()(int a, int b) const { return a < b; }
+};
+struct lu_heap_larger {
+  bool operator()(int a, int b) const { return a > b; }
+};
+inline void lu_minheap_push(intheap *h, int key) { lu_heap_push(h, key, lu_heap_smaller{}); }
+inline int lu_minheap_pop(intheap *h) { return lu_heap_pop(h, lu_heap_smaller{}); }
+inline void lu_maxheap_push(intheap *h, int key) { lu_heap_push(h, key, lu_heap_larger{}); }
+inline int lu_maxheap_pop(intheap *h) { return lu_heap_pop(h, lu_heap_larger{}); }
 
 // ---- variant choice and sizing rules ----
 // Variant from the two hidden parameters: extended = (p1093 > 0),

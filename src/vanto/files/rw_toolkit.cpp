@@ -168,8 +168,20 @@ int rw_convert_number(const char *tok, const char *explet, double *value) {
     return 1434;
   }
   if (nb > 0) {
+    // The exponent is written by hand ("e", a sign when negative, the
+    // decimal digits: the text snprintf's "e%lld" gives), as this runs for
+    // every number of a file.
     int k = nb;
-    k += std::snprintf(buf + k, sizeof buf - size_t(k), "e%lld", static_cast<long long>(shift));
+    buf[k++] = 'e';
+    uint64_t mag = shift < 0 ? 0 - uint64_t(shift) : uint64_t(shift);
+    if (shift < 0) buf[k++] = '-';
+    char digits[24];
+    int nd = 0;
+    do {
+      digits[nd++] = char('0' + mag % 10);
+      mag /= 10;
+    } while (mag > 0);
+    while (nd > 0) buf[k++] = digits[--nd];
     auto r = std::from_chars(buf, buf + k, v);
     if (r.ec != std::errc() || !std::isfinite(v)) {
       // Out of the range of doubles: underflow reads as 0, overflow fails.

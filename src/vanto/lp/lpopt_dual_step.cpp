@@ -51,8 +51,9 @@ double infeasibility(const dualrun &r, int p) {
 }
 
 // The same from the set's copy of the bounds of position p (equal to those
-// of its basic variable while the set is current).
-double set_infeasibility(const dualrun &r, int p) {
+// of its basic variable while the set is current). Inline, as the next
+// one: both run once per position of the set and of the entering column.
+[[gnu::always_inline]] inline double set_infeasibility(const dualrun &r, int p) {
   const double x = r.xb[p], lo = r.infbnd[2 * size_t(p)], up = r.infbnd[2 * size_t(p) + 1];
   if (lo > -DUAL_INF && x < lo - r.feastol) return x - lo;
   if (up < DUAL_INF && x > up + r.feastol) return x - up;
@@ -60,7 +61,7 @@ double set_infeasibility(const dualrun &r, int p) {
 }
 
 // Position p joins or leaves the infeasibility set as its value says.
-void update_infeasible(dualrun &r, int p) {
+[[gnu::always_inline]] inline void update_infeasible(dualrun &r, int p) {
   const bool out = set_infeasibility(r, p) != 0;
   const int at = r.infpos[p];
   if (out && at < 0) {
@@ -107,13 +108,16 @@ int choose_leaving(dualrun &r, double *delta_out) {
   const bool full = spx_dual_kind_full(r.ds->kind);
   const double *weights = full ? nullptr : r.wt;
   const double *bias = spx_dual_bias_keys(r.ds, r.m);
-  const int p = spx_dual_pick_row_keyed(
-      r.ninf, r.inflist,
-      [&r, full](int i) {
-        const double delta = set_infeasibility(r, i);
-        return full ? -std::fabs(delta) : -delta * delta;
-      },
-      weights, r.ds->rowmark, 0.0, bias);
+  const int p = full ? spx_dual_pick_row_keyed(
+                           r.ninf, r.inflist, [&r](int i) { return -std::fabs(set_infeasibility(r, i)); }, weights,
+                           r.ds->rowmark, 0.0, bias)
+                     : spx_dual_pick_row_keyed(
+                           r.ninf, r.inflist,
+                           [&r](int i) {
+                             const double delta = set_infeasibility(r, i);
+                             return -delta * delta;
+                           },
+                           weights, r.ds->rowmark, 0.0, bias);
   detclock_charge(r.clock, uint64_t(2 * r.m) + 1);
   if (p >= 0) {
     const int j = r.head[p];
@@ -128,14 +132,6 @@ double signed_dj(const dualrun &r, int j) { return r.status[j] == VSTAT_UPPER ? 
 
 // The ratio test's shifting hook on the run (dual_shift_for_ratio).
 int shift_cost(void *ctx, int j, double *d) { return dual_shift_for_ratio(*static_cast<dualrun *>(ctx), j, d); }
-
-// rho'a_j from the engine's pivot-row entry of j: the row copy gives
-// -(rho'a_j), negated again for a variable it stores at its upper bound
-// (structural columns of a plain copy, every variable of a blocked one).
-double raw_row_entry(const dualrun &r, const rowcopy *rc, int j, double alpha) {
-  const bool signed_upper = r.status[j] == VSTAT_UPPER && (j < r.ns || rc->nblocks > 0);
-  return signed_upper ? alpha : -alpha;
-}
 
 // Clears the sparse pivot row of the last step.
 void clear_row(dualrun &r) {
@@ -227,18 +223,43 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
   workvec alpha{nv, 0, r.list, r.asig};
   double *dsig = ds->val2;
   int has_free = 0;
-  for (int k = 0; k < pivrow->count; ++k) {
-    const int j = pivrow->ind[k];
-    const double e = pivrow->val[j];
-    if (e == 0 || j >= nv || r.status[j] == VSTAT_BASIC || r.lbw[j] == r.ubw[j]) continue;
-    const double a = raw_row_entry(r, lp->rowcopy, j, e);
-    r.arow[j] = a;
-    r.rlist[r.nrow++] = j;
-    const bool up = r.status[j] == VSTAT_UPPER;
-    has_free |= r.status[j] == VSTAT_FREE;
-    alpha.val[j] = up ? -a : a;
-    alpha.ind[alpha.count++] = j;
-    dsig[j] = signed_dj(r, j);
+  {
+    // The same pass with the arrays and both counts in locals: the stores
+    // into the lists would otherwise make the compiler reload the counts
+    // and the run's arrays at every entry.
+    const int *__restrict status = r.status;
+    const double *__restrict lbw = r.lbw;
+    const double *__restrict ubw = r.ubw;
+    const double *__restrict dj = r.dj;
+    const int *__restrict pind = pivrow->ind;
+    const double *__restrict pval = pivrow->val;
+    double *__restrict arow = r.arow;
+    double *__restrict aval = alpha.val;
+    int *__restrict rlist = r.rlist;
+    int *__restrict aind = alpha.ind;
+    // rho'a_j from the engine's entry: the row copy gives -(rho'a_j),
+    // negated again for a variable it stores at its upper bound (structural
+    // columns of a plain copy, every variable of a blocked one).
+    const int signed_below = lp->rowcopy->nblocks > 0 ? nv : r.ns;
+    const int count = pivrow->count;
+    int nrow = r.nrow, na = 0;
+    for (int k = 0; k < count; ++k) {
+      const int j = pind[k];
+      const double e = pval[j];
+      if (e == 0 || j >= nv) continue;
+      const int st = status[j];
+      if (st == VSTAT_BASIC || lbw[j] == ubw[j]) continue;
+      const bool up = st == VSTAT_UPPER;
+      const double a = up && j < signed_below ? e : -e;
+      arow[j] = a;
+      rlist[nrow++] = j;
+      has_free |= st == VSTAT_FREE;
+      aval[j] = up ? -a : a;
+      aind[na++] = j;
+      dsig[j] = up ? -dj[j] : dj[j];
+    }
+    r.nrow = nrow;
+    alpha.count = na;
   }
   env_charge(r.env, uint64_t(pivrow->count) + 1);
   dual_ratio_in in;
@@ -377,10 +398,17 @@ int pivot(dualrun &r, const row_trial &trial) {
   // the same pass (the basis change below touches neither the run's values
   // nor its bounds; p is settled again once its new variable is in).
   const bool keep_set = r.inf_epoch == r.vepoch;
-  for (int k = 0; k < col->count; ++k) {
-    const int i = col->ind[k];
-    r.xb[i] -= theta * col->val[i];
-    if (keep_set) update_infeasible(r, i);
+  if (keep_set) {
+    for (int k = 0; k < col->count; ++k) {
+      const int i = col->ind[k];
+      r.xb[i] -= theta * col->val[i];
+      update_infeasible(r, i);
+    }
+  } else {
+    for (int k = 0; k < col->count; ++k) {
+      const int i = col->ind[k];
+      r.xb[i] -= theta * col->val[i];
+    }
   }
   r.xb[p] = xq + theta;
   int leavestat = (to_lower || r.lbw[leave] == r.ubw[leave]) ? VSTAT_LOWER : VSTAT_UPPER;
@@ -395,15 +423,21 @@ int pivot(dualrun &r, const row_trial &trial) {
   if (r.xbs_epoch == r.vepoch) {
     // Only the positions the last basis change moved in the copy and those
     // this step moved differ.
+    // The entering column's positions are copied and listed as the ones
+    // the basis change below moves in one pass.
     for (int k = 0; k < r.nxbsdirty; ++k) r.xbs[r.xbsdirty[k]] = r.xb[r.xbsdirty[k]];
-    for (int k = 0; k < col->count; ++k) r.xbs[col->ind[k]] = r.xb[col->ind[k]];
+    for (int k = 0; k < col->count; ++k) {
+      const int i = col->ind[k];
+      r.xbs[i] = r.xb[i];
+      r.xbsdirty[k] = i;
+    }
     r.xbs[p] = r.xb[p];
   } else {
     std::memcpy(r.xbs, r.xb, sizeof(double) * size_t(r.m));
+    std::memcpy(r.xbsdirty, col->ind, sizeof(int) * size_t(col->count));
   }
   // The basis change moves the copy along the entering column and at p.
-  r.nxbsdirty = 0;
-  for (int k = 0; k < col->count; ++k) r.xbsdirty[r.nxbsdirty++] = col->ind[k];
+  r.nxbsdirty = col->count;
   r.xbsdirty[r.nxbsdirty++] = p;
   r.xbs_epoch = r.vepoch;
   const double nochange = 0;

@@ -10,6 +10,7 @@
 // Values per basis position come from the solution record: basic values
 // (xbasic) and the bounds of the basic variables (spx_basic_lower/upper).
 #pragma once
+#include <climits>
 #include <cstdint>
 
 #include "problem/prob_lp.h"
@@ -116,22 +117,48 @@ int spx_dual_pick_row_list(int m, int count, const int *list, const double *valu
 // keeps the first eligible position unless a later key is strictly
 // smaller: the smallest (key, position) pair, except that a first eligible
 // position whose key is not a number is never replaced.
+//
+// The walk runs in a form chosen by which of weights, marks and bias are
+// given, so that the loop tests none of them per position. It keeps the
+// best (key, position) pair among the keys that are numbers and the lowest
+// positions with and without such a key: the first eligible position has a
+// key that is not a number exactly when the lowest position without one
+// lies below the lowest position with one.
+template <bool Weighted, bool Biased, bool Marked, class Value>
+inline int spx_dual_pick_row_keyed_form(int count, const int *list, Value &value, const double *weights,
+                                        const int32_t *marks, double threshold, const double *bias) {
+  int best = -1, lownum = INT_MAX, lownan = INT_MAX;
+  double key = 0;
+  for (int t = 0; t < count; ++t) {
+    const int i = list[t];
+    if (Marked && marks[i]) continue;
+    const double v = value(i);
+    if (!(v < threshold)) continue;
+    double k = Weighted ? v / weights[i] : v;
+    if (Biased) k *= bias[i];
+    if (k == k) {
+      lownum = i < lownum ? i : lownum;
+      if (best < 0 || k < key || (k == key && i < best)) best = i, key = k;
+    } else if (i < lownan) {
+      lownan = i;
+    }
+  }
+  return lownan < lownum ? lownan : best;
+}
 template <class Value>
 int spx_dual_pick_row_keyed(int count, const int *list, Value &&value, const double *weights, const int32_t *marks,
                             double threshold, const double *bias) {
-  int first = -1, best = -1;
-  double firstkey = 0, key = 0;
-  for (int t = 0; t < count; ++t) {
-    const int i = list[t];
-    if (marks && marks[i]) continue;
-    const double v = value(i);
-    if (!(v < threshold)) continue;
-    double k = weights ? v / weights[i] : v;
-    if (bias) k *= bias[i];
-    if (first < 0 || i < first) first = i, firstkey = k;
-    if (k == k && (best < 0 || k < key || (k == key && i < best))) best = i, key = k;
+  const int form = (weights ? 4 : 0) | (bias ? 2 : 0) | (marks ? 1 : 0);
+  switch (form) {
+    case 0: return spx_dual_pick_row_keyed_form<false, false, false>(count, list, value, weights, marks, threshold, bias);
+    case 1: return spx_dual_pick_row_keyed_form<false, false, true>(count, list, value, weights, marks, threshold, bias);
+    case 2: return spx_dual_pick_row_keyed_form<false, true, false>(count, list, value, weights, marks, threshold, bias);
+    case 3: return spx_dual_pick_row_keyed_form<false, true, true>(count, list, value, weights, marks, threshold, bias);
+    case 4: return spx_dual_pick_row_keyed_form<true, false, false>(count, list, value, weights, marks, threshold, bias);
+    case 5: return spx_dual_pick_row_keyed_form<true, false, true>(count, list, value, weights, marks, threshold, bias);
+    case 6: return spx_dual_pick_row_keyed_form<true, true, false>(count, list, value, weights, marks, threshold, bias);
+    default: return spx_dual_pick_row_keyed_form<true, true, true>(count, list, value, weights, marks, threshold, bias);
   }
-  return first >= 0 && firstkey != firstkey ? first : best;
 }
 // Rows above which the dual pricing weights its keys by the fill bias.
 constexpr int DPRICE_BIAS_ROWS = 200;

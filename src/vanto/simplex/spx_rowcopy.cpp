@@ -246,11 +246,20 @@ int rc_fill(rowcopy *rc, const rc_columns &c, const double *slb, const double *s
   const int m = c.m;
   std::fill(rc->rowend, rc->rowend + m, 0);
   int64_t work = m;
+  // The column file and the copy's arrays are read through local pointers
+  // in the two passes over the entries (the stores into the copy would
+  // otherwise make the compiler load the column bounds again per entry).
+  const int64_t *__restrict cbeg = c.beg;
+  const int64_t *__restrict cend = c.end;
+  const int32_t *__restrict cind = c.ind;
+  const double *__restrict cval = c.val;
+  int64_t *rowend = rc->rowend;
   // Counts per row (kept in rowend for now).
   for (int j = 0; j < c.ns; ++j) {
     if (rc_skip_structural(c, j, slb, sub, mode)) continue;
-    for (int64_t p = c.beg[j]; p < c.end[j]; ++p) ++rc->rowend[c.ind[p]];
-    work += c.end[j] - c.beg[j] + 1;
+    const int64_t p0 = cbeg[j], p1 = cend[j];
+    for (int64_t p = p0; p < p1; ++p) ++rowend[cind[p]];
+    work += p1 - p0 + 1;
   }
   if (mode != RC_MATRIX)
     for (int k = 0; k < c.nlog; ++k) ++rc->rowend[c.slackrow[k]];
@@ -280,10 +289,13 @@ int rc_fill(rowcopy *rc, const rc_columns &c, const double *slb, const double *s
     int s = st ? st[j] : 0;
     if (mode == RC_PLAIN && s == 1) continue;
     double sign = (mode == RC_PLAIN && s == 2) ? -1.0 : 1.0;
-    for (int64_t p = c.beg[j]; p < c.end[j]; ++p) {
-      int64_t q = rc->rowend[c.ind[p]]++;
-      rc->colind[q] = j;
-      rc->val[q] = sign * c.val[p];
+    int32_t *__restrict colind = rc->colind;
+    double *__restrict val = rc->val;
+    const int64_t p1 = cend[j];
+    for (int64_t p = cbeg[j]; p < p1; ++p) {
+      int64_t q = rowend[cind[p]]++;
+      colind[q] = j;
+      val[q] = sign * cval[p];
     }
   }
   if (mode != RC_MATRIX) {
@@ -299,7 +311,9 @@ int rc_fill(rowcopy *rc, const rc_columns &c, const double *slb, const double *s
   // Rows of ones (read by the plain copy's dense pivot row only).
   for (int i = 0; i < m; ++i) {
     bool ones = mode == RC_PLAIN;
-    for (int64_t p = rc->rowbeg[i]; ones && p < rc->rowend[i]; ++p) ones = rc->val[p] == 1.0;
+    const double *v = rc->val;
+    const int64_t p1 = rc->rowend[i];
+    for (int64_t p = rc->rowbeg[i]; ones && p < p1; ++p) ones = v[p] == 1.0;
     rc->onesrow[i] = ones;
   }
   if (mode == RC_BLOCKED) {
