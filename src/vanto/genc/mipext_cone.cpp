@@ -45,6 +45,25 @@ int mipext_cone_tangent_cuts(vntenv *env, const vntlp *nodelp, const double *x, 
   return 0;
 }
 
+int32_t mipext_cone_relative_violations(const vntlp *nodelp, const double *x, std::vector<double> &rel) {
+  const qconstrstore *qs = mipext_cone_store(nodelp);
+  rel.clear();
+  if (!qs || !x) return 0;
+  const double *lb = nodelp->nodeqcp->problem->lpdata->lb;
+  rel.resize(size_t(qs->count), 0.0);
+  for (int32_t i = 0; i < qs->count; ++i) {
+    const qconstr *q = qs->records[i];
+    const double v = qcp_oa_violation(q, qcp_oa_form(q, lb, false), x);
+    if (!(v > 0.0)) continue;
+    double size = 1.0;
+    for (int64_t k = 0; k < q->quadnzcnt; ++k)
+      size = std::max({size, std::fabs(x[q->quadrow[k]]), std::fabs(x[q->quadcol[k]])});
+    for (int32_t k = 0; k < q->linnzcnt; ++k) size = std::max(size, std::fabs(x[q->linind[k]]));
+    rel[size_t(i)] = v / size;
+  }
+  return qs->count;
+}
+
 bool mipext_cone_satisfied(const vntlp *lp, const double *x, double tol) {
   const qconstrstore *qs = lp ? lp->qc : nullptr;
   if (!qs || !x) return true;

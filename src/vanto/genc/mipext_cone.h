@@ -5,6 +5,7 @@
 // points and on unbounded directions go to the search pool like lazy rows.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct vntenv;
 struct vntlp;
@@ -22,6 +23,12 @@ const qconstrstore *mipext_cone_store(const vntlp *nodelp);
 // *maxviol (when given) the largest measure. 0 or a status.
 int mipext_cone_tangent_cuts(vntenv *env, const vntlp *nodelp, const double *x, cutpoolpart *part, double tol,
                              int32_t *stored, double *maxviol);
+
+// The relative violation at x of every constraint of the node LP's record
+// (rel: one entry per constraint, in the record's order): its measure over
+// max(1, largest |x_j| of its columns) when the measure is positive, else 0.
+// The number of constraints (0 without a record).
+int32_t mipext_cone_relative_violations(const vntlp *nodelp, const double *x, std::vector<double> &rel);
 
 // True when x satisfies every quadratic constraint of lp within tol (true
 // without any).

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
@@ -429,6 +430,115 @@ int hook_separate_cones(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *o
   return 0;
 }
 
+// The root choice between linear and quadratic node relaxations: at most
+// kChoicePasses tangent-cut rounds; from pass kChoiceWatch on, the relative
+// violations of the last kChoiceSpan passes are set against those
+// kChoiceLag passes earlier. A constraint whose violations kept more than
+// kChoiceStall of their size over that lag stalls the approximation; the
+// approximation still works while a constraint violated by more than
+// kChoiceOpen shrank to no less than kChoiceMoving of its size. Earlier
+// violations up to kChoiceTiny are left out of the ratios (without any,
+// the ratio reads just above kChoiceMoving).
+constexpr int kChoicePasses = 50;
+constexpr int kChoiceWatch = 31;
+constexpr int kChoiceLag = 25;
+constexpr int kChoiceSpan = 5;
+constexpr double kChoiceStall = 0.6;
+constexpr double kChoiceMoving = 0.03;
+constexpr double kChoiceNoRatio = 0.030029999999999994;
+constexpr double kChoiceOpen = 1e-4;
+constexpr double kChoiceTiny = 1e-5;
+// Every relative violation at most this: the approximation has converged.
+constexpr double kChoiceDone = 1e-6;
+// After every pass without a decision: the share of the bound's total move
+// made by pass kChoiceEarly; above kChoiceShare the approximation has
+// done its work early and goes on.
+constexpr int kChoiceEarly = 10;
+constexpr double kChoiceShare = 0.85;
+
+// The stall rule at pass g over the relative violations rel (one vector per
+// pass): -1 stalled, 1 converged, 0 still moving.
+int choice_stall_rule(const std::vector<std::vector<double>> &rel, int g) {
+  const size_t n = rel[size_t(g)].size();
+  for (size_t i = 0; i < n; ++i) {
+    double sum = 0.0;
+    int cnt = 0;
+    for (int k = 0; k < kChoiceSpan; ++k) {
+      const double before = rel[size_t(g - kChoiceLag - k)][i];
+      if (before > kChoiceTiny) sum += rel[size_t(g - k)][i] / before, ++cnt;
+    }
+    const double avg = cnt ? sum / cnt : kChoiceNoRatio;
+    if (avg > kChoiceStall) return -1;
+    if (rel[size_t(g)][i] > kChoiceOpen && avg > kChoiceMoving) return 0;
+  }
+  return 1;
+}
+
+int hook_choose_cone_relaxation(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect,
+                                int *choice) {
+  *effect = MIP_LAZY_KEPT;
+  *choice = 1;
+  mipstate *state = lp && lp->mip ? lp->mip->state : nullptr;
+  mipsearchctx *ctx = ctx_of(lp);
+  if (!state || !ctx || !mipext_cone_store(nodelp)) return 0;
+  if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) {
+    *choice = -1;
+    return 0;
+  }
+  auto *pool = static_cast<cutpool *>(state->cutpool);
+  int st = 0;
+  cutpoolpart *part = thread_part(env, pool, &st);
+  if (st || !part) return st;
+  const double tol = env->gen->EPRHS;
+  std::vector<std::vector<double>> rel(static_cast<size_t>(kChoicePasses));
+  std::vector<double> obj(static_cast<size_t>(kChoicePasses), 0.0);
+  int decided = 0, last = 0;
+  for (int g = 0; g < kChoicePasses && !decided; ++g) {
+    last = g;
+    obj[size_t(g)] = *z;
+    int32_t added = 0;
+    if ((st = mipext_cone_tangent_cuts(env, nodelp, ctx->node_x, part, tol, &added, nullptr))) return st;
+    if (added == 0) {
+      decided = 1;
+      break;
+    }
+    mipext_cone_relative_violations(nodelp, ctx->node_x, rel[size_t(g)]);
+    if (g >= kChoiceWatch && (decided = choice_stall_rule(rel, g)) != 0) break;
+    bool done = true;
+    for (const double r : rel[size_t(g)]) done = done && r <= kChoiceDone;
+    if (done) {
+      decided = 1;
+      break;
+    }
+    bool grown = false;
+    if ((st = transfer(env, pool, nodelp, &grown))) return st;
+    if (!grown) {
+      decided = 1;
+      break;
+    }
+    if ((st = resolve(env, lp, nodelp, z))) return st;
+    *effect = MIP_LAZY_RESOLVED;
+    if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) decided = -1;
+  }
+  if (!decided) {
+    // Every pass without a decision: the approximation goes on when the
+    // bound made most of its move early.
+    const double m = obj[0], u = obj[size_t(kChoiceEarly)], o = obj[size_t(last)];
+    double share = 1.0;
+    if (o != m) share = o == u ? 1.0 : m == u ? 0.0 : std::fabs(m - u) / std::fabs(m - o);
+    decided = o == m || share > kChoiceShare ? 1 : -1;
+  }
+  *choice = decided;
+  return 0;
+}
+
+void hook_clear_root_cuts(vntlp *lp) {
+  mipstate *state = lp && lp->mip ? lp->mip->state : nullptr;
+  if (!state || !state->cutpool) return;
+  int32_t count = 0;
+  cut_pool_empty(static_cast<cutpool *>(state->cutpool), &count);
+}
+
 int hook_enforce_ray(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect) {
   *effect = MIP_LAZY_KEPT;
   enforcement e;
@@ -563,7 +673,8 @@ bool hook_satisfied(vntenv *env, const vntlp *lp, const double *x, bool enforced
 
 const miplazyhooks k_hooks{hook_load,           hook_enforce,      hook_enforce_ray,
                            hook_root_reduction, hook_cut_callback, hook_has_cut_callback,
-                           hook_satisfied,      hook_separate_cones, mipext_cone_check_candidate};
+                           hook_satisfied,      hook_separate_cones, mipext_cone_check_candidate,
+                           hook_choose_cone_relaxation, hook_clear_root_cuts};
 
 }  // namespace
 
