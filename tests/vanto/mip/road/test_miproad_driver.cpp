@@ -642,10 +642,36 @@ class RoadRestart : public Road {
   }
 };
 
+// What the search of a first pass runs with, seen from the informational
+// callback: the variable selection of the searched problem's context and
+// hidden 2144 (the heuristics' work share), at the first call.
+struct first_pass_seen {
+  vntlp *lp = nullptr;
+  vntenv *env = nullptr;
+  int calls = 0;
+  int varsel = -1;
+  double h2144 = -1;
+  double last_h2144 = -1;  // at the last call
+};
+
+int VNTAPI first_pass_cb(VNTCENVptr, void *, int, void *handle) {
+  auto *s = static_cast<first_pass_seen *>(handle);
+  const vntlp *q = s->lp->presolve && s->lp->presolve->reduced ? s->lp->presolve->reduced : s->lp;
+  if (!q->mip || !q->mip->searchctx) return 0;
+  if (s->calls++ == 0) {
+    s->varsel = q->mip->searchctx->varsel;
+    s->h2144 = s->env->mip->h2144;
+  }
+  s->last_h2144 = s->env->mip->h2144;
+  return 0;
+}
+
 // Generated multi-knapsacks with a restart check every 20 nodes (hidden
 // 2116), no cuts and no heuristics, so that trees grow: the search restarts
 // on some of them, and every one ends at the optimum of REPEATPRESOLVE 0
-// (which never restarts) with x feasible.
+// (which never restarts) with x feasible. The first pass lowers hidden
+// 2144 to 0.25; the restart from the search puts it back to its default,
+// and so does the end of the call.
 TEST_F(Road, GeneratedKnapsacksRestartFromTheSearchAndKeepTheOptimum) {
   int restarted = 0;
   for (unsigned seed = 1; seed <= 4; ++seed) {
@@ -680,9 +706,21 @@ TEST_F(Road, GeneratedKnapsacksRestartFromTheSearchAndKeepTheOptimum) {
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
       ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
       results.clear();
+      first_pass_seen seen;
+      seen.lp = lp;
+      seen.env = env;
+      ASSERT_EQ(VNTsetinfocallbackfunc(env, first_pass_cb, &seen), 0);
       ASSERT_EQ(VNTmipopt(env, lp), 0);
+      ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
       const bool again = log().find("\nRepeating presolve.\n") != std::string::npos;
       EXPECT_EQ(VNTgetstat(env, lp), 101);
+      if (seen.calls > 0) {
+        EXPECT_EQ(seen.h2144, 0.25);
+        EXPECT_EQ(seen.last_h2144, again ? 1.0 : 0.25);
+      }
+      double h2144 = 0;
+      ASSERT_EQ(VNTgetdblparam(env, 2144, &h2144), 0);
+      EXPECT_EQ(h2144, 1.0);
       ASSERT_NO_FATAL_FAILURE(check_x());
       if (repeat == 0) {
         EXPECT_FALSE(again);
@@ -711,6 +749,10 @@ TEST_F(RoadRestart, SearchRestartKeepsTheOptimum) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, c.repeat), 0);
     ASSERT_EQ(VNTsetlongparam(env, 2116, c.h2116), 0);
+    // Pseudo-cost branching, which the first pass keeps when the user asks
+    // for it: with it the search on stein27 asks for a restart; with the
+    // pseudo reduced costs of VARSEL 0 it ends without one.
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, 2), 0);
     // A user's value among the retuned settings stays; the others keep
     // their defaults.
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIRCUTS, 2), 0);
@@ -755,28 +797,6 @@ TEST_F(RoadRestart, SearchRestartKeepsTheOptimum) {
     EXPECT_EQ(d, 4.0);
     ASSERT_EQ(VNTsetdefaults(env), 0);
   }
-}
-
-// What the search of a first pass runs with, seen from the informational
-// callback: the variable selection of the searched problem's context and
-// hidden 2144 (the heuristics' work share), at the first call.
-struct first_pass_seen {
-  vntlp *lp = nullptr;
-  vntenv *env = nullptr;
-  int calls = 0;
-  int varsel = -1;
-  double h2144 = -1;
-};
-
-int VNTAPI first_pass_cb(VNTCENVptr, void *, int, void *handle) {
-  auto *s = static_cast<first_pass_seen *>(handle);
-  const vntlp *q = s->lp->presolve && s->lp->presolve->reduced ? s->lp->presolve->reduced : s->lp;
-  if (!q->mip || !q->mip->searchctx) return 0;
-  if (s->calls++ == 0) {
-    s->varsel = q->mip->searchctx->varsel;
-    s->h2144 = s->env->mip->h2144;
-  }
-  return 0;
 }
 
 // A first pass of the dynamic search on a presolved problem branches by
