@@ -64,6 +64,41 @@ int32_t mipext_cone_relative_violations(const vntlp *nodelp, const double *x, st
   return qs->count;
 }
 
+namespace {
+constexpr int kChoiceWatch = 31;
+constexpr int kChoiceLag = 25;
+constexpr int kChoiceSpan = 5;
+constexpr double kChoiceStall = 0.6;
+constexpr double kChoiceMoving = 0.03;
+constexpr double kChoiceNoRatio = 0.030029999999999994;
+constexpr double kChoiceOpen = 1e-4;
+constexpr double kChoiceTiny = 1e-5;
+constexpr double kChoiceShare = 0.85;
+}  // namespace
+
+int mipext_cone_stall_rule(const std::vector<std::vector<double>> &rel, int g) {
+  if (g < kChoiceWatch || size_t(g) >= rel.size()) return 0;
+  const size_t n = rel[size_t(g)].size();
+  for (size_t i = 0; i < n; ++i) {
+    double sum = 0.0;
+    int cnt = 0;
+    for (int k = 0; k < kChoiceSpan; ++k) {
+      const std::vector<double> &now = rel[size_t(g - k)], &before = rel[size_t(g - kChoiceLag - k)];
+      if (i < before.size() && i < now.size() && before[i] > kChoiceTiny) sum += now[i] / before[i], ++cnt;
+    }
+    const double avg = cnt ? sum / cnt : kChoiceNoRatio;
+    if (avg > kChoiceStall) return -1;
+    if (rel[size_t(g)][i] > kChoiceOpen && avg > kChoiceMoving) return 0;
+  }
+  return 1;
+}
+
+int mipext_cone_share_rule(double m, double u, double o) {
+  if (o == m) return 1;
+  const double share = o == u ? 1.0 : m == u ? 0.0 : std::fabs(m - u) / std::fabs(m - o);
+  return share > kChoiceShare ? 1 : -1;
+}
+
 bool mipext_cone_satisfied(const vntlp *lp, const double *x, double tol) {
   const qconstrstore *qs = lp ? lp->qc : nullptr;
   if (!qs || !x) return true;

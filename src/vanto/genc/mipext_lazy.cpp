@@ -430,49 +430,11 @@ int hook_separate_cones(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *o
   return 0;
 }
 
-// The root choice between linear and quadratic node relaxations: at most
-// kChoicePasses tangent-cut rounds; from pass kChoiceWatch on, the relative
-// violations of the last kChoiceSpan passes are set against those
-// kChoiceLag passes earlier. A constraint whose violations kept more than
-// kChoiceStall of their size over that lag stalls the approximation; the
-// approximation still works while a constraint violated by more than
-// kChoiceOpen shrank to no less than kChoiceMoving of its size. Earlier
-// violations up to kChoiceTiny are left out of the ratios (without any,
-// the ratio reads just above kChoiceMoving).
-constexpr int kChoicePasses = 50;
-constexpr int kChoiceWatch = 31;
-constexpr int kChoiceLag = 25;
-constexpr int kChoiceSpan = 5;
-constexpr double kChoiceStall = 0.6;
-constexpr double kChoiceMoving = 0.03;
-constexpr double kChoiceNoRatio = 0.030029999999999994;
-constexpr double kChoiceOpen = 1e-4;
-constexpr double kChoiceTiny = 1e-5;
+// Passes of the root choice between linear and quadratic node
+// relaxations (the rules that decide are in mipext_cone.cpp).
+constexpr int kChoicePasses = MIPEXT_CHOICE_PASSES;
 // Every relative violation at most this: the approximation has converged.
 constexpr double kChoiceDone = 1e-6;
-// After every pass without a decision: the share of the bound's total move
-// made by pass kChoiceEarly; above kChoiceShare the approximation has
-// done its work early and goes on.
-constexpr int kChoiceEarly = 10;
-constexpr double kChoiceShare = 0.85;
-
-// The stall rule at pass g over the relative violations rel (one vector per
-// pass): -1 stalled, 1 converged, 0 still moving.
-int choice_stall_rule(const std::vector<std::vector<double>> &rel, int g) {
-  const size_t n = rel[size_t(g)].size();
-  for (size_t i = 0; i < n; ++i) {
-    double sum = 0.0;
-    int cnt = 0;
-    for (int k = 0; k < kChoiceSpan; ++k) {
-      const double before = rel[size_t(g - kChoiceLag - k)][i];
-      if (before > kChoiceTiny) sum += rel[size_t(g - k)][i] / before, ++cnt;
-    }
-    const double avg = cnt ? sum / cnt : kChoiceNoRatio;
-    if (avg > kChoiceStall) return -1;
-    if (rel[size_t(g)][i] > kChoiceOpen && avg > kChoiceMoving) return 0;
-  }
-  return 1;
-}
 
 int hook_choose_cone_relaxation(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect,
                                 int *choice) {
@@ -503,7 +465,7 @@ int hook_choose_cone_relaxation(vntenv *env, vntlp *lp, vntlp *nodelp, double *z
       break;
     }
     mipext_cone_relative_violations(nodelp, ctx->node_x, rel[size_t(g)]);
-    if (g >= kChoiceWatch && (decided = choice_stall_rule(rel, g)) != 0) break;
+    if ((decided = mipext_cone_stall_rule(rel, g)) != 0) break;
     bool done = true;
     for (const double r : rel[size_t(g)]) done = done && r <= kChoiceDone;
     if (done) {
@@ -520,14 +482,7 @@ int hook_choose_cone_relaxation(vntenv *env, vntlp *lp, vntlp *nodelp, double *z
     *effect = MIP_LAZY_RESOLVED;
     if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) decided = -1;
   }
-  if (!decided) {
-    // Every pass without a decision: the approximation goes on when the
-    // bound made most of its move early.
-    const double m = obj[0], u = obj[size_t(kChoiceEarly)], o = obj[size_t(last)];
-    double share = 1.0;
-    if (o != m) share = o == u ? 1.0 : m == u ? 0.0 : std::fabs(m - u) / std::fabs(m - o);
-    decided = o == m || share > kChoiceShare ? 1 : -1;
-  }
+  if (!decided) decided = mipext_cone_share_rule(obj[0], obj[size_t(MIPEXT_CHOICE_EARLY)], obj[size_t(last)]);
   *choice = decided;
   return 0;
 }

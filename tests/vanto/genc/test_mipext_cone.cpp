@@ -491,3 +491,62 @@ TEST_F(MipextCone, ChosenQuadraticRelaxationsReplaceTheVariableSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rules of the root choice over made-up violation histories of one or
+// two constraints: a violation that keeps most of its size over 25 passes
+// stalls (quadratic relaxations), one still falling keeps the passes
+// going (as does one violated only lately, with no earlier value to set
+// it against), small or vanished ones have converged; the first constraint that
+// keeps the passes going hides a stalled one after it. Before pass 31 no
+// rule speaks.
+TEST(MipextConeChoice, StallRule) {
+  // Pass p of a constraint whose violation is start * rate^p.
+  const auto geometric = [](double start, double rate) {
+    return [=](int p) { return start * std::pow(rate, p); };
+  };
+  struct Case {
+    const char *name;
+    std::vector<std::function<double(int)>> cons;
+    int g;
+    int want;
+  };
+  const auto flat = [](double v) { return [=](int) { return v; }; };
+  const Case cases[] = {
+      {"stalled", {geometric(1.0, 0.99)}, 31, -1},
+      {"halving", {geometric(1.0, 0.5)}, 31, 1},
+      {"slowly falling, still open", {geometric(1.0, 0.88)}, 31, 0},
+      {"slowly falling, below 1e-4", {geometric(1e-3, 0.88)}, 40, 1},
+      {"never violated enough to count", {flat(1e-6)}, 35, 1},
+      {"violated only lately (no earlier values)", {[](int p) { return p < 20 ? 0.0 : 1.0; }}, 31, 0},
+      {"too early", {geometric(1.0, 0.99)}, 30, 0},
+      {"stalled after a moving one", {geometric(1.0, 0.88), geometric(1.0, 0.99)}, 31, 0},
+      {"stalled after a converged one", {geometric(1.0, 0.5), geometric(1.0, 0.99)}, 31, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<double>> rel;
+    for (int p = 0; p <= c.g; ++p) {
+      rel.emplace_back();
+      for (const auto &f : c.cons) rel.back().push_back(f(p));
+    }
+    EXPECT_EQ(mipext_cone_stall_rule(rel, c.g), c.want);
+  }
+}
+
+// After every pass without a decision: the share of the bound's move made
+// by pass 10 decides.
+TEST(MipextConeChoice, ShareRule) {
+  struct Case {
+    double m, u, o;
+    int want;
+  };
+  for (const Case &c : {Case{-5, -5, -5, 1}, Case{-10, -5.5, -5, 1}, Case{-10, -8, -5, -1}, Case{-10, -10, -5, -1},
+                        Case{-10, -5, -5, 1}, Case{3, 3.9, 4, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.m << " " << c.u << " " << c.o);
+    EXPECT_EQ(mipext_cone_share_rule(c.m, c.u, c.o), c.want);
+  }
+}
+
+}  // namespace
