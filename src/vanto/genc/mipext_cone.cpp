@@ -45,6 +45,60 @@ int mipext_cone_tangent_cuts(vntenv *env, const vntlp *nodelp, const double *x, 
   return 0;
 }
 
+int32_t mipext_cone_relative_violations(const vntlp *nodelp, const double *x, std::vector<double> &rel) {
+  const qconstrstore *qs = mipext_cone_store(nodelp);
+  rel.clear();
+  if (!qs || !x) return 0;
+  const double *lb = nodelp->nodeqcp->problem->lpdata->lb;
+  rel.resize(size_t(qs->count), 0.0);
+  for (int32_t i = 0; i < qs->count; ++i) {
+    const qconstr *q = qs->records[i];
+    const double v = qcp_oa_violation(q, qcp_oa_form(q, lb, false), x);
+    if (!(v > 0.0)) continue;
+    double size = 1.0;
+    for (int64_t k = 0; k < q->quadnzcnt; ++k)
+      size = std::max({size, std::fabs(x[q->quadrow[k]]), std::fabs(x[q->quadcol[k]])});
+    for (int32_t k = 0; k < q->linnzcnt; ++k) size = std::max(size, std::fabs(x[q->linind[k]]));
+    rel[size_t(i)] = v / size;
+  }
+  return qs->count;
+}
+
+namespace {
+constexpr int kChoiceWatch = 31;
+constexpr int kChoiceLag = 25;
+constexpr int kChoiceSpan = 5;
+constexpr double kChoiceStall = 0.6;
+constexpr double kChoiceMoving = 0.03;
+constexpr double kChoiceNoRatio = 0.030029999999999994;
+constexpr double kChoiceOpen = 1e-4;
+constexpr double kChoiceTiny = 1e-5;
+constexpr double kChoiceShare = 0.85;
+}  // namespace
+
+int mipext_cone_stall_rule(const std::vector<std::vector<double>> &rel, int g) {
+  if (g < kChoiceWatch || size_t(g) >= rel.size()) return 0;
+  const size_t n = rel[size_t(g)].size();
+  for (size_t i = 0; i < n; ++i) {
+    double sum = 0.0;
+    int cnt = 0;
+    for (int k = 0; k < kChoiceSpan; ++k) {
+      const std::vector<double> &now = rel[size_t(g - k)], &before = rel[size_t(g - kChoiceLag - k)];
+      if (i < before.size() && i < now.size() && before[i] > kChoiceTiny) sum += now[i] / before[i], ++cnt;
+    }
+    const double avg = cnt ? sum / cnt : kChoiceNoRatio;
+    if (avg > kChoiceStall) return -1;
+    if (rel[size_t(g)][i] > kChoiceOpen && avg > kChoiceMoving) return 0;
+  }
+  return 1;
+}
+
+int mipext_cone_share_rule(double m, double u, double o) {
+  if (o == m) return 1;
+  const double share = o == u ? 1.0 : m == u ? 0.0 : std::fabs(m - u) / std::fabs(m - o);
+  return share > kChoiceShare ? 1 : -1;
+}
+
 bool mipext_cone_satisfied(const vntlp *lp, const double *x, double tol) {
   const qconstrstore *qs = lp ? lp->qc : nullptr;
   if (!qs || !x) return true;

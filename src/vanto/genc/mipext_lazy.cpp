@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
@@ -429,6 +430,70 @@ int hook_separate_cones(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *o
   return 0;
 }
 
+// Passes of the root choice between linear and quadratic node
+// relaxations (the rules that decide are in mipext_cone.cpp).
+constexpr int kChoicePasses = MIPEXT_CHOICE_PASSES;
+// Every relative violation at most this: the approximation has converged.
+constexpr double kChoiceDone = 1e-6;
+
+int hook_choose_cone_relaxation(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect,
+                                int *choice) {
+  *effect = MIP_LAZY_KEPT;
+  *choice = 1;
+  mipstate *state = lp && lp->mip ? lp->mip->state : nullptr;
+  mipsearchctx *ctx = ctx_of(lp);
+  if (!state || !ctx || !mipext_cone_store(nodelp)) return 0;
+  if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) {
+    *choice = -1;
+    return 0;
+  }
+  auto *pool = static_cast<cutpool *>(state->cutpool);
+  int st = 0;
+  cutpoolpart *part = thread_part(env, pool, &st);
+  if (st || !part) return st;
+  const double tol = env->gen->EPRHS;
+  std::vector<std::vector<double>> rel(static_cast<size_t>(kChoicePasses));
+  std::vector<double> obj(static_cast<size_t>(kChoicePasses), 0.0);
+  int decided = 0, last = 0;
+  for (int g = 0; g < kChoicePasses && !decided; ++g) {
+    last = g;
+    obj[size_t(g)] = *z;
+    int32_t added = 0;
+    if ((st = mipext_cone_tangent_cuts(env, nodelp, ctx->node_x, part, tol, &added, nullptr))) return st;
+    if (added == 0) {
+      decided = 1;
+      break;
+    }
+    mipext_cone_relative_violations(nodelp, ctx->node_x, rel[size_t(g)]);
+    if ((decided = mipext_cone_stall_rule(rel, g)) != 0) break;
+    bool done = true;
+    for (const double r : rel[size_t(g)]) done = done && r <= kChoiceDone;
+    if (done) {
+      decided = 1;
+      break;
+    }
+    bool grown = false;
+    if ((st = transfer(env, pool, nodelp, &grown))) return st;
+    if (!grown) {
+      decided = 1;
+      break;
+    }
+    if ((st = resolve(env, lp, nodelp, z))) return st;
+    *effect = MIP_LAZY_RESOLVED;
+    if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) decided = -1;
+  }
+  if (!decided) decided = mipext_cone_share_rule(obj[0], obj[size_t(MIPEXT_CHOICE_EARLY)], obj[size_t(last)]);
+  *choice = decided;
+  return 0;
+}
+
+void hook_clear_root_cuts(vntlp *lp) {
+  mipstate *state = lp && lp->mip ? lp->mip->state : nullptr;
+  if (!state || !state->cutpool) return;
+  int32_t count = 0;
+  cut_pool_empty(static_cast<cutpool *>(state->cutpool), &count);
+}
+
 int hook_enforce_ray(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect) {
   *effect = MIP_LAZY_KEPT;
   enforcement e;
@@ -563,7 +628,8 @@ bool hook_satisfied(vntenv *env, const vntlp *lp, const double *x, bool enforced
 
 const miplazyhooks k_hooks{hook_load,           hook_enforce,      hook_enforce_ray,
                            hook_root_reduction, hook_cut_callback, hook_has_cut_callback,
-                           hook_satisfied,      hook_separate_cones, mipext_cone_check_candidate};
+                           hook_satisfied,      hook_separate_cones, mipext_cone_check_candidate,
+                           hook_choose_cone_relaxation, hook_clear_root_cuts};
 
 }  // namespace
 

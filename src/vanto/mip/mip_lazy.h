@@ -64,6 +64,18 @@ struct miplazyhooks {
   // continuous problem solved: x and *z replaced by its solution); 2 the
   // completion is infeasible; 3 it ended without an answer. 0 or a status.
   int (*check_cones)(vntenv *env, vntlp *lp, vntlp *nodelp, double *x, double *z, int *result);
+  // The root passes that choose the node relaxations of a MIQCP whose node
+  // LP leaves its quadratic constraints to the outer approximation:
+  // tangent-cut rounds at the optimal root LP as separate_cones does, while
+  // the relative violation of every constraint is watched. *choice: 1 the
+  // approximation converges (linear node relaxations do), -1 it stalls or
+  // the root LP stops being optimal (quadratic relaxations at the nodes).
+  // *z follows the last solve. 0, a stop status of the node LP or an error.
+  int (*choose_cone_relaxation)(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect,
+                                int *choice);
+  // Empties the root cut pool of lp's solver state (its node LP is then
+  // built again without the cuts).
+  void (*clear_root_cuts)(vntlp *lp);
 };
 void mip_install_lazy_hooks(const miplazyhooks *h);
 const miplazyhooks *mip_lazy_hooks();

@@ -415,10 +415,26 @@ class beforelp_scope {
 // Root set-up, root LP and branch and bound on lp (or the resumed search of
 // a run stopped by a limit). Returns 0 with *mipstat the search's MIP
 // status, or an error code.
-// Set when the root's quadratic relaxation (VNT_PARAM_MIQCPSTRAT 1) ends
-// without a decision (neither optimal nor infeasible nor unbounded): the
-// driver then solves with the outer approximation instead.
+// Set when the root's quadratic relaxation (asked for by MIQCPSTRAT 1 or
+// chosen at the root under 0) ends without a decision (neither optimal nor
+// infeasible nor unbounded): the driver then solves with the outer
+// approximation instead.
 thread_local bool t_qcp_root_undecided = false;
+
+// Parameters of the root LP of a MIQCP whose relaxation is still to be
+// chosen, and of the tangent-cut passes that choose it.
+constexpr int kRootLpNumeric[] = {VNT_PARAM_NUMERICALEMPHASIS};
+constexpr int kChoiceParams[] = {VNT_PARAM_EPMRK, VNT_PARAM_ADVIND, VNT_PARAM_NUMERICALEMPHASIS};
+
+// The relaxation of lp's nodes is still to be chosen at its root: a MIQCP
+// whose node LP holds the outer approximation, MIQCPSTRAT 0 or 2 (2 keeps
+// the linear relaxations whatever the passes find), the barrier not asked
+// for at the root.
+bool miqcp_choice_pending(const vntenv *env, const vntlp *lp, const mipstate *state) {
+  const int32_t s = env->mip->MIQCPSTRAT;
+  return prob_is_qcp(lp) && lp->companion && lp->companion->nodeqcp && (s == 0 || s == 2) &&
+         !state->miqcpdecided && env->mip->STARTALG != 4;
+}
 
 int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *poolstale) {
   int st = 0;
@@ -525,6 +541,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     // A resumed search does not restart.
     mip_state_set_restart_mark(state, -1);
     ctx->next_node_number = state->nodescreated + 1;
+    mip_road_first_pass_settings(env, lp, ctx);
     mipnode *handed = nullptr;
     polish_arm.arm(ctx, state);
     const int s = mip_branch_and_cut(env, lp, &handed);
@@ -569,11 +586,68 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
       return 0;
     }
   }
+  // The root of a MIQCP whose node LP holds the outer approximation
+  // (MIQCPSTRAT 0 or 2) chooses the relaxation of the nodes once; its root
+  // LP is solved with numerical emphasis.
+  const bool choose = miqcp_choice_pending(env, lp, state);
   const double lpstart = util_time(env);
-  if (int end = solve_root_lp(); end >= 0) return end;
+  {
+    param_restore_guard numeric(env, kRootLpNumeric);
+    if (choose) env->gen->NUMERICALEMPHASIS = 1;
+    if (int end = solve_root_lp(); end >= 0) return end;
+  }
   if (env->mip->MIPDISPLAY > 1 && firstpass)
     msg_print(env->resch, "Root relaxation solution time = %7.2f sec.\n", util_time(env) - lpstart);
   if ((st = beside.join())) return st;
+  bool choice_passes_ran = false;
+  if (choose) {
+    // A root LP that is not optimal (the linear part alone unbounded, say)
+    // asks for the quadratic relaxations; otherwise the tangent-cut passes
+    // of the outer approximation decide by how they converge.
+    int choice = -1;
+    const miplazyhooks *h = mip_lazy_hooks();
+    if (VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL) {
+      choice = 1;
+      if (h && h->choose_cone_relaxation) {
+        param_restore_guard saved(env, kChoiceParams);
+        env->gen->EPMRK = 0.1;
+        env->gen->ADVIND = 1;
+        env->gen->NUMERICALEMPHASIS = 1;
+        mip_lazy_effect effect = MIP_LAZY_KEPT;
+        st = h->choose_cone_relaxation(env, lp, nodelp, &z, &effect, &choice);
+        choice_passes_ran = true;
+      }
+      if (st < 0) return -st;
+      if (st >= 1000) return st;
+      if (st > 0) {
+        *mipstat = st;
+        return 0;
+      }
+    }
+    state->miqcpdecided = 1;
+    if (choice < 0 && env->mip->MIQCPSTRAT != 2) {
+      // Quadratic relaxations at the nodes, solved by the barrier: the
+      // node LP is built again with the constraints (without the tangent
+      // cuts, whose pool is emptied) and the root solved on it.
+      state->miqcpstrat = 1;
+      mipdata_searchctx_use_qcp_relaxations(env, lp, ctx);
+      if (h && h->clear_root_cuts) h->clear_root_cuts(lp);
+      if ((st = mipdata_build_node_lp(env, lp))) return st;
+      nodelp = lp->companion;
+      if (state->globallb && state->globalub)
+        mip_lp_set_bounds(env, nodelp, state->nrows, state->globallb, state->globalub);
+      if (const mipindhooks *ih = mip_ind_hooks(); ih->root_rows)
+        if ((st = ih->root_rows(env, lp, nodelp))) return st;
+      if (int end = solve_root_lp(); end >= 0) return end;
+    } else {
+      // Linear relaxations: their integral points are completed by the
+      // candidate check, and the cutoff is not widened for the barrier's
+      // tolerance.
+      state->miqcpstrat = 2;
+      ctx->check_solutions = 0;
+      if (state->incumbent) state->incumbent->bartol = 0.0;
+    }
+  }
   // An unbounded root LP may be bounded by lazy constraints that its
   // direction violates.
   if (const miplazyhooks *h = mip_lazy_hooks(); h && h->enforce_ray && VNTgetstat(env, nodelp) == VNT_STAT_UNBOUNDED) {
@@ -581,9 +655,9 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     if ((st = h->enforce_ray(env, lp, nodelp, &z, &effect))) return st;
   }
   // Quadratic constraints left to the outer approximation: tangent-cut
-  // rounds on the root LP.
-  if (const miplazyhooks *h = mip_lazy_hooks();
-      h && h->separate_cones && nodelp->nodeqcp && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL) {
+  // rounds on the root LP (unless the passes of the choice made them).
+  if (const miplazyhooks *h = mip_lazy_hooks(); h && h->separate_cones && !choice_passes_ran && nodelp->nodeqcp &&
+                                                VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL) {
     mip_lazy_effect effect = MIP_LAZY_KEPT;
     st = h->separate_cones(env, lp, nodelp, &z, nullptr, &effect, true);
     if (st < 0) return -st;
@@ -664,6 +738,9 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   root->objval = z;
   mip_stats_node_created(state->stats, root, 0);
   mip_bestbound_set(state->bestbd, 0, z);
+  // A first pass of a search that may restart branches by pseudo reduced
+  // costs and gives the heuristics a smaller share.
+  mip_road_first_pass_settings(env, lp, ctx);
   // The root cut loop (when the cut subsystem installed it); branch and
   // cut unless the loop decided the search.
   int s = 0;
@@ -795,7 +872,7 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   int st = 0;
   t_qcp_root_undecided = false;
   st = mip_road_solve(env, lp, start, solve_sequence, &mipstat, &poolstale);
-  if (st == 3019 && t_qcp_root_undecided && env->mip->MIQCPSTRAT == 1) {
+  if (st == 3019 && t_qcp_root_undecided && env->mip->MIQCPSTRAT != 2) {
     // The cone barrier could not decide the root's quadratic relaxation
     // (it proves infeasible and unbounded ones, but a relaxation without
     // interior can stall): the outer approximation decides by linear

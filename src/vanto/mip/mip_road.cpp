@@ -164,15 +164,21 @@ struct search_scope {
   search_scope &operator=(const search_scope &) = delete;
 };
 
-// Restarts from the search: the dynamic search on a presolved problem with
-// primal reductions, not switched off by REPEATPRESOLVE 0 or hidden 2116.
-bool search_restarts_allowed(const vntenv *env) {
+// The dynamic search with primal reductions and a restart budget that
+// hidden 2116 does not switch off.
+bool dynamic_search_restartable(const vntenv *env) {
   const mipparams *m = env->mip;
-  if (m->REPEATPRESOLVE == 0 || m->h2116 < 0 || m->MIPSEARCH == 1 || !(env->gen->REDUCE & 1)) return false;
+  if (m->h2116 < 0 || m->MIPSEARCH == 1 || !(env->gen->REDUCE & 1)) return false;
   // Control callbacks make the search the traditional one.
   for (const param_cbslot &c : m->controlcb)
     if (c.func) return false;
   return true;
+}
+
+// Restarts from the search: the dynamic search on a presolved problem with
+// primal reductions, not switched off by REPEATPRESOLVE 0 or hidden 2116.
+bool search_restarts_allowed(const vntenv *env) {
+  return env->mip->REPEATPRESOLVE != 0 && dynamic_search_restartable(env);
 }
 
 // The factor on the base budget of the pass after k restarts (of which the
@@ -190,10 +196,12 @@ int64_t pass_factor(const vntenv *env, const vntlp *q, int k) {
 // The settings a restart from the search retunes (hidden MIP parameters
 // 2135, 2117, 2132, 2092 and 2141 among them); the road puts them back as
 // the call found them.
+// Hidden 2144 (the heuristics' work share) is lowered by the first pass of
+// a search that may restart (mip_road_first_pass_settings).
 constexpr int kRetuned[] = {VNT_PARAM_PROBE,     VNT_PARAM_FRACCUTS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS,
                             VNT_PARAM_AGGCUTLIM, VNT_PARAM_CUTSFACTOR, 2135, 2117, 2132, 2092,
                             VNT_PARAM_STARTALG,  2141, VNT_PARAM_COEREDIND, VNT_PARAM_PRESLVND,
-                            VNT_PARAM_CUTPASS,   VNT_PARAM_RINSHEUR};
+                            VNT_PARAM_CUTPASS,   VNT_PARAM_RINSHEUR, 2144};
 
 // The settings of the passes after a restart from the search (k restarts
 // now), each only where it still has its default: stronger probing and
@@ -201,9 +209,11 @@ constexpr int kRetuned[] = {VNT_PARAM_PROBE,     VNT_PARAM_FRACCUTS, VNT_PARAM_F
 // probing too, and no cut rounds when nothing was found. The search
 // statistics of the pass that restarted choose RINS at every node when the
 // tree did not move the bound past the root's, and no cut rounds when the
-// root's cuts did little against the tree.
-void retune(vntenv *env, const vntlp *red, int k) {
+// root's cuts did little against the tree. Hidden 2144 goes back to the
+// value the call found (h2144).
+void retune(vntenv *env, const vntlp *red, int k, double h2144) {
   mipparams *p = env->mip;
+  p->h2144 = h2144;
   const auto dflt = [env](int num) { return param_is_default(env, num) != 0; };
   if (dflt(PRM_PROBE)) p->PROBE = k > 1 ? 3 : 2;
   if (dflt(PRM_FRACCUTS)) p->FRACCUTS = 2;
@@ -267,6 +277,7 @@ struct road {
   mip_sequence_fn seq;
   const mipdriverhooks *h;
   int mode;
+  double h2144;  // as the call found it
 };
 
 int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped);
@@ -289,7 +300,7 @@ struct origin_scope {
 int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   vntenv *env = r.env;
   restarted_scope counted;
-  if (from_search) retune(env, red, t_restart_count);
+  if (from_search) retune(env, red, t_restart_count, r.h2144);
   if (int st = r.h->unpresolve(env, q)) return st == 1117 ? 0 : st;
   const mipstate *rs = red->mip->state;
   const int64_t nodes1 = rs->nodes, its1 = rs->itcnt, made1 = rs->nodescreated;
@@ -464,6 +475,22 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
 
 int mip_road_restart_count() { return t_restart_count; }
 
+bool mip_road_dynamic_restarts(const vntenv *env, const vntlp *lp) {
+  // Presolve made lp (it is searched as the reduced problem of the road),
+  // and presolving it again is allowed: primal reductions, neither a
+  // quadratic objective nor quadratic constraints, no hidden 2096 limit.
+  if (!lp || !lp->poolorigin || !(env->mip->h2096 > 5e74) || prob_is_qp(lp) || prob_is_qcp(lp)) return false;
+  return dynamic_search_restartable(env);
+}
+
+void mip_road_first_pass_settings(vntenv *env, const vntlp *lp, mipsearchctx *ctx) {
+  if (t_restart_count != 0 || !ctx || !mip_road_dynamic_restarts(env, lp)) return;
+  // Pseudo-costs (the rule VARSEL 0 stands for) become pseudo reduced
+  // costs in this search only; a rule the user chose stays.
+  if (env->mip->VARSEL == 0 && ctx->varsel == 2) ctx->varsel = 4;
+  if (param_is_default(env, PRM_h2144)) env->mip->h2144 = 0.25;
+}
+
 int64_t mip_road_search_budget(vntenv *env, const vntlp *lp) {
   if (!lp || lp != t_search_problem || t_search_factor <= 0) return -1;
   return mip_restart_base_budget(env, lp) * t_search_factor;
@@ -566,7 +593,7 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
     prepared_scope ps(lp);
     return seq(env, lp, start, mipstat, poolstale);
   }
-  const road r{env, start, seq, h, repeat};
+  const road r{env, start, seq, h, repeat, retuned.dbl(2144)};
   int mapped = 0;
   if ((st = search_record(r, lp, wanted, &mapped))) return st;
   // A proven result needs the record no more; otherwise it stays so that the

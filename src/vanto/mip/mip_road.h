@@ -13,6 +13,7 @@ struct vntenv;
 struct vntlp;
 struct mipstate;
 struct mipnode;
+struct mipsearchctx;
 
 struct mipdriverhooks {
   // Presolves the MIP lp in the given mode (see mippre_presolve). 0 with
@@ -77,6 +78,17 @@ int mip_road_hand_over(vntenv *env, vntlp *lp);
 // search now running (0 in a first pass); progress lines of the root steps
 // are printed only at 0.
 int mip_road_restart_count();
+// True when the search of lp is the dynamic search on the reduced problem
+// of a road's presolve that may be presolved again (primal reductions,
+// neither a quadratic objective nor quadratic constraints, hidden 2096 at
+// its default, hidden 2116 not -1).
+bool mip_road_dynamic_restarts(const vntenv *env, const vntlp *lp);
+// The settings of a first pass (no restart yet) of such a search, before
+// its root cut loop: the search context's variable selection 2 (VARSEL 0)
+// becomes 4, and hidden 2144 lowers the heuristics' work share to 0.25
+// where it still has its default (put back by a restart from the search
+// and at the end of the call). Nothing otherwise.
+void mip_road_first_pass_settings(vntenv *env, const vntlp *lp, mipsearchctx *ctx);
 // The "Presolve time" line and the presolve status of one road, for tests:
 // 1 when the last road on this thread ran presolve (sub-MIPs of the
 // heuristics not counted).

@@ -181,6 +181,13 @@ int32_t mip_indicator_count(const vntlp *lp) {
   return fn ? fn(lp) : 0;
 }
 
+void mipdata_searchctx_use_qcp_relaxations(vntenv *env, const vntlp *lp, mipsearchctx *c) {
+  c->lp.method = 4;
+  c->lp.canchgmethod = 0;
+  c->check_solutions = 1;
+  c->varsel = search_varsel(env, lp, lp->mip ? lp->mip->state : nullptr);
+}
+
 int mipdata_searchctx_create(vntenv *env, vntlp *lp) {
   if (!prob_is_valid(lp) || !lp->mip) return 1004;
   mipdata_searchctx_free(&lp->mip->searchctx, lp->lpdata->ncolsext, env_clock(env));

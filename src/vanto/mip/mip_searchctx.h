@@ -190,6 +190,12 @@ struct nodepacklayout {
 // first). 1004 without a valid problem or holder, 1001 on memory (nothing
 // kept).
 int mipdata_searchctx_create(vntenv *env, vntlp *lp);
+// The context of a MIQCP whose root chose quadratic node relaxations (its
+// solver state's strategy now 1): node problems are solved by the barrier
+// without automatic changes of method, integral points are checked again,
+// and the variable selection becomes one such relaxations support (as when
+// the context is made for that strategy, warning included).
+void mipdata_searchctx_use_qcp_relaxations(vntenv *env, const vntlp *lp, mipsearchctx *c);
 // Sets the per-node part of a context (counts, node bound and numbering,
 // the heuristics' per-node figures) as a newly built context has it.
 void mipdata_searchctx_node_defaults(mipsearchctx *c);

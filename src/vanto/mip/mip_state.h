@@ -183,7 +183,9 @@ struct mipstate {
   int32_t field48;
   mipsharedslot slots[MIP_NUM_SHAREDSLOTS];
   int32_t miqcpstrat;
-  int32_t field51;
+  // Set once the root has chosen the relaxation of a MIQCP (miqcpstrat
+  // then 1, quadratic relaxations at the nodes, or 2, linear ones).
+  int32_t miqcpdecided;
   // Bookkeeping of this implementation: the problem size of the set-up.
   int32_t ncols;
   int32_t nrows;

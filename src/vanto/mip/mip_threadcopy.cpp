@@ -362,7 +362,7 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
   c->field13 = src->field13;
   c->mark = src->mark;
   c->miqcpstrat = src->miqcpstrat;
-  c->field51 = src->field51;
+  c->miqcpdecided = src->miqcpdecided;
   c->nodenumbase = src->nodenumbase;
   c->firstnodecounter = src->firstnodecounter;
   c->rootvalue = src->rootvalue;

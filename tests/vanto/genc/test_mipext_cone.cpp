@@ -416,3 +416,137 @@ TEST_F(MipextCone, QuadraticRelaxationsProveInfeasibleNodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The root chooses the node relaxations under MIQCPSTRAT 0: the linear
+// part of "disc_free_G" alone is unbounded, which asks for the quadratic
+// relaxations (no tangent cut stays); the bounded disc converges under the
+// tangent cuts and keeps the outer approximation. MIQCPSTRAT 2 keeps the
+// linear relaxations in both, and 1 has quadratic relaxations without any
+// choice. Every run reaches the enumerated optimum, and the settings the
+// choice changes for its passes read back as the user left them.
+TEST_F(MipextCone, RootChoosesTheNodeRelaxations) {
+  struct Case {
+    size_t model;
+    int strat;
+    int decided, mode;
+  };
+  const Case cases[] = {{1, 0, 1, 1}, {1, 2, 1, 2}, {1, 1, 0, 1}, {0, 0, 1, 2}, {0, 2, 1, 2}, {2, 0, 1, 2}};
+  for (const Case &c : cases) {
+    const Model md = models()[c.model];
+    SCOPED_TRACE(std::string(md.name) + " MIQCPSTRAT " + std::to_string(c.strat));
+    build(md);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIQCPSTRAT, c.strat), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPMRK, 0.05), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 2), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int stat = VNTgetstat(env, lp);
+    EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, md.optimum(), 1e-4 * (1 + std::fabs(md.optimum())));
+    ASSERT_TRUE(lp->mip && lp->mip->state);
+    const mipstate *s = lp->mip->state;
+    EXPECT_EQ(s->miqcpdecided, c.decided);
+    EXPECT_EQ(s->miqcpstrat, c.mode);
+    // Tangent cuts stay in the node LP of the linear relaxations only.
+    if (c.mode == 1) {
+      EXPECT_EQ(s->cutsapplied[MIPEXT_CUTTYPE_CONE], 0);
+    } else {
+      EXPECT_GT(s->cutsapplied[MIPEXT_CUTTYPE_CONE], 0);
+    }
+    double epmrk = 0;
+    VNTINT adv = 0, numeric = 0, strat = 0;
+    ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPMRK, &epmrk), 0);
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_ADVIND, &adv), 0);
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_NUMERICALEMPHASIS, &numeric), 0);
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_MIQCPSTRAT, &strat), 0);
+    EXPECT_EQ(epmrk, 0.05);
+    EXPECT_EQ(adv, 2);
+    EXPECT_EQ(numeric, 0);
+    EXPECT_EQ(strat, c.strat);
+  }
+}
+
+// A user's variable selection that the quadratic relaxations do not
+// support is replaced when the root chooses them (with the warning), and
+// not when it keeps the linear relaxations.
+TEST_F(MipextCone, ChosenQuadraticRelaxationsReplaceTheVariableSelection) {
+  for (size_t model : {size_t(1), size_t(0)}) {
+    const Model md = models()[model];
+    SCOPED_TRACE(md.name);
+    build(md);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, 3), 0);
+    warnings.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, md.optimum(), 1e-4 * (1 + std::fabs(md.optimum())));
+    bool warned = false;
+    for (const std::string &w : warnings)
+      warned = warned || w.find("Variable selection 3 not available for solving MIQCP") != std::string::npos;
+    EXPECT_EQ(warned, model == 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The rules of the root choice over made-up violation histories of one or
+// two constraints: a violation that keeps most of its size over 25 passes
+// stalls (quadratic relaxations), one still falling keeps the passes
+// going (as does one violated only lately, with no earlier value to set
+// it against), small or vanished ones have converged; the first constraint that
+// keeps the passes going hides a stalled one after it. Before pass 31 no
+// rule speaks.
+TEST(MipextConeChoice, StallRule) {
+  // Pass p of a constraint whose violation is start * rate^p.
+  const auto geometric = [](double start, double rate) {
+    return [=](int p) { return start * std::pow(rate, p); };
+  };
+  struct Case {
+    const char *name;
+    std::vector<std::function<double(int)>> cons;
+    int g;
+    int want;
+  };
+  const auto flat = [](double v) { return [=](int) { return v; }; };
+  const Case cases[] = {
+      {"stalled", {geometric(1.0, 0.99)}, 31, -1},
+      {"halving", {geometric(1.0, 0.5)}, 31, 1},
+      {"slowly falling, still open", {geometric(1.0, 0.88)}, 31, 0},
+      {"slowly falling, below 1e-4", {geometric(1e-3, 0.88)}, 40, 1},
+      {"never violated enough to count", {flat(1e-6)}, 35, 1},
+      {"violated only lately (no earlier values)", {[](int p) { return p < 20 ? 0.0 : 1.0; }}, 31, 0},
+      {"too early", {geometric(1.0, 0.99)}, 30, 0},
+      {"stalled after a moving one", {geometric(1.0, 0.88), geometric(1.0, 0.99)}, 31, 0},
+      {"stalled after a converged one", {geometric(1.0, 0.5), geometric(1.0, 0.99)}, 31, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<double>> rel;
+    for (int p = 0; p <= c.g; ++p) {
+      rel.emplace_back();
+      for (const auto &f : c.cons) rel.back().push_back(f(p));
+    }
+    EXPECT_EQ(mipext_cone_stall_rule(rel, c.g), c.want);
+  }
+}
+
+// After every pass without a decision: the share of the bound's move made
+// by pass 10 decides.
+TEST(MipextConeChoice, ShareRule) {
+  struct Case {
+    double m, u, o;
+    int want;
+  };
+  for (const Case &c : {Case{-5, -5, -5, 1}, Case{-10, -5.5, -5, 1}, Case{-10, -8, -5, -1}, Case{-10, -10, -5, -1},
+                        Case{-10, -5, -5, 1}, Case{3, 3.9, 4, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.m << " " << c.u << " " << c.o);
+    EXPECT_EQ(mipext_cone_share_rule(c.m, c.u, c.o), c.want);
+  }
+}
+
+}  // namespace

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "base/env.h"
+#include "mip/mip_data.h"
 #include "mip/mip_road.h"
+#include "mip/mip_searchctx.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
 #include "mippre/mippre_road.h"
@@ -639,10 +642,36 @@ class RoadRestart : public Road {
   }
 };
 
+// What the search of a first pass runs with, seen from the informational
+// callback: the variable selection of the searched problem's context and
+// hidden 2144 (the heuristics' work share), at the first call.
+struct first_pass_seen {
+  vntlp *lp = nullptr;
+  vntenv *env = nullptr;
+  int calls = 0;
+  int varsel = -1;
+  double h2144 = -1;
+  double last_h2144 = -1;  // at the last call
+};
+
+int VNTAPI first_pass_cb(VNTCENVptr, void *, int, void *handle) {
+  auto *s = static_cast<first_pass_seen *>(handle);
+  const vntlp *q = s->lp->presolve && s->lp->presolve->reduced ? s->lp->presolve->reduced : s->lp;
+  if (!q->mip || !q->mip->searchctx) return 0;
+  if (s->calls++ == 0) {
+    s->varsel = q->mip->searchctx->varsel;
+    s->h2144 = s->env->mip->h2144;
+  }
+  s->last_h2144 = s->env->mip->h2144;
+  return 0;
+}
+
 // Generated multi-knapsacks with a restart check every 20 nodes (hidden
 // 2116), no cuts and no heuristics, so that trees grow: the search restarts
 // on some of them, and every one ends at the optimum of REPEATPRESOLVE 0
-// (which never restarts) with x feasible.
+// (which never restarts) with x feasible. The first pass lowers hidden
+// 2144 to 0.25; the restart from the search puts it back to its default,
+// and so does the end of the call.
 TEST_F(Road, GeneratedKnapsacksRestartFromTheSearchAndKeepTheOptimum) {
   int restarted = 0;
   for (unsigned seed = 1; seed <= 4; ++seed) {
@@ -677,9 +706,21 @@ TEST_F(Road, GeneratedKnapsacksRestartFromTheSearchAndKeepTheOptimum) {
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
       ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
       results.clear();
+      first_pass_seen seen;
+      seen.lp = lp;
+      seen.env = env;
+      ASSERT_EQ(VNTsetinfocallbackfunc(env, first_pass_cb, &seen), 0);
       ASSERT_EQ(VNTmipopt(env, lp), 0);
+      ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
       const bool again = log().find("\nRepeating presolve.\n") != std::string::npos;
       EXPECT_EQ(VNTgetstat(env, lp), 101);
+      if (seen.calls > 0) {
+        EXPECT_EQ(seen.h2144, 0.25);
+        EXPECT_EQ(seen.last_h2144, again ? 1.0 : 0.25);
+      }
+      double h2144 = 0;
+      ASSERT_EQ(VNTgetdblparam(env, 2144, &h2144), 0);
+      EXPECT_EQ(h2144, 1.0);
       ASSERT_NO_FATAL_FAILURE(check_x());
       if (repeat == 0) {
         EXPECT_FALSE(again);
@@ -708,6 +749,10 @@ TEST_F(RoadRestart, SearchRestartKeepsTheOptimum) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, c.repeat), 0);
     ASSERT_EQ(VNTsetlongparam(env, 2116, c.h2116), 0);
+    // Pseudo-cost branching, which the first pass keeps when the user asks
+    // for it: with it the search on stein27 asks for a restart; with the
+    // pseudo reduced costs of VARSEL 0 it ends without one.
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, 2), 0);
     // A user's value among the retuned settings stays; the others keep
     // their defaults.
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIRCUTS, 2), 0);
@@ -750,6 +795,88 @@ TEST_F(RoadRestart, SearchRestartKeepsTheOptimum) {
     double d = 0;
     ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_CUTSFACTOR, &d), 0);
     EXPECT_EQ(d, 4.0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+  }
+}
+
+// A first pass of the dynamic search on a presolved problem branches by
+// pseudo reduced costs (4) where VARSEL is 0, and lowers hidden 2144 to
+// 0.25 where it has its default; a user's VARSEL or 2144 stays, the
+// traditional search, hidden 2116 -1 and a search without presolve change
+// nothing, and REPEATPRESOLVE 0 (no restart, but a search that could be
+// presolved again) changes both. Every setting reads back as the user left
+// it, and every run reaches the same optimum.
+TEST_F(RoadRestart, FirstPassOfARestartableSearch) {
+  // A multi-knapsack with a column fixed by its bounds (presolve removes
+  // it, so a reduced problem is searched).
+  std::mt19937 g(3);
+  std::uniform_int_distribution<int> w(20, 60), v(10, 60);
+  Milp m;
+  const int n = 30, rows = 3;
+  m.objsen = -1;
+  for (int j = 0; j <= n; ++j) {
+    m.obj.push_back(v(g));
+    m.lb.push_back(j == n ? 1 : 0);
+    m.ub.push_back(1);
+  }
+  m.types.assign(size_t(n + 1), 'B');
+  for (int i = 0; i < rows; ++i) {
+    std::vector<double> r;
+    double sum = 0;
+    for (int j = 0; j <= n; ++j) r.push_back(w(g)), sum += r.back();
+    m.rows.push_back(r);
+    m.sense.push_back('L');
+    m.rhs.push_back(std::floor(sum / 3));
+  }
+  struct Case {
+    const char *name;
+    int varsel, mipsearch, preind, repeat;
+    int64_t h2116;
+    double h2144;
+    int seen_varsel;
+    double seen_h2144;
+  };
+  const Case cases[] = {
+      {"defaults", 0, 0, 1, -1, 0, 1.0, 4, 0.25},
+      {"user VARSEL 2", 2, 0, 1, -1, 0, 1.0, 2, 0.25},
+      {"user hidden 2144", 0, 0, 1, -1, 0, 0.5, 4, 0.5},
+      {"REPEATPRESOLVE 0", 0, 0, 1, 0, 0, 1.0, 4, 0.25},
+      {"traditional search", 0, 1, 1, -1, 0, 1.0, 2, 1.0},
+      {"hidden 2116 -1", 0, 0, 1, -1, -1, 1.0, 2, 1.0},
+      {"no presolve", 0, 0, 0, -1, 0, 1.0, 2, 1.0},
+  };
+  double best = 0;
+  bool first = true;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    load(m);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, c.varsel), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPSEARCH, c.mipsearch), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, c.repeat), 0);
+    ASSERT_EQ(VNTsetlongparam(env, 2116, c.h2116), 0);
+    ASSERT_EQ(VNTsetdblparam(env, 2144, c.h2144), 0);
+    // Cut rounds call the stop test at the root already.
+    first_pass_seen seen;
+    seen.lp = lp;
+    seen.env = env;
+    ASSERT_EQ(VNTsetinfocallbackfunc(env, first_pass_cb, &seen), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    ASSERT_NO_FATAL_FAILURE(check_x());
+    if (first) best = objval(), first = false;
+    EXPECT_NEAR(objval(), best, 1e-9);
+    ASSERT_GT(seen.calls, 0);
+    EXPECT_EQ(seen.varsel, c.seen_varsel);
+    EXPECT_EQ(seen.h2144, c.seen_h2144);
+    VNTINT v = -1;
+    double d = -1;
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_VARSEL, &v), 0);
+    EXPECT_EQ(v, c.varsel);
+    ASSERT_EQ(VNTgetdblparam(env, 2144, &d), 0);
+    EXPECT_EQ(d, c.h2144);
     ASSERT_EQ(VNTsetdefaults(env), 0);
   }
 }
