@@ -2,7 +2,9 @@
 // member), the removal of dominated cliques and clique merging (the
 // closure of a literal through the cliques).
 #include <algorithm>
+#include <bit>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "base/env.h"
@@ -457,6 +459,133 @@ struct cutfilter {
   }
 };
 
+// Filter steps over many candidates at once. Past the members given on
+// entry, a step keeps the candidates that share a clique with the newest
+// member, and the next candidate left becomes a member. With thousands of
+// candidates (the members of set-partitioning rows of many thousand
+// columns) and a member count up to the addition limit, the steps one by
+// one cost candidates times members. Here a clique of a member gets, the
+// first time a step needs it, a bit set over the candidates (from its own
+// members), and a step is the AND of the candidates still in with the OR
+// of the bit sets of the member's cliques: a few words per 64 candidates.
+// Once few candidates are left the list is written back and the steps go
+// on one by one. The candidates kept, their order, the work counter and
+// the clock charges are those of the steps one by one.
+struct widefilter {
+  const cliquetable *r;
+  std::unordered_map<int32_t, int32_t> slot;  // clique -> its bit set
+  std::vector<uint64_t> sets;     // per bit set, `words` words
+  std::vector<uint64_t> alive;    // candidates still in and not yet members
+  std::vector<uint64_t> compat;   // scratch of a step
+  std::vector<int32_t> order;     // candidate indices that became members
+  int32_t words = 0;
+
+  explicit widefilter(const cliquetable *t) : r(t) {}
+
+  static constexpr int32_t MIN_CANDIDATES = 256;
+  static constexpr uint64_t MAX_WORDS = uint64_t(1) << 22;  // 32 MB of bit sets
+
+  // Runs steps from position *p (a member at or past the entry members)
+  // while they pay; *p and *len come back as the steps one by one leave
+  // them, with work[0 .. *len) the list they leave. marks (-1 on entry for
+  // every literal) is -1 again on return. False when nothing was run (too
+  // few candidates or no memory): the caller goes on one by one.
+  bool run(int32_t *p, int32_t *len, int32_t *work, int32_t *marks, int64_t stop, double *counter, uint64_t *ticks) {
+    const int32_t base = *p;
+    const int32_t ncand = *len - base - 1;
+    const int32_t n = r->ncols;
+    if (ncand < MIN_CANDIDATES) return false;
+    words = (ncand + 63) / 64;
+    try {
+      alive.assign(size_t(words), ~uint64_t(0));
+      compat.assign(size_t(words), 0);
+      order.clear();
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    if (ncand % 64) alive[size_t(words - 1)] = (uint64_t(1) << (ncand % 64)) - 1;
+    // Position of each candidate, by literal.
+    for (int32_t i = 0; i < ncand; ++i) marks[node_of(work[base + 1 + i], n)] = i;
+    int32_t pos = base, l = *len;
+    int32_t cur = -1;          // candidate index of the member at pos (-1: work[base])
+    int32_t lo = 0;            // first word that can hold a candidate after cur
+    int32_t hi = words - 1;    // last word with a candidate in
+    while (pos < l && int64_t(pos) < stop) {
+      const int32_t m = cur < 0 ? work[base] : work[base + 1 + cur];
+      int32_t nl = 0;
+      const int32_t *lst = list_of(r, m, &nl);
+      const int32_t rest = l - pos - 1;
+      while (hi >= lo && alive[size_t(hi)] == 0) --hi;
+      const int64_t span = hi >= lo ? int64_t(hi - lo + 1) : 0;
+      // One by one from here when that is cheaper than the bit sets.
+      if (int64_t(rest) <= span * std::max<int64_t>(nl, 1)) break;
+      // The bit sets of the member's cliques, made when first needed.
+      bool room = true;
+      for (int32_t e = 0; e < nl && room; ++e) {
+        const int32_t h = lst[e];
+        if (r->size[h] <= 0 || slot.count(h)) continue;
+        const size_t at = sets.size();
+        if (uint64_t(at / size_t(words) + 1) * uint64_t(words) > MAX_WORDS) {
+          room = false;
+          break;
+        }
+        try {
+          sets.resize(at + size_t(words), 0);
+          slot.emplace(h, int32_t(at / size_t(words)));
+        } catch (const std::bad_alloc &) {
+          sets.resize(at);
+          room = false;
+          break;
+        }
+        uint64_t *bs = &sets[at];
+        for (int32_t q = 0; q < r->size[h]; ++q) {
+          const int32_t i = marks[node_of(r->members[h][q], n)];
+          if (i >= 0) bs[i >> 6] |= uint64_t(1) << (i & 63);
+        }
+      }
+      if (!room) break;
+      *ticks += 2 * uint64_t(rest);
+      for (int32_t e = 0; e < nl; ++e) {
+        const int32_t sz = r->size[lst[e]];
+        *counter += sz;
+        *ticks += 3 + 2 * uint64_t(sz);
+      }
+      std::fill(compat.begin() + lo, compat.begin() + hi + 1, 0);
+      for (int32_t e = 0; e < nl; ++e) {
+        const int32_t h = lst[e];
+        if (r->size[h] <= 0) continue;
+        const uint64_t *bs = &sets[size_t(slot.find(h)->second) * size_t(words)];
+        for (int32_t k = lo; k <= hi; ++k) compat[size_t(k)] |= bs[k];
+      }
+      int64_t left = 0;
+      for (int32_t k = lo; k <= hi; ++k) {
+        alive[size_t(k)] &= compat[size_t(k)];
+        left += std::popcount(alive[size_t(k)]);
+      }
+      l = pos + 1 + int32_t(left);
+      ++pos;
+      if (pos < l) {
+        while (alive[size_t(lo)] == 0) ++lo;
+        cur = lo * 64 + std::countr_zero(alive[size_t(lo)]);
+        alive[size_t(lo)] &= alive[size_t(lo)] - 1;
+        order.push_back(cur);
+      }
+    }
+    for (int32_t i = 0; i < ncand; ++i) marks[node_of(work[base + 1 + i], n)] = -1;
+    // The list the steps one by one would hold: the members taken here,
+    // then the candidates still in, in order, after them. Every index read
+    // is at or past the position written, so writing forward is safe.
+    int32_t at = base + 1;
+    const int32_t taken = int32_t(order.size());
+    for (int32_t q = 0; q < taken; ++q) work[at++] = work[base + 1 + order[size_t(q)]];
+    for (int32_t k = 0; k < words; ++k)
+      for (uint64_t bw = alive[size_t(k)]; bw; bw &= bw - 1) work[at++] = work[base + 1 + k * 64 + std::countr_zero(bw)];
+    *p = pos;
+    *len = l;
+    return true;
+  }
+};
+
 }  // namespace
 
 int mippre_extend_clique_for_cut(vntenv *env, const cliquetable *t, const double *lb, const double *ub, int32_t *work,
@@ -516,8 +645,18 @@ int mippre_extend_clique_for_cut(vntenv *env, const cliquetable *t, const double
   l = keep;
   const int64_t stop = int64_t(c) + int64_t(limit);
   cutfilter filter(r);
+  widefilter wide(r);
+  bool widetried = false;
   int32_t p = 1;
   while (l > c && p < l && int64_t(p) < stop) {
+    // Past the entry members, many candidates go through the bit sets once.
+    if (!widetried && p >= c && l - p - 1 >= widefilter::MIN_CANDIDATES) {
+      widetried = true;
+      if (wide.run(&p, &l, work, marks, stop, counter, &ticks)) {
+        filter = cutfilter(r);  // its bit sets and sums followed the old list
+        continue;
+      }
+    }
     filter.step(p, &l, work, marks, counter, &ticks);
     ++p;
   }

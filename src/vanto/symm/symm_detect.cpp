@@ -300,11 +300,11 @@ void build_row_index(const probview &v, rowindex *ix) {
 
 // Each SOS set with a moved member maps onto a set of the same type: the
 // same members for type 1, the same sequence (either way round) for type 2.
-bool check_sos(const probview &v, rowindex &ix, const std::vector<int32_t> &perm, uint64_t *work) {
+bool check_sos(const probview &v, rowindex &ix, const std::vector<int32_t> &perm, const std::vector<int32_t> &moved,
+               uint64_t *work) {
   if (v.nsos() == 0) return true;
   std::vector<int32_t> sets;
-  for (int32_t j = 0; j < v.n; ++j) {
-    if (perm[size_t(j)] == j) continue;
+  for (int32_t j : moved) {
     for (int64_t q = v.colsosbeg[size_t(j)]; q < v.colsosbeg[size_t(j) + 1]; ++q) {
       const int32_t k = v.colsos[size_t(q)];
       if (!ix.sosseen[size_t(k)]) {
@@ -362,13 +362,17 @@ double coef(const probview &v, int32_t j, int32_t i, bool *present) {
 // Each row touched by a moved column maps onto a row of the same sense,
 // right-hand side, range and coefficients. A row that maps onto itself is
 // checked on its moved entries only; a row mapped elsewhere in full.
-bool check_perm(const probview &v, rowindex &ix, const std::vector<int32_t> &perm, detclock *clock) {
+// `moved` lists the columns that perm moves, ascending: the checks visit
+// only those (a swap of a few columns on a problem of many thousand
+// columns costs what the swap touches, not a pass over every column).
+bool check_perm_moved(const probview &v, rowindex &ix, const std::vector<int32_t> &perm,
+                      const std::vector<int32_t> &moved, detclock *clock) {
   std::vector<int32_t> rows;
   uint64_t work = 1;
   bool ok = true;
-  for (int32_t j = 0; j < v.n && ok; ++j) {
+  for (size_t mk = 0; mk < moved.size() && ok; ++mk) {
+    const int32_t j = moved[mk];
     const int32_t pj = perm[size_t(j)];
-    if (pj == j) continue;
     if (v.ctype[size_t(j)] != v.ctype[size_t(pj)] || !close(v.obj[size_t(j)], v.obj[size_t(pj)])) ok = false;
     for (int64_t p = v.beg[size_t(j)]; p < v.beg[size_t(j) + 1]; ++p) {
       const int32_t i = v.ind[size_t(p)];
@@ -384,9 +388,9 @@ bool check_perm(const probview &v, rowindex &ix, const std::vector<int32_t> &per
   // entry (i, perm(j), a).
   std::vector<char> self(rows.size(), 0);
   for (size_t k = 0; k < rows.size(); ++k) self[k] = ix.delta[size_t(rows[k])] == 0;
-  for (int32_t j = 0; j < v.n && ok; ++j) {
+  for (size_t mk = 0; mk < moved.size() && ok; ++mk) {
+    const int32_t j = moved[mk];
     const int32_t pj = perm[size_t(j)];
-    if (pj == j) continue;
     for (int64_t p = v.beg[size_t(j)]; p < v.beg[size_t(j) + 1]; ++p) {
       const int32_t i = v.ind[size_t(p)];
       if (ix.delta[size_t(i)] != 0) continue;
@@ -429,9 +433,31 @@ bool check_perm(const probview &v, rowindex &ix, const std::vector<int32_t> &per
     ix.seen[size_t(i)] = 0;
     ix.delta[size_t(i)] = 0;
   }
-  if (ok) ok = check_sos(v, ix, perm, &work);
+  if (ok) ok = check_sos(v, ix, perm, moved, &work);
   detclock_charge(clock, work);
   return ok;
+}
+
+// The columns perm moves, ascending.
+std::vector<int32_t> moved_columns(const std::vector<int32_t> &perm) {
+  std::vector<int32_t> moved;
+  for (int32_t j = 0; j < int32_t(perm.size()); ++j)
+    if (perm[size_t(j)] != j) moved.push_back(j);
+  return moved;
+}
+
+// The columns of a swap list that perm moves, ascending.
+template <class It> std::vector<int32_t> moved_columns(const std::vector<int32_t> &perm, It first, It last) {
+  std::vector<int32_t> moved;
+  for (It it = first; it != last; ++it)
+    if (perm[size_t(*it)] != *it) moved.push_back(*it);
+  std::sort(moved.begin(), moved.end());
+  moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+  return moved;
+}
+
+bool check_perm(const probview &v, rowindex &ix, const std::vector<int32_t> &perm, detclock *clock) {
+  return check_perm_moved(v, ix, perm, moved_columns(perm), clock);
 }
 
 // ---- structures -------------------------------------------------------------------------
@@ -454,7 +480,9 @@ struct detector {
       perm[size_t(a[k])] = b[k];
       perm[size_t(b[k])] = a[k];
     }
-    const bool ok = check_perm(v, ix, perm, clock);
+    std::vector<int32_t> ends(a);
+    ends.insert(ends.end(), b.begin(), b.end());
+    const bool ok = check_perm_moved(v, ix, perm, moved_columns(perm, ends.begin(), ends.end()), clock);
     for (size_t k = 0; k < a.size(); ++k) {
       perm[size_t(a[k])] = a[k];
       perm[size_t(b[k])] = b[k];
@@ -536,7 +564,9 @@ bool symm_checker_swap_ok(symmchecker *c, const int32_t *a, const int32_t *b, in
   }
   bool ok = false;
   try {
-    ok = check_perm(c->v, c->ix, c->perm, env_clock(c->env));
+    std::vector<int32_t> ends(a, a + len);
+    ends.insert(ends.end(), b, b + len);
+    ok = check_perm_moved(c->v, c->ix, c->perm, moved_columns(c->perm, ends.begin(), ends.end()), env_clock(c->env));
   } catch (const std::bad_alloc &) {
     ok = false;
   }
@@ -622,7 +652,12 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
         det.perm[size_t(sw.first)] = sw.second;
         det.perm[size_t(sw.second)] = sw.first;
       }
-      o.usable = check_perm(v, ix, det.perm, env_clock(env));
+      std::vector<int32_t> ends;
+      for (auto &sw : o.swaps) {
+        ends.push_back(sw.first);
+        ends.push_back(sw.second);
+      }
+      o.usable = check_perm_moved(v, ix, det.perm, moved_columns(det.perm, ends.begin(), ends.end()), env_clock(env));
       for (auto &sw : o.swaps) {
         det.perm[size_t(sw.first)] = sw.first;
         det.perm[size_t(sw.second)] = sw.second;
