@@ -838,10 +838,14 @@ void expect_stored_solutions_used() {
 }
 
 // A multi-dimensional knapsack, maximised, with two general integers: a
-// tree of some hundred nodes with a run of improving incumbents.
+// tree of about eighty nodes with a run of improving incumbents, in which
+// the population sub-MIPs run once (with four stored solutions) and the
+// agreement sub-MIP twice, the second time after a new incumbent. Each
+// population run solves some fifty sub-MIPs, the cost of this test, so the
+// case is kept to one such run.
 void knapsack(vntenv *env, vntlp *lp) {
-  constexpr int n = 32, m = 4;
-  uint64_t g = 12345;
+  constexpr int n = 20, m = 4;
+  uint64_t g = 10;
   auto draw = [&g](int lo, int hi) {
     g = g * 6364136223846793005ULL + 1442695040888963407ULL;
     return lo + int((g >> 33) % uint64_t(hi - lo + 1));

@@ -480,19 +480,28 @@ TEST_F(Clq, ExtensionByWeightsOnLargeCliquesMatchesTheGreedyDefinition) {
     }
     table(cs.n, cl);
     const cliquetable *r = t;
-    // Literal -> its live cliques, from the members.
-    std::map<int32_t, std::set<int32_t>> in;
+    // Literal -> its live cliques (ascending), from the members; indexed by
+    // literal + n.
+    std::vector<std::vector<int32_t>> inlit(2 * size_t(cs.n) + 1);
+    auto in = [&](int32_t lit) -> std::vector<int32_t> & { return inlit[size_t(lit + cs.n)]; };
     double worksum = 0;
     for (int32_t k = 0; k < r->nclq; ++k)
-      for (int32_t q = 0; q < r->size[k]; ++q) in[r->members[k][q]].insert(k);
+      for (int32_t q = 0; q < r->size[k]; ++q) {
+        std::vector<int32_t> &v = in(r->members[k][q]);
+        if (v.empty() || v.back() != k) v.push_back(k);
+      }
     auto work_of = [&](int32_t lit) {
       double w = 0;
-      for (int32_t k : in[lit]) w += r->size[k];
+      for (int32_t k : in(lit)) w += r->size[k];
       return w;
     };
     auto adjacent = [&](int32_t a, int32_t b) {
-      for (int32_t k : in[a])
-        if (in[b].count(k)) return true;
+      const std::vector<int32_t> &x = in(a), &y = in(b);
+      for (size_t i = 0, j = 0; i < x.size() && j < y.size();) {
+        if (x[i] == y[j]) return true;
+        if (x[i] < y[j]) ++i;
+        else ++j;
+      }
       return false;
     };
     std::vector<double> w(size_t(cs.n)), elb(lb), eub(ub);
@@ -505,7 +514,7 @@ TEST_F(Clq, ExtensionByWeightsOnLargeCliquesMatchesTheGreedyDefinition) {
       // The greedy definition.
       std::vector<int32_t> cand;
       std::set<int32_t> seen(base.begin(), base.end());
-      for (int32_t h : in[base[0]])
+      for (int32_t h : in(base[0]))
         for (int32_t q = 0; q < r->size[h]; ++q) {
           const int32_t lit = r->members[h][q];
           if (seen.insert(lit).second && elb[size_t(clq_col(lit))] != eub[size_t(clq_col(lit))]) cand.push_back(lit);
