@@ -481,6 +481,18 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
   mipnode *outbuf[8];
   mipnode **out = outbuf;
 
+  // Held nodes without a current one (the current node was pruned by a
+  // new cutoff between two calls): they go back to the tree, which the
+  // selection below draws from. Kept in their slots, nothing would ever
+  // process them.
+  if (!mip_nodeslots_current(h) && held_count(h) > 0) {
+    for (int i = 0; i < 6; ++i)
+      if ((status = give_up(env, w, i))) return status;
+    if ((status = mip_tree_pending_flush(env, state, tree))) return status;
+    h->current = 0;
+    ctx->dive_length = 0;
+    w->loaded = 0;
+  }
   if (!mip_nodeslots_current(h) && !mip_tree_is_empty(tree)) {
     mipnode *n = nullptr;
     if ((status = mip_tree_select(env, state, tree, &n))) return status;

@@ -344,6 +344,8 @@ TEST_F(MipPopulate, NodeLogCountsPoolSolutions) {
   load(two_row_knapsack());
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPINTERVAL, 1), 0);
+  // Node lines need a tree: no auxiliary root search deciding the model.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   const std::string log = joined(results);
   EXPECT_NE(log.find("Elapsed real time"), std::string::npos) << log;
