@@ -127,7 +127,9 @@ std::mutex g_last_mu;
 mipbclastrun g_last{};
 void set_last_run(const mipbclastrun &r) {
   std::lock_guard<std::mutex> g(g_last_mu);
+  const int64_t runs = g_last.runs + 1;
   g_last = r;
+  g_last.runs = runs;
 }
 
 int64_t held_count(const mipnodeslots *h) {
@@ -816,7 +818,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     keep_status(&status, cuthooks->bc_catch_up(env, main, lp->companion, &from));
   }
   {
-    mipbclastrun last{n, 0, 0};
+    mipbclastrun last{0, n, 0, 0};
     for (const bcworker &wk : workers) {
       last.cutssent += wk.cutsent;
       last.cutsreceived += wk.cutrecv;

@@ -157,10 +157,12 @@ int mip_bc_worker_count(const vntenv *env, const vntlp *lp, int *mode);
 // The search with n > 1 workers (mip_bcpar.cpp); det 1 deterministic.
 int mip_bc_run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int n, int det);
 // What the last run on several workers in this process exchanged (for
-// tests and diagnostics): its worker count, the cuts the workers gave the
-// main pool that were new there, and the cuts that reached a worker from
-// the main pool (found by another worker).
+// tests and diagnostics): the number of such runs so far, the last one's
+// worker count, the cuts its workers gave the main pool that were new
+// there, and the cuts that reached a worker from the main pool (found by
+// another worker).
 struct mipbclastrun {
+  int64_t runs;
   int32_t workers;
   int64_t cutssent;
   int64_t cutsreceived;
