@@ -709,6 +709,69 @@ TEST_P(BcParallelMiplib, PublishedOptimumOnSeveralThreads) {
   }
 }
 
+// Deterministic runs with node cuts on 2 and 4 threads, each twice: the
+// workers exchange cuts, and node counts, iteration counts, tick counts and
+// the exchange itself repeat exactly; the optimum is the published one.
+class BcParallelMiplibRepeat : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(BcParallelMiplibRepeat, DeterministicRunsWithCutExchangeRepeat) {
+  const std::string dir = vanto_data_dir();
+  const std::string file = dir + "/miplib/" + GetParam() + ".mps";
+  if (dir.empty() || !std::ifstream(file)) GTEST_SKIP() << "MIPLIB data not found (VANTO_TEST_DATA_DIR)";
+  const auto optima = miplib_optima(dir);
+  const auto it = optima.find(GetParam());
+  if (it == optima.end()) GTEST_SKIP() << "no optimum listed for " << GetParam();
+  struct run {
+    int stat = 0, nodes = 0, iters = 0;
+    uint64_t ticks = 0;
+    double obj = 0;
+    mipbclastrun exchange{};
+  };
+  auto solve_file = [&](int t) {
+    run r;
+    int st = 0;
+    VNTENVptr env = VNTopenVANTO(&st);
+    EXPECT_EQ(st, 0);
+    VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+    VNTsetintparam(env, VNT_PARAM_THREADS, t);
+    VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1);
+    VNTsetintparam(env, VNT_PARAM_CLONELOG, -1);
+    set_node_cuts(env);
+    VNTLPptr lp = VNTcreateprob(env, &st, GetParam());
+    EXPECT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+    const int64_t runs = mip_bc_last_run().runs;
+    EXPECT_EQ(VNTmipopt(env, lp), 0);
+    if (mip_bc_last_run().runs != runs) r.exchange = mip_bc_last_run();
+    r.stat = VNTgetstat(env, lp);
+    VNTgetobjval(env, lp, &r.obj);
+    r.nodes = VNTgetnodecnt(env, lp);
+    r.iters = VNTgetmipitcnt(env, lp);
+    r.ticks = env_clock(reinterpret_cast<vntenv *>(env))->count;
+    VNTfreeprob(env, &lp);
+    VNTcloseVANTO(&env);
+    return r;
+  };
+  for (int t : worker_counts()) {
+    SCOPED_TRACE(std::string(GetParam()) + " threads " + std::to_string(t));
+    const run a = solve_file(t), b = solve_file(t);
+    EXPECT_TRUE(a.stat == VNTMIP_OPTIMAL || a.stat == 102) << a.stat;
+    EXPECT_NEAR(a.obj, it->second, 1e-4 * (1 + std::fabs(it->second)));
+    EXPECT_EQ(a.exchange.workers, t);
+    EXPECT_GT(a.exchange.cutssent, 0);
+    EXPECT_GT(a.exchange.cutsreceived, 0);
+    EXPECT_EQ(a.stat, b.stat);
+    EXPECT_EQ(a.obj, b.obj);
+    EXPECT_EQ(a.nodes, b.nodes);
+    EXPECT_EQ(a.iters, b.iters);
+    EXPECT_EQ(a.ticks, b.ticks);
+    EXPECT_EQ(a.exchange.cutssent, b.exchange.cutssent);
+    EXPECT_EQ(a.exchange.cutsreceived, b.exchange.cutsreceived);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Set, BcParallelMiplibRepeat,
+                         ::testing::Values("p0201", "p0282", "fixnet6", "bell5", "dcmulti", "rgn", "pp08a"));
+
 INSTANTIATE_TEST_SUITE_P(Set, BcParallelMiplib,
                          ::testing::Values("p0033", "p0201", "p0282", "stein27", "misc03", "fixnet6", "egout",
                                            "gr4x6", "vpm2", "bell5", "dcmulti", "rgn", "pp08a"));
