@@ -44,6 +44,7 @@
 #include "mip/mip_incumbent.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_nodepack.h"
+#include "mip/mip_pool.h"
 #include "mip/mip_road.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
@@ -99,6 +100,7 @@ struct bcshared {
   mipsearchctx *mainctx = nullptr;
   int n = 0;
   int det = 0;
+  int popphase = 0;  // the caller's populate phase, in force in every worker
   std::atomic<int> stop{0};
   // Run mutex: start barrier, idle barrier and (opportunistic mode) every
   // access to the main tree and the main state.
@@ -522,6 +524,9 @@ int worker_task(vntenv *wenv, void *data) {
   auto *wk = static_cast<bcworker *>(data);
   bcshared *sh = wk->sh;
   mip_usercb_scope cbscope(wenv, sh->user);
+  // The populate phase is kept per thread and environment: without it the
+  // workers would never see the populate limit.
+  mip_populate_phase_scope phase(wenv, sh->popphase);
   // Start barrier: no worker begins before all have started.
   pthread_mutex_lock(&sh->mu);
   if (++sh->started >= sh->n) pthread_cond_broadcast(&sh->cv);
@@ -616,6 +621,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   sh.mainctx = ctx;
   sh.n = n;
   sh.det = det;
+  sh.popphase = mip_populate_phase(env);
   sh.nodes0 = main->nodes;
   sh.nempty = n;
   int status = 0;

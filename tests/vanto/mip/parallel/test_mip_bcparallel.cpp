@@ -545,8 +545,9 @@ TEST(BcParallelStop, RestartFromTheSearchKeepsTheOptimum) {
   EXPECT_GT(restarted, 0);
 }
 
-// Populate on several workers: the workers' solutions reach the pool, every
-// pool member is feasible, and the best one is the optimum.
+// Populate on several workers: the workers' solutions reach the pool, the
+// search stops at the populate limit, every pool member is feasible, and
+// the best one is the optimum.
 TEST(BcParallelPool, PopulateCollectsFeasibleSolutions) {
   if (worker_counts().empty()) GTEST_SKIP() << "one core";
   const model d = make_model(3, 20, 3);
@@ -564,6 +565,8 @@ TEST(BcParallelPool, PopulateCollectsFeasibleSolutions) {
               d.ind.data(), d.val.data(), d.lb.data(), d.ub.data(), nullptr);
     VNTcopyctype(env, lp, d.ctype.data());
     ASSERT_EQ(VNTpopulate(env, lp), 0);
+    // The workers see the populate limit (the model has many more points).
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_POPULATESOL_LIM);
     const int k = VNTgetsolnpoolnumsolns(env, lp);
     EXPECT_GE(k, 5);
     double best = -1e75;
