@@ -150,9 +150,10 @@ void mip_worker_node_loop(vntenv *env, mipworker *w);
 // child environments, deterministic for PARALLELMODE 1, else
 // opportunistic; with one thread a single worker on the calling thread)
 int mip_bc_run_workers(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot);
-// The number of branch-and-cut workers of lp's search (1, or the MIP
-// threads when THREADS is set above 1 and the team has the members) and
-// the parallel mode they run in (1 deterministic, -1 opportunistic).
+// The number of branch-and-cut workers of lp's search (the MIP threads of
+// the thread-count rule, capped by the members of the calling team; 1 for a
+// node LP with quadratic constraints) and the parallel mode they run in (1
+// deterministic, -1 opportunistic).
 int mip_bc_worker_count(const vntenv *env, const vntlp *lp, int *mode);
 // The search with n > 1 workers (mip_bcpar.cpp); det 1 deterministic.
 int mip_bc_run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int n, int det);

@@ -385,6 +385,38 @@ TEST(BcParallelLazy, LazyRowsHoldOnSeveralThreads) {
   }
 }
 
+// Without thread settings the search runs on min(processors, 32) workers in
+// deterministic mode and repeats exactly; a control callback keeps it on
+// one thread.
+TEST(BcParallelDefault, DefaultThreadsRunDeterministicWorkers) {
+  if (worker_counts().empty()) GTEST_SKIP() << "one core";
+  int st = 0;
+  VNTENVptr probe = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  const int cores = VNTEgetmaxthreads(probe);  // min(available processors, 32)
+  VNTcloseVANTO(&probe);
+  if (cores < 2) GTEST_SKIP() << "one available processor";
+  const model d = make_model(2, 30, 4);
+  settings s{0, 0};
+  s.log = true;
+  s.incumbentcb = false;
+  const outcome a = solve(d, s), b = solve(d, s);
+  ASSERT_EQ(a.status, 0);
+  EXPECT_EQ(a.exchange.workers, cores);
+  EXPECT_NE(a.log.find("Parallel mode: deterministic, using up to " + std::to_string(cores) + " threads.\n"),
+            std::string::npos)
+      << a.log;
+  EXPECT_EQ(a.nodes, b.nodes);
+  EXPECT_EQ(a.iters, b.iters);
+  EXPECT_EQ(a.ticks, b.ticks);
+  EXPECT_EQ(mask_times(a.log), mask_times(b.log));
+  s.incumbentcb = true;
+  const outcome c = solve(d, s);
+  EXPECT_EQ(c.exchange.runs, 0);
+  EXPECT_NE(c.log.find("Parallel mode: none, using 1 thread.\n"), std::string::npos) << c.log;
+  EXPECT_NEAR(c.obj, a.obj, 1e-6 * (1 + std::fabs(a.obj)));
+}
+
 // ---- messages, clone logs, errors in a worker -----------------------------------------
 void VNTAPI collect(void *h, const char *m) { static_cast<std::string *>(h)->append(m); }
 
