@@ -1,6 +1,8 @@
 // Handle checks and the end of the API frame.
 #include "base/env_apiframe.h"
 
+#include <atomic>
+
 #include "base/env.h"
 #include "base/err.h"
 #include "problem/prob_lp.h"
@@ -17,7 +19,8 @@ int env_check_handles(const vntenv *env, const vntlp *lp) {
     if (!owner) return 1009;
     if (owner != root) return 1806;
   }
-  if (root->in_info_callback && maxthread == 0) return 1804;
+  // (set by the thread inside the informational callback, read by any)
+  if (std::atomic_ref<int>(root->in_info_callback).load(std::memory_order_relaxed) && maxthread == 0) return 1804;
   return 0;
 }
 

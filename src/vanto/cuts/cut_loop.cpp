@@ -540,8 +540,9 @@ int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root) {
 void cut_install_loop_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const mipcutloophooks h{cut_root_loop,  cut_node_passes,       cut_summary,
-                            cut_root_wanted, cut_aux_families_set, cut_aux_families_off, cut_lazy_rows};
+    const mipcutloophooks h{cut_root_loop,      cut_node_passes,      cut_summary,   cut_root_wanted,
+                            cut_aux_families_set, cut_aux_families_off, cut_lazy_rows, cut_bc_sync_start,
+                            cut_bc_sync,        cut_bc_to_lp,         cut_bc_catch_up};
     mip_install_cutloop_hooks(&h);
   });
 }

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <vector>
 
 #include "base/env.h"
 #include "base/mem.h"
@@ -86,6 +88,24 @@ int merge_locked(cutpoolpart *shared, cutset *merged, int32_t *mergedtypes, cutp
     }
     *catchup = merged->count;
   }
+  return 0;
+}
+
+// One record into a shared part and its merged set, as a merge enters it:
+// *fresh (and *at its position) when the merged set gained it.
+int merge_record(cutpoolpart *shared, cutset *merged, int32_t *mergedtypes, cutrecord *r, int32_t *at, bool *fresh,
+                 detclock *clock) {
+  *fresh = false;
+  cut_record_normalize(r, clock);
+  int notstored = 0;
+  int32_t p = -1;
+  if (int st = cut_pool_part_insert(shared, r, &notstored, &p, clock)) return st;
+  if (p < 0) return 0;  // trivial cut: nothing stored
+  if (notstored && cut_set_contains(merged, p, clock)) return 0;
+  if (int st = cut_set_append(merged, p)) return st;
+  if (cut_type_valid(r->type)) ++mergedtypes[r->type];
+  *at = p;
+  *fresh = true;
   return 0;
 }
 
@@ -296,17 +316,31 @@ int cut_pool_clone(vntenv *env, cutpool *src, cutpool **out) {
   int st = cut_pool_create(env, src->creation, src->threadkind, &c);
   if (st) return st;
   detclock *clock = env_clock(env);
-  cutpoolpart *ssh = src->shared;
+  // Positions of the source's shared part in the copy's (removed records
+  // are not copied, so they may move).
+  cutpoolpart *ssh = cut_pool_shared_part(src);
+  std::vector<int32_t> at;
   if (ssh) {
+    try {
+      at.assign(size_t(ssh->count), -1);
+    } catch (const std::bad_alloc &) {
+      st = 1001;
+    }
     for (int32_t i = 0; i < ssh->count && !st; ++i) {
       cutrecord *r = &ssh->records[i];
       if (r->length < 0) continue;
       cut_record_normalize(r, clock);
-      st = cut_pool_part_insert(c->shared, r, nullptr, nullptr, clock);
+      st = cut_pool_part_insert(c->shared, r, nullptr, &at[size_t(i)], clock);
     }
   }
   const cutset *sm = cut_pool_merged_set(src);
-  for (int32_t j = 0; !st && sm && j < sm->count; ++j) st = cut_set_append(c->merged, sm->positions[j]);
+  for (int32_t j = 0; !st && sm && j < sm->count; ++j) {
+    const int32_t p = sm->positions[j];
+    const int32_t q = p >= 0 && size_t(p) < at.size() ? at[size_t(p)] : -1;
+    if (q < 0) continue;
+    st = cut_set_append(c->merged, q);
+    at[size_t(p)] = -1;  // a position listed twice is copied once
+  }
   if (st) {
     cut_pool_free(&c, clock);
     return st;
@@ -406,6 +440,56 @@ int cut_pool_merge_worker(cutpool *main, cutpool *worker, int32_t *catchup, detc
   if (!main->shared) return 0;
   return merge_locked(main->shared, main->merged, main->mergedtypes, worker->sep[0], worker->transfer[0],
                       worker->tsets[0], catchup, nullptr, clock);
+}
+
+void cut_pool_sync_start(const cutpool *main, const cutpool *worker, cutsyncpos *pos) {
+  pos->main = cut_set_count(cut_pool_merged_set(main));
+  pos->worker = cut_set_count(cut_pool_merged_set(worker));
+}
+
+int cut_pool_sync_worker(cutpool *main, cutpool *worker, cutsyncpos *pos, int32_t *sent, int32_t *received,
+                         detclock *clock) {
+  if (sent) *sent = 0;
+  if (received) *received = 0;
+  if (!main || !worker || main == worker || !main->shared || !worker->shared || worker->origin) return 0;
+  if (worker->nthreads < 1 || !worker->transfer[0] || !worker->tsets[0]) return 0;
+  cutpoolpart *msh = main->shared, *wsh = worker->shared;
+  cutset *mset = main->merged, *wset = worker->merged;
+  cut_part_lock lk(msh);
+  int st = 0;
+  int32_t nsent = 0, nrecv = 0;
+  // The main cuts the worker has not seen: those merged before this call
+  // (what the worker sends now comes back as its own).
+  const int32_t mend = mset->count;
+  for (int32_t j = pos->worker < 0 ? 0 : pos->worker; j < wset->count && !st; ++j) {
+    const int32_t p = wset->positions[j];
+    if (p < 0 || p >= wsh->count) return 1200;
+    cutrecord *r = &wsh->records[p];
+    if (r->length < 0) continue;
+    int32_t at = -1;
+    bool fresh = false;
+    st = merge_record(msh, mset, main->mergedtypes, r, &at, &fresh, clock);
+    nsent += fresh;
+  }
+  for (int32_t j = pos->main < 0 ? 0 : pos->main; j < mend && !st; ++j) {
+    const int32_t p = mset->positions[j];
+    if (p < 0 || p >= msh->count) return 1200;
+    cutrecord *r = &msh->records[p];
+    if (r->length < 0) continue;
+    int32_t at = -1;
+    bool fresh = false;
+    if ((st = merge_record(wsh, wset, worker->mergedtypes, r, &at, &fresh, clock)) || !fresh) continue;
+    ++nrecv;
+    int notstored = 0;
+    if ((st = cut_pool_part_insert(worker->transfer[0], &wsh->records[at], &notstored, nullptr, clock))) break;
+    if (!notstored) st = cut_set_append(worker->tsets[0], at);
+  }
+  if (st) return st;
+  pos->main = mset->count;
+  pos->worker = wset->count;
+  if (sent) *sent = nsent;
+  if (received) *received = nrecv;
+  return 0;
 }
 
 int cut_pool_add_violated(cutpoolpart *src, const double *x, int32_t maxcuts, int64_t maxnz, cutpool *pool,

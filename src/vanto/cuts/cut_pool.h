@@ -13,6 +13,8 @@
 #include "cuts/cut_part.h"
 
 struct vntenv;
+struct vntlp;
+struct mipstate;
 struct detclock;
 
 // A growable list of positions in one part.
@@ -83,6 +85,31 @@ int cut_pool_add_record(cutpool *pool, int32_t thread, cutrecord *rec, int *nots
                         detclock *clock);
 int cut_pool_merge_part(cutpool *pool, int32_t thread, int32_t *catchup, cutset *extra, detclock *clock);
 int cut_pool_merge_worker(cutpool *main, cutpool *worker, int32_t *catchup, detclock *clock);
+
+// The exchange of a branch-and-cut worker whose pool has a shared part of
+// its own (made with cut_pool_clone from the main pool, its LP carrying the
+// merged cuts as rows) with the main pool. `main` is how far the main
+// pool's merged cut set has been received, `worker` how far the worker's
+// own merged cut set has been sent.
+struct cutsyncpos {
+  int32_t main;
+  int32_t worker;
+};
+// Both positions at the ends of the two merged cut sets (right after the
+// clone).
+void cut_pool_sync_start(const cutpool *main, const cutpool *worker, cutsyncpos *pos);
+// The worker's merged cuts since pos->worker enter the main pool's shared
+// part and merged set (a cut the main pool has already is not repeated);
+// then the main pool's merged cuts since pos->main that the worker lacks
+// enter the worker's shared part, its merged set and its thread-0 transfer
+// part, from which cut_pool_add_to_lp makes them rows of the worker's LP.
+// Both positions then stand at the ends. Runs under the main shared part's
+// lock; the worker's pool is its caller's alone. The order of the cuts
+// follows the order of the calls only, so calls in a fixed order repeat.
+// *sent and *received (either may be null) count the cuts that were new to
+// the other side. 0, 1001, 1200 (a position outside its part).
+int cut_pool_sync_worker(cutpool *main, cutpool *worker, cutsyncpos *pos, int32_t *sent, int32_t *received,
+                         detclock *clock);
 int cut_pool_add_violated(cutpoolpart *src, const double *x, int32_t maxcuts, int64_t maxnz, cutpool *pool,
                           int32_t thread, double tol, int32_t *added, int64_t *addednz, detclock *clock);
 // Empties the shared part (under its lock) with the merged cut set and the
@@ -92,6 +119,16 @@ void cut_pool_empty(cutpool *pool, int32_t *count);
 // Installs the creation and release of the solver state's pools in the MIP
 // state's hooks (once; done while the library loads).
 void cut_install_state_hooks();
+
+// The cut exchange of branch-and-cut workers on state copies (the hooks of
+// mip/mip_cutloop.h): the main pools with cut_pool_sync_worker, the three
+// cut parts with cut_pool_part_sync, each when both states have it, in this
+// order; the first error ends it.
+struct mipcutsync;
+void cut_bc_sync_start(const mipstate *main, const mipstate *worker, mipcutsync *pos);
+int cut_bc_sync(vntenv *env, mipstate *main, mipstate *worker, mipcutsync *pos, int32_t *sent, int32_t *received);
+int cut_bc_to_lp(vntenv *env, mipstate *s, vntlp *nodelp);
+int cut_bc_catch_up(vntenv *env, mipstate *s, vntlp *nodelp, int32_t *from);
 
 // A node's local-cut list reads the pool's shared part.
 void cut_localcuts_set_part(cutset *list, cutpool *pool);

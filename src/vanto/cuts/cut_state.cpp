@@ -2,12 +2,15 @@
 // is set up, freed with the state. Installed in the state's hooks once,
 // while the library loads (from cut_pool.cpp, which every user of pools
 // links).
+#include <algorithm>
 #include <mutex>
 
 #include "base/env.h"
 #include "cuts/cut_enumcover.h"
 #include "cuts/cut_mcf.h"
+#include "cuts/cut_lp.h"
 #include "cuts/cut_pool.h"
+#include "mip/mip_cutloop.h"
 #include "mip/mip_state.h"
 #include "mip/mip_threadcopy.h"
 
@@ -47,8 +50,11 @@ int create_state_pools(vntenv *env, mipstate *s) {
 }
 
 // The pools and parts of a thread copy dst of src: copies of src's; with
-// link, the main pool shares src's shared part and cut set, the second pool
-// names src's as its origin. 0, 1001.
+// link, the second pool names src's as its origin and works on its shared
+// part. The main pool always keeps a shared part of its own: a worker's
+// node cuts enter its own LP at once and reach src's pool only through the
+// exchange (cut_pool_sync_worker), at points the worker loop fixes, so
+// that the order of the cut rows does not depend on timing. 0, 1001.
 int clone_state_pools(vntenv *env, mipstate *dst, mipstate *src, int link) {
   detclock *clock = env_clock(env);
   auto *smain = static_cast<cutpool *>(src->cutpool);
@@ -60,10 +66,7 @@ int clone_state_pools(vntenv *env, mipstate *dst, mipstate *src, int link) {
   if (!st && smain) st = cut_pool_clone(env, smain, &main);
   dst->cutpool = main;
   if (st) return st;
-  if (link) {
-    cut_pool_share(second, ssecond, 1);
-    cut_pool_share(main, smain, 0);
-  }
+  if (link) cut_pool_share(second, ssecond, 1);
   for (int k = 0; k < 3 && !st; ++k) {
     const auto *from = static_cast<const cutpoolpart *>(src->cutparts[k]);
     if (!from) continue;
@@ -82,6 +85,54 @@ void release_enumcover_slot(void *object, detclock *) {
 }
 
 }  // namespace
+
+void cut_bc_sync_start(const mipstate *main, const mipstate *worker, mipcutsync *pos) {
+  cutsyncpos p{};
+  cut_pool_sync_start(static_cast<const cutpool *>(main->cutpool), static_cast<const cutpool *>(worker->cutpool), &p);
+  pos->mainpos = p.main;
+  pos->workerpos = p.worker;
+  // The copy holds the live cuts of each part: the common prefix is the
+  // shorter of the two (a removed record in the main part shortens the copy).
+  for (int k = 0; k < 3; ++k) {
+    const auto *a = static_cast<const cutpoolpart *>(main->cutparts[k]);
+    const auto *b = static_cast<const cutpoolpart *>(worker->cutparts[k]);
+    pos->parts[k] = a && b ? std::min(a->count, b->count) : 0;
+  }
+}
+
+int cut_bc_sync(vntenv *env, mipstate *main, mipstate *worker, mipcutsync *pos, int32_t *sent, int32_t *received) {
+  if (sent) *sent = 0;
+  if (received) *received = 0;
+  if (!main || !worker || main == worker) return 0;
+  detclock *clock = env_clock(env);
+  auto *mp = static_cast<cutpool *>(main->cutpool);
+  auto *wp = static_cast<cutpool *>(worker->cutpool);
+  if (mp && wp) {
+    cutsyncpos p{pos->mainpos, pos->workerpos};
+    if (int st = cut_pool_sync_worker(mp, wp, &p, sent, received, clock)) return st;
+    pos->mainpos = p.main;
+    pos->workerpos = p.worker;
+  }
+  for (int k = 0; k < 3; ++k) {
+    auto *a = static_cast<cutpoolpart *>(main->cutparts[k]);
+    auto *b = static_cast<cutpoolpart *>(worker->cutparts[k]);
+    if (!a || !b) continue;
+    if (int st = cut_pool_part_sync(a, b, &pos->parts[k], clock)) return st;
+  }
+  return 0;
+}
+
+int cut_bc_to_lp(vntenv *env, mipstate *s, vntlp *nodelp) {
+  if (!s || !nodelp) return 0;
+  return cut_pool_add_to_lp(env, nodelp, static_cast<cutpool *>(s->cutpool), 0);
+}
+
+int cut_bc_catch_up(vntenv *env, mipstate *s, vntlp *nodelp, int32_t *from) {
+  auto *pool = s ? static_cast<cutpool *>(s->cutpool) : nullptr;
+  if (!pool || !nodelp) return 0;
+  if (int st = cut_pool_merge_part(pool, 0, from, nullptr, env_clock(env))) return st;
+  return cut_pool_add_to_lp(env, nodelp, pool, 0);
+}
 
 void cut_install_state_hooks() {
   static std::once_flag once;

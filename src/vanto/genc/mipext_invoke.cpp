@@ -4,6 +4,7 @@
 // callback behind the search's node release. Installed into the search
 // (mip/mip_usercb.h, mip/mip_node.h) once while the library loads.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -595,17 +596,21 @@ int hook_progress(vntenv *env, vntlp *lp, vntlp *nodelp, int callinfo) {
   if (!stop && callinfo && infoslot.func) {
     // From the informational callback only the progress queries and the
     // incumbent query answer (1804 for the rest, see env_check_handles).
+    // The mark is set and cleared under the callback lock (workers of a
+    // parallel search call one at a time) and read by other threads'
+    // handle checks, hence atomic.
     vntenv *root = env_root(env, nullptr);
-    const int was = root->in_info_callback;
-    root->in_info_callback = 1;
+    std::atomic_ref<int> mark(root->in_info_callback);
     env_lockguard g;
     env_lock(&g, env);
+    const int was = mark.load(std::memory_order_relaxed);
+    mark.store(1, std::memory_order_relaxed);
     const mipcbdata *outer = mipext_cb_swap_live(&cb);
     stop = reinterpret_cast<VNTCALLBACKFUNC>(infoslot.func)(env, &cb, VNT_CALLBACK_MIP, infoslot.handle);
     mip_cbdata_release(&cb);
     mipext_cb_swap_live(outer);
+    mark.store(was, std::memory_order_relaxed);
     env_unlock(&g);
-    root->in_info_callback = was;
   }
   mip_cbdata_release(&cb);
   return stop;

@@ -146,9 +146,8 @@ int mip_bc_worker_count(const vntenv *env, const vntlp *lp, int *mode) {
   *mode = -1;
   const mipsearchctx *ctx = lp && lp->mip ? lp->mip->searchctx : nullptr;
   if (!ctx || ctx->nthreads <= 1 || !env->member || (lp->companion && lp->companion->nodeqcp)) return 1;
-  // Several workers only when the user asked for threads (THREADS or the
-  // MIP thread count set): the default keeps one worker for now.
-  if (env->gen->THREADS <= 0 && param_get_intval(env, THR_PARAM_MIPTHREADS) <= 0) return 1;
+  // The MIP threads of the count rule (by default min(processors, 32), one
+  // with control callbacks), as far as the team has the members.
   const int n = int(std::min<int64_t>(ctx->nthreads, thr_team_spare(env) + 1));
   if (n > 1) *mode = ctx->parallel_mode == 1 ? 1 : -1;
   return n > 1 ? n : 1;

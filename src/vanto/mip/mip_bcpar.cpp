@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -38,10 +39,12 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_branchchild.h"
 #include "mip/mip_clone.h"
+#include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_nodepack.h"
+#include "mip/mip_pool.h"
 #include "mip/mip_road.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
@@ -83,6 +86,10 @@ struct bcworker {
   int status = 0;
   double synctime = 0.0;
   int stopreq = 0;  // a callback asked to stop (node processing)
+  // The cut exchange with the main state: positions and what it carried.
+  mipcutsync cutsync{};
+  int64_t cutsent = 0;
+  int64_t cutrecv = 0;
 };
 
 struct bcshared {
@@ -93,6 +100,7 @@ struct bcshared {
   mipsearchctx *mainctx = nullptr;
   int n = 0;
   int det = 0;
+  int popphase = 0;  // the caller's populate phase, in force in every worker
   std::atomic<int> stop{0};
   // Run mutex: start barrier, idle barrier and (opportunistic mode) every
   // access to the main tree and the main state.
@@ -116,6 +124,15 @@ struct bcshared {
 };
 
 // ---- small helpers ------------------------------------------------------------------
+
+std::mutex g_last_mu;
+mipbclastrun g_last{};
+void set_last_run(const mipbclastrun &r) {
+  std::lock_guard<std::mutex> g(g_last_mu);
+  const int64_t runs = g_last.runs + 1;
+  g_last = r;
+  g_last.runs = runs;
+}
 
 int64_t held_count(const mipnodeslots *h) {
   int64_t c = 0;
@@ -270,6 +287,26 @@ int release_held(bcworker *wk, mipworkctx *w, int status) {
   return status;
 }
 
+// The cut exchange with the main state, in turn (deterministic) or under
+// the run mutex: the worker's new cuts reach the main pool, the others'
+// wait in the worker's transfer part for cuts_to_lp.
+int sync_cuts(bcworker *wk) {
+  const mipcutloophooks *h = mip_cutloop_hooks();
+  if (!h->bc_sync) return 0;
+  int32_t sent = 0, received = 0;
+  const int st = h->bc_sync(wk->wenv, wk->sh->main, wk->wstate, &wk->cutsync, &sent, &received);
+  wk->cutsent += sent;
+  wk->cutrecv += received;
+  return st;
+}
+
+// The cuts received become rows of the worker's node LP (its own work, out
+// of turn).
+int cuts_to_lp(bcworker *wk) {
+  const mipcutloophooks *h = mip_cutloop_hooks();
+  return h->bc_to_lp ? h->bc_to_lp(wk->wenv, wk->wstate, wk->wnodelp) : 0;
+}
+
 void lock_run(bcshared *sh, bcworker *wk) {
   const double t0 = util_wall_time();
   pthread_mutex_lock(&sh->mu);
@@ -366,10 +403,12 @@ void det_loop(bcworker *wk) {
       // their nodes and read the main tracker. The distribution moves nodes
       // without changing the bound of all open work, which the last turn of
       // the previous pass, or the start, published.)
+      keep_status(&status, sync_cuts(wk));
       sh->wbound[size_t(i)] = own_bound(wk, &w.held);
     }
     turn_pass(wk);
     if (stop) break;
+    keep_status(&status, cuts_to_lp(wk));
     // Node processing, in parallel.
     const uint64_t t0 = clock->count;
     if (!status) keep_status(&status, run_batch(wk, &w, sh->batch));
@@ -384,6 +423,7 @@ void det_loop(bcworker *wk) {
     mip_state_delta(wk->wenv, sh->main, wk->wstate, wctx);
     keep_status(&status, mip_state_merge(wk->wenv, sh->lp, sh->main, wk->wstate, wctx, 1));
     keep_status(&status, move_all_to_main(wk));
+    keep_status(&status, sync_cuts(wk));
     if (log) keep_status(&status, mip_nodelog_worker_done(wk->wenv, log, wk->wstate, wk->wnodelp, wctx));
     sh->proctickstotal += used;
     const int64_t held = held_count(&w.held);
@@ -424,6 +464,7 @@ void opp_loop(bcworker *wk) {
     mipnodebatch b{};
     lock_run(sh, wk);
     keep_status(&status, mip_state_refresh(wk->wenv, wk->wlp, sh->main, wk->wstate, wctx, 1));
+    keep_status(&status, sync_cuts(wk));
     if (has_incumbent(wk->wstate) && wk->wenv->mip->h2114 == 0)
       mip_nodeslots_prune(wk->wenv, &w.held, wk->wstate, cutoff_of(wk->wstate));
     {
@@ -457,12 +498,14 @@ void opp_loop(bcworker *wk) {
     sh->wbound[size_t(i)] = own_bound(wk, &w.held);
     publish_bound(sh);
     unlock_run(sh);
+    keep_status(&status, cuts_to_lp(wk));
     if (!status) keep_status(&status, run_batch(wk, &w, b));
     lock_run(sh, wk);
     mip_state_delta(wk->wenv, sh->main, wk->wstate, wctx);
     keep_status(&status, mip_state_merge(wk->wenv, sh->lp, sh->main, wk->wstate, wctx, 1));
     const bool gave = !mip_tree_is_empty(mip_state_tree(wk->wstate));
     keep_status(&status, move_all_to_main(wk));
+    keep_status(&status, sync_cuts(wk));
     if (log) keep_status(&status, mip_nodelog_worker_done(wk->wenv, log, wk->wstate, wk->wnodelp, wctx));
     sh->wbound[size_t(i)] = held_bound(&w.held);
     publish_bound(sh);
@@ -488,6 +531,9 @@ int worker_task(vntenv *wenv, void *data) {
   auto *wk = static_cast<bcworker *>(data);
   bcshared *sh = wk->sh;
   mip_usercb_scope cbscope(wenv, sh->user);
+  // The populate phase is kept per thread and environment: without it the
+  // workers would never see the populate limit.
+  mip_populate_phase_scope phase(wenv, sh->popphase);
   // Start barrier: no worker begins before all have started.
   pthread_mutex_lock(&sh->mu);
   if (++sh->started >= sh->n) pthread_cond_broadcast(&sh->cv);
@@ -529,6 +575,7 @@ int worker_setup(bcshared *sh, bcworker *wk, vntenv *env, vntlp *lp, int64_t nex
   wk->wlp->pool = ownpool;
   if (!wk->wstate) return st ? st : 1001;
   wk->wmip->state = wk->wstate;
+  if (const mipcutloophooks *h = mip_cutloop_hooks(); h->bc_sync_start) h->bc_sync_start(main, wk->wstate, &wk->cutsync);
   mipsearchctx *c = wk->wmip->searchctx;
   c->node_stride = sh->n;
   c->next_node_number = nextnum + wk->index;
@@ -562,6 +609,11 @@ void worker_free(bcworker *wk) {
 
 }  // namespace
 
+mipbclastrun get_last_run() {
+  std::lock_guard<std::mutex> g(g_last_mu);
+  return g_last;
+}
+
 int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int n, int det) {
   (void)caller;
   mipdata *mip = lp->mip;
@@ -576,9 +628,15 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   sh.mainctx = ctx;
   sh.n = n;
   sh.det = det;
+  sh.popphase = mip_populate_phase(env);
   sh.nodes0 = main->nodes;
   sh.nempty = n;
   int status = 0;
+  // The main node LP carries the main pool's merged cuts as rows up to here;
+  // the cuts the workers bring join it at the end.
+  const mipcutloophooks *cuthooks = mip_cutloop_hooks();
+  mipcutsync mainpos{};
+  if (cuthooks->bc_sync_start) cuthooks->bc_sync_start(main, main, &mainpos);
   if (pthread_mutex_init(&sh.mu, nullptr) != 0) return 1234;
   if (pthread_cond_init(&sh.cv, nullptr) != 0) {
     pthread_mutex_destroy(&sh.mu);
@@ -772,6 +830,18 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     if (s > 0) status = s;
   }
   if (logworkers) mip_nodelog_workers_end(mainlog);
+  if (cuthooks->bc_catch_up && !is_error(status)) {
+    int32_t from = mainpos.mainpos;
+    keep_status(&status, cuthooks->bc_catch_up(env, main, lp->companion, &from));
+  }
+  {
+    mipbclastrun last{0, n, 0, 0};
+    for (const bcworker &wk : workers) {
+      last.cutssent += wk.cutsent;
+      last.cutsreceived += wk.cutrecv;
+    }
+    set_last_run(last);
+  }
   // Clean-up.
   for (bcworker &wk : workers) worker_free(&wk);
   if (det && sh.ring.events) thr_ring_destroy(&sh.ring, env_clock(env));
@@ -800,3 +870,5 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
 int mip_bc_run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int n, int det) {
   return mip_bcpar_detail::run_parallel(env, caller, lp, rootslot, n, det);
 }
+
+mipbclastrun mip_bc_last_run() { return mip_bcpar_detail::get_last_run(); }

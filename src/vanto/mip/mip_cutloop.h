@@ -11,6 +11,17 @@ struct vntlp;
 struct mipnode;
 struct mipstate;
 
+// Positions of the cut exchange between a branch-and-cut worker's state
+// and the main state: how far the main pool's merged cuts have reached the
+// worker, how far the worker's own have reached the main pool, and the
+// common prefixes of the three cut parts (purged cuts, user cuts, lazy
+// constraints).
+struct mipcutsync {
+  int32_t mainpos;
+  int32_t workerpos;
+  int32_t parts[3];
+};
+
 struct mipcutloophooks {
   // The root cut loop on the search problem lp (MIP data, solver state,
   // search context, node LP solved at the root) and the root node *root,
@@ -37,6 +48,19 @@ struct mipcutloophooks {
   void (*aux_families_off)(vntenv *env);
   // The lazy constraints in the lazy part of the state's pools.
   int32_t (*lazy_rows)(const mipstate *s);
+  // The cut exchange of branch and cut on several workers, each on a state
+  // copy whose main pool has a shared part of its own. bc_sync_start: the
+  // positions right after the copy. bc_sync: the worker's new cuts into the
+  // main state's pools, the main state's new cuts into the worker's (its
+  // thread-0 transfer part); *sent and *received count the cuts new to the
+  // other side; 0 or an error. bc_to_lp: the cuts waiting in the state's
+  // transfer part become rows of nodelp. bc_catch_up: the main pool's
+  // merged cuts from *from on become rows of nodelp (the main node LP after
+  // a run), *from moves to the end.
+  void (*bc_sync_start)(const mipstate *main, const mipstate *worker, mipcutsync *pos);
+  int (*bc_sync)(vntenv *env, mipstate *main, mipstate *worker, mipcutsync *pos, int32_t *sent, int32_t *received);
+  int (*bc_to_lp)(vntenv *env, mipstate *s, vntlp *nodelp);
+  int (*bc_catch_up)(vntenv *env, mipstate *s, vntlp *nodelp, int32_t *from);
 };
 void mip_install_cutloop_hooks(const mipcutloophooks *h);
 const mipcutloophooks *mip_cutloop_hooks();

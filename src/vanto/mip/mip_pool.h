@@ -218,6 +218,20 @@ class mip_pool_settings {
 // The populate phase (0 none, 1 or 2) of the optimization running on this
 // thread for env.
 int mip_populate_phase(const vntenv *env);
+// Puts the populate phase `phase` in force for env on this thread for the
+// scope's life (a branch-and-cut worker runs its caller's phase on a child
+// environment and a thread of its own); the previous phase comes back.
+class mip_populate_phase_scope {
+ public:
+  mip_populate_phase_scope(const vntenv *env, int phase);
+  ~mip_populate_phase_scope();
+  mip_populate_phase_scope(const mip_populate_phase_scope &) = delete;
+  mip_populate_phase_scope &operator=(const mip_populate_phase_scope &) = delete;
+
+ private:
+  const vntenv *prevenv_;
+  int prevphase_;
+};
 // Populate limit of the search stop test: 128 when a populate phase runs
 // and the search pool's solutions, replaced and inherited ones together
 // reach POPULATELIM; else 0.

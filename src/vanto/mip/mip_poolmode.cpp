@@ -23,6 +23,17 @@ thread_local int t_phase = 0;
 
 int mip_populate_phase(const vntenv *env) { return env && env == t_phase_env ? t_phase : 0; }
 
+mip_populate_phase_scope::mip_populate_phase_scope(const vntenv *env, int phase)
+    : prevenv_(t_phase_env), prevphase_(t_phase) {
+  t_phase_env = env;
+  t_phase = phase;
+}
+
+mip_populate_phase_scope::~mip_populate_phase_scope() {
+  t_phase_env = prevenv_;
+  t_phase = prevphase_;
+}
+
 mip_pool_settings::mip_pool_settings(vntenv *env, const vntlp *lp)
     : env_(env),
       intensity_(env->mip->SOLNPOOLINTENSITY),

@@ -150,12 +150,25 @@ void mip_worker_node_loop(vntenv *env, mipworker *w);
 // child environments, deterministic for PARALLELMODE 1, else
 // opportunistic; with one thread a single worker on the calling thread)
 int mip_bc_run_workers(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot);
-// The number of branch-and-cut workers of lp's search (1, or the MIP
-// threads when THREADS is set above 1 and the team has the members) and
-// the parallel mode they run in (1 deterministic, -1 opportunistic).
+// The number of branch-and-cut workers of lp's search (the MIP threads of
+// the thread-count rule, capped by the members of the calling team; 1 for a
+// node LP with quadratic constraints) and the parallel mode they run in (1
+// deterministic, -1 opportunistic).
 int mip_bc_worker_count(const vntenv *env, const vntlp *lp, int *mode);
 // The search with n > 1 workers (mip_bcpar.cpp); det 1 deterministic.
 int mip_bc_run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int n, int det);
+// What the last run on several workers in this process exchanged (for
+// tests and diagnostics): the number of such runs so far, the last one's
+// worker count, the cuts its workers gave the main pool that were new
+// there, and the cuts that reached a worker from the main pool (found by
+// another worker).
+struct mipbclastrun {
+  int64_t runs;
+  int32_t workers;
+  int64_t cutssent;
+  int64_t cutsreceived;
+};
+mipbclastrun mip_bc_last_run();
 // Entry after the root: makes the node tree and the packing layout when
 // they are missing and runs the workers. Nodes not processed stay in the
 // tree, so that a later call continues the search.

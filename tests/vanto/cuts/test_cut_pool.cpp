@@ -2,6 +2,7 @@
 // and after a purge, violated-cut re-offer with budgets, clone and share,
 // worker merges, emptying, and the cut-set operations with pack and unpack.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cut_testutil.h"
@@ -159,6 +160,76 @@ TEST_F(PoolTest, CloneShareAndWorkerMerge) {
   // Freeing the worker leaves the main pool's shared part alone.
   cut_pool_free(&pools.back(), nullptr);
   EXPECT_EQ(m->shared->count, 2);
+}
+
+// Two workers on copies of the main pool: what one finds reaches the main
+// pool and then the other (into its transfer part, for its LP), once; a
+// cut both found travels once; calls without news carry nothing.
+TEST_F(PoolTest, SyncWorkerCarriesCutsBetweenWorkers) {
+  cutpool *m = pool(1);
+  int32_t cm = 0;
+  ASSERT_EQ(add(m, 0, {2, {0, 4}, {1, -1}, 'L', 0}), 0);
+  ASSERT_EQ(cut_pool_merge_part(m, 0, &cm, nullptr, env_clock(env)), 0);
+  cutpool *w[2] = {};
+  cutsyncpos pos[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(cut_pool_clone(env, m, &w[k]), 0);
+    pools.push_back(w[k]);
+    cut_pool_sync_start(m, w[k], &pos[k]);
+    EXPECT_EQ(pos[k].main, 1);
+    EXPECT_EQ(pos[k].worker, 1);
+  }
+  auto sync = [&](int k, int32_t sent, int32_t received) {
+    SCOPED_TRACE("worker " + std::to_string(k));
+    int32_t s = -1, r = -1;
+    ASSERT_EQ(cut_pool_sync_worker(m, w[k], &pos[k], &s, &r, env_clock(env)), 0);
+    EXPECT_EQ(s, sent);
+    EXPECT_EQ(r, received);
+    EXPECT_EQ(pos[k].main, m->merged->count);
+    EXPECT_EQ(pos[k].worker, w[k]->merged->count);
+    expect_consistent(m);
+    expect_consistent(w[k]);
+  };
+  // Worker 0 finds a cut (merged into its own pool, as node processing does).
+  int32_t c0 = w[0]->merged->count;
+  ASSERT_EQ(add(w[0], 0, {5, {1}, {1}, 'L', 0}), 0);
+  ASSERT_EQ(cut_pool_merge_part(w[0], 0, &c0, nullptr, env_clock(env)), 0);
+  cut_pool_part_clear(w[0]->transfer[0]);  // its LP took the row
+  cut_set_clear(w[0]->tsets[0]);
+  sync(0, 1, 0);
+  EXPECT_EQ(m->merged->count, 2);
+  EXPECT_EQ(m->mergedtypes[5], 1);
+  EXPECT_EQ(w[0]->transfer[0]->count, 0);
+  // Worker 1 found the same cut scaled and one of its own: only the new one
+  // goes to the main pool, and nothing comes back that it has.
+  int32_t c1 = w[1]->merged->count;
+  ASSERT_EQ(add(w[1], 0, {5, {1}, {3}, 'L', 0}), 0);
+  ASSERT_EQ(add(w[1], 0, {4, {2, 3}, {1, 1}, 'L', 1}), 0);
+  ASSERT_EQ(cut_pool_merge_part(w[1], 0, &c1, nullptr, env_clock(env)), 0);
+  cut_pool_part_clear(w[1]->transfer[0]);
+  cut_set_clear(w[1]->tsets[0]);
+  sync(1, 1, 0);
+  EXPECT_EQ(m->merged->count, 3);
+  EXPECT_EQ(m->mergedtypes[5], 1);
+  EXPECT_EQ(m->mergedtypes[4], 1);
+  // Worker 0 receives worker 1's cut, ready for its LP.
+  sync(0, 0, 1);
+  ASSERT_EQ(w[0]->transfer[0]->count, 1);
+  EXPECT_EQ(w[0]->transfer[0]->records[0].type, 4);
+  EXPECT_EQ(positions(w[0]->tsets[0]), (std::vector<int32_t>{2}));
+  EXPECT_EQ(w[0]->merged->count, 3);
+  // Nothing new anywhere: nothing moves.
+  sync(0, 0, 0);
+  sync(1, 0, 0);
+  EXPECT_EQ(m->merged->count, 3);
+  // The main pool itself, or a pool without a shared part of its own, is
+  // no worker: no exchange.
+  int32_t s = -1, r = -1;
+  EXPECT_EQ(cut_pool_sync_worker(m, m, &pos[0], &s, &r, env_clock(env)), 0);
+  EXPECT_EQ(s + r, 0);
+  cut_pool_share(w[1], m, 0);
+  EXPECT_EQ(cut_pool_sync_worker(m, w[1], &pos[1], &s, &r, env_clock(env)), 0);
+  EXPECT_EQ(s + r, 0);
 }
 
 TEST_F(PoolTest, EmptyClearsEverything) {

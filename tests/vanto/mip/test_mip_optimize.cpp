@@ -250,6 +250,8 @@ TEST_F(MipOpt, SettingsReadBackUnchanged) {
 // A proven result is returned again without a search; a change of the
 // model solves afresh.
 TEST_F(MipOpt, FinalStatusIsKeptUntilTheModelChanges) {
+  // One thread: the banner checked below is that of a one-thread search.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   std::mt19937 g(3);
   const Milp m = knapsack(g);
   ASSERT_NO_FATAL_FAILURE(load(m));

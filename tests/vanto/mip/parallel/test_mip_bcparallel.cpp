@@ -21,6 +21,7 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "mip/mip_pointcheck.h"
+#include "mip/mip_search.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 
@@ -116,6 +117,8 @@ struct outcome {
   std::map<int, std::vector<double>> incumbents;
   std::string log;
   std::vector<std::string> badincumbent;
+  // The cut exchange of the solve's run on several workers (runs 0: none).
+  mipbclastrun exchange{};
 };
 
 struct incctx {
@@ -162,7 +165,16 @@ struct settings {
   bool incumbentcb = true;
   bool log = false;
   VNTCALLBACKFUNC mipcb = nullptr;
+  // Covers, MIR and flow covers aggressive: the workers separate at nodes.
+  bool nodecuts = false;
 };
+
+// Node cuts from the workers: aggressive cover, MIR and flow-cover cuts.
+void set_node_cuts(VNTENVptr env) {
+  VNTsetintparam(env, VNT_PARAM_COVERS, 2);
+  VNTsetintparam(env, VNT_PARAM_MIRCUTS, 2);
+  VNTsetintparam(env, VNT_PARAM_FLOWCOVERS, 2);
+}
 
 outcome solve(const model &d, const settings &s) {
   outcome o;
@@ -175,6 +187,7 @@ outcome solve(const model &d, const settings &s) {
   VNTsetintparam(env, VNT_PARAM_PARALLELMODE, s.mode);
   VNTsetintparam(env, VNT_PARAM_CLONELOG, -1);
   if (s.nodelim >= 0) VNTsetintparam(env, VNT_PARAM_NODELIM, int(s.nodelim));
+  if (s.nodecuts) set_node_cuts(env);
   std::FILE *logf = nullptr;
   if (s.log) {
     logf = std::tmpfile();
@@ -189,7 +202,9 @@ outcome solve(const model &d, const settings &s) {
                       d.cnt.data(), d.ind.data(), d.val.data(), d.lb.data(), d.ub.data(), nullptr),
             0);
   EXPECT_EQ(VNTcopyctype(env, lp, d.ctype.data()), 0);
+  const int64_t runs = mip_bc_last_run().runs;
   o.status = VNTmipopt(env, lp);
+  if (mip_bc_last_run().runs != runs) o.exchange = mip_bc_last_run();
   o.mipstat = VNTgetstat(env, lp);
   o.x.assign(size_t(d.n), 0.0);
   if (VNTgetobjval(env, lp, &o.obj) != 0) o.obj = NAN;
@@ -253,6 +268,153 @@ TEST_P(BcParallel, DeterministicRunsRepeat) {
     EXPECT_EQ(mask_times(a.log), mask_times(b.log));
     EXPECT_FALSE(a.log.empty());
   }
+}
+
+// Workers that separate cuts at nodes give them to the main pool and, in
+// deterministic mode, get the others' (on 4 threads each cut reaches more
+// than one worker); the optimum stays that of one thread and deterministic
+// runs with the exchange still repeat exactly.
+TEST_P(BcParallel, WorkersExchangeNodeCuts) {
+  const model d = make_model(GetParam(), 40, 5);
+  settings one{1, 0};
+  one.nodecuts = true;
+  const outcome ref = solve(d, one);
+  ASSERT_EQ(ref.mipstat, VNTMIP_OPTIMAL);
+  for (int t : worker_counts()) {
+    for (int mode : {1, -1}) {
+      SCOPED_TRACE("threads " + std::to_string(t) + " mode " + std::to_string(mode));
+      settings s{t, mode};
+      s.nodecuts = true;
+      s.log = mode == 1;
+      const outcome a = solve(d, s);
+      ASSERT_EQ(a.status, 0);
+      EXPECT_TRUE(a.mipstat == VNTMIP_OPTIMAL || a.mipstat == 102) << a.mipstat;
+      EXPECT_NEAR(a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj)));
+      EXPECT_TRUE(feasible(d, a.x, a.obj));
+      EXPECT_TRUE(a.badincumbent.empty()) << a.badincumbent.front();
+      EXPECT_EQ(a.exchange.workers, t);
+      EXPECT_GT(a.exchange.cutssent, 0);
+      // (which worker finds what is a matter of timing in opportunistic mode)
+      if (mode != 1) continue;
+      EXPECT_GT(a.exchange.cutsreceived, 0);
+      if (t > 2) {
+        EXPECT_GT(a.exchange.cutsreceived, a.exchange.cutssent);
+      }
+      const outcome b = solve(d, s);
+      EXPECT_EQ(a.nodes, b.nodes);
+      EXPECT_EQ(a.iters, b.iters);
+      EXPECT_EQ(a.ticks, b.ticks);
+      EXPECT_EQ(a.incumbents, b.incumbents);
+      EXPECT_EQ(a.exchange.cutssent, b.exchange.cutssent);
+      EXPECT_EQ(a.exchange.cutsreceived, b.exchange.cutsreceived);
+      EXPECT_EQ(mask_times(a.log), mask_times(b.log));
+    }
+  }
+}
+
+// Lazy constraints on several workers: a violated one enters the LP of the
+// worker that found it (and the others' through the exchange), so the
+// optimum is that of the model with every row, and the point satisfies the
+// rows given as lazy constraints.
+TEST(BcParallelLazy, LazyRowsHoldOnSeveralThreads) {
+  if (worker_counts().empty()) GTEST_SKIP() << "one core";
+  const model d = make_model(2, 30, 4);
+  const outcome ref = solve(d, settings{1, 0});
+  ASSERT_EQ(ref.mipstat, VNTMIP_OPTIMAL);
+  // The model without its last two rows; they come back as lazy constraints.
+  const int kept = d.m - 2;
+  std::vector<int> beg, cnt, ind;
+  std::vector<double> val;
+  std::vector<std::vector<std::pair<int, double>>> lazyrows(2);
+  for (int j = 0; j < d.n; ++j) {
+    beg.push_back(int(ind.size()));
+    for (int k = d.beg[size_t(j)]; k < d.beg[size_t(j)] + d.cnt[size_t(j)]; ++k) {
+      const int i = d.ind[size_t(k)];
+      if (i < kept) {
+        ind.push_back(i);
+        val.push_back(d.val[size_t(k)]);
+      } else {
+        lazyrows[size_t(i - kept)].push_back({j, d.val[size_t(k)]});
+      }
+    }
+    cnt.push_back(int(ind.size()) - beg.back());
+  }
+  std::vector<int> lbeg, lind;
+  std::vector<double> lval, lrhs;
+  std::vector<char> lsense;
+  for (int r = 0; r < 2; ++r) {
+    lbeg.push_back(int(lind.size()));
+    for (auto [j, a] : lazyrows[size_t(r)]) {
+      lind.push_back(j);
+      lval.push_back(a);
+    }
+    lrhs.push_back(d.rhs[size_t(kept + r)]);
+    lsense.push_back('L');
+  }
+  for (int t : {1, worker_counts().front()}) {
+    for (int mode : {1, -1}) {
+      SCOPED_TRACE("threads " + std::to_string(t) + " mode " + std::to_string(mode));
+      int st = 0;
+      VNTENVptr env = VNTopenVANTO(&st);
+      VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+      VNTsetintparam(env, VNT_PARAM_THREADS, t);
+      VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode);
+      VNTLPptr lp = VNTcreateprob(env, &st, "lazy");
+      ASSERT_EQ(VNTcopylp(env, lp, d.n, kept, VNT_MAX, d.obj.data(), d.rhs.data(), d.sense.data(), beg.data(),
+                          cnt.data(), ind.data(), val.data(), d.lb.data(), d.ub.data(), nullptr),
+                0);
+      ASSERT_EQ(VNTcopyctype(env, lp, d.ctype.data()), 0);
+      ASSERT_EQ(VNTaddlazyconstraints(env, lp, 2, int(lind.size()), lrhs.data(), lsense.data(), lbeg.data(),
+                                      lind.data(), lval.data(), nullptr),
+                0);
+      const int64_t runs = mip_bc_last_run().runs;
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      if (t > 1) {
+        EXPECT_NE(mip_bc_last_run().runs, runs) << "no run on several workers";
+      }
+      EXPECT_TRUE(VNTgetstat(env, lp) == VNTMIP_OPTIMAL || VNTgetstat(env, lp) == 102) << VNTgetstat(env, lp);
+      double obj = 0;
+      std::vector<double> x(size_t(d.n));
+      ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, d.n - 1), 0);
+      EXPECT_NEAR(obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj)));
+      EXPECT_TRUE(feasible(d, x, obj));
+      VNTfreeprob(env, &lp);
+      VNTcloseVANTO(&env);
+    }
+  }
+}
+
+// Without thread settings the search runs on min(processors, 32) workers in
+// deterministic mode and repeats exactly; a control callback keeps it on
+// one thread.
+TEST(BcParallelDefault, DefaultThreadsRunDeterministicWorkers) {
+  if (worker_counts().empty()) GTEST_SKIP() << "one core";
+  int st = 0;
+  VNTENVptr probe = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  const int cores = VNTEgetmaxthreads(probe);  // min(available processors, 32)
+  VNTcloseVANTO(&probe);
+  if (cores < 2) GTEST_SKIP() << "one available processor";
+  const model d = make_model(2, 30, 4);
+  settings s{0, 0};
+  s.log = true;
+  s.incumbentcb = false;
+  const outcome a = solve(d, s), b = solve(d, s);
+  ASSERT_EQ(a.status, 0);
+  EXPECT_EQ(a.exchange.workers, cores);
+  EXPECT_NE(a.log.find("Parallel mode: deterministic, using up to " + std::to_string(cores) + " threads.\n"),
+            std::string::npos)
+      << a.log;
+  EXPECT_EQ(a.nodes, b.nodes);
+  EXPECT_EQ(a.iters, b.iters);
+  EXPECT_EQ(a.ticks, b.ticks);
+  EXPECT_EQ(mask_times(a.log), mask_times(b.log));
+  s.incumbentcb = true;
+  const outcome c = solve(d, s);
+  EXPECT_EQ(c.exchange.runs, 0);
+  EXPECT_NE(c.log.find("Parallel mode: none, using 1 thread.\n"), std::string::npos) << c.log;
+  EXPECT_NEAR(c.obj, a.obj, 1e-6 * (1 + std::fabs(a.obj)));
 }
 
 // ---- messages, clone logs, errors in a worker -----------------------------------------
@@ -418,8 +580,9 @@ TEST(BcParallelStop, RestartFromTheSearchKeepsTheOptimum) {
   EXPECT_GT(restarted, 0);
 }
 
-// Populate on several workers: the workers' solutions reach the pool, every
-// pool member is feasible, and the best one is the optimum.
+// Populate on several workers: the workers' solutions reach the pool, the
+// search stops at the populate limit, every pool member is feasible, and
+// the best one is the optimum.
 TEST(BcParallelPool, PopulateCollectsFeasibleSolutions) {
   if (worker_counts().empty()) GTEST_SKIP() << "one core";
   const model d = make_model(3, 20, 3);
@@ -437,6 +600,8 @@ TEST(BcParallelPool, PopulateCollectsFeasibleSolutions) {
               d.ind.data(), d.val.data(), d.lb.data(), d.ub.data(), nullptr);
     VNTcopyctype(env, lp, d.ctype.data());
     ASSERT_EQ(VNTpopulate(env, lp), 0);
+    // The workers see the populate limit (the model has many more points).
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_POPULATESOL_LIM);
     const int k = VNTgetsolnpoolnumsolns(env, lp);
     EXPECT_GE(k, 5);
     double best = -1e75;
@@ -581,6 +746,69 @@ TEST_P(BcParallelMiplib, PublishedOptimumOnSeveralThreads) {
     }
   }
 }
+
+// Deterministic runs with node cuts on 2 and 4 threads, each twice: the
+// workers exchange cuts, and node counts, iteration counts, tick counts and
+// the exchange itself repeat exactly; the optimum is the published one.
+class BcParallelMiplibRepeat : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(BcParallelMiplibRepeat, DeterministicRunsWithCutExchangeRepeat) {
+  const std::string dir = vanto_data_dir();
+  const std::string file = dir + "/miplib/" + GetParam() + ".mps";
+  if (dir.empty() || !std::ifstream(file)) GTEST_SKIP() << "MIPLIB data not found (VANTO_TEST_DATA_DIR)";
+  const auto optima = miplib_optima(dir);
+  const auto it = optima.find(GetParam());
+  if (it == optima.end()) GTEST_SKIP() << "no optimum listed for " << GetParam();
+  struct run {
+    int stat = 0, nodes = 0, iters = 0;
+    uint64_t ticks = 0;
+    double obj = 0;
+    mipbclastrun exchange{};
+  };
+  auto solve_file = [&](int t) {
+    run r;
+    int st = 0;
+    VNTENVptr env = VNTopenVANTO(&st);
+    EXPECT_EQ(st, 0);
+    VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+    VNTsetintparam(env, VNT_PARAM_THREADS, t);
+    VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1);
+    VNTsetintparam(env, VNT_PARAM_CLONELOG, -1);
+    set_node_cuts(env);
+    VNTLPptr lp = VNTcreateprob(env, &st, GetParam());
+    EXPECT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+    const int64_t runs = mip_bc_last_run().runs;
+    EXPECT_EQ(VNTmipopt(env, lp), 0);
+    if (mip_bc_last_run().runs != runs) r.exchange = mip_bc_last_run();
+    r.stat = VNTgetstat(env, lp);
+    VNTgetobjval(env, lp, &r.obj);
+    r.nodes = VNTgetnodecnt(env, lp);
+    r.iters = VNTgetmipitcnt(env, lp);
+    r.ticks = env_clock(reinterpret_cast<vntenv *>(env))->count;
+    VNTfreeprob(env, &lp);
+    VNTcloseVANTO(&env);
+    return r;
+  };
+  for (int t : worker_counts()) {
+    SCOPED_TRACE(std::string(GetParam()) + " threads " + std::to_string(t));
+    const run a = solve_file(t), b = solve_file(t);
+    EXPECT_TRUE(a.stat == VNTMIP_OPTIMAL || a.stat == 102) << a.stat;
+    EXPECT_NEAR(a.obj, it->second, 1e-4 * (1 + std::fabs(it->second)));
+    EXPECT_EQ(a.exchange.workers, t);
+    EXPECT_GT(a.exchange.cutssent, 0);
+    EXPECT_GT(a.exchange.cutsreceived, 0);
+    EXPECT_EQ(a.stat, b.stat);
+    EXPECT_EQ(a.obj, b.obj);
+    EXPECT_EQ(a.nodes, b.nodes);
+    EXPECT_EQ(a.iters, b.iters);
+    EXPECT_EQ(a.ticks, b.ticks);
+    EXPECT_EQ(a.exchange.cutssent, b.exchange.cutssent);
+    EXPECT_EQ(a.exchange.cutsreceived, b.exchange.cutsreceived);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Set, BcParallelMiplibRepeat,
+                         ::testing::Values("p0201", "p0282", "fixnet6", "bell5", "dcmulti", "rgn", "pp08a"));
 
 INSTANTIATE_TEST_SUITE_P(Set, BcParallelMiplib,
                          ::testing::Values("p0033", "p0201", "p0282", "stein27", "misc03", "fixnet6", "egout",
