@@ -336,8 +336,9 @@ mipworkctx make_workctx(bcworker *wk) {
 int run_batch(bcworker *wk, mipworkctx *w, const mipnodebatch &b) {
   w->batch = b;
   w->stop = 0;
-  // 202 (a restart check is due) is decided by worker 0 at the end of the
-  // pass; -5 (look again) is no status.
+  // 202 (a restart check is due) is decided at the end of the pass (by
+  // worker 0 in deterministic mode, by the worker itself in opportunistic
+  // mode); -5 (look again) is no status.
   int st = mip_node_process(wk->wenv, w);
   if (st == 202 || st == -5) st = 0;
   if (w->stop) wk->stopreq = 1;
@@ -509,7 +510,10 @@ void opp_loop(bcworker *wk) {
     if (log) keep_status(&status, mip_nodelog_worker_done(wk->wenv, log, wk->wstate, wk->wnodelp, wctx));
     sh->wbound[size_t(i)] = held_bound(&w.held);
     publish_bound(sh);
-    if (i == 0 && !status && !sh->status) keep_status(&status, restart_check(wk, &w.held));
+    // The restart decision, by whichever worker ends a batch: a worker
+    // whose nodes wait for it (a check is due) would otherwise spin while
+    // worker 0 sits idle at the barrier.
+    if (!status && !sh->status) keep_status(&status, restart_check(wk, &w.held));
     keep_status(&sh->status, status);
     if (!sh->status) keep_status(&sh->status, main_stop_test(wk));
     if (sh->status || wk->stopreq) sh->stop.store(1, std::memory_order_release);

@@ -552,8 +552,9 @@ TEST(BcParallelStop, TimeLimitEndsCleanly) {
   }
 }
 
-// A restart asked for by the search (worker 0's decision) presolves again
-// and keeps the optimum of one thread.
+// A restart asked for by the search (worker 0's decision in deterministic
+// mode, any worker's in opportunistic mode) presolves again and keeps the
+// optimum of one thread.
 TEST(BcParallelStop, RestartFromTheSearchKeepsTheOptimum) {
   if (worker_counts().empty()) GTEST_SKIP() << "one core";
   int restarted = 0;
@@ -572,7 +573,10 @@ TEST(BcParallelStop, RestartFromTheSearchKeepsTheOptimum) {
         VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2);
       });
       EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(r.mipstat, VNTMIP_OPTIMAL);
+      // (an opportunistic run may end with an open node whose bound lies
+      // within the absolute gap below the incumbent: 102)
+      if (mode == 1) EXPECT_EQ(r.mipstat, VNTMIP_OPTIMAL);
+      else EXPECT_TRUE(r.mipstat == VNTMIP_OPTIMAL || r.mipstat == 102) << r.mipstat;
       if (r.results.find("\nRepeating presolve.\n") != std::string::npos) ++restarted;
       EXPECT_NEAR(r.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj)));
     }
