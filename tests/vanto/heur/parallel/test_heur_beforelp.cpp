@@ -28,6 +28,7 @@
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
+#include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -301,7 +302,9 @@ TEST_F(HeurFeasSub, NodeLpKindsWorkWithIndicatorConstraints) {
     const int lind = 1;
     const double lval = 1;
     ASSERT_EQ(VNTaddindconstr(env, lp, 0, 0, 1, 2.0, 'L', &lind, &lval, "ind"), 0);
-    // The search works on the problem's internal set of indicators.
+    // The search works on the problem's internal set of indicators, made
+    // from the problem with its pending additions merged.
+    ASSERT_EQ(prob_cache_flush(env, lp), 0);
     ASSERT_EQ(ind_prepare_set(env, lp), 0);
     VNTLPptr owner = VNTcloneprob(env, lp, &st);
     ASSERT_NE(owner, nullptr);
