@@ -103,6 +103,41 @@ void env_inherit_start(vntenv *child, const vntenv *parent) {
   child->limits->startticks = parent->limits->startticks;
 }
 
+void env_limits_to_member(vntenv *env, uint64_t outer, uint64_t member, int32_t shift) {
+  if (!env) return;
+  const unsigned sh = unsigned(shift) & 63u;
+  for (limitframe *f = env->limits; f; f = f->enclosing) {
+    if (f->ticklimit != LIMIT_NONE_TICKS) {
+      // (rounded up: the member's run is allowed what is left, not less)
+      const uint64_t left = f->ticklimit > outer ? f->ticklimit - outer : 0;
+      const uint64_t units = sh ? (left >> sh) + ((left & ((uint64_t(1) << sh) - 1)) != 0) : left;
+      f->ticklimit = sat_add(member, units);
+      if (f->ticklimit == LIMIT_NONE_TICKS) f->ticklimit = LIMIT_NONE_TICKS - 1;
+    }
+    // The time is read again at the member's first check.
+    f->lastticks = f->nextcheck = member;
+  }
+}
+
+void env_limits_from_member(vntenv *env, uint64_t outer, uint64_t member, int32_t shift) {
+  if (!env) return;
+  const unsigned sh = unsigned(shift) & 63u;
+  for (limitframe *f = env->limits; f; f = f->enclosing) {
+    if (f->ticklimit != LIMIT_NONE_TICKS) {
+      if (f->ticklimit >= member) {
+        const uint64_t left = f->ticklimit - member;
+        const uint64_t ticks = sh && left > (UINT64_MAX >> sh) ? UINT64_MAX : left << sh;
+        f->ticklimit = std::min(sat_add(outer, ticks), LIMIT_NONE_TICKS - 1);
+      } else {
+        const uint64_t over = member - f->ticklimit;
+        const uint64_t ticks = sh && over > (UINT64_MAX >> sh) ? UINT64_MAX : over << sh;
+        f->ticklimit = outer > ticks ? outer - ticks : 0;
+      }
+    }
+    f->lastticks = f->nextcheck = outer;
+  }
+}
+
 void env_set_time_limit(vntenv *env, double seconds) {
   if (env && env->limits) env->limits->deadline = env->limits->starttime + seconds;
 }

@@ -55,6 +55,16 @@ void env_restart_limits(vntenv *env, double timelimit, double dettimelimit, uint
 // parent's top frame into the child's top frame.
 void env_inherit_limits(vntenv *child, const vntenv *parent);
 void env_inherit_start(vntenv *child, const vntenv *parent);
+// Tick limits are absolute counts of the clock that work is charged to. A
+// thread team run counts on its first member's clock, which starts afresh;
+// its ticks go to the caller's clock (in units of 1 << shift) when it ends.
+// env_limits_to_member moves the tick limits of the frames in place from
+// the caller's clock (reading `outer`) to the member's (reading `member`),
+// keeping what is left of each budget; env_limits_from_member moves them
+// back once the caller's clock has been charged (reading `outer`) while the
+// member's reads `member`, keeping what is left (or overrun).
+void env_limits_to_member(vntenv *env, uint64_t outer, uint64_t member, int32_t shift);
+void env_limits_from_member(vntenv *env, uint64_t outer, uint64_t member, int32_t shift);
 void env_set_time_limit(vntenv *env, double seconds);
 // As env_set_time_limit, but never beyond the enclosing frame's deadline
 // (for a limit that goes back up after a tighter one was set).

@@ -206,10 +206,6 @@ mipauxrootrec *mip_auxroot_start(vntenv *env, vntlp *lp, mipstate *state, mipsea
   const mipcutloophooks *ch = mip_cutloop_hooks();
   if (ctx->cb_lazy || !ch || !ch->lazy_rows || ch->lazy_rows(state) > 0) return nullptr;
   if (!state->incumbent || !state->bestbd) return nullptr;
-  // Only an explicit AUXROOTTHREADS starts the task: with the automatic
-  // setting the root keeps its spare threads for the search (a search
-  // under a deterministic tick limit overran it with the task on).
-  if (env->mip->AUXROOTTHREADS <= 0) return nullptr;
   const int n = mip_auxroot_count(env, lp, env->mip->SUBALG, 0);
   if (n <= 0) return nullptr;
   // 4. Conditions of the settings (tested before anything is made: they

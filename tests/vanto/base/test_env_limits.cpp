@@ -4,6 +4,7 @@
 #include "base/env.h"
 #include "base/env_limits.h"
 #include "base/mem.h"
+#include "base/mt/thr.h"
 #include "base/util_timer.h"
 #include "vanto/vanto.h"
 
@@ -169,6 +170,37 @@ TEST_F(Limits, ClockExchangeDoesNotWrapTheTickCount) {
   EXPECT_EQ(env_check_abort(env), 0);
   EXPECT_EQ(f->accticks, 0u);
   EXPECT_EQ(f->nextcheck, env_clock(env)->count);
+}
+
+// A team run counts on its first member's clock, which starts afresh: the
+// budget left on the caller's clock is what the team may use (an enclosing
+// frame's limit read against the member's count gave it a budget anew), and
+// the caller's frame keeps its limit after the run.
+TEST_F(Limits, TickBudgetLeftHoldsInsideATeamRun) {
+  env_charge(env, uint64_t(5) << 20);
+  ASSERT_EQ(env_push_limits_with(env, 1e75, 1.0), 0);
+  const uint64_t limit = env_get_tick_limit(env);
+  env_charge(env, 1000);
+  struct probe {
+    uint64_t left = 0;
+    int before = -1, after = -1;
+  } p;
+  auto fn = [](vntenv *e, void *d) -> int {
+    auto *q = static_cast<probe *>(d);
+    q->left = env_get_tick_limit(e) - env_clock(e)->count;
+    q->before = env_check_ticks(e);
+    env_charge(e, q->left);
+    q->after = env_check_ticks(e);
+    return 0;
+  };
+  ASSERT_EQ(thr_run_team(env, &p, fn, 2, 1, 0), 0);
+  EXPECT_EQ(p.left, DETCLOCK_UNIT - 1000);
+  EXPECT_EQ(p.before, 0);
+  EXPECT_EQ(p.after, ABORT_DETTIME_LIMIT);
+  EXPECT_EQ(env_get_tick_limit(env), limit);
+  EXPECT_EQ(env_clock(env)->count, limit);
+  EXPECT_EQ(env_check_ticks(env), ABORT_DETTIME_LIMIT);
+  env_pop_limits(env);
 }
 
 TEST_F(Limits, TerminateOnTheParentStopsTheChild) {

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "base/env.h"
+#include "base/env_limits.h"
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
@@ -120,12 +121,17 @@ void thr_root_entry(mtmember *m, void *d) {
   env->ticks->current = mt_member_clock(m);
   host_call(env, other, true);
   const uint64_t start = mt_count(m);
+  // The limit frames in place count on the caller's clock: while the team
+  // runs they count on the member's (the dummy clock is never read).
+  const bool rebase = saved && !detclock_is_dummy(saved);
+  if (rebase) env_limits_to_member(env, mt_count_of(saved), start, saved->shift);
   rec->result = rec->fn(env, rec->data);
   const uint64_t end = mt_count_of(env_clock(env));
   if (saved) {
     const uint64_t add = (end - start) << (unsigned(saved->shift) & 63u);
     std::atomic_ref<uint64_t>(saved->count).fetch_add(add, std::memory_order_relaxed);
   }
+  if (rebase) env_limits_from_member(env, mt_count_of(saved), end, saved->shift);
   host_call(env, other, false);
   env->ticks->current = saved;
   env->member = nullptr;

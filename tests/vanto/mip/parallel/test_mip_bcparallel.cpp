@@ -174,6 +174,8 @@ void set_node_cuts(VNTENVptr env) {
   VNTsetintparam(env, VNT_PARAM_COVERS, 2);
   VNTsetintparam(env, VNT_PARAM_MIRCUTS, 2);
   VNTsetintparam(env, VNT_PARAM_FLOWCOVERS, 2);
+  // Node cuts need a tree search: no auxiliary root search deciding the model.
+  VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1);
 }
 
 outcome solve(const model &d, const settings &s) {
