@@ -191,12 +191,7 @@ int ended_infeasible(rootloop &r) {
 }
 
 int stop_test(rootloop &r) {
-  mipworkctx w{};
-  w.lp = r.lp;
-  w.nodelp = r.nodelp;
-  w.state = r.state;
-  w.itstart = r.ctx->lp.itstart;
-  w.nodestart = r.ctx->nodes_at_start;
+  mipworkctx w = mip_workctx_make(r.lp, r.nodelp, r.state, r.ctx);
   const int st = mip_search_stop_test(r.env, &w);
   return st == -5 ? 0 : st;
 }

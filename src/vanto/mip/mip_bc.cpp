@@ -102,12 +102,7 @@ void mip_worker_node_loop(vntenv *env, mipworker *wk) {
     wk->status = 0;
     return;
   }
-  mipworkctx w{};
-  w.lp = lp;
-  w.nodelp = lp->companion;
-  w.state = state;
-  w.itstart = ctx->lp.itstart;
-  w.nodestart = ctx->nodes_at_start;
+  mipworkctx w = mip_workctx_make(lp, lp->companion, state, ctx);
   mip_nodeslots_reset(&w.held, wk->node);
   // A node still unpacked describes the node LP as it is (the root).
   w.loaded = wk->node && wk->node->state != 'T';

@@ -236,12 +236,7 @@ double own_bound(bcworker *wk, const mipnodeslots *held) {
 // gap, the abort test. Run under the run mutex or in the last turn.
 int main_stop_test(bcworker *wk) {
   bcshared *sh = wk->sh;
-  mipworkctx w{};
-  w.lp = sh->lp;
-  w.nodelp = sh->lp->companion;
-  w.state = sh->main;
-  w.itstart = sh->mainctx->lp.itstart;
-  w.nodestart = sh->mainctx->nodes_at_start;
+  mipworkctx w = mip_workctx_make(sh->lp, sh->lp->companion, sh->main, sh->mainctx);
   const int st = mip_search_stop_test(wk->wenv, &w);
   return st == -5 ? 0 : st;
 }
@@ -321,17 +316,7 @@ void turn_wait(bcworker *wk) {
 }
 void turn_pass(bcworker *wk) { thr_ring_pass(&wk->sh->ring, wk->index); }
 
-mipworkctx make_workctx(bcworker *wk) {
-  mipworkctx w{};
-  w.lp = wk->wlp;
-  w.nodelp = wk->wnodelp;
-  w.state = wk->wstate;
-  w.itstart = wk->sh->mainctx->lp.itstart;
-  w.nodestart = wk->sh->mainctx->nodes_at_start;
-  mip_nodeslots_reset(&w.held, nullptr);
-  w.loaded = 0;
-  return w;
-}
+mipworkctx make_workctx(bcworker *wk) { return mip_workctx_make(wk->wlp, wk->wnodelp, wk->wstate, wk->sh->mainctx); }
 
 int run_batch(bcworker *wk, mipworkctx *w, const mipnodebatch &b) {
   w->batch = b;
@@ -818,12 +803,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   keep_status(&status, sh.status);
   for (bcworker &wk : workers) keep_status(&status, wk.status);
   if (status == MIP_RESTART) {
-    mipworkctx w{};
-    w.lp = lp;
-    w.nodelp = lp->companion;
-    w.state = main;
-    w.itstart = ctx->lp.itstart;
-    w.nodestart = ctx->nodes_at_start;
+    mipworkctx w = mip_workctx_make(lp, lp->companion, main, ctx);
     const auto mipcb = env->mip->mipcb.func;
     const auto infocb = env->mip->infocb.func;
     env->mip->mipcb.func = nullptr;

@@ -188,6 +188,17 @@ int mip_node_lp_outcome(vntenv *env, mipstate *state, vntlp *nodelp, mipdata *mi
   return 0;
 }
 
+mipworkctx mip_workctx_make(vntlp *lp, vntlp *nodelp, mipstate *state, const mipsearchctx *ctx) {
+  mipworkctx w{};
+  w.lp = lp;
+  w.nodelp = nodelp;
+  w.state = state;
+  w.itstart = ctx->lp.itstart;
+  w.nodestart = ctx->nodes_at_start;
+  mip_nodeslots_reset(&w.held, nullptr);
+  return w;
+}
+
 int mip_search_stop_test(vntenv *env, mipworkctx *w) {
   mipstate *state = w->state;
   mipsearchctx *ctx = w->lp->mip->searchctx;

@@ -96,6 +96,12 @@ struct mipworkctx {
   int64_t nodestart;
 };
 
+// A work context of the search on problem lp with node LP nodelp and the
+// state: the stop tests' iteration and node starts from the search context
+// ctx, no node held, no batch limits set.
+struct mipsearchctx;
+mipworkctx mip_workctx_make(vntlp *lp, vntlp *nodelp, mipstate *state, const mipsearchctx *ctx);
+
 // The classification of the solved node LP under cutoff z.
 int mip_node_lp_outcome(vntenv *env, mipstate *state, vntlp *nodelp, mipdata *mip, const char *ctype, double z,
                         int lpstatus, int *outcome);

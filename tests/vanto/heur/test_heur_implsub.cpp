@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cuts/cut_loop.h"
+#include "heur/heur_fixture.h"
 #include "heur/heur_implsub.h"
 #include "heur/heur_mgr.h"
 #include "heur/heur_periodic.h"
@@ -203,10 +204,7 @@ TEST_F(HeurImplSubPhases, PhaseOneWalksTheLeadingRun) {
 class HeurImplSubSearch : public ::testing::Test {
  protected:
   void SetUp() override {
-    heur_install_hooks();
-    mippre_install_struct_hooks();
-    mippre_install_road_hooks();
-    cut_install_loop_hooks();
+    heur_test_install_search_hooks();
     for (int id = 0; id < HEUR_NUM_IDS; ++id) saved[id] = heur_set_function(id, nullptr);
     int st = 0;
     env = VNTopenVANTO(&st);

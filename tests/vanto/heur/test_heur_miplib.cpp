@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "heur/heur_fixture.h"
 #include "heur/heur_pointcheck.h"
 #include "base/env.h"
 #include "cuts/cut_loop.h"
@@ -87,16 +88,8 @@ double fake_clock(const vntenv *) { return g_fake_now += 11.0; }
 class HeurData : public ::testing::TestWithParam<const char *> {
  protected:
   void SetUp() override {
-    heur_install_hooks();
-    mippre_install_struct_hooks();
-    mippre_install_road_hooks();
-    cut_install_loop_hooks();
-    dir = vanto_data_dir();
-    if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
-    file = dir + "/miplib/" + GetParam() + ".mps";
-    if (!std::filesystem::exists(file)) GTEST_SKIP() << "missing " << file;
-    for (const optimal_row &r : read_optimal_tsv(dir))
-      if (r.set == "miplib" && r.name == GetParam() && r.known()) opt = r.optimum();
+    heur_test_install_search_hooks();
+    if (const std::string why = heur_test_miplib_case(GetParam(), &dir, &file, &opt); !why.empty()) GTEST_SKIP() << why;
     for (int id = 0; id < HEUR_NUM_IDS; ++id) {
       g_orig[id] = heur_function(id);
       heur_set_function(id, g_orig[id] ? k_wrappers[size_t(id)] : nullptr);

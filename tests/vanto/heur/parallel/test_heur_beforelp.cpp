@@ -17,6 +17,7 @@
 
 #include "cuts/cut_loop.h"
 #include "genc/ind_presolve.h"
+#include "heur/heur_fixture.h"
 #include "heur/heur_beforelp.h"
 #include "heur/heur_pointcheck.h"
 #include "heur/heur_periodic.h"
@@ -380,10 +381,7 @@ TEST_F(HeurFeasSub, ImplicationKindNeedsAZeroObjectiveBinaryProblem) {
 class HeurBeforeLp : public ::testing::Test {
  protected:
   void SetUp() override {
-    heur_install_hooks();
-    mippre_install_struct_hooks();
-    mippre_install_road_hooks();
-    cut_install_loop_hooks();
+    heur_test_install_search_hooks();
     int st = 0;
     env = VNTopenVANTO(&st);
     ASSERT_EQ(st, 0);
@@ -688,16 +686,8 @@ TEST_F(HeurBeforeLp, Hidden2138KeepsTheTasksOff) {
 class HeurBeforeLpData : public ::testing::TestWithParam<const char *> {
  protected:
   void SetUp() override {
-    heur_install_hooks();
-    mippre_install_struct_hooks();
-    mippre_install_road_hooks();
-    cut_install_loop_hooks();
-    dir = vanto_data_dir();
-    if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
-    file = dir + "/miplib/" + GetParam() + ".mps";
-    if (!std::filesystem::exists(file)) GTEST_SKIP() << "missing " << file;
-    for (const optimal_row &r : read_optimal_tsv(dir))
-      if (r.set == "miplib" && r.name == GetParam() && r.known()) opt = r.optimum();
+    heur_test_install_search_hooks();
+    if (const std::string why = heur_test_miplib_case(GetParam(), &dir, &file, &opt); !why.empty()) GTEST_SKIP() << why;
   }
   void TearDown() override {
     heur_beforelp_set_observer(nullptr, nullptr);
