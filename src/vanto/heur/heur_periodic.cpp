@@ -225,6 +225,22 @@ int submip_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot
   return st;
 }
 
+int repair_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int *found, double *objective) {
+  *found = 0;
+  *objective = kNone;
+  if (!lp->mip || !lp->mip->state || !nodelp) return 0;
+  heurrun r{};
+  r.env = env;
+  r.lp = lp;
+  r.nodelp = nodelp;
+  r.state = lp->mip->state;
+  r.ctx = lp->mip->searchctx;
+  r.node = node;
+  r.pointidx = -1;
+  r.logvals[2] = 1;
+  return heur_repair(r, found, objective);
+}
+
 }  // namespace
 
 void heur_install_hooks() {
@@ -233,6 +249,7 @@ void heur_install_hooks() {
     mipheurhooks h{};
     h.periodic = periodic_hook;
     h.submip = submip_hook;
+    h.repair = repair_hook;
     h.free_state = heur_state_free;
     h.beforelp_start = heur_beforelp_start;
     h.beforelp_join = heur_beforelp_join;

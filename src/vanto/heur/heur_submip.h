@@ -130,6 +130,10 @@ int heur_local_branching_rounds(int32_t *ks, int cap);
 // The schedules: heur_submip_schedule at the root (atroot 1) and at tree
 // nodes, heur_submip_schedule_tree at tree nodes after it.
 int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective);
+// The repair heuristic on every stored repair point of r.state (ids 11 and
+// 26 per point, as the schedule runs them); found and objective of the last
+// solution found. 0 or the first failing status.
+int heur_repair(heurrun &r, int *found, double *objective);
 int heur_submip_schedule_tree(heurrun &r, int *found, double *objective);
 // Local branching (id 29) at a tree node under LBHEUR 1 when the incumbent
 // was found at this node (its node count is the search's), the problem has

@@ -276,7 +276,38 @@ int64_t node_number(const heurrun &r) {
 
 bool mult(int64_t k, int64_t p) { return p > 0 && k % p == 0; }
 
+// For each stored repair point in order: the integral point built from it
+// (id 11), then, when that went without error, the sub-MIP around it
+// (id 26); one message per point on the results channel when the search
+// displays. The first error ends the walk after its message.
+int repair_points(schedrun &sr) {
+  heurrun &r = sr.r;
+  const int display = r.ctx ? r.ctx->mipdisplay : r.env->mip->MIPDISPLAY;
+  for (int32_t i = 0; i < r.state->nstartvecs; ++i) {
+    const int32_t keep = r.pointidx;
+    r.pointidx = i;
+    int f = 0;
+    int st = sr.run(11, &f);
+    if (!st) st = sr.run(26, &f);
+    r.pointidx = keep;
+    if (display != 0)
+      msg_print(r.env->resch, f ? "Repair heuristic succeeded.\n" : "Repair heuristic found nothing.\n");
+    if (st) return st;
+  }
+  return 0;
+}
+
 }  // namespace
+
+int heur_repair(heurrun &r, int *found, double *objective) {
+  *found = 0;
+  *objective = kSchedNone;
+  if (!r.state || r.state->nstartvecs <= 0 || heur_submip_depth(r.env) >= 1) return 0;
+  heurcounters *hc = heur_state_counters(r.env, r.state);
+  if (!hc) return 1001;
+  schedrun sr{r, hc, found, objective};
+  return repair_points(sr);
+}
 
 int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) {
   *found = 0;
@@ -341,20 +372,8 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
   const int64_t mnum = k + r.state->runrec.nodebase;
   if (r.state->nstartvecs > 0 &&
       ((atroot && r.state->runrec.run == 0 && heurfreq != -1 && tries == 0) ||
-       (tries > 0 && mnum % 100 == 0 && mnum < 100 * tries))) {
-    const int display = r.ctx ? r.ctx->mipdisplay : mp->MIPDISPLAY;
-    for (int32_t i = 0; i < r.state->nstartvecs; ++i) {
-      const int32_t keep = r.pointidx;
-      r.pointidx = i;
-      int f = 0;
-      st = sr.run(11, &f);
-      if (!st) st = sr.run(26, &f);
-      r.pointidx = keep;
-      if (display != 0)
-        msg_print(env->resch, f ? "Repair heuristic succeeded.\n" : "Repair heuristic found nothing.\n");
-      if (st) return st;
-    }
-  }
+       (tries > 0 && mnum % 100 == 0 && mnum < 100 * tries)))
+    if ((st = repair_points(sr))) return st;
   if (atroot && mp->LBHEUR == 1 && !qc && !sos && hasinc && anyvec && (st = sr.run(29))) return st;
   return 0;
 }

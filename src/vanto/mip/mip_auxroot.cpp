@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/mt/mt.h"
@@ -15,16 +17,22 @@
 #include "lp/lpopt_conc.h"
 #include "lp/lpopt_starts.h"
 #include "mip/mip_bestbound.h"
+#include "mip/mip_branch.h"
 #include "mip/mip_clone.h"
 #include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
+#include "mip/mip_heurhooks.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_indhooks.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
+#include "mip/mip_sos.h"
+#include "mip/mip_sosbranch.h"
+#include "mip/mip_sosscore.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_threadcopy.h"
@@ -58,9 +66,14 @@ std::atomic<int64_t> g_started{0};
 // The figures of the last task stopped.
 std::atomic<int32_t> g_last_threads{0};
 std::atomic<int64_t> g_last_pauses{0}, g_last_exchanges{0};
-std::atomic<double> g_last_given{1e75}, g_last_mainafter{1e75};
+std::atomic<double> g_last_given{1e75}, g_last_mainafter{1e75}, g_last_repaired{1e75};
+std::atomic<int64_t> g_last_rootinits{0};
 
 bool aux_is_error(int st) { return st >= 1000 || st <= -1000; }
+
+// The tolerance under which an SOS member counts as zero (as the node
+// processing has it).
+constexpr double kAuxSosZero = 1e-9;
 
 // The team whose ordered lock serialises the exchanges: the main thread's.
 mtteam *team_of(const vntenv *env) {
@@ -181,13 +194,59 @@ void abandon(vntenv *env, mipauxrootrec **rp) {
   mem_free(rp);
 }
 
+// The branching of the copy's root with the node LP solved there: the
+// fractional columns (listed by the caller) and the violated indicator
+// constraints are the candidates, the selection rule of the copy's search
+// (pseudo-costs or strong branching) scores them, and the SOS sets are
+// priced by the same rule. What the rule learns stays in the state; the
+// children are dropped.
+int init_root_branching(vntenv *env, vntlp *c, vntlp *nodelp, mipstate *s, mipsearchctx *ctx, mipnode *root) {
+  const char *ctype = c->lpdata->ctype;
+  const sosdata *sos = c->lpdata->sos;
+  const indicatorset *ind = nullptr;
+  if (const mipindhooks *ih = mip_ind_hooks(); ih->branch_candidates && ctx->node_x) {
+    int32_t ni = 0;
+    const int32_t nf = std::max(ctx->nfrac, 0);
+    std::vector<int32_t> fc(static_cast<size_t>(nf));
+    for (int32_t k = 0; k < nf; ++k) fc[size_t(k)] = mipbr_candidate_column(nodelp, ctx, k, nf);
+    ih->branch_candidates(env, c, nodelp, ctx->node_x, nf, fc.data(), ctx->frac_cols + nf, ctx->frac_vals + nf,
+                          ctx->frac_cap - nf, &ni);
+    ctx->nind_infeas = ni;
+    if (ni > 0) ind = c->lpdata->indicators;
+  }
+  // The root is the current node (number 0): bound changes the rule
+  // proves there are global.
+  mip_set_current_node(ctx, root);
+  cb_profile_event(env, 18);
+  double est = 0, score = 0;
+  int32_t prifloor = 0, nch = 0;
+  int forced = 0;
+  int st = 0;
+  if (ctx->nfrac > 0 || ctx->nind_infeas > 0) {
+    st = mipbr_select_branch(env, s, nodelp, c->mip, ctype, sos, 1.0, ind, &est, &prifloor, &score, &forced, 1, 0,
+                             s->itcnt, &ctx->children, &ctx->nchildren, &nch);
+    if (st < 0) st = -st;
+  }
+  if (st == 0 && sos && sos->count > 0 && ctx->node_x) {
+    double viol = 0;
+    if (mipbr_sos_pick(sos, ctx->node_x, kAuxSosZero, &viol, env_clock(env)) >= 0) {
+      int32_t set = -1;
+      st = mipbr_sos_select_rule(env, s, nodelp, ctx, sos, kAuxSosZero, ctx->varsel, &set);
+    }
+  }
+  cb_profile_event(env, 19);
+  mip_set_current_node(ctx, nullptr);
+  return st;
+}
+
 }  // namespace
 
 int64_t mip_auxroot_started() { return g_started.load(std::memory_order_relaxed); }
 
 mipauxrootlast mip_auxroot_last() {
-  return mipauxrootlast{g_last_threads.load(), g_last_pauses.load(), g_last_exchanges.load(), g_last_given.load(),
-                        g_last_mainafter.load()};
+  return mipauxrootlast{g_last_threads.load(),    g_last_pauses.load(),   g_last_exchanges.load(),
+                        g_last_given.load(),      g_last_mainafter.load(), g_last_repaired.load(),
+                        g_last_rootinits.load()};
 }
 
 mipauxrootrec *mip_auxroot_start(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx, int cutswanted,
@@ -223,6 +282,7 @@ mipauxrootrec *mip_auxroot_start(vntenv *env, vntlp *lp, mipstate *state, mipsea
   }
   auto *r = new (p) mipauxrootrec{};
   r->data.given.store(1e75, std::memory_order_relaxed);
+  r->data.repaired.store(1e75, std::memory_order_relaxed);
   r->ctx = ctx;
   r->savedthreads = ctx->nthreads;
   r->savedmode = ctx->parallel_mode;
@@ -307,17 +367,53 @@ int mip_auxroot_task(vntenv *env, void *data) {
   root->niinf = -1;
   mip_stats_node_created(s->stats, root, 0);
   // 3. Its LP, from the main root's basis.
-  int64_t its = 0, ticks = 0;
   double z = 0;
+  auto solve_root = [&]() {
+    int64_t its = 0, ticks = 0;
+    const int r = mip_solve_node_lp(env, s, nodelp, &ctx->lp, ctype, ctx->lp.method, &s->trouble, &its, &ticks, &z,
+                                    ctx->node_x);
+    s->itcnt += its;
+    if (r == 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL) {
+      root->bound = root->objval = ctx->node_objval = z;
+      double sum = 0;
+      mip_collect_fractionals(env, nodelp, ctx, ctype, nullptr, 0, &sum);
+    }
+    return r;
+  };
   bounds_into_lp();
-  int st = mip_solve_node_lp(env, s, nodelp, &ctx->lp, ctype, ctx->lp.method, &s->trouble, &its, &ticks, &z,
-                             ctx->node_x);
-  s->itcnt += its;
+  int st = solve_root();
+  // 4. The repair heuristic on the stored repair points (the MIP starts
+  // that gave no solution); a solution it found changes the cutoff, so the
+  // root LP is solved again.
+  bool found = false;
+  if (st == 0) {
+    const mipheurhooks *hh = mip_heur_hooks();
+    int f = 0;
+    double fz = 0;
+    if (hh->repair && s->nstartvecs > 0) st = hh->repair(env, c, nodelp, root, &f, &fz);
+    if (st == 0 && f) {
+      found = true;
+      t->repaired.store(fz, std::memory_order_relaxed);
+      st = solve_root();
+    }
+  }
   bool go = st == 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL;
-  if (go) {
-    root->bound = root->objval = z;
-    double sum = 0;
-    mip_collect_fractionals(env, nodelp, ctx, ctype, nullptr, 0, &sum);
+  // 5. Pseudo-cost or strong-branching rules: the branching at the root
+  // initialises the copy's pseudo-costs (and may fix columns globally);
+  // the children it makes are not used.
+  bool inited = false;
+  if (go && (ctx->varsel == 2 || ctx->varsel == 3) && prob_soln_is_optimal(nodelp) &&
+      prob_has_basis(nodelp)) {
+    st = init_root_branching(env, c, nodelp, s, ctx, root);
+    inited = true;
+    if (st == 0) st = solve_root();
+    go = st == 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL;
+    if (st == 0) t->rootinits.fetch_add(1, std::memory_order_relaxed);
+  }
+  // 6. What steps 4 and 5 learnt goes to the hub before the search.
+  if (go && (found || inited)) {
+    if (exchange() != 0) go = false;
+    else bounds_into_lp();
   }
   // 7. Branch and cut, paused at every new incumbent for an exchange.
   while (go) {
@@ -374,6 +470,8 @@ int mip_auxroot_stop(vntenv *env, vntlp *lp, mipauxrootrec **slot) {
         g_last_pauses.store(r->data.pauses.load());
         g_last_exchanges.store(r->data.exchanges.load());
         g_last_given.store(r->data.given.load());
+        g_last_repaired.store(r->data.repaired.load());
+        g_last_rootinits.store(r->data.rootinits.load());
         g_last_mainafter.store(state->incumbent && mip_incumbent_exists(state->incumbent)
                                    ? mip_incumbent_objective(state->incumbent)
                                    : 1e75);

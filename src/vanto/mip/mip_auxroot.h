@@ -56,6 +56,10 @@ struct mipauxtask {
   // The task's incumbent objective at its last exchange that got through
   // (the hub then holds one at least as good); 1e75 without one.
   std::atomic<double> given;
+  // The objective of the solution the repair heuristic found at the task's
+  // root (1e75 none), and the branching initialisations run there.
+  std::atomic<double> repaired;
+  std::atomic<int64_t> rootinits;
 };
 
 // The record of one root phase (main thread's). side is what the root cut
@@ -84,8 +88,10 @@ struct mipauxrootrec {
 mipauxrootrec *mip_auxroot_start(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx, int cutswanted,
                                  int *status);
 
-// The body of the task, on the child environment: root LP of the copy,
-// then branch and cut pausing at every new incumbent to exchange with the
+// The body of the task, on the child environment: root LP of the copy, the
+// repair heuristic on the stored repair points (root LP again when it found
+// a solution), the branching initialisation of the pseudo-cost and strong
+// branching rules, an exchange when either of them ran, then branch and cut pausing at every new incumbent to exchange with the
 // hub, until the search ends, an error, or the signal of the stop. Returns
 // the status of its last exchange.
 int mip_auxroot_task(vntenv *childenv, void *data);
@@ -107,5 +113,7 @@ struct mipauxrootlast {
   int64_t exchanges;  // its exchanges that got through
   double given;       // its incumbent objective at the last of them (1e75 none)
   double mainafter;   // the main incumbent objective after the final exchange (1e75 none)
+  double repaired;    // what its repair heuristic found at its root (1e75 none)
+  int64_t rootinits;  // branching initialisations at its root
 };
 mipauxrootlast mip_auxroot_last();

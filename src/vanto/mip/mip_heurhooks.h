@@ -27,6 +27,10 @@ struct mipheurhooks {
   // became the incumbent. The node LP is left as it was given. Returns 0, a
   // MIP stop status or an error.
   int (*submip)(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int *found, double *objective);
+  // The repair heuristic on the stored repair points of lp's solver state
+  // at node (node LP solved); found and objective as above. Returns 0, a
+  // MIP stop status or an error.
+  int (*repair)(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int *found, double *objective);
   // The heuristics beside the root LP of lp (orig: the problem the MIP
   // solve was called for, may be null): started before the root LP is
   // solved, joined after it and on every way out; *handle is null when

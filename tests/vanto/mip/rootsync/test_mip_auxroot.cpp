@@ -228,6 +228,80 @@ TEST_F(MipAuxRoot, GeneratedKnapsacks) {
               (long long)started, (long long)paused, (long long)gave);
 }
 
+// An infeasible MIP start leaves a repair point: the task repairs it at its
+// root, and the pseudo-cost and strong-branching rules initialise their
+// branching there. The optimum is the one without the task, and a
+// deterministic run repeats exactly (also what the task did at its root).
+TEST_F(MipAuxRoot, RepairPointAndBranchingInitAtTaskRoot) {
+  if (cores() < 2) GTEST_SKIP() << "one processor: no idle team member";
+  struct row {
+    unsigned seed;
+    int varsel;
+  };
+  const int n = 60;
+  int64_t repaired = 0, started = 0;
+  for (const row &c : {row{3u, 1}, row{5u, 2}, row{9u, 3}, row{13u, 4}}) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed) + " VARSEL " + std::to_string(c.varsel));
+    knapsack(n, 5, c.seed);
+    threads(3);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, c.varsel), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
+    const double base = solve();
+    // The start: the optimum with three more items packed, over a capacity
+    // (the optimum fills them).
+    std::vector<double> start(static_cast<size_t>(n));
+    ASSERT_EQ(VNTgetx(env, lp, start.data(), 0, n - 1), 0);
+    for (int j = 0, more = 0; j < n && more < 3; ++j)
+      if (start[size_t(j)] < 0.5) {
+        start[size_t(j)] = 1;
+        ++more;
+      }
+    struct result {
+      double z;
+      int nodes, its;
+      uint64_t ticks;
+      mipauxrootlast last;
+    };
+    auto solve_with_start = [&]() {
+      fresh();
+      std::vector<int> ind(static_cast<size_t>(n));
+      for (int j = 0; j < n; ++j) ind[size_t(j)] = j;
+      int beg = 0, level = VNT_MIPSTART_REPAIR;
+      EXPECT_EQ(VNTaddmipstarts(env, lp, 1, n, &beg, ind.data(), start.data(), &level, nullptr), 0);
+      const uint64_t t0 = env_clock(env)->count;
+      EXPECT_EQ(VNTmipopt(env, lp), 0);
+      result r{0, VNTgetnodecnt(env, lp), VNTgetmipitcnt(env, lp), env_clock(env)->count - t0, mip_auxroot_last()};
+      const int s = VNTgetstat(env, lp);
+      EXPECT_TRUE(s == VNTMIP_OPTIMAL || s == VNTMIP_OPTIMAL_TOL) << s;
+      EXPECT_EQ(VNTgetobjval(env, lp, &r.z), 0);
+      return r;
+    };
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+    const int64_t before = mip_auxroot_started();
+    const result a = solve_with_start(), b = solve_with_start();
+    EXPECT_NEAR(a.z, base, 1e-6);
+    EXPECT_EQ(a.z, b.z);
+    EXPECT_EQ(a.nodes, b.nodes);
+    EXPECT_EQ(a.its, b.its);
+    EXPECT_EQ(a.ticks, b.ticks);
+    const int64_t runs = mip_auxroot_started() - before;
+    started += runs;
+    if (runs == 0) continue;  // the root was decided before the cut loop
+    EXPECT_EQ(a.last.repaired, b.last.repaired);
+    EXPECT_EQ(a.last.rootinits, b.last.rootinits);
+    // Only the pseudo-cost and strong-branching rules initialise.
+    EXPECT_EQ(a.last.rootinits, c.varsel == 2 || c.varsel == 3 ? 1 : 0);
+    if (a.last.repaired < 1e75) {
+      ++repaired;
+      // The main store holds the repaired point or a better one.
+      EXPECT_LE(a.last.mainafter, a.last.repaired + 1e-9);
+    }
+  }
+  EXPECT_GT(started, 0);
+  EXPECT_GT(repaired, 0);
+}
+
 // Every point the incumbent callback sees while the task runs beside the
 // root (and in the search after it) is a solution of the callback's
 // problem, the reduced one or (MIPCBREDLP 0) the model. The task's
