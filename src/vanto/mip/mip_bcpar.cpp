@@ -49,6 +49,7 @@
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
+#include "mip/mip_stats.h"
 #include "mip/mip_threadcopy.h"
 #include "mip/mip_tree.h"
 #include "mip/mip_usercb.h"
@@ -81,6 +82,10 @@ struct bcworker {
   mipdata *wmip = nullptr;   // its MIP data (search context, layout, state)
   mipdata *ownmip = nullptr; // what the copy of the search problem brought
   mipstate *wstate = nullptr;
+  // Deterministic mode: the worker's child of the main run statistics,
+  // merged into them in turn at every pass (opportunistic workers record
+  // into the main statistics, under their lock).
+  mipstats *stats = nullptr;
   mtteam *handle = nullptr;
   mipnode *node = nullptr;   // the node handed back at the end
   int status = 0;
@@ -344,6 +349,9 @@ void det_loop(bcworker *wk) {
     // Turn 1: the stop decision of the last pass, refresh, distribution.
     turn_wait(wk);
     const bool stop = sh->stop.load(std::memory_order_acquire) != 0;
+    // The run statistics of the worker start the pass (and its end) from
+    // the main ones, which every worker merged into in the last pass.
+    mip_stats_refresh(sh->main->stats, wk->stats);
     if (!stop) {
       keep_status(&status, mip_state_refresh(wk->wenv, wk->wlp, sh->main, wk->wstate, wctx, 1));
       if (has_incumbent(wk->wstate) && wk->wenv->mip->h2114 == 0)
@@ -399,13 +407,17 @@ void det_loop(bcworker *wk) {
     const uint64_t t0 = clock->count;
     if (!status) keep_status(&status, run_batch(wk, &w, sh->batch));
     const uint64_t used = clock->count - t0;
-    // Turn 2: the largest tick count of the pass.
+    // Turn 2: the largest tick count of the pass; the worker's statistics
+    // become their increase since the refresh (all workers' before any
+    // merge, so that the main growth estimate averages all of them).
     turn_wait(wk);
     sh->tickword = std::max(sh->tickword, clock->count);
+    mip_stats_delta(sh->main->stats, wk->stats);
     turn_pass(wk);
     // Turn 3: align the clocks, merge, give the open nodes back, decide.
     turn_wait(wk);
     if (clock->count < sh->tickword) clock->count = sh->tickword;
+    mip_stats_merge(sh->main->stats, wk->stats);
     mip_state_delta(wk->wenv, sh->main, wk->wstate, wctx);
     keep_status(&status, mip_state_merge(wk->wenv, sh->lp, sh->main, wk->wstate, wctx, 1));
     keep_status(&status, move_all_to_main(wk));
@@ -431,6 +443,9 @@ void det_loop(bcworker *wk) {
   status = release_held(wk, &w, status);
   turn_wait(wk);
   keep_status(&status, move_all_to_main(wk));
+  // (the nodes handed back leave the worker's open count)
+  mip_stats_delta(sh->main->stats, wk->stats);
+  mip_stats_merge(sh->main->stats, wk->stats);
   turn_pass(wk);
   mip_children_free(&wctx->children, wctx->nchildren, clock);
   wctx->nchildren = 0;
@@ -564,6 +579,14 @@ int worker_setup(bcshared *sh, bcworker *wk, vntenv *env, vntlp *lp, int64_t nex
   wk->wlp->pool = ownpool;
   if (!wk->wstate) return st ? st : 1001;
   wk->wmip->state = wk->wstate;
+  // Run statistics: the node-cut separation and the restart rule read
+  // their progress estimate.
+  if (sh->det) {
+    if ((st = mip_stats_create_child(env, main->stats, &wk->stats))) return st;
+    wk->wstate->stats = wk->stats;
+  } else {
+    wk->wstate->stats = main->stats;
+  }
   if (const mipcutloophooks *h = mip_cutloop_hooks(); h->bc_sync_start) h->bc_sync_start(main, wk->wstate, &wk->cutsync);
   mipsearchctx *c = wk->wmip->searchctx;
   c->node_stride = sh->n;
@@ -581,7 +604,11 @@ void worker_free(bcworker *wk) {
   vntenv *wenv = wk->wenv;
   if (!wenv) return;
   if (wk->node) mip_node_done(wenv, wk->wstate, &wk->node, 6);
-  if (wk->wstate) mip_state_destroy(wenv, &wk->wstate);
+  if (wk->wstate) {
+    wk->wstate->stats = nullptr;
+    mip_state_destroy(wenv, &wk->wstate);
+  }
+  mip_stats_free(&wk->stats);
   if (wk->wlp) {
     wk->wlp->companion = nullptr;
     wk->wlp->mip = wk->ownmip;

@@ -5,6 +5,7 @@
 // limit and a callback abort. These run in the ThreadSanitizer stage.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -311,6 +312,67 @@ TEST_P(BcParallel, WorkersExchangeNodeCuts) {
       EXPECT_EQ(a.exchange.cutsreceived, b.exchange.cutsreceived);
       EXPECT_EQ(mask_times(a.log), mask_times(b.log));
     }
+  }
+}
+
+// The families at their automatic setting (covers, implied bounds,
+// tightening) are separated at nodes once the search's progress estimate
+// says the tree grows: several deterministic workers read it from their
+// share of the run statistics and separate them at nodes as one worker
+// does; the runs still repeat exactly.
+TEST_P(BcParallel, WorkersSeparateAutomaticFamiliesAtNodes) {
+  // All binary: covers to separate.
+  model d = make_model(GetParam(), 60, 5);
+  for (int j = 0; j < d.n; ++j) {
+    d.ub[size_t(j)] = 1;
+    d.ctype[size_t(j)] = 'B';
+  }
+  // The cuts of every type counted by the solve (cut pool entries).
+  auto solve_counting = [&](int threads, int64_t nodelim, outcome *o) {
+    std::array<int, 3> counts{};
+    int st = 0;
+    VNTENVptr env = VNTopenVANTO(&st);
+    EXPECT_EQ(st, 0);
+    VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+    VNTsetintparam(env, VNT_PARAM_THREADS, threads);
+    VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1);
+    VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1);
+    if (nodelim >= 0) VNTsetintparam(env, VNT_PARAM_NODELIM, int(nodelim));
+    VNTLPptr lp = VNTcreateprob(env, &st, "knap");
+    EXPECT_EQ(VNTcopylp(env, lp, d.n, d.m, VNT_MAX, d.obj.data(), d.rhs.data(), d.sense.data(), d.beg.data(),
+                        d.cnt.data(), d.ind.data(), d.val.data(), d.lb.data(), d.ub.data(), nullptr),
+              0);
+    EXPECT_EQ(VNTcopyctype(env, lp, d.ctype.data()), 0);
+    EXPECT_EQ(VNTmipopt(env, lp), 0);
+    const int types[3] = {VNT_CUT_COVER, VNT_CUT_IMPLBD, VNT_CUT_TIGHTEN};
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(VNTgetnumcuts(env, lp, types[k], &counts[size_t(k)]), 0);
+    if (o) {
+      o->mipstat = VNTgetstat(env, lp);
+      VNTgetobjval(env, lp, &o->obj);
+      o->nodes = VNTgetnodecnt(env, lp);
+      o->iters = VNTgetmipitcnt(env, lp);
+      o->ticks = env_clock(reinterpret_cast<vntenv *>(env))->count;
+    }
+    VNTfreeprob(env, &lp);
+    VNTcloseVANTO(&env);
+    return counts;
+  };
+  auto sum = [](const std::array<int, 3> &c) { return c[0] + c[1] + c[2]; };
+  // Cuts found at nodes: those of the whole solve beyond the root's.
+  const int one = sum(solve_counting(1, -1, nullptr)) - sum(solve_counting(1, 0, nullptr));
+  ASSERT_GT(one, 0) << "one worker separates at nodes";
+  for (int t : worker_counts()) {
+    SCOPED_TRACE("threads " + std::to_string(t));
+    outcome a, b;
+    const auto ca = solve_counting(t, -1, &a);
+    const auto cb = solve_counting(t, -1, &b);
+    EXPECT_EQ(a.mipstat, VNTMIP_OPTIMAL);
+    EXPECT_GT(sum(ca) - sum(solve_counting(t, 0, nullptr)), 0) << "one worker: " << one;
+    EXPECT_EQ(ca, cb);
+    EXPECT_EQ(a.obj, b.obj);
+    EXPECT_EQ(a.nodes, b.nodes);
+    EXPECT_EQ(a.iters, b.iters);
+    EXPECT_EQ(a.ticks, b.ticks);
   }
 }
 
