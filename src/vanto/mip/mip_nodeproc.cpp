@@ -226,8 +226,9 @@ int mip_search_stop_test(vntenv *env, mipworkctx *w) {
   if (state->stats && !mip_populate_phase(env)) {
     // The solution limit, and the solution condition of polishing once a
     // solution exists.
-    if (inc && state->stats->incumbents >= ctx->intsollim) return 104;
-    if (inc && state->stats->incumbents >= env->mip->POLISHAFTERINTSOL) return 104;
+    const int32_t found = inc ? mip_stats_incumbent_count(state->stats) : 0;
+    if (inc && found >= ctx->intsollim) return 104;
+    if (inc && found >= env->mip->POLISHAFTERINTSOL) return 104;
   }
   if (ctx->lp.itlim < 9223372036800000000LL && state->itcnt - w->itstart >= ctx->lp.itlim) return inc ? 133 : 134;
   if (state->nodes - w->nodestart >= ctx->nodelim) return inc ? 105 : 106;

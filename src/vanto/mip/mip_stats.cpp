@@ -193,6 +193,12 @@ double mip_stats_progress(mipstats *s) {
   return s->nodecount < 5 ? 1e75 : s->growth;
 }
 
+int32_t mip_stats_incumbent_count(mipstats *s) {
+  if (!s) return 0;
+  guard g(s);
+  return s->incumbents;
+}
+
 void mip_stats_set_smoothing(mipstats *s, int64_t n) {
   if (!s) return;
   guard g(s);

@@ -61,6 +61,9 @@ void mip_stats_node_created(mipstats *s, const void *node, int kind);
 void mip_stats_node_removed(mipstats *s, const void *node, int kind);
 void mip_stats_nodes_pruned(mipstats *s, int64_t n);
 double mip_stats_progress(mipstats *s);
+// The incumbents recorded, under the lock (0 for null): the record may be
+// shared by the workers of an opportunistic search.
+int32_t mip_stats_incumbent_count(mipstats *s);
 void mip_stats_set_smoothing(mipstats *s, int64_t n);
 void mip_stats_root_values(mipstats *s, int64_t *rootsolves, int32_t *rootcuts, int64_t *lastrootits, double *first,
                            double *lastrootobj);
