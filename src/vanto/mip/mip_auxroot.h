@@ -91,9 +91,10 @@ mipauxrootrec *mip_auxroot_start(vntenv *env, vntlp *lp, mipstate *state, mipsea
 // The body of the task, on the child environment: root LP of the copy, the
 // repair heuristic on the stored repair points (root LP again when it found
 // a solution), the branching initialisation of the pseudo-cost and strong
-// branching rules, an exchange when either of them ran, then branch and cut pausing at every new incumbent to exchange with the
-// hub, until the search ends, an error, or the signal of the stop. Returns
-// the status of its last exchange.
+// branching rules, an exchange when either of them ran, then branch and
+// cut pausing at every new incumbent to exchange with the hub, until the
+// search ends, an error, or the signal of the stop. Returns the status of
+// its last exchange.
 int mip_auxroot_task(vntenv *childenv, void *data);
 
 // Stops the task of *slot (nothing without one): the search context gets
