@@ -6,6 +6,9 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "base/mem.h"
 #include "base/util_detclock.h"
@@ -111,20 +114,160 @@ void order_row(int32_t *ind, double *val, int64_t len, const char *ctype, double
   }
 }
 
+// The rows order_row sorted in the last build of a matrix, by row position:
+// the entries as they came (column, value, rank of the column type) and as
+// sorted. The search builds the rows of its node LP again at every cut pass,
+// mostly from the same rows; a row that comes again at its position with the
+// same entries gets the order it got before, without the sort. The order is
+// a function of the entries alone, and the work of the sort is charged all
+// the same, so the result and the clock do not depend on what was kept.
+struct sorted_rows_memo {
+  const void *owner = nullptr;  // the matrix the rows came from (its index array)
+  int32_t n = 0;
+  uint64_t age = 0;
+  std::vector<int64_t> beg;  // per row position, into the entry arrays (m + 1)
+  std::vector<int32_t> in_ind, out_ind;
+  std::vector<double> in_val, out_val;
+  std::vector<uint8_t> rank;
+};
+
+// Rows of larger matrices are sorted afresh (the memory kept per thread
+// stays small).
+constexpr int64_t k_memo_entries = int64_t(1) << 18;
+
+// Two matrices per thread: the search's node LP and one other (a sub-MIP's).
+thread_local sorted_rows_memo t_memo[2];
+thread_local uint64_t t_memo_age = 0;
+
+uint8_t rank_of(char t) { return t == 'B' ? 0 : (t == 'C' ? 2 : 1); }
+
+// The work order_row charges for entries of these ranks: a sort of each of
+// the binary and integer groups.
+uint64_t order_row_work(const uint8_t *rank, int64_t len) {
+  int64_t count[3] = {0, 0, 0};
+  for (int64_t p = 0; p < len; ++p) ++count[rank[p]];
+  uint64_t w = 0;
+  for (int r = 0; r < 2; ++r)
+    if (count[r] >= 4) w += 2 * uint64_t(count[r]) + 1;
+  return w;
+}
+
 // Orders the matrix entries (columns below n) of every row with order_row;
-// a trailing slack entry keeps its place. 1001 when the buffers cannot be
-// had (rows untouched).
+// a trailing slack entry keeps its place. With an owner (the matrix the rows
+// were built from) the rows found in its memo are not sorted again. 1001
+// when the buffers cannot be had (rows untouched).
 int sort_rows(const int64_t *rbeg, const int64_t *rend, int32_t *rind, double *rval, int32_t m, int32_t n,
-              const char *ctype, detclock *clock) {
-  int64_t longest = 0;
-  for (int32_t i = 0; i < m; ++i) longest = std::max(longest, rend[i] - rbeg[i]);
+              const char *ctype, detclock *clock, const void *owner = nullptr) {
+  int64_t longest = 0, total = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    longest = std::max(longest, rend[i] - rbeg[i]);
+    total += rend[i] - rbeg[i];
+  }
   double *key = nullptr, *cv = nullptr;
   int32_t *ci = nullptr;
   int st = (make(&key, longest) || make(&cv, longest) || make(&ci, longest)) ? 1001 : 0;
+  sorted_rows_memo *old = nullptr;
+  if (owner && total <= k_memo_entries) {
+    old = t_memo[0].age <= t_memo[1].age ? &t_memo[0] : &t_memo[1];
+    for (sorted_rows_memo &mm : t_memo)
+      if (mm.owner == owner && mm.n == n) old = &mm;
+  }
+  const bool known = old && old->owner == owner && old->n == n;
+  // Rows not found: their entries as they came, kept for the new memo.
+  std::vector<int64_t> missbeg;
+  std::vector<int32_t> missind;
+  std::vector<double> missval;
+  std::vector<uint8_t> rk;
+  std::vector<char> found;
+  bool keep = old != nullptr;
+  if (keep && st == 0) {
+    try {
+      found.assign(size_t(std::max(m, 0)), 0);
+      rk.reserve(size_t(longest));
+      missbeg.reserve(size_t(m) + 1);
+    } catch (const std::bad_alloc &) {
+      keep = false;
+    }
+  }
+  bool all_found = known && int64_t(old->beg.size()) == int64_t(m) + 1;
   for (int32_t i = 0; i < m && st == 0; ++i) {
     int64_t b = rbeg[i], e = rend[i];
     if (e > b && rind[e - 1] >= n) --e;
-    order_row(rind + b, rval + b, e - b, ctype, key, ci, cv, clock);
+    const int64_t len = e - b;
+    bool hit = false;
+    if (keep) {
+      rk.clear();
+      for (int64_t p = b; p < e; ++p) rk.push_back(rank_of(ctype[rind[p]]));
+    }
+    if (keep && known && size_t(i) + 1 < old->beg.size()) {
+      const int64_t ob = old->beg[size_t(i)];
+      hit = old->beg[size_t(i) + 1] - ob == len;
+      for (int64_t p = 0; p < len && hit; ++p)
+        hit = old->in_ind[size_t(ob + p)] == rind[b + p] && old->in_val[size_t(ob + p)] == rval[b + p] &&
+              old->rank[size_t(ob + p)] == rk[size_t(p)];
+      if (hit) {
+        std::copy(old->out_ind.begin() + ob, old->out_ind.begin() + ob + len, rind + b);
+        std::copy(old->out_val.begin() + ob, old->out_val.begin() + ob + len, rval + b);
+        charge(clock, order_row_work(rk.data(), len));
+      }
+    }
+    if (keep) found[size_t(i)] = hit;
+    if (!hit) {
+      all_found = false;
+      if (keep) {
+        try {
+          missbeg.push_back(int64_t(missind.size()));
+          missind.insert(missind.end(), rind + b, rind + e);
+          missval.insert(missval.end(), rval + b, rval + e);
+        } catch (const std::bad_alloc &) {
+          keep = false;
+        }
+      }
+      order_row(rind + b, rval + b, len, ctype, key, ci, cv, clock);
+    }
+  }
+  if (keep && st == 0 && all_found) {
+    old->age = ++t_memo_age;
+  } else if (keep && st == 0) {
+    // The new memo: found rows from the old one, the others as they came
+    // and as sorted now.
+    sorted_rows_memo next;
+    try {
+      next.beg.reserve(size_t(m) + 1);
+      next.in_ind.reserve(size_t(total));
+      next.out_ind.reserve(size_t(total));
+      next.in_val.reserve(size_t(total));
+      next.out_val.reserve(size_t(total));
+      next.rank.reserve(size_t(total));
+      next.beg.push_back(0);
+      size_t miss = 0;
+      for (int32_t i = 0; i < m; ++i) {
+        int64_t b = rbeg[i], e = rend[i];
+        if (e > b && rind[e - 1] >= n) --e;
+        if (found[size_t(i)]) {
+          const int64_t ob = old->beg[size_t(i)], oe = old->beg[size_t(i) + 1];
+          next.in_ind.insert(next.in_ind.end(), old->in_ind.begin() + ob, old->in_ind.begin() + oe);
+          next.in_val.insert(next.in_val.end(), old->in_val.begin() + ob, old->in_val.begin() + oe);
+          next.rank.insert(next.rank.end(), old->rank.begin() + ob, old->rank.begin() + oe);
+        } else {
+          const int64_t mb = missbeg[miss++];
+          next.in_ind.insert(next.in_ind.end(), missind.begin() + mb, missind.begin() + mb + (e - b));
+          next.in_val.insert(next.in_val.end(), missval.begin() + mb, missval.begin() + mb + (e - b));
+          for (int64_t p = mb; p < mb + (e - b); ++p) next.rank.push_back(rank_of(ctype[missind[size_t(p)]]));
+        }
+        next.out_ind.insert(next.out_ind.end(), rind + b, rind + e);
+        next.out_val.insert(next.out_val.end(), rval + b, rval + e);
+        next.beg.push_back(int64_t(next.in_ind.size()));
+      }
+      next.owner = owner;
+      next.n = n;
+      next.age = ++t_memo_age;
+      *old = std::move(next);
+    } catch (const std::bad_alloc &) {
+      *old = sorted_rows_memo{};
+    }
+  } else if (old && !keep) {
+    *old = sorted_rows_memo{};
   }
   mem_free(&key);
   mem_free(&cv);
@@ -351,7 +494,7 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
   }
   // Entry order: binaries, then integers, each by decreasing magnitude,
   // then the rest in column order; the slack stays last.
-  if (sort_rows(t.rbeg, t.rend, t.rind, t.rval, m, n, t.ctype, clock)) return drop_rows();
+  if (sort_rows(t.rbeg, t.rend, t.rind, t.rval, m, n, t.ctype, clock, matind)) return drop_rows();
   ws->rbeg = t.rbeg;
   ws->rend = t.rend;
   ws->rind = t.rind;

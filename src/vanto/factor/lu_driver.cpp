@@ -105,8 +105,10 @@ int lu_markowitz_factor_t(vntenv *env, lu_lpview *lp, const int *list, int count
     for (int r = 0; r < m; ++r) rdone[r] = k.rdone[r];
   if (pdone && k.pdone)
     for (int p = 0; p < count; ++p) pdone[p] = k.pdone[p];
+  f->serial = 0;
   if (st == 0 && !selection) {
     f->factored = 1;
+    f->serial = lu_next_serial();
   } else if (st == LU_NO_MEMORY) {
     // Release the factor storage so that a retry allocates it anew.
     mem_free(&f->lsep_index);

@@ -2,6 +2,7 @@
 // array from one block), discard, free, conversions to wider variants, and
 // the life of the update file's storage.
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "base/env.h"
@@ -188,6 +189,7 @@ template <class V, class P> void lu_discard_factor_t(lu_lpview *lp) {
   if (!lp || !lp->factor) return;
   auto *f = static_cast<lufactor<V, P> *>(lp->factor);
   f->factored = 0;
+  f->serial = 0;
   f->high_fill = 0;
   lu_eta_clear(&f->etas);
   f->col_singleton_steps = f->row_singleton_steps = f->u_free_steps = 0;
@@ -433,6 +435,11 @@ int lu_prepare_factor(vntenv *env, lu_lpview *lp) {
   int ext, nar;
   lu_variant_flags(env, lp, &ext, &nar);
   return lu_prepare_factor_with(lu_settings_from_env(env), ext, nar, env_clock(env), lp);
+}
+
+uint64_t lu_next_serial() {
+  static std::atomic<uint64_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void lu_free_factor(lu_lpview *lp) {

@@ -77,6 +77,12 @@ struct lufactor_base {
   int factored;
   int m;
   void *block;
+  // Names the factorization the record holds: a number no other
+  // factorization in the process has, set when one succeeds, 0 when the
+  // record holds none. A caller that remembers it knows later whether the
+  // factor is still the one it saw (the update count tells whether it was
+  // updated since).
+  uint64_t serial;
 };
 
 template <class V, class P> struct lufactor : lufactor_base {
@@ -261,6 +267,8 @@ int lu_refactor_vote_env(vntenv *env, lufactor_base *rec);
 int lu_prepare_factor(vntenv *env, lu_lpview *lp);
 int lu_prepare_factor_with(const lu_prepare_settings &s, int extended, int narrow, detclock *clock,
                            lu_lpview *lp);
+// A new factorization number for lufactor_base::serial (never 0).
+uint64_t lu_next_serial();
 void lu_free_factor(lu_lpview *lp);
 void lu_discard_factor(lu_lpview *lp);
 int lu_convert_to_long_double(vntenv *env, lu_lpview *lp);

@@ -12,6 +12,7 @@
 // nonbasic status; basic variables carry 1e37.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "simplex/spx_workvec.h"
 #include "simplex/spx_perturb.h"
@@ -41,6 +42,20 @@ enum {
 };
 constexpr int32_t DUAL_RECOMPUTE = 2100000000;
 constexpr int64_t DUAL_NO_LIMIT = 9223372036800000000LL;
+
+// The basis a dual run last factored afresh, by the factor's number: its
+// head, the threshold and tolerance of the factorization, and the basic
+// columns as they were (lengths, indices, values). A later run that starts
+// from the same head on the same columns finds that factor still in the
+// problem and need not factor again.
+struct dual_factor_snap {
+  uint64_t serial = 0;
+  double markowitz = 0, tol = 0;
+  std::vector<int32_t> head;
+  std::vector<int64_t> beg;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+};
 
 struct dualstate {
   int32_t phase;           // 0 after creation, 1 dual phase 1, 2 dual phase 2
@@ -92,6 +107,8 @@ struct dualstate {
   // The records perturb and progress point at.
   perturbstate perturbrec;
   progressmon progressrec;
+  // Made by the first fresh factorization of a run, freed with the record.
+  dual_factor_snap *snap;
 };
 
 // ---- state record ----
@@ -150,6 +167,10 @@ int lpopt_default_status(double lb, double ub);
 // allowed, a basis from the statuses of the basis record, else the slack
 // basis with artificial columns for the rows without a slack. artrow (m)
 // receives the row of each artificial column, *nart their count. With
-// `crash` false no crash basis is tried.
+// `crash` false no crash basis is tried. *factored (when given) is set true
+// only when lp->factor holds a fresh factor of exactly the head chosen, on
+// the problem's matrix as it stands: a basis built from the record's
+// statuses that needed no completion or repair and has no artificial column,
+// in a problem whose slack list holds none either.
 void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int advanced, int32_t *artrow,
-                             int32_t *nart, bool crash = true);
+                             int32_t *nart, bool crash = true, bool *factored = nullptr);

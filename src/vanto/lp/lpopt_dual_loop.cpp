@@ -513,7 +513,11 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   int32_t nart = ds->nart;
   if (nart == 0)  // a kept basis of another run may hold artificials of its own
     for (int j = d->ncolsslack; j < d->ncolsused && nart < m; ++j) ds->artrow[nart++] = d->slackrow[j - d->ncolsext];
-  lpopt_build_start_basis(env, lp, s->varstat, s->basishead, env->gen->ADVIND, ds->artrow, &nart);
+  // A basis built from the record's statuses is factored by the build: the
+  // run starts on that factor instead of factoring the same basis again.
+  bool start_factored = false;
+  lpopt_build_start_basis(env, lp, s->varstat, s->basishead, env->gen->ADVIND, ds->artrow, &nart, true,
+                          &start_factored);
   if (cross_end_stopped_run(env, lp, &st)) return st;
   ds->nart = nart;
   // Artificial columns of the start basis go into the slack list after the
@@ -540,7 +544,11 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   }
   int status = 0;
   bool point = false;
-  if (st == 0) st = dual_factor(r);
+  // A start basis kept from the last run finds the factor that run ended
+  // with; when it is that basis's fresh factor on unchanged columns, the
+  // run starts on it as well.
+  if (st == 0)
+    st = nart == 0 && (start_factored || dual_factor_fits_start(r)) ? dual_adopt_factor(r) : dual_factor(r);
   if (abort_is_stop(st)) {
     // Stopped inside the first factorization: the run ends with the stop
     // as its status before any point exists.

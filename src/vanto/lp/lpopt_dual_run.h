@@ -107,6 +107,15 @@ int dual_factor(dualrun &r);
 // statuses of columns a repair removed set for their working bounds, the
 // row copy rebuilt; 0 or an error.
 int dual_after_factor(dualrun &r);
+// dual_factor for a start basis whose fresh factor the basis build left in
+// the problem: that factor is taken (factored again only when it is not
+// fresh after all); 0 or an error.
+int dual_adopt_factor(dualrun &r);
+// True when the problem's factor is the fresh factor of the run's start head
+// on the same basic columns, with the threshold and tolerance of this run,
+// that the last straight factorization of a dual run left (and the run's own
+// factorization would not sort the head first).
+bool dual_factor_fits_start(dualrun &r);
 // x = B^-1 x (in place, by row in, by position out).
 void dual_ftran(dualrun &r, double *x);
 // y = y B^-1 (in place, by position in, by row out).

@@ -184,6 +184,8 @@ void lpopt_dual_state_free(vntlp *lp) {
   spx_dual_full_free(lp);
   dualstate *ds = lp->dual;
   free_arrays(ds);
+  delete ds->snap;
+  ds->snap = nullptr;
   mem_free(&ds);
   lp->dual = nullptr;
 }

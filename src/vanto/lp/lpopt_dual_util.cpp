@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "base/env.h"
 #include "simplex/spx_sbset.h"
@@ -199,6 +200,43 @@ int dual_add_artificial(dualrun &r, int row) {
 
 // ---- factor and solves ----
 
+namespace {
+
+uint64_t factor_serial(const vntlp *lp) { return lp->factor ? lp->factor->serial : 0; }
+
+// Remembers the basis of the factor just built: the head, the threshold and
+// tolerance it was built with, and the basic columns.
+void snap_basis(dualrun &r) {
+  dualstate *ds = r.ds;
+  if (!ds->snap) ds->snap = new (std::nothrow) dual_factor_snap;
+  dual_factor_snap *sn = ds->snap;
+  if (!sn) return;
+  sn->serial = 0;
+  sn->markowitz = r.markowitz;
+  sn->tol = r.singtol;
+  // Without the memory for the copy there is no record (the next run
+  // factors as before).
+  try {
+    sn->head.assign(r.head, r.head + r.m);
+    sn->beg.assign(size_t(r.m) + 1, 0);
+    sn->ind.clear();
+    sn->val.clear();
+    for (int p = 0; p < r.m; ++p) {
+      packedvec a;
+      spx_get_column(r.lp, r.head[p], &a);
+      sn->ind.insert(sn->ind.end(), a.ind, a.ind + a.len);
+      sn->val.insert(sn->val.end(), a.val, a.val + a.len);
+      sn->beg[size_t(p) + 1] = int64_t(sn->ind.size());
+    }
+  } catch (const std::bad_alloc &) {
+    return;
+  }
+  sn->serial = factor_serial(r.lp);
+  env_charge(r.env, 2 * uint64_t(r.m) + 2 * uint64_t(sn->ind.size()) + 1);
+}
+
+}  // namespace
+
 int dual_factor(dualrun &r) {
   ++r.vepoch;  // basic values, bounds or the header may change
   // A sort or repair of the head moves the steepest-edge weights with it;
@@ -206,6 +244,7 @@ int dual_factor(dualrun &r) {
   // threshold marks trouble first).
   r.s->itcnt = r.itcnt;
   int repaired = 0;
+  const double threshold = r.markowitz;
   const int st = spx_refactor(r.env, r.lp, &r.markowitz, r.singtol, &repaired);
   r.updates = 0;
   if (st != 0) {
@@ -215,6 +254,59 @@ int dual_factor(dualrun &r) {
   ++r.factor_count;
   r.factored = 1;
   if (repaired) ++r.repairs;
+  // A factorization that went straight through is the one a new run on the
+  // same basis would make.
+  if (!repaired && r.markowitz == threshold && r.nv == r.n) snap_basis(r);
+  return dual_after_factor(r);
+}
+
+bool dual_factor_fits_start(dualrun &r) {
+  const dual_factor_snap *sn = r.ds->snap;
+  const lufactor_base *F = r.lp->factor;
+  if (!sn || !F || sn->serial == 0 || sn->serial != F->serial || !F->factored || F->m != r.m) return false;
+  if (sn->markowitz != r.markowitz || sn->tol != r.singtol || r.nv != r.n || int(sn->head.size()) != r.m) return false;
+  // The factorization of the run would sort the head first: not the same.
+  const bool sorts = lu_visit(r.lp->factor, [&](auto *f) {
+    return f->updates != 0 || (r.env->gen->h1120 >= 0 &&
+                               double(r.itcnt - f->last_sort_iteration) > 0.1 * double(r.m) + 50);
+  });
+  if (sorts) return false;
+  uint64_t work = uint64_t(r.m) + 1;
+  bool same = true;
+  for (int p = 0; p < r.m && same; ++p) {
+    const int j = r.head[p];
+    if (j != sn->head[size_t(p)] || j < 0 || j >= r.n) {
+      same = false;
+      break;
+    }
+    packedvec a;
+    spx_get_column(r.lp, j, &a);
+    const int64_t b = sn->beg[size_t(p)];
+    if (int64_t(a.len) != sn->beg[size_t(p) + 1] - b) {
+      same = false;
+      break;
+    }
+    for (int e = 0; e < a.len; ++e)
+      if (a.ind[e] != sn->ind[size_t(b + e)] || !(a.val[e] == sn->val[size_t(b + e)])) {
+        same = false;
+        break;
+      }
+    work += 2 * uint64_t(a.len) + 1;
+  }
+  env_charge(r.env, work);
+  return same;
+}
+
+int dual_adopt_factor(dualrun &r) {
+  const bool fresh =
+      r.lp->factor && lu_visit(r.lp->factor, [&](auto *F) { return F->factored && F->updates == 0 && F->m == r.m; });
+  if (!fresh) return dual_factor(r);
+  ++r.vepoch;
+  r.s->itcnt = r.itcnt;
+  r.updates = 0;
+  spx_adopt_start_factor(r.env, r.lp);
+  ++r.factor_count;
+  r.factored = 1;
   return dual_after_factor(r);
 }
 

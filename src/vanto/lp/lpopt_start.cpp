@@ -33,17 +33,20 @@ bool simplex_method(int method) {
 
 // Advanced basis from the statuses of the basis record; the Markowitz
 // threshold the build settled on is kept for the run when the statuses
-// described a clean basis.
-bool advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart) {
+// described a clean basis. *clean: the statuses named exactly m basic
+// variables, none artificial, and the factorization kept them all.
+bool advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart, bool *clean) {
   spx_advbasis_args args;
   if (lp->work) args.markowitz = lp->work->tol;
   args.primal = lp->soln->method == 1;
+  *clean = false;
   const int st = lpopt_build_advanced_basis(env, lp, status, head, artrow, nart, &args);
   if (st) {
     *nart = 0;
     return false;
   }
   if (lp->work) lp->work->tol = args.markowitz;
+  *clean = !args.flawed && !args.repaired && !args.completed && *nart == 0;
   return true;
 }
 
@@ -80,17 +83,23 @@ void slack_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow
 }  // namespace
 
 void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int advanced, int32_t *artrow,
-                             int32_t *nart, bool crash) {
+                             int32_t *nart, bool crash, bool *factored) {
   const int32_t saved = env->gen->h1120;
   env->gen->h1120 = -1;
+  if (factored) *factored = false;
   lpsoln *s = lp->soln;
   const bool had_solution = s->available && simplex_method(s->method);
   if (had_solution) s->available = 0;
   if (!(had_solution && advanced)) {
     if (s->sbcols) s->sbcols->count = 0;
     if (s->sbrows) s->sbrows->count = 0;
+    // Artificial columns of an earlier run in the slack list: the factor
+    // built here would not be the one of the run's column numbering.
+    const bool no_artificials = lp->lpdata->ncolsused == lp->lpdata->ncolsslack;
+    bool clean = false;
     const bool from_record = advanced && lp->basis && lp->basis->cstat && lp->basis->rstat &&
-                             advanced_basis(env, lp, status, head, artrow, nart);
+                             advanced_basis(env, lp, status, head, artrow, nart, &clean);
+    if (factored) *factored = from_record && clean && no_artificials;
     // Start values: the superbasis of the method (and the crossover when
     // primal and dual values are both there without statuses).
     const bool from_values = !from_record && advanced && lp->basis && (s->method == 1 || s->method == 2) &&

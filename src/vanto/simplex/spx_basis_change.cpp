@@ -244,6 +244,11 @@ int spx_refactor(vntenv *env, vntlp *lp, double *markowitz, double singtol, int 
   return st == LU_STATUS_REPAIRED ? 0 : st;
 }
 
+void spx_adopt_start_factor(vntenv *env, vntlp *lp) {
+  follow_new_head(lp, env_clock(env));
+  bias_after_factor(lp, false, env_clock(env));
+}
+
 namespace {
 
 // The factor update after the header changed at position r (p left, q

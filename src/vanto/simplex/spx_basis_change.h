@@ -84,3 +84,8 @@ void spx_bind_factor(vntlp *lp, lu_lpview *view, lu_basis *b, double *x);
 // dual state its fill-bias weights are read from the new factor, after a
 // trouble mark when the threshold had to be raised.
 int spx_refactor(vntenv *env, vntlp *lp, double *markowitz = nullptr, double singtol = 1e-13, int *repaired = nullptr);
+// Takes lp->factor, a fresh factor of the current head built by the start
+// basis, as the run's factor: the records spx_refactor keeps in step with a
+// new factor (primal steepest-edge positions, dual fill-bias weights) are
+// read from it, without factoring the same basis again.
+void spx_adopt_start_factor(vntenv *env, vntlp *lp);

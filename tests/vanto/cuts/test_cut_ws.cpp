@@ -1,6 +1,7 @@
 // Cut rows and the separation workspace: keyed access, tags, whole-row
 // operations with their tick charges, scratch reservation, and the row copy
 // with slack columns, slack bounds and types, point and reduced costs.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -227,6 +228,85 @@ TEST(CutWorkspace, EntryOrderPointAndReducedCosts) {
   ws->lb[2] = 1;  // a switched-off column needs lower bound 0
   ASSERT_EQ(cut_workspace_switch_map(ws, sw.data(), &h.clock), 0);
   EXPECT_EQ(std::vector<int32_t>(ws->binmap, ws->binmap + 7), (std::vector<int32_t>{1, -1, -1, -1, -1, -1, -1}));
+}
+
+// The row copy is built again from the same matrix arrays at every cut pass
+// of the search; a rebuild must order each row by its entries as they are
+// now (types, values, columns), and charge the same work as the first build
+// of the same rows.
+TEST(CutWorkspace, RebuiltRowsFollowTheEntriesAsTheyAreNow) {
+  // One row over six columns: binaries 0, 2, 5 and integers 1, 3, 4 with
+  // distinct magnitudes, so the expected order is unique.
+  const int32_t n = 6;
+  struct change_case {
+    const char *name;
+    int column;       // column whose entry changes (-1: none)
+    double value;     // its new value (0: unchanged)
+    char type;        // its new type (0: unchanged)
+  };
+  const change_case cases[] = {
+      {"same entries", -1, 0, 0},
+      {"a binary's value grows past the others", 0, 9.5, 0},
+      {"an integer becomes binary", 4, 0, 'B'},
+      {"a binary becomes continuous", 2, 0, 'C'},
+  };
+  for (const change_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string ctype = "BIBIIB";
+    std::vector<int64_t> beg(n), end(n);
+    std::vector<int32_t> ind(n, 0);
+    std::vector<double> val = {1, 2, 3, 4, 5, 6};
+    for (int32_t j = 0; j < n; ++j) beg[size_t(j)] = j, end[size_t(j)] = j + 1;
+    const double rhs = 30, range = 0;
+    const char sense = 'L';
+    auto build = [&](uint64_t *work) {
+      sepworkspace *ws = nullptr;
+      detclock clock{};
+      EXPECT_EQ(cut_workspace_create(&ws, n, 1, 1, &clock), 0);
+      const uint64_t before = clock.count;
+      EXPECT_EQ(cut_workspace_build_rows(ws, beg.data(), end.data(), ind.data(), val.data(), &rhs, &sense, &range,
+                                         ctype.data(), nullptr, &clock),
+                0);
+      *work = clock.count - before;
+      std::vector<int32_t> order(ws->rind + ws->rbeg[0], ws->rind + ws->rend[0]);
+      cut_workspace_free(&ws);
+      return order;
+    };
+    uint64_t w1 = 0, w2 = 0, w3 = 0;
+    EXPECT_EQ(build(&w1), (std::vector<int32_t>{5, 2, 0, 4, 3, 1, 6}));
+    EXPECT_EQ(build(&w2), (std::vector<int32_t>{5, 2, 0, 4, 3, 1, 6}));
+    EXPECT_EQ(w2, w1);
+    if (c.column >= 0 && c.value != 0) val[size_t(c.column)] = c.value;
+    if (c.column >= 0 && c.type) ctype[size_t(c.column)] = c.type;
+    // The expected order: binaries, integers (each by decreasing value),
+    // then the rest by column; the slack last.
+    std::vector<int32_t> want;
+    for (char t : {'B', 'I'}) {
+      std::vector<int32_t> g;
+      for (int32_t j = 0; j < n; ++j)
+        if (ctype[size_t(j)] == t) g.push_back(j);
+      std::sort(g.begin(), g.end(), [&](int32_t a, int32_t b) { return val[size_t(a)] > val[size_t(b)]; });
+      want.insert(want.end(), g.begin(), g.end());
+    }
+    for (int32_t j = 0; j < n; ++j)
+      if (ctype[size_t(j)] == 'C') want.push_back(j);
+    want.push_back(n);
+    EXPECT_EQ(build(&w3), want);
+    // A build of copies of the arrays (another matrix) charges what the
+    // build of the same rows from the kept arrays charged.
+    std::vector<int32_t> ind2 = ind;
+    std::vector<double> val2 = val;
+    sepworkspace *ws = nullptr;
+    detclock clock{};
+    ASSERT_EQ(cut_workspace_create(&ws, n, 1, 1, &clock), 0);
+    const uint64_t before = clock.count;
+    ASSERT_EQ(cut_workspace_build_rows(ws, beg.data(), end.data(), ind2.data(), val2.data(), &rhs, &sense, &range,
+                                       ctype.data(), nullptr, &clock),
+              0);
+    EXPECT_EQ(clock.count - before, w3);
+    EXPECT_EQ(std::vector<int32_t>(ws->rind + ws->rbeg[0], ws->rind + ws->rend[0]), want);
+    cut_workspace_free(&ws);
+  }
 }
 
 TEST(CutWorkspace, SlackBoundsMergeWithOutsideArraysAndTightenings) {
