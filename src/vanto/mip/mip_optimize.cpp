@@ -793,11 +793,12 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   pt.disarm(lp->mip ? lp->mip->searchctx : nullptr);
   s = mip_polish_step(env, lp, s, &root);
   const bool inc = state->incumbent && mip_incumbent_exists(state->incumbent);
-  // A node handed back is open work whether or not the tree can keep it for
-  // a later call (a root the cut loop stopped at is not packed, and goes):
-  // a search stopped there by the gap has not closed it, so the status
-  // stays 102 and the best bound stays the node's, not the incumbent's.
-  const bool handedback = root != nullptr;
+  // A node handed back by a search the gap stopped is open work whether or
+  // not the tree can keep it for a later call (a root the cut loop stopped
+  // at is not packed, and goes) unless the incumbent cuts it off: the search
+  // has not closed it, so the status stays 102 and the best bound stays the
+  // node's, not the incumbent's.
+  const bool handedback = root && s == 102 && inc && root->bound < mip_cutoff(state->incumbent);
   if (root && !is_error_code(s)) {
     void *keep = root;
     root = nullptr;
