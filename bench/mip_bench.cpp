@@ -2,7 +2,8 @@
 //
 //   mip_bench --presolve [--off PARAM] [--on PARAM=VALUE] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --presolve --indicators [--tilim SECONDS]
-//   mip_bench --solve [--tilim SECONDS] [--gap REL] [--peer cbc] [--csv FILE] [--filter TEXT] [--param ID=VALUE]...
+//   mip_bench --solve [--tilim SECONDS] [--gap REL] [--peer cbc] [--threads N] [--csv FILE] [--filter TEXT] [--param ID=VALUE]...
+//   mip_bench --threads [--tilim SECONDS] [--gap REL] [--filter TEXT]
 //   mip_bench --root [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]
 //   mip_bench --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
@@ -61,7 +62,20 @@
 // the summary and makes the exit status 3. The summary gives per solver
 // the proved optima, the wrong answers and the shifted geometric mean of
 // the CPU seconds (shift 1 s, unsolved or wrong runs at twice the limit),
-// and their ratio. --csv writes the lines perf_profile.py reads.
+// and their ratio. --csv writes the lines perf_profile.py reads. --threads N
+// runs both on N threads (vanto THREADS N, Cbc -threads N); the limit, the
+// seconds and the means are then wall seconds (vanto CLOCKTYPE 2, Cbc
+// -timeMode elapsed), since CPU seconds add up over the threads.
+//
+// --threads (without a count): per instance VNTmipopt with THREADS 1, then
+// 2 and 4 in the deterministic (PARALLELMODE 1) and the opportunistic
+// (PARALLELMODE -1) mode, each under the same wall-clock limit (default
+// 60 s) and checked as in --solve: per run the MIP status, nodes, wall
+// seconds and ticks of the run. The summary gives per configuration the
+// proved optima, the wrong answers, the shifted geometric mean of the wall
+// seconds and the speed-up against one thread, and per thread count the
+// deterministic/opportunistic time ratio (over all instances and over those
+// both solve).
 //
 // --root: per instance the root structure of the search: VNTmipopt with
 // implied integers (hidden 2100) and dominance (hidden 2038) off, then on,
@@ -177,6 +191,7 @@
 #include <sstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/env.h"
@@ -291,7 +306,7 @@ bool cbc_read_solution(const std::string &path, cbc_solve *out) {
 // and CPU time, and with a solution file its final point. Gaps below zero
 // leave Cbc's own.
 cbc_solve cbc_run(const std::string &file, double tilim, double relgap = -1, double absgap = -1,
-                  const std::string &solution = "") {
+                  const std::string &solution = "", int threads = 1) {
   peer_config c;
   c.name = "cbc";
   c.program = "cbc";
@@ -300,6 +315,7 @@ cbc_solve cbc_run(const std::string &file, double tilim, double relgap = -1, dou
   c.relgap = relgap;
   c.absgap = absgap;
   c.solution = solution;
+  c.threads = threads;
   // Cbc's limit counts CPU seconds: on a loaded machine its wall time runs
   // well past the limit before it stops by itself.
   c.killafter = 4.0 * tilim + 30.0;
@@ -386,12 +402,65 @@ void check_line(const mps_model &m, const std::vector<std::string> &names, const
     s->wrong = "a point for an infeasible instance";
 }
 
-// Shifted geometric mean (shift 1 s) of CPU seconds; unsolved or wrong
-// runs count as twice the limit.
-double sgm_shift1(const std::vector<solve_line> &v, double tilim) {
+// One VNTmipopt run of the solve and thread modes on a problem read from
+// `path`: THREADS `threads`, PARALLELMODE `mode` (0: leave it), the limit in
+// wall seconds when `wall`, else in CPU seconds. The line's
+// answer is checked against the model and the record; `ticks` receives the
+// tick count of the run.
+solve_line vanto_solve(VNTENVptr env, VNTLPptr lp, const mps_model &model, const optimal_row &row, double tilim,
+                       double relgap, double absgap, const std::vector<std::pair<int, int>> &params, bool nocuts,
+                       int threads, int mode, bool wall, uint64_t *ticks) {
+  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_THREADS, threads);
+  if (mode) VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode);
+  // CPU seconds as Cbc's limit counts them by default; wall seconds as with
+  // its -timeMode elapsed.
+  VNTsetintparam(env, VNT_PARAM_CLOCKTYPE, wall ? 2 : 1);
+  VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+  VNTsetdblparam(env, VNT_PARAM_EPGAP, relgap);
+  VNTsetdblparam(env, VNT_PARAM_EPAGAP, absgap);
+  for (const auto &[id, value] : params) VNTsetintparam(env, id, value);
+  // Every cut family of the table at -1 (root and tree), as a user would
+  // set each family's parameter.
+  if (nocuts)
+    for (int f = 0; f < CUT_NUM_FAMILIES; ++f) cut_family_set_param(env, f, -1);
+  const uint64_t k0 = env_clock(reinterpret_cast<vntenv *>(env))->count;
+  const auto w0 = std::chrono::steady_clock::now();
+  const double c0 = process_cpu_seconds();
+  const int rc = VNTmipopt(env, lp);
+  solve_line v;
+  v.cpu = process_cpu_seconds() - c0;
+  v.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+  if (ticks) *ticks = env_clock(reinterpret_cast<vntenv *>(env))->count - k0;
+  const int stat = rc ? rc : VNTgetstat(env, lp);
+  v.status = std::to_string(stat);
+  v.answer = stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL ? mip_answer::optimal
+             : stat == VNTMIP_INFEASIBLE                           ? mip_answer::infeasible
+             : stat == VNTMIP_UNBOUNDED                            ? mip_answer::unbounded
+                                                                   : mip_answer::none;
+  if (VNTgetobjval(env, lp, &v.objective) != 0) v.objective = NAN;
+  if (VNTgetbestobjval(env, lp, &v.bound) != 0) v.bound = NAN;
+  if (VNTgetmiprelgap(env, lp, &v.gap) != 0) v.gap = NAN;
+  v.nodes = VNTgetnodecnt(env, lp);
+  std::vector<double> x(size_t(std::max(0, VNTgetnumcols(env, lp))));
+  const bool has_x = !std::isnan(v.objective) && !x.empty() && VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1) == 0;
+  if (has_x && v.answer == mip_answer::none) v.answer = mip_answer::feasible;
+  if (!has_x && v.answer == mip_answer::optimal) v.objective = NAN;
+  check_line(model, column_names(env, lp), x, has_x, row, relgap, absgap, &v);
+  return v;
+}
+
+// The seconds a line is measured by: CPU seconds on one thread, wall
+// seconds on several.
+double line_seconds(const solve_line &l, int threads) { return threads > 1 ? l.wall : l.cpu; }
+
+// Shifted geometric mean (shift 1 s) of the lines' seconds; unsolved or
+// wrong runs count as twice the limit.
+double sgm_lines(const std::vector<solve_line> &v, double tilim, int threads) {
   if (v.empty()) return NAN;
   double s = 0;
-  for (const solve_line &l : v) s += std::log((l.proved() ? l.cpu : 2 * tilim) + 1.0);
+  for (const solve_line &l : v) s += std::log((l.proved() ? line_seconds(l, threads) : 2 * tilim) + 1.0);
   return std::exp(s / double(v.size())) - 1.0;
 }
 
@@ -399,8 +468,9 @@ double sgm_shift1(const std::vector<solve_line> &v, double tilim) {
 // every answer goes through the checker.
 int solve_all(const std::string &dir, const std::string &filter, double tilim, bool peer,
               const std::vector<std::pair<int, int>> &params, double relgap, const std::string &csv,
-              bool nocuts) {
+              bool nocuts, int threads) {
   const double absgap = 1e-6;
+  const char *unit = threads > 1 ? "wall" : "CPU";
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;
@@ -410,7 +480,11 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
     return 1;
   }
   if (csvf) std::fprintf(csvf, "config,instance,verdict,seconds\n");
-  std::printf("limit %g CPU seconds, relative gap %g, absolute gap %g, one thread\n", tilim, relgap, absgap);
+  if (threads > 1)
+    std::printf("limit %g wall seconds, relative gap %g, absolute gap %g, %d threads each\n", tilim, relgap, absgap,
+                threads);
+  else
+    std::printf("limit %g CPU seconds, relative gap %g, absolute gap %g, one thread\n", tilim, relgap, absgap);
   std::printf("%-14s %4s %15s %15s %8s %8s %7s %7s %5s", "instance", "stat", "objective", "bound", "gap", "nodes",
               "cpu", "wall", "wrong");
   if (peer)
@@ -430,49 +504,17 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
       continue;
     }
     const mps_model model = mps_read(path);
-    VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
-    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
-    VNTsetintparam(env, VNT_PARAM_THREADS, 1);
-    VNTsetintparam(env, VNT_PARAM_CLOCKTYPE, 1);  // the limit counts CPU seconds, as Cbc's does
-    VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
-    VNTsetdblparam(env, VNT_PARAM_EPGAP, relgap);
-    VNTsetdblparam(env, VNT_PARAM_EPAGAP, absgap);
-    for (const auto &[id, value] : params) VNTsetintparam(env, id, value);
-    // Every cut family of the table at -1 (root and tree), as a user would
-    // set each family's parameter.
-    if (nocuts)
-      for (int f = 0; f < CUT_NUM_FAMILIES; ++f) cut_family_set_param(env, f, -1);
-    const auto w0 = std::chrono::steady_clock::now();
-    const double c0 = process_cpu_seconds();
-    const int rc = VNTmipopt(env, lp);
-    solve_line v;
-    v.cpu = process_cpu_seconds() - c0;
-    v.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
-    const int stat = rc ? rc : VNTgetstat(env, lp);
-    v.status = std::to_string(stat);
-    v.answer = stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL ? mip_answer::optimal
-               : stat == VNTMIP_INFEASIBLE                           ? mip_answer::infeasible
-               : stat == VNTMIP_UNBOUNDED                            ? mip_answer::unbounded
-                                                                     : mip_answer::none;
-    if (VNTgetobjval(env, lp, &v.objective) != 0) v.objective = NAN;
-    if (VNTgetbestobjval(env, lp, &v.bound) != 0) v.bound = NAN;
-    if (VNTgetmiprelgap(env, lp, &v.gap) != 0) v.gap = NAN;
-    v.nodes = VNTgetnodecnt(env, lp);
-    std::vector<double> x(size_t(std::max(0, VNTgetnumcols(env, lp))));
-    const bool has_x = !std::isnan(v.objective) && !x.empty() && VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1) == 0;
-    if (has_x && v.answer == mip_answer::none) v.answer = mip_answer::feasible;
-    if (!has_x && v.answer == mip_answer::optimal) v.objective = NAN;
-    check_line(model, column_names(env, lp), x, has_x, row, relgap, absgap, &v);
+    const solve_line v = vanto_solve(env, lp, model, row, tilim, relgap, absgap, params, nocuts, threads, 0, threads > 1, nullptr);
     VNTfreeprob(env, &lp);
     std::printf("%-14s %4s %15.9g %15.9g %8.2e %8lld %7.2f %7.2f %5s", row.name.c_str(), v.status.c_str(), v.objective,
                 v.bound, v.gap, v.nodes, v.cpu, v.wall, v.wrong.empty() ? "-" : "WRONG");
     if (!v.wrong.empty()) faults.push_back(row.name + " (vanto): " + v.wrong);
     if (csvf)
       std::fprintf(csvf, "vanto,%s,%s,%.4f\n", row.name.c_str(),
-                   v.proved() ? "optimal" : v.wrong.empty() ? "unsolved" : "wrong", v.cpu);
+                   v.proved() ? "optimal" : v.wrong.empty() ? "unsolved" : "wrong", line_seconds(v, threads));
     ours.push_back(v);
     if (peer) {
-      const cbc_solve c = cbc_run(path, tilim, relgap, absgap, solfile);
+      const cbc_solve c = cbc_run(path, tilim, relgap, absgap, solfile, threads);
       solve_line p;
       p.status = c.status;
       p.objective = c.objective;
@@ -504,11 +546,13 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
       check_line(model, cnames, cx, c.has_point, row, relgap, absgap, &p, 1e-7);
       std::printf(" | %9.9s %15.9g %15.9g %8.2e %8lld %7.2f %7.2f %5s %7.2f", p.status.c_str(), p.objective, p.bound,
                   p.gap, p.nodes, p.cpu, p.wall, p.wrong.empty() ? "-" : "WRONG",
-                  p.cpu > 0 ? std::max(v.cpu, 1e-3) / std::max(p.cpu, 1e-3) : NAN);
+                  line_seconds(p, threads) > 0
+                      ? std::max(line_seconds(v, threads), 1e-3) / std::max(line_seconds(p, threads), 1e-3)
+                      : NAN);
       if (!p.wrong.empty()) faults.push_back(row.name + " (cbc): " + p.wrong);
       if (csvf)
         std::fprintf(csvf, "cbc,%s,%s,%.4f\n", row.name.c_str(),
-                     p.proved() ? "optimal" : p.wrong.empty() ? "unsolved" : "wrong", p.cpu);
+                     p.proved() ? "optimal" : p.wrong.empty() ? "unsolved" : "wrong", line_seconds(p, threads));
       theirs.push_back(p);
     }
     std::printf("\n");
@@ -521,16 +565,104 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
       proved += l.proved();
       wrong += !l.wrong.empty();
     }
-    std::printf("%-6s proved optimal %2d of %zu, wrong %d, shifted geometric mean %.2f CPU s\n", who, proved, v.size(),
-                wrong, sgm_shift1(v, tilim));
+    std::printf("%-6s proved optimal %2d of %zu, wrong %d, shifted geometric mean %.2f %s s\n", who, proved, v.size(),
+                wrong, sgm_lines(v, tilim, threads), unit);
   };
   std::printf("\n");
   summary("vanto", ours);
   if (peer) {
     summary("cbc", theirs);
     std::printf("time ratio vanto/cbc (shifted geometric means): %.3f\n",
-                sgm_shift1(ours, tilim) / sgm_shift1(theirs, tilim));
+                sgm_lines(ours, tilim, threads) / sgm_lines(theirs, tilim, threads));
   }
+  for (const std::string &f : faults) std::printf("wrong: %s\n", f.c_str());
+  VNTcloseVANTO(&env);
+  return faults.empty() ? 0 : 3;
+}
+
+
+// The thread mode: every instance with THREADS 1, then 2 and 4 in the
+// deterministic and the opportunistic mode (counts above the machine's
+// processors are left out), each under the same wall-clock limit; the
+// answers go through the checker.
+int threads_all(const std::string &dir, const std::string &filter, double tilim, double relgap) {
+  const double absgap = 1e-6;
+  struct config {
+    int threads, mode;
+    std::string name;
+  };
+  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<config> configs{{1, 1, "T=1"}};
+  for (int mode : {1, -1})
+    for (int t : {2, 4})
+      if (t <= cores) configs.push_back({t, mode, "T=" + std::to_string(t) + (mode == 1 ? " det" : " opp")});
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  if (!env) return 1;
+  std::printf("limit %g wall seconds, relative gap %g, absolute gap %g; per configuration: MIP status, nodes, "
+              "wall seconds, millions of ticks\n",
+              tilim, relgap, absgap);
+  std::printf("%-14s", "instance");
+  for (const config &c : configs) std::printf(" | %-28s", c.name.c_str());
+  std::printf("\n");
+  std::vector<std::vector<solve_line>> lines(configs.size());
+  std::vector<std::string> faults;
+  for (const optimal_row &row : read_optimal_tsv(dir)) {
+    if (row.set != "miplib" || (!filter.empty() && row.name.find(filter) == std::string::npos)) continue;
+    const std::string path = (std::filesystem::path(dir) / row.file).string();
+    const mps_model model = mps_read(path);
+    std::printf("%-14s", row.name.c_str());
+    for (size_t k = 0; k < configs.size(); ++k) {
+      VNTLPptr lp = VNTcreateprob(env, &st, row.name.c_str());
+      if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+        std::printf(" | %-28s", "cannot read");
+        if (lp) VNTfreeprob(env, &lp);
+        solve_line bad;
+        bad.wrong = "cannot read";
+        lines[k].push_back(bad);
+        continue;
+      }
+      uint64_t ticks = 0;
+      const solve_line v =
+          vanto_solve(env, lp, model, row, tilim, relgap, absgap, {}, false, configs[k].threads, configs[k].mode, true,
+                      &ticks);
+      VNTfreeprob(env, &lp);
+      std::printf(" | %3s %8lld %6.2f %8.1f%s", v.status.c_str(), v.nodes, v.wall, double(ticks) * 1e-6,
+                  v.wrong.empty() ? " " : "!");
+      if (!v.wrong.empty()) faults.push_back(row.name + " (" + configs[k].name + "): " + v.wrong);
+      lines[k].push_back(v);
+      std::fflush(stdout);
+    }
+    std::printf("\n");
+  }
+  // Summary: solved, wrong, shifted geometric mean of the wall seconds, the
+  // speed-up against one thread and the deterministic/opportunistic ratio.
+  std::printf("\n%-10s %6s %6s %10s %8s\n", "config", "solved", "wrong", "sgm wall", "speed-up");
+  std::vector<double> sgm(configs.size());
+  for (size_t k = 0; k < configs.size(); ++k) {
+    int proved = 0, wrong = 0;
+    for (const solve_line &l : lines[k]) {
+      proved += l.proved();
+      wrong += !l.wrong.empty();
+    }
+    sgm[k] = sgm_lines(lines[k], tilim, 2);
+    std::printf("%-10s %6d %6d %10.3f %8.2f\n", configs[k].name.c_str(), proved, wrong, sgm[k], sgm[0] / sgm[k]);
+  }
+  for (size_t a = 1; a < configs.size(); ++a)
+    for (size_t b = 1; b < configs.size(); ++b)
+      if (configs[a].mode == 1 && configs[b].mode == -1 && configs[a].threads == configs[b].threads) {
+        // Over the instances both solve as well, so that the limit does not
+        // hide the ratio.
+        double s = 0;
+        int both = 0;
+        for (size_t i = 0; i < lines[a].size(); ++i)
+          if (lines[a][i].proved() && lines[b][i].proved()) {
+            s += std::log((lines[a][i].wall + 1.0) / (lines[b][i].wall + 1.0));
+            ++both;
+          }
+        std::printf("deterministic/opportunistic at %d threads: %.3f (all), %.3f (the %d both solve)\n",
+                    configs[a].threads, sgm[a] / sgm[b], both ? std::exp(s / both) : NAN, both);
+      }
   for (const std::string &f : faults) std::printf("wrong: %s\n", f.c_str());
   VNTcloseVANTO(&env);
   return faults.empty() ? 0 : 3;
@@ -1732,7 +1864,8 @@ int main(int argc, char **argv) {
   bool symmetry = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
        cuts = false, solves = false, startmode = false, covers = false, mcf = false, disj = false, indgen = false, probe = false,
-       subcuts = false, nodefiles = false, nocuts = false;
+       subcuts = false, nodefiles = false, nocuts = false, threadsmode = false;
+  int nthreads = 1;
   std::vector<std::pair<int, int>> settings;
   double tilim = 60;
   std::vector<int> offs;
@@ -1773,6 +1906,12 @@ int main(int argc, char **argv) {
       solves = true;
     } else if (!std::strcmp(argv[k], "--solve")) {
       solve = true;
+    } else if (!std::strcmp(argv[k], "--threads")) {
+      // With a count: the solve mode's threads; without: the thread mode.
+      if (k + 1 < argc && argv[k + 1][0] >= '0' && argv[k + 1][0] <= '9')
+        nthreads = std::max(1, std::atoi(argv[++k]));
+      else
+        threadsmode = true;
     } else if (!std::strcmp(argv[k], "--nocuts")) {
       nocuts = true;
     } else if (!std::strcmp(argv[k], "--tilim") && k + 1 < argc) {
@@ -1805,7 +1944,8 @@ int main(int argc, char **argv) {
       std::fprintf(stderr,
                    "usage: %s --presolve [--off PARAM] [--on PARAM=VALUE] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --presolve --indicators [--tilim SECONDS]\n"
-                   "       %s --solve [--tilim SECONDS] [--gap REL] [--peer cbc] [--csv FILE] [--filter TEXT] [--param ID=VALUE]... [--nocuts]\n"
+                   "       %s --solve [--tilim SECONDS] [--gap REL] [--peer cbc] [--threads N] [--csv FILE] [--filter TEXT] [--param ID=VALUE]... [--nocuts]\n"
+                   "       %s --threads [--tilim SECONDS] [--gap REL] [--filter TEXT]\n"
                    "       %s --root [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...\n"
                    "       %s --mipstart [--tilim SECONDS] [--filter TEXT]\n"
@@ -1819,12 +1959,12 @@ int main(int argc, char **argv) {
                    "       %s --symmetry [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --nodefiles [--tilim SECONDS] [--filter TEXT]\n",
                    argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0],
-                   argv[0], argv[0], argv[0], argv[0]);
+                   argv[0], argv[0], argv[0], argv[0], argv[0]);
       return 2;
     }
   }
-  if (!presolve && !solve && !root && !roadmode && !cuts && !symmetry && !startmode && !nodefiles) {
-    std::fprintf(stderr, "give --presolve, --solve, --root, --road, --mipstart, --cuts or --symmetry\n");
+  if (!presolve && !solve && !root && !roadmode && !cuts && !symmetry && !startmode && !nodefiles && !threadsmode) {
+    std::fprintf(stderr, "give --presolve, --solve, --threads, --root, --road, --mipstart, --cuts or --symmetry\n");
     return 2;
   }
   if (presolve && indgen) return indicators_all(tilim);
@@ -1835,7 +1975,8 @@ int main(int argc, char **argv) {
   }
   if (symmetry) return symmetry_all(dir, filter, tilim);
   if (nodefiles) return nodefiles_all(dir, filter, tilim);
-  if (solve) return solve_all(dir, filter, tilim, peer, params, relgap, csv, nocuts);
+  if (solve) return solve_all(dir, filter, tilim, peer, params, relgap, csv, nocuts, nthreads);
+  if (threadsmode) return threads_all(dir, filter, tilim, relgap);
   if (root && cuts) return root_cuts_all(dir, filter, tilim, cbc, solves);
   if (root && covers) return root_covers_all(dir, filter, tilim, cbc, solves);
   if (root && mcf) return root_mcf_all(dir, filter, tilim, cbc, solves);

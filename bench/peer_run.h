@@ -43,6 +43,9 @@ struct peer_config {
   // own) and a file for its final point (empty: none written).
   double relgap = -1.0, absgap = -1.0;
   std::string solution = {};
+  // cbc solve: threads of the search; above 1 the limit counts wall
+  // seconds (-timeMode elapsed) instead of CPU seconds.
+  int threads = 1;
   // Wall seconds after which the child is killed; 0: the time limit times
   // 1.2 plus 10 (a CPU-time limit on a loaded machine needs more).
   double killafter = 0.0;
@@ -94,6 +97,12 @@ inline std::vector<std::string> peer_argv(const peer_config &c, const std::strin
       std::snprintf(g, sizeof g, "%.10g", c.absgap);
       a.push_back("-allowableGap");
       a.push_back(g);
+    }
+    if (c.threads > 1) {
+      a.push_back("-threads");
+      a.push_back(std::to_string(c.threads));
+      a.push_back("-timeMode");
+      a.push_back("elapsed");
     }
     a.push_back("-solve");
     if (!c.solution.empty()) {

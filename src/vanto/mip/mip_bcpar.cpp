@@ -7,7 +7,8 @@
 //                   event ring in worker order (refresh and the node
 //                   distribution; tick alignment; delta, merge, the open
 //                   nodes back to the main tree, the stop decision); the
-//                   node processing between them runs in parallel. Nothing
+//                   node processing between them runs in parallel, from
+//                   the moment the last worker has its nodes. Nothing
 //                   a worker decides depends on timing, so a run repeats.
 //   opportunistic   a worker locks the run mutex, refreshes its copy, takes
 //                   a batch of the best nodes of the main tree, unlocks and
@@ -113,6 +114,9 @@ struct bcshared {
   pthread_cond_t cv;
   int started = 0;
   int idle = 0;
+  // Deterministic mode: the last pass whose distribution turns are all done
+  // (the gate before node processing; under the run mutex).
+  int64_t gatepass = 0;
   // Deterministic mode: the turn ring and what the turn sections share.
   eventring ring{};
   std::vector<mipnode *> dist;
@@ -321,6 +325,30 @@ void turn_wait(bcworker *wk) {
 }
 void turn_pass(bcworker *wk) { thr_ring_pass(&wk->sh->ring, wk->index); }
 
+// The gate after the distribution turns of a pass: the last worker opens it,
+// the others wait there before their node processing. A worker that went on
+// to its batch right after passing its turn would keep busy the processor
+// its successor was just woken on, and each turn of the chain would wait
+// for the scheduler to move the successor elsewhere (a few tenths of a
+// millisecond each, a pass's whole first section with many workers). With
+// the others waiting, every turn starts at once and the batches start
+// together. Only the timing changes: what each worker does, and in which
+// order, is the same.
+void gate_open(bcshared *sh, int64_t pass) {
+  pthread_mutex_lock(&sh->mu);
+  sh->gatepass = pass;
+  pthread_cond_broadcast(&sh->cv);
+  pthread_mutex_unlock(&sh->mu);
+}
+void gate_wait(bcworker *wk, int64_t pass) {
+  bcshared *sh = wk->sh;
+  const double t0 = util_wall_time();
+  pthread_mutex_lock(&sh->mu);
+  while (sh->gatepass < pass) pthread_cond_wait(&sh->cv, &sh->mu);
+  pthread_mutex_unlock(&sh->mu);
+  wk->synctime += util_wall_time() - t0;
+}
+
 mipworkctx make_workctx(bcworker *wk) { return mip_workctx_make(wk->wlp, wk->wnodelp, wk->wstate, wk->sh->mainctx); }
 
 int run_batch(bcworker *wk, mipworkctx *w, const mipnodebatch &b) {
@@ -345,7 +373,7 @@ void det_loop(bcworker *wk) {
   detclock *clock = env_clock(wk->wenv);
   auto *log = static_cast<nodeloghandle *>(wk->wstate->nodelog);
   int status = 0;
-  for (;;) {
+  for (int64_t pass = 1;; ++pass) {
     // Turn 1: the stop decision of the last pass, refresh, distribution.
     turn_wait(wk);
     const bool stop = sh->stop.load(std::memory_order_acquire) != 0;
@@ -402,6 +430,11 @@ void det_loop(bcworker *wk) {
     }
     turn_pass(wk);
     if (stop) break;
+    if (i == n - 1) {
+      gate_open(sh, pass);
+    } else {
+      gate_wait(wk, pass);
+    }
     keep_status(&status, cuts_to_lp(wk));
     // Node processing, in parallel.
     const uint64_t t0 = clock->count;

@@ -793,13 +793,19 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   pt.disarm(lp->mip ? lp->mip->searchctx : nullptr);
   s = mip_polish_step(env, lp, s, &root);
   const bool inc = state->incumbent && mip_incumbent_exists(state->incumbent);
+  // A node handed back by a search the gap stopped is open work whether or
+  // not the tree can keep it for a later call (a root the cut loop stopped
+  // at is not packed, and goes) unless the incumbent cuts it off: the search
+  // has not closed it, so the status stays 102 and the best bound stays the
+  // node's, not the incumbent's.
+  const bool handedback = root && s == 102 && inc && root->bound < mip_cutoff(state->incumbent);
   if (root && !is_error_code(s)) {
     void *keep = root;
     root = nullptr;
     if (int kst = mip_search_keep_node(env, state, &keep)) s = kst;
   }
   state->nodesleft = mip_tree_open_count(mip_state_tree(state)) + (root ? 1 : 0);
-  const int64_t open = state->nodesleft;
+  const int64_t open = std::max<int64_t>(state->nodesleft, handedback ? 1 : 0);
   if (root) mip_node_done(env, state, &root, 6);
   st = mip_search_end_status(s, inc, open, mipstat);
   if (!st && s == 0) *mipstat = mip_populate_end_status(env, *mipstat);

@@ -401,6 +401,43 @@ TEST_F(MipOpt, RootOutcomes) {
   EXPECT_EQ(VNTgetmipitcnt(env, lp), 0);
 }
 
+// A relative gap wide enough for the root's incumbent ends the search at
+// the root: the root is open work, so the status is 102 with the root's
+// bound (never 101 with the incumbent as bound), and no bound passes the
+// enumerated optimum.
+TEST_F(MipOpt, GapStopAtTheRootKeepsTheRootBound) {
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.5), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPAGAP, 0.0), 0);
+  std::mt19937 g(5);
+  const std::vector<Milp (*)(std::mt19937 &)> makers = {knapsack, set_cover, general};
+  int rootstops = 0;
+  for (size_t k = 0; k < makers.size(); ++k) {
+    for (int rep = 0; rep < 4; ++rep) {
+      SCOPED_TRACE(testing::Message() << "model " << k << " rep " << rep);
+      const Milp m = makers[k](g);
+      const double best = brute_force(m);
+      if (best >= 1e75) continue;
+      ASSERT_NO_FATAL_FAILURE(load(m));
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const int stat = VNTgetstat(env, lp);
+      ASSERT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+      double z = 0, bound = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
+      const double tol = 1e-6 * (1 + std::fabs(best));
+      // (m.objsen is 1 for a minimization, -1 for a maximization)
+      EXPECT_LE(m.objsen * bound, m.objsen * best + tol) << "bound " << bound << " optimum " << best;
+      EXPECT_LE(m.objsen * bound, m.objsen * z + tol);
+      if (stat == VNTMIP_OPTIMAL) {
+        EXPECT_NEAR(z, best, tol);
+      }
+      ASSERT_NO_FATAL_FAILURE(check_solution(m));
+      if (stat == VNTMIP_OPTIMAL_TOL && VNTgetnodecnt(env, lp) == 0) ++rootstops;
+    }
+  }
+  EXPECT_GT(rootstops, 0) << "no search ended at the root by the gap";
+}
+
 // The end of a search as a MIP status.
 TEST(MipSearchEnd, StatusMapping) {
   struct row {

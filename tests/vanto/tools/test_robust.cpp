@@ -223,7 +223,14 @@ class RobustTest : public ::testing::Test {
       up = bounding(env, lp, d, true);
       ASSERT_EQ(VNTrobustopt(env, lp, lo, up, gr.data(), g0), 0);
       EXPECT_EQ(text("after"), before);
-      EXPECT_EQ(VNTgetstat(env, lp), mip ? VNTMIP_OPTIMAL : VNT_STAT_OPTIMAL);
+      // (a MILP the relative gap settles at the root ends with 102: its root
+      // is not closed)
+      const int stat = VNTgetstat(env, lp);
+      if (mip) {
+        EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+      } else {
+        EXPECT_EQ(stat, VNT_STAT_OPTIMAL);
+      }
       EXPECT_TRUE(close_rel(objval(), want, 1e-7)) << objval() << " vs " << want;
       std::vector<double> x = get_x(env, lp);
       if (mip) {
