@@ -168,6 +168,7 @@ struct ordtrial {
   int32_t *batch;
   int32_t *stop;
   int64_t *bestcost;
+  int64_t firstbest;  // the best cost before the first batch, taken at set-up
   int32_t *besttrial;
   int32_t index;
   mutexcond *mc;
@@ -204,10 +205,12 @@ int chol_order_trial_worker(mtmember *member, ordtrial *t) {
   const int64_t T = t->T;
   int32_t s = t->index + 1;
   int64_t r = 0, failures = 0;
-  pthread_mutex_lock(&t->mc->mutex);
-  int64_t B = *t->bestcost;
-  int32_t stop = *t->stop;
-  pthread_mutex_unlock(&t->mc->mutex);
+  // The first batch's reference cost comes from the set-up, not from the
+  // shared best: a thread that starts late would read a best cost another
+  // thread's first trial already lowered, take another stop decision and
+  // leave the others waiting at a barrier it never reaches.
+  int64_t B = t->firstbest;
+  int32_t stop = 0;
   uint64_t last = t->clock->count;
   int result = 0;
   while (!stop) {
@@ -284,6 +287,7 @@ int parallel_trials(vntenv *env, int kind, const void *source, int32_t T, double
     t.batch = &sh->batch;
     t.stop = &sh->stop;
     t.bestcost = &sh->bestcost;
+    t.firstbest = sh->bestcost;
     t.besttrial = &sh->besttrial;
     t.index = i;
     t.mc = &sh->mc;
