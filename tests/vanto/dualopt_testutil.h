@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,40 @@ struct dense_lp {
   int status = 1;       // expected solution status
   double objval = 0;    // expected optimum (status 1)
 };
+
+// A deterministic generated LP: maximise c'x over 'L' rows with positive
+// coefficients (each entry present with the given density) and every tenth
+// row 'G', 0 <= x <= 10. x = 0 satisfies the 'L' rows and the 'G' rows ask
+// for half their row sum, so the LP is feasible and bounded.
+inline dense_lp generated_packing_lp(int m, int n, uint32_t seed, double density) {
+  uint32_t s = seed;
+  auto next = [&s] {
+    s = s * 1664525u + 1013904223u;
+    return double(s >> 8) / double(1u << 24);
+  };
+  dense_lp p;
+  p.name = "generated";
+  p.objsen = VNT_MAX;
+  p.a.assign(size_t(m), std::vector<double>(size_t(n), 0.0));
+  for (int j = 0; j < n; ++j) {
+    p.obj.push_back(1 + std::floor(9 * next()));
+    p.lb.push_back(0);
+    p.ub.push_back(10);
+  }
+  for (int i = 0; i < m; ++i) {
+    const bool ge = i % 10 == 9;
+    double sum = 0;
+    for (int j = 0; j < n; ++j)
+      if (next() < density) {
+        const double v = 1 + std::floor(20 * next());
+        p.a[size_t(i)][size_t(j)] = v;
+        sum += v;
+      }
+    p.sense.push_back(ge ? 'G' : 'L');
+    p.rhs.push_back(ge ? std::floor(0.5 * sum) : std::floor(2 + 3 * sum * next()));
+  }
+  return p;
+}
 
 // A solve's status against the expected one: presolve may prove an
 // infeasible or unbounded LP "infeasible or unbounded" (4).

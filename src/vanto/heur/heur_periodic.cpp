@@ -167,29 +167,9 @@ int heur_periodic(heurrun &r, int *found, double *objective, int atroot, int64_t
 
 namespace {
 
-int periodic_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int64_t pumpgate, int runheavy,
-                  int *found, double *objective) {
-  *found = 0;
-  *objective = kNone;
-  if (!lp->mip || !lp->mip->state || !nodelp) return 0;
-  mipsearchctx *ctx = lp->mip->searchctx;
-  if ((ctx ? ctx->heurfreq : env->mip->HEURFREQ) == -1) return 0;
-  heurrun r{};
-  r.env = env;
-  r.lp = lp;
-  r.nodelp = nodelp;
-  r.state = lp->mip->state;
-  r.ctx = ctx;
-  r.node = node;
-  r.pointidx = -1;
-  r.logvals[2] = 1;  // the node being processed is open
-  return heur_periodic(r, found, objective, atroot, pumpgate, runheavy);
-}
-
-int submip_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int *found, double *objective) {
-  *found = 0;
-  *objective = kNone;
-  if (!lp->mip || !lp->mip->state || !nodelp) return 0;
+// The run record of a hook call on lp's search at node (the node being
+// processed is open).
+heurrun hook_run(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node) {
   heurrun r{};
   r.env = env;
   r.lp = lp;
@@ -199,6 +179,25 @@ int submip_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot
   r.node = node;
   r.pointidx = -1;
   r.logvals[2] = 1;
+  return r;
+}
+
+int periodic_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int64_t pumpgate, int runheavy,
+                  int *found, double *objective) {
+  *found = 0;
+  *objective = kNone;
+  if (!lp->mip || !lp->mip->state || !nodelp) return 0;
+  mipsearchctx *ctx = lp->mip->searchctx;
+  if ((ctx ? ctx->heurfreq : env->mip->HEURFREQ) == -1) return 0;
+  heurrun r = hook_run(env, lp, nodelp, node);
+  return heur_periodic(r, found, objective, atroot, pumpgate, runheavy);
+}
+
+int submip_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int *found, double *objective) {
+  *found = 0;
+  *objective = kNone;
+  if (!lp->mip || !lp->mip->state || !nodelp) return 0;
+  heurrun r = hook_run(env, lp, nodelp, node);
   int st = atroot >= 0 ? heur_submip_schedule(r, atroot, found, objective) : 0;
   if (st || atroot > 0) return st;
   // The tree schedule when a solution is known to build on.
@@ -229,15 +228,7 @@ int repair_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int *found
   *found = 0;
   *objective = kNone;
   if (!lp->mip || !lp->mip->state || !nodelp) return 0;
-  heurrun r{};
-  r.env = env;
-  r.lp = lp;
-  r.nodelp = nodelp;
-  r.state = lp->mip->state;
-  r.ctx = lp->mip->searchctx;
-  r.node = node;
-  r.pointidx = -1;
-  r.logvals[2] = 1;
+  heurrun r = hook_run(env, lp, nodelp, node);
   return heur_repair(r, found, objective);
 }
 

@@ -203,17 +203,7 @@ void abandon(vntenv *env, mipauxrootrec **rp) {
 int init_root_branching(vntenv *env, vntlp *c, vntlp *nodelp, mipstate *s, mipsearchctx *ctx, mipnode *root) {
   const char *ctype = c->lpdata->ctype;
   const sosdata *sos = c->lpdata->sos;
-  const indicatorset *ind = nullptr;
-  if (const mipindhooks *ih = mip_ind_hooks(); ih->branch_candidates && ctx->node_x) {
-    int32_t ni = 0;
-    const int32_t nf = std::max(ctx->nfrac, 0);
-    std::vector<int32_t> fc(static_cast<size_t>(nf));
-    for (int32_t k = 0; k < nf; ++k) fc[size_t(k)] = mipbr_candidate_column(nodelp, ctx, k, nf);
-    ih->branch_candidates(env, c, nodelp, ctx->node_x, nf, fc.data(), ctx->frac_cols + nf, ctx->frac_vals + nf,
-                          ctx->frac_cap - nf, &ni);
-    ctx->nind_infeas = ni;
-    if (ni > 0) ind = c->lpdata->indicators;
-  }
+  const indicatorset *ind = mip_node_indicator_candidates(env, c, nodelp, ctx);
   // The root is the current node (number 0): bound changes the rule
   // proves there are global.
   mip_set_current_node(ctx, root);

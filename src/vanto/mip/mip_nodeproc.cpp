@@ -915,17 +915,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         } else {
           // Indicator constraints the LP point violates offer their
           // indicator columns beside the fractional columns.
-          const indicatorset *ind = nullptr;
-          if (const mipindhooks *ih = mip_ind_hooks(); ih->branch_candidates && ctx->node_x) {
-            int32_t ni = 0;
-            const int32_t nf = std::max(ctx->nfrac, 0);
-            std::vector<int32_t> fc(static_cast<size_t>(nf));
-            for (int32_t k = 0; k < nf; ++k) fc[size_t(k)] = mipbr_candidate_column(nodelp, ctx, k, nf);
-            ih->branch_candidates(env, lp, nodelp, ctx->node_x, nf, fc.data(), ctx->frac_cols + nf,
-                                  ctx->frac_vals + nf, ctx->frac_cap - nf, &ni);
-            ctx->nind_infeas = ni;
-            if (ni > 0) ind = lp->lpdata->indicators;
-          }
+          const indicatorset *ind = mip_node_indicator_candidates(env, lp, nodelp, ctx);
           lognfrac = ctx->nfrac;
           st = mipbr_select_branch(env, state, nodelp, mip, ctype, lp->lpdata->sos, 1.0, ind, &nodeest, &prifloor,
                                    &score, &forced, 0, node->depth, state->itcnt, &ctx->children, &ctx->nchildren, &nch);
@@ -1093,4 +1083,17 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
   }
   update_tracker(w);
   return status ? status : restartdue ? 202 : 0;
+}
+
+const indicatorset *mip_node_indicator_candidates(vntenv *env, vntlp *lp, vntlp *nodelp, mipsearchctx *ctx) {
+  const mipindhooks *ih = mip_ind_hooks();
+  if (!ih->branch_candidates || !ctx->node_x) return nullptr;
+  int32_t ni = 0;
+  const int32_t nf = std::max(ctx->nfrac, 0);
+  std::vector<int32_t> fc(static_cast<size_t>(nf));
+  for (int32_t k = 0; k < nf; ++k) fc[size_t(k)] = mipbr_candidate_column(nodelp, ctx, k, nf);
+  ih->branch_candidates(env, lp, nodelp, ctx->node_x, nf, fc.data(), ctx->frac_cols + nf, ctx->frac_vals + nf,
+                        ctx->frac_cap - nf, &ni);
+  ctx->nind_infeas = ni;
+  return ni > 0 ? lp->lpdata->indicators : nullptr;
 }

@@ -102,6 +102,13 @@ struct mipworkctx {
 struct mipsearchctx;
 mipworkctx mip_workctx_make(vntlp *lp, vntlp *nodelp, mipstate *state, const mipsearchctx *ctx);
 
+struct indicatorset;
+// The indicator constraints the node LP point of ctx violates offer their
+// indicator columns as branching candidates after the ctx->nfrac fractional
+// columns (the count goes to ctx->nind_infeas). Returns lp's indicator set
+// when any was added, else null.
+const indicatorset *mip_node_indicator_candidates(vntenv *env, vntlp *lp, vntlp *nodelp, mipsearchctx *ctx);
+
 // The classification of the solved node LP under cutoff z.
 int mip_node_lp_outcome(vntenv *env, mipstate *state, vntlp *nodelp, mipdata *mip, const char *ctype, double z,
                         int lpstatus, int *outcome);

@@ -13,38 +13,7 @@
 
 namespace {
 
-// A deterministic generated LP: maximise c'x over 'L' rows with positive
-// coefficients and a few 'G' rows, 0 <= x <= 10. x = 0 satisfies the 'L'
-// rows and the 'G' rows ask for little, so the LP is feasible and bounded.
-dense_lp generated_lp(int m, int n, uint32_t seed) {
-  uint32_t s = seed;
-  auto next = [&s] {
-    s = s * 1664525u + 1013904223u;
-    return double(s >> 8) / double(1u << 24);
-  };
-  dense_lp p;
-  p.name = "generated";
-  p.objsen = VNT_MAX;
-  p.a.assign(size_t(m), std::vector<double>(size_t(n), 0.0));
-  for (int j = 0; j < n; ++j) {
-    p.obj.push_back(1 + std::floor(9 * next()));
-    p.lb.push_back(0);
-    p.ub.push_back(10);
-  }
-  for (int i = 0; i < m; ++i) {
-    const bool ge = i % 10 == 9;
-    double sum = 0;
-    for (int j = 0; j < n; ++j)
-      if (next() < 0.08) {
-        const double v = 1 + std::floor(20 * next());
-        p.a[size_t(i)][size_t(j)] = v;
-        sum += v;
-      }
-    p.sense.push_back(ge ? 'G' : 'L');
-    p.rhs.push_back(ge ? std::floor(0.5 * sum) : std::floor(2 + 3 * sum * next()));
-  }
-  return p;
-}
+dense_lp generated_lp(int m, int n, uint32_t seed) { return generated_packing_lp(m, n, seed, 0.08); }
 
 class WarmStart : public ProbEnv {
  protected:
