@@ -7,16 +7,31 @@
 
 #include "cuts/cut_loop.h"
 #include "heur/heur_periodic.h"
+#include "mip/mip_data.h"
+#include "mip/mip_state.h"
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
+#include "problem/prob_lp.h"
 #include "test_data_dir.h"
+#include "vanto/vanto.h"
 
 inline void heur_test_install_search_hooks() {
   heur_install_hooks();
   mippre_install_struct_hooks();
   mippre_install_road_hooks();
   cut_install_loop_hooks();
+}
+
+// The solver state of a search on lp, set up as a solve sets it up (MIP
+// data, a fresh state, the search set-up). 0 or the status of the step that
+// failed (-1 when no MIP data was made).
+inline int heur_test_setup_state(VNTENVptr env, VNTLPptr lp, mipstate **out) {
+  int st = 0;
+  if (!mipdata_ensure(env, lp, &st)) return st ? st : -1;
+  if ((st = mipdata_state_reset(env, lp, nullptr))) return st;
+  *out = lp->mip->state;
+  return mip_state_setup_search(env, lp, *out);
 }
 
 // The file of MIPLIB model name under the data folder dir (set) and its

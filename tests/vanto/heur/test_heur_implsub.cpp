@@ -95,10 +95,8 @@ class HeurImplSubPhases : public ::testing::Test {
   int run(heurimpltrace *tr, int *found) {
     int st = prob_complete(env, lp);  // the rows added are merged
     if (st) return st;
-    if (!mipdata_ensure(env, lp, &st)) return st ? st : -1;
-    if ((st = mipdata_state_reset(env, lp, nullptr))) return st;
-    mipstate *s = lp->mip->state;
-    if ((st = mip_state_setup_search(env, lp, s))) return st;
+    mipstate *s = nullptr;
+    if ((st = heur_test_setup_state(env, lp, &s))) return st;
     if ((st = mipdata_build_node_lp(env, lp))) return st;
     if (!s->globallb) return -2;
     mip_lp_set_bounds(env, lp->companion, s->nrows, s->globallb, s->globalub);

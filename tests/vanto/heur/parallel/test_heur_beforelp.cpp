@@ -187,10 +187,8 @@ TEST_F(HeurFeasSub, OffersWithTheTrueObjectiveAndRestoresEverything) {
     // The solver state of a search of a copy: set up as a solve sets it up.
     VNTLPptr work = VNTcloneprob(env, lp, &st);
     ASSERT_NE(work, nullptr);
-    ASSERT_NE(mipdata_ensure(env, work, &st), nullptr);
-    ASSERT_EQ(mipdata_state_reset(env, work, nullptr), 0);
-    mipstate *s = work->mip->state;
-    ASSERT_EQ(mip_state_setup_search(env, work, s), 0);
+    mipstate *s = nullptr;
+    ASSERT_EQ(heur_test_setup_state(env, work, &s), 0);
     ASSERT_EQ(mip_incumbent_objective(s->incumbent), 1e75);
     VNTX_CALLBACK_INCUMBENT *inc = [](VNTCENVptr, void *, int, void *, double, double *, int *, int *) -> int {
       return 0;
@@ -257,10 +255,8 @@ TEST_F(HeurFeasSub, ReducedProblemSolvedOnlyWithAtMostHalfTheNonzeros) {
                                   {1, 2, 3, 4, 5, 6}, rows, sense, rhs));
     VNTLPptr work = VNTcloneprob(env, lp, &st);
     ASSERT_NE(work, nullptr);
-    ASSERT_NE(mipdata_ensure(env, work, &st), nullptr);
-    ASSERT_EQ(mipdata_state_reset(env, work, nullptr), 0);
-    mipstate *s = work->mip->state;
-    ASSERT_EQ(mip_state_setup_search(env, work, s), 0);
+    mipstate *s = nullptr;
+    ASSERT_EQ(heur_test_setup_state(env, work, &s), 0);
     bool fixed = true;
     marks(&fixed);
     EXPECT_FALSE(fixed);
@@ -309,10 +305,8 @@ TEST_F(HeurFeasSub, NodeLpKindsWorkWithIndicatorConstraints) {
     ASSERT_EQ(ind_prepare_set(env, lp), 0);
     VNTLPptr owner = VNTcloneprob(env, lp, &st);
     ASSERT_NE(owner, nullptr);
-    ASSERT_NE(mipdata_ensure(env, owner, &st), nullptr);
-    ASSERT_EQ(mipdata_state_reset(env, owner, nullptr), 0);
-    mipstate *s = owner->mip->state;
-    ASSERT_EQ(mip_state_setup_search(env, owner, s), 0);
+    mipstate *s = nullptr;
+    ASSERT_EQ(heur_test_setup_state(env, owner, &s), 0);
     mipbr_free_row_impacts(env, s);
     ASSERT_EQ(s->rowimpact, nullptr);
     VNTLPptr work = nullptr;
@@ -361,10 +355,8 @@ TEST_F(HeurFeasSub, ImplicationKindNeedsAZeroObjectiveBinaryProblem) {
     ASSERT_NO_FATAL_FAILURE(model(c.types, {0, 0, 0}, {1, 1, 1}, c.obj, {{1, 1, 1}, {1, -1, 0}}, "GL", {1, 0}));
     VNTLPptr owner = VNTcloneprob(env, lp, &st);
     ASSERT_NE(owner, nullptr);
-    ASSERT_NE(mipdata_ensure(env, owner, &st), nullptr);
-    ASSERT_EQ(mipdata_state_reset(env, owner, nullptr), 0);
-    mipstate *s = owner->mip->state;
-    ASSERT_EQ(mip_state_setup_search(env, owner, s), 0);
+    mipstate *s = nullptr;
+    ASSERT_EQ(heur_test_setup_state(env, owner, &s), 0);
     VNTLPptr work = nullptr;
     int limited = -1;
     EXPECT_EQ(heur_beforelp_work(0, env, lp, s, HEUR_BLP_IMPLSUB, &limited, &work), 0);

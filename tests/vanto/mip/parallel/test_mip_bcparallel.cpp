@@ -739,6 +739,19 @@ namespace {
 
 std::map<std::string, double> miplib_optima(const std::string &dir) { return optimal_values(dir, "miplib"); }
 
+// The file of MIPLIB model name and its listed optimum; returns why the
+// case is skipped, or an empty string.
+std::string miplib_case(const char *name, std::string *file, double *opt) {
+  const std::string dir = vanto_data_dir();
+  *file = dir + "/miplib/" + name + ".mps";
+  if (dir.empty() || !std::ifstream(*file)) return "MIPLIB data not found (VANTO_TEST_DATA_DIR)";
+  const auto optima = miplib_optima(dir);
+  const auto it = optima.find(name);
+  if (it == optima.end()) return std::string("no optimum listed for ") + name;
+  *opt = it->second;
+  return {};
+}
+
 // The point checked on the model as read: bounds, integrality, rows.
 ::testing::AssertionResult feasible_on(VNTENVptr env, VNTLPptr lp, const std::vector<double> &x) {
   const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp), nz = VNTgetnumnz(env, lp);
@@ -783,12 +796,9 @@ std::map<std::string, double> miplib_optima(const std::string &dir) { return opt
 class BcParallelMiplib : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(BcParallelMiplib, PublishedOptimumOnSeveralThreads) {
-  const std::string dir = vanto_data_dir();
-  const std::string file = dir + "/miplib/" + GetParam() + ".mps";
-  if (dir.empty() || !std::ifstream(file)) GTEST_SKIP() << "MIPLIB data not found (VANTO_TEST_DATA_DIR)";
-  const auto optima = miplib_optima(dir);
-  const auto it = optima.find(GetParam());
-  if (it == optima.end()) GTEST_SKIP() << "no optimum listed for " << GetParam();
+  std::string file;
+  double optimum = 0;
+  if (const std::string why = miplib_case(GetParam(), &file, &optimum); !why.empty()) GTEST_SKIP() << why;
   for (int t : worker_counts()) {
     for (int mode : {-1, 1}) {
       SCOPED_TRACE(std::string(GetParam()) + " threads " + std::to_string(t) + " mode " + std::to_string(mode));
@@ -805,7 +815,7 @@ TEST_P(BcParallelMiplib, PublishedOptimumOnSeveralThreads) {
       EXPECT_TRUE(VNTgetstat(env, lp) == VNTMIP_OPTIMAL || VNTgetstat(env, lp) == 102) << VNTgetstat(env, lp);
       double obj = 0;
       ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
-      EXPECT_NEAR(obj, it->second, 1e-4 * (1 + std::fabs(it->second)));
+      EXPECT_NEAR(obj, optimum, 1e-4 * (1 + std::fabs(optimum)));
       std::vector<double> x(size_t(VNTgetnumcols(env, lp)));
       ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
       EXPECT_TRUE(feasible_on(env, lp, x));
@@ -821,12 +831,9 @@ TEST_P(BcParallelMiplib, PublishedOptimumOnSeveralThreads) {
 class BcParallelMiplibRepeat : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(BcParallelMiplibRepeat, DeterministicRunsWithCutExchangeRepeat) {
-  const std::string dir = vanto_data_dir();
-  const std::string file = dir + "/miplib/" + GetParam() + ".mps";
-  if (dir.empty() || !std::ifstream(file)) GTEST_SKIP() << "MIPLIB data not found (VANTO_TEST_DATA_DIR)";
-  const auto optima = miplib_optima(dir);
-  const auto it = optima.find(GetParam());
-  if (it == optima.end()) GTEST_SKIP() << "no optimum listed for " << GetParam();
+  std::string file;
+  double optimum = 0;
+  if (const std::string why = miplib_case(GetParam(), &file, &optimum); !why.empty()) GTEST_SKIP() << why;
   struct run {
     int stat = 0, nodes = 0, iters = 0;
     uint64_t ticks = 0;
@@ -861,7 +868,7 @@ TEST_P(BcParallelMiplibRepeat, DeterministicRunsWithCutExchangeRepeat) {
     SCOPED_TRACE(std::string(GetParam()) + " threads " + std::to_string(t));
     const run a = solve_file(t), b = solve_file(t);
     EXPECT_TRUE(a.stat == VNTMIP_OPTIMAL || a.stat == 102) << a.stat;
-    EXPECT_NEAR(a.obj, it->second, 1e-4 * (1 + std::fabs(it->second)));
+    EXPECT_NEAR(a.obj, optimum, 1e-4 * (1 + std::fabs(optimum)));
     EXPECT_EQ(a.exchange.workers, t);
     EXPECT_GT(a.exchange.cutssent, 0);
     EXPECT_GT(a.exchange.cutsreceived, 0);
