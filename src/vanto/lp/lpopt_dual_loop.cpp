@@ -25,7 +25,6 @@
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_bulk.h"
-#include "simplex/spx_dprice.h"
 #include "simplex/spx_fixed.h"
 #include "simplex/spx_perturb.h"
 #include "simplex/spx_progress.h"
@@ -203,24 +202,6 @@ void progress_objective(vntenv *, vntlp *, void *owner) {
   env_charge(r.env, uint64_t(r.nv));
 }
 int progress_restart(vntenv *, vntlp *, void *owner) { return refresh(*static_cast<dualrun *>(owner)); }
-
-// Steepest-edge weights of the start basis on its first factor: the
-// weights saved with the basis where they apply (loaded with the run);
-// otherwise those of the pricing record, which are the exact squared row
-// norms of the inverse for a crash basis (unit weights only for a slack
-// basis, an advanced start or the kinds that start from them). An abort
-// during the row solves leaves the rows not reached at weight 1; the run
-// stops at its first limit check.
-void start_weights(dualrun &r) {
-  dsenorms *dse = r.ds->dse;
-  const lpbasis *bas = r.lp->basis;
-  if (!dse || dse->weights != r.wt || (bas && bas->dnorm && bas->dnormhead && bas->ndnorm == r.m)) return;
-  dse->valid = 0;
-  int abort = 0;
-  if (spx_dse_compute_norms(r.env, r.lp, &abort, 0) != 0 || abort)
-    for (int p = 0; p < r.m; ++p)
-      if (!(r.wt[p] > 0)) r.wt[p] = 1.0;
-}
 
 void start_progress(dualrun &r) {
   progressmon *pm = r.ds->progress;
@@ -578,7 +559,6 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     // checks between iterations, where the run has a point to report.
     if (saved.p1137 == 0) env->gen->h1137 = -1;
     point = true;
-    start_weights(r);
     dual_compute_duals(r);
     dual_decide_phase(r);
     if (env->gen->PERIND) dual_perturb(r);

@@ -3,7 +3,6 @@
 // and the parameters and random state after a run.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -87,59 +86,6 @@ TEST_F(DualOpt, LpoptAutomaticMethodAndWarmStart) {
   ASSERT_EQ(VNTdualopt(env, lp), 0);
   EXPECT_EQ(lp->status, 1);
   EXPECT_GT(lp->soln->itcnt, 0);
-}
-
-TEST_F(DualOpt, StartWeightsOfACrashBasis) {
-  // A run stopped before its first iteration saves the weights it started
-  // with: from a crash basis (not all slacks) the steepest-edge kinds that
-  // compute them hold the squared norm of each row of the inverse, the kind
-  // with unit start weights holds 1. Unscaled, so that the rows read back
-  // through the API are the rows the weights belong to.
-  // Assignment rows (equalities whose entries are all 1, over disjoint
-  // columns), whose cheapest column a crash basis takes in for the slack.
-  dense_lp p = generated_packing_lp(24, 36, 7u, 0.25);
-  for (int i = 0; i < 6; ++i) {
-    for (int j = 0; j < 36; ++j) p.a[size_t(i)][size_t(j)] = j / 6 == i ? 1 : 0;
-    p.sense[size_t(i)] = 'E';
-    p.rhs[size_t(i)] = 1;
-  }
-  const int m = int(p.rhs.size());
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCAIND, -1), 0);
-  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, 0), 0);
-  const struct {
-    int kind;
-    bool exact;
-  } cases[] = {{0, true}, {2, true}, {5, true}, {4, false}};
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.kind);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DPRIIND, c.kind), 0);
-    ASSERT_EQ(load_dense(env, lp, p), 0);
-    ASSERT_EQ(VNTdualopt(env, lp), 0);
-    ASSERT_EQ(lp->status, 10);
-    ASSERT_EQ(lp->soln->itcnt, 0);
-    std::vector<double> norm(static_cast<size_t>(m)), row(static_cast<size_t>(m)), x(static_cast<size_t>(m));
-    std::vector<int> head(static_cast<size_t>(m)), bhead(static_cast<size_t>(m));
-    int len = 0;
-    ASSERT_EQ(VNTgetdnorms(env, lp, norm.data(), head.data(), &len), 0);
-    ASSERT_EQ(len, m);
-    ASSERT_EQ(VNTgetbhead(env, lp, bhead.data(), x.data()), 0);
-    int structural = 0, nonunit = 0;
-    for (int k = 0; k < m; ++k) {
-      structural += bhead[size_t(k)] >= 0;
-      ASSERT_EQ(VNTbinvrow(env, lp, k, row.data()), 0);
-      double s = 0;
-      for (double v : row) s += v * v;
-      nonunit += std::fabs(s - 1) > 1e-6;
-      EXPECT_NEAR(norm[size_t(k)], c.exact ? s : 1.0, 1e-9 * (1 + s)) << "position " << k;
-    }
-    ASSERT_GT(structural, 0) << "the start basis is all slacks";
-    EXPECT_GT(nonunit, 0) << "every row of the inverse has norm 1";
-    ASSERT_EQ(VNTfreeprob(env, &lp), 0);
-    int st = 0;
-    lp = VNTcreateprob(env, &st, "t");
-    ASSERT_EQ(st, 0);
-  }
 }
 
 TEST_F(DualOpt, StateForPrimalCleanup) {
