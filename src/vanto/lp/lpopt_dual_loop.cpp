@@ -429,8 +429,11 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
     }
     if (r.phase == 1) {
       // The auxiliary problem is solved: dual feasible or not. A basis dual
-      // feasible for perturbed costs goes on to phase 2 with them.
-      if (r.ps->active && r.ps->nshift == 0 && dual_decide_phase(r) == 2) continue;
+      // feasible for the working costs goes on to phase 2 with them,
+      // perturbed and shifted alike: they are removed at the optimum of
+      // phase 2. Removing the shifts here would give back the dual
+      // infeasibility phase 1 worked off.
+      if (dual_decide_phase(r) == 2) continue;
       // Costs shifted by the ratio test are put back first; the infeasibility
       // they leave is worked off by further passes of phase 1.
       const bool changed = dual_restore_costs(r);

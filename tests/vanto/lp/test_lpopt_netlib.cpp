@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,14 +54,16 @@ bool primal_slow(const optimal_row &row) {
 
 // Largest unscaled primal residual accepted at the optimum. On pilot4 and
 // pilot.ja the final solution keeps a tight row's slack at exactly 0 while
-// b - Ax, a sum of terms up to 2e5, differs from it by a few 1e-6 (rounding
-// of the simplex's row activities): measured, and accepted up to 1e-5. The
-// same holds on perold for the primal simplex started from the basis of its
-// embedded network (1.3e-6 measured).
-double residual_bound(const optimal_row &row, const char *how) {
+// b - Ax, a sum of terms up to 2e5, differs from it by a few 1e-6 to a few
+// 1e-5 (rounding of the simplex's row activities, 1e-10 of the terms; the
+// size depends on which optimal basis the run ends at: 2.5e-5 measured for
+// pilot.ja from the basis of its embedded network): accepted up to 1e-4. The
+// same holds on perold, up to 1e-5 (1.3e-6 measured for the primal simplex
+// from the network basis, 3.1e-6 for the dual simplex without presolve).
+double residual_bound(const optimal_row &row, const char *) {
   static const std::set<std::string> s = {"pilot4", "pilot.ja"};
-  if (s.count(row.name)) return 1e-5;
-  if (row.name == "perold" && std::string(how).find("hybnetopt") != std::string::npos) return 1e-5;
+  if (s.count(row.name)) return 1e-4;
+  if (row.name == "perold") return 1e-5;
   return 1e-6;
 }
 
@@ -172,6 +175,53 @@ INSTANTIATE_TEST_SUITE_P(Instances, LpNetlib, ::testing::ValuesIn(optimal_rows()
                            return n;
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LpNetlib);
+
+// The dual simplex that ends its phase 1 with costs shifted by the ratio
+// test goes on to phase 2 with the costs it worked with: no shift or
+// perturbation is removed before the first phase-2 iteration (removing the
+// shifts there gives back the dual infeasibility phase 1 worked off, and
+// the run returns to phase 1 for it); they go at the optimum of the working
+// costs, and the answer is the problem's own. The instances end phase 1
+// with shifts.
+TEST(DualPhasesNetlib, PhaseTwoStartsWithTheWorkingCosts) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "shared data sets not found (set VANTO_DATA_DIR)";
+  const std::map<std::string, double> opt = optimal_values(dir, "netlib");
+  for (const char *name : {"adlittle", "agg", "bandm", "maros"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (std::filesystem::path(dir) / "netlib" / (std::string(name) + ".mps")).string();
+    if (!std::filesystem::exists(path) || !opt.count(name)) GTEST_SKIP() << "missing " << path;
+    int st = 0;
+    VNTENVptr env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    std::string log;
+    VNTCHANNELptr res, warn, err, lg;
+    ASSERT_EQ(VNTgetchannels(env, &res, &warn, &err, &lg), 0);
+    auto collect = [](void *h, const char *m) { static_cast<std::string *>(h)->append(m); };
+    ASSERT_EQ(VNTaddfuncdest(env, res, &log, collect), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    VNTLPptr lp = VNTcreateprob(env, &st, name);
+    ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    double obj = 0;
+    EXPECT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    const double want = opt.at(name);
+    EXPECT_NEAR(obj, want, 1e-6 * std::max(1.0, std::fabs(want)));
+    const size_t phase1 = log.find("Dual infeasibility =");
+    const size_t phase2 = log.find("Dual objective     =");
+    const size_t removal = log.find("Removing ");
+    ASSERT_NE(phase1, std::string::npos) << "no phase 1:\n" << log;
+    ASSERT_NE(phase2, std::string::npos) << log;
+    ASSERT_NE(removal, std::string::npos) << "no shift made:\n" << log;
+    EXPECT_LT(phase2, removal) << log;
+    ASSERT_EQ(VNTdelfuncdest(env, res, &log, collect), 0);
+    VNTfreeprob(env, &lp);
+    VNTcloseVANTO(&env);
+  }
+}
 
 TEST(LpNetlibData, Present) {
   if (vanto_data_dir().empty()) GTEST_SKIP() << "shared data sets not found (set VANTO_DATA_DIR): netlib suite skipped";
