@@ -26,6 +26,7 @@
 #include "mip/mip_nodelpbuild.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_searchctx.h"
+#include "mip/mip_searchutil.h"
 #include "mip/mip_splitduals.h"
 #include "mip/mip_state.h"
 #include "mip_testutil.h"
@@ -921,6 +922,52 @@ TEST_F(MipBranch, SplitDualsOncePerNode) {
   EXPECT_EQ(ctx->duals_cached, 0);
   EXPECT_EQ(ctx->rowvec_2[0], 0.0);
   EXPECT_EQ(ctx->rowvec_1[1], 0.0);
+}
+
+TEST_F(MipBranch, SplitDualsOfOneNodeAreNotReusedAtTheNext) {
+  // The SOS pricing of rule 4 splits the duals before the selection of its
+  // node clears the flag: taking up the next node must drop the split of
+  // the previous one, also when the next node LP has more rows than the
+  // arrays were grown for.
+  struct Case {
+    const char *what;
+    bool morerows;
+  };
+  const Case cases[] = {{"same rows, new duals", false}, {"a local row more than the arrays hold", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(build({0.3, 0.6}, "BB", {2.0, -1.0}));
+    ASSERT_EQ(mipbr_cache_split_duals(env, node, ctx), 0);
+    ASSERT_DOUBLE_EQ(ctx->rowvec_2[0], 2.0);
+    // The next node: another objective on x0, and possibly a row x0 + x1 <= 5
+    // beyond the capacity of the split arrays.
+    const double obj = 5.0;
+    const int j = 0;
+    ASSERT_EQ(VNTchgobj(env, node, 1, &j, &obj), 0);
+    if (c.morerows) {
+      const int32_t cap = ctx->nrowcap;
+      for (int32_t k = VNTgetnumrows(env, node); k <= cap; ++k) {
+        const int ind[2] = {0, 1};
+        const double val[2] = {1.0, 1.0}, rhs = 5.0;
+        const char sense = 'L';
+        int beg = 0;
+        ASSERT_EQ(VNTaddrows(env, node, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+      }
+      ASSERT_GT(VNTgetnumrows(env, node), ctx->nrowcap);
+    }
+    ASSERT_NO_FATAL_FAILURE(solve());
+    mipnode *next = mip_node_new();
+    ASSERT_NE(next, nullptr);
+    mip_set_current_node(ctx, next);
+    const int m = VNTgetnumrows(env, node);
+    ASSERT_EQ(mipbr_cache_split_duals(env, node, ctx), 0);
+    ASSERT_GE(ctx->nrowcap, m);
+    EXPECT_DOUBLE_EQ(ctx->rowvec_2[0], 5.0);
+    EXPECT_DOUBLE_EQ(ctx->rowvec_1[1], 1.0);
+    for (int i = 2; i < m; ++i) EXPECT_EQ(ctx->rowvec_1[i] + ctx->rowvec_2[i], 0.0) << i;  // slack rows
+    mip_set_current_node(ctx, nullptr);
+    mip_node_free(env, &next);
+  }
 }
 
 TEST_F(MipBranch, IntegralNodeColumnSplit) {
