@@ -29,6 +29,8 @@
 #include "mip/mip_searchutil.h"
 #include "mip/mip_splitduals.h"
 #include "mip/mip_state.h"
+#include "mippre/mippre_clique.h"
+#include "mippre/mippre_root.h"
 #include "mip_testutil.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_records.h"
@@ -474,6 +476,68 @@ TEST_F(MipBranch, PseudoReducedRuleStagesAndNodeEstimate) {
   ASSERT_EQ(select(), 0);
   EXPECT_EQ(child(0).branchcol, 1);
   EXPECT_DOUBLE_EQ(score, mipbr_branch_score(1.5 + 1e-4, 1.5 + 1e-4));
+}
+
+TEST_F(MipBranch, CliqueCountsOfTheStateTable) {
+  // Literals: j + 1 column j at 1, -(j + 1) column j at 0.
+  mippre_install_struct_hooks();
+  auto table = [&](const std::vector<std::vector<int32_t>> &cliques) {
+    auto **t = reinterpret_cast<cliquetable **>(&state->cliques);
+    ASSERT_EQ(mippre_create_clique_table(t, VNTgetnumcols(env, lp), nullptr), 0);
+    for (const auto &c : cliques) {
+      int32_t at = -1;
+      ASSERT_EQ(mippre_add_clique(*t, int32_t(c.size()), c.data(), CLQ_TAG_ROW, &at, nullptr), 0);
+    }
+    ASSERT_EQ(mippre_purge_clique_table(*t, nullptr, nullptr, nullptr), 0);
+  };
+  auto drop = [&] { mippre_free_clique_table(reinterpret_cast<cliquetable **>(&state->cliques), nullptr); };
+  // Direction: with equal pseudo-cost degradations (fresh record) the
+  // literal in more cliques goes first; without a table the fraction decides.
+  struct Dir {
+    const char *what;
+    double x0;
+    std::vector<std::vector<int32_t>> cliques;
+    char first;
+  };
+  const Dir dirs[] = {
+      {"0.4 without a table", 0.4, {}, 'D'},
+      {"0.4 with x0 at 1 in cliques", 0.4, {{1, 2}, {1, -2}}, 'U'},
+      {"0.6 without a table", 0.6, {}, 'U'},
+      {"0.6 with x0 at 0 in a clique", 0.6, {{-1, 2}}, 'D'},
+  };
+  for (const Dir &c : dirs) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(build({c.x0, 1.0}, "BB"));
+    if (!c.cliques.empty()) {
+      ASSERT_NO_FATAL_FAILURE(table(c.cliques));
+    }
+    int64_t pos = -1, neg = -1;
+    mipbr_clique_counts(state, 0, &pos, &neg);
+    EXPECT_EQ(pos, c.x0 < 0.5 ? int64_t(c.cliques.size()) : 0);
+    EXPECT_EQ(neg, c.x0 < 0.5 ? 0 : int64_t(c.cliques.size()));
+    ctx->varsel = 1;
+    ASSERT_EQ(select(), 0);
+    ASSERT_EQ(nch, 2);
+    EXPECT_EQ(child(0).branchcol, 0);
+    EXPECT_EQ(child(0).kind, c.first);
+    drop();
+  }
+  // Rule 4: two binaries at 0.5 tie in the scores and in the row weights;
+  // the third stage takes the column whose two literals are in cliques,
+  // x1, and without a table the stage-1 best, x0, stays.
+  for (bool cliques : {false, true}) {
+    SCOPED_TRACE(cliques ? "x1 in cliques" : "no table");
+    ASSERT_NO_FATAL_FAILURE(build({0.5, 0.5, 1.0}, "BBB"));
+    if (cliques) {
+      ASSERT_NO_FATAL_FAILURE(table({{2, 3}, {-2, 3}}));
+    }
+    ctx->varsel = 4;
+    ASSERT_EQ(select(), 0);
+    ASSERT_EQ(nch, 2);
+    EXPECT_EQ(child(0).branchcol, cliques ? 1 : 0);
+    EXPECT_DOUBLE_EQ(score, mipbr_branch_score(0.5e-4 + 1e-4, 0.5e-4 + 1e-4));
+    drop();
+  }
 }
 
 TEST_F(MipBranch, MinimumInfeasibilityFollowsTheBranchingDirection) {
