@@ -20,6 +20,7 @@
 #include "mip/mip_branchrules.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_indhooks.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
 #include "mip/mip_nodelp.h"
@@ -441,6 +442,50 @@ TEST_F(MipBranch, PseudoReducedScores) {
     EXPECT_NEAR(down[0], c.down - 0.6 + 0.3e-4, 1e-12);
     EXPECT_NEAR(up[0], c.up - 2.1 + 0.7e-4, 1e-12);
   }
+}
+
+// An indicator estimate of 3 down and 4 up for every candidate it is asked about.
+void fixed_indicator_degradation(vntenv *, const indicatorset *, vntlp *, int32_t n, const int32_t *,
+                                 const double *, double *down, double *up) {
+  for (int32_t k = 0; k < n; ++k) down[k] += 3.0, up[k] += 4.0;
+}
+
+TEST_F(MipBranch, PseudoReducedScoresOfIndicatorCandidates) {
+  // x0 at 0.3 is the fractional candidate; column 1 (pseudo-costs 2 down,
+  // 3 up) an indicator candidate with measure 0.25. Its score is the
+  // pseudo-cost part plus the indicator estimate plus 1e-4; a candidate out
+  // of the race stays out.
+  struct Case {
+    const char *what;
+    int usepc;
+    bool out;
+    double down, up;
+  };
+  const Case cases[] = {
+      {"pseudo-cost part kept", 1, false, 0.25 * 2 + 3 + 1e-4, 0.75 * 3 + 4 + 1e-4},
+      {"per-unit 1e-4 without pseudo-costs", 0, false, 0.25e-4 + 3 + 1e-4, 0.75e-4 + 4 + 1e-4},
+      {"out of the race", 1, true, -1.0, 7.0},
+  };
+  const mipindhooks saved = *mip_ind_hooks();
+  mipindhooks fake = saved;
+  fake.branch_degradation = fixed_indicator_degradation;
+  mip_install_ind_hooks(&fake);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(build({0.3, 1.0}, "BB"));
+    ASSERT_EQ(ctx->nfrac, 1);
+    ASSERT_GE(ctx->frac_cap, 2);
+    set_pc(1, 2.0, 3.0);
+    ctx->frac_cols[1] = 1;
+    ctx->frac_vals[1] = 0.25;
+    double down[2] = {0, c.out ? -1.0 : 0.0}, up[2] = {0, c.out ? 7.0 : 0.0};
+    const auto *ind = reinterpret_cast<const indicatorset *>(&fake);  // only passed on to the hook
+    EXPECT_EQ(mipbr_pseudo_reduced_scores(env, node, state, ctx, ind, 1, ctx->node_x, 1, ctx->frac_cols,
+                                          ctx->frac_vals, c.usepc, down, up), 0);
+    EXPECT_NEAR(down[1], c.down, 1e-12);
+    EXPECT_NEAR(up[1], c.up, 1e-12);
+  }
+  mip_install_ind_hooks(&saved);
 }
 
 TEST_F(MipBranch, RowWeights) {
