@@ -283,9 +283,14 @@ char mipbr_choose_direction(mipstate *state, mipsearchctx *ctx, int32_t col, int
   return a > b ? 'U' : 'D';
 }
 
-void mipbr_clique_counts(mipstate *, int32_t, int64_t *pos, int64_t *neg) {
-  // No clique table is built yet: every literal is in no clique.
+void mipbr_clique_counts(mipstate *state, int32_t col, int64_t *pos, int64_t *neg) {
+  // The cliques of the state's table (a worker's reads go to the table it
+  // was copied from) that hold the column at 1 and at 0.
   *pos = *neg = 0;
+  mipcliqueview v;
+  if (col < 0 || !mip_state_clique_view(state, &v) || col >= v.ncols) return;
+  *pos = v.occurs[1][col];
+  *neg = v.occurs[0][col];
 }
 
 namespace {

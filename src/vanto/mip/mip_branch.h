@@ -102,6 +102,6 @@ int mipbr_select_pseudo_reduced(vntenv *env, mipstate *state, vntlp *lp, const i
                                 mipsearchctx *ctx, mipbrchoice *out);
 // Conflict counters of a column (0 until a conflict store exists).
 void mipbr_conflictstore_col_counts(mipstate *state, int32_t col, int64_t *upper, int64_t *lower);
-// Clique counts of a column's positive and negative literal (0 until a
-// clique table exists).
+// Clique counts of a column's positive and negative literal in the solver
+// state's clique table (0 without a table).
 void mipbr_clique_counts(mipstate *state, int32_t col, int64_t *pos, int64_t *neg);

@@ -108,12 +108,16 @@ int mipbr_pseudo_reduced_scores(vntenv *env, vntlp *lp, mipstate *state, mipsear
     up[k] += kj * (1.0 - f) * U;
     work += 4 * uint64_t(e - b) + 1;
   }
-  // Indicator candidates: the degradation of repairing their violated
-  // constraints.
+  // Indicator candidates still in the race: the degradation of repairing
+  // their violated constraints on top of the pseudo-cost part.
   if (const mipindhooks *ih = mip_ind_hooks(); ni > 0 && ind && ih->branch_degradation) {
-    for (int32_t k = nf; k < n; ++k)
-      if (down[k] >= 0) down[k] = up[k] = 0.0;
-    ih->branch_degradation(env, ind, lp, ni, cand + nf, x, down + nf, up + nf);
+    for (int32_t k = nf; k < n; ++k) {
+      if (down[k] < 0) continue;
+      double dd = 0.0, uu = 0.0;
+      ih->branch_degradation(env, ind, lp, 1, cand + k, x, &dd, &uu);
+      down[k] += dd;
+      up[k] += uu;
+    }
   }
   // Every candidate gets the common offset.
   for (int32_t k = 0; k < n; ++k) {

@@ -122,6 +122,11 @@ int64_t mip_next_node_number(mipsearchctx *ctx) {
 void mip_set_current_node(mipsearchctx *ctx, mipnode *node) {
   ctx->current_node = node;
   ctx->has_current_node = node != nullptr;
+  // The split row duals belong to the node LP they were read from: a rule
+  // that prices with them before the next selection (the SOS sets under
+  // pseudo reduced costs) must not see the previous node's duals, nor read
+  // rows that node's arrays were never grown to hold.
+  ctx->duals_cached = 0;
 }
 
 int mip_grow_pair(void **a1, void **a2, int64_t *capacity, int64_t n) {

@@ -20,14 +20,18 @@
 #include "mip/mip_branchrules.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_indhooks.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_nodelpbuild.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_searchctx.h"
+#include "mip/mip_searchutil.h"
 #include "mip/mip_splitduals.h"
 #include "mip/mip_state.h"
+#include "mippre/mippre_clique.h"
+#include "mippre/mippre_root.h"
 #include "mip_testutil.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_records.h"
@@ -440,6 +444,50 @@ TEST_F(MipBranch, PseudoReducedScores) {
   }
 }
 
+// An indicator estimate of 3 down and 4 up for every candidate it is asked about.
+void fixed_indicator_degradation(vntenv *, const indicatorset *, vntlp *, int32_t n, const int32_t *,
+                                 const double *, double *down, double *up) {
+  for (int32_t k = 0; k < n; ++k) down[k] += 3.0, up[k] += 4.0;
+}
+
+TEST_F(MipBranch, PseudoReducedScoresOfIndicatorCandidates) {
+  // x0 at 0.3 is the fractional candidate; column 1 (pseudo-costs 2 down,
+  // 3 up) an indicator candidate with measure 0.25. Its score is the
+  // pseudo-cost part plus the indicator estimate plus 1e-4; a candidate out
+  // of the race stays out.
+  struct Case {
+    const char *what;
+    int usepc;
+    bool out;
+    double down, up;
+  };
+  const Case cases[] = {
+      {"pseudo-cost part kept", 1, false, 0.25 * 2 + 3 + 1e-4, 0.75 * 3 + 4 + 1e-4},
+      {"per-unit 1e-4 without pseudo-costs", 0, false, 0.25e-4 + 3 + 1e-4, 0.75e-4 + 4 + 1e-4},
+      {"out of the race", 1, true, -1.0, 7.0},
+  };
+  const mipindhooks saved = *mip_ind_hooks();
+  mipindhooks fake = saved;
+  fake.branch_degradation = fixed_indicator_degradation;
+  mip_install_ind_hooks(&fake);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(build({0.3, 1.0}, "BB"));
+    ASSERT_EQ(ctx->nfrac, 1);
+    ASSERT_GE(ctx->frac_cap, 2);
+    set_pc(1, 2.0, 3.0);
+    ctx->frac_cols[1] = 1;
+    ctx->frac_vals[1] = 0.25;
+    double down[2] = {0, c.out ? -1.0 : 0.0}, up[2] = {0, c.out ? 7.0 : 0.0};
+    const auto *ind = reinterpret_cast<const indicatorset *>(&fake);  // only passed on to the hook
+    EXPECT_EQ(mipbr_pseudo_reduced_scores(env, node, state, ctx, ind, 1, ctx->node_x, 1, ctx->frac_cols,
+                                          ctx->frac_vals, c.usepc, down, up), 0);
+    EXPECT_NEAR(down[1], c.down, 1e-12);
+    EXPECT_NEAR(up[1], c.up, 1e-12);
+  }
+  mip_install_ind_hooks(&saved);
+}
+
 TEST_F(MipBranch, RowWeights) {
   // x0 in its own 'E' row, in a 'G' row with coefficient 2 and in an 'L' row
   // with coefficient -3: down weight 1 + 2 + 3, up weight 1.
@@ -473,6 +521,68 @@ TEST_F(MipBranch, PseudoReducedRuleStagesAndNodeEstimate) {
   ASSERT_EQ(select(), 0);
   EXPECT_EQ(child(0).branchcol, 1);
   EXPECT_DOUBLE_EQ(score, mipbr_branch_score(1.5 + 1e-4, 1.5 + 1e-4));
+}
+
+TEST_F(MipBranch, CliqueCountsOfTheStateTable) {
+  // Literals: j + 1 column j at 1, -(j + 1) column j at 0.
+  mippre_install_struct_hooks();
+  auto table = [&](const std::vector<std::vector<int32_t>> &cliques) {
+    auto **t = reinterpret_cast<cliquetable **>(&state->cliques);
+    ASSERT_EQ(mippre_create_clique_table(t, VNTgetnumcols(env, lp), nullptr), 0);
+    for (const auto &c : cliques) {
+      int32_t at = -1;
+      ASSERT_EQ(mippre_add_clique(*t, int32_t(c.size()), c.data(), CLQ_TAG_ROW, &at, nullptr), 0);
+    }
+    ASSERT_EQ(mippre_purge_clique_table(*t, nullptr, nullptr, nullptr), 0);
+  };
+  auto drop = [&] { mippre_free_clique_table(reinterpret_cast<cliquetable **>(&state->cliques), nullptr); };
+  // Direction: with equal pseudo-cost degradations (fresh record) the
+  // literal in more cliques goes first; without a table the fraction decides.
+  struct Dir {
+    const char *what;
+    double x0;
+    std::vector<std::vector<int32_t>> cliques;
+    char first;
+  };
+  const Dir dirs[] = {
+      {"0.4 without a table", 0.4, {}, 'D'},
+      {"0.4 with x0 at 1 in cliques", 0.4, {{1, 2}, {1, -2}}, 'U'},
+      {"0.6 without a table", 0.6, {}, 'U'},
+      {"0.6 with x0 at 0 in a clique", 0.6, {{-1, 2}}, 'D'},
+  };
+  for (const Dir &c : dirs) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(build({c.x0, 1.0}, "BB"));
+    if (!c.cliques.empty()) {
+      ASSERT_NO_FATAL_FAILURE(table(c.cliques));
+    }
+    int64_t pos = -1, neg = -1;
+    mipbr_clique_counts(state, 0, &pos, &neg);
+    EXPECT_EQ(pos, c.x0 < 0.5 ? int64_t(c.cliques.size()) : 0);
+    EXPECT_EQ(neg, c.x0 < 0.5 ? 0 : int64_t(c.cliques.size()));
+    ctx->varsel = 1;
+    ASSERT_EQ(select(), 0);
+    ASSERT_EQ(nch, 2);
+    EXPECT_EQ(child(0).branchcol, 0);
+    EXPECT_EQ(child(0).kind, c.first);
+    drop();
+  }
+  // Rule 4: two binaries at 0.5 tie in the scores and in the row weights;
+  // the third stage takes the column whose two literals are in cliques,
+  // x1, and without a table the stage-1 best, x0, stays.
+  for (bool cliques : {false, true}) {
+    SCOPED_TRACE(cliques ? "x1 in cliques" : "no table");
+    ASSERT_NO_FATAL_FAILURE(build({0.5, 0.5, 1.0}, "BBB"));
+    if (cliques) {
+      ASSERT_NO_FATAL_FAILURE(table({{2, 3}, {-2, 3}}));
+    }
+    ctx->varsel = 4;
+    ASSERT_EQ(select(), 0);
+    ASSERT_EQ(nch, 2);
+    EXPECT_EQ(child(0).branchcol, cliques ? 1 : 0);
+    EXPECT_DOUBLE_EQ(score, mipbr_branch_score(0.5e-4 + 1e-4, 0.5e-4 + 1e-4));
+    drop();
+  }
 }
 
 TEST_F(MipBranch, MinimumInfeasibilityFollowsTheBranchingDirection) {
@@ -921,6 +1031,52 @@ TEST_F(MipBranch, SplitDualsOncePerNode) {
   EXPECT_EQ(ctx->duals_cached, 0);
   EXPECT_EQ(ctx->rowvec_2[0], 0.0);
   EXPECT_EQ(ctx->rowvec_1[1], 0.0);
+}
+
+TEST_F(MipBranch, SplitDualsOfOneNodeAreNotReusedAtTheNext) {
+  // The SOS pricing of rule 4 splits the duals before the selection of its
+  // node clears the flag: taking up the next node must drop the split of
+  // the previous one, also when the next node LP has more rows than the
+  // arrays were grown for.
+  struct Case {
+    const char *what;
+    bool morerows;
+  };
+  const Case cases[] = {{"same rows, new duals", false}, {"a local row more than the arrays hold", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(build({0.3, 0.6}, "BB", {2.0, -1.0}));
+    ASSERT_EQ(mipbr_cache_split_duals(env, node, ctx), 0);
+    ASSERT_DOUBLE_EQ(ctx->rowvec_2[0], 2.0);
+    // The next node: another objective on x0, and possibly a row x0 + x1 <= 5
+    // beyond the capacity of the split arrays.
+    const double obj = 5.0;
+    const int j = 0;
+    ASSERT_EQ(VNTchgobj(env, node, 1, &j, &obj), 0);
+    if (c.morerows) {
+      const int32_t cap = ctx->nrowcap;
+      for (int32_t k = VNTgetnumrows(env, node); k <= cap; ++k) {
+        const int ind[2] = {0, 1};
+        const double val[2] = {1.0, 1.0}, rhs = 5.0;
+        const char sense = 'L';
+        int beg = 0;
+        ASSERT_EQ(VNTaddrows(env, node, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+      }
+      ASSERT_GT(VNTgetnumrows(env, node), ctx->nrowcap);
+    }
+    ASSERT_NO_FATAL_FAILURE(solve());
+    mipnode *next = mip_node_new();
+    ASSERT_NE(next, nullptr);
+    mip_set_current_node(ctx, next);
+    const int m = VNTgetnumrows(env, node);
+    ASSERT_EQ(mipbr_cache_split_duals(env, node, ctx), 0);
+    ASSERT_GE(ctx->nrowcap, m);
+    EXPECT_DOUBLE_EQ(ctx->rowvec_2[0], 5.0);
+    EXPECT_DOUBLE_EQ(ctx->rowvec_1[1], 1.0);
+    for (int i = 2; i < m; ++i) EXPECT_EQ(ctx->rowvec_1[i] + ctx->rowvec_2[i], 0.0) << i;  // slack rows
+    mip_set_current_node(ctx, nullptr);
+    mip_node_free(env, &next);
+  }
 }
 
 TEST_F(MipBranch, IntegralNodeColumnSplit) {
