@@ -86,6 +86,15 @@ inline int load_dense(VNTENVptr env, VNTLPptr lp, const dense_lp &p) {
                    rng.data());
 }
 
+// A new problem named name holding p (the creation status checked).
+inline VNTLPptr new_dense_problem(VNTENVptr env, const char *name, const dense_lp &p) {
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, name);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(load_dense(env, lp, p), 0);
+  return lp;
+}
+
 // The solution in the user's terms, through the solution query.
 struct user_soln {
   std::vector<double> x, slack, pi, dj;

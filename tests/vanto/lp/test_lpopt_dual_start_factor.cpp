@@ -39,13 +39,7 @@ class DualStartFactor : public ProbEnv {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCAIND, -1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   }
-  VNTLPptr make(const dense_lp &p) {
-    int st = 0;
-    VNTLPptr lp = VNTcreateprob(env, &st, "start-factor");
-    EXPECT_EQ(st, 0);
-    EXPECT_EQ(load_dense(env, lp, p), 0);
-    return lp;
-  }
+  VNTLPptr make(const dense_lp &p) { return new_dense_problem(env, "start-factor", p); }
   int status_of(VNTLPptr lp, double *obj) {
     int stat = 0;
     EXPECT_EQ(VNTsolution(env, lp, &stat, obj, nullptr, nullptr, nullptr, nullptr), 0);

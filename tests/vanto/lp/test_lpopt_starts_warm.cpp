@@ -17,13 +17,7 @@ dense_lp generated_lp(int m, int n, uint32_t seed) { return generated_packing_lp
 
 class WarmStart : public ProbEnv {
  protected:
-  VNTLPptr make(const dense_lp &p) {
-    int st = 0;
-    VNTLPptr lp = VNTcreateprob(env, &st, "warm");
-    EXPECT_EQ(st, 0);
-    EXPECT_EQ(load_dense(env, lp, p), 0);
-    return lp;
-  }
+  VNTLPptr make(const dense_lp &p) { return new_dense_problem(env, "warm", p); }
   // Solves and returns the iteration count; the status must be optimal.
   int solve(VNTLPptr lp, double *obj) {
     EXPECT_EQ(VNTdualopt(env, lp), 0);
