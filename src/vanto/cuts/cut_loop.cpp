@@ -294,8 +294,9 @@ int run_rounds(rootloop &r, mipnode **root) {
   const int64_t disj0 = cut_root_disj_budget(state->cutsw[CUTSW_DISJCUTS]);
   int64_t frac = frac0, disj = disj0;
   const int64_t K = cut_root_round_limit(p->CUTPASS, p->MIPEMPHASIS);
-  // No restart has happened yet when the loop runs (restarts do not exist).
-  const int32_t restarts = 0;
+  // The restarts that led to this search: after one the loop may stall
+  // longer, and the first ten rounds need no more than a moving bound.
+  const int32_t restarts = std::max<int32_t>(0, state->runrec.run);
   const int64_t S = 2 * int64_t(restarts) + 2;
   const bool objdisj_on = state->cutsw[CUTSW_H2081] >= 0;
   bool finalstage;
