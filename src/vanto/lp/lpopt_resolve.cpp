@@ -123,8 +123,17 @@ bool certificate_holds(vntenv *env, vntlp *lp, const std::vector<double> &cost, 
   const lpsoln *s = lp->soln;
   const int nv = lp->lpdata->ncolsused;
   lu_visit(lp->factor, [&](auto *F) { lu_btran_dense(F, y.data(), cost.data(), env_clock(env)); });
+  // Entries whose exact value is 0 come out of the solve as noise of the
+  // size of the rounding unit times the largest multiplier; they are
+  // cleared. (Kept, such an entry on the row of a slack without upper
+  // limit, a column of one term, would pass the noise test below and
+  // count as an unlimited decrease.)
+  double ymax = 0;
+  for (const double v : y) ymax = std::max(ymax, std::fabs(v));
+  for (double &v : y)
+    if (std::fabs(v) <= 1e-14 * ymax) v = 0.0;
   double decrease = 0;
-  uint64_t work = 0;
+  uint64_t work = 2 * uint64_t(y.size());
   for (int j = 0; j < nv && decrease < 0.5 * w; ++j) {
     if (s->varstat[j] == VSTAT_BASIC) continue;
     packedvec a;
