@@ -71,10 +71,18 @@ void print_var(const dualrun &r, char *out, size_t len, int j) {
 }  // namespace
 
 double dual_column_dot(const dualrun &r, int j, const double *y) {
-  packedvec a;
-  spx_get_column(r.lp, j, &a);
+  // The column as spx_get_column gives it, read in place: structural and
+  // range columns from the column file, a logical from the slack list.
+  const lpdata *d = r.lp->lpdata;
   double s = 0;
-  for (int e = 0; e < a.len; ++e) s += y[a.ind[e]] * a.val[e];
+  if (j < d->ncolsext) {
+    const int32_t *ind = d->matind;
+    const double *val = d->matval;
+    for (int64_t p = d->matbeg[j], e = d->matend[j]; p < e; ++p) s += y[ind[p]] * val[p];
+  } else {
+    const int k = j - d->ncolsext;
+    s += y[d->slackrow[k]] * d->slackcoef[k];
+  }
   return s;
 }
 
