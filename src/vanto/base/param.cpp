@@ -73,29 +73,34 @@ uint32_t param_name_hash(const char *s) {
   return h;
 }
 
+void build_index(rowindex &ix) {
+  ix.of.fill(-1);
+  for (int i = 0; i < param_nrows; ++i) ix.of[param_rows[i].num - 1000] = int16_t(i);
+  int k = 0;
+  for (const range &r : k_ranges)
+    for (int n = r.first; n <= r.last; ++n)
+      if (ix.of[n - 1000] >= 0) {
+        const paramrow &p = param_rows[ix.of[n - 1000]];
+        ix.order[k] = ix.of[n - 1000];
+        ix.info[k] = {p.num, p.type, p.vis != PARAM_VIS, p.vis == PARAM_VIS ? p.name : ""};
+        ++k;
+      }
+  ix.bucket.fill(-1);
+  for (int i = 0; i < param_nrows; ++i) {
+    if (param_rows[i].vis != PARAM_VIS) continue;
+    uint32_t b = param_name_hash(param_rows[i].name) % rowindex::NB;
+    ix.next[i] = ix.bucket[b];
+    ix.bucket[b] = int16_t(i);
+  }
+}
+
+// Built once on first use (a function-local static: after the first call
+// a lookup costs one guard load, where a once-flag call would go through
+// thread-local state at every parameter read of the solver).
 const rowindex &idx() {
   static rowindex ix;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    ix.of.fill(-1);
-    for (int i = 0; i < param_nrows; ++i) ix.of[param_rows[i].num - 1000] = int16_t(i);
-    int k = 0;
-    for (const range &r : k_ranges)
-      for (int n = r.first; n <= r.last; ++n)
-        if (ix.of[n - 1000] >= 0) {
-          const paramrow &p = param_rows[ix.of[n - 1000]];
-          ix.order[k] = ix.of[n - 1000];
-          ix.info[k] = {p.num, p.type, p.vis != PARAM_VIS, p.vis == PARAM_VIS ? p.name : ""};
-          ++k;
-        }
-    ix.bucket.fill(-1);
-    for (int i = 0; i < param_nrows; ++i) {
-      if (param_rows[i].vis != PARAM_VIS) continue;
-      uint32_t b = param_name_hash(param_rows[i].name) % rowindex::NB;
-      ix.next[i] = ix.bucket[b];
-      ix.bucket[b] = int16_t(i);
-    }
-  });
+  static const bool built = (build_index(ix), true);
+  (void)built;
   return ix;
 }
 

@@ -109,6 +109,12 @@ struct dualstate {
   progressmon progressrec;
   // Made by the first fresh factorization of a run, freed with the record.
   dual_factor_snap *snap;
+  // The work arrays of a run, carved from one block that the record keeps
+  // between runs (zeroed when a run takes it); a run that starts while
+  // another holds the block allocates its own.
+  void *runblock;
+  uint64_t runbytes;
+  int32_t runbusy;
 };
 
 // ---- state record ----

@@ -85,6 +85,9 @@ struct dualrun : lpopt_run {
   int *xbsdirty = nullptr;
   int nxbsdirty = 0;
   int64_t xbs_epoch = -1;
+  // The arrays above come from the dual state's kept block (else each is
+  // allocated by the run).
+  bool kept_block = false;
 };
 
 // ---- set-up and tear-down ----

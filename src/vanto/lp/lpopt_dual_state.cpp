@@ -186,6 +186,7 @@ void lpopt_dual_state_free(vntlp *lp) {
   free_arrays(ds);
   delete ds->snap;
   ds->snap = nullptr;
+  mem_free(&ds->runblock);
   mem_free(&ds);
   lp->dual = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "base/env.h"
 #include "simplex/spx_sbset.h"
@@ -70,12 +71,73 @@ void print_var(const dualrun &r, char *out, size_t len, int j) {
 }  // namespace
 
 double dual_column_dot(const dualrun &r, int j, const double *y) {
-  packedvec a;
-  spx_get_column(r.lp, j, &a);
+  // The column as spx_get_column gives it, read in place: structural and
+  // range columns from the column file, a logical from the slack list.
+  const lpdata *d = r.lp->lpdata;
   double s = 0;
-  for (int e = 0; e < a.len; ++e) s += y[a.ind[e]] * a.val[e];
+  if (j < d->ncolsext) {
+    const int32_t *ind = d->matind;
+    const double *val = d->matval;
+    for (int64_t p = d->matbeg[j], e = d->matend[j]; p < e; ++p) s += y[ind[p]] * val[p];
+  } else {
+    const int k = j - d->ncolsext;
+    s += y[d->slackrow[k]] * d->slackcoef[k];
+  }
   return s;
 }
+
+namespace {
+
+// Carves the run's arrays from the dual state's kept block, grown to the
+// sizes of this run when needed and zeroed (as freshly allocated arrays
+// are): cap entries per variable array, m (2m, m + 1) per row array, each
+// at least one entry. False when the block cannot be had.
+bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m) {
+  if (cap < 0 || m < 0 || cap > (int64_t(1) << 40) || m > (int64_t(1) << 40)) return false;
+  auto len = [](int64_t n) { return uint64_t(n > 0 ? n : 1); };
+  // Every array starts on an 8-byte boundary.
+  auto bytes = [&](int64_t n, size_t size) { return (len(n) * size + 7) & ~uint64_t(7); };
+  const uint64_t need = 7 * bytes(cap, sizeof(double)) + 3 * bytes(cap, sizeof(int)) +
+                        3 * bytes(m, sizeof(double)) + 2 * bytes(m, sizeof(int)) + bytes(2 * m, sizeof(double)) +
+                        bytes(m + 1, sizeof(int)) + (r.own_wt ? bytes(m, sizeof(double)) : 0);
+  dualstate *ds = r.ds;
+  if (need > SIZE_MAX) return false;
+  if (ds->runbytes < need) {
+    mem_free(&ds->runblock);
+    ds->runbytes = 0;
+    ds->runblock = mem_alloc(size_t(need));
+    if (!ds->runblock) return false;
+    ds->runbytes = need;
+  }
+  char *at = static_cast<char *>(ds->runblock);
+  std::memset(at, 0, size_t(need));
+  auto take = [&](auto *&p, int64_t n) {
+    using T = std::remove_reference_t<decltype(*p)>;
+    p = reinterpret_cast<T *>(at);
+    at += bytes(n, sizeof(T));
+  };
+  take(r.c0, cap);
+  take(r.lb, cap);
+  take(r.ub, cap);
+  take(r.lbw, cap);
+  take(r.ubw, cap);
+  take(r.asig, cap);
+  take(r.arow, cap);
+  take(r.rlist, cap);
+  take(r.list, cap);
+  take(r.flips, cap);
+  take(r.b, m);
+  take(r.xbs, m);
+  take(r.wk, m);
+  take(r.inflist, m);
+  take(r.infpos, m);
+  take(r.infbnd, 2 * m);
+  take(r.xbsdirty, m + 1);
+  if (r.own_wt) take(r.wt, m);
+  return true;
+}
+
+}  // namespace
 
 int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   lpopt_run_bind(r, env, lp);
@@ -88,27 +150,33 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   r.cap = r.n + r.m;
   r.nv = d->ncolsused;
   const int64_t cap = r.cap, m = r.m;
-  r.c0 = prob_calloc_n<double>(cap);
-  r.lb = prob_calloc_n<double>(cap);
-  r.ub = prob_calloc_n<double>(cap);
-  r.lbw = prob_calloc_n<double>(cap);
-  r.ubw = prob_calloc_n<double>(cap);
-  r.asig = prob_calloc_n<double>(cap);
-  r.arow = prob_calloc_n<double>(cap);
-  r.rlist = prob_calloc_n<int>(cap);
-  r.list = prob_calloc_n<int>(cap);
-  r.flips = prob_calloc_n<int>(cap);
-  r.b = prob_calloc_n<double>(m);
-  r.xbs = prob_calloc_n<double>(m);
-  r.wk = prob_calloc_n<double>(m);
-  r.inflist = prob_calloc_n<int>(m);
-  r.infpos = prob_calloc_n<int>(m);
-  r.infbnd = prob_calloc_n<double>(2 * size_t(m));
-  r.xbsdirty = prob_calloc_n<int>(m + 1);
-  ++r.vepoch;
   // Steepest-edge weights live in the pricing record when there is one.
   r.own_wt = !r.ds->dse;
-  r.wt = r.own_wt ? prob_calloc_n<double>(m) : r.ds->dse->weights;
+  ++r.vepoch;
+  if (!r.ds->runbusy && carve_run_arrays(r, cap, m)) {
+    r.ds->runbusy = 1;
+    r.kept_block = true;
+    if (!r.own_wt) r.wt = r.ds->dse->weights;
+  } else {
+    r.c0 = prob_calloc_n<double>(cap);
+    r.lb = prob_calloc_n<double>(cap);
+    r.ub = prob_calloc_n<double>(cap);
+    r.lbw = prob_calloc_n<double>(cap);
+    r.ubw = prob_calloc_n<double>(cap);
+    r.asig = prob_calloc_n<double>(cap);
+    r.arow = prob_calloc_n<double>(cap);
+    r.rlist = prob_calloc_n<int>(cap);
+    r.list = prob_calloc_n<int>(cap);
+    r.flips = prob_calloc_n<int>(cap);
+    r.b = prob_calloc_n<double>(m);
+    r.xbs = prob_calloc_n<double>(m);
+    r.wk = prob_calloc_n<double>(m);
+    r.inflist = prob_calloc_n<int>(m);
+    r.infpos = prob_calloc_n<int>(m);
+    r.infbnd = prob_calloc_n<double>(2 * size_t(m));
+    r.xbsdirty = prob_calloc_n<int>(m + 1);
+    r.wt = r.own_wt ? prob_calloc_n<double>(m) : r.ds->dse->weights;
+  }
   if (!r.c0 || !r.lb || !r.ub || !r.lbw || !r.ubw || !r.asig || !r.arow || !r.rlist || !r.list || !r.flips ||
       !r.b || !r.xbs || !r.wk || !r.wt || !r.inflist || !r.infpos || !r.infbnd || !r.xbsdirty)
     return 1001;
@@ -138,6 +206,16 @@ void dual_load_weights(dualrun &r) {
 }
 
 void dual_run_close(dualrun &r) {
+  ++r.vepoch;
+  if (r.kept_block) {
+    // The arrays stay in the dual state's block for the next run.
+    r.c0 = r.lb = r.ub = r.lbw = r.ubw = r.asig = r.arow = r.b = r.xbs = r.wk = r.infbnd = nullptr;
+    r.rlist = r.list = r.flips = r.inflist = r.infpos = r.xbsdirty = nullptr;
+    r.ds->runbusy = 0;
+    r.kept_block = false;
+    r.wt = nullptr;
+    return;
+  }
   mem_free(&r.c0);
   mem_free(&r.lb);
   mem_free(&r.ub);
@@ -155,7 +233,6 @@ void dual_run_close(dualrun &r) {
   mem_free(&r.infpos);
   mem_free(&r.infbnd);
   mem_free(&r.xbsdirty);
-  ++r.vepoch;
   if (r.own_wt) mem_free(&r.wt);
   r.wt = nullptr;
 }

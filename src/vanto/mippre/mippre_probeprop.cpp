@@ -135,6 +135,51 @@ void mippre_probe_row_activity(int64_t cnt, const int32_t *ind, const double *va
   detclock_charge(clock, 3 * uint64_t(cnt) + 1);
 }
 
+namespace {
+
+// Both sides of row r in one pass over its entries: the minimum activity
+// (mippre_probe_row_activity without negation) and that of the negated row
+// (with it), each summed in the entries' order as the single-sided form
+// does, so the sums are the same; with thresh, the largest |a_rj| (u_j -
+// l_j) of the row as well (INF for an infinite bound).
+void row_both_sides(probeview *pv, int32_t r, double *thresh) {
+  const int64_t b = pv->v.rwbeg[r], cnt = pv->v.rwend[r] - b;
+  const int32_t *ind = pv->v.rwind + b;
+  const double *val = pv->v.rwval + b;
+  const double *lb = pv->lb, *ub = pv->ub;
+  double s0 = 0.0, s1 = 0.0, t = 0.0;
+  int32_t k0 = 0, k1 = 0;
+  for (int64_t p = 0; p < cnt; ++p) {
+    const int32_t j = ind[p];
+    const double l = lb[j], u = ub[j];
+    const double b0 = val[p], b1 = -val[p];
+    if (b0 > 0) {
+      if (l <= -INF) ++k0;
+      else s0 += (l > 0 ? b0 * DOWN : b0 * UP) * l;
+    } else {
+      if (u >= INF) ++k0;
+      else s0 += (u > 0 ? b0 * UP : b0 * DOWN) * u;
+    }
+    if (b1 > 0) {
+      if (l <= -INF) ++k1;
+      else s1 += (l > 0 ? b1 * DOWN : b1 * UP) * l;
+    } else {
+      if (u >= INF) ++k1;
+      else s1 += (u > 0 ? b1 * UP : b1 * DOWN) * u;
+    }
+    if (thresh) t = std::max(t, l <= -INF || u >= INF ? INF : std::fabs(val[p] * (u - l)));
+  }
+  pv->minact[size_t(r)] = s0;
+  pv->mininf[size_t(r)] = k0;
+  pv->maxact[size_t(r)] = -s1;
+  pv->maxinf[size_t(r)] = k1;
+  if (thresh) *thresh = std::min(t, INF);
+  // The charge of the two single-sided passes.
+  detclock_charge(pv->clock, 2 * (3 * uint64_t(cnt) + 1));
+}
+
+}  // namespace
+
 int mippre_probe_view_init(probeview *pv, vntlp *lp, const mipstate *s, double *lb, double *ub, detclock *clock) {
   const lpdata *d = lp->lpdata;
   pv->m = d->nrows;
@@ -153,16 +198,7 @@ int mippre_probe_view_init(probeview *pv, vntlp *lp, const mipstate *s, double *
   pv->queued.assign(size_t(2 * m + pv->v.nsos) + 1, 0);
   pv->queue.clear();
   pv->qhead = 0;
-  for (int32_t r = 0; r < m; ++r) {
-    mippre_probe_recompute_row(pv, r);
-    double t = 0.0;
-    for (int64_t p = pv->v.rwbeg[r]; p < pv->v.rwend[r]; ++p) {
-      const int32_t j = pv->v.rwind[p];
-      const double w = ub[j] - lb[j];
-      t = std::max(t, lb[j] <= -INF || ub[j] >= INF ? INF : std::fabs(pv->v.rwval[p] * w));
-    }
-    pv->thresh[size_t(r)] = std::min(t, INF);
-  }
+  for (int32_t r = 0; r < m; ++r) row_both_sides(pv, r, &pv->thresh[size_t(r)]);
   detclock_charge(clock, 9 * uint64_t(m) + 1);
   for (int k = 0; k < 4; ++k) {
     mippre_revarray_reset(&pv->rec[k]);
@@ -179,17 +215,7 @@ void mippre_probe_view_free(probeview *pv) {
   for (auto &r : pv->rec) mippre_revarray_free(&r);
 }
 
-void mippre_probe_recompute_row(probeview *pv, int32_t r) {
-  const int64_t b = pv->v.rwbeg[r], len = pv->v.rwend[r] - b;
-  double mn = 0, mx = 0;
-  int32_t imn = 0, imx = 0;
-  mippre_probe_row_activity(len, pv->v.rwind + b, pv->v.rwval + b, pv->lb, pv->ub, 0, &mn, &imn, pv->clock);
-  mippre_probe_row_activity(len, pv->v.rwind + b, pv->v.rwval + b, pv->lb, pv->ub, 1, &mx, &imx, pv->clock);
-  pv->minact[size_t(r)] = mn;
-  pv->mininf[size_t(r)] = imn;
-  pv->maxact[size_t(r)] = -mx;
-  pv->maxinf[size_t(r)] = imx;
-}
+void mippre_probe_recompute_row(probeview *pv, int32_t r) { row_both_sides(pv, r, nullptr); }
 
 void mippre_probe_use_records(probeview *pv, int d) {
   pv->curlo = &pv->rec[d];

@@ -65,7 +65,12 @@ int prob_soln_is_feasopt(const vntlp *lp) { return method_is(lp, 11); }
 int prob_soln_is_robust(const vntlp *lp) { return method_is(lp, 13); }
 int prob_soln_is_barrier(const vntlp *lp) { return method_is(lp, 4); }
 
-int prob_has_lp_simplex_soln(const vntlp *lp) { return prob_soln_is_lp_simplex(lp) && available(lp); }
+// The predicates below that combine several tests check the handle once:
+// the search asks them for its own problems at every node and candidate.
+int prob_has_lp_simplex_soln(const vntlp *lp) {
+  const lpsoln *s = soln_of(lp);
+  return s && !qobj(lp) && simplex_method(s->method) && s->available;
+}
 int prob_simplex_soln_unconfirmed(const vntlp *lp) {
   if (!prob_has_lp_simplex_soln(lp)) return 0;
   const lpsoln *s = lp->soln;
@@ -82,9 +87,11 @@ int prob_has_barrier_status(const vntlp *lp) { return prob_has_barrier_soln(lp) 
 int prob_has_feasopt_status(const vntlp *lp) { return method_is(lp, 11) && available(lp) && status_set(lp); }
 
 int prob_has_solution(const vntlp *lp) {
-  if (!available(lp) || !status_set(lp)) return 0;
-  int m = lp->soln->method;
-  return prob_soln_is_lp_simplex(lp) || prob_soln_is_qp_simplex(lp) || m == 11 || m == 13 || m == 4;
+  const lpsoln *s = soln_of(lp);
+  if (!s || !s->available || lp->status == 0) return 0;
+  const int m = s->method;
+  const bool lp_simplex = !qobj(lp) && simplex_method(m), qp_simplex = qobj(lp) && (m == 1 || m == 2);
+  return lp_simplex || qp_simplex || m == 11 || m == 13 || m == 4;
 }
 int prob_soln_primal_feasible(const vntlp *lp) {
   const lpsoln *s = soln_of(lp);

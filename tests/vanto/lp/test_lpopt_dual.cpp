@@ -88,6 +88,40 @@ TEST_F(DualOpt, LpoptAutomaticMethodAndWarmStart) {
   EXPECT_GT(lp->soln->itcnt, 0);
 }
 
+// Warm runs on one problem keep the dual state, and with it the block the
+// runs take their work arrays from, while the pricing kind switches between
+// steepest edge (weights in the pricing record) and full pricing (weights
+// in the block) and a zero objective in between moves the start away from
+// the optimum: every run with the problem's own costs must end at the
+// table's optimum and pass the KKT check.
+TEST_F(DualOpt, WarmRunsAcrossPricingKindsKeepTheirWorkArrays) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  const int kinds[] = {2, 1, 3, 0, 5, 1, 2};
+  for (const dense_lp &p : lp_table()) {
+    if (p.status != 1) continue;
+    SCOPED_TRACE(p.name);
+    ASSERT_EQ(load_dense(env, lp, p), 0);
+    const int n = int(p.obj.size());
+    std::vector<int> idx(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) idx[size_t(j)] = j;
+    const std::vector<double> zero(static_cast<size_t>(n), 0.0);
+    const dualstate *first = nullptr;
+    for (int kind : kinds) {
+      SCOPED_TRACE(kind);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DPRIIND, kind), 0);
+      ASSERT_EQ(VNTchgobj(env, lp, n, idx.data(), p.obj.data()), 0);
+      ASSERT_TRUE(solved_as_expected(env, lp, p, VNTdualopt, errors));
+      ASSERT_NE(lp->dual, nullptr);
+      if (!first) first = lp->dual;
+      EXPECT_EQ(lp->dual, first);  // the same record on every run
+      EXPECT_EQ(lp->dual->runbusy, 0);
+      ASSERT_EQ(VNTchgobj(env, lp, n, idx.data(), zero.data()), 0);
+      ASSERT_EQ(VNTdualopt(env, lp), 0);
+      EXPECT_EQ(lp->status, 1);
+    }
+  }
+}
+
 TEST_F(DualOpt, StateForPrimalCleanup) {
   ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
   ASSERT_EQ(prob_complete(env, lp), 0);

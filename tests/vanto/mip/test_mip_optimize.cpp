@@ -316,9 +316,10 @@ TEST_F(MipOpt, SlacksOfTheIncumbent) {
 
 // Allocations failing in turn: every call ends with a status (an error is
 // 1001, a search that ran out of memory leaves 116 or 117), and the next
-// call without the failure solves the model afresh to 101. The allocations
-// of the tree come in runs of about six between node solves, so every sixth
-// allocation is failed to be sure to hit one.
+// call without the failure solves the model afresh to 101. The search's own
+// allocations that leave it without memory come in runs of three, wherever
+// the solves before them put them in the count, so every third allocation
+// is failed to be sure to hit one.
 TEST_F(MipOpt, AllocationFailuresThenAFreshSolve) {
   // A plain tree search, so that the failures reach the tree: presolve,
   // root cuts and heuristics would settle this model at the root.
@@ -329,7 +330,7 @@ TEST_F(MipOpt, AllocationFailuresThenAFreshSolve) {
   std::mt19937 g(21);
   const Milp m = knapsack(g);
   int noTree = 0;
-  for (int64_t k = 1; k < 4000; k += 6) {
+  for (int64_t k = 1; k < 2000; k += 3) {
     SCOPED_TRACE(k);
     ASSERT_NO_FATAL_FAILURE(load(m));
     mem_test_fail_at(k);
