@@ -111,6 +111,19 @@ void run_queue(probeview *pv, int *infeasible) {
   detclock_charge(pv->clock, pops + 1);
 }
 
+// One entry's share of a row's minimum activity: coefficient b times the
+// bound that minimises it, rounded outward (an infinite bound is counted
+// instead).
+inline void add_min_term(double b, double l, double u, double *s, int32_t *k) {
+  if (b > 0) {
+    if (l <= -INF) ++*k;
+    else *s += (l > 0 ? b * DOWN : b * UP) * l;
+  } else {
+    if (u >= INF) ++*k;
+    else *s += (u > 0 ? b * UP : b * DOWN) * u;
+  }
+}
+
 }  // namespace
 
 void mippre_probe_row_activity(int64_t cnt, const int32_t *ind, const double *val, const double *lb,
@@ -119,16 +132,7 @@ void mippre_probe_row_activity(int64_t cnt, const int32_t *ind, const double *va
   int32_t k = 0;
   for (int64_t p = 0; p < cnt; ++p) {
     const int32_t j = ind[p];
-    const double b = negate ? -val[p] : val[p];
-    if (b > 0) {
-      const double l = lb[j];
-      if (l <= -INF) ++k;
-      else s += (l > 0 ? b * DOWN : b * UP) * l;
-    } else {
-      const double u = ub[j];
-      if (u >= INF) ++k;
-      else s += (u > 0 ? b * UP : b * DOWN) * u;
-    }
+    add_min_term(negate ? -val[p] : val[p], lb[j], ub[j], &s, &k);
   }
   *sum = s;
   *ninf = k;
@@ -152,21 +156,8 @@ void row_both_sides(probeview *pv, int32_t r, double *thresh) {
   for (int64_t p = 0; p < cnt; ++p) {
     const int32_t j = ind[p];
     const double l = lb[j], u = ub[j];
-    const double b0 = val[p], b1 = -val[p];
-    if (b0 > 0) {
-      if (l <= -INF) ++k0;
-      else s0 += (l > 0 ? b0 * DOWN : b0 * UP) * l;
-    } else {
-      if (u >= INF) ++k0;
-      else s0 += (u > 0 ? b0 * UP : b0 * DOWN) * u;
-    }
-    if (b1 > 0) {
-      if (l <= -INF) ++k1;
-      else s1 += (l > 0 ? b1 * DOWN : b1 * UP) * l;
-    } else {
-      if (u >= INF) ++k1;
-      else s1 += (u > 0 ? b1 * UP : b1 * DOWN) * u;
-    }
+    add_min_term(val[p], l, u, &s0, &k0);
+    add_min_term(-val[p], l, u, &s1, &k1);
     if (thresh) t = std::max(t, l <= -INF || u >= INF ? INF : std::fabs(val[p] * (u - l)));
   }
   pv->minact[size_t(r)] = s0;
