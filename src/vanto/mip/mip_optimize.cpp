@@ -436,8 +436,23 @@ bool miqcp_choice_pending(const vntenv *env, const vntlp *lp, const mipstate *st
          !state->miqcpdecided && env->mip->STARTALG != 4;
 }
 
+constexpr int kNodeLpPresolve[] = {VNT_PARAM_PREIND, VNT_PARAM_AGGIND};
+
+// The LPs after the root are solved without LP presolve, unless the node
+// LPs go to the barrier, node-LP presolve is asked for (hidden 2088), or a
+// MIQCP solves quadratic relaxations at the nodes.
+void set_nodelp_presolve(vntenv *env, vntlp *lp, const mipstate *state, const mipsearchctx *ctx) {
+  const bool on = env->mip->SUBALG == 4 || ctx->lp.method == 4 || env->mip->h2088 != 0 ||
+                  (prob_is_qcp(lp) && state->miqcpstrat == 1);
+  env->gen->PREIND = on ? 1 : 0;
+  env->gen->AGGIND = on ? 1 : 0;
+}
+
 int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *poolstale) {
   int st = 0;
+  // LP presolve of the LPs after the root: set for the search, put back
+  // when the pass ends.
+  param_restore_guard nodelp_presolve(env, kNodeLpPresolve);
   if (!mipdata_ensure(env, lp, &st)) return st ? st : 1001;
   polish_time_arm polish_arm(env);
   // The presolve road may have set the state up already (and evaluated the
@@ -542,6 +557,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     mip_state_set_restart_mark(state, -1);
     ctx->next_node_number = state->nodescreated + 1;
     mip_road_first_pass_settings(env, lp, ctx);
+    set_nodelp_presolve(env, lp, state, ctx);
     mipnode *handed = nullptr;
     polish_arm.arm(ctx, state);
     const int s = mip_branch_and_cut(env, lp, &handed);
@@ -741,6 +757,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // A first pass of a search that may restart branches by pseudo reduced
   // costs and gives the heuristics a smaller share.
   mip_road_first_pass_settings(env, lp, ctx);
+  set_nodelp_presolve(env, lp, state, ctx);
   // The root cut loop (when the cut subsystem installed it); branch and
   // cut unless the loop decided the search.
   int s = 0;

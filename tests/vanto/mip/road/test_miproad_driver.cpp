@@ -652,6 +652,9 @@ struct first_pass_seen {
   int varsel = -1;
   double h2144 = -1;
   double last_h2144 = -1;  // at the last call
+  // LP presolve switches at the calls made once nodes were processed.
+  int tree_calls = 0;
+  int tree_preind_max = -1, tree_aggind_max = -1;
 };
 
 int VNTAPI first_pass_cb(VNTCENVptr, void *, int, void *handle) {
@@ -663,6 +666,11 @@ int VNTAPI first_pass_cb(VNTCENVptr, void *, int, void *handle) {
     s->h2144 = s->env->mip->h2144;
   }
   s->last_h2144 = s->env->mip->h2144;
+  if (q->mip->searchctx->node_count > 0) {
+    ++s->tree_calls;
+    s->tree_preind_max = std::max<int>(s->tree_preind_max, int(s->env->gen->PREIND));
+    s->tree_aggind_max = std::max<int>(s->tree_aggind_max, int(s->env->gen->AGGIND));
+  }
   return 0;
 }
 
@@ -877,6 +885,76 @@ TEST_F(RoadRestart, FirstPassOfARestartableSearch) {
     EXPECT_EQ(v, c.varsel);
     ASSERT_EQ(VNTgetdblparam(env, 2144, &d), 0);
     EXPECT_EQ(d, c.h2144);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+  }
+}
+
+// The LPs of the search after the root run without LP presolve (PREIND and
+// AGGIND 0) unless node-LP presolve is asked for by hidden 2088 or the node
+// LPs go to the barrier (SUBALG 4); the user's values read back after the
+// call, and the optimum is the same in every case.
+TEST_F(RoadRestart, SearchAfterTheRootRunsWithoutLpPresolve) {
+  std::mt19937 g(5);
+  std::uniform_int_distribution<int> w(20, 60), v(10, 60);
+  Milp m;
+  const int n = 24, rows = 3;
+  m.objsen = -1;
+  for (int j = 0; j < n; ++j) {
+    m.obj.push_back(v(g));
+    m.lb.push_back(0);
+    m.ub.push_back(1);
+  }
+  m.types.assign(size_t(n), 'B');
+  for (int i = 0; i < rows; ++i) {
+    std::vector<double> r;
+    double sum = 0;
+    for (int j = 0; j < n; ++j) r.push_back(w(g)), sum += r.back();
+    m.rows.push_back(r);
+    m.sense.push_back('L');
+    m.rhs.push_back(std::floor(sum / 3));
+  }
+  struct Case {
+    const char *name;
+    int preind, aggind, h2088, subalg;
+    int seen;  // PREIND and AGGIND in the tree
+  };
+  const Case cases[] = {
+      {"defaults", 1, -1, 0, 0, 0},
+      {"no presolve", 0, 0, 0, 0, 0},
+      {"node-LP presolve", 1, -1, 1, 0, 1},
+      {"barrier at the nodes", 1, -1, 0, 4, 1},
+  };
+  double best = 0;
+  bool first = true;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    load(m);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, c.aggind), 0);
+    ASSERT_EQ(VNTsetintparam(env, 2088, c.h2088), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SUBALG, c.subalg), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
+    first_pass_seen seen;
+    seen.lp = lp;
+    seen.env = env;
+    ASSERT_EQ(VNTsetinfocallbackfunc(env, first_pass_cb, &seen), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    ASSERT_NO_FATAL_FAILURE(check_x());
+    if (first) best = objval(), first = false;
+    EXPECT_NEAR(objval(), best, 1e-9);
+    ASSERT_GT(seen.tree_calls, 0);
+    EXPECT_EQ(seen.tree_preind_max, c.seen);
+    EXPECT_EQ(seen.tree_aggind_max, c.seen);
+    VNTINT v = -2;
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_PREIND, &v), 0);
+    EXPECT_EQ(v, c.preind);
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_AGGIND, &v), 0);
+    EXPECT_EQ(v, c.aggind);
     ASSERT_EQ(VNTsetdefaults(env), 0);
   }
 }
