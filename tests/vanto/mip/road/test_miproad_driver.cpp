@@ -642,6 +642,32 @@ class RoadRestart : public Road {
   }
 };
 
+// A maximising multi-knapsack over n binaries: values 10-60, weights 20-60,
+// each capacity a third of its row's weights, drawn from the seed (values
+// first, then the rows). With fix_last the last column is fixed at 1 by its
+// bounds (presolve removes it, so a reduced problem is searched).
+Milp multi_knapsack(unsigned seed, int n, int rows, bool fix_last) {
+  std::mt19937 g(seed);
+  std::uniform_int_distribution<int> w(20, 60), v(10, 60);
+  Milp m;
+  m.objsen = -1;
+  for (int j = 0; j < n; ++j) {
+    m.obj.push_back(v(g));
+    m.lb.push_back(fix_last && j == n - 1 ? 1 : 0);
+    m.ub.push_back(1);
+  }
+  m.types.assign(size_t(n), 'B');
+  for (int i = 0; i < rows; ++i) {
+    std::vector<double> r;
+    double sum = 0;
+    for (int j = 0; j < n; ++j) r.push_back(w(g)), sum += r.back();
+    m.rows.push_back(r);
+    m.sense.push_back('L');
+    m.rhs.push_back(std::floor(sum / 3));
+  }
+  return m;
+}
+
 // What the search of a first pass runs with, seen from the informational
 // callback: the variable selection of the searched problem's context and
 // hidden 2144 (the heuristics' work share), at the first call.
@@ -683,25 +709,7 @@ int VNTAPI first_pass_cb(VNTCENVptr, void *, int, void *handle) {
 TEST_F(Road, GeneratedKnapsacksRestartFromTheSearchAndKeepTheOptimum) {
   int restarted = 0;
   for (unsigned seed = 1; seed <= 4; ++seed) {
-    std::mt19937 g(seed);
-    std::uniform_int_distribution<int> w(20, 60), v(10, 60);
-    Milp m;
-    const int n = 40, rows = 3;
-    m.objsen = -1;
-    for (int j = 0; j < n; ++j) {
-      m.obj.push_back(v(g));
-      m.lb.push_back(0);
-      m.ub.push_back(1);
-    }
-    m.types.assign(size_t(n), 'B');
-    for (int i = 0; i < rows; ++i) {
-      std::vector<double> r;
-      double sum = 0;
-      for (int j = 0; j < n; ++j) r.push_back(w(g)), sum += r.back();
-      m.rows.push_back(r);
-      m.sense.push_back('L');
-      m.rhs.push_back(std::floor(sum / 3));
-    }
+    const Milp m = multi_knapsack(seed, 40, 3, false);
     double best = 0;
     for (int repeat : {0, -1}) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << " REPEATPRESOLVE " << repeat);
@@ -817,25 +825,7 @@ TEST_F(RoadRestart, SearchRestartKeepsTheOptimum) {
 TEST_F(RoadRestart, FirstPassOfARestartableSearch) {
   // A multi-knapsack with a column fixed by its bounds (presolve removes
   // it, so a reduced problem is searched).
-  std::mt19937 g(3);
-  std::uniform_int_distribution<int> w(20, 60), v(10, 60);
-  Milp m;
-  const int n = 30, rows = 3;
-  m.objsen = -1;
-  for (int j = 0; j <= n; ++j) {
-    m.obj.push_back(v(g));
-    m.lb.push_back(j == n ? 1 : 0);
-    m.ub.push_back(1);
-  }
-  m.types.assign(size_t(n + 1), 'B');
-  for (int i = 0; i < rows; ++i) {
-    std::vector<double> r;
-    double sum = 0;
-    for (int j = 0; j <= n; ++j) r.push_back(w(g)), sum += r.back();
-    m.rows.push_back(r);
-    m.sense.push_back('L');
-    m.rhs.push_back(std::floor(sum / 3));
-  }
+  const Milp m = multi_knapsack(3, 31, 3, true);
   struct Case {
     const char *name;
     int varsel, mipsearch, preind, repeat;
@@ -894,25 +884,7 @@ TEST_F(RoadRestart, FirstPassOfARestartableSearch) {
 // LPs go to the barrier (SUBALG 4); the user's values read back after the
 // call, and the optimum is the same in every case.
 TEST_F(RoadRestart, SearchAfterTheRootRunsWithoutLpPresolve) {
-  std::mt19937 g(5);
-  std::uniform_int_distribution<int> w(20, 60), v(10, 60);
-  Milp m;
-  const int n = 24, rows = 3;
-  m.objsen = -1;
-  for (int j = 0; j < n; ++j) {
-    m.obj.push_back(v(g));
-    m.lb.push_back(0);
-    m.ub.push_back(1);
-  }
-  m.types.assign(size_t(n), 'B');
-  for (int i = 0; i < rows; ++i) {
-    std::vector<double> r;
-    double sum = 0;
-    for (int j = 0; j < n; ++j) r.push_back(w(g)), sum += r.back();
-    m.rows.push_back(r);
-    m.sense.push_back('L');
-    m.rhs.push_back(std::floor(sum / 3));
-  }
+  const Milp m = multi_knapsack(5, 24, 3, false);
   struct Case {
     const char *name;
     int preind, aggind, h2088, subalg;
