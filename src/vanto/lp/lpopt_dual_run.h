@@ -85,9 +85,11 @@ struct dualrun : lpopt_run {
   int *xbsdirty = nullptr;
   int nxbsdirty = 0;
   int64_t xbs_epoch = -1;
-  // The arrays above come from the dual state's kept block (else each is
-  // allocated by the run).
+  // The arrays above come from the dual state's kept block, or else from
+  // the run's own block.
   bool kept_block = false;
+  void *ownblock = nullptr;
+  uint64_t ownbytes = 0;
 };
 
 // ---- set-up and tear-down ----

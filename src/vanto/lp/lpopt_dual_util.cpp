@@ -88,11 +88,12 @@ double dual_column_dot(const dualrun &r, int j, const double *y) {
 
 namespace {
 
-// Carves the run's arrays from the dual state's kept block, grown to the
-// sizes of this run when needed and zeroed (as freshly allocated arrays
-// are): cap entries per variable array, m (2m, m + 1) per row array, each
-// at least one entry. False when the block cannot be had.
-bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m) {
+// Carves the run's arrays from a block (the dual state's kept one, or the
+// run's own), grown to the sizes of this run when needed and zeroed (as
+// freshly allocated arrays are): cap entries per variable array, m (2m,
+// m + 1) per row array, each at least one entry. False when the block
+// cannot be had.
+bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t *bytes_held) {
   if (cap < 0 || m < 0 || cap > (int64_t(1) << 40) || m > (int64_t(1) << 40)) return false;
   auto len = [](int64_t n) { return uint64_t(n > 0 ? n : 1); };
   // Every array starts on an 8-byte boundary.
@@ -100,16 +101,15 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m) {
   const uint64_t need = 7 * bytes(cap, sizeof(double)) + 3 * bytes(cap, sizeof(int)) +
                         3 * bytes(m, sizeof(double)) + 2 * bytes(m, sizeof(int)) + bytes(2 * m, sizeof(double)) +
                         bytes(m + 1, sizeof(int)) + (r.own_wt ? bytes(m, sizeof(double)) : 0);
-  dualstate *ds = r.ds;
   if (need > SIZE_MAX) return false;
-  if (ds->runbytes < need) {
-    mem_free(&ds->runblock);
-    ds->runbytes = 0;
-    ds->runblock = mem_alloc(size_t(need));
-    if (!ds->runblock) return false;
-    ds->runbytes = need;
+  if (*bytes_held < need) {
+    mem_free(block);
+    *bytes_held = 0;
+    *block = mem_alloc(size_t(need));
+    if (!*block) return false;
+    *bytes_held = need;
   }
-  char *at = static_cast<char *>(ds->runblock);
+  char *at = static_cast<char *>(*block);
   std::memset(at, 0, size_t(need));
   auto take = [&](auto *&p, int64_t n) {
     using T = std::remove_reference_t<decltype(*p)>;
@@ -153,33 +153,14 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   // Steepest-edge weights live in the pricing record when there is one.
   r.own_wt = !r.ds->dse;
   ++r.vepoch;
-  if (!r.ds->runbusy && carve_run_arrays(r, cap, m)) {
-    r.ds->runbusy = 1;
-    r.kept_block = true;
-    if (!r.own_wt) r.wt = r.ds->dse->weights;
-  } else {
-    r.c0 = prob_calloc_n<double>(cap);
-    r.lb = prob_calloc_n<double>(cap);
-    r.ub = prob_calloc_n<double>(cap);
-    r.lbw = prob_calloc_n<double>(cap);
-    r.ubw = prob_calloc_n<double>(cap);
-    r.asig = prob_calloc_n<double>(cap);
-    r.arow = prob_calloc_n<double>(cap);
-    r.rlist = prob_calloc_n<int>(cap);
-    r.list = prob_calloc_n<int>(cap);
-    r.flips = prob_calloc_n<int>(cap);
-    r.b = prob_calloc_n<double>(m);
-    r.xbs = prob_calloc_n<double>(m);
-    r.wk = prob_calloc_n<double>(m);
-    r.inflist = prob_calloc_n<int>(m);
-    r.infpos = prob_calloc_n<int>(m);
-    r.infbnd = prob_calloc_n<double>(2 * size_t(m));
-    r.xbsdirty = prob_calloc_n<int>(m + 1);
-    r.wt = r.own_wt ? prob_calloc_n<double>(m) : r.ds->dse->weights;
-  }
-  if (!r.c0 || !r.lb || !r.ub || !r.lbw || !r.ubw || !r.asig || !r.arow || !r.rlist || !r.list || !r.flips ||
-      !r.b || !r.xbs || !r.wk || !r.wt || !r.inflist || !r.infpos || !r.infbnd || !r.xbsdirty)
-    return 1001;
+  // The dual state's block serves one run at a time; a run started while
+  // another holds it carves its arrays from a block of its own.
+  r.kept_block = !r.ds->runbusy;
+  if (r.kept_block) r.ds->runbusy = 1;
+  const bool carved = r.kept_block ? carve_run_arrays(r, cap, m, &r.ds->runblock, &r.ds->runbytes)
+                                   : carve_run_arrays(r, cap, m, &r.ownblock, &r.ownbytes);
+  if (!carved) return 1001;
+  if (!r.own_wt) r.wt = r.ds->dse->weights;
   r.c = r.ds->cost;
   r.ps = r.ds->perturb;
   r.dj = r.ds->val1;
@@ -207,34 +188,14 @@ void dual_load_weights(dualrun &r) {
 
 void dual_run_close(dualrun &r) {
   ++r.vepoch;
-  if (r.kept_block) {
-    // The arrays stay in the dual state's block for the next run.
-    r.c0 = r.lb = r.ub = r.lbw = r.ubw = r.asig = r.arow = r.b = r.xbs = r.wk = r.infbnd = nullptr;
-    r.rlist = r.list = r.flips = r.inflist = r.infpos = r.xbsdirty = nullptr;
-    r.ds->runbusy = 0;
-    r.kept_block = false;
-    r.wt = nullptr;
-    return;
-  }
-  mem_free(&r.c0);
-  mem_free(&r.lb);
-  mem_free(&r.ub);
-  mem_free(&r.lbw);
-  mem_free(&r.ubw);
-  mem_free(&r.asig);
-  mem_free(&r.arow);
-  mem_free(&r.rlist);
-  mem_free(&r.list);
-  mem_free(&r.flips);
-  mem_free(&r.b);
-  mem_free(&r.xbs);
-  mem_free(&r.wk);
-  mem_free(&r.inflist);
-  mem_free(&r.infpos);
-  mem_free(&r.infbnd);
-  mem_free(&r.xbsdirty);
-  if (r.own_wt) mem_free(&r.wt);
-  r.wt = nullptr;
+  // The kept block stays in the dual state for the next run; the run's
+  // own goes.
+  r.c0 = r.lb = r.ub = r.lbw = r.ubw = r.asig = r.arow = r.b = r.xbs = r.wk = r.infbnd = r.wt = nullptr;
+  r.rlist = r.list = r.flips = r.inflist = r.infpos = r.xbsdirty = nullptr;
+  if (r.kept_block) r.ds->runbusy = 0;
+  r.kept_block = false;
+  mem_free(&r.ownblock);
+  r.ownbytes = 0;
 }
 
 void dual_load_problem(dualrun &r) {
