@@ -214,6 +214,10 @@ bool scaled(const lpdata *d) { return d->rowscale && d->colscale; }
 double prob_scale_round(double v) {
   if (v > 1e75) v = 1e75;
   if (!(v > 0.0)) return 1.0;
+  // A column whose entries are all tiny beside its row's largest one would
+  // get a factor near the underflow limit, whose reciprocal is infinite:
+  // factors are kept at or above 1e-75, as they are kept at or below 1e75.
+  if (v < 1e-75) v = 1e-75;
   double t = 1.0;
   if (v > 1.5) {
     while (v > 384.0) v /= 512.0, t *= 512.0;

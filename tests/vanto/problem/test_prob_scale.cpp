@@ -30,12 +30,12 @@ TEST(ScaleRound, PowersOfTwoWithinTheBand) {
     double v, t;
   } cases[] = {{1, 1},          {1.5, 1},      {1.6, 2},         {0.75, 1},          {0.7, 0.5},
                {1000, 1024},    {1e-3, 1.0 / 1024}, {384, 256},   {385, 512},         {0.0029, 1.0 / 512},
-               {0.21, 0.25},    {1e80, std::ldexp(1.0, 249)}};
+               {0.21, 0.25},    {1e80, std::ldexp(1.0, 249)}, {1e-320, std::ldexp(1.0, -249)}};
   for (auto c : cases) {
     double t = prob_scale_round(c.v);
     EXPECT_EQ(t, c.t) << c.v;
     EXPECT_TRUE(power_of_two(t));
-    double q = std::fmin(c.v, 1e75) / t;
+    double q = std::fmax(std::fmin(c.v, 1e75), 1e-75) / t;
     EXPECT_GE(q, 0.75) << c.v;
     EXPECT_LE(q, 1.5) << c.v;
   }
@@ -125,6 +125,36 @@ TEST_F(ProbEnv, NarrowColumnsKeepTheirBoundRange) {
   EXPECT_EQ(lp->lpdata->colscale[0], 0.25);
   EXPECT_EQ(lp->lpdata->rowscale[1], 1024);
   VNTfreeprob(env, &lp);
+}
+
+// A column whose only entry is tiny beside the largest entry of its row:
+// equilibration would give it a factor near the underflow limit, and the
+// scaled problem held infinite values (the optimum was reported with a NaN
+// objective). The factors stay finite and both methods reach the optimum.
+TEST_F(ProbEnv, TinyColumnBesideAHugeEntryKeepsFiniteFactors) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    int st = 0;
+    VNTLPptr lp = VNTcreateprob(env, &st, "tiny");
+    // min -3 x0 - x1: 1e-300 x0 - 1e20 x1 <= 0, x0 in [0, 1e-300], x1 in [0, 1].
+    double obj[2] = {-3, -1}, lb[2] = {0, 0}, ub[2] = {1e-300, 1}, rhs[1] = {0};
+    int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+    double val[2] = {1e-300, -1e20};
+    ASSERT_EQ(VNTcopylp(env, lp, 2, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0);
+    ASSERT_EQ(prob_apply_scaling(env, lp, mode), 0);
+    if (prob_is_scaled(lp)) {
+      EXPECT_GE(lp->lpdata->colscale[0], 1e-76);
+      EXPECT_TRUE(std::isfinite(1.0 / lp->lpdata->colscale[0]));
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCAIND, mode), 0);
+    ASSERT_EQ(VNTlpopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, -1.0, 1e-9);
+    VNTfreeprob(env, &lp);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCAIND, 0), 0);
+  }
 }
 
 TEST_F(QueryLp, ChangesThatEmptyTheMatrixDropTheFactors) {
