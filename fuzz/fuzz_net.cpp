@@ -26,9 +26,10 @@ bool announces_huge_network(const uint8_t *data, size_t size) {
     std::string line = text.substr(pos, end - pos);
     size_t k = line.find_first_not_of(" \t\r");
     if (k != std::string::npos && line[k] == 'p') {
+      // The problem word is skipped whole, however long, as the reader
+      // skips it.
       long long nodes = 0, arcs = 0;
-      char word[64];
-      if (std::sscanf(line.c_str() + k + 1, "%63s %lld %lld", word, &nodes, &arcs) >= 2 &&
+      if (std::sscanf(line.c_str() + k + 1, "%*s %lld %lld", &nodes, &arcs) >= 1 &&
           (nodes > 100000 || arcs > 100000))
         return true;
       return false;
