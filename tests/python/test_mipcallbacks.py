@@ -843,8 +843,10 @@ class Miplib(object):
     def test_node_and_branch_callbacks(self):
         r = self.run_of()
         # Without root probing the search takes nodes from its tree (with
-        # it, p0033 ends in dives that never ask the node callback).
+        # it, p0033 ends in dives that never ask the node callback); without
+        # reduced-cost fixing (hidden 2091), which closes p0033 at the root.
         self.assertEqual(vnt.VNTXsetintparam(r.env, vnt.VNT_PARAM_PROBE, -1), 0)
+        self.assertEqual(vnt.VNTXsetintparam(r.env, 2091, 0), 0)
         picks = []
 
         def nodebody(cb):

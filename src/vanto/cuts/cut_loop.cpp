@@ -3,10 +3,12 @@
 // keeps no cut; then the families meant for the root only are switched off
 // for the tree.
 //
-// Not run yet in the rounds: the node-log line of a round, reduced-cost
-// fixing, the heuristics and probing between rounds, slack rounding, the
-// cut callbacks, the restart check and the exchange with auxiliary root
-// threads (none of them exists for the loop to call).
+// From the second round on, reduced-cost fixing on each round's LP tightens
+// the global bounds against the cutoff and records the thresholds of later
+// fixings.
+//
+// Not run yet in the rounds: the node-log line of a round, the heuristics
+// between rounds, slack rounding and the restart check.
 #include "cuts/cut_loop.h"
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include "mip/mip_node.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_pool.h"
+#include "mip/mip_rcfix.h"
 #include "mip/mip_rootsync.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
@@ -392,6 +395,10 @@ int run_rounds(rootloop &r, mipnode **root) {
       if (added == 0) return 0;
       continue;
     }
+    // The rounds raise the LP bound: the reduced costs of the round's LP
+    // fix more columns against the cutoff than those of the first LP did.
+    if (k > 0 && r.solved && mipbr_redcost_root_enabled(env))
+      if (int st = mipbr_redcost_fix_root(env, r.lp, r.nodelp, state, ctx)) return st;
     // Every separator done and the last round's rows (the user's cut
     // callback's alone) did not move the LP: a cut the point does not
     // violate, purged as slack and added again, would keep the loop going

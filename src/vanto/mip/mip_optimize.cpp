@@ -40,6 +40,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_faceswalk.h"
 #include "mip/mip_heurhooks.h"
+#include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_indhooks.h"
 #include "mip/mip_lazy.h"
@@ -378,6 +379,24 @@ int run_root_cut_phase(rootcutphase *ph) {
     ph->result = before;
   }
   return root_cut_phase(env, ph);
+}
+
+// Incumbent-based bounds and reduced-cost fixing on the root LP after the
+// cut loop and the root's heuristics. 0, or the status of the re-solve (a
+// limit, an error); a root LP that is not optimal is left to the search.
+int root_final_fixing(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *state, mipsearchctx *ctx) {
+  mipbr_apply_incumbent_bounds(env, lp, state);
+  if (!mipbr_redcost_root_enabled(env)) return 0;
+  mip_lp_set_bounds(env, nodelp, state->nrows, state->globallb, state->globalub);
+  int64_t its = 0, ticks = 0;
+  double z = 0;
+  int st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, ctx->lp.method, &state->trouble, &its,
+                             &ticks, &z, ctx->node_x);
+  state->itcnt += its;
+  if (st < 0) return -st;
+  if (st > 0) return st;
+  if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 0;
+  return mipbr_redcost_fix_root(env, lp, nodelp, state, ctx);
 }
 
 // How many former incumbents the store keeps: 9 when the population
@@ -777,6 +796,10 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   }
   // The root bound after the cut rounds, for the restart decision.
   if (!s && root) mip_stats_root_lp(state->stats, state->itcnt, int32_t(state->rootcutrounds), root->bound);
+  // The end of the root: the thresholds the incumbents of the root's
+  // heuristics reach fix their columns; reduced-cost fixing on the final
+  // root LP (solved again on those bounds) with the final cutoff.
+  if (!s && root && env->mip->h2112 != 0) s = root_final_fixing(env, lp, nodelp, state, ctx);
   // A restart presolves the problem again with what the root learnt.
   if (!s && root && mip_road_restart_wanted(env, lp, state, ctx->nfrac)) {
     mip_node_done(env, state, &root, 6);

@@ -247,6 +247,9 @@ TEST_F(MipAuxRoot, RepairPointAndBranchingInitAtTaskRoot) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, c.varsel), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
+    // (without reduced-cost fixing, with which the main root finds the
+    // optimum before the task can repair the start into an improvement)
+    ASSERT_EQ(VNTsetintparam(env, 2091, 0), 0);
     const double base = solve();
     // The start: the optimum with three more items packed, over a capacity
     // (the optimum fills them).
