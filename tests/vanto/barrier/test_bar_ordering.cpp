@@ -83,7 +83,12 @@ TEST_P(BarOrderNetlib, SameOptimumWithEveryOrdering) {
   ASSERT_EQ(nd.stat, 1) << nd.log;
   EXPECT_NE(nd.log.find("Total time for nested dissection ordering"), std::string::npos);
   EXPECT_EQ(nd.log.find("Using "), std::string::npos);
-  EXPECT_NEAR(nd.obj, amd.obj, 1e-8 * std::max(1.0, std::fabs(amd.obj)));
+  // Two orderings give factors that differ by rounding, and each run stops
+  // within the complementarity tolerance 1e-8 of the optimum, on either
+  // side: their objectives agree to a few times that (the rounding of the
+  // dense kernels also depends on the processor).
+  const double agree = 5e-8 * std::max(1.0, std::fabs(amd.obj));
+  EXPECT_NEAR(nd.obj, amd.obj, agree);
   // The automatic choice, on two threads where the machine has them.
   const int threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
   const order_run automatic = solve(file.string(), 0, threads);
@@ -91,7 +96,7 @@ TEST_P(BarOrderNetlib, SameOptimumWithEveryOrdering) {
   ASSERT_EQ(automatic.stat, 1) << automatic.log;
   EXPECT_NE(automatic.log.find("Total time for automatic ordering"), std::string::npos);
   EXPECT_NE(automatic.log.find("Using "), std::string::npos);
-  EXPECT_NEAR(automatic.obj, amd.obj, 1e-8 * std::max(1.0, std::fabs(amd.obj)));
+  EXPECT_NEAR(automatic.obj, amd.obj, agree);
   // Out of core, in a directory of the test's own.
   // (named by the process too: several checkouts may run the suite at once)
   const auto workdir = std::filesystem::temp_directory_path() /

@@ -666,6 +666,9 @@ TEST_P(BranchMiplib, MostFractionalRule) {
   // The callback's branchings are what is checked: no auxiliary root search,
   // which may decide the smaller models before the tree.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
+  // Nor root reduced-cost fixing (hidden 2091), which closes p0033 at the
+  // root.
+  ASSERT_EQ(VNTsetintparam(env, 2091, 0), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_EQ(h.status, 0);
   EXPECT_GT(h.children, 0);

@@ -859,6 +859,9 @@ TEST_P(BcParallelMiplibRepeat, DeterministicRunsWithCutExchangeRepeat) {
     VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1);
     VNTsetintparam(env, VNT_PARAM_CLONELOG, -1);
     set_node_cuts(env);
+    // Cuts are exchanged in the tree: without root reduced-cost fixing
+    // (hidden 2091), which closes rgn at the root.
+    VNTsetintparam(env, 2091, 0);
     VNTLPptr lp = VNTcreateprob(env, &st, GetParam());
     EXPECT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
     const int64_t runs = mip_bc_last_run().runs;

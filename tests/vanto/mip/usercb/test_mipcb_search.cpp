@@ -1110,6 +1110,9 @@ TEST_P(MipCbMiplibModels, NodeQueriesAtBranchingNodesInBothSpaces) {
     if (lp) VNTfreeprob(env, &lp);
     if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
     VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, redlp);
+    // The queries are checked at branching nodes: without root reduced-cost
+    // fixing (hidden 2091), which closes p0548 at the root.
+    VNTsetintparam(env, 2091, 0);
     NodeCheck c;
     ASSERT_EQ(VNTsetbranchcallbackfunc(env, nodecheck_branch, &c), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
