@@ -566,10 +566,13 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     dual_decide_phase(r);
     if (env->gen->PERIND) dual_perturb(r);
     start_progress(r);
-    // On a large sparse problem the infeasible positions of the start are
-    // first pivoted out in bulk.
+    // On a large sparse problem the infeasible positions of the start may
+    // first be pivoted out in bulk: in the dual loop only when hidden
+    // parameter 1054 is 3 (at its default 2 only the primal loop's pass
+    // runs). The pass makes no weight updates; the positions it pivots
+    // start the iterations at weight 1.
     bulk_log blog;  // its clock is read when a bulk pass runs
-    st = lpopt_dual_bulk_pivot(r, &blog);
+    if (env->gen->h1054 >= 3) st = lpopt_dual_bulk_pivot(r, &blog);
     if (st == 0) st = iterate(r, args, &status);
     // A limit or a stop request met inside a refactorization ends the run
     // like one met between iterations: as the problem's status.

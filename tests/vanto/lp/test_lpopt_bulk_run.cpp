@@ -2,6 +2,8 @@
 // short columns the run, once in phase 2, pivots its attractive candidates
 // in one pass (one iteration counted per eight pivots) before it goes on
 // with ordinary iterations; hidden parameter 1054 below 2 switches it off.
+// The dual simplex pivots the infeasible rows of its start in bulk only when
+// 1054 is 3.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,9 +94,10 @@ VNTLPptr covering_lp(VNTENVptr env, int n) {
 }
 
 // The dual simplex from the slack basis (given as a start, and as the cold
-// start) pivots its infeasible rows out in one bulk pass; with dual pricing
-// 2, which the pass does not serve, or hidden parameter 1054 at 0, every row
-// takes an iteration of its own.
+// start) pivots its infeasible rows out in one bulk pass when hidden
+// parameter 1054 is 3; with dual pricing 2, which the pass does not serve,
+// or 1054 below 3 (its default 2 among them), every row takes an iteration
+// of its own.
 TEST(DualBulkRun, InfeasibleRowsOfTheStartPivotInBulk) {
   const int n = 2000;
   double optimum = 0;
@@ -109,7 +112,8 @@ TEST(DualBulkRun, InfeasibleRowsOfTheStartPivotInBulk) {
     bool start;  // slack basis given with VNTcopybase
     bool in_bulk;
   };
-  for (const row &t : {row{0, 2, true, true}, row{0, 2, false, true}, row{1, 1, true, true}, row{2, 2, true, false},
+  for (const row &t : {row{0, 3, true, true}, row{0, 3, false, true}, row{1, 3, true, true}, row{2, 3, true, false},
+                       row{0, 2, true, false}, row{0, 2, false, false}, row{1, 1, true, false},
                        row{0, 0, true, false}}) {
     SCOPED_TRACE(testing::Message() << "pricing " << t.pricing << " 1054 " << t.bulk << " start " << t.start);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DPRIIND, t.pricing), 0);
@@ -139,14 +143,16 @@ TEST(DualBulkRun, InfeasibleRowsOfTheStartPivotInBulk) {
 }
 
 // Columns covering two rows each (rows i and 7i + 3 mod m): pivots of one
-// pass meet each other's rows, so the pass must pass over the ones it cannot
-// take exactly. The optimum equals that of the run without bulk pass.
+// pass (hidden parameter 1054 at 3) meet each other's rows, so the pass must
+// pass over the ones it cannot take exactly. The optimum equals that of the
+// run without bulk pass.
 TEST(DualBulkRun, OverlappingColumnsReachTheSameOptimum) {
   const int m = 3000;
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   ASSERT_EQ(st, 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PARAM_BULK, 3), 0);
   const size_t len = static_cast<size_t>(m);
   std::vector<double> rhs(len), obj(len), lb(len, 0.0), ub(len, VNT_INFBOUND), val(2 * len, 1.0);
   std::vector<char> sense(len, 'G');
