@@ -477,6 +477,12 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
         // their solution.
         handover_scope hs(q, red);
         search_scope ss(red, restart_ok ? pass_factor(env, q, 0) : -1);
+        // A reduced problem kept from an earlier call (a search after a
+        // restart, stopped before its tree held anything to resume) starts
+        // again from the bound its passes proved: q is unchanged, or the
+        // record would be gone.
+        const mipstate *kept = red->mip ? red->mip->state : nullptr;
+        carried_scope cs(red, kept ? kept->runrec.carriedbound : -1e75);
         st = solve_reduced(env, red, r.start, r.seq, &m);
       }
       if (!st && (m == MIP_RESTART || m == MIP_RESTART_ROOT)) {

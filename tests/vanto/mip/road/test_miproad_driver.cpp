@@ -953,9 +953,9 @@ int VNTAPI pass_bound_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *hand
 // second: from its root on, the second pass reports no bound weaker than
 // the last one of the first pass, nor one past the optimum (of a search
 // that never restarts), and neither does VNTgetbestobjval when the second
-// pass is stopped at its first callback. Maximisation and minimisation, with
-// and without an objective constant (the fixed last column presolve
-// removes).
+// pass is stopped at its first callback, nor the next call that goes on
+// with that pass. Maximisation and minimisation, with and without an
+// objective constant (the fixed last column presolve removes).
 TEST_F(RoadRestart, SecondPassStartsFromTheFirstPassBound) {
   struct Case {
     const char *name;
@@ -980,8 +980,7 @@ TEST_F(RoadRestart, SecondPassStartsFromTheFirstPassBound) {
       // Runs the model with restart checks every 20 nodes, no cuts and no
       // heuristics (trees grow), the bounds of the informational callback
       // into *pb.
-      const auto run = [&](int repeat, pass_bounds *pb) {
-        load(m);
+      const auto optimize = [&](int repeat, pass_bounds *pb) {
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, repeat), 0);
         ASSERT_EQ(VNTsetlongparam(env, 2116, 20), 0);
@@ -994,6 +993,10 @@ TEST_F(RoadRestart, SecondPassStartsFromTheFirstPassBound) {
         ASSERT_EQ(VNTmipopt(env, lp), 0);
         ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
         ASSERT_EQ(VNTsetdefaults(env), 0);
+      };
+      const auto run = [&](int repeat, pass_bounds *pb) {
+        load(m);
+        optimize(repeat, pb);
       };
       pass_bounds never, pb, stopped;
       ASSERT_NO_FATAL_FAILURE(run(0, &never));
@@ -1025,6 +1028,17 @@ TEST_F(RoadRestart, SecondPassStartsFromTheFirstPassBound) {
       ASSERT_EQ(VNTgetbestobjval(env, lp, &bb), 0);
       EXPECT_GE(s * bb, b0 - tol);
       EXPECT_LE(s * bb, s * opt + tol);
+      // The next call goes on with the search of the second pass, from
+      // that bound, to the optimum.
+      pass_bounds resumed;
+      ASSERT_NO_FATAL_FAILURE(optimize(-1, &resumed));
+      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      EXPECT_NEAR(objval(), opt, 1e-9);
+      ASSERT_NO_FATAL_FAILURE(check_x());
+      lo = 1e75;
+      for (const std::vector<double> &seen : resumed.seen)
+        for (double v : seen) lo = std::min(lo, s * v);
+      EXPECT_GE(lo, b0 - tol);
     }
     EXPECT_GE(restarted, 2) << c.name;
   }
