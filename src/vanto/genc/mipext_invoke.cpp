@@ -518,6 +518,8 @@ int progress_value(const cbinfo_source *src, int, int which, cbinfo_value *out) 
   const double z = inc ? mip_incumbent_objective(s->incumbent) : 1e75;
   double bound = s->bestbd ? mip_bestbound_min(s->bestbd) : -1e75;
   if (s->rootobj < 1e75 && s->rootobj > bound) bound = s->rootobj;
+  // The bound carried in from earlier passes (no higher than the incumbent).
+  if (!std::isnan(bound)) bound = mip_state_tracked_bound(s, bound);
   const miptree *t = mip_state_tree(const_cast<mipstate *>(s));
   auto cuts = [&](int type) { return cut_public_type_count(type, s->cutsapplied); };
   switch (which) {

@@ -216,10 +216,12 @@ int mip_search_stop_test(vntenv *env, mipworkctx *w) {
   const bool inc = has_incumbent(state);
   const double root = state->rootobj < kNone ? state->rootobj : -kNone;
   const double own = state->bestbd ? mip_bestbound_min_own(state->bestbd) : -kNone;
-  const double B = std::max(root, own);
+  // Both bounds are raised to the one carried in from earlier passes.
+  const double B = mip_state_tracked_bound(state, std::max(root, own));
   double thr = 0;
   if (!mip_bound_can_improve(env, state, B, &thr)) {
-    const double B2 = std::max(root, state->bestbd ? mip_bestbound_min(state->bestbd) : -kNone);
+    const double B2 =
+        mip_state_tracked_bound(state, std::max(root, state->bestbd ? mip_bestbound_min(state->bestbd) : -kNone));
     if ((B2 != B || std::isnan(B2)) && mip_bound_can_improve(env, state, B2, &thr)) return -5;
     return mip_populate_end_status(env, B2 == incumbent_obj(state) ? 101 : 102);
   }

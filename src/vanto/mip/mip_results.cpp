@@ -31,9 +31,11 @@ template <class F> int mip_count_query(VNTCENVptr env, VNTCLPptr lp, F &&count) 
   return st ? 0 : err_narrow_count(const_cast<vntenv *>(env), v);
 }
 
+// The tracker's bound, raised to the bound carried into the search from
+// outside its tree (no higher than the incumbent).
 double best_bound(const vntlp *q, const mipstate *s) {
   const double b = s->bestbd ? mip_bestbound_min(s->bestbd) : -1e75;
-  return std::isnan(b) ? b : b * q->lpdata->objsen;
+  return std::isnan(b) ? b : mip_state_tracked_bound(s, b) * q->lpdata->objsen;
 }
 
 }  // namespace

@@ -164,6 +164,47 @@ struct search_scope {
   search_scope &operator=(const search_scope &) = delete;
 };
 
+// The reduced problem of a pass after a restart and the bound the earlier
+// passes carry into its search (in its minimisation form).
+thread_local const vntlp *t_carried_problem = nullptr;
+thread_local double t_carried_bound = -1e75;
+
+struct carried_scope {
+  const vntlp *saved;
+  double bound;
+  carried_scope(const vntlp *lp, double b) : saved(t_carried_problem), bound(t_carried_bound) {
+    t_carried_problem = lp;
+    t_carried_bound = b;
+  }
+  ~carried_scope() {
+    t_carried_problem = saved;
+    t_carried_bound = bound;
+  }
+  carried_scope(const carried_scope &) = delete;
+  carried_scope &operator=(const carried_scope &) = delete;
+};
+
+// A minimisation value of a problem with objective sense from as one of a
+// problem with sense to. Presolve keeps the objective's values (the offset
+// takes the fixed and substituted columns), so only the sense can differ;
+// the infinite bounds stay as they are.
+double to_sense(double v, int from, int to) {
+  if (!(std::fabs(v) < 1e75)) return v;
+  return (from < 0) == (to < 0) ? v : -v;
+}
+
+// The bound a pass proved for the whole problem when it stopped to restart:
+// the larger of the bound carried into it and its tree's best bound (no
+// higher than its incumbent), in the minimisation form of its problem. A
+// search that restarts has open work: a value that is not finite (none
+// recorded, or one that would read as infeasible) carries nothing.
+double pass_bound(const mipstate *s) {
+  double b = s->bestbd ? mip_bestbound_min(s->bestbd) : -1e75;
+  if (!(std::fabs(b) < 1e75)) b = -1e75;
+  b = mip_state_tracked_bound(s, b);
+  return std::fabs(b) < 1e75 ? b : -1e75;
+}
+
 // The dynamic search with primal reductions and a restart budget that
 // hidden 2116 does not switch off.
 bool dynamic_search_restartable(const vntenv *env) {
@@ -304,6 +345,10 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   if (int st = r.h->unpresolve(env, q)) return st == 1117 ? 0 : st;
   const mipstate *rs = red->mip->state;
   const int64_t nodes1 = rs->nodes, its1 = rs->itcnt, made1 = rs->nodescreated;
+  // The bound of the passes so far, in q's minimisation form: the next
+  // pass's search starts from it.
+  const int qsense = q->lpdata->objsen;
+  const double carried = to_sense(pass_bound(rs), red->lpdata->objsen, qsense);
   // The root bounds of the pass.
   std::vector<int> idx;
   std::vector<char> lu;
@@ -339,6 +384,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
       // q's incumbent (the first pass's) and starts for the second pass.
       handover_scope hs(q, red2);
       search_scope ss(red2, pass_factor(env, q, t_restart_count));
+      carried_scope cs(red2, to_sense(carried, qsense, red2->lpdata->objsen));
       if ((st = solve_reduced(env, red2, r.start, r.seq, m))) return st;
     }
     if (*m == MIP_RESTART) {
@@ -369,10 +415,15 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
     if ((st = mipstart_hand_over(env, q, red))) return st;
     int stale = 0;
     if ((st = mip_pool_begin(env, red, red->mip->state, &stale))) return st;
-    st = search_record(r, red, false, m);
+    {
+      const vntlp *red2 = red->presolve->reduced;
+      carried_scope cs(red2, red2 ? to_sense(carried, qsense, red2->lpdata->objsen) : -1e75);
+      st = search_record(r, red, false, m);
+    }
     red->status = *m;
     if ((st = mip_search_close(env, red, st, *m, stale))) return st;
   } else {
+    carried_scope cs(red, to_sense(carried, qsense, red->lpdata->objsen));
     if ((st = solve_reduced(env, red, r.start, r.seq, m))) return st;
   }
   mipstate *s2 = red->mip->state;
@@ -426,6 +477,12 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
         // their solution.
         handover_scope hs(q, red);
         search_scope ss(red, restart_ok ? pass_factor(env, q, 0) : -1);
+        // A reduced problem kept from an earlier call (a search after a
+        // restart, stopped before its tree held anything to resume) starts
+        // again from the bound its passes proved: q is unchanged, or the
+        // record would be gone.
+        const mipstate *kept = red->mip ? red->mip->state : nullptr;
+        carried_scope cs(red, kept ? kept->runrec.carriedbound : -1e75);
         st = solve_reduced(env, red, r.start, r.seq, &m);
       }
       if (!st && (m == MIP_RESTART || m == MIP_RESTART_ROOT)) {
@@ -489,6 +546,10 @@ void mip_road_first_pass_settings(vntenv *env, const vntlp *lp, mipsearchctx *ct
   // costs in this search only; a rule the user chose stays.
   if (env->mip->VARSEL == 0 && ctx->varsel == 2) ctx->varsel = 4;
   if (param_is_default(env, PRM_h2144)) env->mip->h2144 = 0.25;
+}
+
+double mip_road_carried_bound(const vntlp *lp) {
+  return lp && lp == t_carried_problem ? t_carried_bound : -1e75;
 }
 
 int64_t mip_road_search_budget(vntenv *env, const vntlp *lp) {

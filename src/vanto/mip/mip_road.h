@@ -60,6 +60,12 @@ constexpr int MIP_RESTART_ROOT = 203;
 // restart mark of its solver state): positive when lp is the reduced
 // problem of a pass of the road that may restart from its search, else -1.
 int64_t mip_road_search_budget(vntenv *env, const vntlp *lp);
+// The best bound a restart carries into the search of lp (the larger of
+// the earlier passes' carried bound and the tree's best bound when they
+// stopped, in lp's minimisation form): a bound for the whole problem that
+// the new pass starts from. -1e75 unless lp is the reduced problem of a
+// pass after a restart.
+double mip_road_carried_bound(const vntlp *lp);
 // True when the search of lp, whose root LP left nfrac fractional columns,
 // should restart after its root: lp is the reduced problem of a road's
 // first pass, REPEATPRESOLVE (by emphasis when automatic) is not 0, the

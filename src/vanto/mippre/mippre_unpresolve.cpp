@@ -72,7 +72,10 @@ void mippre_copy_search_results(const vntlp *red, vntlp *lp) {
   ls->rootcutrounds = rs->rootcutrounds;
   ls->rootobj = to_original(red, lp, rs->rootobj);
   ls->rootobj2 = to_original(red, lp, rs->rootobj2);
-  if (ls->bestbd && rs->bestbd) mip_bestbound_fill(ls->bestbd, to_original(red, lp, mip_bestbound_min(rs->bestbd)));
+  // The reduced search's bound, raised to the one earlier passes carried
+  // into it.
+  if (ls->bestbd && rs->bestbd)
+    mip_bestbound_fill(ls->bestbd, to_original(red, lp, mip_state_tracked_bound(rs, mip_bestbound_min(rs->bestbd))));
 }
 
 int mippre_unpresolve_incumbent(vntenv *env, vntlp *lp) {

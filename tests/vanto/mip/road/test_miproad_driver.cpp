@@ -931,6 +931,119 @@ TEST_F(RoadRestart, SearchAfterTheRootRunsWithoutLpPresolve) {
   }
 }
 
+// The best bounds the informational callback reports (user sense), by
+// pass: before the restart and after it. With stop_second the first call
+// of the second pass's search stops it.
+struct pass_bounds {
+  std::vector<double> seen[2];
+  bool stop_second = false;
+};
+
+int VNTAPI pass_bound_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  auto *p = static_cast<pass_bounds *>(handle);
+  double b = 0;
+  const int pass = std::min(mip_road_restart_count(), 1);
+  // (Calls from the repeated presolve know no bound.)
+  if (VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_BEST_REMAINING, &b) != 0) return 0;
+  p->seen[pass].push_back(b);
+  return p->stop_second && pass == 1;
+}
+
+// A restart from the search carries the bound of the first pass into the
+// second: from its root on, the second pass reports no bound weaker than
+// the last one of the first pass, nor one past the optimum (of a search
+// that never restarts), and neither does VNTgetbestobjval when the second
+// pass is stopped at its first callback, nor the next call that goes on
+// with that pass. Maximisation and minimisation, with and without an
+// objective constant (the fixed last column presolve removes).
+TEST_F(RoadRestart, SecondPassStartsFromTheFirstPassBound) {
+  struct Case {
+    const char *name;
+    int objsen;
+    bool fix_last;
+  };
+  const Case cases[] = {
+      {"maximise", -1, false},
+      {"maximise, objective constant", -1, true},
+      {"minimise", 1, false},
+      {"minimise, objective constant", 1, true},
+  };
+  for (const Case &c : cases) {
+    int restarted = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+      Milp m = multi_knapsack(seed, 40, 3, c.fix_last);
+      if (c.objsen > 0) {
+        for (double &v : m.obj) v = -v;
+        m.objsen = 1;
+      }
+      // Runs the model with restart checks every 20 nodes, no cuts and no
+      // heuristics (trees grow), the bounds of the informational callback
+      // into *pb.
+      const auto optimize = [&](int repeat, pass_bounds *pb) {
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, repeat), 0);
+        ASSERT_EQ(VNTsetlongparam(env, 2116, 20), 0);
+        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
+        ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
+        ASSERT_EQ(VNTsetinfocallbackfunc(env, pass_bound_cb, pb), 0);
+        results.clear();
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
+        ASSERT_EQ(VNTsetdefaults(env), 0);
+      };
+      const auto run = [&](int repeat, pass_bounds *pb) {
+        load(m);
+        optimize(repeat, pb);
+      };
+      pass_bounds never, pb, stopped;
+      ASSERT_NO_FATAL_FAILURE(run(0, &never));
+      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      const double opt = objval();
+      ASSERT_NO_FATAL_FAILURE(run(-1, &pb));
+      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      EXPECT_NEAR(objval(), opt, 1e-9);
+      ASSERT_NO_FATAL_FAILURE(check_x());
+      if (pb.seen[0].empty() || pb.seen[1].empty()) continue;
+      ++restarted;
+      // In the minimisation form: no lower than the first pass's last
+      // bound, no higher than the optimum.
+      const double s = c.objsen;
+      const double b0 = s * pb.seen[0].back();
+      const double tol = 1e-6 * std::max(1.0, std::fabs(b0));
+      double lo = 1e75, hi = -1e75;
+      for (double v : pb.seen[1]) lo = std::min(lo, s * v), hi = std::max(hi, s * v);
+      EXPECT_GE(lo, b0 - tol);
+      EXPECT_LE(hi, s * opt + tol);
+      // Stopped where the second pass has only its root.
+      stopped.stop_second = true;
+      ASSERT_NO_FATAL_FAILURE(run(-1, &stopped));
+      ASSERT_EQ(stopped.seen[1].size(), 1u);
+      // (With or without a solution found by then.)
+      const int ls = VNTgetstat(env, lp);
+      EXPECT_TRUE(ls == 113 || ls == 114) << ls;
+      double bb = 0;
+      ASSERT_EQ(VNTgetbestobjval(env, lp, &bb), 0);
+      EXPECT_GE(s * bb, b0 - tol);
+      EXPECT_LE(s * bb, s * opt + tol);
+      // The next call goes on with the search of the second pass, from
+      // that bound, to the optimum.
+      pass_bounds resumed;
+      ASSERT_NO_FATAL_FAILURE(optimize(-1, &resumed));
+      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      EXPECT_NEAR(objval(), opt, 1e-9);
+      ASSERT_NO_FATAL_FAILURE(check_x());
+      lo = 1e75;
+      for (const std::vector<double> &seen : resumed.seen)
+        for (double v : seen) lo = std::min(lo, s * v);
+      EXPECT_GE(lo, b0 - tol);
+    }
+    EXPECT_GE(restarted, 2) << c.name;
+  }
+}
+
 // Polishing: the PolishAfter condition, POLISHTIME after a node limit, time
 // running out, and nothing to polish.
 class RoadPolish : public Road {

@@ -246,6 +246,10 @@ TEST_F(MipAuxRoot, RepairPointAndBranchingInitAtTaskRoot) {
     threads(3);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, c.varsel), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+    // No restart after the root: the task looked at is the first pass's.
+    // (Its search can prove the optimum, and the pass after a restart then
+    // starts from that bound and ends at once.)
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, 0), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
     // (without reduced-cost fixing, with which the main root finds the
     // optimum before the task can repair the start into an improvement)
