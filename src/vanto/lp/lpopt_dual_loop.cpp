@@ -144,6 +144,17 @@ bool beyond_objective_limit(const dualrun &r) {
   return r.objsen > 0 ? z > lim : z < lim;
 }
 
+// Hidden parameter FASTMIP (the end-processing level, 0 to 3) above 0
+// trusts a run in phase 2 whose tolerances are still those of the
+// parameters and whose basis no repair touched: its optimum, its stop at
+// the objective limit and its stop at a limit are taken on the updated
+// factor, without a fresh factorization to confirm them.
+bool trusted(const dualrun &r) {
+  const genparams *g = r.env->gen;
+  return g->FASTMIP > 0 && r.phase == 2 && r.repairs == 0 && r.lp->work && r.ds &&
+         r.feastol - 1e-10 <= g->EPRHS && r.opttol - 1e-10 <= g->EPOPT && r.markowitz - 1e-10 <= g->EPMRK;
+}
+
 // Status of iterate: the primal simplex finishes from the current basis.
 constexpr int DUAL_PRIMAL_CLEANUP = -100;
 
@@ -337,7 +348,11 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
     const int answer = env_check_abort(env);
     if (r.itcnt >= itlim || args.abort || cbstop || answer) {
       if (answer >= 1000 && answer != ABORT_SIGNALLED) return answer;
-      if (r.updates > 0) {
+      if (r.updates > 0 && trusted(r)) {
+        // A trusted run stops on the updated factor, its values computed
+        // afresh on it.
+        recompute_values(r);
+      } else if (r.updates > 0) {
         // The closing factorization must not be stopped by the same request
         // that ends the run: its result would replace the stop status.
         const int32_t checks = env->gen->h1137;
@@ -372,6 +387,13 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       }
       if (beyond_objective_limit(r)) {
         plain = false;
+        if (trusted(r)) {
+          // The duals the run reports (and a conflict analysis of the
+          // cut-off node reads) are computed afresh on the updated factor.
+          dual_compute_duals(r);
+          *status = 12;
+          return 0;
+        }
         if (int st = refresh(r)) return st;
         if (beyond_objective_limit(r)) {
           *status = 12;
@@ -412,8 +434,9 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       return 0;
     }
     if (res != DUAL_STEP_OPTIMAL) return res;
-    // No primal infeasibility left: confirm on a fresh factor.
-    if (r.updates > 0) {
+    // No primal infeasibility left: confirm on a fresh factor (unless the
+    // run is trusted).
+    if (r.updates > 0 && !trusted(r)) {
       if (int st = refresh(r)) return st;
       if (!dual_is_dual_feasible(r, r.lbw, r.ubw, r.opttol)) {
         dual_decide_phase(r);

@@ -94,6 +94,8 @@ struct dualrun : lpopt_run {
 
 // ---- set-up and tear-down ----
 // Binds the context to the problem's records (sizes, arrays); 0 or 1001.
+// The cost and bound arrays (c0, lb, ub, lbw, ubw) hold no values until
+// dual_load_problem fills them; the other arrays start at zero.
 int dual_run_open(dualrun &r, vntenv *env, vntlp *lp);
 void dual_run_close(dualrun &r);
 // Start weights: those saved with a matching basis, else 1.

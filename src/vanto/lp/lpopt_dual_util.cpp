@@ -90,9 +90,10 @@ namespace {
 
 // Carves the run's arrays from a block (the dual state's kept one, or the
 // run's own), grown to the sizes of this run when needed and zeroed (as
-// freshly allocated arrays are): cap entries per variable array, m (2m,
-// m + 1) per row array, each at least one entry. False when the block
-// cannot be had.
+// freshly allocated arrays are) except the leading cost and bound arrays,
+// which the loading of the problem writes in full before anything reads
+// them: cap entries per variable array, m (2m, m + 1) per row array, each
+// at least one entry. False when the block cannot be had.
 bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t *bytes_held) {
   if (cap < 0 || m < 0 || cap > (int64_t(1) << 40) || m > (int64_t(1) << 40)) return false;
   auto len = [](int64_t n) { return uint64_t(n > 0 ? n : 1); };
@@ -110,7 +111,9 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
     *bytes_held = need;
   }
   char *at = static_cast<char *>(*block);
-  std::memset(at, 0, size_t(need));
+  // c0, lb, ub, lbw and ubw lead the block (dual_load_problem fills them).
+  const uint64_t loaded = 5 * bytes(cap, sizeof(double));
+  std::memset(at + loaded, 0, size_t(need - loaded));
   auto take = [&](auto *&p, int64_t n) {
     using T = std::remove_reference_t<decltype(*p)>;
     p = reinterpret_cast<T *>(at);

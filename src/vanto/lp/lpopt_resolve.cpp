@@ -9,6 +9,7 @@
 #include "base/env_limits.h"
 #include "problem/prob_lp.h"
 #include "lp/lpopt_dual.h"
+#include "lp/lpopt_primal.h"
 #include "base/param.h"
 #include "factor/lu_record.h"
 #include "factor/lu_solve.h"
@@ -215,6 +216,28 @@ bool lpopt_infeasible_unscaled(vntenv *env, vntlp *lp) {
 
 namespace {
 
+// The tolerances the pass ended with are still those of the parameters:
+// its working feasibility and optimality tolerances not above EPRHS and
+// EPOPT and its Markowitz threshold not above EPMRK (each with 1e-10 of
+// slack).
+bool tolerances_still_met(const vntenv *env, const vntlp *lp, const spx_loop_args &args) {
+  const genparams *g = env->gen;
+  if (!lp->work) return false;
+  const double markowitz = args.markowitz ? *args.markowitz : lp->work->tol;
+  if (markowitz - 1e-10 > g->EPMRK) return false;
+  double feas = 0, opt = 0;
+  if (lp->soln && lp->soln->method == 2 && lp->dual) {
+    feas = lp->dual->feastol;
+    opt = lp->dual->opttol;
+  } else if (lp->primal) {
+    feas = lp->primal->feastol;
+    opt = lp->primal->opttol;
+  } else {
+    return false;
+  }
+  return feas - 1e-10 <= g->EPRHS && opt - 1e-10 <= g->EPOPT;
+}
+
 int run_passes(vntenv *env, vntlp *lp, const spx_loop_args &args, lpopt_pass_fn pass, bool condition_limit) {
   int st = pass(env, lp, args);
   const lpdata *d = lp->lpdata;
@@ -226,6 +249,12 @@ int run_passes(vntenv *env, vntlp *lp, const spx_loop_args &args, lpopt_pass_fn 
   // already; an infeasible end without a proof is doubted on either.
   const bool scaled = d->rowscale || d->colscale;
   if (!scaled && status != VNT_STAT_INFEASIBLE) return st;
+  // Hidden parameter FASTMIP above 0 re-solves no optimum unscaled; one
+  // whose tolerances are still those in force is not measured either.
+  if (status == 1 && env->gen->FASTMIP > 0) {
+    if (!tolerances_still_met(env, lp, args) && lpopt_infeasible_unscaled(env, lp)) lp->status = 5;
+    return st;
+  }
   if (status == 1 && !lpopt_infeasible_unscaled(env, lp)) return st;
   if (status == VNT_STAT_INFEASIBLE && !lpopt_infeasibility_unproven(env, lp)) return st;
   if (status != VNT_STAT_INFEASIBLE) lp->status = 5;

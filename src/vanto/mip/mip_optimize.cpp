@@ -456,6 +456,9 @@ bool miqcp_choice_pending(const vntenv *env, const vntlp *lp, const mipstate *st
 }
 
 constexpr int kNodeLpPresolve[] = {VNT_PARAM_PREIND, VNT_PARAM_AGGIND};
+// The end-processing level of the simplex runs (FASTMIP): set for the
+// search, 0 for the root LP.
+constexpr int kFastmip[] = {VNT_PARAM_FASTMIP};
 
 // The LPs after the root are solved without LP presolve, unless the node
 // LPs go to the barrier, node-LP presolve is asked for (hidden 2088), or a
@@ -472,6 +475,11 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // LP presolve of the LPs after the root: set for the search, put back
   // when the pass ends.
   param_restore_guard nodelp_presolve(env, kNodeLpPresolve);
+  // The LPs of the search trust a simplex run whose tolerances are those in
+  // force (no confirming factorization at its end, no unscaled re-solve);
+  // numerical emphasis keeps the full end processing.
+  param_restore_guard fastmip(env, kFastmip);
+  env->gen->FASTMIP = env->gen->NUMERICALEMPHASIS ? 0 : env->mip->h2140 == -1 ? 3 : 2;
   if (!mipdata_ensure(env, lp, &st)) return st ? st : 1001;
   polish_time_arm polish_arm(env);
   // The presolve road may have set the state up already (and evaluated the
@@ -598,6 +606,8 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // Solves the root LP: -1 when it is solved, else what the sequence
   // returns (an error, or 0 with the MIP status of an early end).
   auto solve_root_lp = [&]() -> int {
+    param_restore_guard rootlp(env, kFastmip);
+    env->gen->FASTMIP = 0;
     st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, ctx->lp.method, &state->trouble, &its,
                            &ticks, &z, ctx->node_x);
     state->itcnt += its;

@@ -340,6 +340,48 @@ TEST_F(MipCb, SolveNodeAndDeleteNodeCallbacksKeepTheOptimum) {
   for (VNTCNT s : deleted.seqs) EXPECT_EQ(deleted.seqs.count(s), 1u) << s;
 }
 
+// The end-processing level of the simplex runs (FASTMIP) that the node LPs
+// see, read by a solve callback that leaves the solve to the search.
+int VNTAPI level_cb(VNTCENVptr env, void *, int, void *h, int *action) {
+  VNTINT v = -1;
+  if (int st = VNTgetintparam(env, VNT_PARAM_FASTMIP, &v)) return st;
+  static_cast<std::set<VNTINT> *>(h)->insert(v);
+  *action = VNT_CALLBACK_DEFAULT;
+  return 0;
+}
+
+TEST_F(MipCb, NodeLpsRunWithTheSearchEndLevelAndTheUserValueComesBack) {
+  struct level_case {
+    const char *name;
+    int emphasis, h2140;
+    VNTINT expected;
+  } cases[] = {
+      {"default", 0, 0, 2},
+      {"hidden 2140 at -1", 0, -1, 3},
+      {"numerical emphasis", 1, 0, 0},
+  };
+  for (const level_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    knapsack();
+    std::set<VNTINT> seen;
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_NUMERICALEMPHASIS, c.emphasis), 0);
+    ASSERT_EQ(VNTsetintparam(env, 2140, c.h2140), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FASTMIP, 1), 0);
+    ASSERT_EQ(VNTsetsolvecallbackfunc(env, level_cb, &seen), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTsetsolvecallbackfunc(env, nullptr, nullptr), 0);
+    EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+    EXPECT_NEAR(objval(), optimum, 1e-6);
+    EXPECT_EQ(seen, std::set<VNTINT>{c.expected});
+    VNTINT after = -1;
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_FASTMIP, &after), 0);
+    EXPECT_EQ(after, 1);
+    VNTfreeprob(env, &lp);
+  }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_NUMERICALEMPHASIS, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, 2140, 0), 0);
+}
+
 TEST_F(MipCb, NodeCallbackIndexOutOfRange) {
   knapsack();
   NodeChoice choice;
