@@ -757,7 +757,10 @@ TEST_F(RoadRestart, SearchRestartKeepsTheOptimum) {
     int64_t h2116;
     bool restarts;
   };
-  const setting cases[] = {{-1, 0, true}, {0, 0, false}, {-1, -1, false}};
+  // Hidden 2116 at 20 checks for a restart after 20 nodes (the default
+  // budget leaves the decision to the search's progress, which on stein27
+  // depends on every change of the node LPs' path).
+  const setting cases[] = {{-1, 20, true}, {0, 20, false}, {-1, -1, false}};
   for (const setting &c : cases) {
     SCOPED_TRACE(testing::Message() << "REPEATPRESOLVE " << c.repeat << " hidden 2116 " << c.h2116);
     double opt = 0;
