@@ -12,6 +12,7 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_branchchild.h"
+#include "lp/lpopt_resolve.h"
 #include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incbounds.h"
@@ -745,6 +746,34 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL)
             ctx->node_bound = std::max(ctx->node_bound, z);
         }
+      // An integral node LP solved under the search's end-processing level
+      // was not measured in the user's terms: before its point may become
+      // an incumbent it is, and one that fails the measure is solved again
+      // with the full end processing (unscaled when scaling hid the
+      // violation), as every LP is outside the search.
+      if (outcome == MIP_OUT_INTEGRAL && env->gen->FASTMIP > 0 && nodelp->status == 1 && !prob_is_qp(nodelp) &&
+          !prob_is_qcp(nodelp) && lpopt_infeasible_unscaled(env, nodelp)) {
+        struct level_scope {
+          genparams *g;
+          int32_t saved;
+          ~level_scope() { g->FASTMIP = saved; }
+        } level{env->gen, env->gen->FASTMIP};
+        env->gen->FASTMIP = 0;
+        // Basis and factor stay: the solve starts from them.
+        prob_clear_status(nodelp);
+        its = ticks = 0;
+        st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, ctype, ctx->lp.method, &state->trouble, &its, &ticks, &z,
+                               ctx->node_x);
+        state->itcnt += its;
+        if (st >= 1000 || st > 0 || st == -1001) {
+          status = st == -1001 ? 1001 : st;
+          break;
+        }
+        ctx->node_objval = z;
+        mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff, st, &outcome);
+        lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
+        if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
+      }
       // A violated SOS set keeps an otherwise integral node open.
       int32_t sosset = -1;
       const sosdata *sos = lp->lpdata->sos;
