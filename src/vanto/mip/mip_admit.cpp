@@ -8,12 +8,14 @@
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_incumbent_impl.h"
 #include "mip/mip_lazy.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
+#include "mip/mip_tree.h"
 #include "mip/mip_usercb.h"
 #include "presolve/pre_crush.h"
 #include "problem/prob_lp.h"
@@ -27,14 +29,14 @@ namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
-// What the store learns after the main record received a new incumbent z.
-// The node tree, its queue keys and the incumbent bound table follow once
-// they exist; until then the linked state's recorded objective and estimate
-// weights are all there is to update.
-void new_incumbent_effects(incumbentstore *s, double z) {
+// What the store learns after the main record received a new incumbent z,
+// under the store's lock: the change count, the linked state's recorded
+// objective and its estimate weights. Returns true when the tree effects
+// (tree_effects) are due once the lock is released.
+bool new_incumbent_effects(incumbentstore *s, double z) {
   s->changes.fetch_add(1, relaxed);
   mipstate *st = s->linkedstate;
-  if (!st) return;
+  if (!st) return false;
   st->incobj.store(z, relaxed);
   if (st->rootnfrac > 0 && st->rootinfsum > 1e-13) {
     double g = z - st->rootobj;
@@ -42,6 +44,26 @@ void new_incumbent_effects(incumbentstore *s, double z) {
     st->estweight[0] = g / st->rootinfsum;
     st->estweight[1] = g / double(st->rootnfrac);
   }
+  return true;
+}
+
+// The effects of a new incumbent on the linked state's search: the queued
+// nodes take their new selection keys (the rules whose keys read the
+// incumbent), the incumbent bound table fixes columns at the new cutoff,
+// and the open nodes that cannot beat the cutoff leave the tree. They run
+// after the store's lock is released: pruning frees nodes, which reaches a
+// delete-node callback, and the callback may read the incumbent. The tree
+// has its own owner (the thread that searches it, or the run mutex of the
+// parallel search), which every caller of the admission holds.
+void tree_effects(incumbentstore *s, vntenv *env) {
+  mipstate *st = s->linkedstate;
+  if (!st || !env) return;
+  miptree *t = mip_state_tree(st);
+  if (t && !mip_tree_is_empty(t) &&
+      ((t->nodesel == 2 && t->varsel != 4) || t->nodesel == 3 || t->nodesel == 4))
+    mip_tree_rekey(env, st, t);
+  if (s->linkedlp) mipbr_apply_incumbent_bounds(env, s->linkedlp, st);
+  if (t && s->prunesw && env->mip->h2114 == 0) mip_tree_prune(env, t, st, mip_cutoff(s));
 }
 
 // Stores a record with its identity, objective, cutoff and vectors.
@@ -246,7 +268,7 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
     if (int st = a.pool->insert(a.pool->pool, sc.x, a.nodelp->lpdata->ncols, z, improves ? 1 : 0, &res)) return st;
     if (poolresult) *poolresult = res;
   }
-  bool stored = false;
+  bool stored = false, effects = false;
   if (improves) {
     const double c = mip_incumbent_cutoff_rule(s, z);
     if (s->linkedstate && s->linkedstate->stats)
@@ -257,11 +279,12 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
       if (!s->slots) push_replaced(s->main, clock);
       store_record(target, s->ncols, a.run, a.nodecount, a.nodenum, a.progress, a.source, z, c, sc.x, 0, sc.nc,
                    sc.cstat, sc.nr, sc.rstat, clock);
-      if (!s->slots) new_incumbent_effects(s, z);
+      if (!s->slots) effects = new_incumbent_effects(s, z);
       polish_deadline(s, env, a.polishdeadline, POLISH_PLAIN);
       stored = true;
     }
   }
+  if (effects) tree_effects(s, env);
   if ((s->checksw == 1 || further) && outcome) *outcome = 3;
   if (accepted) *accepted = stored ? 1 : 0;
   return 0;
@@ -275,7 +298,7 @@ int mip_incumbent_offer(incumbentstore *s, vntenv *env, const mipoffer &o, int *
     return 0;
   if (!o.skipcheck && o.lp && o.x && !mip_lazy_point_ok(env, o.lp, o.x, false)) return 0;
   detclock *clock = env_clock(env);
-  bool stored = false;
+  bool stored = false, effects = false;
   {
     inc_lock g(s);
     if (z < s->main->obj.load(relaxed)) {
@@ -291,12 +314,13 @@ int mip_incumbent_offer(incumbentstore *s, vntenv *env, const mipoffer &o, int *
       if (go) {
         store_record(target, s->ncols, o.run, o.nodecount, o.nodenum, o.progress, o.source, z, c, o.x, o.stale,
                      o.ncstat, o.cstat, o.nrstat, o.rstat, clock);
-        if (!s->slots) new_incumbent_effects(s, z);
+        if (!s->slots) effects = new_incumbent_effects(s, z);
         polish_deadline(s, env, o.polishdeadline, POLISH_PLAIN);
         stored = true;
       }
     }
   }
+  if (effects) tree_effects(s, env);
   if (accepted) *accepted = stored ? 1 : 0;
   if (o.pool && o.pool->insert && !o.stale && o.x) {
     int res = 0;
@@ -309,17 +333,21 @@ int mip_incumbent_record_value(incumbentstore *s, vntenv *env, int32_t slot, int
                                int64_t nodenum, double obj, int64_t progress, int32_t source, int *accepted) {
   if (accepted) *accepted = 0;
   detclock *clock = env_clock(env);
-  inc_lock g(s);
-  if (!(obj < s->main->obj.load(relaxed))) return 0;
-  const double c = mip_incumbent_cutoff_rule(s, obj);
-  incumbentsoln *target = s->main;
-  if (s->slots) {
-    target = &s->slots[slot];
-    if (!(obj < target->obj.load(relaxed))) return 0;
+  bool effects = false;
+  {
+    inc_lock g(s);
+    if (!(obj < s->main->obj.load(relaxed))) return 0;
+    const double c = mip_incumbent_cutoff_rule(s, obj);
+    incumbentsoln *target = s->main;
+    if (s->slots) {
+      target = &s->slots[slot];
+      if (!(obj < target->obj.load(relaxed))) return 0;
+    }
+    store_record(target, s->ncols, run, nodecount, nodenum, progress, source, obj, c, nullptr, 0, 0, nullptr, 0,
+                 nullptr, clock);
+    if (!s->slots) effects = new_incumbent_effects(s, obj);
   }
-  store_record(target, s->ncols, run, nodecount, nodenum, progress, source, obj, c, nullptr, 0, 0, nullptr, 0,
-               nullptr, clock);
-  if (!s->slots) new_incumbent_effects(s, obj);
+  if (effects) tree_effects(s, env);
   if (accepted) *accepted = 1;
   return 0;
 }
@@ -331,15 +359,18 @@ void mip_incumbent_set_objective(incumbentstore *s, int32_t source, double obj) 
 }
 
 bool mip_incumbent_take_slot(incumbentstore *s, vntenv *env, int32_t slot, double *polishdeadline) {
-  bool took = false;
+  bool took = false, effects = false;
   if (s->slots && s->main->obj.load(relaxed) > s->slots[slot].obj.load(relaxed)) {
-    inc_lock g(s);
-    if (s->main->obj.load(relaxed) > s->slots[slot].obj.load(relaxed)) {
-      push_replaced(s->main, env_clock(env));
-      swap_contents(s->main, &s->slots[slot]);
-      new_incumbent_effects(s, s->main->obj.load(relaxed));
-      took = true;
+    {
+      inc_lock g(s);
+      if (s->main->obj.load(relaxed) > s->slots[slot].obj.load(relaxed)) {
+        push_replaced(s->main, env_clock(env));
+        swap_contents(s->main, &s->slots[slot]);
+        effects = new_incumbent_effects(s, s->main->obj.load(relaxed));
+        took = true;
+      }
     }
+    if (effects) tree_effects(s, env);
   }
   polish_deadline(s, env, polishdeadline, POLISH_SLOT);
   return took;
@@ -406,48 +437,54 @@ bool merge_lists(incumbentsoln *w, incumbentsoln *m, detclock *clock) {
 
 bool mip_incumbent_merge(incumbentstore *worker, incumbentstore *main, vntenv *env, double *polishdeadline) {
   detclock *clock = env_clock(env);
-  bool took = false;
-  inc_lock g(main);
-  const int64_t entry = main->changes.load(relaxed);
-  incumbentsoln *w = worker->main, *m = main->main;
-  if (w->listchanges != 0 && merge_lists(w, m, clock)) {
-    w->nextra = 0;
-    m->listchanges++;
+  bool took = false, effects = false;
+  {
+    inc_lock g(main);
+    const int64_t entry = main->changes.load(relaxed);
+    incumbentsoln *w = worker->main, *m = main->main;
+    if (w->listchanges != 0 && merge_lists(w, m, clock)) {
+      w->nextra = 0;
+      m->listchanges++;
+    }
+    if (m->obj.load(relaxed) > w->obj.load(relaxed)) {
+      swap_contents(m, w);
+      effects = new_incumbent_effects(main, m->obj.load(relaxed));
+      took = true;
+    }
+    main->changes.store(entry + worker->changes.load(relaxed), relaxed);
+    polish_deadline(main, env, polishdeadline, POLISH_SYNC);
   }
-  if (m->obj.load(relaxed) > w->obj.load(relaxed)) {
-    swap_contents(m, w);
-    new_incumbent_effects(main, m->obj.load(relaxed));
-    took = true;
-  }
-  main->changes.store(entry + worker->changes.load(relaxed), relaxed);
-  polish_deadline(main, env, polishdeadline, POLISH_SYNC);
+  if (effects) tree_effects(main, env);
   return took;
 }
 
 bool mip_incumbent_refresh(incumbentstore *worker, incumbentstore *main, vntenv *env, double *polishdeadline) {
   detclock *clock = env_clock(env);
-  bool took = false;
-  inc_lock gm(main);
-  inc_lock gw(worker);
-  incumbentsoln *w = worker->main, *m = main->main;
-  if (w->obj.load(relaxed) > m->obj.load(relaxed)) {
-    copy_record(w, m, worker->ncols, clock);
-    new_incumbent_effects(worker, w->obj.load(relaxed));
-    took = true;
-  }
-  if (w->liststamp != m->listchanges) {
-    const int32_t n = m->nextra < w->extracap ? m->nextra : w->extracap;
-    for (int32_t i = 0; i < n; ++i) {
-      if (worker->ncols > 0) std::memcpy(w->extra[i].x, m->extra[i].x, sizeof(double) * size_t(worker->ncols));
-      w->extra[i].obj = m->extra[i].obj;
-      w->extra[i].copied = 1;
+  bool took = false, effects = false;
+  {
+    inc_lock gm(main);
+    inc_lock gw(worker);
+    incumbentsoln *w = worker->main, *m = main->main;
+    if (w->obj.load(relaxed) > m->obj.load(relaxed)) {
+      copy_record(w, m, worker->ncols, clock);
+      effects = new_incumbent_effects(worker, w->obj.load(relaxed));
+      took = true;
     }
-    detclock_charge(clock, uint64_t(n) * (2 * uint64_t(worker->ncols) + 1) + 1);
-    w->nextra = n;
+    if (w->liststamp != m->listchanges) {
+      const int32_t n = m->nextra < w->extracap ? m->nextra : w->extracap;
+      for (int32_t i = 0; i < n; ++i) {
+        if (worker->ncols > 0) std::memcpy(w->extra[i].x, m->extra[i].x, sizeof(double) * size_t(worker->ncols));
+        w->extra[i].obj = m->extra[i].obj;
+        w->extra[i].copied = 1;
+      }
+      detclock_charge(clock, uint64_t(n) * (2 * uint64_t(worker->ncols) + 1) + 1);
+      w->nextra = n;
+    }
+    w->listchanges = 0;
+    w->liststamp = m->listchanges;
+    worker->changes.store(main->changes.load(relaxed), relaxed);
+    polish_deadline(worker, env, polishdeadline, POLISH_SYNC);
   }
-  w->listchanges = 0;
-  w->liststamp = m->listchanges;
-  worker->changes.store(main->changes.load(relaxed), relaxed);
-  polish_deadline(worker, env, polishdeadline, POLISH_SYNC);
+  if (effects) tree_effects(worker, env);
   return took;
 }

@@ -41,6 +41,9 @@ int prepare(vntenv *env, vntlp *lp) {
     return st;
   }
   if (int st = mip_tree_set_nodefiles(env, mip_state_tree(state), ctx->nodefileind, env->gen->WORKDIR)) return st;
+  // With pruning on, an incumbent found anywhere during the search applies
+  // the incumbent bound table on the problem searched.
+  if (state->incumbent && env->mip->h2112 != 0) mip_incumbent_link_problem(state->incumbent, lp);
   if (!mip->packlayout) {
     if (int st = mipdata_packlayout_create(lp)) return st;
     if (int st = mip_packlayout_build(env, lp, mip->packlayout)) {

@@ -268,6 +268,13 @@ int64_t mip_tree_prune(vntenv *env, miptree *t, mipstate *state, double cutoff) 
   return n;
 }
 
+void mip_tree_rekey(vntenv *env, mipstate *state, miptree *t) {
+  if (!t || !t->queue || mip_nodequeue_count(t->queue) == 0) return;
+  keyctx c{state, t};
+  const mipnodekeyer keyer{key_of, &c};
+  mip_nodequeue_rekey(env, t->queue, &keyer, env_clock(env));
+}
+
 void mip_tree_refresh_best_bound(miptree *t) {
   double b = t->queue && mip_nodequeue_count(t->queue) > 0 ? mip_nodequeue_best_bound(t->queue) : kNone;
   if (t->nindex > 0) b = std::min(b, mip_nodefile_best_bound(t, nullptr));

@@ -88,6 +88,10 @@ int mip_tree_select(vntenv *env, mipstate *state, miptree *t, mipnode **np);
 // number removed.
 int64_t mip_tree_prune(vntenv *env, miptree *t, mipstate *state, double cutoff);
 void mip_tree_refresh_best_bound(miptree *t);
+// Recomputes the selection key of every queued node under the rule in
+// force (a new incumbent moves the keys of rules 2 to 4). Blocks in node
+// files keep the key minima they were written with.
+void mip_tree_rekey(vntenv *env, mipstate *state, miptree *t);
 // Appends the node with its key to the pending row. 0 or 1001 (the node
 // stays with the caller).
 int mip_tree_pending_add(vntenv *env, mipstate *state, miptree *t, mipnode **np);

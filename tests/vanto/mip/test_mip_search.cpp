@@ -421,6 +421,112 @@ TEST_F(MipSearch, TreeKeysSelectionFlushAndPrune) {
   mip_tree_free(env, &t, state);
 }
 
+// A new incumbent admitted by any path reaches the search's tree at once:
+// the open nodes that cannot beat the new cutoff leave it (unless hidden
+// 2114 keeps them) and, under alternative best estimate, the queue is taken
+// in the order of the keys under the new cutoff. Two queued nodes A and B
+// swap places when the estimate target changes sign.
+TEST_F(MipSearch, NewIncumbentPrunesAndRekeysTheTree) {
+  ASSERT_NO_FATAL_FAILURE(load(small_model()));
+  ASSERT_NO_FATAL_FAILURE(root());
+  enum Path { OFFER, RECORD, MERGE, SLOT };
+  struct Case {
+    Path path;
+    int h2114;
+  };
+  const Case cases[] = {{OFFER, 0}, {RECORD, 0}, {MERGE, 0}, {SLOT, 0}, {OFFER, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "path " << c.path << " hidden 2114 " << c.h2114);
+    // A fresh store, linked to the state as the search links it.
+    mip_incumbent_store_free(&state->incumbent, nullptr);
+    ASSERT_EQ(mip_incumbent_store_create(&state->incumbent, env, lp, state), 0);
+    mip_incumbent_link_state(state->incumbent, state);
+    env->mip->h2114 = c.h2114;
+    // Root at 8: before an incumbent the target of rule 3 is 10, after the
+    // incumbent -20 its cutoff (about -20).
+    state->rootobj = 8;
+    state->rootnfrac = 2;
+    state->rootinfsum = 1;
+    miptree *t = nullptr;
+    ASSERT_EQ(mip_tree_create(env, &t, 0, 3, 2, 128, 1e75), 0);
+    state->tree = t;
+    auto mk = [](int64_t seq, double bound, double est) {
+      mipnode *n = mip_node_new();
+      n->seqnum = seq;
+      n->bound = bound;
+      n->objval = 0;
+      n->estimate = est;
+      return n;
+    };
+    // Keys (0 - T + est) / est: A (est 1) is 1 - T, B (est 10) 1 - T / 10;
+    // A leads for T = 10, B for T = -20. C cannot beat the cutoff.
+    for (mipnode *n : {mk(1, -30, 1), mk(2, -30, 10), mk(3, 0, 5)})
+      ASSERT_EQ(mip_tree_insert(env, state, t, &n, mip_node_key(env, state, t, n)), 0);
+    EXPECT_EQ(t->queue->slots[mip_nodequeue_top(t->queue)].node->seqnum, 1);
+    EXPECT_EQ(mip_tree_open_count(t), 3);
+
+    const double z = -20;
+    std::vector<double> x(size_t(lp->lpdata->ncols), 0.0);
+    incumbentstore *w = nullptr;
+    switch (c.path) {
+      case OFFER: {
+        mipoffer o{};
+        o.obj = z;
+        o.x = x.data();
+        int acc = 0;
+        ASSERT_EQ(mip_incumbent_offer(state->incumbent, env, o, &acc), 0);
+        EXPECT_EQ(acc, 1);
+        break;
+      }
+      case RECORD:
+        ASSERT_EQ(mip_incumbent_record_value(state->incumbent, env, 0, 0, 1, 1, z, 0, 0, nullptr), 0);
+        break;
+      case MERGE: {
+        // A worker's incumbent reaches the main store at a synchronisation.
+        ASSERT_EQ(mip_incumbent_store_copy(env, &w, state->incumbent), 0);
+        mipoffer o{};
+        o.obj = z;
+        o.x = x.data();
+        ASSERT_EQ(mip_incumbent_offer(w, env, o, nullptr), 0);
+        EXPECT_EQ(mip_tree_open_count(t), 3);  // the worker's own tree is another
+        mip_incumbent_delta(w, state->incumbent);
+        EXPECT_TRUE(mip_incumbent_merge(w, state->incumbent, env, nullptr));
+        break;
+      }
+      case SLOT: {
+        // A thread's slot takes the incumbent first, the main record later.
+        ASSERT_EQ(mip_incumbent_set_slots(state->incumbent, 2, nullptr), 0);
+        mipoffer o{};
+        o.slot = 1;
+        o.obj = z;
+        o.x = x.data();
+        ASSERT_EQ(mip_incumbent_offer(state->incumbent, env, o, nullptr), 0);
+        EXPECT_EQ(mip_tree_open_count(t), 3);
+        EXPECT_TRUE(mip_incumbent_take_slot(state->incumbent, env, 1, nullptr));
+        break;
+      }
+    }
+    ASSERT_EQ(mip_incumbent_objective(state->incumbent), z);
+    EXPECT_EQ(state->incobj.load(), z);
+    EXPECT_EQ(mip_tree_open_count(t), c.h2114 ? 3 : 2);
+    EXPECT_EQ(t->bestbound, -30);
+    // Every queued key is the one under the new cutoff; the top is B.
+    for (int64_t sl = 0; sl < t->queue->inuse; ++sl) {
+      if (const mipnode *n = t->queue->slots[sl].node) {
+        EXPECT_DOUBLE_EQ(t->queue->selheap->key[sl], mip_node_key(env, state, t, n)) << "node " << n->seqnum;
+      }
+    }
+    EXPECT_EQ(t->queue->slots[mip_nodequeue_top(t->queue)].node->seqnum, 2);
+    if (w) mip_incumbent_store_free(&w, nullptr);
+    if (c.path == SLOT) {
+      ASSERT_EQ(mip_incumbent_set_slots(state->incumbent, 1, nullptr), 0);
+    }
+    mip_tree_free(env, &t, state);
+    state->tree = nullptr;
+  }
+  env->mip->h2114 = 0;
+}
+
 // Moving between distant nodes gives the LP of a fresh copy with the
 // node's bounds; no node restores the global bounds.
 TEST_F(MipSearch, NodeLoadingUndoesTheOldNode) {

@@ -658,7 +658,12 @@ TEST_F(SymmEnv, OrbitFixingAtSymmetry4UsesTheRootLp) {
     const mipstate *s = lp->mip->state;
     int fixed = 0;
     for (int j = 0; j < 5; ++j) {
-      EXPECT_EQ(s->globallb[j], 0.0);
+      // Orbit fixing raises no lower bound. The incumbent-based bounds may,
+      // once the optimum is the incumbent, fix a column of it at 1.
+      if (s->globallb[j] != 0.0) {
+        EXPECT_EQ(s->globallb[j], 1.0) << j;
+        EXPECT_NEAR(x[j], 1.0, 1e-9) << j;
+      }
       if (s->globalub[j] == 0.0) {
         ++fixed;
       } else if (rhs != 2.0) {
