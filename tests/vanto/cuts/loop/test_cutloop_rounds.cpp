@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cuts/cut_loop.h"
+#include "genc/mipext_invoke.h"
 #include "heur/heur_beforelp.h"
 #include "heur/heur_periodic.h"
 #include "mip/mip_testmodels.h"
@@ -27,7 +28,8 @@ namespace {
 using namespace mip_test_models;
 
 [[maybe_unused]] const bool g_round_hooks =
-    (mippre_install_struct_hooks(), cut_install_loop_hooks(), heur_install_hooks(), true);
+    (mippre_install_struct_hooks(), cut_install_loop_hooks(), heur_install_hooks(),
+     mipext_install_callback_hooks(), true);
 
 // A multi-row 0-1 knapsack (maximisation): rounding the LP point down is
 // feasible, so the cheap heuristics find a solution on the first LP, and
@@ -186,6 +188,55 @@ TEST_F(CutRounds, HeuristicIncumbentBetweenRounds) {
       EXPECT_TRUE(firstheur > lastround) << text;
     } else {
       EXPECT_LT(firstheur, lastround) << text;
+    }
+  }
+}
+
+// The user's heuristic callback on the root's rounds: it offers the
+// all-zero point, feasible for the knapsack. With the node limit at 0 no
+// tree node is processed, so only the cut rounds can ask it: the search
+// stops at the limit with the offered incumbent (105) where, without the
+// callback, it stops without one (106). The periodic heuristics are off.
+struct OfferZero {
+  int calls = 0;
+  int n = 0;
+};
+int VNTAPI offer_zero(VNTCENVptr, void *, int wherefrom, void *h, double *objval, double *x, int *checkfeas,
+                      int *action) {
+  auto *o = static_cast<OfferZero *>(h);
+  if (wherefrom != VNT_CALLBACK_MIP_HEURISTIC) return 0;
+  ++o->calls;
+  for (int j = 0; j < o->n; ++j) x[j] = 0;
+  *objval = 0;
+  *checkfeas = 1;
+  *action = VNT_CALLBACK_SET;
+  return 0;
+}
+
+TEST_F(CutRounds, UserHeuristicCallbackOnTheRounds) {
+  const Milp m = multi_knapsack(5, 16, 3);
+  for (const bool withcb : {true, false}) {
+    SCOPED_TRACE(withcb ? "callback" : "no callback");
+    ASSERT_NO_FATAL_FAILURE(load(m));
+    ASSERT_NO_FATAL_FAILURE(settings(2, -1));
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+    // The answers in the problem's own space.
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+    OfferZero o;
+    o.n = int(m.obj.size());
+    if (withcb) {
+      ASSERT_EQ(VNTsetheuristiccallbackfunc(env, offer_zero, &o), 0);
+    }
+    const std::string text = solve_log();
+    ASSERT_EQ(VNTsetheuristiccallbackfunc(env, nullptr, nullptr), 0);
+    if (withcb) {
+      EXPECT_GT(o.calls, 0);
+      EXPECT_EQ(VNTgetstat(env, lp), 105) << text;
+      double z = -1;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_GE(z, 0.0);
+    } else {
+      EXPECT_EQ(VNTgetstat(env, lp), 106) << text;
     }
   }
 }
