@@ -844,9 +844,12 @@ class Miplib(object):
         r = self.run_of()
         # Without root probing the search takes nodes from its tree (with
         # it, p0033 ends in dives that never ask the node callback); without
-        # reduced-cost fixing (hidden 2091), which closes p0033 at the root.
+        # reduced-cost fixing (hidden 2091), which closes p0033 at the root;
+        # without the periodic heuristics, whose incumbent between the root's
+        # cut rounds leaves a tree too small to take a node from.
         self.assertEqual(vnt.VNTXsetintparam(r.env, vnt.VNT_PARAM_PROBE, -1), 0)
         self.assertEqual(vnt.VNTXsetintparam(r.env, 2091, 0), 0)
+        self.assertEqual(vnt.VNTXsetlongparam(r.env, vnt.VNT_PARAM_HEURFREQ, -1), 0)
         picks = []
 
         def nodebody(cb):

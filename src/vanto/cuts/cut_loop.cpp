@@ -7,8 +7,15 @@
 // the global bounds against the cutoff and records the thresholds of later
 // fixings.
 //
-// Not run yet in the rounds: the node-log line of a round, the heuristics
-// between rounds, slack rounding and the restart check.
+// After each round that kept cuts, the root's node-log line (display level
+// 2 and above, first root of the search only) shows the bound the cuts
+// reached; between rounds the periodic heuristics run on the round's LP, so
+// that an incumbent found early gives reduced-cost fixing and the stop
+// tests of the later rounds a cutoff to work with.
+//
+// The user's heuristic callback runs on each round's LP too.
+//
+// Not run yet in the rounds: slack rounding and the restart check.
 #include "cuts/cut_loop.h"
 
 #include <algorithm>
@@ -27,10 +34,12 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
+#include "mip/mip_heurhooks.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lazy.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
+#include "mip/mip_nodelog.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_rcfix.h"
@@ -42,6 +51,7 @@
 #include "mip/mip_sosbranch.h"
 #include "mip/mip_state.h"
 #include "mip/mip_tree.h"
+#include "mip/mip_usercb.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 
@@ -197,6 +207,71 @@ int stop_test(rootloop &r) {
   mipworkctx w = mip_workctx_make(r.lp, r.nodelp, r.state, r.ctx);
   const int st = mip_search_stop_test(r.env, &w);
   return st == -5 ? 0 : st;
+}
+
+// The root's node-log line of a round: the LP bound the round's cuts
+// reached and their counts by type (added to the log's running total).
+int root_log_line(rootloop &r, const mipnode *root, const int32_t *counts) {
+  auto *log = static_cast<nodeloghandle *>(r.state->nodelog);
+  if (!log) return 0;
+  mipstate *state = r.state;
+  const int kind = r.outcome == MIP_OUT_CUTOFF ? 2
+                   : r.outcome == MIP_OUT_UNSOLVED || r.outcome == MIP_OUT_SPECIAL ? 3
+                                                                                   : 0;
+  double bound = state->runrec.carriedbound;
+  if (state->bestbd) bound = std::fmax(bound, mip_bestbound_min(state->bestbd));
+  const bool inc = has_incumbent(state);
+  const double best = inc ? mip_incumbent_objective(state->incumbent) : kNone;
+  const int64_t open = mip_tree_open_count(mip_state_tree(state));
+  return mip_nodelog_report(r.env, log, state, r.nodelp, r.ctx, root, kind == 0 ? r.z : kNone, bound, best, 'N',
+                            kind, inc ? 1 : 0, counts, open, state->itcnt, r.ctx->nfrac, 0, 0, 0);
+}
+
+// The user's heuristic callback on the round's LP solution: a solution it
+// supplies gets its line in the node log; the LP is solved again and
+// classified (*ended and *result as below), and after a solution the stop
+// test runs. Returns 0, a MIP stop status or an error.
+int round_user_heuristic(rootloop &r, mipnode *root, bool *ended, int *result) {
+  *ended = false;
+  const mipusercbhooks *uh = mip_usercb_hooks();
+  if (!uh || !uh->heuristic || !r.ctx->cb_heuristic || !r.solved) return 0;
+  int found = 0;
+  double obj = kNone;
+  if (int st = uh->heuristic(r.env, r.lp, r.nodelp, &found, &obj)) return st;
+  if (found)
+    if (auto *log = static_cast<nodeloghandle *>(r.state->nodelog))
+      if (int st = mip_nodelog_solution_line(r.env, log, r.state, r.ctx, r.nodelp, root, obj, 1, r.state->itcnt, 1))
+        return st;
+  if (int st = solve_classify(r)) return st;
+  if (r.outcome == MIP_OUT_INFEASIBLE || r.outcome == MIP_OUT_CUTOFF) {
+    *ended = true;
+    *result = ended_infeasible(r);
+    return 0;
+  }
+  return found ? stop_test(r) : 0;
+}
+
+// The periodic heuristics on the round's LP solution (round k: the
+// feasibility pump only in the first round; the heavier heuristics are left
+// to the end of the root). When one stored a solution, the LP is solved
+// again on the global bounds the new cutoff may have tightened and
+// classified; *ended then holds the loop's result when the root LP is
+// infeasible or cut off. Returns 0, a MIP stop status or an error.
+int round_heuristics(rootloop &r, mipnode *root, int64_t k, bool *ended, int *result) {
+  *ended = false;
+  const mipheurhooks *hh = mip_heur_hooks();
+  if (!hh || !hh->periodic || !r.solved || r.outcome != MIP_OUT_FRACTIONAL) return 0;
+  int found = 0;
+  double obj = kNone;
+  if (int st = hh->periodic(r.env, r.lp, r.nodelp, root, 1, k, 0, &found, &obj)) return st;
+  if (!found) return 0;
+  if (int st = solve_classify(r)) return st;
+  if (r.outcome == MIP_OUT_INFEASIBLE || r.outcome == MIP_OUT_CUTOFF) {
+    *ended = true;
+    *result = ended_infeasible(r);
+    return 0;
+  }
+  return stop_test(r);
 }
 
 // Offers an integral root LP solution to the incumbent store.
@@ -385,6 +460,10 @@ int run_rounds(rootloop &r, mipnode **root) {
         return 0;
       }
     }
+    // The round's line in the node log (a restarted search logs its rounds
+    // no more).
+    if (restarts == 0 && kept > 0 && ctx->mipdisplay > 1)
+      if (int st = root_log_line(r, *root, counts)) return st;
     if (r.outcome == MIP_OUT_UNSOLVED || r.outcome == MIP_OUT_SPECIAL) return 0;
     if (r.outcome != MIP_OUT_FRACTIONAL && r.outcome != MIP_OUT_INTEGRAL) return 0;
     // The rows of the last call are in the LP just solved: the loop ends.
@@ -410,6 +489,20 @@ int run_rounds(rootloop &r, mipnode **root) {
       continue;
     }
     if (int st = stop_test(r)) return st;
+    {
+      bool ended = false;
+      int result = 0;
+      if (int st = round_user_heuristic(r, *root, &ended, &result)) return st;
+      if (ended) return result;
+    }
+    // (the first round's LP is the root LP the heuristics ran on before
+    // the loop)
+    if (ctx->heurfreq != -1 && k > 0) {
+      bool ended = false;
+      int result = 0;
+      if (int st = round_heuristics(r, *root, k, &ended, &result)) return st;
+      if (ended) return result;
+    }
     if (!r.solved) return 0;
     itmark = state->itcnt;
     std::fill(counts, counts + CUT_NUM_TYPES, 0);

@@ -793,7 +793,8 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // cut unless the loop decided the search.
   int s = 0;
   // The periodic heuristics on the root LP (the pump may run), and again
-  // after the cut loop.
+  // after the cut loop; this call stands for the cut loop's first round,
+  // whose LP is this one (the rounds run them from the second on).
   const mipheurhooks *hh = mip_heur_hooks();
   int hfound = 0;
   double hobj = 0;

@@ -1174,6 +1174,10 @@ TEST_P(MipCbMiplibModels, QueriesInBothSpaces) {
     if (lp) VNTfreeprob(env, &lp);
     if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
     VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, redlp);
+    // One presolved space for the whole search: a restart presolves the
+    // problem again, and the incumbent carried into the new space answers
+    // there, not as the callback saw it.
+    VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, 0);
     int st = 0;
     VNTLPptr model = VNTcreateprob(env, &st, "model");
     ASSERT_EQ(VNTreadcopyprob(env, model, file.c_str(), nullptr), 0);
