@@ -75,7 +75,9 @@ def solve_plain(text):
         assert vnt.VNTXmipopt(env, lp) == 0 and vnt.VNTXgetstat(env, lp) == 101
         x, z = DoubleArray(N), DoublePtr()
         assert vnt.VNTXgetx(env, lp, x, 0, N - 1) == 0 and vnt.VNTXgetobjval(env, lp, z) == 0
-        return listed(x, N), z.value()
+        # The objective to 1e-9: the knapsack's optimum is integral, and a
+        # solve may sum its terms in another order than the next.
+        return listed(x, N), round(z.value(), 9)
     finally:
         vnt.VNTXcloseVANTO(holder)
         shutil.rmtree(d)
@@ -150,7 +152,7 @@ class MipRun(object):
             raise parked[1] if parked[1] is not None else parked[0]()
         z = DoublePtr()
         st = vnt.VNTXgetobjval(self.env, self.lp, z)
-        return rv, vnt.VNTXgetstat(self.env, self.lp), (z.value() if st == 0 else None)
+        return rv, vnt.VNTXgetstat(self.env, self.lp), (round(z.value(), 9) if st == 0 else None)
 
     def node_x(self, cb):
         x = DoubleArray(self.n)
