@@ -626,6 +626,18 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       processed = true;
       ctx->node_objval = z;
       mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff, st, &outcome);
+      // Solves the node LP again after a change of its bounds or settings
+      // and classifies it anew: 0, or the status that stops the search.
+      auto resolve = [&]() -> int {
+        its = ticks = 0;
+        st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, ctype, ctx->lp.method, &state->trouble, &its, &ticks, &z,
+                               ctx->node_x);
+        state->itcnt += its;
+        if (st >= 1000 || st > 0 || st == -1001) return st == -1001 ? 1001 : st;
+        ctx->node_objval = z;
+        mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff, st, &outcome);
+        return 0;
+      };
       lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
       if (st == 0 && !localrows && (nodelp->status == 3 || nodelp->status == 12)) {
         // Conflict analysis learns from the infeasible or cut-off node LP.
@@ -672,18 +684,8 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           status = st == 1001 ? 9012 : st;
           break;
         }
-        if (nfix > 0) {
-          its = ticks = 0;
-          st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, ctype, ctx->lp.method, &state->trouble, &its, &ticks, &z,
-                                 ctx->node_x);
-          state->itcnt += its;
-          if (st >= 1000 || st > 0 || st == -1001) {
-            status = st == -1001 ? 1001 : st;
-            break;
-          }
-          ctx->node_objval = z;
-          mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff, st, &outcome);
-        }
+        if (nfix > 0)
+          if ((status = resolve())) break;
         // Shallow nodes leave thresholds valid for the whole search.
         if (env->mip->h2091 >= 2 && !(node->ext && node->ext->localcuts) && !localrows && node->depth <= 10)
           if ((st = mipbr_redcost_record_node(env, lp, nodelp, state))) {
@@ -701,16 +703,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
             break;
           }
           if (nfix > 0) {
-            its = ticks = 0;
-            st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, ctype, ctx->lp.method, &state->trouble, &its, &ticks,
-                                   &z, ctx->node_x);
-            state->itcnt += its;
-            if (st >= 1000 || st > 0 || st == -1001) {
-              status = st == -1001 ? 1001 : st;
-              break;
-            }
-            ctx->node_objval = z;
-            mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff, st, &outcome);
+            if ((status = resolve())) break;
             lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
             if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL)
               ctx->node_bound = std::max(ctx->node_bound, z);
@@ -761,16 +754,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         env->gen->FASTMIP = 0;
         // Basis and factor stay: the solve starts from them.
         prob_clear_status(nodelp);
-        its = ticks = 0;
-        st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, ctype, ctx->lp.method, &state->trouble, &its, &ticks, &z,
-                               ctx->node_x);
-        state->itcnt += its;
-        if (st >= 1000 || st > 0 || st == -1001) {
-          status = st == -1001 ? 1001 : st;
-          break;
-        }
-        ctx->node_objval = z;
-        mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff, st, &outcome);
+        if ((status = resolve())) break;
         lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
         if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
       }
