@@ -345,6 +345,19 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   if (int st = r.h->unpresolve(env, q)) return st == 1117 ? 0 : st;
   const mipstate *rs = red->mip->state;
   const int64_t nodes1 = rs->nodes, its1 = rs->itcnt, made1 = rs->nodescreated;
+  // The node limit holds for the passes together: the later passes get what
+  // the earlier ones left of it (the user's value is back when the restart
+  // returns).
+  struct node_limit_scope {
+    int64_t &limit;
+    const int64_t saved;
+    node_limit_scope(int64_t &l, int64_t done) : limit(l), saved(l) {
+      if (limit < PARAM_LONG_ABSENT) limit = std::max<int64_t>(0, limit - done);
+    }
+    ~node_limit_scope() { limit = saved; }
+    node_limit_scope(const node_limit_scope &) = delete;
+    node_limit_scope &operator=(const node_limit_scope &) = delete;
+  } node_limit(env->mip->NODELIM, nodes1);
   // The bound of the passes so far, in q's minimisation form: the next
   // pass's search starts from it.
   const int qsense = q->lpdata->objsen;

@@ -1047,6 +1047,37 @@ TEST_F(RoadRestart, SecondPassStartsFromTheFirstPassBound) {
   }
 }
 
+// The node limit holds for all passes of a search that restarts: the pass
+// after the restart gets what the first left of it, and the user's value is
+// back after the call.
+TEST_F(RoadRestart, NodeLimitCountsEveryPass) {
+  const int64_t limit = 30;
+  int limited = 0;
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    load(multi_knapsack(seed, 40, 3, false));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, 2116, 20), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, limit), 0);
+    results.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const bool again = log().find("\nRepeating presolve.\n") != std::string::npos;
+    const int stat = VNTgetstat(env, lp);
+    EXPECT_LE(VNTgetnodecnt(env, lp), limit);
+    if (again && (stat == VNTMIP_NODE_LIM_FEAS || stat == VNTMIP_NODE_LIM_INFEAS)) ++limited;
+    VNTLONG v = 0;
+    ASSERT_EQ(VNTgetlongparam(env, VNT_PARAM_NODELIM, &v), 0);
+    EXPECT_EQ(v, limit);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+  }
+  EXPECT_GT(limited, 0);
+}
+
 // Polishing: the PolishAfter condition, POLISHTIME after a node limit, time
 // running out, and nothing to polish.
 class RoadPolish : public Road {
