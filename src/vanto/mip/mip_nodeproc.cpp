@@ -62,6 +62,9 @@ bool pool_gap_left(const vntenv *env, const mipstate *state, const mipsearchctx 
   return env->mip->h2113 == 1 && state->incumbent && mip_incumbent_pool_gap_bound(state->incumbent) < ctx->node_objval;
 }
 
+// The end-processing level of the simplex runs (FASTMIP).
+constexpr int kEndLevel[] = {VNT_PARAM_FASTMIP};
+
 double cutoff_of(const mipstate *s) { return s->incumbent ? mip_cutoff(s->incumbent) : kNone; }
 double incumbent_obj(const mipstate *s) {
   return s->incumbent && mip_incumbent_exists(s->incumbent) ? mip_incumbent_objective(s->incumbent) : kNone;
@@ -746,11 +749,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       // violation), as every LP is outside the search.
       if (outcome == MIP_OUT_INTEGRAL && env->gen->FASTMIP > 0 && nodelp->status == 1 && !prob_is_qp(nodelp) &&
           !prob_is_qcp(nodelp) && lpopt_infeasible_unscaled(env, nodelp)) {
-        struct level_scope {
-          genparams *g;
-          int32_t saved;
-          ~level_scope() { g->FASTMIP = saved; }
-        } level{env->gen, env->gen->FASTMIP};
+        param_restore_guard level(env, kEndLevel);
         env->gen->FASTMIP = 0;
         // Basis and factor stay: the solve starts from them.
         prob_clear_status(nodelp);

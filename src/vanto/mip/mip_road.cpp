@@ -149,19 +149,22 @@ struct restarted_scope {
 thread_local const vntlp *t_search_problem = nullptr;
 thread_local int64_t t_search_factor = -1;
 
+// Sets a thread-local value for the life of the scope and puts the one it
+// found back.
+template <class T> struct tls_set {
+  T &slot;
+  const T saved;
+  tls_set(T &s, T v) : slot(s), saved(s) { s = v; }
+  ~tls_set() { slot = saved; }
+  tls_set(const tls_set &) = delete;
+  tls_set &operator=(const tls_set &) = delete;
+};
+
 struct search_scope {
-  const vntlp *saved;
-  int64_t factor;
-  search_scope(const vntlp *lp, int64_t f) : saved(t_search_problem), factor(t_search_factor) {
-    t_search_problem = f > 0 ? lp : nullptr;
-    t_search_factor = f;
-  }
-  ~search_scope() {
-    t_search_problem = saved;
-    t_search_factor = factor;
-  }
-  search_scope(const search_scope &) = delete;
-  search_scope &operator=(const search_scope &) = delete;
+  tls_set<const vntlp *> problem;
+  tls_set<int64_t> factor;
+  search_scope(const vntlp *lp, int64_t f)
+      : problem(t_search_problem, f > 0 ? lp : nullptr), factor(t_search_factor, f) {}
 };
 
 // The reduced problem of a pass after a restart and the bound the earlier
@@ -170,18 +173,9 @@ thread_local const vntlp *t_carried_problem = nullptr;
 thread_local double t_carried_bound = -1e75;
 
 struct carried_scope {
-  const vntlp *saved;
-  double bound;
-  carried_scope(const vntlp *lp, double b) : saved(t_carried_problem), bound(t_carried_bound) {
-    t_carried_problem = lp;
-    t_carried_bound = b;
-  }
-  ~carried_scope() {
-    t_carried_problem = saved;
-    t_carried_bound = bound;
-  }
-  carried_scope(const carried_scope &) = delete;
-  carried_scope &operator=(const carried_scope &) = delete;
+  tls_set<const vntlp *> problem;
+  tls_set<double> bound;
+  carried_scope(const vntlp *lp, double b) : problem(t_carried_problem, lp), bound(t_carried_bound, b) {}
 };
 
 // A minimisation value of a problem with objective sense from as one of a
@@ -334,6 +328,9 @@ struct origin_scope {
   origin_scope &operator=(const origin_scope &) = delete;
 };
 
+// The node limit, which a restart shares out among the passes.
+constexpr int kNodeLimit[] = {VNT_PARAM_NODELIM};
+
 // Restart of the reduced problem red of q after its root: the first pass's
 // results go to q, the root bounds of the pass tighten red, red is
 // presolved again and searched without a further restart. The counts of
@@ -348,16 +345,8 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   // The node limit holds for the passes together: the later passes get what
   // the earlier ones left of it (the user's value is back when the restart
   // returns).
-  struct node_limit_scope {
-    int64_t &limit;
-    const int64_t saved;
-    node_limit_scope(int64_t &l, int64_t done) : limit(l), saved(l) {
-      if (limit < PARAM_LONG_ABSENT) limit = std::max<int64_t>(0, limit - done);
-    }
-    ~node_limit_scope() { limit = saved; }
-    node_limit_scope(const node_limit_scope &) = delete;
-    node_limit_scope &operator=(const node_limit_scope &) = delete;
-  } node_limit(env->mip->NODELIM, nodes1);
+  param_restore_guard node_limit(env, kNodeLimit);
+  if (env->mip->NODELIM < PARAM_LONG_ABSENT) env->mip->NODELIM = std::max<int64_t>(0, env->mip->NODELIM - nodes1);
   // The bound of the passes so far, in q's minimisation form: the next
   // pass's search starts from it.
   const int qsense = q->lpdata->objsen;
