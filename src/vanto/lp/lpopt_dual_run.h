@@ -17,6 +17,7 @@
 
 struct lpdata;
 struct lpsoln;
+struct rowtemplate;
 
 constexpr double DUAL_INF = 1e20;
 
@@ -90,6 +91,10 @@ struct dualrun : lpopt_run {
   bool kept_block = false;
   void *ownblock = nullptr;
   uint64_t ownbytes = 0;
+  // Rows of the matrix for the row copy's refill after each factorization
+  // (made at the first one; null when it could not be made).
+  rowtemplate *rowtmpl = nullptr;
+  bool rowtmpl_tried = false;
 };
 
 // ---- set-up and tear-down ----

@@ -199,6 +199,8 @@ void dual_run_close(dualrun &r) {
   r.kept_block = false;
   mem_free(&r.ownblock);
   r.ownbytes = 0;
+  spx_rowtemplate_destroy(&r.rowtmpl);
+  r.rowtmpl_tried = false;
 }
 
 void dual_load_problem(dualrun &r) {
@@ -372,9 +374,13 @@ int dual_after_factor(dualrun &r) {
         s = lo ? VSTAT_LOWER : VSTAT_UPPER;
     }
   }
-  // The row copy holds the nonbasic variables with their status signs.
-  spx_rowcopy_clear_valid(r.lp);
-  return spx_rowcopy_build(r.lp, r.clock);
+  // The row copy holds the nonbasic variables with their status signs: made
+  // afresh (in the order a build gives) from the rows of the matrix.
+  if (!r.rowtmpl_tried) {
+    r.rowtmpl_tried = true;
+    r.rowtmpl = spx_rowtemplate_create(r.lp, r.clock);
+  }
+  return spx_rowcopy_refill(r.lp, r.rowtmpl, r.clock);
 }
 
 void dual_ftran(dualrun &r, double *x) {

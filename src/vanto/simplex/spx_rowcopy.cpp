@@ -333,6 +333,156 @@ int rc_fill(rowcopy *rc, const rc_columns &c, const double *slb, const double *s
   return 0;
 }
 
+// ---- row template and the refill from it ----
+
+rowtemplate *spx_rowtemplate_create(const vntlp *lp, detclock *) {
+  if (!lp || !lp->lpdata) return nullptr;
+  const rc_columns c = rc_columns_of(lp);
+  const int m = c.m, ns = c.ns;
+  int64_t nent = 0, ncols = 0;
+  for (int j = 0; j < ns; ++j)
+    if (!c.is_fixed(j)) {
+      nent += c.end[j] - c.beg[j];
+      ++ncols;
+    }
+  uint64_t bytes = 0;
+  if (!mem_sum_sizes(&bytes, {{sizeof(rowtemplate), 1}, {8, uint64_t(m) + 1}, {4, uint64_t(nent)},
+                              {8, uint64_t(nent)}, {1, uint64_t(ns)}}) ||
+      bytes > SIZE_MAX)
+    return nullptr;
+  auto *base = static_cast<unsigned char *>(mem_alloc(size_t(bytes)));
+  if (!base) return nullptr;
+  auto carve = [&](size_t &at, size_t size) {
+    at = (at + 15) & ~size_t(15);
+    unsigned char *p = base + at;
+    at += size;
+    return p;
+  };
+  size_t at = 0;
+  auto *t = reinterpret_cast<rowtemplate *>(carve(at, sizeof(rowtemplate)));
+  t->m = m;
+  t->ns = ns;
+  t->cbeg = c.beg;
+  t->cind = c.ind;
+  t->cval = c.val;
+  t->nent = nent;
+  t->ncols = ncols;
+  t->rowstart = reinterpret_cast<int64_t *>(carve(at, 8 * (size_t(m) + 1)));
+  t->colind = reinterpret_cast<int32_t *>(carve(at, 4 * size_t(nent)));
+  t->val = reinterpret_cast<double *>(carve(at, 8 * size_t(nent)));
+  t->skip = carve(at, size_t(ns));
+  int64_t *start = t->rowstart;
+  std::fill(start, start + m + 1, 0);
+  for (int j = 0; j < ns; ++j) {
+    t->skip[j] = c.is_fixed(j) ? 1 : 0;
+    if (t->skip[j]) continue;
+    for (int64_t p = c.beg[j]; p < c.end[j]; ++p) ++start[c.ind[p] + 1];
+  }
+  for (int i = 0; i < m; ++i) start[i + 1] += start[i];
+  // Fill positions in a scratch copy of the starts: the column file walked
+  // in increasing column order leaves each row in that order.
+  int64_t *pos = static_cast<int64_t *>(mem_alloc(8 * std::max<size_t>(size_t(m), 1)));
+  if (!pos) {
+    mem_free(&base);
+    return nullptr;
+  }
+  std::copy(start, start + m, pos);
+  for (int j = 0; j < ns; ++j) {
+    if (t->skip[j]) continue;
+    for (int64_t p = c.beg[j]; p < c.end[j]; ++p) {
+      const int64_t q = pos[c.ind[p]]++;
+      t->colind[q] = j;
+      t->val[q] = c.val[p];
+    }
+  }
+  mem_free(&pos);
+  return t;
+}
+
+void spx_rowtemplate_destroy(rowtemplate **tp) {
+  if (!tp || !*tp) return;
+  void *base = *tp;
+  mem_free(&base);
+  *tp = nullptr;
+}
+
+int spx_rowcopy_refill(vntlp *lp, const rowtemplate *t, detclock *clock) {
+  auto rebuild = [&]() {
+    spx_rowcopy_clear_valid(lp);
+    return spx_rowcopy_build(lp, clock);
+  };
+  rowcopy *rc = lp ? lp->rowcopy : nullptr;
+  if (!rc || !t || !lp->lpdata) return rebuild();
+  const rc_columns c = rc_columns_of(lp);
+  const int m = c.m, ns = c.ns;
+  if (rc->m != m || t->m != m || t->ns != ns || t->cbeg != c.beg || t->cind != c.ind || t->cval != c.val)
+    return rebuild();
+  if (lp->factor && lp->factor->extended) return rebuild();
+  for (int j = 0; j < ns; ++j)
+    if (t->skip[j] != (c.is_fixed(j) ? 1 : 0)) return rebuild();
+  // The build's capacity count and its choice of a plain copy.
+  const int64_t need = m + t->nent;
+  if (rc->capacity < need) return rebuild();
+  if (ns > RC_BLOCKED_MIN_COLS && 8 * int64_t(m) < ns && 32 * int64_t(m) < need) return rebuild();
+  detclock_charge(clock, uint64_t(ns) + 1);
+  rc_drop_layout(rc);
+  mem_free(&rc->acc);
+  rc->nacc = 0;
+  rc->valid = 0;
+  rc->nblocks = 0;
+  // Row starts as the plain fill lays them out: the row's non-fixed
+  // structural entries, then one place per logical of the row.
+  int64_t *__restrict rowbeg = rc->rowbeg;
+  int64_t *__restrict rowend = rc->rowend;
+  std::fill(rowend, rowend + m, 0);
+  for (int k = 0; k < c.nlog; ++k) ++rowend[c.slackrow[k]];
+  const int64_t *__restrict tstart = t->rowstart;
+  int64_t total = 0;
+  for (int i = 0; i < m; ++i) {
+    rowbeg[i] = total;
+    total += tstart[i + 1] - tstart[i] + rowend[i];
+  }
+  if (total > rc->capacity) return rebuild();  // never taken: need covers it
+  // Each row's nonbasic structural entries in increasing column order, a
+  // column at its upper bound negated (the fill's sign times the value).
+  const int32_t *__restrict st = c.status;
+  const int32_t *__restrict tind = t->colind;
+  const double *__restrict tval = t->val;
+  int32_t *__restrict colind = rc->colind;
+  double *__restrict val = rc->val;
+  for (int i = 0; i < m; ++i) {
+    int64_t q = rowbeg[i];
+    const int64_t p1 = tstart[i + 1];
+    for (int64_t p = tstart[i]; p < p1; ++p) {
+      const int j = tind[p];
+      const int s = st ? st[j] : 0;
+      if (s == 1) continue;
+      colind[q] = j;
+      val[q] = (s == 2 ? -1.0 : 1.0) * tval[p];
+      ++q;
+    }
+    rowend[i] = q;
+  }
+  for (int k = 0; k < c.nlog; ++k) {
+    const int j = ns + k;
+    if (c.is_fixed(j) || (st && st[j] == 1)) continue;
+    const int64_t q = rowend[c.slackrow[k]]++;
+    colind[q] = j;
+    val[q] = c.slackcoef[k];
+  }
+  for (int i = 0; i < m; ++i) {
+    bool ones = true;
+    const int64_t p1 = rowend[i];
+    for (int64_t p = rowbeg[i]; ones && p < p1; ++p) ones = val[p] == 1.0;
+    rc->onesrow[i] = ones;
+  }
+  // The fill's charge: its counting pass, placing pass and logicals.
+  const int64_t work = int64_t(m) + t->nent + t->ncols + total + c.nlog;
+  detclock_charge(clock, uint64_t(work) + 1);
+  rc->valid = 1;
+  return 0;
+}
+
 // ---- incremental updates ----
 
 static rowcopy *rc_updatable(vntlp *lp, int j) {

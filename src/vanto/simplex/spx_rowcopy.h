@@ -55,6 +55,35 @@ void spx_rowcopy_free(vntlp *lp, detclock *clock);
 void spx_rowcopy_invalidate(vntlp *lp);
 void spx_rowcopy_clear_valid(vntlp *lp);
 
+// Rows of the non-fixed structural columns of A, unsigned, each row in
+// increasing column order: what every plain fill places before the
+// statuses pick the nonbasic entries. Made once by a loop that refills
+// its copy after every factorization on an unchanged matrix.
+struct rowtemplate {
+  int32_t m;
+  int32_t ns;
+  const int64_t *cbeg;   // the column file it was made from
+  const int32_t *cind;
+  const double *cval;
+  int64_t nent;          // entries (those of the non-fixed columns)
+  int64_t ncols;         // non-fixed structural columns
+  int64_t *rowstart;     // m + 1
+  int32_t *colind;
+  double *val;
+  unsigned char *skip;   // ns flags: the column was fixed (left out)
+};
+
+rowtemplate *spx_rowtemplate_create(const vntlp *lp, detclock *clock);
+void spx_rowtemplate_destroy(rowtemplate **tp);
+// Makes the problem's row copy afresh for the current statuses, as
+// spx_rowcopy_clear_valid and spx_rowcopy_build do (the same entries in the
+// same order, the same charges to the clock), reading the rows from the
+// template instead of transposing the column file. Falls back to that
+// build whenever the template does not describe the problem's matrix and
+// fixed columns or the build would make another kind of copy. 0 or the
+// build's status.
+int spx_rowcopy_refill(vntlp *lp, const rowtemplate *t, detclock *clock);
+
 // Incremental updates of a valid plain copy (nothing otherwise).
 void spx_rowcopy_add_column(vntlp *lp, int j, detclock *clock);
 void spx_rowcopy_remove_column(vntlp *lp, int j, detclock *clock);

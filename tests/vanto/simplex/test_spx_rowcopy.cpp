@@ -617,3 +617,116 @@ TEST(SpxRowcopy, ScatterUpdateEqualsPlainLoop) {
     for (int i = 0; i < 32; ++i) EXPECT_EQ(gotl[size_t(i)], wantl[size_t(i)]) << "entry " << i;
   }
 }
+
+namespace {
+
+// The copy as it is laid out: positions, entries in storage order, the
+// rows-of-ones flags.
+struct Layout {
+  std::vector<int64_t> beg, end;
+  std::vector<std::pair<int, double>> entries;
+  std::vector<int> ones;
+  bool operator==(const Layout &o) const {
+    if (beg != o.beg || end != o.end || ones != o.ones || entries.size() != o.entries.size()) return false;
+    for (size_t k = 0; k < entries.size(); ++k)
+      if (entries[k].first != o.entries[k].first ||
+          std::memcmp(&entries[k].second, &o.entries[k].second, sizeof(double)) != 0)
+        return false;
+    return true;
+  }
+};
+
+Layout layout_of(const rowcopy *rc) {
+  Layout l;
+  for (int i = 0; i < rc->m; ++i) {
+    l.beg.push_back(rc->rowbeg[i]);
+    l.end.push_back(rc->rowend[i]);
+    l.ones.push_back(rc->onesrow[i]);
+    for (int64_t p = rc->rowbeg[i]; p < rc->rowend[i]; ++p) l.entries.push_back({rc->colind[p], rc->val[p]});
+  }
+  return l;
+}
+
+}  // namespace
+
+// The refill from the row template lays the copy out as a build does (same
+// positions, same order of entries inside each row, bit for bit the same
+// values, the same clock charge), whatever order the incremental updates
+// left; it falls back to the build when the fixed columns changed after
+// the template was made.
+TEST(SpxRowcopy, RefillFromTemplateEqualsBuild) {
+  struct Case {
+    Shape shape;
+    bool fix_after;    // fix more columns once the template exists
+    bool free_after;   // release the fixed columns once the template exists
+    bool raw_status;   // change statuses without telling the copy
+  };
+  const Case cases[] = {
+      {{12, 20, 4, "L"}, false, false, false},   {{15, 30, 5, "LGER"}, false, false, false},
+      {{40, 25, 8, "GE"}, false, false, true},   {{9, 60, 3, "RRL"}, false, false, false},
+      {{15, 30, 5, "LGER"}, true, false, false}, {{20, 40, 6, "LGR"}, false, true, false},
+      {{30, 30, 2, "E"}, false, false, true},
+  };
+  for (unsigned seed = 1; seed <= 3; ++seed)
+    for (const Case &cs : cases) {
+      const Shape &sh = cs.shape;
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " senses " << sh.senses << " fix " << cs.fix_after
+                                      << " free " << cs.free_after << " raw " << cs.raw_status);
+      // t refills its copy from the template; u, a twin with the same
+      // statuses and classes, builds its copy afresh each round.
+      spx_testlp t, u;
+      t.load(sh.m, spx_random_columns(sh.m, sh.n, sh.k, 0, seed), sh.senses);
+      u.load(sh.m, spx_random_columns(sh.m, sh.n, sh.k, 0, seed), sh.senses);
+      std::mt19937 rng(seed * 31 + 5);
+      random_statuses(t, rng, 4);
+      auto twin = [&]() {
+        std::copy(t.status(), t.status() + t.nvars(), u.status());
+        std::copy(t.lp->work->colclass, t.lp->work->colclass + t.ns(), u.lp->work->colclass);
+      };
+      twin();
+      ASSERT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);
+      ASSERT_EQ(spx_rowcopy_build(u.lp, u.clock()), 0);
+      rowtemplate *tmpl = spx_rowtemplate_create(t.lp, t.clock());
+      ASSERT_NE(tmpl, nullptr);
+      for (int round = 0; round < 4; ++round) {
+        // Enter, leave and flip through the copy's updates (which reorder
+        // the rows), or behind its back.
+        for (int step = 0; step < 25; ++step) {
+          int j = int(rng() % unsigned(t.nvars()));
+          if (!t.present(j) || spx_is_fixed(t.lp, j)) continue;
+          int32_t &s = t.status()[j];
+          if (cs.raw_status) {
+            s = s == 1 ? 0 : (j < t.ns() && rng() % 2) ? 2 : 1;
+          } else if (s == 1) {
+            s = (j < t.ns() && rng() % 2) ? 2 : 0;
+            spx_rowcopy_add_column(t.lp, j, t.clock());
+          } else if (rng() % 2) {
+            s = 1;
+            spx_rowcopy_remove_column(t.lp, j, t.clock());
+          } else if (j < t.ns()) {
+            s = 2 - s;
+            spx_rowcopy_negate_column(t.lp, j, t.clock());
+          }
+        }
+        if (round == 2 && cs.fix_after)
+          for (int j = 1; j < t.ns(); j += 5) t.lp->work->colclass[j] = 2;
+        if (round == 2 && cs.free_after)
+          for (int j = 0; j < t.ns(); ++j) t.lp->work->colclass[j] = 0;
+        const uint64_t c0 = t.clock()->count;
+        ASSERT_EQ(spx_rowcopy_refill(t.lp, tmpl, t.clock()), 0);
+        const uint64_t refill_ticks = t.clock()->count - c0;
+        ASSERT_TRUE(t.lp->rowcopy->valid);
+        const Layout got = layout_of(t.lp->rowcopy);
+        EXPECT_EQ(copy_rows(t.lp->rowcopy), expected_plain(t)) << "round " << round;
+        twin();
+        const uint64_t c1 = u.clock()->count;
+        spx_rowcopy_clear_valid(u.lp);
+        ASSERT_EQ(spx_rowcopy_build(u.lp, u.clock()), 0);
+        const uint64_t build_ticks = u.clock()->count - c1;
+        EXPECT_TRUE(got == layout_of(u.lp->rowcopy)) << "round " << round;
+        EXPECT_EQ(refill_ticks, build_ticks) << "round " << round;
+      }
+      spx_rowtemplate_destroy(&tmpl);
+      EXPECT_EQ(tmpl, nullptr);
+    }
+}
