@@ -71,8 +71,11 @@ row_path pivot_row_t(workvec *alpha, const packedvec *rho, const rowcopy *rc, co
         }
         visited += rc->rowend[i] - rc->rowbeg[i];
       }
-      int kept = 0;
-      for (int q = 0; q < alpha->count; ++q) {
+      // A plain copy summed in the result itself leaves every listed
+      // variable and its value in place: nothing to keep or convert.
+      const bool in_place = !blocked && !converting;
+      int kept = in_place ? alpha->count : 0;
+      for (int q = kept; q < alpha->count; ++q) {
         int j = alpha->ind[q];
         T v = s[j];
         if (converting) s[j] = 0;
