@@ -95,6 +95,12 @@ struct dualrun : lpopt_run {
   // (made at the first one; null when it could not be made).
   rowtemplate *rowtmpl = nullptr;
   bool rowtmpl_tried = false;
+  // The ratio test's candidates in the order of its list: signed pivot row
+  // entries and signed reduced costs (cap entries each; null when they could
+  // not be allocated).
+  double *listed_a = nullptr;
+  double *listed_d = nullptr;
+  bool listed_tried = false;
 };
 
 // ---- set-up and tear-down ----

@@ -201,6 +201,9 @@ void dual_run_close(dualrun &r) {
   r.ownbytes = 0;
   spx_rowtemplate_destroy(&r.rowtmpl);
   r.rowtmpl_tried = false;
+  mem_free(&r.listed_a);
+  mem_free(&r.listed_d);
+  r.listed_tried = false;
 }
 
 void dual_load_problem(dualrun &r) {

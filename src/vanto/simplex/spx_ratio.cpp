@@ -64,13 +64,14 @@ collected dual_collect(ratiotest *rt, const dual_ratio_in &in, int dir, const wo
   rt->ncand = 0;
   const bool inc = dir == 'I';
   if (dir != 'I' && dir != 'D') return c;
+  const bool listed = in.listed_a && in.listed_d;
   for (int q = 0; q < alpha->count; ++q) {
     const int j = alpha->ind[q];
-    const double a = alpha->val[j];
+    const double a = listed ? in.listed_a[q] : alpha->val[j];
     const double m = std::fabs(a);
     c.M = std::max(c.M, m);
     if (!(m > h)) continue;
-    const double d = in.d[j];
+    const double d = listed ? in.listed_d[q] : in.d[j];
     bool take = false;
     double r = 0;
     if (mode == collect_mode::phase1) {

@@ -77,6 +77,11 @@ struct dual_ratio_in {
   double feastol = 1e-6;            // primal feasibility tolerance of the dual state
   ratio_shift shift;                // cost shifting, or none
   int lengths_off = 0;              // a repaired singular basis or Markowitz >= 0.1
+  // Optional: alpha's values and the signed reduced costs d of its listed
+  // variables in the order of alpha's list, read by the collection instead
+  // of the scattered entries (both or neither; the same values).
+  const double *listed_a = nullptr;
+  const double *listed_d = nullptr;
 };
 
 // Core tests on explicit data; alpha must hold the pivot row (values and

@@ -578,3 +578,57 @@ TEST(SpxRatio, CostShiftingInPhase1AndSorted) {
   EXPECT_EQ(r.rt->step, 0.0);
   EXPECT_EQ(r.d[0], 0.0);
 }
+
+// The collection reads the candidates' entries and reduced costs from the
+// arrays given in the order of the row's list when it has them: every test
+// (grouped, sorted, both directions, rows with entries tiny enough for the
+// second collection) then ends as it does from the scattered entries.
+TEST(SpxRatio, ListedEntriesGiveTheSameTest) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  enum { grouped, sorted };
+  const struct {
+    int core;
+    int dir;
+    double tiny;  // share of entries of magnitude about 1e-12 of the others
+  } cases[] = {{grouped, 'I', 0.0}, {grouped, 'D', 0.0}, {grouped, 'I', 0.3},
+               {sorted, 'I', 0.0},  {sorted, 'D', 0.2}};
+  for (const auto &cs : cases)
+    for (int trial = 0; trial < 60; ++trial) {
+      SCOPED_TRACE(testing::Message() << "core " << cs.core << " dir " << char(cs.dir) << " trial " << trial);
+      const int ns = 30, n = 40;
+      Row r(n, ns);
+      r.rt->harristol = 1e-9;
+      for (int j = 0; j < n; ++j) {
+        if (u(rng) < 0.3) continue;
+        if (j < ns) r.ub[size_t(j)] = u(rng) < 0.3 ? 1e20 : 0.1 + 3 * u(rng);
+        double a = (u(rng) < 0.5 ? -1 : 1) * (0.2 + u(rng));
+        if (u(rng) < cs.tiny) a *= 1e-12;
+        r.put(j, a, u(rng) * 3 - (u(rng) < 0.1 ? 1e-10 : 0.0));
+      }
+      const double slope = 0.5 + 20 * u(rng);
+      const double limit = trial % 3 == 0 ? 1 + 3 * u(rng) : RATIO_INF;
+      auto run = [&]() {
+        return cs.core == grouped ? spx_dual_ratio_core(r.rt, r.in, cs.dir, r.row(), limit, slope, nullptr)
+                                  : spx_dual_ratio_sorted_core(r.rt, r.in, cs.dir, r.row(), limit, slope, nullptr);
+      };
+      const int st0 = run();
+      const int res0 = r.rt->result, nc0 = r.rt->ncand;
+      const double step0 = r.rt->step, obj0 = r.rt->objchange, mx0 = r.rt->maxmag;
+      const auto flips0 = r.flips();
+      std::vector<double> la, ld;
+      for (int q = 0; q < r.w.count; ++q) {
+        la.push_back(r.val[size_t(r.ind[size_t(q)])]);
+        ld.push_back(r.d[size_t(r.ind[size_t(q)])]);
+      }
+      r.in.listed_a = la.data();
+      r.in.listed_d = ld.data();
+      EXPECT_EQ(run(), st0);
+      EXPECT_EQ(r.rt->result, res0);
+      EXPECT_EQ(r.rt->ncand, nc0);
+      EXPECT_EQ(r.rt->step, step0);
+      EXPECT_EQ(r.rt->objchange, obj0);
+      EXPECT_EQ(r.rt->maxmag, mx0);
+      EXPECT_EQ(r.flips(), flips0);
+    }
+}
