@@ -92,9 +92,10 @@ struct dualrun : lpopt_run {
   void *ownblock = nullptr;
   uint64_t ownbytes = 0;
   // Rows of the matrix for the row copy's refill after each factorization
-  // (made at the first one; null when it could not be made).
+  // (made at the second one; null when it could not be made).
   rowtemplate *rowtmpl = nullptr;
   bool rowtmpl_tried = false;
+  int rowcopy_refreshes = 0;  // row copies made after factorizations
   // The ratio test's candidates in the order of its list: signed pivot row
   // entries and signed reduced costs (cap entries each; null when they could
   // not be allocated).

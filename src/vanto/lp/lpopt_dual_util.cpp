@@ -201,6 +201,7 @@ void dual_run_close(dualrun &r) {
   r.ownbytes = 0;
   spx_rowtemplate_destroy(&r.rowtmpl);
   r.rowtmpl_tried = false;
+  r.rowcopy_refreshes = 0;
   mem_free(&r.listed_a);
   mem_free(&r.listed_d);
   r.listed_tried = false;
@@ -377,8 +378,16 @@ int dual_after_factor(dualrun &r) {
         s = lo ? VSTAT_LOWER : VSTAT_UPPER;
     }
   }
-  // The row copy holds the nonbasic variables with their status signs: made
-  // afresh (in the order a build gives) from the rows of the matrix.
+  // The row copy holds the nonbasic variables with their status signs. It is
+  // built afresh after the run's first factorization; a run that factors
+  // again (and so is likely to factor many times) makes the rows of the
+  // matrix once and refills the copy from them, in the order a build gives.
+  // Making the rows costs about one build, so runs of a single
+  // factorization, such as most re-solves, do not make them.
+  if (++r.rowcopy_refreshes < 2) {
+    spx_rowcopy_clear_valid(r.lp);
+    return spx_rowcopy_build(r.lp, r.clock);
+  }
   if (!r.rowtmpl_tried) {
     r.rowtmpl_tried = true;
     r.rowtmpl = spx_rowtemplate_create(r.lp, r.clock);
