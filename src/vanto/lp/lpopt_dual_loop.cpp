@@ -585,6 +585,7 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     // checks between iterations, where the run has a point to report.
     if (saved.p1137 == 0) env->gen->h1137 = -1;
     point = true;
+    dual_start_weights(r);
     dual_compute_duals(r);
     dual_decide_phase(r);
     if (env->gen->PERIND) dual_perturb(r);

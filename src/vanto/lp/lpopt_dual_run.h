@@ -49,6 +49,7 @@ struct dualrun : lpopt_run {
   double *wk = nullptr;   // scratch
   double *wt = nullptr;   // steepest-edge weights by position (the pricing record's when it has them)
   int own_wt = 0;         // wt allocated by the run
+  bool wt_saved = false;  // wt holds weights saved with the basis
   int *list = nullptr;    // candidate list of the ratio test (cap)
   int *flips = nullptr;   // variables flipped by the last ratio test (cap)
   int nflips = 0;
@@ -112,6 +113,10 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp);
 void dual_run_close(dualrun &r);
 // Start weights: those saved with a matching basis, else 1.
 void dual_load_weights(dualrun &r);
+// Start weights on the first factor of a run whose weights were not saved
+// with its basis: exact (the squared row norms of B^-1) unless the run
+// starts from an advanced basis or its pricing kind takes unit weights.
+void dual_start_weights(dualrun &r);
 // Loads costs and bounds from the problem (objective sense applied).
 void dual_load_problem(dualrun &r);
 // Adds an artificial column for row i (bounds 0 and 0) to the problem's

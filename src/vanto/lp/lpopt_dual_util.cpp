@@ -181,12 +181,27 @@ void dual_load_weights(dualrun &r) {
   // current one position by position; 1 elsewhere.
   const lpbasis *bas = r.lp->basis;
   const bool saved = bas && bas->dnorm && bas->dnormhead && bas->ndnorm == r.m;
+  r.wt_saved = saved;
   for (int p = 0; p < r.m; ++p) {
     const int j = r.head[p];
     const int code = j < r.nstruct ? j : -spx_unit_row(r.lp, j) - 1;
     r.wt[p] = saved && bas->dnormhead[p] == code && bas->dnorm[p] > 0 ? bas->dnorm[p] : 1.0;
   }
   env_charge(r.env, 2 * uint64_t(r.m) + 1);
+}
+
+void dual_start_weights(dualrun &r) {
+  dsenorms *rec = r.ds->dse;
+  // Kind 3 measures rows of B^-1 [A I] and keeps the unit start of the loop.
+  if (r.own_wt || r.wt_saved || !rec || rec->kind == 3) return;
+  rec->valid = 0;
+  int abort = 0;
+  if (spx_dse_compute_norms(r.env, r.lp, &abort, 0) != 0 || abort) {
+    // Stopped or out of memory part way: the rows not reached start at 1,
+    // and the loop's own checks take the stop.
+    for (int p = 0; p < r.m; ++p)
+      if (!(r.wt[p] > 0)) r.wt[p] = 1.0;
+  }
 }
 
 void dual_run_close(dualrun &r) {

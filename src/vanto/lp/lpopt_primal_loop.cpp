@@ -489,8 +489,9 @@ bool shift_drift(primalrun &r) {
 }
 
 // Removes the perturbation or shifts in force: the problem's bounds and
-// right-hand sides, the basic values solved again, the tolerances of the
-// parameters, phase and prices afresh. False when none was in force.
+// right-hand sides, the basic values solved again, the feasibility and
+// phase-2 optimality tolerances of the parameters, phase and prices afresh.
+// False when none was in force.
 bool perturb_remove(primalrun &r, moved_bounds &mb) {
   if (!r.pert.active && !mb.active) return false;
   if (r.env->gen->SIMDISPLAY) {
@@ -509,8 +510,11 @@ bool perturb_remove(primalrun &r, moved_bounds &mb) {
   }
   r.pert.active = 0;
   if (r.lp->work) r.lp->work->perturbmark = 0;
+  // The phase-1 optimality tolerance stays: a raise by the progress monitor
+  // (rates of rounding size) goes back only with the tightening at the end,
+  // once per run, so that a walk on such rates cannot start over after
+  // every removal.
   r.ps->opttol = r.env->gen->EPOPT;
-  r.ps->p1opttol = 1e-7;
   r.ps->feastol = r.env->gen->EPRHS;
   r.ps->p1feastol = r.ps->feasfloor = r.ps->feastol;
   r.fresh = 0;
@@ -532,6 +536,27 @@ int monitor_restart(vntenv *, vntlp *, void *owner) {
   return perturb_start(r, *r.moved);
 }
 
+// The measure stalled in phase 1 while perturbed: the duals from scratch,
+// and the phase-1 optimality tolerance from their residual, grown when the
+// residual did not raise it. Reduced costs of rounding size (large duals
+// of an ill-conditioned basis) then no longer count as improving, and a
+// walk between columns whose rates are such noise ends. The growth stops
+// at the phase-2 optimality tolerance: a rate below it is no improvement
+// in phase 2 either, and one above it still proves nothing.
+void monitor_stalled(vntenv *, vntlp *, void *owner, int phase) {
+  primalrun &r = *static_cast<primalrun *>(owner);
+  if (phase != PRIMAL_PHASE_1) return;
+  compute_duals(r);
+  double &tol = r.ps->p1opttol;
+  const double before = tol;
+  spx_dual_residual_tolerance(r.lp, &tol, r.clock);
+  if (!(tol > before) && tol < r.ps->opttol) {
+    spx_grow_perturbation_base(&tol);
+    tol = std::min(tol, r.ps->opttol);
+  }
+  reprice(r);
+}
+
 void setup_perturbation(primalrun &r, moved_bounds *mb) {
   spx_perturb_init(&r.pert, r.env);
   r.moved = mb;
@@ -543,6 +568,7 @@ void setup_perturbation(primalrun &r, moved_bounds *mb) {
   pm.hooks.restart = monitor_restart;
   pm.hooks.primal_phase = &r.phase;
   pm.hooks.primal_perturb = &r.pert;
+  pm.hooks.primal_stalled = monitor_stalled;
   spx_progress_init(&pm, r.env, r.lp);
   r.ps->progress = &pm;
 }

@@ -112,7 +112,10 @@ void adjust_perturbed(progressmon *pm, vntenv *env, vntlp *lp, int phase) {
     return;
   }
   const spx_primal_work *pw = pm->hooks.primal;
-  if (!pw) return;
+  if (!pw) {
+    if (pm->hooks.primal_stalled) pm->hooks.primal_stalled(env, lp, pm->hooks.owner, phase);
+    return;
+  }
   if (phase == 1) {
     residual_or_grow(lp, pw->p1feastol, pw->feastol, false, clock);
   } else {

@@ -26,6 +26,10 @@ struct progress_hooks {
   const int32_t *primal_phase = nullptr;
   perturbstate *primal_perturb = nullptr;
   const spx_primal_work *primal = nullptr;
+  // A primal loop that keeps its bounds and values to itself (no working
+  // data above): its own adjustment of the tolerances when the measure
+  // stalls while perturbed, in the phase given.
+  void (*primal_stalled)(vntenv *env, vntlp *lp, void *owner, int phase) = nullptr;
 };
 
 struct progressmon {

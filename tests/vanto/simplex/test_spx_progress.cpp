@@ -203,3 +203,47 @@ TEST(SpxProgress, UnperturbResetsObjectiveLimit) {
     EXPECT_EQ(f.t.lp->work->objlimit, c.expect) << c.method << " " << c.sense;
   }
 }
+
+// A primal loop that keeps its working data to itself hands the monitor its
+// own adjustment: a perturbed run stalled in phase 1 gets it once per check
+// interval past the allowance (400 and 501 on 10 rows), with the phase; an
+// unperturbed stall starts the perturbation instead.
+TEST(SpxProgress, PrimalStallWhilePerturbedCallsTheLoopsAdjustment) {
+  struct Case {
+    int phase;
+    bool perturbed;
+    int calls;
+  } cases[] = {{1, true, 3}, {2, true, 3}, {1, false, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "phase " << c.phase << " perturbed " << c.perturbed);
+    SizedLp s(10, 10, 1);
+    progressmon pm{};
+    spx_progress_init(&pm, s.env, s.lp);
+    ASSERT_EQ(pm.allowance, 400);
+    ASSERT_EQ(pm.interval, 501);
+    struct Seen {
+      int calls = 0, phase = -1;
+    } seen;
+    int32_t phase = c.phase;
+    perturbstate pert{};
+    pert.active = c.perturbed ? 1 : 0;
+    s.lp->soln->objval = 5.0;
+    pm.hooks.owner = &seen;
+    pm.hooks.primal_phase = &phase;
+    pm.hooks.primal_perturb = &pert;
+    pm.hooks.primal_stalled = [](vntenv *, vntlp *, void *o, int p) {
+      auto *v = static_cast<Seen *>(o);
+      ++v->calls;
+      v->phase = p;
+    };
+    spx_progress_start(&pm, s.lp);
+    for (int k = 0; k < 2000; ++k) {
+      ++s.lp->soln->itcnt;
+      ASSERT_EQ(spx_progress_check(&pm, s.env, s.lp), 0);
+    }
+    EXPECT_EQ(seen.calls, c.calls);
+    if (c.calls > 0) {
+      EXPECT_EQ(seen.phase, c.phase);
+    }
+  }
+}
