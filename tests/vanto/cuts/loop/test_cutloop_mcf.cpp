@@ -163,12 +163,14 @@ TEST_P(McfMiplib, DetectedInstancesKeepTheirOptimum) {
 }
 
 // The inconsistency limits of the levels: bell3a's network passes those of
-// levels 1 and 2, qnet1's only those of level 2.
+// levels 1 and 2, pp08aCUTS's only those of level 2. (qnet1's network lies
+// at the level-2 limit itself: its row scores break ties by the root duals,
+// so which optimal dual vertex the root LP ends at decides it.)
 TEST_P(McfMiplib, DetectionLimitsFollowTheLevel) {
   const optimal_row &r = GetParam();
   std::vector<int> expect;
   if (r.name == "bell3a") expect = {0, 1, 1};
-  if (r.name == "qnet1") expect = {0, 0, 1};
+  if (r.name == "pp08aCUTS") expect = {0, 0, 1};
   if (expect.empty()) GTEST_SKIP() << r.name << " has no level table";
   const std::string dir = vanto_data_dir();
   const std::string f = dir + "/" + r.file;
