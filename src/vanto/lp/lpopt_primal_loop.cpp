@@ -643,20 +643,7 @@ int step(primalrun &r, int q, int *enter, int *leave, bool forced = false) {
   ratiotest *rt = r.ps->ratio;
   rt->harristol = r.ps->p1feastol;
   const double limit = entering_range(r, q, dir);
-  // Phase 1 passes the breakpoints of infeasible basic variables while the
-  // sum of violations still falls along the step; it reads the variables'
-  // working bounds, the positions' phase-1 costs and the index ranges
-  // (slacks from ns on, artificials from the variable count on).
-  const bool passing = r.phase == PRIMAL_PHASE_1;
-  if (passing) {
-    in.wlb = r.ps->lb;
-    in.wub = r.ps->ub;
-    in.pcost = r.s->bcost;
-    in.ns = r.ns;
-    in.nvars = r.d->ncolsslack;
-  }
-  const int res = passing ? spx_primal_ratio_core(rt, in, dir, col, slope, limit, r.clock)
-                          : spx_primal_ratio_for_core(rt, in, dir, col, slope, limit, r.clock);
+  const int res = spx_primal_ratio_for_core(rt, in, dir, col, slope, limit, r.clock);
   if (res == RATIO_UNBOUNDED) return STEP_UNBOUNDED;
   if (res == RATIO_REFUSED && !(forced && rt->result >= 0)) {
     note_fallback(r, q, col);
