@@ -309,7 +309,7 @@ int lpopt_build_primal_crash_basis(vntenv *env, vntlp *lp, int *status, int *hea
       }
       if (fst == 0)
         fst = lu_factor_columns(env, &view, count, head, w.touched, w.unitcnt, lp->work ? lp->work->tol : 0.01,
-                                1e-11, nullptr);
+                                lp->work ? lp->work->tol2 : 1e-8, nullptr);
       if (lp->factor) lu_discard_factor(&view);
       if (fst == 1001) return 1001;
       if (fst == 0 || fst == LU_STATUS_REPAIRED) {

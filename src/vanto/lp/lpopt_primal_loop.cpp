@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/env_callback.h"
@@ -81,6 +82,15 @@ struct primalrun : lpopt_run {
   // largest relative pivot, taken by force when every candidate is refused.
   int fallback = -1;
   double fallback_u = -1;
+  // Phase-1 costs by position: p1current says that every position's cost
+  // in the solution record matches its value and bounds, except the
+  // position p1pending (the last entering variable's, which takes its cost
+  // at the next change); the cost changes of a step then lie among the
+  // positions the step moved. p1hint is a position last found infeasible.
+  bool p1current = false;
+  int p1pending = -1;
+  int p1hint = 0;
+  std::vector<std::pair<int, double>> p1sort;  // scratch of the cost-change list's order
 };
 
 // ---- utilities ----
@@ -133,6 +143,8 @@ double decide_phase(primalrun &r) {
     r.s->bcost[p] = r.phase == PRIMAL_PHASE_2 ? phase2_cost(r, r.s->basishead[p]) : phase1_cost(r, p);
     walls(r, p, &r.s->blb[p], &r.s->bub[p]);
   }
+  r.p1current = r.phase == PRIMAL_PHASE_1;
+  r.p1pending = -1;
   env_charge(r.env, 2 * uint64_t(r.m) + 1);
   return sum;
 }
@@ -336,34 +348,80 @@ int leaving_status(const primalrun &r, int j, double value) {
   return std::fabs(value - lb) <= std::fabs(ub - value) ? VSTAT_LOWER : VSTAT_UPPER;
 }
 
-// Duals and reduced costs after a basis change (rpos < 0: bound flip of q).
-// In phase 1 the basic values moved, so the phase-1 costs of positions that
-// became feasible (or infeasible) change: their changes travel with the
-// update as a cost-change list. A phase 1 that became feasible moves to
-// phase 2 with the prices recomputed.
+// Whether no basic variable violates a bound by the feasibility tolerance.
+// The scan starts at the position found infeasible last and wraps around:
+// in phase 1 that one mostly still is, and positions found feasible are
+// not walked again at every step.
+bool basis_feasible(primalrun &r) {
+  const int from = r.p1hint < r.m ? r.p1hint : 0;
+  for (int k = 0; k < r.m; ++k) {
+    const int i = from + k < r.m ? from + k : from + k - r.m;
+    if (violation(r, i) != 0.0) {
+      r.p1hint = i;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The entries of dl in ascending position order (the order of a scan over
+// all positions).
+void sort_by_position(primalrun &r, packedvec *dl) {
+  auto &v = r.p1sort;
+  v.resize(size_t(dl->len));
+  for (int k = 0; k < dl->len; ++k) v[size_t(k)] = {dl->ind[k], dl->val[k]};
+  std::sort(v.begin(), v.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (int k = 0; k < dl->len; ++k) {
+    dl->ind[k] = v[size_t(k)].first;
+    dl->val[k] = v[size_t(k)].second;
+  }
+}
+
+// Appends the phase-1 cost change of position i to dl when its cost no
+// longer matches its value.
+inline void note_p1cost(primalrun &r, packedvec *dl, int i) {
+  double *cb = r.s->bcost;
+  const double c = phase1_cost(r, i);
+  if (c != cb[i]) {
+    spx_pvec_append(dl, i, c - cb[i]);
+    cb[i] = c;
+  }
+}
+
+// Duals and reduced costs after a basis change (rpos < 0: bound flip of q;
+// col: the entering column, whose positions are the basic values the step
+// moved). In phase 1 the basic values moved, so the phase-1 costs of
+// positions that became feasible (or infeasible) change: their changes
+// travel with the update as a cost-change list, in position order. A
+// phase 1 that became feasible moves to phase 2 with the prices
+// recomputed.
 int update_prices(primalrun &r, int q, int rpos, int p, int enterstat, double t, double dp, double dq,
-                  const packedvec *rho, const workvec *pivrow) {
+                  const packedvec *rho, const workvec *pivrow, const workvec *col) {
   packedvec *dl = &r.ps->rowvec;
   dl->len = 0;
   double *cb = r.s->bcost;
   if (r.phase == PRIMAL_PHASE_1) {
-    bool feasible = true;
-    for (int i = 0; i < r.m && feasible; ++i) feasible = violation(r, i) == 0.0;
-    if (feasible) {
+    if (basis_feasible(r)) {
       decide_phase(r);
       return reprice(r);
     }
     // q enters at rpos with its nonbasic cost 0; a cost of its own as a
     // basic variable is picked up at the next change.
     if (rpos >= 0) cb[rpos] = 0.0;
-    for (int i = 0; i < r.m; ++i) {
-      if (i == rpos) continue;
-      const double c = phase1_cost(r, i);
-      if (c != cb[i]) {
-        spx_pvec_append(dl, i, c - cb[i]);
-        cb[i] = c;
-      }
+    if (r.p1current) {
+      // Only the moved positions (and the one left pending by the last
+      // change) can have changed their cost.
+      const int pending = r.p1pending;
+      if (pending >= 0 && pending != rpos) note_p1cost(r, dl, pending);
+      for (int k = 0; k < col->count; ++k)
+        if (const int i = col->ind[k]; i != rpos) note_p1cost(r, dl, i);
+      if (dl->len > 1) sort_by_position(r, dl);
+    } else {
+      for (int i = 0; i < r.m; ++i)
+        if (i != rpos) note_p1cost(r, dl, i);
     }
+    r.p1current = true;
+    r.p1pending = rpos;
     env_charge(r.env, 2 * uint64_t(r.m) + 1);
   } else if (rpos >= 0) {
     cb[rpos] = phase2_cost(r, q);
@@ -632,7 +690,7 @@ int step(primalrun &r, int q, int *enter, int *leave, bool forced = false) {
     const int to = dir == 'I' ? VSTAT_UPPER : VSTAT_LOWER;
     const int st = spx_change_basis(r.env, r.lp, -1, to, q, nullptr, col, nullptr, nullptr, data, &info);
     if (st) return STEP_REFACTOR;
-    return update_prices(r, q, -1, -1, to, 0, 0, 0, nullptr, nullptr) ? STEP_REFACTOR : STEP_OK;
+    return update_prices(r, q, -1, -1, to, 0, 0, 0, nullptr, nullptr, col) ? STEP_REFACTOR : STEP_OK;
   }
   const int p = rt->result;
   const int j = r.s->basishead[p];
@@ -657,7 +715,7 @@ int step(primalrun &r, int q, int *enter, int *leave, bool forced = false) {
     return after_factor(r) ? STEP_REFACTOR : STEP_OK;
   }
   const double t = dq / a;
-  return update_prices(r, q, p, j, VSTAT_BASIC, t, leavestat == VSTAT_UPPER ? t : -t, dq, rho, pivrow)
+  return update_prices(r, q, p, j, VSTAT_BASIC, t, leavestat == VSTAT_UPPER ? t : -t, dq, rho, pivrow, col)
              ? STEP_REFACTOR
              : STEP_OK;
 }
@@ -825,6 +883,7 @@ bool restore_tolerances(primalrun &r, bool *done) {
   ps->feastol = g->EPRHS;
   ps->feasfloor = std::min(ps->feasfloor, ps->feastol);
   ps->p1feastol = std::min(ps->p1feastol, ps->feastol);
+  r.p1current = false;  // the costs follow the tolerance at the next change
   ps->opttol = g->EPOPT;
   ps->p1opttol = std::min(ps->p1opttol, 1e-7);
   ps->reprice = PRIMAL_REPRICE;

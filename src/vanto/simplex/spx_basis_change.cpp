@@ -442,7 +442,10 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
     spx_rowcopy_update_columns(lp, flips->len, flips->ind, marker.data(), clock);
   }
 
-  std::vector<int> changed;  // positions whose basic value moved
+  // Positions whose basic value moved, for the dual pricing only (the
+  // primal simplex keeps no such list).
+  const bool track = ds != nullptr;
+  std::vector<int> changed;
   if (r < 0) {
     // Bound flip of the entering variable: no position changes.
     if (q >= 0) {
@@ -457,7 +460,7 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
       out.primalstep = delta;
       for (int k = 0; k < col->count; ++k) {
         data.xb[col->ind[k]] -= delta * col->val[col->ind[k]];
-        changed.push_back(col->ind[k]);
+        if (track) changed.push_back(col->ind[k]);
       }
     }
   } else if (q >= 0) {
@@ -515,10 +518,10 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
     for (int k = 0; k < col->count; ++k) {
       int i = col->ind[k];
       data.xb[i] += pstep * col->val[i];
-      if (i != r) changed.push_back(i);
+      if (track && i != r) changed.push_back(i);
     }
     data.xb[r] = qnew;
-    changed.push_back(r);
+    if (track) changed.push_back(r);
   }
 
   // Flip correction: x_B += B^-1 (-A delta).
@@ -531,12 +534,12 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
     }
     lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, rhs.data(), rhs.data(), clock); });
     // Positions already listed are not listed twice.
-    std::vector<char> listed(size_t(m), 0);
+    std::vector<char> listed(track ? size_t(m) : 0, 0);
     for (int i : changed) listed[size_t(i)] = 1;
     for (int i = 0; i < m; ++i)
       if (rhs[size_t(i)] != 0.0) {
         data.xb[i] += rhs[size_t(i)];
-        if (!listed[size_t(i)]) changed.push_back(i);
+        if (track && !listed[size_t(i)]) changed.push_back(i);
       }
   }
   // The dual pricing learns which positions moved, each once (a third of

@@ -213,6 +213,29 @@ TEST_F(Crash, PrimalCrashLeavesRowsWithoutAColumnToArtificials) {
   EXPECT_EQ(artrow[0], 1);
 }
 
+TEST_F(Crash, PrimalCrashFilterDropsColumnsBelowThePivotTolerance) {
+  // Rows 2 and 3 have only fixed columns, so the completion fills half of
+  // the rows and the column factorization filters its choice. Column 1
+  // pivots on 5e-10, below the factor pivot tolerance (1e-8): the filter
+  // drops it and the basis of column 0 and three artificials stands. Kept,
+  // its pivot ratio (2e9) fails the basis in both passes and no crash
+  // basis results at all.
+  dense_lp p;
+  p.obj = {1, 1, 0, 0};
+  p.lb = {0, 0, 1, 1};
+  p.ub = {INF, INF, 1, 1};
+  p.a = {{1, 0, 0, 0}, {0, 5e-10, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  p.rhs = {1, 1e-10, 1, 1};
+  p.sense = "EEEE";
+  int code = -1;
+  crash(p, &code, true);
+  ASSERT_EQ(code, 0);
+  EXPECT_TRUE(basic(0));
+  EXPECT_FALSE(basic(1));
+  ASSERT_EQ(nart, 3);
+  EXPECT_EQ(std::vector<int32_t>(artrow.begin(), artrow.begin() + 3), (std::vector<int32_t>{1, 2, 3}));
+}
+
 }  // namespace
 
 namespace {
