@@ -8,6 +8,7 @@
 // that a nonbasic variable at its upper bound looks like one at its lower
 // bound; the step translates its unsigned values into that form.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -60,9 +61,14 @@ double infeasibility(const dualrun &r, int p) {
   return 0;
 }
 
-// Position p joins or leaves the infeasibility set as its value says.
+// Position p joins or leaves the infeasibility set as its value says. The
+// key of a joining position is formed by the caller (after the basis
+// change, when its weights are those of the new basis); a leaving one's
+// slot takes the last member with its key.
 [[gnu::always_inline]] inline void update_infeasible(dualrun &r, int p) {
-  const bool out = set_infeasibility(r, p) != 0;
+  const double delta = set_infeasibility(r, p);
+  r.infdelta[p] = delta;
+  const bool out = delta != 0;
   const int at = r.infpos[p];
   if (out && at < 0) {
     r.infpos[p] = r.ninf;
@@ -70,8 +76,63 @@ double infeasibility(const dualrun &r, int p) {
   } else if (!out && at >= 0) {
     const int last = r.inflist[--r.ninf];
     r.inflist[at] = last;
+    r.infkey[at] = r.infkey[r.ninf];
     r.infpos[last] = at;
     r.infpos[p] = -1;
+  }
+}
+
+// The form of the leaving row's key in force now.
+struct key_form {
+  bool full;
+  const double *wt, *bias;
+  int64_t wgen;
+};
+key_form current_key_form(const dualrun &r) {
+  const bool full = spx_dual_kind_full(r.ds->kind);
+  return {full, full ? nullptr : r.wt, spx_dual_bias_keys(r.ds, r.m), r.ds->dse ? r.ds->dse->wgen : -1};
+}
+
+// The key of member p as the choice forms it (see infkey) from its signed
+// infeasibility delta.
+[[gnu::always_inline]] inline double delta_key(const key_form &f, int p, double delta) {
+  const double v = f.full ? -std::fabs(delta) : -delta * delta;
+  if (!(v < 0.0)) return HUGE_VAL;
+  double k = f.wt ? v / f.wt[p] : v;
+  if (f.bias) k *= f.bias[p];
+  return k == HUGE_VAL ? std::nan("") : k;
+}
+[[gnu::always_inline]] inline double member_key(const dualrun &r, const key_form &f, int p) {
+  return delta_key(f, p, set_infeasibility(r, p));
+}
+
+// Every member's key in the form in force, which becomes the recorded one.
+void form_keys(dualrun &r) {
+  const key_form f = current_key_form(r);
+  for (int t = 0; t < r.ninf; ++t) r.infkey[t] = member_key(r, f, r.inflist[t]);
+  r.key_full = f.full;
+  r.key_wt = f.wt;
+  r.key_bias = f.bias;
+  r.key_wgen = f.wgen;
+}
+
+bool keys_in_form(const dualrun &r, const key_form &f) {
+  return f.full == r.key_full && f.wt == r.key_wt && f.bias == r.key_bias && f.wgen == r.key_wgen;
+}
+
+// After a plain step: the keys of the members among the listed positions
+// (the entering column's and the pivot position: those whose values,
+// weights and bias weights the step changed), from the infeasibilities
+// the step's upkeep of the set left in infdelta.
+void refresh_keys(dualrun &r, int count, const int *list) {
+  const key_form f = current_key_form(r);
+  const int *__restrict infpos = r.infpos;
+  const double *__restrict infdelta = r.infdelta;
+  double *__restrict infkey = r.infkey;
+  for (int k = 0; k < count; ++k) {
+    const int i = list[k];
+    const int at = infpos[i];
+    if (at >= 0) infkey[at] = delta_key(f, i, infdelta[i]);
   }
 }
 
@@ -82,12 +143,15 @@ void load_position_bounds(dualrun &r, int p) {
   r.infbnd[2 * size_t(p) + 1] = r.ubw[j];
 }
 
-// The infeasibility set from scratch.
+// The infeasibility set from scratch, with its keys.
 void build_infeasible(dualrun &r) {
   r.ninf = 0;
+  bool marked = false;
+  const int32_t *mark = r.ds->rowmark;
   for (int p = 0; p < r.m; ++p) {
     load_position_bounds(r, p);
     r.infpos[p] = -1;
+    marked |= mark[p] == DUAL_ROW_FIXED;
     if (set_infeasibility(r, p) != 0) {
       r.infpos[p] = r.ninf;
       r.inflist[r.ninf++] = p;
@@ -95,20 +159,56 @@ void build_infeasible(dualrun &r) {
   }
   r.inf_epoch = r.vepoch;
   r.inf_tol = r.feastol;
+  r.inf_marked = marked;
+  form_keys(r);
 }
 
-// Leaving row: among rows whose basic value is outside its working bounds
-// (rows marked as tried skipped), the smallest key: -delta^2 / weight for
-// steepest edge, -|delta| for full pricing; on large problems times the
-// position's fill-bias weight. Returns -1 when every basic value is
-// feasible. Only the positions of the infeasibility set are looked at, in
-// one pass that forms each key as it goes.
-int choose_leaving(dualrun &r, double *delta_out) {
-  if (r.inf_epoch != r.vepoch || r.inf_tol != r.feastol) build_infeasible(r);
+// The choice over the kept keys: the smallest key, the lowest position
+// among equal ones; -1 when no member is a candidate. *walk is set when a
+// key is not a number, where the walk decides.
+int pick_by_keys(const dualrun &r, bool *walk) {
+  const double *__restrict key = r.infkey;
+  const int n = r.ninf;
+  // Four running minima and a not-a-number test with no branch, so that
+  // the pass runs at the speed of the loads.
+  double m0 = HUGE_VAL, m1 = HUGE_VAL, m2 = HUGE_VAL, m3 = HUGE_VAL;
+  bool nan = false;
+  int t = 0;
+  for (; t + 4 <= n; t += 4) {
+    const double a = key[t], b = key[t + 1], c = key[t + 2], d = key[t + 3];
+    m0 = a < m0 ? a : m0;
+    m1 = b < m1 ? b : m1;
+    m2 = c < m2 ? c : m2;
+    m3 = d < m3 ? d : m3;
+    nan |= (a != a) | (b != b) | (c != c) | (d != d);
+  }
+  for (; t < n; ++t) {
+    const double a = key[t];
+    m0 = a < m0 ? a : m0;
+    nan |= a != a;
+  }
+  *walk = nan;
+  if (nan) return -1;
+  m0 = m1 < m0 ? m1 : m0;
+  m2 = m3 < m2 ? m3 : m2;
+  const double low = m2 < m0 ? m2 : m0;
+  if (low == HUGE_VAL) return -1;
+  const int *__restrict list = r.inflist;
+  int best = INT_MAX;
+  for (t = 0; t < n; ++t) {
+    const int i = list[t];
+    best = key[t] == low && i < best ? i : best;
+  }
+  return best;
+}
+
+// The walk over the set that forms each key as it goes and tests the row
+// marks.
+int walk_leaving(dualrun &r) {
   const bool full = spx_dual_kind_full(r.ds->kind);
   const double *weights = full ? nullptr : r.wt;
   const double *bias = spx_dual_bias_keys(r.ds, r.m);
-  const int p = full ? spx_dual_pick_row_keyed(
+  return full ? spx_dual_pick_row_keyed(
                            r.ninf, r.inflist, [&r](int i) { return -std::fabs(set_infeasibility(r, i)); }, weights,
                            r.ds->rowmark, 0.0, bias)
                      : spx_dual_pick_row_keyed(
@@ -118,6 +218,25 @@ int choose_leaving(dualrun &r, double *delta_out) {
                              return -delta * delta;
                            },
                            weights, r.ds->rowmark, 0.0, bias);
+}
+
+// Leaving row: among rows whose basic value is outside its working bounds
+// (rows marked as tried skipped), the smallest key: -delta^2 / weight for
+// steepest edge, -|delta| for full pricing; on large problems times the
+// position's fill-bias weight; the lowest position among equal keys.
+// Returns -1 when every basic value is feasible. Only the positions of the
+// infeasibility set are looked at, through the keys kept for them.
+int choose_leaving(dualrun &r, double *delta_out) {
+  if (r.inf_epoch != r.vepoch || r.inf_tol != r.feastol) {
+    build_infeasible(r);
+  } else if (!keys_in_form(r, current_key_form(r))) {
+    form_keys(r);
+  }
+  // Without marked rows the kept keys decide; otherwise (and where a key
+  // is not a number) the set is walked with the keys formed as it goes.
+  bool walk = r.inf_marked || r.ds->ntried > 0;
+  int p = walk ? -1 : pick_by_keys(r, &walk);
+  if (walk) p = walk_leaving(r);
   detclock_charge(r.clock, uint64_t(2 * r.m) + 1);
   if (p >= 0) {
     const int j = r.head[p];
@@ -474,6 +593,7 @@ int pivot(dualrun &r, const row_trial &trial) {
   if (keep_set) {
     load_position_bounds(r, p);
     update_infeasible(r, p);
+    refresh_keys(r, r.nxbsdirty, r.xbsdirty);
   }
   return DUAL_STEP_OK;
 }
