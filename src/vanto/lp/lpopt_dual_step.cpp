@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/env.h"
 #include "base/env_limits.h"
@@ -168,34 +171,65 @@ void build_infeasible(dualrun &r) {
 // key is not a number, where the walk decides.
 int pick_by_keys(const dualrun &r, bool *walk) {
   const double *__restrict key = r.infkey;
+  const int *__restrict list = r.inflist;
   const int n = r.ninf;
-  // Four running minima and a not-a-number test with no branch, so that
-  // the pass runs at the speed of the loads.
-  double m0 = HUGE_VAL, m1 = HUGE_VAL, m2 = HUGE_VAL, m3 = HUGE_VAL;
-  bool nan = false;
   int t = 0;
-  for (; t + 4 <= n; t += 4) {
-    const double a = key[t], b = key[t + 1], c = key[t + 2], d = key[t + 3];
-    m0 = a < m0 ? a : m0;
-    m1 = b < m1 ? b : m1;
-    m2 = c < m2 ? c : m2;
-    m3 = d < m3 ? d : m3;
-    nan |= (a != a) | (b != b) | (c != c) | (d != d);
+  double low;
+  bool nan;
+#if defined(__SSE2__)
+  // Two pairs of running minima and a not-a-number mask, with no branch:
+  // min(k, m) keeps m where k is not a number, as the scalar form does.
+  {
+    __m128d m0 = _mm_set1_pd(HUGE_VAL), m1 = m0, un = _mm_setzero_pd();
+    for (; t + 4 <= n; t += 4) {
+      const __m128d a = _mm_loadu_pd(key + t), b = _mm_loadu_pd(key + t + 2);
+      m0 = _mm_min_pd(a, m0);
+      m1 = _mm_min_pd(b, m1);
+      un = _mm_or_pd(un, _mm_or_pd(_mm_cmpunord_pd(a, a), _mm_cmpunord_pd(b, b)));
+    }
+    m0 = _mm_min_pd(m1, m0);
+    m0 = _mm_min_sd(_mm_unpackhi_pd(m0, m0), m0);
+    low = _mm_cvtsd_f64(m0);
+    nan = _mm_movemask_pd(un) != 0;
   }
-  for (; t < n; ++t) {
-    const double a = key[t];
-    m0 = a < m0 ? a : m0;
-    nan |= a != a;
+#else
+  low = HUGE_VAL;
+  nan = false;
+#endif
+  // The rest (all of it without the vector form), four running minima.
+  {
+    double m0 = low, m1 = HUGE_VAL, m2 = HUGE_VAL, m3 = HUGE_VAL;
+    for (; t + 4 <= n; t += 4) {
+      const double a = key[t], b = key[t + 1], c = key[t + 2], d = key[t + 3];
+      m0 = a < m0 ? a : m0;
+      m1 = b < m1 ? b : m1;
+      m2 = c < m2 ? c : m2;
+      m3 = d < m3 ? d : m3;
+      nan |= (a != a) | (b != b) | (c != c) | (d != d);
+    }
+    for (; t < n; ++t) {
+      const double a = key[t];
+      m0 = a < m0 ? a : m0;
+      nan |= a != a;
+    }
+    m0 = m1 < m0 ? m1 : m0;
+    m2 = m3 < m2 ? m3 : m2;
+    low = m2 < m0 ? m2 : m0;
   }
   *walk = nan;
-  if (nan) return -1;
-  m0 = m1 < m0 ? m1 : m0;
-  m2 = m3 < m2 ? m3 : m2;
-  const double low = m2 < m0 ? m2 : m0;
-  if (low == HUGE_VAL) return -1;
-  const int *__restrict list = r.inflist;
+  if (nan || low == HUGE_VAL) return -1;
   int best = INT_MAX;
-  for (t = 0; t < n; ++t) {
+  t = 0;
+#if defined(__SSE2__)
+  // Pairs without the smallest key are passed over by one test.
+  const __m128d lw = _mm_set1_pd(low);
+  for (; t + 2 <= n; t += 2) {
+    const int hit = _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(key + t), lw));
+    if (hit & 1) best = list[t] < best ? list[t] : best;
+    if (hit & 2) best = list[t + 1] < best ? list[t + 1] : best;
+  }
+#endif
+  for (; t < n; ++t) {
     const int i = list[t];
     best = key[t] == low && i < best ? i : best;
   }
