@@ -82,6 +82,27 @@ struct dualrun : lpopt_run {
   double *infbnd = nullptr;
   int64_t inf_epoch = -1;
   double inf_tol = 0;
+  // The leaving row's key of each member, by its index in inflist: the key
+  // the choice would form from the member's value, bounds, steepest-edge
+  // weight and fill-bias weight, +inf for a member that is no candidate
+  // (its key's value not below 0), NaN where the key is not a number or
+  // +inf (the choice then walks the set as before). A step changes values,
+  // weights and bias weights only at the positions of its entering column,
+  // whose keys it forms again after the basis change; the keys are formed
+  // afresh with the set and whenever the form of the key (pricing kind,
+  // weight and bias arrays, a change of the weights beyond the entering
+  // column) is no longer the one recorded here.
+  double *infkey = nullptr;
+  // Per position: its signed infeasibility as the last upkeep of the set
+  // along an entering column found it (read only for the positions of
+  // that column and the pivot position, when their keys are formed again).
+  double *infdelta = nullptr;
+  bool key_full = false;
+  const double *key_wt = nullptr, *key_bias = nullptr;
+  int64_t key_wgen = -1;
+  // Set when rows were marked as fixed (by a repair) when the set was
+  // built: the choice then walks the set and tests the marks.
+  bool inf_marked = false;
   // xbs equals xb except at the positions of xbsdirty (those the basis
   // change moved in xbs last time), while xbs_epoch is current.
   int *xbsdirty = nullptr;

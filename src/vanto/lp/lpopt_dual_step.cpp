@@ -8,9 +8,13 @@
 // that a nonbasic variable at its upper bound looks like one at its lower
 // bound; the step translates its unsigned values into that form.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/env.h"
 #include "base/env_limits.h"
@@ -60,9 +64,14 @@ double infeasibility(const dualrun &r, int p) {
   return 0;
 }
 
-// Position p joins or leaves the infeasibility set as its value says.
+// Position p joins or leaves the infeasibility set as its value says. The
+// key of a joining position is formed by the caller (after the basis
+// change, when its weights are those of the new basis); a leaving one's
+// slot takes the last member with its key.
 [[gnu::always_inline]] inline void update_infeasible(dualrun &r, int p) {
-  const bool out = set_infeasibility(r, p) != 0;
+  const double delta = set_infeasibility(r, p);
+  r.infdelta[p] = delta;
+  const bool out = delta != 0;
   const int at = r.infpos[p];
   if (out && at < 0) {
     r.infpos[p] = r.ninf;
@@ -70,8 +79,63 @@ double infeasibility(const dualrun &r, int p) {
   } else if (!out && at >= 0) {
     const int last = r.inflist[--r.ninf];
     r.inflist[at] = last;
+    r.infkey[at] = r.infkey[r.ninf];
     r.infpos[last] = at;
     r.infpos[p] = -1;
+  }
+}
+
+// The form of the leaving row's key in force now.
+struct key_form {
+  bool full;
+  const double *wt, *bias;
+  int64_t wgen;
+};
+key_form current_key_form(const dualrun &r) {
+  const bool full = spx_dual_kind_full(r.ds->kind);
+  return {full, full ? nullptr : r.wt, spx_dual_bias_keys(r.ds, r.m), r.ds->dse ? r.ds->dse->wgen : -1};
+}
+
+// The key of member p as the choice forms it (see infkey) from its signed
+// infeasibility delta.
+[[gnu::always_inline]] inline double delta_key(const key_form &f, int p, double delta) {
+  const double v = f.full ? -std::fabs(delta) : -delta * delta;
+  if (!(v < 0.0)) return HUGE_VAL;
+  double k = f.wt ? v / f.wt[p] : v;
+  if (f.bias) k *= f.bias[p];
+  return k == HUGE_VAL ? std::nan("") : k;
+}
+[[gnu::always_inline]] inline double member_key(const dualrun &r, const key_form &f, int p) {
+  return delta_key(f, p, set_infeasibility(r, p));
+}
+
+// Every member's key in the form in force, which becomes the recorded one.
+void form_keys(dualrun &r) {
+  const key_form f = current_key_form(r);
+  for (int t = 0; t < r.ninf; ++t) r.infkey[t] = member_key(r, f, r.inflist[t]);
+  r.key_full = f.full;
+  r.key_wt = f.wt;
+  r.key_bias = f.bias;
+  r.key_wgen = f.wgen;
+}
+
+bool keys_in_form(const dualrun &r, const key_form &f) {
+  return f.full == r.key_full && f.wt == r.key_wt && f.bias == r.key_bias && f.wgen == r.key_wgen;
+}
+
+// After a plain step: the keys of the members among the listed positions
+// (the entering column's and the pivot position: those whose values,
+// weights and bias weights the step changed), from the infeasibilities
+// the step's upkeep of the set left in infdelta.
+void refresh_keys(dualrun &r, int count, const int *list) {
+  const key_form f = current_key_form(r);
+  const int *__restrict infpos = r.infpos;
+  const double *__restrict infdelta = r.infdelta;
+  double *__restrict infkey = r.infkey;
+  for (int k = 0; k < count; ++k) {
+    const int i = list[k];
+    const int at = infpos[i];
+    if (at >= 0) infkey[at] = delta_key(f, i, infdelta[i]);
   }
 }
 
@@ -82,12 +146,15 @@ void load_position_bounds(dualrun &r, int p) {
   r.infbnd[2 * size_t(p) + 1] = r.ubw[j];
 }
 
-// The infeasibility set from scratch.
+// The infeasibility set from scratch, with its keys.
 void build_infeasible(dualrun &r) {
   r.ninf = 0;
+  bool marked = false;
+  const int32_t *mark = r.ds->rowmark;
   for (int p = 0; p < r.m; ++p) {
     load_position_bounds(r, p);
     r.infpos[p] = -1;
+    marked |= mark[p] == DUAL_ROW_FIXED;
     if (set_infeasibility(r, p) != 0) {
       r.infpos[p] = r.ninf;
       r.inflist[r.ninf++] = p;
@@ -95,20 +162,87 @@ void build_infeasible(dualrun &r) {
   }
   r.inf_epoch = r.vepoch;
   r.inf_tol = r.feastol;
+  r.inf_marked = marked;
+  form_keys(r);
 }
 
-// Leaving row: among rows whose basic value is outside its working bounds
-// (rows marked as tried skipped), the smallest key: -delta^2 / weight for
-// steepest edge, -|delta| for full pricing; on large problems times the
-// position's fill-bias weight. Returns -1 when every basic value is
-// feasible. Only the positions of the infeasibility set are looked at, in
-// one pass that forms each key as it goes.
-int choose_leaving(dualrun &r, double *delta_out) {
-  if (r.inf_epoch != r.vepoch || r.inf_tol != r.feastol) build_infeasible(r);
+// The choice over the kept keys: the smallest key, the lowest position
+// among equal ones; -1 when no member is a candidate. *walk is set when a
+// key is not a number, where the walk decides.
+int pick_by_keys(const dualrun &r, bool *walk) {
+  const double *__restrict key = r.infkey;
+  const int *__restrict list = r.inflist;
+  const int n = r.ninf;
+  int t = 0;
+  double low;
+  bool nan;
+#if defined(__SSE2__)
+  // Two pairs of running minima and a not-a-number mask, with no branch:
+  // min(k, m) keeps m where k is not a number, as the scalar form does.
+  {
+    __m128d m0 = _mm_set1_pd(HUGE_VAL), m1 = m0, un = _mm_setzero_pd();
+    for (; t + 4 <= n; t += 4) {
+      const __m128d a = _mm_loadu_pd(key + t), b = _mm_loadu_pd(key + t + 2);
+      m0 = _mm_min_pd(a, m0);
+      m1 = _mm_min_pd(b, m1);
+      un = _mm_or_pd(un, _mm_or_pd(_mm_cmpunord_pd(a, a), _mm_cmpunord_pd(b, b)));
+    }
+    m0 = _mm_min_pd(m1, m0);
+    m0 = _mm_min_sd(_mm_unpackhi_pd(m0, m0), m0);
+    low = _mm_cvtsd_f64(m0);
+    nan = _mm_movemask_pd(un) != 0;
+  }
+#else
+  low = HUGE_VAL;
+  nan = false;
+#endif
+  // The rest (all of it without the vector form), four running minima.
+  {
+    double m0 = low, m1 = HUGE_VAL, m2 = HUGE_VAL, m3 = HUGE_VAL;
+    for (; t + 4 <= n; t += 4) {
+      const double a = key[t], b = key[t + 1], c = key[t + 2], d = key[t + 3];
+      m0 = a < m0 ? a : m0;
+      m1 = b < m1 ? b : m1;
+      m2 = c < m2 ? c : m2;
+      m3 = d < m3 ? d : m3;
+      nan |= (a != a) | (b != b) | (c != c) | (d != d);
+    }
+    for (; t < n; ++t) {
+      const double a = key[t];
+      m0 = a < m0 ? a : m0;
+      nan |= a != a;
+    }
+    m0 = m1 < m0 ? m1 : m0;
+    m2 = m3 < m2 ? m3 : m2;
+    low = m2 < m0 ? m2 : m0;
+  }
+  *walk = nan;
+  if (nan || low == HUGE_VAL) return -1;
+  int best = INT_MAX;
+  t = 0;
+#if defined(__SSE2__)
+  // Pairs without the smallest key are passed over by one test.
+  const __m128d lw = _mm_set1_pd(low);
+  for (; t + 2 <= n; t += 2) {
+    const int hit = _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(key + t), lw));
+    if (hit & 1) best = list[t] < best ? list[t] : best;
+    if (hit & 2) best = list[t + 1] < best ? list[t + 1] : best;
+  }
+#endif
+  for (; t < n; ++t) {
+    const int i = list[t];
+    best = key[t] == low && i < best ? i : best;
+  }
+  return best;
+}
+
+// The walk over the set that forms each key as it goes and tests the row
+// marks.
+int walk_leaving(dualrun &r) {
   const bool full = spx_dual_kind_full(r.ds->kind);
   const double *weights = full ? nullptr : r.wt;
   const double *bias = spx_dual_bias_keys(r.ds, r.m);
-  const int p = full ? spx_dual_pick_row_keyed(
+  return full ? spx_dual_pick_row_keyed(
                            r.ninf, r.inflist, [&r](int i) { return -std::fabs(set_infeasibility(r, i)); }, weights,
                            r.ds->rowmark, 0.0, bias)
                      : spx_dual_pick_row_keyed(
@@ -118,6 +252,25 @@ int choose_leaving(dualrun &r, double *delta_out) {
                              return -delta * delta;
                            },
                            weights, r.ds->rowmark, 0.0, bias);
+}
+
+// Leaving row: among rows whose basic value is outside its working bounds
+// (rows marked as tried skipped), the smallest key: -delta^2 / weight for
+// steepest edge, -|delta| for full pricing; on large problems times the
+// position's fill-bias weight; the lowest position among equal keys.
+// Returns -1 when every basic value is feasible. Only the positions of the
+// infeasibility set are looked at, through the keys kept for them.
+int choose_leaving(dualrun &r, double *delta_out) {
+  if (r.inf_epoch != r.vepoch || r.inf_tol != r.feastol) {
+    build_infeasible(r);
+  } else if (!keys_in_form(r, current_key_form(r))) {
+    form_keys(r);
+  }
+  // Without marked rows the kept keys decide; otherwise (and where a key
+  // is not a number) the set is walked with the keys formed as it goes.
+  bool walk = r.inf_marked || r.ds->ntried > 0;
+  int p = walk ? -1 : pick_by_keys(r, &walk);
+  if (walk) p = walk_leaving(r);
   detclock_charge(r.clock, uint64_t(2 * r.m) + 1);
   if (p >= 0) {
     const int j = r.head[p];
@@ -496,6 +649,7 @@ int pivot(dualrun &r, const row_trial &trial) {
   if (keep_set) {
     load_position_bounds(r, p);
     update_infeasible(r, p);
+    refresh_keys(r, r.nxbsdirty, r.xbsdirty);
   }
   return DUAL_STEP_OK;
 }

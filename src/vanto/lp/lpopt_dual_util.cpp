@@ -100,7 +100,7 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
   // Every array starts on an 8-byte boundary.
   auto bytes = [&](int64_t n, size_t size) { return (len(n) * size + 7) & ~uint64_t(7); };
   const uint64_t need = 7 * bytes(cap, sizeof(double)) + 3 * bytes(cap, sizeof(int)) +
-                        3 * bytes(m, sizeof(double)) + 2 * bytes(m, sizeof(int)) + bytes(2 * m, sizeof(double)) +
+                        5 * bytes(m, sizeof(double)) + 2 * bytes(m, sizeof(int)) + bytes(2 * m, sizeof(double)) +
                         bytes(m + 1, sizeof(int)) + (r.own_wt ? bytes(m, sizeof(double)) : 0);
   if (need > SIZE_MAX) return false;
   if (*bytes_held < need) {
@@ -135,6 +135,8 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
   take(r.inflist, m);
   take(r.infpos, m);
   take(r.infbnd, 2 * m);
+  take(r.infkey, m);
+  take(r.infdelta, m);
   take(r.xbsdirty, m + 1);
   if (r.own_wt) take(r.wt, m);
   return true;
@@ -208,7 +210,8 @@ void dual_run_close(dualrun &r) {
   ++r.vepoch;
   // The kept block stays in the dual state for the next run; the run's
   // own goes.
-  r.c0 = r.lb = r.ub = r.lbw = r.ubw = r.asig = r.arow = r.b = r.xbs = r.wk = r.infbnd = r.wt = nullptr;
+  r.c0 = r.lb = r.ub = r.lbw = r.ubw = r.asig = r.arow = r.b = r.xbs = r.wk = r.wt = nullptr;
+  r.infbnd = r.infkey = r.infdelta = nullptr;
   r.rlist = r.list = r.flips = r.inflist = r.infpos = r.xbsdirty = nullptr;
   if (r.kept_block) r.ds->runbusy = 0;
   r.kept_block = false;

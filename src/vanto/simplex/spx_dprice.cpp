@@ -375,6 +375,7 @@ int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored) {
   const lpdata *d = lp->lpdata;
   const int32_t *head = lp->soln->basishead;
   detclock *clock = env_clock(env);
+  ++r->wgen;
   const bool display = param_get_intval(env, VNT_PARAM_SIMDISPLAY) != 0;
   packedvec buf{};
   if (spx_pvec_create(&buf, m)) return 1001;
@@ -468,6 +469,11 @@ int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored) {
 }
 
 void spx_dse_update_values(dsenorms *r, vntlp *lp, int k, const int *list, detclock *clock) {
+  // While a recompute is pending the next pricing forms every value anyway.
+  if (r->recompute) {
+    detclock_charge(clock, uint64_t(2 * k) + 1);
+    return;
+  }
   basic_data b = basic_of(lp);
   for (int q = 0; q < k; ++q) r->values[list[q]] = dse_value(measure(lp->dual, b, list[q]));
   detclock_charge(clock, uint64_t(2 * k) + 1);
@@ -537,6 +543,7 @@ void spx_dse_update_weights(dsenorms *r, const workvec *col, int rpos, double rh
     if (beta[rpos] > 10 * c) {
       std::fill(beta, beta + m, 1.0);
       r->recompute = 1;
+      ++r->wgen;
     } else {
       const double cc = std::min(c / (p * p), 1e37);
       for (int q = 0; q < col->count; ++q) {
@@ -549,6 +556,7 @@ void spx_dse_update_weights(dsenorms *r, const workvec *col, int rpos, double rh
     if (beta[rpos] > 1000 * c) {
       std::fill(beta, beta + m, 1.0);
       r->recompute = 1;
+      ++r->wgen;
     } else {
       for (int q = 0; q < col->count; ++q) {
         int i = col->ind[q];
@@ -593,6 +601,7 @@ void full_space_update(dsenorms *r, int q, const workvec *col, int rpos, const p
   } else {
     beta[rpos] = gamma;
     for (int i = 0; i < m; ++i) floor_one(i);
+    ++r->wgen;
   }
   for (int k = 0; k < col->count; ++k) r->tau[col->ind[k]] = 0;
   r->tauclean = 1;

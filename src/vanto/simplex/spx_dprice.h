@@ -48,6 +48,11 @@ struct dsenorms {
   double history[3];
   int32_t slot;
   int32_t full;
+  // Raised whenever weights change beyond the positions of the entering
+  // column of an update (a reset to 1, the floor pass of kind 3 over all
+  // positions, a computation of all weights), so that keys kept by
+  // position know to form themselves again.
+  int64_t wgen;
 };
 
 // Infeasibility measure of a basic value x with bounds l, u (negative =
