@@ -158,6 +158,11 @@ struct spx_loop_args {
   // infeasible end without a proof takes another road than the first run;
   // a problem whose `slackstart` is set asks for it on every run).
   int slack_start = 0;
+  // Zero: the primal phase 1 stops at the first breakpoint of the ratio
+  // test instead of passing those of infeasible basic variables (the fresh
+  // re-solve of an infeasible end without a proof, which then walks the
+  // other road to the far-off feasible points of nearly dependent rows).
+  int p1_breakpoints = 1;
 };
 // Runs the dual simplex on the problem; 0 or an error code, the solution
 // status left in the problem.

@@ -90,6 +90,9 @@ struct primalrun : lpopt_run {
   bool p1current = false;
   int p1pending = -1;
   int p1hint = 0;
+  // Phase 1 passes the breakpoints of infeasible basic variables (off:
+  // it stops at the first breakpoint as phase 2 does).
+  bool p1passing = true;
   std::vector<std::pair<int, double>> p1sort;  // scratch of the cost-change list's order
 };
 
@@ -669,7 +672,20 @@ int step(primalrun &r, int q, int *enter, int *leave, bool forced = false) {
   ratiotest *rt = r.ps->ratio;
   rt->harristol = r.ps->p1feastol;
   const double limit = entering_range(r, q, dir);
-  const int res = spx_primal_ratio_for_core(rt, in, dir, col, slope, limit, r.clock);
+  // Phase 1 passes the breakpoints of infeasible basic variables while the
+  // sum of violations still falls along the step; it reads the variables'
+  // working bounds, the positions' phase-1 costs and the index ranges
+  // (slacks from ns on, artificials from the variable count on).
+  const bool passing = r.phase == PRIMAL_PHASE_1 && r.p1passing;
+  if (passing) {
+    in.wlb = r.ps->lb;
+    in.wub = r.ps->ub;
+    in.pcost = r.s->bcost;
+    in.ns = r.ns;
+    in.nvars = r.d->ncolsslack;
+  }
+  const int res = passing ? spx_primal_ratio_core(rt, in, dir, col, slope, limit, r.clock)
+                          : spx_primal_ratio_for_core(rt, in, dir, col, slope, limit, r.clock);
   if (res == RATIO_UNBOUNDED) return STEP_UNBOUNDED;
   if (res == RATIO_REFUSED && !(forced && rt->result >= 0)) {
     note_fallback(r, q, col);
@@ -1296,6 +1312,7 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   }
   const int32_t used_before = d->ncolsused;
   const bool crash = args.slack_start == 0;
+  r.p1passing = args.p1_breakpoints != 0;
   lpopt_build_start_basis(env, lp, r.s->varstat, r.s->basishead, env->gen->ADVIND, artrow.data(), &nart, crash);
   if (cross_end_stopped_run(env, lp, &st)) return st;
   bool kept = reuse;

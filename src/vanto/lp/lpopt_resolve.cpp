@@ -276,6 +276,12 @@ int run_passes(vntenv *env, vntlp *lp, const spx_loop_args &args, lpopt_pass_fn 
       env->gen->ADVIND = 0;
       spx_loop_args fresh = next_pass_args(lp, args);
       fresh.slack_start = 1;
+      // Its phase 1 stops at the first breakpoint: passing breakpoints
+      // clears most of the violation on the near side and can leave a rest
+      // that only pivots too small to take remove (nearly dependent rows
+      // whose feasible points lie at values of 1e9); the stepwise road
+      // keeps the larger violation whose rate such a pivot does not need.
+      fresh.p1_breakpoints = 0;
       st = pass(env, lp, fresh);
     }
   }

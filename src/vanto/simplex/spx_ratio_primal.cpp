@@ -186,7 +186,12 @@ int spx_primal_ratio_core(ratiotest *rt, const primal_ratio_in &in, int dir, con
     for (int k = 0; k < rt->ncand; ++k) {
       if (rt->mark[k] >= 2 || rt->ratio[k] > bound) continue;
       const int j = in.head ? in.head[rt->key[k]] : rt->key[k];
-      after += (in.nvars > 0 && j >= in.nvars) ? 2 * rt->mag[k] : rt->mag[k];
+      // Passing a breakpoint raises the slope by |alpha|: an infeasible
+      // variable stops falling in violation, a feasible one starts rising.
+      // An infeasible artificial (bounds 0 and 0) does both at once; a
+      // feasible one at 0 only starts rising.
+      const bool crosses = in.nvars > 0 && j >= in.nvars && !(in.pcost && in.pcost[rt->key[k]] == 0);
+      after += crosses ? 2 * rt->mag[k] : rt->mag[k];
     }
     if (after >= -1e-6 || !rt->flip) {
       best = primal_best(rt, in, bound, 2, clock);

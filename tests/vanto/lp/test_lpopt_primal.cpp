@@ -240,8 +240,11 @@ TEST_F(PrimOpt, ParametersRandomStateAndLog) {
       EXPECT_EQ(results, "");
     } else {
       // Perturbation on: the walls move before the first iteration and
-      // are put back before the end is confirmed.
-      EXPECT_EQ(results.rfind("Perturbation started.\n\nIteration log . . .\n", 0), 0u) << results;
+      // are put back before the end is confirmed. (The one phase-1 step
+      // passes into phase 2, where the pricing may switch before the
+      // first log line.)
+      EXPECT_EQ(results.rfind("Perturbation started.\n", 0), 0u) << results;
+      EXPECT_LT(results.find("\nIteration log . . .\n"), results.find("Removing perturbation.\n")) << results;
       EXPECT_NE(results.find("Iteration:     1    "), std::string::npos) << results;
       EXPECT_NE(results.find("Objective     = "), std::string::npos) << results;
       EXPECT_NE(results.find("Removing perturbation.\n"), std::string::npos) << results;
@@ -288,6 +291,45 @@ TEST_F(PrimOpt, SmallReducedCostOnALongRangeIsNotAccepted) {
     const user_soln u = read_solution(env, lp, p);
     EXPECT_NEAR(u.obj, p.objval, 1e-9);
     EXPECT_NEAR(u.x[0], 1e6, 1e-6);
+  }
+}
+
+// Phase 1 passes the breakpoints of infeasible basic variables while the
+// sum of violations still falls along the step. From the slack basis x
+// rises from 0 and makes the rows x >= 1, 2, 3 feasible one after the
+// other: one step takes x to 3 (stopping at each breakpoint took three). A
+// row x <= 10 that is met only beyond the last turn changes nothing; a
+// row x <= 2 turns the slope at 2, where phase 1 ends infeasible.
+TEST_F(PrimOpt, PhaseOnePassesTheBreakpointsOfInfeasibleRows) {
+  struct breakpoint_case {
+    std::string sense;
+    std::vector<double> rhs;
+    int status;
+    double x;
+  };
+  const std::vector<breakpoint_case> cases = {
+      {"GGG", {1, 2, 3}, 1, 3.0},
+      {"GGGL", {1, 2, 3, 10}, 1, 3.0},
+      {"GGL", {1, 3, 2}, 3, 2.0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.sense);
+    dense_lp p;
+    p.name = "breakpoints";
+    p.obj = {1};
+    p.lb = {0};
+    p.ub = {INF};
+    p.a.assign(c.rhs.size(), std::vector<double>{1});
+    p.rhs = c.rhs;
+    p.sense = c.sense;
+    reload(p, -1);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
+    ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
+    EXPECT_EQ(lp->status, c.status);
+    EXPECT_EQ(lp->soln->itcnt, 1);
+    double x = -1;
+    ASSERT_EQ(VNTgetx(env, lp, &x, 0, 0), 0);
+    EXPECT_NEAR(x, c.x, 1e-9);
   }
 }
 

@@ -488,8 +488,13 @@ TEST(SpxRatio, PrimalPhase1PassesBreakpoints) {
       {1, 0, RATIO_INF, 1, 0, 3.0, -1.5 * (2 + 1e-9) - 0.5 * (3 - 2 - 1e-9), {0}},
       // Without passing: the first breakpoint blocks.
       {0, 0, RATIO_INF, 0, 0, 2.0, -3.0, {}},
-      // An artificial basic variable counts twice: the slope turns at once.
+      // An infeasible artificial basic variable counts twice (it crosses
+      // from one side of its zero bounds to the other): the slope turns at
+      // once.
       {1, 1, RATIO_INF, 0, 0, 2.0, -3.0, {}},
+      // A feasible one (phase-1 cost 0) only leaves its bounds: it counts
+      // once, and the step passes it as it passes a structural column.
+      {1, 2, RATIO_INF, 1, 0, 3.0, -1.5 * (2 + 1e-9) - 0.5 * (3 - 2 - 1e-9), {0}},
       // The step limit comes first: the entering variable flips; the list
       // holds the passed position and the unmarked one within the bound.
       {1, 0, 2.5, -1, 2, 2.5, -1.5 * (2 + 1e-9) - 0.5 * (2.5 - 2 - 1e-9), {0, 1}},
@@ -500,6 +505,7 @@ TEST(SpxRatio, PrimalPhase1PassesBreakpoints) {
     std::vector<int32_t> h = head;
     if (c.artificial) h[0] = 7;  // beyond the variable count
     in.head = h.data();
+    pcost[0] = c.artificial == 2 ? 0.0 : -1.0;
     ASSERT_EQ(spx_primal_ratio_core(rt, in, 'I', &col, -1.5, c.limit, nullptr), RATIO_OK);
     EXPECT_EQ(rt->result, c.result);
     EXPECT_EQ(rt->leavestat, c.leavestat);
