@@ -144,12 +144,12 @@ void spx_strip_compression_suffix(char *out, const char *name) {
   };
   for (const char *suffix : {".BZ2", ".GZ", ".Z"})
     if (ends_with(suffix)) {
-      s.resize(s.size() - std::strlen(suffix));
+      s.erase(s.size() - std::strlen(suffix));
       break;
     }
   const size_t slash = s.find_last_of("/\\");
   const size_t dot = s.find_last_of('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) s.resize(dot);
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) s.erase(dot);
   const size_t len = std::min(s.size(), size_t(SPX_BASIS_NAME_MAX));
   std::memcpy(out, s.data(), len);
   out[len] = '\0';
