@@ -7,11 +7,13 @@
 #include <algorithm>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -45,11 +47,14 @@ struct seen {
   int tag;
   std::vector<double> x;
 };
+// The search's threads run heuristics at once: the wrappers count and
+// record under a lock (the tests read after the solve).
 std::vector<seen> g_seen;
+std::mutex g_seen_lock;
 vntlp *g_user = nullptr;
 heurfn g_orig[HEUR_NUM_IDS] = {};
 
-int g_calls[HEUR_NUM_IDS] = {};
+std::atomic<int> g_calls[HEUR_NUM_IDS] = {};
 
 template <int ID>
 int wrapped(heurrun &r, int *found, double *obj) {
@@ -69,6 +74,7 @@ int wrapped(heurrun &r, int *found, double *obj) {
     } else {
       s.x = x;
     }
+    const std::lock_guard<std::mutex> hold(g_seen_lock);
     g_seen.push_back(std::move(s));
   }
   return st;
@@ -278,7 +284,7 @@ TEST_P(HeurPropMiplib, EachIdentifierRunsAtTheRootAndItsPointsCheckOut) {
     ASSERT_NO_FATAL_FAILURE(open(1));
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_GE(g_calls[id], 1);
+    EXPECT_GE(g_calls[id].load(), 1);
     double best = 1e75;
     for (const seen &p : g_seen) {
       EXPECT_EQ(p.id, id);
@@ -293,7 +299,7 @@ TEST_P(HeurPropMiplib, EachIdentifierRunsAtTheRootAndItsPointsCheckOut) {
     }
     if (out) {
       std::ofstream f(out, std::ios::app);
-      f << GetParam() << "\t" << id << "\t" << g_calls[id] << "\t" << g_seen.size() << "\t";
+      f << GetParam() << "\t" << id << "\t" << g_calls[id].load() << "\t" << g_seen.size() << "\t";
       if (g_seen.empty()) f << "-\n";
       else f << best << "\n";
     }
