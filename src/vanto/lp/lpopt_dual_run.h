@@ -47,6 +47,10 @@ struct dualrun : lpopt_run {
   double *b = nullptr;    // right-hand side of the working problem
   double *xbs = nullptr;  // basic values the basis change keeps for the problem's own bounds (unused here)
   double *wk = nullptr;   // scratch
+  // The ratio test's candidates in the order of its list: signed pivot row
+  // entries and signed reduced costs (cap entries each).
+  double *listed_a = nullptr;
+  double *listed_d = nullptr;
   double *wt = nullptr;   // steepest-edge weights by position (the pricing record's when it has them)
   int own_wt = 0;         // wt allocated by the run
   bool wt_saved = false;  // wt holds weights saved with the basis
@@ -118,12 +122,6 @@ struct dualrun : lpopt_run {
   rowtemplate *rowtmpl = nullptr;
   bool rowtmpl_tried = false;
   int rowcopy_refreshes = 0;  // row copies made after factorizations
-  // The ratio test's candidates in the order of its list: signed pivot row
-  // entries and signed reduced costs (cap entries each; null when they could
-  // not be allocated).
-  double *listed_a = nullptr;
-  double *listed_d = nullptr;
-  bool listed_tried = false;
 };
 
 // ---- set-up and tear-down ----

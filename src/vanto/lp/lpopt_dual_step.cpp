@@ -376,18 +376,8 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
   workvec alpha{nv, 0, r.list, r.asig};
   double *dsig = ds->val2;
   int has_free = 0;
-  if (!r.listed_tried) {
-    r.listed_tried = true;
-    r.listed_a = static_cast<double *>(mem_alloc(sizeof(double) * size_t(std::max(r.cap, 1))));
-    r.listed_d = static_cast<double *>(mem_alloc(sizeof(double) * size_t(std::max(r.cap, 1))));
-    if (!r.listed_a || !r.listed_d) {
-      mem_free(&r.listed_a);
-      mem_free(&r.listed_d);
-    }
-  }
   double *__restrict la = r.listed_a;
   double *__restrict ld = r.listed_d;
-  const bool listed = la && ld;
   {
     // The same pass with the arrays and both counts in locals: the stores
     // into the lists would otherwise make the compiler reload the counts
@@ -423,10 +413,8 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
       const double sd = up ? -dj[j] : dj[j];
       aval[j] = sa;
       dsig[j] = sd;
-      if (listed) {
-        la[na] = sa;
-        ld[na] = sd;
-      }
+      la[na] = sa;
+      ld[na] = sd;
       aind[na++] = j;
     }
     r.nrow = nrow;
@@ -445,10 +433,8 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
   in.shift.shift = shift_cost;
   in.shift.ctx = &r;
   in.lengths_off = r.repairs > 0 || r.markowitz >= 0.1;
-  if (listed) {
-    in.listed_a = la;
-    in.listed_d = ld;
-  }
+  in.listed_a = la;
+  in.listed_d = ld;
   ratiotest *rt = ds->ratio;
   // Harris tolerance of the ratio test: EPOPT, but while the costs are
   // perturbed ten times the run's lowered dual tolerance. The perturbation

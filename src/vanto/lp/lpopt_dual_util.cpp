@@ -99,7 +99,7 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
   auto len = [](int64_t n) { return uint64_t(n > 0 ? n : 1); };
   // Every array starts on an 8-byte boundary.
   auto bytes = [&](int64_t n, size_t size) { return (len(n) * size + 7) & ~uint64_t(7); };
-  const uint64_t need = 7 * bytes(cap, sizeof(double)) + 3 * bytes(cap, sizeof(int)) +
+  const uint64_t need = 9 * bytes(cap, sizeof(double)) + 3 * bytes(cap, sizeof(int)) +
                         5 * bytes(m, sizeof(double)) + 2 * bytes(m, sizeof(int)) + bytes(2 * m, sizeof(double)) +
                         bytes(m + 1, sizeof(int)) + (r.own_wt ? bytes(m, sizeof(double)) : 0);
   if (need > SIZE_MAX) return false;
@@ -111,8 +111,9 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
     *bytes_held = need;
   }
   char *at = static_cast<char *>(*block);
-  // c0, lb, ub, lbw and ubw lead the block (dual_load_problem fills them).
-  const uint64_t loaded = 5 * bytes(cap, sizeof(double));
+  // c0, lb, ub, lbw and ubw lead the block (dual_load_problem fills them),
+  // then the ratio test's listed entries (written before they are read).
+  const uint64_t loaded = 7 * bytes(cap, sizeof(double));
   std::memset(at + loaded, 0, size_t(need - loaded));
   auto take = [&](auto *&p, int64_t n) {
     using T = std::remove_reference_t<decltype(*p)>;
@@ -124,6 +125,8 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
   take(r.ub, cap);
   take(r.lbw, cap);
   take(r.ubw, cap);
+  take(r.listed_a, cap);
+  take(r.listed_d, cap);
   take(r.asig, cap);
   take(r.arow, cap);
   take(r.rlist, cap);
@@ -211,7 +214,7 @@ void dual_run_close(dualrun &r) {
   // The kept block stays in the dual state for the next run; the run's
   // own goes.
   r.c0 = r.lb = r.ub = r.lbw = r.ubw = r.asig = r.arow = r.b = r.xbs = r.wk = r.wt = nullptr;
-  r.infbnd = r.infkey = r.infdelta = nullptr;
+  r.infbnd = r.infkey = r.infdelta = r.listed_a = r.listed_d = nullptr;
   r.rlist = r.list = r.flips = r.inflist = r.infpos = r.xbsdirty = nullptr;
   if (r.kept_block) r.ds->runbusy = 0;
   r.kept_block = false;
@@ -220,9 +223,6 @@ void dual_run_close(dualrun &r) {
   spx_rowtemplate_destroy(&r.rowtmpl);
   r.rowtmpl_tried = false;
   r.rowcopy_refreshes = 0;
-  mem_free(&r.listed_a);
-  mem_free(&r.listed_d);
-  r.listed_tried = false;
 }
 
 void dual_load_problem(dualrun &r) {

@@ -193,6 +193,26 @@ static int rc_unit_rows(const rc_columns &c, unsigned char *flags, detclock *clo
   return u;
 }
 
+// Whether the build considers a blocked copy for a matrix of ns structural
+// columns, m rows and the given entry capacity (many more columns than
+// rows, long rows); the refill makes plain copies only and leaves such
+// matrices to the build.
+static bool rc_blocked_candidate(int ns, int m, int64_t need) {
+  return ns > RC_BLOCKED_MIN_COLS && 8 * int64_t(m) < ns && 32 * int64_t(m) < need;
+}
+
+// Rows of ones (read by the plain copy's dense pivot row only): none in a
+// copy that is not plain.
+static void rc_mark_ones_rows(unsigned char *onesrow, const int64_t *rowbeg, const int64_t *rowend, const double *val,
+                              int m, bool plain) {
+  for (int i = 0; i < m; ++i) {
+    bool ones = plain;
+    const int64_t p1 = rowend[i];
+    for (int64_t p = rowbeg[i]; ones && p < p1; ++p) ones = val[p] == 1.0;
+    onesrow[i] = ones;
+  }
+}
+
 int spx_rowcopy_build(vntlp *lp, detclock *clock) {
   if (!lp || !lp->lpdata) return 1009;
   rowcopy *rc = lp->rowcopy;
@@ -221,7 +241,7 @@ int spx_rowcopy_build(vntlp *lp, detclock *clock) {
   }
   int mode = RC_PLAIN;
   int64_t n = int64_t(c.ns) + c.m;
-  if (c.ns > RC_BLOCKED_MIN_COLS && 8 * int64_t(c.m) < c.ns && 32 * int64_t(c.m) < need) {
+  if (rc_blocked_candidate(c.ns, c.m, need)) {
     rc->unitrow = static_cast<unsigned char *>(mem_alloc(size_t(std::max(c.m, 1))));
     if (!rc->unitrow) return fail();
     int u = rc_unit_rows(c, rc->unitrow, clock);
@@ -308,14 +328,7 @@ int rc_fill(rowcopy *rc, const rc_columns &c, const double *slb, const double *s
     }
   }
   work += total + c.nlog;
-  // Rows of ones (read by the plain copy's dense pivot row only).
-  for (int i = 0; i < m; ++i) {
-    bool ones = mode == RC_PLAIN;
-    const double *v = rc->val;
-    const int64_t p1 = rc->rowend[i];
-    for (int64_t p = rc->rowbeg[i]; ones && p < p1; ++p) ones = v[p] == 1.0;
-    rc->onesrow[i] = ones;
-  }
+  rc_mark_ones_rows(rc->onesrow, rc->rowbeg, rc->rowend, rc->val, m, mode == RC_PLAIN);
   if (mode == RC_BLOCKED) {
     int64_t B = rc->nblocks, w = n / B;
     for (int i = 0; i < m; ++i) {
@@ -423,7 +436,7 @@ int spx_rowcopy_refill(vntlp *lp, const rowtemplate *t, detclock *clock) {
   // The build's capacity count and its choice of a plain copy.
   const int64_t need = m + t->nent;
   if (rc->capacity < need) return rebuild();
-  if (ns > RC_BLOCKED_MIN_COLS && 8 * int64_t(m) < ns && 32 * int64_t(m) < need) return rebuild();
+  if (rc_blocked_candidate(ns, m, need)) return rebuild();
   detclock_charge(clock, uint64_t(ns) + 1);
   rc_drop_layout(rc);
   mem_free(&rc->acc);
@@ -470,12 +483,7 @@ int spx_rowcopy_refill(vntlp *lp, const rowtemplate *t, detclock *clock) {
     colind[q] = j;
     val[q] = c.slackcoef[k];
   }
-  for (int i = 0; i < m; ++i) {
-    bool ones = true;
-    const int64_t p1 = rowend[i];
-    for (int64_t p = rowbeg[i]; ones && p < p1; ++p) ones = val[p] == 1.0;
-    rc->onesrow[i] = ones;
-  }
+  rc_mark_ones_rows(rc->onesrow, rowbeg, rowend, val, m, true);
   // The fill's charge: its counting pass, placing pass and logicals.
   const int64_t work = int64_t(m) + t->nent + t->ncols + total + c.nlog;
   detclock_charge(clock, uint64_t(work) + 1);
