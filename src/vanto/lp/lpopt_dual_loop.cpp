@@ -118,8 +118,7 @@ void store_stop_without_point(dualrun &r, int status) {
 // The working bounds become the problem's own and the nonbasic variables
 // move to them (a boxed one by its reduced cost beyond tol).
 void to_problem_bounds(dualrun &r, double tol) {
-  std::memcpy(r.lbw, r.lb, sizeof(double) * size_t(r.cap));
-  std::memcpy(r.ubw, r.ub, sizeof(double) * size_t(r.cap));
+  dual_use_problem_bounds(r);
   dual_place_nonbasics(r, tol);
 }
 

@@ -35,10 +35,17 @@ struct dualrun : lpopt_run {
   double *lb = nullptr, *ub = nullptr;    // bounds of the problem
   double *lbw = nullptr, *ubw = nullptr;  // working bounds (auxiliary boxes in phase 1)
   double *dj = nullptr;   // reduced costs, unsigned
-  double *arow = nullptr; // pivot row rho'a_j of the eligible nonbasic variables (zero between uses)
-  int *rlist = nullptr;   // their indices
+  // Fixed working bounds (lbw[j] == ubw[j]) as one byte per variable: the
+  // pivot row's filter reads it instead of two scattered bound loads. Kept
+  // by dual_mark_fixed wherever the working bounds are written.
+  uint8_t *fixw = nullptr;
+  // Pivot row rho'a_j of the eligible nonbasic variables of the last row,
+  // packed: arow[k] belongs to variable rlist[k], k < nrow; arowq is the
+  // entry of the variable the row's ratio test chose (0 without one).
+  double *arow = nullptr;
+  int *rlist = nullptr;
   int nrow = 0;
-  double *asig = nullptr; // pivot row signed for the ratio test (zero between uses)
+  double arowq = 0;
   int *status = nullptr;  // the solution record's statuses
   int *head = nullptr;    // the solution record's basis head
   // per row (m)
@@ -141,6 +148,11 @@ void dual_load_problem(dualrun &r);
 // Adds an artificial column for row i (bounds 0 and 0) to the problem's
 // slack list and returns its index (-1 when the list is full).
 int dual_add_artificial(dualrun &r, int row);
+// Working bounds become the problem's bounds (lbw = lb, ubw = ub over the
+// run's capacity), with their fixed flags.
+void dual_use_problem_bounds(dualrun &r);
+// Fixed flags of variables [from, to) from the working bounds.
+void dual_mark_fixed(dualrun &r, int from, int to);
 
 // ---- factor and solves ----
 // Factors the basis afresh and settles the rest (dual_after_factor); 0 or

@@ -288,8 +288,8 @@ int shift_cost(void *ctx, int j, double *d) { return dual_shift_for_ratio(*stati
 
 // Clears the sparse pivot row of the last step.
 void clear_row(dualrun &r) {
-  for (int k = 0; k < r.nrow; ++k) r.arow[r.rlist[k]] = 0;
   r.nrow = 0;
+  r.arowq = 0;
 }
 
 }  // namespace
@@ -373,8 +373,13 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
   int64_t rowwork = 0;
   spx_compute_pivot_row(pivrow, rho, lp->rowcopy, r.status, measured ? &rowwork : nullptr, r.clock);
   clear_row(r);
-  workvec alpha{nv, 0, r.list, r.asig};
-  double *dsig = ds->val2;
+  // The ratio test reads the signed entries and reduced costs from the
+  // listed arrays alone, so neither is stored by variable.
+  workvec alpha{nv, 0, r.list, nullptr};
+  // rho'a_j from the engine's entry: the row copy gives -(rho'a_j),
+  // negated again for a variable it stores at its upper bound (structural
+  // columns of a plain copy, every variable of a blocked one).
+  const int signed_below = lp->rowcopy->nblocks > 0 ? nv : r.ns;
   int has_free = 0;
   double *__restrict la = r.listed_a;
   double *__restrict ld = r.listed_d;
@@ -383,19 +388,13 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
     // into the lists would otherwise make the compiler reload the counts
     // and the run's arrays at every entry.
     const int *__restrict status = r.status;
-    const double *__restrict lbw = r.lbw;
-    const double *__restrict ubw = r.ubw;
+    const uint8_t *__restrict fixw = r.fixw;
     const double *__restrict dj = r.dj;
     const int *__restrict pind = pivrow->ind;
     const double *__restrict pval = pivrow->val;
     double *__restrict arow = r.arow;
-    double *__restrict aval = alpha.val;
     int *__restrict rlist = r.rlist;
     int *__restrict aind = alpha.ind;
-    // rho'a_j from the engine's entry: the row copy gives -(rho'a_j),
-    // negated again for a variable it stores at its upper bound (structural
-    // columns of a plain copy, every variable of a blocked one).
-    const int signed_below = lp->rowcopy->nblocks > 0 ? nv : r.ns;
     const int count = pivrow->count;
     int nrow = r.nrow, na = 0;
     for (int k = 0; k < count; ++k) {
@@ -403,16 +402,14 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
       const double e = pval[j];
       if (e == 0 || j >= nv) continue;
       const int st = status[j];
-      if (st == VSTAT_BASIC || lbw[j] == ubw[j]) continue;
+      if (st == VSTAT_BASIC || fixw[j]) continue;
       const bool up = st == VSTAT_UPPER;
       const double a = up && j < signed_below ? e : -e;
-      arow[j] = a;
+      arow[nrow] = a;
       rlist[nrow++] = j;
       has_free |= st == VSTAT_FREE;
       const double sa = up ? -a : a;
       const double sd = up ? -dj[j] : dj[j];
-      aval[j] = sa;
-      dsig[j] = sd;
       la[na] = sa;
       ld[na] = sd;
       aind[na++] = j;
@@ -422,7 +419,6 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
   }
   env_charge(r.env, uint64_t(pivrow->count) + 1);
   dual_ratio_in in;
-  in.d = dsig;
   in.status = r.status;
   in.lb = r.lbw;
   in.ub = r.ubw;
@@ -458,11 +454,13 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
   }
   if (rt->result >= 0) {
     t->q = rt->result;
-    t->mag = std::fabs(alpha.val[rt->result]);
+    // The chosen variable's row entry, as the signing pass stored it.
+    const double e = pivrow->val[t->q];
+    r.arowq = r.status[t->q] == VSTAT_UPPER && t->q < signed_below ? e : -e;
+    t->mag = std::fabs(e);
     t->scaled = rt->maxmag > 0 ? t->mag / rt->maxmag : 0.0;
     t->step = rt->step;
   }
-  for (int k = 0; k < alpha.count; ++k) alpha.val[alpha.ind[k]] = 0;
   // The flips of the chosen step (a relaxed trial pivots on its proposal).
   const bool takes = rt->result >= 0 && (rst == RATIO_OK || (relaxed && rst == RATIO_REFUSED));
   r.nflips = takes ? spx_ratio_flip_list(rt, r.flips, r.clock) : 0;
@@ -505,13 +503,14 @@ int pivot(dualrun &r, const row_trial &trial) {
       if (col->val[i] != 0.0) col->ind[col->count++] = i;
   }
   const double ap = col->val[p];
-  if (std::fabs(ap - r.arow[q]) > 1e-7 * (1.0 + std::fabs(ap)) || ap == 0) {
+  const double aq = r.arowq;
+  if (std::fabs(ap - aq) > 1e-7 * (1.0 + std::fabs(ap)) || ap == 0) {
     // The row and the column disagree: the factor has lost accuracy.
     return DUAL_REJECTED;
   }
   // Dual step; a slightly infeasible entering reduced cost is shifted to 0.
   const double xq = dual_nonbasic_value(r, q);
-  double t = -r.dj[q] / (s * r.arow[q]);
+  double t = -r.dj[q] / (s * aq);
   if (t < 0) {
     dual_shift_cost(r, q, -r.dj[q]);
     r.obj -= r.dj[q] * xq;
@@ -544,10 +543,7 @@ int pivot(dualrun &r, const row_trial &trial) {
   r.obj += r.dj[q] * theta;
   if (t != 0) {
     const double st = s * t;
-    for (int k = 0; k < r.nrow; ++k) {
-      const int j = r.rlist[k];
-      r.dj[j] += st * r.arow[j];
-    }
+    for (int k = 0; k < r.nrow; ++k) r.dj[r.rlist[k]] += st * r.arow[k];
     for (int k = 0; k < rho->len; ++k) r.y[rho->ind[k]] -= st * rho->val[k];
   }
   // The leaving variable's reduced cost: that of a dual superbasic position
@@ -790,7 +786,8 @@ int lpopt_dual_bulk_pass(dualrun &r, bulk_log *log, int *repeat) {
     bool meets = false;
     for (int k = 0; k < col->count && !meets; ++k) meets = pivoted[size_t(col->ind[k])] && col->val[col->ind[k]] != 0.0;
     const double ap = col->val[p];
-    if (meets || std::fabs(ap) < 1e-8 || std::fabs(ap - r.arow[q]) > 1e-7 * (1.0 + std::fabs(ap))) {
+    const double aq = r.arowq;
+    if (meets || std::fabs(ap) < 1e-8 || std::fabs(ap - aq) > 1e-7 * (1.0 + std::fabs(ap))) {
       r.nflips = 0;
       continue;
     }
@@ -799,7 +796,7 @@ int lpopt_dual_bulk_pass(dualrun &r, bulk_log *log, int *repeat) {
     // Dual step: reduced costs and duals along the row; a slightly
     // infeasible entering reduced cost is shifted to 0.
     const double xq = dual_nonbasic_value(r, q);
-    double step = -r.dj[q] / (s * r.arow[q]);
+    double step = -r.dj[q] / (s * aq);
     if (step < 0) {
       dual_shift_cost(r, q, -r.dj[q]);
       r.dj[q] = 0;
@@ -807,7 +804,7 @@ int lpopt_dual_bulk_pass(dualrun &r, bulk_log *log, int *repeat) {
     }
     if (step != 0) {
       const double sd = s * step;
-      for (int k = 0; k < r.nrow; ++k) r.dj[r.rlist[k]] += sd * r.arow[r.rlist[k]];
+      for (int k = 0; k < r.nrow; ++k) r.dj[r.rlist[k]] += sd * r.arow[k];
       for (int k = 0; k < rho->len; ++k) r.y[rho->ind[k]] -= sd * rho->val[k];
     }
     // Bound flips of the ratio test (phase 2): statuses and the row copy's
@@ -926,7 +923,7 @@ int spx_clean_dual_step(dualrun &r, int pos, double v, double pivtol, double thr
     // Nothing blocks before d_j reaches 0: the duals move that far and the
     // position is no longer superbasic, without a basis change.
     const double sd = s * std::fabs(v);
-    for (int k = 0; k < r.nrow; ++k) r.dj[r.rlist[k]] += sd * r.arow[r.rlist[k]];
+    for (int k = 0; k < r.nrow; ++k) r.dj[r.rlist[k]] += sd * r.arow[k];
     const packedvec *rho = &ds->rowsolve;
     for (int k = 0; k < rho->len; ++k) r.y[rho->ind[k]] -= sd * rho->val[k];
     clear_row(r);

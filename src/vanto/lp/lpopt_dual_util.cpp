@@ -99,7 +99,7 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
   auto len = [](int64_t n) { return uint64_t(n > 0 ? n : 1); };
   // Every array starts on an 8-byte boundary.
   auto bytes = [&](int64_t n, size_t size) { return (len(n) * size + 7) & ~uint64_t(7); };
-  const uint64_t need = 9 * bytes(cap, sizeof(double)) + 3 * bytes(cap, sizeof(int)) +
+  const uint64_t need = 8 * bytes(cap, sizeof(double)) + 3 * bytes(cap, sizeof(int)) + bytes(cap, 1) +
                         5 * bytes(m, sizeof(double)) + 2 * bytes(m, sizeof(int)) + bytes(2 * m, sizeof(double)) +
                         bytes(m + 1, sizeof(int)) + (r.own_wt ? bytes(m, sizeof(double)) : 0);
   if (need > SIZE_MAX) return false;
@@ -127,11 +127,11 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
   take(r.ubw, cap);
   take(r.listed_a, cap);
   take(r.listed_d, cap);
-  take(r.asig, cap);
   take(r.arow, cap);
   take(r.rlist, cap);
   take(r.list, cap);
   take(r.flips, cap);
+  take(r.fixw, cap);
   take(r.b, m);
   take(r.xbs, m);
   take(r.wk, m);
@@ -213,7 +213,8 @@ void dual_run_close(dualrun &r) {
   ++r.vepoch;
   // The kept block stays in the dual state for the next run; the run's
   // own goes.
-  r.c0 = r.lb = r.ub = r.lbw = r.ubw = r.asig = r.arow = r.b = r.xbs = r.wk = r.wt = nullptr;
+  r.c0 = r.lb = r.ub = r.lbw = r.ubw = r.arow = r.b = r.xbs = r.wk = r.wt = nullptr;
+  r.fixw = nullptr;
   r.infbnd = r.infkey = r.infdelta = r.listed_a = r.listed_d = nullptr;
   r.rlist = r.list = r.flips = r.inflist = r.infpos = r.xbsdirty = nullptr;
   if (r.kept_block) r.ds->runbusy = 0;
@@ -248,9 +249,21 @@ void dual_load_problem(dualrun &r) {
   // row copy leaves them out.
   if (int32_t *cls = r.lp->work ? r.lp->work->colclass : nullptr)
     for (int j = 0; j < r.n; ++j) cls[j] = j < r.ns && d->lb[j] == d->ub[j] ? SPX_CLASS_FIXED : SPX_CLASS_ELIGIBLE;
+  dual_use_problem_bounds(r);
+  env_charge(r.env, uint64_t(r.cap) + uint64_t(r.m));
+}
+
+void dual_mark_fixed(dualrun &r, int from, int to) {
+  const double *__restrict lbw = r.lbw;
+  const double *__restrict ubw = r.ubw;
+  uint8_t *__restrict fixw = r.fixw;
+  for (int j = from; j < to; ++j) fixw[j] = lbw[j] == ubw[j];
+}
+
+void dual_use_problem_bounds(dualrun &r) {
   std::memcpy(r.lbw, r.lb, sizeof(double) * size_t(r.cap));
   std::memcpy(r.ubw, r.ub, sizeof(double) * size_t(r.cap));
-  env_charge(r.env, uint64_t(r.cap) + uint64_t(r.m));
+  dual_mark_fixed(r, 0, r.cap);
 }
 
 int dual_add_artificial(dualrun &r, int row) {
@@ -260,6 +273,7 @@ int dual_add_artificial(dualrun &r, int row) {
   r.nv = r.d->ncolsused;
   r.c0[j] = r.c[j] = 0;
   r.lb[j] = r.ub[j] = r.lbw[j] = r.ubw[j] = 0;
+  r.fixw[j] = 1;
   return j;
 }
 
@@ -383,6 +397,7 @@ int dual_after_factor(dualrun &r) {
   for (int j = r.n; j < r.cap; ++j) {
     r.c0[j] = r.c[j] = 0;
     r.lb[j] = r.ub[j] = r.lbw[j] = r.ubw[j] = 0;
+    r.fixw[j] = 1;
   }
   // Columns a repair removed sit at a bound of the working problem.
   {
@@ -558,8 +573,7 @@ int dual_decide_phase(dualrun &r, double tol) {
   const int old = r.phase;
   if (dual_is_dual_feasible(r, r.lb, r.ub, tol)) {
     r.phase = 2;
-    std::memcpy(r.lbw, r.lb, sizeof(double) * size_t(r.cap));
-    std::memcpy(r.ubw, r.ub, sizeof(double) * size_t(r.cap));
+    dual_use_problem_bounds(r);
   } else {
     // Auxiliary problem: each variable gets a box around 0 that keeps the
     // direction its bounds allow; boxed variables are held at 0.
@@ -580,6 +594,7 @@ int dual_decide_phase(dualrun &r, double tol) {
         r.ubw[j] = 1;
       }
     }
+    dual_mark_fixed(r, 0, nv);
   }
   dual_place_nonbasics(r, tol);
   dual_compute_primal(r);

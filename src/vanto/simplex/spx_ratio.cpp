@@ -89,6 +89,8 @@ collected dual_collect(ratiotest *rt, const dual_ratio_in &in, int dir, const wo
     rt->key[k] = j;
     rt->ratio[k] = r;
     rt->mag[k] = m;
+    rt->cand_a[k] = a;
+    rt->cand_d[k] = d;
     c.t = std::max(c.t, m);
     hp.add(r, m);
   }
@@ -131,12 +133,6 @@ int judge(const ratiotest *rt, double m, double M, bool dual) {
   return RATIO_OK;
 }
 
-double row_max_abs(const workvec *alpha) {
-  double mx = 0;
-  for (int q = 0; q < alpha->count; ++q) mx = std::max(mx, std::fabs(alpha->val[alpha->ind[q]]));
-  return mx;
-}
-
 int no_entering(ratiotest *rt, double limit, double slope) {
   rt->result = -1;
   rt->step = limit;
@@ -163,7 +159,7 @@ ratiotest *spx_ratio_create(vntenv *, int n, int *status) {
   if (status) *status = 0;
   uint64_t bytes = 0;
   uint64_t un = uint64_t(n < 0 ? 0 : n);
-  if (n < 0 || !mem_sum_sizes(&bytes, {{sizeof(ratiotest), 1}, {4, un}, {4, 2 * un}, {4, un}, {8, un}, {8, un}}) ||
+  if (n < 0 || !mem_sum_sizes(&bytes, {{sizeof(ratiotest), 1}, {4, un}, {4, 2 * un}, {4, un}, {8, un}, {8, un}, {8, un}, {8, un}}) ||
       bytes > SIZE_MAX) {
     if (status) *status = 1001;
     return nullptr;
@@ -188,6 +184,8 @@ ratiotest *spx_ratio_create(vntenv *, int n, int *status) {
   rt->mark = reinterpret_cast<int32_t *>(carve(4, un));
   rt->ratio = reinterpret_cast<double *>(carve(8, un));
   rt->mag = reinterpret_cast<double *>(carve(8, un));
+  rt->cand_a = reinterpret_cast<double *>(carve(8, un));
+  rt->cand_d = reinterpret_cast<double *>(carve(8, un));
   rt->capacity = n;
   rt->flip = 1;
   rt->relaxed = 0;
@@ -262,9 +260,10 @@ int spx_dual_ratio_simple_core(ratiotest *rt, const dual_ratio_in &in, int dir, 
   // rebuilt around a new Harris bound.
   while (in.shift.shift && chosen >= 0 && rt->ratio[chosen] < -1e-10) {
     const int j = rt->key[chosen];
-    const double dj = in.d[j], a = alpha->val[j];
+    const double dj = rt->cand_d[chosen], a = rt->cand_a[chosen];
     double want = 0;
     if (!(dj > -rt->harristol && dj < 0) || !in.shift.shift(in.shift.ctx, j, &want)) break;
+    rt->cand_d[chosen] = want;
     rt->ratio[chosen] = dir == 'I' ? want / a : -want / a;
     for (int q = groupstart; q < rt->nlist; ++q) rt->mark[rt->list[q]] = 0;
     rt->nlist = groupstart;
@@ -298,7 +297,7 @@ int spx_dual_ratio_simple_core(ratiotest *rt, const dual_ratio_in &in, int dir, 
   rt->objchange = obj + segslope * (rt->step - prev);
   rt->result = rt->key[chosen];
   double m = rt->mag[chosen], M = c.t;
-  if (rt->objchange < -100 || m < 0.1 || M < 0.1) M = row_max_abs(alpha);
+  if (rt->objchange < -100 || m < 0.1 || M < 0.1) M = c.M;
   return judge(rt, m, M, true);
 }
 
@@ -454,7 +453,8 @@ int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const w
         chosen = {best, rt->nlist, J, objJ};
         break;
       }
-      double a = alpha->val[j];
+      const double a = rt->cand_a[best];
+      rt->cand_d[best] = want;
       rt->ratio[best] = dir == 'I' ? want / a : -want / a;
       harris_pass hp{tol};
       for (int q = 0; q < nact; ++q)
@@ -536,8 +536,8 @@ int spx_dual_ratio_sorted_core(ratiotest *rt, const dual_ratio_in &in, int dir, 
   const int n = rt->ncand;
   // Products range x magnitude (1e75 for infinite ranges, slacks and free
   // candidates) replace the magnitudes; the magnitudes are read back from
-  // the row.
-  auto absval = [&](int k) { return std::fabs(alpha->val[rt->key[k]]); };
+  // the candidates' row entries.
+  auto absval = [&](int k) { return std::fabs(rt->cand_a[k]); };
   for (int k = 0; k < n; ++k) {
     int j = rt->key[k];
     bool free = in.status && in.status[j] == 3;
@@ -547,6 +547,8 @@ int spx_dual_ratio_sorted_core(ratiotest *rt, const dual_ratio_in &in, int dir, 
     std::swap(rt->key[a], rt->key[b]);
     std::swap(rt->ratio[a], rt->ratio[b]);
     std::swap(rt->mag[a], rt->mag[b]);
+    std::swap(rt->cand_a[a], rt->cand_a[b]);
+    std::swap(rt->cand_d[a], rt->cand_d[b]);
   };
   // Selection of the first breakpoint at which the slope turns: the
   // remaining slope starts at -slope and grows by each product passed.
@@ -592,13 +594,17 @@ int spx_dual_ratio_sorted_core(ratiotest *rt, const dual_ratio_in &in, int dir, 
     }
     if (limit >= RATIO_INF) k = n - 1;  // turns within the tolerance at the last breakpoint
   }
+  // The candidate of each listed flip, in the list's second half (unused
+  // by this test otherwise).
+  int32_t *flipcand = rt->list + rt->capacity;
   auto flips_upto = [&](int end, double maxratio) {
     rt->nlist = 0;
     double sum = 0;
     for (int q = 0; q < end; ++q) {
       if (rt->ratio[q] > maxratio) continue;
+      flipcand[rt->nlist] = q;
       rt->list[rt->nlist++] = rt->key[q];
-      sum += (rt->mag[q] >= RATIO_INF ? 0 : rt->mag[q] / absval(q)) * (in.d[rt->key[q]] - absval(q) * rt->step);
+      sum += (rt->mag[q] >= RATIO_INF ? 0 : rt->mag[q] / absval(q)) * (rt->cand_d[q] - absval(q) * rt->step);
     }
     rt->split = rt->nlist;
     return sum;
@@ -639,8 +645,9 @@ int spx_dual_ratio_sorted_core(ratiotest *rt, const dual_ratio_in &in, int dir, 
     sum = 0;
     for (int q = 0; q < end; ++q) {
       if (q == best || !(rt->ratio[q] < chosen_ratio)) continue;
+      flipcand[rt->nlist] = q;
       rt->list[rt->nlist++] = rt->key[q];
-      sum += (rt->mag[q] / absval(q)) * (in.d[rt->key[q]] - absval(q) * rt->step);
+      sum += (rt->mag[q] / absval(q)) * (rt->cand_d[q] - absval(q) * rt->step);
     }
     rt->split = rt->nlist;
   } else {
@@ -655,8 +662,10 @@ int spx_dual_ratio_sorted_core(ratiotest *rt, const dual_ratio_in &in, int dir, 
   auto wrong_way = [&]() { return rt->objchange < -10 * tol || rt->objchange < -1e-6; };
   if (in.shift.shift && (rt->step < -10 * tol || wrong_way())) {
     const int j = rt->result;
+    const double dres = rt->cand_d[best];
     double want = 0;
-    if (in.d[j] < 0 && in.d[j] > -1000 && in.shift.shift(in.shift.ctx, j, &want)) {
+    if (dres < 0 && dres > -1000 && in.shift.shift(in.shift.ctx, j, &want)) {
+      rt->cand_d[best] = want;
       rt->step = 0;
       rt->objchange = sum;
     }
@@ -664,11 +673,12 @@ int spx_dual_ratio_sorted_core(ratiotest *rt, const dual_ratio_in &in, int dir, 
       int kept = 0;
       sum = 0;
       for (int q = 0; q < rt->nlist; ++q) {
-        const int f = rt->list[q];
-        double df = in.d[f];
-        if (df < 0 && in.shift.shift(in.shift.ctx, f, &want)) df = want;
-        const double af = std::fabs(alpha->val[f]);
+        const int f = rt->list[q], fc = flipcand[q];
+        double df = rt->cand_d[fc];
+        if (df < 0 && in.shift.shift(in.shift.ctx, f, &want)) df = rt->cand_d[fc] = want;
+        const double af = absval(fc);
         if (df > af * rt->step) continue;
+        flipcand[kept] = fc;
         rt->list[kept++] = f;
         sum += (has_finite_range(in, f) ? range_of(in, f) : 0.0) * (df - af * rt->step);
       }
@@ -679,7 +689,7 @@ int spx_dual_ratio_sorted_core(ratiotest *rt, const dual_ratio_in &in, int dir, 
   const double m = absval(best);
   double M = c.t;
   if (rt->objchange < -100 || m < 0.1 || M < 0.1) {
-    double M2 = std::max(M, row_max_abs(alpha));
+    double M2 = std::max(M, c.M);
     if (M / M2 < 1e-13) return RATIO_UNBOUNDED;
     M = M2;
   }

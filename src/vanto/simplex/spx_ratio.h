@@ -32,6 +32,11 @@ struct ratiotest {
   int32_t *key;
   double *ratio;
   double *mag;
+  // Per candidate, as collected: the signed pivot-row entry and the signed
+  // reduced cost (after a shift, the shifted one). The tests read these
+  // rather than the row and the reduced costs by variable.
+  double *cand_a;
+  double *cand_d;
   int32_t nlist;
   int32_t split;
   int32_t *list;   // 2n
@@ -79,7 +84,9 @@ struct dual_ratio_in {
   int lengths_off = 0;              // a repaired singular basis or Markowitz >= 0.1
   // Optional: alpha's values and the signed reduced costs d of its listed
   // variables in the order of alpha's list, read by the collection instead
-  // of the scattered entries (both or neither; the same values).
+  // of the scattered entries (both or neither; the same values). With them
+  // the tests read neither alpha's values nor d by variable: the caller
+  // need not store them there.
   const double *listed_a = nullptr;
   const double *listed_d = nullptr;
 };

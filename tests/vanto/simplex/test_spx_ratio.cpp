@@ -588,7 +588,9 @@ TEST(SpxRatio, CostShiftingInPhase1AndSorted) {
 // The collection reads the candidates' entries and reduced costs from the
 // arrays given in the order of the row's list when it has them: every test
 // (grouped, sorted, both directions, rows with entries tiny enough for the
-// second collection) then ends as it does from the scattered entries.
+// second collection, wrong-way steps that shift costs) then ends as it does
+// from the scattered entries, and reads neither the row's values nor the
+// reduced costs by variable (the listed run gets neither).
 TEST(SpxRatio, ListedEntriesGiveTheSameTest) {
   std::mt19937 rng(23);
   std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -596,10 +598,13 @@ TEST(SpxRatio, ListedEntriesGiveTheSameTest) {
   const struct {
     int core;
     int dir;
-    double tiny;  // share of entries of magnitude about 1e-12 of the others
-  } cases[] = {{grouped, 'I', 0.0}, {grouped, 'D', 0.0}, {grouped, 'I', 0.3},
-               {sorted, 'I', 0.0},  {sorted, 'D', 0.2}};
-  for (const auto &cs : cases)
+    double tiny;   // share of entries of magnitude about 1e-12 of the others
+    bool shifts;   // some reduced costs about -1e-7, shifted to 0 by a hook
+  } cases[] = {{grouped, 'I', 0.0, false}, {grouped, 'D', 0.0, false}, {grouped, 'I', 0.3, false},
+               {sorted, 'I', 0.0, false},  {sorted, 'D', 0.2, false},  {grouped, 'I', 0.0, true},
+               {grouped, 'D', 0.1, true},  {sorted, 'I', 0.0, true},   {sorted, 'D', 0.0, true}};
+  for (const auto &cs : cases) {
+    int shifted = 0;  // trials in which the hook was called
     for (int trial = 0; trial < 60; ++trial) {
       SCOPED_TRACE(testing::Message() << "core " << cs.core << " dir " << char(cs.dir) << " trial " << trial);
       const int ns = 30, n = 40;
@@ -610,26 +615,40 @@ TEST(SpxRatio, ListedEntriesGiveTheSameTest) {
         if (j < ns) r.ub[size_t(j)] = u(rng) < 0.3 ? 1e20 : 0.1 + 3 * u(rng);
         double a = (u(rng) < 0.5 ? -1 : 1) * (0.2 + u(rng));
         if (u(rng) < cs.tiny) a *= 1e-12;
-        r.put(j, a, u(rng) * 3 - (u(rng) < 0.1 ? 1e-10 : 0.0));
+        const double below = u(rng) < 0.1 ? (cs.shifts ? 1e-7 * (1 + u(rng)) : 1e-10) : 0.0;
+        r.put(j, a, (below > 1e-8 ? 0.0 : u(rng) * 3) - below);
       }
+      FakeShift f{&r, [](double) { return 0.0; }};
+      if (cs.shifts) r.in.shift = f.hook();
+      const std::vector<double> d_before = r.d;
       const double slope = 0.5 + 20 * u(rng);
       const double limit = trial % 3 == 0 ? 1 + 3 * u(rng) : RATIO_INF;
-      auto run = [&]() {
-        return cs.core == grouped ? spx_dual_ratio_core(r.rt, r.in, cs.dir, r.row(), limit, slope, nullptr)
-                                  : spx_dual_ratio_sorted_core(r.rt, r.in, cs.dir, r.row(), limit, slope, nullptr);
+      auto run = [&](const workvec *row) {
+        return cs.core == grouped ? spx_dual_ratio_core(r.rt, r.in, cs.dir, row, limit, slope, nullptr)
+                                  : spx_dual_ratio_sorted_core(r.rt, r.in, cs.dir, row, limit, slope, nullptr);
       };
-      const int st0 = run();
+      const int st0 = run(r.row());
+      const int calls0 = f.calls;
+      shifted += calls0 > 0;
+      const std::vector<double> d_after = r.d;
       const int res0 = r.rt->result, nc0 = r.rt->ncand;
       const double step0 = r.rt->step, obj0 = r.rt->objchange, mx0 = r.rt->maxmag;
       const auto flips0 = r.flips();
       std::vector<double> la, ld;
       for (int q = 0; q < r.w.count; ++q) {
         la.push_back(r.val[size_t(r.ind[size_t(q)])]);
-        ld.push_back(r.d[size_t(r.ind[size_t(q)])]);
+        ld.push_back(d_before[size_t(r.ind[size_t(q)])]);
       }
+      r.d = d_before;
+      f.calls = 0;
       r.in.listed_a = la.data();
       r.in.listed_d = ld.data();
-      EXPECT_EQ(run(), st0);
+      r.in.d = nullptr;
+      workvec listed = *r.row();
+      listed.val = nullptr;
+      EXPECT_EQ(run(&listed), st0);
+      EXPECT_EQ(f.calls, calls0);
+      EXPECT_EQ(r.d, d_after);
       EXPECT_EQ(r.rt->result, res0);
       EXPECT_EQ(r.rt->ncand, nc0);
       EXPECT_EQ(r.rt->step, step0);
@@ -637,4 +656,8 @@ TEST(SpxRatio, ListedEntriesGiveTheSameTest) {
       EXPECT_EQ(r.rt->maxmag, mx0);
       EXPECT_EQ(r.flips(), flips0);
     }
+    if (cs.shifts) {
+      EXPECT_GT(shifted, 0) << "core " << cs.core << " dir " << char(cs.dir);
+    }
+  }
 }
