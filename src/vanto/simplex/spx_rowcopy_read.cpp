@@ -60,17 +60,28 @@ row_path pivot_row_t(workvec *alpha, const packedvec *rho, const rowcopy *rc, co
     }
     if (!dense) {
       path = row_path::sparse;
+      // A variable is listed when its sum is first touched; whether it is
+      // new is data, so the index is written in any case and the count
+      // moves on only for a new one (no branch on it).
+      int *__restrict list = alpha->ind;
+      const int32_t *__restrict colind = rc->colind;
+      const double *__restrict rval = rc->val;
+      int cnt = alpha->count;
       for (int t = 0; t < k; ++t) {
         const int i = rho->ind[t];
         const T r = rho->val[t];
-        for (int64_t p = rc->rowbeg[i]; p < rc->rowend[i]; ++p) {
-          int j = rc->colind[p];
-          if (s[j] == 0) alpha->ind[alpha->count++] = j;
-          s[j] -= r * T(rc->val[p]);
-          if (s[j] == 0) s[j] = T(RC_CANCELLED);
+        const int64_t p1 = rc->rowend[i];
+        for (int64_t p = rc->rowbeg[i]; p < p1; ++p) {
+          const int j = colind[p];
+          const T old = s[j];
+          list[cnt] = j;
+          cnt += old == 0;
+          const T v = old - r * T(rval[p]);
+          s[j] = v == 0 ? T(RC_CANCELLED) : v;
         }
-        visited += rc->rowend[i] - rc->rowbeg[i];
+        visited += p1 - rc->rowbeg[i];
       }
+      alpha->count = cnt;
       // A plain copy summed in the result itself leaves every listed
       // variable and its value in place: nothing to keep or convert.
       const bool in_place = !blocked && !converting;
