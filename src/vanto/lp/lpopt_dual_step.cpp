@@ -380,6 +380,7 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
   // negated again for a variable it stores at its upper bound (structural
   // columns of a plain copy, every variable of a blocked one).
   const int signed_below = lp->rowcopy->nblocks > 0 ? nv : r.ns;
+  auto row_entry = [signed_below](int j, double e, bool up) { return up && j < signed_below ? e : -e; };
   int has_free = 0;
   double *__restrict la = r.listed_a;
   double *__restrict ld = r.listed_d;
@@ -404,7 +405,7 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
       const int st = status[j];
       if (st == VSTAT_BASIC || fixw[j]) continue;
       const bool up = st == VSTAT_UPPER;
-      const double a = up && j < signed_below ? e : -e;
+      const double a = row_entry(j, e, up);
       arow[nrow] = a;
       rlist[nrow++] = j;
       has_free |= st == VSTAT_FREE;
@@ -456,7 +457,7 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
     t->q = rt->result;
     // The chosen variable's row entry, as the signing pass stored it.
     const double e = pivrow->val[t->q];
-    r.arowq = r.status[t->q] == VSTAT_UPPER && t->q < signed_below ? e : -e;
+    r.arowq = row_entry(t->q, e, r.status[t->q] == VSTAT_UPPER);
     t->mag = std::fabs(e);
     t->scaled = rt->maxmag > 0 ? t->mag / rt->maxmag : 0.0;
     t->step = rt->step;

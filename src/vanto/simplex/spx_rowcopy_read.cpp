@@ -62,7 +62,8 @@ row_path pivot_row_t(workvec *alpha, const packedvec *rho, const rowcopy *rc, co
       path = row_path::sparse;
       // A variable is listed when its sum is first touched; whether it is
       // new is data, so the index is written in any case and the count
-      // moves on only for a new one (no branch on it).
+      // moves on only for a new one (no branch on it). This path visits at
+      // most n / 8 entries, so the slot written lies within the list.
       int *__restrict list = alpha->ind;
       const int32_t *__restrict colind = rc->colind;
       const double *__restrict rval = rc->val;
