@@ -516,11 +516,19 @@ int main(int argc, char **argv) {
   const double sgm = std::exp(logsum / double(todo.size())) - o.shift;
   std::printf("\n%s: %zu instances, %d solved, %d wrong, %d failed; shifted geometric mean %.4f s (shift %g s)\n",
               o.label.c_str(), todo.size(), ok, wrong, failed, sgm, o.shift);
-  if (bes)
+  // The time ratio of two runs is the ratio of their shifted geometric means
+  // (each mean with the shift taken off again). The ratio of the shifted
+  // means themselves, shift included, is printed after it: with a shift
+  // that is large beside most times it stays near 1 whatever the times are
+  // (on netlib with the 1 s shift it cannot fall below 1 / (1 + the peer's
+  // mean)).
+  if (bes) {
+    const double mv = std::exp(bes_v / bes) - o.shift, mb = std::exp(bes_b / bes) - o.shift;
     std::printf("beside %s (threads %d for %s): on the %d instances both solve, shifted geometric means %.4f s / "
-                "%.4f s, time ratio %s/%s %.3f\n",
-                o.beside.c_str(), o.threads, o.method.c_str(), bes, std::exp(bes_v / bes) - o.shift,
-                std::exp(bes_b / bes) - o.shift, o.method.c_str(), o.beside.c_str(), std::exp((bes_v - bes_b) / bes));
+                "%.4f s, time ratio %s/%s %.3f (shift included: %.3f)\n",
+                o.beside.c_str(), o.threads, o.method.c_str(), bes, mv, mb, o.method.c_str(), o.beside.c_str(),
+                ratio(mv, mb), std::exp((bes_v - bes_b) / bes));
+  }
   if (with_peer) {
     std::printf("peer %s (%s, presolve %s): %d solved\n", o.peer.c_str(), o.peer_method.c_str(),
                 o.presolve ? "on" : "off", peer_ok);
@@ -529,9 +537,10 @@ int main(int argc, char **argv) {
       std::printf("on the %d instances both solve: shifted geometric means vanto %.4f s / peer %.4f s (solve), "
                   "%.4f s / %.4f s (whole)\n",
                   both, mean(both_v), mean(both_p), mean(both_vw), mean(both_pw));
-      std::printf("time ratio vanto/%s: solve %.3f, whole %.3f; largest whole ratio %.2f (%s), %d instance(s) above 2 "
-                  "(instances of at least 0.1 s)\n",
-                  o.peer.c_str(), std::exp((both_v - both_p) / both), std::exp((both_vw - both_pw) / both), worst_ratio,
+      std::printf("time ratio vanto/%s: solve %.3f, whole %.3f (shift included: solve %.3f, whole %.3f); largest "
+                  "whole ratio %.2f (%s), %d instance(s) above 2 (instances of at least 0.1 s)\n",
+                  o.peer.c_str(), ratio(mean(both_v), mean(both_p)), ratio(mean(both_vw), mean(both_pw)),
+                  std::exp((both_v - both_p) / both), std::exp((both_vw - both_pw) / both), worst_ratio,
                   worst.empty() ? "-" : worst.c_str(), over2);
     }
   }

@@ -51,8 +51,10 @@ def main():
         ratios = {k: float(v[k]["whole"]) / max(float(p[k]["whole"]), 1e-9) for k in big}
         worst = max(ratios, key=ratios.get) if ratios else None
         over = sum(1 for r in ratios.values() if r > 2)
-        rs = (sgm(vs, a.shift) + a.shift) / (sgm(ps, a.shift) + a.shift) if both else float("nan")
-        rw = (sgm(vw, a.shift) + a.shift) / (sgm(pw, a.shift) + a.shift) if both else float("nan")
+        # The ratio of the shifted geometric means, each with the shift taken
+        # off again (as lp_bench prints it first).
+        rs = sgm(vs, a.shift) / sgm(ps, a.shift) if both else float("nan")
+        rw = sgm(vw, a.shift) / sgm(pw, a.shift) if both else float("nan")
         wtxt = f"{ratios[worst]:.2f} ({worst})" if worst else "-"
         print(f"| {vn} | {pn} | {sum(map(ok, v.values()))} / {sum(map(ok, p.values()))} of {len(v)} | {len(both)} "
               f"| {sgm(vs, a.shift):.3f} s / {sgm(ps, a.shift):.3f} s | {rs:.3f} "

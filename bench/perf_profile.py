@@ -84,7 +84,7 @@ def main():
         def sgm(cfg):
             return math.exp(sum(math.log(runs[cfg][i][1] + args.shift) for i in both) / len(both)) - args.shift
         solved = sum(1 for i in instances if i in runs[c] and runs[c][i][0])
-        print(f"{c}: solved {solved}/{len(instances)}; shifted geometric mean {sgm(c):.4f} s, ratio to {base} {(sgm(c) + args.shift) / (sgm(base) + args.shift):.3f} on {len(both)} common instances")
+        print(f"{c}: solved {solved}/{len(instances)}; shifted geometric mean {sgm(c):.4f} s, ratio to {base} {sgm(c) / sgm(base) if sgm(base) > 0 else float('nan'):.3f} on {len(both)} common instances")
 
     finite = [r for c in configs for r in ratios[c] if math.isfinite(r)]
     tau_max = max(2.0, max(finite) * 1.1) if finite else 2.0
