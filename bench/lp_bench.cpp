@@ -56,7 +56,11 @@
 // the solve time the peer reports: Clp's CPU time, glpsol's wall-clock
 // time in tenths of a second); "whole" is reading plus solving for vanto
 // (in this process) and the whole child process, start to exit, for the
-// peer. With --clock cpu both are CPU times.
+// peer. With --peer, vanto's whole times also hold the start-up of a
+// process of its own: a fresh process that opens and closes the
+// environment is timed five times before the first instance, and the
+// median is added, so that both whole times count a process start. With
+// --clock cpu all are CPU times.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -374,7 +378,34 @@ double ratio(double a, double b) { return b > 0.0 ? a / b : NAN; }
 
 }  // namespace
 
+// The process the start-up probe times: the environment opened and closed.
+int start_probe() {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  if (!env) return 1;
+  VNTcloseVANTO(&env);
+  return 0;
+}
+
+// Median start-up of a fresh process of this program that opens and closes
+// the environment (CPU or wall seconds); 0 when it cannot be measured.
+double start_up_time(bool cpu_clock) {
+  std::vector<double> t;
+  for (int k = 0; k < 5; ++k) {
+    const child_result x = child_run({"/proc/self/exe", "--start-probe"}, 60.0);
+    if (!x.started || x.killed || x.exitcode != 0) {
+      std::fprintf(stderr, "lp_bench: start-up probe failed (%s); nothing added to the whole times\n",
+                   x.output.empty() ? "no output" : x.output.c_str());
+      return 0.0;
+    }
+    t.push_back(cpu_clock ? x.cpu : x.wall);
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
 int main(int argc, char **argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--start-probe") == 0) return start_probe();
   const options o = parse(argc, argv);
   std::vector<std::pair<std::string, std::string>> order;
   const auto catalogue = read_catalogue(o.data, &order);
@@ -440,6 +471,11 @@ int main(int argc, char **argv) {
   pc.presolve = o.presolve;
   pc.timelimit = o.timelimit;
 
+  const double startup = with_peer ? start_up_time(o.cpu_clock) : 0.0;
+  if (with_peer)
+    std::printf("vanto process start-up (median of 5 fresh processes opening and closing the environment): %.4f s "
+                "%s, added to vanto's whole times\n",
+                startup, o.cpu_clock ? "CPU" : "wall");
   std::printf("%-12s %6s %6s %7s %6s %6s %7s %3s %22s %9s %9s %9s %9s  %s", "instance", "rows", "cols", "nz", "rrows",
               "rcols", "rnz", "st", "objective", "relerr", "iters", "seconds", "whole", "verdict");
   if (!o.beside.empty()) std::printf("  | %-10s %9s %9s %7s", o.beside.c_str(), "iters", "seconds", "ratio");
@@ -461,7 +497,8 @@ int main(int argc, char **argv) {
   std::string worst;
   double worst_ratio = 0.0;
   for (const instance &x : todo) {
-    const result r = run_one(env, o, x);
+    result r = run_one(env, o, x);
+    r.whole += startup;
     char why[32] = "";
     if (r.rc) std::snprintf(why, sizeof why, " (status %d)", r.rc);
     std::printf("%-12s %6lld %6lld %7lld %6lld %6lld %7lld %3d %22.14g %9.2e %9lld %9.3f %9.3f  %-7s%s", r.name.c_str(),

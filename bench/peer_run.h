@@ -200,16 +200,29 @@ inline void peer_parse(const peer_config &c, peer_result *r) {
   if (r->status != peer_status::optimal && c.name == "glpsol") r->objective = NAN;
 }
 
-// Runs the solver on one file and waits at most the time limit plus a
-// margin.
-inline peer_result peer_run_file(const peer_config &c, const std::string &file, bool fixed_mps = false) {
-  peer_result r;
+// A child process's run: wall and CPU time, exit code and output.
+struct child_result {
+  bool started = false;
+  double wall = 0.0;  // start to exit
+  double cpu = 0.0;   // user and system CPU time
+  bool killed = false;
+  int exitcode = -1;
+  std::string output;  // everything it printed, or why it did not start
+};
+
+// Runs args (searched in PATH, no shell) with stdin from /dev/null, its
+// output in an unlinked temporary file and OMP_NUM_THREADS=1 in its
+// environment; kills it after killafter wall seconds.
+inline child_result child_run(const std::vector<std::string> &args, double killafter) {
+  child_result r;
   char tmpl[] = "/tmp/lp_bench_peer_XXXXXX";
   const int fd = mkstemp(tmpl);
-  if (fd < 0) return r;
+  if (fd < 0) {
+    r.output = std::string("no temporary file: ") + std::strerror(errno);
+    return r;
+  }
   unlink(tmpl);
 
-  const std::vector<std::string> args = peer_argv(c, file, fixed_mps);
   std::vector<char *> argv;
   for (const std::string &s : args) argv.push_back(const_cast<char *>(s.c_str()));
   argv.push_back(nullptr);
@@ -235,6 +248,7 @@ inline peer_result peer_run_file(const peer_config &c, const std::string &file, 
     r.output = std::string("cannot start ") + args[0] + ": " + std::strerror(rc);
     return r;
   }
+  r.started = true;
 
   // The watcher kills the child at the deadline unless the main thread has
   // seen it exit; the child is reaped only after that, so its process id
@@ -242,8 +256,7 @@ inline peer_result peer_run_file(const peer_config &c, const std::string &file, 
   std::mutex mu;
   std::condition_variable cv;
   bool exited = false, killed = false;
-  const auto deadline =
-      t0 + std::chrono::duration<double>(c.killafter > 0 ? c.killafter : c.timelimit * 1.2 + 10.0);
+  const auto deadline = t0 + std::chrono::duration<double>(killafter);
   std::thread watcher([&] {
     std::unique_lock<std::mutex> lk(mu);
     if (!cv.wait_until(lk, deadline, [&] { return exited; })) {
@@ -274,8 +287,22 @@ inline peer_result peer_run_file(const peer_config &c, const std::string &file, 
   ssize_t k;
   while ((k = read(fd, buf, sizeof buf)) > 0) r.output.append(buf, size_t(k));
   close(fd);
+  return r;
+}
+
+// Runs the solver on one file and waits at most the time limit plus a
+// margin.
+inline peer_result peer_run_file(const peer_config &c, const std::string &file, bool fixed_mps = false) {
+  peer_result r;
+  child_result x = child_run(peer_argv(c, file, fixed_mps), c.killafter > 0 ? c.killafter : c.timelimit * 1.2 + 10.0);
+  r.output = std::move(x.output);
+  if (!x.started) return r;
+  r.wall = x.wall;
+  r.cpu = x.cpu;
+  r.killed = x.killed;
+  r.exitcode = x.exitcode;
   peer_parse(c, &r);
-  if (killed) r.status = peer_status::timelimit;
+  if (r.killed) r.status = peer_status::timelimit;
   return r;
 }
 
