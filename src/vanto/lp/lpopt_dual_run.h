@@ -54,14 +54,13 @@ struct dualrun : lpopt_run {
   double *b = nullptr;    // right-hand side of the working problem
   double *xbs = nullptr;  // basic values the basis change keeps for the problem's own bounds (unused here)
   double *wk = nullptr;   // scratch
-  // The ratio test's candidates in the order of its list: signed pivot row
+  // The ratio test's candidates, listed in rlist's order: signed pivot row
   // entries and signed reduced costs (cap entries each).
   double *listed_a = nullptr;
   double *listed_d = nullptr;
   double *wt = nullptr;   // steepest-edge weights by position (the pricing record's when it has them)
   int own_wt = 0;         // wt allocated by the run
   bool wt_saved = false;  // wt holds weights saved with the basis
-  int *list = nullptr;    // candidate list of the ratio test (cap)
   int *flips = nullptr;   // variables flipped by the last ratio test (cap)
   int nflips = 0;
   // factor

@@ -374,8 +374,9 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
   spx_compute_pivot_row(pivrow, rho, lp->rowcopy, r.status, measured ? &rowwork : nullptr, r.clock);
   clear_row(r);
   // The ratio test reads the signed entries and reduced costs from the
-  // listed arrays alone, so neither is stored by variable.
-  workvec alpha{nv, 0, r.list, nullptr};
+  // listed arrays alone, so neither is stored by variable; its list is the
+  // packed row's own (the same variables in the same order).
+  workvec alpha{nv, 0, r.rlist, nullptr};
   // rho'a_j from the engine's entry: the row copy gives -(rho'a_j),
   // negated again for a variable it stores at its upper bound (structural
   // columns of a plain copy, every variable of a blocked one).
@@ -395,9 +396,8 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
     const double *__restrict pval = pivrow->val;
     double *__restrict arow = r.arow;
     int *__restrict rlist = r.rlist;
-    int *__restrict aind = alpha.ind;
     const int count = pivrow->count;
-    int nrow = r.nrow, na = 0;
+    int na = 0;
     for (int k = 0; k < count; ++k) {
       const int j = pind[k];
       const double e = pval[j];
@@ -406,16 +406,15 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
       if (st == VSTAT_BASIC || fixw[j]) continue;
       const bool up = st == VSTAT_UPPER;
       const double a = row_entry(j, e, up);
-      arow[nrow] = a;
-      rlist[nrow++] = j;
+      arow[na] = a;
+      rlist[na] = j;
       has_free |= st == VSTAT_FREE;
       const double sa = up ? -a : a;
       const double sd = up ? -dj[j] : dj[j];
       la[na] = sa;
-      ld[na] = sd;
-      aind[na++] = j;
+      ld[na++] = sd;
     }
-    r.nrow = nrow;
+    r.nrow = na;
     alpha.count = na;
   }
   env_charge(r.env, uint64_t(pivrow->count) + 1);

@@ -99,7 +99,7 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
   auto len = [](int64_t n) { return uint64_t(n > 0 ? n : 1); };
   // Every array starts on an 8-byte boundary.
   auto bytes = [&](int64_t n, size_t size) { return (len(n) * size + 7) & ~uint64_t(7); };
-  const uint64_t need = 8 * bytes(cap, sizeof(double)) + 3 * bytes(cap, sizeof(int)) + bytes(cap, 1) +
+  const uint64_t need = 8 * bytes(cap, sizeof(double)) + 2 * bytes(cap, sizeof(int)) + bytes(cap, 1) +
                         5 * bytes(m, sizeof(double)) + 2 * bytes(m, sizeof(int)) + bytes(2 * m, sizeof(double)) +
                         bytes(m + 1, sizeof(int)) + (r.own_wt ? bytes(m, sizeof(double)) : 0);
   if (need > SIZE_MAX) return false;
@@ -129,7 +129,6 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
   take(r.listed_d, cap);
   take(r.arow, cap);
   take(r.rlist, cap);
-  take(r.list, cap);
   take(r.flips, cap);
   take(r.fixw, cap);
   take(r.b, m);
@@ -216,7 +215,7 @@ void dual_run_close(dualrun &r) {
   r.c0 = r.lb = r.ub = r.lbw = r.ubw = r.arow = r.b = r.xbs = r.wk = r.wt = nullptr;
   r.fixw = nullptr;
   r.infbnd = r.infkey = r.infdelta = r.listed_a = r.listed_d = nullptr;
-  r.rlist = r.list = r.flips = r.inflist = r.infpos = r.xbsdirty = nullptr;
+  r.rlist = r.flips = r.inflist = r.infpos = r.xbsdirty = nullptr;
   if (r.kept_block) r.ds->runbusy = 0;
   r.kept_block = false;
   mem_free(&r.ownblock);
