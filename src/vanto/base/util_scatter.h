@@ -63,3 +63,34 @@ template <class P> inline P find_present_int(const int *a, P from, P end, int v)
   while (a[p] != v) ++p;
   return p;
 }
+
+// Lists the positions j < n with v[j] != 0 in increasing order into list
+// and returns their count: NaN is listed, -0.0 is not (as with the plain
+// comparison). Four values are tested at a time, so a block of four zeros
+// costs one test; within a block every position is written to the next
+// free slot and the count moves on only for a nonzero one (no branch on
+// the data), so list needs room for n entries.
+inline int list_nonzeros(const double *__restrict v, int n, int *__restrict list) {
+  int c = 0, j = 0;
+#ifdef __SSE2__
+  const __m128d zero = _mm_setzero_pd();
+  for (; j + 4 <= n; j += 4) {
+    const int mask = _mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(v + j), zero)) |
+                     (_mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(v + j + 2), zero)) << 2);
+    if (mask == 0) continue;
+    list[c] = j;
+    c += mask & 1;
+    list[c] = j + 1;
+    c += (mask >> 1) & 1;
+    list[c] = j + 2;
+    c += (mask >> 2) & 1;
+    list[c] = j + 3;
+    c += mask >> 3;
+  }
+#endif
+  for (; j < n; ++j) {
+    list[c] = j;
+    c += v[j] != 0;
+  }
+  return c;
+}

@@ -133,17 +133,8 @@ row_path pivot_row_t(workvec *alpha, const packedvec *rho, const rowcopy *rc, co
       // variables the row copy holds; those beyond it have no entries.
       const int held = converting ? std::min(n, rc->nacc) : n;
       if (!blocked && !converting) {
-        // The sums already sit in the vector: only the list is built,
-        // without a branch per variable (NaN compares unequal to 0 and
-        // is listed, -0.0 is not).
-        const double *vals = alpha->val;
-        int *list = alpha->ind;
-        int c = 0;
-        for (int j = 0; j < n; ++j) {
-          list[c] = j;
-          c += vals[j] != 0;
-        }
-        alpha->count = c;
+        // The sums already sit in the vector: only the list is built.
+        alpha->count = list_nonzeros(alpha->val, n, alpha->ind);
       } else {
         for (int j = 0; j < n; ++j) {
           T v = j < held ? s[j] : T(0);

@@ -8,6 +8,7 @@
 
 #include "problem/prob_lp.h"
 #include "base/mem.h"
+#include "base/util_scatter.h"
 
 namespace {
 inline int64_t round16(int64_t n) { return (n + 15) / 16 * 16; }
@@ -110,9 +111,7 @@ void spx_workvec_clear(workvec *v, detclock *clock) {
 }
 
 int spx_workvec_rebuild_index(workvec *v, detclock *clock) {
-  int k = 0;
-  for (int p = 0; p < v->dim; ++p)
-    if (v->val[p] != 0.0) v->ind[k++] = p;  // NaN compares unequal, -0.0 does not
+  const int k = list_nonzeros(v->val, v->dim, v->ind);  // NaN listed, -0.0 not
   v->count = k;
   detclock_charge(clock, uint64_t(k) + uint64_t(v->dim) + 1);
   return k;

@@ -104,6 +104,24 @@ TEST_F(SpxVectors, RebuildIndexListsNaNButNotNegativeZero) {
   EXPECT_EQ(ticks(), 3u + 6u + 1u);
 }
 
+// The index list is built four values at a time; every length, with zeros,
+// -0.0 and NaN inside the blocks and in the tail, must list what a plain
+// scan lists.
+TEST_F(SpxVectors, RebuildIndexMatchesAPlainScanAtEveryLength) {
+  const double kinds[] = {0.0, -0.0, std::numeric_limits<double>::quiet_NaN(), 1.5, -2.0, 1e-300, 0.0, 0.0};
+  for (int n = 1; n <= 13; ++n)
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+      probe p(n, 0);
+      std::vector<int> want;
+      for (int k = 0; k < n; ++k) {
+        p.val[size_t(k)] = kinds[(seed * 7u + unsigned(k) * (seed % 5u + 1u)) % 8u];
+        if (p.val[size_t(k)] != 0.0) want.push_back(k);
+      }
+      ASSERT_EQ(spx_workvec_rebuild_index(&p.v, &clock), int(want.size())) << n << " " << seed;
+      EXPECT_EQ(std::vector<int>(p.ind.begin(), p.ind.begin() + p.v.count), want) << n << " " << seed;
+    }
+}
+
 TEST_F(SpxVectors, PartitionPutsMarkedPositionsFirst) {
   for (unsigned seed = 1; seed < 60; ++seed) {
     const int c = int(seed % 9);
