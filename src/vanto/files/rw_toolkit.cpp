@@ -68,20 +68,22 @@ const char *rw_read_token(vntenv *env, const char *text, char *dst, int limit, c
                           int64_t *warncount, int *cut) {
   const unsigned char *t = reinterpret_cast<const unsigned char *>(text);
   while (*t && *t < 128 && rw_is_white(*t)) t++;
-  const unsigned char *start = t;
-  int k = 0;
-  while (k < limit && *t && rw_is_field_byte(cls, *t)) dst[k++] = char(*t++);
-  if (limit > 2 && k == limit && (*t & 0xC0) == 0x80) {
+  // The field's end first (the NUL ends it, being no field byte), then one
+  // copy of what the limit lets through.
+  const unsigned char *end = t;
+  while (rw_is_field_byte(cls, *end)) end++;
+  const int64_t len = end - t;
+  int k = len < limit ? int(len) : limit;
+  std::memcpy(dst, t, size_t(k));
+  if (limit > 2 && k == limit && (t[k] & 0xC0) == 0x80) {
     // The limit split a UTF-8 character: cut before its lead byte.
     while (k > 0 && (static_cast<unsigned char>(dst[k - 1]) & 0xC0) == 0x80) k--;
     if (k > 0 && static_cast<unsigned char>(dst[k - 1]) >= 0xC0) k--;
-    t = start + k;
   }
   dst[k] = '\0';
   int wascut = 0;
-  if (*t && rw_is_field_byte(cls, *t)) {
+  if (k < len) {
     wascut = 1;
-    while (*t && rw_is_field_byte(cls, *t)) t++;
     if (warncount) {
       if (*warncount < 20 && env)
         msg_print(env->warnch, "Warning, line %lld:  '%s' truncated.\n", static_cast<long long>(line), dst);
@@ -89,7 +91,7 @@ const char *rw_read_token(vntenv *env, const char *text, char *dst, int limit, c
     }
   }
   if (cut) *cut = wascut;
-  return reinterpret_cast<const char *>(t);
+  return reinterpret_cast<const char *>(end);
 }
 
 int rw_read_row_sense(const char *text, const uint8_t *cls, char *letter, const char **rest) {
