@@ -125,6 +125,7 @@ int rw_convert_number(const char *tok, const char *explet, double *value) {
   int nb = 0;
   int64_t shift = 0;  // decimal exponent contributed by dropped digits
   bool seen_digit = false, leading = true;
+  uint64_t mant = 0;  // the first 19 kept digits as an integer
   auto take = [&](char d, bool frac) {
     seen_digit = true;
     if (leading && d == '0') {
@@ -134,6 +135,7 @@ int rw_convert_number(const char *tok, const char *explet, double *value) {
     leading = false;
     if (nb < 40) {
       buf[nb++] = d;
+      if (nb <= 19) mant = 10 * mant + uint64_t(d - '0');
       if (frac) shift--;
     } else if (!frac) {
       shift++;
@@ -169,7 +171,14 @@ int rw_convert_number(const char *tok, const char *explet, double *value) {
   } else if (*s) {
     return 1434;
   }
-  if (nb > 0) {
+  if (nb > 0 && nb <= 19 && mant <= (uint64_t(1) << 53) && shift >= -22 && shift <= 22) {
+    // The kept digits and the power of ten are both exact doubles, so one
+    // multiplication or division rounds the exact decimal value once: the
+    // correctly rounded double, the one from_chars gives for the same text.
+    static constexpr double pow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    v = shift >= 0 ? double(mant) * pow10[shift] : double(mant) / pow10[-shift];
+  } else if (nb > 0) {
     // The exponent is written by hand ("e", a sign when negative, the
     // decimal digits: the text snprintf's "e%lld" gives), as this runs for
     // every number of a file.

@@ -1,5 +1,8 @@
 // Reader toolkit: numbers, tokens, lines, row blocks, the format choice.
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "rw_test_env.h"
 #include "files/rw_toolkit.h"
@@ -41,6 +44,45 @@ TEST(RwNumbers, Conversion) {
   EXPECT_EQ(rw_convert_number(("1" + std::string(309, '0')).c_str(), "eE", &v), 1434);
   EXPECT_EQ(rw_convert_number("0.30000000000000000000000000000000000000000000001", "eE", &v), 0);
   EXPECT_EQ(v, 0.3);
+}
+
+// Short decimal texts take a path of their own (at most 19 significant
+// digits and a power of ten up to 22 either way); its value must be the
+// correctly rounded one that std::from_chars gives for the same text, bit
+// for bit, on both sides of every limit of that path.
+TEST(RwNumbers, ShortTextsRoundLikeTheExactConversion) {
+  auto check = [](const std::string &tok) {
+    SCOPED_TRACE(tok);
+    double v = -42, w = -43;
+    ASSERT_EQ(rw_convert_number(tok.c_str(), "eE", &v), 0);
+    auto r = std::from_chars(tok.data() + (tok[0] == '+' ? 1 : 0), tok.data() + tok.size(), w);
+    ASSERT_EQ(r.ec, std::errc());
+    EXPECT_EQ(std::memcmp(&v, &w, sizeof v), 0) << v << " vs " << w;
+  };
+  const char *edges[] = {"9007199254740992",      "9007199254740993",     "9007199254740995",
+                         "1234567890123456789",   "12345678901234567890", "0.1",
+                         "0.3",                   "123456789012345.6",    "4.35e22",
+                         "4.35e23",               "7e-22",                "7e-23",
+                         "1.7976931348623157",    "-0.000000000000000000001", "+2.5e-3",
+                         "0000000000000000000012.50000000000000000000", "9999999999999999e22"};
+  for (const char *e : edges) check(e);
+  uint64_t x = 88172645463325252ull;  // xorshift: the same texts on every run
+  auto next = [&]() {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    return x;
+  };
+  for (int n = 0; n < 200000; n++) {
+    std::string tok = (next() & 1) ? "-" : "";
+    const int digits = 1 + int(next() % 21), point = int(next() % (digits + 1));
+    for (int k = 0; k < digits; k++) {
+      if (k == point) tok += '.';
+      tok += char('0' + next() % 10);
+    }
+    if (next() % 3 == 0) tok += "e" + std::to_string(int(next() % 61) - 30);
+    check(tok);
+  }
 }
 
 class RwToolkit : public RwTest {};
