@@ -43,6 +43,7 @@ constexpr int32_t IO_WIDE = 64;      // UTF-16 units from one chunk
 constexpr int32_t IO_WIDE_NFC = 3 * IO_WIDE;  // NFC may expand up to three times
 constexpr size_t IO_TEXT = 4 * IO_WIDE_NFC;   // UTF-8 of the normalised units
 constexpr size_t IO_ZBUF = 16384;    // compressed bytes per codec transfer
+constexpr size_t IO_BLOCK = 65536;   // read-ahead of a plain file opened for reading
 constexpr int64_t IO_PIECE = 8192;   // piece of io_read_long_line
 
 bool io_is_error_code(int s) { return s >= 1000 || s <= -1000; }
@@ -391,7 +392,8 @@ struct textstream {
   char raw[IO_RAW];
   uint64_t raw_fill;
   char text[IO_TEXT];
-  uint64_t text_pos;  // reading: first byte of text not yet handed out
+  const char *tbase;  // reading: where the text lies (text, or the read-ahead block)
+  uint64_t text_pos;  // reading: first byte of text not yet handed out (from tbase)
   uint64_t text_fill;
   uint64_t text_cap;
   UConverter *converter;
@@ -404,6 +406,19 @@ struct textstream {
   int ascii_ok;
   int utf8;
   char *name;
+  // Reading a plain file: the file is read in blocks of IO_BLOCK bytes and
+  // the 32-byte chunks are taken from the block.  A run of chunks that are
+  // all ASCII (no zero byte) is handed out in place as one text: converting
+  // them one by one would give the same bytes.  Such a run keeps the chunk
+  // borders at every 32 bytes from its start, so that it can be cut back to
+  // the current chunk where a chunk-by-chunk reader would stand.
+  int blk_ok;        // the stream may read ahead (a plain file it opened for reading)
+  int blk_done;      // the last fill of the block came back short (end of the file or an error)
+  int in_block;      // the text is a run of ASCII chunks inside the block
+  int pending;       // the converter holds bytes of an unfinished character
+  int chunk_ahead;   // in a run, at a chunk border: the chunk after it counts as fetched
+  char *blk;
+  size_t blk_pos, blk_len;
 };
 
 void io_set_error(textstream *ts, int status) {
@@ -420,6 +435,7 @@ static void io_free_stream(textstream **tsp) {
   textstream *ts = *tsp;
   if (ts->converter) ucnv_close(ts->converter);
   mem_free(&ts->name);
+  mem_free(&ts->blk);
   mem_free(tsp);
 }
 
@@ -486,6 +502,16 @@ int io_open(vntenv *env, const char *path, FILE *fp, const char *mode, const cha
   }
   ts->wide_cap = IO_WIDE;
   ts->text_cap = IO_TEXT;
+  ts->tbase = ts->text;
+  if (status == 0 && ts->owns_file && ts->mode == 'r' && ts->zkind == 0) {
+    // Only a regular file is read ahead: a pipe or a device by name gives
+    // its bytes as they come, as a chunk-by-chunk read takes them.
+    struct stat sb;
+    // Without memory for the block the file is read chunk by chunk.
+    if (fstat(fileno(ts->file), &sb) == 0 && S_ISREG(sb.st_mode))
+      ts->blk = static_cast<char *>(mem_alloc(IO_BLOCK));
+    ts->blk_ok = ts->blk != nullptr;
+  }
   if (status != 0) {
     if (ts->owns_file && ts->file) std::fclose(ts->file);
     ts->file = nullptr;
@@ -512,14 +538,105 @@ int io_close(vntenv *, vntchannel *, textstream **tsp, int status) {
 
 static bool io_on_stdin(const textstream *ts) { return ts->file == stdin && !ts->owns_file; }
 
+// Fills the read-ahead block anew after the bytes from blk_pos on, which
+// move to its front.  Never reads again after a short fill: the FILE's
+// end-of-file and error flags stay as that fill left them.
+static void io_block_fill(textstream *ts) {
+  const size_t keep = ts->blk_len - ts->blk_pos;
+  if (keep && ts->blk_pos) std::memmove(ts->blk, ts->blk + ts->blk_pos, keep);
+  ts->blk_pos = 0;
+  ts->blk_len = keep;
+  if (ts->blk_done) return;
+  const size_t got = std::fread(ts->blk + keep, 1, IO_BLOCK - keep, ts->file);
+  ts->blk_len += got;
+  if (got < IO_BLOCK - keep) ts->blk_done = 1;
+}
+
+// Up to `want` bytes of the file, as fread gives them: fewer only at the end
+// of the file or on an error, with the FILE's flags telling which.
+static size_t io_fetch(textstream *ts, char *dst, size_t want) {
+  if (!ts->blk_ok) return std::fread(dst, 1, want, ts->file);
+  size_t got = 0;
+  while (got < want) {
+    if (ts->blk_pos == ts->blk_len) {
+      if (ts->blk_done) break;
+      io_block_fill(ts);
+      if (ts->blk_len == 0) break;
+    }
+    size_t n = ts->blk_len - ts->blk_pos;
+    if (n > want - got) n = want - got;
+    std::memcpy(dst + got, ts->blk + ts->blk_pos, n);
+    ts->blk_pos += n;
+    got += n;
+  }
+  return got;
+}
+
+// Cuts a run of ASCII chunks back to its current chunk: the chunks after it
+// go back to the block, unread, so that the stream stands where a chunk by
+// chunk reader stands (io_read_char and io_read_raw read on from there).
+static void io_leave_block(textstream *ts) {
+  if (!ts->in_block) return;
+  const uint64_t end = ts->text_pos + ts->text_fill;
+  // The end of the current chunk; at a border, the chunk after it when a
+  // chunk-by-chunk reader has already fetched it (chunk_ahead).
+  uint64_t keep = (ts->text_pos + IO_RAW - 1) / IO_RAW * IO_RAW;
+  if (ts->chunk_ahead && keep == ts->text_pos && keep < end) keep += IO_RAW;
+  ts->chunk_ahead = 0;
+  ts->blk_pos -= size_t(end - keep);
+  ts->text_fill = keep - ts->text_pos;
+  ts->in_block = 0;
+  // The rest of the chunk moves to the stream's own text, so that later
+  // fills of the block cannot touch it.
+  std::memcpy(ts->text, ts->tbase + ts->text_pos, size_t(ts->text_fill));
+  ts->tbase = ts->text;
+  ts->text_pos = 0;
+}
+
+// True for IO_RAW bytes that are all ASCII and none of them zero: a chunk
+// that a refill would hand out unchanged.
+static bool io_ascii_chunk(const char *p) {
+  uint64_t w[IO_RAW / 8];
+  std::memcpy(w, p, sizeof w);
+  uint64_t high = 0, zero = 0;
+  for (uint64_t x : w) {
+    high |= x;
+    zero |= (x - 0x0101010101010101ull) & ~x;
+  }
+  return ((high | zero) & 0x8080808080808080ull) == 0;
+}
+
+// In place of a refill when nothing is held back (no raw bytes, no part of a
+// character in the converter) under an ASCII-compatible converter: the run
+// of whole ASCII chunks at the block's position becomes the text.  False
+// when the next chunk is not one (the refill then takes it).
+static bool io_ascii_run(textstream *ts) {
+  if (!ts->blk || ts->raw_fill || ts->pending || !ts->ascii_ok) return false;
+  if (ts->blk_len - ts->blk_pos < IO_RAW) io_block_fill(ts);
+  size_t n = 0;
+  const size_t avail = ts->blk_len - ts->blk_pos;
+  while (n + IO_RAW <= avail && io_ascii_chunk(ts->blk + ts->blk_pos + n)) n += IO_RAW;
+  if (n == 0) return false;
+  ts->tbase = ts->blk + ts->blk_pos;
+  ts->text_pos = 0;
+  ts->text_fill = n;
+  ts->blk_pos += n;
+  ts->in_block = 1;
+  ts->chunk_ahead = 1;  // the run stands for a refill: its first chunk is fetched
+  return true;
+}
+
 // Reads up to `want` more encoded bytes and converts what it can into text
 // (text is empty on entry).
 static int io_refill(textstream *ts, size_t want) {
   if (want > IO_RAW - ts->raw_fill) want = IO_RAW - ts->raw_fill;
-  size_t got = want ? std::fread(ts->raw + ts->raw_fill, 1, want, ts->file) : 0;
+  size_t got = want ? io_fetch(ts, ts->raw + ts->raw_fill, want) : 0;
   ts->raw_fill += got;
   if (got < want && std::ferror(ts->file)) return IO_FILE_IO;
   const bool eof = got < want && std::feof(ts->file);
+  ts->tbase = ts->text;
+  ts->in_block = 0;
+  ts->chunk_ahead = 0;
   ts->text_pos = 0;
   ts->text_fill = 0;
   UErrorCode err = U_ZERO_ERROR;
@@ -528,6 +645,7 @@ static int io_refill(textstream *ts, size_t want) {
     std::memcpy(ts->text, ts->raw, ts->raw_fill);
     ts->text_fill = ts->raw_fill;
     ts->raw_fill = 0;
+    ts->pending = 0;
     if (eof) ts->at_eof = 1;
     return 0;
   }
@@ -537,6 +655,10 @@ static int io_refill(textstream *ts, size_t want) {
   ucnv_toUnicode(ts->converter, &tgt, ts->wide + IO_WIDE, &src, ts->raw + ts->raw_fill, nullptr, eof, &err);
   if (err == U_BUFFER_OVERFLOW_ERROR) err = U_ZERO_ERROR;
   if (U_FAILURE(err)) return IO_CONVERSION;
+  {
+    UErrorCode perr = U_ZERO_ERROR;
+    ts->pending = ucnv_toUCountPending(ts->converter, &perr) != 0 || U_FAILURE(perr);
+  }
   size_t left = size_t(ts->raw + ts->raw_fill - src);
   std::memmove(ts->raw, src, left);
   ts->raw_fill = left;
@@ -608,11 +730,12 @@ int io_read_char(textstream *ts, int32_t *cp) {
   if (!ts || !cp) return IO_NULL_POINTER;
   *cp = -1;
   if (io_on_stdin(ts)) return io_record(ts, io_read_char_bytes(ts, cp));
+  io_leave_block(ts);
   while (ts->text_fill == 0) {
     if (ts->at_eof) return 0;
     if (int st = io_refill(ts, 6)) return io_record(ts, st);
   }
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(ts->text + ts->text_pos);
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(ts->tbase + ts->text_pos);
   uint32_t v;
   int n = util_utf8_decode(p, size_t(ts->text_fill), &v);
   if (n == 0) {  // cannot happen for converter output; take the byte as it is
@@ -655,11 +778,11 @@ int io_read_line(char *buf, int64_t size, int64_t *len, textstream *ts) {
   buf[0] = '\0';
   for (;;) {
     const uint64_t room = uint64_t(size - 1 - used);
-    const char *t = ts->text + ts->text_pos;
+    const char *t = ts->tbase + ts->text_pos;
     const uint64_t look = room < ts->text_fill ? room : ts->text_fill;
     const char *nl = static_cast<const char *>(std::memchr(t, '\n', look));
     uint64_t take;
-    bool complete = false;
+    bool complete = false, chunk_ahead = false;
     if (nl) {
       take = uint64_t(nl - t) + 1;
       complete = true;
@@ -670,18 +793,24 @@ int io_read_line(char *buf, int64_t size, int64_t *len, textstream *ts) {
       while (take > 0 && (static_cast<unsigned char>(t[take]) & 0xC0) == 0x80) --take;
       complete = true;
       if (take == 0 && used == 0) return io_record(ts, IO_SHORT_ARRAY);  // not even one character fits
+      // A run cut at a chunk border: a chunk-by-chunk reader got here by
+      // taking the whole chunk and fetching the next one before it found
+      // the buffer full.
+      if (ts->in_block && (ts->text_pos + take) % IO_RAW == 0) chunk_ahead = true;
     }
     std::memcpy(buf + used, t, take);
     used += int64_t(take);
     buf[used] = '\0';
     ts->text_pos += take;
     ts->text_fill -= take;
+    ts->chunk_ahead = chunk_ahead;
     if (complete) break;
     if (ts->at_eof) {
       if (used > 0 && ts->raw_fill > 0) return io_record(ts, IO_CONVERSION);
       break;
     }
-    if (int st = io_refill(ts, IO_RAW)) return io_record(ts, st);
+    if (!io_ascii_run(ts))
+      if (int st = io_refill(ts, IO_RAW)) return io_record(ts, st);
     if (used >= size - 1) break;
   }
   *len = used;
@@ -870,7 +999,15 @@ int io_write_number(textstream *ts, const char *spec, double x) {
 
 size_t io_read_raw(void *buf, size_t size, size_t count, textstream *ts) {
   if (!ts || !buf || !ts->file) return 0;
-  size_t n = std::fread(buf, size, count, ts->file);
+  size_t n;
+  if (ts->blk) {
+    // Bytes from where the text read so far ends, as the FILE itself
+    // would give them without the read-ahead.
+    io_leave_block(ts);
+    n = size ? io_fetch(ts, static_cast<char *>(buf), size * count) / size : 0;
+  } else {
+    n = std::fread(buf, size, count, ts->file);
+  }
   if (n < count && std::ferror(ts->file)) io_set_error(ts, IO_FILE_IO);
   return n;
 }

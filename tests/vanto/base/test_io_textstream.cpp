@@ -132,6 +132,76 @@ TEST_F(TextStream, ChunkBoundariesKeepEveryCharacter) {
   }
 }
 
+// A plain file opened by name is read ahead in large blocks, and runs of
+// ASCII chunks are handed out in place; a caller's FILE is read chunk by
+// chunk.  Both must give the same lines, characters, raw bytes and statuses
+// for any mix of the readers, across chunk and block borders, with
+// non-ASCII characters (a combining mark split from its letter by a chunk
+// border stays apart), zero bytes and lines longer than the buffer.
+TEST_F(TextStream, ReadAheadReadsAsChunkByChunk) {
+  std::mt19937 rng(11);
+  const char *pieces[] = {"\n", " ", "x", "COLUMNS", "  1.5e3  ", "\xC3\xA9", "e\xCC\x81", "\xE9", "\x80"};
+  const std::string nul(1, '\0');
+  auto make = [&](int mix) {
+    std::string t;
+    while (t.size() < 300000) {
+      const unsigned r = rng() % 1000;
+      if (r < 5) t += std::string(40000 + rng() % 200, 'L');
+      else if (r < 900 || mix == 0 || (mix == 2 && r < 990)) t += pieces[rng() % 5];
+      else if (mix == 2) t += pieces[5 + rng() % 2];  // valid UTF-8, mostly between ASCII chunks
+      else t += (rng() % 5 == 0) ? nul : std::string(pieces[5 + rng() % 4]);
+    }
+    return t;
+  };
+  struct Plan {
+    int64_t bufsize;
+    int chars_every;  // after this many lines a few characters (0: never)
+    int raw_at;       // after this many lines a raw read (0: never)
+  };
+  const Plan plans[] = {{40044, 0, 0}, {33, 0, 0}, {7, 5, 0}, {40044, 3, 0}, {129, 0, 40}, {40044, 7, 1000}};
+  auto run = [&](textstream *ts, const Plan &pl) {
+    std::string log;
+    std::vector<char> buf(size_t(pl.bufsize));
+    for (int n = 1;; n++) {
+      int64_t len = 0;
+      const int st = io_read_line(buf.data(), pl.bufsize, &len, ts);
+      log += "L" + std::to_string(st) + ":" + (st ? std::string() : std::string(buf.data(), size_t(len))) + "|";
+      if (st || len == 0) break;
+      if (pl.chars_every && n % pl.chars_every == 0) {
+        for (int k = 0; k < 3; k++) {
+          int32_t cp = 0;
+          const int cst = io_read_char(ts, &cp);
+          log += "C" + std::to_string(cst) + ":" + std::to_string(cp) + "|";
+        }
+      }
+      if (pl.raw_at && n % pl.raw_at == 0) {
+        char raw[100];
+        const size_t got = io_read_raw(raw, 1, sizeof raw, ts);
+        log += "R" + std::string(raw, got) + "|";
+      }
+    }
+    return log + "E" + std::to_string(io_close(env, nullptr, &ts, 0));
+  };
+  for (int mix = 0; mix < 3; mix++) {
+    const std::string p = path("readahead" + std::to_string(mix) + ".txt");
+    spit(p, make(mix));
+    for (const char *enc : {"ISO-8859-1", "UTF-8"}) {
+      for (const Plan &pl : plans) {
+        SCOPED_TRACE(std::string(enc) + " mix " + std::to_string(mix) + " buffer " + std::to_string(pl.bufsize));
+        textstream *ahead = nullptr, *chunked = nullptr;
+        ASSERT_EQ(io_open(env, p.c_str(), nullptr, "r", nullptr, enc, 1, 0, &ahead), 0);
+        FILE *fp = std::fopen(p.c_str(), "rb");
+        ASSERT_NE(fp, nullptr);
+        ASSERT_EQ(io_open(env, nullptr, fp, nullptr, nullptr, enc, 1, 0, &chunked), 0);
+        const std::string a = run(ahead, pl), b = run(chunked, pl);
+        std::fclose(fp);
+        EXPECT_EQ(a.size(), b.size());
+        EXPECT_TRUE(a == b);
+      }
+    }
+  }
+}
+
 TEST_F(TextStream, TextTheEncodingCannotHoldIsAnError) {
   // A Euro sign has no ISO-8859-1 byte: an error, not a silent substitute.
   EXPECT_EQ(write_file(path("euro.txt"), "price \xE2\x82\xAC 5\n", "ISO-8859-1"), 1235);
