@@ -64,14 +64,38 @@ int rw_read_data_line(vntenv *env, textstream *ts, char *buf, const uint8_t *cls
 
 // ---- tokens ------------------------------------------------------------------
 
-const char *rw_read_token(vntenv *env, const char *text, char *dst, int limit, const uint8_t *cls, int64_t line,
-                          int64_t *warncount, int *cut) {
+namespace {
+
+// The token scan's byte classes over all 256 byte values: white space
+// (codes 9 to 13 and 32) and field bytes (the name characters 33 to 126 of
+// rw_char_class_init, whose classes are fixed, and every byte from 128 on).
+// The NUL is neither, so it ends both scans.
+struct rw_scan_classes {
+  uint8_t white[256];
+  uint8_t field[256];
+};
+
+constexpr rw_scan_classes rw_make_scan_classes() {
+  rw_scan_classes t{};
+  for (int c = 0; c < 256; c++) {
+    t.white[c] = (c == ' ' || (c >= '\t' && c <= '\r')) ? 1 : 0;
+    t.field[c] = ((c >= 33 && c <= 126) || c >= 128) ? 1 : 0;
+  }
+  return t;
+}
+
+constexpr rw_scan_classes rw_scan = rw_make_scan_classes();
+
+}  // namespace
+
+const char *rw_read_token(vntenv *env, const char *text, char *dst, int limit, [[maybe_unused]] const uint8_t *cls,
+                          int64_t line, int64_t *warncount, int *cut) {
   const unsigned char *t = reinterpret_cast<const unsigned char *>(text);
-  while (*t && *t < 128 && rw_is_white(*t)) t++;
+  while (rw_scan.white[*t]) t++;
   // The field's end first (the NUL ends it, being no field byte), then one
   // copy of what the limit lets through.
   const unsigned char *end = t;
-  while (rw_is_field_byte(cls, *end)) end++;
+  while (rw_scan.field[*end]) end++;
   const int64_t len = end - t;
   int k = len < limit ? int(len) : limit;
   std::memcpy(dst, t, size_t(k));
