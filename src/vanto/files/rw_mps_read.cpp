@@ -135,12 +135,19 @@ struct mpsreader {
     const char *q = p;
     while (*q && rw_is_white(static_cast<unsigned char>(*q))) q++;
     if (!*q) return 1;
-    p = name(p, f2);
+    p = name(q, f2);
     number(p, n2, &cut2);
     return 2;
   }
   int32_t findrow(const char *nm) const { return util_names_find(rownames, nm); }
 };
+
+// Equal names.  Most names that differ differ in their first byte, and the
+// ones compared here are short: no library call for them.
+inline bool mps_same(const char *a, const char *b) {
+  while (*a && *a == *b) a++, b++;
+  return *a == *b;
+}
 
 // Announces a section line that is out of place between NAME and ROWS.
 void mps_out_of_order(mpsreader &r) {
@@ -313,7 +320,7 @@ int mps_read_columns(mpsreader &r) {
     const char *p = r.name(r.line + 1, r.f3);
     int np = r.pairs(p);
     char sostype[3] = "";
-    if (std::strlen(r.f3) == 2 && r.f3[0] == 'S' && std::strncmp(r.n1, "'MARKER'", 8) == 0) {
+    if (r.f3[0] == 'S' && r.f3[1] && !r.f3[2] && std::strncmp(r.n1, "'MARKER'", 8) == 0) {
       // Two-letter SOS form: "S1 SOS name 'MARKER' 'SOSORG'".
       std::memcpy(sostype, r.f3, 3);
       std::memcpy(r.f3, r.f1, sizeof r.f1);
@@ -321,7 +328,7 @@ int mps_read_columns(mpsreader &r) {
       std::memcpy(r.n1, r.f2, sizeof r.f2);
       np = 1;
     }
-    bool cont = r.ncols > 0 && std::strcmp(r.f3, util_names_get(r.colnames, r.ncols - 1)) == 0;
+    bool cont = r.ncols > 0 && mps_same(r.f3, util_names_get(r.colnames, r.ncols - 1));
     if (!cont && std::strncmp(r.f1, "'MARKER'", 8) == 0) {
       if (std::strncmp(r.n1, "'INTORG'", 8) == 0) {
         if (r.inint) return rw_print_error(r.env, 1480, r.ln());
@@ -368,7 +375,7 @@ int mps_read_columns(mpsreader &r) {
       if (rf[0] == '$') break;
       double v = 0;
       if ((st = r.conv(nf, k == 0 ? r.cut1 : r.cut2, &v))) return st;
-      if (std::strcmp(rf, r.objname) == 0) {
+      if (mps_same(rf, r.objname)) {
         r.obj.p[j] = v;
         continue;
       }
@@ -376,7 +383,7 @@ int mps_read_columns(mpsreader &r) {
       if (i < 0) return rw_report_line_error(r.env, 1448, rf, r.lineno);
       if ((st = r.ind.push(i)) || (st = r.val.push(v))) return st;
       r.beg.p[j + 1] = r.ind.n;
-      if (r.insos && r.refrow[0] && std::strcmp(rf, r.refrow) == 0) r.soswt.p[r.soswt.n - 1] = v;
+      if (r.insos && r.refrow[0] && mps_same(rf, r.refrow)) r.soswt.p[r.soswt.n - 1] = v;
     }
   }
   if (r.readst) return r.readst;
@@ -406,7 +413,7 @@ int mps_read_vector_lines(mpsreader &r, const char *section, const char *label, 
   for (r.next(); r.isdata(); r.next()) {
     char sname[256];
     const char *p = mps_setname(r, sname);
-    if (set < 0 || std::strcmp(sname, cur) != 0) {
+    if (set < 0 || !mps_same(sname, cur)) {
       set++;
       std::memcpy(cur, sname, sizeof cur);
       if (set == 0) {
@@ -666,7 +673,7 @@ int mps_read_bounds(mpsreader &r) {
       r.next();
       if (!r.isdata()) break;
       readhead();
-      if (std::strcmp(sname, cur) != 0) break;
+      if (!mps_same(sname, cur)) break;
     }
     finish_set(cur);
   }

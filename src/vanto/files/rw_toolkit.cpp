@@ -86,6 +86,28 @@ constexpr rw_scan_classes rw_make_scan_classes() {
 
 constexpr rw_scan_classes rw_scan = rw_make_scan_classes();
 
+// Copies the k bytes of a field.  Fields are mostly short: up to 16 bytes
+// two overlapping word moves within the k bytes, no library call.
+inline void rw_copy_field(char *dst, const unsigned char *src, int k) {
+  if (k >= 8 && k <= 16) {
+    uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + k - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + k - 8, &b, 8);
+  } else if (k >= 4 && k < 8) {
+    uint32_t a, b;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + k - 4, 4);
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + k - 4, &b, 4);
+  } else if (k < 4) {
+    for (int i = 0; i < k; i++) dst[i] = char(src[i]);
+  } else {
+    std::memcpy(dst, src, size_t(k));
+  }
+}
+
 }  // namespace
 
 const char *rw_read_token(vntenv *env, const char *text, char *dst, int limit, [[maybe_unused]] const uint8_t *cls,
@@ -98,7 +120,7 @@ const char *rw_read_token(vntenv *env, const char *text, char *dst, int limit, [
   while (rw_scan.field[*end]) end++;
   const int64_t len = end - t;
   int k = len < limit ? int(len) : limit;
-  std::memcpy(dst, t, size_t(k));
+  rw_copy_field(dst, t, k);
   if (limit > 2 && k == limit && (t[k] & 0xC0) == 0x80) {
     // The limit split a UTF-8 character: cut before its lead byte.
     while (k > 0 && (static_cast<unsigned char>(dst[k - 1]) & 0xC0) == 0x80) k--;
