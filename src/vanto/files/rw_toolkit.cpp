@@ -170,27 +170,33 @@ int rw_convert_number(const char *tok, const char *explet, double *value) {
   char buf[96];
   int nb = 0;
   int64_t shift = 0;  // decimal exponent contributed by dropped digits
-  bool seen_digit = false, leading = true;
   uint64_t mant = 0;  // the first 19 kept digits as an integer
-  auto take = [&](char d, bool frac) {
-    seen_digit = true;
-    if (leading && d == '0') {
-      if (frac) shift--;
-      return;
-    }
-    leading = false;
-    if (nb < 40) {
-      buf[nb++] = d;
-      if (nb <= 19) mant = 10 * mant + uint64_t(d - '0');
-      if (frac) shift--;
-    } else if (!frac) {
-      shift++;
-    }
+  // Leading zeros are not kept (in the fraction they move the point); of
+  // the digits from the first nonzero one on, 40 are kept, and integer
+  // digits beyond them move the point.
+  auto keep = [&](char d) {
+    buf[nb++] = d;
+    if (nb <= 19) mant = 10 * mant + uint64_t(d - '0');
   };
-  while (*s >= '0' && *s <= '9') take(*s++, false);
+  const char *digits = s;
+  while (*s == '0') s++;
+  for (; *s >= '0' && *s <= '9'; s++) {
+    if (nb < 40) keep(*s);
+    else shift++;
+  }
+  bool seen_digit = s != digits;
   if (*s == '.') {
     s++;
-    while (*s >= '0' && *s <= '9') take(*s++, true);
+    const char *frac = s;
+    if (nb == 0)
+      for (; *s == '0'; s++) shift--;
+    for (; *s >= '0' && *s <= '9'; s++) {
+      if (nb < 40) {
+        keep(*s);
+        shift--;
+      }
+    }
+    seen_digit = seen_digit || s != frac;
   }
   double v = 0.0;
   if (*s && std::strchr(explet, *s)) {
