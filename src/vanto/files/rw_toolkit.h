@@ -100,8 +100,70 @@ int rw_read_data_line(vntenv *env, textstream *ts, char *buf, const uint8_t *cls
 // field with the capped truncation warning.  Return the position after the
 // field.
 // *cut (may be null) tells whether the field was longer than the limit.
-const char *rw_read_token(vntenv *env, const char *text, char *dst, int limit, const uint8_t *cls, int64_t line,
-                          int64_t *warncount, int *cut = nullptr);
+//
+// The byte classes of the scan cover all 256 byte values: white space
+// (codes 9 to 13 and 32) and field bytes (the name characters 33 to 126 of
+// rw_char_class_init, whose classes are fixed, and every byte from 128 on).
+// The NUL is neither, so it ends both scans.
+struct rw_scan_classes {
+  uint8_t white[256];
+  uint8_t field[256];
+};
+
+constexpr rw_scan_classes rw_make_scan_classes() {
+  rw_scan_classes t{};
+  for (int c = 0; c < 256; c++) {
+    t.white[c] = (c == ' ' || (c >= '\t' && c <= '\r')) ? 1 : 0;
+    t.field[c] = ((c >= 33 && c <= 126) || c >= 128) ? 1 : 0;
+  }
+  return t;
+}
+
+inline constexpr rw_scan_classes rw_scan = rw_make_scan_classes();
+
+// Copies the k bytes of a field.  Fields are mostly short: up to 16 bytes
+// two overlapping word moves within the k bytes, no library call.
+inline void rw_copy_field(char *dst, const unsigned char *src, int k) {
+  if (k >= 8 && k <= 16) {
+    uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + k - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + k - 8, &b, 8);
+  } else if (k >= 4 && k < 8) {
+    uint32_t a, b;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + k - 4, 4);
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + k - 4, &b, 4);
+  } else if (k < 4) {
+    for (int i = 0; i < k; i++) dst[i] = char(src[i]);
+  } else {
+    std::memcpy(dst, src, size_t(k));
+  }
+}
+
+// A field that starts at text (white space passed) and may be longer than
+// the limit: the copy, the cut and the warning.
+const char *rw_read_token_cut(vntenv *env, const char *text, char *dst, int limit, int64_t line, int64_t *warncount,
+                              int *cut);
+
+// A field that fits the limit is copied whole here, without a call; a longer
+// one goes to rw_read_token_cut.
+inline const char *rw_read_token(vntenv *env, const char *text, char *dst, int limit,
+                                 [[maybe_unused]] const uint8_t *cls, int64_t line, int64_t *warncount,
+                                 int *cut = nullptr) {
+  const unsigned char *t = reinterpret_cast<const unsigned char *>(text);
+  while (rw_scan.white[*t]) t++;
+  const unsigned char *end = t;
+  while (rw_scan.field[*end]) end++;
+  const int64_t len = end - t;
+  if (len > limit) return rw_read_token_cut(env, reinterpret_cast<const char *>(t), dst, limit, line, warncount, cut);
+  rw_copy_field(dst, t, int(len));
+  dst[len] = '\0';
+  if (cut) *cut = 0;
+  return reinterpret_cast<const char *>(end);
+}
 constexpr int RW_NAME_LIMIT = 255;
 constexpr int RW_NUMBER_LIMIT = 255;
 inline const char *rw_read_name_token(vntenv *env, const char *text, char *dst, const uint8_t *cls, int64_t line,
