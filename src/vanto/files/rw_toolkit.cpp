@@ -71,7 +71,7 @@ const char *rw_read_token_cut(vntenv *env, const char *text, char *dst, int limi
   while (rw_scan.field[*end]) end++;
   const int64_t len = end - t;
   int k = len < limit ? int(len) : limit;
-  rw_copy_field(dst, t, k);
+  rw_copy_field(dst, t, k, limit);
   if (limit > 2 && k == limit && (t[k] & 0xC0) == 0x80) {
     // The limit split a UTF-8 character: cut before its lead byte.
     while (k > 0 && (static_cast<unsigned char>(dst[k - 1]) & 0xC0) == 0x80) k--;

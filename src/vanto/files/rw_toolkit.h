@@ -121,25 +121,28 @@ constexpr rw_scan_classes rw_make_scan_classes() {
 
 inline constexpr rw_scan_classes rw_scan = rw_make_scan_classes();
 
-// Copies the k bytes of a field.  Fields are mostly short: up to 16 bytes
-// two overlapping word moves within the k bytes, no library call.
-inline void rw_copy_field(char *dst, const unsigned char *src, int k) {
-  if (k >= 8 && k <= 16) {
-    uint64_t a, b;
-    std::memcpy(&a, src, 8);
-    std::memcpy(&b, src + k - 8, 8);
-    std::memcpy(dst, &a, 8);
-    std::memcpy(dst + k - 8, &b, 8);
-  } else if (k >= 4 && k < 8) {
+// Copies the k bytes of a field, k <= limit.  Fields are mostly short: up
+// to 16 bytes two overlapping word moves within the k bytes, no library
+// call.  Each move is also conditioned on the limit, so that where a
+// caller's limit is a small constant (a buffer of a few bytes) no move
+// wider than the buffer is compiled in.
+inline void rw_copy_field(char *dst, const unsigned char *src, int k, int limit) {
+  if (k < 4) {
+    for (int i = 0; i < k; i++) dst[i] = char(src[i]);
+  } else if (limit >= 4 && k < 8) {
     uint32_t a, b;
     std::memcpy(&a, src, 4);
     std::memcpy(&b, src + k - 4, 4);
     std::memcpy(dst, &a, 4);
     std::memcpy(dst + k - 4, &b, 4);
-  } else if (k < 4) {
-    for (int i = 0; i < k; i++) dst[i] = char(src[i]);
+  } else if (limit >= 8 && k <= 16) {
+    uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + k - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + k - 8, &b, 8);
   } else {
-    std::memcpy(dst, src, size_t(k));
+    std::memcpy(dst, src, size_t(k < limit ? k : limit));
   }
 }
 
@@ -159,7 +162,7 @@ inline const char *rw_read_token(vntenv *env, const char *text, char *dst, int l
   while (rw_scan.field[*end]) end++;
   const int64_t len = end - t;
   if (len > limit) return rw_read_token_cut(env, reinterpret_cast<const char *>(t), dst, limit, line, warncount, cut);
-  rw_copy_field(dst, t, int(len));
+  rw_copy_field(dst, t, int(len), limit);
   dst[len] = '\0';
   if (cut) *cut = 0;
   return reinterpret_cast<const char *>(end);
