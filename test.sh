@@ -38,7 +38,12 @@ normal() {
   echo "== normal build"
   # Line tables only (-g1, not -g) for the library here: its compile takes
   # about a fifth less; failures and profiles still carry file and line.
+  # The test programs run as gtest shards, as in the sanitizer build: the
+  # same tests in about 900 processes instead of 6,300 (one per test case),
+  # measured 406 against 506 CPU s for this stage's tests on two cores. A
+  # plain build keeps one ctest entry per test case (VANTO_TEST_SHARDS).
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_TESTS=ON -DVANTO_WERROR=ON \
+    -DVANTO_TEST_SHARDS=ON \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "${cache[@]}"
   # What the tests run (the library, examples, Python modules, test
   # programs), not the benchmark programs: no test runs them, and they cost
