@@ -89,7 +89,10 @@ sanitized() {
 threads() {
   echo "== ThreadSanitizer build of the threading tests"
   if [ ${#tsan_cc[@]} -gt 0 ]; then fresh_if_other_compiler build-tsan clang; else fresh_if_other_compiler build-tsan gcc; fi
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_TSAN=ON -DVANTO_TESTS=ON "${tsan_cc[@]}" "${cache[@]}"
+  # Shards here too: 22 processes instead of 139, measured 117 and 132
+  # against 158 CPU s for the threading tests on two cores.
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_TSAN=ON -DVANTO_TESTS=ON \
+    -DVANTO_TEST_SHARDS=ON "${tsan_cc[@]}" "${cache[@]}"
   cmake --build build-tsan -j "$jobs" --target vanto_threading_tests
   TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan -L threading
 }
