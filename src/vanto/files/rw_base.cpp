@@ -268,8 +268,8 @@ int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const
   }
   while (!st && (have = rw_read_data_line(env, ts, buf.data(), cls, &line, &st) != 0) &&
          rw_is_white(static_cast<unsigned char>(buf[0]))) {
-    const char *p = rw_read_code_token(env, buf.data(), ind, cls, line, &warnings);
-    p = rw_read_name_token(env, p, name1, cls, line, &warnings);
+    const char *p = rw_read_code_token(env, buf.data(), ind, line, &warnings);
+    p = rw_read_name_token(env, p, name1, line, &warnings);
     name2[0] = num[0] = '\0';
     int cut = 0;
     const bool oneName = !std::strcmp(ind, "SC") || !std::strcmp(ind, "BR") || !std::strcmp(ind, "SR");
@@ -277,8 +277,8 @@ int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const
       st = 1554;
       break;
     }
-    if (!oneName) p = rw_read_name_token(env, p, name2, cls, line, &warnings);
-    rw_read_number_token(env, p, num, cls, line, &warnings, &cut);
+    if (!oneName) p = rw_read_name_token(env, p, name2, line, &warnings);
+    rw_read_number_token(env, p, num, line, &warnings, &cut);
     if (!ind[0] || !name1[0]) {
       st = rw_print_error(env, 1553, (long long)line);
       break;

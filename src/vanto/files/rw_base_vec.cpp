@@ -90,11 +90,11 @@ int read_vector_file(vntenv *env, vntlp *lp, const char *filename) {
     if (!st) st = rw_print_error(env, 1441, (long long)line);
   }
   while (!st && (have = rw_read_data_line(env, ts, buf.data(), cls, &line, &st) != 0)) {
-    const char *p = rw_read_name_token(env, buf.data(), key, cls, line, &tokwarn);
-    p = rw_read_name_token(env, p, name, cls, line, &tokwarn);
+    const char *p = rw_read_name_token(env, buf.data(), key, line, &tokwarn);
+    p = rw_read_name_token(env, p, name, line, &tokwarn);
     int cut1 = 0, cut2 = 0;
-    p = rw_read_number_token(env, p, v1, cls, line, &tokwarn, &cut1);
-    rw_read_number_token(env, p, v2, cls, line, &tokwarn, &cut2);
+    p = rw_read_number_token(env, p, v1, line, &tokwarn, &cut1);
+    rw_read_number_token(env, p, v2, line, &tokwarn, &cut2);
     if (!v1[0]) {
       if (key[0] == 'E') {
         ended = true;

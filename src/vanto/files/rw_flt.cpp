@@ -123,11 +123,11 @@ int read_filter_file(vntenv *env, vntlp *lp, const char *filename) {
         break;
       }
       fltfilter f{type, 0, 0, 0, entries.size(), ""};
-      p = rw_read_name_token(env, p, name, cls, line, &tokwarn);
+      p = rw_read_name_token(env, p, name, line, &tokwarn);
       f.name = name;
       int cut1 = 0, cut2 = 0;
-      p = rw_read_number_token(env, p, f1, cls, line, &tokwarn, &cut1);
-      p = rw_read_number_token(env, p, f2, cls, line, &tokwarn, &cut2);
+      p = rw_read_number_token(env, p, f1, line, &tokwarn, &cut1);
+      p = rw_read_number_token(env, p, f2, line, &tokwarn, &cut2);
       if (!f1[0] || !f2[0]) {
         st = rw_print_error(env, 1553, (long long)line);
         break;
@@ -139,7 +139,7 @@ int read_filter_file(vntenv *env, vntlp *lp, const char *filename) {
       if ((st = parse_bound(env, f1, cls, line, &f.lower)) || (st = parse_bound(env, f2, cls, line, &f.upper)))
         break;
       if (type == 3) {
-        rw_read_name_token(env, p, f3, cls, line, &tokwarn);
+        rw_read_name_token(env, p, f3, line, &tokwarn);
         if (starts_with_nocase(f3, "MINIMIZE")) f.sense = 1;
         else if (starts_with_nocase(f3, "MAXIMIZE")) f.sense = -1;
         else {
@@ -151,7 +151,7 @@ int read_filter_file(vntenv *env, vntlp *lp, const char *filename) {
       continue;
     }
     // An entry line.
-    const char *p = rw_read_name_token(env, t, name, cls, line, &tokwarn);
+    const char *p = rw_read_name_token(env, t, name, line, &tokwarn);
     if (filters.empty()) {
       // Before the first filter line an entry belongs to no filter.
       warn("Warning, line %lld: entry '%.255s' outside a filter ignored.\n", (long long)line, name);
@@ -163,11 +163,11 @@ int read_filter_file(vntenv *env, vntlp *lp, const char *filename) {
       continue;
     }
     int cut1 = 0, cut2 = 0;
-    p = rw_read_number_token(env, p, f1, cls, line, &tokwarn, &cut1);
+    p = rw_read_number_token(env, p, f1, line, &tokwarn, &cut1);
     double a = 0, b = 0;
     if ((st = number(f1, cut1, &a))) break;
     if (filters.back().type == 1) {
-      rw_read_number_token(env, p, f2, cls, line, &tokwarn, &cut2);
+      rw_read_number_token(env, p, f2, line, &tokwarn, &cut2);
       if ((st = number(f2, cut2, &b))) break;
     }
     if (where[size_t(j)] < 0) {

@@ -116,9 +116,9 @@ struct mpsreader {
   // The read status when a section ended without an error of its own.
   int endst() const { return readst; }
 
-  const char *name(const char *p, char *dst) { return rw_read_name_token(env, p, dst, cls, lineno, &truncs); }
+  const char *name(const char *p, char *dst) { return rw_read_name_token(env, p, dst, lineno, &truncs); }
   const char *number(const char *p, char *dst, int *cut) {
-    return rw_read_number_token(env, p, dst, cls, lineno, &truncs, cut);
+    return rw_read_number_token(env, p, dst, lineno, &truncs, cut);
   }
   // Converts a numeric field; an empty field reads as zero and is noted.
   int conv(const char *tok, int cut, double *v, bool noteempty = true) {
@@ -587,7 +587,7 @@ int mps_read_bounds(mpsreader &r) {
   char type[3] = "", sname[256] = "";
   const char *p = nullptr;
   auto readhead = [&]() {
-    p = rw_read_code_token(r.env, r.line + 1, type, r.cls, r.lineno, &r.truncs);
+    p = rw_read_code_token(r.env, r.line + 1, type, r.lineno, &r.truncs);
     p = r.name(p, sname);
   };
   if (r.isdata()) readhead();
@@ -695,7 +695,7 @@ int mps_read_sos(mpsreader &r) {
     if (l[1] == ' ' && l[2] == ' ') {
       char col[256] = "";
       if (len >= 5) {
-        const char *q = rw_read_token(r.env, l + 4, col, RW_NAME_LIMIT, r.cls, r.lineno, &warn);
+        const char *q = rw_read_token(r.env, l + 4, col, RW_NAME_LIMIT, r.lineno, &warn);
         int32_t j = util_names_find(r.colnames, col);
         if (j < 0) {
           if (warn++ < 20) msg_print(r.wch(), "Warning, line %lld: '%.255s' is not a variable.\n", r.ln(), col);
@@ -713,7 +713,7 @@ int mps_read_sos(mpsreader &r) {
     char c1 = char(std::toupper(static_cast<unsigned char>(l[1])));
     if (c1 != 'S' || (l[2] != '1' && l[2] != '2')) return rw_print_error(r.env, 1442, r.ln(), c1, l[2]);
     char nm[256] = "";
-    if (len >= 5) rw_read_token(r.env, l + 4, nm, RW_NAME_LIMIT, r.cls, r.lineno, &warn);
+    if (len >= 5) rw_read_token(r.env, l + 4, nm, RW_NAME_LIMIT, r.lineno, &warn);
     if ((st = mps_new_sos(r, nm, l[2]))) return st;
   }
   if (r.readst) return r.readst;
@@ -873,7 +873,7 @@ int mps_read_indicators(mpsreader &r) {
   for (r.next(); r.isdata(); r.next()) {
     char type[3], row[256], col[256], num[256];
     int cut = 0;
-    const char *p = rw_read_code_token(r.env, r.line + 1, type, r.cls, r.lineno, &r.truncs);
+    const char *p = rw_read_code_token(r.env, r.line + 1, type, r.lineno, &r.truncs);
     p = r.name(p, row);
     p = r.name(p, col);
     r.number(p, num, &cut);

@@ -90,7 +90,7 @@ int read_text_file(vntenv *env, const char *filename, int32_t n, const char *con
     // The name: from column 5 in an order file, the first token otherwise.
     const size_t len = std::strlen(t);
     const char *p = order ? (len > 4 ? t + 4 : t + len) : t;
-    p = rw_read_token(env, p, name, RW_NAME_LIMIT, cls, line, &warnings);
+    p = rw_read_token(env, p, name, RW_NAME_LIMIT, line, &warnings);
     const int32_t j = cn.find(env, name);
     if (j < 0) {
       warn("Warning, line %lld: '%.255s' is not a variable.\n", (long long)line, name);
@@ -109,7 +109,7 @@ int read_text_file(vntenv *env, const char *filename, int32_t n, const char *con
       }
     }
     int cut = 0;
-    rw_read_token(env, p, num, 25, cls, line, &warnings, &cut);
+    rw_read_token(env, p, num, 25, line, &warnings, &cut);
     double v = 0;
     if (!num[0]) {
       v = order ? 0.0 : RW_INFBOUND;

@@ -153,9 +153,8 @@ const char *rw_read_token_cut(vntenv *env, const char *text, char *dst, int limi
 
 // A field that fits the limit is copied whole here, without a call; a longer
 // one goes to rw_read_token_cut.
-inline const char *rw_read_token(vntenv *env, const char *text, char *dst, int limit,
-                                 [[maybe_unused]] const uint8_t *cls, int64_t line, int64_t *warncount,
-                                 int *cut = nullptr) {
+inline const char *rw_read_token(vntenv *env, const char *text, char *dst, int limit, int64_t line,
+                                 int64_t *warncount, int *cut = nullptr) {
   const unsigned char *t = reinterpret_cast<const unsigned char *>(text);
   while (rw_scan.white[*t]) t++;
   const unsigned char *end = t;
@@ -169,19 +168,17 @@ inline const char *rw_read_token(vntenv *env, const char *text, char *dst, int l
 }
 constexpr int RW_NAME_LIMIT = 255;
 constexpr int RW_NUMBER_LIMIT = 255;
-inline const char *rw_read_name_token(vntenv *env, const char *text, char *dst, const uint8_t *cls, int64_t line,
-                                      int64_t *warncount) {
-  return rw_read_token(env, text, dst, RW_NAME_LIMIT, cls, line, warncount);
+inline const char *rw_read_name_token(vntenv *env, const char *text, char *dst, int64_t line, int64_t *warncount) {
+  return rw_read_token(env, text, dst, RW_NAME_LIMIT, line, warncount);
 }
 // A numeric field longer than RW_NUMBER_LIMIT bytes is not converted cut:
 // dst becomes the cut text and *cut is set, and the caller reports 1434.
-inline const char *rw_read_number_token(vntenv *env, const char *text, char *dst, const uint8_t *cls,
-                                        int64_t line, int64_t *warncount, int *cut) {
-  return rw_read_token(env, text, dst, RW_NUMBER_LIMIT, cls, line, warncount, cut);
+inline const char *rw_read_number_token(vntenv *env, const char *text, char *dst, int64_t line,
+                                        int64_t *warncount, int *cut) {
+  return rw_read_token(env, text, dst, RW_NUMBER_LIMIT, line, warncount, cut);
 }
-inline const char *rw_read_code_token(vntenv *env, const char *text, char *dst, const uint8_t *cls, int64_t line,
-                                      int64_t *warncount) {
-  return rw_read_token(env, text, dst, 2, cls, line, warncount);
+inline const char *rw_read_code_token(vntenv *env, const char *text, char *dst, int64_t line, int64_t *warncount) {
+  return rw_read_token(env, text, dst, 2, line, warncount);
 }
 
 // 1 and the upper-case letter and the rest when the first character after

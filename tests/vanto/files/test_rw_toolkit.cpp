@@ -132,26 +132,26 @@ TEST_F(RwToolkit, Tokens) {
   char dst[256];
   int64_t warn = 0;
   std::string n255(255, 'a');
-  const char *rest = rw_read_name_token(env, ("  " + n255 + " next").c_str(), dst, cls, 1, &warn);
+  const char *rest = rw_read_name_token(env, ("  " + n255 + " next").c_str(), dst, 1, &warn);
   EXPECT_EQ(std::string(dst), n255);
   EXPECT_EQ(warn, 0);
   std::string in256 = " " + n255 + "b tail";
-  rest = rw_read_name_token(env, in256.c_str(), dst, cls, 2, &warn);
+  rest = rw_read_name_token(env, in256.c_str(), dst, 2, &warn);
   EXPECT_EQ(std::string(dst), n255);
   EXPECT_STREQ(rest, " tail");
   EXPECT_EQ(warn, 1);
   EXPECT_EQ(count(warnings, "Warning, line 2:  '" + n255 + "' truncated.\n"), 1);
   // Bytes 255 and 256 form one character: cut to 254 bytes.
   std::string split = std::string(254, 'c') + "\xC3\xA9";
-  rw_read_name_token(env, split.c_str(), dst, cls, 3, &warn);
+  rw_read_name_token(env, split.c_str(), dst, 3, &warn);
   EXPECT_EQ(std::string(dst), std::string(254, 'c'));
   // After 20 cuts no more warnings, but the count goes on.
   warnings.clear();
-  for (int k = 0; k < 30; k++) rw_read_name_token(env, in256.c_str(), dst, cls, 4, &warn);
+  for (int k = 0; k < 30; k++) rw_read_name_token(env, in256.c_str(), dst, 4, &warn);
   EXPECT_EQ(count(warnings, "truncated"), 18);
   EXPECT_EQ(warn, 32);
   // Codes are cut at two characters.
-  rw_read_code_token(env, " UPX col", dst, cls, 5, &warn);
+  rw_read_code_token(env, " UPX col", dst, 5, &warn);
   EXPECT_STREQ(dst, "UP");
   char letter = 0;
   const char *after = nullptr;
