@@ -2,6 +2,7 @@
 #include "simplex/spx_rowcopy.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -430,7 +431,9 @@ int spx_rowcopy_refill(vntlp *lp, const rowtemplate *t, detclock *clock) {
   const int m = c.m, ns = c.ns;
   if (rc->m != m || t->m != m || t->ns != ns || t->cbeg != c.beg || t->cind != c.ind || t->cval != c.val)
     return rebuild();
-  if (lp->factor && lp->factor->extended) return rebuild();
+  // Without statuses every variable counts as nonbasic at its lower bound:
+  // the build covers that case.
+  if ((lp->factor && lp->factor->extended) || !c.status) return rebuild();
   for (int j = 0; j < ns; ++j)
     if (t->skip[j] != (c.is_fixed(j) ? 1 : 0)) return rebuild();
   // The build's capacity count and its choice of a plain copy.
@@ -463,15 +466,17 @@ int spx_rowcopy_refill(vntlp *lp, const rowtemplate *t, detclock *clock) {
   const double *__restrict tval = t->val;
   int32_t *__restrict colind = rc->colind;
   double *__restrict val = rc->val;
+  // The sign is applied as a flip of the sign bit, which is what the
+  // product with -1.0 gives, without a branch on the status.
   for (int i = 0; i < m; ++i) {
     int64_t q = rowbeg[i];
     const int64_t p1 = tstart[i + 1];
     for (int64_t p = tstart[i]; p < p1; ++p) {
       const int j = tind[p];
-      const int s = st ? st[j] : 0;
+      const int s = st[j];
       if (s == 1) continue;
       colind[q] = j;
-      val[q] = (s == 2 ? -1.0 : 1.0) * tval[p];
+      val[q] = std::bit_cast<double>(std::bit_cast<uint64_t>(tval[p]) ^ (uint64_t(s == 2) << 63));
       ++q;
     }
     rowend[i] = q;
