@@ -1,6 +1,7 @@
 // Fixtures of the factor-update tests: a random basis with spare columns to
 // enter, basis changes driven through the pivot check and the update, and
-// the comparison of the updated factor with a fresh factorization.
+// the comparison of the updated factor with a fresh factorization (the two
+// checks are defined in factor/lu_test_reference.cpp).
 #pragma once
 #include <algorithm>
 #include <cmath>
@@ -120,71 +121,9 @@ template <class V, class P> struct upd_run {
 
 // Structure of an updated factor: U triangular in its order, the leading
 // block empty, the row copy equal to the U file, the maps inverse.
-template <class V, class P> ::testing::AssertionResult upd_check_structure(const lufactor<V, P> *f) {
-  auto fail = [](const std::string &s) { return ::testing::AssertionFailure() << s; };
-  const int m = f->m;
-  for (int p = 0; p < m; ++p)
-    if (f->col_step[f->pivot_col[p]] != p || f->row_step[f->step_row[p]] != p) return fail("maps not inverse");
-  std::vector<std::vector<std::pair<int, long double>>> byrow(static_cast<size_t>(m));
-  int64_t total = 0;
-  for (int b = 0; b < m; ++b) {
-    if (f->col_step[b] < f->u_free_steps && f->ucol_end[b] != f->ucol_start[b]) return fail("leading column not empty");
-    for (P e = f->ucol_start[b]; e < f->ucol_end[b]; ++e) {
-      const int r = f->ucol_index[e];
-      if (f->row_step[r] >= f->col_step[b]) return fail("U not triangular at position " + std::to_string(b));
-      byrow[size_t(r)].push_back({b, (long double)f->ucol_value[e]});
-      ++total;
-    }
-  }
-  int64_t seen = 0;
-  for (int r = 0; r < m; ++r) {
-    if (f->row_end[r] - f->row_start[r] != f->row_count[r]) return fail("row count");
-    if (f->row_end[r] > f->rowfile_limit + 1) return fail("row beyond the limit");
-    std::vector<std::pair<int, long double>> got;
-    for (P i = f->row_start[r]; i < f->row_end[r]; ++i)
-      got.push_back({f->rowfile_index[i], (long double)f->rowfile_value[i]});
-    auto want = byrow[size_t(r)];
-    std::sort(got.begin(), got.end());
-    std::sort(want.begin(), want.end());
-    if (got != want) return fail("row copy differs from the U file in row slot " + std::to_string(r));
-    seen += int64_t(got.size());
-  }
-  if (seen != total) return fail("row copy count");
-  return ::testing::AssertionSuccess();
-}
+template <class V, class P> ::testing::AssertionResult upd_check_structure(const lufactor<V, P> *f);
 
 // Solves with the updated factor against a fresh factorization of the same
 // basis: dense FTRAN and BTRAN of random vectors, relative 1e-9.
-template <class V, class P> ::testing::AssertionResult upd_matches_fresh(upd_run<V, P> &run, const upd_colvec &cols,
-                                                                       unsigned seed) {
-  const int m = run.lp.m;
-  lu_sparselp fresh(m, cols);
-  fresh.set_basis(std::vector<int>(run.lp.head.begin(), run.lp.head.begin() + m));
-  lu_test_prepare<V, P>(fresh);
-  double u = 0.1;
-  CapturedEnv ce;
-  const int st = lu_factor_basis(ce.env, &fresh.view, &fresh.basis, &u, 0, nullptr, 1e-13);
-  if (st != 0) return ::testing::AssertionFailure() << "fresh factorization gave " << st;
-  auto *G = static_cast<lufactor<V, P> *>(fresh.view.factor);
-  std::mt19937_64 rng(seed);
-  for (int t = 0; t < 3; ++t) {
-    std::vector<double> b(static_cast<size_t>(m), 0.0);
-    for (auto &v : b) v = std::uniform_real_distribution<double>(-1, 1)(rng);
-    std::vector<double> x1(b), x2(b), y1(b), y2(b);
-    lu_ftran_dense(run.F(), x1.data(), x1.data(), nullptr);
-    lu_ftran_dense(G, x2.data(), x2.data(), nullptr);
-    lu_btran_dense(run.F(), y1.data(), y1.data(), nullptr);
-    lu_btran_dense(G, y2.data(), y2.data(), nullptr);
-    for (int pass = 0; pass < 2; ++pass) {
-      const auto &a = pass ? y1 : x1;
-      const auto &w = pass ? y2 : x2;
-      double scale = 1.0;
-      for (double v : w) scale = std::max(scale, std::fabs(v));
-      for (int i = 0; i < m; ++i)
-        if (!(std::fabs(a[size_t(i)] - w[size_t(i)]) <= 1e-9 * scale))
-          return ::testing::AssertionFailure() << (pass ? "BTRAN" : "FTRAN") << " differs at " << i << ": "
-                                               << a[size_t(i)] << " vs " << w[size_t(i)];
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
+template <class V, class P>
+::testing::AssertionResult upd_matches_fresh(upd_run<V, P> &run, const upd_colvec &cols, unsigned seed);

@@ -23,43 +23,12 @@ template <class V, class P> lufactor<V, P> *factor(CapturedEnv &ce, lu_sparselp 
   return f;
 }
 
-// ||A||_inf * ||A^-1||_inf of the dense m x m matrix A (row-major), by
-// Gauss-Jordan inversion in long double.
-ld exact_kappa(size_t m, std::vector<ld> A) {
-  std::vector<ld> I(m * m, 0.0L);
-  auto norm = [m](const std::vector<ld> &M) {
-    ld best = 0;
-    for (size_t i = 0; i < m; ++i) {
-      ld s = 0;
-      for (size_t j = 0; j < m; ++j) s += std::fabs(M[i * m + j]);
-      best = std::max(best, s);
-    }
-    return best;
-  };
-  const ld nb = norm(A);
-  for (size_t i = 0; i < m; ++i) I[i * m + i] = 1.0L;
-  for (size_t c = 0; c < m; ++c) {
-    size_t piv = c;
-    for (size_t r = c; r < m; ++r)
-      if (std::fabs(A[r * m + c]) > std::fabs(A[piv * m + c])) piv = r;
-    for (size_t k = 0; k < m; ++k) std::swap(A[c * m + k], A[piv * m + k]), std::swap(I[c * m + k], I[piv * m + k]);
-    const ld d = A[c * m + c];
-    for (size_t k = 0; k < m; ++k) A[c * m + k] /= d, I[c * m + k] /= d;
-    for (size_t r = 0; r < m; ++r)
-      if (r != c && A[r * m + c] != 0.0L) {
-        const ld g = A[r * m + c];
-        for (size_t k = 0; k < m; ++k) A[r * m + k] -= g * A[c * m + k], I[r * m + k] -= g * I[c * m + k];
-      }
-  }
-  return nb * norm(I);
-}
-
 ld exact_kappa(const lu_sparselp &lp) {
   const size_t m = size_t(lp.m);
   std::vector<ld> A(m * m, 0.0L);
   for (size_t p = 0; p < m; ++p)
     for (auto [r, v] : lp.column(lp.head[p])) A[size_t(r) * m + p] += ld(v);
-  return exact_kappa(m, A);
+  return lu_exact_kappa(m, A);
 }
 
 }  // namespace
@@ -190,7 +159,7 @@ TEST(CondEstProblem, UsesTheFactorOfTheProblemsBasis) {
       A[size_t(d->slackrow[j - d->ncolsext]) * m + i] += 1.0L;  // a slack counts with magnitude 1
     }
   }
-  const double exact = double(exact_kappa(m, A));
+  const double exact = double(lu_exact_kappa(m, A));
   detclock clock{};
   ASSERT_EQ(lu_estimate_condition(ce.env, lp, &kappa, &clock), 0);
   EXPECT_LE(kappa, exact * (1 + 1e-9));
