@@ -23,7 +23,7 @@ void rw_char_class_init(uint8_t *table) {
     if (c == 'e' || c == 'E' || c == 'd' || c == 'D') v |= RW_CC_EXPONENT;
     if (c >= '0' && c <= '9') v |= RW_CC_DIGIT;
     if (c == '*' || (std::iscntrl(c) && !rw_is_white(static_cast<unsigned char>(c)))) v |= RW_CC_COMMENT;
-    if (c >= 33 && c <= 126) v |= RW_CC_NAME;
+    if (rw_is_name_char(c)) v |= RW_CC_NAME;
     if (std::strchr("NLGEnlge", c) && c != 0) v |= RW_CC_SENSE;
     table[c] = v;
   }
@@ -64,12 +64,10 @@ int rw_read_data_line(vntenv *env, textstream *ts, char *buf, const uint8_t *cls
 
 // ---- tokens ------------------------------------------------------------------
 
-const char *rw_read_token_cut(vntenv *env, const char *text, char *dst, int limit, int64_t line, int64_t *warncount,
-                              int *cut) {
+const char *rw_read_token_cut(vntenv *env, const char *text, int64_t len, char *dst, int limit, int64_t line,
+                              int64_t *warncount, int *cut) {
   const unsigned char *t = reinterpret_cast<const unsigned char *>(text);
-  const unsigned char *end = t;
-  while (rw_scan.field[*end]) end++;
-  const int64_t len = end - t;
+  const unsigned char *end = t + len;
   int k = len < limit ? int(len) : limit;
   rw_copy_field(dst, t, k, limit);
   if (limit > 2 && k == limit && (t[k] & 0xC0) == 0x80) {

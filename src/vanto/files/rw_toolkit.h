@@ -79,9 +79,13 @@ enum : uint8_t {
 };
 void rw_char_class_init(uint8_t *table);
 
+// The fixed classes both tables are made from: white space, and the name
+// characters (printable, not blank).
+constexpr bool rw_is_white(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool rw_is_name_char(int c) { return c >= 33 && c <= 126; }
+
 // True for a byte that belongs to a field: a name character or a byte >= 128.
 inline bool rw_is_field_byte(const uint8_t *cls, unsigned char c) { return c >= 128 || (cls[c] & RW_CC_NAME); }
-inline bool rw_is_white(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Size of the line buffer of the line-oriented readers; a read takes at
 // most RW_LINE_BUF - 1 bytes.
@@ -113,8 +117,8 @@ struct rw_scan_classes {
 constexpr rw_scan_classes rw_make_scan_classes() {
   rw_scan_classes t{};
   for (int c = 0; c < 256; c++) {
-    t.white[c] = (c == ' ' || (c >= '\t' && c <= '\r')) ? 1 : 0;
-    t.field[c] = ((c >= 33 && c <= 126) || c >= 128) ? 1 : 0;
+    t.white[c] = rw_is_white(static_cast<unsigned char>(c)) ? 1 : 0;
+    t.field[c] = (rw_is_name_char(c) || c >= 128) ? 1 : 0;
   }
   return t;
 }
@@ -146,10 +150,10 @@ inline void rw_copy_field(char *dst, const unsigned char *src, int k, int limit)
   }
 }
 
-// A field that starts at text (white space passed) and may be longer than
-// the limit: the copy, the cut and the warning.
-const char *rw_read_token_cut(vntenv *env, const char *text, char *dst, int limit, int64_t line, int64_t *warncount,
-                              int *cut);
+// A field of len bytes that starts at text (white space passed) and is
+// longer than the limit: the copy, the cut and the warning.
+const char *rw_read_token_cut(vntenv *env, const char *text, int64_t len, char *dst, int limit, int64_t line,
+                              int64_t *warncount, int *cut);
 
 // A field that fits the limit is copied whole here, without a call; a longer
 // one goes to rw_read_token_cut.
@@ -160,7 +164,8 @@ inline const char *rw_read_token(vntenv *env, const char *text, char *dst, int l
   const unsigned char *end = t;
   while (rw_scan.field[*end]) end++;
   const int64_t len = end - t;
-  if (len > limit) return rw_read_token_cut(env, reinterpret_cast<const char *>(t), dst, limit, line, warncount, cut);
+  if (len > limit)
+    return rw_read_token_cut(env, reinterpret_cast<const char *>(t), len, dst, limit, line, warncount, cut);
   rw_copy_field(dst, t, int(len), limit);
   dst[len] = '\0';
   if (cut) *cut = 0;
