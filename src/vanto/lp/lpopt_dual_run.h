@@ -53,7 +53,14 @@ struct dualrun : lpopt_run {
   double *y = nullptr;    // duals
   double *b = nullptr;    // right-hand side of the working problem
   double *xbs = nullptr;  // basic values the basis change keeps for the problem's own bounds (unused here)
-  double *wk = nullptr;   // scratch
+  double *wk = nullptr;   // scratch; zero between steps (the bound flips' solve by position)
+  // The bound flips of a step: their right-hand side packed by row
+  // (flipmark marks the rows listed, zero between steps) and the list of
+  // the solve's result in wk.
+  int *fliprow = nullptr;
+  double *flipval = nullptr;
+  uint8_t *flipmark = nullptr;
+  int *flipind = nullptr;
   // The ratio test's candidates, listed in rlist's order: signed pivot row
   // entries and signed reduced costs (cap entries each).
   double *listed_a = nullptr;

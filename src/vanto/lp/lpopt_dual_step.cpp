@@ -482,6 +482,53 @@ double superbasic_value(const dualrun &r, int p) {
   return at >= 0 ? sb->val[at] : 0.0;
 }
 
+// The bound flips of the last ratio test solved with the factor: out =
+// B^-1 (sum over the flipped j of a_j dx_j), dx_j the change of j's value
+// when it moves to its other bound (statuses not yet changed), sparse as
+// the solve finds it.
+double flip_change(dualrun &r, int j) {
+  const double from = dual_nonbasic_value(r, j);
+  const int st = r.status[j];
+  r.status[j] = st == VSTAT_LOWER ? VSTAT_UPPER : VSTAT_LOWER;
+  const double dx = dual_nonbasic_value(r, j) - from;
+  r.status[j] = st;
+  return dx;
+}
+void solve_flips(dualrun &r, workvec *out) {
+  vntlp *lp = r.lp;
+  int n = 0;
+  uint64_t entries = 0;
+  for (int k = 0; k < r.nflips; ++k) {
+    const int j = r.flips[k];
+    const double dx = flip_change(r, j);
+    packedvec a;
+    spx_get_column(lp, j, &a);
+    entries += uint64_t(a.len);
+    for (int e = 0; e < a.len; ++e) {
+      const int i = a.ind[e];
+      if (!r.flipmark[i]) {
+        r.flipmark[i] = 1;
+        r.fliprow[n++] = i;
+        r.flipval[i] = 0;
+      }
+      r.flipval[i] += a.val[e] * dx;
+    }
+  }
+  // Packed in place: flipval by row becomes flipval by list index through
+  // wk (zero between steps), which the solve clears again.
+  for (int k = 0; k < n; ++k) {
+    const int i = r.fliprow[k];
+    r.wk[k] = r.flipval[i];
+    r.flipmark[i] = 0;
+  }
+  std::memcpy(r.flipval, r.wk, sizeof(double) * size_t(n));
+  std::fill(r.wk, r.wk + n, 0.0);
+  env_charge(r.env, 2 * entries + 2 * uint64_t(n) + 1);
+  packedvec rhs{n, r.fliprow, r.flipval};
+  lu_visit(lp->factor, [&](auto *F) { lu_ftran_sparse(F, out, &rhs, r.clock); });
+  if (out->count < 0) spx_workvec_rebuild_index(out, r.clock);
+}
+
 // The basis change of a row whose ratio test found entering variable q.
 int pivot(dualrun &r, const row_trial &trial) {
   vntlp *lp = r.lp;
@@ -493,19 +540,21 @@ int pivot(dualrun &r, const row_trial &trial) {
   const double v0 = superbasic_value(r, p);
   packedvec *rho = &ds->rowsolve;
   workvec *pivrow = &ds->pivrow;
+  // The bound flips' change of the basic values, B^-1 (sum of a_j dx_j),
+  // solved first: the sparse solve uses the factor's spike buffers, which
+  // the entering column's solve below then fills for the update.
+  workvec flipcol{r.m, 0, r.flipind, r.wk};
+  if (r.nflips > 0) solve_flips(r, &flipcol);
   // Entering column B^-1 a_q (kept as the factor update's column spike;
   // the steepest-edge record solves its tau with it).
   workvec *col = lp->work->vec;
   spx_dual_ftran_column(ds, col, lp, q, rho, pivrow, r.clock);
-  if (col->count < 0) {
-    col->count = 0;
-    for (int i = 0; i < r.m; ++i)
-      if (col->val[i] != 0.0) col->ind[col->count++] = i;
-  }
+  if (col->count < 0) spx_workvec_rebuild_index(col, r.clock);
   const double ap = col->val[p];
   const double aq = r.arowq;
   if (std::fabs(ap - aq) > 1e-7 * (1.0 + std::fabs(ap)) || ap == 0) {
     // The row and the column disagree: the factor has lost accuracy.
+    spx_workvec_clear(&flipcol, r.clock);
     return DUAL_REJECTED;
   }
   // Dual step; a slightly infeasible entering reduced cost is shifted to 0.
@@ -517,24 +566,33 @@ int pivot(dualrun &r, const row_trial &trial) {
     r.dj[q] = 0;
     t = 0;
   }
-  // Bound flips: statuses, the row copy's signs and the basic values; the
-  // objective moves by d_j times each change (duals of this basis).
+  // Bound flips: statuses, the row copy's signs and the basic values at
+  // the positions of their solve (with the infeasibility set, and the
+  // engine's copy of the values, which the basis change moves only along
+  // the entering column); the objective moves by d_j times each change
+  // (duals of this basis).
+  const bool keep_set = r.inf_epoch == r.vepoch;
   if (r.nflips > 0) {
-    std::fill(r.wk, r.wk + r.m, 0.0);
     for (int k = 0; k < r.nflips; ++k) {
       const int j = r.flips[k];
-      const double from = dual_nonbasic_value(r, j);
+      r.obj += r.dj[j] * flip_change(r, j);
       r.status[j] = r.status[j] == VSTAT_LOWER ? VSTAT_UPPER : VSTAT_LOWER;
-      const double dx = dual_nonbasic_value(r, j) - from;
-      r.obj += r.dj[j] * dx;
-      packedvec a;
-      spx_get_column(lp, j, &a);
-      for (int e = 0; e < a.len; ++e) r.wk[a.ind[e]] += a.val[e] * dx;
     }
     spx_rowcopy_update_columns(lp, r.nflips, r.flips, ds->iwork, r.clock);
-    dual_ftran(r, r.wk);
-    for (int i = 0; i < r.m; ++i) r.xb[i] -= r.wk[i];
-    ++r.vepoch;
+    const bool keep_copy = r.xbs_epoch == r.vepoch;
+    const key_form f = current_key_form(r);
+    for (int k = 0; k < flipcol.count; ++k) {
+      const int i = flipcol.ind[k];
+      r.xb[i] -= flipcol.val[i];
+      if (keep_copy) r.xbs[i] = r.xb[i];
+      if (keep_set) {
+        update_infeasible(r, i);
+        const int at = r.infpos[i];
+        if (at >= 0) r.infkey[at] = delta_key(f, i, r.infdelta[i]);
+      }
+    }
+    env_charge(r.env, 3 * uint64_t(flipcol.count) + 1);
+    spx_workvec_clear(&flipcol, r.clock);
   }
   // Primal step of the entering variable.
   const bool to_lower = trial.leavestat >= 0 ? trial.leavestat != VSTAT_UPPER : s > 0;
@@ -554,7 +612,6 @@ int pivot(dualrun &r, const row_trial &trial) {
   // infeasibility set is current each moved position joins or leaves it in
   // the same pass (the basis change below touches neither the run's values
   // nor its bounds; p is settled again once its new variable is in).
-  const bool keep_set = r.inf_epoch == r.vepoch;
   if (keep_set) {
     for (int k = 0; k < col->count; ++k) {
       const int i = col->ind[k];

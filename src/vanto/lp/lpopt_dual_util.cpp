@@ -100,7 +100,7 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
   // Every array starts on an 8-byte boundary.
   auto bytes = [&](int64_t n, size_t size) { return (len(n) * size + 7) & ~uint64_t(7); };
   const uint64_t need = 8 * bytes(cap, sizeof(double)) + 2 * bytes(cap, sizeof(int)) + bytes(cap, 1) +
-                        5 * bytes(m, sizeof(double)) + 2 * bytes(m, sizeof(int)) + bytes(2 * m, sizeof(double)) +
+                        6 * bytes(m, sizeof(double)) + 4 * bytes(m, sizeof(int)) + bytes(m, 1) + bytes(2 * m, sizeof(double)) +
                         bytes(m + 1, sizeof(int)) + (r.own_wt ? bytes(m, sizeof(double)) : 0);
   if (need > SIZE_MAX) return false;
   if (*bytes_held < need) {
@@ -140,6 +140,10 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
   take(r.infkey, m);
   take(r.infdelta, m);
   take(r.xbsdirty, m + 1);
+  take(r.fliprow, m);
+  take(r.flipval, m);
+  take(r.flipind, m);
+  take(r.flipmark, m);
   if (r.own_wt) take(r.wt, m);
   return true;
 }
@@ -215,7 +219,9 @@ void dual_run_close(dualrun &r) {
   r.c0 = r.lb = r.ub = r.lbw = r.ubw = r.arow = r.b = r.xbs = r.wk = r.wt = nullptr;
   r.fixw = nullptr;
   r.infbnd = r.infkey = r.infdelta = r.listed_a = r.listed_d = nullptr;
-  r.rlist = r.flips = r.inflist = r.infpos = r.xbsdirty = nullptr;
+  r.rlist = r.flips = r.inflist = r.infpos = r.xbsdirty = r.fliprow = r.flipind = nullptr;
+  r.flipval = nullptr;
+  r.flipmark = nullptr;
   if (r.kept_block) r.ds->runbusy = 0;
   r.kept_block = false;
   mem_free(&r.ownblock);

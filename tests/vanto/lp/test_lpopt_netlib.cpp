@@ -1,5 +1,5 @@
-// Regression suite of the LP road on the netlib instances of the shared data
-// sets, through the public API only: every feasible instance solves with
+// Regression suite of the LP road on the netlib and Kennington instances of
+// the shared data sets, through the public API only: every feasible instance solves with
 // VNTdualopt and VNTprimopt (presolve off), with VNTlpopt (presolve on) and
 // with the network-then-simplex optimizer to the optimum on
 // record in optimal.tsv within 1e-6 relative, and every instance of the
@@ -81,7 +81,7 @@ std::vector<optimal_row> optimal_rows() {
   const char *only = std::getenv("VANTO_NETLIB_ONLY");
   for (const optimal_row &row : read_optimal_tsv(dir)) {
     const optimal_row &c = row;
-    if (c.set != "netlib" && c.set != "netlib-infeas") continue;
+    if (c.set != "netlib" && c.set != "netlib-infeas" && c.set != "kennington") continue;
     if (only && c.name != only) continue;
     if (!only && !all) {
       if (slow_instances().count(c.name)) continue;
@@ -170,7 +170,9 @@ TEST_P(LpNetlib, NetworkThenPrimalSimplexWithoutPresolve) {
 
 INSTANTIATE_TEST_SUITE_P(Instances, LpNetlib, ::testing::ValuesIn(optimal_rows()),
                          [](const ::testing::TestParamInfo<optimal_row> &info) {
-                           std::string n = (info.param.set == "netlib" ? "" : "infeas_") + info.param.name;
+                           const std::string &set = info.param.set;
+                           std::string n = (set == "netlib" ? "" : set == "netlib-infeas" ? "infeas_" : set + "_") +
+                                           info.param.name;
                            std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
                            return n;
                          });
