@@ -18,7 +18,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build RESULT_VARIAB
 if(rc)
   message(FATAL_ERROR "consumer build failed")
 endif()
-set(ENV{LD_LIBRARY_PATH} "${PREFIX}/lib")
+# No LD_LIBRARY_PATH: the programs find the installed library through their
+# run path (CMake's for the find_package build, vanto.pc's for pkg-config).
+unset(ENV{LD_LIBRARY_PATH})
 execute_process(COMMAND ${WORK_DIR}/build/consumer RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 if(rc)
   message(FATAL_ERROR "consumer (find_package) failed: ${out}")

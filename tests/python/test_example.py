@@ -10,11 +10,12 @@ import unittest
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 EXAMPLE = os.path.join(ROOT, "examples", "solve_model.py")
+FIRST = os.path.join(ROOT, "examples", "first.py")
 MODEL = os.path.join(ROOT, "examples", "data", "production.lp")
 
 
-def run(args, cwd=None):
-    p = subprocess.Popen([sys.executable, EXAMPLE] + list(args), stdout=subprocess.PIPE,
+def run(args, cwd=None, script=EXAMPLE):
+    p = subprocess.Popen([sys.executable, script] + list(args), stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE, env=dict(os.environ), cwd=cwd)
     out, err = p.communicate()
     return p.returncode, out.decode("latin-1"), err.decode("latin-1")
@@ -53,6 +54,18 @@ class Example(unittest.TestCase):
         rc, out, err = run([os.path.join(self.dir, "missing.lp"), os.path.join(self.dir, "x.sol")])
         self.assertEqual(rc, 1)
         self.assertIn("VNTXreadcopyprob failed: VANTO Error  1423: Could not open file", err)
+
+
+class FirstProgram(unittest.TestCase):
+    """The README's first Python program: the outcome of a model file, and
+    a failure for a file it cannot read."""
+
+    def test_outcome_and_failure(self):
+        rc, out, err = run([MODEL], script=FIRST)
+        self.assertEqual((rc, out, err), (0, "optimal: objective 13\n", ""))
+        rc, out, err = run([os.path.join(ROOT, "no-such-model.lp")], script=FIRST)
+        self.assertEqual(rc, 1)
+        self.assertIn("could not read or solve", err)
 
 
 if __name__ == "__main__":
