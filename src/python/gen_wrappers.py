@@ -131,9 +131,12 @@ def check_format(row):
         raise DeclError("%s: GIL column must be release or hold" % name)
 
 
-def gen_wrapper(row, type_index):
+def gen_wrapper(row, type_index, optimizers=()):
     name, entry, fmt, args, result, gil = row
     check_format(row)
+    optimizer = name in optimizers
+    if optimizer and (gil != "release" or not args or args[0][0] != "handle _p_vntenv"):
+        raise DeclError("%s: an optimizer row releases the lock and takes the environment first" % name)
 
     def tref(t):
         if t not in type_index:
@@ -169,8 +172,11 @@ def gen_wrapper(row, type_index):
         # "kept=S": the library stores the registration also when it answers S.
         kept = [p[5:] for p in parts if p.startswith("kept=")]
         unpins = "unpins" in parts
+        # "lp=K": the problem the measured length belongs to is argument K
+        # (2 when not given).
+        lparg = [int(p[3:]) - 1 for p in parts if p.startswith("lp=")] or [1]
         parts = [p for p in parts if not p.startswith("n=") and not p.startswith("nz=") and not p.startswith("pin=")
-                 and not p.startswith("kept=") and p != "unpins"]
+                 and not p.startswith("kept=") and not p.startswith("lp=") and p != "unpins"]
         kind = parts[0]
         if pinned:
             # The library keeps this address (or object): hold it while registered.
@@ -238,20 +244,22 @@ def gen_wrapper(row, type_index):
         if measured:
             # The length the problem gives (its columns, rows or stored norms),
             # measured before the call when the block's length is known.
-            if kind != "handle" or counted or rkind != "status" or len(args) < 2 \
-                    or args[0][0] != "handle _p_vntenv" or args[1][0] != "handle _p_vntlp":
+            k = lparg[0]
+            if kind != "handle" or counted or rkind != "status" or not (0 < k < len(args)) \
+                    or args[0][0] != "handle _p_vntenv" or args[k][0] != "handle _p_vntlp":
                 raise DeclError("%s: n=%s needs a handle argument of a status row whose first "
-                                "arguments are the environment and the problem" % (name, measured[0]))
+                                "argument is the environment and whose argument lp=K (2) the problem"
+                                % (name, measured[0]))
             counted = ["n=measured"]
             if measured[0] == "hist" and (i == 0 or args[i - 1][0] != "char"):
                 raise DeclError("%s: n=hist needs a char argument before it" % name)
             measures.append("  if (!skip && a%d && na%d != (size_t)-1) {\n"
                             "    long long need = 0;\n"
-                            "    int mst = py_problem_size(a0, a1, %s, &need);\n"
+                            "    int mst = py_problem_size(a0, a%d, %s, &need);\n"
                             "    if (mst) {\n      rv = mst;\n      skip = 1;\n"
                             "    } else if ((unsigned long long)need > na%d) {\n"
                             "      py_raise_conv(PY_ERR_INDEX, %s, %s, %s);\n      goto done;\n    }\n  }"
-                            % (i, i, PROBLEM_SIZES[measured[0]] % {"key": i - 1}, i, c_string(name), c_string(label),
+                            % (i, i, k, PROBLEM_SIZES[measured[0]] % {"key": i - 1}, i, c_string(name), c_string(label),
                                c_string(ctype)))
         a = "a%d" % i
         fail = ("  if (r) {\n    if (r != PY_ERR_RAISED) py_raise_conv(r, %s, %s, %s);\n    goto done;\n  }"
@@ -320,7 +328,13 @@ def gen_wrapper(row, type_index):
             ctype_, conv_fn = ("const cb_struct *", "py_in_cbstruct_live" if "live" in parts[1:]
                                else "py_in_cbstruct") if kind == "cbstruct" else ("void *", "py_in_object")
             decls.append("  %s%s = NULL;" % (ctype_, a))
-            convs.append("  r = %s(o[%d], &%s);" % (conv_fn, i, a))
+            if kind == "callback":
+                # Only the object the trampoline reads passes (TypeError
+                # saying what is expected).
+                convs.append("  r = py_in_cbholder(o[%d], %d, %s, %s, &%s);"
+                             % (i, parts[-1] == "infocallbackfuncwrap", c_string(name), c_string(label), a))
+            else:
+                convs.append("  r = %s(o[%d], &%s);" % (conv_fn, i, a))
             convs.append(fail)
             calls.extend({"callback": ["(o[%d] == Py_None ? NULL : %s)" % (i, parts[-1]), a],
                           "funcdest": [a, "messagewrap"],
@@ -412,13 +426,23 @@ def gen_wrapper(row, type_index):
     if rkind != "none":
         decls.append("  %s rv;" % rdecl[rkind])
     w("  if (!skip) {" if measures else "  {")
+    if optimizer:
+        # Ctrl-C and the exceptions of Python callbacks are raised from the
+        # optimizer call that they stopped.
+        decls.append("  int raised = 0;")
+        w("    py_solve_state ss;")
+        w("    py_solve_begin(a0, &ss);")
     if gil == "release":
         w("    PyThreadState *ts = PyEval_SaveThread();")
     w("    %s%s;" % ("" if rkind == "none" else "rv = ", call))
     if gil == "release":
         w("    py_restore_thread(ts);")
+    if optimizer:
+        w("    raised = py_solve_end(a0, &ss) < 0;")
     out.extend(post)
     w("  }")
+    if optimizer:
+        w("  if (raised) goto done;")
     if rkind == "status":
         w("  res = py_int_from_long(rv);")
     elif rkind == "count64":
@@ -557,8 +581,12 @@ def generate(decl, macros):
         w("PyObject *%s(PyObject *self, PyObject *args);" % cfunc)
 
     w("/* ---- wrappers ---- */")
+    optimizers = decl.get("OPTIMIZERS", ())
+    for o in optimizers:
+        if o not in [r[0] for r in decl["WRAPPERS"]]:
+            raise DeclError("optimizer %s has no row" % o)
     for row in decl["WRAPPERS"]:
-        w(gen_wrapper(row, type_index))
+        w(gen_wrapper(row, type_index, optimizers))
         offer(row[0], "w_" + row[0], "METH_VARARGS")
     w("")
 

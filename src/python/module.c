@@ -3,7 +3,7 @@
  * with its method table, sets up and shares the type table, installs "cvar"
  * and the constants, and nothing else.
  */
-#include "pyrt.h"
+#include "pybridge.h"
 
 #ifndef PY_API_VERSION
 #define PY_API_VERSION PYTHON_API_VERSION
@@ -30,6 +30,7 @@ __attribute__((visibility("default"))) PY_MODINIT_TYPE PY_MODINIT_NAME(PY_MODULE
   PyObject *cvar = py_cvar_get();
   if (!cvar || PyDict_SetItemString(d, "cvar", cvar) < 0) goto fail;
   if (py_add_constants(d) < 0) goto fail;
+  py_bridge_init();
 #if PY_VERSION_HEX < 0x03070000
   PyEval_InitThreads();
 #endif

@@ -60,6 +60,17 @@ static PyObject *py_memory_error(void) {
 
 static PyObject *py_holds; /* dict: (slot, owner, key) -> list of objects */
 
+static PyObject *py_term_chosen; /* environments whose stop function Python code chose */
+
+static void py_term_chosen_forget(void *env) {
+  if (!py_term_chosen) return;
+  PyObject *k = PyLong_FromVoidPtr(env);
+  if (k) PySet_Discard(py_term_chosen, k);
+  Py_XDECREF(k);
+  PyErr_Clear();
+}
+
+
 static PyObject *py_hold_key(const char *slot, void *owner, void *key) {
   return Py_BuildValue("(sNN)", slot, PyLong_FromVoidPtr(owner), PyLong_FromVoidPtr(key));
 }
@@ -115,6 +126,7 @@ void py_hold_drop_owner(void *owner) {
   }
   Py_XDECREF(keys);
   PyErr_Clear();
+  py_term_chosen_forget(owner);
   PyErr_Restore(et, ev, tb);
 }
 
@@ -376,6 +388,35 @@ void finit_callback_lock(VNTCENVptr env, PyObject *lock) {
 
 static PyObject *py_status_checker; /* held by the module */
 
+/* Exceptions of Python callbacks that the optimizer call which ran them is
+   still to raise: address integer of the environment object -> (object,
+   type, value, traceback). Used under the interpreter lock. */
+static PyObject *py_pending;
+
+static void py_pending_put(PyObject *pyenv, PyObject *et, PyObject *ev, PyObject *tb) {
+  if (!py_pending && !(py_pending = PyDict_New())) return;
+  PyObject *k = PyLong_FromVoidPtr(pyenv);
+  PyObject *v = PyTuple_Pack(4, pyenv, et, ev ? ev : Py_None, tb ? tb : Py_None);
+  /* The first exception of a run is the one raised; later ones (other
+     threads, after the abort) are only parked on the object. */
+  if (k && v && !PyDict_GetItem(py_pending, k)) PyDict_SetItem(py_pending, k, v);
+  Py_XDECREF(k);
+  Py_XDECREF(v);
+}
+
+/* Takes the pending exception of an environment object: a new reference to
+   its (object, type, value, traceback), or NULL. No error is left set. */
+static PyObject *py_pending_take(PyObject *pyenv) {
+  if (!py_pending || !pyenv || PyDict_Size(py_pending) == 0) return NULL;
+  PyObject *k = PyLong_FromVoidPtr(pyenv);
+  PyObject *v = k ? PyDict_GetItem(py_pending, k) : NULL;
+  Py_XINCREF(v);
+  if (v) PyDict_DelItem(py_pending, k);
+  Py_XDECREF(k);
+  PyErr_Clear();
+  return v;
+}
+
 /* Parks the pending exception on the environment object of the callback:
    "_callback_exception" = (type, value), the status checker's "_pyenv". */
 static void py_capture(PyObject *callback) {
@@ -386,6 +427,7 @@ static void py_capture(PyObject *callback) {
   if (pyenv && pair) {
     if (py_status_checker && PyObject_SetAttrString(py_status_checker, "_pyenv", pyenv) < 0) PyErr_Clear();
     if (PyObject_SetAttrString(pyenv, "_callback_exception", pair) < 0) Py_CLEAR(pyenv);
+    else py_pending_put(pyenv, et, ev, tb);
   }
   if (!pyenv || !pair) {
     /* Nowhere to park it: report it instead of losing it. */
@@ -1166,8 +1208,9 @@ PyObject *py_fn_VNTEsetterminatefunc(PyObject *self, PyObject *args) {
   if (o[1] != Py_None)
     return py_fail_conv(PY_ERR_TYPE, "VNTEsetterminatefunc", "2", "int (*)(VNTCENVptr)");
   PyThreadState *ts = PyEval_SaveThread();
-  VNTEsetterminatefunc((VNTENVptr)env, NULL);
+  const int st = VNTEsetterminatefunc((VNTENVptr)env, NULL);
   PyEval_RestoreThread(ts);
+  if (st == 0) py_term_chosen_mark(env);
   return py_none();
 }
 
@@ -1178,6 +1221,7 @@ PyObject *py_fn_setpyterminate(PyObject *self, PyObject *args) {
   PyThreadState *ts = PyEval_SaveThread();
   setpyterminate((VNTENVptr)env);
   PyEval_RestoreThread(ts);
+  if (env) py_term_chosen_mark(env);
   /* The module's cell replaces a cell registered before: let that go. */
   if (py_pin_set("VNTXsetterminate", env, Py_None) < 0) return NULL;
   return py_none();
@@ -1819,4 +1863,699 @@ PY_CBS_ACCESSORS(wherefrom, PY_CBS_WHEREFROM)
 PyObject *py_fn_cb_struct_swigregister(PyObject *self, PyObject *args) {
   (void)self;
   return py_cls_register(&py_cls_cb_struct, args);
+}
+
+/* ---- the remaining trampolines and call steps as Python functions -------- */
+
+/* A VNTDIM or VNTCNT passed by value: a pointer object of its own type, read
+   through, or the value itself as an int (no Python object can be made of
+   those types); None or a null pointer object is a null reference. */
+static int py_in_deref(PyObject *o, int want, long long *out) {
+  if (py_is_integer(o)) return py_in_long(o, out);
+  void *p = NULL;
+  const int r = py_in_handle(o, py_types[want], &p);
+  if (r) return r;
+  if (!p) return PY_ERR_VALUE;
+  *out = want == PYT__p_VNTCNT ? *(const long long *)p : *(const int *)p;
+  return PY_OK;
+}
+
+static PyObject *py_null_reference(const char *fn, const char *label, const char *ctype) {
+  PyErr_Format(PyExc_ValueError, "invalid null reference in method '%s', argument %s of type '%s'", fn, label, ctype);
+  return NULL;
+}
+
+#define PY_DEREF(o, want, var, fn, label, ctype)                                      \
+  do {                                                                                \
+    long long v_ = 0;                                                                 \
+    const int r_ = py_in_deref((o), (want), &v_);                                     \
+    if (r_ == PY_ERR_VALUE) return py_null_reference(fn, label, ctype);               \
+    if (r_) return py_fail_conv(r_, fn, label, ctype);                                \
+    if ((want) == PYT__p_VNTDIM && (v_ < -2147483647LL - 1 || v_ > 2147483647LL))     \
+      return py_fail_conv(PY_ERR_OVERFLOW, fn, label, ctype);                         \
+    (var) = v_;                                                                       \
+  } while (0)
+
+/* An array argument of at least need elements (None for a null pointer, which
+   is refused when need > 0 elements would be read). The int arrays of the
+   callbacks (VNTDIM const *) take the module's int blocks. */
+static int py_in_array(PyObject *o, int want, long long need, void **out) {
+  size_t have = 0;
+  const int r = py_in_handle_n(o, py_types[want], out, &have);
+  if (r) return r;
+  if (need > 0 && (!*out || (size_t)need > have)) return PY_ERR_INDEX;
+  return PY_OK;
+}
+
+/* The callback object of a step function: the object itself (held by the
+   call), or a "_p_p_PyObject" slot that holds one. */
+static int py_in_cbslot(PyObject *o, PyObject **out) {
+  void *p = NULL;
+  if (py_find_ptr(o)) {
+    const int r = py_in_handle(o, py_types[PYT__p_p_PyObject], &p);
+    if (r) return r;
+    *out = p ? *(PyObject **)p : NULL;
+    return PY_OK;
+  }
+  *out = o == Py_None ? NULL : o;
+  return PY_OK;
+}
+
+typedef struct py_branch_args {
+  int type, nodecnt;
+  long long sos, bdcnt;
+  void *nodeest, *nodebeg, *indices, *bd, *useraction;
+  const char *lu;
+  size_t nlu;
+} py_branch_args;
+
+/* Arguments type .. useraction of the branch trampolines and step, from
+   o[0]; labels from first. Returns 0, or -1 with an exception set. */
+static int py_branch_in(py_frame *fr, PyObject *const *o, int first, const char *fn, int deref,
+                        py_branch_args *b) {
+  char l[10][4];
+  for (int k = 0; k < 10; ++k) snprintf(l[k], sizeof l[k], "%d", first + k);
+  int r;
+#define PY_BR_CONV(expr, k, ctype)                 \
+  if ((r = (expr)) != 0) {                         \
+    if (r == PY_ERR_VALUE && deref)                \
+      py_null_reference(fn, l[k], ctype);          \
+    else if (r != PY_ERR_RAISED)                   \
+      py_raise_conv(r, fn, l[k], ctype);           \
+    return -1;                                     \
+  }
+  PY_BR_CONV(py_in_int(o[0], &b->type), 0, "int");
+  if (deref) {
+    PY_BR_CONV(py_in_deref(o[1], PYT__p_VNTDIM, &b->sos), 1, "VNTDIM");
+  } else {
+    int v = 0;
+    PY_BR_CONV(py_in_int(o[1], &v), 1, "int");
+    b->sos = v;
+  }
+  PY_BR_CONV(py_in_int(o[2], &b->nodecnt), 2, "int");
+  if (deref) {
+    PY_BR_CONV(py_in_deref(o[3], PYT__p_VNTDIM, &b->bdcnt), 3, "VNTDIM");
+  } else {
+    int v = 0;
+    PY_BR_CONV(py_in_int(o[3], &v), 3, "int");
+    b->bdcnt = v;
+  }
+  const char *ity = deref ? "VNTDIM const *" : "int const *";
+  if (b->bdcnt > 2147483647LL || b->bdcnt < -2147483647LL - 1) PY_BR_CONV(PY_ERR_OVERFLOW, 3, "VNTDIM");
+  PY_BR_CONV(py_in_array(o[4], PYT__p_double, b->nodecnt, &b->nodeest), 4, "double const *");
+  PY_BR_CONV(py_in_array(o[5], PYT__p_int, b->nodecnt, &b->nodebeg), 5, ity);
+  PY_BR_CONV(py_in_array(o[6], PYT__p_int, b->bdcnt, &b->indices), 6, ity);
+  PY_BR_CONV(py_in_cstring_n(fr, o[7], py_types[PYT__p_char], &b->lu, &b->nlu), 7, "char const *");
+  if (b->bdcnt > 0 && (!b->lu || (b->nlu != (size_t)-1 && b->nlu < (size_t)b->bdcnt)))
+    PY_BR_CONV(PY_ERR_INDEX, 7, "char const *");
+  PY_BR_CONV(py_in_array(o[8], PYT__p_int, b->bdcnt, &b->bd), 8, "int const *");
+  PY_BR_CONV(py_in_array(o[9], PYT__p_int, 0, &b->useraction), 9, "int *");
+#undef PY_BR_CONV
+  return 0;
+}
+
+static PyObject *py_call_branch(PyObject *args, const char *fmt, const char *fn) {
+  PyObject *o[14];
+  void *env, *cbdata, *handle;
+  int wherefrom;
+  if (!PyArg_ParseTuple(args, fmt, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6], &o[7], &o[8], &o[9], &o[10],
+                        &o[11], &o[12], &o[13]))
+    return NULL;
+  PY_CONV(py_in_handle(o[0], py_types[PYT__p_vntenv], &env), fn, "1", "VNTCENVptr");
+  PY_CONV(py_in_any_pointer(o[1], &cbdata), fn, "2", "void *");
+  PY_CONV(py_in_int(o[2], &wherefrom), fn, "3", "int");
+  PY_CONV(py_in_pyhandle(o[3], &handle), fn, "4", "void *");
+  py_frame fr;
+  py_frame_init(&fr);
+  py_branch_args b;
+  memset(&b, 0, sizeof b);
+  if (py_branch_in(&fr, o + 4, 5, fn, 1, &b) < 0) {
+    py_frame_free(&fr);
+    return NULL;
+  }
+  PyThreadState *ts = PyEval_SaveThread();
+  const int rv = branchcallbackfuncwrap((VNTCENVptr)env, cbdata, wherefrom, handle, b.type, (int)b.sos, b.nodecnt,
+                                        (int)b.bdcnt, (const double *)b.nodeest, (const int *)b.nodebeg,
+                                        (const int *)b.indices, b.lu, (const int *)b.bd, (int *)b.useraction);
+  py_restore_thread(ts);
+  py_frame_free(&fr);
+  return py_int_from_long(rv);
+}
+
+PyObject *py_fn_branchcallbackfuncwrap(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_call_branch(args, "OOOOOOOOOOOOOO:branchcallbackfuncwrap", "branchcallbackfuncwrap");
+}
+
+PyObject *py_fn_branchnosolncallbackfuncwrap(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_call_branch(args, "OOOOOOOOOOOOOO:branchnosolncallbackfuncwrap", "branchnosolncallbackfuncwrap");
+}
+
+/* The first four arguments of a control trampoline. */
+static int py_tramp_head(PyObject *const *o, const char *fn, void **env, void **cbdata, int *wherefrom,
+                         void **handle) {
+  int r;
+  if ((r = py_in_handle(o[0], py_types[PYT__p_vntenv], env)) != 0) return py_fail_conv(r, fn, "1", "VNTCENVptr"), -1;
+  if ((r = py_in_any_pointer(o[1], cbdata)) != 0) return py_fail_conv(r, fn, "2", "void *"), -1;
+  if ((r = py_in_int(o[2], wherefrom)) != 0) return py_fail_conv(r, fn, "3", "int"), -1;
+  if ((r = py_in_pyhandle(o[3], handle)) != 0) return py_fail_conv(r, fn, "4", "void *"), -1;
+  return 0;
+}
+
+PyObject *py_fn_nodecallbackfuncwrap(PyObject *self, PyObject *args) {
+  (void)self;
+  static const char fn[] = "nodecallbackfuncwrap";
+  PyObject *o[6];
+  void *env, *cbdata, *handle, *node, *ua;
+  int wherefrom;
+  if (!PyArg_ParseTuple(args, "OOOOOO:nodecallbackfuncwrap", &o[0], &o[1], &o[2], &o[3], &o[4], &o[5])) return NULL;
+  if (py_tramp_head(o, fn, &env, &cbdata, &wherefrom, &handle) < 0) return NULL;
+  PY_CONV(py_in_array(o[4], PYT__p_long_long, 0, &node), fn, "5", "VNTCNT *");
+  PY_CONV(py_in_array(o[5], PYT__p_int, 0, &ua), fn, "6", "int *");
+  PyThreadState *ts = PyEval_SaveThread();
+  const int rv = nodecallbackfuncwrap((VNTCENVptr)env, cbdata, wherefrom, handle, (VNTCNT *)node, (int *)ua);
+  py_restore_thread(ts);
+  return py_int_from_long(rv);
+}
+
+PyObject *py_fn_heuristiccallbackfuncwrap(PyObject *self, PyObject *args) {
+  (void)self;
+  static const char fn[] = "heuristiccallbackfuncwrap";
+  PyObject *o[8];
+  void *env, *cbdata, *handle, *obj, *x, *cf, *ua;
+  size_t nx = 0;
+  int wherefrom;
+  if (!PyArg_ParseTuple(args, "OOOOOOOO:heuristiccallbackfuncwrap", &o[0], &o[1], &o[2], &o[3], &o[4], &o[5],
+                        &o[6], &o[7]))
+    return NULL;
+  if (py_tramp_head(o, fn, &env, &cbdata, &wherefrom, &handle) < 0) return NULL;
+  PY_CONV(py_in_array(o[4], PYT__p_double, 0, &obj), fn, "5", "double *");
+  PY_CONV(py_in_handle_n(o[5], py_types[PYT__p_double], &x, &nx), fn, "6", "double *");
+  PY_CONV(py_in_array(o[6], PYT__p_int, 0, &cf), fn, "7", "int *");
+  PY_CONV(py_in_array(o[7], PYT__p_int, 0, &ua), fn, "8", "int *");
+  /* The trampoline writes one value per column of the callback's problem
+     into x: a block of the module's must hold that many. */
+  if (x && nx != (size_t)-1 && env) {
+    PyThreadState *ts = PyEval_SaveThread();
+    const int n = py_answer_columns((VNTCENVptr)env, cbdata, wherefrom);
+    PyEval_RestoreThread(ts);
+    if (n > 0 && (size_t)n > nx) return py_fail_conv(PY_ERR_INDEX, fn, "6", "double *");
+  }
+  PyThreadState *ts = PyEval_SaveThread();
+  const int rv = heuristiccallbackfuncwrap((VNTCENVptr)env, cbdata, wherefrom, handle, (double *)obj, (double *)x,
+                                           (int *)cf, (int *)ua);
+  py_restore_thread(ts);
+  return py_int_from_long(rv);
+}
+
+PyObject *py_fn_incumbentcallbackfuncwrap(PyObject *self, PyObject *args) {
+  (void)self;
+  static const char fn[] = "incumbentcallbackfuncwrap";
+  PyObject *o[8];
+  void *env, *cbdata, *handle, *x, *feas, *ua;
+  size_t nx = 0;
+  double obj;
+  int wherefrom;
+  if (!PyArg_ParseTuple(args, "OOOOOOOO:incumbentcallbackfuncwrap", &o[0], &o[1], &o[2], &o[3], &o[4], &o[5],
+                        &o[6], &o[7]))
+    return NULL;
+  if (py_tramp_head(o, fn, &env, &cbdata, &wherefrom, &handle) < 0) return NULL;
+  PY_CONV(py_in_double(o[4], &obj), fn, "5", "double");
+  PY_CONV(py_in_handle_n(o[5], py_types[PYT__p_double], &x, &nx), fn, "6", "double *");
+  PY_CONV(py_in_array(o[6], PYT__p_int, 0, &feas), fn, "7", "int *");
+  PY_CONV(py_in_array(o[7], PYT__p_int, 0, &ua), fn, "8", "int *");
+  if (x && nx != (size_t)-1 && env) {
+    PyThreadState *ts = PyEval_SaveThread();
+    const int n = py_answer_columns((VNTCENVptr)env, cbdata, wherefrom);
+    PyEval_RestoreThread(ts);
+    if (n > 0 && (size_t)n > nx) return py_fail_conv(PY_ERR_INDEX, fn, "6", "double *");
+  }
+  PyThreadState *ts = PyEval_SaveThread();
+  const int rv = incumbentcallbackfuncwrap((VNTCENVptr)env, cbdata, wherefrom, handle, obj, (double *)x,
+                                           (int *)feas, (int *)ua);
+  py_restore_thread(ts);
+  return py_int_from_long(rv);
+}
+
+PyObject *py_fn_deletenodecallbackfuncwrap(PyObject *self, PyObject *args) {
+  (void)self;
+  static const char fn[] = "deletenodecallbackfuncwrap";
+  PyObject *o[5];
+  void *env, *handle;
+  int wherefrom;
+  long long seqnum = 0;
+  if (!PyArg_ParseTuple(args, "OOOOO:deletenodecallbackfuncwrap", &o[0], &o[1], &o[2], &o[3], &o[4])) return NULL;
+  PY_CONV(py_in_handle(o[0], py_types[PYT__p_vntenv], &env), fn, "1", "VNTCENVptr");
+  PY_CONV(py_in_int(o[1], &wherefrom), fn, "2", "int");
+  PY_CONV(py_in_pyhandle(o[2], &handle), fn, "3", "void *");
+  PY_DEREF(o[3], PYT__p_VNTCNT, seqnum, fn, "4", "VNTCNT");
+  /* The hook drops the reference that a node's user handle holds. A caller
+     in Python holds no such reference of its own to give away: releasing
+     one would free an object still in use. Only None (no handle) passes. */
+  if (o[4] != Py_None) return py_fail_conv(PY_ERR_TYPE, fn, "5", "void *");
+  PyThreadState *ts = PyEval_SaveThread();
+  deletenodecallbackfuncwrap((VNTCENVptr)env, wherefrom, handle, (VNTCNT)seqnum, NULL);
+  py_restore_thread(ts);
+  return py_none();
+}
+
+/* processbasiccallback and processbranchcallback run with the interpreter
+   lock held: they work on Python objects without taking it. */
+PyObject *py_fn_processbasiccallback(PyObject *self, PyObject *args) {
+  (void)self;
+  static const char fn[] = "processbasiccallback";
+  PyObject *o[4], *cb = NULL;
+  void *cbdata, *env;
+  int wherefrom;
+  if (!PyArg_ParseTuple(args, "OOOO:processbasiccallback", &o[0], &o[1], &o[2], &o[3])) return NULL;
+  PY_CONV(py_in_cbslot(o[0], &cb), fn, "1", "PyObject **");
+  PY_CONV(py_in_any_pointer(o[1], &cbdata), fn, "2", "void *");
+  PY_CONV(py_in_int(o[2], &wherefrom), fn, "3", "int");
+  PY_CONV(py_in_handle(o[3], py_types[PYT__p_vntenv], &env), fn, "4", "VNTCENVptr");
+  /* The step consumes the reference of its slot: give it one of its own. */
+  Py_XINCREF(cb);
+  const int rv = processbasiccallback(&cb, cbdata, wherefrom, (VNTCENVptr)env);
+  return py_int_from_long(rv);
+}
+
+PyObject *py_fn_processbranchcallback(PyObject *self, PyObject *args) {
+  (void)self;
+  static const char fn[] = "processbranchcallback";
+  PyObject *o[14], *cb = NULL;
+  void *cbdata, *env;
+  int wherefrom;
+  if (!PyArg_ParseTuple(args, "OOOOOOOOOOOOOO:processbranchcallback", &o[0], &o[1], &o[2], &o[3], &o[4], &o[5],
+                        &o[6], &o[7], &o[8], &o[9], &o[10], &o[11], &o[12], &o[13]))
+    return NULL;
+  PY_CONV(py_in_cbslot(o[0], &cb), fn, "1", "PyObject **");
+  PY_CONV(py_in_any_pointer(o[1], &cbdata), fn, "2", "void *");
+  PY_CONV(py_in_int(o[2], &wherefrom), fn, "3", "int");
+  PY_CONV(py_in_handle(o[13], py_types[PYT__p_vntenv], &env), fn, "14", "VNTCENVptr");
+  py_frame fr;
+  py_frame_init(&fr);
+  py_branch_args b;
+  memset(&b, 0, sizeof b);
+  if (py_branch_in(&fr, o + 3, 4, fn, 0, &b) < 0) {
+    py_frame_free(&fr);
+    return NULL;
+  }
+  Py_XINCREF(cb);
+  const int rv = processbranchcallback(&cb, cbdata, wherefrom, b.type, (int)b.sos, b.nodecnt, (int)b.bdcnt,
+                                       (const double *)b.nodeest, (const int *)b.nodebeg, (const int *)b.indices,
+                                       b.lu, (const int *)b.bd, (int *)b.useraction, (VNTCENVptr)env);
+  Py_XDECREF(cb);
+  py_frame_free(&fr);
+  return py_int_from_long(rv);
+}
+
+/* ---- further queries on the user's problem -------------------------------- */
+
+PyObject *py_fn_cb_getqconstrindex(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_cb_index(args, "OOOO:cb_getqconstrindex", "cb_getqconstrindex", VNTLgetqconstrindex);
+}
+
+PyObject *py_fn_cb_getsosindex(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_cb_index(args, "OOOO:cb_getsosindex", "cb_getsosindex", VNTLgetsosindex);
+}
+
+PyObject *py_fn_cb_getnumqconstrs(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_cb_count(args, "OO:cb_getnumqconstrs", "cb_getnumqconstrs", VNTLgetnumqconstrs);
+}
+
+PyObject *py_fn_cb_getnumsos(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_cb_count(args, "OO:cb_getnumsos", "cb_getnumsos", VNTLgetnumsos);
+}
+
+PyObject *py_fn_cb_qconstrslackfromx(PyObject *self, PyObject *args) {
+  (void)self;
+  static const char fn[] = "cb_qconstrslackfromx";
+  PyObject *o[3], *l;
+  void *lp;
+  int st;
+  if (!PyArg_ParseTuple(args, "OOO:cb_qconstrslackfromx", &o[0], &o[1], &o[2])) return NULL;
+  const cb_struct *rec = py_cbstruct_arg(o[0], fn);
+  if (!rec || py_handles_lp(o[1], fn, &lp) < 0) return NULL;
+  if (!PyList_Check(o[2])) return py_fail_conv(PY_ERR_TYPE, fn, "3", "PyObject *");
+  const VNTCENVptr env = rec->env;
+  PyThreadState *ts = PyEval_SaveThread();
+  const long long ncols = VNTLgetnumcols(env, (VNTCLPptr)lp);
+  const long long nq = VNTLgetnumqconstrs(env, (VNTCLPptr)lp);
+  PyEval_RestoreThread(ts);
+  /* Only a status of 0 gives a result; a failure raises MemoryError. */
+  if (ncols < 0 || nq < 0 || py_cb_vector(o[2], fn, env, lp, ncols, nq, VNTLqconstrslackfromx, &st, &l) || st)
+    return PyErr_Occurred() ? NULL : py_memory_error();
+  return Py_BuildValue("[iN]", 0, l);
+}
+
+/* ---- actions on the LP of the current MIP node ----------------------------- */
+
+/* The node LP of the running call; its fetch status. */
+static int py_nodelp(const cb_struct *rec, VNTLPptr *nodelp) {
+  *nodelp = NULL;
+  const int st = VNTLgetcallbacknodelp(rec->env, rec->cbdata, rec->wherefrom, nodelp);
+  return st ? st : (*nodelp ? 0 : 1217);
+}
+
+PyObject *py_fn_cb_getstat(PyObject *self, PyObject *args) {
+  (void)self;
+  PyObject *o;
+  if (!PyArg_ParseTuple(args, "O:cb_getstat", &o)) return NULL;
+  const cb_struct *rec = py_cbstruct_arg(o, "cb_getstat");
+  if (!rec) return NULL;
+  VNTLPptr node;
+  const int st = py_nodelp(rec, &node);
+  if (st) return Py_BuildValue("[ii]", st, 0);
+  return Py_BuildValue("[ii]", 0, VNTLgetstat(rec->env, node));
+}
+
+PyObject *py_fn_cb_solninfo(PyObject *self, PyObject *args) {
+  (void)self;
+  PyObject *o;
+  if (!PyArg_ParseTuple(args, "O:cb_solninfo", &o)) return NULL;
+  const cb_struct *rec = py_cbstruct_arg(o, "cb_solninfo");
+  if (!rec) return NULL;
+  VNTLPptr node;
+  int st = py_nodelp(rec, &node), pfeas = 0, dfeas = 0;
+  if (!st) st = VNTLsolninfo(rec->env, node, NULL, NULL, &pfeas, &dfeas);
+  if (st) return Py_BuildValue("[iii]", st, 0, 0);
+  return Py_BuildValue("[iii]", 0, pfeas, dfeas);
+}
+
+/* The node-LP optimizers: the record is read under the interpreter lock, the
+   fetch and the solve run without it. */
+enum { PY_NODE_PRIMAL, PY_NODE_DUAL, PY_NODE_BARRIER, PY_NODE_NETWORK };
+
+static PyObject *py_cb_nodeopt(PyObject *args, const char *fmt, const char *fn, int which) {
+  PyObject *o;
+  if (!PyArg_ParseTuple(args, fmt, &o)) return NULL;
+  const cb_struct *found = py_cbstruct_arg(o, fn);
+  if (!found) return NULL;
+  const cb_struct rec = *found;
+  PyThreadState *ts = PyEval_SaveThread();
+  VNTLPptr node;
+  int st = py_nodelp(&rec, &node);
+  if (!st) {
+    VNTENVptr env = (VNTENVptr)rec.env;
+    switch (which) {
+      case PY_NODE_PRIMAL: st = VNTLprimopt(env, node); break;
+      case PY_NODE_DUAL: st = VNTLdualopt(env, node); break;
+      case PY_NODE_BARRIER: st = VNTLhybbaropt(env, node, 0); break;
+      default: st = VNTLhybnetopt(env, node, 2); break;
+    }
+  }
+  PyEval_RestoreThread(ts);
+  return py_int_from_long(st);
+}
+
+PyObject *py_fn_cb_primopt(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_cb_nodeopt(args, "O:cb_primopt", "cb_primopt", PY_NODE_PRIMAL);
+}
+
+PyObject *py_fn_cb_dualopt(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_cb_nodeopt(args, "O:cb_dualopt", "cb_dualopt", PY_NODE_DUAL);
+}
+
+PyObject *py_fn_cb_hybbaropt(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_cb_nodeopt(args, "O:cb_hybbaropt", "cb_hybbaropt", PY_NODE_BARRIER);
+}
+
+PyObject *py_fn_cb_hybnetopt(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_cb_nodeopt(args, "O:cb_hybnetopt", "cb_hybnetopt", PY_NODE_NETWORK);
+}
+
+/* A block of max(items, n) values from the list o (argument label of fn):
+   the float conversion of each item, then 0.0 up to n. NULL in *out for an
+   empty list. 0, or -1 with an exception set (1001 in *status when the block
+   cannot be taken). */
+static int py_cb_start_block(PyObject *o, const char *fn, const char *label, long long n, double **out,
+                             int *status) {
+  *out = NULL;
+  if (!PyList_Check(o)) {
+    py_fail_conv(PY_ERR_TYPE, fn, label, "PyObject *");
+    return -1;
+  }
+  const long long nx = PyList_GET_SIZE(o);
+  if (nx < 1) return 0;
+  const long long len = nx > n ? nx : n;
+  double *b = (double *)malloc(sizeof(double) * (size_t)len);
+  if (!b) {
+    *status = 1001;
+    return 0;
+  }
+  for (long long j = 0; j < len; ++j) {
+    if (j >= nx) {
+      b[j] = 0.0;
+    } else if (py_in_double(PyList_GET_ITEM(o, j), &b[j])) {
+      free(b);
+      py_fail_conv(PY_ERR_TYPE, fn, label, "PyObject *");
+      return -1;
+    }
+  }
+  *out = b;
+  return 0;
+}
+
+PyObject *py_fn_cb_copystart(PyObject *self, PyObject *args) {
+  (void)self;
+  static const char fn[] = "cb_copystart";
+  PyObject *o[3];
+  if (!PyArg_ParseTuple(args, "OOO:cb_copystart", &o[0], &o[1], &o[2])) return NULL;
+  const cb_struct *rec = py_cbstruct_arg(o[0], fn);
+  if (!rec) return NULL;
+  if (!PyList_Check(o[1])) return py_fail_conv(PY_ERR_TYPE, fn, "2", "PyObject *");
+  if (!PyList_Check(o[2])) return py_fail_conv(PY_ERR_TYPE, fn, "3", "PyObject *");
+  VNTLPptr node;
+  int st = py_nodelp(rec, &node);
+  if (st) return py_int_from_long(st);
+  const long long ncols = VNTLgetnumcols(rec->env, node), nrows = VNTLgetnumrows(rec->env, node);
+  double *x = NULL, *pi = NULL;
+  if (py_cb_start_block(o[1], fn, "2", ncols, &x, &st) < 0) return NULL;
+  if (!st && py_cb_start_block(o[2], fn, "3", nrows, &pi, &st) < 0) {
+    free(x);
+    return NULL;
+  }
+  if (!st) st = VNTLcopystart((VNTENVptr)rec->env, node, NULL, NULL, x, NULL, NULL, pi);
+  free(x);
+  free(pi);
+  return py_int_from_long(st);
+}
+
+PyObject *py_fn_cb_chgbds(PyObject *self, PyObject *args) {
+  (void)self;
+  static const char fn[] = "cb_chgbds";
+  PyObject *o[4];
+  if (!PyArg_ParseTuple(args, "OOOO:cb_chgbds", &o[0], &o[1], &o[2], &o[3])) return NULL;
+  const cb_struct *rec = py_cbstruct_arg(o[0], fn);
+  if (!rec) return NULL;
+  if (!PyList_Check(o[1])) return py_fail_conv(PY_ERR_TYPE, fn, "2", "PyObject *");
+  const Py_ssize_t n = PyList_GET_SIZE(o[1]);
+  py_frame fr;
+  py_frame_init(&fr);
+  const char *lu = NULL;
+  size_t nlu = 0;
+  /* The letters and the bounds must cover every listed column: the entry
+     reads n of each. */
+  if (!py_is_text(o[2]) || py_in_cstring_n(&fr, o[2], py_types[PYT__p_char], &lu, &nlu) || nlu < (size_t)n) {
+    py_frame_free(&fr);
+    return py_fail_conv(py_is_text(o[2]) ? PY_ERR_INDEX : PY_ERR_TYPE, fn, "3", "char *");
+  }
+  if (!PyList_Check(o[3]) || PyList_GET_SIZE(o[3]) < n) {
+    py_frame_free(&fr);
+    return py_fail_conv(PyList_Check(o[3]) ? PY_ERR_INDEX : PY_ERR_TYPE, fn, "4", "PyObject *");
+  }
+  VNTLPptr node;
+  int st = py_nodelp(rec, &node);
+  if (st || n <= 0) {
+    py_frame_free(&fr);
+    return py_int_from_long(st);
+  }
+  int *ind = (int *)malloc(sizeof(int) * (size_t)n);
+  double *bd = (double *)malloc(sizeof(double) * (size_t)n);
+  int bad = 0;
+  if (!ind || !bd) st = 1001;
+  for (Py_ssize_t j = 0; !st && !bad && j < n; ++j) {
+    if (py_in_int(PyList_GET_ITEM(o[1], j), &ind[j])) bad = 2;
+    else if (py_in_double(PyList_GET_ITEM(o[3], j), &bd[j])) bad = 4;
+  }
+  if (!st && !bad) st = VNTLchgbds((VNTENVptr)rec->env, node, (int)n, ind, lu, bd);
+  free(ind);
+  free(bd);
+  py_frame_free(&fr);
+  if (bad) return py_fail_conv(PY_ERR_TYPE, fn, bad == 2 ? "2" : "4", "PyObject *");
+  return py_int_from_long(st);
+}
+
+/* ======================================================================= */
+/* The frame of the optimizer calls                                         */
+/* ======================================================================= */
+
+/* The objects the module holds for env's callback registrations (the
+   environment objects, and the informational callback objects), as a new
+   list; NULL when there are none. */
+static PyObject *py_holders_of(void *env) {
+  if (!py_holds || PyDict_Size(py_holds) == 0) return NULL;
+  PyObject *out = PyList_New(0);
+  PyObject *k, *v;
+  Py_ssize_t pos = 0;
+  while (out && PyDict_Next(py_holds, &pos, &k, &v)) {
+    if (PyLong_AsVoidPtr(PyTuple_GET_ITEM(k, 1)) != env || !PyList_Check(v)) continue;
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(v); ++i) {
+      PyObject *o = PyList_GET_ITEM(v, i);
+      PyObject *e = safe_GetAttr(o, "_env");
+      if (PyList_Append(out, o) < 0 || (e && PyList_Append(out, e) < 0)) Py_CLEAR(out);
+      Py_XDECREF(e);
+      if (!out) break;
+    }
+  }
+  PyErr_Clear();
+  return out;
+}
+
+/* The pending exception of a callback run by env's optimizer call, taken: a
+   new reference to (object, type, value, traceback), or NULL. */
+static PyObject *py_pending_of_env(void *env) {
+  if (!py_pending || PyDict_Size(py_pending) == 0) return NULL;
+  PyObject *objs = py_holders_of(env), *found = NULL;
+  for (Py_ssize_t i = 0; objs && i < PyList_GET_SIZE(objs); ++i) {
+    PyObject *v = py_pending_take(PyList_GET_ITEM(objs, i));
+    if (v && !found) found = v;
+    else Py_XDECREF(v);
+  }
+  Py_XDECREF(objs);
+  return found;
+}
+
+/* The SIGINT handler in place during optimizer calls of the main thread,
+   when the interpreter's own handler was in place (counted: calls of
+   several threads nest). The environments whose stop function Python code
+   chose (setpyterminate, VNTEsetterminatefunc) keep it. */
+static unsigned long py_main_thread;
+static int py_solves_handling;
+static struct sigaction py_sigint_before;
+
+void py_bridge_init(void) { py_main_thread = (unsigned long)PyThread_get_thread_ident(); }
+
+static int VNTAPI py_interrupt_terminate(VNTCENVptr env) {
+  (void)env;
+  return py_load(&sigint_found) ? PY_STAT_ABORT_USER : 0;
+}
+
+void py_term_chosen_mark(void *env) {
+  if (!py_term_chosen && !(py_term_chosen = PySet_New(NULL))) {
+    PyErr_Clear();
+    return;
+  }
+  PyObject *k = PyLong_FromVoidPtr(env);
+  if (!k || PySet_Add(py_term_chosen, k) < 0) PyErr_Clear();
+  Py_XDECREF(k);
+}
+
+static int py_term_is_chosen(void *env) {
+  if (!py_term_chosen) return 0;
+  PyObject *k = PyLong_FromVoidPtr(env);
+  const int r = k ? PySet_Contains(py_term_chosen, k) == 1 : 0;
+  Py_XDECREF(k);
+  PyErr_Clear();
+  return r;
+}
+
+int py_solve_begin(void *env, py_solve_state *s) {
+  memset(s, 0, sizeof *s);
+  /* Exceptions left from calls that did not raise them (trampolines called
+     from Python) are not this call's. */
+  PyObject *stale = py_pending_of_env(env);
+  Py_XDECREF(stale);
+  if (!env || (unsigned long)PyThread_get_thread_ident() != py_main_thread) return 0;
+  if (py_solves_handling == 0) {
+    struct sigaction cur;
+    if (sigaction(SIGINT, NULL, &cur) != 0) return 0;
+    /* A handler of the user's choice (ignore, default, the module's own)
+       stays; the interpreter's is replaced for the call. */
+    if (!(cur.sa_flags & SA_SIGINFO) &&
+        (cur.sa_handler == SIG_IGN || cur.sa_handler == SIG_DFL || cur.sa_handler == py_sigint_handler))
+      return 0;
+    struct sigaction mine;
+    memset(&mine, 0, sizeof mine);
+    mine.sa_handler = py_sigint_handler;
+    sigemptyset(&mine.sa_mask);
+    if (sigaction(SIGINT, &mine, &py_sigint_before) != 0) return 0;
+    py_store(&sigint_found, 0);
+    py_store(&py_sigint_unreported, 0);
+  }
+  ++py_solves_handling;
+  s->handling = 1;
+  s->terminator = py_load(&py_terminator);
+  if (!py_term_is_chosen(env)) VNTEsetterminatefunc((VNTENVptr)env, py_interrupt_terminate);
+  return 0;
+}
+
+int py_solve_end(void *env, py_solve_state *s) {
+  int raised = 0;
+  if (s->handling && --py_solves_handling == 0) {
+    sigaction(SIGINT, &py_sigint_before, NULL);
+    const int hit = __atomic_exchange_n(&sigint_found, 0, __ATOMIC_SEQ_CST);
+    if (hit) {
+      if (!s->terminator) py_store(&py_terminator, 0);
+      __atomic_store_n(&py_sigint_unreported, 0, __ATOMIC_SEQ_CST);
+      /* The interpreter's handler runs now, as for a Ctrl-C of its own:
+         KeyboardInterrupt (or the user's handler) from this call. */
+      PyErr_SetInterrupt();
+      if (PyErr_CheckSignals() < 0) raised = 1;
+    }
+  }
+  PyObject *p = py_pending_of_env(env);
+  if (p) {
+    if (!raised) {
+      PyObject *et = PyTuple_GET_ITEM(p, 1), *ev = PyTuple_GET_ITEM(p, 2), *tb = PyTuple_GET_ITEM(p, 3);
+      Py_INCREF(et);
+      if (ev == Py_None) ev = NULL;
+      Py_XINCREF(ev);
+      if (tb == Py_None) tb = NULL;
+      Py_XINCREF(tb);
+      PyErr_Restore(et, ev, tb);
+      raised = 1;
+    }
+    Py_DECREF(p);
+  }
+  return raised ? -1 : 0;
+}
+
+/* A callback registration's object: the environment object (with a live
+   callback lock), or for the informational callback the callback object
+   itself (callable, with the environment object as "_env"). */
+int py_in_cbholder(PyObject *o, int info, const char *fn, const char *label, void **out) {
+  *out = NULL;
+  if (o == Py_None) return PY_OK;
+  int ok = 0;
+  if (!py_find_ptr(o)) {
+    if (info) {
+      ok = PyCallable_Check(o) && PyObject_HasAttrString(o, "_env");
+    } else {
+      PyObject *a = safe_GetAttr(o, "_Environment__lock");
+      ok = a && py_locks && py_is_integer(a) && PySet_Contains(py_locks, a) == 1;
+      Py_XDECREF(a);
+    }
+  }
+  PyErr_Clear();
+  if (!ok) {
+    PyErr_Format(PyExc_TypeError,
+                 info ? "in method '%s', argument %s of type 'void *': expected the informational callback "
+                        "object (a callable whose attribute _env is the environment object) or None, not %s"
+                      : "in method '%s', argument %s of type 'void *': expected the environment object that "
+                        "holds the callbacks (its attribute _Environment__lock a lock made by "
+                        "init_callback_lock) or None, not %s",
+                 fn, label, Py_TYPE(o)->tp_name);
+    return PY_ERR_RAISED;
+  }
+  *out = o;
+  return PY_OK;
 }

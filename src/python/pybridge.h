@@ -123,4 +123,30 @@ typedef struct py_nodeinfo_t {
 int py_in_nodeinfo(py_frame *f, PyObject *o, py_nodeinfo_t *ni);
 int py_nodeinfo_fill(const py_nodeinfo_t *ni, int status);
 
+/* ---- callback registrations and optimizer calls ---------------------------- */
+
+/* The object given to a callback setter (argument label of fn): None, the
+   environment object holding the callbacks (a live "_Environment__lock"),
+   or, when info is set, the informational callback object (callable, with
+   "_env"). Anything else raises TypeError saying what is expected and gives
+   PY_ERR_RAISED. */
+int py_in_cbholder(PyObject *o, int info, const char *fn, const char *label, void **out);
+
+/* Around the library call of an optimizer wrapper, interpreter lock held:
+   begin installs the interrupt handler for a call of the main thread (when
+   the interpreter's own is in place) and clears stale callback exceptions;
+   end puts the handler back and raises from the call what happened in it:
+   a Ctrl-C (KeyboardInterrupt), else the first exception that a Python
+   callback of env raised. end returns -1 when it raised. */
+typedef struct py_solve_state {
+  int handling;
+  int terminator;
+} py_solve_state;
+int py_solve_begin(void *env, py_solve_state *s);
+int py_solve_end(void *env, py_solve_state *s);
+/* env's stop function was chosen from Python: the calls leave it alone. */
+void py_term_chosen_mark(void *env);
+/* Called at import, on the importing (main) thread. */
+void py_bridge_init(void);
+
 #endif /* VANTO_PY_PYBRIDGE_H */

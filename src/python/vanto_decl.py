@@ -629,6 +629,27 @@ NATIVE = [
     ("cb_struct_wherefrom_set", "py_fn_cb_struct_wherefrom_set", "VARARGS"),
     ("cb_struct_wherefrom_get", "py_fn_cb_struct_wherefrom_get", "VARARGS"),
     ("cb_struct_swigregister", "py_fn_cb_struct_swigregister", "VARARGS"),
+    ("branchcallbackfuncwrap", "py_fn_branchcallbackfuncwrap", "VARARGS"),
+    ("branchnosolncallbackfuncwrap", "py_fn_branchnosolncallbackfuncwrap", "VARARGS"),
+    ("nodecallbackfuncwrap", "py_fn_nodecallbackfuncwrap", "VARARGS"),
+    ("heuristiccallbackfuncwrap", "py_fn_heuristiccallbackfuncwrap", "VARARGS"),
+    ("incumbentcallbackfuncwrap", "py_fn_incumbentcallbackfuncwrap", "VARARGS"),
+    ("deletenodecallbackfuncwrap", "py_fn_deletenodecallbackfuncwrap", "VARARGS"),
+    ("processbasiccallback", "py_fn_processbasiccallback", "VARARGS"),
+    ("processbranchcallback", "py_fn_processbranchcallback", "VARARGS"),
+    ("cb_getqconstrindex", "py_fn_cb_getqconstrindex", "VARARGS"),
+    ("cb_getsosindex", "py_fn_cb_getsosindex", "VARARGS"),
+    ("cb_getnumqconstrs", "py_fn_cb_getnumqconstrs", "VARARGS"),
+    ("cb_getnumsos", "py_fn_cb_getnumsos", "VARARGS"),
+    ("cb_qconstrslackfromx", "py_fn_cb_qconstrslackfromx", "VARARGS"),
+    ("cb_getstat", "py_fn_cb_getstat", "VARARGS"),
+    ("cb_solninfo", "py_fn_cb_solninfo", "VARARGS"),
+    ("cb_primopt", "py_fn_cb_primopt", "VARARGS"),
+    ("cb_dualopt", "py_fn_cb_dualopt", "VARARGS"),
+    ("cb_hybbaropt", "py_fn_cb_hybbaropt", "VARARGS"),
+    ("cb_hybnetopt", "py_fn_cb_hybnetopt", "VARARGS"),
+    ("cb_copystart", "py_fn_cb_copystart", "VARARGS"),
+    ("cb_chgbds", "py_fn_cb_chgbds", "VARARGS"),
 ]
 
 # ---------------------------------------------------------------------------
@@ -976,6 +997,14 @@ WRAPPERS = [
     ("VNTXcleanup", "VNTScleanup", "OOO:VNTXcleanup", [ENV_C, LP, ("double", "3", "double")], "status", "release"),
     ("VNTXfreeprob", "VNTSfreeprob", "OO:VNTXfreeprob",
      [ENV_C, ("slot _p_p_vntlp _p_VNTLPptrPtr", "result_p", "void *")], "status", "release"),
+    # Networks: the network problem copied into the LP, and a network found
+    # in the LP extracted into a network problem, with the maps from the
+    # LP's columns to arcs and rows to nodes (-1: not in the network).
+    ("VNTXcopynettolp", "VNTScopynettolp", "OOO:VNTXcopynettolp",
+     [ENV_C, LP, ("handle _p_vntnet", "3", "VNTCNETptr")], "status", "release"),
+    ("VNTNETextract", "VNTNETextract", "OOOOO:VNTNETextract",
+     [ENV_C, ("handle _p_vntnet", "2", "VNTNETptr"), ("handle _p_vntlp", "3", "VNTCLPptr"),
+      ("handle _p_int n=cols lp=3", "4", "int *"), ("handle _p_int n=rows lp=3", "5", "int *")], "status", "release"),
 
     # Rows and columns: additions, deletions, names.
     ("VNTXnewrows", "VNTSnewrows", "OOOOOOO:VNTXnewrows",
@@ -1625,6 +1654,15 @@ WRAPPERS = [
      [ENV_C, LP_C, ("int", "3", "int"), ("handle _p_double n=#26", "4", "double *"),
       ("handle _p_int n=#10", "5", "int *")], "status", "release"),
 ]
+
+# The wrappers that run an optimizer (and so the Python callbacks): a Ctrl-C
+# during the call stops it, and an exception that a Python callback raised
+# during it is raised from it.
+OPTIMIZERS = """
+VNTXlpopt VNTXprimopt VNTXdualopt VNTXsiftopt VNTXhybnetopt VNTXhybbaropt VNTXbaropt VNTXmipopt VNTXpopulate
+VNTXqpopt VNTXstrongbranch VNTXrefineconflict VNTXrefineconflictext VNTXrefinemipstartconflictext VNTXfeasopt
+VNTXfeasoptext VNTXtuneparam VNTXtuneparamprobset VNTXpresolve VNTXbasicpresolve
+""".split()
 
 # ---------------------------------------------------------------------------
 # Module constants: name and kind (int, str: one character, float). The

@@ -164,3 +164,19 @@ static int VNTAPI probe_cut(VNTCENVptr env, void *cbdata, int wherefrom, void *c
 }
 
 int probe_cutcallback(VNTENVptr env, int on) { return VNTsetcutcallbackfunc(env, on ? probe_cut : NULL, NULL); }
+
+VNTNETptr probe_netread(VNTENVptr env, const char *filename, int *status) {
+  int st = 0;
+  VNTNETptr net = VNTNETcreateprob(env, &st, "net");
+  if (net && filename && (st = VNTNETreadcopyprob(env, net, filename)) != 0) VNTNETfreeprob(env, &net);
+  if (status) *status = st;
+  return net;
+}
+
+int probe_netcounts(VNTENVptr env, VNTNETptr net, int *nodes_arcs) {
+  nodes_arcs[0] = VNTNETgetnumnodes(env, net);
+  nodes_arcs[1] = VNTNETgetnumarcs(env, net);
+  return 0;
+}
+
+int probe_netfree(VNTENVptr env, VNTNETptr net) { return VNTNETfreeprob(env, &net); }

@@ -36,4 +36,10 @@ int probe_getcols(int *nzcnt, int *beg, int *ind, double *val, int matspace, int
 /* Installs (on) or removes a cut callback of C on env: the status of the
    setter. */
 int probe_cutcallback(VNTENVptr env, int on);
+/* Network problems, which the module's API takes but cannot make: a new
+   network read from a file (NULL with the status in *status when it cannot
+   be had), its counts, and its release. */
+VNTNETptr probe_netread(VNTENVptr env, const char *filename, int *status);
+int probe_netcounts(VNTENVptr env, VNTNETptr net, int *nodes_arcs);
+int probe_netfree(VNTENVptr env, VNTNETptr net);
 #endif

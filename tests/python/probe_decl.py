@@ -45,4 +45,12 @@ WRAPPERS = [
     ("probe_none", "probe_none", ":probe_none", [], "none", "release"),
     ("probe_cutcallback", "probe_cutcallback", "OO:probe_cutcallback",
      [("handle _p_vntenv", "1", "VNTENVptr"), ("int", "2", "int")], "status", "release"),
+    ("probe_netread", "probe_netread", "OOO:probe_netread",
+     [("handle _p_vntenv", "1", "VNTENVptr"), ("cstring", "2", "char const *"), ("handle _p_int", "3", "int *")],
+     "handle _p_vntnet", "release"),
+    ("probe_netcounts", "probe_netcounts", "OOO:probe_netcounts",
+     [("handle _p_vntenv", "1", "VNTENVptr"), ("handle _p_vntnet", "2", "VNTNETptr"),
+      ("handle _p_int n=#2", "3", "int *")], "status", "release"),
+    ("probe_netfree", "probe_netfree", "OO:probe_netfree",
+     [("handle _p_vntenv", "1", "VNTENVptr"), ("handle _p_vntnet", "2", "VNTNETptr")], "status", "release"),
 ]

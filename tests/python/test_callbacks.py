@@ -10,7 +10,7 @@ import threading
 import time
 import unittest
 
-from vantotest import MODULE as vnt, make_class, open_env, generated_lp, PyEnvironment, Callback, itcount
+from vantotest import MODULE as vnt, make_class, open_env, generated_lp, PyEnvironment, Callback, itcount, Holder
 
 IntPtr = make_class("intPtr")
 DoublePtr = make_class("doublePtr")
@@ -173,7 +173,7 @@ class DualSimplexCallback(unittest.TestCase):
         self.assertEqual(out["slack"], [0, [slack[i] for i in range(40)]])
         self.assertIs(type(out["time"][1]), float)
 
-    def test_exception_is_parked_not_pending(self):
+    def test_exception_is_raised_from_the_optimizer_call(self):
         checker = Checker()
         vnt.set_status_checker(checker)
         self.addCleanup(vnt.set_status_checker, None)
@@ -181,17 +181,46 @@ class DualSimplexCallback(unittest.TestCase):
         def body(cb):
             raise ValueError("bad %d" % itcount(cb))
         cb = self.install(body)
-        # The solve returns normally: the failure went to the library as
-        # status 1006, which stops the run.
-        self.assertEqual(vnt.VNTXdualopt(self.pe.env, self.lp), 0)
+        # The failure went to the library as status 1006, which stops the
+        # run; the call then raises the callback's exception itself, with
+        # the callback's frame in its traceback.
+        try:
+            vnt.VNTXdualopt(self.pe.env, self.lp)
+            raised = None
+        except ValueError as e:
+            raised, tb = str(e), sys.exc_info()[2]
+        self.assertEqual(raised, "bad 1")
+        names = []
+        while tb is not None:
+            names.append(tb.tb_frame.f_code.co_name)
+            tb = tb.tb_next
+        self.assertIn("body", names)
         self.assertEqual(vnt.VNTXgetstat(self.pe.env, self.lp), STAT_ABORT_USER)
         self.assertEqual(cb.calls, 1)
+        # Also parked on the environment object, as before.
         etype, value = self.pe._callback_exception
         self.assertIs(etype, ValueError)
         self.assertEqual(str(value), "bad 1")
         self.assertIs(checker._pyenv, self.pe)
         for a in PER_CALL:
             self.assertFalse(hasattr(cb, a), a)
+        # Raised once: the next solve, without the failing callback, is clean.
+        self.assertEqual(vnt.VNTXsetlpcallbackfunc(self.pe.env, None), 0)
+        self.assertEqual(vnt.VNTXdualopt(self.pe.env, self.lp), 0)
+        self.assertEqual(vnt.VNTXgetstat(self.pe.env, self.lp), STAT_OPTIMAL)
+
+    def test_exception_of_a_trampoline_called_from_python_stays_parked(self):
+        # Called from Python, the trampoline returns 1006 and raises nothing;
+        # a later solve of the environment does not raise it either.
+        def body(cb):
+            raise KeyError("direct")
+        self.pe._simplex_callback = Callback(self.pe, body)
+        self.assertEqual(vnt.lpcallbackfuncwrap(None, None, 1, self.pe), CALLBACK_ERROR)
+        self.assertIs(self.pe._callback_exception[0], KeyError)
+        del self.pe._simplex_callback
+        self.assertEqual(vnt.VNTXsetlpcallbackfunc(self.pe.env, self.pe), 0)
+        self.assertEqual(vnt.VNTXdualopt(self.pe.env, self.lp), 0)
+        self.assertEqual(vnt.VNTXgetstat(self.pe.env, self.lp), STAT_OPTIMAL)
 
     def test_nested_solve_on_the_same_environment(self):
         # Re-entry: a callback that solves another problem of its own
@@ -463,7 +492,7 @@ class Setters(unittest.TestCase):
     def test_registration_holds_a_reference(self):
         env = open_env(self)
         for setter in (vnt.VNTXsetlpcallbackfunc, vnt.VNTXsetnetcallbackfunc, vnt.VNTXsettuningcallbackfunc):
-            obj = Checker()
+            obj = Holder(self)
             before = sys.getrefcount(obj)
             self.assertEqual(setter(env, obj), 0)
             self.assertEqual(sys.getrefcount(obj), before + 1)
@@ -477,10 +506,29 @@ class Setters(unittest.TestCase):
                 setter(5, obj)
             self.assertEqual(str(e.exception), "in method '%s', argument 1 of type 'VNTENVptr'" % setter.__name__)
 
+    def test_setters_refuse_what_is_no_environment_object(self):
+        # A plain function, or any object without a live callback lock, is
+        # refused at the setter, saying what is expected; nothing is held.
+        env = open_env(self)
+
+        def plain():
+            pass
+        wrong = [plain, lambda: None, 17, Checker(), IntPtr(), vnt.new_intPtr()]
+        for setter in (vnt.VNTXsetlpcallbackfunc, vnt.VNTXsetnetcallbackfunc, vnt.VNTXsettuningcallbackfunc):
+            for obj in wrong:
+                before = sys.getrefcount(obj)
+                with self.assertRaises(TypeError) as e:
+                    setter(env, obj)
+                self.assertEqual(str(e.exception),
+                                 "in method '%s', argument 3 of type 'void *': expected the environment object "
+                                 "that holds the callbacks (its attribute _Environment__lock a lock made by "
+                                 "init_callback_lock) or None, not %s" % (setter.__name__, type(obj).__name__))
+                self.assertEqual(sys.getrefcount(obj), before)
+
     def test_close_gives_references_back(self):
         st = IntPtr()
         env = vnt.VNTXopenVANTO(st)
-        obj = Checker()
+        obj = Holder(self)
         before = sys.getrefcount(obj)
         self.assertEqual(vnt.VNTXsetlpcallbackfunc(env, obj), 0)
         self.assertEqual(vnt.VNTXsettuningcallbackfunc(env, obj), 0)

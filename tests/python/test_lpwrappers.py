@@ -1679,6 +1679,9 @@ VNTXinfostrparam VNTXgetparamname VNTXgetparamnum VNTXgetparamtype VNTXreadcopyp
 VNTXgetchgparam VNTXgettime VNTXversion VNTXopenVANTO VNTXcloseVANTO VNTXgetchannels VNTXgeterrorstring
 VNTXsetterminate VNTXaddfuncdest VNTXdelfuncdest VNTXsetlpcallbackfunc VNTXsetnetcallbackfunc
 VNTXsettuningcallbackfunc VNTXgetcallbackinfo""".split())
+# The network entries need a network problem, which only the test build's
+# probe entries make: test_network tests them.
+ELSEWHERE |= set(["VNTXcopynettolp", "VNTNETextract"])
 # The MIP callback setters, queries and actions need a running search (or a
 # live callback context): test_mipcallbacks tests them.
 ELSEWHERE |= set(r[0] for r in DECL["WRAPPERS"]

@@ -245,9 +245,15 @@ class Setters(unittest.TestCase):
                "VNTXsetusercutcallbackfunc", "VNTXsetnodecallbackfunc", "VNTXsetheuristiccallbackfunc",
                "VNTXsetincumbentcallbackfunc", "VNTXsetsolvecallbackfunc"]
 
+    def holders(self, m=None):
+        """What each setter takes: the informational callback object, then
+        environment objects."""
+        info = Callback(vantotest.Holder(self, m=m))
+        return [info] + [vantotest.Holder(self, k, m=m) for k in range(1, len(self.SETTERS))]
+
     def test_each_slot_holds_its_object(self):
         env = vantotest.open_env(self)
-        objs = [Handle(k) for k in range(len(self.SETTERS))]
+        objs = self.holders()
         base = refcounts(objs)
         for name, o in zip(self.SETTERS, objs):
             self.assertEqual(getattr(vnt, name)(env, o), 0, name)
@@ -262,9 +268,6 @@ class Setters(unittest.TestCase):
             with self.assertRaises(TypeError) as e:
                 setter(5, o)
             self.assertEqual(str(e.exception), "in method '%s', argument 1 of type 'VNTENVptr'" % name)
-            # Any object is taken; what it must carry matters only in a run.
-            self.assertEqual(setter(env, 17), 0)
-            self.assertEqual(setter(env, None), 0)
         del o
         self.assertEqual(refcounts(objs), base)
         for name in ("setpydel", "delpydel"):
@@ -273,6 +276,33 @@ class Setters(unittest.TestCase):
             self.assertEqual(str(e.exception), "in method '%s', argument 1 of type 'VNTENVptr'" % name)
             self.assertEqual(getattr(vnt, name)(None), 1002)
         self.assertEqual((vnt.delpydel(env), vnt.delpydel(env)), (0, 0))
+
+    def test_setters_refuse_objects_of_the_wrong_kind(self):
+        # Refused at the setter with what is expected: a plain function, a
+        # callback object where the environment object belongs (and the
+        # reverse for the informational setter), objects without a live lock.
+        env = vantotest.open_env(self)
+        holder = vantotest.Holder(self)
+        callback = Callback(holder)
+
+        def plain():
+            pass
+        info_expect = ("in method 'VNTXsetinfocallbackfunc', argument 2 of type 'void *': expected the "
+                       "informational callback object (a callable whose attribute _env is the environment "
+                       "object) or None, not %s")
+        env_expect = ("in method '%s', argument 2 of type 'void *': expected the environment object that holds "
+                      "the callbacks (its attribute _Environment__lock a lock made by init_callback_lock) or "
+                      "None, not %s")
+        for name in self.SETTERS:
+            info = name == "VNTXsetinfocallbackfunc"
+            wrong = [plain, 17, Handle(0), holder if info else callback, vnt.new_intPtr()]
+            for obj in wrong:
+                with self.assertRaises(TypeError, msg="%s %r" % (name, obj)) as e:
+                    getattr(vnt, name)(env, obj)
+                expect = info_expect % type(obj).__name__ if info else env_expect % (name, type(obj).__name__)
+                self.assertEqual(str(e.exception), expect)
+            self.assertEqual(getattr(vnt, name)(env, callback if info else holder), 0, name)
+            self.assertEqual(getattr(vnt, name)(env, None), 0, name)
 
     def test_lazy_and_user_cut_setters_beside_a_cut_callback(self):
         # With a cut callback installed the two setters answer 1006 and still
@@ -287,7 +317,7 @@ class Setters(unittest.TestCase):
         peer.VNTENVptrPtr_assign(holder, env)
         self.addCleanup(peer.VNTXcloseVANTO, holder)
         self.assertEqual(peer.probe_cutcallback(env, 1), 0)
-        o = Handle(0)
+        o = vantotest.Holder(self, m=peer)
         before = sys.getrefcount(o)
         for name in ("VNTXsetlazyconstraintcallbackfunc", "VNTXsetusercutcallbackfunc"):
             setter = getattr(peer, name)
@@ -305,15 +335,17 @@ class Setters(unittest.TestCase):
     def test_close_gives_the_objects_back(self):
         st = IntPtr()
         env = vnt.VNTXopenVANTO(st)
-        o = Handle(0)
-        before = sys.getrefcount(o)
+        o = vantotest.Holder(self)
+        info = Callback(o)
+        before = sys.getrefcount(o), sys.getrefcount(info)
         for name in self.SETTERS:
-            self.assertEqual(getattr(vnt, name)(env, o), 0)
-        self.assertEqual(sys.getrefcount(o), before + len(self.SETTERS))
+            self.assertEqual(getattr(vnt, name)(env, info if name == "VNTXsetinfocallbackfunc" else o), 0)
+        self.assertEqual((sys.getrefcount(o), sys.getrefcount(info)), (before[0] + len(self.SETTERS) - 1,
+                                                                      before[1] + 1))
         holder = make_class("VNTENVptrPtr")()
         holder.assign(env)
         self.assertEqual(vnt.VNTXcloseVANTO(holder), 0)
-        self.assertEqual(sys.getrefcount(o), before)
+        self.assertEqual((sys.getrefcount(o), sys.getrefcount(info)), before)
 
 
 class Knapsack(unittest.TestCase):
@@ -726,20 +758,27 @@ class Knapsack(unittest.TestCase):
         self.assertEqual(len(offers), 1)
         self.assertFalse(any(z > self.opt + 0.5 for z, _ in accepted), accepted)
 
-    def test_exception_ends_the_run_with_1006(self):
+    def test_exception_ends_the_run_and_is_raised_from_mipopt(self):
         checker = Handle("checker")
         vnt.set_status_checker(checker)
         self.addCleanup(vnt.set_status_checker, None)
         for setter, attr in ((vnt.VNTXsetnodecallbackfunc, "_node_callback"),
                              (vnt.VNTXsetbranchcallbackfunc, "_branch_callback"),
-                             (vnt.VNTXsetlazyconstraintcallbackfunc, "_lazycon_callback")):
+                             (vnt.VNTXsetlazyconstraintcallbackfunc, "_lazycon_callback"),
+                             (vnt.VNTXsetincumbentcallbackfunc, "_incumbent_callback"),
+                             (vnt.VNTXsetmipcallbackfunc, "_MIP_callback")):
             r = self.run_of()
 
             def body(cb):
                 raise ValueError("from %s" % attr)
             cb = r.install(setter, attr, body)
-            rv = vnt.VNTXmipopt(r.env, r.lp)
-            self.assertEqual(rv, CALLBACK_ERROR, attr)
+            with self.assertRaises(ValueError) as e:
+                vnt.VNTXmipopt(r.env, r.lp)
+            self.assertEqual(str(e.exception), "from %s" % attr)
+            # The run stopped at the first call with the callback's status.
+            # The run stopped early: a failure or abort status, no optimum.
+            self.assertIn(vnt.VNTXgetstat(r.env, r.lp), (vnt.VNTMIP_FAIL_FEAS, vnt.VNTMIP_FAIL_INFEAS,
+                                                         vnt.VNTMIP_ABORT_FEAS, vnt.VNTMIP_ABORT_INFEAS), attr)
             etype, value = r.pe._callback_exception
             self.assertIs(etype, ValueError)
             self.assertEqual(str(value), "from %s" % attr)

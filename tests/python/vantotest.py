@@ -237,6 +237,17 @@ class PyEnvironment(object):
         test.addCleanup(vnt.finit_callback_lock, self.env, self._Environment__lock)
 
 
+class Holder(object):
+    """An environment object of its own for registrations only: a callback
+    lock (made by module m) that the test frees at its end, no environment."""
+
+    def __init__(self, test, tag=None, m=None):
+        m = m or vnt
+        self.tag = tag
+        self._Environment__lock = m.init_callback_lock(None)
+        test.addCleanup(m.finit_callback_lock, None, self._Environment__lock)
+
+
 class Callback(object):
     """A callback object: counts its calls and runs body(self) in each."""
 
