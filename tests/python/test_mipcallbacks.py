@@ -1034,3 +1034,200 @@ class P0201(Miplib, unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class NodeQueries(unittest.TestCase):
+    """The queries and actions on the node LP and the counts and lookups of
+    the user's problem, from the callbacks of a running search."""
+
+    SOS = "\nSOS\n s1: S1:: x0:1 x1:2 x2:3\nEnd\n"
+    QCP = "Minimize\n obj: x + y\nSubject To\n lin: x + y >= 1\n q1: x + [ x ^ 2 + y ^ 2 ] <= 4\nEnd\n"
+
+    def setUp(self):
+        self.text = knapsack_lp().replace("\nEnd\n", self.SOS)
+        self.opt = solve_plain(self.text)[1]
+
+    def qcp(self, r):
+        """A problem with one quadratic constraint beside the MIP."""
+        st = IntPtr()
+        q = vnt.VNTXcreateprob(r.env, st, "qcp")
+        h = LPPtr()
+        h.assign(q)
+        self.addCleanup(vnt.VNTXfreeprob, r.env, h)
+        d = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, d)
+        path = os.path.join(d, "q.lp")
+        with open(path, "w") as f:
+            f.write(self.QCP)
+        self.assertEqual(vnt.VNTXreadcopyprob(r.env, q, path), 0)
+        return q
+
+    def test_node_lp_actions_in_the_solve_callback(self):
+        r = MipRun(self, text=self.text)
+        q = self.qcp(r)
+        mip, qh = vnt.pack_env_lp_ptr(r.env, r.lp), vnt.pack_env_lp_ptr(r.env, q)
+        out = {}
+
+        def body(cb):
+            if out:
+                return
+            s = cb._cbstruct
+            out["stat"] = vnt.cb_getstat(s)
+            out["solved"] = [vnt.cb_dualopt(s), vnt.cb_getstat(s), vnt.cb_solninfo(s)]
+            out["others"] = [vnt.cb_primopt(s), vnt.cb_hybbaropt(s), vnt.cb_hybnetopt(s), vnt.cb_getstat(s)]
+            # A start of primal values (missing ones are 0) and one of duals;
+            # none at all is the library's null-pointer refusal.
+            out["start"] = [vnt.cb_copystart(s, [0.0], []), vnt.cb_copystart(s, [], [0.0] * 3),
+                            vnt.cb_copystart(s, [], [])]
+            # A bound set to the value it has changes nothing; a column
+            # outside the node LP is the library's index error.
+            out["bounds"] = [vnt.cb_chgbds(s, [], "", []), vnt.cb_chgbds(s, [0, 1], "LU", [0.0, 1.0]),
+                             vnt.cb_chgbds(s, [N + 5], "L", [0.0])]
+            out["counts"] = [vnt.cb_getnumsos(s, mip), vnt.cb_getsosindex(s, mip, "s1", "latin-1"),
+                             vnt.cb_getsosindex(s, mip, "s9", "latin-1"), vnt.cb_getnumqconstrs(s, mip),
+                             vnt.cb_getnumqconstrs(s, qh), vnt.cb_getqconstrindex(s, qh, "q1", "latin-1"),
+                             vnt.cb_getqconstrindex(s, qh, 7, "latin-1")]
+            out["qslack"] = vnt.cb_qconstrslackfromx(s, qh, [1.0, 0.5])
+        r.install(vnt.VNTXsetsolvecallbackfunc, "_solve_callback", body)
+        self.assertEqual(r.solve(), (0, 101, self.opt))
+        self.assertEqual(out["stat"][0], 0)
+        self.assertEqual(out["solved"], [0, [0, 1], [0, 1, 1]])
+        self.assertEqual(out["others"], [0, 0, 0, [0, 1]])
+        self.assertEqual(out["start"], [0, 0, vnt.VNTERR_NULL_POINTER])
+        self.assertEqual(out["bounds"], [0, 0, vnt.VNTERR_COL_INDEX_RANGE])
+        self.assertEqual(out["counts"], [1, [0, 0], [vnt.VNTERR_NAME_NOT_FOUND, 0], 0, 1, [0, 0], [1, 0]])
+        # 4 - (x + x^2 + y^2) at (1, 0.5), from the constraint as written.
+        self.assertEqual(out["qslack"][0], 0)
+        self.assertAlmostEqual(out["qslack"][1][0], 4 - (1 + 1 + 0.25), places=12)
+        self.assertEqual(len(out["qslack"][1]), 1)
+
+    def test_without_a_node_lp(self):
+        # A callback of the LP optimizers has no node LP: the fetch's status
+        # is the answer, and nothing is solved.
+        pe = PyEnvironment(self)
+        lp = vantotest.generated_lp(self, pe.env, n=30, m=20, seed=3)
+        out = []
+
+        def body(cb):
+            if not out:
+                s = cb._cbstruct
+                out.append([vnt.cb_getstat(s), vnt.cb_solninfo(s), vnt.cb_dualopt(s), vnt.cb_chgbds(s, [], "", [])])
+        pe._simplex_callback = Callback(pe, body)
+        self.assertEqual(vnt.VNTXsetlpcallbackfunc(pe.env, pe), 0)
+        self.assertEqual(vnt.VNTXdualopt(pe.env, lp), 0)
+        self.assertEqual(vnt.VNTXgetstat(pe.env, lp), 1)
+        stat, info, opt, bds = out[0]
+        self.assertNotEqual(stat[0], 0)
+        self.assertEqual((stat[1], info, opt, bds), (0, [stat[0], 0, 0], stat[0], stat[0]))
+        with self.assertRaises(TypeError):
+            vnt.cb_getstat(12345)
+
+
+class MoreTrampolines(unittest.TestCase):
+    """The branch, node, heuristic, incumbent and delete-node trampolines and
+    the two call steps, called from Python inside a running search (the
+    environment of the run, no callback data of their own)."""
+
+    def test_from_inside_a_run(self):
+        r = MipRun(self, text=knapsack_lp())
+        pe, env = r.pe, r.env
+        seen = {}
+
+        def branch(cb):
+            seen["branch"] = (cb._branch_type, cb._sos, cb._node_count, cb._bound_count, cb._node_estimate,
+                              cb._node_begin, cb._index, cb._lu, cb._bounds, vnt.get_wherefrom(cb._cbstruct))
+            cb._useraction = SET
+            cb._status = 4
+
+        def node(cb):
+            cb._node_number = 7
+            cb._useraction = SET
+
+        def step(cb):
+            seen["step"] = (vnt.get_wherefrom(cb._cbstruct), cb._status)
+            cb._status = 9
+
+        def outer(cb):
+            if seen:
+                return
+            pe._branch_callback = Callback(pe, branch)
+            ua = IntPtr()
+            ua.assign(5)
+            seen["b"] = vnt.branchcallbackfuncwrap(env, None, vnt.VNT_CALLBACK_MIP_BRANCH, pe, 0, -1, 2, 3,
+                                                   doubles([1.5, 2.5]), ints([0, 2]), ints([4, 5, 6]), "LUB",
+                                                   ints([0, 1, 1]), ua)
+            seen["b_ua"] = ua.value()
+            ua.assign(5)
+            seen["b2"] = vnt.branchnosolncallbackfuncwrap(env, None, vnt.VNT_CALLBACK_MIP_BRANCH_NOSOLN, pe, 0, -1,
+                                                          0, 0, None, None, None, "", None, ua)
+            del pe._branch_callback
+            pe._node_callback = Callback(pe, node)
+            cell, ua = LongPtr(), IntPtr()
+            seen["n"] = (vnt.nodecallbackfuncwrap(env, None, vnt.VNT_CALLBACK_MIP_NODE, pe, cell, ua), cell.value(),
+                         ua.value())
+            del pe._node_callback
+            # Without the problem of a callback (no callback data) the two
+            # trampolines with x answer 1006 and call nothing.
+            pe._heuristic_callback = pe._incumbent_callback = Callback(pe, step)
+            z, x, f = DoublePtr(), DoubleArray(N), IntPtr()
+            seen["h"] = vnt.heuristiccallbackfuncwrap(env, None, vnt.VNT_CALLBACK_MIP_HEURISTIC, pe, z, x, f, ua)
+            seen["i"] = vnt.incumbentcallbackfuncwrap(env, None, vnt.VNT_CALLBACK_MIP_INCUMBENT_NODESOLN, pe, 1.0,
+                                                      x, f, ua)
+            del pe._heuristic_callback, pe._incumbent_callback
+            seen["basic"] = vnt.processbasiccallback(Callback(pe, step), None, vnt.VNT_CALLBACK_MIP, env)
+            ua.assign(5)
+            seen["pb"] = (vnt.processbranchcallback(Callback(pe, branch), None, vnt.VNT_CALLBACK_MIP_BRANCH, 0, -1,
+                                                    1, 1, doubles([3.0]), ints([0]), ints([2]), "U", ints([1]),
+                                                    ua, env), ua.value())
+            seen["del"] = vnt.deletenodecallbackfuncwrap(env, 0, pe, 3, None)
+        r.install(vnt.VNTXsetmipcallbackfunc, "_MIP_callback", outer)
+        self.assertEqual(r.solve()[:2], (0, 101))
+        self.assertEqual((seen["b"], seen["b_ua"]), (4, SET))
+        self.assertEqual(seen["branch"], (0, -1, 1, 1, [3.0], [0], [2], "U", [1], vnt.VNT_CALLBACK_MIP_BRANCH))
+        self.assertEqual(seen["b2"], 4)
+        self.assertEqual(seen["n"], (0, 7, SET))
+        self.assertEqual((seen["h"], seen["i"]), (CALLBACK_ERROR, CALLBACK_ERROR))
+        self.assertEqual(seen["step"], (vnt.VNT_CALLBACK_MIP, 0))
+        self.assertEqual(seen["basic"], 9)
+        self.assertEqual(seen["pb"], (4, SET))
+        self.assertIsNone(seen["del"])
+
+    def test_argument_checks(self):
+        pe = PyEnvironment(self)
+        ua = IntPtr()
+        cases = [
+            (lambda: vnt.branchcallbackfuncwrap(None, None, 102, pe, 0, None, 0, 0, None, None, None, "", None, ua),
+             ValueError, "invalid null reference in method 'branchcallbackfuncwrap', argument 6 of type 'VNTDIM'"),
+            (lambda: vnt.branchcallbackfuncwrap(None, None, 102, pe, 0, -1, 2, 0, doubles([1]), ints([0, 1]), None,
+                                                "", None, ua),
+             IndexError, "in method 'branchcallbackfuncwrap', argument 9 of type 'double const *'"),
+            (lambda: vnt.branchcallbackfuncwrap(None, None, 102, pe, 0, -1, 0, 2, None, None, ints([1, 2]), "L",
+                                                ints([0, 1]), ua),
+             IndexError, "in method 'branchcallbackfuncwrap', argument 12 of type 'char const *'"),
+            (lambda: vnt.processbranchcallback(None, None, 102, 0, 2 ** 40, 0, 0, None, None, None, "", None, ua,
+                                               None),
+             OverflowError, "in method 'processbranchcallback', argument 5 of type 'int'"),
+            (lambda: vnt.nodecallbackfuncwrap(None, None, 0, pe, DoubleArray(1), ua),
+             TypeError, "in method 'nodecallbackfuncwrap', argument 5 of type 'VNTCNT *'"),
+            (lambda: vnt.heuristiccallbackfuncwrap(None, None, 0, pe, None, None, None, 5),
+             TypeError, "in method 'heuristiccallbackfuncwrap', argument 8 of type 'int *'"),
+            (lambda: vnt.incumbentcallbackfuncwrap(None, None, 0, pe, "x", None, None, None),
+             TypeError, "in method 'incumbentcallbackfuncwrap', argument 5 of type 'double'"),
+            (lambda: vnt.deletenodecallbackfuncwrap(None, 0, pe, None, None),
+             ValueError, "invalid null reference in method 'deletenodecallbackfuncwrap', argument 4 of type 'VNTCNT'"),
+            # Releasing a node's handle from Python would free an object still
+            # in use: only None passes.
+            (lambda: vnt.deletenodecallbackfuncwrap(None, 0, pe, 1, Handle(0)),
+             TypeError, "in method 'deletenodecallbackfuncwrap', argument 5 of type 'void *'"),
+            (lambda: vnt.processbasiccallback(IntPtr(), None, 101, None),
+             TypeError, "in method 'processbasiccallback', argument 1 of type 'PyObject **'"),
+        ]
+        for call, exc, msg in cases:
+            with self.assertRaises(exc) as e:
+                call()
+            self.assertEqual(str(e.exception), msg)
+        # No callback object: the branch answer is 0 and the cell is kept.
+        ua.assign(3)
+        self.assertEqual(vnt.branchcallbackfuncwrap(None, None, 102, pe, 0, -1, 0, 0, None, None, None, "", None, ua), 0)
+        self.assertEqual(ua.value(), 3)
+        self.assertEqual(vnt.processbasiccallback(None, None, 101, None), 0)

@@ -5,6 +5,7 @@ usable."""
 import os
 import signal
 import threading
+import time
 import unittest
 
 from vantotest import MODULE as vnt, make_class, generated_lp, PyEnvironment, Callback, itcount, run_python
@@ -158,6 +159,53 @@ class StopDuringSolve(unittest.TestCase):
             os.kill(os.getpid(), signal.SIGINT)
             for _ in range(1000):
                 pass
+
+    def test_ctrl_c_by_default(self):
+        # Without any set-up call, a Ctrl-C during a solve of the main thread
+        # stops it within a second and is raised from the optimizer call;
+        # the interpreter's handler is in place again afterwards.
+        def body(cb):
+            time.sleep(0.005)  # a slow solve: several seconds to the end
+        self.pe._simplex_callback = Callback(self.pe, body)
+        self.assertEqual(vnt.VNTXsetlpcallbackfunc(self.pe.env, self.pe), 0)
+        for when in (0.2, 0.4):
+            sent = []
+
+            def interrupt():
+                sent.append(time.time())
+                os.kill(os.getpid(), signal.SIGINT)
+            timer = threading.Timer(when, interrupt)
+            timer.start()
+            try:
+                vnt.VNTXdualopt(self.pe.env, self.lp)
+                raised = False
+            except KeyboardInterrupt:
+                raised = True
+            stopped = time.time()
+            timer.join()
+            self.assertTrue(raised)
+            self.assertLess(stopped - sent[0], 1.0)
+            self.assertEqual(vnt.VNTXgetstat(self.pe.env, self.lp), STAT_ABORT_USER)
+            self.assertIs(signal.getsignal(signal.SIGINT), signal.default_int_handler)
+        # Nothing is left over: the next solve runs to its end.
+        self.solve_to_the_end()
+        with self.assertRaises(KeyboardInterrupt):
+            os.kill(os.getpid(), signal.SIGINT)
+            for _ in range(1000):
+                pass
+
+    def test_ignored_interrupt_stays_ignored(self):
+        # A handler of the user's choice is left alone during the solve.
+        previous = signal.signal(signal.SIGINT, signal.SIG_IGN)
+        self.addCleanup(signal.signal, signal.SIGINT, previous)
+
+        def body(cb):
+            if itcount(cb) == self.STOP_AT:
+                os.kill(os.getpid(), signal.SIGINT)
+        self.pe._simplex_callback = Callback(self.pe, body)
+        self.assertEqual(vnt.VNTXsetlpcallbackfunc(self.pe.env, self.pe), 0)
+        self.assertEqual(vnt.VNTXdualopt(self.pe.env, self.lp), 0)
+        self.assertEqual(vnt.VNTXgetstat(self.pe.env, self.lp), STAT_OPTIMAL)
 
     def restore_handler(self):
         if self.swapped:
