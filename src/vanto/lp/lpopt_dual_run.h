@@ -20,6 +20,9 @@ struct lpsoln;
 struct rowtemplate;
 
 constexpr double DUAL_INF = 1e20;
+// Margin of the rule that keeps the infeasibility set as a heap (see
+// dualrun::inf_heap).
+constexpr double DUAL_HEAP_MARGIN = 2.0;
 
 struct dualrun : lpopt_run {
   dualstate *ds = nullptr;
@@ -114,6 +117,17 @@ struct dualrun : lpopt_run {
   // along an entering column found it (read only for the positions of
   // that column and the pivot position, when their keys are formed again).
   double *infdelta = nullptr;
+  // Heap form of the set (chosen when it is built, by how many positions
+  // the steps change against the members): inflist and infpos are then the
+  // slots of a binary heap on (key, position), heapkey holds the keys by
+  // position (a key that is not a number sends the set back to the list
+  // form), and the choice takes the top. chg_sum / chg_steps: positions the
+  // steps passed to the set's upkeep, for that rule.
+  bool inf_heap = false;
+  bool heap_lost = false;
+  double *heapkey = nullptr;
+  double chg_sum = 0;
+  int64_t chg_steps = 0;
   bool key_full = false;
   const double *key_wt = nullptr, *key_bias = nullptr;
   int64_t key_wgen = -1;

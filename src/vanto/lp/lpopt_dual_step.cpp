@@ -32,6 +32,7 @@
 #include "simplex/spx_bias.h"
 #include "simplex/spx_bulk.h"
 #include "simplex/spx_dprice.h"
+#include "simplex/spx_heap.h"
 #include "simplex/spx_perturb.h"
 #include "simplex/spx_ratio.h"
 #include "simplex/spx_rowcopy.h"
@@ -67,10 +68,12 @@ double infeasibility(const dualrun &r, int p) {
 // Position p joins or leaves the infeasibility set as its value says. The
 // key of a joining position is formed by the caller (after the basis
 // change, when its weights are those of the new basis); a leaving one's
-// slot takes the last member with its key.
+// slot takes the last member with its key. The heap form only records the
+// infeasibility: the caller settles the position with its key.
 [[gnu::always_inline]] inline void update_infeasible(dualrun &r, int p) {
   const double delta = set_infeasibility(r, p);
   r.infdelta[p] = delta;
+  if (r.inf_heap) return;
   const bool out = delta != 0;
   const int at = r.infpos[p];
   if (out && at < 0) {
@@ -109,10 +112,48 @@ key_form current_key_form(const dualrun &r) {
   return delta_key(f, p, set_infeasibility(r, p));
 }
 
-// Every member's key in the form in force, which becomes the recorded one.
+// The heap form over the set's arrays.
+keyheap32 set_heap(const dualrun &r) { return {r.inflist, r.heapkey, r.infpos, r.ninf, -1}; }
+
+// Heap form: position i (its infeasibility in infdelta) joins, stays with
+// its key formed again, or leaves the heap. A key that is not a number is
+// kept as +inf and the set goes back to the list form at the next choice.
+void heap_settle(dualrun &r, const key_form &f, int i) {
+  keyheap32 h = set_heap(r);
+  const double delta = r.infdelta[i];
+  if (delta == 0) {
+    if (r.infpos[i] >= 0) spx_keyheap_remove_tb(&h, i, HUGE_VAL);
+  } else {
+    double k = delta_key(f, i, delta);
+    if (k != k) {
+      r.heap_lost = true;
+      k = HUGE_VAL;
+    }
+    if (r.infpos[i] >= 0)
+      spx_keyheap_update_tb(&h, i, k);
+    else
+      spx_keyheap_insert_tb(&h, i, k);
+  }
+  r.ninf = h.size;
+}
+
+// Every member's key in the form in force, which becomes the recorded one
+// (the heap form: the heap built again on them).
 void form_keys(dualrun &r) {
   const key_form f = current_key_form(r);
-  for (int t = 0; t < r.ninf; ++t) r.infkey[t] = member_key(r, f, r.inflist[t]);
+  if (r.inf_heap) {
+    for (int t = 0; t < r.ninf; ++t) {
+      const int p = r.inflist[t];
+      const double k = member_key(r, f, p);
+      if (k != k) r.heap_lost = true;
+      r.heapkey[p] = k != k ? HUGE_VAL : k;
+    }
+    keyheap32 h = set_heap(r);
+    spx_keyheap_build_over_tb(&h, r.ninf, r.inflist, r.heapkey, r.infpos);
+    detclock_charge(r.clock, 4 * uint64_t(r.ninf) + 1);
+  } else {
+    for (int t = 0; t < r.ninf; ++t) r.infkey[t] = member_key(r, f, r.inflist[t]);
+  }
   r.key_full = f.full;
   r.key_wt = f.wt;
   r.key_bias = f.bias;
@@ -129,6 +170,10 @@ bool keys_in_form(const dualrun &r, const key_form &f) {
 // the step's upkeep of the set left in infdelta.
 void refresh_keys(dualrun &r, int count, const int *list) {
   const key_form f = current_key_form(r);
+  if (r.inf_heap) {
+    for (int k = 0; k < count; ++k) heap_settle(r, f, list[k]);
+    return;
+  }
   const int *__restrict infpos = r.infpos;
   const double *__restrict infdelta = r.infdelta;
   double *__restrict infkey = r.infkey;
@@ -163,6 +208,15 @@ void build_infeasible(dualrun &r) {
   r.inf_epoch = r.vepoch;
   r.inf_tol = r.feastol;
   r.inf_marked = marked;
+  // The heap form where the members outnumber, by a wide margin, the heap
+  // work of the positions a step changes (measured over the steps since the
+  // last build): each costs a sift of about log2 of the members, while the
+  // list form passes over every member's key once per choice.
+  const double changed = r.chg_steps > 0 ? r.chg_sum / double(r.chg_steps) : double(r.m);
+  r.inf_heap = double(r.ninf) > DUAL_HEAP_MARGIN * changed * std::log2(double(r.ninf) + 2.0);
+  r.heap_lost = false;
+  r.chg_sum = 0;
+  r.chg_steps = 0;
   form_keys(r);
 }
 
@@ -266,10 +320,21 @@ int choose_leaving(dualrun &r, double *delta_out) {
   } else if (!keys_in_form(r, current_key_form(r))) {
     form_keys(r);
   }
-  // Without marked rows the kept keys decide; otherwise (and where a key
-  // is not a number) the set is walked with the keys formed as it goes.
+  if (r.heap_lost) {
+    // A key that is not a number: the list form, whose walk decides.
+    r.inf_heap = r.heap_lost = false;
+    form_keys(r);
+  }
+  // Without marked rows the kept keys decide (the heap's top in the heap
+  // form); otherwise (and where a key is not a number) the set is walked
+  // with the keys formed as it goes.
   bool walk = r.inf_marked || r.ds->ntried > 0;
-  int p = walk ? -1 : pick_by_keys(r, &walk);
+  int p = -1;
+  if (!walk && r.inf_heap) {
+    p = r.ninf > 0 && r.heapkey[r.inflist[0]] < HUGE_VAL ? r.inflist[0] : -1;
+  }
+  else if (!walk)
+    p = pick_by_keys(r, &walk);
   if (walk) p = walk_leaving(r);
   detclock_charge(r.clock, uint64_t(2 * r.m) + 1);
   if (p >= 0) {
@@ -545,6 +610,7 @@ int pivot(dualrun &r, const row_trial &trial) {
   // the entering column's solve below then fills for the update.
   workvec flipcol{r.m, 0, r.flipind, r.wk};
   if (r.nflips > 0) solve_flips(r, &flipcol);
+  const int flipmoved = flipcol.count;
   // Entering column B^-1 a_q (kept as the factor update's column spike;
   // the steepest-edge record solves its tau with it).
   workvec *col = lp->work->vec;
@@ -587,8 +653,12 @@ int pivot(dualrun &r, const row_trial &trial) {
       if (keep_copy) r.xbs[i] = r.xb[i];
       if (keep_set) {
         update_infeasible(r, i);
-        const int at = r.infpos[i];
-        if (at >= 0) r.infkey[at] = delta_key(f, i, r.infdelta[i]);
+        if (r.inf_heap) {
+          heap_settle(r, f, i);
+        } else {
+          const int at = r.infpos[i];
+          if (at >= 0) r.infkey[at] = delta_key(f, i, r.infdelta[i]);
+        }
       }
     }
     env_charge(r.env, 3 * uint64_t(flipcol.count) + 1);
@@ -658,6 +728,8 @@ int pivot(dualrun &r, const row_trial &trial) {
   spx_change_data data;
   data.xb = r.xbs;
   data.objchange = &nochange;
+  // After a rebuilt factor the run computes its own values afresh.
+  data.solve_on_rebuild = false;
   spx_change_info info;
   const int cst = spx_change_basis(r.env, lp, p, leavestat, q, nullptr, col, rho, pivrow, data, &info);
   ++r.updates;
@@ -689,6 +761,8 @@ int pivot(dualrun &r, const row_trial &trial) {
     load_position_bounds(r, p);
     update_infeasible(r, p);
     refresh_keys(r, r.nxbsdirty, r.xbsdirty);
+    r.chg_sum += double(r.nxbsdirty + flipmoved);
+    ++r.chg_steps;
   }
   return DUAL_STEP_OK;
 }

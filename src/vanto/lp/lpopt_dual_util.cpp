@@ -100,7 +100,7 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
   // Every array starts on an 8-byte boundary.
   auto bytes = [&](int64_t n, size_t size) { return (len(n) * size + 7) & ~uint64_t(7); };
   const uint64_t need = 8 * bytes(cap, sizeof(double)) + 2 * bytes(cap, sizeof(int)) + bytes(cap, 1) +
-                        6 * bytes(m, sizeof(double)) + 4 * bytes(m, sizeof(int)) + bytes(m, 1) + bytes(2 * m, sizeof(double)) +
+                        7 * bytes(m, sizeof(double)) + 4 * bytes(m, sizeof(int)) + bytes(m, 1) + bytes(2 * m, sizeof(double)) +
                         bytes(m + 1, sizeof(int)) + (r.own_wt ? bytes(m, sizeof(double)) : 0);
   if (need > SIZE_MAX) return false;
   if (*bytes_held < need) {
@@ -144,6 +144,7 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
   take(r.flipval, m);
   take(r.flipind, m);
   take(r.flipmark, m);
+  take(r.heapkey, m);
   if (r.own_wt) take(r.wt, m);
   return true;
 }
@@ -220,7 +221,8 @@ void dual_run_close(dualrun &r) {
   r.fixw = nullptr;
   r.infbnd = r.infkey = r.infdelta = r.listed_a = r.listed_d = nullptr;
   r.rlist = r.flips = r.inflist = r.infpos = r.xbsdirty = r.fliprow = r.flipind = nullptr;
-  r.flipval = nullptr;
+  r.flipval = r.heapkey = nullptr;
+  r.inf_heap = r.heap_lost = false;
   r.flipmark = nullptr;
   if (r.kept_block) r.ds->runbusy = 0;
   r.kept_block = false;

@@ -508,7 +508,7 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
     }
     if (rebuilt) {
       // The factor was rebuilt: basic values from scratch (flips included).
-      spx_solve_basic_values(lp, data.xb, clock);
+      if (data.solve_on_rebuild) spx_solve_basic_values(lp, data.xb, clock);
       if (ds) spx_dual_pricing_reset(ds);
       update_objective(lp, data);
       detclock_charge(clock, uint64_t(m) + 1);

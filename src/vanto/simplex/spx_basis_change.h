@@ -27,6 +27,9 @@ struct spx_change_data {
   // Working cost per variable (perturbed or shifted), or null: the
   // problem's objective, 0 for logicals.
   const double *cost = nullptr;
+  // False: when the factor is rebuilt, x_B is left as it is (the caller
+  // computes its values afresh on the new factor).
+  bool solve_on_rebuild = true;
 };
 
 // Outcome of the last basis change, for the caller's bookkeeping.
