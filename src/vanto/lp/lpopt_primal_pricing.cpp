@@ -166,7 +166,11 @@ bool edge_pays(primalstate *ps, const vntlp *lp, switch_measure &m) {
   if (!(double(ps->npricing) > u && double(ps->nftran) > u && double(ps->nbtran) > u)) return false;
   const double np = double(ps->npricing), nf = double(ps->nftran), nb = double(ps->nbtran);
   const double C = 3 * ps->pricework1 / np + 6 * ps->ftranwork / nf + 6 * ps->btranwork1 / nb;
-  const double S = m.W / (double(lp->lpdata->ncolsext) + 1) * ps->pricework2 / np + 6 * ps->btranwork2 / nb + C;
+  // The norms' second row solve is a dense vector of the rows, cleared and
+  // swept whole in every iteration beyond the entries the count sees.
+  const double dense = double(lp->lpdata->nrows);
+  const double S =
+      m.W / (double(lp->lpdata->ncolsext) + 1) * ps->pricework2 / np + 6 * (ps->btranwork2 / nb + dense) + C;
   m.h += 0.8;
   if (m.loose) m.h *= 1.4;
   ps->pricework1 *= u / np;
