@@ -3,6 +3,7 @@
 #include "genc/genc_table.h"
 #include "genc/ind_set.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -85,10 +86,29 @@ int copy_table_hook(vntenv *env, vntlp *dst, const vntlp *src) {
   if (src->lpdata->gconstrs)
     if (int st = genc_copy_table(env, dst, src->lpdata->gconstrs)) return st;
   // A problem without a table (a reduced problem) holds its indicator
-  // constraints in its internal set: the copy gets the set too.
+  // constraints in its internal set: the copy gets the set too, with its
+  // done marks and scales, and its indexes rebuilt over the copy's columns
+  // (the search of a copy, a worker of the parallel search, reads the set
+  // through them).
   if (const indicatorset *s = src->lpdata->indicators; s && !dst->lpdata->indicators) {
     indicatorset *c = nullptr;
-    if (int st = ind_copy_set(&c, s, 0, 0, env_clock(env))) {
+    detclock *clock = env_clock(env);
+    const lpdata *d = dst->lpdata;
+    const int32_t n = d->ncolsext > d->ncols ? d->ncolsext : d->ncols;
+    int st = ind_copy_set(&c, s, 0, 0, clock);
+    if (!st && s->done && s->scale) {
+      c->done = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(s->count > 0 ? s->count : 1)));
+      c->scale = static_cast<double *>(mem_alloc(sizeof(double) * size_t(s->count > 0 ? s->count : 1)));
+      if (!c->done || !c->scale) {
+        st = 1001;
+      } else {
+        std::copy(s->done, s->done + s->count, c->done);
+        std::copy(s->scale, s->scale + s->count, c->scale);
+      }
+    }
+    if (!st && s->byind_beg) st = ind_index_by_indicator(c, n, 1, clock);
+    if (!st && s->bylin_beg) st = ind_index_by_linked(c, n, 1, clock);
+    if (st) {
       ind_free_set(&c);
       return st;
     }

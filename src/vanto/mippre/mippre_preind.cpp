@@ -445,9 +445,41 @@ int mippre_ind_to_implications(vntenv *env, vntlp *lp, const int *directions) {
   return st;
 }
 
+// Merges repeated columns of every linear part of the copy's records (the
+// API takes them as given) and drops terms that cancel: the rows and
+// activity columns made from a linear part, the one-term test and the
+// activity bounds all read it as a sum over distinct columns.
+static void merge_linear_parts(vntenv *env, gcentry *e) {
+  uint64_t work = 1;
+  std::vector<std::pair<int32_t, double>> t;
+  for (int32_t i = 0; i < e->count; ++i) {
+    indconstr *r = ind_at(e, i);
+    const int32_t n = r->lin.count;
+    t.clear();
+    for (int32_t k = 0; k < n; ++k) t.emplace_back(r->lin.ind[k], r->lin.val[k]);
+    std::stable_sort(t.begin(), t.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    bool plain = true;
+    for (int32_t k = 0; k < n && plain; ++k) plain = r->lin.val[k] != 0.0 && (k == 0 || t[size_t(k)].first != t[size_t(k) - 1].first);
+    work += 2 * uint64_t(n) + 1;
+    if (plain) continue;
+    int32_t w = 0;
+    for (int32_t k = 0; k < n;) {
+      const int32_t j = t[size_t(k)].first;
+      double a = 0;
+      for (; k < n && t[size_t(k)].first == j; ++k) a += t[size_t(k)].second;
+      if (a == 0.0) continue;
+      r->lin.ind[w] = j;
+      r->lin.val[w++] = a;
+    }
+    r->lin.count = w;
+  }
+  env_charge(env, work);
+}
+
 int mippre_linearize_indicators(vntenv *env, vntlp *lp, const int32_t *row_marks) {
   gcentry *e = ind_entry(lp);
   if (!e) return 0;
+  merge_linear_parts(env, e);
   const int64_t reduce = param_get_intval(env, VNT_PARAM_REDUCE);
   if (param_get_intval(env, VNT_PARAM_PREIND) != 0 && param_get_intval(env, 1107) != 0 &&
       (reduce == 2 || reduce == 3)) {
