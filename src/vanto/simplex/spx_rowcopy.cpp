@@ -96,10 +96,37 @@ static void rc_drop_layout(rowcopy *rc) {
   rc->nblocks = 0;
 }
 
+// Room for the entry slots of a fill of the columns c (the keys of the
+// column file's positions and of every possible logical); false, and the
+// slots are off, when it cannot be had.
+static bool rc_slots_reserve(rowcopy *rc, const rc_columns &c) {
+  rc->slots_ok = 0;
+  int64_t base = 0;
+  for (int j = 0; j < c.ns; ++j) base = std::max(base, c.end[j]);
+  const int64_t need = base + c.m + 1;
+  if (need > rc->nkeys || !rc->keyof) {
+    mem_free(&rc->slotof);
+    mem_free(&rc->keyof);
+    rc->nkeys = 0;
+    rc->slotof = static_cast<int64_t *>(mem_alloc(size_t(need) * 8));
+    rc->keyof = static_cast<int64_t *>(mem_alloc(size_t(std::max<int64_t>(rc->capacity, 1)) * 8));
+    if (!rc->slotof || !rc->keyof) {
+      mem_free(&rc->slotof);
+      mem_free(&rc->keyof);
+      return false;
+    }
+    rc->nkeys = need;
+  }
+  rc->keybase = base;
+  return true;
+}
+
 void spx_rowcopy_destroy(rowcopy **rcp) {
   if (!rcp || !*rcp) return;
   rc_drop_layout(*rcp);
   mem_free(&(*rcp)->acc);
+  mem_free(&(*rcp)->slotof);
+  mem_free(&(*rcp)->keyof);
   mem_free(rcp);
 }
 
@@ -305,6 +332,9 @@ int rc_fill(rowcopy *rc, const rc_columns &c, const double *slb, const double *s
     rc->nblocks = 0;
   }
   const int32_t *st = c.status;
+  const bool slots = mode == RC_PLAIN && rc_slots_reserve(rc, c);
+  int64_t *__restrict slotof = slots ? rc->slotof : nullptr;
+  int64_t *__restrict keyof = slots ? rc->keyof : nullptr;
   for (int j = 0; j < c.ns; ++j) {
     if (rc_skip_structural(c, j, slb, sub, mode)) continue;
     int s = st ? st[j] : 0;
@@ -317,6 +347,10 @@ int rc_fill(rowcopy *rc, const rc_columns &c, const double *slb, const double *s
       int64_t q = rowend[cind[p]]++;
       colind[q] = j;
       val[q] = sign * cval[p];
+      if (slots) {
+        slotof[p] = q;
+        keyof[q] = p;
+      }
     }
   }
   if (mode != RC_MATRIX) {
@@ -326,8 +360,13 @@ int rc_fill(rowcopy *rc, const rc_columns &c, const double *slb, const double *s
       int64_t q = rc->rowend[c.slackrow[k]]++;
       rc->colind[q] = j;
       rc->val[q] = c.slackcoef[k];
+      if (slots) {
+        slotof[rc->keybase + k] = q;
+        keyof[q] = rc->keybase + k;
+      }
     }
   }
+  rc->slots_ok = slots ? 1 : 0;
   work += total + c.nlog;
   rc_mark_ones_rows(rc->onesrow, rc->rowbeg, rc->rowend, rc->val, m, mode == RC_PLAIN);
   if (mode == RC_BLOCKED) {
@@ -361,7 +400,7 @@ rowtemplate *spx_rowtemplate_create(const vntlp *lp, detclock *) {
     }
   uint64_t bytes = 0;
   if (!mem_sum_sizes(&bytes, {{sizeof(rowtemplate), 1}, {8, uint64_t(m) + 1}, {4, uint64_t(nent)},
-                              {8, uint64_t(nent)}, {1, uint64_t(ns)}}) ||
+                              {8, uint64_t(nent)}, {8, uint64_t(nent)}, {1, uint64_t(ns)}}) ||
       bytes > SIZE_MAX)
     return nullptr;
   auto *base = static_cast<unsigned char *>(mem_alloc(size_t(bytes)));
@@ -384,6 +423,7 @@ rowtemplate *spx_rowtemplate_create(const vntlp *lp, detclock *) {
   t->rowstart = reinterpret_cast<int64_t *>(carve(at, 8 * (size_t(m) + 1)));
   t->colind = reinterpret_cast<int32_t *>(carve(at, 4 * size_t(nent)));
   t->val = reinterpret_cast<double *>(carve(at, 8 * size_t(nent)));
+  t->pos = reinterpret_cast<int64_t *>(carve(at, 8 * size_t(nent)));
   t->skip = carve(at, size_t(ns));
   int64_t *start = t->rowstart;
   std::fill(start, start + m + 1, 0);
@@ -407,6 +447,7 @@ rowtemplate *spx_rowtemplate_create(const vntlp *lp, detclock *) {
       const int64_t q = pos[c.ind[p]]++;
       t->colind[q] = j;
       t->val[q] = c.val[p];
+      t->pos[q] = p;
     }
   }
   mem_free(&pos);
@@ -468,6 +509,10 @@ int spx_rowcopy_refill(vntlp *lp, const rowtemplate *t, detclock *clock) {
   double *__restrict val = rc->val;
   // The sign is applied as a flip of the sign bit, which is what the
   // product with -1.0 gives, without a branch on the status.
+  const bool slots = rc_slots_reserve(rc, c);
+  int64_t *__restrict slotof = slots ? rc->slotof : nullptr;
+  int64_t *__restrict keyof = slots ? rc->keyof : nullptr;
+  const int64_t *__restrict tpos = t->pos;
   for (int i = 0; i < m; ++i) {
     int64_t q = rowbeg[i];
     const int64_t p1 = tstart[i + 1];
@@ -477,6 +522,10 @@ int spx_rowcopy_refill(vntlp *lp, const rowtemplate *t, detclock *clock) {
       if (s == 1) continue;
       colind[q] = j;
       val[q] = std::bit_cast<double>(std::bit_cast<uint64_t>(tval[p]) ^ (uint64_t(s == 2) << 63));
+      if (slots) {
+        slotof[tpos[p]] = q;
+        keyof[q] = tpos[p];
+      }
       ++q;
     }
     rowend[i] = q;
@@ -487,7 +536,12 @@ int spx_rowcopy_refill(vntlp *lp, const rowtemplate *t, detclock *clock) {
     const int64_t q = rowend[c.slackrow[k]]++;
     colind[q] = j;
     val[q] = c.slackcoef[k];
+    if (slots) {
+      slotof[rc->keybase + k] = q;
+      keyof[q] = rc->keybase + k;
+    }
   }
+  rc->slots_ok = slots ? 1 : 0;
   rc_mark_ones_rows(rc->onesrow, rowbeg, rowend, val, m, true);
   // The fill's charge: its counting pass, placing pass and logicals.
   const int64_t work = int64_t(m) + t->nent + t->ncols + total + c.nlog;
@@ -506,23 +560,38 @@ static rowcopy *rc_updatable(vntlp *lp, int j) {
   return rc;
 }
 
-// Calls f(row, coefficient) for each entry of column j of [A I].
-template <class F> static int64_t rc_for_column(const rc_columns &c, int j, F &&f) {
+// Calls f(row, coefficient, key) for each entry of column j of [A I], key
+// the entry's key in the copy's slot map (see rowcopy::slotof).
+template <class F> static int64_t rc_for_column(const rc_columns &c, int j, int64_t keybase, F &&f) {
   if (j < c.ns) {
-    for (int64_t p = c.beg[j]; p < c.end[j]; ++p) f(c.ind[p], c.val[p]);
+    for (int64_t p = c.beg[j]; p < c.end[j]; ++p) f(c.ind[p], c.val[p], p);
     return c.end[j] - c.beg[j];
   }
   int k = j - c.ns;
   if (k < c.nlog) {
-    f(c.slackrow[k], c.slackcoef[k]);
+    f(c.slackrow[k], c.slackcoef[k], keybase + k);
     return 1;
   }
   return 0;
 }
 
-static int64_t rc_find(const rowcopy *rc, int i, int j) {
+// Slot of the entry (i, j) with the given key: from the slot map when it
+// holds it there, else by a search of row i (-1: not in the copy). *work
+// gets the entries looked at.
+static int64_t rc_find(const rowcopy *rc, int i, int j, int64_t key, int64_t *work) {
+  if (rc->slots_ok && key >= 0 && key < rc->nkeys) {
+    const int64_t q = rc->slotof[key];
+    if (q >= rc->rowbeg[i] && q < rc->rowend[i] && rc->colind[q] == j && rc->keyof[q] == key) {
+      *work += 3;
+      return q;
+    }
+  }
   for (int64_t p = rc->rowbeg[i]; p < rc->rowend[i]; ++p)
-    if (rc->colind[p] == j) return p;
+    if (rc->colind[p] == j) {
+      *work += p - rc->rowbeg[i] + 2;
+      return p;
+    }
+  *work += rc->rowend[i] - rc->rowbeg[i] + 2;
   return -1;
 }
 
@@ -531,7 +600,7 @@ void spx_rowcopy_add_column(vntlp *lp, int j, detclock *clock) {
   if (!rc) return;
   rc_columns c = rc_columns_of(lp);
   double sign = (j < c.ns && c.status && c.status[j] == 2) ? -1.0 : 1.0;
-  int64_t len = rc_for_column(c, j, [&](int i, double a) {
+  int64_t len = rc_for_column(c, j, rc->keybase, [&](int i, double a, int64_t key) {
     // Capacity covers every non-fixed column; the row's slot after its end
     // is free unless the next row starts there.
     int64_t q = rc->rowend[i];
@@ -544,6 +613,14 @@ void spx_rowcopy_add_column(vntlp *lp, int j, detclock *clock) {
     rc->val[q] = sign * a;
     if (rc->val[q] != 1.0) rc->onesrow[i] = 0;
     rc->rowend[i] = q + 1;
+    if (rc->slots_ok) {
+      if (key < rc->nkeys) {
+        rc->slotof[key] = q;
+        rc->keyof[q] = key;
+      } else {
+        rc->slots_ok = 0;
+      }
+    }
   });
   detclock_charge(clock, uint64_t(3 * len) + 1);
 }
@@ -553,22 +630,25 @@ void spx_rowcopy_remove_column(vntlp *lp, int j, detclock *clock) {
   if (!rc) return;
   rc_columns c = rc_columns_of(lp);
   int64_t work = 1;
-  rc_for_column(c, j, [&](int i, double) {
-    int64_t p = rc_find(rc, i, j);
-    work += (p >= 0 ? p - rc->rowbeg[i] : rc->rowend[i] - rc->rowbeg[i]) + 2;
+  rc_for_column(c, j, rc->keybase, [&](int i, double, int64_t key) {
+    int64_t p = rc_find(rc, i, j, key, &work);
     if (p < 0) return;
     int64_t last = --rc->rowend[i];
     rc->colind[p] = rc->colind[last];
     rc->val[p] = rc->val[last];
+    if (rc->slots_ok) {
+      const int64_t moved = rc->keyof[last];
+      rc->keyof[p] = moved;
+      if (moved >= 0 && moved < rc->nkeys) rc->slotof[moved] = p;
+    }
   });
   detclock_charge(clock, uint64_t(work));
 }
 
 static void rc_negate(rowcopy *rc, const rc_columns &c, int j, detclock *clock) {
   int64_t work = 1;
-  rc_for_column(c, j, [&](int i, double) {
-    int64_t p = rc_find(rc, i, j);
-    work += (p >= 0 ? p - rc->rowbeg[i] : rc->rowend[i] - rc->rowbeg[i]) + 2;
+  rc_for_column(c, j, rc->keybase, [&](int i, double, int64_t key) {
+    int64_t p = rc_find(rc, i, j, key, &work);
     if (p >= 0) {
       rc->val[p] = -rc->val[p];
       rc->onesrow[i] = 0;

@@ -37,6 +37,19 @@ struct rowcopy {
   // (r * 1.0 == r, the sums stay the same). Set by the fill, cleared by any
   // update that stores another value; m bytes carved with the arrays.
   unsigned char *onesrow;
+  // Where the entries of the columns sit in a plain copy, so that an update
+  // of a column finds its entries without a search of their rows: the slot
+  // of the column file's entry p is slotof[p] (a logical k's entry:
+  // slotof[keybase + k]), and keyof[q] is the entry held at slot q. Own
+  // allocations of nkeys and capacity entries; set by the fills, kept by
+  // the updates. An update checks the slot it reads against the copy and
+  // searches the row when it does not hold the entry (slots_ok 0: never
+  // read).
+  int64_t *slotof;
+  int64_t *keyof;
+  int64_t nkeys;
+  int64_t keybase;
+  int32_t slots_ok;
 };
 
 // Fill modes.
@@ -70,6 +83,7 @@ struct rowtemplate {
   int64_t *rowstart;     // m + 1
   int32_t *colind;
   double *val;
+  int64_t *pos;          // the column file's position of each entry
   unsigned char *skip;   // ns flags: the column was fixed (left out)
 };
 
