@@ -2,6 +2,7 @@
 // first significant character and fills the network through the network
 // API, from the NET keyword format (named nodes and arcs) or the DIMACS
 // minimum-cost-flow format (numbered nodes).
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -426,6 +427,31 @@ struct netreader {
   }
 };
 
+// The NET read: the arrays start with the read limits' room and grow
+// geometrically (the spare-room parameters are off while it runs and are
+// given back at the end in every case, their room added where positive).
+int read_net(vntenv *env, vntnet *net, netlines *in) {
+  const int64_t spare_nodes = param_get_intval(env, PRM_h1046), spare_arcs = param_get_intval(env, PRM_h1047);
+  param_set_intval(env, PRM_h1046, -1);
+  param_set_intval(env, PRM_h1047, -1);
+  const int64_t nodes = param_get_intval(env, VNT_PARAM_ROWREADLIM), arcs = param_get_intval(env, VNT_PARAM_COLREADLIM);
+  int st = net_reserve(env, net, nodes, arcs);
+  if (!st && net->nodenames) st = util_names_compact(net->nodenames, arcs, 8 * arcs);
+  if (!st && net->arcnames) st = util_names_compact(net->arcnames, nodes, 8 * nodes);
+  for (nameset *names : {net->nodenames, net->arcnames})
+    if (names) names->growth = 0;
+  if (!st) {
+    netreader r{env, net, netlexer{env, in, 0, token{}, false}};
+    st = r.run();
+  }
+  param_set_intval(env, PRM_h1046, spare_nodes);
+  param_set_intval(env, PRM_h1047, spare_arcs);
+  if (!st)
+    st = net_reserve(env, net, int64_t(net->nnodes) + std::max<int64_t>(spare_nodes, 0),
+                     int64_t(net->narcs) + std::max<int64_t>(spare_arcs, 0));
+  return st;
+}
+
 // ---- the DIMACS reader -----------------------------------------------------------
 
 // Parses count integers then the rest as reals from text; false when a
@@ -552,8 +578,7 @@ int read_network(vntenv *env, vntnet *net, const char *filename) {
     } else if (c == 'p' || c == 'c') {
       st = read_dimacs(env, net, &in);
     } else if (c == 'M' || c == 'm' || c == '\\') {
-      netreader r{env, net, netlexer{env, &in, 0, token{}, false}};
-      st = r.run();
+      st = read_net(env, net, &in);
     } else {
       // Neither format: refused rather than read as an empty network.
       st = rw_print_error(env, 1537, (long long)in.line);

@@ -251,12 +251,21 @@ int prob_apply_additions(vntenv *env, vntlp *lp, const prob_additions &a, int di
   }
 
   // 3. From here on nothing fails.
-  // New columns drop the solution and the factor on both roads: the
-  // positions of the range columns and slacks behind them move.
-  (void)direct;
-  if (nc > 0) prob_invalidate(env, lp, 29);
-  if (nr > 0) prob_invalidate(env, lp, 17);
-  if (a.nnz > 0) prob_invalidate(env, lp, 34);
+  // Columns added straight into a problem without range columns, with
+  // coefficients in the new columns only, keep the solution and the factor:
+  // the basis is the same and the slacks behind the new columns move up by
+  // their count. Every other addition (through the cache, with rows, range
+  // columns or changes of existing columns) drops them.
+  bool keep = direct && nc > 0 && nr == 0 && nrold == 0 && d->ncolsext == oc;
+  for (int64_t t = 0; keep && t < a.nnz; ++t) keep = a.col[t] >= oc;
+  const int32_t oldslack = d->ncolsslack, oldused = d->ncolsused;
+  if (keep) {
+    prob_invalidate(env, lp, 28);
+  } else {
+    if (nc > 0) prob_invalidate(env, lp, 29);
+    if (nr > 0) prob_invalidate(env, lp, 17);
+    if (a.nnz > 0) prob_invalidate(env, lp, 34);
+  }
   if (newctype) d->ctype = newctype;
   if (newrng) d->rngval = newrng;
   if (slackrow) d->slackrow = slackrow;
@@ -387,8 +396,35 @@ int prob_apply_additions(vntenv *env, vntlp *lp, const prob_additions &a, int di
   prob_build_range_columns(lp, env_clock(env));
   prob_build_slack_list(lp, env_clock(env));
   if (a.ctype && nc > 0) prob_update_type(lp);
+  if (keep) prob_addcols_update_soln(lp, oc, std::max(oldslack, oldused), nc);
   env_charge(env, uint64_t(pos) * 2 + uint64_t(a.nnz) * 4 + uint64_t(ncol) + uint64_t(nrow) + 1);
   return 0;
+}
+
+void prob_addcols_update_soln(vntlp *lp, int32_t first, int32_t oldend, int32_t n) {
+  lpsoln *s = lp->soln;
+  if (!s || !s->varstat || !s->basishead || n <= 0) return;
+  const lpdata *d = lp->lpdata;
+  sbset *sb = s->sbcols;
+  // Statuses (and reduced costs) of the positions behind the new columns
+  // move up, highest first; a superbasic member follows to its new index.
+  for (int32_t k = oldend - 1; k >= first; --k) {
+    const int32_t to = k + n;
+    s->varstat[to] = s->varstat[k];
+    if (s->dj) s->dj[to] = s->dj[k];
+    if (s->varstat[to] == VSTAT_FREE && sb && k < sb->universe && to < sb->universe && sb->map[k] >= 0) {
+      const int32_t at = sb->map[k];
+      sb->elem[at] = to;
+      sb->map[to] = at;
+      sb->map[k] = -1;
+    }
+  }
+  for (int32_t j = first; j < first + n; ++j) {
+    s->varstat[j] = d->lb[j] > -1e17 ? VSTAT_LOWER : (d->ub[j] < 1e17 ? VSTAT_UPPER : VSTAT_FREE);
+    if (s->dj) s->dj[j] = 0.0;
+  }
+  for (int32_t i = 0; i < d->nrows; ++i)
+    if (s->basishead[i] >= first) s->basishead[i] += n;
 }
 
 // ---- cores -------------------------------------------------------------------------

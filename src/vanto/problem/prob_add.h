@@ -42,6 +42,12 @@ struct prob_additions {
 // cache; both take change kind 29 for columns). 0, 1001, 1012, 1209 or the
 // status of the capacity growth; nothing changes on failure.
 int prob_apply_additions(vntenv *env, vntlp *lp, const prob_additions &a, int direct);
+// The solution record after n columns were inserted at index `first` of a
+// problem whose positions first .. oldend-1 (range columns, slacks and
+// artificial columns) were held before: their statuses, reduced costs and
+// basis-head references move up by n, superbasic members with them, and the
+// new columns are nonbasic at a finite bound (free without one).
+void prob_addcols_update_soln(vntlp *lp, int32_t first, int32_t oldend, int32_t n);
 // True when the additions fit the capacities without growth.
 bool prob_additions_fit(const vntlp *lp, const prob_additions &a);
 

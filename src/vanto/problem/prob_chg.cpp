@@ -468,6 +468,22 @@ int prob_chgbds(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *ind, const c
   return prob_keep_close(env, lp, chgbds_body(env, lp, cnt, ind, lu, bd));
 }
 
+namespace {
+
+// Every listed column is a stored column, basic in the solution record, with
+// upper - lower at least 1e-10 (indices checked here: the caller's are not yet).
+bool basic_unfixed(const vntlp *lp, int64_t cnt, const int32_t *ind) {
+  const lpdata *d = lp->lpdata;
+  if (!lp->soln || !lp->soln->varstat) return false;
+  for (int64_t k = 0; k < cnt; ++k) {
+    int32_t j = ind[k];
+    if (j < 0 || j >= d->ncols || lp->soln->varstat[j] != VSTAT_BASIC || d->ub[j] - d->lb[j] < 1e-10) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 // ---- API ---------------------------------------------------------------------------
 
 extern "C" {
@@ -525,8 +541,18 @@ int VNTtightenbds(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, const
   api_frame f(env);
   if (int st = f.check_env()) return f.ret(st);
   return f.run([&] {
-    int st = prob_complete_if_valid(env, lp);
-    return st ? st : prob_chgbds(env, lp, cnt, indices, lu, bd);
+    if (int st = prob_complete_if_valid(env, lp)) return st;
+    if (cnt < 0) return 1003;
+    if (cnt > 0 && (!indices || !lu || !bd)) return 1004;
+    // A tightening of basic, non-fixed columns leaves the row copy of the
+    // nonbasic columns as it is: the copy survives when it was valid and
+    // every listed column is such a column before and after the change.
+    const prob_hooks &h = prob_hooks_get();
+    bool keep = h.rowcopy_is_valid && h.rowcopy_set_valid && h.rowcopy_is_valid(lp) && lp->soln && lp->soln->varstat &&
+                basic_unfixed(lp, cnt, indices);
+    int st = prob_chgbds(env, lp, cnt, indices, lu, bd);
+    if (!st && keep && basic_unfixed(lp, cnt, indices)) h.rowcopy_set_valid(env, lp, 0);
+    return st;
   });
 }
 

@@ -32,6 +32,7 @@ struct prob_hooks {
   prob_mark_fn qp_drop_qfactor;           // factor of Q (Q kept)
   prob_mark_fn qp_mark_kkt_bounds_stale;  // bounds-current flag of the KKT problem's layout
   prob_mark_fn rowcopy_invalid;    // mark the row copy not valid
+  prob_mark_fn rowcopy_set_valid;  // mark an existing row copy valid again
   prob_mark_fn dual_stale;         // mark the dual state's derived data stale
   prob_mark_fn dse_stale;          // mark the dual steepest-edge norms not valid
   prob_mark_fn factor_discard;     // discard the factorization, keep the record
@@ -39,6 +40,8 @@ struct prob_hooks {
   // Queries.
   vntlp *(*qp_kkt_child)(vntlp *lp);
   int (*mip_has_state)(const vntlp *lp);
+  // The problem holds a row copy marked valid.
+  int (*rowcopy_is_valid)(const vntlp *lp);
   // The MIP solver state of the problem holds an incumbent.
   int (*mip_has_incumbent)(const vntlp *lp);
   // The incumbent's objective (user sense) and x[b..e]; either may be null.
@@ -135,6 +138,13 @@ struct prob_hooks {
   // as its advanced start (mode 1 primal, 2 dual), 0 when it loaded.
   int (*write_simplex_basis)(vntenv *env, vntlp *lp, const char *filename);
   int (*load_restart_file)(vntenv *env, vntlp *lp, int mode);
+  // Random permutation of the columns (installed by the general-constraint
+  // layer): save takes the parts other records hold off the problem with
+  // column j renamed newindex[j] into *saved (0, 1001, or -1 when the
+  // problem holds parts that cannot be carried); load gives them to the
+  // permuted problem and frees *saved (lp null: frees only).
+  int (*permute_save_parts)(vntenv *env, vntlp *lp, const int32_t *newindex, void **saved);
+  int (*permute_load_parts)(vntenv *env, vntlp *lp, void *saved);
 };
 
 prob_hooks &prob_hooks_get();

@@ -12,6 +12,8 @@
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_copy.h"
+#include "problem/prob_hooks.h"
+#include "problem/prob_query.h"
 #include "problem/prob_util.h"
 #include "base/util.h"
 
@@ -41,12 +43,13 @@ void shuffle(vntenv *env, int32_t *perm, int32_t n) {
 
 int prob_random_permute(vntenv *env, vntlp *lp) {
   if (int st = prob_complete(env, lp)) return st;
+  // The permutation works on the unscaled data.
+  prob_unscale(env, lp);
   lpdata *d = lp->lpdata;
-  // Parts kept in records of other owners (general, indicator and SOS
-  // constraints, quadratic data, cuts) cannot be carried along here; such a
-  // problem, like a scaled one, is left as it is.
-  if (d->gconstrs || d->indicators || d->sos || d->usercuts || d->lazycons || lp->qp || lp->qc || d->colscale ||
-      d->rowscale) {
+  const prob_hooks &h = prob_hooks_get();
+  const bool parts = d->gconstrs || d->indicators || d->sos || d->usercuts || d->lazycons || lp->qp || lp->qc ||
+                     d->gccrush;
+  if (parts && (!h.permute_save_parts || !h.permute_load_parts)) {
     msg_print(env->warnch, "Warning: cannot permute problem with general constraints.\n");
     return 0;
   }
@@ -111,6 +114,24 @@ int prob_random_permute(vntenv *env, vntlp *lp) {
     return true;
   };
   if (!own(cname.p, n, cstore) || !own(rname.p, m, rstore)) return 1001;
+  // The parts other records hold are copied, renamed, before the LP data
+  // are replaced (the copy frees the originals).
+  void *held = nullptr;
+  if (parts) {
+    int st = h.permute_save_parts(env, lp, ic.p, &held);
+    if (st < 0) {
+      msg_print(env->warnch, "Warning: cannot permute problem with general constraints.\n");
+      return 0;
+    }
+    if (st) return st;
+  }
+  struct saved_guard {
+    const prob_hooks &h;
+    void *&p;
+    ~saved_guard() {
+      if (p) h.permute_load_parts(nullptr, nullptr, p);
+    }
+  } guard{h, held};
   double offset = d->objoffset;
   int st = prob_copy_problem(env, lp, n, m, d->objsen, obj.p, rhs.p, sense.p, beg.p, cnt.p, ind.p, val.p, lb.p, ub.p,
                              rng.p, cname.p, rname.p);
@@ -127,6 +148,11 @@ int prob_random_permute(vntenv *env, vntlp *lp) {
     d->nintcols = 0;
     for (int32_t j = 0; j < n; ++j) d->nintcols += t[j] != 'C';
     prob_update_type(lp);
+  }
+  if (held) {
+    void *p = held;
+    held = nullptr;
+    return h.permute_load_parts(env, lp, p);
   }
   return 0;
 }

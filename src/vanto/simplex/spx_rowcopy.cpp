@@ -146,6 +146,10 @@ void spx_rowcopy_free(vntlp *lp, detclock *clock) {
 // The problem frees and marks its copy through these hooks.
 static void rc_free_hook(vntenv *, vntlp *lp) { spx_rowcopy_destroy(&lp->rowcopy); }
 static void rc_invalid_hook(vntenv *, vntlp *lp, int) { spx_rowcopy_clear_valid(lp); }
+static void rc_set_valid_hook(vntenv *, vntlp *lp, int) {
+  if (lp->rowcopy) lp->rowcopy->valid = 1;
+}
+static int rc_is_valid_hook(const vntlp *lp) { return lp->rowcopy && lp->rowcopy->valid; }
 
 namespace {
 void install_hooks() {
@@ -154,6 +158,8 @@ void install_hooks() {
     prob_hooks &h = prob_hooks_get();
     h.free_ext[PEXT_rowcopy] = rc_free_hook;
     h.rowcopy_invalid = rc_invalid_hook;
+    h.rowcopy_set_valid = rc_set_valid_hook;
+    h.rowcopy_is_valid = rc_is_valid_hook;
   });
 }
 

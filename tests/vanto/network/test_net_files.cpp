@@ -169,6 +169,34 @@ TEST_F(NetFiles, NetAndDimacsRoundTrips) {
   EXPECT_NE(min.find("p min 5 6\n"), std::string::npos);
 }
 
+// A NET read past the read limits grows its arrays as the file runs on,
+// keeps the spare-room settings it switched off while reading, and leaves
+// that room behind the counts.
+TEST_F(NetFiles, NetReadGrowsPastTheReadLimitsAndKeepsTheSpareRoom) {
+  build_rich(1);
+  const data want = get(net);
+  const std::string p = path("limits.net");
+  ASSERT_EQ(VNTNETwriteprob(env, net, p.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ROWREADLIM, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COLREADLIM, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1046, 7), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1047, 9), 0);
+  ASSERT_EQ(VNTNETreadcopyprob(env, other, p.c_str()), 0) << (errors.empty() ? "" : errors.back());
+  const data got = get(other);
+  EXPECT_EQ(got.from, want.from);
+  EXPECT_EQ(got.to, want.to);
+  expect_near(got.supply, want.supply, 1e-14);
+  expect_near(got.obj, want.obj, 1e-14);
+  EXPECT_EQ(names(other, false), names(net, false));
+  int v = 0;
+  ASSERT_EQ(VNTgetintparam(env, 1046, &v), 0);
+  EXPECT_EQ(v, 7);
+  ASSERT_EQ(VNTgetintparam(env, 1047, &v), 0);
+  EXPECT_EQ(v, 9);
+  EXPECT_GE(other->nodecap, other->nnodes + 7);
+  EXPECT_GE(other->arccap, other->narcs + 9);
+}
+
 TEST_F(NetFiles, NetWriterBoundLines) {
   // One arc of default bounds writes its lower bound; of two such arcs no
   // bounds line is written.
