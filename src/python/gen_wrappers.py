@@ -115,6 +115,12 @@ def c_string(s):
     return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
+def c_doc(s):
+    """A C string literal of a docstring, one literal per line."""
+    lines = s.split("\n")
+    return " ".join(c_string(l)[:-1] + '\\n"' for l in lines[:-1]) + " " + c_string(lines[-1])
+
+
 def check_format(row):
     name, entry, fmt, args, result, gil = row
     if ":" not in fmt or fmt.split(":", 1)[1] != name:
@@ -464,7 +470,152 @@ def gen_wrapper(row, type_index, optimizers=()):
     return "\n".join(out)
 
 
-def generate(decl, macros):
+# ---- docstrings ------------------------------------------------------------
+
+# What each conversion takes from Python, for the docstrings.
+ARG_KINDS = {
+    "slot": "holder pointer object (%s) that the library writes the new handle into, or None",
+    "int": "int",
+    "long": "int (64-bit)",
+    "size": "int (a size, not negative)",
+    "double": "float (an int is taken too)",
+    "char": "str: its first character ('' gives 0)",
+    "cstring": "str (or bytes), a '_p_char' pointer object, or None",
+    "string": "str; '' passes a null pointer",
+    "string_list": "list of str; [] passes a null pointer",
+    "byte_list": "list of int, one byte each",
+    "chars_out": "bytearray that the library writes characters into, or None",
+    "char_out": "bytearray of at least one byte that receives one character, or None",
+    "object": "any Python object",
+    "matrix": "the list [begin, index, value, nnz] that Pylolmat_to_CHBmat returns",
+    "out_fixed_string": "output list: emptied, then receives the text",
+    "out_string": "output list [bufspace] or []: receives the text, or the space needed when bufspace is 0",
+    "out_char_range": "output list [begin, end]: receives the characters of begin..end",
+    "out_string_list": "output list [storespace, begin, end]: receives the names, or the store size needed",
+    "out_sparse": "output list [matspace, begin, end]: receives [beg, ind, val], or the space needed",
+    "out_qconstr": "output list [linspace, quadspace]: receives the linear and quadratic parts",
+    "funcdest": "message destination object: its _write_wrap(text) method receives each message",
+    "cbstruct": "the _cbstruct integer of the running callback",
+    "cbresult": "result cell: a pointer object of the type the information code writes",
+    "nodeinfo": "list [index, whichinfo, result]",
+    "userhandle": "any object; held for the node the call makes",
+    "seqnum_out": "vntlongPtr pointer object, or None",
+}
+HANDLE_KINDS = {
+    "_p_int": "intPtr or intArray pointer object, or None",
+    "_p_double": "doublePtr or doubleArray pointer object, or None",
+    "_p_long_long": "vntlongPtr pointer object, or None",
+    "_p_char": "'_p_char' pointer object, or None",
+}
+RESULT_KINDS = {
+    "status": "int, the library's status: 0 on success, else its error code",
+    "count64": "int (64-bit), the library's answer",
+    "text": "str, or None when the library gives no text",
+    "none": "None",
+}
+
+
+def c_param_names(paths):
+    """entry name -> C parameter names, from the API table of the headers."""
+    rx = re.compile(r"VNT_FWD\(\s*\w+\s*,\s*(\w+)\s*,\s*\((.*?)\)\s*,\s*\(", re.S)
+    names = {}
+    proto = re.compile(r"VNTAPI\s+VNT(\w+)\s*\((.*?)\)\s*;", re.S)
+    for path in paths:
+        with open(path) as h:
+            for m in proto.finditer(h.read()):
+                params = []
+                for part in re.sub(r"\(\s*VNTAPI[^)]*\)\s*\([^)]*\)", "fn", m.group(2)).split(","):
+                    w = re.findall(r"(\w+)\s*(?:\[\])?\s*$", part.strip())
+                    params.append(w[0] if w else None)
+                names[m.group(1)] = params
+    for d in sorted(set(os.path.dirname(p) for p in paths)):
+        f = os.path.join(d, "vanto_api.def")
+        if not os.path.exists(f):
+            continue
+        with open(f) as h:
+            text = h.read()
+        for m in rx.finditer(text):
+            params = []
+            for part in m.group(2).split(","):
+                w = re.findall(r"(\w+)\s*(?:\[\])?\s*$", part.strip())
+                params.append(w[0] if w else None)
+            names[m.group(1)] = params
+    return names
+
+
+def arg_kind(conv, ctype):
+    parts = conv.split()
+    kind = parts[0]
+    if kind == "handle":
+        return HANDLE_KINDS.get(parts[1], "pointer object of %s (%s), or None" % (ctype, parts[1]))
+    if kind == "slot":
+        return ARG_KINDS["slot"] % " or ".join(t[3:] if t.startswith("_p_p_") is False else t for t in parts[1:])
+    if kind == "callback":
+        if parts[1] == "infocallbackfuncwrap":
+            return "the informational callback object (callable, with _env), or None to remove it"
+        return "the environment object that holds the callbacks (with _Environment__lock), or None to remove"
+    if kind == "address":
+        return "address int from %s, or 0" % ("int_list_to_C_array" if parts[1] == "i" else "double_list_to_C_array")
+    return ARG_KINDS.get(kind, kind)
+
+
+def wrapper_doc(row, params, optimizer):
+    name, entry, fmt, args, result, gil = row
+    base = entry[4:] if entry.startswith("VNTS") else entry[3:] if entry.startswith("VNT") else entry
+    cnames = params.get(base) or []
+    labels = []
+    for i, (conv, label, ctype) in enumerate(args):
+        pos = int(label) - 1 if label.isdigit() else i
+        nm = cnames[pos] if pos < len(cnames) and cnames[pos] else ("arg%d" % (i + 1))
+        labels.append(nm)
+    units = fmt.split(":", 1)[0]
+    opt = units.index("|") if "|" in units else len(args)
+    sig = ", ".join(labels[:opt]) + ("[, " + ", ".join(labels[opt:]) + "]" if opt < len(args) else "")
+    rk = result.split()
+    res = RESULT_KINDS.get(rk[0]) or "pointer object of %s that does not own it, or None" % rk[1]
+    lines = ["%s(%s) -> %s" % (name, sig, "int" if rk[0] in ("status", "count64") else
+                                 "str or None" if rk[0] == "text" else "None" if rk[0] == "none" else "object"),
+             "",
+             "Wraps the C entry %s." % ("VNT" + base if entry.startswith("VNTS") else entry),
+             "",
+             "Arguments:"]
+    for nm, (conv, label, ctype) in zip(labels, args):
+        lines.append("  %s (%s): %s" % (nm, ctype, arg_kind(conv, ctype)))
+    lines += ["", "Returns: " + res + ".",
+              "Errors: an argument that does not convert raises TypeError (OverflowError, IndexError for a "
+              "block or list shorter than its count) \"in method '%s', argument N of type 'T'\" before the "
+              "library is called; a failure of the library is the returned status, never an exception." % name]
+    if optimizer:
+        lines.append("An exception raised by a Python callback during the call stops the run and is raised "
+                     "from this call; so is KeyboardInterrupt for a Ctrl-C.")
+    return "\n".join(lines)
+
+
+CLASS_OP_DOCS = {
+    "new": ("new_%(c)s(%(n)s) -> pointer object", "A new %(what)s, owned by the pointer object returned."),
+    "delete": ("delete_%(c)s(obj) -> None", "Frees the block of obj (a %(c)s made by new_%(c)s); None passes."),
+    "assign": ("%(c)s_assign(obj, value) -> None", "Stores value (%(e)s) in the cell of obj."),
+    "value": ("%(c)s_value(obj) -> %(e)s", "The value in the cell of obj."),
+    "getitem": ("%(c)s___getitem__(obj, index) -> %(e)s", "Element index of the array obj."),
+    "setitem": ("%(c)s___setitem__(obj, index, value) -> None", "Stores value (%(e)s) as element index of obj."),
+    "cast": ("%(c)s_cast(obj) -> pointer object", "The block of obj as a plain pointer object of its element type."),
+    "frompointer": ("%(c)s_frompointer(ptr) -> pointer object", "A %(c)s view of the block of ptr; owns nothing."),
+    "register": ("%(c)s_swigregister(cls) -> None",
+                 "Registers the Python class cls for %(c)s pointer objects (its instances keep one in 'this')."),
+}
+
+
+def class_doc(cls, pyname, op):
+    name, kind, ekind, ectype = cls[0], cls[1], cls[2], cls[3]
+    e = {"int": "int", "long": "int (64-bit)", "double": "float", "handle": "pointer object"}[ekind]
+    what = "array of n %s elements" % ectype if kind == "array" else "cell of one %s" % ectype
+    sig, text = CLASS_OP_DOCS[op]
+    v = {"c": name, "n": "n" if kind == "array" else "", "e": e, "what": what}
+    return (sig % v) + "\n\n" + (text % v) + "\n\nErrors: a wrong argument raises TypeError " \
+        "\"in method '%s', argument N of type 'T'\"." % pyname
+
+
+def generate(decl, macros, params=None):
     recs = all_types(decl)
     type_index = dict((r[0], i) for i, r in enumerate(recs))
     order = decl["METHOD_ORDER"]
@@ -555,6 +706,10 @@ def generate(decl, macros):
     w("/* ---- pointer and array classes ---- */")
     elem = {"int": ("PY_ELEM_INT", "sizeof(int)"), "long": ("PY_ELEM_LONG", "sizeof(long long)"),
             "double": ("PY_ELEM_DOUBLE", "sizeof(double)"), "handle": ("PY_ELEM_HANDLE", "sizeof(void *)")}
+    docs = {}
+    for cls in decl["CLASSES"]:
+        for pyname, op in class_functions(cls):
+            docs[pyname] = class_doc(cls, pyname, op)
     for cls in decl["CLASSES"]:
         name, kind, ekind, ectype, held, cast_ty, fp = cls
         fp_label, fp_ctype, fp_accept = fp
@@ -588,6 +743,11 @@ def generate(decl, macros):
     for row in decl["WRAPPERS"]:
         w(gen_wrapper(row, type_index, optimizers))
         offer(row[0], "w_" + row[0], "METH_VARARGS")
+        docs[row[0]] = wrapper_doc(row, params or {}, row[0] in optimizers)
+    for pyname, text in decl.get("DOCS", {}).items():
+        if pyname not in offered or pyname in docs:
+            raise DeclError("DOCS: %s is no native function of the table" % pyname)
+        docs[pyname] = text.strip("\n")
     w("")
 
     w("/* ---- method table, in the order of METHOD_ORDER ---- */")
@@ -596,7 +756,9 @@ def generate(decl, macros):
     for pyname in order:
         if pyname in offered:
             cf, flags = offered[pyname]
-            w("    {%s, (PyCFunction)(void (*)(void))%s, %s, NULL}," % (c_string(pyname), cf, flags))
+            doc = docs.get(pyname)
+            w("    {%s, (PyCFunction)(void (*)(void))%s, %s, %s},"
+              % (c_string(pyname), cf, flags, c_doc(doc) if doc else "NULL"))
             count += 1
     w("    {NULL, NULL, 0, NULL}};")
     report = ("py1013 module: %d of %d functions, %d of %d constants, %d types; header macros not declared: %s"
@@ -627,7 +789,7 @@ def main(argv):
         decl.setdefault("EXTRA_INCLUDES", []).append(more["EXTRA_INCLUDE"])
     macros = parse_headers(argv[3:])
     try:
-        csrc, hsrc, report = generate(decl, macros)
+        csrc, hsrc, report = generate(decl, macros, c_param_names(argv[3:]))
     except DeclError as e:
         sys.stderr.write("gen_wrappers.py: %s\n" % e)
         return 1

@@ -175,6 +175,15 @@ static void py_ptr_dealloc(PyObject *self) {
       if (!r) PyErr_WriteUnraisable(self);
       Py_XDECREF(r);
       Py_XDECREF(tmp);
+    } else if (p->blk && strcmp(p->ty->name, "_p_cb_struct") != 0) {
+      /* No class registered for the type: the block is the module's own,
+         freed as delete_<class> frees it (kept while the library still
+         points into it), so a dropped owner neither leaks nor complains. */
+      p->blk->freed = 1;
+      if (!p->blk->pins) {
+        free(p->blk->data);
+        p->blk->data = NULL;
+      }
     } else {
       fprintf(stderr, "swig/python detected a memory leak of type '%s', no destructor found.\n",
               py_type_shown(p->ty));

@@ -2559,3 +2559,102 @@ VNT_KAPPA_ILLPOSED int
 VNT_KAPPA_MAX int
 VNT_KAPPA_ATTENTION int
 """.split()
+
+# ---------------------------------------------------------------------------
+# Docstrings of the functions written by hand (NATIVE); the generator writes
+# those of the wrappers and classes from their rows. First line: the call and
+# what it gives back.
+_TRAMP = """%s(env, cbdata, wherefrom, handle%s) -> int
+
+The %s trampoline as a Python function: runs what the library's call would
+run, with handle the environment object (its %s attribute is the callback
+object called). cbdata: a pointer object or None; wherefrom: int.
+Returns: the callback's "_status" (0 goes on), or 1006 when the callback is
+absent (where that is a failure), raised, or an answer does not convert; the
+exception is parked on the environment object, never raised here.
+Errors: TypeError "in method '%s', argument N of type 'T'"."""
+
+_CB = """%s
+
+Called from inside a Python callback: cbstruct is the callback object's
+_cbstruct integer during its call%s.
+Errors: a cbstruct that names no running call raises TypeError."""
+
+DOCS = {
+    "SWIG_PyInstanceMethod_New": "SWIG_PyInstanceMethod_New(obj) -> None\n\nKept for the wrapper conventions; does nothing.",
+    "convert_to_vntsize": "convert_to_vntsize(value) -> int\n\nThe value as a 64-bit size (VNTSIZE).\nErrors: TypeError for a non-integer, OverflowError beyond 64 bits.",
+    "pack_env_lp_ptr": "pack_env_lp_ptr(env, lp) -> list\n\nThe handle pair [env, lp] as address integers, for the cb_* queries on the user's problem.\nErrors: TypeError for arguments that are no environment and problem pointer objects.",
+    "Pylolmat_to_CHBmat": "Pylolmat_to_CHBmat(lolmat) -> list\n\nA list of [indices, values] pairs (one per row or column) as [begin, index, value, nnz]: three C blocks as address integers and the nonzero count, for the row and column additions; free it with free_CHBmat.\nErrors: TypeError for a malformed list.",
+    "free_CHBmat": "free_CHBmat(mat) -> None\n\nFrees the blocks of a matrix made by Pylolmat_to_CHBmat; a second free is refused (TypeError).",
+    "int_list_to_C_array": "int_list_to_C_array(values) -> int\n\nA C block of the ints of the list, as an address integer (0 for []); free it with free_int_C_array.\nErrors: TypeError for an item that is no int.",
+    "double_list_to_C_array": "double_list_to_C_array(values) -> int\n\nA C block of the floats of the list, as an address integer (0 for []); free it with free_double_C_array.\nErrors: TypeError for an item that is no number.",
+    "free_int_C_array": "free_int_C_array(address) -> None\n\nFrees a block of int_list_to_C_array; an address that names no live block is refused (TypeError).",
+    "free_double_C_array": "free_double_C_array(address) -> None\n\nFrees a block of double_list_to_C_array; an address that names no live block is refused (TypeError).",
+    "lpcallbackfuncwrap": _TRAMP % ("lpcallbackfuncwrap", "", "LP optimizer", "_simplex_callback (by wherefrom: _barrier_callback, ...; then _continuous_callback)", "lpcallbackfuncwrap"),
+    "netcallbackfuncwrap": _TRAMP % ("netcallbackfuncwrap", "", "network optimizer", "_network_callback", "netcallbackfuncwrap"),
+    "tuningcallbackfuncwrap": _TRAMP % ("tuningcallbackfuncwrap", "", "tuning", "_tuning_callback", "tuningcallbackfuncwrap"),
+    "infocallbackfuncwrap": "infocallbackfuncwrap(env, cbdata, wherefrom, callback) -> int\n\nThe informational trampoline: for wherefrom VNT_CALLBACK_MIP it calls the callback object itself, else it returns 0.\nReturns: the callback's \"_status\", or 1006 when it raised (parked on its _env).\nErrors: TypeError \"in method 'infocallbackfuncwrap', argument N of type 'T'\".",
+    "mipcallbackfuncwrap": _TRAMP % ("mipcallbackfuncwrap", "", "MIP", "_MIP_callback (by wherefrom: _probing_callback, ...)", "mipcallbackfuncwrap"),
+    "lazyconcallbackfuncwrap": _TRAMP % ("lazyconcallbackfuncwrap", ", useraction", "lazy-constraint", "_lazycon_callback", "lazyconcallbackfuncwrap") + "\nuseraction: intPtr or None, receives \"_useraction\".",
+    "usercutcallbackfuncwrap": _TRAMP % ("usercutcallbackfuncwrap", ", useraction", "user-cut", "_usercut_callback", "usercutcallbackfuncwrap") + "\nuseraction: intPtr or None, receives \"_useraction\".",
+    "solvecallbackfuncwrap": _TRAMP % ("solvecallbackfuncwrap", ", useraction", "solve", "_solve_callback", "solvecallbackfuncwrap") + "\nuseraction: intPtr or None, receives \"_useraction\".",
+    "branchcallbackfuncwrap": _TRAMP % ("branchcallbackfuncwrap", ", type, sos, nodecnt, bdcnt, nodeest, nodebeg, indices, lu, bd, useraction", "branch", "_branch_callback", "branchcallbackfuncwrap") + "\nsos, bdcnt: int (or a pointer object of their type); nodeest: doubleArray of nodecnt; nodebeg: intArray of nodecnt; indices, bd: intArray of bdcnt; lu: str of bdcnt letters; useraction: intPtr or None. Without a branch callback the result is 0 and useraction is kept.",
+    "branchnosolncallbackfuncwrap": _TRAMP % ("branchnosolncallbackfuncwrap", ", type, sos, nodecnt, bdcnt, nodeest, nodebeg, indices, lu, bd, useraction", "branch (no node solution)", "_branch_callback", "branchnosolncallbackfuncwrap") + "\nThe arguments as for branchcallbackfuncwrap.",
+    "nodecallbackfuncwrap": _TRAMP % ("nodecallbackfuncwrap", ", nodeindex, useraction", "node-selection", "_node_callback", "nodecallbackfuncwrap") + "\nnodeindex: vntlongPtr or None, receives \"_node_number\" (-1 gives 1006); useraction: intPtr or None.",
+    "heuristiccallbackfuncwrap": _TRAMP % ("heuristiccallbackfuncwrap", ", objval, x, checkfeas, useraction", "heuristic", "_heuristic_callback", "heuristiccallbackfuncwrap") + "\nobjval: doublePtr; x: doubleArray of one value per column of the callback's problem (1006 without that problem); checkfeas, useraction: intPtr or None.",
+    "incumbentcallbackfuncwrap": _TRAMP % ("incumbentcallbackfuncwrap", ", objval, x, isfeasible, useraction", "incumbent", "_incumbent_callback", "incumbentcallbackfuncwrap") + "\nobjval: float; x: doubleArray of one value per column of the callback's problem (1006 without that problem); isfeasible, useraction: intPtr or None.",
+    "deletenodecallbackfuncwrap": "deletenodecallbackfuncwrap(env, wherefrom, handle, seqnum, nodehandle) -> None\n\nThe delete-node hook as a Python function. seqnum: int (or a vntlongPtr). Only None passes as nodehandle: releasing a node's object from Python would free it while in use.\nErrors: TypeError, ValueError for a null seqnum.",
+    "processbasiccallback": "processbasiccallback(callback, cbdata, wherefrom, env) -> int\n\nOne call of a callback object with _cbstruct and _status set for the call; callback is the object (or None: result 0).\nReturns: its \"_status\", or 1006 when it raised (parked on its _env).",
+    "processbranchcallback": "processbranchcallback(callback, cbdata, wherefrom, type, sos, nodecnt, bdcnt, nodeest, nodebeg, indices, lu, bd, useraction, env) -> int\n\nOne call of a branch callback object with the branch attributes set (see branchcallbackfuncwrap); useraction receives \"_useraction\".",
+    "setpydel": "setpydel(env) -> int\n\nInstalls the delete-node hook that releases the Python objects attached to nodes; the library's status.",
+    "delpydel": "delpydel(env) -> int\n\nRemoves the delete-node hook; the library's status.",
+    "messagewrap": "messagewrap(dest, text) -> None\n\nSends text to a message destination object as the library would (its _write_wrap(text)).",
+    "VNTEsetterminatefunc": "VNTEsetterminatefunc(env, None) -> None\n\nRemoves env's terminate function (only None passes: Python cannot name a C function).",
+    "setpyterminate": "setpyterminate(env) -> None\n\nMakes the module's stop flag (set_py_terminator) and SIGINT flag stop env's optimizers.",
+    "pyterminatefunc": "pyterminatefunc(env) -> int\n\nThe module's terminate function: 13 when a stop was asked for, else 0.",
+    "unset_py_terminator": "unset_py_terminator() -> None\n\nClears the module's stop and interrupt flags.",
+    "set_py_terminator": "set_py_terminator() -> None\n\nAsks the optimizers of environments set up by setpyterminate to stop.",
+    "sigint_swap": "sigint_swap() -> None\n\nInstalls the module's SIGINT handler, or puts the previous one back when it is installed; clears the flags. Not needed for Ctrl-C: the optimizer calls install it for their run.",
+    "set_status_checker": "set_status_checker(obj) -> None\n\nThe object whose _pyenv attribute receives the environment object of a callback that raised.",
+    "py_sigint_handler": "py_sigint_handler(signo) -> None\n\nThe module's SIGINT handler: for signal 2 sets the interrupt flag.",
+    "intArraytoList": "intArraytoList(array, count) -> list\n\nThe first count ints of an intArray (or intPtr) as a list.",
+    "doubleArraytoList": "doubleArraytoList(array, count) -> list\n\nThe first count floats of a doubleArray (or doublePtr) as a list.",
+    "safe_GetAttr": "safe_GetAttr(obj, name) -> object\n\nThe attribute, or None when obj has none of that name.",
+    "init_callback_lock": "init_callback_lock(env) -> int\n\nA new callback lock as an address integer: store it as the environment object's _Environment__lock; free it with finit_callback_lock.\nErrors: MemoryError, OSError.",
+    "finit_callback_lock": "finit_callback_lock(env, lock) -> None\n\nFrees a lock of init_callback_lock that no callback is using.\nErrors: TypeError for an integer that names no live lock.",
+    "get_wherefrom": _CB % ("get_wherefrom(cbstruct) -> int\n\nThe VNT_CALLBACK_* code of where the running callback was called from.", ""),
+    "fast_getcallbackinfo": _CB % ("fast_getcallbackinfo(cbstruct, whichinfo, exception) -> float or int\n\nOne VNT_CALLBACK_INFO_* value of the running optimization; a failing query raises the exception class given with the library's text; a code of no known kind raises MemoryError.", ""),
+    "cb_geterrorstring": _CB % ("cb_geterrorstring(cbstruct, status) -> str\n\nThe library's text of a status.", ""),
+    "cb_getcolindex": _CB % ("cb_getcolindex(cbstruct, handles, name, encoding) -> [status, index]\n\nThe index of a column by name.", "; handles: pack_env_lp_ptr(env, lp)"),
+    "cb_getrowindex": _CB % ("cb_getrowindex(cbstruct, handles, name, encoding) -> [status, index]\n\nThe index of a row by name.", "; handles: pack_env_lp_ptr(env, lp)"),
+    "cb_getqconstrindex": _CB % ("cb_getqconstrindex(cbstruct, handles, name, encoding) -> [status, index]\n\nThe index of a quadratic constraint by name ([1, 0] for a name that is no text).", "; handles: pack_env_lp_ptr(env, lp)"),
+    "cb_getsosindex": _CB % ("cb_getsosindex(cbstruct, handles, name, encoding) -> [status, index]\n\nThe index of an SOS by name.", "; handles: pack_env_lp_ptr(env, lp)"),
+    "cb_getnumcols": _CB % ("cb_getnumcols(cbstruct, handles) -> int\n\nThe column count of lp.", "; handles: pack_env_lp_ptr(env, lp)"),
+    "cb_getnumrows": _CB % ("cb_getnumrows(cbstruct, handles) -> int\n\nThe row count of lp.", "; handles: pack_env_lp_ptr(env, lp)"),
+    "cb_getnumqconstrs": _CB % ("cb_getnumqconstrs(cbstruct, handles) -> int\n\nThe quadratic-constraint count of lp.", "; handles: pack_env_lp_ptr(env, lp)"),
+    "cb_getnumsos": _CB % ("cb_getnumsos(cbstruct, handles) -> int\n\nThe SOS count of lp.", "; handles: pack_env_lp_ptr(env, lp)"),
+    "cb_gettime": _CB % ("cb_gettime(cbstruct) -> [status, seconds]\n\nThe environment's clock.", ""),
+    "cb_getobj": _CB % ("cb_getobj(cbstruct, handles, begin, end) -> [0, list]\n\nThe objective coefficients begin..end of lp.", "; handles: pack_env_lp_ptr(env, lp)"),
+    "cb_slackfromx": _CB % ("cb_slackfromx(cbstruct, handles, x) -> [0, list]\n\nThe row slacks of lp at the list x (one value per column).", "; handles: pack_env_lp_ptr(env, lp)"),
+    "cb_qconstrslackfromx": _CB % ("cb_qconstrslackfromx(cbstruct, handles, x) -> [0, list]\n\nThe quadratic-constraint slacks of lp at the list x (one value per column); a failure raises MemoryError.", "; handles: pack_env_lp_ptr(env, lp)"),
+    "cb_crushx": _CB % ("cb_crushx(cbstruct, handles, x) -> [status, list] or None\n\nx mapped into the presolved problem; None when lp has none.", "; handles: pack_env_lp_ptr(env, lp)"),
+    "cb_crushpi": _CB % ("cb_crushpi(cbstruct, handles, pi) -> int or None\n\nNone when lp has no presolved problem, else the status of the query for it.", "; handles: pack_env_lp_ptr(env, lp)"),
+    "cb_getprestat_c": _CB % ("cb_getprestat_c(cbstruct, handles) -> [0, list] or None\n\nThe presolve status of each column of lp; None without a presolved problem.", "; handles: pack_env_lp_ptr(env, lp)"),
+    "cb_getstat": _CB % ("cb_getstat(cbstruct) -> [0, status]\n\nThe solution status of the current node LP; [fetch status, 0] when the callback has no node LP.", ""),
+    "cb_solninfo": _CB % ("cb_solninfo(cbstruct) -> [0, primal feasible, dual feasible]\n\nOf the current node LP; [status, 0, 0] when it cannot be had.", ""),
+    "cb_primopt": _CB % ("cb_primopt(cbstruct) -> int\n\nSolves the current node LP with the primal simplex; the status.", ""),
+    "cb_dualopt": _CB % ("cb_dualopt(cbstruct) -> int\n\nSolves the current node LP with the dual simplex; the status.", ""),
+    "cb_hybbaropt": _CB % ("cb_hybbaropt(cbstruct) -> int\n\nSolves the current node LP with the barrier and crossover; the status.", ""),
+    "cb_hybnetopt": _CB % ("cb_hybnetopt(cbstruct) -> int\n\nSolves the current node LP with the network simplex, then the dual simplex; the status.", ""),
+    "cb_copystart": _CB % ("cb_copystart(cbstruct, x, pi) -> int\n\nInstalls the lists x (column values, missing ones 0.0) and pi (row duals) as the node LP's start; [] passes none. The status.", ""),
+    "cb_chgbds": _CB % ("cb_chgbds(cbstruct, indices, lu, bd) -> int\n\nChanges the bounds of the node LP: columns indices (list), letters lu (str, 'L', 'U' or 'B' each), values bd (list). The status; 0 for empty lists.", ""),
+    "new_cb_struct": "new_cb_struct() -> pointer object\n\nA zero-filled callback context record, owned by the pointer object; None when it cannot be had.",
+    "delete_cb_struct": "delete_cb_struct(rec) -> None\n\nFrees a record of new_cb_struct.",
+    "cb_struct_env_set": "cb_struct_env_set(rec, env) -> None\n\nStores the environment of a record.",
+    "cb_struct_env_get": "cb_struct_env_get(rec) -> pointer object or None\n\nThe environment of a record.",
+    "cb_struct_cbdata_set": "cb_struct_cbdata_set(rec, cbdata) -> None\n\nStores the callback data pointer of a record.",
+    "cb_struct_cbdata_get": "cb_struct_cbdata_get(rec) -> pointer object or None\n\nThe callback data pointer of a record.",
+    "cb_struct_wherefrom_set": "cb_struct_wherefrom_set(rec, wherefrom) -> None\n\nStores the wherefrom code of a record.",
+    "cb_struct_wherefrom_get": "cb_struct_wherefrom_get(rec) -> int\n\nThe wherefrom code of a record.",
+    "cb_struct_swigregister": "cb_struct_swigregister(cls) -> None\n\nRegisters the Python class cls for callback context records.",
+}

@@ -115,12 +115,13 @@ print('ok')
         rt = sys.modules["swig_runtime_data4"]
         self.assertTrue(hasattr(rt, "type_pointer"))
 
-    def test_leak_message_without_destroy_hook(self):
-        # A bare owning object with no registered class cannot free its block
-        # and says so; a registered class frees it silently.
-        rc, out, err = run_python("import py1013_vanto124 as m\nx = m.new_doublePtr()\ndel x\n")
-        self.assertEqual(rc, 0)
-        self.assertIn("swig/python detected a memory leak of type 'doublePtr *', no destructor found.", err)
+    def test_dropped_owner_frees_its_block_silently(self):
+        # A bare owning object with no registered class frees the module's
+        # block itself when dropped (also at exit), as a registered class
+        # does: no leak and no message.
+        rc, out, err = run_python("import py1013_vanto124 as m\nx = m.new_doublePtr()\ndel x\n"
+                                  "keep = [m.new_intArray(5), m.new_doubleArray(3), m.new_VNTLPptrPtr()]\n")
+        self.assertEqual((rc, err), (0, ""))
         rc, out, err = run_python(
             "import vantotest\nC = vantotest.make_class('doublePtr')\nx = C()\ndel x\n")
         self.assertEqual((rc, err), (0, ""))
