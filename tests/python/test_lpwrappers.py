@@ -887,7 +887,8 @@ def case_readcopymipstarts(fx):
     with_starts(fx)
     path = fx.path("s.mst")
     fx.test.assertEqual(vnt.VNTXwritemipstarts(fx.env, fx.lp, path, 0, 1), 0)
-    return (fx.env, fx.lp, path), status_then(0, starts_count(4))
+    # The two starts of the file replace the problem's two starts.
+    return (fx.env, fx.lp, path), status_then(0, starts_count(2))
 
 
 def case_pool_filtertype(fx):

@@ -24,6 +24,9 @@ VNTLIBAPI int VNTAPI VNTclpwrite(VNTCENVptr env, VNTCLPptr lp, const char *filen
     vntlp *cp = nullptr;
     int sumrow = 0;
     int st = conflict_build_problem(e, p, &cp, &sumrow);
+    // The sum row is added after the conflict's rows: merged first, so that
+    // the writer's last row is that sum and not the conflict's last row.
+    if (!st) st = prob_complete(e, cp);
     if (!st) st = rw_lp_write(e, cp, filename_str, RW_LP_OWN, sumrow);
     if (cp) VNTfreeprob(e, &cp);
     return st;

@@ -238,8 +238,41 @@ int read_starts(vntenv *env, vntlp *lp, const char *filename, rw_mipstarts *got)
   got->ind = te.ind;
   got->val = te.val;
   got->effort.push_back(0);
+  got->level.push_back(1);
   got->names.emplace_back();
   return 0;
+}
+
+// Starts written with the nonzero levels (3: nonzero values, 4: nonzero
+// discrete values) list only part of their columns: every column not
+// listed (level 4: every discrete one) is added with the value 0.
+void complete_starts(const vntlp *lp, rw_mipstarts *got) {
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols;
+  rw_mipstarts out;
+  out.effort = got->effort;
+  out.level = got->level;
+  out.names = got->names;
+  std::vector<char> listed(size_t(n), 0);
+  const size_t cnt = got->beg.size();
+  for (size_t k = 0; k < cnt; ++k) {
+    const int64_t b = got->beg[k], e = k + 1 < cnt ? got->beg[k + 1] : int64_t(got->ind.size());
+    out.beg.push_back(int64_t(out.ind.size()));
+    for (int64_t p = b; p < e; ++p) {
+      out.ind.push_back(got->ind[size_t(p)]);
+      out.val.push_back(got->val[size_t(p)]);
+    }
+    const int32_t level = k < got->level.size() ? got->level[k] : 1;
+    if (level != 3 && level != 4) continue;
+    for (int64_t p = b; p < e; ++p) listed[size_t(got->ind[size_t(p)])] = 1;
+    for (int32_t j = 0; j < n; ++j) {
+      if (listed[size_t(j)] || (level == 4 && (!d->ctype || d->ctype[j] == 'C'))) continue;
+      out.ind.push_back(j);
+      out.val.push_back(0.0);
+    }
+    for (int64_t p = b; p < e; ++p) listed[size_t(got->ind[size_t(p)])] = 0;
+  }
+  *got = std::move(out);
 }
 
 }  // namespace
@@ -353,6 +386,7 @@ VNTLIBAPI int VNTAPI VNTreadcopymipstart(VNTENVptr env, VNTLPptr lp, const char 
     if (int st = prob_complete(env, lp)) return st;
     rw_mipstarts got;
     if (int st = read_starts(env, lp, filename_str, &got)) return st;
+    complete_starts(lp, &got);
     if (got.beg.empty() || got.ind.empty()) {
       msg_print(env->warnch, "Warning: no MIP start values read, no MIP start loaded.\n");
       return 0;
@@ -362,7 +396,7 @@ VNTLIBAPI int VNTAPI VNTreadcopymipstart(VNTENVptr env, VNTLPptr lp, const char 
   });
 }
 
-// Every start of the file is added to the problem's starts.
+// The starts of the file replace every start of the problem.
 VNTLIBAPI int VNTAPI VNTreadcopymipstarts(VNTENVptr env, VNTLPptr lp, const char *filename_str) {
   api_frame f(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
@@ -371,7 +405,10 @@ VNTLIBAPI int VNTAPI VNTreadcopymipstarts(VNTENVptr env, VNTLPptr lp, const char
     if (int st = prob_complete(env, lp)) return st;
     rw_mipstarts got;
     if (int st = read_starts(env, lp, filename_str, &got)) return st;
-    if (got.beg.empty()) {
+    complete_starts(lp, &got);
+    if (const int had = VNTgetnummipstarts(env, lp); had > 0)
+      if (int st = VNTdelmipstarts(env, lp, 0, had - 1)) return -st;
+    if (got.beg.empty() || got.ind.empty()) {
       msg_print(env->warnch, "Warning: no MIP start values read, no MIP start loaded.\n");
       return 0;
     }

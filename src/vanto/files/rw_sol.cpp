@@ -67,9 +67,12 @@ extern "C" {
 
 VNTLIBAPI int VNTAPI VNTreadcopysol(VNTCENVptr env, VNTLPptr lp, const char *filename_str) {
   return rw_file_entry(env, lp, [&](vntenv *e, vntlp *lp) {
-    // A mixed-integer problem reads the file as MIP starts, into the
-    // MIP-start store that comes with the MIP model.
-    if (prob_is_mip(lp)) return 1017;
+    // A mixed-integer problem reads every solution of the file as a MIP
+    // start (the reader reports its own failure).
+    if (prob_is_mip(lp)) {
+      const int st = VNTreadcopymipstarts(e, lp, filename_str);
+      return st ? -st : 0;
+    }
     const lpdata *d = lp->lpdata;
     rw_solarrays a;
     int st = rw_read_sol_file(e, filename_str, d->ncols, d->nrows, d->colname, d->rowname, &a);

@@ -34,12 +34,15 @@ const char *rw_xml_escape(xmlwriter *w, const char *text);
 int rw_xml_write_header(vntenv *env, vntlp *lp, int level, const double *values, int index, xmlwriter *w);
 int rw_xml_write_quality(vntenv *env, vntlp *lp, const double *values, xmlwriter *w);
 int rw_xml_write_linear_constraints(vntenv *env, vntlp *lp, int level, const double *values, xmlwriter *w);
+int rw_xml_write_quadratic_constraints(vntenv *env, vntlp *lp, int level, const double *values, xmlwriter *w);
+int rw_xml_write_indicators(vntenv *env, vntlp *lp, int level, const double *values, xmlwriter *w);
 int rw_xml_write_variables(vntenv *env, vntlp *lp, int level, const double *values, xmlwriter *w);
 
 // Writes a whole solution file for the current solution (values null, index
-// -1) or for the given values (index -2).  No handle checks, nothing
-// reported; the status (negated when printed) is returned.
-// multi: the element goes into a "VANTOSolutions" root.
+// -1), pool solution index (index 0 or more) or the given values (index -2).
+// No handle checks, nothing reported; the status (negated when printed) is
+// returned. multi: a "VANTOSolutions" root with the current solution and
+// then every solution of the pool.
 int rw_xml_write_solution_file(vntenv *env, vntlp *lp, const char *filename, const double *values, int index,
                                int multi);
 
@@ -66,6 +69,7 @@ struct rw_mipstarts {
   std::vector<int32_t> ind;
   std::vector<double> val;
   std::vector<int32_t> effort;
+  std::vector<int32_t> level;  // the "writeLevel" of each start (1 without one)
   std::vector<std::string> names;
 };
 // Reads every "VANTOSolution" of an XML MIP-start file (default extension

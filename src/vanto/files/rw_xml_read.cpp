@@ -400,11 +400,17 @@ void XMLCALL mst_start(void *arg, const XML_Char *el, const XML_Char **atts) {
     s->instart = true;
     o->beg.push_back(int64_t(o->ind.size()));
     o->effort.push_back(0);
+    o->level.push_back(1);
     o->names.emplace_back();
     return;
   }
   if (std::strcmp(el, "header") == 0) {
     if (const char *nm = attribute(atts, "solutionName")) o->names.back() = nm;
+    if (const char *lev = attribute(atts, "writeLevel")) {
+      int32_t v = 1;
+      if (int st = rw_parse_int(s->env, lev, s->cls, s->line(), 1, &v)) s->record(st);
+      else o->level.back() = v;
+    }
     if (const char *lev = attribute(atts, "MIPStartEffortLevel")) {
       int32_t v = 0;
       if (int st = rw_parse_int(s->env, lev, s->cls, s->line(), 1, &v)) s->record(st);

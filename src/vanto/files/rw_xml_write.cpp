@@ -27,12 +27,20 @@
 #include "files/rw_base.h"
 #include "files/rw_toolkit.h"
 #include "files/rw_xml.h"
+#include "genc/genc_table.h"
+#include "genc/ind_constr.h"
+#include "genc/ind_set.h"
+#include "mip/mip_incumbent.h"
 #include "mip/mip_nodelog.h"
+#include "mip/mip_pool.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_start.h"
+#include "qcp/qcp_api.h"
+#include "qcp/qcp_store.h"
 #include "quality/quality.h"
 #include "base/io_textstream.h"
 #include "base/util.h"
+#include "base/util_nameset.h"
 
 namespace {
 
@@ -116,15 +124,25 @@ struct solninfo {
   double objval = 0.0;
 };
 
-// Method, type and feasibility flags of the current solution (VNTsolninfo).
-solninfo current_info(const vntlp *lp) {
+// Method, type and feasibility flags of the current solution (VNTsolninfo;
+// for a MIP its incumbent).
+solninfo current_info(vntenv *env, vntlp *lp) {
   solninfo s;
-  if (prob_is_mip(lp) || !prob_has_solution(lp)) return s;
-  s.method = lp->soln->method;
-  s.pfeas = lp->soln->pfeas;
-  s.dfeas = lp->soln->dfeas;
-  s.type = prob_has_dual_values(lp) ? (prob_has_basis(lp) ? VNT_BASIC_SOLN : VNT_NONBASIC_SOLN) : VNT_PRIMAL_SOLN;
+  VNTsolninfo(env, lp, &s.method, &s.type, &s.pfeas, &s.dfeas);
   return s;
+}
+
+bool mip_incumbent_exists(const vntlp *lp) { return prob_is_mip(lp) && mip_problem_has_incumbent(lp); }
+
+// The stored name of pool solution k, or "p" followed by k + 1.
+std::string pool_solution_name(const vntlp *lp, int k) {
+  const solnpool *p = lp->pool;
+  if (p && pool_is_current(lp) && p->names && mip_problem_has_incumbent(lp)) {
+    thr_lock_scope g(&const_cast<solnpool *>(p)->lock);
+    if (k < p->count)
+      if (const char *name = util_names_get(p->names, k)) return name;
+  }
+  return "p" + std::to_string(k + 1);
 }
 
 const char *type_string(int type) {
@@ -215,20 +233,38 @@ const char *rw_xml_escape(xmlwriter *w, const char *text) {
 
 int rw_xml_write_header(vntenv *env, vntlp *lp, int level, const double *values, int index, xmlwriter *w) {
   solninfo s;
+  const bool mip = prob_is_mip(lp);
   if (!values && index < 0) {
-    s = current_info(lp);
+    s = current_info(env, lp);
     if (s.type != VNT_NO_SOLN) {
       s.present = 1;
-      s.status = lp->status;
-      if (int st = prob_get_solution(env, lp, nullptr, &s.objval, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, -1))
-        return st;
+      if (int st = VNTsolution(env, lp, &s.status, &s.objval, nullptr, nullptr, nullptr, nullptr)) return -st;
+    }
+  } else if (mip && (values || VNTgetsolnpoolnumsolns(env, lp) > 0)) {
+    // A pool solution, or values handed in: a feasible MIP solution.
+    s.present = 1;
+    s.type = VNT_PRIMAL_SOLN;
+    s.method = VNT_ALG_MIP;
+    s.status = VNTMIP_FEASIBLE;
+    if (values) {
+      s.objval = pre_objective_from_x(lp, values, env_clock(env));
+    } else if (int st = VNTgetsolnpoolobjval(env, lp, index, &s.objval)) {
+      return -st;
     }
   }
-  // Pool solutions and values of a MIP incumbent come with the MIP search;
-  // for a continuous problem they carry no solution information.
-  const bool mip = prob_is_mip(lp);
+  const int shown = index >= -1 ? index : -1;
   begin_attr_element(w, "header");
   attr_text(w, "problemName", lp->lpdata->name ? lp->lpdata->name : "");
+  if (mip && s.present) {
+    std::string name;
+    if (shown >= 0) {
+      name = pool_solution_name(lp, shown);
+    } else if (mip_incumbent_exists(lp)) {
+      name = "incumbent";
+    }
+    attr_text(w, "solutionName", name.c_str());
+    attr_int(w, "solutionIndex", shown);
+  }
   if (s.present) attr_real(w, "objectiveValue", s.objval);
   attr_int(w, "solutionTypeValue", s.type);
   attr_raw(w, "solutionTypeString", type_string(s.type));
@@ -245,6 +281,10 @@ int rw_xml_write_header(vntenv *env, vntlp *lp, int level, const double *values,
   if (!mip && s.present) {
     int64_t it = prob_get_baritcnt(env, lp);
     if (it > 0 || s.method == VNT_ALG_BARRIER) attr_int(w, "barrierIterations", it < 0 ? 0 : it);
+  }
+  if (mip && s.present && index == -1) {
+    attr_int(w, "MIPNodes", VNTgetnodecnt(env, lp));
+    attr_int(w, "MIPIterations", VNTgetmipitcnt(env, lp));
   }
   attr_int(w, "writeLevel", level);
   end_element(w);
@@ -270,25 +310,60 @@ int rw_xml_write_quality(vntenv *env, vntlp *lp, const double *values, xmlwriter
       {"maxRedCost", 0, VNT_MAX_RED_COST},
       {"kappa", 0, VNT_KAPPA},
   };
+  static const item kBarrier[] = {
+      {"barEpComp", VNT_PARAM_BAREPCOMP, -1},
+      {"maxPrimalInfeas", 0, VNT_MAX_PRIMAL_INFEAS},
+      {"maxPrimalResidual", 0, VNT_MAX_PRIMAL_RESIDUAL},
+      {"maxX", 0, VNT_MAX_X},
+      {"maxSlack", 0, VNT_MAX_SLACK},
+      {"maxCompSlack", 0, VNT_MAX_COMP_SLACK},
+      {"objGap", 0, VNT_OBJ_GAP},
+      {"maxDualInfeas", 0, VNT_MAX_DUAL_INFEAS},
+      {"maxDualResidual", 0, VNT_MAX_DUAL_RESIDUAL},
+      {"maxPi", 0, VNT_MAX_PI},
+      {"maxRedCost", 0, VNT_MAX_RED_COST},
+  };
+  static const item kBarrierQcp[] = {
+      {"barEpComp", VNT_PARAM_BAREPCOMP, -1},
+      {"maxPrimalInfeas", 0, VNT_MAX_PRIMAL_INFEAS},
+      {"maxPrimalResidual", 0, VNT_MAX_PRIMAL_RESIDUAL},
+      {"maxX", 0, VNT_MAX_X},
+      {"maxSlack", 0, VNT_MAX_SLACK},
+      {"barQCPEpComp", VNT_PARAM_BARQCPEPCOMP, -1},
+      {"maxQCPrimalResidual", 0, VNT_MAX_QCPRIMAL_RESIDUAL},
+      {"maxQCSlackInfeas", 0, VNT_MAX_QCSLACK_INFEAS},
+      {"maxQCSlack", 0, VNT_MAX_QCSLACK},
+  };
+  // The common list, after "epInt", "epRHS" and "maxIntInfeas" for a MIP;
+  // the quadratic-constraint entries only for a problem that has them.
   static const item kCommon[] = {
+      {"epInt", VNT_PARAM_EPINT, -1},
+      {"epRHS", VNT_PARAM_EPRHS, -1},
+      {"maxIntInfeas", 0, VNT_MAX_INT_INFEAS},
       {"maxPrimalInfeas", 0, VNT_MAX_PRIMAL_INFEAS},
       {"maxX", 0, VNT_MAX_X},
       {"maxSlack", 0, VNT_MAX_SLACK},
+      {"maxQCSlackInfeas", 0, VNT_MAX_QCSLACK_INFEAS},
+      {"maxQCSlack", 0, VNT_MAX_QCSLACK},
   };
   const item *list = nullptr;
   size_t count = 0;
-  if (values) {
-    list = kCommon;
-    count = std::size(kCommon);
+  const bool qcp = prob_is_qcp(lp) != 0;
+  if (prob_is_mip(lp) || values) {
+    list = prob_is_mip(lp) ? kCommon : kCommon + 3;
+    count = size_t(kCommon + (qcp ? 8 : 6) - list);
   } else {
-    int method = current_info(lp).method;
+    const int method = current_info(env, lp).method;
     if (method == VNT_ALG_PRIMAL || method == VNT_ALG_DUAL) {
       list = kSimplex;
       count = std::size(kSimplex);
+    } else if (method == VNT_ALG_BARRIER) {
+      list = qcp ? kBarrierQcp : kBarrier;
+      count = qcp ? std::size(kBarrierQcp) : std::size(kBarrier);
     }
   }
   // Without values the solution is measured: none, none to write.
-  int st = count > 0 && !values && !prob_has_solution(lp) ? 1217 : 0;
+  int st = count > 0 && !values && !prob_is_mip(lp) && !prob_has_solution(lp) ? 1217 : 0;
   begin_attr_element(w, "quality");
   for (size_t k = 0; k < count && st == 0; ++k) {
     const item &it = list[k];
@@ -313,7 +388,7 @@ int rw_xml_write_linear_constraints(vntenv *env, vntlp *lp, int level, const dou
   const lpdata *d = lp->lpdata;
   const int32_t m = d->nrows;
   if (m == 0) return 0;
-  const int type = values ? VNT_NO_SOLN : current_info(lp).type;
+  const int type = values ? VNT_NO_SOLN : current_info(env, lp).type;
   const bool duals = type == VNT_BASIC_SOLN || type == VNT_NONBASIC_SOLN;
   if (level == 2 || level == 4 || (level == 3 && !duals)) return 0;
   arrays a;
@@ -355,7 +430,7 @@ int rw_xml_write_variables(vntenv *env, vntlp *lp, int level, const double *valu
   const int32_t n = d->ncols;
   if (n == 0) return 0;
   if ((level == 2 || level == 4) && !d->ctype) return 0;
-  const int type = values ? VNT_NO_SOLN : current_info(lp).type;
+  const int type = values ? VNT_NO_SOLN : current_info(env, lp).type;
   arrays a;
   const double *x = values;
   if (!values) {
@@ -393,18 +468,87 @@ int rw_xml_write_variables(vntenv *env, vntlp *lp, int level, const double *valu
 
 namespace {
 
+// The values the lists of a solution element show: pool solution index
+// (index 0 or more), the values handed in, or for a MIP its incumbent;
+// null for the current solution of a continuous problem.
+int list_values(vntenv *env, vntlp *lp, const double *values, int index, std::vector<double> &buf,
+                const double **out) {
+  *out = values;
+  const int32_t n = lp->lpdata->ncols;
+  if (index < 0 && (values || !prob_is_mip(lp))) return 0;
+  buf.assign(size_t(n > 0 ? n : 1), 0.0);
+  if (n > 0) {
+    const int st = index >= 0 ? VNTgetsolnpoolx(env, lp, index, buf.data(), 0, n - 1)
+                              : VNTgetx(env, lp, buf.data(), 0, n - 1);
+    if (st) return -st;
+  }
+  *out = buf.data();
+  return 0;
+}
+
 int write_solution_element(vntenv *env, vntlp *lp, const double *values, int index, xmlwriter *w) {
   const int level = solution_level(env);
   open_container(w, "VANTOSolution");
   int st = rw_xml_write_header(env, lp, level, values, index, w);
-  if (!st) st = rw_xml_write_quality(env, lp, values, w);
-  if (!st) st = rw_xml_write_linear_constraints(env, lp, level, values, w);
-  if (!st) st = rw_xml_write_variables(env, lp, level, values, w);
+  std::vector<double> buf;
+  const double *v = values;
+  if (!st) st = list_values(env, lp, values, index, buf, &v);
+  if (!st) st = rw_xml_write_quality(env, lp, v, w);
+  if (!st) st = rw_xml_write_linear_constraints(env, lp, level, v, w);
+  if (!st) st = rw_xml_write_quadratic_constraints(env, lp, level, v, w);
+  if (!st) st = rw_xml_write_indicators(env, lp, level, v, w);
+  if (!st) st = rw_xml_write_variables(env, lp, level, v, w);
   if (!st) close_container(w, "VANTOSolution");
   return st;
 }
 
 }  // namespace
+
+int rw_xml_write_quadratic_constraints(vntenv *env, vntlp *lp, int level, const double *values, xmlwriter *w) {
+  const int32_t k = qcp_count(env, lp);
+  if (k == 0) return 0;
+  const int type = values ? VNT_NO_SOLN : current_info(env, lp).type;
+  const bool duals = type == VNT_BASIC_SOLN || type == VNT_NONBASIC_SOLN;
+  if (level == 2 || level == 4 || (level == 3 && !duals)) return 0;
+  std::vector<double> slack(static_cast<size_t>(k));
+  const int st = values ? qcp_slacks_from_x(env, lp, values, slack.data())
+                        : qcp_slacks_at_solution(env, lp, slack.data(), 0, k - 1);
+  if (st) return st;
+  const bool names = qcp_has_names(lp) || env->namefuncs[NAME_QCONSTR];
+  open_list(w, "quadraticConstraints");
+  for (int32_t q = 0; q < k; ++q) {
+    begin_entry(w, "constraint");
+    if (names) attr_text(w, "name", qcp_get_name(env, lp, q));
+    attr_int(w, "index", q);
+    attr_real(w, "slack", slack[size_t(q)]);
+    end_element(w);
+  }
+  close_list(w, "quadraticConstraints");
+  return 0;
+}
+
+int rw_xml_write_indicators(vntenv *env, vntlp *lp, int level, const double *values, xmlwriter *w) {
+  const int32_t k = ind_count(lp);
+  if (k == 0 || level != 1) return 0;
+  std::vector<double> slack(static_cast<size_t>(k));
+  const int st = values ? VNTindconstrslackfromx(env, lp, values, slack.data())
+                        : VNTgetindconstrslack(env, lp, slack.data(), 0, k - 1);
+  if (st) return -st;
+  // Names only when the constraints carry them.
+  const nameset *names = lp->lpdata->gconstrs ? genc_kind_names(lp->lpdata->gconstrs, VNT_CON_INDICATOR)
+                         : lp->lpdata->indicators ? lp->lpdata->indicators->names
+                                                  : nullptr;
+  open_list(w, "indicatorConstraints");
+  for (int32_t i = 0; i < k; ++i) {
+    begin_entry(w, "constraint");
+    if (names) attr_text(w, "name", util_names_get(names, i));
+    attr_int(w, "index", i);
+    attr_real(w, "slack", slack[size_t(i)]);
+    end_element(w);
+  }
+  close_list(w, "indicatorConstraints");
+  return 0;
+}
 
 int rw_xml_write_solution_file(vntenv *env, vntlp *lp, const char *filename, const double *values, int index,
                                int multi) {
@@ -417,19 +561,28 @@ int rw_xml_write_solution_file(vntenv *env, vntlp *lp, const char *filename, con
   }
   if (st) return st;
   io_write_text("<?xml version = \"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n", w.ts);
-  if (multi) open_container(&w, "VANTOSolutions");
-  st = write_solution_element(env, lp, values, index, &w);
-  if (!st && multi) close_container(&w, "VANTOSolutions");
+  if (multi) {
+    // The current solution, then every solution of the pool.
+    const int n = prob_is_mip(lp) ? VNTgetsolnpoolnumsolns(env, lp) : 0;
+    open_container(&w, "VANTOSolutions");
+    for (int k = -1; k < n && !st; ++k) st = write_solution_element(env, lp, nullptr, k, &w);
+    if (!st) close_container(&w, "VANTOSolutions");
+  } else {
+    st = write_solution_element(env, lp, values, index, &w);
+  }
   return io_close(env, env->warnch, &w.ts, st);
 }
 
 namespace {
 
-// A mixed-integer problem has no incumbent before the MIP search exists.
-int solwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename, int multi) {
+// Neither a solution nor a MIP incumbent: nothing to write.
+bool nothing_to_write(const vntlp *lp) { return prob_is_mip(lp) ? !mip_incumbent_exists(lp) : !prob_has_solution(lp); }
+
+int solwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename, int index, int multi) {
   return rw_file_entry(env, lp, [&](vntenv *e, vntlp *q) {
-    if (prob_is_mip(q) || !prob_has_solution(q)) return 1217;
-    return rw_xml_write_solution_file(e, q, filename, nullptr, -1, multi);
+    if (nothing_to_write(q)) return 1217;
+    if (index >= 0 && index > VNTgetsolnpoolnumsolns(e, q) - 1) return 1200;
+    return rw_xml_write_solution_file(e, q, filename, nullptr, index, multi);
   });
 }
 
@@ -438,7 +591,7 @@ int solwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename, int multi) {
 int rw_write_solution_values(vntenv *env, vntlp *lp, const char *filename, const double *values) {
   if (int st = env_check_handles_redirect(env, &lp)) return st;
   if (int st = prob_complete(env, lp)) return st;
-  if (!values && (prob_is_mip(lp) || !prob_has_solution(lp))) return 1217;
+  if (!values && nothing_to_write(lp)) return 1217;
   return rw_xml_write_solution_file(env, lp, filename, values, values ? -2 : -1, 0);
 }
 
@@ -453,7 +606,7 @@ namespace {
 extern "C" {
 
 VNTLIBAPI int VNTAPI VNTsolwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str) {
-  return solwrite(env, lp, filename_str, 0);
+  return solwrite(env, lp, filename_str, -1, 0);
 }
 
 VNTLIBAPI int VNTAPI VNTsolwritesolnpool(VNTCENVptr env, VNTCLPptr lp, int soln, const char *filename_str) {
@@ -461,18 +614,11 @@ VNTLIBAPI int VNTAPI VNTsolwritesolnpool(VNTCENVptr env, VNTCLPptr lp, int soln,
     api_frame f(env);
     return f.ret(1200);
   }
-  // The pool holds no solutions before the MIP search exists: only the
-  // current solution (-1) can be written.
-  if (soln >= 0) {
-    api_frame f(env);
-    if (int st = f.check_prob(lp)) return f.ret(st);
-    return f.ret(1200);
-  }
-  return solwrite(env, lp, filename_str, 0);
+  return solwrite(env, lp, filename_str, soln, 0);
 }
 
 VNTLIBAPI int VNTAPI VNTsolwritesolnpoolall(VNTCENVptr env, VNTCLPptr lp, const char *filename_str) {
-  return solwrite(env, lp, filename_str, 1);
+  return solwrite(env, lp, filename_str, -1, 1);
 }
 
 }  // extern "C"

@@ -19,6 +19,7 @@
 #include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
+#include "quality/quality_constr.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -379,3 +380,22 @@ int VNTEgetindicator(VNTCENVptr env, VNTCLPptr lp, int *indvar_p, int *complemen
 }
 
 }  // extern "C"
+
+// The quality measures read the constraints through these hooks.
+namespace {
+bool ind_quality_view(const vntlp *lp, int32_t i, qconstrview *v) {
+  ind_view r;
+  if (!ind_view_of(lp, i, &r)) return false;
+  v->rhs = r.rhs;
+  v->sense = r.sense;
+  v->cnt = r.cnt;
+  v->ind = r.ind;
+  v->val = r.val;
+  v->col = r.col;
+  v->comp = r.comp;
+  v->type = r.type;
+  return true;
+}
+const qualityindhooks g_quality_ind_hooks = {ind_count, ind_quality_view};
+[[maybe_unused]] const bool g_quality_ind_installed = (quality_install_ind_hooks(&g_quality_ind_hooks), true);
+}  // namespace

@@ -43,8 +43,10 @@ int metrics_hook(vntenv *env, const vntlp *lp, double *a, double *b, double *c, 
   return mip_kappa_metrics(env, lp, a, b, c, d, e, f);
 }
 
+int64_t measured_hook(const vntlp *lp) { return prob_is_mip(lp) ? mip_kappa_count(mip_kappa_of(lp)) : 0; }
+
 void install() {
-  static const qualitykappahooks hooks{metrics_hook, mip_kappa_report};
+  static const qualitykappahooks hooks{metrics_hook, mip_kappa_report, measured_hook};
   static std::once_flag once;
   std::call_once(once, [] { quality_install_kappa_hooks(&hooks); });
 }

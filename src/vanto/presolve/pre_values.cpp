@@ -93,6 +93,12 @@ void pre_qp_dj_from_pi(const vntlp *lp, const double *pi, const double *x, doubl
   detclock_charge(clock, work);
 }
 
+void pre_for_each_q_entry(const vntlp *lp, void (*f)(void *ctx, int32_t i, int32_t j, double v), void *ctx) {
+  const qpdata *q = rw_prob_qp(lp);
+  if (!q || !q->qmat) return;
+  for_q_entries(lp, q, [&](int32_t i, int32_t j, double v) { f(ctx, i, j, v); });
+}
+
 // ---- API ---------------------------------------------------------------------
 
 #include "base/env_apiframe.h"

@@ -3,6 +3,7 @@
 // (stored scale factors are applied). The caller passes arrays of the
 // problem's dimensions; the problem's pending additions are merged.
 #pragma once
+#include <cstdint>
 
 struct detclock;
 struct vntlp;
@@ -15,6 +16,9 @@ struct vntlp;
 void pre_slack_from_x(const vntlp *lp, const double *x, double *slack, int whole, detclock *clock);
 // 1/2 x'Qx + c'x + objective offset.
 double pre_objective_from_x(const vntlp *lp, const double *x, detclock *clock);
+// Calls f(ctx, i, j, q_ij) for every stored entry of the quadratic objective
+// (column j, row i), in the user's units; nothing without one.
+void pre_for_each_q_entry(const vntlp *lp, void (*f)(void *ctx, int32_t i, int32_t j, double v), void *ctx);
 // dj_j = c_j - sum_i pi_i a_ij for every structural column.
 void pre_dj_from_pi(const vntlp *lp, const double *pi, double *dj, detclock *clock);
 // The reduced costs of pre_dj_from_pi plus (Qx)_j.

@@ -347,7 +347,21 @@ int VNTsolninfo(VNTCENVptr env, VNTCLPptr lp, int *solnmethod_p, int *solntype_p
   int method = VNT_ALG_NONE, type = VNT_NO_SOLN, pfeas = 0, dfeas = 0;
   vntlp *q = const_cast<vntlp *>(lp);
   int st = qry_open(const_cast<vntenv *>(env), &q, false, true);
-  if (!st && !prob_is_mip(q) && prob_has_solution(q)) {
+  if (!st && prob_is_mip(q)) {
+    // A MIP's solution is its incumbent; the relaxed statuses 120 to 127
+    // are no feasible solution.
+    const int stat = q->status;
+    const bool relaxed = stat >= 120 && stat <= 127;
+    const prob_hooks &h = prob_hooks_get();
+    if (h.mip_has_state && h.mip_has_state(q)) method = relaxed ? VNT_ALG_FEASOPT : VNT_ALG_MIP;
+    if (mip_has_incumbent(q)) {
+      type = VNT_PRIMAL_SOLN;
+      if (!relaxed) {
+        pfeas = 1;
+        dfeas = stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_INFEAS ? 1 : 0;
+      }
+    }
+  } else if (!st && prob_has_solution(q)) {
     method = q->soln->method;
     pfeas = q->soln->pfeas;
     dfeas = q->soln->dfeas;

@@ -21,6 +21,7 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "qcp/qcp_store.h"
+#include "quality/quality_constr.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
@@ -536,3 +537,26 @@ int VNTEchgqcname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char 
 }
 
 }  // extern "C"
+
+// The quality measures read the constraints through these hooks.
+namespace {
+bool qc_view(const vntlp *lp, int32_t q, qconstrview *v) {
+  if (!lp->qc || q < 0 || q >= lp->qc->count) return false;
+  const qconstr *c = lp->qc->records[q];
+  v->rhs = c->rhs;
+  v->sense = c->sense;
+  v->cnt = c->linnzcnt;
+  v->ind = c->linind;
+  v->val = c->linval;
+  v->qcnt = c->quadnzcnt;
+  v->qrow = c->quadrow;
+  v->qcol = c->quadcol;
+  v->qval = c->quadval;
+  return true;
+}
+int qc_slacks(vntenv *env, vntlp *lp, double *slack, int32_t count) {
+  return count > 0 ? qcp_slacks_at_solution(env, lp, slack, 0, count - 1) : 0;
+}
+const qualityqchooks g_quality_qc_hooks = {qcp_count, qc_view, qc_slacks};
+[[maybe_unused]] const bool g_quality_qc_installed = (quality_install_qc_hooks(&g_quality_qc_hooks), true);
+}  // namespace

@@ -52,6 +52,18 @@ int quality_primal_residual(vntenv *env, vntlp *lp, const double *x, qpair *res,
 // a problem of no MIP type.
 int quality_int_infeas(vntenv *env, vntlp *lp, const double *x, qtriple *err);
 
+// Quadratic constraints (indices are constraints): |s| and the sense
+// violations of their slacks rhs - activity; the residual rhs - s - a'x -
+// x'Qx. Indicator constraints: the violation of those active at the point
+// (their complement, for the only-if part, by the feasibility tolerance).
+// Success with zero outputs for a problem without such constraints.
+int quality_qc_slack(vntenv *env, vntlp *lp, const double *x, qtriple *abss, qtriple *viol);
+int quality_qc_residual(vntenv *env, vntlp *lp, const double *x, qtriple *res);
+int quality_indicator_infeas(vntenv *env, vntlp *lp, const double *x, qtriple *viol);
+// Numbers of quadratic and of indicator constraints.
+int32_t quality_qc_count(const vntenv *env, const vntlp *lp);
+int32_t quality_ind_count(const vntlp *lp);
+
 // ---- dual side (the problem's own solution) ----
 
 // |d| and the reduced-cost sign violations (indices are columns).
@@ -61,6 +73,19 @@ int quality_pi(vntenv *env, vntlp *lp, qpair *abspi, qpair *viol);
 // |c - A'pi - d|: over the basic variables for a simplex solution (a row
 // as -i-1), over the columns otherwise.
 int quality_dual_residual(vntenv *env, vntlp *lp, qpair *res);
+
+// ---- barrier solutions (1223 for any other solution; 1232 without duals) ----
+
+// Complementary slackness: all (total of columns plus rows, larger maximum,
+// index column j or row -i-1, 0 when no term is positive), the column part
+// and the row part.
+int quality_comp_slack(vntenv *env, vntlp *lp, qtriple *all, qtriple *col, qtriple *row);
+// Primal objective c'x + x'Qx/2 (no offset), the dual objective (when
+// `dual`) and the gap, times the objective sense.
+int quality_objective_gap(vntenv *env, vntlp *lp, bool dual, double *gap, double *primal, double *dualobj);
+// The largest primal and dual residual, each divided by the size of the
+// terms that form it (null: that part is not computed).
+int quality_normalized_residuals(vntenv *env, vntlp *lp, double *primal, double *dual);
 
 // ---- condition of the basis ----
 

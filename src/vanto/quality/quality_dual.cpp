@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "presolve/pre_values.h"
 #include "problem/prob.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
@@ -171,9 +172,33 @@ int quality_dual_residual(vntenv *env, vntlp *lp, qpair *res) {
     if (int st = prob_get_dj(env, lp, dj.data(), 0, n - 1)) return st;
   const double sg = qual_sigma(lp);
   uint64_t work = 7 * uint64_t(n) + 2;
+  // With a quadratic objective: + sigma (Qx)_j.
+  struct qx_sum {
+    const std::vector<double> *x;
+    std::vector<long double> qx;
+    uint64_t terms = 0;
+  } q;
+  std::vector<double> x;
+  if (prob_is_qp(lp)) {
+    x.assign(size_t(n), 0.0);
+    if (n > 0)
+      if (int st = prob_get_x(env, lp, x.data(), 0, n - 1)) return st;
+    q.x = &x;
+    q.qx.assign(size_t(n), 0.0L);
+    pre_for_each_q_entry(
+        lp,
+        [](void *ctx, int32_t i, int32_t j, double v) {
+          auto *c = static_cast<qx_sum *>(ctx);
+          c->qx[size_t(j)] += static_cast<long double>(v) * (*c->x)[size_t(i)];
+          ++c->terms;
+        },
+        &q);
+    work += q.terms;
+  }
   for (int32_t j = 0; j < n; ++j) {
     const double cj = qry_colfac(d, j);
     long double rho = static_cast<long double>(sg * (d->obj[j] * cj - dj[size_t(j)]));
+    if (!q.qx.empty()) rho += static_cast<long double>(sg) * q.qx[size_t(j)];
     const int64_t beg = d->matbeg[j], end = beg + d->matcnt[j];
     for (int64_t p = beg; p < end; ++p) {
       const int32_t i = d->matind[p];

@@ -4,6 +4,7 @@
 // the library loads. Without them a MIP answers 1269 and any other problem
 // 3003.
 #pragma once
+#include <cstdint>
 
 struct vntenv;
 struct vntlp;
@@ -16,6 +17,8 @@ struct qualitykappahooks {
   // The block of the report on the results channel (nothing without
   // statistics). 0 or a status.
   int (*report)(vntenv *env, const vntlp *lp);
+  // Number of bases measured by the last search (0: no statistics).
+  int64_t (*measured)(const vntlp *lp);
 };
 void quality_install_kappa_hooks(const qualitykappahooks *h);
 // The installed hooks, or null.

@@ -11,13 +11,13 @@
 #include "problem/prob_cache.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
+#include "quality/quality_kappa.h"
 #include "quality/quality_report.h"
 #include "quality/quality_util.h"
 
 namespace {
 
 constexpr int k_no_solution = 1217;
-constexpr int k_no_barrier = 1223;
 
 enum metrics_kind { KIND_FEASOPT = 0, KIND_SIMPLEX = 1, KIND_QCP = 2, KIND_OTHER = 3, KIND_MIP = 4 };
 
@@ -114,15 +114,88 @@ int simplex_metrics(vntenv *env, vntlp *lp, double *data, int *idata) {
   return 0;
 }
 
-int mip_metrics(vntlp *lp, int soln, int *idata) {
-  if (quality_mip_has_incumbent(lp) || soln >= 0) {
-    idata[4] = 1;
-    // The measured point is the incumbent or a pool solution, neither of
-    // which the MIP search hangs on the problem yet.
-    if (soln >= 0) return quality_mip_pool_status(lp, soln);
-    return k_no_solution;
+int qcp_metrics(vntenv *env, vntlp *lp, double *data) {
+  qqcp_figures f;
+  if (int st = quality_qcp_figures(env, lp, &f)) return st;
+  const double v[] = {f.primal_obj,
+                      f.absx.unscaled.total, f.absx.unscaled.max,
+                      f.res.unscaled.total, f.res.unscaled.max,
+                      f.qcres.total, f.qcres.max,
+                      f.viol_x.unscaled.total, f.viol_x.unscaled.max,
+                      f.viol_s.unscaled.total, f.viol_s.unscaled.max,
+                      f.qcviol.total, f.qcviol.max,
+                      f.norm_primal};
+  for (size_t k = 0; k < sizeof v / sizeof v[0]; ++k) data[k] = v[k];
+  return 0;
+}
+
+int barrier_metrics(vntenv *env, vntlp *lp, double *data) {
+  qbarrier_figures f;
+  if (int st = quality_barrier_figures(env, lp, &f)) return st;
+  const double v[] = {f.primal_obj, f.dual_obj, f.gap,
+                      f.comp.total,
+                      f.comp_col.total, f.comp_col.max,
+                      f.comp_row.total, f.comp_row.max,
+                      f.absx.unscaled.total, f.absx.unscaled.max,
+                      f.absd.unscaled.total, f.absd.unscaled.max,
+                      f.res.unscaled.total, f.res.unscaled.max,
+                      f.dres.unscaled.total, f.dres.unscaled.max,
+                      f.viol_x.unscaled.total, f.viol_x.unscaled.max,
+                      f.viol_s.unscaled.total, f.viol_s.unscaled.max,
+                      f.viol_pi.unscaled.total, f.viol_pi.unscaled.max,
+                      f.viol_d.unscaled.total, f.viol_d.unscaled.max,
+                      f.norm_primal, f.norm_dual};
+  for (size_t k = 0; k < sizeof v / sizeof v[0]; ++k) data[k] = v[k];
+  return 0;
+}
+
+// The kind-4 figures of the incumbent (soln < 0) or of pool solution soln.
+int quality_mip_solution_metrics(vntenv *env, vntlp *lp, int soln, double *data, int *idata) {
+  qmip_figures f;
+  if (int st = quality_mip_figures(env, lp, soln, &f)) return st;
+  idata[2] = f.qcp ? 2 : prob_is_qp(lp) ? 1 : 0;
+  data[1] = f.obj;
+  data[2] = f.absx.unscaled.total;
+  data[3] = f.absx.unscaled.max;
+  data[4] = f.res.unscaled.total;
+  data[5] = f.res.unscaled.max;
+  data[6] = f.qcres.total;
+  data[7] = f.qcres.max;
+  data[8] = f.viol_x.unscaled.total;
+  data[9] = f.viol_x.unscaled.max;
+  data[10] = f.interr.total;
+  data[11] = f.interr.max;
+  data[12] = f.viol_s.unscaled.total;
+  data[13] = f.viol_s.unscaled.max;
+  data[14] = f.qcviol.total;
+  data[15] = f.qcviol.max;
+  if (f.indicators) {
+    idata[3] = 1;
+    data[16] = f.indviol.total;
+    data[17] = f.indviol.max;
   }
-  // No condition statistics are collected yet: idata[1] stays 0.
+  return 0;
+}
+
+int mip_metrics(vntenv *env, vntlp *lp, int soln, double *data, int *idata) {
+  if (qual_mip_has_incumbent(lp) || soln >= 0) {
+    idata[4] = 1;
+    if (int st = quality_mip_solution_metrics(env, lp, soln, data, idata)) return st;
+  }
+  idata[1] = 0;
+  if (soln >= 0) return 0;
+  // The condition statistics of the last MIP search, when it collected any.
+  const qualitykappahooks *h = quality_kappa_hooks();
+  if (!h || h->measured(lp) <= 0) return 0;
+  double mx = 0, stable = 0, susp = 0, unstable = 0, ill = 0, att = 0;
+  if (h->metrics(env, lp, &mx, &stable, &susp, &unstable, &ill, &att) != 0) return 0;
+  idata[1] = 1;
+  data[18] = mx;
+  data[19] = 100.0 * stable;
+  data[20] = 100.0 * susp;
+  data[21] = 100.0 * unstable;
+  data[22] = 100.0 * ill;
+  data[23] = att;
   return 0;
 }
 
@@ -131,7 +204,7 @@ int quality_metrics(vntenv *env, vntlp *lp, int soln, double *data, int *idata) 
   if (int st = prob_complete(env, lp)) return st;
   if (prob_is_mip(lp)) {
     idata[0] = KIND_MIP;
-    return mip_metrics(lp, soln, idata);
+    return mip_metrics(env, lp, soln, data, idata);
   }
   if (!prob_has_solution(lp)) return k_no_solution;
   if (prob_has_feasopt_status(lp)) {
@@ -142,10 +215,12 @@ int quality_metrics(vntenv *env, vntlp *lp, int soln, double *data, int *idata) 
     idata[0] = KIND_SIMPLEX;
     return simplex_metrics(env, lp, data, idata);
   }
-  // Kinds 2 and 3 need the measures of barrier solutions (complementarity,
-  // objective gap, normalized residuals), which are not provided yet.
-  idata[0] = prob_is_qcp(lp) ? KIND_QCP : KIND_OTHER;
-  return k_no_barrier;
+  if (prob_is_qcp(lp)) {
+    idata[0] = KIND_QCP;
+    return qcp_metrics(env, lp, data);
+  }
+  idata[0] = KIND_OTHER;
+  return barrier_metrics(env, lp, data);
 }
 
 }  // namespace

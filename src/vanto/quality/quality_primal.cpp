@@ -11,10 +11,12 @@
 #include "presolve/pre_values.h"
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "quality/quality_util.h"
+#include "vanto/vanto.h"
 
 namespace {
 
@@ -26,6 +28,11 @@ void copy_unscaled(const lpdata *d, qpair *p) {
 
 }  // namespace
 
+bool qual_mip_has_incumbent(const vntlp *lp) {
+  const prob_hooks &h = prob_hooks_get();
+  return h.mip_has_incumbent && h.mip_has_incumbent(lp);
+}
+
 int qual_fetch_x(vntenv *env, vntlp *lp, const double *x, std::vector<double> &out) {
   const int32_t n = lp->lpdata->ncols;
   out.assign(size_t(n), 0.0);
@@ -33,7 +40,22 @@ int qual_fetch_x(vntenv *env, vntlp *lp, const double *x, std::vector<double> &o
     for (int32_t j = 0; j < n; ++j) out[size_t(j)] = x[j];
     return 0;
   }
-  return n > 0 ? prob_get_x(env, lp, out.data(), 0, n - 1) : 0;
+  if (n == 0) return 0;
+  // The current solution of a MIP is its incumbent, kept by the MIP search.
+  if (prob_is_mip(lp)) {
+    const prob_hooks &h = prob_hooks_get();
+    if (!qual_mip_has_incumbent(lp) || !h.mip_incumbent_values) return 1217;
+    return h.mip_incumbent_values(env, lp, nullptr, out.data(), 0, n - 1);
+  }
+  return prob_get_x(env, lp, out.data(), 0, n - 1);
+}
+
+int qual_fetch_pool_x(vntenv *env, vntlp *lp, int soln, std::vector<double> &out) {
+  const int32_t n = lp->lpdata->ncols;
+  out.assign(size_t(n > 0 ? n : 1), 0.0);
+  if (int st = VNTgetsolnpoolx(env, lp, soln, out.data(), 0, n - 1)) return -st;
+  out.resize(size_t(n));
+  return 0;
 }
 
 int qual_fetch_slack(vntenv *env, vntlp *lp, const double *x, const std::vector<double> &xv,
@@ -41,6 +63,13 @@ int qual_fetch_slack(vntenv *env, vntlp *lp, const double *x, const std::vector<
   const int32_t m = lp->lpdata->nrows;
   out.assign(size_t(m), 0.0);
   if (m == 0) return 0;
+  if (!x && prob_is_mip(lp)) {
+    // The incumbent holds column values only: its slacks follow from them.
+    std::vector<double> inc;
+    if (int st = qual_fetch_x(env, lp, nullptr, inc)) return st;
+    pre_slack_from_x(lp, inc.data(), out.data(), 0, env_clock(env));
+    return 0;
+  }
   if (x) {
     // Structural columns only, so that a ranged row's slack is a.x - b.
     pre_slack_from_x(lp, xv.data(), out.data(), 0, env_clock(env));

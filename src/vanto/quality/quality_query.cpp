@@ -23,8 +23,6 @@ namespace {
 constexpr int k_bad_argument = 1003;
 constexpr int k_null_pointer = 1004;
 constexpr int k_no_solution = 1217;
-constexpr int k_no_barrier = 1223;
-constexpr int k_no_dual = 1232;
 constexpr int k_no_kappa_stats = 1269;
 constexpr int k_not_mip = 3003;
 
@@ -41,7 +39,7 @@ int open_query(vntenv *env, vntlp **lpp, const void *result, int what, const dou
   // 3003 for a problem that is not a MIP, solved or not).
   const bool stats = what >= VNT_KAPPA_STABLE && what <= VNT_KAPPA_ATTENTION;
   if (prob_is_mip(lp)) {
-    if (!x && !quality_mip_has_incumbent(lp) && !stats) return k_no_solution;
+    if (!x && !qual_mip_has_incumbent(lp) && !stats) return k_no_solution;
   } else if (!x && !stats && !prob_has_solution(lp)) {
     // Given values are measured also on a problem that holds no solution
     // (the solution writer measures the values it writes).
@@ -50,22 +48,11 @@ int open_query(vntenv *env, vntlp **lpp, const void *result, int what, const dou
   return quality_find_id(what) ? 0 : k_bad_argument;
 }
 
-// The solution measures that have no provider in this build answer with
-// the status for the absence of their solution kind.
+// The condition statistics are collected by the MIP search, which answers
+// through its hooks (kappa_measure); without them nothing was collected.
 int absent_kind(vntlp *lp, qneed need) {
-  switch (need) {
-    case qneed::barrier_duals:
-    case qneed::barrier:
-      // Measures of barrier solutions arrive with the barrier solutions.
-      if (need == qneed::barrier_duals && prob_has_barrier_status(lp) && !prob_has_dual_values(lp)) return k_no_dual;
-      return k_no_barrier;
-    case qneed::kappa_stats:
-      // Condition statistics are collected by the MIP search, which answers
-      // through its hooks (kappa_measure).
-      if (quality_kappa_hooks()) return 0;
-      return prob_is_mip(lp) ? k_no_kappa_stats : k_not_mip;
-    default: return 0;
-  }
+  if (need != qneed::kappa_stats || quality_kappa_hooks()) return 0;
+  return prob_is_mip(lp) ? k_no_kappa_stats : k_not_mip;
 }
 
 // One figure of the condition statistics of the MIP search.
@@ -84,12 +71,17 @@ int kappa_measure(vntenv *env, vntlp *lp, int what, double *quality) {
   return st;
 }
 
-// Quadratic and indicator constraints are measured by their own stores;
-// a problem without them has nothing to measure.
-int constraint_measure(vntlp *lp, qkernel k, qtriple *t) {
-  *t = qtriple{};
-  const bool held = k == qkernel::ind_infeas ? lp->lpdata->indicators != nullptr : lp->qc != nullptr;
-  return held ? k_no_solution : 0;
+// The quadratic-constraint and indicator measures: the triple the id
+// names (|s| or violation for the quadratic slacks).
+int constraint_measure(vntenv *env, vntlp *lp, const double *x, qkernel k, qpick p, qtriple *t) {
+  qtriple other;
+  switch (k) {
+    case qkernel::qc_residual: return quality_qc_residual(env, lp, x, t);
+    case qkernel::qc_slack:
+      return p == qpick::max_viol || p == qpick::sum_viol ? quality_qc_slack(env, lp, x, &other, t)
+                                                          : quality_qc_slack(env, lp, x, t, &other);
+    default: return quality_indicator_infeas(env, lp, x, t);
+  }
 }
 
 double pick(const qtriple &t, qpick p) { return (p == qpick::sum || p == qpick::sum_viol) ? t.total : t.max; }
@@ -153,13 +145,23 @@ int dbl_body(vntenv *env, vntlp *lp, double *quality, const quality_id_row &r, c
     case qkernel::qc_slack:
     case qkernel::ind_infeas: {
       qtriple t;
-      if (int st = constraint_measure(lp, r.kernel, &t)) return st;
+      if (int st = constraint_measure(env, lp, x, r.kernel, r.pick, &t)) return st;
       *quality = pick(t, r.pick);
       return 0;
     }
     case qkernel::kappa_stats: return kappa_measure(env, lp, r.id, quality);
-    case qkernel::comp_slack:
-    case qkernel::obj_gap: return k_no_barrier;  // answered by absent_kind
+    case qkernel::comp_slack: {
+      qtriple all, col, row;
+      if (int st = quality_comp_slack(env, lp, &all, &col, &row)) return st;
+      *quality = pick(all, r.pick);
+      return 0;
+    }
+    case qkernel::obj_gap: {
+      double gap = 0.0, primal = 0.0, dual = 0.0;
+      if (int st = quality_objective_gap(env, lp, r.id != VNT_PRIMAL_OBJ, &gap, &primal, &dual)) return st;
+      *quality = r.id == VNT_OBJ_GAP ? gap : r.id == VNT_DUAL_OBJ ? dual : primal;
+      return 0;
+    }
     default: break;
   }
   return k_bad_argument;
@@ -202,11 +204,17 @@ int int_body(vntenv *env, vntlp *lp, int *index, const quality_id_row &r, const 
       *index = int(t.index);
       return st;
     }
+    case qkernel::comp_slack: {
+      qtriple all, col, row;
+      if (int st = quality_comp_slack(env, lp, &all, &col, &row)) return st;
+      *index = int(all.index);
+      return 0;
+    }
     case qkernel::qc_residual:
     case qkernel::qc_slack:
     case qkernel::ind_infeas: {
       qtriple t;
-      if (int st = constraint_measure(lp, r.kernel, &t)) return st;
+      if (int st = constraint_measure(env, lp, x, r.kernel, r.pick, &t)) return st;
       *index = int(t.index);
       return 0;
     }
@@ -224,10 +232,14 @@ template <class F> int guarded(F body) {
 
 // Runs body(x) with x null for soln -1, else with the values of pool
 // solution soln.
-template <class F> int with_pool_solution(vntlp *lp, int soln, F body) {
+template <class F> int with_pool_solution(vntenv *env, vntlp *lp, int soln, F body) {
   if (soln == -1) return body(nullptr);
   if (!prob_is_mip(lp)) return k_not_mip;
-  return quality_mip_pool_status(lp, soln);
+  return guarded([&] {
+    std::vector<double> x;
+    if (int st = qual_fetch_pool_x(env, lp, soln, x)) return st;
+    return body(x.data());
+  });
 }
 
 }  // namespace
@@ -281,7 +293,7 @@ int VNTgetsolnpooldblquality(VNTCENVptr env, VNTCLPptr lp, int soln, double *qua
   if (int st = env_check_handles_redirect(env, &q)) return st;
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
-  return f.ret(with_pool_solution(q, soln, [&](const double *x) { return quality_get_dbl_measure(e, q, quality, what, x); }));
+  return f.ret(with_pool_solution(e, q, soln, [&](const double *x) { return quality_get_dbl_measure(e, q, quality, what, x); }));
 }
 
 int VNTgetsolnpoolintquality(VNTCENVptr env, VNTCLPptr lp, int soln, int *index, int what) {
@@ -289,7 +301,7 @@ int VNTgetsolnpoolintquality(VNTCENVptr env, VNTCLPptr lp, int soln, int *index,
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = env_check_handles_redirect(env, &q)) return f.ret(st);
   vntenv *e = const_cast<vntenv *>(env);
-  return f.ret(with_pool_solution(q, soln, [&](const double *x) { return quality_get_int_measure(e, q, index, what, x); }));
+  return f.ret(with_pool_solution(e, q, soln, [&](const double *x) { return quality_get_int_measure(e, q, index, what, x); }));
 }
 
 }  // extern "C"

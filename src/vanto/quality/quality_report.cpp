@@ -19,13 +19,14 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "presolve/pre_values.h"
+#include "quality/quality_kappa.h"
 #include "quality/quality_report.h"
 #include "quality/quality_util.h"
 
 namespace {
 
 constexpr int k_no_solution = 1217;
-constexpr int k_no_barrier = 1223;
 constexpr double k_list_threshold = 1e-10;
 constexpr int k_label_width = 22;
 
@@ -183,25 +184,77 @@ int simplex_report(vntenv *env, vntlp *lp) {
   return 0;
 }
 
+// "%-40s" or "%-46s" labels; objectives "%17.10e", others "%12.5e".
+void table_obj(vntenv *env, int width, const char *label, double v) {
+  msg_print(env->resch, "%-*s%17.10e\n", width, label, v);
+}
+void table_one(vntenv *env, int width, const char *label, double v) {
+  msg_print(env->resch, "%-*s%12.5e\n", width, label, v);
+}
+void table_pair(vntenv *env, int width, const char *label, const qtriple &t) {
+  msg_print(env->resch, "%-*s%12.5e %12.5e\n", width, label, t.total, t.max);
+}
+
+int qcp_report(vntenv *env, vntlp *lp) {
+  qqcp_figures f;
+  if (int st = quality_qcp_figures(env, lp, &f)) return st;
+  constexpr int w = 46;
+  table_obj(env, w, "Primal objective", f.primal_obj);
+  table_pair(env, w, "Primal norm |x| (Total, Max)", f.absx.unscaled);
+  table_pair(env, w, "Primal error (Ax=b) (Total, Max)", f.res.unscaled);
+  table_pair(env, w, "Primal error (x'Qx+dx=f) (Total, Max)", f.qcres);
+  table_pair(env, w, "Primal x bound error (Total, Max)", f.viol_x.unscaled);
+  table_pair(env, w, "Primal slack bound error (Total, Max)", f.viol_s.unscaled);
+  table_pair(env, w, "Primal quad. slack bound error (Total, Max)", f.qcviol);
+  table_one(env, w, "Primal normalized error (Ax=b) (Max)", f.norm_primal);
+  return 0;
+}
+
+int barrier_report(vntenv *env, vntlp *lp) {
+  qbarrier_figures f;
+  if (int st = quality_barrier_figures(env, lp, &f)) return st;
+  constexpr int w = 40;
+  table_obj(env, w, "Primal objective", f.primal_obj);
+  table_obj(env, w, "Dual objective", f.dual_obj);
+  table_one(env, w, "Duality gap", f.gap);
+  table_one(env, w, "Complementarity (Total)", f.comp.total);
+  table_pair(env, w, "Column complementarity (Total, Max)", f.comp_col);
+  table_pair(env, w, "Row complementarity (Total, Max)", f.comp_row);
+  table_pair(env, w, "Primal norm |x| (Total, Max)", f.absx.unscaled);
+  table_pair(env, w, "Dual norm |rc| (Total, Max)", f.absd.unscaled);
+  table_pair(env, w, "Primal error (Ax=b) (Total, Max)", f.res.unscaled);
+  table_pair(env, w, "Dual error (A'pi+rc=c) (Total, Max)", f.dres.unscaled);
+  table_pair(env, w, "Primal x bound error (Total, Max)", f.viol_x.unscaled);
+  table_pair(env, w, "Primal slack bound error (Total, Max)", f.viol_s.unscaled);
+  table_pair(env, w, "Dual pi bound error (Total, Max)", f.viol_pi.unscaled);
+  table_pair(env, w, "Dual rc bound error (Total, Max)", f.viol_d.unscaled);
+  table_one(env, w, "Primal normalized error (Ax=b) (Max)", f.norm_primal);
+  table_one(env, w, "Dual normalized error (A'pi+rc=c) (Max)", f.norm_dual);
+  return 0;
+}
+
+// The condition statistics of the MIP search after a block of the
+// incumbent (nothing when no search collected them).
+int kappa_block(vntenv *env, vntlp *lp) {
+  const qualitykappahooks *h = quality_kappa_hooks();
+  return h && h->report ? h->report(env, lp) : 0;
+}
+
 int show_quality(vntenv *env, vntlp *lp, int soln) {
   if (!prob_resolve_query(&lp)) return 1009;
   if (int st = prob_complete(env, lp)) return st;
   if (prob_is_mip(lp)) {
-    if (!quality_mip_has_incumbent(lp) && soln < 0) {
-      // The condition statistics of the MIP search are not collected in
-      // this build: nothing more to print.
+    if (!qual_mip_has_incumbent(lp) && soln < 0) {
       msg_print(env->resch, "No incumbent solution exists.\n");
-      return 0;
+      return kappa_block(env, lp);
     }
-    return quality_print_mip_solution(env, lp, soln);
+    if (int st = quality_print_mip_solution(env, lp, soln)) return st;
+    return soln < 0 ? kappa_block(env, lp) : 0;
   }
   if (!prob_has_solution(lp)) return k_no_solution;
   if (prob_has_feasopt_status(lp)) return primal_report(env, lp);
   if (prob_has_lp_simplex_status(lp) || prob_has_qp_simplex_status(lp)) return simplex_report(env, lp);
-  // The QCP and barrier tables need the complementarity, objective-gap and
-  // normalized-residual measures of barrier solutions, which are not
-  // provided yet: both answer as for a missing barrier solution.
-  return k_no_barrier;
+  return prob_is_qcp(lp) ? qcp_report(env, lp) : barrier_report(env, lp);
 }
 
 }  // namespace
@@ -278,15 +331,86 @@ int quality_print_rc_infeas(vntenv *env, vntlp *lp) {
   return 0;
 }
 
-bool quality_mip_has_incumbent(const vntlp *) { return false; }
+int quality_qcp_figures(vntenv *env, vntlp *lp, qqcp_figures *f) {
+  if (int st = quality_x(env, lp, nullptr, &f->absx, &f->viol_x)) return st;
+  if (int st = quality_slack(env, lp, nullptr, &f->abss, &f->viol_s)) return st;
+  if (int st = quality_qc_slack(env, lp, nullptr, &f->qcabs, &f->qcviol)) return st;
+  if (int st = quality_primal_residual(env, lp, nullptr, &f->res)) return st;
+  double gap = 0.0, dual = 0.0;
+  if (int st = quality_objective_gap(env, lp, false, &gap, &f->primal_obj, &dual)) return st;
+  if (int st = quality_normalized_residuals(env, lp, &f->norm_primal, nullptr)) return st;
+  return quality_qc_residual(env, lp, nullptr, &f->qcres);
+}
 
-int quality_mip_pool_status(const vntlp *, int) { return 3024; /* "No solution pool exists" */ }
+int quality_barrier_figures(vntenv *env, vntlp *lp, qbarrier_figures *f) {
+  if (int st = quality_x(env, lp, nullptr, &f->absx, &f->viol_x)) return st;
+  if (int st = quality_slack(env, lp, nullptr, &f->abss, &f->viol_s)) return st;
+  if (int st = quality_reduced_cost(env, lp, &f->absd, &f->viol_d)) return st;
+  if (int st = quality_pi(env, lp, &f->abspi, &f->viol_pi)) return st;
+  if (int st = quality_primal_residual(env, lp, nullptr, &f->res)) return st;
+  if (int st = quality_dual_residual(env, lp, &f->dres)) return st;
+  if (int st = quality_comp_slack(env, lp, &f->comp, &f->comp_col, &f->comp_row)) return st;
+  if (int st = quality_objective_gap(env, lp, true, &f->gap, &f->primal_obj, &f->dual_obj)) return st;
+  return quality_normalized_residuals(env, lp, &f->norm_primal, &f->norm_dual);
+}
 
-int quality_print_mip_solution(vntenv *, vntlp *lp, int soln) {
-  // Neither the incumbent nor a pool solution can be read yet (see
-  // quality_mip_has_incumbent): nothing is printed.
-  if (soln < 0) return k_no_solution;
-  return quality_mip_pool_status(lp, soln);
+int quality_mip_figures(vntenv *env, vntlp *lp, int soln, qmip_figures *f) {
+  std::vector<double> x;
+  if (soln >= 0) {
+    if (int st = qual_fetch_pool_x(env, lp, soln, x)) return st;
+  } else if (int st = qual_fetch_x(env, lp, nullptr, x)) {
+    return st;
+  }
+  const double *v = x.data();
+  if (int st = quality_x(env, lp, v, &f->absx, &f->viol_x)) return st;
+  if (int st = quality_primal_residual(env, lp, v, &f->res)) return st;
+  qpair abss;
+  if (int st = quality_slack(env, lp, v, &abss, &f->viol_s)) return st;
+  if (int st = quality_int_infeas(env, lp, v, &f->interr)) return st;
+  f->obj = pre_objective_from_x(lp, v, env_clock(env));
+  f->qcp = prob_is_qcp(lp) != 0;
+  if (f->qcp) {
+    qtriple qcabs;
+    if (int st = quality_qc_residual(env, lp, v, &f->qcres)) return st;
+    if (int st = quality_qc_slack(env, lp, v, &qcabs, &f->qcviol)) return st;
+  }
+  f->indicators = quality_ind_count(lp) > 0;
+  if (f->indicators)
+    if (int st = quality_indicator_infeas(env, lp, v, &f->indviol)) return st;
+  return 0;
+}
+
+int quality_print_mip_solution(vntenv *env, vntlp *lp, int soln) {
+  // Every measure runs before anything is printed.
+  qmip_figures f;
+  if (int st = quality_mip_figures(env, lp, soln, &f)) return st;
+  if (soln < 0) {
+    msg_print(env->resch, "Incumbent solution:\n");
+  } else {
+    char name[512] = "";
+    int surplus = 0;
+    if (int st = VNTgetsolnpoolsolnname(env, lp, name, int(sizeof name), &surplus, soln)) return -st;
+    msg_print(env->resch, "Solution pool solution '%s' (of %d):\n", name, VNTgetsolnpoolnumsolns(env, lp));
+  }
+  const char *k = f.qcp ? "MIQCP" : prob_is_qp(lp) ? "MIQP" : "MILP";
+  auto obj = [&](const char *what, double v) {
+    const std::string label = std::string(k) + what;
+    msg_print(env->resch, "%-46s%17.10e\n", label.c_str(), v);
+  };
+  auto pair = [&](const char *what, const qtriple &t) {
+    const std::string label = std::string(k) + what;
+    msg_print(env->resch, "%-46s%12.5e %12.5e\n", label.c_str(), t.total, t.max);
+  };
+  obj(" objective", f.obj);
+  pair(" solution norm |x| (Total, Max)", f.absx.unscaled);
+  pair(" solution error (Ax=b) (Total, Max)", f.res.unscaled);
+  if (f.qcp) pair(" solution error (x'Qx+dx=f) (Total, Max)", f.qcres);
+  pair(" x bound error (Total, Max)", f.viol_x.unscaled);
+  pair(" x integrality error (Total, Max)", f.interr);
+  pair(" slack bound error (Total, Max)", f.viol_s.unscaled);
+  if (f.qcp) pair(" quad. slack bound error (Total, Max)", f.qcviol);
+  if (f.indicators) pair(" indicator slack bound error (Total, Max)", f.indviol);
+  return 0;
 }
 
 extern "C" {

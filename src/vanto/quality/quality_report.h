@@ -42,11 +42,32 @@ int quality_print_bound_infeas(vntenv *env, vntlp *lp);
 int quality_print_rc_infeas(vntenv *env, vntlp *lp);
 // The quality block of the incumbent (soln < 0) or of pool solution soln.
 int quality_print_mip_solution(vntenv *env, vntlp *lp, int soln);
-// The MIP incumbent and the solution pool are kept by the MIP search,
-// which does not hang them on the problem yet: no MIP has an incumbent,
-// and the pool answers 3024 ("No solution pool exists").
-bool quality_mip_has_incumbent(const vntlp *lp);
-int quality_mip_pool_status(const vntlp *lp, int soln);
+
+// The figures of a barrier solution (quality_x, quality_slack, the dual
+// side, both residuals, complementarity, objectives, normalized residuals)
+// and of a solution of a problem with quadratic constraints.
+struct qbarrier_figures {
+  qpair absx, viol_x, abss, viol_s, absd, viol_d, abspi, viol_pi, res, dres;
+  qtriple comp, comp_col, comp_row;
+  double gap = 0.0, primal_obj = 0.0, dual_obj = 0.0, norm_primal = 0.0, norm_dual = 0.0;
+};
+struct qqcp_figures {
+  qpair absx, viol_x, abss, viol_s, res;
+  qtriple qcabs, qcviol, qcres;
+  double primal_obj = 0.0, norm_primal = 0.0;
+};
+int quality_barrier_figures(vntenv *env, vntlp *lp, qbarrier_figures *f);
+int quality_qcp_figures(vntenv *env, vntlp *lp, qqcp_figures *f);
+// The figures of a MIP solution: the incumbent (soln < 0) or pool solution
+// soln, measured on its values.
+struct qmip_figures {
+  double obj = 0.0;
+  qpair absx, viol_x, res, viol_s;
+  qtriple interr;
+  bool qcp = false, indicators = false;
+  qtriple qcres, qcviol, indviol;
+};
+int quality_mip_figures(vntenv *env, vntlp *lp, int soln, qmip_figures *f);
 
 // Spread of the solve times (or iteration counts) over runs on randomly
 // permuted clones of the problem (parameters 1121-1123); the problem and

@@ -7,10 +7,18 @@
 
 // The stored data carry active scale factors.
 inline bool qual_scaled(const lpdata *d) { return d->rowscale || d->colscale; }
-// The n column values to measure: the given point, or the solution's.
+// The MIP search holds an incumbent of the problem.
+bool qual_mip_has_incumbent(const vntlp *lp);
+// The n column values to measure: the given point, or the solution's (for
+// a MIP the incumbent's; 1217 without one).
 int qual_fetch_x(vntenv *env, vntlp *lp, const double *x, std::vector<double> &out);
+// The n column values of pool solution soln of a MIP (-1: the incumbent),
+// through the pool query, which reports its own failure (3024 without a
+// current pool, 1200 for an index outside it): that status comes back
+// negated.
+int qual_fetch_pool_x(vntenv *env, vntlp *lp, int soln, std::vector<double> &out);
 // The m row slacks: of the given point (xv holds its values), or the
-// solution's.
+// solution's (for a MIP those of the incumbent's values).
 int qual_fetch_slack(vntenv *env, vntlp *lp, const double *x, const std::vector<double> &xv,
                      std::vector<double> &out);
 // Sense violation of a row slack s (r: the range value of an 'R' row).

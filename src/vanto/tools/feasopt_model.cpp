@@ -546,11 +546,17 @@ int feasopt_build_counting(vntenv *env, vntlp *lp, const feasoptsaved &s, const 
   {
     std::vector<double> lo(size_t(s.nrows), 0.0), hi(size_t(s.nrows), 0.0);
     const int m = s.nrows;
-    std::vector<int> ind(size_t(m > 0 ? m : 1));
-    std::vector<double> val(size_t(m > 0 ? m : 1));
+    // A column of the caller's also has entries in the rows the bound
+    // relaxations added: its whole column is read, not only the first m.
+    std::vector<int> ind(1);
+    std::vector<double> val(1);
     for (int32_t j = 0; j < s.ncols && m > 0; ++j) {
       int nz = 0, beg = 0, surplus = 0;
-      if (int st = VNTgetcols(env, lp, &nz, &beg, ind.data(), val.data(), m, &surplus, j, j)) return api(st);
+      VNTgetcols(env, lp, &nz, &beg, nullptr, nullptr, 0, &surplus, j, j);
+      const int space = std::max(-surplus, 1);
+      ind.resize(size_t(space));
+      val.resize(size_t(space));
+      if (int st = VNTgetcols(env, lp, &nz, &beg, ind.data(), val.data(), space, &surplus, j, j)) return api(st);
       for (int k2 = 0; k2 < nz; ++k2) {
         const int i = ind[size_t(k2)];
         if (i >= m) continue;

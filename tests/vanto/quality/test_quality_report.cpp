@@ -282,37 +282,69 @@ TEST_F(QualityReport, StatusesWithoutASolution) {
   EXPECT_EQ(idata[4], 1);
 }
 
-TEST_F(QualityReport, BarrierAndQcpSolutionsWaitForTheirMeasures) {
-  // x^2 + y^2 <= 20 beside the linear rows; the linear part solved while the
-  // constraint is held aside, then the solution marked as one of the barrier.
+// Barrier solutions without crossover, of the small LP (kind 3) and of the
+// same LP with the quadratic constraint x^2 + y^2 <= 5 (kind 2): every
+// figure against the optimum of the model worked out by hand, x = 2.5,
+// y = 1.5, duals -1 and 0 (LP); x = 2, y = 1, the constraint tight (QCP).
+TEST_F(QualityReport, BarrierAndQcpSolutionsAreMeasured) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARCROSSALG, -1), 0);
   load_small(env, lp);
-  const int qr[2] = {0, 1}, qc[2] = {0, 1};
-  const double qv[2] = {1, 1};
-  ASSERT_EQ(VNTaddqconstr(env, lp, 0, 2, 20.0, 'L', nullptr, nullptr, qr, qc, qv, "ball"), 0);
-  qconstrstore *keep = lp->qc;
-  lp->qc = nullptr;
-  prob_update_type(lp);
-  ASSERT_EQ(VNTdualopt(env, lp), 0);
-  lp->qc = keep;
-  prob_update_type(lp);
-  ASSERT_EQ(VNTgetprobtype(env, lp), 10);
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   double data[26];
   int idata[10];
-  // A simplex solution of the QCP is measured as such (kind 1).
   ASSERT_EQ(VNTEgetqualitymetrics(env, lp, -1, data, idata), 0);
-  EXPECT_EQ(idata[0], 1);
-  lp->soln->method = 4;
-  EXPECT_EQ(show(), 1223);
-  EXPECT_EQ(results, "");
-  EXPECT_EQ(VNTEgetqualitymetrics(env, lp, -1, data, idata), 1223);
-  EXPECT_EQ(idata[0], 2);
-  // Without the quadratic constraint: an LP barrier solution, kind 3.
-  lp->qc = nullptr;
-  prob_update_type(lp);
-  EXPECT_EQ(VNTEgetqualitymetrics(env, lp, -1, data, idata), 1223);
   EXPECT_EQ(idata[0], 3);
-  lp->qc = keep;
-  prob_update_type(lp);
+  EXPECT_NEAR(data[0], -4.0, 1e-6);  // primal objective
+  EXPECT_NEAR(data[1], -4.0, 1e-6);  // dual objective: 4 * (-1) + 1 * 0
+  EXPECT_NEAR(data[2], data[0] - data[1], 1e-12);
+  EXPECT_NEAR(data[3], data[4] + data[6], 1e-15);
+  EXPECT_LT(data[3], 1e-5);
+  EXPECT_NEAR(data[9], 2.5, 1e-6);   // max |x|
+  EXPECT_LT(data[13], 1e-8);         // max primal residual
+  EXPECT_LT(data[15], 1e-8);         // max dual residual
+  EXPECT_LT(data[24], 1e-8);
+  EXPECT_LT(data[25], 1e-8);
+  // The queries give the same figures.
+  EXPECT_EQ(q(VNT_PRIMAL_OBJ), data[0]);
+  EXPECT_EQ(q(VNT_DUAL_OBJ), data[1]);
+  EXPECT_EQ(q(VNT_OBJ_GAP), data[2]);
+  EXPECT_EQ(q(VNT_SUM_COMP_SLACK), data[3]);
+  EXPECT_EQ(q(VNT_MAX_COMP_SLACK), std::max(data[5], data[7]));
+  int idx = -7;
+  ASSERT_EQ(VNTgetintquality(env, lp, &idx, VNT_MAX_COMP_SLACK), 0);
+  EXPECT_GE(idx, -3);
+  EXPECT_LE(idx, 1);
+  ASSERT_EQ(show(), 0);
+  EXPECT_NE(results.find(fmt("Primal objective                        %17.10e\n", data[0])), std::string::npos)
+      << results;
+  EXPECT_NE(results.find(fmt("Duality gap                             %12.5e\n", data[2])), std::string::npos)
+      << results;
+  EXPECT_NE(results.find("Dual normalized error (A'pi+rc=c) (Max)"), std::string::npos) << results;
+  // The quadratic constraint cuts the optimum to x = 2, y = 1.
+  const int qr[2] = {0, 1}, qc[2] = {0, 1};
+  const double qv[2] = {1, 1};
+  ASSERT_EQ(VNTaddqconstr(env, lp, 0, 2, 5.0, 'L', nullptr, nullptr, qr, qc, qv, "ball"), 0);
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  double x[2];
+  ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
+  EXPECT_NEAR(x[0], 2.0, 1e-5);
+  EXPECT_NEAR(x[1], 1.0, 1e-5);
+  ASSERT_EQ(VNTEgetqualitymetrics(env, lp, -1, data, idata), 0);
+  EXPECT_EQ(idata[0], 2);
+  EXPECT_NEAR(data[0], -x[0] - x[1], 1e-12);
+  EXPECT_LT(data[6], 1e-8);  // quadratic-constraint residual against its slack
+  // The slack of the constraint from the model: 5 - x^2 - y^2.
+  const double s = 5.0 - x[0] * x[0] - x[1] * x[1];
+  EXPECT_NEAR(q(VNT_MAX_QCSLACK), std::fabs(s), 1e-9);
+  EXPECT_NEAR(q(VNT_MAX_QCSLACK_INFEAS), std::max(0.0, -s), 1e-9);
+  EXPECT_EQ(q(VNT_SUM_QCPRIMAL_RESIDUAL), data[5]);
+  ASSERT_EQ(VNTgetintquality(env, lp, &idx, VNT_MAX_QCSLACK), 0);
+  EXPECT_EQ(idx, s == 0.0 ? -1 : 0);
+  ASSERT_EQ(show(), 0);
+  EXPECT_NE(results.find("Primal quad. slack bound error (Total, Max)"), std::string::npos) << results;
+  EXPECT_EQ(results.find("Dual objective"), std::string::npos) << results;
 }
 
 TEST_F(QualityReport, NetlibReportsScaledAndUnscaled) {
