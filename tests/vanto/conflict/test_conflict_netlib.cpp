@@ -12,6 +12,10 @@
 // goes through the IIS finder once.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "conflict/conflict.h"
 #include "problem/prob_lp.h"
 #include "conflict_test_util.h"
+#include "mps_text_model.h"
 #include "test_data_dir.h"
 
 namespace {
@@ -158,6 +163,67 @@ TEST_P(ConflictNetlibRepeat, TwoRunsAreIdentical) {
   EXPECT_EQ(cf[0].colstat, cf[1].colstat);
   VNTcloseVANTO(&env);
 }
+
+// Conflicts of a single row: the conflict file read back is that row of
+// the model file (its coefficients and right-hand side as the file has
+// them) and is infeasible.
+class ConflictFileNetlib : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(ConflictFileNetlib, OneRowConflictReadsBackInfeasible) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "netlib-infeas data not found (VANTO_DATA_DIR)";
+  const std::string name = GetParam(), file = dir + "/netlib-infeas/" + name + ".mps";
+  const mps_text::model m = mps_text::read(file);
+  ASSERT_TRUE(m.ok);
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CONFLICTDISPLAY, 0), 0);
+  VNTLPptr lp = VNTcreateprob(env, &st, name.c_str());
+  ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+  int nr = 0, nc = 0;
+  ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_MINIMAL);
+  ASSERT_EQ(nr, 1);
+  const std::string out = "conflict_" + name + "_" + std::to_string(::getpid()) + ".lp";
+  ASSERT_EQ(VNTclpwrite(env, lp, out.c_str()), 0);
+  VNTLPptr back = VNTcreateprob(env, &st, "back");
+  ASSERT_EQ(VNTreadcopyprob(env, back, out.c_str(), nullptr), 0);
+  std::remove(out.c_str());
+  ASSERT_EQ(VNTgetnumrows(env, back), 1);
+  // The conflict's row of the model file: its right-hand side and its
+  // coefficients (the file's names may be changed by the LP writer, so the
+  // coefficients are compared as sorted lists).
+  int cstat = 0, rowind = -1, rowbd = 0, cnr = 0, cnc = 0;
+  std::vector<int> colind(static_cast<size_t>(nc) + 1), colbd(static_cast<size_t>(nc) + 1);
+  ASSERT_EQ(VNTgetconflict(env, lp, &cstat, &rowind, &rowbd, &cnr, colind.data(), colbd.data(), &cnc), 0);
+  ASSERT_EQ(cnr, 1);
+  ASSERT_GE(rowind, 0);
+  const size_t i = size_t(rowind);
+  double rhs = 0;
+  ASSERT_EQ(VNTgetrhs(env, back, &rhs, 0, 0), 0);
+  EXPECT_DOUBLE_EQ(rhs, m.rhs[i]);
+  std::vector<double> want, got;
+  for (const auto &e : m.rows[i]) want.push_back(e.second);
+  const int n = VNTgetnumcols(env, back);
+  for (int j = 0; j < n; ++j) {
+    double a = 0;
+    ASSERT_EQ(VNTgetcoef(env, back, 0, j, &a), 0);
+    if (a != 0.0) got.push_back(a);
+  }
+  std::sort(want.begin(), want.end());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want) << m.rowname[i];
+  ASSERT_EQ(VNTlpopt(env, back), 0);
+  EXPECT_TRUE(infeasible(VNTgetstat(env, back))) << VNTgetstat(env, back);
+  VNTfreeprob(env, &back);
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneRow, ConflictFileNetlib,
+                         ::testing::Values("gran", "greenbea", "pilot4i", "reactor", "woodinfe"),
+                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
 INSTANTIATE_TEST_SUITE_P(All, ConflictNetlib, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<netlib_case> &i) {
