@@ -22,6 +22,12 @@ void mipext_cbdata_fill(mipcbdata *cb, vntenv *env, vntlp *lp, vntlp *nodelp);
 // exists (none, or one whose presolve records do not lead to the working
 // problem).
 int mipext_cb_space(vntenv *env, const mipcbdata *cb, bool *original);
+// The problems from the original (cb->caller) down to the working problem
+// (cb->solved), following the presolve records; empty when they do not lead
+// there. A branch-and-cut worker searches a copy of the last problem of the
+// records, which then ends the chain in its place (a chain of one: the
+// original's columns are the working columns).
+std::vector<vntlp *> mipext_cb_presolve_chain(const mipcbdata *cb);
 
 // The working-space point xw (one value per working column) mapped to the
 // original problem's columns through every presolve record between them.

@@ -164,26 +164,34 @@ int mipext_cb_select_node(vntenv *env, mipcbdata *cb, mipnodeslots *held, int64_
 
 namespace {
 
-// The problems from the original down to the working problem, following
-// the presolve records; empty when the records do not lead there. A
-// branch-and-cut worker searches a copy of the reduced problem (same
-// columns and rows, its origin the problem presolved into it): the chain
-// then ends at the copy in place of the reduced problem.
-std::vector<vntlp *> presolve_chain(const mipcbdata *cb) {
-  const vntlp *s = cb->solved;
+// True when s is a branch-and-cut worker's copy of r: the same columns and
+// rows, and the origin of r (the problem presolved into r, or none).
+bool worker_copy_of(const vntlp *s, const vntlp *r) {
+  return s && r && s != r && prob_is_valid(r) && prob_is_valid(s) && s->poolorigin == r->poolorigin &&
+         r->lpdata->ncols == s->lpdata->ncols && r->lpdata->nrows == s->lpdata->nrows;
+}
+
+}  // namespace
+
+std::vector<vntlp *> mipext_cb_presolve_chain(const mipcbdata *cb) {
+  vntlp *s = cb->solved;
   std::vector<vntlp *> chain{cb->caller};
   while (chain.back() != s) {
     vntlp *p = chain.back();
-    if (!p || !p->presolve || !p->presolve->reduced || chain.size() > 16) return {};
-    vntlp *r = p->presolve->reduced;
-    if (r != s && s && s->poolorigin == p && prob_is_valid(r) && prob_is_valid(s) &&
-        r->lpdata->ncols == s->lpdata->ncols && r->lpdata->nrows == s->lpdata->nrows)
-      r = cb->solved;
-    chain.push_back(r);
+    if (!p || chain.size() > 16) return {};
+    if (!p->presolve || !p->presolve->reduced) {
+      // The end of the records: a worker searches a copy of this problem.
+      if (!worker_copy_of(s, p)) return {};
+      chain.back() = s;
+      break;
+    }
+    chain.push_back(p->presolve->reduced);
   }
   return chain;
 }
 
+namespace {
+std::vector<vntlp *> presolve_chain(const mipcbdata *cb) { return mipext_cb_presolve_chain(cb); }
 }  // namespace
 
 int mipext_cb_space(vntenv *env, const mipcbdata *cb, bool *original) {

@@ -203,7 +203,7 @@ int mipext_callback_row(vntenv *env, mipcbdata *cb, int32_t nzcnt, char sense, c
   cv.assign(val, val + nzcnt);
   if (original) {
     double offset = 0;
-    const std::vector<vntlp *> chain = mipext_presolve_chain(cb->caller, cb->solved);
+    const std::vector<vntlp *> chain = mipext_cb_presolve_chain(cb);
     if (chain.empty()) return VNTERR_CALLBACK;
     if (int st = mipext_crush_row(env, chain, nzcnt, ind, val, ci, cv, &offset)) return st;
     rhs -= offset;

@@ -14,6 +14,7 @@
 #include "base/util_detclock.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_searchctx.h"
@@ -624,7 +625,7 @@ int mip_components_solve(vntenv *env, vntlp *lp, mipstate *state, int mode, uint
   if (mode < 0 || !lp || !lp->lpdata || !state || !state->globallb || !state->globalub) return 0;
   const lpdata *d = lp->lpdata;
   if (d->nrows <= 0 || d->ncols <= 0) return 0;
-  if (prob_is_qcp(lp) || prob_is_qp(lp) || (lp->companion && lp->companion->nodeqcp) || d->lazycons ||
+  if (prob_is_qcp(lp) || prob_is_qp(lp) || (lp->companion && lp->companion->nodeqcp) || mip_search_has_lazy(env, lp) ||
       VNTgetnumindconstrs(env, lp) > 0)
     return 0;
   try {

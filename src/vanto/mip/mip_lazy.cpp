@@ -3,6 +3,11 @@
 
 #include <atomic>
 
+#include "base/env.h"
+#include "base/param.h"
+#include "mip/mip_usercb.h"
+#include "problem/prob_lp.h"
+
 namespace {
 std::atomic<const miplazyhooks *> g_hooks{nullptr};
 }  // namespace
@@ -13,4 +18,16 @@ const miplazyhooks *mip_lazy_hooks() { return g_hooks.load(); }
 bool mip_lazy_point_ok(vntenv *env, const vntlp *lp, const double *x, bool enforced) {
   const miplazyhooks *h = mip_lazy_hooks();
   return !h || !h->satisfied || !lp || !x || h->satisfied(env, lp, x, enforced);
+}
+
+namespace {
+// (A lazy set exists from its first row on until it is freed.)
+bool holds_lazy_rows(const vntlp *lp) { return lp && lp->lpdata && lp->lpdata->lazycons; }
+}  // namespace
+
+bool mip_search_has_lazy(const vntenv *env, const vntlp *lp) {
+  if (holds_lazy_rows(lp) || holds_lazy_rows(mip_usercb_user_problem())) return true;
+  if (!env || !env->mip) return false;
+  const param_cbslot *cb = env->mip->controlcb;
+  return cb[PARAM_CB_LAZY].func != nullptr || cb[PARAM_CB_CUT].func != nullptr;
 }

@@ -82,3 +82,11 @@ const miplazyhooks *mip_lazy_hooks();
 
 // The satisfied test through the hooks (true without them).
 bool mip_lazy_point_ok(vntenv *env, const vntlp *lp, const double *x, bool enforced);
+
+// True when a solve of lp must respect rows that lp's matrix does not hold:
+// lazy constraints of lp itself or of the user's problem of the running
+// solve (a presolved or restarted problem and a worker's copy carry none of
+// their own), or a lazy-constraint or cut callback installed in env (null:
+// not asked). Reductions that reason from the rows they see (components,
+// dominance, implied integers, substitutions at the load) must not run then.
+bool mip_search_has_lazy(const vntenv *env, const vntlp *lp);

@@ -17,6 +17,7 @@
 #include "base/param.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_road.h"
@@ -163,7 +164,7 @@ int mip_restart_check(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx
     return MIP_RESTART;
   }
   if (rr.fpheur == 0 && !inc && !prob_is_qcp(lp) && !(lp->lpdata->sos && lp->lpdata->sos->count > 0) &&
-      !control_callbacks(env) && !mip_has_lazy_rows(env, lp)) {
+      !control_callbacks(env) && !mip_search_has_lazy(env, lp)) {
     rr.fpheur = 1;
     if (int st = feasibility_submip(env, lp, state, ctx)) return st;
   }

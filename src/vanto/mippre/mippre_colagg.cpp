@@ -19,6 +19,7 @@
 #include "genc/mipext_cuts.h"
 #include "genc/ind_set.h"
 #include "mip/mip_data.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_aggregation.h"
@@ -374,12 +375,12 @@ namespace {
 constexpr int32_t BLOCK_MASK = 0x3ffff;  // flag bits that keep a block column out
 
 // A linear MIP without records that a substitution at the load would miss.
-bool plain_linear_mip(const vntlp *lp) {
+bool plain_linear_mip(const vntenv *env, const vntlp *lp) {
   const lpdata *d = lp->lpdata;
   if (!d || !d->ctype || !lp->mip) return false;
   if (d->sos && d->sos->count > 0) return false;
   if (d->indicators || d->gconstrs || mippre_ind_native(lp)) return false;
-  if (d->lazycons && d->lazycons->count > 0) return false;
+  if (mip_search_has_lazy(env, lp)) return false;
   if (prob_is_qp(lp) || prob_is_qcp(lp)) return false;
   for (int32_t j = 0; j < d->ncols; ++j)
     if (d->ctype[j] == 'S' || d->ctype[j] == 'N') return false;
@@ -508,7 +509,7 @@ int mippre_aggregate_columns(vntenv *env, vntlp *lp, presolvestate *ps, int sour
   if (ps->agg_union) {
     if (int st = mippre_apply_aggregation(env, lp, ps, refresh, count)) return st;
   }
-  if (!sources || !lp || !plain_linear_mip(lp)) return 0;
+  if (!sources || !lp || !plain_linear_mip(env, lp)) return 0;
   const mipstate *s = lp->mip->state;
   const aggunionfind *held = s ? static_cast<const aggunionfind *>(s->aggregation) : nullptr;
   // The state's relations are in the problem's column space only while its

@@ -12,8 +12,10 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "genc/mipext_cuts.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_state.h"
+#include "mip/mip_usercb.h"
 #include "mippre/mippre_rowwise.h"
 #include "presolve/pre.h"
 #include "problem/prob_lp.h"
@@ -99,7 +101,10 @@ int mippre_find_implied_integers_rows(vntenv *env, const vntlp *lp, char *t, con
   if (d->sos)
     for (int64_t p = 0; p < d->sos->beg[d->sos->count]; ++p) insos[size_t(d->sos->ind[p])] = 1;
   for (int32_t j = 0; j < n; ++j) single[size_t(j)] = d->matcnt[j] == 1 && !insos[size_t(j)];
-  const bool cuts = has_rows(d->usercuts) || has_rows(d->lazycons);
+  // (The sets of the user's problem count for a presolved problem, which
+  // carries none of its own.)
+  const vntlp *user = mip_usercb_user_problem();
+  const bool cuts = has_rows(d->usercuts) || (user && has_rows(user->lpdata->usercuts)) || mip_search_has_lazy(env, lp);
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
   auto accept = [&](int32_t k, const int32_t *cols) {
     for (int32_t c = 0; c < k; ++c) {
@@ -156,7 +161,7 @@ int mippre_find_implied_integers_rows(vntenv *env, const vntlp *lp, char *t, con
   // scaled rows, takes an integral value in some optimal solution. Lazy
   // constraints are rows the rule does not see: they switch it off.
   const bool linear = !prob_is_qp(lp) && !prob_is_qcp(lp);
-  if (dual && linear && !has_rows(d->lazycons) && !d->indicators) {
+  if (dual && linear && !mip_search_has_lazy(env, lp) && !d->indicators) {
     for (int32_t i = 0; i < m; ++i) {
       count[size_t(i)] = 0;
       if (d->sense[i] != 'L' && d->sense[i] != 'G') continue;

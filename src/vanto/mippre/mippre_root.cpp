@@ -11,6 +11,7 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_timer.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_state.h"
 #include "mip/mip_threadcopy.h"
 #include "mippre/mippre_aggregation.h"
@@ -267,7 +268,7 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
   // Dominance compares columns over the matrix rows and the linear
   // objective alone: rows it cannot see (lazy constraints, indicators), SOS
   // sets and quadratic terms could forbid moving units between columns.
-  const bool unseen = VNTgetnumindconstrs(env, lp) > 0 || (d->lazycons && d->lazycons->count > 0) ||
+  const bool unseen = VNTgetnumindconstrs(env, lp) > 0 || mip_search_has_lazy(env, lp) ||
                       (d->sos && d->sos->count > 0) || prob_is_qp(lp) || prob_is_qcp(lp);
   if (!unseen && mp->h2038 == 1 && mp->h2112 != 0 && pre_dual_reductions_allowed(env))
     if (int st = mippre_build_dominance(env, lp, s)) return st;

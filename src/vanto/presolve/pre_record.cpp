@@ -1,12 +1,14 @@
 // The presolve record: set-up from a problem (parameter copies, sizes,
 // arrays at capacity, pool, load) and release, whole or in the two partial
 // steps the finish uses.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
 #include "base/util_detclock.h"
 #include "base/env.h"
+#include "base/mt/thr.h"
 #include "problem/prob_lp.h"
 #include "base/mem.h"
 #include "base/param.h"
@@ -172,7 +174,10 @@ int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {
   ps->orig_ub = d->ub;
   ps->row_cap = R;
   ps->col_cap = C;
-  ps->thread_count = env->threadnum > 0 ? env->threadnum : 1;
+  // One crush slot per thread the environment may run: the workers of a
+  // parallel search (child environments numbered from 0) crush and uncrush
+  // through this record while they search the reduced problem.
+  ps->thread_count = std::max({thr_count_for(env, 0, nullptr), env->threadnum + 1, 1});
   // Entry estimate: the column counts.
   int64_t nnz = 0;
   for (int j = 0; j < cols; ++j) nnz += d->matcnt[j];

@@ -148,6 +148,153 @@ TEST_F(MipextLazy, TspReachesShortestTour) {
   EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// Knapsack blocks that share no row: only the lazy row "every item of
+// every block, at most kBlockCap of them" joins them. A search that settles
+// the blocks one by one (each at its own best) ignores the row and ends
+// infeasible; the optimum comes from the best profit of each block per
+// number of items, combined over the blocks.
+struct BlockModel {
+  static constexpr int kBlocks = 4, kItems = 6, kCols = kBlocks * kItems;
+  static constexpr double kBlockCap = 5;
+  static double weight(int b, int i) { return 3 + 2 * i + b; }
+  static double profit(int b, int i) { return 4 + 2 * i + b + (i * b) % 3; }
+  static double capacity(int b) { return 17 + b; }
+  // The objective (minus the profit) of x on the model with the lazy row,
+  // 1e300 when x breaks a row, a bound or integrality.
+  static double value(const double *x) {
+    double total = 0, count = 0;
+    for (int b = 0; b < kBlocks; ++b) {
+      double w = 0;
+      for (int i = 0; i < kItems; ++i) {
+        const double v = x[b * kItems + i];
+        if (std::fabs(v - std::round(v)) > 1e-6 || v < -1e-6 || v > 1 + 1e-6) return 1e300;
+        w += weight(b, i) * v, total -= profit(b, i) * v, count += v;
+      }
+      if (w > capacity(b) + 1e-6) return 1e300;
+    }
+    return count > kBlockCap + 1e-6 ? 1e300 : total;
+  }
+  static double optimum() {
+    const int cap = int(kBlockCap);
+    // best[c]: the largest profit of the blocks so far with c items.
+    std::vector<double> best(size_t(cap) + 1, -1e300);
+    best[0] = 0;
+    for (int b = 0; b < kBlocks; ++b) {
+      std::vector<double> block(size_t(kItems) + 1, -1e300);
+      for (unsigned mask = 0; mask < (1u << kItems); ++mask) {
+        double w = 0, p = 0;
+        for (int i = 0; i < kItems; ++i)
+          if (mask & (1u << i)) w += weight(b, i), p += profit(b, i);
+        const int c = __builtin_popcount(mask);
+        if (w <= capacity(b)) block[size_t(c)] = std::max(block[size_t(c)], p);
+      }
+      std::vector<double> next(size_t(cap) + 1, -1e300);
+      for (int c = 0; c <= cap; ++c)
+        for (int k = 0; k <= kItems && c + k <= cap; ++k)
+          next[size_t(c + k)] = std::max(next[size_t(c + k)], best[size_t(c)] + block[size_t(k)]);
+      best.swap(next);
+    }
+    return -*std::max_element(best.begin(), best.end());
+  }
+};
+
+// The lazy-constraint callback of the block model: the joining row at every
+// call, in the user's columns (also where the point satisfies it, so that
+// every call, on every thread, maps a row into the searched problem).
+struct BlockCb {
+  int calls = 0, rows = 0, status = 0;
+  int workercalls = 0;  // calls on a thread other than the first
+};
+
+int VNTAPI block_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<BlockCb *>(handle);
+  *useraction = 0;
+  ++h->calls;
+  int thread = 0;
+  if (int st = VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_MY_THREAD_NUM, &thread)) h->status = st;
+  h->workercalls += thread > 0;
+  std::vector<double> x(static_cast<size_t>(BlockModel::kCols));
+  if (int st = VNTgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, BlockModel::kCols - 1)) {
+    if (!h->status) h->status = st;
+    return 0;
+  }
+  std::vector<int> ind(size_t(BlockModel::kCols));
+  std::iota(ind.begin(), ind.end(), 0);
+  const std::vector<double> one(size_t(BlockModel::kCols), 1.0);
+  const int st = VNTcutcallbackadd(env, cbdata, wherefrom, BlockModel::kCols, BlockModel::kBlockCap, 'L', ind.data(),
+                                   one.data(), VNT_USECUT_FORCE);
+  if (st && !h->status) h->status = st;
+  if (!st) ++h->rows;
+  return 0;
+}
+
+TEST_F(MipextLazy, BlocksJoinedOnlyByLazyRowsAreSearchedTogether) {
+  const double best = BlockModel::optimum();
+  for (bool callback : {false, true})
+    for (int preind : {1, 0})
+      for (int threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << (callback ? "callback" : "up front") << ", PREIND " << preind
+                                        << ", THREADS " << threads);
+        int st = 0;
+        lp = VNTcreateprob(env, &st, "blocks");
+        ASSERT_EQ(st, 0);
+        std::vector<double> obj, lb(size_t(BlockModel::kCols), 0.0), ub(size_t(BlockModel::kCols), 1.0);
+        for (int b = 0; b < BlockModel::kBlocks; ++b)
+          for (int i = 0; i < BlockModel::kItems; ++i) obj.push_back(-BlockModel::profit(b, i));
+        const std::vector<char> ctype(size_t(BlockModel::kCols), 'B');
+        ASSERT_EQ(VNTnewcols(env, lp, BlockModel::kCols, obj.data(), lb.data(), ub.data(), ctype.data(), nullptr), 0);
+        for (int b = 0; b < BlockModel::kBlocks; ++b) {
+          std::vector<int> ind;
+          std::vector<double> val;
+          for (int i = 0; i < BlockModel::kItems; ++i)
+            ind.push_back(b * BlockModel::kItems + i), val.push_back(BlockModel::weight(b, i));
+          const double rhs = BlockModel::capacity(b);
+          const char sense = 'L';
+          const int beg = 0;
+          ASSERT_EQ(VNTaddrows(env, lp, 0, 1, BlockModel::kItems, &rhs, &sense, &beg, ind.data(), val.data(),
+                               nullptr, nullptr),
+                    0);
+        }
+        BlockCb h;
+        if (callback) {
+          ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, block_cb, &h), 0);
+        } else {
+          std::vector<int> ind(size_t(BlockModel::kCols));
+          std::iota(ind.begin(), ind.end(), 0);
+          const std::vector<double> one(size_t(BlockModel::kCols), 1.0);
+          const double rhs = BlockModel::kBlockCap;
+          const char sense = 'L';
+          const int beg = 0;
+          ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, BlockModel::kCols, &rhs, &sense, &beg, ind.data(), one.data(),
+                                          nullptr),
+                    0);
+        }
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+        const int stat = VNTgetstat(env, lp);
+        EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+        double z = 0;
+        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+        EXPECT_NEAR(z, best, 1e-6);
+        std::vector<double> x(static_cast<size_t>(BlockModel::kCols));
+        ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, BlockModel::kCols - 1), 0);
+        EXPECT_NEAR(BlockModel::value(x.data()), best, 1e-6);
+        if (callback) {
+          EXPECT_EQ(h.status, 0);
+          EXPECT_GT(h.rows, 0);
+          if (threads > 1) {
+            EXPECT_GT(h.workercalls, 0);
+          }
+        }
+        ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+      }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 0), 0);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 }  // namespace
 
 namespace {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/mt/thr.h"
 #include "presolve/pre_crush.h"
 #include "problem/prob_predicates.h"
 #include "pre_testutil.h"
@@ -264,8 +265,10 @@ TEST_F(PreApi, SlotsAreCleanAfterFailures) {
   ASSERT_EQ(plen, 1);
   EXPECT_EQ(pind[0], pc[2]);
   EXPECT_EQ(pval[0], 1);
-  EXPECT_EQ(pre_prepare_thread_crush(env, lp, 1), 0);
-  EXPECT_EQ(pre_prepare_thread_crush(env, lp, 2), 1020);
+  // One crush slot per thread the environment may run.
+  const int slots = thr_count_for(env, 0, nullptr);
+  EXPECT_EQ(pre_prepare_thread_crush(env, lp, slots), 0);
+  EXPECT_EQ(pre_prepare_thread_crush(env, lp, slots + 1), 1020);
 }
 
 TEST_F(PreApi, ProtectedColumnsStayAndReadBack) {
