@@ -154,6 +154,12 @@ struct aggrun {
   int32_t *bucket = nullptr;       // counting-sort counters
   int32_t *rewrites = nullptr;     // per row: times rewritten
   unsigned char *touched_row = nullptr, *touched_col = nullptr;
+  // Per row: its sums as recount last formed them and the state they were
+  // formed in (substitutions plus bound changes, which every change of a
+  // row or a bound moves on; -1: none). Columns of one to three entries
+  // ask for the sums of the same long rows again and again between changes.
+  rowcount *counts = nullptr;
+  int64_t *counts_at = nullptr;
   double *growth = nullptr;  // ps->agg_work when growth is tracked
   double *last_time;
   uint64_t *last_ticks;
@@ -182,6 +188,8 @@ void free_run(aggrun &r) {
   mem_free(&r.rewrites);
   mem_free(&r.touched_row);
   mem_free(&r.touched_col);
+  mem_free(&r.counts);
+  mem_free(&r.counts_at);
 }
 
 // One store from one of the record's copies: the live vectors (len > 0)
@@ -222,6 +230,9 @@ int setup(aggrun &r) {
   r.rewrites = static_cast<int32_t *>(mem_calloc(size_t(m) + 1, sizeof(int32_t)));
   r.touched_row = static_cast<unsigned char *>(mem_calloc(size_t(m) + 1, 1));
   r.touched_col = static_cast<unsigned char *>(mem_calloc(size_t(n) + 1, 1));
+  r.counts = static_cast<rowcount *>(mem_alloc(sizeof(rowcount) * (size_t(m) + 1)));
+  r.counts_at = static_cast<int64_t *>(mem_alloc(sizeof(int64_t) * (size_t(m) + 1)));
+  if (r.counts_at) std::fill(r.counts_at, r.counts_at + m + 1, int64_t(-1));
   if (!r.scratch_val || !r.scratch_ind || !r.order || !r.bucket || !r.rewrites || !r.touched_row || !r.touched_col)
     return 1001;
   if (ps->param_1095 < 5e74) {
@@ -305,8 +316,13 @@ int pack_back(aggrun &r) {
 }
 
 rowcount recount(const aggrun &r, int32_t i) {
-  rowcount c;
   const presolvestate *ps = r.ps;
+  const int64_t state = ps->substitutions + ps->bound_changes;
+  if (r.counts && r.counts_at && r.counts_at[i] == state) {
+    detclock_charge(r.clock, 1);
+    return r.counts[i];
+  }
+  rowcount c;
   const int64_t b = r.rows.beg[i];
   for (int32_t k = 0; k < r.rows.len[i]; ++k) {
     const int32_t j = r.rows.ind[b + k];
@@ -328,6 +344,10 @@ rowcount recount(const aggrun &r, int32_t i) {
       ++c.mininf;
   }
   detclock_charge(r.clock, 4 * uint64_t(r.rows.len[i]) + 1);
+  if (r.counts && r.counts_at) {
+    r.counts[i] = c;
+    r.counts_at[i] = state;
+  }
   return c;
 }
 
