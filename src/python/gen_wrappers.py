@@ -4,6 +4,9 @@
     gen_wrappers.py DECL_FILE OUT_DIR HEADER...
 
     gen_wrappers.py --extra=MORE_DECL ...   (test builds: further rows)
+    gen_wrappers.py --tables=T1,T2 ...      (tables that give the constants'
+                                            meanings: an error table, the
+                                            parameter meanings)
 
 DECL_FILE is vanto_decl.py; OUT_DIR receives vanto_raw_wrap.c (type table,
 constants, class functions, wrappers, method table) and py_types.h (the index
@@ -615,7 +618,47 @@ def class_doc(cls, pyname, op):
         "\"in method '%s', argument N of type 'T'\"." % pyname
 
 
-def generate(decl, macros, params=None):
+def constant_meanings(header_paths, more):
+    """Constant name -> meaning, from the tables that give one: solution
+    statuses (vanto_status.def beside the headers), error texts (an ERR
+    table), parameter meanings (a NAME<tab>meaning file)."""
+    out = {}
+    rx_stat = re.compile(r'^VNT_STATROW\(\s*(\w+)\s*,\s*\d+\s*,\s*"([^"]*)"')
+    rx_err = re.compile(r'^ERR\(\s*\d+\s*,\s*(\w+)\s*,\s*"((?:[^"\\]|\\.)*)"')
+    files = [os.path.join(d, "vanto_status.def") for d in sorted(set(os.path.dirname(p) for p in header_paths))]
+    for f in files + list(more):
+        if not os.path.exists(f):
+            continue
+        with open(f) as h:
+            for line in h:
+                m = rx_stat.match(line)
+                if m:
+                    out[m.group(1)] = "solution status: " + m.group(2)
+                    continue
+                m = rx_err.match(line)
+                if m:
+                    out[m.group(1)] = "error: " + m.group(2).replace("\\n", " ").replace('\\"', '"')
+                    continue
+                if f.endswith(".tsv") and "\t" in line and not line.startswith("#"):
+                    name, text = line.rstrip("\n").split("\t", 1)
+                    out["VNT_PARAM_" + name if not name.startswith("VNT") else name] = "parameter: " + text
+    return out
+
+
+def module_doc(names, kinds, macros, meanings):
+    lines = ["py1013_vanto124: the vanto optimization library for Python.",
+             "",
+             "VNTX<name>(...) wraps the C entry VNT<name> with the same arguments in the same order;",
+             "help(<function>) gives its arguments, result and errors. docs/python.md is the guide.",
+             "",
+             "Constants (value as the C headers define it; meaning where the library's tables give one):"]
+    for n in names:
+        m = meanings.get(n)
+        lines.append("  %s = %s (%s)%s" % (n, macros[n].strip(), kinds[n], ": " + m if m else ""))
+    return "\n".join(lines)
+
+
+def generate(decl, macros, params=None, meanings=None):
     recs = all_types(decl)
     type_index = dict((r[0], i) for i, r in enumerate(recs))
     order = decl["METHOD_ORDER"]
@@ -700,6 +743,8 @@ def generate(decl, macros, params=None):
         w("  r |= py_put(d, %s, %s);" % (c_string(n), expr))
     w("  return r ? -1 : 0;")
     w("}")
+    w("const char py_module_doc[] = %s;" % c_doc(module_doc([n for n, _ in present], dict(present), macros,
+                                                          meanings or {})))
     w("")
 
     # Classes.
@@ -775,7 +820,8 @@ def write_file(path, text):
 
 def main(argv):
     extra = [a for a in argv[1:] if a.startswith("--extra=")]
-    argv = [a for a in argv if not a.startswith("--extra=")]
+    tables = [t for a in argv[1:] if a.startswith("--tables=") for t in a[len("--tables="):].split(",") if t]
+    argv = [a for a in argv if not a.startswith("--extra=") and not a.startswith("--tables=")]
     if len(argv) < 3:
         sys.stderr.write(__doc__)
         return 2
@@ -789,7 +835,8 @@ def main(argv):
         decl.setdefault("EXTRA_INCLUDES", []).append(more["EXTRA_INCLUDE"])
     macros = parse_headers(argv[3:])
     try:
-        csrc, hsrc, report = generate(decl, macros, c_param_names(argv[3:]))
+        csrc, hsrc, report = generate(decl, macros, c_param_names(argv[3:]),
+                                      constant_meanings(argv[3:], tables))
     except DeclError as e:
         sys.stderr.write("gen_wrappers.py: %s\n" % e)
         return 1

@@ -11,7 +11,7 @@
 
 #if PY_IS3
 static struct PyModuleDef py_moddef = {
-    PyModuleDef_HEAD_INIT, PY_MODULE_NAME_STR, NULL, -1, py_methods, NULL, NULL, NULL, NULL,
+    PyModuleDef_HEAD_INIT, PY_MODULE_NAME_STR, py_module_doc, -1, py_methods, NULL, NULL, NULL, NULL,
 };
 #endif
 
@@ -21,7 +21,7 @@ __attribute__((visibility("default"))) PY_MODINIT_TYPE PY_MODINIT_NAME(PY_MODULE
 #if PY_IS3
   m = PyModule_Create2(&py_moddef, PY_API_VERSION);
 #else
-  m = Py_InitModule4(PY_MODULE_NAME_STR, py_methods, NULL, NULL, PY_API_VERSION);
+  m = Py_InitModule4(PY_MODULE_NAME_STR, py_methods, py_module_doc, NULL, PY_API_VERSION);
 #endif
   if (!m) PY_MODINIT_RETURN(NULL);
   PyObject *d = PyModule_GetDict(m); /* borrowed */

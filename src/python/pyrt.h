@@ -302,6 +302,7 @@ PyObject *py_cvar_get(void); /* borrowed; made on first use */
 
 extern PyMethodDef py_methods[];               /* generated */
 int py_add_constants(PyObject *dict);          /* generated */
+extern const char py_module_doc[];             /* generated */
 int py_blocks_init(void);                      /* list-conversion block table */
 
 /* Hand-written functions of the method table. */

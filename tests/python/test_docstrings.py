@@ -19,6 +19,18 @@ class Docstrings(unittest.TestCase):
             self.assertTrue(first.startswith(n + "("), (n, first))
             self.assertIn(") -> ", first, n)
 
+    def test_module_lists_the_constants_with_their_meanings(self):
+        doc = vnt.__doc__
+        lines = dict((l.split(" = ")[0].strip(), l) for l in doc.splitlines() if l.startswith("  ") and " = " in l)
+        constants = [n for n in dir(vnt) if n.startswith("VNT") and isinstance(getattr(vnt, n), (int, float, str))]
+        self.assertEqual(sorted(set(constants) - set(lines)), [])
+        # (constant, what its line says): a status, an error, a parameter, a plain value.
+        for name, text in (("VNT_STAT_OPTIMAL", "= 1 (int): solution status: optimal"),
+                           ("VNTERR_NO_MEMORY", "= 1001 (int): error: Out of memory"),
+                           ("VNT_PARAM_THREADS", "= 1067 (int): parameter: Threads of the optimizers"),
+                           ("VNT_INFBOUND", "(float)")):
+            self.assertIn(text, lines[name])
+
     def test_wrappers_name_their_entry_arguments_and_errors(self):
         # (wrapper, lines its docstring holds)
         cases = [
