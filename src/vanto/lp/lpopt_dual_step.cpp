@@ -636,8 +636,10 @@ int pivot(dualrun &r, const row_trial &trial) {
   // the positions of their solve (with the infeasibility set, and the
   // engine's copy of the values, which the basis change moves only along
   // the entering column); the objective moves by d_j times each change
-  // (duals of this basis).
-  const bool keep_set = r.inf_epoch == r.vepoch;
+  // (duals of this basis). Where the solve moved more than a quarter of
+  // the positions, the set and the copy are made afresh instead (a pass
+  // over all positions costs less than the upkeep of that many).
+  bool keep_set = r.inf_epoch == r.vepoch;
   if (r.nflips > 0) {
     for (int k = 0; k < r.nflips; ++k) {
       const int j = r.flips[k];
@@ -645,6 +647,10 @@ int pivot(dualrun &r, const row_trial &trial) {
       r.status[j] = r.status[j] == VSTAT_LOWER ? VSTAT_UPPER : VSTAT_LOWER;
     }
     spx_rowcopy_update_columns(lp, r.nflips, r.flips, ds->iwork, r.clock);
+    if (4 * int64_t(flipcol.count) > int64_t(r.m)) {
+      ++r.vepoch;
+      keep_set = false;
+    }
     const bool keep_copy = r.xbs_epoch == r.vepoch;
     const key_form f = current_key_form(r);
     for (int k = 0; k < flipcol.count; ++k) {
