@@ -496,6 +496,11 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   mipstate *state = lp->mip->state;
   // The problem's pool goes into the search pool of the new state.
   if (!prepared && (st = mip_pool_begin(env, lp, state, poolstale))) return st;
+  // A pass after a restart counts its solutions on from those of the
+  // earlier passes, so that the node log's solution count stays the
+  // total of the optimization.
+  if (const int64_t n = mip_road_carried_solutions(lp); n > 0 && !prepared)
+    pool_count_on(static_cast<solnpool *>(state->searchpool), n);
   // Room beside the incumbent for the incumbents it replaces: the
   // population and agreement sub-MIPs and polishing work from them.
   if (const int32_t room = extra_room(env); room > 0)

@@ -179,6 +179,9 @@ void pool_clear(solnpool *p, poolfilterset *set, int count_filters, detclock *cl
 int pool_load_into_search(vntenv *env, vntlp *lp, solnpool *search);
 int pool_collect_search(vntenv *env, vntlp *lp, solnpool *search);
 void pool_restart_count(vntlp *lp);
+// Adds n solutions found before the search pool began (the passes before
+// a restart) to its inherited count, so that its total goes on from them.
+void pool_count_on(solnpool *search, int64_t n);
 int pool_rebuild_columns(vntenv *env, vntlp *lp, int *rebuilt);
 // Column deletion on the problem: map[j] is the new index of column j or -1.
 void pool_renumber_columns(vntlp *lp, const int32_t *map, int32_t n);

@@ -89,6 +89,13 @@ void pool_restart_count(vntlp *lp) {
   if (lp->pool) lp->pool->inherited = v;
 }
 
+void pool_count_on(solnpool *search, int64_t n) {
+  if (!search || n <= 0) return;
+  thr_lock_scope g(&search->lock);
+  const int64_t v = int64_t(search->inherited.load()) + n;
+  search->inherited = int32_t(std::min<int64_t>(v, INT32_MAX));
+}
+
 int pool_rebuild_columns(vntenv *env, vntlp *lp, int *rebuilt) {
   *rebuilt = 0;
   if (pool_capacity(env) < 1) return 0;

@@ -167,15 +167,19 @@ struct search_scope {
       : problem(t_search_problem, f > 0 ? lp : nullptr), factor(t_search_factor, f) {}
 };
 
-// The reduced problem of a pass after a restart and the bound the earlier
-// passes carry into its search (in its minimisation form).
+// The reduced problem of a pass after a restart, the bound the earlier
+// passes carry into its search (in its minimisation form) and the number
+// of solutions they found (the node log counts on from it).
 thread_local const vntlp *t_carried_problem = nullptr;
 thread_local double t_carried_bound = -1e75;
+thread_local int64_t t_carried_solutions = 0;
 
 struct carried_scope {
   tls_set<const vntlp *> problem;
   tls_set<double> bound;
-  carried_scope(const vntlp *lp, double b) : problem(t_carried_problem, lp), bound(t_carried_bound, b) {}
+  tls_set<int64_t> solutions;
+  carried_scope(const vntlp *lp, double b, int64_t n)
+      : problem(t_carried_problem, lp), bound(t_carried_bound, b), solutions(t_carried_solutions, n) {}
 };
 
 // A minimisation value of a problem with objective sense from as one of a
@@ -339,6 +343,9 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   vntenv *env = r.env;
   restarted_scope counted;
   if (from_search) retune(env, red, t_restart_count, r.h2144);
+  // The solutions of the passes so far, as the node log counted them.
+  const int64_t found =
+      red->mip && red->mip->state ? std::max<int64_t>(0, mip_pool_log_count(red->mip->state)) : 0;
   if (int st = r.h->unpresolve(env, q)) return st == 1117 ? 0 : st;
   const mipstate *rs = red->mip->state;
   const int64_t nodes1 = rs->nodes, its1 = rs->itcnt, made1 = rs->nodescreated;
@@ -386,7 +393,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
       // q's incumbent (the first pass's) and starts for the second pass.
       handover_scope hs(q, red2);
       search_scope ss(red2, pass_factor(env, q, t_restart_count));
-      carried_scope cs(red2, to_sense(carried, qsense, red2->lpdata->objsen));
+      carried_scope cs(red2, to_sense(carried, qsense, red2->lpdata->objsen), found);
       if ((st = solve_reduced(env, red2, r.start, r.seq, m))) return st;
     }
     if (*m == MIP_RESTART) {
@@ -419,13 +426,13 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
     if ((st = mip_pool_begin(env, red, red->mip->state, &stale))) return st;
     {
       const vntlp *red2 = red->presolve->reduced;
-      carried_scope cs(red2, red2 ? to_sense(carried, qsense, red2->lpdata->objsen) : -1e75);
+      carried_scope cs(red2, red2 ? to_sense(carried, qsense, red2->lpdata->objsen) : -1e75, found);
       st = search_record(r, red, false, m);
     }
     red->status = *m;
     if ((st = mip_search_close(env, red, st, *m, stale))) return st;
   } else {
-    carried_scope cs(red, to_sense(carried, qsense, red->lpdata->objsen));
+    carried_scope cs(red, to_sense(carried, qsense, red->lpdata->objsen), found);
     if ((st = solve_reduced(env, red, r.start, r.seq, m))) return st;
   }
   mipstate *s2 = red->mip->state;
@@ -484,7 +491,7 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
         // again from the bound its passes proved: q is unchanged, or the
         // record would be gone.
         const mipstate *kept = red->mip ? red->mip->state : nullptr;
-        carried_scope cs(red, kept ? kept->runrec.carriedbound : -1e75);
+        carried_scope cs(red, kept ? kept->runrec.carriedbound : -1e75, 0);
         st = solve_reduced(env, red, r.start, r.seq, &m);
       }
       if (!st && (m == MIP_RESTART || m == MIP_RESTART_ROOT)) {
@@ -552,6 +559,10 @@ void mip_road_first_pass_settings(vntenv *env, const vntlp *lp, mipsearchctx *ct
 
 double mip_road_carried_bound(const vntlp *lp) {
   return lp && lp == t_carried_problem ? t_carried_bound : -1e75;
+}
+
+int64_t mip_road_carried_solutions(const vntlp *lp) {
+  return lp && lp == t_carried_problem ? t_carried_solutions : 0;
 }
 
 int64_t mip_road_search_budget(vntenv *env, const vntlp *lp) {

@@ -66,6 +66,11 @@ int64_t mip_road_search_budget(vntenv *env, const vntlp *lp);
 // the new pass starts from. -1e75 unless lp is the reduced problem of a
 // pass after a restart.
 double mip_road_carried_bound(const vntlp *lp);
+// The number of solutions the passes before a restart found (the total of
+// their search pools that the node log shows), which the search pool of
+// lp's pass counts on from: 0 unless lp is the reduced problem of a pass
+// after a restart.
+int64_t mip_road_carried_solutions(const vntlp *lp);
 // True when the search of lp, whose root LP left nfrac fractional columns,
 // should restart after its root: lp is the reduced problem of a road's
 // first pass, REPEATPRESOLVE (by emphasis when automatic) is not 0, the

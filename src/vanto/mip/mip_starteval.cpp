@@ -164,7 +164,12 @@ int solve_submip(vntenv *env, vntlp *lp, const std::vector<double> &lb, const st
       *substat = VNTgetstat(child, sub);
       double obj = 0;
       x.resize(size_t(n));
-      if (n > 0 && VNTgetobjval(child, sub, &obj) == 0 && VNTgetx(child, sub, x.data(), 0, n - 1) == 0) {
+      // Only a sub-MIP with an incumbent is asked for its values: the
+      // queries of one without would write 1217 on the error channel,
+      // which the child shares with the user's environment, while a start
+      // that yields no solution is no error.
+      if (n > 0 && mip_problem_has_incumbent(sub) && VNTgetobjval(child, sub, &obj) == 0 &&
+          VNTgetx(child, sub, x.data(), 0, n - 1) == 0) {
         *found = true;
         *z = min_objective(lp, x.data());
       }

@@ -751,6 +751,49 @@ TEST_F(Road, GeneratedKnapsacksRestartFromTheSearchAndKeepTheOptimum) {
   EXPECT_GT(restarted, 0);
 }
 
+// The solution count of the node log's status lines is the total of the
+// optimization: after "Repeating presolve." it goes on from the solutions
+// of the earlier passes (it read 0 while the first pass's incumbent stood).
+// On the generated multi-knapsacks the root heuristics find incumbents and
+// the root restarts; a status line follows every tenth printed line
+// (MIPINTERVAL 1).
+TEST_F(Road, SolutionCountOfTheNodeLogGoesOnAfterARestart) {
+  auto counts = [](const std::string &l, size_t from, size_t to) {
+    std::vector<long> v;
+    const std::string key = ", solutions = ";
+    for (size_t at = l.find(key, from); at != std::string::npos && at < to; at = l.find(key, at + 1))
+      v.push_back(std::stol(l.substr(at + key.size())));
+    return v;
+  };
+  int checked = 0;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    load(multi_knapsack(seed, 40, 3, false));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_MIPINTERVAL, 1), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
+    results.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    const std::string l = log();
+    const size_t restart = l.find("\nRepeating presolve.\n");
+    if (restart == std::string::npos) continue;
+    // The incumbent lines of the first pass ('*' in the first column).
+    long incumbents = 0;
+    for (size_t at = l.find("\n*"); at != std::string::npos && at < restart; at = l.find("\n*", at + 1)) ++incumbents;
+    const std::vector<long> before = counts(l, 0, restart), after = counts(l, restart, std::string::npos);
+    if (incumbents == 0 || after.empty()) continue;
+    ++checked;
+    EXPECT_GE(after.front(), incumbents) << l;
+    if (!before.empty()) {
+      EXPECT_GE(after.front(), before.back()) << l;
+    }
+    for (size_t i = 1; i < after.size(); ++i) EXPECT_GE(after[i], after[i - 1]) << l;
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+  EXPECT_GT(checked, 0);
+}
+
 TEST_F(RoadRestart, SearchRestartKeepsTheOptimum) {
   struct setting {
     int repeat;

@@ -112,6 +112,41 @@ TEST_F(MipStartEval, StartViolatingARowGivesNoSolution) {
   EXPECT_DOUBLE_EQ(objective(), -13.0);
 }
 
+// A start that yields no solution is no error at any level that solves it
+// (the check, the fixed solve, the sub-MIP over the free columns, repair),
+// with and without presolve: the warning says so, no error line reaches the
+// error channel or the screen, and the search reaches the optimum. (The sub-MIP of the fixed
+// solve was asked for the values it did not have: 1217 on the error
+// channel, which the child environment shares.)
+TEST_F(MipStartEval, StartWithoutASolutionWritesNoError) {
+  const int levels[] = {VNT_MIPSTART_AUTO, VNT_MIPSTART_CHECKFEAS, VNT_MIPSTART_SOLVEFIXED, VNT_MIPSTART_SOLVEMIP,
+                        VNT_MIPSTART_REPAIR};
+  for (const int preind : {1, 0})
+    for (const int level : levels) {
+      SCOPED_TRACE(testing::Message() << "level " << level << " presolve " << preind);
+      load(path);
+      ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, preind), 0);
+      // x1 = 3 violates c1 and c3 whatever x2 and x3 are.
+      ASSERT_EQ(add({0, 1, 2}, {3, 3, 3}, level), 0);
+      errors.clear();
+      warnings.clear();
+      // With screen output on, as a user sees it: the sub-MIPs' child
+      // environments print on standard output too.
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCRIND, 1), 0);
+      testing::internal::CaptureStdout();
+      const int st = VNTmipopt(env, lp);
+      const std::string screen = testing::internal::GetCapturedStdout();
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCRIND, 0), 0);
+      ASSERT_EQ(st, 0);
+      EXPECT_EQ(joined(errors), "");
+      EXPECT_EQ(screen.find("VANTO Error"), std::string::npos) << screen;
+      EXPECT_TRUE(printed(warnings, "Warning:  No solution found from 1 MIP starts.\n")) << joined(warnings);
+      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      EXPECT_DOUBLE_EQ(objective(), -13.0);
+    }
+  ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, 1), 0);
+}
+
 // An advanced start of 0 ignores the starts, with and without presolve:
 // neither the report of a feasible start nor the warning of a violating one.
 TEST_F(MipStartEval, AdvancedStartZeroIgnoresTheStarts) {
