@@ -17,6 +17,7 @@
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_inval.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
@@ -43,9 +44,15 @@ int point_or_solution(vntenv *env, vntlp *lp, const double *x, const double **po
   if (x) {
     if (n > 0) std::memcpy(*own, x, size_t(n) * sizeof(double));
   } else if (n > 0) {
-    // The solution of a MIP is its incumbent, which the MIP search keeps;
-    // until it exists a MIP has none.
-    int st = prob_is_mip(lp) || !prob_has_solution(lp) ? 1217 : prob_get_x(env, lp, *own, 0, n - 1);
+    // The solution of a MIP is its incumbent, which the MIP search keeps
+    // (1217 until it exists).
+    int st = 0;
+    if (prob_is_mip(lp)) {
+      const prob_hooks &h = prob_hooks_get();
+      st = h.mip_incumbent_values ? h.mip_incumbent_values(env, lp, nullptr, *own, 0, n - 1) : 1217;
+    } else {
+      st = prob_has_solution(lp) ? prob_get_x(env, lp, *own, 0, n - 1) : 1217;
+    }
     if (st) {
       mem_free(own);
       return st;

@@ -373,6 +373,26 @@ class IndModels : public ProbEnv, public ::testing::WithParamInterface<indcase> 
     EXPECT_NEAR(objective(m, x), obj, 1e-6 * (1 + std::fabs(obj)));
     return obj;
   }
+  // The slack and infeasibility queries answer from the incumbent: the
+  // slack rhs - a x where the switch is at its active value (1e20
+  // elsewhere), and no infeasibility beyond the tolerances.
+  void check_queries(VNTLPptr lp, const model &m) {
+    const int n = int(m.sw.size());
+    std::vector<double> x(m.obj.size()), slack(static_cast<size_t>(n)), infeas(static_cast<size_t>(n));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+    ASSERT_EQ(VNTgetindconstrslack(env, lp, slack.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetindconstrinfeas(env, lp, nullptr, infeas.data(), 0, n - 1), 0);
+    for (int i = 0; i < n; ++i) {
+      const switched &s = m.sw[size_t(i)];
+      const bool active = s.comp ? x[size_t(s.z)] < 0.5 : x[size_t(s.z)] > 0.5;
+      if (active) {
+        EXPECT_NEAR(slack[size_t(i)], s.lin.rhs - activity(s.lin, x), 1e-6) << i;
+      } else {
+        EXPECT_EQ(slack[size_t(i)], 1e20) << i;
+      }
+      EXPECT_LE(std::fabs(infeas[size_t(i)]), 1e-6) << i;
+    }
+  }
 };
 
 TEST_P(IndModels, OptimumOfTheBigMTwin) {
@@ -384,6 +404,7 @@ TEST_P(IndModels, OptimumOfTheBigMTwin) {
   for (const setting s : {setting{1, 1}, setting{0, 1}, setting{1, 4}, setting{0, 4}}) {
     VNTLPptr lp = with_indicators(m);
     EXPECT_NEAR(solve(lp, m, s, "indicators"), ref, 1e-6 * (1 + std::fabs(ref)));
+    check_queries(lp, m);
     VNTfreeprob(env, &lp);
   }
 }
