@@ -2,13 +2,17 @@
 // entries, the check at a point and the rows implied at a point.
 #include "genc/ind_constr.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/err.h"
 #include "base/io_textenc.h"
 #include "base/mem.h"
+#include "base/msg.h"
 #include "base/param.h"
 #include "genc/genc_internal.h"
 #include "genc/ind_set.h"
@@ -330,6 +334,48 @@ int ind_rows_at_point(vntenv *env, const gconstrtable *t, vntlp *lp, const doubl
 
 namespace {
 
+// Prints the message of code filled with the entry number pos (and the
+// largest double for 1233); the negated code says it was reported.
+int entry_fault(vntenv *env, int code, long long pos) {
+  const char *t = err_text(env, code);
+  if (!t) return code;
+  char fmt[1024];
+  std::snprintf(fmt, sizeof fmt, "%s", t);
+  if (code == 1233)
+    msg_print(env->errch, fmt, pos, DBL_MAX);
+  else
+    msg_print(env->errch, fmt, pos);
+  return -code;
+}
+
+// The checks of the add entries that hold whatever the data check says:
+// the sense is 'L', 'G' or 'E' (1215), the complemented flag 0 or 1
+// (1003), the right-hand side and the values finite numbers (1225 NaN,
+// 1233 infinite; the rhs counts as entry 0), and an indicator column that
+// the problem types as general integer beyond [0, 1] or semi-continuous
+// cannot serve as a binary (3021, entry the column's index).
+int entry_checks(vntenv *env, vntlp *lp, int indvar, int complemented, int nzcnt, double rhs, int sense,
+                 const double *linval) {
+  if (sense != 'L' && sense != 'G' && sense != 'E') return entry_fault(env, 1215, 0);
+  if (complemented != 0 && complemented != 1) return 1003;
+  if (std::isnan(rhs)) return entry_fault(env, 1225, 0);
+  if (!(std::fabs(rhs) <= DBL_MAX)) return entry_fault(env, 1233, 0);
+  if (nzcnt > 0 && linval)
+    for (int k = 0; k < nzcnt; ++k) {
+      if (std::isnan(linval[k])) return entry_fault(env, 1225, k);
+      if (!(std::fabs(linval[k]) <= DBL_MAX)) return entry_fault(env, 1233, k);
+    }
+  if (indvar >= 0 && indvar < prob_num_cols(lp)) {
+    if (int st = prob_complete(env, lp)) return st;
+    const lpdata *d = lp->lpdata;
+    const char t = d->ctype && indvar < d->ncols ? d->ctype[indvar] : 'C';
+    const bool wide = t == 'I' && (d->lb[indvar] < 0 || d->ub[indvar] > 1);
+    if (wide || t == 'S' || t == 'N') return entry_fault(env, 3021, indvar);
+  }
+  env_charge(env, uint64_t(nzcnt > 0 ? nzcnt : 0) + 1);
+  return 0;
+}
+
 int add_entry(VNTCENVptr env, VNTLPptr lp, int indvar, int complemented, int nzcnt, double rhs, int sense,
               const int *linind, const double *linval, int type, const char *name, bool invalidate_first) {
   api_frame f(env);
@@ -338,6 +384,8 @@ int add_entry(VNTCENVptr env, VNTLPptr lp, int indvar, int complemented, int nzc
   if (st) return f.ret(st);
   if (invalidate_first) prob_invalidate(e, lp, 11);
   return f.run([&] {
+    if (nzcnt > 0 && !linval) return 1004;
+    if (int s1 = entry_checks(e, lp, indvar, complemented, nzcnt, rhs, sense, linval)) return s1;
     const char *utf = nullptr;
     char *tofree = nullptr;
     if (name)

@@ -189,6 +189,61 @@ TEST_F(IndApi, AddChecks) {
   EXPECT_EQ(get(0).ind, (std::vector<int>{1, 1}));
 }
 
+// Arguments refused whatever the data check says, each with its message:
+// a sense other than L, G, E, a complemented flag other than 0 or 1, a NaN
+// or infinite rhs or value, an indicator column typed general integer
+// beyond [0, 1] or semi-continuous.
+TEST_F(IndApi, EntryChecksWhateverTheDataCheck) {
+  make(4);
+  const int cols[3] = {0, 1, 2};
+  const char types[3] = {'B', 'I', 'S'};
+  ASSERT_EQ(VNTchgctype(env, lp, 3, cols, types), 0);
+  const double nan = std::nan(""), inf = 1e308 * 10;
+  int ind[2] = {3, 3};
+  double val[2] = {1.0, 2.0}, vnan[2] = {1.0, nan}, vinf[2] = {-inf, 1.0};
+  struct {
+    const char *what;
+    int col, comp;
+    int sense;
+    double rhs;
+    const double *val;
+    int status;
+    const char *message;
+  } cases[] = {
+      {"sense R", 0, 0, 'R', 1.0, val, 1215, "Illegal sense entry 0"},
+      {"sense l", 0, 0, 'l', 1.0, val, 1215, "Illegal sense entry 0"},
+      {"complemented 2", 0, 2, 'L', 1.0, val, 1003, "Bad argument"},
+      {"complemented -1", 0, -1, 'G', 1.0, val, 1003, "Bad argument"},
+      {"NaN rhs", 0, 0, 'E', nan, val, 1225, "Numeric entry 0 is not"},
+      {"infinite rhs", 0, 1, 'L', -inf, val, 1233, "Numeric entry 0 is larger"},
+      {"NaN value", 0, 0, 'L', 1.0, vnan, 1225, "Numeric entry 1 is not"},
+      {"infinite value", 0, 0, 'G', 1.0, vinf, 1233, "Numeric entry 0 is larger"},
+      {"general integer indicator", 1, 0, 'L', 1.0, val, 3021, "Illegal ctype entry 1"},
+      {"semi-continuous indicator", 2, 1, 'L', 1.0, val, 3021, "Illegal ctype entry 2"},
+  };
+  for (int check = 0; check < 2; ++check) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DATACHECK, check), 0);
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " data check " + std::to_string(check));
+      errors.clear();
+      EXPECT_EQ(VNTEaddindconstr(env, lp, c.col, c.comp, 2, c.rhs, c.sense, ind, c.val, 2, nullptr), c.status);
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find(std::to_string(c.status)), std::string::npos) << errors[0];
+    }
+  }
+  EXPECT_EQ(VNTgetnumindconstrs(env, lp), 0);
+  // A binary indicator column and an integer one within [0, 1] are taken.
+  const int one = 1;
+  const char lu = 'U';
+  const double ub = 1.0;
+  ASSERT_EQ(VNTchgbds(env, lp, 1, &one, &lu, &ub), 0);
+  const int terms[2] = {2, 3};
+  EXPECT_EQ(VNTaddindconstr(env, lp, 0, 1, 2, 1.0, 'L', terms, val, nullptr), 0);
+  EXPECT_EQ(VNTaddindconstr(env, lp, 1, 0, 2, 1.0, 'G', terms, val, nullptr), 0);
+  EXPECT_EQ(VNTgetnumindconstrs(env, lp), 2);
+}
+
 // Names: none until one is given, then defaults "i<k>" for the others; the
 // lookup by name and the size query.
 TEST_F(IndApi, Names) {
