@@ -64,8 +64,10 @@ int heur_fixprop_run(heurrun &r, int32_t k, const int32_t *order, const int32_t 
   *result = -1;
   mipprobview v;
   mip_problem_view_fill(&v, r.lp, r.state, lb, ub, d->sense);
+  heurpropindset inds;
+  if (heur_prop_indicators(r.lp, d->ncols, &inds, env_clock(env))) return 1001;
   heurpropwork w;
-  if (heur_prop_alloc(&w, &v, d->nrows, lb, ub, HEURPROP_FIXPROP, nullptr, env->gen->EPRHS, env_clock(env)))
+  if (heur_prop_alloc(&w, &v, d->nrows, lb, ub, HEURPROP_FIXPROP, inds.get(), env->gen->EPRHS, env_clock(env)))
     return 1001;
   heur_prop_activities(&w);
   const double z = heur_cutoff(r), t = heur_epint(r);

@@ -114,8 +114,10 @@ int heur_implication_submip(heurrun &r, int *found, double *objective, int lazyt
   if (int st = guard.save()) return st;
   mipprobview v;
   mip_problem_view_fill(&v, r.lp, r.state, lb.get(), ub.get(), d->sense);
+  heurpropindset inds;
+  if (heur_prop_indicators(r.lp, n, &inds, env_clock(env))) return guard.restore(1001);
   heurpropwork w;
-  if (heur_prop_alloc(&w, &v, m, lb.get(), ub.get(), HEURPROP_DIVE, nullptr, env->gen->EPRHS, env_clock(env)))
+  if (heur_prop_alloc(&w, &v, m, lb.get(), ub.get(), HEURPROP_DIVE, inds.get(), env->gen->EPRHS, env_clock(env)))
     return guard.restore(1001);
   const double tol = heur_epint(r);
   heur_prop_activities(&w);

@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "base/util_detclock.h"
+#include "genc/ind_set.h"
 #include "mip/mip_probview.h"
 #include "mip/mip_prop.h"
+#include "problem/prob_lp.h"
 #include "qcp/qcp_store.h"
 
 namespace {
@@ -233,6 +235,45 @@ heurpropwork::~heurpropwork() {
     mippre_revarray_free(&rlb);
     mippre_revarray_free(&rub);
   }
+}
+
+int heur_prop_indicators(const vntlp *lp, int32_t n, heurpropindset *h, detclock *clock) {
+  h->ind = heurpropind{};
+  const indicatorset *s = lp->lpdata->indicators;
+  if (!s || s->count == 0 || n <= 0) return 0;
+  auto kept = [&](int32_t i) {
+    const int32_t z = s->indcol[i], x = s->lincol[i];
+    return !(s->done && s->done[i]) && (s->state[i] == 1 || s->state[i] == -1) && z >= 0 && z < n && x >= 0 &&
+           x < n;
+  };
+  int32_t k = 0;
+  for (int32_t i = 0; i < s->count; ++i) k += kept(i) ? 1 : 0;
+  if (k == 0) return 0;
+  if (!h->bincol.alloc(k) || !h->col.alloc(k) || !h->sign.alloc(k) || !h->colind.alloc(k) || !h->sense.alloc(k) ||
+      !h->value.alloc(k) || !h->colbeg.alloc(int64_t(n) + 1))
+    return 1001;
+  heurbuf<int64_t> next(n);
+  if (!next) return 1001;
+  std::fill(h->colbeg.get(), h->colbeg.get() + n + 1, int64_t(0));
+  int32_t q = 0;
+  for (int32_t i = 0; i < s->count; ++i) {
+    if (!kept(i)) continue;
+    h->bincol[q] = s->indcol[i];
+    h->col[q] = s->lincol[i];
+    h->sense[q] = s->sense[i];
+    h->value[q] = s->rhs[i];
+    h->sign[q] = s->state[i] == 1 ? 1 : -1;
+    ++h->colbeg[s->indcol[i] + 1];
+    ++q;
+  }
+  // Grouped by binary column, in constraint order within a column.
+  for (int32_t j = 0; j < n; ++j) h->colbeg[j + 1] += h->colbeg[j];
+  std::copy(h->colbeg.get(), h->colbeg.get() + n, next.get());
+  for (int32_t i = 0; i < k; ++i) h->colind[next[h->bincol[i]]++] = i;
+  h->ind = heurpropind{k, h->bincol.get(), h->col.get(), h->sense.get(), h->value.get(), h->sign.get(),
+                       h->colbeg.get(), h->colind.get()};
+  detclock_charge(clock, 3 * uint64_t(s->count) + uint64_t(n) + 1);
+  return 0;
 }
 
 int heur_prop_alloc(heurpropwork *w, const mipprobview *v, int32_t m, double *lb, double *ub, heurproppolicy pol,

@@ -24,6 +24,7 @@
 #include "mippre/mippre_aggregation.h"
 
 struct vntenv;
+struct vntlp;
 struct mipprobview;
 struct detclock;
 
@@ -41,6 +42,22 @@ struct heurpropind {
   const int64_t *colbeg;
   const int32_t *colind;
 };
+
+// The indicator constraints of a search problem in the engine's form, with
+// the arrays they point to: every entry of the problem's indicator set
+// that the search still checks (not done, active at 1 or at 0, with an
+// indicator and a linked column among the problem's columns).
+struct heurpropindset {
+  heurpropind ind{};
+  heurbuf<int> bincol, col, sign, colind;
+  heurbuf<char> sense;
+  heurbuf<double> value;
+  heurbuf<int64_t> colbeg;
+  // What heur_prop_alloc takes: null without indicators.
+  const heurpropind *get() const { return ind.count > 0 ? &ind : nullptr; }
+};
+// Fills h from lp's indicator set over its n columns. 0 or 1001.
+int heur_prop_indicators(const vntlp *lp, int32_t n, heurpropindset *h, detclock *clock);
 
 struct heurproppolicy {
   bool revarrays;  // record into two reversible arrays instead of the change list and marks

@@ -34,6 +34,7 @@ constexpr double kBig = 2.1e9;
 struct dive {
   heurrun &r;
   int32_t n = 0;
+  heurpropindset inds;  // before w, which points into it
   heurpropwork w;
   mipprobview v{};
   heurbuf<double> lb, ub, x, rc, val, key;
@@ -285,7 +286,8 @@ int heur_propagation_dive(heurrun &r, int mode, int *found, double *objective, i
   const char *types = r.state->ctype ? r.state->ctype : r.lp->lpdata->ctype;
   if ((mode == 0 || mode == 2) && types) heur_prop_narrow(n, types, x0.get(), d.tol, d.lb.get(), d.ub.get());
   mip_problem_view_fill(&d.v, r.lp, r.state, d.lb.get(), d.ub.get(), r.lp->lpdata->sense);
-  if (heur_prop_alloc(&d.w, &d.v, r.lp->lpdata->nrows, d.lb.get(), d.ub.get(), HEURPROP_DIVE, nullptr,
+  if (heur_prop_indicators(r.lp, n, &d.inds, env_clock(env))) return guard.restore(1001);
+  if (heur_prop_alloc(&d.w, &d.v, r.lp->lpdata->nrows, d.lb.get(), d.ub.get(), HEURPROP_DIVE, d.inds.get(),
                       env->gen->EPRHS, env_clock(env)))
     return guard.restore(1001);
   heur_prop_activities(&d.w);

@@ -2,7 +2,8 @@
 // binary) replaced by the bound x <= b / a and the indicator constraint
 // z = 0 -> x <= 0: every twin reaches the published optimum, and its
 // solution is feasible for the original model file. modglob runs under
-// VANTO_MIPLIB_ALL only.
+// VANTO_MIPLIB_ALL only. And MIPLIB models with their big-M rows of one or
+// more terms turned into indicator constraints (IndMiplibBigMRows).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -142,6 +143,111 @@ TEST_P(IndMiplibTwins, ReachesOptimum) {
   VNTfreeprob(env, &orig);
   VNTfreeprob(env, &twin);
 }
+
+// Big-M rows a x - M z <= 0 (z binary, M > 0, a x over one or more other
+// columns) become the indicator constraint z = 0 -> a x <= 0, beside the
+// row a x <= M where the bounds do not imply it: the optimum is the
+// published one with presolve on and off, and the point is feasible for
+// the original model file.
+class IndMiplibBigMRows : public IndMiplibTwins {
+ protected:
+  // The number of rows replaced, and among them those of several terms.
+  int make_indicator_twin(VNTLPptr lp, int *multi) {
+    const int m = VNTgetnumrows(env, lp), n = VNTgetnumcols(env, lp);
+    std::vector<char> ctype(static_cast<size_t>(n));
+    std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+    EXPECT_EQ(VNTgetctype(env, lp, ctype.data(), 0, n - 1), 0);
+    EXPECT_EQ(VNTgetlb(env, lp, lb.data(), 0, n - 1), 0);
+    EXPECT_EQ(VNTgetub(env, lp, ub.data(), 0, n - 1), 0);
+    std::vector<int> del(size_t(m), 0);
+    struct switched {
+      int z;
+      double M;
+      std::vector<int> ind;
+      std::vector<double> val;
+    };
+    std::vector<switched> sw;
+    *multi = 0;
+    for (int i = 0; i < m; ++i) {
+      int nz = 0, beg = 0, surplus = 0;
+      std::vector<int> ind(static_cast<size_t>(n));
+      std::vector<double> val(static_cast<size_t>(n));
+      char sense = 0;
+      double rhs = 0;
+      VNTgetsense(env, lp, &sense, i, i);
+      VNTgetrhs(env, lp, &rhs, i, i);
+      if (sense != 'L' || rhs != 0.0) continue;
+      VNTgetrows(env, lp, &nz, &beg, ind.data(), val.data(), n, &surplus, i, i);
+      switched s{-1, 0, {}, {}};
+      int zs = 0;
+      for (int k = 0; k < nz; ++k) {
+        if (ctype[size_t(ind[size_t(k)])] == 'B' && val[size_t(k)] < 0) {
+          ++zs;
+          s.z = ind[size_t(k)];
+          s.M = -val[size_t(k)];
+        } else {
+          s.ind.push_back(ind[size_t(k)]);
+          s.val.push_back(val[size_t(k)]);
+        }
+      }
+      if (zs != 1 || s.ind.empty()) continue;
+      del[size_t(i)] = 1;
+      if (s.ind.size() > 1) ++*multi;
+      sw.push_back(s);
+    }
+    EXPECT_EQ(VNTdelsetrows(env, lp, del.data()), 0);
+    for (const switched &s : sw) {
+      double hi = 0;
+      for (size_t k = 0; k < s.ind.size(); ++k) hi += s.val[k] * (s.val[k] > 0 ? ub : lb)[size_t(s.ind[k])];
+      if (!(hi <= s.M)) {
+        const int beg = 0;
+        const char L = 'L';
+        EXPECT_EQ(VNTaddrows(env, lp, 0, 1, int(s.ind.size()), &s.M, &L, &beg, s.ind.data(), s.val.data(), nullptr,
+                             nullptr),
+                  0);
+      }
+      EXPECT_EQ(VNTaddindconstr(env, lp, s.z, 1, int(s.ind.size()), 0.0, 'L', s.ind.data(), s.val.data(), nullptr), 0);
+    }
+    return int(sw.size());
+  }
+};
+
+TEST_P(IndMiplibBigMRows, KeepsTheOptimum) {
+  const std::string name = GetParam();
+  const std::string file = kData + "/miplib/" + name + ".mps";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no " << file;
+  double opt = 0;
+  bool found = false;
+  for (const optimal_row &r : read_optimal_tsv(kData))
+    if (r.name == name) opt = r.optimum(), found = true;
+  if (!found) GTEST_SKIP() << "no optimum for " << name;
+  VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+  VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7);
+  VNTLPptr orig = read(file);
+  for (int presolve = 1; presolve >= 0; --presolve) {
+    SCOPED_TRACE("presolve " + std::to_string(presolve));
+    VNTsetintparam(env, VNT_PARAM_PREIND, presolve);
+    VNTLPptr twin = read(file);
+    int multi = 0;
+    EXPECT_GT(make_indicator_twin(twin, &multi), 0);
+    EXPECT_GT(multi, 0);
+    ASSERT_EQ(VNTmipopt(env, twin), 0);
+    const int stat = VNTgetstat(env, twin);
+    ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, twin, &z), 0);
+    EXPECT_NEAR(z, opt, 1e-6 * std::max(1.0, std::fabs(opt)));
+    std::vector<double> x(size_t(VNTgetnumcols(env, twin)));
+    ASSERT_EQ(VNTgetx(env, twin, x.data(), 0, int(x.size()) - 1), 0);
+    EXPECT_TRUE(feasible(orig, x));
+    VNTfreeprob(env, &twin);
+  }
+  VNTfreeprob(env, &orig);
+}
+
+INSTANTIATE_TEST_SUITE_P(Miplib, IndMiplibBigMRows,
+                         ::testing::Values("p0282", "p0548", "bell3a", "bell5", "misc03", "pp08aCUTS"));
 
 INSTANTIATE_TEST_SUITE_P(Miplib, IndMiplibTwins,
                          ::testing::Values("fixnet6", "egout", "dcmulti", "modglob", "bell5", "gen"));

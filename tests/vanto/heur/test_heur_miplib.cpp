@@ -52,6 +52,8 @@ struct seen {
 std::vector<seen> g_seen;
 std::mutex g_seen_lock;
 vntlp *g_user = nullptr;
+// The search runs on a linearised copy of g_user (general constraints).
+bool g_leading = false;
 heurfn g_orig[HEUR_NUM_IDS] = {};
 
 std::atomic<int> g_calls[HEUR_NUM_IDS] = {};
@@ -68,7 +70,10 @@ int wrapped(heurrun &r, int *found, double *obj) {
     std::vector<double> x(static_cast<size_t>(n));
     mip_incumbent_copy_x(r.state->incumbent, x.data(), env_clock(r.env));
     seen s{ID, mip_incumbent_tag(r.state->incumbent), {}};
-    if (r.lp != g_user) {
+    if (r.lp != g_user && g_leading) {
+      // A linearised copy's first columns are the user's.
+      s.x.assign(x.begin(), x.begin() + VNTgetnumcols(r.env, g_user));
+    } else if (r.lp != g_user) {
       s.x.resize(static_cast<size_t>(VNTgetnumcols(r.env, g_user)));
       EXPECT_EQ(VNTuncrushx(r.env, g_user, s.x.data(), x.data()), 0);
     } else {
@@ -309,5 +314,90 @@ TEST_P(HeurPropMiplib, EachIdentifierRunsAtTheRootAndItsPointsCheckOut) {
 INSTANTIATE_TEST_SUITE_P(Models, HeurPropMiplib,
                          ::testing::Values("p0033", "gr4x6", "stein27", "p0201", "p0282", "p0548", "egout", "misc03",
                                            "rgn", "fixnet6", "air03", "air04", "bell5", "vpm2", "10teams", "pp08a"));
+
+}  // namespace
+
+namespace {
+
+// The propagation dives and fix-and-propagate, each alone at the root, on
+// a facility-location model whose indicator constraints closed_i ->
+// sum_j x_ij <= 0 have unbounded integer x_ij (so that no big-M row enters
+// the LP): a facility fixed closed fixes its assignments at 0 only through
+// the indicator items of the propagation (a weighted row on the closings
+// makes the root fractional). Each identifier stores a point, and each
+// point serves every customer from open facilities only (checked here).
+TEST(HeurPropIndicators, FixingsReachTheLinkedColumns) {
+  heur_test_install_search_hooks();
+  for (int id = 0; id < HEUR_NUM_IDS; ++id) g_orig[id] = heur_function(id);
+  g_leading = true;
+  const int F = 5, C = 8;
+  const double fixed[F] = {30, 24, 35, 28, 26};
+  for (int id : {3, 4, 5, 6, 14, 15, 16, 17}) {
+    SCOPED_TRACE(id);
+    for (int k = 0; k < HEUR_NUM_IDS; ++k) heur_set_function(k, k == id ? k_wrappers[size_t(k)] : nullptr);
+    g_seen.clear();
+    int st = 0;
+    vntenv *env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    VNTsetintparam(env, VNT_PARAM_PREIND, 0);
+    VNTsetlongparam(env, VNT_PARAM_NODELIM, 0);
+    heur_beforelp_set_off(env, true);
+    vntlp *lp = VNTcreateprob(env, &st, "facilities");
+    // Columns: closed_i (F), then x_ij (F x C).
+    for (int i = 0; i < F; ++i) {
+      const double obj = -fixed[i], lb = 0, ub = 1;
+      const char b = 'B';
+      ASSERT_EQ(VNTnewcols(env, lp, 1, &obj, &lb, &ub, &b, nullptr), 0);
+    }
+    for (int i = 0; i < F; ++i)
+      for (int j = 0; j < C; ++j) {
+        const double obj = 1 + (3 * i + 5 * j) % 7, lb = 0, ub = VNT_INFBOUND;
+        const char t = 'I';
+        ASSERT_EQ(VNTnewcols(env, lp, 1, &obj, &lb, &ub, &t, nullptr), 0);
+      }
+    for (int j = 0; j < C; ++j) {
+      std::vector<int> ind;
+      std::vector<double> val(size_t(F), 1.0);
+      for (int i = 0; i < F; ++i) ind.push_back(F + i * C + j);
+      const double rhs = 1 + j % 3;
+      const char g = 'G';
+      const int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, F, &rhs, &g, &beg, ind.data(), val.data(), nullptr, nullptr), 0);
+    }
+    {
+      // At most a weight of 12.5 closed: a fractional root.
+      const int ind[F] = {0, 1, 2, 3, 4};
+      const double val[F] = {3, 4, 5, 6, 7}, rhs = 12.5;
+      const char l = 'L';
+      const int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, F, &rhs, &l, &beg, ind, val, nullptr, nullptr), 0);
+    }
+    for (int i = 0; i < F; ++i) {
+      std::vector<int> ind;
+      std::vector<double> val(size_t(C), 1.0);
+      for (int j = 0; j < C; ++j) ind.push_back(F + i * C + j);
+      ASSERT_EQ(VNTaddindconstr(env, lp, i, 0, C, 0.0, 'L', ind.data(), val.data(), nullptr), 0);
+    }
+    g_user = lp;
+    g_calls[id] = 0;
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_GE(g_calls[id].load(), 1);
+    EXPECT_GE(g_seen.size(), 1u);
+    for (const seen &p : g_seen) {
+      for (int i = 0; i < F; ++i) {
+        if (p.x[size_t(i)] < 0.5) continue;
+        for (int j = 0; j < C; ++j) EXPECT_LE(p.x[size_t(F + i * C + j)], 1e-6) << "closed " << i << " serves " << j;
+      }
+    }
+    g_user = nullptr;
+    VNTfreeprob(env, &lp);
+    VNTcloseVANTO(&env);
+  }
+  for (int id = 0; id < HEUR_NUM_IDS; ++id)
+    if (g_orig[id]) heur_set_function(id, g_orig[id]);
+  g_leading = false;
+}
 
 }  // namespace
