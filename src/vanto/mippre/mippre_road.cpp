@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/param.h"
+#include "genc/mipext_check.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
@@ -29,29 +31,80 @@ int road_represolve(vntenv *env, vntlp *lp, vntlp *red) { return pre_represolve_
 
 // Offers the reduced point rx (rn values; null when presolve removed every
 // column) to lp's incumbent store, mapped back, and to lp's search pool,
-// which maps the points of a presolved problem back itself.
+// which maps the points of a presolved problem back itself. With hidden
+// 2087 at 1 the mapped point is first checked on lp (column types, SOS
+// sets, indicator and general constraints, rows); a point that fails is
+// not offered. *taken: the store took it.
 int offer_uncrushed(vntenv *env, vntlp *lp, mipstate *state, const double *rx, int32_t rn, std::vector<double> *x,
-                    int64_t nodenum = -1) {
+                    const mipoffer &base, int *taken) {
+  *taken = 0;
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols;
   x->assign(size_t(n > 0 ? n : 1), 0.0);
   if (int st = pre_uncrush_x(env, lp, x->data(), rx, n)) return st;
+  if (env->mip->h2087 == 1) {
+    int feasible = 1;
+    if (int st = mipext_check_solution(env, lp, d->ctype, d->sos, d->indicators, d->gconstrs, x->data(), &feasible))
+      return st;
+    if (!feasible) return 0;
+  }
   double v = d->objoffset;
   for (int32_t j = 0; j < n; ++j) v += d->obj[j] * (*x)[size_t(j)];
   if (prob_is_qp(lp)) v += qp_quad_objective_value(lp, x->data(), env_clock(env));
-  mipoffer o{};
+  mipoffer o = base;
   o.lp = lp;
   o.obj = double(d->objsen < 0 ? -1 : 1) * v;
   o.x = x->data();
-  o.nodenum = nodenum;
   int accepted = 0;
   if (int st = mip_incumbent_offer(state->incumbent, env, o, &accepted)) return st;
-  mip_incumbent_take_slot(state->incumbent, env, 0, nullptr);
+  mip_incumbent_take_slot(state->incumbent, env, o.slot, nullptr);
+  *taken = accepted;
   const mipsolnsink *sink = mip_pool_sink(state);
   if (!sink || !sink->insert) return 0;
   int result = 0;
   return sink->insert(sink->pool, rx, rn, o.obj, accepted, &result);
 }
+
+}  // namespace
+
+int pre_uncrush_solution_pool(vntenv *env, vntlp *lp, vntlp *red, int32_t slot, int32_t run, int64_t nodecount,
+                              int64_t nodenum, int64_t progress, int *accepted) {
+  if (accepted) *accepted = 0;
+  if (!lp->mip || !lp->mip->state || !red->mip || !red->mip->state) return 0;
+  mipstate *ls = lp->mip->state;
+  incumbentstore *rinc = red->mip->state->incumbent;
+  if (!rinc || mip_incumbent_x_stale(rinc)) return 0;
+  const int32_t rn = red->lpdata->ncols;
+  std::vector<double> rx(size_t(rn > 0 ? rn : 1)), x;
+  mipoffer base{};
+  base.slot = slot;
+  base.run = run;
+  base.nodecount = nodecount;
+  base.nodenum = nodenum;
+  base.progress = progress;
+  int taken = 0;
+  // The solutions the reduced store keeps beside its incumbent, last first.
+  if (const int32_t k = mip_incumbent_num_extra(rinc); k > 0) {
+    if (int st = mip_incumbent_reserve_extra(ls->incumbent, k, env_clock(env))) return st;
+    for (int32_t i = k - 1; i >= 0; --i) {
+      double obj = 0;
+      if (int st = mip_incumbent_get_extra(rinc, i, rx.data(), &obj, env_clock(env))) return st;
+      if (int st = offer_uncrushed(env, lp, ls, rx.data(), rn, &x, base, &taken)) return st;
+      if (taken && accepted) *accepted = 1;
+    }
+  }
+  // Then the incumbent, with the number of the node that found it.
+  if (mip_problem_has_incumbent(red) && mip_incumbent_has_x(rinc)) {
+    if (rn > 0)
+      if (int st = mip_incumbent_copy_x_range(rinc, rx.data(), 0, rn - 1, env_clock(env))) return st;
+    base.nodenum = mip_incumbent_node_number(rinc);
+    if (int st = offer_uncrushed(env, lp, ls, rx.data(), rn, &x, base, &taken)) return st;
+    if (taken && accepted) *accepted = 1;
+  }
+  return 0;
+}
+
+namespace {
 
 int road_unpresolve(vntenv *env, vntlp *lp) {
   presolvestate *ps = lp->presolve;
@@ -72,18 +125,17 @@ int road_unpresolve(vntenv *env, vntlp *lp) {
   const mipstate *rs = red->mip ? red->mip->state : nullptr;
   if (!rs) return 0;
   mippre_copy_search_results(red, lp);
+  // The reduced store's solutions, then the other solutions of the
+  // reduced pool.
+  int accepted = 0;
+  if (int st = pre_uncrush_solution_pool(env, lp, red, 0, 0, 0, -1, 0, &accepted)) return st;
   const int32_t rn = red->lpdata->ncols;
-  std::vector<double> rx(size_t(rn > 0 ? rn : 1)), x;
-  // The incumbent first, then the other solutions of the reduced pool.
-  if (mip_problem_has_incumbent(red) && rs->incumbent && mip_incumbent_has_x(rs->incumbent)) {
-    if (rn > 0)
-      if (int st = mip_incumbent_copy_x_range(rs->incumbent, rx.data(), 0, rn - 1, env_clock(env))) return st;
-    // The incumbent keeps the number of the node that found it.
-    if (int st = offer_uncrushed(env, lp, ls, rx.data(), rn, &x, mip_incumbent_node_number(rs->incumbent))) return st;
-  }
+  std::vector<double> x;
+  mipoffer base{};
+  base.nodenum = -1;
   if (const solnpool *p = red->pool; p && p->ncols == rn) {
     for (int32_t k = 0; k < p->count; ++k)
-      if (int st = offer_uncrushed(env, lp, ls, p->sols[k], rn, &x)) return st;
+      if (int st = offer_uncrushed(env, lp, ls, p->sols[k], rn, &x, base, &accepted)) return st;
   }
   return 0;
 }

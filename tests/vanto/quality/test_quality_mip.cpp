@@ -344,6 +344,42 @@ TEST_P(MipQualityMiplib, SolutionsMeetTheModelFile) {
   check_read_back(lp, file, optima.at(name));
 }
 
+// The solutions of the search of the presolved problem come back through
+// the presolve road: with presolve off, on, and on with each carried point
+// checked on the original model (hidden 2087), the optimum is the same and
+// every pool solution meets the model file.
+TEST_P(MipQualityMiplib, PresolveRoadCarriesTheSolutions) {
+  const std::string data = vanto_data_dir();
+  if (data.empty()) GTEST_SKIP() << "shared data sets not found (set VANTO_DATA_DIR)";
+  const std::string name = GetParam();
+  const std::string file = data + "/miplib/" + name + ".mps";
+  const double optimum = optimal_values(data, "miplib").at(name);
+  const mps_text::model m = mps_text::read(file);
+  ASSERT_TRUE(m.ok) << file;
+  struct {
+    int preind, check;
+  } cases[] = {{0, 0}, {1, 0}, {1, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE("presolve " + std::to_string(c.preind) + " check " + std::to_string(c.check));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, 2087, c.check), 0);
+    VNTLPptr lp = fresh(name.c_str());
+    ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0) << errors;
+    ASSERT_EQ(VNTmipopt(env, lp), 0) << errors;
+    double z = NAN;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, optimum, 1e-6 * (1 + std::fabs(optimum)));
+    const int pool = VNTgetsolnpoolnumsolns(env, lp);
+    EXPECT_GE(pool, 1);
+    for (int k = -1; k < pool; ++k) {
+      const mps_text::figures f = mps_text::measure(m, pool_x(lp, k));
+      EXPECT_LE(std::max(f.max_bound_viol, f.max_row_viol), 1e-6) << k;
+      EXPECT_LE(f.max_int, 1e-5) << k;
+      EXPECT_GE(f.obj, optimum - 1e-6 * (1 + std::fabs(optimum))) << k;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, MipQualityMiplib, ::testing::Values("p0033", "bell5", "vpm2"),
                          [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
