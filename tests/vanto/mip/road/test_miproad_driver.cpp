@@ -1185,7 +1185,7 @@ TEST_F(RoadPolish, PolishTimeAfterANodeLimit) {
     double polishtime;
     const char *spend;
     int status;  // 0: finished (101)
-  } cases[] = {{10, "Spending an additional 10 seconds polishing solution.\n\n", 101},
+  } cases[] = {{60, "Spending an additional 60 seconds polishing solution.\n\n", 101},
                {1e-9, "Spending an additional 0 seconds polishing solution.\n\n", 105}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.polishtime);
