@@ -9,6 +9,7 @@
 #include "base/env_limits.h"
 #include "factor/lu_solve.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
@@ -19,12 +20,16 @@ namespace {
 constexpr int k_no_factor = 1258;
 constexpr int k_condition_stopped = 1268;
 
-// The problem whose factor is measured, or the status why there is none.
-// A problem with a quadratic objective is measured through the KKT child of
-// its QP simplex, which this build's QP data do not hold yet: 1258.
-int factored_problem(vntenv *env, vntlp *lp) {
+// The problem whose factor is measured into *out, or the status why there
+// is none. A problem with a quadratic objective is measured through the KKT
+// child of its QP simplex, which holds the factor (none without a child).
+int factored_problem(vntenv *env, vntlp *lp, vntlp **out) {
   if (int st = prob_complete(env, lp)) return st;
-  if (prob_is_qp(lp)) return k_no_factor;
+  if (prob_is_qp(lp)) {
+    const prob_hooks &h = prob_hooks_get();
+    lp = h.qp_kkt_child ? h.qp_kkt_child(lp) : nullptr;
+    if (!lp) return k_no_factor;
+  }
   if (!prob_has_factor(lp) || !lp->soln || !lp->soln->basishead) return k_no_factor;
   const lpdata *d = lp->lpdata;
   if (qry_factor_dim(lp->factor) != d->nrows) return k_no_factor;
@@ -32,6 +37,7 @@ int factored_problem(vntenv *env, vntlp *lp) {
   // problem's matrix and slack table.
   for (int32_t k = 0; k < d->nrows; ++k)
     if (lp->soln->basishead[k] < 0 || lp->soln->basishead[k] >= d->ncolsslack) return k_no_factor;
+  *out = lp;
   return 0;
 }
 
@@ -39,13 +45,13 @@ int factored_problem(vntenv *env, vntlp *lp) {
 
 int quality_estimate_condition(vntenv *env, vntlp *lp, double *kappa) {
   *kappa = -1.0;
-  if (int st = factored_problem(env, lp)) return st;
+  if (int st = factored_problem(env, lp, &lp)) return st;
   return lu_estimate_condition(env, lp, kappa, env_clock(env));
 }
 
 int quality_exact_condition(vntenv *env, vntlp *lp, double *kappa) {
   *kappa = -1.0;
-  if (int st = factored_problem(env, lp)) return st;
+  if (int st = factored_problem(env, lp, &lp)) return st;
   const lpdata *d = lp->lpdata;
   const int32_t m = d->nrows;
   const int32_t *head = lp->soln->basishead;

@@ -70,6 +70,10 @@ int quality_reduced_cost(vntenv *env, vntlp *lp, qpair *absd, qpair *viol) {
     viol->scaled = viol->unscaled;
   }
   env_charge(env, 3 * uint64_t(n) + 1);
+  if (vntlp *c = qual_kkt_child(lp)) {
+    const int32_t m = d->nrows, base = n + 2 * m;
+    return n > 0 ? quality_kkt_reduced_cost(env, c, base, base + n - 1, base, &absd->scaled, &viol->scaled) : 0;
+  }
   return 0;
 }
 
@@ -117,6 +121,12 @@ int quality_pi(vntenv *env, vntlp *lp, qpair *abspi, qpair *viol) {
     viol->scaled = viol->unscaled;
   }
   env_charge(env, work);
+  if (vntlp *c = qual_kkt_child(lp)) {
+    // The slack of row i is child column n + i: its status decides.
+    const int32_t n = d->ncols, base = n + 2 * m;
+    return m > 0 ? quality_kkt_reduced_cost(env, c, base + n, base + n + m - 1, base, &abspi->scaled, &viol->scaled)
+                 : 0;
+  }
   return 0;
 }
 
@@ -210,5 +220,7 @@ int quality_dual_residual(vntenv *env, vntlp *lp, qpair *res) {
   }
   res->scaled = res->unscaled;
   env_charge(env, work);
+  if (vntlp *c = qual_kkt_child(lp))
+    return quality_kkt_primal_residual(env, c, m, n + 2 * m - 1, 2 * n + 3 * m - 1, &res->scaled);
   return 0;
 }

@@ -109,6 +109,8 @@ int quality_x(vntenv *env, vntlp *lp, const double *x, qpair *absx, qpair *viol)
   copy_unscaled(d, absx);
   copy_unscaled(d, viol);
   env_charge(env, 4 * uint64_t(n) + 1);
+  if (vntlp *c = x ? nullptr : qual_kkt_child(lp))
+    return n > 0 ? quality_kkt_x_bound(env, c, 0, n - 1, &absx->scaled, &viol->scaled) : 0;
   return 0;
 }
 
@@ -155,6 +157,10 @@ int quality_slack(vntenv *env, vntlp *lp, const double *x, qpair *abss, qpair *v
   copy_unscaled(d, abss);
   copy_unscaled(d, viol);
   env_charge(env, 3 * uint64_t(m) + 1);
+  if (vntlp *c = x ? nullptr : qual_kkt_child(lp)) {
+    const int32_t n = d->ncols;
+    return m > 0 ? quality_kkt_x_bound(env, c, n, n + m - 1, &abss->scaled, &viol->scaled) : 0;
+  }
   return 0;
 }
 
@@ -215,6 +221,8 @@ int quality_primal_residual(vntenv *env, vntlp *lp, const double *x, qpair *res,
     res->scaled = res->unscaled;
   }
   env_charge(env, work);
+  if (vntlp *c = x ? nullptr : qual_kkt_child(lp))
+    return m > 0 ? quality_kkt_primal_residual(env, c, 0, m - 1, n + m - 1, &res->scaled) : 0;
   return 0;
 }
 

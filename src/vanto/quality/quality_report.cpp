@@ -259,7 +259,10 @@ int show_quality(vntenv *env, vntlp *lp, int soln) {
 
 }  // namespace
 
-bool quality_report_scaled(const vntlp *lp) { return !prob_is_qp(lp) && qual_scaled(lp->lpdata); }
+bool quality_report_scaled(vntlp *lp) {
+  if (prob_is_qp(lp)) return qual_kkt_child(lp) != nullptr;
+  return qual_scaled(lp->lpdata);
+}
 
 bool quality_has_inequality(const vntlp *lp) {
   const lpdata *d = lp->lpdata;

@@ -29,9 +29,9 @@ int quality_primal_figures(vntenv *env, vntlp *lp, bool scaled, qprimal_figures 
 // The primal figures, then quality_reduced_cost and quality_pi.
 int quality_simplex_figures(vntenv *env, vntlp *lp, bool scaled, qsimplex_figures *f);
 // Whether a report of the current solution shows scaled values: the problem
-// is scaled; a QP solution is judged by the KKT child of its QP simplex,
-// which this build's QP data do not hold, so it shows unscaled values only.
-bool quality_report_scaled(const vntlp *lp);
+// is scaled; a QP solution of the simplex methods is judged by its KKT child
+// problem (scaled figures only when the child is scaled).
+bool quality_report_scaled(vntlp *lp);
 // The problem has a row of sense 'L', 'G' or 'R' (a |slack| line to show).
 bool quality_has_inequality(const vntlp *lp);
 

@@ -29,3 +29,18 @@ double qual_int_error(double v);
 // or +1 for a simplex solution its own method has not confirmed (whose
 // getters deliver the duals without the sense factor).
 double qual_sigma(const vntlp *lp);
+
+// The KKT child whose scaled figures stand for the current solution's: the
+// scaled KKT child problem of a QP solved by the primal or dual simplex;
+// null otherwise.
+vntlp *qual_kkt_child(vntlp *lp);
+// Scaled |v| and bound violations of child columns first..last (indices
+// relative to first).
+int quality_kkt_x_bound(vntenv *env, vntlp *child, int32_t first, int32_t last, qtriple *absv, qtriple *viol);
+// Scaled residual of child rows f..l over child columns 0..e (indices
+// relative to f).
+int quality_kkt_primal_residual(vntenv *env, vntlp *child, int32_t f, int32_t l, int32_t e, qtriple *res);
+// Scaled |v| and sign violations of child columns first..last judged by the
+// status and class of child column c - base (indices relative to first).
+int quality_kkt_reduced_cost(vntenv *env, vntlp *child, int32_t first, int32_t last, int32_t base, qtriple *absv,
+                             qtriple *viol);

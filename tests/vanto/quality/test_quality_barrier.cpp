@@ -181,6 +181,50 @@ TEST_F(BarrierQuality, QpSolutionFileRestartsTheSimplex) {
   VNTfreeprob(env, &lp);
 }
 
+// A QP solved by the primal and by the dual simplex is measured through
+// the KKT child problem the simplex ran on: the condition of its basis and
+// the scaled figures come from the child, the unscaled ones from the QP
+// itself (here against the model file).
+TEST_F(BarrierQuality, QpSimplexSolutionIsMeasuredThroughItsKktChild) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "shared data sets not found (set VANTO_DATA_DIR)";
+  for (const char *name : {"hs21", "cvxqp1_s", "qafiro"}) {
+    for (int method : {VNT_ALG_PRIMAL, VNT_ALG_DUAL}) {
+      SCOPED_TRACE(std::string(name) + " method " + std::to_string(method));
+      const std::string path = dir + "/qp/" + name + ".qps";
+      const mps_text::model m = mps_text::read(path);
+      ASSERT_TRUE(m.ok);
+      int st = 0;
+      VNTLPptr lp = VNTcreateprob(env, &st, name);
+      ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_QPMETHOD, method), 0);
+      ASSERT_EQ(VNTqpopt(env, lp), 0);
+      ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+      const int n = VNTgetnumcols(env, lp);
+      const mps_text::figures f = mps_text::measure(m, vec(VNTgetx, lp, n));
+      EXPECT_NEAR(q(lp, VNT_MAX_PRIMAL_INFEAS), std::max(0.0, std::max(f.max_bound_viol, f.max_row_viol)), 1e-9);
+      EXPECT_NEAR(q(lp, VNT_MAX_X), f.max_x, 1e-14 * (1 + f.max_x));
+      // The child's basis has a condition number; the optimum holds the
+      // scaled tolerances on the child.
+      EXPECT_GE(q(lp, VNT_KAPPA), 1.0);
+      EXPECT_GE(q(lp, VNT_EXACT_KAPPA), 1.0);
+      EXPECT_LT(q(lp, VNT_MAX_SCALED_PRIMAL_INFEAS), 1e-6);
+      EXPECT_LT(q(lp, VNT_MAX_SCALED_DUAL_INFEAS), 1e-6);
+      EXPECT_LT(q(lp, VNT_MAX_SCALED_PRIMAL_RESIDUAL), 1e-6);
+      EXPECT_LT(q(lp, VNT_MAX_SCALED_DUAL_RESIDUAL), 1e-6);
+      double data[26];
+      int idata[10];
+      ASSERT_EQ(VNTEgetqualitymetrics(env, lp, -1, data, idata), 0);
+      EXPECT_EQ(idata[0], 1);
+      EXPECT_EQ(idata[1], 1);  // the child is scaled
+      EXPECT_EQ(idata[9], 1);  // with a factor
+      EXPECT_EQ(data[16], q(lp, VNT_KAPPA));
+      EXPECT_EQ(data[9], q(lp, VNT_MAX_SCALED_X));
+      VNTfreeprob(env, &lp);
+    }
+  }
+}
+
 // min -x - y  s.t.  x - y = 1, x^2 + y^2 <= 5: optimum x = 2, y = 1 with
 // the quadratic constraint tight.
 TEST_F(BarrierQuality, QcpSolutionFileHoldsTheQuadraticMeasures) {
