@@ -218,7 +218,7 @@ int VNTAPI block_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, i
     if (!h->status) h->status = st;
     return 0;
   }
-  std::vector<int> ind(size_t(BlockModel::kCols));
+  std::vector<int> ind(static_cast<size_t>(BlockModel::kCols));
   std::iota(ind.begin(), ind.end(), 0);
   const std::vector<double> one(size_t(BlockModel::kCols), 1.0);
   const int st = VNTcutcallbackadd(env, cbdata, wherefrom, BlockModel::kCols, BlockModel::kBlockCap, 'L', ind.data(),
@@ -259,7 +259,7 @@ TEST_F(MipextLazy, BlocksJoinedOnlyByLazyRowsAreSearchedTogether) {
         if (callback) {
           ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, block_cb, &h), 0);
         } else {
-          std::vector<int> ind(size_t(BlockModel::kCols));
+          std::vector<int> ind(static_cast<size_t>(BlockModel::kCols));
           std::iota(ind.begin(), ind.end(), 0);
           const std::vector<double> one(size_t(BlockModel::kCols), 1.0);
           const double rhs = BlockModel::kBlockCap;
