@@ -188,8 +188,12 @@ int VNTgetsolnpoolslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *slack, i
     const int32_t m = q->lpdata->nrows;
     if (begin <= end && util_check_range(e, "VNTgetsolnpoolslack", begin, end, 0, m)) return 1200;
     if (soln == -1) {
+      // The incumbent's slacks (the current solution's for a problem that
+      // is not a MIP), as VNTgetslack gives them; it reports its failure.
       if (!slack) return 1004;
-      return prob_get_slack(e, q, slack, begin, end);
+      if (begin > end) return 0;
+      const int st = VNTgetslack(e, q, slack, begin, end);
+      return st ? -st : 0;
     }
     if (int s = current_pool(q)) return s;
     solnpool *p = q->pool;

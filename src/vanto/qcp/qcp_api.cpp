@@ -16,6 +16,7 @@
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_check.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -184,7 +185,14 @@ int current_x(vntenv *env, vntlp *lp, double **x) {
   const int32_t n = lp->lpdata->ncols;
   *x = static_cast<double *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(double)));
   if (!*x) return 1001;
-  int st = prob_has_solution(lp) ? prob_get_x(env, lp, *x, 0, n - 1) : 1217;
+  // The current solution of a MIP is its incumbent.
+  const prob_hooks &h = prob_hooks_get();
+  int st = 1217;
+  if (prob_is_mip(lp)) {
+    if (h.mip_incumbent_values && n > 0) st = h.mip_incumbent_values(env, lp, nullptr, *x, 0, n - 1);
+  } else if (prob_has_solution(lp)) {
+    st = prob_get_x(env, lp, *x, 0, n - 1);
+  }
   if (st) mem_free(x);
   return st;
 }

@@ -321,6 +321,57 @@ TEST_F(MipSolutionFiles, IndicatorConstraintsAreMeasured) {
   EXPECT_NE(body.find("<indicatorConstraints>"), std::string::npos) << body;
 }
 
+// A quadratic constraint beside the knapsack: a^2 + b^2 + c^2 + d^2 <= 2
+// leaves two items, a and b (19). The constraint's measures, its slack and
+// the slacks of the incumbent answer for every solution of the search.
+TEST_F(MipSolutionFiles, QuadraticConstraintsOfAMipAreMeasured) {
+  const std::string model = path("miqcp.lp");
+  {
+    std::FILE *f = std::fopen(model.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(
+        "max\n obj: 8 a + 11 b + 6 c + 4 d\nst\n w: 5 a + 7 b + 4 c + 3 d <= 14\n"
+        " q1: [ a ^ 2 + b ^ 2 + c ^ 2 + d ^ 2 ] <= 2\nbinary\n a b c d\nend\n",
+        f);
+    std::fclose(f);
+  }
+  VNTLPptr lp = fresh("miqcp");
+  ASSERT_EQ(VNTreadcopyprob(env, lp, model.c_str(), nullptr), 0) << errors;
+  ASSERT_EQ(VNTgetprobtype(env, lp), VNTPROB_MIQCP);
+  ASSERT_EQ(VNTmipopt(env, lp), 0) << errors;
+  double z = NAN;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, 19.0, 1e-6);
+  const double w[4] = {5, 7, 4, 3};
+  const int pool = VNTgetsolnpoolnumsolns(env, lp);
+  for (int k = -1; k < pool; ++k) {
+    SCOPED_TRACE(k);
+    const std::vector<double> x = pool_x(lp, k);
+    double sq = 0, used = 0;
+    for (int j = 0; j < 4; ++j) sq += x[size_t(j)] * x[size_t(j)], used += w[j] * x[size_t(j)];
+    const double qs = 2.0 - sq;
+    EXPECT_NEAR(pool_quality(lp, k, VNT_MAX_QCSLACK), std::fabs(qs), 1e-9);
+    EXPECT_NEAR(pool_quality(lp, k, VNT_SUM_QCSLACK_INFEAS), std::max(0.0, -qs), 1e-9);
+    EXPECT_LT(pool_quality(lp, k, VNT_MAX_QCPRIMAL_RESIDUAL), 1e-12);
+    double slack = NAN;
+    ASSERT_EQ(VNTgetsolnpoolqconstrslack(env, lp, k, &slack, 0, 0), 0) << errors;
+    EXPECT_NEAR(slack, qs, 1e-9);
+    ASSERT_EQ(VNTgetsolnpoolslack(env, lp, k, &slack, 0, 0), 0) << errors;
+    EXPECT_NEAR(slack, 14.0 - used, 1e-9);
+    double data[26];
+    int idata[10];
+    ASSERT_EQ(VNTEgetqualitymetrics(env, lp, k, data, idata), 0);
+    EXPECT_EQ(idata[2], 2);
+    EXPECT_NEAR(data[15], std::max(0.0, -qs), 1e-9);
+  }
+  double slack = NAN;
+  ASSERT_EQ(VNTgetqconstrslack(env, lp, &slack, 0, 0), 0) << errors;
+  EXPECT_NEAR(slack, 0.0, 1e-9);
+  const std::string text = report(lp, -1);
+  EXPECT_NE(text.find("MIQCP solution error (x'Qx+dx=f) (Total, Max)"), std::string::npos) << text;
+  EXPECT_NE(text.find("MIQCP quad. slack bound error (Total, Max)"), std::string::npos) << text;
+}
+
 // MIPLIB models: every solution of the search against the model file.
 class MipQualityMiplib : public MipSolutionFiles, public ::testing::WithParamInterface<const char *> {};
 
