@@ -2491,15 +2491,24 @@ int py_solve_begin(void *env, py_solve_state *s) {
     py_store(&sigint_found, 0);
     py_store(&py_sigint_unreported, 0);
   }
+  const int outermost = py_solves_handling == 0;
   ++py_solves_handling;
   s->handling = 1;
   s->terminator = py_load(&py_terminator);
-  if (!py_term_is_chosen(env)) VNTEsetterminatefunc((VNTENVptr)env, py_interrupt_terminate);
+  if (!py_term_is_chosen(env)) {
+    VNTEsetterminatefunc((VNTENVptr)env, py_interrupt_terminate);
+    /* Without a cell of the user's, the interrupt flag is the cell for the
+       call: the cell reaches the workers of a parallel search, whose
+       environments carry no terminate function. */
+    if (outermost && !py_pin_named("VNTXsetterminate", env) && VNTLsetterminate((VNTENVptr)env, &sigint_found) == 0)
+      s->cell = 1;
+  }
   return 0;
 }
 
 int py_solve_end(void *env, py_solve_state *s) {
   int raised = 0;
+  if (s->cell) VNTLsetterminate((VNTENVptr)env, NULL);
   if (s->handling && --py_solves_handling == 0) {
     sigaction(SIGINT, &py_sigint_before, NULL);
     const int hit = __atomic_exchange_n(&sigint_found, 0, __ATOMIC_SEQ_CST);

@@ -141,6 +141,7 @@ int py_in_cbholder(PyObject *o, int info, const char *fn, const char *label, voi
 typedef struct py_solve_state {
   int handling;
   int terminator;
+  int cell; /* the interrupt flag is env's terminate cell for the call */
 } py_solve_state;
 int py_solve_begin(void *env, py_solve_state *s);
 int py_solve_end(void *env, py_solve_state *s);

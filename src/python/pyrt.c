@@ -643,8 +643,28 @@ static void py_unpin(PyObject *ptrobj) {
   }
 }
 
+/* (slot, owner address) of the registrations made with an object (not None). */
+static PyObject *py_pins_named;
+
+int py_pin_named(const char *slot, void *owner) {
+  if (!py_pins_named) return 0;
+  PyObject *key = Py_BuildValue("(sN)", slot, PyLong_FromVoidPtr(owner));
+  const int r = key ? PySet_Contains(py_pins_named, key) == 1 : 0;
+  Py_XDECREF(key);
+  PyErr_Clear();
+  return r;
+}
+
 int py_pin_set(const char *slot, void *owner, PyObject *o) {
   if (!py_pins && !(py_pins = PyDict_New())) return -1;
+  if (!py_pins_named && !(py_pins_named = PySet_New(NULL))) return -1;
+  {
+    PyObject *k = Py_BuildValue("(sN)", slot, PyLong_FromVoidPtr(owner));
+    if (!k) return -1;
+    const int r = (o && o != Py_None) ? PySet_Add(py_pins_named, k) : PySet_Discard(py_pins_named, k) < 0 ? -1 : 0;
+    Py_DECREF(k);
+    if (r < 0) return -1;
+  }
   PyObject *key = Py_BuildValue("(sN)", slot, PyLong_FromVoidPtr(owner));
   if (!key) return -1;
   py_ptr_object *p = (o && o != Py_None) ? py_find_ptr(o) : NULL;
@@ -668,6 +688,15 @@ int py_pin_set(const char *slot, void *owner, PyObject *o) {
 
 void py_pin_drop_owner(void *owner) {
   py_hold_drop_owner(owner);
+  if (py_pins_named) {
+    PyObject *named = PySequence_List(py_pins_named);
+    for (Py_ssize_t i = 0; named && i < PyList_GET_SIZE(named); ++i) {
+      PyObject *k = PyList_GET_ITEM(named, i);
+      if (PyLong_AsVoidPtr(PyTuple_GET_ITEM(k, 1)) == owner) PySet_Discard(py_pins_named, k);
+    }
+    Py_XDECREF(named);
+    PyErr_Clear();
+  }
   if (!py_pins) return;
   PyObject *keys = PyDict_Keys(py_pins);
   if (!keys) {

@@ -191,6 +191,8 @@ int py_in_matrix(PyObject *o, py_in_matrix_t *m);
    is replaced or its owner (the environment) is closed. */
 int py_pin_set(const char *slot, void *owner, PyObject *o);
 void py_pin_drop_owner(void *owner);
+/* 1 when the last registration of (slot, owner) was made with an object. */
+int py_pin_named(const char *slot, void *owner);
 
 /* ---- lengths the problem gives ------------------------------------------- */
 

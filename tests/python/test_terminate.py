@@ -165,10 +165,13 @@ class StopDuringSolve(unittest.TestCase):
         # stops it within a second and is raised from the optimizer call;
         # the interpreter's handler is in place again afterwards.
         def body(cb):
-            time.sleep(0.005)  # a slow solve: several seconds to the end
+            time.sleep(0.02)  # a slow solve: about 70 iterations, over a second
         self.pe._simplex_callback = Callback(self.pe, body)
         self.assertEqual(vnt.VNTXsetlpcallbackfunc(self.pe.env, self.pe), 0)
         for when in (0.2, 0.4):
+            # A fresh problem each time: a solve started from the stopped
+            # one's basis may end before the interrupt.
+            lp = generated_lp(self, self.pe.env)
             sent = []
 
             def interrupt():
@@ -177,7 +180,7 @@ class StopDuringSolve(unittest.TestCase):
             timer = threading.Timer(when, interrupt)
             timer.start()
             try:
-                vnt.VNTXdualopt(self.pe.env, self.lp)
+                vnt.VNTXdualopt(self.pe.env, lp)
                 raised = False
             except KeyboardInterrupt:
                 raised = True
@@ -185,7 +188,7 @@ class StopDuringSolve(unittest.TestCase):
             timer.join()
             self.assertTrue(raised)
             self.assertLess(stopped - sent[0], 1.0)
-            self.assertEqual(vnt.VNTXgetstat(self.pe.env, self.lp), STAT_ABORT_USER)
+            self.assertEqual(vnt.VNTXgetstat(self.pe.env, lp), STAT_ABORT_USER)
             self.assertIs(signal.getsignal(signal.SIGINT), signal.default_int_handler)
         # Nothing is left over: the next solve runs to its end.
         self.solve_to_the_end()
@@ -193,6 +196,34 @@ class StopDuringSolve(unittest.TestCase):
             os.kill(os.getpid(), signal.SIGINT)
             for _ in range(1000):
                 pass
+
+    def test_ctrl_c_stops_a_parallel_mip_search(self):
+        # A search that runs for minutes on every processor stops within a
+        # second of the Ctrl-C, from the optimizer call.
+        path = os.path.join(os.environ.get("VANTO_TEST_DATA_DIR", ""), "miplib", "markshare_4_0.mps")
+        if not os.path.exists(path):
+            self.skipTest("SKIPPED: %s is absent" % path)
+        st = IntPtr()
+        lp = vnt.VNTXcreateprob(self.pe.env, st, "markshare")
+        holder = make_class("VNTLPptrPtr")()
+        holder.assign(lp)
+        self.addCleanup(vnt.VNTXfreeprob, self.pe.env, holder)
+        self.assertEqual(vnt.VNTXreadcopyprob(self.pe.env, lp, path), 0)
+        self.assertEqual(vnt.VNTXsetintparam(self.pe.env, vnt.VNT_PARAM_MIPDISPLAY, 0), 0)
+        sent = []
+
+        def interrupt():
+            sent.append(time.time())
+            os.kill(os.getpid(), signal.SIGINT)
+        timer = threading.Timer(0.5, interrupt)
+        timer.start()
+        with self.assertRaises(KeyboardInterrupt):
+            vnt.VNTXmipopt(self.pe.env, lp)
+        stopped = time.time()
+        timer.join()
+        self.assertLess(stopped - sent[0], 1.0)
+        # Stopped, not solved (an interrupt in presolve leaves no status).
+        self.assertIn(vnt.VNTXgetstat(self.pe.env, lp), (0, vnt.VNTMIP_ABORT_FEAS, vnt.VNTMIP_ABORT_INFEAS))
 
     def test_ignored_interrupt_stays_ignored(self):
         # A handler of the user's choice is left alone during the solve.
