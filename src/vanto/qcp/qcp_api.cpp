@@ -454,7 +454,7 @@ int VNTgetxqxax(VNTCENVptr env, VNTCLPptr lp, double *xqxax, int begin, int end)
   return f.run([&] {
     if (int st = prob_complete(e, q)) return st;
     if (util_check_range(e, "VNTgetxqxax", begin, end, 0, qcp_count(e, q))) return -1200;
-    if (!prob_has_solution(q)) return 1217;
+    // The solution's values (a MIP's incumbent); 1217 without them.
     if (int st = qcp_slacks_at_solution(e, q, xqxax, begin, end)) return st;
     for (int32_t i = begin; i <= end; ++i) xqxax[i - begin] = q->qc->records[i]->rhs - xqxax[i - begin];
     return 0;

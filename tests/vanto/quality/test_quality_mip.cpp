@@ -364,9 +364,11 @@ TEST_F(MipSolutionFiles, QuadraticConstraintsOfAMipAreMeasured) {
     EXPECT_EQ(idata[2], 2);
     EXPECT_NEAR(data[15], std::max(0.0, -qs), 1e-9);
   }
-  double slack = NAN;
+  double slack = NAN, activity = NAN;
   ASSERT_EQ(VNTgetqconstrslack(env, lp, &slack, 0, 0), 0) << errors;
   EXPECT_NEAR(slack, 0.0, 1e-9);
+  ASSERT_EQ(VNTgetxqxax(env, lp, &activity, 0, 0), 0) << errors;
+  EXPECT_NEAR(activity, 2.0, 1e-9);
   const std::string text = report(lp, -1);
   EXPECT_NE(text.find("MIQCP solution error (x'Qx+dx=f) (Total, Max)"), std::string::npos) << text;
   EXPECT_NE(text.find("MIQCP quad. slack bound error (Total, Max)"), std::string::npos) << text;
