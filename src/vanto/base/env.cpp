@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/err.h"
 #include "base/env_handles.h"
 #include "base/env_limits.h"
@@ -310,6 +311,8 @@ int VNTcloseVANTO(VNTENVptr *env_p) {
   if (!env_p) return f.ret(1002);
   if (int st = f.check_env()) return f.ret(st);
   if ((*env_p)->parent) return f.ret(1021);
+  // Not from a callback of an optimizer running in it.
+  if (int st = cb_refuse_busy(*env_p, nullptr)) return f.ret(st);
   env_destroy(env_p);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/err.h"
 #include "problem/prob_lp.h"
 #include "base/mem.h"
@@ -29,6 +30,9 @@ int env_check_handles_unfixed(const vntenv *env, const vntlp *lp) {
   if (st != 0 && st != 1804) return st;
   if (!prob_is_valid(lp)) return 1009;
   if (!prob_is_not_fixed(lp)) return 1023;
+  // A problem that an optimizer is working on is not changed from a user
+  // callback of that run.
+  if (st == 0) st = cb_refuse_busy(env, lp);
   return st;
 }
 
@@ -43,6 +47,12 @@ int env_check_handles_redirect(const vntenv *env, vntlp **lpp) {
 int api_frame::check_prob(const vntlp *lp) noexcept {
   int st = env_check_handles(env_, lp);
   if (st == 0 && !lp) st = 1009;
+  return st;
+}
+
+int api_frame::check_prob_change(const vntlp *lp) noexcept {
+  int st = check_prob(lp);
+  if (st == 0) st = cb_refuse_busy(env_, lp);
   return st;
 }
 

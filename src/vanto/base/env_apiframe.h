@@ -49,7 +49,9 @@ struct vntlp;
 int env_check_handles(const vntenv *env, const vntlp *lp);
 // As env_check_handles, for functions that modify a problem: a result other
 // than 0 and 1804 is returned at once; then 1009 for a missing problem and
-// 1023 for a problem of a fixed type; otherwise the first result.
+// 1023 for a problem of a fixed type; 1804 when the call comes from a user
+// callback of an optimizer working on the problem (cb_refuse_busy);
+// otherwise the first result.
 int env_check_handles_unfixed(const vntenv *env, const vntlp *lp);
 // As env_check_handles on the environment and *lpp; a problem of a fixed
 // type is then replaced in place by the fixed problem it holds; 1009 when
@@ -68,6 +70,9 @@ class api_frame {
 
   int check_env() noexcept { return env_check_handles(env_, nullptr); }
   int check_prob(const vntlp *lp) noexcept;
+  // The check of an entry that changes or optimizes the problem: as
+  // check_prob, and 1804 from a user callback of an optimizer working on it.
+  int check_prob_change(const vntlp *lp) noexcept;
   int check_prob_unfixed(const vntlp *lp) noexcept { return env_check_handles_unfixed(env_, lp); }
   int check_prob_redirect(vntlp **lpp) noexcept { return env_check_handles_redirect(env_, lpp); }
 

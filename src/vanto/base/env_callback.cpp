@@ -4,7 +4,10 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <array>
+#include <mutex>
+#include <vector>
 
 #include "base/env_apiframe.h"
 #include "base/env.h"
@@ -216,7 +219,85 @@ void cbinfo_pop(cbinfo_source *src) {
   src->outer = nullptr;
 }
 
+namespace {
+
+// Depth of user callbacks running on this thread (env_lock to env_unlock).
+thread_local int t_user_callbacks = 0;
+
+// The objects being optimized, each with the number of runs on it. Entered
+// and left once per optimizer call; read by the refusing entries only from
+// inside a user callback.
+struct busy_registry {
+  std::mutex mutex;
+  std::vector<std::pair<const void *, int>> objects;
+
+  void add(const void *p) {
+    std::lock_guard<std::mutex> g(mutex);
+    for (auto &o : objects)
+      if (o.first == p) {
+        ++o.second;
+        return;
+      }
+    objects.emplace_back(p, 1);
+  }
+  void remove(const void *p) {
+    std::lock_guard<std::mutex> g(mutex);
+    for (size_t k = 0; k < objects.size(); ++k)
+      if (objects[k].first == p) {
+        if (--objects[k].second == 0) {
+          objects[k] = objects.back();
+          objects.pop_back();
+        }
+        return;
+      }
+  }
+  bool holds(const void *p) {
+    std::lock_guard<std::mutex> g(mutex);
+    return std::any_of(objects.begin(), objects.end(), [p](const auto &o) { return o.first == p; });
+  }
+};
+
+busy_registry &busy() {
+  static busy_registry *r = new busy_registry;  // lives until the process ends
+  return *r;
+}
+
+const void *root_of(const vntenv *env) {
+  int t = 0;
+  return env_root(const_cast<vntenv *>(env), &t);
+}
+
+}  // namespace
+
+cb_busy_scope::cb_busy_scope(const vntenv *env, const void *object) noexcept
+    : root_(env ? root_of(env) : nullptr), object_(object), depth_(t_user_callbacks) {
+  try {
+    if (root_) busy().add(root_);
+    if (object_) busy().add(object_);
+  } catch (...) {
+    // Without memory for the mark the run goes on unmarked.
+    root_ = object_ = nullptr;
+  }
+  t_user_callbacks = 0;
+}
+
+cb_busy_scope::~cb_busy_scope() {
+  t_user_callbacks = depth_;
+  if (object_) busy().remove(object_);
+  if (root_) busy().remove(root_);
+}
+
+int cb_refuse_busy(const vntenv *env, const void *object) {
+  if (t_user_callbacks == 0) return 0;
+  const void *p = object ? object : (env ? root_of(env) : nullptr);
+  return p && busy().holds(p) ? VNTERR_IN_INFOCALLBACK : 0;
+}
+
+cb_user_call_scope::cb_user_call_scope() noexcept { ++t_user_callbacks; }
+cb_user_call_scope::~cb_user_call_scope() { --t_user_callbacks; }
+
 void env_lock(env_lockguard *g, vntenv *env) {
+  ++t_user_callbacks;
   g->env = env;
   g->savedclock = env->ticks ? env->ticks->current : nullptr;
   g->notlocked = 1;
@@ -227,6 +308,7 @@ void env_lock(env_lockguard *g, vntenv *env) {
 }
 
 void env_unlock(env_lockguard *g) {
+  --t_user_callbacks;
   vntenv *env = g->env;
   if (!g->notlocked) pthread_mutex_unlock(env->cblock);
   if (env->ticks && g->savedclock) env->ticks->current = g->savedclock;

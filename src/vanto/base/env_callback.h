@@ -34,6 +34,41 @@ void env_lock(env_lockguard *g, vntenv *env);
 // Releases the lock taken by env_lock and restores the saved current clock.
 void env_unlock(env_lockguard *g);
 
+// ---- what the running optimizers work on ----
+// While an optimizer runs, its problem (or network) and its root environment
+// are marked as being optimized. A user callback called meanwhile may query
+// them but not change, free, re-optimize or close them: the entries that
+// would refuse with 1804 (cb_refuse_busy). Library code inside the optimizer
+// is not a user callback, so the marks do not hinder it: a busy scope also
+// leaves the callback depth of its thread at zero while it lives, so that an
+// optimizer the user starts from a callback (on another problem) runs like
+// one started from outside.
+class cb_busy_scope {
+ public:
+  // object may be null (tuning over files: the environment alone).
+  cb_busy_scope(const vntenv *env, const void *object) noexcept;
+  ~cb_busy_scope();
+  cb_busy_scope(const cb_busy_scope &) = delete;
+  cb_busy_scope &operator=(const cb_busy_scope &) = delete;
+
+ private:
+  const void *root_;
+  const void *object_;
+  int depth_;
+};
+// 1804 when the calling thread runs a user callback and `object` is being
+// optimized; with a null object, when the root of env is. Otherwise 0.
+// Never prints.
+int cb_refuse_busy(const vntenv *env, const void *object);
+// Counts a user callback that is not called through env_lock (the
+// delete-node callback) for cb_refuse_busy.
+struct cb_user_call_scope {
+  cb_user_call_scope() noexcept;
+  ~cb_user_call_scope();
+  cb_user_call_scope(const cb_user_call_scope &) = delete;
+  cb_user_call_scope &operator=(const cb_user_call_scope &) = delete;
+};
+
 // Clears the LP, profile, network, informational, MIP and control callbacks
 // (functions and handles). With warn set and any of the LP, network,
 // informational, MIP or control callbacks set, first prints

@@ -60,7 +60,10 @@ int opt_call_work(vntenv *env, void *problem, opt_work_fn work, void *data) noex
 
 int opt_job_run(vntenv *env, void *data) {
   auto *job = static_cast<opt_job *>(data);
-  if (opt_entries[job->id].direct_team) return opt_call_work(env, job->problem, job->work, job->data);
+  if (opt_entries[job->id].direct_team) {
+    cb_busy_scope busy(env, job->problem);
+    return opt_call_work(env, job->problem, job->work, job->data);
+  }
   return opt_entry_run(env, job->problem, job->id, job->work, job->data, job->count);
 }
 
@@ -78,6 +81,7 @@ int opt_inner(vntenv *env, void *problem, const opt_entry_desc &d, opt_work_fn w
   }
   // 4. The work.
   if (st == 0) {
+    cb_busy_scope busy(env, problem);
     if (d.events == OPT_EVENTS_MIP) cb_profile_event(env, 0);
     st = opt_call_work(env, problem, work, data);
     if (d.events == OPT_EVENTS_MIP) cb_profile_event(env, 1);
@@ -110,6 +114,14 @@ int opt_team_size_of(const vntenv *env, const void *problem, opt_entry_id id, in
 
 int opt_entry_run(vntenv *env, void *problem, opt_entry_id id, opt_work_fn work, void *data, int count) {
   const opt_entry_desc &d = opt_entries[id];
+  // From a user callback of a run on this problem: refused.
+  if (env_handle_ok(env)) {
+    if (int st = cb_refuse_busy(env, problem)) {
+      err_report(env, &st);
+      mem_thread_cache_release();
+      return st;
+    }
+  }
   // A handle that is not a live environment is never outermost (and its
   // record is not read): the inner path refuses it.
   if (!env_handle_ok(env) || !env_is_outermost(env)) return opt_inner(env, problem, d, work, data);
@@ -174,6 +186,8 @@ opt_method_choice opt_method_of(int code, int qp) {
 
 int opt_dispatch(vntenv *env, vntlp *lp, int qp, const opt_method_entries &e) {
   int st = env_check_handles(env, lp);
+  if (st == 0) st = cb_refuse_busy(env, lp);
+  cb_busy_scope busy(st == 0 ? env : nullptr, st == 0 ? lp : nullptr);
   int method = 0;
   if (st == 0) {
     if (qp || !e.choose)

@@ -8,6 +8,7 @@
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/env_limits.h"
 #include "base/mt/thr.h"
 #include "base/msg.h"
@@ -277,6 +278,7 @@ int conflict_refine_ext(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentrie
                         const int64_t *begin, const int32_t *index, const char *kind) {
   api_frame f(env);
   if (int st = f.check_prob_redirect(&lp)) return f.ret(st);
+  if (int st = cb_refuse_busy(env, lp)) return f.ret(st);
   return f.run([&] {
     return run_refinement(env, [&](vntenv *e) {
       return conflict_refine_groups(e, lp, ngroups, nentries, pref, begin, index, kind);
@@ -367,6 +369,7 @@ extern "C" {
 int VNTrefineconflict(VNTENVptr env, VNTLPptr lp, int *confnumrows_p, int *confnumcols_p) {
   api_frame f(env);
   if (int st = f.check_prob_redirect(&lp)) return f.ret(st);
+  if (int st = cb_refuse_busy(env, lp)) return f.ret(st);
   return f.run([&] {
     return run_refinement(env, [&](vntenv *e) { return conflict_refine(e, lp, confnumrows_p, confnumcols_p); });
   });

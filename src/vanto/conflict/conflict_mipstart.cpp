@@ -13,6 +13,7 @@
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/param.h"
 #include "base/util.h"
 #include "conflict/conflict.h"
@@ -78,6 +79,7 @@ int refine_call(vntenv *env, const starttask &t) {
   api_frame f(env);
   vntlp *lp = t.lp;
   if (int st = f.check_prob(lp)) return f.ret(st);
+  if (int st = cb_refuse_busy(env, lp)) return f.ret(st);
   return f.run([&] {
     return conflict_run_team(
         env, [](vntenv *e, void *data) { return refine_start(e, *static_cast<const starttask *>(data)); },

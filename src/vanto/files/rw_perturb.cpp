@@ -96,7 +96,7 @@ int64_t perturb_dual(vntenv *env, lpdata *d, double eps) {
 template <bool Primal> int perturbed_write(VNTCENVptr cenv, VNTLPptr lp, const char *filename, double eps) {
   vntenv *env = const_cast<vntenv *>(cenv);
   api_frame f(cenv);
-  if (int st = f.check_prob(lp)) return f.ret(st);
+  if (int st = f.check_prob_change(lp)) return f.ret(st);
   if (!prob_resolve_fixed(&lp)) return f.ret(1009);
   // The generator is restored on every path from here.
   struct seedguard {

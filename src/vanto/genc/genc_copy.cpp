@@ -1,6 +1,7 @@
 // Copies of general-constraint tables and deletion of general constraints.
 #include <cstring>
 
+#include "base/env_callback.h"
 #include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/mem.h"
@@ -22,6 +23,7 @@ int genc_copy_table(vntenv *env, vntlp *dst, const gconstrtable *src) {
   if (!prob_is_valid_env(env)) return 1002;
   if (!prob_is_valid(dst)) return 1009;
   if (!prob_is_not_fixed(dst)) return 1023;
+  if (int st = cb_refuse_busy(env, dst)) return st;
   if (int st = prob_complete(env, dst)) return st;
   lpdata *d = dst->lpdata;
   if (!d->ctype)
@@ -212,6 +214,7 @@ int genc_delete_flagged(vntenv *env, vntlp *lp, int kind, int32_t *flags) {
   if (!prob_is_valid_env(env)) return 1002;
   if (!prob_is_valid(lp)) return 1009;
   if (!prob_is_not_fixed(lp)) return 1023;
+  if (int st = cb_refuse_busy(env, lp)) return st;
   if (!flags) return 1004;
   if (kind < 1 || kind >= GENC_NKINDS) return 1003;
   if (kind < GENC_FIRST_TABLE_KIND) return 1003;

@@ -336,7 +336,7 @@ int VNTEaddpwl(VNTCENVptr env, VNTLPptr lp, int y, int nbreaks, const double *br
 int VNTEaddabs(VNTCENVptr env, VNTLPptr lp, int y, int x, const char *name_str) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
-  if (int st = f.check_prob(lp)) return f.ret(-st);
+  if (int st = f.check_prob_change(lp)) return f.ret(-st);
   prob_invalidate(e, lp, 11);
   return run_entry(f, e, name_str, [&](const char *nm) { return genc_abs_add(e, lp, y, x, nm); });
 }

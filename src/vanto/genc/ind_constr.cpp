@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/env_callback.h"
 #include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/err.h"
@@ -139,6 +140,7 @@ int ind_add_one(vntenv *env, vntlp *lp, int indcol, int complemented, int nzcnt,
   if (!prob_is_valid_env(env)) return 1002;
   if (!prob_is_valid(lp)) return 1009;
   if (!prob_is_not_fixed(lp)) return 1023;
+  if (int st = cb_refuse_busy(env, lp)) return st;
   if (nzcnt < 0) return 1003;
   if (nzcnt > 0 && (!linind || !linval)) return 1004;
   // The writers know three types.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/env_callback.h"
 #include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/err.h"
@@ -81,6 +82,7 @@ const usercutset *set_of(const vntlp *lp, bool lazy) {
 int add_rows(vntenv *env, vntlp *lp, bool lazy, int32_t rcnt, int64_t nzcnt, const double *rhs, const char *sense,
              const int64_t *rmatbeg, const int32_t *rmatind, const double *rmatval, const char *const *names) {
   int st = env_check_handles(env, lp);
+  if (!st) st = cb_refuse_busy(env, lp);
   if (st) return st;
   if (!lp || !lp->lpdata) return 1009;
   if ((st = prob_complete(env, lp))) return st;

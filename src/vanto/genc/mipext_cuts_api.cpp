@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "base/env_callback.h"
 #include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/io_textenc.h"
@@ -139,6 +140,7 @@ int name_entry(VNTCENVptr env, VNTCLPptr lp, bool lazy, char *buf, int bufspace,
 int free_entry(VNTENVptr env, VNTLPptr lp, bool lazy) {
   api_frame f(env, api_frame::QUIET);
   int st = env_check_handles(env, lp);
+  if (!st) st = cb_refuse_busy(env, lp);
   if (st) return f.ret(st);
   if (!lp || !lp->lpdata) return 0;
   if (lazy) prob_invalidate(env, lp, 19);

@@ -320,7 +320,7 @@ int VNTcopypartialbase(VNTCENVptr env, VNTLPptr lp, int rcnt, const int *rind, c
                        const int *cind, const int *cstat) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
-  if (int st = qry_open(e, &lp, false, false)) return f.ret(st);
+  if (int st = qry_open_change(e, &lp, false)) return f.ret(st);
   return f.run([&] { return lpopt_copypartialbase_core(e, lp, rcnt, rind, rstat, ccnt, cind, cstat); });
 }
 

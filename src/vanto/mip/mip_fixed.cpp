@@ -230,7 +230,7 @@ int mip_build_fixed_problem(vntenv *env, vntlp *lp, const double *given) {
 
 extern "C" int VNTchgprobtypesolnpool(VNTCENVptr env, VNTLPptr lp, int soln, int type) {
   api_frame f(env);
-  if (int st = f.check_prob(lp)) return f.ret(st);
+  if (int st = f.check_prob_change(lp)) return f.ret(st);
   return f.run([&] {
     vntenv *e = const_cast<vntenv *>(env);
     if (!prob_is_valid(lp)) return 1009;

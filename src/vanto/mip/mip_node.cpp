@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "base/env_callback.h"
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/util_detclock.h"
@@ -403,6 +404,7 @@ bool mip_report_deleted_node(vntenv *env, int64_t seqnum, void *userhandle) {
   if (seqnum == -1 || !mip_deletenode_callback(env, &fn, &h)) return false;
   pthread_mutex_t *lock = env ? env->cblock : nullptr;
   if (lock) pthread_mutex_lock(lock);
+  cb_user_call_scope user;
   fn(env, kDeleteNodeWherefrom, h, seqnum, userhandle);
   if (lock) pthread_mutex_unlock(lock);
   return true;

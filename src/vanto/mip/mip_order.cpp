@@ -234,7 +234,7 @@ int VNTcopyorder(VNTCENVptr env, VNTLPptr lp, int cnt, const int *indices, const
                  const int *direction) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
-  if (int st = f.check_prob(lp)) return f.ret(st);
+  if (int st = f.check_prob_change(lp)) return f.ret(st);
   if (int st = prob_check_mip(lp)) return f.ret(st);
   return f.run([&] {
     if (int st = prob_complete(e, lp)) return st;

@@ -8,6 +8,7 @@
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/env_limits.h"
 #include "base/msg.h"
 #include "base/param.h"
@@ -283,7 +284,9 @@ extern "C" int VNTpopulate(VNTENVptr env, VNTLPptr lp) {
   api_frame f(env);
   vntlp *q = lp;
   if (int st = f.check_prob_redirect(&q)) return f.ret(st);
+  if (int st = cb_refuse_busy(env, q)) return f.ret(st);
   return f.run([&] {
+    cb_busy_scope busy(env, q);
     // One limit frame around both phases: the optimizations inside inherit
     // its deadline and tick budget, so the user's time limits cover the
     // whole call.

@@ -152,7 +152,7 @@ extern "C" {
 
 int VNTchgprobtype(VNTCENVptr env, VNTLPptr lp, int type) {
   api_frame f(env);
-  if (int st = f.check_prob(lp)) return f.ret(st);
+  if (int st = f.check_prob_change(lp)) return f.ret(st);
   return f.run([&] { return mip_chgprobtype_at(const_cast<vntenv *>(env), lp, type, nullptr); });
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/env_callback.h"
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/util.h"
@@ -445,6 +446,7 @@ int mipstart_merge_single(vntenv *env, vntlp *lp, int32_t count, const int32_t *
 int mipstart_copy_single(vntenv *env, vntlp *lp, int32_t count, const int32_t *ind, const double *val) {
   if (!prob_is_valid(lp)) return 1009;
   if (!prob_is_not_fixed(lp)) return 1023;
+  if (int st = cb_refuse_busy(env, lp)) return st;
   if (int st = prob_check_mip(lp)) return st;
   if (count < 0) return 1003;
   if (count > 0 && (!ind || !val)) return 1004;

@@ -82,6 +82,9 @@ int net_callback_info(const cbinfo_source *src, int wherefrom, int which, cbinfo
 // Handle checks of a network entry: the environment (its code), then 1009 for
 // a network handle that is not live.
 int net_check_handles(const vntenv *env, const vntnet *net);
+// As net_check_handles, for the entries that change a network: 1804 from a
+// user callback of an optimizer working on it.
+int net_check_changeable(const vntenv *env, const vntnet *net);
 // The data-check parameter is on.
 bool net_datacheck_on(const vntenv *env);
 // Marks a solved network as holding only its basis (status 1) after a change

@@ -34,7 +34,7 @@ int net_copy_base(vntenv *env, vntnet *net, const int *arcstat, const int *nodes
 
 int VNTNETcopybase(VNTENVptr env, VNTNETptr net, const int *arcstat, const int *nodestat) {
   api_frame f(env);
-  if (int st = net_check_handles(env, net)) return f.ret(st);
+  if (int st = net_check_changeable(env, net)) return f.ret(st);
   return f.ret(net_copy_base(env, net, arcstat, nodestat));
 }
 

@@ -354,6 +354,7 @@ int VNTcopynettolp(VNTENVptr env, VNTLPptr lp, VNTCNETptr net) {
   // The status is returned without a report.
   int st = env_check_handles(env, nullptr);
   if (!st && (!prob_is_valid(lp) || !prob_is_not_fixed(lp))) st = 1023;
+  if (!st) st = cb_refuse_busy(env, lp);
   if (!st && !net_is_valid(net)) st = 1004;
   if (!st) st = prob_complete(env, lp);
   if (!st) st = net_copy_to_lp(env, const_cast<vntnet *>(net), lp);

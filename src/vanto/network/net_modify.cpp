@@ -96,7 +96,7 @@ int delete_flagged(vntenv *env, vntnet *net, int *whichnodes, int *whicharcs) {
 // VNTNETdelnodes / VNTNETdelarcs.
 int delete_range(VNTENVptr env, VNTNETptr net, int begin, int end, bool nodes) {
   api_frame f(env);
-  if (int st = net_check_handles(env, net)) return f.ret(st);
+  if (int st = net_check_changeable(env, net)) return f.ret(st);
   const char *fname = nodes ? "VNTNETdelnodes" : "VNTNETdelarcs";
   int32_t n = nodes ? net->nnodes : net->narcs;
   if (util_check_range(env, fname, begin, end, 0, n)) return f.ret(1200);
@@ -137,7 +137,7 @@ int rename_entry(VNTENVptr env, VNTNETptr net, bool nodes, int cnt, const int *i
     api_names nv;
     if (newname && cnt > 0)
       if (int st = util_names_to_utf8(env, newname, cnt, &nv.nv)) return st;
-    if (!net_is_valid(net)) return 1009;
+    if (int st = net_check_changeable(env, net)) return st;
     return change_names(env, net, nodes, cnt, indices, newname ? nv.get() : nullptr);
   });
 }
@@ -162,7 +162,7 @@ extern "C" {
 
 int VNTNETaddnodes(VNTENVptr env, VNTNETptr net, int nnodes, const double *supply, char **name) {
   api_frame f(env);
-  if (int st = net_check_handles(env, net)) return f.ret(st);
+  if (int st = net_check_changeable(env, net)) return f.ret(st);
   return f.run([&] {
     api_names nv;
     if (name && nnodes > 0)
@@ -174,7 +174,7 @@ int VNTNETaddnodes(VNTENVptr env, VNTNETptr net, int nnodes, const double *suppl
 int VNTNETaddarcs(VNTENVptr env, VNTNETptr net, int narcs, const int *fromnode, const int *tonode,
                   const double *low, const double *up, const double *obj, char **anames) {
   api_frame f(env);
-  if (int st = net_check_handles(env, net)) return f.ret(st);
+  if (int st = net_check_changeable(env, net)) return f.ret(st);
   return f.run([&] {
     api_names nv;
     if (anames && narcs > 0)
@@ -189,13 +189,13 @@ int VNTNETdelarcs(VNTENVptr env, VNTNETptr net, int begin, int end) { return del
 
 int VNTNETdelset(VNTENVptr env, VNTNETptr net, int *whichnodes, int *whicharcs) {
   api_frame f(env);
-  if (int st = net_check_handles(env, net)) return f.ret(st);
+  if (int st = net_check_changeable(env, net)) return f.ret(st);
   return f.run([&] { return delete_flagged(env, net, whichnodes, whicharcs); });
 }
 
 int VNTNETchgobjsen(VNTENVptr env, VNTNETptr net, int maxormin) {
   api_frame f(env);
-  if (int st = net_check_handles(env, net)) return f.ret(st);
+  if (int st = net_check_changeable(env, net)) return f.ret(st);
   if (maxormin != 1 && maxormin != -1) return f.ret(1003);
   if (maxormin == net->objsen) return f.ret(0);
   for (int32_t a = 0; a < net->narcs; ++a) net->arcs[a].cost = -net->arcs[a].cost;
@@ -207,7 +207,7 @@ int VNTNETchgobjsen(VNTENVptr env, VNTNETptr net, int maxormin) {
 
 int VNTNETchgobj(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, const double *obj) {
   api_frame f(env);
-  if (int st = net_check_handles(env, net)) return f.ret(st);
+  if (int st = net_check_changeable(env, net)) return f.ret(st);
   if (cnt < 0) return f.ret(1003);
   if (cnt > 0 && (!indices || !obj)) return f.ret(1004);
   if (!indices || !obj) return f.ret(0);
@@ -222,7 +222,7 @@ int VNTNETchgobj(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, cons
 
 int VNTNETchgsupply(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, const double *supply) {
   api_frame f(env);
-  if (int st = net_check_handles(env, net)) return f.ret(st);
+  if (int st = net_check_changeable(env, net)) return f.ret(st);
   if (cnt < 0) return f.ret(1003);
   if (cnt == 0) return f.ret(0);
   if (!indices || !supply) return f.ret(1004);
@@ -238,7 +238,7 @@ int VNTNETchgsupply(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, c
 
 int VNTNETchgbds(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, const char *lu, const double *bd) {
   api_frame f(env);
-  if (int st = net_check_handles(env, net)) return f.ret(st);
+  if (int st = net_check_changeable(env, net)) return f.ret(st);
   if (cnt < 0) return f.ret(1003);
   if (cnt == 0) return f.ret(0);
   if (!indices || !lu || !bd) return f.ret(1004);
@@ -264,7 +264,7 @@ int VNTNETchgbds(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, cons
 int VNTNETchgarcnodes(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, const int *fromnode,
                       const int *tonode) {
   api_frame f(env);
-  if (int st = net_check_handles(env, net)) return f.ret(st);
+  if (int st = net_check_changeable(env, net)) return f.ret(st);
   if (cnt < 0) return f.ret(1003);
   if (cnt == 0) return f.ret(0);
   if (!indices) return f.ret(1004);
@@ -298,7 +298,7 @@ int VNTNETchgname(VNTENVptr env, VNTNETptr net, int key, int vindex, const char 
     const char *u = nullptr;
     char *owned = nullptr;
     int st = util_to_utf8(env, name, &u, &owned);
-    if (!st) st = net_check_handles(env, net);
+    if (!st) st = net_check_changeable(env, net);
     if (!st) st = net_chg_name(env, net, key, vindex, u);
     mem_free(&owned);
     return st;

@@ -213,6 +213,11 @@ int net_check_handles(const vntenv *env, const vntnet *net) {
   return net_is_valid(net) ? 0 : 1009;
 }
 
+int net_check_changeable(const vntenv *env, const vntnet *net) {
+  if (int st = net_check_handles(env, net)) return st;
+  return cb_refuse_busy(env, net);
+}
+
 bool net_datacheck_on(const vntenv *env) { return param_get_intval(env, VNT_PARAM_DATACHECK) != 0; }
 
 // ---- creation, freeing, reset -------------------------------------------------------
@@ -395,6 +400,7 @@ VNTNETptr VNTNETcreateprob(VNTENVptr env, int *status_p, const char *name) {
 int VNTNETfreeprob(VNTENVptr env, VNTNETptr *net_p) {
   if (int st = env_check_handles(env, nullptr)) return st;
   if (!net_p) return 1004;
+  if (int st = cb_refuse_busy(env, *net_p)) return st;
   net_free(net_p);
   mem_thread_cache_release();
   return 0;
@@ -404,7 +410,7 @@ int VNTNETcopynet(VNTENVptr env, VNTNETptr net, int objsen, int nnodes, const do
                   int narcs, const int *fromnode, const int *tonode, const double *low, const double *up,
                   const double *obj, char **anames) {
   api_frame f(env);
-  if (int st = net_check_handles(env, net)) return f.ret(st);
+  if (int st = net_check_changeable(env, net)) return f.ret(st);
   return f.run([&] {
     api_names nn, an;
     if (nnames && nnodes > 0)

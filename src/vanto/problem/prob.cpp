@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/env.h"
 #include "base/env_handles.h"
 #include "base/mem.h"
@@ -787,6 +788,8 @@ VNTLPptr VNTcreateprob(VNTENVptr env, int *status_p, const char *name) {
 int VNTfreeprob(VNTENVptr env, VNTLPptr *lp_p) {
   api_frame f(env);
   int st = lp_p ? env_check_handles(env, *lp_p) : f.check_env();
+  // Not while an optimizer works on it (from one of its callbacks).
+  if (!st && lp_p && *lp_p) st = cb_refuse_busy(env, *lp_p);
   if (st) return f.ret(st);
   if (!lp_p) return f.ret(1004);
   if (!*lp_p) return f.ret(0);
@@ -821,7 +824,7 @@ int VNTgetprobtype(VNTCENVptr env, VNTCLPptr lp) {
 int VNTcleanup(VNTCENVptr env, VNTLPptr lp, double eps) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
-  int st = f.check_prob(lp);
+  int st = f.check_prob_change(lp);
   if (st) return f.ret(st);
   if (!(eps > 0)) return f.ret(0);
   return f.run([&] {

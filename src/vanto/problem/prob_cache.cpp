@@ -408,7 +408,7 @@ namespace {
 template <class Check, class Fill>
 int cache_entry(VNTENVptr env, VNTLPptr lp, int cnt, char **names, Check check, Fill fill) {
   api_frame f(env, api_frame::QUIET);
-  if (int st = f.check_prob(lp)) return f.ret(st);
+  if (int st = f.check_prob_change(lp)) return f.ret(st);
   if (cnt < 0) return f.ret(1003);
   if (int st = check()) return f.ret(st);
   namevector nv{};
@@ -429,7 +429,7 @@ extern "C" {
 
 int VNTcompletelp(VNTENVptr env, VNTLPptr lp) {
   api_frame f(env);
-  if (int st = f.check_prob(lp)) return f.ret(st);
+  if (int st = f.check_prob_change(lp)) return f.ret(st);
   return f.run([&] { return prob_complete(env, lp); });
 }
 
@@ -479,7 +479,7 @@ int VNTEcacheNewRows(VNTENVptr env, VNTLPptr lp, int rcnt, const double *rhs, co
 int VNTEcacheNewNZsByNZ(VNTENVptr env, VNTLPptr lp, int nzcnt, const int *rowind, const int *colind,
                         const double *val) {
   api_frame f(env, api_frame::QUIET);
-  if (int st = f.check_prob(lp)) return f.ret(st);
+  if (int st = f.check_prob_change(lp)) return f.ret(st);
   if (nzcnt < 0) return f.ret(1003);
   if (nzcnt == 0) return f.ret(0);
   if (!rowind || !colind || !val) return f.ret(1004);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/env_callback.h"
 #include "base/env_apiframe.h"
 #include "base/env.h"
 #include "base/mem.h"
@@ -311,6 +312,7 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
   if (!prob_is_valid(lp)) return 1009;
   if (!prob_is_not_fixed(lp)) return 1023;
   if (numcols < 0 || numrows < 0) return 1003;
+  if ((st = cb_refuse_busy(env, lp))) return st;
   if (!obj || !rhs || !sense || !matbeg || !matcnt || !matind || !matval || !lb || !ub) return 1004;
   if (param_get_intval(env, VNT_PARAM_DATACHECK)) {
     if ((st = prob_check_objsense(objsense)) || (st = prob_check_doubles(env, numcols, obj)) ||

@@ -20,6 +20,10 @@ struct vntenv;
 // holds none or the problem is not valid), then the merge of pending
 // additions when merge is set. *lpp is replaced in place.
 int qry_open(vntenv *env, vntlp **lpp, bool accept_cb, bool merge);
+// The same frame for the entries that change what an optimizer keeps of the
+// problem (starts, bases, norms, pivots): also 1804 from a user callback of
+// an optimizer working on it.
+int qry_open_change(vntenv *env, vntlp **lpp, bool merge);
 // A query that returns a value instead of a status: frame steps 1 to 3,
 // then body(env, lp, &status) gives the value; a nonzero status (of the
 // frame, or set by the body) is reported once and `fail` is returned.

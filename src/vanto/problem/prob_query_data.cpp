@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/env_callback.h"
 #include "base/env_apiframe.h"
 #include "base/env.h"
 #include "base/err.h"
@@ -22,6 +23,12 @@ int qry_open(vntenv *env, vntlp **lpp, bool accept_cb, bool merge) {
   if (st == 1804 && accept_cb) st = 0;
   if (st) return st;
   return merge ? prob_complete(env, *lpp) : 0;
+}
+
+int qry_open_change(vntenv *env, vntlp **lpp, bool merge) {
+  vntlp *given = *lpp;
+  if (int st = qry_open(env, lpp, false, merge)) return st;
+  return cb_refuse_busy(env, given) ? VNTERR_IN_INFOCALLBACK : cb_refuse_busy(env, *lpp);
 }
 
 int qry_range(vntenv *env, const char *fname, int64_t begin, int64_t end, int64_t count) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/env_callback.h"
 #include "base/env_apiframe.h"
 #include "base/util_detclock.h"
 #include "base/env.h"
@@ -354,6 +355,7 @@ int VNTunscaleprob(VNTCENVptr env, VNTLPptr lp) {
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = env_check_handles(e, lp)) return f.ret(st);
   if (!prob_is_valid(lp) || !prob_is_not_fixed(lp)) return f.ret(1023);
+  if (int st = cb_refuse_busy(env, lp)) return f.ret(st);
   return f.run([&] {
     if (int s = prob_complete(e, lp)) return s;
     prob_unscale(e, lp);

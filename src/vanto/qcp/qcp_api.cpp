@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/env_callback.h"
 #include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/io_textenc.h"
@@ -310,6 +311,7 @@ int qcp_delete_names(vntenv *env, vntlp *lp) {
   if (!prob_is_valid_env(env)) return 1002;
   if (!prob_is_valid(lp)) return 1009;
   if (!prob_is_not_fixed(lp)) return 1023;
+  if (int st = cb_refuse_busy(env, lp)) return st;
   if (int st = prob_complete(env, lp)) return st;
   if (lp->qc) util_names_free(&lp->qc->names);
   return 0;

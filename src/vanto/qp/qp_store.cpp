@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/env_callback.h"
 #include "base/env.h"
 #include "base/err.h"
 #include "base/mem.h"
@@ -373,6 +374,7 @@ int qp_copyquad_checked(vntenv *env, vntlp *lp, const int64_t *qmatbeg, const in
                         const int32_t *qmatind, const double *qmatval) {
   if (!prob_is_valid(lp)) return 1009;
   if (!prob_is_not_fixed(lp)) return 1023;
+  if (int st = cb_refuse_busy(env, lp)) return st;
   if (!qmatbeg || !qmatcnt || !qmatind || !qmatval) return 1004;
   if (int st = prob_complete(env, lp)) return st;
   // The new record is built and checked first: a rejected copy leaves the

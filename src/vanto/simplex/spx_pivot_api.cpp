@@ -150,7 +150,7 @@ int pivot_inout(VNTCENVptr env, VNTLPptr lp, const int *list, int cnt, const ino
                 Move to_move, Before before, Walk walk, Flags flags) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
-  if (int st = qry_open(e, &lp, false, false)) return f.ret(st);
+  if (int st = qry_open_change(e, &lp, false)) return f.ret(st);
   return f.run([&] {
     bool done;
     const lpdata *d = lp->lpdata;
@@ -223,14 +223,14 @@ extern "C" {
 int VNTmdleave(VNTCENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downratio, double *upratio) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
-  if (int st = qry_open(e, &lp, false, false)) return f.ret(st);
+  if (int st = qry_open_change(e, &lp, false)) return f.ret(st);
   return f.run([&] { return spx_mdleave_core(e, lp, indices, cnt, downratio, upratio); });
 }
 
 int VNTsetphase2(VNTCENVptr env, VNTLPptr lp) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
-  if (int st = qry_open(e, &lp, false, false)) return f.ret(st);
+  if (int st = qry_open_change(e, &lp, false)) return f.ret(st);
   return f.run([&] {
     if (int st = spx_pivot_checks(e, lp)) return st;
     return spx_api_status(setphase2_body(e, lp));
@@ -240,7 +240,7 @@ int VNTsetphase2(VNTCENVptr env, VNTLPptr lp) {
 int VNTpivot(VNTCENVptr env, VNTLPptr lp, int enter, int leave, int leavestat) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
-  if (int st = qry_open(e, &lp, false, false)) return f.ret(st);
+  if (int st = qry_open_change(e, &lp, false)) return f.ret(st);
   return f.run([&] {
     if (int st = spx_pivot_checks(e, lp)) return st;
     if (!prob_has_lp_simplex_soln(lp))
@@ -291,7 +291,7 @@ int VNTdratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cnt, double *downra
               int *downenter, int *upenter, int *downstatus, int *upstatus) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
-  if (int st = qry_open(e, &lp, false, false)) return f.ret(st);
+  if (int st = qry_open_change(e, &lp, false)) return f.ret(st);
   return f.run([&] {
     bool done;
     const bool wanted = downratio || upratio || downenter || upenter;
@@ -317,7 +317,7 @@ int VNTpratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cnt, double *downra
               int *downstatus) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
-  if (int st = qry_open(e, &lp, false, false)) return f.ret(st);
+  if (int st = qry_open_change(e, &lp, false)) return f.ret(st);
   return f.run([&] {
     bool done;
     const bool wanted = downratio || upratio || downleave || upleave;

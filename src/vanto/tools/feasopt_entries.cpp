@@ -8,6 +8,7 @@
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/env_limits.h"
 #include "base/msg.h"
 #include "base/param.h"
@@ -56,9 +57,12 @@ class feasopt_scope {
   bool blanked_ = false;
 };
 
+// Preferences: a NaN is refused whatever the data check says; with it on,
+// infinite values too.
 int check_prefs(vntenv *env, int64_t count, std::initializer_list<const double *> prefs) {
+  const bool full = param_get_intval(env, VNT_PARAM_DATACHECK) != 0;
   for (const double *p : prefs)
-    if (int st = prob_check_doubles(env, count, p)) return st;
+    if (int st = prob_check_values(env, full, count, p)) return st;
   return 0;
 }
 
@@ -68,6 +72,8 @@ int feasopt_ext(vntenv *env, vntlp *lp, int groupcount, int64_t membercount, con
                 const int64_t *groupbegin, const int *memberindex, const char *memberkind) {
   api_frame f(env);
   if (int st = f.check_prob_redirect(&lp)) return f.ret(st);
+  if (int st = cb_refuse_busy(env, lp)) return f.ret(st);
+  if (groupcount < 0 || membercount < 0) return f.ret(1003);
   if (int st = env_push_limits(env)) return f.ret(st);
   struct pop {
     vntenv *e;
@@ -77,8 +83,7 @@ int feasopt_ext(vntenv *env, vntlp *lp, int groupcount, int64_t membercount, con
   return f.run([&] {
     feasopt_scope scope(env, lp);
     if (int st = prob_complete(env, lp)) return st;
-    if (param_get_intval(env, VNT_PARAM_DATACHECK))
-      if (int st = check_prefs(env, groupcount, {grouppref})) return st;
+    if (int st = check_prefs(env, groupcount, {grouppref})) return st;
     // Kinds FeasOpt cannot relax are refused whatever the data check says.
     if (memberkind)
       for (int64_t k = 0; k < membercount; ++k)
@@ -108,15 +113,14 @@ int VNTEfeasopt(VNTENVptr env, VNTLPptr lp, const double *rowpref, const double 
                 const double *ubpref, const double *qcpref) {
   api_frame f(env);
   if (int st = f.check_prob_redirect(&lp)) return f.ret(st);
+  if (int st = cb_refuse_busy(env, lp)) return f.ret(st);
   return f.run([&] {
     feasopt_scope scope(env, lp);
     const int mode = int(param_get_intval(env, VNT_PARAM_FEASOPTMODE));
     if (int st = prob_complete(env, lp)) return st;
-    if (param_get_intval(env, VNT_PARAM_DATACHECK)) {
-      if (int st = check_prefs(env, lp->lpdata->nrows, {rowpref, rangepref})) return st;
-      if (int st = check_prefs(env, lp->lpdata->ncols, {lbpref, ubpref})) return st;
-      if (int st = check_prefs(env, VNTgetnumqconstrs(env, lp), {qcpref})) return st;
-    }
+    if (int st = check_prefs(env, lp->lpdata->nrows, {rowpref, rangepref})) return st;
+    if (int st = check_prefs(env, lp->lpdata->ncols, {lbpref, ubpref})) return st;
+    if (int st = check_prefs(env, VNTgetnumqconstrs(env, lp), {qcpref})) return st;
     scope.warn("");
     feasoptprefs p{rowpref, rangepref, lbpref, ubpref, qcpref};
     return feasopt_run(env, lp, p, mode);

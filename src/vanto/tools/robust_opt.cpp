@@ -21,6 +21,7 @@
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/mt/thr.h"
 #include "base/param.h"
 #include "mip/mip_bestbound.h"
@@ -493,6 +494,7 @@ extern "C" int VNTrobustopt(VNTENVptr env, VNTLPptr lp, VNTLPptr lower, VNTLPptr
                             double objbudget) {
   api_frame f(env);
   if (int st = f.check_prob(lp)) return f.ret(st);
+  if (int st = cb_refuse_busy(env, lp)) return f.ret(st);
   // The bounding problems: valid handles, the shape of the problem, the
   // same row senses.
   if (!lower || !upper || env_check_handles(env, lower) || env_check_handles(env, upper)) return f.ret(1009);

@@ -13,6 +13,7 @@
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/env_limits.h"
 #include "base/err.h"
 #include "base/io_textenc.h"
@@ -253,9 +254,12 @@ int VNTtuneparam(VNTENVptr env, VNTLPptr lp, int intcnt, const int *intnum, cons
   api_frame f(env);
   if (tunestat_p) *tunestat_p = 0;
   if (int st = f.check_prob_redirect(&lp)) return f.ret(st);
+  if (int st = cb_refuse_busy(env, lp)) return f.ret(st);
   if (int st = check_lists(intcnt, intnum, intval, dblcnt, dblnum, dblval, strcnt, strnum, strval, tunestat_p))
     return f.ret(st);
   return f.run([&] {
+    // The tuning callback may query the problem but not change or free it.
+    cb_busy_scope busy(env, lp);
     paramset_ptr fixed;
     if (int st = fixed_set(env, intcnt, intnum, intval, dblcnt, dblnum, dblval, strcnt, strnum, strval, &fixed))
       return st;
@@ -286,8 +290,11 @@ int VNTtuneparamprobset(VNTENVptr env, int filecnt, char **filename, char **file
   if (int st = f.check_env()) return f.ret(st);
   if (int st = check_lists(intcnt, intnum, intval, dblcnt, dblnum, dblval, strcnt, strnum, strval, tunestat_p))
     return f.ret(st);
+  if (filecnt < 0) return f.ret(1003);
   if (filecnt > 0 && !filename) return f.ret(1004);
   return f.run([&] {
+    // The tuning callback may not close the environment.
+    cb_busy_scope busy(env, nullptr);
     paramset_ptr fixed;
     if (int st = fixed_set(env, intcnt, intnum, intval, dblcnt, dblnum, dblval, strcnt, strnum, strval, &fixed))
       return st;

@@ -1,0 +1,352 @@
+// Calls from inside user callbacks that would change, free, re-optimize or
+// close what the running optimizer works on: every callback kind refuses
+// each of them with 1804 and the run ends as it would have without the
+// call; queries of the same problem keep working. Without the refusal most
+// of these calls are a use-after-free, which the sanitizer build reports.
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "prob_test_env.h"
+
+namespace {
+
+// What one run asks of its callback: the call to make on the first
+// invocation, with the environment the callback was handed, the problem and
+// environment being optimized.
+using Misuse = std::function<int(VNTENVptr cbenv, VNTLPptr lp, VNTENVptr userenv)>;
+
+struct Probe {
+  Misuse call;
+  VNTLPptr lp = nullptr;
+  VNTENVptr userenv = nullptr;
+  int ncols = 0;
+  std::atomic<int> calls{0};
+  int status = -1;     // what the forbidden call returned
+  int query = -1;      // VNTgetnumcols from the same callback
+};
+
+Probe *g_probe = nullptr;
+
+void act(VNTCENVptr cenv) {
+  Probe &p = *g_probe;
+  if (p.calls.fetch_add(1) != 0) return;
+  VNTENVptr e = const_cast<VNTENVptr>(cenv);
+  p.status = p.call(e, p.lp, p.userenv);
+  p.query = VNTgetnumcols(cenv, p.lp);
+}
+
+int VNTAPI plain_cb(VNTCENVptr env, void *, int, void *) {
+  act(env);
+  return 0;
+}
+int VNTAPI solve_cb(VNTCENVptr env, void *, int, void *, int *) {
+  act(env);
+  return 0;
+}
+int VNTAPI branch_cb(VNTCENVptr env, void *, int, void *, int, int, int, int, const double *, const int *,
+                     const int *, const char *, const int *, int *) {
+  act(env);
+  return 0;
+}
+int VNTAPI node_cb(VNTCENVptr env, void *, int, void *, int *, int *) {
+  act(env);
+  return 0;
+}
+int VNTAPI heur_cb(VNTCENVptr env, void *, int, void *, double *, double *, int *, int *) {
+  act(env);
+  return 0;
+}
+int VNTAPI inc_cb(VNTCENVptr env, void *, int, void *, double, double *, int *, int *) {
+  act(env);
+  return 0;
+}
+void VNTAPI delnode_cb(VNTCENVptr env, int, void *, int, void *) { act(env); }
+
+// The forbidden calls.
+struct Forbidden {
+  const char *name;
+  Misuse call;
+};
+
+std::vector<Forbidden> forbidden() {
+  static const int one[] = {0};
+  static const double three[] = {3};
+  return {
+      {"chgobj", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTchgobj(e, p, 1, one, three); }},
+      {"chgbds", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTchgbds(e, p, 1, one, "U", three); }},
+      {"chgrhs", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTchgrhs(e, p, 1, one, three); }},
+      {"chgobjsen", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTchgobjsen(e, p, VNT_MIN); }},
+      {"chgctype", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTchgctype(e, p, 1, one, "C"); }},
+      {"delcols", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTdelcols(e, p, 0, 1); }},
+      {"delrows", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTdelrows(e, p, 0, 0); }},
+      {"newcols", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTnewcols(e, p, 1, three, nullptr, nullptr, nullptr, nullptr); }},
+      {"addrows", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
+         const int b[] = {0}, i[] = {0};
+         return VNTaddrows(e, p, 0, 1, 1, three, "L", b, i, three, nullptr, nullptr);
+       }},
+      {"copylp", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
+         const int b[] = {0}, c[] = {1}, i[] = {0};
+         const double lo[] = {0};
+         return VNTcopylp(e, p, 1, 1, 1, three, three, "L", b, c, i, three, lo, three, nullptr);
+       }},
+      {"chgprobtype", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
+         return VNTchgprobtype(e, p, VNTgetprobtype(e, p) == VNTPROB_LP ? VNTPROB_MILP : VNTPROB_LP);
+       }},
+      {"addmipstarts", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
+         const int b[] = {0}, eff[] = {VNT_MIPSTART_AUTO};
+         return VNTaddmipstarts(e, p, 1, 1, b, one, three, eff, nullptr);
+       }},
+      {"chgcoef", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTchgcoef(e, p, 0, 0, 3); }},
+      {"chgsense", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTchgsense(e, p, 1, one, "G"); }},
+      {"chgcolname", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
+         char *names[] = {const_cast<char *>("z")};
+         return VNTchgcolname(e, p, 1, one, names);
+       }},
+      {"delsetrows", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
+         int del[] = {1};
+         return VNTdelsetrows(e, p, del);
+       }},
+      {"copystart", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
+         const double x[10] = {};
+         return VNTcopystart(e, p, nullptr, nullptr, x, nullptr, nullptr, nullptr);
+       }},
+      {"addsos", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
+         const int b[] = {0}, i[] = {0, 1};
+         const double w[] = {1, 2};
+         return VNTaddsos(e, p, 1, 2, "1", b, i, w, nullptr);
+       }},
+      {"copyorder", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
+         const int prio[] = {1};
+         return VNTcopyorder(e, p, 1, one, prio, nullptr);
+       }},
+      {"addusercuts", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
+         const int b[] = {0};
+         return VNTaddusercuts(e, p, 1, 1, three, "L", b, one, three, nullptr);
+       }},
+      {"addlazyconstraints", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
+         const int b[] = {0};
+         return VNTaddlazyconstraints(e, p, 1, 1, three, "L", b, one, three, nullptr);
+       }},
+      {"addqconstr", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
+         return VNTaddqconstr(e, p, 0, 1, 3, 'L', nullptr, nullptr, one, one, three, nullptr);
+       }},
+      {"copyqpsep", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
+         const double q[10] = {1};
+         return VNTcopyqpsep(e, p, q);
+       }},
+      {"chgqpcoef", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTchgqpcoef(e, p, 0, 0, 1); }},
+      {"addindconstr", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
+         return VNTaddindconstr(e, p, 1, 0, 1, 3, 'L', one, three, nullptr);
+       }},
+      {"freeusercuts", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTfreeusercuts(e, p); }},
+      {"copybase", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
+         const int cs[10] = {}, rs[1] = {1};
+         return VNTcopybase(e, p, cs, rs);
+       }},
+      {"pivotin", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTpivotin(e, p, one, 1); }},
+      {"delmipstarts", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTdelmipstarts(e, p, 0, 0); }},
+      {"freeprob", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
+         VNTLPptr q = p;
+         return VNTfreeprob(e, &q);
+       }},
+      {"lpopt", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTlpopt(e, p); }},
+      {"dualopt", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTdualopt(e, p); }},
+      {"mipopt", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTmipopt(e, p); }},
+      {"populate", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTpopulate(e, p); }},
+      {"feasopt", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTfeasopt(e, p, nullptr, nullptr, nullptr, nullptr); }},
+      {"refineconflict", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTrefineconflict(e, p, nullptr, nullptr); }},
+      {"tuneparam", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
+         int stat = 0;
+         return VNTtuneparam(e, p, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, &stat);
+       }},
+      {"closeVANTO", [](VNTENVptr, VNTLPptr, VNTENVptr u) {
+         VNTENVptr q = u;
+         return VNTcloseVANTO(&q);
+       }},
+  };
+}
+
+// How a callback kind is registered and unregistered, and which run calls it.
+enum RunKind { LP, MIP, TUNE };
+struct Kind {
+  const char *name;
+  RunKind run;
+  std::function<int(VNTENVptr, bool)> set;  // on: register, off: unregister
+};
+
+template <class F> std::function<int(VNTENVptr, bool)> setter(int (*set)(VNTENVptr, F *, void *), F *fn) {
+  return [set, fn](VNTENVptr e, bool on) { return set(e, on ? fn : nullptr, nullptr); };
+}
+
+std::vector<Kind> kinds() {
+  return {
+      {"LP", LP, [](VNTENVptr e, bool on) { return VNTsetlpcallbackfunc(e, on ? plain_cb : nullptr, nullptr); }},
+      {"MIP", MIP, [](VNTENVptr e, bool on) { return VNTsetmipcallbackfunc(e, on ? plain_cb : nullptr, nullptr); }},
+      {"informational", MIP, [](VNTENVptr e, bool on) { return VNTsetinfocallbackfunc(e, on ? plain_cb : nullptr, nullptr); }},
+      {"solve", MIP, setter(VNTsetsolvecallbackfunc, solve_cb)},
+      {"cut", MIP, setter(VNTsetcutcallbackfunc, solve_cb)},
+      {"branch", MIP, setter(VNTsetbranchcallbackfunc, branch_cb)},
+      {"node", MIP, setter(VNTsetnodecallbackfunc, node_cb)},
+      {"heuristic", MIP, setter(VNTsetheuristiccallbackfunc, heur_cb)},
+      {"incumbent", MIP, setter(VNTsetincumbentcallbackfunc, inc_cb)},
+      {"delete-node", MIP, setter(VNTsetdeletenodecallbackfunc, delnode_cb)},
+      {"tuning", TUNE, [](VNTENVptr e, bool on) { return VNTsettuningcallbackfunc(e, on ? plain_cb : nullptr, nullptr); }},
+  };
+}
+
+// max sum p_j x_j, sum w_j x_j <= 18.5, x binary: a fractional
+// root and a few dozen nodes with presolve, cuts and heuristics off.
+class CallbackReentry : public ProbEnv {
+ protected:
+  void SetUp() override {
+    ProbEnv::SetUp();
+    for (auto [p, v] : {std::pair{VNT_PARAM_MIPDISPLAY, 0}, {VNT_PARAM_PREIND, 0}, {VNT_PARAM_CUTPASS, -1},
+                        {VNT_PARAM_HEURFREQ, -1}, {VNT_PARAM_THREADS, 1}, {VNT_PARAM_SCRIND, 0}})
+      ASSERT_EQ(VNTsetintparam(env, p, v), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TUNINGTILIM, 1), 0);
+  }
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    ProbEnv::TearDown();
+  }
+  void build(bool integer) {
+    if (lp) VNTfreeprob(env, &lp);
+    const std::vector<double> p{12, 11, 9, 8, 7, 6, 5, 4, 3, 2}, w{7, 6, 5, 5, 4, 4, 3, 3, 2, 2};
+    const int n = int(p.size());
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "knap");
+    ASSERT_EQ(st, 0);
+    double rhs = 18.5;
+    ASSERT_EQ(VNTnewrows(env, lp, 1, &rhs, "L", nullptr, nullptr), 0);
+    std::vector<int> beg(static_cast<size_t>(n)), ind(static_cast<size_t>(n), 0);
+    std::vector<double> lb(static_cast<size_t>(n), 0), ub(static_cast<size_t>(n), 1);
+    for (int j = 0; j < n; ++j) beg[size_t(j)] = j;
+    ASSERT_EQ(VNTaddcols(env, lp, n, n, p.data(), beg.data(), ind.data(), w.data(), lb.data(), ub.data(), nullptr), 0);
+    ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
+    if (integer) {
+      const std::string t(size_t(n), 'B');
+      ASSERT_EQ(VNTchgctype(env, lp, n, beg.data(), t.data()), 0);
+    }
+  }
+  int optimize(RunKind r) {
+    int stat = 0;
+    switch (r) {
+      case LP: return VNTprimopt(env, lp);
+      case MIP: return VNTmipopt(env, lp);
+      case TUNE: return VNTtuneparam(env, lp, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, &stat);
+    }
+    return -1;
+  }
+  double objective() {
+    double z = 0;
+    EXPECT_EQ(VNTgetobjval(env, lp, &z), 0);
+    return z;
+  }
+  VNTLPptr lp = nullptr;
+};
+
+TEST_F(CallbackReentry, EveryCallbackKindRefusesChangesOfWhatIsOptimized) {
+  for (const Kind &k : kinds()) {
+    // The objective of an undisturbed run of this kind.
+    build(k.run != LP);
+    ASSERT_EQ(optimize(k.run == TUNE ? MIP : k.run), 0);
+    const double expect = objective();
+    for (const Forbidden &f : forbidden()) {
+      SCOPED_TRACE(std::string(k.name) + " callback calls " + f.name);
+      build(k.run != LP);
+      Probe probe;
+      probe.call = f.call;
+      probe.lp = lp;
+      probe.userenv = env;
+      g_probe = &probe;
+      ASSERT_EQ(k.set(env, true), 0);
+      errors.clear();
+      EXPECT_EQ(optimize(k.run), 0);
+      ASSERT_EQ(k.set(env, false), 0);
+      g_probe = nullptr;
+      ASSERT_GT(probe.calls.load(), 0);
+      EXPECT_EQ(probe.status, VNTERR_IN_INFOCALLBACK);
+      EXPECT_EQ(probe.query, 10);
+      // The run ended as without the call, on the unchanged problem.
+      if (k.run == TUNE) {
+        ASSERT_EQ(optimize(MIP), 0);
+      }
+      EXPECT_EQ(VNTgetnumcols(env, lp), 10);
+      EXPECT_EQ(VNTgetnumrows(env, lp), 1);
+      EXPECT_NEAR(objective(), expect, 1e-9);
+    }
+  }
+}
+
+// The network optimizer's callback: every change of the network being
+// solved, its release, a second solve of it and closing the environment.
+using NetMisuse = std::function<int(VNTENVptr, VNTNETptr, VNTENVptr)>;
+struct NetProbe {
+  NetMisuse call;
+  VNTNETptr net = nullptr;
+  VNTENVptr userenv = nullptr;
+  int calls = 0, status = -1, query = -1;
+};
+NetProbe *g_netprobe = nullptr;
+
+int VNTAPI net_cb(VNTCENVptr env, void *, int, void *) {
+  NetProbe &p = *g_netprobe;
+  if (p.calls++ == 0) {
+    p.status = p.call(const_cast<VNTENVptr>(env), p.net, p.userenv);
+    p.query = VNTNETgetnumnodes(env, p.net);
+  }
+  return 0;
+}
+
+TEST_F(CallbackReentry, NetworkCallbackRefusesChangesOfTheNetwork) {
+  static const int one[] = {0}, t[] = {0, 1, 2, 3, 4}, h[] = {1, 2, 3, 4, 0};
+  static const double three[] = {3}, supply[] = {1, 2, 3, 4, -10}, cost[] = {1, 2, 3, 4, 5};
+  const struct {
+    const char *name;
+    NetMisuse call;
+  } calls[] = {
+      {"chgobj", [](VNTENVptr e, VNTNETptr n, VNTENVptr) { return VNTNETchgobj(e, n, 1, one, three); }},
+      {"chgsupply", [](VNTENVptr e, VNTNETptr n, VNTENVptr) { return VNTNETchgsupply(e, n, 1, one, three); }},
+      {"chgbds", [](VNTENVptr e, VNTNETptr n, VNTENVptr) { return VNTNETchgbds(e, n, 1, one, "U", three); }},
+      {"chgobjsen", [](VNTENVptr e, VNTNETptr n, VNTENVptr) { return VNTNETchgobjsen(e, n, VNT_MAX); }},
+      {"chgarcnodes", [](VNTENVptr e, VNTNETptr n, VNTENVptr) { return VNTNETchgarcnodes(e, n, 1, one, one, t + 2); }},
+      {"addnodes", [](VNTENVptr e, VNTNETptr n, VNTENVptr) { return VNTNETaddnodes(e, n, 1, three, nullptr); }},
+      {"addarcs", [](VNTENVptr e, VNTNETptr n, VNTENVptr) { return VNTNETaddarcs(e, n, 1, t, h, nullptr, nullptr, three, nullptr); }},
+      {"delnodes", [](VNTENVptr e, VNTNETptr n, VNTENVptr) { return VNTNETdelnodes(e, n, 0, 1); }},
+      {"delarcs", [](VNTENVptr e, VNTNETptr n, VNTENVptr) { return VNTNETdelarcs(e, n, 0, 1); }},
+      {"copynet", [](VNTENVptr e, VNTNETptr n, VNTENVptr) { return VNTNETcopynet(e, n, 1, 1, three, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }},
+      {"chgname", [](VNTENVptr e, VNTNETptr n, VNTENVptr) { return VNTNETchgname(e, n, 'n', 0, "z"); }},
+      {"freeprob", [](VNTENVptr e, VNTNETptr n, VNTENVptr) { return VNTNETfreeprob(e, &n); }},
+      {"primopt", [](VNTENVptr e, VNTNETptr n, VNTENVptr) { return VNTNETprimopt(e, n); }},
+      {"closeVANTO", [](VNTENVptr, VNTNETptr, VNTENVptr u) { return VNTcloseVANTO(&u); }},
+  };
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_NETDISPLAY, 1), 0);
+  for (const auto &c : calls) {
+    SCOPED_TRACE(c.name);
+    int st = 0;
+    VNTNETptr net = VNTNETcreateprob(env, &st, "ring");
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTNETcopynet(env, net, 1, 5, supply, nullptr, 5, t, h, nullptr, nullptr, cost, nullptr), 0);
+    NetProbe probe;
+    probe.call = c.call;
+    probe.net = net;
+    probe.userenv = env;
+    g_netprobe = &probe;
+    ASSERT_EQ(VNTsetnetcallbackfunc(env, net_cb, nullptr), 0);
+    EXPECT_EQ(VNTNETprimopt(env, net), 0);
+    ASSERT_EQ(VNTsetnetcallbackfunc(env, nullptr, nullptr), 0);
+    g_netprobe = nullptr;
+    ASSERT_GT(probe.calls, 0);
+    EXPECT_EQ(probe.status, VNTERR_IN_INFOCALLBACK);
+    EXPECT_EQ(probe.query, 5);
+    // Supplies 1..4 all flow round the ring to node 4: 1*1 + 3*2 + 6*3 + 10*4.
+    double z = 0;
+    EXPECT_EQ(VNTNETgetobjval(env, net, &z), 0);
+    EXPECT_EQ(z, 65.0);
+    VNTNETfreeprob(env, &net);
+  }
+}
+
+}  // namespace
