@@ -4,7 +4,11 @@
 //                  names of a small problem, then by index;
 //   FUZZ_KIND_BAS  the input as a basis file (lenient and strict modes, and
 //                  the network form without row senses) and as a vector
-//                  file installed into a small named problem.
+//                  file installed into a small named problem;
+//   FUZZ_KIND_MST  the input as a MIP-start file (XML or text) read into a
+//                  small named MIP;
+//   FUZZ_KIND_PRM  the input as a parameter file, on an environment of its
+//                  own that is reset to the defaults after each input.
 // Oracle: no crash, no undefined behaviour, no leak; a failed read hands
 // nothing out.
 #include <cstdint>
@@ -23,8 +27,9 @@ namespace {
 const char *const kCols[] = {"x", "y", "z"};
 const char *const kRows[] = {"c1", "c2"};
 
-#if defined(FUZZ_KIND_BAS)
-// Columns x, y, z and rows c1 ('L'), c2 ('G').
+#if defined(FUZZ_KIND_BAS) || defined(FUZZ_KIND_MST)
+// Columns x, y, z and rows c1 ('L'), c2 ('G'); for the MIP starts x and y
+// integer.
 VNTLPptr fuzz_problem(VNTENVptr env) {
   static VNTLPptr lp = [env] {
     int st = 0;
@@ -35,6 +40,9 @@ VNTLPptr fuzz_problem(VNTENVptr env) {
     if (p)
       VNTcopylpwnames(env, p, 3, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr,
                       const_cast<char **>(kCols), const_cast<char **>(kRows));
+#if defined(FUZZ_KIND_MST)
+    if (p) VNTcopyctype(env, p, "IIC");
+#endif
     return p;
   }();
   return lp;
@@ -54,6 +62,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (st != 0 && (a.cstat || a.rstat || a.x || a.slack || a.dj || a.pi)) std::abort();
     std::fclose(in);
   }
+#elif defined(FUZZ_KIND_MST) || defined(FUZZ_KIND_PRM)
+#if defined(FUZZ_KIND_MST)
+  std::string path = fuzz_scratch(".mst");
+#else
+  std::string path = fuzz_scratch(".prm");
+#endif
+  FILE *f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  if (size) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+#if defined(FUZZ_KIND_MST)
+  if (VNTLPptr lp = fuzz_problem(env)) {
+    VNTreadcopymipstarts(env, lp, path.c_str());
+    // The starts read must be consistent enough to be queried and deleted.
+    const int n = VNTgetnummipstarts(env, lp);
+    if (n > 0) VNTdelmipstarts(env, lp, 0, n - 1);
+  }
+#else
+  static VNTENVptr own = [] {
+    int st = 0;
+    return VNTopenVANTO(&st);
+  }();
+  if (own) {
+    VNTreadcopyparam(own, path.c_str());
+    VNTsetdefaults(own);
+  }
+#endif
+  std::remove(path.c_str());
 #else
   std::string path = fuzz_scratch(".bas");
   FILE *f = std::fopen(path.c_str(), "wb");

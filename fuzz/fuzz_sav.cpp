@@ -192,6 +192,24 @@ void write_seeds(const char *dir) {
   VNTaddqconstr(env, lp, 2, 3, 6, 'L', li, lv, ti, tj, tv, nullptr);
   VNTsavwrite(env, lp, (base + "6.sav").c_str());
   VNTfreeprob(env, &lp);
+  // A MIP: column types, an SOS set, a priority order, MIP starts, an
+  // indicator constraint, user cuts and lazy constraints.
+  lp = VNTcreateprob(env, &st, "seedmip");
+  if (!lp) return;
+  VNTcopylpwnames(env, lp, 3, 2, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, rng, const_cast<char **>(cols),
+                  const_cast<char **>(rows));
+  VNTcopyctype(env, lp, "BIS");
+  const int sb[] = {0}, si[] = {0, 1}, pr[] = {3, 1}, dr[] = {1, -1}, mb[] = {0, 2}, mi[] = {0, 1, 2};
+  const int eff[] = {VNT_MIPSTART_CHECKFEAS, VNT_MIPSTART_REPAIR};
+  const double sw[] = {1, 2}, mv[] = {1, 2, 1.5}, cr[] = {3};
+  VNTaddsos(env, lp, 1, 2, "1", sb, si, sw, nullptr);
+  VNTcopyorder(env, lp, 2, si, pr, dr);
+  VNTaddmipstarts(env, lp, 2, 3, mb, mi, mv, eff, nullptr);
+  VNTaddindconstr(env, lp, 0, 1, 2, 2, 'L', si, sw, "ind");
+  VNTaddusercuts(env, lp, 1, 2, cr, "L", sb, si, sw, nullptr);
+  VNTaddlazyconstraints(env, lp, 1, 2, cr, "G", sb, si, sw, nullptr);
+  VNTsavwrite(env, lp, (base + "7.sav").c_str());
+  VNTfreeprob(env, &lp);
   // Items no section of a model file holds yet.
   savcodec c{};
   if (sav_open_write(env, (base + "3.sav").c_str(), &c)) return;

@@ -20,8 +20,8 @@ log="$build/fuzz-build.log"
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DVANTO_SANITIZE=ON -DVANTO_FUZZ=ON -DVANTO_TESTS=OFF
   fi &&
-  cmake --build "$build" --target fuzz_lp fuzz_mps fuzz_gz fuzz_lpin fuzz_sol fuzz_bas fuzz_arrays fuzz_sav \
-    fuzz_net fuzz_dimacs; } >"$log" 2>&1 || { tail -n 60 "$log"; exit 1; }
+  cmake --build "$build" --target fuzz_lp fuzz_mps fuzz_gz fuzz_lpin fuzz_sol fuzz_bas fuzz_mst fuzz_prm \
+    fuzz_arrays fuzz_sav fuzz_net fuzz_dimacs; } >"$log" 2>&1 || { tail -n 60 "$log"; exit 1; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -69,6 +69,14 @@ printf '* ENCODING=ISO-8859-1\nNAME          fuzz  Iterations 3  Rows 2  Cols 3\
 printf 'NAME fuzz\n c x 1 0\n C y 2\n r c1 0 -1\n R c2 1 1\n q w 1 1\nENDATA\n' > "$work/bas/seed2.vec"
 run fuzz_sol "$work/sol" "$root/fuzz/sol.dict"
 run fuzz_bas "$work/bas" "$root/fuzz/bas.dict"
+# MIP-start files (the XML form with several starts and effort levels, and
+# the text form) and parameter files.
+mkdir -p "$work/mst" "$work/prm"
+printf '<?xml version="1.0"?>\n<VANTOSolutions version="1.2">\n <VANTOSolution version="1.2">\n  <header problemName="fuzz" solutionName="m1" MIPStartEffortLevel="1"/>\n  <variables>\n   <variable name="x" index="0" value="1"/>\n   <variable name="y" index="1" value="2"/>\n  </variables>\n </VANTOSolution>\n <VANTOSolution version="1.2">\n  <header solutionName="m2" MIPStartEffortLevel="4"/>\n  <variables>\n   <variable index="2" value="0.5"/>\n  </variables>\n </VANTOSolution>\n</VANTOSolutions>\n' > "$work/mst/seed1.mst"
+printf 'NAME m1\n x 1\n y 2\nENDATA\n' > "$work/mst/seed2.mst"
+printf 'VANTO Parameter File Version 1.0\nVNT_PARAM_THREADS 2\nVNT_PARAM_EPOPT 1e-7\nVNT_PARAM_WORKDIR "/tmp"\nVNT_PARAM_NODELIM 1000\n' > "$work/prm/seed1.prm"
+run fuzz_mst "$work/mst" "$root/fuzz/sol.dict"
+run fuzz_prm "$work/prm" ""
 # Network files: NET (keywords, comments, every bounds form) and DIMACS.
 mkdir -p "$work/net" "$work/dimacs"
 printf '\\ENCODING=ISO-8859-1\nMAXIMIZE NETWORK demo\nSUPPLY\n s1 : 10\n s2 : 15\nDEMAND\n d1 : 25\nARCS\n r1 : s1 -> d1\n r2 : s2 -> d1\n r3 : d1 -> d1\nOBJECTIVE\n r1 : -1.5e2\n r2 : 2\nBOUNDS\n -inf <= r1 <= 5\n r2 free\n r3 = 1\n 0 <= r1\nENDNETWORK\n' > "$work/net/seed1.net"

@@ -111,6 +111,37 @@ bool err_is_silent(int status, int64_t presolve_msgs) {
   }
 }
 
+namespace {
+
+// The text of a code reported without its values: a code whose text takes
+// values (an index, a name) is normally printed by the check that found the
+// fault, with them; should one arrive here bare, its conversions are left
+// out instead of being printed as they stand ("%lld").
+void err_drop_conversions(const char *t, char *out, size_t room) {
+  size_t k = 0;
+  for (const char *p = t; *p && k + 1 < room; ++p) {
+    if (*p != '%') {
+      // No blank before another blank or at the start.
+      if (*p == ' ' && (k == 0 || out[k - 1] == ' ')) continue;
+      out[k++] = *p;
+      continue;
+    }
+    if (p[1] == '%') {
+      out[k++] = *++p;
+      continue;
+    }
+    // Skip flags, width, precision and length up to the conversion letter.
+    while (p[1] && std::strchr("-+ #0123456789.lhqjzt", p[1])) ++p;
+    if (p[1]) ++p;
+    // A conversion followed by ':' at the start leaves nothing to name.
+    if (k == 0 && p[1] == ':') ++p;
+  }
+  while (k > 0 && out[k - 1] == ' ') --k;
+  out[k] = 0;
+}
+
+}  // namespace
+
 void err_report(vntenv *env, int *status) {
   int s = *status;
   if (s <= 0) {
@@ -123,6 +154,11 @@ void err_report(vntenv *env, int *status) {
   detclock_push(env->ticks);
   char buf[1024];
   const char *t = err_lookup(env, s);
+  char bare[512];
+  if (t && std::strchr(t, '%')) {
+    err_drop_conversions(t, bare, sizeof bare);
+    t = bare;
+  }
   if (t)
     std::snprintf(buf, sizeof buf, "VANTO Error %5d: %s.\n", s, t);
   else

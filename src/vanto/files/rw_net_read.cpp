@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
@@ -508,9 +510,16 @@ int read_dimacs(vntenv *env, vntnet *net, netlines *in) {
   if (!parse_fields(p, 2, counts, 0, nullptr) || counts[0] <= 0 || counts[1] <= 0) return 1530;
   if (counts[0] > INT32_MAX || counts[1] > INT32_MAX) return 1810;
   const int nnodes = int(counts[0]), narcs = int(counts[1]);
-  if ((st = net_reserve(env, net, nnodes, narcs))) return st;
-  for (int i = 0; i < nnodes; ++i) net_init_node(net, &net->nodes[i], 0.0);
-  net->nnodes = nnodes;
+  // The supplies and arcs are gathered as they arrive and the network is
+  // built once the file has given every arc it declares: a file whose counts
+  // promise more than it holds is refused without its declared sizes ever
+  // being allocated.
+  std::vector<std::pair<int, double>> supplies;
+  struct dimacsarc {
+    int tail, head;
+    double lb, ub, cost;
+  };
+  std::vector<dimacsarc> arcs;
   // Lines up to the first arc.
   bool sense_seen = false;
   for (;;) {
@@ -523,7 +532,7 @@ int read_dimacs(vntenv *env, vntnet *net, netlines *in) {
       long long i = 0;
       double v = 0;
       if (!parse_fields(p + 1, 1, &i, 1, &v) || i < 1 || i > nnodes) return 1530;
-      net->nodes[i - 1].supply = v;
+      supplies.emplace_back(int(i - 1), v);
     } else if (*p == 's') {
       if (sense_seen) msg_print(env->warnch, "Multiple definitions of objective sense\n");
       sense_seen = true;
@@ -533,16 +542,13 @@ int read_dimacs(vntenv *env, vntnet *net, netlines *in) {
       return bad();
     }
   }
-  net->objsen = sense;
-  for (int k = 0;;) {
+  for (;;) {
     long long ends[2] = {0, 0};
     double v[3] = {0, 0, 0};
     if (!parse_fields(p + 1, 2, ends, 3, v) || ends[0] < 1 || ends[0] > nnodes || ends[1] < 1 || ends[1] > nnodes)
       return 1530;
-    net_init_arc(net, &net->arcs[k], int(ends[0] - 1), int(ends[1] - 1), v[0], v[1] < 0 ? NET_INF : v[1],
-                 v[2] * sense);
-    net->narcs = ++k;
-    if (k == narcs) break;
+    arcs.push_back({int(ends[0] - 1), int(ends[1] - 1), v[0], v[1] < 0 ? NET_INF : v[1], v[2] * sense});
+    if (int64_t(arcs.size()) == narcs) break;
     for (;;) {
       if (!in->next(&st)) return st ? st : 1538;
       p = in->p;
@@ -552,6 +558,16 @@ int read_dimacs(vntenv *env, vntnet *net, netlines *in) {
       return bad();
     }
   }
+  if ((st = net_reserve(env, net, nnodes, narcs))) return st;
+  for (int i = 0; i < nnodes; ++i) net_init_node(net, &net->nodes[i], 0.0);
+  net->nnodes = nnodes;
+  for (const auto &[i, v] : supplies) net->nodes[i].supply = v;
+  for (int k = 0; k < narcs; ++k) {
+    const dimacsarc &a = arcs[size_t(k)];
+    net_init_arc(net, &net->arcs[k], a.tail, a.head, a.lb, a.ub, a.cost);
+  }
+  net->narcs = narcs;
+  net->objsen = sense;
   msg_print(env->resch, "Nodes %lld  Arcs %lld\n", (long long)nnodes, (long long)narcs);
   return 0;
 }

@@ -10,6 +10,9 @@
 // result of the read, with nothing handed out.
 #include <expat.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -199,17 +202,42 @@ void XMLCALL sol_end(void *arg, const XML_Char *el) {
 
 // Feeds the file to the parser in blocks; the status of the parse (-1425
 // printed) or of a failed read (1426).
+//
+// The parser tokenizes a token that a block leaves unfinished again from its
+// start when the next block arrives. A block is therefore never smaller than
+// the part of the input still pending after the previous one: a token of L
+// bytes is then scanned O(log L) times with lengths that at least double,
+// and the time stays linear in the file however long one token is.
 int parse_file(vntenv *env, FILE *fp, XML_Parser parser) {
-  char *buf = static_cast<char *>(mem_alloc(kBlock));
+  size_t room = kBlock;
+  char *buf = static_cast<char *>(mem_alloc(room));
   if (!buf) return 1001;
   int st = 0;
+  int64_t fed = 0;
   for (;;) {
-    size_t n = std::fread(buf, 1, kBlock, fp);
-    if (n < kBlock && std::ferror(fp)) {
+    const int64_t pending = fed - int64_t(XML_GetCurrentByteIndex(parser));
+    const size_t want = std::max(kBlock, size_t(std::max<int64_t>(pending, 0)));
+    if (want > room) {
+      // (bounded by the parser's own int length argument)
+      if (want > size_t(INT32_MAX)) {
+        st = 1001;
+        break;
+      }
+      void *grown = mem_realloc(buf, want);
+      if (!grown) {
+        st = 1001;
+        break;
+      }
+      buf = static_cast<char *>(grown);
+      room = want;
+    }
+    size_t n = std::fread(buf, 1, want, fp);
+    if (n < want && std::ferror(fp)) {
       st = 1426;
       break;
     }
-    const bool last = n < kBlock && std::feof(fp);
+    fed += int64_t(n);
+    const bool last = n < want && std::feof(fp);
     if (XML_Parse(parser, buf, int(n), last) == XML_STATUS_ERROR) {
       st = rw_print_error(env, 1425, (long long)XML_GetCurrentLineNumber(parser),
                           XML_ErrorString(XML_GetErrorCode(parser)));

@@ -268,25 +268,35 @@ const gconstrops g_minmax_ops = {op_free, op_enlist, op_copy, linearize, nullptr
 // Checks the arguments against the problem: counts (1003), arrays (1004),
 // the resultant and every index (1201), a begin array that is not
 // nondecreasing within [0, nzcnt] (1205).
-int check_args(vntenv *env, vntlp *lp, int y, int k, int nzcnt, const int64_t *beg, const int *ind,
+// The arguments are checked whatever the data check says: the resultant and
+// every index in range, the begins ascending inside the entries, the
+// coefficients and the constant finite numbers.
+int check_args(vntenv *env, vntlp *lp, int y, int k, int nzcnt, const int64_t *beg, double d, const int *ind,
                const double *val) {
   if (k < 0 || nzcnt < 0) return 1003;
   if ((k > 0 && !beg) || (nzcnt > 0 && (!ind || !val))) return 1004;
   const int32_t n = prob_num_cols(lp);
   const int32_t one[1] = {y};
   if (int st = prob_check_index_range(env, 'c', n, 1, one)) return st;
-  for (int i = 0; i < k; ++i) {
-    const int64_t b = beg[i], e = i + 1 < k ? beg[i + 1] : nzcnt;
-    if (b < 0 || b > e || e > nzcnt) return 1205;
-  }
-  if (nzcnt > 0)
+  if (int st = prob_check_doubles(env, 1, &d)) return st;
+  for (int i = 0; i + 1 < k; ++i)
+    if (beg[i + 1] < beg[i]) {
+      // (prints the first descending begin)
+      const int st = prob_check_sparse(env, 'c', n, k, nzcnt, beg, ind, val);
+      return st ? st : 1200;
+    }
+  for (int i = 0; i < k; ++i)
+    if (beg[i] < 0 || beg[i] > nzcnt) return 1200;
+  if (nzcnt > 0) {
     if (int st = prob_check_index_range(env, 'c', n, nzcnt, ind)) return st;
+    if (int st = prob_check_doubles(env, nzcnt, val)) return st;
+  }
   return 0;
 }
 
 int add_core(vntenv *env, vntlp *lp, int kind, int y, int k, int nzcnt, const int64_t *beg, double d,
              const int *ind, const double *val, const char *name) {
-  if (int st = check_args(env, lp, y, k, nzcnt, beg, ind, val)) return st;
+  if (int st = check_args(env, lp, y, k, nzcnt, beg, d, ind, val)) return st;
   minmaxrec *r = rec_new(k);
   if (!r) return 1001;
   r->kind = kind;

@@ -271,6 +271,12 @@ int genc_pwl_add(vntenv *env, vntlp *lp, int y, int n, const double *bx, int m, 
   if (n == 0 && m != 1) return 1003;
   if ((n > 0 && !bx) || (m > 0 && !arr)) return 1004;
   if (int st = check_cols(env, lp, y, x)) return st;
+  // Breakpoints, values and slopes are finite numbers whatever the data
+  // check says.
+  if (int st = prob_check_doubles(env, n, bx)) return st;
+  if (int st = prob_check_doubles(env, m, arr)) return st;
+  const double ends[2] = {d1, d2};
+  if (int st = prob_check_doubles(env, 2, ends)) return st;
   if (n == 0) {
     const double bp[1] = {d1};
     const double sl[2] = {arr[0], arr[0]};
@@ -315,7 +321,9 @@ template <class F> int run_entry(api_frame &f, vntenv *e, const char *name, F &&
     int st = name ? util_to_utf8(e, name, &utf, &tofree) : 0;
     if (!st) st = add(utf);
     mem_free(&tofree);
-    return -st;
+    // A check that printed its fault passes it on negated; it is not printed
+    // a second time.
+    return st < 0 ? st : -st;
   });
 }
 

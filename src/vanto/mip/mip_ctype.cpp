@@ -28,12 +28,14 @@ int mip_chgctype(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indices, co
   if (cnt == 0) return 0;
   if (!indices || !types) return 1004;
   const int32_t ncols = prob_num_cols(lp);
+  // Indices and type letters are checked whatever the data check says (the
+  // letters are written to files as they stand); repeated indices with it on.
   if (prob_datacheck_on(env)) {
     if (int st = prob_check_index_list(env, 'c', ncols, cnt, indices)) return st;
-    if (int st = prob_check_ctypes(env, cnt, types)) return st;
   } else if (int st = prob_check_index_range(env, 'c', ncols, cnt, indices)) {
-    return st;  // indices are checked whatever the data check says
+    return st;
   }
+  if (int st = prob_check_ctypes(env, cnt, types)) return st;
   prob_invalidate(env, lp, 7);
   lpdata *d = lp->lpdata;
   if (!d->ctype)
@@ -112,8 +114,8 @@ int VNTcopyctype(VNTENVptr env, VNTLPptr lp, const char *xctype) {
   if (!xctype) return f.ret(1004);
   return f.run([&] {
     if (int st = prob_complete(env, lp)) return st;
-    if (prob_datacheck_on(env))
-      if (int st = prob_check_ctypes(env, lp->lpdata->ncols, xctype)) return st;
+    // Type letters are checked whatever the data check says.
+    if (int st = prob_check_ctypes(env, lp->lpdata->ncols, xctype)) return st;
     return mip_copyctype(env, lp, xctype);
   });
 }

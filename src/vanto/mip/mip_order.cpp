@@ -157,13 +157,16 @@ int mipdata_copy_order(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indic
   if (!indices) return 1004;
   if (cnt < 0) return 1003;
   const int32_t ncols = lp->lpdata->ncols;
+  // Indices, priorities and directions are checked whatever the data check
+  // says (the order is written to files as it stands); repeated indices
+  // with it on.
   if (prob_datacheck_on(env)) {
     if ((st = prob_check_index_list(env, 'c', ncols, cnt, indices)) != 0) return st;
-    if ((st = prob_check_priorities(env, cnt, priority)) != 0) return st;
-    if ((st = prob_check_directions(env, cnt, direction)) != 0) return st;
   } else if ((st = prob_check_index_range(env, 'c', ncols, cnt, indices)) != 0) {
-    return st;  // indices are checked whatever the data check says
+    return st;
   }
+  if ((st = prob_check_priorities(env, cnt, priority)) != 0) return st;
+  if ((st = prob_check_directions(env, cnt, direction)) != 0) return st;
   priorityorder *o = nullptr;
   if (mipdata_order_create_empty(&o)) return 1001;
   bool fail = false;

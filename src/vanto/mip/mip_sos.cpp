@@ -64,11 +64,11 @@ int check_sets(vntenv *env, const vntlp *lp, int32_t numsos, int64_t numsosnz, c
   // Without members every set is empty.
   for (int32_t i = 0; !members && i < numsos; ++i)
     if (sosbeg[i] != sosbeg[0] || sosbeg[0] < 0 || sosbeg[0] > numsosnz) return 1200;
-  if (prob_datacheck_on(env)) {
-    if (int st = prob_check_sostypes(env, numsos, sostype)) return st;
-    if (names)
-      if (int st = prob_check_names(env, numsos, names)) return st;
-  }
+  // Set types are checked whatever the data check says (they are written to
+  // files as they stand); names with it on.
+  if (int st = prob_check_sostypes(env, numsos, sostype)) return st;
+  if (prob_datacheck_on(env) && names)
+    if (int st = prob_check_names(env, numsos, names)) return st;
   return 0;
 }
 

@@ -275,6 +275,17 @@ int mipstart_copy_store(vntenv *env, const vntlp *from, vntlp *to) {
 
 // ---- adding and changing --------------------------------------------------------
 
+namespace {
+// Effort levels are VNT_MIPSTART_AUTO .. VNT_MIPSTART_REPAIR, or -1 for
+// none; anything else is refused whatever the data check says (the level is
+// written to files as it stands).
+int check_efforts(int32_t m, const int32_t *effort) {
+  for (int32_t i = 0; effort && i < m; ++i)
+    if (effort[i] < -1 || effort[i] > VNT_MIPSTART_REPAIR) return 1003;
+  return 0;
+}
+}  // namespace
+
 int mipstart_add_core(vntenv *env, vntlp *lp, int32_t m, int64_t total, const int64_t *beg, const int32_t *ind,
                       const double *val, const int32_t *effort, const char *const *names) {
   if (!prob_is_valid(lp)) return 1009;
@@ -282,6 +293,7 @@ int mipstart_add_core(vntenv *env, vntlp *lp, int32_t m, int64_t total, const in
   if (m > 0 && total > 0 && (!beg || !ind || !val)) return 1004;
   if (names && prob_datacheck_on(env))
     if (int st = prob_check_names(env, m, names)) return st;
+  if (int st = check_efforts(m, effort)) return st;
   const int32_t n = prob_num_cols(lp);
   if (int st = check_entries(env, n, m, total, beg, ind, val)) return st;
 
@@ -372,6 +384,7 @@ int mipstart_set_values(vntenv *env, vntlp *lp, int32_t m, const int32_t *list, 
       seen[size_t(list[i])] = 1;
     }
   }
+  if (int st = check_efforts(m, effort)) return st;
   const int32_t n = prob_num_cols(lp);
   if (all)
     if (int st = check_entries(env, n, m, total, beg, ind, val)) return st;

@@ -21,10 +21,10 @@ int net_get_base(const vntnet *net, int *arcstat, int *nodestat) {
 
 int net_copy_base(vntenv *env, vntnet *net, const int *arcstat, const int *nodestat) {
   if (!arcstat || !nodestat) return 1004;
-  if (net_datacheck_on(env)) {
-    if (int st = prob_check_basis_status(env, net->nnodes, nodestat)) return st;
-    if (int st = prob_check_basis_status(env, net->narcs, arcstat)) return st;
-  }
+  // Status codes outside the basis codes are refused whatever the data check
+  // says: the simplex takes them as they stand.
+  if (int st = prob_check_basis_status(env, net->nnodes, nodestat)) return st;
+  if (int st = prob_check_basis_status(env, net->narcs, arcstat)) return st;
   for (int32_t v = 0; v < net->nnodes; ++v) net->nodes[v].slackstat = nodestat[v];
   for (int32_t j = 0; j < net->narcs; ++j) net->arcs[j].stat = arcstat[j];
   net->root = -1;

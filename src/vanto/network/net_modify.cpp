@@ -212,8 +212,8 @@ int VNTNETchgobj(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, cons
   if (cnt > 0 && (!indices || !obj)) return f.ret(1004);
   if (!indices || !obj) return f.ret(0);
   if (int st = check_indices(env, 'a', net->narcs, cnt, indices)) return f.ret(st);
-  if (net_datacheck_on(env))
-    if (int st = prob_check_doubles(env, cnt, obj)) return f.ret(st);
+  // Costs are finite whatever the data check says.
+  if (int st = prob_check_doubles(env, cnt, obj)) return f.ret(st);
   for (int i = 0; i < cnt; ++i) net->arcs[indices[i]].cost = obj[i] * net->objsen;
   env_charge(env, 3 * uint64_t(cnt) + 1);
   if (net->status != NET_INFEASIBLE) net_drop_solution(net);
@@ -228,8 +228,8 @@ int VNTNETchgsupply(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, c
   if (!indices || !supply) return f.ret(1004);
   // Every index is checked before any entry is applied.
   if (int st = check_indices(env, 'n', net->nnodes, cnt, indices)) return f.ret(st);
-  if (net_datacheck_on(env))
-    if (int st = prob_check_doubles(env, cnt, supply)) return f.ret(st);
+  // Supplies are finite whatever the data check says.
+  if (int st = prob_check_doubles(env, cnt, supply)) return f.ret(st);
   for (int i = 0; i < cnt; ++i) net->nodes[indices[i]].supply = supply[i];
   env_charge(env, 3 * uint64_t(cnt) + 1);
   net_drop_solution(net);
@@ -243,10 +243,10 @@ int VNTNETchgbds(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, cons
   if (cnt == 0) return f.ret(0);
   if (!indices || !lu || !bd) return f.ret(1004);
   if (int st = check_indices(env, 'a', net->narcs, cnt, indices)) return f.ret(st);
-  if (net_datacheck_on(env)) {
-    if (int st = prob_check_bound_letters(env, cnt, lu)) return f.ret(st);
-    if (int st = prob_check_doubles(env, cnt, bd)) return f.ret(st);
-  }
+  // Letters other than L, U, B and NaN bounds are refused whatever the data
+  // check says; with it on, infinite bounds too.
+  if (int st = prob_check_bound_letters(env, cnt, lu)) return f.ret(st);
+  if (int st = prob_check_values(env, net_datacheck_on(env), cnt, bd)) return f.ret(st);
   for (int i = 0; i < cnt; ++i) {
     netarc &a = net->arcs[indices[i]];
     switch (lu[i]) {

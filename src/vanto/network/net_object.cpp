@@ -96,10 +96,10 @@ int add_nodes(vntenv *env, vntnet *net, int count, const double *supply, const c
   if (int st = env_check_handles(env, nullptr)) return st;
   if (!net_is_valid(net)) return 1009;
   if (count < 0) return 1003;
-  if (net_datacheck_on(env)) {
+  if (net_datacheck_on(env))
     if (int st = prob_check_names(env, names ? count : 0, names)) return st;
-    if (int st = prob_check_doubles(env, count, supply)) return st;
-  }
+  // Supplies are finite numbers whatever the data check says.
+  if (int st = prob_check_doubles(env, count, supply)) return st;
   int64_t total = int64_t(net->nnodes) + count;
   if (total > INT_MAX) return 1001;
   if (total > net->nodecap)
@@ -130,12 +130,14 @@ int add_arcs(vntenv *env, vntnet *net, int count, const int *tail, const int *he
   if (count == 0) return 0;
   if (count < 0) return 1003;
   if (!tail || !head) return 1004;
-  if (net_datacheck_on(env)) {
+  const bool full = net_datacheck_on(env);
+  if (full)
     if (int st = prob_check_names(env, names ? count : 0, names)) return st;
-    if (int st = prob_check_doubles(env, count, lb)) return st;
-    if (int st = prob_check_doubles(env, count, ub)) return st;
-    if (int st = prob_check_doubles(env, count, cost)) return st;
-  }
+  // Costs are finite and bounds no NaN whatever the data check says (with it
+  // on, bounds are finite too).
+  if (int st = prob_check_values(env, full, count, lb)) return st;
+  if (int st = prob_check_values(env, full, count, ub)) return st;
+  if (int st = prob_check_doubles(env, count, cost)) return st;
   // End nodes are 0 or more whatever the data check says; larger ones create
   // the nodes up to them.
   if (int st = prob_check_head_indices(env, 'n', -1, INT_MAX, count, tail)) return st;

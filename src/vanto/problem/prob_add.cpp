@@ -539,7 +539,7 @@ int newcols_body(vntenv *env, vntlp *lp, int ccnt, const double *obj, const doub
     int st = prob_check_values(env, full, ccnt, obj);
     if (!st) st = prob_check_values(env, full, ccnt, lb);
     if (!st) st = prob_check_values(env, full, ccnt, ub);
-    if (!st && full) st = prob_check_ctypes(env, ccnt, ctype);
+    if (!st) st = prob_check_ctypes(env, ccnt, ctype);
     if (!st && full) st = prob_check_names(env, ccnt, colnames);
     if (st) return st;
   }

@@ -45,9 +45,10 @@ int index_code(int kind) {
   }
 }
 
-int bad_index(vntenv *env, int kind, int64_t pos) {
+// The message names the index itself, not its place in the caller's array.
+int bad_index(vntenv *env, int kind, int64_t index) {
   int code = index_code(kind);
-  return code ? fault(env, code, pos) : 1200;
+  return code ? fault(env, code, index) : 1200;
 }
 
 template <class T, class Ok> int scan(vntenv *env, int64_t count, const T *a, int code, Ok ok) {
@@ -116,7 +117,7 @@ int counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg
     const int64_t b = beg[i];
     for (int64_t k = b; k < b + cnt[i]; ++k)
       if (ind[k] < 0 || ind[k] >= dim) {
-        st = bad_index(env, kind, k);
+        st = bad_index(env, kind, ind[k]);
         break;
       }
     if (st) break;
@@ -148,7 +149,7 @@ int begin_form(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t nnz, co
     if (beg[i + 1] < beg[i]) return fault(env, 1226, int64_t(i) + 1);
   if (beg[0] < 0 || beg[nvec - 1] > nnz) return 1200;
   for (int64_t j = beg[0]; j < nnz; ++j)
-    if (ind[j] < 0 || ind[j] >= dim) return bad_index(env, kind, j);
+    if (ind[j] < 0 || ind[j] >= dim) return bad_index(env, kind, ind[j]);
   for (int64_t j = beg[0]; j < nnz; ++j)
     if (int st = double_fault(env, val[j], j - beg[0])) return st;
   env_charge(env, 2 * uint64_t(nnz - beg[0]) + uint64_t(nvec) + 2);
@@ -281,7 +282,7 @@ int prob_check_index_range(vntenv *env, int kind, int32_t dim, int64_t count, co
   for (int64_t i = 0; i < count; ++i)
     if (ind[i] < 0 || ind[i] >= dim) {
       env_charge(env, uint64_t(i) + 2);
-      return bad_index(env, kind, i);
+      return bad_index(env, kind, ind[i]);
     }
   env_charge(env, uint64_t(count) + 1);
   return 0;
@@ -303,8 +304,8 @@ int prob_check_head_indices(vntenv *env, int kind, int32_t low, int32_t high, in
     int32_t v = ind[i];
     if (v > low && v < high) continue;
     env_charge(env, uint64_t(i) + 2);
-    if (kind == 'c') return fault(env, v < 0 ? 1203 : 1201, i);
-    return bad_index(env, kind, i);
+    if (kind == 'c') return fault(env, v < 0 ? 1203 : 1201, v);
+    return bad_index(env, kind, v);
   }
   env_charge(env, uint64_t(count) + 1);
   return 0;

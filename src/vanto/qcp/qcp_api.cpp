@@ -65,10 +65,11 @@ int qcp_addqconstr_checked(vntenv *env, vntlp *lp, int32_t linnzcnt, int64_t qua
   if (!quadrow || !quadcol || !quadval || (linnzcnt > 0 && (!linind || !linval))) return f.ret(1004);
   if (linnzcnt < 0 || quadnzcnt < 0) return f.ret(1003);
   const int32_t n = prob_num_cols(lp);
-  if (data_check(env)) {
-    if (int st = prob_check_doubles(env, quadnzcnt, quadval)) return f.ret(st);
-    if (int st = prob_check_doubles(env, linnzcnt, linval)) return f.ret(st);
-  }
+  // Coefficients and the right-hand side are finite numbers whatever the
+  // data check says: no optimizer can use a NaN or an infinite term.
+  if (int st = prob_check_doubles(env, 1, &rhs)) return f.ret(st);
+  if (int st = prob_check_doubles(env, quadnzcnt, quadval)) return f.ret(st);
+  if (int st = prob_check_doubles(env, linnzcnt, linval)) return f.ret(st);
   // Column indices are always checked: the normal form indexes by them.
   if (int st = prob_check_index_range(env, 'c', n, quadnzcnt, quadrow)) return f.ret(st);
   if (int st = prob_check_index_range(env, 'c', n, quadnzcnt, quadcol)) return f.ret(st);

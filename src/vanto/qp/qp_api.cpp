@@ -93,9 +93,8 @@ void list_insert(qmatrix *q, int32_t j) {
 int chgqpcoef(vntenv *env, vntlp *lp, int32_t i, int32_t j, double v) {
   const int32_t N = prob_num_cols(lp), n = lp->lpdata->ncols;
   if (i < 0 || i >= N || j < 0 || j >= N) return 1200;
-  if (param_get_intval(env, VNT_PARAM_DATACHECK)) {
-    if (int st = prob_check_doubles(env, 1, &v)) return st;
-  }
+  // A NaN or infinite entry of Q is refused whatever the data check says.
+  if (int st = prob_check_doubles(env, 1, &v)) return st;
   if (!lp->qp) {
     if (int st = qp_create_zero_q(env, lp)) return st;
     prob_update_type(lp);

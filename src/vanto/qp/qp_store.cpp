@@ -178,9 +178,11 @@ int build_from_columns(vntenv *env, vntlp *lp, const int64_t *qmatbeg, const int
   if (checks && n > 0) {
     // Shape (begins, counts, overlaps, index ranges) always; the full check
     // (duplicates, magnitudes) under the data-check parameter.
+    // Entries of Q are finite whatever the data check says.
     int st = prob_check_sparse_counted_shape(env, 'c', n, n, qmatbeg, qmatcnt, qmatind, qmatval);
     if (!st && param_get_intval(env, VNT_PARAM_DATACHECK))
       st = prob_check_sparse_counted(env, 'c', n, n, qmatbeg, qmatcnt, qmatind, qmatval);
+    for (int32_t j = 0; j < n && !st; ++j) st = prob_check_doubles(env, qmatcnt[j], qmatval + qmatbeg[j]);
     if (st) return st;
   }
   int64_t cap = param_get_intval(env, VNT_PARAM_QPNZREADLIM);
@@ -389,11 +391,8 @@ int qp_copyqpsep_unchecked(vntenv *env, vntlp *lp, const double *qsepvec) {
   if (int st = prob_complete(env, lp)) return st;
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols, C = col_capacity(lp);
-  if (param_get_intval(env, VNT_PARAM_DATACHECK)) {
-    if (int st = prob_check_doubles(env, n, qsepvec)) return st;
-  } else if (int st = prob_check_nan(env, n, qsepvec)) {
-    return st;
-  }
+  // Entries of Q are finite whatever the data check says.
+  if (int st = prob_check_doubles(env, n, qsepvec)) return st;
   double *diag = static_cast<double *>(mem_calloc(size_t(C), sizeof(double)));
   if (!diag) return 1001;
   if (n > 0) std::memcpy(diag, qsepvec, size_t(n) * sizeof(double));

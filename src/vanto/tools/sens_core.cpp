@@ -136,6 +136,8 @@ void sens_basis::column_step(int j, double *tmin, double *tmax) {
 }
 
 int sens_check_solution(const vntlp *lp, bool objective) {
+  // Ranging needs a final simplex basis, which a MIP solution does not have.
+  if (prob_is_mip(lp)) return 1017;
   if (!prob_has_lp_simplex_status(lp)) return 1217;
   const lpdata *d = lp->lpdata;
   const lpsoln *s = lp->soln;

@@ -87,7 +87,7 @@ class BadInput : public ProbEnv {
     SCOPED_TRACE(c.name);
     errors.clear();
     EXPECT_EQ(c.call(env, lp), c.code);
-    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0] + errors.back());
     EXPECT_EQ(errors[0].rfind(error_prefix(c.code), 0), 0u) << errors[0];
     errors.clear();
     EXPECT_EQ(data(), before);
@@ -108,6 +108,18 @@ int copy(VNTENVptr e, VNTLPptr p, int ncols, int nrows, const double *obj, const
          const double *rng = nullptr) {
   return VNTcopylp(e, p, ncols, nrows, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, rng);
 }
+
+// Makes the problem a MIP (column 0 integer) while a call that needs one
+// runs, and an LP again afterwards.
+struct MipFor {
+  VNTENVptr e;
+  VNTLPptr p;
+  MipFor(VNTENVptr env, VNTLPptr lp) : e(env), p(lp) {
+    const int c[] = {0};
+    VNTchgctype(e, p, 1, c, "I");
+  }
+  ~MipFor() { VNTchgprobtype(e, p, VNTPROB_LP); }
+};
 
 // Building and changing problems: indices, counts, begins, letters and NaN
 // are refused whatever the data-check parameter says.
@@ -225,6 +237,117 @@ std::vector<Case> changing_cases() {
          return VNTcopystart(e, p, nullptr, nullptr, x, slack, nullptr, nullptr);
        }},
       {"chgbds on null problem", 1009, [](VNTENVptr e, VNTLPptr) { return VNTchgbds(e, nullptr, 1, one, "L", three); }},
+      // Quadratic data: finite numbers only.
+      {"chgqpcoef NaN", 1225, [](VNTENVptr e, VNTLPptr p) { return VNTchgqpcoef(e, p, 0, 0, kNaN); }},
+      {"chgqpcoef infinite", 1233, [](VNTENVptr e, VNTLPptr p) { return VNTchgqpcoef(e, p, 0, 1, kInf); }},
+      {"copyquad infinite", 1233, [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0, 1}, c[] = {1, 0}, i[] = {0};
+         const double v[] = {kInf};
+         return VNTcopyquad(e, p, b, c, i, v);
+       }},
+      {"copyqpsep NaN", 1225, [](VNTENVptr e, VNTLPptr p) { return VNTcopyqpsep(e, p, nan2); }},
+      {"addqconstr NaN rhs", 1225, [](VNTENVptr e, VNTLPptr p) {
+         return VNTaddqconstr(e, p, 0, 1, kNaN, 'L', nullptr, nullptr, one, one, three, nullptr);
+       }},
+      {"addqconstr infinite term", 1233, [](VNTENVptr e, VNTLPptr p) {
+         const double v[] = {kInf};
+         return VNTaddqconstr(e, p, 0, 1, 4, 'L', nullptr, nullptr, one, one, v, nullptr);
+       }},
+      {"addqconstr NaN linear term", 1225, [](VNTENVptr e, VNTLPptr p) {
+         return VNTaddqconstr(e, p, 1, 1, 4, 'L', one, nanv, one, one, three, nullptr);
+       }},
+      // Codes outside their sets, which files would carry as they stand.
+      {"chgctype Z", 3021, [](VNTENVptr e, VNTLPptr p) { return VNTchgctype(e, p, 1, one, "Z"); }},
+      {"copyctype Z", 3021, [](VNTENVptr e, VNTLPptr p) { return VNTcopyctype(e, p, "CZ"); }},
+      {"newcols ctype Z", 3021, [](VNTENVptr e, VNTLPptr p) { return VNTnewcols(e, p, 1, three, nullptr, nullptr, "Z", nullptr); }},
+      {"addsos type 7", 3009, [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0}, i[] = {0, 1};
+         const double w[] = {1, 2};
+         return VNTaddsos(e, p, 1, 2, "7", b, i, w, nullptr);
+       }},
+      {"copyorder priority -5", 3006, [](VNTENVptr e, VNTLPptr p) {
+         MipFor call(e, p);
+         const int prio[] = {-5};
+         return VNTcopyorder(e, p, 1, one, prio, nullptr);
+       }},
+      {"copyorder direction 7", 3007, [](VNTENVptr e, VNTLPptr p) {
+         MipFor call(e, p);
+         const int prio[] = {1}, dir[] = {7};
+         return VNTcopyorder(e, p, 1, one, prio, dir);
+       }},
+      {"addmipstarts effort 99", 1003, [](VNTENVptr e, VNTLPptr p) {
+         MipFor call(e, p);
+         const int b[] = {0}, eff[] = {99};
+         return VNTaddmipstarts(e, p, 1, 1, b, one, three, eff, nullptr);
+       }},
+      // General constraints.
+      {"addminexpr NaN coefficient", 1225, [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0};
+         return VNTEaddminexpr(e, p, 0, 1, 1, b, 0, one, nanv, nullptr);
+       }},
+      {"addminexpr NaN constant", 1225, [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0};
+         return VNTEaddminexpr(e, p, 0, 1, 1, b, kNaN, one, three, nullptr);
+       }},
+      {"addmaxexpr begin past the entries", 1200, [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0, 4};
+         const int i[] = {0, 1};
+         const double v[] = {1, 1};
+         return VNTEaddmaxexpr(e, p, 0, 2, 2, b, 0, i, v, nullptr);
+       }},
+      {"addpwl NaN breakpoint", 1225, [](VNTENVptr e, VNTLPptr p) {
+         const double bx[] = {0, kNaN}, vals[] = {0, 1};
+         return VNTEaddpwl(e, p, 0, 2, bx, 2, 0, 0, vals, 1, nullptr);
+       }},
+      // FeasOpt preferences and counts.
+      {"feasopt NaN preference", 1225, [](VNTENVptr e, VNTLPptr p) { return VNTfeasopt(e, p, nan1, nullptr, nullptr, nullptr); }},
+      {"feasoptext negative groups", 1003, [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0};
+         return VNTfeasoptext(e, p, -1, 1, three, b, one, "u");
+       }},
+      {"feasoptext negative members", 1003, [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0};
+         return VNTfeasoptext(e, p, 1, -1, three, b, one, "u");
+       }},
+      // More entries that take numbers.
+      {"setdblparam NaN", 1003, [](VNTENVptr e, VNTLPptr) { return VNTsetdblparam(e, VNT_PARAM_EPOPT, kNaN); }},
+      {"addsolnpoolrngfilter NaN bound", 1225, [](VNTENVptr e, VNTLPptr p) {
+         MipFor call(e, p);
+         return VNTaddsolnpoolrngfilter(e, p, kNaN, 1, 1, one, three, nullptr);
+       }},
+      {"addsolnpoolrngfilter NaN coefficient", 1225, [](VNTENVptr e, VNTLPptr p) {
+         MipFor call(e, p);
+         return VNTaddsolnpoolrngfilter(e, p, 0, 1, 1, one, nanv, nullptr);
+       }},
+      {"addusercuts NaN rhs", 1225, [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0};
+         return VNTaddusercuts(e, p, 1, 1, nanv, "L", b, one, three, nullptr);
+       }},
+      {"addlazyconstraints NaN coefficient", 1225, [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0};
+         return VNTaddlazyconstraints(e, p, 1, 1, three, "L", b, one, nanv, nullptr);
+       }},
+      {"addsos NaN weight", 1225, [](VNTENVptr e, VNTLPptr p) {
+         MipFor call(e, p);
+         const int b[] = {0}, i[] = {0, 1};
+         const double w[] = {1, kNaN};
+         return VNTaddsos(e, p, 1, 2, "1", b, i, w, nullptr);
+       }},
+      {"addmipstarts NaN value", 1225, [](VNTENVptr e, VNTLPptr p) {
+         MipFor call(e, p);
+         const int b[] = {0};
+         return VNTaddmipstarts(e, p, 1, 1, b, one, nanv, nullptr, nullptr);
+       }},
+      {"refineconflictext NaN preference", 1225, [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0};
+         const char kind[] = {char(VNT_CON_LOWER_BOUND)};
+         return VNTrefineconflictext(e, p, 1, 1, nanv, b, one, kind);
+       }},
+      {"tuneparamprobset negative file count", 1003, [](VNTENVptr e, VNTLPptr) {
+         int stat = 0;
+         return VNTtuneparamprobset(e, -1, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr,
+                                    nullptr, &stat);
+       }},
   };
 }
 
@@ -233,6 +356,55 @@ TEST_F(BadInput, ChangesAreRefusedWithTheDataCheckOffAndOn) {
     SCOPED_TRACE(check ? "data check on" : "data check off");
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DATACHECK, check), 0);
     for (const Case &c : changing_cases()) expect_refused(c);
+  }
+}
+
+// What the error channel says about a wrong call names the offending value
+// (the index itself, the file name as it was given) and never shows a text
+// with its conversions unfilled.
+TEST_F(BadInput, MessagesNameTheOffendingValue) {
+  static const int five[] = {0, 5}, seven[] = {7};
+  static const double two[] = {1, 2};
+  const struct {
+    const char *name;
+    Call call;
+    const char *says;
+  } cases[] = {
+      {"chgobj column 5 at position 1", [](VNTENVptr e, VNTLPptr p) { return VNTchgobj(e, p, 2, five, two); },
+       "Column index 5 out of range"},
+      {"chgrhs row 7", [](VNTENVptr e, VNTLPptr p) { return VNTchgrhs(e, p, 1, seven, two); },
+       "Row index 7 out of range"},
+      {"addrows column 5 at position 1", [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0};
+         return VNTaddrows(e, p, 0, 1, 2, two, "L", b, five, two, nullptr, nullptr);
+       }, "Column index 5 out of range"},
+      {"addmaxexpr begin past the entries", [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0, 4}, i[] = {0, 1};
+         return VNTEaddmaxexpr(e, p, 0, 2, 2, b, 0, i, two, nullptr);
+       }, "Index is outside range of valid values"},
+      {"readcopyprob of a missing .qps file", [](VNTENVptr e, VNTLPptr p) {
+         return VNTreadcopyprob(e, p, "/nonexistent/dir/x.qps", nullptr);
+       }, "'/nonexistent/dir/x.qps'"},
+      {"objsa after a MIP", [](VNTENVptr e, VNTLPptr p) {
+         double lo[2], up[2];
+         const int c[] = {0, 1};
+         if (VNTchgctype(e, p, 2, c, "II") || VNTmipopt(e, p)) return -1;
+         const int st = VNTobjsa(e, p, 0, 1, lo, up);
+         VNTchgprobtype(e, p, VNTPROB_LP);
+         return st;
+       }, "Not available for mixed-integer programs"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    EXPECT_GT(c.call(env, lp), 0);
+    ASSERT_FALSE(errors.empty());
+    bool found = false;
+    for (const std::string &line : errors) {
+      EXPECT_EQ(line.find('%'), std::string::npos) << line;
+      found = found || line.find(c.says) != std::string::npos;
+    }
+    EXPECT_TRUE(found) << errors[0];
   }
 }
 

@@ -253,8 +253,10 @@ TEST_F(ErrorReport, TextsAndUnknownCodes) {
     int code;
     const char *line;
   } cases[] = {
-      // Placeholders are printed as they stand.
-      {1201, "VANTO Error  1201: Column index %lld out of range.\n"},
+      // A text that takes values arrives here without them: its
+      // conversions are left out, never printed as they stand.
+      {1201, "VANTO Error  1201: Column index out of range.\n"},
+      {1205, "VANTO Error  1205: 'begin' value is less than.\n"},
       {1714, "VANTO Error  1714:  Unknown error code.\n"},
       {11, "VANTO Error    11:  Unknown error code.\n"},
       {123456, "VANTO Error 123456:  Unknown error code.\n"},

@@ -140,9 +140,9 @@ TEST_F(MipCtype, ErrorsInCheckOrder) {
       {"negative count", false, same, -1, ok, "BB", 1003, "Bad argument"},
       {"count 0 with null arrays", false, same, 0, nullptr, nullptr, 0, ""},
       {"null arrays", false, same, 2, nullptr, "BB", 1004, "Null pointer"},
-      {"index out of range", false, same, 2, bad, "BB", 1201, "Column index 1 out of range"},
+      {"index out of range", false, same, 2, bad, "BB", 1201, "Column index 7 out of range"},
       {"repeat without the data check", false, same, 2, dup, "BB", 0, ""},
-      {"index out of range, data check", true, same, 2, bad, "BB", 1201, "Column index 1 out of range"},
+      {"index out of range, data check", true, same, 2, bad, "BB", 1201, "Column index 7 out of range"},
       {"repeat, data check", true, same, 2, dup, "BB", 1222, "Duplicate entry"},
       {"bad letter, data check", true, same, 2, ok, "BX", 3021, "Illegal ctype entry 1"},
   };

@@ -85,8 +85,8 @@ TEST_F(MipOrder, CopyErrorsKeepTheOrder) {
   const Case cases[] = {
       {"null indices", false, 2, nullptr, op, nullptr, 1004, ""},
       {"negative count", false, -2, oi, op, nullptr, 1003, ""},
-      {"index out of range", false, 2, bad, op, nullptr, 1201, "Column index 1 out of range"},
-      {"index out of range, checked", true, 2, bad, op, nullptr, 1201, "Column index 1 out of range"},
+      {"index out of range", false, 2, bad, op, nullptr, 1201, "Column index 3 out of range"},
+      {"index out of range, checked", true, 2, bad, op, nullptr, 1201, "Column index 3 out of range"},
       {"repeated index", true, 2, dup, op, nullptr, 1222, "Duplicate entry"},
       {"negative priority", true, 2, oi, neg, nullptr, 3006, "Negative priority entry 1"},
       {"bad direction", true, 2, oi, op, dir, 3007, "Illegal direction entry 0"},

@@ -91,7 +91,7 @@ TEST_F(MipSos, FailuresKeepThePreviousSets) {
       {"negative count", false, false, -1, 2, "1", beg, ind, wt, nullptr, 1003, ""},
       {"null types", false, false, 1, 2, nullptr, beg, ind, wt, nullptr, 1004, ""},
       {"add without weights", true, false, 1, 2, "1", beg, ind, nullptr, nullptr, 1004, ""},
-      {"index out of range", true, false, 1, 2, "1", beg, bad, wt, nullptr, 1201, "Column index 1 out of range"},
+      {"index out of range", true, false, 1, 2, "1", beg, bad, wt, nullptr, 1201, "Column index 9 out of range"},
       {"equal weights", false, false, 1, 2, "1", beg, ind, close, nullptr, 3010, "Set does not have unique weights"},
       {"equal weights, add", true, false, 1, 2, "1", beg, ind, close, nullptr, 3010, ""},
       {"begins not ascending", false, true, 2, 2, "11", desc, ind, wt, nullptr, 1226, ""},
@@ -328,7 +328,7 @@ TEST_F(MipSos, NameQueriesAndRenaming) {
   errors.clear();
   int bad[1] = {3};
   EXPECT_EQ(VNTEchgsosname(env, lp, 1, bad, const_cast<char **>(fresh)), 1203);
-  EXPECT_NE(joined(errors).find("index 0 out of range"), std::string::npos) << joined(errors);
+  EXPECT_NE(joined(errors).find("index 3 out of range"), std::string::npos) << joined(errors);
   EXPECT_EQ(VNTgetsosname(env, lp, names, store, 32, &sur, 1, 3), 1200);
 }
 

@@ -2,6 +2,7 @@
 // and warnings, the type choice of VNTNETwriteprob (with the LP form), and
 // network basis files.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 
 #include <cmath>
@@ -330,6 +331,24 @@ TEST_F(NetFiles, DimacsReaderCases) {
   EXPECT_TRUE(warning_has("Multiple definitions of objective sense"));
 }
 
+// Counts a DIMACS problem line declares are taken as given only once the
+// file has given the arcs they promise: a short file declaring two billion
+// nodes and arcs is refused at its end without the declared sizes being
+// allocated, and quickly.
+TEST_F(NetFiles, DimacsDeclaredSizesNeedTheirData) {
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  for (const char *text : {"p min 2000000000 2000000000\na 1 2 0 1 1\n", "p min 200000000 2\nn 1 1\na 1 2 0 1 1\n",
+                           "p min 2000000000 1\nn 7 1\nc no arc\n"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(read_text(text, "t.min"), 1538);
+    EXPECT_EQ(VNTNETgetnumnodes(env, other), 0);
+  }
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024) << "kilobytes";
+}
+
 TEST_F(NetFiles, WriteTypesAndLpForm) {
   ASSERT_EQ(copy_transport(true), 0);
   const struct {
@@ -413,8 +432,9 @@ TEST_F(NetFiles, BasisFilesRoundTrip) {
   std::vector<int> badarc = a;
   badarc[0] = 4;
   EXPECT_EQ(VNTNETcopybase(env, other, badarc.data(), n.data()), 1253);
+  // A status outside the basis codes is refused without the data check too.
   datacheck(0);
-  EXPECT_EQ(VNTNETcopybase(env, other, badarc.data(), n.data()), 0);
+  EXPECT_EQ(VNTNETcopybase(env, other, badarc.data(), n.data()), 1253);
 
   // A basis that is not a spanning tree cannot be written.
   std::vector<int> none(6, VNT_AT_LOWER), nonodes(5, VNT_AT_LOWER);

@@ -2,6 +2,7 @@
 // supplies, bounds, end nodes and names, the index checks that run whatever
 // the data check says, and what each change does to a held solution.
 #include <functional>
+#include <limits>
 
 #include "base/util_nameset.h"
 #include "network/net.h"
@@ -96,10 +97,15 @@ TEST_F(NetModify, SenseCostsBoundsEndNodesAndNames) {
   EXPECT_EQ(net->arcs[1].cost, -7.0);
   EXPECT_EQ(VNTNETchgobj(env, net, 1, i1, nullptr), 1004);
 
-  // Bounds: an unknown letter is skipped without the data check.
+  // Bounds: an unknown letter is refused without the data check too, and
+  // nothing changes.
   const int both[] = {0, 1, 0};
   const double bd[] = {2, 9, 4};
-  ASSERT_EQ(VNTNETchgbds(env, net, 3, both, "LXU", bd), 0);
+  EXPECT_EQ(VNTNETchgbds(env, net, 3, both, "LXU", bd), 1229);
+  EXPECT_EQ(net->arcs[1].ub, 1e20);
+  const int first[] = {0, 0};
+  const double lu[] = {2, 4};
+  ASSERT_EQ(VNTNETchgbds(env, net, 2, first, "LU", lu), 0);
   EXPECT_EQ(net->arcs[0].lb, 2.0);
   EXPECT_EQ(net->arcs[0].ub, 4.0);
   EXPECT_EQ(net->arcs[1].ub, 1e20);
@@ -154,18 +160,18 @@ TEST_F(NetModify, IndicesAreAlwaysRangeChecked) {
     int status;
     const char *message;
   } cases[] = {
-      {"chgsupply", [&] { return VNTNETchgsupply(env, net, 2, nodes_bad, v); }, 1230, "Node index 1 out of range"},
-      {"chgobj", [&] { return VNTNETchgobj(env, net, 2, arcs_bad, v); }, 1231, "Arc index 1 out of range"},
-      {"chgbds", [&] { return VNTNETchgbds(env, net, 2, arcs_bad, "LU", v); }, 1231, "Arc index 1 out of range"},
+      {"chgsupply", [&] { return VNTNETchgsupply(env, net, 2, nodes_bad, v); }, 1230, "Node index 5 out of range"},
+      {"chgobj", [&] { return VNTNETchgobj(env, net, 2, arcs_bad, v); }, 1231, "Arc index -1 out of range"},
+      {"chgbds", [&] { return VNTNETchgbds(env, net, 2, arcs_bad, "LU", v); }, 1231, "Arc index -1 out of range"},
       {"chgarcnodes arcs", [&] { return VNTNETchgarcnodes(env, net, 2, arcs_bad, ok2, ok2); }, 1231,
-       "Arc index 1 out of range"},
+       "Arc index -1 out of range"},
       {"chgarcnodes tails", [&] { return VNTNETchgarcnodes(env, net, 2, ok2, nodes_bad, nullptr); }, 1230,
-       "Node index 1 out of range"},
+       "Node index 5 out of range"},
       {"chgnodename", [&] { return VNTNETchgnodename(env, net, 2, nodes_bad, const_cast<char **>(nm)); }, 1230,
-       "Node index 1 out of range"},
+       "Node index 5 out of range"},
       {"chgarcname", [&] { return VNTNETchgarcname(env, net, 2, arcs_bad, const_cast<char **>(nm)); }, 1231,
-       "Arc index 1 out of range"},
-      {"chgname", [&] { return VNTNETchgname(env, net, 'a', 6, "z"); }, 1231, "Arc index 0 out of range"},
+       "Arc index -1 out of range"},
+      {"chgname", [&] { return VNTNETchgname(env, net, 'a', 6, "z"); }, 1231, "Arc index 6 out of range"},
       {"negative count", [&] { return VNTNETchgsupply(env, net, -1, ok2, v); }, 1003, nullptr},
       {"missing list", [&] { return VNTNETchgsupply(env, net, 1, ok2, nullptr); }, 1004, nullptr},
   };
@@ -191,6 +197,55 @@ TEST_F(NetModify, IndicesAreAlwaysRangeChecked) {
   EXPECT_EQ(net->nodes[3].supply, 200.0);
   datacheck(1);
   EXPECT_EQ(VNTNETchgsupply(env, net, 2, rep, v), 1222);
+}
+
+// NaN anywhere, infinite costs and supplies, unknown bound letters and basis
+// codes are refused whatever the data check says; the network keeps its data
+// and still solves to its optimum (a NaN supply used to end "optimal").
+TEST_F(NetModify, NumbersAndCodesAreCheckedWhateverTheDataCheck) {
+  ASSERT_EQ(copy_transport(false), 0);
+  ASSERT_EQ(VNTNETprimopt(env, net), 0);
+  double best = 0;
+  ASSERT_EQ(VNTNETgetobjval(env, net, &best), 0);
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const int one[] = {1}, t[] = {0}, h[] = {2};
+  const double nanv[] = {nan}, infv[] = {inf}, two[] = {2};
+  const struct {
+    const char *what;
+    std::function<int()> call;
+    int status;
+  } cases[] = {
+      {"chgsupply NaN", [&] { return VNTNETchgsupply(env, net, 1, one, nanv); }, 1225},
+      {"chgsupply infinite", [&] { return VNTNETchgsupply(env, net, 1, one, infv); }, 1233},
+      {"chgobj NaN", [&] { return VNTNETchgobj(env, net, 1, one, nanv); }, 1225},
+      {"chgobj infinite", [&] { return VNTNETchgobj(env, net, 1, one, infv); }, 1233},
+      {"chgbds NaN", [&] { return VNTNETchgbds(env, net, 1, one, "U", nanv); }, 1225},
+      {"chgbds letter Z", [&] { return VNTNETchgbds(env, net, 1, one, "Z", two); }, 1229},
+      {"addnodes NaN supply", [&] { return VNTNETaddnodes(env, net, 1, nanv, nullptr); }, 1225},
+      {"addarcs NaN cost", [&] { return VNTNETaddarcs(env, net, 1, t, h, nullptr, nullptr, nanv, nullptr); }, 1225},
+      {"addarcs NaN bound", [&] { return VNTNETaddarcs(env, net, 1, t, h, nanv, nullptr, nullptr, nullptr); }, 1225},
+      {"copybase status 7", [&] {
+         const int arcs[6] = {7}, nodes[5] = {};
+         return VNTNETcopybase(env, net, arcs, nodes);
+       }, 1253},
+  };
+  for (int check = 0; check <= 1; ++check) {
+    datacheck(check);
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (check ? " with data check" : ""));
+      errors.clear();
+      EXPECT_EQ(c.call(), c.status);
+      EXPECT_EQ(errors.size(), 1u);
+      EXPECT_EQ(VNTNETgetnumnodes(env, net), 5);
+      EXPECT_EQ(VNTNETgetnumarcs(env, net), 6);
+      EXPECT_EQ(net->nodes[1].supply, 15.0);
+      EXPECT_EQ(net->arcs[1].cost, 2.0);
+    }
+  }
+  ASSERT_EQ(VNTNETprimopt(env, net), 0);
+  double z = 0;
+  ASSERT_EQ(VNTNETgetobjval(env, net, &z), 0);
+  EXPECT_EQ(z, best);
 }
 
 // Status after each operation, from a solved (optimal), an infeasible and a

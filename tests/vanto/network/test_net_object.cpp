@@ -167,7 +167,7 @@ TEST_F(NetObject, AppendedArcsCreateMissingNodesAndTakeDefaults) {
   EXPECT_EQ(net->status, NET_OPTIMAL);
   const int bad[] = {1, -3};
   EXPECT_EQ(VNTNETaddarcs(env, net, 2, t, bad, nullptr, nullptr, nullptr, nullptr), 1230);
-  EXPECT_TRUE(error_has("Node index 1 out of range"));
+  EXPECT_TRUE(error_has("Node index -3 out of range"));
   EXPECT_EQ(net->narcs, 3);
   EXPECT_EQ(VNTNETaddarcs(env, net, -1, t, h, nullptr, nullptr, nullptr, nullptr), 1003);
   EXPECT_EQ(VNTNETaddarcs(env, net, 1, nullptr, h, nullptr, nullptr, nullptr, nullptr), 1004);

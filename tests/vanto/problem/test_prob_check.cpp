@@ -81,10 +81,10 @@ TEST_F(ProbCheck, IndexKindsChooseTheMessage) {
     int want;
     const char *msg;
   } cases[] = {
-      {'c', -1201, "VANTO Error  1201: Column index 2 out of range.\n"},
-      {'r', -1203, "VANTO Error  1203: Row index 2 out of range.\n"},
-      {'n', -1230, "VANTO Error  1230: Node index 2 out of range.\n"},
-      {'a', -1231, "VANTO Error  1231: Arc index 2 out of range.\n"},
+      {'c', -1201, "VANTO Error  1201: Column index 7 out of range.\n"},
+      {'r', -1203, "VANTO Error  1203: Row index 7 out of range.\n"},
+      {'n', -1230, "VANTO Error  1230: Node index 7 out of range.\n"},
+      {'a', -1231, "VANTO Error  1231: Arc index 7 out of range.\n"},
       {'m', 1200, nullptr},
   };
   for (auto &c : cases) {
@@ -105,7 +105,7 @@ TEST_F(ProbCheck, IndexListFindsRepeatsSilently) {
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(prob_check_index_list(env, 'c', 3, 3, list), -1201);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "VANTO Error  1201: Column index 0 out of range.\n");
+  EXPECT_EQ(errors[0], "VANTO Error  1201: Column index 3 out of range.\n");
   const int distinct[] = {4, 0, 2};
   EXPECT_EQ(prob_check_index_list(env, 'c', 5, 3, distinct), 0);
 }
@@ -117,8 +117,8 @@ TEST_F(ProbCheck, HeadIndicesSplitRowsAndColumns) {
   const int high[] = {0, 4};
   EXPECT_EQ(prob_check_head_indices(env, 'c', -4, 4, 2, high), -1201);
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0], "VANTO Error  1203: Row index 3 out of range.\n");
-  EXPECT_EQ(errors[1], "VANTO Error  1201: Column index 1 out of range.\n");
+  EXPECT_EQ(errors[0], "VANTO Error  1203: Row index -4 out of range.\n");
+  EXPECT_EQ(errors[1], "VANTO Error  1201: Column index 4 out of range.\n");
 }
 
 TEST_F(ProbCheck, BeginForm) {
@@ -148,7 +148,7 @@ TEST_F(ProbCheck, BeginForm) {
   EXPECT_EQ(prob_check_sparse(env, 'c', 5, 1, 4, from2, badind, val), -1201);
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0], "VANTO Error  1225: Numeric entry 1 is not a double precison number (NAN).\n");
-  EXPECT_EQ(errors[1], "VANTO Error  1201: Column index 3 out of range.\n");
+  EXPECT_EQ(errors[1], "VANTO Error  1201: Column index 9 out of range.\n");
 }
 
 TEST_F(ProbCheck, CountedFormReportsEveryOverlap) {

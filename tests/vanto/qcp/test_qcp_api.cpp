@@ -67,10 +67,10 @@ TEST_F(QcpApi, AddChecksInOrder) {
       {"null triplets with a zero count", lp, 0, 0, nullptr, nullptr, v, 'L', 1004, "VANTO Error  1004"},
       {"null linear part with terms", lp, 2, 1, nullptr, one, v, 'L', 1004, "VANTO Error  1004"},
       {"negative count", lp, 0, -1, nullptr, one, v, 'L', 1003, "VANTO Error  1003"},
-      {"column out of range", lp, 0, 1, nullptr, bad, v, 'L', 1201, "VANTO Error  1201: Column index 0 out of range"},
-      {"linear column out of range", lp, 1, 1, bad, one, v, 'L', 1201, "VANTO Error  1201: Column index 0"},
+      {"column out of range", lp, 0, 1, nullptr, bad, v, 'L', 1201, "VANTO Error  1201: Column index 3 out of range"},
+      {"linear column out of range", lp, 1, 1, bad, one, v, 'L', 1201, "VANTO Error  1201: Column index 3"},
       {"sense", lp, 0, 1, nullptr, one, v, 'E', 6002, "VANTO Error  6002: Sense must be 'L' or 'G'"},
-      {"NaN passes without the data check", lp, 0, 1, nullptr, one, nan, 'L', 0, nullptr},
+      {"NaN is refused without the data check too", lp, 0, 1, nullptr, one, nan, 'L', 1225, "VANTO Error  1225"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -86,13 +86,13 @@ TEST_F(QcpApi, AddChecksInOrder) {
       EXPECT_TRUE(errors.empty());
     }
   }
-  EXPECT_EQ(VNTgetnumqconstrs(env, lp), 1);
+  EXPECT_EQ(VNTgetnumqconstrs(env, lp), 0);
   // Under the data check the values come first, then the columns.
   ASSERT_TRUE(datacheck_on());
   errors.clear();
   EXPECT_EQ(VNTaddqconstr(env, lp, 0, 1, 0.0, 'L', nullptr, nullptr, bad, bad, nan, nullptr), 1225);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(VNTgetnumqconstrs(env, lp), 1);
+  EXPECT_EQ(VNTgetnumqconstrs(env, lp), 0);
 }
 
 TEST_F(QcpApi, ProblemTypeFollowsTheConstraints) {
@@ -332,7 +332,7 @@ TEST_F(QcpApi, Names) {
   errors.clear();
   EXPECT_EQ(VNTEchgqcname(env, lp, 1, far, nm), 1203);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].rfind("VANTO Error  1203: Row index 0 out of range", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[0].rfind("VANTO Error  1203: Row index 3 out of range", 0), 0u) << errors[0];
   // VNTdelnames removes row and column names only; VNTEdelnames also the
   // names of the quadratic constraints.
   ASSERT_EQ(VNTdelnames(env, lp), 0);

@@ -81,17 +81,20 @@ TEST_F(MipStartApi, MergeKeepsColumnOrderAndLaterEntriesWin) {
 }
 
 TEST_F(MipStartApi, LevelsAndSlotGrowth) {
-  // Level -1 given by a caller is stored as 0; other levels unchanged.
+  // Level -1 given by a caller is stored as 0; other levels unchanged; a
+  // level outside -1 .. 4 is refused and adds nothing.
   ASSERT_EQ(add({1}, {1.0}, -1), 0);
   EXPECT_EQ(get(0).level, 0);
   EXPECT_EQ(mipstart_store(lp)->room, 3);
   ASSERT_EQ(add({1}, {1.0}, 3), 0);
   ASSERT_EQ(add({1}, {1.0}, 4), 0);
-  ASSERT_EQ(add({1}, {1.0}, 7), 0);
+  EXPECT_EQ(add({1}, {1.0}, 7), 1003);
+  EXPECT_EQ(add({1}, {1.0}, -2), 1003);
+  ASSERT_EQ(add({1}, {1.0}, 2), 0);
   EXPECT_EQ(mipstart_store(lp)->room, 8);
   EXPECT_EQ(VNTgetnummipstarts(env, lp), 4);
   EXPECT_EQ(get(1).level, 3);
-  EXPECT_EQ(get(3).level, 7);
+  EXPECT_EQ(get(3).level, 2);
   // A carried-over level turns into 0 once a change touches the start.
   mipstart_set_effort(mipstart_store(lp), 2, -1);
   EXPECT_EQ(get(2).level, 0);
