@@ -13,6 +13,7 @@
 #include "genc/genc_linearize.h"
 #include "genc/genc_setentry.h"
 #include "problem/prob_add.h"
+#include "problem/prob_check.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
@@ -121,10 +122,13 @@ int genc_setvar_add(vntenv *env, vntlp *lp, int32_t n, const double *values, int
 namespace {
 
 // Counts below 0 give 1003, a missing array of a positive count 1004.
-int check_lists(int32_t n, const void *a, int32_t m, const void *b) {
+// The values of a set variable are finite numbers whatever the data check
+// says (message 1225 or 1233 with the position).
+int check_lists(vntenv *env, int32_t n, const double *a, int32_t m, const double *b) {
   if (n < 0 || m < 0) return 1003;
   if ((n > 0 && !a) || (m > 0 && !b)) return 1004;
-  return 0;
+  if (int st = prob_check_doubles(env, n, a)) return st;
+  return prob_check_doubles(env, m, b);
 }
 
 }  // namespace
@@ -134,7 +138,7 @@ extern "C" {
 int VNTEaddsetvar(VNTCENVptr env, VNTLPptr lp, int n, const double *values, int m, const double *required,
                   const char *name_str) {
   return genc_set_entry(env, lp, name_str, [&](vntenv *e, const char *name) {
-    if (int st = check_lists(n, values, m, required)) return st;
+    if (int st = check_lists(e, n, values, m, required)) return st;
     return genc_setvar_add(e, lp, n, values, m, required, name);
   });
 }
@@ -142,7 +146,7 @@ int VNTEaddsetvar(VNTCENVptr env, VNTLPptr lp, int n, const double *values, int 
 int VNTEchgsetvar(VNTCENVptr env, VNTLPptr lp, int index, int n, const double *values, int m,
                   const double *required) {
   return genc_set_entry(env, lp, nullptr, [&](vntenv *e, const char *) {
-    if (int st = check_lists(n, values, m, required)) return st;
+    if (int st = check_lists(e, n, values, m, required)) return st;
     gconstr *gc = nullptr;
     if (genc_get_record(e, lp, VNT_CON_SETVAR, index, &gc)) return 1200;
     setvarrec *r = genc_setvar_build(e, n, values, m, required);
@@ -158,7 +162,8 @@ int VNTEgetsetvarvalues(VNTCENVptr env, VNTCLPptr lp, int index, int n, const in
   api_frame f(env, api_frame::QUIET);
   if (int st = f.check_prob(lp)) return f.ret(st);
   vntenv *e = const_cast<vntenv *>(env);
-  if (int st = check_lists(n, values, n, results)) return f.ret(st);
+  if (n < 0) return f.ret(1003);
+  if (n > 0 && (!values || !results)) return f.ret(1004);
   setvarrec *r = nullptr;
   if (genc_setvar_lookup(e, const_cast<vntlp *>(lp), index, &r)) return f.ret(1200);
   uint64_t work = 1;

@@ -343,6 +343,29 @@ std::vector<Case> changing_cases() {
          const char kind[] = {char(VNT_CON_LOWER_BOUND)};
          return VNTrefineconflictext(e, p, 1, 1, nanv, b, one, kind);
        }},
+      {"chgmipstarts NaN value", 1225, [](VNTENVptr e, VNTLPptr p) {
+         MipFor call(e, p);
+         const int b[] = {0}, first[] = {0};
+         if (VNTaddmipstarts(e, p, 1, 1, b, one, three, nullptr, nullptr)) return -1;
+         const int st = VNTchgmipstarts(e, p, 1, first, 1, b, one, nanv, nullptr);
+         VNTdelmipstarts(e, p, 0, 0);
+         return st;
+       }},
+      {"addsolnpooldivfilter NaN weight", 1225, [](VNTENVptr e, VNTLPptr p) {
+         MipFor call(e, p);
+         return VNTaddsolnpooldivfilter(e, p, 0, 1, 1, one, nanv, three, nullptr);
+       }},
+      {"addsetvar NaN value", 1225, [](VNTENVptr e, VNTLPptr p) {
+         const double v[] = {1, kNaN};
+         return VNTEaddsetvar(e, p, 2, v, 0, nullptr, nullptr);
+       }},
+      {"cacheNewCols NaN objective", 1225, [](VNTENVptr e, VNTLPptr p) {
+         return VNTEcacheNewCols(e, p, 1, nanv, nullptr, nullptr, nullptr, nullptr);
+       }},
+      {"cacheNewRows NaN rhs", 1225, [](VNTENVptr e, VNTLPptr p) {
+         return VNTEcacheNewRows(e, p, 1, nanv, "L", nullptr, nullptr);
+       }},
+      {"cacheNewNZsByNZ NaN", 1225, [](VNTENVptr e, VNTLPptr p) { return VNTEcacheNewNZsByNZ(e, p, 1, one, one, nanv); }},
       {"tuneparamprobset negative file count", 1003, [](VNTENVptr e, VNTLPptr) {
          int stat = 0;
          return VNTtuneparamprobset(e, -1, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr,
