@@ -3,6 +3,12 @@
 // the published optimum, with presolve on and off. Every point the search
 // shows the incumbent callback (in the user's columns), and the final
 // solution, satisfies every row of the original file, lazy ones included.
+// The roads suite moves the last rows of a model out and gives them back in
+// each of four ways (lazy constraints, lazy constraints with the same rows
+// as user cuts, the lazy-constraint callback, lazy constraints with a
+// user-cut callback), under presolve on and off, callbacks in either index
+// space and one or four threads: the published optimum, and a final point
+// that the model file itself (read here, not by the solver) accepts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +18,7 @@
 
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
+#include "mps_model.h"
 #include "optimal_tsv.h"
 #include "prob_test_env.h"
 #include "test_data_dir.h"
@@ -170,6 +177,151 @@ TEST_P(LazyMiplib, HalfTheRowsAsLazyConstraintsOrUserCuts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, LazyMiplib, ::testing::Values("p0201", "stein27"));
+
+// ---- the roads suite ---------------------------------------------------------------
+
+enum class Given { Lazy, LazyAndUserCuts, LazyCallback, LazyAndCutCallback };
+
+struct RoadCase {
+  Given given;
+  int preind, redlp, threads;
+};
+
+std::vector<RoadCase> road_cases() {
+  std::vector<RoadCase> cases;
+  for (Given g : {Given::Lazy, Given::LazyAndUserCuts, Given::LazyCallback, Given::LazyAndCutCallback})
+    for (int preind : {1, 0})
+      for (int redlp : {0, 1})
+        for (int threads : {1, 4}) cases.push_back({g, preind, redlp, threads});
+  return cases;
+}
+
+const char *given_name(Given g) {
+  switch (g) {
+    case Given::Lazy: return "lazy constraints";
+    case Given::LazyAndUserCuts: return "lazy constraints and the same user cuts";
+    case Given::LazyCallback: return "lazy-constraint callback";
+    default: return "lazy constraints and a user-cut callback";
+  }
+}
+
+// The callback of the moved rows: every moved row the node point violates
+// goes in. In the working problem's columns (MIPCBREDLP 1) the point is
+// mapped back to the user's columns and the rows are crushed forward through
+// the user's presolve record.
+struct RoadCb {
+  const Rows *moved = nullptr;
+  VNTLPptr user = nullptr;
+  int redlp = 0, purgeable = VNT_USECUT_FORCE;
+  int calls = 0, added = 0, status = 0;
+  void fail(int st) {
+    if (!status) status = st;
+  }
+};
+
+int VNTAPI road_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<RoadCb *>(handle);
+  *useraction = 0;
+  ++h->calls;
+  const Rows &r = *h->moved;
+  VNTCLPptr work = nullptr;
+  if (int st = VNTgetcallbacklp(env, cbdata, wherefrom, &work)) return h->fail(st), 0;
+  const bool mapped = h->redlp == 1 && VNTgetnumcols(env, work) != r.n;
+  std::vector<double> xw(size_t(VNTgetnumcols(env, work))), x(size_t(r.n));
+  if (int st = VNTgetcallbacknodex(env, cbdata, wherefrom, xw.data(), 0, int(xw.size()) - 1)) return h->fail(st), 0;
+  if (!mapped) x = xw;
+  else if (int st = VNTuncrushx(env, h->user, x.data(), xw.data())) return h->fail(st), 0;
+  std::vector<int> ind(xw.size() + 1);
+  std::vector<double> val(xw.size() + 1);
+  for (int i = 0; i < r.m; ++i) {
+    const int b = r.beg[size_t(i)], e = i + 1 < r.m ? r.beg[size_t(i) + 1] : int(r.ind.size());
+    double a = 0;
+    for (int k = b; k < e; ++k) a += r.val[size_t(k)] * x[size_t(r.ind[size_t(k)])];
+    const double rhs = r.rhs[size_t(i)];
+    const char s = r.sense[size_t(i)];
+    const double v = s == 'L' ? a - rhs : s == 'G' ? rhs - a : std::fabs(a - rhs);
+    if (v <= 1e-6 * (1 + std::fabs(rhs))) continue;
+    int len = e - b;
+    double off = 0;
+    const int *ci = r.ind.data() + b;
+    const double *cv = r.val.data() + b;
+    if (mapped) {
+      if (int st = VNTcrushform(env, h->user, e - b, ci, cv, &len, &off, ind.data(), val.data())) return h->fail(st), 0;
+      ci = ind.data(), cv = val.data();
+    }
+    if (int st = VNTcutcallbackadd(env, cbdata, wherefrom, len, rhs - off, s, ci, cv, h->purgeable)) return h->fail(st), 0;
+    ++h->added;
+  }
+  return 0;
+}
+
+class LazyRoadsMiplib : public LazyMiplib {};
+
+TEST_P(LazyRoadsMiplib, MovedRowsGivenBackKeepTheOptimumOnEveryRoad) {
+  const std::string file = dir + "/miplib/" + GetParam() + ".mps";
+  const mps_model model = read_mps_model(file);
+  if (!model.ok) GTEST_SKIP() << file << " is not there";
+  for (const RoadCase &c : road_cases()) {
+    SCOPED_TRACE(testing::Message() << given_name(c.given) << ", PREIND " << c.preind << ", MIPCBREDLP " << c.redlp
+                                    << ", THREADS " << c.threads);
+    // Each case in an environment of its own, so that a failure belongs to
+    // its case alone.
+    TearDown();
+    SetUp();
+    read();
+    const Rows all = rows_of();
+    ASSERT_EQ(size_t(all.n), model.obj.size());
+    const int first = all.m - std::min(40, all.m / 2);
+    const Rows moved = all.subset([&](int i) { return i >= first; });
+    std::vector<int> del(size_t(all.m));
+    for (int i = 0; i < all.m; ++i) del[size_t(i)] = i >= first;
+    ASSERT_EQ(VNTdelsetrows(env, lp, del.data()), 0);
+    auto add = [&](auto fn) {
+      ASSERT_EQ(fn(env, lp, moved.m, int(moved.ind.size()), moved.rhs.data(), moved.sense.data(), moved.beg.data(),
+                   moved.ind.data(), moved.val.data(), nullptr),
+                0);
+    };
+    if (c.given != Given::LazyCallback) add(VNTaddlazyconstraints);
+    if (c.given == Given::LazyAndUserCuts) add(VNTaddusercuts);
+    RoadCb h;
+    h.moved = &moved;
+    h.user = lp;
+    h.redlp = c.redlp;
+    if (c.given == Given::LazyCallback) {
+      ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, road_cb, &h), 0);
+    }
+    if (c.given == Given::LazyAndCutCallback) {
+      h.purgeable = VNT_USECUT_PURGE;
+      ASSERT_EQ(VNTsetusercutcallbackfunc(env, road_cb, &h), 0);
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, c.redlp), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, c.threads), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 300), 0);
+    const int ret = VNTmipopt(env, lp);
+    ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_EQ(ret, 0);
+    EXPECT_EQ(h.status, 0);
+    if (c.given == Given::LazyCallback) {
+      EXPECT_GT(h.calls, 0);
+    }
+    const int stat = VNTgetstat(env, lp);
+    EXPECT_NE(stat, VNTMIP_INFEASIBLE);
+    EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+    std::vector<double> x(size_t(all.n));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, all.n - 1), 0);
+    const double tol = 1e-6 * std::max(1.0, std::fabs(optimum));
+    EXPECT_NEAR(model.objective(x.data()), optimum, tol);
+    EXPECT_LE(model.violation(x.data()), 1e-6);
+    EXPECT_LE(model.fractionality(x.data()), 1e-5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LazyRoadsMiplib,
+                         ::testing::Values("gr4x6", "egout", "p0282", "p0033", "misc03", "p0201", "rgn", "mod010",
+                                           "dcmulti", "stein27", "fixnet6"));
 
 // Cover cuts of p0033's knapsack rows, computed here from the callback's
 // point and added by VNTcutcallbackadd from a user-cut callback. With
