@@ -1088,6 +1088,12 @@ VNTLIBAPI int VNTAPI VNTEgetusercutname(VNTCENVptr env, VNTCLPptr lp, char *buf_
                                         int which);
 VNTLIBAPI int VNTAPI VNTEgetlazyconstraintname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace,
                                                int *surplus_p, int which);
+/* Names of rows begin..end into namestore (storesize bytes), one pointer
+   each in name; *surplus_p as for VNTgetrowname. 1219 without names. */
+VNTLIBAPI int VNTAPI VNTPgetusercutname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore,
+                                        VNTSIZE storesize, VNTSIZE *surplus_p, int begin, int end);
+VNTLIBAPI int VNTAPI VNTPgetlazyconstraintname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore,
+                                               VNTSIZE storesize, VNTSIZE *surplus_p, int begin, int end);
 VNTLIBAPI int VNTAPI VNTfreeusercuts(VNTENVptr env, VNTLPptr lp);
 VNTLIBAPI int VNTAPI VNTfreelazyconstraints(VNTENVptr env, VNTLPptr lp);
 /* Quadratic objective 1/2 x'Qx: Q given whole, column-wise. */

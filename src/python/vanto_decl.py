@@ -466,6 +466,8 @@ VNTXgetqconstrinfeas
 VNTXgetxqxax
 VNTEgetnumlazyconstraints
 VNTEgetnumusercuts
+VNTPgetusercutname
+VNTPgetlazyconstraintname
 VNTEgetnumgconstrs
 VNTEgetprobstats
 VNTEgethist
@@ -1587,6 +1589,10 @@ WRAPPERS = [
     ("VNTEgetnumusercuts", "VNTEgetnumusercuts", "OO:VNTEgetnumusercuts", [ENV_C, LP_C], "status", "release"),
     ("VNTEgetnumlazyconstraints", "VNTEgetnumlazyconstraints", "OO:VNTEgetnumlazyconstraints", [ENV_C, LP_C],
      "status", "release"),
+    ("VNTPgetusercutname", "VNTPgetusercutname", "OOO:VNTPgetusercutname",
+     [ENV_C, LP_C, ("out_string_list", "3", "char **")], "status", "release"),
+    ("VNTPgetlazyconstraintname", "VNTPgetlazyconstraintname", "OOO:VNTPgetlazyconstraintname",
+     [ENV_C, LP_C, ("out_string_list", "3", "char **")], "status", "release"),
     ("VNTXgetnumindconstrs", "VNTSgetnumindconstrs", "OO:VNTXgetnumindconstrs", [ENV_C, LP_C], "status", "release"),
     # One indicator constraint into the caller's cells and arrays (space
     # entries); the sense into a bytearray of at least one byte.

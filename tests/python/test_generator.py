@@ -30,7 +30,7 @@ class Generator(unittest.TestCase):
         self.assertEqual(names, [n for n in order if n in names])
         # 56 class functions + the hand-written functions + the wrapper rows so far
         self.assertEqual(len(names), 56 + len(self.decl["NATIVE"]) + len(self.decl["WRAPPERS"]))
-        self.assertIn("%d of 458 functions" % len(names), report)
+        self.assertIn("%d of 460 functions" % len(names), report)
         self.assertIn("PY_NTYPES = 72", hsrc)
 
     def test_type_records_are_sorted_bytewise(self):

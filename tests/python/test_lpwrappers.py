@@ -1064,6 +1064,14 @@ def case_freecuts(name, count):
     return case
 
 
+# The range name queries answer for a MIP: the fixture becomes one.
+def case_cutnames(fx):
+    with_cuts(fx)
+    fx.test.assertEqual(vnt.VNTXchgprobtype(fx.env, fx.lp, 1), 0)
+    out = [20, 0, 0]
+    return (fx.env, fx.lp, out), lambda fx, args, res: fx.test.assertEqual((res, out), (0, ["k"]))
+
+
 CUT_CASES = {
     "VNTXaddusercuts": lambda fx: ((fx.env, fx.lp, 1, 2, doubles([4]), "G", ints([0]), ints([0, 1]),
                                     doubles([5.0, 6.0]), ["uc"]), status_then(0, lp_has("uc: 5 x + 6 y >= 4"))),
@@ -1074,6 +1082,8 @@ CUT_CASES = {
     "VNTEgetnumlazyconstraints": lambda fx: (with_cuts(fx), ((fx.env, fx.lp), result_is(1)))[1],
     "VNTXfreeusercuts": case_freecuts("VNTXfreeusercuts", "VNTEgetnumusercuts"),
     "VNTXfreelazyconstraints": case_freecuts("VNTXfreelazyconstraints", "VNTEgetnumlazyconstraints"),
+    "VNTPgetusercutname": case_cutnames,
+    "VNTPgetlazyconstraintname": case_cutnames,
 }
 CASES.update(CUT_CASES)
 # Quadratic constraints, read from an LP file into the fixture:

@@ -26,9 +26,9 @@ class MethodTable(unittest.TestCase):
         self.order = self.decl["METHOD_ORDER"]
 
     def test_order_list_is_complete_and_unique(self):
-        # The full method table has 458 functions in a fixed order.
-        self.assertEqual(len(self.order), 458)
-        self.assertEqual(len(set(self.order)), 458)
+        # The full method table has 460 functions in a fixed order.
+        self.assertEqual(len(self.order), 460)
+        self.assertEqual(len(set(self.order)), 460)
         self.assertEqual(self.order[0], "SWIG_PyInstanceMethod_New")
         self.assertEqual(self.order[130], "doubleArray_swigregister")
         self.assertEqual(self.order[131], "VNTXcreateprob")

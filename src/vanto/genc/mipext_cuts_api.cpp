@@ -8,6 +8,7 @@
 #include "base/env_callback.h"
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/io_namequery.h"
 #include "base/io_textenc.h"
 #include "base/mem.h"
 #include "base/util_nameset.h"
@@ -16,6 +17,7 @@
 #include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 #include "problem/prob_util.h"
 #include "vanto/vanto.h"
 
@@ -137,6 +139,39 @@ int name_entry(VNTCENVptr env, VNTCLPptr lp, bool lazy, char *buf, int bufspace,
   return st;
 }
 
+// The names of rows begin..end into the caller's store, one pointer each,
+// in the API encoding (64-bit store size and surplus). 3003 for a problem
+// that is not a MIP, 1219 without a set or without names.
+int names_entry(VNTCENVptr env, VNTCLPptr lp, bool lazy, char **name, char *store, VNTSIZE storesize,
+                VNTSIZE *surplus_p, int begin, int end) {
+  api_frame f(env);
+  vntenv *e = const_cast<vntenv *>(env);
+  vntlp *q = const_cast<vntlp *>(lp);
+  const usercutset *set = nullptr;
+  auto open = [&]() -> int {
+    if (int st = qry_open(e, &q, false, true)) return st;
+    if (int st = prob_check_mip(q)) return st;
+    set = set_of(q, lazy);
+    if (!set || !set->names) return 1219;
+    return qry_range(e, lazy ? "VNTPgetlazyconstraintname" : "VNTPgetusercutname", begin, end, set->count);
+  };
+  auto pack = [&](char **ptr, char *at, int64_t space, int64_t *isurplus) {
+    int64_t used = 0;
+    for (int k = begin; k <= end; ++k) {
+      const char *nm = util_names_get(set->names, k);
+      if (!nm) nm = "";
+      const int64_t len = int64_t(std::strlen(nm)) + 1;
+      if (ptr) ptr[k - begin] = used < space ? at + used : nullptr;
+      if (at && used + len <= space) std::memcpy(at + used, nm, size_t(len));
+      used += len;
+    }
+    env_charge(e, uint64_t(used) + 1);
+    *isurplus = space - used;
+    return *isurplus < 0 ? 1207 : 0;
+  };
+  return f.run([&] { return util_name_range_query(e, name, store, storesize, surplus_p, begin, end, open, pack); });
+}
+
 int free_entry(VNTENVptr env, VNTLPptr lp, bool lazy) {
   api_frame f(env, api_frame::QUIET);
   int st = env_check_handles(env, lp);
@@ -191,6 +226,15 @@ int VNTEgetusercutname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace
 int VNTEgetlazyconstraintname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace, int *surplus_p,
                               int which) {
   return name_entry(env, lp, true, buf_str, bufspace, surplus_p, which);
+}
+
+int VNTPgetusercutname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, VNTSIZE storesize,
+                       VNTSIZE *surplus_p, int begin, int end) {
+  return names_entry(env, lp, false, name, namestore, storesize, surplus_p, begin, end);
+}
+int VNTPgetlazyconstraintname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, VNTSIZE storesize,
+                              VNTSIZE *surplus_p, int begin, int end) {
+  return names_entry(env, lp, true, name, namestore, storesize, surplus_p, begin, end);
 }
 
 int VNTfreeusercuts(VNTENVptr env, VNTLPptr lp) { return free_entry(env, lp, false); }

@@ -170,6 +170,55 @@ TEST_F(MipextCuts, NameQuerySizes) {
   EXPECT_EQ(VNTEgetlazyconstraintname(env, lp, buf, 2, &sur, 0), 1207);
 }
 
+// The range name queries: the names of rows begin..end into one store with
+// a pointer each; the store size asked for with size 0, a short store
+// filled as far as whole names go (1207), ranges checked against the set.
+TEST_F(MipextCuts, RangeNameQueries) {
+  for (bool lazy : {false, true}) {
+    SCOPED_TRACE(lazy ? "lazy" : "user cuts");
+    auto query = [&](VNTLPptr p, char **name, char *store, VNTSIZE size, VNTSIZE *sur, int b, int e) {
+      return lazy ? VNTPgetlazyconstraintname(env, p, name, store, size, sur, b, e)
+                  : VNTPgetusercutname(env, p, name, store, size, sur, b, e);
+    };
+    char *name[3] = {};
+    char store[32] = {};
+    VNTSIZE sur = 99;
+    // No set, then a set without names.
+    EXPECT_EQ(query(lp, name, store, 32, &sur, 0, 0), 1219);
+    EXPECT_EQ(sur, 0);
+    ASSERT_EQ(add(lazy, {{1, 2}, "LL", {0, 1}, {0, 1}, {1, 1}, {}}), 0);
+    EXPECT_EQ(query(lp, name, store, 32, &sur, 0, 1), 1219);
+    // Names for a later batch: the earlier rows take their defaults.
+    ASSERT_EQ(add(lazy, {{3}, "G", {0}, {2}, {1}, {"cap"}}), 0);
+    const std::string l = lazy ? "l" : "u";
+    errors.clear();
+    // "u1", "u2", "cap": 10 bytes, and 10 a name of slack for the conversion.
+    EXPECT_EQ(query(lp, nullptr, nullptr, 0, &sur, 0, 2), 1207);
+    EXPECT_EQ(sur, -40);
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(query(lp, name, store, 32, &sur, 0, 2), 0);
+    EXPECT_EQ(sur, 22);
+    EXPECT_EQ(std::string(name[0]), l + "1");
+    EXPECT_EQ(std::string(name[1]), l + "2");
+    EXPECT_EQ(std::string(name[2]), "cap");
+    ASSERT_EQ(query(lp, name, store, 32, &sur, 2, 2), 0);
+    EXPECT_EQ(std::string(name[0]), "cap");
+    // A store too short by 4 bytes.
+    EXPECT_EQ(query(lp, name, store, 6, &sur, 0, 2), 1207);
+    EXPECT_EQ(sur, -4);
+    EXPECT_EQ(query(lp, name, store, 32, &sur, 1, 3), 1200);
+    EXPECT_EQ(query(lp, name, store, 32, &sur, -1, 0), 1200);
+    ASSERT_EQ(lazy ? VNTfreelazyconstraints(env, lp) : VNTfreeusercuts(env, lp), 0);
+  }
+  // A problem that is not a MIP.
+  ASSERT_EQ(add(false, {{1}, "L", {0}, {0}, {1}, {"r"}}), 0);
+  ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_LP), 0);
+  char *name[1] = {};
+  char store[8] = {};
+  VNTSIZE sur = 0;
+  EXPECT_EQ(VNTPgetusercutname(env, lp, name, store, 8, &sur, 0, 0), 3003);
+}
+
 // Every refused batch leaves the set as it was. Senses, begins and column
 // indices are checked whatever the data-check parameter says.
 TEST_F(MipextCuts, RefusedBatches) {
