@@ -3,6 +3,7 @@
 // carried-over starts after the solve; p0033 and misc03 of the data set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -263,6 +264,101 @@ TEST_F(MipStartEval, LazyConstraintsRaiseCheckFeasOnce) {
     EXPECT_EQ(w.find(text, w.find(text) + 1), std::string::npos);
     EXPECT_TRUE(printed(results, "2 of 2 MIP starts provided solutions.\n"));
   }
+}
+
+// The starts' outcomes and the final optimum against the model itself, with
+// presolve on (it tightens x1 to [0, 2]) and off: the best completion of a
+// start and the optimum are found by enumerating the integer points of the
+// box [0, 3]^3 over the rows of kModel and the lazy row, and the point the
+// solve returns is checked row by row.
+TEST_F(MipStartEval, StartOutcomesAgreeWithTheModel) {
+  const double rows[3][3] = {{2, 3, 1}, {4, 1, 2}, {3, 4, 2}};
+  const double rhs[3] = {5, 11, 8};
+  const double cost[3] = {-5, -4, -3};
+  // Lazy row x1 + x3 <= 2: it cuts off the optimum (2, 0, 1) of kModel.
+  auto feasible = [&](const double *x, bool lazy) {
+    for (int i = 0; i < 3; ++i)
+      if (rows[i][0] * x[0] + rows[i][1] * x[1] + rows[i][2] * x[2] > rhs[i] + 1e-9) return false;
+    return !lazy || x[0] + x[2] <= 2 + 1e-9;
+  };
+  // The best objective with the given columns fixed (1e75 when none is feasible).
+  auto best = [&](const std::vector<int> &ind, const std::vector<double> &val, bool lazy) {
+    double z = 1e75;
+    for (int a = 0; a <= 3; ++a)
+      for (int b = 0; b <= 3; ++b)
+        for (int c = 0; c <= 3; ++c) {
+          const double x[3] = {double(a), double(b), double(c)};
+          bool match = true;
+          for (size_t k = 0; k < ind.size(); ++k) match = match && x[ind[k]] == val[k];
+          if (match && feasible(x, lazy)) z = std::min(z, cost[0] * a + cost[1] * b + cost[2] * c);
+        }
+    return z;
+  };
+  struct row {
+    const char *what;
+    int level;
+    std::vector<int> ind;
+    std::vector<double> val;
+    bool lazy;
+  } cases[] = {
+      {"repair start outside the tightened bound of x1", VNT_MIPSTART_REPAIR, {0, 1}, {3, 0}, false},
+      {"repair start inside the tightened bound", VNT_MIPSTART_REPAIR, {0}, {1}, false},
+      {"sub-MIP start at the tightened bound", VNT_MIPSTART_SOLVEMIP, {0}, {2}, false},
+      {"checked start raised to a fixed solve, violating the lazy row", VNT_MIPSTART_CHECKFEAS, {0, 1, 2}, {2, 0, 1},
+       true},
+      {"checked start raised to a fixed solve, within the lazy row", VNT_MIPSTART_CHECKFEAS, {0, 1, 2}, {1, 0, 1},
+       true},
+      {"repair start outside the tightened bound, with the lazy row", VNT_MIPSTART_REPAIR, {0}, {3}, true},
+      {"sub-MIP start completed within the lazy row", VNT_MIPSTART_SOLVEMIP, {0}, {2}, true},
+  };
+  const std::string lazytext =
+      "Warning: Effort level 'CheckFeas' is incompatible with lazy constraints.\n"
+      "         Effort level increased to 'SolveFixed'.\n";
+  for (const int preind : {1, 0})
+    for (const row &r : cases) {
+      SCOPED_TRACE(testing::Message() << r.what << ", presolve " << preind);
+      load(path);
+      results.clear();
+      warnings.clear();
+      ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, preind), 0);
+      if (r.lazy) {
+        const double lrhs = 2;
+        const char sense = 'L';
+        const int beg = 0, ind[2] = {0, 2};
+        const double val[2] = {1, 1};
+        ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, 2, &lrhs, &sense, &beg, ind, val, nullptr), 0);
+      }
+      ASSERT_EQ(add(r.ind, r.val, r.level), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const double zs = best(r.ind, r.val, r.lazy);
+      if (zs < 1e75) {
+        char line[128];
+        std::snprintf(line, sizeof line, "MIP start 'm1' defined initial solution with objective %.4f.\n", zs);
+        EXPECT_TRUE(printed(results, line)) << joined(results);
+        EXPECT_FALSE(printed(warnings, "No solution found from")) << joined(warnings);
+        EXPECT_FALSE(printed(results, "for possible repair"));
+      } else {
+        EXPECT_TRUE(printed(warnings, "Warning:  No solution found from 1 MIP starts.\n")) << joined(warnings);
+        EXPECT_FALSE(printed(results, "MIP starts provided solutions")) << joined(results);
+        EXPECT_EQ(printed(results, "Retaining values of one MIP start for possible repair.\n"),
+                  r.level == VNT_MIPSTART_REPAIR);
+      }
+      EXPECT_EQ(printed(warnings, lazytext), r.lazy && r.level == VNT_MIPSTART_CHECKFEAS);
+      // The optimum, as a point of the model.
+      ASSERT_EQ(VNTgetstat(env, lp), 101);
+      std::vector<double> x(3);
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 2), 0);
+      for (const double v : x) {
+        EXPECT_NEAR(v, std::round(v), 1e-6);
+        EXPECT_GE(v, -1e-9);
+        EXPECT_LE(v, 3 + 1e-9);
+      }
+      EXPECT_TRUE(feasible(x.data(), r.lazy)) << x[0] << " " << x[1] << " " << x[2];
+      const double zopt = best({}, {}, r.lazy);
+      EXPECT_NEAR(cost[0] * x[0] + cost[1] * x[1] + cost[2] * x[2], zopt, 1e-6);
+      EXPECT_NEAR(objective(), zopt, 1e-6);
+    }
+  ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, 1), 0);
 }
 
 TEST_F(MipStartEval, EvaluateOnlyEndsWith104Or103) {
