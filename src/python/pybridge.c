@@ -2442,7 +2442,17 @@ static unsigned long py_main_thread;
 static int py_solves_handling;
 static struct sigaction py_sigint_before;
 
-void py_bridge_init(void) { py_main_thread = (unsigned long)PyThread_get_thread_ident(); }
+/* A record of new_cb_struct whose owner was dropped: no longer live. */
+static void py_cbstruct_free(void *rec) {
+  py_cbstruct_track((const cb_struct *)rec, 0);
+  PyErr_Clear();
+  free(rec);
+}
+
+void py_bridge_init(void) {
+  py_main_thread = (unsigned long)PyThread_get_thread_ident();
+  py_block_free_set(py_types[PYT__p_cb_struct], py_cbstruct_free);
+}
 
 static int VNTAPI py_interrupt_terminate(VNTCENVptr env) {
   (void)env;

@@ -162,6 +162,33 @@ static const char *py_type_shown(const py_type_info *t) {
   return last ? last + 1 : t->str;
 }
 
+/* How the blocks of a few types are freed when their owner is dropped
+   without a class: a type whose blocks need more than free() names its own
+   function (the callback context records are also tracked as live). */
+#define PY_BLOCK_FREE_TYPES 4
+static struct {
+  const py_type_info *ty;
+  py_block_free_fn fn;
+} py_block_free[PY_BLOCK_FREE_TYPES];
+
+void py_block_free_set(const py_type_info *ty, py_block_free_fn fn) {
+  for (int i = 0; i < PY_BLOCK_FREE_TYPES; ++i)
+    if (!py_block_free[i].ty || py_block_free[i].ty == ty) {
+      py_block_free[i].ty = ty;
+      py_block_free[i].fn = fn;
+      return;
+    }
+}
+
+static void py_block_data_free(const py_type_info *ty, void *data) {
+  for (int i = 0; i < PY_BLOCK_FREE_TYPES && py_block_free[i].ty; ++i)
+    if (py_block_free[i].ty == ty) {
+      py_block_free[i].fn(data);
+      return;
+    }
+  free(data);
+}
+
 static void py_ptr_dealloc(PyObject *self) {
   py_ptr_object *p = (py_ptr_object *)self;
   /* An owner whose block was already deleted (through a view) has nothing left. */
@@ -175,13 +202,13 @@ static void py_ptr_dealloc(PyObject *self) {
       if (!r) PyErr_WriteUnraisable(self);
       Py_XDECREF(r);
       Py_XDECREF(tmp);
-    } else if (p->blk && strcmp(p->ty->name, "_p_cb_struct") != 0) {
+    } else if (p->blk) {
       /* No class registered for the type: the block is the module's own,
          freed as delete_<class> frees it (kept while the library still
          points into it), so a dropped owner neither leaks nor complains. */
       p->blk->freed = 1;
       if (!p->blk->pins) {
-        free(p->blk->data);
+        py_block_data_free(p->ty, p->blk->data);
         p->blk->data = NULL;
       }
     } else {

@@ -305,6 +305,10 @@ PyObject *py_cvar_get(void); /* borrowed; made on first use */
 extern PyMethodDef py_methods[];               /* generated */
 int py_add_constants(PyObject *dict);          /* generated */
 extern const char py_module_doc[];             /* generated */
+/* How the blocks of type ty are freed when their owner is dropped without a
+   registered class (free() unless set). */
+typedef void (*py_block_free_fn)(void *data);
+void py_block_free_set(const py_type_info *ty, py_block_free_fn fn);
 int py_blocks_init(void);                      /* list-conversion block table */
 
 /* Hand-written functions of the method table. */

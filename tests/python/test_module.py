@@ -120,8 +120,15 @@ print('ok')
         # block itself when dropped (also at exit), as a registered class
         # does: no leak and no message.
         rc, out, err = run_python("import py1013_vanto124 as m\nx = m.new_doublePtr()\ndel x\n"
-                                  "keep = [m.new_intArray(5), m.new_doubleArray(3), m.new_VNTLPptrPtr()]\n")
+                                  "keep = [m.new_intArray(5), m.new_doubleArray(3), m.new_VNTLPptrPtr(),"
+                                  " m.new_cb_struct()]\n")
         self.assertEqual((rc, err), (0, ""))
+        # A dropped context record is no longer taken for a live one.
+        rc, out, err = run_python(
+            "import py1013_vanto124 as m\nr = m.new_cb_struct()\na = int(r)\nm.cb_struct_wherefrom_set(r, 7)\n"
+            "print(m.get_wherefrom(a))\ndel r\ntry:\n    m.get_wherefrom(a)\nexcept TypeError as e:\n"
+            "    print(e)\n")
+        self.assertEqual((rc, out, err), (0, "7\nin method 'get_wherefrom', argument 1 of type 'struct cb_struct *'\n", ""))
         rc, out, err = run_python(
             "import vantotest\nC = vantotest.make_class('doublePtr')\nx = C()\ndel x\n")
         self.assertEqual((rc, err), (0, ""))
