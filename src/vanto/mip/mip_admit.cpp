@@ -297,6 +297,10 @@ int mip_incumbent_offer(incumbentstore *s, vntenv *env, const mipoffer &o, int *
   if (!o.skipcheck && o.lp && o.x && mip_indicator_count(o.lp) > 0 && mip_indicator_violated(env, o.lp, o.x) > 0)
     return 0;
   if (!o.skipcheck && o.lp && o.x && !mip_lazy_point_ok(env, o.lp, o.x, false)) return 0;
+  // A MIP start is judged by the lazy-constraint callback nowhere (it sees
+  // node LP points only), also where it is evaluated before presolve, on a
+  // problem without a search of its own.
+  if (!o.skipcheck && o.source == 1 && mip_lazy_callback_installed(env)) return 0;
   detclock *clock = env_clock(env);
   bool stored = false, effects = false;
   {

@@ -25,9 +25,12 @@ namespace {
 bool holds_lazy_rows(const vntlp *lp) { return lp && lp->lpdata && lp->lpdata->lazycons; }
 }  // namespace
 
-bool mip_search_has_lazy(const vntenv *env, const vntlp *lp) {
-  if (holds_lazy_rows(lp) || holds_lazy_rows(mip_usercb_user_problem())) return true;
+bool mip_lazy_callback_installed(const vntenv *env) {
   if (!env || !env->mip) return false;
   const param_cbslot *cb = env->mip->controlcb;
   return cb[PARAM_CB_LAZY].func != nullptr || cb[PARAM_CB_CUT].func != nullptr;
+}
+
+bool mip_search_has_lazy(const vntenv *env, const vntlp *lp) {
+  return holds_lazy_rows(lp) || holds_lazy_rows(mip_usercb_user_problem()) || mip_lazy_callback_installed(env);
 }

@@ -90,3 +90,6 @@ bool mip_lazy_point_ok(vntenv *env, const vntlp *lp, const double *x, bool enfor
 // not asked). Reductions that reason from the rows they see (components,
 // dominance, implied integers, substitutions at the load) must not run then.
 bool mip_search_has_lazy(const vntenv *env, const vntlp *lp);
+// True when a lazy-constraint or cut callback is installed in env: only the
+// callback knows its rows.
+bool mip_lazy_callback_installed(const vntenv *env);

@@ -196,6 +196,23 @@ struct BlockModel {
     }
     return -*std::max_element(best.begin(), best.end());
   }
+  // Every block at its own best, the lazy row ignored: a point better than
+  // the optimum that breaks the row.
+  static std::vector<double> blocks_alone() {
+    std::vector<double> x(static_cast<size_t>(kCols), 0.0);
+    for (int b = 0; b < kBlocks; ++b) {
+      double top = -1;
+      unsigned pick = 0;
+      for (unsigned mask = 0; mask < (1u << kItems); ++mask) {
+        double w = 0, p = 0;
+        for (int i = 0; i < kItems; ++i)
+          if (mask & (1u << i)) w += weight(b, i), p += profit(b, i);
+        if (w <= capacity(b) && p > top) top = p, pick = mask;
+      }
+      for (int i = 0; i < kItems; ++i) x[size_t(b * kItems + i)] = (pick >> i) & 1u;
+    }
+    return x;
+  }
 };
 
 // The lazy-constraint callback of the block model: the joining row at every
@@ -269,6 +286,14 @@ TEST_F(MipextLazy, BlocksJoinedOnlyByLazyRowsAreSearchedTogether) {
                                           nullptr),
                     0);
         }
+        // A MIP start that breaks the lazy row is no solution, whatever
+        // its objective.
+        const std::vector<double> alone = BlockModel::blocks_alone();
+        ASSERT_GT(std::accumulate(alone.begin(), alone.end(), 0.0), BlockModel::kBlockCap);
+        std::vector<int> all(size_t(BlockModel::kCols));
+        std::iota(all.begin(), all.end(), 0);
+        const int sbeg = 0, level = VNT_MIPSTART_CHECKFEAS;
+        ASSERT_EQ(VNTaddmipstarts(env, lp, 1, BlockModel::kCols, &sbeg, all.data(), alone.data(), &level, nullptr), 0);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
