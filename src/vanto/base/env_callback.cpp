@@ -293,6 +293,8 @@ int cb_refuse_busy(const vntenv *env, const void *object) {
   return p && busy().holds(p) ? VNTERR_IN_INFOCALLBACK : 0;
 }
 
+int cb_in_user_callback() { return t_user_callbacks > 0 ? 1 : 0; }
+
 cb_user_call_scope::cb_user_call_scope() noexcept { ++t_user_callbacks; }
 cb_user_call_scope::~cb_user_call_scope() { --t_user_callbacks; }
 

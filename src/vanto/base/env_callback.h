@@ -60,6 +60,8 @@ class cb_busy_scope {
 // optimized; with a null object, when the root of env is. Otherwise 0.
 // Never prints.
 int cb_refuse_busy(const vntenv *env, const void *object);
+// Nonzero while the calling thread runs a user callback.
+int cb_in_user_callback();
 // Counts a user callback that is not called through env_lock (the
 // delete-node callback) for cb_refuse_busy.
 struct cb_user_call_scope {

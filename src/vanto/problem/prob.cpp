@@ -788,8 +788,10 @@ VNTLPptr VNTcreateprob(VNTENVptr env, int *status_p, const char *name) {
 int VNTfreeprob(VNTENVptr env, VNTLPptr *lp_p) {
   api_frame f(env);
   int st = lp_p ? env_check_handles(env, *lp_p) : f.check_env();
-  // Not while an optimizer works on it (from one of its callbacks).
+  // Not while an optimizer works on it, and not a search's node LP, from a
+  // user callback.
   if (!st && lp_p && *lp_p) st = cb_refuse_busy(env, *lp_p);
+  if (!st && lp_p && *lp_p && (*lp_p)->nodelink && cb_in_user_callback()) st = VNTERR_IN_INFOCALLBACK;
   if (st) return f.ret(st);
   if (!lp_p) return f.ret(1004);
   if (!*lp_p) return f.ret(0);

@@ -349,4 +349,27 @@ TEST_F(CallbackReentry, NetworkCallbackRefusesChangesOfTheNetwork) {
   }
 }
 
+// The node LP a control callback is handed belongs to the search: it may
+// be solved or have its bounds changed, but not be freed.
+int g_nodelp_free = -1;
+int VNTAPI free_nodelp_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *, int *) {
+  if (g_nodelp_free != -1) return 0;
+  VNTLPptr node = nullptr;
+  if (VNTgetcallbacknodelp(env, cbdata, wherefrom, &node) || !node) return 0;
+  g_nodelp_free = VNTfreeprob(const_cast<VNTENVptr>(env), &node);
+  return 0;
+}
+
+TEST_F(CallbackReentry, TheSearchsNodeLpIsNotFreed) {
+  build(true);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const double expect = objective();
+  build(true);
+  ASSERT_EQ(VNTsetsolvecallbackfunc(env, free_nodelp_cb, nullptr), 0);
+  EXPECT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTsetsolvecallbackfunc(env, nullptr, nullptr), 0);
+  EXPECT_EQ(g_nodelp_free, VNTERR_IN_INFOCALLBACK);
+  EXPECT_NEAR(objective(), expect, 1e-9);
+}
+
 }  // namespace
