@@ -166,3 +166,6 @@ int qcp_solve_direction(const qcp_normal_system &ns, const qcp_direction_input &
 // conventions and returns a status (1 to 999) or an error code (1031 when a
 // constraint is not in cone form).
 int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res);
+// Whether qcp_baropt takes lp as it stands: no quadratic objective and every
+// quadratic constraint in cone form.
+bool qcp_in_cone_form(const vntlp *lp);

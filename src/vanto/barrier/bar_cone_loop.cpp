@@ -601,6 +601,12 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   return st2 == 11 || st2 == 13 || st2 == 25 ? st2 : st;
 }
 
+bool qcp_in_cone_form(const vntlp *lp) {
+  if (lp->qp && lp->qp->qmat && lp->qp->qmat->nqcols > 0) return false;
+  std::vector<cone_in> cones;
+  return read_cones(lp, cones) == 0;
+}
+
 namespace {
 
 int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res,

@@ -242,13 +242,18 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
   prob_invalidate(env, lp, 39);
   if (int st = prob_soln_create(lp, 4, clock)) return st;
   bool presolved_here = false;
+  // With presolve off, a QCP that the cone barrier cannot take as it stands
+  // (a quadratic objective, a constraint not in cone form) is rewritten into
+  // cones without any reduction and mapped back as a presolved one.
+  const bool rewrite = !skip_presolve && g->PREIND == 0 && prob_is_qcp(lp) && !qcp_in_cone_form(lp);
   // A quadratic objective has its own presolve, not wired here yet. The
   // LP barrier's kept record belongs to the problem as it is (no presolve);
   // the cone barrier's kept point to the presolved one.
-  if (!skip_presolve && (!lp->bar || prob_is_qcp(lp)) && g->PREIND != 0 && (!prob_is_qp(lp) || prob_is_qcp(lp))) {
+  if (rewrite ||
+      (!skip_presolve && (!lp->bar || prob_is_qcp(lp)) && g->PREIND != 0 && (!prob_is_qp(lp) || prob_is_qcp(lp)))) {
     presolved_here = true;
     if (!lp->presolve) {
-      if (int st = bar_presolve(env, lp, start)) {
+      if (int st = rewrite ? qcp_cone_rewrite(env, lp, 4) : bar_presolve(env, lp, start)) {
         prob_free_soln(lp);
         return st;
       }
@@ -260,7 +265,7 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
   // Settings the barrier presolve does not run under, and a Q off the
   // diagonal, take the re-entry way.
   const bool diagonal = !prob_is_qp(lp) || (lp->qp && lp->qp->qmat && lp->qp->qmat->diagonly);
-  const bool reentry = t_reentry_depth == 0 && (!diagonal || g->REDUCE != 3 || g->PRELINEAR != 1);
+  const bool reentry = !rewrite && t_reentry_depth == 0 && (!diagonal || g->REDUCE != 3 || g->PRELINEAR != 1);
   if (reentry) {
     vntlp *target = ps ? ps->reduced : lp;
     if (!target) {

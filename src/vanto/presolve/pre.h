@@ -460,6 +460,9 @@ struct pre_cone_stages {
   // and whether free column singletons are removed.
   int aggregate_by_default;
   int free_column_singletons;
+  // No reductions: the set-up and the finish alone (the model rewritten in
+  // the form a solver needs while presolve itself is off).
+  int rewrite_only;
 };
 // pre_presolve_lp with the stages of stages (null: pre_presolve_lp).
 int pre_presolve_lp_staged(vntenv *env, vntlp *lp, int method, const pre_cone_stages *stages);

@@ -211,7 +211,8 @@ int run_attempt(driver_run &r, int *retry) {
   // Bound strengthening: asked for, or by default for the dual simplex on
   // problems with many columns; not for a dual formulation.
   const int bs = ps->bndstrenind;
-  if (linear(ps) && r.primal && ps->dual_mode == -1 && (bs == 1 || (bs == -1 && r.method == 2 && r.lp->lpdata->ncols > 10000))) {
+  const bool reductions = !(r.stages && r.stages->rewrite_only);
+  if (reductions && linear(ps) && r.primal && ps->dual_mode == -1 && (bs == 1 || (bs == -1 && r.method == 2 && r.lp->lpdata->ncols > 10000))) {
     pre_compute_row_activities(ps, env_clock(env));
     const double margin = 1e4 * env->gen->EPRHS * (r.method == 4 ? 100 : 1);
     if ((st = pre_strengthen_bounds(env, ps, margin)) != 0) return st;
@@ -223,7 +224,7 @@ int run_attempt(driver_run &r, int *retry) {
     return st;
   // The reduced problem's bounds without those its rows imply.
   presolvestate *rec = r.lp->presolve;
-  if (lin && r.primal && rec && rec->reduced) return pre_relax_implied_bounds(rec->reduced, env_clock(env));
+  if (reductions && lin && r.primal && rec && rec->reduced) return pre_relax_implied_bounds(rec->reduced, env_clock(env));
   return 0;
 }
 
@@ -280,7 +281,9 @@ int pre_presolve_lp_staged(vntenv *env, vntlp *lp, int method, const pre_cone_st
   r.primal = env->gen->REDUCE == 1 || env->gen->REDUCE == 3;
   r.dual = env->gen->REDUCE == 2 || env->gen->REDUCE == 3;
   cb_profile_event(env, 4);
-  int retry = PRE_NO_LIMIT;
+  // An attempt limited to 0 passes runs no reduction at all.
+  const bool rewrite_only = stages && stages->rewrite_only;
+  int retry = rewrite_only ? 0 : PRE_NO_LIMIT;
   int st;
   for (;;) {
     st = run_attempt(r, &retry);

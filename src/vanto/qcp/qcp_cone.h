@@ -146,6 +146,10 @@ int qcp_push_cone_bound(presolvestate *ps, int kind, int32_t source, int32_t ind
 // the record keeps the reduced problem with its cones. 0, an outcome code
 // or an error (the record freed then).
 int qcp_presolve_problem(vntenv *env, vntlp *lp, int method);
+// The same record without any reduction: only the quadratic constraints and
+// a quadratic objective rewritten as cones, for a cone barrier run with
+// presolve off on a problem that is not in cone form.
+int qcp_cone_rewrite(vntenv *env, vntlp *lp, int method);
 
 // x of the user's problem (its structural columns) from x of the reduced
 // problem of a QCP presolve (null when presolve left no reduced problem):

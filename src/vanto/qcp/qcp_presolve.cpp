@@ -189,7 +189,12 @@ int qcp_presolve_problem(vntenv *env, vntlp *lp, int method) {
   // column singletons stay: removing them (with their rows) leaves reduced
   // problems on which the cone barrier stops short of optimality (the QCP
   // form of qpcboei1, status 6).
-  static const pre_cone_stages stages{setup_stage, finish_stage, 0, 0};
+  static const pre_cone_stages stages{setup_stage, finish_stage, 0, 0, 0};
+  return pre_presolve_lp_staged(env, lp, method, &stages);
+}
+
+int qcp_cone_rewrite(vntenv *env, vntlp *lp, int method) {
+  static const pre_cone_stages stages{setup_stage, finish_stage, 0, 0, 1};
   return pre_presolve_lp_staged(env, lp, method, &stages);
 }
 

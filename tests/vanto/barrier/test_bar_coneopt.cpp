@@ -357,26 +357,25 @@ namespace {
 // A quadratic objective over a disk whose unconstrained minimum lies inside:
 // min x0^2 + x1^2 - 0.2 x0 - 0.4 x1 s.t. x0^2 + x1^2 <= 1 has its optimum
 // -0.05 at (0.1, 0.2); the linear part alone would end on the boundary at
-// -0.447. With presolve the objective becomes an epigraph cone; without it
-// the iterations must refuse the problem rather than drop Q.
-TEST_F(ConeOpt, QuadraticObjectiveIsSolvedOrRefusedNeverDropped) {
+// -0.447. The objective becomes an epigraph cone, with presolve on and
+// off, never dropped.
+TEST_F(ConeOpt, QuadraticObjectiveIsSolvedNeverDropped) {
   cols({-0.2, -0.4}, {-INF, -INF}, {INF, INF});
   const double q[2] = {2.0, 2.0};
   ASSERT_EQ(VNTcopyqpsep(env, lp, q), 0);
   qc({}, {}, {0, 1}, {0, 1}, {1, 1}, 1, 'L');
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
-  ASSERT_EQ(VNTbaropt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
-  double obj = 0, x[2] = {0, 0};
-  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
-  ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
-  EXPECT_NEAR(obj, -0.05, 1e-6);
-  EXPECT_NEAR(x[0], 0.1, 1e-5);
-  EXPECT_NEAR(x[1], 0.2, 1e-5);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-  EXPECT_EQ(VNTbaropt(env, lp), 1031);
-  EXPECT_NE(errors.find("quadratic objective is not in cone form"), std::string::npos) << errors;
-  EXPECT_NE(VNTgetobjval(env, lp, &obj), 0);
+  for (int preind : {1, 0}) {
+    SCOPED_TRACE(preind ? "presolve on" : "presolve off");
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
+    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    double obj = 0, x[2] = {0, 0};
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
+    EXPECT_NEAR(obj, -0.05, 1e-6);
+    EXPECT_NEAR(x[0], 0.1, 1e-5);
+    EXPECT_NEAR(x[1], 0.2, 1e-5);
+  }
 }
 
 }  // namespace

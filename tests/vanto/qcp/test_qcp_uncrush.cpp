@@ -440,8 +440,8 @@ TEST_F(QcpUncrush, RandomConvexProblemsPresolveOnAndOff) {
 // x2^2 <= 2; in cone form x0^2 + x1^2 + x2^2 <= r leaves x2^2 <= r - 5.
 // Infeasible cases must never come back optimal; feasible ones return
 // their known optimum, with and without a quadratic objective. Without
-// presolve only the model in cone form reaches the cone barrier; the others
-// are refused (1031), never solved wrongly.
+// presolve a model not in cone form is rewritten into cones with no
+// reduction: the same answers.
 TEST_F(QcpUncrush, FixedConeColumns) {
   struct Case {
     const char *name;
@@ -465,7 +465,6 @@ TEST_F(QcpUncrush, FixedConeColumns) {
       {"cone form, feasible", {1, 2, -3}, {1, 2, 3}, cone(9), true, -2},
   };
   for (const Case &c : cases) {
-    const bool cone_form = c.q.li.empty() && c.q.qr == c.q.qc;
     for (int preind : {1, 0}) {
       for (bool qobj : {false, true}) {
         SCOPED_TRACE(std::string(c.name) + (preind ? ", presolve on" : ", presolve off") +
@@ -481,11 +480,6 @@ TEST_F(QcpUncrush, FixedConeColumns) {
         }
         const int rc = VNTbaropt(env, lp);
         const int stat = VNTgetstat(env, lp);
-        if (!preind && (!cone_form || qobj)) {
-          EXPECT_EQ(rc, 1031);
-          EXPECT_NE(stat, VNT_STAT_OPTIMAL);
-          continue;
-        }
         ASSERT_EQ(rc, 0);
         if (!c.feasible) {
           // Proved by the presolve or, where only the cone barrier sees it,
