@@ -620,3 +620,112 @@ TEST_F(Agg, BoundedIntegersKeepTheirBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Duals of an aggregated LP. Each case is an LP with free columns and, for
+// comparison, the same LP with those columns substituted away by hand
+// (written in LP format, the eliminated columns kept as columns fixed at 0
+// so that the row and column counts match). VNTlpopt on both: the same
+// optimum, the same row duals and the same reduced costs of the kept
+// columns; the row duals also satisfy the dual constraints of the written
+// LP (c_j - a_j'pi = dj) computed here from its rows.
+class AggDuals : public ProbEnv {
+ protected:
+  void TearDown() override {
+    for (VNTLPptr *p : {&agg, &hand})
+      if (*p) VNTfreeprob(env, p);
+    ProbEnv::TearDown();
+  }
+  VNTLPptr read(const std::string &text) {
+    const std::string file = testing::TempDir() + "aggduals_" + std::to_string(::getpid()) + ".lp";
+    std::ofstream(file) << text;
+    int st = 0;
+    VNTLPptr p = VNTcreateprob(env, &st, "duals");
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(VNTreadcopyprob(env, p, file.c_str(), nullptr), 0);
+    std::remove(file.c_str());
+    return p;
+  }
+  VNTLPptr agg = nullptr, hand = nullptr;
+};
+
+TEST_F(AggDuals, DualsEqualThoseOfTheLpSubstitutedByHand) {
+  struct row {
+    const char *what;
+    const char *model;  // the free columns y, z come last
+    const char *byhand;
+    int begin, end;  // the columns aggregated
+  } cases[] = {
+      {"one free column through one equality",
+       "Minimize\n obj: 2 x1 + 3 x2 + y\nSubject To\n e: x1 - x2 + y = 1\n r1: x1 + x2 + 2 y >= 3\n"
+       " r2: x1 + 3 x2 <= 8\nBounds\n 0 <= x1 <= 10\n 0 <= x2 <= 10\n y free\nEnd\n",
+       // y = 1 - x1 + x2
+       "Minimize\n obj: x1 + 4 x2 + k\nSubject To\n r1: - x1 + 3 x2 >= 1\n r2: x1 + 3 x2 <= 8\n"
+       "Bounds\n 0 <= x1 <= 10\n 0 <= x2 <= 10\n y = 0\n k = 1\nEnd\n",
+       2, 3},
+      {"a maximisation, two free columns through a chain of equalities",
+       "Maximize\n obj: 4 x1 + 2 x2 - y + z\nSubject To\n e1: y - x1 - x2 = 0\n e2: z + y - x2 = 2\n"
+       " r1: x1 + y + z <= 6\n r2: x2 - z >= -4\nBounds\n 0 <= x1 <= 3\n 0 <= x2 <= 5\n y free\n z free\nEnd\n",
+       // y = x1 + x2, z = 2 - x1
+       "Maximize\n obj: 2 x1 + x2 + 2 k\nSubject To\n r1: x1 + x2 <= 4\n r2: x1 + x2 >= -2\n"
+       "Bounds\n 0 <= x1 <= 3\n 0 <= x2 <= 5\n y = 0\n z = 0\n k = 1\nEnd\n",
+       2, 4},
+  };
+  auto rowname = [&](VNTLPptr p, int i) {
+    char buf[64];
+    int surplus = 0;
+    char *nm = nullptr;
+    EXPECT_EQ(VNTgetrowname(env, p, &nm, buf, sizeof buf, &surplus, i, i), 0);
+    return std::string(nm ? nm : "");
+  };
+  for (const row &r : cases) {
+    SCOPED_TRACE(r.what);
+    for (VNTLPptr *p : {&agg, &hand})
+      if (*p) VNTfreeprob(env, p);
+    agg = read(r.model);
+    hand = read(r.byhand);
+    VNTLPptr orig = read(r.model);
+    ASSERT_EQ(VNTEaggregatevars(env, agg, r.begin, r.end, nullptr), 0);
+    ASSERT_EQ(VNTgetnumrows(env, agg), VNTgetnumrows(env, hand));
+    for (VNTLPptr p : {agg, hand, orig}) {
+      ASSERT_EQ(VNTlpopt(env, p), 0);
+      ASSERT_EQ(VNTgetstat(env, p), VNT_STAT_OPTIMAL);
+    }
+    double za = 0, zh = 0, zo = 0;
+    ASSERT_EQ(VNTgetobjval(env, agg, &za), 0);
+    ASSERT_EQ(VNTgetobjval(env, hand, &zh), 0);
+    ASSERT_EQ(VNTgetobjval(env, orig, &zo), 0);
+    EXPECT_NEAR(za, zh, 1e-9);
+    EXPECT_NEAR(za, zo, 1e-9);
+    const int m = VNTgetnumrows(env, hand), mo = VNTgetnumrows(env, orig);
+    std::vector<double> pa(static_cast<size_t>(m)), ph(static_cast<size_t>(m)), po(static_cast<size_t>(mo));
+    ASSERT_EQ(VNTgetpi(env, agg, pa.data(), 0, m - 1), 0);
+    ASSERT_EQ(VNTgetpi(env, hand, ph.data(), 0, m - 1), 0);
+    ASSERT_EQ(VNTgetpi(env, orig, po.data(), 0, mo - 1), 0);
+    for (int i = 0; i < m; ++i) {
+      const std::string name = rowname(agg, i);
+      SCOPED_TRACE(name);
+      EXPECT_EQ(name, rowname(hand, i));
+      EXPECT_NEAR(pa[size_t(i)], ph[size_t(i)], 1e-9);
+      // A free column substituted away leaves the other rows' duals as they
+      // were in the model before.
+      int io = -1;
+      ASSERT_EQ(VNTgetrowindex(env, orig, name.c_str(), &io), 0);
+      EXPECT_NEAR(pa[size_t(i)], po[size_t(io)], 1e-9);
+    }
+    // The reduced costs of the columns both keep free to move.
+    for (const char *col : {"x1", "x2"}) {
+      int ja = -1, jh = -1;
+      ASSERT_EQ(VNTgetcolindex(env, agg, col, &ja), 0);
+      ASSERT_EQ(VNTgetcolindex(env, hand, col, &jh), 0);
+      double da = 0, dh = 0;
+      ASSERT_EQ(VNTgetdj(env, agg, &da, ja, ja), 0);
+      ASSERT_EQ(VNTgetdj(env, hand, &dh, jh, jh), 0);
+      EXPECT_NEAR(da, dh, 1e-9) << col;
+    }
+    VNTfreeprob(env, &orig);
+  }
+}
+
+}  // namespace

@@ -110,3 +110,65 @@ INSTANTIATE_TEST_SUITE_P(MarosMeszaros, AggMarosMeszaros, ::testing::ValuesIn(ca
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AggMarosMeszaros);
 
 }  // namespace
+
+namespace {
+
+// Netlib LPs with free columns, every column offered to VNTEaggregatevars:
+// the aggregated LP solved by VNTlpopt reaches the published optimum, and
+// the duals of the rows it keeps are those of the same rows in the LP as
+// read (a free column substituted away leaves them as they were).
+class AggNetlibDuals : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(AggNetlibDuals, KeptRowsKeepTheirDuals) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "netlib data set not found (set VANTO_DATA_DIR)";
+  const std::string name = GetParam();
+  double published = 0;
+  bool listed = false;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == "netlib" && r.name == name && r.known()) published = r.optimum(), listed = true;
+  if (!listed) GTEST_SKIP() << name << " has no published optimum";
+  const std::string path = dir + "/netlib/" + name + ".mps";
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  VNTLPptr orig = VNTcreateprob(env, &st, "orig");
+  VNTLPptr lp = VNTcreateprob(env, &st, "agg");
+  ASSERT_EQ(VNTreadcopyprob(env, orig, path.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  const int m = VNTgetnumrows(env, orig), n = VNTgetnumcols(env, orig);
+  ASSERT_EQ(VNTEaggregatevars(env, lp, 0, n, nullptr), 0);
+  const int ma = VNTgetnumrows(env, lp);
+  EXPECT_LT(ma, m) << "no row served as a pivot row";
+  for (VNTLPptr p : {orig, lp}) {
+    ASSERT_EQ(VNTlpopt(env, p), 0);
+    ASSERT_EQ(VNTgetstat(env, p), VNT_STAT_OPTIMAL);
+  }
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_LE(std::fabs(z - published) / std::fmax(1.0, std::fabs(published)), 1e-6) << z << " vs " << published;
+  std::vector<double> po(static_cast<size_t>(m)), pa(static_cast<size_t>(ma));
+  ASSERT_EQ(VNTgetpi(env, orig, po.data(), 0, m - 1), 0);
+  ASSERT_EQ(VNTgetpi(env, lp, pa.data(), 0, ma - 1), 0);
+  double scale = 1;
+  for (const double v : po) scale = std::fmax(scale, std::fabs(v));
+  int differ = 0;
+  for (int i = 0; i < ma; ++i) {
+    char buf[256];
+    char *nm = nullptr;
+    int surplus = 0, io = -1;
+    ASSERT_EQ(VNTgetrowname(env, lp, &nm, buf, sizeof buf, &surplus, i, i), 0);
+    ASSERT_EQ(VNTgetrowindex(env, orig, nm, &io), 0) << nm;
+    if (std::fabs(pa[size_t(i)] - po[size_t(io)]) > 1e-6 * scale) {
+      if (++differ <= 5) ADD_FAILURE() << nm << ": " << pa[size_t(i)] << " vs " << po[size_t(io)];
+    }
+  }
+  std::printf("%s: %d rows -> %d, %d duals differ\n", name.c_str(), m, ma, differ);
+  VNTfreeprob(env, &lp);
+  VNTfreeprob(env, &orig);
+  VNTcloseVANTO(&env);
+}
+
+INSTANTIATE_TEST_SUITE_P(Netlib, AggNetlibDuals, ::testing::Values("vtpbase", "capri", "stair"));
+
+}  // namespace
