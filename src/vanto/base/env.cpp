@@ -17,6 +17,7 @@
 #include "base/env_limits.h"
 #include "base/mem.h"
 #include "base/msg.h"
+#include "base/mt/thr.h"
 #include "base/param.h"
 #include "problem/prob.h"
 #include "base/io_textstream.h"
@@ -188,10 +189,7 @@ vntenv *env_create(int *status, int root, vntenv *parent) {
     st = 1001;
     goto fail;
   }
-  {
-    long n = sysconf(_SC_NPROCESSORS_ONLN);
-    env->ncpus = n < 1 ? 1 : int(n);
-  }
+  env->ncpus = thr_process_cpus();
   if (!root && parent) {
     env->cblock = parent->cblock;
     env->member = parent->member;

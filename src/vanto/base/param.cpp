@@ -15,6 +15,7 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/msg.h"
+#include "base/mt/thr.h"
 #include "base/param_rows.h"
 #include "vanto/vanto.h"
 
@@ -185,8 +186,7 @@ int param_install_defaults(vntenv *env) {
     env->registry = static_cast<paramregistry *>(mem_calloc(1, sizeof(paramregistry)));
     if (!env->registry) return 1001;
   }
-  long n = sysconf(_SC_NPROCESSORS_ONLN);
-  env->registry->avail = n < 1 ? 1 : int(n);
+  env->registry->avail = thr_process_cpus();
   (void)idx();
   env->gen->logfile = nullptr;
   env->gen->lpcb = env->gen->profcb = env->gen->tuningcb = param_cbslot{};

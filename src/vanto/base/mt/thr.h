@@ -31,6 +31,7 @@ struct thr_count_inputs {
   int callbacks;  // 1 when a MIP, LP or network callback is set
 };
 int thr_count_rule(const thr_count_inputs *in, int use, int *mode);
+int thr_process_cpus();
 int thr_count_cpus(vntenv *env);
 int thr_available(const vntenv *env);
 thr_count_inputs thr_count_inputs_of(const vntenv *env);

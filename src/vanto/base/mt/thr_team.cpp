@@ -1,6 +1,7 @@
 // Thread counts, runs of optimizer code on thread teams, tasks, parallel
 // loops, turn locks and signals for the library, and the spin locks.
 #include <immintrin.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +16,20 @@
 
 // ---- thread counts ----
 
+// The processors this process may run on (its CPU affinity mask): a pinned
+// or containerised run must not start a worker for every processor of the
+// machine. The online count stands in when the mask cannot be read.
+int thr_process_cpus() {
+  long n = 0;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
+  if (n < 1) n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n < 1 ? 1 : (n > INT32_MAX ? INT32_MAX : int(n));
+}
+
 int thr_count_cpus(vntenv *env) {
-  long n = sysconf(_SC_NPROCESSORS_ONLN);
-  env->ncpus = n < 1 ? 1 : (n > INT32_MAX ? INT32_MAX : int(n));
+  env->ncpus = thr_process_cpus();
   return env->ncpus;
 }
 
