@@ -280,7 +280,7 @@ int offer_integral(rootloop &r, int *accepted) {
   a.lp = r.lp;
   a.obj = r.z;
   a.nodecount = r.ctx->node_count;
-  a.nodenum = 0;
+  a.nodenum = mip_state_node_number(r.state);
   a.nodelp = r.nodelp;
   a.pool = mip_pool_sink(r.state);
   double objout = r.z;

@@ -702,7 +702,7 @@ int mipext_offer_user_solution(vntenv *env, mipcbdata *cb, bool original, const 
   o.x = xw.data();
   o.source = 3;
   o.nodecount = ctx ? ctx->node_count : 0;
-  o.nodenum = ctx && ctx->current_node ? ctx->current_node->seqnum : 0;
+  o.nodenum = mip_state_node_number(state);
   int accepted = 0;
   if (int st = mip_incumbent_offer(state->incumbent, env, o, &accepted)) return st;
   if (accepted) {

@@ -180,7 +180,7 @@ int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double ob
   a.pool = mip_pool_sink(r.state);
   a.obj = objin;
   a.nodecount = r.ctx ? r.ctx->node_count : 0;
-  a.nodenum = r.node ? r.node->seqnum : 0;
+  a.nodenum = mip_state_node_number(r.state);
   a.progress = r.ctx ? r.ctx->dive_end_count : 0;
   a.source = HEUR_WHEREFROM;
   a.heuristic = 1;

@@ -72,7 +72,10 @@ void store_record(incumbentsoln *r, int32_t ncols, int32_t run, int64_t nodecoun
                   const int32_t *cs, int32_t nr, const int32_t *rs, detclock *clock) {
   r->run = run;
   r->nodecount.store(nodecount, relaxed);
-  r->nodenum = nodenum;
+  // A solution offered from outside the tree (a MIP start, a heuristic
+  // before the root LP) carries no node: it was found at node 0. A stored
+  // record never answers -1, the value of an empty one.
+  r->nodenum = nodenum < 0 ? 0 : nodenum;
   r->progress = progress;
   r->source = source;
   r->obj.store(z, relaxed);

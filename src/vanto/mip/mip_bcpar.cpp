@@ -128,6 +128,8 @@ struct bcshared {
   int status = 0;
   uint64_t proctickstotal = 0;
   int64_t nodes0 = 0;
+  // Opportunistic mode: the node caps of the batches running (run mutex).
+  int64_t inflight = 0;
   std::vector<double> wbound;  // lower bound of each worker's own work
   std::vector<bcworker> *workers = nullptr;
 };
@@ -156,16 +158,25 @@ double held_bound(const mipnodeslots *h) {
   return b;
 }
 
+// The nodes left of the node limit (and of the polishing node mark), INT64_MAX
+// without one.
+int64_t node_room(const bcshared *sh) {
+  const int64_t L = std::min<int64_t>(sh->mainctx->nodelim, sh->env->mip->POLISHAFTERNODE);
+  if (L >= INT64_MAX / 2) return INT64_MAX;
+  return L - (sh->main->nodes - sh->mainctx->nodes_at_start);
+}
+
 // The batch of one pass: the take count, node cap and tick budget of the
-// deterministic rule, computed from the main state only.
-mipnodebatch batch_limits(const bcshared *sh, int64_t opentotal, int64_t empty) {
+// deterministic rule, computed from the main state only. `reserved` nodes of
+// the node limit are held by batches of other workers still running
+// (opportunistic mode): the limit then holds within a node per worker.
+mipnodebatch batch_limits(const bcshared *sh, int64_t opentotal, int64_t empty, int64_t reserved = 0) {
   const mipstate *m = sh->main;
   const mipsearchctx *ctx = sh->mainctx;
   const int n = sh->n;
   mipnodebatch b{1, -1, -1, ~uint64_t{0}, -1};
-  const int64_t L = std::min<int64_t>(ctx->nodelim, sh->env->mip->POLISHAFTERNODE);
-  const int64_t D = m->nodes - ctx->nodes_at_start;
-  if (L < INT64_MAX / 2) b.nodecap = std::max<int64_t>(0, (L - D)) / n + 1;
+  if (const int64_t room = node_room(sh); room != INT64_MAX)
+    b.nodecap = std::max<int64_t>(0, room - reserved) / n + 1;
   const int64_t N = m->nodes - sh->nodes0;
   if (N > 10 * int64_t(n) || opentotal >= empty) {
     int64_t k = N < 100 ? N / 10 + 1 : N / 50 + 9;
@@ -501,9 +512,20 @@ void opp_loop(bcworker *wk) {
     keep_status(&status, sync_cuts(wk));
     if (has_incumbent(wk->wstate) && wk->wenv->mip->h2114 == 0)
       mip_nodeslots_prune(wk->wenv, &w.held, wk->wstate, cutoff_of(wk->wstate));
+    // The node limit is used up by the batches running: their merges decide
+    // the stop; a batch started now would process nodes past the limit (its
+    // held nodes wait with the worker).
+    if (!status && sh->inflight > 0 && node_room(sh) - sh->inflight <= 0) {
+      const double t0 = util_wall_time();
+      while (!sh->stop.load(std::memory_order_acquire) && sh->inflight > 0 && node_room(sh) - sh->inflight <= 0)
+        pthread_cond_wait(&sh->cv, &sh->mu);
+      wk->synctime += util_wall_time() - t0;
+      unlock_run(sh);
+      continue;
+    }
     {
       int64_t open = mip_tree_open_count(mip_state_tree(sh->main));
-      b = batch_limits(sh, open, sh->idle + 1);
+      b = batch_limits(sh, open, sh->idle + 1, sh->inflight);
       // A fair share of the open nodes, so that one worker does not empty
       // the main tree while the others wait; with idle workers the batch
       // ends sooner, so that its open nodes come back earlier.
@@ -531,10 +553,13 @@ void opp_loop(bcworker *wk) {
     }
     sh->wbound[size_t(i)] = own_bound(wk, &w.held);
     publish_bound(sh);
+    const int64_t reserved = std::max<int64_t>(b.nodecap, 0);
+    sh->inflight += reserved;
     unlock_run(sh);
     keep_status(&status, cuts_to_lp(wk));
     if (!status) keep_status(&status, run_batch(wk, &w, b));
     lock_run(sh, wk);
+    sh->inflight -= reserved;
     mip_state_delta(wk->wenv, sh->main, wk->wstate, wctx);
     keep_status(&status, mip_state_merge(wk->wenv, sh->lp, sh->main, wk->wstate, wctx, 1));
     const bool gave = !mip_tree_is_empty(mip_state_tree(wk->wstate));
@@ -550,7 +575,7 @@ void opp_loop(bcworker *wk) {
     keep_status(&sh->status, status);
     if (!sh->status) keep_status(&sh->status, main_stop_test(wk));
     if (sh->status || wk->stopreq) sh->stop.store(1, std::memory_order_release);
-    if (gave || sh->status || wk->stopreq) pthread_cond_broadcast(&sh->cv);
+    if (gave || reserved > 0 || sh->status || wk->stopreq) pthread_cond_broadcast(&sh->cv);
     unlock_run(sh);
   }
   status = release_held(wk, &w, status);

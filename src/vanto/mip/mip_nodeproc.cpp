@@ -827,7 +827,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         a.lp = lp;
         a.obj = z;
         a.nodecount = ctx->node_count;
-        a.nodenum = node->seqnum;
+        a.nodenum = mip_state_node_number(state);
         a.progress = ctx->dive_end_count;
         a.nodelp = nodelp;
         a.pool = mip_pool_sink(state);

@@ -527,6 +527,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     mip_state_set_restart_mark(state, mip_road_search_budget(env, lp));
     // A pass after a restart starts from the bound the earlier ones proved.
     state->runrec.carriedbound = mip_road_carried_bound(lp);
+    state->runrec.nodebase = mip_road_carried_nodes(lp);
     // User cuts and lazy constraints, in the columns of the problem searched.
     if (const miplazyhooks *h = mip_lazy_hooks(); h && h->load)
       if ((st = h->load(env, lp))) return st;

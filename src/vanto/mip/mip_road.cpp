@@ -168,18 +168,22 @@ struct search_scope {
 };
 
 // The reduced problem of a pass after a restart, the bound the earlier
-// passes carry into its search (in its minimisation form) and the number
-// of solutions they found (the node log counts on from it).
+// passes carry into its search (in its minimisation form), the number of
+// solutions they found (the node log counts on from it) and the nodes they
+// processed (the base of the pass's node numbers).
 thread_local const vntlp *t_carried_problem = nullptr;
 thread_local double t_carried_bound = -1e75;
 thread_local int64_t t_carried_solutions = 0;
+thread_local int64_t t_carried_nodes = 0;
 
 struct carried_scope {
   tls_set<const vntlp *> problem;
   tls_set<double> bound;
   tls_set<int64_t> solutions;
-  carried_scope(const vntlp *lp, double b, int64_t n)
-      : problem(t_carried_problem, lp), bound(t_carried_bound, b), solutions(t_carried_solutions, n) {}
+  tls_set<int64_t> nodes;
+  carried_scope(const vntlp *lp, double b, int64_t n, int64_t nodesbefore = 0)
+      : problem(t_carried_problem, lp), bound(t_carried_bound, b), solutions(t_carried_solutions, n),
+        nodes(t_carried_nodes, nodesbefore) {}
 };
 
 // A minimisation value of a problem with objective sense from as one of a
@@ -320,6 +324,9 @@ struct road {
 };
 
 int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped);
+// restart()'s answer when a limit stopped the second presolve: the first
+// pass's results, already in q, are the road's.
+constexpr int kStoppedInRepresolve = -7;
 
 // red searched as the reduced problem of q for the life of the scope.
 struct origin_scope {
@@ -349,6 +356,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   if (int st = r.h->unpresolve(env, q)) return st == 1117 ? 0 : st;
   const mipstate *rs = red->mip->state;
   const int64_t nodes1 = rs->nodes, its1 = rs->itcnt, made1 = rs->nodescreated;
+  const int64_t nodesbefore = rs->runrec.nodebase + nodes1;
   // The node limit holds for the passes together: the later passes get what
   // the earlier ones left of it (the user's value is back when the restart
   // returns).
@@ -358,6 +366,17 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   // pass's search starts from it.
   const int qsense = q->lpdata->objsen;
   const double carried = to_sense(pass_bound(rs), red->lpdata->objsen, qsense);
+  // The counts of the passes add up, and the bound the earlier passes proved
+  // holds for the result of the later ones: a pass stopped (by a limit)
+  // before its root LP has no bound of its own.
+  auto fold = [&](vntlp *later) {
+    mipstate *s2 = later->mip->state;
+    s2->nodes += nodes1;
+    s2->itcnt += its1;
+    s2->nodescreated += made1;
+    const double b = to_sense(carried, qsense, later->lpdata->objsen);
+    if (std::fabs(b) < 1e75) s2->runrec.carriedbound = std::max(s2->runrec.carriedbound, b);
+  };
   // The root bounds of the pass.
   std::vector<int> idx;
   std::vector<char> lu;
@@ -378,6 +397,14 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   // and red is gone.
   red->poolorigin = nullptr;
   int st = r.h->represolve ? r.h->represolve(env, q, red) : r.h->presolve(env, red, 1);
+  if (st == 1123 || st == 1124) {
+    // A time or tick limit reached while presolving again ends the passes
+    // there: q holds the first pass's results (mapped back above). What the
+    // second presolve left of a record of red's is dropped.
+    if (red->presolve) pre_free_presolve(env, red);
+    *m = st == 1123 ? 108 : 132;
+    return kStoppedInRepresolve;
+  }
   if (!st && r.h->represolve && q->presolve && q->presolve->reduced != red) {
     if (env->gen->h1043 && env->mip->MIPDISPLAY > 0)
       msg_print(env->resch, "Represolve time = %7.2f sec.\n", util_time(env) - t0);
@@ -393,7 +420,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
       // q's incumbent (the first pass's) and starts for the second pass.
       handover_scope hs(q, red2);
       search_scope ss(red2, pass_factor(env, q, t_restart_count));
-      carried_scope cs(red2, to_sense(carried, qsense, red2->lpdata->objsen), found);
+      carried_scope cs(red2, to_sense(carried, qsense, red2->lpdata->objsen), found, nodesbefore);
       if ((st = solve_reduced(env, red2, r.start, r.seq, m))) return st;
     }
     if (*m == MIP_RESTART) {
@@ -403,10 +430,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
       red2 = q->presolve ? q->presolve->reduced : nullptr;
       if (!red2 || !red2->mip || !red2->mip->state) return 0;
     }
-    mipstate *s2 = red2->mip->state;
-    s2->nodes += nodes1;
-    s2->itcnt += its1;
-    s2->nodescreated += made1;
+    fold(red2);
     return 0;
   }
   red->poolorigin = q;
@@ -426,19 +450,16 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
     if ((st = mip_pool_begin(env, red, red->mip->state, &stale))) return st;
     {
       const vntlp *red2 = red->presolve->reduced;
-      carried_scope cs(red2, red2 ? to_sense(carried, qsense, red2->lpdata->objsen) : -1e75, found);
+      carried_scope cs(red2, red2 ? to_sense(carried, qsense, red2->lpdata->objsen) : -1e75, found, nodesbefore);
       st = search_record(r, red, false, m);
     }
     red->status = *m;
     if ((st = mip_search_close(env, red, st, *m, stale))) return st;
   } else {
-    carried_scope cs(red, to_sense(carried, qsense, red->lpdata->objsen), found);
+    carried_scope cs(red, to_sense(carried, qsense, red->lpdata->objsen), found, nodesbefore);
     if ((st = solve_reduced(env, red, r.start, r.seq, m))) return st;
   }
-  mipstate *s2 = red->mip->state;
-  s2->nodes += nodes1;
-  s2->itcnt += its1;
-  s2->nodescreated += made1;
+  fold(red);
   return 0;
 }
 
@@ -450,6 +471,7 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
   vntlp *red = q->presolve->reduced;
   int m = 101;
   bool restarted = false;
+  bool mapped_back = false;  // q holds the results already
   if (red) {
     prob_unscale(env, red);
     int st = 0;
@@ -497,6 +519,10 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
       if (!st && (m == MIP_RESTART || m == MIP_RESTART_ROOT)) {
         st = restart(r, q, red, &m, m == MIP_RESTART);
         restarted = true;
+        if (st == kStoppedInRepresolve) {
+          st = 0;
+          mapped_back = true;
+        }
         // A composed record replaced red by the newest reduced problem.
         red = q->presolve ? q->presolve->reduced : nullptr;
         os.red = red;
@@ -507,7 +533,7 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
     // The condition statistics of the reduced search are the user's.
     mip_kappa_carry(q, red);
   }
-  int st = r.h->unpresolve(env, q);
+  int st = mapped_back ? 0 : r.h->unpresolve(env, q);
   if (st == 1117) {
     m = 103;
     st = 0;
@@ -564,6 +590,8 @@ double mip_road_carried_bound(const vntlp *lp) {
 int64_t mip_road_carried_solutions(const vntlp *lp) {
   return lp && lp == t_carried_problem ? t_carried_solutions : 0;
 }
+
+int64_t mip_road_carried_nodes(const vntlp *lp) { return lp && lp == t_carried_problem ? t_carried_nodes : 0; }
 
 int64_t mip_road_search_budget(vntenv *env, const vntlp *lp) {
   if (!lp || lp != t_search_problem || t_search_factor <= 0) return -1;

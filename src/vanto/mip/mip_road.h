@@ -71,6 +71,9 @@ double mip_road_carried_bound(const vntlp *lp);
 // lp's pass counts on from: 0 unless lp is the reduced problem of a pass
 // after a restart.
 int64_t mip_road_carried_solutions(const vntlp *lp);
+// The nodes the earlier passes processed (0 unless lp is the reduced problem
+// of a pass after a restart): the base of the pass's node numbers.
+int64_t mip_road_carried_nodes(const vntlp *lp);
 // True when the search of lp, whose root LP left nfrac fractional columns,
 // should restart after its root: lp is the reduced problem of a road's
 // first pass, REPEATPRESOLVE (by emphasis when automatic) is not 0, the

@@ -401,7 +401,8 @@ int mipstart_hand_over(vntenv *env, vntlp *from, vntlp *to) {
       o.lp = to;
       o.obj = min_objective(to, rx.data());
       o.x = rx.data();
-      o.nodenum = -1;
+      // The incumbent keeps the number of the node that found it.
+      o.nodenum = mip_incumbent_node_number(fs->incumbent);
       o.source = 1;
       int accepted = 0;
       if (int st = mip_incumbent_offer(to->mip->state->incumbent, env, o, &accepted)) return st;

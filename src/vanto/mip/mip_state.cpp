@@ -140,6 +140,8 @@ double mip_state_tracked_bound(const mipstate *s, double b) {
   return std::max(b, std::min(s->runrec.carriedbound, inc));
 }
 
+int64_t mip_state_node_number(const mipstate *s) { return s ? s->runrec.nodebase + s->nodes : 0; }
+
 // ---- run record -------------------------------------------------------------------------
 
 void mip_runrecord_init(miprunrecord *r) {

@@ -132,18 +132,36 @@ void unlock_pc(void *p) {
 // worker found them; the pool's own rules decide what it keeps) and leave
 // the worker's pool, whose solution count keeps them as inherited. The
 // first failing insertion's status.
-int merge_pools(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker) {
+//
+// Populate stops at its solution limit. The workers find theirs side by
+// side, so the solutions a worker brings once the main pool's total has
+// reached the limit are dropped, as if the search had stopped before it
+// found them. *lost tells that the worker's best solution was among them
+// (then its incumbent does not replace the main one either: the pool
+// keeps the incumbent and never more solutions than the limit).
+int merge_pools(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, bool *lost) {
+  *lost = false;
   auto *mp = static_cast<solnpool *>(main->searchpool);
   auto *wp = static_cast<solnpool *>(worker->searchpool);
   if (!mp || !wp || mp == wp || wp->count == 0 || mp->ncols != wp->ncols) return 0;
   vntlp *plp = lp ? lp : mp->lp;
   int st = 0;
   int32_t moved = 0;
+  const int phase = mip_populate_phase(env);
+  const int64_t limit = phase == 1 || phase == 2 ? env->mip->POPULATELIM : INT64_MAX;
+  const double sense = mp->objsen < 0 ? -1.0 : 1.0;
+  double kept = 1e75, dropped = 1e75;  // best objectives, minimisation form
   {
     thr_lock_scope g(&wp->lock);
     for (int32_t i = 0; i < wp->count && !st; ++i, ++moved) {
+      const double z = wp->sols[i][wp->ncols];
+      if (pool_total(mp) >= limit) {
+        dropped = std::min(dropped, sense * z);
+        continue;
+      }
+      kept = std::min(kept, sense * z);
       int outcome = 0;
-      st = pool_insert(env, plp, mp, wp->sols[i], 0, 0, wp->sols[i][wp->ncols], &outcome);
+      st = pool_insert(env, plp, mp, wp->sols[i], 0, 0, z, &outcome);
     }
     for (int32_t i = 0; i < wp->count; ++i) {
       util_hash_remove(wp->index, i);
@@ -155,6 +173,7 @@ int merge_pools(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker) {
   mem_free(&wp->mean);
   wp->inherited += moved;
   detclock_charge(env_clock(env), uint64_t(moved) + 1);
+  *lost = dropped < kept;
   return st;
 }
 
@@ -581,8 +600,9 @@ int mip_state_merge(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, mi
     mipbr_incumbent_bounds_merge(static_cast<incumbentbounds *>(main->incbounds),
                                  static_cast<incumbentbounds *>(worker->incbounds), withrows, clock);
   if (pending) mip_kappa_merge(static_cast<kappastats *>(main->kappa), static_cast<const kappastats *>(worker->kappa));
-  st = merge_pools(env, lp, main, worker);
-  if (main->incumbent && worker->incumbent) {
+  bool lost = false;
+  st = merge_pools(env, lp, main, worker, &lost);
+  if (main->incumbent && worker->incumbent && !lost) {
     // Without a delta the worker's change count is no increase.
     if (!pending) worker->incumbent->changes.store(0, std::memory_order_relaxed);
     if (mip_incumbent_merge(worker->incumbent, main->incumbent, env, nullptr)) {
@@ -709,6 +729,21 @@ int mip_state_refresh(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, 
       std::memcpy(worker->sepsucc, main->sepsucc, sizeof(worker->sepsucc));
       std::memcpy(worker->sepfail, main->sepfail, sizeof(worker->sepfail));
       mip_kappa_refresh(static_cast<const kappastats *>(main->kappa), static_cast<kappastats *>(worker->kappa));
+      // The worker's pool counts the main pool's solutions as inherited
+      // (its own went there at the merge): its total, which the populate
+      // limit is tested on, is the main pool's plus what it finds.
+      auto *mp = static_cast<solnpool *>(main->searchpool);
+      auto *wp = static_cast<solnpool *>(worker->searchpool);
+      if (mp && wp && mp != wp) {
+        int64_t total = 0;
+        {
+          thr_lock_scope g(&mp->lock);
+          total = pool_total(mp);
+        }
+        thr_lock_scope g(&wp->lock);
+        wp->replaced = 0;
+        wp->inherited = int32_t(std::min<int64_t>(total - wp->count, INT32_MAX));
+      }
     }
   }
   if (st) return st;

@@ -131,10 +131,17 @@ int road_unpresolve(vntenv *env, vntlp *lp) {
   if (int st = pre_uncrush_solution_pool(env, lp, red, 0, 0, 0, -1, 0, &accepted)) return st;
   const int32_t rn = red->lpdata->ncols;
   std::vector<double> x;
+  // A pool solution becomes the incumbent only when it is as good as the
+  // reduced search's (the incumbent's point may be missing, or map back to a
+  // slightly different objective): it then answers that incumbent's node.
+  // Populate's solution limit holds for the pool the solutions join: the
+  // reduced search counted only what it could take over of this pool.
   mipoffer base{};
-  base.nodenum = -1;
+  base.nodenum = rs->incumbent ? mip_incumbent_node_number(rs->incumbent) : -1;
+  const int phase = mip_populate_phase(env);
+  const int64_t limit = phase == 1 || phase == 2 ? env->mip->POPULATELIM : INT64_MAX;
   if (const solnpool *p = red->pool; p && p->ncols == rn) {
-    for (int32_t k = 0; k < p->count; ++k)
+    for (int32_t k = 0; k < p->count && mip_pool_log_count(ls) < limit; ++k)
       if (int st = offer_uncrushed(env, lp, ls, p->sols[k], rn, &x, base, &accepted)) return st;
   }
   return 0;

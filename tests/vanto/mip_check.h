@@ -1,8 +1,8 @@
 // An independent check of MIP answers against the model file itself.
 //
-// The benchmark reads each MPS file a second time with the small reader
-// below (its own code: none of the library's reader, presolve or
-// feasibility routines), and checks every final point a solver reports:
+// The benchmarks and the tests read each MPS file a second time with the
+// small reader below (its own code: none of the library's reader, presolve
+// or feasibility routines), and check every final point a solver reports:
 // column bounds, integrality, row activities against their sides, and the
 // objective recomputed from the file against the objective reported. The
 // reported optimum and bound are checked against the optimum on record.

@@ -1,0 +1,407 @@
+// The result queries of a MIP solve on several workers mean what they mean
+// on one: the best bound lies between the published optimum's side and the
+// incumbent, the gap is the one of the bound and the incumbent, the node of
+// the incumbent is within the node count, the limits hold within a node per
+// worker, the pool within populate's limit; a deterministic search answers
+// the same on every repeat. The processor count of THREADS 0 is the one the
+// process may run on.
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "mip_check.h"
+#include "optimal_tsv.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kOpportunistic = -1, kDeterministic = 1;
+
+struct limits {
+  int threads = 1;
+  int mode = kDeterministic;
+  int nodelim = -1;
+  double tilim = -1;
+  int populatelim = -1;
+  double dettilim = -1;
+};
+
+// Every answer of the result queries after one solve.
+struct answers {
+  int rc = 0, stat = 0;
+  int objst = 0, bbst = 0, gapst = 0;
+  double obj = 0, bb = 0, gap = 0;
+  int nodes = 0, left = 0, nodeint = 0, its = 0;
+  std::vector<int> cuts;
+  int numsolns = 0, replaced = 0;
+  std::vector<double> x;
+  std::vector<std::vector<double>> pool;
+  std::vector<double> poolobj;
+  std::vector<std::string> names;
+
+  auto key() const {
+    return std::make_tuple(rc, stat, obj, bb, gap, nodes, left, nodeint, its, cuts, numsolns, replaced, x);
+  }
+  bool has_incumbent() const { return objst == 0; }
+};
+
+std::string describe(const answers &a) {
+  std::ostringstream s;
+  s << "status " << a.stat << " (rc " << a.rc << "), incumbent " << a.obj << " (" << a.objst << "), bound " << a.bb
+    << " (" << a.bbst << "), gap " << a.gap << ", nodes " << a.nodes << ", left " << a.left << ", node of incumbent "
+    << a.nodeint << ", iterations " << a.its << ", pool " << a.numsolns;
+  return s.str();
+}
+
+answers solve(VNTENVptr env, VNTLPptr lp, const limits &l) {
+  VNTsetintparam(env, VNT_PARAM_THREADS, l.threads);
+  VNTsetintparam(env, VNT_PARAM_PARALLELMODE, l.mode);
+  VNTsetintparam(env, VNT_PARAM_NODELIM, l.nodelim >= 0 ? l.nodelim : 2100000000);
+  VNTsetdblparam(env, VNT_PARAM_TILIM, l.tilim > 0 ? l.tilim : 1e75);
+  VNTsetdblparam(env, VNT_PARAM_DETTILIM, l.dettilim > 0 ? l.dettilim : 1e75);
+  if (l.populatelim > 0) VNTsetintparam(env, VNT_PARAM_POPULATELIM, l.populatelim);
+  answers a;
+  a.rc = l.populatelim > 0 ? VNTpopulate(env, lp) : VNTmipopt(env, lp);
+  a.stat = VNTgetstat(env, lp);
+  a.objst = VNTgetobjval(env, lp, &a.obj);
+  a.bbst = VNTgetbestobjval(env, lp, &a.bb);
+  a.gapst = VNTgetmiprelgap(env, lp, &a.gap);
+  a.nodes = VNTgetnodecnt(env, lp);
+  a.left = VNTgetnodeleftcnt(env, lp);
+  a.nodeint = VNTgetnodeint(env, lp);
+  a.its = VNTgetmipitcnt(env, lp);
+  for (int t = 0; t < VNT_CUT_NUM_TYPES; ++t) {
+    int k = -1;
+    VNTgetnumcuts(env, lp, t, &k);
+    a.cuts.push_back(k);
+  }
+  a.numsolns = VNTgetsolnpoolnumsolns(env, lp);
+  a.replaced = VNTgetsolnpoolnumreplaced(env, lp);
+  const int n = VNTgetnumcols(env, lp);
+  if (n > 0) {
+    int surplus = 0;
+    VNTgetcolname(env, lp, nullptr, nullptr, 0, &surplus, 0, n - 1);
+    std::vector<char> store(size_t(-surplus) + 1);
+    std::vector<char *> ptr(static_cast<size_t>(n));
+    // (a problem built without names has none)
+    if (surplus < 0 && VNTgetcolname(env, lp, ptr.data(), store.data(), int(store.size()), &surplus, 0, n - 1) == 0)
+      for (char *p : ptr) a.names.emplace_back(p ? p : "");
+  }
+  if (a.has_incumbent()) {
+    a.x.resize(size_t(n));
+    if (VNTgetx(env, lp, a.x.data(), 0, n - 1) != 0) a.x.clear();
+  }
+  for (int k = 0; k < a.numsolns; ++k) {
+    std::vector<double> v(static_cast<size_t>(n));
+    double z = 0;
+    EXPECT_EQ(VNTgetsolnpoolx(env, lp, k, v.data(), 0, n - 1), 0);
+    EXPECT_EQ(VNTgetsolnpoolobjval(env, lp, k, &z), 0);
+    a.pool.push_back(std::move(v));
+    a.poolobj.push_back(z);
+  }
+  return a;
+}
+
+// Each answer against its meaning: the model file and the published optimum
+// are the independent check.
+::testing::AssertionResult in_model(const mps_model &m, const answers &a, const std::vector<double> &x, double z) {
+  const mip_check_result r = mip_check_point(m, a.names, x, z);
+  if (r.ok) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << r.why;
+}
+
+void check_meaning(const answers &a, const limits &l, const mps_model &m, double optimum) {
+  SCOPED_TRACE(describe(a));
+  ASSERT_EQ(a.rc, 0);
+  const int sense = m.maximize ? -1 : 1;
+  const double tol = 1e-6 * (1 + std::fabs(optimum));
+  const bool optimal = a.stat == VNTMIP_OPTIMAL || a.stat == VNTMIP_OPTIMAL_TOL;
+  // A stop that is a limit, or the end of the search.
+  const std::vector<int> stops = {VNTMIP_OPTIMAL,         VNTMIP_OPTIMAL_TOL,         VNTMIP_NODE_LIM_FEAS,
+                                  VNTMIP_NODE_LIM_INFEAS, VNTMIP_TIME_LIM_FEAS,       VNTMIP_TIME_LIM_INFEAS,
+                                  VNTMIP_DETTIME_LIM_FEAS, VNTMIP_DETTIME_LIM_INFEAS, VNTMIP_POPULATESOL_LIM,
+                                  VNTMIP_OPTIMAL_POPULATED, VNTMIP_OPTIMAL_POPULATED_TOL};
+  EXPECT_NE(std::find(stops.begin(), stops.end(), a.stat), stops.end());
+  // Bound: a bound of the model (never past the optimum), on the right side
+  // of the incumbent.
+  ASSERT_EQ(a.bbst, 0);
+  EXPECT_TRUE(std::isfinite(a.bb));
+  // Known once the root LP is solved: always at these node limits and at
+  // the tick limits of a deterministic search (it stops at the same point
+  // whatever the load), at the other limits once the tree has nodes.
+  if ((l.tilim <= 0 && (l.dettilim <= 0 || l.mode == kDeterministic)) || a.nodes > 0) {
+    EXPECT_LT(std::fabs(a.bb), 1e75) << "no bound after the root LP";
+  }
+  EXPECT_LE(sense * a.bb, sense * optimum + tol);
+  EXPECT_EQ(a.has_incumbent(), a.stat != VNTMIP_NODE_LIM_INFEAS && a.stat != VNTMIP_TIME_LIM_INFEAS &&
+                                   a.stat != VNTMIP_DETTIME_LIM_INFEAS);
+  if (a.has_incumbent()) {
+    EXPECT_GE(sense * a.obj, sense * optimum - tol);
+    EXPECT_LE(sense * a.bb, sense * a.obj + tol);
+    EXPECT_TRUE(in_model(m, a, a.x, a.obj));
+    ASSERT_EQ(a.gapst, 0);
+    const double want = std::fabs(a.obj - a.bb) <= 1e-9 ? 0.0 : sense * (a.obj - a.bb) / (std::fabs(a.obj) + 1e-10);
+    EXPECT_NEAR(a.gap, want, 1e-9 * (1 + std::fabs(want)));
+    EXPECT_GE(a.gap, -1e-12);
+    // Found at a node the search has processed (0 before or at the root).
+    EXPECT_GE(a.nodeint, 0);
+    EXPECT_LE(a.nodeint, a.nodes);
+    EXPECT_GE(a.numsolns, 1);
+  } else {
+    EXPECT_EQ(a.nodeint, -1);
+    EXPECT_NE(a.gapst, 0);
+  }
+  // Optimal: the tree is done; optimal within the gap tolerance: the gap,
+  // and the incumbent's distance to the optimum, are within it.
+  if (a.stat == VNTMIP_OPTIMAL) {
+    EXPECT_NEAR(a.obj, optimum, tol);
+    EXPECT_EQ(a.left, 0);
+  }
+  if (optimal) {
+    EXPECT_LE(a.gap, 1e-4 + 1e-9);
+    EXPECT_LE(sense * (a.obj - optimum), 1e-4 * std::fabs(a.obj) + tol);
+  }
+  EXPECT_GE(a.nodes, 0);
+  EXPECT_GE(a.left, 0);
+  EXPECT_GT(a.its, 0);
+  for (int k : a.cuts) EXPECT_GE(k, 0);
+  // A node limit holds within one node per worker.
+  if (l.nodelim >= 0) {
+    EXPECT_LE(a.nodes, l.nodelim + std::max(l.threads, 1));
+  }
+  if (a.stat == VNTMIP_NODE_LIM_FEAS || a.stat == VNTMIP_NODE_LIM_INFEAS) {
+    EXPECT_GE(a.nodes, l.nodelim);
+  }
+  // The pool: within populate's limit, every solution a solution of the model.
+  if (l.populatelim > 0) {
+    EXPECT_LE(a.numsolns, l.populatelim);
+  }
+  for (size_t k = 0; k < a.pool.size(); ++k) EXPECT_TRUE(in_model(m, a, a.pool[k], a.poolobj[k])) << "pool solution " << k;
+}
+
+struct qcase {
+  const char *model;
+  int nodelim;
+  double tilim;
+  int populatelim;
+  double dettilim = -1;
+};
+void PrintTo(const qcase &c, std::ostream *os) {
+  *os << c.model << (c.nodelim >= 0 ? " nodes " + std::to_string(c.nodelim) : "")
+      << (c.tilim > 0 ? " seconds " + std::to_string(c.tilim) : "")
+      << (c.dettilim > 0 ? " ticks " + std::to_string(c.dettilim) : "")
+      << (c.populatelim > 0 ? " populate " + std::to_string(c.populatelim) : "");
+}
+
+// Node limits stop the search in mid-tree, time limits in mid-tree or in
+// the root's cut loop; air04's tick limit stops the second pass of a root
+// restart before its root LP (the bound of the first pass holds); populate
+// stops at its limit; the cases without a limit end optimal.
+const qcase kCases[] = {
+    {"p0201", 300, -1, -1},   {"misc07", 300, -1, -1}, {"pp08aCUTS", 300, -1, -1}, {"rout", 300, -1, -1},
+    {"mas76", 300, -1, -1},   {"vpm2", 300, -1, -1},   {"bell5", -1, -1, -1},      {"p0201", -1, -1, -1},
+    {"gesa2", -1, -1, -1},    {"air04", -1, -1, -1, 1600}, {"air04", -1, 2.5, -1},  {"misc07", -1, 1.0, -1},    {"p0033", -1, -1, 10},
+    {"p0201", -1, -1, 5},
+};
+
+class ParQueriesMiplib : public ::testing::TestWithParam<qcase> {};
+
+TEST_P(ParQueriesMiplib, EveryThreadCountAndMode) {
+  const qcase &c = GetParam();
+  const std::string dir = vanto_data_dir();
+  const fs::path file = fs::path(dir) / "miplib" / (std::string(c.model) + ".mps");
+  if (dir.empty() || !fs::exists(file)) GTEST_SKIP() << "MIPLIB data not found (VANTO_DATA_DIR): " << file;
+  double optimum = 0;
+  bool known = false;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.name == c.model && r.known()) optimum = r.optimum(), known = true;
+  ASSERT_TRUE(known) << c.model;
+  const mps_model m = mps_read(file.string());
+  ASSERT_TRUE(m.error.empty()) << m.error;
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_TRUE(env);
+  VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+  VNTLPptr lp = VNTcreateprob(env, &st, c.model);
+  ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTgetnumcols(env, lp), int(m.colname.size()));
+  for (int mode : {kDeterministic, kOpportunistic}) {
+    for (int threads : {1, 2, 4, 8}) {
+      const limits l{threads, mode, c.nodelim, c.tilim, c.populatelim, c.dettilim};
+      SCOPED_TRACE(std::string(mode == kDeterministic ? "deterministic" : "opportunistic") + ", threads " +
+                   std::to_string(threads));
+      // A time limit ends a search at a point that depends on timing; every
+      // other stop repeats exactly in deterministic mode. (A tick limit is
+      // left out too: the first search of an environment at a thread count
+      // stops at a different point from the next ones.)
+      const int repeats = mode == kDeterministic && c.tilim <= 0 && c.dettilim <= 0 ? 3 : 1;
+      answers first;
+      for (int r = 0; r < repeats; ++r) {
+        // Each solve starts from the model as read.
+        ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+        lp = VNTcreateprob(env, &st, c.model);
+        ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+        answers a = solve(env, lp, l);
+        check_meaning(a, l, m, optimum);
+        if (r == 0) first = std::move(a);
+        else EXPECT_TRUE(a.key() == first.key()) << "repeat " << r << ": " << describe(a) << "\nfirst: "
+                                                  << describe(first);
+      }
+    }
+  }
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ParQueriesMiplib, ::testing::ValuesIn(kCases));
+
+// A small generated model for the always-on cases: max c x, A x <= b with
+// x in {0..3} for the first half and binary for the rest (dense rows). The
+// independent check is the generator's own data.
+struct genmodel {
+  int n = 0, m = 0;
+  std::vector<double> c, a, b;  // a row-major m x n
+  std::vector<int> ub;
+  ::testing::AssertionResult check(const std::vector<double> &x, double z) const {
+    double v = 0;
+    for (int j = 0; j < n; ++j) {
+      if (x[size_t(j)] < -1e-6 || x[size_t(j)] > ub[size_t(j)] + 1e-6 ||
+          std::fabs(x[size_t(j)] - std::round(x[size_t(j)])) > 1e-5)
+        return ::testing::AssertionFailure() << "column " << j << " = " << x[size_t(j)];
+      v += c[size_t(j)] * x[size_t(j)];
+    }
+    for (int i = 0; i < m; ++i) {
+      double r = 0;
+      for (int j = 0; j < n; ++j) r += a[size_t(i * n + j)] * x[size_t(j)];
+      if (r > b[size_t(i)] + 1e-6) return ::testing::AssertionFailure() << "row " << i << ": " << r;
+    }
+    if (std::fabs(v - z) > 1e-6 * (1 + std::fabs(v))) return ::testing::AssertionFailure() << z << " vs " << v;
+    return ::testing::AssertionSuccess();
+  }
+};
+
+genmodel make_genmodel(int n, int m, uint64_t seed) {
+  genmodel g;
+  g.n = n;
+  g.m = m;
+  uint64_t s = seed;
+  auto next = [&s] {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return double((s >> 33) % 1000) / 1000.0;
+  };
+  for (int j = 0; j < n; ++j) g.c.push_back(std::floor(10 + 40 * next())), g.ub.push_back(j < n / 2 ? 3 : 1);
+  for (int i = 0; i < m; ++i) {
+    double sum = 0;
+    for (int j = 0; j < n; ++j) g.a.push_back(std::floor(5 + 30 * next())), sum += g.a.back() * g.ub[size_t(j)];
+    g.b.push_back(std::floor(sum * 0.3));
+  }
+  return g;
+}
+
+VNTLPptr load(VNTENVptr env, const genmodel &g) {
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, "gen");
+  std::vector<char> sense(size_t(g.m), 'L'), ctype;
+  VNTnewrows(env, lp, g.m, g.b.data(), sense.data(), nullptr, nullptr);
+  std::vector<int> beg, ind;
+  std::vector<double> val, lb(size_t(g.n), 0.0), ub;
+  for (int j = 0; j < g.n; ++j) {
+    beg.push_back(int(ind.size()));
+    for (int i = 0; i < g.m; ++i) ind.push_back(i), val.push_back(g.a[size_t(i * g.n + j)]);
+    ub.push_back(g.ub[size_t(j)]);
+    ctype.push_back(g.ub[size_t(j)] == 1 ? 'B' : 'I');
+  }
+  VNTaddcols(env, lp, g.n, int(ind.size()), g.c.data(), beg.data(), ind.data(), val.data(), lb.data(), ub.data(),
+             nullptr);
+  VNTchgobjsen(env, lp, VNT_MAX);
+  VNTcopyctype(env, lp, ctype.data());
+  return lp;
+}
+
+struct VNTenvGuard {
+  VNTENVptr env = nullptr;
+  VNTenvGuard() {
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+  }
+  ~VNTenvGuard() { VNTcloseVANTO(&env); }
+};
+
+// The node of the incumbent is a node count (not the number a node was
+// created with, which runs ahead of the count), and populate's limit holds
+// for the pool at every worker count.
+TEST(ParQueries, IncumbentNodeAndPopulateLimit) {
+  const genmodel g = make_genmodel(40, 6, 7);
+  VNTenvGuard e;
+  for (int mode : {kDeterministic, kOpportunistic}) {
+    for (int threads : {1, 2, 4}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + ", threads " + std::to_string(threads));
+      for (const limits &l : {limits{threads, mode, 60, -1, -1}, limits{threads, mode, -1, -1, 6}}) {
+        VNTLPptr lp = load(e.env, g);
+        const answers a = solve(e.env, lp, l);
+        SCOPED_TRACE(describe(a));
+        ASSERT_EQ(a.rc, 0);
+        ASSERT_TRUE(a.has_incumbent());
+        EXPECT_TRUE(g.check(a.x, a.obj));
+        EXPECT_GE(a.nodeint, 0);
+        EXPECT_LE(a.nodeint, a.nodes);
+        EXPECT_GE(a.bb, a.obj - 1e-6);  // a maximisation
+        if (l.nodelim >= 0) {
+          EXPECT_EQ(a.stat, VNTMIP_NODE_LIM_FEAS);
+          EXPECT_LE(a.nodes, l.nodelim + threads);
+        } else {
+          EXPECT_LE(a.numsolns, l.populatelim);
+          EXPECT_GE(a.numsolns, 1);
+          for (size_t k = 0; k < a.pool.size(); ++k) EXPECT_TRUE(g.check(a.pool[k], a.poolobj[k]));
+        }
+        VNTfreeprob(e.env, &lp);
+      }
+    }
+  }
+}
+
+// THREADS 0 starts one worker per processor the process may run on: with
+// the mask cut to two processors, the search runs on two.
+TEST(ParQueries, DefaultThreadsFollowTheAffinityMask) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  if (CPU_COUNT(&saved) < 3) GTEST_SKIP() << "fewer than three processors to choose two from";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int c = 0, k = 0; c < CPU_SETSIZE && k < 2; ++c)
+    if (CPU_ISSET(c, &saved)) CPU_SET(c, &two), ++k;
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  std::string log;
+  {
+    VNTenvGuard e;
+    std::FILE *f = std::tmpfile();
+    VNTsetlogfile(e.env, f);
+    VNTsetintparam(e.env, VNT_PARAM_THREADS, 0);
+    const genmodel g = make_genmodel(40, 6, 7);
+    VNTLPptr lp = load(e.env, g);
+    VNTsetintparam(e.env, VNT_PARAM_NODELIM, 20);
+    EXPECT_EQ(VNTmipopt(e.env, lp), 0);
+    VNTfreeprob(e.env, &lp);
+    VNTsetlogfile(e.env, nullptr);
+    std::rewind(f);
+    for (int ch; (ch = std::fgetc(f)) != EOF;) log.push_back(char(ch));
+    std::fclose(f);
+  }
+  sched_setaffinity(0, sizeof saved, &saved);
+  EXPECT_NE(log.find("using up to 2 threads."), std::string::npos) << log;
+}
+
+}  // namespace
