@@ -3,7 +3,7 @@
 //   mip_bench --presolve [--off PARAM] [--on PARAM=VALUE] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --presolve --indicators [--tilim SECONDS]
 //   mip_bench --solve [--tilim SECONDS] [--gap REL] [--peer cbc] [--threads N] [--csv FILE] [--filter TEXT] [--param ID=VALUE]...
-//   mip_bench --threads [--tilim SECONDS] [--gap REL] [--filter TEXT]
+//   mip_bench --threads [--tilim SECONDS] [--gap REL] [--filter TEXT[,TEXT]...]
 //   mip_bench --root [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]
 //   mip_bench --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
@@ -68,14 +68,17 @@
 // -timeMode elapsed), since CPU seconds add up over the threads.
 //
 // --threads (without a count): per instance VNTmipopt with THREADS 1, then
-// 2 and 4 in the deterministic (PARALLELMODE 1) and the opportunistic
-// (PARALLELMODE -1) mode, each under the same wall-clock limit (default
-// 60 s) and checked as in --solve: per run the MIP status, nodes, wall
-// seconds and ticks of the run. The summary gives per configuration the
-// proved optima, the wrong answers, the shifted geometric mean of the wall
-// seconds and the speed-up against one thread, and per thread count the
-// deterministic/opportunistic time ratio (over all instances and over those
-// both solve).
+// 2, 4 and 8 in the deterministic (PARALLELMODE 1) and the opportunistic
+// (PARALLELMODE -1) mode, and Cbc with -threads 1, 2, 4 and 8 (thread
+// counts above the processors this process may run on are left out), each
+// under the same wall-clock limit (default 60 s) and checked as in
+// --solve: per run the status, nodes, wall seconds and (vanto) ticks. The
+// summary gives per configuration the proved optima, the wrong answers,
+// the shifted geometric mean of the wall seconds and the speed-up against
+// the same solver's one thread, the speed-ups of both solvers side by side
+// per thread count with vanto's one-thread time over Cbc's, and the
+// deterministic/opportunistic time ratio (over all instances and over
+// those both solve).
 //
 // --root: per instance the root structure of the search: VNTmipopt with
 // implied integers (hidden 2100) and dominance (hidden 2038) off, then on,
@@ -178,6 +181,7 @@
 // stands for (--off 1072 runs without it).
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -464,6 +468,44 @@ double sgm_lines(const std::vector<solve_line> &v, double tilim, int threads) {
   return std::exp(s / double(v.size())) - 1.0;
 }
 
+// Cbc's run of one instance as a checked line: status, objective, bound,
+// gap, nodes, CPU and wall seconds; its final point checked against the
+// model read by the checker.
+solve_line cbc_line(const mps_model &model, const optimal_row &row, const std::string &path, double tilim,
+                    double relgap, double absgap, const std::string &solfile, int threads) {
+  const cbc_solve c = cbc_run(path, tilim, relgap, absgap, solfile, threads);
+  solve_line p;
+  p.status = c.status;
+  p.objective = c.objective;
+  p.bound = c.bound;
+  p.gap = c.gap;
+  p.nodes = c.nodes;
+  p.cpu = c.cpu;
+  p.wall = c.seconds;
+  p.answer = c.status == "optimal"      ? mip_answer::optimal
+             : c.status == "infeasible" ? mip_answer::infeasible
+             : c.status == "unbounded"  ? mip_answer::unbounded
+             : c.has_point              ? mip_answer::feasible
+                                        : mip_answer::none;
+  if (!c.has_point) p.objective = NAN;
+  // Cbc lists only the columns away from zero: the rest are zero.
+  std::vector<std::string> cnames = model.colname;
+  std::vector<double> cx(cnames.size(), 0.0);
+  for (size_t k = 0; k < c.names.size(); ++k) {
+    auto it = model.colindex.find(c.names[k]);
+    if (it != model.colindex.end()) {
+      cx[size_t(it->second)] = c.x[k];
+    } else {
+      cnames.push_back(c.names[k]);  // the checker reports the unknown name
+      cx.push_back(c.x[k]);
+    }
+  }
+  // Its file gives 8 significant digits: each value is off by up to 5e-8
+  // of itself.
+  check_line(model, cnames, cx, c.has_point, row, relgap, absgap, &p, 1e-7);
+  return p;
+}
+
 // The solve mode: VNTmipopt on every MIPLIB instance, beside Cbc on request;
 // every answer goes through the checker.
 int solve_all(const std::string &dir, const std::string &filter, double tilim, bool peer,
@@ -514,36 +556,7 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
                    v.proved() ? "optimal" : v.wrong.empty() ? "unsolved" : "wrong", line_seconds(v, threads));
     ours.push_back(v);
     if (peer) {
-      const cbc_solve c = cbc_run(path, tilim, relgap, absgap, solfile, threads);
-      solve_line p;
-      p.status = c.status;
-      p.objective = c.objective;
-      p.bound = c.bound;
-      p.gap = c.gap;
-      p.nodes = c.nodes;
-      p.cpu = c.cpu;
-      p.wall = c.seconds;
-      p.answer = c.status == "optimal"      ? mip_answer::optimal
-                 : c.status == "infeasible" ? mip_answer::infeasible
-                 : c.status == "unbounded"  ? mip_answer::unbounded
-                 : c.has_point              ? mip_answer::feasible
-                                            : mip_answer::none;
-      if (!c.has_point) p.objective = NAN;
-      // Cbc lists only the columns away from zero: the rest are zero.
-      std::vector<std::string> cnames = model.colname;
-      std::vector<double> cx(cnames.size(), 0.0);
-      for (size_t k = 0; k < c.names.size(); ++k) {
-        auto it = model.colindex.find(c.names[k]);
-        if (it != model.colindex.end()) {
-          cx[size_t(it->second)] = c.x[k];
-        } else {
-          cnames.push_back(c.names[k]);  // the checker reports the unknown name
-          cx.push_back(c.x[k]);
-        }
-      }
-      // Its file gives 8 significant digits: each value is off by up to 5e-8
-      // of itself.
-      check_line(model, cnames, cx, c.has_point, row, relgap, absgap, &p, 1e-7);
+      const solve_line p = cbc_line(model, row, path, tilim, relgap, absgap, solfile, threads);
       std::printf(" | %9.9s %15.9g %15.9g %8.2e %8lld %7.2f %7.2f %5s %7.2f", p.status.c_str(), p.objective, p.bound,
                   p.gap, p.nodes, p.cpu, p.wall, p.wrong.empty() ? "-" : "WRONG",
                   line_seconds(p, threads) > 0
@@ -585,22 +598,42 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
 // deterministic and the opportunistic mode (counts above the machine's
 // processors are left out), each under the same wall-clock limit; the
 // answers go through the checker.
+// A filter of comma-separated texts: a name matches when it holds one.
+bool filter_matches(const std::string &filter, const std::string &name) {
+  if (filter.empty()) return true;
+  std::istringstream in(filter);
+  for (std::string part; std::getline(in, part, ',');)
+    if (!part.empty() && name.find(part) != std::string::npos) return true;
+  return false;
+}
+
 int threads_all(const std::string &dir, const std::string &filter, double tilim, double relgap) {
   const double absgap = 1e-6;
+  // vanto and Cbc at the same thread counts; each thread count runs
+  // only where the machine (the processors this process may run on) has
+  // that many.
   struct config {
-    int threads, mode;
+    int threads, mode;  // mode 0: Cbc
     std::string name;
   };
-  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  const int cores = sched_getaffinity(0, sizeof mask, &mask) == 0 ? std::max(1, CPU_COUNT(&mask)) : 1;
+  std::vector<int> counts;
+  for (int t : {1, 2, 4, 8})
+    if (t <= cores) counts.push_back(t);
   std::vector<config> configs{{1, 1, "T=1"}};
   for (int mode : {1, -1})
-    for (int t : {2, 4})
-      if (t <= cores) configs.push_back({t, mode, "T=" + std::to_string(t) + (mode == 1 ? " det" : " opp")});
+    for (int t : counts)
+      if (t > 1) configs.push_back({t, mode, "T=" + std::to_string(t) + (mode == 1 ? " det" : " opp")});
+  for (int t : counts) configs.push_back({t, 0, "cbc T=" + std::to_string(t)});
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;
+  const std::string solfile =
+      (std::filesystem::temp_directory_path() / ("mip_bench_cbc_" + std::to_string(getpid()) + ".sol")).string();
   std::printf("limit %g wall seconds, relative gap %g, absolute gap %g; per configuration: MIP status, nodes, "
-              "wall seconds, millions of ticks\n",
+              "wall seconds, millions of ticks (vanto)\n",
               tilim, relgap, absgap);
   std::printf("%-14s", "instance");
   for (const config &c : configs) std::printf(" | %-28s", c.name.c_str());
@@ -608,26 +641,32 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
   std::vector<std::vector<solve_line>> lines(configs.size());
   std::vector<std::string> faults;
   for (const optimal_row &row : read_optimal_tsv(dir)) {
-    if (row.set != "miplib" || (!filter.empty() && row.name.find(filter) == std::string::npos)) continue;
+    if (row.set != "miplib" || !filter_matches(filter, row.name)) continue;
     const std::string path = (std::filesystem::path(dir) / row.file).string();
     const mps_model model = mps_read(path);
     std::printf("%-14s", row.name.c_str());
     for (size_t k = 0; k < configs.size(); ++k) {
-      VNTLPptr lp = VNTcreateprob(env, &st, row.name.c_str());
-      if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
-        std::printf(" | %-28s", "cannot read");
-        if (lp) VNTfreeprob(env, &lp);
-        solve_line bad;
-        bad.wrong = "cannot read";
-        lines[k].push_back(bad);
-        continue;
-      }
+      solve_line v;
       uint64_t ticks = 0;
-      const solve_line v =
-          vanto_solve(env, lp, model, row, tilim, relgap, absgap, {}, false, configs[k].threads, configs[k].mode, true,
-                      &ticks);
-      VNTfreeprob(env, &lp);
-      std::printf(" | %3s %8lld %6.2f %8.1f%s", v.status.c_str(), v.nodes, v.wall, double(ticks) * 1e-6,
+      if (configs[k].mode == 0) {
+        // Wall seconds for every thread count (a limit of Cbc's one thread
+        // counts CPU seconds, which on one thread is about the same).
+        v = cbc_line(model, row, path, tilim, relgap, absgap, solfile, configs[k].threads);
+      } else {
+        VNTLPptr lp = VNTcreateprob(env, &st, row.name.c_str());
+        if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+          std::printf(" | %-28s", "cannot read");
+          if (lp) VNTfreeprob(env, &lp);
+          solve_line bad;
+          bad.wrong = "cannot read";
+          lines[k].push_back(bad);
+          continue;
+        }
+        v = vanto_solve(env, lp, model, row, tilim, relgap, absgap, {}, false, configs[k].threads, configs[k].mode,
+                        true, &ticks);
+        VNTfreeprob(env, &lp);
+      }
+      std::printf(" | %3.3s %8lld %6.2f %8.1f%s", v.status.c_str(), v.nodes, v.wall, double(ticks) * 1e-6,
                   v.wrong.empty() ? " " : "!");
       if (!v.wrong.empty()) faults.push_back(row.name + " (" + configs[k].name + "): " + v.wrong);
       lines[k].push_back(v);
@@ -635,18 +674,41 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
     }
     std::printf("\n");
   }
-  // Summary: solved, wrong, shifted geometric mean of the wall seconds, the
-  // speed-up against one thread and the deterministic/opportunistic ratio.
-  std::printf("\n%-10s %6s %6s %10s %8s\n", "config", "solved", "wrong", "sgm wall", "speed-up");
+  // Summary: solved, wrong, shifted geometric mean of the wall seconds and
+  // the speed-up against the same solver's one thread; then per thread
+  // count vanto's speed-up beside Cbc's and the deterministic/opportunistic
+  // ratio.
+  std::printf("\n%-12s %6s %6s %10s %8s\n", "config", "solved", "wrong", "sgm wall", "speed-up");
   std::vector<double> sgm(configs.size());
+  size_t cbc1 = configs.size();
+  for (size_t k = 0; k < configs.size(); ++k)
+    if (configs[k].mode == 0 && configs[k].threads == 1) cbc1 = k;
+  auto speedup = [&](size_t k) {
+    const size_t base = configs[k].mode == 0 ? cbc1 : 0;
+    return base < configs.size() ? sgm[base] / sgm[k] : NAN;
+  };
+  for (size_t k = 0; k < configs.size(); ++k) sgm[k] = sgm_lines(lines[k], tilim, 2);
   for (size_t k = 0; k < configs.size(); ++k) {
     int proved = 0, wrong = 0;
     for (const solve_line &l : lines[k]) {
       proved += l.proved();
       wrong += !l.wrong.empty();
     }
-    sgm[k] = sgm_lines(lines[k], tilim, 2);
-    std::printf("%-10s %6d %6d %10.3f %8.2f\n", configs[k].name.c_str(), proved, wrong, sgm[k], sgm[0] / sgm[k]);
+    std::printf("%-12s %6d %6d %10.3f %8.2f\n", configs[k].name.c_str(), proved, wrong, sgm[k], speedup(k));
+  }
+  std::printf("\n%-8s %12s %12s %12s %14s\n", "threads", "vanto det", "vanto opp", "cbc", "vanto 1 / cbc 1");
+  for (int t : counts) {
+    double d = NAN, o = NAN, c = NAN;
+    for (size_t k = 0; k < configs.size(); ++k) {
+      if (configs[k].threads != t) continue;
+      if (configs[k].mode == 0) c = speedup(k);
+      else if (t == 1 || configs[k].mode == 1) d = speedup(k);
+      if (t == 1 || configs[k].mode == -1) o = speedup(k);
+    }
+    if (t == 1)
+      std::printf("%-8d %12.2f %12.2f %12.2f %14.3f\n", t, d, o, c, cbc1 < configs.size() ? sgm[0] / sgm[cbc1] : NAN);
+    else
+      std::printf("%-8d %12.2f %12.2f %12.2f\n", t, d, o, c);
   }
   for (size_t a = 1; a < configs.size(); ++a)
     for (size_t b = 1; b < configs.size(); ++b)
