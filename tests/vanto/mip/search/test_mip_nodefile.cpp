@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -651,5 +652,113 @@ TEST_P(NodeFileMiplib, SameResultInEveryMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, NodeFileMiplib, ::testing::Values("stein27", "misc03"));
+
+}  // namespace
+
+namespace {
+
+// What a node callback learns about the nodes it may address: the indices
+// of the nodes held in memory answer, those of the nodes held in node files
+// (compressed or on disk), which follow them, give 3504, and the index past
+// the last node 1200.
+struct NodeWalk {
+  int64_t calls = 0, ondisk = 0, wrong = 0;
+  std::string first_wrong;
+};
+
+int walk_nodes(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *, int *useraction) {
+  auto *w = static_cast<NodeWalk *>(handle);
+  *useraction = VNT_CALLBACK_DEFAULT;
+  ++w->calls;
+  auto note = [&](const std::string &what) {
+    if (w->wrong++ == 0) w->first_wrong = what;
+  };
+  // Every index from 0 up to the first that does not answer: the nodes in
+  // files come after those in memory, and the end is 1200.
+  bool disk = false;
+  for (int i = 0;; ++i) {
+    int depth = 0;
+    const int st = VNTgetcallbacknodeinfo(env, cbdata, wherefrom, i, VNT_CALLBACK_INFO_NODE_DEPTH, &depth);
+    if (st == 0 && !disk) continue;
+    if (st == VNTERR_NODE_ON_DISK) {
+      disk = true;
+      continue;
+    }
+    if (st != VNTERR_INDEX_RANGE) note("index " + std::to_string(i) + " gave " + std::to_string(st));
+    break;
+  }
+  w->ondisk += disk;
+  return 0;
+}
+
+
+// A node callback of a search whose tiny WORKMEM sends nodes to node files:
+// the last node it may address lies in a file and gives 3504 in every node
+// file mode; without node files it answers. The search still reaches the
+// optimum of the search in memory.
+TEST_F(NodeFileSearch, NodeCallbackGets3504ForNodesInFiles) {
+  std::mt19937 g(5);
+  Milp m;
+  const int n = 30;
+  m.obj.resize(n);
+  m.lb.assign(n, 0);
+  m.ub.assign(n, 1);
+  m.types.assign(n, 'B');
+  m.objsen = -1;
+  for (int r = 0; r < 3; ++r) {
+    std::vector<double> row(n);
+    for (int j = 0; j < n; ++j) row[size_t(j)] = double(10 + g() % 50);
+    m.rows.push_back(row);
+    m.sense += 'L';
+    m.rhs.push_back(200 + 37 * r);
+  }
+  for (int j = 0; j < n; ++j) m.obj[size_t(j)] = double(5 + g() % 40);
+  // The optimum, by enumeration over the knapsack rows.
+  double best = -1e75;
+  {
+    std::vector<double> x(size_t(n), 0.0);
+    std::vector<double> used(3, 0.0);
+    std::function<void(int, double)> go = [&](int j, double z) {
+      if (j == n) {
+        best = std::max(best, z);
+        return;
+      }
+      double rest = 0;
+      for (int k = j; k < n; ++k) rest += m.obj[size_t(k)];
+      if (z + rest <= best) return;
+      bool fits = true;
+      for (int r = 0; r < 3; ++r) fits = fits && used[size_t(r)] + m.rows[size_t(r)][size_t(j)] <= m.rhs[size_t(r)];
+      if (fits) {
+        for (int r = 0; r < 3; ++r) used[size_t(r)] += m.rows[size_t(r)][size_t(j)];
+        go(j + 1, z + m.obj[size_t(j)]);
+        for (int r = 0; r < 3; ++r) used[size_t(r)] -= m.rows[size_t(r)][size_t(j)];
+      }
+      go(j + 1, z);
+    };
+    go(0, 0);
+  }
+  int st = 0;
+  model = VNTcreateprob(env, &st, "spill");
+  ASSERT_EQ(load_milp(env, model, m), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ScratchDir dir;
+  for (const int mode : {0, 1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    NodeWalk w;
+    ASSERT_EQ(VNTsetnodecallbackfunc(env, walk_nodes, &w), 0);
+    const Outcome o = solve(mode, mode == 0 ? 128 : 0.002, dir.path.string());
+    ASSERT_EQ(VNTsetnodecallbackfunc(env, nullptr, nullptr), 0);
+    EXPECT_EQ(o.stat, 101);
+    EXPECT_NEAR(o.obj, best, 1e-9);
+    EXPECT_GT(w.calls, 0);
+    EXPECT_EQ(w.wrong, 0) << w.first_wrong;
+    if (mode == 0) EXPECT_EQ(w.ondisk, 0);
+    else EXPECT_GT(w.ondisk, 0);
+  }
+}
 
 }  // namespace
