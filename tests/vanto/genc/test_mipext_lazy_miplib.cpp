@@ -187,12 +187,20 @@ struct RoadCase {
   int preind, redlp, threads;
 };
 
+// A callback in the working problem's columns (MIPCBREDLP 1) of a presolved
+// problem cannot state the user's rows there: the crush entries are refused
+// inside callbacks (1804). Those cases run with presolve off, where the
+// working columns are the user's (or a worker's copy of them).
 std::vector<RoadCase> road_cases() {
   std::vector<RoadCase> cases;
   for (Given g : {Given::Lazy, Given::LazyAndUserCuts, Given::LazyCallback, Given::LazyAndCutCallback})
     for (int preind : {1, 0})
       for (int redlp : {0, 1})
-        for (int threads : {1, 4}) cases.push_back({g, preind, redlp, threads});
+        for (int threads : {1, 4}) {
+          const bool callback = g == Given::LazyCallback || g == Given::LazyAndCutCallback;
+          if (callback && redlp == 1 && preind == 1) continue;
+          cases.push_back({g, preind, redlp, threads});
+        }
   return cases;
 }
 
@@ -206,13 +214,11 @@ const char *given_name(Given g) {
 }
 
 // The callback of the moved rows: every moved row the node point violates
-// goes in. In the working problem's columns (MIPCBREDLP 1) the point is
-// mapped back to the user's columns and the rows are crushed forward through
-// the user's presolve record.
+// goes in, in the columns of the answer space (the user's, or the working
+// problem's where they are the user's).
 struct RoadCb {
   const Rows *moved = nullptr;
-  VNTLPptr user = nullptr;
-  int redlp = 0, purgeable = VNT_USECUT_FORCE;
+  int purgeable = VNT_USECUT_FORCE;
   int calls = 0, added = 0, status = 0;
   void fail(int st) {
     if (!status) status = st;
@@ -224,15 +230,8 @@ int VNTAPI road_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, in
   *useraction = 0;
   ++h->calls;
   const Rows &r = *h->moved;
-  VNTCLPptr work = nullptr;
-  if (int st = VNTgetcallbacklp(env, cbdata, wherefrom, &work)) return h->fail(st), 0;
-  const bool mapped = h->redlp == 1 && VNTgetnumcols(env, work) != r.n;
-  std::vector<double> xw(size_t(VNTgetnumcols(env, work))), x(size_t(r.n));
-  if (int st = VNTgetcallbacknodex(env, cbdata, wherefrom, xw.data(), 0, int(xw.size()) - 1)) return h->fail(st), 0;
-  if (!mapped) x = xw;
-  else if (int st = VNTuncrushx(env, h->user, x.data(), xw.data())) return h->fail(st), 0;
-  std::vector<int> ind(xw.size() + 1);
-  std::vector<double> val(xw.size() + 1);
+  std::vector<double> x(size_t(r.n));
+  if (int st = VNTgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, r.n - 1)) return h->fail(st), 0;
   for (int i = 0; i < r.m; ++i) {
     const int b = r.beg[size_t(i)], e = i + 1 < r.m ? r.beg[size_t(i) + 1] : int(r.ind.size());
     double a = 0;
@@ -241,15 +240,9 @@ int VNTAPI road_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, in
     const char s = r.sense[size_t(i)];
     const double v = s == 'L' ? a - rhs : s == 'G' ? rhs - a : std::fabs(a - rhs);
     if (v <= 1e-6 * (1 + std::fabs(rhs))) continue;
-    int len = e - b;
-    double off = 0;
-    const int *ci = r.ind.data() + b;
-    const double *cv = r.val.data() + b;
-    if (mapped) {
-      if (int st = VNTcrushform(env, h->user, e - b, ci, cv, &len, &off, ind.data(), val.data())) return h->fail(st), 0;
-      ci = ind.data(), cv = val.data();
-    }
-    if (int st = VNTcutcallbackadd(env, cbdata, wherefrom, len, rhs - off, s, ci, cv, h->purgeable)) return h->fail(st), 0;
+    if (int st = VNTcutcallbackadd(env, cbdata, wherefrom, e - b, rhs, s, r.ind.data() + b, r.val.data() + b,
+                                   h->purgeable))
+      return h->fail(st), 0;
     ++h->added;
   }
   return 0;
@@ -285,8 +278,6 @@ TEST_P(LazyRoadsMiplib, MovedRowsGivenBackKeepTheOptimumOnEveryRoad) {
     if (c.given == Given::LazyAndUserCuts) add(VNTaddusercuts);
     RoadCb h;
     h.moved = &moved;
-    h.user = lp;
-    h.redlp = c.redlp;
     if (c.given == Given::LazyCallback) {
       ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, road_cb, &h), 0);
     }
