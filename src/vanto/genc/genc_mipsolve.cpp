@@ -33,6 +33,8 @@
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
 #include "qcp/qcp_api.h"
+#include "qcp/qcp_cone.h"
+#include "qp/qp_factor.h"
 #include "qp/qp_simplex.h"
 #include "qp/qp_store.h"
 #include "vanto/vanto.h"
@@ -276,6 +278,29 @@ int move_quadratic_objective(vntenv *env, vntlp *c) {
   return genc_crush_register(c, &g_epigraph_crush, rec);
 }
 
+// ---- a Q that is not convex over binary columns only ----------------------
+
+// With x^2 = x on binary columns, the copy's Q is made convex without
+// changing any value at a binary point: the objective's diagonal is shifted
+// (half the shift moved into the linear costs), and each such quadratic
+// constraint gains d x^2 - d x on its columns or, with squares only,
+// becomes a linear row. A Q that stays non-convex is refused by the search
+// as before (-5002, reported).
+int repair_binary_q(vntenv *env, vntlp *c) {
+  if (int st = prob_complete(env, c)) return st;
+  if (c->qp && c->qp->qmat && c->qp->qmat->nqcols > 0) {
+    int convex = 1;
+    if (int st = qp_objective_is_convex(env, c, &convex)) return st;
+    if (!convex) {
+      const int st = qp_make_psd(env, c);
+      // Not repairable: the search names the objective.
+      if (st != 0 && st != 5002) return st;
+    }
+  }
+  int changed = 0;
+  return qcp_repair_binary_constraints(env, c, &changed);
+}
+
 // Models whose general constraints are indicator constraints of one term
 // each are solved natively: the problem gets its internal set for the
 // solve (presolve copies it, the search branches on and propagates it),
@@ -308,8 +333,9 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   // states them as big-M rows.
   const gconstrtable *t = lp->lpdata->gconstrs;
   const bool indicators = t && t->entries[VNT_CON_INDICATOR].count > 0;
+  const bool repair = genc_lin_marks(lp) == 0 && mip_binary_nonconvex(env, lp);
   if (genc_lin_marks(lp) != 0 ||
-      !(indicators || epigraph || genc_needs_linearization(lp) || genc_agg_needed(env, lp)))
+      !(indicators || epigraph || repair || genc_needs_linearization(lp) || genc_agg_needed(env, lp)))
     return 0;
   *handled = 1;
   // A record of an earlier VNTpresolve (on its own linearised copy) goes,
@@ -319,6 +345,7 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   bool infeasible = false;
   int st = genc_prepare_linearized_copy(env, lp, &c, &infeasible);
   if (!c) return st;
+  if (!st && !infeasible && repair) st = repair_binary_q(env, c);
   // (after the aggregation, which may leave a quadratic objective)
   if (!st && !infeasible && quadratic_objective_with_qconstrs(env, c)) st = move_quadratic_objective(env, c);
   if (!st) st = carry_starts(env, lp, c);

@@ -173,6 +173,38 @@ bool quadratic_objective_with_qconstrs(vntenv *env, vntlp *lp) {
   return lp->qp && qp_count_q_nonzeros(env, lp) > 0 && VNTgetnumqconstrs(env, lp) > 0;
 }
 
+// A column that is binary for the repair of a Q over binaries: type 'B',
+// or 'I' with bounds exactly [0, 1].
+bool binary_column(const lpdata *d, int32_t j) {
+  return d->ctype && (d->ctype[j] == 'B' || (d->ctype[j] == 'I' && d->lb[j] == 0.0 && d->ub[j] == 1.0));
+}
+
+}  // namespace
+
+bool mip_binary_nonconvex(vntenv *env, vntlp *lp) {
+  if (env->qp->QPMAKEPSDIND != 1 || !lp->lpdata->ctype) return false;
+  const lpdata *d = lp->lpdata;
+  if (prob_is_qp(lp) && lp->qp && lp->qp->qmat && lp->qp->qmat->nqcols > 0) {
+    const qmatrix *q = lp->qp->qmat;
+    bool binary = true;
+    for (int32_t p = 0; p < q->nqcols && binary; ++p) binary = binary_column(d, q->qcols[p]);
+    int convex = 1;
+    if (binary && qp_objective_is_convex(env, lp, &convex) == 0 && !convex) return true;
+  }
+  const qconstrstore *qs = lp->qc;
+  for (int32_t t = 0; qs && t < qs->count; ++t) {
+    const qconstr *r = qs->records[t];
+    if (r->quadnzcnt == 0 || qcp_oa_form(r, d->lb, true) != QCP_OA_NONCONVEX) continue;
+    bool binary = true;
+    for (int64_t k = 0; k < r->quadnzcnt && binary; ++k)
+      binary = binary_column(d, r->quadrow[k]) && binary_column(d, r->quadcol[k]);
+    if (binary) return true;
+  }
+  return false;
+}
+
+namespace {
+
 // Models this driver does not solve: 1018, 1031, 1017, -5002 (reported)
 // or 0.
 int refused_model(vntenv *env, vntlp *lp) {
@@ -909,8 +941,10 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   bool quadratic_equality = false;
   for (int32_t t = 0; lp->qc && t < lp->qc->count && !quadratic_equality; ++t)
     quadratic_equality = lp->qc->records[t]->sense == 'E';
+  // So do models whose Q (objective or constraint) is not convex over
+  // binary columns only: the copy is made convex with x^2 = x.
   if (g_linearized_solver && ((!prob_is_qp(lp) && VNTgetnumqconstrs(env, lp) == 0) || quadratic_equality ||
-                              quadratic_objective_with_qconstrs(env, lp))) {
+                              quadratic_objective_with_qconstrs(env, lp) || mip_binary_nonconvex(env, lp))) {
     int handled = 0;
     const int st = g_linearized_solver(env, lp, &handled);
     if (handled) return st;

@@ -25,3 +25,7 @@ int mip_search_end_status(int s, bool incumbent, int64_t open, int *status);
 // the model and then returns as mip_optimize does.
 typedef int (*mip_linearized_solver)(vntenv *env, vntlp *lp, int *handled);
 void mip_install_linearized_solver(mip_linearized_solver fn);
+// Whether lp has a quadratic objective or constraint that is not convex and
+// whose quadratic columns are all binary, with VNT_PARAM_QPMAKEPSDIND 1:
+// the linearised road repairs it on its copy.
+bool mip_binary_nonconvex(vntenv *env, vntlp *lp);

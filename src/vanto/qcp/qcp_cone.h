@@ -89,6 +89,14 @@ int qcp_analyze_cones(vntenv *env, vntlp *lp, const double *lb, const double *ub
 int qcp_binary_convexify(vntenv *env, vntlp *lp, const double *lb, const double *ub, coneconv *conv, int32_t t,
                          int isobjective, int allsquares, int32_t *posmap, int *changed);
 
+// The quadratic constraints of lp that are not convex and whose quadratic
+// columns are all binary, rewritten in place by qcp_binary_convexify (same
+// value at every binary point): a copy left without quadratic terms
+// becomes a linear row; a rewritten constraint keeps its name and moves to
+// the end. *changed is set when any was rewritten. 0, 1001 or an error of
+// the convexity check or of the problem changes.
+int qcp_repair_binary_constraints(vntenv *env, vntlp *lp, int *changed);
+
 // ---- cones in the presolve record ----
 
 struct presolvestate;

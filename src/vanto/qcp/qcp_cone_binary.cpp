@@ -5,13 +5,19 @@
 // scaled-norm and a row-sum (diagonally dominant) perturbation.
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/util_detclock.h"
 #include "cholesky/chol_factor.h"
 #include "problem/prob_lp.h"
+#include "qcp/qcp_api.h"
 #include "qcp/qcp_cone.h"
+#include "qcp/qcp_oa.h"
+#include "vanto/vanto.h"
 
 namespace {
 
@@ -192,4 +198,86 @@ int qcp_binary_convexify(vntenv *env, vntlp *lp, const double *lb, const double 
   }
   replace(conv, t, r, changed);
   return 0;
+}
+
+namespace {
+
+// A copy of constraint t rewritten over binary columns, with its name.
+struct rewritten {
+  int32_t t;
+  qconstr *rec;
+  std::string name;
+};
+
+// The rewritten constraints back into lp in place of their originals: a
+// copy left without quadratic terms becomes a linear row, the others
+// quadratic constraints in less-or-equal form.
+int install(vntenv *env, vntlp *lp, std::vector<rewritten> &done) {
+  for (auto it = done.rbegin(); it != done.rend(); ++it)
+    if (int st = VNTdelqconstrs(env, lp, it->t, it->t)) return st;
+  for (const rewritten &w : done) {
+    const qconstr *q = w.rec;
+    const char *name = w.name.c_str();
+    int st;
+    if (q->quadnzcnt == 0) {
+      const char sense = 'L';
+      const int beg = 0;
+      char *names[1] = {const_cast<char *>(name)};
+      st = VNTaddrows(env, lp, 0, 1, q->linnzcnt, &q->rhs, &sense, &beg, q->linind, q->linval, nullptr, names);
+    } else {
+      st = qcp_add_one(env, lp, q->linnzcnt, q->quadnzcnt, q->rhs, 'L', q->linind, q->linval, q->quadrow, q->quadcol,
+                       q->quadval, name);
+    }
+    if (st) return st;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int qcp_repair_binary_constraints(vntenv *env, vntlp *lp, int *changed) {
+  *changed = 0;
+  const int32_t nq = qcp_count(env, lp);
+  if (nq == 0) return 0;
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols;
+  coneconv *conv = nullptr;
+  if (int st = qcp_create_coneconv(&conv, nq, n)) return st;
+  scratch<double> work(n);
+  scratch<int32_t> posmap(n);
+  int st = work.p && posmap.p ? 0 : 1001;
+  for (int32_t j = 0; j < n && st == 0; ++j) posmap[j] = -1;
+  std::vector<rewritten> done;
+  try {
+    // BARDISPLAY off around the factorizations of the convexity checks.
+    const int32_t display = env->bar->BARDISPLAY;
+    env->bar->BARDISPLAY = 0;
+    for (int32_t t = 0; t < nq && st == 0; ++t) {
+      const qconstr *orig = lp->qc->records[t];
+      if (orig->quadnzcnt == 0 || qcp_oa_form(orig, d->lb, true) != QCP_OA_NONCONVEX) continue;
+      bool binary = true, squares = true;
+      for (int64_t k = 0; k < orig->quadnzcnt; ++k) {
+        binary = binary && is_binary(lp, d->lb, d->ub, orig->quadrow[k]) && is_binary(lp, d->lb, d->ub, orig->quadcol[k]);
+        squares = squares && orig->quadrow[k] == orig->quadcol[k];
+      }
+      if (!binary) continue;
+      st = qcp_copy_constraint_le(lp, 0, nullptr, nullptr, &conv->qccopy[t], t, work.p, env_clock(env));
+      int ch = 0;
+      if (st == 0) st = qcp_binary_convexify(env, lp, d->lb, d->ub, conv, t, 0, squares ? 1 : 0, posmap.p, &ch);
+      if (st == 0 && ch) {
+        done.push_back({t, conv->qccopy[t], qcp_get_name(env, lp, t)});
+        conv->qccopy[t] = nullptr;
+      }
+    }
+    env->bar->BARDISPLAY = display;
+    if (st == 0 && !done.empty()) {
+      st = install(env, lp, done);
+      *changed = 1;
+    }
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
+  for (rewritten &w : done) qcp_free_record(&w.rec);
+  qcp_free_coneconv(&conv, env_clock(env));
+  return st;
 }

@@ -62,7 +62,8 @@ bool q_is_diagonal(const vntlp *lp) {
 
 }  // namespace
 
-int qp_objective_convexity_test(vntenv *env, vntlp *lp) {
+int qp_objective_is_convex(vntenv *env, vntlp *lp, int *convex) {
+  *convex = 1;
   if (qp_q_columns_fixed(lp, env_clock(env))) return 0;
   detclock *clock = env_clock(env);
   const int sense = lp->lpdata->objsen < 0 ? -1 : 1;
@@ -70,7 +71,14 @@ int qp_objective_convexity_test(vntenv *env, vntlp *lp) {
     const int st = qp_factor_q(env, lp->qp, sense);
     if (st) return pre_limit_status_code(st);
   }
-  if (qp_minor_convex_pretest(lp, 1, clock) || (q_is_diagonal(lp) && qp_diag_convex_pretest(lp, 1, clock))) return 0;
+  *convex = qp_minor_convex_pretest(lp, 1, clock) || (q_is_diagonal(lp) && qp_diag_convex_pretest(lp, 1, clock));
+  return 0;
+}
+
+int qp_objective_convexity_test(vntenv *env, vntlp *lp) {
+  int convex = 1;
+  if (int st = qp_objective_is_convex(env, lp, &convex)) return st;
+  if (convex) return 0;
   if (const char *fmt = err_text(env, 5002)) {
     char line[256];
     std::snprintf(line, sizeof line, fmt, "objective");
