@@ -290,7 +290,7 @@ TEST_F(MipextLazy, BlocksJoinedOnlyByLazyRowsAreSearchedTogether) {
         // its objective.
         const std::vector<double> alone = BlockModel::blocks_alone();
         ASSERT_GT(std::accumulate(alone.begin(), alone.end(), 0.0), BlockModel::kBlockCap);
-        std::vector<int> all(size_t(BlockModel::kCols));
+        std::vector<int> all(static_cast<size_t>(BlockModel::kCols));
         std::iota(all.begin(), all.end(), 0);
         const int sbeg = 0, level = VNT_MIPSTART_CHECKFEAS;
         ASSERT_EQ(VNTaddmipstarts(env, lp, 1, BlockModel::kCols, &sbeg, all.data(), alone.data(), &level, nullptr), 0);
