@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/env_apiframe.h"
+#include "presolve/pre_values.h"
 #include "base/util_detclock.h"
 #include "base/env.h"
 #include "base/err.h"
@@ -27,8 +28,8 @@ int pre_status_arrays(vntenv *env, vntlp *lp, int *prestat, int *pcstat, int *pr
 namespace {
 
 // Handle check (1023 for fixed types) and pending additions merged.
-int open_problem(api_frame &f, vntenv *env, vntlp *lp) {
-  if (int st = f.check_prob_unfixed(lp)) return st;
+int open_problem(api_frame &, vntenv *env, vntlp *lp) {
+  if (int st = pre_check_query_handles(env, lp)) return st;
   return prob_complete(env, lp);
 }
 
@@ -390,7 +391,8 @@ int VNTuncrushform(VNTCENVptr env, VNTCLPptr lp, int len, const int *ind, const 
 
 int VNTcopyprotected(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices) {
   api_frame f(env);
-  if (int st = open_problem(f, mut(env), lp)) return f.ret(st);
+  if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
+  if (int st = prob_complete(mut(env), lp)) return f.ret(st);
   return f.run([&] {
     const int st = pre_copy_protected(mut(env), lp, cnt, indices);
     if (st) prob_free_protected(lp);

@@ -106,13 +106,21 @@ void pre_for_each_q_entry(const vntlp *lp, void (*f)(void *ctx, int32_t i, int32
 #include "problem/prob_predicates.h"
 #include "problem/prob_cache.h"
 
+int pre_check_query_handles(const vntenv *env, const vntlp *lp) {
+  int st = env_check_handles(env, lp);
+  if (st != 0 && st != 1804) return st;
+  if (!prob_is_valid(lp)) return 1009;
+  if (!prob_is_not_fixed(lp)) return 1023;
+  return st;
+}
+
 namespace {
 
 // Handle checks of the calculators: a fixed type gives 1023; a call from the
 // informational callback passes when callback_ok. Then the pending
 // additions are merged.
-int open_calc(api_frame &f, vntenv *env, vntlp *lp, bool callback_ok) {
-  int st = f.check_prob_unfixed(lp);
+int open_calc(api_frame &, vntenv *env, vntlp *lp, bool callback_ok) {
+  int st = pre_check_query_handles(env, lp);
   if (st == 1804 && callback_ok) st = 0;
   if (st) return st;
   return prob_complete(env, lp);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct detclock;
+struct vntenv;
 struct vntlp;
 
 // slack_i = rhs_i - (A x)_i over the structural columns, or over the
@@ -28,3 +29,9 @@ void pre_qp_dj_from_pi(const vntlp *lp, const double *pi, const double *x, doubl
 // `sense`): dj_j = sense·c_j - sum_i pi_i a_ij + sense·(Qx)_j. 0 or 1001.
 int pre_qp_column_duals(const vntlp *lp, double sense, const double *x, const double *pi, double *dj,
                         detclock *clock);
+
+// Handle checks of the presolve queries (crushing, uncrushing, the
+// calculators): those of env_check_handles_unfixed (1002, 1009, 1806, 1023,
+// 1804 from the informational callback) without its refusal of a problem
+// that an optimizer works on, which a query may read from any callback.
+int pre_check_query_handles(const vntenv *env, const vntlp *lp);
