@@ -16,7 +16,7 @@
 
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
-#include "mps_model.h"
+#include "mip_check.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -128,8 +128,8 @@ int main(int argc, char **argv) {
   std::printf("%-10s %9s %9s %6s %9s %6s %6s\n", "model", "whole s", "lazy s", "ratio", "callback", "ratio", "right");
   for (const std::string &name : names) {
     const std::string file = dir + "/miplib/" + name + ".mps";
-    const mps_model model = read_mps_model(file);
-    if (!model.ok || !optima.count(name)) continue;
+    const mps_model model = mps_read(file);
+    if (!model.error.empty() || !optima.count(name)) continue;
     double t[3];
     bool allright = true;
     for (Way w : {kWhole, kLazy, kCallback}) {

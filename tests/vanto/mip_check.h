@@ -38,6 +38,38 @@ struct mps_model {
   std::vector<std::vector<std::pair<int, double>>> rowcoef;  // row -> (column, value)
   std::unordered_map<std::string, int> colindex, rowindex;
   std::string error;  // non-empty when the file could not be read
+
+  // How far v lies below the limit b, relative to 1 + |b| (0 for an
+  // infinite limit).
+  static double below(double v, double b) {
+    if (!std::isfinite(b) || v >= b) return 0;
+    return (b - v) / (1 + std::fabs(b));
+  }
+  // The largest violation of a row or a bound at x (one value per column in
+  // file order), relative to 1 + |its side or bound|.
+  double violation(const double *x) const {
+    double worst = 0;
+    for (size_t i = 0; i < rowcoef.size(); ++i) {
+      double a = 0;
+      for (const auto &[j, v] : rowcoef[i]) a += v * x[j];
+      worst = std::max({worst, below(a, rlo[i]), below(rhi[i], a)});
+    }
+    for (size_t j = 0; j < obj.size(); ++j) worst = std::max({worst, below(x[j], lb[j]), below(ub[j], x[j])});
+    return worst;
+  }
+  // The largest distance of an integer column from an integer at x.
+  double fractionality(const double *x) const {
+    double worst = 0;
+    for (size_t j = 0; j < obj.size(); ++j)
+      if (integer[j]) worst = std::max(worst, std::fabs(x[j] - std::round(x[j])));
+    return worst;
+  }
+  // The objective at x, with the file's constant.
+  double objective(const double *x) const {
+    double z = objconst;
+    for (size_t j = 0; j < obj.size(); ++j) z += obj[j] * x[j];
+    return z;
+  }
 };
 
 namespace mip_check_detail {

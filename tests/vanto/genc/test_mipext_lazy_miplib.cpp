@@ -18,7 +18,7 @@
 
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
-#include "mps_model.h"
+#include "mip_check.h"
 #include "optimal_tsv.h"
 #include "prob_test_env.h"
 #include "test_data_dir.h"
@@ -252,8 +252,8 @@ class LazyRoadsMiplib : public LazyMiplib {};
 
 TEST_P(LazyRoadsMiplib, MovedRowsGivenBackKeepTheOptimumOnEveryRoad) {
   const std::string file = dir + "/miplib/" + GetParam() + ".mps";
-  const mps_model model = read_mps_model(file);
-  if (!model.ok) GTEST_SKIP() << file << " is not there";
+  const mps_model model = mps_read(file);
+  if (!model.error.empty()) GTEST_SKIP() << file << " is not there";
   for (const RoadCase &c : road_cases()) {
     SCOPED_TRACE(testing::Message() << given_name(c.given) << ", PREIND " << c.preind << ", MIPCBREDLP " << c.redlp
                                     << ", THREADS " << c.threads);
