@@ -35,7 +35,9 @@ struct mps_model {
   std::vector<std::string> rowname;
   std::vector<char> rowtype;  // 'L', 'G', 'E'
   std::vector<double> rlo, rhi;
+  std::vector<double> rhs;                                   // the RHS entry of each row (0 without one)
   std::vector<std::vector<std::pair<int, double>>> rowcoef;  // row -> (column, value)
+  std::vector<char> hasbound;                                // the column has a BOUNDS entry
   std::unordered_map<std::string, int> colindex, rowindex;
   std::string error;  // non-empty when the file could not be read
 
@@ -146,6 +148,7 @@ inline mps_model mps_read(const std::string &path) {
         m.lb.push_back(0.0);
         m.ub.push_back(INFINITY);
         m.integer.push_back(intmarker ? 1 : 0);
+        m.hasbound.push_back(0);
       } else {
         j = it->second;
       }
@@ -192,6 +195,7 @@ inline mps_model mps_read(const std::string &path) {
       auto it = m.colindex.find(col);
       if (it == m.colindex.end()) return fail("bound on unknown column " + col);
       const int j = it->second;
+      m.hasbound[size_t(j)] = 1;
       if (type == "UP" || type == "UI") {
         if (v < 0 && m.lb[size_t(j)] == 0.0) m.lb[size_t(j)] = -INFINITY;
         m.ub[size_t(j)] = v;
@@ -241,6 +245,7 @@ inline mps_model mps_read(const std::string &path) {
     m.rlo.push_back(lo);
     m.rhi.push_back(hi);
   }
+  m.rhs = rhs;
   return m;
 }
 

@@ -1,7 +1,8 @@
-// The checks of solutions against a model read from its MPS text by this
-// file alone (rows, right-hand sides, ranges, bounds, integer markers and
-// the objective), and the solutions of an XML solution file read from its
-// text: what a solution's measures must be, worked out without the library.
+// The checks of solutions against a model read from its MPS text without
+// the library (rows, right-hand sides, ranges, bounds, integer markers and
+// the objective, through the reader of mip_check.h), and the solutions of an
+// XML solution file read from its text: what a solution's measures must be,
+// worked out without the library.
 #pragma once
 #include <algorithm>
 #include <cctype>
@@ -12,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "mip_check.h"
 
 namespace mps_text {
 
@@ -28,113 +31,31 @@ struct model {
   bool ok = false;
 };
 
-// Reads the first RHS, RANGES and BOUNDS sets of a free-or-fixed MPS file
-// whose names hold no blanks. Integer columns are those between the markers
-// or with a BV, LI or UI bound; an integer column without any bound entry is
-// binary. A range R makes an 'E' row [b, b + R] for R >= 0 and [b + R, b]
-// below, an 'L' row [b - |R|, b], a 'G' row [b, b + |R|].
+// The model of an MPS file as the MIP checks read it (mip_check.h), with
+// the limits 1e20 for infinite ones and integer columns without any bound
+// entry binary (as the library's reader takes them). A range R makes an 'E'
+// row [b, b + R] for R >= 0 and [b + R, b] below, an 'L' row [b - |R|, b],
+// a 'G' row [b, b + |R|].
 inline model read(const std::string &path) {
   model m;
-  std::ifstream in(path);
-  if (!in) return m;
-  std::string line, section, objrow, rhsset, rngset, bndset;
-  std::map<std::string, int> col, row;
-  std::vector<char> bounded;
-  std::map<size_t, double> ranges;
-  bool inint = false;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '*') continue;
-    std::istringstream ss(line);
-    std::vector<std::string> t;
-    for (std::string w; ss >> w;) t.push_back(w);
-    if (t.empty()) continue;
-    if (line[0] != ' ' && line[0] != '\t') {
-      section = t[0];
-      continue;
-    }
-    if (section == "ROWS") {
-      if (t[0] == "N") {
-        if (objrow.empty()) objrow = t[1];
-        continue;
-      }
-      row[t[1]] = int(m.rowname.size());
-      m.rowname.push_back(t[1]);
-      m.sense.push_back(t[0][0]);
-      m.rhs.push_back(0.0);
-      m.rows.emplace_back();
-    } else if (section == "COLUMNS") {
-      if (t.size() >= 3 && t[1] == "'MARKER'") {
-        if (t[2] == "'INTORG'") inint = true;
-        if (t[2] == "'INTEND'") inint = false;
-        continue;
-      }
-      if (!col.count(t[0])) {
-        col[t[0]] = int(m.colname.size());
-        m.colname.push_back(t[0]);
-        m.obj.push_back(0.0);
-        m.lb.push_back(0.0);
-        m.ub.push_back(kInf);
-        m.isint.push_back(inint);
-        bounded.push_back(0);
-      }
-      const int j = col[t[0]];
-      for (size_t k = 1; k + 1 < t.size(); k += 2) {
-        const double v = std::strtod(t[k + 1].c_str(), nullptr);
-        if (t[k] == objrow) {
-          m.obj[size_t(j)] += v;
-        } else if (row.count(t[k])) {
-          m.rows[size_t(row[t[k]])].emplace_back(j, v);
-        }
-      }
-    } else if (section == "RHS" || section == "RANGES") {
-      std::string &set = section == "RHS" ? rhsset : rngset;
-      const size_t first = t.size() % 2 == 1 ? 1 : 0;  // a set name, or none
-      const std::string name = first ? t[0] : "";
-      if (set.empty()) set = name.empty() ? " " : name;
-      if ((name.empty() ? " " : name) != set) continue;
-      for (size_t k = first; k + 1 < t.size(); k += 2) {
-        if (!row.count(t[k])) continue;
-        const size_t i = size_t(row[t[k]]);
-        const double v = std::strtod(t[k + 1].c_str(), nullptr);
-        if (section == "RHS") {
-          m.rhs[i] = v;
-        } else {
-          ranges[i] = v;
-        }
-      }
-    } else if (section == "BOUNDS" && t.size() >= 3) {
-      if (bndset.empty()) bndset = t[1];
-      if (t[1] != bndset || !col.count(t[2])) continue;
-      const size_t j = size_t(col[t[2]]);
-      const double v = t.size() >= 4 ? std::strtod(t[3].c_str(), nullptr) : 0.0;
-      const std::string &k = t[0];
-      bounded[j] = 1;
-      if (k == "UP" || k == "UI") {
-        m.ub[j] = v;
-        if (v < 0 && m.lb[j] == 0.0) m.lb[j] = -kInf;
-      }
-      if (k == "LO" || k == "LI") m.lb[j] = v;
-      if (k == "FX") m.lb[j] = m.ub[j] = v;
-      if (k == "FR") m.lb[j] = -kInf, m.ub[j] = kInf;
-      if (k == "MI") m.lb[j] = -kInf;
-      if (k == "PL") m.ub[j] = kInf;
-      if (k == "BV") m.lb[j] = 0, m.ub[j] = 1;
-      if (k == "UI" || k == "LI" || k == "BV") m.isint[j] = 1;
-    }
+  const mps_model f = mps_read(path);
+  if (!f.error.empty()) return m;
+  auto finite = [](double v) { return std::max(-kInf, std::min(kInf, v)); };
+  m.colname = f.colname;
+  m.rowname = f.rowname;
+  m.obj = f.obj;
+  for (size_t j = 0; j < f.colname.size(); ++j) {
+    m.lb.push_back(finite(f.lb[j]));
+    m.ub.push_back(f.integer[j] && !f.hasbound[j] ? 1.0 : finite(f.ub[j]));
+    m.isint.push_back(f.integer[j]);
   }
-  // Unbounded integer columns are binary.
-  for (size_t j = 0; j < m.colname.size(); ++j)
-    if (m.isint[j] && !bounded[j]) m.ub[j] = 1.0;
-  for (size_t i = 0; i < m.sense.size(); ++i) {
-    const double b = m.rhs[i];
-    m.lo.push_back(m.sense[i] == 'L' ? -kInf : b);
-    m.hi.push_back(m.sense[i] == 'G' ? kInf : b);
-    if (!ranges.count(i)) continue;
-    const double r = ranges[i];
-    if (m.sense[i] == 'E') (r >= 0 ? m.hi.back() : m.lo.back()) = b + r;
-    if (m.sense[i] == 'L') m.lo.back() = b - std::fabs(r);
-    if (m.sense[i] == 'G') m.hi.back() = b + std::fabs(r);
+  m.sense = f.rowtype;
+  m.rhs = f.rhs;
+  for (size_t i = 0; i < f.rowname.size(); ++i) {
+    m.lo.push_back(finite(f.rlo[i]));
+    m.hi.push_back(finite(f.rhi[i]));
   }
+  m.rows = f.rowcoef;
   m.ok = !m.colname.empty();
   return m;
 }
