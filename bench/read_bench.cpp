@@ -30,6 +30,7 @@
 
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
+#include "peer_run.h"
 
 namespace fs = std::filesystem;
 
@@ -142,23 +143,8 @@ reading read_once(VNTENVptr env, const std::string &file) {
 // Seconds glpsol takes to read and check the file; negative when it fails.
 double peer_once(const std::string &file) {
   const bool lp = fs::path(file).extension() == ".lp";
-  std::vector<std::string> args = {"glpsol", "--check", lp ? "--lp" : "--freemps", file};
-  std::vector<char *> argv;
-  for (std::string &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::fflush(stdout);  // the child must not write the parent's buffered text again
-  auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    std::FILE *null = std::freopen("/dev/null", "w", stdout);
-    (void)null;
-    execv("/usr/bin/glpsol", argv.data());
-    _exit(127);
-  }
-  int ws = 0;
-  if (waitpid(pid, &ws, 0) != pid || !WIFEXITED(ws) || WEXITSTATUS(ws) != 0) return -1;
-  return seconds_since(t0);
+  const child_result r = child_run({"glpsol", "--check", lp ? "--lp" : "--freemps", file}, 3600);
+  return r.started && r.exitcode == 0 ? r.wall : -1;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "vanto/vanto.h"
+#include "peer_run.h"
 
 namespace fs = std::filesystem;
 
@@ -104,24 +105,8 @@ double read_once(VNTENVptr env, const format &f, const std::string &path) {
 
 // Seconds glpsol takes to read the file; negative when it cannot be started.
 double peer_once(const format &f, const std::string &path) {
-  std::vector<std::string> args = {"glpsol", "--check", f.peer, path};
-  std::vector<char *> argv;
-  for (std::string &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::fflush(stdout);
-  auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    std::FILE *null = std::freopen("/dev/null", "w", stdout);
-    (void)null;
-    execv("/usr/bin/glpsol", argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return -1;
-  return seconds_since(t0);
+  const child_result r = child_run({"glpsol", "--check", f.peer, path}, 3600);
+  return r.started && r.exitcode != 127 ? r.wall : -1;
 }
 
 }  // namespace
