@@ -634,11 +634,7 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
   // (A MIQCP is searched on itself: the node LPs' outer approximation works
   // on the columns of its quadratic constraints.)
   const bool qcp = VNTgetnumqconstrs(env, lp) > 0;
-  // A MIQP is not presolved: the MIP presolve's reductions and its map
-  // back read the objective as linear. (With ranged rows it takes the copy
-  // below, which carries its Q.)
-  const bool miqp = prob_is_qp(lp) != 0;
-  const bool wanted = h && !kept && !evalonly && !qcp && !miqp && env->gen->PREIND != 0 &&
+  const bool wanted = h && !kept && !evalonly && !qcp && env->gen->PREIND != 0 &&
                       !(env->gen->ADVIND != 0 && prob_has_basis(lp));
   // Without presolve a problem with ranged rows is searched on a copy that
   // presolve builds without reductions (mode 2), its range columns made

@@ -41,6 +41,11 @@ mippre_scan mippre_pass_rows(const presolvestate *ps) {
   return {nullptr, ps->nrows};
 }
 
+mippre_scan mippre_pass_cols(const presolvestate *ps, int32_t total) {
+  if (ps->pending_state != PRE_LISTS_OFF && ps->cycle_col_live < total) return {ps->cycle_col_list, ps->cycle_col_live};
+  return {nullptr, total};
+}
+
 void mippre_mark_row_and_column(presolvestate *ps, int32_t row, int32_t col) {
   if (ps->pending_state == PRE_LISTS_PASS) {
     list_mark(ps->pass_col_flags, ps->pass_col_list, &ps->pass_col_live, col, 1, 2);

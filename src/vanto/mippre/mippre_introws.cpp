@@ -1,7 +1,8 @@
 // Integer-row reductions: the per-row count of integer entries, rows of
 // integer columns scaled to coprime integral coefficients with their
 // right-hand side rounded, and covering or equality rows over columns that
-// serve nothing else filled greedily by cost.
+// serve nothing else filled greedily by cost; and the diagonal quadratic
+// term of a binary turned into cost.
 #include <cmath>
 #include <vector>
 
@@ -199,4 +200,29 @@ int mippre_singleton_knapsack_fill(vntenv *env, vntlp *lp) {
   }
   detclock_charge(clock, work);
   return 0;
+}
+
+void mippre_binary_diagonal_to_linear(presolvestate *ps, detclock *clock) {
+  if (!ps->ctype || !pre_record_has_q(ps)) return;
+  const mippre_scan scan = mippre_pass_cols(ps, ps->ncols);
+  uint64_t work = 1;
+  for (int32_t k = 0; k < scan.count; ++k) {
+    const int32_t j = scan.at(k);
+    work += 3;
+    if (ps->col_len[j] < 0 || ps->ctype[j] != 'B') continue;
+    double *q = nullptr;
+    if (ps->q_diag) {
+      q = &ps->q_diag[j];
+    } else if (ps->q_cnt[j] == 1 && ps->q_ind[ps->q_beg[j]] == j) {
+      q = &ps->q_val[ps->q_beg[j]];
+    }
+    if (!q || *q == 0.0) continue;
+    ps->obj[j] += 0.5 * *q;
+    *q = 0.0;
+    if (!ps->q_diag) ps->q_cnt[j] = 0;
+    if (ps->col_locks) ps->col_locks[j] &= ~PRE_LOCK_QUADRATIC;
+    pre_mark_modified(ps, j, 1, 0, clock);
+    ++ps->coefs_modified;
+  }
+  detclock_charge(clock, work);
 }

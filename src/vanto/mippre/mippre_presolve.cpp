@@ -30,6 +30,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
+#include "qp/qp_factor.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -73,6 +74,9 @@ struct driver {
   // optimality or substitute columns away do not see them and stay off.
   bool ind = false;
   bool is_miqp = false, linear_only = true;
+  // Binary diagonal terms of Q become costs (QPMAKEPSDIND with dual
+  // reductions allowed).
+  bool make_psd = false;
   int32_t round_budget = PRE_NO_LIMIT;
   int32_t pass_limit = 0, pass_count = 0;
   int32_t agg_limit = 0, agg_count = 0;
@@ -116,6 +120,13 @@ struct driver {
   int dual_bounds() { return pre_dual_bound_reductions(env, ps()); }
   int ind_reduce();
   int fixed_and_empty() { return checked(pre_fixed_and_empty_columns(env, ps())); }
+  // The fixed and empty columns, and with a quadratic objective first the
+  // columns whose only objective terms are their cost and own diagonal,
+  // fixed at their minimiser.
+  int fixed_columns() { return checked(pre_fixed_columns_pass(env, ps())); }
+  void binary_diagonals() {
+    if (make_psd) mippre_binary_diagonal_to_linear(ps(), clock());
+  }
   int empty_rows() { return checked(pre_empty_rows(env, lp)); }
 
   int setup();
@@ -144,6 +155,7 @@ int driver::setup() {
   }
   primal = p->reduce == 1 || p->reduce == 3;
   dual = p->reduce >= 2;
+  make_psd = is_miqp && env->qp->QPMAKEPSDIND != 0 && p->reduce > 1;
   singleton_step = linear_only && !p->sos && !has_special_columns(lp) && !has_indicators(lp) && primal && dual &&
                    p->param_1069 != 0;
   // Semi-continuous columns, indicators and general constraints have no
@@ -157,7 +169,8 @@ int driver::setup() {
   if (primal && (p->depind == 1 || p->depind == 3))
     if (int st = checked(pre_dependent_rows(env, p, 1))) return st;
   recount();
-  if (int st = fixed_and_empty()) return st;
+  binary_diagonals();
+  if (int st = fixed_columns()) return st;
   if (primal)
     if (int st = empty_rows()) return st;
   return pre_alloc_pending_lists(env, p);
@@ -213,6 +226,7 @@ int driver::pass_rest(int64_t pass_index, bool stalled, int64_t *last_probe) {
   presolvestate *p = ps();
   if (int st = progress()) return st;
   const bool expensive = pass_index == 0 || stalled;
+  binary_diagonals();
   if (primal) {
     if (int st = checked(mippre_integer_rows(env, lp))) return st;
     if (dual && !ind)
@@ -368,7 +382,7 @@ int driver::closing() {
     if (p->depind > 1)
       if (int st = checked(pre_dependent_rows(env, p, 0))) return st;
   }
-  if (int st = fixed_and_empty()) return st;
+  if (int st = fixed_columns()) return st;
   if (primal) {
     if (int st = checked(pre_forcing_rows(env, p))) return st;
     if (int st = empty_rows()) return st;
@@ -387,7 +401,7 @@ int driver::closing() {
       // one is a contradiction of the bounds and a set.
       return st == PRE_INFEASIBLE_OR_UNBOUNDED && !primal ? int(PRE_INFEASIBLE) : st;
     }
-  if (int st = fixed_and_empty()) return st;
+  if (int st = fixed_columns()) return st;
   if (primal) {
     if (int st = checked(pre_forcing_rows(env, p))) return st;
     if (int st = empty_rows()) return st;
@@ -398,10 +412,16 @@ int driver::closing() {
 // The finish of lp's record: the reduced problem, given the column types,
 // SOS sets (from sos, the record's SOS data the caller took off it: the
 // finish frees the record's copy) and order of the record.
-int finish_with_mip_data(vntenv *env, vntlp *lp, const mippresos *sos) {
+// The reduced problem of a MIQP is a MIQP also when presolve removed every
+// quadratic term.
+int finish_with_mip_data(vntenv *env, vntlp *lp, const mippresos *sos, bool miqp) {
   int st = pre_finish_reduced_problem(env, lp, lp->presolve);
   presolvestate *p = lp->presolve;
   if (!st && p && p->reduced) st = mippre_copy_mip_data_to_reduced(env, lp, p->reduced, p->col_status, p->ctype, sos);
+  if (!st && miqp && p && p->reduced && !prob_is_qp(p->reduced)) {
+    const int code = VNTchgprobtype(env, p->reduced, VNTPROB_MIQP);
+    if (code) st = -code;
+  }
   return st;
 }
 
@@ -420,7 +440,7 @@ int start_copy(driver &r) {
     // The copy is a MIP like the problem: its types and sets go along.
     mippresos *sos = static_cast<mippresos *>(lp->presolve->sos);
     lp->presolve->sos = nullptr;
-    st = finish_with_mip_data(env, lp, sos);
+    st = finish_with_mip_data(env, lp, sos, r.is_miqp);
     mem_free(&sos);
   }
   const lpdata *d = lp->lpdata;
@@ -465,7 +485,7 @@ int driver::run_once() {
   st = mippre_ind_finish(env, lp);
   // The indicator set likewise: the reduced problem's set is made from it.
   void *indset = mippre_ind_detach(lp);
-  if (!st) st = finish_with_mip_data(env, lp, sos);
+  if (!st) st = finish_with_mip_data(env, lp, sos, is_miqp);
   p = ps();
   if (!st && p) st = pre_finish_patterns(env, lp, p);
   if (st) mippre_ind_free(indset);
@@ -512,6 +532,7 @@ int mippre_presolve(vntenv *env, vntlp *lp, int mode) {
     }
   }
   g_last_efforts = r.efforts;
+  if (r.is_miqp && lp->qp) qp_free_qfactor(&lp->qp->qfac, env_clock(env));
   const int code = pre_close_run(env, lp, st, r.primal, r.dual);
   cb_profile_event(env, 5);
   env_charge(env, r.loop_work);

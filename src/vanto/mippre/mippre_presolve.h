@@ -107,8 +107,9 @@ struct mippre_scan {
 // Rows / columns of the inner stage (the pass generation of the lists).
 mippre_scan mippre_inner_rows(const presolvestate *ps);
 mippre_scan mippre_inner_cols(const presolvestate *ps, int32_t total);
-// Rows of the pass stage (the cycle generation).
+// Rows / columns of the pass stage (the cycle generation).
 mippre_scan mippre_pass_rows(const presolvestate *ps);
+mippre_scan mippre_pass_cols(const presolvestate *ps, int32_t total);
 
 // ---- inline reductions ----
 
@@ -238,6 +239,11 @@ int mippre_bound_strengthening(vntenv *env, vntlp *lp, double *last_time, uint64
 void mippre_count_integer_entries(presolvestate *ps, detclock *clock);
 int mippre_integer_rows(vntenv *env, vntlp *lp);
 int mippre_singleton_knapsack_fill(vntenv *env, vntlp *lp);
+// The square of a binary is the binary itself: a binary whose only
+// quadratic objective term is its own diagonal q gets q/2 added to its
+// cost and loses the term (the objective is unchanged on every 0/1 value,
+// and a Q that was not convex only through such terms becomes convex).
+void mippre_binary_diagonal_to_linear(presolvestate *ps, detclock *clock);
 
 // ---- SOS presolve ----
 

@@ -20,6 +20,7 @@
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
+#include "presolve/pre_values.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "qp/qp_store.h"
@@ -48,9 +49,7 @@ int offer_uncrushed(vntenv *env, vntlp *lp, mipstate *state, const double *rx, i
       return st;
     if (!feasible) return 0;
   }
-  double v = d->objoffset;
-  for (int32_t j = 0; j < n; ++j) v += d->obj[j] * (*x)[size_t(j)];
-  if (prob_is_qp(lp)) v += qp_quad_objective_value(lp, x->data(), env_clock(env));
+  const double v = pre_objective_from_x(lp, x->data(), env_clock(env));
   mipoffer o = base;
   o.lp = lp;
   o.obj = double(d->objsen < 0 ? -1 : 1) * v;

@@ -20,17 +20,11 @@
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
+#include "presolve/pre_values.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
 
 namespace {
-
-// Objective of the original problem at x (user sense, with the offset).
-double objective_at(const lpdata *d, const std::vector<double> &x) {
-  double v = d->objoffset;
-  for (int32_t j = 0; j < d->ncols; ++j) v += d->obj[j] * x[size_t(j)];
-  return v;
-}
 
 // The first lazy constraint x violates by more than tol (-1 when none),
 // with its violation and sense letter.
@@ -104,7 +98,7 @@ int mippre_unpresolve_incumbent(vntenv *env, vntlp *lp) {
     if (int st = pre_uncrush_x(env, lp, x.data(), nullptr, n)) return st;
     have_x = true;
   }
-  const double v = have_x ? objective_at(d, x) : 0.0;
+  const double v = have_x ? pre_objective_from_x(lp, x.data(), env_clock(env)) : 0.0;
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
   int st = 0;
   if (!lp->mip && (st = mipdata_create(env, lp)) != 0) return st;

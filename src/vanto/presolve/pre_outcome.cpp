@@ -8,6 +8,9 @@
 #include "problem/prob_hooks.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
+#include "presolve/pre_values.h"
+
+#include <vector>
 
 namespace {
 
@@ -55,9 +58,24 @@ bool mip_has_incumbent(const vntlp *lp) {
 bool some_column_unbounded(const vntlp *lp, detclock *clock) {
   const lpdata *d = lp->lpdata;
   const double s = d->objsen < 0 ? -1.0 : 1.0;
+  // A column with its own quadratic term (of the convex sign) is no ray of
+  // the objective, whatever its cost.
+  std::vector<char> curved(size_t(d->ncols > 0 ? d->ncols : 1), 0);
+  struct mark_ctx {
+    std::vector<char> *curved;
+    double s;
+  } ctx{&curved, s};
+  pre_for_each_q_entry(
+      lp,
+      [](void *c, int32_t i, int32_t j, double v) {
+        auto *m = static_cast<mark_ctx *>(c);
+        if (i == j && m->s * v > 0 && size_t(j) < m->curved->size()) (*m->curved)[size_t(j)] = 1;
+      },
+      &ctx);
   int32_t j = 0;
   bool found = false;
   for (; j < d->ncols; ++j) {
+    if (curved[size_t(j)]) continue;
     const double c = d->obj[j] * s;
     if ((c > 0 && d->lb[j] <= -1e20) || (c < 0 && d->ub[j] >= 1e20)) {
       found = true;

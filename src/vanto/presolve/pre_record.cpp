@@ -149,13 +149,12 @@ int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {
   const int rows = d->nrows;
   const int cols = d->ncolsext;
   copy_settings(ps, env, lp, method, mip_mode);
-  // A continuous QP: its Q goes into the record (the MIP presolve keeps its
-  // own road), and so does the Q of a MIQP copied without reductions (mode
-  // 2: range columns made plain columns), which the reduced problem must
-  // carry. The separable form adds rows, columns and entries.
+  // A QP or MIQP: its Q goes into the record, which the reductions read
+  // (the quadratic lock group keeps the others from moving its columns) and
+  // the reduced problem carries. The separable form adds rows, columns and
+  // entries.
   const pre_qp_services *qs = pre_get_qp_services();
-  const bool copied_miqp = mip_mode == 2 && prob_is_qp(lp) && !prob_is_qcp(lp);
-  const bool load_q = qs && (prob_is_continuous_qp(lp) || copied_miqp) && lp->qp;
+  const bool load_q = qs && prob_is_qp(lp) && !prob_is_qcp(lp) && lp->qp;
   int32_t xrows = 0, xcols = 0;
   int64_t xnz = 0;
   if (load_q)

@@ -541,6 +541,17 @@ TEST_F(MiqpMarosMeszaros, IntegerColumnsAgreeWithBranchAndBound) {
       ASSERT_EQ(VNTcopyctype(env, lp, ctype.data()), 0);
       ASSERT_EQ(VNTmipopt(env, lp), 0) << joined(errors);
       if (!feasible) {
+        // Presolve's proof with dual reductions allowed reads as infeasible
+        // or unbounded; with primal reductions only it is infeasibility.
+        if (all && VNTgetstat(env, lp) == VNTMIP_INForUNBD) {
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
+          VNTfreeprob(env, &lp);
+          lp = VNTcreateprob(env, &st, name);
+          ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+          ASSERT_EQ(VNTcopyctype(env, lp, ctype.data()), 0);
+          ASSERT_EQ(VNTmipopt(env, lp), 0) << joined(errors);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 3), 0);
+        }
         EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
         continue;
       }

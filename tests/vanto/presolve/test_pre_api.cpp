@@ -450,14 +450,19 @@ TEST_F(PreApi, StartGoesIntoTheKeptPresolvedProblem) {
   EXPECT_TRUE(prob_has_start_x(lp->presolve->reduced));
 }
 
-// A MIP goes to the MIP presolve; a MIQP is still refused.
-TEST_F(PreApi, PresolveTakesMipsAndRefusesMiqps) {
+// A MIP goes to the MIP presolve, and so does a MIQP, whose reduced problem
+// is a MIQP.
+TEST_F(PreApi, PresolveTakesMipsAndMiqps) {
   load(mixed_lp());
   const double lb[] = {0}, ub[] = {5};
   ASSERT_EQ(VNTnewcols(env, lp, 1, nullptr, lb, ub, "I", nullptr), 0);
   EXPECT_EQ(VNTpresolve(env, lp, 2), 0);
   ASSERT_EQ(VNTchgqpcoef(env, lp, 0, 0, 2.0), 0);
-  EXPECT_EQ(VNTpresolve(env, lp, 2), 1017);
+  EXPECT_EQ(VNTpresolve(env, lp, 2), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(VNTgetprobtype(env, red), VNTPROB_MIQP);
 }
 
 }  // namespace

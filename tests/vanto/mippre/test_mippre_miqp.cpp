@@ -1,0 +1,423 @@
+// Presolve of mixed-integer problems with a quadratic objective, through
+// VNTmipopt and VNTpresolve:
+// - generated binary models (max-cut and quadratic assignment, their Q made
+//   convex with a diagonal balanced by the costs, which leaves every 0/1
+//   point's objective unchanged) reach the optimum of the same model
+//   linearised here (one column per product, its three linking rows) and
+//   solved by VNTmipopt, with presolve on and off and on 1 and 4 threads;
+// - MIPLIB models with a convex diagonal added reach the same optimum with
+//   presolve on and off, with the diagonal of the binaries turned into costs
+//   and kept as quadratic terms; every answer is checked against the model
+//   file by the independent reader (rows, bounds, integrality) and against
+//   the objective recomputed from the file and the diagonal;
+// - VNTpresolve gives a reduced MIQP whose solution maps back to a point of
+//   the original problem with the same objective.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mip_check.h"
+#include "prob_test_env.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+// A binary model with objective c'x + 1/2 x'Qx (Q dense, symmetric) and
+// rows a'x (sense) rhs.
+struct BinQp {
+  std::string name;
+  int n = 0;
+  int objsen = 1;
+  std::vector<double> c;
+  std::vector<std::vector<double>> q;
+  std::vector<std::vector<double>> rows;
+  std::string sense;
+  std::vector<double> rhs;
+
+  double objective(const std::vector<double> &x) const {
+    double z = 0;
+    for (int j = 0; j < n; ++j) {
+      z += c[size_t(j)] * x[size_t(j)];
+      for (int i = 0; i < n; ++i) z += 0.5 * x[size_t(i)] * q[size_t(i)][size_t(j)] * x[size_t(j)];
+    }
+    return z;
+  }
+  // Adds d_j x_j^2 / 2 - d_j x_j / 2 with d_j large enough that Q becomes
+  // diagonally dominant with the sign of the objective sense: the same
+  // objective on every 0/1 point, and a convex (for maximisation concave) Q.
+  void convexify() {
+    for (int j = 0; j < n; ++j) {
+      double d = 1.0;
+      for (int i = 0; i < n; ++i)
+        if (i != j) d += std::fabs(q[size_t(i)][size_t(j)]);
+      q[size_t(j)][size_t(j)] += objsen * d;
+      c[size_t(j)] -= 0.5 * objsen * d;
+    }
+  }
+};
+
+// Max-cut of a random weighted graph: x_i + x_j - 2 x_i x_j per edge, maximised.
+BinQp max_cut(std::mt19937 &g, int n, double density) {
+  BinQp m;
+  m.name = "maxcut" + std::to_string(n);
+  m.n = n;
+  m.objsen = -1;
+  m.c.assign(size_t(n), 0.0);
+  m.q.assign(size_t(n), std::vector<double>(size_t(n), 0.0));
+  std::uniform_real_distribution<double> u(0, 1);
+  std::uniform_int_distribution<int> w(1, 9);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      if (u(g) > density) continue;
+      const double wij = w(g);
+      m.c[size_t(i)] += wij;
+      m.c[size_t(j)] += wij;
+      m.q[size_t(i)][size_t(j)] -= 2 * wij;
+      m.q[size_t(j)][size_t(i)] -= 2 * wij;
+    }
+  // Node 0 on one side (the cut is symmetric).
+  m.rows.push_back(std::vector<double>(size_t(n), 0.0));
+  m.rows.back()[0] = 1;
+  m.sense += 'E';
+  m.rhs.push_back(0.0);
+  m.convexify();
+  return m;
+}
+
+// Quadratic assignment of k facilities to k locations: x_{a,r} = 1 puts
+// facility a at location r; the cost of flows f_ab between locations at
+// distance d_rs, sum f_ab d_rs x_ar x_bs, minimised, with the assignment rows.
+BinQp quadratic_assignment(std::mt19937 &g, int k) {
+  BinQp m;
+  m.name = "qap" + std::to_string(k);
+  m.n = k * k;
+  m.c.assign(size_t(m.n), 0.0);
+  m.q.assign(size_t(m.n), std::vector<double>(size_t(m.n), 0.0));
+  std::uniform_int_distribution<int> f(0, 5), d(1, 6), fixed(0, 3);
+  std::vector<std::vector<double>> flow(size_t(k), std::vector<double>(size_t(k), 0.0));
+  std::vector<std::vector<double>> dist = flow;
+  for (int a = 0; a < k; ++a)
+    for (int b = a + 1; b < k; ++b) {
+      flow[size_t(a)][size_t(b)] = flow[size_t(b)][size_t(a)] = f(g);
+      dist[size_t(a)][size_t(b)] = dist[size_t(b)][size_t(a)] = d(g);
+    }
+  auto var = [k](int a, int r) { return a * k + r; };
+  for (int a = 0; a < k; ++a) {
+    // A fixed cost of placing a facility at a location: linear terms too.
+    for (int r = 0; r < k; ++r) m.c[size_t(var(a, r))] = fixed(g);
+    for (int b = 0; b < k; ++b)
+      for (int r = 0; r < k; ++r)
+        for (int s = 0; s < k; ++s)
+          if (a != b && r != s) m.q[size_t(var(a, r))][size_t(var(b, s))] += flow[size_t(a)][size_t(b)] * dist[size_t(r)][size_t(s)];
+  }
+  for (int a = 0; a < k; ++a) {
+    std::vector<double> facility(size_t(m.n), 0.0), location(size_t(m.n), 0.0);
+    for (int r = 0; r < k; ++r) {
+      facility[size_t(var(a, r))] = 1;
+      location[size_t(var(r, a))] = 1;
+    }
+    m.rows.push_back(facility);
+    m.rows.push_back(location);
+    m.sense += "EE";
+    m.rhs.push_back(1.0);
+    m.rhs.push_back(1.0);
+  }
+  m.convexify();
+  return m;
+}
+
+class MipPresolveMiqp : public ProbEnv {
+ protected:
+  void SetUp() override {
+    ProbEnv::SetUp();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPAGAP, 1e-9), 0);
+  }
+  void TearDown() override {
+    for (VNTLPptr *p : {&lp, &lin})
+      if (*p) VNTfreeprob(env, p);
+    ProbEnv::TearDown();
+  }
+  // m as a MIQP, or (linearised) as a MIP with one column y per product
+  // x_i x_j (i < j) and the rows y <= x_i, y <= x_j, y >= x_i + x_j - 1.
+  VNTLPptr build(const BinQp &m, bool linearised) {
+    int st = 0;
+    VNTLPptr p = VNTcreateprob(env, &st, m.name.c_str());
+    EXPECT_EQ(st, 0);
+    std::vector<double> obj = m.c, lb(size_t(m.n), 0.0), ub(size_t(m.n), 1.0);
+    std::string ctype(size_t(m.n), 'B');
+    EXPECT_EQ(VNTnewcols(env, p, m.n, obj.data(), lb.data(), ub.data(), ctype.data(), nullptr), 0);
+    EXPECT_EQ(VNTchgobjsen(env, p, m.objsen), 0);
+    for (size_t r = 0; r < m.rows.size(); ++r) {
+      std::vector<int> ind;
+      std::vector<double> val;
+      for (int j = 0; j < m.n; ++j)
+        if (m.rows[r][size_t(j)] != 0) ind.push_back(j), val.push_back(m.rows[r][size_t(j)]);
+      const int beg = 0;
+      EXPECT_EQ(VNTaddrows(env, p, 0, 1, int(ind.size()), &m.rhs[r], &m.sense[r], &beg, ind.data(), val.data(),
+                           nullptr, nullptr),
+                0);
+    }
+    if (!linearised) {
+      std::vector<int> qb, qc, qi;
+      std::vector<double> qv;
+      for (int j = 0; j < m.n; ++j) {
+        qb.push_back(int(qi.size()));
+        for (int i = 0; i < m.n; ++i)
+          if (m.q[size_t(i)][size_t(j)] != 0) qi.push_back(i), qv.push_back(m.q[size_t(i)][size_t(j)]);
+        qc.push_back(int(qi.size()) - qb.back());
+      }
+      EXPECT_EQ(VNTcopyquad(env, p, qb.data(), qc.data(), qi.data(), qv.data()), 0);
+      return p;
+    }
+    // x_j^2 = x_j: the diagonal goes into the costs.
+    for (int j = 0; j < m.n; ++j) {
+      double cj = m.c[size_t(j)] + 0.5 * m.q[size_t(j)][size_t(j)];
+      EXPECT_EQ(VNTchgobj(env, p, 1, &j, &cj), 0);
+    }
+    for (int i = 0; i < m.n; ++i)
+      for (int j = i + 1; j < m.n; ++j) {
+        const double w = m.q[size_t(i)][size_t(j)];  // 1/2 (q_ij + q_ji) x_i x_j
+        if (w == 0) continue;
+        const double lo = 0, hi = 1;
+        const char b = 'B';
+        EXPECT_EQ(VNTnewcols(env, p, 1, &w, &lo, &hi, &b, nullptr), 0);
+        const int y = VNTgetnumcols(env, p) - 1;
+        const int ind[] = {y, i, y, j, y, i, j};
+        const double val[] = {1, -1, 1, -1, 1, -1, -1};
+        const double rhs[] = {0, 0, -1};
+        const char sense[] = {'L', 'L', 'G'};
+        const int beg[] = {0, 2, 4};
+        EXPECT_EQ(VNTaddrows(env, p, 0, 3, 7, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+      }
+    return p;
+  }
+  // The MIQP's optimal point checked here: binary, the rows, and the
+  // objective recomputed from the model against the reported one.
+  double solve_and_check(const BinQp &m, int preind, int threads) {
+    SCOPED_TRACE(testing::Message() << m.name << " presolve " << preind << " threads " << threads);
+    EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+    if (lp) VNTfreeprob(env, &lp);
+    lp = build(m, false);
+    EXPECT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+    std::vector<double> x(size_t(m.n));
+    double z = NAN;
+    EXPECT_EQ(VNTgetx(env, lp, x.data(), 0, m.n - 1), 0);
+    EXPECT_EQ(VNTgetobjval(env, lp, &z), 0);
+    for (int j = 0; j < m.n; ++j) {
+      EXPECT_LE(std::fabs(x[size_t(j)] - std::round(x[size_t(j)])), 1e-6) << j;
+      x[size_t(j)] = std::round(x[size_t(j)]);
+      EXPECT_TRUE(x[size_t(j)] == 0 || x[size_t(j)] == 1) << j;
+    }
+    for (size_t r = 0; r < m.rows.size(); ++r) {
+      double a = 0;
+      for (int j = 0; j < m.n; ++j) a += m.rows[r][size_t(j)] * x[size_t(j)];
+      if (m.sense[r] != 'G') {
+        EXPECT_LE(a, m.rhs[r] + 1e-9) << r;
+      }
+      if (m.sense[r] != 'L') {
+        EXPECT_GE(a, m.rhs[r] - 1e-9) << r;
+      }
+    }
+    EXPECT_NEAR(m.objective(x), z, 1e-6 * (1 + std::fabs(z)));
+    return z;
+  }
+  VNTLPptr lp = nullptr, lin = nullptr;
+};
+
+TEST_F(MipPresolveMiqp, BinaryModelsMatchTheirLinearisation) {
+  std::mt19937 g(166);
+  std::vector<BinQp> models;
+  for (const int n : {8, 12}) models.push_back(max_cut(g, n, 0.5));
+  for (const int k : {3, 4}) models.push_back(quadratic_assignment(g, k));
+  for (const BinQp &m : models) {
+    SCOPED_TRACE(m.name);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    if (lin) VNTfreeprob(env, &lin);
+    lin = build(m, true);
+    ASSERT_EQ(VNTgetprobtype(env, lin), VNTPROB_MILP);
+    ASSERT_EQ(VNTmipopt(env, lin), 0);
+    ASSERT_EQ(VNTgetstat(env, lin), VNTMIP_OPTIMAL);
+    double zlin = NAN;
+    ASSERT_EQ(VNTgetobjval(env, lin, &zlin), 0);
+    for (const int preind : {1, 0})
+      for (const int threads : {1, 4}) {
+        const double z = solve_and_check(m, preind, threads);
+        EXPECT_NEAR(z, zlin, 1e-6 * (1 + std::fabs(zlin))) << "presolve " << preind << " threads " << threads;
+      }
+  }
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// VNTpresolve on a MIQP: the reduced problem is a MIQP; solved by itself and
+// mapped back with VNTuncrushx, its optimum is a point of the original
+// problem with the original's optimum.
+TEST_F(MipPresolveMiqp, PresolvedMiqpMapsBack) {
+  std::mt19937 g(7);
+  BinQp m = quadratic_assignment(g, 4);
+  // Facility 0 at location 0: a row presolve settles.
+  m.rows.push_back(std::vector<double>(size_t(m.n), 0.0));
+  m.rows.back()[0] = 1;
+  m.sense += 'E';
+  m.rhs.push_back(1.0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  const double zfull = solve_and_check(m, 0, 1);
+  if (lp) VNTfreeprob(env, &lp);
+  lp = build(m, false);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(VNTgetprobtype(env, red), VNTPROB_MIQP);
+  int st = 0;
+  VNTLPptr copy = VNTcloneprob(env, red, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTmipopt(env, copy), 0);
+  ASSERT_EQ(VNTgetstat(env, copy), VNTMIP_OPTIMAL);
+  const int rn = VNTgetnumcols(env, copy);
+  std::vector<double> rx(size_t(rn), 0.0), x(size_t(m.n), 0.0);
+  ASSERT_EQ(VNTgetx(env, copy, rx.data(), 0, rn - 1), 0);
+  VNTfreeprob(env, &copy);
+  ASSERT_EQ(VNTuncrushx(env, lp, x.data(), rx.data()), 0);
+  for (double &v : x) {
+    EXPECT_LE(std::fabs(v - std::round(v)), 1e-6);
+    v = std::round(v);
+  }
+  for (size_t r = 0; r < m.rows.size(); ++r) {
+    double a = 0;
+    for (int j = 0; j < m.n; ++j) a += m.rows[r][size_t(j)] * x[size_t(j)];
+    EXPECT_NEAR(a, m.rhs[r], 1e-9) << r;
+  }
+  EXPECT_NEAR(m.objective(x), zfull, 1e-6 * (1 + std::fabs(zfull)));
+}
+
+// The square of a binary is the binary: with QPMAKEPSDIND on, presolve turns
+// the term 1/2 * 4 * b^2 of a binary b with cost 1 into the cost 3 (the
+// reduced problem keeps the quadratic term of the continuous column and is a
+// MIQP); with QPMAKEPSDIND 0 the term stays.
+TEST_F(MipPresolveMiqp, BinaryDiagonalBecomesCost) {
+  for (const int makepsd : {1, 0}) {
+    SCOPED_TRACE(makepsd);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_QPMAKEPSDIND, makepsd), 0);
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "bdiag");
+    const double obj[] = {1, -1, -2}, lb[] = {0, 0, 0}, ub[] = {1, 1, 5};
+    const char *names[] = {"b", "c", "y"};
+    ASSERT_EQ(VNTnewcols(env, lp, 3, obj, lb, ub, "BBC", const_cast<char **>(names)), 0);
+    // b + c + y = 2.5 (no reduction but the diagonal's).
+    const int beg = 0, ind[] = {0, 1, 2};
+    const double val[] = {1, 1, 1}, rhs = 2.5;
+    const char sense = 'E';
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 3, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTchgqpcoef(env, lp, 0, 0, 4.0), 0);
+    ASSERT_EQ(VNTchgqpcoef(env, lp, 2, 2, 1.0), 0);
+    ASSERT_EQ(VNTchgqpcoef(env, lp, 1, 2, 0.5), 0);
+    ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
+    VNTCLPptr red = nullptr;
+    ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+    if (!makepsd) {
+      // Nothing to reduce: no reduced problem, or one with the term kept.
+      if (!red) continue;
+    }
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(VNTgetprobtype(env, red), VNTPROB_MIQP);
+    int b = -1;
+    ASSERT_EQ(VNTgetcolindex(env, red, "b", &b), 0);
+    double cost = 0, q = -1;
+    ASSERT_EQ(VNTgetobj(env, red, &cost, b, b), 0);
+    ASSERT_EQ(VNTgetqpcoef(env, red, b, b, &q), 0);
+    EXPECT_EQ(cost, makepsd ? 3.0 : 1.0);
+    EXPECT_EQ(q, makepsd ? 0.0 : 4.0);
+  }
+}
+
+// MIPLIB models with c_j x_j + h_j x_j^2 / 2, h_j > 0 on every column
+// (on binaries the diagonal is turned into cost by presolve unless
+// QPMAKEPSDIND is 0, and then stays a quadratic term of the search).
+struct MiplibCase {
+  const char *name;
+  int makepsd;
+};
+
+class MipPresolveMiqpMiplib : public MipPresolveMiqp, public ::testing::WithParamInterface<MiplibCase> {};
+
+TEST_P(MipPresolveMiqpMiplib, DiagonalMiqpAgreesWithAndWithoutPresolve) {
+  const MiplibCase c = GetParam();
+  const std::string dir = vanto_data_dir();
+  const std::filesystem::path f = std::filesystem::path(dir.empty() ? "." : dir) / "miplib" / (std::string(c.name) + ".mps");
+  if (dir.empty() || !std::filesystem::exists(f)) GTEST_SKIP() << "MIPLIB file not found: " << f;
+  const mps_model model = mps_read(f.string());
+  ASSERT_TRUE(model.error.empty()) << model.error;
+  const size_t n = model.colname.size();
+  // h_j: twice the cost's magnitude spread over the column's range, at least
+  // 0.1, so that the quadratic part moves the optimum.
+  std::vector<double> h(n);
+  for (size_t j = 0; j < n; ++j) {
+    const double range = std::isfinite(model.ub[j]) && std::isfinite(model.lb[j]) ? model.ub[j] - model.lb[j] : 10.0;
+    h[j] = std::max(0.1, 2.0 * std::fabs(model.obj[j]) / std::max(1.0, range));
+  }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_QPMAKEPSDIND, c.makepsd), 0);
+  double first = NAN;
+  for (const int preind : {1, 0})
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << c.name << " presolve " << preind << " threads " << threads);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+      int st = 0;
+      if (lp) VNTfreeprob(env, &lp);
+      lp = VNTcreateprob(env, &st, c.name);
+      ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+      // The file's columns by name: the diagonal follows the reader's order.
+      const int cols = VNTgetnumcols(env, lp);
+      ASSERT_EQ(size_t(cols), n);
+      std::vector<std::string> names(n);
+      std::vector<double> diag(n);
+      for (int j = 0; j < cols; ++j) {
+        char buf[256];
+        char *p = buf;
+        int surplus = 0;
+        ASSERT_EQ(VNTgetcolname(env, lp, &p, buf, sizeof buf, &surplus, j, j), 0);
+        names[size_t(j)] = p;
+        diag[size_t(j)] = h[size_t(model.colindex.at(p))] * (model.maximize ? -1 : 1);
+      }
+      ASSERT_EQ(VNTcopyqpsep(env, lp, diag.data()), 0);
+      ASSERT_EQ(VNTgetprobtype(env, lp), VNTPROB_MIQP);
+      ASSERT_EQ(VNTmipopt(env, lp), 0) << (errors.empty() ? "" : errors.back());
+      ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+      std::vector<double> x(n);
+      double z = NAN;
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, cols - 1), 0);
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      // Rows, bounds and integrality against the file; the objective as
+      // the file's linear part plus the diagonal.
+      const mip_check_result r = mip_check_point(model, names, x, NAN);
+      EXPECT_TRUE(r.ok) << r.why;
+      double quad = 0;
+      for (size_t j = 0; j < n; ++j) quad += 0.5 * diag[j] * x[j] * x[j];
+      EXPECT_NEAR(r.objective + quad, z, 1e-6 * (1 + std::fabs(z)));
+      if (std::isnan(first)) first = z;
+      EXPECT_NEAR(z, first, 1e-6 * (1 + std::fabs(first)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MipPresolveMiqpMiplib,
+                         ::testing::Values(MiplibCase{"p0033", 1}, MiplibCase{"p0033", 0}, MiplibCase{"gr4x6", 0},
+                                           MiplibCase{"p0282", 0}, MiplibCase{"stein27", 1}, MiplibCase{"egout", 0},
+                                           MiplibCase{"egout", 1}, MiplibCase{"bell3a", 0}),
+                         [](const ::testing::TestParamInfo<MiplibCase> &i) {
+                           return std::string(i.param.name) + (i.param.makepsd ? "_makepsd" : "_keepq");
+                         });
+
+}  // namespace
