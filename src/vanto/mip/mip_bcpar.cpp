@@ -113,6 +113,9 @@ struct bcshared {
   pthread_mutex_t mu;
   pthread_cond_t cv;
   int started = 0;
+  // A worker could not be started: the ones that did leave at once, since a
+  // deterministic worker would wait for the turn of one that never runs.
+  bool spawnfailed = false;
   int idle = 0;
   // Deterministic mode: the last pass whose distribution turns are all done
   // (the gate before node processing; under the run mutex).
@@ -599,8 +602,10 @@ int worker_task(vntenv *wenv, void *data) {
   // Start barrier: no worker begins before all have started.
   pthread_mutex_lock(&sh->mu);
   if (++sh->started >= sh->n) pthread_cond_broadcast(&sh->cv);
-  while (sh->started < sh->n && !sh->stop.load(std::memory_order_acquire)) pthread_cond_wait(&sh->cv, &sh->mu);
+  while (sh->started < sh->n && !sh->spawnfailed) pthread_cond_wait(&sh->cv, &sh->mu);
+  const bool alone = sh->spawnfailed;
   pthread_mutex_unlock(&sh->mu);
+  if (alone) return 0;
   if (sh->det) {
     det_loop(wk);
   } else {
@@ -827,6 +832,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
         keep_status(&status, st);
         sh.stop.store(1, std::memory_order_release);
         pthread_mutex_lock(&sh.mu);
+        sh.spawnfailed = true;
         sh.started += k;  // the workers that will not start count as started
         pthread_cond_broadcast(&sh.cv);
         pthread_mutex_unlock(&sh.mu);
@@ -842,6 +848,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
         keep_status(&status, st);
         sh.stop.store(1, std::memory_order_release);
         pthread_mutex_lock(&sh.mu);
+        sh.spawnfailed = true;
         sh.started += 1;
         pthread_cond_broadcast(&sh.cv);
         pthread_mutex_unlock(&sh.mu);

@@ -24,6 +24,7 @@
 #include "cholesky/chol_ooc.h"
 #include "cholesky/chol_order.h"
 #include "cholesky/chol_symbolic.h"
+#include "thread_testutil.h"
 
 namespace fs = std::filesystem;
 
@@ -380,7 +381,7 @@ TEST_F(CholOoc, BarrierEndToEnd) {
   EXPECT_TRUE(workdir_empty());
   // On two threads the factor in files is still factored and solved on the
   // calling thread.
-  if (std::thread::hardware_concurrency() >= 2) {
+  if (test_max_threads() >= 2) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 2), 0);
     double two = 0;
     ASSERT_EQ(solve(1, two), 0) << errors;

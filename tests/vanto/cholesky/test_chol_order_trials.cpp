@@ -11,6 +11,7 @@
 #include "base/mt/thr.h"
 #include "chol_testutil.h"
 #include "cholesky/chol_order.h"
+#include "thread_testutil.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ class CholOrderTrials : public BarEnv {
               0);
     return best;
   }
-  static int cores() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+  static int cores() { return test_max_threads(); }
 };
 
 const char *const kAmdLine = "Using Approximate Minimum Degree ordering\n";

@@ -19,6 +19,7 @@
 #include "mip_testmodels.h"
 #include "mip_testutil.h"
 #include "test_data_dir.h"
+#include "thread_testutil.h"
 
 namespace {
 
@@ -319,7 +320,9 @@ TEST_F(MipOpt, SlacksOfTheIncumbent) {
 // call without the failure solves the model afresh to 101. The search's own
 // allocations that leave it without memory come in runs of three, wherever
 // the solves before them put them in the count, so every third allocation
-// is failed to be sure to hit one.
+// is failed to be sure to hit one. With several threads a failure may also
+// keep a worker of the tree search from starting (the ones started must not
+// wait for it), in either parallel mode.
 TEST_F(MipOpt, AllocationFailuresThenAFreshSolve) {
   // A plain tree search, so that the failures reach the tree: presolve,
   // root cuts and heuristics would settle this model at the root.
@@ -329,21 +332,29 @@ TEST_F(MipOpt, AllocationFailuresThenAFreshSolve) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
   std::mt19937 g(21);
   const Milp m = knapsack(g);
-  int noTree = 0;
-  for (int64_t k = 1; k < 2000; k += 3) {
-    SCOPED_TRACE(k);
-    ASSERT_NO_FATAL_FAILURE(load(m));
-    mem_test_fail_at(k);
-    const int st = VNTmipopt(env, lp);
-    mem_test_fail_at(0);
-    if (st == 0) continue;
-    EXPECT_EQ(st, 1001);
-    const int stat = VNTgetstat(env, lp);
-    noTree += stat == 116 || stat == 117;
-    ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 101);
+  const struct {
+    int threads, mode;
+  } runs[] = {{1, 0}, {test_threads(2), 1}, {test_threads(4), 1}, {test_threads(2), -1}};
+  for (const auto &run : runs) {
+    SCOPED_TRACE(testing::Message() << "threads " << run.threads << ", parallel mode " << run.mode);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, run.threads), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, run.mode), 0);
+    int noTree = 0;
+    for (int64_t k = 1; k < 2000; k += 3) {
+      SCOPED_TRACE(k);
+      ASSERT_NO_FATAL_FAILURE(load(m));
+      mem_test_fail_at(k);
+      const int st = VNTmipopt(env, lp);
+      mem_test_fail_at(0);
+      if (st == 0) continue;
+      EXPECT_EQ(st, 1001);
+      const int stat = VNTgetstat(env, lp);
+      noTree += stat == 116 || stat == 117;
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      EXPECT_EQ(VNTgetstat(env, lp), 101);
+    }
+    EXPECT_GT(noTree, 0);
   }
-  EXPECT_GT(noTree, 0);
 }
 
 // Outcomes decided at the root.

@@ -34,6 +34,7 @@
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
+#include "thread_testutil.h"
 
 namespace {
 
@@ -49,8 +50,7 @@ std::string untimed(const std::string &log) {
   return out;
 }
 
-// THREADS accepts at most the machine's cores.
-int max_threads() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+int max_threads() { return test_max_threads(); }
 
 TEST(HeurBeforeLpRing, TakesTheSmallestKindFirstAndDropsNone) {
   beforelpring q;
@@ -559,7 +559,7 @@ TEST_F(HeurBeforeLp, TasksRepeatResultAndLog) {
     log.clear();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(3, max_threads())), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 20), 0);
     const int64_t started = heur_beforelp_tasks_started();
     ASSERT_EQ(VNTmipopt(env, lp), 0);
@@ -623,7 +623,7 @@ TEST_F(HeurBeforeLp, IndicatorModelKeepsItsOptimumWithTasks) {
     }
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(3, max_threads())), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, aux), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(aux)), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
     const int64_t started = heur_beforelp_tasks_started();
     ASSERT_EQ(VNTmipopt(env, lp), 0);
@@ -664,7 +664,7 @@ TEST_F(HeurBeforeLp, Hidden2138KeepsTheTasksOff) {
     SCOPED_TRACE(h);
     ASSERT_NO_FATAL_FAILURE(cover(60, 40));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(3, max_threads())), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
     ASSERT_EQ(VNTsetintparam(env, 2138, h), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
     const int64_t runs = heur_beforelp_inline_runs(), started = heur_beforelp_tasks_started();
@@ -705,7 +705,7 @@ class HeurBeforeLpData : public ::testing::TestWithParam<const char *> {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(threads, max_threads())), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, aux), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(aux)), 0);
     lp = VNTcreateprob(env, &st, "m");
     ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
     model = VNTcreateprob(env, &st, "check");

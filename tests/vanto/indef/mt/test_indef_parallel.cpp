@@ -10,12 +10,13 @@
 #include "base/env.h"
 #include "base/mt/thr.h"
 #include "indef/indef_numeric_testutil.h"
+#include "thread_testutil.h"
 
 namespace {
 
 using namespace indeftest;
 
-int cores() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+int cores() { return test_max_threads(); }
 
 class IndefParallel : public ::testing::Test {
  protected:

@@ -13,15 +13,13 @@
 
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
+#include "thread_testutil.h"
 
 namespace conc_test {
 
-// Thread counts the tests use: 1 .. min(4, online processors); a count above
-// the processors is refused by the thread parameter.
-inline int max_threads() {
-  const long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return int(std::clamp<long>(n, 1, 4));
-}
+// Thread counts the tests use: 1 .. min(4, the processors the process may
+// run on); a count above them is refused by the thread parameter.
+inline int max_threads() { return test_threads(4); }
 
 struct conc_env {
   VNTENVptr env = nullptr;

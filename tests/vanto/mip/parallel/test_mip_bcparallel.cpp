@@ -25,15 +25,12 @@
 #include "mip/mip_search.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
+#include "thread_testutil.h"
 
 namespace {
 
 std::vector<int> worker_counts() {
-  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<int> t;
-  for (int k : {2, 4})
-    if (k <= cores) t.push_back(k);
-  return t;
+  return test_thread_counts({2, 4});
 }
 
 // A multi-dimensional knapsack with general integers: max c x, A x <= b,

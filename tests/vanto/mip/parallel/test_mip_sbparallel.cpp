@@ -19,6 +19,7 @@
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
+#include "thread_testutil.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ namespace fs = std::filesystem;
 
 // Thread counts to compare: 1, 2 and 4, as far as the machine has cores.
 std::vector<int> thread_counts() {
-  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<int> t{1};
-  for (int k : {2, 4})
-    if (k <= cores) t.push_back(k);
-  return t;
+  return test_thread_counts({1, 2, 4});
 }
 
 bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {

@@ -24,13 +24,11 @@
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
+#include "thread_testutil.h"
 
 namespace {
 
-int cores() {
-  const long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n < 1 ? 1 : int(n);
-}
+int cores() { return test_max_threads(); }
 
 // A team of `threads` for the count rule: the function runs on one member,
 // the others are idle.
@@ -159,7 +157,7 @@ TEST_F(MipAuxRoot, ConditionsThatStartNothing) {
   static const int kFamilies[] = {VNT_PARAM_CLIQUES,   VNT_PARAM_COVERS,  VNT_PARAM_DISJCUTS, VNT_PARAM_FLOWCOVERS,
                                   VNT_PARAM_FRACCUTS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_IMPLBD, VNT_PARAM_MCFCUTS,
                                   VNT_PARAM_MIRCUTS,   VNT_PARAM_FLOWPATHS, VNT_PARAM_ZEROHALFCUTS};
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
   for (int p : kFamilies) ASSERT_EQ(VNTsetintparam(env, p, -1), 0);
   env->mip->h2075 = env->mip->h2080 = env->mip->h2081 = -1;
   double z = 0;
@@ -181,7 +179,7 @@ TEST_F(MipAuxRoot, QuadraticConstraintStartsNothing) {
   const double val[2] = {1, 1};
   ASSERT_EQ(VNTaddqconstr(env, lp, 0, 2, 1.0, 'L', nullptr, nullptr, ind, ind, val, nullptr), 0);
   threads(3);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
   const int64_t before = mip_auxroot_started();
   EXPECT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_EQ(mip_auxroot_started(), before);
@@ -199,7 +197,7 @@ TEST_F(MipAuxRoot, GeneratedKnapsacks) {
     threads(3);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
     const double base = solve();
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
     for (int mode : {1, -1}) {
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode), 0);
       double z = 0;
@@ -284,7 +282,7 @@ TEST_F(MipAuxRoot, RepairPointAndBranchingInitAtTaskRoot) {
       EXPECT_EQ(VNTgetobjval(env, lp, &r.z), 0);
       return r;
     };
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
     const int64_t before = mip_auxroot_started();
     const result a = solve_with_start(), b = solve_with_start();
     EXPECT_NEAR(a.z, base, 1e-6);
@@ -382,7 +380,7 @@ TEST_F(MipAuxRoot, IncumbentCallbackSeesSolutions) {
     threads(4);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
     const double base = solve();
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
     // (MIPCBREDLP 0: the points are mapped back to the model, also those
     // of the branch-and-cut workers, which search copies of the reduced
     // problem.)
@@ -474,7 +472,7 @@ TEST_P(MipAuxRootMiplib, SameOptimumAndRepeatable) {
   const run n1 = solve_once(), n2 = solve_once();
   const double base = n1.z;
   EXPECT_NEAR(base, optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
   const int64_t before = mip_auxroot_started();
   const run a = solve_once();

@@ -23,6 +23,7 @@
 #include "../mip_testutil.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
+#include "thread_testutil.h"
 
 namespace {
 
@@ -477,7 +478,7 @@ TEST_F(MipThreadCopyWatch, WatchFollowsTheStoreThroughMergeAndRefresh) {
 TEST_F(MipThreadCopyFlow, ThreadsMergeUnderTheLock) {
   seed_main();
   const Figures base = figures(main);
-  const int threads = int(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+  const int threads = std::max(2, test_threads(4));
   constexpr int kPasses = 100;
   std::vector<vntenv *> envs(size_t(threads), nullptr);
   std::vector<mipstate *> w(size_t(threads), nullptr);

@@ -28,6 +28,7 @@
 #include "prob_test_env.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
+#include "thread_testutil.h"
 
 namespace {
 
@@ -1300,13 +1301,14 @@ int VNTAPI serial_branch(VNTCENVptr env, void *cbdata, int w, void *h, int, int,
 
 TEST_P(MipCbMiplibModels, CallbacksOfFourWorkersRunOneAtATime) {
   if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 4), 0);
+  const int n = test_threads(4);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, n), 0);
   Serial s;
   ASSERT_EQ(VNTsetincumbentcallbackfunc(env, serial_incumbent, &s), 0);
   ASSERT_EQ(VNTLsetnodecallbackfunc(env, serial_node, &s), 0);
   ASSERT_EQ(VNTsetheuristiccallbackfunc(env, serial_heuristic, &s), 0);
   ASSERT_EQ(VNTsetbranchcallbackfunc(env, serial_branch, &s), 0);
-  EXPECT_EQ(thr_count_for(env, THR_USE_MIP, nullptr), 4);
+  EXPECT_EQ(thr_count_for(env, THR_USE_MIP, nullptr), n);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
   EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
@@ -1314,9 +1316,9 @@ TEST_P(MipCbMiplibModels, CallbacksOfFourWorkersRunOneAtATime) {
   EXPECT_EQ(s.overlaps.load(), 0);
   // The search's thread count; at the root, while the auxiliary root task
   // holds threads, the count that remains to the search.
-  EXPECT_EQ(s.counts.count(4), 1u) << ::testing::PrintToString(s.counts);
-  for (int c : s.counts) EXPECT_TRUE(c >= 1 && c <= 4) << c;
-  for (int t : s.threads) EXPECT_TRUE(t >= 0 && t < 4) << t;
+  EXPECT_EQ(s.counts.count(n), 1u) << ::testing::PrintToString(s.counts);
+  for (int c : s.counts) EXPECT_TRUE(c >= 1 && c <= n) << c;
+  for (int t : s.threads) EXPECT_TRUE(t >= 0 && t < n) << t;
 }
 
 // The same on the always-present knapsack, which the ThreadSanitizer stage
