@@ -76,6 +76,13 @@ int add_rows(vntenv *env, vntlp *lp, cutpoolpart *part, int32_t first, int32_t n
 
 }  // namespace
 
+int cut_pool_part0_to_lp(vntenv *env, vntlp *lp, cutpool *pool) {
+  if (!pool) return 0;
+  int32_t catchup = cut_set_count(cut_pool_merged_set(pool));
+  if (int st = cut_pool_merge_part(pool, 0, &catchup, nullptr, env_clock(env))) return st;
+  return cut_pool_add_to_lp(env, lp, pool, 0);
+}
+
 int cut_pool_add_to_lp(vntenv *env, vntlp *lp, cutpool *pool, int32_t thread) {
   if (!pool || thread < 0 || thread >= pool->nthreads) return 0;
   cutpoolpart *t = pool->transfer[thread];

@@ -15,6 +15,10 @@ struct mipnodelpctx;
 // (and its node-QCP problem) is unscaled first. On failure the rows added
 // stay and the part keeps every cut.
 int cut_pool_add_to_lp(vntenv *env, vntlp *lp, cutpool *pool, int32_t thread);
+// The cuts held in part 0 merged into the pool's shared part (from the
+// merged count on) and added to lp: what the main thread found outside a
+// cut pass reaches its LP. 0 or the failing status.
+int cut_pool_part0_to_lp(vntenv *env, vntlp *lp, cutpool *pool);
 // Adds the cuts of the thread's separation part from position `first` on
 // (names: letter and row index); the part is kept.
 int cut_pool_add_new_to_lp(vntenv *env, vntlp *lp, cutpool *pool, int32_t thread, int32_t first);

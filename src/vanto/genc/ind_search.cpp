@@ -264,9 +264,7 @@ int hook_root_rows(vntenv *env, vntlp *lp, vntlp *nodelp) {
   }
   detclock_charge(clock, 4 * uint64_t(s->count) + 1);
   if (added == 0) return 0;
-  int32_t catchup = cut_set_count(cut_pool_merged_set(pool));
-  if (int st = cut_pool_merge_part(pool, 0, &catchup, nullptr, clock)) return st;
-  return cut_pool_add_to_lp(env, nodelp, pool, 0);
+  return cut_pool_part0_to_lp(env, nodelp, pool);
 }
 
 void hook_branch_candidates(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, int32_t nf,

@@ -4,6 +4,7 @@
 #include "heur/heur_beforelp.h"
 #include "heur/heur_threadcopy.h"
 #include "heur/heur_implsub.h"
+#include "heur/heur_steps.h"
 #include "heur/heur_submip.h"
 
 #include <mutex>
@@ -200,9 +201,10 @@ int submip_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot
   heurrun r = hook_run(env, lp, nodelp, node);
   int st = atroot >= 0 ? heur_submip_schedule(r, atroot, found, objective) : 0;
   if (st || atroot > 0) return st;
-  // The tree schedule when a solution is known to build on.
+  // The tree schedule when a solution is known to build on: the
+  // incumbent's or one of the solution pool.
   incumbentstore *inc = r.state->incumbent;
-  if (inc && mip_incumbent_any(inc)) {
+  if ((inc && mip_incumbent_any(inc)) || heur_pool_usable(r)) {
     int f = 0;
     double z = kNone;
     st = heur_submip_schedule_tree(r, &f, &z);

@@ -2,9 +2,11 @@
 // stop test and the progress line.
 #include "heur/heur_steps.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/env.h"
 #include "base/env_limits.h"
@@ -15,6 +17,7 @@
 #include "cuts/cut_improve.h"
 #include "genc/ind_rows.h"
 #include "genc/ind_set.h"
+#include "genc/genc_table.h"
 #include "genc/mipext_check.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
@@ -27,6 +30,8 @@
 #include "mip/mip_sos.h"
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
+#include "presolve/pre.h"
+#include "presolve/pre_crush.h"
 #include "problem/prob_predicates.h"
 #include "qp/qp_store.h"
 #include "vanto/vanto.h"
@@ -194,6 +199,60 @@ int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double ob
     if (objout) *objout = z;
   }
   return 0;
+}
+
+namespace {
+
+// The search pool of the heuristics' offers and whether its solutions may
+// seed a neighbourhood: none of the pool's problem's quadratic or general
+// constraints are in the neighbourhoods the heuristics build.
+solnpool *usable_pool(const heurrun &r) {
+  if (!r.state || !r.state->searchpool) return nullptr;
+  auto *p = static_cast<solnpool *>(r.state->searchpool);
+  if (!p->lp || !p->env) return nullptr;
+  if (VNTgetnumqconstrs(r.env, p->lp) > 0 || genc_total_count(p->lp) > 0) return nullptr;
+  return p;
+}
+
+}  // namespace
+
+bool heur_pool_usable(const heurrun &r) {
+  solnpool *p = usable_pool(r);
+  if (!p) return false;
+  thr_lock_scope g(&p->lock);
+  return p->count > 0;
+}
+
+int32_t heur_pool_newest(heurrun &r, int32_t want, double *const *x, double *obj) {
+  solnpool *p = usable_pool(r);
+  if (!p || want <= 0) return 0;
+  const int32_t n = r.lp->lpdata->ncols;
+  vntlp *from = p->lp;
+  // The search runs on the pool's problem or on its reduced problem.
+  const bool crush = from != r.lp;
+  if (crush && !(from->presolve && from->presolve->reduced == r.lp)) return 0;
+  if (!crush && p->ncols != n) return 0;
+  std::vector<double> v(size_t(std::max(p->ncols, 1)));
+  const double sense = p->objsen < 0 ? -1.0 : 1.0;
+  int32_t loaded = 0;
+  for (; loaded < want; ++loaded) {
+    double z = 0;
+    {
+      thr_lock_scope g(&p->lock);
+      const int32_t k = p->count - 1 - loaded;
+      if (k < 0) break;
+      std::copy(p->sols[k], p->sols[k] + p->ncols, v.begin());
+      z = p->sols[k][p->ncols];
+    }
+    env_charge(r.env, uint64_t(p->ncols) + 1);
+    if (crush) {
+      if (pre_crush_x(r.env, from, v.data(), x[loaded]) != 0) break;
+    } else {
+      std::copy(v.begin(), v.begin() + n, x[loaded]);
+    }
+    obj[loaded] = z * sense;
+  }
+  return loaded;
 }
 
 int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int accepttag, const int *cstat,

@@ -87,6 +87,17 @@ int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int acceptta
 // indicator constraints nothing changes and *optimal is true. 0 or the
 // failing status.
 int heur_add_indicator_rows(heurrun &r, double *z, double *x, bool *optimal);
+// Whether the search's solution pool holds solutions that the heuristics
+// may build on (see heur_pool_newest).
+bool heur_pool_usable(const heurrun &r);
+// Up to want of the newest solutions of the search's solution pool, newest
+// first, into x[0], x[1], ... (the columns of the problem searched, crushed
+// through the presolve of the pool's problem when the search runs on its
+// reduced problem) with their objectives (minimisation form) in obj.
+// Nothing when the pool's problem has quadratic or general constraints; a
+// solution that cannot be crushed ends the loading. Returns the count
+// loaded.
+int32_t heur_pool_newest(heurrun &r, int32_t want, double *const *x, double *obj);
 // 0 to go on or the MIP status after a new solution.
 int heur_stop_status(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx);
 

@@ -117,9 +117,16 @@ void heur_submip_child_params(vntenv *child, const vntenv *parent, int kind, int
 int heur_neighbourhood_submip(heurrun &r, int mode, int64_t sizelimit, int64_t collimit, int *found,
                               double *objective);
 // The fixings of a mode into lb/ub (global bounds where nothing is fixed);
-// *count the free columns after propagation, *infeasible set when the
-// propagation proved the fixings infeasible.
-int heur_neighbourhood_fix(heurrun &r, int mode, double *lb, double *ub, int64_t *count, int *infeasible);
+// sense (optional, one per node-LP row) receives the node LP's senses with
+// the rows mode 8 makes equalities; *count the free columns after
+// propagation, *infeasible set when the propagation proved the fixings
+// infeasible.
+int heur_neighbourhood_fix(heurrun &r, int mode, double *lb, double *ub, char *sense, int64_t *count,
+                           int *infeasible);
+// The size limit (free columns after fixing) and the sub-MIP column limit
+// of id 32 on n columns.
+int64_t heur_feas_size_limit(int64_t n);
+int64_t heur_feas_column_limit(int64_t n);
 
 // Local branching around the incumbent (id 29).
 int heur_local_branching(heurrun &r, int *found, double *objective);
@@ -153,6 +160,7 @@ int heur_presolved_submip(heurrun &r, int mode, int *found, double *objective);
 // (objective obj[*count]) into the sorted population, dropping duplicates.
 int heur_population_submip(heurrun &r, int *found, double *objective);
 void heur_population_insert(heurrun &r, std::vector<std::vector<double>> &x, double *obj, int *count);
-// The solutions id 30 took from the incumbent store in its last call on
+// The solutions id 30 took from the incumbent store or, without a
+// solution there, from the solution pool (*frompool) in its last call on
 // this thread (-1 when it ended before; tests).
-int heur_population_last_count();
+int heur_population_last_count(bool *frompool = nullptr);

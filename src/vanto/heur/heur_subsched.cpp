@@ -11,6 +11,7 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "base/util_timer.h"
+#include "cuts/cut_lp.h"
 #include "heur/heur_steps.h"
 #include "heur/heur_submip.h"
 #include "mip/mip_bestbound.h"
@@ -29,6 +30,7 @@ constexpr double kSchedNone = 1e75;
 
 thread_local std::vector<int32_t> t_lbks;
 thread_local int t_popcount = -1;
+thread_local bool t_popfrompool = false;
 
 // The child environment and the sub-problem of one run, freed on every
 // path.
@@ -63,7 +65,10 @@ int heur_local_branching_rounds(int32_t *ks, int cap) {
   return k;
 }
 
-int heur_population_last_count() { return t_popcount; }
+int heur_population_last_count(bool *frompool) {
+  if (frompool) *frompool = t_popfrompool;
+  return t_popcount;
+}
 
 int heur_local_branching(heurrun &r, int *found, double *objective) {
   *found = 0;
@@ -323,12 +328,17 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
   const bool qc = VNTgetnumqconstrs(env, r.lp) > 0;
   const bool sos = r.lp->lpdata->sos && r.lp->lpdata->sos->count > 0;
   incumbentstore *inc = r.state->incumbent;
-  const bool hasinc = inc && mip_incumbent_exists(inc);
-  const bool anyvec = inc && mip_incumbent_any(inc);
+  bool hasinc = inc && mip_incumbent_exists(inc);
+  bool anyvec = inc && mip_incumbent_any(inc);
   int st = 0;
   if (!atroot && mult(k, mp->h2074) && (st = sr.run(27))) return st;
   if (!hasinc && mult(k, mp->h2078) && (st = sr.run(24))) return st;
   if (atroot && !qc && !sos && !hasinc && mp->h2076 != 0 && (st = sr.run(28))) return st;
+  // The dual neighbourhood for feasibility, at the root only.
+  if (atroot && heurfreq != -1 && !qc && mp->h2077 != 0 && (st = sr.run(32))) return st;
+  // The steps below build on what the ones above found.
+  hasinc = inc && mip_incumbent_exists(inc);
+  anyvec = inc && mip_incumbent_any(inc);
   if (hasinc && anyvec) {
     const int64_t rins = r.ctx ? r.ctx->rinsheur : mp->RINSHEUR;
     const int64_t t = rins > 0 ? rins : (rins == -2 ? 100 : -1);
@@ -374,7 +384,12 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
       ((atroot && r.state->runrec.run == 0 && heurfreq != -1 && tries == 0) ||
        (tries > 0 && mnum % 100 == 0 && mnum < 100 * tries)))
     if ((st = repair_points(sr))) return st;
-  if (atroot && mp->LBHEUR == 1 && !qc && !sos && hasinc && anyvec && (st = sr.run(29))) return st;
+  if (atroot && mp->LBHEUR == 1 && !qc && !sos && hasinc && anyvec) {
+    if ((st = sr.run(29))) return st;
+    // What the offers of local branching left in the main thread's part of
+    // the cut pool (rows of the model entering as cuts) reaches the node LP.
+    return cut_pool_part0_to_lp(env, r.nodelp, static_cast<cutpool *>(r.state->cutpool));
+  }
   return 0;
 }
 
@@ -416,8 +431,17 @@ int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
   const double tilim = r.ctx ? r.ctx->tilim : env->gen->TILIM;
   const bool late = mp->h2090 == 0 && tilim < 1e75 && heurfreq != -1 && mp->MIPEMPHASIS != 2 && k % 100 == 0 &&
                     mp->POLISHTIME == 0 && r.ctx && util_time(env) - r.ctx->start_time > 0.9 * tilim;
-  if ((mult(k, mp->h2090) || late) && inc && mip_incumbent_any(inc)) {
-    const double o = mip_incumbent_objective(inc);
+  if ((mult(k, mp->h2090) || late) && inc) {
+    // The reference: the incumbent, else the newest pool solution.
+    double o = kSchedNone;
+    if (mip_incumbent_exists(inc) && mip_incumbent_any(inc)) {
+      o = mip_incumbent_objective(inc);
+    } else {
+      const int32_t n = r.lp->lpdata->ncols;
+      std::vector<double> p(size_t(std::max(n, 1)));
+      double *dst[1] = {p.data()};
+      if (heur_pool_newest(r, 1, dst, &o) == 0) return 0;
+    }
     int f = 0;
     double z = kSchedNone;
     st = heur_run(hc, 23, r, &f, &z);
@@ -615,24 +639,40 @@ int heur_population_submip(heurrun &r, int *found, double *objective) {
     hs->popprocessed = r.state->nodes;
   }
   incumbentstore *s = r.state->incumbent;
-  if (!mip_incumbent_exists(s) || !mip_incumbent_any(s)) return 0;
+  const bool fromstore = mip_incumbent_exists(s) && mip_incumbent_any(s);
+  if (!fromstore && !heur_pool_usable(r)) return 0;
   const lpdata *d = r.lp->lpdata;
   const int32_t n = d->ncols;
   population P;
   P.x.assign(kPopSize, std::vector<double>(static_cast<size_t>(std::max(n, 1))));
   std::fill(P.obj, P.obj + kPopSize, kSchedNone);
-  if (mip_incumbent_has_x(s)) {
-    if (int st = mip_incumbent_copy_x(s, P.x[0].data(), env_clock(env))) return st;
-    P.obj[0] = mip_incumbent_objective(s);
-    P.count = 1;
-  }
-  const int32_t extra = mip_incumbent_num_extra(s);
-  for (int32_t e = 0; e < extra && P.count < std::min(10, extra + 1); ++e) {
-    if (int st = mip_incumbent_get_extra(s, e, P.x[size_t(P.count)].data(), &P.obj[P.count], env_clock(env)))
-      return st;
-    ++P.count;
+  if (fromstore) {
+    if (mip_incumbent_has_x(s)) {
+      if (int st = mip_incumbent_copy_x(s, P.x[0].data(), env_clock(env))) return st;
+      P.obj[0] = mip_incumbent_objective(s);
+      P.count = 1;
+    }
+    const int32_t extra = mip_incumbent_num_extra(s);
+    for (int32_t e = 0; e < extra && P.count < std::min(10, extra + 1); ++e) {
+      if (int st = mip_incumbent_get_extra(s, e, P.x[size_t(P.count)].data(), &P.obj[P.count], env_clock(env)))
+        return st;
+      ++P.count;
+    }
+  } else {
+    // Without a solution in the store (a search that starts from the
+    // solutions of an earlier one): the newest of the pool, best first as
+    // the phases expect.
+    double *dst[10];
+    for (int k = 0; k < 10; ++k) dst[k] = P.x[size_t(k)].data();
+    P.count = heur_pool_newest(r, 10, dst, P.obj);
+    for (int a = 1; a < P.count; ++a)
+      for (int b = a; b > 0 && P.obj[b] < P.obj[b - 1]; --b) {
+        std::swap(P.x[size_t(b)], P.x[size_t(b - 1)]);
+        std::swap(P.obj[b], P.obj[b - 1]);
+      }
   }
   t_popcount = P.count;
+  t_popfrompool = !fromstore;
   if (P.count == 0) return 0;
   double z = kSchedNone;
   if (int st = heur_solve_node_lp(r, &z, nullptr)) return st;

@@ -16,6 +16,7 @@
 #include "base/util_detclock.h"
 #include "heur/heur_steps.h"
 #include "heur/heur_submip.h"
+#include "genc/ind_set.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_probview.h"
@@ -183,9 +184,46 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
     std::fill(lu.begin(), lu.end(), 'U');
     return VNTchgbds(env, r.nodelp, n, idx.data(), lu.data(), ub);
   };
+  // The indicator constraints that apply at the point full bound their
+  // linked columns in the node LP (whose bounds are lb/ub): the sub-MIP
+  // enforced them only on its own columns.
+  auto indicator_bounds = [&]() -> int {
+    const indicatorset *is = r.lp->lpdata->indicators;
+    if (!is || is->count == 0) return 0;
+    std::vector<int> idx;
+    std::vector<char> lu;
+    std::vector<double> bd, cl(lb, lb + n), cu(ub, ub + n);  // the node LP's bounds as they change
+    for (int32_t i = 0; i < is->count; ++i) {
+      const int32_t z = is->indcol[i], x = is->lincol[i];
+      if (is->state[i] == 5 || x < 0 || x >= n) continue;
+      bool applies = is->state[i] == 4;
+      if (!applies && z >= 0 && z < n) {
+        const bool on = colmap[size_t(z)] >= 0 ? full[size_t(z)] > 0.5 : lb[z] > 0.5;
+        const bool off = colmap[size_t(z)] >= 0 ? full[size_t(z)] < 0.5 : ub[z] < 0.5;
+        applies = is->state[i] == -1 ? off : on;
+      }
+      if (!applies) continue;
+      const double rhs = is->rhs[i];
+      const char sn = is->sense[i];
+      if ((sn == 'L' || sn == 'E') && ub[x] > rhs && cu[size_t(x)] > rhs) {
+        idx.push_back(x), lu.push_back(cl[size_t(x)] <= rhs ? 'U' : 'B'), bd.push_back(rhs);
+        if (cl[size_t(x)] > rhs) cl[size_t(x)] = rhs;
+        cu[size_t(x)] = rhs;
+      }
+      if ((sn == 'G' || sn == 'E') && rhs > lb[x] && rhs > cl[size_t(x)]) {
+        idx.push_back(x), lu.push_back(cu[size_t(x)] >= rhs ? 'L' : 'B'), bd.push_back(rhs);
+        if (cu[size_t(x)] < rhs) cu[size_t(x)] = rhs;
+        cl[size_t(x)] = rhs;
+      }
+    }
+    env_charge(env, 2 * uint64_t(is->count) + 1);
+    if (idx.empty()) return 0;
+    return VNTchgbds(env, r.nodelp, int(idx.size()), idx.data(), lu.data(), bd.data());
+  };
   // Offers the point full (integer columns fixed there) through the node LP.
   auto offer = [&]() -> int {
     if (int st = install_bounds()) return st;
+    if (int st = indicator_bounds()) return st;
     int f = 0, acc = 0;
     double z = kSolveNone;
     if (int st = heur_try_point(r, full.data(), 0, 0, nullptr, 0, nullptr, nullptr, &f, &acc, &z,
@@ -282,7 +320,8 @@ void heur_submip_pass_stats(int *maxpasses, int64_t *solves, bool reset) {
 
 // ---- the neighbourhood heuristics by fixing rule ----
 
-int heur_neighbourhood_fix(heurrun &r, int mode, double *lb, double *ub, int64_t *count, int *infeasible) {
+int heur_neighbourhood_fix(heurrun &r, int mode, double *lb, double *ub, char *sense, int64_t *count,
+                           int *infeasible) {
   vntenv *env = r.env;
   const lpdata *d = r.lp->lpdata;
   const int32_t n = d->ncols;
@@ -292,6 +331,9 @@ int heur_neighbourhood_fix(heurrun &r, int mode, double *lb, double *ub, int64_t
   const double *gub = r.state && r.state->globalub ? r.state->globalub : d->ub;
   std::copy(glb, glb + n, lb);
   std::copy(gub, gub + n, ub);
+  const int32_t mlp = VNTgetnumrows(env, r.nodelp);
+  if (sense && mlp > 0)
+    if (int st = VNTgetsense(env, r.nodelp, sense, 0, mlp - 1)) return heur_reported(st);
   std::vector<double> x(size_t(std::max(n, 1))), p(size_t(std::max(n, 1)));
   if (n > 0)
     if (int st = VNTgetx(env, r.nodelp, x.data(), 0, n - 1)) return heur_reported(st);
@@ -322,15 +364,25 @@ int heur_neighbourhood_fix(heurrun &r, int mode, double *lb, double *ub, int64_t
     }
     case HEUR_KIND_RANDOM: {
       heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
-      if (!hs || !inc || !mip_incumbent_any(inc)) {
+      if (!hs) {
         fixed_any = false;
         break;
       }
-      if (mip_incumbent_has_x(inc)) {
-        if (int st = mip_incumbent_copy_x(inc, p.data(), env_clock(env))) return st;
+      if (inc && mip_incumbent_exists(inc) && mip_incumbent_any(inc)) {
+        if (mip_incumbent_has_x(inc)) {
+          if (int st = mip_incumbent_copy_x(inc, p.data(), env_clock(env))) return st;
+        } else {
+          double o = 0;
+          if (int st = mip_incumbent_get_extra(inc, 0, p.data(), &o, env_clock(env))) return st;
+        }
       } else {
+        // Around the newest pool solution; without one nothing is fixed.
+        double *dst[1] = {p.data()};
         double o = 0;
-        if (int st = mip_incumbent_get_extra(inc, 0, p.data(), &o, env_clock(env))) return st;
+        if (heur_pool_newest(r, 1, dst, &o) == 0) {
+          fixed_any = false;
+          break;
+        }
       }
       int64_t F = 0;
       for (int32_t j = 0; j < n; ++j) F += integer(j) && ub[j] - lb[j] > 0.5;
@@ -363,13 +415,42 @@ int heur_neighbourhood_fix(heurrun &r, int mode, double *lb, double *ub, int64_t
         if (integer(j) && gub[j] - glb[j] > 1e-10 && nub[size_t(j)] - nlb[size_t(j)] < 1e-10) fix(j, near(nlb[size_t(j)]));
       break;
     }
+    case HEUR_KIND_FEAS: {
+      // A neighbourhood for feasibility only, from the node LP's duals: a
+      // column at a bound moves away from it by at most the share of the
+      // bound gap its reduced cost allows, and a row with a nonzero dual
+      // stays tight.
+      const int32_t m = std::max(mlp, 0);
+      std::vector<double> dj(size_t(std::max(n, 1))), pi(size_t(std::max(m, 1)));
+      int lpstat = 0;
+      double z = 0;
+      if (int st = VNTsolution(env, r.nodelp, &lpstat, &z, nullptr, pi.data(), nullptr, dj.data()))
+        return heur_reported(st);
+      const double bound = r.ctx ? r.ctx->node_bound : z;
+      const double D = std::max(1e-6, 1e-4 * std::fabs(bound));
+      for (int32_t j = 0; j < n; ++j) {
+        if (ub[j] - lb[j] <= 1e-10) continue;
+        const double N = std::fabs(dj[size_t(j)]);
+        if (N <= 1e-10) continue;
+        double P = D / N;
+        if (integer(j)) P = std::floor(P + 1e-10);
+        if (x[size_t(j)] <= lb[j] + 1e-8) ub[j] = std::min(lb[j] + P, ub[j]);
+        else if (x[size_t(j)] >= ub[j] - 1e-8) lb[j] = std::max(ub[j] - P, lb[j]);
+      }
+      if (sense)
+        for (int32_t i = 0; i < m; ++i)
+          if ((sense[i] == 'L' || sense[i] == 'G') && std::fabs(pi[size_t(i)]) > 1e-10) sense[i] = 'E';
+      env_charge(env, 2 * uint64_t(n) + uint64_t(m) + 1);
+      break;
+    }
     default: fixed_any = false; break;
   }
   env_charge(env, 3 * uint64_t(n) + 1);
   if (!fixed_any) return 0;
-  // The fixings propagated through the rows.
+  // The fixings propagated through the rows (with the rows the fixing
+  // made tight).
   mipprobview v;
-  mip_problem_view_fill(&v, r.lp, r.state, lb, ub, d->sense);
+  mip_problem_view_fill(&v, r.lp, r.state, lb, ub, sense ? sense : d->sense);
   int64_t work = 0, tight = 0;
   int changed = 0;
   if (r.state && mipbr_propagate_bounds(env, r.state, r.ctx, &v, 2, 0, nullptr, nullptr, 0, nullptr, nullptr, &work,
@@ -394,9 +475,12 @@ int heur_neighbourhood_submip(heurrun &r, int mode, int64_t sizelimit, int64_t c
   const int32_t n = r.lp->lpdata->ncols;
   heurbuf<double> lb(n), ub(n);
   if (!lb || !ub) return 1001;
+  // Mode 8 makes rows tight: its own senses, one per node-LP row.
+  heurbuf<char> sense;
+  if (mode == HEUR_KIND_FEAS && !sense.alloc(std::max(VNTgetnumrows(r.env, r.nodelp), 1))) return 1001;
   int64_t count = 0;
   int infeasible = 0;
-  if (int st = heur_neighbourhood_fix(r, mode, lb.get(), ub.get(), &count, &infeasible)) return st;
+  if (int st = heur_neighbourhood_fix(r, mode, lb.get(), ub.get(), sense.get(), &count, &infeasible)) return st;
   if (infeasible || count > sizelimit) return 0;
   // An agreement neighbourhood that fixes no integer column is the whole
   // problem again: searching it would repeat the search itself.
@@ -411,7 +495,7 @@ int heur_neighbourhood_submip(heurrun &r, int mode, int64_t sizelimit, int64_t c
   heur_nodelp_guard guard(r);
   if (int st = guard.save()) return st;
   heursubresult res;
-  int st = heur_solve_submip(r, mode, collimit, lb.get(), ub.get(), nullptr, res);
+  int st = heur_solve_submip(r, mode, collimit, lb.get(), ub.get(), sense.get(), res);
   *found = res.found;
   *objective = res.found ? res.objective : kSolveNone;
   return guard.restore(st);
@@ -452,3 +536,17 @@ int heur_id_local_branching(heurrun &r, int *found, double *objective) {
   return heur_local_branching(r, found, objective);
 }
 int heur_id_triple_submip(heurrun &r, int *found, double *objective) { return heur_triple_submip(r, found, objective); }
+// Id 32: the sizes grow with n up to the caps 0.98 n and 0.5 n.
+int64_t heur_feas_size_limit(int64_t n) {
+  const double a = std::min(0.8 * double(n) + 500, 2147483647.0);
+  return std::min(int64_t(0.98 * double(n)), int64_t(a));
+}
+int64_t heur_feas_column_limit(int64_t n) {
+  const double a = std::min(0.25 * double(n) + 200, 2147483647.0);
+  return std::min(int64_t(0.5 * double(n)), int64_t(a));
+}
+int heur_id_dual_submip(heurrun &r, int *found, double *objective) {
+  const int64_t n = r.lp->lpdata->ncols;
+  return heur_neighbourhood_submip(r, HEUR_KIND_FEAS, heur_feas_size_limit(n), heur_feas_column_limit(n), found,
+                                   objective);
+}

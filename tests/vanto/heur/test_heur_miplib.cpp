@@ -29,6 +29,7 @@
 #include "heur/heur_periodic.h"
 #include "heur/heur_pump.h"
 #include "heur/heur_steps.h"
+#include "heur/heur_submip.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_road.h"
@@ -314,6 +315,57 @@ TEST_P(HeurPropMiplib, EachIdentifierRunsAtTheRootAndItsPointsCheckOut) {
 INSTANTIATE_TEST_SUITE_P(Models, HeurPropMiplib,
                          ::testing::Values("p0033", "gr4x6", "stein27", "p0201", "p0282", "p0548", "egout", "misc03",
                                            "rgn", "fixnet6", "air03", "air04", "bell5", "vpm2", "10teams", "pp08a"));
+
+// The dual neighbourhood for feasibility (id 32) alone at the root (node
+// limit 0, no heuristic beside the root LP): it runs once, and on the
+// models where it finds a point the point checks out against the model,
+// the manager counts the success and the node log shows the heuristic's
+// incumbent line ('*' in the first column, '+' after the node count).
+class HeurDualSubmipMiplib : public HeurData {
+ protected:
+  HeurDualSubmipMiplib() { beside_root = false; }
+};
+
+TEST_P(HeurDualSubmipMiplib, RunsAtTheRootAndItsPointsCheckOut) {
+  for (int k = 0; k < HEUR_NUM_IDS; ++k) heur_set_function(k, k == 32 ? k_wrappers[size_t(k)] : nullptr);
+  g_calls[32] = 0;
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(open(1, &log));
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(g_calls[32].load(), 1);
+  for (const seen &p : g_seen) {
+    EXPECT_EQ(p.id, 32);
+    EXPECT_EQ(p.tag, HEUR_WHEREFROM);
+    ASSERT_NO_FATAL_FAILURE(check_point(p.x));
+  }
+  static const std::regex heurline("^\\*[ ]+[0-9]+\\+");
+  int lines = 0;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) lines += std::regex_search(line, heurline);
+  EXPECT_EQ(lines > 0, !g_seen.empty()) << log;
+  // Where it is known to succeed, it still does.
+  const std::string name = GetParam();
+  if (name == "fixnet6" || name == "vpm2") {
+    EXPECT_FALSE(g_seen.empty());
+  }
+}
+
+// Models whose root LP is not integral; id 32 finds a point on fixnet6 and
+// vpm2.
+INSTANTIATE_TEST_SUITE_P(Models, HeurDualSubmipMiplib,
+                         ::testing::Values("p0201", "misc03", "rgn", "fixnet6", "vpm2", "pp08a", "bell5"));
+
+// The neighbourhood sizes of id 32 grow with the column count n up to
+// their caps.
+TEST(HeurDualSubmip, SizeAndColumnLimits) {
+  // n = 1000: min(980, 1300) and min(500, 450); small n: 0.98 n, 0.5 n.
+  EXPECT_EQ(heur_feas_size_limit(1000), 980);
+  EXPECT_EQ(heur_feas_column_limit(1000), 450);
+  EXPECT_EQ(heur_feas_size_limit(100), 98);
+  EXPECT_EQ(heur_feas_column_limit(100), 50);
+  EXPECT_EQ(heur_feas_size_limit(1000000000), 800000500);
+}
 
 }  // namespace
 

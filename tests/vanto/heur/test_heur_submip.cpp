@@ -16,6 +16,7 @@
 #include "base/param.h"
 #include "cuts/cut_loop.h"
 #include "genc/ind_set.h"
+#include "heur/heur_beforelp.h"
 #include "heur/heur_mgr.h"
 #include "heur/heur_periodic.h"
 #include "heur/heur_submip.h"
@@ -758,6 +759,8 @@ struct storeseen {
   int status;
   int have;      // the incumbent's vector and the former incumbents at the call
   int popcount;  // id 30: the solutions it took (-1 none)
+  bool frompool = false;  // id 30: taken from the solution pool
+  int found = 0;
 };
 std::vector<storeseen> g_seen;
 
@@ -805,7 +808,8 @@ int store_watch(heurrun &r, int *found, double *obj) {
   v.status = k_wrappers[ID](r, found, obj);
   v.after = mip_incumbent_change_count(s);
   v.ran = hs && hs->triplemark != mark;
-  if (ID == 30) v.popcount = heur_population_last_count();
+  if (ID == 30) v.popcount = heur_population_last_count(&v.frompool);
+  v.found = *found;
   g_seen.push_back(v);
   return v.status;
 }
@@ -829,6 +833,7 @@ void expect_stored_solutions_used() {
       last = &v;
     }
     if (v.id == 30 && v.popcount >= 0) {
+      EXPECT_FALSE(v.frompool);
       EXPECT_EQ(v.popcount, std::min(10, v.have));
       maxpop = std::max(maxpop, v.popcount);
     }
@@ -925,3 +930,4 @@ TEST_F(StoredSolutionsMiplib, PopulationAndAgreementSubMips) {
 }
 
 }  // namespace
+
