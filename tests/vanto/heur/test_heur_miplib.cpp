@@ -138,8 +138,20 @@ class HeurData : public ::testing::TestWithParam<const char *> {
     ASSERT_EQ(VNTreadcopyprob(env, model, file.c_str(), nullptr), 0);
     g_user = lp;
   }
+  // The search with the given threads reaches the optimum on record, and
+  // every heuristic incumbent and the final point check out.
+  void solve_and_check(int threads);
+  // THREADS accepts at most the cores of the machine.
+  static int most_threads() {
+    int st = 0;
+    VNTENVptr probe = VNTopenVANTO(&st);
+    VNTINT def = 0, lo = 0, hi = 1;
+    if (probe) VNTinfointparam(probe, VNT_PARAM_THREADS, &def, &lo, &hi);
+    VNTcloseVANTO(&probe);
+    return int(std::max<VNTINT>(hi, 1));
+  }
   // Independent check of a point against the model read from the file.
-  void check_point(const std::vector<double> &x) { heur_check_point_on_model(env, model, x); }
+  void check_point(const std::vector<double> &x) { heur_check_point_on_model(env, model, file, x); }
   std::string dir, file;
   double opt = 0;
   // With the heuristics beside the root LP (suites that need a root
@@ -151,8 +163,18 @@ class HeurData : public ::testing::TestWithParam<const char *> {
 
 using HeurMiplib = HeurData;
 
+// On one thread and on four (the workers' heuristics offer their points
+// to the shared store at once).
 TEST_P(HeurMiplib, ReachesTheOptimumAndHeuristicIncumbentsCheckOut) {
-  ASSERT_NO_FATAL_FAILURE(open(1));
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    g_seen.clear();
+    ASSERT_NO_FATAL_FAILURE(solve_and_check(threads));
+  }
+}
+
+void HeurData::solve_and_check(int threads) {
+  ASSERT_NO_FATAL_FAILURE(open(std::min(threads, most_threads())));
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   const int s = VNTgetstat(env, lp);
@@ -181,18 +203,7 @@ std::string untimed(const std::string &log) {
 }
 
 TEST_P(HeurMiplib, RepeatsItsLogPerThreadCount) {
-  // THREADS accepts at most the cores of the machine.
-  int most = 1;
-  {
-    int st = 0;
-    VNTENVptr probe = VNTopenVANTO(&st);
-    ASSERT_EQ(st, 0);
-    VNTINT def = 0, lo = 0, hi = 0;
-    ASSERT_EQ(VNTinfointparam(probe, VNT_PARAM_THREADS, &def, &lo, &hi), 0);
-    most = int(hi);
-    VNTcloseVANTO(&probe);
-  }
-  for (int threads : {1, std::min(4, most)}) {
+  for (int threads : {1, std::min(4, most_threads())}) {
     SCOPED_TRACE(threads);
     std::string logs[2];
     double z[2] = {0, 0};

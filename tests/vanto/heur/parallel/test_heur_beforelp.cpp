@@ -724,7 +724,7 @@ class HeurBeforeLpData : public ::testing::TestWithParam<const char *> {
     }
     self->points.push_back(u);
   }
-  void check_point(const std::vector<double> &x) { heur_check_point_on_model(env, model, x); }
+  void check_point(const std::vector<double> &x) { heur_check_point_on_model(env, model, file, x); }
   std::string dir, file;
   double opt = 0;
   std::vector<std::vector<double>> points;
