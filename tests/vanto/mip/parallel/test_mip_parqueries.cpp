@@ -175,7 +175,13 @@ void check_meaning(const answers &a, const limits &l, const mps_model &m, double
   }
   EXPECT_GE(a.nodes, 0);
   EXPECT_GE(a.left, 0);
-  EXPECT_GT(a.its, 0);
+  // Iterations once the root LP has been solved: a wall-clock limit on a
+  // loaded machine can stop the search before (no bound, no node).
+  if (a.bb > -1e75 || a.nodes > 0) {
+    EXPECT_GT(a.its, 0);
+  } else {
+    EXPECT_GE(a.its, 0);
+  }
   for (int k : a.cuts) EXPECT_GE(k, 0);
   // A node limit holds within one node per worker.
   if (l.nodelim >= 0) {
