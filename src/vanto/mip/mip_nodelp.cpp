@@ -264,9 +264,12 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
     }
   }
   // Strictly optimal LPs of the search get fewer fractional binaries by
-  // slack rounding (same objective).
-  if (!done && result == 0 && ctype && ctx && prob_soln_is_optimal_strict(lp) && !prob_is_qp(lp) &&
-      !prob_is_qcp(lp)) {
+  // slack rounding (same objective), once, after the solve that found them.
+  // An LP optimal on entry is left as it is: its caller may hold lists
+  // keyed by the positions of its basis (the fractional candidates of a
+  // node), which a second rounding would reorder or move to another vertex.
+  if (!solved_or_skipped && !done && result == 0 && ctype && ctx && prob_soln_is_optimal_strict(lp) &&
+      !prob_is_qp(lp) && !prob_is_qcp(lp)) {
     result = mipbr_slack_rounding(env, lp, ctype, ctx->epint);
     // A re-solve of the rounding may stop at a limit like the solve itself.
     if (result == 0) result = mip_stop_of(lp->status, mipbudget);

@@ -43,8 +43,9 @@ extern const miplpsetting k_mip_lpsettings[MIP_LPSETTING_COUNT];
 // Returns 0, 134, 108, 132, 114, 1018 (quadratic objective), 1031
 // (quadratic constraints) or an already reported optimizer failure negated
 // (-1001, -1018, -1027, -5002, -9034). Objective out in minimisation form.
-// With column types and a context, a strictly optimal LP is slack-rounded
-// (mip_slackround.h), whose failing re-solve is the result.
+// With column types and a context, a strictly optimal LP this call solved
+// is slack-rounded (mip_slackround.h), whose failing re-solve is the
+// result; an LP that holds an optimal solution on entry is not touched.
 int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx, const char *ctype, int method,
                       mipnodelptrouble *trouble, int64_t *itacc, int64_t *ticks, double *obj, double *x);
 int mip_solve_node_lp_adaptive(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx, const char *ctype,

@@ -312,7 +312,7 @@ TEST_P(LazyRoadsMiplib, MovedRowsGivenBackKeepTheOptimumOnEveryRoad) {
 
 INSTANTIATE_TEST_SUITE_P(Models, LazyRoadsMiplib,
                          ::testing::Values("gr4x6", "egout", "p0282", "p0033", "misc03", "p0201", "rgn", "mod010",
-                                           "dcmulti", "stein27", "fixnet6"));
+                                           "dcmulti", "stein27", "fixnet6", "p0548"));
 
 // Cover cuts of p0033's knapsack rows, computed here from the callback's
 // point and added by VNTcutcallbackadd from a user-cut callback. With

@@ -103,6 +103,49 @@ TEST_F(MipNodeLp, SolvesAndReturnsObjectiveAndX) {
   EXPECT_EQ(z2, z);
 }
 
+// A node LP that already holds its optimal solution keeps it: basis head,
+// basic values and point. (Its caller lists the node's fractional
+// candidates by basis position; a slack rounding on such a call moved them
+// onto other columns and row slacks, and strong branching then met a
+// candidate column beyond the LP's columns.) y, binary of cost 0, sits
+// basic at 0.5 where the rows have the slack to round it to 1; a solve of
+// this call still rounds it.
+TEST_F(MipNodeLp, AnOptimalLpIsLeftAsItIsWhileASolveRoundsItsBinaries) {
+  const std::string types = "BCC";
+  auto load = [&] {
+    build(1, {0, 1, 1000}, {0, 0, 0}, {1, 10, 10}, {{1, 1, 1}, {2, 0, 1}}, "GL", {0.5, 2});
+    std::vector<int> cs{VNT_BASIC, VNT_AT_LOWER, VNT_AT_LOWER}, rs{VNT_AT_LOWER, VNT_BASIC};
+    ASSERT_EQ(VNTcopybase(env, lp, cs.data(), rs.data()), 0);
+  };
+  auto xs = [&] {
+    std::vector<double> x(3);
+    EXPECT_EQ(VNTgetx(env, lp, x.data(), 0, 2), 0);
+    return x;
+  };
+  ASSERT_NO_FATAL_FAILURE(load());
+  ASSERT_EQ(VNTprimopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  ASSERT_EQ(xs()[0], 0.5);
+  ASSERT_TRUE(lp->soln && lp->soln->basishead);
+  const std::vector<int32_t> head(lp->soln->basishead, lp->soln->basishead + 2);
+  const std::vector<double> xb(lp->soln->xbasic, lp->soln->xbasic + 2);
+  double z = 0;
+  ASSERT_EQ(mip_solve_node_lp(env, state, lp, &ctx, types.c_str(), 2, &trouble, &its, &ticks, &z, nullptr), 0);
+  EXPECT_EQ(its, 0);
+  EXPECT_DOUBLE_EQ(z, 0);
+  EXPECT_EQ(xs()[0], 0.5);
+  ASSERT_TRUE(lp->soln && lp->soln->basishead);
+  EXPECT_EQ(std::vector<int32_t>(lp->soln->basishead, lp->soln->basishead + 2), head);
+  EXPECT_EQ(std::vector<double>(lp->soln->xbasic, lp->soln->xbasic + 2), xb);
+  // The same LP from its basis, solved by this call: y ends at 1.
+  ASSERT_NO_FATAL_FAILURE(load());
+  its = 0;
+  ASSERT_EQ(mip_solve_node_lp(env, state, lp, &ctx, types.c_str(), 1, &trouble, &its, &ticks, &z, nullptr), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  EXPECT_DOUBLE_EQ(z, 0);
+  EXPECT_NEAR(xs()[0], 1.0, 1e-9);
+}
+
 TEST_F(MipNodeLp, MaximisationObjectiveInMinimisationForm) {
   build(-1, {1, 1}, {0, 0}, {3, 5}, {{1, 1}}, "L", {6});
   double z = 0;
