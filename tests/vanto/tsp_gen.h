@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cb_userrows.h"
 #include "vanto/vanto.h"
 
 // A complete graph on n cities with Euclidean lengths; edge (i, j), i < j,
@@ -129,6 +130,8 @@ inline int tsp_build(VNTENVptr env, VNTLPptr lp, const Tsp &t) {
 // What the subtour callback sees and does.
 struct TspCb {
   const Tsp *tsp = nullptr;
+  VNTCLPptr user = nullptr;  // the problem searched, for rows crushed under MIPCBREDLP 1
+  int crushed = 0;           // rows added crushed into the presolved problem's columns
   int calls = 0;
   int rows = 0;
   int adding = 0;  // calls that added rows (each makes the search solve its LP again)
@@ -137,15 +140,17 @@ struct TspCb {
 };
 
 // The lazy-constraint callback: at an integral point whose edges form
-// several cycles, the subtour row of each cycle.
+// several cycles, the subtour row of each cycle (in the callback's answer
+// space, cb_userrows.h).
 inline int VNTAPI subtour_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
   auto *h = static_cast<TspCb *>(handle);
   *useraction = 0;
   ++h->calls;
   h->wherefroms.push_back(wherefrom);
   const int m = int(h->tsp->edges.size());
-  std::vector<double> x(static_cast<size_t>(m));
-  if (int st = VNTgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, m - 1)) {
+  cb_userrows rows;
+  std::vector<double> x;
+  if (int st = rows.begin(env, cbdata, wherefrom, h->user, m, x)) {
     h->status = st;
     return 0;
   }
@@ -157,11 +162,10 @@ inline int VNTAPI subtour_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *
   for (const auto &c : comps) {
     h->tsp->subtour_row(c, ind, val);
     if (ind.empty()) continue;
-    const int st = VNTcutcallbackadd(env, cbdata, wherefrom, int(ind.size()), double(c.size()) - 1, 'L', ind.data(),
-                                     val.data(), VNT_USECUT_FORCE);
+    const int st = rows.add(int(ind.size()), ind.data(), val.data(), double(c.size()) - 1, 'L', VNT_USECUT_FORCE);
     if (st && !h->status) h->status = st;
     if (!st) ++h->rows;
   }
+  h->crushed += rows.crushed;
   return 0;
 }
-

@@ -287,7 +287,8 @@ int VNTgetprestat(VNTCENVptr env, VNTCLPptr lp, int *prestat_p, int *pcstat, int
 int VNTgetredlp(VNTCENVptr env, VNTCLPptr lp, VNTCLPptr *redlp_p) {
   if (redlp_p) *redlp_p = nullptr;
   api_frame f(env);
-  if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
+  // A query: a callback of the search reads it (its crushes work there).
+  if (int st = pre_check_query_handles(env, lp)) return f.ret(st);
   if (!redlp_p) return f.ret(1004);
   if (!lp->presolve) return f.ret(0);
   vntlp *red = lp->presolve->reduced;

@@ -104,25 +104,31 @@ struct TspCase {
 constexpr TspCase kTspCases[] = {{8, 1}, {9, 11}, {10, 42}};
 
 // The subtour rows come from the lazy-constraint callback, in the user's
-// columns (MIPCBREDLP 0) and crushed into the presolved problem when
-// presolve runs, or every one of them is given up front as a lazy
-// constraint (sizes up to 9: 2^10 subsets make a slow load).
+// columns (MIPCBREDLP 0, crushed into the presolved problem by the search
+// when presolve runs) or in the presolved problem's columns (MIPCBREDLP 1,
+// the callback uncrushes the point and crushes its rows itself), or every
+// one of them is given up front as a lazy constraint (sizes up to 9: 2^10
+// subsets make a slow load).
 TEST_F(MipextLazy, TspReachesShortestTour) {
-  for (bool callback : {true, false})
+  for (int given : {0, 1, 2})
     for (const TspCase &c : kTspCases) {
+      const bool callback = given < 2;
+      const int redlp = given == 1 ? 1 : 0;
       if (!callback && c.cities > 9) continue;
       Tsp t(c.cities, c.seed);
       t.fix_edges();
       const double best = t.shortest();
       for (int preind : {1, 0}) {
-        SCOPED_TRACE(testing::Message() << (callback ? "callback, " : "up front, ") << c.cities << " cities, seed "
-                                        << c.seed << ", PREIND " << preind);
+        SCOPED_TRACE(testing::Message() << (callback ? "callback, MIPCBREDLP " + std::to_string(redlp) + ", "
+                                                     : std::string("up front, "))
+                                        << c.cities << " cities, seed " << c.seed << ", PREIND " << preind);
         build(t);
         TspCb h;
         h.tsp = &t;
+        h.user = lp;
         if (callback) {
           ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, subtour_cb, &h), 0);
-          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, redlp), 0);
         } else {
           add_all_subtours(t);
         }
@@ -135,6 +141,8 @@ TEST_F(MipextLazy, TspReachesShortestTour) {
           EXPECT_GT(h.calls, 0);
           EXPECT_GT(h.rows, 0);  // the degree rows alone admit subtours
           for (int w : h.wherefroms) EXPECT_EQ(w, VNT_CALLBACK_MIP_CUT_FEAS);
+          // In the presolved problem's columns every row went in crushed.
+          EXPECT_EQ(h.crushed, redlp == 1 && preind == 1 ? h.rows : 0);
           ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
         } else {
           const std::string line = "Problem contains " + std::to_string(lazycount) + " lazy constraints.\n";

@@ -12,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
+#include "cb_userrows.h"
 #include "mip_check.h"
 #include "optimal_tsv.h"
 #include "prob_test_env.h"
@@ -117,6 +119,20 @@ class LazyMiplib : public ProbEnv, public ::testing::WithParamInterface<const ch
     EXPECT_EQ(VNTgetsense(env, lp, r.sense.data(), 0, r.m - 1), 0);
     return r;
   }
+  // Takes the last rows of the problem read (40, at most half of them) out
+  // of it; they are returned.
+  Rows take_last_rows(const Rows &all) {
+    const int first = all.m - std::min(40, all.m / 2);
+    std::vector<int> del(size_t(all.m));
+    for (int i = 0; i < all.m; ++i) del[size_t(i)] = i >= first;
+    EXPECT_EQ(VNTdelsetrows(env, lp, del.data()), 0);
+    return all.subset([&](int i) { return i >= first; });
+  }
+  void add_rows(decltype(&VNTaddlazyconstraints) fn, const Rows &r) {
+    ASSERT_EQ(fn(env, lp, r.m, int(r.ind.size()), r.rhs.data(), r.sense.data(), r.beg.data(), r.ind.data(),
+                 r.val.data(), nullptr),
+              0);
+  }
   std::string log() const {
     std::string s;
     for (const auto &l : results) s += l;
@@ -187,20 +203,12 @@ struct RoadCase {
   int preind, redlp, threads;
 };
 
-// A callback in the working problem's columns (MIPCBREDLP 1) of a presolved
-// problem cannot state the user's rows there: the crush entries are refused
-// inside callbacks (1804). Those cases run with presolve off, where the
-// working columns are the user's (or a worker's copy of them).
 std::vector<RoadCase> road_cases() {
   std::vector<RoadCase> cases;
   for (Given g : {Given::Lazy, Given::LazyAndUserCuts, Given::LazyCallback, Given::LazyAndCutCallback})
     for (int preind : {1, 0})
       for (int redlp : {0, 1})
-        for (int threads : {1, 4}) {
-          const bool callback = g == Given::LazyCallback || g == Given::LazyAndCutCallback;
-          if (callback && redlp == 1 && preind == 1) continue;
-          cases.push_back({g, preind, redlp, threads});
-        }
+        for (int threads : {1, 4}) cases.push_back({g, preind, redlp, threads});
   return cases;
 }
 
@@ -214,14 +222,17 @@ const char *given_name(Given g) {
 }
 
 // The callback of the moved rows: every moved row the node point violates
-// goes in, in the columns of the answer space (the user's, or the working
-// problem's where they are the user's).
+// goes in, in the answer space of the callback (cb_userrows.h: crushed into
+// the working columns of a presolved problem under MIPCBREDLP 1).
 struct RoadCb {
   const Rows *moved = nullptr;
+  VNTLPptr user = nullptr;  // the problem given to VNTmipopt
   int purgeable = VNT_USECUT_FORCE;
-  int calls = 0, added = 0, status = 0;
+  // (called from every thread of the search)
+  std::atomic<int> calls{0}, added{0}, crushed{0}, status{0};
   void fail(int st) {
-    if (!status) status = st;
+    int none = 0;
+    status.compare_exchange_strong(none, st);
   }
 };
 
@@ -230,8 +241,9 @@ int VNTAPI road_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, in
   *useraction = 0;
   ++h->calls;
   const Rows &r = *h->moved;
-  std::vector<double> x(size_t(r.n));
-  if (int st = VNTgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, r.n - 1)) return h->fail(st), 0;
+  cb_userrows rows;
+  std::vector<double> x;
+  if (int st = rows.begin(env, cbdata, wherefrom, h->user, r.n, x)) return h->fail(st), 0;
   for (int i = 0; i < r.m; ++i) {
     const int b = r.beg[size_t(i)], e = i + 1 < r.m ? r.beg[size_t(i) + 1] : int(r.ind.size());
     double a = 0;
@@ -240,11 +252,10 @@ int VNTAPI road_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, in
     const char s = r.sense[size_t(i)];
     const double v = s == 'L' ? a - rhs : s == 'G' ? rhs - a : std::fabs(a - rhs);
     if (v <= 1e-6 * (1 + std::fabs(rhs))) continue;
-    if (int st = VNTcutcallbackadd(env, cbdata, wherefrom, e - b, rhs, s, r.ind.data() + b, r.val.data() + b,
-                                   h->purgeable))
-      return h->fail(st), 0;
+    if (int st = rows.add(e - b, r.ind.data() + b, r.val.data() + b, rhs, s, h->purgeable)) return h->fail(st), 0;
     ++h->added;
   }
+  h->crushed += rows.crushed;
   return 0;
 }
 
@@ -264,20 +275,12 @@ TEST_P(LazyRoadsMiplib, MovedRowsGivenBackKeepTheOptimumOnEveryRoad) {
     read();
     const Rows all = rows_of();
     ASSERT_EQ(size_t(all.n), model.obj.size());
-    const int first = all.m - std::min(40, all.m / 2);
-    const Rows moved = all.subset([&](int i) { return i >= first; });
-    std::vector<int> del(size_t(all.m));
-    for (int i = 0; i < all.m; ++i) del[size_t(i)] = i >= first;
-    ASSERT_EQ(VNTdelsetrows(env, lp, del.data()), 0);
-    auto add = [&](auto fn) {
-      ASSERT_EQ(fn(env, lp, moved.m, int(moved.ind.size()), moved.rhs.data(), moved.sense.data(), moved.beg.data(),
-                   moved.ind.data(), moved.val.data(), nullptr),
-                0);
-    };
-    if (c.given != Given::LazyCallback) add(VNTaddlazyconstraints);
-    if (c.given == Given::LazyAndUserCuts) add(VNTaddusercuts);
+    const Rows moved = take_last_rows(all);
+    if (c.given != Given::LazyCallback) add_rows(VNTaddlazyconstraints, moved);
+    if (c.given == Given::LazyAndUserCuts) add_rows(VNTaddusercuts, moved);
     RoadCb h;
     h.moved = &moved;
+    h.user = lp;
     if (c.given == Given::LazyCallback) {
       ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, road_cb, &h), 0);
     }
@@ -294,9 +297,14 @@ TEST_P(LazyRoadsMiplib, MovedRowsGivenBackKeepTheOptimumOnEveryRoad) {
     ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
     ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
     ASSERT_EQ(ret, 0);
-    EXPECT_EQ(h.status, 0);
+    EXPECT_EQ(h.status.load(), 0);
     if (c.given == Given::LazyCallback) {
-      EXPECT_GT(h.calls, 0);
+      EXPECT_GT(h.calls.load(), 0);
+    }
+    // In the working columns of a presolved problem every row went in
+    // crushed.
+    if (c.preind == 1 && c.redlp == 1) {
+      EXPECT_EQ(h.crushed.load(), h.added.load());
     }
     const int stat = VNTgetstat(env, lp);
     EXPECT_NE(stat, VNTMIP_INFEASIBLE);
