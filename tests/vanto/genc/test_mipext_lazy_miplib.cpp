@@ -322,6 +322,118 @@ INSTANTIATE_TEST_SUITE_P(Models, LazyRoadsMiplib,
                          ::testing::Values("gr4x6", "egout", "p0282", "p0033", "misc03", "p0201", "rgn", "mod010",
                                            "dcmulti", "stein27", "fixnet6", "p0548"));
 
+// ---- paths that offer points ------------------------------------------------------
+
+// The last rows of a model moved into lazy constraints, and a point that
+// satisfies the other rows but not the moved ones (the optimum of the model
+// without them) given as a MIP start at each effort level; populate,
+// polishing from the first incumbent and the solution pool of the search
+// beside it. No point any path offers may become an incumbent or a pool
+// solution while it violates a lazy row: every point the incumbent
+// callback is shown and every pool solution satisfies every row of the
+// file, and the search ends at the published optimum.
+enum class Offer { Populate, Polish, Pool, Start };
+
+struct OfferCase {
+  const char *name;
+  Offer offer;
+  int level;  // of the MIP start
+};
+
+const OfferCase kOffers[] = {
+    {"populate", Offer::Populate, 0},
+    {"polishing from the first incumbent", Offer::Polish, 0},
+    {"the solution pool of the search", Offer::Pool, 0},
+    {"MIP start, level auto", Offer::Start, VNT_MIPSTART_AUTO},
+    {"MIP start, level check feasibility", Offer::Start, VNT_MIPSTART_CHECKFEAS},
+    {"MIP start, level solve fixed", Offer::Start, VNT_MIPSTART_SOLVEFIXED},
+    {"MIP start, level solve MIP", Offer::Start, VNT_MIPSTART_SOLVEMIP},
+    {"MIP start, level repair", Offer::Start, VNT_MIPSTART_REPAIR},
+};
+
+class LazyOffersMiplib : public LazyMiplib {};
+
+TEST_P(LazyOffersMiplib, NoPointViolatingALazyRowIsKept) {
+  const std::string file = dir + "/miplib/" + GetParam() + ".mps";
+  const mps_model model = mps_read(file);
+  if (!model.error.empty()) GTEST_SKIP() << file << " is not there";
+  // The optimum without the moved rows.
+  read();
+  const Rows all = rows_of();
+  ASSERT_EQ(size_t(all.n), model.obj.size());
+  const Rows moved = take_last_rows(all);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  std::vector<double> start(size_t(all.n));
+  ASSERT_EQ(VNTgetx(env, lp, start.data(), 0, all.n - 1), 0);
+  ASSERT_GT(moved.violation(start.data()), 1e-3) << "the start must violate a moved row";
+  std::vector<int> cols(size_t(all.n));
+  for (int j = 0; j < all.n; ++j) cols[size_t(j)] = j;
+  const double tol = 1e-6 * std::max(1.0, std::fabs(optimum));
+  for (const OfferCase &c : kOffers)
+    for (int preind : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", PREIND " << preind);
+      TearDown();
+      SetUp();
+      read();
+      take_last_rows(all);
+      add_rows(VNTaddlazyconstraints, moved);
+      results.clear();
+      IncCheck h;
+      h.rows = &all;
+      ASSERT_EQ(VNTsetincumbentcallbackfunc(env, check_incumbent, &h), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);
+      ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 300), 0);
+      int ret = 0;
+      switch (c.offer) {
+        case Offer::Populate:
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_POPULATELIM, 10), 0);
+          ret = VNTpopulate(env, lp);
+          break;
+        case Offer::Polish:
+          ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_POLISHAFTERINTSOL, 1), 0);
+          ret = VNTmipopt(env, lp);
+          break;
+        case Offer::Pool: ret = VNTmipopt(env, lp); break;
+        case Offer::Start: {
+          const int beg = 0;
+          ASSERT_EQ(VNTaddmipstarts(env, lp, 1, all.n, &beg, cols.data(), start.data(), &c.level, nullptr), 0);
+          ret = VNTmipopt(env, lp);
+          break;
+        }
+      }
+      ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
+      ASSERT_EQ(ret, 0);
+      const int stat = VNTgetstat(env, lp);
+      EXPECT_NE(stat, VNTMIP_INFEASIBLE);
+      std::vector<double> x(size_t(all.n));
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, all.n - 1), 0);
+      // Populate may reach its solution limit before the optimum is proven:
+      // its incumbent is then no better than the optimum (a point past it
+      // would break a row).
+      const double sense = VNTgetobjsen(env, lp);
+      if (c.offer == Offer::Populate && stat == VNTMIP_POPULATESOL_LIM) {
+        EXPECT_GE(sense * model.objective(x.data()), sense * optimum - tol);
+      } else {
+        EXPECT_NEAR(model.objective(x.data()), optimum, tol) << "status " << stat;
+      }
+      EXPECT_LE(model.violation(x.data()), 1e-6);
+      EXPECT_LE(model.fractionality(x.data()), 1e-5);
+      EXPECT_GT(h.shown, 0);
+      EXPECT_LE(h.worst, 1e-6);
+      const int pooled = VNTgetsolnpoolnumsolns(env, lp);
+      EXPECT_GE(pooled, 1);
+      for (int k = 0; k < pooled; ++k) {
+        ASSERT_EQ(VNTgetsolnpoolx(env, lp, k, x.data(), 0, all.n - 1), 0);
+        EXPECT_LE(model.violation(x.data()), 1e-6) << "pool solution " << k;
+        EXPECT_LE(model.fractionality(x.data()), 1e-5) << "pool solution " << k;
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LazyOffersMiplib, ::testing::Values("p0033", "gr4x6", "p0201", "rgn"));
+
 // Cover cuts of p0033's knapsack rows, computed here from the callback's
 // point and added by VNTcutcallbackadd from a user-cut callback. With
 // `local` the covers are those of the node: items the node's bounds fix at
