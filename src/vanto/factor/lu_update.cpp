@@ -79,9 +79,15 @@ int refactor_timing(vntenv *env, lu_lpview *lp, lu_update_ctx *ctx) {
 
 }  // namespace
 
-int lu_timing_weight(const lu_pricing_records *r) {
+int lu_timing_weight(const lu_pricing_records *r, double lu_per_row) {
   if (r->primal_state) return (!r->partial && !r->full && !r->devex && r->psenorms) ? 10 : 20;
-  if (r->dual_state) return (!r->dualfullnorms && r->dsenorms && r->dse_mode == 0) ? 12 : 20;
+  // A factor of a few entries per row (the near-triangular bases of large
+  // sparse LPs) makes the solves of an iteration cheap, while the values
+  // and prices recomputed after each factorization cost a pass over the
+  // matrix: there the dual refactorizes later (30, measured; 12 refactorized
+  // ken-13 every 350 iterations, with a third of the solve in the work of
+  // the factorizations).
+  if (r->dual_state) return (!r->dualfullnorms && r->dsenorms && r->dse_mode == 0) ? (lu_per_row <= 3.0 ? 30 : 12) : 20;
   return 20;
 }
 
@@ -106,7 +112,7 @@ template <class V, class P> int lu_update_factor_t(vntenv *env, lu_lpview *lp, l
   // 5. Timing rule.
   bool by_time = false;
   if (F->etas.autorefactor == 1) {
-    const double h = lu_timing_weight(&ctx->pricing);
+    const double h = lu_timing_weight(&ctx->pricing, m > 0 ? double(F->lu_nnz) / double(m) : 0.0);
     // A factor of an empty basis has no nonzeros to scale by.
     const double scale = F->basis_nnz != 0 ? double(F->basis_nnz_now) * double(F->lu_nnz) / double(F->basis_nnz) : 0.0;
     const double W = 2.0 * m + scale;

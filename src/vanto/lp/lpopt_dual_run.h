@@ -149,6 +149,8 @@ struct dualrun : lpopt_run {
   rowtemplate *rowtmpl = nullptr;
   bool rowtmpl_tried = false;
   int rowcopy_refreshes = 0;  // row copies made after factorizations
+  int rowcopy_nv = -1;        // variables and repairs when the copy was last filled
+  int32_t rowcopy_repairs = -1;
 };
 
 // ---- set-up and tear-down ----

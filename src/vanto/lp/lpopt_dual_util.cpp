@@ -231,6 +231,8 @@ void dual_run_close(dualrun &r) {
   spx_rowtemplate_destroy(&r.rowtmpl);
   r.rowtmpl_tried = false;
   r.rowcopy_refreshes = 0;
+  r.rowcopy_nv = -1;
+  r.rowcopy_repairs = -1;
 }
 
 void dual_load_problem(dualrun &r) {
@@ -412,10 +414,13 @@ int dual_after_factor(dualrun &r) {
       int &s = r.status[j];
       if (s == VSTAT_BASIC) continue;
       const bool lo = finite_lb(r.lbw[j]), up = finite_ub(r.ubw[j]);
+      const bool was_upper = s == VSTAT_UPPER;
       if (!lo && !up)
         s = VSTAT_FREE;
       else if (s == VSTAT_FREE || (s == VSTAT_UPPER ? !up : !lo))
         s = lo ? VSTAT_LOWER : VSTAT_UPPER;
+      // A kept row copy stores a column at its upper bound negated.
+      if (was_upper != (s == VSTAT_UPPER)) spx_rowcopy_negate_column(r.lp, j, r.clock);
     }
   }
   // The row copy holds the nonbasic variables with their status signs. It is
@@ -432,6 +437,16 @@ int dual_after_factor(dualrun &r) {
     r.rowtmpl_tried = true;
     r.rowtmpl = spx_rowtemplate_create(r.lp, r.clock);
   }
+  // The plain copy is kept in step with every basis change and bound flip
+  // of the iterations, so after a factorization of the same columns it is
+  // still right (in the order the updates left) and is kept: refilling it
+  // cost ken-13 6.5 % of the solve. A repair since the last fill swaps
+  // columns out of the basis behind the copy's back: refilled then.
+  const int32_t repairs = r.lp->work ? r.lp->work->singular_count : 0;
+  if (r.rowcopy_nv == r.nv && r.rowcopy_repairs == repairs && spx_rowcopy_current(r.lp, r.rowtmpl, r.clock))
+    return 0;
+  r.rowcopy_nv = r.nv;
+  r.rowcopy_repairs = repairs;
   return spx_rowcopy_refill(r.lp, r.rowtmpl, r.clock);
 }
 

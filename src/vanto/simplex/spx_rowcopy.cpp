@@ -467,6 +467,19 @@ void spx_rowtemplate_destroy(rowtemplate **tp) {
   *tp = nullptr;
 }
 
+bool spx_rowcopy_current(const vntlp *lp, const rowtemplate *t, detclock *clock) {
+  const rowcopy *rc = lp ? lp->rowcopy : nullptr;
+  if (!rc || !rc->valid || rc->nblocks > 0 || !t || !lp->lpdata) return false;
+  const rc_columns c = rc_columns_of(lp);
+  if (rc->m != c.m || t->m != c.m || t->ns != c.ns || t->cbeg != c.beg || t->cind != c.ind || t->cval != c.val)
+    return false;
+  if ((lp->factor && lp->factor->extended) || !c.status) return false;
+  detclock_charge(clock, uint64_t(c.ns) + 1);
+  for (int j = 0; j < c.ns; ++j)
+    if (t->skip[j] != (c.is_fixed(j) ? 1 : 0)) return false;
+  return true;
+}
+
 int spx_rowcopy_refill(vntlp *lp, const rowtemplate *t, detclock *clock) {
   auto rebuild = [&]() {
     spx_rowcopy_clear_valid(lp);
@@ -676,7 +689,10 @@ void spx_rowcopy_update_columns(vntlp *lp, int k, const int *list, int *marker, 
   rc_columns c = rc_columns_of(lp);
   const int m = c.m;
   const int ncols = lp->lpdata->ncols;
-  int64_t limit = m >= 1431655765 ? 2147483647 : int64_t(1.5 * m);
+  // A sweep reads the whole copy; negating column by column costs the
+  // column's entries, each found by its slot when the slot map is there
+  // (else by a search of its row, about a row's length per entry).
+  int64_t limit = rc->slots_ok ? rc->capacity / 3 : m >= 1431655765 ? 2147483647 : int64_t(1.5 * m);
   int64_t sum = 0;
   bool sweep = false;
   for (int t = 0; t < k; ++t) {

@@ -97,6 +97,11 @@ void spx_rowtemplate_destroy(rowtemplate **tp);
 // fixed columns or the build would make another kind of copy. 0 or the
 // build's status.
 int spx_rowcopy_refill(vntlp *lp, const rowtemplate *t, detclock *clock);
+// Whether the problem's plain row copy, kept in step by the updates below,
+// still holds the nonbasic entries the template and the statuses give (same
+// matrix, same fixed columns, no other kind of copy due): then it serves as
+// it is, in the order the updates left.
+bool spx_rowcopy_current(const vntlp *lp, const rowtemplate *t, detclock *clock);
 
 // Incremental updates of a valid plain copy (nothing otherwise).
 void spx_rowcopy_add_column(vntlp *lp, int j, detclock *clock);
