@@ -49,6 +49,11 @@ struct lu_pricing_records {
   int dualfullnorms = 0, dsenorms = 0, dse_mode = 0;
 };
 int lu_timing_weight(const lu_pricing_records *r, double lu_per_row);
+// Entries per row of the factor up to which it counts as sparse (the
+// near-triangular bases of large sparse LPs): the solves of an iteration
+// are cheap there, and the passes over the matrix after each
+// factorization weigh more.
+constexpr double LU_SPARSE_PER_ROW = 3.0;
 
 // The pending basis change and the optimizer the update works for. The
 // basis head already holds the entering column at `leaving`.

@@ -14,6 +14,7 @@
 #include "lp/lpopt_dual_run.h"
 #include "factor/lu_record.h"
 #include "factor/lu_solve.h"
+#include "factor/lu_update.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
@@ -439,11 +440,16 @@ int dual_after_factor(dualrun &r) {
   }
   // The plain copy is kept in step with every basis change and bound flip
   // of the iterations, so after a factorization of the same columns it is
-  // still right (in the order the updates left) and is kept: refilling it
-  // cost ken-13 6.5 % of the solve. A repair since the last fill swaps
-  // columns out of the basis behind the copy's back: refilled then.
+  // still right (in the order the updates left). On a sparse factor, where
+  // refilling it costs as much as many iterations (ken-13: 6.5 % of the
+  // solve), it is kept as it is; a repair since the last fill swaps columns
+  // out of the basis behind the copy's back, and it is refilled then.
   const int32_t repairs = r.lp->work ? r.lp->work->singular_count : 0;
-  if (r.rowcopy_nv == r.nv && r.rowcopy_repairs == repairs && spx_rowcopy_current(r.lp, r.rowtmpl, r.clock))
+  const bool sparse = r.lp->factor && lu_visit(r.lp->factor, [&](auto *F) {
+    return F->m > 0 && double(F->lu_nnz) <= LU_SPARSE_PER_ROW * double(F->m);
+  });
+  if (sparse && r.rowcopy_nv == r.nv && r.rowcopy_repairs == repairs &&
+      spx_rowcopy_current(r.lp, r.rowtmpl, r.clock))
     return 0;
   r.rowcopy_nv = r.nv;
   r.rowcopy_repairs = repairs;
