@@ -81,13 +81,13 @@ int refactor_timing(vntenv *env, lu_lpview *lp, lu_update_ctx *ctx) {
 
 int lu_timing_weight(const lu_pricing_records *r, double lu_per_row) {
   if (r->primal_state) return (!r->partial && !r->full && !r->devex && r->psenorms) ? 10 : 20;
-  // On a sparse factor the values and prices recomputed after each
+  // On a sparse LP with a sparse factor the values and prices recomputed after each
   // factorization cost more than the solves of many iterations: there the
   // dual refactorizes later (30, measured; 12 refactorized ken-13 every 350
   // iterations, with a third of the solve in the work of the
   // factorizations).
   if (r->dual_state)
-    return (!r->dualfullnorms && r->dsenorms && r->dse_mode == 0) ? (lu_per_row <= LU_SPARSE_PER_ROW ? 30 : 12) : 20;
+    return (!r->dualfullnorms && r->dsenorms && r->dse_mode == 0) ? (r->sparse_lp && lu_per_row <= LU_SPARSE_PER_ROW ? 30 : 12) : 20;
   return 20;
 }
 

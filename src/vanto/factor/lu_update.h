@@ -40,13 +40,15 @@ constexpr int LU_ALG_DUAL = 2;
 
 // Weight of the timing rule from the pricing records of the running
 // optimizer and the factor's entries per row: 10 for primal steepest edge
-// alone; for dual steepest edge (mode 0) without full norms 30 on a factor
-// of at most 3 entries per row, else 12; else 20.
+// alone; for dual steepest edge (mode 0) without full norms 30 on a sparse
+// LP with a factor of at most LU_SPARSE_PER_ROW entries per row, else 12;
+// else 20.
 struct lu_pricing_records {
   int primal_state = 0;  // a primal state exists
   int partial = 0, full = 0, devex = 0, psenorms = 0;
   int dual_state = 0;    // a dual state exists
   int dualfullnorms = 0, dsenorms = 0, dse_mode = 0;
+  int sparse_lp = 0;     // the dual runs on a large sparse LP (dualstate::sparse_lp)
 };
 int lu_timing_weight(const lu_pricing_records *r, double lu_per_row);
 // Entries per row of the factor up to which it counts as sparse (the

@@ -57,6 +57,8 @@ struct dual_factor_snap {
   std::vector<double> val;
 };
 
+constexpr double DUAL_SPARSE_LP_PER_COLUMN = 3.5;
+
 struct dualstate {
   int32_t phase;           // 0 after creation, 1 dual phase 1, 2 dual phase 2
   int32_t cleanup_stop;    // set in phase 1: the primal loop's dual clean-up stops
@@ -99,6 +101,11 @@ struct dualstate {
   int32_t nvars;
   // Bound-flip limit of the ratio test (DUAL_NO_LIMIT, 0 or the row count).
   int64_t fliplimit;
+  // Set by each run: the structural columns hold at most
+  // DUAL_SPARSE_LP_PER_COLUMN entries on average (the large sparse LPs
+  // whose bases factor with little fill), where the row copy is kept
+  // through factorizations and the refactorization comes later.
+  int32_t sparse_lp;
   // Artificial columns of the basis left by the last run: their rows.
   int32_t nart;
   int32_t *artrow;

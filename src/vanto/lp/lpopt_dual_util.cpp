@@ -239,6 +239,12 @@ void dual_run_close(dualrun &r) {
 void dual_load_problem(dualrun &r) {
   ++r.vepoch;  // basic values, bounds or the header may change
   const lpdata *d = r.d;
+  {
+    int64_t nz = 0;
+    for (int j = 0; j < r.nstruct; ++j) nz += d->matcnt[j];
+    r.ds->sparse_lp = double(nz) <= DUAL_SPARSE_LP_PER_COLUMN * double(std::max(r.nstruct, 1)) ? 1 : 0;
+    env_charge(r.env, uint64_t(r.nstruct) + 1);
+  }
   for (int j = 0; j < r.cap; ++j) {
     if (j < r.ns) {
       r.c0[j] = j < r.nstruct ? r.objsen * d->obj[j] : 0.0;
@@ -440,15 +446,15 @@ int dual_after_factor(dualrun &r) {
   }
   // The plain copy is kept in step with every basis change and bound flip
   // of the iterations, so after a factorization of the same columns it is
-  // still right (in the order the updates left). On a sparse factor, where
-  // refilling it costs as much as many iterations (ken-13: 6.5 % of the
-  // solve), it is kept as it is; a repair since the last fill swaps columns
+  // still right (in the order the updates left). On a sparse LP with a
+  // sparse factor, where refilling it costs as much as many iterations
+  // (ken-13: 6.5 % of the solve), it is kept as it is; a repair since the last fill swaps columns
   // out of the basis behind the copy's back, and it is refilled then.
   const int32_t repairs = r.lp->work ? r.lp->work->singular_count : 0;
   const bool sparse = r.lp->factor && lu_visit(r.lp->factor, [&](auto *F) {
     return F->m > 0 && double(F->lu_nnz) <= LU_SPARSE_PER_ROW * double(F->m);
   });
-  if (sparse && r.rowcopy_nv == r.nv && r.rowcopy_repairs == repairs &&
+  if (r.ds->sparse_lp && sparse && r.rowcopy_nv == r.nv && r.rowcopy_repairs == repairs &&
       spx_rowcopy_current(r.lp, r.rowtmpl, r.clock))
     return 0;
   r.rowcopy_nv = r.nv;

@@ -272,6 +272,7 @@ int update_factor(vntenv *env, vntlp *lp, int r, int p, int q, double pivot, dou
     ctx.pricing.dual_state = 1;
     ctx.pricing.dualfullnorms = spx_dual_kind_full(ds->kind) && ds->fullnorms;
     ctx.pricing.dsenorms = ds->dse != nullptr;
+    ctx.pricing.sparse_lp = ds->sparse_lp;
   }
   if (lp->work) ctx.nonfixed_nnz = lp->work->nzcount;
   const int st = lu_update_factor(env, &view, &ctx);
