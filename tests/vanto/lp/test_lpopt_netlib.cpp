@@ -178,6 +178,49 @@ INSTANTIATE_TEST_SUITE_P(Instances, LpNetlib, ::testing::ValuesIn(optimal_rows()
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LpNetlib);
 
+// The dual simplex on large sparse LPs keeps its row copy through the
+// factorizations (in the order the updates leave) and refactorizes on its
+// own timing: a second run from the file takes the same pivots to the same
+// point, with presolve and without.
+TEST(DualRepeatsKennington, SamePivotsOnRepeat) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "shared data sets not found (set VANTO_DATA_DIR)";
+  const std::map<std::string, double> opt = optimal_values(dir, "kennington");
+  for (const char *name : {"cre-a", "cre-c", "ken-07"}) {
+    const std::string path = (std::filesystem::path(dir) / "kennington" / (std::string(name) + ".mps")).string();
+    if (!std::filesystem::exists(path) || !opt.count(name)) GTEST_SKIP() << "missing " << path;
+    for (int presolve : {1, 0}) {
+      SCOPED_TRACE(std::string(name) + (presolve ? ", presolve on" : ", presolve off"));
+      int itcnt[2] = {0, 0};
+      double obj[2] = {0, 0};
+      std::vector<double> x[2];
+      for (int k = 0; k < 2; ++k) {
+        int st = 0;
+        VNTENVptr env = VNTopenVANTO(&st);
+        ASSERT_EQ(st, 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, presolve), 0);
+        VNTLPptr lp = VNTcreateprob(env, &st, name);
+        ASSERT_EQ(st, 0);
+        ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+        ASSERT_EQ(VNTdualopt(env, lp), 0);
+        EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+        itcnt[k] = VNTgetitcnt(env, lp);
+        EXPECT_EQ(VNTgetobjval(env, lp, &obj[k]), 0);
+        const int n = VNTgetnumcols(env, lp);
+        x[k].assign(size_t(n), 0.0);
+        EXPECT_EQ(VNTgetx(env, lp, x[k].data(), 0, n - 1), 0);
+        VNTfreeprob(env, &lp);
+        VNTcloseVANTO(&env);
+      }
+      EXPECT_NEAR(obj[0], opt.at(name), 1e-6 * std::max(1.0, std::fabs(opt.at(name))));
+      EXPECT_EQ(itcnt[0], itcnt[1]);
+      EXPECT_EQ(obj[0], obj[1]);
+      EXPECT_EQ(x[0], x[1]);
+    }
+  }
+}
+
 // The dual simplex that ends its phase 1 with costs shifted by the ratio
 // test goes on to phase 2 with the costs it worked with: no shift or
 // perturbation is removed before the first phase-2 iteration (removing the
