@@ -97,6 +97,21 @@ void qcp_cone_vectors(const qcp_cone_blocks &b, const qcp_sparse &A, const qcp_c
 void qcp_normal_row(const qcp_cone_blocks &b, const qcp_sparse &A, const qcp_cone_scaling &s,
                     const qcp_cone_work &cw, int32_t r, double *dense_row);
 
+// The rows of A·A' that a cone's columns touch form one dense block of
+// the cone's matrix. For every cone of the view (conebeg/conecols, head
+// first) pattern[head] becomes a new array with the sorted union of the
+// rows of the cone's columns and patlen[head] its length; unless
+// skip[head] is set (skip may be null), every other member shares that
+// array and length, else keeps what the caller left. 0, or 1001 when an
+// array cannot be made (that cone's pattern stays null; the others are
+// made and must still be freed).
+struct barview;
+int qcp_cone_row_patterns(vntenv *env, const barview *view, const int32_t *skip, int32_t *patlen,
+                          int32_t **pattern);
+// Frees what qcp_cone_row_patterns made and nulls every cone member's
+// pointer.
+void qcp_free_cone_row_patterns(vntenv *env, const barview *view, int32_t **pattern);
+
 // The refinement setting of hidden parameter 3029: refine when the pivot
 // ratio reaches threshold; stop at target times ||rhs||_1; passes per call.
 struct qcp_refine_setting {
@@ -108,9 +123,11 @@ qcp_refine_setting qcp_refine_table(int setting);
 // The normal-equations system of one iteration: M = A W^2 A' factored by
 // the barrier's sparse engine on a work record of its own in cone mode
 // (view kind 2), made by the first factorization: the sparse part holds the
-// nonnegative entries (weight w_j) and the cone members other than the
-// heads (weight eta^2); each cone head is a dense column whose two updates
-// add the cone's vector v v' and -eta^2 a_h a_h'.
+// nonnegative entries (weight w_j), the cone members (weight eta^2, -eta^2
+// at the head) and the outer products v v' of the cone vectors, except for
+// the columns the cone detection found dense. A dense cone head adds its
+// cone's v v' and -eta^2 a_h a_h' as two rank-one updates, a dense member
+// eta^2 a_j a_j', any other dense column w_j a_j a_j'.
 struct barwork;
 struct qcp_work_deleter {
   void operator()(barwork *w) const;

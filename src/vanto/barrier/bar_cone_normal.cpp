@@ -13,6 +13,7 @@
 #include "base/mem.h"
 #include "cholesky/chol_factor.h"
 #include "cholesky/chol_order.h"
+#include "cholesky/chol_symbolic.h"
 
 void qcp_sparse::fill_rows() {
   rbeg.assign(size_t(m) + 1, 0);
@@ -93,6 +94,67 @@ void qcp_normal_row(const qcp_cone_blocks &b, const qcp_sparse &A, const qcp_con
   }
 }
 
+int qcp_cone_row_patterns(vntenv *env, const barview *view, const int32_t *skip, int32_t *patlen,
+                          int32_t **pattern) {
+  const int32_t m = view->nrows;
+  for (int32_t c = 0; c < view->ncones; ++c) pattern[view->conecols[view->conebeg[c]]] = nullptr;
+  std::vector<int32_t> list;
+  std::vector<char> mark;
+  try {
+    list.reserve(size_t(m));
+    mark.assign(size_t(m), 0);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  int status = 0;
+  uint64_t ticks = 1;
+  for (int32_t c = 0; c < view->ncones; ++c) {
+    const int64_t b = view->conebeg[c], e = view->conebeg[c + 1];
+    const int32_t h = view->conecols[b];
+    list.clear();
+    for (int64_t p = b; p < e; ++p) {
+      const int32_t j = view->conecols[p];
+      for (int64_t q = view->matbeg[j]; q < view->matend[j]; ++q) {
+        const int32_t r = view->matind[q];
+        if (!mark[size_t(r)]) {
+          mark[size_t(r)] = 1;
+          list.push_back(r);
+        }
+      }
+      ticks += uint64_t(view->matend[j] - view->matbeg[j]);
+    }
+    for (int32_t r : list) mark[size_t(r)] = 0;
+    std::sort(list.begin(), list.end());
+    ticks += 2 * uint64_t(list.size()) + uint64_t(e - b);
+    auto *arr = static_cast<int32_t *>(mem_alloc(std::max<size_t>(list.size(), 1) * sizeof(int32_t)));
+    if (!arr) {
+      status = 1001;
+      continue;
+    }
+    std::copy(list.begin(), list.end(), arr);
+    pattern[h] = arr;
+    patlen[h] = int32_t(list.size());
+    if (skip && skip[h]) continue;
+    for (int64_t p = b + 1; p < e; ++p) {
+      const int32_t j = view->conecols[p];
+      pattern[j] = arr;
+      patlen[j] = patlen[h];
+    }
+  }
+  env_charge(env, ticks);
+  return status;
+}
+
+void qcp_free_cone_row_patterns(vntenv *env, const barview *view, int32_t **pattern) {
+  if (!pattern || view->ncones <= 0) return;
+  for (int32_t c = 0; c < view->ncones; ++c) {
+    const int64_t b = view->conebeg[c], e = view->conebeg[c + 1];
+    mem_free(&pattern[view->conecols[b]]);
+    for (int64_t p = b + 1; p < e; ++p) pattern[view->conecols[p]] = nullptr;
+  }
+  env_charge(env, uint64_t(view->conebeg[view->ncones]) + 1);
+}
+
 qcp_refine_setting qcp_refine_table(int setting) {
   static const qcp_refine_setting table[] = {{1e75, 1e-12, 5}, {1e10, 1e-10, 5}, {1e8, 1e-12, 5}, {1e6, 1e-14, 5},
                                              {1e4, 1e-16, 5},  {1e8, 1e-12, 2},  {1e8, 1e-12, 10}};
@@ -104,9 +166,12 @@ void qcp_work_deleter::operator()(barwork *w) const { bar_work_free(&w, nullptr)
 namespace {
 
 // The cone-mode work record of the system: a view of the standard form
-// (rows all equalities), its row-wise copy, the cone record with the map and
-// the vector patterns, every cone head as a dense column, the factor ordered
-// over the pattern of the sparse part and its symbolic structure.
+// (rows all equalities) with its cone lists, its row-wise copy, the cone
+// record with the map and the vector patterns, the dense columns, the
+// factor ordered over the pattern of A·W²·A' and its symbolic structure.
+// On the default road the cones whose head is not dense are merged blocks
+// of that pattern and of the sparse factor; env->barconeroad selects the
+// plain A·A' ordering (1) or every head dense (2) instead.
 int setup_engine(qcp_normal_system &ns) {
   const qcp_sparse &A = *ns.A;
   const qcp_cone_blocks &B = *ns.b;
@@ -132,17 +197,20 @@ int setup_engine(qcp_normal_system &ns) {
   v->threads = 1;
   v->viewkind = 2;
   v->ncones = k;
+  v->conebeg = static_cast<int64_t *>(mem_alloc(size_t(k + 1) * sizeof(int64_t)));
+  v->conecols = static_cast<int32_t *>(mem_alloc(std::max<size_t>(B.mem.size(), 1) * sizeof(int32_t)));
+  if (!v->conebeg || !v->conecols) return 1001;
+  std::copy(B.start.begin(), B.start.end(), v->conebeg);
+  std::copy(B.mem.begin(), B.mem.end(), v->conecols);
   if (bar_rowcopy_create(w) != 0) return 1001;
   bar_rowcopy_fill(v, clock);
   int64_t total = 0;
   for (int32_t c = 0; c < k; ++c) total += int64_t(ns.cw->pattern[size_t(c)].size());
   if (bar_cone_create(w, total) != 0) return 1001;
   barcone *cone = w->cone;
-  std::vector<int32_t> heads;
   int64_t at = 0;
   for (int32_t c = 0; c < k; ++c) {
     const int32_t h = B.mem[size_t(B.start[size_t(c)])];
-    heads.push_back(h);
     for (int64_t p = B.start[size_t(c)]; p < B.start[size_t(c) + 1]; ++p) cone->map[B.mem[size_t(p)]] = -h - 1;
     const std::vector<int32_t> &pat = ns.cw->pattern[size_t(c)];
     cone->vecbeg[h] = at;
@@ -150,17 +218,22 @@ int setup_engine(qcp_normal_system &ns) {
     std::copy(pat.begin(), pat.end(), cone->vecrow + at);
     at += int64_t(pat.size());
   }
-  std::sort(heads.begin(), heads.end());
-  if (bar_densecols_create(w, 2, k, 0, clock) != 0) return 1001;
-  for (int32_t t = 0; t < k; ++t) {
-    w->dense->list[t] = heads[size_t(t)];
-    w->dense->mark[heads[size_t(t)]] = 1;
-  }
-  if (bar_create_factor(env, &w->factor, m, m, 2 * int64_t(k), 1) != 0) return 1001;
-  cholview cv;
-  bar_chol_view(w, &cv);
-  if (const int st = chol_choose_ordering(env, &cv, w->factor)) return st;
-  return bar_symbolic_normal(env, w, 1);
+  const int road = env->barconeroad;
+  if (const int st = road == 2 ? bar_dense_cone_heads(env, w) : bar_dense_find_cones(env, w)) return st;
+  const int32_t ndense = w->dense ? w->dense->count : 0;
+  if (bar_create_factor(env, &w->factor, m, m, 2 * int64_t(ndense), 1) != 0) return 1001;
+  // The merged patterns of the cones whose head is not dense.
+  std::vector<int32_t> patlen(size_t(std::max(n, 1)), 0);
+  std::vector<int32_t *> pattern(size_t(std::max(n, 1)), nullptr);
+  cholconeview cv{};
+  bar_chol_view(w, &cv.base);
+  int st = qcp_cone_row_patterns(env, v, ndense > 0 ? w->dense->mark : nullptr, patlen.data(), pattern.data());
+  cv.patcnt = patlen.data();
+  cv.patrow = pattern.data();
+  if (st == 0) st = road == 0 ? chol_choose_ordering_cones(env, &cv, w->factor) : chol_choose_ordering(env, &cv.base, w->factor);
+  if (st == 0) st = bar_symbolic_cones(env, w, &cv);
+  qcp_free_cone_row_patterns(env, v, pattern.data());
+  return st;
 }
 
 }  // namespace
@@ -183,8 +256,10 @@ int qcp_factor_normal(qcp_normal_system &ns) {
     if (kd >= 0) {
       cone->colcoef[j] = sc.w[size_t(j)];
     } else {
+      // The members weigh eta^2 in M_0, the head -eta^2 (used when the
+      // head is not dense and its cone sits in the factor).
       const double e2 = sc.eta2[size_t(B.cone[size_t(j)])];
-      cone->colcoef[j] = e2;
+      cone->colcoef[j] = ~kd == j ? -e2 : e2;
       if (~kd == j) cone->conecoef[j] = e2;
     }
   }

@@ -157,14 +157,85 @@ void bar_normal_free(barnormal **np) {
   mem_free(&c->work);
   mem_free(&c->prow);
   mem_free(&c->rpos);
+  mem_free(&c->conebeg);
+  mem_free(&c->conepos);
+  mem_free(&c->conesrc);
+  mem_free(&c->conerowbeg);
+  mem_free(&c->conerowat);
+  mem_free(&c->conerowend);
   mem_free(np);
 }
 
 namespace {
 
+// The cones of a cone program whose head is not dense, in factor
+// positions: the lists of conebeg/conepos/conesrc and the per-row entries.
+int build_cone_blocks(const barwork *work, barnormal *c, detclock *clock) {
+  const barcone *cone = work->cone;
+  const densecols *d = work->dense;
+  const int32_t n = c->n, N = c->N;
+  std::vector<int32_t> heads;
+  int64_t total = 0;
+  for (int32_t j = 0; j < n; ++j)
+    if (cone->map[j] == -j - 1 && !(d && d->count > 0 && d->mark[j])) {
+      heads.push_back(j);
+      total += cone->veclen[j];
+    }
+  c->ncone = int32_t(heads.size());
+  c->conevec = cone->vecval;
+  if (!alloc_n(&c->conebeg, int64_t(c->ncone) + 1) || !alloc_n(&c->conepos, total) || !alloc_n(&c->conesrc, total) ||
+      !alloc_n(&c->conerowbeg, int64_t(N) + 1) || !alloc_n(&c->conerowat, total) || !alloc_n(&c->conerowend, total))
+    return 1001;
+  std::vector<std::pair<int32_t, int64_t>> rows;
+  std::fill(c->conerowbeg, c->conerowbeg + N + 1, 0);
+  int64_t at = 0;
+  for (int32_t t = 0; t < c->ncone; ++t) {
+    const int32_t h = heads[size_t(t)];
+    rows.clear();
+    for (int64_t q = cone->vecbeg[h]; q < cone->vecbeg[h] + cone->veclen[h]; ++q)
+      if (c->rpos[cone->vecrow[q]] >= 0) rows.push_back({c->rpos[cone->vecrow[q]], q});
+    std::sort(rows.begin(), rows.end());
+    c->conebeg[t] = at;
+    for (const auto &[r, q] : rows) {
+      c->conepos[at] = r;
+      c->conesrc[at] = q;
+      ++c->conerowbeg[r + 1];
+      ++at;
+    }
+  }
+  c->conebeg[c->ncone] = at;
+  for (int32_t r = 0; r < N; ++r) c->conerowbeg[r + 1] += c->conerowbeg[r];
+  std::vector<int64_t> next(c->conerowbeg, c->conerowbeg + N);
+  for (int32_t t = 0; t < c->ncone; ++t)
+    for (int64_t q = c->conebeg[t]; q < c->conebeg[t + 1]; ++q) {
+      const int64_t e = next[size_t(c->conepos[q])]++;
+      c->conerowat[e] = q;
+      c->conerowend[e] = c->conebeg[t + 1];
+    }
+  detclock_charge(clock, 4 * uint64_t(total) + uint64_t(n) + uint64_t(N) + 1);
+  return 0;
+}
+
+// Column j of A·W²·A' of a cone program: the sparse columns through their
+// weights, then v_r v' of every assembled cone holding row j.
+void cone_column(const void *source, int32_t j, double *dense, detclock *clock) {
+  const auto *c = static_cast<const barnormal *>(source);
+  chol_adat_column(&c->src, j, dense, clock);
+  uint64_t visited = 1;
+  for (int64_t e = c->conerowbeg[j]; e < c->conerowbeg[j + 1]; ++e) {
+    const int64_t at = c->conerowat[e], end = c->conerowend[e];
+    const double vj = c->conevec[c->conesrc[at]];
+    for (int64_t q = at; q < end; ++q) dense[c->conepos[q]] += c->conevec[c->conesrc[q]] * vj;
+    visited += uint64_t(end - at);
+  }
+  detclock_charge(clock, visited);
+}
+
 // The symbolic step over the rows keep[0..h) of the view (all rows in
-// their order when keep is null) and the engine's copy in the final order.
-int symbolic_rows(vntenv *env, barwork *work, int print, const int32_t *keep, int32_t h) {
+// their order when keep is null) and the engine's copy in the final order;
+// with cones, the factor of the cone program's matrix over that pattern.
+int symbolic_rows(vntenv *env, barwork *work, int print, const int32_t *keep, int32_t h,
+                  const cholconeview *cones = nullptr) {
   cholfactor *f = work->factor;
   const barview *v = work->view;
   densecols *d = work->dense;
@@ -211,13 +282,16 @@ int symbolic_rows(vntenv *env, barwork *work, int print, const int32_t *keep, in
     keep = ident.data();
     h = m;
   }
-  if (N > 0)
-    if (const int st = chol_symbolic(env, f, h, N, CHOL_KIND_NORMAL, print, &cv)) return st;
+  if (N > 0) {
+    const int st = cones ? chol_symbolic_cones(env, f, cones) : chol_symbolic(env, f, h, N, CHOL_KIND_NORMAL, print, &cv);
+    if (st) return st;
+  }
   bar_normal_free(&work->normal);
   auto *c = static_cast<barnormal *>(mem_calloc(1, sizeof(barnormal)));
   if (!c) return 1001;
   work->normal = c;
-  if (build_copy(v, f, keep, h, c, env_clock(env)) != 0) {
+  if (build_copy(v, f, keep, h, c, env_clock(env)) != 0 ||
+      (cones && work->cone && build_cone_blocks(work, c, env_clock(env)) != 0)) {
     bar_normal_free(&work->normal);
     return 1001;
   }
@@ -248,6 +322,10 @@ int symbolic_rows(vntenv *env, barwork *work, int print, const int32_t *keep, in
 }  // namespace
 
 int bar_symbolic_normal(vntenv *env, barwork *work, int print) { return symbolic_rows(env, work, print, nullptr, 0); }
+
+int bar_symbolic_cones(vntenv *env, barwork *work, const cholconeview *cones) {
+  return symbolic_rows(env, work, 1, nullptr, 0, cones);
+}
 
 int bar_drop_dependent_rows(vntenv *env, barwork *work) {
   const densecols *d = work->dense;
@@ -299,6 +377,10 @@ int bar_factor_normal(vntenv *env, barwork *work) {
   }
   const bool block = d && d->kind == 1 && d->count > 0;
   cholrequest req{f, chol_adat_column, &c->src, 0, block ? c->m : f->dim};
+  if (cone && c->ncone > 0) {
+    req.column = cone_column;
+    req.source = c;
+  }
   if (const int st = bar_factor_numeric(&req, env_clock(env))) return st;
   if (d && d->kind == 2)
     for (int32_t t = 0; t < d->count; ++t) {

@@ -24,6 +24,7 @@ struct vntenv;
 struct barwork;
 struct cholfactor;
 struct detclock;
+struct cholconeview;
 
 // The engine's copy of the matrix in factor order and its work space.
 struct barnormal {
@@ -38,6 +39,20 @@ struct barnormal {
   int32_t *prow;  // N: factor position -> view row (m + t for dense column t)
   int32_t *rpos;  // m + dense count: view row -> factor position, -1 for a dropped row
   cholnormal src;
+  // Cone programs: the cones whose head is not dense, assembled into the
+  // sparse factor. Cone t's stored vector has its rows at the factor
+  // positions conepos[conebeg[t] .. conebeg[t+1]) (ascending) with values
+  // at conevec[conesrc[..]] (the cone record's vecval); factor row r lies
+  // in the cones of entries conerowbeg[r] .. conerowbeg[r+1], each giving
+  // the index of r in conepos and the end of its cone's list.
+  int32_t ncone;
+  int64_t *conebeg;
+  int32_t *conepos;
+  int64_t *conesrc;
+  int64_t *conerowbeg;
+  int64_t *conerowat;
+  int64_t *conerowend;
+  const double *conevec;
 };
 
 // Symbolic analysis of A·A' in the order already in work->factor (made by
@@ -46,6 +61,11 @@ struct barnormal {
 // final order. The summary is printed when print is 1 and
 // VNT_PARAM_BARDISPLAY is above 0. Needs the row-wise copy. 0 or 1001.
 int bar_symbolic_normal(vntenv *env, barwork *work, int print);
+// The same for a cone program (view kind 2 with work->cone) over the
+// pattern `cones` of A·W²·A' (its merged cone blocks included), summary
+// printed under VNT_PARAM_BARDISPLAY > 0; the cones whose head is not
+// dense are then assembled into the sparse factor by bar_factor_normal.
+int bar_symbolic_cones(vntenv *env, barwork *work, const cholconeview *cones);
 void bar_normal_free(barnormal **np);
 
 // After the least-squares start: equality rows whose pivot came out below
@@ -60,7 +80,8 @@ int bar_drop_dependent_rows(vntenv *env, barwork *work);
 // dense columns as updates with weight Θ_j. For a cone program (view kind
 // 2 with work->cone) M_0 takes the cone record's column weights and the
 // dense columns follow the cone map: a head adds its two cone updates, a
-// member the cone's weight, any other column its own weight. 0, or the
+// member the cone's weight, any other column its own weight; the stored
+// vector v of every cone whose head is not dense adds v v' to M_0 itself. 0, or the
 // status of the numeric factorization or of an update (1001).
 int bar_factor_normal(vntenv *env, barwork *work);
 

@@ -91,6 +91,13 @@ struct vntenv {
   // beside the root LP (tests that follow the search from a root without a
   // solution); children inherit it.
   int beforelp_off;
+  // How the cone barrier orders and factors A·W²·A' (benchmarks and tests
+  // compare the roads on one problem): 0 the cones whose head is not
+  // dense go into the sparse factor as merged blocks and the ordering sees
+  // those blocks; 1 the same factor under the ordering of the plain A·A'
+  // pattern; 2 every cone head dense (two rank-one updates per cone) and
+  // the plain ordering. Children inherit it.
+  int barconeroad;
 };
 
 // Builds an environment; root when parent is null.

@@ -32,6 +32,7 @@ vntenv *make_child(vntenv *parent, int *status) {
   child->parent = parent;
   child->submipdepth = parent->submipdepth;
   child->beforelp_off = parent->beforelp_off;
+  child->barconeroad = parent->barconeroad;
   *status = 0;
   return child;
 }

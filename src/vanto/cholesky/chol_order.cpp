@@ -27,7 +27,10 @@ void chol_free_graph(ordgraph *g) {
 }
 
 int chol_build_graph(int kind, const void *source, ordgraph *g, double *total, detclock *clock) {
-  const cholview *view = kind == CHOL_KIND_NORMAL ? static_cast<const cholview *>(source) : nullptr;
+  const cholconeview *cones = kind == CHOL_KIND_CONES ? static_cast<const cholconeview *>(source) : nullptr;
+  const cholview *view = kind == CHOL_KIND_NORMAL ? static_cast<const cholview *>(source)
+                         : cones                  ? &cones->base
+                                                  : nullptr;
   const cholqpattern *q = kind == CHOL_KIND_Q ? static_cast<const cholqpattern *>(source) : nullptr;
   *g = ordgraph{};
   *total = 0.0;
@@ -49,14 +52,15 @@ int chol_build_graph(int kind, const void *source, ordgraph *g, double *total, d
         for (int64_t e = view->rowbeg[r]; e < view->rowbeg[r + 1] && c < n - 1; ++e) {
           const int32_t col = view->rowcol[e];
           if (view->densemark && view->densemark[col]) continue;
-          for (int64_t p = view->matbeg[col]; p < view->matend[col]; ++p) {
-            const int32_t i = view->matind[p];
+          const chol_colpattern pat = chol_column_pattern(view, cones, col);
+          for (int64_t p = 0; p < pat.count; ++p) {
+            const int32_t i = pat.rows[p];
             if (mark[i] != r) {
               mark[i] = r;
               buf[c++] = i;
             }
           }
-          ticks += uint64_t(view->matend[col] - view->matbeg[col]);
+          ticks += uint64_t(pat.count);
         }
       } else {
         const int32_t col = q->collist[r];
@@ -390,6 +394,10 @@ int chol_choose_ordering(vntenv *env, const cholview *view, cholfactor *factor) 
 
 int chol_choose_ordering_q(vntenv *env, const cholqpattern *q, int32_t *perm) {
   return chol_choose_ordering_kind(env, CHOL_KIND_Q, q, q->n, perm, nullptr);
+}
+
+int chol_choose_ordering_cones(vntenv *env, const cholconeview *cones, cholfactor *factor) {
+  return chol_choose_ordering_kind(env, CHOL_KIND_CONES, cones, cones->base.nrows, factor->perm, nullptr);
 }
 
 int chol_permute_rows(const cholrows *rows, const int32_t *perm, int32_t *work, detclock *clock) {

@@ -54,10 +54,32 @@ struct cholqpattern {
   const int32_t *colpos;
 };
 
+// The pattern of the cone barrier's matrix A·W²·A': the normal-equations
+// pattern of its view, where a column c with patrow[c] set takes that
+// pattern instead of its own (patcnt[c] rows, ascending). The barrier gives
+// every column of a cone whose head is not dense the cone's merged pattern,
+// so that the cone's rows form one dense block.
+struct cholconeview {
+  cholview base;
+  const int32_t *patcnt;
+  const int32_t *const *patrow;
+};
+
+// The rows of column c of the pattern: its merged pattern when cones sets
+// one, else the view's own entries.
+struct chol_colpattern {
+  const int32_t *rows;
+  int64_t count;
+};
+inline chol_colpattern chol_column_pattern(const cholview *view, const cholconeview *cones, int32_t c) {
+  if (cones && cones->patrow && cones->patrow[c]) return {cones->patrow[c], cones->patcnt[c]};
+  return {view->matind + view->matbeg[c], view->matend[c] - view->matbeg[c]};
+}
+
 // Matrix kinds.
 constexpr int CHOL_KIND_NORMAL = 98;  // A·A'
 constexpr int CHOL_KIND_Q = 113;
-constexpr int CHOL_KIND_CONES = 99;
+constexpr int CHOL_KIND_CONES = 99;  // A·W²·A' of the cone barrier
 
 constexpr int32_t CHOL_SCORE_CAP = 2100000000;
 
@@ -81,7 +103,7 @@ int chol_order_graph(vntenv *env, int32_t n, int32_t *count, int32_t **list, int
                      double starttime, int32_t seed, int32_t *perm, int64_t *colcount, int64_t *ordcost);
 
 // Builds the graph of the matrix (kind 98 from a cholview, 113 from a
-// cholqpattern): the neighbours of each vertex once each, in order of first
+// cholqpattern, 99 from a cholconeview): the neighbours of each vertex once each, in order of first
 // appearance. *total receives the sum of the counts. 0 or 1001 (nothing
 // left allocated then).
 int chol_build_graph(int kind, const void *source, ordgraph *g, double *total, detclock *clock);
@@ -117,6 +139,9 @@ int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t
 int chol_choose_ordering(vntenv *env, const cholview *view, cholfactor *factor);
 // Chooses the ordering of Q.
 int chol_choose_ordering_q(vntenv *env, const cholqpattern *q, int32_t *perm);
+// Chooses the ordering of the cone barrier's matrix (its cones' merged
+// blocks included) and writes it into the factor's perm.
+int chol_choose_ordering_cones(vntenv *env, const cholconeview *cones, cholfactor *factor);
 
 // The part of the barrier's problem copy that a row permutation changes.
 struct cholrows {

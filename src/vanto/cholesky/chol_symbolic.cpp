@@ -110,7 +110,10 @@ int chol_symbolic_limits(vntenv *env, cholfactor *factor, double intspace, doubl
 
 int chol_symbolic(vntenv *env, cholfactor *f, int32_t m, int32_t N, int kind, int print, const void *source) {
   detclock *clock = env_clock(env);
-  const cholview *view = kind == CHOL_KIND_NORMAL ? static_cast<const cholview *>(source) : nullptr;
+  const cholconeview *cones = kind == CHOL_KIND_CONES ? static_cast<const cholconeview *>(source) : nullptr;
+  const cholview *view = kind == CHOL_KIND_NORMAL ? static_cast<const cholview *>(source)
+                         : cones                  ? &cones->base
+                                                  : nullptr;
   const cholqpattern *q = kind == CHOL_KIND_Q ? static_cast<const cholqpattern *>(source) : nullptr;
   if (!view && !q) return 1001;
   const int32_t k = (view && view->densekind == 1) ? view->densecount : 0;
@@ -166,14 +169,15 @@ int chol_symbolic(vntenv *env, cholfactor *f, int32_t m, int32_t N, int kind, in
       for (int64_t e = view->rowbeg[row]; e < view->rowbeg[row + 1]; ++e) {
         const int32_t col = view->rowcol[e];
         if (view->densemark && view->densemark[col]) continue;
-        for (int64_t p = view->matbeg[col]; p < view->matend[col]; ++p) {
-          const int32_t r = iperm[view->matind[p]];
+        const chol_colpattern pat = chol_column_pattern(view, cones, col);
+        for (int64_t p = 0; p < pat.count; ++p) {
+          const int32_t r = iperm[pat.rows[p]];
           if (r > V && !w.mark[r]) {
             w.mark[r] = 1;
             w.buf[c++] = r;
           }
         }
-        ticks += uint64_t(view->matend[col] - view->matbeg[col]);
+        ticks += uint64_t(pat.count);
       }
     } else if (q) {
       const int32_t col = q->collist[perm[V]];
@@ -286,14 +290,18 @@ int chol_symbolic(vntenv *env, cholfactor *f, int32_t m, int32_t N, int kind, in
   }
   // A new structure needs a new engine.
   chol_free_engine(&f->engine, clock);
-  if (kind == CHOL_KIND_NORMAL) {
-    const auto *view = static_cast<const cholview *>(source);
-    return chol_setup_engine(env, view, f, view->densemark, std::max(view->threads, 1));
-  }
+  // The view's pattern (the cone matrix's sparse columns) feeds the
+  // engine's estimate of forming the matrix.
+  if (view) return chol_setup_engine(env, view, f, view->densemark, std::max(view->threads, 1));
   return chol_setup_engine(env, nullptr, f, nullptr, f->nthreads);
 }
 
 int chol_symbolic_q(vntenv *env, cholfactor *factor, const void *qpattern) {
   const int32_t n = static_cast<const cholqpattern *>(qpattern)->n;
   return chol_symbolic(env, factor, n, n, CHOL_KIND_Q, 1, qpattern);
+}
+
+int chol_symbolic_cones(vntenv *env, cholfactor *factor, const cholconeview *cones) {
+  const int32_t m = cones->base.nrows;
+  return chol_symbolic(env, factor, m, m, CHOL_KIND_CONES, 1, cones);
 }

@@ -7,6 +7,7 @@
 struct vntenv;
 struct detclock;
 struct cholfactor;
+struct cholconeview;
 
 // Merges child supernodes into their parents while the zeros they bring
 // cost less than the overhead they save, then renumbers the columns in a
@@ -19,13 +20,15 @@ int chol_amalgamate(int32_t N, int32_t **list, int32_t *count, int32_t *map, int
                     int32_t *iperm, detclock *clock);
 
 // The structure of the factor of the matrix of the given kind (98 with a
-// cholview, 113 with a cholqpattern) under the permutation already in the
+// cholview, 113 with a cholqpattern, 99 with a cholconeview) under the permutation already in the
 // factor record; m rows of the matrix, N = dim of the factor. Fills the
 // record's rowlist, collen, snodemap, panelbeg, lnnz, opcount and lval (in
 // memory) and composes the postorder into perm / iperm. Prints the summary
 // when print is set. 0 or 1001.
 int chol_symbolic(vntenv *env, cholfactor *factor, int32_t m, int32_t N, int kind, int print, const void *source);
 int chol_symbolic_q(vntenv *env, cholfactor *factor, const void *qpattern);
+// The cone barrier's factor over its view's rows, summary printed.
+int chol_symbolic_cones(vntenv *env, cholfactor *factor, const cholconeview *cones);
 
 // The limits of a symbolic factor with nl entries and intspace stored row
 // indices: the integer space must fit 32 bits, hidden parameter 3021 caps

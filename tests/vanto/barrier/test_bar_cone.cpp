@@ -7,11 +7,14 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bar_testutil.h"
 #include "barrier/bar_cone.h"
 #include "barrier/bar_engine.h"
+#include "base/env.h"
+#include "base/param.h"
 #include "cholesky/chol_factor.h"
 
 namespace {
@@ -233,42 +236,58 @@ TEST(BarCone, NormalRowsEqualTheDenseProduct) {
 
 using BarConeEngine = BarEnv;
 
-// The sparse engine in cone mode: M = A W^2 A' from the sparse part (no
-// cone heads) plus two updates per cone head solves against the dense
-// product to 1e-10, for fresh scalings on the same record (the factor
-// never keeps an earlier iteration's vectors).
+// The sparse engine in cone mode solves against the dense product to
+// 1e-10, for fresh scalings on the same record (the factor never keeps an
+// earlier iteration's vectors), on every road: every cone head dense with
+// two updates each (below 100 rows the detection does not run, or the
+// earlier road), the cones merged into the sparse factor (a threshold above
+// every count, under the cone ordering and under the plain one), and a
+// threshold that also sets aside a linear column and a member of each cone
+// (one update each).
 TEST_F(BarConeEngine, SparseFactorSolvesTheDenseSystem) {
-  const auto b = sample_blocks();
-  std::mt19937 g(17);
-  const qcp_sparse A = random_matrix(g);
-  qcp_cone_scaling s;
-  qcp_cone_work cw;
-  qcp_build_cone_work(b, A, cw);
-  qcp_normal_system ns{env, &b, &A, &s, &cw, 2};
-  std::vector<double> scratch(4, 0.0);
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    s = random_scaling(b, g);
-    qcp_cone_vectors(b, A, s, cw, scratch.data());
-    ASSERT_EQ(qcp_factor_normal(ns), 0);
-    EXPECT_EQ(ns.work->factor->lrcount, 4) << "two updates per cone head";
-    std::vector<double> M(16, 0.0);
-    for (int32_t r = 0; r < 4; ++r) {
-      std::vector<double> row(4, 0.0);
-      qcp_normal_row(b, A, s, cw, r, row.data());
-      for (int32_t c = r; c < 4; ++c) M[size_t(r * 4 + c)] = M[size_t(c * 4 + r)] = row[size_t(c)];
-    }
-    const auto rhs = random_vec(4, g);
-    std::vector<double> y(4);
-    ASSERT_EQ(bar_solve_normal(env, ns.work.get(), y.data(), rhs.data()), 0);
-    double scale = 0.0;
-    for (double v : rhs) scale = std::max(scale, std::fabs(v));
-    for (int32_t i = 0; i < 4; ++i) {
-      double v = 0.0;
-      for (int32_t c = 0; c < 4; ++c) v += M[size_t(i * 4 + c)] * y[size_t(c)];
-      EXPECT_NEAR(v, rhs[size_t(i)], 1e-10 * scale) << "row " << i;
+  struct road_t {
+    int road, colnz;
+    int64_t updates;
+  };
+  for (const road_t rd : {road_t{0, 0, 4}, road_t{0, 100, 0}, road_t{1, 100, 0}, road_t{2, 0, 4},
+                           road_t{0, 3, 7}}) {
+    SCOPED_TRACE("road " + std::to_string(rd.road) + " BARCOLNZ " + std::to_string(rd.colnz));
+    env->barconeroad = rd.road;
+    env->bar->BARCOLNZ = rd.colnz;
+    const auto b = sample_blocks();
+    std::mt19937 g(17);
+    const qcp_sparse A = random_matrix(g);
+    qcp_cone_scaling s;
+    qcp_cone_work cw;
+    qcp_build_cone_work(b, A, cw);
+    qcp_normal_system ns{env, &b, &A, &s, &cw, 2};
+    std::vector<double> scratch(4, 0.0);
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      s = random_scaling(b, g);
+      qcp_cone_vectors(b, A, s, cw, scratch.data());
+      ASSERT_EQ(qcp_factor_normal(ns), 0);
+      EXPECT_EQ(ns.work->factor->lrcount, rd.updates);
+      std::vector<double> M(16, 0.0);
+      for (int32_t r = 0; r < 4; ++r) {
+        std::vector<double> row(4, 0.0);
+        qcp_normal_row(b, A, s, cw, r, row.data());
+        for (int32_t c = r; c < 4; ++c) M[size_t(r * 4 + c)] = M[size_t(c * 4 + r)] = row[size_t(c)];
+      }
+      const auto rhs = random_vec(4, g);
+      std::vector<double> y(4);
+      ASSERT_EQ(bar_solve_normal(env, ns.work.get(), y.data(), rhs.data()), 0);
+      double scale = 0.0;
+      for (double v : rhs) scale = std::max(scale, std::fabs(v));
+      for (int32_t i = 0; i < 4; ++i) {
+        double v = 0.0;
+        for (int32_t c = 0; c < 4; ++c) v += M[size_t(i * 4 + c)] * y[size_t(c)];
+        EXPECT_NEAR(v, rhs[size_t(i)], 1e-10 * scale) << "row " << i;
+      }
     }
   }
+  env->barconeroad = 0;
+  env->bar->BARCOLNZ = 0;
 }
 
 TEST(BarCone, RefinementTable) {
