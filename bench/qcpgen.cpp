@@ -14,7 +14,21 @@
 //    sum x = 1 and 0 <= x <= 0.1 (N >= 10); maximize the expected return.
 //    Per size the cone barrier's status, iterations and times.
 //
-// Usage: bench_qcpgen [--threads T] (--mm [MODEL ...] | --portfolio N ...)
+// With --roads the QCPs of either set run on the three roads of the cone
+// barrier's factor, side by side in one run: the cone ordering (the cones
+// the detection leaves in the factor are merged blocks of A·W²·A' and the
+// ordering sees them), the plain A·A' ordering of that same matrix, and the
+// earlier road (every cone head dense, two rank-one updates per cone, the
+// plain ordering). Per instance the dense columns found, the nonzeros of
+// the lower triangle of the ordered pattern, the nonzeros of the factor L
+// (the rank-one updates not counted), iterations and times; then the
+// totals.
+//
+//  --roads --cones K ...: K small cones ||x_i|| <= t_i <= r_i linked to
+//    the rows y_i = x_i and coupled by K random rows over three y entries;
+//    minimize c'y + 0.5 sum t (three roads as above).
+//
+// Usage: bench_qcpgen [--threads T] [--roads] (--mm [MODEL ...] | --portfolio N ... | --roads --cones K ...)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "base/env.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -38,15 +53,34 @@ struct run_result {
   double obj = NAN;
   long long its = 0;
   double secs = 0.0;
+  // From the log (with --roads): dense columns, lower triangle, factor.
+  double dense = 0.0, lower = NAN, lnnz = NAN;
 };
+
+// The road of the cone barrier's factor (env->barconeroad) and whether the
+// runs log the factor's figures.
+int g_road = 0;
+bool g_roads = false;
+
+void collect(void *h, const char *msg) { *static_cast<std::string *>(h) += msg; }
+
+double log_figure(const std::string &log, const char *key) {
+  const size_t at = log.find(key);
+  return at == std::string::npos ? NAN : std::strtod(log.c_str() + at + std::strlen(key), nullptr);
+}
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-run_result finish(VNTENVptr env, VNTLPptr lp, int st, double secs) {
+run_result finish(VNTENVptr env, VNTLPptr lp, int st, double secs, const std::string &log = {}) {
   run_result r;
   r.secs = secs;
+  r.dense = log_figure(log, "***NOTE: Found ");
+  if (std::isnan(r.dense)) r.dense = 0.0;
+  r.lower = log_figure(log, "lower triangle of Q = ");
+  if (std::isnan(r.lower)) r.lower = log_figure(log, "lower triangle of A*A' = ");
+  r.lnnz = log_figure(log, "Total non-zeros in factor = ");
   r.status = st ? -st : VNTgetstat(env, lp);
   if (VNTgetobjval(env, lp, &r.obj) != 0) r.obj = NAN;
   r.its = VNTgetbaritcnt(env, lp);
@@ -65,6 +99,27 @@ run_result run_qp(VNTENVptr env, const std::string &file) {
   const auto t0 = std::chrono::steady_clock::now();
   st = VNTqpopt(env, lp);
   run_result r = finish(env, lp, st, seconds_since(t0));
+  VNTfreeprob(env, &lp);
+  return r;
+}
+
+// VNTbaropt on the road g_road (the log caught when --roads asks for the
+// factor's figures); frees lp.
+run_result cone_solve(VNTENVptr env, VNTLPptr lp) {
+  std::string log;
+  VNTCHANNELptr rc = nullptr, w = nullptr, e = nullptr, l = nullptr;
+  VNTgetchannels(env, &rc, &w, &e, &l);
+  if (g_roads) {
+    VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 1);
+    VNTaddfuncdest(env, rc, &log, collect);
+  }
+  env->barconeroad = g_road;
+  const auto t0 = std::chrono::steady_clock::now();
+  const int st = VNTbaropt(env, lp);
+  const double secs = seconds_since(t0);
+  env->barconeroad = 0;
+  if (g_roads) VNTdelfuncdest(env, rc, &log, collect);
+  run_result r = finish(env, lp, st, secs, log);
   VNTfreeprob(env, &lp);
   return r;
 }
@@ -102,11 +157,7 @@ run_result run_qcp(VNTENVptr env, const std::string &file) {
     VNTfreeprob(env, &lp);
     return run_result{-3};
   }
-  const auto t0 = std::chrono::steady_clock::now();
-  st = VNTbaropt(env, lp);
-  run_result r = finish(env, lp, st, seconds_since(t0));
-  VNTfreeprob(env, &lp);
-  return r;
+  return cone_solve(env, lp);
 }
 
 bool solved(const run_result &r, double z, bool absolute) {
@@ -246,11 +297,7 @@ run_result run_portfolio(VNTENVptr env, int n, uint32_t seed, int *rows, int *co
   VNTaddqconstr(env, lp, 0, int(qi.size()), sigma2, 'L', nullptr, nullptr, qi.data(), qi.data(), qv.data(), "risk");
   *rows = nrows;
   *cols = ncols;
-  const auto t0 = std::chrono::steady_clock::now();
-  st = VNTbaropt(env, lp);
-  run_result r = finish(env, lp, st, seconds_since(t0));
-  VNTfreeprob(env, &lp);
-  return r;
+  return cone_solve(env, lp);
 }
 
 int run_portfolios(VNTENVptr env, const std::vector<int> &sizes) {
@@ -266,6 +313,134 @@ int run_portfolios(VNTENVptr env, const std::vector<int> &sizes) {
   return 0;
 }
 
+// One instance on the three roads: a table row and the totals.
+struct road_totals {
+  double lnnz[3] = {0, 0, 0}, secs[3] = {0, 0, 0};
+  int instances = 0, merged = 0, more_fill = 0, agree = 0;
+};
+
+template <class Solve>
+void road_row(const std::string &name, Solve solve, road_totals &t) {
+  run_result r[3];
+  for (int road = 0; road < 3; ++road) {
+    g_road = road;
+    r[road] = solve();
+  }
+  g_road = 0;
+  const bool ok = r[0].status == 1 && r[2].status == 1;
+  const bool agree = ok && std::fabs(r[0].obj - r[2].obj) <= 1e-6 * std::max(1.0, std::fabs(r[2].obj));
+  std::printf("| %s | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f | %lld / %lld | %.3f | %.3f | %.3f | %d / %d | %s |\n",
+              name.c_str(), r[0].dense, r[0].lower, r[2].lower, r[0].lnnz, r[1].lnnz, r[2].lnnz, r[0].its, r[2].its,
+              r[0].secs, r[1].secs, r[2].secs, r[0].status, r[2].status, agree ? "yes" : "no");
+  std::fflush(stdout);
+  ++t.instances;
+  t.agree += agree;
+  if (r[0].lnnz > r[2].lnnz) ++t.merged;
+  if (r[0].lnnz > r[1].lnnz) ++t.more_fill;
+  for (int k = 0; k < 3; ++k) {
+    if (!std::isnan(r[k].lnnz)) t.lnnz[k] += r[k].lnnz;
+    t.secs[k] += r[k].secs;
+  }
+}
+
+void road_header() {
+  std::printf("| instance | dense columns | lower tri (cone) | lower tri (heads) | L nnz (cone order) | "
+              "L nnz (plain order) | L nnz (heads) | its cone / heads | s cone | s plain | s heads | status cone / heads | same "
+              "objective |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+}
+
+void road_footer(const road_totals &t) {
+  std::printf("\n%d instances: L nonzeros cone ordering %.0f, plain ordering of the same matrix %.0f, earlier road "
+              "(heads dense) %.0f; the cone ordering above the plain one on %d; blocks merged into L on %d; total "
+              "seconds %.3f / %.3f / %.3f; same objective on both roads on %d\n",
+              t.instances, t.lnnz[0], t.lnnz[1], t.lnnz[2], t.more_fill, t.merged, t.secs[0], t.secs[1], t.secs[2],
+              t.agree);
+}
+
+int run_roads_mm(VNTENVptr env, std::vector<std::string> models) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) {
+    std::fprintf(stderr, "no data directory\n");
+    return 1;
+  }
+  const std::filesystem::path qp = std::filesystem::path(dir) / "qp";
+  if (models.empty()) {
+    for (const auto &e : std::filesystem::directory_iterator(qp))
+      if (e.path().extension() == ".qps") models.push_back(e.path().stem().string());
+    std::sort(models.begin(), models.end());
+  }
+  road_header();
+  road_totals t;
+  for (const std::string &name : models) {
+    const std::string file = (qp / (name + ".qps")).string();
+    road_row(name, [&] { return run_qcp(env, file); }, t);
+  }
+  road_footer(t);
+  return 0;
+}
+
+// K small cones ||x_i|| <= t_i <= r_i (x_i in R^2) linked by rows y_i =
+// x_i and coupled by K rows sum of three random y entries <= 1; minimize
+// c'y + 0.5 sum t. Feasible at 0, bounded by the r_i.
+run_result run_small_cones(VNTENVptr env, int K, uint32_t seed) {
+  std::mt19937 g(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::uniform_int_distribution<int> pick(0, 2 * K - 1);
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, "cones");
+  const int n = 5 * K;
+  std::vector<double> obj(size_t(n), 0.0), lb(size_t(n), -1e20), ub(size_t(n), 1e20);
+  for (int i = 0; i < 2 * K; ++i) obj[size_t(2 * K + i)] = u(g);
+  for (int i = 0; i < K; ++i) {
+    obj[size_t(4 * K + i)] = 0.5;
+    lb[size_t(4 * K + i)] = 0.0;
+    ub[size_t(4 * K + i)] = 1.0 + 0.5 * (u(g) + 1.0);
+  }
+  VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), nullptr, nullptr);
+  const int beg = 0;
+  for (int i = 0; i < 2 * K; ++i) {
+    const int ind[2] = {2 * K + i, i};
+    const double val[2] = {1.0, -1.0}, rhs = 0.0;
+    const char sense = 'E';
+    VNTaddrows(env, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr);
+  }
+  for (int k = 0; k < K; ++k) {
+    int ind[3];
+    for (int &v : ind) v = 2 * K + pick(g);
+    if (ind[1] == ind[0]) ind[1] = 2 * K + (ind[0] - 2 * K + 1) % (2 * K);
+    if (ind[2] == ind[0] || ind[2] == ind[1]) continue;
+    const double val[3] = {1.0, 1.0, 1.0}, rhs = 1.0;
+    const char sense = 'L';
+    VNTaddrows(env, lp, 0, 1, 3, &rhs, &sense, &beg, ind, val, nullptr, nullptr);
+  }
+  for (int i = 0; i < K; ++i) {
+    const int q[3] = {2 * i, 2 * i + 1, 4 * K + i};
+    const double qv[3] = {1.0, 1.0, -1.0};
+    VNTaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, q, q, qv, nullptr);
+  }
+  return cone_solve(env, lp);
+}
+
+int run_roads_small_cones(VNTENVptr env, const std::vector<int> &sizes) {
+  road_header();
+  road_totals t;
+  for (int K : sizes) road_row("cones " + std::to_string(K), [&] { return run_small_cones(env, K, 77u + uint32_t(K)); }, t);
+  road_footer(t);
+  return 0;
+}
+
+int run_roads_portfolio(VNTENVptr env, const std::vector<int> &sizes) {
+  road_header();
+  road_totals t;
+  for (int n : sizes) {
+    int rows = 0, cols = 0;
+    road_row("portfolio " + std::to_string(n), [&] { return run_portfolio(env, n, 1234u + uint32_t(n), &rows, &cols); },
+             t);
+  }
+  road_footer(t);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -276,28 +451,35 @@ int main(int argc, char **argv) {
   for (int a = 1; a < argc; ++a) {
     if (!std::strcmp(argv[a], "--threads") && a + 1 < argc) {
       threads = std::atoi(argv[++a]);
+    } else if (!std::strcmp(argv[a], "--roads")) {
+      g_roads = true;
     } else if (!std::strcmp(argv[a], "--mm")) {
       mode = 1;
     } else if (!std::strcmp(argv[a], "--portfolio")) {
       mode = 2;
+    } else if (!std::strcmp(argv[a], "--cones")) {
+      mode = 3;
     } else if (mode == 1) {
       names.push_back(argv[a]);
-    } else if (mode == 2) {
+    } else if (mode >= 2) {
       sizes.push_back(std::atoi(argv[a]));
     } else {
-      std::fprintf(stderr, "usage: %s [--threads T] (--mm [MODEL ...] | --portfolio N ...)\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--threads T] [--roads] (--mm [MODEL ...] | --portfolio N ... | --roads --cones K ...)\n", argv[0]);
       return 2;
     }
   }
-  if (mode == 0 || (mode == 2 && sizes.empty())) {
-    std::fprintf(stderr, "usage: %s [--threads T] (--mm [MODEL ...] | --portfolio N ...)\n", argv[0]);
+  if (mode == 0 || (mode >= 2 && sizes.empty()) || (mode == 3 && !g_roads)) {
+    std::fprintf(stderr, "usage: %s [--threads T] [--roads] (--mm [MODEL ...] | --portfolio N ... | --roads --cones K ...)\n", argv[0]);
     return 2;
   }
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;
   VNTsetintparam(env, VNT_PARAM_THREADS, threads);
-  const int rc = mode == 1 ? run_mm(env, names) : run_portfolios(env, sizes);
+  const int rc = g_roads ? (mode == 1   ? run_roads_mm(env, names)
+                            : mode == 2 ? run_roads_portfolio(env, sizes)
+                                        : run_roads_small_cones(env, sizes))
+                         : (mode == 1 ? run_mm(env, names) : run_portfolios(env, sizes));
   VNTcloseVANTO(&env);
   return rc;
 }

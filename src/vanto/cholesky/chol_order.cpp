@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/env.h"
 #include "base/mem.h"
@@ -315,21 +316,22 @@ int parallel_trials(vntenv *env, int kind, const void *source, int32_t T, double
 }  // namespace
 
 int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t n, int32_t *perm,
-                              ordstats *stats) {
+                              ordstats *stats, int quiet) {
   if (stats) *stats = ordstats{};
   if (n <= 0) return 0;
   const barparams *bp = env->bar;
   const double start = util_time(env);
   const int order = bp->BARORDER;
   ordshared sh;
-  int status = chol_order_trial(env, env, source, order == 0 ? 1 : order, kind, 1, start, 0, perm, &sh.nnz,
+  const bool display = bp->BARDISPLAY > 0 && !quiet;
+  int status = chol_order_trial(env, env, source, order == 0 ? 1 : order, kind, !quiet, start, 0, perm, &sh.nnz,
                                 &sh.bestcost, &sh.besttrial, nullptr);
   if (stats) stats->trials = 1;
   if (order == 0 && status == 0) {
     const int64_t first = sh.bestcost;
     const int64_t N = std::max<int64_t>(sh.nnz, 1);
     if (first / N <= 500) {
-      if (bp->BARDISPLAY > 0) msg_print(env->resch, "Using Approximate Minimum Degree ordering\n");
+      if (display) msg_print(env->resch, "Using Approximate Minimum Degree ordering\n");
     } else {
       // The trial threads: hidden 3022 when set, else at most two of the
       // barrier's threads; never more than the team can run at once, so
@@ -371,13 +373,13 @@ int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t
           if (failures >= a || (k == 1 && failed)) break;
         }
       }
-      if (shown && bp->BARDISPLAY > 0)
+      if (shown && display)
         msg_print(env->resch, sh.besttrial == 0 ? "Using Approximate Minimum Degree ordering\n"
                                                 : "Using Nested Dissection ordering\n");
       if (stats) stats->besttrial = sh.besttrial;
     }
   }
-  if (bp->BARDISPLAY > 0) {
+  if (display) {
     static const char *const names[] = {"automatic", "approximate-min-degree", "approximate-min-fill",
                                         "nested dissection"};
     msg_print(env->resch, "Total time for %s ordering = %.2f sec.\n", names[std::clamp(order, 0, 3)],
@@ -396,8 +398,64 @@ int chol_choose_ordering_q(vntenv *env, const cholqpattern *q, int32_t *perm) {
   return chol_choose_ordering_kind(env, CHOL_KIND_Q, q, q->n, perm, nullptr);
 }
 
+int64_t chol_permutation_fill(const ordgraph *g, const int32_t *perm, detclock *clock) {
+  const int32_t n = g->n;
+  const size_t sn = static_cast<size_t>(n);
+  std::vector<int32_t> iperm(sn), parent(sn, -1), anc(sn, -1), mark(sn, -1);
+  for (int32_t k = 0; k < n; ++k) iperm[size_t(perm[k])] = k;
+  // The elimination tree (path compression through anc), then the row
+  // counts of L: row i holds every node on the tree paths from its
+  // neighbours k < i up to i, each once.
+  uint64_t ticks = 3 * uint64_t(n) + 1;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t v = perm[i];
+    for (int32_t e = 0; e < g->count[v]; ++e) {
+      int32_t k = iperm[size_t(g->list[v][e])];
+      while (k >= 0 && k < i) {
+        const int32_t next = anc[size_t(k)];
+        anc[size_t(k)] = i;
+        if (next < 0) parent[size_t(k)] = i;
+        k = next;
+        ++ticks;
+      }
+    }
+    ticks += uint64_t(g->count[v]);
+  }
+  int64_t nnz = n;
+  for (int32_t i = 0; i < n; ++i) {
+    mark[size_t(i)] = i;
+    const int32_t v = perm[i];
+    for (int32_t e = 0; e < g->count[v]; ++e) {
+      for (int32_t k = iperm[size_t(g->list[v][e])]; k >= 0 && k < i && mark[size_t(k)] != i; k = parent[size_t(k)]) {
+        mark[size_t(k)] = i;
+        ++nnz;
+        ++ticks;
+      }
+    }
+    ticks += uint64_t(g->count[v]);
+  }
+  detclock_charge(clock, ticks);
+  return nnz;
+}
+
 int chol_choose_ordering_cones(vntenv *env, const cholconeview *cones, cholfactor *factor) {
-  return chol_choose_ordering_kind(env, CHOL_KIND_CONES, cones, cones->base.nrows, factor->perm, nullptr);
+  const int32_t m = cones->base.nrows;
+  int st = chol_choose_ordering_kind(env, CHOL_KIND_CONES, cones, m, factor->perm, nullptr);
+  if (st != 0 || m <= 0) return st;
+  // The orderings are heuristics: the choice over the plain A·A' pattern
+  // may still leave less fill in the cone matrix's factor. Both are
+  // measured on the cone matrix and the smaller kept (ties to the cone
+  // ordering).
+  std::vector<int32_t> plain(static_cast<size_t>(m));
+  if (chol_choose_ordering_kind(env, CHOL_KIND_NORMAL, &cones->base, m, plain.data(), nullptr, 1) != 0) return 0;
+  ordgraph g;
+  double total = 0.0;
+  if (chol_build_graph(CHOL_KIND_CONES, cones, &g, &total, env_clock(env)) != 0) return 0;
+  const int64_t fcone = chol_permutation_fill(&g, factor->perm, env_clock(env));
+  const int64_t fplain = chol_permutation_fill(&g, plain.data(), env_clock(env));
+  chol_free_graph(&g);
+  if (fplain < fcone) std::copy(plain.begin(), plain.end(), factor->perm);
+  return 0;
 }
 
 int chol_permute_rows(const cholrows *rows, const int32_t *perm, int32_t *work, detclock *clock) {

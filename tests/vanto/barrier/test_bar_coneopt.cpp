@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/env.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
@@ -608,6 +609,91 @@ TEST_F(ConeOpt, LargeTermsCancellingToAnOptimumNearZero) {
     ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
     EXPECT_NEAR(z, 0.0, c.scale > 1 ? c.tol * K : c.tol) << "K " << K;
   }
+}
+
+// The figure after `key` in the log (NaN when absent).
+double log_figure(const std::string &log, const std::string &key) {
+  const size_t at = log.find(key);
+  return at == std::string::npos ? NAN : std::strtod(log.c_str() + at + key.size(), nullptr);
+}
+
+// 120 small cones: min sum c_i'y_i + mu t_i with y_i = x_i, ||x_i|| <=
+// t_i <= r_i, and K rows over three y entries each whose right-hand side
+// 10 no point of the cones reaches; optimum sum r_i (mu - ||c_i||). With
+// 100 rows or more the cone detection runs and finds no cone dense, so the
+// cones' blocks go into the sparse factor and the ordering sees them: the
+// log shows the cone matrix ("... lower triangle of Q") where the earlier
+// road (every cone head dense) orders A*A'. The answers of the roads meet
+// the optimum, and the cone ordering leaves no
+// more nonzeros in the factor than the plain A*A' ordering of the same
+// matrix.
+TEST_F(ConeOpt, ConeOrderingMergesTheSmallCones) {
+  constexpr int K = 120;
+  constexpr double MU = 0.5;
+  std::vector<double> c(2 * K), r(K);
+  double z = 0.0;
+  for (int i = 0; i < K; ++i) {
+    c[size_t(2 * i)] = 1.0 + 0.01 * i;
+    c[size_t(2 * i + 1)] = -0.5 + 0.02 * (i % 7);
+    r[size_t(i)] = 1.0 + 0.1 * (i % 5);
+    z += r[size_t(i)] * (MU - std::hypot(c[size_t(2 * i)], c[size_t(2 * i + 1)]));
+  }
+  struct run_t {
+    double obj = NAN, lower = NAN, factor = NAN;
+    std::string log;
+    std::vector<double> x;
+  };
+  auto solve = [&](int road) {
+    run_t out;
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "cones");
+    EXPECT_EQ(st, 0);
+    // Columns: x_i (2 K), y_i (2 K), t_i (K).
+    std::vector<double> obj(5 * K, 0.0), lb(5 * K, -INF), ub(5 * K, INF);
+    for (int i = 0; i < 2 * K; ++i) obj[size_t(2 * K + i)] = c[size_t(i)];
+    for (int i = 0; i < K; ++i) {
+      obj[size_t(4 * K + i)] = MU;
+      lb[size_t(4 * K + i)] = 0.0;
+      ub[size_t(4 * K + i)] = r[size_t(i)];
+    }
+    cols(obj, lb, ub);
+    for (int i = 0; i < 2 * K; ++i) row({2 * K + i, i}, {1.0, -1.0}, 0.0, 'E');
+    for (int k = 0; k < K; ++k)
+      row({2 * K + k, 2 * K + (k + 37) % (2 * K), 2 * K + (k + 91) % (2 * K)}, {1.0, 1.0, 1.0}, 10.0, 'L');
+    for (int i = 0; i < K; ++i) qc({}, {}, {2 * i, 2 * i + 1, 4 * K + i}, {2 * i, 2 * i + 1, 4 * K + i}, {1, 1, -1}, 0, 'L');
+    env->barconeroad = road;
+    results.clear();
+    EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 1), 0);
+    EXPECT_EQ(VNTbaropt(env, lp), 0);
+    env->barconeroad = 0;
+    EXPECT_EQ(VNTgetstat(env, lp), 1) << results;
+    EXPECT_EQ(VNTgetobjval(env, lp, &out.obj), 0);
+    out.log = results;
+    out.lower = log_figure(results, road == 0 ? "lower triangle of Q = " : "lower triangle of A*A' = ");
+    out.factor = log_figure(results, "Total non-zeros in factor = ");
+    out.x.resize(size_t(5 * K));
+    EXPECT_EQ(VNTgetx(env, lp, out.x.data(), 0, 5 * K - 1), 0);
+    return out;
+  };
+  const run_t cone = solve(0), plain = solve(1), heads = solve(2);
+  EXPECT_EQ(cone.log.find("lower triangle of A*A'"), std::string::npos) << cone.log;
+  EXPECT_EQ(cone.log.find("dense columns"), std::string::npos) << "no cone is dense: " << cone.log;
+  ASSERT_FALSE(std::isnan(cone.lower)) << cone.log;
+  ASSERT_FALSE(std::isnan(heads.lower)) << heads.log;
+  // Each merged block holds the pairs of its rows that the sparse part
+  // alone (every head dense) does not.
+  EXPECT_GT(cone.lower, heads.lower);
+  EXPECT_LE(cone.factor, plain.factor);
+  for (const run_t *o : {&cone, &plain, &heads}) EXPECT_NEAR(o->obj, z, 1e-6 * (1 + std::fabs(z)));
+  // x_i = -r_i c_i / ||c_i|| (to the tangential accuracy of an interior
+  // point on a curved boundary).
+  for (const run_t *o : {&cone, &heads})
+    for (int i = 0; i < K; ++i) {
+      const double cn = std::hypot(c[size_t(2 * i)], c[size_t(2 * i + 1)]);
+      for (int k = 0; k < 2; ++k)
+        EXPECT_NEAR(o->x[size_t(2 * i + k)], -r[size_t(i)] * c[size_t(2 * i + k)] / cn, 1e-3) << "cone " << i;
+    }
 }
 
 }  // namespace
