@@ -172,18 +172,27 @@ double sgm(const std::vector<double> &v) {
   return std::exp(s / double(v.size())) - 1.0;
 }
 
-int run_mm(VNTENVptr env, std::vector<std::string> models) {
-  const std::string dir = vanto_data_dir();
+// The data directory's qp folder and, when none are named, every model
+// in it (sorted); false without a data directory.
+bool mm_models(std::string &dir, std::filesystem::path &qp, std::vector<std::string> &models) {
+  dir = vanto_data_dir();
   if (dir.empty()) {
     std::fprintf(stderr, "no data directory\n");
-    return 1;
+    return false;
   }
-  const std::filesystem::path qp = std::filesystem::path(dir) / "qp";
+  qp = std::filesystem::path(dir) / "qp";
   if (models.empty()) {
     for (const auto &e : std::filesystem::directory_iterator(qp))
       if (e.path().extension() == ".qps") models.push_back(e.path().stem().string());
     std::sort(models.begin(), models.end());
   }
+  return true;
+}
+
+int run_mm(VNTENVptr env, std::vector<std::string> models) {
+  std::string dir;
+  std::filesystem::path qp;
+  if (!mm_models(dir, qp, models)) return 1;
   const auto table = read_optimal_tsv(dir);
   std::printf("| instance | rows | cols | cone st | cone its | cone s/it | cone total s | qp st | qp its | qp total s | "
               "cone rel err | solved cone / qp |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n");
@@ -358,17 +367,9 @@ void road_footer(const road_totals &t) {
 }
 
 int run_roads_mm(VNTENVptr env, std::vector<std::string> models) {
-  const std::string dir = vanto_data_dir();
-  if (dir.empty()) {
-    std::fprintf(stderr, "no data directory\n");
-    return 1;
-  }
-  const std::filesystem::path qp = std::filesystem::path(dir) / "qp";
-  if (models.empty()) {
-    for (const auto &e : std::filesystem::directory_iterator(qp))
-      if (e.path().extension() == ".qps") models.push_back(e.path().stem().string());
-    std::sort(models.begin(), models.end());
-  }
+  std::string dir;
+  std::filesystem::path qp;
+  if (!mm_models(dir, qp, models)) return 1;
   road_header();
   road_totals t;
   for (const std::string &name : models) {

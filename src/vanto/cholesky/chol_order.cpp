@@ -19,6 +19,7 @@
 #include "base/util_timer.h"
 #include "vanto/vanto.h"
 #include "cholesky/chol_factor.h"
+#include "cholesky/chol_symbolic.h"
 
 void chol_free_graph(ordgraph *g) {
   if (g->list)
@@ -398,63 +399,37 @@ int chol_choose_ordering_q(vntenv *env, const cholqpattern *q, int32_t *perm) {
   return chol_choose_ordering_kind(env, CHOL_KIND_Q, q, q->n, perm, nullptr);
 }
 
-int64_t chol_permutation_fill(const ordgraph *g, const int32_t *perm, detclock *clock) {
-  const int32_t n = g->n;
-  const size_t sn = static_cast<size_t>(n);
-  std::vector<int32_t> iperm(sn), parent(sn, -1), anc(sn, -1), mark(sn, -1);
-  for (int32_t k = 0; k < n; ++k) iperm[size_t(perm[k])] = k;
-  // The elimination tree (path compression through anc), then the row
-  // counts of L: row i holds every node on the tree paths from its
-  // neighbours k < i up to i, each once.
-  uint64_t ticks = 3 * uint64_t(n) + 1;
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t v = perm[i];
-    for (int32_t e = 0; e < g->count[v]; ++e) {
-      int32_t k = iperm[size_t(g->list[v][e])];
-      while (k >= 0 && k < i) {
-        const int32_t next = anc[size_t(k)];
-        anc[size_t(k)] = i;
-        if (next < 0) parent[size_t(k)] = i;
-        k = next;
-        ++ticks;
-      }
-    }
-    ticks += uint64_t(g->count[v]);
-  }
-  int64_t nnz = n;
-  for (int32_t i = 0; i < n; ++i) {
-    mark[size_t(i)] = i;
-    const int32_t v = perm[i];
-    for (int32_t e = 0; e < g->count[v]; ++e) {
-      for (int32_t k = iperm[size_t(g->list[v][e])]; k >= 0 && k < i && mark[size_t(k)] != i; k = parent[size_t(k)]) {
-        mark[size_t(k)] = i;
-        ++nnz;
-        ++ticks;
-      }
-    }
-    ticks += uint64_t(g->count[v]);
-  }
-  detclock_charge(clock, ticks);
+namespace {
+
+// The nonzeros of the cone matrix's factor (relaxed supernodes included)
+// under perm, from a symbolic factorization on a record of its own; -1
+// when it fails.
+int64_t cone_factor_nonzeros(vntenv *env, const cholconeview *cones, const int32_t *perm) {
+  const int32_t m = cones->base.nrows;
+  cholfactor *t = nullptr;
+  if (bar_create_factor(env, &t, m, m, 0, 1) != 0) return -1;
+  std::copy(perm, perm + m, t->perm);
+  const int st = chol_symbolic(env, t, m, m, CHOL_KIND_CONES, 0, cones);
+  const int64_t nnz = st == 0 ? t->lnnz : -1;
+  bar_free_factor(&t, env_clock(env));
   return nnz;
 }
+
+}  // namespace
 
 int chol_choose_ordering_cones(vntenv *env, const cholconeview *cones, cholfactor *factor) {
   const int32_t m = cones->base.nrows;
   int st = chol_choose_ordering_kind(env, CHOL_KIND_CONES, cones, m, factor->perm, nullptr);
   if (st != 0 || m <= 0) return st;
   // The orderings are heuristics: the choice over the plain A·A' pattern
-  // may still leave less fill in the cone matrix's factor. Both are
-  // measured on the cone matrix and the smaller kept (ties to the cone
-  // ordering).
+  // may still leave fewer nonzeros in the cone matrix's factor. Both
+  // factors are counted and the smaller kept (ties to the cone ordering).
   std::vector<int32_t> plain(static_cast<size_t>(m));
   if (chol_choose_ordering_kind(env, CHOL_KIND_NORMAL, &cones->base, m, plain.data(), nullptr, 1) != 0) return 0;
-  ordgraph g;
-  double total = 0.0;
-  if (chol_build_graph(CHOL_KIND_CONES, cones, &g, &total, env_clock(env)) != 0) return 0;
-  const int64_t fcone = chol_permutation_fill(&g, factor->perm, env_clock(env));
-  const int64_t fplain = chol_permutation_fill(&g, plain.data(), env_clock(env));
-  chol_free_graph(&g);
-  if (fplain < fcone) std::copy(plain.begin(), plain.end(), factor->perm);
+  if (std::equal(plain.begin(), plain.end(), factor->perm)) return 0;
+  const int64_t fcone = cone_factor_nonzeros(env, cones, factor->perm);
+  const int64_t fplain = cone_factor_nonzeros(env, cones, plain.data());
+  if (fcone >= 0 && fplain >= 0 && fplain < fcone) std::copy(plain.begin(), plain.end(), factor->perm);
   return 0;
 }
 

@@ -135,19 +135,15 @@ struct ordstats {
 int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t n, int32_t *perm,
                               ordstats *stats, int quiet = 0);
 
-// The nonzeros of the factor L (diagonal included) of the graph's matrix
-// under perm, from its elimination tree and row counts.
-int64_t chol_permutation_fill(const ordgraph *g, const int32_t *perm, detclock *clock);
-
 // Chooses the ordering of A·A' and writes it into the factor's perm.
 int chol_choose_ordering(vntenv *env, const cholview *view, cholfactor *factor);
 // Chooses the ordering of Q.
 int chol_choose_ordering_q(vntenv *env, const cholqpattern *q, int32_t *perm);
 // Chooses the ordering of the cone barrier's matrix (its cones' merged
 // blocks included) and writes it into the factor's perm; the choice over
-// the plain A·A' pattern replaces it when it leaves less fill in the cone
-// matrix's factor (never more fill than the plain road, so). An error of
-// that second choice only keeps the first.
+// the plain A·A' pattern replaces it when the cone matrix's factor has
+// fewer nonzeros under it (so never more than on the plain road). A
+// failure of that second choice only keeps the first.
 int chol_choose_ordering_cones(vntenv *env, const cholconeview *cones, cholfactor *factor);
 
 // The part of the barrier's problem copy that a row permutation changes.
