@@ -249,9 +249,9 @@ int conflict_refine_groups(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nent
   if (int st = scope.open()) return st;
   if (!pref || !begin || !index || !kind) return VNTERR_NULL_POINTER;
   if (ngroups < 1 || nentries < 1) return VNTERR_BAD_ARGUMENT;
-  // A NaN preference is refused whatever the data check says; with it on,
-  // an infinite one too.
-  if (int st = prob_check_values(env, env->gen->DATACHECK != 0, ngroups, pref)) return st;
+  // A preference weighs its group in the search: NaN and infinite ones are
+  // refused whatever the data check says.
+  if (int st = prob_check_doubles(env, ngroups, pref)) return st;
   if (int st = check_structure(env, lp, ngroups, nentries, begin, index, kind)) return st;
   std::vector<int32_t> gstat;
   try {

@@ -13,6 +13,7 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_query.h"
+#include "problem/prob_check.h"
 #include "base/util.h"
 #include "vanto/vanto_params.h"
 
@@ -98,6 +99,7 @@ template <bool Primal> int perturbed_write(VNTCENVptr cenv, VNTLPptr lp, const c
   api_frame f(cenv);
   if (int st = f.check_prob_change(lp)) return f.ret(st);
   if (!prob_resolve_fixed(&lp)) return f.ret(1009);
+  if (int st = prob_check_nan(env, 1, &eps)) return f.ret(st);
   // The generator is restored on every path from here.
   struct seedguard {
     vntenv *env;

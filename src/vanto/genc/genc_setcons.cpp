@@ -470,6 +470,11 @@ int genc_setexpr_add(vntenv *env, vntlp *lp, int kind, int32_t x, int32_t setvar
   if (weighted && k < 0) return 1003;
   if (weighted && k > 0 && !w) return 1004;
   if (int st = prob_check_index_range(env, 'c', prob_num_cols(lp), 1, &x)) return st;
+  // Weights and the member value are finite numbers whatever the data check
+  // says, like the set variables' values.
+  if (int st = prob_check_doubles(env, 1, &e)) return st;
+  if (weighted)
+    if (int st = prob_check_doubles(env, k, w)) return st;
   setexprrec *r = expr_new(kind, x, setvar, e, k, w);
   if (!r) return 1001;
   const int st = genc_add(env, lp, r, kind, name);
@@ -484,6 +489,10 @@ int genc_setrel_add(vntenv *env, vntlp *lp, int kind, int32_t s1, int32_t s2, in
                     int32_t n, const double *values, const char *name) {
   if (n < 0) return 1003;
   if (n > 0 && !values) return 1004;
+  // The switches are 0 or 1; the values finite numbers.
+  for (int i = 0; flags && i < 4; ++i)
+    if (flags[i] != 0 && flags[i] != 1) return 1003;
+  if (int st = prob_check_doubles(env, n, values)) return st;
   setrelrec *r = rel_new(kind, s1, s2, s3, flags, n, values);
   if (!r) return 1001;
   const int st = genc_add(env, lp, r, kind, name);

@@ -15,6 +15,7 @@
 #include "genc/ind_constr.h"
 #include "genc/ind_set.h"
 #include "problem/prob.h"
+#include "problem/prob_check.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_hooks.h"
@@ -135,6 +136,8 @@ const nameset *ind_names(const vntlp *lp) {
 int slack_range(vntenv *env, vntlp *q, const double *x, double *out, int begin, int end, const char *fname,
                 bool infeas) {
   if (int st = prob_complete(env, q)) return st;
+  if (x)
+    if (int st = prob_check_nan(env, q->lpdata->ncols, x)) return st;
   if (util_check_range(env, fname, begin, end, 0, ind_count(q))) return 1200;
   if (end < begin) return 0;
   const double *point = nullptr;

@@ -314,7 +314,8 @@ int VNTcopydnorms(VNTCENVptr env, VNTLPptr lp, const double *norm, const int *he
     if (!norm || !head) return 1004;
     // Head entries are indices: always checked.
     if (int st = prob_check_head_indices(e, 'c', -d->nrows - 1, d->ncols, len, head)) return st;
-    if (int st = prob_check_values(e, datacheck_on(e), len, norm)) return st;
+    // Norms scale the pricing: NaN and infinite ones are refused always.
+    if (int st = prob_check_doubles(e, len, norm)) return st;
     return lpopt_store_dnorms(e, lp, norm, head, len);
   });
 }
@@ -325,13 +326,13 @@ int VNTcopybasednorms(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *
   if (int st = qry_open_change(e, &lp, true)) return f.ret(st);
   if (!cstat || !rstat || !dnorm) return f.ret(1004);
   return f.run([&] {
+    const lpdata *d = lp->lpdata;
+    if (int st = prob_check_doubles(e, d->nrows, dnorm)) return st;
     if (int st = lpopt_install_start(e, lp, cstat, rstat, nullptr, nullptr, nullptr, nullptr, LPSTART_USER))
       return st;
-    const lpdata *d = lp->lpdata;
     owned<int> head(d->nrows);
     if (!head.p) return 1001;
     if (int st = head_of_statuses(d, lp->basis, head.p)) return st;
-    if (int st = prob_check_values(e, datacheck_on(e), d->nrows, dnorm)) return st;
     return lpopt_store_dnorms(e, lp, dnorm, head.p, d->nrows);
   });
 }
@@ -345,8 +346,8 @@ int VNTcopypnorms(VNTCENVptr env, VNTLPptr lp, const double *cnorm, const double
     const lpdata *d = lp->lpdata;
     if (int st = check_length(len, d->ncols)) return st;
     if (!cnorm || !rnorm) return 1004;
-    if (int st = prob_check_values(e, datacheck_on(e), len, cnorm)) return st;
-    if (int st = prob_check_values(e, datacheck_on(e), d->nrows, rnorm)) return st;
+    if (int st = prob_check_doubles(e, len, cnorm)) return st;
+    if (int st = prob_check_doubles(e, d->nrows, rnorm)) return st;
     return lpopt_store_pnorms(e, lp, cnorm, rnorm, len);
   });
 }

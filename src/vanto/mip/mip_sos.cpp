@@ -735,6 +735,8 @@ int VNTgetsosinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infea
   return f.run([&] {
     vntenv *e = const_cast<vntenv *>(env);
     if (int st = prob_complete(e, q)) return st;
+    if (x)
+      if (int st = prob_check_nan(e, q->lpdata->ncols, x)) return st;
     if (util_check_range(e, "VNTgetsosinfeas", begin, end, 0, mipdata_sos_count(q))) return 1200;
     if (end < begin) return 0;
     const double *point = x;

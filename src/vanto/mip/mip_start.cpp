@@ -367,12 +367,12 @@ int mipstart_set_values(vntenv *env, vntlp *lp, int32_t m, const int32_t *list, 
   mipstartset *s = mipstart_store(lp);
   if (!s) return 3020;
   if (m == 0) return 0;
+  if (m < 0 || total < 0) return 1003;
   if (!list) return 1004;
   const bool any = beg || ind || val;
   const bool all = beg && ind && val;
   if (any && !all) return 1004;
   if (!any && (!effort || total > 0)) return 1004;
-  if (m < 0 || total < 0) return 1003;
   // Start indices are always checked; repeated ones only with the data
   // check (they are then processed in list order).
   for (int32_t i = 0; i < m; ++i)

@@ -105,6 +105,7 @@ void pre_for_each_q_entry(const vntlp *lp, void (*f)(void *ctx, int32_t i, int32
 #include "base/env.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_check.h"
 
 int pre_check_query_handles(const vntenv *env, const vntlp *lp) {
   int st = env_check_handles(env, lp);
@@ -136,6 +137,7 @@ int VNTslackfromx(VNTCENVptr env, VNTCLPptr lp, const double *x, double *slack) 
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = open_calc(f, e, q, true)) return f.ret(st);
   if (!x || !slack) return f.ret(1004);
+  if (int st = prob_check_nan(e, q->lpdata->ncols, x)) return f.ret(st);
   return f.run([&] {
     pre_slack_from_x(q, x, slack, 0, env_clock(e));
     return 0;
@@ -149,6 +151,7 @@ int VNTdjfrompi(VNTCENVptr env, VNTCLPptr lp, const double *pi, double *dj) {
   if (int st = open_calc(f, e, q, false)) return f.ret(st);
   if (prob_is_qp(q)) return f.ret(1018);
   if (!pi || !dj) return f.ret(1004);
+  if (int st = prob_check_nan(e, q->lpdata->nrows, pi)) return f.ret(st);
   return f.run([&] {
     pre_dj_from_pi(q, pi, dj, env_clock(e));
     return 0;
@@ -162,6 +165,8 @@ int VNTqpdjfrompi(VNTCENVptr env, VNTCLPptr lp, const double *pi, const double *
   if (int st = open_calc(f, e, q, false)) return f.ret(st);
   if (!prob_is_qp(q)) return f.ret(5004);
   if (!pi || !x || !dj) return f.ret(1004);
+  if (int st = prob_check_nan(e, q->lpdata->nrows, pi)) return f.ret(st);
+  if (int st = prob_check_nan(e, q->lpdata->ncols, x)) return f.ret(st);
   return f.run([&] {
     pre_qp_dj_from_pi(q, pi, x, dj, env_clock(e));
     return 0;

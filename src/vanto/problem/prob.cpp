@@ -18,6 +18,7 @@
 #include "problem/prob_cache.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
+#include "problem/prob_check.h"
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
 #include "base/io_textenc.h"
@@ -828,6 +829,7 @@ int VNTcleanup(VNTCENVptr env, VNTLPptr lp, double eps) {
   vntenv *e = const_cast<vntenv *>(env);
   int st = f.check_prob_change(lp);
   if (st) return f.ret(st);
+  if ((st = prob_check_nan(e, 1, &eps))) return f.ret(st);
   if (!(eps > 0)) return f.ret(0);
   return f.run([&] {
     prob_invalidate(e, lp, 34);

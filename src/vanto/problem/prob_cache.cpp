@@ -437,11 +437,12 @@ void *VNTEgetCache(VNTLPptr lp) { return lp && handle_live(lp, HANDLE_PROB) && l
 
 int VNTEcacheNewCols(VNTENVptr env, VNTLPptr lp, int ccnt, const double *obj, const double *lb, const double *ub,
                      const char *ctype, char **colname) {
-  // Values pass the merge unchecked, so a NaN is refused here.
+  // Values and types pass the merge unchecked, so a NaN or a type outside
+  // the column types is refused here.
   auto values_ok = [&] {
     for (const double *v : {obj, lb, ub})
       if (int st = prob_check_nan(env, ccnt, v)) return st;
-    return 0;
+    return prob_check_ctypes(env, ccnt, ctype);
   };
   return cache_entry(
       env, lp, ccnt, colname, values_ok,

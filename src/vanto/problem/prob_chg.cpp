@@ -389,7 +389,7 @@ int prob_chgsense(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const cha
 
 int prob_chgobjsen(vntenv *env, vntlp *lp, int sense) {
   if (int st = env_check_handles_unfixed(env, lp)) return st;
-  if (prob_datacheck_on(env) && sense != 1 && sense != -1) return 1003;
+  if (sense != 1 && sense != -1) return 1003;
   prob_pool_stale(env, lp, 1);
   int s = sense < 0 ? -1 : 1;
   if (lp->lpdata->objsen != s) {

@@ -327,8 +327,8 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
     // Checked always, in the order of the full check: begins, counts and row
     // indices decide where the copy reads and writes, the senses how the rows
     // are built, a null name would be read, and no solve can use a NaN.
-    if ((st = prob_check_nan(env, numcols, obj)) || (st = prob_check_nan(env, numrows, rhs)) ||
-        (st = prob_check_senses(env, numrows, sense)) ||
+    if ((st = prob_check_objsense(objsense)) || (st = prob_check_nan(env, numcols, obj)) ||
+        (st = prob_check_nan(env, numrows, rhs)) || (st = prob_check_senses(env, numrows, sense)) ||
         (st = prob_check_sparse_counted_shape(env, 'r', numrows, numcols, matbeg, matcnt, matind, matval)) ||
         (st = prob_check_nan(env, numcols, lb)) || (st = prob_check_nan(env, numcols, ub)) ||
         (st = prob_check_nan(env, numrows, rngval)) || (st = prob_check_names(env, numcols, colname)) ||

@@ -12,6 +12,7 @@
 #include "problem/prob_cache.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_query.h"
+#include "problem/prob_check.h"
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
 
@@ -410,6 +411,7 @@ int VNTgetrowinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infea
     if (int st = prob_complete(e, q)) return st;
     const lpdata *d = q->lpdata;
     if (x) {
+      if (int st = prob_check_nan(e, d->ncols, x)) return st;
       double *all = prob_alloc_n<double>(d->nrows);
       if (!all) return 1001;
       int st = slacks_of_x(d, x, all);
@@ -433,6 +435,7 @@ int VNTgetcolinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infea
     if (int st = prob_complete(e, q)) return st;
     const lpdata *d = q->lpdata;
     if (x) {
+      if (int st = prob_check_nan(e, d->ncols, x)) return st;
       for (int j = begin; j <= end; ++j) infeasout[j - begin] = x[j];
     } else {
       if (int st = qry_range(e, "VNTgetx", begin, end, d->ncols)) return st;

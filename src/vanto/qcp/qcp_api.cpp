@@ -411,6 +411,7 @@ int VNTqconstrslackfromx(VNTCENVptr env, VNTCLPptr lp, const double *x, double *
   }
   if (st) return f.ret(st);
   if (qcp_count(e, q) > 0 && (!x || !slack)) return f.ret(1004);
+  if (x && (st = prob_check_nan(e, q->lpdata->ncols, x))) return f.ret(st);
   return f.run([&] { return qcp_slacks_from_x(e, q, x, slack); });
 }
 
@@ -427,6 +428,7 @@ int VNTgetqconstrinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *i
     double *xx = nullptr;
     if (x) {
       const int32_t n = q->lpdata->ncols;
+      if (int st = prob_check_nan(e, n, x)) return st;
       xx = static_cast<double *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(double)));
       if (!xx) return 1001;
       if (n > 0) std::memcpy(xx, x, size_t(n) * sizeof(double));
@@ -510,6 +512,7 @@ int VNTLgetqconstrname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, VNTSIZE bufs
 int VNTEchgqcname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char **newname) {
   api_frame f(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
+  if (cnt < 0) return f.ret(1003);
   if (!indices || !newname) return f.ret(1004);
   namevector nv{};
   int st = util_names_to_utf8(env, newname, cnt, &nv);

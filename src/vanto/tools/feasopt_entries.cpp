@@ -57,12 +57,11 @@ class feasopt_scope {
   bool blanked_ = false;
 };
 
-// Preferences: a NaN is refused whatever the data check says; with it on,
-// infinite values too.
+// Preferences weigh the relaxations in the objective of the relaxed
+// problem: NaN and infinite ones are refused whatever the data check says.
 int check_prefs(vntenv *env, int64_t count, std::initializer_list<const double *> prefs) {
-  const bool full = param_get_intval(env, VNT_PARAM_DATACHECK) != 0;
   for (const double *p : prefs)
-    if (int st = prob_check_values(env, full, count, p)) return st;
+    if (int st = prob_check_doubles(env, count, p)) return st;
   return 0;
 }
 

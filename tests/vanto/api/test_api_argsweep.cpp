@@ -1,0 +1,571 @@
+// Every entry of the API list (vanto_api.def) that takes numbers, codes or
+// counts, called with one bad argument at a time: a NaN, an infinity where
+// the kind asks for a finite number, a code outside its set, a negative
+// count. Which parameter holds what comes from the list's argument kinds;
+// the other arguments are valid ones made from the parameters' types, and a
+// call with all of them valid must succeed on one of the small problems
+// below before its bad forms are judged. Each bad form gets the kind's error
+// code whatever the data-check parameter says.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "vanto/vanto.h"
+
+namespace argsweep {
+
+enum class ArgKind { NONE, NUMBER, FINITE, COUNT, SENSE, QSENSE, BOUNDTYPE, BRANCHBOUND, COLTYPE, SOSTYPE, BASIS, EFFORT, PRIORITY,
+                  DIRECTION, FLAG, OBJSENSE, CONKIND };
+
+// A valid value of each kind and its bad values with the codes they get.
+struct Bad {
+  double value;
+  int code;
+};
+struct KindRule {
+  double valid;
+  std::vector<Bad> bad;
+};
+const std::map<ArgKind, KindRule> &rules() {
+  static const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  static const std::map<ArgKind, KindRule> r = {
+      {ArgKind::NUMBER, {1, {{nan, VNTERR_NAN}}}},
+      {ArgKind::FINITE, {1, {{nan, VNTERR_NAN}, {inf, VNTERR_DBL_MAX}}}},
+      {ArgKind::COUNT, {1, {{-1, VNTERR_BAD_ARGUMENT}}}},
+      {ArgKind::SENSE, {'L', {{'X', VNTERR_BAD_SENSE}}}},
+      {ArgKind::QSENSE, {'L', {{'X', VNTERR_QCP_SENSE}}}},
+      {ArgKind::BOUNDTYPE, {'L', {{'Z', VNTERR_BAD_LUB}}}},
+      {ArgKind::BRANCHBOUND, {'L', {{'Z', VNTERR_BAD_BOUND_SENSE}}}},
+      {ArgKind::COLTYPE, {'C', {{'Z', VNTERR_BAD_CTYPE}}}},
+      {ArgKind::SOSTYPE, {'1', {{'7', VNTERR_ARRAY_BAD_SOS_TYPE}}}},
+      {ArgKind::BASIS, {VNT_AT_LOWER, {{7, VNTERR_BAD_STATUS}}}},
+      {ArgKind::EFFORT, {VNT_MIPSTART_AUTO, {{99, VNTERR_BAD_ARGUMENT}}}},
+      {ArgKind::PRIORITY, {1, {{-5, VNTERR_BAD_PRIORITY}}}},
+      {ArgKind::DIRECTION, {0, {{7, VNTERR_ORDER_BAD_DIRECTION}}}},
+      {ArgKind::FLAG, {0, {{7, VNTERR_BAD_ARGUMENT}}}},
+      {ArgKind::OBJSENSE, {VNT_MIN, {{7, VNTERR_BAD_ARGUMENT}}}},
+      {ArgKind::CONKIND, {VNT_CON_LOWER_BOUND, {{99, VNTERR_UNSUPPORTED_CONSTRAINT_TYPE}}}},
+  };
+  return r;
+}
+
+ArgKind kind_named(const std::string &s) {
+  static const std::map<std::string, ArgKind> names = {
+      {"NUMBER", ArgKind::NUMBER}, {"FINITE", ArgKind::FINITE},       {"COUNT", ArgKind::COUNT},
+      {"SENSE", ArgKind::SENSE},   {"QSENSE", ArgKind::QSENSE},   {"BOUNDTYPE", ArgKind::BOUNDTYPE}, {"BRANCHBOUND", ArgKind::BRANCHBOUND}, {"COLTYPE", ArgKind::COLTYPE},
+      {"SOSTYPE", ArgKind::SOSTYPE}, {"BASIS", ArgKind::BASIS},       {"EFFORT", ArgKind::EFFORT},
+      {"PRIORITY", ArgKind::PRIORITY}, {"DIRECTION", ArgKind::DIRECTION}, {"FLAG", ArgKind::FLAG},
+      {"OBJSENSE", ArgKind::OBJSENSE}, {"CONKIND", ArgKind::CONKIND}};
+  auto it = names.find(s);
+  EXPECT_NE(it, names.end()) << "unknown argument kind " << s;
+  return it == names.end() ? ArgKind::NONE : it->second;
+}
+
+// The list's kind rows.
+struct KindTable {
+  std::map<std::string, ArgKind> by_name;
+  std::map<std::pair<std::string, std::string>, ArgKind> by_entry;
+  KindTable() {
+    auto add = [this](const char *kind, const char *names) {
+      std::istringstream in(names);
+      for (std::string n; in >> n;) by_name[n] = kind_named(kind);
+    };
+    auto add_of = [this](const char *kind, const char *entry, const char *name) {
+      by_entry[{entry, name}] = kind_named(kind);
+    };
+#define VNT_FWD(ret, name, params, args)
+#define VNT_CONV(ret, name, params)
+#define VNT_WIDE(ret, name, params)
+#define VNT_SFWD_LWIDE(ret, name, params, args, lret, lparams)
+#define VNT_ARG(kind, names) add(#kind, names);
+#define VNT_ARG_OF(kind, entry, name) add_of(#kind, #entry, #name);
+#include "vanto/vanto_api.def"
+#undef VNT_FWD
+#undef VNT_CONV
+#undef VNT_WIDE
+#undef VNT_SFWD_LWIDE
+#undef VNT_ARG
+#undef VNT_ARG_OF
+  }
+};
+
+struct Param {
+  std::string type, name;
+  bool input = false;  // a value or a const array the entry reads
+  bool number = false;
+  ArgKind kind = ArgKind::NONE;
+};
+
+std::string trim(const std::string &s) {
+  size_t a = s.find_first_not_of(" \t\n"), b = s.find_last_not_of(" \t\n");
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+// "(VNTENVptr env, const double *obj, ...)" into its parameters.
+std::vector<Param> parse_params(const std::string &entry, const char *text) {
+  std::string s = trim(text);
+  s = s.substr(1, s.size() - 2);
+  std::vector<std::string> parts;
+  int depth = 0;
+  std::string cur;
+  for (char ch : s) {
+    if (ch == '(') ++depth;
+    if (ch == ')') --depth;
+    if (ch == ',' && depth == 0) {
+      parts.push_back(trim(cur));
+      cur.clear();
+    } else {
+      cur += ch;
+    }
+  }
+  parts.push_back(trim(cur));
+  static const KindTable table;
+  std::vector<Param> out;
+  for (const std::string &p : parts) {
+    Param q;
+    size_t e = p.find_last_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+    q.name = e == std::string::npos ? p : p.substr(e + 1);
+    q.type = trim(e == std::string::npos ? "" : p.substr(0, e + 1));
+    if (p.find('(') != std::string::npos) q.name.clear();
+    const bool ptr = q.type.find('*') != std::string::npos;
+    q.input = !ptr || q.type.rfind("const ", 0) == 0;
+    q.number = q.input && (q.type == "double" || q.type == "const double *");
+    auto it = table.by_entry.find({entry, q.name});
+    if (it != table.by_entry.end()) {
+      q.kind = it->second;
+    } else if (auto jt = table.by_name.find(q.name); jt != table.by_name.end() && q.input) {
+      q.kind = jt->second;
+    } else if (q.number) {
+      q.kind = ArgKind::NUMBER;
+    }
+    // Only values the caller gives are judged: a kind on an output or a
+    // string parameter names nothing to check.
+    if (!q.input || q.type == "char **" || q.type == "const char **") q.kind = ArgKind::NONE;
+    out.push_back(q);
+  }
+  if (out.size() == 1 && (out[0].type.empty() && out[0].name == "void")) out.clear();
+  return out;
+}
+
+// The state an entry runs against.
+struct Ctx {
+  VNTENVptr env = nullptr;
+  VNTLPptr lp = nullptr;
+  VNTNETptr net = nullptr;
+  void *cbdata = nullptr;
+  int wherefrom = 0;
+  std::string dir;
+};
+
+// One bad argument: the parameter and the value it gets.
+struct Spoil {
+  size_t param = SIZE_MAX;
+  double value = 0;
+};
+
+constexpr size_t kLen = 16;  // every array argument has this many entries
+
+// Storage for one call's arguments.
+struct Store {
+  std::deque<std::vector<double>> d;
+  std::deque<std::vector<int32_t>> i;
+  std::deque<std::vector<int64_t>> l;
+  std::deque<std::string> s;
+  std::deque<std::vector<char *>> names;
+  std::deque<std::vector<unsigned char>> raw;
+};
+
+template <class T> constexpr bool is_handle_v =
+    std::is_same_v<T, VNTENVptr> || std::is_same_v<T, VNTCENVptr> || std::is_same_v<T, VNTLPptr> ||
+    std::is_same_v<T, VNTCLPptr> || std::is_same_v<T, VNTNETptr> || std::is_same_v<T, VNTCNETptr>;
+
+template <class T> T make_arg(const Param &p, size_t index, Ctx &c, Store &st, const Spoil &sp, int &lp_seen) {
+  const bool spoil = sp.param == index;
+  const double valid = p.kind == ArgKind::NONE ? 0 : rules().at(p.kind).valid;
+  const double v = spoil ? sp.value : valid;
+  if constexpr (std::is_same_v<T, VNTENVptr> || std::is_same_v<T, VNTCENVptr>) {
+    return c.env;
+  } else if constexpr (std::is_same_v<T, VNTLPptr> || std::is_same_v<T, VNTCLPptr>) {
+    return lp_seen++ == 0 ? c.lp : nullptr;
+  } else if constexpr (std::is_same_v<T, VNTNETptr> || std::is_same_v<T, VNTCNETptr>) {
+    return c.net;
+  } else if constexpr (std::is_same_v<T, double>) {
+    return v;
+  } else if constexpr (std::is_integral_v<T>) {
+    if (p.name == "wherefrom") return T(c.wherefrom);
+    return T(v);
+  } else if constexpr (std::is_same_v<T, const double *>) {
+    auto &a = st.d.emplace_back(kLen, valid);
+    if (spoil) a[0] = v;
+    return a.data();
+  } else if constexpr (std::is_same_v<T, const int32_t *>) {
+    // Counts of entries (matcnt, qmatcnt) say one entry each and begins
+    // (matbeg, sosbeg, ...) follow them, so that the value arrays beside
+    // them are read; the quadratic matrix is a diagonal.
+    auto ends = [&](const char *s) {
+      const size_t n = std::strlen(s);
+      return p.name.size() >= n && p.name.compare(p.name.size() - n, n, s) == 0;
+    };
+    auto &a = st.i.emplace_back(kLen, ends("cnt") ? 1 : int32_t(valid));
+    if (ends("beg") || ends("begin") || p.name == "qmatind")
+      for (size_t k = 0; k < kLen; ++k) a[k] = int32_t(k);
+    if (spoil) a[0] = int32_t(v);
+    return a.data();
+  } else if constexpr (std::is_same_v<T, const int64_t *>) {
+    return st.l.emplace_back(kLen, 0).data();
+  } else if constexpr (std::is_same_v<T, const char *>) {
+    if (p.name == "filename_str") return st.s.emplace_back(c.dir + "/sweep.lp").c_str();
+    if (p.kind == ArgKind::NONE) return st.s.emplace_back("n").c_str();
+    auto &a = st.s.emplace_back(kLen, char(valid));
+    if (spoil) a[0] = char(v);
+    return a.c_str();
+  } else if constexpr (std::is_same_v<T, char **> || std::is_same_v<T, const char **>) {
+    auto &n = st.names.emplace_back();
+    for (size_t k = 0; k < kLen; ++k) n.push_back(st.s.emplace_back("n" + std::to_string(k)).data());
+    return const_cast<T>(n.data());
+  } else if constexpr (std::is_same_v<T, void *>) {
+    if (p.name == "cbdata") return c.cbdata;
+    if (p.name == "userhandle") return nullptr;
+    return st.raw.emplace_back(kLen * 16, 0).data();
+  } else if constexpr (std::is_pointer_v<T> && !std::is_function_v<std::remove_pointer_t<T>> &&
+                       !std::is_const_v<std::remove_pointer_t<T>> &&
+                       std::is_arithmetic_v<std::remove_pointer_t<T>>) {
+    // An output (or in-out) array: zeros of room enough.
+    return reinterpret_cast<T>(st.raw.emplace_back(kLen * 16, 0).data());
+  } else {
+    static_assert(!is_handle_v<T>);
+    return T{};
+  }
+}
+
+using Invoke = int (*)(const void *fn, const std::vector<Param> &, Ctx &, const Spoil &);
+
+template <class R, class... A, size_t... I>
+int call_with(R (*f)(A...), const std::vector<Param> &ps, Ctx &c, const Spoil &sp, std::index_sequence<I...>) {
+  Store st;
+  int lp_seen = 0;
+  std::tuple<A...> args{make_arg<A>(ps[I], I, c, st, sp, lp_seen)...};
+  return std::apply(f, args);
+}
+
+template <class R, class... A> struct Caller {
+  static int call(const void *fn, const std::vector<Param> &ps, Ctx &c, const Spoil &sp) {
+    return call_with(reinterpret_cast<R (*)(A...)>(const_cast<void *>(fn)), ps, c, sp,
+                     std::index_sequence_for<A...>{});
+  }
+};
+
+struct Entry {
+  std::string name;
+  std::vector<Param> params;
+  const void *fn = nullptr;
+  Invoke invoke = nullptr;  // null: not callable here (not an int status, varargs)
+  size_t arity = 0;
+};
+
+template <class R, class... A> Entry entry(const char *name, const char *params, R (*f)(A...)) {
+  Entry e{name, parse_params(name, params), reinterpret_cast<const void *>(f), nullptr, sizeof...(A)};
+  if constexpr (std::is_same_v<R, int>) e.invoke = &Caller<R, A...>::call;
+  return e;
+}
+template <class R, class... A> Entry entry(const char *name, const char *params, R (*f)(A..., ...)) {
+  return Entry{name, parse_params(name, params), reinterpret_cast<const void *>(f), nullptr, 0};
+}
+
+const std::vector<Entry> &api() {
+  static const std::vector<Entry> all = {
+#define VNT_FWD(ret, name, params, args) entry(#name, #params, &VNT##name),
+#define VNT_CONV(ret, name, params) entry(#name, #params, &VNT##name),
+#define VNT_WIDE(ret, name, params) entry(#name, #params, &VNT##name),
+#define VNT_SFWD_LWIDE(ret, name, params, args, lret, lparams) entry(#name, #params, &VNT##name),
+#define VNT_ENTRY(ret, name, params) entry(#name, #params, &VNT##name),
+#include "vanto/vanto_api.def"
+#undef VNT_FWD
+#undef VNT_CONV
+#undef VNT_WIDE
+#undef VNT_SFWD_LWIDE
+#undef VNT_ENTRY
+  };
+  return all;
+}
+
+bool judged(const Entry &e) {
+  for (const Param &p : e.params)
+    if (p.kind != ArgKind::NONE) return true;
+  return false;
+}
+
+bool callback_only(const Entry &e) {
+  for (const Param &p : e.params)
+    if (p.name == "cbdata") return true;
+  return false;
+}
+
+// The small problems an entry is tried on, in turn, until the call with
+// valid arguments succeeds.
+enum class Shape { MIP, LP, LP_SOLVED, MIP_SOLVED, QP, QCP };
+const Shape kShapes[] = {Shape::MIP, Shape::LP, Shape::LP_SOLVED, Shape::MIP_SOLVED, Shape::QP, Shape::QCP};
+const char *shape_name(Shape s) {
+  switch (s) {
+    case Shape::MIP: return "MIP";
+    case Shape::LP: return "LP";
+    case Shape::LP_SOLVED: return "solved LP";
+    case Shape::MIP_SOLVED: return "solved MIP";
+    case Shape::QP: return "QP";
+    case Shape::QCP: return "QCP";
+  }
+  return "";
+}
+
+class ArgSweep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    for (auto [p, v] : {std::pair{VNT_PARAM_SCRIND, 0}, {VNT_PARAM_THREADS, 1}, {VNT_PARAM_MIPDISPLAY, 0}})
+      ASSERT_EQ(VNTsetintparam(env, p, v), 0);
+    char d[] = "/tmp/vanto_argsweep_XXXXXX";
+    ASSERT_NE(mkdtemp(d), nullptr);
+    dir = d;
+  }
+  void TearDown() override {
+    drop();
+    VNTcloseVANTO(&env);
+    std::system(("rm -rf " + dir).c_str());
+  }
+  void drop() {
+    if (lp) VNTfreeprob(env, &lp);
+    if (net) VNTNETfreeprob(env, &net);
+  }
+  // min x0 + 2 x1 + 3 x2, x0 + x1 + x2 >= 1, x0 - x2 <= 5, x0 in [0, 10],
+  // x1 binary, x2 integer in [0, 10] (continuous for the LP shapes); a
+  // three-node network beside it.
+  void build(Shape s) {
+    drop();
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "sweep");
+    ASSERT_EQ(st, 0);
+    const double obj[] = {1, 2, 3}, rhs[] = {1, 5}, val[] = {1, 1, 1, 1, -1}, lb[] = {0, 0, 0}, ub[] = {10, 1, 10};
+    const int beg[] = {0, 2, 3}, cnt[] = {2, 1, 2}, ind[] = {0, 1, 0, 0, 1};
+    ASSERT_EQ(VNTcopylp(env, lp, 3, 2, VNT_MIN, obj, rhs, "GL", beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const bool mip = s == Shape::MIP || s == Shape::MIP_SOLVED;
+    if (mip) {
+      ASSERT_EQ(VNTcopyctype(env, lp, "CBI"), 0);
+    }
+    if (s == Shape::QP) {
+      ASSERT_EQ(VNTchgqpcoef(env, lp, 0, 0, 2), 0);
+    }
+    if (s == Shape::QCP) {
+      const int q[] = {0};
+      const double one[] = {1};
+      ASSERT_EQ(VNTaddqconstr(env, lp, 0, 1, 4, 'L', nullptr, nullptr, q, q, one, nullptr), 0);
+    }
+    if (s == Shape::LP_SOLVED) {
+      ASSERT_EQ(VNTprimopt(env, lp), 0);
+    }
+    if (s == Shape::MIP_SOLVED) {
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+    }
+    net = VNTNETcreateprob(env, &st, "net");
+    ASSERT_EQ(st, 0);
+    const double supply[] = {1, 0, -1}, low[] = {0, 0}, up[] = {5, 5}, cost[] = {1, 1};
+    const int from[] = {0, 1}, to[] = {1, 2};
+    ASSERT_EQ(VNTNETcopynet(env, net, VNT_MIN, 3, supply, nullptr, 2, from, to, low, up, cost, nullptr), 0);
+  }
+  Ctx ctx() {
+    Ctx c;
+    c.env = env;
+    c.lp = lp;
+    c.net = net;
+    c.dir = dir;
+    return c;
+  }
+
+  VNTENVptr env = nullptr;
+  VNTLPptr lp = nullptr;
+  VNTNETptr net = nullptr;
+  std::string dir;
+};
+
+std::string describe(const Entry &e, const Param &p, const Bad &b) {
+  std::ostringstream o;
+  o << "VNT" << e.name << " " << p.name << " = " << b.value;
+  return o.str();
+}
+
+// The list names every entry with a parameter list this test can read, and
+// each kind row names parameters that exist.
+TEST_F(ArgSweep, TheListIsReadable) {
+  std::set<std::string> seen, params;
+  for (const Entry &e : api()) {
+    EXPECT_TRUE(seen.insert(e.name).second) << e.name << " listed twice";
+    if (e.invoke) {
+      EXPECT_EQ(e.params.size(), e.arity) << e.name;
+    }
+    for (const Param &p : e.params) params.insert(p.name);
+  }
+  static const KindTable table;
+  for (const auto &[name, kind] : table.by_name) EXPECT_TRUE(params.count(name)) << name << " names no parameter";
+  for (const auto &[key, kind] : table.by_entry) {
+    bool found = false;
+    for (const Entry &e : api())
+      if (e.name == key.first)
+        for (const Param &p : e.params) found = found || p.name == key.second;
+    EXPECT_TRUE(found) << key.first << " has no parameter " << key.second;
+  }
+}
+
+// A bad value is judged on the problems where the valid call succeeds: it
+// must get its code on one of them (an array sized by quadratic constraints,
+// say, is read only where there are some) and may get no other success.
+TEST_F(ArgSweep, BadArgumentsAreRefusedWhateverTheDataCheck) {
+  std::vector<std::string> untried;
+  int judged_calls = 0;
+  for (int check : {0, 1}) {
+    SCOPED_TRACE(check ? "data check on" : "data check off");
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DATACHECK, check), 0);
+    for (const Entry &e : api()) {
+      if (!e.invoke || !judged(e) || callback_only(e)) continue;
+      std::vector<Shape> shapes;
+      for (Shape s : kShapes) {
+        build(s);
+        Ctx c = ctx();
+        if (e.invoke(e.fn, e.params, c, Spoil{}) == 0) shapes.push_back(s);
+      }
+      if (shapes.empty()) {
+        if (check == 0) untried.push_back(e.name);
+        continue;
+      }
+      for (size_t k = 0; k < e.params.size(); ++k) {
+        const Param &p = e.params[k];
+        if (p.kind == ArgKind::NONE) continue;
+        for (const Bad &b : rules().at(p.kind).bad) {
+          std::string got;
+          bool refused = false;
+          for (Shape s : shapes) {
+            build(s);
+            Ctx c = ctx();
+            const int st = e.invoke(e.fn, e.params, c, Spoil{k, b.value});
+            refused = refused || st == b.code;
+            got += std::string(" ") + shape_name(s) + ": " + std::to_string(st);
+          }
+          EXPECT_TRUE(refused) << describe(e, p, b) << " should give " << b.code << ";" << got;
+          ++judged_calls;
+        }
+      }
+    }
+  }
+  EXPECT_GT(judged_calls, 100);
+  // Entries whose valid call needs what the small problems do not have: a
+  // parameter number, a presolved or sifted problem, a basis of the right
+  // size, an existing set variable, SOS or indicator, files or name sets.
+  // Their checks are tested beside them; a change to this list is news.
+  const std::vector<std::string> needs_more = {
+      "setdblparam", "getweight", "pivotout", "robustopt", "tuneparam", "tuneparamprobset",
+      "addsolnpooldivfilter", "crushx", "uncrushx", "crushpi", "uncrushpi", "qpuncrushpi", "crushform",
+      "uncrushform", "copybasednorms", "getsosinfeas", "ordread", "getindconstrinfeas", "Eaddindconstr",
+      "Eaddpwl", "Echgsetvar", "Echgsosname", "Egetsetvarvalues", "EnsAddNames", "siftaddcols", "siftdelcols"};
+  EXPECT_EQ(untried, needs_more);
+}
+
+// The entries that only a running search takes (cbdata): each is swept from
+// the first call of the callback kind its name says, with that call's data.
+struct CallbackSweep {
+  const char *prefix = "";  // the entries of this callback kind
+  std::set<std::string> done;
+  std::vector<std::string> faults;
+  int judged = 0;
+};
+
+void sweep_here(VNTCENVptr env, void *cbdata, int wherefrom, CallbackSweep *s) {
+  for (const Entry &e : api()) {
+    if (!e.invoke || !judged(e) || !callback_only(e) || e.name.rfind(s->prefix, 0) != 0 || s->done.count(e.name))
+      continue;
+    Ctx c;
+    c.env = const_cast<VNTENVptr>(env);
+    c.cbdata = cbdata;
+    c.wherefrom = wherefrom;
+    for (size_t k = 0; k < e.params.size(); ++k) {
+      const Param &p = e.params[k];
+      if (p.kind == ArgKind::NONE) continue;
+      for (const Bad &b : rules().at(p.kind).bad) {
+        const int st = e.invoke(e.fn, e.params, c, Spoil{k, b.value});
+        ++s->judged;
+        if (st != b.code) s->faults.push_back(describe(e, p, b) + " gave " + std::to_string(st));
+      }
+    }
+    // The valid call last: it adds its cut or child, and shows the calls
+    // above were judged where the entry works.
+    if (const int st = e.invoke(e.fn, e.params, c, Spoil{}))
+      s->faults.push_back("VNT" + e.name + " valid call gave " + std::to_string(st));
+    s->done.insert(e.name);
+    return;  // one entry a call: a node takes a few children only
+  }
+}
+
+int VNTAPI sweep_cut_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h, int *useraction) {
+  *useraction = VNT_CALLBACK_DEFAULT;
+  sweep_here(env, cbdata, wherefrom, static_cast<CallbackSweep *>(h));
+  return 0;
+}
+int VNTAPI sweep_branch_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h, int, int, int nodecnt, int,
+                           const double *, const int *, const int *, const char *, const int *, int *useraction) {
+  *useraction = VNT_CALLBACK_DEFAULT;
+  if (nodecnt > 0) sweep_here(env, cbdata, wherefrom, static_cast<CallbackSweep *>(h));
+  return 0;
+}
+
+TEST_F(ArgSweep, CallbackEntriesRefuseBadArgumentsWhateverTheDataCheck) {
+  for (int check : {0, 1}) {
+    SCOPED_TRACE(check ? "data check on" : "data check off");
+    for (auto [p, v] : {std::pair{VNT_PARAM_DATACHECK, check}, {VNT_PARAM_PREIND, 0}, {VNT_PARAM_HEURFREQ, -1},
+                        {VNT_PARAM_MIPSEARCH, VNT_MIPSEARCH_TRADITIONAL}})
+      ASSERT_EQ(VNTsetintparam(env, p, v), 0);
+    // max sum p_j x_j, sum w_j x_j <= 18.5, x binary: a fractional root.
+    drop();
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "knap");
+    ASSERT_EQ(st, 0);
+    const double p[] = {12, 11, 9, 8, 7, 6, 5, 4, 3, 2}, w[] = {7, 6, 5, 5, 4, 4, 3, 3, 2, 2}, rhs = 18.5;
+    const double lb[10] = {}, ub[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const int beg[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, ind[10] = {};
+    ASSERT_EQ(VNTnewrows(env, lp, 1, &rhs, "L", nullptr, nullptr), 0);
+    ASSERT_EQ(VNTaddcols(env, lp, 10, 10, p, beg, ind, w, lb, ub, nullptr), 0);
+    ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
+    ASSERT_EQ(VNTchgctype(env, lp, 10, beg, "BBBBBBBBBB"), 0);
+    CallbackSweep cut, branch;
+    cut.prefix = "cutcallback";
+    branch.prefix = "branchcallback";
+    ASSERT_EQ(VNTsetusercutcallbackfunc(env, sweep_cut_cb, &cut), 0);
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, sweep_branch_cb, &branch), 0);
+    EXPECT_EQ(VNTmipopt(env, lp), 0);
+    VNTsetusercutcallbackfunc(env, nullptr, nullptr);
+    VNTsetbranchcallbackfunc(env, nullptr, nullptr);
+    std::set<std::string> expected;
+    for (const Entry &e : api())
+      if (e.invoke && judged(e) && callback_only(e)) expected.insert(e.name);
+    std::set<std::string> done = cut.done;
+    done.insert(branch.done.begin(), branch.done.end());
+    EXPECT_EQ(done, expected);
+    for (const CallbackSweep *s : {&cut, &branch}) {
+      EXPECT_GT(s->judged, 0) << s->prefix;
+      for (const std::string &f : s->faults) ADD_FAILURE() << f;
+    }
+  }
+}
+
+}  // namespace argsweep
