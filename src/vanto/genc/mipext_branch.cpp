@@ -267,12 +267,12 @@ int branch_create(VNTCENVptr cenv, void *cbdata, double nodeest, int varcnt, con
   if (varcnt < 0 || rcnt < 0 || nzcnt < 0) return VNTERR_BAD_ARGUMENT;
   if (varcnt > 0 && (!varind || !varlu || !varbd)) return VNTERR_NULL_POINTER;
   if (rcnt > 0 && (!rhs || !sense || !rmatbeg || !rmatind || !rmatval)) return VNTERR_NULL_POINTER;
-  // The estimate orders the nodes and the rows enter node LPs: NaN and bad
-  // senses are refused whatever the data check says.
+  // The estimate orders the nodes and the rows enter node LPs: NaN is
+  // refused whatever the data check says (the senses are checked row by row
+  // below).
   if (int st = prob_check_nan(env, 1, &nodeest)) return st;
   if (rcnt > 0) {
     if (int st = prob_check_nan(env, rcnt, rhs)) return st;
-    if (int st = prob_check_senses(env, rcnt, sense)) return st;
     if (int st = prob_check_nan(env, nzcnt, rmatval)) return st;
   }
   if (int32_t(fr->kids.size()) >= kMaxUserChildren) return VNTERR_CALLBACK;

@@ -664,10 +664,10 @@ int cut_entry_frame(VNTCENVptr cenv, void *cbdata, int wherefrom, int nzcnt, con
   return 0;
 }
 
-// The cut's numbers and sense, refused whatever the data check says.
-int cut_values_ok(vntenv *env, int nzcnt, double rhs, int sense, const double *val) {
+// The cut's numbers, refused when NaN whatever the data check says (the
+// sense is checked where the row is built).
+int cut_values_ok(vntenv *env, int nzcnt, double rhs, const double *val) {
   if (int st = prob_check_nan(env, 1, &rhs)) return st;
-  if (sense != 'L' && sense != 'G' && sense != 'E') return VNTERR_BAD_SENSE;
   return prob_check_nan(env, nzcnt, val);
 }
 
@@ -681,7 +681,7 @@ int VNTcutcallbackadd(VNTCENVptr cenv, void *cbdata, int wherefrom, int nzcnt, d
   api_frame f(env);
   mipcbdata *cb;
   if (int st = cut_entry_frame(cenv, cbdata, wherefrom, nzcnt, cutind, cutval, false, &cb)) return f.ret(st);
-  if (int st = cut_values_ok(env, nzcnt, rhs, sense, cutval)) return f.ret(st);
+  if (int st = cut_values_ok(env, nzcnt, rhs, cutval)) return f.ret(st);
   const bool lazy = wherefrom == VNT_CALLBACK_MIP_CUT_FEAS || wherefrom == VNT_CALLBACK_MIP_CUT_UNBD;
   int type = -1;
   switch (purgeable) {
@@ -704,7 +704,7 @@ int VNTcutcallbackaddlocal(VNTCENVptr cenv, void *cbdata, int wherefrom, int nzc
   api_frame f(env);
   mipcbdata *cb;
   if (int st = cut_entry_frame(cenv, cbdata, wherefrom, nzcnt, cutind, cutval, true, &cb)) return f.ret(st);
-  if (int st = cut_values_ok(env, nzcnt, rhs, sense, cutval)) return f.ret(st);
+  if (int st = cut_values_ok(env, nzcnt, rhs, cutval)) return f.ret(st);
   const mipnode *cur = cb->mip->searchctx->current_node;
   if (!cur || cur->seqnum <= 0 || !cb->state) {
     auto *pool = static_cast<cutpool *>(cb->state->cutpool);

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -338,6 +339,9 @@ class ArgSweep : public ::testing::Test {
     ASSERT_EQ(st, 0);
     for (auto [p, v] : {std::pair{VNT_PARAM_SCRIND, 0}, {VNT_PARAM_THREADS, 1}, {VNT_PARAM_MIPDISPLAY, 0}})
       ASSERT_EQ(VNTsetintparam(env, p, v), 0);
+    VNTCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
+    ASSERT_EQ(VNTgetchannels(env, &res, &warn, &err, &log), 0);
+    ASSERT_EQ(VNTaddfuncdest(env, err, &errors, collect), 0);
     char d[] = "/tmp/vanto_argsweep_XXXXXX";
     ASSERT_NE(mkdtemp(d), nullptr);
     dir = d;
@@ -395,10 +399,27 @@ class ArgSweep : public ::testing::Test {
     return c;
   }
 
+  static void collect(void *handle, const char *msg) { static_cast<std::vector<std::string> *>(handle)->push_back(msg); }
+  // A refusal that is reported (the VNTE extensions and a strong-branching
+  // run return theirs unreported) names its code on the error channel, and
+  // no line shows a text with its conversions unfilled.
+  std::string report_fault(int code) const {
+    if (errors.empty()) return "";
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "VANTO Error %5d: ", code);
+    bool coded = false;
+    for (const std::string &line : errors) {
+      if (line.find('%') != std::string::npos) return "unfilled text: " + line;
+      coded = coded || line.rfind(prefix, 0) == 0;
+    }
+    return coded ? "" : "no \"" + std::string(prefix) + "\" line" + (errors.empty() ? "" : ": " + errors[0]);
+  }
+
   VNTENVptr env = nullptr;
   VNTLPptr lp = nullptr;
   VNTNETptr net = nullptr;
   std::string dir;
+  std::vector<std::string> errors;
 };
 
 std::string describe(const Entry &e, const Param &p, const Bad &b) {
@@ -459,7 +480,11 @@ TEST_F(ArgSweep, BadArgumentsAreRefusedWhateverTheDataCheck) {
           for (Shape s : shapes) {
             build(s);
             Ctx c = ctx();
+            errors.clear();
             const int st = e.invoke(e.fn, e.params, c, Spoil{k, b.value});
+            if (st == b.code) {
+              EXPECT_EQ(report_fault(st), "") << describe(e, p, b);
+            }
             refused = refused || st == b.code;
             got += std::string(" ") + shape_name(s) + ": " + std::to_string(st);
           }
