@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -112,8 +113,11 @@ TEST_P(StartTableNetlib, WarmStartsEndAtTheOptimum) {
   ASSERT_EQ(VNTgetdj(env, lp, cold.dj.data(), 0, n - 1), 0);
   ASSERT_EQ(VNTgetslack(env, lp, cold.slack.data(), 0, m - 1), 0);
   ASSERT_EQ(VNTgetpi(env, lp, cold.pi.data(), 0, m - 1), 0);
-  const std::string basfile =
-      (std::filesystem::temp_directory_path() / ("vanto_start_" + c.name + (c.primal ? "_p.bas" : "_d.bas"))).string();
+  // The process id keeps runs of other checkouts from sharing the file.
+  const std::string basfile = (std::filesystem::temp_directory_path() /
+                               ("vanto_start_" + std::to_string(getpid()) + "_" + c.name +
+                                (c.primal ? "_p.bas" : "_d.bas")))
+                                  .string();
   ASSERT_EQ(VNTmbasewrite(env, lp, basfile.c_str()), 0);
   VNTfreeprob(env, &lp);
 
