@@ -1,7 +1,8 @@
 // VNTpresolve: presolve by itself. An LP goes to the LP presolve, a MIP to
 // the MIP presolve driver, a QP to the LP presolve for the simplex methods
-// (1, 2, 3) and to the QP presolve for every other method. A MIQP goes to
-// the MIP presolve driver too; a MIQCP is refused (1017).
+// (1, 2, 3) and to the QP presolve for every other method. MIQPs and
+// MIQCPs go to the MIP presolve driver too; a MIQCP with a quadratic
+// objective is refused (1017).
 // VNTbasicpresolve: the bounds that propagation proves and the rows it
 // finds redundant, without a presolve record.
 #include "base/env_apiframe.h"
@@ -30,7 +31,7 @@ int VNTpresolve(VNTENVptr env, VNTLPptr lp, int method) {
     const int lst = mippre_presolve_linearized(e, lp, method, &handled);
     if (handled) return lst;
     if (prob_is_mip(lp)) {
-      if (prob_is_qcp(lp)) return 1017;
+      if (prob_is_qcp(lp) && prob_is_qp(lp)) return 1017;
       return mippre_presolve(e, lp, 0);
     }
     // A QCP's quadratic constraints (and objective) become cones.

@@ -73,7 +73,7 @@ struct driver {
   // The record holds indicator constraints: reductions that argue from
   // optimality or substitute columns away do not see them and stay off.
   bool ind = false;
-  bool is_miqp = false, linear_only = true;
+  bool is_miqp = false, is_miqcp = false, linear_only = true;
   // Binary diagonal terms of Q become costs (QPMAKEPSDIND with dual
   // reductions allowed).
   bool make_psd = false;
@@ -145,6 +145,8 @@ int driver::setup() {
   if (int st = pre_create_presolve(env, lp, -1, mode)) return st;
   presolvestate *p = ps();
   if (int st = mippre_load_mip_data(env, lp, p)) return st;
+  if (is_miqcp)
+    if (int st = mippre_lock_qconstr_columns(lp, p, clock())) return st;
   if (int st = mippre_ind_setup(env, lp)) return st;
   ind = mippre_ind_held(lp);
   if (p->preind == 0) {
@@ -413,11 +415,12 @@ int driver::closing() {
 // SOS sets (from sos, the record's SOS data the caller took off it: the
 // finish frees the record's copy) and order of the record.
 // The reduced problem of a MIQP is a MIQP also when presolve removed every
-// quadratic term.
-int finish_with_mip_data(vntenv *env, vntlp *lp, const mippresos *sos, bool miqp) {
+// quadratic term; that of a MIQCP gets the quadratic constraints.
+int finish_with_mip_data(vntenv *env, vntlp *lp, const mippresos *sos, bool miqp, bool miqcp) {
   int st = pre_finish_reduced_problem(env, lp, lp->presolve);
   presolvestate *p = lp->presolve;
   if (!st && p && p->reduced) st = mippre_copy_mip_data_to_reduced(env, lp, p->reduced, p->col_status, p->ctype, sos);
+  if (!st && miqcp && p) st = mippre_copy_qconstrs_to_reduced(env, lp);
   if (!st && miqp && p && p->reduced && !prob_is_qp(p->reduced)) {
     const int code = VNTchgprobtype(env, p->reduced, VNTPROB_MIQP);
     if (code) st = -code;
@@ -440,7 +443,7 @@ int start_copy(driver &r) {
     // The copy is a MIP like the problem: its types and sets go along.
     mippresos *sos = static_cast<mippresos *>(lp->presolve->sos);
     lp->presolve->sos = nullptr;
-    st = finish_with_mip_data(env, lp, sos, r.is_miqp);
+    st = finish_with_mip_data(env, lp, sos, r.is_miqp, r.is_miqcp);
     mem_free(&sos);
   }
   const lpdata *d = lp->lpdata;
@@ -485,7 +488,7 @@ int driver::run_once() {
   st = mippre_ind_finish(env, lp);
   // The indicator set likewise: the reduced problem's set is made from it.
   void *indset = mippre_ind_detach(lp);
-  if (!st) st = finish_with_mip_data(env, lp, sos, is_miqp);
+  if (!st) st = finish_with_mip_data(env, lp, sos, is_miqp, is_miqcp);
   p = ps();
   if (!st && p) st = pre_finish_patterns(env, lp, p);
   if (st) mippre_ind_free(indset);
@@ -508,7 +511,8 @@ int mippre_presolve(vntenv *env, vntlp *lp, int mode) {
   driver r{env, lp, mode};
   const lpdata *d = lp->lpdata;
   r.is_miqp = prob_is_qp(lp) != 0;
-  r.linear_only = !r.is_miqp && !prob_is_qcp(lp);
+  r.is_miqcp = prob_is_qcp(lp) != 0;
+  r.linear_only = !r.is_miqp && !r.is_miqcp;
   cb_profile_event(env, 4);
   r.last_time = util_time(env);
   r.last_ticks = env_clock(env)->count;

@@ -245,6 +245,18 @@ int mippre_singleton_knapsack_fill(vntenv *env, vntlp *lp);
 // and a Q that was not convex only through such terms becomes convex).
 void mippre_binary_diagonal_to_linear(presolvestate *ps, detclock *clock);
 
+// ---- quadratic constraints ----
+
+// Gives every column of lp's quadratic constraints the quadratic lock group
+// of ps (allocating the locks when the record has none). 0 or 1001.
+int mippre_lock_qconstr_columns(vntlp *lp, presolvestate *ps, detclock *clock);
+// Adds lp's quadratic constraints to the reduced problem of its record over
+// the kept columns, the terms of fixed columns folded into the linear part
+// and the right-hand side (a constraint left linear becomes a row). Without
+// a reduced problem every constraint must hold at the fixed point: 1117
+// otherwise. 0, 1117 or an error status.
+int mippre_copy_qconstrs_to_reduced(vntenv *env, vntlp *lp);
+
 // ---- SOS presolve ----
 
 int mippre_sos_presolve(vntenv *env, vntlp *lp, presolvestate *ps);

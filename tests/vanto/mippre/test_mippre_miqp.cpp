@@ -344,6 +344,69 @@ TEST_F(MipPresolveMiqp, BinaryDiagonalBecomesCost) {
   }
 }
 
+// VNTpresolve on a MIQCP: the reduced problem is a MIQCP over the columns
+// kept (a fixed column's terms moved into the constraint's linear part and
+// right-hand side); its optimum maps back to a point of the original that
+// satisfies the quadratic constraint and has the original's optimum.
+TEST_F(MipPresolveMiqp, PresolvedMiqcpKeepsItsConstraints) {
+  auto make = [&]() {
+    int st = 0;
+    VNTLPptr p = VNTcreateprob(env, &st, "miqcp");
+    // min -x1 + 3 x2 + 2 x3 + t, x1, x2 integer in [-2, 2], x3 in [-4, 4],
+    // x4 fixed at 1 by its bounds, t >= 0;
+    // 2 x1 + 2 x2 + x4 + x1^2 + x2^2 + x3^2 + x4^2 <= 22,
+    // -t + 9 x1^2 - 6 x1 x2 + 5 x2^2 + 6.5 x3^2 <= 0 (convex), and the row
+    // x1 + x2 + x3 + x4 >= -6.
+    const double obj[] = {-1, 3, 2, 0, 1}, lb[] = {-2, -2, -4, 1, 0}, ub[] = {2, 2, 4, 1, VNT_INFBOUND};
+    EXPECT_EQ(VNTnewcols(env, p, 5, obj, lb, ub, "IICCC", nullptr), 0);
+    const int beg = 0, rind[] = {0, 1, 2, 3};
+    const double rval[] = {1, 1, 1, 1}, rrhs = -6;
+    const char rsense = 'G';
+    EXPECT_EQ(VNTaddrows(env, p, 0, 1, 4, &rrhs, &rsense, &beg, rind, rval, nullptr, nullptr), 0);
+    const int li1[] = {0, 1, 3}, qr1[] = {0, 1, 2, 3}, qc1[] = {0, 1, 2, 3};
+    const double lv1[] = {2, 2, 1}, qv1[] = {1, 1, 1, 1};
+    EXPECT_EQ(VNTaddqconstr(env, p, 3, 4, 22.0, 'L', li1, lv1, qr1, qc1, qv1, nullptr), 0);
+    const int li2[] = {4}, qr2[] = {0, 0, 1, 2}, qc2[] = {0, 1, 1, 2};
+    const double lv2[] = {-1}, qv2[] = {9, -6, 5, 6.5};
+    EXPECT_EQ(VNTaddqconstr(env, p, 1, 4, 0.0, 'L', li2, lv2, qr2, qc2, qv2, nullptr), 0);
+    return p;
+  };
+  auto feasible = [](const std::vector<double> &x) {
+    const double q1 = 2 * x[0] + 2 * x[1] + x[3] + x[0] * x[0] + x[1] * x[1] + x[2] * x[2] + x[3] * x[3];
+    const double q2 = -x[4] + 9 * x[0] * x[0] - 6 * x[0] * x[1] + 5 * x[1] * x[1] + 6.5 * x[2] * x[2];
+    return q1 <= 22 + 1e-5 && q2 <= 1e-5 && x[0] + x[1] + x[2] + x[3] >= -6 - 1e-6;
+  };
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  lp = make();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+  double zfull = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &zfull), 0);
+  VNTfreeprob(env, &lp);
+  lp = make();
+  ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(VNTgetprobtype(env, red), VNTPROB_MIQCP);
+  EXPECT_EQ(VNTgetnumqconstrs(env, red), 2);
+  EXPECT_LT(VNTgetnumcols(env, red), 5);  // x4 is gone
+  int st = 0;
+  VNTLPptr copy = VNTcloneprob(env, red, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTmipopt(env, copy), 0);
+  ASSERT_EQ(VNTgetstat(env, copy), VNTMIP_OPTIMAL);
+  const int rn = VNTgetnumcols(env, copy);
+  std::vector<double> rx(size_t(rn), 0.0), x(5, 0.0);
+  ASSERT_EQ(VNTgetx(env, copy, rx.data(), 0, rn - 1), 0);
+  VNTfreeprob(env, &copy);
+  ASSERT_EQ(VNTuncrushx(env, lp, x.data(), rx.data()), 0);
+  EXPECT_EQ(x[3], 1.0);
+  EXPECT_TRUE(feasible(x));
+  EXPECT_NEAR(-x[0] + 3 * x[1] + 2 * x[2] + x[4], zfull, 1e-5 * (1 + std::fabs(zfull)));
+}
+
 // MIPLIB models with c_j x_j + h_j x_j^2 / 2, h_j > 0 on every column
 // (on binaries the diagonal is turned into cost by presolve unless
 // QPMAKEPSDIND is 0, and then stays a quadratic term of the search).
