@@ -66,8 +66,8 @@ int main(int argc, char **argv) {
   VNTsetdblparam(env, VNT_PARAM_EPAGAP, 1e-9);
   std::mt19937 g(2026);
   std::vector<BinQp> models;
-  for (const int n : {14, 18, 22}) models.push_back(max_cut(g, n, 0.5));
-  for (const int k : {4, 5}) models.push_back(quadratic_assignment(g, k));
+  for (const int n : {16, 24, 32, 40}) models.push_back(max_cut(g, n, 0.5));
+  for (const int k : {4, 5, 6}) models.push_back(quadratic_assignment(g, k));
   std::printf("%-10s %9s %7s %10s %12s %10s %12s %7s %9s %7s %s\n", "model", "cols/rows", "lincols", "on_s", "on_ticks",
               "off_s", "off_ticks", "off/on", "cbc_lin_s", "on/cbc", "check");
   const std::string tmp = "/tmp/bench_miqp_presolve_" + std::to_string(getpid()) + ".mps";
