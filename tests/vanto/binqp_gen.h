@@ -11,6 +11,18 @@
 
 #include "vanto/vanto.h"
 
+// The column arrays of VNTcopyquad for a dense symmetric Q (zeros left out).
+inline void dense_q_columns(const std::vector<std::vector<double>> &q, std::vector<int> *beg, std::vector<int> *cnt,
+                            std::vector<int> *ind, std::vector<double> *val) {
+  const int n = int(q.size());
+  for (int j = 0; j < n; ++j) {
+    beg->push_back(int(ind->size()));
+    for (int i = 0; i < n; ++i)
+      if (q[size_t(i)][size_t(j)] != 0) ind->push_back(i), val->push_back(q[size_t(i)][size_t(j)]);
+    cnt->push_back(int(ind->size()) - beg->back());
+  }
+}
+
 // A binary model with objective c'x + 1/2 x'Qx (Q dense, symmetric) and
 // rows a'x (sense) rhs.
 struct BinQp {
@@ -142,12 +154,7 @@ inline VNTLPptr binqp_build(VNTENVptr env, const BinQp &m, bool linearised, int 
   if (!linearised) {
     std::vector<int> qb, qc, qi;
     std::vector<double> qv;
-    for (int j = 0; j < m.n; ++j) {
-      qb.push_back(int(qi.size()));
-      for (int i = 0; i < m.n; ++i)
-        if (m.q[size_t(i)][size_t(j)] != 0) qi.push_back(i), qv.push_back(m.q[size_t(i)][size_t(j)]);
-      qc.push_back(int(qi.size()) - qb.back());
-    }
+    dense_q_columns(m.q, &qb, &qc, &qi, &qv);
     ok(VNTcopyquad(env, p, qb.data(), qc.data(), qi.data(), qv.data()));
     return p;
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "binqp_gen.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
 #include "mip_testutil.h"
@@ -98,12 +99,7 @@ int load(VNTENVptr env, VNTLPptr lp, const Miqp &m, bool types) {
     return st;
   std::vector<int> qb, qc, qi;
   std::vector<double> qv;
-  for (int j = 0; j < m.n; ++j) {
-    qb.push_back(int(qi.size()));
-    for (int i = 0; i < m.n; ++i)
-      if (m.q[size_t(i)][size_t(j)] != 0) qi.push_back(i), qv.push_back(m.q[size_t(i)][size_t(j)]);
-    qc.push_back(int(qi.size()) - qb.back());
-  }
+  dense_q_columns(m.q, &qb, &qc, &qi, &qv);
   if (m.separable) {
     std::vector<double> diag(size_t(m.n));
     for (int j = 0; j < m.n; ++j) diag[size_t(j)] = m.q[size_t(j)][size_t(j)];
