@@ -28,8 +28,10 @@
 #include "base/param.h"
 #include "cuts/cut_family.h"
 #include "cuts/cut_lp.h"
+#include "cuts/cut_part.h"
 #include "cuts/cut_pool.h"
 #include "cuts/cut_separate.h"
+#include "cuts/cut_strengthen.h"
 #include "mip/mip_probehooks.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_cutloop.h"
@@ -633,12 +635,29 @@ int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root) {
   return result;
 }
 
+namespace {
+
+int cut_proof_cut(vntenv *env, mipstate *s, const char *ctype, int32_t level, int32_t *nz, double *rhs,
+                  int32_t *cols, double *vals) {
+  int code = CUTSTR_NONE;
+  cut_strengthen(env, ctype, s->globallb, s->globalub, 3, nz, rhs, cols, vals, nullptr, &code);
+  const int32_t mir = env->mip->MIRCUTS;
+  auto *part = static_cast<cutpoolpart *>(s->cutparts[MIP_CUTPART_PURGED]);
+  if (code == CUTSTR_NONE || *nz == 0 || !part || (mir != 0 && mir != 2)) return 0;
+  // The part normalises the arrays it is given: it gets copies.
+  std::vector<int32_t> ind(cols, cols + *nz);
+  std::vector<double> val(vals, vals + *nz);
+  return cut_pool_part_add(part, 5, level, *nz, 'L', *rhs, ind.data(), val.data(), nullptr, nullptr, env_clock(env));
+}
+
+}  // namespace
+
 void cut_install_loop_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
     const mipcutloophooks h{cut_root_loop,      cut_node_passes,      cut_summary,   cut_root_wanted,
                             cut_aux_families_set, cut_aux_families_off, cut_lazy_rows, cut_bc_sync_start,
-                            cut_bc_sync,        cut_bc_to_lp,         cut_bc_catch_up};
+                            cut_bc_sync,        cut_bc_to_lp,         cut_bc_catch_up, cut_proof_cut};
     mip_install_cutloop_hooks(&h);
   });
 }

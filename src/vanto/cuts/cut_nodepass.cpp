@@ -7,10 +7,9 @@
 // a bound of their own and leave the node LP again (no local cut is carried
 // to the node's children yet).
 //
-// Local cuts of the cut callback stay with the node's subtree
-// (mip/mip_localrows.h). Not run yet: the cut callback after the last pass
-// (code 114), probing at the node, the fourth pool (Table) and the
-// solution-pool cuts (Pool).
+// When the passes and the callback added nothing, the cut callback is
+// called once more as after the last pass (wherefrom 114). Local cuts of
+// the cut callback stay with the node's subtree (mip/mip_localrows.h).
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -300,6 +299,11 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
     }
     int abort = 0;
     if (!st && callback) st = lh->cut_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_LOOP, &abort);
+    auto gained = [&] { return cut_pool_part_active_count(part) > a0 || mip_localrows_in_lp(lp, nodelp) > l0; };
+    // Nothing came from the passes and the callback: the callback is asked
+    // once more as after the last pass (wherefrom 114).
+    if (!st && callback && !abort && !gained() && ctx->node_count != 0)
+      st = lh->cut_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_LAST, &abort);
     const bool local = mip_localrows_in_lp(lp, nodelp) > l0;
     if (!st && (cut_pool_part_active_count(part) > a0 || local)) {
       int32_t catchup = cut_set_count(cut_pool_merged_set(pool));

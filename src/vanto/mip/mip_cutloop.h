@@ -61,6 +61,13 @@ struct mipcutloophooks {
   int (*bc_sync)(vntenv *env, mipstate *main, mipstate *worker, mipcutsync *pos, int32_t *sent, int32_t *received);
   int (*bc_to_lp)(vntenv *env, mipstate *s, vntlp *nodelp);
   int (*bc_catch_up)(vntenv *env, mipstate *s, vntlp *nodelp, int32_t *from);
+  // The proof row sum vals[k] x[cols[k]] <= *rhs (k < *nz) of an infeasible
+  // node LP, strengthened in place over the state's global bounds; a row the
+  // strengthening changed enters the state's first cut part as a
+  // mixed-integer rounding cut with the proof level as its flag (when
+  // MIRCUTS allows the family). 0 or an error of the part.
+  int (*proof_cut)(vntenv *env, mipstate *s, const char *ctype, int32_t level, int32_t *nz, double *rhs,
+                   int32_t *cols, double *vals);
 };
 void mip_install_cutloop_hooks(const mipcutloophooks *h);
 const mipcutloophooks *mip_cutloop_hooks();

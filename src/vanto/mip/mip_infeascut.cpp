@@ -1,7 +1,8 @@
 // Infeasibility cuts: the proof row of an infeasible or cut-off LP in <=
 // form over the global bounds, and the global bound tightening it gives.
-// The cut itself (the strengthened row or a cover from it) waits for the
-// cut pools of the search; only the tightening is made here.
+// A row that the strengthening over the global bounds changed enters the
+// first cut-pool part of the state as a mixed-integer rounding cut (through
+// the cut hooks).
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "base/env.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
+#include "mip/mip_cutloop.h"
 #include "lp/lpopt_farkas.h"
 #include "mip/mip_conflict.h"
 #include "mip/mip_incumbent.h"
@@ -145,6 +147,11 @@ int mipbr_add_infeasibility_cuts(vntenv *env, vntlp *lp, vntlp *nodelp, mipsearc
     }
   }
   env_charge(env, 3 * uint64_t(count) + 1);
+  if (k == 0) return 0;
+  // The row strengthened over the global bounds (a changed one becomes a
+  // cut of the search) before it tightens them.
+  if (const mipcutloophooks *h = mip_cutloop_hooks(); h && h->proof_cut)
+    if (int st = h->proof_cut(env, state, lp->lpdata->ctype, level, &k, &rho, cols.data(), coefs.data())) return st;
   if (k == 0) return 0;
   // Tighten the global bounds with the row, as one propagation step of a
   // <= side over copies of the global bounds.

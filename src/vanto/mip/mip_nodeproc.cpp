@@ -613,8 +613,10 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           break;
         }
       }
-      st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, ctype, ctx->lp.method, &state->trouble, &its, &ticks, &z,
-                             ctx->node_x);
+      // The node LP runs with the cheapest of the node-LP settings measured
+      // so far (dual or primal simplex with a pricing rule).
+      st = mip_solve_node_lp_adaptive(env, state, nodelp, &ctx->lp, ctype, &state->trouble, &its, &ticks, &z,
+                                      ctx->node_x);
       state->itcnt += its;
       if (st >= 1000) {
         status = st;

@@ -491,6 +491,7 @@ constexpr int kNodeLpPresolve[] = {VNT_PARAM_PREIND, VNT_PARAM_AGGIND};
 // The end-processing level of the simplex runs (FASTMIP): set for the
 // search, 0 for the root LP.
 constexpr int kFastmip[] = {VNT_PARAM_FASTMIP};
+constexpr int kNodeLpPricing[] = {VNT_PARAM_PPRIIND, VNT_PARAM_DPRIIND};
 
 // The LPs after the root are solved without LP presolve, unless the node
 // LPs go to the barrier, node-LP presolve is asked for (hidden 2088), or a
@@ -512,6 +513,9 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // numerical emphasis keeps the full end processing.
   param_restore_guard fastmip(env, kFastmip);
   env->gen->FASTMIP = env->gen->NUMERICALEMPHASIS ? 0 : env->mip->h2140 == -1 ? 3 : 2;
+  // The pricing rules that the adaptive node-LP solve applies hold for the
+  // pass only; the caller's settings come back when it ends.
+  param_restore_guard nodelp_pricing(env, kNodeLpPricing);
   if (!mipdata_ensure(env, lp, &st)) return st ? st : 1001;
   polish_time_arm polish_arm(env);
   // The presolve road may have set the state up already (and evaluated the

@@ -651,13 +651,13 @@ TEST_F(MipextLazy, CutCallbackAfterTheLastRootRound) {
     ASSERT_EQ(VNTsetcutcallbackfunc(env, last_cut_cb, &h), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTsetcutcallbackfunc(env, nullptr, nullptr), 0);
-    // One call with 114, at the root, after its rounds with 106.
+    // One call with 114 at the root, after its rounds with 106 (the nodes
+    // below it have calls of their own).
     int last = 0, lastpos = -1;
     for (size_t i = 0; i < h.calls.size(); ++i)
-      if (h.calls[i].first == VNT_CALLBACK_MIP_CUT_LAST) {
+      if (h.calls[i].first == VNT_CALLBACK_MIP_CUT_LAST && h.calls[i].second == 0) {
         ++last;
         lastpos = int(i);
-        EXPECT_EQ(h.calls[i].second, 0);
       }
     EXPECT_EQ(last, 1);
     ASSERT_GT(lastpos, 0);
@@ -677,6 +677,52 @@ TEST_F(MipextLazy, CutCallbackAfterTheLastRootRound) {
     }
     ASSERT_EQ(VNTfreeprob(env, &lp), 0);
   }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
+// At a fractional tree node whose passes and 106 call add nothing, the cut
+// callback is asked once more with 114 at the same node; the knapsack of
+// the tests above branches (root bound 17.5, optimum 15).
+int VNTAPI quiet_cut_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<LastCb *>(handle);
+  *useraction = VNT_CALLBACK_DEFAULT;
+  int seq = -1;
+  VNTgetcallbacknodeinfo(env, cbdata, wherefrom, 0, VNT_CALLBACK_INFO_NODE_SEQNUM, &seq);
+  h->calls.emplace_back(wherefrom, seq);
+  return 0;
+}
+
+TEST_F(MipextLazy, CutCallbackAfterTheLastPassAtNodes) {
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "knap");
+  const double obj[] = {8, 7, 6, 5, 4}, lb[] = {0, 0, 0, 0, 0}, ub[] = {1, 1, 1, 1, 1}, rhs = 12;
+  const double val[] = {5, 5, 5, 4, 4};
+  const int beg = 0, ind[] = {0, 1, 2, 3, 4};
+  ASSERT_EQ(VNTnewcols(env, lp, 5, obj, lb, ub, "BBBBB", nullptr), 0);
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 5, &rhs, "L", &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  LastCb h;
+  ASSERT_EQ(VNTsetcutcallbackfunc(env, quiet_cut_cb, &h), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTsetcutcallbackfunc(env, nullptr, nullptr), 0);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, 15, 1e-9);
+  ASSERT_GT(VNTgetnodecnt(env, lp), 1);
+  int atnodes = 0;
+  for (size_t i = 0; i < h.calls.size(); ++i) {
+    if (h.calls[i].first != VNT_CALLBACK_MIP_CUT_LAST || h.calls[i].second <= 0) continue;
+    ++atnodes;
+    ASSERT_GT(i, 0u);
+    EXPECT_EQ(h.calls[i - 1], std::make_pair(int(VNT_CALLBACK_MIP_CUT_LOOP), h.calls[i].second));
+  }
+  EXPECT_GT(atnodes, 0);
+  ASSERT_EQ(VNTfreeprob(env, &lp), 0);
   ASSERT_EQ(VNTsetdefaults(env), 0);
 }
 

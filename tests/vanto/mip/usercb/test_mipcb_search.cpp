@@ -383,6 +383,48 @@ TEST_F(MipCb, NodeLpsRunWithTheSearchEndLevelAndTheUserValueComesBack) {
   ASSERT_EQ(VNTsetintparam(env, 2140, 0), 0);
 }
 
+// The dual pricing the node LPs run with, read by a solve callback: with
+// automatic pricing (0) the search chooses among the dual node-LP settings
+// (pricing 5, 6, 4 or 2; with no measurement yet the first, 5) after the
+// first node; a pricing the caller fixed stays. The caller's value comes
+// back after the solve either way.
+int VNTAPI pricing_cb(VNTCENVptr env, void *, int, void *h, int *action) {
+  VNTINT v = -1;
+  if (int st = VNTgetintparam(env, VNT_PARAM_DPRIIND, &v)) return st;
+  static_cast<std::set<VNTINT> *>(h)->insert(v);
+  *action = VNT_CALLBACK_DEFAULT;
+  return 0;
+}
+
+TEST_F(MipCb, NodeLpsChooseAmongTheDualPricingSettings) {
+  const std::set<VNTINT> settings{5, 6, 4, 2};
+  for (VNTINT caller : {0, 1}) {
+    SCOPED_TRACE(caller);
+    knapsack();
+    std::set<VNTINT> seen;
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DPRIIND, caller), 0);
+    ASSERT_EQ(VNTsetsolvecallbackfunc(env, pricing_cb, &seen), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTsetsolvecallbackfunc(env, nullptr, nullptr), 0);
+    EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+    EXPECT_NEAR(objval(), optimum, 1e-6);
+    ASSERT_GT(VNTgetnodecnt(env, lp), 1);
+    if (caller == 0) {
+      int chosen = 0;
+      for (VNTINT v : seen) chosen += settings.count(v) ? 1 : 0;
+      EXPECT_GT(chosen, 0);
+      for (VNTINT v : seen) EXPECT_TRUE(v == 0 || settings.count(v)) << v;
+    } else {
+      EXPECT_EQ(seen, std::set<VNTINT>{1});
+    }
+    VNTINT after = -1;
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_DPRIIND, &after), 0);
+    EXPECT_EQ(after, caller);
+    VNTfreeprob(env, &lp);
+  }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DPRIIND, 0), 0);
+}
+
 TEST_F(MipCb, NodeCallbackIndexOutOfRange) {
   knapsack();
   NodeChoice choice;
