@@ -891,6 +891,9 @@ class Miplib(object):
         self.assertEqual(vnt.VNTXsetintparam(r.env, vnt.VNT_PARAM_PROBE, -1), 0)
         self.assertEqual(vnt.VNTXsetintparam(r.env, 2091, 0), 0)
         self.assertEqual(vnt.VNTXsetlongparam(r.env, vnt.VNT_PARAM_HEURFREQ, -1), 0)
+        # The search runs until no node is open: a search that ends within the
+        # gap keeps its open nodes (and their handles) for a later resume.
+        self.assertEqual(vnt.VNTXsetdblparam(r.env, vnt.VNT_PARAM_EPGAP, 0.0), 0)
         picks = []
 
         def nodebody(cb):

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/env.h"
 #include "base/mem.h"
@@ -121,6 +122,85 @@ int mipbr_get_node_bounds(vntenv *env, mipstate *state, vntlp *nodelp, mipsearch
   return 0;
 }
 
+namespace {
+
+// The symmetry step on the node bounds lb, ub: within a structure, the
+// blocks whose lower bounds agree at every position stay interchangeable
+// at the node, so a position's upper bound in such a class is the smallest
+// upper bound any of its blocks has there (integer positions only). The
+// lowered upper bounds are flagged in uchg. Returns how many were lowered.
+int32_t symmetry_step(const mipsymmblocks &v, const char *ctype, int32_t n, const double *lb, double *ub,
+                      int32_t *uchg, detclock *clock) {
+  int32_t lowered = 0;
+  std::vector<int32_t> cls, order, next;
+  std::vector<double> minub;
+  for (int32_t s = 0; s < v.nstruct; ++s) {
+    const int32_t nb = v.nblocks[s], len = v.blocklen[s];
+    const int32_t *e = v.entries + v.start[s];
+    auto col = [&](int32_t b, int32_t p) { return e[int64_t(b) * len + p]; };
+    bool valid = nb >= 2 && len >= 1;
+    for (int32_t b = 0; valid && b < nb; ++b)
+      for (int32_t p = 0; valid && p < len; ++p) valid = col(b, p) >= 0 && col(b, p) < n;
+    if (!valid) continue;
+    // Classes of blocks, refined position by position by the lower bounds.
+    cls.assign(size_t(nb), 0);
+    order.resize(size_t(nb));
+    next.resize(size_t(nb));
+    int32_t nclasses = 1;
+    uint64_t work = 0;
+    for (int32_t p = 0; p < len && nclasses < nb; ++p) {
+      const double l0 = lb[col(0, p)];
+      bool same = true;
+      for (int32_t b = 1; b < nb && same; ++b) same = std::fabs(lb[col(b, p)] - l0) <= 1e-10;
+      work += uint64_t(nb);
+      if (same) continue;
+      for (int32_t b = 0; b < nb; ++b) order[size_t(b)] = b;
+      std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        if (cls[size_t(a)] != cls[size_t(b)]) return cls[size_t(a)] < cls[size_t(b)];
+        return lb[col(a, p)] < lb[col(b, p)] - 1e-10;
+      });
+      int32_t c = 0;
+      for (int32_t k = 0; k < nb; ++k) {
+        const int32_t b = order[size_t(k)];
+        if (k > 0) {
+          const int32_t a = order[size_t(k - 1)];
+          if (cls[size_t(a)] != cls[size_t(b)] || std::fabs(lb[col(b, p)] - lb[col(a, p)]) > 1e-10) ++c;
+        }
+        next[size_t(b)] = c;
+      }
+      cls.swap(next);
+      nclasses = c + 1;
+      work += 3 * uint64_t(nb) * uint64_t(nb > 1 ? 32 - __builtin_clz(uint32_t(nb)) : 1);
+    }
+    detclock_charge(clock, work + 1);
+    if (nclasses >= nb) continue;
+    // One pass: each integer position gets the smallest upper bound of its
+    // class.
+    minub.resize(size_t(nclasses));
+    for (int32_t p = 0; p < len; ++p) {
+      if (ctype[col(0, p)] == 'C') continue;
+      std::fill(minub.begin(), minub.end(), kInf);
+      for (int32_t b = 0; b < nb; ++b) {
+        double &m = minub[size_t(cls[size_t(b)])];
+        m = std::min(m, ub[col(b, p)]);
+      }
+      for (int32_t b = 0; b < nb; ++b) {
+        const int32_t j = col(b, p);
+        const double m = minub[size_t(cls[size_t(b)])];
+        if (ub[j] > m + 1e-10) {
+          ub[j] = std::floor(m + 1e-10);
+          uchg[j] = 1;
+          ++lowered;
+        }
+      }
+      detclock_charge(clock, 9 * uint64_t(nb));
+    }
+  }
+  return lowered;
+}
+
+}  // namespace
+
 int mipbr_node_propagate(vntenv *env, mipdata *mip, mipstate *state, vntlp *lp, vntlp *nodelp, mipnode *node,
                          mipsearchctx *ctx, int slot, int32_t *lpchanges, int *infeasible) {
   (void)mip;
@@ -139,7 +219,13 @@ int mipbr_node_propagate(vntenv *env, mipdata *mip, mipstate *state, vntlp *lp, 
   ++r->calls;
   const bool h2123 = mp->h2123 != 0;
   if (!state->rwbeg || !state->rowimpact) return 0;
-  if (state->unitcoef && nconflicts == 0 && !h2123) return 0;
+  // The symmetry step of the node (symmetry mode 5) on the structures of
+  // the problem's symmetry record.
+  mipsymmblocks symm{};
+  const mipsymmhooks *sh = mip_symm_hooks();
+  const bool symmetry = ctx->symmetry_mode == 5 && lp->mip && lp->mip->symmetry && sh->blocks &&
+                        sh->blocks(lp->mip->symmetry, &symm) && symm.ncols == n;
+  if (state->unitcoef && nconflicts == 0 && !symmetry && !h2123) return 0;
   if (node->branchcol < 0) return 0;
   const char dir = char(std::toupper(static_cast<unsigned char>(node->kind)));
   if (dir == 'N') return 0;
@@ -175,23 +261,31 @@ int mipbr_node_propagate(vntenv *env, mipdata *mip, mipstate *state, vntlp *lp, 
     return st;
   std::memset(r->lchg, 0, sizeof(int32_t) * size_t(n));
   std::memset(r->uchg, 0, sizeof(int32_t) * size_t(n));
-  if (state->unitcoef && !h2123) return 0;
-  if (mp->PRESLVND == 0 && !h2123 && slow) conflictsonly = true;
-  int mode = fromcache ? 1 : 2;
-  if (conflictsonly) {
-    if (nconflicts == 0) return 0;
-    mode = 0;
+  const int32_t symmlowered =
+      symmetry ? symmetry_step(symm, d->ctype, n, r->nodelb, r->nodeub, r->uchg, env_clock(env)) : 0;
+  if (!symmlowered) {
+    if (state->unitcoef && !h2123) return 0;
+    if (mp->PRESLVND == 0 && !h2123 && slow) conflictsonly = true;
   }
-  mipprobview view;
-  mip_problem_view_fill(&view, lp, state, r->nodelb, r->nodeub, d->sense);
+  int mode = fromcache ? 1 : 2;
+  // Rows of +1 and -1 coefficients only are not propagated (conflicts are).
+  const bool rowsoff = conflictsonly || (state->unitcoef && !h2123);
   int64_t work = 0, tight = 0;
   int changed = 0;
-  if (mipbr_propagate_bounds(env, state, ctx, &view, mode, 0, r->chgcols, dirs, nchg, r->lchg, r->uchg, &work,
-                             &tight, &changed, nullptr)) {
-    *infeasible = 1;
+  if (!rowsoff || nconflicts > 0) {
+    if (rowsoff) mode = 0;
+    mipprobview view;
+    mip_problem_view_fill(&view, lp, state, r->nodelb, r->nodeub, d->sense);
+    if (mipbr_propagate_bounds(env, state, ctx, &view, mode, 0, r->chgcols, dirs, nchg, r->lchg, r->uchg, &work,
+                               &tight, &changed, nullptr)) {
+      *infeasible = 1;
+      return 0;
+    }
+  } else if (!symmlowered) {
     return 0;
   }
-  if (tight > 0) {
+  if (symmlowered) changed = 1;
+  if (tight > 0 || symmlowered > 0) {
     // Marked integer bounds go into the node LP and the node's list.
     for (int32_t j = 0; j < n; ++j) r->newlb[j] = -kInf, r->newub[j] = kInf;
     int32_t moved = 0;

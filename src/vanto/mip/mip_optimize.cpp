@@ -388,9 +388,16 @@ int root_cut_phase(vntenv *env, void *data) {
     if (root && h->wanted && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL) aux.start(ph->state, ctx, h->wanted(lp));
     s = h->root(env, lp, &root);
   }
-  // (also when the node limit stopped the search at the root)
+  // (also when the node limit stopped the search at the root). The round
+  // count keeps the pump out after cut rounds (it ran on the first root
+  // LP) and lets it run again when no cuts were wanted; the heavy part is
+  // off under feasibility emphasis with automatic heuristic frequency.
+  const mipcutloophooks *ch = mip_cutloop_hooks();
+  const bool cutswanted = ch && ch->wanted && ch->wanted(lp);
+  const int heavy = env->mip->MIPEMPHASIS == 1 && env->mip->HEURFREQ == 0 ? 0 : 1;
   if ((!s || s == 106) && root && hh->periodic && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
-    if (int hs = hh->periodic(env, lp, nodelp, root, 1, 1, 1, ph->hfound, ph->hobj)) s = hs;
+    if (int hs = hh->periodic(env, lp, nodelp, root, 1, cutswanted ? 2100000000 : 0, heavy, ph->hfound, ph->hobj))
+      s = hs;
   // The sub-MIP heuristics of the root (RINS, repair of stored starts,
   // local branching).
   if ((!s || s == 106) && root && hh->submip && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
@@ -618,6 +625,16 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
       return 0;
     }
     if (st) return st;
+  }
+  // Node propagation uses the interchangeable blocks found (symmetry mode
+  // 5) under the automatic setting and under 5, on problems without SOS
+  // sets.
+  ctx->symmetry_mode = 0;
+  if (const mipsymmhooks *h = mip_symm_hooks();
+      (env->mip->SYMMETRY == -1 || env->mip->SYMMETRY == 5) && h->blocks && lp->mip && lp->mip->symmetry &&
+      !(lp->lpdata->sos && lp->lpdata->sos->count > 0)) {
+    mipsymmblocks v{};
+    if (h->blocks(lp->mip->symmetry, &v) && v.nstruct > 0) ctx->symmetry_mode = 5;
   }
 
   // A pass after a restart prints no banner and no root relaxation time.

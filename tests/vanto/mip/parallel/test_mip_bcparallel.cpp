@@ -165,6 +165,7 @@ struct settings {
   VNTCALLBACKFUNC mipcb = nullptr;
   // Covers, MIR and flow covers aggressive: the workers separate at nodes.
   bool nodecuts = false;
+  double epgap = -1;  // relative gap, the default when negative
 };
 
 // Node cuts from the workers: aggressive cover, MIR and flow-cover cuts.
@@ -188,6 +189,7 @@ outcome solve(const model &d, const settings &s) {
   VNTsetintparam(env, VNT_PARAM_CLONELOG, -1);
   if (s.nodelim >= 0) VNTsetintparam(env, VNT_PARAM_NODELIM, int(s.nodelim));
   if (s.nodecuts) set_node_cuts(env);
+  if (s.epgap >= 0) VNTsetdblparam(env, VNT_PARAM_EPGAP, s.epgap);
   std::FILE *logf = nullptr;
   if (s.log) {
     logf = std::tmpfile();
@@ -630,7 +632,8 @@ TEST(BcParallelStop, RestartFromTheSearchKeepsTheOptimum) {
   int restarted = 0;
   for (uint64_t seed : {1, 2, 3, 4}) {
     const model d = make_model(seed, 40, 3);
-    const outcome ref = solve(d, settings{1, 0});
+    // (the reference with the gap of the runs below: the exact optimum)
+    const outcome ref = solve(d, settings{.threads = 1, .mode = 0, .epgap = 0});
     ASSERT_EQ(ref.mipstat, VNTMIP_OPTIMAL);
     for (int mode : {-1, 1}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode));
