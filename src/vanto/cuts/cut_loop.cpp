@@ -15,9 +15,7 @@
 //
 // The user's heuristic callback runs on each round's LP too.
 //
-// When enough of the problem is fixed for a restart to pay, the rounds end
-// early and leave the restart to the driver. Not run yet in the rounds:
-// slack rounding.
+// Not run yet in the rounds: slack rounding and the restart check.
 #include "cuts/cut_loop.h"
 
 #include <algorithm>
@@ -47,7 +45,6 @@
 #include "mip/mip_nodelp.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_rcfix.h"
-#include "mip/mip_road.h"
 #include "mip/mip_rootsync.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
@@ -161,7 +158,6 @@ struct rootloop {
   int outcome = MIP_OUT_NONE;
   bool solved = false;  // the node LP has a solution
   bool lastcall = false;  // the cut callback ran after the last round
-  bool restart = false;   // the rounds ended for a restart
 };
 
 double cutoff_of(const mipstate *s) { return s->incumbent ? mip_cutoff(s->incumbent) : kNone; }
@@ -495,12 +491,6 @@ int run_rounds(rootloop &r, mipnode **root) {
       continue;
     }
     if (int st = stop_test(r)) return st;
-    // Enough of the problem is fixed for a restart to pay: the rounds end
-    // and the driver presolves again (the slack cuts stay in the LP).
-    if (k > 0 && mip_road_restart_wanted(env, r.lp, state, ctx->nfrac)) {
-      r.restart = true;
-      return 0;
-    }
     {
       bool ended = false;
       int result = 0;
@@ -623,7 +613,7 @@ int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root) {
     if (nodelim == 0) ctx->nodelim = 1;
     result = run_rounds(r, root);
     // Finish: slack cuts leave the LP.
-    if (!is_error(result) && *root && !r.restart) {
+    if (!is_error(result) && *root) {
       int st = purge(r);
       if (st && !result) result = st;
     }

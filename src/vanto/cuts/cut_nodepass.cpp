@@ -4,8 +4,7 @@
 //
 // After the passes, the violated user cuts and the user's cut callback
 // (code 106) add their rows once per node. Local covers then give the node
-// a bound of their own and leave the node LP again (no local cut is carried
-// to the node's children yet).
+// a bound of their own; those that bind stay with its subtree.
 //
 // When the passes and the callback added nothing, the cut callback is
 // called once more as after the last pass (wherefrom 114). Local cuts of
@@ -158,10 +157,11 @@ int trial(nodepass &p, int32_t a0) {
 
 // Local covers of the node (type 11, valid only in its subtree): separated
 // into the thread's part of the state's second pool, added to the node LP
-// for one solve that gives the node a bound, then removed with the saved
-// basis and one more solve, since the node LP carries only global cuts
-// from one node to the next. The cuts whose rows bind in that solve count
-// as applied local covers. The part is emptied.
+// for one trial solve, then removed with the saved basis. The cuts whose
+// rows bind in the trial count as applied local covers and stay with the
+// node's subtree as local rows (mip/mip_localrows.h): they enter the node
+// LP again for one more solve and go to the node's children. The part is
+// emptied.
 int local_covers(nodepass &p, const cutroundargs &a, int32_t *rows, int64_t *nz) {
   vntenv *env = p.env;
   auto *second = static_cast<cutpool *>(p.state->localcutpool);
@@ -179,6 +179,7 @@ int local_covers(nodepass &p, const cutroundargs &a, int32_t *rows, int64_t *nz)
   const int32_t m1 = lp->lpdata->nrows;
   double zlocal = -1e75;
   int32_t binding = 0;
+  std::vector<miplocalrow> kept;  // the binding covers, for the subtree
   if (!st) st = solve(p);
   if (!st) {
     const int oc = *p.outcome;
@@ -188,17 +189,42 @@ int local_covers(nodepass &p, const cutroundargs &a, int32_t *rows, int64_t *nz)
     } else if (oc != MIP_OUT_UNSOLVED && prob_has_basis(lp)) {
       zlocal = *p.bound;
       std::vector<int> c2(static_cast<size_t>(n)), r2(static_cast<size_t>(m1));
-      if (prob_get_base(env, lp, c2.data(), r2.data()) == 0)
-        for (int32_t i = m0; i < m1; ++i)
-          if (r2[size_t(i)] != VNT_BASIC) ++binding;
+      if (prob_get_base(env, lp, c2.data(), r2.data()) == 0) {
+        // Row m0 + q holds the q-th cut of the part that has entries.
+        int32_t row = m0;
+        for (int32_t k = 0; k < lpart->count && row < m1; ++k) {
+          const cutrecord &c = lpart->records[k];
+          if (c.length < 0) continue;
+          if (r2[size_t(row)] != VNT_BASIC) {
+            ++binding;
+            if (c.sense == 'L' || c.sense == 'E') {
+              miplocalrow r;
+              r.ind.assign(c.indices, c.indices + c.length);
+              r.val.assign(c.values, c.values + c.length);
+              r.sense = c.sense;
+              r.rhs = c.rhs;
+              kept.push_back(std::move(r));
+            }
+          }
+          ++row;
+        }
+      }
     }
   }
   if (m1 > m0) {
     const int s2 = drop_trial_rows(p, m0, m1, cstat, rstat);
     if (!st) st = s2;
   }
+  // The covers that bind stay with the node's subtree as local rows: they
+  // enter the node LP again and go to its children.
+  if (!st && !p.proven && !kept.empty()) {
+    for (const miplocalrow &r : kept)
+      if ((st = mip_localrows_add_current(env, p.lp, lp, r))) break;
+    if (!st) st = solve(p);
+    zlocal = -1e75;
+  }
   if (!st && !p.proven && zlocal > *p.bound) *p.bound = zlocal;
-  if (!st && binding > 0 && (p.proven || zlocal > -1e75)) second->mergedtypes[11] += binding;
+  if (!st && binding > 0 && (p.proven || zlocal > -1e75 || !kept.empty())) second->mergedtypes[11] += binding;
   const int s3 = cut_pool_part_truncate(lpart, 0, clock);
   return st ? st : s3;
 }

@@ -526,6 +526,7 @@ int32_t pool_num_solutions(const solnpool *p) { return p ? p->count : 0; }
 int32_t pool_num_replaced(const solnpool *p) { return p ? p->replaced.load() : 0; }
 int32_t pool_num_filtered(const solnpool *p) { return p ? p->filtered.load() : 0; }
 bool pool_is_current(const vntlp *lp) { return lp && lp->pool && lp->pool->stale == 0; }
+bool pool_is_optimal(const vntlp *lp) { return lp && lp->pool && lp->pool->optimal == 1; }
 int64_t pool_total(const solnpool *p) {
   return p ? int64_t(p->inherited.load()) + p->count + p->replaced.load() : 0;
 }

@@ -140,6 +140,8 @@ int32_t pool_num_solutions(const solnpool *p);
 int32_t pool_num_replaced(const solnpool *p);
 int32_t pool_num_filtered(const solnpool *p);
 bool pool_is_current(const vntlp *lp);
+// A pool exists and is flagged optimal.
+bool pool_is_optimal(const vntlp *lp);
 void pool_reset_counters(solnpool *p);
 void pool_reset_totals(solnpool *p);
 void pool_filters_reset(poolfilterset *s);

@@ -13,6 +13,7 @@
 #include "base/util_detclock.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_pool.h"
 #include "mip/mip_searchctx.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -269,8 +270,9 @@ bool mip_soln_is_optimal(const vntlp *lp) {
   if (!q) return false;
   if (mip_problem_has_incumbent(q) && (q->status < 120 || q->status > 127))
     return q->status == 101 || q->status == 115;
-  // The solution pool's optimality flag answers here once pools exist.
-  return false;
+  // Without an incumbent (or after FeasOpt) the solution pool's
+  // optimality flag answers.
+  return pool_is_optimal(q);
 }
 bool mip_status_is_feasopt(const vntlp *lp) {
   const vntlp *q = with_solve_data(lp);

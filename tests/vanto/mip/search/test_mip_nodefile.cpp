@@ -634,6 +634,8 @@ TEST_P(NodeFileMiplib, SameResultInEveryMode) {
   ASSERT_EQ(VNTreadcopyprob(env, model, f.c_str(), nullptr), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_MIPINTERVAL, 20), 0);
+  // (symmetry handling, which makes both trees far smaller, is off)
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, 0), 0);
   ScratchDir dir;
   const Outcome ref = solve(0, 128, dir.path.string());
   ASSERT_EQ(ref.stat, 101);
