@@ -1,6 +1,5 @@
 // The single-worker node loop and the branch-and-cut entry.
 #include <algorithm>
-#include <cmath>
 
 #include "base/env.h"
 #include "base/mt/thr.h"
@@ -17,7 +16,6 @@
 #include "mip/mip_prop.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
-#include "mip/mip_searchutil.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_tree.h"
@@ -45,18 +43,7 @@ int prepare(vntenv *env, vntlp *lp) {
   if (int st = mip_tree_set_nodefiles(env, mip_state_tree(state), ctx->nodefileind, env->gen->WORKDIR)) return st;
   // With pruning on, an incumbent found anywhere during the search applies
   // the incumbent bound table on the problem searched.
-  if (state->incumbent && env->mip->h2112 != 0) {
-    mip_incumbent_link_problem(state->incumbent, lp);
-    // Every integer solution's objective is a multiple of the step (plus the
-    // objective constant): the cutoff steps down to the last attainable
-    // value below the incumbent. Only with a constant on the same lattice,
-    // whichever sign the minimisation form gives it.
-    double step = 0;
-    if (int st = mip_objective_step(env, lp, lp->lpdata->ctype, &step)) return st;
-    const double off = std::fabs(lp->lpdata->objoffset);
-    if (step > 1e-10 && std::fabs(off / step - std::round(off / step)) <= 1e-9 * (1 + off / step))
-      mip_incumbent_set_objstep(state->incumbent, step);
-  }
+  if (state->incumbent && env->mip->h2112 != 0) mip_incumbent_link_problem(state->incumbent, lp);
   if (!mip->packlayout) {
     if (int st = mipdata_packlayout_create(lp)) return st;
     if (int st = mip_packlayout_build(env, lp, mip->packlayout)) {

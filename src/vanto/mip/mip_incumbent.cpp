@@ -344,14 +344,7 @@ int mip_incumbent_set_slots(incumbentstore *s, int32_t n, detclock *clock) {
 
 void mip_incumbent_link_problem(incumbentstore *s, vntlp *lp) { s->linkedlp = lp; }
 void mip_incumbent_link_state(incumbentstore *s, mipstate *state) { s->linkedstate = state; }
-void mip_incumbent_set_objstep(incumbentstore *s, double step) {
-  inc_lock g(s);
-  s->objstep = step;
-  // An incumbent stored before the step was known gets the cutoff it gives.
-  incumbentsoln *m = s->main;
-  const double cz = mip_incumbent_cutoff_rule(s, m->obj.load(relaxed));
-  if (cz < m->cutoff.load(relaxed)) m->cutoff.store(cz, relaxed);
-}
+void mip_incumbent_set_objstep(incumbentstore *s, double step) { s->objstep = step; }
 
 double mip_incumbent_cutoff_rule(const incumbentstore *s, double z) {
   if (z >= 1e75) return 1e75;

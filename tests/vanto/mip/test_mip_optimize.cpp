@@ -417,57 +417,6 @@ TEST_F(MipOpt, RootOutcomes) {
 // the root: the root is open work, so the status is 102 with the root's
 // bound (never 101 with the incumbent as bound), and no bound passes the
 // enumerated optimum.
-// Integer profits: every solution's objective is a whole number, so a node
-// whose bound lies less than 1 above the incumbent holds nothing better.
-// Items of weight 4 and profit 3 or 2 in a knapsack of capacity 4k + 1
-// leave the LP a quarter of an item (below 1) above the best integer point
-// of each node, the root's being the optimum (the k best profits). The same
-// model with a continuous column of objective 0.5 fixed at 0 (no presolve
-// to remove it) has no such step and needs more nodes; both end at the
-// optimum, maximising and minimising (the profits negated).
-TEST_F(MipOpt, IntegralObjectiveStepPrunesNodesBelowTheNextValue) {
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
-  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
-  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, 0), 0);
-  const std::vector<double> p{3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2};
-  const int n = int(p.size()), k = 6;
-  double best = 0;
-  for (int j = 0; j < k; ++j) best += p[size_t(j)];
-  for (int objsen : {-1, 1}) {
-    long long nodes[2] = {0, 0};
-    for (int broken : {0, 1}) {
-      SCOPED_TRACE(testing::Message() << "objsen " << objsen << (broken ? " with the continuous column" : ""));
-      Milp m;
-      m.objsen = objsen;
-      for (int j = 0; j < n; ++j) m.obj.push_back(-objsen * p[size_t(j)]);
-      m.lb.assign(size_t(n), 0.0);
-      m.ub.assign(size_t(n), 1.0);
-      m.types = std::string(size_t(n), 'B');
-      m.rows = {std::vector<double>(size_t(n), 4.0)};
-      if (broken) {
-        m.obj.push_back(0.5);
-        m.lb.push_back(0.0);
-        m.ub.push_back(0.0);
-        m.types += 'C';
-        m.rows[0].push_back(1.0);
-      }
-      m.sense = "L";
-      m.rhs = {4.0 * k + 1};
-      ASSERT_NO_FATAL_FAILURE(load(m));
-      ASSERT_EQ(VNTmipopt(env, lp), 0);
-      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
-      double z = 0;
-      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-      EXPECT_NEAR(z, -objsen * best, 1e-9);
-      ASSERT_NO_FATAL_FAILURE(check_solution(m));
-      nodes[broken] = VNTgetnodecnt(env, lp);
-    }
-    EXPECT_LT(nodes[0], nodes[1]) << nodes[0] << " against " << nodes[1];
-  }
-}
-
 TEST_F(MipOpt, GapStopAtTheRootKeepsTheRootBound) {
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.5), 0);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPAGAP, 0.0), 0);
