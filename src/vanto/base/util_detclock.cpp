@@ -1,6 +1,13 @@
 #include "base/util_detclock.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <cstdint>
 
@@ -10,10 +17,34 @@ namespace {
 // The process-wide dummy clock. Many threads may charge it at once; its count
 // is never read, so each thread gets its own copy to keep those charges free
 // of data races.
-thread_local detclock t_dummy{0, 0, nullptr};
+thread_local detclock t_dummy{0, 0, nullptr, 0, 0};
 }  // namespace
 
 detclock *util_detclock_default() { return &t_dummy; }
+
+// The sleep of a waiter is a futex wait on the clock's wake counter: a wake
+// moves the counter first, so a waiter that read it before the wake never
+// sleeps through it.
+void detclock_wake(detclock *c) {
+  std::atomic_ref<uint64_t>(c->waitmark).store(0, std::memory_order_seq_cst);
+  std::atomic_ref<uint32_t>(c->wakes).fetch_add(1, std::memory_order_seq_cst);
+  syscall(SYS_futex, &c->wakes, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void detclock_wait_until(detclock *c, uint64_t mark) {
+  if (mark == 0) mark = 1;
+  std::atomic_ref<uint64_t> count(c->count), waitmark(c->waitmark);
+  const uint32_t seen = std::atomic_ref<uint32_t>(c->wakes).load(std::memory_order_seq_cst);
+  // The lowest mark of all waiters is the one the clock watches; each
+  // waiter woken early reads the count and waits again.
+  for (uint64_t m = waitmark.load(std::memory_order_seq_cst);;) {
+    if (m != 0 && m <= mark) break;
+    if (waitmark.compare_exchange_weak(m, mark, std::memory_order_seq_cst)) break;
+  }
+  if (count.load(std::memory_order_seq_cst) >= mark) return;
+  const timespec limit{0, 1000000};
+  syscall(SYS_futex, &c->wakes, FUTEX_WAIT_PRIVATE, seen, &limit, nullptr, 0);
+}
 
 detclock *util_detclock_create(const detclock *tmpl) {
   // Over-allocate through the memory layer and align by hand; the clock keeps

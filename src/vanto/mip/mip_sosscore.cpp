@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/mt/thr.h"
 #include "base/mem.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_branchrules.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_sbrun.h"
 #include "mip/mip_sbtrials.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_sos.h"
@@ -174,7 +176,14 @@ int strong(vntenv *env, vntlp *lp, mipsearchctx *ctx, const sosdata *sos, soscan
   a.left = c->left.data();
   a.right = c->right.data();
   a.itlim = mipbr_sb_iteration_limit(ctx->strongitlim);
-  const int st = mipbr_strongbranch_trials(env, lp, a);
+  // The trials run on the search's threads: the sets are split into fixed
+  // blocks, one per thread, each tried from a clean copy of the node LP, so
+  // the values do not depend on the count. A worker of a parallel search
+  // whose team has no idle member left runs them itself (the blocks in turn
+  // would only repeat the copy's solve).
+  int threads = std::max(1, ctx->nthreads);
+  if (threads > 1) threads = int(std::min<int64_t>(threads, thr_team_spare(env) + 1));
+  const int st = mipbr_strongbranch_sos(env, lp, a, threads);
   if (!st) return 0;
   if (const int mip = mipbr_sb_stop_status(st)) return mip;
   if (st == 1001 || st == -1001) return 1001;

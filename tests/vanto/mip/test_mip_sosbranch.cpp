@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -318,8 +319,10 @@ TEST_F(MipSosSolve, ChoiceSetsUnderPseudoCostsAndStrongBranching) {
     };
     walk(0);
     VNTfreeprob(env, &sub);
-    for (int varsel : {2, 3}) {
-      SCOPED_TRACE(testing::Message() << "seed " << seed << " varsel " << varsel);
+    // Strong branching on the sets runs on the search's threads (THREADS
+    // 4): the trials split into blocks give the values of one thread.
+    for (auto [varsel, threads] : {std::pair{2, 1}, std::pair{3, 1}, std::pair{2, 4}, std::pair{3, 4}}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " varsel " << varsel << " threads " << threads);
       if (lp) VNTfreeprob(env, &lp);
       std::vector<int> members(static_cast<size_t>(per));
       std::vector<double> weights(static_cast<size_t>(per));
@@ -334,6 +337,7 @@ TEST_F(MipSosSolve, ChoiceSetsUnderPseudoCostsAndStrongBranching) {
       }
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, varsel), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
       ASSERT_EQ(VNTmipopt(env, lp), 0);
       EXPECT_EQ(VNTgetstat(env, lp), 101);
       double z = 0;
@@ -343,7 +347,7 @@ TEST_F(MipSosSolve, ChoiceSetsUnderPseudoCostsAndStrongBranching) {
                                                 : nullptr;
       ASSERT_NE(pc, nullptr);
       EXPECT_EQ(pc->count, nsets);
-      if (varsel == 2)
+      if (varsel == 2 && threads == 1)
         for (int s = 0; s < nsets; ++s) observed += pc->lcost[s] > SOS_PC_NONE || pc->rcost[s] > SOS_PC_NONE;
     }
   }

@@ -110,9 +110,7 @@ struct mtteam {
 inline uint64_t mt_count_of(const detclock *c) {
   return std::atomic_ref<uint64_t>(const_cast<detclock *>(c)->count).load(std::memory_order_acquire);
 }
-inline void mt_count_set(detclock *c, uint64_t v) {
-  std::atomic_ref<uint64_t>(c->count).store(v, std::memory_order_release);
-}
+inline void mt_count_set(detclock *c, uint64_t v) { detclock_set(c, v); }
 inline uint64_t mt_count(const mtmember *m) { return mt_count_of(m->inuse); }
 
 // Pool, workers and teams.

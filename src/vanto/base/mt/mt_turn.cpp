@@ -5,6 +5,8 @@
 // a higher index is at least level, so the order of turns depends on tick
 // counts alone. Members that run no job count as all ones and never hold
 // anybody up.
+#include <immintrin.h>
+
 #include "base/mem.h"
 #include "base/mt/mt.h"
 
@@ -30,18 +32,19 @@ bool wait_for_members(mtmember *m, mtteam *t, uint64_t tick, bool own) {
     const mtmember *x = t->members[k];
     if (!x || x == m) continue;
     const bool lower = x->index < i;
-    uint32_t rounds = 0;
-    int until_check = 100;
-    for (;;) {
-      const uint64_t xc = mt_count_of(&x->clock_a);
-      if (lower ? !(tick >= xc) : !(xc < tick)) break;
-      mt_spin_round(&rounds);
-      if (until_check == 0) {
-        if (!own && chain_signalled(m)) return false;
-        until_check = 100;
-      } else {
-        --until_check;
+    // The count x must reach; a member that runs no job counts as all ones.
+    const uint64_t mark = lower ? tick + 1 : tick;
+    detclock *xclock = const_cast<detclock *>(&x->clock_a);
+    // A short spin catches a turn handed over at once; then the member
+    // sleeps until x's count reaches the mark (x's charges wake it).
+    for (int spins = 0; mt_count_of(xclock) < mark;) {
+      if (spins < 64) {
+        ++spins;
+        _mm_pause();
+        continue;
       }
+      if (!own && chain_signalled(m)) return false;
+      detclock_wait_until(xclock, mark);
     }
   }
   return true;

@@ -7,6 +7,7 @@
 // process may run on.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -408,6 +409,55 @@ TEST(ParQueries, DefaultThreadsFollowTheAffinityMask) {
   }
   sched_setaffinity(0, sizeof saved, &saved);
   EXPECT_NE(log.find("using up to 2 threads."), std::string::npos) << log;
+}
+
+// The processor time of the whole process (every thread) in seconds.
+double process_cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// Workers that have nothing to do sleep: a MIP solved at the root with
+// THREADS 0 (one worker per processor) costs the processor time of the
+// solve on one thread, the set-up of the workers and the work the threads
+// beside the root do, not a spin of every idle worker for the length of the
+// solve. The margin is generous (a loaded machine stretches every figure);
+// a spin of fourteen workers through the root of each model would pass it
+// by far.
+TEST(ParIdleMiplib, RootSolveWithDefaultThreadsCostsLittleMoreProcessorTime) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty() || !fs::exists(fs::path(dir) / "miplib")) GTEST_SKIP() << "MIPLIB data not found (VANTO_DATA_DIR)";
+  const int ncpus = std::max(1, int(std::thread::hardware_concurrency()));
+  const char *models[] = {"air03", "mod010", "10teams", "misc06"};
+  double cpu[2] = {0, 0};
+  for (const char *name : models) {
+    const fs::path file = fs::path(dir) / "miplib" / (std::string(name) + ".mps");
+    if (!fs::exists(file)) GTEST_SKIP() << "missing " << file;
+    double optimum = 0;
+    for (const optimal_row &r : read_optimal_tsv(dir))
+      if (r.name == name && r.known()) optimum = r.optimum();
+    const mps_model m = mps_read(file.string());
+    ASSERT_TRUE(m.error.empty()) << m.error;
+    for (int k = 0; k < 2; ++k) {
+      VNTenvGuard e;
+      int st = 0;
+      VNTLPptr lp = VNTcreateprob(e.env, &st, name);
+      ASSERT_EQ(VNTreadcopyprob(e.env, lp, file.c_str(), nullptr), 0);
+      const double t0 = process_cpu_seconds();
+      const answers a = solve(e.env, lp, limits{k == 0 ? 1 : 0, kDeterministic});
+      cpu[k] += process_cpu_seconds() - t0;
+      SCOPED_TRACE(std::string(name) + (k == 0 ? ", one thread: " : ", THREADS 0: ") + describe(a));
+      EXPECT_TRUE(a.stat == VNTMIP_OPTIMAL || a.stat == VNTMIP_OPTIMAL_TOL);
+      EXPECT_LE(a.nodes, 1 + (k == 0 ? 0 : ncpus));
+      EXPECT_NEAR(a.obj, optimum, 1e-4 * (1 + std::fabs(optimum)));
+      EXPECT_TRUE(in_model(m, a, a.x, a.obj));
+      VNTfreeprob(e.env, &lp);
+    }
+  }
+  std::printf("processor time of the root solves: %.2f s on one thread, %.2f s with THREADS 0 (%d processors)\n",
+              cpu[0], cpu[1], ncpus);
+  EXPECT_LE(cpu[1], 2.0 * cpu[0] + 0.03 * ncpus) << "one thread " << cpu[0] << " s, THREADS 0 " << cpu[1] << " s";
 }
 
 }  // namespace
