@@ -12,6 +12,7 @@
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util.h"
 #include "problem/prob_predicates.h"
 #include "base/mt/thr.h"
 
@@ -136,9 +137,15 @@ int opt_entry_run(vntenv *env, void *problem, opt_entry_id id, opt_work_fn work,
       return st;
     }
   }
+  // The random state of the environment (simplex perturbations, tie
+  // breaks) is the one the user's call found when it ends: a repeat of a
+  // call draws what the first one drew, however far the first got (a
+  // search that a tick limit stopped would leave it elsewhere).
+  const uint64_t seed = util_get_seed(env);
   opt_job job{problem, id, work, data, count};
   int n = opt_team_size_of(env, problem, id, count);
   int st = thr_run_team(env, &job, opt_job_run, n, thr_deterministic(env), 0);
+  util_set_seed(env, seed);
   if (d.direct_team) {
     // The team ran the work itself: report its status like the inner path.
     if (st > 0) st = -st;

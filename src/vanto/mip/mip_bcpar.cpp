@@ -631,6 +631,10 @@ int worker_setup(bcshared *sh, bcworker *wk, vntenv *env, vntlp *lp, int64_t nex
   if (!wk->wlp) return st ? st : 1001;
   wk->ownmip = wk->wlp->mip;
   wk->wlp->mip = wk->wmip;
+  // The worker reads the symmetry found at the root (its scratch arrays
+  // are written by whoever uses them): a copy of its own.
+  if (const mipsymmhooks *h = mip_symm_hooks(); lp->mip->symmetry && h->copy)
+    if ((st = h->copy(lp->mip->symmetry, &wk->wmip->symmetry, env_clock(env)))) return st;
   wk->wlp->companion = wk->wnodelp;
   wk->wlp->poolorigin = lp->poolorigin;
   // The copy makes a search pool of its own when the problem keeps one
@@ -680,6 +684,8 @@ void worker_free(bcworker *wk) {
   }
   if (wk->wmip) {
     wk->wmip->state = nullptr;
+    if (const mipsymmhooks *h = mip_symm_hooks(); wk->wmip->symmetry && h->free_record)
+      h->free_record(&wk->wmip->symmetry);
     const int32_t ncolsext = wk->wnodelp ? wk->wnodelp->lpdata->ncolsext : 0;
     mip_worker_mipdata_free(&wk->wmip, ncolsext, env_clock(wenv));
   }

@@ -25,6 +25,7 @@ struct mipsearchctx;
 struct nodepacklayout;
 struct mipstartset;
 struct symmetryinfo;
+struct detclock;
 
 // A priority order: column indices with optional priorities (>= 0, larger
 // branched first) and directions (-1 down, 0 global, 1 up); a null array
@@ -53,7 +54,8 @@ struct mipdata {
 // status (108, 132, 114) that ends the solve; fix_at_root 0 or 1001, with
 // *changed the number of bounds it changed on the state and the node LP.
 // blocks gives a read-only view of the record's structures (false without
-// a record or a structure).
+// a record or a structure); copy gives each worker of a parallel search a
+// record of its own (freed with free_record).
 struct mipsymmblocks {
   int32_t ncols;           // columns of the problem the record was made for
   int32_t nstruct;         // structures
@@ -67,6 +69,9 @@ struct mipsymmhooks {
   int (*detect)(vntenv *env, vntlp *lp, mipstate *s);
   int (*fix_at_root)(vntenv *env, vntlp *lp, mipstate *s, const double *x, int64_t *changed);
   bool (*blocks)(const symmetryinfo *rec, mipsymmblocks *out);
+  // A deep copy for a worker of the parallel search (null for null); 0 or
+  // 1001 (nothing made).
+  int (*copy)(const symmetryinfo *src, symmetryinfo **out, detclock *clock);
 };
 void mip_install_symm_hooks(const mipsymmhooks *h);
 const mipsymmhooks *mip_symm_hooks();

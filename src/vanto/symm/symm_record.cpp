@@ -193,7 +193,7 @@ bool blocks_hook(const symmetryinfo *rec, mipsymmblocks *out) {
 void symm_install_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
-    static const mipsymmhooks h{free_slot_hook, symm_driver_detect, symm_driver_orbit_fix, blocks_hook};
+    static const mipsymmhooks h{free_slot_hook, symm_driver_detect, symm_driver_orbit_fix, blocks_hook, symm_copy};
     mip_install_symm_hooks(&h);
     symm_install_pattern_hook();
   });

@@ -3,6 +3,8 @@
 // through the API. A data suite (optimized build only).
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -73,13 +75,19 @@ TEST_P(SymmMiplib, EverySymmetrySettingReachesTheOptimum) {
   for (const optimal_row &r : read_optimal_tsv(dir))
     if (r.set == "miplib" && r.name == GetParam() && r.known()) opt = r.optimum(), known = true;
   if (!std::filesystem::exists(f) || !known) GTEST_SKIP() << "missing " << f;
-  for (int symmetry : {0, -1, 1, 2, 4, 5}) {
-    SCOPED_TRACE(symmetry);
+  // On four workers (each with a copy of the symmetry record), every
+  // setting reaches the optimum too, and a deterministic search repeats.
+  int nodes4 = -1;
+  for (auto [symmetry, threads] : {std::pair{0, 1}, std::pair{-1, 1}, std::pair{1, 1}, std::pair{2, 1},
+                                   std::pair{4, 1}, std::pair{5, 1}, std::pair{-1, 4}, std::pair{-1, 4},
+                                   std::pair{5, 4}}) {
+    SCOPED_TRACE(testing::Message() << "SYMMETRY " << symmetry << ", threads " << threads);
     int st = 0;
     if (lp) VNTfreeprob(env, &lp);
     lp = VNTcreateprob(env, &st, "m");
     ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, symmetry), 0);
@@ -90,6 +98,12 @@ TEST_P(SymmMiplib, EverySymmetrySettingReachesTheOptimum) {
     ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
     EXPECT_NEAR(z, opt, 1e-6 * (1 + std::fabs(opt)));
     EXPECT_LE(violation(), 1e-6);
+    if (threads == 4 && symmetry == -1) {
+      if (nodes4 >= 0) {
+        EXPECT_EQ(VNTgetnodecnt(env, lp), nodes4) << "a repeat";
+      }
+      nodes4 = VNTgetnodecnt(env, lp);
+    }
     const symmdetectstats &ds = symm_last_detect_stats();
     EXPECT_EQ(ds.rejected, 0);
     printf("%s SYMMETRY %d: structures %d blocks %lld ln|G| %.2f detect %.3fs\n", GetParam(), symmetry,

@@ -250,10 +250,9 @@ TEST_P(ParQueriesMiplib, EveryThreadCountAndMode) {
       SCOPED_TRACE(std::string(mode == kDeterministic ? "deterministic" : "opportunistic") + ", threads " +
                    std::to_string(threads));
       // A time limit ends a search at a point that depends on timing; every
-      // other stop repeats exactly in deterministic mode. (A tick limit is
-      // left out too: the first search of an environment at a thread count
-      // stops at a different point from the next ones.)
-      const int repeats = mode == kDeterministic && c.tilim <= 0 && c.dettilim <= 0 ? 3 : 1;
+      // other stop, a tick limit too, repeats exactly in deterministic mode
+      // (the first search of the environment as well as the next ones).
+      const int repeats = mode == kDeterministic && c.tilim <= 0 ? 3 : 1;
       answers first;
       for (int r = 0; r < repeats; ++r) {
         // Each solve starts from the model as read.
