@@ -42,6 +42,18 @@ int VNTAPI offer_cb(VNTCENVptr, void *, int, void *handle, double *objval, doubl
 
 class MipextLazy : public MipEnv {
  protected:
+  // max 8 7 6 5 4 . x, 5 5 5 4 4 . x <= 12, x binary; parameters at their defaults.
+  void knapsack5() {
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "knap");
+    const double obj[] = {8, 7, 6, 5, 4}, lb[] = {0, 0, 0, 0, 0}, ub[] = {1, 1, 1, 1, 1}, rhs = 12;
+    const double val[] = {5, 5, 5, 4, 4};
+    const int beg = 0, ind[] = {0, 1, 2, 3, 4};
+    ASSERT_EQ(VNTnewcols(env, lp, 5, obj, lb, ub, "BBBBB", nullptr), 0);
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 5, &rhs, "L", &beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+  }
   void build(const Tsp &t) {
     int st = 0;
     lp = VNTcreateprob(env, &st, "tsp");
@@ -566,15 +578,7 @@ int VNTAPI local_cut_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handl
 TEST_F(MipextLazy, LocalCutAtTheRootIsGlobal) {
   double bound[2] = {0, 0};
   for (int with : {0, 1}) {
-    int st = 0;
-    lp = VNTcreateprob(env, &st, "knap");
-    const double obj[] = {8, 7, 6, 5, 4}, lb[] = {0, 0, 0, 0, 0}, ub[] = {1, 1, 1, 1, 1}, rhs = 12;
-    const double val[] = {5, 5, 5, 4, 4};
-    const int beg = 0, ind[] = {0, 1, 2, 3, 4};
-    ASSERT_EQ(VNTnewcols(env, lp, 5, obj, lb, ub, "BBBBB", nullptr), 0);
-    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 5, &rhs, "L", &beg, ind, val, nullptr, nullptr), 0);
-    ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
-    ASSERT_EQ(VNTsetdefaults(env), 0);
+    ASSERT_NO_FATAL_FAILURE(knapsack5());
     for (int p : {VNT_PARAM_COVERS, VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS, VNT_PARAM_CLIQUES,
                   VNT_PARAM_IMPLBD, VNT_PARAM_FLOWPATHS, VNT_PARAM_ZEROHALFCUTS, VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,
                   VNT_PARAM_DISJCUTS})
@@ -631,15 +635,7 @@ int VNTAPI last_cut_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle
 
 TEST_F(MipextLazy, CutCallbackAfterTheLastRootRound) {
   for (int64_t nodelim : {0LL, 9223372036800000000LL}) {
-    int st = 0;
-    lp = VNTcreateprob(env, &st, "knap");
-    const double obj[] = {8, 7, 6, 5, 4}, lb[] = {0, 0, 0, 0, 0}, ub[] = {1, 1, 1, 1, 1}, rhs = 12;
-    const double val[] = {5, 5, 5, 4, 4};
-    const int beg = 0, ind[] = {0, 1, 2, 3, 4};
-    ASSERT_EQ(VNTnewcols(env, lp, 5, obj, lb, ub, "BBBBB", nullptr), 0);
-    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 5, &rhs, "L", &beg, ind, val, nullptr, nullptr), 0);
-    ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
-    ASSERT_EQ(VNTsetdefaults(env), 0);
+    ASSERT_NO_FATAL_FAILURE(knapsack5());
     for (int p : {VNT_PARAM_COVERS, VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS, VNT_PARAM_CLIQUES,
                   VNT_PARAM_IMPLBD, VNT_PARAM_FLOWPATHS, VNT_PARAM_ZEROHALFCUTS, VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,
                   VNT_PARAM_DISJCUTS})
@@ -693,15 +689,7 @@ int VNTAPI quiet_cut_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handl
 }
 
 TEST_F(MipextLazy, CutCallbackAfterTheLastPassAtNodes) {
-  int st = 0;
-  lp = VNTcreateprob(env, &st, "knap");
-  const double obj[] = {8, 7, 6, 5, 4}, lb[] = {0, 0, 0, 0, 0}, ub[] = {1, 1, 1, 1, 1}, rhs = 12;
-  const double val[] = {5, 5, 5, 4, 4};
-  const int beg = 0, ind[] = {0, 1, 2, 3, 4};
-  ASSERT_EQ(VNTnewcols(env, lp, 5, obj, lb, ub, "BBBBB", nullptr), 0);
-  ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 5, &rhs, "L", &beg, ind, val, nullptr, nullptr), 0);
-  ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
-  ASSERT_EQ(VNTsetdefaults(env), 0);
+  ASSERT_NO_FATAL_FAILURE(knapsack5());
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);

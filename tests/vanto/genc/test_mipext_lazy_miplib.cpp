@@ -25,6 +25,7 @@
 #include "prob_test_env.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
+#include "thread_testutil.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ std::vector<RoadCase> road_cases() {
   for (Given g : {Given::Lazy, Given::LazyAndUserCuts, Given::LazyCallback, Given::LazyAndCutCallback})
     for (int preind : {1, 0})
       for (int redlp : {0, 1})
-        for (int threads : {1, 4}) cases.push_back({g, preind, redlp, threads});
+        for (int threads : {1, test_threads(4)}) cases.push_back({g, preind, redlp, threads});
   return cases;
 }
 

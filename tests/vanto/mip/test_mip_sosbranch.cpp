@@ -18,6 +18,7 @@
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
 #include "mip_testutil.h"
+#include "thread_testutil.h"
 
 namespace {
 
@@ -337,7 +338,7 @@ TEST_F(MipSosSolve, ChoiceSetsUnderPseudoCostsAndStrongBranching) {
       }
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, varsel), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, test_threads(threads)), 0);
       ASSERT_EQ(VNTmipopt(env, lp), 0);
       EXPECT_EQ(VNTgetstat(env, lp), 101);
       double z = 0;

@@ -31,6 +31,20 @@ namespace {
 
 class MipPresolveMiqp : public ProbEnv {
  protected:
+  // Solves a copy of the reduced problem `red` of lp to optimality and maps
+  // its point back into the columns of lp (x holds lp's column count).
+  void solve_reduced_and_uncrush(VNTCLPptr red, std::vector<double> *x) {
+    int st = 0;
+    VNTLPptr copy = VNTcloneprob(env, red, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTmipopt(env, copy), 0);
+    ASSERT_EQ(VNTgetstat(env, copy), VNTMIP_OPTIMAL);
+    const int rn = VNTgetnumcols(env, copy);
+    std::vector<double> rx(size_t(rn), 0.0);
+    ASSERT_EQ(VNTgetx(env, copy, rx.data(), 0, rn - 1), 0);
+    VNTfreeprob(env, &copy);
+    ASSERT_EQ(VNTuncrushx(env, lp, x->data(), rx.data()), 0);
+  }
   void SetUp() override {
     ProbEnv::SetUp();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
@@ -130,16 +144,8 @@ TEST_F(MipPresolveMiqp, PresolvedMiqpMapsBack) {
   ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
   ASSERT_NE(red, nullptr);
   EXPECT_EQ(VNTgetprobtype(env, red), VNTPROB_MIQP);
-  int st = 0;
-  VNTLPptr copy = VNTcloneprob(env, red, &st);
-  ASSERT_EQ(st, 0);
-  ASSERT_EQ(VNTmipopt(env, copy), 0);
-  ASSERT_EQ(VNTgetstat(env, copy), VNTMIP_OPTIMAL);
-  const int rn = VNTgetnumcols(env, copy);
-  std::vector<double> rx(size_t(rn), 0.0), x(size_t(m.n), 0.0);
-  ASSERT_EQ(VNTgetx(env, copy, rx.data(), 0, rn - 1), 0);
-  VNTfreeprob(env, &copy);
-  ASSERT_EQ(VNTuncrushx(env, lp, x.data(), rx.data()), 0);
+  std::vector<double> x(size_t(m.n), 0.0);
+  ASSERT_NO_FATAL_FAILURE(solve_reduced_and_uncrush(red, &x));
   for (double &v : x) {
     EXPECT_LE(std::fabs(v - std::round(v)), 1e-6);
     v = std::round(v);
@@ -241,16 +247,8 @@ TEST_F(MipPresolveMiqp, PresolvedMiqcpKeepsItsConstraints) {
   EXPECT_EQ(VNTgetprobtype(env, red), VNTPROB_MIQCP);
   EXPECT_EQ(VNTgetnumqconstrs(env, red), 2);
   EXPECT_LT(VNTgetnumcols(env, red), 5);  // x4 is gone
-  int st = 0;
-  VNTLPptr copy = VNTcloneprob(env, red, &st);
-  ASSERT_EQ(st, 0);
-  ASSERT_EQ(VNTmipopt(env, copy), 0);
-  ASSERT_EQ(VNTgetstat(env, copy), VNTMIP_OPTIMAL);
-  const int rn = VNTgetnumcols(env, copy);
-  std::vector<double> rx(size_t(rn), 0.0), x(5, 0.0);
-  ASSERT_EQ(VNTgetx(env, copy, rx.data(), 0, rn - 1), 0);
-  VNTfreeprob(env, &copy);
-  ASSERT_EQ(VNTuncrushx(env, lp, x.data(), rx.data()), 0);
+  std::vector<double> x(5, 0.0);
+  ASSERT_NO_FATAL_FAILURE(solve_reduced_and_uncrush(red, &x));
   EXPECT_EQ(x[3], 1.0);
   EXPECT_TRUE(feasible(x));
   EXPECT_NEAR(-x[0] + 3 * x[1] + 2 * x[2] + x[4], zfull, 1e-5 * (1 + std::fabs(zfull)));

@@ -23,6 +23,7 @@
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
+#include "thread_testutil.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ TEST_P(ParQueriesMiplib, EveryThreadCountAndMode) {
   ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
   ASSERT_EQ(VNTgetnumcols(env, lp), int(m.colname.size()));
   for (int mode : {kDeterministic, kOpportunistic}) {
-    for (int threads : {1, 2, 4, 8}) {
+    for (int threads : test_thread_counts({1, 2, 4, 8})) {
       const limits l{threads, mode, c.nodelim, c.tilim, c.populatelim, c.dettilim};
       SCOPED_TRACE(std::string(mode == kDeterministic ? "deterministic" : "opportunistic") + ", threads " +
                    std::to_string(threads));
@@ -353,7 +354,7 @@ TEST(ParQueries, IncumbentNodeAndPopulateLimit) {
   const genmodel g = make_genmodel(40, 6, 7);
   VNTenvGuard e;
   for (int mode : {kDeterministic, kOpportunistic}) {
-    for (int threads : {1, 2, 4}) {
+    for (int threads : test_thread_counts({1, 2, 4})) {
       SCOPED_TRACE("mode " + std::to_string(mode) + ", threads " + std::to_string(threads));
       for (const limits &l : {limits{threads, mode, 60, -1, -1}, limits{threads, mode, -1, -1, 6}}) {
         VNTLPptr lp = load(e.env, g);
