@@ -547,10 +547,9 @@ class NodeFileSearch : public MipEnv {
   VNTLPptr model = nullptr;
 };
 
-// A generated model searched with a tiny WORKMEM spills in every mode and
-// reaches the optimum found in memory; a node-limited search keeps its
-// blocks and continues from them.
-TEST_F(NodeFileSearch, SmallModelSpillsAndSolves) {
+// Thirty binaries under three random knapsack rows, maximised: small enough
+// to solve, large enough to spill its nodes under a tiny WORKMEM.
+static Milp three_knapsacks() {
   std::mt19937 g(5);
   Milp m;
   const int n = 30;
@@ -567,6 +566,14 @@ TEST_F(NodeFileSearch, SmallModelSpillsAndSolves) {
     m.rhs.push_back(200 + 37 * r);
   }
   for (int j = 0; j < n; ++j) m.obj[size_t(j)] = double(5 + g() % 40);
+  return m;
+}
+
+// A generated model searched with a tiny WORKMEM spills in every mode and
+// reaches the optimum found in memory; a node-limited search keeps its
+// blocks and continues from them.
+TEST_F(NodeFileSearch, SmallModelSpillsAndSolves) {
+  const Milp m = three_knapsacks();
   int st = 0;
   model = VNTcreateprob(env, &st, "spill");
   ASSERT_EQ(load_milp(env, model, m), 0);
@@ -699,22 +706,8 @@ int walk_nodes(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *,
 // file mode; without node files it answers. The search still reaches the
 // optimum of the search in memory.
 TEST_F(NodeFileSearch, NodeCallbackGets3504ForNodesInFiles) {
-  std::mt19937 g(5);
-  Milp m;
-  const int n = 30;
-  m.obj.resize(n);
-  m.lb.assign(n, 0);
-  m.ub.assign(n, 1);
-  m.types.assign(n, 'B');
-  m.objsen = -1;
-  for (int r = 0; r < 3; ++r) {
-    std::vector<double> row(n);
-    for (int j = 0; j < n; ++j) row[size_t(j)] = double(10 + g() % 50);
-    m.rows.push_back(row);
-    m.sense += 'L';
-    m.rhs.push_back(200 + 37 * r);
-  }
-  for (int j = 0; j < n; ++j) m.obj[size_t(j)] = double(5 + g() % 40);
+  const Milp m = three_knapsacks();
+  const int n = int(m.obj.size());
   // The optimum, by enumeration over the knapsack rows.
   double best = -1e75;
   {
