@@ -16,8 +16,10 @@
 
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
+#include "cb_userrows.h"
 #include "mip_check.h"
 #include "optimal_tsv.h"
+#include "prob_rows.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 
@@ -25,47 +27,25 @@ namespace {
 
 [[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(), true);
 
-struct Rows {
-  int m = 0, n = 0;
-  std::vector<int> beg, ind;
-  std::vector<double> val, rhs;
-  std::vector<char> sense;
+struct CbRows {
+  const prob_rows *rows = nullptr;
+  VNTLPptr user = nullptr;  // the problem given to VNTmipopt
 };
 
-Rows last_rows(VNTENVptr env, VNTLPptr lp, int first) {
-  Rows r;
-  const int m = VNTgetnumrows(env, lp);
-  r.n = VNTgetnumcols(env, lp);
-  r.m = m - first;
-  int nz = 0, surplus = 0;
-  r.beg.resize(size_t(r.m));
-  VNTgetrows(env, lp, &nz, r.beg.data(), nullptr, nullptr, 0, &surplus, first, m - 1);
-  r.ind.resize(size_t(-surplus));
-  r.val.resize(size_t(-surplus));
-  VNTgetrows(env, lp, &nz, r.beg.data(), r.ind.data(), r.val.data(), -surplus, &surplus, first, m - 1);
-  r.rhs.resize(size_t(r.m));
-  r.sense.resize(size_t(r.m));
-  VNTgetrhs(env, lp, r.rhs.data(), first, m - 1);
-  VNTgetsense(env, lp, r.sense.data(), first, m - 1);
-  return r;
-}
-
-// Adds the rows the node point violates.
+// Adds the rows the node point violates, in the callback's answer space.
 int VNTAPI rows_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
-  const Rows &r = *static_cast<const Rows *>(handle);
+  const CbRows &h = *static_cast<const CbRows *>(handle);
+  const prob_rows &r = *h.rows;
   *useraction = 0;
-  std::vector<double> x(size_t(r.n));
-  if (VNTgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, r.n - 1)) return 0;
-  for (int i = 0; i < r.m; ++i) {
-    const int b = r.beg[size_t(i)], e = i + 1 < r.m ? r.beg[size_t(i) + 1] : int(r.ind.size());
-    double a = 0;
-    for (int k = b; k < e; ++k) a += r.val[size_t(k)] * x[size_t(r.ind[size_t(k)])];
-    const char s = r.sense[size_t(i)];
-    const double v = s == 'L' ? a - r.rhs[size_t(i)] : s == 'G' ? r.rhs[size_t(i)] - a : std::fabs(a - r.rhs[size_t(i)]);
-    if (v > 1e-6 * (1 + std::fabs(r.rhs[size_t(i)])))
-      VNTcutcallbackadd(env, cbdata, wherefrom, e - b, r.rhs[size_t(i)], s, r.ind.data() + b, r.val.data() + b,
-                        VNT_USECUT_FORCE);
-  }
+  cb_userrows add;
+  std::vector<double> x;
+  if (add.begin(env, cbdata, wherefrom, h.user, r.n, x)) return 0;
+  for (int i = 0; i < r.m; ++i)
+    if (!r.holds(i, x.data(), 1e-6)) {
+      const int b = r.beg[size_t(i)];
+      add.add(r.end(i) - b, r.ind.data() + b, r.val.data() + b, r.rhs[size_t(i)], r.sense[size_t(i)],
+              VNT_USECUT_FORCE);
+    }
   return 0;
 }
 
@@ -79,7 +59,8 @@ double solve(VNTENVptr env, const std::string &file, Way way, const mps_model &m
   if (!lp || VNTreadcopyprob(env, lp, file.c_str(), nullptr)) return -1;
   const int m = VNTgetnumrows(env, lp);
   const int first = m - std::min(40, m / 2);
-  Rows r = last_rows(env, lp, first);
+  prob_rows r;
+  if (prob_rows_read(env, lp, first, m - 1, r)) return -1;
   if (way != kWhole) {
     std::vector<int> del(size_t(m), 0);
     for (int i = first; i < m; ++i) del[size_t(i)] = 1;
@@ -88,7 +69,8 @@ double solve(VNTENVptr env, const std::string &file, Way way, const mps_model &m
   if (way == kLazy)
     VNTaddlazyconstraints(env, lp, r.m, int(r.ind.size()), r.rhs.data(), r.sense.data(), r.beg.data(), r.ind.data(),
                           r.val.data(), nullptr);
-  if (way == kCallback) VNTsetlazyconstraintcallbackfunc(env, rows_cb, &r);
+  CbRows cb{&r, lp};
+  if (way == kCallback) VNTsetlazyconstraintcallbackfunc(env, rows_cb, &cb);
   const auto t0 = std::chrono::steady_clock::now();
   st = VNTmipopt(env, lp);
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -123,7 +105,6 @@ int main(int argc, char **argv) {
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;
   VNTsetintparam(env, VNT_PARAM_THREADS, 1);
-  VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0);
   VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9);
   std::printf("%-10s %9s %9s %6s %9s %6s %6s\n", "model", "whole s", "lazy s", "ratio", "callback", "ratio", "right");
   for (const std::string &name : names) {

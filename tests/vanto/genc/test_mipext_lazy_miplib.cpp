@@ -22,6 +22,7 @@
 #include "cb_userrows.h"
 #include "mip_check.h"
 #include "optimal_tsv.h"
+#include "prob_rows.h"
 #include "prob_test_env.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -31,42 +32,7 @@ namespace {
 
 [[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(), true);
 
-// The rows of a model: CSR with senses and right-hand sides.
-struct Rows {
-  int m = 0, n = 0;
-  std::vector<int> beg, ind;
-  std::vector<double> val, rhs;
-  std::vector<char> sense;
-
-  // Largest violation of the rows listed in `which` (all when empty) at x.
-  double violation(const double *x) const {
-    double worst = 0;
-    for (int i = 0; i < m; ++i) {
-      double a = 0;
-      const int e = i + 1 < m ? beg[size_t(i) + 1] : int(ind.size());
-      for (int k = beg[size_t(i)]; k < e; ++k) a += val[size_t(k)] * x[ind[size_t(k)]];
-      const double r = rhs[size_t(i)];
-      const double v = sense[size_t(i)] == 'L' ? a - r : sense[size_t(i)] == 'G' ? r - a : std::fabs(a - r);
-      worst = std::max(worst, v);
-    }
-    return worst;
-  }
-  // The rows i with keep(i), in order.
-  template <class Keep> Rows subset(Keep keep) const {
-    Rows r;
-    r.n = n;
-    for (int i = 0; i < m; ++i) {
-      if (!keep(i)) continue;
-      r.beg.push_back(int(r.ind.size()));
-      const int e = i + 1 < m ? beg[size_t(i) + 1] : int(ind.size());
-      for (int k = beg[size_t(i)]; k < e; ++k) r.ind.push_back(ind[size_t(k)]), r.val.push_back(val[size_t(k)]);
-      r.rhs.push_back(rhs[size_t(i)]);
-      r.sense.push_back(sense[size_t(i)]);
-      ++r.m;
-    }
-    return r;
-  }
-};
+using Rows = prob_rows;
 
 struct IncCheck {
   const Rows *rows = nullptr;
@@ -106,18 +72,7 @@ class LazyMiplib : public ProbEnv, public ::testing::WithParamInterface<const ch
   }
   Rows rows_of() {
     Rows r;
-    r.m = VNTgetnumrows(env, lp);
-    r.n = VNTgetnumcols(env, lp);
-    int nz = 0, surplus = 0;
-    r.beg.resize(size_t(r.m));
-    VNTgetrows(env, lp, &nz, r.beg.data(), nullptr, nullptr, 0, &surplus, 0, r.m - 1);
-    r.ind.resize(size_t(-surplus));
-    r.val.resize(size_t(-surplus));
-    EXPECT_EQ(VNTgetrows(env, lp, &nz, r.beg.data(), r.ind.data(), r.val.data(), -surplus, &surplus, 0, r.m - 1), 0);
-    r.rhs.resize(size_t(r.m));
-    r.sense.resize(size_t(r.m));
-    EXPECT_EQ(VNTgetrhs(env, lp, r.rhs.data(), 0, r.m - 1), 0);
-    EXPECT_EQ(VNTgetsense(env, lp, r.sense.data(), 0, r.m - 1), 0);
+    EXPECT_EQ(prob_rows_read(env, lp, 0, VNTgetnumrows(env, lp) - 1, r), 0);
     return r;
   }
   // Takes the last rows of the problem read (40, at most half of them) out
@@ -246,14 +201,11 @@ int VNTAPI road_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, in
   std::vector<double> x;
   if (int st = rows.begin(env, cbdata, wherefrom, h->user, r.n, x)) return h->fail(st), 0;
   for (int i = 0; i < r.m; ++i) {
-    const int b = r.beg[size_t(i)], e = i + 1 < r.m ? r.beg[size_t(i) + 1] : int(r.ind.size());
-    double a = 0;
-    for (int k = b; k < e; ++k) a += r.val[size_t(k)] * x[size_t(r.ind[size_t(k)])];
-    const double rhs = r.rhs[size_t(i)];
-    const char s = r.sense[size_t(i)];
-    const double v = s == 'L' ? a - rhs : s == 'G' ? rhs - a : std::fabs(a - rhs);
-    if (v <= 1e-6 * (1 + std::fabs(rhs))) continue;
-    if (int st = rows.add(e - b, r.ind.data() + b, r.val.data() + b, rhs, s, h->purgeable)) return h->fail(st), 0;
+    if (r.holds(i, x.data(), 1e-6)) continue;
+    const int b = r.beg[size_t(i)];
+    if (int st = rows.add(r.end(i) - b, r.ind.data() + b, r.val.data() + b, r.rhs[size_t(i)], r.sense[size_t(i)],
+                          h->purgeable))
+      return h->fail(st), 0;
     ++h->added;
   }
   h->crushed += rows.crushed;
@@ -469,7 +421,7 @@ int VNTAPI cover_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, i
   }
   for (int i = 0; i < r.m; ++i) {
     if (r.sense[size_t(i)] != 'L') continue;
-    const int b = r.beg[size_t(i)], e = i + 1 < r.m ? r.beg[size_t(i) + 1] : int(r.ind.size());
+    const int b = r.beg[size_t(i)], e = r.end(i);
     bool binary = true;
     double cap = r.rhs[size_t(i)];
     // Items: the columns, complemented where the coefficient is negative.

@@ -12,23 +12,18 @@
 
 #include "mip_check.h"
 #include "optimal_tsv.h"
+#include "prob_test_env.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 
 namespace {
 
-class SymmNodes : public ::testing::Test {
+class SymmNodes : public ProbEnv {
  protected:
-  void SetUp() override {
-    int st = 0;
-    env = VNTopenVANTO(&st);
-    ASSERT_EQ(st, 0);
-  }
   void TearDown() override {
     if (lp) VNTfreeprob(env, &lp);
-    if (env) VNTcloseVANTO(&env);
+    ProbEnv::TearDown();
   }
-  VNTENVptr env = nullptr;
   VNTLPptr lp = nullptr;
 };
 
