@@ -246,6 +246,7 @@ void heur_install_hooks() {
     h.free_state = heur_state_free;
     h.beforelp_start = heur_beforelp_start;
     h.beforelp_join = heur_beforelp_join;
+    h.start_submip = heur_start_submip;
     mip_install_heur_hooks(&h);
     heur_install_copy_hooks();
   });

@@ -257,7 +257,7 @@ int32_t heur_pool_newest(heurrun &r, int32_t want, double *const *x, double *obj
 
 int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int accepttag, const int *cstat,
                    int32_t nrstat, const int *rstat, const double *cutvec, int *found, int *accept,
-                   double *objout, int lazytag) {
+                   double *objout, int lazytag, int exact) {
   if (found) *found = 0;
   if (accept) *accept = 0;
   if (objout) *objout = kNone;
@@ -290,14 +290,14 @@ int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int acceptta
   for (int32_t j = 0; j < n; ++j) {
     const char st = heur_state_type(r, j), mt = heur_model_type(r, j);
     if (st != 'C') {
-      put(j, 'B', std::floor(x[j] + 0.5));
+      put(j, 'B', exact ? x[j] : std::floor(x[j] + 0.5));
     } else if (mt != 'C') {
       const double gl = r.state && r.state->globallb ? r.state->globallb[j] : d->lb[j];
       const double gu = r.state && r.state->globalub ? r.state->globalub[j] : d->ub[j];
       put(j, 'L', gl <= -kIntLimit ? -kIntLimit : std::floor(gl + t));
       put(j, 'U', gu >= kIntLimit ? kIntLimit : std::ceil(gu - t));
     } else if (sosmark[j] && std::fabs(x[j]) < 1e-13) {
-      put(j, 'B', 0.0);
+      put(j, 'B', exact ? x[j] : 0.0);
     }
     if (cstat && cstat[j] != 1 && mt == 'C' && st == 'C') {
       if (cstat[j] == 0 && std::fabs(x[j] - nlb[j]) > 1e-10) put(j, 'L', x[j]);
@@ -329,7 +329,7 @@ int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int acceptta
   }
   if (!heur_node_lp_optimal(r) || !(z < cutoff)) return 0;
   if (heur_count_violations(r, lpx.get()) > 0) return 0;
-  return heur_offer_lp_point(r, skipboundcheck, accepttag, z, found, accept, objout, lazytag, 1);
+  return heur_offer_lp_point(r, skipboundcheck, accepttag, z, found, accept, objout, lazytag, exact ? 0 : 1);
 }
 
 int heur_stop_status(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx) {

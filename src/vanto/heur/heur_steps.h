@@ -77,9 +77,11 @@ int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double ob
 // integer columns the search treats as continuous bounded by integers,
 // continuous SOS members near 0 fixed at 0, optional start basis), solves
 // it and offers an integral solution. The caller restores the node LP.
+// With exact set (the repair of a MIP start) the integer columns are fixed
+// at x's values themselves and the offer makes no improvement step.
 int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int accepttag, const int *cstat,
                    int32_t nrstat, const int *rstat, const double *cutvec, int *found, int *accept,
-                   double *objout, int lazytag);
+                   double *objout, int lazytag, int exact = 0);
 // When the problem searched has indicator constraints: their big-M rows,
 // with M at most 10000, appended to the node LP (the node LP guard deletes
 // them again) and the node LP solved again, its point in x (z its

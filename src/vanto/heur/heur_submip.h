@@ -101,6 +101,13 @@ struct heursubresult {
 int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double *ub, const char *sense,
                       heursubresult &res, double *x = nullptr);
 
+// The fixed sub-MIP of a MIP start (the driver's start_submip hook): kind
+// HEUR_KIND_REPAIR over a node LP of lp built for the call, lp's own node LP
+// put aside meanwhile.
+int heur_start_submip(vntenv *env, vntlp *lp, double *lb, double *ub, int *found, double *objective, int *substat);
+// The calls of heur_start_submip so far, in the process (tests).
+int64_t heur_start_submip_count();
+
 // The most passes any heur_solve_submip call of this thread made and the
 // number of calls that solved a sub-MIP, since the last reset (tests).
 void heur_submip_pass_stats(int *maxpasses, int64_t *solves, bool reset);

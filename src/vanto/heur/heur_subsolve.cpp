@@ -7,6 +7,7 @@
 // so a sub-MIP never starts another). The child and the sub-problem are
 // owned by scope guards and freed on every path.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -19,11 +20,13 @@
 #include "genc/ind_set.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_nodelpbuild.h"
 #include "mip/mip_probview.h"
 #include "mip/mip_prop.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip/mip_submip.h"
+#include "problem/prob.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_errors.h"
@@ -36,6 +39,9 @@ constexpr double kSolveNone = 1e75;
 // solved (tests read them through heur_submip_pass_stats).
 thread_local int t_maxpasses = 0;
 thread_local int64_t t_solves = 0;
+// The fixed sub-MIPs of MIP starts solved (tests; the evaluation may run
+// on a thread of the optimization's team).
+std::atomic<int64_t> g_startsolves{0};
 
 // The child environment and the sub-problem of one sub-MIP.
 class submipenv {
@@ -184,6 +190,7 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
     std::fill(lu.begin(), lu.end(), 'U');
     return VNTchgbds(env, r.nodelp, n, idx.data(), lu.data(), ub);
   };
+  const bool repair = kind == HEUR_KIND_REPAIR;
   // The indicator constraints that apply at the point full bound their
   // linked columns in the node LP (whose bounds are lb/ub): the sub-MIP
   // enforced them only on its own columns.
@@ -205,15 +212,21 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
       if (!applies) continue;
       const double rhs = is->rhs[i];
       const char sn = is->sense[i];
+      // Bounds that would cross fix the column: at the right-hand side, or,
+      // repairing a start, at the bound the start's fixings gave it.
       if ((sn == 'L' || sn == 'E') && ub[x] > rhs && cu[size_t(x)] > rhs) {
-        idx.push_back(x), lu.push_back(cl[size_t(x)] <= rhs ? 'U' : 'B'), bd.push_back(rhs);
-        if (cl[size_t(x)] > rhs) cl[size_t(x)] = rhs;
-        cu[size_t(x)] = rhs;
+        const bool cross = cl[size_t(x)] > rhs;
+        const double v = cross && repair ? cl[size_t(x)] : rhs;
+        idx.push_back(x), lu.push_back(cross ? 'B' : 'U'), bd.push_back(v);
+        if (cross) cl[size_t(x)] = v;
+        cu[size_t(x)] = v;
       }
       if ((sn == 'G' || sn == 'E') && rhs > lb[x] && rhs > cl[size_t(x)]) {
-        idx.push_back(x), lu.push_back(cu[size_t(x)] >= rhs ? 'L' : 'B'), bd.push_back(rhs);
-        if (cu[size_t(x)] < rhs) cu[size_t(x)] = rhs;
-        cl[size_t(x)] = rhs;
+        const bool cross = cu[size_t(x)] < rhs;
+        const double v = cross && repair ? cu[size_t(x)] : rhs;
+        idx.push_back(x), lu.push_back(cross ? 'B' : 'L'), bd.push_back(v);
+        if (cross) cu[size_t(x)] = v;
+        cl[size_t(x)] = v;
       }
     }
     env_charge(env, 2 * uint64_t(is->count) + 1);
@@ -227,7 +240,7 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
     int f = 0, acc = 0;
     double z = kSolveNone;
     if (int st = heur_try_point(r, full.data(), 0, 0, nullptr, 0, nullptr, nullptr, &f, &acc, &z,
-                                int(r.logvals[0])))
+                                int(r.logvals[0]), repair ? 1 : 0))
       return st;
     if (f) {
       res.found = 1;
@@ -311,6 +324,39 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
   env_charge(env, 3 * uint64_t(n) + 1);
   return st;
 }
+
+int heur_start_submip(vntenv *env, vntlp *lp, double *lb, double *ub, int *found, double *objective, int *substat) {
+  *found = 0;
+  *objective = kSolveNone;
+  *substat = -1;
+  if (!lp->mip || !lp->mip->state) return 0;
+  // A search that continues keeps its node LP: it is put aside and comes
+  // back unchanged.
+  vntlp *own = lp->companion;
+  lp->companion = nullptr;
+  int st = mipdata_build_node_lp(env, lp);
+  if (!st) {
+    heurrun r{};
+    r.env = env;
+    r.lp = lp;
+    r.nodelp = lp->companion;
+    r.state = lp->mip->state;
+    r.ctx = lp->mip->searchctx;
+    r.node = nullptr;
+    r.pointidx = -1;
+    heursubresult res;
+    st = heur_solve_submip(r, HEUR_KIND_REPAIR, 2100000000, lb, ub, nullptr, res);
+    *found = res.found;
+    *objective = res.found ? res.objective : kSolveNone;
+    *substat = res.substatus;
+    g_startsolves.fetch_add(1, std::memory_order_relaxed);
+  }
+  prob_free_companion(env, lp);
+  lp->companion = own;
+  return st;
+}
+
+int64_t heur_start_submip_count() { return g_startsolves.load(std::memory_order_relaxed); }
 
 void heur_submip_pass_stats(int *maxpasses, int64_t *solves, bool reset) {
   if (maxpasses) *maxpasses = t_maxpasses;

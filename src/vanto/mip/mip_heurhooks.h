@@ -41,6 +41,16 @@ struct mipheurhooks {
   int (*beforelp_join)(vntenv *env, vntlp *lp, beforelptask **handle);
   // Frees the heuristic records hung in the solver state.
   void (*free_state)(mipstate *s);
+  // The fixed sub-MIP of a MIP start (effort levels 2 to 4) on a linear MIP:
+  // the start-repair kind of the neighbourhood sub-MIP over a node LP of lp
+  // (built for the call, lp's own node LP left as it was) with the bounds
+  // lb/ub, clamped in place into the global bounds. Its solution reaches
+  // the incumbent store of lp's solver state through the heuristics' offer
+  // with the candidate check on lp. *found, *objective (minimisation form,
+  // 1e75 without a solution) and *substat (the sub-MIP's last MIP status,
+  // 101 when the fixings left no sub-MIP) describe the outcome. Returns 0,
+  // a MIP stop status or an error.
+  int (*start_submip)(vntenv *env, vntlp *lp, double *lb, double *ub, int *found, double *objective, int *substat);
 };
 void mip_install_heur_hooks(const mipheurhooks *h);
 const mipheurhooks *mip_heur_hooks();

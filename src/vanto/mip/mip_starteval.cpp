@@ -3,11 +3,14 @@
 //
 // Each start is treated by its effort level: level 1 checks a complete start
 // (an incomplete one is first completed by bound propagation), levels 2 to 4
-// fix the start's integer values and solve what remains as a sub-MIP: a
-// nested VNTmipopt on a clone of the problem, run on a child environment
-// with its own quiet settings. A level-4 start that gives no solution is
-// kept for repair: its values go to the repair list of the solver state, a
-// dense vector per start (no repair heuristic reads the list yet).
+// fix the start's integer values and solve what remains as a sub-MIP: on a
+// linear MIP the heuristics' start repair (the neighbourhood sub-MIP over
+// the problem's node LP, with the integrality and feasibility tolerances of
+// the search and the sub-MIP's values kept exactly), otherwise a nested
+// VNTmipopt on a clone of the problem, run on a child environment with its
+// own quiet settings. A level-4 start that gives no solution is kept for
+// repair: its values go to the repair list of the solver state, a dense
+// vector per start, which the repair heuristic of the root reads.
 //
 // On the presolve road the starts are evaluated on the user's problem
 // before presolve; the search of the reduced problem then takes their
@@ -25,6 +28,7 @@
 #include "base/msg.h"
 #include "base/param.h"
 #include "mip/mip_data.h"
+#include "mip/mip_heurhooks.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_sos.h"
@@ -180,12 +184,30 @@ int solve_submip(vntenv *env, vntlp *lp, const std::vector<double> &lb, const st
   return st;
 }
 
+// Whether the fixed solve of lp's starts runs as the heuristics' start
+// repair (the neighbourhood sub-MIP over lp's node LP, whose point is
+// offered to lp's incumbent store directly): on linear MIPs whose search
+// has no lazy constraints and calls no lazy or incumbent callback. The
+// neighbourhood keeps only the model's rows and linear parts; the others
+// are solved by a nested MIP optimization on a clone, which enforces
+// everything the problem holds.
+bool repair_road(const vntenv *env, vntlp *lp, bool lazy) {
+  const mipheurhooks *h = mip_heur_hooks();
+  if (!h || !h->start_submip || lazy) return false;
+  const param_cbslot *cb = env->mip->controlcb;
+  if (cb[PARAM_CB_LAZY].func || cb[PARAM_CB_INCUMBENT].func) return false;
+  return !prob_is_qp(lp) && VNTgetnumqconstrs(env, lp) == 0;
+}
+
 // The fixed solve of levels 2 to 4: at most two attempts, the second
 // clamping out-of-bound values and fixing values within the tolerance; it
-// runs only when the first found nothing and fixes differently.
+// runs only when the first found nothing, the sub-MIP did not prove the
+// neighbourhood empty, and it fixes differently. On the repair road *offered
+// tells that the solution found is in the incumbent store already.
 int solve_fixed(vntenv *env, vntlp *lp, const char *types, const int32_t *idx, const double *val, int32_t cnt,
-                int level, bool *found, double *z, std::vector<double> &x, int *stop) {
+                int level, bool repair, bool *found, bool *offered, double *z, std::vector<double> &x, int *stop) {
   *found = false;
+  *offered = false;
   *z = kNone;
   const lpdata *d = lp->lpdata;
   int32_t nint = 0;
@@ -202,6 +224,23 @@ int solve_fixed(vntenv *env, vntlp *lp, const char *types, const int32_t *idx, c
     }
     if (attempt == 1 && lb == prevlb && ub == prevub) return 0;
     int substat = 0;
+    if (repair) {
+      // The sub-MIP's own limits are the neighbourhood's (a solution limit
+      // of one more solution per pass): only the status of the call, a stop
+      // after an accepted solution, ends the evaluation.
+      prevlb = lb, prevub = ub;
+      int accepted = 0;
+      const int st = mip_heur_hooks()->start_submip(env, lp, lb.data(), ub.data(), &accepted, z, &substat);
+      *found = *offered = accepted != 0;
+      if (!*found) *z = kNone;
+      if (stop_status(st)) {
+        *stop = st;
+        return 0;
+      }
+      if (st) return st;
+      if (*found || substat == 101 || substat == 115) return 0;
+      continue;
+    }
     if (int st = solve_submip(env, lp, lb, ub, &substat, found, z, x)) return st;
     if (stop_status(substat) && substat != 101 && substat != 102) {
       *stop = substat;
@@ -244,6 +283,7 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
   vntlp *user = mip_usercb_user_problem();
   const bool lazy = VNTEgetnumlazyconstraints(env, lp) > 0 || s->lazyrows ||
                     (user && user != lp && VNTEgetnumlazyconstraints(env, user) > 0);
+  const bool repair = repair_road(env, lp, lazy);
   // Working copy of the types: continuous SOS members count as integer-like.
   std::vector<char> types(size_t(n > 0 ? n : 1), 'C');
   if (d->ctype) std::memcpy(types.data(), d->ctype, size_t(n));
@@ -313,12 +353,14 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
       }
       checkmin = std::min(checkmin, z);
     } else {
-      bool found = false;
-      if (int st = solve_fixed(env, lp, types.data(), idx.data(), val.data(), cnt, level, &found, &z, x, stop))
+      bool found = false, offered = false;
+      if (int st = solve_fixed(env, lp, types.data(), idx.data(), val.data(), cnt, level, repair, &found, &offered,
+                               &z, x, stop))
         return st;
       if (found) {
-        int accepted = 0;
-        if (int st = offer(z, &accepted)) return st;
+        int accepted = offered ? 1 : 0;
+        if (!offered)
+          if (int st = offer(z, &accepted)) return st;
         gave = z < checkmin;
         if (accepted && *stop == 0) *stop = limit_stop();
       }

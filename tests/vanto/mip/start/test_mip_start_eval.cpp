@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "base/mem.h"
+#include "heur/heur_pointcheck.h"
+#include "heur/heur_submip.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_start.h"
@@ -21,6 +23,7 @@
 #include "mippre/mippre_starthooks.h"
 #include "presolve/pre.h"
 #include "test_data_dir.h"
+#include "thread_testutil.h"
 
 namespace {
 
@@ -549,5 +552,75 @@ TEST_P(MipStartMiplibOptima, StartsOfTheOptimumEndProved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MipStartMiplibOptima, ::testing::Values("air03", "p0201", "misc03", "qnet1"));
+
+// A start outside the bounds of its columns, at the two levels that solve
+// a sub-MIP over what it leaves free: the entries out of bounds are set
+// aside, the start-repair sub-MIP of the heuristics finds values for them,
+// and under a solution limit of 1 the repaired point ends the solve. The
+// point is checked on the model file by the independent reader, its report
+// line against the objective recomputed from the file; presolve on and
+// off, one and several threads.
+TEST_F(MipStartMiplib, StartOutsideItsBoundsIsRepaired) {
+  struct model {
+    const char *name;
+    int stride;  // every stride-th integer column of the optimum gets a value out of its bounds
+  } models[] = {{"p0033", 3}, {"misc03", 4}};
+  for (const model &mo : models) {
+    if (!load(mo.name)) GTEST_SKIP() << "MIPLIB data set not found (set VANTO_DATA_DIR)";
+    const std::string file = vanto_data_dir() + "/miplib/" + mo.name + ".mps";
+    double zopt = 0;
+    const std::vector<double> xopt = solve_x(&zopt);
+    const int n = int(xopt.size());
+    std::string ct(size_t(n), 'C');
+    std::vector<double> ub(static_cast<size_t>(n));
+    ASSERT_EQ(VNTgetctype(env, lp, ct.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetub(env, lp, ub.data(), 0, n - 1), 0);
+    std::vector<int> ind;
+    std::vector<double> val;
+    int outside = 0;
+    for (int j = 0, k = 0; j < n; ++j) {
+      if (ct[size_t(j)] == 'C') continue;
+      ind.push_back(j);
+      const bool out = k++ % mo.stride == 0 && ub[size_t(j)] < 1e20;
+      val.push_back(out ? ub[size_t(j)] + 1 : std::round(xopt[size_t(j)]));
+      outside += out;
+    }
+    ASSERT_GT(outside, 0);
+    for (const int level : {VNT_MIPSTART_SOLVEMIP, VNT_MIPSTART_REPAIR})
+      for (const int preind : {1, 0})
+        for (const int threads : {1, test_threads(4)}) {
+          SCOPED_TRACE(testing::Message() << mo.name << " level " << level << " presolve " << preind << " threads "
+                                          << threads);
+          ASSERT_TRUE(load(mo.name));
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 3), 0);
+          ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, 1), 0);
+          int beg = 0, lev = level;
+          ASSERT_EQ(VNTaddmipstarts(env, lp, 1, int(ind.size()), &beg, ind.data(), val.data(), &lev, nullptr), 0);
+          results.clear();
+          const int64_t before = heur_start_submip_count();
+          ASSERT_EQ(VNTmipopt(env, lp), 0);
+          EXPECT_GT(heur_start_submip_count(), before);
+          EXPECT_EQ(VNTgetstat(env, lp), 104);
+          std::vector<double> x(static_cast<size_t>(n));
+          ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+          heur_check_point_on_model(env, lp, file, x);
+          const double z = heur_model_of_file(file).objective(x.data());
+          double zrep = 0;
+          ASSERT_EQ(VNTgetobjval(env, lp, &zrep), 0);
+          EXPECT_NEAR(zrep, z, 1e-6 * (1 + std::fabs(z)));
+          EXPECT_GE(z, zopt - 1e-6 * (1 + std::fabs(zopt)));
+          char line[128];
+          std::snprintf(line, sizeof line, "MIP start 'm1' defined solution with objective %.4f.\n", z);
+          const std::string out = joined(results);
+          EXPECT_NE(out.find(line), std::string::npos) << out;
+          EXPECT_NE(out.find("1 of 1 MIP starts provided solutions.\n"), std::string::npos);
+        }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 0), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, 9223372036800000000LL), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  }
+}
 
 }  // namespace
