@@ -911,6 +911,57 @@ TEST_F(StoredSolutions, PopulationAndAgreementSubMipsOnAGeneratedKnapsack) {
 
 namespace {
 
+// The incumbent store of a search begins empty while the problem's pool
+// holds solutions when an earlier call ended before any search (here at
+// the solution limit, on the solution of its MIP start) and the starts are
+// deleted: the next call searches afresh and hands the pool's solutions to
+// the search pool, but no start gives the store an incumbent. With
+// heuristics and cuts off the root finds none, and the population sub-MIP
+// (id 30, at every tree node) builds its population from the newest pool
+// solutions. (Under presolve the reduced search receives the user's
+// incumbent in the hand-over, so its store is not empty.) The points the
+// heuristics find check out on the model.
+TEST_F(StoredSolutions, PopulationFromThePoolWhenTheStoreBeginsEmpty) {
+  open_env();
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "k");
+  model = VNTcreateprob(env, &st, "check");
+  g_user = lp;
+  ASSERT_NO_FATAL_FAILURE(knapsack(env, lp));
+  ASSERT_NO_FATAL_FAILURE(knapsack(env, model));
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  const int n = VNTgetnumcols(env, lp);
+  std::vector<int> ind(static_cast<size_t>(n));
+  std::vector<double> zero(static_cast<size_t>(n), 0.0);
+  for (int j = 0; j < n; ++j) ind[size_t(j)] = j;
+  int beg = 0, level = VNT_MIPSTART_CHECKFEAS;
+  ASSERT_EQ(VNTaddmipstarts(env, lp, 1, n, &beg, ind.data(), zero.data(), &level, nullptr), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, 1), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), 104);
+  const int pooled = VNTgetsolnpoolnumsolns(env, lp);
+  ASSERT_EQ(pooled, 1);
+  ASSERT_EQ(VNTdelmipstarts(env, lp, 0, VNTgetnummipstarts(env, lp) - 1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, 9223372036800000000LL), 0);
+  ASSERT_EQ(VNTsetlongparam(env, 2089, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  // A few nodes show the first run; the rest of the tree repeats runs
+  // from the store.
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 4), 0);
+  g_seen.clear();
+  g_points.clear();
+  g_pointids.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  check_points();
+  ASSERT_FALSE(g_seen.empty());
+  const storeseen &v = g_seen.front();
+  EXPECT_EQ(v.id, 30);
+  EXPECT_EQ(v.have, 0);
+  EXPECT_TRUE(v.frompool);
+  EXPECT_EQ(v.popcount, pooled);
+}
+
 // The same on a MIPLIB model, with the agreement sub-MIP at its default
 // spacing of 100 nodes (misc07 in 1500 nodes: the population sub-MIPs see
 // two and then five solutions, the agreement sub-MIP runs once).
