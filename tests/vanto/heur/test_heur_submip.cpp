@@ -890,16 +890,21 @@ class StoredSolutions : public SubmipMiplib {
     heur_set_function(31, store_watch<31>);
     g_seen.clear();
   }
+  // The generated knapsack as the problem solved and as the model the
+  // points are checked on.
+  void open_knapsack() {
+    open_env();
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "k");
+    model = VNTcreateprob(env, &st, "check");
+    g_user = lp;
+    ASSERT_NO_FATAL_FAILURE(knapsack(env, lp));
+    ASSERT_NO_FATAL_FAILURE(knapsack(env, model));
+  }
 };
 
 TEST_F(StoredSolutions, PopulationAndAgreementSubMipsOnAGeneratedKnapsack) {
-  open_env();
-  int st = 0;
-  lp = VNTcreateprob(env, &st, "k");
-  model = VNTcreateprob(env, &st, "check");
-  g_user = lp;
-  ASSERT_NO_FATAL_FAILURE(knapsack(env, lp));
-  ASSERT_NO_FATAL_FAILURE(knapsack(env, model));
+  ASSERT_NO_FATAL_FAILURE(open_knapsack());
   ASSERT_EQ(VNTsetlongparam(env, 2089, 20), 0);
   ASSERT_EQ(VNTsetlongparam(env, 2119, 5), 0);
   ASSERT_NO_FATAL_FAILURE(expect_optimum());
@@ -922,13 +927,7 @@ namespace {
 // incumbent in the hand-over, so its store is not empty.) The points the
 // heuristics find check out on the model.
 TEST_F(StoredSolutions, PopulationFromThePoolWhenTheStoreBeginsEmpty) {
-  open_env();
-  int st = 0;
-  lp = VNTcreateprob(env, &st, "k");
-  model = VNTcreateprob(env, &st, "check");
-  g_user = lp;
-  ASSERT_NO_FATAL_FAILURE(knapsack(env, lp));
-  ASSERT_NO_FATAL_FAILURE(knapsack(env, model));
+  ASSERT_NO_FATAL_FAILURE(open_knapsack());
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   const int n = VNTgetnumcols(env, lp);
   std::vector<int> ind(static_cast<size_t>(n));
