@@ -44,6 +44,40 @@ constexpr double kIntLimit = 2.1e9;
 
 bool has_basis_head(const vntlp *lp) { return prob_has_lp_simplex_soln(lp) && lp->soln->basishead; }
 
+// An integer column whose integrality an all-integer equality row implies
+// ('C' in the state's branching types) is integral once the row's other
+// columns are: it stays a candidate only while no other fractional column
+// is left, so that a node is never left without a candidate while one of
+// those columns is fractional (the row holds only within its tolerance).
+// The first-group candidates are compacted in order; the indicator group
+// (ni entries) moves down behind them.
+void drop_implied_integral(const vntlp *lp, const mipstate *state, mipsearchctx *ctx, int32_t *nf, int32_t ni,
+                           detclock *clock) {
+  const char *bt = mip_state_branch_types(state);
+  if (!bt || *nf <= 0) return;
+  const int32_t n = state->ncols, nf0 = *nf;
+  auto relaxed = [&](int32_t k) {
+    const int32_t j = mipbr_candidate_column(lp, ctx, k, nf0);
+    return j >= 0 && j < n && bt[j] == 'C';
+  };
+  int32_t keep = 0;
+  for (int32_t k = 0; k < nf0; ++k) keep += relaxed(k) ? 0 : 1;
+  detclock_charge(clock, 2 * uint64_t(nf0) + 1);
+  if (keep == 0 || keep == nf0) return;
+  int32_t w = 0;
+  for (int32_t k = 0; k < nf0; ++k) {
+    if (relaxed(k)) continue;
+    ctx->frac_cols[w] = ctx->frac_cols[k];
+    ctx->frac_vals[w++] = ctx->frac_vals[k];
+  }
+  for (int32_t k = 0; k < ni; ++k) {
+    ctx->frac_cols[w + k] = ctx->frac_cols[nf0 + k];
+    ctx->frac_vals[w + k] = ctx->frac_vals[nf0 + k];
+  }
+  detclock_charge(clock, 2 * uint64_t(nf0 + ni));
+  *nf = keep;
+}
+
 // Rule 1: the candidate farthest from an integer (first on ties).
 void select_max_infeasibility(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx, int32_t nf, int32_t ni,
                               mipbrchoice *out) {
@@ -372,6 +406,7 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
       std::fill(ctx->fracvec_1, ctx->fracvec_1 + nf + ni, 0.0);
       std::fill(ctx->fracvec_2, ctx->fracvec_2 + nf + ni, 0.0);
     }
+    if (state) drop_implied_integral(lp, state, ctx, &nf, ni, clock);
     mipbr_filter_by_priority(lp, ind, &ni, ctx->col_priority, ctx->frac_cols, ctx->frac_vals, ctx->fracvec_1,
                              ctx->fracvec_2, &nf, prifloor, clock);
     ctx->nfrac = nf;

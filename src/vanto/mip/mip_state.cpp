@@ -261,6 +261,10 @@ const int32_t *mip_state_switch_map(const mipstate *s) {
   return s && g_struct_hooks.switch_map ? g_struct_hooks.switch_map(s) : nullptr;
 }
 
+const char *mip_state_branch_types(const mipstate *s) {
+  return s && g_struct_hooks.branch_types ? g_struct_hooks.branch_types(s) : nullptr;
+}
+
 bool mip_state_clique_view(const mipstate *s, mipcliqueview *out) {
   return s && g_struct_hooks.clique_view && g_struct_hooks.clique_view(s, out);
 }

@@ -254,6 +254,10 @@ struct mipstructhooks {
   // for a column at 1, -(col + 1) at 0): at most cap of them into out; the
   // number found is returned (0 without a table).
   int32_t (*clique_partners)(const mipstate *s, int32_t col, int value, int32_t *out, int32_t cap, detclock *clock);
+  // The types branching considers, one per column ('C' for an integer
+  // column whose integrality an all-integer equality row implies); null
+  // without the root structure.
+  const char *(*branch_types)(const mipstate *s);
 };
 // What the separators read of the clique table: literal j + 1 is column j
 // at 1, -(j + 1) column j at 0; a clique of size 0 is an emptied slot;
@@ -279,6 +283,7 @@ void mip_install_struct_hooks(const mipstructhooks *h);
 const mipstructhooks *mip_struct_hooks();
 // The switch-off map through the structure hooks (null without one).
 const int32_t *mip_state_switch_map(const mipstate *s);
+const char *mip_state_branch_types(const mipstate *s);
 // The clique table and the row pairs through the structure hooks; false
 // when the state has none (a table without cliques counts as none).
 bool mip_state_clique_view(const mipstate *s, mipcliqueview *out);

@@ -312,6 +312,7 @@ int mippre_apply_implied_integers(vntenv *env, vntlp *lp, mipstate *s) {
       }
       d->ctype[j] = d->lb[j] == 0.0 && d->ub[j] == 1.0 ? 'B' : 'I';
       s->ctypeslack[j] = d->ctype[j];
+      if (s->ctype) s->ctype[j] = d->ctype[j];
     }
     if (d->ctype[j] != 'C') ++nint;
   }

@@ -242,10 +242,15 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
   if (!ms) return 1001;
   const lpdata *d = lp->lpdata;
   const mipparams *mp = env->mip;
-  // Implied integers, implied-integral columns, pure-integer flag.
+  // Implied integers, implied-integral columns, pure-integer flag. The
+  // found types enter the problem only when it is the reduced problem of a
+  // presolve (the user's own problem keeps the types the user gave it).
+  const vntlp *orig = lp->poolorigin ? lp->poolorigin : lp;
   if (mp->h2100 != 0)
-    if (int st = mippre_find_implied_integers(env, lp, lp, s, s->ctypeslack, &ms->nimplied)) return st;
+    if (int st = mippre_find_implied_integers(env, orig, lp, s, s->ctypeslack, &ms->nimplied)) return st;
   if (int st = mippre_relax_implied_integral_columns(env, lp, s, ms->branchtypes, &ms->nrelaxed)) return st;
+  if (ms->nimplied > 0 && lp->poolorigin)
+    if (int st = mippre_apply_implied_integers(env, lp, s)) return st;
   mippre_is_pure_integer(env, lp, &ms->pureint);
   mippre_classify_slacks(lp, s, clock);
   // Members of SOS sets that the bounds of the others rule out.
@@ -319,6 +324,11 @@ const int32_t *switch_map_hook(const mipstate *s) {
   return ms ? mippre_impl_switch_off_map(ms->impl) : nullptr;
 }
 
+const char *branch_types_hook(const mipstate *s) {
+  const mipstructure *ms = mippre_structure(s);
+  return ms ? ms->branchtypes : nullptr;
+}
+
 bool clique_view_hook(const mipstate *s, mipcliqueview *out) {
   if (!s->cliques) return false;
   const cliquetable *t = clq_read(static_cast<const cliquetable *>(s->cliques));
@@ -346,7 +356,7 @@ void mippre_install_struct_hooks() {
   std::call_once(once, [] {
     const mipstructhooks h{build_hook, mippre_root_structure, mippre_free_root_structure, clone_hook,
                            mippre_dominance_down_child, switch_map_hook, clique_view_hook, row_pairs_hook,
-                           clique_partners_hook};
+                           clique_partners_hook, branch_types_hook};
     mip_install_struct_hooks(&h);
     // Release functions of the shared slots this structure publishes (or
     // that root code installs through the slot setters).

@@ -120,6 +120,72 @@ TEST_F(MipOpt, SolvesGeneratedModelsToTheEnumeratedOptimum) {
 // Branching on tableau-row disjunctions (hidden 2086: -1 at every node,
 // 1000 above depth 1000 where the up side looks much worse): a plain search
 // reaches the enumerated optimum with the incumbent checked.
+// The first column of each child's bound changes, per child the search
+// made (the branched column: the search's own children reach the callback).
+int VNTAPI record_branched(VNTCENVptr, void *, int, void *handle, int, int, int nodecnt, int bdcnt, const double *,
+                           const int *nodebeg, const int *indices, const char *, const int *, int *action) {
+  auto *seen = static_cast<std::vector<int> *>(handle);
+  for (int k = 0; k < nodecnt && bdcnt > 0; ++k) seen->push_back(indices[nodebeg[k]]);
+  *action = 0;
+  return 0;
+}
+
+// General integers x, y1, y2, y3, w1, w2 with 2x - 4y1 - 2y2 - 6y3 = 2r:
+// x is integral once the y are, so the search leaves x out of its branching
+// candidates (x has the fewest entries of the row). x costs and the other
+// columns profit under rows with fractional right-hand sides, so x is
+// fractional at the nodes and would be branched on (it is, without the
+// rule). Without presolve the columns branched (seen by the branch
+// callback) never include x; with presolve on and off and on one and
+// several threads the optimum is the enumerated one.
+TEST_F(MipOpt, ColumnsImpliedIntegralByAnEqualityAreNotBranched) {
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  std::mt19937 g(2024);
+  std::uniform_int_distribution<int> coef(1, 9), r(3, 12);
+  int branched = 0;
+  for (int rep = 0; rep < 6; ++rep) {
+    Milp m;
+    m.objsen = -1;
+    m.types = "IIIIII";
+    m.lb.assign(6, 0.0);
+    m.ub.assign(6, 8.0);
+    m.ub[0] = 60;
+    for (int j = 0; j < 6; ++j) m.obj.push_back(j == 0 ? -coef(g) : 3.0 * coef(g));
+    m.rows = {{2, -4, -2, -6, 0, 0}};
+    m.sense = "E";
+    m.rhs = {2.0 * r(g)};
+    for (int i = 0; i < 3; ++i) {
+      m.rows.push_back({0});
+      for (int j = 1; j < 6; ++j) m.rows.back().push_back(coef(g));
+      m.sense += 'L';
+      m.rhs.push_back(coef(g) * 4 + 0.5);
+    }
+    const double best = brute_force(m);
+    if (best >= 1e75) continue;
+    for (const int pre : {0, 1})
+      for (const int threads : test_thread_counts({1, 3})) {
+        SCOPED_TRACE(testing::Message() << "rep " << rep << " presolve " << pre << " threads " << threads);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+        std::vector<int> seen;
+        ASSERT_EQ(VNTsetbranchcallbackfunc(env, pre ? nullptr : record_branched, &seen), 0);
+        ASSERT_NO_FATAL_FAILURE(load(m));
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+        EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+        double z = 0;
+        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+        EXPECT_NEAR(z, best, 1e-9);
+        ASSERT_NO_FATAL_FAILURE(check_solution(m));
+        for (int j : seen) EXPECT_NE(j, 0);
+        branched += int(seen.size());
+      }
+  }
+  EXPECT_GT(branched, 0);  // the models need branching
+}
+
 TEST_F(MipOpt, DisjunctionBranchingReachesTheEnumeratedOptimum) {
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
