@@ -256,7 +256,7 @@ struct mipstructhooks {
   int32_t (*clique_partners)(const mipstate *s, int32_t col, int value, int32_t *out, int32_t cap, detclock *clock);
   // The types branching considers, one per column ('C' for an integer
   // column whose integrality an all-integer equality row implies); null
-  // without the root structure.
+  // when no column is left out (or without the root structure).
   const char *(*branch_types)(const mipstate *s);
 };
 // What the separators read of the clique table: literal j + 1 is column j

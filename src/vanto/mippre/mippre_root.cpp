@@ -326,7 +326,7 @@ const int32_t *switch_map_hook(const mipstate *s) {
 
 const char *branch_types_hook(const mipstate *s) {
   const mipstructure *ms = mippre_structure(s);
-  return ms ? ms->branchtypes : nullptr;
+  return ms && ms->nrelaxed > 0 ? ms->branchtypes : nullptr;
 }
 
 bool clique_view_hook(const mipstate *s, mipcliqueview *out) {
