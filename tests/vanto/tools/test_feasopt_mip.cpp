@@ -265,7 +265,7 @@ TEST_P(FeasoptP0033, TimeLimitAfterTheStart) {
   const int beg = 0;
   ASSERT_EQ(VNTaddmipstarts(env, lp, 1, n, &beg, ind.data(), zero.data(), nullptr, nullptr), 0);
   const std::string before = lp_text(env, lp, file("tilim"));
-  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, 1.0), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, 0.3), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FEASOPTMODE, GetParam().mode), 0);
   std::vector<double> rowpref(sz(VNTgetnumrows(env, lp)), 1.0);
   ASSERT_EQ(VNTfeasopt(env, lp, rowpref.data(), nullptr, nullptr, nullptr), 0);
@@ -274,7 +274,7 @@ TEST_P(FeasoptP0033, TimeLimitAfterTheStart) {
   point_is_incumbent_and_only_start(env, lp, get_x(env, lp));
   double lim = 0;
   EXPECT_EQ(VNTgetdblparam(env, VNT_PARAM_DETTILIM, &lim), 0);
-  EXPECT_EQ(lim, 1.0);
+  EXPECT_EQ(lim, 0.3);
 }
 
 std::vector<mip_case> modes(const char *name, double optimum, int step) {
