@@ -54,6 +54,8 @@
 #include "mip/mip_threadcopy.h"
 #include "mip/mip_tree.h"
 #include "mip/mip_usercb.h"
+#include "presolve/pre.h"
+#include "presolve/pre_crush.h"
 #include "problem/prob.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
@@ -692,6 +694,18 @@ void worker_free(bcworker *wk) {
   if (wk->wnodelp) VNTfreeprob(wenv, &wk->wnodelp);
 }
 
+// The crush caches and one work slot per worker of every presolve record
+// on the way from the user's problem down to the searched one. A record
+// made for fewer threads than the search runs gets its slots only: a
+// worker beyond them is refused with 1020 by the crush itself, as before;
+// only a failed allocation ends the search.
+int prepare_thread_crush(vntenv *env, vntlp *user, const vntlp *lp, int n) {
+  int depth = 0;
+  for (vntlp *p = user; p && p != lp && p->presolve && depth < 16; p = p->presolve->reduced, ++depth)
+    if (pre_prepare_thread_crush(env, p, std::min(n, p->presolve->thread_count)) == 1001) return 1001;
+  return 0;
+}
+
 }  // namespace
 
 mipbclastrun get_last_run() {
@@ -763,6 +777,10 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   }
   sh.workers = &workers;
   if (!status) status = mip_child_envs_create(env, n);
+  // Every presolve record between the user's problem and this one gets its
+  // crush caches and a work slot per worker now, so that workers crush and
+  // uncrush (lazy rows, callback queries) without building shared data.
+  if (!status) status = prepare_thread_crush(env, sh.user, lp, n);
   if (!status && det) status = thr_ring_create(env, &sh.ring, n);
   // Node numbers: worker i numbers i, i + n, ... above a multiple of n.
   int64_t next = std::max<int64_t>(ctx->next_node_number, 1);

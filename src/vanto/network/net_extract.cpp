@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 #include "base/env.h"
@@ -424,9 +425,15 @@ extern "C" int VNTNETextract(VNTENVptr env, VNTNETptr net, VNTLPptr lp, int *col
       st = net_find_basis_to_net(env, rec, lp, nullptr, nullptr, net, nullptr, nullptr);
       if (st < 0) st = -st;
     }
-    if (!st) {
-      if (colmap) std::copy(rec->arccol, rec->arccol + rec->arccnt, colmap);
-      if (rowmap) std::copy(rec->noderow, rec->noderow + rec->nodecnt, rowmap);
+    // Each arc (node) index mapped to its LP column or slack (row); every
+    // index lies in the network, so the maps cannot fail here.
+    if (!st && colmap) {
+      std::iota(colmap, colmap + rec->arccnt, 0);
+      net_find_map_arcs(env, rec, rec->arccnt, colmap);
+    }
+    if (!st && rowmap) {
+      std::iota(rowmap, rowmap + rec->nodecnt, 0);
+      net_find_map_nodes(env, rec, rec->nodecnt, rowmap);
     }
     net_find_free(&rec);
     return st;

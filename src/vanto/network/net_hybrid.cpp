@@ -105,8 +105,7 @@ int net_hybrid_network_phase(vntenv *env, vntlp *lp, int *netstatus) {
   if (g->SIMDISPLAY) {
     msg_print(env->resch, "%s", network_status_text(*netstatus));
     double suminf = 0.0;
-    net_compute_objective(env, o.net, nullptr, nullptr, &suminf);
-    if (suminf > 0) {
+    if (net_get_infeasibility(env, o.net, &suminf) == 0 && suminf > 0) {
       msg_print(env->resch, "Infeasibility = %19.10e\n", suminf);
     } else {
       double obj = 0.0;

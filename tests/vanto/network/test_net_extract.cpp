@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <numeric>
@@ -359,6 +361,23 @@ TEST_F(NetExtract, TransportationLpSolvedByTheNetworkFirst) {
   ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
   EXPECT_NEAR(obj, ref, 1e-9);
+}
+
+// Supplies that exceed the demands: the network run reports its sum of
+// infeasibilities in place of an objective, and the LP ends infeasible.
+TEST_F(NetExtract, InfeasibleNetworkReportsItsInfeasibility) {
+  lp_model m = transport_lp();
+  m.rhs[0] = 30;  // 45 supplied, 25 demanded, every row an equation
+  ASSERT_EQ(m.load(env, lp), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_LPMETHOD, 3), 0);
+  ASSERT_EQ(VNTlpopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_INFEASIBLE);
+  const std::string text = log();
+  const size_t at = text.find("Network - Infeasible:  Infeasibility = ");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_GT(std::strtod(text.c_str() + at + std::strlen("Network - Infeasible:  Infeasibility = "), nullptr), 0.0);
+  EXPECT_EQ(text.find("Objective = ", at), std::string::npos) << text;
 }
 
 TEST_F(NetExtract, ParametersComeBackAndTheLogObeysSimdisplay) {
