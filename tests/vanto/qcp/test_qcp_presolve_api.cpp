@@ -321,6 +321,10 @@ TEST_F(QcpPresolveApi, RandomConvexProblemsMapBackExactly) {
       std::vector<double> back(n, 0.0);
       ASSERT_EQ(qcp_uncrush_x(env, lp, rx.data(), back.data()), 0);
       for (int j = 0; j < n; ++j) EXPECT_NEAR(back[size_t(j)], x0[size_t(j)], 1e-9);
+      // The user's map back gives the same point.
+      std::vector<double> pub(n, 0.0);
+      ASSERT_EQ(VNTuncrushx(env, lp, pub.data(), rx.data()), 0);
+      for (int j = 0; j < n; ++j) EXPECT_NEAR(pub[size_t(j)], x0[size_t(j)], 1e-9) << "VNTuncrushx column " << j;
     }
     VNTfreeprob(env, &lp);
   }
