@@ -1,9 +1,10 @@
-// MIQP solve time with and without presolve on the generated binary models
-// (max-cut and quadratic assignment, Q made convex by a balanced diagonal),
-// beside CBC on the same models linearised by hand (one column per product
-// and its three linking rows), in the same run. Every answer's objective is
-// checked against the others (the MIQP optimum, presolved or not, equals the
-// optimum of the linearisation).
+// MIQP and MIQCP solve time with and without presolve on the generated
+// binary models (max-cut and quadratic assignment, Q made convex by a
+// balanced diagonal; portfolio selection under a convex risk constraint,
+// with and without a quadratic objective), beside CBC on the same models
+// linearised by hand (one column per product and its three linking rows),
+// in the same run. Every answer's objective is checked against the others
+// (the optimum, presolved or not, equals the optimum of the linearisation).
 //
 //   bench_miqp_presolve [seconds per solve, default 120]
 //
@@ -68,6 +69,8 @@ int main(int argc, char **argv) {
   std::vector<BinQp> models;
   for (const int n : {16, 24, 32, 40}) models.push_back(max_cut(g, n, 0.5));
   for (const int k : {4, 5, 6}) models.push_back(quadratic_assignment(g, k));
+  for (const int n : {16, 24, 32}) models.push_back(portfolio(g, n, n / 3, 3, false));
+  for (const int n : {16, 24}) models.push_back(portfolio(g, n, n / 3, 3, true));
   std::printf("%-10s %9s %7s %10s %12s %10s %12s %7s %9s %7s %s\n", "model", "cols/rows", "lincols", "on_s", "on_ticks",
               "off_s", "off_ticks", "off/on", "cbc_lin_s", "on/cbc", "check");
   const std::string tmp = "/tmp/bench_miqp_presolve_" + std::to_string(getpid()) + ".mps";

@@ -4,7 +4,10 @@
 // objective), built through the public API as a MIQP or linearised by hand
 // (one column per product and its three linking rows).
 #pragma once
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +37,22 @@ struct BinQp {
   std::vector<std::vector<double>> rows;
   std::string sense;
   std::vector<double> rhs;
+  // Quadratic constraints a'x + x'Qx <= b (Q dense, symmetric, convex):
+  // with any of them the model is a MIQCP.
+  struct qrow {
+    std::vector<double> a;
+    std::vector<std::vector<double>> q;
+    double rhs = 0;
+    double value(const std::vector<double> &x) const {
+      double v = 0;
+      for (size_t i = 0; i < a.size(); ++i) {
+        v += a[i] * x[i];
+        for (size_t j = 0; j < a.size(); ++j) v += x[i] * q[i][j] * x[j];
+      }
+      return v;
+    }
+  };
+  std::vector<qrow> qrows;
 
   double objective(const std::vector<double> &x) const {
     double z = 0;
@@ -127,6 +146,50 @@ BinQp quadratic_assignment(std::mt19937 &g, int k) {
   return m;
 }
 
+// Binary portfolio selection: maximise the return r'x of at most k of n
+// assets under a risk budget x'Sx <= budget, S = B B' + D (positive
+// definite, B of `factors` columns), the budget a fraction of the risk of
+// the k assets of highest return (so the constraint binds). With a convex
+// objective term too when `quadobj` (a MIQCP with a quadratic objective).
+BinQp portfolio(std::mt19937 &g, int n, int k, int factors, bool quadobj) {
+  BinQp m;
+  m.name = "portfolio" + std::to_string(n) + (quadobj ? "q" : "");
+  m.n = n;
+  m.objsen = -1;
+  std::uniform_int_distribution<int> ret(1, 20), load(-3, 3), idio(1, 4);
+  m.c.resize(size_t(n));
+  for (double &r : m.c) r = ret(g);
+  m.q.assign(size_t(n), std::vector<double>(size_t(n), 0.0));
+  std::vector<std::vector<double>> b(size_t(n), std::vector<double>(size_t(factors), 0.0));
+  for (auto &row : b)
+    for (double &v : row) v = load(g);
+  BinQp::qrow risk;
+  risk.a.assign(size_t(n), 0.0);
+  risk.q.assign(size_t(n), std::vector<double>(size_t(n), 0.0));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      double v = i == j ? idio(g) : 0.0;
+      for (int f = 0; f < factors; ++f) v += b[size_t(i)][size_t(f)] * b[size_t(j)][size_t(f)];
+      risk.q[size_t(i)][size_t(j)] = v;
+    }
+  std::vector<int> best(static_cast<size_t>(n));
+  for (int j = 0; j < n; ++j) best[size_t(j)] = j;
+  std::sort(best.begin(), best.end(), [&](int x, int y) { return m.c[size_t(x)] > m.c[size_t(y)]; });
+  std::vector<double> top(size_t(n), 0.0);
+  for (int j = 0; j < k; ++j) top[size_t(best[size_t(j)])] = 1;
+  risk.rhs = std::floor(0.6 * risk.value(top));
+  m.qrows.push_back(risk);
+  m.rows.push_back(std::vector<double>(size_t(n), 1.0));
+  m.sense += 'L';
+  m.rhs.push_back(k);
+  if (quadobj) {
+    // Trading cost: minus (x_0 + ... + x_{n/2})^2 / 4 in the maximisation.
+    for (int i = 0; i <= n / 2; ++i)
+      for (int j = 0; j <= n / 2; ++j) m.q[size_t(i)][size_t(j)] = -0.5;
+  }
+  return m;
+}
+
 // m as a MIQP, or (linearised) as a MIP with one column y per product
 // x_i x_j (i < j) and the rows y <= x_i, y <= x_j, y >= x_i + x_j - 1.
 // Null with *status set when a call fails.
@@ -152,31 +215,71 @@ inline VNTLPptr binqp_build(VNTENVptr env, const BinQp &m, bool linearised, int 
                   nullptr));
   }
   if (!linearised) {
-    std::vector<int> qb, qc, qi;
-    std::vector<double> qv;
-    dense_q_columns(m.q, &qb, &qc, &qi, &qv);
-    ok(VNTcopyquad(env, p, qb.data(), qc.data(), qi.data(), qv.data()));
+    bool anyq = false;
+    for (const auto &row : m.q)
+      for (const double v : row) anyq = anyq || v != 0;
+    if (anyq) {
+      std::vector<int> qb, qc, qi;
+      std::vector<double> qv;
+      dense_q_columns(m.q, &qb, &qc, &qi, &qv);
+      ok(VNTcopyquad(env, p, qb.data(), qc.data(), qi.data(), qv.data()));
+    }
+    for (const BinQp::qrow &r : m.qrows) {
+      std::vector<int> li, qr, qc;
+      std::vector<double> lv, qv;
+      for (int j = 0; j < m.n; ++j)
+        if (r.a[size_t(j)] != 0) li.push_back(j), lv.push_back(r.a[size_t(j)]);
+      for (int i = 0; i < m.n; ++i)
+        for (int j = i; j < m.n; ++j) {
+          const double v = i == j ? r.q[size_t(i)][size_t(i)] : 2 * r.q[size_t(i)][size_t(j)];
+          if (v != 0) qr.push_back(i), qc.push_back(j), qv.push_back(v);
+        }
+      ok(VNTaddqconstr(env, p, int(li.size()), int(qv.size()), r.rhs, 'L', li.data(), lv.data(), qr.data(), qc.data(),
+                       qv.data(), nullptr));
+    }
     return p;
   }
-  // x_j^2 = x_j: the diagonal goes into the costs.
+  // x_j^2 = x_j: the diagonal goes into the costs and rows; each product
+  // x_i x_j (i < j) is one column y with its linking rows.
   for (int j = 0; j < m.n; ++j) {
     double cj = m.c[size_t(j)] + 0.5 * m.q[size_t(j)][size_t(j)];
     ok(VNTchgobj(env, p, 1, &j, &cj));
   }
+  std::map<std::pair<int, int>, int> product;
+  auto column = [&](int i, int j) {
+    auto it = product.find({i, j});
+    if (it != product.end()) return it->second;
+    const double zero = 0, lo = 0, hi = 1;
+    const char b = 'B';
+    ok(VNTnewcols(env, p, 1, &zero, &lo, &hi, &b, nullptr));
+    const int y = VNTgetnumcols(env, p) - 1;
+    const int ind[] = {y, i, y, j, y, i, j};
+    const double val[] = {1, -1, 1, -1, 1, -1, -1};
+    const double rhs[] = {0, 0, -1};
+    const char sense[] = {'L', 'L', 'G'};
+    const int beg[] = {0, 2, 4};
+    ok(VNTaddrows(env, p, 0, 3, 7, rhs, sense, beg, ind, val, nullptr, nullptr));
+    product[{i, j}] = y;
+    return y;
+  };
   for (int i = 0; i < m.n; ++i)
     for (int j = i + 1; j < m.n; ++j) {
       const double w = m.q[size_t(i)][size_t(j)];  // 1/2 (q_ij + q_ji) x_i x_j
       if (w == 0) continue;
-      const double lo = 0, hi = 1;
-      const char b = 'B';
-      ok(VNTnewcols(env, p, 1, &w, &lo, &hi, &b, nullptr));
-      const int y = VNTgetnumcols(env, p) - 1;
-      const int ind[] = {y, i, y, j, y, i, j};
-      const double val[] = {1, -1, 1, -1, 1, -1, -1};
-      const double rhs[] = {0, 0, -1};
-      const char sense[] = {'L', 'L', 'G'};
-      const int beg[] = {0, 2, 4};
-      ok(VNTaddrows(env, p, 0, 3, 7, rhs, sense, beg, ind, val, nullptr, nullptr));
+      const int y = column(i, j);
+      ok(VNTchgobj(env, p, 1, &y, &w));
     }
+  for (const BinQp::qrow &r : m.qrows) {
+    std::vector<int> ind;
+    std::vector<double> val;
+    for (int j = 0; j < m.n; ++j)
+      if (const double v = r.a[size_t(j)] + r.q[size_t(j)][size_t(j)]; v != 0) ind.push_back(j), val.push_back(v);
+    for (int i = 0; i < m.n; ++i)
+      for (int j = i + 1; j < m.n; ++j)
+        if (const double v = 2 * r.q[size_t(i)][size_t(j)]; v != 0) ind.push_back(column(i, j)), val.push_back(v);
+    const int beg = 0;
+    const char sense = 'L';
+    ok(VNTaddrows(env, p, 0, 1, int(ind.size()), &r.rhs, &sense, &beg, ind.data(), val.data(), nullptr, nullptr));
+  }
   return p;
 }

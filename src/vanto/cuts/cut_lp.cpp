@@ -118,11 +118,11 @@ int cut_purge_rows(vntenv *env, vntlp *lp, int32_t h, cutpool *pool, cutpoolpart
   const bool have = slack && prob_get_slack(env, lp, slack, 0, m - 1) == 0;
   if (have && m > h) {
     // Every cut row must be named by an entry of the merged cut set; a
-    // layout that does not hold purges nothing.
-    if (!g || h < 0 || g->count != m - h) {
-      st = 1200;
-      err_report(env, &st);
-    }
+    // layout that does not hold purges nothing. (The tangent rows the outer
+    // approximation of quadratic constraints adds are no entries of the
+    // set: the caller takes the status as "nothing purged", so it is not
+    // reported.)
+    if (!g || h < 0 || g->count != m - h) st = 1200;
     for (int32_t i = m - 1; i >= h && !st; --i) {
       const int32_t l = i - h;
       cutrecord *rec = nullptr;

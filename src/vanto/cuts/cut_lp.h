@@ -27,7 +27,7 @@ int cut_pool_add_new_to_lp(vntenv *env, vntlp *lp, cutpool *pool, int32_t thread
 // 1e-5, except user cuts; each deleted cut loses its merged type count and
 // entry of the merged cut set and, unless its type is never kept, enters
 // `purged`. The merged cut set must name every cut row (m - h entries):
-// otherwise nothing is purged and 1200 is reported. *catchup := merged
+// otherwise nothing is purged and 1200 is returned, unreported. *catchup := merged
 // count in every case; *deleted := rows deleted.
 int cut_purge_rows(vntenv *env, vntlp *lp, int32_t h, cutpool *pool, cutpoolpart *purged, int32_t *catchup,
                    int32_t *deleted);

@@ -299,7 +299,7 @@ int mip_incumbent_offer(incumbentstore *s, vntenv *env, const mipoffer &o, int *
   if (!o.skipcheck && o.lp && z > mip_incumbent_user_bound(s, env, o.lp)) return 0;
   if (!o.skipcheck && o.lp && o.x && mip_indicator_count(o.lp) > 0 && mip_indicator_violated(env, o.lp, o.x) > 0)
     return 0;
-  if (!o.skipcheck && o.lp && o.x && !mip_lazy_point_ok(env, o.lp, o.x, false)) return 0;
+  if (!o.skipcheck && o.lp && o.x && !mip_lazy_point_ok(env, o.lp, o.x, o.enforced != 0)) return 0;
   // A MIP start is judged by the lazy-constraint callback nowhere (it sees
   // node LP points only), also where it is evaluated before presolve, on a
   // problem without a search of its own.

@@ -188,6 +188,10 @@ struct mipoffer {
   int32_t nrstat;
   const int32_t *rstat;
   int32_t skipcheck;
+  // The point passed the search's enforcement of lazy and quadratic
+  // constraints already (the solution of a reduced search mapped back):
+  // only the lazy rows of lp's own pool are checked again.
+  int32_t enforced;
 };
 int mip_incumbent_offer(incumbentstore *s, vntenv *env, const mipoffer &o, int *accepted);
 

@@ -631,11 +631,8 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
   const bool kept = h && !evalonly && env->gen->ADVIND != 0 && lp->presolve && lp->presolve->reduced &&
                     prob_is_mip(lp->presolve->reduced);
   if (lp->presolve && !kept) pre_free_presolve(env, lp);
-  // (A MIQCP is searched on itself: the node searches record incumbents
-  // of its quadratic relaxations without their points, which the map back
-  // of a reduced search needs.)
   const bool qcp = VNTgetnumqconstrs(env, lp) > 0;
-  const bool wanted = h && !kept && !evalonly && !qcp && env->gen->PREIND != 0 &&
+  const bool wanted = h && !kept && !evalonly && env->gen->PREIND != 0 &&
                       !(env->gen->ADVIND != 0 && prob_has_basis(lp));
   // Without presolve a problem with ranged rows is searched on a copy that
   // presolve builds without reductions (mode 2), its range columns made

@@ -52,6 +52,12 @@ int offer_uncrushed(vntenv *env, vntlp *lp, mipstate *state, const double *rx, i
   const double v = pre_objective_from_x(lp, x->data(), env_clock(env));
   mipoffer o = base;
   o.lp = lp;
+  // The reduced search enforced lp's quadratic constraints (the reduced
+  // problem holds them over its columns) and took the point within its own
+  // tolerances; checked again here as an outside point, a point its
+  // completion left within those tolerances but beyond EPRHS was lost, and
+  // the user's problem kept no incumbent at all.
+  o.enforced = 1;
   o.obj = double(d->objsen < 0 ? -1 : 1) * v;
   o.x = x->data();
   int accepted = 0;

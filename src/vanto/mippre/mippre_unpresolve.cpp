@@ -64,6 +64,9 @@ void mippre_copy_search_results(const vntlp *red, vntlp *lp) {
   // The cuts of the reduced problem's search answer VNTgetnumcuts.
   for (int t = 0; t < MIP_NUM_CUTTYPES; ++t) ls->cutsapplied[t] = rs->cutsapplied[t];
   ls->rootcutrounds = rs->rootcutrounds;
+  // The node relaxations the reduced MIQCP's root chose.
+  ls->miqcpstrat = rs->miqcpstrat;
+  ls->miqcpdecided = rs->miqcpdecided;
   ls->rootobj = to_original(red, lp, rs->rootobj);
   ls->rootobj2 = to_original(red, lp, rs->rootobj2);
   // The reduced search's bound, raised to the one earlier passes carried

@@ -1,15 +1,18 @@
-// Presolve of mixed-integer problems with a quadratic objective, through
-// VNTmipopt and VNTpresolve:
+// Presolve of mixed-integer problems with a quadratic objective or
+// quadratic constraints, through VNTmipopt and VNTpresolve:
 // - generated binary models (max-cut and quadratic assignment, their Q made
 //   convex with a diagonal balanced by the costs, which leaves every 0/1
-//   point's objective unchanged) reach the optimum of the same model
-//   linearised here (one column per product, its three linking rows) and
-//   solved by VNTmipopt, with presolve on and off and on 1 and 4 threads;
-// - MIPLIB models with a convex diagonal added reach the same optimum with
-//   presolve on and off, with the diagonal of the binaries turned into costs
-//   and kept as quadratic terms; every answer is checked against the model
-//   file by the independent reader (rows, bounds, integrality) and against
-//   the objective recomputed from the file and the diagonal;
+//   point's objective unchanged; portfolio selection under a convex risk
+//   constraint, a MIQCP) reach the optimum of the same model linearised
+//   here (one column per product, its three linking rows) and solved by
+//   VNTmipopt, with presolve on and off and on 1 and 4 threads; the point
+//   is checked against the rows and quadratic constraints recomputed here;
+// - MIPLIB models with a convex diagonal added, or with a convex quadratic
+//   constraint that cuts off the file's optimum, reach the same optimum
+//   with presolve on and off, with the diagonal of the binaries turned into
+//   costs and kept as quadratic terms; every answer is checked against the
+//   model file by the independent reader (rows, bounds, integrality) and
+//   against the objective (and the constraint) recomputed from the file;
 // - VNTpresolve gives a reduced MIQP whose solution maps back to a point of
 //   the original problem with the same objective.
 #include <gtest/gtest.h>
@@ -92,6 +95,7 @@ class MipPresolveMiqp : public ProbEnv {
         EXPECT_GE(a, m.rhs[r] - 1e-9) << r;
       }
     }
+    for (size_t r = 0; r < m.qrows.size(); ++r) EXPECT_LE(m.qrows[r].value(x), m.qrows[r].rhs + 1e-6) << "q" << r;
     EXPECT_NEAR(m.objective(x), z, 1e-6 * (1 + std::fabs(z)));
     return z;
   }
@@ -103,6 +107,9 @@ TEST_F(MipPresolveMiqp, BinaryModelsMatchTheirLinearisation) {
   std::vector<BinQp> models;
   for (const int n : {8, 12}) models.push_back(max_cut(g, n, 0.5));
   for (const int k : {3, 4}) models.push_back(quadratic_assignment(g, k));
+  // MIQCPs: a convex risk constraint, with and without a quadratic objective.
+  for (const bool quadobj : {false, true}) models.push_back(portfolio(g, 12, 5, 2, quadobj));
+  models.push_back(portfolio(g, 15, 5, 3, false));
   for (const BinQp &m : models) {
     SCOPED_TRACE(m.name);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
@@ -256,15 +263,37 @@ TEST_F(MipPresolveMiqp, PresolvedMiqcpKeepsItsConstraints) {
 
 // MIPLIB models with c_j x_j + h_j x_j^2 / 2, h_j > 0 on every column
 // (on binaries the diagonal is turned into cost by presolve unless
-// QPMAKEPSDIND is 0, and then stays a quadratic term of the search).
+// QPMAKEPSDIND is 0, and then stays a quadratic term of the search), or
+// (qfrac > 0) with the file's objective and the convex constraint
+// sum h_j x_j^2 <= qfrac * (its value at the optimum of the file's MIP),
+// which cuts that optimum off for qfrac < 1.
 struct MiplibCase {
   const char *name;
   int makepsd;
+  double qfrac;
 };
 
-class MipPresolveMiqpMiplib : public MipPresolveMiqp, public ::testing::WithParamInterface<MiplibCase> {};
+class MipPresolveMiqpMiplib : public MipPresolveMiqp, public ::testing::WithParamInterface<MiplibCase> {
+ protected:
+  // Reads the file into lp; *names gets its columns in the reader's order.
+  void read(const std::filesystem::path &f, std::vector<std::string> *names) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, GetParam().name);
+    ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+    const int cols = VNTgetnumcols(env, lp);
+    names->assign(size_t(cols), std::string());
+    for (int j = 0; j < cols; ++j) {
+      char buf[256];
+      char *p = buf;
+      int surplus = 0;
+      ASSERT_EQ(VNTgetcolname(env, lp, &p, buf, sizeof buf, &surplus, j, j), 0);
+      (*names)[size_t(j)] = p;
+    }
+  }
+};
 
-TEST_P(MipPresolveMiqpMiplib, DiagonalMiqpAgreesWithAndWithoutPresolve) {
+TEST_P(MipPresolveMiqpMiplib, QuadraticModelAgreesWithAndWithoutPresolve) {
   const MiplibCase c = GetParam();
   const std::string dir = vanto_data_dir();
   const std::filesystem::path f = std::filesystem::path(dir.empty() ? "." : dir) / "miplib" / (std::string(c.name) + ".mps");
@@ -280,31 +309,42 @@ TEST_P(MipPresolveMiqpMiplib, DiagonalMiqpAgreesWithAndWithoutPresolve) {
     h[j] = std::max(0.1, 2.0 * std::fabs(model.obj[j]) / std::max(1.0, range));
   }
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_QPMAKEPSDIND, c.makepsd), 0);
+  std::vector<std::string> names;
+  // The constraint's right-hand side from the file's MIP optimum.
+  double qrhs = 0;
+  if (c.qfrac > 0) {
+    ASSERT_NO_FATAL_FAILURE(read(f, &names));
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+    std::vector<double> x(n);
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(n) - 1), 0);
+    for (size_t j = 0; j < n; ++j) qrhs += h[size_t(model.colindex.at(names[j]))] * x[j] * x[j];
+    qrhs *= c.qfrac;
+  }
   double first = NAN;
   for (const int preind : {1, 0})
     for (const int threads : {1, test_threads(4)}) {
       SCOPED_TRACE(testing::Message() << c.name << " presolve " << preind << " threads " << threads);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
-      int st = 0;
-      if (lp) VNTfreeprob(env, &lp);
-      lp = VNTcreateprob(env, &st, c.name);
-      ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
-      // The file's columns by name: the diagonal follows the reader's order.
+      ASSERT_NO_FATAL_FAILURE(read(f, &names));
       const int cols = VNTgetnumcols(env, lp);
       ASSERT_EQ(size_t(cols), n);
-      std::vector<std::string> names(n);
+      // The file's columns by name: the quadratic terms follow the reader's order.
       std::vector<double> diag(n);
-      for (int j = 0; j < cols; ++j) {
-        char buf[256];
-        char *p = buf;
-        int surplus = 0;
-        ASSERT_EQ(VNTgetcolname(env, lp, &p, buf, sizeof buf, &surplus, j, j), 0);
-        names[size_t(j)] = p;
-        diag[size_t(j)] = h[size_t(model.colindex.at(p))] * (model.maximize ? -1 : 1);
+      for (int j = 0; j < cols; ++j)
+        diag[size_t(j)] = h[size_t(model.colindex.at(names[size_t(j)]))] * (model.maximize && c.qfrac == 0 ? -1 : 1);
+      if (c.qfrac > 0) {
+        std::vector<int> ind(n);
+        for (int j = 0; j < cols; ++j) ind[size_t(j)] = j;
+        ASSERT_EQ(VNTaddqconstr(env, lp, 0, cols, qrhs, 'L', nullptr, nullptr, ind.data(), ind.data(), diag.data(),
+                                nullptr),
+                  0);
+        ASSERT_EQ(VNTgetprobtype(env, lp), VNTPROB_MIQCP);
+      } else {
+        ASSERT_EQ(VNTcopyqpsep(env, lp, diag.data()), 0);
+        ASSERT_EQ(VNTgetprobtype(env, lp), VNTPROB_MIQP);
       }
-      ASSERT_EQ(VNTcopyqpsep(env, lp, diag.data()), 0);
-      ASSERT_EQ(VNTgetprobtype(env, lp), VNTPROB_MIQP);
       ASSERT_EQ(VNTmipopt(env, lp), 0) << (errors.empty() ? "" : errors.back());
       ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
       std::vector<double> x(n);
@@ -312,23 +352,34 @@ TEST_P(MipPresolveMiqpMiplib, DiagonalMiqpAgreesWithAndWithoutPresolve) {
       ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, cols - 1), 0);
       ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
       // Rows, bounds and integrality against the file; the objective as
-      // the file's linear part plus the diagonal.
+      // the file's linear part plus the diagonal, or the constraint
+      // recomputed here.
       const mip_check_result r = mip_check_point(model, names, x, NAN);
       EXPECT_TRUE(r.ok) << r.why;
       double quad = 0;
-      for (size_t j = 0; j < n; ++j) quad += 0.5 * diag[j] * x[j] * x[j];
-      EXPECT_NEAR(r.objective + quad, z, 1e-6 * (1 + std::fabs(z)));
+      for (size_t j = 0; j < n; ++j) quad += diag[j] * x[j] * x[j];
+      if (c.qfrac > 0) {
+        EXPECT_LE(quad, qrhs + 1e-6 * (1 + qrhs));
+        EXPECT_NEAR(r.objective, z, 1e-6 * (1 + std::fabs(z)));
+      } else {
+        EXPECT_NEAR(r.objective + 0.5 * quad, z, 1e-6 * (1 + std::fabs(z)));
+      }
       if (std::isnan(first)) first = z;
       EXPECT_NEAR(z, first, 1e-6 * (1 + std::fabs(first)));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MipPresolveMiqpMiplib,
-                         ::testing::Values(MiplibCase{"p0033", 1}, MiplibCase{"p0033", 0}, MiplibCase{"gr4x6", 0},
-                                           MiplibCase{"p0282", 0}, MiplibCase{"stein27", 1}, MiplibCase{"egout", 0},
-                                           MiplibCase{"egout", 1}, MiplibCase{"bell3a", 0}),
+                         ::testing::Values(MiplibCase{"p0033", 1, 0}, MiplibCase{"p0033", 0, 0},
+                                           MiplibCase{"gr4x6", 0, 0}, MiplibCase{"p0282", 0, 0},
+                                           MiplibCase{"stein27", 1, 0}, MiplibCase{"egout", 0, 0},
+                                           MiplibCase{"egout", 1, 0}, MiplibCase{"bell3a", 0, 0},
+                                           MiplibCase{"egout", 0, 0.9}, MiplibCase{"bell5", 0, 0.9},
+                                           MiplibCase{"bell3a", 0, 0.9}),
                          [](const ::testing::TestParamInfo<MiplibCase> &i) {
-                           return std::string(i.param.name) + (i.param.makepsd ? "_makepsd" : "_keepq");
+                           return std::string(i.param.name) + (i.param.qfrac > 0 ? "_qconstr"
+                                                               : i.param.makepsd ? "_makepsd"
+                                                                                 : "_keepq");
                          });
 
 }  // namespace
