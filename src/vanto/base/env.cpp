@@ -189,7 +189,7 @@ vntenv *env_create(int *status, int root, vntenv *parent) {
     st = 1001;
     goto fail;
   }
-  env->ncpus = thr_process_cpus();
+  thr_count_cpus(env);
   if (!root && parent) {
     env->cblock = parent->cblock;
     env->member = parent->member;
