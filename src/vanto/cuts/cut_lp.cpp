@@ -78,8 +78,7 @@ int add_rows(vntenv *env, vntlp *lp, cutpoolpart *part, int32_t first, int32_t n
 
 int cut_pool_part0_to_lp(vntenv *env, vntlp *lp, cutpool *pool) {
   if (!pool) return 0;
-  int32_t catchup = cut_set_count(cut_pool_merged_set(pool));
-  if (int st = cut_pool_merge_part(pool, 0, &catchup, nullptr, env_clock(env))) return st;
+  if (int st = cut_pool_merge_new(pool, 0, env_clock(env))) return st;
   return cut_pool_add_to_lp(env, lp, pool, 0);
 }
 

@@ -301,8 +301,7 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
     if (st || p.proven || !added) break;
     // The kept cuts: into the shared pool and the node LP, then re-solve.
     const int32_t m0 = nodelp->lpdata->nrows;
-    int32_t catchup = cut_set_count(cut_pool_merged_set(pool));
-    if ((st = cut_pool_merge_part(pool, 0, &catchup, nullptr, env_clock(env)))) break;
+    if ((st = cut_pool_merge_new(pool, 0, env_clock(env)))) break;
     if ((st = cut_pool_add_to_lp(env, nodelp, pool, 0))) break;
     node->kind = 'N';
     if ((st = solve(p))) break;
@@ -332,8 +331,7 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
       st = lh->cut_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_LAST, &abort);
     const bool local = mip_localrows_in_lp(lp, nodelp) > l0;
     if (!st && (cut_pool_part_active_count(part) > a0 || local)) {
-      int32_t catchup = cut_set_count(cut_pool_merged_set(pool));
-      st = cut_pool_merge_part(pool, 0, &catchup, nullptr, env_clock(env));
+      st = cut_pool_merge_new(pool, 0, env_clock(env));
       if (!st) st = cut_pool_add_to_lp(env, nodelp, pool, 0);
       node->kind = 'N';
       if (!st) st = solve(p);

@@ -48,10 +48,16 @@ void free_threads(cutpool *pool) {
 
 // The merge of one separation part into a shared part, under the shared
 // part's lock; see cut_pool_merge_part.
+// *appended (when given) counts the positions the merge appended to the
+// merged cut set, *caught (when given) the entries the catch-up brought.
 int merge_locked(cutpoolpart *shared, cutset *merged, int32_t *mergedtypes, cutpoolpart *sep, cutpoolpart *transfer,
-                 cutset *tset, int32_t *catchup, cutset *extra, detclock *clock) {
+                 cutset *tset, int32_t *catchup, cutset *extra, detclock *clock, int32_t *appended = nullptr,
+                 int32_t *caught = nullptr) {
   cut_part_lock lk(shared);
   int st = 0;
+  const int32_t m0 = merged->count;
+  if (appended) *appended = 0;
+  if (caught) *caught = 0;
   if (sep && cut_pool_part_active_count(sep) != 0) {
     for (int32_t i = 0; i < sep->count; ++i) {
       cutrecord *r = &sep->records[i];
@@ -86,8 +92,10 @@ int merge_locked(cutpoolpart *shared, cutset *merged, int32_t *mergedtypes, cutp
       if (notstored) continue;  // a trivial cut never becomes a row
       if ((st = cut_set_append(tset, p)) != 0) return st;
     }
+    if (caught) *caught = merged->count > c0 ? merged->count - c0 : 0;
     *catchup = merged->count;
   }
+  if (appended) *appended = merged->count - m0;
   return 0;
 }
 
@@ -371,6 +379,7 @@ void cut_pool_share(cutpool *pool, cutpool *other, int take_shared) {
 void cut_pool_free(cutpool **pp, detclock *) {
   if (!pp || !*pp) return;
   cutpool *pool = *pp;
+  cut_pool_free(&pool->outlet, nullptr);
   free_threads(pool);
   if (!pool->origin) {
     cut_pool_part_free(&pool->shared);
@@ -438,8 +447,25 @@ int cut_pool_merge_part(cutpool *pool, int32_t thread, int32_t *catchup, cutset 
 int cut_pool_merge_worker(cutpool *main, cutpool *worker, int32_t *catchup, detclock *clock) {
   if (!main || !worker || worker->shared || !worker->origin || worker->nthreads < 1) return 0;
   if (!main->shared) return 0;
-  return merge_locked(main->shared, main->merged, main->mergedtypes, worker->sep[0], worker->transfer[0],
-                      worker->tsets[0], catchup, nullptr, clock);
+  int32_t appended = 0, caught = 0;
+  const int st = merge_locked(main->shared, main->merged, main->mergedtypes, worker->sep[0], worker->transfer[0],
+                              worker->tsets[0], catchup, nullptr, clock, &appended, &caught);
+  if (st) return st;
+  // What the catch-up brought beyond the worker's own cuts came from the
+  // others (the merge appends before the catch-up reads).
+  worker->sent += appended;
+  if (catchup) worker->received += caught > appended ? caught - appended : 0;
+  return 0;
+}
+
+int cut_pool_merge_new(cutpool *pool, int32_t thread, detclock *clock) {
+  if (!pool) return 0;
+  if (!pool->shared && pool->origin) {
+    if (thread != 0) return 0;
+    return cut_pool_merge_worker(pool->origin, pool, &pool->catchpos, clock);
+  }
+  int32_t catchup = cut_set_count(pool->merged);
+  return cut_pool_merge_part(pool, thread, &catchup, nullptr, clock);
 }
 
 void cut_pool_sync_start(const cutpool *main, const cutpool *worker, cutsyncpos *pos) {
@@ -453,28 +479,28 @@ int cut_pool_sync_worker(cutpool *main, cutpool *worker, cutsyncpos *pos, int32_
   if (received) *received = 0;
   if (!main || !worker || main == worker || !main->shared || !worker->shared || worker->origin) return 0;
   if (worker->nthreads < 1 || !worker->transfer[0] || !worker->tsets[0]) return 0;
-  cutpoolpart *msh = main->shared, *wsh = worker->shared;
-  cutset *mset = main->merged, *wset = worker->merged;
-  cut_part_lock lk(msh);
+  cutpool *out = worker->outlet;
+  if (!out || out->origin != main || out->shared || out->nthreads < 1) return 0;
+  cutpoolpart *wsh = worker->shared;
+  cutset *wset = worker->merged;
   int st = 0;
-  int32_t nsent = 0, nrecv = 0;
-  // The main cuts the worker has not seen: those merged before this call
-  // (what the worker sends now comes back as its own).
-  const int32_t mend = mset->count;
+  // The worker's cuts merged since the last exchange, in their merged order.
   for (int32_t j = pos->worker < 0 ? 0 : pos->worker; j < wset->count && !st; ++j) {
     const int32_t p = wset->positions[j];
     if (p < 0 || p >= wsh->count) return 1200;
     cutrecord *r = &wsh->records[p];
-    if (r->length < 0) continue;
-    int32_t at = -1;
-    bool fresh = false;
-    st = merge_record(msh, mset, main->mergedtypes, r, &at, &fresh, clock);
-    nsent += fresh;
+    if (r->length >= 0) st = cut_pool_part_insert(out->sep[0], r, nullptr, nullptr, clock);
   }
-  for (int32_t j = pos->main < 0 ? 0 : pos->main; j < mend && !st; ++j) {
-    const int32_t p = mset->positions[j];
-    if (p < 0 || p >= msh->count) return 1200;
-    cutrecord *r = &msh->records[p];
+  const int64_t sent0 = out->sent;
+  int32_t from = pos->main;
+  if (!st) st = cut_pool_merge_worker(main, out, &from, clock);
+  // The catch-up holds the main pool's new cuts in merged order, the
+  // worker's own among them: those its shared part knows are passed over.
+  int32_t nrecv = 0;
+  cutpoolpart *tp = out->transfer[0];
+  cutset *ts = out->tsets[0];
+  for (int32_t k = 0; !st && k < tp->count; ++k) {
+    cutrecord *r = &tp->records[k];
     if (r->length < 0) continue;
     int32_t at = -1;
     bool fresh = false;
@@ -484,10 +510,12 @@ int cut_pool_sync_worker(cutpool *main, cutpool *worker, cutsyncpos *pos, int32_
     if ((st = cut_pool_part_insert(worker->transfer[0], &wsh->records[at], &notstored, nullptr, clock))) break;
     if (!notstored) st = cut_set_append(worker->tsets[0], at);
   }
+  cut_pool_part_clear(tp);
+  cut_set_clear(ts);
   if (st) return st;
-  pos->main = mset->count;
+  pos->main = from;
   pos->worker = wset->count;
-  if (sent) *sent = nsent;
+  if (sent) *sent = int32_t(out->sent - sent0);
   if (received) *received = nrecv;
   return 0;
 }

@@ -37,6 +37,17 @@ struct cutpool {
   int32_t threadkind;
   int32_t mergedtypes[CUT_NUM_TYPES];
   int64_t id;  // process-wide identity, packed by cut sets
+  // A branch-and-cut worker's pool without a shared part (origin: the main
+  // pool): how far it has caught up with the origin's merged cut set, the
+  // cuts its merges made new there and the cuts other threads merged that
+  // its catch-ups brought.
+  int32_t catchpos;
+  int64_t sent;
+  int64_t received;
+  // A deterministic worker's pool, which keeps a shared part of its own
+  // between the turns: the pool (owned) through which its cuts merge into
+  // the main pool at the turns (cut_pool_sync_worker).
+  cutpool *outlet;
 };
 
 // ---- cut sets -----------------------------------------------------------------
@@ -85,12 +96,20 @@ int cut_pool_add_record(cutpool *pool, int32_t thread, cutrecord *rec, int *nots
                         detclock *clock);
 int cut_pool_merge_part(cutpool *pool, int32_t thread, int32_t *catchup, cutset *extra, detclock *clock);
 int cut_pool_merge_worker(cutpool *main, cutpool *worker, int32_t *catchup, detclock *clock);
+// The merge of a cut loop pass: the thread's new cuts into the shared part;
+// the transfer part then holds the cuts that are new to the thread's LP. A
+// pool with a shared part of its own catches up only with what this merge
+// appended; a worker's pool on the main pool's shared part merges through
+// cut_pool_merge_worker from its own catch-up position, so that the cuts
+// other workers merged in the meantime come with it, each once.
+int cut_pool_merge_new(cutpool *pool, int32_t thread, detclock *clock);
 
-// The exchange of a branch-and-cut worker whose pool has a shared part of
-// its own (made with cut_pool_clone from the main pool, its LP carrying the
-// merged cuts as rows) with the main pool. `main` is how far the main
-// pool's merged cut set has been received, `worker` how far the worker's
-// own merged cut set has been sent.
+// The exchange, at the turns of a deterministic search, of a branch-and-cut
+// worker whose pool has a shared part of its own (made with cut_pool_clone
+// from the main pool, its LP carrying the merged cuts as rows) and an
+// outlet on the main pool (cut_pool_share with take shared 0). `main` is
+// how far the main pool's merged cut set has been received, `worker` how
+// far the worker's own merged cut set has been sent.
 struct cutsyncpos {
   int32_t main;
   int32_t worker;
@@ -98,16 +117,17 @@ struct cutsyncpos {
 // Both positions at the ends of the two merged cut sets (right after the
 // clone).
 void cut_pool_sync_start(const cutpool *main, const cutpool *worker, cutsyncpos *pos);
-// The worker's merged cuts since pos->worker enter the main pool's shared
-// part and merged set (a cut the main pool has already is not repeated);
-// then the main pool's merged cuts since pos->main that the worker lacks
+// The worker's merged cuts since pos->worker become the outlet's
+// separation part, which cut_pool_merge_worker merges into the main pool
+// (a cut the main pool has already is not repeated), catching the outlet
+// up from pos->main; the cuts caught up that the worker lacks (not its own)
 // enter the worker's shared part, its merged set and its thread-0 transfer
 // part, from which cut_pool_add_to_lp makes them rows of the worker's LP.
-// Both positions then stand at the ends. Runs under the main shared part's
-// lock; the worker's pool is its caller's alone. The order of the cuts
-// follows the order of the calls only, so calls in a fixed order repeat.
-// *sent and *received (either may be null) count the cuts that were new to
-// the other side. 0, 1001, 1200 (a position outside its part).
+// Both positions then stand at the ends. The worker's pool is its caller's
+// alone. The order of the cuts follows the order of the calls only, so
+// calls in a fixed order repeat. *sent and *received (either may be null)
+// count the cuts that were new to the other side. 0, 1001, 1200 (a position
+// outside its part).
 int cut_pool_sync_worker(cutpool *main, cutpool *worker, cutsyncpos *pos, int32_t *sent, int32_t *received,
                          detclock *clock);
 int cut_pool_add_violated(cutpoolpart *src, const double *x, int32_t maxcuts, int64_t maxnz, cutpool *pool,
@@ -121,11 +141,15 @@ void cut_pool_empty(cutpool *pool, int32_t *count);
 void cut_install_state_hooks();
 
 // The cut exchange of branch-and-cut workers on state copies (the hooks of
-// mip/mip_cutloop.h): the main pools with cut_pool_sync_worker, the three
-// cut parts with cut_pool_part_sync, each when both states have it, in this
-// order; the first error ends it.
+// mip/mip_cutloop.h): the main pools with cut_pool_sync_worker (a
+// deterministic worker) or a catch-up through cut_pool_merge_worker (a
+// worker merging straight into the main pool), the three cut parts with
+// cut_pool_part_sync, each when both states have it, in this order; the
+// first error ends it. The start makes a worker with `direct` set merge
+// straight into the main pool (its copy of the main pool's shared part is
+// dropped for the outlet).
 struct mipcutsync;
-void cut_bc_sync_start(const mipstate *main, const mipstate *worker, mipcutsync *pos);
+void cut_bc_sync_start(mipstate *main, mipstate *worker, int direct, mipcutsync *pos);
 int cut_bc_sync(vntenv *env, mipstate *main, mipstate *worker, mipcutsync *pos, int32_t *sent, int32_t *received);
 int cut_bc_to_lp(vntenv *env, mipstate *s, vntlp *nodelp);
 int cut_bc_catch_up(vntenv *env, mipstate *s, vntlp *nodelp, int32_t *from);

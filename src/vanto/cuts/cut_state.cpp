@@ -51,10 +51,14 @@ int create_state_pools(vntenv *env, mipstate *s) {
 
 // The pools and parts of a thread copy dst of src: copies of src's; with
 // link, the second pool names src's as its origin and works on its shared
-// part. The main pool always keeps a shared part of its own: a worker's
-// node cuts enter its own LP at once and reach src's pool only through the
-// exchange (cut_pool_sync_worker), at points the worker loop fixes, so
-// that the order of the cut rows does not depend on timing. 0, 1001.
+// part, and the main pool gets an outlet on src's main pool (a pool that
+// shares nothing, src's main pool its origin). The copy of the main pool
+// keeps its shared part until the branch and cut decides
+// (cut_bc_sync_start): a deterministic worker's node cuts enter its own LP
+// at once and reach src's pool through the outlet at the turns of the
+// search (cut_pool_sync_worker), so that the order of the cut rows does not
+// depend on timing; a worker of an opportunistic search merges straight
+// into src's pool through the outlet. 0, 1001.
 int clone_state_pools(vntenv *env, mipstate *dst, mipstate *src, int link) {
   detclock *clock = env_clock(env);
   auto *smain = static_cast<cutpool *>(src->cutpool);
@@ -67,6 +71,10 @@ int clone_state_pools(vntenv *env, mipstate *dst, mipstate *src, int link) {
   dst->cutpool = main;
   if (st) return st;
   if (link) cut_pool_share(second, ssecond, 1);
+  if (link && main) {
+    if ((st = cut_pool_create(env, smain->creation, smain->threadkind, &main->outlet))) return st;
+    cut_pool_share(main->outlet, smain, 0);
+  }
   for (int k = 0; k < 3 && !st; ++k) {
     const auto *from = static_cast<const cutpoolpart *>(src->cutparts[k]);
     if (!from) continue;
@@ -86,9 +94,22 @@ void release_enumcover_slot(void *object, detclock *) {
 
 }  // namespace
 
-void cut_bc_sync_start(const mipstate *main, const mipstate *worker, mipcutsync *pos) {
+void cut_bc_sync_start(mipstate *main, mipstate *worker, int direct, mipcutsync *pos) {
+  auto *wp = static_cast<cutpool *>(worker->cutpool);
+  if (direct && main != worker && wp && wp->outlet && wp->outlet->origin == main->cutpool) {
+    // The outlet becomes the worker's pool: its LP carries the main pool's
+    // merged cuts as rows, so its catch-up starts at their end.
+    cutpool *out = wp->outlet;
+    wp->outlet = nullptr;
+    out->catchpos = cut_set_count(cut_pool_merged_set(out));
+    cut_pool_free(&wp, nullptr);
+    worker->cutpool = out;
+  }
   cutsyncpos p{};
   cut_pool_sync_start(static_cast<const cutpool *>(main->cutpool), static_cast<const cutpool *>(worker->cutpool), &p);
+  wp = static_cast<cutpool *>(worker->cutpool);
+  pos->sentmark = wp ? wp->sent : 0;
+  pos->recvmark = wp ? wp->received : 0;
   pos->mainpos = p.main;
   pos->workerpos = p.worker;
   // The copy holds the live cuts of each part: the common prefix is the
@@ -107,7 +128,15 @@ int cut_bc_sync(vntenv *env, mipstate *main, mipstate *worker, mipcutsync *pos, 
   detclock *clock = env_clock(env);
   auto *mp = static_cast<cutpool *>(main->cutpool);
   auto *wp = static_cast<cutpool *>(worker->cutpool);
-  if (mp && wp) {
+  if (mp && wp && !wp->shared && wp->origin == mp) {
+    // A worker merging straight into the main pool: the cuts the others
+    // merged since its last merge; the counts since the last exchange.
+    if (int st = cut_pool_merge_worker(mp, wp, &wp->catchpos, clock)) return st;
+    if (sent) *sent = int32_t(wp->sent - pos->sentmark);
+    if (received) *received = int32_t(wp->received - pos->recvmark);
+    pos->sentmark = wp->sent;
+    pos->recvmark = wp->received;
+  } else if (mp && wp) {
     cutsyncpos p{pos->mainpos, pos->workerpos};
     if (int st = cut_pool_sync_worker(mp, wp, &p, sent, received, clock)) return st;
     pos->mainpos = p.main;

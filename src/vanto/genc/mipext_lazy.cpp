@@ -306,8 +306,7 @@ int32_t violated_from(const cutpoolpart *p, int32_t c0, const double *x, double 
 // node LP received rows.
 int transfer(vntenv *env, cutpool *pool, vntlp *nodelp, bool *grown) {
   const int32_t m0 = nodelp->lpdata->nrows;
-  int32_t catchup = cut_set_count(cut_pool_merged_set(pool));
-  if (int st = cut_pool_merge_part(pool, 0, &catchup, nullptr, env_clock(env))) return st;
+  if (int st = cut_pool_merge_new(pool, 0, env_clock(env))) return st;
   if (int st = cut_pool_add_to_lp(env, nodelp, pool, 0)) return st;
   *grown = nodelp->lpdata->nrows != m0;
   return 0;

@@ -656,7 +656,8 @@ int worker_setup(bcshared *sh, bcworker *wk, vntenv *env, vntlp *lp, int64_t nex
   } else {
     wk->wstate->stats = main->stats;
   }
-  if (const mipcutloophooks *h = mip_cutloop_hooks(); h->bc_sync_start) h->bc_sync_start(main, wk->wstate, &wk->cutsync);
+  if (const mipcutloophooks *h = mip_cutloop_hooks(); h->bc_sync_start)
+    h->bc_sync_start(main, wk->wstate, !sh->det, &wk->cutsync);
   mipsearchctx *c = wk->wmip->searchctx;
   c->node_stride = sh->n;
   c->next_node_number = nextnum + wk->index;
@@ -735,7 +736,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   // the cuts the workers bring join it at the end.
   const mipcutloophooks *cuthooks = mip_cutloop_hooks();
   mipcutsync mainpos{};
-  if (cuthooks->bc_sync_start) cuthooks->bc_sync_start(main, main, &mainpos);
+  if (cuthooks->bc_sync_start) cuthooks->bc_sync_start(main, main, 0, &mainpos);
   if (pthread_mutex_init(&sh.mu, nullptr) != 0) return 1234;
   if (pthread_cond_init(&sh.cv, nullptr) != 0) {
     pthread_mutex_destroy(&sh.mu);

@@ -20,6 +20,10 @@ struct mipcutsync {
   int32_t mainpos;
   int32_t workerpos;
   int32_t parts[3];
+  // A worker merging straight into the main pool: its pool's counts of cuts
+  // sent and received at the last exchange.
+  int64_t sentmark;
+  int64_t recvmark;
 };
 
 struct mipcutloophooks {
@@ -49,15 +53,17 @@ struct mipcutloophooks {
   // The lazy constraints in the lazy part of the state's pools.
   int32_t (*lazy_rows)(const mipstate *s);
   // The cut exchange of branch and cut on several workers, each on a state
-  // copy whose main pool has a shared part of its own. bc_sync_start: the
-  // positions right after the copy. bc_sync: the worker's new cuts into the
-  // main state's pools, the main state's new cuts into the worker's (its
-  // thread-0 transfer part); *sent and *received count the cuts new to the
-  // other side; 0 or an error. bc_to_lp: the cuts waiting in the state's
+  // copy. bc_sync_start: the positions right after the copy; with direct
+  // (opportunistic search) the worker's cut loop merges straight into the
+  // main state's pool from then on, else (deterministic) its pool keeps a
+  // shared part of its own and meets the main one in bc_sync only.
+  // bc_sync: the worker's new cuts into the main state's pools, the main
+  // state's new cuts into the worker's (its thread-0 transfer part); *sent
+  // and *received count the cuts new to the other side; 0 or an error. bc_to_lp: the cuts waiting in the state's
   // transfer part become rows of nodelp. bc_catch_up: the main pool's
   // merged cuts from *from on become rows of nodelp (the main node LP after
   // a run), *from moves to the end.
-  void (*bc_sync_start)(const mipstate *main, const mipstate *worker, mipcutsync *pos);
+  void (*bc_sync_start)(mipstate *main, mipstate *worker, int direct, mipcutsync *pos);
   int (*bc_sync)(vntenv *env, mipstate *main, mipstate *worker, mipcutsync *pos, int32_t *sent, int32_t *received);
   int (*bc_to_lp)(vntenv *env, mipstate *s, vntlp *nodelp);
   int (*bc_catch_up)(vntenv *env, mipstate *s, vntlp *nodelp, int32_t *from);

@@ -157,9 +157,31 @@ TEST_F(PoolTest, CloneShareAndWorkerMerge) {
   EXPECT_EQ(cut_pool_total_type_count(w, 5), 1);
   EXPECT_EQ(cut_pool_total_type_count(m, 2), 1);
   expect_consistent(m);
+  // The cut loop's merge of two workers on the main pool: each merged cut
+  // reaches each worker's transfer part once, in merged order, and the
+  // counts tell the worker's own cuts from the others'.
+  cutpool *v = nullptr;
+  ASSERT_EQ(cut_pool_create(env, 0, 1, &v), 0);
+  pools.push_back(v);
+  cut_pool_share(v, m, 0);
+  v->catchpos = 1;  // its LP has the first cut
+  cut_pool_part_clear(w->transfer[0]);
+  cut_set_clear(w->tsets[0]);
+  w->catchpos = cw;
+  ASSERT_EQ(add(w, 0, {4, {2, 3}, {1, 1}, 'L', 1}), 0);
+  ASSERT_EQ(cut_pool_merge_new(w, 0, env_clock(env)), 0);
+  EXPECT_EQ(positions(w->tsets[0]), (std::vector<int32_t>{2}));
+  ASSERT_EQ(add(v, 0, {4, {2, 3}, {2, 2}, 'L', 2}), 0);  // the same cut, scaled
+  ASSERT_EQ(cut_pool_merge_new(v, 0, env_clock(env)), 0);
+  EXPECT_EQ(positions(v->tsets[0]), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(positions(m->merged), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(std::vector<int64_t>({w->sent, w->received, v->sent, v->received}),
+            (std::vector<int64_t>{2, 1, 0, 2}));
+  ASSERT_EQ(cut_pool_merge_new(v, 0, env_clock(env)), 0);
+  EXPECT_EQ(v->tsets[0]->count, 2);
   // Freeing the worker leaves the main pool's shared part alone.
   cut_pool_free(&pools.back(), nullptr);
-  EXPECT_EQ(m->shared->count, 2);
+  EXPECT_EQ(m->shared->count, 3);
 }
 
 // Two workers on copies of the main pool: what one finds reaches the main
@@ -175,6 +197,9 @@ TEST_F(PoolTest, SyncWorkerCarriesCutsBetweenWorkers) {
   for (int k = 0; k < 2; ++k) {
     ASSERT_EQ(cut_pool_clone(env, m, &w[k]), 0);
     pools.push_back(w[k]);
+    // (the outlet through which its cuts merge into the main pool)
+    ASSERT_EQ(cut_pool_create(env, 0, CUTKIND_LHS, &w[k]->outlet), 0);
+    cut_pool_share(w[k]->outlet, m, 0);
     cut_pool_sync_start(m, w[k], &pos[k]);
     EXPECT_EQ(pos[k].main, 1);
     EXPECT_EQ(pos[k].worker, 1);

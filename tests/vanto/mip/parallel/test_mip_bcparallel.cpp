@@ -117,6 +117,7 @@ struct outcome {
   std::vector<std::string> badincumbent;
   // The cut exchange of the solve's run on several workers (runs 0: none).
   mipbclastrun exchange{};
+  int cuts = 0;  // VNTgetnumcuts over every type
 };
 
 struct incctx {
@@ -213,6 +214,11 @@ outcome solve(const model &d, const settings &s) {
   VNTgetx(env, lp, o.x.data(), 0, d.n - 1);
   o.nodes = VNTgetnodecnt(env, lp);
   o.iters = VNTgetmipitcnt(env, lp);
+  for (int t = 0; t < VNT_CUT_NUM_TYPES; ++t) {
+    int k = 0;
+    EXPECT_EQ(VNTgetnumcuts(env, lp, t, &k), 0);
+    o.cuts += k;
+  }
   o.ticks = env_clock(reinterpret_cast<vntenv *>(env))->count;
   VNTfreeprob(env, &lp);
   if (logf) {
@@ -272,10 +278,12 @@ TEST_P(BcParallel, DeterministicRunsRepeat) {
   }
 }
 
-// Workers that separate cuts at nodes give them to the main pool and, in
-// deterministic mode, get the others' (on 4 threads each cut reaches more
-// than one worker); the optimum stays that of one thread and deterministic
-// runs with the exchange still repeat exactly.
+// Workers that separate cuts at nodes give them to the main pool (in
+// deterministic mode at the turns of the search, in opportunistic mode at
+// each merge of their cut loop) and get the others' (on 4 threads each cut
+// reaches more than one worker); VNTgetnumcuts counts them beside the root's
+// cuts; the optimum stays that of one thread and deterministic runs with
+// the exchange still repeat exactly.
 TEST_P(BcParallel, WorkersExchangeNodeCuts) {
   const model d = make_model(GetParam(), 40, 5);
   settings one{1, 0};
@@ -296,6 +304,11 @@ TEST_P(BcParallel, WorkersExchangeNodeCuts) {
       EXPECT_TRUE(a.badincumbent.empty()) << a.badincumbent.front();
       EXPECT_EQ(a.exchange.workers, t);
       EXPECT_GT(a.exchange.cutssent, 0);
+      settings rootonly = s;
+      rootonly.nodelim = 0;
+      rootonly.log = false;
+      const outcome root = solve(d, rootonly);
+      EXPECT_GT(a.cuts, root.cuts);
       // (which worker finds what is a matter of timing in opportunistic mode)
       if (mode != 1) continue;
       EXPECT_GT(a.exchange.cutsreceived, 0);
