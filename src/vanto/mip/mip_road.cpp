@@ -636,9 +636,12 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
                       !(env->gen->ADVIND != 0 && prob_has_basis(lp));
   // Without presolve a problem with ranged rows is searched on a copy that
   // presolve builds without reductions (mode 2), its range columns made
-  // plain columns. (Indicator models keep their own road.)
-  const bool copy = h && !kept && !wanted && !evalonly && !qcp && lp->lpdata->ncolsext > lp->lpdata->ncols &&
-                    !lp->lpdata->indicators && VNTgetnumindconstrs(env, lp) == 0;
+  // plain columns (indicator models keep their own road); a problem with
+  // quadratic constraints on the reduced problem of a presolve in mode 1,
+  // which with PREIND 0 runs no pass but its closing reductions.
+  const bool ranged = lp->lpdata->ncolsext > lp->lpdata->ncols && !lp->lpdata->indicators &&
+                      VNTgetnumindconstrs(env, lp) == 0;
+  const bool copy = h && !kept && !wanted && !evalonly && ((qcp && env->gen->PREIND == 0) || ranged);
   if (!kept && !wanted && !copy) return seq(env, lp, start, mipstat, poolstale);
 
   int st = fresh_state(env, lp);
@@ -654,14 +657,15 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
     return 0;
   }
   const int repeat = effective_repeat_mode(env);
-  if (wanted) {
+  if (wanted || copy) {
     // Presolve mode: always a reduced problem when restarts or probing may
     // presolve it again.
-    const int mode = env->mip->PROBE >= 2 || env->mip->h2116 >= 0 || env->mip->MIPEMPHASIS == 3 || repeat > 0;
+    const int mode = copy ? (qcp ? 1 : 2)
+                          : env->mip->PROBE >= 2 || env->mip->h2116 >= 0 || env->mip->MIPEMPHASIS == 3 || repeat > 0;
     const double t0 = util_time(env);
     st = h->presolve(env, lp, mode);
-    if (record) t_last_presolved = 1;
-    if (env->gen->h1043 && env->mip->MIPDISPLAY)
+    if (record && wanted) t_last_presolved = 1;
+    if (wanted && env->gen->h1043 && env->mip->MIPDISPLAY)
       msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - t0);
     if (is_outcome(st)) {
       // Presolve proved the model infeasible or unbounded.
@@ -680,8 +684,6 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
       }
     }
     if (st) return st;
-  } else if (copy) {
-    if ((st = h->presolve(env, lp, 2))) return st;
   }
   // Nothing reduced: the record is gone and the problem is searched itself,
   // with the solver state, pool and start solutions made above.

@@ -239,12 +239,37 @@ TEST_F(MipPresolveMiqp, PresolvedMiqcpKeepsItsConstraints) {
     return q1 <= 22 + 1e-5 && q2 <= 1e-5 && x[0] + x[1] + x[2] + x[3] >= -6 - 1e-6;
   };
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  // VNTmipopt searches the reduced MIQCP with presolve on, and with
+  // presolve off the reduced problem of a presolve without passes (its
+  // closing reductions remove the fixed x4): the same optimum, a point that
+  // meets the constraints, and the summary of the reduced problem in the log.
+  double zfull = NAN;
+  std::vector<std::string> log;
+  ASSERT_EQ(VNTaddfuncdest(env, env->resch, &log, collect), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 1), 0);
+  for (const int preind : {1, 0}) {
+    SCOPED_TRACE(preind);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    log.clear();
+    if (lp) VNTfreeprob(env, &lp);
+    lp = make();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+    double z = NAN;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    std::vector<double> x(5, 0.0);
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 4), 0);
+    EXPECT_TRUE(feasible(x));
+    EXPECT_NEAR(-x[0] + 3 * x[1] + 2 * x[2] + x[4], z, 1e-5 * (1 + std::fabs(z)));
+    if (std::isnan(zfull)) zfull = z;
+    EXPECT_NEAR(z, zfull, 1e-6 * (1 + std::fabs(zfull)));
+    bool reduced = false;
+    for (const std::string &line : log) reduced = reduced || line.find("Reduced MIQCP has") != std::string::npos;
+    EXPECT_TRUE(reduced);
+  }
+  ASSERT_EQ(VNTdelfuncdest(env, env->resch, &log, collect), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
-  lp = make();
-  ASSERT_EQ(VNTmipopt(env, lp), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
-  double zfull = 0;
-  ASSERT_EQ(VNTgetobjval(env, lp, &zfull), 0);
   VNTfreeprob(env, &lp);
   lp = make();
   ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
