@@ -1042,9 +1042,12 @@ VNTLIBAPI int VNTAPI VNTEaddsetvarneqcst(VNTCENVptr env, VNTLPptr lp, int s, int
    begin..end-1 through linear equality rows (a row with a nonzero entry in
    rowmarks, one per row or null, never serves as a pivot). Eliminated
    columns are fixed at 0; VNTuncrushx recomputes them from a point of the
-   aggregated problem. A quadratic equality without a column that can be
-   solved for gives 5002 naming it; after any failure the problem is as it
-   was. */
+   aggregated problem. The rows that served as pivots are deleted from the
+   problem (the others keep their order): after an optimization the dual
+   queries (VNTgetpi, VNTsolution, ...) answer for the rows the problem
+   still has, and a deleted pivot row has no dual value. A quadratic
+   equality without a column that can be solved for gives 5002 naming it;
+   after any failure the problem is as it was. */
 VNTLIBAPI int VNTAPI VNTEaggregatevars(VNTCENVptr env, VNTLPptr lp, int begin, int end, const char *rowmarks);
 VNTLIBAPI int VNTAPI VNTEdelgconstrs(VNTCENVptr env, VNTLPptr lp, int contype, int begin, int end);
 VNTLIBAPI int VNTAPI VNTaddindconstr(VNTCENVptr env, VNTLPptr lp, int indvar, int complemented, int nzcnt,
