@@ -99,6 +99,8 @@ struct taskrec {
 namespace {
 
 std::atomic<int64_t> g_inline_runs{0}, g_tasks_started{0}, g_task_solutions{0};
+// The kinds of work the tasks took, by kind.
+std::atomic<int64_t> g_kind_runs[HEUR_BLP_KINDS]{};
 heur_blp_observer g_observer = nullptr;
 void *g_observer_data = nullptr;
 
@@ -221,6 +223,7 @@ int task_body(vntenv *env, void *data) {
       break;
     }
     if (signalled || kind == HEUR_BLP_END) break;
+    g_kind_runs[kind].fetch_add(1, std::memory_order_relaxed);
     int limited = 0;
     st = heur_beforelp_work(q.start, t.env, t.problem, t.state, kind, &limited, &t.work);
     const double after = store_objective(t.state);
@@ -561,6 +564,9 @@ int heur_beforelp_join(vntenv *env, vntlp *lp, beforelptask **handle) {
 int64_t heur_beforelp_inline_runs() { return g_inline_runs.load(std::memory_order_relaxed); }
 int64_t heur_beforelp_tasks_started() { return g_tasks_started.load(std::memory_order_relaxed); }
 int64_t heur_beforelp_task_solutions() { return g_task_solutions.load(std::memory_order_relaxed); }
+int64_t heur_beforelp_kind_runs(int kind) {
+  return kind >= 0 && kind < HEUR_BLP_KINDS ? g_kind_runs[kind].load(std::memory_order_relaxed) : 0;
+}
 
 void heur_beforelp_set_observer(heur_blp_observer fn, void *data) {
   g_observer = fn;

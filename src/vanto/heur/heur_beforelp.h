@@ -102,6 +102,8 @@ int64_t heur_beforelp_inline_runs();
 int64_t heur_beforelp_tasks_started();
 // Solutions of tasks that improved on the shared store (tests).
 int64_t heur_beforelp_task_solutions();
+// The runs of one kind of work in the tasks since the process began (tests).
+int64_t heur_beforelp_kind_runs(int kind);
 // Observes every point that the heuristics beside the root LP bring into
 // the search's store (x in the columns of the problem searched), in the
 // calling thread; null switches it off (tests).

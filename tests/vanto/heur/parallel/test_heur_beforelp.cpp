@@ -741,11 +741,17 @@ TEST_P(BeforeLpMiplib, OptimumWithAndWithoutTasksAndTheirPointsCheckOut) {
     ASSERT_NO_FATAL_FAILURE(open(3, aux, nullptr));
     heur_beforelp_set_observer(observed, this);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
-    const int64_t found = heur_beforelp_task_solutions();
+    const int64_t found = heur_beforelp_task_solutions(), started = heur_beforelp_tasks_started();
+    const int64_t low = heur_beforelp_kind_runs(HEUR_BLP_ROUND_LOW), up = heur_beforelp_kind_runs(HEUR_BLP_ROUND_UP);
+    const int64_t feas = heur_beforelp_kind_runs(HEUR_BLP_FEAS_FULL), inl = heur_beforelp_inline_runs();
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     if (getenv("BLP_SHOW"))
-      std::printf("%s aux %d: %lld task solutions, %zu points\n", GetParam(), aux,
-                  (long long)(heur_beforelp_task_solutions() - found), points.size());
+      std::printf("%s aux %d: %lld task solutions, %zu points, tasks %lld inline %lld low %lld up %lld feas %lld\n",
+                  GetParam(), aux, (long long)(heur_beforelp_task_solutions() - found), points.size(),
+                  (long long)(heur_beforelp_tasks_started() - started), (long long)(heur_beforelp_inline_runs() - inl),
+                  (long long)(heur_beforelp_kind_runs(HEUR_BLP_ROUND_LOW) - low),
+                  (long long)(heur_beforelp_kind_runs(HEUR_BLP_ROUND_UP) - up),
+                  (long long)(heur_beforelp_kind_runs(HEUR_BLP_FEAS_FULL) - feas));
     const int s = VNTgetstat(env, lp);
     EXPECT_TRUE(s == 101 || s == 102) << s;
     double z = 0;
@@ -759,6 +765,28 @@ TEST_P(BeforeLpMiplib, OptimumWithAndWithoutTasksAndTheirPointsCheckOut) {
 INSTANTIATE_TEST_SUITE_P(Models, BeforeLpMiplib,
                          ::testing::Values("p0033", "gr4x6", "stein27", "p0201", "p0282", "p0548", "egout", "misc03",
                                            "rgn", "fixnet6", "vpm2", "bell5", "pp08a", "air03"));
+
+// The rounding kinds of the tasks (from the lower and from the upper
+// bounds, with the column impacts they compute) run on the path of a MIP
+// solve: with two threads and a deterministic search the task takes both
+// before the root LP is solved, and the optimum stays.
+using BeforeLpKinds = HeurBeforeLpData;
+
+TEST_P(BeforeLpKinds, RoundingKindsRunInTheTask) {
+  ASSERT_NO_FATAL_FAILURE(open(2, 0, nullptr));
+  if (test_max_threads() < 2) GTEST_SKIP() << "one processor: no task beside the root LP";
+  const int64_t started = heur_beforelp_tasks_started();
+  const int64_t low = heur_beforelp_kind_runs(HEUR_BLP_ROUND_LOW), up = heur_beforelp_kind_runs(HEUR_BLP_ROUND_UP);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(heur_beforelp_tasks_started() - started, 1);
+  EXPECT_EQ(heur_beforelp_kind_runs(HEUR_BLP_ROUND_LOW) - low, 1);
+  EXPECT_EQ(heur_beforelp_kind_runs(HEUR_BLP_ROUND_UP) - up, 1);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, BeforeLpKinds, ::testing::Values("p0201", "p0548", "misc03", "vpm2", "air03"));
 
 using BeforeLpRepeat = HeurBeforeLpData;
 
