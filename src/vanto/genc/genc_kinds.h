@@ -73,3 +73,23 @@ int genc_abs_add(vntenv *env, vntlp *lp, int y, int x, const char *name);
 // impossible bound of y crosses x's bounds. Returns the number of bounds
 // changed.
 int genc_pwl_propagate_bounds(const pwlrec *r, double *lbx, double *ubx, double *lby, double *uby);
+
+// Propagation at the nodes of a search. While a linearised copy of a user's
+// problem is searched (between begin and end), the nodes of that search
+// (on the copy itself or on the worker clones made of it) propagate the
+// user's piecewise-linear constraints over the node LP's bounds of their
+// columns, which the copy keeps at the user's indices. (A problem that
+// presolve reduced from the copy is not served: its kept columns may be
+// re-expressed by reductions, and a bound of the user's column is then no
+// bound of the reduced column.)
+void genc_pwl_search_begin(const vntlp *copy, const vntlp *user);
+void genc_pwl_search_end(const vntlp *copy);
+struct bdchglist;
+// The bounds tightened at the node whose LP is nodelp (lp: the problem
+// searched, ctype its column types) are applied to the node LP and
+// recorded in changes; *infeasible when a constraint leaves its columns no
+// value. 0 or 9012.
+int genc_pwl_node_bounds(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
+                         int *infeasible);
+// The bounds tightened at nodes so far, in the process (tests).
+int64_t genc_pwl_node_tightenings();

@@ -12,6 +12,7 @@
 #include "base/env.h"
 #include "base/param.h"
 #include "genc/genc_agg.h"
+#include "genc/genc_kinds.h"
 #include "genc/genc_linearize.h"
 #include "genc/genc_table.h"
 #include "genc/ind_constr.h"
@@ -349,7 +350,12 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   // (after the aggregation, which may leave a quadratic objective)
   if (!st && !infeasible && quadratic_objective_with_qconstrs(env, c)) st = move_quadratic_objective(env, c);
   if (!st) st = carry_starts(env, lp, c);
+  // Without aggregation the copy keeps the user's columns at their indices:
+  // its search propagates the user's piecewise-linear constraints at nodes.
+  const bool pwlnodes = !st && !infeasible && !genc_agg_needed(env, lp);
+  if (pwlnodes) genc_pwl_search_begin(c, lp);
   if (!st && !infeasible) st = mip_optimize(env, c);
+  if (pwlnodes) genc_pwl_search_end(c);
   if (st == 0) st = take_result(env, lp, c);
   // Propagation proved the copy infeasible: so is the user's problem.
   if (st == 0 && infeasible) lp->status = 103;

@@ -2,19 +2,26 @@
 // three-point form, SOS2 and segment choice), their crush records, and the
 // bound propagation over the stored points.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "base/util_detclock.h"
 #include "genc/genc_kinds.h"
 #include "genc/genc_linearize.h"
 #include "genc/genc_table.h"
+#include "mip/mip_lpbounds.h"
+#include "mip/mip_node.h"
 #include "mip/mip_sos.h"
 #include "problem/prob_add.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_query.h"
+#include "presolve/pre.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -584,4 +591,105 @@ int genc_pwl_propagate_bounds(const pwlrec *r, double *lbx, double *ubx, double 
     ++changed;
   }
   return changed;
+}
+
+// ---- propagation at the nodes of a search -------------------------------------------------
+
+namespace {
+
+// The linearised copies being searched, with the user's problems whose
+// constraints they state as rows.
+struct pwlsearch {
+  const vntlp *copy;
+  const vntlp *user;
+};
+std::mutex g_pwl_lock;
+std::vector<pwlsearch> g_pwl_searches;
+std::atomic<int32_t> g_pwl_count{0};
+std::atomic<int64_t> g_pwl_tightened{0};
+
+}  // namespace
+
+void genc_pwl_search_begin(const vntlp *copy, const vntlp *user) {
+  const gconstrtable *t = genc_table_of(user);
+  if (!t || VNT_CON_PWL >= t->nkinds || t->entries[VNT_CON_PWL].count == 0) return;
+  if (copy->lpdata->ncols < user->lpdata->ncols) return;
+  const std::lock_guard<std::mutex> hold(g_pwl_lock);
+  g_pwl_searches.push_back({copy, user});
+  g_pwl_count.store(int32_t(g_pwl_searches.size()));
+}
+
+void genc_pwl_search_end(const vntlp *copy) {
+  const std::lock_guard<std::mutex> hold(g_pwl_lock);
+  for (size_t i = 0; i < g_pwl_searches.size(); ++i)
+    if (g_pwl_searches[i].copy == copy) {
+      g_pwl_searches.erase(g_pwl_searches.begin() + std::ptrdiff_t(i));
+      break;
+    }
+  g_pwl_count.store(int32_t(g_pwl_searches.size()));
+}
+
+int64_t genc_pwl_node_tightenings() { return g_pwl_tightened.load(std::memory_order_relaxed); }
+
+int genc_pwl_node_bounds(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
+                         int *infeasible) {
+  *infeasible = 0;
+  if (g_pwl_count.load() == 0) return 0;
+  // The user's problem of the search: lp is the copy or a worker clone of
+  // it (a clone stands for the problem it was made from).
+  const vntlp *user = nullptr;
+  {
+    const std::lock_guard<std::mutex> hold(g_pwl_lock);
+    for (const pwlsearch &s : g_pwl_searches) {
+      // A problem presolve reduced from the copy is a clone of it too: once
+      // the copy holds a reduced problem, its search runs there, and is not
+      // served.
+      if (s.copy->presolve && s.copy->presolve->reduced) continue;
+      if ((s.copy == lp || s.copy == lp->self2) && lp->lpdata->ncols == s.copy->lpdata->ncols) user = s.user;
+    }
+  }
+  if (!user) return 0;
+  const gconstrtable *t = genc_table_of(user);
+  if (!t || VNT_CON_PWL >= t->nkinds) return 0;
+  const gcentry &ent = t->entries[VNT_CON_PWL];
+  const lpdata *nd = nodelp->lpdata;
+  const int32_t n = std::min(nd->ncols, user->lpdata->ncols);
+  const double eprhs = param_get_dblval(env, VNT_PARAM_EPRHS);
+  detclock *clock = env_clock(env);
+  for (int32_t i = 0; i < ent.count && !*infeasible; ++i) {
+    const pwlrec *r = static_cast<const pwlrec *>(ent.records[i]->data);
+    if (!r || r->resultant.count != 1 || r->argument.count != 1 || r->npts < 2) continue;
+    const int32_t x = r->argument.ind[0], y = r->resultant.ind[0];
+    if (x < 0 || y < 0 || x >= n || y >= n) continue;
+    const int32_t cols[2] = {x, y};
+    double lo[2], hi[2];
+    for (int k = 0; k < 2; ++k) {
+      lo[k] = qry_unscale_lb(nd, cols[k]);
+      hi[k] = qry_unscale_ub(nd, cols[k]);
+    }
+    double nlo[2] = {lo[0], lo[1]}, nhi[2] = {hi[0], hi[1]};
+    genc_pwl_propagate_bounds(r, &nlo[0], &nhi[0], &nlo[1], &nhi[1]);
+    detclock_charge(clock, 2 * uint64_t(r->npts) + 4);
+    for (int k = 0; k < 2; ++k) {
+      const int32_t j = cols[k];
+      const char ty = ctype ? ctype[j] : 'C';
+      const char ct = ty == 'B' ? 'I' : ty;
+      for (int side = 0; side < 2; ++side) {
+        double v = side ? nhi[k] : nlo[k];
+        const double v0 = side ? hi[k] : lo[k];
+        if (ty != 'C') v = side ? std::floor(v + 1e-6) : std::ceil(v - 1e-6);
+        // Only bounds that tighten the node's; a bound change list sets
+        // bounds, it would loosen otherwise.
+        if (side ? !(v < v0 - 1e-9 * (1 + std::fabs(v0))) : !(v > v0 + 1e-9 * (1 + std::fabs(v0)))) continue;
+        if (side) nhi[k] = v;
+        else nlo[k] = v;
+        const char kind = side ? 'U' : 'L';
+        if (mip_bdchg_add(changes, j, kind, ct, clock, v)) return 9012;
+        mip_lp_apply_bound_changes(env, nodelp, 1, &j, &kind, &v);
+        g_pwl_tightened.fetch_add(1, std::memory_order_relaxed);
+      }
+      if (nhi[k] < nlo[k] - eprhs * (1 + std::fabs(nlo[k]))) *infeasible = 1;
+    }
+  }
+  return 0;
 }

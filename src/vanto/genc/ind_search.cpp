@@ -15,6 +15,7 @@
 #include "base/util_detclock.h"
 #include "cuts/cut_lp.h"
 #include "cuts/cut_pool.h"
+#include "genc/genc_kinds.h"
 #include "genc/ind_constr.h"
 #include "genc/ind_rows.h"
 #include "genc/ind_set.h"
@@ -185,8 +186,8 @@ int hook_child_implications(vntenv *env, const vntlp *lp, const vntlp *nodelp, m
   return 0;
 }
 
-int hook_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
-                      int *infeasible) {
+int indicator_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
+                           int *infeasible) {
   *infeasible = 0;
   const indicatorset *s = set_of(lp);
   if (!s) return 0;
@@ -223,6 +224,16 @@ int hook_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *c
     }
   }
   return 0;
+}
+
+// The node's bounds implied by the general constraints: those of the fixed
+// indicator columns on their linked columns, then the piecewise-linear
+// constraints of a linearised copy's search over the result.
+int hook_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
+                      int *infeasible) {
+  if (int st = indicator_node_fixings(env, lp, nodelp, ctype, changes, infeasible)) return st;
+  if (*infeasible) return 0;
+  return genc_pwl_node_bounds(env, lp, nodelp, ctype, changes, infeasible);
 }
 
 // Largest M of a big-M row that enters the relaxation (presolve's limit for
