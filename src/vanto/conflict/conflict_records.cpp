@@ -59,18 +59,8 @@ namespace {
 }  // namespace
 
 int64_t conflict_kind_count(const vntlp *lp, int kind) {
-  if (!lp || !lp->lpdata || kind < 1 || kind >= CONFLICT_KIND_LAST) return 0;
-  switch (kind) {
-    case VNT_CON_LOWER_BOUND:
-    case VNT_CON_UPPER_BOUND: return lp->lpdata->ncols;
-    case VNT_CON_LINEAR: return lp->lpdata->nrows;
-    case VNT_CON_QUADRATIC: {
-      const prob_hooks &h = prob_hooks_get();
-      return h.qc_count ? h.qc_count(lp) : 0;
-    }
-    case VNT_CON_SOS: return mipdata_sos_count(lp);
-    default: return genc_count_of_kind(lp, genc_table_of(lp), kind);
-  }
+  if (kind < 1 || kind >= CONFLICT_KIND_LAST) return 0;
+  return genc_count_of_kind(lp, genc_table_of(lp), kind);
 }
 
 int conflict_restore_constraints(vntenv *env, vntlp *lp, int kind, int32_t count, void *const *saved, bool copy) {

@@ -1368,7 +1368,7 @@ TEST_P(MipCbMiplibModels, CallbacksOfFourWorkersRunOneAtATime) {
 TEST_F(MipCb, KnapsackCallbacksOfFourThreadsRunOneAtATime) {
   // Four threads where the machine has them (the thread parameter refuses
   // more than the processors): at least two, or there is nothing to show.
-  const int n = std::min(4, thr_count_cpus(reinterpret_cast<vntenv *>(env)));
+  const int n = test_threads(4);
   if (n < 2) GTEST_SKIP() << "one processor: callbacks cannot overlap";
   knapsack();
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, n), 0);
