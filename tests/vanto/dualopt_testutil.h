@@ -408,6 +408,35 @@ inline std::vector<dense_lp> lp_table() {
     t.push_back(p);
   }
   {
+    // Rows that no point meets (x + y >= 5 and x + y <= 3) beside a column
+    // whose cost falls without limit once it has crossed a violated row
+    // (z >= 2): a phase 1 that weighs the objective meets the ray there.
+    dense_lp p;
+    p.name = "infeasible_with_ray_past_a_violation";
+    p.obj = {0, 0, -1};
+    p.lb = {0, 0, 0};
+    p.ub = {INF, INF, INF};
+    p.a = {{1, 1, 0}, {1, 1, 0}, {0, 0, 1}};
+    p.rhs = {5, 3, 2};
+    p.sense = "GLG";
+    p.status = 3;
+    t.push_back(p);
+  }
+  {
+    // Violated rows at the start (x + y >= 1, z >= 2) and an improving ray
+    // in z: unbounded once feasible.
+    dense_lp p;
+    p.name = "unbounded_from_a_violated_start";
+    p.obj = {1, 1, -1};
+    p.lb = {0, 0, 0};
+    p.ub = {INF, INF, INF};
+    p.a = {{1, 1, 0}, {0, 0, 1}};
+    p.rhs = {1, 2};
+    p.sense = "GG";
+    p.status = 2;
+    t.push_back(p);
+  }
+  {
     // x + y >= 10 with x, y in [0, 3] boxed, and an 'E' row.
     dense_lp p;
     p.name = "boxes_too_small";

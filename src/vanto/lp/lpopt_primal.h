@@ -61,6 +61,7 @@ struct primalstate {
   double p1feastol;     // phase-1 feasibility and Harris tolerance
   double opttol;        // phase-2 reduced-cost tolerance (EPOPT at start)
   double p1opttol;      // phase-1 reduced-cost tolerance (1e-7 at start)
+  double p1weight;      // weight of the objective in the phase-1 costs (0: the violations alone)
   int32_t p1resid;      // a phase-1 dual residual check was made
   progressmon *progress;  // progress monitor (owned by its module)
   int32_t nvars;        // N = ns + m the arrays below were sized for
@@ -87,6 +88,12 @@ struct primalstate {
   double btranwork1, btranwork2;
 };
 
+// Weight of the objective in the costs of the current phase: 1 in phase 2,
+// the composite weight in phase 1.
+inline double primal_objective_weight(const primalstate *ps) {
+  return ps->phase == PRIMAL_PHASE_1 ? ps->p1weight : 1.0;
+}
+
 // Creates the problem's primal state or resets it in place (the pricing
 // records are then freed so that the loop builds them afresh); 0 or 1001
 // (the partial record is freed and the problem holds none).
@@ -99,7 +106,7 @@ void lpopt_primal_install_hooks();
 
 struct spx_loop_args;
 // Runs the primal simplex on the problem (phase 1 on the sum of bound
-// violations, then phase 2); 0 or an error code, the solution status left
+// violations plus the weighted objective, then phase 2); 0 or an error code, the solution status left
 // in the problem.
 int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args);
 // Automatic pricing (kind 0): moves from partial pricing to devex or

@@ -1,5 +1,7 @@
 // The primal simplex loop: set-up of the records, start basis, phase 1 on
-// the sum of bound violations and phase 2 on the objective, limits,
+// the sum of bound violations plus the weighted objective (on the
+// violations alone once that composite ends infeasible or meets a ray) and
+// phase 2 on the objective, limits,
 // callback and logs, the end-of-run checks on a fresh factor and the
 // solution left in the problem.
 //
@@ -90,6 +92,10 @@ struct primalrun : lpopt_run {
   bool p1current = false;
   int p1pending = -1;
   int p1hint = 0;
+  // Violation part of the phase-1 cost by position (-1, 0 or +1): the
+  // basic costs add the weighted objective to it; the ratio test reads it
+  // to tell infeasible positions.
+  std::vector<double> p1sign;
   // Phase 1 passes the breakpoints of infeasible basic variables (off:
   // it stops at the first breakpoint as phase 2 does).
   bool p1passing = true;
@@ -123,15 +129,22 @@ double violation(const primalrun &r, int p) {
 // logical columns).
 double phase2_cost(const primalrun &r, int j) { return j < r.d->ncols ? r.objsen * r.d->obj[j] : 0.0; }
 
-// Phase-1 cost of basis position p: -1 below the lower bound, +1 above the
-// upper bound (by the phase-1 tolerance), else 0.
-double phase1_cost(const primalrun &r, int p) {
+// Violation part of the phase-1 cost of basis position p: -1 below the
+// lower bound, +1 above the upper bound (by the phase-1 tolerance), else 0.
+double phase1_sign(const primalrun &r, int p) {
   double lo, up;
   walls(r, p, &lo, &up);
   const double x = r.s->xbasic[p], t = r.ps->p1feastol;
   if (lo > -PRIMAL_INF && x < lo - t) return -1.0;
   if (up < PRIMAL_INF && x > up + t) return 1.0;
   return 0.0;
+}
+
+// Objective part of the phase-1 cost of variable j: its phase-2 cost times
+// the composite weight (0 while phase 1 prices the violations alone).
+double phase1_objective_cost(const primalrun &r, int j) {
+  const double w = r.ps->p1weight;
+  return w == 0.0 ? 0.0 : w * phase2_cost(r, j);
 }
 
 // Phase decision: phase 1 while some basic variable violates a bound by
@@ -142,8 +155,15 @@ double decide_phase(primalrun &r) {
   for (int p = 0; p < r.m; ++p) sum += violation(r, p);
   r.phase = sum > 0 ? PRIMAL_PHASE_1 : PRIMAL_PHASE_2;
   r.ps->phase = r.phase;
+  r.p1sign.resize(size_t(std::max(r.m, 1)));
   for (int p = 0; p < r.m; ++p) {
-    r.s->bcost[p] = r.phase == PRIMAL_PHASE_2 ? phase2_cost(r, r.s->basishead[p]) : phase1_cost(r, p);
+    const int j = r.s->basishead[p];
+    if (r.phase == PRIMAL_PHASE_2) {
+      r.s->bcost[p] = phase2_cost(r, j);
+    } else {
+      r.p1sign[size_t(p)] = phase1_sign(r, p);
+      r.s->bcost[p] = r.p1sign[size_t(p)] + phase1_objective_cost(r, j);
+    }
     walls(r, p, &r.s->blb[p], &r.s->bub[p]);
   }
   r.p1current = r.phase == PRIMAL_PHASE_1;
@@ -165,14 +185,38 @@ double user_objective(const primalrun &r) {
   return z + r.d->objoffset;
 }
 
-// Measure of the phase: the sum of violations in phase 1, the objective in
-// phase 2.
-double phase_measure(primalrun &r) {
-  if (r.phase == PRIMAL_PHASE_2) return user_objective(r);
+// Sum of the basic variables' bound violations.
+double violation_sum(primalrun &r) {
   double sum = 0;
   for (int p = 0; p < r.m; ++p) sum += violation(r, p);
   env_charge(r.env, uint64_t(r.m) + 1);
   return sum;
+}
+
+// Measure of the phase: in phase 1 the sum of violations plus the weighted
+// objective (minimisation form) of the composite costs, in phase 2 the
+// objective.
+double phase_measure(primalrun &r) {
+  if (r.phase == PRIMAL_PHASE_2) return user_objective(r);
+  const double sum = violation_sum(r), w = r.ps->p1weight;
+  return w == 0.0 ? sum : sum + w * r.objsen * user_objective(r);
+}
+
+// Measure the log shows and the objective limit reads: the sum of
+// violations in phase 1, the objective in phase 2.
+double logged_measure(primalrun &r) { return r.phase == PRIMAL_PHASE_2 ? user_objective(r) : violation_sum(r); }
+
+// Weight of the objective in the composite phase-1 costs: the largest
+// objective coefficient weighs as much as a unit violation, so that the
+// objective steers among the many columns whose violation rates tie (a
+// network's flows) and phase 1 ends near the optimum. Measured shares of
+// 0.1, 0.3, 3 and 10 did worse on the generated multicommodity LPs; 0 for a
+// zero objective.
+double composite_weight(primalrun &r) {
+  double big = 0;
+  for (int j = 0; j < r.d->ncols; ++j) big = std::max(big, std::fabs(r.d->obj[j]));
+  env_charge(r.env, uint64_t(r.d->ncols) + 1);
+  return big > 0 ? 1.0 / big : 0.0;
 }
 
 // Duals of the phase's basic costs and the reduced costs of every variable
@@ -189,7 +233,7 @@ void compute_duals(primalrun &r) {
     }
     packedvec a;
     spx_get_column(r.lp, j, &a);
-    double dj = r.phase == PRIMAL_PHASE_2 ? phase2_cost(r, j) : 0.0;
+    double dj = r.phase == PRIMAL_PHASE_2 ? phase2_cost(r, j) : phase1_objective_cost(r, j);
     for (int e = 0; e < a.len; ++e) dj -= pi[a.ind[e]] * a.val[e];
     dj = st == VSTAT_UPPER ? -dj : dj;
     // A fixed column sits at whichever of its equal bounds makes its
@@ -209,7 +253,8 @@ void compute_duals(primalrun &r) {
 int reprice(primalrun &r) {
   spx_refresh_all_prices(r.lp, r.clock);
   if (partialprice *pp = r.ps->partial) {
-    for (int j = 0; j < r.ns; ++j) pp->cost[j] = r.phase == PRIMAL_PHASE_2 ? phase2_cost(r, j) : 0.0;
+    for (int j = 0; j < r.ns; ++j)
+      pp->cost[j] = r.phase == PRIMAL_PHASE_2 ? phase2_cost(r, j) : phase1_objective_cost(r, j);
     env_charge(r.env, uint64_t(r.ns) + 1);
   }
   r.ps->reprice = 0;
@@ -380,14 +425,15 @@ void sort_by_position(primalrun &r, packedvec *dl) {
   }
 }
 
-// Appends the phase-1 cost change of position i to dl when its cost no
-// longer matches its value.
+// Appends the phase-1 cost change of position i to dl when the violation
+// part of its cost no longer matches its value.
 inline void note_p1cost(primalrun &r, packedvec *dl, int i) {
-  double *cb = r.s->bcost;
-  const double c = phase1_cost(r, i);
-  if (c != cb[i]) {
-    spx_pvec_append(dl, i, c - cb[i]);
-    cb[i] = c;
+  double &sign = r.p1sign[size_t(i)];
+  const double c = phase1_sign(r, i);
+  if (c != sign) {
+    spx_pvec_append(dl, i, c - sign);
+    sign = c;
+    r.s->bcost[i] = c + phase1_objective_cost(r, r.s->basishead[i]);
   }
 }
 
@@ -408,9 +454,12 @@ int update_prices(primalrun &r, int q, int rpos, int p, int enterstat, double t,
       decide_phase(r);
       return reprice(r);
     }
-    // q enters at rpos with its nonbasic cost 0; a cost of its own as a
-    // basic variable is picked up at the next change.
-    if (rpos >= 0) cb[rpos] = 0.0;
+    // q enters at rpos with its nonbasic cost (the objective part); the
+    // violation part of its cost is picked up at the next change.
+    if (rpos >= 0) {
+      cb[rpos] = phase1_objective_cost(r, q);
+      r.p1sign[size_t(rpos)] = 0.0;
+    }
     if (r.p1current) {
       // Only the moved positions (and the one left pending by the last
       // change) can have changed their cost.
@@ -680,7 +729,7 @@ int step(primalrun &r, int q, int *enter, int *leave, bool forced = false) {
   if (passing) {
     in.wlb = r.ps->lb;
     in.wub = r.ps->ub;
-    in.pcost = r.s->bcost;
+    in.pcost = r.p1sign.data();
     in.ns = r.ns;
     in.nvars = r.d->ncolsslack;
   }
@@ -981,6 +1030,16 @@ int reinclude_dropped(primalrun &r, int *attempts) {
   return verdict;
 }
 
+// Phase 1 goes on with the violations alone: the costs, the measure and the
+// prices afresh, and the progress reference from the new measure.
+int drop_objective_weight(primalrun &r) {
+  r.ps->p1weight = 0.0;
+  decide_phase(r);
+  r.s->objval = phase_measure(r);
+  spx_progress_start(&r.monitor, r.lp);
+  return reprice(r);
+}
+
 // ---- the loop ----
 
 struct loop_log {
@@ -1015,7 +1074,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
   blog.start = blog.lasttime = util_time(env);
   const int64_t itlim = env->gen->ITLIM;
   const bool objlimit = r.objsen > 0 ? env->gen->OBJLLIM > -1e75 : env->gen->OBJULIM < 1e75;
-  r.obj = phase_measure(r);
+  r.obj = logged_measure(r);
   spx_progress_start(&r.monitor, r.lp);
   for (;;) {
     const int answer = env_check_abort(env);
@@ -1071,6 +1130,12 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
         if (int st = refactor(r)) return st;
         continue;
       }
+      // A composite phase 1 that ends with violations left goes on with
+      // the violations alone: only that end proves anything.
+      if (r.phase == PRIMAL_PHASE_1 && r.ps->p1weight != 0.0) {
+        if (int st = drop_objective_weight(r)) return st;
+        continue;
+      }
       // An end found with moved walls is confirmed without them, or finished
       // by the dual simplex.
       const bool was_optimal = r.phase == PRIMAL_PHASE_2;
@@ -1114,9 +1179,15 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
         *status = 2;
         return 0;
       }
-      // Phase 1 cannot be unbounded: on a fresh factor the candidate is
-      // dropped until the next factor (the rejection rounds bound how often);
-      // otherwise confirm on a fresh factor first.
+      // A composite phase 1 is unbounded along a ray on which the weighted
+      // objective falls faster than the violations rise: it goes on with
+      // the violations alone. Those cannot be unbounded: on a fresh factor
+      // the candidate is dropped until the next factor (the rejection
+      // rounds bound how often); otherwise confirm on a fresh factor first.
+      if (r.phase == PRIMAL_PHASE_1 && r.ps->p1weight != 0.0) {
+        if (int st = drop_objective_weight(r)) return st;
+        continue;
+      }
       if (r.fresh) {
         reject(r, q);
         continue;
@@ -1146,7 +1217,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     if (r.ps->kind == PPRICE_AUTO) lpopt_primal_auto_switch_pricing(env, r.lp);
     const int display = env->gen->SIMDISPLAY;
     const bool logged = display >= 2 || (display == 1 && (r.factor_count != lg.last_factor || r.phase != lg.last_phase));
-    if (logged || (objlimit && r.phase == PRIMAL_PHASE_2)) r.obj = phase_measure(r);
+    if (logged || (objlimit && r.phase == PRIMAL_PHASE_2)) r.obj = logged_measure(r);
     // Objective limit: the primal objective only improves in phase 2.
     if (objlimit && r.phase == PRIMAL_PHASE_2 &&
         (r.objsen > 0 ? r.obj < env->gen->OBJLLIM : r.obj > env->gen->OBJULIM)) {
@@ -1178,7 +1249,7 @@ void store_solution(primalrun &r, int status) {
     if (s->bub) s->bub[p] = r.ps->ub[j];
   }
   lpopt_run_store_counts(r, 1);
-  s->objval = r.phase == PRIMAL_PHASE_1 ? phase_measure(r) : user_objective(r);
+  s->objval = r.phase == PRIMAL_PHASE_1 ? violation_sum(r) : user_objective(r);
   s->basicvalid = 1;
   s->available = r.factored ? 1 : 0;
   s->pfeas = r.phase == PRIMAL_PHASE_2 ? 1 : 0;
@@ -1349,6 +1420,7 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     point = true;
     r.factored = 1;
     spx_solve_basic_values(lp, r.s->xbasic, r.clock);
+    r.ps->p1weight = composite_weight(r);
     decide_phase(r);
     r.s->method = 1;
     setup_perturbation(r, &moved);

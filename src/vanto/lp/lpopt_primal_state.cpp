@@ -86,6 +86,7 @@ int lpopt_primal_state_init(vntenv *env, vntlp *lp) {
   ps->p1resid = 0;
   ps->feastol = ps->feasfloor = ps->p1feastol = ps->opttol = 0.0;
   ps->p1opttol = 1e-7;
+  ps->p1weight = 0.0;
   ps->rowvec.len = 0;
   ps->fixedpricing = env->gen->PPRIIND;
   ps->npricing = ps->nftran = ps->nbtran = 0;

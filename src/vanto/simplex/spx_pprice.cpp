@@ -225,7 +225,8 @@ void spx_reduced_cost(const vntlp *lp, int j, double *out, const double *y, detc
     d = -col.val[0] * y[col.ind[0]];
   } else {
     const int phase = lp->primal ? lp->primal->phase : (lp->dual ? lp->dual->phase : 0);
-    d = phase == PRIMAL_PHASE_1 ? 0.0 : double(dt->objsen) * dt->obj[j];
+    const double w = lp->primal ? primal_objective_weight(lp->primal) : phase == PRIMAL_PHASE_1 ? 0.0 : 1.0;
+    d = w == 0.0 ? 0.0 : w * double(dt->objsen) * dt->obj[j];
     const int64_t b = dt->matbeg[j], e = dt->matend[j];
     for (int64_t k = b; k < e; ++k) {
       const double yi = y[dt->matind[k]];

@@ -34,15 +34,17 @@ double *primal_price_array(const vntlp *lp) {
 }
 
 // Primal entry of j: excluded when basic, classed, or an artificial (its
-// bounds are 0 and 0, so it never enters); 0 in phase 1 and for logicals;
-// else the signed objective coefficient, negated at the upper bound.
+// bounds are 0 and 0, so it never enters); 0 for logicals; else the signed
+// objective coefficient times the phase's objective weight (0 in a phase 1
+// on the violations alone), negated at the upper bound.
 double primal_entry(const vntlp *lp, int j) {
   const int32_t st = lp->soln->varstat[j];
   const simplexwork *w = lp->work;
   const lpdata *d = lp->lpdata;
   if (st == 1 || j >= d->ncolsslack || (w && w->colclass && w->colclass[j] != 0)) return PRICE_EXCLUDED;
-  if (lp->primal->phase == PRIMAL_PHASE_1 || j >= d->ncols) return 0.0;
-  const double g = double(d->objsen) * d->obj[j];
+  const double weight = primal_objective_weight(lp->primal);
+  if (weight == 0.0 || j >= d->ncols) return 0.0;
+  const double g = weight * double(d->objsen) * d->obj[j];
   return st == 2 ? -g : g;
 }
 

@@ -164,6 +164,7 @@ int spx_primal_ratio_core(ratiotest *rt, const primal_ratio_in &in, int dir, con
   // 2 passed for good. The list holds candidate numbers while walking.
   double s = slope, obj = 0, prev = 0;
   int best = -1, groups = 0;
+  bool unbounded = false;
   auto to_positions = [&]() {
     for (int q = 0; q < rt->nlist; ++q) rt->list[q] = rt->key[rt->list[q]];
     rt->nbreak = rt->nlist;
@@ -171,6 +172,12 @@ int spx_primal_ratio_core(ratiotest *rt, const primal_ratio_in &in, int dir, con
   for (;;) {
     const double bound = primal_harris(rt, floor, 2);
     rt->harris = bound;
+    // Every breakpoint passed and the slope still falling (costs with an
+    // objective part): nothing holds the step.
+    if (bound >= RATIO_INF && limit >= RATIO_INF) {
+      unbounded = true;
+      break;
+    }
     if (limit < bound) {
       // The entering variable reaches its bound first.
       best = -1;
@@ -230,6 +237,11 @@ int spx_primal_ratio_core(ratiotest *rt, const primal_ratio_in &in, int dir, con
   }
   for (int k = 0; k < rt->ncand; ++k) rt->mark[k] = 0;
   detclock_charge(clock, uint64_t(rt->ncand) + 1);
+  if (unbounded) {
+    rt->result = -1;
+    rt->step = RATIO_INF;
+    return RATIO_UNBOUNDED;
+  }
   if (best < 0) {
     no_leaving(rt, in, dir, s, limit, obj, prev);
     return RATIO_OK;

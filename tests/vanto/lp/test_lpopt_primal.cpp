@@ -299,7 +299,9 @@ TEST_F(PrimOpt, SmallReducedCostOnALongRangeIsNotAccepted) {
 // rises from 0 and makes the rows x >= 1, 2, 3 feasible one after the
 // other: one step takes x to 3 (stopping at each breakpoint took three). A
 // row x <= 10 that is met only beyond the last turn changes nothing; a
-// row x <= 2 turns the slope at 2, where phase 1 ends infeasible.
+// row x <= 2 turns the slope at 2, where phase 1 ends infeasible. The
+// objective is zero, so phase 1 prices the violations alone (a weighted
+// objective would turn the slope earlier).
 TEST_F(PrimOpt, PhaseOnePassesTheBreakpointsOfInfeasibleRows) {
   struct breakpoint_case {
     std::string sense;
@@ -316,7 +318,7 @@ TEST_F(PrimOpt, PhaseOnePassesTheBreakpointsOfInfeasibleRows) {
     SCOPED_TRACE(c.sense);
     dense_lp p;
     p.name = "breakpoints";
-    p.obj = {1};
+    p.obj = {0};
     p.lb = {0};
     p.ub = {INF};
     p.a.assign(c.rhs.size(), std::vector<double>{1});
