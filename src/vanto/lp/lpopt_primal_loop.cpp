@@ -96,6 +96,10 @@ struct primalrun : lpopt_run {
   // basic costs add the weighted objective to it; the ratio test reads it
   // to tell infeasible positions.
   std::vector<double> p1sign;
+  // Window of the composite's progress: its first iteration (-1: none yet)
+  // and the sum of violations there.
+  int64_t p1window = -1;
+  double p1windowsum = 0;
   // Phase 1 passes the breakpoints of infeasible basic variables (off:
   // it stops at the first breakpoint as phase 2 does).
   bool p1passing = true;
@@ -265,12 +269,32 @@ int reprice(primalrun &r) {
 // prices. Rejected candidates were re-admitted before it.
 bool shift_drift(primalrun &r);
 
+// Whether a composite phase 1 has stopped lowering the violations (checked
+// after each factorization with their sum): less than a tenth off the sum
+// of the window's start after max(200, m) iterations. On an
+// infeasible LP the composite then walks the objective over a nearly
+// constant sum, which proves nothing.
+bool composite_stalled(primalrun &r, double sum) {
+  if (r.phase != PRIMAL_PHASE_1 || r.ps->p1weight == 0.0) return false;
+  if (r.p1window < 0 || sum < r.p1windowsum * 0.9) {
+    r.p1window = r.itcnt;
+    r.p1windowsum = sum;
+    return false;
+  }
+  return r.itcnt - r.p1window >= std::max<int64_t>(200, r.m);
+}
+
 int after_factor(primalrun &r) {
   ++r.factor_count;
   r.factored = 1;
   if (r.phase == PRIMAL_PHASE_2) shift_drift(r);
-  decide_phase(r);
+  const bool stalled = composite_stalled(r, decide_phase(r));
+  if (stalled) {
+    r.ps->p1weight = 0.0;
+    decide_phase(r);
+  }
   r.s->objval = phase_measure(r);
+  if (stalled) spx_progress_start(&r.monitor, r.lp);
   const int st = reprice(r);
   r.fresh = st == 0;
   return st;
@@ -1442,6 +1466,8 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     // well above their rounding (relative to the terms small enough for
     // the unscaled check to pass them, in absolute terms not).
     if (status == 1 && r.factored) spx_refine_basic_values(lp, r.s->xbasic, 2, r.clock);
+    // A run stopped in phase 1 leaves the prices of the violations alone.
+    r.ps->p1weight = 0.0;
     decide_phase(r);
     compute_duals(r);
     store_solution(r, status);
