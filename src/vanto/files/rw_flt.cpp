@@ -245,7 +245,8 @@ int write_filter_file(vntenv *env, vntlp *lp, const char *filename) {
     if (type != POOLF_DIVERSITY && type != POOLF_RANGE) continue;
     double lo = 0, up = 0;
     int cnt = 0, surplus = 0;
-    st = pool_get_filter(lp, k, type, &lo, &up, &cnt, ind.data(), val.data(), type == POOLF_DIVERSITY ? ref.data() : nullptr,
+    st = pool_get_filter(nullptr, nullptr, lp, k, type, &lo, &up, &cnt, ind.data(), val.data(),
+                         type == POOLF_DIVERSITY ? ref.data() : nullptr,
                          n, &surplus);
     if (st) break;
     io_printf(ts, "%s  %s  ", type == POOLF_DIVERSITY ? "DIVFILTER" : "RNGFILTER",

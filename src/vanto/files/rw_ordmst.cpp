@@ -357,11 +357,11 @@ VNTLIBAPI int VNTAPI VNTmstwritesolnpool(VNTCENVptr env, VNTCLPptr lp, int soln,
   if (soln < -1) {
     api_frame f(env);
     if (int st = f.check_prob(lp)) return f.ret(st);
-    return f.ret(1200);
+    return f.ret(util_index_fault(const_cast<vntenv *>(env), "VNTmstwritesolnpool", soln, INT64_MAX, -1));
   }
   return rw_file_entry(env, lp, [&](vntenv *e, vntlp *q) {
     if (int st = prob_check_mip(q)) return st;
-    if (soln > VNTgetsolnpoolnummipstarts(e, q) - 1) return 1200;
+    if (int st = util_index_fault(e, "VNTmstwritesolnpool", soln, VNTgetsolnpoolnummipstarts(e, q), -1)) return st;
     return rw_xml_write_mipstarts_file(e, q, filename_str, soln, soln, 0, 0);
   });
 }

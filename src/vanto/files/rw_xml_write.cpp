@@ -581,7 +581,8 @@ bool nothing_to_write(const vntlp *lp) { return prob_is_mip(lp) ? !mip_incumbent
 int solwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename, int index, int multi) {
   return rw_file_entry(env, lp, [&](vntenv *e, vntlp *q) {
     if (nothing_to_write(q)) return 1217;
-    if (index >= 0 && index > VNTgetsolnpoolnumsolns(e, q) - 1) return 1200;
+    if (index >= 0)
+      if (int st = util_index_fault(e, "VNTsolwritesolnpool", index, VNTgetsolnpoolnumsolns(e, q))) return st;
     return rw_xml_write_solution_file(e, q, filename, nullptr, index, multi);
   });
 }
@@ -612,7 +613,7 @@ VNTLIBAPI int VNTAPI VNTsolwrite(VNTCENVptr env, VNTCLPptr lp, const char *filen
 VNTLIBAPI int VNTAPI VNTsolwritesolnpool(VNTCENVptr env, VNTCLPptr lp, int soln, const char *filename_str) {
   if (soln < -1) {
     api_frame f(env);
-    return f.ret(1200);
+    return f.ret(util_index_fault(const_cast<vntenv *>(env), "VNTsolwritesolnpool", soln, INT64_MAX, -1));
   }
   return solwrite(env, lp, filename_str, soln, 0);
 }

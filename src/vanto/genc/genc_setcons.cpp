@@ -15,6 +15,7 @@
 
 #include "base/env.h"
 #include "base/mem.h"
+#include "base/util.h"
 #include "genc/genc_linearize.h"
 #include "genc/genc_setentry.h"
 #include "genc/genc_setvar.h"
@@ -445,17 +446,17 @@ const gconstrops g_setrel_ops = {rel_free, nullptr, rel_copy, rel_linearize, nul
 
 // ---- entries ------------------------------------------------------------------------------
 
-int expr_entry(VNTCENVptr env, VNTLPptr lp, int kind, int x, int setvar, double e, int k, const double *w,
-               const char *name) {
+int expr_entry(const char *fname, VNTCENVptr env, VNTLPptr lp, int kind, int x, int setvar, double e, int k,
+               const double *w, const char *name) {
   return genc_set_entry(env, lp, name, [&](vntenv *en, const char *utf) {
-    return genc_setexpr_add(en, lp, kind, x, setvar, e, k, w, utf);
+    return genc_setexpr_add(en, lp, fname, kind, x, setvar, e, k, w, utf);
   });
 }
 
-int rel_entry(VNTCENVptr env, VNTLPptr lp, int kind, int s1, int s2, int s3, const int32_t *flags, int n,
-              const double *values, const char *name) {
+int rel_entry(const char *fname, VNTCENVptr env, VNTLPptr lp, int kind, int s1, int s2, int s3,
+              const int32_t *flags, int n, const double *values, const char *name) {
   return genc_set_entry(env, lp, name, [&](vntenv *en, const char *utf) {
-    return genc_setrel_add(en, lp, kind, s1, s2, s3, flags, n, values, utf);
+    return genc_setrel_add(en, lp, fname, kind, s1, s2, s3, flags, n, values, utf);
   });
 }
 
@@ -464,12 +465,24 @@ int rel_entry(VNTCENVptr env, VNTLPptr lp, int kind, int s1, int s2, int s3, con
 const gconstrops *genc_setexpr_ops() { return &g_setexpr_ops; }
 const gconstrops *genc_setrel_ops() { return &g_setrel_ops; }
 
-int genc_setexpr_add(vntenv *env, vntlp *lp, int kind, int32_t x, int32_t setvar, double e, int32_t k,
-                     const double *w, const char *name) {
+namespace {
+
+// A set-variable index names a set variable of the problem when the
+// constraint is added: 1200, after the range line that names the index.
+int check_setvar(vntenv *env, vntlp *lp, const char *fname, int32_t s) {
+  const int32_t count = genc_count_of_kind(lp, genc_table_of(lp), VNT_CON_SETVAR);
+  return util_check_range(env, fname, s, s, 0, count) ? 1200 : 0;
+}
+
+}  // namespace
+
+int genc_setexpr_add(vntenv *env, vntlp *lp, const char *fname, int kind, int32_t x, int32_t setvar, double e,
+                     int32_t k, const double *w, const char *name) {
   const bool weighted = kind >= VNT_CON_SETVARSUM;
   if (weighted && k < 0) return 1003;
   if (weighted && k > 0 && !w) return 1004;
   if (int st = prob_check_index_range(env, 'c', prob_num_cols(lp), 1, &x)) return st;
+  if (int st = check_setvar(env, lp, fname, setvar)) return st;
   // Weights and the member value are finite numbers whatever the data check
   // says, like the set variables' values.
   if (int st = prob_check_doubles(env, 1, &e)) return st;
@@ -485,8 +498,13 @@ int genc_setexpr_add(vntenv *env, vntlp *lp, int kind, int32_t x, int32_t setvar
   return st;
 }
 
-int genc_setrel_add(vntenv *env, vntlp *lp, int kind, int32_t s1, int32_t s2, int32_t s3, const int32_t flags[4],
-                    int32_t n, const double *values, const char *name) {
+int genc_setrel_add(vntenv *env, vntlp *lp, const char *fname, int kind, int32_t s1, int32_t s2, int32_t s3,
+                    const int32_t flags[4], int32_t n, const double *values, const char *name) {
+  const bool one = kind == VNT_CON_SETVARDOMAIN || kind == VNT_CON_SETVARNEQCST;
+  const bool three = kind == VNT_CON_SETVARUNION || kind == VNT_CON_SETVARINTERSECTION;
+  const int32_t sets[] = {s1, s2, s3};
+  for (int i = 0; i < (one ? 1 : three ? 3 : 2); ++i)
+    if (int st = check_setvar(env, lp, fname, sets[i])) return st;
   if (n < 0) return 1003;
   if (n > 0 && !values) return 1004;
   // The switches are 0 or 1; the values finite numbers.
@@ -503,53 +521,53 @@ int genc_setrel_add(vntenv *env, vntlp *lp, int kind, int32_t s1, int32_t s2, in
 extern "C" {
 
 int VNTEaddsetvarmember(VNTCENVptr env, VNTLPptr lp, int x, int setvar, double e, const char *name_str) {
-  return expr_entry(env, lp, VNT_CON_SETVARMEMBER, x, setvar, e, 0, nullptr, name_str);
+  return expr_entry(__func__, env, lp, VNT_CON_SETVARMEMBER, x, setvar, e, 0, nullptr, name_str);
 }
 int VNTEaddsetvarcard(VNTCENVptr env, VNTLPptr lp, int x, int setvar, const char *name_str) {
-  return expr_entry(env, lp, VNT_CON_SETVARCARD, x, setvar, 0.0, 0, nullptr, name_str);
+  return expr_entry(__func__, env, lp, VNT_CON_SETVARCARD, x, setvar, 0.0, 0, nullptr, name_str);
 }
 int VNTEaddsetvarsum(VNTCENVptr env, VNTLPptr lp, int x, int setvar, int k, const double *weights,
                      const char *name_str) {
-  return expr_entry(env, lp, VNT_CON_SETVARSUM, x, setvar, 0.0, k, weights, name_str);
+  return expr_entry(__func__, env, lp, VNT_CON_SETVARSUM, x, setvar, 0.0, k, weights, name_str);
 }
 int VNTEaddsetvarmin(VNTCENVptr env, VNTLPptr lp, int x, int setvar, int k, const double *weights,
                      const char *name_str) {
-  return expr_entry(env, lp, VNT_CON_SETVARMIN, x, setvar, 0.0, k, weights, name_str);
+  return expr_entry(__func__, env, lp, VNT_CON_SETVARMIN, x, setvar, 0.0, k, weights, name_str);
 }
 int VNTEaddsetvarmax(VNTCENVptr env, VNTLPptr lp, int x, int setvar, int k, const double *weights,
                      const char *name_str) {
-  return expr_entry(env, lp, VNT_CON_SETVARMAX, x, setvar, 0.0, k, weights, name_str);
+  return expr_entry(__func__, env, lp, VNT_CON_SETVARMAX, x, setvar, 0.0, k, weights, name_str);
 }
 
 int VNTEaddsetvarsubset(VNTCENVptr env, VNTLPptr lp, int s1, int s2, int strict, const char *name_str) {
   const int32_t flags[4] = {0, 0, 0, strict};
-  return rel_entry(env, lp, VNT_CON_SETVARSUBSET, s1, s2, -1, flags, 0, nullptr, name_str);
+  return rel_entry(__func__, env, lp, VNT_CON_SETVARSUBSET, s1, s2, -1, flags, 0, nullptr, name_str);
 }
 int VNTEaddsetvardomain(VNTCENVptr env, VNTLPptr lp, int s, int n, const double *values, int within, int covers,
                         int excludes, int strict, const char *name_str) {
   const int32_t flags[4] = {within, covers, excludes, strict};
-  return rel_entry(env, lp, VNT_CON_SETVARDOMAIN, s, -1, -1, flags, n, values, name_str);
+  return rel_entry(__func__, env, lp, VNT_CON_SETVARDOMAIN, s, -1, -1, flags, n, values, name_str);
 }
 int VNTEaddsetvarunion(VNTCENVptr env, VNTLPptr lp, int s1, int s2, int s3, const char *name_str) {
-  return rel_entry(env, lp, VNT_CON_SETVARUNION, s1, s2, s3, nullptr, 0, nullptr, name_str);
+  return rel_entry(__func__, env, lp, VNT_CON_SETVARUNION, s1, s2, s3, nullptr, 0, nullptr, name_str);
 }
 int VNTEaddsetvarintersection(VNTCENVptr env, VNTLPptr lp, int s1, int s2, int s3, const char *name_str) {
-  return rel_entry(env, lp, VNT_CON_SETVARINTERSECTION, s1, s2, s3, nullptr, 0, nullptr, name_str);
+  return rel_entry(__func__, env, lp, VNT_CON_SETVARINTERSECTION, s1, s2, s3, nullptr, 0, nullptr, name_str);
 }
 int VNTEaddsetvarnullintersect(VNTCENVptr env, VNTLPptr lp, int s1, int s2, const char *name_str) {
-  return rel_entry(env, lp, VNT_CON_SETVARNULLINTERSECT, s1, s2, -1, nullptr, 0, nullptr, name_str);
+  return rel_entry(__func__, env, lp, VNT_CON_SETVARNULLINTERSECT, s1, s2, -1, nullptr, 0, nullptr, name_str);
 }
 int VNTEaddsetvarintersect(VNTCENVptr env, VNTLPptr lp, int s1, int s2, const char *name_str) {
-  return rel_entry(env, lp, VNT_CON_SETVARINTERSECT, s1, s2, -1, nullptr, 0, nullptr, name_str);
+  return rel_entry(__func__, env, lp, VNT_CON_SETVARINTERSECT, s1, s2, -1, nullptr, 0, nullptr, name_str);
 }
 int VNTEaddsetvareq(VNTCENVptr env, VNTLPptr lp, int s1, int s2, const char *name_str) {
-  return rel_entry(env, lp, VNT_CON_SETVAREQ, s1, s2, -1, nullptr, 0, nullptr, name_str);
+  return rel_entry(__func__, env, lp, VNT_CON_SETVAREQ, s1, s2, -1, nullptr, 0, nullptr, name_str);
 }
 int VNTEaddsetvarneq(VNTCENVptr env, VNTLPptr lp, int s1, int s2, const char *name_str) {
-  return rel_entry(env, lp, VNT_CON_SETVARNEQ, s1, s2, -1, nullptr, 0, nullptr, name_str);
+  return rel_entry(__func__, env, lp, VNT_CON_SETVARNEQ, s1, s2, -1, nullptr, 0, nullptr, name_str);
 }
 int VNTEaddsetvarneqcst(VNTCENVptr env, VNTLPptr lp, int s, int n, const double *values, const char *name_str) {
-  return rel_entry(env, lp, VNT_CON_SETVARNEQCST, s, -1, -1, nullptr, n, values, name_str);
+  return rel_entry(__func__, env, lp, VNT_CON_SETVARNEQCST, s, -1, -1, nullptr, n, values, name_str);
 }
 
 }  // extern "C"

@@ -68,15 +68,16 @@ const gconstrops *genc_setrel_ops();
 // results -1. Null on memory (or a negative count).
 setvarrec *genc_setvar_build(vntenv *env, int32_t n, const double *values, int32_t m, const double *required);
 // The internal adders (names in UTF-8, statuses unreported). The entries
-// check handles, counts (1003), arrays (1004) and the column x (1201); the
-// set-variable indices are checked when the constraints are linearised
-// (1200), since set variables may be added, changed or deleted later.
+// check handles, counts (1003), arrays (1004), the column x (1201) and that
+// each set-variable index names a set variable of the problem (1200, after
+// the range line of fname that names the index); the linearisation checks
+// them again, since set variables may be deleted later.
 int genc_setvar_add(vntenv *env, vntlp *lp, int32_t n, const double *values, int32_t m, const double *required,
                     const char *name);
-int genc_setexpr_add(vntenv *env, vntlp *lp, int kind, int32_t x, int32_t setvar, double e, int32_t k,
-                     const double *w, const char *name);
-int genc_setrel_add(vntenv *env, vntlp *lp, int kind, int32_t s1, int32_t s2, int32_t s3, const int32_t flags[4],
-                    int32_t n, const double *values, const char *name);
+int genc_setexpr_add(vntenv *env, vntlp *lp, const char *fname, int kind, int32_t x, int32_t setvar, double e,
+                     int32_t k, const double *w, const char *name);
+int genc_setrel_add(vntenv *env, vntlp *lp, const char *fname, int kind, int32_t s1, int32_t s2, int32_t s3,
+                    const int32_t flags[4], int32_t n, const double *values, const char *name);
 // The set variable of an index, 1200 (reported) when there is none.
 int genc_setvar_lookup(vntenv *env, vntlp *lp, int32_t index, setvarrec **out);
 // The counterpart in b of value v: the first element with an equal value,

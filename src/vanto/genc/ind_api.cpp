@@ -165,7 +165,7 @@ int get_name_api(vntenv *env, vntlp *lp, char *buf, int64_t size, int64_t *surpl
   } guard{&tmp};
   if (int st = open_query(env, &lp, false)) return st;
   if (int st = prob_complete(env, lp)) return st;
-  if (which < 0 || which >= ind_count(lp)) return 1200;
+  if (int st = util_index_fault(env, "VNTgetindconstrname", which, ind_count(lp))) return st;
   const nameset *names = ind_names(lp);
   if (!names) return 1219;
   if (size > 0 && (!buf || !surplus)) return 1004;
@@ -216,7 +216,7 @@ int VNTgetindconstr(VNTCENVptr env, VNTCLPptr lp, int *indvar_p, int *complement
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = open_query(env, &q, false)) return f.ret(st);
   if (space < 0) return f.ret(1003);
-  if (which < 0 || which >= ind_count(q)) return f.ret(1200);
+  if (int st = util_index_fault(const_cast<vntenv *>(env), "VNTgetindconstr", which, ind_count(q))) return f.ret(st);
   return f.run([&] {
     int st = ind_get_data(const_cast<vntenv *>(env), q, indvar_p, complemented_p, nzcnt_p, rhs_p, sense_p, linind,
                           linval, space, surplus_p, nullptr, which);
@@ -324,7 +324,7 @@ int VNTdelindconstrs(VNTCENVptr env, VNTLPptr lp, int begin, int end) {
   return f.run([&] {
     vntenv *e = const_cast<vntenv *>(env);
     if (int st = prob_complete(e, lp)) return st;
-    if (begin < 0 || end < begin || end >= ind_count(lp)) return 1200;
+    if (end < begin || util_check_range(e, "VNTdelindconstrs", begin, end, 0, ind_count(lp))) return 1200;
     int st = genc_delete_range(e, lp, VNT_CON_INDICATOR, begin, end);
     prob_invalidate(e, lp, 20);
     prob_update_type(lp);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/env_callback.h"
+#include "base/util.h"
 #include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/err.h"
@@ -421,7 +422,7 @@ int VNTEgetindicator(VNTCENVptr env, VNTCLPptr lp, int *indvar_p, int *complemen
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = f.check_prob_redirect(&q)) return f.ret(st);
   if (space < 0) return f.ret(1003);
-  if (which < 0 || which >= ind_count(q)) return f.ret(1200);
+  if (int st = util_index_fault(const_cast<vntenv *>(env), "VNTEgetindicator", which, ind_count(q))) return f.ret(st);
   return f.run([&] {
     int st = ind_get_data(const_cast<vntenv *>(env), q, indvar_p, complemented_p, nzcnt_p, rhs_p, sense_p, linind,
                           linval, space, surplus_p, type_p, which);

@@ -48,7 +48,7 @@ int check_rows(vntenv *env, int32_t ncols, int32_t rcnt, int64_t nzcnt, const do
     if (beg[i + 1] < beg[i]) return mipext_report_at(env, 1226, int64_t(i) + 1);
   if (beg[0] < 0 || beg[rcnt - 1] > nzcnt) return 1200;
   for (int64_t k = beg[0]; k < nzcnt; ++k)
-    if (ind[k] < 0 || ind[k] >= ncols) return mipext_report_at(env, 1201, k);
+    if (ind[k] < 0 || ind[k] >= ncols) return mipext_report_at(env, 1201, ind[k]);
   env_charge(env, 2 * uint64_t(nzcnt - beg[0]) + uint64_t(rcnt) + 1);
   const bool full = param_get_intval(env, VNT_PARAM_DATACHECK) != 0;
   if (int st = prob_check_values(env, full, rcnt, rhs)) return st;

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "base/env_callback.h"
+#include "base/util.h"
 #include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/io_namequery.h"
@@ -103,7 +104,7 @@ int name_entry(VNTCENVptr env, VNTCLPptr lp, bool lazy, char *buf, int bufspace,
     if (int s = prob_complete(e, q)) return s;
     const usercutset *set = set_of(q, lazy);
     const int32_t count = set ? set->count : 0;
-    if (which < 0 || which >= count) return 1200;
+    if (int s = util_index_fault(e, lazy ? "VNTEgetlazyconstraintname" : "VNTEgetusercutname", which, count)) return s;
     char dflt[32];
     const char *text = nullptr;
     if (set->names) {

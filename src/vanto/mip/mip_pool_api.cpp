@@ -90,13 +90,13 @@ void delete_from_search(vntenv *env, vntlp *lp, const double *v) {
 }
 
 // The name of pool solution i in the internal encoding: "incumbent" for -1.
-int solution_name(vntlp *q, int i, const char **name) {
+int solution_name(vntenv *env, vntlp *q, int i, const char **name) {
   if (i == -1) {
     if (!has_incumbent(q)) return 1217;
     *name = "incumbent";
     return 0;
   }
-  if (i < -1 || i >= q->pool->count) return 1200;
+  if (int st = util_index_fault(env, "VNTgetsolnpoolsolnname", i, q->pool->count, -1)) return st;
   if (!has_incumbent(q) || !q->pool->names) return 1219;
   *name = util_names_get(q->pool->names, i);
   return *name ? 0 : 1219;
@@ -110,7 +110,7 @@ int get_name(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_t *surpl
   const char *name = nullptr;
   {
     thr_lock_scope g(&lp->pool->lock);
-    if (int st = solution_name(lp, i, &name)) return st;
+    if (int st = solution_name(env, lp, i, &name)) return st;
   }
   const int64_t len = int64_t(std::strlen(name));
   if (bufspace <= 0 && surplus) return pool_name_size_query(env, len, surplus, quiet);
@@ -161,10 +161,10 @@ int VNTgetsolnpoolmeanobjval(VNTCENVptr env, VNTCLPptr lp, double *meanobj_p) {
 
 int VNTgetsolnpoolobjval(VNTCENVptr env, VNTCLPptr lp, int soln, double *obj_p) {
   if (soln == -1) return VNTgetobjval(env, lp, obj_p);
-  return pool_query(env, lp, [&](vntenv *, vntlp *q) {
+  return pool_query(env, lp, [&](vntenv *e, vntlp *q) {
     if (int s = current_pool(q)) return s;
     thr_lock_scope g(&q->pool->lock);
-    if (soln < 0 || soln >= q->pool->count) return 1200;
+    if (int s = util_index_fault(e, "VNTgetsolnpoolobjval", soln, q->pool->count)) return s;
     if (obj_p) *obj_p = q->pool->sols[soln][q->pool->ncols];
     return 0;
   });
@@ -176,7 +176,7 @@ int VNTgetsolnpoolx(VNTCENVptr env, VNTCLPptr lp, int soln, double *x, int begin
     if (int s = current_pool(q)) return s;
     solnpool *p = q->pool;
     thr_lock_scope g(&p->lock);
-    if (soln < 0 || soln >= p->count) return 1200;
+    if (int s = util_index_fault(e, "VNTgetsolnpoolx", soln, p->count)) return s;
     if (begin <= end && util_check_range(e, "VNTgetsolnpoolx", begin, end, 0, p->ncols)) return 1200;
     if (x && begin <= end) std::memcpy(x, p->sols[soln] + begin, sizeof(double) * size_t(end - begin + 1));
     return 0;
@@ -198,7 +198,7 @@ int VNTgetsolnpoolslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *slack, i
     if (int s = current_pool(q)) return s;
     solnpool *p = q->pool;
     thr_lock_scope g(&p->lock);
-    if (soln < 0 || soln >= p->count) return 1200;
+    if (int s = util_index_fault(e, "VNTgetsolnpoolslack", soln, p->count)) return s;
     if (!slack || begin > end) return 0;
     int st = 0;
     double *act = mip_row_activities(e, q, p->sols[soln], &st);
@@ -220,7 +220,7 @@ int VNTgetsolnpoolqconstrslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *q
     if (int s = current_pool(q)) return s;
     solnpool *p = q->pool;
     thr_lock_scope g(&p->lock);
-    if (soln < 0 || soln >= p->count) return 1200;
+    if (int s = util_index_fault(e, "VNTgetsolnpoolqconstrslack", soln, p->count)) return s;
     if (begin <= end && util_check_range(e, "VNTgetsolnpoolqconstrslack", begin, end, 0, nq)) return 1200;
     if (!qcslack) return 0;
     for (int32_t i = begin; i <= end; ++i)
@@ -270,7 +270,7 @@ int VNTgetsolnpoolsolnindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str,
 int VNTdelsolnpoolsolns(VNTCENVptr env, VNTLPptr lp, int begin, int end) {
   return pool_delete_call(env, lp, [&](vntenv *e, vntlp *q) {
     solnpool *p = q->pool;
-    if (begin < 0 || begin > end || end >= p->count) return 1200;
+    if (begin > end || util_check_range(e, "VNTdelsolnpoolsolns", begin, end, 0, p->count)) return 1200;
     for (int32_t j = begin; j <= end; ++j) delete_from_search(e, q, p->sols[j]);
     pool_delete_range_locked(p, q->poolfilters, begin, end, 1, env_clock(e));
     return 0;
@@ -320,7 +320,7 @@ int VNTgetsolnpoolmipstart(VNTCENVptr env, VNTCLPptr lp, int soln, int *nzcnt_p,
     std::vector<double> x;
     {
       thr_lock_scope g(&p->lock);
-      if (soln < 0 || soln >= p->count) return 1200;
+      if (int s = util_index_fault(e, "VNTgetsolnpoolmipstart", soln, p->count)) return s;
       x.assign(p->sols[soln], p->sols[soln] + p->ncols);
     }
     const int32_t n = int32_t(x.size());

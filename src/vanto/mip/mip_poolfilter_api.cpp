@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/env.h"
+#include "base/util.h"
 #include "base/env_apiframe.h"
 #include "base/io_textenc.h"
 #include "base/mem.h"
@@ -27,12 +28,12 @@ int mip_ready(vntenv *env, vntlp *lp) {
   return prob_complete(env, lp);
 }
 
-// The filter set for a query: 3024 without one, 1200 for a bad user index.
-int query_set(vntlp *lp, int which, poolfilterset **out) {
+// The filter set for a query: 3024 without one, 1200 for a bad user index
+// (after the range line of the API function fname that names it).
+int query_set(vntenv *env, const char *fname, vntlp *lp, int which, poolfilterset **out) {
   *out = lp->poolfilters;
   if (!*out) return 3024;
-  if (which < 0 || which >= (*out)->count - 1) return 1200;
-  return 0;
+  return util_index_fault(env, fname, which, (*out)->count - 1);
 }
 
 // The frame of the queries: handles with the fixed-problem redirect, MIP
@@ -123,7 +124,7 @@ int filter_name_body(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_
   if (int st = env_check_handles_redirect(env, &lp)) return st;
   if (int st = mip_ready(env, lp)) return st;
   poolfilterset *set = nullptr;
-  if (int st = query_set(lp, which, &set)) return st;
+  if (int st = query_set(env, "VNTgetsolnpoolfiltername", lp, which, &set)) return st;
   if (!set->names) return 1219;
   const char *name = util_names_get(set->names, which + 1);
   if (!name) return 1219;
@@ -195,11 +196,11 @@ int pool_add_rngfilter(vntenv *env, vntlp *lp, int nzcnt, const int *ind, const 
   return 0;
 }
 
-int pool_get_filter(vntlp *lp, int which, int type, double *lower, double *upper, int *nzcnt, int *ind,
-                    double *val, double *refval, int space, int *surplus) {
+int pool_get_filter(vntenv *env, const char *fname, vntlp *lp, int which, int type, double *lower, double *upper,
+                    int *nzcnt, int *ind, double *val, double *refval, int space, int *surplus) {
   if (surplus) *surplus = 0;
   poolfilterset *set = nullptr;
-  if (int st = query_set(lp, which, &set)) return st;
+  if (int st = query_set(env, fname, lp, which, &set)) return st;
   return copy_filter(set, which, type, lower, upper, nzcnt, ind, val, refval, space, surplus);
 }
 
@@ -282,10 +283,10 @@ int VNTgetsolnpoolnumfilters(VNTCENVptr env, VNTCLPptr lp) {
 }
 
 int VNTgetsolnpoolfiltertype(VNTCENVptr env, VNTCLPptr lp, int *ftype_p, int which) {
-  return filter_query(env, lp, [&](vntenv *, vntlp *q) {
+  return filter_query(env, lp, [&](vntenv *e, vntlp *q) {
     if (!ftype_p) return 1004;
     poolfilterset *set = nullptr;
-    if (int st = query_set(q, which, &set)) return st;
+    if (int st = query_set(e, "VNTgetsolnpoolfiltertype", q, which, &set)) return st;
     *ftype_p = pool_filter_type_of(q, which);
     return 0;
   });
@@ -293,29 +294,29 @@ int VNTgetsolnpoolfiltertype(VNTCENVptr env, VNTCLPptr lp, int *ftype_p, int whi
 
 int VNTgetsolnpooldivfilter(VNTCENVptr env, VNTCLPptr lp, double *lower_p, double *upper_p, int *nzcnt_p,
                             int *ind, double *weight, double *refval, int space, int *surplus_p, int which) {
-  return filter_data_query(env, lp, space, [&](vntenv *, vntlp *q) {
-    return pool_get_filter(q, which, POOLF_DIVERSITY, lower_p, upper_p, nzcnt_p, ind, weight, refval, space,
-                           surplus_p);
+  return filter_data_query(env, lp, space, [&](vntenv *e, vntlp *q) {
+    return pool_get_filter(e, "VNTgetsolnpooldivfilter", q, which, POOLF_DIVERSITY, lower_p, upper_p, nzcnt_p, ind,
+                           weight, refval, space, surplus_p);
   });
 }
 
 int VNTgetsolnpoolrngfilter(VNTCENVptr env, VNTCLPptr lp, double *lb_p, double *ub_p, int *nzcnt_p, int *ind,
                             double *val, int space, int *surplus_p, int which) {
-  return filter_data_query(env, lp, space, [&](vntenv *, vntlp *q) {
-    return pool_get_filter(q, which, POOLF_RANGE, lb_p, ub_p, nzcnt_p, ind, val, nullptr, space, surplus_p);
+  return filter_data_query(env, lp, space, [&](vntenv *e, vntlp *q) {
+    return pool_get_filter(e, "VNTgetsolnpoolrngfilter", q, which, POOLF_RANGE, lb_p, ub_p, nzcnt_p, ind, val, nullptr, space, surplus_p);
   });
 }
 
 int VNTgetsolnpoolfilter(VNTCENVptr env, VNTCLPptr lp, int *ftype_p, double *lowercutoff_p, double *uppercutoff_p,
                          int *nzcnt_p, int *ind, double *val, double *refval, int space, int *surplus_p, int which) {
-  return filter_data_query(env, lp, space, [&](vntenv *, vntlp *q) {
+  return filter_data_query(env, lp, space, [&](vntenv *e, vntlp *q) {
     if (surplus_p) *surplus_p = 0;
     poolfilterset *set = nullptr;
-    if (int st = query_set(q, which, &set)) return st;
+    if (int st = query_set(e, "VNTgetsolnpoolfilter", q, which, &set)) return st;
     const int t = pool_filter_type_of(q, which);
     if (ftype_p) *ftype_p = t;
     if (t != POOLF_DIVERSITY && t != POOLF_RANGE) return 0;
-    return pool_get_filter(q, which, t, lowercutoff_p, uppercutoff_p, nzcnt_p, ind, val,
+    return pool_get_filter(nullptr, nullptr, q, which, t, lowercutoff_p, uppercutoff_p, nzcnt_p, ind, val,
                            t == POOLF_DIVERSITY ? refval : nullptr, space, surplus_p);
   });
 }

@@ -376,7 +376,7 @@ int mipstart_set_values(vntenv *env, vntlp *lp, int32_t m, const int32_t *list, 
   // Start indices are always checked; repeated ones only with the data
   // check (they are then processed in list order).
   for (int32_t i = 0; i < m; ++i)
-    if (list[i] < 0 || list[i] >= s->count) return 1200;
+    if (int st = util_index_fault(env, "VNTchgmipstarts", list[i], s->count)) return st;
   if (prob_datacheck_on(env)) {
     std::vector<char> seen(size_t(s->count), 0);
     for (int32_t i = 0; i < m; ++i) {
@@ -558,7 +558,7 @@ int mipstart_get_single(vntenv *env, const vntlp *lp, int32_t *count_out, int32_
 int mipstart_delete_range(vntenv *env, vntlp *lp, int32_t begin, int32_t end) {
   mipstartset *s = mipstart_store(lp);
   if (!s) return 3020;
-  if (begin > end || begin < 0 || end >= s->count) return 1200;
+  if (begin > end || util_check_range(env, "VNTdelmipstarts", begin, end, 0, s->count)) return 1200;
   if (begin == 0 && end == s->count - 1) {
     mipstart_free(&lp->mip->starts, env_clock(env));
     return 0;

@@ -232,8 +232,7 @@ int pre_copy_protected(vntenv *env, vntlp *lp, int cnt, const int *indices) {
   if (prob_datacheck_on(env))
     if (int st = prob_check_index_list(env, 'c', lp->lpdata->ncols, cnt, indices)) return st;
   // Indices reach presolve as column positions: always range-checked.
-  for (int k = 0; k < cnt; ++k)
-    if (indices[k] < 0 || indices[k] >= lp->lpdata->ncols) return 1201;
+  if (int st = prob_check_index_range(env, 'c', lp->lpdata->ncols, cnt, indices)) return st;
   protlist *pl = static_cast<protlist *>(mem_calloc(1, sizeof(protlist)));
   int32_t *cols = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(cnt)));
   if (!pl || !cols) {

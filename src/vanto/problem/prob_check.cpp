@@ -11,7 +11,9 @@
 #include "problem/prob_lp.h"
 #include "base/mem.h"
 #include "base/msg.h"
+#include "problem/prob_add.h"
 #include "problem/prob_util.h"
+#include "base/util.h"
 #include "base/util_sort.h"
 
 namespace {
@@ -286,6 +288,10 @@ int prob_check_index_range(vntenv *env, int kind, int32_t dim, int64_t count, co
     }
   env_charge(env, uint64_t(count) + 1);
   return 0;
+}
+
+int prob_check_coef_position(vntenv *env, const char *fname, const vntlp *lp, int64_t i, int64_t j) {
+  return util_pair_fault(env, fname, i, prob_num_rows(lp), -1, j, prob_num_cols(lp), -2);
 }
 
 int prob_check_index_list(vntenv *env, int kind, int32_t dim, int64_t count, const int32_t *ind) {

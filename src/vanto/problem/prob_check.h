@@ -1,7 +1,7 @@
 // Argument checks shared by the modification entry points. Each scans one
 // array, stops at the first bad entry (except where noted), prints one
-// message naming the entry's 0-based position on the error channel and
-// returns the negated code; faults without a message (1200, 1222, 1003 of the
+// message on the error channel naming the entry's 0-based position (an
+// index check names the bad index itself) and returns the negated code; faults without a message (1200, 1222, 1003 of the
 // objective sense, 1001) return the positive code. A null array and a count
 // of 0 or less pass. The checks never read the data-check parameter; the
 // callers decide.
@@ -28,6 +28,11 @@ int prob_check_values(vntenv *env, bool full, int64_t count, const double *value
 // must have been merged.
 int prob_check_solvable(vntenv *env, const vntlp *lp);
 int prob_check_index_range(vntenv *env, int kind, int32_t dim, int64_t count, const int32_t *ind);
+// The position of one coefficient of the API function fname: row i from -1
+// (the objective) and column j from -2 (-1 the right-hand side, -2 the range
+// value) up to the counts with pending additions. 1200 after the range line
+// of each index outside them.
+int prob_check_coef_position(vntenv *env, const char *fname, const vntlp *lp, int64_t i, int64_t j);
 int prob_check_index_list(vntenv *env, int kind, int32_t dim, int64_t count, const int32_t *ind);
 int prob_check_head_indices(vntenv *env, int kind, int32_t low, int32_t high, int64_t count, const int32_t *ind);
 int prob_check_senses(vntenv *env, int64_t count, const char *sense);

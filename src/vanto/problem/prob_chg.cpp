@@ -196,7 +196,7 @@ int prob_chgcoef(vntenv *env, vntlp *lp, int i, int j, double v) {
   if (int st = env_check_handles_unfixed(env, lp)) return st;
   if (int st = prob_check_values(env, prob_datacheck_on(env), 1, &v)) return st;
   prob_pool_stale(env, lp, 1);
-  if (i < -1 || i >= prob_num_rows(lp) || j < -2 || j >= prob_num_cols(lp)) return 1200;
+  if (int st = prob_check_coef_position(env, "VNTchgcoef", lp, i, j)) return st;
   return chgcoef_apply(env, lp, i, j, v);
 }
 
@@ -212,7 +212,7 @@ int prob_chgcoeflist(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *rows, c
   if (cnt <= 2) {
     if (cnt == 2 && rows[0] == rows[1] && cols[0] == cols[1]) return 1222;
     for (int64_t k = 0; k < cnt; ++k)
-      if (rows[k] < -1 || rows[k] >= m || cols[k] < -2 || cols[k] >= n) return 1200;
+      if (int st = prob_check_coef_position(env, "VNTchgcoeflist", lp, rows[k], cols[k])) return st;
     for (int64_t k = 0; k < cnt; ++k)
       if (int st = chgcoef_apply(env, lp, rows[k], cols[k], vals[k])) return st;
     return 0;

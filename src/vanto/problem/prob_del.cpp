@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/env_apiframe.h"
+#include "base/util.h"
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/msg.h"
@@ -273,7 +274,7 @@ template <class F> int del_range(VNTENVptr env, VNTLPptr lp, int begin, int end,
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
   return f.run([&] {
     int32_t n = rows ? prob_num_rows(lp) : prob_num_cols(lp);
-    if (end < begin || begin < 0 || end >= n) return 1200;
+    if (end < begin || util_check_range(env, rows ? "VNTdelrows" : "VNTdelcols", begin, end, 0, n)) return 1200;
     return core(env, lp, begin, end);
   });
 }

@@ -13,6 +13,7 @@
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_query.h"
+#include "problem/prob_check.h"
 #include "problem/prob_util.h"
 #include "base/util.h"
 
@@ -256,22 +257,26 @@ int prob_get_rows_checked(vntenv *env, vntlp *lp, int64_t *nzcnt, int64_t *beg, 
 namespace {
 
 // The int interface of the matrix extractions: a 64-bit begin array for the
-// body, every value narrowed back (1810 when one does not fit).
+// body, every value narrowed back (1810 when one does not fit). A range
+// outside the count of vectors gets no begin array: the body refuses it.
 template <class Body>
 int matrix_int(VNTENVptr env, VNTLPptr lp, int *nzcnt, int *beg, int *ind, double *val, int space, int *surplus,
-               int begin, int end, Body body) {
+               int begin, int end, int64_t count, Body body) {
   api_frame f(env);
   if (surplus) *surplus = 0;
-  int64_t n = end >= begin ? int64_t(end) - begin + 1 : 0;
+  int64_t n = end >= begin && begin >= 0 && end < count ? int64_t(end) - begin + 1 : 0;
   int64_t *wide = nullptr;
+  // Values the body leaves unset are not written back: the caller's array
+  // is neither read nor written where the body writes nothing, and a range
+  // the body refuses (end beyond the last vector) never reaches past the
+  // array the caller sized for it.
+  constexpr int64_t unset = INT64_MIN;
   if (beg && n > 0) {
     wide = prob_alloc_n<int64_t>(n);
     if (!wide) return f.ret(1001);
-    // The caller's values come back unchanged where the body writes nothing.
-    for (int64_t r = 0; r < n; ++r) wide[r] = beg[r];
+    for (int64_t r = 0; r < n; ++r) wide[r] = unset;
   }
   // nzcnt is written back only when the body set it.
-  constexpr int64_t unset = INT64_MIN;
   int64_t nz = unset, sur = 0;
   int st = f.run([&] { return body(env, lp, nzcnt ? &nz : nullptr, wide, ind, val, space, surplus ? &sur : nullptr); });
   bool overflow = false;
@@ -283,7 +288,8 @@ int matrix_int(VNTENVptr env, VNTLPptr lp, int *nzcnt, int *beg, int *ind, doubl
     return int(v);
   };
   if (wide)
-    for (int64_t r = 0; r < n; ++r) beg[r] = narrow(wide[r]);
+    for (int64_t r = 0; r < n; ++r)
+      if (wide[r] != unset) beg[r] = narrow(wide[r]);
   if (nzcnt && nz != unset) *nzcnt = narrow(nz);
   if (surplus) *surplus = narrow(sur);
   mem_free(&wide);
@@ -328,7 +334,7 @@ int VNTgetcoef(VNTCENVptr env, VNTCLPptr lp, int i, int j, double *coef_p) {
   vntenv *e = const_cast<vntenv *>(env);
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = env_check_handles_redirect(e, &q)) return f.ret(st);
-  if (i < -1 || i >= prob_num_rows(q) || j < -2 || j >= prob_num_cols(q)) return f.ret(1200);
+  if (int st = prob_check_coef_position(e, "VNTgetcoef", q, i, j)) return f.ret(st);
   if (!coef_p) return f.ret(1004);
   return f.run([&] {
     if (int st = prob_complete(e, q)) return st;
@@ -404,7 +410,7 @@ int VNTgetrngval(VNTCENVptr env, VNTCLPptr lp, double *rngval, int begin, int en
 int VNTgetcols(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *cmatbeg, int *cmatind, double *cmatval,
                int cmatspace, int *surplus_p, int begin, int end) {
   return matrix_int(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), nzcnt_p, cmatbeg, cmatind, cmatval,
-                    cmatspace, surplus_p, begin, end,
+                    cmatspace, surplus_p, begin, end, lp && prob_is_valid(lp) ? prob_num_cols(lp) : 0,
                     [&](vntenv *e, vntlp *q, int64_t *nz, int64_t *b, int *ind, double *val, int64_t sp,
                         int64_t *sur) { return prob_get_cols_checked(e, q, nz, b, ind, val, sp, sur, begin, end); });
 }
@@ -412,7 +418,7 @@ int VNTgetcols(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *cmatbeg, int *cm
 int VNTgetrows(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *rmatbeg, int *rmatind, double *rmatval,
                int rmatspace, int *surplus_p, int begin, int end) {
   return matrix_int(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), nzcnt_p, rmatbeg, rmatind, rmatval,
-                    rmatspace, surplus_p, begin, end,
+                    rmatspace, surplus_p, begin, end, lp && prob_is_valid(lp) ? prob_num_rows(lp) : 0,
                     [&](vntenv *e, vntlp *q, int64_t *nz, int64_t *b, int *ind, double *val, int64_t sp,
                         int64_t *sur) { return prob_get_rows_checked(e, q, nz, b, ind, val, sp, sur, begin, end); });
 }

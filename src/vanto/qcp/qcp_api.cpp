@@ -158,7 +158,7 @@ int qcp_get_qconstr(vntenv *env, vntlp *lp, int32_t *linnzcnt_p, int64_t *quadnz
     if (p) *p = 0;
   if (int st = f.check_prob(lp)) return f.ret(st);
   if (!prob_resolve_query(&lp)) return f.ret(1009);
-  if (which < 0 || which >= qcp_count(env, lp)) return f.ret(1200);
+  if (int st = util_index_fault(env, "VNTgetqconstr", which, qcp_count(env, lp))) return f.ret(st);
   return f.run([&] {
     int st = prob_complete(env, lp);
     if (!st)
@@ -278,7 +278,7 @@ int qcp_get_qconstr_name(vntenv *env, vntlp *lp, char *buf_str, int64_t bufspace
   if (!prob_resolve_query(&lp)) return f.ret(1009);
   return f.run([&] {
     if (int st = prob_complete(env, lp)) return st;
-    if (which < 0 || which >= qcp_count(env, lp)) return 1200;
+    if (int st = util_index_fault(env, "VNTgetqconstrname", which, qcp_count(env, lp))) return st;
     if (!qcp_has_names(lp)) return 1219;
     if ((bufspace != 0 || !surplus_p) && (!buf_str || bufspace <= 0 || !surplus_p)) return 1004;
     const char *name = util_names_get(lp->qc->names, which);
@@ -339,7 +339,7 @@ int VNTLaddqconstr(VNTENVptr env, VNTLPptr lp, VNTDIM linnzcnt, VNTLONG quadnzcn
 int VNTdelqconstrs(VNTENVptr env, VNTLPptr lp, int begin, int end) {
   api_frame f(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
-  if (qcp_count(env, lp) == 0) return f.ret(1200);
+  if (util_check_range(env, "VNTdelqconstrs", begin, end, 0, qcp_count(env, lp))) return f.ret(1200);
   return f.run([&] { return qcp_delete_range(env, lp, begin, end, 1); });
 }
 

@@ -92,7 +92,7 @@ void list_insert(qmatrix *q, int32_t j) {
 
 int chgqpcoef(vntenv *env, vntlp *lp, int32_t i, int32_t j, double v) {
   const int32_t N = prob_num_cols(lp), n = lp->lpdata->ncols;
-  if (i < 0 || i >= N || j < 0 || j >= N) return 1200;
+  if (int st = util_pair_fault(env, "VNTchgqpcoef", i, N, 0, j, N, 0)) return st;
   // A NaN or infinite entry of Q is refused whatever the data check says.
   if (int st = prob_check_doubles(env, 1, &v)) return st;
   if (!lp->qp) {
@@ -267,7 +267,7 @@ int VNTgetqpcoef(VNTCENVptr env, VNTCLPptr lp, int i, int j, double *coef_p) {
     if (int st = sync_columns(q)) return st;
     if (!q->qp) return 5004;
     const int32_t n = q->lpdata->ncols;
-    if (i < 0 || i >= n || j < 0 || j >= n) return 1200;
+    if (int st = util_pair_fault(e, "VNTgetqpcoef", i, n, 0, j, n, 0)) return st;
     if (!coef_p) return 1004;
     const qmatrix *m = q->qp->qmat;
     const double *s = scale_of(q);

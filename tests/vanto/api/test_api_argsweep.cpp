@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -29,12 +30,14 @@
 namespace argsweep {
 
 enum class ArgKind { NONE, NUMBER, FINITE, COUNT, SENSE, QSENSE, BOUNDTYPE, BRANCHBOUND, COLTYPE, SOSTYPE, BASIS, EFFORT, PRIORITY,
-                  DIRECTION, FLAG, OBJSENSE, CONKIND };
+                  DIRECTION, FLAG, OBJSENSE, CONKIND, COLUMN, ROW, NODE, NEWNODE, ARC, INDEX, CHILD, BEGIN, END };
 
 // A valid value of each kind and its bad values with the codes they get.
+// A bad index must also be named on the error channel.
 struct Bad {
   double value;
   int code;
+  bool named = false;
 };
 struct KindRule {
   double valid;
@@ -59,6 +62,15 @@ const std::map<ArgKind, KindRule> &rules() {
       {ArgKind::FLAG, {0, {{7, VNTERR_BAD_ARGUMENT}}}},
       {ArgKind::OBJSENSE, {VNT_MIN, {{7, VNTERR_BAD_ARGUMENT}}}},
       {ArgKind::CONKIND, {VNT_CON_LOWER_BOUND, {{99, VNTERR_UNSUPPORTED_CONSTRAINT_TYPE}}}},
+      {ArgKind::COLUMN, {0, {{-7, VNTERR_COL_INDEX_RANGE, true}, {1000, VNTERR_COL_INDEX_RANGE, true}}}},
+      {ArgKind::ROW, {0, {{-7, VNTERR_ROW_INDEX_RANGE, true}, {1000, VNTERR_ROW_INDEX_RANGE, true}}}},
+      {ArgKind::NODE, {0, {{-7, VNTERR_NODE_INDEX_RANGE, true}, {1000, VNTERR_NODE_INDEX_RANGE, true}}}},
+      {ArgKind::NEWNODE, {0, {{-7, VNTERR_NODE_INDEX_RANGE, true}}}},
+      {ArgKind::ARC, {0, {{-7, VNTERR_ARC_INDEX_RANGE, true}, {1000, VNTERR_ARC_INDEX_RANGE, true}}}},
+      {ArgKind::INDEX, {0, {{-7, VNTERR_INDEX_RANGE, true}, {1000, VNTERR_INDEX_RANGE, true}}}},
+      {ArgKind::CHILD, {0, {{-7, VNTERR_BAD_ARGUMENT}, {1000, VNTERR_BAD_ARGUMENT}}}},
+      {ArgKind::BEGIN, {0, {{-7, VNTERR_INDEX_RANGE, true}}}},
+      {ArgKind::END, {0, {{1000, VNTERR_INDEX_RANGE, true}}}},
   };
   return r;
 }
@@ -69,7 +81,9 @@ ArgKind kind_named(const std::string &s) {
       {"SENSE", ArgKind::SENSE},   {"QSENSE", ArgKind::QSENSE},   {"BOUNDTYPE", ArgKind::BOUNDTYPE}, {"BRANCHBOUND", ArgKind::BRANCHBOUND}, {"COLTYPE", ArgKind::COLTYPE},
       {"SOSTYPE", ArgKind::SOSTYPE}, {"BASIS", ArgKind::BASIS},       {"EFFORT", ArgKind::EFFORT},
       {"PRIORITY", ArgKind::PRIORITY}, {"DIRECTION", ArgKind::DIRECTION}, {"FLAG", ArgKind::FLAG},
-      {"OBJSENSE", ArgKind::OBJSENSE}, {"CONKIND", ArgKind::CONKIND}};
+      {"OBJSENSE", ArgKind::OBJSENSE}, {"CONKIND", ArgKind::CONKIND}, {"COLUMN", ArgKind::COLUMN},
+      {"NONE", ArgKind::NONE}, {"ROW", ArgKind::ROW}, {"NODE", ArgKind::NODE}, {"NEWNODE", ArgKind::NEWNODE}, {"ARC", ArgKind::ARC}, {"INDEX", ArgKind::INDEX}, {"CHILD", ArgKind::CHILD},
+      {"BEGIN", ArgKind::BEGIN}, {"END", ArgKind::END}};
   auto it = names.find(s);
   EXPECT_NE(it, names.end()) << "unknown argument kind " << s;
   return it == names.end() ? ArgKind::NONE : it->second;
@@ -155,6 +169,9 @@ std::vector<Param> parse_params(const std::string &entry, const char *text) {
     // Only values the caller gives are judged: a kind on an output or a
     // string parameter names nothing to check.
     if (!q.input || q.type == "char **" || q.type == "const char **") q.kind = ArgKind::NONE;
+    // Indices are integers: a point x is no column index.
+    const bool integral = q.type.find("double") == std::string::npos && q.type.find("char") == std::string::npos;
+    if (q.kind >= ArgKind::COLUMN && !integral) q.kind = ArgKind::NONE;
     out.push_back(q);
   }
   if (out.size() == 1 && (out[0].type.empty() && out[0].name == "void")) out.clear();
@@ -207,6 +224,9 @@ template <class T> T make_arg(const Param &p, size_t index, Ctx &c, Store &st, c
     return v;
   } else if constexpr (std::is_integral_v<T>) {
     if (p.name == "wherefrom") return T(c.wherefrom);
+    // Room of the output arrays: what they hold.
+    if (p.kind == ArgKind::NONE && p.name.size() >= 5 && p.name.compare(p.name.size() - 5, 5, "space") == 0)
+      return T(kLen);
     return T(v);
   } else if constexpr (std::is_same_v<T, const double *>) {
     auto &a = st.d.emplace_back(kLen, valid);
@@ -317,8 +337,9 @@ bool callback_only(const Entry &e) {
 
 // The small problems an entry is tried on, in turn, until the call with
 // valid arguments succeeds.
-enum class Shape { MIP, LP, LP_SOLVED, MIP_SOLVED, QP, QCP };
-const Shape kShapes[] = {Shape::MIP, Shape::LP, Shape::LP_SOLVED, Shape::MIP_SOLVED, Shape::QP, Shape::QCP};
+enum class Shape { MIP, LP, LP_SOLVED, MIP_SOLVED, QP, QCP, MIP_EXTRAS };
+const Shape kShapes[] = {Shape::MIP, Shape::LP,  Shape::LP_SOLVED, Shape::MIP_SOLVED,
+                         Shape::QP,  Shape::QCP, Shape::MIP_EXTRAS};
 const char *shape_name(Shape s) {
   switch (s) {
     case Shape::MIP: return "MIP";
@@ -327,6 +348,7 @@ const char *shape_name(Shape s) {
     case Shape::MIP_SOLVED: return "solved MIP";
     case Shape::QP: return "QP";
     case Shape::QCP: return "QCP";
+    case Shape::MIP_EXTRAS: return "MIP with SOS, indicator, set variable, start and filter";
   }
   return "";
 }
@@ -366,7 +388,7 @@ class ArgSweep : public ::testing::Test {
     const double obj[] = {1, 2, 3}, rhs[] = {1, 5}, val[] = {1, 1, 1, 1, -1}, lb[] = {0, 0, 0}, ub[] = {10, 1, 10};
     const int beg[] = {0, 2, 3}, cnt[] = {2, 1, 2}, ind[] = {0, 1, 0, 0, 1};
     ASSERT_EQ(VNTcopylp(env, lp, 3, 2, VNT_MIN, obj, rhs, "GL", beg, cnt, ind, val, lb, ub, nullptr), 0);
-    const bool mip = s == Shape::MIP || s == Shape::MIP_SOLVED;
+    const bool mip = s == Shape::MIP || s == Shape::MIP_SOLVED || s == Shape::MIP_EXTRAS;
     if (mip) {
       ASSERT_EQ(VNTcopyctype(env, lp, "CBI"), 0);
     }
@@ -377,6 +399,17 @@ class ArgSweep : public ::testing::Test {
       const int q[] = {0};
       const double one[] = {1};
       ASSERT_EQ(VNTaddqconstr(env, lp, 0, 1, 4, 'L', nullptr, nullptr, q, q, one, nullptr), 0);
+    }
+    if (s == Shape::MIP_EXTRAS) {
+      // One of each object an index may name: SOS {x0, x2}, x1 = 1 -> x0 <= 5,
+      // the set variable {1, 2}, a MIP start and a range filter.
+      const int sosbeg[] = {0}, sosind[] = {0, 2}, zero[] = {0}, all[] = {0, 1, 2}, effort[] = {VNT_MIPSTART_AUTO};
+      const double w[] = {1, 2}, one[] = {1}, start[] = {0, 1, 0};
+      ASSERT_EQ(VNTaddsos(env, lp, 1, 2, "1", sosbeg, sosind, w, nullptr), 0);
+      ASSERT_EQ(VNTaddindconstr(env, lp, 1, 0, 1, 5, 'L', zero, one, nullptr), 0);
+      ASSERT_EQ(VNTEaddsetvar(env, lp, 2, w, 0, nullptr, nullptr), 0);
+      ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 3, zero, all, start, effort, nullptr), 0);
+      ASSERT_EQ(VNTaddsolnpoolrngfilter(env, lp, 0, 10, 1, zero, one, nullptr), 0);
     }
     if (s == Shape::LP_SOLVED) {
       ASSERT_EQ(VNTprimopt(env, lp), 0);
@@ -403,16 +436,30 @@ class ArgSweep : public ::testing::Test {
   // A refusal that is reported (the VNTE extensions and a strong-branching
   // run return theirs unreported) names its code on the error channel, and
   // no line shows a text with its conversions unfilled.
-  std::string report_fault(int code) const {
-    if (errors.empty()) return "";
-    char prefix[64];
-    std::snprintf(prefix, sizeof prefix, "VANTO Error %5d: ", code);
-    bool coded = false;
+  // A bad index is named: the text of its code or, for 1200, the range
+  // line before it holds the index as a number of its own.
+  std::string report_fault(int code, const Bad &b) const {
+    const std::string value = std::to_string(static_cast<long long>(b.value));
+    if (errors.empty()) return b.named ? "nothing names " + value : "";
+    auto line_of = [](int c) {
+      char prefix[64];
+      std::snprintf(prefix, sizeof prefix, "VANTO Error %5d: ", c);
+      return std::string(prefix);
+    };
+    bool coded = false, named = !b.named;
     for (const std::string &line : errors) {
       if (line.find('%') != std::string::npos) return "unfilled text: " + line;
-      coded = coded || line.rfind(prefix, 0) == 0;
+      coded = coded || line.rfind(line_of(code), 0) == 0 ||
+              (code == VNTERR_INDEX_RANGE &&
+               (line.rfind(line_of(VNTERR_INDEX_RANGE_LOW), 0) == 0 || line.rfind(line_of(VNTERR_INDEX_RANGE_HIGH), 0) == 0));
+      for (size_t at = line.find(value); !named && at != std::string::npos; at = line.find(value, at + 1)) {
+        const size_t end = at + value.size();
+        named = (at == 0 || (!std::isdigit(static_cast<unsigned char>(line[at - 1])) && line[at - 1] != '-')) &&
+                (end == line.size() || !std::isdigit(static_cast<unsigned char>(line[end])));
+      }
     }
-    return coded ? "" : "no \"" + std::string(prefix) + "\" line" + (errors.empty() ? "" : ": " + errors[0]);
+    if (!coded) return "no \"" + line_of(code) + "\" line: " + errors[0];
+    return named ? "" : "no line names " + value + ": " + errors[0];
   }
 
   VNTENVptr env = nullptr;
@@ -483,7 +530,7 @@ TEST_F(ArgSweep, BadArgumentsAreRefusedWhateverTheDataCheck) {
             errors.clear();
             const int st = e.invoke(e.fn, e.params, c, Spoil{k, b.value});
             if (st == b.code) {
-              EXPECT_EQ(report_fault(st), "") << describe(e, p, b);
+              EXPECT_EQ(report_fault(st, b), "") << describe(e, p, b);
             }
             refused = refused || st == b.code;
             got += std::string(" ") + shape_name(s) + ": " + std::to_string(st);
@@ -497,13 +544,19 @@ TEST_F(ArgSweep, BadArgumentsAreRefusedWhateverTheDataCheck) {
   EXPECT_GT(judged_calls, 100);
   // Entries whose valid call needs what the small problems do not have: a
   // parameter number, a presolved or sifted problem, a basis of the right
-  // size, an existing set variable, SOS or indicator, files or name sets.
-  // Their checks are tested beside them; a change to this list is news.
+  // size, range values, names, a solved network, pool solutions of a QCP,
+  // a diversity filter, files or name sets. Their checks are tested beside
+  // them; a change to this list is news.
   const std::vector<std::string> needs_more = {
-      "setdblparam", "getweight", "pivotout", "robustopt", "tuneparam", "tuneparamprobset",
-      "addsolnpooldivfilter", "crushx", "uncrushx", "crushpi", "uncrushpi", "qpuncrushpi", "crushform",
-      "uncrushform", "copybasednorms", "getsosinfeas", "ordread", "getindconstrinfeas", "Eaddindconstr",
-      "Eaddpwl", "Echgsetvar", "Echgsosname", "Egetsetvarvalues", "EnsAddNames", "siftaddcols", "siftdelcols"};
+      "setdblparam", "chgprobtypesolnpool", "getrngval", "getcolname", "getrowname", "getsolnpooldblquality",
+      "getsolnpoolintquality", "getweight", "pivotout", "robustopt", "tuneparam", "tuneparamprobset",
+      "getconflictext", "getsolnpoolqconstrslack", "addsolnpooldivfilter", "getsolnpooldivfilter",
+      "getsolnpoolfiltername", "uncrushx", "crushpi", "uncrushpi", "qpuncrushpi", "crushform", "uncrushform",
+      "copybasednorms", "NETgetnodename", "NETgetarcname", "getqconstrslack", "getxqxax", "getqconstrname",
+      "getsosname", "getmipstartname", "ordread", "getindconstrname", "getindconstrslack", "NETgetx", "NETgetpi",
+      "NETgetslack", "NETgetdj", "Eaddindconstr", "Eaddpwl", "Edelgconstrs", "Egetlazyconstraintname",
+      "Egetusercutname", "EnsAddNames", "Pgetlazyconstraintname", "Pgetusercutname", "siftaddcols", "siftdelcols",
+      "siftgetdj", "siftgetpi", "siftgetslack", "siftgetx"};
   EXPECT_EQ(untried, needs_more);
 }
 
@@ -511,6 +564,9 @@ TEST_F(ArgSweep, BadArgumentsAreRefusedWhateverTheDataCheck) {
 // the first call of the callback kind its name says, with that call's data.
 struct CallbackSweep {
   const char *prefix = "";  // the entries of this callback kind
+  // and the callback queries of this prefix, all in the first call where
+  // their valid forms succeed
+  const char *queries = nullptr;
   std::set<std::string> done;
   std::vector<std::string> faults;
   int judged = 0;
@@ -518,12 +574,20 @@ struct CallbackSweep {
 
 void sweep_here(VNTCENVptr env, void *cbdata, int wherefrom, CallbackSweep *s) {
   for (const Entry &e : api()) {
-    if (!e.invoke || !judged(e) || !callback_only(e) || e.name.rfind(s->prefix, 0) != 0 || s->done.count(e.name))
+    // The branch callback asks about its own children; the cut callback
+    // sweeps the other queries.
+    const bool query = s->queries && e.name.rfind(s->queries, 0) == 0 &&
+                       (std::strcmp(s->queries, "getcallback") != 0 || e.name.rfind("getcallbackbranch", 0) != 0);
+    if (!e.invoke || !judged(e) || !callback_only(e) || (e.name.rfind(s->prefix, 0) != 0 && !query) ||
+        s->done.count(e.name))
       continue;
     Ctx c;
     c.env = const_cast<VNTENVptr>(env);
     c.cbdata = cbdata;
     c.wherefrom = wherefrom;
+    // A query waits for a call where its valid form answers (an incumbent
+    // exists, say).
+    if (query && e.invoke(e.fn, e.params, c, Spoil{}) != 0) continue;
     for (size_t k = 0; k < e.params.size(); ++k) {
       const Param &p = e.params[k];
       if (p.kind == ArgKind::NONE) continue;
@@ -538,7 +602,7 @@ void sweep_here(VNTCENVptr env, void *cbdata, int wherefrom, CallbackSweep *s) {
     if (const int st = e.invoke(e.fn, e.params, c, Spoil{}))
       s->faults.push_back("VNT" + e.name + " valid call gave " + std::to_string(st));
     s->done.insert(e.name);
-    return;  // one entry a call: a node takes a few children only
+    if (!query) return;  // one entry a call: a node takes a few children only
   }
 }
 
@@ -574,6 +638,8 @@ TEST_F(ArgSweep, CallbackEntriesRefuseBadArgumentsWhateverTheDataCheck) {
     ASSERT_EQ(VNTchgctype(env, lp, 10, beg, "BBBBBBBBBB"), 0);
     CallbackSweep cut, branch;
     cut.prefix = "cutcallback";
+    cut.queries = "getcallback";
+    branch.queries = "getcallbackbranch";
     branch.prefix = "branchcallback";
     ASSERT_EQ(VNTsetusercutcallbackfunc(env, sweep_cut_cb, &cut), 0);
     ASSERT_EQ(VNTsetbranchcallbackfunc(env, sweep_branch_cb, &branch), 0);

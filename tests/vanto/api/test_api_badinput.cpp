@@ -81,14 +81,18 @@ class BadInput : public ProbEnv {
     return o.str();
   }
 
-  // The call gives `code`, printed once; the data are unchanged and solve to
-  // the earlier optimum.
+  // The call gives `code`, printed once (a 1200 after the range lines that
+  // name the index); the data are unchanged and solve to the earlier optimum.
   void expect_refused(const Case &c) {
     SCOPED_TRACE(c.name);
     errors.clear();
     EXPECT_EQ(c.call(env, lp), c.code);
-    ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0] + errors.back());
-    EXPECT_EQ(errors[0].rfind(error_prefix(c.code), 0), 0u) << errors[0];
+    ASSERT_FALSE(errors.empty());
+    for (size_t k = 0; k + 1 < errors.size(); ++k)
+      EXPECT_TRUE(c.code == 1200 && errors.size() <= 3 &&
+                  (errors[k].rfind(error_prefix(1205), 0) == 0 || errors[k].rfind(error_prefix(1206), 0) == 0))
+          << errors[k];
+    EXPECT_EQ(errors.back().rfind(error_prefix(c.code), 0), 0u) << errors.back();
     errors.clear();
     EXPECT_EQ(data(), before);
     EXPECT_EQ(VNTlpopt(env, lp), 0);
@@ -384,9 +388,10 @@ TEST_F(BadInput, ChangesAreRefusedWithTheDataCheckOffAndOn) {
 
 // What the error channel says about a wrong call names the offending value
 // (the index itself, the file name as it was given) and never shows a text
-// with its conversions unfilled.
+// with its conversions unfilled. A 1200 without a value in its text comes
+// after the range line that names the index; a count's text names its entry.
 TEST_F(BadInput, MessagesNameTheOffendingValue) {
-  static const int five[] = {0, 5}, seven[] = {7};
+  static const int five[] = {0, 5}, seven[] = {7}, beg0[] = {0};
   static const double two[] = {1, 2};
   const struct {
     const char *name;
@@ -408,6 +413,28 @@ TEST_F(BadInput, MessagesNameTheOffendingValue) {
       {"readcopyprob of a missing .qps file", [](VNTENVptr e, VNTLPptr p) {
          return VNTreadcopyprob(e, p, "/nonexistent/dir/x.qps", nullptr);
        }, "'/nonexistent/dir/x.qps'"},
+      {"getcoef row 7", [](VNTENVptr e, VNTLPptr p) {
+         double v = 0;
+         return VNTgetcoef(e, p, 7, 0, &v);
+       }, "VNTgetcoef: 'end' value 7 is greater than 0"},
+      {"chgqpcoef column -7", [](VNTENVptr e, VNTLPptr p) { return VNTchgqpcoef(e, p, 0, -7, 1); },
+       "VNTchgqpcoef: 'begin' value -7 is less than 0"},
+      {"delcols to 9", [](VNTENVptr e, VNTLPptr p) { return VNTdelcols(e, p, 0, 9); },
+       "VNTdelcols: 'end' value 9 is greater than 1"},
+      {"delqconstrs without any", [](VNTENVptr e, VNTLPptr p) { return VNTdelqconstrs(e, p, 0, 2); },
+       "VNTdelqconstrs: 'end' value 2 is greater than -1"},
+      {"subset of set variable 3 of one", [](VNTENVptr e, VNTLPptr p) {
+         if (VNTEaddsetvar(e, p, 2, two, 0, nullptr, nullptr)) return -1;
+         const int st = VNTEaddsetvarsubset(e, p, 0, 3, 0, nullptr);
+         VNTEdelgconstrs(e, p, VNT_CON_SETVAR, 0, 0);
+         return st;
+       }, "VNTEaddsetvarsubset: 'end' value 3 is greater than 0"},
+      {"lazy row column 5 at position 1", [](VNTENVptr e, VNTLPptr p) {
+         const double rhs[] = {1};
+         return VNTaddlazyconstraints(e, p, 1, 2, rhs, "L", beg0, five, two, nullptr);
+       }, "Column index 5 out of range"},
+      {"protected column 5 at position 1", [](VNTENVptr e, VNTLPptr p) { return VNTcopyprotected(e, p, 2, five); },
+       "Column index 5 out of range"},
       {"objsa after a MIP", [](VNTENVptr e, VNTLPptr p) {
          double lo[2], up[2];
          const int c[] = {0, 1};
@@ -416,6 +443,11 @@ TEST_F(BadInput, MessagesNameTheOffendingValue) {
          VNTchgprobtype(e, p, VNTPROB_LP);
          return st;
        }, "Not available for mixed-integer programs"},
+      // Last: a refused copy may leave the problem empty.
+      {"copylp count entry 1 negative", [](VNTENVptr e, VNTLPptr p) {
+         const int cnt[] = {1, -1};
+         return VNTcopylp(e, p, 2, 1, 1, kObj, kRhs, "G", kBeg, cnt, kInd, kVal, kLb, kUb, nullptr);
+       }, "Count entry 1 negative or larger than allowed"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -429,6 +461,22 @@ TEST_F(BadInput, MessagesNameTheOffendingValue) {
     }
     EXPECT_TRUE(found) << errors[0];
   }
+}
+
+// A column repeated within one new row: refused with the data check on; with
+// it off the row keeps the last value given (the parameter's documentation).
+TEST_F(BadInput, RepeatedColumnInANewRow) {
+  const int beg[] = {0}, ind[] = {0, 1, 0};
+  const double val[] = {2, 1, 3}, rhs[] = {4};
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DATACHECK, 1), 0);
+  EXPECT_EQ(VNTaddrows(env, lp, 0, 1, 3, rhs, "L", beg, ind, val, nullptr, nullptr), VNTERR_DUP_ENTRY);
+  EXPECT_EQ(data(), before);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DATACHECK, 0), 0);
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 3, rhs, "L", beg, ind, val, nullptr, nullptr), 0);
+  double a = 0;
+  ASSERT_EQ(VNTgetcoef(env, lp, 1, 0, &a), 0);
+  EXPECT_EQ(a, 3.0);
+  EXPECT_EQ(VNTgetnumnz(env, lp), 4);
 }
 
 // The negative indices that do address something: row -1 is the objective,

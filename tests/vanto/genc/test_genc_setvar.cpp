@@ -262,10 +262,20 @@ TEST_F(SetVar, EntriesAndTheirErrors) {
       {"null weights", VNTEaddsetvarmax(env, lp, 0, 0, 2, nullptr, nullptr), VNTERR_NULL_POINTER},
       {"null list", VNTEaddsetvarneqcst(env, lp, 0, 2, nullptr, nullptr), VNTERR_NULL_POINTER},
       {"negative list length", VNTEaddsetvardomain(env, lp, 0, -1, u, 1, 0, 0, 0, nullptr), VNTERR_BAD_ARGUMENT},
+      // Set-variable indices that name none, in each place they are read.
+      {"member of set variable -1", VNTEaddsetvarmember(env, lp, 0, -1, 1, nullptr), VNTERR_INDEX_RANGE},
+      {"domain of set variable = count", VNTEaddsetvardomain(env, lp, 1, 1, u, 1, 0, 0, 0, nullptr),
+       VNTERR_INDEX_RANGE},
+      {"subset with S1 = count", VNTEaddsetvarsubset(env, lp, 1, 0, 0, nullptr), VNTERR_INDEX_RANGE},
+      {"equality with S2 = count", VNTEaddsetvareq(env, lp, 0, 1, nullptr), VNTERR_INDEX_RANGE},
+      {"union with S3 -1", VNTEaddsetvarunion(env, lp, 0, 0, -1, nullptr), VNTERR_INDEX_RANGE},
+      {"intersection with S3 = count", VNTEaddsetvarintersection(env, lp, 0, 0, 1, nullptr), VNTERR_INDEX_RANGE},
+      {"difference from a list, S = -1", VNTEaddsetvarneqcst(env, lp, -1, 1, u, nullptr), VNTERR_INDEX_RANGE},
   };
   for (const errcase &c : cases) EXPECT_EQ(c.got, c.want) << c.what;
   EXPECT_EQ(nsets(), 1);
-  EXPECT_EQ(VNTEgetnumgconstrs(env, lp, VNT_CON_SETVARCARD), 0);
+  for (int kind = VNT_CON_SETVARMEMBER; kind <= VNT_CON_SETVARNEQCST; ++kind)
+    EXPECT_EQ(VNTEgetnumgconstrs(env, lp, kind), 0) << kind;
   // The universe after a failed change is the one before.
   ASSERT_EQ(linearize(), 0);
   EXPECT_EQ(ncols(), 4);
@@ -290,24 +300,23 @@ TEST_F(SetVar, EntriesAndTheirErrors) {
   EXPECT_STREQ(genc_get_name(env, lin, VNT_CON_SETVAR, 0), "S");
 }
 
-// A set constraint naming a set variable that does not exist is accepted
-// and refused with 1200 when it is linearised (the problem stays as it
-// was); VNTmipopt reports the same. Deleting set variables renumbers them.
-TEST_F(SetVar, UnknownSetVariableAtLinearisation) {
+// A set constraint naming a set variable that does not exist is refused
+// when it is added (1200, after the range line naming the index); one whose
+// set variable is deleted later is refused with 1200 when it is linearised,
+// and VNTmipopt reports the same. Deleting set variables renumbers them.
+TEST_F(SetVar, UnknownSetVariable) {
   make(1);
-  ASSERT_EQ(VNTEaddsetvarcard(env, lp, 0, 0, nullptr), 0);
-  EXPECT_EQ(linearize(), VNTERR_INDEX_RANGE);
-  prob_free(env, &lin);
-  EXPECT_EQ(VNTmipopt(env, lp), VNTERR_INDEX_RANGE);
-  EXPECT_EQ(VNTgetnumcols(env, lp), 1);
-  // Deleting a set variable moves the later ones down: the constraint
-  // names whichever set variable holds its index.
+  EXPECT_EQ(VNTEaddsetvarcard(env, lp, 0, 0, nullptr), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTEgetnumgconstrs(env, lp, VNT_CON_SETVARCARD), 0);
   const double u1[1] = {1}, u2[2] = {1, 2};
   ASSERT_EQ(VNTEaddsetvar(env, lp, 1, u1, 0, nullptr, nullptr), 0);
   ASSERT_EQ(VNTEaddsetvar(env, lp, 2, u2, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTEaddsetvarcard(env, lp, 0, 0, nullptr), 0);
   ASSERT_EQ(linearize(), 0);
   EXPECT_EQ(row_text(0), "1*c0 -1*c1 E 0");
   prob_free(env, &lin);
+  // Deleting a set variable moves the later ones down: the constraint
+  // names whichever set variable holds its index.
   ASSERT_EQ(VNTEdelgconstrs(env, lp, VNT_CON_SETVAR, 0, 0), 0);
   ASSERT_EQ(linearize(), 0);
   EXPECT_EQ(row_text(0), "1*c0 -1*c1 -1*c2 E 0");
@@ -315,6 +324,8 @@ TEST_F(SetVar, UnknownSetVariableAtLinearisation) {
   ASSERT_EQ(VNTEdelgconstrs(env, lp, VNT_CON_SETVAR, 0, 0), 0);
   EXPECT_EQ(linearize(), VNTERR_INDEX_RANGE);
   prob_free(env, &lin);
+  EXPECT_EQ(VNTmipopt(env, lp), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTgetnumcols(env, lp), 1);
   // Weights are one per universe element: a count that differs from the
   // universe size is refused when the constraint is linearised.
   VNTfreeprob(env, &lp);
