@@ -140,7 +140,8 @@ TEST_F(IndApi, ReadBackAndSurplus) {
     EXPECT_EQ(VNTEgetindicator(env, lp, nullptr, nullptr, &nz, nullptr, nullptr, nullptr, nullptr, 0, &sur, nullptr,
                                which),
               1200);
-  EXPECT_EQ(errors.size(), 4u);
+  // 1004, 1003, and each 1200 after the range line that names the index.
+  EXPECT_EQ(errors.size(), 6u);
 }
 
 // The argument checks of the add entries; a failed add changes nothing but
