@@ -484,9 +484,15 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
     // with hidden 2086 < 0, above depth 2086 where the up side looks much
     // worse than the down side otherwise.
     const int64_t P = env->mip->h2086;
-    // (Not on a node QP: its basis is not one of the LP's rows.)
+    // (Not on a node QP: its basis is not one of the LP's rows.) Not while
+    // node propagation keeps interchangeable blocks alike (symmetry mode 5
+    // with a symmetry record): that step lowers upper bounds on the ground
+    // that a column's down branch has its up branch beside it, which the
+    // sides of a row disjunction are not (with both, p0201 lost its
+    // optimum: 7675 for 7615).
+    const bool symmnodes = ctx->symmetry_mode == 5 && mip && mip->symmetry;
     if ((P < 0 || (P > depth && ch.up > 1e-6 && ch.up < 1e75 && ch.up > 3.0 * ch.down)) && !ind && state &&
-        prob_soln_is_optimal(lp) && !prob_is_qp(lp)) {
+        !symmnodes && prob_soln_is_optimal(lp) && !prob_is_qp(lp)) {
       mipdisjunction d;
       mipbr_tableau_disjunction(env, lp, ctx, nf, col, ctype, ch.x, &d);
       if (d.m >= 1)

@@ -215,14 +215,14 @@ int mip_objective_step(vntenv *env, vntlp *lp, const char *ctype, double *step) 
   bool continuous = false;
   for (int32_t j = 0; j < d->ncols && !continuous; ++j) {
     if (std::fabs(d->obj[j]) <= 1e-10) continue;
-    continuous = ctype[j] == 'C';
+    continuous = ctype[j] == 'C' || ctype[j] == 'S';
     v[n++] = d->obj[j];
   }
   if (q && !continuous && q->diagonly) {
     prob_unscale(env, lp);
     for (int32_t j = 0; j < d->ncols && !continuous; ++j) {
       if (std::fabs(q->qdiag[j]) <= 1e-10) continue;
-      continuous = ctype[j] == 'C';
+      continuous = ctype[j] == 'C' || ctype[j] == 'S';
       v[n++] = 0.5 * q->qdiag[j];
     }
   } else if (q && !continuous) {
