@@ -345,12 +345,37 @@ struct Enumeration {
   std::vector<std::vector<double>> points;
 };
 
+// An integer column with coefficient +-1 in an equality row whose other
+// entries are integer columns with integer coefficients (an aggregate
+// column and its linking row) takes the value the row gives, instead of a
+// place in the grid: row index per column, -1 for none.
+inline std::vector<int> defined_columns(const Model &m) {
+  std::vector<int> by(size_t(m.n()), -1);
+  std::vector<char> used(size_t(m.n()), 0);
+  auto whole = [](double v) { return std::fabs(v - std::nearbyint(v)) < 1e-12; };
+  for (size_t i = 0; i < m.rows.size(); ++i) {
+    const Row &r = m.rows[i];
+    if (r.sense != 'E' || !whole(r.rhs)) continue;
+    bool ok = true;
+    for (auto [j, v] : r.terms) ok = ok && integer_type(m.ctype[size_t(j)]) && whole(v) && by[size_t(j)] < 0;
+    if (!ok) continue;
+    for (auto [j, v] : r.terms)
+      if (std::fabs(v) == 1 && !used[size_t(j)]) {
+        by[size_t(j)] = int(i);
+        for (auto [k, w] : r.terms) used[size_t(k)] = 1;
+        break;
+      }
+  }
+  return by;
+}
+
 inline Enumeration enumerate(VNTENVptr env, const Model &m, size_t keep = 0, double limit = 20000) {
   Enumeration e;
   std::vector<int> ints;
+  const std::vector<int> defined_by = defined_columns(m);
   double count = 1;
   for (int j = 0; j < m.n(); ++j)
-    if (integer_type(m.ctype[size_t(j)])) {
+    if (integer_type(m.ctype[size_t(j)]) && defined_by[size_t(j)] < 0) {
       ints.push_back(j);
       if (std::fabs(m.lb[size_t(j)]) >= 1e6 || std::fabs(m.ub[size_t(j)]) >= 1e6) {
         e.too_large = true;
@@ -368,6 +393,17 @@ inline Enumeration enumerate(VNTENVptr env, const Model &m, size_t keep = 0, dou
   for (int j : ints) x[size_t(j)] = std::ceil(m.lb[size_t(j)] - 1e-9);
   for (;;) {
     std::vector<double> y = x;
+    for (int j = 0; j < m.n(); ++j)
+      if (defined_by[size_t(j)] >= 0) {
+        const Row &r = m.rows[size_t(defined_by[size_t(j)])];
+        double rest = r.rhs, own = 0;
+        for (auto [k, v] : r.terms)
+          if (k == j)
+            own = v;
+          else
+            rest -= v * y[size_t(k)];
+        y[size_t(j)] = rest / own;
+      }
     if (cont.complete(y) && mippre_harness::feasible(m, y)) {
       const double v = objective(m, y);
       if (!e.feasible || m.objsen * v < m.objsen * e.best) {
