@@ -367,7 +367,9 @@ int bounds_query(VNTCENVptr cenv, void *cbdata, int wherefrom, double *out, int 
   const int32_t no = cb->caller->lpdata->ncols;
   std::vector<double> fixedv;
   if (cb->caller->presolve && cb->caller->presolve->reduced == cb->solved) {
-    fixedv.assign(size_t(std::max(no, 1)), 1e75);
+    // The record writes one value per column of its own index space, which
+    // holds the columns presolve added too.
+    fixedv.assign(size_t(std::max({no, cb->caller->presolve->ncols, 1})), 1e75);
     if (pre_removed_column_values(cb->caller, fixedv.data(), env_clock(env))) fixedv.clear();
   }
   const lpdata *od = cb->caller->lpdata;
