@@ -911,6 +911,10 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
       mip_node_done(env, main, &wk.node, 6);
     }
   }
+  // A worker hands its nodes back under the cutoff of its own copy, which
+  // the others' last incumbent may have passed: the nodes left are those
+  // that can still improve the main incumbent, as in a search on one.
+  if (has_incumbent(main) && env->mip->h2114 == 0) mip_tree_prune(env, tree, main, cutoff_of(main));
   for (bcworker &wk : workers) {
     if (is_error(wk.status)) {
       keep_status(&status, wk.status);
