@@ -477,20 +477,21 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
     const int64_t downnum = mip_next_node_number(ctx);
     const int64_t upnum = mip_next_node_number(ctx);
     const double z = ctx->node_objval;
+    // Node propagation that keeps interchangeable blocks alike (symmetry
+    // mode 5 with a symmetry record) needs each down branch of a column to
+    // have its up branch beside it: neither side of a row split or of a
+    // tableau-row disjunction raises a lower bound.
+    const bool symmnodes = ctx->symmetry_mode == 5 && mip && mip->symmetry;
     // A column of a chained set-partitioning row splits the row.
-    if (const int32_t row = mipbr_partition_row_of(state, col); row >= 0)
+    if (const int32_t row = mipbr_partition_row_of(state, col); row >= 0 && !symmnodes)
       return finish(mipbr_partition_row_children(env, lp, state, downc, downnum, upc, z, ch.x, upnum, row, col));
     // A general disjunction from the column's tableau row: at every node
     // with hidden 2086 < 0, above depth 2086 where the up side looks much
     // worse than the down side otherwise.
     const int64_t P = env->mip->h2086;
-    // (Not on a node QP: its basis is not one of the LP's rows.) Not while
-    // node propagation keeps interchangeable blocks alike (symmetry mode 5
-    // with a symmetry record): that step lowers upper bounds on the ground
-    // that a column's down branch has its up branch beside it, which the
-    // sides of a row disjunction are not (with both, p0201 lost its
-    // optimum: 7675 for 7615).
-    const bool symmnodes = ctx->symmetry_mode == 5 && mip && mip->symmetry;
+    // (Not on a node QP: its basis is not one of the LP's rows.) Not with
+    // the symmetry step either (with both, p0201 lost its optimum: 7675 for
+    // 7615).
     if ((P < 0 || (P > depth && ch.up > 1e-6 && ch.up < 1e75 && ch.up > 3.0 * ch.down)) && !ind && state &&
         !symmnodes && prob_soln_is_optimal(lp) && !prob_is_qp(lp)) {
       mipdisjunction d;

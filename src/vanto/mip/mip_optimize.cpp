@@ -628,11 +628,16 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   }
   // Node propagation uses the interchangeable blocks found (symmetry mode
   // 5) under the automatic setting and under 5, on problems without SOS
-  // sets.
+  // sets and without a branch callback. The step lowers upper bounds on the
+  // ground that each down branch of a column has its up branch beside it;
+  // SOS branches and the children a user's callback makes need not be such
+  // pairs.
   ctx->symmetry_mode = 0;
+  const param_cbslot *cbs = env->mip->controlcb;
   if (const mipsymmhooks *h = mip_symm_hooks();
       (env->mip->SYMMETRY == -1 || env->mip->SYMMETRY == 5) && h->blocks && lp->mip && lp->mip->symmetry &&
-      !(lp->lpdata->sos && lp->lpdata->sos->count > 0)) {
+      !(lp->lpdata->sos && lp->lpdata->sos->count > 0) && !cbs[PARAM_CB_BRANCH].func &&
+      !cbs[PARAM_CB_BRANCHNOSOLN].func) {
     mipsymmblocks v{};
     if (h->blocks(lp->mip->symmetry, &v) && v.nstruct > 0) ctx->symmetry_mode = 5;
   }
