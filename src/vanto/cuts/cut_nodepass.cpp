@@ -7,8 +7,11 @@
 // a bound of their own; those that bind stay with its subtree.
 //
 // When the passes and the callback added nothing, the cut callback is
-// called once more as after the last pass (wherefrom 114). Local cuts of
-// the cut callback stay with the node's subtree (mip/mip_localrows.h).
+// called once more as after the last pass (wherefrom 114); when that adds
+// nothing either, node probing (PRESLVND 2 and above) fixes the fractional
+// binaries whose one value is infeasible under the node's bounds. Local
+// cuts of the cut callback stay with the node's subtree
+// (mip/mip_localrows.h).
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -26,6 +29,8 @@
 #include "mip/mip_lazy.h"
 #include "mip/mip_localrows.h"
 #include "mip/mip_nodelp.h"
+#include "mip/mip_pool.h"
+#include "mip/mip_probehooks.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
@@ -48,7 +53,10 @@ int family_of_type(int t) {
 }
 
 // Flag word that separates type t alone (0 when no separator runs it).
+// Table (15) is the user-cut pool's separator, Discard (17) the purged
+// pool's; the round has no separator for Pool (16).
 uint32_t type_flags(int t) {
+  if (t == 15) return CUTSEP_USERPOOL;
   if (t == 17) return CUTSEP_PURGEDPOOL;
   const int f = family_of_type(t);
   if (f < 0 || k_cut_families[f].flagbit < 0) return 0;
@@ -251,6 +259,12 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
         if (type_setting(state, t) == 0 && ctx->dive_end_count % (state->sepfail[t] / 10 + 1) == 0) mask |= CUTT(t);
     const auto *purged = static_cast<const cutpoolpart *>(state->cutparts[MIP_CUTPART_PURGED]);
     if (mask && purged && cut_pool_part_active_count(purged) > 0) mask |= CUTT(17);
+    const auto *user = static_cast<const cutpoolpart *>(state->cutparts[MIP_CUTPART_USER]);
+    if (user && cut_pool_part_active_count(user) > 0) mask |= CUTT(15);
+    // Pool (16): filters of the problem that owns the pool (slot 0 is the
+    // objective filter).
+    const vntlp *owner = lp->poolorigin ? lp->poolorigin : lp;
+    if (mp->h2113 && owner->poolfilters && owner->poolfilters->count > 1) mask |= CUTT(16);
   }
   const int fc = state->cutsw[CUTSW_FLOWCOVERS], mc = state->cutsw[CUTSW_MIRCUTS];
   const int flowmode = fc == 2 && mc == 2 ? 3 : (fc == 2 ? 1 : 2);
@@ -279,7 +293,11 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
     for (int t : kOrder) {
       if (!(mask & CUTT(t))) continue;
       const uint32_t flags = type_flags(t);
-      if (!flags) continue;
+      if (!flags) {
+        // A type no separator runs is tried and finds nothing.
+        if (t == 16) ++state->sepfail[t];
+        continue;
+      }
       const int32_t a0 = part->count, act0 = cut_pool_part_active_count(part);
       ++state->sepfail[t];
       const cutroundargs a{env, lp, nodelp, state, ctx, ctx->node_x, 0, 0, mp->EACHCUTLIM, mp->AGGCUTLIM, flowmode};
@@ -314,6 +332,7 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
   auto *user = static_cast<cutpoolpart *>(state->cutparts[MIP_CUTPART_USER]);
   const bool usercuts = user && cut_pool_part_active_count(user) > 0;
   const bool callback = lh && lh->cut_callback && lh->has_cut_callback && lh->has_cut_callback(lp);
+  bool cbadded = false;
   if (!st && *outcome == MIP_OUT_FRACTIONAL && part && (usercuts || callback)) {
     const int32_t a0 = cut_pool_part_active_count(part), l0 = mip_localrows_in_lp(lp, nodelp);
     if (usercuts) {
@@ -330,13 +349,23 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
     if (!st && callback && !abort && !gained() && ctx->node_count != 0)
       st = lh->cut_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_LAST, &abort);
     const bool local = mip_localrows_in_lp(lp, nodelp) > l0;
-    if (!st && (cut_pool_part_active_count(part) > a0 || local)) {
+    cbadded = cut_pool_part_active_count(part) > a0 || local;
+    if (!st && cbadded) {
       st = cut_pool_merge_new(pool, 0, env_clock(env));
       if (!st) st = cut_pool_add_to_lp(env, nodelp, pool, 0);
       node->kind = 'N';
       if (!st) st = solve(p);
     }
   }
+  // Nothing more came from the callback: node probing, and the node LP
+  // solved again when it fixed something.
+  if (!st && !cbadded && !p.proven && *outcome == MIP_OUT_FRACTIONAL && mp->PRESLVND >= 2)
+    if (const mipprobehooks *ph = mip_probe_hooks(); ph && ph->node) {
+      int32_t nfix = 0;
+      st = ph->node(env, lp, nodelp, state, ctx, &nfix);
+      if (st == 1001) st = 9012;
+      if (!st && nfix > 0) st = solve(p);
+    }
   if (!st && localcovers && !p.proven && *outcome == MIP_OUT_FRACTIONAL) {
     int32_t rows = state->maxcutrows - nodelp->lpdata->nrows;
     int64_t nz = state->maxcutnz;

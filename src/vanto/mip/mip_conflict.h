@@ -93,6 +93,22 @@ void mipbr_conflicts_unlock(conflictstore *s);
 // reads them.
 void mipbr_conflictstore_col_counts(mipstate *state, int32_t col, int64_t *upper, int64_t *lower);
 
+// Appends every conflict of src to dst (same column count). 0 or 1001.
+int mipbr_conflictstore_append_all(conflictstore *dst, const conflictstore *src, detclock *clock);
+
+// The conflicts of src carried into a problem presolved from src's: column
+// j of src is column map[j] there (map[j] >= 0), or was fixed there at
+// fixval[j] (map[j] -1 or -2); any other map value, or a fixed column
+// without a value (1e75 or more), drops the conflicts on j. A literal on a
+// fixed column that holds at its value satisfies the conflict (dropped);
+// one that fails leaves the conflict. Conflicts of two or more literals go
+// to dst; those left with one literal go to the arrays one* (room for
+// src's count; *nsingle receives how many). 0, 1001, or 1117 when a
+// conflict loses every literal (no solution of the presolved problem is
+// left that the search could still use).
+int mipbr_conflicts_transfer(const conflictstore *src, const int32_t *map, const double *fixval, conflictstore *dst,
+                             int32_t *onecol, char *onesense, double *oneval, int32_t *nsingle, detclock *clock);
+
 // ---- merges of a worker store W with the main store M ------------------------------------
 void mipbr_conflictwatch_drop_own(conflictstore *w, conflictwatch *x, detclock *clock);
 int mipbr_conflictstore_merge_up(conflictstore *m, conflictstore *w, detclock *clock);

@@ -1,7 +1,9 @@
 // The conflict store: creation, growth, add, copies, the column counters
 // and the three merge steps between a worker store and the main store.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 #include <new>
 
 #include "base/env.h"
@@ -270,4 +272,60 @@ int mipbr_conflictstore_merge_down(conflictstore *m, conflictstore *w, conflictw
   }
   mipbr_conflicts_unlock(m);
   return st;
+}
+
+int mipbr_conflictstore_append_all(conflictstore *dst, const conflictstore *src, detclock *clock) {
+  if (!src || src == dst) return 0;
+  for (int32_t i = 0; i < src->count; ++i)
+    if (int st = append_from(dst, src, i, clock)) return st;
+  return 0;
+}
+
+int mipbr_conflicts_transfer(const conflictstore *src, const int32_t *map, const double *fixval, conflictstore *dst,
+                             int32_t *onecol, char *onesense, double *oneval, int32_t *nsingle, detclock *clock) {
+  *nsingle = 0;
+  if (!src || src->count == 0) return 0;
+  std::vector<int32_t> col;
+  std::vector<double> val;
+  std::vector<char> sense;
+  uint64_t work = 2 * uint64_t(src->count) + 1;
+  for (int32_t i = 0; i < src->count; ++i) {
+    col.clear();
+    val.clear();
+    sense.clear();
+    bool drop = false;
+    const int64_t b = src->begin[i], e = src->end[i];
+    work += 3 * uint64_t(e - b) + 1;
+    for (int64_t p = b; p < e && !drop; ++p) {
+      const int32_t j = src->col[p];
+      const int32_t q = j >= 0 && j < src->ncols ? map[j] : -3;
+      if (q >= 0) {
+        col.push_back(q);
+        val.push_back(src->val[p]);
+        sense.push_back(src->sense[p]);
+      } else if (q == -1 || q == -2) {
+        const double f = fixval[j];
+        // Fixed: the literal holds (the conflict is satisfied) or fails.
+        drop = !(std::fabs(f) < 1e75) || mipbr_literal_state(src->sense[p], src->val[p], f, f) == CONFLICT_TRUE;
+      } else {
+        drop = true;
+      }
+    }
+    if (drop) continue;
+    if (col.empty()) {
+      detclock_charge(clock, work);
+      return 1117;
+    }
+    if (col.size() == 1) {
+      onecol[*nsingle] = col[0];
+      onesense[*nsingle] = sense[0];
+      oneval[(*nsingle)++] = val[0];
+      continue;
+    }
+    if (int st = mipbr_conflictstore_add(dst, int32_t(col.size()), col.data(), val.data(), sense.data(), nullptr,
+                                         clock))
+      return st;
+  }
+  detclock_charge(clock, work);
+  return 0;
 }

@@ -8,7 +8,6 @@
 #include "base/env_limits.h"
 #include "base/mem.h"
 #include "base/param.h"
-#include "mip/mip_probehooks.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_branchchild.h"
@@ -698,22 +697,6 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
             break;
           }
       }
-      // Node probing: a fractional binary whose one value is infeasible under
-      // the node's bounds is fixed to the other, and the node LP solved again.
-      if (outcome == MIP_OUT_FRACTIONAL && env->mip->PRESLVND == 2)
-        if (const mipprobehooks *ph = mip_probe_hooks(); ph->node) {
-          int32_t nfix = 0;
-          if ((st = ph->node(env, lp, nodelp, state, ctx, &nfix))) {
-            status = st == 1001 ? 9012 : st;
-            break;
-          }
-          if (nfix > 0) {
-            if ((status = resolve())) break;
-            lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
-            if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL)
-              ctx->node_bound = std::max(ctx->node_bound, z);
-          }
-        }
       // Tangent cuts of the quadratic constraints the node LP leaves to the
       // outer approximation.
       if (outcome == MIP_OUT_FRACTIONAL && nodelp->nodeqcp)

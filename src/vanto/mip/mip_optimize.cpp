@@ -37,6 +37,7 @@
 #include "mip/mip_auxroot.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_cutloop.h"
+#include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
 #include "mip/mip_faceswalk.h"
 #include "mip/mip_heurhooks.h"
@@ -571,6 +572,19 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     // A pass after a restart starts from the bound the earlier ones proved.
     state->runrec.carriedbound = mip_road_carried_bound(lp);
     state->runrec.nodebase = mip_road_carried_nodes(lp);
+    // And with the conflicts the earlier pass learnt that reach its columns.
+    if (const conflictstore *c = mip_road_carried_conflicts(lp); c && c->ncols == lp->lpdata->ncols) {
+      auto *store = static_cast<conflictstore *>(state->conflicts);
+      if (store && store->ncols != c->ncols) {
+        mipbr_free_conflicts(&store);
+        state->conflicts = nullptr;
+      }
+      if (!store) {
+        if ((st = mipbr_conflictstore_create(env, &store, c->ncols))) return st;
+        state->conflicts = store;
+      }
+      if ((st = mipbr_conflictstore_append_all(store, c, env_clock(env)))) return st;
+    }
     // User cuts and lazy constraints, in the columns of the problem searched.
     if (const miplazyhooks *h = mip_lazy_hooks(); h && h->load)
       if ((st = h->load(env, lp))) return st;

@@ -18,6 +18,7 @@
 #include "base/param.h"
 #include "base/util_timer.h"
 #include "mip/mip_bestbound.h"
+#include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_kappa.h"
@@ -185,6 +186,97 @@ struct carried_scope {
       : problem(t_carried_problem, lp), bound(t_carried_bound, b), solutions(t_carried_solutions, n),
         nodes(t_carried_nodes, nodesbefore) {}
 };
+
+// The conflicts a restart carries into the search of the newest reduced
+// problem, in that problem's columns.
+thread_local const vntlp *t_conflict_problem = nullptr;
+thread_local const conflictstore *t_conflicts = nullptr;
+
+struct carried_conflicts {
+  conflictstore *store = nullptr;
+  carried_conflicts() = default;
+  carried_conflicts(const carried_conflicts &) = delete;
+  carried_conflicts &operator=(const carried_conflicts &) = delete;
+  ~carried_conflicts() { mipbr_free_conflicts(&store); }
+};
+
+struct conflicts_scope {
+  tls_set<const vntlp *> problem;
+  tls_set<const conflictstore *> store;
+  conflicts_scope(const vntlp *lp, const conflictstore *s)
+      : problem(t_conflict_problem, s ? lp : nullptr), store(t_conflicts, s) {}
+};
+
+// Red's columns in the column space of q's record (-3 for none), read
+// before a second presolve replaces the record.
+std::vector<int32_t> columns_in_record(vntenv *env, vntlp *q, const vntlp *red) {
+  const int32_t n = red->lpdata->ncols;
+  std::vector<int32_t> at(size_t(n), -3);
+  presolvestate *ps = q->presolve;
+  const int32_t *status = nullptr;
+  if (!ps || ps->reduced != red || pre_get_column_maps(ps, &status, nullptr, env_clock(env))) return {};
+  for (int32_t o = 0; o < ps->ncols; ++o)
+    if (status[o] >= 0 && status[o] < n) at[size_t(status[o])] = o;
+  return at;
+}
+
+// The conflicts of the pass that restarted, learnt on src's columns, for
+// the search of red2, presolved from them through the record of owner:
+// column j of src is column via[j] of owner's column space (via empty: the
+// same column). Those left with one literal tighten red2's bounds; the
+// others go to *out. A conflict that loses every literal carries nothing:
+// the search of red2 finds out itself.
+int carry_conflicts(vntenv *env, const conflictstore *src, vntlp *owner, const std::vector<int32_t> &via, vntlp *red2,
+                    conflictstore **out) {
+  if (!src || src->count == 0 || !owner->presolve || !red2) return 0;
+  presolvestate *ps = owner->presolve;
+  detclock *clock = env_clock(env);
+  const int32_t *status = nullptr;
+  if (int st = pre_get_column_maps(ps, &status, nullptr, clock)) return st;
+  if (int st = pre_removed_column_values(owner, nullptr, clock)) return st == 1103 ? 0 : st;
+  const int32_t n = src->ncols;
+  std::vector<int32_t> map(size_t(n), -3);
+  std::vector<double> fix(size_t(n), 1e75);
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t o = via.empty() ? j : (size_t(j) < via.size() ? via[size_t(j)] : -3);
+    if (o < 0 || o >= ps->ncols) continue;
+    const int32_t q = status[o];
+    map[size_t(j)] = q < red2->lpdata->ncols ? q : -3;
+    if (q == -1 || q == -2) fix[size_t(j)] = ps->removed_values[o];
+  }
+  conflictstore *dst = nullptr;
+  if (int st = mipbr_conflictstore_create(env, &dst, red2->lpdata->ncols)) return st;
+  std::vector<int32_t> onecol(size_t(src->count));
+  std::vector<char> onesense(size_t(src->count));
+  std::vector<double> oneval(size_t(src->count));
+  int32_t ones = 0;
+  int st = mipbr_conflicts_transfer(src, map.data(), fix.data(), dst, onecol.data(), onesense.data(), oneval.data(),
+                                    &ones, clock);
+  if (st == 1117) {
+    mipbr_free_conflicts(&dst);
+    return 0;
+  }
+  // One literal: a bound of red2 ('0' and 'L' upper, '1' and 'G' lower).
+  std::vector<int> idx;
+  std::vector<char> lu;
+  std::vector<double> bd;
+  const lpdata *d = red2->lpdata;
+  for (int32_t k = 0; k < ones && !st; ++k) {
+    const int32_t j = onecol[size_t(k)];
+    const char c = onesense[size_t(k)];
+    const double v = c == '0' ? 0.0 : (c == '1' ? 1.0 : oneval[size_t(k)]);
+    const bool upper = c == '0' || c == 'L';
+    if (upper ? v < qry_unscale_ub(d, j) : v > qry_unscale_lb(d, j))
+      idx.push_back(j), lu.push_back(upper ? 'U' : 'L'), bd.push_back(v);
+  }
+  if (!st && !idx.empty()) st = VNTchgbds(env, red2, int(idx.size()), idx.data(), lu.data(), bd.data());
+  if (st || dst->count == 0) {
+    mipbr_free_conflicts(&dst);
+    return st;
+  }
+  *out = dst;
+  return 0;
+}
 
 // A minimisation value of a problem with objective sense from as one of a
 // problem with sense to. Presolve keeps the objective's values (the offset
@@ -391,6 +483,17 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   if (!idx.empty())
     if (int st = VNTchgbds(env, red, int(idx.size()), idx.data(), lu.data(), bd.data())) return st;
   if (env->gen->h1043) msg_print(env->resch, "\nRepeating presolve.\n");
+  // The conflicts of the pass, and where its columns sit in q's record, for
+  // the next pass (a copy: a second presolve folded into q's record frees
+  // red).
+  carried_conflicts learnt_copy, carried_store;
+  std::vector<int32_t> redcols;
+  if (const auto *c = static_cast<const conflictstore *>(rs->conflicts); c && c->count > 0) {
+    redcols = columns_in_record(env, q, red);
+    if (int st = mipbr_conflictstore_create(env, &learnt_copy.store, c->ncols)) return st;
+    if (int st = mipbr_conflictstore_append_all(learnt_copy.store, c, env_clock(env))) return st;
+  }
+  const conflictstore *learnt = learnt_copy.store;
   const double t0 = util_time(env);
   // The second presolve is folded into q's record when it can be: q's
   // record then leads from the newest reduced problem straight back to q,
@@ -416,7 +519,10 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
     }
     red2->poolorigin = q;
     prob_unscale(env, red2);
+    if (!redcols.empty())
+      if ((st = carry_conflicts(env, learnt, q, redcols, red2, &carried_store.store))) return st;
     {
+      conflicts_scope ccs(red2, carried_store.store);
       // q's incumbent (the first pass's) and starts for the second pass.
       handover_scope hs(q, red2);
       search_scope ss(red2, pass_factor(env, q, t_restart_count));
@@ -443,6 +549,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   } else if (st) {
     return st;
   } else if (red->presolve) {
+    if ((st = carry_conflicts(env, learnt, red, {}, red->presolve->reduced, &carried_store.store))) return st;
     if ((st = fresh_state(env, red))) return st;
     // The first pass's incumbent (now q's) for the second pass's search.
     if ((st = mipstart_hand_over(env, q, red))) return st;
@@ -450,6 +557,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
     if ((st = mip_pool_begin(env, red, red->mip->state, &stale))) return st;
     {
       const vntlp *red2 = red->presolve->reduced;
+      conflicts_scope ccs(red2, carried_store.store);
       carried_scope cs(red2, red2 ? to_sense(carried, qsense, red2->lpdata->objsen) : -1e75, found, nodesbefore);
       st = search_record(r, red, false, m);
     }
@@ -592,6 +700,10 @@ int64_t mip_road_carried_solutions(const vntlp *lp) {
 }
 
 int64_t mip_road_carried_nodes(const vntlp *lp) { return lp && lp == t_carried_problem ? t_carried_nodes : 0; }
+
+const conflictstore *mip_road_carried_conflicts(const vntlp *lp) {
+  return lp && lp == t_conflict_problem ? t_conflicts : nullptr;
+}
 
 int64_t mip_road_search_budget(vntenv *env, const vntlp *lp) {
   if (!lp || lp != t_search_problem || t_search_factor <= 0) return -1;

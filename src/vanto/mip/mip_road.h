@@ -11,6 +11,7 @@
 
 struct vntenv;
 struct vntlp;
+struct conflictstore;
 struct mipstate;
 struct mipnode;
 struct mipsearchctx;
@@ -74,6 +75,10 @@ int64_t mip_road_carried_solutions(const vntlp *lp);
 // The nodes the earlier passes processed (0 unless lp is the reduced problem
 // of a pass after a restart): the base of the pass's node numbers.
 int64_t mip_road_carried_nodes(const vntlp *lp);
+// The conflicts a restart carries into the search of lp, in lp's columns
+// (null unless lp is the reduced problem of a pass after a restart and
+// the earlier pass left conflicts that reach it).
+const conflictstore *mip_road_carried_conflicts(const vntlp *lp);
 // True when the search of lp, whose root LP left nfrac fractional columns,
 // should restart after its root: lp is the reduced problem of a road's
 // first pass, REPEATPRESOLVE (by emphasis when automatic) is not 0, the
