@@ -1,11 +1,16 @@
 // Steps of the tree search that a setting switches on, on MIPLIB models:
-// node probing in the cut passes of a fractional node (PRESLVND 2), and the
+// node probing in the cut passes of a fractional node (PRESLVND 2), the
 // conflicts a restart from the search (hidden 2116: a restart check every
-// 20 nodes) carries into the problem presolved again. Each model is solved
-// with the setting and without it, presolve on and off, at one and several
-// threads: the optimum on record every time, the final point checked by
-// the file's own reader. Where the step changes the tree, the node count at
-// one thread differs from the run without it.
+// 20 nodes) carries into the problem presolved again, and the strengthened
+// proof rows of infeasible node LPs that enter the purged-cut pool as cuts
+// (MIPEMPHASIS 3 turns them on at nodes; on p0201 and misc03 the pool
+// receives dozens of them and the node passes take some back). Each model
+// is solved with the setting and without it, presolve on and off, at one
+// and several threads: the optimum on record every time, the final point
+// checked by the file's own reader. Where the step changes the tree, the
+// node count at one thread differs from the run without it. (A restart
+// itself changes the tree; what the carried conflicts add to that has no
+// count of its own.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,6 +103,10 @@ const StepCase kSteps[] = {
     {"stein27", "restart with conflicts", 2116, 20, true},
     {"p0201", "restart with conflicts", 2116, 20, true},
     {"misc03", "restart with conflicts", 2116, 20, true},
+    // Emphasis 3 changes much else, so its node count says nothing of the
+    // proof cuts alone.
+    {"p0201", "infeasibility cuts", VNT_PARAM_MIPEMPHASIS, 3, false},
+    {"misc03", "infeasibility cuts", VNT_PARAM_MIPEMPHASIS, 3, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Models, NodeStepsMiplib, ::testing::ValuesIn(kSteps));
