@@ -671,11 +671,12 @@ TEST_F(BadInput, OptimizersWithBadHandles) {
   VNTLPptr gone = VNTcreateprob(env, &st, "gone");
   ASSERT_EQ(st, 0);
   VNTLPptr stale = gone;
-  ASSERT_EQ(VNTfreeprob(env, &gone), 0);
   VNTENVptr other = VNTopenVANTO(&st);
   ASSERT_EQ(st, 0);
   VNTLPptr foreign = VNTcreateprob(other, &st, "foreign");
   ASSERT_EQ(st, 0);
+  // Freed only now, so that the foreign problem cannot take its address.
+  ASSERT_EQ(VNTfreeprob(env, &gone), 0);
   using Opt = int (*)(VNTENVptr, VNTLPptr);
   const struct {
     const char *name;
