@@ -19,6 +19,7 @@
 
 #include "mip_check.h"
 #include "optimal_tsv.h"
+#include "prob_test_env.h"
 #include "test_data_dir.h"
 #include "thread_testutil.h"
 #include "vanto/vanto.h"
@@ -35,13 +36,12 @@ struct StepCase {
 
 void PrintTo(const StepCase &c, std::ostream *os) { *os << c.model << " " << c.step; }
 
-class NodeStepsMiplib : public ::testing::TestWithParam<StepCase> {
+class NodeStepsMiplib : public ProbEnv, public ::testing::WithParamInterface<StepCase> {
  protected:
   void TearDown() override {
     if (lp) VNTfreeprob(env, &lp);
-    if (env) VNTcloseVANTO(&env);
+    ProbEnv::TearDown();
   }
-  VNTENVptr env = nullptr;
   VNTLPptr lp = nullptr;
 };
 
@@ -57,8 +57,6 @@ TEST_P(NodeStepsMiplib, OptimumStaysAndTheTreeChanges) {
     if (r.set == "miplib" && r.name == c.model && r.known()) opt = r.optimum(), known = true;
   if (!model.error.empty() || !known) GTEST_SKIP() << "MIPLIB data not found: " << file;
   int st = 0;
-  env = VNTopenVANTO(&st);
-  ASSERT_EQ(st, 0);
   long long nodes[2] = {-1, -1};
   for (int threads : test_thread_counts({1, 4})) {
     for (int preind : {1, 0}) {
