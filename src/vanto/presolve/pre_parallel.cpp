@@ -30,7 +30,13 @@ struct search_arrays {
   int32_t *bin_fill = nullptr;
   int32_t *tmp = nullptr;
   char *state = nullptr;  // candidate state in restricted mode
+  int32_t *group_member = nullptr;
+  double *group_factor = nullptr;
+  int32_t *group_start = nullptr;
   ~search_arrays() {
+    mem_free(&group_member);
+    mem_free(&group_factor);
+    mem_free(&group_start);
     mem_free(&key);
     mem_free(&order);
     mem_free(&bucket);
@@ -59,14 +65,31 @@ struct search {
   const double *value;
   pre_pair_handler handler;
   double *key;
+  pre_column_groups *groups;  // null unless integer columns are aggregated
   uint64_t work = 0;
+  int32_t group_from = 0;
+
+  void open_group() { group_from = groups->used; }
+  void add_member(int32_t j, double f) {
+    groups->member[groups->used] = j;
+    groups->factor[groups->used++] = f;
+  }
+  // A group of fewer than two members is dropped.
+  void close_group() {
+    if (groups->used - group_from >= 2)
+      groups->start[++groups->count] = groups->used;
+    else
+      groups->used = group_from;
+  }
 
   bool active(int32_t v) const { return count[v] >= 1; }
-  int call(int32_t a, int32_t b, double *ratio) {
+  // The handler on (a, b); the ratio slot is offered only with a group list.
+  int call(int32_t a, int32_t b, double *ratio, int *merged_out = nullptr) {
     int merged = 0;
     double r = 0.0;
-    const int st = handler(env, ps, beg, end, ind, val, a, b, &merged, &r);
+    const int st = handler(env, ps, beg, end, ind, val, a, b, &merged, groups ? &r : nullptr);
     if (ratio) *ratio = r;
+    if (merged_out) *merged_out = merged;
     return st;
   }
   // First active entry of vector v, or -1.
@@ -79,12 +102,73 @@ struct search {
 
 // Pairwise comparison of a run of up to 6 members (every active member
 // against each later active one while it stays active).
+// With a group list, the integral ratios found form groups of proportional
+// integer columns.
 int pairwise(search &s, const int32_t *m, int32_t n) {
-  if (n == 2) return s.call(m[0], m[1], nullptr);
-  for (int32_t i = 0; i < n; ++i)
-    for (int32_t j = i + 1; j < n && s.active(m[i]); ++j)
-      if (s.active(m[j]))
-        if (int st = s.call(m[i], m[j], nullptr)) return st;
+  if (n == 2) {
+    double r = 0.0;
+    if (int st = s.call(m[0], m[1], &r)) return st;
+    if (s.groups && r != 0.0) {
+      s.open_group();
+      s.add_member(m[0], r);
+      s.add_member(m[1], 1.0);
+      s.close_group();
+    }
+    return 0;
+  }
+  if (n == 3) {
+    double r01 = 0.0, r02 = 0.0, r12 = 0.0;
+    if (int st = s.call(m[0], m[1], &r01)) return st;
+    if (s.active(m[0]) && s.active(m[2])) {
+      if (int st = s.call(m[0], m[2], &r02)) return st;
+      if (!s.active(m[0])) r01 = 0.0;
+    }
+    if (s.active(m[1]) && s.active(m[2])) {
+      if (int st = s.call(m[1], m[2], &r12)) return st;
+      if (!s.active(m[1])) r01 = 0.0;
+      if (!s.active(m[2])) r02 = 0.0;
+    }
+    if (!s.groups) return 0;
+    s.open_group();
+    if (r01 != 0.0 && r12 != 0.0) {
+      s.add_member(m[0], r01 * r12);
+      s.add_member(m[1], r12);
+      s.add_member(m[2], 1.0);
+    } else if (r01 != 0.0) {
+      s.add_member(m[0], r01);
+      s.add_member(m[1], 1.0);
+    } else if (r02 != 0.0) {
+      s.add_member(m[0], r02);
+      s.add_member(m[2], 1.0);
+    } else if (r12 != 0.0) {
+      s.add_member(m[1], r12);
+      s.add_member(m[2], 1.0);
+    }
+    s.close_group();
+    return 0;
+  }
+  double factor[PAIRWISE_MAX] = {};
+  bool grouped[PAIRWISE_MAX] = {};
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = i + 1; j < n && s.active(m[i]); ++j) {
+      if (!s.active(m[j])) continue;
+      double r = 0.0;
+      if (int st = s.call(m[i], m[j], &r)) return st;
+      if (r != 0.0) {
+        factor[j] = 1.0 / r;
+        factor[i] = 1.0;
+      }
+    }
+    if (!s.groups) continue;
+    s.open_group();
+    for (int32_t t = i; t < n; ++t)
+      if (s.active(m[t]) && factor[t] != 0.0 && !grouped[t]) s.add_member(m[t], factor[t]);
+    const int32_t before = s.groups->count;
+    s.close_group();
+    if (s.groups->count > before)
+      for (int32_t t = i; t < n; ++t)
+        if (s.active(m[t]) && factor[t] != 0.0) grouped[t] = true;
+  }
   return 0;
 }
 
@@ -109,13 +193,33 @@ double chain_key(const search &s, int32_t v) {
 int chain(search &s, int32_t *m, int32_t n, double *skey) {
   for (int32_t i = 0; i < n; ++i) skey[m[i]] = chain_key(s, m[i]);
   util_sort_index_by_double(n, skey, m, env_clock(s.env));
+  // Forward chain; with a group list a running factor relates each member
+  // to the group's head.
   int32_t rep = m[0];
+  double running = 1.0;
+  if (s.groups) {
+    s.open_group();
+    s.add_member(rep, 1.0);
+  }
   for (int32_t i = 1; i < n; ++i) {
     const int32_t k = m[i];
     if (!s.active(k)) continue;
-    if (int st = s.call(rep, k, nullptr)) return st;
+    double r = 0.0;
+    int merged = 0;
+    if (int st = s.call(rep, k, &r, &merged)) return st;
     if (s.active(k)) rep = k;
+    if (!s.groups) continue;
+    if (r != 0.0) {
+      running /= r;
+      s.add_member(k, running);
+    } else if (merged == 0 || rep == k) {
+      s.close_group();
+      s.open_group();
+      running = 1.0;
+      if (s.active(rep)) s.add_member(rep, 1.0);
+    }
   }
+  if (s.groups) s.close_group();
   if (s.row_mode) return 0;
   int32_t i = n - 1;
   while (i >= 0 && !s.active(m[i])) --i;
@@ -229,9 +333,20 @@ int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int3
                               int32_t *count, int32_t *other_count, const double *value, int32_t list_count,
                               const int32_t *list) {
   search s{env, ps, row_mode, M, N, beg, end, ind, val, count, other_count, value,
-           row_mode ? pre_parallel_row_pair : pre_duplicate_column_pair, nullptr};
+           row_mode ? pre_parallel_row_pair : pre_duplicate_column_pair, nullptr, nullptr};
   search_arrays w;
   if (!take(w.key, N) || !take(w.order, N) || !take(w.tmp, N)) return 1001;
+  // The group list of proportional integer columns (MIP column mode with
+  // aggregation on).
+  pre_column_groups groups;
+  if (!row_mode && ps->mip && ps->ctype && env->mip->h2145 != 0) {
+    if (!take(w.group_member, N) || !take(w.group_factor, N) || !take(w.group_start, int64_t(N) + 1)) return 1001;
+    groups.member = w.group_member;
+    groups.factor = w.group_factor;
+    groups.start = w.group_start;
+    groups.start[0] = 0;
+    s.groups = &groups;
+  }
   s.key = w.key;
   // The transposed storage: other items to vectors.
   const int64_t *tbeg = row_mode ? ps->col_beg : ps->row_beg;
@@ -382,6 +497,7 @@ int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int3
   }
   mem_free(&second);
   env_charge(env, s.work + 1);
+  if (st == 0 && groups.count > 0) st = pre_aggregate_column_groups(env, ps, &groups);
   return st;
 }
 

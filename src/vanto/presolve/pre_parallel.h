@@ -47,6 +47,24 @@ int pre_parallel_row_pair(vntenv *env, presolvestate *ps, const int64_t *beg, co
 int pre_duplicate_column_pair(vntenv *env, presolvestate *ps, const int64_t *beg, const int64_t *end,
                               const int32_t *ind, const double *val, int32_t g, int32_t h, int *merged,
                               double *ratio);
+// The integral ratio of two proportional integer columns of a MIP (column
+// g = J times column h): a multiple of a common divisor of 1 and |J| near
+// J, or 0 when the pair does not qualify for an aggregate.
+double pre_integral_column_ratio(const presolvestate *ps, int32_t g, int32_t h, double J);
+// Groups of proportional integer columns found by the duplicate-column
+// search: member[start[g]..start[g+1]) with factor[] (column = factor times
+// a common base column).
+struct pre_column_groups {
+  int32_t *member = nullptr;
+  double *factor = nullptr;
+  int32_t *start = nullptr;
+  int32_t count = 0;  // groups
+  int32_t used = 0;   // members recorded
+};
+// Aggregates each group into a new integer column defined by a new linking
+// equality row (hidden parameter 2145: 2..4 also substitute the new column
+// into other rows). 0, 1001 or a status of the compaction or record push.
+int pre_aggregate_column_groups(vntenv *env, presolvestate *ps, const pre_column_groups *groups);
 // Records row q merged into row p = e q (kind 22; p's sense before the
 // merge). 0 or 1001.
 int pre_push_row_pair(presolvestate *ps, int32_t p, int32_t q, double e);

@@ -12,6 +12,8 @@
 #include "presolve/pre_parallel.h"
 #include "presolve/pre_reductions.h"
 #include "base/util.h"
+#include "base/param.h"
+#include "mip/mip_searchutil.h"
 
 namespace {
 
@@ -305,6 +307,18 @@ int pre_parallel_row_pair(vntenv *env, presolvestate *ps, const int64_t *beg, co
   return 0;
 }
 
+double pre_integral_column_ratio(const presolvestate *ps, int32_t g, int32_t h, double J) {
+  const double a = std::fabs(J);
+  if (!(a >= 0.2 && a <= 5.0)) return 0.0;
+  auto integer = [&](int32_t j) { return ps->ctype[j] == 'B' || ps->ctype[j] == 'I'; };
+  if (!integer(g) || !integer(h) || std::fabs(J - 1.0) < 1e-10) return 0.0;
+  if (ps->col_locks && ((ps->col_locks[g] | ps->col_locks[h]) & PRE_LOCK_GROUPED)) return 0.0;
+  if (100.0 * double(ps->col_len[g]) < double(ps->nrows - ps->rows_removed)) return 0.0;
+  const double d = mip_real_gcd(1.0, a, 0.01);
+  if (!(d > 0) || 5.0 * d < std::fmax(1.0, a)) return 0.0;
+  return d * std::floor(J / d + 0.5);
+}
+
 int pre_duplicate_column_pair(vntenv *env, presolvestate *ps, const int64_t *beg, const int64_t *end,
                               const int32_t *ind, const double *val, int32_t g, int32_t h, int *merged,
                               double *ratio) {
@@ -319,8 +333,10 @@ int pre_duplicate_column_pair(vntenv *env, presolvestate *ps, const int64_t *beg
   const bool integral_pair =
       ps->mip && ps->ctype && (ps->ctype[g] != 'C' || ps->ctype[h] != 'C');
   if (!parallel || integral_pair) {
-    // Integer pairs are left to the MIP presolve.
+    // Integer pairs are left to the MIP presolve; proportional integer
+    // columns give an integral ratio for their aggregation.
     *merged = 0;
+    if (ratio && ps->mip && ps->ctype && env->mip->h2145 != 0) *ratio = pre_integral_column_ratio(ps, g, h, J);
     return 0;
   }
   column_pair c{env, ps, g, h, J, 1, 0, 0, false, false, false, false, merged};

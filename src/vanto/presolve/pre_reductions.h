@@ -94,6 +94,10 @@ constexpr int32_t PRE_LOCK_UP = 0x12492;
 constexpr int32_t PRE_LOCK_DOWN = 0x24924;
 constexpr int32_t PRE_LOCK_MOVE = PRE_LOCK_UP | PRE_LOCK_DOWN;
 constexpr int32_t PRE_LOCK_ANY = 0x3ffff;
+// Flags of col_locks outside the locks: a column taken into an aggregate of
+// proportional integer columns, and the aggregate column itself.
+constexpr int32_t PRE_LOCK_GROUPED = 0x80000;
+constexpr int32_t PRE_LOCK_AGGREGATE = 0x40000;
 
 // Redundant, infeasible and forcing rows of the pass (kinds 9, 10 and the
 // column kinds 4, 5). 0, 1101 or a failed push.

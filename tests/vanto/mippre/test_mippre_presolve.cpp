@@ -1168,3 +1168,75 @@ TEST_F(MipPresolve, ProbingStrengthensOverIntegerValuesOfItsColumns) {
     mippre_harness::check_properties(env, m, reduce, "probing strengthening, REDUCE " + std::to_string(reduce));
   }
 }
+
+// Proportional integer columns: a group gets a new integer column y with the
+// linking row sum k_j x_j - y = 0 (level -1), and at level 2 y replaces the
+// group in the rows where its columns share one ratio. Each case is judged
+// by enumeration (check_properties) and by VNTmipopt with presolve on and
+// off, the point checked against the model by the harness's own code.
+TEST_F(MipPresolve, ProportionalIntegerColumnsAreAggregated) {
+  struct Case {
+    const char *name;
+    double scale;  // column b = scale times column a
+    int level;     // hidden parameter 2145
+    bool grouped;
+  } cases[] = {
+      {"ratio 2 at the default level", 2, -1, true},
+      {"ratio 2 substituted", 2, 2, true},
+      {"ratio 2 substituted into mixed rows", 2, 4, true},
+      {"ratio 3/2", 1.5, -1, true},
+      {"ratio 7 is no group", 7, -1, false},
+      {"aggregation off", 2, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const double s = c.scale;
+    // Columns a = (1, 2, 3) and b = s (1, 2, 3); one further integer column
+    // per row keeps the rows apart.
+    const Model m = make({1, 1, 2, 1, 3}, -1, {0, 0, 0, 0, 0}, {4, 3, 2, 2, 2}, "IIIII",
+                         {{{{0, 1}, {1, s}, {2, 1}}, 'L', 7},
+                          {{{0, 2}, {1, 2 * s}, {3, 1}}, 'L', 11},
+                          {{{0, 3}, {1, 3 * s}, {4, 3}}, 'L', 17}});
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 3), 0);
+    ASSERT_EQ(VNTsetintparam(env, 2145, c.level), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PRELINEAR, 1), 0);
+    ASSERT_EQ(presolve(m), 0);
+    if (c.level == -1) {
+      // The reduced problem holds the linking row: +a, +k b, -y with y integer.
+      const Model r = reduced();
+      bool linking = false;
+      for (const Row &row : r.rows) {
+        int minus = 0, others = 0;
+        for (auto [j, v] : row.terms) {
+          if (v == -1 && j >= 0 && size_t(j) < r.ctype.size() && r.ctype[size_t(j)] == 'I' && row.sense == 'E')
+            ++minus;
+          else
+            ++others;
+        }
+        if (minus == 1 && others == 2 && row.rhs == 0) linking = true;
+      }
+      EXPECT_EQ(linking, c.grouped) << mippre_harness::describe(r);
+      EXPECT_EQ(r.n() > m.n(), c.grouped) << mippre_harness::describe(r);
+    }
+    mippre_harness::check_properties(env, m, 3, c.name);
+    // VNTmipopt with presolve on and off: one optimum, a feasible point.
+    double best[2] = {0, 0};
+    for (int on : {1, 0}) {
+      SCOPED_TRACE(on ? "presolve on" : "presolve off");
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, on), 0);
+      if (lp) VNTfreeprob(env, &lp);
+      lp = mippre_harness::build(env, m);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      int stat = 0;
+      std::vector<double> x(size_t(m.n()));
+      ASSERT_EQ(VNTsolution(env, lp, &stat, &best[on], x.data(), nullptr, nullptr, nullptr), 0);
+      EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+      std::string why;
+      EXPECT_TRUE(mippre_harness::feasible(m, x, &why)) << why;
+      EXPECT_NEAR(mippre_harness::objective(m, x), best[on], 1e-6);
+    }
+    EXPECT_NEAR(best[0], best[1], 1e-6);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, 2145, -1), 0);
+  }
+}
