@@ -1263,10 +1263,12 @@ TEST_P(MipCbMiplibModels, QueriesInBothSpaces) {
       if (redlp == 0) {
         EXPECT_EQ(n, VNTgetnumcols(env, model));
         expect_feasible(model, nx.data());
-        // Every column presolve removed answers 2, and only those.
-        VNTLPptr nodelp = nullptr;
-        EXPECT_EQ(VNTgetcallbacknodelp(e, cbdata, w, &nodelp), 0);
-        removed = n - VNTgetnumcols(e, nodelp);
+        // Every column presolve removed answers 2, and only those (the
+        // reduced problem may also hold columns presolve added).
+        std::vector<int> pcstat(sz);
+        int prestat = 0;
+        EXPECT_EQ(VNTgetprestat(env, lp, &prestat, pcstat.data(), nullptr, nullptr, nullptr), 0);
+        removed = std::count_if(pcstat.begin(), pcstat.end(), [](int c) { return c < 0; });
         EXPECT_EQ(std::count(feas.begin(), feas.end(), VNT_IMPLIED_INTEGER_FEASIBLE), removed);
       }
       // Only a better point becomes the incumbent (the callback also sees
