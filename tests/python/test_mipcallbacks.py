@@ -861,6 +861,9 @@ class Miplib(object):
     """The same callbacks on a MIPLIB instance, solved with the library's
     defaults (one thread): each run reaches the optimum of optimal.tsv."""
     NAME = None
+    # (hidden parameter, value) pairs under which the instance branches, for
+    # the node and branch callback test.
+    BRANCHING = ()
 
     def setUp(self):
         path = miplib(self.NAME)
@@ -891,6 +894,8 @@ class Miplib(object):
         self.assertEqual(vnt.VNTXsetintparam(r.env, vnt.VNT_PARAM_PROBE, -1), 0)
         self.assertEqual(vnt.VNTXsetintparam(r.env, 2091, 0), 0)
         self.assertEqual(vnt.VNTXsetlongparam(r.env, vnt.VNT_PARAM_HEURFREQ, -1), 0)
+        for param, value in self.BRANCHING:
+            self.assertEqual(vnt.VNTXsetintparam(r.env, param, value), 0)
         # The search runs until no node is open: a search that ends within the
         # gap keeps its open nodes (and their handles) for a later resume.
         self.assertEqual(vnt.VNTXsetdblparam(r.env, vnt.VNT_PARAM_EPGAP, 0.0), 0)
@@ -1028,6 +1033,10 @@ class Miplib(object):
 @unittest.skipUnless(os.path.exists(miplib("p0033")), "SKIPPED: %s is absent (no MIPLIB data here)" % miplib("p0033"))
 class P0033(Miplib, unittest.TestCase):
     NAME = "p0033"
+    # The new integer columns and linking rows of proportional column groups
+    # (hidden 2145) close p0033 at the root: the node and branch callback
+    # test runs it without them.
+    BRANCHING = ((2145, 0),)
 
 
 @unittest.skipUnless(os.path.exists(miplib("p0201")), "SKIPPED: %s is absent (no MIPLIB data here)" % miplib("p0201"))

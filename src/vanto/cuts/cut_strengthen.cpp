@@ -11,6 +11,7 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "base/util_sort.h"
+#include "base/util_intscale.h"
 #include "cuts/cut_lift.h"
 #include "cuts/cut_rowact.h"
 #include "mip/mip_searchutil.h"

@@ -9,6 +9,7 @@
 #include "base/env.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
+#include "base/util_intscale.h"
 #include "cuts/cut_dispatch.h"
 #include "cuts/cut_part.h"
 #include "cuts/cut_pool.h"

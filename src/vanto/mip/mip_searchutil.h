@@ -15,9 +15,8 @@ void mip_nodelog_header(vntenv *env);
 void mip_nodelog_status_text(vntenv *env, int status, char *buffer, int width);
 
 double mip_relative_gap(int objsense, double bestinteger, double bestbound);
-// True when every value is, within tol, an integer multiple of *step.
-bool mip_integral_scale(int64_t count, const double *values, detclock *clock, double tol, double *step);
-double mip_real_gcd(double a, double b, double tol);
+// The common step of a set of values (mip_integral_scale, mip_real_gcd) is
+// in base/util_intscale.h.
 
 int64_t mip_next_node_number(mipsearchctx *ctx);
 void mip_set_current_node(mipsearchctx *ctx, mipnode *node);

@@ -10,6 +10,7 @@
 #include "base/mem.h"
 #include "base/util_detclock.h"
 #include "base/util_sort.h"
+#include "base/util_intscale.h"
 #include "mip/mip_searchutil.h"
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"

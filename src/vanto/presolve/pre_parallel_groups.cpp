@@ -13,7 +13,7 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "base/util_sort.h"
-#include "mip/mip_searchutil.h"
+#include "base/util_intscale.h"
 #include "presolve/pre_parallel.h"
 #include "presolve/pre_reductions.h"
 

@@ -13,7 +13,7 @@
 #include "presolve/pre_reductions.h"
 #include "base/util.h"
 #include "base/param.h"
-#include "mip/mip_searchutil.h"
+#include "base/util_intscale.h"
 
 namespace {
 

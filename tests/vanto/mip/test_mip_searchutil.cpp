@@ -12,6 +12,7 @@
 #include "mip/mip_searchctx.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "base/util_intscale.h"
 #include "mip/mip_searchutil.h"
 #include "mip_testutil.h"
 
