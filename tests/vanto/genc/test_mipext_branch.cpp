@@ -669,6 +669,11 @@ TEST_P(BranchMiplib, MostFractionalRule) {
   // Nor root reduced-cost fixing (hidden 2091), which closes p0033 at the
   // root.
   ASSERT_EQ(VNTsetintparam(env, 2091, 0), 0);
+  // Nor, on p0033, the new integer columns and linking rows of proportional
+  // column groups (hidden 2145), which close it at the root too.
+  if (std::string(GetParam()) == "p0033") {
+    ASSERT_EQ(VNTsetintparam(env, 2145, 0), 0);
+  }
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_EQ(h.status, 0);
   EXPECT_GT(h.children, 0);
