@@ -30,3 +30,13 @@ class ProbEnv : public ::testing::Test {
   std::vector<std::string> errors;
   std::vector<std::string> warnings;
 };
+
+// ProbEnv with one problem, freed before the environment.
+class ProbLpEnv : public ProbEnv {
+ protected:
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    ProbEnv::TearDown();
+  }
+  VNTLPptr lp = nullptr;
+};

@@ -469,6 +469,17 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
     const double b = to_sense(carried, qsense, later->lpdata->objsen);
     if (std::fabs(b) < 1e75) s2->runrec.carriedbound = std::max(s2->runrec.carriedbound, b);
   };
+  // The conflicts of the pass, and where its columns sit in q's record, for
+  // the next pass. A copy, taken before red's bounds change (the change
+  // frees red's search state, rs with it) and kept past a second presolve
+  // folded into q's record (which frees red).
+  carried_conflicts learnt_copy, carried_store;
+  std::vector<int32_t> redcols;
+  if (const auto *c = static_cast<const conflictstore *>(rs->conflicts); c && c->count > 0) {
+    redcols = columns_in_record(env, q, red);
+    if (int st = mipbr_conflictstore_create(env, &learnt_copy.store, c->ncols)) return st;
+    if (int st = mipbr_conflictstore_append_all(learnt_copy.store, c, env_clock(env))) return st;
+  }
   // The root bounds of the pass.
   std::vector<int> idx;
   std::vector<char> lu;
@@ -483,16 +494,6 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   if (!idx.empty())
     if (int st = VNTchgbds(env, red, int(idx.size()), idx.data(), lu.data(), bd.data())) return st;
   if (env->gen->h1043) msg_print(env->resch, "\nRepeating presolve.\n");
-  // The conflicts of the pass, and where its columns sit in q's record, for
-  // the next pass (a copy: a second presolve folded into q's record frees
-  // red).
-  carried_conflicts learnt_copy, carried_store;
-  std::vector<int32_t> redcols;
-  if (const auto *c = static_cast<const conflictstore *>(rs->conflicts); c && c->count > 0) {
-    redcols = columns_in_record(env, q, red);
-    if (int st = mipbr_conflictstore_create(env, &learnt_copy.store, c->ncols)) return st;
-    if (int st = mipbr_conflictstore_append_all(learnt_copy.store, c, env_clock(env))) return st;
-  }
   const conflictstore *learnt = learnt_copy.store;
   const double t0 = util_time(env);
   // The second presolve is folded into q's record when it can be: q's

@@ -439,7 +439,8 @@ class ArgSweep : public ::testing::Test {
   // A bad index is named: the text of its code or, for 1200, the range
   // line before it holds the index as a number of its own.
   std::string report_fault(int code, const Bad &b) const {
-    const std::string value = std::to_string(static_cast<long long>(b.value));
+    // (Only indices are named; the other bad values may be NaN or infinite.)
+    const std::string value = b.named ? std::to_string(static_cast<long long>(b.value)) : std::string();
     if (errors.empty()) return b.named ? "nothing names " + value : "";
     auto line_of = [](int c) {
       char prefix[64];

@@ -20,14 +20,7 @@
 
 namespace {
 
-class SymmMiplib : public ProbEnv, public ::testing::WithParamInterface<const char *> {
- protected:
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
-  VNTLPptr lp = nullptr;
-};
+class SymmMiplib : public ProbLpEnv, public ::testing::WithParamInterface<const char *> {};
 
 TEST_P(SymmMiplib, EverySymmetrySettingReachesTheOptimum) {
   // stein45 and 10teams take minutes per setting with this search.

@@ -18,14 +18,7 @@
 
 namespace {
 
-class SymmNodes : public ProbEnv {
- protected:
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
-  VNTLPptr lp = nullptr;
-};
+class SymmNodes : public ProbLpEnv {};
 
 // stein27: fewer nodes than with SYMMETRY 0, the optimum on record, the
 // point checked by the file's own reader.

@@ -36,14 +36,7 @@ struct StepCase {
 
 void PrintTo(const StepCase &c, std::ostream *os) { *os << c.model << " " << c.step; }
 
-class NodeStepsMiplib : public ProbEnv, public ::testing::WithParamInterface<StepCase> {
- protected:
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
-  VNTLPptr lp = nullptr;
-};
+class NodeStepsMiplib : public ProbLpEnv, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(NodeStepsMiplib, OptimumStaysAndTheTreeChanges) {
   const StepCase &c = GetParam();
