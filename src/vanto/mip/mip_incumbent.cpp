@@ -13,6 +13,7 @@
 #include "base/param.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent_impl.h"
+#include "mip/mip_searchutil.h"
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -246,7 +247,9 @@ int mip_incumbent_store_create(incumbentstore **out, vntenv *env, vntlp *lp, con
   }
   const double epint = env->mip->EPINT;
   s->intslack = epint > 1e-10 ? epint : 1e-10;
-  s->objoffset = d->objoffset;
+  // Attainable objectives are the constant plus multiples of the step, in
+  // the store's minimisation form (a maximisation negates the constant).
+  s->objoffset = d->objsen * d->objoffset;
   s->objstep = 0.0;
   mip_incumbent_read_params(s, env);
   s->ncols = d->ncols;
@@ -344,7 +347,24 @@ int mip_incumbent_set_slots(incumbentstore *s, int32_t n, detclock *clock) {
 
 void mip_incumbent_link_problem(incumbentstore *s, vntlp *lp) { s->linkedlp = lp; }
 void mip_incumbent_link_state(incumbentstore *s, mipstate *state) { s->linkedstate = state; }
-void mip_incumbent_set_objstep(incumbentstore *s, double step) { s->objstep = step; }
+void mip_incumbent_set_objstep(incumbentstore *s, double step) {
+  inc_lock g(s);
+  s->objstep = step;
+  // Records stored before the step was known get the cutoff it gives.
+  auto lower = [s](incumbentsoln *r) {
+    const double cz = mip_incumbent_cutoff_rule(s, r->obj.load(relaxed));
+    if (cz < r->cutoff.load(relaxed)) r->cutoff.store(cz, relaxed);
+  };
+  lower(s->main);
+  for (int32_t i = 0; s->slots && i < s->nslots; ++i) lower(&s->slots[i]);
+}
+
+int mip_incumbent_link_step(vntenv *env, incumbentstore *s, vntlp *lp) {
+  double step = 0;
+  if (int st = mip_objective_step(env, lp, lp->lpdata->ctype, &step)) return st;
+  if (step > 1e-10) mip_incumbent_set_objstep(s, step);
+  return 0;
+}
 
 double mip_incumbent_cutoff_rule(const incumbentstore *s, double z) {
   if (z >= 1e75) return 1e75;

@@ -98,7 +98,12 @@ int mip_incumbent_set_slots(incumbentstore *s, int32_t n, detclock *clock);
 void mip_incumbent_store_free(incumbentstore **s, detclock *clock);
 void mip_incumbent_link_problem(incumbentstore *s, vntlp *lp);
 void mip_incumbent_link_state(incumbentstore *s, mipstate *state);
+// Sets the objective step and lowers the cutoffs already stored to it.
 void mip_incumbent_set_objstep(incumbentstore *s, double step);
+// The objective step of the problem searched (every integer solution's
+// objective is the constant plus a multiple of it) set in the store; none
+// when a continuous column has a cost. 0 or 1001.
+int mip_incumbent_link_step(vntenv *env, incumbentstore *s, vntlp *lp);
 void mip_incumbent_read_params(incumbentstore *s, vntenv *env);
 void mip_incumbent_apply_user_cutoff(vntenv *env, incumbentstore *s, double u);
 

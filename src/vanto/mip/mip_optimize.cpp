@@ -855,6 +855,9 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     if ((st = mip_root_classify_rows(env, lp, m, &classes))) return st;
     mip_shared_set_rowclasses(state, classes, m);
   }
+  // With pruning on, the cutoff steps down to the last objective an integer
+  // solution can take below the incumbent.
+  if (env->mip->h2112 != 0 && (st = mip_incumbent_link_step(env, state->incumbent, lp))) return st;
 
   mipnode *root = mip_node_new();
   if (!root) return 1001;
@@ -924,6 +927,15 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   pt.disarm(lp->mip ? lp->mip->searchctx : nullptr);
   s = mip_polish_step(env, lp, s, &root);
   const bool inc = state->incumbent && mip_incumbent_exists(state->incumbent);
+  // Open work the cutoff closes is done: the node handed back and the nodes
+  // of the tree whose bound reaches it. With the objective step the cutoff
+  // lies below the incumbent, so the search may stop on such nodes while
+  // their bound is still below the incumbent; they hold no better solution.
+  if (inc && env->mip->h2112 != 0 && env->mip->h2114 == 0 && !is_error_code(s)) {
+    const double c = mip_cutoff(state->incumbent);
+    if (root && root->bound >= c) mip_node_done(env, state, &root, 2);
+    if (miptree *t = mip_state_tree(state)) mip_tree_prune(env, t, state, c);
+  }
   // A node handed back by a search the gap stopped is open work whether or
   // not the tree can keep it for a later call (a root the cut loop stopped
   // at is not packed, and goes) unless the incumbent cuts it off: the search

@@ -142,12 +142,17 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double start_time, in
 // evaluate-only mode, otherwise unless polishing is requested (POLISHTIME or
 // a PolishAfter condition), when presolve and the search go on.
 bool mipstart_stop_ends(const vntenv *env, const vntlp *lp);
+// Offers the former incumbents of from's solver state (the worst first) and
+// then its incumbent, each crushed into the columns of `to` (the reduced
+// problem of from's presolve record), to to's incumbent store when it is a
+// solution of `to`; not to its pool (from's pool holds them already). The
+// incumbent keeps the number of the node that found it. 0 or an error.
+int mip_incumbent_transfer(vntenv *env, vntlp *from, vntlp *to);
 // The hand-over from a problem whose starts were evaluated before presolve
 // to the search of `to`, the reduced problem of from's presolve record: the
-// incumbent of from's solver state, crushed into to's columns, is offered to
-// to's incumbent store when it is a solution of `to` (not to its pool: from's
-// pool holds it already), and the repair list is mapped as by
-// mipstart_crush_retained. Both solver states must exist. 0 or an error.
+// solutions of from's store go over (mip_incumbent_transfer) and the repair
+// list is mapped as by mipstart_crush_retained. Both solver states must
+// exist. 0 or an error.
 int mipstart_hand_over(vntenv *env, vntlp *from, vntlp *to);
 // Maps the repair list of from's solver state into to's (the reduced problem
 // of from's presolve record): to's list is emptied, then every vector that

@@ -424,32 +424,48 @@ int mipstart_crush_retained(vntenv *env, vntlp *from, vntlp *to) {
   return 0;
 }
 
+int mip_incumbent_transfer(vntenv *env, vntlp *from, vntlp *to) {
+  if (!from->mip || !from->mip->state || !to->mip || !to->mip->state || !to->mip->state->incumbent) return 0;
+  if (!g_hooks.check) return 0;
+  incumbentstore *src = from->mip->state->incumbent;
+  incumbentstore *dst = to->mip->state->incumbent;
+  const int32_t n = from->lpdata->ncols, rn = to->lpdata->ncols;
+  std::vector<double> x(size_t(n > 0 ? n : 1)), rx(size_t(rn > 0 ? rn : 1));
+  // A point goes over only when it is a solution of the reduced problem
+  // too: reductions that argue from optimality may have cut it off, and
+  // mapped back it would no longer be the point that was checked.
+  auto offer = [&](int64_t nodenum) -> int {
+    int feasible = 0;
+    if (pre_crush_x(env, from, x.data(), rx.data()) != 0) return 0;
+    if (int st = g_hooks.check(env, to, rx.data(), &feasible)) return st;
+    if (!feasible) return 0;
+    mipoffer o{};
+    o.lp = to;
+    o.obj = min_objective(to, rx.data());
+    o.x = rx.data();
+    o.nodenum = nodenum;
+    o.source = 1;
+    int accepted = 0;
+    return mip_incumbent_offer(dst, env, o, &accepted);
+  };
+  // The former incumbents from the worst, so that each better one pushes
+  // the one before into the target's list of former incumbents; then the
+  // incumbent, which keeps the number of the node that found it.
+  for (int32_t i = mip_incumbent_num_extra(src) - 1; i >= 0; --i) {
+    double z = 0;
+    if (mip_incumbent_get_extra(src, i, x.data(), &z, env_clock(env)) != 0) continue;
+    if (int st = offer(0)) return st;
+  }
+  if (mip_problem_has_incumbent(from) && mip_incumbent_has_x(src)) {
+    if (int st = mip_incumbent_copy_x(src, x.data(), env_clock(env))) return st;
+    if (int st = offer(mip_incumbent_node_number(src))) return st;
+  }
+  return 0;
+}
+
 int mipstart_hand_over(vntenv *env, vntlp *from, vntlp *to) {
   if (!from->mip || !from->mip->state || !to->mip || !to->mip->state || !to->mip->state->incumbent) return 0;
-  mipstate *fs = from->mip->state;
-  if (mip_problem_has_incumbent(from) && mip_incumbent_has_x(fs->incumbent) && g_hooks.check) {
-    const int32_t n = from->lpdata->ncols, rn = to->lpdata->ncols;
-    std::vector<double> x(size_t(n > 0 ? n : 1)), rx(size_t(rn > 0 ? rn : 1));
-    if (int st = mip_incumbent_copy_x(fs->incumbent, x.data(), env_clock(env))) return st;
-    // The point goes over only when it is a solution of the reduced problem
-    // too: reductions that argue from optimality may have cut it off, and
-    // mapped back it would no longer be the point that was checked.
-    int feasible = 0;
-    if (pre_crush_x(env, from, x.data(), rx.data()) == 0) {
-      if (int st = g_hooks.check(env, to, rx.data(), &feasible)) return st;
-    }
-    if (feasible) {
-      mipoffer o{};
-      o.lp = to;
-      o.obj = min_objective(to, rx.data());
-      o.x = rx.data();
-      // The incumbent keeps the number of the node that found it.
-      o.nodenum = mip_incumbent_node_number(fs->incumbent);
-      o.source = 1;
-      int accepted = 0;
-      if (int st = mip_incumbent_offer(to->mip->state->incumbent, env, o, &accepted)) return st;
-    }
-  }
+  if (int st = mip_incumbent_transfer(env, from, to)) return st;
   return mipstart_crush_retained(env, from, to);
 }
 

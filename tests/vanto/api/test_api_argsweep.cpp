@@ -637,6 +637,12 @@ TEST_F(ArgSweep, CallbackEntriesRefuseBadArgumentsWhateverTheDataCheck) {
     ASSERT_EQ(VNTaddcols(env, lp, 10, 10, p, beg, ind, w, lb, ub, nullptr), 0);
     ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
     ASSERT_EQ(VNTchgctype(env, lp, 10, beg, "BBBBBBBBBB"), 0);
+    // A continuous column with a cost (fixed at 0) takes away the step of
+    // the objective values, which would close the tree before a callback
+    // call sees an incumbent.
+    const double c = 0.5, zero = 0.0;
+    const int none = 0;
+    ASSERT_EQ(VNTaddcols(env, lp, 1, 0, &c, &none, nullptr, nullptr, &zero, &zero, nullptr), 0);
     CallbackSweep cut, branch;
     cut.prefix = "cutcallback";
     cut.queries = "getcallback";

@@ -479,6 +479,85 @@ TEST_F(MipOpt, RootOutcomes) {
   EXPECT_EQ(VNTgetmipitcnt(env, lp), 0);
 }
 
+// Integer profits: every solution's objective is a whole number, so a node
+// whose bound lies less than 1 above the incumbent holds nothing better
+// (the cutoff steps down to the next attainable value). Generated
+// two-row knapsacks with integer profits, searched without cuts and
+// heuristics; without presolve, the same models with a continuous column
+// of cost 0.5 fixed at 0 have no such step and need more nodes in all.
+// Every search ends proved optimal at the enumerated optimum with nothing
+// left open (status 101 and the best bound at the optimum, although the
+// nodes the step closes have bounds below it), maximising and minimising
+// (the profits negated), presolve on and off, on one and several threads.
+TEST_F(MipOpt, IntegralObjectiveStepPrunesNodesBelowTheNextValue) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPAGAP, 0.0), 0);
+  std::mt19937 g(2027);
+  std::uniform_int_distribution<int> w(5, 40), pr(1, 8);
+  std::vector<Milp> models;
+  std::vector<double> optima;  // of the maximisation
+  for (int rep = 0; rep < 6; ++rep) {
+    Milp m;
+    const int n = 16;
+    std::vector<double> a, c;
+    double ta = 0, tc = 0;
+    for (int j = 0; j < n; ++j) {
+      a.push_back(w(g)), c.push_back(w(g)), m.obj.push_back(pr(g));
+      ta += a.back(), tc += c.back();
+    }
+    m.lb.assign(n, 0.0);
+    m.ub.assign(n, 1.0);
+    m.types.assign(n, 'B');
+    m.rows = {a, c};
+    m.sense = "LL";
+    m.rhs = {std::floor(ta / 2), std::floor(tc / 2)};
+    m.objsen = -1;
+    models.push_back(m);
+    optima.push_back(brute_force(m));
+  }
+  for (const int threads : test_thread_counts({1, 4})) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+    for (const int preind : {0, 1}) {
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      for (const int objsen : {-1, 1}) {
+        long long nodes[2] = {0, 0};
+        for (const int broken : {0, 1}) {
+          for (size_t k = 0; k < models.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "threads " << threads << ", PREIND " << preind << ", objsen " << objsen
+                                            << ", model " << k << (broken ? ", with the continuous column" : ""));
+            Milp m = models[k];
+            m.objsen = objsen;
+            for (double &v : m.obj) v *= -objsen;
+            if (broken) {
+              m.obj.push_back(0.5);
+              m.lb.push_back(0.0);
+              m.ub.push_back(0.0);
+              m.types += 'C';
+              for (auto &r : m.rows) r.push_back(1.0);
+            }
+            ASSERT_NO_FATAL_FAILURE(load(m));
+            ASSERT_EQ(VNTmipopt(env, lp), 0);
+            EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+            double z = 0, bound = 0;
+            ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+            EXPECT_NEAR(z, -objsen * optima[k], 1e-9);
+            ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
+            EXPECT_NEAR(bound, z, 1e-9);
+            EXPECT_EQ(VNTgetnodeleftcnt(env, lp), 0);
+            ASSERT_NO_FATAL_FAILURE(check_solution(m));
+            nodes[broken] += VNTgetnodecnt(env, lp);
+          }
+        }
+        if (preind == 0) {
+          EXPECT_LT(nodes[0], nodes[1]) << nodes[0] << " against " << nodes[1];
+        }
+      }
+    }
+  }
+}
+
 // A relative gap wide enough for the root's incumbent ends the search at
 // the root: the root is open work, so the status is 102 with the root's
 // bound (never 101 with the incumbent as bound), and no bound passes the

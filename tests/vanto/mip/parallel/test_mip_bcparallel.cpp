@@ -334,10 +334,15 @@ TEST_P(BcParallel, WorkersExchangeNodeCuts) {
 // does; the runs still repeat exactly.
 TEST_P(BcParallel, WorkersSeparateAutomaticFamiliesAtNodes) {
   // All binary: covers to separate.
+  // Costs off a common step (whole numbers plus multiples of a thousandth of
+  // the square root of 2), so that the cutoff does not step down to the
+  // next attainable value: with it some seeds close the tree before the
+  // progress estimate asks for node cuts.
   model d = make_model(GetParam(), 60, 5);
   for (int j = 0; j < d.n; ++j) {
     d.ub[size_t(j)] = 1;
     d.ctype[size_t(j)] = 'B';
+    d.obj[size_t(j)] += 1e-3 * std::sqrt(2.0) * (j % 5);
   }
   // The cuts of every type counted by the solve (cut pool entries).
   auto solve_counting = [&](int threads, int64_t nodelim, outcome *o) {

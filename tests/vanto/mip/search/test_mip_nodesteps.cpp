@@ -1,7 +1,8 @@
 // Steps of the tree search that a setting switches on, on MIPLIB models:
 // node probing in the cut passes of a fractional node (PRESLVND 2), the
 // conflicts a restart from the search (hidden 2116: a restart check every
-// 20 nodes) carries into the problem presolved again, and the strengthened
+// 20 nodes, 10 on p0201, whose integral costs keep its tree small) carries
+// into the problem presolved again, and the strengthened
 // proof rows of infeasible node LPs that enter the purged-cut pool as cuts
 // (MIPEMPHASIS 3 turns them on at nodes; on p0201 and misc03 the pool
 // receives dozens of them and the node passes take some back). Each model
@@ -92,7 +93,7 @@ const StepCase kSteps[] = {
     {"stein27", "node probing", VNT_PARAM_PRESLVND, 2, true},
     {"misc03", "node probing", VNT_PARAM_PRESLVND, 2, true},
     {"stein27", "restart with conflicts", 2116, 20, true},
-    {"p0201", "restart with conflicts", 2116, 20, true},
+    {"p0201", "restart with conflicts", 2116, 10, true},
     {"misc03", "restart with conflicts", 2116, 20, true},
     // Emphasis 3 changes much else, so its node count says nothing of the
     // proof cuts alone.

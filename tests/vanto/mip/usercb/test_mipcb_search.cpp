@@ -865,6 +865,12 @@ int VNTAPI mip101_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h) {
 
 TEST_F(MipCb, InformationalAndMipCallbacksFollowTheSearch) {
   knapsack();
+  // A continuous column with a cost (fixed at 0) takes away the step of the
+  // objective values, which would close the tree as soon as the incumbent
+  // is found, before a stop test sees it.
+  const double c = 0.5, zero = 0.0;
+  const int none = 0;
+  ASSERT_EQ(VNTaddcols(env, lp, 1, 0, &c, &none, nullptr, nullptr, &zero, &zero, nullptr), 0);
   Progress pr;
   ASSERT_EQ(VNTsetinfocallbackfunc(env, info_cb, &pr), 0);
   ASSERT_EQ(VNTsetmipcallbackfunc(env, mip101_cb, &pr), 0);
