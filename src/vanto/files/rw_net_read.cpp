@@ -558,9 +558,19 @@ int read_dimacs(vntenv *env, vntnet *net, netlines *in) {
       return bad();
     }
   }
-  if ((st = net_reserve(env, net, nnodes, narcs))) return st;
-  for (int i = 0; i < nnodes; ++i) net_init_node(net, &net->nodes[i], 0.0);
-  net->nnodes = nnodes;
+  // Nodes past the last one a supply line or an arc names are kept as a
+  // count: a file may declare far more nodes than it uses.
+  int used = 0;
+  for (const auto &[i, v] : supplies) used = std::max(used, i + 1);
+  for (const dimacsarc &a : arcs) used = std::max({used, a.tail + 1, a.head + 1});
+  if ((st = net_reserve(env, net, used, narcs))) {
+    if (st == 1001) msg_print(env->errch, "Not enough memory for the %lld nodes the file uses (of %lld declared).\n", (long long)used,
+                (long long)nnodes);
+    return st;
+  }
+  for (int i = 0; i < used; ++i) net_init_node(net, &net->nodes[i], 0.0);
+  net->nnodes = used;
+  net->ntail = nnodes - used;
   for (const auto &[i, v] : supplies) net->nodes[i].supply = v;
   for (int k = 0; k < narcs; ++k) {
     const dimacsarc &a = arcs[size_t(k)];

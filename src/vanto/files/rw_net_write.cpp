@@ -125,7 +125,7 @@ int write_dimacs_body(vntnet *net, textstream *ts) {
     io_printf(ts, "c\nc network problem %s\nc\n", cut_name(pn).c_str());
   else
     io_write_text("c\nc network problem\nc\n", ts);
-  io_printf(ts, "p min %lld %lld\n", (long long)net->nnodes, (long long)net->narcs);
+  io_printf(ts, "p min %lld %lld\n", (long long)net_num_nodes(nullptr, net), (long long)net->narcs);
   if (net->objsen == -1) io_write_text("s max\n", ts);
   for (int32_t i = 0; i < net->nnodes; ++i)
     if (net->nodes[i].supply != 0.0) io_printf(ts, "n %lld %.17g\n", (long long)i + 1, net->nodes[i].supply);
@@ -186,10 +186,14 @@ int write_network(vntenv *env, vntnet *net, const char *filename, const char *ty
   char kind = net_write_kind(filename, type);
   if (!kind) return 1424;
   if (kind == 'l') return write_lp_form(env, net, filename, type);
+  // Names are written for every node; the DIMACS form numbers them.
+  if (kind == 'n')
+    if (int st = net_expand_tail(env, net)) return st;
   return write_text(env, net, filename, kind);
 }
 
 int write_basis(vntenv *env, vntnet *net, const char *filename) {
+  if (int st = net_expand_tail(env, net)) return st;
   default_names names{net};
   if (int st = names.make(env)) return st;
   if (net->status == NET_BASIS) net_check_basis(net, env_clock(env));
@@ -223,6 +227,7 @@ int write_basis(vntenv *env, vntnet *net, const char *filename) {
 }
 
 int read_basis(vntenv *env, vntnet *net, const char *filename) {
+  if (int st = net_expand_tail(env, net)) return st;
   default_names names{net};
   if (int st = names.make(env)) return st;
   // One spare entry each, so that a network without arcs still passes

@@ -57,6 +57,7 @@ bool net_status_is_abort(int public_status);
 
 // One node ('n', 'r') or arc ('a', 'c') name; any other key does nothing.
 int net_chg_name(vntenv *env, vntnet *net, int key, int index, const char *name);
+// Nodes of the network, the unused ones kept as a count included.
 int net_num_nodes(const vntenv *env, const vntnet *net);
 int net_num_arcs(const vntenv *env, const vntnet *net);
 // Name queries with 64-bit space and surplus: the whole entry, report
@@ -83,8 +84,17 @@ int net_callback_info(const cbinfo_source *src, int wherefrom, int which, cbinfo
 // a network handle that is not live.
 int net_check_handles(const vntenv *env, const vntnet *net);
 // As net_check_handles, for the entries that change a network: 1804 from a
-// user callback of an optimizer working on it.
+// user callback of an optimizer working on it; then the unused nodes kept as
+// a count become held nodes (1001 when there is no room for them).
 int net_check_changeable(const vntenv *env, const vntnet *net);
+// As net_check_changeable, leaving the unused nodes as a count: for the
+// entries that change only the sense or arc data, or replace the network.
+int net_check_arc_changeable(const vntenv *env, const vntnet *net);
+// Appends the tail of unused nodes to the node array. In a network with a
+// tree each becomes a leaf of the root by its basic slack, with the root's
+// potential and no flow: the place the simplex gives a node without arcs
+// and supply, so the solution stays as it was. 0 or 1001.
+int net_expand_tail(vntenv *env, vntnet *net);
 // The data-check parameter is on.
 bool net_datacheck_on(const vntenv *env);
 // Marks a solved network as holding only its basis (status 1) after a change

@@ -16,6 +16,8 @@ int net_get_base(const vntnet *net, int *arcstat, int *nodestat) {
   }
   for (int32_t v = 0; nodestat && v < net->nnodes; ++v)
     nodestat[v] = (v == net->root || net->nodes[v].slackstat == NET_ARC_BASIC) ? VNT_BASIC : VNT_AT_LOWER;
+  // The unused nodes after the held ones keep their slacks basic.
+  for (int32_t v = net->nnodes; nodestat && v < net->nnodes + net->ntail; ++v) nodestat[v] = VNT_BASIC;
   return 0;
 }
 

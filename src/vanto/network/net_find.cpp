@@ -65,6 +65,8 @@ void net_find_free(netfind **recp) {
 int net_find_net_to_lp(vntenv *env, netfind *rec, vntnet *net, vntlp *lp) {
   if (!prob_is_valid_env(env)) return 1002;
   if (!rec || !net_is_valid(net) || !lp) return 1004;
+  // One row per node: the unused nodes kept as a count become held ones.
+  if (int st = net_expand_tail(env, net)) return st;
   if (int st = identity_maps(rec, net->nnodes, net->narcs)) return st;
   const int32_t m = net->nnodes, n = net->narcs;
   std::vector<double> rhs(static_cast<size_t>(m)), obj(static_cast<size_t>(n)), lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));

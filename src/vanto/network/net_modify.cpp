@@ -195,7 +195,7 @@ int VNTNETdelset(VNTENVptr env, VNTNETptr net, int *whichnodes, int *whicharcs) 
 
 int VNTNETchgobjsen(VNTENVptr env, VNTNETptr net, int maxormin) {
   api_frame f(env);
-  if (int st = net_check_changeable(env, net)) return f.ret(st);
+  if (int st = net_check_arc_changeable(env, net)) return f.ret(st);
   if (maxormin != 1 && maxormin != -1) return f.ret(1003);
   if (maxormin == net->objsen) return f.ret(0);
   for (int32_t a = 0; a < net->narcs; ++a) net->arcs[a].cost = -net->arcs[a].cost;
@@ -207,7 +207,7 @@ int VNTNETchgobjsen(VNTENVptr env, VNTNETptr net, int maxormin) {
 
 int VNTNETchgobj(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, const double *obj) {
   api_frame f(env);
-  if (int st = net_check_changeable(env, net)) return f.ret(st);
+  if (int st = net_check_arc_changeable(env, net)) return f.ret(st);
   if (cnt < 0) return f.ret(1003);
   if (cnt > 0 && (!indices || !obj)) return f.ret(1004);
   if (!indices || !obj) return f.ret(0);
@@ -238,7 +238,7 @@ int VNTNETchgsupply(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, c
 
 int VNTNETchgbds(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, const char *lu, const double *bd) {
   api_frame f(env);
-  if (int st = net_check_changeable(env, net)) return f.ret(st);
+  if (int st = net_check_arc_changeable(env, net)) return f.ret(st);
   if (cnt < 0) return f.ret(1003);
   if (cnt == 0) return f.ret(0);
   if (!indices || !lu || !bd) return f.ret(1004);

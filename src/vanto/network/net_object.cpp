@@ -215,9 +215,14 @@ int net_check_handles(const vntenv *env, const vntnet *net) {
   return net_is_valid(net) ? 0 : 1009;
 }
 
-int net_check_changeable(const vntenv *env, const vntnet *net) {
+int net_check_arc_changeable(const vntenv *env, const vntnet *net) {
   if (int st = net_check_handles(env, net)) return st;
   return cb_refuse_busy(env, net);
+}
+
+int net_check_changeable(const vntenv *env, const vntnet *net) {
+  if (int st = net_check_arc_changeable(env, net)) return st;
+  return net_expand_tail(const_cast<vntenv *>(env), const_cast<vntnet *>(net));
 }
 
 bool net_datacheck_on(const vntenv *env) { return param_get_intval(env, VNT_PARAM_DATACHECK) != 0; }
@@ -284,6 +289,7 @@ void net_clear(vntnet *net) {
   if (!net_is_valid(net)) return;
   net->objsen = 1;
   net->nnodes = 0;
+  net->ntail = 0;
   net->narcs = 0;
   net->status = NET_NO_BASIS;
   net->root = -1;
@@ -412,7 +418,7 @@ int VNTNETcopynet(VNTENVptr env, VNTNETptr net, int objsen, int nnodes, const do
                   int narcs, const int *fromnode, const int *tonode, const double *low, const double *up,
                   const double *obj, char **anames) {
   api_frame f(env);
-  if (int st = net_check_changeable(env, net)) return f.ret(st);
+  if (int st = net_check_arc_changeable(env, net)) return f.ret(st);
   return f.run([&] {
     api_names nn, an;
     if (nnames && nnodes > 0)

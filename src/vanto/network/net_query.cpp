@@ -31,9 +31,10 @@ int range_query(VNTCENVptr cenv, VNTCNETptr cnet, const char *fname, bool nodes,
   const vntnet *net = cnet;
   api_frame f(env);
   if (int st = net_check_handles(env, net)) return f.ret(st);
-  if (int st = check_range(env, fname, begin, end, nodes ? net->nnodes : net->narcs)) return f.ret(st);
+  if (int st = check_range(env, fname, begin, end, nodes ? net_num_nodes(env, net) : net->narcs)) return f.ret(st);
   if (end < begin || !out) return f.ret(0);
-  for (int k = begin; k <= end; ++k) out[k - begin] = value(net, k);
+  // The unused nodes after the held ones have supply 0.
+  for (int k = begin; k <= end; ++k) out[k - begin] = nodes && k >= net->nnodes ? T(0) : value(net, k);
   env_charge(env, 2 * uint64_t(end - begin + 1) + 1);
   return f.ret(0);
 }
@@ -129,7 +130,7 @@ int narrow_surplus(int st, int64_t sur, int *surplus_p) {
 
 }  // namespace
 
-int net_num_nodes(const vntenv *, const vntnet *net) { return net->nnodes; }
+int net_num_nodes(const vntenv *, const vntnet *net) { return net->nnodes + net->ntail; }
 int net_num_arcs(const vntenv *, const vntnet *net) { return net->narcs; }
 
 int net_get_node_names(VNTCENVptr env, VNTCNETptr net, char **name, char *namestore, int64_t storespace,
@@ -184,7 +185,7 @@ template <class Worker> int name_query_int(VNTCENVptr env, int *surplus_p, Worke
 extern "C" {
 
 int VNTNETgetnumnodes(VNTCENVptr env, VNTCNETptr net) {
-  return value_query(env, net, false, [](const vntnet *n) { return int(n->nnodes); });
+  return value_query(env, net, false, [](const vntnet *n) { return net_num_nodes(nullptr, n); });
 }
 
 int VNTNETgetnumarcs(VNTCENVptr env, VNTCNETptr net) {
@@ -242,7 +243,8 @@ int VNTNETgetnodearcs(VNTCENVptr cenv, VNTCNETptr net, int *arccnt_p, int *arcbe
   api_frame f(env);
   if (surplus_p) *surplus_p = 0;
   if (int st = net_check_handles(env, net)) return f.ret(st);
-  if (int st = check_range(env, "VNTNETgetnodearcs", begin, end, net->nnodes)) return f.ret(st);
+  // (No arc touches the unused nodes after the held ones.)
+  if (int st = check_range(env, "VNTNETgetnodearcs", begin, end, net_num_nodes(env, net))) return f.ret(st);
   if (end < begin) return f.ret(0);
   const int32_t narcs = net->narcs;
   const int64_t len = int64_t(end) - begin + 1;

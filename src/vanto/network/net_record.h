@@ -69,7 +69,12 @@ struct vntnet {
   int32_t arccap;
   int32_t nodecap;
   int32_t narcs;
-  int32_t nnodes;
+  int32_t nnodes;      // nodes held in the node array
+  // Nodes after the held ones that have supply 0, no arcs and no names, kept
+  // as a count (a file may declare many more nodes than it uses). They count
+  // among the network's nodes; an entry that changes nodes, arcs, names or
+  // the basis first turns them into held nodes (net_expand_tail).
+  int32_t ntail;
   netarc *arcs;
   netnode *nodes;
   nameset *arcnames;  // letter 'a'

@@ -62,11 +62,13 @@ int range_query(VNTCENVptr cenv, VNTCNETptr cnet, bool arcs, double *out, int be
   api_frame f(env);
   if (int st = net_check_handles(env, net)) return f.ret(st);
   if (!out) return f.ret(1004);
-  const int32_t count = arcs ? net->narcs : net->nnodes;
+  const int32_t count = arcs ? net->narcs : net_num_nodes(env, net);
   if (int st = check_range(begin, end, count)) return f.ret(st);
   if (!has_solution(net)) return f.ret(1262);
   if (end < begin) return f.ret(0);
-  for (int k = begin; k <= end; ++k) out[k - begin] = value(net, k);
+  // The unused nodes after the held ones are leaves of the root by their
+  // basic slacks, without flow: potential 0 from the root's, slack 0.
+  for (int k = begin; k <= end; ++k) out[k - begin] = !arcs && k >= net->nnodes ? 0.0 : value(net, k);
   env_charge(env, wunit * uint64_t(end - begin + 1) + 1);
   return f.ret(0);
 }
@@ -274,10 +276,11 @@ int VNTNETsolution(VNTCENVptr cenv, VNTCNETptr net, int *netstat_p, double *objv
     if (int st = VNTNETgetx(env, net, x, 0, net->narcs - 1)) return f.ret(-st);
   if (dj && net->narcs > 0)
     if (int st = VNTNETgetdj(env, net, dj, 0, net->narcs - 1)) return f.ret(-st);
-  if (pi && net->nnodes > 0)
-    if (int st = VNTNETgetpi(env, net, pi, 0, net->nnodes - 1)) return f.ret(-st);
-  if (slack && net->nnodes > 0)
-    if (int st = VNTNETgetslack(env, net, slack, 0, net->nnodes - 1)) return f.ret(-st);
+  const int nodes = net_num_nodes(env, net);
+  if (pi && nodes > 0)
+    if (int st = VNTNETgetpi(env, net, pi, 0, nodes - 1)) return f.ret(-st);
+  if (slack && nodes > 0)
+    if (int st = VNTNETgetslack(env, net, slack, 0, nodes - 1)) return f.ret(-st);
   if (netstat_p) *netstat_p = VNTNETgetstat(env, net);
   return f.ret(0);
 }

@@ -8,6 +8,7 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/util_detclock.h"
+#include "network/net.h"
 #include "network/net_record.h"
 
 namespace {
@@ -562,4 +563,26 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
 
 double net_node_pi(const vntnet *net, int32_t v) {
   return net->nodes[v].pi - (net->root >= 0 ? net->nodes[net->root].pi : 0.0);
+}
+
+int net_expand_tail(vntenv *env, vntnet *net) {
+  if (net->ntail <= 0) return 0;
+  const int64_t total = int64_t(net->nnodes) + net->ntail;
+  if (int st = net_reserve(env, net, total, net->arccap)) return st;
+  netnode *nodes = net->nodes;
+  const bool tree = net_is_solved(net) && net->root >= 0;
+  const int32_t root = net->root;
+  for (int64_t k = net->nnodes; k < total; ++k) {
+    const int32_t v = int32_t(k);
+    net_init_node(net, &nodes[v], 0.0);
+    if (!tree) continue;
+    nodes[v].pi = nodes[root].pi;
+    nodes[v].treearc = ~v;
+    link_first_child(nodes, root, v);
+    ++nodes[root].ndesc;
+  }
+  net->nnodes = int32_t(total);
+  net->ntail = 0;
+  detclock_charge(env_clock(env), uint64_t(total) + 1);
+  return 0;
 }

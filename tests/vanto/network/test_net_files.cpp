@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -347,6 +348,114 @@ TEST_F(NetFiles, DimacsDeclaredSizesNeedTheirData) {
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024) << "kilobytes";
+}
+
+// Every answer a network gives, with the status of each query, as text.
+std::string answers(VNTENVptr env, VNTNETptr n) {
+  std::ostringstream o;
+  o.precision(17);
+  const int m = VNTNETgetnumnodes(env, n), a = VNTNETgetnumarcs(env, n);
+  o << "nodes " << m << " arcs " << a << " stat " << VNTNETgetstat(env, n) << "\n";
+  std::vector<double> v(size_t(std::max(m, a)) + 1);
+  auto range = [&](const char *what, int st, int count) {
+    o << what << " " << st << ":";
+    for (int k = 0; st == 0 && k < count; ++k) o << " " << v[size_t(k)];
+    o << "\n";
+  };
+  range("supply", VNTNETgetsupply(env, n, v.data(), 0, m - 1), m);
+  range("x", VNTNETgetx(env, n, v.data(), 0, a - 1), a);
+  range("dj", VNTNETgetdj(env, n, v.data(), 0, a - 1), a);
+  range("pi", VNTNETgetpi(env, n, v.data(), 0, m - 1), m);
+  range("slack", VNTNETgetslack(env, n, v.data(), 0, m - 1), m);
+  double obj = 0;
+  o << "obj " << VNTNETgetobjval(env, n, &obj) << " " << obj << "\n";
+  std::vector<int> astat(size_t(a) + 1), nstat(size_t(m) + 1), beg(size_t(m) + 1), arc(2 * size_t(a) + 1);
+  o << "base " << VNTNETgetbase(env, n, astat.data(), nstat.data()) << ":";
+  for (int s : astat) o << " " << s;
+  for (int s : nstat) o << " " << s;
+  int cnt = 0, surplus = 0;
+  o << "\nnodearcs " << VNTNETgetnodearcs(env, n, &cnt, beg.data(), arc.data(), int(arc.size()), &surplus, 0, m - 1);
+  for (int k = 0; k < m; ++k) o << " " << beg[size_t(k)];
+  for (int k = 0; k < cnt; ++k) o << " " << arc[size_t(k)];
+  return o.str() + "\n";
+}
+
+// A DIMACS file may declare more nodes than its supply and arc lines name.
+// Its network answers every query as the same network with every declared
+// node given (VNTNETcopynet): before and after a solve, written back, and
+// after each change that reaches the nodes no line names, solved again.
+// A file declaring 20 million nodes reads and solves in little memory.
+TEST_F(NetFiles, DimacsNodesThatNoLineNamesAnswerAsGivenOnes) {
+  const std::string body = "n 1 5\nn 3 -5\na 1 2 0 4 1\na 2 3 0 10 2\na 1 3 0 10 5\n";
+  const double supply[] = {5, 0, -5, 0, 0, 0}, up[] = {4, 10, 10}, cost[] = {1, 2, 5};
+  const int from[] = {0, 1, 0}, to[] = {1, 2, 2};
+  const struct {
+    const char *what;
+    std::function<int(VNTNETptr)> change;
+  } changes[] = {
+      {"nothing", [](VNTNETptr) { return 0; }},
+      {"an arc between unnamed nodes",
+       [&](VNTNETptr n) {
+         const int f[] = {4, 3}, t[] = {5, 2};
+         const double l[] = {0, 0}, u[] = {3, 8}, c[] = {1, 1};
+         return VNTNETaddarcs(env, n, 2, f, t, l, u, c, nullptr);
+       }},
+      {"supply at an unnamed node",
+       [&](VNTNETptr n) {
+         const int i[] = {5, 3};
+         const double s[] = {2, -2};
+         return VNTNETchgsupply(env, n, 2, i, s);
+       }},
+      {"an unnamed node deleted", [&](VNTNETptr n) { return VNTNETdelnodes(env, n, 4, 4); }},
+      {"a node added", [&](VNTNETptr n) { return VNTNETaddnodes(env, n, 1, nullptr, nullptr); }},
+      {"a name given",
+       [&](VNTNETptr n) {
+         const int i[] = {5};
+         const char *nm[] = {"last"};
+         return VNTNETchgnodename(env, n, 1, i, const_cast<char **>(nm));
+       }},
+      {"the basis of the run copied back",
+       [&](VNTNETptr n) {
+         std::vector<int> as(8), ns(8);
+         if (int st = VNTNETgetbase(env, n, as.data(), ns.data())) return st;
+         return VNTNETcopybase(env, n, as.data(), ns.data());
+       }},
+  };
+  for (const auto &c : changes) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(read_text("p min 6 3\n" + body, "t.min"), 0);
+    ASSERT_EQ(VNTNETcopynet(env, net, 1, 6, supply, nullptr, 3, from, to, nullptr, up, cost, nullptr), 0);
+    EXPECT_EQ(answers(env, other), answers(env, net));
+    for (VNTNETptr n : {net, other}) ASSERT_EQ(VNTNETprimopt(env, n), 0);
+    EXPECT_EQ(answers(env, other), answers(env, net));
+    for (VNTNETptr n : {net, other}) ASSERT_EQ(c.change(n), 0);
+    EXPECT_EQ(answers(env, other), answers(env, net));
+    for (VNTNETptr n : {net, other}) ASSERT_EQ(VNTNETprimopt(env, n), 0);
+    EXPECT_EQ(answers(env, other), answers(env, net));
+    EXPECT_EQ(VNTNETgetitcnt(env, other), VNTNETgetitcnt(env, net));
+    for (VNTNETptr n : {net, other}) ASSERT_EQ(VNTNETwriteprob(env, n, path(n == net ? "a.min" : "b.min").c_str(), nullptr), 0);
+    const std::string a = slurp(path("a.min")), b = slurp(path("b.min"));
+    EXPECT_EQ(a.substr(a.find("\np ")), b.substr(b.find("\np ")));
+  }
+
+  // 20 million nodes, three of them named: 4 units on 1-2-3 at 3 each and
+  // one on the direct arc at 5.
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  ASSERT_EQ(read_text("p min 20000000 3\n" + body, "t.min"), 0);
+  EXPECT_EQ(VNTNETgetnumnodes(env, other), 20000000);
+  ASSERT_EQ(VNTNETprimopt(env, other), 0);
+  EXPECT_EQ(VNTNETgetstat(env, other), VNT_STAT_OPTIMAL);
+  double obj = 0, last[3] = {1, 1, 1};
+  EXPECT_EQ(VNTNETgetobjval(env, other, &obj), 0);
+  EXPECT_EQ(obj, 17);
+  EXPECT_EQ(VNTNETgetpi(env, other, last, 19999997, 19999999), 0);
+  EXPECT_EQ(last[2], 0);
+  EXPECT_EQ(VNTNETgetslack(env, other, last, 19999997, 19999999), 0);
+  EXPECT_EQ(last[2], 0);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024) << "kilobytes";
 }
 
 TEST_F(NetFiles, WriteTypesAndLpForm) {
