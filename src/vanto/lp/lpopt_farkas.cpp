@@ -227,6 +227,9 @@ int lpopt_get_weight_core(vntenv *env, vntlp *lp, int rcnt, const int64_t *begin
       if (begin[t] < 0 || begin[t + 1] < begin[t]) st = 1200;
     if (!st && begin[0] != 0) st = 1200;
     if (!st) st = prob_check_index_range(env, 'c', lp->lpdata->ncolsslack, begin[rcnt], ind);
+    // The row values enter every weight: NaN is refused whatever the data
+    // check says.
+    if (!st) st = prob_check_doubles(env, begin[rcnt], val);
   }
   if (!st) {
     st = method == 2 ? weights_full(env, lp, rcnt, begin, ind, val, weight)

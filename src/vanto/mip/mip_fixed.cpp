@@ -11,6 +11,7 @@
 #include "base/env_apiframe.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "base/util.h"
 #include "mip/mip_ctype.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
@@ -139,13 +140,15 @@ int fixed_point(vntenv *env, vntlp *lp, const double *given, std::vector<double>
 // The column values of pool solution soln (the problem's own pool, also for
 // a problem of a fixed type): 3024 without a current pool, 1200 for a bad
 // index.
-int pool_solution_x(vntlp *lp, int soln, std::vector<double> *x) {
+int pool_solution_x(vntenv *env, vntlp *lp, int soln, std::vector<double> *x) {
   if (!pool_is_current(lp)) return 3024;
   solnpool *p = lp->pool;
   thr_lock_acquire(&p->lock);
   int st = 0;
-  if (soln < 0 || soln >= p->count || p->ncols != lp->lpdata->ncols) st = 1200;
-  else x->assign(p->sols[soln], p->sols[soln] + p->ncols);
+  if (p->ncols != lp->lpdata->ncols) st = 1200;
+  // A solution number outside the pool is named in the range line.
+  else if ((st = util_index_fault(env, "VNTchgprobtypesolnpool", soln, p->count)) == 0)
+    x->assign(p->sols[soln], p->sols[soln] + p->ncols);
   thr_lock_release(&p->lock);
   return st;
 }
@@ -241,7 +244,7 @@ extern "C" int VNTchgprobtypesolnpool(VNTCENVptr env, VNTLPptr lp, int soln, int
     if (soln == -1) return mip_chgprobtype_at(e, lp, type, nullptr);
     if (int st = prob_complete(e, lp)) return st;
     std::vector<double> x;
-    if (int st = pool_solution_x(lp, soln, &x)) return st;
+    if (int st = pool_solution_x(e, lp, soln, &x)) return st;
     return mip_chgprobtype_at(e, lp, type, x.data());
   });
 }

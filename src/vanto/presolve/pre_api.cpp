@@ -27,6 +27,18 @@ int pre_status_arrays(vntenv *env, vntlp *lp, int *prestat, int *pcstat, int *pr
 
 namespace {
 
+// The reduced problem the crush entries map to and from (that of the
+// linearised copy when there is one), or null.
+const vntlp *reduced_of(vntlp *q) {
+  const vntlp *w = pre_linearized_work(q);
+  const presolvestate *ps = (w ? w : q)->presolve;
+  return ps ? ps->reduced : nullptr;
+}
+
+// A NaN in a vector the caller gives has no image: refused (1225 with its
+// position, reported) whatever the data check says.
+int check_vector(vntenv *env, int64_t count, const double *v) { return v && count > 0 ? prob_check_nan(env, count, v) : 0; }
+
 // Handle check (1023 for fixed types) and pending additions merged.
 int open_problem(api_frame &, vntenv *env, vntlp *lp) {
   if (int st = pre_check_query_handles(env, lp)) return st;
@@ -143,14 +155,11 @@ int lin_crush_form(vntenv *env, vntlp *lp, vntlp *w, int len, const int *ind, co
   // A form over the user's columns only (the copy would accept its added
   // columns too), with the range columns at their places in the copy.
   if (len <= 0 || !ind) return pre_crush_form(env, w, len, ind, val, plen, poffset, pind, pval, 1);
+  if (int st = prob_check_index_range(env, 'c', lp->lpdata->ncolsext, len, ind)) return st;
   int *wi = static_cast<int *>(mem_alloc(sizeof(int) * size_t(len)));
   if (!wi) return 1001;
   int st = 0;
-  for (int k = 0; k < len && !st; ++k) {
-    // Negative indices are left to the core's own check.
-    wi[k] = ind[k] < 0 ? ind[k] : user_to_copy_col(lp, w, ind[k]);
-    if (ind[k] >= 0 && wi[k] < 0) st = 1201;
-  }
+  for (int k = 0; k < len; ++k) wi[k] = user_to_copy_col(lp, w, ind[k]);
   if (!st) st = pre_crush_form(env, w, len, wi, val, plen, poffset, pind, pval, 1);
   mem_free(&wi);
   return st;
@@ -304,6 +313,8 @@ int VNTcrushx(VNTCENVptr env, VNTCLPptr lp, const double *x, double *prex) {
   if (int st = open_problem(f, mut(env), q)) return f.ret(st);
   int st = 0;
   const int r = f.run([&] {
+    if (reduced_of(q))
+      if (int bad = check_vector(mut(env), q->lpdata->ncols, x)) return bad;
     vntlp *w = pre_linearized_work(q);
     st = w ? lin_crush_x(mut(env), q, w, x, prex) : pre_crush_x(mut(env), q, x, prex);
     return st == 9015 ? 0 : st;
@@ -317,6 +328,8 @@ int VNTcrushpi(VNTCENVptr env, VNTCLPptr lp, const double *pi, double *prepi) {
   vntlp *q = mut(lp);
   if (int st = open_problem(f, mut(env), q)) return f.ret(st);
   return f.run([&] {
+    if (reduced_of(q))
+      if (int bad = check_vector(mut(env), q->lpdata->nrows, pi)) return bad;
     if (vntlp *w = pre_linearized_work(q)) return lin_crush_pi(mut(env), q, w, pi, prepi);
     return pre_crush_pi(mut(env), q, pi, prepi);
   });
@@ -335,6 +348,8 @@ int VNTuncrushx(VNTCENVptr env, VNTCLPptr lp, double *x, const double *prex) {
       if (x != prex) std::memmove(x, prex, size_t(q->lpdata->ncols) * sizeof(double));
       return agg(mut(env), q, x);
     }
+    if (const vntlp *red = reduced_of(q))
+      if (int bad = check_vector(mut(env), red->lpdata->ncols, prex)) return bad;
     vntlp *w = pre_linearized_work(q);
     int st = w ? lin_uncrush_x(mut(env), q, w, x, prex) : pre_uncrush_x(mut(env), q, x, prex, q->lpdata->ncols);
     if (!st && agg && q->lpdata->gccrush) st = agg(mut(env), q, x);
@@ -351,6 +366,8 @@ int VNTuncrushpi(VNTCENVptr env, VNTCLPptr lp, double *pi, const double *prepi) 
   if (int st = prob_complete(mut(env), q)) return f.ret(st);
   if (prob_is_qp(q)) return 1018;
   return f.run([&] {
+    if (const vntlp *red = reduced_of(q))
+      if (int bad = check_vector(mut(env), red->lpdata->nrows, prepi)) return bad;
     if (vntlp *w = pre_linearized_work(q)) return lin_uncrush_pi(mut(env), q, w, pi, prepi);
     return pre_uncrush_pi(mut(env), q, pi, prepi, nullptr);
   });
@@ -362,7 +379,11 @@ int VNTqpuncrushpi(VNTCENVptr env, VNTCLPptr lp, double *pi, const double *prepi
   if (int st = f.check_prob_unfixed(q)) return st;
   if (int st = prob_complete(mut(env), q)) return f.ret(st);
   if (!prob_is_qp(q)) return 5004;
-  return f.run([&] { return pre_uncrush_pi(mut(env), q, pi, prepi, x); });
+  return f.run([&] {
+    if (const vntlp *red = reduced_of(q))
+      if (int bad = check_vector(mut(env), red->lpdata->nrows, prepi)) return bad;
+    return pre_uncrush_pi(mut(env), q, pi, prepi, x);
+  });
 }
 
 int VNTcrushform(VNTCENVptr env, VNTCLPptr lp, int len, const int *ind, const double *val, int *plen_p,

@@ -16,6 +16,7 @@
 #include "lp/lpopt_starts.h"
 #include "presolve/pre_unpresolve.h"
 #include "presolve/pre_values.h"
+#include "problem/prob_check.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 
@@ -432,6 +433,8 @@ int form_checks(vntenv *env, const vntlp *lp, bool need_reduced, int32_t len, co
   if (prob_is_continuous_qp(lp) && ps->method != 1 && ps->method != 2) return 1018;
   if (ps->dual_mode == 1) return 1119;
   if (len < 0 || !ind || !val || !plen || !poffset || !pind || !pval) return 1003;
+  // A NaN coefficient has no crushed value: refused whatever the data check says.
+  if (int st = prob_check_nan(env, len, static_cast<const double *>(val))) return st;
   if (len == 0) {
     msg_print(env->warnch, "Warning: form length is zero.\n");
     *plen = 0;
@@ -444,11 +447,6 @@ int form_checks(vntenv *env, const vntlp *lp, bool need_reduced, int32_t len, co
 // Clears the slot entries listed so far.
 void clear_slot(double *dense, const int32_t *list, int32_t n) {
   for (int32_t k = 0; k < n; ++k) dense[list[k]] = 0.0;
-}
-
-int bad_index(vntenv *env, int32_t idx) {
-  msg_print(env->errch, "Column index %lld out of range\n", static_cast<long long>(idx));
-  return -1201;
 }
 
 // Adds amount to column c of the slot (placeholder hold for a cancelled sum).
@@ -526,20 +524,16 @@ int pre_crush_form(vntenv *env, vntlp *lp, int32_t len, const int32_t *ind, cons
   bool done;
   if (int st = form_checks(env, lp, false, len, ind, val, plen, poffset, pind, pval, &done); st || done) return st;
   presolvestate *ps = lp->presolve;
+  if (int st = prob_check_index_range(env, 'c', ps->orig_cols, len, ind)) return st;
   double *dense;
   int32_t *list;
   if (int st = thread_slot(env, ps, &dense, &list)) return st;
   detclock *clock = env_clock(env);
   if (pre_column_status(ps, clock)) return 1001;
   const int32_t *status = ps->col_map;
-  const int32_t ncols = ps->orig_cols;
   int32_t n = 0, pending = 0;
   for (int32_t k = 0; k < len; ++k) {
     const int32_t j = ind[k];
-    if (j < 0 || j >= ncols) {
-      clear_slot(dense, list, n);
-      return bad_index(env, j);
-    }
     if (!present(val[k])) continue;
     if (status[j] == PRE_COL_DUAL) {
       clear_slot(dense, list, n);
@@ -617,9 +611,7 @@ int pre_uncrush_form(vntenv *env, vntlp *lp, int32_t len, const int32_t *ind, co
   double *dense;
   int32_t *list;
   if (int st = thread_slot(env, ps, &dense, &list)) return st;
-  const int32_t rn = ps->reduced->lpdata->ncols;
-  for (int32_t k = 0; k < len; ++k)
-    if (ind[k] < 0 || ind[k] >= rn) return bad_index(env, ind[k]);
+  if (int st = prob_check_index_range(env, 'c', ps->reduced->lpdata->ncols, len, ind)) return st;
   detclock *clock = env_clock(env);
   const int32_t *status = nullptr, *map = nullptr;
   if (pre_get_column_maps(ps, &status, &map, clock)) return 1001;

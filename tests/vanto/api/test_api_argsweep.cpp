@@ -29,8 +29,9 @@
 
 namespace argsweep {
 
-enum class ArgKind { NONE, NUMBER, FINITE, COUNT, SENSE, QSENSE, BOUNDTYPE, BRANCHBOUND, COLTYPE, SOSTYPE, BASIS, EFFORT, PRIORITY,
-                  DIRECTION, FLAG, OBJSENSE, CONKIND, COLUMN, ROW, NODE, NEWNODE, ARC, INDEX, CHILD, BEGIN, END };
+enum class ArgKind { NONE, NUMBER, FINITE, PARAMVALUE, COUNT, SENSE, QSENSE, BOUNDTYPE, BRANCHBOUND, COLTYPE, SOSTYPE, BASIS, EFFORT, PRIORITY,
+                  DIRECTION, FLAG, OBJSENSE, CONKIND, COLUMN, ROW, NODE, NEWNODE, ARC, INDEX, CHILD, BEGIN, END,
+                  QUIETBEGIN, QUIETEND };
 
 // A valid value of each kind and its bad values with the codes they get.
 // A bad index must also be named on the error channel.
@@ -48,6 +49,7 @@ const std::map<ArgKind, KindRule> &rules() {
   static const std::map<ArgKind, KindRule> r = {
       {ArgKind::NUMBER, {1, {{nan, VNTERR_NAN}}}},
       {ArgKind::FINITE, {1, {{nan, VNTERR_NAN}, {inf, VNTERR_DBL_MAX}}}},
+      {ArgKind::PARAMVALUE, {1, {{nan, VNTERR_BAD_ARGUMENT}}}},
       {ArgKind::COUNT, {1, {{-1, VNTERR_BAD_ARGUMENT}}}},
       {ArgKind::SENSE, {'L', {{'X', VNTERR_BAD_SENSE}}}},
       {ArgKind::QSENSE, {'L', {{'X', VNTERR_QCP_SENSE}}}},
@@ -71,19 +73,22 @@ const std::map<ArgKind, KindRule> &rules() {
       {ArgKind::CHILD, {0, {{-7, VNTERR_BAD_ARGUMENT}, {1000, VNTERR_BAD_ARGUMENT}}}},
       {ArgKind::BEGIN, {0, {{-7, VNTERR_INDEX_RANGE, true}}}},
       {ArgKind::END, {0, {{1000, VNTERR_INDEX_RANGE, true}}}},
+      {ArgKind::QUIETBEGIN, {0, {{-7, VNTERR_INDEX_RANGE}}}},
+      {ArgKind::QUIETEND, {0, {{1000, VNTERR_INDEX_RANGE}}}},
   };
   return r;
 }
 
 ArgKind kind_named(const std::string &s) {
   static const std::map<std::string, ArgKind> names = {
-      {"NUMBER", ArgKind::NUMBER}, {"FINITE", ArgKind::FINITE},       {"COUNT", ArgKind::COUNT},
+      {"NUMBER", ArgKind::NUMBER}, {"FINITE", ArgKind::FINITE}, {"PARAMVALUE", ArgKind::PARAMVALUE},       {"COUNT", ArgKind::COUNT},
       {"SENSE", ArgKind::SENSE},   {"QSENSE", ArgKind::QSENSE},   {"BOUNDTYPE", ArgKind::BOUNDTYPE}, {"BRANCHBOUND", ArgKind::BRANCHBOUND}, {"COLTYPE", ArgKind::COLTYPE},
       {"SOSTYPE", ArgKind::SOSTYPE}, {"BASIS", ArgKind::BASIS},       {"EFFORT", ArgKind::EFFORT},
       {"PRIORITY", ArgKind::PRIORITY}, {"DIRECTION", ArgKind::DIRECTION}, {"FLAG", ArgKind::FLAG},
       {"OBJSENSE", ArgKind::OBJSENSE}, {"CONKIND", ArgKind::CONKIND}, {"COLUMN", ArgKind::COLUMN},
       {"NONE", ArgKind::NONE}, {"ROW", ArgKind::ROW}, {"NODE", ArgKind::NODE}, {"NEWNODE", ArgKind::NEWNODE}, {"ARC", ArgKind::ARC}, {"INDEX", ArgKind::INDEX}, {"CHILD", ArgKind::CHILD},
-      {"BEGIN", ArgKind::BEGIN}, {"END", ArgKind::END}};
+      {"BEGIN", ArgKind::BEGIN}, {"END", ArgKind::END}, {"QUIETBEGIN", ArgKind::QUIETBEGIN},
+      {"QUIETEND", ArgKind::QUIETEND}};
   auto it = names.find(s);
   EXPECT_NE(it, names.end()) << "unknown argument kind " << s;
   return it == names.end() ? ArgKind::NONE : it->second;
@@ -122,7 +127,27 @@ struct Param {
   bool input = false;  // a value or a const array the entry reads
   bool number = false;
   ArgKind kind = ArgKind::NONE;
+  bool has_valid = false;  // the valid value below, not the kind's
+  double valid = 0;
 };
+
+// Valid values of parameters whose meaning the type does not give: a
+// parameter number of the right type, a quality measure, an indicator type,
+// a binary column for a diversity filter, a constraint kind the problems
+// hold, the fixed-MIP problem type of a pool solution.
+const std::map<std::pair<std::string, std::string>, double> &valid_values() {
+  static const std::map<std::pair<std::string, std::string>, double> v = {
+      {{"setdblparam", "whichparam"}, VNT_PARAM_TILIM},
+      {{"getsolnpooldblquality", "what"}, VNT_MAX_PRIMAL_INFEAS},
+      {{"getsolnpoolintquality", "what"}, VNT_MAX_PRIMAL_INFEAS},
+      {{"Eaddindconstr", "type"}, VNT_INDICATOR_IF},
+      {{"addsolnpooldivfilter", "ind"}, 1},
+      {{"Edelgconstrs", "contype"}, VNT_CON_SETVAR},
+      {{"chgprobtypesolnpool", "type"}, VNTPROB_FIXEDMILP},
+      {{"getweight", "dpriind"}, VNT_DPRIIND_STEEP},
+  };
+  return v;
+}
 
 std::string trim(const std::string &s) {
   size_t a = s.find_first_not_of(" \t\n"), b = s.find_last_not_of(" \t\n");
@@ -169,6 +194,10 @@ std::vector<Param> parse_params(const std::string &entry, const char *text) {
     // Only values the caller gives are judged: a kind on an output or a
     // string parameter names nothing to check.
     if (!q.input || q.type == "char **" || q.type == "const char **") q.kind = ArgKind::NONE;
+    if (auto vt = valid_values().find({entry, q.name}); vt != valid_values().end()) {
+      q.has_valid = true;
+      q.valid = vt->second;
+    }
     // Indices are integers: a point x is no column index.
     const bool integral = q.type.find("double") == std::string::npos && q.type.find("char") == std::string::npos;
     if (q.kind >= ArgKind::COLUMN && !integral) q.kind = ArgKind::NONE;
@@ -212,7 +241,7 @@ template <class T> constexpr bool is_handle_v =
 
 template <class T> T make_arg(const Param &p, size_t index, Ctx &c, Store &st, const Spoil &sp, int &lp_seen) {
   const bool spoil = sp.param == index;
-  const double valid = p.kind == ArgKind::NONE ? 0 : rules().at(p.kind).valid;
+  const double valid = p.has_valid ? p.valid : p.kind == ArgKind::NONE ? 0 : rules().at(p.kind).valid;
   const double v = spoil ? sp.value : valid;
   if constexpr (std::is_same_v<T, VNTENVptr> || std::is_same_v<T, VNTCENVptr>) {
     return c.env;
@@ -225,8 +254,11 @@ template <class T> T make_arg(const Param &p, size_t index, Ctx &c, Store &st, c
   } else if constexpr (std::is_integral_v<T>) {
     if (p.name == "wherefrom") return T(c.wherefrom);
     // Room of the output arrays: what they hold.
-    if (p.kind == ArgKind::NONE && p.name.size() >= 5 && p.name.compare(p.name.size() - 5, 5, "space") == 0)
-      return T(kLen);
+    auto ends = [&](const char *e) {
+      const size_t n = std::strlen(e);
+      return p.name.size() >= n && p.name.compare(p.name.size() - n, n, e) == 0;
+    };
+    if (p.kind == ArgKind::NONE && (ends("space") || ends("spc") || p.name == "storesize")) return T(kLen);
     return T(v);
   } else if constexpr (std::is_same_v<T, const double *>) {
     auto &a = st.d.emplace_back(kLen, valid);
@@ -337,9 +369,10 @@ bool callback_only(const Entry &e) {
 
 // The small problems an entry is tried on, in turn, until the call with
 // valid arguments succeeds.
-enum class Shape { MIP, LP, LP_SOLVED, MIP_SOLVED, QP, QCP, MIP_EXTRAS };
-const Shape kShapes[] = {Shape::MIP, Shape::LP,  Shape::LP_SOLVED, Shape::MIP_SOLVED,
-                         Shape::QP,  Shape::QCP, Shape::MIP_EXTRAS};
+enum class Shape { MIP, LP, LP_SOLVED, MIP_SOLVED, QP, QCP, QCP_SOLVED, MIP_EXTRAS, NAMED, NAMED_SOLVED, LP_PRESOLVED };
+const Shape kShapes[] = {Shape::MIP,          Shape::LP,    Shape::LP_SOLVED,    Shape::MIP_SOLVED,
+                         Shape::QP,           Shape::QCP,   Shape::QCP_SOLVED,   Shape::MIP_EXTRAS,   Shape::NAMED,
+                         Shape::NAMED_SOLVED, Shape::LP_PRESOLVED};
 const char *shape_name(Shape s) {
   switch (s) {
     case Shape::MIP: return "MIP";
@@ -348,7 +381,11 @@ const char *shape_name(Shape s) {
     case Shape::MIP_SOLVED: return "solved MIP";
     case Shape::QP: return "QP";
     case Shape::QCP: return "QCP";
+    case Shape::QCP_SOLVED: return "solved QCP";
     case Shape::MIP_EXTRAS: return "MIP with SOS, indicator, set variable, start and filter";
+    case Shape::NAMED: return "named MIQCP with extras, a ranged row, a lazy constraint and a user cut";
+    case Shape::NAMED_SOLVED: return "solved named MIP with extras (no quadratic constraint)";
+    case Shape::LP_PRESOLVED: return "presolved LP";
   }
   return "";
 }
@@ -388,40 +425,80 @@ class ArgSweep : public ::testing::Test {
     const double obj[] = {1, 2, 3}, rhs[] = {1, 5}, val[] = {1, 1, 1, 1, -1}, lb[] = {0, 0, 0}, ub[] = {10, 1, 10};
     const int beg[] = {0, 2, 3}, cnt[] = {2, 1, 2}, ind[] = {0, 1, 0, 0, 1};
     ASSERT_EQ(VNTcopylp(env, lp, 3, 2, VNT_MIN, obj, rhs, "GL", beg, cnt, ind, val, lb, ub, nullptr), 0);
-    const bool mip = s == Shape::MIP || s == Shape::MIP_SOLVED || s == Shape::MIP_EXTRAS;
+    const bool named = s == Shape::NAMED || s == Shape::NAMED_SOLVED;
+    const bool extras = s == Shape::MIP_EXTRAS || named;
+    const bool mip = s == Shape::MIP || s == Shape::MIP_SOLVED || extras;
     if (mip) {
       ASSERT_EQ(VNTcopyctype(env, lp, "CBI"), 0);
     }
     if (s == Shape::QP) {
       ASSERT_EQ(VNTchgqpcoef(env, lp, 0, 0, 2), 0);
     }
-    if (s == Shape::QCP) {
+    if (s == Shape::QCP || s == Shape::QCP_SOLVED || s == Shape::NAMED) {
       const int q[] = {0};
       const double one[] = {1};
-      ASSERT_EQ(VNTaddqconstr(env, lp, 0, 1, 4, 'L', nullptr, nullptr, q, q, one, nullptr), 0);
+      ASSERT_EQ(VNTaddqconstr(env, lp, 0, 1, 4, 'L', nullptr, nullptr, q, q, one, named ? "q0" : nullptr), 0);
     }
-    if (s == Shape::MIP_EXTRAS) {
+    if (s == Shape::QCP_SOLVED) {
+      ASSERT_EQ(VNTbaropt(env, lp), 0);
+    }
+    if (extras) {
       // One of each object an index may name: SOS {x0, x2}, x1 = 1 -> x0 <= 5,
       // the set variable {1, 2}, a MIP start and a range filter.
-      const int sosbeg[] = {0}, sosind[] = {0, 2}, zero[] = {0}, all[] = {0, 1, 2}, effort[] = {VNT_MIPSTART_AUTO};
+      const int sosbeg[] = {0}, sosind[] = {0, 2}, zero[] = {0}, one_col[] = {1}, all[] = {0, 1, 2},
+                effort[] = {VNT_MIPSTART_AUTO};
       const double w[] = {1, 2}, one[] = {1}, start[] = {0, 1, 0};
-      ASSERT_EQ(VNTaddsos(env, lp, 1, 2, "1", sosbeg, sosind, w, nullptr), 0);
-      ASSERT_EQ(VNTaddindconstr(env, lp, 1, 0, 1, 5, 'L', zero, one, nullptr), 0);
+      const char *sosname[] = {"s0"}, *startname[] = {"m0"};
+      char **sn = named ? const_cast<char **>(sosname) : nullptr, **mn = named ? const_cast<char **>(startname) : nullptr;
+      ASSERT_EQ(VNTaddsos(env, lp, 1, 2, "1", sosbeg, sosind, w, sn), 0);
+      ASSERT_EQ(VNTaddindconstr(env, lp, 1, 0, 1, 5, 'L', zero, one, named ? "i0" : nullptr), 0);
       ASSERT_EQ(VNTEaddsetvar(env, lp, 2, w, 0, nullptr, nullptr), 0);
-      ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 3, zero, all, start, effort, nullptr), 0);
-      ASSERT_EQ(VNTaddsolnpoolrngfilter(env, lp, 0, 10, 1, zero, one, nullptr), 0);
+      ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 3, zero, all, start, effort, mn), 0);
+      // (The named shapes hold a diversity filter on x1 first.)
+      if (named) {
+        ASSERT_EQ(VNTaddsolnpooldivfilter(env, lp, 0, 1, 1, one_col, one, one, "d0"), 0);
+      }
+      ASSERT_EQ(VNTaddsolnpoolrngfilter(env, lp, 0, 10, 1, zero, one, named ? "f0" : nullptr), 0);
+    }
+    if (named) {
+      // Names of every kind, the second row ranged (x0 - x2 in [-5, 5]), a
+      // lazy constraint x0 + x2 <= 12 and a user cut x1 + x2 >= 0.
+      const char *cn[] = {"x0", "x1", "x2"}, *rn[] = {"r0", "r1"}, *ln[] = {"lz0"}, *un[] = {"uc0"};
+      const int cols[] = {0, 1, 2}, r1[] = {1}, beg[] = {0}, lind[] = {0, 2}, uind[] = {1, 2};
+      const double rng[] = {-10}, lval[] = {1, 1}, lrhs[] = {12}, urhs[] = {0};
+      ASSERT_EQ(VNTchgcolname(env, lp, 3, cols, const_cast<char **>(cn)), 0);
+      ASSERT_EQ(VNTchgrowname(env, lp, 2, cols, const_cast<char **>(rn)), 0);
+      ASSERT_EQ(VNTchgsense(env, lp, 1, r1, "R"), 0);
+      ASSERT_EQ(VNTchgrngval(env, lp, 1, r1, rng), 0);
+      ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, 2, lrhs, "L", beg, lind, lval, const_cast<char **>(ln)), 0);
+      ASSERT_EQ(VNTaddusercuts(env, lp, 1, 2, urhs, "G", beg, uind, lval, const_cast<char **>(un)), 0);
+    }
+    if (s == Shape::LP_PRESOLVED) {
+      // min -x0 - x1 - x2 on three dense rows and the singleton x0 <= 1:
+      // presolve turns the singleton into a bound and keeps the rest.
+      const double pobj[] = {-1, -1, -1}, prhs[] = {6, 6, 6, 1}, pval[] = {1, 3, 2, 1, 2, 1, 3, 3, 2, 1};
+      const int pbeg[] = {0, 4, 7}, pcnt[] = {4, 3, 3}, pind[] = {0, 1, 2, 3, 0, 1, 2, 0, 1, 2};
+      ASSERT_EQ(VNTcopylp(env, lp, 3, 4, VNT_MIN, pobj, prhs, "LLLL", pbeg, pcnt, pind, pval, lb, ub, nullptr), 0);
+      ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
     }
     if (s == Shape::LP_SOLVED) {
       ASSERT_EQ(VNTprimopt(env, lp), 0);
     }
-    if (s == Shape::MIP_SOLVED) {
+    if (s == Shape::MIP_SOLVED || s == Shape::NAMED_SOLVED) {
       ASSERT_EQ(VNTmipopt(env, lp), 0);
     }
     net = VNTNETcreateprob(env, &st, "net");
     ASSERT_EQ(st, 0);
     const double supply[] = {1, 0, -1}, low[] = {0, 0}, up[] = {5, 5}, cost[] = {1, 1};
     const int from[] = {0, 1}, to[] = {1, 2};
-    ASSERT_EQ(VNTNETcopynet(env, net, VNT_MIN, 3, supply, nullptr, 2, from, to, low, up, cost, nullptr), 0);
+    const char *nn[] = {"n0", "n1", "n2"}, *an[] = {"a0", "a1"};
+    ASSERT_EQ(VNTNETcopynet(env, net, VNT_MIN, 3, supply, named ? const_cast<char **>(nn) : nullptr, 2, from, to, low,
+                            up, cost, named ? const_cast<char **>(an) : nullptr),
+              0);
+    // The network is solved beside a solved problem.
+    if (s == Shape::LP_SOLVED || s == Shape::MIP_SOLVED || s == Shape::NAMED_SOLVED) {
+      ASSERT_EQ(VNTNETprimopt(env, net), 0);
+    }
   }
   Ctx ctx() {
     Ctx c;
@@ -503,6 +580,7 @@ TEST_F(ArgSweep, TheListIsReadable) {
 // say, is read only where there are some) and may get no other success.
 TEST_F(ArgSweep, BadArgumentsAreRefusedWhateverTheDataCheck) {
   std::vector<std::string> untried;
+  std::string untried_why;
   int judged_calls = 0;
   for (int check : {0, 1}) {
     SCOPED_TRACE(check ? "data check on" : "data check off");
@@ -510,13 +588,19 @@ TEST_F(ArgSweep, BadArgumentsAreRefusedWhateverTheDataCheck) {
     for (const Entry &e : api()) {
       if (!e.invoke || !judged(e) || callback_only(e)) continue;
       std::vector<Shape> shapes;
+      std::string why;  // the valid call's status on each problem
       for (Shape s : kShapes) {
         build(s);
         Ctx c = ctx();
-        if (e.invoke(e.fn, e.params, c, Spoil{}) == 0) shapes.push_back(s);
+        const int st = e.invoke(e.fn, e.params, c, Spoil{});
+        if (st == 0) shapes.push_back(s);
+        why += " " + std::to_string(st);
       }
       if (shapes.empty()) {
-        if (check == 0) untried.push_back(e.name);
+        if (check == 0) {
+          untried.push_back(e.name);
+          untried_why += "VNT" + e.name + ":" + why + "\n";
+        }
         continue;
       }
       for (size_t k = 0; k < e.params.size(); ++k) {
@@ -544,21 +628,16 @@ TEST_F(ArgSweep, BadArgumentsAreRefusedWhateverTheDataCheck) {
   }
   EXPECT_GT(judged_calls, 100);
   // Entries whose valid call needs what the small problems do not have: a
-  // parameter number, a presolved or sifted problem, a basis of the right
-  // size, range values, names, a solved network, pool solutions of a QCP,
-  // a diversity filter, files or name sets. Their checks are tested beside
-  // them; a change to this list is news.
+  // fixed column to pivot out, bound problems for the robust optimizer,
+  // tuning and order files, a refined conflict, pool solutions of a MIQCP,
+  // a presolved QP, dual norms of a basis, a breakpoint table, a name set,
+  // a sifting run. Their checks are tested beside them; a change to this
+  // list is news.
   const std::vector<std::string> needs_more = {
-      "setdblparam", "chgprobtypesolnpool", "getrngval", "getcolname", "getrowname", "getsolnpooldblquality",
-      "getsolnpoolintquality", "getweight", "pivotout", "robustopt", "tuneparam", "tuneparamprobset",
-      "getconflictext", "getsolnpoolqconstrslack", "addsolnpooldivfilter", "getsolnpooldivfilter",
-      "getsolnpoolfiltername", "uncrushx", "crushpi", "uncrushpi", "qpuncrushpi", "crushform", "uncrushform",
-      "copybasednorms", "NETgetnodename", "NETgetarcname", "getqconstrslack", "getxqxax", "getqconstrname",
-      "getsosname", "getmipstartname", "ordread", "getindconstrname", "getindconstrslack", "NETgetx", "NETgetpi",
-      "NETgetslack", "NETgetdj", "Eaddindconstr", "Eaddpwl", "Edelgconstrs", "Egetlazyconstraintname",
-      "Egetusercutname", "EnsAddNames", "Pgetlazyconstraintname", "Pgetusercutname", "siftaddcols", "siftdelcols",
+      "pivotout", "robustopt", "tuneparam", "tuneparamprobset", "getconflictext", "getsolnpoolqconstrslack",
+      "qpuncrushpi", "copybasednorms", "ordread", "Eaddpwl", "EnsAddNames", "siftaddcols", "siftdelcols",
       "siftgetdj", "siftgetpi", "siftgetslack", "siftgetx"};
-  EXPECT_EQ(untried, needs_more);
+  EXPECT_EQ(untried, needs_more) << "statuses of the valid calls on each problem:\n" << untried_why;
 }
 
 // The entries that only a running search takes (cbdata): each is swept from
