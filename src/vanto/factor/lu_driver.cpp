@@ -176,6 +176,10 @@ void lu_sort_basis_order(lu_basis *b, int *iwork, double *dwork, detclock *clock
 
 namespace {
 
+// The basis was found singular in double precision and the caller asked for
+// a retry in extended precision before a repair (never leaves the driver).
+constexpr int LU_WANTS_EXTENDED = 9012;
+
 template <class V, class P>
 int factor_basis_body(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz, int in_simplex,
                       double *ratio_out, double tol) {
@@ -229,6 +233,12 @@ int factor_basis_body(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz
         st = LU_STATUS_REPAIRED;
         break;
       }
+      // Cancellation in double precision may hide a pivot the basis has: the
+      // head is left as it is for a factorization in extended precision.
+      if (repairs == 0 && b->extend_on_singular && !f->extended) {
+        st = LU_WANTS_EXTENDED;
+        break;
+      }
       if (repairs == 0 && in_simplex) {
         if (b->singular_count++ >= b->singular_limit) break;
         raise();
@@ -274,6 +284,13 @@ int lu_factor_basis(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz, 
       return factor_basis_body<typename F::value_type, typename F::pos_type>(env, lp, b, markowitz, in_simplex,
                                                                              ratio_out, singular_tol);
     });
+    if (st == LU_WANTS_EXTENDED) {
+      // Converted once: a basis singular in extended precision too is
+      // repaired by the retry.
+      b->extend_on_singular = 0;
+      if (const int cst = lu_convert_to_long_double(env, lp)) return cst;
+      continue;
+    }
     if (st != LU_NO_MEMORY || !narrow) return st;
     const int cst = lu_convert_to_wide_positions(env, lp);
     if (cst) return cst;

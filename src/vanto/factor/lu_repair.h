@@ -38,6 +38,10 @@ struct lu_basis {
   int singular_grace = 0;
   int64_t factor_count = 0;
   int qp_state = 0;         // a QP simplex state is present: singular bases are not repaired
+  // A record in double precision that meets a singular basis is rebuilt in
+  // extended precision and the same basis factored again before any repair
+  // (set by the simplex runs while automatic precision is chosen).
+  int extend_on_singular = 0;
   // The problem while one of its simplex runs factorizes the basis (null
   // otherwise): the repair keeps that run's records in step with the new
   // basis (primal superbasic set, column classes, pricing weights, row copy,

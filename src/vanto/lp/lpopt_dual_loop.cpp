@@ -24,6 +24,7 @@
 #include "problem/prob_inval.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "simplex/spx_basis_change.h"
 #include "simplex/spx_bulk.h"
 #include "simplex/spx_fixed.h"
 #include "simplex/spx_perturb.h"
@@ -525,6 +526,9 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   if (!st) st = prob_work_create(lp, d->ncolsslack + m, markowitz);
   if (!st) st = prob_soln_create(lp, 2, env_clock(env));
   if (!st) st = lpopt_dual_state_init(env, lp);
+  // A run after one that needed extended precision (the presolved problem
+  // of the same model) starts in extended precision.
+  if (!st && args.longdouble && env->gen->h1093 == 0) st = spx_factor_to_extended(env, lp);
   if (st) return st;
   lpopt_dual_set_tolerances(env, lp, args.kind);
   prob_work_set_singularity(lp->work, m, env->gen->SINGLIM);

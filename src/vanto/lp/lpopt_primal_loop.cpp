@@ -1377,6 +1377,9 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   if (!st) st = prob_work_create(lp, d->ncolsslack + m, markowitz);
   if (!st) st = prob_soln_create(lp, 1, env_clock(env));
   if (!st) st = lpopt_primal_state_init(env, lp);
+  // A run after one that needed extended precision (the presolved problem
+  // of the same model) starts in extended precision.
+  if (!st && args.longdouble && env->gen->h1093 == 0) st = spx_factor_to_extended(env, lp);
   if (st) return st;
   prob_work_set_singularity(lp->work, m, env->gen->SINGLIM);
   moved_bounds moved;

@@ -18,6 +18,7 @@
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
 #include "lp/lpopt_superbasis.h"
+#include "simplex/spx_basis_change.h"
 
 namespace {
 
@@ -229,6 +230,7 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
   lb.xrow = b.xrow;
   lb.xcoef = b.xcoef;
   lb.singular_limit = b.env->gen->SINGLIM;
+  lb.extend_on_singular = spx_extend_on_singular(b.env, lp, true);
   if (!b.view.factor) {
     const int st = lu_prepare_factor(b.env, &b.view);
     lp->factor = b.view.factor;

@@ -199,6 +199,22 @@ void spx_bind_factor(vntlp *lp, lu_lpview *view, lu_basis *b, double *x) {
   if (lp->primal || lp->dual) b->simplex = lp;
 }
 
+int spx_factor_to_extended(vntenv *env, vntlp *lp) {
+  if (lp->factor && lp->factor->extended) return 0;
+  lu_lpview view;
+  lu_view_set_matrix(lp, &view);
+  view.factor = lp->factor;
+  const int st = lu_convert_to_long_double(env, &view);
+  lp->factor = view.factor;
+  if (!st && lp->rowcopy) (void)spx_rowcopy_alloc_accumulator(lp);
+  return st;
+}
+
+int spx_extend_on_singular(const vntenv *env, const vntlp *lp, bool start) {
+  if (!(start || lp->primal || lp->dual) || env->gen->h1093 != 0) return 0;
+  return lp->factor && lp->factor->extended ? 0 : 1;
+}
+
 namespace {
 
 // Keeps the size hints the factor learned for the next update, and the
@@ -213,6 +229,9 @@ void keep_hints(vntlp *lp, const lu_lpview &view, const lu_basis &b) {
     w->lu_colfile_growth = view.colfile_growth;
     w->singular_count = b.singular_count;
   }
+  // A record converted to extended precision: the pivot rows are summed in
+  // extended precision too (without the accumulator in double).
+  if (lp->factor && lp->factor->extended && lp->rowcopy && !lp->rowcopy->acc) (void)spx_rowcopy_alloc_accumulator(lp);
 }
 
 }  // namespace
@@ -230,6 +249,7 @@ int spx_refactor(vntenv *env, vntlp *lp, double *markowitz, double singtol, int 
   lu_lpview view;
   lu_basis b;
   spx_bind_factor(lp, &view, &b, xb);
+  b.extend_on_singular = spx_extend_on_singular(env, lp);
   if (repaired) *repaired = 0;
   int st = lp->factor ? 0 : lu_prepare_factor(env, &view);
   if (st) return st;
@@ -259,6 +279,7 @@ int update_factor(vntenv *env, vntlp *lp, int r, int p, int q, double pivot, dou
   lu_lpview view;
   lu_basis b;
   spx_bind_factor(lp, &view, &b, xb);
+  b.extend_on_singular = spx_extend_on_singular(env, lp);
   double markowitz = param_get_dblval(env, VNT_PARAM_EPMRK);
   lu_update_ctx ctx;
   ctx.basis = &b;

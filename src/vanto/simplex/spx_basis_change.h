@@ -80,6 +80,16 @@ double spx_refine_basic_values(vntlp *lp, double *xb, int steps, detclock *clock
 // kept in the work record.
 void spx_bind_factor(vntlp *lp, lu_lpview *view, lu_basis *b, double *x);
 
+// Makes the problem's factor record one in extended precision (a record
+// in double precision is freed and prepared again; nothing is factorized)
+// and gives the row copy its extended accumulator. Returns 0 or 1001.
+int spx_factor_to_extended(vntenv *env, vntlp *lp);
+// Whether a factorization of a simplex run on lp retries a basis found
+// singular in double precision in extended precision before repairing it:
+// hidden parameter 1093 at 0 (automatic precision), a record not yet
+// extended, and a primal or dual state present or (start) the start basis
+// of a simplex run being built.
+int spx_extend_on_singular(const vntenv *env, const vntlp *lp, bool start = false);
 // Factorizes the problem's basis head again (0 also after a repaired
 // singular basis). markowitz: threshold to use and keep (null: EPMRK);
 // singtol: singularity tolerance; *repaired, when given, tells whether the
