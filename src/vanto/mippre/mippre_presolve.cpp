@@ -30,6 +30,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
+#include "qcp/qcp_cone.h"
 #include "qp/qp_factor.h"
 #include "vanto/vanto.h"
 
@@ -144,8 +145,17 @@ int driver::setup() {
   efforts = g_start_efforts;
   if (int st = pre_create_presolve(env, lp, -1, mode)) return st;
   presolvestate *p = ps();
+  // The quadratic constraints become cones over new columns and rows
+  // before the MIP data is loaded, so that the types and integer counts
+  // are sized for them. The record is a MIP record from the start: the
+  // cone build keeps no per-copy member lists for it.
+  const bool cones = is_miqcp && mippre_cone_rewrite(lp);
+  if (cones) {
+    p->mip = 1;
+    if (int st = checked(qcp_setup_cones(env, lp, p))) return st;
+  }
   if (int st = mippre_load_mip_data(env, lp, p)) return st;
-  if (is_miqcp)
+  if (is_miqcp && !cones)
     if (int st = mippre_lock_qconstr_columns(lp, p, clock())) return st;
   if (int st = mippre_ind_setup(env, lp)) return st;
   ind = mippre_ind_held(lp);
@@ -383,6 +393,9 @@ int driver::closing() {
       if (int st = checked(mippre_hydraulic_lifting(env, p))) return st;
     if (p->depind > 1)
       if (int st = checked(pre_dependent_rows(env, p, 0))) return st;
+    if (is_miqcp)
+      if (const conestruct *cs = qcp_cones_of(p); cs && cs->ncones > 0)
+        if (int st = checked(qcp_presolve_cones(env, p, p->lb, p->ub))) return st;
   }
   if (int st = fixed_columns()) return st;
   if (primal) {
@@ -416,11 +429,28 @@ int driver::closing() {
 // finish frees the record's copy) and order of the record.
 // The reduced problem of a MIQP is a MIQP also when presolve removed every
 // quadratic term; that of a MIQCP gets the quadratic constraints.
-int finish_with_mip_data(vntenv *env, vntlp *lp, const mippresos *sos, bool miqp, bool miqcp) {
+int finish_linear_part(vntenv *env, vntlp *lp, const mippresos *sos) {
   int st = pre_finish_reduced_problem(env, lp, lp->presolve);
   presolvestate *p = lp->presolve;
   if (!st && p && p->reduced) st = mippre_copy_mip_data_to_reduced(env, lp, p->reduced, p->col_status, p->ctype, sos);
-  if (!st && miqcp && p) st = mippre_copy_qconstrs_to_reduced(env, lp);
+  return st;
+}
+int finish_with_mip_data(vntenv *env, vntlp *lp, const mippresos *sos, bool miqp, bool miqcp) {
+  int st = 0;
+  if (qcp_cones_of(lp->presolve)) {
+    // The cones of the quadratic constraints go into the reduced problem
+    // as quadratic constraints in cone form.
+    st = qcp_finish_with_cones(
+        env, lp, lp->presolve,
+        [](vntenv *e, vntlp *l, void *c) { return finish_linear_part(e, l, static_cast<const mippresos *>(c)); },
+        const_cast<mippresos *>(sos));
+  } else {
+    st = finish_linear_part(env, lp, sos);
+    // Quadratic constraints kept over locked columns (or a start copy,
+    // which keeps every column) are copied over the kept columns.
+    if (!st && miqcp && lp->presolve) st = mippre_copy_qconstrs_to_reduced(env, lp);
+  }
+  presolvestate *p = lp->presolve;
   if (!st && miqp && p && p->reduced && !prob_is_qp(p->reduced)) {
     const int code = VNTchgprobtype(env, p->reduced, VNTPROB_MIQP);
     if (code) st = -code;

@@ -1,4 +1,5 @@
-// Quadratic constraints through the MIP presolve. The record holds the
+// Quadratic constraints through the MIP presolve when they are not
+// rewritten as cones (see mippre_cone_rewrite). The record holds the
 // linear rows only; every column of a quadratic constraint (its linear and
 // its quadratic part) gets the quadratic lock group, so that no reduction
 // substitutes it, moves it by a dual argument or drops it as an empty
@@ -17,6 +18,17 @@
 #include "problem/prob_lp.h"
 #include "qcp/qcp_api.h"
 #include "qcp/qcp_store.h"
+#include "qp/qp_store.h"
+
+bool mippre_cone_rewrite(const vntlp *lp) {
+  const qconstrstore *qs = lp->qc;
+  if (!qs || qs->count == 0) return false;
+  // A quadratic objective would become a cone over such columns too.
+  if (lp->qp && lp->qp->qmat && lp->qp->qmat->nqcols > 0) return false;
+  for (int32_t t = 0; t < qs->count; ++t)
+    if (qs->records[t]->linnzcnt > 0) return false;
+  return true;
+}
 
 int mippre_lock_qconstr_columns(vntlp *lp, presolvestate *ps, detclock *clock) {
   const qconstrstore *qs = lp->qc;

@@ -8,6 +8,7 @@
 //   sum x_m^2 - x_h^2 <= -c   with x_h >= 0.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "qcp/qcp_store.h"
 
@@ -137,18 +138,40 @@ conestruct *qcp_cones_of(presolvestate *ps);
 // *changed as the analysis sets it.
 int qcp_presolve_setup(vntenv *env, vntlp *lp, presolvestate *ps, int *changed);
 
-// Presolve on the cones of the record: cones without room (1101), with a
-// single active column or whose bounds leave no room are settled through
+// Presolve on the cones of the record: the columns the reductions fixed
+// move into their cones' constants first; then cones without room (1101),
+// with a single active column or whose bounds leave no room are settled through
 // column bounds and fixings and dropped; the survivors are renumbered and
 // their columns get the cone bits of the column flags (0x40, 0x80, 0x100).
 // lb/ub are the caller's working bounds (the record's own ones may be
 // passed); the record's bounds are updated too. 0, 1101, 1001 or an error
 // of a reduction push or fixing.
 int qcp_presolve_cones(vntenv *env, presolvestate *ps, double *lb, double *ub);
+// Values of the record's columns the reductions fixed (NaN for columns
+// kept or removed otherwise): the newest fixing record of a column, or the
+// user's bound for a column fixed there without a record.
+std::vector<double> qcp_fixed_values(const vntlp *lp, const presolvestate *ps);
 // Pushes a cone bound reduction (kind 36, 37 or 38) for column index (~j
 // for a head) with three values, then the other members of the source
 // copy's cone with their recorded bounds. 0 or the push's error.
 int qcp_push_cone_bound(presolvestate *ps, int kind, int32_t source, int32_t index, double lo, double mid, double hi);
+
+// The cone stages of a presolve set-up on lp's freshly loaded record ps:
+// the quadratic constraints (and a quadratic objective) rewritten as cones
+// (qcp_presolve_setup), then the presolve on the cones, which locks the
+// columns of the surviving cones against the linear reductions. The
+// record is marked changed when the binary rewriting changed a copy. 0 or
+// a status of the two steps.
+int qcp_setup_cones(vntenv *env, vntlp *lp, presolvestate *ps);
+// The finish of a record with cones: finish(env, lp, ctx) builds the
+// reduced problem (the record's cone data is held aside meanwhile, since
+// the finish frees it), which then gets one quadratic constraint in cone
+// form per surviving cone, over the reduced columns; a cone column the
+// reductions fixed moves into its cone's constant. The cone data stays
+// with the record for the map back. 0, 1101 (a cone the fixings leave
+// without room), 1001 or a status of finish or of the problem changes.
+int qcp_finish_with_cones(vntenv *env, vntlp *lp, presolvestate *ps, int (*finish)(vntenv *, vntlp *, void *),
+                          void *ctx);
 
 // Presolves a problem with quadratic constraints (VNTpresolve on a QCP):
 // the record keeps the reduced problem with its cones. 0, an outcome code

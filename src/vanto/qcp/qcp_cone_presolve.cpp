@@ -38,6 +38,27 @@ void set_bounds(presolvestate *ps, double *lb, double *ub, int32_t j, double lo,
 
 }  // namespace
 
+std::vector<double> qcp_fixed_values(const vntlp *lp, const presolvestate *ps) {
+  std::vector<double> v(size_t(ps->ncols), std::nan(""));
+  for (const reductionrec *r = ps->red_stack; r; r = r->next) {
+    const int32_t j = r->index;
+    if (j < 0 || j >= ps->ncols || !std::isnan(v[size_t(j)])) continue;
+    switch (r->kind) {
+      case 3:
+      case 4: v[size_t(j)] = r->value_b; break;
+      case 5: v[size_t(j)] = r->value_c; break;
+      case 12: v[size_t(j)] = 0.0; break;
+      default: break;
+    }
+  }
+  const lpdata *d = lp->lpdata;
+  for (int32_t j = 0; j < std::min(ps->ncols, d->ncolsext); ++j) {
+    const int32_t c = ps->col_status[j];
+    if (std::isnan(v[size_t(j)]) && (c == -1 || c == -2)) v[size_t(j)] = c == -1 ? d->lb[j] : d->ub[j];
+  }
+  return v;
+}
+
 int qcp_push_cone_bound(presolvestate *ps, int kind, int32_t source, int32_t index, double lo, double mid, double hi) {
   const conestruct *cs = qcp_cones_of(ps);
   const int32_t self = index < 0 ? ~index : index;
@@ -77,7 +98,30 @@ int qcp_presolve_cones(vntenv *env, presolvestate *ps, double *lb, double *ub) {
   }
   const double e = std::max(env->mip->EPINT, 1e-5);
   uint64_t work = 0;
+  std::vector<double> fixed;
   for (int32_t pass = 0; pass < K; ++pass) {
+    // 0. A column that left the record while in a cone (the reductions, or
+    // an earlier pass, fixed it) moves into the cone's constant, so that
+    // the room below is that of the active columns and the cone keeps its
+    // meaning when its memberships are compacted.
+    for (int32_t j = 0; j < N; ++j) {
+      if (column_active(ps, j) || cs->colmembercnt[j] == 0) continue;
+      if (fixed.empty()) fixed = qcp_fixed_values(ps->problem, ps);
+      const double v = fixed[size_t(j)];
+      // A cone column leaves only by a fixing: the cone bits of its
+      // locks keep the other reductions off it.
+      if (std::isnan(v)) return 1001;
+      for (int64_t p = cs->colmemberbeg[j]; p < cs->colmemberbeg[j] + cs->colmembercnt[j]; ++p) {
+        const int32_t m = cs->membercone[p];
+        const int32_t k = m < 0 ? -(m + 1) : m;
+        if (m < 0 && v < -tol) return 1101;
+        cs->coneconst[k] += m < 0 ? -v * v : v * v;
+      }
+      work += uint64_t(cs->colmembercnt[j]) + 1;
+      cs->colmembercnt[j] = 0;
+      ps->model_changed = 1;
+    }
+    fixed.clear();
     // 1. Room and active columns per cone.
     for (int32_t k = 0; k < K; ++k) room[size_t(k)] = -cs->coneconst[k], count[size_t(k)] = 0;
     for (int32_t j = 0; j < N; ++j) {

@@ -31,30 +31,6 @@
 
 namespace {
 
-// Values of the columns the reductions fixed (NaN for columns kept or
-// removed otherwise): the newest fixing record of a column, or the user's
-// bound for a column fixed there without a record.
-std::vector<double> fixed_values(const vntlp *lp, const presolvestate *ps) {
-  std::vector<double> v(size_t(ps->ncols), std::nan(""));
-  for (const reductionrec *r = ps->red_stack; r; r = r->next) {
-    const int32_t j = r->index;
-    if (j < 0 || j >= ps->ncols || !std::isnan(v[size_t(j)])) continue;
-    switch (r->kind) {
-      case 3:
-      case 4: v[size_t(j)] = r->value_b; break;
-      case 5: v[size_t(j)] = r->value_c; break;
-      case 12: v[size_t(j)] = 0.0; break;
-      default: break;
-    }
-  }
-  const lpdata *d = lp->lpdata;
-  for (int32_t j = 0; j < std::min(ps->ncols, d->ncolsext); ++j) {
-    const int32_t c = ps->col_status[j];
-    if (std::isnan(v[size_t(j)]) && (c == -1 || c == -2)) v[size_t(j)] = c == -1 ? d->lb[j] : d->ub[j];
-  }
-  return v;
-}
-
 // One quadratic constraint per cone of cs on the reduced problem; members
 // and heads are mapped through the record's column statuses. A column the
 // linear reductions fixed moves into the cone's constant (the record is
@@ -78,7 +54,7 @@ int add_reduced_cones(vntenv *env, vntlp *lp, presolvestate *ps, const conestruc
       const int32_t m = cs->membercone[p];
       const int32_t k = m < 0 ? -(m + 1) : m;
       if (r < 0) {
-        if (fixed.empty()) fixed = fixed_values(lp, ps);
+        if (fixed.empty()) fixed = qcp_fixed_values(lp, ps);
         const double v = j < ps->ncols ? fixed[size_t(j)] : std::nan("");
         // A cone keeps every member that was not fixed: a column that left
         // the reduced problem otherwise would change the cone's meaning.
@@ -138,11 +114,15 @@ int add_reduced_cones(vntenv *env, vntlp *lp, presolvestate *ps, const conestruc
   return 0;
 }
 
-// Set-up stage of the presolve run: the cones in the freshly loaded record
-// and the presolve on them. The linear reductions then run with the cone
-// columns locked (the cone bits are part of the column locks), and never
-// on a dual formulation.
-int setup_stage(vntenv *env, vntlp *lp, presolvestate *ps) {
+// Finish stage: the reduced problem of the linear part, then its cones.
+int finish_stage(vntenv *env, vntlp *lp, presolvestate *ps) {
+  return qcp_finish_with_cones(
+      env, lp, ps, [](vntenv *e, vntlp *l, void *) { return pre_finish_reduced_problem(e, l, l->presolve); }, nullptr);
+}
+
+}  // namespace
+
+int qcp_setup_cones(vntenv *env, vntlp *lp, presolvestate *ps) {
   try {
     int changed = 0;
     if (int st = qcp_presolve_setup(env, lp, ps, &changed)) return st;
@@ -154,15 +134,15 @@ int setup_stage(vntenv *env, vntlp *lp, presolvestate *ps) {
   }
 }
 
-// Finish stage: the reduced problem of the linear part, then its cones.
-int finish_stage(vntenv *env, vntlp *lp, presolvestate *ps) {
+int qcp_finish_with_cones(vntenv *env, vntlp *lp, presolvestate *ps, int (*finish)(vntenv *, vntlp *, void *),
+                          void *ctx) {
   // The finish frees the record's cone data: keep it until the reduced
   // problem has its cones.
   void *cones = ps->cone_data;
   int32_t *source = ps->cone_index;
   ps->cone_data = nullptr;
   ps->cone_index = nullptr;
-  int st = pre_finish_reduced_problem(env, lp, ps);
+  int st = finish(env, lp, ctx);
   try {
     // Also when every row and column was eliminated: the cones over the
     // fixed columns must still hold.
@@ -181,20 +161,18 @@ int finish_stage(vntenv *env, vntlp *lp, presolvestate *ps) {
   return st;
 }
 
-}  // namespace
-
 int qcp_presolve_problem(vntenv *env, vntlp *lp, int method) {
   // The aggregator only when asked for: its substitutions through the cone
   // rows make them denser, which costs the cone barrier accuracy. Free
   // column singletons stay: removing them (with their rows) leaves reduced
   // problems on which the cone barrier stops short of optimality (the QCP
   // form of qpcboei1, status 6).
-  static const pre_cone_stages stages{setup_stage, finish_stage, 0, 0, 0};
+  static const pre_cone_stages stages{qcp_setup_cones, finish_stage, 0, 0, 0};
   return pre_presolve_lp_staged(env, lp, method, &stages);
 }
 
 int qcp_cone_rewrite(vntenv *env, vntlp *lp, int method) {
-  static const pre_cone_stages stages{setup_stage, finish_stage, 0, 0, 1};
+  static const pre_cone_stages stages{qcp_setup_cones, finish_stage, 0, 0, 1};
   return pre_presolve_lp_staged(env, lp, method, &stages);
 }
 

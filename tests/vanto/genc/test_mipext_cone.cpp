@@ -140,10 +140,11 @@ TEST_F(MipextCone, OuterApproximationReachesEnumeratedOptimum) {
       results.clear();
       ASSERT_EQ(VNTmipopt(env, lp), 0);
       // The completions of integral points by the barrier stay out of the
-      // MIP log.
+      // MIP log (the MIP presolve's own "MIQCP Presolve ..." summary is
+      // part of it).
       for (const std::string &line : results) {
         EXPECT_EQ(line.find("Primal Obj"), std::string::npos) << line;
-        EXPECT_EQ(line.find("QCP Presolve"), std::string::npos) << line;
+        EXPECT_NE(line.rfind("QCP Presolve", 0), 0u) << line;
       }
       // (The bound of the outer approximation may stop within the gap.)
       const int stat = VNTgetstat(env, lp);

@@ -17,6 +17,7 @@
 //   the original problem with the same objective.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -220,7 +221,8 @@ TEST_F(MipPresolveMiqp, PresolvedMiqcpKeepsItsConstraints) {
     // -t + 9 x1^2 - 6 x1 x2 + 5 x2^2 + 6.5 x3^2 <= 0 (convex), and the row
     // x1 + x2 + x3 + x4 >= -6.
     const double obj[] = {-1, 3, 2, 0, 1}, lb[] = {-2, -2, -4, 1, 0}, ub[] = {2, 2, 4, 1, VNT_INFBOUND};
-    EXPECT_EQ(VNTnewcols(env, p, 5, obj, lb, ub, "IICCC", nullptr), 0);
+    const char *names[] = {"x1", "x2", "x3", "x4", "t"};
+    EXPECT_EQ(VNTnewcols(env, p, 5, obj, lb, ub, "IICCC", const_cast<char **>(names)), 0);
     const int beg = 0, rind[] = {0, 1, 2, 3};
     const double rval[] = {1, 1, 1, 1}, rrhs = -6;
     const char rsense = 'G';
@@ -277,13 +279,100 @@ TEST_F(MipPresolveMiqp, PresolvedMiqcpKeepsItsConstraints) {
   ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
   ASSERT_NE(red, nullptr);
   EXPECT_EQ(VNTgetprobtype(env, red), VNTPROB_MIQCP);
+  // x4 is gone.
+  int x4 = -1;
+  EXPECT_NE(VNTgetcolindex(env, red, "x4", &x4), 0);
   EXPECT_EQ(VNTgetnumqconstrs(env, red), 2);
-  EXPECT_LT(VNTgetnumcols(env, red), 5);  // x4 is gone
   std::vector<double> x(5, 0.0);
   ASSERT_NO_FATAL_FAILURE(solve_reduced_and_uncrush(red, &x));
   EXPECT_EQ(x[3], 1.0);
   EXPECT_TRUE(feasible(x));
   EXPECT_NEAR(-x[0] + 3 * x[1] + 2 * x[2] + x[4], zfull, 1e-5 * (1 + std::fabs(zfull)));
+}
+
+// A MIQCP whose quadratic constraints have no linear terms: presolve
+// rewrites them as cones over columns it adds (squares with coefficient 1,
+// no head: both are convex without linear terms). VNTpresolve's reduced
+// problem is in that form without the fixed x4; solved by itself and mapped
+// back, and through VNTmipopt with presolve on and off and on 1 and several
+// threads, the point meets the constraints recomputed here and has the
+// optimum found by enumerating the integer pairs (x3 then at its largest
+// value within the disc).
+TEST_F(MipPresolveMiqp, MiqcpWithoutLinearTermsBecomesCones) {
+  auto make = [&]() {
+    int st = 0;
+    VNTLPptr p = VNTcreateprob(env, &st, "cones");
+    // min -x1 - 2 x2 - x3, x1, x2 integer in [-3, 3], x3 in [-2, 2], x4 = 1;
+    // x1^2 + x2^2 + 2 x3^2 + x4^2 <= 10, 9 x1^2 - 6 x1 x2 + 5 x2^2 <= 20.
+    const double obj[] = {-1, -2, -1, 0}, lb[] = {-3, -3, -2, 1}, ub[] = {3, 3, 2, 1};
+    const char *names[] = {"x1", "x2", "x3", "x4"};
+    EXPECT_EQ(VNTnewcols(env, p, 4, obj, lb, ub, "IICC", const_cast<char **>(names)), 0);
+    const int d[] = {0, 1, 2, 3};
+    const double dv[] = {1, 1, 2, 1};
+    EXPECT_EQ(VNTaddqconstr(env, p, 0, 4, 10.0, 'L', nullptr, nullptr, d, d, dv, nullptr), 0);
+    const int qr[] = {0, 0, 1}, qc[] = {0, 1, 1};
+    const double qv[] = {9, -6, 5};
+    EXPECT_EQ(VNTaddqconstr(env, p, 0, 3, 20.0, 'L', nullptr, nullptr, qr, qc, qv, nullptr), 0);
+    return p;
+  };
+  auto feasible = [](const std::vector<double> &x) {
+    return x[0] * x[0] + x[1] * x[1] + 2 * x[2] * x[2] + x[3] * x[3] <= 10 + 1e-5 &&
+           9 * x[0] * x[0] - 6 * x[0] * x[1] + 5 * x[1] * x[1] <= 20 + 1e-5 && std::fabs(x[3] - 1) <= 1e-9;
+  };
+  double want = 1e30;
+  for (int a = -3; a <= 3; ++a)
+    for (int b = -3; b <= 3; ++b) {
+      const double r = 9.0 - a * a - b * b;
+      if (r < 0 || 9 * a * a - 6 * a * b + 5 * b * b > 20) continue;
+      want = std::min(want, -a - 2.0 * b - std::min(2.0, std::sqrt(r / 2)));
+    }
+  auto objective = [](const std::vector<double> &x) { return -x[0] - 2 * x[1] - x[2]; };
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  lp = make();
+  ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(VNTgetprobtype(env, red), VNTPROB_MIQCP);
+  int x4 = -1;
+  EXPECT_NE(VNTgetcolindex(env, red, "x4", &x4), 0);
+  ASSERT_EQ(VNTgetnumqconstrs(env, red), 2);
+  for (int q = 0; q < 2; ++q) {
+    int lin = 0, quad = 0, ls = 0, qs = 0;
+    double rhs = 0;
+    char sense = 0;
+    std::vector<int> li(16), qr(16), qc(16);
+    std::vector<double> lv(16), qv(16);
+    ASSERT_EQ(VNTgetqconstr(env, red, &lin, &quad, &rhs, &sense, li.data(), lv.data(), 16, &ls, qr.data(), qc.data(),
+                            qv.data(), 16, &qs, q),
+              0);
+    EXPECT_EQ(lin, 0) << q;
+    for (int k = 0; k < quad; ++k) {
+      EXPECT_EQ(qr[size_t(k)], qc[size_t(k)]) << q;
+      EXPECT_EQ(qv[size_t(k)], 1.0) << q;
+    }
+  }
+  std::vector<double> x(4, 0.0);
+  ASSERT_NO_FATAL_FAILURE(solve_reduced_and_uncrush(red, &x));
+  EXPECT_TRUE(feasible(x));
+  EXPECT_NEAR(objective(x), want, 1e-5 * (1 + std::fabs(want)));
+  for (const int preind : {1, 0})
+    for (const int threads : {1, test_threads(4)}) {
+      SCOPED_TRACE(testing::Message() << "presolve " << preind << " threads " << threads);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+      VNTfreeprob(env, &lp);
+      lp = make();
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+      double z = NAN;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 3), 0);
+      EXPECT_TRUE(feasible(x));
+      EXPECT_NEAR(objective(x), z, 1e-5 * (1 + std::fabs(z)));
+      EXPECT_NEAR(z, want, 1e-5 * (1 + std::fabs(want)));
+    }
 }
 
 // MIPLIB models with c_j x_j + h_j x_j^2 / 2, h_j > 0 on every column

@@ -174,10 +174,13 @@ TEST_F(MipAuxRoot, ConditionsThatStartNothing) {
 TEST_F(MipAuxRoot, QuadraticConstraintStartsNothing) {
   if (cores() < 2) GTEST_SKIP() << "one processor: no idle team member";
   knapsack(20, 2, 11u);
-  // x0^2 + x1^2 <= 1 (convex; binaries keep it linear in effect).
+  // x0^2 + x1^2 <= 1 (convex). Presolve would rewrite it over the binaries
+  // as the row x0 + x1 <= 1 (x^2 = x); without that rewriting the searched
+  // problem keeps it as a quadratic constraint.
   const int ind[2] = {0, 1};
   const double val[2] = {1, 1};
   ASSERT_EQ(VNTaddqconstr(env, lp, 0, 2, 1.0, 'L', nullptr, nullptr, ind, ind, val, nullptr), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_QPMAKEPSDIND, 0), 0);
   threads(3);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
   const int64_t before = mip_auxroot_started();
