@@ -658,14 +658,23 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
     pre_outcome_to_mip_status(q, 1101, env_clock(env));
     m = q->status;
   }
+  static constexpr int twins[][2] = {{106, 105}, {108, 107}, {112, 111}, {114, 113}, {132, 131}, {134, 133},
+                                     {117, 116}};
   if (mip_problem_has_incumbent(q)) {
-    static constexpr int twins[][2] = {{106, 105}, {108, 107}, {112, 111}, {114, 113}, {132, 131}, {134, 133}};
     for (const auto &t : twins)
       if (m == t[0]) m = t[1];
-    if (m == 117) m = 116;
     mipstate *qs = q->mip->state;
     if (m == 101 && qs->nodesleft == 0 && qs->bestbd)
       mip_bestbound_fill(qs->bestbd, mip_incumbent_objective(qs->incumbent));
+  } else {
+    // The reduced search ended with a solution that q refused (its map
+    // back failed q's own checks): q has none, so its status says so, and
+    // an end that claimed optimality is an error end without a solution.
+    for (const auto &t : twins)
+      if (m == t[1]) m = t[0];
+    static constexpr int solved[] = {101, 102, 104, 109, 115, 127, 128, 129, 130};
+    for (const int s : solved)
+      if (m == s) m = 110;
   }
   q->status = m;
   *mapped = m;

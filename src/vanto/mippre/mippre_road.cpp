@@ -4,6 +4,7 @@
 // bound). Installed in the driver's hooks once while the library loads.
 #include "mippre/mippre_road.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -14,8 +15,10 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_road.h"
+#include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
@@ -111,6 +114,41 @@ int pre_uncrush_solution_pool(vntenv *env, vntlp *lp, vntlp *red, int32_t slot, 
 
 namespace {
 
+// The reduced search's incumbent, refused by lp's store as an outside
+// point: the user's cutoff, checked on the objective recomputed from the
+// mapped point, can refuse a point the reduced search took at the cutoff
+// by a rounding difference. Such a point is the search's answer: it is
+// taken within the objective tolerance of the cutoff when it meets lp's
+// lazy and indicator constraints. (A point refused for any other reason
+// leaves lp without an incumbent; the road then reports the search's end
+// without a solution.)
+int keep_reduced_incumbent(vntenv *env, vntlp *lp, vntlp *red) {
+  if (mip_problem_has_incumbent(lp) || !mip_problem_has_incumbent(red)) return 0;
+  incumbentstore *rinc = red->mip->state->incumbent;
+  if (!rinc || !mip_incumbent_has_x(rinc) || mip_incumbent_x_stale(rinc)) return 0;
+  const int32_t rn = red->lpdata->ncols;
+  std::vector<double> rx(size_t(rn > 0 ? rn : 1)), x(size_t(std::max(lp->lpdata->ncols, 1)), 0.0);
+  if (rn > 0)
+    if (int st = mip_incumbent_copy_x_range(rinc, rx.data(), 0, rn - 1, env_clock(env))) return st;
+  if (int st = pre_uncrush_x(env, lp, x.data(), rx.data(), lp->lpdata->ncols)) return st;
+  mipstate *ls = lp->mip->state;
+  const double z = double(lp->lpdata->objsen < 0 ? -1 : 1) * pre_objective_from_x(lp, x.data(), env_clock(env));
+  if (z > mip_incumbent_user_bound(ls->incumbent, env, lp) + 1e-9 * (1 + std::fabs(z))) return 0;
+  if (mip_indicator_count(lp) > 0 && mip_indicator_violated(env, lp, x.data()) > 0) return 0;
+  if (!mip_lazy_point_ok(env, lp, x.data(), true)) return 0;
+  mipoffer o{};
+  o.lp = lp;
+  o.obj = z;
+  o.x = x.data();
+  o.enforced = 1;
+  o.skipcheck = 1;
+  o.nodenum = mip_incumbent_node_number(rinc);
+  int accepted = 0;
+  if (int st = mip_incumbent_offer(ls->incumbent, env, o, &accepted)) return st;
+  mip_incumbent_take_slot(ls->incumbent, env, o.slot, nullptr);
+  return 0;
+}
+
 int road_unpresolve(vntenv *env, vntlp *lp) {
   presolvestate *ps = lp->presolve;
   if (!ps) return 1103;
@@ -149,7 +187,7 @@ int road_unpresolve(vntenv *env, vntlp *lp) {
     for (int32_t k = 0; k < p->count && mip_pool_log_count(ls) < limit; ++k)
       if (int st = offer_uncrushed(env, lp, ls, p->sols[k], rn, &x, base, &accepted)) return st;
   }
-  return 0;
+  return keep_reduced_incumbent(env, lp, red);
 }
 
 }  // namespace
