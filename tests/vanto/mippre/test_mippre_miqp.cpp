@@ -49,6 +49,17 @@ class MipPresolveMiqp : public ProbEnv {
     VNTfreeprob(env, &copy);
     ASSERT_EQ(VNTuncrushx(env, lp, x->data(), rx.data()), 0);
   }
+  // VNTpresolve on lp: a reduced MIQCP with qcount quadratic constraints,
+  // without the column named gone.
+  void presolve_miqcp(const char *gone, int qcount, VNTCLPptr *red) {
+    ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
+    ASSERT_EQ(VNTgetredlp(env, lp, red), 0);
+    ASSERT_NE(*red, nullptr);
+    EXPECT_EQ(VNTgetprobtype(env, *red), VNTPROB_MIQCP);
+    int j = -1;
+    EXPECT_NE(VNTgetcolindex(env, *red, gone, &j), 0);
+    ASSERT_EQ(VNTgetnumqconstrs(env, *red), qcount);
+  }
   void SetUp() override {
     ProbEnv::SetUp();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
@@ -274,15 +285,8 @@ TEST_F(MipPresolveMiqp, PresolvedMiqcpKeepsItsConstraints) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
   VNTfreeprob(env, &lp);
   lp = make();
-  ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
   VNTCLPptr red = nullptr;
-  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
-  ASSERT_NE(red, nullptr);
-  EXPECT_EQ(VNTgetprobtype(env, red), VNTPROB_MIQCP);
-  // x4 is gone.
-  int x4 = -1;
-  EXPECT_NE(VNTgetcolindex(env, red, "x4", &x4), 0);
-  EXPECT_EQ(VNTgetnumqconstrs(env, red), 2);
+  ASSERT_NO_FATAL_FAILURE(presolve_miqcp("x4", 2, &red));
   std::vector<double> x(5, 0.0);
   ASSERT_NO_FATAL_FAILURE(solve_reduced_and_uncrush(red, &x));
   EXPECT_EQ(x[3], 1.0);
@@ -330,14 +334,8 @@ TEST_F(MipPresolveMiqp, MiqcpWithoutLinearTermsBecomesCones) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   lp = make();
-  ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
   VNTCLPptr red = nullptr;
-  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
-  ASSERT_NE(red, nullptr);
-  EXPECT_EQ(VNTgetprobtype(env, red), VNTPROB_MIQCP);
-  int x4 = -1;
-  EXPECT_NE(VNTgetcolindex(env, red, "x4", &x4), 0);
-  ASSERT_EQ(VNTgetnumqconstrs(env, red), 2);
+  ASSERT_NO_FATAL_FAILURE(presolve_miqcp("x4", 2, &red));
   for (int q = 0; q < 2; ++q) {
     int lin = 0, quad = 0, ls = 0, qs = 0;
     double rhs = 0;
