@@ -256,6 +256,7 @@ int spx_pse_setup(vntenv *env, vntlp *lp) {
   pp_common_reset(env, lp, &pn->c);
   pn->recompute = 1;
   std::fill(pn->gamma, pn->gamma + N, 1.0);
+  std::fill(pn->w, pn->w + W, 0.0);
   mem_free(&pn->frame);
   if (ps->kind == PPRICE_PSE_FRAMEWORK) {
     const int st = spx_pse_framework_alloc(env, lp);
@@ -501,29 +502,37 @@ void spx_pse_update_norms(psenorms *pn, vntlp *lp, int r, int p, int q, workvec 
   // Under a framework only the marked positions of alpha_q count.
   int32_t *pm = pn->frame ? position_marks(pn) : nullptr;
   if (pm) alpha->count = spx_workvec_partition_marked(alpha, pm, clock);
-  // w = B^-T alpha_q from the counted positions.
-  auto dense_w = [&]() {
-    double *in = pn->col.val;
-    for (int k = 0; k < alpha->count; ++k) in[alpha->ind[k]] = alpha->val[alpha->ind[k]];
-    lu_visit(lp->factor, [&](auto *F) { lu_btran_dense(F, pn->w, in, clock); });
-    for (int k = 0; k < alpha->count; ++k) in[alpha->ind[k]] = 0.0;
-  };
-  if (*pivrow) {
-    dense_w();
-  } else if (*rho) {
-    record_row(lp, &pn->c, *rho, clock);
-    *pivrow = &pn->c.row;
-    dense_w();
-  } else {
-    if (lpopt_primal_norm_check_due(lp)) {
-      uint64_t c1 = 0, c2 = 0;
-      lu_visit(lp->factor,
-               [&](auto *F) { lu_btran_unit_dense_counted(F, &pn->c.rho, r, pn->w, alpha, &c1, &c2, clock); });
-      lpopt_primal_count_btran_pass(lp, int64_t(c1), int64_t(c2));
-    } else {
-      lu_visit(lp->factor, [&](auto *F) { lu_btran_unit_dense(F, &pn->c.rho, r, pn->w, alpha, clock); });
-    }
+  // w = B^-T alpha_q from the counted positions. On a sparse factor w is
+  // sparse too: the hypersparse BTRAN of the packed alpha_q, scattered into
+  // pn->w (zero outside its nonzeros between updates) and cleared again
+  // after the norms are updated, so the update follows the nonzeros of
+  // alpha_q, w and the pivot row instead of sweeping every row.
+  packedvec wp{0, pn->col.ind, pn->col.val};
+  bool dense = false;
+  if (!*pivrow && !*rho && lpopt_primal_norm_check_due(lp)) {
+    // A measured iteration runs the counted pair solve (row r of B^-1 and
+    // w together), whose counts feed the automatic pricing.
+    uint64_t c1 = 0, c2 = 0;
+    lu_visit(lp->factor, [&](auto *F) { lu_btran_unit_dense_counted(F, &pn->c.rho, r, pn->w, alpha, &c1, &c2, clock); });
+    lpopt_primal_count_btran_pass(lp, int64_t(c1), int64_t(c2));
     *rho = &pn->c.rho;
+    dense = true;
+  } else {
+    if (!*pivrow && !*rho) {
+      lu_visit(lp->factor, [&](auto *F) { lu_btran_unit_spike(F, &pn->c.rho, r, clock); });
+      *rho = &pn->c.rho;
+    }
+    for (int k = 0; k < alpha->count; ++k) {
+      const int i = alpha->ind[k];
+      if (alpha->val[i] == 0.0) continue;
+      wp.ind[wp.len] = i;
+      wp.val[wp.len++] = alpha->val[i];
+    }
+    lu_visit(lp->factor, [&](auto *F) { lu_btran_sparse(F, &wp, &wp, clock); });
+    for (int k = 0; k < wp.len; ++k) pn->w[wp.ind[k]] = wp.val[k];
+    detclock_charge(clock, 2 * uint64_t(alpha->count) + uint64_t(wp.len) + 1);
+  }
+  if (!*pivrow) {
     record_row(lp, &pn->c, *rho, clock);
     *pivrow = &pn->c.row;
   }
@@ -549,9 +558,19 @@ void spx_pse_update_norms(psenorms *pn, vntlp *lp, int r, int p, int q, workvec 
   });
   detclock_charge(clock, work);
   if (p >= 0 && p < N) pn->gamma[p] = std::max(1e-4, g);
+  // pn->w and the scratch return to zeros.
+  if (dense) {
+    std::fill(pn->w, pn->w + m, 0.0);
+    detclock_charge(clock, uint64_t(m) + 1);
+  } else {
+    for (int k = 0; k < wp.len; ++k) {
+      pn->w[wp.ind[k]] = 0.0;
+      wp.val[k] = 0.0;
+    }
+    detclock_charge(clock, 2 * uint64_t(wp.len) + 1);
+  }
   // Position r now holds q.
   if (pm && q >= 0 && q < N) pm[r] = pn->frame[q];
-  (void)m;
 }
 
 void VNTkillpnorms(VNTLPptr lp) {

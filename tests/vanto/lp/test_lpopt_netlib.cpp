@@ -155,6 +155,34 @@ TEST_P(LpNetlib, PrimalSimplexWithoutPresolve) {
 
 TEST_P(LpNetlib, LpOptimizerWithPresolve) { solve_and_check("VNTlpopt", 1, VNTlpopt); }
 
+// Steepest edge on the network rows of the Kennington LPs (ken-13 left to
+// VANTO_NETLIB_ALL for its time): the norm update's second row solve is
+// hypersparse there. The answer is checked and a second solve of the same
+// file repeats the pivots (iteration count and objective alike).
+class LpKennington : public LpNetlib {};
+
+TEST_P(LpKennington, PrimalSteepestEdgeRepeatsItsPivots) {
+  const optimal_row &c = GetParam();
+  if (c.name == "ken-13" && !std::getenv("VANTO_NETLIB_ALL")) GTEST_SKIP() << "ken-13: slow (VANTO_NETLIB_ALL runs it)";
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PPRIIND, 2), 0);
+  solve_and_check("VNTprimopt, steepest edge", 1, VNTprimopt);
+  int counts[2] = {-1, -2};
+  double objs[2] = {0, 1};
+  for (int k = 0; k < 2; ++k) {
+    int st = 0;
+    VNTLPptr lp = VNTcreateprob(env, &st, c.name.c_str());
+    ASSERT_EQ(st, 0);
+    const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
+    ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    ASSERT_EQ(VNTprimopt(env, lp), 0);
+    counts[k] = VNTgetitcnt(env, lp);
+    EXPECT_EQ(VNTgetobjval(env, lp, &objs[k]), 0);
+    VNTfreeprob(env, &lp);
+  }
+  EXPECT_EQ(counts[0], counts[1]);
+  EXPECT_EQ(objs[0], objs[1]);
+}
+
 // LP method 3: the embedded network first, then the dual simplex.
 TEST_P(LpNetlib, NetworkThenDualSimplex) {
   solve_and_check("VNTlpopt, LPMETHOD 3", 1, [](VNTENVptr e, VNTLPptr lp) {
@@ -168,15 +196,25 @@ TEST_P(LpNetlib, NetworkThenPrimalSimplexWithoutPresolve) {
   solve_and_check("VNThybnetopt 'p'", 0, [](VNTENVptr e, VNTLPptr lp) { return VNThybnetopt(e, lp, 'p'); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Instances, LpNetlib, ::testing::ValuesIn(optimal_rows()),
-                         [](const ::testing::TestParamInfo<optimal_row> &info) {
-                           const std::string &set = info.param.set;
-                           std::string n = (set == "netlib" ? "" : set == "netlib-infeas" ? "infeas_" : set + "_") +
-                                           info.param.name;
-                           std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
-                           return n;
-                         });
+std::string row_test_name(const ::testing::TestParamInfo<optimal_row> &info) {
+  const std::string &set = info.param.set;
+  std::string n = (set == "netlib" ? "" : set == "netlib-infeas" ? "infeas_" : set + "_") + info.param.name;
+  std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Instances, LpNetlib, ::testing::ValuesIn(optimal_rows()), row_test_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LpNetlib);
+
+std::vector<optimal_row> kennington_rows() {
+  std::vector<optimal_row> out;
+  for (const optimal_row &row : optimal_rows())
+    if (row.set == "kennington") out.push_back(row);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Instances, LpKennington, ::testing::ValuesIn(kennington_rows()), row_test_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LpKennington);
 
 // The dual simplex on large sparse LPs keeps its row copy through the
 // factorizations (in the order the updates leave) and refactorizes on its
