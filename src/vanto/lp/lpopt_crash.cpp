@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/env.h"
 #include "problem/prob_lp.h"
@@ -30,6 +31,11 @@
 namespace {
 
 constexpr double CRASH_UNIT_MAG = 1e75;  // pivot magnitude of a slack or artificial column
+// The primal crash basis of a network (at least this share of the columns
+// arcs) is refused when the sum and the number of its bound violations both
+// exceed this multiple of the slack basis'.
+constexpr double CRASH_SLACK_RATIO = 1.5;
+constexpr double CRASH_NETWORK_SHARE = 0.9;
 
 bool no_lb(double v) { return v <= -1e20; }
 bool no_ub(double v) { return v >= 1e20; }
@@ -87,12 +93,122 @@ struct crash_work {
   }
 };
 
+// Value of a nonbasic variable of the start: its bound by the status (0
+// for a free column or an infinite bound; slacks sit at 0).
+double start_value(const lpdata *d, int j, int status) {
+  if (j >= d->ncolsext) return 0.0;
+  if (status == VSTAT_LOWER) return no_lb(d->lb[j]) ? 0.0 : d->lb[j];
+  if (status == VSTAT_UPPER) return no_ub(d->ub[j]) ? 0.0 : d->ub[j];
+  return 0.0;
+}
+
+// res = rhs - A x over the matrix columns whose status is not basic;
+// returns the work.
+uint64_t start_residual(const lpdata *d, const int *status, double *res) {
+  uint64_t work = uint64_t(d->nrows) + uint64_t(d->ncolsext) + 1;
+  for (int i = 0; i < d->nrows; ++i) res[i] = d->rhs[i];
+  for (int j = 0; j < d->ncolsext; ++j) {
+    if (status[j] == VSTAT_BASIC) continue;
+    const double x = start_value(d, j, status[j]);
+    if (x == 0.0) continue;
+    for (int64_t e = d->matbeg[j], end = e + d->matcnt[j]; e < end; ++e) res[d->matind[e]] -= d->matval[e] * x;
+    work += 2 * uint64_t(d->matcnt[j]);
+  }
+  return work;
+}
+
+// Bound violations of a start beyond the default feasibility tolerance:
+// their sum and the number of basic values that violate a bound.
+struct start_violations {
+  double sum = 0;
+  int count = 0;
+  void add(double x, double lo, double up) {
+    const double v = !no_lb(lo) && x < lo ? lo - x : !no_ub(up) && x > up ? x - up : 0.0;
+    if (v <= 1e-6) return;
+    sum += v;
+    ++count;
+  }
+};
+
+// Sum of the bound violations of the basic values of the basis just
+// factored in lp->factor (head by basis position, artificials beyond the
+// slacks with bounds 0 and 0). 0 or 1001.
+int basis_violation(vntenv *env, vntlp *lp, const int *status, const int *head, start_violations *sum) {
+  const lpdata *d = lp->lpdata;
+  const int m = d->nrows, ns = d->ncolsext, nv = d->ncolsslack;
+  double *x = prob_calloc_n<double>(m);
+  if (!x) return 1001;
+  const uint64_t work = start_residual(d, status, x);
+  lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, x, x, env_clock(env)); });
+  *sum = start_violations{};
+  for (int p = 0; p < m; ++p) {
+    const int j = head[p];
+    if (j < ns)
+      sum->add(x[p], d->lb[j], d->ub[j]);
+    else
+      sum->add(x[p], 0, j < nv ? 1e20 : 0);
+  }
+  detclock_charge(env_clock(env), work + 4 * uint64_t(m));
+  mem_free(&x);
+  return 0;
+}
+
+// Share of the structural columns that are arcs of a network: in the
+// equality rows exactly two entries, of opposite signs.
+double network_share(const lpdata *d, detclock *clock) {
+  if (d->ncols == 0) return 0.0;
+  int arcs = 0;
+  uint64_t work = uint64_t(d->ncols) + 1;
+  for (int j = 0; j < d->ncols; ++j) {
+    int pos = 0, neg = 0;
+    for (int64_t e = d->matbeg[j], end = e + d->matcnt[j]; e < end; ++e) {
+      if (d->sense[d->matind[e]] != 'E') continue;
+      if (d->matval[e] > 0) ++pos;
+      else if (d->matval[e] < 0) ++neg;
+    }
+    arcs += pos == 1 && neg == 1;
+    work += 2 * uint64_t(d->matcnt[j]);
+  }
+  detclock_charge(clock, work);
+  return double(arcs) / double(d->ncols);
+}
+
+// Sum of the bound violations of the slack basis: a slack takes its row's
+// residual over its coefficient, an artificial the residual itself.
+int slack_violation(vntenv *env, const vntlp *lp, const int *status, start_violations *sum) {
+  const lpdata *d = lp->lpdata;
+  const int m = d->nrows, ns = d->ncolsext, nslack = d->ncolsslack - ns;
+  double *res = prob_calloc_n<double>(m);
+  int32_t *slack = prob_calloc_n<int32_t>(m);
+  if (!res || !slack) {
+    mem_free(&res);
+    mem_free(&slack);
+    return 1001;
+  }
+  std::vector<int> all(size_t(ns), 0);
+  for (int j = 0; j < ns; ++j)
+    all[size_t(j)] = status[j] == VSTAT_BASIC ? lpopt_default_status(d->lb[j], d->ub[j]) : status[j];
+  const uint64_t work = start_residual(d, all.data(), res);
+  for (int k = 0; k < nslack; ++k) slack[d->slackrow[k]] = k + 1;
+  *sum = start_violations{};
+  for (int i = 0; i < m; ++i) {
+    if (slack[i])
+      sum->add(res[i] / d->slackcoef[slack[i] - 1], 0, 1e20);
+    else
+      sum->add(res[i], 0, 0);
+  }
+  detclock_charge(env_clock(env), work + 4 * uint64_t(m) + uint64_t(ns));
+  mem_free(&res);
+  mem_free(&slack);
+  return 0;
+}
+
 // Factors the crash basis and judges it; 0 when it is acceptable, 9001 when
 // not (*rebuild set when the factorization failed or its pivot ratio
 // exceeded 1000, rather than the condition estimate), 1001 on memory. The factorization is discarded either way: the loop
 // factors its start basis itself.
 int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, int32_t nart,
-                bool *rebuild = nullptr) {
+                bool *rebuild = nullptr, start_violations *violation = nullptr) {
   const lpdata *d = lp->lpdata;
   const int m = d->nrows, nslack = d->ncolsslack - d->ncolsext;
   lu_lpview view{};
@@ -132,6 +248,7 @@ int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, i
   }
   if (st == 0 && !(kappa <= 1e10)) st = 9001;
   if (st != 0 && st != 1001) st = 9001;
+  if (st == 0 && violation) st = basis_violation(env, lp, status, head, violation);
   if (lp->factor) lu_discard_factor(&view);
   return st;
 }
@@ -348,7 +465,19 @@ int lpopt_build_primal_crash_basis(vntenv *env, vntlp *lp, int *status, int *hea
     }
     if (count < m) return 9001;
     bool rebuild = false;
-    const int st = judge_basis(env, lp, status, head, w, *nart, &rebuild);
+    start_violations crashed, slack;
+    int st = judge_basis(env, lp, status, head, w, *nart, &rebuild, &crashed);
+    // On a network a crash basis whose tree raises both the number and the
+    // sum of the violations well above the slack basis' is refused: its
+    // columns carry the supplies along tree paths, against the bounds of
+    // the arcs pointing the other way, where the slack basis leaves every
+    // flow at zero for phase 1 to route along cheap paths.
+    if (st == 0) st = slack_violation(env, lp, status, &slack);
+    if (st == 0 && crashed.sum > CRASH_SLACK_RATIO * slack.sum && crashed.count > CRASH_SLACK_RATIO * slack.count &&
+        network_share(d, clock) >= CRASH_NETWORK_SHARE) {
+      *nart = 0;
+      return 9001;
+    }
     if (st == 0 || st == 1001 || !rebuild) return st;
   }
   *nart = 0;

@@ -2,8 +2,9 @@
 // with partial pricing and moves to devex or to steepest edge when the
 // measured work says that the cheaper pricing no longer pays: partial
 // pricing loses when the factor is dense compared with the nonbasic
-// columns, devex loses to steepest edge when the extra norm work is small
-// against the iterations it saves.
+// columns or when a large LP has taken more iterations than half its rows,
+// devex loses to steepest edge when the extra norm work is small against
+// the iterations it saves.
 #include <algorithm>
 
 #include "base/env.h"
@@ -18,6 +19,16 @@
 #include "simplex/spx_rowcopy.h"
 
 namespace {
+
+// On a large LP partial pricing, cheap per iteration, pays only while the
+// run stays short: with at least PARTIAL_LARGE_ROWS rows, past
+// PARTIAL_ITERATIONS_PER_ROW iterations per row it leaves for devex
+// whatever the work measures say (the generated multicommodity LPs ran to
+// 30 times their row count under partial pricing; m/2 measured best on them
+// and on the Kennington set, beside m and 2m; on the smaller netlib LPs the
+// rule saved iterations but cost time).
+constexpr double PARTIAL_ITERATIONS_PER_ROW = 0.5;
+constexpr int PARTIAL_LARGE_ROWS = 5000;
 
 // Work quantities of the choice.
 struct switch_measure {
@@ -166,11 +177,11 @@ bool edge_pays(primalstate *ps, const vntlp *lp, switch_measure &m) {
   if (!(double(ps->npricing) > u && double(ps->nftran) > u && double(ps->nbtran) > u)) return false;
   const double np = double(ps->npricing), nf = double(ps->nftran), nb = double(ps->nbtran);
   const double C = 3 * ps->pricework1 / np + 6 * ps->ftranwork / nf + 6 * ps->btranwork1 / nb;
-  // The norms' second row solve is a dense vector of the rows, cleared and
-  // swept whole in every iteration beyond the entries the count sees.
-  const double dense = double(lp->lpdata->nrows);
-  const double S =
-      m.W / (double(lp->lpdata->ncolsext) + 1) * ps->pricework2 / np + 6 * (ps->btranwork2 / nb + dense) + C;
+  // The norms' second row solve (B^-T alpha_q) is hypersparse like the
+  // first (row r of B^-1): its work is taken as the first one's where the
+  // measured iterations did not count it apart.
+  const double second = std::max(ps->btranwork2, ps->btranwork1) / nb;
+  const double S = m.W / (double(lp->lpdata->ncolsext) + 1) * ps->pricework2 / np + 6 * second + C;
   m.h += 0.8;
   if (m.loose) m.h *= 1.4;
   ps->pricework1 *= u / np;
@@ -192,7 +203,9 @@ int lpopt_primal_auto_switch_pricing(vntenv *env, vntlp *lp) {
   bool want_devex = false, want_pse = false;
   if (partial) {
     want_devex = (m.loose && m.diff < 5 * m.g) || (ps->phase == PRIMAL_PHASE_2 && 11 * m.g > 4 * m.diff) ||
-                 (lp->lpdata->nrows >= 1000 && 2 * m.g > 3 * m.diff) || m.diff / m.g < 2.5 * m.h;
+                 (lp->lpdata->nrows >= 1000 && 2 * m.g > 3 * m.diff) || m.diff / m.g < 2.5 * m.h ||
+                 (lp->lpdata->nrows >= PARTIAL_LARGE_ROWS &&
+                  double(lp->soln->itcnt) > PARTIAL_ITERATIONS_PER_ROW * double(lp->lpdata->nrows));
     want_pse = m.diff / m.g < m.h * (m.loose ? 2.5 : 1.5);
   } else if (ps->devex) {
     want_pse = edge_pays(ps, lp, m);

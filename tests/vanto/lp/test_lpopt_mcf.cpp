@@ -142,6 +142,36 @@ INSTANTIATE_TEST_SUITE_P(
                       mcf_case{"auto_presolve_long", options(200, 600, 5, 3), "auto", true}),
     [](const ::testing::TestParamInfo<mcf_case> &i) { return std::string(i.param.label); });
 
+// The primal simplex on a multicommodity LP starts from the slack basis: a
+// crash tree per commodity would carry each supply along its paths,
+// against the bounds of the arcs pointing the other way, and violate more
+// bounds by more than the slack basis does (the generated LPs took 10 to 35
+// times the iterations from it). With an iteration limit of 0 the basis
+// returned is the start basis: no column basic, every row basic.
+TEST(McfStart, PrimalStartsFromTheSlackBasis) {
+  const mcf_model m = mcf_generate(options(100, 500, 10, 4));
+  const std::string path = temp_file("vanto_mcf_start");
+  ASSERT_TRUE(mcf_write_mps(m, path, "MCFSTART"));
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_NE(env, nullptr);
+  VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+  VNTsetintparam(env, VNT_PARAM_PREIND, 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, 0), 0);
+  VNTLPptr lp = VNTcreateprob(env, &st, "mcf");
+  ASSERT_NE(lp, nullptr);
+  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  std::filesystem::remove(path);
+  ASSERT_EQ(VNTprimopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_IT_LIM);
+  std::vector<int> cstat(size_t(m.cols())), rstat(size_t(m.rows()));
+  ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
+  EXPECT_EQ(std::count(cstat.begin(), cstat.end(), VNT_BASIC), 0);
+  EXPECT_EQ(std::count(rstat.begin(), rstat.end(), VNT_BASIC), m.rows());
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+}
+
 // The benchmark's instances are named by their options: the same options
 // must give the same file, and another seed another model.
 TEST(McfGenerator, SameOptionsSameFileOtherSeedOtherModel) {
