@@ -106,8 +106,10 @@ class LpNetlib : public ::testing::TestWithParam<optimal_row> {
   void TearDown() override { VNTcloseVANTO(&env); }
 
   // Reads the instance, solves it with the given optimizer and presolve
-  // setting, and checks the outcome against the record.
-  void solve_and_check(const char *how, int presolve, int (*optimize)(VNTENVptr, VNTLPptr)) {
+  // setting, and checks the outcome against the record; the iteration
+  // count and the objective go to *itcnt and *objval when asked for.
+  void solve_and_check(const char *how, int presolve, int (*optimize)(VNTENVptr, VNTLPptr), int *itcnt = nullptr,
+                       double *objval = nullptr) {
     const optimal_row &c = GetParam();
     SCOPED_TRACE(std::string(how) + (presolve ? ", presolve on" : ", presolve off"));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, presolve), 0);
@@ -117,6 +119,8 @@ class LpNetlib : public ::testing::TestWithParam<optimal_row> {
     const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
     ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
     ASSERT_EQ(optimize(env, lp), 0);
+    if (itcnt) *itcnt = VNTgetitcnt(env, lp);
+    if (objval) EXPECT_EQ(VNTgetobjval(env, lp, objval), 0);
     const int stat = VNTgetstat(env, lp);
     if (c.infeasible()) {
       // Presolve proves "infeasible or unbounded" when a column could still
@@ -157,28 +161,18 @@ TEST_P(LpNetlib, LpOptimizerWithPresolve) { solve_and_check("VNTlpopt", 1, VNTlp
 
 // Steepest edge on the network rows of the Kennington LPs (ken-13 left to
 // VANTO_NETLIB_ALL for its time): the norm update's second row solve is
-// hypersparse there. The answer is checked and a second solve of the same
-// file repeats the pivots (iteration count and objective alike).
+// hypersparse there. Both solves of the file are checked against the record
+// and the second repeats the pivots of the first (iteration count and
+// objective alike).
 class LpKennington : public LpNetlib {};
 
 TEST_P(LpKennington, PrimalSteepestEdgeRepeatsItsPivots) {
   const optimal_row &c = GetParam();
   if (c.name == "ken-13" && !std::getenv("VANTO_NETLIB_ALL")) GTEST_SKIP() << "ken-13: slow (VANTO_NETLIB_ALL runs it)";
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PPRIIND, 2), 0);
-  solve_and_check("VNTprimopt, steepest edge", 1, VNTprimopt);
   int counts[2] = {-1, -2};
   double objs[2] = {0, 1};
-  for (int k = 0; k < 2; ++k) {
-    int st = 0;
-    VNTLPptr lp = VNTcreateprob(env, &st, c.name.c_str());
-    ASSERT_EQ(st, 0);
-    const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
-    ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
-    ASSERT_EQ(VNTprimopt(env, lp), 0);
-    counts[k] = VNTgetitcnt(env, lp);
-    EXPECT_EQ(VNTgetobjval(env, lp, &objs[k]), 0);
-    VNTfreeprob(env, &lp);
-  }
+  for (int k = 0; k < 2; ++k) solve_and_check("VNTprimopt, steepest edge", 1, VNTprimopt, &counts[k], &objs[k]);
   EXPECT_EQ(counts[0], counts[1]);
   EXPECT_EQ(objs[0], objs[1]);
 }
