@@ -120,7 +120,9 @@ class LpNetlib : public ::testing::TestWithParam<optimal_row> {
     ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
     ASSERT_EQ(optimize(env, lp), 0);
     if (itcnt) *itcnt = VNTgetitcnt(env, lp);
-    if (objval) EXPECT_EQ(VNTgetobjval(env, lp, objval), 0);
+    if (objval) {
+      EXPECT_EQ(VNTgetobjval(env, lp, objval), 0);
+    }
     const int stat = VNTgetstat(env, lp);
     if (c.infeasible()) {
       // Presolve proves "infeasible or unbounded" when a column could still
