@@ -6,6 +6,7 @@
 
 #include "base/env.h"
 #include "base/env_callback.h"
+#include "base/env_limits.h"
 #include "base/mem.h"
 #include "base/param.h"
 #include "mip/mip_incumbent.h"
@@ -144,6 +145,13 @@ int run_method(vntenv *env, vntlp *lp, int method, int64_t *its) {
 }
 
 }  // namespace
+
+int mip_unsolved_stop(vntenv *env, const vntlp *lp) {
+  if (lp)
+    if (int stop = mip_stop_of(lp->status, false)) return stop;
+  const int ab = env_check_abort(env);
+  return abort_is_stop(ab) ? env_abort_to_mip_status(ab) : 0;
+}
 
 void mip_nodelp_ctx_init(vntenv *env, mipnodelpctx *ctx) {
   std::memset(static_cast<void *>(ctx), 0, sizeof(*ctx));

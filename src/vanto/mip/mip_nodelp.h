@@ -50,6 +50,11 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
                       mipnodelptrouble *trouble, int64_t *itacc, int64_t *ticks, double *obj, double *x);
 int mip_solve_node_lp_adaptive(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx, const char *ctype,
                                mipnodelptrouble *trouble, int64_t *itacc, int64_t *ticks, double *obj, double *x);
+// The MIP stop (108, 132 or 114) of an LP that a step left unsolved: the
+// time, tick or abort status of the LP itself, else the environment's time
+// or tick limit or abort request when it has been reached (a step that
+// gave up on the LP at the limit). 0 when neither holds: the LP failed.
+int mip_unsolved_stop(vntenv *env, const vntlp *lp);
 
 int mip_lpsetting_choose(vntenv *env, const mipstate *state, const mipnodelpctx *ctx, int first, int last,
                          double *avgits, double prior, double *avgticks);

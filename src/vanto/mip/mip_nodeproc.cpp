@@ -54,6 +54,13 @@ constexpr double kNone = 1e75;
 // SOS members at most this far from 0 count as zero.
 constexpr double kSosZero = 1e-9;
 
+// The end of a node whose LP could not be solved nor the node split: the
+// stop of a limit reached on the way, else 3019.
+int unsolved_node_end(vntenv *env, const vntlp *nodelp) {
+  const int stop = mip_unsolved_stop(env, nodelp);
+  return stop ? stop : 3019;
+}
+
 // Under the pool-gap pruning (hidden 2113) a node whose integral LP solution
 // lies beyond the pool's gap of the incumbent holds nothing the pool keeps:
 // the no-candidate step leaves it, and it is closed.
@@ -793,14 +800,21 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           }
         }
       if (outcome == MIP_OUT_UNSOLVED) {
+        // A node LP that a step left at a limit ends the search with the
+        // limit's stop; the node stays.
+        if (int stop = mip_unsolved_stop(env, nodelp)) {
+          status = stop;
+          break;
+        }
         // A node LP that cannot be solved is split on the domain of an
         // unfixed integer column or an open SOS set; crossed bounds close
-        // it; otherwise the search stops rather than drop the node.
+        // it; otherwise the search stops rather than drop the node (or ends
+        // with the stop of a limit reached meanwhile).
         int ns = MIP_NODE_UNSOLVED;
         ctx->node_objval = ctx->node_bound;
         st = mipbr_node_no_candidates(env, state, nodelp, ctx, ctype, sos, 0, &ns, &ctx->children, &ctx->nchildren,
                                       &nch);
-        if (!st && nch == 0 && ns != MIP_NODE_FINISHED) st = 3019;
+        if (st == 3019 || (!st && nch == 0 && ns != MIP_NODE_FINISHED)) st = unsolved_node_end(env, nodelp);
         if (st) {
           status = st == 1001 ? 9012 : st;
           break;
@@ -918,7 +932,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           lognfrac = ctx->nfrac;
           st = mipbr_select_branch(env, state, nodelp, mip, ctype, lp->lpdata->sos, 1.0, ind, &nodeest, &prifloor,
                                    &score, &forced, 0, node->depth, state->itcnt, &ctx->children, &ctx->nchildren, &nch);
-          if (st < 0) st = 3019;
+          if (st < 0) st = unsolved_node_end(env, nodelp);
         }
         if (!st && nch == 0 && sosset >= 0)
           st = mipbr_sos_children(sos, sosset, ctx->node_x, kSosZero, ctype, ctx->node_bound, 0.0,

@@ -792,6 +792,14 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
       return 0;
     }
   }
+  // The end of the solve when a step left the root LP unsolved: the stop of
+  // a limit reached on the way (0 with the MIP status), else 3019.
+  auto unsolved_end = [&]() -> int {
+    const int stop = mip_unsolved_stop(env, nodelp);
+    if (!stop) return 3019;
+    *mipstat = stop;
+    return 0;
+  };
   // The end of the solve when the root LP is not optimal (-1 when it is).
   auto root_not_optimal = [&]() -> int {
     switch (VNTgetstat(env, nodelp)) {
@@ -806,9 +814,11 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
         if (inc && state->bestbd) mip_bestbound_set(state->bestbd, 0, mip_incumbent_objective(state->incumbent));
         return mip_search_end_status(0, inc, 0, mipstat);
       }
-      default:
-        if (prob_is_qcp(nodelp)) t_qcp_root_undecided = true;
-        return 3019;
+      default: {
+        const int end = unsolved_end();
+        if (end != 0 && prob_is_qcp(nodelp)) t_qcp_root_undecided = true;
+        return end;
+      }
     }
   };
   if (int end = root_not_optimal(); end >= 0) return end;
@@ -819,7 +829,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // QP has no such face of bases.
   if (env->mip->h2132 >= 1 && !prob_is_qp(nodelp)) {
     if ((st = mipbr_optimal_face_walk(env, state, nodelp, lp->lpdata->ctype))) return st < 0 ? -st : st;
-    if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 3019;
+    if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return unsolved_end();
     if ((st = VNTgetx(env, nodelp, ctx->node_x, 0, nodelp->lpdata->ncols - 1))) return st;
   }
   // Orbit fixing (SYMMETRY 4) in the solve whose detection made the
@@ -836,7 +846,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // Rows slack at the root may leave the LP for the lazy pool (hidden 2057).
   if (const miplazyhooks *h = mip_lazy_hooks(); h && h->root_reduction) {
     if ((st = h->root_reduction(env, lp, nodelp, &z))) return st;
-    if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 3019;
+    if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return unsolved_end();
   }
   double sum = 0;
   mip_collect_fractionals(env, nodelp, ctx, lp->lpdata->ctype, nullptr, 0, &sum);

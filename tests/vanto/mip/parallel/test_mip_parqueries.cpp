@@ -38,6 +38,8 @@ struct limits {
   double tilim = -1;
   int populatelim = -1;
   double dettilim = -1;
+  // The limit may stop the search before its root LP is solved.
+  bool early = false;
 };
 
 // Every answer of the result queries after one solve.
@@ -143,7 +145,7 @@ void check_meaning(const answers &a, const limits &l, const mps_model &m, double
   // Known once the root LP is solved: always at these node limits and at
   // the tick limits of a deterministic search (it stops at the same point
   // whatever the load), at the other limits once the tree has nodes.
-  if ((l.tilim <= 0 && (l.dettilim <= 0 || l.mode == kDeterministic)) || a.nodes > 0) {
+  if ((!l.early && l.tilim <= 0 && (l.dettilim <= 0 || l.mode == kDeterministic)) || a.nodes > 0) {
     EXPECT_LT(std::fabs(a.bb), 1e75) << "no bound after the root LP";
   }
   EXPECT_LE(sense * a.bb, sense * optimum + tol);
@@ -346,6 +348,59 @@ struct VNTenvGuard {
   }
   ~VNTenvGuard() { VNTcloseVANTO(&env); }
 };
+
+// Limits that fall inside the root solve: its LP, the cut rounds, the
+// heuristics beside them, and the root of the pass after a restart, whose
+// first steps re-solve the LP (misc07 on four deterministic workers
+// restarts near tick 390; a stop at ticks 395 to 398, inside the face walk's
+// re-solve, ended the solve with 3019). Every stop is a limit status with
+// answers that mean what they mean at any other stop; a tick limit repeats
+// exactly in deterministic mode. Wall-clock limits of a few milliseconds to
+// a few tenths of a second land wherever the load puts them.
+TEST(ParRootLimitsMiplib, EveryStopInTheRootIsALimit) {
+  const std::string dir = vanto_data_dir();
+  const fs::path file = fs::path(dir) / "miplib" / "misc07.mps";
+  if (dir.empty() || !fs::exists(file)) GTEST_SKIP() << "MIPLIB data not found (VANTO_DATA_DIR): " << file;
+  double optimum = 0;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.name == "misc07" && r.known()) optimum = r.optimum();
+  const mps_model m = mps_read(file.string());
+  ASSERT_TRUE(m.error.empty()) << m.error;
+  struct sweep {
+    int threads, mode;
+    double first, last, step;
+    bool ticks;
+  };
+  std::vector<sweep> sweeps;
+  for (int threads : test_thread_counts({1, 4}))
+    for (int mode : {kDeterministic, kOpportunistic}) {
+      sweeps.push_back({threads, mode, 1, 40, 1.5, true});
+      sweeps.push_back({threads, mode, 0.002, 0.3, 0.03, false});
+    }
+  if (test_threads(4) == 4) sweeps.push_back({4, kDeterministic, 392, 400, 1, true});
+  VNTenvGuard e;
+  for (const sweep &w : sweeps) {
+    for (double v = w.first; v <= w.last + 1e-9; v += w.step) {
+      limits l{w.threads, w.mode};
+      (w.ticks ? l.dettilim : l.tilim) = v;
+      l.early = true;
+      SCOPED_TRACE(std::string(w.mode == kDeterministic ? "deterministic" : "opportunistic") + ", threads " +
+                   std::to_string(w.threads) + (w.ticks ? ", ticks " : ", seconds ") + std::to_string(v));
+      const bool repeat = w.ticks && w.mode == kDeterministic && w.last < 100;
+      answers first;
+      for (int r = 0; r < (repeat ? 2 : 1); ++r) {
+        int st = 0;
+        VNTLPptr lp = VNTcreateprob(e.env, &st, "misc07");
+        ASSERT_EQ(VNTreadcopyprob(e.env, lp, file.c_str(), nullptr), 0);
+        answers a = solve(e.env, lp, l);
+        VNTfreeprob(e.env, &lp);
+        check_meaning(a, l, m, optimum);
+        if (r == 0) first = std::move(a);
+        else EXPECT_TRUE(a.key() == first.key()) << "repeat: " << describe(a) << "\nfirst: " << describe(first);
+      }
+    }
+  }
+}
 
 // The node of the incumbent is a node count (not the number a node was
 // created with, which runs ahead of the count), and populate's limit holds
