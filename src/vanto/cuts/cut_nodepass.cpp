@@ -226,8 +226,7 @@ int local_covers(nodepass &p, const cutroundargs &a, int32_t *rows, int64_t *nz)
   // The covers that bind stay with the node's subtree as local rows: they
   // enter the node LP again and go to its children.
   if (!st && !p.proven && !kept.empty()) {
-    for (const miplocalrow &r : kept)
-      if ((st = mip_localrows_add_current(env, p.lp, lp, r))) break;
+    st = mip_node_add_local_cuts(env, p.lp, lp, kept.data(), int32_t(kept.size()));
     if (!st) st = solve(p);
     zlocal = -1e75;
   }

@@ -128,7 +128,7 @@ int mipext_cb_select_node(vntenv *env, mipcbdata *cb, mipnodeslots *held, int64_
   int status = 0;
   if (cur && cur != chosen && cur->state != 'T')
     if (int st = mip_node_pack(env, cb->nodelp, mip, lp->lpdata->ctype, lp->lpdata->sos, cur,
-                               mip->searchctx->bdchg_a, nullptr, nullptr, 0))
+                               mip->searchctx->bdchg_a, mip_node_localcuts(cur), nullptr, 0))
       status = st == 1001 ? 9012 : st;
   for (int k = 0; k < 6 && !status; ++k) {
     mipnode *n = mip_nodeslots_get(held, k);

@@ -718,7 +718,7 @@ int VNTcutcallbackaddlocal(VNTCENVptr cenv, void *cbdata, int wherefrom, int nzc
   if (int st = mipext_callback_row(env, cb, nzcnt, char(sense), cutind, cutval, rhs, row.ind, row.val, &row.sense,
                                    &row.rhs))
     return f.ret(st);
-  return f.ret(mip_localrows_add_current(env, cb->solved, cb->nodelp, row));
+  return f.ret(mip_node_add_local_cuts(env, cb->solved, cb->nodelp, &row, 1));
 }
 
 }  // extern "C"

@@ -81,7 +81,7 @@ int hand_back(vntenv *env, mipworkctx *w, mipnode **slot, int status) {
   if (int st = mip_tree_pending_flush(env, state, tree); st && !is_error(status)) status = st;
   if (cur && cur->state != 'T') {
     const int st = mip_node_pack(env, w->nodelp, mip, w->lp->lpdata->ctype, w->lp->lpdata->sos, cur,
-                                 mip->searchctx->bdchg_a, nullptr, nullptr, 0);
+                                 mip->searchctx->bdchg_a, mip_node_localcuts(cur), nullptr, 0);
     if (st && !is_error(status)) status = st == 1001 ? 9012 : st;
     if (cur->state != 'T') mip_node_done(env, state, &cur, 6);
   }

@@ -286,7 +286,7 @@ int release_held(bcworker *wk, mipworkctx *w, int status) {
   auto pack = [&](mipnode *n) -> mipnode * {
     if (n && n->state != 'T') {
       const int st = mip_node_pack(env, wk->wnodelp, mip, wk->wlp->lpdata->ctype, wk->wlp->lpdata->sos, n,
-                                   mip->searchctx->bdchg_a, nullptr, nullptr, 0);
+                                   mip->searchctx->bdchg_a, mip_node_localcuts(n), nullptr, 0);
       if (st) keep_status(&status, st == 1001 ? 9012 : st);
       if (n->state != 'T') mip_node_done(env, state, &n, 6);
     }
@@ -796,7 +796,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     *rootslot = nullptr;
     if (r->state != 'T') {
       const int st = mip_node_pack(env, lp->companion, mip, lp->lpdata->ctype, lp->lpdata->sos, r, ctx->bdchg_a,
-                                   nullptr, nullptr, 0);
+                                   mip_node_localcuts(r), nullptr, 0);
       if (st) status = st == 1001 ? 9012 : st;
     }
     if (r->state == 'T') {

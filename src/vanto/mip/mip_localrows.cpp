@@ -4,13 +4,16 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
 #include "base/env.h"
 #include "mip/mip_branchchild.h"
+#include "base/util_detclock.h"
 #include "mip/mip_data.h"
+#include "mip/mip_localcuts.h"
 #include "mip/mip_node.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
@@ -19,39 +22,40 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
+#include "problem/prob_records.h"
 #include "vanto/vanto.h"
 
 namespace {
 
-using rowptr = std::shared_ptr<const miplocalrow>;
-using rowset = std::vector<rowptr>;
-
-// What one node LP holds: the LP rows of its local rows (and of the same
-// rows in its node-QCP problem), with the rows themselves.
+// What one node LP holds: the local-cut list of the node loaded on it (the
+// store positions of its rows, in LP order) with the LP rows they occupy
+// (and the rows of the same cuts in its node-QCP problem).
 struct lpshare {
-  int64_t node = -1;
-  rowset rows;                 // in LP order
+  std::vector<int32_t> positions;
   std::vector<int32_t> lprows;
   std::vector<int64_t> lplen;  // entries each LP row received
   std::vector<int32_t> qrows;
 };
 
+// The local rows of a search. Rows are kept once, in an append-only store
+// whose positions the local-cut lists of the nodes name; a thread copy of
+// the search shares the store of the state it was copied from, so a node
+// keeps its rows whichever worker takes it up.
 struct localtable {
   std::mutex mu;
-  std::unordered_map<int64_t, std::shared_ptr<const rowset>> full;  // rows of open nodes
-  std::unordered_map<int64_t, rowset> extra;                         // own rows of prepared children
+  std::atomic<int32_t> refs{1};
+  std::vector<miplocalrow> store;
+  std::unordered_map<int64_t, std::vector<int32_t>> extra;    // own rows of prepared children
+  std::unordered_map<int64_t, std::vector<int32_t>> pending;  // lists of children being made
   std::unordered_map<const vntlp *, lpshare> bylp;
-  int64_t made = 0;
 };
 
 std::mutex g_create;
 
 mipstate *state_of(const vntlp *lp) { return lp && lp->mip ? lp->mip->state : nullptr; }
 
-localtable *table_of(const vntlp *lp) {
-  const mipstate *s = state_of(lp);
-  return s ? static_cast<localtable *>(s->localrows) : nullptr;
-}
+localtable *table_of(const mipstate *s) { return s ? static_cast<localtable *>(s->localrows) : nullptr; }
+localtable *table_of(const vntlp *lp) { return table_of(state_of(lp)); }
 
 localtable *table_make(mipstate *s) {
   if (!s) return nullptr;
@@ -66,15 +70,24 @@ double activity(const miplocalrow &r, const double *x) {
   return a;
 }
 
+int32_t store_row(localtable *t, const miplocalrow &row) {
+  t->store.push_back(row);
+  return int32_t(t->store.size() - 1);
+}
+
+const localcutlist *list_of(const mipnode *node) {
+  return node && node->ext ? static_cast<const localcutlist *>(node->ext->localcuts) : nullptr;
+}
+
 // Appends one row to the node LP and its node-QCP problem.
-int add_to_lp(vntenv *env, vntlp *nodelp, const miplocalrow &r, int64_t number, lpshare &sh) {
+int add_to_lp(vntenv *env, vntlp *nodelp, const miplocalrow &r, int32_t position, lpshare &sh) {
   vntlp *q = nodelp->nodeqcp ? nodelp->nodeqcp->problem : nullptr;
   if (int st = VNTunscaleprob(env, nodelp)) return st;
   if (q)
     if (int st = VNTunscaleprob(env, q)) return st;
   if (int st = prob_complete(env, nodelp)) return st;
   char name[32];
-  std::snprintf(name, sizeof name, "j%lld", static_cast<long long>(number));
+  std::snprintf(name, sizeof name, "j%lld", static_cast<long long>(position) + 1);
   const char *names[1] = {name};
   const int64_t beg = 0;
   const int32_t row = nodelp->lpdata->nrows;
@@ -84,8 +97,6 @@ int add_to_lp(vntenv *env, vntlp *nodelp, const miplocalrow &r, int64_t number, 
   if (st) return st;
   int64_t nz = 0, rb = 0, surplus = 0;
   prob_get_rows(env, nodelp, &nz, &rb, nullptr, nullptr, 0, &surplus, row, row);
-  sh.lprows.push_back(row);
-  sh.lplen.push_back(-surplus);
   if (q) {
     if ((st = prob_complete(env, q))) return st;
     const int32_t qrow = q->lpdata->nrows;
@@ -95,36 +106,42 @@ int add_to_lp(vntenv *env, vntlp *nodelp, const miplocalrow &r, int64_t number, 
     if (st) return st;
     sh.qrows.push_back(qrow);
   }
+  sh.positions.push_back(position);
+  sh.lprows.push_back(row);
+  sh.lplen.push_back(-surplus);
   return 0;
 }
 
-// Deletes the LP rows of the share's rows. A row is only deleted while it
-// still looks like the local row put there (sense and length): an LP built
-// anew since (a resumed search) keeps its rows.
+// Deletes the LP rows of the share's entries from k on. A row is only
+// deleted while it still looks like the local row put there (sense and
+// length): an LP built anew since (a resumed search) keeps its rows.
 int delete_rows(vntenv *env, vntlp *p, const std::vector<int32_t> &lprows, const std::vector<int64_t> &lens,
-                const rowset &rows) {
-  if (!p || lprows.empty()) return 0;
+                const std::vector<int32_t> &positions, const localtable *t, size_t k) {
+  if (!p || lprows.size() <= k) return 0;
   if (int st = prob_complete(env, p)) return st;
   const int32_t m = p->lpdata->nrows;
   std::vector<int32_t> del(size_t(m > 0 ? m : 1), 0);
   bool any = false;
-  for (size_t k = 0; k < lprows.size() && k < rows.size() && k < lens.size(); ++k) {
-    const int32_t r = lprows[k];
-    if (r < 0 || r >= m || p->lpdata->sense[r] != rows[k]->sense) continue;
+  for (size_t i = k; i < lprows.size() && i < positions.size() && i < lens.size(); ++i) {
+    const int32_t r = lprows[i];
+    const miplocalrow &row = t->store[size_t(positions[i])];
+    if (r < 0 || r >= m || p->lpdata->sense[r] != row.sense) continue;
     int64_t nz = 0, beg = 0, surplus = 0;
     prob_get_rows(env, p, &nz, &beg, nullptr, nullptr, 0, &surplus, r, r);
-    if (-surplus != lens[k]) continue;
+    if (-surplus != lens[i]) continue;
     del[size_t(r)] = 1;
     any = true;
   }
   return any ? prob_delsetrows(env, p, del.data()) : 0;
 }
 
-// The local rows leave the node LP (global rows keep their order).
-int unload(vntenv *env, vntlp *nodelp, lpshare &sh) {
-  int st = delete_rows(env, nodelp, sh.lprows, sh.lplen, sh.rows);
-  // The node-QCP problem's rows are deleted by position only.
-  if (!st && nodelp->nodeqcp) {
+// The share's rows from entry k on leave the node LP (the other rows keep
+// their order; the share's earlier rows lie before them and keep their
+// indices).
+int unload_from(vntenv *env, vntlp *nodelp, lpshare &sh, const localtable *t, size_t k) {
+  int st = delete_rows(env, nodelp, sh.lprows, sh.lplen, sh.positions, t, k);
+  // The node-QCP problem's rows are checked against their own lengths.
+  if (!st && nodelp->nodeqcp && sh.qrows.size() > k) {
     std::vector<int64_t> qlen;
     vntlp *q = nodelp->nodeqcp->problem;
     for (int32_t r : sh.qrows) {
@@ -132,29 +149,41 @@ int unload(vntenv *env, vntlp *nodelp, lpshare &sh) {
       if (r >= 0 && q && r < q->lpdata->nrows) prob_get_rows(env, q, &nz, &rb, nullptr, nullptr, 0, &surplus, r, r);
       qlen.push_back(-surplus);
     }
-    st = delete_rows(env, q, sh.qrows, qlen, sh.rows);
+    st = delete_rows(env, q, sh.qrows, qlen, sh.positions, t, k);
   }
-  sh.rows.clear();
-  sh.lprows.clear();
-  sh.lplen.clear();
-  sh.qrows.clear();
-  sh.node = -1;
+  sh.positions.resize(std::min(k, sh.positions.size()));
+  sh.lprows.resize(std::min(k, sh.lprows.size()));
+  sh.lplen.resize(std::min(k, sh.lplen.size()));
+  sh.qrows.resize(std::min(k, sh.qrows.size()));
   return st;
+}
+
+// Appends a position to the node's own local-cut list (made when absent).
+int list_append(mipnode *node, void *table, int32_t position, int32_t row) {
+  if (!node) return 0;
+  if (!node->ext && mip_nodeext_new(&node->ext)) return 1001;
+  auto *l = static_cast<localcutlist *>(node->ext->localcuts);
+  if (!l) {
+    if (int st = mip_localcuts_create(4, table, &l)) return st;
+    node->ext->localcuts = l;
+  }
+  return mip_localcuts_add(l, position, row);
 }
 
 }  // namespace
 
-int mip_localrows_add_current(vntenv *env, vntlp *lp, vntlp *nodelp, const miplocalrow &row) {
+int mip_node_add_local_cuts(vntenv *env, vntlp *lp, vntlp *nodelp, const miplocalrow *rows, int32_t n) {
+  if (n <= 0) return 0;
   localtable *t = table_make(state_of(lp));
   if (!t || !nodelp) return 1001;
   std::lock_guard<std::mutex> g(t->mu);
-  rowptr r = std::make_shared<const miplocalrow>(row);
   lpshare &sh = t->bylp[nodelp];
-  // The first local row of the search finds the node LP without a share.
-  const mipsearchctx *ctx = lp->mip ? lp->mip->searchctx : nullptr;
-  if (sh.rows.empty() && ctx && ctx->current_node) sh.node = ctx->current_node->seqnum;
-  if (int st = add_to_lp(env, nodelp, *r, ++t->made, sh)) return st;
-  sh.rows.push_back(r);
+  mipnode *node = lp->mip && lp->mip->searchctx ? lp->mip->searchctx->current_node : nullptr;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t pos = store_row(t, rows[k]);
+    if (int st = add_to_lp(env, nodelp, t->store[size_t(pos)], pos, sh)) return st;
+    if (int st = list_append(node, t, pos, sh.lprows.back())) return st;
+  }
   return 0;
 }
 
@@ -195,8 +224,7 @@ int mip_localrows_add_child(mipstate *state, int64_t seqnum, const miplocalrow &
   localtable *t = table_make(state);
   if (!t) return 1001;
   std::lock_guard<std::mutex> g(t->mu);
-  t->extra[seqnum].push_back(std::make_shared<const miplocalrow>(row));
-  ++t->made;
+  t->extra[seqnum].push_back(store_row(t, row));
   return 0;
 }
 
@@ -207,57 +235,121 @@ std::vector<miplocalrow> mip_localrows_child_rows(const vntlp *lp, int64_t seqnu
   std::lock_guard<std::mutex> g(t->mu);
   auto it = t->extra.find(seqnum);
   if (it != t->extra.end())
-    for (const auto &r : it->second) out.push_back(*r);
+    for (int32_t p : it->second) out.push_back(t->store[size_t(p)]);
   return out;
 }
 
-int mip_localrows_load(vntenv *env, vntlp *lp, vntlp *nodelp, const mipnode *node) {
-  localtable *t = table_of(lp);
+int mip_localrows_swap(vntenv *env, mipstate *state, vntlp *nodelp, const mipnode *node, int mode) {
+  localtable *t = table_of(state);
   if (!t || !nodelp) return 0;
   std::lock_guard<std::mutex> g(t->mu);
+  const localcutlist *l = list_of(node);
+  const int32_t b = mip_localcuts_count(l);
   auto it = t->bylp.find(nodelp);
-  if (it != t->bylp.end() && it->second.node == (node ? node->seqnum : -1) && !it->second.lprows.empty() &&
-      it->second.node >= 0)
-    return 0;  // the node's rows are in place already
-  lpshare &sh = t->bylp[nodelp];
-  if (int st = unload(env, nodelp, sh)) return st;
-  if (!node) return 0;
-  sh.node = node->seqnum;
-  auto f = t->full.find(node->seqnum);
-  if (f == t->full.end() || !f->second) return 0;
-  for (const rowptr &r : *f->second) {
-    if (int st = add_to_lp(env, nodelp, *r, ++t->made, sh)) return st;
-    sh.rows.push_back(r);
+  if (it == t->bylp.end() && b == 0) return 0;
+  lpshare &sh = it != t->bylp.end() ? it->second : t->bylp[nodelp];
+  // The rows the two lists share in order stay in the LP.
+  size_t k = 0;
+  while (k < sh.positions.size() && k < size_t(b) && sh.positions[k] == l->positions[k]) ++k;
+  detclock_charge(env_clock(env), uint64_t(k) + 1);
+  if (int st = unload_from(env, nodelp, sh, t, k)) return st;
+  // After an unpack the basis holds each cut's status at the row it had
+  // when the node was packed (its recorded row): the status moves to the
+  // row the cut receives now, and the recorded row starts basic.
+  lpbasis *basis = mode == 2 && nodelp->basis && nodelp->basis->rstat ? nodelp->basis : nullptr;
+  std::vector<int32_t> saved;
+  if (basis)
+    for (int32_t i = int32_t(k); i < b; ++i) {
+      const int32_t r = l->rows ? l->rows[i] : -1;
+      saved.push_back(r >= 0 && r < node->packedrows ? basis->rstat[r] : -1);
+    }
+  if (mode >= 1)
+    for (int32_t i = int32_t(k); i < b; ++i) {
+      const int32_t pos = l->positions[i];
+      if (pos < 0 || size_t(pos) >= t->store.size()) return 1200;
+      if (int st = add_to_lp(env, nodelp, t->store[size_t(pos)], pos, sh)) return st;
+    }
+  if (basis && nodelp->basis == basis) {
+    const int32_t m = nodelp->lpdata->nrows;
+    for (int32_t i = int32_t(k); i < b; ++i)
+      if (const int32_t r = l->rows[i]; saved[size_t(i - int32_t(k))] >= 0 && r < m && r != sh.lprows[size_t(i)])
+        basis->rstat[r] = VNT_BASIC;
+    for (int32_t i = int32_t(k); i < b; ++i)
+      if (const int32_t r = l->rows[i]; saved[size_t(i - int32_t(k))] >= 0 && r != sh.lprows[size_t(i)])
+        basis->rstat[sh.lprows[size_t(i)]] = saved[size_t(i - int32_t(k))];
+    detclock_charge(env_clock(env), 2 * uint64_t(b - int32_t(k)) + 1);
+  }
+  if (sh.positions.empty()) t->bylp.erase(nodelp);
+  return 0;
+}
+
+int mip_localrows_load(vntenv *env, vntlp *lp, vntlp *nodelp, const mipnode *node) {
+  return mip_localrows_swap(env, state_of(lp), nodelp, node, 1);
+}
+
+int mip_localrows_finish(vntlp *lp, const mipnode *node, const mipchild *children, int32_t nch) {
+  localtable *t = table_of(lp);
+  if (!t) return 0;
+  std::lock_guard<std::mutex> g(t->mu);
+  t->pending.clear();
+  const localcutlist *l = list_of(node);
+  const std::vector<int32_t> base(l ? l->positions : nullptr, l ? l->positions + l->count : nullptr);
+  for (int32_t k = 0; k < nch; ++k) {
+    const int64_t c = children[k].seqnum;
+    std::vector<int32_t> s = base;
+    if (auto e = t->extra.find(c); e != t->extra.end()) {
+      s.insert(s.end(), e->second.begin(), e->second.end());
+      t->extra.erase(e);
+    }
+    t->pending[c] = std::move(s);
   }
   return 0;
 }
 
-int mip_localrows_finish(vntenv *env, vntlp *lp, vntlp *nodelp, const mipnode *node, const mipchild *children,
-                         int32_t nch) {
+int mip_localrows_give_children(vntlp *lp, const vntlp *nodelp, mipnode *const *out, int32_t nmade) {
   localtable *t = table_of(lp);
-  if (!t || !nodelp) return 0;
+  if (!t) return 0;
   std::lock_guard<std::mutex> g(t->mu);
-  lpshare &sh = t->bylp[nodelp];
-  const int64_t num = node ? node->seqnum : -1;
-  const rowset base = sh.node == num ? sh.rows : rowset{};
-  if (nch > 0) {
-    for (int32_t k = 0; k < nch; ++k) {
-      const int64_t c = children[k].seqnum;
-      rowset s = base;
-      if (auto e = t->extra.find(c); e != t->extra.end()) {
-        s.insert(s.end(), e->second.begin(), e->second.end());
-        t->extra.erase(e);
+  const auto it = t->bylp.find(nodelp);
+  int st = 0;
+  for (int32_t k = 0; k < nmade && !st; ++k) {
+    mipnode *n = out[k];
+    if (!n) continue;
+    auto p = t->pending.find(n->seqnum);
+    auto *old = n->ext ? static_cast<localcutlist *>(n->ext->localcuts) : nullptr;
+    // A node that is no prepared child (the parent's record after a failed
+    // branching) keeps its list.
+    if (p == t->pending.end()) continue;
+    if (p->second.empty()) {
+      // A child without local rows.
+      if (old) {
+        mip_localcuts_free(&old);
+        n->ext->localcuts = nullptr;
       }
-      if (s.empty()) t->full.erase(c);
-      else t->full[c] = std::make_shared<const rowset>(std::move(s));
+      continue;
     }
-    bool reused = false;
-    for (int32_t k = 0; k < nch; ++k) reused = reused || children[k].seqnum == num;
-    if (!reused) t->full.erase(num);
-  } else if (num >= 0 && !base.empty()) {
-    t->full[num] = std::make_shared<const rowset>(base);
+    if (!n->ext && mip_nodeext_new(&n->ext)) {
+      st = 1001;
+      break;
+    }
+    localcutlist *l = nullptr;
+    if ((st = mip_localcuts_create(int32_t(p->second.size()), t, &l))) break;
+    for (size_t i = 0; i < p->second.size() && !st; ++i) {
+      // The LP row the cut occupies now (the children are packed on this LP).
+      int32_t row = -1;
+      if (it != t->bylp.end() && i < it->second.positions.size() && it->second.positions[i] == p->second[i])
+        row = it->second.lprows[i];
+      st = mip_localcuts_add(l, p->second[i], row);
+    }
+    if (st) {
+      mip_localcuts_free(&l);
+      break;
+    }
+    mip_localcuts_free(&old);
+    n->ext->localcuts = l;
   }
-  return unload(env, nodelp, sh);
+  t->pending.clear();
+  return st;
 }
 
 int32_t mip_localrows_in_lp(const vntlp *lp, const vntlp *nodelp) {
@@ -265,7 +357,7 @@ int32_t mip_localrows_in_lp(const vntlp *lp, const vntlp *nodelp) {
   if (!t) return 0;
   std::lock_guard<std::mutex> g(t->mu);
   auto it = t->bylp.find(nodelp);
-  return it == t->bylp.end() ? 0 : int32_t(it->second.rows.size());
+  return it == t->bylp.end() ? 0 : int32_t(it->second.positions.size());
 }
 
 int32_t mip_localrows_violated_from(const vntlp *lp, const vntlp *nodelp, int32_t k, const double *x, double tol) {
@@ -275,24 +367,34 @@ int32_t mip_localrows_violated_from(const vntlp *lp, const vntlp *nodelp, int32_
   auto it = t->bylp.find(nodelp);
   if (it == t->bylp.end()) return 0;
   int32_t n = 0;
-  const rowset &rows = it->second.rows;
-  for (size_t i = size_t(k > 0 ? k : 0); i < rows.size(); ++i) {
-    const double a = activity(*rows[i], x) - rows[i]->rhs;
-    if (a > tol || (rows[i]->sense == 'E' && -a > tol)) ++n;
+  const std::vector<int32_t> &pos = it->second.positions;
+  for (size_t i = size_t(k > 0 ? k : 0); i < pos.size(); ++i) {
+    const miplocalrow &r = t->store[size_t(pos[i])];
+    const double a = activity(r, x) - r.rhs;
+    if (a > tol || (r.sense == 'E' && -a > tol)) ++n;
   }
   return n;
 }
 
 std::vector<int32_t> mip_localrows_lp_rows(const mipstate *state, const vntlp *nodelp) {
-  localtable *t = state ? static_cast<localtable *>(state->localrows) : nullptr;
+  localtable *t = table_of(state);
   if (!t) return {};
   std::lock_guard<std::mutex> g(t->mu);
   auto it = t->bylp.find(nodelp);
   return it == t->bylp.end() ? std::vector<int32_t>{} : it->second.lprows;
 }
 
+void mip_localrows_share(mipstate *dst, mipstate *src) {
+  if (!dst || !src || dst->localrows) return;
+  localtable *t = table_make(src);
+  if (!t) return;
+  t->refs.fetch_add(1);
+  dst->localrows = t;
+}
+
 void mip_localrows_free(mipstate *state) {
   if (!state || !state->localrows) return;
-  delete static_cast<localtable *>(state->localrows);
+  auto *t = static_cast<localtable *>(state->localrows);
   state->localrows = nullptr;
+  if (t->refs.fetch_sub(1) == 1) delete t;
 }

@@ -1,19 +1,23 @@
 // Rows valid only in the subtree of a node ("local rows"): the local cuts
-// and local lazy constraints that callbacks add below the root, and the
-// branching rows of user children.
+// and local lazy constraints that callbacks add below the root, the local
+// covers of the node cut passes, and the branching rows of user children.
 //
-// A node's rows are its parent's rows, the rows added while the parent was
-// processed, and (for a user child) the child's own branching rows. The
-// table of the solver state keeps them per open node, by node number; the
-// rows themselves are shared between the nodes that hold them.
+// Every row is stored once in the local-row store of the solver state (a
+// thread copy of the search shares the store of its source). A node names
+// its rows by their store positions in its local-cut list
+// (`mip_localcuts.h`, in the node's extension), which packing, node files
+// and the hand-over between workers carry with the node. A node's rows are
+// its parent's rows, the rows added while the parent was processed, and
+// (for a user child) the child's own branching rows.
 //
-// The node LP holds a node's rows only while that node is processed: they
-// enter when the node is taken up (before its first LP solve) and leave
-// before its children are made. Packed nodes, the cut rows that the node
-// LP carries from node to node and the merged cut set therefore only ever
-// see global rows. While local rows sit in the node LP, what the search
-// would learn from it for the whole tree (conflicts, infeasibility rows,
-// reduced-cost thresholds) is not learnt.
+// The node LP holds the rows of the node loaded on it, after the global
+// rows of the problem and among the global cut rows. Loading another node
+// swaps the lists: the rows both nodes share at the front of their lists
+// stay, the others leave, and the new node's further rows are appended.
+// Between calls of the node loop the node LP holds no local rows. While
+// local rows sit in the node LP, what the search would learn from it for
+// the whole tree (conflicts, infeasibility rows, reduced-cost thresholds)
+// is not learnt.
 //
 // Rows are in the columns of the search's problem, with sense 'L' or 'E'.
 #pragma once
@@ -34,9 +38,10 @@ struct miplocalrow {
   double rhs = 0;
 };
 
-// A row for the subtree of the node being processed on nodelp: it enters
-// the node LP at once and goes to the node's children. 0 or a status.
-int mip_localrows_add_current(vntenv *env, vntlp *lp, vntlp *nodelp, const miplocalrow &row);
+// Rows for the subtree of the node being processed on nodelp: they enter
+// the node LP at once and the current node's local-cut list, and so go to
+// the node's children. 0 or a status.
+int mip_node_add_local_cuts(vntenv *env, vntlp *lp, vntlp *nodelp, const miplocalrow *rows, int32_t n);
 // A branching row of the prepared child with node number seqnum (on top of
 // what it inherits). 0 or 1001.
 int mip_localrows_add_child(vntlp *lp, int64_t seqnum, const miplocalrow &row);
@@ -57,14 +62,23 @@ int32_t mip_child_cuts_to_bounds(const char *ctype, std::vector<miplocalrow> *ro
 // without what it inherits; empty without any).
 std::vector<miplocalrow> mip_localrows_child_rows(const vntlp *lp, int64_t seqnum);
 
-// The node LP receives the rows of the node being taken up (any rows still
-// there from an earlier node leave first). 0 or a status.
+// Makes the node LP hold the local rows of node (none without a node):
+// the rows its list shares at the front with the rows in the LP stay, the
+// other rows in the LP leave, and (mode 1 and 2) the node's further rows
+// are appended. Mode 2, right after the node's basis was unpacked, also
+// moves each appended cut's status from the row it had when the node was
+// packed to its new row. 0 or a status.
+int mip_localrows_swap(vntenv *env, mipstate *state, vntlp *nodelp, const mipnode *node, int mode);
+// The same for the search of lp, in mode 1.
 int mip_localrows_load(vntenv *env, vntlp *lp, vntlp *nodelp, const mipnode *node);
-// End of a node's processing: the prepared children (nch of them, with
-// their node numbers) inherit the node's rows; the rows leave the node LP.
-// Without children a node keeps the rows added to it. 0 or a status.
-int mip_localrows_finish(vntenv *env, vntlp *lp, vntlp *nodelp, const mipnode *node, const mipchild *children,
-                         int32_t nch);
+// Before the children of node are made: the list of each prepared child
+// (nch of them, by node number) is the node's list followed by the child's
+// own branching rows. 0 or a status.
+int mip_localrows_finish(vntlp *lp, const mipnode *node, const mipchild *children, int32_t nch);
+// After the children are made (out, nmade of them, made on nodelp): each
+// receives its list, with the LP rows its cuts occupy on nodelp now. 0 or
+// 1001.
+int mip_localrows_give_children(vntlp *lp, const vntlp *nodelp, mipnode *const *out, int32_t nmade);
 
 // Local rows in the node LP now (0 without any).
 int32_t mip_localrows_in_lp(const vntlp *lp, const vntlp *nodelp);
@@ -75,5 +89,7 @@ int32_t mip_localrows_violated_from(const vntlp *lp, const vntlp *nodelp, int32_
 // holds now (empty without any).
 std::vector<int32_t> mip_localrows_lp_rows(const mipstate *state, const vntlp *nodelp);
 
-// Frees the table of the state (nothing without one).
+// A thread copy dst of src shares src's local-row store.
+void mip_localrows_share(mipstate *dst, mipstate *src);
+// Lets go of the state's store (freed with its last user).
 void mip_localrows_free(mipstate *state);

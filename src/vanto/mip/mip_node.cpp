@@ -461,6 +461,10 @@ bool mip_nodeext_is_empty(const mipnodeext *e) {
   return !e || (!e->norms && !e->localcuts && !e->bdchg && !e->userhandle);
 }
 
+const localcutlist *mip_node_localcuts(const mipnode *n) {
+  return n && n->ext ? static_cast<const localcutlist *>(n->ext->localcuts) : nullptr;
+}
+
 // ---- node slot set -------------------------------------------------------------
 
 void mip_nodeslots_reset(mipnodeslots *s, mipnode *node) {

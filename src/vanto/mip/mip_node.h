@@ -15,6 +15,7 @@ struct vntenv;
 struct vntlp;
 struct mipstate;
 struct detclock;
+struct localcutlist;
 
 struct bdchglist {
   int32_t length;
@@ -131,6 +132,9 @@ int64_t mip_node_memory(const mipnode *n);
 int mip_nodeext_new(mipnodeext **ep);
 void mip_nodeext_free(mipnodeext **ep);
 bool mip_nodeext_is_empty(const mipnodeext *e);
+// The node's local-cut list (null without one): packing the node again
+// with it keeps the list.
+const localcutlist *mip_node_localcuts(const mipnode *n);
 
 // Delete-node callback of an environment: wherefrom 112, handle, sequence
 // number, user handle. Until the callback has its API entry the search finds

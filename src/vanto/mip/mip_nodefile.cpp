@@ -579,7 +579,7 @@ int mip_nodefile_read(vntenv *env, mipstate *state, miptree *t, bool bybound) {
     std::memcpy(&bound, pos + 8 + 24, 8);
     ++records;
     if (c > bound || callback) {
-      mipnode *n = mip_nodefile_record_read(pos, end, &r, state ? state->localcutpool : nullptr, &st, clock);
+      mipnode *n = mip_nodefile_record_read(pos, end, &r, state ? state->localrows : nullptr, &st, clock);
       if (!n) break;
       const double mem = double(mip_node_memory(n));
       if ((st = mip_nodequeue_insert(t->queue, n, &t->meminuse, clock, mip_node_key(env, state, t, n)))) {

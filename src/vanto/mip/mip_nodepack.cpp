@@ -191,6 +191,7 @@ int keep_unpacked(mipnodeext *e, const bdchglist *src, detclock *clock) {
 
 int keep_localcuts(mipnodeext *e, const localcutlist *src, detclock *clock) {
   auto *cuts = static_cast<localcutlist *>(e->localcuts);
+  if (src && src == cuts) return 0;  // the node's own list stays
   if (mip_localcuts_count(src) == 0) {
     mip_localcuts_free(&cuts);
     e->localcuts = nullptr;

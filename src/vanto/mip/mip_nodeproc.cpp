@@ -115,7 +115,7 @@ int give_up(vntenv *env, mipworkctx *w, int slot) {
   mipdata *mip = w->lp->mip;
   if (n->state != 'T') {
     if (int st = mip_node_pack(env, w->nodelp, mip, w->lp->lpdata->ctype, w->lp->lpdata->sos, n,
-                               mip->searchctx->bdchg_a, nullptr, nullptr, 0)) {
+                               mip->searchctx->bdchg_a, mip_node_localcuts(n), nullptr, 0)) {
       mip_nodeslots_put(&w->held, slot, n);
       return st == 1001 ? 9012 : st;
     }
@@ -144,12 +144,16 @@ int mip_node_load_lp(vntenv *env, vntlp *nodelp, mipdata *mip, const char *ctype
   for (int32_t i = 0; i < a->length; ++i) restore_column(env, nodelp, a->cols[i], a->kinds[i], glb, gub);
   detclock_charge(clock, 2 * uint64_t(a->length) + 1);
   a->length = 0;
+  // The local rows the node does not share with the loaded one leave
+  // before its basis is installed; its further rows enter at the end.
+  if (int st = mip_localrows_swap(env, mip->state, nodelp, node, 0)) return st;
   if (!node) {
     prob_invalidate(env, nodelp, 5);
     prob_clear_status(nodelp);
     return 0;
   }
-  if (node->state == 'T') {
+  const bool packed = node->state == 'T';
+  if (packed) {
     if (int st = mip_node_unpack(env, nodelp, mip, ctype, node, 0)) return st;
   } else if (int st = mip_node_apply_branch(a, node, ctype, clock)) {
     return st;
@@ -171,7 +175,7 @@ int mip_node_load_lp(vntenv *env, vntlp *nodelp, mipdata *mip, const char *ctype
   a->length = k;
   if (k > 0) mip_lp_apply_bdchg_list(env, nodelp, a);
   mip_bdchg_clear(ctx->bdchg_c);
-  return 0;
+  return mip_localrows_swap(env, mip->state, nodelp, node, packed ? 2 : 1);
 }
 
 int mip_node_lp_outcome(vntenv *env, mipstate *state, vntlp *nodelp, mipdata *mip, const char *ctype, double z,
@@ -981,8 +985,9 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           status = st == 1001 ? 9012 : st;
           break;
         }
-    // The node's local rows go to its children and leave the node LP.
-    if ((st = mip_localrows_finish(env, lp, nodelp, node, ctx->children, nch))) {
+    // The node's local rows go to its children (they stay in the node LP
+    // until another node is loaded).
+    if (nch > 0 && (st = mip_localrows_finish(lp, node, ctx->children, nch))) {
       status = st == 1001 ? 9012 : st;
       break;
     }
@@ -996,6 +1001,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       }
       st = mip_make_children(env, nodelp, mip, state, ctype, lp->lpdata->sos, cutoff, snap.bound, ctx->children, &nch, cur,
                              out, &nmade);
+      if (const int lst = mip_localrows_give_children(lp, nodelp, out, nmade); !st && lst) st = lst;
       if (nmade == 0) {
         // Every child pruned: the branching counted the node done and
         // only the record remains. A branching that failed before making
@@ -1095,6 +1101,10 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     w->loaded = 0;
   }
   update_tracker(w);
+  // Local rows leave the node LP between calls: the LP then describes the
+  // global problem and the packed nodes, whoever takes them up.
+  if (const int lst = mip_localrows_swap(env, state, nodelp, nullptr, 0); !status && lst)
+    status = lst == 1001 ? 9012 : lst;
   return status ? status : restartdue ? 202 : 0;
 }
 

@@ -16,6 +16,7 @@
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_kappa.h"
+#include "mip/mip_localrows.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_pseudocost.h"
@@ -465,6 +466,9 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
     mip_shared_attach(c, src, MIP_SLOT_ENUMCOVER);
     if (!light) mip_shared_attach(c, src, MIP_SLOT_MCF);
   }
+  // Local rows: a worker of the search names them by the positions of the
+  // store of its source, so nodes keep them from worker to worker.
+  if (!light) mip_localrows_share(c, src);
   // Node tree: one of the copy's own with the source's settings, linked to
   // the source's tree (a light copy's tree keeps no link).
   if (src->tree) {

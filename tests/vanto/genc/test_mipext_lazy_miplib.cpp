@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -400,11 +401,41 @@ struct CoverCb {
   int status = 0;
   bool local = false;
   std::vector<int> wherefroms;
+  // With `track`, each local cover with the bounds of the node it was added
+  // at. A later node whose bounds lie within those bounds is of that node's
+  // subtree (branching splits a domain into disjoint parts), so its LP holds
+  // the cover and its point satisfies it.
+  struct added_cut {
+    std::vector<double> lb, ub, val;
+    std::vector<int> ind;
+    double rhs;
+  };
+  bool track = false;
+  std::vector<added_cut> cuts;
+  int inside = 0;    // (node, earlier cover of an ancestor) pairs met
+  int violated = 0;  // of those, points that violate the cover
+  std::mutex mu;     // calls come from every thread of the search
 };
+
+// The tracked covers of the ancestors of the node with bounds lb, ub
+// against its point x.
+void check_ancestor_covers(CoverCb *h, const std::vector<double> &x, const std::vector<double> &lb,
+                           const std::vector<double> &ub) {
+  for (const CoverCb::added_cut &c : h->cuts) {
+    bool within = true;
+    for (size_t j = 0; j < x.size() && within; ++j) within = lb[j] >= c.lb[j] - 1e-9 && ub[j] <= c.ub[j] + 1e-9;
+    if (!within) continue;
+    ++h->inside;
+    double act = 0;
+    for (size_t k = 0; k < c.ind.size(); ++k) act += c.val[k] * x[size_t(c.ind[k])];
+    if (act > c.rhs + 1e-5) ++h->violated;
+  }
+}
 
 int VNTAPI cover_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
   auto *h = static_cast<CoverCb *>(handle);
   *useraction = 0;
+  std::lock_guard<std::mutex> g(h->mu);
   h->wherefroms.push_back(wherefrom);
   const Rows &r = *h->rows;
   std::vector<double> x(static_cast<size_t>(r.n)), lb(static_cast<size_t>(r.n), 0.0), ub(static_cast<size_t>(r.n), 1.0);
@@ -419,6 +450,7 @@ int VNTAPI cover_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, i
     h->status = -1;
     return 0;
   }
+  if (h->track) check_ancestor_covers(h, x, lb, ub);
   for (int i = 0; i < r.m; ++i) {
     if (r.sense[size_t(i)] != 'L') continue;
     const int b = r.beg[size_t(i)], e = r.end(i);
@@ -465,6 +497,7 @@ int VNTAPI cover_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, i
     if (st && !h->status) h->status = st;
     if (!st) ++h->added;
     if (!st && seq > 0) ++h->addedbelow;
+    if (!st && seq > 0 && h->track) h->cuts.push_back({lb, ub, val, ind, rhs});
   }
   return 0;
 }
@@ -556,6 +589,46 @@ TEST_P(CutCallbackMiplib, LocalCoversOfTheNodesKeepTheOptimum) {
     ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, all.n - 1), 0);
     EXPECT_LE(all.violation(x.data()), 1e-6);
   }
+}
+
+// Local covers travel with their nodes: every node of the subtree of the
+// node that received a cover is solved with it, also when another worker
+// takes the node up, and the optimum stays.
+TEST_P(CutCallbackMiplib, LocalCoversReachEveryNodeOfTheirSubtree) {
+  const int families[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS,   VNT_PARAM_MIRCUTS,
+                          VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,    VNT_PARAM_ZEROHALFCUTS,
+                          VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
+  for (int threads : test_thread_counts({1, 4}))
+    for (int preind : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << "THREADS " << threads << " PREIND " << preind);
+      read();
+      const Rows all = rows_of();
+      CoverCb h;
+      h.rows = &all;
+      h.local = h.track = true;
+      h.ctype.resize(size_t(all.n));
+      ASSERT_EQ(VNTgetctype(env, lp, h.ctype.data(), 0, all.n - 1), 0);
+      ASSERT_EQ(VNTsetdefaults(env), 0);
+      for (int p : families) ASSERT_EQ(VNTsetintparam(env, p, -1), 0);
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+      ASSERT_EQ(VNTsetusercutcallbackfunc(env, cover_cb, &h), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
+      EXPECT_EQ(h.status, 0);
+      EXPECT_GT(h.addedbelow, 0);
+      EXPECT_GT(h.inside, 0);
+      EXPECT_EQ(h.violated, 0) << "of " << h.inside;
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, optimum, 1e-6);
+      std::vector<double> x(size_t(all.n));
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, all.n - 1), 0);
+      EXPECT_LE(all.violation(x.data()), 1e-6);
+    }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, CutCallbackMiplib, ::testing::Values("p0033"));
