@@ -46,7 +46,8 @@ struct localtable {
   std::atomic<int32_t> refs{1};
   std::vector<miplocalrow> store;
   std::unordered_map<int64_t, std::vector<int32_t>> extra;    // own rows of prepared children
-  std::unordered_map<int64_t, std::vector<int32_t>> pending;  // lists of children being made
+  // Lists of the children a node LP's worker is making, by node number.
+  std::unordered_map<const vntlp *, std::unordered_map<int64_t, std::vector<int32_t>>> pending;
   std::unordered_map<const vntlp *, lpshare> bylp;
 };
 
@@ -287,11 +288,13 @@ int mip_localrows_load(vntenv *env, vntlp *lp, vntlp *nodelp, const mipnode *nod
   return mip_localrows_swap(env, state_of(lp), nodelp, node, 1);
 }
 
-int mip_localrows_finish(vntlp *lp, const mipnode *node, const mipchild *children, int32_t nch) {
+int mip_localrows_finish(vntlp *lp, const vntlp *nodelp, const mipnode *node, const mipchild *children,
+                         int32_t nch) {
   localtable *t = table_of(lp);
   if (!t) return 0;
   std::lock_guard<std::mutex> g(t->mu);
-  t->pending.clear();
+  auto &pending = t->pending[nodelp];
+  pending.clear();
   const localcutlist *l = list_of(node);
   const std::vector<int32_t> base(l ? l->positions : nullptr, l ? l->positions + l->count : nullptr);
   for (int32_t k = 0; k < nch; ++k) {
@@ -301,7 +304,7 @@ int mip_localrows_finish(vntlp *lp, const mipnode *node, const mipchild *childre
       s.insert(s.end(), e->second.begin(), e->second.end());
       t->extra.erase(e);
     }
-    t->pending[c] = std::move(s);
+    pending[c] = std::move(s);
   }
   return 0;
 }
@@ -311,15 +314,16 @@ int mip_localrows_give_children(vntlp *lp, const vntlp *nodelp, mipnode *const *
   if (!t) return 0;
   std::lock_guard<std::mutex> g(t->mu);
   const auto it = t->bylp.find(nodelp);
+  auto &pending = t->pending[nodelp];
   int st = 0;
   for (int32_t k = 0; k < nmade && !st; ++k) {
     mipnode *n = out[k];
     if (!n) continue;
-    auto p = t->pending.find(n->seqnum);
+    auto p = pending.find(n->seqnum);
     auto *old = n->ext ? static_cast<localcutlist *>(n->ext->localcuts) : nullptr;
     // A node that is no prepared child (the parent's record after a failed
     // branching) keeps its list.
-    if (p == t->pending.end()) continue;
+    if (p == pending.end()) continue;
     if (p->second.empty()) {
       // A child without local rows.
       if (old) {
@@ -348,7 +352,7 @@ int mip_localrows_give_children(vntlp *lp, const vntlp *nodelp, mipnode *const *
     mip_localcuts_free(&old);
     n->ext->localcuts = l;
   }
-  t->pending.clear();
+  t->pending.erase(nodelp);
   return st;
 }
 

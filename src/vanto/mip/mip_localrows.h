@@ -71,10 +71,11 @@ std::vector<miplocalrow> mip_localrows_child_rows(const vntlp *lp, int64_t seqnu
 int mip_localrows_swap(vntenv *env, mipstate *state, vntlp *nodelp, const mipnode *node, int mode);
 // The same for the search of lp, in mode 1.
 int mip_localrows_load(vntenv *env, vntlp *lp, vntlp *nodelp, const mipnode *node);
-// Before the children of node are made: the list of each prepared child
+// Before the children of node are made on nodelp: the list of each prepared child
 // (nch of them, by node number) is the node's list followed by the child's
 // own branching rows. 0 or a status.
-int mip_localrows_finish(vntlp *lp, const mipnode *node, const mipchild *children, int32_t nch);
+int mip_localrows_finish(vntlp *lp, const vntlp *nodelp, const mipnode *node, const mipchild *children,
+                         int32_t nch);
 // After the children are made (out, nmade of them, made on nodelp): each
 // receives its list, with the LP rows its cuts occupy on nodelp now. 0 or
 // 1001.

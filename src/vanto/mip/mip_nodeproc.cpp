@@ -987,7 +987,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         }
     // The node's local rows go to its children (they stay in the node LP
     // until another node is loaded).
-    if (nch > 0 && (st = mip_localrows_finish(lp, node, ctx->children, nch))) {
+    if (nch > 0 && (st = mip_localrows_finish(lp, nodelp, node, ctx->children, nch))) {
       status = st == 1001 ? 9012 : st;
       break;
     }
