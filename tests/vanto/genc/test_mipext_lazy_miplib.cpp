@@ -558,43 +558,10 @@ TEST_P(CutCallbackMiplib, CoverCutsFromTheCallbackRaiseTheRootBound) {
 
 // Covers of the node's knapsacks as local cuts at every node: the search
 // keeps the optimum, so no local cover reached a node outside its subtree
-// (there it can cut off the optimum).
+// (there it can cut off the optimum). The covers travel with their nodes:
+// every node of the subtree of the node that received a cover is solved
+// with it, also when another worker takes the node up.
 TEST_P(CutCallbackMiplib, LocalCoversOfTheNodesKeepTheOptimum) {
-  const int families[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS,   VNT_PARAM_MIRCUTS,
-                          VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,    VNT_PARAM_ZEROHALFCUTS,
-                          VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
-  for (int preind : {1, 0}) {
-    SCOPED_TRACE(testing::Message() << "PREIND " << preind);
-    read();
-    const Rows all = rows_of();
-    CoverCb h;
-    h.rows = &all;
-    h.local = true;
-    h.ctype.resize(size_t(all.n));
-    ASSERT_EQ(VNTgetctype(env, lp, h.ctype.data(), 0, all.n - 1), 0);
-    ASSERT_EQ(VNTsetdefaults(env), 0);
-    for (int p : families) ASSERT_EQ(VNTsetintparam(env, p, -1), 0);
-    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
-    ASSERT_EQ(VNTsetusercutcallbackfunc(env, cover_cb, &h), 0);
-    ASSERT_EQ(VNTmipopt(env, lp), 0);
-    ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
-    EXPECT_EQ(h.status, 0);
-    EXPECT_GT(h.addedbelow, 0);
-    double z = 0;
-    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-    EXPECT_NEAR(z, optimum, 1e-6);
-    std::vector<double> x(size_t(all.n));
-    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, all.n - 1), 0);
-    EXPECT_LE(all.violation(x.data()), 1e-6);
-  }
-}
-
-// Local covers travel with their nodes: every node of the subtree of the
-// node that received a cover is solved with it, also when another worker
-// takes the node up, and the optimum stays.
-TEST_P(CutCallbackMiplib, LocalCoversReachEveryNodeOfTheirSubtree) {
   const int families[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS,   VNT_PARAM_MIRCUTS,
                           VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,    VNT_PARAM_ZEROHALFCUTS,
                           VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
