@@ -502,12 +502,38 @@ int VNTAPI cover_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, i
   return 0;
 }
 
-class CutCallbackMiplib : public LazyMiplib {};
+// The cut families the callback tests switch off, so that only the
+// callback's covers act.
+constexpr int kCutFamilies[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS,   VNT_PARAM_MIRCUTS,
+                                VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,    VNT_PARAM_ZEROHALFCUTS,
+                                VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
+
+class CutCallbackMiplib : public LazyMiplib {
+ protected:
+  // The callback on the rows of the model read, and the settings: the cut
+  // families off, no heuristics, the callback in the user's columns.
+  void cover_setup(CoverCb &h, const Rows &all, int preind) {
+    h.rows = &all;
+    h.ctype.resize(size_t(all.n));
+    ASSERT_EQ(VNTgetctype(env, lp, h.ctype.data(), 0, all.n - 1), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    for (int p : kCutFamilies) ASSERT_EQ(VNTsetintparam(env, p, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+  }
+  // The published optimum, at a point the model's own rows accept.
+  void expect_optimum(const Rows &all) {
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, optimum, 1e-6);
+    std::vector<double> x(size_t(all.n));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, all.n - 1), 0);
+    EXPECT_LE(all.violation(x.data()), 1e-6);
+  }
+};
 
 TEST_P(CutCallbackMiplib, CoverCutsFromTheCallbackRaiseTheRootBound) {
-  const int families[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS,   VNT_PARAM_MIRCUTS,
-                          VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,    VNT_PARAM_ZEROHALFCUTS,
-                          VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
   for (int preind : {1, 0}) {
     SCOPED_TRACE(testing::Message() << "PREIND " << preind);
     double bound[2] = {0, 0};
@@ -515,14 +541,7 @@ TEST_P(CutCallbackMiplib, CoverCutsFromTheCallbackRaiseTheRootBound) {
       read();
       const Rows all = rows_of();
       CoverCb h;
-      h.rows = &all;
-      h.ctype.resize(size_t(all.n));
-      ASSERT_EQ(VNTgetctype(env, lp, h.ctype.data(), 0, all.n - 1), 0);
-      ASSERT_EQ(VNTsetdefaults(env), 0);
-      for (int p : families) ASSERT_EQ(VNTsetintparam(env, p, -1), 0);
-      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+      ASSERT_NO_FATAL_FAILURE(cover_setup(h, all, preind));
       if (with) {
         ASSERT_EQ(VNTsetusercutcallbackfunc(env, cover_cb, &h), 0);
       }
@@ -543,12 +562,7 @@ TEST_P(CutCallbackMiplib, CoverCutsFromTheCallbackRaiseTheRootBound) {
         ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
         read();
         ASSERT_EQ(VNTmipopt(env, lp), 0);
-        double z = 0;
-        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-        EXPECT_NEAR(z, optimum, 1e-6);
-        std::vector<double> x(size_t(all.n));
-        ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, all.n - 1), 0);
-        EXPECT_LE(all.violation(x.data()), 1e-6);
+        ASSERT_NO_FATAL_FAILURE(expect_optimum(all));
         ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
       }
     }
@@ -562,24 +576,14 @@ TEST_P(CutCallbackMiplib, CoverCutsFromTheCallbackRaiseTheRootBound) {
 // every node of the subtree of the node that received a cover is solved
 // with it, also when another worker takes the node up.
 TEST_P(CutCallbackMiplib, LocalCoversOfTheNodesKeepTheOptimum) {
-  const int families[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS,   VNT_PARAM_MIRCUTS,
-                          VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,    VNT_PARAM_ZEROHALFCUTS,
-                          VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
   for (int threads : test_thread_counts({1, 4}))
     for (int preind : {1, 0}) {
       SCOPED_TRACE(testing::Message() << "THREADS " << threads << " PREIND " << preind);
       read();
       const Rows all = rows_of();
       CoverCb h;
-      h.rows = &all;
       h.local = h.track = true;
-      h.ctype.resize(size_t(all.n));
-      ASSERT_EQ(VNTgetctype(env, lp, h.ctype.data(), 0, all.n - 1), 0);
-      ASSERT_EQ(VNTsetdefaults(env), 0);
-      for (int p : families) ASSERT_EQ(VNTsetintparam(env, p, -1), 0);
-      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+      ASSERT_NO_FATAL_FAILURE(cover_setup(h, all, preind));
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
       ASSERT_EQ(VNTsetusercutcallbackfunc(env, cover_cb, &h), 0);
       ASSERT_EQ(VNTmipopt(env, lp), 0);
@@ -588,12 +592,7 @@ TEST_P(CutCallbackMiplib, LocalCoversOfTheNodesKeepTheOptimum) {
       EXPECT_GT(h.addedbelow, 0);
       EXPECT_GT(h.inside, 0);
       EXPECT_EQ(h.violated, 0) << "of " << h.inside;
-      double z = 0;
-      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-      EXPECT_NEAR(z, optimum, 1e-6);
-      std::vector<double> x(size_t(all.n));
-      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, all.n - 1), 0);
-      EXPECT_LE(all.violation(x.data()), 1e-6);
+      ASSERT_NO_FATAL_FAILURE(expect_optimum(all));
     }
   ASSERT_EQ(VNTsetdefaults(env), 0);
 }
