@@ -86,7 +86,12 @@ int mippre_find_implied_integers_rows(vntenv *env, const vntlp *lp, char *t, con
   } catch (...) {
     return 1001;
   }
-  const bool dual = pre_dual_reductions_allowed(env) != 0;
+  // The dual rules below read the objective's linear costs and the matrix
+  // as the only constraints on a column: a quadratic objective or a
+  // quadratic constraint can pull a column against them (a cone holds its
+  // columns both ways), so they run on linear problems only.
+  const bool linear = !prob_is_qp(lp) && !prob_is_qcp(lp);
+  const bool dual = pre_dual_reductions_allowed(env) != 0 && linear;
   uint64_t work = 3 * uint64_t(m) + 4 * uint64_t(n);
   auto queued_count = [&](int32_t c) { return c == 1 || (dual && c == 2); };
   for (int32_t i = 0; i < m; ++i) {
@@ -160,8 +165,7 @@ int mippre_find_implied_integers_rows(vntenv *env, const vntlp *lp, char *t, con
   // of each of its inequality rows, with integral bounds and integral
   // scaled rows, takes an integral value in some optimal solution. Lazy
   // constraints are rows the rule does not see: they switch it off.
-  const bool linear = !prob_is_qp(lp) && !prob_is_qcp(lp);
-  if (dual && linear && !mip_search_has_lazy(env, lp) && !d->indicators) {
+  if (dual && !mip_search_has_lazy(env, lp) && !d->indicators) {
     for (int32_t i = 0; i < m; ++i) {
       count[size_t(i)] = 0;
       if (d->sense[i] != 'L' && d->sense[i] != 'G') continue;

@@ -2,7 +2,11 @@
 // reaches the optimum found by enumerating the integer assignments, each
 // continuous completion a QCP (objective with its Q, the quadratic
 // constraints) solved by the barrier. The reported objective value holds
-// the quadratic part of the objective at the reported point.
+// the quadratic part of the objective at the reported point. MIQCPs with a
+// linear objective whose columns are held only by quadratic constraints
+// reach it under every REDUCE (dual reductions must not move a column a
+// quadratic constraint pulls back), presolve on and off, 1 and several
+// threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "mip/mip_testutil.h"
+#include "thread_testutil.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
@@ -30,7 +35,8 @@ struct Model {
   int objsen = 1;
   std::vector<double> obj, lb, ub;
   std::string ctype;
-  // Q of 1/2 x'Qx, dense and symmetric (diagonal only: the separable form).
+  // Q of 1/2 x'Qx, dense and symmetric (diagonal only: the separable form;
+  // all zero: no quadratic objective).
   std::vector<std::vector<double>> q;
   std::vector<std::vector<double>> rows;  // dense
   std::string rsense;
@@ -52,6 +58,13 @@ bool diagonal(const Model &m) {
     for (size_t k = 0; k < m.q.size(); ++k)
       if (j != k && m.q[j][k] != 0) return false;
   return true;
+}
+
+bool quadratic(const Model &m) {
+  for (const auto &r : m.q)
+    for (double v : r)
+      if (v != 0) return true;
+  return false;
 }
 
 class MiqcpQobj : public MipEnv {
@@ -77,11 +90,11 @@ class MiqcpQobj : public MipEnv {
                            nullptr, nullptr),
                 0);
     }
-    if (diagonal(m)) {
+    if (quadratic(m) && diagonal(m)) {
       std::vector<double> d(static_cast<size_t>(n));
       for (int j = 0; j < n; ++j) d[size_t(j)] = m.q[size_t(j)][size_t(j)];
       EXPECT_EQ(VNTcopyqpsep(env, p, d.data()), 0);
-    } else {
+    } else if (quadratic(m)) {
       std::vector<int> beg, cnt, ind;
       std::vector<double> val;
       for (int j = 0; j < n; ++j) {
@@ -166,6 +179,58 @@ class MiqcpQobj : public MipEnv {
       }
       VNTfreeprob(env, &lp);
     }
+  }
+  // The search under REDUCE 0..3, presolve on and off and 1 and 3 threads
+  // reaches the enumerated optimum at a point of the user's problem.
+  void check_settings(const Model &m) {
+    const double want = enumerate(m);
+    ASSERT_LT(want, 1e30) << m.name;
+    const int n = int(m.obj.size());
+    for (int threads : test_thread_counts({1, 3}))
+      for (int pre : {0, 1})
+        for (int reduce : {0, 1, 2, 3}) {
+          SCOPED_TRACE(m.name + " THREADS " + std::to_string(threads) + " PREIND " + std::to_string(pre) +
+                       " REDUCE " + std::to_string(reduce));
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, reduce), 0);
+          lp = build(m);
+          ASSERT_EQ(VNTmipopt(env, lp), 0);
+          const int stat = VNTgetstat(env, lp);
+          EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+          double obj = 0;
+          ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+          std::vector<double> x(static_cast<size_t>(n));
+          ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+          EXPECT_NEAR(obj, want, 1e-4 * (1 + std::fabs(want)));
+          EXPECT_NEAR(objective(m, x), obj, 1e-5 * (1 + std::fabs(obj)));
+          for (int j = 0; j < n; ++j) {
+            const double xj = x[size_t(j)];
+            if (m.ctype[size_t(j)] != 'C') {
+              EXPECT_NEAR(xj, std::round(xj), 1e-6) << j;
+            }
+            EXPECT_GE(xj, m.lb[size_t(j)] - 1e-6) << j;
+            EXPECT_LE(xj, m.ub[size_t(j)] + 1e-6) << j;
+          }
+          for (size_t i = 0; i < m.rows.size(); ++i) {
+            double a = 0;
+            for (int j = 0; j < n; ++j) a += m.rows[i][size_t(j)] * x[size_t(j)];
+            if (m.rsense[i] != 'G') {
+              EXPECT_LE(a, m.rhs[i] + 1e-5) << "row " << i;
+            }
+            if (m.rsense[i] != 'L') {
+              EXPECT_GE(a, m.rhs[i] - 1e-5) << "row " << i;
+            }
+          }
+          for (const Quad &qc : m.quads) {
+            double a = 0;
+            for (size_t k = 0; k < qc.lind.size(); ++k) a += qc.lval[k] * x[size_t(qc.lind[k])];
+            for (size_t k = 0; k < qc.qrow.size(); ++k)
+              a += qc.qval[k] * x[size_t(qc.qrow[k])] * x[size_t(qc.qcol[k])];
+            EXPECT_LE(a, qc.rhs + 1e-5);
+          }
+          VNTfreeprob(env, &lp);
+        }
   }
 };
 
@@ -253,6 +318,45 @@ TEST_F(MiqcpQobj, StartsAndNonconvexObjective) {
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors.front().find("Q in objective is not positive semi-definite"), std::string::npos)
       << errors.front();
+}
+
+constexpr double kInf = 1e20;
+
+// cone: the cone form of a quadratic objective moved into a constraint
+// (optimum 1.75 at x1 = 1, x2 = 0, x3 = 1): x3 and x4 = x3 / 2 sit in one
+// linear row each, so a cost-based rule would make both integral (x3 even)
+// though the cone x1^2 + x2^2 <= x3^2 holds x3 down. ellipse: x1 costs -1 and sits in no
+// linear row, only in x1^2 + x1 x2 + x2^2 <= x3, so fixing it at its upper
+// bound loses the optimum 0. paraboloid: x3 costs and is held only by the
+// quadratic constraint's linear term.
+TEST_F(MiqcpQobj, DualReductionsKeepQuadraticLocks) {
+  std::vector<Model> ms;
+  {
+    Model m;
+    m.name = "cone";
+    m.obj = {-1, 2, 0.5, 0, 0, 0, 2, 0};
+    m.lb = {-2, -2, 0, 0, 0, 0, 0, -1};
+    m.ub = {3, 3, 6, kInf, kInf, kInf, kInf, kInf};
+    m.ctype = "IICCCCCC";
+    m.rows = {{1, 1, 0, 0, 0, 0, 0, 0},
+              {0, 0, 0.5, -1, 0, 0, 0, 0},
+              {0.5, 1, 0, 0, -1, 0, 0, 0},
+              {0.866025, 0, 0, 0, 0, -1, 0, 0},
+              {0, 0, 0, 0, 0, 0, 1, -1}};
+    m.rsense = "GEEEE";
+    m.rhs = {1, 0, 0, 0, 1};
+    m.quads = {{{}, {}, {3, 4, 5, 7, 6}, {3, 4, 5, 7, 6}, {1, 1, 1, 1, -1}, 0},
+               {{}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 0}};
+    ms.push_back(m);
+  }
+  ms.push_back({"ellipse", 1, {-1, 0, 1}, {-2, -2, -kInf}, {3, 3, kInf}, "IIC", {}, {}, "", {},
+                {{{2}, {-1}, {0, 1, 1}, {0, 0, 1}, {1, 1, 1}, 0}}});
+  ms.push_back({"paraboloid", 1, {0, 0, 1}, {-2, -2, 0}, {3, 3, 20}, "IIC", {}, {{1, 1, 0}}, "G", {2},
+                {{{0, 2}, {-1, -1}, {0, 1}, {0, 1}, {1, 1}, 0}}});
+  for (Model &m : ms) {
+    m.q.assign(m.obj.size(), std::vector<double>(m.obj.size(), 0.0));
+    check_settings(m);
+  }
 }
 
 }  // namespace
