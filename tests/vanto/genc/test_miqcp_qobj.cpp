@@ -146,23 +146,41 @@ class MiqcpQobj : public MipEnv {
     return best >= 1e30 ? best : m.objsen * best;
   }
 
+  // Builds m into lp, solves it with the environment's settings and checks
+  // the status, the objective against want, the objective recomputed from
+  // the point and every quadratic row at the point; lp stays for the
+  // caller's own checks.
+  void solve_at_optimum(const Model &m, double want, double *obj, std::vector<double> *x) {
+    const int n = int(m.obj.size());
+    lp = build(m);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int stat = VNTgetstat(env, lp);
+    EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+    ASSERT_EQ(VNTgetobjval(env, lp, obj), 0);
+    x->assign(static_cast<size_t>(n), 0.0);
+    ASSERT_EQ(VNTgetx(env, lp, x->data(), 0, n - 1), 0);
+    EXPECT_NEAR(*obj, want, 1e-4 * (1 + std::fabs(want)));
+    EXPECT_NEAR(objective(m, *x), *obj, 1e-5 * (1 + std::fabs(*obj)));
+    for (const Quad &qc : m.quads) {
+      double a = 0;
+      for (size_t k = 0; k < qc.lind.size(); ++k) a += qc.lval[k] * (*x)[size_t(qc.lind[k])];
+      for (size_t k = 0; k < qc.qrow.size(); ++k)
+        a += qc.qval[k] * (*x)[size_t(qc.qrow[k])] * (*x)[size_t(qc.qcol[k])];
+      EXPECT_LE(a, qc.rhs + 1e-5);
+    }
+  }
+
   void check(const Model &m) {
     const double want = enumerate(m);
     ASSERT_LT(want, 1e30) << m.name;
     const int n = int(m.obj.size());
     for (int strat : {0, 1, 2}) {
       SCOPED_TRACE(m.name + " MIQCPSTRAT " + std::to_string(strat));
-      lp = build(m);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIQCPSTRAT, strat), 0);
-      ASSERT_EQ(VNTmipopt(env, lp), 0);
-      const int stat = VNTgetstat(env, lp);
-      EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
       double obj = 0;
-      ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
-      std::vector<double> x(static_cast<size_t>(n));
-      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
-      EXPECT_NEAR(obj, want, 1e-4 * (1 + std::fabs(want)));
-      EXPECT_NEAR(objective(m, x), obj, 1e-5 * (1 + std::fabs(obj)));
+      std::vector<double> x;
+      solve_at_optimum(m, want, &obj, &x);
+      if (HasFatalFailure()) return;
       double bound = 0;
       ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
       EXPECT_NEAR(bound, obj, 1e-3 * (1 + std::fabs(obj)));
@@ -170,12 +188,6 @@ class MiqcpQobj : public MipEnv {
         if (m.ctype[size_t(j)] != 'C') {
           EXPECT_NEAR(x[size_t(j)], std::round(x[size_t(j)]), 1e-6);
         }
-      }
-      for (const Quad &qc : m.quads) {
-        double a = 0;
-        for (size_t k = 0; k < qc.lind.size(); ++k) a += qc.lval[k] * x[size_t(qc.lind[k])];
-        for (size_t k = 0; k < qc.qrow.size(); ++k) a += qc.qval[k] * x[size_t(qc.qrow[k])] * x[size_t(qc.qcol[k])];
-        EXPECT_LE(a, qc.rhs + 1e-5);
       }
       VNTfreeprob(env, &lp);
     }
@@ -194,16 +206,10 @@ class MiqcpQobj : public MipEnv {
           ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
           ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
           ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, reduce), 0);
-          lp = build(m);
-          ASSERT_EQ(VNTmipopt(env, lp), 0);
-          const int stat = VNTgetstat(env, lp);
-          EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
           double obj = 0;
-          ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
-          std::vector<double> x(static_cast<size_t>(n));
-          ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
-          EXPECT_NEAR(obj, want, 1e-4 * (1 + std::fabs(want)));
-          EXPECT_NEAR(objective(m, x), obj, 1e-5 * (1 + std::fabs(obj)));
+          std::vector<double> x;
+          solve_at_optimum(m, want, &obj, &x);
+          if (HasFatalFailure()) return;
           for (int j = 0; j < n; ++j) {
             const double xj = x[size_t(j)];
             if (m.ctype[size_t(j)] != 'C') {
@@ -221,13 +227,6 @@ class MiqcpQobj : public MipEnv {
             if (m.rsense[i] != 'L') {
               EXPECT_GE(a, m.rhs[i] - 1e-5) << "row " << i;
             }
-          }
-          for (const Quad &qc : m.quads) {
-            double a = 0;
-            for (size_t k = 0; k < qc.lind.size(); ++k) a += qc.lval[k] * x[size_t(qc.lind[k])];
-            for (size_t k = 0; k < qc.qrow.size(); ++k)
-              a += qc.qval[k] * x[size_t(qc.qrow[k])] * x[size_t(qc.qcol[k])];
-            EXPECT_LE(a, qc.rhs + 1e-5);
           }
           VNTfreeprob(env, &lp);
         }
