@@ -16,10 +16,16 @@
 
 namespace {
 
-template <class T>
-bool alloc_n(T **p, int64_t n) {
-  *p = static_cast<T *>(mem_alloc(size_t(std::max<int64_t>(n, 1)) * sizeof(T)));
-  return *p != nullptr;
+// Row-wise lists of a column-wise pattern (column j's entries q from beg[j]
+// to end[j], in rows row[q]). On entry rowbeg[r + 1] holds the count of row
+// r (rowbeg[0] = 0); on return rowbeg holds the row starts, and put(e, j, q)
+// has been told slot e of each entry in row order.
+template <class Put> void row_lists(int32_t nrows, int32_t ncols, int64_t *rowbeg, const int64_t *beg,
+                                    const int64_t *end, const int32_t *row, Put put) {
+  for (int32_t r = 0; r < nrows; ++r) rowbeg[r + 1] += rowbeg[r];
+  std::vector<int64_t> next(rowbeg, rowbeg + nrows);
+  for (int32_t j = 0; j < ncols; ++j)
+    for (int64_t q = beg[j]; q < end[j]; ++q) put(next[size_t(row[q])]++, j, q);
 }
 
 // The matrix with its rows renumbered by iperm, each column ascending, and
@@ -32,10 +38,11 @@ int build_copy(const barview *v, const cholfactor *f, const int32_t *keep, int32
   c->m = m;
   c->n = n;
   c->N = f->dim;
-  if (!alloc_n(&c->beg, n + 1) || !alloc_n(&c->end, n + 1) || !alloc_n(&c->ind, nnz) || !alloc_n(&c->val, nnz) ||
-      !alloc_n(&c->rowbeg, int64_t(m) + 1) || !alloc_n(&c->rowpos, nnz) || !alloc_n(&c->rowcol, nnz) ||
-      !alloc_n(&c->theta, int64_t(n) + m) || !alloc_n(&c->work, 4 * int64_t(f->dim) + m) ||
-      !alloc_n(&c->prow, f->dim) || !alloc_n(&c->rpos, std::max<int64_t>(f->dim, m)))
+  if (!mem_alloc_into(&c->beg, n + 1) || !mem_alloc_into(&c->end, n + 1) || !mem_alloc_into(&c->ind, nnz) ||
+      !mem_alloc_into(&c->val, nnz) || !mem_alloc_into(&c->rowbeg, int64_t(m) + 1) ||
+      !mem_alloc_into(&c->rowpos, nnz) || !mem_alloc_into(&c->rowcol, nnz) ||
+      !mem_alloc_into(&c->theta, int64_t(n) + m) || !mem_alloc_into(&c->work, 4 * int64_t(f->dim) + m) ||
+      !mem_alloc_into(&c->prow, f->dim) || !mem_alloc_into(&c->rpos, std::max<int64_t>(f->dim, m)))
     return 1001;
   // keep[r] is the view row of row r of the analysed pattern.
   std::fill(c->rpos, c->rpos + std::max(f->dim, m), -1);
@@ -61,14 +68,10 @@ int build_copy(const barview *v, const cholfactor *f, const int32_t *keep, int32
     }
     c->end[j] = at;
   }
-  for (int32_t i = 0; i < m; ++i) c->rowbeg[i + 1] += c->rowbeg[i];
-  std::vector<int64_t> next(c->rowbeg, c->rowbeg + m);
-  for (int32_t j = 0; j < n; ++j)
-    for (int64_t q = c->beg[j]; q < c->end[j]; ++q) {
-      const int64_t e = next[size_t(c->ind[q])]++;
-      c->rowcol[e] = j;
-      c->rowpos[e] = q;
-    }
+  row_lists(m, n, c->rowbeg, c->beg, c->end, c->ind, [c](int64_t e, int32_t j, int64_t q) {
+    c->rowcol[e] = j;
+    c->rowpos[e] = q;
+  });
   detclock_charge(clock, 4 * uint64_t(nnz) + uint64_t(n) + uint64_t(m) + 1);
   return 0;
 }
@@ -183,8 +186,9 @@ int build_cone_blocks(const barwork *work, barnormal *c, detclock *clock) {
     }
   c->ncone = int32_t(heads.size());
   c->conevec = cone->vecval;
-  if (!alloc_n(&c->conebeg, int64_t(c->ncone) + 1) || !alloc_n(&c->conepos, total) || !alloc_n(&c->conesrc, total) ||
-      !alloc_n(&c->conerowbeg, int64_t(N) + 1) || !alloc_n(&c->conerowat, total) || !alloc_n(&c->conerowend, total))
+  if (!mem_alloc_into(&c->conebeg, int64_t(c->ncone) + 1) || !mem_alloc_into(&c->conepos, total) ||
+      !mem_alloc_into(&c->conesrc, total) || !mem_alloc_into(&c->conerowbeg, int64_t(N) + 1) ||
+      !mem_alloc_into(&c->conerowat, total) || !mem_alloc_into(&c->conerowend, total))
     return 1001;
   std::vector<std::pair<int32_t, int64_t>> rows;
   std::fill(c->conerowbeg, c->conerowbeg + N + 1, 0);
@@ -204,14 +208,10 @@ int build_cone_blocks(const barwork *work, barnormal *c, detclock *clock) {
     }
   }
   c->conebeg[c->ncone] = at;
-  for (int32_t r = 0; r < N; ++r) c->conerowbeg[r + 1] += c->conerowbeg[r];
-  std::vector<int64_t> next(c->conerowbeg, c->conerowbeg + N);
-  for (int32_t t = 0; t < c->ncone; ++t)
-    for (int64_t q = c->conebeg[t]; q < c->conebeg[t + 1]; ++q) {
-      const int64_t e = next[size_t(c->conepos[q])]++;
-      c->conerowat[e] = q;
-      c->conerowend[e] = c->conebeg[t + 1];
-    }
+  row_lists(N, c->ncone, c->conerowbeg, c->conebeg, c->conebeg + 1, c->conepos, [c](int64_t e, int32_t t, int64_t q) {
+    c->conerowat[e] = q;
+    c->conerowend[e] = c->conebeg[t + 1];
+  });
   detclock_charge(clock, 4 * uint64_t(total) + uint64_t(n) + uint64_t(N) + 1);
   return 0;
 }

@@ -21,15 +21,6 @@
 
 namespace {
 
-template <class T> T *alloc_n(int64_t n) {
-  if (n < 0 || uint64_t(n) > (UINT64_MAX >> 4) / sizeof(T)) return nullptr;
-  return static_cast<T *>(mem_alloc(size_t(n < 1 ? 1 : n) * sizeof(T)));
-}
-template <class T> T *zalloc_n(int64_t n) {
-  if (n < 0 || uint64_t(n) > (UINT64_MAX >> 4) / sizeof(T)) return nullptr;
-  return static_cast<T *>(mem_calloc(size_t(n < 1 ? 1 : n), sizeof(T)));
-}
-
 // The problem frees its barrier record through this hook, installed once.
 void free_hook(vntenv *env, vntlp *lp) { bar_free_problem_record(lp, env_clock(env)); }
 void install_hooks() {
@@ -78,7 +69,7 @@ int count_view(vntenv *env, barview *v, bool refresh) {
   v->boundflags = (lbnz > 0 ? 2 : 0) + (ubfin > 0 ? 1 : 0);
   detclock_charge(clock, uint64_t(v->nrows) + uint64_t(n) + 1);
   if (!refresh) {
-    v->colallones = alloc_n<int32_t>(n);
+    v->colallones = mem_alloc_n<int32_t>(n);
     if (!v->colallones) return 1001;
   }
   uint64_t work = 0;
@@ -98,7 +89,7 @@ int count_view(vntenv *env, barview *v, bool refresh) {
   // unchanged since then, so the count fits.
   const int32_t cap = refresh ? v->nfree : nfree;
   if (!refresh && nfree > 0) {
-    v->freecols = alloc_n<int32_t>(nfree);
+    v->freecols = mem_alloc_n<int32_t>(nfree);
     if (!v->freecols) return 1001;
   }
   if (v->freecols && nfree <= cap) {
@@ -192,13 +183,13 @@ int bar_cone_create(barwork *work, int64_t total) {
   if (!c) return 1001;
   work->cone = c;
   const int32_t n = work->view->ncolsall;
-  c->map = alloc_n<int32_t>(n);
-  c->colcoef = zalloc_n<double>(n);
-  c->conecoef = zalloc_n<double>(n);
-  c->vecbeg = zalloc_n<int64_t>(n);
-  c->veclen = zalloc_n<int32_t>(n);
-  c->vecrow = zalloc_n<int32_t>(total);
-  c->vecval = zalloc_n<double>(total);
+  c->map = mem_alloc_n<int32_t>(n);
+  c->colcoef = mem_calloc_n<double>(n);
+  c->conecoef = mem_calloc_n<double>(n);
+  c->vecbeg = mem_calloc_n<int64_t>(n);
+  c->veclen = mem_calloc_n<int32_t>(n);
+  c->vecrow = mem_calloc_n<int32_t>(total);
+  c->vecval = mem_calloc_n<double>(total);
   if (!c->map || !c->colcoef || !c->conecoef || !c->vecbeg || !c->veclen || !c->vecrow || !c->vecval) {
     bar_cone_free(&work->cone);
     return 1001;
@@ -268,13 +259,13 @@ void bar_free_problem_record(vntlp *lp, detclock *clock) {
 // ---- points and the iterate record ----
 
 int bar_point_alloc(barpoint *pt, int64_t ncols, int64_t len, int upper, detclock *clock) {
-  pt->x = zalloc_n<double>(len);
-  pt->y = zalloc_n<double>(len);
-  pt->z = zalloc_n<double>(len);
+  pt->x = mem_calloc_n<double>(len);
+  pt->y = mem_calloc_n<double>(len);
+  pt->z = mem_calloc_n<double>(len);
   if (!pt->x || !pt->y || !pt->z) return 1001;
   if (upper) {
-    pt->s = zalloc_n<double>(ncols);
-    pt->w = zalloc_n<double>(ncols);
+    pt->s = mem_calloc_n<double>(ncols);
+    pt->w = mem_calloc_n<double>(ncols);
     if (!pt->s || !pt->w) return 1001;
   }
   detclock_charge(clock, uint64_t(3 * len) + (upper ? uint64_t(2 * ncols) : 0) + 1);
@@ -324,15 +315,15 @@ int bar_iterate_create(vntenv *env, barwork *work, int cone) {
   for (double **p : {&it->dx, &it->dy, &it->dz, &it->corrlo, &it->bdx, &it->bdy, &it->bdz, &it->bcorrlo,
                      &it->bcolrhs, &it->refdx, &it->refdy, &it->dresid, &it->theta, &it->nerhs, &it->hsdrhs,
                      &it->colrhs, &it->hsdaux, &it->hsdx})
-    ok = (*p = zalloc_n<double>(N)) && ok;
-  for (double **p : {&it->presid, &it->hsdy}) ok = (*p = zalloc_n<double>(R)) && ok;
+    ok = (*p = mem_calloc_n<double>(N)) && ok;
+  for (double **p : {&it->presid, &it->hsdy}) ok = (*p = mem_calloc_n<double>(R)) && ok;
   if (v->boundflags & 1)
     for (double **p : {&it->ds, &it->dw, &it->corrup, &it->bds, &it->bdw, &it->bcorrup, &it->uresid})
-      ok = (*p = zalloc_n<double>(C)) && ok;
+      ok = (*p = mem_calloc_n<double>(C)) && ok;
   if (cone) {
-    for (double *&p : it->conen) ok = (p = zalloc_n<double>(N)) && ok;
-    ok = (it->conec = zalloc_n<double>(C)) && ok;
-    for (double *&p : it->conek) ok = (p = zalloc_n<double>(K)) && ok;
+    for (double *&p : it->conen) ok = (p = mem_calloc_n<double>(N)) && ok;
+    ok = (it->conec = mem_calloc_n<double>(C)) && ok;
+    for (double *&p : it->conek) ok = (p = mem_calloc_n<double>(K)) && ok;
   }
   if (!ok) return 1001;
   const barparams *bp = env->bar;
@@ -381,11 +372,11 @@ int bar_rowcopy_create(barwork *work) {
   if (v->rowwise) return 0;
   auto *r = static_cast<barrowcopy *>(mem_calloc(1, sizeof(barrowcopy)));
   if (!r) return 1001;
-  r->rowbeg = alloc_n<int64_t>(int64_t(v->nrows) + 1);
-  r->rowcol = alloc_n<int32_t>(v->nnz);
-  r->rowpos = alloc_n<int64_t>(v->nnz);
-  r->rowval = alloc_n<double>(v->nnz);
-  r->rowallones = alloc_n<int32_t>(v->nrows);
+  r->rowbeg = mem_alloc_n<int64_t>(int64_t(v->nrows) + 1);
+  r->rowcol = mem_alloc_n<int32_t>(v->nnz);
+  r->rowpos = mem_alloc_n<int64_t>(v->nnz);
+  r->rowval = mem_alloc_n<double>(v->nnz);
+  r->rowallones = mem_alloc_n<int32_t>(v->nrows);
   if (!r->rowbeg || !r->rowcol || !r->rowpos || !r->rowval || !r->rowallones) {
     mem_free(&r->rowbeg);
     mem_free(&r->rowcol);
@@ -462,8 +453,8 @@ int bar_team_create(barwork *work, int nthreads) {
   if (!t) return 1001;
   work->team = t;
   t->nthreads = T;
-  t->blocks = zalloc_n<barblock>(T);
-  t->jobs = zalloc_n<mtjob>(T);
+  t->blocks = mem_calloc_n<barblock>(T);
+  t->jobs = mem_calloc_n<mtjob>(T);
   if (!t->blocks || !t->jobs) {
     bar_team_free(&work->team);
     return 1001;
@@ -482,7 +473,7 @@ int bar_team_create(barwork *work, int nthreads) {
     const int64_t target = nnz * (k + 1) / T;
     while (j < n && (k == T - 1 || run + v->matcnt[j] <= target)) run += v->matcnt[j++];
     b.acolend = j;
-    b.dwork = zalloc_n<double>(m);
+    b.dwork = mem_calloc_n<double>(m);
     if (!b.dwork) {
       bar_team_free(&work->team);
       return 1001;

@@ -14,6 +14,44 @@ template <class T> inline void mem_free(T **pp) {
     *pp = nullptr;
   }
 }
+// An array of n elements of T, at least one so that null always means
+// failure: null when the byte size does not fit or memory is short. The
+// calloc form is zero-filled; the into forms store the array and say
+// whether it was had.
+template <class T> inline T *mem_alloc_n(int64_t n) {
+  if (n > 0 && uint64_t(n) > (SIZE_MAX / 2) / sizeof(T)) return nullptr;
+  return static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T)));
+}
+template <class T> inline T *mem_calloc_n(int64_t n) {
+  if (n > 0 && uint64_t(n) > (SIZE_MAX / 2) / sizeof(T)) return nullptr;
+  return static_cast<T *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(T)));
+}
+template <class T> inline bool mem_alloc_into(T **p, int64_t n) { return (*p = mem_alloc_n<T>(n)) != nullptr; }
+template <class T> inline bool mem_calloc_into(T **p, int64_t n) { return (*p = mem_calloc_n<T>(n)) != nullptr; }
+
+// An array of the memory layer freed when it goes out of scope, used as
+// its pointer; null when memory is short. The second constructor argument
+// zero-fills it.
+template <class T> struct mem_array {
+  T *p = nullptr;
+  mem_array() = default;
+  explicit mem_array(int64_t n, bool zero = false) : p(zero ? mem_calloc_n<T>(n) : mem_alloc_n<T>(n)) {}
+  mem_array(const mem_array &) = delete;
+  mem_array &operator=(const mem_array &) = delete;
+  ~mem_array() { mem_free(&p); }
+  // Replaces the array by one of n elements, zero-filled by zeroed; false
+  // when memory is short.
+  bool make(int64_t n) {
+    mem_free(&p);
+    return mem_alloc_into(&p, n);
+  }
+  bool zeroed(int64_t n) {
+    mem_free(&p);
+    return mem_calloc_into(&p, n);
+  }
+  operator T *() const { return p; }
+};
+
 void mem_thread_cache_release();
 void mem_release_all();
 

@@ -51,8 +51,6 @@ struct dualwork {
   }
 };
 
-template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T))); }
-
 }  // namespace
 
 int rw_dual_write_view(vntenv *env, const rw_wview *v, const char *filename, double *objshift) {
@@ -84,8 +82,8 @@ int rw_dual_write_view(vntenv *env, const rw_wview *v, const char *filename, dou
 
   dualwork w;
   int64_t nrow = 0, nlo = 0, nup = 0;
-  w.fixed = alloc_n<char>(n);
-  w.dualrow = alloc_n<int32_t>(n);
+  w.fixed = mem_alloc_n<char>(n);
+  w.dualrow = mem_alloc_n<int32_t>(n);
   if (!w.fixed || !w.dualrow) st = 1001;
   for (int32_t k = 0; !st && k < n; ++k) {
     double l = v->lb[k], u = v->ub[k];
@@ -98,14 +96,14 @@ int rw_dual_write_view(vntenv *env, const rw_wview *v, const char *filename, dou
 
   // Dual row names (primal columns), compacted to the non-fixed columns.
   if (!st) {
-    w.rname = alloc_n<const char *>(nrow);
+    w.rname = mem_alloc_n<const char *>(nrow);
     if (!w.rname) st = 1001;
   }
   if (!st) {
     bool copy = v->colname && v->ncolsext <= v->ncols;
     if (!copy) {
       msg_print(env->warnch, "Default row names x1, x2 ... being created.\n");
-      w.rnamestore = alloc_n<char>(int64_t(n) * 22);
+      w.rnamestore = mem_alloc_n<char>(int64_t(n) * 22);
       if (!w.rnamestore) st = 1001;
       if (digits_of(n) >= width) widen(digits_of(n) + 1);
     }
@@ -125,8 +123,8 @@ int rw_dual_write_view(vntenv *env, const rw_wview *v, const char *filename, dou
   }
   // Dual column names: primal rows, then the bound columns.
   if (!st) {
-    w.cname = alloc_n<const char *>(ncol);
-    w.cnamestore = alloc_n<char>((ncol - (v->rowname ? m : 0)) * 22);
+    w.cname = mem_alloc_n<const char *>(ncol);
+    w.cnamestore = mem_alloc_n<char>((ncol - (v->rowname ? m : 0)) * 22);
     if (!w.cname || !w.cnamestore) st = 1001;
   }
   if (!st) {
@@ -164,13 +162,13 @@ int rw_dual_write_view(vntenv *env, const rw_wview *v, const char *filename, dou
   for (int32_t k = 0; k < n; ++k)
     if (!st && !w.fixed[k]) nz += v->matend[k] - v->matbeg[k];
   if (!st) {
-    w.rsense = alloc_n<char>(nrow);
-    w.rrhs = alloc_n<double>(nrow);
-    w.cobj = alloc_n<double>(ncol);
-    w.cbeg = alloc_n<int64_t>(ncol + 1);
-    w.cind = alloc_n<int32_t>(nz + nlo + nup);
-    w.cval = alloc_n<double>(nz + nlo + nup);
-    w.cfree = alloc_n<char>(ncol);
+    w.rsense = mem_alloc_n<char>(nrow);
+    w.rrhs = mem_alloc_n<double>(nrow);
+    w.cobj = mem_alloc_n<double>(ncol);
+    w.cbeg = mem_alloc_n<int64_t>(ncol + 1);
+    w.cind = mem_alloc_n<int32_t>(nz + nlo + nup);
+    w.cval = mem_alloc_n<double>(nz + nlo + nup);
+    w.cfree = mem_alloc_n<char>(ncol);
     if (!w.rsense || !w.rrhs || !w.cobj || !w.cbeg || !w.cind || !w.cval || !w.cfree) st = 1001;
   }
   double shift = 0;
@@ -195,7 +193,7 @@ int rw_dual_write_view(vntenv *env, const rw_wview *v, const char *filename, dou
         for (int64_t p = v->matbeg[k]; p < v->matend[k]; ++p) w.cbeg[v->matind[p] + 1]++;
     for (int64_t c = m; c < ncol; ++c) w.cbeg[c + 1] = 1;
     for (int64_t c = 0; c < ncol; ++c) w.cbeg[c + 1] += w.cbeg[c];
-    int64_t *fill = alloc_n<int64_t>(m);
+    int64_t *fill = mem_alloc_n<int64_t>(m);
     if (!fill) {
       st = 1001;
     } else {
@@ -246,8 +244,8 @@ int rw_dual_write_view(vntenv *env, const rw_wview *v, const char *filename, dou
   o.longform = int(param_get_intval(env, VNT_PARAM_MPSLONGNUM));
   o.pairs = mps_pairs_allowed(width, o.longform);
   if (!st) {
-    o.buf1 = alloc_n<char>(width + 1);
-    o.buf2 = alloc_n<char>(width + 1);
+    o.buf1 = mem_alloc_n<char>(width + 1);
+    o.buf2 = mem_alloc_n<char>(width + 1);
     if (!o.buf1 || !o.buf2) st = 1001;
   }
   if (!st) {

@@ -175,8 +175,6 @@ bool keep_value(int level, const lpdata *d, int32_t j, double v) {
   return true;
 }
 
-template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T))); }
-
 // Arrays fetched for a list; freed on every path.
 struct arrays {
   double *a = nullptr, *b = nullptr;
@@ -392,7 +390,7 @@ int rw_xml_write_linear_constraints(vntenv *env, vntlp *lp, int level, const dou
   const bool duals = type == VNT_BASIC_SOLN || type == VNT_NONBASIC_SOLN;
   if (level == 2 || level == 4 || (level == 3 && !duals)) return 0;
   arrays a;
-  a.a = alloc_n<double>(m);
+  a.a = mem_alloc_n<double>(m);
   if (!a.a) return 1001;
   if (values) {
     pre_slack_from_x(lp, values, a.a, 0, env_clock(env));
@@ -400,12 +398,12 @@ int rw_xml_write_linear_constraints(vntenv *env, vntlp *lp, int level, const dou
     return st;
   }
   if (duals) {
-    a.b = alloc_n<double>(m);
+    a.b = mem_alloc_n<double>(m);
     if (!a.b) return 1001;
     if (int st = prob_get_pi(env, lp, a.b, 0, m - 1)) return st;
   }
   if (type == VNT_BASIC_SOLN) {
-    a.stat = alloc_n<int>(m);
+    a.stat = mem_alloc_n<int>(m);
     if (!a.stat) return 1001;
     if (int st = prob_get_base(env, lp, nullptr, a.stat)) return st;
   }
@@ -434,18 +432,18 @@ int rw_xml_write_variables(vntenv *env, vntlp *lp, int level, const double *valu
   arrays a;
   const double *x = values;
   if (!values) {
-    a.a = alloc_n<double>(n);
+    a.a = mem_alloc_n<double>(n);
     if (!a.a) return 1001;
     if (int st = prob_get_x(env, lp, a.a, 0, n - 1)) return st;
     x = a.a;
   }
   if (type == VNT_BASIC_SOLN || type == VNT_NONBASIC_SOLN) {
-    a.b = alloc_n<double>(n);
+    a.b = mem_alloc_n<double>(n);
     if (!a.b) return 1001;
     if (int st = prob_get_dj(env, lp, a.b, 0, n - 1)) return st;
   }
   if (type == VNT_BASIC_SOLN) {
-    a.stat = alloc_n<int>(n);
+    a.stat = mem_alloc_n<int>(n);
     if (!a.stat) return 1001;
     if (int st = prob_get_base(env, lp, a.stat, nullptr)) return st;
   }

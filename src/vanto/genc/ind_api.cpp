@@ -41,7 +41,7 @@ int open_query(const vntenv *env, vntlp **lpp, bool cb_ok) {
 int point_or_solution(vntenv *env, vntlp *lp, const double *x, const double **point, double **own) {
   *own = nullptr;
   const int32_t n = lp->lpdata->ncols;
-  if (!(*own = prob_alloc_n<double>(n > 0 ? n : 1))) return 1001;
+  if (!(*own = mem_alloc_n<double>(n > 0 ? n : 1))) return 1001;
   if (x) {
     if (n > 0) std::memcpy(*own, x, size_t(n) * sizeof(double));
   } else if (n > 0) {
@@ -158,7 +158,7 @@ int slack_range(vntenv *env, vntlp *q, const double *x, double *out, int begin, 
 int get_name_api(vntenv *env, vntlp *lp, char *buf, int64_t size, int64_t *surplus, int which) {
   if (surplus) *surplus = 0;
   char *tmp = nullptr;
-  if (buf && size > 0 && !(tmp = prob_alloc_n<char>(size))) return 1001;
+  if (buf && size > 0 && !(tmp = mem_alloc_n<char>(size))) return 1001;
   struct guard_t {
     char **p;
     ~guard_t() { mem_free(p); }

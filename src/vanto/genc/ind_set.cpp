@@ -18,7 +18,6 @@
 
 namespace {
 
-template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T))); }
 template <class T> void copy_n(T *dst, const T *src, int64_t n) {
   if (n > 0) std::memcpy(dst, src, size_t(n) * sizeof(T));
 }
@@ -39,8 +38,8 @@ int build_index(const indicatorset *s, const int32_t *colof, int32_t n, int allo
   if (alloc) {
     mem_free(beg);
     mem_free(list);
-    *beg = alloc_n<int32_t>(int64_t(n) + 2);
-    *list = alloc_n<int32_t>(s->count);
+    *beg = mem_alloc_n<int32_t>(int64_t(n) + 2);
+    *list = mem_alloc_n<int32_t>(s->count);
   }
   if (!*beg || !*list) return 1001;
   int32_t *b = *beg;
@@ -65,12 +64,12 @@ int ind_create_set(int32_t capacity, indicatorset **out) {
   if (!s) return 1001;
   s->capacity = capacity > 0 ? capacity : 0;
   s->bigm_flag = 1;
-  s->sense = alloc_n<char>(s->capacity);
-  s->rhs = alloc_n<double>(s->capacity);
-  s->indcol = alloc_n<int32_t>(s->capacity);
-  s->lincol = alloc_n<int32_t>(s->capacity);
-  s->linrow = alloc_n<int32_t>(s->capacity);
-  s->state = alloc_n<int32_t>(s->capacity);
+  s->sense = mem_alloc_n<char>(s->capacity);
+  s->rhs = mem_alloc_n<double>(s->capacity);
+  s->indcol = mem_alloc_n<int32_t>(s->capacity);
+  s->lincol = mem_alloc_n<int32_t>(s->capacity);
+  s->linrow = mem_alloc_n<int32_t>(s->capacity);
+  s->state = mem_alloc_n<int32_t>(s->capacity);
   if (!s->sense || !s->rhs || !s->indcol || !s->lincol || !s->linrow || !s->state) {
     ind_free_set(&s);
     return 1001;
@@ -105,7 +104,7 @@ int ind_copy_set(indicatorset **out, const indicatorset *src, int32_t mincap, in
   }
   if (n != 0) {
     if (src->done && src->scale) {
-      if (!(s->done = alloc_n<int32_t>(c)) || !(s->scale = alloc_n<double>(c))) return 1001;
+      if (!(s->done = mem_alloc_n<int32_t>(c)) || !(s->scale = mem_alloc_n<double>(c))) return 1001;
       copy_n(s->done, src->done, c);
       copy_n(s->scale, src->scale, c);
     }
@@ -116,7 +115,7 @@ int ind_copy_set(indicatorset **out, const indicatorset *src, int32_t mincap, in
                 {&src->bylin_beg, &src->bylin_list, &s->bylin_beg, &s->bylin_list}};
     for (const auto &x : idx) {
       if (!*x.from_beg || !*x.from_list) continue;
-      if (!(*x.to_beg = alloc_n<int32_t>(int64_t(n) + 2)) || !(*x.to_list = alloc_n<int32_t>(c))) return 1001;
+      if (!(*x.to_beg = mem_alloc_n<int32_t>(int64_t(n) + 2)) || !(*x.to_list = mem_alloc_n<int32_t>(c))) return 1001;
       copy_n(*x.to_beg, *x.from_beg, int64_t(n) + 2);
       copy_n(*x.to_list, *x.from_list, c);
     }
@@ -161,10 +160,10 @@ int ind_index_by_linked(indicatorset *s, int32_t n, int alloc, detclock *clock) 
 
 int ind_linked_matrix(const indicatorset *s, int32_t n, int64_t **beg, int32_t **cnt, int32_t **list, double **val,
                       detclock *clock) {
-  *beg = alloc_n<int64_t>(int64_t(n) + 1);
-  *cnt = alloc_n<int32_t>(n);
-  *list = alloc_n<int32_t>(s->count);
-  *val = alloc_n<double>(s->count);
+  *beg = mem_alloc_n<int64_t>(int64_t(n) + 1);
+  *cnt = mem_alloc_n<int32_t>(n);
+  *list = mem_alloc_n<int32_t>(s->count);
+  *val = mem_alloc_n<double>(s->count);
   if (!*beg || !*cnt || !*list || !*val) {
     mem_free(beg);
     mem_free(cnt);

@@ -39,7 +39,7 @@ int add_entry(VNTENVptr env, VNTLPptr lp, bool lazy, int rcnt, int64_t nzcnt, co
     if constexpr (std::is_same_v<B, int64_t>) {
       beg = rmatbeg;
     } else if (rmatbeg && rcnt > 0) {
-      if (!(wide = prob_alloc_n<int64_t>(rcnt))) return 1001;
+      if (!(wide = mem_alloc_n<int64_t>(rcnt))) return 1001;
       for (int i = 0; i < rcnt; ++i) wide[i] = rmatbeg[i];
       beg = wide;
     }
@@ -96,7 +96,7 @@ int name_entry(VNTCENVptr env, VNTCLPptr lp, bool lazy, char *buf, int bufspace,
   char *tmp = nullptr;
   int64_t sur = 0;
   int st = f.run([&]() -> int {
-    if (buf && bufspace > 0 && !(tmp = prob_alloc_n<char>(bufspace))) return 1001;
+    if (buf && bufspace > 0 && !(tmp = mem_alloc_n<char>(bufspace))) return 1001;
     vntlp *q = const_cast<vntlp *>(lp);
     vntenv *e = const_cast<vntenv *>(env);
     if (int s = env_check_handles(env, q)) return s;

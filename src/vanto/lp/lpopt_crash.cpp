@@ -65,32 +65,18 @@ int crash_class(const lpdata *d, int j, double *key) {
 
 // Every array the dual crash works with, freed on every exit.
 struct crash_work {
-  crashrow *rows = nullptr;
-  int32_t *list = nullptr;     // candidate order
-  double *key = nullptr;       // candidate keys
-  int32_t *rejected = nullptr;
-  double *dj = nullptr;        // reduced costs of structural and range columns
-  int32_t *touched = nullptr;
-  int32_t *unitcnt = nullptr;  // per row: entries equal to 1 (-1: excluded)
-  int64_t *rowbeg = nullptr;   // row-wise lists of the all-ones rows
-  int32_t *rowcol = nullptr;
-  int32_t *allones = nullptr;
-  int32_t *xrow = nullptr;     // rows of slacks then artificials
-  double *xcoef = nullptr;
-  ~crash_work() {
-    mem_free(&rows);
-    mem_free(&list);
-    mem_free(&key);
-    mem_free(&rejected);
-    mem_free(&dj);
-    mem_free(&touched);
-    mem_free(&unitcnt);
-    mem_free(&rowbeg);
-    mem_free(&rowcol);
-    mem_free(&allones);
-    mem_free(&xrow);
-    mem_free(&xcoef);
-  }
+  mem_array<crashrow> rows;
+  mem_array<int32_t> list;     // candidate order
+  mem_array<double> key;       // candidate keys
+  mem_array<int32_t> rejected;
+  mem_array<double> dj;        // reduced costs of structural and range columns
+  mem_array<int32_t> touched;
+  mem_array<int32_t> unitcnt;  // per row: entries equal to 1 (-1: excluded)
+  mem_array<int64_t> rowbeg;   // row-wise lists of the all-ones rows
+  mem_array<int32_t> rowcol;
+  mem_array<int32_t> allones;
+  mem_array<int32_t> xrow;     // rows of slacks then artificials
+  mem_array<double> xcoef;
 };
 
 // Value of a nonbasic variable of the start: its bound by the status (0
@@ -136,7 +122,7 @@ struct start_violations {
 int basis_violation(vntenv *env, vntlp *lp, const int *status, const int *head, start_violations *sum) {
   const lpdata *d = lp->lpdata;
   const int m = d->nrows, ns = d->ncolsext, nv = d->ncolsslack;
-  double *x = prob_calloc_n<double>(m);
+  mem_array<double> x(m, true);
   if (!x) return 1001;
   const uint64_t work = start_residual(d, status, x);
   lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, x, x, env_clock(env)); });
@@ -149,7 +135,6 @@ int basis_violation(vntenv *env, vntlp *lp, const int *status, const int *head, 
       sum->add(x[p], 0, j < nv ? 1e20 : 0);
   }
   detclock_charge(env_clock(env), work + 4 * uint64_t(m));
-  mem_free(&x);
   return 0;
 }
 
@@ -178,13 +163,9 @@ double network_share(const lpdata *d, detclock *clock) {
 int slack_violation(vntenv *env, const vntlp *lp, const int *status, start_violations *sum) {
   const lpdata *d = lp->lpdata;
   const int m = d->nrows, ns = d->ncolsext, nslack = d->ncolsslack - ns;
-  double *res = prob_calloc_n<double>(m);
-  int32_t *slack = prob_calloc_n<int32_t>(m);
-  if (!res || !slack) {
-    mem_free(&res);
-    mem_free(&slack);
-    return 1001;
-  }
+  mem_array<double> res(m, true);
+  mem_array<int32_t> slack(m, true);
+  if (!res || !slack) return 1001;
   std::vector<int> all(size_t(ns), 0);
   for (int j = 0; j < ns; ++j)
     all[size_t(j)] = status[j] == VSTAT_BASIC ? lpopt_default_status(d->lb[j], d->ub[j]) : status[j];
@@ -198,8 +179,6 @@ int slack_violation(vntenv *env, const vntlp *lp, const int *status, start_viola
       sum->add(res[i], 0, 0);
   }
   detclock_charge(env_clock(env), work + 4 * uint64_t(m) + uint64_t(ns));
-  mem_free(&res);
-  mem_free(&slack);
   return 0;
 }
 
@@ -218,7 +197,7 @@ int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, i
     if (int st = lu_prepare_factor(env, &view)) return st == 1001 ? 1001 : 9001;
     lp->factor = view.factor;
   }
-  double *x = prob_calloc_n<double>(m);
+  mem_array<double> x(m, true);
   if (!x) return 1001;
   lu_basis b;
   b.m = m;
@@ -237,7 +216,6 @@ int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, i
   double markowitz = env->gen->EPMRK, ratio = 0;
   int st = lu_factor_basis(env, &view, &b, &markowitz, 1, &ratio, env->gen->SINGTOL);
   lp->factor = view.factor;
-  mem_free(&x);
   double kappa = 0;
   if (st == 0 && ratio <= 1000) {
     st = lu_estimate_condition(&view, head, &kappa, env_clock(env));
@@ -322,13 +300,8 @@ int lpopt_crash_order(vntenv *env, const vntlp *lp, int32_t *list, int ncand, do
                       bool cost_term) {
   const lpdata *d = lp->lpdata;
   detclock *clock = env_clock(env);
-  int32_t *klass = prob_calloc_n<int32_t>(ncand);
-  int32_t *sorted = prob_calloc_n<int32_t>(ncand);
-  if (!klass || !sorted) {
-    mem_free(&klass);
-    mem_free(&sorted);
-    return 1001;
-  }
+  mem_array<int32_t> klass(ncand, true), sorted(ncand, true);
+  if (!klass || !sorted) return 1001;
   double f = 0;
   const int craind = env->gen->CRAIND;
   if (cost_term && craind != 0) {
@@ -358,8 +331,6 @@ int lpopt_crash_order(vntenv *env, const vntlp *lp, int32_t *list, int ncand, do
   std::memcpy(list, sorted, sizeof(int32_t) * size_t(ncand));
   for (int c = 1; c <= 4; ++c) util_sort_index_by_double(start[c + 1] - start[c], key, list + start[c], clock);
   detclock_charge(clock, 4 * uint64_t(ncand) + 1);
-  mem_free(&klass);
-  mem_free(&sorted);
   return 0;
 }
 
@@ -369,15 +340,10 @@ int lpopt_build_primal_crash_basis(vntenv *env, vntlp *lp, int *status, int *hea
   detclock *clock = env_clock(env);
   *nart = 0;
   crash_work w;
-  w.rows = prob_calloc_n<crashrow>(m);
-  w.list = prob_calloc_n<int32_t>(nv);
-  w.key = prob_calloc_n<double>(nv);
-  w.rejected = prob_calloc_n<int32_t>(nv);
-  w.touched = prob_calloc_n<int32_t>(m);  // pivot flags of the chosen columns
-  w.unitcnt = prob_calloc_n<int32_t>(m);  // pivot flags of the rows
-  w.xrow = prob_calloc_n<int32_t>(nslack + m);
-  w.xcoef = prob_calloc_n<double>(nslack + m);
-  if (!w.rows || !w.list || !w.key || !w.rejected || !w.touched || !w.unitcnt || !w.xrow || !w.xcoef) return 1001;
+  // Pivot flags of the chosen columns (touched) and of the rows (unitcnt).
+  if (!w.rows.zeroed(m) || !w.list.zeroed(nv) || !w.key.zeroed(nv) || !w.rejected.zeroed(nv) || !w.touched.zeroed(m) ||
+      !w.unitcnt.zeroed(m) || !w.xrow.zeroed(nslack + m) || !w.xcoef.zeroed(nslack + m))
+    return 1001;
 
   // Density limit: 32 times the average nonzero count of the structural
   // columns that are not fixed.
@@ -490,19 +456,9 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
   detclock *clock = env_clock(env);
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
   crash_work w;
-  w.rows = prob_calloc_n<crashrow>(m);
-  w.list = prob_calloc_n<int32_t>(nv);
-  w.key = prob_calloc_n<double>(nv);
-  w.rejected = prob_calloc_n<int32_t>(nv);
-  w.dj = prob_calloc_n<double>(ns);
-  w.touched = prob_calloc_n<int32_t>(ns);
-  w.unitcnt = prob_calloc_n<int32_t>(m);
-  w.rowbeg = prob_calloc_n<int64_t>(m + 1);
-  w.allones = prob_calloc_n<int32_t>(m);
-  w.xrow = prob_calloc_n<int32_t>(nv - ns + m);
-  w.xcoef = prob_calloc_n<double>(nv - ns + m);
-  if (!w.rows || !w.list || !w.key || !w.rejected || !w.dj || !w.touched || !w.unitcnt || !w.rowbeg ||
-      !w.allones || !w.xrow || !w.xcoef)
+  if (!w.rows.zeroed(m) || !w.list.zeroed(nv) || !w.key.zeroed(nv) || !w.rejected.zeroed(nv) || !w.dj.zeroed(ns) ||
+      !w.touched.zeroed(ns) || !w.unitcnt.zeroed(m) || !w.rowbeg.zeroed(m + 1) || !w.allones.zeroed(m) ||
+      !w.xrow.zeroed(nv - ns + m) || !w.xcoef.zeroed(nv - ns + m))
     return 1001;
 
   // All-ones rows: equality rows whose every entry is 1.
@@ -522,12 +478,11 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
   for (int i = 0; i < m; ++i)
     if (w.unitcnt[i] > 0) w.allones[nones++] = i;
   // Row-wise column lists of those rows.
-  w.rowcol = prob_calloc_n<int32_t>(nent);
-  if (!w.rowcol) return 1001;
+  if (!w.rowcol.zeroed(nent)) return 1001;
   w.rowbeg[0] = 0;
   for (int i = 0; i < m; ++i) w.rowbeg[i + 1] = w.rowbeg[i] + std::max(w.unitcnt[i], 0);
   {
-    int64_t *fill = prob_calloc_n<int64_t>(m);
+    mem_array<int64_t> fill(m, true);
     if (!fill) return 1001;
     std::memcpy(fill, w.rowbeg, sizeof(int64_t) * size_t(m));
     for (int j = 0; j < ns; ++j)
@@ -535,7 +490,6 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
         const int i = d->matind[e];
         if (w.unitcnt[i] > 0) w.rowcol[fill[i]++] = j;
       }
-    mem_free(&fill);
   }
   detclock_charge(clock, 3 * uint64_t(nent) + uint64_t(m) + 1);
 

@@ -45,22 +45,22 @@ void free_arrays(dualstate *ds) {
 
 int alloc_arrays(dualstate *ds, int m, int nv) {
   const int64_t nw = std::max<int64_t>(m, nv);
-  ds->rowmark = prob_calloc_n<int32_t>(m);
-  ds->artrow = prob_calloc_n<int32_t>(m);
-  ds->cost = prob_calloc_n<double>(nv);
-  ds->val1 = prob_calloc_n<double>(nv);
-  ds->val2 = prob_calloc_n<double>(nv);
-  ds->idx1 = prob_calloc_n<int32_t>(nv);
-  ds->idx2 = prob_calloc_n<int32_t>(nv);
-  ds->iwork = prob_calloc_n<int32_t>(nw);
+  ds->rowmark = mem_calloc_n<int32_t>(m);
+  ds->artrow = mem_calloc_n<int32_t>(m);
+  ds->cost = mem_calloc_n<double>(nv);
+  ds->val1 = mem_calloc_n<double>(nv);
+  ds->val2 = mem_calloc_n<double>(nv);
+  ds->idx1 = mem_calloc_n<int32_t>(nv);
+  ds->idx2 = mem_calloc_n<int32_t>(nv);
+  ds->iwork = mem_calloc_n<int32_t>(nw);
   ds->pivrow.dim = nv;
   ds->pivrow.count = 0;
-  ds->pivrow.ind = prob_calloc_n<int>(nv);
-  ds->pivrow.val = prob_calloc_n<double>(nv);
+  ds->pivrow.ind = mem_calloc_n<int>(nv);
+  ds->pivrow.val = mem_calloc_n<double>(nv);
   ds->rowvec.dim = m;
   ds->rowvec.count = 0;
-  ds->rowvec.ind = prob_calloc_n<int>(m);
-  ds->rowvec.val = prob_calloc_n<double>(m);
+  ds->rowvec.ind = mem_calloc_n<int>(m);
+  ds->rowvec.val = mem_calloc_n<double>(m);
   int rst = 0;
   ds->ratio = spx_ratio_create(nullptr, int(nv), &rst);
   // Fill-bias weights, one per basis position.

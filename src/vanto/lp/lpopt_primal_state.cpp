@@ -23,13 +23,6 @@ constexpr int64_t kHeader = round16(int64_t(sizeof(primalstate)));
 // one logical per row.
 int primal_nvars(const lpdata *d) { return d->ncolsext + d->nrows; }
 
-template <class T> T *alloc_n(int64_t n) {
-  uint64_t bytes = 0;
-  if (n < 0 || !mem_sum_sizes(&bytes, {{sizeof(T), uint64_t(std::max<int64_t>(n, 1))}}) || bytes > SIZE_MAX)
-    return nullptr;
-  return static_cast<T *>(mem_alloc(size_t(bytes)));
-}
-
 // The four pricing records, each through its own release routine.
 void free_pricing(vntlp *lp) {
   spx_partial_free(lp);
@@ -99,9 +92,9 @@ int lpopt_primal_state_init(vntenv *env, vntlp *lp) {
     ps->candlist = nullptr;
     return 0;
   }
-  ps->lb = alloc_n<double>(n);
-  ps->ub = alloc_n<double>(n);
-  ps->rowval = alloc_n<double>(m);
+  ps->lb = mem_alloc_n<double>(n);
+  ps->ub = mem_alloc_n<double>(n);
+  ps->rowval = mem_alloc_n<double>(m);
   int st = (ps->lb && ps->ub && ps->rowval && spx_pvec_create(&ps->rowvec, std::max(m, 1)) == 0) ? 0 : 1001;
   if (st == 0) ps->ratio = spx_ratio_create(env, m, &st);
   if (st == 0 && !ps->ratio) st = 1001;

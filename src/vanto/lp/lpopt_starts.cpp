@@ -31,21 +31,12 @@ constexpr int CHANGE_START_USER = 42;
 constexpr int CHANGE_START_PRESOLVE = 43;
 constexpr int CHANGE_DNORMS = 44;
 
-// An array of the memory layer freed when it goes out of scope.
-template <class T> struct owned {
-  T *p = nullptr;
-  explicit owned(int64_t n) : p(prob_alloc_n<T>(n)) {}
-  owned(const owned &) = delete;
-  owned &operator=(const owned &) = delete;
-  ~owned() { mem_free(&p); }
-};
-
 bool datacheck_on(const vntenv *env) { return param_get_intval(env, VNT_PARAM_DATACHECK) != 0; }
 
 // Allocates n elements into *out (null when not wanted).
 template <class T> bool alloc_into(T **out, bool wanted, int64_t n) {
   if (!wanted) return true;
-  *out = prob_alloc_n<T>(n);
+  *out = mem_alloc_n<T>(n);
   return *out != nullptr;
 }
 
@@ -134,8 +125,8 @@ int store_pair(lpbasis *rec, int len, int32_t limit, norm_slot<A> a, norm_slot<B
   if (!da || !db) {
     mem_free(&da);
     mem_free(&db);
-    da = prob_alloc_n<A>(a.cap);
-    db = prob_alloc_n<B>(b.cap);
+    da = mem_alloc_n<A>(a.cap);
+    db = mem_alloc_n<B>(b.cap);
     if (!da || !db) {
       mem_free(&da);
       mem_free(&db);
@@ -160,8 +151,8 @@ int lpopt_install_start(vntenv *env, vntlp *lp, const int *cstat, const int *rst
   if (!cstat && !x && !pi) return 1004;
   const lpdata *d = lp->lpdata;
   detclock *clock = env_clock(env);
-  owned<double> slack_tmp(slack || !x ? 0 : d->nrows);
-  owned<double> dj_tmp(dj || !pi ? 0 : d->ncols);
+  mem_array<double> slack_tmp(slack || !x ? 0 : d->nrows);
+  mem_array<double> dj_tmp(dj || !pi ? 0 : d->ncols);
   if (x && !slack) {
     if (!slack_tmp.p) return 1001;
     pre_slack_from_x(lp, x, slack_tmp.p, 0, clock);
@@ -330,7 +321,7 @@ int VNTcopybasednorms(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *
     if (int st = prob_check_doubles(e, d->nrows, dnorm)) return st;
     if (int st = lpopt_install_start(e, lp, cstat, rstat, nullptr, nullptr, nullptr, nullptr, LPSTART_USER))
       return st;
-    owned<int> head(d->nrows);
+    mem_array<int> head(d->nrows);
     if (!head.p) return 1001;
     if (int st = head_of_statuses(d, lp->basis, head.p)) return st;
     return lpopt_store_dnorms(e, lp, dnorm, head.p, d->nrows);

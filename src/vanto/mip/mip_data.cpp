@@ -177,7 +177,7 @@ int mipdata_state_reset(vntenv *env, vntlp *lp, mipstate *) {
 int mipdata_ctype_create(vntenv *env, vntlp *lp) {
   mip_install_hooks();
   lpdata *d = lp->lpdata;
-  char *t = prob_alloc_n<char>(d->colspace > 0 ? d->colspace : 1);
+  char *t = mem_alloc_n<char>(d->colspace > 0 ? d->colspace : 1);
   if (!t) return 1001;
   std::memset(t, 'C', size_t(d->colspace > 0 ? d->colspace : 1));
   d->ctype = t;

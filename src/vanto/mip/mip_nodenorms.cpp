@@ -14,11 +14,6 @@
 
 namespace {
 
-template <class T> bool alloc_n(T **p, int64_t n) {
-  *p = static_cast<T *>(mem_alloc(sizeof(T) * size_t(n > 0 ? n : 1)));
-  return *p != nullptr;
-}
-
 template <class T> void copy_n(T *dst, const T *src, int64_t n) {
   if (n > 0 && src) std::memcpy(dst, src, sizeof(T) * size_t(n));
 }
@@ -64,7 +59,7 @@ int mip_norms_set_dual(nodenorms *n, int32_t count, const double *norms, const i
   if (count < 0) count = 0;
   if (count != n->ndual || !n->dualnorm || !n->dualhead) {
     free_dual(n);
-    if (count > 0 && (!alloc_n(&n->dualnorm, count) || !alloc_n(&n->dualhead, count))) {
+    if (count > 0 && (!mem_alloc_into(&n->dualnorm, count) || !mem_alloc_into(&n->dualhead, count))) {
       free_dual(n);
       return 1001;
     }
@@ -83,11 +78,11 @@ int mip_norms_set_primal(nodenorms *n, int32_t ncol, const double *colnorms, int
   bool ok = true;
   if (ncol != n->ncol || !n->colnorm) {
     mem_free(&n->colnorm);
-    ok = alloc_n(&n->colnorm, ncol);
+    ok = mem_alloc_into(&n->colnorm, ncol);
   }
   if (ok && (nrow != n->nrow || !n->rownorm)) {
     mem_free(&n->rownorm);
-    ok = alloc_n(&n->rownorm, nrow);
+    ok = mem_alloc_into(&n->rownorm, nrow);
   }
   if (!ok) {
     free_primal(n);
@@ -122,8 +117,8 @@ void mip_norms_capture(vntenv *env, vntlp *lp, int all, nodenorms **np) {
   if (want_dual && b->ndnorm > 0 && b->dnorm && b->dnormhead) {
     nodenorms *n = mip_norms_new();
     int count = 0;
-    if (!n || prob_get_dnorms(env, lp, nullptr, nullptr, &count) || !alloc_n(&n->dualnorm, count) ||
-        !alloc_n(&n->dualhead, count) || prob_get_dnorms(env, lp, n->dualnorm, n->dualhead, &count)) {
+    if (!n || prob_get_dnorms(env, lp, nullptr, nullptr, &count) || !mem_alloc_into(&n->dualnorm, count) ||
+        !mem_alloc_into(&n->dualhead, count) || prob_get_dnorms(env, lp, n->dualnorm, n->dualhead, &count)) {
       mip_norms_free(&n);
       return;
     }
@@ -135,8 +130,8 @@ void mip_norms_capture(vntenv *env, vntlp *lp, int all, nodenorms **np) {
     nodenorms *n = *np;
     const int32_t m = lp->lpdata->nrows;
     int count = 0;
-    if (prob_get_pnorms(env, lp, nullptr, nullptr, &count) || !alloc_n(&n->colnorm, count) ||
-        !alloc_n(&n->rownorm, m) || prob_get_pnorms(env, lp, n->colnorm, n->rownorm, &count)) {
+    if (prob_get_pnorms(env, lp, nullptr, nullptr, &count) || !mem_alloc_into(&n->colnorm, count) ||
+        !mem_alloc_into(&n->rownorm, m) || prob_get_pnorms(env, lp, n->colnorm, n->rownorm, &count)) {
       mip_norms_free(np);
       return;
     }

@@ -192,7 +192,7 @@ int mipdata_generate_order(vntenv *env, vntlp *lp, int type, int32_t *count, int
   if (type != MIPORDER_COST && type != MIPORDER_BOUNDS && type != MIPORDER_SCALEDCOST) return 1003;
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols;
-  int32_t *prio = prob_calloc_n<int32_t>(n);
+  int32_t *prio = mem_calloc_n<int32_t>(n);
   if (!prio) return 1001;
   if (d->ctype) {
     if (type == MIPORDER_BOUNDS)
@@ -210,7 +210,7 @@ int mipdata_generate_order(vntenv *env, vntlp *lp, int type, int32_t *count, int
   }
   int32_t k = 0;
   for (int32_t j = 0; j < n; ++j) k += prio[j] != 0;
-  int32_t *ind = prob_alloc_n<int32_t>(k), *pr = prob_alloc_n<int32_t>(k), *dir = prob_calloc_n<int32_t>(k);
+  int32_t *ind = mem_alloc_n<int32_t>(k), *pr = mem_alloc_n<int32_t>(k), *dir = mem_calloc_n<int32_t>(k);
   if (!ind || !pr || !dir) {
     mem_free(&ind), mem_free(&pr), mem_free(&dir), mem_free(&prio);
     return 1001;

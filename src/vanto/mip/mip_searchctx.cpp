@@ -53,15 +53,6 @@ namespace {
 std::atomic<mip_indicator_count_fn> g_indicator_count{nullptr};
 std::atomic<mip_indicator_violated_fn> g_indicator_violated{nullptr};
 
-template <class T> bool alloc_n(T **p, int64_t n) {
-  *p = static_cast<T *>(mem_alloc(sizeof(T) * size_t(n > 0 ? n : 1)));
-  return *p != nullptr;
-}
-template <class T> bool calloc_n(T **p, int64_t n) {
-  *p = static_cast<T *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(T)));
-  return *p != nullptr;
-}
-
 // Step 3 of the build: the variable selection the search uses.
 int32_t search_varsel(vntenv *env, const vntlp *lp, const mipstate *st) {
   int32_t v = env->mip->VARSEL;
@@ -136,26 +127,28 @@ int build(vntenv *env, vntlp *lp, mipsearchctx *c) {
   if (!(c->bdchg_a = mip_bdchg_new(&status)) || !(c->bdchg_b = mip_bdchg_new(&status))) return 1001;
   if (nind > 0) {
     if (!(c->bdchg_ind = mip_bdchg_new(&status)) || mip_bdchg_reserve(c->bdchg_ind, 2 * nind)) return 1001;
-    if (!calloc_n(&c->col_flags, ncols)) return 1001;
+    if (!mem_calloc_into(&c->col_flags, ncols)) return 1001;
   }
   if (mip_bdchg_reserve(c->bdchg_a, c->frac_cap)) return 1001;
 
   c->row_list_cap = 2 * nrows + nsos + nind;
   c->col_list_cap = 2 * ncols;
   const int32_t fcap = c->frac_cap;
-  if (!alloc_n(&c->colwork, ncols) || !alloc_n(&c->frac_cols, fcap) || !alloc_n(&c->frac_vals, fcap) ||
-      !alloc_n(&c->fracvec_3, fcap) || !alloc_n(&c->fracvec_4, fcap) || !alloc_n(&c->col_mark, ncols) ||
-      !calloc_n(&c->colvec_1, ncols) || !calloc_n(&c->colvec_2, ncols) || !calloc_n(&c->colvec_3, ncols) ||
-      !alloc_n(&c->row_list_1, c->row_list_cap) || !alloc_n(&c->row_list_2, c->row_list_cap) ||
-      !alloc_n(&c->col_list_1, c->col_list_cap) || !alloc_n(&c->col_list_2, c->col_list_cap) ||
-      !alloc_n(&c->rowcol_work, int64_t{nrows} + ncols) || !calloc_n(&c->node_x, ncols))
+  if (!mem_alloc_into(&c->colwork, ncols) || !mem_alloc_into(&c->frac_cols, fcap) ||
+      !mem_alloc_into(&c->frac_vals, fcap) || !mem_alloc_into(&c->fracvec_3, fcap) ||
+      !mem_alloc_into(&c->fracvec_4, fcap) || !mem_alloc_into(&c->col_mark, ncols) ||
+      !mem_calloc_into(&c->colvec_1, ncols) || !mem_calloc_into(&c->colvec_2, ncols) ||
+      !mem_calloc_into(&c->colvec_3, ncols) || !mem_alloc_into(&c->row_list_1, c->row_list_cap) ||
+      !mem_alloc_into(&c->row_list_2, c->row_list_cap) || !mem_alloc_into(&c->col_list_1, c->col_list_cap) ||
+      !mem_alloc_into(&c->col_list_2, c->col_list_cap) || !mem_alloc_into(&c->rowcol_work, int64_t{nrows} + ncols) ||
+      !mem_calloc_into(&c->node_x, ncols))
     return 1001;
   for (int32_t j = 0; j < ncols; ++j) c->col_mark[j] = -1;
 
   if (c->varsel >= 2 && c->varsel <= 4) {
     c->nrowcap = d->rowspace;
-    if (!alloc_n(&c->rowvec_1, c->nrowcap) || !alloc_n(&c->rowvec_2, c->nrowcap) ||
-        !alloc_n(&c->fracvec_1, fcap) || !alloc_n(&c->fracvec_2, fcap))
+    if (!mem_alloc_into(&c->rowvec_1, c->nrowcap) || !mem_alloc_into(&c->rowvec_2, c->nrowcap) ||
+        !mem_alloc_into(&c->fracvec_1, fcap) || !mem_alloc_into(&c->fracvec_2, fcap))
       return 1001;
   }
   env_charge(env, 4 * uint64_t(ncols > 0 ? ncols : 0) + 1);
@@ -263,9 +256,9 @@ int mipdata_packlayout_create(vntlp *lp) {
   p->nclasses = 14;
   const int32_t ncols = lp->lpdata->ncols;
   int st = 0;
-  if (!calloc_n(&p->classend, 14) || !calloc_n(&p->classsize, 14) || !calloc_n(&p->classwords, 14) ||
-      !alloc_n(&p->order, ncols) || !alloc_n(&p->colpos, ncols) || !calloc_n(&p->kindcode, 256) ||
-      !calloc_n(&p->codekind, 3) || !(p->scratch = mip_bdchg_new(&st))) {
+  if (!mem_calloc_into(&p->classend, 14) || !mem_calloc_into(&p->classsize, 14) ||
+      !mem_calloc_into(&p->classwords, 14) || !mem_alloc_into(&p->order, ncols) || !mem_alloc_into(&p->colpos, ncols) ||
+      !mem_calloc_into(&p->kindcode, 256) || !mem_calloc_into(&p->codekind, 3) || !(p->scratch = mip_bdchg_new(&st))) {
     mipdata_packlayout_free(&p);
     return 1001;
   }

@@ -40,10 +40,10 @@ sosdata *sos_alloc(int32_t count, int64_t members) {
   sosdata *s = static_cast<sosdata *>(mem_calloc(1, sizeof(sosdata)));
   if (!s) return nullptr;
   s->count = count;
-  s->types = prob_alloc_n<char>(count);
-  s->beg = prob_alloc_n<int64_t>(int64_t(count) + 1);
-  s->ind = prob_alloc_n<int32_t>(members);
-  s->wt = prob_alloc_n<double>(members);
+  s->types = mem_alloc_n<char>(count);
+  s->beg = mem_alloc_n<int64_t>(int64_t(count) + 1);
+  s->ind = mem_alloc_n<int32_t>(members);
+  s->wt = mem_alloc_n<double>(members);
   if (!s->types || !s->beg || !s->ind || !s->wt) mipdata_sos_free(&s);
   return s;
 }
@@ -430,7 +430,7 @@ struct wide_begins {
   ~wide_begins() { mem_free(&p); }
   int make(const int *beg, int n) {
     if (!beg || n <= 0) return 0;
-    if (!(p = prob_alloc_n<int64_t>(n))) return 1001;
+    if (!(p = mem_alloc_n<int64_t>(n))) return 1001;
     for (int i = 0; i < n; ++i) p[i] = beg[i];
     return 0;
   }
@@ -518,8 +518,8 @@ int mipdata_get_sos_names_api(vntenv *env, vntlp *lp, char **name, char *namesto
   }
   if (!name || !namestore) return 1004;
   const int64_t tsize = 4 * (storespace + 10 * c);
-  char **iptr = prob_alloc_n<char *>(c);
-  char *istore = prob_alloc_n<char>(tsize > need ? tsize : need);
+  char **iptr = mem_alloc_n<char *>(c);
+  char *istore = mem_alloc_n<char>(tsize > need ? tsize : need);
   int st = 0;
   if (!iptr || !istore) {
     st = 1001;
@@ -613,7 +613,7 @@ int VNTgetsos(VNTCENVptr env, VNTCLPptr lp, int *numsosnz_p, char *sostype, int 
     if (int st = prob_complete(e, q)) return st;
     const int32_t m = end >= begin ? end - begin + 1 : 0;
     int64_t *beg = nullptr;
-    if (sosbeg && m > 0 && !(beg = prob_alloc_n<int64_t>(m))) return 1001;
+    if (sosbeg && m > 0 && !(beg = mem_alloc_n<int64_t>(m))) return 1001;
     int64_t nz = 0, sur = 0;
     int st = mipdata_get_sos(e, q, numsosnz_p ? &nz : nullptr, sostype, beg, sosind, soswt, sossetspace,
                              surplus_p ? &sur : nullptr, begin, end);
@@ -746,7 +746,7 @@ int VNTgetsosinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infea
       // solver state.
       if (!q->mip || !q->mip->state) return 1217;
       const int32_t n = q->lpdata->ncols;
-      if (!(own = prob_alloc_n<double>(n))) return 1001;
+      if (!(own = mem_alloc_n<double>(n))) return 1001;
       if (int st = prob_get_x(e, q, own, 0, n - 1)) {
         mem_free(&own);
         return st;

@@ -51,8 +51,8 @@ struct startbuf {
   }
   int alloc(int32_t n) {
     room = n;
-    idx = prob_alloc_n<int32_t>(n);
-    val = prob_alloc_n<double>(n);
+    idx = mem_alloc_n<int32_t>(n);
+    val = mem_alloc_n<double>(n);
     return idx && val ? 0 : 1001;
   }
 };
@@ -104,11 +104,11 @@ struct slotarrays {
     mem_free(&nzroom);
   }
   int make(const mipstartset *s, int32_t room) {
-    effort = prob_alloc_n<int32_t>(room);
-    idx = prob_alloc_n<int32_t *>(room);
-    val = prob_alloc_n<double *>(room);
-    nz = prob_alloc_n<int32_t>(room);
-    nzroom = prob_alloc_n<int32_t>(room);
+    effort = mem_alloc_n<int32_t>(room);
+    idx = mem_alloc_n<int32_t *>(room);
+    val = mem_alloc_n<double *>(room);
+    nz = mem_alloc_n<int32_t>(room);
+    nzroom = mem_alloc_n<int32_t>(room);
     if (!effort || !idx || !val || !nz || !nzroom) return 1001;
     if (s && s->count > 0) {
       const size_t c = size_t(s->count);

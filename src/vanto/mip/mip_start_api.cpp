@@ -29,7 +29,7 @@ struct wide_begins {
   ~wide_begins() { mem_free(&p); }
   int make(const int *beg, int m) {
     if (!beg || m <= 0) return 0;
-    if (!(p = prob_alloc_n<int64_t>(m))) return 1001;
+    if (!(p = mem_alloc_n<int64_t>(m))) return 1001;
     for (int i = 0; i < m; ++i) p[i] = beg[i];
     return 0;
   }
@@ -182,7 +182,7 @@ int VNTgetmipstarts(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *beg, int *v
                     int *effortlevel, int startspace, int *surplus_p, int begin, int end) {
   const int m = end >= begin ? end - begin + 1 : 0;
   int64_t *wide = nullptr;
-  if (beg && !(wide = prob_alloc_n<int64_t>(m))) return api_frame(env).ret(1001);
+  if (beg && !(wide = mem_alloc_n<int64_t>(m))) return api_frame(env).ret(1001);
   int64_t nz = 0, sur = 0;
   int st = get_range_checked(env, lp, &nz, wide, varindices, values, effortlevel, startspace, &sur, begin, end);
   if (st == 0 || st == 1207) {

@@ -20,9 +20,6 @@ namespace {
 constexpr int32_t FIRST_CAPACITY = 100;
 constexpr int32_t MIRRORED = 2100000000;
 
-template <class T> T *alloc_array(int64_t n) { return static_cast<T *>(mem_alloc(sizeof(T) * size_t(n > 0 ? n : 1))); }
-template <class T> T *zero_array(int64_t n) { return static_cast<T *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(T))); }
-
 // Enters x_j = a x_k + b. A relation that contradicts the ones already
 // joined leaves the union-find's bounds alone: the contradiction is made
 // visible as crossed bounds of column j, which the callers test.
@@ -48,11 +45,11 @@ int make_table(cliquetable **slot, int32_t ncols, cliquetable *base, detclock *c
   t->base = base;
   t->capacity = FIRST_CAPACITY;
   t->ncols = ncols;
-  t->size = zero_array<int32_t>(FIRST_CAPACITY);
-  t->tag = zero_array<int32_t>(FIRST_CAPACITY);
-  t->members = zero_array<int32_t *>(FIRST_CAPACITY);
-  t->occurs[0] = zero_array<int32_t>(ncols);
-  t->occurs[1] = zero_array<int32_t>(ncols);
+  t->size = mem_calloc_n<int32_t>(FIRST_CAPACITY);
+  t->tag = mem_calloc_n<int32_t>(FIRST_CAPACITY);
+  t->members = mem_calloc_n<int32_t *>(FIRST_CAPACITY);
+  t->occurs[0] = mem_calloc_n<int32_t>(ncols);
+  t->occurs[1] = mem_calloc_n<int32_t>(ncols);
   if (!t->size || !t->tag || !t->members || !t->occurs[0] || !t->occurs[1]) {
     mippre_free_clique_table(&t, clock);
     return 1001;
@@ -139,7 +136,7 @@ int mippre_add_clique(cliquetable *t, int32_t count, const int32_t *lits, int32_
     for (int32_t k = t->capacity; k < cap; ++k) mb[k] = nullptr;
     t->capacity = cap;
   }
-  int32_t *m = alloc_array<int32_t>(count);
+  int32_t *m = mem_alloc_n<int32_t>(count);
   if (!m) return 1001;
   if (count > 0) std::memcpy(m, lits, sizeof(int32_t) * size_t(count));
   const int32_t k = t->nclq;
@@ -184,7 +181,7 @@ int mippre_purge_clique_table(cliquetable *t, const double *lb, const double *ub
   uint64_t work = 11 + 12 * uint64_t(n > 0 ? n : 0) + 5 * uint64_t(t->nclq);
   for (int s = 0; s < 2; ++s) {
     if (t->lists[s]) continue;
-    t->lists[s] = zero_array<int32_t *>(n);
+    t->lists[s] = mem_calloc_n<int32_t *>(n);
     if (!t->lists[s]) return 1001;
     work += uint64_t(n) + 1;
   }
@@ -243,7 +240,7 @@ int mippre_purge_clique_table(cliquetable *t, const double *lb, const double *ub
   for (int s = 0; s < 2; ++s)
     for (int32_t c = 0; c < n; ++c)
       if (t->occurs[s][c] > 0) {
-        t->lists[s][c] = alloc_array<int32_t>(t->occurs[s][c]);
+        t->lists[s][c] = mem_alloc_n<int32_t>(t->occurs[s][c]);
         if (!t->lists[s][c]) return 1001;
       }
   for (int32_t k = 0; k < live; ++k)

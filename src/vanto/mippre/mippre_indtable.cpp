@@ -15,8 +15,6 @@ const indconstr *rec(const gconstrtable *t, int32_t i) {
   return static_cast<const indconstr *>(t->entries[VNT_CON_INDICATOR].records[i]->data);
 }
 
-template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T))); }
-
 }  // namespace
 
 int32_t mippre_indtable_count(const gconstrtable *t) { return t ? t->entries[VNT_CON_INDICATOR].count : 0; }
@@ -39,9 +37,9 @@ int mippre_indtable_rows(const gconstrtable *t, int32_t *count, int64_t **begin,
   *count = n;
   int64_t nz = 0;
   for (int32_t i = 0; i < n; ++i) nz += rec(t, i)->lin.count;
-  *begin = alloc_n<int64_t>(int64_t(n) + 1);
-  *index = alloc_n<int32_t>(nz);
-  *value = alloc_n<double>(nz);
+  *begin = mem_alloc_n<int64_t>(int64_t(n) + 1);
+  *index = mem_alloc_n<int32_t>(nz);
+  *value = mem_alloc_n<double>(nz);
   if (!*begin || !*index || !*value) return 1001;
   int64_t k = 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -68,10 +66,10 @@ int mippre_indtable_columns(const gconstrtable *t, int32_t n, int64_t **begin, i
   const int32_t m = mippre_indtable_count(t);
   int64_t nz = 0;
   for (int32_t i = 0; i < m; ++i) nz += rec(t, i)->lin.count;
-  *begin = alloc_n<int64_t>(int64_t(n) + 1);
+  *begin = mem_alloc_n<int64_t>(int64_t(n) + 1);
   *count = static_cast<int32_t *>(mem_calloc(size_t(n), sizeof(int32_t)));
-  *index = alloc_n<int32_t>(nz);
-  *value = alloc_n<double>(nz);
+  *index = mem_alloc_n<int32_t>(nz);
+  *value = mem_alloc_n<double>(nz);
   if (!*begin || !*count || !*index || !*value) return 1001;
   // Count per column, prefix sums, then scatter in table order so that the
   // entries of a column follow the constraint order.

@@ -27,10 +27,6 @@ namespace {
 
 void charge(detclock *clk, uint64_t w) { detclock_charge(clk, w); }
 
-template <class T> T *alloc_array(int64_t n) {
-  return static_cast<T *>(mem_alloc(sizeof(T) * size_t(std::max<int64_t>(n, 1))));
-}
-
 void list_push(proplist &l, int64_t i) {
   if (l.next[i] != -2) return;
   l.next[i] = l.head;
@@ -204,19 +200,19 @@ propstate *mippre_prop_create(vntenv *env, int32_t colcap, int64_t conscap, int 
   st->inttol = std::max(param_get_dblval(env, VNT_PARAM_EPINT), 1e-9);
   st->colcap = colcap;
   st->conscap = conscap;
-  st->lb = alloc_array<double>(colcap);
-  st->ub = alloc_array<double>(colcap);
-  st->synclb = alloc_array<double>(colcap);
-  st->syncub = alloc_array<double>(colcap);
-  st->baselb = alloc_array<double>(colcap);
-  st->baseub = alloc_array<double>(colcap);
+  st->lb = mem_alloc_n<double>(colcap);
+  st->ub = mem_alloc_n<double>(colcap);
+  st->synclb = mem_alloc_n<double>(colcap);
+  st->syncub = mem_alloc_n<double>(colcap);
+  st->baselb = mem_alloc_n<double>(colcap);
+  st->baseub = mem_alloc_n<double>(colcap);
   st->colscratch = static_cast<int32_t *>(mem_calloc(size_t(std::max(colcap, 1)), sizeof(int32_t)));
   st->watch = static_cast<propentry **>(mem_calloc(size_t(std::max(colcap, 1)), sizeof(propentry *)));
-  st->marked = alloc_array<int64_t>(conscap);
+  st->marked = mem_alloc_n<int64_t>(conscap);
   st->markflag = static_cast<char *>(mem_calloc(size_t(std::max<int64_t>(conscap, 1)), 1));
   st->cons = static_cast<propcons **>(mem_calloc(size_t(std::max<int64_t>(conscap, 1)), sizeof(propcons *)));
-  st->changed.next = alloc_array<int64_t>(colcap);
-  st->queued.next = alloc_array<int64_t>(conscap);
+  st->changed.next = mem_alloc_n<int64_t>(colcap);
+  st->queued.next = mem_alloc_n<int64_t>(conscap);
   if (!st->lb || !st->ub || !st->synclb || !st->syncub || !st->baselb || !st->baseub || !st->colscratch ||
       !st->watch || !st->marked || !st->markflag || !st->cons || !st->changed.next || !st->queued.next) {
     mippre_prop_free(&st, nullptr);
@@ -574,9 +570,9 @@ int mippre_prop_start_change_log(propstate *st, detclock *clk) {
   free_log(&st->log);
   propchangelog *lg = static_cast<propchangelog *>(mem_calloc(1, sizeof(propchangelog)));
   if (!lg) return 1001;
-  lg->cols = alloc_array<int32_t>(st->ncols);
-  lg->savedlb = alloc_array<double>(st->ncols);
-  lg->savedub = alloc_array<double>(st->ncols);
+  lg->cols = mem_alloc_n<int32_t>(st->ncols);
+  lg->savedlb = mem_alloc_n<double>(st->ncols);
+  lg->savedub = mem_alloc_n<double>(st->ncols);
   if (!lg->cols || !lg->savedlb || !lg->savedub) {
     free_log(&lg);
     return 1001;

@@ -23,8 +23,6 @@
 
 namespace {
 
-template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_calloc(size_t(n < 1 ? 1 : n), sizeof(T))); }
-
 // The SOS record as one allocation: header, then the arrays.
 mippresos *sos_alloc(int32_t count, int64_t members) {
   const size_t head = sizeof(mippresos);
@@ -61,8 +59,8 @@ int mippre_load_mip_data(vntenv *env, vntlp *lp, presolvestate *ps) {
   ps->int_tol = env->mip->EPINT > 1e-10 ? env->mip->EPINT : 1e-10;
   const int64_t cr = env->mip->COEREDIND;
   ps->coeredind = int32_t(cr == -1 ? 2 : cr);
-  if (!ps->ctype) ps->ctype = alloc_n<char>(ps->col_cap);
-  if (!ps->row_int_len) ps->row_int_len = alloc_n<int32_t>(ps->row_cap);
+  if (!ps->ctype) ps->ctype = mem_calloc_n<char>(ps->col_cap);
+  if (!ps->row_int_len) ps->row_int_len = mem_calloc_n<int32_t>(ps->row_cap);
   if (!ps->ctype || !ps->row_int_len) return 1001;
   int32_t ints = 0;
   for (int32_t j = 0; j < ps->col_cap; ++j) {
@@ -80,9 +78,9 @@ int mippre_load_mip_data(vntenv *env, vntlp *lp, presolvestate *ps) {
   const sosdata *src = d->sos;
   if (src && src->count > 0) {
     mippresos *s = sos_alloc(src->count, src->beg[src->count]);
-    ps->sos_map = alloc_n<int32_t>(src->count);
+    ps->sos_map = mem_calloc_n<int32_t>(src->count);
     if (!ps->col_locks) {
-      ps->col_locks = alloc_n<int32_t>(ps->col_cap);
+      ps->col_locks = mem_calloc_n<int32_t>(ps->col_cap);
     }
     if (!s || !ps->sos_map || !ps->col_locks) {
       mem_free(&s);
@@ -113,7 +111,7 @@ int mippre_copy_mip_data_to_reduced(vntenv *env, vntlp *lp, vntlp *red, const in
   presolvestate *ps = lp->presolve;
   const int32_t n = red->lpdata->ncols;
   // Column types: the continuous SOS members are continuous again.
-  char *types = alloc_n<char>(n);
+  char *types = mem_calloc_n<char>(n);
   if (!types) return 1001;
   for (int32_t c = 0; c < n; ++c) types[c] = (ctype && ctype[c] != 'c') ? ctype[c] : 'C';
   int st = mip_copyctype(env, red, types);

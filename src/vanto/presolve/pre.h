@@ -42,6 +42,15 @@ constexpr double PRE_LOAD_DROP = 1e-13;  // entries at or below this magnitude a
 constexpr double PRE_REC_INF = 1e75;     // infinite bound inside a reduction record
 constexpr int32_t PRE_NO_LIMIT = 2100000000;
 
+// One term a*v of a bound on a row's activity: added to *sum, or the side
+// marked infinite when the column bound v is infinite.
+inline void pre_activity_term(double a, double v, double *sum, bool *finite) {
+  if (v >= PRE_INF || v <= -PRE_INF)
+    *finite = false;
+  else
+    *sum += a * v;
+}
+
 // Column status codes (0 or more: kept; after the reduced problem is built,
 // its new index).
 enum {

@@ -19,8 +19,6 @@
 
 namespace {
 
-template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_calloc(size_t(n < 1 ? 1 : n), sizeof(T))); }
-
 bool kept(const vntlp *lp) { return lp->presolve && lp->presolve->keep_mode != 0; }
 
 // The cost of column j as the user reads it.
@@ -35,7 +33,7 @@ int add_one_row(vntenv *env, vntlp *lp, int32_t n, const int32_t *ind, const dou
   int32_t *map = static_cast<int32_t *>(mem_realloc(ps->row_status, sizeof(int32_t) * size_t(ps->nrows + 1)));
   if (!map) return 1001;
   ps->row_status = map;
-  int32_t *rind = alloc_n<int32_t>(n);
+  int32_t *rind = mem_calloc_n<int32_t>(n);
   if (!rind) return 1001;
   for (int32_t k = 0; k < n; ++k) rind[k] = ps->col_status[ind[k]];
   const int64_t beg = 0;
@@ -105,9 +103,9 @@ int prechgobj(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double 
   if (cnt == 0) return 0;
   if (!ind || !values) return 1004;
   presolvestate *ps = lp->presolve;
-  double *delta = alloc_n<double>(cnt > c ? cnt : c);
-  int32_t *mind = alloc_n<int32_t>(c);
-  double *mval = alloc_n<double>(c);
+  double *delta = mem_calloc_n<double>(cnt > c ? cnt : c);
+  int32_t *mind = mem_calloc_n<int32_t>(c);
+  double *mval = mem_calloc_n<double>(c);
   int st = (delta && mind && mval) ? 0 : 1001;
   int32_t mcnt = 0;
   double offset = 0;
@@ -158,7 +156,7 @@ int preaddrows(vntenv *env, vntlp *lp, int rcnt, int nzcnt, const double *rhs, c
   if (!kept(lp)) {
     msg_print(env->warnch, "Warning: Adding rows to the presolved model fails.\n");
     pre_free_presolve(env, lp);
-    int64_t *beg = alloc_n<int64_t>(rcnt);
+    int64_t *beg = mem_calloc_n<int64_t>(rcnt);
     if (!beg) return 1001;
     for (int k = 0; k < rcnt; ++k) beg[k] = rmatbeg ? rmatbeg[k] : 0;
     const int st = prob_addrows(env, lp, 0, rcnt, nzcnt, rhs, sense, beg, rmatind, rmatval, nullptr, rownames);
@@ -168,8 +166,8 @@ int preaddrows(vntenv *env, vntlp *lp, int rcnt, int nzcnt, const double *rhs, c
   for (int k = 0; k < nzcnt; ++k)
     if (rmatind[k] < 0 || rmatind[k] >= lp->lpdata->ncols) return 1201;
   const int32_t c = lp->lpdata->ncols;
-  int32_t *ind = alloc_n<int32_t>(c);
-  double *val = alloc_n<double>(c);
+  int32_t *ind = mem_calloc_n<int32_t>(c);
+  double *val = mem_calloc_n<double>(c);
   int st = (ind && val) ? 0 : 1001;
   for (int i = 0; i < rcnt && !st; ++i) {
     const int64_t b = nzcnt > 0 ? rmatbeg[i] : 0, e = i + 1 < rcnt ? rmatbeg[i + 1] : nzcnt;

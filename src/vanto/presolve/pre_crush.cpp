@@ -29,8 +29,6 @@ constexpr double NO_VALUE = 1e75;
 
 bool present(double v) { return std::fabs(v) > PRESENT; }
 
-template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_calloc(size_t(n < 1 ? 1 : n), sizeof(T))); }
-
 // The records of the LP stack that pass keep, oldest first, in a fresh
 // array (null with *n = 0 when there are none). 0 or 1001.
 template <class Keep> int oldest_first(const presolvestate *ps, Keep keep, const reductionrec ***out, int64_t *n) {
@@ -40,7 +38,7 @@ template <class Keep> int oldest_first(const presolvestate *ps, Keep keep, const
   *out = nullptr;
   *n = count;
   if (count == 0) return 0;
-  const reductionrec **a = alloc_n<const reductionrec *>(count);
+  const reductionrec **a = mem_calloc_n<const reductionrec *>(count);
   if (!a) return 1001;
   int64_t k = count;
   for (const reductionrec *r = ps->red_stack; r; r = r->next)
@@ -64,7 +62,7 @@ int common_checks(const vntlp *lp, bool need_reduced) {
 
 int pre_column_status(presolvestate *ps, detclock *clock) {
   if (ps->col_map) return 0;
-  int32_t *s = alloc_n<int32_t>(ps->col_cap > ps->ncols ? ps->col_cap : ps->ncols);
+  int32_t *s = mem_calloc_n<int32_t>(ps->col_cap > ps->ncols ? ps->col_cap : ps->ncols);
   if (!s) return 1001;
   for (int32_t j = 0; j < ps->ncols; ++j) s[j] = j < ps->orig_cols ? ps->col_status[j] : PRE_COL_DUAL;
   const reductionrec **recs = nullptr;
@@ -100,7 +98,7 @@ int pre_column_status(presolvestate *ps, detclock *clock) {
 int pre_reduced_to_original(presolvestate *ps, detclock *clock) {
   if (ps->col_map_rev) return 0;
   const int32_t cap = ps->col_cap > ps->ncols ? ps->col_cap : ps->ncols;
-  int32_t *m = alloc_n<int32_t>(cap);
+  int32_t *m = mem_calloc_n<int32_t>(cap);
   if (!m) return 1001;
   for (int32_t k = 0; k < cap; ++k) m[k] = -1;
   for (int32_t j = 0; j < ps->orig_struct_cols; ++j)
@@ -128,7 +126,7 @@ int pre_removed_column_values(vntlp *lp, double *values, detclock *clock) {
   if (int st = pre_column_status(ps, clock)) return st;
   if (!values) {
     if (!ps->removed_values) {
-      ps->removed_values = alloc_n<double>(ps->col_cap > ps->ncols ? ps->col_cap : ps->ncols);
+      ps->removed_values = mem_calloc_n<double>(ps->col_cap > ps->ncols ? ps->col_cap : ps->ncols);
       if (!ps->removed_values) return 1001;
     }
     values = ps->removed_values;
@@ -179,8 +177,8 @@ int pre_crush_x(vntenv *env, vntlp *lp, const double *x, double *prex) {
   // Columns added to the user's problem after presolve have no place.
   if (d->ncolsext > ps->orig_cols) return 9015;
   if (ps->dual_mode == 1) return 1119;
-  double *w = alloc_n<double>(ps->ncols);
-  double *slack = alloc_n<double>(d->nrows);
+  double *w = mem_calloc_n<double>(ps->ncols);
+  double *slack = mem_calloc_n<double>(d->nrows);
   const reductionrec **recs = nullptr;
   int64_t n = 0;
   int st = (w && slack) ? 0 : 1001;
@@ -226,7 +224,7 @@ int pre_crush_pi(vntenv *env, vntlp *lp, const double *pi, double *prepi) {
   if (int st = common_checks(lp, true)) return st;
   if (ps->dual_mode == 1) return 1119;
   const int32_t m = lp->lpdata->nrows;
-  double *w = alloc_n<double>(ps->nrows > m ? ps->nrows : m);
+  double *w = mem_calloc_n<double>(ps->nrows > m ? ps->nrows : m);
   const reductionrec **recs = nullptr;
   int64_t n = 0;
   int st = w ? 0 : 1001;
@@ -337,7 +335,7 @@ int pre_uncrush_x(vntenv *env, vntlp *lp, double *x, const double *prex, int32_t
   if (ps->dual_mode == 1) return 1119;
   const lpdata *d = lp->lpdata;
   const bool temp = xlen < ps->ncols;
-  double *v = temp ? alloc_n<double>(ps->ncols) : x;
+  double *v = temp ? mem_calloc_n<double>(ps->ncols) : x;
   if (!v) return 1001;
   const char *old = std::getenv("VANTO_OLDSTYLE_UNCRUSH");
   int st = 0;
@@ -373,11 +371,11 @@ int pre_uncrush_pi(vntenv *env, vntlp *lp, double *pi, const double *prepi, cons
   if (ps->dual_mode == 1) return 1119;
   detclock *clock = env_clock(env);
   const int32_t rn = red ? red->lpdata->ncolsext : 0;
-  double *rdj = alloc_n<double>(rn);
-  double *dj = alloc_n<double>(ps->ncols);
-  double *w = alloc_n<double>(ps->ncols);
-  double *p = alloc_n<double>(ps->nrows);
-  double *prex = qp && red ? alloc_n<double>(rn) : nullptr;
+  double *rdj = mem_calloc_n<double>(rn);
+  double *dj = mem_calloc_n<double>(ps->ncols);
+  double *w = mem_calloc_n<double>(ps->ncols);
+  double *p = mem_calloc_n<double>(ps->nrows);
+  double *prex = qp && red ? mem_calloc_n<double>(rn) : nullptr;
   int st = (rdj && dj && w && p && (!qp || !red || prex)) ? 0 : 1001;
   if (!st && red) {
     if (qp) {
@@ -415,8 +413,8 @@ int thread_slot(vntenv *env, presolvestate *ps, double **dense, int32_t **list) 
   const int k = env->threadnum;
   if (k < 0 || k >= ps->thread_count || !ps->thread_work_a || !ps->thread_work_b) return 1020;
   const int32_t cap = ps->col_cap > ps->ncols ? ps->col_cap : ps->ncols;
-  if (!ps->thread_work_a[k]) ps->thread_work_a[k] = alloc_n<double>(cap);
-  if (!ps->thread_work_b[k]) ps->thread_work_b[k] = alloc_n<int32_t>(cap);
+  if (!ps->thread_work_a[k]) ps->thread_work_a[k] = mem_calloc_n<double>(cap);
+  if (!ps->thread_work_b[k]) ps->thread_work_b[k] = mem_calloc_n<int32_t>(cap);
   if (!ps->thread_work_a[k] || !ps->thread_work_b[k]) return 1001;
   *dense = static_cast<double *>(ps->thread_work_a[k]);
   *list = static_cast<int32_t *>(ps->thread_work_b[k]);
@@ -676,8 +674,8 @@ int pre_prepare_thread_crush(vntenv *env, vntlp *lp, int nthreads) {
   if (nthreads > ps->thread_count) return 1020;
   const int32_t cap = ps->col_cap > ps->ncols ? ps->col_cap : ps->ncols;
   for (int k = 0; k < nthreads; ++k) {
-    if (!ps->thread_work_a[k] && !(ps->thread_work_a[k] = alloc_n<double>(cap))) return 1001;
-    if (!ps->thread_work_b[k] && !(ps->thread_work_b[k] = alloc_n<int32_t>(cap))) return 1001;
+    if (!ps->thread_work_a[k] && !(ps->thread_work_a[k] = mem_calloc_n<double>(cap))) return 1001;
+    if (!ps->thread_work_b[k] && !(ps->thread_work_b[k] = mem_calloc_n<int32_t>(cap))) return 1001;
   }
   detclock *clock = env_clock(env);
   if (int st = pre_get_column_maps(ps, nullptr, nullptr, clock)) return st;
@@ -689,8 +687,8 @@ int pre_copy_start_to_reduced(vntenv *env, vntlp *lp, const double *x, const dou
   presolvestate *ps = lp->presolve;
   if (!ps || !ps->reduced) return 1103;
   vntlp *red = ps->reduced;
-  double *prex = x ? alloc_n<double>(red->lpdata->ncolsext) : nullptr;
-  double *prepi = pi ? alloc_n<double>(red->lpdata->nrows) : nullptr;
+  double *prex = x ? mem_calloc_n<double>(red->lpdata->ncolsext) : nullptr;
+  double *prepi = pi ? mem_calloc_n<double>(red->lpdata->nrows) : nullptr;
   int st = ((!x || prex) && (!pi || prepi)) ? 0 : 1001;
   if (!st && x) st = pre_crush_x(env, lp, x, prex);
   if (!st && pi) st = pre_crush_pi(env, lp, pi, prepi);

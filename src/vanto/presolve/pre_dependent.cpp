@@ -17,8 +17,6 @@ namespace {
 
 constexpr double FACTOR_TOL = 1e-8;
 
-template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_alloc(sizeof(T) * size_t(n < 1 ? 1 : n))); }
-
 // The kept rows and columns of the record as a compact column-wise matrix.
 struct active_part {
   int32_t m = 0, n = 0;
@@ -51,9 +49,9 @@ struct active_part {
   // otherwise 0 and infinity.
   int build(const presolvestate *rec, bool own_bounds) {
     const int32_t R = rec->nrows, C = rec->ncols;
-    compact = alloc_n<int32_t>(R);
-    row_of = alloc_n<int32_t>(R);
-    col_of = alloc_n<int32_t>(C);
+    compact = mem_alloc_n<int32_t>(R);
+    row_of = mem_alloc_n<int32_t>(R);
+    col_of = mem_alloc_n<int32_t>(C);
     if (!compact || !row_of || !col_of) return 1001;
     for (int32_t i = 0; i < R; ++i) {
       compact[i] = rec->row_len[i] >= 0 ? m : -1;
@@ -64,16 +62,16 @@ struct active_part {
       col_of[n++] = j;
       for (int64_t p = rec->col_beg[j]; p < rec->col_end[j]; ++p) nnz += rec->row_len[rec->row_ind[p]] > 0;
     }
-    beg = alloc_n<int64_t>(n + 1);
-    cnt = alloc_n<int32_t>(n);
-    ind = alloc_n<int32_t>(nnz + 1);
-    val = alloc_n<double>(nnz + 1);
-    lb = alloc_n<double>(n);
-    ub = alloc_n<double>(n);
-    rhs = alloc_n<double>(m);
-    sense = alloc_n<char>(m);
-    slack_row = alloc_n<int32_t>(m);
-    slack_coef = alloc_n<double>(m);
+    beg = mem_alloc_n<int64_t>(n + 1);
+    cnt = mem_alloc_n<int32_t>(n);
+    ind = mem_alloc_n<int32_t>(nnz + 1);
+    val = mem_alloc_n<double>(nnz + 1);
+    lb = mem_alloc_n<double>(n);
+    ub = mem_alloc_n<double>(n);
+    rhs = mem_alloc_n<double>(m);
+    sense = mem_alloc_n<char>(m);
+    slack_row = mem_alloc_n<int32_t>(m);
+    slack_coef = mem_alloc_n<double>(m);
     if (!beg || !cnt || !ind || !val || !lb || !ub || !rhs || !sense || !slack_row || !slack_coef) return 1001;
     int64_t e = 0;
     for (int32_t c = 0; c < n; ++c) {
@@ -108,8 +106,8 @@ int pre_dependent_rows(vntenv *env, presolvestate *rec, int start) {
   int st = a.build(rec, start != 0);
   if (st) return st;
   if (a.m == 0 || a.nnz == 0) return 0;
-  int32_t *flags = alloc_n<int32_t>(a.m);
-  double *residual = alloc_n<double>(a.m);
+  int32_t *flags = mem_alloc_n<int32_t>(a.m);
+  double *residual = mem_alloc_n<double>(a.m);
   if (!flags || !residual) st = 1001;
   if (!st) {
     lu_lpview view;

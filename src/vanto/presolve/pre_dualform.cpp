@@ -27,8 +27,6 @@ constexpr int32_t MAX_COLS = 2100000000;
 // Room for one generated name ("z" or "w", the index, the terminator).
 constexpr int64_t NAME_ROOM = 17;
 
-template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_alloc(size_t(n < 1 ? 1 : n) * sizeof(T))); }
-
 template <class T> void replace(T **slot, T *fresh) {
   mem_free(slot);
   *slot = fresh;
@@ -102,7 +100,7 @@ namespace {
 int normal_fill_estimate(vntenv *env, const bar_pattern &a, double *estimate) {
   const int32_t m = a.nrows;
   int64_t *hist = static_cast<int64_t *>(mem_calloc(size_t(m) + 1, sizeof(int64_t)));
-  double *fill = alloc_n<double>(int64_t(m) + 1);
+  double *fill = mem_alloc_n<double>(int64_t(m) + 1);
   int st = 0;
   if (!hist || !fill) {
     st = 1001;
@@ -162,8 +160,8 @@ int pre_choose_dual_formulation(vntenv *env, presolvestate *ps) {
 }
 
 int pre_dual_formulation_bounds(vntenv *env, presolvestate *ps) {
-  if (!ps->dual_lo) ps->dual_lo = alloc_n<double>(ps->row_cap);
-  if (!ps->dual_hi) ps->dual_hi = alloc_n<double>(ps->row_cap);
+  if (!ps->dual_lo) ps->dual_lo = mem_alloc_n<double>(ps->row_cap);
+  if (!ps->dual_hi) ps->dual_hi = mem_alloc_n<double>(ps->row_cap);
   if (!ps->dual_lo || !ps->dual_hi) return 1001;
   const bool maximise = ps->obj_sense < 0;
   for (int32_t i = 0; i < ps->nrows; ++i) {
@@ -238,16 +236,16 @@ int pre_form_dual_reduced(vntlp *lp, int *ncols, int *nrows, int *objsen, detclo
   const int32_t nd = int32_t(int64_t(m) + t);
   // The dual's column-wise matrix: one column per primal row, then the
   // bound columns with one entry each.
-  int64_t *beg = alloc_n<int64_t>(int64_t(nd) + 1);
-  int32_t *cnt = alloc_n<int32_t>(nd);
-  int32_t *ind = alloc_n<int32_t>(z + t);
-  double *val = alloc_n<double>(z + t);
-  double *obj = alloc_n<double>(nd);
-  double *rhs = alloc_n<double>(n);
-  char *sense = alloc_n<char>(n);
-  double *lb = alloc_n<double>(nd), *ub = alloc_n<double>(nd);
-  int32_t *bound_of = alloc_n<int32_t>(t);
-  unsigned char *upper = alloc_n<unsigned char>(t);
+  int64_t *beg = mem_alloc_n<int64_t>(int64_t(nd) + 1);
+  int32_t *cnt = mem_alloc_n<int32_t>(nd);
+  int32_t *ind = mem_alloc_n<int32_t>(z + t);
+  double *val = mem_alloc_n<double>(z + t);
+  double *obj = mem_alloc_n<double>(nd);
+  double *rhs = mem_alloc_n<double>(n);
+  char *sense = mem_alloc_n<char>(n);
+  double *lb = mem_alloc_n<double>(nd), *ub = mem_alloc_n<double>(nd);
+  int32_t *bound_of = mem_alloc_n<int32_t>(t);
+  unsigned char *upper = mem_alloc_n<unsigned char>(t);
   if (!beg || !cnt || !ind || !val || !obj || !rhs || !sense || !lb || !ub || !bound_of || !upper) {
     mem_free(&beg), mem_free(&cnt), mem_free(&ind), mem_free(&val), mem_free(&obj), mem_free(&rhs);
     mem_free(&sense), mem_free(&lb), mem_free(&ub), mem_free(&bound_of), mem_free(&upper);

@@ -162,15 +162,8 @@ row_verdict judge_row(const presolvestate *rec, int32_t i, const double *imp_lo,
     const int32_t j = rec->col_ind[p];
     if (rec->col_len[j] <= 0) continue;
     const double a = rec->row_val[p];
-    const double up = a > 0 ? imp_hi[j] : imp_lo[j], dn = a > 0 ? imp_lo[j] : imp_hi[j];
-    if (std::fabs(up) >= INF)
-      maxfin = false;
-    else
-      amax += a * up;
-    if (std::fabs(dn) >= INF)
-      minfin = false;
-    else
-      amin += a * dn;
+    pre_activity_term(a, a > 0 ? imp_hi[j] : imp_lo[j], &amax, &maxfin);
+    pre_activity_term(a, a > 0 ? imp_lo[j] : imp_hi[j], &amin, &minfin);
     *work += 3;
   }
   const double b = rec->rhs[i], tol = rec->feas_tol;

@@ -25,8 +25,6 @@
 
 namespace {
 
-template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_calloc(size_t(n < 1 ? 1 : n), sizeof(T))); }
-
 // Values as the user reads them (the stored data are divided by the factors).
 double user_cost(const lpdata *d, int32_t j) { return d->colscale ? d->obj[j] * d->colscale[j] : d->obj[j]; }
 double user_rhs(const lpdata *d, int32_t i) { return d->rowscale ? d->rhs[i] * d->rowscale[i] : d->rhs[i]; }
@@ -93,8 +91,8 @@ int keep_chgrhs(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const doubl
     return st;
   }
   const lpdata *rd = red->lpdata;
-  int32_t *rind = alloc_n<int32_t>(cnt);
-  double *rval = alloc_n<double>(cnt);
+  int32_t *rind = mem_calloc_n<int32_t>(cnt);
+  double *rval = mem_calloc_n<double>(cnt);
   int st = rind && rval ? 0 : 1001;
   if (!st) {
     for (int k = 0; k < cnt; ++k) {
@@ -145,9 +143,9 @@ int keep_chgbds(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *ind, const c
   ps->keep_mode = 2;
   vntlp *red = ps->reduced;
   int st = prob_complete(env, red);
-  int32_t *rind = alloc_n<int32_t>(cnt);
-  char *rlu = alloc_n<char>(cnt);
-  double *rbd = alloc_n<double>(cnt);
+  int32_t *rind = mem_calloc_n<int32_t>(cnt);
+  char *rlu = mem_calloc_n<char>(cnt);
+  double *rbd = mem_calloc_n<double>(cnt);
   if (!st && !(rind && rlu && rbd)) st = 1001;
   int64_t n = 0;
   if (!st) {
@@ -209,14 +207,14 @@ int mirror_rows(vntenv *env, vntlp *lp, int rcnt, int64_t nzcnt, const double *r
   if (int st = prob_complete(env, red)) return st;
   const int32_t first = red->lpdata->nrows;
   const int64_t width = int64_t(ps->ncols > red->lpdata->ncolsext ? ps->ncols : red->lpdata->ncolsext) + 1;
-  double *crhs = alloc_n<double>(rcnt);
-  int64_t *cbeg = alloc_n<int64_t>(rcnt);
+  double *crhs = mem_calloc_n<double>(rcnt);
+  int64_t *cbeg = mem_calloc_n<int64_t>(rcnt);
   // Substitutions may lengthen a crushed row: the crushed arrays grow on demand.
   int64_t cap = nzcnt;
-  int32_t *cind = nzcnt > 0 ? alloc_n<int32_t>(cap) : nullptr;
-  double *cval = nzcnt > 0 ? alloc_n<double>(cap) : nullptr;
-  int32_t *pind = nzcnt > 0 ? alloc_n<int32_t>(width) : nullptr;
-  double *pval = nzcnt > 0 ? alloc_n<double>(width) : nullptr;
+  int32_t *cind = nzcnt > 0 ? mem_calloc_n<int32_t>(cap) : nullptr;
+  double *cval = nzcnt > 0 ? mem_calloc_n<double>(cap) : nullptr;
+  int32_t *pind = nzcnt > 0 ? mem_calloc_n<int32_t>(width) : nullptr;
+  double *pval = nzcnt > 0 ? mem_calloc_n<double>(width) : nullptr;
   int st = crhs && cbeg && (nzcnt == 0 || (cind && cval && pind && pval)) ? 0 : 1001;
   int64_t total = 0;
   for (int i = 0; i < rcnt && !st; ++i) {
@@ -327,7 +325,7 @@ int keep_addcols(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *
   vntlp *red = ps->reduced;
   int st = prob_complete(env, red);
   const int32_t first = red->lpdata->ncols;
-  int32_t *rind = nzcnt > 0 ? alloc_n<int32_t>(nzcnt) : nullptr;
+  int32_t *rind = nzcnt > 0 ? mem_calloc_n<int32_t>(nzcnt) : nullptr;
   if (!st && nzcnt > 0 && !rind) st = 1001;
   if (!st) {
     for (int64_t k = 0; k < nzcnt; ++k) rind[k] = ps->row_status[ind[k]];
@@ -377,8 +375,8 @@ int prob_chgobj_presolved(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, c
   if (int st = prob_complete(env, lp)) return st;
   if (int st = prob_complete(env, red)) return st;
   const lpdata *d = lp->lpdata, *rd = red->lpdata;
-  int32_t *q = alloc_n<int32_t>(cnt);
-  double *v = alloc_n<double>(cnt);
+  int32_t *q = mem_calloc_n<int32_t>(cnt);
+  double *v = mem_calloc_n<double>(cnt);
   int st = q && v ? 0 : 1001;
   if (!st) {
     // Every entry is taken against the costs before the call, so that an

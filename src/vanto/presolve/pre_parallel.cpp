@@ -47,11 +47,6 @@ struct search_arrays {
   }
 };
 
-template <class T> bool take(T *&p, int64_t n) {
-  p = static_cast<T *>(mem_alloc(size_t(n < 1 ? 1 : n) * sizeof(T)));
-  return p != nullptr;
-}
-
 // Everything the run handling needs.
 struct search {
   vntenv *env;
@@ -335,12 +330,14 @@ int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int3
   search s{env, ps, row_mode, M, N, beg, end, ind, val, count, other_count, value,
            row_mode ? pre_parallel_row_pair : pre_duplicate_column_pair, nullptr, nullptr};
   search_arrays w;
-  if (!take(w.key, N) || !take(w.order, N) || !take(w.tmp, N)) return 1001;
+  if (!mem_alloc_into(&w.key, N) || !mem_alloc_into(&w.order, N) || !mem_alloc_into(&w.tmp, N)) return 1001;
   // The group list of proportional integer columns (MIP column mode with
   // aggregation on).
   pre_column_groups groups;
   if (!row_mode && ps->mip && ps->ctype && env->mip->h2145 != 0) {
-    if (!take(w.group_member, N) || !take(w.group_factor, N) || !take(w.group_start, int64_t(N) + 1)) return 1001;
+    if (!mem_alloc_into(&w.group_member, N) || !mem_alloc_into(&w.group_factor, N) ||
+        !mem_alloc_into(&w.group_start, int64_t(N) + 1))
+      return 1001;
     groups.member = w.group_member;
     groups.factor = w.group_factor;
     groups.start = w.group_start;
@@ -356,7 +353,7 @@ int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int3
   bool restricted = ps->pending_state != PRE_LISTS_OFF && list_count < N / 10 && int64_t(N) + 10 >= 0 &&
                     int64_t(M) + 10 >= 0 && int64_t(M) + 10 <= 1073741823;
   if (restricted) {
-    if (!take(w.marked, M) || !take(w.state, N)) return 1001;
+    if (!mem_alloc_into(&w.marked, M) || !mem_alloc_into(&w.state, N)) return 1001;
     std::memset(w.state, 0, size_t(N));
     int32_t nmarked = 0;
     const int32_t shift = N + 10;
@@ -432,7 +429,7 @@ int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int3
     return 0;
   }
   // Counting sort by count (stable), buckets 1..B.
-  if (!take(w.bucket, int64_t(B) + 2)) return 1001;
+  if (!mem_alloc_into(&w.bucket, int64_t(B) + 2)) return 1001;
   std::memset(w.bucket, 0, sizeof(int32_t) * (size_t(B) + 2));
   for (int32_t t = 0; t < ncand; ++t) ++w.bucket[count[w.order[t]] + 1];
   for (int32_t c = 1; c <= B + 1; ++c) w.bucket[c] += w.bucket[c - 1];
@@ -460,7 +457,7 @@ int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int3
   }
   double *skey = w.key;  // the chain's secondary key needs its own array
   double *second = nullptr;
-  if (!take(second, N)) return 1001;
+  if (!mem_alloc_into(&second, N)) return 1001;
   int st = 0;
   for (int32_t c = 1; c <= B && st == 0; ++c) {
     const int32_t b0 = c == 1 ? 0 : w.bucket[c - 1], b1 = w.bucket[c];
@@ -471,7 +468,7 @@ int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int3
       util_sort_index_by_double(n, skey, m, env_clock(env));
     } else {
       // 100 bins by the key's share of the largest key, bucket order kept.
-      if (!w.bin_fill && !take(w.bin_fill, BINS + 1)) {
+      if (!w.bin_fill && !mem_alloc_into(&w.bin_fill, BINS + 1)) {
         st = 1001;
         break;
       }

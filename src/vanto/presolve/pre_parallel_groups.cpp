@@ -39,32 +39,19 @@ struct group_work {
   }
 };
 
-template <class T> bool group_take(T *&p, int64_t n) {
-  p = static_cast<T *>(mem_alloc(size_t(n < 1 ? 1 : n) * sizeof(T)));
-  return p != nullptr;
-}
-
 // Bounds of sum k_j x_j; an infinite contribution leaves the side infinite.
 void combination_bounds(const presolvestate *ps, const int32_t *col, const double *k, int32_t c, double *lo,
                         double *hi) {
   double l = 0.0, u = 0.0;
-  bool l_inf = false, u_inf = false;
+  bool l_fin = true, u_fin = true;
   for (int32_t t = 0; t < c; ++t) {
     const int32_t j = col[t];
     const double a = k[t];
-    const double from_lo = a > 0 ? ps->lb[j] : ps->ub[j];
-    const double from_hi = a > 0 ? ps->ub[j] : ps->lb[j];
-    if (std::fabs(from_lo) >= GROUP_INF)
-      l_inf = true;
-    else
-      l += a * from_lo;
-    if (std::fabs(from_hi) >= GROUP_INF)
-      u_inf = true;
-    else
-      u += a * from_hi;
+    pre_activity_term(a, a > 0 ? ps->lb[j] : ps->ub[j], &l, &l_fin);
+    pre_activity_term(a, a > 0 ? ps->ub[j] : ps->lb[j], &u, &u_fin);
   }
-  *lo = l_inf ? -GROUP_INF : l;
-  *hi = u_inf ? GROUP_INF : u;
+  *lo = l_fin ? l : -GROUP_INF;
+  *hi = u_fin ? u : GROUP_INF;
 }
 
 // Level 2..4: y (coefficient v) replaces the group's entries in row i where
@@ -137,12 +124,14 @@ int pre_aggregate_column_groups(vntenv *env, presolvestate *ps, const pre_column
   const int64_t need = (tail > last ? tail - last : 0) + groups->used + G;
   if (pre_reserve_entries(ps, need) || ps->nz_cap < tail + groups->used + G) return 1001;
   if (!ps->col_locks) {
-    if (!group_take(ps->col_locks, ps->col_cap)) return 1001;
+    if (!mem_alloc_into(&ps->col_locks, ps->col_cap)) return 1001;
     std::memset(ps->col_locks, 0, sizeof(int32_t) * size_t(ps->col_cap));
   }
   group_work w;
   const int32_t most = groups->used;
-  if (!group_take(w.mult, ps->ncols) || !group_take(w.keep, most) || !group_take(w.k, most) || !group_take(w.f, most)) return 1001;
+  if (!mem_alloc_into(&w.mult, ps->ncols) || !mem_alloc_into(&w.keep, most) || !mem_alloc_into(&w.k, most) ||
+      !mem_alloc_into(&w.f, most))
+    return 1001;
   std::memset(w.mult, 0, sizeof(double) * size_t(ps->ncols));
   uint64_t work = 1;
   for (int32_t g = 0; g < G; ++g) {
@@ -196,7 +185,7 @@ int pre_aggregate_column_groups(vntenv *env, presolvestate *ps, const pre_column
       w.mult[w.keep[t]] = w.k[t];
     }
     if (level >= 2) {
-      if (!w.q && !group_take(w.q, int64_t(ps->ncols) + 1)) return 1001;
+      if (!w.q && !mem_alloc_into(&w.q, int64_t(ps->ncols) + 1)) return 1001;
       const int32_t first = w.keep[0];
       for (int64_t p = ps->col_beg[first]; p < ps->col_end[first]; ++p) {
         const int32_t i = ps->row_ind[p];

@@ -39,10 +39,6 @@ void install_hooks() {
 std::atomic<const pre_qp_services *> g_qp_services{nullptr};
 
 // Arrays of the record allocated at set-up; false when one is missing.
-template <class T> bool take(T **p, int64_t n) {
-  *p = prob_alloc_n<T>(n);
-  return *p != nullptr;
-}
 
 // Copies the parameters the record keeps, the method and the tolerances.
 void copy_settings(presolvestate *ps, const vntenv *env, vntlp *lp, int method, int mip_mode) {
@@ -182,12 +178,14 @@ int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {
   for (int j = 0; j < cols; ++j) nnz += d->matcnt[j];
   ps->nnz = nnz;
   ps->nz_cap = nnz + xnz > 0 ? nnz + xnz : 1;
-  bool ok = take(&ps->col_beg, int64_t(C) + 1) && take(&ps->col_scratch, C) && take(&ps->col_end, C) &&
-            take(&ps->lb, C) && take(&ps->ub, C) && take(&ps->obj, C) && take(&ps->col_status, C) &&
-            take(&ps->col_len, C) && take(&ps->rhs, R) && take(&ps->sense, R) && take(&ps->row_status, R) &&
-            take(&ps->row_len, R) && take(&ps->row_beg, int64_t(R) + 1) && take(&ps->row_end, R) &&
-            take(&ps->max_act, R) && take(&ps->max_inf, R) && take(&ps->min_act, R) && take(&ps->min_inf, R);
-  if (ok && (lp->protectedcols || load_q)) ok = take(&ps->col_locks, C);
+  bool ok = mem_alloc_into(&ps->col_beg, int64_t(C) + 1) && mem_alloc_into(&ps->col_scratch, C) &&
+            mem_alloc_into(&ps->col_end, C) && mem_alloc_into(&ps->lb, C) && mem_alloc_into(&ps->ub, C) &&
+            mem_alloc_into(&ps->obj, C) && mem_alloc_into(&ps->col_status, C) && mem_alloc_into(&ps->col_len, C) &&
+            mem_alloc_into(&ps->rhs, R) && mem_alloc_into(&ps->sense, R) && mem_alloc_into(&ps->row_status, R) &&
+            mem_alloc_into(&ps->row_len, R) && mem_alloc_into(&ps->row_beg, int64_t(R) + 1) &&
+            mem_alloc_into(&ps->row_end, R) && mem_alloc_into(&ps->max_act, R) && mem_alloc_into(&ps->max_inf, R) &&
+            mem_alloc_into(&ps->min_act, R) && mem_alloc_into(&ps->min_inf, R);
+  if (ok && (lp->protectedcols || load_q)) ok = mem_alloc_into(&ps->col_locks, C);
   if (ok) {
     ps->thread_work_a = static_cast<void **>(mem_calloc(size_t(ps->thread_count), sizeof(void *)));
     ps->thread_work_b = static_cast<void **>(mem_calloc(size_t(ps->thread_count), sizeof(void *)));
@@ -195,18 +193,20 @@ int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {
   }
   if (!ok) return 1001;
   if (int st = pre_pool_init(ps, int64_t(rows) + cols, nnz, env->gen->h1045)) return st;
-  if (!take(&ps->row_ind, ps->nz_cap) || !take(&ps->col_val, ps->nz_cap) || !take(&ps->col_ind, ps->nz_cap) ||
-      !take(&ps->row_val, ps->nz_cap))
+  if (!mem_alloc_into(&ps->row_ind, ps->nz_cap) || !mem_alloc_into(&ps->col_val, ps->nz_cap) ||
+      !mem_alloc_into(&ps->col_ind, ps->nz_cap) || !mem_alloc_into(&ps->row_val, ps->nz_cap))
     return 1001;
   // Name stores: the problem's names plus 17 bytes per generated range
   // column name.
   if (d->colname) {
     ps->col_name_store_size = d->colnamestoresize + 17 * int64_t(C - d->ncols);
-    if (!take(&ps->col_name_store, ps->col_name_store_size) || !take(&ps->col_names, C)) return 1001;
+    if (!mem_alloc_into(&ps->col_name_store, ps->col_name_store_size) || !mem_alloc_into(&ps->col_names, C))
+      return 1001;
   }
   if (d->rowname) {
     ps->row_name_store_size = d->rownamestoresize + 17 * int64_t(R - rows);
-    if (!take(&ps->row_name_store, ps->row_name_store_size) || !take(&ps->row_names, R)) return 1001;
+    if (!mem_alloc_into(&ps->row_name_store, ps->row_name_store_size) || !mem_alloc_into(&ps->row_names, R))
+      return 1001;
   }
   int st = pre_load_problem(env, lp, ps, rows, cols);
   if (st == 0 && load_q) st = qs->load(env, lp, ps);

@@ -31,7 +31,7 @@ int copy_protected(vntlp *red, const presolvestate *ps, int ncols_old, int kept)
     if (ps->col_status[j] >= 0 && (ps->col_locks[j] & 0x40007)) ++count;
   if (count == 0) return 0;
   protlist *pl = static_cast<protlist *>(mem_calloc(1, sizeof(protlist)));
-  int32_t *cols = prob_alloc_n<int32_t>(count);
+  int32_t *cols = mem_alloc_n<int32_t>(count);
   if (!pl || !cols) {
     mem_free(&pl);
     mem_free(&cols);
@@ -113,7 +113,7 @@ int pre_build_reduced_problem(vntenv *env, vntlp *lp) {
                              uint64_t(nonempty) + 1);
   const char *uname = lp->lpdata->name ? lp->lpdata->name : "";
   const size_t len = std::strlen(uname);
-  char *name = prob_alloc_n<char>(int64_t(len) + 1);
+  char *name = mem_alloc_n<char>(int64_t(len) + 1);
   if (!name) return 1001;
   std::memcpy(name, uname, len + 1);
   int objsense = objsen;

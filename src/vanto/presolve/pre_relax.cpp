@@ -19,8 +19,6 @@ constexpr double INF = 1e20;
 constexpr double ENTRY_TOL = 1e-10;
 constexpr double SLACK = 1e-8;
 
-template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_alloc(size_t(n < 1 ? 1 : n) * sizeof(T))); }
-
 struct row_sums {
   double *max_act, *min_act;
   int32_t *max_inf, *min_inf;
@@ -69,9 +67,9 @@ int pre_relax_implied_bounds(vntlp *red, detclock *clock) {
   lpdata *d = red->lpdata;
   const int32_t n = d->ncolsext, m = d->nrows;
   const int64_t cap = std::max<int64_t>(d->colspace, n);
-  double *lo = alloc_n<double>(cap), *hi = alloc_n<double>(cap);
-  row_sums s{alloc_n<double>(m), alloc_n<double>(m), alloc_n<int32_t>(m), alloc_n<int32_t>(m)};
-  int32_t *order = alloc_n<int32_t>(n);
+  double *lo = mem_alloc_n<double>(cap), *hi = mem_alloc_n<double>(cap);
+  row_sums s{mem_alloc_n<double>(m), mem_alloc_n<double>(m), mem_alloc_n<int32_t>(m), mem_alloc_n<int32_t>(m)};
+  int32_t *order = mem_alloc_n<int32_t>(n);
   const bool ok = lo && hi && s.max_act && s.min_act && s.max_inf && s.min_inf && order;
   if (ok) {
     std::copy(d->lb, d->lb + n, lo);

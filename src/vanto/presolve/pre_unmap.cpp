@@ -21,8 +21,6 @@
 
 namespace {
 
-template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_calloc(size_t(n < 1 ? 1 : n), sizeof(T))); }
-
 // The reduced problem's solution in the user's index space (step 3), or
 // zeros when there is none (taken as dual feasible); *dfeas the reduced
 // solution's dual-feasibility flag. 0 or 1001.
@@ -33,8 +31,8 @@ int fetch_reduced(vntenv *env, const presolvestate *rec, double *x, double *pi, 
   if (!red || !prob_has_solution(red) || !prob_has_dual_values(red)) return 0;
   const lpdata *rd = red->lpdata;
   const int32_t rn = rd->ncols, rm = rd->nrows;
-  double *rx = alloc_n<double>(rn), *rdj = alloc_n<double>(rn);
-  double *rpi = alloc_n<double>(rm), *rsl = alloc_n<double>(rm);
+  double *rx = mem_calloc_n<double>(rn), *rdj = mem_calloc_n<double>(rn);
+  double *rpi = mem_calloc_n<double>(rm), *rsl = mem_calloc_n<double>(rm);
   int st = (rx && rdj && rpi && rsl) ? 0 : 1001;
   if (!st && prob_get_solution(env, red, nullptr, nullptr, rx, rpi, rsl, rdj, 0, rm - 1, 0, rn - 1) == 0) {
     if (rec->dual_mode == 1) {
@@ -157,8 +155,8 @@ int pre_unpresolve_solution(vntenv *env, vntlp *lp, int kind, int32_t *rstat, in
   presolvestate *rec = lp->presolve;
   if (!rec) return 1103;
   const lpdata *d = lp->lpdata;
-  double *x = alloc_n<double>(rec->ncols), *dj = alloc_n<double>(rec->ncols);
-  double *pi = alloc_n<double>(rec->nrows), *slack = alloc_n<double>(rec->nrows);
+  double *x = mem_calloc_n<double>(rec->ncols), *dj = mem_calloc_n<double>(rec->ncols);
+  double *pi = mem_calloc_n<double>(rec->nrows), *slack = mem_calloc_n<double>(rec->nrows);
   int st = 0;
   if (!x || !dj || !pi || !slack) {
     pre_print_error_text(env, 1112);

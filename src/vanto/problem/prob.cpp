@@ -208,12 +208,12 @@ vntlp *prob_create_named(vntenv *env, int *status, const char *name) {
     return nullptr;
   }
   size_t len = std::strlen(name);
-  char *nm = prob_alloc_n<char>(int64_t(len) + 1);
-  double *obj = prob_alloc_n<double>(1), *rhs = prob_alloc_n<double>(1), *matval = prob_alloc_n<double>(1);
-  double *lb = prob_alloc_n<double>(1), *ub = prob_alloc_n<double>(1);
-  char *sense = prob_alloc_n<char>(1);
-  int64_t *matbeg = prob_alloc_n<int64_t>(1);
-  int32_t *matcnt = prob_alloc_n<int32_t>(1), *matind = prob_alloc_n<int32_t>(1);
+  char *nm = mem_alloc_n<char>(int64_t(len) + 1);
+  double *obj = mem_alloc_n<double>(1), *rhs = mem_alloc_n<double>(1), *matval = mem_alloc_n<double>(1);
+  double *lb = mem_alloc_n<double>(1), *ub = mem_alloc_n<double>(1);
+  char *sense = mem_alloc_n<char>(1);
+  int64_t *matbeg = mem_alloc_n<int64_t>(1);
+  int32_t *matcnt = mem_alloc_n<int32_t>(1), *matind = mem_alloc_n<int32_t>(1);
   vntlp *lp = nullptr;
   if (nm && obj && rhs && matval && lb && ub && sense && matbeg && matcnt && matind) {
     std::memcpy(nm, name, len + 1);
@@ -282,7 +282,7 @@ int prob_build_range_columns(vntlp *lp, detclock *clock) {
   }
   d->ncolsext = n;
   if (!d->matend) {
-    d->matend = prob_alloc_n<int64_t>(d->colspace);
+    d->matend = mem_alloc_n<int64_t>(d->colspace);
     if (!d->matend) return 1001;
   }
   for (int c = 0; c < d->ncolsext; ++c) {
@@ -297,8 +297,8 @@ int prob_build_range_columns(vntlp *lp, detclock *clock) {
 int prob_build_slack_list(vntlp *lp, detclock *clock) {
   if (!lp || !lp->lpdata) return 1009;
   lpdata *d = lp->lpdata;
-  if (!d->slackrow) d->slackrow = prob_alloc_n<int32_t>(d->rowspace);
-  if (!d->slackcoef) d->slackcoef = prob_alloc_n<double>(d->rowspace);
+  if (!d->slackrow) d->slackrow = mem_alloc_n<int32_t>(d->rowspace);
+  if (!d->slackcoef) d->slackcoef = mem_alloc_n<double>(d->rowspace);
   if (!d->slackrow || !d->slackcoef) {
     mem_free(&d->slackrow);
     mem_free(&d->slackcoef);
@@ -722,7 +722,7 @@ vntlp *prob_clone(vntenv *env, vntlp *src, int *status) {
   } else if ((src->probtype == PROBTYPE_MILP || src->probtype == PROBTYPE_MIQP ||
               src->probtype == PROBTYPE_MIQCP) &&
              s->ctype) {
-    d->ctype = prob_alloc_n<char>(d->colspace);
+    d->ctype = mem_alloc_n<char>(d->colspace);
     if (!d->ctype) {
       st = 1001;
       goto fail;
@@ -731,8 +731,8 @@ vntlp *prob_clone(vntenv *env, vntlp *src, int *status) {
     d->nintcols = s->nintcols;
   }
   if (s->rowscale && s->colscale && s->rowscalestore && s->colscalestore) {
-    d->rowscalestore = prob_alloc_n<double>(d->rowspace);
-    d->colscalestore = prob_alloc_n<double>(d->colspace);
+    d->rowscalestore = mem_alloc_n<double>(d->rowspace);
+    d->colscalestore = mem_alloc_n<double>(d->colspace);
     if (!d->rowscalestore || !d->colscalestore) {
       st = 1001;
       goto fail;

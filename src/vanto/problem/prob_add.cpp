@@ -48,8 +48,8 @@ int prob_names_build(const lpdata *d, int letter, int32_t count, prob_name_fn ge
   char buf[24];
   int64_t bytes = 0;
   for (int32_t k = 0; k < count; ++k) bytes += int64_t(std::strlen(get(ctx, k, buf))) + 1;
-  nb->ptr = prob_alloc_n<char *>(slots);
-  nb->store = prob_alloc_n<char>(bytes > 0 ? bytes : 1);
+  nb->ptr = mem_alloc_n<char *>(slots);
+  nb->store = mem_alloc_n<char>(bytes > 0 ? bytes : 1);
   if (!nb->ptr || !nb->store) {
     prob_names_discard(nb);
     return 1001;
@@ -122,17 +122,6 @@ int prob_default_base(vntenv *env, const lpdata *d, int letter, int32_t n, int32
 
 namespace {
 
-template <class T> struct tmparr {
-  T *p = nullptr;
-  tmparr() = default;
-  tmparr(const tmparr &) = delete;
-  ~tmparr() { mem_free(&p); }
-  bool make(int64_t n) {
-    p = prob_alloc_n<T>(n);
-    return p != nullptr;
-  }
-};
-
 // Names of the data after an addition: existing names (or default names for
 // a problem that had none), then the new ones (given or default, numbered on
 // from the running number).
@@ -200,9 +189,9 @@ int prob_apply_additions(vntenv *env, vntlp *lp, const prob_additions &a, int di
   d = lp->lpdata;
 
   // 2. Everything that can fail is made before the first change.
-  tmparr<int32_t> tind, start, order;
-  tmparr<double> tval;
-  tmparr<int64_t> rowpos;
+  mem_array<int32_t> tind, start, order;
+  mem_array<double> tval;
+  mem_array<int64_t> rowpos;
   if (!tind.make(d->nzspace) || !tval.make(d->nzspace) || !start.make(int64_t(ncol) + 1) ||
       !order.make(a.nnz > 0 ? a.nnz : 1) || !rowpos.make(nrow > 0 ? nrow : 1))
     return 1001;
@@ -223,15 +212,15 @@ int prob_apply_additions(vntenv *env, vntlp *lp, const prob_additions &a, int di
     return st;
   };
   if (a.ctype && nc > 0 && !d->ctype) {
-    if (!(newctype = prob_alloc_n<char>(d->colspace))) return fail(1001);
+    if (!(newctype = mem_alloc_n<char>(d->colspace))) return fail(1001);
     std::memset(newctype, 'C', size_t(d->colspace));
   }
   if ((nrnew > 0 || (a.rngval && nr > 0)) && !d->rngval) {
     if (!(newrng = static_cast<double *>(mem_calloc(size_t(d->rowspace), sizeof(double))))) return fail(1001);
   }
-  if (!d->slackrow && !(slackrow = prob_alloc_n<int32_t>(d->rowspace))) return fail(1001);
-  if (!d->slackcoef && !(slackcoef = prob_alloc_n<double>(d->rowspace))) return fail(1001);
-  if (!d->matend && !(matend = prob_alloc_n<int64_t>(d->colspace))) return fail(1001);
+  if (!d->slackrow && !(slackrow = mem_alloc_n<int32_t>(d->rowspace))) return fail(1001);
+  if (!d->slackcoef && !(slackcoef = mem_alloc_n<double>(d->rowspace))) return fail(1001);
+  if (!d->matend && !(matend = mem_alloc_n<int64_t>(d->colspace))) return fail(1001);
   // Q's column arrays as long as the column capacity (the new columns and
   // the range columns behind them are read there).
   if (const prob_hooks &h = prob_hooks_get(); nc > 0 && lp->qp && h.qp_grow_capacity)
@@ -449,8 +438,8 @@ int check_begin_form(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t n
 int to_triplets(int32_t nvec, int64_t nnz, const int64_t *beg, const int32_t *ind, int32_t first, bool rowmajor,
                 int32_t **rows, int32_t **cols) {
   const int64_t from = beg[0];
-  *rows = prob_alloc_n<int32_t>(nnz - from);
-  *cols = prob_alloc_n<int32_t>(nnz - from);
+  *rows = mem_alloc_n<int32_t>(nnz - from);
+  *cols = mem_alloc_n<int32_t>(nnz - from);
   if (!*rows || !*cols) {
     mem_free(rows);
     mem_free(cols);
@@ -667,7 +656,7 @@ namespace {
 int widen(const int *beg, int n, int64_t **out) {
   *out = nullptr;
   if (!beg || n <= 0) return 0;
-  *out = prob_alloc_n<int64_t>(n);
+  *out = mem_alloc_n<int64_t>(n);
   if (!*out) return 1001;
   for (int i = 0; i < n; ++i) (*out)[i] = beg[i];
   return 0;

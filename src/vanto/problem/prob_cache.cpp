@@ -51,7 +51,7 @@ addcache *cache_get(vntlp *lp) {
 template <class T> bool grow_one(T **p, int64_t oldcap, int64_t cap, T **out) {
   *out = nullptr;
   if (!*p) return true;
-  T *q = prob_alloc_n<T>(cap);
+  T *q = mem_alloc_n<T>(cap);
   if (!q) return false;
   if (oldcap > 0) std::memcpy(q, *p, size_t(oldcap) * sizeof(T));
   *out = q;
@@ -95,7 +95,7 @@ template <class... T> int grow_group(int64_t oldcap, int64_t cap, T **...arrays)
 
 char *dup_name(const char *s) {
   size_t n = std::strlen(s) + 1;
-  char *p = prob_alloc_n<char>(int64_t(n));
+  char *p = mem_alloc_n<char>(int64_t(n));
   if (p) std::memcpy(p, s, n);
   return p;
 }
@@ -147,9 +147,9 @@ int prob_cache_add(vntenv *env, vntlp *lp, const prob_additions &a) {
     char **nm = c->colname;
     if (grow_group(c->colcap, cap, &c->obj, &c->lb, &c->ub, &ct, &nm)) return fail(1001);
     if (!c->obj) {  // first allocation
-      c->obj = prob_alloc_n<double>(cap);
-      c->lb = prob_alloc_n<double>(cap);
-      c->ub = prob_alloc_n<double>(cap);
+      c->obj = mem_alloc_n<double>(cap);
+      c->lb = mem_alloc_n<double>(cap);
+      c->ub = mem_alloc_n<double>(cap);
       if (!c->obj || !c->lb || !c->ub) {
         mem_free(&c->obj);
         mem_free(&c->lb);
@@ -171,9 +171,9 @@ int prob_cache_add(vntenv *env, vntlp *lp, const prob_additions &a) {
     char **nm = c->rowname;
     if (grow_group(c->rowcap, cap, &c->rhs, &c->sense, &c->rngval, &nm)) return fail(1001);
     if (!c->rhs) {
-      c->rhs = prob_alloc_n<double>(cap);
-      c->sense = prob_alloc_n<char>(cap);
-      c->rngval = prob_alloc_n<double>(cap);
+      c->rhs = mem_alloc_n<double>(cap);
+      c->sense = mem_alloc_n<char>(cap);
+      c->rngval = mem_alloc_n<double>(cap);
       if (!c->rhs || !c->sense || !c->rngval) {
         mem_free(&c->rhs);
         mem_free(&c->sense);
@@ -188,7 +188,7 @@ int prob_cache_add(vntenv *env, vntlp *lp, const prob_additions &a) {
     c->rowcap = int32_t(cap);
   }
   if (a.ctype && nc > 0 && !c->ctype) {
-    if (!(c->ctype = prob_alloc_n<char>(c->colcap))) return fail(1001);
+    if (!(c->ctype = mem_alloc_n<char>(c->colcap))) return fail(1001);
     std::memset(c->ctype, 'C', size_t(c->colcap));
   }
   if (cn && !c->colname) {
@@ -203,9 +203,9 @@ int prob_cache_add(vntenv *env, vntlp *lp, const prob_additions &a) {
       int32_t *r = c->nzrow, *cc = c->nzcol;
       double *v = c->nzval;
       if (!r) {
-        r = prob_alloc_n<int32_t>(cap);
-        cc = prob_alloc_n<int32_t>(cap);
-        v = prob_alloc_n<double>(cap);
+        r = mem_alloc_n<int32_t>(cap);
+        cc = mem_alloc_n<int32_t>(cap);
+        v = mem_alloc_n<double>(cap);
         if (!r || !cc || !v) {
           mem_free(&r);
           mem_free(&cc);
@@ -364,7 +364,7 @@ void prob_update_type_pending(vntlp *lp) {
 
 int prob_cache_set_ctype(addcache *c, int32_t k, char t) {
   if (!c->ctype) {
-    if (!(c->ctype = prob_alloc_n<char>(c->colcap))) return 1001;
+    if (!(c->ctype = mem_alloc_n<char>(c->colcap))) return 1001;
     std::memset(c->ctype, 'C', size_t(c->colcap));
   }
   char old = c->ctype[k];

@@ -112,7 +112,7 @@ int counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg
     if (cnt[i] > longest) longest = cnt[i];
   int32_t *work = nullptr;
   if (full) {
-    work = prob_alloc_n<int32_t>(longest);
+    work = mem_alloc_n<int32_t>(longest);
     if (!work) return 1001;
   }
   for (int32_t i = 0; i < nvec && !st; ++i) {
@@ -161,7 +161,7 @@ int begin_form(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t nnz, co
     int64_t end = i + 1 < nvec ? beg[i + 1] : nnz;
     if (end - beg[i] > longest) longest = end - beg[i];
   }
-  int32_t *work = prob_alloc_n<int32_t>(longest);
+  int32_t *work = mem_alloc_n<int32_t>(longest);
   if (!work) return 1001;
   int st = 0;
   for (int32_t i = 0; i < nvec && !st; ++i) {
@@ -297,7 +297,7 @@ int prob_check_coef_position(vntenv *env, const char *fname, const vntlp *lp, in
 int prob_check_index_list(vntenv *env, int kind, int32_t dim, int64_t count, const int32_t *ind) {
   int st = prob_check_index_range(env, kind, dim, count, ind);
   if (st || !ind || count <= 0) return st;
-  int32_t *work = prob_alloc_n<int32_t>(count);
+  int32_t *work = mem_alloc_n<int32_t>(count);
   if (!work) return 1001;
   st = has_repeat(env, work, ind, count) ? 1222 : 0;
   mem_free(&work);

@@ -219,7 +219,7 @@ int prob_chgcoeflist(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *rows, c
   }
   if (int st = prob_check_index_range(env, 'r', m, cnt, rows)) return st;
   if (int st = prob_check_index_range(env, 'c', n, cnt, cols)) return st;
-  int64_t *key = prob_alloc_n<int64_t>(cnt);
+  int64_t *key = mem_alloc_n<int64_t>(cnt);
   if (!key) return 1001;
   for (int64_t k = 0; k < cnt; ++k) key[k] = int64_t(cols[k]) * m + rows[k];
   std::sort(key, key + cnt);
@@ -340,7 +340,7 @@ int prob_chgsense(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const cha
   // The final number of ranged rows (a row listed twice counts by its last letter).
   int32_t after = ranged;
   {
-    char *fin = prob_alloc_n<char>(d->nrows);
+    char *fin = mem_alloc_n<char>(d->nrows);
     if (!fin) return 1001;
     std::memcpy(fin, d->sense, size_t(d->nrows));
     for (int k = 0; k < cnt; ++k)

@@ -186,7 +186,7 @@ int prepare_names(vntenv *env, int64_t count, int32_t space, char ***names, char
     } else {
       int64_t sz = round8(std::max<int64_t>(17 * int64_t(space), newbytes));
       char **p = static_cast<char **>(mem_calloc(size_t(space), sizeof(char *)));
-      char *b = prob_alloc_n<char>(sz);
+      char *b = mem_alloc_n<char>(sz);
       if (!p || !b) {
         mem_free(&p);
         mem_free(&b);
@@ -203,7 +203,7 @@ int prepare_names(vntenv *env, int64_t count, int32_t space, char ***names, char
   if (used > INT64_MAX - newbytes) return 1810;
   if (*storesize < used + newbytes) {
     // Pack the names to the start of the store, in index order.
-    char *b = prob_alloc_n<char>(*storesize);
+    char *b = mem_alloc_n<char>(*storesize);
     if (!b) return 1001;
     char *q = b;
     for (int64_t i = 0; i < count; ++i) {
@@ -253,7 +253,7 @@ int rw_expand_column_storage(vntenv *env, vntlp *lp, int64_t addcols, int64_t ad
     if (!d->rngval) return 1001;
   }
   if (ctypes && !d->ctype) {
-    d->ctype = prob_alloc_n<char>(d->colspace);
+    d->ctype = mem_alloc_n<char>(d->colspace);
     if (!d->ctype) return 1001;
     std::memset(d->ctype, 'C', size_t(d->colspace));
   }
@@ -379,30 +379,30 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
 
   // Every allocation before the first change.
   copy_arrays a;
-  a.obj = prob_alloc_n<double>(colcap);
-  a.lb = prob_alloc_n<double>(colcap);
-  a.ub = prob_alloc_n<double>(colcap);
-  a.matbeg = prob_alloc_n<int64_t>(colcap);
-  a.matend = prob_alloc_n<int64_t>(colcap);
-  a.matcnt = prob_alloc_n<int32_t>(colcap);
-  a.rhs = prob_alloc_n<double>(rowcap);
-  a.sense = prob_alloc_n<char>(rowcap);
-  a.slackrow = prob_alloc_n<int32_t>(rowcap);
-  a.slackcoef = prob_alloc_n<double>(rowcap);
-  a.matind = prob_alloc_n<int32_t>(nzcap);
-  a.matval = prob_alloc_n<double>(nzcap);
+  a.obj = mem_alloc_n<double>(colcap);
+  a.lb = mem_alloc_n<double>(colcap);
+  a.ub = mem_alloc_n<double>(colcap);
+  a.matbeg = mem_alloc_n<int64_t>(colcap);
+  a.matend = mem_alloc_n<int64_t>(colcap);
+  a.matcnt = mem_alloc_n<int32_t>(colcap);
+  a.rhs = mem_alloc_n<double>(rowcap);
+  a.sense = mem_alloc_n<char>(rowcap);
+  a.slackrow = mem_alloc_n<int32_t>(rowcap);
+  a.slackcoef = mem_alloc_n<double>(rowcap);
+  a.matind = mem_alloc_n<int32_t>(nzcap);
+  a.matval = mem_alloc_n<double>(nzcap);
   bool ok = a.obj && a.lb && a.ub && a.matbeg && a.matend && a.matcnt && a.rhs && a.sense && a.slackrow &&
             a.slackcoef && a.matind && a.matval;
-  if (ok && rngval) ok = (a.rngval = prob_alloc_n<double>(rowcap)) != nullptr;
-  if (ok && node && d->ctype) ok = (a.ctype = prob_alloc_n<char>(colcap)) != nullptr;
+  if (ok && rngval) ok = (a.rngval = mem_alloc_n<double>(rowcap)) != nullptr;
+  if (ok && node && d->ctype) ok = (a.ctype = mem_alloc_n<char>(colcap)) != nullptr;
   if (ok && colname) {
     a.colname = static_cast<char **>(mem_calloc(size_t(colcap), sizeof(char *)));
-    a.colstore = prob_alloc_n<char>(colstoresize);
+    a.colstore = mem_alloc_n<char>(colstoresize);
     ok = a.colname && a.colstore;
   }
   if (ok && rowname) {
     a.rowname = static_cast<char **>(mem_calloc(size_t(rowcap), sizeof(char *)));
-    a.rowstore = prob_alloc_n<char>(rowstoresize);
+    a.rowstore = mem_alloc_n<char>(rowstoresize);
     ok = a.rowname && a.rowstore;
   }
   if (!ok) {

@@ -222,7 +222,7 @@ void rewrite_delstat(int32_t *delstat, int32_t n) {
 }
 
 int range_map(int32_t n, int begin, int end, int32_t **map) {
-  *map = prob_alloc_n<int32_t>(n);
+  *map = mem_alloc_n<int32_t>(n);
   if (!*map) return 1001;
   int32_t span = end - begin + 1;
   for (int32_t k = 0; k < n; ++k) (*map)[k] = k < begin ? k : (k > end ? k - span : -1);

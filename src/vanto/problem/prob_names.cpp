@@ -106,7 +106,7 @@ int replace_text(char **slot, const char *text, bool allow_null) {
     return 0;
   }
   size_t n = std::strlen(text) + 1;
-  char *p = prob_alloc_n<char>(int64_t(n));
+  char *p = mem_alloc_n<char>(int64_t(n));
   if (!p) return 1001;
   std::memcpy(p, text, n);
   mem_free(slot);

@@ -22,12 +22,6 @@ constexpr int PROB_HPARAM_PERTURB_SEED = 1108;
 
 namespace {
 
-template <class T> struct owned {
-  T *p = nullptr;
-  ~owned() { mem_free(&p); }
-  bool make(int64_t n) { return (p = prob_alloc_n<T>(n)) != nullptr; }
-};
-
 // Fisher-Yates from the identity, drawn from the end.
 void shuffle(vntenv *env, int32_t *perm, int32_t n) {
   for (int32_t i = 0; i < n; ++i) perm[i] = i;
@@ -54,11 +48,11 @@ int prob_random_permute(vntenv *env, vntlp *lp) {
     return 0;
   }
   const int32_t n = d->ncols, m = d->nrows;
-  owned<int32_t> pc, pr, ic, ir, cnt, ind;
-  owned<int64_t> beg;
-  owned<double> obj, lb, ub, rhs, rng, val;
-  owned<char> sense, ctype;
-  owned<const char *> cname, rname;
+  mem_array<int32_t> pc, pr, ic, ir, cnt, ind;
+  mem_array<int64_t> beg;
+  mem_array<double> obj, lb, ub, rhs, rng, val;
+  mem_array<char> sense, ctype;
+  mem_array<const char *> cname, rname;
   int64_t nz = 0;
   for (int32_t j = 0; j < n; ++j) nz += d->matcnt[j];
   if (!pc.make(n) || !pr.make(m) || !ic.make(n) || !ir.make(m) || !cnt.make(n) || !ind.make(nz) || !beg.make(n) ||
@@ -98,8 +92,8 @@ int prob_random_permute(vntenv *env, vntlp *lp) {
   }
   env_charge(env, uint64_t(nz) * 3 + uint64_t(n) * 6 + uint64_t(m) * 5 + 1);
   // The names are copied out of the stores that the copy replaces.
-  owned<char> cstore, rstore;
-  auto own = [](const char **names, int32_t cnt, owned<char> &store) {
+  mem_array<char> cstore, rstore;
+  auto own = [](const char **names, int32_t cnt, mem_array<char> &store) {
     if (!names) return true;
     int64_t bytes = 1;
     for (int32_t k = 0; k < cnt; ++k) bytes += int64_t(std::strlen(names[k])) + 1;
@@ -139,7 +133,7 @@ int prob_random_permute(vntenv *env, vntlp *lp) {
   d = lp->lpdata;
   d->objoffset = offset;
   if (ctype.p) {
-    char *t = prob_alloc_n<char>(d->colspace);
+    char *t = mem_alloc_n<char>(d->colspace);
     if (!t) return 1001;
     std::memcpy(t, ctype.p, size_t(n));
     std::memset(t + n, 'C', size_t(d->colspace - n));

@@ -170,7 +170,7 @@ int prob_get_rows(vntenv *env, vntlp *lp, int64_t *nzcnt, int64_t *beg, int32_t 
   bool single = nr == 1;
   // Entries per row of the range (a column gives a single row at most its
   // first entry there).
-  int64_t *cnt = prob_alloc_n<int64_t>(nr);
+  int64_t *cnt = mem_alloc_n<int64_t>(nr);
   if (!cnt) return 1001;
   for (int32_t r = 0; r < nr; ++r) cnt[r] = 0;
   for (int j = 0; j < d->ncols; ++j)
@@ -272,7 +272,7 @@ int matrix_int(VNTENVptr env, VNTLPptr lp, int *nzcnt, int *beg, int *ind, doubl
   // array the caller sized for it.
   constexpr int64_t unset = INT64_MIN;
   if (beg && n > 0) {
-    wide = prob_alloc_n<int64_t>(n);
+    wide = mem_alloc_n<int64_t>(n);
     if (!wide) return f.ret(1001);
     for (int64_t r = 0; r < n; ++r) wide[r] = unset;
   }

@@ -58,7 +58,7 @@ int get_name_checked(vntenv *env, vntlp *lp, bool obj, char *buf, int64_t bufspa
   if (surplus) *surplus = 0;
   char *tmp = nullptr;
   if (buf && bufspace > 0) {
-    tmp = prob_alloc_n<char>(bufspace);
+    tmp = mem_alloc_n<char>(bufspace);
     if (!tmp) return 1001;
   }
   struct cleanup {

@@ -198,8 +198,8 @@ int slacks_of_x(const lpdata *d, const double *x, double *slack);
 // Slacks rows b..e of a MIP's incumbent, formed from its whole x.
 int mip_slacks(vntenv *env, vntlp *lp, double *out, int b, int e) {
   const lpdata *d = lp->lpdata;
-  double *x = prob_alloc_n<double>(d->ncols > 0 ? d->ncols : 1);
-  double *all = prob_alloc_n<double>(d->nrows > 0 ? d->nrows : 1);
+  double *x = mem_alloc_n<double>(d->ncols > 0 ? d->ncols : 1);
+  double *all = mem_alloc_n<double>(d->nrows > 0 ? d->nrows : 1);
   int st = x && all ? 0 : 1001;
   if (!st) st = mip_values(env, lp, nullptr, x, 0, d->ncols - 1);
   if (!st) st = slacks_of_x(d, x, all);
@@ -243,7 +243,7 @@ int vector_query(VNTCENVptr env, VNTCLPptr lp, const char *fname, vec which, dou
 // User slacks of every row for a given user x: rhs - Ax ('L', 'E', 'G') or
 // Ax - rhs ('R'), formed in internal units and scaled back.
 int slacks_of_x(const lpdata *d, const double *x, double *slack) {
-  double *act = prob_alloc_n<double>(d->nrows);
+  double *act = mem_alloc_n<double>(d->nrows);
   if (!act) return 1001;
   for (int32_t i = 0; i < d->nrows; ++i) act[i] = 0.0;
   for (int32_t j = 0; j < d->ncols; ++j) {
@@ -326,7 +326,7 @@ int VNTsolution(VNTCENVptr env, VNTCLPptr lp, int *lpstat_p, double *objval_p, d
     const lpdata *d = q->lpdata;
     if (prob_is_mip(q) && !dual) {
       // A MIP answers with its incumbent; slacks follow from its values.
-      double *all = slack ? prob_alloc_n<double>(d->ncols) : nullptr;
+      double *all = slack ? mem_alloc_n<double>(d->ncols) : nullptr;
       if (slack && !all) return 1001;
       int st = mip_values(e, q, objval_p, slack ? all : x, 0, d->ncols - 1);
       if (!st && slack) {
@@ -412,7 +412,7 @@ int VNTgetrowinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infea
     const lpdata *d = q->lpdata;
     if (x) {
       if (int st = prob_check_nan(e, d->ncols, x)) return st;
-      double *all = prob_alloc_n<double>(d->nrows);
+      double *all = mem_alloc_n<double>(d->nrows);
       if (!all) return 1001;
       int st = slacks_of_x(d, x, all);
       for (int i = begin; !st && i <= end; ++i) infeasout[i - begin] = all[i];

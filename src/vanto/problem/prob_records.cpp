@@ -12,11 +12,6 @@
 
 namespace {
 
-template <class T> T *alloc_n(int64_t n) {
-  if (n < 0 || uint64_t(n) > SIZE_MAX / sizeof(T)) return nullptr;
-  return static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T)));
-}
-
 void sbset_free(sbset **s) {
   if (!s || !*s) return;
   spx_sbset_destroy(*s);
@@ -219,21 +214,21 @@ int prob_work_create(vntlp *lp, int dim, double tol) {
     w->singular_limit = 10;
     const lpdata *d = lp->lpdata;
     int64_t m = d ? d->nrows : 0;
-    w->rowvals = alloc_n<double>(m);
-    w->colclass = alloc_n<int32_t>(d ? d->ncolsslack : 0);
+    w->rowvals = mem_alloc_n<double>(m);
+    w->colclass = mem_alloc_n<int32_t>(d ? d->ncolsslack : 0);
     // Every column starts eligible; the optimizers class their columns.
     if (w->colclass && d) std::fill(w->colclass, w->colclass + d->ncolsslack, 0);
-    w->pos1 = alloc_n<int32_t>(dim);
-    w->pos2 = alloc_n<int32_t>(dim);
-    w->pos3 = alloc_n<double>(dim);
-    w->pos4 = alloc_n<double>(dim);
-    w->pos5 = alloc_n<double>(dim);
-    w->pos6 = alloc_n<int32_t>(dim);
+    w->pos1 = mem_alloc_n<int32_t>(dim);
+    w->pos2 = mem_alloc_n<int32_t>(dim);
+    w->pos3 = mem_alloc_n<double>(dim);
+    w->pos4 = mem_alloc_n<double>(dim);
+    w->pos5 = mem_alloc_n<double>(dim);
+    w->pos6 = mem_alloc_n<int32_t>(dim);
     w->vec = static_cast<workvec *>(mem_calloc(1, sizeof(workvec)));
     if (w->vec) {
       w->vec->dim = int32_t(m);
-      w->vec->ind = alloc_n<int32_t>(m);
-      w->vec->val = alloc_n<double>(m);
+      w->vec->ind = mem_alloc_n<int32_t>(m);
+      w->vec->val = mem_alloc_n<double>(m);
     }
     if (!w->rowvals || !w->colclass || !w->pos1 || !w->pos2 || !w->pos3 || !w->pos4 || !w->pos5 || !w->pos6 ||
         !w->vec || !w->vec->ind || !w->vec->val) {

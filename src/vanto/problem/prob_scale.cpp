@@ -52,8 +52,8 @@ bool needs_scaling(const lpdata *d, detclock *clock) {
 }
 
 bool alloc_stores(lpdata *d) {
-  d->rowscalestore = prob_alloc_n<double>(d->rowspace);
-  d->colscalestore = prob_alloc_n<double>(d->colspace);
+  d->rowscalestore = mem_alloc_n<double>(d->rowspace);
+  d->colscalestore = mem_alloc_n<double>(d->colspace);
   if (!d->rowscalestore || !d->colscalestore) {
     mem_free(&d->rowscalestore);
     mem_free(&d->colscalestore);
@@ -69,7 +69,7 @@ bool alloc_stores(lpdata *d) {
 // ratio is 0 keeps its factor (1 when the factors start at 1).
 void equilibrate(lpdata *d, double *r, double *c, detclock *clock) {
   int32_t N = d->ncolsext;
-  double *mx = prob_alloc_n<double>(d->nrows);
+  double *mx = mem_alloc_n<double>(d->nrows);
   if (!mx) throw std::bad_alloc();
   for (int32_t i = 0; i < d->nrows; ++i) mx[i] = 0.0;
   for_entries(d, N, [&](int32_t j, int32_t i, double a) { mx[i] = std::fmax(mx[i], a / c[j]); });
@@ -90,7 +90,7 @@ void equilibrate(lpdata *d, double *r, double *c, detclock *clock) {
 // falling by more than 10 percent, then one equilibration pass.
 void geometric(lpdata *d, double *r, double *c, detclock *clock) {
   int32_t N = d->ncolsext, m = d->nrows;
-  double *rmin = prob_alloc_n<double>(m), *rmax = prob_alloc_n<double>(m);
+  double *rmin = mem_alloc_n<double>(m), *rmax = mem_alloc_n<double>(m);
   if (!rmin || !rmax) {
     mem_free(&rmin);
     mem_free(&rmax);

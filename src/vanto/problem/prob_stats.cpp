@@ -91,7 +91,7 @@ int prob_get_hist(vntenv *env, vntlp *lp, int key, int *hist) {
     for (int32_t j = 0; j < d->ncols; ++j)
       if (!fixed_col(d, j)) ++hist[d->matcnt[j]];
   } else {
-    int32_t *cnt = prob_alloc_n<int32_t>(d->nrows);
+    int32_t *cnt = mem_alloc_n<int32_t>(d->nrows);
     if (!cnt) return 1;
     for (int32_t i = 0; i < d->nrows; ++i) cnt[i] = 0;
     for (int32_t j = 0; j < d->ncols; ++j)

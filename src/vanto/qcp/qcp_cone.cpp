@@ -24,10 +24,6 @@ constexpr double ZERO_TERM = 1e-13;
 constexpr double FIXED_GAP = 1e-10;
 constexpr double NEG_LB = -1e-10;
 
-template <class T> T *alloc_n(int64_t n) {
-  return static_cast<T *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(T)));
-}
-
 qconstr *new_record(int32_t lin, int64_t quad) {
   auto *q = static_cast<qconstr *>(mem_calloc(1, sizeof(qconstr)));
   if (!q) return nullptr;
@@ -77,11 +73,11 @@ int qcp_create_coneconv(coneconv **out, int32_t qccnt, int32_t ncols) {
   if (!c) return 1001;
   c->qccnt = qccnt;
   c->ncols = ncols;
-  c->linshift = alloc_n<double>(ncols);
-  c->colnewnz = alloc_n<int64_t>(ncols);
-  c->conesize = alloc_n<int64_t>(qccnt);
-  c->qckind = alloc_n<int32_t>(qccnt);
-  c->qccopy = alloc_n<qconstr *>(qccnt);
+  c->linshift = mem_calloc_n<double>(ncols);
+  c->colnewnz = mem_calloc_n<int64_t>(ncols);
+  c->conesize = mem_calloc_n<int64_t>(qccnt);
+  c->qckind = mem_calloc_n<int32_t>(qccnt);
+  c->qccopy = mem_calloc_n<qconstr *>(qccnt);
   *out = c;
   if (!c->linshift || !c->colnewnz || !c->conesize || !c->qckind || !c->qccopy) {
     qcp_free_coneconv(out, nullptr);
@@ -203,8 +199,8 @@ int qcp_check_convex(vntenv *env, qconstr *qc, int32_t ncols, int flag, double s
   *ok = 0;
   if (int st = qcp_factor_q(env, qc, ncols, scalar)) return st;
   const int32_t n = qc->qdim;
-  int32_t *rows = alloc_n<int32_t>(int64_t(n) + 1);
-  double *vals = alloc_n<double>(int64_t(n) + 1);
+  int32_t *rows = mem_calloc_n<int32_t>(int64_t(n) + 1);
+  double *vals = mem_calloc_n<double>(int64_t(n) + 1);
   if (!rows || !vals) {
     mem_free(&rows), mem_free(&vals);
     return 1001;
@@ -239,8 +235,8 @@ int count_factored(vntenv *env, qconstr *q, int32_t ncols, const double *lb, boo
                    factor_count *out) {
   if (int st = qcp_factor_q(env, q, ncols, 1.0)) return st;
   const int32_t n = q->qdim;
-  int32_t *rows = alloc_n<int32_t>(int64_t(n) + 1);
-  double *vals = alloc_n<double>(int64_t(n) + 1);
+  int32_t *rows = mem_calloc_n<int32_t>(int64_t(n) + 1);
+  double *vals = mem_calloc_n<double>(int64_t(n) + 1);
   if (!rows || !vals) {
     mem_free(&rows), mem_free(&vals);
     return 1001;
@@ -298,7 +294,7 @@ int qcp_analyze_cones(vntenv *env, vntlp *lp, const double *lb, const double *ub
   // The factorizations would print their summaries.
   const int32_t saved = env->bar->BARDISPLAY;
   env->bar->BARDISPLAY = 0;
-  int32_t *posmap = binaryfix ? alloc_n<int32_t>(ncols) : nullptr;
+  int32_t *posmap = binaryfix ? mem_calloc_n<int32_t>(ncols) : nullptr;
   int st = (binaryfix && !posmap) ? 1001 : 0;
   if (posmap)
     for (int32_t j = 0; j < ncols; ++j) posmap[j] = -1;

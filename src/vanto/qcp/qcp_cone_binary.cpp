@@ -23,13 +23,6 @@ namespace {
 
 constexpr double ZERO_TERM = 1e-13;
 
-template <class T> struct scratch {
-  T *p = nullptr;
-  explicit scratch(int64_t n) { p = static_cast<T *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(T))); }
-  ~scratch() { mem_free(&p); }
-  T &operator[](int64_t i) { return p[i]; }
-};
-
 bool is_binary(const vntlp *lp, const double *lb, const double *ub, int32_t j) {
   const char *ctype = lp->lpdata->ctype;
   if (!ctype) return false;
@@ -130,13 +123,13 @@ int qcp_binary_convexify(vntenv *env, vntlp *lp, const double *lb, const double 
   // of the perturbation, and what it keeps is not settled: such a copy is
   // left as it is (the analysis then refuses it as not convex).
   const int32_t n = q->qdim;
-  scratch<int32_t> slotcol(n);
+  mem_array<int32_t> slotcol(n, true);
   if (!slotcol.p) return 1001;
   for (int32_t p = 0; p < n; ++p) {
     if (flag && q->pivotmap && q->pivotmap[q->factor->perm[p]] != n) return 0;
     slotcol[p] = q->factorcol[p];
   }
-  scratch<double> R(n), S(n), d(n);
+  mem_array<double> R(n, true), S(n, true), d(n, true);
   if (!R.p || !S.p || !d.p) return 1001;
   for (int32_t s = 0; s < n; ++s) posmap[slotcol[s]] = s;
   for (int64_t k = 0; k < q->quadnzcnt; ++k) {
@@ -243,8 +236,8 @@ int qcp_repair_binary_constraints(vntenv *env, vntlp *lp, int *changed) {
   const int32_t n = d->ncols;
   coneconv *conv = nullptr;
   if (int st = qcp_create_coneconv(&conv, nq, n)) return st;
-  scratch<double> work(n);
-  scratch<int32_t> posmap(n);
+  mem_array<double> work(n, true);
+  mem_array<int32_t> posmap(n, true);
   int st = work.p && posmap.p ? 0 : 1001;
   for (int32_t j = 0; j < n && st == 0; ++j) posmap[j] = -1;
   std::vector<rewritten> done;

@@ -19,10 +19,6 @@
 
 namespace {
 
-template <class T> T *alloc_n(int64_t n) {
-  return static_cast<T *>(mem_calloc(size_t(std::max<int64_t>(n, 1)), sizeof(T)));
-}
-
 // The expansion in local numbering, grouped by local column: the pattern
 // the ordering and the symbolic step read and the values the numeric step
 // takes.
@@ -58,7 +54,7 @@ void qcp_q_row_values(const void *owner, int32_t j, double *dense, detclock *clo
 
 // Steps 1-2: the symmetric expansion when some product term exists.
 int expand(qconstr *qc, int32_t ncols, detclock *clock) {
-  int64_t *start = alloc_n<int64_t>(int64_t(ncols) + 1);
+  int64_t *start = mem_calloc_n<int64_t>(int64_t(ncols) + 1);
   if (!start) return 1001;
   int64_t k = 0;
   for (int64_t t = 0; t < qc->quadnzcnt; ++t) {
@@ -72,9 +68,9 @@ int expand(qconstr *qc, int32_t ncols, detclock *clock) {
     return 0;
   }
   qc->fullnzcnt = k;
-  qc->fullcol = alloc_n<int32_t>(k);
-  qc->fullrow = alloc_n<int32_t>(k);
-  qc->fullval = alloc_n<double>(k);
+  qc->fullcol = mem_calloc_n<int32_t>(k);
+  qc->fullrow = mem_calloc_n<int32_t>(k);
+  qc->fullval = mem_calloc_n<double>(k);
   if (!qc->fullcol || !qc->fullrow || !qc->fullval) {
     mem_free(&start);
     return 1001;
@@ -117,16 +113,16 @@ int qcp_factor_q(vntenv *env, qconstr *qc, int32_t ncols, double scalar) {
   for (int64_t p = 0; p < k; ++p)
     if (p == 0 || gcol[p] != gcol[p - 1]) ++qdim;
   qc->qdim = qdim;
-  qc->qcols = alloc_n<int32_t>(qdim);
-  qc->colpos = alloc_n<int32_t>(ncols);
+  qc->qcols = mem_calloc_n<int32_t>(qdim);
+  qc->colpos = mem_calloc_n<int32_t>(ncols);
   if (!qc->qcols || !qc->colpos) return 1001;
   localq lq;
   lq.n = qdim;
-  lq.beg = alloc_n<int64_t>(int64_t(qdim) + 1);
-  lq.cnt = alloc_n<int32_t>(qdim);
-  lq.row = alloc_n<int32_t>(k);
-  lq.val = alloc_n<double>(k);
-  lq.ident = alloc_n<int32_t>(qdim);
+  lq.beg = mem_calloc_n<int64_t>(int64_t(qdim) + 1);
+  lq.cnt = mem_calloc_n<int32_t>(qdim);
+  lq.row = mem_calloc_n<int32_t>(k);
+  lq.val = mem_calloc_n<double>(k);
+  lq.ident = mem_calloc_n<int32_t>(qdim);
   if (!lq.beg || !lq.cnt || !lq.row || !lq.val || !lq.ident) return 1001;
   for (int32_t j = 0; j < ncols; ++j) qc->colpos[j] = -1;
   int32_t r = -1;
@@ -144,7 +140,7 @@ int qcp_factor_q(vntenv *env, qconstr *qc, int32_t ncols, double scalar) {
 
   // Step 4: heads and rotated partners (only with an expansion).
   if (full) {
-    qc->pivotmap = alloc_n<int64_t>(qdim);
+    qc->pivotmap = mem_calloc_n<int64_t>(qdim);
     if (!qc->pivotmap) return 1001;
     for (int32_t c = 0; c < qdim; ++c) {
       qc->pivotmap[c] = qdim;
@@ -184,7 +180,7 @@ int qcp_factor_q(vntenv *env, qconstr *qc, int32_t ncols, double scalar) {
   if (st != 0) return st;
 
   // Step 7: the problem column at each factor position.
-  qc->factorcol = alloc_n<int32_t>(qdim);
+  qc->factorcol = mem_calloc_n<int32_t>(qdim);
   if (!qc->factorcol) return 1001;
   for (int32_t p = 0; p < qdim; ++p) qc->factorcol[p] = qc->qcols[qc->factor->perm[p]];
   // Step 8: the expansion's values are no longer needed; the triplets of a

@@ -16,12 +16,6 @@
 
 namespace {
 
-template <class T> T *alloc_n(int64_t n) {
-  uint64_t bytes;
-  if (n < 0 || !mem_sum_sizes(&bytes, {{sizeof(T), uint64_t(n > 0 ? n : 1)}}) || bytes > SIZE_MAX) return nullptr;
-  return static_cast<T *>(mem_alloc(size_t(bytes)));
-}
-
 // The arrays handed to the constructor; those not taken over are freed.
 struct kkt_arrays {
   char *name = nullptr;
@@ -58,8 +52,8 @@ int load_q(const vntlp *lp, int32_t n, qcolumns *q, int64_t *qnz) {
     for (int32_t j = 0; j < n; ++j) *qnz += Q->qcnt[j];
     return 0;
   }
-  q->tbeg = alloc_n<int64_t>(n), q->tcnt = alloc_n<int32_t>(n), q->tind = alloc_n<int32_t>(n);
-  q->tval = alloc_n<double>(n);
+  q->tbeg = mem_alloc_n<int64_t>(n), q->tcnt = mem_alloc_n<int32_t>(n), q->tind = mem_alloc_n<int32_t>(n);
+  q->tval = mem_alloc_n<double>(n);
   if (!q->tbeg || !q->tcnt || !q->tind || !q->tval) return 1001;
   for (int32_t j = 0; j < n; ++j) {
     double v = Q->qdiag ? Q->qdiag[j] : 0.0;
@@ -125,12 +119,12 @@ int qp_build_kkt_problem(vntenv *env, vntlp *lp, int objflag) {
   const double s = d->objsen < 0 ? -1.0 : 1.0;
   // Sign and bounds of each row's slack; the range columns lend theirs.
   kkt_arrays a;
-  a.name = alloc_n<char>(6), a.obj = alloc_n<double>(N + 1), a.rhs = alloc_n<double>(R + 1);
-  a.sense = alloc_n<char>(R + 1), a.beg = alloc_n<int64_t>(N + 1), a.cnt = alloc_n<int32_t>(N + 1);
-  a.ind = alloc_n<int32_t>(nz + 1), a.val = alloc_n<double>(nz + 1), a.lb = alloc_n<double>(N + 1);
-  a.ub = alloc_n<double>(N + 1);
-  double *sigma = alloc_n<double>(m);
-  int64_t *rowstart = alloc_n<int64_t>(m + 1);
+  a.name = mem_alloc_n<char>(6), a.obj = mem_alloc_n<double>(N + 1), a.rhs = mem_alloc_n<double>(R + 1);
+  a.sense = mem_alloc_n<char>(R + 1), a.beg = mem_alloc_n<int64_t>(N + 1), a.cnt = mem_alloc_n<int32_t>(N + 1);
+  a.ind = mem_alloc_n<int32_t>(nz + 1), a.val = mem_alloc_n<double>(nz + 1), a.lb = mem_alloc_n<double>(N + 1);
+  a.ub = mem_alloc_n<double>(N + 1);
+  double *sigma = mem_alloc_n<double>(m);
+  int64_t *rowstart = mem_alloc_n<int64_t>(m + 1);
   if (!a.name || !a.obj || !a.rhs || !a.sense || !a.beg || !a.cnt || !a.ind || !a.val || !a.lb || !a.ub || !sigma ||
       !rowstart) {
     mem_free(&sigma), mem_free(&rowstart);
@@ -181,7 +175,7 @@ int qp_build_kkt_problem(vntenv *env, vntlp *lp, int objflag) {
   for (int32_t i = 0; i < m; ++i) a.ind[a.beg[n + i]] = i, a.val[a.beg[n + i]] = sigma[i];
   // y columns: a_ij in row m + j (column order gives ascending rows), then sigma_i.
   {
-    int64_t *cur = alloc_n<int64_t>(m);
+    int64_t *cur = mem_alloc_n<int64_t>(m);
     if (!cur) {
       mem_free(&sigma), mem_free(&rowstart);
       return 1001;

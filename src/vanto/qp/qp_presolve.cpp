@@ -36,8 +36,6 @@ namespace {
 
 constexpr double SEP_DROP = 1e-13;  // factor entries at or below this are not loaded
 
-template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(T))); }
-
 int objective_sense(const vntlp *lp) { return lp->lpdata->objsen < 0 ? -1 : 1; }
 
 // The convexity test and the choice of the separable form, before the
@@ -106,10 +104,10 @@ int separable_form(vntenv *env, vntlp *lp, presolvestate *ps) {
   const double sense = ps->obj_sense;
   // Factor columns as (column, row, value) triplets.
   int64_t cap = qf->nnz + int64_t(n) + 1;
-  int32_t *tcol = alloc_n<int32_t>(cap), *frows = alloc_n<int32_t>(n);
-  double *tval = alloc_n<double>(cap), *fvals = alloc_n<double>(n);
-  int32_t *trow = alloc_n<int32_t>(cap), *added = alloc_n<int32_t>(nc + n);
-  int64_t *beg = alloc_n<int64_t>(int64_t(nc) + n + 1);
+  int32_t *tcol = mem_calloc_n<int32_t>(cap), *frows = mem_calloc_n<int32_t>(n);
+  double *tval = mem_calloc_n<double>(cap), *fvals = mem_calloc_n<double>(n);
+  int32_t *trow = mem_calloc_n<int32_t>(cap), *added = mem_calloc_n<int32_t>(nc + n);
+  int64_t *beg = mem_calloc_n<int64_t>(int64_t(nc) + n + 1);
   auto release = [&] {
     mem_free(&tcol);
     mem_free(&frows);
@@ -124,7 +122,7 @@ int separable_form(vntenv *env, vntlp *lp, presolvestate *ps) {
     return 1001;
   }
   int64_t t = 0;
-  char *fixed_zero = alloc_n<char>(n);
+  char *fixed_zero = mem_calloc_n<char>(n);
   if (!fixed_zero) {
     release();
     return 1001;
@@ -177,8 +175,8 @@ int separable_form(vntenv *env, vntlp *lp, presolvestate *ps) {
     total += 1;
   }
   beg[nc + n] = total;
-  int32_t *ind = alloc_n<int32_t>(total);
-  double *val = alloc_n<double>(total);
+  int32_t *ind = mem_calloc_n<int32_t>(total);
+  double *val = mem_calloc_n<double>(total);
   bool ok = ind && val;
   if (ok && total > ps->nz_cap) {
     int32_t *a = static_cast<int32_t *>(mem_realloc(ps->row_ind, sizeof(int32_t) * size_t(total)));
@@ -285,7 +283,7 @@ int load(vntenv *env, vntlp *lp, presolvestate *ps) {
   const lpdata *d = lp->lpdata;
   const int32_t C = ps->col_cap, nc = ps->ncols;
   if (q->diagonly || ps->q_separated) {
-    ps->q_diag = alloc_n<double>(C);
+    ps->q_diag = mem_calloc_n<double>(C);
     if (!ps->q_diag) return 1001;
     if (ps->q_separated) return separable_form(env, lp, ps);
     for (int32_t j = 0; j < d->ncols; ++j) {
@@ -299,10 +297,10 @@ int load(vntenv *env, vntlp *lp, presolvestate *ps) {
   int64_t qnz = 0;
   for (int32_t j = 0; j < d->ncols; ++j) qnz += q->qcnt[j];
   ps->qnz = qnz;
-  ps->q_beg = alloc_n<int64_t>(int64_t(C) + 1);
-  ps->q_cnt = alloc_n<int32_t>(C);
-  ps->q_ind = alloc_n<int32_t>(qnz);
-  ps->q_val = alloc_n<double>(qnz);
+  ps->q_beg = mem_calloc_n<int64_t>(int64_t(C) + 1);
+  ps->q_cnt = mem_calloc_n<int32_t>(C);
+  ps->q_ind = mem_calloc_n<int32_t>(qnz);
+  ps->q_val = mem_calloc_n<double>(qnz);
   if (!ps->q_beg || !ps->q_cnt || !ps->q_ind || !ps->q_val) return 1001;
   int64_t pos = 0;
   for (int32_t j = 0; j < C; ++j) {
@@ -332,17 +330,17 @@ int install_reduced(vntenv *env, vntlp *lp, presolvestate *ps, vntlp *red) {
     bool any = false;
     for (int32_t c = 0; c < n && !any; ++c) any = ps->q_diag[c] != 0.0;
     if (!any && drop_zero) return 0;
-    double *diag = alloc_n<double>(n);
+    double *diag = mem_calloc_n<double>(n);
     if (!diag) return 1001;
     std::memcpy(diag, ps->q_diag, sizeof(double) * size_t(n));
     return qp_install_diagonal_q(env, red, &diag);
   }
   // Full copy: the kept columns and their kept partners.
   const int32_t N = ps->ncols;
-  int64_t *beg = alloc_n<int64_t>(int64_t(n) + 1);
-  int32_t *cnt = alloc_n<int32_t>(n);
-  int32_t *ind = alloc_n<int32_t>(ps->qnz);
-  double *val = alloc_n<double>(ps->qnz);
+  int64_t *beg = mem_calloc_n<int64_t>(int64_t(n) + 1);
+  int32_t *cnt = mem_calloc_n<int32_t>(n);
+  int32_t *ind = mem_calloc_n<int32_t>(ps->qnz);
+  double *val = mem_calloc_n<double>(ps->qnz);
   int st = (beg && cnt && ind && val) ? 0 : 1001;
   int64_t pos = 0;
   if (!st) {

@@ -23,12 +23,6 @@ namespace {
 
 constexpr uint64_t align16(uint64_t v) { return (v + 15) & ~uint64_t(15); }
 
-template <class T> T *alloc_n(int64_t n) {
-  uint64_t bytes;
-  if (n < 0 || !mem_sum_sizes(&bytes, {{sizeof(T), uint64_t(n > 0 ? n : 1)}}) || bytes > SIZE_MAX) return nullptr;
-  return static_cast<T *>(mem_alloc(size_t(bytes)));
-}
-
 void free_arrays(qpsimplexstate *s) {
   mem_free(&s->ckstat), mem_free(&s->wlb), mem_free(&s->wub), mem_free(&s->wrhs), mem_free(&s->bpos);
   mem_free(&s->pval), mem_free(&s->clist), mem_free(&s->boundmark), mem_free(&s->costmark);
@@ -143,10 +137,10 @@ int qp_state_create(vntenv *env, vntlp *kkt) {
     s->ncandpivot = T;
     spx_bias_init(s->bias, nullptr, P, R, N, param_get_intval(env, PRM_h1054) == 0, env_clock(env));
     spx_candsel_init(s->sel, b + o_selarr, P, s->bias);
-    s->ckstat = alloc_n<int32_t>(P), s->wlb = alloc_n<double>(N), s->wub = alloc_n<double>(N);
-    s->wrhs = alloc_n<double>(R), s->bpos = alloc_n<int32_t>(N), s->pval = alloc_n<double>(P);
-    s->clist = alloc_n<int32_t>(P), s->boundmark = alloc_n<uint8_t>(P), s->costmark = alloc_n<uint8_t>(P);
-    s->restpos = alloc_n<int32_t>(P);
+    s->ckstat = mem_alloc_n<int32_t>(P), s->wlb = mem_alloc_n<double>(N), s->wub = mem_alloc_n<double>(N);
+    s->wrhs = mem_alloc_n<double>(R), s->bpos = mem_alloc_n<int32_t>(N), s->pval = mem_alloc_n<double>(P);
+    s->clist = mem_alloc_n<int32_t>(P), s->boundmark = mem_alloc_n<uint8_t>(P), s->costmark = mem_alloc_n<uint8_t>(P);
+    s->restpos = mem_alloc_n<int32_t>(P);
     int st = spx_pvec_create(&s->vec, R);
     if (!st) s->ratio = qp_ratio_create(R, &st);
     if (!st) st = spx_workvec_create(&s->alpha, R);
@@ -203,8 +197,8 @@ int qp_copy_basis_to_problem(vntlp *lp, int mode, detclock *clock) {
       if (int st = prob_basis_create(lp)) return st;
     lpbasis *b = lp->basis;
     mem_free(&b->xstart), mem_free(&b->slackstart), mem_free(&b->djstart), mem_free(&b->pistart);
-    if (!b->cstat) b->cstat = alloc_n<int32_t>(d->colspace);
-    if (!b->rstat) b->rstat = alloc_n<int32_t>(d->rowspace);
+    if (!b->cstat) b->cstat = mem_alloc_n<int32_t>(d->colspace);
+    if (!b->rstat) b->rstat = mem_alloc_n<int32_t>(d->rowspace);
     if (!b->cstat || !b->rstat) {
       prob_free_basis(lp);
       return 1001;
@@ -258,7 +252,7 @@ int qp_copy_solution_to_problem(vntenv *env, vntlp *lp) {
     return st;
   }
   // 2. A value per KKT column.
-  double *v = alloc_n<double>(N);
+  double *v = mem_alloc_n<double>(N);
   if (!v) {
     prob_free_soln(lp);
     return 1001;
@@ -294,8 +288,8 @@ int qp_copy_solution_to_problem(vntenv *env, vntlp *lp) {
   if (param_get_intval(env, PRM_h1085) == 2) {
     if (lp->basis || prob_basis_create(lp) == 0) {
       lpbasis *b = lp->basis;
-      if (!b->xstart) b->xstart = alloc_n<double>(d->colspace);
-      if (!b->slackstart) b->slackstart = alloc_n<double>(d->rowspace);
+      if (!b->xstart) b->xstart = mem_alloc_n<double>(d->colspace);
+      if (!b->slackstart) b->slackstart = mem_alloc_n<double>(d->rowspace);
       if (b->xstart && b->slackstart) {
         std::memcpy(b->xstart, s->x, sizeof(double) * size_t(d->ncolsext));
         std::memcpy(b->slackstart, s->rowval, sizeof(double) * size_t(m));

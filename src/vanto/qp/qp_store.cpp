@@ -35,8 +35,6 @@ int32_t col_capacity(const vntlp *lp) {
   return std::max({d->colspace, d->ncolsext, d->ncols, 1});
 }
 
-template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_alloc(size_t(std::max<int64_t>(n, 1)) * sizeof(T))); }
-
 void free_qmatrix(qmatrix **qp) {
   qmatrix *q = *qp;
   if (!q) return;
@@ -73,7 +71,7 @@ int build_record(int32_t n, int32_t rangeend, int32_t colcap, int64_t **qbeg, in
   qpdata *r = static_cast<qpdata *>(mem_calloc(1, sizeof(qpdata)));
   qmatrix *q = static_cast<qmatrix *>(mem_calloc(1, sizeof(qmatrix)));
   double *diag = (qdiag && *qdiag) ? *qdiag : static_cast<double *>(mem_calloc(size_t(colcap), sizeof(double)));
-  int32_t *cols = alloc_n<int32_t>(colcap), *pos = alloc_n<int32_t>(colcap);
+  int32_t *cols = mem_alloc_n<int32_t>(colcap), *pos = mem_alloc_n<int32_t>(colcap);
   if (!r || !q || !diag || !cols || !pos) {
     mem_free(&r);
     mem_free(&q);
@@ -187,10 +185,10 @@ int build_from_columns(vntenv *env, vntlp *lp, const int64_t *qmatbeg, const int
   }
   int64_t cap = param_get_intval(env, VNT_PARAM_QPNZREADLIM);
   if (n > 0) cap = std::max<int64_t>(cap, qmatbeg[n - 1] + qmatcnt[n - 1]);
-  int64_t *qbeg = alloc_n<int64_t>(C);
-  int32_t *qcnt = alloc_n<int32_t>(C);
-  int32_t *qind = alloc_n<int32_t>(cap);
-  double *qval = alloc_n<double>(cap);
+  int64_t *qbeg = mem_alloc_n<int64_t>(C);
+  int32_t *qcnt = mem_alloc_n<int32_t>(C);
+  int32_t *qind = mem_alloc_n<int32_t>(cap);
+  double *qval = mem_alloc_n<double>(cap);
   auto drop = [&] {
     mem_free(&qbeg);
     mem_free(&qcnt);
@@ -292,8 +290,8 @@ void qp_install_hooks() {
 }
 
 int qp_rebuild_q_index(qmatrix *q, int32_t ncols, int32_t rangeend, int32_t colcap) {
-  if (!q->qcols) q->qcols = alloc_n<int32_t>(colcap);
-  if (!q->qcolpos) q->qcolpos = alloc_n<int32_t>(colcap);
+  if (!q->qcols) q->qcols = mem_alloc_n<int32_t>(colcap);
+  if (!q->qcolpos) q->qcolpos = mem_alloc_n<int32_t>(colcap);
   if (!q->qcols || !q->qcolpos) return 1001;
   bool diagonal = true;
   q->nqcols = 0;
@@ -419,10 +417,10 @@ int qp_copy_q(vntenv *env, vntlp *target, const vntlp *source) {
     st = build_record(d->ncols, d->ncolsext, C, nullptr, nullptr, nullptr, nullptr, 0, &diag, &r);
     mem_free(&diag);
   } else {
-    int64_t *qbeg = alloc_n<int64_t>(C);
+    int64_t *qbeg = mem_alloc_n<int64_t>(C);
     int32_t *qcnt = static_cast<int32_t *>(mem_calloc(size_t(C), sizeof(int32_t)));
-    int32_t *qind = alloc_n<int32_t>(s->qnzcap);
-    double *qval = alloc_n<double>(s->qnzcap);
+    int32_t *qind = mem_alloc_n<int32_t>(s->qnzcap);
+    double *qval = mem_alloc_n<double>(s->qnzcap);
     if (qbeg && qcnt && qind && qval) {
       std::memcpy(qind, s->qind, size_t(s->qnzcap) * sizeof(int32_t));
       std::memcpy(qval, s->qval, size_t(s->qnzcap) * sizeof(double));
@@ -454,8 +452,8 @@ int qp_create_zero_q(vntenv *env, vntlp *lp) {
   const int32_t C = col_capacity(lp);
   int64_t *qbeg = static_cast<int64_t *>(mem_calloc(size_t(C), sizeof(int64_t)));
   int32_t *qcnt = static_cast<int32_t *>(mem_calloc(size_t(C), sizeof(int32_t)));
-  int32_t *qind = alloc_n<int32_t>(cap);
-  double *qval = alloc_n<double>(cap);
+  int32_t *qind = mem_alloc_n<int32_t>(cap);
+  double *qval = mem_alloc_n<double>(cap);
   int st = 1001;
   if (qbeg && qcnt && qind && qval) st = qp_install_q(env, lp, &qbeg, &qcnt, &qind, &qval, cap);
   mem_free(&qbeg);

@@ -132,7 +132,7 @@ int complete_basis(advbuild &b, spx_advbasis_args *a) {
   a->completed = 1;
   const int nvar = b.ns + b.nslack;
   b.rows = static_cast<crashrow *>(mem_calloc(size_t(b.m > 0 ? b.m : 1), sizeof(crashrow)));
-  b.cand = prob_alloc_n<int32_t>(nvar);
+  b.cand = mem_alloc_n<int32_t>(nvar);
   b.rejected = static_cast<int32_t *>(mem_calloc(size_t(nvar > 0 ? nvar : 1), sizeof(int32_t)));
   if (!b.rows || !b.cand || !b.rejected) return 1001;
   const int st = lu_factor_columns(b.env, &b.view, b.nbasic, b.head, b.chosen, b.covered, a->used_markowitz,
@@ -180,7 +180,7 @@ int complete_basis(advbuild &b, spx_advbasis_args *a) {
     if (b.status[j] != VSTAT_BASIC) b.cand[ncand++] = j;
   // Crash order of the candidates: initial keys 0 with the cost term, no
   // density rule.
-  double *key = prob_calloc_n<double>(nvar);
+  double *key = mem_calloc_n<double>(nvar);
   if (!key) return 1001;
   const int ost = lpopt_crash_order(b.env, b.lp, b.cand, ncand, key, 0, true);
   mem_free(&key);
@@ -208,11 +208,11 @@ void restore_wishes(advbuild &b) {
 
 int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
   const int64_t tab = int64_t(b.nslack) + b.m;
-  b.xrow = prob_alloc_n<int32_t>(tab);
-  b.xcoef = prob_alloc_n<double>(tab);
-  b.xval = prob_alloc_n<double>(b.m);
-  b.chosen = prob_alloc_n<int>(b.m);
-  b.covered = prob_alloc_n<int>(b.m);
+  b.xrow = mem_alloc_n<int32_t>(tab);
+  b.xcoef = mem_alloc_n<double>(tab);
+  b.xval = mem_alloc_n<double>(b.m);
+  b.chosen = mem_alloc_n<int>(b.m);
+  b.covered = mem_alloc_n<int>(b.m);
   if (!b.xrow || !b.xcoef || !b.xval || !b.chosen || !b.covered) return 1001;
   for (int i = 0; i < b.m; ++i) b.xval[i] = 0.0;
   lu_view_set_matrix_own_slacks(lp, &b.view, b.xrow, b.xcoef);

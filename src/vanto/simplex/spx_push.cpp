@@ -290,8 +290,8 @@ bool start_arrays(vntlp *lp, double *lpbasis::*cols, double *lpbasis::*rows) {
   if (!lp->basis && prob_basis_create(lp)) return false;
   lpbasis *b = lp->basis;
   const lpdata *d = lp->lpdata;
-  double *c = b->*cols ? nullptr : prob_calloc_n<double>(std::max<int64_t>(d->colspace, 1));
-  double *r = b->*rows ? nullptr : prob_calloc_n<double>(std::max<int64_t>(d->rowspace, 1));
+  double *c = b->*cols ? nullptr : mem_calloc_n<double>(std::max<int64_t>(d->colspace, 1));
+  double *r = b->*rows ? nullptr : mem_calloc_n<double>(std::max<int64_t>(d->rowspace, 1));
   if ((!(b->*cols) && !c) || (!(b->*rows) && !r)) {
     mem_free(&c);
     mem_free(&r);

@@ -16,9 +16,6 @@
 
 namespace {
 
-template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T))); }
-template <class T> T *calloc_n(int64_t n) { return static_cast<T *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(T))); }
-
 void free_arrays(symmetryinfo *r) {
   mem_free(&r->start);
   mem_free(&r->nblocks);
@@ -44,13 +41,13 @@ void free_record(symmetryinfo **rec) {
 // allocated, freed by the caller).
 int fill(symmetryinfo *r, const symmstructure *list, detclock *clock) {
   const int32_t ns = r->nstruct;
-  r->start = alloc_n<int64_t>(ns + 1);
-  r->nblocks = alloc_n<int32_t>(ns);
-  r->blocklen = alloc_n<int32_t>(ns);
-  r->firstblock = alloc_n<int64_t>(ns);
-  r->entries = alloc_n<int32_t>(r->nentries);
-  r->bycol = alloc_n<int32_t>(r->nentries);
-  r->colstart = calloc_n<int64_t>(int64_t(r->ncols) + 1);
+  r->start = mem_alloc_n<int64_t>(ns + 1);
+  r->nblocks = mem_alloc_n<int32_t>(ns);
+  r->blocklen = mem_alloc_n<int32_t>(ns);
+  r->firstblock = mem_alloc_n<int64_t>(ns);
+  r->entries = mem_alloc_n<int32_t>(r->nentries);
+  r->bycol = mem_alloc_n<int32_t>(r->nentries);
+  r->colstart = mem_calloc_n<int64_t>(int64_t(r->ncols) + 1);
   if (!r->start || !r->nblocks || !r->blocklen || !r->firstblock || !r->entries || !r->bycol || !r->colstart)
     return 1001;
   int64_t *cnt = r->colstart;
@@ -77,15 +74,15 @@ int fill(symmetryinfo *r, const symmstructure *list, detclock *clock) {
   for (int32_t j = 0; j < r->ncols; ++j)
     if (cnt[j] > 1) r->overlap = 1;
   if (r->overlap) {
-    r->colmark = calloc_n<unsigned char>(r->ncols);
-    r->colwork = alloc_n<int32_t>(r->ncols);
+    r->colmark = mem_calloc_n<unsigned char>(r->ncols);
+    r->colwork = mem_alloc_n<int32_t>(r->ncols);
     if (!r->colmark || !r->colwork) return 1001;
-  } else if (!(r->colwork = alloc_n<int32_t>(r->maxblocks))) {
+  } else if (!(r->colwork = mem_alloc_n<int32_t>(r->maxblocks))) {
     return 1001;
   }
-  r->blockwork = alloc_n<int32_t>(r->maxblocks);
-  r->blockvals = alloc_n<double>(r->maxblocks);
-  r->blocktotwork = alloc_n<int32_t>(r->blocktotal);
+  r->blockwork = mem_alloc_n<int32_t>(r->maxblocks);
+  r->blockvals = mem_alloc_n<double>(r->maxblocks);
+  r->blocktotwork = mem_alloc_n<int32_t>(r->blocktotal);
   if (!r->blockwork || !r->blockvals || !r->blocktotwork) return 1001;
   // Counters into column starts: inclusive running sums, then each entry
   // decrements its column's sum, structures in ascending order, so each
@@ -101,7 +98,7 @@ int fill(symmetryinfo *r, const symmstructure *list, detclock *clock) {
 template <class T> bool dup(T **dst, const T *src, int64_t n, uint64_t *words) {
   *dst = nullptr;
   if (!src) return true;
-  *dst = alloc_n<T>(n);
+  *dst = mem_alloc_n<T>(n);
   if (!*dst) return false;
   if (n > 0) std::memcpy(*dst, src, size_t(n) * sizeof(T));
   *words += (uint64_t(n) * sizeof(T) + 3) / 4;
