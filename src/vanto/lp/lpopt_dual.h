@@ -174,6 +174,15 @@ struct spx_loop_args {
 // Runs the dual simplex on the problem; 0 or an error code, the solution
 // status left in the problem.
 int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args);
+// Dual iterations on the basis the primal simplex left in the solution
+// record, for the primal loop (the dual state prepared by
+// lpopt_dual_state_for_primal, its cleanup_stop set): phase 2 only, no
+// perturbation at the start, a basis that is or becomes dual infeasible goes
+// back at once. The counters go on from args. 0 or an error code; *status
+// receives the end (1 optimal, 3 infeasible, a limit status, or 0 when the
+// basis goes back without one); the basis, values and counters stay in the
+// solution record.
+int lpopt_dual_loop_for_primal(vntenv *env, vntlp *lp, const spx_loop_args &args, int *status);
 // The body of VNTdualopt; 0 or an error code.
 int lpopt_dual_optimize(vntenv *env, vntlp *lp);
 

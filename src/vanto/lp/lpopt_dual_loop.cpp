@@ -345,6 +345,12 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
   for (;;) {
     if (!plain) ++r.vepoch;
     plain = false;
+    // A clean-up run for the primal simplex works in phase 2 alone: a basis
+    // that is not dual feasible goes back to the primal loop.
+    if (r.ds->cleanup_stop && r.phase == 1) {
+      *status = DUAL_PRIMAL_CLEANUP;
+      return 0;
+    }
     const int answer = env_check_abort(env);
     if (r.itcnt >= itlim || args.abort || cbstop || answer) {
       if (answer >= 1000 && answer != ABORT_SIGNALLED) return answer;
@@ -663,6 +669,67 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
 }
 
 }  // namespace
+
+int lpopt_dual_loop_for_primal(vntenv *env, vntlp *lp, const spx_loop_args &args, int *status) {
+  *status = 0;
+  dualstate *ds = lp->dual;
+  lpsoln *s = lp->soln;
+  if (!ds || !s || !lp->work) return VNTERR_NO_PROBLEM;
+  const lpdata *d = lp->lpdata;
+  const int m = d->nrows;
+  std::fill(ds->rowmark, ds->rowmark + m, 0);
+  ds->ntried = 0;
+  // The primal run's artificial columns (bounds 0 and 0) stay where they
+  // are; the dual run knows them by their rows.
+  ds->nart = 0;
+  for (int j = d->ncolsslack; j < d->ncolsused && ds->nart < m; ++j) ds->artrow[ds->nart++] = d->slackrow[j - d->ncolsext];
+  dualrun r;
+  int st = dual_run_open(r, env, lp);
+  if (st == 0) {
+    lpopt_run_take_counts(r, args);
+    r.markowitz = args.markowitz ? *args.markowitz : env->gen->EPMRK;
+    r.singtol = env->gen->SINGTOL;
+    r.feastol = ds->feastol;
+    r.opttol = ds->opttol;
+    dual_load_problem(r);
+    // The basic values are recomputed in full, on a fresh factor.
+    st = dual_factor(r);
+  }
+  bool point = false;
+  if (abort_is_stop(st)) {
+    *status = st;
+    st = 0;
+  } else if (st == 0) {
+    point = true;
+    dual_start_weights(r);
+    dual_compute_duals(r);
+    dual_compute_primal(r);
+    dual_reset_objective(r);
+    dual_decide_phase(r);
+    start_progress(r);
+    st = iterate(r, args, status);
+    if (abort_is_stop(st)) {
+      *status = st;
+      st = 0;
+    }
+  }
+  if (st == 0 && point) {
+    // The problem's own costs and bounds: a hand-back from phase 1 puts the
+    // nonbasic variables from the auxiliary boxes to the problem's bounds.
+    if (dual_restore_costs(r) && r.factored) dual_compute_duals(r);
+    if (r.phase == 1) {
+      to_problem_bounds(r, r.opttol);
+      dual_compute_primal(r);
+    }
+    if (*status == DUAL_PRIMAL_CLEANUP) *status = 0;
+    store_solution(r, *status);
+  } else {
+    lpopt_run_store_counts(r, 2);
+  }
+  if (args.markowitz) *args.markowitz = r.markowitz;
+  dual_run_close(r);
+  return st;
+}
 
 int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   // Crossed column bounds (lower above upper): the dual simplex keeps

@@ -915,9 +915,6 @@ bool clean_superbasics(primalrun &r, double *tol, int *st) {
   return *st == 0;
 }
 
-// Status of iterate: the dual simplex finishes from the current basis.
-constexpr int PRIMAL_DUAL_FINISH = -100;
-
 // After perturbation or shifts were removed at an optimum: whether the dual
 // simplex finishes the run (hidden parameter 1096: -1 never, 1 always, 0
 // when the basis left primal infeasible has many basic variables at a bound
@@ -1064,6 +1061,69 @@ int drop_objective_weight(primalrun &r) {
   return reprice(r);
 }
 
+int start_weights(primalrun &r);
+
+// Dual iterations on the run's basis after the perturbation or shifts were
+// removed at an optimum (the basis primal infeasible, nearly dual
+// feasible): the dual loop works on the solution record's basis, values and
+// factor with a dual state of pricing kind 5 made for it, in phase 2 alone,
+// under the primal state's tolerances. The primal run then goes on from the
+// basis it left, its own values, prices and weights afresh: its pricing
+// confirms the dual's optimum or goes on where the dual stopped (a limit,
+// dual infeasibility, a failed step). The primal pricing records stay out
+// of the dual's basis changes. 0 or an error that ends the run.
+int dual_cleanup(primalrun &r, const spx_loop_args &args) {
+  vntenv *env = r.env;
+  vntlp *lp = r.lp;
+  primalstate *ps = r.ps;
+  ps->feastol = env->gen->EPRHS;
+  ps->feasfloor = std::min(ps->feasfloor, ps->feastol);
+  ps->p1feastol = std::min(ps->p1feastol, ps->feastol);
+  const int n = r.d->ncolsslack;
+  std::vector<int32_t> classes;
+  if (lp->work && lp->work->colclass) classes.assign(lp->work->colclass, lp->work->colclass + n);
+  psenorms *pse = ps->pse;
+  ps->pse = nullptr;
+  r.s->itcnt = r.itcnt;
+  r.s->phase1cnt = r.phase1cnt;
+  r.s->itcnt2 = r.itcnt2;
+  r.s->method = 2;
+  int st = lpopt_dual_state_for_primal(env, lp, 5);
+  if (st == 0) {
+    dualstate *ds = lp->dual;
+    ds->cleanup_stop = 1;
+    ds->feastol = ps->feastol;
+    ds->opttol = ds->opttol2 = ds->p1dualtol = ps->opttol;
+    ds->recompute = DUAL_RECOMPUTE;
+    spx_loop_args dargs = args;
+    dargs.itcnt = r.itcnt;
+    dargs.phase1cnt = r.phase1cnt;
+    dargs.itcnt2 = r.itcnt2;
+    int status = 0;
+    st = lpopt_dual_loop_for_primal(env, lp, dargs, &status);
+    r.itcnt = r.s->itcnt;
+    r.phase1cnt = r.s->phase1cnt;
+    r.itcnt2 = r.s->itcnt2;
+  }
+  lpopt_dual_state_free(lp);
+  ps->pse = pse;
+  if (!classes.empty()) std::copy(classes.begin(), classes.end(), lp->work->colclass);
+  r.s->method = 1;
+  lp->status = 0;
+  r.s->pfeas = r.s->dfeas = -1;
+  // A repair inside the dual run may have added artificial columns.
+  for (int j = r.nv; j < r.d->ncolsused; ++j) spx_var_bounds(lp, j, &ps->lb[j], &ps->ub[j]);
+  r.nv = r.d->ncolsused;
+  // Out of memory ends the run; a dual run that failed otherwise leaves a
+  // basis the primal simplex goes on from (refactored, repaired if need be).
+  if (st == VNTERR_NO_MEMORY) return st;
+  spx_rowcopy_invalidate(lp);
+  if (ps->devex || pse)
+    if (int rc = spx_rowcopy_build(lp, r.clock)) return rc;
+  if (int rc = refactor(r)) return rc;
+  return start_weights(r);
+}
+
 // ---- the loop ----
 
 struct loop_log {
@@ -1164,10 +1224,8 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       // by the dual simplex.
       const bool was_optimal = r.phase == PRIMAL_PHASE_2;
       if (perturb_remove(r, *r.moved)) {
-        if (was_optimal && dual_finish_chosen(r, env->gen->h1096, &finishes)) {
-          *status = PRIMAL_DUAL_FINISH;
-          return 0;
-        }
+        if (was_optimal && dual_finish_chosen(r, env->gen->h1096, &finishes))
+          if (int st = dual_cleanup(r, args)) return st;
         continue;
       }
       if (tighten_acceptance(r, &tight_rounds)) continue;
@@ -1319,43 +1377,6 @@ int add_artificials(primalrun &r, const std::vector<int32_t> &artrow, int nart, 
   return 0;
 }
 
-int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args);
-
-// The dual simplex finishes the run from the basis just saved (primal
-// feasible or nearly so, dual feasible or nearly so after the perturbation
-// was removed): no perturbation at its start and no hand-back to the primal
-// simplex, the run's counters carried on. The result is the primal run's
-// (method 1, the dual state gone). When the dual run fails, the primal goes
-// on from the saved basis without another dual finish.
-int dual_finish(vntenv *env, vntlp *lp, const spx_loop_args &args) {
-  genparams *g = env->gen;
-  const int32_t advind = g->ADVIND, perind = g->PERIND, mode = g->h1096;
-  g->ADVIND = 1;
-  g->PERIND = 0;
-  g->h1096 = -1;
-  spx_loop_args dargs = args;
-  dargs.itcnt = lp->soln->itcnt;
-  dargs.phase1cnt = lp->soln->phase1cnt;
-  dargs.itcnt2 = lp->soln->itcnt2;
-  dargs.kind = g->DPRIIND;
-  int st = lpopt_dual_simplex_loop(env, lp, dargs);
-  if (st == 0) {
-    if (lp->soln) lp->soln->method = 1;
-  } else if (!abort_is_stop(st)) {
-    spx_loop_args pargs = args;
-    if (lp->soln) {
-      pargs.itcnt = std::max(args.itcnt, lp->soln->itcnt);
-      pargs.phase1cnt = std::max(args.phase1cnt, lp->soln->phase1cnt);
-    }
-    st = primal_pass(env, lp, pargs);
-  }
-  lpopt_dual_state_free(lp);
-  g->ADVIND = advind;
-  g->PERIND = perind;
-  g->h1096 = mode;
-  return st;
-}
-
 // One pass of the primal simplex: set-up, start basis, iterations, the
 // end-of-run checks and the solution left in the problem.
 int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
@@ -1461,8 +1482,6 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     // the problem's own data.
     if (!st) perturb_remove(r, moved);
   }
-  const bool finish = st == 0 && status == PRIMAL_DUAL_FINISH;
-  if (finish) status = 0;
   if (st == 0 && point) {
     // An optimum's basic values get one refinement step: the factor of an
     // ill-conditioned basis can leave rows of large terms with residuals
@@ -1500,10 +1519,6 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   if (lp->status != 0 && r.s->sbcols && r.s->sbcols->count > 0 && env->gen->SIMDISPLAY)
     msg_print(env->resch, "Primal superbasis exists (%lld).\n", (long long)r.s->sbcols->count);
   msg_flush_channel(env->resch);
-  if (finish && st == 0) {
-    env->gen->h1137 = saved.p1137;
-    return dual_finish(env, lp, args);
-  }
   return st;
 }
 

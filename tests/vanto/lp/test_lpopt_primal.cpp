@@ -277,6 +277,36 @@ TEST_F(PrimOpt, DualSimplexWithPrimalCleanup) {
   }
 }
 
+// The primal simplex with its dual clean-up after unperturbing (1096:
+// never, automatic, always) through both entries: the dual iterations run
+// on the primal's basis and hand it back for the primal to confirm, so
+// every status, optimum and record stays the primal's, also on the
+// infeasible and unbounded LPs where the clean-up meets no optimum.
+TEST_F(PrimOpt, PrimalSimplexWithDualCleanup) {
+  for (int mode : {-1, 0, 1}) {
+    for (const bool lpopt : {false, true}) {
+      for (const dense_lp &p : lp_table()) {
+        SCOPED_TRACE(p.name + " 1096=" + std::to_string(mode) + (lpopt ? " VNTlpopt" : " VNTprimopt"));
+        ASSERT_EQ(VNTsetdefaults(env), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, 1), 0);
+        ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPPER, 0.1), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_LPMETHOD, lpopt ? 1 : 0), 0);
+        env->gen->h1096 = mode;
+        ASSERT_EQ(load_dense(env, lp, p), 0);
+        ASSERT_EQ(lpopt ? VNTlpopt(env, lp) : VNTprimopt(env, lp), 0) << errors;
+        ASSERT_TRUE(status_matches(lp->status, p.status)) << lp->status;
+        EXPECT_EQ(env->gen->h1096, mode);
+        if (p.status != 1) continue;
+        EXPECT_EQ(lp->soln->method, 1);
+        EXPECT_EQ(lp->dual, nullptr);
+        const user_soln u = read_solution(env, lp, p);
+        EXPECT_NEAR(u.obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));
+        expect_kkt(p, u);
+      }
+    }
+  }
+}
+
 // A reduced cost inside the optimality tolerance on a column with a long
 // way to its other bound moves the objective by far more than the
 // tolerance: neither loop accepts it at its first optimal end (both demand
