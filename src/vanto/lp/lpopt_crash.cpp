@@ -17,6 +17,7 @@
 #include "base/env.h"
 #include "problem/prob_lp.h"
 #include "lp/lpopt_dual.h"
+#include "lp/lpopt_primal.h"
 #include "factor/lu_driver.h"
 #include "factor/lu_record.h"
 #include "factor/lu_solve.h"
@@ -442,6 +443,7 @@ int lpopt_build_primal_crash_basis(vntenv *env, vntlp *lp, int *status, int *hea
     if (st == 0 && crashed.sum > CRASH_SLACK_RATIO * slack.sum && crashed.count > CRASH_SLACK_RATIO * slack.count &&
         network_share(d, clock) >= CRASH_NETWORK_SHARE) {
       *nart = 0;
+      if (lp->primal) lp->primal->network_slack_start = 1;
       return 9001;
     }
     if (st == 0 || st == 1001 || !rebuild) return st;

@@ -79,6 +79,10 @@ struct primalstate {
   ratiotest *ratio;       // sized by the row count
   biasweights bias;       // fill bias; its arrays follow the record in the same block
   int32_t fixedpricing;   // VNT_PARAM_PPRIIND at the last init: no automatic switch when nonzero
+  // Set by the crash when it refused its basis on a network for the slack
+  // basis (cleared by the state's init): automatic pricing then starts
+  // with steepest edge.
+  int32_t network_slack_start;
   // Pricing statistics of the measured iterations.
   int64_t npricing;       // pricing passes
   double pricework1, pricework2;

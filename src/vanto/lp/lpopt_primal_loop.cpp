@@ -1354,6 +1354,17 @@ int setup_pricing(primalrun &r, int kind) {
   return kSetup[kind - PPRICE_PARTIAL](r.env, r.lp);
 }
 
+// Pricing kind a run starts with. Automatic pricing starts with partial
+// pricing, except from the slack basis that the crash left for a network
+// LP: there steepest edge from the start takes fewer iterations and less
+// time (the generated multicommodity LPs: 1.2 to 12 times fewer iterations
+// than partial pricing that moves on to devex), while a crash basis keeps
+// partial pricing (ken-13: steepest edge from its crash basis takes 1.7
+// times the time).
+int start_pricing(const primalrun &r, int kind) {
+  return kind == PPRICE_AUTO && r.ps->network_slack_start ? PPRICE_PSE : kind;
+}
+
 // Edge weights of a fresh start: devex reference weights 1, steepest-edge
 // norms computed.
 int start_weights(primalrun &r) {
@@ -1472,7 +1483,7 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     decide_phase(r);
     r.s->method = 1;
     setup_perturbation(r, &moved);
-    st = setup_pricing(r, args.kind);
+    st = setup_pricing(r, start_pricing(r, args.kind));
     if (!st) st = start_weights(r);
     if (!st) st = after_factor(r);
     if (!st && r.ps->kind == PPRICE_AUTO) lpopt_primal_auto_switch_pricing(env, lp);

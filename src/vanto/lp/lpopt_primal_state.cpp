@@ -77,6 +77,7 @@ int lpopt_primal_state_init(vntenv *env, vntlp *lp) {
   ps->kind = 0;
   ps->nexcluded = 0;
   ps->p1resid = 0;
+  ps->network_slack_start = 0;
   ps->feastol = ps->feasfloor = ps->p1feastol = ps->opttol = 0.0;
   ps->p1opttol = 1e-7;
   ps->p1weight = 0.0;

@@ -139,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       mcf_case{"dual_many_commodities", options(40, 200, 20, 2), "dual", false},
                       mcf_case{"primal_many_commodities", options(40, 200, 20, 2), "primal", false},
                       mcf_case{"primal_presolve_wide", options(100, 500, 10, 4), "primal", true},
+                      mcf_case{"primal_presolve_many_commodities", options(20, 100, 40, 5), "primal", true},
                       mcf_case{"auto_presolve_long", options(200, 600, 5, 3), "auto", true}),
     [](const ::testing::TestParamInfo<mcf_case> &i) { return std::string(i.param.label); });
 
