@@ -1061,7 +1061,6 @@ int drop_objective_weight(primalrun &r) {
   return reprice(r);
 }
 
-int start_weights(primalrun &r);
 
 // Dual iterations on the run's basis after the perturbation or shifts were
 // removed at an optimum (the basis primal infeasible, nearly dual
@@ -1071,8 +1070,11 @@ int start_weights(primalrun &r);
 // basis it left, its own values, prices and weights afresh: its pricing
 // confirms the dual's optimum or goes on where the dual stopped (a limit,
 // dual infeasibility, a failed step). The primal pricing records stay out
-// of the dual's basis changes. 0 or an error that ends the run.
-int dual_cleanup(primalrun &r, const spx_loop_args &args) {
+// of the dual's basis changes. 0 or an error that ends the run; *stop
+// receives a limit or stop request the dual run ended at (else 0), which
+// ends the primal run too.
+int dual_cleanup(primalrun &r, const spx_loop_args &args, int *stop) {
+  *stop = 0;
   vntenv *env = r.env;
   vntlp *lp = r.lp;
   primalstate *ps = r.ps;
@@ -1101,6 +1103,7 @@ int dual_cleanup(primalrun &r, const spx_loop_args &args) {
     dargs.itcnt2 = r.itcnt2;
     int status = 0;
     st = lpopt_dual_loop_for_primal(env, lp, dargs, &status);
+    if (status == 10 || abort_is_stop(status)) *stop = status;
     r.itcnt = r.s->itcnt;
     r.phase1cnt = r.s->phase1cnt;
     r.itcnt2 = r.s->itcnt2;
@@ -1224,8 +1227,14 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       // by the dual simplex.
       const bool was_optimal = r.phase == PRIMAL_PHASE_2;
       if (perturb_remove(r, *r.moved)) {
-        if (was_optimal && dual_finish_chosen(r, env->gen->h1096, &finishes))
-          if (int st = dual_cleanup(r, args)) return st;
+        if (was_optimal && dual_finish_chosen(r, env->gen->h1096, &finishes)) {
+          int stop = 0;
+          if (int st = dual_cleanup(r, args, &stop)) return st;
+          if (stop) {
+            *status = stop;
+            return 0;
+          }
+        }
         continue;
       }
       if (tighten_acceptance(r, &tight_rounds)) continue;
