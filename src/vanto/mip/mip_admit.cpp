@@ -11,6 +11,7 @@
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_incumbent_impl.h"
+#include "mip/mip_nodenorms.h"
 #include "mip/mip_lazy.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
@@ -69,7 +70,7 @@ void tree_effects(incumbentstore *s, vntenv *env) {
 // Stores a record with its identity, objective, cutoff and vectors.
 void store_record(incumbentsoln *r, int32_t ncols, int32_t run, int64_t nodecount, int64_t nodenum, int64_t progress,
                   int32_t source, double z, double cutoff, const double *x, int32_t stale, int32_t nc,
-                  const int32_t *cs, int32_t nr, const int32_t *rs, detclock *clock) {
+                  const int32_t *cs, int32_t nr, const int32_t *rs, nodenorms **norms, detclock *clock) {
   r->run = run;
   r->nodecount.store(nodecount, relaxed);
   // A solution offered from outside the tree (a MIP start, a heuristic
@@ -89,6 +90,11 @@ void store_record(incumbentsoln *r, int32_t ncols, int32_t run, int64_t nodecoun
     if (r->hasx) r->xstale = 1;
   }
   set_statuses(r, nc, cs, nr, rs);
+  // The norms go with the statuses: the record takes them over.
+  if (norms && *norms && r->ncstat > 0) {
+    r->norms = *norms;
+    *norms = nullptr;
+  }
 }
 
 // The plain check of a point on a problem: bounds and rows within EPRHS,
@@ -137,10 +143,12 @@ struct lpscratch {
   int32_t *cstat = nullptr;
   int32_t *rstat = nullptr;
   int32_t nc = 0, nr = 0;
+  nodenorms *norms = nullptr;
   ~lpscratch() {
     mem_free(&x);
     mem_free(&cstat);
     mem_free(&rstat);
+    mip_norms_free(&norms);
   }
   int read(vntenv *env, vntlp *lp) {
     const lpdata *d = lp->lpdata;
@@ -156,6 +164,9 @@ struct lpscratch {
       if (cstat && rstat && prob_get_base(env, lp, cstat, rstat) == 0) {
         nc = d->ncols;
         nr = d->nrows;
+        // The pricing norms of that basis, so that an LP started from it
+        // (the fixed problem) prices as the node LP did.
+        mip_norms_capture(env, lp, 1, &norms);
       }
     }
     return 0;
@@ -281,7 +292,7 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
     if (s->main->obj.load(relaxed) > L && L < target->obj.load(relaxed)) {
       if (!s->slots) push_replaced(s->main, clock);
       store_record(target, s->ncols, a.run, a.nodecount, a.nodenum, a.progress, a.source, z, c, sc.x, 0, sc.nc,
-                   sc.cstat, sc.nr, sc.rstat, clock);
+                   sc.cstat, sc.nr, sc.rstat, &sc.norms, clock);
       if (!s->slots) effects = new_incumbent_effects(s, z);
       polish_deadline(s, env, a.polishdeadline, POLISH_PLAIN);
       stored = true;
@@ -319,8 +330,10 @@ int mip_incumbent_offer(incumbentstore *s, vntenv *env, const mipoffer &o, int *
         push_replaced(s->main, clock);
       }
       if (go) {
+        nodenorms *norms = o.norms ? mip_norms_clone(o.norms, clock) : nullptr;
         store_record(target, s->ncols, o.run, o.nodecount, o.nodenum, o.progress, o.source, z, c, o.x, o.stale,
-                     o.ncstat, o.cstat, o.nrstat, o.rstat, clock);
+                     o.ncstat, o.cstat, o.nrstat, o.rstat, &norms, clock);
+        mip_norms_free(&norms);
         if (!s->slots) effects = new_incumbent_effects(s, z);
         polish_deadline(s, env, o.polishdeadline, POLISH_PLAIN);
         stored = true;
@@ -351,7 +364,7 @@ int mip_incumbent_record_value(incumbentstore *s, vntenv *env, int32_t slot, int
       if (!(obj < target->obj.load(relaxed))) return 0;
     }
     store_record(target, s->ncols, run, nodecount, nodenum, progress, source, obj, c, nullptr, 0, 0, nullptr, 0,
-                 nullptr, clock);
+                 nullptr, nullptr, clock);
     if (!s->slots) effects = new_incumbent_effects(s, obj);
   }
   if (effects) tree_effects(s, env);

@@ -137,6 +137,28 @@ int fixed_point(vntenv *env, vntlp *lp, const double *given, std::vector<double>
   return mip_incumbent_copy_x(s, x->data(), env_clock(env));
 }
 
+// The basis kept with the incumbent, when it is one of the fixed problem
+// (n columns, m rows): the node LP it came from may hold cut rows after the
+// problem's rows; with their slacks basic, dropping them leaves a basis of
+// the problem. Empty vectors otherwise.
+void incumbent_basis(vntenv *env, incumbentstore *s, int32_t n, int32_t m, std::vector<int> *cstat,
+                     std::vector<int> *rstat) {
+  cstat->clear();
+  rstat->clear();
+  int32_t nc = 0, nr = 0;
+  if (mip_incumbent_copy(s, nullptr, nullptr, &nc, nullptr, &nr, nullptr, env_clock(env)) != 1207) return;
+  nc = -nc;
+  nr = -nr;
+  if (nc != n || nr < m || n <= 0) return;
+  std::vector<int32_t> cs(static_cast<size_t>(nc)), rs(static_cast<size_t>(nr > 0 ? nr : 1));
+  if (mip_incumbent_copy(s, nullptr, nullptr, &nc, cs.data(), &nr, rs.data(), env_clock(env)) != 0) return;
+  if (nc != n || nr < m) return;
+  for (int32_t i = m; i < nr; ++i)
+    if (rs[size_t(i)] != VNT_BASIC) return;
+  cstat->assign(cs.begin(), cs.end());
+  rstat->assign(rs.begin(), rs.begin() + m);
+}
+
 // The column values of pool solution soln (the problem's own pool, also for
 // a problem of a fixed type): 3024 without a current pool, 1200 for a bad
 // index.
@@ -179,6 +201,10 @@ int mip_build_fixed_problem(vntenv *env, vntlp *lp, const double *given) {
   std::vector<double> x;
   double tol = 0;
   if (int st = fixed_point(env, lp, given, &x, &tol)) return st;
+  // At the incumbent, its basis and pricing norms start the fixed LP.
+  incumbentstore *store = given ? nullptr : lp->mip->state->incumbent;
+  std::vector<int> cstat, rstat;
+  if (store) incumbent_basis(env, store, n, lp->lpdata->nrows, &cstat, &rstat);
   int st = 0;
   {
     detached_state guard(lp);
@@ -205,12 +231,18 @@ int mip_build_fixed_problem(vntenv *env, vntlp *lp, const double *given) {
     if (!st) {
       vntlp *fx = lp->fixedlp;
       if (fx->lpdata->ncols == n && fx->lpdata->nrows == lp->lpdata->nrows) {
-        double *slack = mip_row_activities(env, lp, x.data(), &st);
-        if (!slack && !st) st = 1001;
-        if (slack) {
-          st = VNTcopystart(env, fx, nullptr, nullptr, x.data(), slack, nullptr, nullptr);
+        if (!cstat.empty()) {
+          st = VNTcopystart(env, fx, cstat.data(), rstat.data(), x.data(), nullptr, nullptr, nullptr);
           if (st) st = -st;
-          mem_free(&slack);
+          if (!st) st = mip_incumbent_restore_norms(env, store, fx);
+        } else {
+          double *slack = mip_row_activities(env, lp, x.data(), &st);
+          if (!slack && !st) st = 1001;
+          if (slack) {
+            st = VNTcopystart(env, fx, nullptr, nullptr, x.data(), slack, nullptr, nullptr);
+            if (st) st = -st;
+            mem_free(&slack);
+          }
         }
       }
       if (!st) st = fix_columns(env, lp, fx, x, tol);

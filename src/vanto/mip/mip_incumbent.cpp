@@ -3,6 +3,7 @@
 // mip_admit.cpp.
 #include "mip/mip_incumbent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -13,6 +14,7 @@
 #include "base/param.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent_impl.h"
+#include "mip/mip_nodenorms.h"
 #include "mip/mip_searchutil.h"
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
@@ -52,6 +54,7 @@ void soln_free_statuses(incumbentsoln *r) {
   mem_free(&r->cstat);
   mem_free(&r->rstat);
   r->ncstat = r->nrstat = 0;
+  mip_norms_free(&r->norms);
 }
 
 void soln_release(incumbentsoln *r, detclock *clock) {
@@ -137,6 +140,7 @@ void copy_record(incumbentsoln *dst, const incumbentsoln *src, int32_t ncols, de
     detclock_charge(clock, 2 * uint64_t(ncols) + 1);
   }
   set_statuses(dst, src->ncstat, src->cstat, src->nrstat, src->rstat);
+  if (dst->ncstat > 0) dst->norms = mip_norms_clone(src->norms, clock);
 }
 
 void polish_deadline(incumbentstore *s, vntenv *env, double *deadline, int mode) {
@@ -642,6 +646,28 @@ void mip_incumbent_delete_basis_range(incumbentstore *s, int32_t r0, int32_t r1,
     detclock_charge(clock, uint64_t(n - last) + 1);
     n -= k;
   };
+  // The norms lose the same ranges, clamped to the rows and columns of the
+  // incumbent's basis.
+  const int32_t nr0 = m->nrstat, nc0 = m->ncstat;
   cut(m->rstat, m->nrstat, r0, r1);
   cut(m->cstat, m->ncstat, c0, c1);
+  if (m->norms) {
+    const int32_t rl = std::min(r1, nr0 - 1), cl = std::min(c1, nc0 - 1);
+    mip_norms_delete(m->norms, r0, r0 >= 0 && rl >= r0 ? rl : -1, c0, c0 >= 0 && cl >= c0 ? cl : -1, clock);
+  }
+}
+
+int mip_incumbent_restore_norms(vntenv *env, incumbentstore *s, vntlp *lp) {
+  inc_lock g(s);
+  if (!s->main->norms) return 0;
+  nodenorms *n = mip_norms_clone(s->main->norms, env_clock(env));
+  if (!n) return 1001;
+  // Rows of the incumbent's basis beyond the LP's (cut rows the LP does not
+  // carry) leave the copy: when their slacks were basic the remaining dual
+  // norms are those of the LP's basis.
+  const int32_t m = lp->lpdata->nrows, nr = s->main->nrstat;
+  if (nr > m) mip_norms_delete(n, m, nr - 1, 0, -1, env_clock(env));
+  const int st = mip_norms_restore(env, lp, &n);
+  mip_norms_free(&n);
+  return st;
 }

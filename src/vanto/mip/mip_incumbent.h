@@ -20,6 +20,7 @@ struct vntenv;
 struct vntlp;
 struct detclock;
 struct mipstate;
+struct nodenorms;
 
 // One former incumbent: owned x buffer, objective, copied flag (1 = copied
 // from another store, 0 = pushed or added here).
@@ -44,7 +45,7 @@ struct incumbentsoln {
   int32_t *cstat;
   int32_t nrstat;
   int32_t *rstat;
-  void *norms;  // pricing norms of the producing LP; none are kept until node norms exist
+  nodenorms *norms;  // pricing norms of the producing LP (owned; may be null)
   int32_t nextra;
   int32_t extracap;
   incumbentextra *extra;
@@ -152,6 +153,9 @@ double mip_incumbent_add_extra(incumbentstore *s, const double *x, int32_t slot,
 void mip_incumbent_clear_extra(incumbentstore *s);
 void mip_incumbent_delete_basis_range(incumbentstore *s, int32_t r0, int32_t r1, int32_t c0, int32_t c1,
                                       detclock *clock);
+// Installs the pricing norms kept with the incumbent into lp's basis record
+// (mip_norms_restore). 0 without norms; 1001 or the status of the store.
+int mip_incumbent_restore_norms(vntenv *env, incumbentstore *s, vntlp *lp);
 
 // ---- admission ----------------------------------------------------------------------
 // Everything the acceptance of a node LP solution reads besides the store.
@@ -192,6 +196,7 @@ struct mipoffer {
   const int32_t *cstat;
   int32_t nrstat;
   const int32_t *rstat;
+  const nodenorms *norms;  // pricing norms that go with the statuses (copied; may be null)
   int32_t skipcheck;
   // The point passed the search's enforcement of lazy and quadratic
   // constraints already (the solution of a reduced search mapped back):

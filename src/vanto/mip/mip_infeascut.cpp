@@ -15,6 +15,7 @@
 #include "mip/mip_conflict.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_infeascut.h"
+#include "mip/mip_localrows.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_probview.h"
 #include "mip/mip_prop.h"
@@ -84,8 +85,15 @@ int mipbr_infeas_proof_row(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *stat
     for (int32_t j = 0; j < n; ++j) a[size_t(j)] += sigma * d->obj[j] * (sc ? d->colscale[j] : 1.0);
     r = r - state->objoffset + mip_cutoff(state->incumbent);
   }
-  // Node cuts are not in the node LP yet: every row is global, level 1.
+  // A proof that leans on a local row (valid only in the subtree of the
+  // node on the LP) says nothing about the whole tree: its level is beyond
+  // every caller's limit. The global rows give level 1.
   *level = 1;
+  for (const int32_t i : mip_localrows_lp_rows(state, nodelp))
+    if (i >= 0 && i < m && std::fabs(y[size_t(i)]) > 1e-10) {
+      *level = 2100000001;
+      break;
+    }
   double w = 0;
   for (int32_t i = 0; i < m; ++i) w = std::max(w, std::fabs(y[size_t(i)]));
   const double v = w > 1e-10 ? 1.0 / w : 1.0;

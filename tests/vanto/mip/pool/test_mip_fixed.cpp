@@ -1,17 +1,23 @@
 // Fixed problems: after VNTmipopt, the fixed LP at the incumbent or at a
 // pool solution gives the MIP objective with duals; lazy constraints that
-// are tight at the point become rows; the errors without solve data.
+// are tight at the point become rows; the errors without solve data; on
+// MIPLIB models the basis and pricing norms kept with the incumbent start
+// the fixed LP.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <random>
 #include <vector>
 
 #include "mip/mip_ctype.h"
+#include "mip/mip_pointcheck.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
 #include "problem/prob_lp.h"
+#include "optimal_tsv.h"
+#include "test_data_dir.h"
 
 namespace {
 
@@ -146,6 +152,87 @@ TEST_F(MipFixed, TightLazyConstraintsBecomeRows) {
     EXPECT_EQ(lb[1], 0);
     EXPECT_EQ(ub[1], 10);
   }
+}
+
+// The fixed LP at the incumbent starts from the basis and the pricing norms
+// of the node LP the incumbent came from; the fixed LP at the same point
+// taken from the pool starts from the point alone. Both give the published
+// optimum. With presolve off the search's incumbent is the problem's; its
+// basis fits the fixed LP when the cut rows of that node LP were slack
+// (always without cuts), and the fixed LP then needs fewer iterations from
+// it. With presolve on the incumbent is mapped back without a basis.
+TEST(FixedStartMiplib, IncumbentBasisStartsTheFixedLp) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "miplib data not found (VANTO_DATA_DIR)";
+  const auto optima = optimal_values(dir, "miplib");
+  struct setting {
+    const char *what;
+    int preind;
+    bool plain;  // no cuts, no heuristics
+  };
+  const setting settings[] = {{"presolve", 1, false}, {"no presolve", 0, false}, {"plain search", 0, true}};
+  struct model {
+    const char *name;
+    bool plain;  // the plain search takes seconds, not minutes
+  };
+  int fewer = 0;
+  for (const model &mo : {model{"p0033", true}, model{"egout", true}, model{"gr4x6", true}, model{"vpm2", false}}) {
+    const char *name = mo.name;
+    for (const setting &c : settings) {
+      if (c.plain && !mo.plain) continue;
+      SCOPED_TRACE(std::string(name) + " " + c.what);
+      int st = 0;
+      VNTENVptr env = VNTopenVANTO(&st);
+      ASSERT_EQ(st, 0);
+      VNTLPptr lp = VNTcreateprob(env, &st, name);
+      ASSERT_EQ(VNTreadcopyprob(env, lp, (dir + "/miplib/" + name + ".mps").c_str(), nullptr), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
+      if (c.plain) {
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+      }
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const int stat = VNTgetstat(env, lp);
+      ASSERT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+      const double opt = optima.at(name);
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, opt, 1e-4 * (1 + std::fabs(opt)));
+      const int n = VNTgetnumcols(env, lp);
+      std::vector<double> x(static_cast<size_t>(n)), px(static_cast<size_t>(n));
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+      EXPECT_TRUE(mip_test_point_check(env, lp, x.data(), z));
+      // The pool entry at the incumbent's point.
+      int at = -1;
+      for (int i = 0; at < 0 && i < VNTgetsolnpoolnumsolns(env, lp); ++i) {
+        ASSERT_EQ(VNTgetsolnpoolx(env, lp, i, px.data(), 0, n - 1), 0);
+        if (px == x) at = i;
+      }
+      ASSERT_GE(at, 0);
+      auto fixed_solve = [&](int soln) {
+        EXPECT_EQ(VNTchgprobtypesolnpool(env, lp, soln, VNTPROB_FIXEDMILP), 0);
+        EXPECT_EQ(VNTlpopt(env, lp), 0);
+        EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+        double fz = 0;
+        EXPECT_EQ(VNTgetobjval(env, lp, &fz), 0);
+        EXPECT_NEAR(fz, z, 1e-6 * (1 + std::fabs(z)));
+        const int it = VNTgetitcnt(env, lp);
+        EXPECT_EQ(VNTchgprobtype(env, lp, VNTPROB_MILP), 0);
+        return it;
+      };
+      const int from_incumbent = fixed_solve(-1);
+      const int from_point = fixed_solve(at);
+      std::printf("%s, %s: fixed LP iterations %d from the incumbent, %d from the point\n", name, c.what,
+                  from_incumbent, from_point);
+      if (c.preind == 0) {
+        EXPECT_LE(from_incumbent, from_point);
+      }
+      if (c.preind == 0 && from_incumbent < from_point) ++fewer;
+      VNTfreeprob(env, &lp);
+      VNTcloseVANTO(&env);
+    }
+  }
+  EXPECT_GE(fewer, 2);
 }
 
 }  // namespace
