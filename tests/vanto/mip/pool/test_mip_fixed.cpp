@@ -18,6 +18,7 @@
 #include "problem/prob_lp.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
+#include "thread_testutil.h"
 
 namespace {
 
@@ -178,15 +179,17 @@ TEST(FixedStartMiplib, IncumbentBasisStartsTheFixedLp) {
   int fewer = 0;
   for (const model &mo : {model{"p0033", true}, model{"egout", true}, model{"gr4x6", true}, model{"vpm2", false}}) {
     const char *name = mo.name;
-    for (const setting &c : settings) {
+    for (const setting &c : settings)
+    for (const int threads : test_thread_counts({1, 4})) {
       if (c.plain && !mo.plain) continue;
-      SCOPED_TRACE(std::string(name) + " " + c.what);
+      SCOPED_TRACE(std::string(name) + " " + c.what + ", threads " + std::to_string(threads));
       int st = 0;
       VNTENVptr env = VNTopenVANTO(&st);
       ASSERT_EQ(st, 0);
       VNTLPptr lp = VNTcreateprob(env, &st, name);
       ASSERT_EQ(VNTreadcopyprob(env, lp, (dir + "/miplib/" + name + ".mps").c_str(), nullptr), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
       if (c.plain) {
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_HEURFREQ, -1), 0);
@@ -222,8 +225,8 @@ TEST(FixedStartMiplib, IncumbentBasisStartsTheFixedLp) {
       };
       const int from_incumbent = fixed_solve(-1);
       const int from_point = fixed_solve(at);
-      std::printf("%s, %s: fixed LP iterations %d from the incumbent, %d from the point\n", name, c.what,
-                  from_incumbent, from_point);
+      std::printf("%s, %s, threads %d: fixed LP iterations %d from the incumbent, %d from the point\n", name,
+                  c.what, threads, from_incumbent, from_point);
       if (c.preind == 0) {
         EXPECT_LE(from_incumbent, from_point);
       }
@@ -232,7 +235,7 @@ TEST(FixedStartMiplib, IncumbentBasisStartsTheFixedLp) {
       VNTcloseVANTO(&env);
     }
   }
-  EXPECT_GE(fewer, 2);
+  EXPECT_GE(fewer, 2 * int(test_thread_counts({1, 4}).size()));
 }
 
 }  // namespace
