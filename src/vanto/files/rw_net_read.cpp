@@ -558,23 +558,45 @@ int read_dimacs(vntenv *env, vntnet *net, netlines *in) {
       return bad();
     }
   }
-  // Nodes past the last one a supply line or an arc names are kept as a
-  // count: a file may declare far more nodes than it uses.
-  int used = 0;
-  for (const auto &[i, v] : supplies) used = std::max(used, i + 1);
-  for (const dimacsarc &a : arcs) used = std::max({used, a.tail + 1, a.head + 1});
-  if ((st = net_reserve(env, net, used, narcs))) {
-    if (st == 1001) msg_print(env->errch, "Not enough memory for the %lld nodes the file uses (of %lld declared).\n", (long long)used,
+  // The nodes a supply line or an arc names are held, the others kept as a
+  // count: a file may declare far more nodes than it uses. When the named
+  // nodes lie far apart (more unnamed nodes below the last named one than
+  // named ones), the held nodes are numbered apart, so that memory follows
+  // the nodes used.
+  // The first node is always held: the network simplex roots its tree
+  // there, so a network read this way runs as the one with every node.
+  std::vector<int32_t> ids;
+  ids.reserve(supplies.size() + 2 * arcs.size() + 1);
+  ids.push_back(0);
+  for (const auto &[i, v] : supplies) ids.push_back(i);
+  for (const dimacsarc &a : arcs) ids.push_back(a.tail), ids.push_back(a.head);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  const int32_t named = int32_t(ids.size());
+  const int32_t last = named > 0 ? ids.back() + 1 : 0;
+  const bool apart = last - named > named;
+  const int32_t held = apart ? named : last;
+  auto held_of = [&](int32_t i) {
+    return apart ? int32_t(std::lower_bound(ids.begin(), ids.end(), i) - ids.begin()) : i;
+  };
+  st = net_reserve(env, net, held, narcs);
+  if (!st && apart) {
+    net->nodeid = static_cast<int32_t *>(mem_alloc(size_t(named > 0 ? named : 1) * sizeof(int32_t)));
+    if (!net->nodeid) st = 1001;
+  }
+  if (st) {
+    if (st == 1001) msg_print(env->errch, "Not enough memory for the %lld nodes the file uses (of %lld declared).\n", (long long)held,
                 (long long)nnodes);
     return st;
   }
-  for (int i = 0; i < used; ++i) net_init_node(net, &net->nodes[i], 0.0);
-  net->nnodes = used;
-  net->ntail = nnodes - used;
-  for (const auto &[i, v] : supplies) net->nodes[i].supply = v;
+  if (apart) std::copy(ids.begin(), ids.end(), net->nodeid);
+  for (int i = 0; i < held; ++i) net_init_node(net, &net->nodes[i], 0.0);
+  net->nnodes = held;
+  net->ntail = nnodes - held;
+  for (const auto &[i, v] : supplies) net->nodes[held_of(i)].supply = v;
   for (int k = 0; k < narcs; ++k) {
     const dimacsarc &a = arcs[size_t(k)];
-    net_init_arc(net, &net->arcs[k], a.tail, a.head, a.lb, a.ub, a.cost);
+    net_init_arc(net, &net->arcs[k], held_of(a.tail), held_of(a.head), a.lb, a.ub, a.cost);
   }
   net->narcs = narcs;
   net->objsen = sense;

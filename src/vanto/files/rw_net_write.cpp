@@ -128,10 +128,12 @@ int write_dimacs_body(vntnet *net, textstream *ts) {
   io_printf(ts, "p min %lld %lld\n", (long long)net_num_nodes(nullptr, net), (long long)net->narcs);
   if (net->objsen == -1) io_write_text("s max\n", ts);
   for (int32_t i = 0; i < net->nnodes; ++i)
-    if (net->nodes[i].supply != 0.0) io_printf(ts, "n %lld %.17g\n", (long long)i + 1, net->nodes[i].supply);
+    if (net->nodes[i].supply != 0.0)
+      io_printf(ts, "n %lld %.17g\n", (long long)net_node_number(net, i) + 1, net->nodes[i].supply);
   for (int32_t j = 0; j < net->narcs; ++j) {
     const netarc &a = net->arcs[j];
-    io_printf(ts, "a %lld %lld %.17g %.17g %.17g\n", (long long)a.tail + 1, (long long)a.head + 1, a.lb, a.ub,
+    io_printf(ts, "a %lld %lld %.17g %.17g %.17g\n", (long long)net_node_number(net, a.tail) + 1,
+              (long long)net_node_number(net, a.head) + 1, a.lb, a.ub,
               a.cost * net->objsen);
   }
   return io_error(ts);

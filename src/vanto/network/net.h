@@ -90,10 +90,11 @@ int net_check_changeable(const vntenv *env, const vntnet *net);
 // As net_check_changeable, leaving the unused nodes as a count: for the
 // entries that change only the sense or arc data, or replace the network.
 int net_check_arc_changeable(const vntenv *env, const vntnet *net);
-// Appends the tail of unused nodes to the node array. In a network with a
-// tree each becomes a leaf of the root by its basic slack, with the root's
-// potential and no flow: the place the simplex gives a node without arcs
-// and supply, so the solution stays as it was. 0 or 1001.
+// Turns the nodes kept as a count into held nodes, every node held at its
+// own number. In a network with a tree each becomes a leaf of the root by
+// its basic slack, with the root's potential and no flow: the place the
+// simplex gives a node without arcs and supply, so the solution stays as it
+// was. 0 or 1001.
 int net_expand_tail(vntenv *env, vntnet *net);
 // The data-check parameter is on.
 bool net_datacheck_on(const vntenv *env);

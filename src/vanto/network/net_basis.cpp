@@ -14,10 +14,11 @@ int net_get_base(const vntnet *net, int *arcstat, int *nodestat) {
     int s = net->arcs[j].stat;
     arcstat[j] = s == NET_FIXED ? VNT_AT_LOWER : s;
   }
-  for (int32_t v = 0; nodestat && v < net->nnodes; ++v)
-    nodestat[v] = (v == net->root || net->nodes[v].slackstat == NET_ARC_BASIC) ? VNT_BASIC : VNT_AT_LOWER;
-  // The unused nodes after the held ones keep their slacks basic.
-  for (int32_t v = net->nnodes; nodestat && v < net->nnodes + net->ntail; ++v) nodestat[v] = VNT_BASIC;
+  // The nodes kept in the count keep their slacks basic.
+  if (nodestat && net->nnodes + net->ntail > 0)
+    net_for_node_range(net, 0, net->nnodes + net->ntail - 1, [&](int32_t k, int32_t v) {
+      nodestat[k] = (v < 0 || v == net->root || net->nodes[v].slackstat == NET_ARC_BASIC) ? VNT_BASIC : VNT_AT_LOWER;
+    });
   return 0;
 }
 

@@ -278,6 +278,7 @@ void net_free(vntnet **netp) {
   util_names_free(&net->nodenames);
   mem_free(&net->arcs);
   mem_free(&net->nodes);
+  mem_free(&net->nodeid);
   mem_free(&net->name);
   net->self = nullptr;
   handle_remove(net);
@@ -290,6 +291,7 @@ void net_clear(vntnet *net) {
   net->objsen = 1;
   net->nnodes = 0;
   net->ntail = 0;
+  mem_free(&net->nodeid);
   net->narcs = 0;
   net->status = NET_NO_BASIS;
   net->root = -1;

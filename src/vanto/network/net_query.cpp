@@ -33,8 +33,11 @@ int range_query(VNTCENVptr cenv, VNTCNETptr cnet, const char *fname, bool nodes,
   if (int st = net_check_handles(env, net)) return f.ret(st);
   if (int st = check_range(env, fname, begin, end, nodes ? net_num_nodes(env, net) : net->narcs)) return f.ret(st);
   if (end < begin || !out) return f.ret(0);
-  // The unused nodes after the held ones have supply 0.
-  for (int k = begin; k <= end; ++k) out[k - begin] = nodes && k >= net->nnodes ? T(0) : value(net, k);
+  // The nodes kept in the count have supply 0.
+  if (nodes)
+    net_for_node_range(net, begin, end, [&](int32_t k, int32_t v) { out[k - begin] = v < 0 ? T(0) : value(net, v); });
+  else
+    for (int k = begin; k <= end; ++k) out[k - begin] = value(net, k);
   env_charge(env, 2 * uint64_t(end - begin + 1) + 1);
   return f.ret(0);
 }
@@ -230,8 +233,8 @@ int VNTNETgetarcnodes(VNTCENVptr cenv, VNTCNETptr net, int *fromnode, int *tonod
   if (int st = net_check_handles(env, net)) return f.ret(st);
   if (int st = check_range(env, "VNTNETgetarcnodes", begin, end, net->narcs)) return f.ret(st);
   for (int k = begin; k <= end; ++k) {
-    if (fromnode) fromnode[k - begin] = net->arcs[k].tail;
-    if (tonode) tonode[k - begin] = net->arcs[k].head;
+    if (fromnode) fromnode[k - begin] = net_node_number(net, net->arcs[k].tail);
+    if (tonode) tonode[k - begin] = net_node_number(net, net->arcs[k].head);
   }
   if (end >= begin) env_charge(env, 2 * uint64_t(end - begin + 1) + 1);
   return f.ret(0);
@@ -243,18 +246,24 @@ int VNTNETgetnodearcs(VNTCENVptr cenv, VNTCNETptr net, int *arccnt_p, int *arcbe
   api_frame f(env);
   if (surplus_p) *surplus_p = 0;
   if (int st = net_check_handles(env, net)) return f.ret(st);
-  // (No arc touches the unused nodes after the held ones.)
+  // (No arc touches the nodes kept in the count.)
   if (int st = check_range(env, "VNTNETgetnodearcs", begin, end, net_num_nodes(env, net))) return f.ret(st);
   if (end < begin) return f.ret(0);
   const int32_t narcs = net->narcs;
   const int64_t len = int64_t(end) - begin + 1;
-  auto in_range = [&](int32_t v) { return v >= begin && v <= end; };
+  // Arcs end at held nodes; the range is in node numbers.
+  auto in_range = [&](int32_t &v) {
+    v = net_node_number(net, v);
+    return v >= begin && v <= end;
+  };
   if (arcspace == 0) {
     // Measuring call.
     if (!surplus_p) return f.ret(1004);
     int64_t total = 0;
-    for (int32_t a = 0; a < narcs; ++a)
-      total += int(in_range(net->arcs[a].head)) + int(in_range(net->arcs[a].tail));
+    for (int32_t a = 0; a < narcs; ++a) {
+      int32_t h = net->arcs[a].head, t = net->arcs[a].tail;
+      total += int(in_range(h)) + int(in_range(t));
+    }
     env_charge(env, uint64_t(narcs) + 1);
     int32_t v = 0;
     if (util_long_to_int(-total, &v)) return f.ret(1810);
@@ -266,9 +275,9 @@ int VNTNETgetnodearcs(VNTCENVptr cenv, VNTCNETptr net, int *arccnt_p, int *arcbe
   for (int64_t k = 0; k < len; ++k) arcbeg[k] = 0;
   int64_t total = 0;
   for (int32_t a = 0; a < narcs; ++a) {
-    const netarc &x = net->arcs[a];
-    if (in_range(x.head)) ++arcbeg[x.head - begin], ++total;
-    if (in_range(x.tail)) ++arcbeg[x.tail - begin], ++total;
+    int32_t h = net->arcs[a].head, t = net->arcs[a].tail;
+    if (in_range(h)) ++arcbeg[h - begin], ++total;
+    if (in_range(t)) ++arcbeg[t - begin], ++total;
   }
   int32_t tot32 = 0;
   if (util_long_to_int(total, &tot32)) return f.ret(1810);
@@ -283,9 +292,9 @@ int VNTNETgetnodearcs(VNTCENVptr cenv, VNTCNETptr net, int *arccnt_p, int *arcbe
   // self-loop twice.
   for (int64_t k = 1; k < len; ++k) arcbeg[k] += arcbeg[k - 1];
   for (int32_t a = narcs - 1; a >= 0; --a) {
-    const netarc &x = net->arcs[a];
-    if (in_range(x.head)) arc[--arcbeg[x.head - begin]] = a;
-    if (in_range(x.tail)) arc[--arcbeg[x.tail - begin]] = a;
+    int32_t h = net->arcs[a].head, t = net->arcs[a].tail;
+    if (in_range(h)) arc[--arcbeg[h - begin]] = a;
+    if (in_range(t)) arc[--arcbeg[t - begin]] = a;
   }
   env_charge(env, len == 1 ? 3 * uint64_t(narcs) + 2 : 4 * uint64_t(narcs) + 2 * uint64_t(len) + 3);
   return f.ret(0);

@@ -70,13 +70,17 @@ struct vntnet {
   int32_t nodecap;
   int32_t narcs;
   int32_t nnodes;      // nodes held in the node array
-  // Nodes after the held ones that have supply 0, no arcs and no names, kept
-  // as a count (a file may declare many more nodes than it uses). They count
-  // among the network's nodes; an entry that changes nodes, arcs, names or
-  // the basis first turns them into held nodes (net_expand_tail).
+  // Nodes not held that have supply 0, no arcs and no names, kept as a count
+  // (a file may declare many more nodes than it uses). They count among the
+  // network's nodes; an entry that changes nodes, arcs, names or the basis
+  // first turns them into held nodes (net_expand_tail).
   int32_t ntail;
   netarc *arcs;
   netnode *nodes;
+  // Number among the network's nodes of each held node, increasing; null
+  // when held node v is node v (the nodes not held then all come after the
+  // held ones). Arcs and tree links refer to held nodes.
+  int32_t *nodeid;
   nameset *arcnames;  // letter 'a'
   nameset *nodenames; // letter 'n'
   netpricer *pricer;  // only during a run
@@ -97,3 +101,27 @@ struct vntnet {
   double objval;
   double suminf;
 };
+
+// Number among the network's nodes of held node v.
+inline int32_t net_node_number(const vntnet *net, int32_t v) { return net->nodeid ? net->nodeid[v] : v; }
+
+// Calls f(k, v) for the node numbers k = begin..end, v the held node of
+// number k or -1 for a node kept in the count.
+template <class F> void net_for_node_range(const vntnet *net, int32_t begin, int32_t end, F f) {
+  if (!net->nodeid) {
+    for (int32_t k = begin; k <= end; ++k) f(k, k < net->nnodes ? k : -1);
+    return;
+  }
+  int32_t lo = 0, hi = net->nnodes;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (net->nodeid[mid] < begin)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  for (int32_t k = begin; k <= end; ++k) {
+    const bool held = lo < net->nnodes && net->nodeid[lo] == k;
+    f(k, held ? lo++ : -1);
+  }
+}

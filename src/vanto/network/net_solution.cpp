@@ -66,9 +66,12 @@ int range_query(VNTCENVptr cenv, VNTCNETptr cnet, bool arcs, double *out, int be
   if (int st = check_range(begin, end, count)) return f.ret(st);
   if (!has_solution(net)) return f.ret(1262);
   if (end < begin) return f.ret(0);
-  // The unused nodes after the held ones are leaves of the root by their
-  // basic slacks, without flow: potential 0 from the root's, slack 0.
-  for (int k = begin; k <= end; ++k) out[k - begin] = !arcs && k >= net->nnodes ? 0.0 : value(net, k);
+  // The nodes kept in the count are leaves of the root by their basic
+  // slacks, without flow: potential 0 from the root's, slack 0.
+  if (arcs)
+    for (int k = begin; k <= end; ++k) out[k - begin] = value(net, k);
+  else
+    net_for_node_range(net, begin, end, [&](int32_t k, int32_t v) { out[k - begin] = v < 0 ? 0.0 : value(net, v); });
   env_charge(env, wunit * uint64_t(end - begin + 1) + 1);
   return f.ret(0);
 }

@@ -571,9 +571,37 @@ int net_expand_tail(vntenv *env, vntnet *net) {
   if (int st = net_reserve(env, net, total, net->arccap)) return st;
   netnode *nodes = net->nodes;
   const bool tree = net_is_solved(net) && net->root >= 0;
+  const int32_t held = net->nnodes;
+  const int32_t *id = net->nodeid;
+  // Held nodes move to their numbers, the last first (numbers are
+  // increasing and never below the held index), and their links follow.
+  if (id) {
+    for (int32_t v = held - 1; v >= 0; --v)
+      if (id[v] != v) nodes[id[v]] = nodes[v];
+    auto to = [id](int32_t v) { return v < 0 ? v : id[v]; };
+    for (int32_t v = 0; v < held; ++v) {
+      netnode &n = nodes[id[v]];
+      n.parent = to(n.parent);
+      n.child = to(n.child);
+      n.next = to(n.next);
+      n.prev = to(n.prev);
+      if (n.treearc < 0) n.treearc = ~id[~n.treearc];
+    }
+    for (int32_t a = 0; a < net->narcs; ++a) {
+      net->arcs[a].head = id[net->arcs[a].head];
+      net->arcs[a].tail = id[net->arcs[a].tail];
+    }
+    if (net->root >= 0) net->root = id[net->root];
+  }
   const int32_t root = net->root;
-  for (int64_t k = net->nnodes; k < total; ++k) {
+  int32_t next_held = 0;
+  const uint64_t moved = id ? uint64_t(net->narcs) + uint64_t(held) : 0;
+  for (int64_t k = id ? 0 : held; k < total; ++k) {
     const int32_t v = int32_t(k);
+    if (id ? (next_held < held && id[next_held] == v) : v < held) {
+      ++next_held;
+      continue;
+    }
     net_init_node(net, &nodes[v], 0.0);
     if (!tree) continue;
     nodes[v].pi = nodes[root].pi;
@@ -581,8 +609,9 @@ int net_expand_tail(vntenv *env, vntnet *net) {
     link_first_child(nodes, root, v);
     ++nodes[root].ndesc;
   }
+  mem_free(&net->nodeid);
   net->nnodes = int32_t(total);
   net->ntail = 0;
-  detclock_charge(env_clock(env), uint64_t(total) + 1);
+  detclock_charge(env_clock(env), uint64_t(total) + moved + 1);
   return 0;
 }

@@ -373,11 +373,35 @@ std::string answers(VNTENVptr env, VNTNETptr n) {
   o << "base " << VNTNETgetbase(env, n, astat.data(), nstat.data()) << ":";
   for (int s : astat) o << " " << s;
   for (int s : nstat) o << " " << s;
+  std::vector<int> from(size_t(a) + 1), to(size_t(a) + 1);
+  o << "\narcnodes " << VNTNETgetarcnodes(env, n, from.data(), to.data(), 0, a - 1) << ":";
+  for (int k = 0; k < a; ++k) o << " " << from[size_t(k)] << "-" << to[size_t(k)];
   int cnt = 0, surplus = 0;
   o << "\nnodearcs " << VNTNETgetnodearcs(env, n, &cnt, beg.data(), arc.data(), int(arc.size()), &surplus, 0, m - 1);
   for (int k = 0; k < m; ++k) o << " " << beg[size_t(k)];
   for (int k = 0; k < cnt; ++k) o << " " << arc[size_t(k)];
   return o.str() + "\n";
+}
+
+// The answers of a network with many nodes: its counts, arcs, objective
+// and the data and solution of the first node and of node k.
+std::string answers_of_few(VNTENVptr env, VNTNETptr n, int k) {
+  std::ostringstream o;
+  o.precision(17);
+  const int a = VNTNETgetnumarcs(env, n);
+  o << "nodes " << VNTNETgetnumnodes(env, n) << " arcs " << a << " stat " << VNTNETgetstat(env, n);
+  std::vector<double> v(size_t(a) + 1);
+  std::vector<int> from(size_t(a) + 1), to(size_t(a) + 1);
+  o << "\narcs " << VNTNETgetarcnodes(env, n, from.data(), to.data(), 0, a - 1) << VNTNETgetx(env, n, v.data(), 0, a - 1);
+  for (int j = 0; j < a; ++j) o << " " << from[size_t(j)] << "-" << to[size_t(j)] << ":" << v[size_t(j)];
+  for (int node : {0, k}) {
+    double s = 0, pi = 0, slack = 0;
+    o << "\nnode " << node << " " << VNTNETgetsupply(env, n, &s, node, node) << VNTNETgetpi(env, n, &pi, node, node)
+      << VNTNETgetslack(env, n, &slack, node, node) << " " << s << " " << pi << " " << slack;
+  }
+  double obj = 0;
+  o << "\nobj " << VNTNETgetobjval(env, n, &obj) << " " << obj << "\n";
+  return o.str();
 }
 
 // A DIMACS file may declare more nodes than its supply and arc lines name.
@@ -386,9 +410,20 @@ std::string answers(VNTENVptr env, VNTNETptr n) {
 // after each change that reaches the nodes no line names, solved again.
 // A file declaring 20 million nodes reads and solves in little memory.
 TEST_F(NetFiles, DimacsNodesThatNoLineNamesAnswerAsGivenOnes) {
-  const std::string body = "n 1 5\nn 3 -5\na 1 2 0 4 1\na 2 3 0 10 2\na 1 3 0 10 5\n";
-  const double supply[] = {5, 0, -5, 0, 0, 0}, up[] = {4, 10, 10}, cost[] = {1, 2, 5};
-  const int from[] = {0, 1, 0}, to[] = {1, 2, 2};
+  // The same three-arc network with its named nodes first and spread apart
+  // (unnamed nodes before, between and after them).
+  const struct {
+    const char *layout;
+    int nodes;
+    std::string body;
+    std::vector<double> supply;
+    int from[3], to[3];
+  } layouts[] = {
+      {"named first", 6, "n 1 5\nn 3 -5\na 1 2 0 4 1\na 2 3 0 10 2\na 1 3 0 10 5\n", {5, 0, -5, 0, 0, 0}, {0, 1, 0}, {1, 2, 2}},
+      {"named apart", 12, "n 2 5\nn 11 -5\na 2 7 0 4 1\na 7 11 0 10 2\na 2 11 0 10 5\n",
+       {0, 5, 0, 0, 0, 0, 0, 0, 0, 0, -5, 0}, {1, 6, 1}, {6, 10, 10}},
+  };
+  const double up[] = {4, 10, 10}, cost[] = {1, 2, 5};
   const struct {
     const char *what;
     std::function<int(VNTNETptr)> change;
@@ -416,46 +451,77 @@ TEST_F(NetFiles, DimacsNodesThatNoLineNamesAnswerAsGivenOnes) {
        }},
       {"the basis of the run copied back",
        [&](VNTNETptr n) {
-         std::vector<int> as(8), ns(8);
+         std::vector<int> as(16), ns(16);
          if (int st = VNTNETgetbase(env, n, as.data(), ns.data())) return st;
          return VNTNETcopybase(env, n, as.data(), ns.data());
        }},
+      {"an arc moved to an unnamed node",
+       [&](VNTNETptr n) {
+         const int i[] = {2}, t[] = {3};
+         return VNTNETchgarcnodes(env, n, 1, i, nullptr, t);
+       }},
   };
-  for (const auto &c : changes) {
-    SCOPED_TRACE(c.what);
-    ASSERT_EQ(read_text("p min 6 3\n" + body, "t.min"), 0);
-    ASSERT_EQ(VNTNETcopynet(env, net, 1, 6, supply, nullptr, 3, from, to, nullptr, up, cost, nullptr), 0);
-    EXPECT_EQ(answers(env, other), answers(env, net));
-    for (VNTNETptr n : {net, other}) ASSERT_EQ(VNTNETprimopt(env, n), 0);
-    EXPECT_EQ(answers(env, other), answers(env, net));
-    for (VNTNETptr n : {net, other}) ASSERT_EQ(c.change(n), 0);
-    EXPECT_EQ(answers(env, other), answers(env, net));
-    for (VNTNETptr n : {net, other}) ASSERT_EQ(VNTNETprimopt(env, n), 0);
-    EXPECT_EQ(answers(env, other), answers(env, net));
-    EXPECT_EQ(VNTNETgetitcnt(env, other), VNTNETgetitcnt(env, net));
-    for (VNTNETptr n : {net, other}) ASSERT_EQ(VNTNETwriteprob(env, n, path(n == net ? "a.min" : "b.min").c_str(), nullptr), 0);
-    const std::string a = slurp(path("a.min")), b = slurp(path("b.min"));
-    EXPECT_EQ(a.substr(a.find("\np ")), b.substr(b.find("\np ")));
+  for (const auto &l : layouts) {
+    for (const auto &c : changes) {
+      SCOPED_TRACE(std::string(l.layout) + ": " + c.what);
+      ASSERT_EQ(read_text("p min " + std::to_string(l.nodes) + " 3\n" + l.body, "t.min"), 0);
+      ASSERT_EQ(VNTNETcopynet(env, net, 1, l.nodes, l.supply.data(), nullptr, 3, l.from, l.to, nullptr, up, cost, nullptr), 0);
+      EXPECT_EQ(answers(env, other), answers(env, net));
+      for (VNTNETptr n : {net, other}) ASSERT_EQ(VNTNETprimopt(env, n), 0);
+      EXPECT_EQ(answers(env, other), answers(env, net));
+      for (VNTNETptr n : {net, other}) ASSERT_EQ(c.change(n), 0);
+      EXPECT_EQ(answers(env, other), answers(env, net));
+      for (VNTNETptr n : {net, other}) ASSERT_EQ(VNTNETprimopt(env, n), 0);
+      EXPECT_EQ(answers(env, other), answers(env, net));
+      EXPECT_EQ(VNTNETgetitcnt(env, other), VNTNETgetitcnt(env, net));
+      for (VNTNETptr n : {net, other}) ASSERT_EQ(VNTNETwriteprob(env, n, path(n == net ? "a.min" : "b.min").c_str(), nullptr), 0);
+      const std::string a = slurp(path("a.min")), b = slurp(path("b.min"));
+      EXPECT_EQ(a.substr(a.find("\np ")), b.substr(b.find("\np ")));
+    }
   }
 
   // 20 million nodes, three of them named: 4 units on 1-2-3 at 3 each and
-  // one on the direct arc at 5.
-  rusage before{};
-  getrusage(RUSAGE_SELF, &before);
-  ASSERT_EQ(read_text("p min 20000000 3\n" + body, "t.min"), 0);
-  EXPECT_EQ(VNTNETgetnumnodes(env, other), 20000000);
-  ASSERT_EQ(VNTNETprimopt(env, other), 0);
-  EXPECT_EQ(VNTNETgetstat(env, other), VNT_STAT_OPTIMAL);
-  double obj = 0, last[3] = {1, 1, 1};
-  EXPECT_EQ(VNTNETgetobjval(env, other, &obj), 0);
-  EXPECT_EQ(obj, 17);
-  EXPECT_EQ(VNTNETgetpi(env, other, last, 19999997, 19999999), 0);
-  EXPECT_EQ(last[2], 0);
-  EXPECT_EQ(VNTNETgetslack(env, other, last, 19999997, 19999999), 0);
-  EXPECT_EQ(last[2], 0);
-  rusage after{};
-  getrusage(RUSAGE_SELF, &after);
-  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024) << "kilobytes";
+  // one on the direct arc at 5; then the same with the named nodes at the
+  // start, the middle and the end of 200 million. The DIMACS form written
+  // back reads to the same network.
+  for (const auto &[nodes, body] : std::vector<std::pair<int, std::string>>{
+           {20000000, layouts[0].body},
+           {200000000, "n 1 5\nn 200000000 -5\na 1 100000000 0 4 1\na 100000000 200000000 0 10 2\n"
+                       "a 1 200000000 0 10 5\n"}}) {
+    SCOPED_TRACE(nodes);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    ASSERT_EQ(read_text("p min " + std::to_string(nodes) + " 3\n" + body, "t.min"), 0);
+    EXPECT_EQ(VNTNETgetnumnodes(env, other), nodes);
+    ASSERT_EQ(VNTNETprimopt(env, other), 0);
+    EXPECT_EQ(VNTNETgetstat(env, other), VNT_STAT_OPTIMAL);
+    double obj = 0, last[3] = {1, 1, 1}, supply[3] = {1, 1, 1};
+    EXPECT_EQ(VNTNETgetobjval(env, other, &obj), 0);
+    EXPECT_EQ(obj, 17);
+    EXPECT_EQ(VNTNETgetpi(env, other, last, nodes - 3, nodes - 1), 0);
+    EXPECT_EQ(last[1], 0);
+    EXPECT_EQ(VNTNETgetslack(env, other, last, nodes - 3, nodes - 1), 0);
+    EXPECT_EQ(last[1], 0);
+    EXPECT_EQ(VNTNETgetsupply(env, other, supply, nodes - 3, nodes - 1), 0);
+    EXPECT_EQ(supply[1], 0);
+    EXPECT_EQ(supply[2], nodes == 200000000 ? -5 : 0);
+    int from[3] = {}, to[3] = {};
+    ASSERT_EQ(VNTNETgetarcnodes(env, other, from, to, 0, 2), 0);
+    EXPECT_EQ(to[2], nodes == 200000000 ? nodes - 1 : 2);
+    int cnt = 0, beg[1] = {}, arcs[4] = {}, surplus = 0;
+    ASSERT_EQ(VNTNETgetnodearcs(env, other, &cnt, beg, arcs, 4, &surplus, to[2], to[2]), 0);
+    EXPECT_EQ(cnt, 2);
+    EXPECT_EQ(arcs[0], 1);
+    EXPECT_EQ(arcs[1], 2);
+    ASSERT_EQ(VNTNETwriteprob(env, other, path("w.min").c_str(), nullptr), 0);
+    const std::string written = slurp(path("w.min")), read = answers_of_few(env, other, to[2]);
+    ASSERT_EQ(read_text(written, "t.min"), 0);
+    ASSERT_EQ(VNTNETprimopt(env, other), 0);
+    EXPECT_EQ(answers_of_few(env, other, to[2]), read);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024) << "kilobytes";
+  }
 }
 
 TEST_F(NetFiles, WriteTypesAndLpForm) {
