@@ -234,6 +234,7 @@ int VNTsiftgetslack(VNTCENVptr env, VNTSIFTptr s, double *slack, int begin, int 
 int VNTsiftaddcols(VNTENVptr env, VNTSIFTptr s, const int *list, int cnt) {
   api_frame f(env);
   if (int st = check_sift(env, s)) return f.ret(st);
+  if (cnt < 0) return f.ret(1003);
   if (cnt > 0 && !list) return f.ret(1004);
   return f.run([&] { return sift_api_addcols(s, list, cnt); });
 }
@@ -241,6 +242,7 @@ int VNTsiftaddcols(VNTENVptr env, VNTSIFTptr s, const int *list, int cnt) {
 int VNTsiftdelcols(VNTENVptr env, VNTSIFTptr s, const int *list, int cnt) {
   api_frame f(env);
   if (int st = check_sift(env, s)) return f.ret(st);
+  if (cnt < 0) return f.ret(1003);
   if (cnt > 0 && !list) return f.ret(1004);
   return f.run([&] { return sift_api_delcols(s, list, cnt); });
 }

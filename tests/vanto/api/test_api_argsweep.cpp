@@ -25,11 +25,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/env.h"
+#include "base/util_nameset.h"
+#include "lp/lpopt_sift.h"
 #include "vanto/vanto.h"
 
 namespace argsweep {
 
-enum class ArgKind { NONE, NUMBER, FINITE, PARAMVALUE, COUNT, SENSE, QSENSE, BOUNDTYPE, BRANCHBOUND, COLTYPE, SOSTYPE, BASIS, EFFORT, PRIORITY,
+enum class ArgKind { NONE, NUMBER, FINITE, PARAMVALUE, COUNT, NAMECOUNT, SENSE, QSENSE, BOUNDTYPE, BRANCHBOUND, COLTYPE, SOSTYPE, BASIS, EFFORT, PRIORITY,
                   DIRECTION, FLAG, OBJSENSE, CONKIND, COLUMN, ROW, NODE, NEWNODE, ARC, INDEX, CHILD, BEGIN, END,
                   QUIETBEGIN, QUIETEND };
 
@@ -51,6 +54,7 @@ const std::map<ArgKind, KindRule> &rules() {
       {ArgKind::FINITE, {1, {{nan, VNTERR_NAN}, {inf, VNTERR_DBL_MAX}}}},
       {ArgKind::PARAMVALUE, {1, {{nan, VNTERR_BAD_ARGUMENT}}}},
       {ArgKind::COUNT, {1, {{-1, VNTERR_BAD_ARGUMENT}}}},
+      {ArgKind::NAMECOUNT, {1, {{-1, VNTERR_INDEX_RANGE}}}},
       {ArgKind::SENSE, {'L', {{'X', VNTERR_BAD_SENSE}}}},
       {ArgKind::QSENSE, {'L', {{'X', VNTERR_QCP_SENSE}}}},
       {ArgKind::BOUNDTYPE, {'L', {{'Z', VNTERR_BAD_LUB}}}},
@@ -81,7 +85,7 @@ const std::map<ArgKind, KindRule> &rules() {
 
 ArgKind kind_named(const std::string &s) {
   static const std::map<std::string, ArgKind> names = {
-      {"NUMBER", ArgKind::NUMBER}, {"FINITE", ArgKind::FINITE}, {"PARAMVALUE", ArgKind::PARAMVALUE},       {"COUNT", ArgKind::COUNT},
+      {"NUMBER", ArgKind::NUMBER}, {"FINITE", ArgKind::FINITE}, {"PARAMVALUE", ArgKind::PARAMVALUE},       {"COUNT", ArgKind::COUNT}, {"NAMECOUNT", ArgKind::NAMECOUNT},
       {"SENSE", ArgKind::SENSE},   {"QSENSE", ArgKind::QSENSE},   {"BOUNDTYPE", ArgKind::BOUNDTYPE}, {"BRANCHBOUND", ArgKind::BRANCHBOUND}, {"COLTYPE", ArgKind::COLTYPE},
       {"SOSTYPE", ArgKind::SOSTYPE}, {"BASIS", ArgKind::BASIS},       {"EFFORT", ArgKind::EFFORT},
       {"PRIORITY", ArgKind::PRIORITY}, {"DIRECTION", ArgKind::DIRECTION}, {"FLAG", ArgKind::FLAG},
@@ -145,6 +149,19 @@ const std::map<std::pair<std::string, std::string>, double> &valid_values() {
       {{"Edelgconstrs", "contype"}, VNT_CON_SETVAR},
       {{"chgprobtypesolnpool", "type"}, VNTPROB_FIXEDMILP},
       {{"getweight", "dpriind"}, VNT_DPRIIND_STEEP},
+      // A slack basis, a parameter of each type to tune, a piecewise-linear
+      // y = f(x) by one breakpoint and its value.
+      {{"copybasednorms", "rstat"}, VNT_BASIC},
+      {{"tuneparam", "intnum"}, VNT_PARAM_PREIND},
+      {{"tuneparam", "dblnum"}, VNT_PARAM_EPOPT},
+      {{"tuneparam", "dblval"}, 1e-6},
+      {{"tuneparam", "strcnt"}, 0},
+      {{"tuneparamprobset", "intnum"}, VNT_PARAM_PREIND},
+      {{"tuneparamprobset", "dblnum"}, VNT_PARAM_EPOPT},
+      {{"tuneparamprobset", "dblval"}, 1e-6},
+      {{"tuneparamprobset", "strcnt"}, 0},
+      {{"Eaddpwl", "x"}, 2},
+      {{"Eaddpwl", "m"}, 1},
   };
   return v;
 }
@@ -211,7 +228,10 @@ std::vector<Param> parse_params(const std::string &entry, const char *text) {
 struct Ctx {
   VNTENVptr env = nullptr;
   VNTLPptr lp = nullptr;
+  VNTLPptr bounds[2] = {nullptr, nullptr};  // the bounding problems of a robust run
   VNTNETptr net = nullptr;
+  VNTSIFTptr sift = nullptr;
+  nameset *names = nullptr;
   void *cbdata = nullptr;
   int wherefrom = 0;
   std::string dir;
@@ -246,9 +266,14 @@ template <class T> T make_arg(const Param &p, size_t index, Ctx &c, Store &st, c
   if constexpr (std::is_same_v<T, VNTENVptr> || std::is_same_v<T, VNTCENVptr>) {
     return c.env;
   } else if constexpr (std::is_same_v<T, VNTLPptr> || std::is_same_v<T, VNTCLPptr>) {
-    return lp_seen++ == 0 ? c.lp : nullptr;
+    const int k = lp_seen++;
+    return k == 0 ? c.lp : k <= 2 ? c.bounds[k - 1] : nullptr;
   } else if constexpr (std::is_same_v<T, VNTNETptr> || std::is_same_v<T, VNTCNETptr>) {
     return c.net;
+  } else if constexpr (std::is_same_v<T, VNTSIFTptr>) {
+    return c.sift;
+  } else if constexpr (std::is_same_v<T, nameset *>) {
+    return c.names;
   } else if constexpr (std::is_same_v<T, double>) {
     return v;
   } else if constexpr (std::is_integral_v<T>) {
@@ -286,7 +311,14 @@ template <class T> T make_arg(const Param &p, size_t index, Ctx &c, Store &st, c
     if (spoil) a[0] = char(v);
     return a.c_str();
   } else if constexpr (std::is_same_v<T, char **> || std::is_same_v<T, const char **>) {
+    // Problem files to tune on: the problem written beside the test; their
+    // types from the names.
+    if (p.name == "filetype") return nullptr;
     auto &n = st.names.emplace_back();
+    if (p.name == "filename") {
+      for (size_t k = 0; k < kLen; ++k) n.push_back(st.s.emplace_back(c.dir + "/sweep.lp").data());
+      return const_cast<T>(n.data());
+    }
     for (size_t k = 0; k < kLen; ++k) n.push_back(st.s.emplace_back("n" + std::to_string(k)).data());
     return const_cast<T>(n.data());
   } else if constexpr (std::is_same_v<T, void *>) {
@@ -411,8 +443,80 @@ class ArgSweep : public ::testing::Test {
     std::system(("rm -rf " + dir).c_str());
   }
   void drop() {
+    sift_free_state(&sift);
+    util_names_free(&names);
+    for (VNTLPptr &b : bounds)
+      if (b) VNTfreeprob(env, &b);
     if (lp) VNTfreeprob(env, &lp);
     if (net) VNTNETfreeprob(env, &net);
+  }
+  // The problem prepare() readies an entry on, for the entries it readies;
+  // they are tried on it alone (a tuning run on every problem is slow).
+  static const std::map<std::string, Shape> &prepared_on() {
+    static const std::map<std::string, Shape> m = {
+        {"pivotout", Shape::LP_SOLVED},   {"robustopt", Shape::LP},     {"tuneparam", Shape::LP},
+        {"tuneparamprobset", Shape::LP},  {"ordread", Shape::NAMED},    {"getconflictext", Shape::LP},
+        {"getsolnpoolqconstrslack", Shape::QCP}, {"qpuncrushpi", Shape::LP_PRESOLVED}, {"EnsAddNames", Shape::LP},
+        {"siftaddcols", Shape::LP},       {"siftdelcols", Shape::LP},   {"siftgetdj", Shape::LP},
+        {"siftgetpi", Shape::LP},         {"siftgetslack", Shape::LP},  {"siftgetx", Shape::LP}};
+    return m;
+  }
+  // What an entry needs on top of the small problem s for its valid call:
+  // a fixed basic column to pivot out, bound problems for a robust run,
+  // tuning and order files, a refined conflict, pool solutions of a MIQCP,
+  // a presolved QP, a name set, a sifting record with a solved working
+  // problem.
+  void prepare(const std::string &name, Shape s) {
+    const int zero[] = {0};
+    if (auto it = prepared_on().find(name); it == prepared_on().end() || it->second != s) return;
+    if (name == "pivotout") {
+      // x0 is basic at 1; fixed there it stays basic.
+      ASSERT_EQ(VNTchgbds(env, lp, 1, zero, "B", std::vector<double>{1}.data()), 0);
+    } else if (name == "robustopt") {
+      // Bounding problems of the same shape and senses without deviations.
+      int st = 0;
+      const double z[] = {0, 0, 0};
+      const int beg[] = {0, 0, 0}, cnt[] = {0, 0, 0}, ind[] = {0};
+      const double val[] = {0};
+      for (VNTLPptr &b : bounds) {
+        b = VNTcreateprob(env, &st, "bound");
+        ASSERT_EQ(st, 0);
+        ASSERT_EQ(VNTcopylp(env, b, 3, 2, VNT_MIN, z, z, "GL", beg, cnt, ind, val, z, z, nullptr), 0);
+      }
+    } else if (name == "tuneparam" || name == "tuneparamprobset") {
+      ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TUNINGTILIM, 1), 0);
+      ASSERT_EQ(VNTwriteprob(env, lp, (dir + "/sweep.lp").c_str(), nullptr), 0);
+    } else if (name == "ordread") {
+      const int pri[] = {1};
+      ASSERT_EQ(VNTcopyorder(env, lp, 1, zero, pri, nullptr), 0);
+      ASSERT_EQ(VNTordwrite(env, lp, (dir + "/sweep.lp").c_str()), 0);
+    } else if (name == "getconflictext") {
+      // x0 + x1 + x2 >= 1 with every column fixed at 0.
+      const int all[] = {0, 1, 2};
+      const double z[] = {0, 0, 0};
+      ASSERT_EQ(VNTchgbds(env, lp, 3, all, "BBB", z), 0);
+      int rows = 0, cols = 0;
+      ASSERT_EQ(VNTrefineconflict(env, lp, &rows, &cols), 0);
+    } else if (name == "getsolnpoolqconstrslack") {
+      ASSERT_EQ(VNTcopyctype(env, lp, "CBI"), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+    } else if (name == "qpuncrushpi") {
+      // (A QP keeps its presolved form for the primal or dual simplex only.)
+      ASSERT_EQ(VNTchgqpcoef(env, lp, 0, 0, 2), 0);
+      ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_PRIMAL), 0);
+    } else if (name == "EnsAddNames") {
+      int st = 0;
+      names = util_names_create(0, 0, 'n', 1, &st);
+      ASSERT_EQ(st, 0);
+    } else if (name.rfind("sift", 0) == 0) {
+      int st = 0;
+      sift = sift_create_state(env, lp, 0, &st);
+      ASSERT_EQ(st, 0);
+      ASSERT_EQ(sift_grow(sift), 0);
+      ASSERT_EQ(sift_build_work(sift, env_clock(env)), 0);
+      ASSERT_EQ(VNTprimopt(env, sift->work), 0);
+      sift->phase = 2;
+    }
   }
   // min x0 + 2 x1 + 3 x2, x0 + x1 + x2 >= 1, x0 - x2 <= 5, x0 in [0, 10],
   // x1 binary, x2 integer in [0, 10] (continuous for the LP shapes); a
@@ -504,6 +608,10 @@ class ArgSweep : public ::testing::Test {
     Ctx c;
     c.env = env;
     c.lp = lp;
+    c.bounds[0] = bounds[0];
+    c.bounds[1] = bounds[1];
+    c.sift = sift;
+    c.names = names;
     c.net = net;
     c.dir = dir;
     return c;
@@ -543,6 +651,9 @@ class ArgSweep : public ::testing::Test {
   VNTENVptr env = nullptr;
   VNTLPptr lp = nullptr;
   VNTNETptr net = nullptr;
+  VNTLPptr bounds[2] = {nullptr, nullptr};
+  VNTSIFTptr sift = nullptr;
+  nameset *names = nullptr;
   std::string dir;
   std::vector<std::string> errors;
 };
@@ -589,8 +700,11 @@ TEST_F(ArgSweep, BadArgumentsAreRefusedWhateverTheDataCheck) {
       if (!e.invoke || !judged(e) || callback_only(e)) continue;
       std::vector<Shape> shapes;
       std::string why;  // the valid call's status on each problem
+      const auto only = ArgSweep::prepared_on().find(e.name);
       for (Shape s : kShapes) {
+        if (only != ArgSweep::prepared_on().end() && only->second != s) continue;
         build(s);
+        prepare(e.name, s);
         Ctx c = ctx();
         const int st = e.invoke(e.fn, e.params, c, Spoil{});
         if (st == 0) shapes.push_back(s);
@@ -611,6 +725,7 @@ TEST_F(ArgSweep, BadArgumentsAreRefusedWhateverTheDataCheck) {
           bool refused = false;
           for (Shape s : shapes) {
             build(s);
+            prepare(e.name, s);
             Ctx c = ctx();
             errors.clear();
             const int st = e.invoke(e.fn, e.params, c, Spoil{k, b.value});
@@ -627,17 +742,9 @@ TEST_F(ArgSweep, BadArgumentsAreRefusedWhateverTheDataCheck) {
     }
   }
   EXPECT_GT(judged_calls, 100);
-  // Entries whose valid call needs what the small problems do not have: a
-  // fixed column to pivot out, bound problems for the robust optimizer,
-  // tuning and order files, a refined conflict, pool solutions of a MIQCP,
-  // a presolved QP, dual norms of a basis, a breakpoint table, a name set,
-  // a sifting run. Their checks are tested beside them; a change to this
-  // list is news.
-  const std::vector<std::string> needs_more = {
-      "pivotout", "robustopt", "tuneparam", "tuneparamprobset", "getconflictext", "getsolnpoolqconstrslack",
-      "qpuncrushpi", "copybasednorms", "ordread", "Eaddpwl", "EnsAddNames", "siftaddcols", "siftdelcols",
-      "siftgetdj", "siftgetpi", "siftgetslack", "siftgetx"};
-  EXPECT_EQ(untried, needs_more) << "statuses of the valid calls on each problem:\n" << untried_why;
+  // Every judged entry has a valid call on one of the problems (with what
+  // prepare() adds for it).
+  EXPECT_EQ(untried, std::vector<std::string>{}) << "statuses of the valid calls on each problem:\n" << untried_why;
 }
 
 // The entries that only a running search takes (cbdata): each is swept from
