@@ -48,11 +48,13 @@ struct mipdata {
 
 // The symmetry code sits above the MIP layer: it frees the record of the
 // symmetry slot, runs detection before the root LP of a search and orbit
-// fixing on the optimal root LP solution x (SYMMETRY 4, only in the solve
-// whose detection made the record) through these hooks, installed once
-// while the library loads. detect returns 0, an error status, or a MIP
-// status (108, 132, 114) that ends the solve; fix_at_root 0 or 1001, with
-// *changed the number of bounds it changed on the state and the node LP.
+// fixing (SYMMETRY 4, only in the solve whose detection made the record)
+// through these hooks, installed once while the library loads: on the
+// optimal root LP solution x, or with x null before the root LP of a
+// presolved problem (the blocks fixed in their order). detect returns 0,
+// an error status, or a MIP status (108, 132, 114) that ends the solve;
+// fix_at_root 0 or 1001, with *changed the number of bounds it changed on
+// the state (and, with x, on the node LP).
 // blocks gives a read-only view of the record's structures (false without
 // a record or a structure); copy gives each worker of a parallel search a
 // record of its own (freed with free_record).

@@ -640,6 +640,17 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     }
     if (st) return st;
   }
+  // On a presolved problem (the reduced problem of the presolve, first or
+  // repeated) orbit fixing (SYMMETRY 4) runs right after the detection,
+  // without LP values: the blocks are fixed in their order and the root LP
+  // is solved on those bounds from its first solve. A problem searched as
+  // given waits for its root LP solution to choose the blocks.
+  const bool presolved = lp->poolorigin != nullptr;
+  if (const mipsymmhooks *h = mip_symm_hooks(); detected_now && presolved && h->fix_at_root) {
+    int64_t changed = 0;
+    if ((st = h->fix_at_root(env, lp, state, nullptr, &changed))) return st;
+    if (changed > 0) mip_lp_set_bounds(env, nodelp, state->nrows, state->globallb, state->globalub);
+  }
   // Node propagation uses the interchangeable blocks found (symmetry mode
   // 5) under the automatic setting and under 5, on problems without SOS
   // sets and without a branch callback. The step lowers upper bounds on the
@@ -832,10 +843,10 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return unsolved_end();
     if ((st = VNTgetx(env, nodelp, ctx->node_x, 0, nodelp->lpdata->ncols - 1))) return st;
   }
-  // Orbit fixing (SYMMETRY 4) in the solve whose detection made the
-  // record: the root LP solution chooses the blocks fixed; the root LP is
-  // solved again on the new bounds.
-  if (const mipsymmhooks *h = mip_symm_hooks(); detected_now && h->fix_at_root) {
+  // Orbit fixing (SYMMETRY 4) of a problem searched as given, in the solve
+  // whose detection made the record: the root LP solution chooses the
+  // blocks fixed; the root LP is solved again on the new bounds.
+  if (const mipsymmhooks *h = mip_symm_hooks(); detected_now && !presolved && h->fix_at_root) {
     int64_t changed = 0;
     if ((st = h->fix_at_root(env, lp, state, ctx->node_x, &changed))) return st;
     if (changed > 0) {

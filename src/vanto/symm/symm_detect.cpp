@@ -789,6 +789,6 @@ int symm_driver_detect(vntenv *env, vntlp *lp, mipstate *state) {
 
 int symm_driver_orbit_fix(vntenv *env, vntlp *lp, mipstate *state, const double *x, int64_t *changed) {
   *changed = 0;
-  if (env->mip->SYMMETRY != 4 || !x || !symm_has_symmetry(symm_record_of(lp))) return 0;
+  if (env->mip->SYMMETRY != 4 || !symm_has_symmetry(symm_record_of(lp))) return 0;
   return symm_fix_by_orbits(env, lp, state, symm_record_of(lp), x, changed);
 }

@@ -24,10 +24,12 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state);
 // The driver's step before the root LP: detection (SYMMETRY -1, 3, 4, 5)
 // when hidden parameter 2112 is on, REDUCE is 3 and lp has no record yet.
 int symm_driver_detect(vntenv *env, vntlp *lp, mipstate *state);
-// The driver's step on the optimal root LP solution x (columns of lp's
-// search LP) under SYMMETRY 4: orbit fixing with x choosing the blocks,
-// the bounds installed in the search LP. 0 or 1001; *changed the number
-// of bounds changed.
+// Orbit fixing under SYMMETRY 4 on lp's record. With the optimal root LP
+// solution x (columns of lp's search LP) x chooses the blocks and the
+// bounds go into the search LP too; with x null (a presolved problem,
+// before its root LP) the blocks are fixed in their order and only the
+// state's global bounds change. 0 or 1001; *changed the number of bounds
+// changed.
 int symm_driver_orbit_fix(vntenv *env, vntlp *lp, mipstate *state, const double *x, int64_t *changed);
 
 // -1, 0, 1 by type letter, column count, lower bound, upper bound (bounds

@@ -3,10 +3,19 @@
 // smallest one of their class. On stein27 the tree gets smaller than with
 // SYMMETRY 0 and the optimum on record stays, the final point checked by
 // the file's own reader.
+//
+// Orbit fixing (SYMMETRY 4) on a bin packing with identical bins: each
+// item's assignment row lets one bin of the interchangeable ones take the
+// item and the others not. On the presolved problem it runs before the root
+// LP, without LP values; on the problem as given on the root LP solution.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +23,7 @@
 #include "optimal_tsv.h"
 #include "prob_test_env.h"
 #include "test_data_dir.h"
+#include "thread_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -55,6 +65,146 @@ TEST_F(SymmNodes, SymmNodesMiplibStein27) {
     nodes[k] = VNTgetnodecnt(env, lp);
   }
   EXPECT_LT(nodes[1], nodes[0]);
+}
+
+// Bin packing: items of weight w (drawn from seed) into nbins bins of
+// capacity cap; columns x(bin, item) bin after bin, then the bins' y;
+// minimise the bins used. Every bin is the image of every other one.
+struct binpacking {
+  std::vector<int> w;
+  int nbins = 0, cap = 0;
+  int ncols() const { return nbins * int(w.size()) + nbins; }
+  // The fewest bins by enumeration (items in decreasing order, each into a
+  // used bin with room or the first empty one).
+  int optimum() const {
+    std::vector<int> order(w);
+    std::sort(order.rbegin(), order.rend());
+    std::vector<int> load;
+    int best = nbins + 1;
+    std::function<void(size_t)> place = [&](size_t i) {
+      if (int(load.size()) >= best) return;
+      if (i == order.size()) {
+        best = int(load.size());
+        return;
+      }
+      for (size_t b = 0; b < load.size(); ++b)
+        if (load[b] + order[i] <= cap) {
+          load[b] += order[i];
+          place(i + 1);
+          load[b] -= order[i];
+        }
+      load.push_back(order[i]);
+      place(i + 1);
+      load.pop_back();
+    };
+    place(0);
+    return best;
+  }
+  // The largest violation of a point: bounds, integrality, rows.
+  double violation(const std::vector<double> &x) const {
+    const int n = int(w.size());
+    double v = 0;
+    for (double xj : x) v = std::max({v, -xj, xj - 1, std::fabs(xj - std::round(xj))});
+    for (int i = 0; i < n; ++i) {
+      double sum = 0;
+      for (int b = 0; b < nbins; ++b) sum += x[size_t(b * n + i)];
+      v = std::max(v, std::fabs(sum - 1));
+    }
+    for (int b = 0; b < nbins; ++b) {
+      double load = 0;
+      for (int i = 0; i < n; ++i) load += w[size_t(i)] * x[size_t(b * n + i)];
+      v = std::max(v, load - cap * x[size_t(nbins * n + b)]);
+    }
+    return v;
+  }
+  double objective(const std::vector<double> &x) const {
+    return std::accumulate(x.end() - nbins, x.end(), 0.0);
+  }
+};
+
+binpacking make_binpacking(int nitems, int nbins, int cap, unsigned seed) {
+  binpacking m;
+  std::mt19937 gen(seed);
+  for (int i = 0; i < nitems; ++i) m.w.push_back(20 + int(gen() % 40));
+  m.nbins = nbins;
+  m.cap = cap;
+  return m;
+}
+
+void load_binpacking(VNTENVptr env, VNTLPptr lp, const binpacking &m) {
+  const int n = int(m.w.size()), nc = m.ncols();
+  std::vector<double> obj(size_t(nc), 0.0), lb(size_t(nc), 0.0), ub(size_t(nc), 1.0);
+  std::vector<char> ctype(size_t(nc), 'B');
+  std::fill(obj.end() - m.nbins, obj.end(), 1.0);
+  ASSERT_EQ(VNTnewcols(env, lp, nc, obj.data(), lb.data(), ub.data(), ctype.data(), nullptr), 0);
+  std::vector<int> beg, ind;
+  std::vector<double> val, rhs;
+  std::vector<char> sense;
+  for (int i = 0; i < n; ++i) {
+    beg.push_back(int(ind.size()));
+    for (int b = 0; b < m.nbins; ++b) ind.push_back(b * n + i), val.push_back(1.0);
+    rhs.push_back(1.0);
+    sense.push_back('E');
+  }
+  for (int b = 0; b < m.nbins; ++b) {
+    beg.push_back(int(ind.size()));
+    for (int i = 0; i < n; ++i) ind.push_back(b * n + i), val.push_back(m.w[size_t(i)]);
+    ind.push_back(m.nbins * n + b);
+    val.push_back(-m.cap);
+    rhs.push_back(0.0);
+    sense.push_back('L');
+  }
+  ASSERT_EQ(VNTaddrows(env, lp, 0, int(rhs.size()), int(ind.size()), rhs.data(), sense.data(), beg.data(),
+                       ind.data(), val.data(), nullptr, nullptr),
+            0);
+}
+
+// SYMMETRY 4 on the bin packing: the optimum by enumeration under presolve
+// on and off and on several threads, every point checked by the model's own
+// rows. On one thread, presolved, orbit fixing before the root LP settles
+// the model in fewer nodes than the search with SYMMETRY 0 is given (2000;
+// it needs more).
+TEST_F(SymmNodes, OrbitFixingOnIdenticalBins) {
+  const binpacking m = make_binpacking(11, 7, 100, 2);
+  const int opt = m.optimum();
+  ASSERT_LE(opt, m.nbins);
+  constexpr long long kNodeLimit = 2000;
+  for (int threads : test_thread_counts({1, 4})) {
+    for (int preind : {1, 0}) {
+      long long nodes[2] = {0, 0};
+      // The search without symmetry only where the trees are compared.
+      const bool compared = threads == 1 && preind == 1;
+      for (int k = compared ? 0 : 1; k < 2; ++k) {
+        const int symmetry = k == 0 ? 0 : 4;
+        SCOPED_TRACE(testing::Message() << "SYMMETRY " << symmetry << ", PREIND " << preind << ", threads " << threads);
+        int st = 0;
+        if (lp) VNTfreeprob(env, &lp);
+        lp = VNTcreateprob(env, &st, "bins");
+        load_binpacking(env, lp, m);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, symmetry), 0);
+        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, k == 0 ? kNodeLimit : 1000000), 0);
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        const int stat = VNTgetstat(env, lp);
+        std::vector<double> x(size_t(m.ncols()));
+        ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, m.ncols() - 1), 0);
+        EXPECT_LE(m.violation(x), 1e-6);
+        if (k == 1 || stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) {
+          EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+          EXPECT_NEAR(m.objective(x), opt, 1e-6);
+        }
+        double bound = 0;
+        ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
+        EXPECT_LE(bound, opt + 1e-6);
+        nodes[k] = VNTgetnodecnt(env, lp);
+      }
+      if (compared) {
+        EXPECT_LT(nodes[1], nodes[0]);
+      }
+    }
+  }
 }
 
 }  // namespace
