@@ -15,7 +15,10 @@
 //
 // The user's heuristic callback runs on each round's LP too.
 //
-// Not run yet in the rounds: slack rounding and the restart check.
+// Under the automatic restart mode the loop checks between its rounds
+// whether a restart is worth doing already (more than a quarter of the
+// columns fixed): it then ends at once, the slack cuts left in the LP, and
+// the rounds it would still run are left to the presolved problem.
 #include "cuts/cut_loop.h"
 
 #include <algorithm>
@@ -45,6 +48,7 @@
 #include "mip/mip_nodelp.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_rcfix.h"
+#include "mip/mip_road.h"
 #include "mip/mip_rootsync.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
@@ -158,6 +162,7 @@ struct rootloop {
   int outcome = MIP_OUT_NONE;
   bool solved = false;  // the node LP has a solution
   bool lastcall = false;  // the cut callback ran after the last round
+  bool restart = false;   // the loop ended for a restart
 };
 
 double cutoff_of(const mipstate *s) { return s->incumbent ? mip_cutoff(s->incumbent) : kNone; }
@@ -203,6 +208,15 @@ int ended_infeasible(rootloop &r) {
   r.z = kNone;
   if (r.state->bestbd) mip_bestbound_set(r.state->bestbd, 0, kNone);
   return has_incumbent(r.state) ? 101 : 103;
+}
+
+// The restart check between rounds (automatic restart mode only): true
+// when the loop ends for a restart, marked in the loop and the state.
+bool restart_due(rootloop &r) {
+  if (!mip_road_restart_due(r.env, r.lp, r.state, r.ctx->nfrac)) return false;
+  r.restart = true;
+  r.state->rootrestart = 1;
+  return true;
 }
 
 int stop_test(rootloop &r) {
@@ -491,6 +505,7 @@ int run_rounds(rootloop &r, mipnode **root) {
       continue;
     }
     if (int st = stop_test(r)) return st;
+    if (restart_due(r)) return 0;
     {
       bool ended = false;
       int result = 0;
@@ -506,6 +521,7 @@ int run_rounds(rootloop &r, mipnode **root) {
       if (ended) return result;
     }
     if (!r.solved) return 0;
+    if (restart_due(r)) return 0;
     itmark = state->itcnt;
     std::fill(counts, counts + CUT_NUM_TYPES, 0);
     kept = 0;
@@ -611,9 +627,11 @@ int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root) {
     (*root)->kind = 'N';
     const int64_t nodelim = ctx->nodelim;
     if (nodelim == 0) ctx->nodelim = 1;
+    state->rootrestart = 0;
     result = run_rounds(r, root);
-    // Finish: slack cuts leave the LP.
-    if (!is_error(result) && *root) {
+    // Finish: slack cuts leave the LP (not before a restart: the LP is left
+    // as the last round solved it).
+    if (!is_error(result) && *root && !r.restart) {
       int st = purge(r);
       if (st && !result) result = st;
     }

@@ -733,6 +733,10 @@ bool mip_road_restart_wanted(vntenv *env, const vntlp *lp, const mipstate *state
   return double(fixed) > 0.25 * d->ncols;
 }
 
+bool mip_road_restart_due(vntenv *env, const vntlp *lp, const mipstate *state, int32_t nfrac) {
+  return t_restart_mode < 0 && mip_road_restart_wanted(env, lp, state, nfrac);
+}
+
 int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, int *mipstat, int *poolstale) {
   // The sub-MIPs of the heuristics inside this solve leave the record alone.
   const bool record = env->submipdepth == 0;

@@ -85,6 +85,11 @@ const conflictstore *mip_road_carried_conflicts(const vntlp *lp);
 // root is not integral, and in the automatic mode more than a quarter of
 // the columns are fixed at the root.
 bool mip_road_restart_wanted(vntenv *env, const vntlp *lp, const mipstate *state, int32_t nfrac);
+// The check between the root cut rounds: true when lp may restart after
+// its root under the automatic mode (REPEATPRESOLVE -1) and more than a
+// quarter of its columns are fixed already, so that the remaining rounds
+// are left to the presolved problem.
+bool mip_road_restart_due(vntenv *env, const vntlp *lp, const mipstate *state, int32_t nfrac);
 // The MIP starts on the road. They are evaluated on lp before presolve.
 // starts_prepared: lp is searched itself after presolve reduced nothing; its
 // solver state, pool and start solutions are already set up, and the search

@@ -204,6 +204,9 @@ struct mipstate {
   int32_t globalinfeasible;
   // Separation rounds the last root cut loop ran.
   int64_t rootcutrounds;
+  // Set when the last root cut loop ended because a restart is worth doing
+  // (the automatic restart check between its rounds said yes).
+  int32_t rootrestart;
   // What a thread copy keeps of itself (flags, the snapshot of its last
   // refresh; mip_threadcopy.h), or null for a state that is no copy.
   void *threadcopy;

@@ -20,12 +20,14 @@
 #include "mip/mip_searchctx.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
+#include "mip_check.h"
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "presolve/pre.h"
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
+#include "thread_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -859,6 +861,63 @@ TEST_F(RoadRestart, SearchRestartKeepsTheOptimum) {
     EXPECT_EQ(d, 4.0);
     ASSERT_EQ(VNTsetdefaults(env), 0);
   }
+}
+
+// The automatic restart check between the root cut rounds. On bell5 more
+// than a quarter of the columns are fixed after the root LP: under the
+// automatic mode (REPEATPRESOLVE -1) the cut loop ends there for the
+// restart and logs no round line before "Repeating presolve.", where the
+// restart after the root (REPEATPRESOLVE 1) runs its rounds first. Both
+// reach the optimum on record, the point checked by the file's own reader,
+// on one and several threads.
+TEST_F(RoadRestart, RestartCheckBetweenTheRootRounds) {
+  const std::string dir = vanto_data_dir();
+  double opt = 0;
+  if (!read_miplib("bell5", &opt)) GTEST_SKIP() << "MIPLIB data not found: bell5";
+  const mps_model model = mps_read(dir + "/miplib/bell5.mps");
+  ASSERT_TRUE(model.error.empty()) << model.error;
+  // Root lines ("0 0" in the node and left columns) before the restart.
+  auto rounds_before_restart = [](const std::string &l) {
+    const size_t at = l.find("\nRepeating presolve.\n");
+    int count = 0;
+    for (size_t p = 0; p < at;) {
+      const size_t e = l.find('\n', p);
+      const std::string line = l.substr(p, e - p);
+      int node = -1, left = -1;
+      char more = 0;
+      if (line.find('*') == std::string::npos && std::sscanf(line.c_str(), "%d %d %c", &node, &left, &more) == 3 &&
+          node == 0 && left == 0)
+        ++count;
+      if (e == std::string::npos) break;
+      p = e + 1;
+    }
+    return count;
+  };
+  for (int threads : test_thread_counts({1, 4})) {
+    int rounds[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      const int repeat = k == 0 ? -1 : 1;
+      SCOPED_TRACE(testing::Message() << "REPEATPRESOLVE " << repeat << ", threads " << threads);
+      ASSERT_TRUE(read_miplib("bell5", &opt));
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, repeat), 0);
+      results.clear();
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const std::string l = log();
+      ASSERT_NE(l.find("\nRepeating presolve.\n"), std::string::npos) << l;
+      rounds[k] = rounds_before_restart(l);
+      const int s = VNTgetstat(env, lp);
+      EXPECT_TRUE(s == 101 || s == 102) << s;
+      std::vector<double> x(model.obj.size());
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+      EXPECT_NEAR(model.objective(x.data()), opt, 1e-4 * std::fabs(opt));
+      EXPECT_LE(model.violation(x.data()), 1e-6);
+      EXPECT_LE(model.fractionality(x.data()), 1e-5);
+    }
+    EXPECT_EQ(rounds[0], 0);
+    EXPECT_GT(rounds[1], 0);
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
 }
 
 // A first pass of the dynamic search on a presolved problem branches by
