@@ -393,8 +393,8 @@ int root_cut_phase(vntenv *env, void *data) {
   // count keeps the pump out after cut rounds (it ran on the first root
   // LP) and lets it run again when no cuts were wanted; the heavy part is
   // off under feasibility emphasis with automatic heuristic frequency, and
-  // when the cut loop ended for a restart (so are the sub-MIP heuristics:
-  // the presolved problem's root runs them).
+  // when the cut loop ended for a restart (the presolved problem's root
+  // runs it).
   const mipcutloophooks *ch = mip_cutloop_hooks();
   const bool cutswanted = ch && ch->wanted && ch->wanted(lp);
   const bool restart = ph->state->rootrestart != 0;
@@ -404,8 +404,7 @@ int root_cut_phase(vntenv *env, void *data) {
       s = hs;
   // The sub-MIP heuristics of the root (RINS, repair of stored starts,
   // local branching).
-  if ((!s || s == 106) && root && !restart && hh->submip && ctx->nfrac > 0 &&
-      VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
+  if ((!s || s == 106) && root && hh->submip && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
     if (int hs = hh->submip(env, lp, nodelp, root, 1, ph->hfound, ph->hobj)) s = hs;
   if (int as = aux.stop(); as && !s) s = as;
   ph->result = s;

@@ -247,8 +247,11 @@ class MipKappaSolve : public MipEnv {
 // reduced search of presolve too.
 TEST_F(MipKappaSolve, QueriesAndTicksThroughMipopt) {
   // The statistics come from the node LPs of branch and cut: no auxiliary
-  // root search, whose incumbent would decide this knapsack at the root.
+  // root search, whose incumbent would decide this knapsack at the root,
+  // and no restart (the presolved problem of a restart closes it at its
+  // root).
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, 0), 0);
   for (const int preind : {0, 1}) {
     SCOPED_TRACE(preind);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
