@@ -499,6 +499,11 @@ TEST(ParIdleMiplib, RootSolveWithDefaultThreadsCostsLittleMoreProcessorTime) {
       int st = 0;
       VNTLPptr lp = VNTcreateprob(e.env, &st, name);
       ASSERT_EQ(VNTreadcopyprob(e.env, lp, file.c_str(), nullptr), 0);
+      // Root solves: mod010 is closed at the root of the pass after a
+      // restart that follows the root's cut rounds (REPEATPRESOLVE 1);
+      // restarted after its first round (the automatic check) or not at
+      // all, its search branches.
+      ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_REPEATPRESOLVE, 1), 0);
       const double t0 = process_cpu_seconds();
       const answers a = solve(e.env, lp, limits{k == 0 ? 1 : 0, kDeterministic});
       cpu[k] += process_cpu_seconds() - t0;
