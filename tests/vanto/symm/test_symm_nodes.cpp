@@ -122,10 +122,11 @@ struct binpacking {
   }
 };
 
-binpacking make_binpacking(int nitems, int nbins, int cap, unsigned seed) {
+// Weights drawn from [lo, hi] (seeded).
+binpacking make_binpacking(int nitems, int lo, int hi, int nbins, int cap, unsigned seed) {
   binpacking m;
   std::mt19937 gen(seed);
-  for (int i = 0; i < nitems; ++i) m.w.push_back(20 + int(gen() % 40));
+  for (int i = 0; i < nitems; ++i) m.w.push_back(lo + int(gen() % unsigned(hi - lo + 1)));
   m.nbins = nbins;
   m.cap = cap;
   return m;
@@ -162,12 +163,17 @@ void load_binpacking(VNTENVptr env, VNTLPptr lp, const binpacking &m) {
 // SYMMETRY 4 on the bin packing: the optimum by enumeration under presolve
 // on and off and on several threads, every point checked by the model's own
 // rows. On one thread, presolved, orbit fixing before the root LP settles
-// the model in fewer nodes than the search with SYMMETRY 0 is given (2000;
-// it needs more).
+// the model in fewer nodes than the search with SYMMETRY 0 (which is given
+// 2000).
 TEST_F(SymmNodes, OrbitFixingOnIdenticalBins) {
-  const binpacking m = make_binpacking(11, 7, 100, 2);
+  // Weights between a quarter and just over half of the capacity: two or
+  // three items share a bin, and the optimum lies above the rounded-up
+  // bound of the total weight, which the LP relaxation gives.
+  const binpacking m = make_binpacking(18, 26, 52, 10, 100, 18);
   const int opt = m.optimum();
   ASSERT_LE(opt, m.nbins);
+  const int total = std::accumulate(m.w.begin(), m.w.end(), 0);
+  ASSERT_GT(opt, (total + m.cap - 1) / m.cap);
   constexpr long long kNodeLimit = 2000;
   for (int threads : test_thread_counts({1, 4})) {
     for (int preind : {1, 0}) {
