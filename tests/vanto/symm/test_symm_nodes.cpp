@@ -163,13 +163,14 @@ void load_binpacking(VNTENVptr env, VNTLPptr lp, const binpacking &m) {
 // SYMMETRY 4 on the bin packing: the optimum by enumeration under presolve
 // on and off and on several threads, every point checked by the model's own
 // rows. On one thread, presolved, orbit fixing before the root LP settles
-// the model in fewer nodes than the search with SYMMETRY 0 (which is given
-// 2000).
+// the model in a tenth of the nodes of the search with SYMMETRY 0 (which
+// takes over 2000 nodes on it and is stopped at 2000); without the fixing
+// both searches are alike.
 TEST_F(SymmNodes, OrbitFixingOnIdenticalBins) {
   // Weights between a quarter and just over half of the capacity: two or
   // three items share a bin, and the optimum lies above the rounded-up
   // bound of the total weight, which the LP relaxation gives.
-  const binpacking m = make_binpacking(18, 26, 52, 10, 100, 18);
+  const binpacking m = make_binpacking(10, 26, 52, 6, 100, 12);
   const int opt = m.optimum();
   ASSERT_LE(opt, m.nbins);
   const int total = std::accumulate(m.w.begin(), m.w.end(), 0);
@@ -207,7 +208,7 @@ TEST_F(SymmNodes, OrbitFixingOnIdenticalBins) {
         nodes[k] = VNTgetnodecnt(env, lp);
       }
       if (compared) {
-        EXPECT_LT(nodes[1], nodes[0]);
+        EXPECT_LT(10 * nodes[1], nodes[0]);
       }
     }
   }
