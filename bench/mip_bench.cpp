@@ -13,12 +13,14 @@
 //   mip_bench --root --probe [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --root --subcuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...
-//   mip_bench --symmetry [--tilim SECONDS] [--filter TEXT]
+//   mip_bench --symmetry [--bins] [--tilim SECONDS] [--filter TEXT]
 //
 // --symmetry: per instance permutation detection on the model as read (the
 // seconds, log10 of the group order found, structures and blocks), then
 // VNTmipopt (one thread) with SYMMETRY 0, -1 and 4: status, seconds and
 // nodes of each, and the share of the detection in the -1 solve time.
+// --symmetry --bins: generated bin packings instead, beside Cbc (see
+// bins_all).
 //   mip_bench --mipstart [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --nodefiles [--tilim SECONDS] [--filter TEXT]
 //
@@ -194,6 +196,7 @@
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1786,6 +1789,148 @@ int indicators_all(double tilim) {
   return 0;
 }
 
+
+// --symmetry --bins: generated bin packings with identical bins (items of
+// weight drawn from [26, 52] into bins of capacity 100, so that two or
+// three items share a bin; columns x(bin, item) bin after bin, then the
+// bins' y; minimise the bins used). Each model is written as an MPS file and
+// solved by VNTmipopt (one thread, CPU seconds) under SYMMETRY 0, -1 and 4,
+// and by Cbc on the file with the same limit. Every vanto point is checked
+// against the generated data (bounds, integrality, rows) and the proved
+// optima are compared with each other and with Cbc's.
+struct binmodel {
+  std::vector<int> w;
+  int nbins = 0, cap = 100;
+  int ncols() const { return nbins * int(w.size()) + nbins; }
+  double violation(const std::vector<double> &x) const {
+    const int n = int(w.size());
+    double v = 0;
+    for (double xj : x) v = std::max({v, -xj, xj - 1, std::fabs(xj - std::round(xj))});
+    for (int i = 0; i < n; ++i) {
+      double sum = 0;
+      for (int b = 0; b < nbins; ++b) sum += x[size_t(b * n + i)];
+      v = std::max(v, std::fabs(sum - 1));
+    }
+    for (int b = 0; b < nbins; ++b) {
+      double load = 0;
+      for (int i = 0; i < n; ++i) load += w[size_t(i)] * x[size_t(b * n + i)];
+      v = std::max(v, load - cap * x[size_t(nbins * n + b)]);
+    }
+    return v;
+  }
+};
+
+binmodel make_binmodel(int nitems, unsigned seed) {
+  binmodel m;
+  std::mt19937 gen(seed);
+  for (int i = 0; i < nitems; ++i) m.w.push_back(26 + int(gen() % 27u));
+  m.nbins = nitems / 2 + 1;
+  return m;
+}
+
+void load_binmodel(VNTENVptr env, VNTLPptr lp, const binmodel &m) {
+  const int n = int(m.w.size()), nc = m.ncols();
+  std::vector<double> obj(size_t(nc), 0.0), lb(size_t(nc), 0.0), ub(size_t(nc), 1.0);
+  std::vector<char> ctype(size_t(nc), 'B');
+  std::fill(obj.end() - m.nbins, obj.end(), 1.0);
+  VNTnewcols(env, lp, nc, obj.data(), lb.data(), ub.data(), ctype.data(), nullptr);
+  std::vector<int> beg, ind;
+  std::vector<double> val, rhs;
+  std::vector<char> sense;
+  for (int i = 0; i < n; ++i) {
+    beg.push_back(int(ind.size()));
+    for (int b = 0; b < m.nbins; ++b) ind.push_back(b * n + i), val.push_back(1.0);
+    rhs.push_back(1.0);
+    sense.push_back('E');
+  }
+  for (int b = 0; b < m.nbins; ++b) {
+    beg.push_back(int(ind.size()));
+    for (int i = 0; i < n; ++i) ind.push_back(b * n + i), val.push_back(m.w[size_t(i)]);
+    ind.push_back(m.nbins * n + b);
+    val.push_back(-m.cap);
+    rhs.push_back(0.0);
+    sense.push_back('L');
+  }
+  VNTaddrows(env, lp, 0, int(rhs.size()), int(ind.size()), rhs.data(), sense.data(), beg.data(), ind.data(),
+             val.data(), nullptr, nullptr);
+}
+
+int bins_all(double tilim) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  if (!env) return 1;
+  const int settings[3] = {0, -1, 4};
+  std::printf("%-10s", "model");
+  for (int s : settings) std::printf(" | S=%-2d %5s %7s %8s", s, "stat", "sec", "nodes");
+  std::printf(" | %-9s %7s %8s\n", "Cbc", "sec", "nodes");
+  std::vector<double> logsec[4], lognodes[3];
+  int proved[4] = {0, 0, 0, 0}, wrong = 0, count = 0;
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("vanto_bins_bench_" + std::to_string(getpid()) + ".mps")).string();
+  for (int nitems : {18, 24, 30})
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+      const binmodel m = make_binmodel(nitems, seed);
+      const std::string name = "bins" + std::to_string(nitems) + "_" + std::to_string(seed);
+      std::printf("%-10s", name.c_str());
+      double opt = NAN;
+      for (int k = 0; k < 3; ++k) {
+        VNTLPptr lp = VNTcreateprob(env, &st, name.c_str());
+        load_binmodel(env, lp, m);
+        if (k == 0) VNTwriteprob(env, lp, file.c_str(), "mps");
+        VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+        VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+        VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+        VNTsetintparam(env, VNT_PARAM_CLOCKTYPE, 1);
+        VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+        VNTsetintparam(env, VNT_PARAM_SYMMETRY, settings[k]);
+        const double c0 = process_cpu_seconds();
+        const int rc = VNTmipopt(env, lp);
+        const double secs = process_cpu_seconds() - c0;
+        const int stat = rc ? rc : VNTgetstat(env, lp);
+        const bool ok = stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL;
+        std::vector<double> x(size_t(m.ncols()));
+        double obj = NAN;
+        if (VNTgetobjval(env, lp, &obj) == 0 && VNTgetx(env, lp, x.data(), 0, m.ncols() - 1) == 0 &&
+            m.violation(x) > 1e-6)
+          ++wrong;
+        if (ok) {
+          if (!std::isnan(opt) && std::fabs(opt - obj) > 1e-6) ++wrong;
+          opt = obj;
+          ++proved[k];
+        }
+        const long long nodes = VNTgetnodecnt(env, lp);
+        logsec[k].push_back(std::log((ok ? secs : 2 * tilim) + 1.0));
+        lognodes[k].push_back(std::log(double(nodes) + 1.0));
+        std::printf(" | %4s %5d %7.2f %8lld", "", stat, secs, nodes);
+        VNTfreeprob(env, &lp);
+      }
+      const cbc_solve c = cbc_run(file, tilim, 1e-4, 1e-6);
+      const bool cok = c.status == "optimal";
+      if (cok) {
+        ++proved[3];
+        if (!std::isnan(opt) && std::fabs(opt - c.objective) > 1e-6) ++wrong;
+      }
+      logsec[3].push_back(std::log((cok ? c.cpu : 2 * tilim) + 1.0));
+      std::printf(" | %-9s %7.2f %8lld\n", c.status.c_str(), c.cpu, c.nodes);
+      std::fflush(stdout);
+      ++count;
+    }
+  std::remove(file.c_str());
+  auto mean = [](const std::vector<double> &v) {
+    double s = 0;
+    for (double a : v) s += a;
+    return v.empty() ? NAN : std::exp(s / double(v.size())) - 1.0;
+  };
+  for (int k = 0; k < 3; ++k)
+    std::printf("SYMMETRY %-2d proved %2d of %d, shifted geometric mean %.2f CPU s (ratio to Cbc %.3f), nodes %.0f\n",
+                settings[k], proved[k], count, mean(logsec[k]), mean(logsec[k]) / mean(logsec[3]),
+                mean(lognodes[k]));
+  std::printf("Cbc         proved %2d of %d, shifted geometric mean %.2f CPU s\n", proved[3], count, mean(logsec[3]));
+  std::printf("wrong answers: %d\n", wrong);
+  VNTcloseVANTO(&env);
+  return wrong ? 1 : 0;
+}
+
 }  // namespace
 
 // The symmetry mode (see the head of the file).
@@ -1923,7 +2068,7 @@ int main(int argc, char **argv) {
   mippre_install_road_hooks();
   cut_install_loop_hooks();
   symm_install_hooks();
-  bool symmetry = false;
+  bool symmetry = false, bins = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
        cuts = false, solves = false, startmode = false, covers = false, mcf = false, disj = false, indgen = false, probe = false,
        subcuts = false, nodefiles = false, nocuts = false, threadsmode = false;
@@ -1952,6 +2097,8 @@ int main(int argc, char **argv) {
       nodefiles = true;
     } else if (!std::strcmp(argv[k], "--symmetry")) {
       symmetry = true;
+    } else if (!std::strcmp(argv[k], "--bins")) {
+      bins = true;
     } else if (!std::strcmp(argv[k], "--cuts")) {
       cuts = true;
     } else if (!std::strcmp(argv[k], "--covers")) {
@@ -2018,7 +2165,7 @@ int main(int argc, char **argv) {
                    "       %s --root --disj [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --root --probe [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --root --subcuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
-                   "       %s --symmetry [--tilim SECONDS] [--filter TEXT]\n"
+                   "       %s --symmetry [--bins] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --nodefiles [--tilim SECONDS] [--filter TEXT]\n",
                    argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0],
                    argv[0], argv[0], argv[0], argv[0], argv[0]);
@@ -2035,6 +2182,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "shared data sets not found\n");
     return 1;
   }
+  if (symmetry && bins) return bins_all(tilim);
   if (symmetry) return symmetry_all(dir, filter, tilim);
   if (nodefiles) return nodefiles_all(dir, filter, tilim);
   if (solve) return solve_all(dir, filter, tilim, peer, params, relgap, csv, nocuts, nthreads);
