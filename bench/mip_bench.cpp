@@ -196,7 +196,6 @@
 #include <fstream>
 #include <sstream>
 #include <functional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -224,6 +223,7 @@
 #include "problem/prob_lp.h"
 #include "symm/symm_detect.h"
 #include "symm/symm_record.h"
+#include "binpacking_gen.h"
 #include "mcf_design_gen.h"
 #include "mip_check.h"
 #include "optimal_tsv.h"
@@ -1789,7 +1789,6 @@ int indicators_all(double tilim) {
   return 0;
 }
 
-
 // --symmetry --bins: generated bin packings with identical bins (items of
 // weight drawn from [26, 52] into bins of capacity 100, so that two or
 // three items share a bin; columns x(bin, item) bin after bin, then the
@@ -1798,63 +1797,6 @@ int indicators_all(double tilim) {
 // and by Cbc on the file with the same limit. Every vanto point is checked
 // against the generated data (bounds, integrality, rows) and the proved
 // optima are compared with each other and with Cbc's.
-struct binmodel {
-  std::vector<int> w;
-  int nbins = 0, cap = 100;
-  int ncols() const { return nbins * int(w.size()) + nbins; }
-  double violation(const std::vector<double> &x) const {
-    const int n = int(w.size());
-    double v = 0;
-    for (double xj : x) v = std::max({v, -xj, xj - 1, std::fabs(xj - std::round(xj))});
-    for (int i = 0; i < n; ++i) {
-      double sum = 0;
-      for (int b = 0; b < nbins; ++b) sum += x[size_t(b * n + i)];
-      v = std::max(v, std::fabs(sum - 1));
-    }
-    for (int b = 0; b < nbins; ++b) {
-      double load = 0;
-      for (int i = 0; i < n; ++i) load += w[size_t(i)] * x[size_t(b * n + i)];
-      v = std::max(v, load - cap * x[size_t(nbins * n + b)]);
-    }
-    return v;
-  }
-};
-
-binmodel make_binmodel(int nitems, unsigned seed) {
-  binmodel m;
-  std::mt19937 gen(seed);
-  for (int i = 0; i < nitems; ++i) m.w.push_back(26 + int(gen() % 27u));
-  m.nbins = nitems / 2 + 1;
-  return m;
-}
-
-void load_binmodel(VNTENVptr env, VNTLPptr lp, const binmodel &m) {
-  const int n = int(m.w.size()), nc = m.ncols();
-  std::vector<double> obj(size_t(nc), 0.0), lb(size_t(nc), 0.0), ub(size_t(nc), 1.0);
-  std::vector<char> ctype(size_t(nc), 'B');
-  std::fill(obj.end() - m.nbins, obj.end(), 1.0);
-  VNTnewcols(env, lp, nc, obj.data(), lb.data(), ub.data(), ctype.data(), nullptr);
-  std::vector<int> beg, ind;
-  std::vector<double> val, rhs;
-  std::vector<char> sense;
-  for (int i = 0; i < n; ++i) {
-    beg.push_back(int(ind.size()));
-    for (int b = 0; b < m.nbins; ++b) ind.push_back(b * n + i), val.push_back(1.0);
-    rhs.push_back(1.0);
-    sense.push_back('E');
-  }
-  for (int b = 0; b < m.nbins; ++b) {
-    beg.push_back(int(ind.size()));
-    for (int i = 0; i < n; ++i) ind.push_back(b * n + i), val.push_back(m.w[size_t(i)]);
-    ind.push_back(m.nbins * n + b);
-    val.push_back(-m.cap);
-    rhs.push_back(0.0);
-    sense.push_back('L');
-  }
-  VNTaddrows(env, lp, 0, int(rhs.size()), int(ind.size()), rhs.data(), sense.data(), beg.data(), ind.data(),
-             val.data(), nullptr, nullptr);
-}
-
 int bins_all(double tilim) {
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
@@ -1869,13 +1811,13 @@ int bins_all(double tilim) {
       (std::filesystem::temp_directory_path() / ("vanto_bins_bench_" + std::to_string(getpid()) + ".mps")).string();
   for (int nitems : {18, 24, 30})
     for (unsigned seed = 1; seed <= 8; ++seed) {
-      const binmodel m = make_binmodel(nitems, seed);
+      const binpacking m = make_binpacking(nitems, 26, 52, nitems / 2 + 1, 100, seed);
       const std::string name = "bins" + std::to_string(nitems) + "_" + std::to_string(seed);
       std::printf("%-10s", name.c_str());
       double opt = NAN;
       for (int k = 0; k < 3; ++k) {
         VNTLPptr lp = VNTcreateprob(env, &st, name.c_str());
-        load_binmodel(env, lp, m);
+        load_binpacking(env, lp, m);
         if (k == 0) VNTwriteprob(env, lp, file.c_str(), "mps");
         VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
         VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
