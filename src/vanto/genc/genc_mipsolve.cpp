@@ -33,6 +33,7 @@
 #include "problem/prob_cache.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 #include "qcp/qcp_api.h"
 #include "qcp/qcp_cone.h"
 #include "qp/qp_factor.h"
@@ -325,7 +326,10 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   *handled = 0;
   if (t_native == lp) return 0;
   const bool epigraph = genc_lin_marks(lp) == 0 && quadratic_objective_with_qconstrs(env, lp);
-  if (lp->lpdata->gconstrs && ind_native_eligible(lp) && !epigraph) {
+  // The native indicator search works on linear node LPs; a quadratic
+  // model's indicators become rows of the copy.
+  const bool quadratic = prob_is_qp(lp) || VNTgetnumqconstrs(env, lp) > 0;
+  if (lp->lpdata->gconstrs && ind_native_eligible(lp) && !epigraph && !quadratic) {
     *handled = 1;
     return solve_native(env, lp);
   }

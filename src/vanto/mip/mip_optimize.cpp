@@ -1018,9 +1018,11 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   for (int32_t t = 0; lp->qc && t < lp->qc->count && !quadratic_equality; ++t)
     quadratic_equality = lp->qc->records[t]->sense == 'E';
   // So do models whose Q (objective or constraint) is not convex over
-  // binary columns only: the copy is made convex with x^2 = x.
+  // binary columns only: the copy is made convex with x^2 = x; and
+  // quadratic models with indicator constraints, stated on the copy as rows.
   if (g_linearized_solver && ((!prob_is_qp(lp) && VNTgetnumqconstrs(env, lp) == 0) || quadratic_equality ||
-                              quadratic_objective_with_qconstrs(env, lp) || mip_binary_nonconvex(env, lp))) {
+                              quadratic_objective_with_qconstrs(env, lp) || mip_binary_nonconvex(env, lp) ||
+                              VNTgetnumindconstrs(env, lp) > 0)) {
     int handled = 0;
     const int st = g_linearized_solver(env, lp, &handled);
     if (handled) return st;

@@ -436,7 +436,7 @@ int mip_incumbent_transfer(vntenv *env, vntlp *from, vntlp *to) {
   // mapped back it would no longer be the point that was checked.
   auto offer = [&](int64_t nodenum) -> int {
     int feasible = 0;
-    if (pre_crush_x(env, from, x.data(), rx.data()) != 0) return 0;
+    if (pre_crush_point(env, from, x.data(), rx.data()) != 0) return 0;
     if (int st = g_hooks.check(env, to, rx.data(), &feasible)) return st;
     if (!feasible) return 0;
     mipoffer o{};

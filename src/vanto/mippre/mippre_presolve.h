@@ -248,12 +248,10 @@ void mippre_binary_diagonal_to_linear(presolvestate *ps, detclock *clock);
 // ---- quadratic constraints ----
 
 // The MIP presolve rewrites lp's quadratic constraints as second-order
-// cones (reduced problem in cone form) when none of them has linear terms
-// and the objective is linear; otherwise they stay quadratic constraints over locked columns. The
-// rewriting of a constraint with linear terms adds a cone over two columns
-// tied to the linear part, and the search returned a wrong optimum on such
-// reduced problems (a quadratic objective moved into a constraint beside a
-// cone), so those keep the locked form.
+// cones (reduced problem in cone form) when the objective is linear; a
+// constraint with linear terms gets a cone over two columns tied to its
+// linear part. Otherwise they stay quadratic constraints over locked
+// columns.
 bool mippre_cone_rewrite(const vntlp *lp);
 // Gives every column of lp's quadratic constraints the quadratic lock group
 // of ps (allocating the locks when the record has none). 0 or 1001.

@@ -25,8 +25,6 @@ bool mippre_cone_rewrite(const vntlp *lp) {
   if (!qs || qs->count == 0) return false;
   // A quadratic objective would become a cone over such columns too.
   if (lp->qp && lp->qp->qmat && lp->qp->qmat->nqcols > 0) return false;
-  for (int32_t t = 0; t < qs->count; ++t)
-    if (qs->records[t]->linnzcnt > 0) return false;
   return true;
 }
 

@@ -124,6 +124,27 @@ struct reductionpool {
 
 // ---- the presolve record ----
 
+// Columns a presolve added whose values follow from the columns before
+// them (the cone columns of quadratic constraints), in creation order.
+// Column col[k] takes, from the values w of the columns before it, with p
+// over [beg[k], beg[k + 1]):
+//   kind 0: (rhs[k] - sum val[p] w[ind[p]]) / coef[k]   (its defining row),
+//   kind 1: sum val[p] w[ind[p]]^2                       (an epigraph).
+struct preaddedcols {
+  int32_t count;
+  int32_t *col;
+  char *kind;
+  double *rhs, *coef;
+  int64_t *beg;  // count + 1
+  int32_t *ind;
+  double *val;
+};
+void pre_free_added_cols(preaddedcols **defs);
+struct presolvestate;
+// Fills the added columns of ps's definitions in w (the record's column
+// space), the user's columns already in place.
+void pre_added_column_values(const presolvestate *ps, double *w);
+
 struct presolvestate {
   // Method the reduced problem is built for (1 primal, 2 dual, 4 barrier,
   // -1 unspecified, 2100000000 sifting).
@@ -256,6 +277,8 @@ struct presolvestate {
   poolblock *pool_blocks;
   void *cone_data;
   int32_t *cone_index;
+  // Definitions of the cone columns, for the crush of user points.
+  preaddedcols *added_cols;
   void *sos;
   void *indicators;
   // Pending lists.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/util_detclock.h"
 #include "base/env.h"
@@ -169,8 +170,26 @@ double slack_value(const reductionrec *r, const double *w) {
 
 }  // namespace
 
+void pre_added_column_values(const presolvestate *ps, double *w) {
+  const preaddedcols *d = ps->added_cols;
+  if (!d) return;
+  for (int32_t k = 0; k < d->count; ++k) {
+    double v = 0;
+    for (int64_t p = d->beg[k]; p < d->beg[k + 1]; ++p) {
+      const double x = w[d->ind[p]];
+      v += d->kind[k] == 1 ? d->val[p] * x * x : d->val[p] * x;
+    }
+    w[d->col[k]] = d->kind[k] == 1 ? v : (d->rhs[k] - v) / d->coef[k];
+  }
+}
+
 int pre_crush_x(vntenv *env, vntlp *lp, const double *x, double *prex) {
   if (int st = common_checks(lp, true)) return st;
+  return pre_crush_point(env, lp, x, prex);
+}
+
+int pre_crush_point(vntenv *env, vntlp *lp, const double *x, double *prex) {
+  if (!lp->presolve || !lp->presolve->reduced) return 1103;
   if (!x || !prex) return 1004;
   presolvestate *ps = lp->presolve;
   const lpdata *d = lp->lpdata;
@@ -192,6 +211,8 @@ int pre_crush_x(vntenv *env, vntlp *lp, const double *x, double *prex) {
       pre_slack_from_x(lp, x, slack, 0, clock);
       for (int32_t r = d->ncols; r < d->ncolsext; ++r) w[r] = slack[d->matind[d->matbeg[r]]];
     }
+    // The cone columns are functions of the user's columns.
+    pre_added_column_values(ps, w);
     for (int64_t q = 0; q < n; ++q) {
       const reductionrec *r = recs[q];
       if (r->kind == 19)
@@ -208,7 +229,19 @@ int pre_crush_x(vntenv *env, vntlp *lp, const double *x, double *prex) {
     }
     for (int32_t j = 0; j < ps->ncols; ++j)
       if (ps->col_status[j] >= 0) prex[ps->col_status[j]] = w[j];
-    detclock_charge(clock, 2 * uint64_t(ps->ncols) + 3 * uint64_t(n) + 1);
+    // Columns the reduced problem alone has (a cone's constant as a member
+    // fixed at its square root) take their fixed value.
+    uint64_t extra = 0;
+    if (ps->added_cols && ps->reduced) {
+      const lpdata *rd = ps->reduced->lpdata;
+      std::vector<char> mapped(size_t(rd->ncols > 0 ? rd->ncols : 1), 0);
+      for (int32_t j = 0; j < ps->ncols; ++j)
+        if (ps->col_status[j] >= 0 && ps->col_status[j] < rd->ncols) mapped[size_t(ps->col_status[j])] = 1;
+      for (int32_t j = 0; j < rd->ncols; ++j)
+        if (!mapped[size_t(j)] && rd->lb[j] == rd->ub[j]) prex[j] = rd->lb[j];
+      extra = uint64_t(rd->ncols) + uint64_t(ps->ncols);
+    }
+    detclock_charge(clock, 2 * uint64_t(ps->ncols) + 3 * uint64_t(n) + 1 + extra);
   }
   mem_free(&w);
   mem_free(&slack);

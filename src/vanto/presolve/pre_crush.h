@@ -31,6 +31,10 @@ int pre_removed_column_values(vntlp *lp, double *values, detclock *clock);
 
 // Vectors. Statuses as the API entries return them, unreported.
 int pre_crush_x(vntenv *env, vntlp *lp, const double *x, double *prex);
+// The same map for the search's own points, also of a problem with
+// quadratic constraints (the columns of its cones computed from x):
+// 1103 without a reduced problem, 1004, 9015, 1119, 1001.
+int pre_crush_point(vntenv *env, vntlp *lp, const double *x, double *prex);
 int pre_crush_pi(vntenv *env, vntlp *lp, const double *pi, double *prepi);
 // x over the first xlen entries of the column space from prex (null allowed
 // when presolve left no reduced problem).

@@ -256,6 +256,19 @@ void pre_free_extras(presolvestate *ps) {
   mem_free(&ps->sos);
 }
 
+void pre_free_added_cols(preaddedcols **defs) {
+  preaddedcols *d = *defs;
+  if (!d) return;
+  mem_free(&d->col);
+  mem_free(&d->kind);
+  mem_free(&d->rhs);
+  mem_free(&d->coef);
+  mem_free(&d->beg);
+  mem_free(&d->ind);
+  mem_free(&d->val);
+  mem_free(defs);
+}
+
 void pre_free_presolve(vntenv *env, vntlp *lp) {
   if (!lp || !lp->presolve) return;
   presolvestate *ps = lp->presolve;
@@ -301,6 +314,7 @@ void pre_free_presolve(vntenv *env, vntlp *lp) {
   mem_free(&ps->row_status);
   mem_free(&ps->col_status);
   mem_free(&ps->cone_cols);
+  pre_free_added_cols(&ps->added_cols);
   mem_free(&ps->sos_map);
   mem_free(&ps->col_map);
   mem_free(&ps->col_map_rev);

@@ -42,6 +42,14 @@ struct appendix {
   std::vector<double> coneconst;
   std::vector<int32_t> conesource;
   std::vector<int64_t> qcbeg;                 // per copy
+  // How each new column's value follows from the columns before it: the
+  // row that defines it (row >= 0), or (row -1) the sum of the squares of
+  // the listed columns (the epigraph of a quadratic objective).
+  struct coldef {
+    int32_t col, row;
+    std::vector<int32_t> squares;
+  };
+  std::vector<coldef> defs;
 
   int32_t column(double lb, double cost = 0.0) {
     collb.push_back(lb), colcost.push_back(cost);
@@ -69,10 +77,11 @@ struct conebuild {
   }
 };
 
-// A new column y defined by a new row: sum coef·x - y = 0.
-int32_t defined_column(appendix &a, conebuild &cb, bool ishead) {
+// A new column y defined by the new row r: sum coef·x - y = 0.
+int32_t defined_column(appendix &a, conebuild &cb, bool ishead, int32_t r) {
   int32_t y = -1;
   cb.add(a, ishead, -INF, &y);
+  a.defs.push_back({y, r, {}});
   return y;
 }
 
@@ -112,7 +121,7 @@ int build_copy(vntenv *env, vntlp *lp, presolvestate *ps, bool record, coneconv 
         continue;
       }
       const int32_t r = a.row(0.0);
-      const int32_t y = defined_column(a, cb, v < 0);
+      const int32_t y = defined_column(a, cb, v < 0, r);
       a.entry(r, x, std::sqrt(std::fabs(v)));
       a.entry(r, y, -1.0);
       pc.push_back(x), pv.push_back(std::fabs(v));
@@ -149,7 +158,7 @@ int build_copy(vntenv *env, vntlp *lp, presolvestate *ps, bool record, coneconv 
     if (p != n && p != j) {
       const double X = std::sqrt(2 * std::fabs(vals[0]));
       const int32_t r = a.row(0.0);
-      const int32_t y = defined_column(a, cb, j < p);
+      const int32_t y = defined_column(a, cb, j < p, r);
       problem_entry(r, j, X);
       problem_entry(r, p, j < p ? X : -X);
       a.entry(r, y, -2.0);
@@ -158,7 +167,7 @@ int build_copy(vntenv *env, vntlp *lp, presolvestate *ps, bool record, coneconv 
     }
     const double s = std::sqrt(std::fabs(vals[0]));
     const int32_t r = a.row(0.0);
-    const int32_t y = defined_column(a, cb, p == j);
+    const int32_t y = defined_column(a, cb, p == j, r);
     for (int32_t l = 0; l < cnt; ++l) {
       const double v = l == 0 ? 1.0 : vals[size_t(l)];
       if (v != 0.0) problem_entry(r, rows[size_t(l)], v * s);
@@ -279,6 +288,59 @@ int append_to_record(presolvestate *ps, const appendix &a, detclock *clock) {
   return 0;
 }
 
+// The definitions of the new columns into the record, for the crush of
+// user points: each defining row solved for its column.
+int record_definitions(presolvestate *ps, const appendix &a) {
+  std::vector<std::vector<const newentry *>> byrow(a.rowrhs.size());
+  for (const newentry &e : a.entries) byrow[size_t(e.row - a.nrows0)].push_back(&e);
+  std::vector<const appendix::coldef *> order;
+  for (const appendix::coldef &d : a.defs) order.push_back(&d);
+  std::sort(order.begin(), order.end(), [](auto *x, auto *y) { return x->col < y->col; });
+  int64_t terms = 0;
+  for (const appendix::coldef *d : order)
+    terms += d->row >= 0 ? int64_t(byrow[size_t(d->row - a.nrows0)].size()) : int64_t(d->squares.size());
+  pre_free_added_cols(&ps->added_cols);
+  if (order.empty()) return 0;
+  const int32_t n = int32_t(order.size());
+  auto *out = static_cast<preaddedcols *>(mem_calloc(1, sizeof(preaddedcols)));
+  if (!out) return 1001;
+  ps->added_cols = out;
+  out->col = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(n)));
+  out->kind = static_cast<char *>(mem_alloc(size_t(n)));
+  out->rhs = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n)));
+  out->coef = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n)));
+  out->beg = static_cast<int64_t *>(mem_alloc(sizeof(int64_t) * (size_t(n) + 1)));
+  out->ind = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(std::max<int64_t>(terms, 1))));
+  out->val = static_cast<double *>(mem_alloc(sizeof(double) * size_t(std::max<int64_t>(terms, 1))));
+  if (!out->col || !out->kind || !out->rhs || !out->coef || !out->beg || !out->ind || !out->val) {
+    pre_free_added_cols(&ps->added_cols);
+    return 1001;
+  }
+  int64_t p = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const appendix::coldef *d = order[size_t(k)];
+    out->col[k] = d->col;
+    out->beg[k] = p;
+    if (d->row < 0) {
+      out->kind[k] = 1, out->rhs[k] = 0, out->coef[k] = 1;
+      for (int32_t c : d->squares) out->ind[p] = c, out->val[p++] = 1.0;
+      continue;
+    }
+    out->kind[k] = 0;
+    out->rhs[k] = a.rowrhs[size_t(d->row - a.nrows0)];
+    out->coef[k] = 0;
+    for (const newentry *e : byrow[size_t(d->row - a.nrows0)]) {
+      if (e->col == d->col)
+        out->coef[k] += e->val;
+      else
+        out->ind[p] = e->col, out->val[p++] = e->val;
+    }
+  }
+  out->beg[n] = p;
+  out->count = n;
+  return 0;
+}
+
 // The cone structure in one block.
 int make_conestruct(presolvestate *ps, const appendix &a, int32_t nqc, bool record) {
   const int32_t N = ps->ncols, K = int32_t(a.coneconst.size());
@@ -371,6 +433,8 @@ int build(vntenv *env, vntlp *lp, presolvestate *ps, coneconv *conv, int record)
       int32_t t0 = -1, t1 = -1;
       cb.add(a, true, 0.0, &t0);
       cb.add(a, false, -INF, &t1);
+      a.defs.push_back({t0, r1, {}});
+      a.defs.push_back({t1, r2, {}});
       for (int32_t k = 0; k < q->linnzcnt; ++k) {
         a.entry(r1, q->linind[k], 0.5 * q->linval[k]);
         if (h1100 == 1) a.entry(r2, q->linind[k], q->linval[k]);
@@ -384,9 +448,12 @@ int build(vntenv *env, vntlp *lp, presolvestate *ps, coneconv *conv, int record)
       // h = (t + 1)/2, m = (t - 1)/2 with the epigraph column t.
       const int32_t r1 = a.row(0.5), r2 = a.row(1.0);
       const int32_t tc = a.column(0.0, ps->obj_sense < 0 ? -1.0 : 1.0);
+      a.defs.push_back({tc, -1, cb.members});
       int32_t h = -1, m = -1;
       cb.add(a, true, 0.0, &h);
       cb.add(a, false, -INF, &m);
+      a.defs.push_back({h, r1, {}});
+      a.defs.push_back({m, r2, {}});
       a.entry(r1, tc, -0.5);
       a.entry(r1, h, 1.0);
       a.entry(r2, h, 1.0);
@@ -418,6 +485,7 @@ int build(vntenv *env, vntlp *lp, presolvestate *ps, coneconv *conv, int record)
     return 1001;
   ps->cols_added += dn;
   ps->rows_added += dm;
+  if (int st = record_definitions(ps, a)) return st;
   return make_conestruct(ps, a, conv->qccnt, record != 0);
 }
 

@@ -6,9 +6,13 @@
 // linear objective whose columns are held only by quadratic constraints
 // reach it under every REDUCE (dual reductions must not move a column a
 // quadratic constraint pulls back), presolve on and off, 1 and several
-// threads.
+// threads; so do MIQCPs whose constraints have linear terms, which presolve
+// rewrites as cones. A feasible MIP start of the cone form is the reduced
+// search's incumbent from its start; indicator constraints beside
+// quadratic constraints solve as their big-M form written here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -50,6 +54,13 @@ double objective(const Model &m, const std::vector<double> &x) {
     v += m.obj[j] * x[j];
     for (size_t k = 0; k < x.size(); ++k) v += 0.5 * m.q[j][k] * x[j] * x[k];
   }
+  return v;
+}
+
+double quad_value(const Quad &qc, const std::vector<double> &x) {
+  double v = 0;
+  for (size_t k = 0; k < qc.lind.size(); ++k) v += qc.lval[k] * x[size_t(qc.lind[k])];
+  for (size_t k = 0; k < qc.qrow.size(); ++k) v += qc.qval[k] * x[size_t(qc.qrow[k])] * x[size_t(qc.qcol[k])];
   return v;
 }
 
@@ -127,18 +138,30 @@ class MiqcpQobj : public MipEnv {
     double best = 1e30;
     for (;;) {
       for (size_t k = 0; k < ints.size(); ++k) c.lb[size_t(ints[k])] = c.ub[size_t(ints[k])] = v[k];
-      VNTLPptr p = build(c);
-      EXPECT_EQ(VNTchgprobtype(env, p, VNTPROB_QCP), 0);
-      EXPECT_EQ(VNTbaropt(env, p), 0);
-      const int stat = VNTgetstat(env, p);
+      // The barrier on the presolved cone form of a completion may stop
+      // short (status 6) where the unpresolved one solves it: such a
+      // completion is solved again with presolve off.
+      int stat = 0, saved = 0;
+      double z = 0;
+      EXPECT_EQ(VNTgetintparam(env, VNT_PARAM_PREIND, &saved), 0);
+      for (int pre : {saved, 0}) {
+        EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
+        VNTLPptr p = build(c);
+        EXPECT_EQ(VNTchgprobtype(env, p, VNTPROB_QCP), 0);
+        EXPECT_EQ(VNTbaropt(env, p), 0);
+        stat = VNTgetstat(env, p);
+        if (stat == VNT_STAT_OPTIMAL) {
+          EXPECT_EQ(VNTgetobjval(env, p, &z), 0);
+        }
+        VNTfreeprob(env, &p);
+        if (stat != VNT_STAT_NUM_BEST) break;
+      }
+      EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, saved), 0);
       if (stat == VNT_STAT_OPTIMAL) {
-        double z = 0;
-        EXPECT_EQ(VNTgetobjval(env, p, &z), 0);
         best = std::min(best, m.objsen * z);
       } else {
-        EXPECT_EQ(stat, VNT_STAT_INFEASIBLE);
+        EXPECT_EQ(stat, VNT_STAT_INFEASIBLE) << m.name << " at " << testing::PrintToString(v);
       }
-      VNTfreeprob(env, &p);
       size_t k = 0;
       while (k < ints.size() && ++v[k] > int(m.ub[size_t(ints[k])])) v[k] = int(m.lb[size_t(ints[k])]), ++k;
       if (k == ints.size()) break;
@@ -161,13 +184,7 @@ class MiqcpQobj : public MipEnv {
     ASSERT_EQ(VNTgetx(env, lp, x->data(), 0, n - 1), 0);
     EXPECT_NEAR(*obj, want, 1e-4 * (1 + std::fabs(want)));
     EXPECT_NEAR(objective(m, *x), *obj, 1e-5 * (1 + std::fabs(*obj)));
-    for (const Quad &qc : m.quads) {
-      double a = 0;
-      for (size_t k = 0; k < qc.lind.size(); ++k) a += qc.lval[k] * (*x)[size_t(qc.lind[k])];
-      for (size_t k = 0; k < qc.qrow.size(); ++k)
-        a += qc.qval[k] * (*x)[size_t(qc.qrow[k])] * (*x)[size_t(qc.qcol[k])];
-      EXPECT_LE(a, qc.rhs + 1e-5);
-    }
+    for (const Quad &qc : m.quads) EXPECT_LE(quad_value(qc, *x), qc.rhs + 1e-5);
   }
 
   void check(const Model &m) {
@@ -356,6 +373,231 @@ TEST_F(MiqcpQobj, DualReductionsKeepQuadraticLocks) {
     m.q.assign(m.obj.size(), std::vector<double>(m.obj.size(), 0.0));
     check_settings(m);
   }
+}
+
+// Seeded MIQCPs whose quadratic constraints have linear terms beside a
+// cone with a head: two integer columns in [-2, 2], a binary, a continuous
+// x3 and a cone head x4 >= 0;
+//   (L'x)'(L'x) + a'x <= R   (factored, product terms, linear terms),
+//   w0 x0^2 + w1 x1^2 + x3^2 + c'x - x4 <= R2   (diagonal, linear terms),
+//   x0^2 + x3^2 <= x4^2   (no linear terms),
+// R and R2 leaving every integer assignment feasible at x3 = 0, x4 = 6.
+// With qobj a convex quadratic objective M M' is added.
+Model cone_linear_model(unsigned seed, bool qobj) {
+  std::mt19937 rng(seed * 7919u);
+  std::uniform_int_distribution<int> coef(-3, 3), wgt(1, 3);
+  Model m;
+  m.name = "conelin" + std::to_string(seed) + (qobj ? "q" : "");
+  m.obj = {double(coef(rng)), double(coef(rng)), double(coef(rng)), double(coef(rng)), 1.0 + wgt(rng)};
+  m.lb = {-2, -2, 0, -4, 0};
+  m.ub = {2, 2, 1, 4, 6};
+  m.ctype = "IIBCC";
+  m.q.assign(5, std::vector<double>(5, 0.0));
+  double M[5][2] = {};
+  for (int i : {0, 1, 3})
+    for (double &e : M[i]) e = coef(rng);
+  if (qobj)
+    for (int i = 0; i < 5; ++i)
+      for (int j = 0; j < 5; ++j) m.q[size_t(i)][size_t(j)] = M[i][0] * M[j][0] + M[i][1] * M[j][1];
+  m.rows = {{1, 1, 0, 1, 0}};
+  m.rsense = "G";
+  m.rhs = {-3};
+  // Factored: sum_k (L_k . (x0, x1, x2, x3))^2 + a'x <= R.
+  double L[2][4];
+  for (auto &r : L)
+    for (double &e : r) e = coef(rng);
+  Quad f;
+  for (int i = 0; i < 4; ++i)
+    for (int j = i; j < 4; ++j) {
+      const double v = (i == j ? 1.0 : 2.0) * (L[0][i] * L[0][j] + L[1][i] * L[1][j]);
+      if (v != 0) f.qrow.push_back(i), f.qcol.push_back(j), f.qval.push_back(v);
+    }
+  if (f.qrow.empty()) f.qrow = {0}, f.qcol = {0}, f.qval = {1};
+  for (int j : {0, 1, 2, 3}) f.lind.push_back(j), f.lval.push_back(coef(rng));
+  Quad d{{0, 1, 2, 4}, {double(coef(rng)), double(coef(rng)), double(coef(rng)), -1.0}, {0, 1, 3}, {0, 1, 3},
+         {double(wgt(rng)), double(wgt(rng)), 1.0}, 0};
+  double R = -1e30, R2 = -1e30;
+  for (int a = -2; a <= 2; ++a)
+    for (int b = -2; b <= 2; ++b)
+      for (int z = 0; z <= 1; ++z) {
+        const std::vector<double> x{double(a), double(b), double(z), 0.0, 6.0};
+        R = std::max(R, quad_value(f, x));
+        R2 = std::max(R2, quad_value(d, x));
+      }
+  // Room for x3 to move, so that the optimum is not at x3 = 0.
+  f.rhs = R + 2 + seed % 3;
+  d.rhs = R2 + 1;
+  m.quads = {f, d, {{}, {}, {0, 3, 4}, {0, 3, 4}, {1, 1, -1}, 0}};
+  return m;
+}
+
+// Presolve rewrites every constraint of these models as a cone (two
+// columns tied to a linear part); with a quadratic objective the search
+// moves it into one more such constraint. The optimum must be the
+// enumerated one under every REDUCE, presolve on and off, 1 and 3 threads.
+TEST_F(MiqcpQobj, ConesWithLinearTermsMatchEnumeration) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    const Model m = cone_linear_model(seed, seed % 2 == 0);
+    check_settings(m);
+    if (HasFatalFailure()) return;
+    if (quadratic(m)) continue;
+    // VNTpresolve's reduced problem: every constraint a sum of squares
+    // with coefficients 1 and at most one -1, no linear terms.
+    SCOPED_TRACE(m.name + " reduced problem");
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 3), 0);
+    lp = build(m);
+    ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
+    VNTCLPptr red = nullptr;
+    ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(VNTgetprobtype(env, red), VNTPROB_MIQCP);
+    const int nq = VNTgetnumqconstrs(env, red);
+    EXPECT_GE(nq, 1);
+    for (int q = 0; q < nq; ++q) {
+      int lin = 0, quad = 0, ls = 0, qs = 0;
+      double rhs = 0;
+      char sense = 0;
+      std::vector<int> li(64), qr(64), qc(64);
+      std::vector<double> lv(64), qv(64);
+      ASSERT_EQ(VNTgetqconstr(env, red, &lin, &quad, &rhs, &sense, li.data(), lv.data(), 64, &ls, qr.data(),
+                              qc.data(), qv.data(), 64, &qs, q),
+                0);
+      EXPECT_EQ(lin, 0) << q;
+      int heads = 0;
+      for (int k = 0; k < quad; ++k) {
+        EXPECT_EQ(qr[size_t(k)], qc[size_t(k)]) << q;
+        EXPECT_EQ(std::fabs(qv[size_t(k)]), 1.0) << q;
+        heads += qv[size_t(k)] < 0;
+      }
+      EXPECT_LE(heads, 1) << q;
+    }
+    VNTfreeprob(env, &lp);
+  }
+}
+
+// What the informational callback sees of the search: per call, whether
+// it had an incumbent and its objective.
+struct IncumbentProbe {
+  std::vector<int> feas;
+  std::vector<double> best;
+};
+
+int VNTAPI incumbent_probe(VNTCENVptr env, void *cbdata, int wherefrom, void *h) {
+  auto *p = static_cast<IncumbentProbe *>(h);
+  int feas = -1;
+  double z = 0;
+  if (VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_MIP_FEAS, &feas) == 0 &&
+      VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_BEST_INTEGER, &z) == 0)
+    p->feas.push_back(feas), p->best.push_back(z);
+  return 0;
+}
+
+// A feasible MIP start of such a model (x3 = 0, x4 = 6 with any integer
+// assignment) reaches the reduced problem with its cone columns computed
+// from it, so the reduced search holds it as its incumbent from the first
+// callback on: at INTSOLLIM 1 the search stops on the start itself, and
+// without a limit every callback of the search sees an incumbent no worse
+// than the start and the search ends at the enumerated optimum; presolve
+// on and off, 1 and 3 threads.
+TEST_F(MiqcpQobj, FeasibleStartOfConeFormIsTakenAsItStands) {
+  const Model m = cone_linear_model(3, false);
+  const double want = enumerate(m);
+  const std::vector<double> start{1, -1, 1, 0, 6};
+  const double zstart = objective(m, start);
+  ASSERT_GT(zstart, want + 1e-3);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 1), 0);
+  for (int threads : test_thread_counts({1, 3}))
+    for (int pre : {1, 0})
+      for (int sollim : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "threads " << threads << " presolve " << pre << " sollim " << sollim);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_INTSOLLIM, sollim ? 1 : 2100000000), 0);
+        lp = build(m);
+        const int beg = 0, ind[5] = {0, 1, 2, 3, 4}, effort = VNT_MIPSTART_CHECKFEAS;
+        ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 5, &beg, ind, start.data(), &effort, nullptr), 0);
+        results.clear();
+        IncumbentProbe probe;
+        ASSERT_EQ(VNTsetinfocallbackfunc(env, incumbent_probe, &probe), 0);
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
+        bool defined = false;
+        for (const std::string &line : results)
+          defined = defined || line.find("MIP start 'm1' defined initial solution") != std::string::npos;
+        EXPECT_TRUE(defined);
+        std::vector<double> x(5, 0.0);
+        double z = 0;
+        ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 4), 0);
+        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+        EXPECT_NEAR(objective(m, x), z, 1e-5 * (1 + std::fabs(z)));
+        if (sollim) {
+          EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_SOL_LIM);
+          for (int j = 0; j < 5; ++j) EXPECT_NEAR(x[size_t(j)], start[size_t(j)], 1e-6) << j;
+          EXPECT_NEAR(z, zstart, 1e-6);
+        } else {
+          const int stat = VNTgetstat(env, lp);
+          EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+          EXPECT_NEAR(z, want, 1e-4 * (1 + std::fabs(want)));
+          EXPECT_FALSE(probe.feas.empty());
+          for (size_t k = 0; k < probe.feas.size(); ++k) {
+            EXPECT_EQ(probe.feas[k], 1) << "call " << k;
+            EXPECT_LE(probe.best[k], zstart + 1e-6) << "call " << k;
+          }
+        }
+        VNTfreeprob(env, &lp);
+      }
+}
+
+// Indicator constraints beside quadratic constraints (and a quadratic
+// objective) solve to the optimum of the same model with the indicators
+// written by hand as big-M rows, presolve on and off:
+//   z = 1 -> x0 + x3 >= 1   as  x0 + x3 - 7 z >= -6,
+//   z = 0 -> x1 - x3 <= -1  as  x1 - x3 - 7 z <= -1.
+TEST_F(MiqcpQobj, IndicatorsBesideQuadraticsMatchBigM) {
+  for (const bool qobj : {false, true})
+    for (const bool qcons : {true, false}) {
+      if (!qobj && !qcons) continue;
+      Model m = cone_linear_model(5, qobj);
+      if (!qcons) m.quads.clear();
+      m.obj[2] = -2;  // the indicator's binary pays to be on
+      Model bigm = m;
+      bigm.rows.push_back({1, 0, -7, 1, 0});
+      bigm.rows.push_back({0, 1, -7, -1, 0});
+      bigm.rsense += "GL";
+      bigm.rhs.push_back(-6);
+      bigm.rhs.push_back(-1);
+      for (int pre : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << m.name << (qcons ? " qconstrs" : " MIQP") << " presolve " << pre);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
+        lp = build(bigm);
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+        double want = 0;
+        ASSERT_EQ(VNTgetobjval(env, lp, &want), 0);
+        VNTfreeprob(env, &lp);
+        lp = build(m);
+        const int i1[2] = {0, 3}, i2[2] = {1, 3};
+        const double v1[2] = {1, 1}, v2[2] = {1, -1};
+        ASSERT_EQ(VNTaddindconstr(env, lp, 2, 0, 2, 1.0, 'G', i1, v1, nullptr), 0);
+        ASSERT_EQ(VNTaddindconstr(env, lp, 2, 1, 2, -1.0, 'L', i2, v2, nullptr), 0);
+        ASSERT_EQ(VNTmipopt(env, lp), 0) << (errors.empty() ? "" : errors.back());
+        ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+        double z = 0;
+        std::vector<double> x(5, 0.0);
+        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+        ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 4), 0);
+        EXPECT_NEAR(z, want, 1e-5 * (1 + std::fabs(want)));
+        EXPECT_NEAR(objective(m, x), z, 1e-5 * (1 + std::fabs(z)));
+        if (x[2] > 0.5) {
+          EXPECT_GE(x[0] + x[3], 1 - 1e-6);
+        } else {
+          EXPECT_LE(x[1] - x[3], -1 + 1e-6);
+        }
+        for (const Quad &qc : m.quads) EXPECT_LE(quad_value(qc, x), qc.rhs + 1e-5);
+        VNTfreeprob(env, &lp);
+      }
+    }
 }
 
 }  // namespace

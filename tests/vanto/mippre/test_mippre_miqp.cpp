@@ -218,10 +218,11 @@ TEST_F(MipPresolveMiqp, BinaryDiagonalBecomesCost) {
   }
 }
 
-// VNTpresolve on a MIQCP: the reduced problem is a MIQCP over the columns
-// kept (a fixed column's terms moved into the constraint's linear part and
-// right-hand side); its optimum maps back to a point of the original that
-// satisfies the quadratic constraint and has the original's optimum.
+// VNTpresolve on a MIQCP whose constraints have linear terms: the reduced
+// problem is a MIQCP in cone form without the fixed column (its terms moved
+// into the cones' constants and linear rows); its optimum maps back to a
+// point of the original that satisfies the quadratic constraints and has
+// the original's optimum.
 TEST_F(MipPresolveMiqp, PresolvedMiqcpKeepsItsConstraints) {
   auto make = [&]() {
     int st = 0;
@@ -378,11 +379,14 @@ TEST_F(MipPresolveMiqp, MiqcpWithoutLinearTermsBecomesCones) {
 // QPMAKEPSDIND is 0, and then stays a quadratic term of the search), or
 // (qfrac > 0) with the file's objective and the convex constraint
 // sum h_j x_j^2 <= qfrac * (its value at the optimum of the file's MIP),
-// which cuts that optimum off for qfrac < 1.
+// which cuts that optimum off for qfrac < 1; with linear set the
+// constraint also holds the file's objective, c'x + sum h_j x_j^2 <=
+// c'x* + qfrac * sum h_j x*_j^2 at that optimum x*.
 struct MiplibCase {
   const char *name;
   int makepsd;
   double qfrac;
+  bool linear = false;
 };
 
 class MipPresolveMiqpMiplib : public MipPresolveMiqp, public ::testing::WithParamInterface<MiplibCase> {
@@ -430,8 +434,14 @@ TEST_P(MipPresolveMiqpMiplib, QuadraticModelAgreesWithAndWithoutPresolve) {
     ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     std::vector<double> x(n);
     ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(n) - 1), 0);
-    for (size_t j = 0; j < n; ++j) qrhs += h[size_t(model.colindex.at(names[j]))] * x[j] * x[j];
+    double lin = 0;
+    for (size_t j = 0; j < n; ++j) {
+      const size_t f = size_t(model.colindex.at(names[j]));
+      qrhs += h[f] * x[j] * x[j];
+      lin += model.obj[f] * x[j];
+    }
     qrhs *= c.qfrac;
+    if (c.linear) qrhs += lin;
   }
   double first = NAN;
   for (const int preind : {1, 0})
@@ -446,11 +456,14 @@ TEST_P(MipPresolveMiqpMiplib, QuadraticModelAgreesWithAndWithoutPresolve) {
       std::vector<double> diag(n);
       for (int j = 0; j < cols; ++j)
         diag[size_t(j)] = h[size_t(model.colindex.at(names[size_t(j)]))] * (model.maximize && c.qfrac == 0 ? -1 : 1);
+      // The linear part: the file's costs by name.
+      std::vector<double> cost(n, 0.0);
+      for (int j = 0; j < cols; ++j) cost[size_t(j)] = model.obj[size_t(model.colindex.at(names[size_t(j)]))];
       if (c.qfrac > 0) {
         std::vector<int> ind(n);
         for (int j = 0; j < cols; ++j) ind[size_t(j)] = j;
-        ASSERT_EQ(VNTaddqconstr(env, lp, 0, cols, qrhs, 'L', nullptr, nullptr, ind.data(), ind.data(), diag.data(),
-                                nullptr),
+        ASSERT_EQ(VNTaddqconstr(env, lp, c.linear ? cols : 0, cols, qrhs, 'L', c.linear ? ind.data() : nullptr,
+                                c.linear ? cost.data() : nullptr, ind.data(), ind.data(), diag.data(), nullptr),
                   0);
         ASSERT_EQ(VNTgetprobtype(env, lp), VNTPROB_MIQCP);
       } else {
@@ -469,9 +482,9 @@ TEST_P(MipPresolveMiqpMiplib, QuadraticModelAgreesWithAndWithoutPresolve) {
       const mip_check_result r = mip_check_point(model, names, x, NAN);
       EXPECT_TRUE(r.ok) << r.why;
       double quad = 0;
-      for (size_t j = 0; j < n; ++j) quad += diag[j] * x[j] * x[j];
+      for (size_t j = 0; j < n; ++j) quad += diag[j] * x[j] * x[j] + (c.linear ? cost[j] * x[j] : 0.0);
       if (c.qfrac > 0) {
-        EXPECT_LE(quad, qrhs + 1e-6 * (1 + qrhs));
+        EXPECT_LE(quad, qrhs + 1e-6 * (1 + std::fabs(qrhs)));
         EXPECT_NEAR(r.objective, z, 1e-6 * (1 + std::fabs(z)));
       } else {
         EXPECT_NEAR(r.objective + 0.5 * quad, z, 1e-6 * (1 + std::fabs(z)));
@@ -487,9 +500,11 @@ INSTANTIATE_TEST_SUITE_P(Models, MipPresolveMiqpMiplib,
                                            MiplibCase{"stein27", 1, 0}, MiplibCase{"egout", 0, 0},
                                            MiplibCase{"egout", 1, 0}, MiplibCase{"bell3a", 0, 0},
                                            MiplibCase{"egout", 0, 0.9}, MiplibCase{"bell5", 0, 0.9},
-                                           MiplibCase{"bell3a", 0, 0.9}),
+                                           MiplibCase{"bell3a", 0, 0.9}, MiplibCase{"egout", 0, 0.9, true},
+                                           MiplibCase{"bell5", 0, 0.9, true}),
                          [](const ::testing::TestParamInfo<MiplibCase> &i) {
-                           return std::string(i.param.name) + (i.param.qfrac > 0 ? "_qconstr"
+                           return std::string(i.param.name) + (i.param.linear       ? "_qconstr_linear"
+                                                               : i.param.qfrac > 0 ? "_qconstr"
                                                                : i.param.makepsd ? "_makepsd"
                                                                                  : "_keepq");
                          });
