@@ -302,17 +302,12 @@ int record_definitions(presolvestate *ps, const appendix &a) {
   pre_free_added_cols(&ps->added_cols);
   if (order.empty()) return 0;
   const int32_t n = int32_t(order.size());
-  auto *out = static_cast<preaddedcols *>(mem_calloc(1, sizeof(preaddedcols)));
+  preaddedcols *out = mem_calloc_n<preaddedcols>(1);
   if (!out) return 1001;
   ps->added_cols = out;
-  out->col = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(n)));
-  out->kind = static_cast<char *>(mem_alloc(size_t(n)));
-  out->rhs = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n)));
-  out->coef = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n)));
-  out->beg = static_cast<int64_t *>(mem_alloc(sizeof(int64_t) * (size_t(n) + 1)));
-  out->ind = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(std::max<int64_t>(terms, 1))));
-  out->val = static_cast<double *>(mem_alloc(sizeof(double) * size_t(std::max<int64_t>(terms, 1))));
-  if (!out->col || !out->kind || !out->rhs || !out->coef || !out->beg || !out->ind || !out->val) {
+  if (!mem_alloc_into(&out->col, n) || !mem_alloc_into(&out->kind, n) || !mem_alloc_into(&out->rhs, n) ||
+      !mem_alloc_into(&out->coef, n) || !mem_alloc_into(&out->beg, int64_t(n) + 1) ||
+      !mem_alloc_into(&out->ind, terms) || !mem_alloc_into(&out->val, terms)) {
     pre_free_added_cols(&ps->added_cols);
     return 1001;
   }
