@@ -351,12 +351,17 @@ struct VNTenvGuard {
 
 // Limits that fall inside the root solve: its LP, the cut rounds, the
 // heuristics beside them, and the root of the pass after a restart, whose
-// first steps re-solve the LP (misc07 on four deterministic workers
-// restarts near tick 390; a stop at ticks 395 to 398, inside the face walk's
-// re-solve, ended the solve with 3019). Every stop is a limit status with
-// answers that mean what they mean at any other stop; a tick limit repeats
-// exactly in deterministic mode. Wall-clock limits of a few milliseconds to
-// a few tenths of a second land wherever the load puts them.
+// first steps re-solve the LP and walk its optimal face (a stop inside the
+// walk's re-solve once ended the solve with 3019). Where the restart falls
+// moves with every change of the search, so the test finds it first: the
+// smallest tick limit whose log shows the second pass ("Repeating
+// presolve."), on four deterministic workers, where misc07 restarts (near
+// tick 374 when this was written, its face walk about 10 to 14 ticks
+// later); the ticks after it are then swept one by one. Every stop is a
+// limit status with answers that mean what they mean at any other stop; a
+// tick limit repeats exactly in deterministic mode. Wall-clock limits of a
+// few milliseconds to a few tenths of a second land wherever the load puts
+// them.
 TEST(ParRootLimitsMiplib, EveryStopInTheRootIsALimit) {
   const std::string dir = vanto_data_dir();
   const fs::path file = fs::path(dir) / "miplib" / "misc07.mps";
@@ -377,8 +382,46 @@ TEST(ParRootLimitsMiplib, EveryStopInTheRootIsALimit) {
       sweeps.push_back({threads, mode, 1, 40, 1.5, true});
       sweeps.push_back({threads, mode, 0.002, 0.3, 0.03, false});
     }
-  if (test_threads(4) == 4) sweeps.push_back({4, kDeterministic, 392, 400, 1, true});
   VNTenvGuard e;
+  if (test_threads(4) == 4) {
+    // Whether the search restarted before the tick limit t.
+    auto restarted = [&](double t) {
+      limits l{4, kDeterministic};
+      l.dettilim = t;
+      l.early = true;
+      SCOPED_TRACE("restart probe, ticks " + std::to_string(t));
+      std::FILE *f = std::tmpfile();
+      VNTsetlogfile(e.env, f);
+      int st = 0;
+      VNTLPptr lp = VNTcreateprob(e.env, &st, "misc07");
+      EXPECT_EQ(VNTreadcopyprob(e.env, lp, file.c_str(), nullptr), 0);
+      const answers a = solve(e.env, lp, l);
+      VNTfreeprob(e.env, &lp);
+      VNTsetlogfile(e.env, nullptr);
+      std::string log;
+      std::rewind(f);
+      for (int ch; (ch = std::fgetc(f)) != EOF;) log.push_back(char(ch));
+      std::fclose(f);
+      check_meaning(a, l, m, optimum);
+      return log.find("Repeating presolve.") != std::string::npos;
+    };
+    // A bracket (lo without the restart, hi with it) grown from the tick it
+    // was last seen at, then halved to one tick.
+    double lo = 374, hi = 374;
+    if (restarted(hi)) {
+      for (double d = 8; (lo = hi - d) > 200 && restarted(lo); d *= 2) hi = lo;
+    } else {
+      for (double d = 8; (hi = lo + d) < 1200 && !restarted(hi); d *= 2) lo = hi;
+    }
+    ASSERT_TRUE(lo > 200 - 1e-9 && hi < 1200 + 1e-9 && lo < hi)
+        << "misc07 on four deterministic workers no longer restarts between ticks 200 and 1200: the sweep "
+           "cannot reach the second pass's root";
+    while (hi - lo > 1) {
+      const double mid = std::floor((lo + hi) / 2);
+      (restarted(mid) ? hi : lo) = mid;
+    }
+    sweeps.push_back({4, kDeterministic, hi + 6, hi + 18, 1, true});
+  }
   for (const sweep &w : sweeps) {
     for (double v = w.first; v <= w.last + 1e-9; v += w.step) {
       limits l{w.threads, w.mode};
