@@ -11,6 +11,7 @@
 #include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "factor/lu_keep.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_qpstrong.h"
 #include "mip/mip_sos.h"
@@ -36,6 +37,21 @@ struct copy_guard {
   vntlp *lp = nullptr;
   ~copy_guard() {
     if (lp) prob_free(env, &lp);
+  }
+};
+
+// The node basis's factor kept on the working copy for the run: every trial
+// starts from that basis, which is then factored once.
+struct keep_guard {
+  vntlp *w = nullptr;
+  lu_startkeep keep;
+  void attach(vntlp *lp) {
+    w = lp;
+    w->startkeep = &keep;
+  }
+  ~keep_guard() {
+    if (w) w->startkeep = nullptr;
+    lu_keep_free(&keep);
   }
 };
 
@@ -424,6 +440,12 @@ int trials_core(vntenv *env, vntlp *lp, vntlp *w, const sbnode &nd, const sbargs
     w = work.lp;
   }
   r.w = w;
+  // The node basis is factored by the first trial only; the later ones
+  // start on a copy of that factor, the record a factorization of the same
+  // basis on a clean copy would make, so trials from clean copies keep it
+  // too.
+  keep_guard kept;
+  kept.attach(w);
   st = r.run();
   if (!st && a.soscount > 0 && a.sos) st = r.run_sos();
   if (counts)

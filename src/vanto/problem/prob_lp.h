@@ -23,6 +23,7 @@
 // Records owned by other subsystems; the problem holds them by pointer only
 // and frees them through the hooks of prob_hooks.h.
 struct lufactor_base;  // the basis factor record (lu_record.h)
+struct lu_startkeep;   // a factor kept for one start basis (lu_keep.h)
 struct primalstate;
 struct dualstate;
 struct rowcopy;
@@ -205,4 +206,8 @@ struct vntlp {
   // problem from the slack basis, not from its crash basis (the IIS finder's
   // infeasibility model).
   int32_t slackstart;
+  // A factor its caller keeps for one start basis of this problem (not
+  // owned; null when none): a simplex start from the basis record that
+  // builds that basis begins on a copy of it instead of factoring it again.
+  lu_startkeep *startkeep;
 };

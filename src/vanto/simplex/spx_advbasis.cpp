@@ -4,12 +4,14 @@
 #include "simplex/spx_advbasis.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/env.h"
 #include "problem/prob_lp.h"
 #include "lp/lpopt_crash.h"
 #include "lp/lpopt_dual.h"
 #include "factor/lu_driver.h"
+#include "factor/lu_keep.h"
 #include "factor/lu_update.h"
 #include "factor/lu_view.h"
 #include "base/mem.h"
@@ -244,8 +246,28 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
     if (int st = complete_basis(b, a)) return st;
 
   double &markowitz = a->used_markowitz;
+  // A start its caller kept the factor of (strong branching's node basis):
+  // the same basic variables without artificials begin on a copy of it.
+  lu_startkeep *keep = lp->startkeep;
+  const bool keepable = keep && !a->flawed && !a->completed && lb.nart == 0;
+  if (keepable && lu_keep_restore(b.env, &b.view, keep, b.head, markowitz, a->used_pivot_tol)) {
+    lp->factor = b.view.factor;
+    return 0;
+  }
+  // The basic variables as built, before the factorization orders them.
+  std::vector<int> prehead;
+  bool store = keepable && !keep->saved;
+  if (store) {
+    try {
+      prehead.assign(b.head, b.head + b.m);
+    } catch (...) {
+      store = false;  // nothing kept; the start is factored as ever
+    }
+  }
   int st = lu_factor_basis(b.env, &b.view, &lb, &markowitz, 1, nullptr, a->used_pivot_tol);
   lp->factor = b.view.factor;
+  if (store && st == 0 && markowitz == a->markowitz && lb.nart == 0)
+    lu_keep_store(b.env, &b.view, keep, prehead.data(), b.head, markowitz, a->used_pivot_tol);
   if (st) a->repaired = 1;
   if (!a->flawed && !a->completed) a->markowitz = markowitz;
   if ((st == LU_STATUS_REPAIRED && !a->flawed) || st == 1256) {
