@@ -2,7 +2,7 @@
 //
 //   mip_bench --presolve [--off PARAM] [--on PARAM=VALUE] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --presolve --indicators [--tilim SECONDS]
-//   mip_bench --solve [--tilim SECONDS] [--gap REL] [--peer cbc] [--threads N] [--csv FILE] [--filter TEXT] [--param ID=VALUE]...
+//   mip_bench --solve [--tilim SECONDS] [--gap REL] [--peer cbc] [--threads N] [--csv FILE] [--filter TEXT[,TEXT]...] [--param ID=VALUE]...
 //   mip_bench --threads [--tilim SECONDS] [--gap REL] [--filter TEXT[,TEXT]...]
 //   mip_bench --root [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]
@@ -509,6 +509,15 @@ solve_line cbc_line(const mps_model &model, const optimal_row &row, const std::s
   return p;
 }
 
+// A filter of comma-separated texts: a name matches when it holds one.
+bool filter_matches(const std::string &filter, const std::string &name) {
+  if (filter.empty()) return true;
+  std::istringstream in(filter);
+  for (std::string part; std::getline(in, part, ',');)
+    if (!part.empty() && name.find(part) != std::string::npos) return true;
+  return false;
+}
+
 // The solve mode: VNTmipopt on every MIPLIB instance, beside Cbc on request;
 // every answer goes through the checker.
 int solve_all(const std::string &dir, const std::string &filter, double tilim, bool peer,
@@ -540,7 +549,7 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
   std::vector<std::string> faults;
   const std::string solfile = (std::filesystem::temp_directory_path() / ("mip_bench_cbc_" + std::to_string(getpid()) + ".sol")).string();
   for (const optimal_row &row : read_optimal_tsv(dir)) {
-    if (row.set != "miplib" || (!filter.empty() && row.name.find(filter) == std::string::npos)) continue;
+    if (row.set != "miplib" || !filter_matches(filter, row.name)) continue;
     VNTLPptr lp = VNTcreateprob(env, &st, row.name.c_str());
     const std::string path = (std::filesystem::path(dir) / row.file).string();
     if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
@@ -601,15 +610,6 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
 // deterministic and the opportunistic mode (counts above the machine's
 // processors are left out), each under the same wall-clock limit; the
 // answers go through the checker.
-// A filter of comma-separated texts: a name matches when it holds one.
-bool filter_matches(const std::string &filter, const std::string &name) {
-  if (filter.empty()) return true;
-  std::istringstream in(filter);
-  for (std::string part; std::getline(in, part, ',');)
-    if (!part.empty() && name.find(part) != std::string::npos) return true;
-  return false;
-}
-
 int threads_all(const std::string &dir, const std::string &filter, double tilim, double relgap) {
   const double absgap = 1e-6;
   // vanto and Cbc at the same thread counts; each thread count runs
