@@ -20,6 +20,7 @@
 #include "mip/mip_testutil.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
+#include "thread_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -137,7 +138,8 @@ TEST_P(McfMiplib, RootBoundStaysBelowTheOptimum) {
 }
 
 // Instances found to hold networks that solve in seconds keep their
-// published optimum with MCF cuts at 2.
+// published optimum with MCF cuts at 2, on one thread and on four workers
+// (which separate at their nodes on the networks the root found).
 TEST_P(McfMiplib, DetectedInstancesKeepTheirOptimum) {
   const optimal_row &r = GetParam();
   static const char *const quick[] = {"bell5", "egout", "gen", "misc06", "fixnet6", "qnet1", "pp08a"};
@@ -146,20 +148,23 @@ TEST_P(McfMiplib, DetectedInstancesKeepTheirOptimum) {
   const std::string dir = vanto_data_dir();
   const std::string f = dir + "/" + r.file;
   if (dir.empty() || !r.known() || !std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
-  int st = 0;
-  if (lp) VNTfreeprob(env, &lp);
-  lp = VNTcreateprob(env, &st, "m");
-  ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
-  ASSERT_EQ(VNTsetdefaults(env), 0);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MCFCUTS, 2), 0);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
-  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);
-  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 120.0), 0);
-  ASSERT_EQ(VNTmipopt(env, lp), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 101);
-  double z = 0;
-  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-  EXPECT_NEAR(z, r.optimum(), 1e-6 * (1 + std::fabs(r.optimum())));
+  for (int threads : test_thread_counts({1, 4})) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "m");
+    ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MCFCUTS, 2), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 120.0), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), 101);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, r.optimum(), 1e-6 * (1 + std::fabs(r.optimum())));
+  }
 }
 
 // The inconsistency limits of the levels: bell3a's network passes those of
