@@ -2095,7 +2095,7 @@ int main(int argc, char **argv) {
       std::fprintf(stderr,
                    "usage: %s --presolve [--off PARAM] [--on PARAM=VALUE] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --presolve --indicators [--tilim SECONDS]\n"
-                   "       %s --solve [--tilim SECONDS] [--gap REL] [--peer cbc] [--threads N] [--csv FILE] [--filter TEXT] [--param ID=VALUE]... [--nocuts]\n"
+                   "       %s --solve [--tilim SECONDS] [--gap REL] [--peer cbc] [--threads N] [--csv FILE] [--filter TEXT[,TEXT]...] [--param ID=VALUE]... [--nocuts]\n"
                    "       %s --threads [--tilim SECONDS] [--gap REL] [--filter TEXT]\n"
                    "       %s --root [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...\n"
