@@ -104,20 +104,26 @@ TEST_F(McfCuts, DetectionLevelsAndSizeLimits) {
 // The MIPLIB set: with MCF cuts at 2 (the other families at their
 // defaults) the root bound never passes the published optimum, and the
 // instances found to hold a network are reported.
-class McfMiplib : public McfCuts, public ::testing::WithParamInterface<optimal_row> {};
+class McfMiplib : public McfCuts, public ::testing::WithParamInterface<optimal_row> {
+ protected:
+  // The file read into a new problem at the defaults with MCF cuts at 2.
+  void load(const std::string &f, int threads) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "m");
+    ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MCFCUTS, 2), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+  }
+};
 
 TEST_P(McfMiplib, RootBoundStaysBelowTheOptimum) {
   const optimal_row &r = GetParam();
   const std::string dir = vanto_data_dir();
   const std::string f = dir + "/" + r.file;
   if (dir.empty() || !r.known() || !std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
-  int st = 0;
-  if (lp) VNTfreeprob(env, &lp);
-  lp = VNTcreateprob(env, &st, "m");
-  ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
-  ASSERT_EQ(VNTsetdefaults(env), 0);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MCFCUTS, 2), 0);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_NO_FATAL_FAILURE(load(f, 1));
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 60.0), 0);
   cut_mcf_clear_last_detection();
@@ -150,13 +156,7 @@ TEST_P(McfMiplib, DetectedInstancesKeepTheirOptimum) {
   if (dir.empty() || !r.known() || !std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
   for (int threads : test_thread_counts({1, 4})) {
     SCOPED_TRACE("threads " + std::to_string(threads));
-    int st = 0;
-    if (lp) VNTfreeprob(env, &lp);
-    lp = VNTcreateprob(env, &st, "m");
-    ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
-    ASSERT_EQ(VNTsetdefaults(env), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MCFCUTS, 2), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+    ASSERT_NO_FATAL_FAILURE(load(f, threads));
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 120.0), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
