@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -38,9 +39,19 @@ struct limits {
   double tilim = -1;
   int populatelim = -1;
   double dettilim = -1;
+  // The MIP callback asks to stop after this many calls (-1: never).
+  int abortafter = -1;
   // The limit may stop the search before its root LP is solved.
   bool early = false;
 };
+
+// The MIP callback of the abort cases: it asks to stop once it has been
+// called more than g_abort_after times, from whichever worker.
+std::atomic<int> g_abort_calls{0};
+int g_abort_after = 0;
+int VNTAPI abort_after_calls(VNTCENVptr, void *, int wherefrom, void *) {
+  return wherefrom == VNT_CALLBACK_MIP && ++g_abort_calls > g_abort_after ? 1 : 0;
+}
 
 // Every answer of the result queries after one solve.
 struct answers {
@@ -76,8 +87,12 @@ answers solve(VNTENVptr env, VNTLPptr lp, const limits &l) {
   VNTsetdblparam(env, VNT_PARAM_TILIM, l.tilim > 0 ? l.tilim : 1e75);
   VNTsetdblparam(env, VNT_PARAM_DETTILIM, l.dettilim > 0 ? l.dettilim : 1e75);
   if (l.populatelim > 0) VNTsetintparam(env, VNT_PARAM_POPULATELIM, l.populatelim);
+  g_abort_calls = 0;
+  g_abort_after = l.abortafter;
+  VNTsetmipcallbackfunc(env, l.abortafter >= 0 ? abort_after_calls : nullptr, nullptr);
   answers a;
   a.rc = l.populatelim > 0 ? VNTpopulate(env, lp) : VNTmipopt(env, lp);
+  VNTsetmipcallbackfunc(env, nullptr, nullptr);
   a.stat = VNTgetstat(env, lp);
   a.objst = VNTgetobjval(env, lp, &a.obj);
   a.bbst = VNTgetbestobjval(env, lp, &a.bb);
@@ -136,7 +151,8 @@ void check_meaning(const answers &a, const limits &l, const mps_model &m, double
   const std::vector<int> stops = {VNTMIP_OPTIMAL,         VNTMIP_OPTIMAL_TOL,         VNTMIP_NODE_LIM_FEAS,
                                   VNTMIP_NODE_LIM_INFEAS, VNTMIP_TIME_LIM_FEAS,       VNTMIP_TIME_LIM_INFEAS,
                                   VNTMIP_DETTIME_LIM_FEAS, VNTMIP_DETTIME_LIM_INFEAS, VNTMIP_POPULATESOL_LIM,
-                                  VNTMIP_OPTIMAL_POPULATED, VNTMIP_OPTIMAL_POPULATED_TOL};
+                                  VNTMIP_OPTIMAL_POPULATED, VNTMIP_OPTIMAL_POPULATED_TOL, VNTMIP_ABORT_FEAS,
+                                  VNTMIP_ABORT_INFEAS};
   EXPECT_NE(std::find(stops.begin(), stops.end(), a.stat), stops.end());
   // Bound: a bound of the model (never past the optimum), on the right side
   // of the incumbent.
@@ -150,7 +166,7 @@ void check_meaning(const answers &a, const limits &l, const mps_model &m, double
   }
   EXPECT_LE(sense * a.bb, sense * optimum + tol);
   EXPECT_EQ(a.has_incumbent(), a.stat != VNTMIP_NODE_LIM_INFEAS && a.stat != VNTMIP_TIME_LIM_INFEAS &&
-                                   a.stat != VNTMIP_DETTIME_LIM_INFEAS);
+                                   a.stat != VNTMIP_DETTIME_LIM_INFEAS && a.stat != VNTMIP_ABORT_INFEAS);
   if (a.has_incumbent()) {
     EXPECT_GE(sense * a.obj, sense * optimum - tol);
     EXPECT_LE(sense * a.bb, sense * a.obj + tol);
@@ -207,23 +223,26 @@ struct qcase {
   double tilim;
   int populatelim;
   double dettilim = -1;
+  int abortafter = -1;
 };
 void PrintTo(const qcase &c, std::ostream *os) {
   *os << c.model << (c.nodelim >= 0 ? " nodes " + std::to_string(c.nodelim) : "")
       << (c.tilim > 0 ? " seconds " + std::to_string(c.tilim) : "")
       << (c.dettilim > 0 ? " ticks " + std::to_string(c.dettilim) : "")
-      << (c.populatelim > 0 ? " populate " + std::to_string(c.populatelim) : "");
+      << (c.populatelim > 0 ? " populate " + std::to_string(c.populatelim) : "")
+      << (c.abortafter >= 0 ? " abort after " + std::to_string(c.abortafter) : "");
 }
 
 // Node limits stop the search in mid-tree, time limits in mid-tree or in
 // the root's cut loop; air04's tick limit stops the second pass of a root
 // restart before its root LP (the bound of the first pass holds); populate
-// stops at its limit; the cases without a limit end optimal.
+// stops at its limit; the cases without a limit end optimal; the MIP
+// callback's abort stops the search in the root or in mid-tree.
 const qcase kCases[] = {
     {"p0201", 300, -1, -1},   {"misc07", 300, -1, -1}, {"pp08aCUTS", 300, -1, -1}, {"rout", 300, -1, -1},
     {"mas76", 300, -1, -1},   {"vpm2", 300, -1, -1},   {"bell5", -1, -1, -1},      {"p0201", -1, -1, -1},
     {"gesa2", -1, -1, -1},    {"air04", -1, -1, -1, 1600}, {"air04", -1, 2.5, -1},  {"misc07", -1, 1.0, -1},    {"p0033", -1, -1, 10},
-    {"p0201", -1, -1, 5},
+    {"p0201", -1, -1, 5},     {"p0201", -1, -1, -1, -1, 40}, {"misc07", -1, -1, -1, -1, 400},
 };
 
 class ParQueriesMiplib : public ::testing::TestWithParam<qcase> {};
@@ -249,13 +268,16 @@ TEST_P(ParQueriesMiplib, EveryThreadCountAndMode) {
   ASSERT_EQ(VNTgetnumcols(env, lp), int(m.colname.size()));
   for (int mode : {kDeterministic, kOpportunistic}) {
     for (int threads : test_thread_counts({1, 2, 4, 8})) {
-      const limits l{threads, mode, c.nodelim, c.tilim, c.populatelim, c.dettilim};
+      limits l{threads, mode, c.nodelim, c.tilim, c.populatelim, c.dettilim, c.abortafter};
+      l.early = c.abortafter >= 0;
       SCOPED_TRACE(std::string(mode == kDeterministic ? "deterministic" : "opportunistic") + ", threads " +
                    std::to_string(threads));
       // A time limit ends a search at a point that depends on timing; every
       // other stop, a tick limit too, repeats exactly in deterministic mode
       // (the first search of the environment as well as the next ones).
-      const int repeats = mode == kDeterministic && c.tilim <= 0 ? 3 : 1;
+      // The abort counts the callback's calls of every worker, in the order
+      // they come.
+      const int repeats = mode == kDeterministic && c.tilim <= 0 && c.abortafter < 0 ? 3 : 1;
       answers first;
       for (int r = 0; r < repeats; ++r) {
         // Each solve starts from the model as read.
