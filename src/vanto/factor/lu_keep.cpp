@@ -37,9 +37,9 @@ void lu_keep_store(vntenv *env, const lu_lpview *view, lu_startkeep *keep, const
                    double markowitz, double pivot_tol) {
   if (!keep || keep->saved || !view->factor || !view->factor->factored) return;
   const int m = view->m;
-  int *pre = m > 0 ? static_cast<int *>(mem_alloc(size_t(m) * sizeof(int))) : nullptr;
-  int *order = m > 0 ? static_cast<int *>(mem_alloc(size_t(m) * sizeof(int))) : nullptr;
-  if (m > 0 && (!pre || !order)) {
+  int *pre = mem_alloc_n<int>(m);
+  int *order = mem_alloc_n<int>(m);
+  if (!pre || !order) {
     mem_free(&pre);
     mem_free(&order);
     return;

@@ -4,7 +4,6 @@
 #include "simplex/spx_advbasis.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "base/env.h"
 #include "problem/prob_lp.h"
@@ -254,20 +253,15 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
     lp->factor = b.view.factor;
     return 0;
   }
-  // The basic variables as built, before the factorization orders them.
-  std::vector<int> prehead;
-  bool store = keepable && !keep->saved;
-  if (store) {
-    try {
-      prehead.assign(b.head, b.head + b.m);
-    } catch (...) {
-      store = false;  // nothing kept; the start is factored as ever
-    }
-  }
+  // The basic variables as built, before the factorization orders them
+  // (without memory for them nothing is kept; the start is factored as ever).
+  mem_array<int> prehead;
+  const bool store = keepable && !keep->saved && prehead.make(b.m);
+  if (store) std::copy(b.head, b.head + b.m, prehead.p);
   int st = lu_factor_basis(b.env, &b.view, &lb, &markowitz, 1, nullptr, a->used_pivot_tol);
   lp->factor = b.view.factor;
   if (store && st == 0 && markowitz == a->markowitz && lb.nart == 0)
-    lu_keep_store(b.env, &b.view, keep, prehead.data(), b.head, markowitz, a->used_pivot_tol);
+    lu_keep_store(b.env, &b.view, keep, prehead.p, b.head, markowitz, a->used_pivot_tol);
   if (st) a->repaired = 1;
   if (!a->flawed && !a->completed) a->markowitz = markowitz;
   if ((st == LU_STATUS_REPAIRED && !a->flawed) || st == 1256) {
