@@ -76,12 +76,13 @@ int genc_pwl_propagate_bounds(const pwlrec *r, double *lbx, double *ubx, double 
 
 // Propagation at the nodes of a search. While a linearised copy of a user's
 // problem is searched (between begin and end), the nodes of that search
-// (on the copy itself or on the worker clones made of it) propagate the
-// user's piecewise-linear constraints over the node LP's bounds of their
-// columns, which the copy keeps at the user's indices. (A problem that
-// presolve reduced from the copy is not served: its kept columns may be
-// re-expressed by reductions, and a bound of the user's column is then no
-// bound of the reduced column.)
+// propagate the user's piecewise-linear constraints over the node LP's
+// bounds of their columns: on the copy itself and its worker clones, which
+// keep the user's columns at the user's indices, and on the problems
+// presolve reduced from the copy (and their clones) for the constraints
+// whose argument and resultant presolve passed on unchanged
+// (pre_unchanged_columns); a column presolve re-expressed (shifted,
+// merged, substituted) has bounds that are no bounds of the user's column.
 void genc_pwl_search_begin(const vntlp *copy, const vntlp *user);
 void genc_pwl_search_end(const vntlp *copy);
 struct bdchglist;

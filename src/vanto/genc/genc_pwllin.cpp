@@ -22,6 +22,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
 #include "presolve/pre.h"
+#include "presolve/pre_crush.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -631,36 +632,93 @@ void genc_pwl_search_end(const vntlp *copy) {
 
 int64_t genc_pwl_node_tightenings() { return g_pwl_tightened.load(std::memory_order_relaxed); }
 
+namespace {
+
+// The column maps from the copy of search s down to the problem lp whose
+// nodes are searched, the copy's record first. The problems of the search
+// are the copy and the problems presolve reduced from it, once or again
+// (each the reduced problem of the one before); the last of them is
+// searched, by lp itself or by a worker's copy of it (the same columns and
+// rows, and the same problem it was presolved from). The maps pass on the
+// columns whose value each reduced problem carries unchanged. False when
+// lp is none of these, or a map cannot be had. Called under g_pwl_lock,
+// which also guards the first build of a record's map; whichever worker
+// comes first builds it, so its work counts on no worker's clock.
+bool column_maps(const pwlsearch &s, const vntlp *lp, std::vector<const int32_t *> &maps) {
+  maps.clear();
+  std::vector<const vntlp *> chain{s.copy};
+  while (chain.size() < 16 && chain.back()->presolve && chain.back()->presolve->reduced)
+    chain.push_back(chain.back()->presolve->reduced);
+  size_t level = chain.size();
+  for (size_t i = 0; i < chain.size(); ++i)
+    if (chain[i] == lp) level = i;
+  if (level == chain.size()) {
+    const vntlp *last = chain.back();
+    if (lp->poolorigin != last->poolorigin || lp->lpdata->ncols != last->lpdata->ncols ||
+        lp->lpdata->nrows != last->lpdata->nrows)
+      return false;
+    level = chain.size() - 1;
+  }
+  for (size_t i = 0; i < level; ++i) {
+    const int32_t *m = nullptr;
+    if (pre_unchanged_columns(chain[i]->presolve, &m, util_detclock_default())) return false;
+    maps.push_back(m);
+  }
+  return true;
+}
+
+// Column j of the copy in the searched problem through maps, or -1.
+int32_t searched_column(const std::vector<const int32_t *> &maps, int32_t j) {
+  for (const int32_t *m : maps) {
+    if (j < 0) return -1;
+    j = m[j];
+  }
+  return j;
+}
+
+}  // namespace
+
 int genc_pwl_node_bounds(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
                          int *infeasible) {
   *infeasible = 0;
   if (g_pwl_count.load() == 0) return 0;
-  // The user's problem of the search: lp is the copy or a worker clone of
-  // it (a clone stands for the problem it was made from).
-  const vntlp *user = nullptr;
+  detclock *clock = env_clock(env);
+  // The constraints of the search lp belongs to, each with its argument and
+  // resultant columns in lp when both pass presolve unchanged.
+  struct served {
+    const pwlrec *r;
+    int32_t x, y;
+  };
+  std::vector<served> list;
   {
     const std::lock_guard<std::mutex> hold(g_pwl_lock);
+    std::vector<const int32_t *> maps;
     for (const pwlsearch &s : g_pwl_searches) {
-      // A problem presolve reduced from the copy is a clone of it too: once
-      // the copy holds a reduced problem, its search runs there, and is not
-      // served.
-      if (s.copy->presolve && s.copy->presolve->reduced) continue;
-      if ((s.copy == lp || s.copy == lp->self2) && lp->lpdata->ncols == s.copy->lpdata->ncols) user = s.user;
+      if (!column_maps(s, lp, maps)) continue;
+      const gconstrtable *t = genc_table_of(s.user);
+      if (!t || VNT_CON_PWL >= t->nkinds) break;
+      const gcentry &ent = t->entries[VNT_CON_PWL];
+      const int32_t nu = s.user->lpdata->ncols;
+      for (int32_t i = 0; i < ent.count; ++i) {
+        const pwlrec *r = static_cast<const pwlrec *>(ent.records[i]->data);
+        if (!r || r->resultant.count != 1 || r->argument.count != 1 || r->npts < 2) continue;
+        const int32_t ux = r->argument.ind[0], uy = r->resultant.ind[0];
+        if (ux < 0 || uy < 0 || ux >= nu || uy >= nu) continue;
+        const int32_t x = searched_column(maps, ux), y = searched_column(maps, uy);
+        if (x >= 0 && y >= 0) list.push_back({r, x, y});
+      }
+      detclock_charge(clock, uint64_t(ent.count) * (maps.size() + 1) + 1);
+      break;
     }
   }
-  if (!user) return 0;
-  const gconstrtable *t = genc_table_of(user);
-  if (!t || VNT_CON_PWL >= t->nkinds) return 0;
-  const gcentry &ent = t->entries[VNT_CON_PWL];
+  if (list.empty()) return 0;
   const lpdata *nd = nodelp->lpdata;
-  const int32_t n = std::min(nd->ncols, user->lpdata->ncols);
+  const int32_t n = nd->ncols;
   const double eprhs = param_get_dblval(env, VNT_PARAM_EPRHS);
-  detclock *clock = env_clock(env);
-  for (int32_t i = 0; i < ent.count && !*infeasible; ++i) {
-    const pwlrec *r = static_cast<const pwlrec *>(ent.records[i]->data);
-    if (!r || r->resultant.count != 1 || r->argument.count != 1 || r->npts < 2) continue;
-    const int32_t x = r->argument.ind[0], y = r->resultant.ind[0];
-    if (x < 0 || y < 0 || x >= n || y >= n) continue;
+  for (size_t i = 0; i < list.size() && !*infeasible; ++i) {
+    const pwlrec *r = list[i].r;
+    const int32_t x = list[i].x, y = list[i].y;
+    if (x >= n || y >= n) continue;
     const int32_t cols[2] = {x, y};
     double lo[2], hi[2];
     for (int k = 0; k < 2; ++k) {

@@ -229,6 +229,7 @@ struct presolvestate {
   double *agg_work;
   int32_t *col_map;
   int32_t *col_map_rev;
+  int32_t *col_map_same;  // record column -> reduced column it passes to unchanged, or -1
   double *removed_values;
   int32_t thread_count;
   void **thread_work_a;

@@ -148,6 +148,7 @@ int32_t compose_removed_code(int32_t code2, const vntlp *lp, int32_t j, double v
 void drop_caches(presolvestate *ps) {
   mem_free(&ps->col_map);
   mem_free(&ps->col_map_rev);
+  mem_free(&ps->col_map_same);
   mem_free(&ps->removed_values);
   if (ps->thread_work_a)
     for (int k = 0; k < ps->thread_count; ++k) mem_free(&ps->thread_work_a[k]);

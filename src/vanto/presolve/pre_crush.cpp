@@ -109,6 +109,31 @@ int pre_reduced_to_original(presolvestate *ps, detclock *clock) {
   return 0;
 }
 
+int pre_unchanged_columns(presolvestate *ps, const int32_t **mapp, detclock *clock) {
+  if (!ps->col_map_same) {
+    const int32_t cap = ps->col_cap > ps->ncols ? ps->col_cap : ps->ncols;
+    int32_t *m = mem_calloc_n<int32_t>(cap);
+    if (!m) return 1001;
+    bool known = ps->reduced && ps->dual_mode != 1;
+    for (int32_t j = 0; j < cap; ++j) m[j] = known && j < ps->ncols && ps->col_status[j] >= 0 ? ps->col_status[j] : -1;
+    uint64_t work = uint64_t(cap) + 1;
+    for (const reductionrec *r = ps->red_stack; r && known; r = r->next) {
+      int32_t cols[2];
+      const int n = pre_record_written_columns(r, cols);
+      known = n >= 0;
+      for (int k = 0; k < n; ++k)
+        if (cols[k] >= 0 && cols[k] < cap) m[cols[k]] = -1;
+      ++work;
+    }
+    if (!known)
+      for (int32_t j = 0; j < cap; ++j) m[j] = -1;
+    ps->col_map_same = m;
+    detclock_charge(clock, work);
+  }
+  *mapp = ps->col_map_same;
+  return 0;
+}
+
 int pre_get_column_maps(presolvestate *ps, const int32_t **statusp, const int32_t **mapp, detclock *clock) {
   if (statusp) {
     if (int st = pre_column_status(ps, clock)) return st;

@@ -21,6 +21,16 @@ int pre_column_status(presolvestate *ps, detclock *clock);
 // Reduced column -> user's structural column (-1 for none), built once into
 // the record. 0 or 1001.
 int pre_reduced_to_original(presolvestate *ps, detclock *clock);
+// Record column -> the reduced column that carries its value unchanged:
+// the column is kept and no record of the LP stack writes its value when a
+// point is mapped back (it is not shifted, complemented, merged with
+// another column, substituted or left standing for a row's slack); -1 for
+// every other column, and for all of them under the dual formulation, with
+// no reduced problem, or when the stack holds a kind not known here. Over
+// the record's column space, built once into the record; callers that
+// share a record between threads make the first call under their own
+// lock. 0 or 1001.
+int pre_unchanged_columns(presolvestate *ps, const int32_t **mapp, detclock *clock);
 // Status array and reduced-to-original map, each built when asked (non-null
 // pointer) and missing. 0 or 1001.
 int pre_get_column_maps(presolvestate *ps, const int32_t **statusp, const int32_t **mapp, detclock *clock);

@@ -150,6 +150,7 @@ int pre_add_columns(presolvestate *ps, int32_t k, char type, detclock *clock, do
       return 1001;
     mem_free(&ps->col_map);
     mem_free(&ps->col_map_rev);
+  mem_free(&ps->col_map_same);
     for (int32_t t = 0; t < ps->thread_count; ++t) {
       if (ps->thread_work_a) mem_free(&ps->thread_work_a[t]);
       if (ps->thread_work_b) mem_free(&ps->thread_work_b[t]);

@@ -296,6 +296,7 @@ int extend_columns(presolvestate *ps, int32_t ccnt, int32_t first) {
   ps->orig_struct_cols += ccnt;
   mem_free(&ps->col_map);
   mem_free(&ps->col_map_rev);
+  mem_free(&ps->col_map_same);
   mem_free(&ps->removed_values);
   for (int32_t t = 0; t < ps->thread_count; ++t) {
     if (ps->thread_work_a) mem_free(&ps->thread_work_a[t]);

@@ -318,6 +318,7 @@ void pre_free_presolve(vntenv *env, vntlp *lp) {
   mem_free(&ps->sos_map);
   mem_free(&ps->col_map);
   mem_free(&ps->col_map_rev);
+  mem_free(&ps->col_map_same);
   mem_free(&ps->removed_values);
   mem_free(&ps->pair_first);
   mem_free(&ps->pair_second);

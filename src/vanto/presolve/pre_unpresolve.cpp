@@ -649,6 +649,33 @@ bool replay_record(const replay &w, const vntlp *lp, presolvestate *rec, const r
 
 }  // namespace
 
+// Follows replay_record kind by kind: the x entries each replay step assigns.
+int pre_record_written_columns(const reductionrec *r, int32_t cols[2]) {
+  const int32_t R = r->index;
+  auto one = [&](int32_t c) {
+    cols[0] = c;
+    return 1;
+  };
+  switch (r->kind) {
+    case 1: case 2: case 3: case 4: case 5: case 12: case 15: case 20: case 23: case 27: case PRE_KIND_AFFINE:
+      return one(R);
+    case 8: case 11: case 13: case 14: return r->count > 0 ? one(r->ind[0]) : -1;
+    case 16: case 17: case 18: return r->count > 1 ? one(r->ind[1]) : -1;
+    case 19:
+    case 21:
+      if (r->count < 3) return -1;
+      cols[0] = R;
+      cols[1] = r->ind[2];
+      return 2;
+    case 26: return one(cone_column(R));
+    case 6: case 7: case 9: case 10: case 22: case 24: case 25:
+    case 28: case 29: case 30: case 31: case 32: case 33:
+    case 34: case 35: case 36: case 37: case 38:
+      return 0;
+    default: return -1;
+  }
+}
+
 int pre_unpresolve_lp(vntenv *env, vntlp *lp, int32_t *rstat, int32_t *cstat, double *x, double *slack, double *pi,
                       double *dj, int values_only, int dual_feasible, int split, const double *extra) {
   presolvestate *rec = lp->presolve;

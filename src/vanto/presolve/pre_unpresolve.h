@@ -36,6 +36,11 @@ int pre_unpresolve_solution(vntenv *env, vntlp *lp, int kind, int32_t *rstat, in
 // pi, dj may be null. extra is read only by the cone kinds.
 int pre_unpresolve_lp(vntenv *env, vntlp *lp, int32_t *rstat, int32_t *cstat, double *x, double *slack, double *pi,
                       double *dj, int values_only, int dual_feasible, int split, const double *extra);
+// The columns whose value the replay of record r writes (at most two) into
+// cols: their count, or -1 for a kind the replay does not know. Kept
+// beside the replay, which it describes.
+struct reductionrec;
+int pre_record_written_columns(const reductionrec *r, int32_t cols[2]);
 // Reduced vectors into the user's index space through the maps: pi and dj
 // multiplied by p; removed items 0. Row arrays are written only when pi_in
 // is given, dj_out only when given.

@@ -261,121 +261,146 @@ TEST_F(GencSolve, PiecewiseLinearCost) {
 // binaries (one per piece, weights on the breakpoints): the same optimum,
 // presolve on and off, one and several threads. The point of the
 // piecewise-linear model has y = f(x) at every activity, checked here by
-// interpolation, and satisfies the rows; the search of its linearised copy
-// (presolve off) tightens bounds of the constraints' columns at nodes.
+// interpolation, and satisfies the rows. Two forms: continuous activities
+// with free costs, and integral activities whose integral costs also share
+// a budget row (presolve then keeps both columns of each constraint as they
+// are). The nodes of the search propagate the constraints: without presolve
+// on the linearised copy, with presolve on the reduced problem of the
+// integral form.
 TEST_F(GencSolve, PiecewiseLinearCostsAgreeWithTheirFormWrittenByHand) {
   constexpr int K = 6, P = 4;
-  int64_t tightened = 0;
-  for (const unsigned seed : {1u, 2u, 3u}) {
-    uint64_t g = seed;
-    auto draw = [&g](double lo, double hi) {
-      g = g * 6364136223846793005ULL + 1442695040888963407ULL;
-      return lo + (hi - lo) * double((g >> 11) % 1000) / 999.0;
-    };
-    double X[K][P], Y[K][P], rev[K], w[K];
-    for (int k = 0; k < K; ++k) {
-      X[k][0] = 0;
-      X[k][1] = std::round(draw(1, 4));
-      X[k][2] = std::round(draw(5, 8));
-      X[k][3] = 10;
-      // Decreasing slopes after a start-up cost: concave, so the minimum
-      // needs the binaries.
-      const double slope[3] = {draw(4, 6), draw(2, 3.5), draw(0.5, 1.5)};
-      Y[k][0] = 0;
-      for (int q = 1; q < P; ++q) Y[k][q] = Y[k][q - 1] + slope[q - 1] * (X[k][q] - X[k][q - 1]);
-      rev[k] = draw(1.5, 4.5);
-      w[k] = std::round(draw(1, 5));
-    }
-    const double cap = 90, demand = 25;
-    // The model with VNTEaddpwl: x_k at 2k, y_k at 2k + 1.
-    VNTLPptr pw = create("pwl costs");
-    for (int k = 0; k < K; ++k) {
-      add_col(pw, -rev[k], 0, 10);
-      add_col(pw, 1, -I, I);
-      ASSERT_EQ(VNTEaddpwl(env, pw, 2 * k + 1, P, X[k], P, 0, 0, Y[k], 2 * k, nullptr), 0);
-    }
-    std::vector<int> xs, ys;
-    std::vector<double> ws, ones;
-    for (int k = 0; k < K; ++k) xs.push_back(2 * k), ws.push_back(w[k]), ones.push_back(1);
-    add_row(pw, xs, ws, 'L', cap);
-    add_row(pw, xs, ones, 'G', demand);
-    // By hand: x_k, y_k, the weights l_kq and the piece binaries z_kq.
-    VNTLPptr hand = create("by hand");
-    std::vector<int> hx, hy;
-    for (int k = 0; k < K; ++k) {
-      hx.push_back(add_col(hand, -rev[k], 0, 10));
-      hy.push_back(add_col(hand, 1, -I, I));
-      int l[P], z[P - 1];
-      for (int q = 0; q < P; ++q) l[q] = add_col(hand, 0, 0, 1);
-      for (int q = 0; q < P - 1; ++q) {
-        z[q] = add_col(hand, 0, 0, 1);
-        const char b = 'B';
-        ASSERT_EQ(VNTchgctype(env, hand, 1, &z[q], &b), 0);
+  int64_t tightened[2][2] = {{0, 0}, {0, 0}};  // [integral][presolve]
+  for (const bool integral : {false, true})
+    for (const unsigned seed : {1u, 2u, 3u}) {
+      uint64_t g = seed;
+      auto draw = [&g](double lo, double hi) {
+        g = g * 6364136223846793005ULL + 1442695040888963407ULL;
+        return lo + (hi - lo) * double((g >> 11) % 1000) / 999.0;
+      };
+      double X[K][P], Y[K][P], rev[K], w[K];
+      for (int k = 0; k < K; ++k) {
+        X[k][0] = 0;
+        X[k][1] = std::round(draw(1, 4));
+        X[k][2] = std::round(draw(5, 8));
+        X[k][3] = 10;
+        // Decreasing slopes after a start-up cost: concave, so the minimum
+        // needs the binaries.
+        double slope[3] = {draw(4, 6), draw(2, 3.5), draw(0.5, 1.5)};
+        if (integral)
+          for (double &v : slope) v = std::round(v);
+        Y[k][0] = 0;
+        for (int q = 1; q < P; ++q) Y[k][q] = Y[k][q - 1] + slope[q - 1] * (X[k][q] - X[k][q - 1]);
+        rev[k] = draw(1.5, 4.5);
+        w[k] = std::round(draw(1, 5));
       }
-      std::vector<int> ix{hx.back()}, iy{hy.back()}, il, iz;
-      std::vector<double> vx{-1}, vy{-1}, vl, vz;
-      for (int q = 0; q < P; ++q) {
-        ix.push_back(l[q]), vx.push_back(X[k][q]);
-        iy.push_back(l[q]), vy.push_back(Y[k][q]);
-        il.push_back(l[q]), vl.push_back(1);
+      const double cap = 90, demand = 25, budget = 85;
+      const char xtype = integral ? 'I' : 'C';
+      const double ylb = integral ? 0 : -I, yub = integral ? 100 : I;
+      auto set_type = [&](VNTLPptr p, int j, char t) { ASSERT_EQ(VNTchgctype(env, p, 1, &j, &t), 0); };
+      // The model with VNTEaddpwl: x_k at 2k, y_k at 2k + 1.
+      VNTLPptr pw = create("pwl costs");
+      for (int k = 0; k < K; ++k) {
+        add_col(pw, -rev[k], 0, 10);
+        add_col(pw, 1, ylb, yub);
+        set_type(pw, 2 * k, xtype);
+        set_type(pw, 2 * k + 1, xtype);
+        ASSERT_EQ(VNTEaddpwl(env, pw, 2 * k + 1, P, X[k], P, 0, 0, Y[k], 2 * k, nullptr), 0);
       }
-      for (int q = 0; q < P - 1; ++q) iz.push_back(z[q]), vz.push_back(1);
-      add_row(hand, ix, vx, 'E', 0);
-      add_row(hand, iy, vy, 'E', 0);
-      add_row(hand, il, vl, 'E', 1);
-      add_row(hand, iz, vz, 'E', 1);
-      // A weight is positive only at the ends of the chosen piece.
-      for (int q = 0; q < P; ++q) {
-        std::vector<int> ind{l[q]};
-        std::vector<double> val{1};
-        if (q > 0) ind.push_back(z[q - 1]), val.push_back(-1);
-        if (q < P - 1) ind.push_back(z[q]), val.push_back(-1);
-        add_row(hand, ind, val, 'L', 0);
-      }
-    }
-    add_row(hand, hx, ws, 'L', cap);
-    add_row(hand, hx, ones, 'G', demand);
-    for (const int preind : {0, 1})
-      for (const int threads : {1, test_threads(4)}) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed << " presolve " << preind << " threads " << threads);
-        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
-        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
-        int sh = 0, sp = 0;
-        const double zh = mip_objective(hand, &sh);
-        const int64_t before = genc_pwl_node_tightenings();
-        const double zp = mip_objective(pw, &sp);
-        if (preind == 0) tightened += genc_pwl_node_tightenings() - before;
-        ASSERT_EQ(sh, VNTMIP_OPTIMAL);
-        ASSERT_EQ(sp, VNTMIP_OPTIMAL);
-        EXPECT_NEAR(zp, zh, 1e-6 * (1 + std::fabs(zh)));
-        std::vector<double> x(2 * K);
-        ASSERT_EQ(VNTgetx(env, pw, x.data(), 0, 2 * K - 1), 0);
-        double used = 0, made = 0, z = 0;
-        for (int k = 0; k < K; ++k) {
-          const double a = x[size_t(2 * k)], b = x[size_t(2 * k + 1)];
-          ASSERT_GE(a, -1e-6);
-          ASSERT_LE(a, 10 + 1e-6);
-          int q = 0;
-          while (q < P - 2 && a > X[k][q + 1]) ++q;
-          const double f = Y[k][q] + (Y[k][q + 1] - Y[k][q]) * (a - X[k][q]) / (X[k][q + 1] - X[k][q]);
-          EXPECT_NEAR(b, f, 1e-5 * (1 + std::fabs(f))) << k;
-          used += w[k] * a;
-          made += a;
-          z += b - rev[k] * a;
+      std::vector<int> xs, ys;
+      std::vector<double> ws, ones;
+      for (int k = 0; k < K; ++k) xs.push_back(2 * k), ys.push_back(2 * k + 1), ws.push_back(w[k]), ones.push_back(1);
+      add_row(pw, xs, ws, 'L', cap);
+      add_row(pw, xs, ones, 'G', demand);
+      if (integral) add_row(pw, ys, ones, 'L', budget);
+      // By hand: x_k, y_k, the weights l_kq and the piece binaries z_kq.
+      VNTLPptr hand = create("by hand");
+      std::vector<int> hx, hy;
+      for (int k = 0; k < K; ++k) {
+        hx.push_back(add_col(hand, -rev[k], 0, 10));
+        hy.push_back(add_col(hand, 1, ylb, yub));
+        set_type(hand, hx.back(), xtype);
+        set_type(hand, hy.back(), xtype);
+        int l[P], z[P - 1];
+        for (int q = 0; q < P; ++q) l[q] = add_col(hand, 0, 0, 1);
+        for (int q = 0; q < P - 1; ++q) {
+          z[q] = add_col(hand, 0, 0, 1);
+          set_type(hand, z[q], 'B');
         }
-        EXPECT_LE(used, cap + 1e-6);
-        EXPECT_GE(made, demand - 1e-6);
-        EXPECT_NEAR(z, zp, 1e-5 * (1 + std::fabs(zp)));
-        // Both models are solved afresh in the next case.
-        for (VNTLPptr p : {hand, pw}) {
-          double c = 0;
-          const int j = 0;
-          ASSERT_EQ(VNTgetobj(env, p, &c, 0, 0), 0);
-          ASSERT_EQ(VNTchgobj(env, p, 1, &j, &c), 0);
+        std::vector<int> ix{hx.back()}, iy{hy.back()}, il, iz;
+        std::vector<double> vx{-1}, vy{-1}, vl, vz;
+        for (int q = 0; q < P; ++q) {
+          ix.push_back(l[q]), vx.push_back(X[k][q]);
+          iy.push_back(l[q]), vy.push_back(Y[k][q]);
+          il.push_back(l[q]), vl.push_back(1);
+        }
+        for (int q = 0; q < P - 1; ++q) iz.push_back(z[q]), vz.push_back(1);
+        add_row(hand, ix, vx, 'E', 0);
+        add_row(hand, iy, vy, 'E', 0);
+        add_row(hand, il, vl, 'E', 1);
+        add_row(hand, iz, vz, 'E', 1);
+        // A weight is positive only at the ends of the chosen piece.
+        for (int q = 0; q < P; ++q) {
+          std::vector<int> ind{l[q]};
+          std::vector<double> val{1};
+          if (q > 0) ind.push_back(z[q - 1]), val.push_back(-1);
+          if (q < P - 1) ind.push_back(z[q]), val.push_back(-1);
+          add_row(hand, ind, val, 'L', 0);
         }
       }
-  }
-  EXPECT_GT(tightened, 0);
+      add_row(hand, hx, ws, 'L', cap);
+      add_row(hand, hx, ones, 'G', demand);
+      if (integral) add_row(hand, hy, ones, 'L', budget);
+      for (const int preind : {0, 1})
+        for (const int threads : {1, test_threads(4)}) {
+          SCOPED_TRACE(testing::Message() << (integral ? "integral" : "continuous") << " seed " << seed
+                                          << " presolve " << preind << " threads " << threads);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+          int sh = 0, sp = 0;
+          const double zh = mip_objective(hand, &sh);
+          const int64_t before = genc_pwl_node_tightenings();
+          const double zp = mip_objective(pw, &sp);
+          tightened[integral][preind] += genc_pwl_node_tightenings() - before;
+          ASSERT_EQ(sh, VNTMIP_OPTIMAL);
+          ASSERT_EQ(sp, VNTMIP_OPTIMAL);
+          EXPECT_NEAR(zp, zh, 1e-6 * (1 + std::fabs(zh)));
+          std::vector<double> x(2 * K);
+          ASSERT_EQ(VNTgetx(env, pw, x.data(), 0, 2 * K - 1), 0);
+          double used = 0, made = 0, spent = 0, z = 0;
+          for (int k = 0; k < K; ++k) {
+            const double a = x[size_t(2 * k)], b = x[size_t(2 * k + 1)];
+            ASSERT_GE(a, -1e-6);
+            ASSERT_LE(a, 10 + 1e-6);
+            if (integral) {
+              EXPECT_NEAR(a, std::round(a), 1e-5) << k;
+            }
+            int q = 0;
+            while (q < P - 2 && a > X[k][q + 1]) ++q;
+            const double f = Y[k][q] + (Y[k][q + 1] - Y[k][q]) * (a - X[k][q]) / (X[k][q + 1] - X[k][q]);
+            EXPECT_NEAR(b, f, 1e-5 * (1 + std::fabs(f))) << k;
+            used += w[k] * a;
+            made += a;
+            spent += b;
+            z += b - rev[k] * a;
+          }
+          EXPECT_LE(used, cap + 1e-6);
+          EXPECT_GE(made, demand - 1e-6);
+          if (integral) {
+            EXPECT_LE(spent, budget + 1e-6);
+          }
+          EXPECT_NEAR(z, zp, 1e-5 * (1 + std::fabs(zp)));
+          // Both models are solved afresh in the next case.
+          for (VNTLPptr p : {hand, pw}) {
+            double c = 0;
+            const int j = 0;
+            ASSERT_EQ(VNTgetobj(env, p, &c, 0, 0), 0);
+            ASSERT_EQ(VNTchgobj(env, p, 1, &j, &c), 0);
+          }
+        }
+    }
+  EXPECT_GT(tightened[0][0], 0);
+  EXPECT_GT(tightened[1][0], 0);
+  EXPECT_GT(tightened[1][1], 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
 }

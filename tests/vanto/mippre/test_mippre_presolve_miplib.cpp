@@ -14,6 +14,9 @@
 #include "base/env.h"
 #include "base/util_detclock.h"
 #include "optimal_tsv.h"
+#include "presolve/pre.h"
+#include "presolve/pre_crush.h"
+#include "problem/prob_lp.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
@@ -93,6 +96,49 @@ TEST_P(MipPresolveMiplib, ReducedRelaxationKeepsTheOptimum) {
     EXPECT_GE(obj, opt - tol);
   } else {
     EXPECT_LE(obj, opt + tol);
+  }
+}
+
+// The columns presolve reports as passed on unchanged (the map the node
+// propagation of general constraints reads) keep their reduced value when
+// a point is mapped back: a point of distinct values over the reduced
+// columns, uncrushed by VNTuncrushx, has at each such column the value of
+// its reduced column. The MIP presolve of the model and the LP presolve of
+// its relaxation, each on the whole set.
+TEST_P(MipPresolveMiplib, UnchangedColumnsKeepTheirValues) {
+  const optimal_row &c = GetParam();
+  int st = 0;
+  lp = VNTcreateprob(env, &st, c.name.c_str());
+  ASSERT_EQ(st, 0);
+  const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
+  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  const int n = VNTgetnumcols(env, lp);
+  for (const bool relaxed : {false, true}) {
+    SCOPED_TRACE(relaxed ? "LP presolve of the relaxation" : "MIP presolve");
+    if (relaxed) {
+      ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_LP), 0);
+    }
+    ASSERT_EQ(VNTfreepresolve(env, lp), 0);
+    ASSERT_EQ(VNTpresolve(env, lp, relaxed ? VNT_ALG_PRIMAL : 0), 0);
+    VNTCLPptr red = nullptr;
+    ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+    if (!red) continue;
+    const int nr = VNTgetnumcols(env, red);
+    const int32_t *same = nullptr;
+    ASSERT_EQ(pre_unchanged_columns(lp->presolve, &same, env_clock(env)), 0);
+    std::vector<double> prex(static_cast<size_t>(std::max(nr, 1))), x(static_cast<size_t>(n));
+    for (int k = 0; k < nr; ++k) prex[size_t(k)] = 0.5 + 0.25 * double((k * 7919) % 613);
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+    int kept = 0, wrong = 0;
+    for (int j = 0; j < n; ++j) {
+      if (same[j] < 0) continue;
+      ASSERT_LT(same[j], nr);
+      ++kept;
+      if (x[size_t(j)] != prex[size_t(same[j])] && wrong++ == 0)
+        ADD_FAILURE() << "column " << j << ": " << x[size_t(j)] << " for " << prex[size_t(same[j])];
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(kept, 0);
   }
 }
 
