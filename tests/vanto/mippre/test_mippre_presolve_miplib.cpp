@@ -45,6 +45,15 @@ class MipPresolveMiplib : public ::testing::TestWithParam<optimal_row> {
     if (lp) VNTfreeprob(env, &lp);
     VNTcloseVANTO(&env);
   }
+  // The instance of the test into lp.
+  void read_model() {
+    const optimal_row &c = GetParam();
+    int st = 0;
+    lp = VNTcreateprob(env, &st, c.name.c_str());
+    ASSERT_EQ(st, 0);
+    const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
+    ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  }
   VNTENVptr env = nullptr;
   VNTLPptr lp = nullptr;
 };
@@ -57,11 +66,7 @@ struct sizes {
 
 TEST_P(MipPresolveMiplib, ReducedRelaxationKeepsTheOptimum) {
   const optimal_row &c = GetParam();
-  int st = 0;
-  lp = VNTcreateprob(env, &st, c.name.c_str());
-  ASSERT_EQ(st, 0);
-  const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
-  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(read_model());
   sizes run[2];
   for (sizes &s : run) {
     ASSERT_EQ(VNTfreepresolve(env, lp), 0);
@@ -82,6 +87,7 @@ TEST_P(MipPresolveMiplib, ReducedRelaxationKeepsTheOptimum) {
   ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
   if (!red) return;  // solved by presolve
   // The relaxation of a copy of the reduced problem.
+  int st = 0;
   VNTLPptr relax = VNTcloneprob(env, red, &st);
   ASSERT_NE(relax, nullptr);
   ASSERT_EQ(VNTchgprobtype(env, relax, VNTPROB_LP), 0);
@@ -106,12 +112,7 @@ TEST_P(MipPresolveMiplib, ReducedRelaxationKeepsTheOptimum) {
 // its reduced column. The MIP presolve of the model and the LP presolve of
 // its relaxation, each on the whole set.
 TEST_P(MipPresolveMiplib, UnchangedColumnsKeepTheirValues) {
-  const optimal_row &c = GetParam();
-  int st = 0;
-  lp = VNTcreateprob(env, &st, c.name.c_str());
-  ASSERT_EQ(st, 0);
-  const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
-  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(read_model());
   const int n = VNTgetnumcols(env, lp);
   for (const bool relaxed : {false, true}) {
     SCOPED_TRACE(relaxed ? "LP presolve of the relaxation" : "MIP presolve");
@@ -227,11 +228,7 @@ bool small_instance(const std::string &name) {
 TEST_P(MipPresolveMiplib, OptimaWithEachRowReductionOff) {
   const optimal_row &c = GetParam();
   if (!small_instance(c.name)) GTEST_SKIP() << "solved only for the small instances";
-  int st = 0;
-  lp = VNTcreateprob(env, &st, c.name.c_str());
-  ASSERT_EQ(st, 0);
-  const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
-  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(read_model());
   struct Toggle {
     const char *name;
     int param, value;
@@ -265,11 +262,7 @@ constexpr OptionalSwitch k_optional[] = {{"1059", 1059, 1, 0},
 
 TEST_P(MipPresolveMiplib, OptionalReductionsKeepTheOptimum) {
   const optimal_row &c = GetParam();
-  int st = 0;
-  lp = VNTcreateprob(env, &st, c.name.c_str());
-  ASSERT_EQ(st, 0);
-  const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
-  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(read_model());
   const bool small = small_instance(c.name);
   for (const OptionalSwitch &o : k_optional) {
     SCOPED_TRACE(o.name);
@@ -282,6 +275,7 @@ TEST_P(MipPresolveMiplib, OptionalReductionsKeepTheOptimum) {
       VNTCLPptr red = nullptr;
       ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
       if (red) {
+        int st = 0;
         VNTLPptr relax = VNTcloneprob(env, red, &st);
         ASSERT_NE(relax, nullptr);
         ASSERT_EQ(VNTchgprobtype(env, relax, VNTPROB_LP), 0);
