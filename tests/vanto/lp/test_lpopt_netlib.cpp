@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "data_model.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -113,11 +114,8 @@ class LpNetlib : public ::testing::TestWithParam<optimal_row> {
     const optimal_row &c = GetParam();
     SCOPED_TRACE(std::string(how) + (presolve ? ", presolve on" : ", presolve off"));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, presolve), 0);
-    int st = 0;
-    VNTLPptr lp = VNTcreateprob(env, &st, c.name.c_str());
-    ASSERT_EQ(st, 0);
-    const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
-    ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    VNTLPptr lp = nullptr;
+    ASSERT_NO_FATAL_FAILURE(read_data_model(env, c, &lp));
     ASSERT_EQ(optimize(env, lp), 0);
     if (itcnt) *itcnt = VNTgetitcnt(env, lp);
     if (objval) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data_model.h"
 #include "base/env.h"
 #include "base/util_detclock.h"
 #include "mippre/mippre_propagate.h"
@@ -50,11 +51,7 @@ class MippreMiplib : public ::testing::TestWithParam<optimal_row> {
 
 TEST_P(MippreMiplib, PropagatedBoundsKeepTheOptimum) {
   const optimal_row &c = GetParam();
-  int st = 0;
-  lp = VNTcreateprob(env, &st, c.name.c_str());
-  ASSERT_EQ(st, 0);
-  const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
-  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(read_data_model(env, c, &lp));
   const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
 
   std::vector<double> lb[2], ub[2];

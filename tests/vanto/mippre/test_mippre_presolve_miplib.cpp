@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data_model.h"
 #include "base/env.h"
 #include "base/util_detclock.h"
 #include "optimal_tsv.h"
@@ -46,14 +47,7 @@ class MipPresolveMiplib : public ::testing::TestWithParam<optimal_row> {
     VNTcloseVANTO(&env);
   }
   // The instance of the test into lp.
-  void read_model() {
-    const optimal_row &c = GetParam();
-    int st = 0;
-    lp = VNTcreateprob(env, &st, c.name.c_str());
-    ASSERT_EQ(st, 0);
-    const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
-    ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
-  }
+  void read_model() { read_data_model(env, GetParam(), &lp); }
   VNTENVptr env = nullptr;
   VNTLPptr lp = nullptr;
 };
