@@ -348,6 +348,24 @@ void update_objective(vntlp *lp, const spx_change_data &data) {
   if (!phase1) s->objval = objective_measure(lp, data);
 }
 
+// Positions listed once each: in the dual record's row list when it has a
+// slot per row, else in a list of its own.
+struct position_list {
+  std::vector<int> own;
+  int *at = nullptr;
+  int count = 0;
+  position_list(dualstate *ds, int m) {
+    if (!ds) return;
+    if (ds->rowlist.ind && ds->nrows >= m) {
+      at = ds->rowlist.ind;
+    } else {
+      own.resize(size_t(std::max(m, 1)));
+      at = own.data();
+    }
+  }
+  void add(int i) { at[count++] = i; }
+};
+
 }  // namespace
 
 int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const packedvec *flips, workvec *col,
@@ -465,9 +483,11 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
   }
 
   // Positions whose basic value moved, for the dual pricing only (the
-  // primal simplex keeps no such list).
+  // primal simplex keeps no such list). Each position is listed at most
+  // once, so the dual record's row list (one slot per row) holds them
+  // without an allocation per step.
   const bool track = ds != nullptr;
-  std::vector<int> changed;
+  position_list changed(track ? ds : nullptr, m);
   if (r < 0) {
     // Bound flip of the entering variable: no position changes.
     if (q >= 0) {
@@ -482,7 +502,7 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
       out.primalstep = delta;
       for (int k = 0; k < col->count; ++k) {
         data.xb[col->ind[k]] -= delta * col->val[col->ind[k]];
-        if (track) changed.push_back(col->ind[k]);
+        if (track) changed.add(col->ind[k]);
       }
     }
   } else if (q >= 0) {
@@ -540,10 +560,10 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
     for (int k = 0; k < col->count; ++k) {
       int i = col->ind[k];
       data.xb[i] += pstep * col->val[i];
-      if (track && i != r) changed.push_back(i);
+      if (track && i != r) changed.add(i);
     }
     data.xb[r] = qnew;
-    if (track) changed.push_back(r);
+    if (track) changed.add(r);
   }
 
   // Flip correction: x_B += B^-1 (-A delta).
@@ -557,18 +577,18 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
     lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, rhs.data(), rhs.data(), clock); });
     // Positions already listed are not listed twice.
     std::vector<char> listed(track ? size_t(m) : 0, 0);
-    for (int i : changed) listed[size_t(i)] = 1;
+    for (int k = 0; k < changed.count; ++k) listed[size_t(changed.at[k])] = 1;
     for (int i = 0; i < m; ++i)
       if (rhs[size_t(i)] != 0.0) {
         data.xb[i] += rhs[size_t(i)];
-        if (track && !listed[size_t(i)]) changed.push_back(i);
+        if (track && !listed[size_t(i)]) changed.add(i);
       }
   }
   // The dual pricing learns which positions moved, each once (a third of
   // the rows or more: it starts over).
   if (ds) {
-    if (3 * changed.size() < size_t(m))
-      spx_dual_update_values(ds, lp, int(changed.size()), changed.data(), clock);
+    if (3 * int64_t(changed.count) < int64_t(m))
+      spx_dual_update_values(ds, lp, changed.count, changed.at, clock);
     else
       spx_dual_pricing_reset(ds);
   }
