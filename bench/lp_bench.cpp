@@ -39,6 +39,8 @@
 //     --label TEXT      configuration name written to the CSV
 //     --param ID=VALUE  set integer parameter ID (repeatable), e.g.
 //                       --param 1054=0 switches the fill bias off
+//     --dparam ID=VALUE set double parameter ID (repeatable), e.g.
+//                       --dparam 1015=1e-5 for the perturbation size
 //     --peer NAME       also run the open-source solver NAME (clp or glpsol)
 //                       on every file, right after vanto, as a child process
 //                       with the same time limit and presolve setting, and
@@ -94,6 +96,7 @@ struct options {
   std::string data, method = "dual", csv, label, beside;
   int threads = 1;
   std::vector<std::pair<int, int>> params;  // integer parameters set before the solves
+  std::vector<std::pair<int, double>> dparams;  // double parameters set before the solves
   bool presolve = true;
   unsigned long long maxbytes = 0;
   double timelimit = 600.0, shift = 1.0;
@@ -146,6 +149,12 @@ options parse(int argc, char **argv) {
       const size_t eq = v.find('=');
       if (eq == std::string::npos) usage("--param takes ID=VALUE");
       o.params.push_back({std::atoi(v.substr(0, eq).c_str()), std::atoi(v.c_str() + eq + 1)});
+    }
+    else if (a == "--dparam") {
+      const std::string v = value();
+      const size_t eq = v.find('=');
+      if (eq == std::string::npos) usage("--dparam takes ID=VALUE");
+      o.dparams.push_back({std::atoi(v.substr(0, eq).c_str()), std::strtod(v.c_str() + eq + 1, nullptr)});
     }
     else if (a.rfind("--", 0) == 0) usage(("unknown option " + a).c_str());
     else o.files.push_back(a);
@@ -468,6 +477,8 @@ int main(int argc, char **argv) {
   if (o.itlim >= 0) VNTsetlongparam(env, VNT_PARAM_ITLIM, o.itlim);
   for (const auto &[id, v] : o.params)
     if (VNTsetintparam(env, id, v) != 0) std::fprintf(stderr, "lp_bench: parameter %d not set to %d\n", id, v);
+  for (const auto &[id, v] : o.dparams)
+    if (VNTsetdblparam(env, id, v) != 0) std::fprintf(stderr, "lp_bench: parameter %d not set to %g\n", id, v);
 
   FILE *csv = open_csv(o.csv);
   FILE *peer_csv = open_csv(o.peer_csv);
