@@ -144,17 +144,16 @@ options parse(int argc, char **argv) {
     else if (a == "--peer-program") o.peer_program = value();
     else if (a == "--peer-csv") o.peer_csv = value();
     else if (a == "--clock") o.cpu_clock = value() == "cpu";
-    else if (a == "--param") {
+    else if (a == "--param" || a == "--dparam") {
       const std::string v = value();
       const size_t eq = v.find('=');
-      if (eq == std::string::npos) usage("--param takes ID=VALUE");
-      o.params.push_back({std::atoi(v.substr(0, eq).c_str()), std::atoi(v.c_str() + eq + 1)});
-    }
-    else if (a == "--dparam") {
-      const std::string v = value();
-      const size_t eq = v.find('=');
-      if (eq == std::string::npos) usage("--dparam takes ID=VALUE");
-      o.dparams.push_back({std::atoi(v.substr(0, eq).c_str()), std::strtod(v.c_str() + eq + 1, nullptr)});
+      if (eq == std::string::npos) usage((a + " takes ID=VALUE").c_str());
+      const int id = std::atoi(v.substr(0, eq).c_str());
+      const char *val = v.c_str() + eq + 1;
+      if (a == "--param")
+        o.params.push_back({id, std::atoi(val)});
+      else
+        o.dparams.push_back({id, std::strtod(val, nullptr)});
     }
     else if (a.rfind("--", 0) == 0) usage(("unknown option " + a).c_str());
     else o.files.push_back(a);
