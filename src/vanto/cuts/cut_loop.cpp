@@ -655,17 +655,21 @@ int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root) {
 
 namespace {
 
-int cut_proof_cut(vntenv *env, mipstate *s, const char *ctype, int32_t level, int32_t *nz, double *rhs,
-                  int32_t *cols, double *vals) {
+bool cut_proof_strengthen(vntenv *env, mipstate *s, const char *ctype, int32_t *nz, double *rhs, int32_t *cols,
+                          double *vals) {
   int code = CUTSTR_NONE;
   cut_strengthen(env, ctype, s->globallb, s->globalub, 3, nz, rhs, cols, vals, nullptr, &code);
-  const int32_t mir = env->mip->MIRCUTS;
+  return code != CUTSTR_NONE;
+}
+
+int cut_proof_cut(vntenv *env, mipstate *s, int kind, int32_t level, int32_t nz, double rhs, const int32_t *cols,
+                  const double *vals) {
   auto *part = static_cast<cutpoolpart *>(s->cutparts[MIP_CUTPART_PURGED]);
-  if (code == CUTSTR_NONE || *nz == 0 || !part || (mir != 0 && mir != 2)) return 0;
+  if (nz == 0 || !part) return 0;
   // The part normalises the arrays it is given: it gets copies.
-  std::vector<int32_t> ind(cols, cols + *nz);
-  std::vector<double> val(vals, vals + *nz);
-  return cut_pool_part_add(part, 5, level, *nz, 'L', *rhs, ind.data(), val.data(), nullptr, nullptr, env_clock(env));
+  std::vector<int32_t> ind(cols, cols + nz);
+  std::vector<double> val(vals, vals + nz);
+  return cut_pool_part_add(part, kind, level, nz, 'L', rhs, ind.data(), val.data(), nullptr, nullptr, env_clock(env));
 }
 
 }  // namespace
@@ -675,7 +679,8 @@ void cut_install_loop_hooks() {
   std::call_once(once, [] {
     const mipcutloophooks h{cut_root_loop,      cut_node_passes,      cut_summary,   cut_root_wanted,
                             cut_aux_families_set, cut_aux_families_off, cut_lazy_rows, cut_bc_sync_start,
-                            cut_bc_sync,        cut_bc_to_lp,         cut_bc_catch_up, cut_proof_cut};
+                            cut_bc_sync,        cut_bc_to_lp,         cut_bc_catch_up, cut_proof_strengthen,
+                            cut_proof_cut};
     mip_install_cutloop_hooks(&h);
   });
 }

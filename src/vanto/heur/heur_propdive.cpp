@@ -360,7 +360,7 @@ int heur_propagation_dive(heurrun &r, int mode, int *found, double *objective, i
     const int sw = r.state->cutsw[CUTSW_INFEAS];
     if ((sw >= 0 && mip_lp_is_infeasible(r.nodelp)) || (sw > 1 && prob_status_is_objlim(r.nodelp))) {
       int32_t tightened = 0;
-      st = mipbr_add_infeasibility_cuts(env, r.lp, r.nodelp, r.ctx, r.state, &tightened);
+      st = mipbr_add_infeasibility_cuts(env, r.lp, r.nodelp, x0.get(), r.ctx, r.state, &tightened);
     }
   }
   env_charge(env, 1);

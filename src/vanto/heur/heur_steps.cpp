@@ -324,7 +324,8 @@ int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int acceptta
     const int sw = r.state->cutsw[CUTSW_INFEAS];
     if ((sw >= 0 && mip_lp_is_infeasible(r.nodelp)) || (sw >= 2 && prob_status_is_objlim(r.nodelp))) {
       int32_t tightened = 0;
-      if (int st = mipbr_add_infeasibility_cuts(env, r.lp, r.nodelp, r.ctx, r.state, &tightened)) return st;
+      if (int st = mipbr_add_infeasibility_cuts(env, r.lp, r.nodelp, cutvec, r.ctx, r.state, &tightened))
+        return st;
     }
   }
   if (!heur_node_lp_optimal(r) || !(z < cutoff)) return 0;

@@ -68,12 +68,15 @@ struct mipcutloophooks {
   int (*bc_to_lp)(vntenv *env, mipstate *s, vntlp *nodelp);
   int (*bc_catch_up)(vntenv *env, mipstate *s, vntlp *nodelp, int32_t *from);
   // The proof row sum vals[k] x[cols[k]] <= *rhs (k < *nz) of an infeasible
-  // node LP, strengthened in place over the state's global bounds; a row the
-  // strengthening changed enters the state's first cut part as a
-  // mixed-integer rounding cut with the proof level as its flag (when
-  // MIRCUTS allows the family). 0 or an error of the part.
-  int (*proof_cut)(vntenv *env, mipstate *s, const char *ctype, int32_t level, int32_t *nz, double *rhs,
-                   int32_t *cols, double *vals);
+  // or cut-off LP, strengthened in place over the state's global bounds;
+  // true when the strengthening changed the row.
+  bool (*proof_strengthen)(vntenv *env, mipstate *s, const char *ctype, int32_t *nz, double *rhs, int32_t *cols,
+                           double *vals);
+  // Stores such a row as a cut of the given kind (sense 'L', the proof
+  // level as its flag) in the state's infeasibility-cut part; nothing
+  // without the part. 0 or an error of the part.
+  int (*proof_cut)(vntenv *env, mipstate *s, int kind, int32_t level, int32_t nz, double rhs, const int32_t *cols,
+                   const double *vals);
 };
 void mip_install_cutloop_hooks(const mipcutloophooks *h);
 const mipcutloophooks *mip_cutloop_hooks();

@@ -1,8 +1,10 @@
 // Infeasibility cuts: the proof row of an infeasible or cut-off LP in <=
 // form over the global bounds, and the global bound tightening it gives.
-// A row that the strengthening over the global bounds changed enters the
-// first cut-pool part of the state as a mixed-integer rounding cut (through
-// the cut hooks).
+// The strengthened row enters the state's infeasibility-cut part as a
+// mixed-integer rounding cut when it cuts off the caller's point (or, without
+// a point, when the strengthening changed it); otherwise a knapsack cover
+// derived from it at the point goes there (through the cut and structure
+// hooks).
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -123,8 +125,8 @@ int mipbr_infeas_proof_row(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *stat
   return 0;
 }
 
-int mipbr_add_infeasibility_cuts(vntenv *env, vntlp *lp, vntlp *nodelp, mipsearchctx *ctx, mipstate *state,
-                                 int32_t *tightened) {
+int mipbr_add_infeasibility_cuts(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x, mipsearchctx *ctx,
+                                 mipstate *state, int32_t *tightened) {
   *tightened = 0;
   if (prob_is_qp(nodelp) || prob_is_qcp(nodelp)) return 0;
   const int32_t n = nodelp->lpdata->ncols;
@@ -135,10 +137,11 @@ int mipbr_add_infeasibility_cuts(vntenv *env, vntlp *lp, vntlp *nodelp, mipsearc
   if (int st = mipbr_infeas_proof_row(env, lp, nodelp, state, &level, &count, &rho, cols.data(), coefs.data()))
     return st;
   if (count == 0 || level > 2) return 0;
-  // Entries whose node bound on their side is still the global one move to
-  // the right-hand side: the rest is what the node's own changes violate.
-  int32_t k = 0;
-  for (int32_t q = 0; q < count; ++q) {
+  // Without a point, entries whose node bound on their side is still the
+  // global one move to the right-hand side: the rest is what the node's own
+  // changes violate. A heuristic's point is cut by the whole row.
+  int32_t k = x ? count : 0;
+  for (int32_t q = 0; q < count && !x; ++q) {
     const int32_t j = cols[size_t(q)];
     const double a = coefs[size_t(q)];
     const double L = state->globallb[j], U = state->globalub[j];
@@ -154,12 +157,12 @@ int mipbr_add_infeasibility_cuts(vntenv *env, vntlp *lp, vntlp *nodelp, mipsearc
       coefs[size_t(k++)] = a;
     }
   }
-  env_charge(env, 3 * uint64_t(count) + 1);
+  if (!x) env_charge(env, 3 * uint64_t(count) + 1);
   if (k == 0) return 0;
-  // The row strengthened over the global bounds (a changed one becomes a
-  // cut of the search) before it tightens them.
-  if (const mipcutloophooks *h = mip_cutloop_hooks(); h && h->proof_cut)
-    if (int st = h->proof_cut(env, state, lp->lpdata->ctype, level, &k, &rho, cols.data(), coefs.data())) return st;
+  // The row strengthened over the global bounds before it tightens them.
+  const mipcutloophooks *h = mip_cutloop_hooks();
+  const bool changed =
+      h && h->proof_strengthen && h->proof_strengthen(env, state, lp->lpdata->ctype, &k, &rho, cols.data(), coefs.data());
   if (k == 0) return 0;
   // Tighten the global bounds with the row, as one propagation step of a
   // <= side over copies of the global bounds.
@@ -190,5 +193,21 @@ int mipbr_add_infeasibility_cuts(vntenv *env, vntlp *lp, vntlp *nodelp, mipsearc
     if (nu < state->globalub[j]) state->globalub[j] = nu, ++*tightened;
   }
   thr_lock_release(&state->lock);
+  // At most one cut: the strengthened row when the point (or, without one,
+  // the strengthening alone) says it cuts enough, else a knapsack cover
+  // from it at the point.
+  double viol = 0;
+  if (changed) {
+    viol = x ? -rho : 1.0;
+    if (x)
+      for (int32_t q = 0; q < k; ++q) viol += coefs[size_t(q)] * x[cols[size_t(q)]];
+  }
+  env_charge(env, 3 * uint64_t(k) + 1);
+  const int32_t mir = env->mip->MIRCUTS, cov = env->mip->COVERS;
+  if (viol > 0.1 && (mir == 0 || mir == 2)) {
+    if (h && h->proof_cut) return h->proof_cut(env, state, 5, level, k, rho, cols.data(), coefs.data());
+  } else if (x && (cov == 0 || cov == 2 || cov == 3)) {
+    return mip_state_proof_cover(env, state, level, k, rho, cols.data(), coefs.data(), x);
+  }
   return 0;
 }

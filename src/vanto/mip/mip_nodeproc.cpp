@@ -664,7 +664,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         }
         if (nodelp->status == 3 && state->cutsw[CUTSW_INFEAS] == 1 && !state->globalinfeasible) {
           int32_t moved = 0;
-          if ((st = mipbr_add_infeasibility_cuts(env, lp, nodelp, ctx, state, &moved))) {
+          if ((st = mipbr_add_infeasibility_cuts(env, lp, nodelp, nullptr, ctx, state, &moved))) {
             status = st == 1001 ? 9012 : st;
             break;
           }

@@ -8,7 +8,11 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
+#include "cuts/cut_cover.h"
 #include "cuts/cut_strengthen.h"
+#include "cuts/cut_ws.h"
+#include "mip/mip_cutloop.h"
+#include "mip/mip_state.h"
 #include "mippre/mippre_impltable.h"
 #include "mippre/mippre_struct.h"
 #include "problem/prob_lp.h"
@@ -156,5 +160,36 @@ int mippre_classify_knapsack_rows(vntenv *env, const vntlp *lp, mipstate *s, int
   mem_free(&flags);
   mem_free(&coefs);
   mem_free(&acc);
+  return st;
+}
+
+int mippre_proof_cover(vntenv *env, mipstate *s, int32_t level, int32_t nz, double rhs, const int32_t *cols,
+                       const double *vals, const double *x) {
+  const mipcutloophooks *h = mip_cutloop_hooks();
+  if (!h || !h->proof_cut || !s->cutparts[MIP_CUTPART_PURGED] || !x || nz < 1) return 0;
+  const int32_t n = s->ncols;
+  mem_array<int32_t> kcols(nz), kflags(nz), ocols(nz);
+  mem_array<double> kcoefs(nz), ocoefs(nz), acc(n > 0 ? n : 1, true);
+  if (!kcols || !kflags || !ocols || !kcoefs || !ocoefs || !acc) return 1001;
+  // The 0-1 knapsack of the row over the global bounds: binaries keep
+  // their coefficients, other columns go to their bound of least activity
+  // or onto the binary that switches them off.
+  const mipstructure *ms = mippre_structure(s);
+  const int32_t *switchoff = ms ? mippre_impl_switch_off_map(ms->impl) : nullptr;
+  knapsackout k{0, kcols, kcoefs, kflags, 0.0};
+  int strength = 3;
+  mippre_row_to_knapsack(env, switchoff, s->ctypeslack, s->globallb, s->globalub, n, rhs, nz, cols, vals, 0, 0,
+                         &strength, acc, &k);
+  env_charge(env, 3 * uint64_t(nz) + uint64_t(n) + 3);
+  if (k.length < 1) return 0;
+  detclock *clock = env_clock(env);
+  sepworkspace *ws = nullptr;
+  if (int st = cut_workspace_create(&ws, n, 0, 0, clock)) return st;
+  int32_t cnt = 0;
+  double crhs = 0;
+  int st = cut_cover_separate(ws, k.length, k.cols, k.coefs, k.compl_, x, k.rhs, nullptr, &cnt, &crhs, ocols,
+                              ocoefs, clock);
+  if (!st && cnt > 0) st = h->proof_cut(env, s, 0, level, cnt, crhs, ocols, ocoefs);
+  cut_workspace_free(&ws);
   return st;
 }

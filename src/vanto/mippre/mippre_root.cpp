@@ -356,7 +356,7 @@ void mippre_install_struct_hooks() {
   std::call_once(once, [] {
     const mipstructhooks h{build_hook, mippre_root_structure, mippre_free_root_structure, clone_hook,
                            mippre_dominance_down_child, switch_map_hook, clique_view_hook, row_pairs_hook,
-                           clique_partners_hook, branch_types_hook};
+                           clique_partners_hook, branch_types_hook, mippre_proof_cover};
     mip_install_struct_hooks(&h);
     // Release functions of the shared slots this structure publishes (or
     // that root code installs through the slot setters).

@@ -1,13 +1,17 @@
 // Conflict store, watch and analysis: literal states, add and growth,
 // two-watch checks with forcing and violation, the disabling threshold,
-// compaction, the three merge steps, and the reduction of proof rows to
-// global bounds, global infeasibility or stored conflicts.
+// compaction, the three merge steps, the reduction of proof rows to
+// global bounds, global infeasibility or stored conflicts, and the knapsack
+// cover a proof row gives at a heuristic's point.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "base/env.h"
+#include "cuts/cut_loop.h"
+#include "cuts/cut_part.h"
+#include "cuts/cut_pool.h"
 #include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
 #include "mip/mip_infeascut.h"
@@ -18,6 +22,7 @@
 #include "mip/mip_state.h"
 #include "mip_testmodels.h"
 #include "mip_testutil.h"
+#include "mippre/mippre_root.h"
 #include "problem/prob_lp.h"
 
 namespace {
@@ -546,10 +551,117 @@ TEST_F(MipInfeasibleNode, InfeasibilityCutTightensTheGlobalBound) {
   // -x0 - x1 <= -6 after normalisation.
   EXPECT_NEAR(coefs[0] / rho, 1.0 / 6.0, 1e-12);
   int32_t tightened = 0;
-  ASSERT_EQ(mipbr_add_infeasibility_cuts(env, lp, nodelp, ctx, state, &tightened), 0);
+  ASSERT_EQ(mipbr_add_infeasibility_cuts(env, lp, nodelp, nullptr, ctx, state, &tightened), 0);
   EXPECT_EQ(tightened, 1);
   EXPECT_EQ(state->globallb[0], 3.0);
   EXPECT_EQ(state->globalub[1], 3.0);
+}
+
+}  // namespace
+
+namespace {
+
+// 3 x0 + 4 x1 + 5 x2 + 6 x3 + y <= 10 over binaries x and y in [0, 2]:
+// fixing x1, x2, x3 at 1 makes the node LP infeasible. A heuristic's point
+// that the strengthened proof row does not cut by 0.1 (here with the
+// rounding family off, MIRCUTS 1) gets a knapsack cover from the row; the
+// cover must hold at every 0-1 point of the knapsack and cut the point.
+class MipProofCover : public MipEnv {
+ protected:
+  void SetUp() override {
+    MipEnv::SetUp();
+    cut_install_loop_hooks();
+    cut_install_state_hooks();
+    mippre_install_struct_hooks();
+    Milp m;
+    m.obj = {-1, -1, -1, -1, 0};
+    m.lb = {0, 0, 0, 0, 0};
+    m.ub = {1, 1, 1, 1, 2};
+    m.types = "BBBBC";
+    m.rows = {{3, 4, 5, 6, 1}};
+    m.sense = "L";
+    m.rhs = {10};
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "proofcover");
+    ASSERT_EQ(load_milp(env, lp, m), 0);
+    ASSERT_EQ(VNTcompletelp(env, lp), 0);
+    ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
+    ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
+    state = lp->mip->state;
+    ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
+    ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
+    ctx = lp->mip->searchctx;
+    ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
+    nodelp = lp->companion;
+    int64_t its = 0, ticks = 0;
+    double z = 0;
+    mipnodelptrouble trouble{0, -1};
+    ASSERT_EQ(mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, 2, &trouble, &its, &ticks, &z,
+                                ctx->node_x),
+              0);
+    const int32_t j[3] = {1, 2, 3};
+    const char k[3] = {'L', 'L', 'L'};
+    const double v[3] = {1, 1, 1};
+    mip_lp_set_bound_list(env, nodelp, 3, j, k, v);
+    ASSERT_EQ(mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, 2, &trouble, &its, &ticks, &z,
+                                ctx->node_x),
+              0);
+    ASSERT_EQ(nodelp->status, 3);
+  }
+  // The type-0 cuts of the state's infeasibility-cut part.
+  std::vector<cutrecord> covers() const {
+    std::vector<cutrecord> out;
+    const auto *part = static_cast<const cutpoolpart *>(state->cutparts[MIP_CUTPART_PURGED]);
+    for (int32_t q = 0; part && q < part->count; ++q)
+      if (part->records[q].length >= 0 && part->records[q].type == 0) out.push_back(part->records[q]);
+    return out;
+  }
+  mipstate *state = nullptr;
+  mipsearchctx *ctx = nullptr;
+  vntlp *nodelp = nullptr;
+};
+
+TEST_F(MipProofCover, CoverFromTheProofIsValidAndCutsThePoint) {
+  const double x[5] = {0, 1, 1, 0.2, 0};
+  struct Case {
+    const char *name;
+    int mircuts, covers;
+    bool point;
+    bool expect_cover;
+  } cases[] = {
+      {"point, rounding family off", 1, 0, true, true},
+      {"point, covers off", 1, 1, true, false},
+      {"no point", 1, 0, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    state->globallb[0] = 0;
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIRCUTS, c.mircuts), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COVERS, c.covers), 0);
+    const size_t before = covers().size();
+    int32_t tightened = 0;
+    ASSERT_EQ(mipbr_add_infeasibility_cuts(env, lp, nodelp, c.point ? x : nullptr, ctx, state, &tightened), 0);
+    const std::vector<cutrecord> cuts = covers();
+    if (!c.expect_cover) {
+      EXPECT_EQ(cuts.size(), before);
+      continue;
+    }
+    ASSERT_EQ(cuts.size(), before + 1);
+    const cutrecord &r = cuts.back();
+    EXPECT_EQ(r.sense, 'L');
+    EXPECT_EQ(r.generation, 1);  // the proof level
+    auto activity = [&](const double *p) {
+      double a = 0;
+      for (int32_t e = 0; e < r.length; ++e) a += r.values[e] * p[r.indices[e]];
+      return a;
+    };
+    EXPECT_GT(activity(x), r.rhs + 0.1);
+    for (int s = 0; s < 16; ++s) {
+      const double p[5] = {double(s & 1), double(s >> 1 & 1), double(s >> 2 & 1), double(s >> 3 & 1), 0};
+      if (3 * p[0] + 4 * p[1] + 5 * p[2] + 6 * p[3] > 10) continue;
+      EXPECT_LE(activity(p), r.rhs + 1e-9) << "0-1 point " << s;
+    }
+  }
 }
 
 }  // namespace
