@@ -476,24 +476,14 @@ TEST_F(MipConflictProof, NoConflictWithoutAMarginOrWithAnInfiniteBound) {
 
 namespace {
 
-// 2 x0 + 2 x1 >= 12 with x0 in [0, 10], x1 in [0, 3], both integer: the node
-// x0 <= 2 is infeasible, and its proof only needs that change, so both the
-// conflict analysis and the infeasibility cut raise x0's global lower bound
-// to 3.
-class MipInfeasibleNode : public MipEnv {
+// The node LP of a small model solved once and again after the bound
+// changes of a node that makes it infeasible (a warm dual solve, so the
+// LP carries its Farkas proof).
+class MipInfeasibleNodeLp : public MipEnv {
  protected:
-  void SetUp() override {
-    MipEnv::SetUp();
-    Milp m;
-    m.obj = {1, 1};
-    m.lb = {0, 0};
-    m.ub = {10, 3};
-    m.types = "II";
-    m.rows = {{2, 2}};
-    m.sense = "G";
-    m.rhs = {12};
+  void open(const Milp &m, const char *name, int32_t n, const int32_t *j, const char *k, const double *v) {
     int st = 0;
-    lp = VNTcreateprob(env, &st, "infnode");
+    lp = VNTcreateprob(env, &st, name);
     ASSERT_EQ(load_milp(env, lp, m), 0);
     ASSERT_EQ(VNTcompletelp(env, lp), 0);
     ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
@@ -510,10 +500,7 @@ class MipInfeasibleNode : public MipEnv {
     mipnodelptrouble trouble{0, -1};
     ASSERT_EQ(mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, 2, &trouble, &its, &ticks, &z,
                                 ctx->node_x), 0);
-    const int32_t j = 0;
-    const char k = 'U';
-    const double v = 2;
-    mip_lp_set_bound_list(env, nodelp, 1, &j, &k, &v);
+    mip_lp_set_bound_list(env, nodelp, n, j, k, v);
     ASSERT_EQ(mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, 2, &trouble, &its, &ticks, &z,
                                 ctx->node_x), 0);
     ASSERT_EQ(nodelp->status, 3);
@@ -521,6 +508,29 @@ class MipInfeasibleNode : public MipEnv {
   mipstate *state = nullptr;
   mipsearchctx *ctx = nullptr;
   vntlp *nodelp = nullptr;
+};
+
+// 2 x0 + 2 x1 >= 12 with x0 in [0, 10], x1 in [0, 3], both integer: the node
+// x0 <= 2 is infeasible, and its proof only needs that change, so both the
+// conflict analysis and the infeasibility cut raise x0's global lower bound
+// to 3.
+class MipInfeasibleNode : public MipInfeasibleNodeLp {
+ protected:
+  void SetUp() override {
+    MipEnv::SetUp();
+    Milp m;
+    m.obj = {1, 1};
+    m.lb = {0, 0};
+    m.ub = {10, 3};
+    m.types = "II";
+    m.rows = {{2, 2}};
+    m.sense = "G";
+    m.rhs = {12};
+    const int32_t j = 0;
+    const char k = 'U';
+    const double v = 2;
+    open(m, "infnode", 1, &j, &k, &v);
+  }
 };
 
 TEST_F(MipInfeasibleNode, FarkasConflictTightensTheGlobalBound) {
@@ -566,7 +576,7 @@ namespace {
 // that the strengthened proof row does not cut by 0.1 (here with the
 // rounding family off, MIRCUTS 1) gets a knapsack cover from the row; the
 // cover must hold at every 0-1 point of the knapsack and cut the point.
-class MipProofCover : public MipEnv {
+class MipProofCover : public MipInfeasibleNodeLp {
  protected:
   void SetUp() override {
     MipEnv::SetUp();
@@ -581,32 +591,10 @@ class MipProofCover : public MipEnv {
     m.rows = {{3, 4, 5, 6, 1}};
     m.sense = "L";
     m.rhs = {10};
-    int st = 0;
-    lp = VNTcreateprob(env, &st, "proofcover");
-    ASSERT_EQ(load_milp(env, lp, m), 0);
-    ASSERT_EQ(VNTcompletelp(env, lp), 0);
-    ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
-    ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
-    state = lp->mip->state;
-    ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
-    ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
-    ctx = lp->mip->searchctx;
-    ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
-    nodelp = lp->companion;
-    int64_t its = 0, ticks = 0;
-    double z = 0;
-    mipnodelptrouble trouble{0, -1};
-    ASSERT_EQ(mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, 2, &trouble, &its, &ticks, &z,
-                                ctx->node_x),
-              0);
     const int32_t j[3] = {1, 2, 3};
     const char k[3] = {'L', 'L', 'L'};
     const double v[3] = {1, 1, 1};
-    mip_lp_set_bound_list(env, nodelp, 3, j, k, v);
-    ASSERT_EQ(mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, 2, &trouble, &its, &ticks, &z,
-                                ctx->node_x),
-              0);
-    ASSERT_EQ(nodelp->status, 3);
+    open(m, "proofcover", 3, j, k, v);
   }
   // The type-0 cuts of the state's infeasibility-cut part.
   std::vector<cutrecord> covers() const {
@@ -616,9 +604,6 @@ class MipProofCover : public MipEnv {
       if (part->records[q].length >= 0 && part->records[q].type == 0) out.push_back(part->records[q]);
     return out;
   }
-  mipstate *state = nullptr;
-  mipsearchctx *ctx = nullptr;
-  vntlp *nodelp = nullptr;
 };
 
 TEST_F(MipProofCover, CoverFromTheProofIsValidAndCutsThePoint) {
