@@ -28,6 +28,7 @@
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
 #include "mip/mip_state.h"
+#include "mip/mip_tmpcache.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
@@ -373,6 +374,41 @@ int disjunction_children(vntenv *env, mipstate *state, vntlp *lp, const char *ct
   return mip_localrows_add_child(state, upnum, up);
 }
 
+// Symmetric images in the down child: any point of the node with col at
+// most floor(x) and an image of col above it has an image point (the
+// blocks swapped) with col above floor(x), inside the up child; so the
+// down child may hold every image at most floor(x) too (0 for a binary
+// column). Valid only while the node's region is the same for the swapped
+// blocks: equal bounds (checked per block) and no local rows in the node
+// LP. 0, 1001 without work arrays or 9012 when the child's list cannot grow.
+int fix_images(vntenv *env, vntlp *nodelp, mipstate *state, mipdata *mip, mipsearchctx *ctx, const char *ctype,
+               int32_t col, double x, mipchild *downc) {
+  const mipsymmhooks *h = mip_symm_hooks();
+  if (!ctx->symmetry_images || !mip || !mip->symmetry || !h->images || !ctx->tmp_cache) return 0;
+  if (mip_localrows_in_lp(state, nodelp) > 0) return 0;
+  const int32_t n = nodelp->lpdata->ncols;
+  detclock *clock = env_clock(env);
+  tmparraycache *tc = ctx->tmp_cache;
+  double *lb = mip_tmp_get_coldbl(tc, n);
+  double *ub = mip_tmp_get_coldbl(tc, n);
+  int32_t *img = mip_tmp_get_colint(tc, n);
+  int st = 0;
+  if (!lb || !ub || !img) st = 1001;
+  if (!st) st = prob_get_lb(env, nodelp, lb, 0, n - 1);
+  if (!st) st = prob_get_ub(env, nodelp, ub, 0, n - 1);
+  const int32_t m = st ? 0 : h->images(mip->symmetry, col, lb, ub, env->mip->SYMMETRY != 2, img, clock);
+  if (m > 0 && !downc->bdchg && !(downc->bdchg = mip_bdchg_new(&st))) st = st ? st : 1001;
+  if (m > 0 && !st) {
+    const double v = ctype && ctype[col] == 'B' ? 0.0 : std::floor(x);
+    for (int32_t k = 0; k < m && !st; ++k)
+      st = mip_bdchg_add(downc->bdchg, img[k], 'U', ctype ? ctype[img[k]] : 'I', clock, v);
+  }
+  mip_tmp_put_coldbl(tc, &lb, n);
+  mip_tmp_put_coldbl(tc, &ub, n);
+  mip_tmp_put_colint(tc, &img, n);
+  return st;
+}
+
 }  // namespace
 
 int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, const char *ctype,
@@ -506,6 +542,8 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
     const double bv = indcand ? 0.5 : ch.x;
     mip_child_set(upc, 'U', col, -1, upnum, bv, z + ch.up, 0.0);
     mip_child_set(downc, 'D', col, -1, downnum, bv, z + ch.down, 0.0);
+    if (!indcand)
+      if (int st = fix_images(env, lp, state, mip, ctx, ctype, col, ch.x, downc)) return finish(st);
   }
 
   if (current_node_number(ctx) == 0 && state && ctx->bdchg_a && ctx->bdchg_a->length > 0) {

@@ -36,7 +36,7 @@ void free_holder_hook(vntenv *env, vntlp *lp) { mipdata_free(env, lp); }
 void free_sos_hook(vntenv *, vntlp *lp) { mipdata_sos_free(&lp->lpdata->sos); }
 void free_state_hook(vntenv *env, vntlp *lp, int) { mipdata_state_free(env, lp); }
 void free_symmetry_hook(vntenv *, vntlp *lp, int) { mipdata_symmetry_free(lp); }
-const mipsymmhooks g_no_symm_hooks{nullptr, nullptr, nullptr, nullptr, nullptr};
+const mipsymmhooks g_no_symm_hooks{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 const mipsymmhooks *g_symm_hooks = &g_no_symm_hooks;
 int has_state_hook(const vntlp *lp) { return lp->mip && lp->mip->state; }
 int has_incumbent_hook(const vntlp *lp) { return mip_problem_has_incumbent(lp) ? 1 : 0; }

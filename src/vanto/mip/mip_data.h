@@ -57,7 +57,8 @@ struct mipdata {
 // the state (and, with x, on the node LP).
 // blocks gives a read-only view of the record's structures (false without
 // a record or a structure); copy gives each worker of a parallel search a
-// record of its own (freed with free_record).
+// record of its own (freed with free_record); images gives the images of a
+// branching column at a node (symm_branch_images in symm_record.h).
 struct mipsymmblocks {
   int32_t ncols;           // columns of the problem the record was made for
   int32_t nstruct;         // structures
@@ -74,6 +75,8 @@ struct mipsymmhooks {
   // A deep copy for a worker of the parallel search (null for null); 0 or
   // 1001 (nothing made).
   int (*copy)(const symmetryinfo *src, symmetryinfo **out, detclock *clock);
+  int32_t (*images)(symmetryinfo *rec, int32_t col, const double *lb, const double *ub, bool closure, int32_t *out,
+                    detclock *clock);
 };
 void mip_install_symm_hooks(const mipsymmhooks *h);
 const mipsymmhooks *mip_symm_hooks();

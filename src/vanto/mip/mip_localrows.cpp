@@ -356,8 +356,10 @@ int mip_localrows_give_children(vntlp *lp, const vntlp *nodelp, mipnode *const *
   return st;
 }
 
-int32_t mip_localrows_in_lp(const vntlp *lp, const vntlp *nodelp) {
-  localtable *t = table_of(lp);
+int32_t mip_localrows_in_lp(const vntlp *lp, const vntlp *nodelp) { return mip_localrows_in_lp(state_of(lp), nodelp); }
+
+int32_t mip_localrows_in_lp(const mipstate *state, const vntlp *nodelp) {
+  localtable *t = table_of(state);
   if (!t) return 0;
   std::lock_guard<std::mutex> g(t->mu);
   auto it = t->bylp.find(nodelp);

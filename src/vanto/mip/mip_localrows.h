@@ -83,6 +83,7 @@ int mip_localrows_give_children(vntlp *lp, const vntlp *nodelp, mipnode *const *
 
 // Local rows in the node LP now (0 without any).
 int32_t mip_localrows_in_lp(const vntlp *lp, const vntlp *nodelp);
+int32_t mip_localrows_in_lp(const mipstate *state, const vntlp *nodelp);
 // Of the local rows in the node LP from the k-th on, those that x violates
 // by more than tol.
 int32_t mip_localrows_violated_from(const vntlp *lp, const vntlp *nodelp, int32_t k, const double *x, double tol);

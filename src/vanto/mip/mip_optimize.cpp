@@ -669,6 +669,19 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     mipsymmblocks v{};
     if (h->blocks(lp->mip->symmetry, &v) && v.nstruct > 0) ctx->symmetry_mode = 5;
   }
+  // Without that step (SYMMETRY 2, 3, 4) branching fixes the images of the
+  // branching column in its down child, under the same conditions: the
+  // down child of a column then holds every column its interchangeable
+  // blocks put in its place at its bound, which is valid only beside the
+  // plain up child.
+  ctx->symmetry_images = 0;
+  if (const mipsymmhooks *h = mip_symm_hooks();
+      ctx->symmetry_mode != 5 && env->mip->SYMMETRY != 0 && h->images && h->blocks && lp->mip && lp->mip->symmetry &&
+      !(lp->lpdata->sos && lp->lpdata->sos->count > 0) && !cbs[PARAM_CB_BRANCH].func &&
+      !cbs[PARAM_CB_BRANCHNOSOLN].func) {
+    mipsymmblocks v{};
+    if (h->blocks(lp->mip->symmetry, &v) && v.nstruct > 0 && v.ncols == lp->lpdata->ncols) ctx->symmetry_images = 1;
+  }
 
   // A pass after a restart prints no banner and no root relaxation time.
   const bool firstpass = mip_road_restart_count() == 0;

@@ -49,6 +49,9 @@ struct mipsearchctx {
   int64_t submipnodelim_2;
   int32_t switch_hidden;
   int32_t symmetry_mode;
+  // 1 when branching fixes the symmetric images of a column in its down
+  // child (set by the root with the symmetry mode).
+  int32_t symmetry_images;
   double tilim;
   double epint;
   double bttol;

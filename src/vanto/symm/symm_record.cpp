@@ -3,6 +3,7 @@
 #include "symm/symm_record.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -180,6 +181,65 @@ int symm_has_symmetry(const symmetryinfo *rec) { return rec && rec->nstruct > 0 
 symmetryinfo *symm_record_of(const vntlp *lp) { return lp && lp->mip ? lp->mip->symmetry : nullptr; }
 
 namespace {
+
+// Blocks a and b of structure s have the same bounds, position by position.
+bool interchangeable(const symmetryinfo *r, int32_t s, int32_t a, int32_t b, const double *lb, const double *ub,
+                     uint64_t *work) {
+  const int32_t len = r->blocklen[s];
+  const int32_t *ea = r->entries + r->start[s] + int64_t(a) * len;
+  const int32_t *eb = r->entries + r->start[s] + int64_t(b) * len;
+  for (int32_t t = 0; t < len; ++t) {
+    ++*work;
+    if (std::fabs(lb[ea[t]] - lb[eb[t]]) > 1e-10 || std::fabs(ub[ea[t]] - ub[eb[t]]) > 1e-10) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t symm_branch_images(symmetryinfo *rec, int32_t col, const double *lb, const double *ub, bool closure,
+                           int32_t *out, detclock *clock) {
+  if (!symm_has_symmetry(rec) || col < 0 || col >= rec->ncols || rec->colstart[col] == rec->colstart[col + 1])
+    return 0;
+  if (lb[col] >= ub[col] - 1e-10) return 0;
+  // Marks keep each image once where a column lies in several structures.
+  unsigned char *mark = rec->overlap ? rec->colmark : nullptr;
+  if (mark) mark[col] = 1;
+  uint64_t work = 0;
+  int32_t n = 0;
+  // The column, then (with closure) every image in two or more structures.
+  for (int32_t k = -1; k < n; ++k) {
+    const int32_t c = k < 0 ? col : out[k];
+    if (k >= 0 && (!closure || rec->colstart[c + 1] - rec->colstart[c] < 2)) continue;
+    const int64_t qend = closure ? rec->colstart[c + 1] : rec->colstart[c] + 1;
+    for (int64_t q = rec->colstart[c]; q < qend; ++q) {
+      const int32_t s = rec->bycol[q];
+      const int32_t len = rec->blocklen[s];
+      const int64_t base = rec->start[s];
+      int64_t at = -1;
+      for (int64_t e = base; e < rec->start[s + 1] && at < 0; ++e, ++work)
+        if (rec->entries[e] == c) at = e - base;
+      if (at < 0) continue;
+      const int32_t blk = int32_t(at / len), pos = int32_t(at % len);
+      for (int32_t j = 0; j < rec->nblocks[s]; ++j) {
+        if (j == blk) continue;
+        const int32_t img = rec->entries[base + int64_t(j) * len + pos];
+        if (mark && mark[img]) continue;
+        if (!interchangeable(rec, s, blk, j, lb, ub, &work)) continue;
+        if (mark) mark[img] = 1;
+        out[n++] = img;
+      }
+    }
+  }
+  if (mark) {
+    mark[col] = 0;
+    for (int32_t k = 0; k < n; ++k) mark[out[k]] = 0;
+  }
+  detclock_charge(clock, work + 1);
+  return n;
+}
+
+namespace {
 bool blocks_hook(const symmetryinfo *rec, mipsymmblocks *out) {
   if (!symm_has_symmetry(rec)) return false;
   *out = mipsymmblocks{rec->ncols, rec->nstruct, rec->start, rec->nblocks, rec->blocklen, rec->entries};
@@ -190,7 +250,8 @@ bool blocks_hook(const symmetryinfo *rec, mipsymmblocks *out) {
 void symm_install_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
-    static const mipsymmhooks h{free_slot_hook, symm_driver_detect, symm_driver_orbit_fix, blocks_hook, symm_copy};
+    static const mipsymmhooks h{free_slot_hook,  symm_driver_detect, symm_driver_orbit_fix,
+                                blocks_hook,     symm_copy,          symm_branch_images};
     mip_install_symm_hooks(&h);
     symm_install_pattern_hook();
   });

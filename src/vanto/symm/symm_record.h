@@ -59,6 +59,17 @@ void symm_free(mipdata *m);
 // a null copy and 0; on failure *out is null and 1001 is returned.
 int symm_copy(const symmetryinfo *src, symmetryinfo **out, detclock *clock);
 void symm_free_copy(symmetryinfo **rec);
+// The images of column col at a node whose bounds (all columns) are lb and
+// ub: for each structure of col, every other block interchangeable with
+// col's block at the node (the same lower and upper bounds position by
+// position, within 1e-10) gives its column at col's position. With closure
+// every structure of col is used and, transitively, every structure of each
+// image that lies in two or more structures; without it only col's first
+// structure. Each image once, written to out (room for the record's
+// columns); the count. 0 without a record, for a column outside it, and
+// for a fixed column.
+int32_t symm_branch_images(symmetryinfo *rec, int32_t col, const double *lb, const double *ub, bool closure,
+                           int32_t *out, detclock *clock);
 // 1 when the record exists and holds a structure.
 int symm_has_symmetry(const symmetryinfo *rec);
 // The record of lp, or null.

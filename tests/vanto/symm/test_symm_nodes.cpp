@@ -8,6 +8,10 @@
 // item's assignment row lets one bin of the interchangeable ones take the
 // item and the others not. On the presolved problem it runs before the root
 // LP, without LP values; on the problem as given on the root LP solution.
+//
+// Without the node step (SYMMETRY 2, 3 and 4) branching fixes the images of
+// the branching column in its down child: every column that a block
+// interchangeable at the node puts in its place gets the same upper bound.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,8 +32,10 @@ namespace {
 
 class SymmNodes : public ProbLpEnv {};
 
-// stein27: fewer nodes than with SYMMETRY 0, the optimum on record, the
-// point checked by the file's own reader.
+// stein27: fewer nodes than with SYMMETRY 0 under the node step (the
+// default) and under the images fixed at branching (SYMMETRY 3), the
+// optimum on record, the point checked by the file's own reader; SYMMETRY 3
+// also with presolve off and on four threads.
 TEST_F(SymmNodes, SymmNodesMiplibStein27) {
   const std::string dir = vanto_data_dir();
   if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
@@ -40,17 +46,23 @@ TEST_F(SymmNodes, SymmNodesMiplibStein27) {
   for (const optimal_row &r : read_optimal_tsv(dir))
     if (r.set == "miplib" && r.name == "stein27" && r.known()) opt = r.optimum(), known = true;
   if (!model.error.empty() || !known) GTEST_SKIP() << "missing " << file;
-  long long nodes[2] = {0, 0};
-  for (int k = 0; k < 2; ++k) {
-    const int symmetry = k == 0 ? 0 : -1;
-    SCOPED_TRACE(symmetry);
+  struct run {
+    int symmetry, preind, threads;
+    bool compared;  // fewer nodes than the first run
+  };
+  std::vector<run> runs = {{0, 1, 1, false}, {-1, 1, 1, true}, {3, 1, 1, true}, {3, 0, 1, true}};
+  if (test_threads(4) > 1) runs.push_back({3, 1, test_threads(4), false});
+  long long nodes0 = 0;
+  for (const run &r : runs) {
+    SCOPED_TRACE(testing::Message() << "SYMMETRY " << r.symmetry << ", PREIND " << r.preind << ", threads " << r.threads);
     int st = 0;
     if (lp) VNTfreeprob(env, &lp);
     lp = VNTcreateprob(env, &st, "stein27");
     ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, r.threads), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, symmetry), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, r.preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, r.symmetry), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     const int n = VNTgetnumcols(env, lp);
@@ -60,9 +72,12 @@ TEST_F(SymmNodes, SymmNodesMiplibStein27) {
     EXPECT_NEAR(model.objective(x.data()), opt, 1e-6);
     EXPECT_LE(model.violation(x.data()), 1e-6);
     EXPECT_LE(model.fractionality(x.data()), 1e-5);
-    nodes[k] = VNTgetnodecnt(env, lp);
+    const long long nodes = VNTgetnodecnt(env, lp);
+    if (&r == &runs[0]) nodes0 = nodes;
+    if (r.compared) {
+      EXPECT_LT(nodes, nodes0);
+    }
   }
-  EXPECT_LT(nodes[1], nodes[0]);
 }
 
 // SYMMETRY 4 on the bin packing: the optimum by enumeration under presolve
@@ -115,6 +130,58 @@ TEST_F(SymmNodes, OrbitFixingOnIdenticalBins) {
       if (compared) {
         EXPECT_LT(10 * nodes[1], nodes[0]);
       }
+    }
+  }
+}
+
+// The images fixed at branching on the bin packing of the test above:
+// SYMMETRY 3 (every structure of the column, closed over columns in several
+// structures) and 2 (the symmetric patterns, the column's first structure
+// only), presolve on and off, one and four threads, the optimum by
+// enumeration and every point checked by the model's own rows. On one
+// thread, presolved, SYMMETRY 3 settles the model in a tenth of the nodes of
+// the search with SYMMETRY 0 (stopped at 2000 nodes); detection alone, with
+// nothing fixed at branching, leaves the tree as large as without symmetry.
+TEST_F(SymmNodes, BranchingFixesImagesOnIdenticalBins) {
+  const binpacking m = make_binpacking(10, 26, 52, 6, 100, 12);
+  const int opt = m.optimum();
+  ASSERT_LE(opt, m.nbins);
+  struct run {
+    int symmetry, preind, threads;
+  };
+  std::vector<run> runs = {{0, 1, 1}};
+  for (int threads : test_thread_counts({1, test_threads(4)}))
+    for (int symmetry : {3, 2})
+      for (int preind : {1, 0}) runs.push_back({symmetry, preind, threads});
+  long long nodes0 = 0;
+  for (const run &r : runs) {
+    SCOPED_TRACE(testing::Message() << "SYMMETRY " << r.symmetry << ", PREIND " << r.preind << ", threads " << r.threads);
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "bins");
+    ASSERT_EQ(load_binpacking(env, lp, m), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, r.threads), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, r.preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, r.symmetry), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, r.symmetry == 0 ? 2000 : 1000000), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int stat = VNTgetstat(env, lp);
+    std::vector<double> x(size_t(m.ncols()));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, m.ncols() - 1), 0);
+    EXPECT_LE(m.violation(x), 1e-6);
+    double bound = 0;
+    ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
+    EXPECT_LE(bound, opt + 1e-6);
+    const long long nodes = VNTgetnodecnt(env, lp);
+    if (r.symmetry == 0) {
+      nodes0 = nodes;
+      continue;
+    }
+    EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+    EXPECT_NEAR(m.objective(x), opt, 1e-6);
+    if (r.symmetry == 3 && r.preind == 1 && r.threads == 1) {
+      EXPECT_LT(10 * nodes, nodes0);
     }
   }
 }
