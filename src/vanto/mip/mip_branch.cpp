@@ -385,6 +385,9 @@ int fix_images(vntenv *env, vntlp *nodelp, mipstate *state, mipdata *mip, mipsea
                int32_t col, double x, mipchild *downc) {
   const mipsymmhooks *h = mip_symm_hooks();
   if (!ctx->symmetry_images || !mip || !mip->symmetry || !h->images || !ctx->tmp_cache) return 0;
+  // Binary and general integer columns only: the down bound of a semi-
+  // continuous or semi-integer column leaves zero open.
+  if (!ctype || (ctype[col] != 'B' && ctype[col] != 'I')) return 0;
   if (mip_localrows_in_lp(state, nodelp) > 0) return 0;
   const int32_t n = nodelp->lpdata->ncols;
   detclock *clock = env_clock(env);
@@ -399,9 +402,8 @@ int fix_images(vntenv *env, vntlp *nodelp, mipstate *state, mipdata *mip, mipsea
   const int32_t m = st ? 0 : h->images(mip->symmetry, col, lb, ub, env->mip->SYMMETRY != 2, img, clock);
   if (m > 0 && !downc->bdchg && !(downc->bdchg = mip_bdchg_new(&st))) st = st ? st : 1001;
   if (m > 0 && !st) {
-    const double v = ctype && ctype[col] == 'B' ? 0.0 : std::floor(x);
-    for (int32_t k = 0; k < m && !st; ++k)
-      st = mip_bdchg_add(downc->bdchg, img[k], 'U', ctype ? ctype[img[k]] : 'I', clock, v);
+    const double v = ctype[col] == 'B' ? 0.0 : std::floor(x);
+    for (int32_t k = 0; k < m && !st; ++k) st = mip_bdchg_add(downc->bdchg, img[k], 'U', ctype[img[k]], clock, v);
   }
   mip_tmp_put_coldbl(tc, &lb, n);
   mip_tmp_put_coldbl(tc, &ub, n);

@@ -676,9 +676,9 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // plain up child.
   ctx->symmetry_images = 0;
   if (const mipsymmhooks *h = mip_symm_hooks();
-      ctx->symmetry_mode != 5 && env->mip->SYMMETRY != 0 && h->images && h->blocks && lp->mip && lp->mip->symmetry &&
-      !(lp->lpdata->sos && lp->lpdata->sos->count > 0) && !cbs[PARAM_CB_BRANCH].func &&
-      !cbs[PARAM_CB_BRANCHNOSOLN].func) {
+      ctx->symmetry_mode != 5 && env->mip->SYMMETRY >= 2 && env->mip->SYMMETRY <= 4 && h->images && h->blocks &&
+      lp->mip && lp->mip->symmetry && !(lp->lpdata->sos && lp->lpdata->sos->count > 0) &&
+      !cbs[PARAM_CB_BRANCH].func && !cbs[PARAM_CB_BRANCHNOSOLN].func) {
     mipsymmblocks v{};
     if (h->blocks(lp->mip->symmetry, &v) && v.nstruct > 0 && v.ncols == lp->lpdata->ncols) ctx->symmetry_images = 1;
   }

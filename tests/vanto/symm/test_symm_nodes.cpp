@@ -54,7 +54,8 @@ TEST_F(SymmNodes, SymmNodesMiplibStein27) {
   if (test_threads(4) > 1) runs.push_back({3, 1, test_threads(4), false});
   long long nodes0 = 0;
   for (const run &r : runs) {
-    SCOPED_TRACE(testing::Message() << "SYMMETRY " << r.symmetry << ", PREIND " << r.preind << ", threads " << r.threads);
+    SCOPED_TRACE(testing::Message() << "SYMMETRY " << r.symmetry << ", PREIND " << r.preind << ", threads "
+                                    << r.threads);
     int st = 0;
     if (lp) VNTfreeprob(env, &lp);
     lp = VNTcreateprob(env, &st, "stein27");
@@ -80,6 +81,39 @@ TEST_F(SymmNodes, SymmNodesMiplibStein27) {
   }
 }
 
+// One solve of the bin packing m under the given settings: the MIP status,
+// the point (checked by the model's own rows), the best bound (never above
+// the optimum opt) and the nodes.
+struct bins_solve {
+  int stat = 0;
+  long long nodes = 0;
+  std::vector<double> x;
+};
+void solve_bins(VNTENVptr env, VNTLPptr *lp, const binpacking &m, int opt, int symmetry, int preind, int threads,
+                long long nodelim, bins_solve *out) {
+  SCOPED_TRACE(testing::Message() << "SYMMETRY " << symmetry << ", PREIND " << preind << ", threads " << threads);
+  int st = 0;
+  if (*lp) VNTfreeprob(env, lp);
+  *lp = VNTcreateprob(env, &st, "bins");
+  ASSERT_EQ(load_binpacking(env, *lp, m), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, symmetry), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, nodelim), 0);
+  ASSERT_EQ(VNTmipopt(env, *lp), 0);
+  out->stat = VNTgetstat(env, *lp);
+  out->x.assign(size_t(m.ncols()), 0.0);
+  ASSERT_EQ(VNTgetx(env, *lp, out->x.data(), 0, m.ncols() - 1), 0);
+  EXPECT_LE(m.violation(out->x), 1e-6);
+  double bound = 0;
+  ASSERT_EQ(VNTgetbestobjval(env, *lp, &bound), 0);
+  EXPECT_LE(bound, opt + 1e-6);
+  out->nodes = VNTgetnodecnt(env, *lp);
+}
+
+bool proved(int stat) { return stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL; }
+
 // SYMMETRY 4 on the bin packing: the optimum by enumeration under presolve
 // on and off and on several threads, every point checked by the model's own
 // rows. On one thread, presolved, orbit fixing before the root LP settles
@@ -103,32 +137,20 @@ TEST_F(SymmNodes, OrbitFixingOnIdenticalBins) {
       const bool compared = threads == 1 && preind == 1;
       for (int k = compared ? 0 : 1; k < 2; ++k) {
         const int symmetry = k == 0 ? 0 : 4;
-        SCOPED_TRACE(testing::Message() << "SYMMETRY " << symmetry << ", PREIND " << preind << ", threads " << threads);
-        int st = 0;
-        if (lp) VNTfreeprob(env, &lp);
-        lp = VNTcreateprob(env, &st, "bins");
-        ASSERT_EQ(load_binpacking(env, lp, m), 0);
-        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
-        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
-        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
-        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, symmetry), 0);
-        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, k == 0 ? kNodeLimit : 1000000), 0);
-        ASSERT_EQ(VNTmipopt(env, lp), 0);
-        const int stat = VNTgetstat(env, lp);
-        std::vector<double> x(size_t(m.ncols()));
-        ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, m.ncols() - 1), 0);
-        EXPECT_LE(m.violation(x), 1e-6);
-        if (k == 1 || stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) {
-          EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
-          EXPECT_NEAR(m.objective(x), opt, 1e-6);
+        bins_solve r;
+        solve_bins(env, &lp, m, opt, symmetry, preind, threads, k == 0 ? kNodeLimit : 1000000, &r);
+        if (HasFatalFailure()) return;
+        if (k == 1 || proved(r.stat)) {
+          EXPECT_TRUE(proved(r.stat)) << r.stat;
+          EXPECT_NEAR(m.objective(r.x), opt, 1e-6);
         }
-        double bound = 0;
-        ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
-        EXPECT_LE(bound, opt + 1e-6);
-        nodes[k] = VNTgetnodecnt(env, lp);
+        nodes[k] = r.nodes;
       }
       if (compared) {
         EXPECT_LT(10 * nodes[1], nodes[0]);
+        // Closed at the root: the images fixed at branching alone need
+        // nodes (test below).
+        EXPECT_EQ(nodes[1], 0);
       }
     }
   }
@@ -155,33 +177,19 @@ TEST_F(SymmNodes, BranchingFixesImagesOnIdenticalBins) {
       for (int preind : {1, 0}) runs.push_back({symmetry, preind, threads});
   long long nodes0 = 0;
   for (const run &r : runs) {
-    SCOPED_TRACE(testing::Message() << "SYMMETRY " << r.symmetry << ", PREIND " << r.preind << ", threads " << r.threads);
-    int st = 0;
-    if (lp) VNTfreeprob(env, &lp);
-    lp = VNTcreateprob(env, &st, "bins");
-    ASSERT_EQ(load_binpacking(env, lp, m), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, r.threads), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, r.preind), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, r.symmetry), 0);
-    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, r.symmetry == 0 ? 2000 : 1000000), 0);
-    ASSERT_EQ(VNTmipopt(env, lp), 0);
-    const int stat = VNTgetstat(env, lp);
-    std::vector<double> x(size_t(m.ncols()));
-    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, m.ncols() - 1), 0);
-    EXPECT_LE(m.violation(x), 1e-6);
-    double bound = 0;
-    ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
-    EXPECT_LE(bound, opt + 1e-6);
-    const long long nodes = VNTgetnodecnt(env, lp);
+    bins_solve b;
+    solve_bins(env, &lp, m, opt, r.symmetry, r.preind, r.threads, r.symmetry == 0 ? 2000 : 1000000, &b);
+    if (HasFatalFailure()) return;
     if (r.symmetry == 0) {
-      nodes0 = nodes;
+      nodes0 = b.nodes;
       continue;
     }
-    EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
-    EXPECT_NEAR(m.objective(x), opt, 1e-6);
+    SCOPED_TRACE(testing::Message() << "SYMMETRY " << r.symmetry << ", PREIND " << r.preind << ", threads "
+                                    << r.threads);
+    EXPECT_TRUE(proved(b.stat)) << b.stat;
+    EXPECT_NEAR(m.objective(b.x), opt, 1e-6);
     if (r.symmetry == 3 && r.preind == 1 && r.threads == 1) {
-      EXPECT_LT(10 * nodes, nodes0);
+      EXPECT_LT(10 * b.nodes, nodes0);
     }
   }
 }
