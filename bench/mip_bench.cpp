@@ -1793,7 +1793,9 @@ int indicators_all(double tilim) {
 // weight drawn from [26, 52] into bins of capacity 100, so that two or
 // three items share a bin; columns x(bin, item) bin after bin, then the
 // bins' y; minimise the bins used). Each model is written as an MPS file and
-// solved by VNTmipopt (one thread, CPU seconds) under SYMMETRY 0, -1 and 4,
+// solved by VNTmipopt (one thread, CPU seconds) under SYMMETRY 0, -1 (node
+// propagation keeps interchangeable blocks alike), 3 (the images of the
+// branching column fixed in its down child) and 4 (orbit fixing, then images),
 // and by Cbc on the file with the same limit. Every vanto point is checked
 // against the generated data (bounds, integrality, rows) and the proved
 // optima are compared with each other and with Cbc's.
@@ -1801,12 +1803,13 @@ int bins_all(double tilim) {
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;
-  const int settings[3] = {0, -1, 4};
+  constexpr int kSettings = 4;
+  const int settings[kSettings] = {0, -1, 3, 4};
   std::printf("%-10s", "model");
   for (int s : settings) std::printf(" | S=%-2d %5s %7s %8s", s, "stat", "sec", "nodes");
   std::printf(" | %-9s %7s %8s\n", "Cbc", "sec", "nodes");
-  std::vector<double> logsec[4], lognodes[3];
-  int proved[4] = {0, 0, 0, 0}, wrong = 0, count = 0;
+  std::vector<double> logsec[kSettings + 1], lognodes[kSettings];
+  int proved[kSettings + 1] = {}, wrong = 0, count = 0;
   const std::string file =
       (std::filesystem::temp_directory_path() / ("vanto_bins_bench_" + std::to_string(getpid()) + ".mps")).string();
   for (int nitems : {18, 24, 30})
@@ -1815,7 +1818,7 @@ int bins_all(double tilim) {
       const std::string name = "bins" + std::to_string(nitems) + "_" + std::to_string(seed);
       std::printf("%-10s", name.c_str());
       double opt = NAN;
-      for (int k = 0; k < 3; ++k) {
+      for (int k = 0; k < kSettings; ++k) {
         VNTLPptr lp = VNTcreateprob(env, &st, name.c_str());
         load_binpacking(env, lp, m);
         if (k == 0) VNTwriteprob(env, lp, file.c_str(), "mps");
@@ -1849,10 +1852,10 @@ int bins_all(double tilim) {
       const cbc_solve c = cbc_run(file, tilim, 1e-4, 1e-6);
       const bool cok = c.status == "optimal";
       if (cok) {
-        ++proved[3];
+        ++proved[kSettings];
         if (!std::isnan(opt) && std::fabs(opt - c.objective) > 1e-6) ++wrong;
       }
-      logsec[3].push_back(std::log((cok ? c.cpu : 2 * tilim) + 1.0));
+      logsec[kSettings].push_back(std::log((cok ? c.cpu : 2 * tilim) + 1.0));
       std::printf(" | %-9s %7.2f %8lld\n", c.status.c_str(), c.cpu, c.nodes);
       std::fflush(stdout);
       ++count;
@@ -1863,11 +1866,11 @@ int bins_all(double tilim) {
     for (double a : v) s += a;
     return v.empty() ? NAN : std::exp(s / double(v.size())) - 1.0;
   };
-  for (int k = 0; k < 3; ++k)
+  for (int k = 0; k < kSettings; ++k)
     std::printf("SYMMETRY %-2d proved %2d of %d, shifted geometric mean %.2f CPU s (ratio to Cbc %.3f), nodes %.0f\n",
-                settings[k], proved[k], count, mean(logsec[k]), mean(logsec[k]) / mean(logsec[3]),
+                settings[k], proved[k], count, mean(logsec[k]), mean(logsec[k]) / mean(logsec[kSettings]),
                 mean(lognodes[k]));
-  std::printf("Cbc         proved %2d of %d, shifted geometric mean %.2f CPU s\n", proved[3], count, mean(logsec[3]));
+  std::printf("Cbc         proved %2d of %d, shifted geometric mean %.2f CPU s\n", proved[kSettings], count, mean(logsec[kSettings]));
   std::printf("wrong answers: %d\n", wrong);
   VNTcloseVANTO(&env);
   return wrong ? 1 : 0;
