@@ -23,6 +23,19 @@
 // bins_all).
 //   mip_bench --mipstart [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --nodefiles [--tilim SECONDS] [--filter TEXT]
+//   mip_bench --localrows [--tilim SECONDS] [--filter TEXT] [--threads N]
+//
+// --localrows: models with binary knapsack rows (p0201, p0548, misc07, two
+// generated knapsacks of 50 binaries and 5 rows and one of 60; --filter
+// picks) searched with every cut family and the periodic heuristics off and
+// a user-cut callback that adds the node's covers as local cuts at every
+// node (tests/vanto/cb_covers.h), under node limits of 2000, 8000, 32000
+// and 128000 (until one finishes), each run in a child process: nodes,
+// local covers added, the peak memory of the process, seconds, and whether
+// a finished search reached the published optimum (the objective, for a
+// generated model) at a point the model's rows accept. The peak memory of
+// the longer searches shows whether the local rows of closed nodes are
+// given back.
 //
 // --nodefiles: the largest trees of the set (stein45, misc07, mas76, bell3a,
 // vpm2 unless --filter names others) solved with WORKMEM 128 (node files
@@ -196,6 +209,8 @@
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -224,10 +239,12 @@
 #include "symm/symm_detect.h"
 #include "symm/symm_record.h"
 #include "binpacking_gen.h"
+#include "cb_covers.h"
 #include "mcf_design_gen.h"
 #include "mip_check.h"
 #include "optimal_tsv.h"
 #include "peer_run.h"
+#include "prob_rows.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
@@ -1980,6 +1997,151 @@ nodefile_run nodefile_child(const std::string &path, double workmem, int mode, d
   return r;
 }
 
+// One run of --localrows in a child process.
+struct localrows_run {
+  int status = -1;
+  long long nodes = 0, covers = 0;
+  double seconds = 0, peakmb = 0, obj = 0, viol = -1;
+};
+
+localrows_run localrows_child(const std::string &path, long long nodelim, int threads, double tilim) {
+  localrows_run r;
+  int fds[2];
+  if (pipe(fds) != 0) return r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    int st = 0;
+    VNTENVptr env = VNTopenVANTO(&st);
+    VNTLPptr lp = env ? VNTcreateprob(env, &st, "m") : nullptr;
+    localrows_run out;
+    prob_rows rows;
+    if (lp && VNTreadcopyprob(env, lp, path.c_str(), nullptr) == 0 &&
+        prob_rows_read(env, lp, 0, VNTgetnumrows(env, lp) - 1, rows) == 0) {
+      CoverCb h;
+      h.rows = &rows;
+      h.local = true;
+      h.ctype.resize(size_t(rows.n));
+      VNTgetctype(env, lp, h.ctype.data(), 0, rows.n - 1);
+      for (int p : {VNT_PARAM_COVERS, VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS, VNT_PARAM_CLIQUES,
+                    VNT_PARAM_IMPLBD, VNT_PARAM_FLOWPATHS, VNT_PARAM_ZEROHALFCUTS, VNT_PARAM_MCFCUTS,
+                    VNT_PARAM_FRACCUTS, VNT_PARAM_DISJCUTS})
+        VNTsetintparam(env, p, -1);
+      VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1);
+      VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0);
+      VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+      VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+      VNTsetintparam(env, VNT_PARAM_THREADS, threads);
+      VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+      VNTsetlongparam(env, VNT_PARAM_NODELIM, nodelim);
+      VNTsetusercutcallbackfunc(env, cover_cb, &h);
+      const auto t0 = std::chrono::steady_clock::now();
+      const int rc = VNTmipopt(env, lp);
+      out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      out.status = rc ? rc : VNTgetstat(env, lp);
+      out.nodes = VNTgetnodecnt(env, lp);
+      out.covers = h.addedbelow;
+      std::vector<double> x(size_t(rows.n));
+      if (VNTgetobjval(env, lp, &out.obj) == 0 && VNTgetx(env, lp, x.data(), 0, rows.n - 1) == 0)
+        out.viol = rows.violation(x.data());
+    }
+    if (write(fds[1], &out, sizeof out) != ssize_t(sizeof out)) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return r;
+  }
+  if (read(fds[0], &r, sizeof r) != ssize_t(sizeof r)) r = localrows_run{};
+  close(fds[0]);
+  int wst = 0;
+  struct rusage ru {};
+  wait4(pid, &wst, 0, &ru);
+  r.peakmb = double(ru.ru_maxrss) / 1024.0;
+  return r;
+}
+
+// A multi-dimensional knapsack (n binaries, m rows of weights 10..59 with
+// capacity 40 % of the row's sum, profits near the mean weight, minimising
+// the negated profits), written as an MPS file: its covers are many and local at every node.
+std::string write_knapsacks(int n, int m, unsigned seed) {
+  std::mt19937 g(seed);
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  VNTLPptr lp = VNTcreateprob(env, &st, "knap");
+  std::vector<std::vector<double>> w(size_t(m), std::vector<double>(size_t(n), 0.0));
+  std::vector<double> obj(size_t(n), 0), lb(size_t(n), 0), ub(size_t(n), 1), rhs;
+  std::vector<char> ctype(size_t(n), 'B');
+  for (auto &row : w)
+    for (double &v : row) v = double(10 + g() % 50);
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < m; ++i) obj[size_t(j)] += w[size_t(i)][size_t(j)] / m;
+    obj[size_t(j)] = -(std::round(obj[size_t(j)]) + double(g() % 10));
+  }
+  VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), ctype.data(), nullptr);
+  std::vector<int> beg, ind;
+  std::vector<double> val;
+  for (int i = 0; i < m; ++i) {
+    beg.push_back(int(ind.size()));
+    double sum = 0;
+    for (int j = 0; j < n; ++j) ind.push_back(j), val.push_back(w[size_t(i)][size_t(j)]), sum += val.back();
+    rhs.push_back(std::floor(0.4 * sum));
+  }
+  const std::string sense(size_t(m), 'L');
+  VNTaddrows(env, lp, 0, m, int(ind.size()), rhs.data(), sense.data(), beg.data(), ind.data(), val.data(), nullptr,
+             nullptr);
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("vanto_knap_" + std::to_string(n) + "_" + std::to_string(m) + "_" + std::to_string(seed) +
+                             "_" + std::to_string(getpid()) + ".mps"))
+                               .string();
+  VNTwriteprob(env, lp, path.c_str(), nullptr);
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+  return path;
+}
+
+int localrows_all(const std::string &dir, const std::string &filter, double tilim, int threads) {
+  std::vector<std::pair<std::string, std::string>> models;
+  for (const char *m : {"p0201", "p0548", "misc07"}) models.emplace_back(m, dir + "/miplib/" + m + ".mps");
+  for (unsigned seed : {1u, 2u}) models.emplace_back("knap" + std::to_string(seed), write_knapsacks(50, 5, seed));
+  models.emplace_back("knap60", write_knapsacks(60, 5, 3));
+  std::map<std::string, double> opt;
+  for (const optimal_row &o : read_optimal_tsv(dir))
+    if (o.known()) opt[o.name] = o.optimum();
+  std::printf("%-8s %8s | %9s %9s %9s %8s %s\n", "model", "nodelim", "nodes", "covers", "peak MB", "seconds",
+              "result");
+  int bad = 0;
+  for (const auto &[m, path] : models) {
+    if (!filter.empty() && m.find(filter) == std::string::npos) continue;
+    if (!std::filesystem::exists(path)) continue;
+    for (long long lim : {2000LL, 8000LL, 32000LL, 128000LL}) {
+      const localrows_run r = localrows_child(path, lim, threads, tilim);
+      std::string result = "limit";
+      if (r.status == VNTMIP_OPTIMAL || r.status == VNTMIP_OPTIMAL_TOL) {
+        // A generated model has no published optimum: its objective is
+        // shown, to compare between runs.
+        const bool known = opt.count(m) > 0;
+        const bool ok = (!known || std::fabs(r.obj - opt[m]) <= 1e-6 * std::max(1.0, std::fabs(opt[m]))) &&
+                        r.viol >= 0 && r.viol <= 1e-6;
+        char text[96];
+        std::snprintf(text, sizeof text, "%s %.6g, point checked", known ? "optimum" : "objective", r.obj);
+        result = ok ? text : "WRONG";
+        bad += !ok;
+      } else if (r.status < 0) {
+        result = "failed";
+        ++bad;
+      }
+      std::printf("%-8s %8lld | %9lld %9lld %9.1f %8.2f %s\n", m.c_str(), lim, r.nodes, r.covers, r.peakmb,
+                  r.seconds, result.c_str());
+      std::fflush(stdout);
+      if (r.status == VNTMIP_OPTIMAL || r.status == VNTMIP_OPTIMAL_TOL) break;
+    }
+    if (m.rfind("knap", 0) == 0) std::filesystem::remove(path);
+  }
+  return bad ? 1 : 0;
+}
+
 int nodefiles_all(const std::string &dir, const std::string &filter, double tilim) {
   const std::vector<std::string> largest = {"stein45", "misc07", "mas76", "bell3a", "vpm2"};
   std::printf("%-10s | %-36s | %-36s | %-36s |\n", "", "WORKMEM 128", "WORKMEM 8, NODEFILEIND 3",
@@ -2016,7 +2178,7 @@ int main(int argc, char **argv) {
   bool symmetry = false, bins = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
        cuts = false, solves = false, startmode = false, covers = false, mcf = false, disj = false, indgen = false, probe = false,
-       subcuts = false, nodefiles = false, nocuts = false, threadsmode = false;
+       subcuts = false, nodefiles = false, localrows = false, nocuts = false, threadsmode = false;
   int nthreads = 1;
   std::vector<std::pair<int, int>> settings;
   double tilim = 60;
@@ -2040,6 +2202,8 @@ int main(int argc, char **argv) {
       settings.push_back({std::atoi(v), std::atoi(std::strchr(v, '=') + 1)});
     } else if (!std::strcmp(argv[k], "--nodefiles")) {
       nodefiles = true;
+    } else if (!std::strcmp(argv[k], "--localrows")) {
+      localrows = true;
     } else if (!std::strcmp(argv[k], "--symmetry")) {
       symmetry = true;
     } else if (!std::strcmp(argv[k], "--bins")) {
@@ -2117,7 +2281,7 @@ int main(int argc, char **argv) {
       return 2;
     }
   }
-  if (!presolve && !solve && !root && !roadmode && !cuts && !symmetry && !startmode && !nodefiles && !threadsmode) {
+  if (!presolve && !solve && !root && !roadmode && !cuts && !symmetry && !startmode && !nodefiles && !threadsmode && !localrows) {
     std::fprintf(stderr, "give --presolve, --solve, --threads, --root, --road, --mipstart, --cuts or --symmetry\n");
     return 2;
   }
@@ -2130,6 +2294,7 @@ int main(int argc, char **argv) {
   if (symmetry && bins) return bins_all(tilim);
   if (symmetry) return symmetry_all(dir, filter, tilim);
   if (nodefiles) return nodefiles_all(dir, filter, tilim);
+  if (localrows) return localrows_all(dir, filter, tilim, nthreads);
   if (solve) return solve_all(dir, filter, tilim, peer, params, relgap, csv, nocuts, nthreads);
   if (threadsmode) return threads_all(dir, filter, tilim, relgap);
   if (root && cuts) return root_cuts_all(dir, filter, tilim, cbc, solves);

@@ -5,6 +5,7 @@
 
 #include "base/mem.h"
 #include "base/util_detclock.h"
+#include "mip/mip_localrows.h"
 
 namespace {
 
@@ -45,7 +46,6 @@ int mip_localcuts_create(int32_t n, void *part, localcutlist **out) {
   if (n < 0) return 1001;
   auto *l = static_cast<localcutlist *>(mem_calloc(1, sizeof(localcutlist)));
   if (!l) return 1001;
-  l->part = part;
   l->capacity = n > 1 ? n : 1;
   l->positions = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(l->capacity)));
   l->rows = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(n > 0 ? n : 1)));
@@ -54,19 +54,25 @@ int mip_localcuts_create(int32_t n, void *part, localcutlist **out) {
     mip_localcuts_free(&l);
     return 1001;
   }
+  // The list keeps its store alive, and each of its cuts in it.
+  l->part = part;
+  mip_localrows_store_ref(part);
   *out = l;
   return 0;
 }
 
 void mip_localcuts_free(localcutlist **lp) {
   if (!lp || !*lp) return;
+  mip_localcuts_attach_pool(*lp, nullptr);
   mem_free(&(*lp)->positions);
   mem_free(&(*lp)->rows);
   mem_free(lp);
 }
 
 void mip_localcuts_clear(localcutlist *l) {
-  if (l) l->count = 0;
+  if (!l) return;
+  mip_localrows_let_go(l->part, l->positions, l->count);
+  l->count = 0;
 }
 
 int mip_localcuts_contains(const localcutlist *l, int32_t position, detclock *clock) {
@@ -91,18 +97,30 @@ int mip_localcuts_add(localcutlist *l, int32_t position, int32_t row) {
   l->positions[c - 1] = position;
   l->rows[c - 1] = row;
   l->count = c;
+  mip_localrows_hold(l->part, &position, 1);
   return 0;
 }
 
 int mip_localcuts_copy(localcutlist *dst, const localcutlist *src, detclock *clock) {
   const int32_t c = src ? src->count : 0;
+  if (dst == src) {
+    detclock_charge(clock, 2 * (uint64_t(c) + 1));
+    return 0;
+  }
   if (!grow_positions(dst, c)) return 1001;
   if (!grow_rows(dst, c)) return 1001;
+  // The source's cuts are named once more before the destination's go, so
+  // a cut both name stays.
+  void *part = src ? src->part : nullptr;
+  mip_localrows_store_ref(part);
+  mip_localrows_hold(part, src ? src->positions : nullptr, c);
+  mip_localrows_let_go(dst->part, dst->positions, dst->count);
+  mip_localrows_store_unref(dst->part);
   if (c > 0) {
     std::memcpy(dst->positions, src->positions, sizeof(int32_t) * size_t(c));
     std::memcpy(dst->rows, src->rows, sizeof(int32_t) * size_t(c));
   }
-  dst->part = src ? src->part : nullptr;
+  dst->part = part;
   dst->count = c;
   detclock_charge(clock, 2 * (uint64_t(c) + 1));
   return 0;
@@ -168,5 +186,10 @@ localcutlist *mip_localcuts_read(const char **pos, const char *end, int *status,
 }
 
 void mip_localcuts_attach_pool(localcutlist *l, void *part) {
-  if (l) l->part = part;
+  if (!l || l->part == part) return;
+  mip_localrows_store_ref(part);
+  mip_localrows_hold(part, l->positions, l->count);
+  mip_localrows_let_go(l->part, l->positions, l->count);
+  mip_localrows_store_unref(l->part);
+  l->part = part;
 }

@@ -3,9 +3,11 @@
 // the node LP (-1 when it is not in the LP).
 //
 // The cut set (the part, and the positions of the cuts in it) is held in the
-// list itself; the part belongs to the cut pool and is only referred to. A
-// missing list and a list with count 0 both mean "no local cuts". Until the
-// search has a local-cut pool, lists stay empty.
+// list itself. The part is the search's local-row store (`mip_localrows.h`,
+// or null): a list keeps the store alive and names each of its cuts there
+// once, so a cut stays stored while some list holds it. Adding, copying,
+// clearing, attaching and freeing keep those names right. A missing list
+// and a list with count 0 both mean "no local cuts".
 #pragma once
 #include <cstdint>
 
@@ -20,8 +22,8 @@ struct localcutlist {
   int32_t rowcap;      // room of the rows array
 };
 
-// Room for max(n, 1) positions and n rows. 0, or 1001 (n < 0 or out of
-// memory; *out null).
+// Room for max(n, 1) positions and n rows, over the store part. 0, or 1001
+// (n < 0 or out of memory; *out null).
 int mip_localcuts_create(int32_t n, void *part, localcutlist **out);
 void mip_localcuts_free(localcutlist **lp);
 void mip_localcuts_clear(localcutlist *l);
@@ -42,4 +44,6 @@ char *mip_localcuts_write(const localcutlist *l, char *pos, detclock *clock);
 // bytes in [*pos, end) are not a list. The list read refers to no part until
 // mip_localcuts_attach_pool.
 localcutlist *mip_localcuts_read(const char **pos, const char *end, int *status, detclock *clock);
+// The list's cuts are named in part from now on (and no more in the part it
+// had).
 void mip_localcuts_attach_pool(localcutlist *l, void *part);

@@ -37,14 +37,19 @@ struct lpshare {
   std::vector<int32_t> qrows;
 };
 
-// The local rows of a search. Rows are kept once, in an append-only store
-// whose positions the local-cut lists of the nodes name; a thread copy of
-// the search shares the store of the state it was copied from, so a node
-// keeps its rows whichever worker takes it up.
+// The local rows of a search. Rows are kept once, in a store whose
+// positions the local-cut lists of the nodes name; a thread copy of the
+// search shares the store of the state it was copied from, so a node keeps
+// its rows whichever worker takes it up. Each position counts the names it
+// has; one with none is dropped and reused. The lock is re-entered: lists
+// made and freed under it count their names through it.
 struct localtable {
-  std::mutex mu;
-  std::atomic<int32_t> refs{1};
+  std::recursive_mutex mu;
+  std::atomic<int32_t> refs{1};  // states sharing the store, and lists and holds on it
   std::vector<miplocalrow> store;
+  std::vector<int32_t> names;    // per position: the names it has
+  std::vector<int32_t> unused;   // dropped positions, for the next rows
+  int32_t live = 0;
   std::unordered_map<int64_t, std::vector<int32_t>> extra;    // own rows of prepared children
   // Lists of the children a node LP's worker is making, by node number.
   std::unordered_map<const vntlp *, std::unordered_map<int64_t, std::vector<int32_t>>> pending;
@@ -52,6 +57,7 @@ struct localtable {
 };
 
 std::mutex g_create;
+using guard = std::lock_guard<std::recursive_mutex>;
 
 mipstate *state_of(const vntlp *lp) { return lp && lp->mip ? lp->mip->state : nullptr; }
 
@@ -71,17 +77,52 @@ double activity(const miplocalrow &r, const double *x) {
   return a;
 }
 
+// Under the lock.
 int32_t store_row(localtable *t, const miplocalrow &row) {
+  ++t->live;
+  if (!t->unused.empty()) {
+    const int32_t p = t->unused.back();
+    t->unused.pop_back();
+    t->store[size_t(p)] = row;
+    return p;
+  }
   t->store.push_back(row);
+  t->names.push_back(0);
   return int32_t(t->store.size() - 1);
 }
+
+bool named(const localtable *t, int32_t p) { return p >= 0 && size_t(p) < t->names.size() && t->names[size_t(p)] > 0; }
+
+void hold_locked(localtable *t, const int32_t *pos, size_t n, int32_t times = 1) {
+  for (size_t k = 0; k < n; ++k)
+    if (pos[k] >= 0 && size_t(pos[k]) < t->names.size()) t->names[size_t(pos[k])] += times;
+}
+
+void let_go_locked(localtable *t, const int32_t *pos, size_t n, int32_t times = 1) {
+  for (size_t k = 0; k < n; ++k) {
+    const int32_t p = pos[k];
+    if (!named(t, p)) continue;
+    int32_t &c = t->names[size_t(p)];
+    c = c > times ? c - times : 0;
+    if (c == 0) {
+      t->store[size_t(p)] = miplocalrow{};
+      t->unused.push_back(p);
+      --t->live;
+    }
+  }
+}
+
+void hold_locked(localtable *t, const std::vector<int32_t> &v) { hold_locked(t, v.data(), v.size()); }
+void let_go_locked(localtable *t, const std::vector<int32_t> &v) { let_go_locked(t, v.data(), v.size()); }
 
 const localcutlist *list_of(const mipnode *node) {
   return node && node->ext ? static_cast<const localcutlist *>(node->ext->localcuts) : nullptr;
 }
 
-// Appends one row to the node LP and its node-QCP problem.
-int add_to_lp(vntenv *env, vntlp *nodelp, const miplocalrow &r, int32_t position, lpshare &sh) {
+// Appends the row at a position to the node LP and its node-QCP problem;
+// the node LP names it from now on. Under the lock.
+int add_to_lp(vntenv *env, localtable *t, vntlp *nodelp, int32_t position, lpshare &sh) {
+  const miplocalrow &r = t->store[size_t(position)];
   vntlp *q = nodelp->nodeqcp ? nodelp->nodeqcp->problem : nullptr;
   if (int st = VNTunscaleprob(env, nodelp)) return st;
   if (q)
@@ -108,6 +149,7 @@ int add_to_lp(vntenv *env, vntlp *nodelp, const miplocalrow &r, int32_t position
     sh.qrows.push_back(qrow);
   }
   sh.positions.push_back(position);
+  hold_locked(t, &position, 1);
   sh.lprows.push_back(row);
   sh.lplen.push_back(-surplus);
   return 0;
@@ -139,7 +181,7 @@ int delete_rows(vntenv *env, vntlp *p, const std::vector<int32_t> &lprows, const
 // The share's rows from entry k on leave the node LP (the other rows keep
 // their order; the share's earlier rows lie before them and keep their
 // indices).
-int unload_from(vntenv *env, vntlp *nodelp, lpshare &sh, const localtable *t, size_t k) {
+int unload_from(vntenv *env, vntlp *nodelp, lpshare &sh, localtable *t, size_t k) {
   int st = delete_rows(env, nodelp, sh.lprows, sh.lplen, sh.positions, t, k);
   // The node-QCP problem's rows are checked against their own lengths.
   if (!st && nodelp->nodeqcp && sh.qrows.size() > k) {
@@ -152,6 +194,7 @@ int unload_from(vntenv *env, vntlp *nodelp, lpshare &sh, const localtable *t, si
     }
     st = delete_rows(env, q, sh.qrows, qlen, sh.positions, t, k);
   }
+  if (sh.positions.size() > k) let_go_locked(t, sh.positions.data() + k, sh.positions.size() - k);
   sh.positions.resize(std::min(k, sh.positions.size()));
   sh.lprows.resize(std::min(k, sh.lprows.size()));
   sh.lplen.resize(std::min(k, sh.lplen.size()));
@@ -177,12 +220,12 @@ int mip_node_add_local_cuts(vntenv *env, vntlp *lp, vntlp *nodelp, const miploca
   if (n <= 0) return 0;
   localtable *t = table_make(state_of(lp));
   if (!t || !nodelp) return 1001;
-  std::lock_guard<std::mutex> g(t->mu);
+  guard g(t->mu);
   lpshare &sh = t->bylp[nodelp];
   mipnode *node = lp->mip && lp->mip->searchctx ? lp->mip->searchctx->current_node : nullptr;
   for (int32_t k = 0; k < n; ++k) {
     const int32_t pos = store_row(t, rows[k]);
-    if (int st = add_to_lp(env, nodelp, t->store[size_t(pos)], pos, sh)) return st;
+    if (int st = add_to_lp(env, t, nodelp, pos, sh)) return st;
     if (int st = list_append(node, t, pos, sh.lprows.back())) return st;
   }
   return 0;
@@ -224,8 +267,10 @@ int mip_localrows_add_child(vntlp *lp, int64_t seqnum, const miplocalrow &row) {
 int mip_localrows_add_child(mipstate *state, int64_t seqnum, const miplocalrow &row) {
   localtable *t = table_make(state);
   if (!t) return 1001;
-  std::lock_guard<std::mutex> g(t->mu);
-  t->extra[seqnum].push_back(store_row(t, row));
+  guard g(t->mu);
+  const int32_t p = store_row(t, row);
+  hold_locked(t, &p, 1);
+  t->extra[seqnum].push_back(p);
   return 0;
 }
 
@@ -233,7 +278,7 @@ std::vector<miplocalrow> mip_localrows_child_rows(const vntlp *lp, int64_t seqnu
   std::vector<miplocalrow> out;
   localtable *t = table_of(lp);
   if (!t) return out;
-  std::lock_guard<std::mutex> g(t->mu);
+  guard g(t->mu);
   auto it = t->extra.find(seqnum);
   if (it != t->extra.end())
     for (int32_t p : it->second) out.push_back(t->store[size_t(p)]);
@@ -243,9 +288,11 @@ std::vector<miplocalrow> mip_localrows_child_rows(const vntlp *lp, int64_t seqnu
 int mip_localrows_swap(vntenv *env, mipstate *state, vntlp *nodelp, const mipnode *node, int mode) {
   localtable *t = table_of(state);
   if (!t || !nodelp) return 0;
-  std::lock_guard<std::mutex> g(t->mu);
+  guard g(t->mu);
   const localcutlist *l = list_of(node);
   const int32_t b = mip_localcuts_count(l);
+  // A list names rows of its own store only.
+  if (b > 0 && l->part != t) return 1200;
   auto it = t->bylp.find(nodelp);
   if (it == t->bylp.end() && b == 0) return 0;
   lpshare &sh = it != t->bylp.end() ? it->second : t->bylp[nodelp];
@@ -267,8 +314,9 @@ int mip_localrows_swap(vntenv *env, mipstate *state, vntlp *nodelp, const mipnod
   if (mode >= 1)
     for (int32_t i = int32_t(k); i < b; ++i) {
       const int32_t pos = l->positions[i];
-      if (pos < 0 || size_t(pos) >= t->store.size()) return 1200;
-      if (int st = add_to_lp(env, nodelp, t->store[size_t(pos)], pos, sh)) return st;
+      // A list names only rows it holds: anything else is a fault.
+      if (!named(t, pos)) return 1200;
+      if (int st = add_to_lp(env, t, nodelp, pos, sh)) return st;
     }
   if (basis && nodelp->basis == basis) {
     const int32_t m = nodelp->lpdata->nrows;
@@ -292,18 +340,22 @@ int mip_localrows_finish(vntlp *lp, const vntlp *nodelp, const mipnode *node, co
                          int32_t nch) {
   localtable *t = table_of(lp);
   if (!t) return 0;
-  std::lock_guard<std::mutex> g(t->mu);
+  guard g(t->mu);
   auto &pending = t->pending[nodelp];
+  for (const auto &[num, v] : pending) let_go_locked(t, v);
   pending.clear();
   const localcutlist *l = list_of(node);
   const std::vector<int32_t> base(l ? l->positions : nullptr, l ? l->positions + l->count : nullptr);
   for (int32_t k = 0; k < nch; ++k) {
     const int64_t c = children[k].seqnum;
     std::vector<int32_t> s = base;
+    hold_locked(t, s);
+    // The child's own rows pass with their names from the prepared child.
     if (auto e = t->extra.find(c); e != t->extra.end()) {
       s.insert(s.end(), e->second.begin(), e->second.end());
       t->extra.erase(e);
     }
+    let_go_locked(t, pending[c]);
     pending[c] = std::move(s);
   }
   return 0;
@@ -312,7 +364,7 @@ int mip_localrows_finish(vntlp *lp, const vntlp *nodelp, const mipnode *node, co
 int mip_localrows_give_children(vntlp *lp, const vntlp *nodelp, mipnode *const *out, int32_t nmade) {
   localtable *t = table_of(lp);
   if (!t) return 0;
-  std::lock_guard<std::mutex> g(t->mu);
+  guard g(t->mu);
   const auto it = t->bylp.find(nodelp);
   auto &pending = t->pending[nodelp];
   int st = 0;
@@ -352,6 +404,7 @@ int mip_localrows_give_children(vntlp *lp, const vntlp *nodelp, mipnode *const *
     mip_localcuts_free(&old);
     n->ext->localcuts = l;
   }
+  for (const auto &[num, v] : pending) let_go_locked(t, v);
   t->pending.erase(nodelp);
   return st;
 }
@@ -361,7 +414,7 @@ int32_t mip_localrows_in_lp(const vntlp *lp, const vntlp *nodelp) { return mip_l
 int32_t mip_localrows_in_lp(const mipstate *state, const vntlp *nodelp) {
   localtable *t = table_of(state);
   if (!t) return 0;
-  std::lock_guard<std::mutex> g(t->mu);
+  guard g(t->mu);
   auto it = t->bylp.find(nodelp);
   return it == t->bylp.end() ? 0 : int32_t(it->second.positions.size());
 }
@@ -369,7 +422,7 @@ int32_t mip_localrows_in_lp(const mipstate *state, const vntlp *nodelp) {
 int32_t mip_localrows_violated_from(const vntlp *lp, const vntlp *nodelp, int32_t k, const double *x, double tol) {
   localtable *t = table_of(lp);
   if (!t || !x) return 0;
-  std::lock_guard<std::mutex> g(t->mu);
+  guard g(t->mu);
   auto it = t->bylp.find(nodelp);
   if (it == t->bylp.end()) return 0;
   int32_t n = 0;
@@ -385,7 +438,7 @@ int32_t mip_localrows_violated_from(const vntlp *lp, const vntlp *nodelp, int32_
 std::vector<int32_t> mip_localrows_lp_rows(const mipstate *state, const vntlp *nodelp) {
   localtable *t = table_of(state);
   if (!t) return {};
-  std::lock_guard<std::mutex> g(t->mu);
+  guard g(t->mu);
   auto it = t->bylp.find(nodelp);
   return it == t->bylp.end() ? std::vector<int32_t>{} : it->second.lprows;
 }
@@ -400,7 +453,127 @@ void mip_localrows_share(mipstate *dst, mipstate *src) {
 
 void mip_localrows_free(mipstate *state) {
   if (!state || !state->localrows) return;
-  auto *t = static_cast<localtable *>(state->localrows);
+  void *t = state->localrows;
   state->localrows = nullptr;
-  if (t->refs.fetch_sub(1) == 1) delete t;
+  mip_localrows_store_unref(t);
+}
+
+void mip_localrows_drop_children(vntlp *lp, const mipchild *children, int32_t n) {
+  localtable *t = table_of(lp);
+  if (!t || !children) return;
+  guard g(t->mu);
+  for (int32_t k = 0; k < n; ++k)
+    if (auto e = t->extra.find(children[k].seqnum); e != t->extra.end()) {
+      let_go_locked(t, e->second);
+      t->extra.erase(e);
+    }
+}
+
+// ---- reference counts --------------------------------------------------------
+
+void *mip_localrows_store_new() { return new (std::nothrow) localtable; }
+
+void mip_localrows_store_ref(void *store) {
+  if (store) static_cast<localtable *>(store)->refs.fetch_add(1);
+}
+
+void mip_localrows_store_unref(void *store) {
+  auto *t = static_cast<localtable *>(store);
+  if (t && t->refs.fetch_sub(1) == 1) delete t;
+}
+
+void mip_localrows_hold(void *store, const int32_t *positions, int32_t n) {
+  auto *t = static_cast<localtable *>(store);
+  if (!t || n <= 0) return;
+  guard g(t->mu);
+  hold_locked(t, positions, size_t(n));
+}
+
+void mip_localrows_let_go(void *store, const int32_t *positions, int32_t n) {
+  auto *t = static_cast<localtable *>(store);
+  if (!t || n <= 0) return;
+  guard g(t->mu);
+  let_go_locked(t, positions, size_t(n));
+}
+
+int32_t mip_localrows_store_row(void *store, const miplocalrow &row) {
+  auto *t = static_cast<localtable *>(store);
+  if (!t) return -1;
+  guard g(t->mu);
+  return store_row(t, row);
+}
+
+int32_t mip_localrows_names(const void *store, int32_t position) {
+  auto *t = static_cast<localtable *>(const_cast<void *>(store));
+  if (!t) return 0;
+  guard g(t->mu);
+  return named(t, position) ? t->names[size_t(position)] : 0;
+}
+
+int32_t mip_localrows_live(const void *store) {
+  auto *t = static_cast<localtable *>(const_cast<void *>(store));
+  if (!t) return 0;
+  guard g(t->mu);
+  return t->live;
+}
+
+// A block's hold: per store, each position named with the number of times
+// the block's lists name it.
+struct miplocalhold {
+  struct part {
+    void *store;
+    std::vector<int32_t> positions, times;
+  };
+  std::vector<part> parts;
+};
+
+miplocalhold *mip_localrows_hold_lists(const localcutlist *const *lists, int64_t n, int *status) {
+  *status = 0;
+  std::vector<std::pair<localtable *, std::vector<int32_t>>> named_by;
+  for (int64_t k = 0; k < n; ++k) {
+    const localcutlist *l = lists[k];
+    if (!l || l->count <= 0 || !l->part) continue;
+    auto *t = static_cast<localtable *>(l->part);
+    auto it = std::find_if(named_by.begin(), named_by.end(), [&](const auto &e) { return e.first == t; });
+    if (it == named_by.end()) it = named_by.insert(named_by.end(), {t, {}});
+    it->second.insert(it->second.end(), l->positions, l->positions + l->count);
+  }
+  if (named_by.empty()) return nullptr;
+  auto *h = new (std::nothrow) miplocalhold;
+  if (!h) {
+    *status = 1001;
+    return nullptr;
+  }
+  for (auto &[t, v] : named_by) {
+    std::sort(v.begin(), v.end());
+    miplocalhold::part p{t, {}, {}};
+    for (size_t i = 0; i < v.size();) {
+      size_t j = i;
+      while (j < v.size() && v[j] == v[i]) ++j;
+      p.positions.push_back(v[i]);
+      p.times.push_back(int32_t(j - i));
+      i = j;
+    }
+    mip_localrows_store_ref(t);
+    {
+      guard g(t->mu);
+      for (size_t i = 0; i < p.positions.size(); ++i) hold_locked(t, &p.positions[i], 1, p.times[i]);
+    }
+    h->parts.push_back(std::move(p));
+  }
+  return h;
+}
+
+void mip_localrows_hold_free(miplocalhold **hold) {
+  if (!hold || !*hold) return;
+  for (auto &p : (*hold)->parts) {
+    auto *t = static_cast<localtable *>(p.store);
+    {
+      guard g(t->mu);
+      for (size_t i = 0; i < p.positions.size(); ++i) let_go_locked(t, &p.positions[i], 1, p.times[i]);
+    }
+    mip_localrows_store_unref(t);
+  }
+  delete *hold;
+  *hold = nullptr;
 }

@@ -19,6 +19,12 @@
 // the whole tree (conflicts, infeasibility rows, reduced-cost thresholds)
 // is not learnt.
 //
+// A row lives as long as something names it: a local-cut list (each entry
+// counts once), the node LP holding it, a prepared child, or a node-file
+// block holding the lists of its nodes. When the last of them lets go, the
+// row is dropped and its position is given to the next row stored, so the
+// store holds the rows of the open nodes, not every row ever made.
+//
 // Rows are in the columns of the search's problem, with sense 'L' or 'E'.
 #pragma once
 #include <cstdint>
@@ -91,7 +97,39 @@ int32_t mip_localrows_violated_from(const vntlp *lp, const vntlp *nodelp, int32_
 // holds now (empty without any).
 std::vector<int32_t> mip_localrows_lp_rows(const mipstate *state, const vntlp *nodelp);
 
+// The branching rows of the prepared children (n of them, by node number)
+// leave the store's hold: a branch callback replaced those children, and
+// its own children may reuse the numbers.
+void mip_localrows_drop_children(vntlp *lp, const mipchild *children, int32_t n);
+
 // A thread copy dst of src shares src's local-row store.
 void mip_localrows_share(mipstate *dst, mipstate *src);
 // Lets go of the state's store (freed with its last user).
 void mip_localrows_free(mipstate *state);
+
+// ---- reference counts --------------------------------------------------------
+// The store behind a local-cut list's part: a new empty store (one
+// reference) and the end of a reference (freed with its last one).
+void *mip_localrows_store_new();
+void mip_localrows_store_ref(void *store);
+void mip_localrows_store_unref(void *store);
+// Each of the n positions is named once more / once less (nothing for a
+// null store; a position outside the store is ignored). A row named no
+// more is dropped and its position reused.
+void mip_localrows_hold(void *store, const int32_t *positions, int32_t n);
+void mip_localrows_let_go(void *store, const int32_t *positions, int32_t n);
+// A row put in the store, named by nobody yet; its position.
+int32_t mip_localrows_store_row(void *store, const miplocalrow &row);
+// Names held on the row at a position (0 for a dropped one), and the rows
+// the store holds.
+int32_t mip_localrows_names(const void *store, int32_t position);
+int32_t mip_localrows_live(const void *store);
+
+// What a node-file block keeps of its nodes' lists while they are written
+// out: every row they name, once per naming, until the block is read back
+// or dropped. Null when the lists name nothing (also on memory failure,
+// with *status 1001).
+struct localcutlist;
+struct miplocalhold;
+miplocalhold *mip_localrows_hold_lists(const localcutlist *const *lists, int64_t n, int *status);
+void mip_localrows_hold_free(miplocalhold **hold);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "base/env.h"
 #include "base/io_blockzip.h"
@@ -19,6 +20,7 @@
 #include "base/util_tempdir.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_localcuts.h"
+#include "mip/mip_localrows.h"
 #include "mip/mip_node.h"
 #include "mip/mip_nodenorms.h"
 #include "mip/mip_nodequeue.h"
@@ -64,6 +66,7 @@ char *block_path(const char *dir, int64_t num) {
 }
 
 void free_entry_data(miptree *t, nodefileentry *e) {
+  mip_localrows_hold_free(&e->localhold);
   if (e->data) {
     mem_free(&e->data);
   } else if (t->nfdir) {
@@ -503,6 +506,18 @@ int mip_nodefile_write(vntenv *env, mipstate *state, miptree *t, heap64_pair *pa
     free_entry_data(t, &e);
     return st;
   }
+  // The block holds the local rows its nodes name until it is read back or
+  // dropped: the nodes leave, their lists go with them.
+  {
+    std::vector<const localcutlist *> lists;
+    for (int64_t k = s; k < n; ++k) lists.push_back(mip_node_localcuts(q->slots[pairs[k].id].node));
+    int hst = 0;
+    e.localhold = mip_localrows_hold_lists(lists.data(), int64_t(lists.size()), &hst);
+    if (hst) {
+      free_entry_data(t, &e);
+      return hst;
+    }
+  }
   e.selmin = t->nodesel >= 0 && t->nodesel < MIP_NODEFILE_RULES ? e.keymin[t->nodesel] : e.keymin[1];
   t->index[t->nindex++] = e;
   mip_nodefile_siftup(t, t->nindex - 1, clock);
@@ -533,8 +548,14 @@ int mip_nodefile_read(vntenv *env, mipstate *state, miptree *t, bool bybound) {
       if (t->index[i].keymin[1] < t->index[at].keymin[1]) at = i;
     detclock_charge(clock, uint64_t(t->nindex));
   }
-  const nodefileentry e = t->index[at];
+  nodefileentry e = t->index[at];
   take_entry(t, at, clock);
+  // The rows of the block's lists are held until its nodes hold them again
+  // (or were pruned).
+  struct releasehold {
+    miplocalhold **h;
+    ~releasehold() { mip_localrows_hold_free(h); }
+  } releaser{&e.localhold};
   t->filenodes -= e.count;
   t->storedbytes -= double(e.storedsize);
   t->rawbytes -= double(e.rawsize);

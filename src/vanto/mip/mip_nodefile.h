@@ -45,6 +45,8 @@ constexpr int64_t MIP_NODEFILE_INDEX_START = 50;
 constexpr int64_t MIP_NODEFILE_IMAGE_BYTES = 120;
 constexpr int64_t MIP_NODEFILE_HEADER_BYTES = 8 + MIP_NODEFILE_IMAGE_BYTES;
 
+struct miplocalhold;
+
 struct nodefileentry {
   int64_t filenum;
   int64_t count;       // nodes in the block
@@ -53,6 +55,7 @@ struct nodefileentry {
   double keymin[MIP_NODEFILE_RULES];  // smallest key of the block under rules 0..4
   double selmin;       // keymin of the rule in force: the heap key
   uint8_t *data;       // the stored block in memory (mode 1), null in a file
+  miplocalhold *localhold;  // the local rows its nodes name, kept while the block is out
 };
 
 // Sets the node-file fields of a tree: mode, a copy of the working

@@ -1,19 +1,48 @@
 // Local-cut lists of nodes: growth of the cut set and its rows, copies,
-// lookups and the node-file form with its size reserved by capacity.
+// lookups, the node-file form with its size reserved by capacity, and the
+// names the lists hold on the rows of their store.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "base/mem.h"
 #include "mip/mip_localcuts.h"
+#include "mip/mip_localrows.h"
 
 namespace {
 
-int part_a, part_b;
+// Two stores with rows at positions 0 .. 199; the fixture checks that
+// every name is given back.
+class MipLocalCuts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (void *&s : {std::ref(a), std::ref(b)}) {
+      s = mip_localrows_store_new();
+      ASSERT_NE(s, nullptr);
+      for (int k = 0; k < 200; ++k) ASSERT_EQ(mip_localrows_store_row(s, row(k)), k);
+    }
+  }
+  void TearDown() override {
+    mip_localrows_store_unref(a);
+    mip_localrows_store_unref(b);
+  }
+  static miplocalrow row(int k) {
+    miplocalrow r;
+    r.ind = {k % 7};
+    r.val = {1.0};
+    r.rhs = k;
+    return r;
+  }
+  // Rows named by nobody stay until a name given to them is given back.
+  void *a = nullptr, *b = nullptr;
+  void *part_a() { return a; }
+  void *part_b() { return b; }
+};
 
-TEST(MipLocalCuts, CreateAddAndContains) {
+TEST_F(MipLocalCuts, CreateAddAndContains) {
   localcutlist *l = nullptr;
-  ASSERT_EQ(mip_localcuts_create(0, &part_a, &l), 0);
+  ASSERT_EQ(mip_localcuts_create(0, part_a(), &l), 0);
   EXPECT_EQ(l->capacity, 1);
   EXPECT_EQ(l->rowcap, 0);
   ASSERT_EQ(mip_localcuts_add(l, 10, 4), 0);
@@ -41,13 +70,13 @@ TEST(MipLocalCuts, CreateAddAndContains) {
   EXPECT_EQ(l, nullptr);
 }
 
-TEST(MipLocalCuts, CopyAndNodeFileForm) {
+TEST_F(MipLocalCuts, CopyAndNodeFileForm) {
   localcutlist *src = nullptr, *dst = nullptr;
-  ASSERT_EQ(mip_localcuts_create(2, &part_a, &src), 0);
+  ASSERT_EQ(mip_localcuts_create(2, part_a(), &src), 0);
   for (int k = 0; k < 5; ++k) ASSERT_EQ(mip_localcuts_add(src, 100 + k, k % 2 ? -1 : k), 0);
-  ASSERT_EQ(mip_localcuts_create(0, &part_b, &dst), 0);
+  ASSERT_EQ(mip_localcuts_create(0, part_b(), &dst), 0);
   ASSERT_EQ(mip_localcuts_copy(dst, src, nullptr), 0);
-  EXPECT_EQ(dst->part, &part_a);
+  EXPECT_EQ(dst->part, part_a());
   EXPECT_EQ(dst->count, 5);
   EXPECT_EQ(std::vector<int32_t>(dst->positions, dst->positions + 5), (std::vector<int32_t>{100, 101, 102, 103, 104}));
   EXPECT_EQ(std::vector<int32_t>(dst->rows, dst->rows + 5), (std::vector<int32_t>{0, -1, 2, -1, 4}));
@@ -65,8 +94,8 @@ TEST(MipLocalCuts, CopyAndNodeFileForm) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(pos, end);
   EXPECT_EQ(back->part, nullptr);  // refers to no part until attached
-  mip_localcuts_attach_pool(back, &part_b);
-  EXPECT_EQ(back->part, &part_b);
+  mip_localcuts_attach_pool(back, part_b());
+  EXPECT_EQ(back->part, part_b());
   EXPECT_EQ(std::vector<int32_t>(back->rows, back->rows + 5), (std::vector<int32_t>{0, -1, 2, -1, 4}));
   EXPECT_EQ(std::vector<int32_t>(back->positions, back->positions + 5),
             (std::vector<int32_t>{100, 101, 102, 103, 104}));
@@ -87,6 +116,64 @@ TEST(MipLocalCuts, CopyAndNodeFileForm) {
   mip_localcuts_free(&back);
   mip_localcuts_free(&dst);
   mip_localcuts_free(&src);
+}
+
+// Every list operation keeps the names right: a row lives while some list
+// (or hold) names it, then its position is the next one handed out.
+TEST_F(MipLocalCuts, NamesFollowTheLists) {
+  localcutlist *x = nullptr, *y = nullptr;
+  ASSERT_EQ(mip_localcuts_create(2, a, &x), 0);
+  ASSERT_EQ(mip_localcuts_create(0, b, &y), 0);
+  for (int32_t p : {3, 4, 3}) ASSERT_EQ(mip_localcuts_add(x, p, -1), 0);
+  EXPECT_EQ(mip_localrows_names(a, 3), 2);
+  EXPECT_EQ(mip_localrows_names(a, 4), 1);
+  ASSERT_EQ(mip_localcuts_add(y, 9, -1), 0);
+  // A copy names the source's rows in the source's store and gives back
+  // what the destination named.
+  ASSERT_EQ(mip_localcuts_copy(y, x, nullptr), 0);
+  EXPECT_EQ(mip_localrows_names(a, 3), 4);
+  EXPECT_EQ(mip_localrows_names(b, 9), 0);
+  EXPECT_EQ(mip_localrows_live(b), 199);
+  ASSERT_EQ(mip_localcuts_copy(y, y, nullptr), 0);  // onto itself: nothing changes
+  EXPECT_EQ(mip_localrows_names(a, 4), 2);
+
+  // A node-file block holds what its lists name, once per naming, while the
+  // lists themselves go; a list read back names the rows again.
+  const localcutlist *lists[3] = {x, nullptr, y};
+  int st = -1;
+  miplocalhold *hold = mip_localrows_hold_lists(lists, 3, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(hold, nullptr);
+  std::vector<char> buf(size_t(mip_localcuts_size(x)));
+  mip_localcuts_write(x, buf.data(), nullptr);
+  mip_localcuts_free(&x);
+  mip_localcuts_free(&y);
+  EXPECT_EQ(mip_localrows_names(a, 3), 4);
+  const char *pos = buf.data();
+  localcutlist *back = mip_localcuts_read(&pos, buf.data() + buf.size(), &st, nullptr);
+  ASSERT_NE(back, nullptr);
+  mip_localcuts_attach_pool(back, a);
+  mip_localrows_hold_free(&hold);
+  EXPECT_EQ(hold, nullptr);
+  EXPECT_EQ(mip_localrows_names(a, 3), 2);
+  EXPECT_EQ(mip_localrows_names(a, 4), 1);
+
+  // The last name goes: the rows are dropped and their positions reused.
+  mip_localcuts_clear(back);
+  EXPECT_EQ(mip_localrows_names(a, 3), 0);
+  EXPECT_EQ(mip_localrows_live(a), 198);
+  const int32_t p = mip_localrows_store_row(a, row(500));
+  EXPECT_TRUE(p == 3 || p == 4) << p;
+  EXPECT_EQ(mip_localrows_live(a), 199);
+  mip_localcuts_free(&back);
+  // A store outlives its states while a list still refers to it.
+  void *c = mip_localrows_store_new();
+  ASSERT_EQ(mip_localrows_store_row(c, row(0)), 0);
+  ASSERT_EQ(mip_localcuts_create(1, c, &x), 0);
+  ASSERT_EQ(mip_localcuts_add(x, 0, -1), 0);
+  mip_localrows_store_unref(c);
+  EXPECT_EQ(mip_localrows_names(c, 0), 1);
+  mip_localcuts_free(&x);
 }
 
 }  // namespace
