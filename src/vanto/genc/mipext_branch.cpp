@@ -225,6 +225,10 @@ int hook_branch(vntenv *env, vntlp *lp, vntlp *nodelp, mipchild **children, int3
     drop_kids();
     return VNTERR_CALLBACK;
   }
+  // The search's children go, and their branching rows with them: the
+  // callback's children take their node numbers, and must not inherit
+  // rows that only the replaced branching implied.
+  mip_localrows_drop_children(lp, *children, *nch);
   const int32_t nk = int32_t(frame.kids.size());
   if (int st2 = mip_children_reserve(children, cap, nk, env_clock(env))) {
     drop_kids();

@@ -1061,6 +1061,67 @@ TEST_F(MipCb, BranchConstraintsOfDisjunctionChildren) {
   EXPECT_LT(r.sizesurplus, 0);
 }
 
+// A branch callback that puts its own variable branching (the most
+// fractional integer column, by bounds) in place of the search's children wherever
+// they carry branching rows. The callback's children take the node numbers
+// of the replaced ones; they must not inherit the rows of a disjunction
+// they do not state, or the two children together leave out points of the
+// node (and with them, possibly, the optimum).
+struct ReplaceRowChildren {
+  int replaced = 0, errors = 0;
+};
+
+int VNTAPI replace_row_children_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h, int, int, int nodecnt, int,
+                                   const double *, const int *, const int *, const char *, const int *, int *action) {
+  auto *r = static_cast<ReplaceRowChildren *>(h);
+  *action = VNT_CALLBACK_DEFAULT;
+  int rows = 0;
+  for (int k = 0; k < nodecnt; ++k) {
+    int cuts = 0, nz = 0, surplus = 0;
+    VNTgetcallbackbranchconstraints(env, cbdata, wherefrom, k, &cuts, &nz, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, 0, &surplus);
+    rows += cuts;
+  }
+  if (rows == 0) return 0;
+  VNTLPptr nodelp = nullptr;
+  if (VNTgetcallbacknodelp(env, cbdata, wherefrom, &nodelp)) return ++r->errors, 0;
+  const int n = VNTgetnumcols(env, nodelp);
+  std::vector<double> x(static_cast<size_t>(n));
+  std::string ctype(static_cast<size_t>(n), 'C');
+  double obj = 0;
+  if (VNTgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, n - 1) ||
+      VNTgetcallbackctype(env, cbdata, wherefrom, ctype.data(), 0, n - 1) ||
+      VNTgetcallbacknodeobjval(env, cbdata, wherefrom, &obj))
+    return ++r->errors, 0;
+  int best = -1;
+  double frac = 1e-6;
+  for (int j = 0; j < n; ++j) {
+    if (ctype[size_t(j)] == 'C') continue;
+    const double f = x[size_t(j)] - std::floor(x[size_t(j)]);
+    if (std::min(f, 1 - f) > frac) frac = std::min(f, 1 - f), best = j;
+  }
+  if (best < 0) return 0;
+  const int down = int(std::floor(x[size_t(best)])), up = down + 1;
+  if (VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &best, "U", &down, nullptr, nullptr) ||
+      VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &best, "L", &up, nullptr, nullptr))
+    return ++r->errors, 0;
+  ++r->replaced;
+  *action = VNT_CALLBACK_SET;
+  return 0;
+}
+
+TEST_F(MipCb, BranchingInPlaceOfDisjunctionChildrenKeepsTheOptimum) {
+  knapsack();
+  ASSERT_EQ(VNTsetlongparam(env, 2086, -1), 0);
+  ReplaceRowChildren r;
+  ASSERT_EQ(VNTsetbranchcallbackfunc(env, replace_row_children_cb, &r), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6);
+  EXPECT_GT(r.replaced, 0);
+  EXPECT_EQ(r.errors, 0);
+}
+
 // ---- MIPLIB ------------------------------------------------------------------------
 
 class MipCbMiplib : public MipCb {
@@ -1113,6 +1174,28 @@ class MipCbMiplib : public MipCb {
   }
   std::string file;
 };
+
+// The callback's branchings in place of disjunction children on MIPLIB
+// models (no cut passes): the published optimum. (When the callback's
+// children kept the replaced children's rows, pp08a ended at 7380 for
+// 7350.)
+TEST_F(MipCbMiplib, BranchingInPlaceOfDisjunctionChildrenKeepsTheOptimum) {
+  for (const char *name : {"p0201", "misc03", "pp08a"}) {
+    SCOPED_TRACE(name);
+    if (lp) VNTfreeprob(env, &lp);
+    if (!read(name)) GTEST_SKIP() << "MIPLIB data not found";
+    ASSERT_EQ(VNTsetlongparam(env, 2086, -1), 0);
+    ReplaceRowChildren r;
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, replace_row_children_cb, &r), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+    EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+    EXPECT_GT(r.replaced, 0);
+    EXPECT_EQ(r.errors, 0);
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+  }
+}
 
 class MipCbMiplibModels : public MipCbMiplib, public ::testing::WithParamInterface<const char *> {};
 
