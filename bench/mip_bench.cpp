@@ -1955,13 +1955,36 @@ struct nodefile_run {
   double seconds = 0, peakmb = 0;
 };
 
-nodefile_run nodefile_child(const std::string &path, double workmem, int mode, double tilim) {
-  nodefile_run r;
+// Runs body in a child process and returns what it returns (a plain
+// record with a peakmb field), with the child's peak memory; a default
+// record when the child cannot be run or reports nothing.
+template <class R, class F> R run_in_child(F body) {
+  R r;
   int fds[2];
   if (pipe(fds) != 0) return r;
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
+    const R out = body();
+    if (write(fds[1], &out, sizeof out) != ssize_t(sizeof out)) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return r;
+  }
+  if (read(fds[0], &r, sizeof r) != ssize_t(sizeof r)) r = R{};
+  close(fds[0]);
+  int wst = 0;
+  struct rusage ru {};
+  wait4(pid, &wst, 0, &ru);
+  r.peakmb = double(ru.ru_maxrss) / 1024.0;
+  return r;
+}
+
+nodefile_run nodefile_child(const std::string &path, double workmem, int mode, double tilim) {
+  return run_in_child<nodefile_run>([&] {
     int st = 0;
     VNTENVptr env = VNTopenVANTO(&st);
     VNTLPptr lp = env ? VNTcreateprob(env, &st, "m") : nullptr;
@@ -1980,21 +2003,8 @@ nodefile_run nodefile_child(const std::string &path, double workmem, int mode, d
       out.status = rc ? rc : VNTgetstat(env, lp);
       out.nodes = VNTgetnodecnt(env, lp);
     }
-    if (write(fds[1], &out, sizeof out) != ssize_t(sizeof out)) _exit(1);
-    _exit(0);
-  }
-  close(fds[1]);
-  if (pid < 0) {
-    close(fds[0]);
-    return r;
-  }
-  if (read(fds[0], &r, sizeof r) != ssize_t(sizeof r)) r = nodefile_run{};
-  close(fds[0]);
-  int wst = 0;
-  struct rusage ru {};
-  wait4(pid, &wst, 0, &ru);
-  r.peakmb = double(ru.ru_maxrss) / 1024.0;
-  return r;
+    return out;
+  });
 }
 
 // One run of --localrows in a child process.
@@ -2005,12 +2015,7 @@ struct localrows_run {
 };
 
 localrows_run localrows_child(const std::string &path, long long nodelim, int threads, double tilim) {
-  localrows_run r;
-  int fds[2];
-  if (pipe(fds) != 0) return r;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
+  return run_in_child<localrows_run>([&] {
     int st = 0;
     VNTENVptr env = VNTopenVANTO(&st);
     VNTLPptr lp = env ? VNTcreateprob(env, &st, "m") : nullptr;
@@ -2045,21 +2050,8 @@ localrows_run localrows_child(const std::string &path, long long nodelim, int th
       if (VNTgetobjval(env, lp, &out.obj) == 0 && VNTgetx(env, lp, x.data(), 0, rows.n - 1) == 0)
         out.viol = rows.violation(x.data());
     }
-    if (write(fds[1], &out, sizeof out) != ssize_t(sizeof out)) _exit(1);
-    _exit(0);
-  }
-  close(fds[1]);
-  if (pid < 0) {
-    close(fds[0]);
-    return r;
-  }
-  if (read(fds[0], &r, sizeof r) != ssize_t(sizeof r)) r = localrows_run{};
-  close(fds[0]);
-  int wst = 0;
-  struct rusage ru {};
-  wait4(pid, &wst, 0, &ru);
-  r.peakmb = double(ru.ru_maxrss) / 1024.0;
-  return r;
+    return out;
+  });
 }
 
 // A multi-dimensional knapsack (n binaries, m rows of weights 10..59 with
