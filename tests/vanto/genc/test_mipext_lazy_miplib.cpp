@@ -466,40 +466,51 @@ TEST_P(CutCallbackMiplib, CoverCutsFromTheCallbackRaiseTheRootBound) {
 // went to a node file and came back (a WORKMEM of 2 KB writes the open
 // nodes of the one-thread search out from the first dozen on). Rows no open node names any more are
 // dropped on the way, so this also checks that none of them was still
-// needed.
+// needed. The deterministic parallel search repeats itself: the same nodes
+// and covers on a second run.
 TEST_P(CutCallbackMiplib, LocalCoversOfTheNodesKeepTheOptimum) {
   const std::string workdir = testing::TempDir();
+  long long nodes_first = 0, covers_first = 0;
   for (int nodefiles : {0, 1})
     for (int threads : test_thread_counts({1, 4}))
-      for (int preind : {1, 0}) {
-        SCOPED_TRACE(testing::Message() << "node files " << nodefiles << " THREADS " << threads << " PREIND "
-                                        << preind);
-        read();
-        const Rows all = rows_of();
-        CoverCb h;
-        h.local = h.track = true;
-        ASSERT_NO_FATAL_FAILURE(cover_setup(h, all, preind));
-        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
-        if (nodefiles) {
-          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_NODEFILEIND, 3), 0);
-          ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_WORKMEM, 0.002), 0);
-          ASSERT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, workdir.c_str()), 0);
+      for (int preind : {1, 0})
+        for (int again : {0, 1}) {
+          if (again && threads == 1) continue;
+          SCOPED_TRACE(testing::Message() << "node files " << nodefiles << " THREADS " << threads << " PREIND "
+                                          << preind << " run " << again);
+          read();
+          const Rows all = rows_of();
+          CoverCb h;
+          h.local = h.track = true;
+          ASSERT_NO_FATAL_FAILURE(cover_setup(h, all, preind));
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+          if (nodefiles) {
+            ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_NODEFILEIND, 3), 0);
+            ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_WORKMEM, 0.002), 0);
+            ASSERT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, workdir.c_str()), 0);
+          }
+          results.clear();
+          ASSERT_EQ(VNTsetusercutcallbackfunc(env, cover_cb, &h), 0);
+          ASSERT_EQ(VNTmipopt(env, lp), 0);
+          ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
+          EXPECT_EQ(h.status, 0);
+          EXPECT_GT(h.addedbelow, 0);
+          EXPECT_GT(h.inside, 0);
+          EXPECT_EQ(h.violated, 0) << "of " << h.inside;
+          ASSERT_NO_FATAL_FAILURE(expect_optimum(all));
+          // (The workers of a parallel search keep this small tree in memory.)
+          if (threads == 1) {
+            EXPECT_EQ(log().find("Began writing nodes to disk") != std::string::npos, nodefiles == 1);
+          }
+          if (again) {
+            EXPECT_EQ(VNTgetnodecnt(env, lp), nodes_first);
+            EXPECT_EQ(h.addedbelow, covers_first);
+          }
+          nodes_first = VNTgetnodecnt(env, lp);
+          covers_first = h.addedbelow;
+          ASSERT_EQ(VNTsetdefaults(env), 0);
         }
-        results.clear();
-        ASSERT_EQ(VNTsetusercutcallbackfunc(env, cover_cb, &h), 0);
-        ASSERT_EQ(VNTmipopt(env, lp), 0);
-        ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
-        EXPECT_EQ(h.status, 0);
-        EXPECT_GT(h.addedbelow, 0);
-        EXPECT_GT(h.inside, 0);
-        EXPECT_EQ(h.violated, 0) << "of " << h.inside;
-        ASSERT_NO_FATAL_FAILURE(expect_optimum(all));
-        // (The workers of a parallel search keep this small tree in memory.)
-        if (threads == 1) {
-          EXPECT_EQ(log().find("Began writing nodes to disk") != std::string::npos, nodefiles == 1);
-        }
-        ASSERT_EQ(VNTsetdefaults(env), 0);
-      }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, CutCallbackMiplib, ::testing::Values("p0033"));
