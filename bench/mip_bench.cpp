@@ -26,7 +26,7 @@
 //   mip_bench --localrows [--tilim SECONDS] [--filter TEXT] [--threads N]
 //
 // --localrows: models with binary knapsack rows (p0201, p0548, misc07, two
-// generated knapsacks of 50 binaries and 5 rows and one of 60; --filter
+// generated knapsacks of 50 binaries and 5 rows and one of 100; --filter
 // picks) searched with every cut family and the periodic heuristics off and
 // a user-cut callback that adds the node's covers as local cuts at every
 // node (tests/vanto/cb_covers.h), under node limits of 2000, 8000, 32000
@@ -2097,7 +2097,7 @@ int localrows_all(const std::string &dir, const std::string &filter, double tili
   std::vector<std::pair<std::string, std::string>> models;
   for (const char *m : {"p0201", "p0548", "misc07"}) models.emplace_back(m, dir + "/miplib/" + m + ".mps");
   for (unsigned seed : {1u, 2u}) models.emplace_back("knap" + std::to_string(seed), write_knapsacks(50, 5, seed));
-  models.emplace_back("knap60", write_knapsacks(60, 5, 3));
+  models.emplace_back("knap100", write_knapsacks(100, 5, 3));
   std::map<std::string, double> opt;
   for (const optimal_row &o : read_optimal_tsv(dir))
     if (o.known()) opt[o.name] = o.optimum();
