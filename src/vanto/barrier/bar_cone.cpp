@@ -207,6 +207,12 @@ double qcp_max_step(const qcp_cone_blocks &b, const double *lambda, const double
   lin(tau, dtau);
   lin(kappa, dkappa);
   for (int32_t c = 0; c < b.ncones(); ++c) {
+    // The head stays nonnegative: the quadratic below cannot see a step
+    // through the cone's apex into the negative nappe when the direction's
+    // members vanish (its discriminant, zero then, may round below 0).
+    const int32_t h = b.mem[b.start[c]];
+    lin(lambda[h], dx[h]);
+    lin(lambda[h], dz[h]);
     const double u = jdot(b, c, lambda, lambda);
     for (const double *d : {dx, dz}) {
       const double w = 2.0 * jdot(b, c, lambda, d) / u, o = jdot(b, c, d, d) / u;

@@ -138,25 +138,15 @@ class MiqcpQobj : public MipEnv {
     double best = 1e30;
     for (;;) {
       for (size_t k = 0; k < ints.size(); ++k) c.lb[size_t(ints[k])] = c.ub[size_t(ints[k])] = v[k];
-      // The barrier on the presolved cone form of a completion may stop
-      // short (status 6) where the unpresolved one solves it: such a
-      // completion is solved again with presolve off.
-      int stat = 0, saved = 0;
+      VNTLPptr p = build(c);
+      EXPECT_EQ(VNTchgprobtype(env, p, VNTPROB_QCP), 0);
+      EXPECT_EQ(VNTbaropt(env, p), 0);
+      const int stat = VNTgetstat(env, p);
       double z = 0;
-      EXPECT_EQ(VNTgetintparam(env, VNT_PARAM_PREIND, &saved), 0);
-      for (int pre : {saved, 0}) {
-        EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
-        VNTLPptr p = build(c);
-        EXPECT_EQ(VNTchgprobtype(env, p, VNTPROB_QCP), 0);
-        EXPECT_EQ(VNTbaropt(env, p), 0);
-        stat = VNTgetstat(env, p);
-        if (stat == VNT_STAT_OPTIMAL) {
-          EXPECT_EQ(VNTgetobjval(env, p, &z), 0);
-        }
-        VNTfreeprob(env, &p);
-        if (stat != VNT_STAT_NUM_BEST) break;
+      if (stat == VNT_STAT_OPTIMAL) {
+        EXPECT_EQ(VNTgetobjval(env, p, &z), 0);
       }
-      EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, saved), 0);
+      VNTfreeprob(env, &p);
       if (stat == VNT_STAT_OPTIMAL) {
         best = std::min(best, m.objsen * z);
       } else {

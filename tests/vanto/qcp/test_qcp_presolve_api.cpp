@@ -177,6 +177,46 @@ TEST_F(QcpPresolveApi, QuadraticObjective) {
   EXPECT_NE(errors[0].find("Q in objective is not positive semi-definite"), std::string::npos) << errors[0];
 }
 
+// The cone barrier on a presolved problem whose optimum sits at the apex of
+// a cone of two columns: three of the five columns are fixed, and
+//   min 3 + 2 x4 + 2 x3^2   (the quadratic objective with x0, x1, x2 fixed)
+// over x3^2 <= x4^2 and two more constraints that do not bind has the
+// optimum 3 at x3 = x4 = 0. The first step's dual direction has almost no member
+// part in that cone; a step through the apex into the cone's other nappe
+// ended the run at its start with status 6. Presolve on and off.
+TEST_F(QcpPresolveApi, BarrierReachesAnOptimumAtAConeApex) {
+  for (int pre : {1, 0}) {
+    SCOPED_TRACE(pre);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
+    make({0, 1, 1, -4, 0}, {0, 1, 1, 4, 6});
+    const int cols[] = {0, 1, 2, 3, 4};
+    const double c[] = {-1, -2, 0, 2, 2};
+    ASSERT_EQ(VNTchgobj(env, lp, 5, cols, c), 0);
+    // Q of 1/2 x'Qx over x0, x1, x3, column by column.
+    const int qbeg[] = {0, 2, 5, 5, 7}, qcnt[] = {2, 3, 0, 2, 0}, qind[] = {0, 1, 0, 1, 3, 1, 3};
+    const double qval[] = {4, -6, -6, 10, -2, -2, 4};
+    ASSERT_EQ(VNTcopyquad(env, lp, qbeg, qcnt, qind, qval), 0);
+    const int rb[] = {0}, ri[] = {0, 1, 3};
+    const double rv[] = {1, 1, 1}, rhs[] = {-3};
+    const char sense[] = {'G'};
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 3, rhs, sense, rb, ri, rv, nullptr, nullptr), 0);
+    ASSERT_EQ(addqc({0, 1, 2, 3}, {-2, -1, -2, 2}, {0, 0, 0, 0, 1, 1, 1, 2, 2, 3}, {0, 1, 2, 3, 1, 2, 3, 2, 3, 3},
+                    {5, -4, -6, 2, 1, 2, 2, 2, -4, 10}, 62, 'L', "f"),
+              0);
+    ASSERT_EQ(addqc({0, 1, 2, 4}, {-2, 1, -1, -1}, {0, 1, 3}, {0, 1, 3}, {1, 2, 1}, 13, 'L', "d"), 0);
+    ASSERT_EQ(addqc({}, {}, {0, 3, 4}, {0, 3, 4}, {1, 1, -1}, 0, 'L', "cone"), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    double z = 0, x[5];
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    ASSERT_EQ(VNTgetx(env, lp, x, 0, 4), 0);
+    EXPECT_NEAR(z, 3.0, 1e-6);
+    EXPECT_NEAR(x[3], 0.0, 1e-3);
+    EXPECT_NEAR(x[4], 0.0, 1e-3);
+    VNTfreeprob(env, &lp);
+  }
+}
+
 TEST_F(QcpPresolveApi, SingleMemberConeBecomesBounds) {
   make({-INF, 0}, {INF, INF});
   ASSERT_EQ(addqc({}, {}, {0}, {0}, {1}, 4, 'L', "box"), 0);
