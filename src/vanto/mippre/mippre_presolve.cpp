@@ -145,18 +145,18 @@ int driver::setup() {
   efforts = g_start_efforts;
   if (int st = pre_create_presolve(env, lp, -1, mode)) return st;
   presolvestate *p = ps();
-  // The quadratic constraints become cones over new columns and rows
-  // before the MIP data is loaded, so that the types and integer counts
-  // are sized for them. The record is a MIP record from the start: the
-  // cone build keeps no per-copy member lists for it.
-  const bool cones = is_miqcp && mippre_cone_rewrite(lp);
-  if (cones) {
+  // The quadratic constraints, and a quadratic objective beside them,
+  // become cones over new columns and rows before the MIP data is loaded,
+  // so that the types and integer counts are sized for them. The objective's
+  // Q then lives in its epigraph cone alone (the record of a problem with
+  // quadratic constraints holds no Q), and the reduced problem's objective
+  // is linear. The record is a MIP record from the start: the cone build
+  // keeps no per-copy member lists for it.
+  if (is_miqcp && VNTgetnumqconstrs(env, lp) > 0) {
     p->mip = 1;
     if (int st = checked(qcp_setup_cones(env, lp, p))) return st;
   }
   if (int st = mippre_load_mip_data(env, lp, p)) return st;
-  if (is_miqcp && !cones)
-    if (int st = mippre_lock_qconstr_columns(lp, p, clock())) return st;
   if (int st = mippre_ind_setup(env, lp)) return st;
   ind = mippre_ind_held(lp);
   if (p->preind == 0) {
@@ -446,8 +446,8 @@ int finish_with_mip_data(vntenv *env, vntlp *lp, const mippresos *sos, bool miqp
         const_cast<mippresos *>(sos));
   } else {
     st = finish_linear_part(env, lp, sos);
-    // Quadratic constraints kept over locked columns (or a start copy,
-    // which keeps every column) are copied over the kept columns.
+    // The quadratic constraints of a start copy, which keeps every column,
+    // are copied over the kept columns.
     if (!st && miqcp && lp->presolve) st = mippre_copy_qconstrs_to_reduced(env, lp);
   }
   presolvestate *p = lp->presolve;

@@ -247,15 +247,6 @@ void mippre_binary_diagonal_to_linear(presolvestate *ps, detclock *clock);
 
 // ---- quadratic constraints ----
 
-// The MIP presolve rewrites lp's quadratic constraints as second-order
-// cones (reduced problem in cone form) when the objective is linear; a
-// constraint with linear terms gets a cone over two columns tied to its
-// linear part. Otherwise they stay quadratic constraints over locked
-// columns.
-bool mippre_cone_rewrite(const vntlp *lp);
-// Gives every column of lp's quadratic constraints the quadratic lock group
-// of ps (allocating the locks when the record has none). 0 or 1001.
-int mippre_lock_qconstr_columns(vntlp *lp, presolvestate *ps, detclock *clock);
 // Adds lp's quadratic constraints to the reduced problem of its record over
 // the kept columns, the terms of fixed columns folded into the linear part
 // and the right-hand side (a constraint left linear becomes a row). Without

@@ -1,11 +1,8 @@
-// Quadratic constraints through the MIP presolve when they are not
-// rewritten as cones (see mippre_cone_rewrite). The record holds the
-// linear rows only; every column of a quadratic constraint (its linear and
-// its quadratic part) gets the quadratic lock group, so that no reduction
-// substitutes it, moves it by a dual argument or drops it as an empty
-// column. Such a column leaves the record only when its bounds fix it. The
-// reduced problem then gets every constraint back over its columns, the
-// fixed columns' terms moved into the linear part and the right-hand side.
+// Quadratic constraints of a MIP start copy (the record without reductions
+// that keeps every column): the reduced problem gets every constraint back
+// over its columns, the terms of columns fixed in the record moved into the
+// linear part and the right-hand side. A presolve with reductions rewrites
+// the constraints as cones instead (see qcp_setup_cones).
 #include <cmath>
 #include <vector>
 
@@ -19,38 +16,6 @@
 #include "qcp/qcp_api.h"
 #include "qcp/qcp_store.h"
 #include "qp/qp_store.h"
-
-bool mippre_cone_rewrite(const vntlp *lp) {
-  const qconstrstore *qs = lp->qc;
-  if (!qs || qs->count == 0) return false;
-  // A quadratic objective would become a cone over such columns too.
-  if (lp->qp && lp->qp->qmat && lp->qp->qmat->nqcols > 0) return false;
-  return true;
-}
-
-int mippre_lock_qconstr_columns(vntlp *lp, presolvestate *ps, detclock *clock) {
-  const qconstrstore *qs = lp->qc;
-  if (!qs || qs->count == 0) return 0;
-  if (!ps->col_locks) {
-    ps->col_locks = static_cast<int32_t *>(mem_calloc(size_t(ps->col_cap > 0 ? ps->col_cap : 1), sizeof(int32_t)));
-    if (!ps->col_locks) return 1001;
-  }
-  uint64_t work = 1;
-  auto lock = [&](int32_t j) {
-    if (j >= 0 && j < ps->ncols) ps->col_locks[j] |= PRE_LOCK_QUADRATIC;
-  };
-  for (int32_t t = 0; t < qs->count; ++t) {
-    const qconstr *r = qs->records[t];
-    for (int32_t k = 0; k < r->linnzcnt; ++k) lock(r->linind[k]);
-    for (int64_t k = 0; k < r->quadnzcnt; ++k) {
-      lock(r->quadrow[k]);
-      lock(r->quadcol[k]);
-    }
-    work += uint64_t(r->linnzcnt) + 2 * uint64_t(r->quadnzcnt) + 1;
-  }
-  detclock_charge(clock, work);
-  return 0;
-}
 
 int mippre_copy_qconstrs_to_reduced(vntenv *env, vntlp *lp) {
   const qconstrstore *qs = lp->qc;

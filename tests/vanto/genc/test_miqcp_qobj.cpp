@@ -136,6 +136,11 @@ class MiqcpQobj : public MipEnv {
     std::vector<int> v(ints.size());
     for (size_t k = 0; k < ints.size(); ++k) v[k] = int(m.lb[size_t(ints[k])]);
     double best = 1e30;
+    // With presolve: a completion whose fixed columns violate a linear row
+    // is then proved infeasible before the barrier runs.
+    int saved = 0;
+    EXPECT_EQ(VNTgetintparam(env, VNT_PARAM_PREIND, &saved), 0);
+    EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
     for (;;) {
       for (size_t k = 0; k < ints.size(); ++k) c.lb[size_t(ints[k])] = c.ub[size_t(ints[k])] = v[k];
       VNTLPptr p = build(c);
@@ -156,6 +161,7 @@ class MiqcpQobj : public MipEnv {
       while (k < ints.size() && ++v[k] > int(m.ub[size_t(ints[k])])) v[k] = int(m.lb[size_t(ints[k])]), ++k;
       if (k == ints.size()) break;
     }
+    EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, saved), 0);
     return best >= 1e30 ? best : m.objsen * best;
   }
 
@@ -177,9 +183,112 @@ class MiqcpQobj : public MipEnv {
     for (const Quad &qc : m.quads) EXPECT_LE(quad_value(qc, *x), qc.rhs + 1e-5);
   }
 
+  // x is a point of m: integral where m says so, within the bounds, every
+  // linear and quadratic row satisfied.
+  void check_point(const Model &m, const std::vector<double> &x) {
+    const int n = int(m.obj.size());
+    for (int j = 0; j < n; ++j) {
+      const double xj = x[size_t(j)];
+      if (m.ctype[size_t(j)] != 'C') {
+        EXPECT_NEAR(xj, std::round(xj), 1e-6) << j;
+      }
+      EXPECT_GE(xj, m.lb[size_t(j)] - 1e-6) << j;
+      EXPECT_LE(xj, m.ub[size_t(j)] + 1e-6) << j;
+    }
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+      double a = 0;
+      for (int j = 0; j < n; ++j) a += m.rows[i][size_t(j)] * x[size_t(j)];
+      if (m.rsense[i] != 'G') {
+        EXPECT_LE(a, m.rhs[i] + 1e-5) << "row " << i;
+      }
+      if (m.rsense[i] != 'L') {
+        EXPECT_GE(a, m.rhs[i] - 1e-5) << "row " << i;
+      }
+    }
+    for (size_t i = 0; i < m.quads.size(); ++i) EXPECT_LE(quad_value(m.quads[i], x), m.quads[i].rhs + 1e-5) << i;
+  }
+
+  // VNTpresolve, presolve on and off: the reduced problem is an MIQCP whose
+  // objective is linear (a quadratic objective lives in an epigraph cone,
+  // once) and whose constraints are all in cone form (squares with
+  // coefficients 1 and at most one -1, no linear terms). Solved by
+  // VNTmipopt it reaches the enumerated optimum; its solution and every
+  // solution of its pool map back through VNTuncrushx to points of m whose
+  // objective, computed here, is the optimum (the solution) or no worse
+  // than the reduced one (the pool). The user's problem then still solves
+  // to the optimum.
+  void check_presolved(const Model &m, double want) {
+    const int n = int(m.obj.size());
+    for (int pre : {1, 0}) {
+      SCOPED_TRACE(m.name + " VNTpresolve, PREIND " + std::to_string(pre));
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
+      lp = build(m);
+      ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
+      VNTCLPptr red = nullptr;
+      ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+      ASSERT_NE(red, nullptr);
+      EXPECT_EQ(VNTgetprobtype(env, red), VNTPROB_MIQCP);
+      EXPECT_EQ(VNTgetnumqpnz(env, red), 0);
+      const int nq = VNTgetnumqconstrs(env, red);
+      EXPECT_GE(nq, 1);
+      for (int q = 0; q < nq; ++q) {
+        int lin = 0, quad = 0, ls = 0, qs = 0;
+        double rhs = 0;
+        char sense = 0;
+        std::vector<int> li(64), qr(64), qc(64);
+        std::vector<double> lv(64), qv(64);
+        ASSERT_EQ(VNTgetqconstr(env, red, &lin, &quad, &rhs, &sense, li.data(), lv.data(), 64, &ls, qr.data(),
+                                qc.data(), qv.data(), 64, &qs, q),
+                  0);
+        EXPECT_EQ(lin, 0) << q;
+        int heads = 0;
+        for (int k = 0; k < quad; ++k) {
+          EXPECT_EQ(qr[size_t(k)], qc[size_t(k)]) << q;
+          EXPECT_EQ(std::fabs(qv[size_t(k)]), 1.0) << q;
+          heads += qv[size_t(k)] < 0;
+        }
+        EXPECT_LE(heads, 1) << q;
+      }
+      int st = 0;
+      VNTLPptr c = VNTcloneprob(env, red, &st);
+      ASSERT_EQ(st, 0);
+      ASSERT_EQ(VNTmipopt(env, c), 0);
+      const int stat = VNTgetstat(env, c);
+      EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+      const int rn = VNTgetnumcols(env, c);
+      std::vector<double> rx(static_cast<size_t>(rn)), x(static_cast<size_t>(n));
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, c, &z), 0);
+      EXPECT_NEAR(z, want, 1e-4 * (1 + std::fabs(want)));
+      ASSERT_EQ(VNTgetx(env, c, rx.data(), 0, rn - 1), 0);
+      ASSERT_EQ(VNTuncrushx(env, lp, x.data(), rx.data()), 0);
+      check_point(m, x);
+      EXPECT_NEAR(objective(m, x), want, 1e-4 * (1 + std::fabs(want)));
+      const int ns = VNTgetsolnpoolnumsolns(env, c);
+      EXPECT_GE(ns, 1);
+      for (int k = 0; k < ns; ++k) {
+        SCOPED_TRACE("pool solution " + std::to_string(k));
+        double pz = 0;
+        ASSERT_EQ(VNTgetsolnpoolobjval(env, c, k, &pz), 0);
+        ASSERT_EQ(VNTgetsolnpoolx(env, c, k, rx.data(), 0, rn - 1), 0);
+        ASSERT_EQ(VNTuncrushx(env, lp, x.data(), rx.data()), 0);
+        check_point(m, x);
+        EXPECT_LE(m.objsen * (objective(m, x) - pz), 1e-4 * (1 + std::fabs(pz)));
+        EXPECT_GE(m.objsen * (objective(m, x) - want), -1e-4 * (1 + std::fabs(want)));
+      }
+      VNTfreeprob(env, &c);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, want, 1e-4 * (1 + std::fabs(want)));
+      VNTfreeprob(env, &lp);
+    }
+  }
+
   void check(const Model &m) {
     const double want = enumerate(m);
     ASSERT_LT(want, 1e30) << m.name;
+    check_presolved(m, want);
+    if (HasFatalFailure()) return;
     const int n = int(m.obj.size());
     for (int strat : {0, 1, 2}) {
       SCOPED_TRACE(m.name + " MIQCPSTRAT " + std::to_string(strat));
@@ -200,11 +309,11 @@ class MiqcpQobj : public MipEnv {
     }
   }
   // The search under REDUCE 0..3, presolve on and off and 1 and 3 threads
-  // reaches the enumerated optimum at a point of the user's problem.
+  // reaches the enumerated optimum at a point of the user's problem; so
+  // does the search on the reduced problem of VNTpresolve.
   void check_settings(const Model &m) {
     const double want = enumerate(m);
     ASSERT_LT(want, 1e30) << m.name;
-    const int n = int(m.obj.size());
     for (int threads : test_thread_counts({1, 3}))
       for (int pre : {0, 1})
         for (int reduce : {0, 1, 2, 3}) {
@@ -217,26 +326,10 @@ class MiqcpQobj : public MipEnv {
           std::vector<double> x;
           solve_at_optimum(m, want, &obj, &x);
           if (HasFatalFailure()) return;
-          for (int j = 0; j < n; ++j) {
-            const double xj = x[size_t(j)];
-            if (m.ctype[size_t(j)] != 'C') {
-              EXPECT_NEAR(xj, std::round(xj), 1e-6) << j;
-            }
-            EXPECT_GE(xj, m.lb[size_t(j)] - 1e-6) << j;
-            EXPECT_LE(xj, m.ub[size_t(j)] + 1e-6) << j;
-          }
-          for (size_t i = 0; i < m.rows.size(); ++i) {
-            double a = 0;
-            for (int j = 0; j < n; ++j) a += m.rows[i][size_t(j)] * x[size_t(j)];
-            if (m.rsense[i] != 'G') {
-              EXPECT_LE(a, m.rhs[i] + 1e-5) << "row " << i;
-            }
-            if (m.rsense[i] != 'L') {
-              EXPECT_GE(a, m.rhs[i] - 1e-5) << "row " << i;
-            }
-          }
+          check_point(m, x);
           VNTfreeprob(env, &lp);
         }
+    check_presolved(m, want);
   }
 };
 
@@ -423,46 +516,14 @@ Model cone_linear_model(unsigned seed, bool qobj) {
 
 // Presolve rewrites every constraint of these models as a cone (two
 // columns tied to a linear part); with a quadratic objective the search
-// moves it into one more such constraint. The optimum must be the
-// enumerated one under every REDUCE, presolve on and off, 1 and 3 threads.
+// moves it into one more such constraint, and VNTpresolve makes it an
+// epigraph cone. The optimum must be the enumerated one under every
+// REDUCE, presolve on and off, 1 and 3 threads, and on the reduced problem.
 TEST_F(MiqcpQobj, ConesWithLinearTermsMatchEnumeration) {
   for (unsigned seed = 1; seed <= 6; ++seed) {
     const Model m = cone_linear_model(seed, seed % 2 == 0);
     check_settings(m);
     if (HasFatalFailure()) return;
-    if (quadratic(m)) continue;
-    // VNTpresolve's reduced problem: every constraint a sum of squares
-    // with coefficients 1 and at most one -1, no linear terms.
-    SCOPED_TRACE(m.name + " reduced problem");
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 3), 0);
-    lp = build(m);
-    ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
-    VNTCLPptr red = nullptr;
-    ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
-    ASSERT_NE(red, nullptr);
-    EXPECT_EQ(VNTgetprobtype(env, red), VNTPROB_MIQCP);
-    const int nq = VNTgetnumqconstrs(env, red);
-    EXPECT_GE(nq, 1);
-    for (int q = 0; q < nq; ++q) {
-      int lin = 0, quad = 0, ls = 0, qs = 0;
-      double rhs = 0;
-      char sense = 0;
-      std::vector<int> li(64), qr(64), qc(64);
-      std::vector<double> lv(64), qv(64);
-      ASSERT_EQ(VNTgetqconstr(env, red, &lin, &quad, &rhs, &sense, li.data(), lv.data(), 64, &ls, qr.data(),
-                              qc.data(), qv.data(), 64, &qs, q),
-                0);
-      EXPECT_EQ(lin, 0) << q;
-      int heads = 0;
-      for (int k = 0; k < quad; ++k) {
-        EXPECT_EQ(qr[size_t(k)], qc[size_t(k)]) << q;
-        EXPECT_EQ(std::fabs(qv[size_t(k)]), 1.0) << q;
-        heads += qv[size_t(k)] < 0;
-      }
-      EXPECT_LE(heads, 1) << q;
-    }
-    VNTfreeprob(env, &lp);
   }
 }
 
