@@ -246,7 +246,7 @@ int32_t heur_pool_newest(heurrun &r, int32_t want, double *const *x, double *obj
     }
     env_charge(r.env, uint64_t(p->ncols) + 1);
     if (crush) {
-      if (pre_crush_x(r.env, from, v.data(), x[loaded]) != 0) break;
+      if (pre_crush_point(r.env, from, v.data(), x[loaded]) != 0) break;
     } else {
       std::copy(v.begin(), v.begin() + n, x[loaded]);
     }

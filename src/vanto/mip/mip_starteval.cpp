@@ -404,7 +404,7 @@ int mipstart_crush_retained(vntenv *env, vntlp *from, vntlp *to) {
   const mipstate *fs = from->mip->state;
   mipstate *ts = to->mip->state;
   mipstart_free_retained(to, env_clock(env));
-  if (fs->nstartvecs <= 0 || prob_is_qcp(from)) return 0;
+  if (fs->nstartvecs <= 0) return 0;
   ts->startvecs = static_cast<double **>(mem_calloc(size_t(fs->nstartvecs), sizeof(double *)));
   if (!ts->startvecs) return 1001;
   const int32_t rn = to->lpdata->ncols;
@@ -414,8 +414,10 @@ int mipstart_crush_retained(vntenv *env, vntlp *from, vntlp *to) {
       mipstart_free_retained(to, env_clock(env));
       return 1001;
     }
-    // A vector that cannot be mapped is dropped.
-    if (pre_crush_x(env, from, fs->startvecs[i], v) != 0) {
+    // A vector that cannot be mapped is dropped. The internal crush also
+    // maps into the cone form of quadratic constraints (the cone columns
+    // computed from the vector).
+    if (pre_crush_point(env, from, fs->startvecs[i], v) != 0) {
       mem_free(&v);
       continue;
     }

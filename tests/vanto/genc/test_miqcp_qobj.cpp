@@ -600,6 +600,53 @@ TEST_F(MiqcpQobj, FeasibleStartOfConeFormIsTakenAsItStands) {
       }
 }
 
+// A MIP start that needs repair: x0 + x1 <= 1 added to the model, the
+// start (2, 1, ...) at effort REPAIR gives no solution and is kept for
+// repair. The kept values reach the search of the reduced problem in cone
+// form (its repair heuristic reports on them in the log), with and without
+// a quadratic objective (moved into a constraint of the search's copy),
+// presolve on and off, 1 and 3 threads; the optimum is the enumerated one.
+TEST_F(MiqcpQobj, StartKeptForRepairReachesTheConeFormSearch) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 1), 0);
+  for (const bool qobj : {false, true}) {
+    Model m = cone_linear_model(3, qobj);
+    m.rows.push_back({1, 1, 0, 0, 0});
+    m.rsense += "L";
+    m.rhs.push_back(1);
+    const double want = enumerate(m);
+    ASSERT_LT(want, 1e30);
+    const std::vector<double> start{2, 1, 1, 0, 6};
+    for (int threads : test_thread_counts({1, 3}))
+      for (int pre : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << m.name << " threads " << threads << " presolve " << pre);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
+        lp = build(m);
+        const int beg = 0, ind[5] = {0, 1, 2, 3, 4}, effort = VNT_MIPSTART_REPAIR;
+        ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 5, &beg, ind, start.data(), &effort, nullptr), 0);
+        results.clear();
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        bool retained = false, repaired = false;
+        for (const std::string &line : results) {
+          retained = retained || line.find("Retaining values of one MIP start for possible repair.") != std::string::npos;
+          repaired = repaired || line.find("Repair heuristic") != std::string::npos;
+        }
+        EXPECT_TRUE(retained);
+        EXPECT_TRUE(repaired);
+        const int stat = VNTgetstat(env, lp);
+        EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+        double z = 0;
+        std::vector<double> x(5, 0.0);
+        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+        ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 4), 0);
+        EXPECT_NEAR(z, want, 1e-4 * (1 + std::fabs(want)));
+        EXPECT_NEAR(objective(m, x), z, 1e-5 * (1 + std::fabs(z)));
+        check_point(m, x);
+        VNTfreeprob(env, &lp);
+      }
+  }
+}
+
 // Indicator constraints beside quadratic constraints (and a quadratic
 // objective) solve to the optimum of the same model with the indicators
 // written by hand as big-M rows, presolve on and off:
