@@ -170,15 +170,20 @@ class MiqcpQobj : public MipEnv {
   // the point and every quadratic row at the point; lp stays for the
   // caller's own checks.
   void solve_at_optimum(const Model &m, double want, double *obj, std::vector<double> *x) {
-    const int n = int(m.obj.size());
     lp = build(m);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     const int stat = VNTgetstat(env, lp);
     EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+    read_result(m, want, 1e-4, obj, x);
+  }
+  // lp's objective and point: the objective is want (within tol, relative)
+  // and the one computed from the point, every quadratic row holds there.
+  void read_result(const Model &m, double want, double tol, double *obj, std::vector<double> *x) {
+    const int n = int(m.obj.size());
     ASSERT_EQ(VNTgetobjval(env, lp, obj), 0);
     x->assign(static_cast<size_t>(n), 0.0);
     ASSERT_EQ(VNTgetx(env, lp, x->data(), 0, n - 1), 0);
-    EXPECT_NEAR(*obj, want, 1e-4 * (1 + std::fabs(want)));
+    EXPECT_NEAR(*obj, want, tol * (1 + std::fabs(want)));
     EXPECT_NEAR(objective(m, *x), *obj, 1e-5 * (1 + std::fabs(*obj)));
     for (const Quad &qc : m.quads) EXPECT_LE(quad_value(qc, *x), qc.rhs + 1e-5);
   }
@@ -636,11 +641,8 @@ TEST_F(MiqcpQobj, StartKeptForRepairReachesTheConeFormSearch) {
         const int stat = VNTgetstat(env, lp);
         EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
         double z = 0;
-        std::vector<double> x(5, 0.0);
-        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-        ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 4), 0);
-        EXPECT_NEAR(z, want, 1e-4 * (1 + std::fabs(want)));
-        EXPECT_NEAR(objective(m, x), z, 1e-5 * (1 + std::fabs(z)));
+        std::vector<double> x;
+        read_result(m, want, 1e-4, &z, &x);
         check_point(m, x);
         VNTfreeprob(env, &lp);
       }
@@ -682,17 +684,13 @@ TEST_F(MiqcpQobj, IndicatorsBesideQuadraticsMatchBigM) {
         ASSERT_EQ(VNTmipopt(env, lp), 0) << (errors.empty() ? "" : errors.back());
         ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
         double z = 0;
-        std::vector<double> x(5, 0.0);
-        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-        ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 4), 0);
-        EXPECT_NEAR(z, want, 1e-5 * (1 + std::fabs(want)));
-        EXPECT_NEAR(objective(m, x), z, 1e-5 * (1 + std::fabs(z)));
+        std::vector<double> x;
+        read_result(m, want, 1e-5, &z, &x);
         if (x[2] > 0.5) {
           EXPECT_GE(x[0] + x[3], 1 - 1e-6);
         } else {
           EXPECT_LE(x[1] - x[3], -1 + 1e-6);
         }
-        for (const Quad &qc : m.quads) EXPECT_LE(quad_value(qc, x), qc.rhs + 1e-5);
         VNTfreeprob(env, &lp);
       }
     }
