@@ -36,7 +36,20 @@
 // generated model) at a point the model's rows accept. The peak memory of
 // the longer searches shows whether the local rows of closed nodes are
 // given back.
+//   mip_bench --pwl [--tilim SECONDS]
 //
+// --pwl: generated production plans with concave piecewise-linear costs
+// (pwlcost_gen.h; 50, 100, 200 and 400 activities, three seeds each)
+// stated with VNTEaddpwl and solved by VNTmipopt with THREADS 1 and
+// THREADS 4 (deterministic), and with THREADS 4 and PREIND 0 stopped at
+// 5000 nodes (the node rate of a search whose nodes all propagate the
+// constraints), beside Cbc on the form written by hand (weights and piece
+// binaries, one thread): per model and run the MIP status, wall seconds and
+// nodes; every point checked against the generated model (y = f(x),
+// integrality, rows) and the optima against each other. The summary gives
+// per run the number solved and the shifted geometric mean of the wall
+// seconds (shift 1 s, unsolved at twice the limit but for the node-limited
+// run) with the ratio to Cbc's.
 // --nodefiles: the largest trees of the set (stein45, misc07, mas76, bell3a,
 // vpm2 unless --filter names others) solved with WORKMEM 128 (node files
 // only past 128 MB), with WORKMEM 8 and with WORKMEM 1, both NODEFILEIND 3
@@ -243,6 +256,7 @@
 #include "mcf_design_gen.h"
 #include "mip_check.h"
 #include "optimal_tsv.h"
+#include "pwlcost_gen.h"
 #include "peer_run.h"
 #include "prob_rows.h"
 #include "test_data_dir.h"
@@ -1895,6 +1909,96 @@ int bins_all(double tilim) {
 
 }  // namespace
 
+// The piecewise-linear mode (see the head of the file).
+int pwl_all(double tilim) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  if (!env) return 1;
+  // The runs of VNTmipopt: threads, presolve, node limit (0: none).
+  struct pwlrun {
+    int threads, preind, nodelim;
+  };
+  const pwlrun runs[3] = {{1, 1, 0}, {4, 1, 0}, {4, 0, 5000}};
+  constexpr int kRuns = 4;  // the three, then Cbc
+  std::printf("%-10s", "model");
+  for (const pwlrun &r : runs)
+    std::printf(" | T=%d P=%d%s %5s %7s %8s", r.threads, r.preind, r.nodelim ? " N" : "", "stat", "sec", "nodes");
+  std::printf(" | %-9s %7s %8s\n", "Cbc", "sec", "nodes");
+  std::vector<double> logsec[kRuns];
+  int proved[kRuns] = {0, 0, 0, 0}, wrong = 0, count = 0;
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("vanto_pwl_bench_" + std::to_string(getpid()) + ".mps")).string();
+  for (int k : {50, 100, 200, 400})
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      const pwlcost m = make_pwlcost(k, seed);
+      const std::string name = "pwl" + std::to_string(k) + "_" + std::to_string(seed);
+      std::printf("%-10s", name.c_str());
+      {
+        VNTLPptr hand = VNTcreateprob(env, &st, name.c_str());
+        load_pwlcost_by_hand(env, hand, m);
+        VNTwriteprob(env, hand, file.c_str(), "mps");
+        VNTfreeprob(env, &hand);
+      }
+      double opt = NAN;
+      auto agree = [&](double z) {
+        if (!std::isnan(opt) && std::fabs(opt - z) > 1e-5 * (1 + std::fabs(z))) ++wrong;
+        if (std::isnan(opt)) opt = z;
+      };
+      for (int r = 0; r < 3; ++r) {
+        VNTLPptr lp = VNTcreateprob(env, &st, name.c_str());
+        load_pwlcost(env, lp, m);
+        VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+        VNTsetintparam(env, VNT_PARAM_THREADS, runs[r].threads);
+        VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1);
+        VNTsetintparam(env, VNT_PARAM_PREIND, runs[r].preind);
+        VNTsetintparam(env, VNT_PARAM_NODELIM, runs[r].nodelim ? runs[r].nodelim : 2100000000);
+        VNTsetintparam(env, VNT_PARAM_CLOCKTYPE, 2);
+        VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+        VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7);
+        VNTsetdblparam(env, VNT_PARAM_EPAGAP, 1e-7);
+        const auto t0 = std::chrono::steady_clock::now();
+        const int rc = VNTmipopt(env, lp);
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const int stat = rc ? rc : VNTgetstat(env, lp);
+        const bool ok = stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL;
+        std::vector<double> x(size_t(2 * k));
+        if (VNTgetx(env, lp, x.data(), 0, 2 * k - 1) == 0 && m.violation(x) > 1e-6) ++wrong;
+        if (ok) {
+          agree(m.objective(x));
+          ++proved[r];
+        }
+        // The node-limited run counts its seconds for the nodes it made.
+        logsec[r].push_back(std::log((ok || runs[r].nodelim ? secs : 2 * tilim) + 1.0));
+        std::printf(" | %9s %5d %7.2f %8d", "", stat, secs, VNTgetnodecnt(env, lp));
+        VNTfreeprob(env, &lp);
+      }
+      const cbc_solve c = cbc_run(file, tilim, 1e-7, 1e-7);
+      const bool cok = c.status == "optimal";
+      if (cok) {
+        ++proved[3];
+        agree(c.objective);
+      }
+      logsec[3].push_back(std::log((cok ? c.seconds : 2 * tilim) + 1.0));
+      std::printf(" | %-9s %7.2f %8lld\n", c.status.c_str(), c.seconds, c.nodes);
+      std::fflush(stdout);
+      ++count;
+    }
+  std::remove(file.c_str());
+  auto mean = [](const std::vector<double> &v) {
+    double s = 0;
+    for (double a : v) s += a;
+    return v.empty() ? NAN : std::exp(s / double(v.size())) - 1.0;
+  };
+  for (int r = 0; r < 3; ++r)
+    std::printf("THREADS %d PREIND %d%s proved %2d of %d, shifted geometric mean %.3f s (ratio to Cbc %.3f)\n",
+                runs[r].threads, runs[r].preind, runs[r].nodelim ? " NODELIM" : "", proved[r], count, mean(logsec[r]),
+                mean(logsec[r]) / mean(logsec[3]));
+  std::printf("Cbc                proved %2d of %d, shifted geometric mean %.3f s\n", proved[3], count, mean(logsec[3]));
+  std::printf("wrong answers: %d\n", wrong);
+  VNTcloseVANTO(&env);
+  return wrong ? 3 : 0;
+}
+
 // The symmetry mode (see the head of the file).
 int symmetry_all(const std::string &dir, const std::string &filter, double tilim) {
   int st = 0;
@@ -2170,7 +2274,7 @@ int main(int argc, char **argv) {
   bool symmetry = false, bins = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
        cuts = false, solves = false, startmode = false, covers = false, mcf = false, disj = false, indgen = false, probe = false,
-       subcuts = false, nodefiles = false, localrows = false, nocuts = false, threadsmode = false;
+       subcuts = false, nodefiles = false, localrows = false, nocuts = false, threadsmode = false, pwl = false;
   int nthreads = 1;
   std::vector<std::pair<int, int>> settings;
   double tilim = 60;
@@ -2192,6 +2296,8 @@ int main(int argc, char **argv) {
     } else if (!std::strcmp(argv[k], "--setting") && k + 1 < argc && std::strchr(argv[k + 1], '=')) {
       const char *v = argv[++k];
       settings.push_back({std::atoi(v), std::atoi(std::strchr(v, '=') + 1)});
+    } else if (!std::strcmp(argv[k], "--pwl")) {
+      pwl = true;
     } else if (!std::strcmp(argv[k], "--nodefiles")) {
       nodefiles = true;
     } else if (!std::strcmp(argv[k], "--localrows")) {
@@ -2267,16 +2373,19 @@ int main(int argc, char **argv) {
                    "       %s --root --probe [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --root --subcuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --symmetry [--bins] [--tilim SECONDS] [--filter TEXT]\n"
-                   "       %s --nodefiles [--tilim SECONDS] [--filter TEXT]\n",
+                   "       %s --nodefiles [--tilim SECONDS] [--filter TEXT]\n"
+                   "       %s --pwl [--tilim SECONDS]\n",
                    argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0],
-                   argv[0], argv[0], argv[0], argv[0], argv[0]);
+                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
       return 2;
     }
   }
-  if (!presolve && !solve && !root && !roadmode && !cuts && !symmetry && !startmode && !nodefiles && !threadsmode && !localrows) {
-    std::fprintf(stderr, "give --presolve, --solve, --threads, --root, --road, --mipstart, --cuts or --symmetry\n");
+  if (!presolve && !solve && !root && !roadmode && !cuts && !symmetry && !startmode && !nodefiles && !threadsmode &&
+      !localrows && !pwl) {
+    std::fprintf(stderr, "give --presolve, --solve, --threads, --root, --road, --mipstart, --cuts, --symmetry, --localrows or --pwl\n");
     return 2;
   }
+  if (pwl) return pwl_all(tilim);
   if (presolve && indgen) return indicators_all(tilim);
   const std::string dir = vanto_data_dir();
   if (dir.empty()) {

@@ -89,8 +89,13 @@ struct bdchglist;
 // The bounds tightened at the node whose LP is nodelp (lp: the problem
 // searched, ctype its column types) are applied to the node LP and
 // recorded in changes; *infeasible when a constraint leaves its columns no
-// value. 0 or 9012.
+// value. *work holds the constraints that the search context processing
+// the node serves, with their columns in lp: made at the context's first
+// node (and again should it be handed another problem), the only time the
+// registry of searches is read. 0 or 9012.
 int genc_pwl_node_bounds(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
-                         int *infeasible);
+                         void **work, int *infeasible);
+// Frees the list in *work and sets it to null.
+void genc_pwl_node_work_free(void **work);
 // The bounds tightened at nodes so far, in the process (tests).
 int64_t genc_pwl_node_tightenings();

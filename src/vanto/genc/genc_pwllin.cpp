@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "base/env.h"
@@ -676,45 +677,75 @@ int32_t searched_column(const std::vector<const int32_t *> &maps, int32_t j) {
   return j;
 }
 
+// A constraint served at the nodes: its record, and its argument and
+// resultant columns in the searched problem.
+struct pwlserved {
+  const pwlrec *r;
+  int32_t x, y;
+};
+
+// The constraints of the search lp belongs to, each with its argument and
+// resultant columns in lp when both pass presolve unchanged; none when lp
+// belongs to no search of the registry.
+void served_constraints(const vntlp *lp, detclock *clock, std::vector<pwlserved> &list) {
+  const std::lock_guard<std::mutex> hold(g_pwl_lock);
+  std::vector<const int32_t *> maps;
+  for (const pwlsearch &s : g_pwl_searches) {
+    if (!column_maps(s, lp, maps)) continue;
+    const gconstrtable *t = genc_table_of(s.user);
+    if (!t || VNT_CON_PWL >= t->nkinds) break;
+    const gcentry &ent = t->entries[VNT_CON_PWL];
+    const int32_t nu = s.user->lpdata->ncols;
+    for (int32_t i = 0; i < ent.count; ++i) {
+      const pwlrec *r = static_cast<const pwlrec *>(ent.records[i]->data);
+      if (!r || r->resultant.count != 1 || r->argument.count != 1 || r->npts < 2) continue;
+      const int32_t ux = r->argument.ind[0], uy = r->resultant.ind[0];
+      if (ux < 0 || uy < 0 || ux >= nu || uy >= nu) continue;
+      const int32_t x = searched_column(maps, ux), y = searched_column(maps, uy);
+      if (x >= 0 && y >= 0) list.push_back({r, x, y});
+    }
+    detclock_charge(clock, uint64_t(ent.count) * (maps.size() + 1) + 1);
+    break;
+  }
+}
+
 }  // namespace
 
+// The constraints one search context serves, for the problem it searches.
+struct gencpwlnodes {
+  const vntlp *lp;
+  std::vector<pwlserved> list;
+};
+
+void genc_pwl_node_work_free(void **work) {
+  delete static_cast<gencpwlnodes *>(*work);
+  *work = nullptr;
+}
+
 int genc_pwl_node_bounds(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
-                         int *infeasible) {
+                         void **work, int *infeasible) {
   *infeasible = 0;
-  if (g_pwl_count.load() == 0) return 0;
+  auto *w = static_cast<gencpwlnodes *>(*work);
+  // A context that has built no list yet while no search is registered
+  // (every search without piecewise-linear constraints) builds none.
+  if (!w && g_pwl_count.load() == 0) return 0;
   detclock *clock = env_clock(env);
-  // The constraints of the search lp belongs to, each with its argument and
-  // resultant columns in lp when both pass presolve unchanged.
-  struct served {
-    const pwlrec *r;
-    int32_t x, y;
-  };
-  std::vector<served> list;
-  {
-    const std::lock_guard<std::mutex> hold(g_pwl_lock);
-    std::vector<const int32_t *> maps;
-    for (const pwlsearch &s : g_pwl_searches) {
-      if (!column_maps(s, lp, maps)) continue;
-      const gconstrtable *t = genc_table_of(s.user);
-      if (!t || VNT_CON_PWL >= t->nkinds) break;
-      const gcentry &ent = t->entries[VNT_CON_PWL];
-      const int32_t nu = s.user->lpdata->ncols;
-      for (int32_t i = 0; i < ent.count; ++i) {
-        const pwlrec *r = static_cast<const pwlrec *>(ent.records[i]->data);
-        if (!r || r->resultant.count != 1 || r->argument.count != 1 || r->npts < 2) continue;
-        const int32_t ux = r->argument.ind[0], uy = r->resultant.ind[0];
-        if (ux < 0 || uy < 0 || ux >= nu || uy >= nu) continue;
-        const int32_t x = searched_column(maps, ux), y = searched_column(maps, uy);
-        if (x >= 0 && y >= 0) list.push_back({r, x, y});
-      }
-      detclock_charge(clock, uint64_t(ent.count) * (maps.size() + 1) + 1);
-      break;
+  if (!w || w->lp != lp) {
+    if (!w) {
+      w = new (std::nothrow) gencpwlnodes;
+      if (!w) return 9012;
+      *work = w;
     }
+    w->lp = lp;
+    w->list.clear();
+    served_constraints(lp, clock, w->list);
   }
+  const std::vector<pwlserved> &list = w->list;
   if (list.empty()) return 0;
   const lpdata *nd = nodelp->lpdata;
   const int32_t n = nd->ncols;
   const double eprhs = param_get_dblval(env, VNT_PARAM_EPRHS);
+  int64_t made = 0;
   for (size_t i = 0; i < list.size() && !*infeasible; ++i) {
     const pwlrec *r = list[i].r;
     const int32_t x = list[i].x, y = list[i].y;
@@ -742,12 +773,16 @@ int genc_pwl_node_bounds(vntenv *env, const vntlp *lp, vntlp *nodelp, const char
         if (side) nhi[k] = v;
         else nlo[k] = v;
         const char kind = side ? 'U' : 'L';
-        if (mip_bdchg_add(changes, j, kind, ct, clock, v)) return 9012;
+        if (mip_bdchg_add(changes, j, kind, ct, clock, v)) {
+          g_pwl_tightened.fetch_add(made, std::memory_order_relaxed);
+          return 9012;
+        }
         mip_lp_apply_bound_changes(env, nodelp, 1, &j, &kind, &v);
-        g_pwl_tightened.fetch_add(1, std::memory_order_relaxed);
+        ++made;
       }
       if (nhi[k] < nlo[k] - eprhs * (1 + std::fabs(nlo[k]))) *infeasible = 1;
     }
   }
+  if (made) g_pwl_tightened.fetch_add(made, std::memory_order_relaxed);
   return 0;
 }

@@ -230,10 +230,10 @@ int indicator_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const ch
 // indicator columns on their linked columns, then the piecewise-linear
 // constraints of a linearised copy's search over the result.
 int hook_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
-                      int *infeasible) {
+                      void **work, int *infeasible) {
   if (int st = indicator_node_fixings(env, lp, nodelp, ctype, changes, infeasible)) return st;
   if (*infeasible) return 0;
-  return genc_pwl_node_bounds(env, lp, nodelp, ctype, changes, infeasible);
+  return genc_pwl_node_bounds(env, lp, nodelp, ctype, changes, work, infeasible);
 }
 
 // Largest M of a big-M row that enters the relaxation (presolve's limit for
@@ -315,7 +315,7 @@ void install() {
   static std::once_flag once;
   std::call_once(once, [] {
     const mipindhooks h{hook_branch_integral, hook_child_implications, hook_node_fixings, hook_root_rows,
-                        hook_branch_candidates, hook_branch_degradation};
+                        hook_branch_candidates, hook_branch_degradation, genc_pwl_node_work_free};
     mip_install_ind_hooks(&h);
   });
 }

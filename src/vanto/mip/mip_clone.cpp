@@ -77,6 +77,7 @@ void clear_owned(mipsearchctx *c) {
   c->children = nullptr;
   c->nchildren = 0;
   c->local_cut_part = nullptr;
+  c->node_fixings_work = nullptr;
   c->current_node = nullptr;
   c->has_current_node = 0;
   c->node_x = nullptr;

@@ -26,9 +26,11 @@ struct mipindhooks {
   // columns imply on their linked columns, applied to the node LP and
   // recorded in the node's change list (so that loading another node
   // undoes them and children inherit them). *infeasible when bounds cross.
-  // 0 or 9012.
+  // *work is the step's own data for the search context that processes
+  // the node (null at the context's first node; kept with the context and
+  // freed by node_fixings_free when the context goes). 0 or 9012.
   int (*node_fixings)(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
-                      int *infeasible);
+                      void **work, int *infeasible);
   // Before the root LP is solved: the big-M rows of lp's indicator
   // constraints that have no row of their own enter the search's cut pool
   // and the node LP as cuts (rows beyond the model rows), so that the
@@ -45,6 +47,8 @@ struct mipindhooks {
   // and up.
   void (*branch_degradation)(vntenv *env, const indicatorset *ind, vntlp *nodelp, int32_t n, const int32_t *cols,
                              const double *x, double *down, double *up);
+  // Frees the data node_fixings kept in *work and sets it to null.
+  void (*node_fixings_free)(void **work);
 };
 void mip_install_ind_hooks(const mipindhooks *h);
 const mipindhooks *mip_ind_hooks();

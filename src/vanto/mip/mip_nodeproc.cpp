@@ -590,7 +590,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     // Bounds implied by the node's fixed indicator columns.
     if (!propinf && node->bound < cutoff)
       if (const mipindhooks *ih = mip_ind_hooks(); ih->node_fixings) {
-        if ((st = ih->node_fixings(env, lp, nodelp, ctype, ctx->bdchg_a, &propinf))) {
+        if ((st = ih->node_fixings(env, lp, nodelp, ctype, ctx->bdchg_a, &ctx->node_fixings_work, &propinf))) {
           status = st == 1001 ? 9012 : st;
           break;
         }

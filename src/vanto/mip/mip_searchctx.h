@@ -137,6 +137,9 @@ struct mipsearchctx {
   int32_t search_value_11;
   int32_t nchildren;  // entries of `children` (all initialised)
   void *local_cut_part;
+  // The data the general constraints' node fixings keep for this context
+  // (mipindhooks::node_fixings; its own per worker copy, freed with it).
+  void *node_fixings_work;
   // The node being processed (mip_set_current_node).
   mipnode *current_node;
   int32_t has_current_node;

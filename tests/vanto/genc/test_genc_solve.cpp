@@ -14,12 +14,15 @@
 
 #include "genc/genc_kinds.h"
 #include "prob_test_env.h"
+#include "pwlcost_gen.h"
 #include "thread_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
 
 constexpr double I = 1e20;
+// Activities of the model with many piecewise-linear costs.
+constexpr int kManyCosts = 40;
 
 class GencSolve : public ProbEnv {
  protected:
@@ -402,6 +405,54 @@ TEST_F(GencSolve, PiecewiseLinearCostsAgreeWithTheirFormWrittenByHand) {
   EXPECT_GT(tightened[1][0], 0);
   EXPECT_GT(tightened[1][1], 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+}
+
+// Many piecewise-linear costs (pwlcost_gen.h) searched by the deterministic
+// parallel search, where every search context (the main one and each
+// worker's, on its own copy of the reduced problem) serves the constraints
+// at its nodes: the optimum of the form written by hand, a point with
+// y = f(x) that meets the rows, bounds tightened at the nodes, and repeats
+// that take the same nodes to the same point. (Presolve on: without it the
+// relaxation of the linearised copy is too weak for a search this size.)
+TEST_F(GencSolve, ManyPiecewiseLinearCostsOnSeveralThreads) {
+  const pwlcost m = make_pwlcost(kManyCosts, 5);
+  const int n = 2 * m.count();
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPAGAP, 1e-9), 0);
+  VNTLPptr hand = create("by hand");
+  ASSERT_EQ(load_pwlcost_by_hand(env, hand, m), 0);
+  int sh = 0;
+  const double zh = mip_objective(hand, &sh);
+  ASSERT_EQ(sh, VNTMIP_OPTIMAL);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, test_threads(4)), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+  int nodes0 = -1;
+  std::vector<double> x0;
+  for (int rep = 0; rep < 2; ++rep) {
+    SCOPED_TRACE(testing::Message() << "repeat " << rep);
+    VNTLPptr pw = create("pwl costs");
+    ASSERT_EQ(load_pwlcost(env, pw, m), 0);
+    const int64_t before = genc_pwl_node_tightenings();
+    int sp = 0;
+    const double zp = mip_objective(pw, &sp);
+    ASSERT_EQ(sp, VNTMIP_OPTIMAL);
+    EXPECT_NEAR(zp, zh, 1e-6 * (1 + std::fabs(zh)));
+    std::vector<double> x(static_cast<size_t>(n));
+    ASSERT_EQ(VNTgetx(env, pw, x.data(), 0, n - 1), 0);
+    EXPECT_LE(m.violation(x), 1e-6);
+    EXPECT_NEAR(m.objective(x), zp, 1e-6 * (1 + std::fabs(zp)));
+    EXPECT_GT(genc_pwl_node_tightenings(), before);
+    const int nodes = VNTgetnodecnt(env, pw);
+    if (rep == 0) {
+      nodes0 = nodes;
+      x0 = x;
+    } else {
+      EXPECT_EQ(nodes, nodes0);
+      EXPECT_EQ(x, x0);
+    }
+  }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
 }
 
