@@ -891,12 +891,12 @@ road_run start_solve(VNTENVptr env, const std::string &path, const std::string &
   return r;
 }
 
-// Shifted geometric mean with shift 10.
-double shifted_geomean(const std::vector<double> &v) {
+// Shifted geometric mean (shift 10 unless given).
+double shifted_geomean(const std::vector<double> &v, double shift = 10.0) {
   if (v.empty()) return NAN;
   double s = 0;
-  for (double x : v) s += std::log(x + 10.0);
-  return std::exp(s / double(v.size())) - 10.0;
+  for (double x : v) s += std::log(x + shift);
+  return std::exp(s / double(v.size())) - shift;
 }
 
 // The road mode: default against each setting, Cbc beside on request.
@@ -1839,7 +1839,7 @@ int bins_all(double tilim) {
   std::printf("%-10s", "model");
   for (int s : settings) std::printf(" | S=%-2d %5s %7s %8s", s, "stat", "sec", "nodes");
   std::printf(" | %-9s %7s %8s\n", "Cbc", "sec", "nodes");
-  std::vector<double> logsec[kSettings + 1], lognodes[kSettings];
+  std::vector<double> times[kSettings + 1], nodecounts[kSettings];
   int proved[kSettings + 1] = {}, wrong = 0, count = 0;
   const std::string file =
       (std::filesystem::temp_directory_path() / ("vanto_bins_bench_" + std::to_string(getpid()) + ".mps")).string();
@@ -1875,8 +1875,8 @@ int bins_all(double tilim) {
           ++proved[k];
         }
         const long long nodes = VNTgetnodecnt(env, lp);
-        logsec[k].push_back(std::log((ok ? secs : 2 * tilim) + 1.0));
-        lognodes[k].push_back(std::log(double(nodes) + 1.0));
+        times[k].push_back(ok ? secs : 2 * tilim);
+        nodecounts[k].push_back(double(nodes));
         std::printf(" | %4s %5d %7.2f %8lld", "", stat, secs, nodes);
         VNTfreeprob(env, &lp);
       }
@@ -1886,22 +1886,19 @@ int bins_all(double tilim) {
         ++proved[kSettings];
         if (!std::isnan(opt) && std::fabs(opt - c.objective) > 1e-6) ++wrong;
       }
-      logsec[kSettings].push_back(std::log((cok ? c.cpu : 2 * tilim) + 1.0));
+      times[kSettings].push_back(cok ? c.cpu : 2 * tilim);
       std::printf(" | %-9s %7.2f %8lld\n", c.status.c_str(), c.cpu, c.nodes);
       std::fflush(stdout);
       ++count;
     }
   std::remove(file.c_str());
-  auto mean = [](const std::vector<double> &v) {
-    double s = 0;
-    for (double a : v) s += a;
-    return v.empty() ? NAN : std::exp(s / double(v.size())) - 1.0;
-  };
   for (int k = 0; k < kSettings; ++k)
     std::printf("SYMMETRY %-2d proved %2d of %d, shifted geometric mean %.2f CPU s (ratio to Cbc %.3f), nodes %.0f\n",
-                settings[k], proved[k], count, mean(logsec[k]), mean(logsec[k]) / mean(logsec[kSettings]),
-                mean(lognodes[k]));
-  std::printf("Cbc         proved %2d of %d, shifted geometric mean %.2f CPU s\n", proved[kSettings], count, mean(logsec[kSettings]));
+                settings[k], proved[k], count, shifted_geomean(times[k], 1.0),
+                shifted_geomean(times[k], 1.0) / shifted_geomean(times[kSettings], 1.0),
+                shifted_geomean(nodecounts[k], 1.0));
+  std::printf("Cbc         proved %2d of %d, shifted geometric mean %.2f CPU s\n", proved[kSettings], count,
+              shifted_geomean(times[kSettings], 1.0));
   std::printf("wrong answers: %d\n", wrong);
   VNTcloseVANTO(&env);
   return wrong ? 1 : 0;
@@ -1924,7 +1921,7 @@ int pwl_all(double tilim) {
   for (const pwlrun &r : runs)
     std::printf(" | T=%d P=%d%s %5s %7s %8s", r.threads, r.preind, r.nodelim ? " N" : "", "stat", "sec", "nodes");
   std::printf(" | %-9s %7s %8s\n", "Cbc", "sec", "nodes");
-  std::vector<double> logsec[kRuns];
+  std::vector<double> times[kRuns];
   int proved[kRuns] = {0, 0, 0, 0}, wrong = 0, count = 0;
   const std::string file =
       (std::filesystem::temp_directory_path() / ("vanto_pwl_bench_" + std::to_string(getpid()) + ".mps")).string();
@@ -1968,7 +1965,7 @@ int pwl_all(double tilim) {
           ++proved[r];
         }
         // The node-limited run counts its seconds for the nodes it made.
-        logsec[r].push_back(std::log((ok || runs[r].nodelim ? secs : 2 * tilim) + 1.0));
+        times[r].push_back(ok || runs[r].nodelim ? secs : 2 * tilim);
         std::printf(" | %9s %5d %7.2f %8d", "", stat, secs, VNTgetnodecnt(env, lp));
         VNTfreeprob(env, &lp);
       }
@@ -1978,22 +1975,18 @@ int pwl_all(double tilim) {
         ++proved[3];
         agree(c.objective);
       }
-      logsec[3].push_back(std::log((cok ? c.seconds : 2 * tilim) + 1.0));
+      times[3].push_back(cok ? c.seconds : 2 * tilim);
       std::printf(" | %-9s %7.2f %8lld\n", c.status.c_str(), c.seconds, c.nodes);
       std::fflush(stdout);
       ++count;
     }
   std::remove(file.c_str());
-  auto mean = [](const std::vector<double> &v) {
-    double s = 0;
-    for (double a : v) s += a;
-    return v.empty() ? NAN : std::exp(s / double(v.size())) - 1.0;
-  };
   for (int r = 0; r < 3; ++r)
     std::printf("THREADS %d PREIND %d%s proved %2d of %d, shifted geometric mean %.3f s (ratio to Cbc %.3f)\n",
-                runs[r].threads, runs[r].preind, runs[r].nodelim ? " NODELIM" : "", proved[r], count, mean(logsec[r]),
-                mean(logsec[r]) / mean(logsec[3]));
-  std::printf("Cbc                proved %2d of %d, shifted geometric mean %.3f s\n", proved[3], count, mean(logsec[3]));
+                runs[r].threads, runs[r].preind, runs[r].nodelim ? " NODELIM" : "", proved[r], count,
+                shifted_geomean(times[r], 1.0), shifted_geomean(times[r], 1.0) / shifted_geomean(times[3], 1.0));
+  std::printf("Cbc                proved %2d of %d, shifted geometric mean %.3f s\n", proved[3], count,
+              shifted_geomean(times[3], 1.0));
   std::printf("wrong answers: %d\n", wrong);
   VNTcloseVANTO(&env);
   return wrong ? 3 : 0;

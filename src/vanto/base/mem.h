@@ -28,6 +28,12 @@ template <class T> inline T *mem_calloc_n(int64_t n) {
 }
 template <class T> inline bool mem_alloc_into(T **p, int64_t n) { return (*p = mem_alloc_n<T>(n)) != nullptr; }
 template <class T> inline bool mem_calloc_into(T **p, int64_t n) { return (*p = mem_calloc_n<T>(n)) != nullptr; }
+// Arrays of n elements into each of the pointers, in their order; false
+// when one was not had (those after it are left as they were).
+template <class... T> inline bool mem_alloc_each(int64_t n, T **...pp) { return (mem_alloc_into(pp, n) && ...); }
+// Frees each of the blocks and sets each pointer to null (the free lists
+// of records).
+template <class... T> inline void mem_free_each(T **...pp) { (mem_free(pp), ...); }
 
 // An array of the memory layer freed when it goes out of scope, used as
 // its pointer; null when memory is short. The second constructor argument

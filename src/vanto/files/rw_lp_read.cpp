@@ -1535,24 +1535,9 @@ int rw_lp_read_from(vntenv *env, vntchannel *prompt, const char *filename, FILE 
 
 void rw_lp_additions_free(lpadditions *a) {
   if (!a) return;
-  mem_free(&a->colnames);
-  mem_free(&a->colstore);
-  mem_free(&a->rhs);
-  mem_free(&a->sense);
-  mem_free(&a->rowbeg);
-  mem_free(&a->rowind);
-  mem_free(&a->rowval);
-  mem_free(&a->rownames);
-  mem_free(&a->rowstore);
-  mem_free(&a->bndind);
-  mem_free(&a->bndkind);
-  mem_free(&a->bndval);
-  mem_free(&a->typeind);
-  mem_free(&a->typeletter);
-  mem_free(&a->sostype);
-  mem_free(&a->sosbeg);
-  mem_free(&a->sosind);
-  mem_free(&a->soswt);
+  mem_free_each(&a->colnames, &a->colstore, &a->rhs, &a->sense, &a->rowbeg, &a->rowind, &a->rowval, &a->rownames,
+                &a->rowstore, &a->bndind, &a->bndkind, &a->bndval, &a->typeind, &a->typeletter, &a->sostype, &a->sosbeg,
+                &a->sosind, &a->soswt);
   util_names_free(&a->sosnames);
   rw_rowblock_free(&a->usercuts);
   rw_rowblock_free(&a->lazycons);

@@ -9,37 +9,11 @@
 
 void rw_model_free(filemodel *m) {
   if (!m) return;
-  mem_free(&m->obj);
-  mem_free(&m->rhs);
-  mem_free(&m->sense);
-  mem_free(&m->matbeg);
-  mem_free(&m->matcnt);
-  mem_free(&m->matind);
-  mem_free(&m->matval);
-  mem_free(&m->lb);
-  mem_free(&m->ub);
-  mem_free(&m->range);
-  mem_free(&m->colnames);
-  mem_free(&m->colstore);
-  mem_free(&m->rownames);
-  mem_free(&m->rowstore);
-  mem_free(&m->objname);
-  mem_free(&m->rhsname);
-  mem_free(&m->modelname);
-  mem_free(&m->rangesname);
-  mem_free(&m->boundsname);
-  mem_free(&m->ctype);
-  mem_free(&m->sostype);
-  mem_free(&m->sosbeg);
-  mem_free(&m->sosind);
-  mem_free(&m->soswt);
+  mem_free_each(&m->obj, &m->rhs, &m->sense, &m->matbeg, &m->matcnt, &m->matind, &m->matval, &m->lb, &m->ub, &m->range,
+                &m->colnames, &m->colstore, &m->rownames, &m->rowstore, &m->objname, &m->rhsname, &m->modelname,
+                &m->rangesname, &m->boundsname, &m->ctype, &m->sostype, &m->sosbeg, &m->sosind, &m->soswt);
   util_names_free(&m->sosnames);
-  mem_free(&m->qbeg);
-  mem_free(&m->qcnt);
-  mem_free(&m->qind);
-  mem_free(&m->qval);
-  mem_free(&m->cstat);
-  mem_free(&m->rstat);
+  mem_free_each(&m->qbeg, &m->qcnt, &m->qind, &m->qval, &m->cstat, &m->rstat);
   rw_rowblock_free(&m->usercuts);
   rw_rowblock_free(&m->lazycons);
   rw_rowblock_free(&m->indicators);

@@ -210,19 +210,9 @@ void ind_mark_locks(const indicatorset *s, int32_t *flags, detclock *clock) {
 void ind_free_set(indicatorset **sp) {
   indicatorset *s = *sp;
   if (!s) return;
-  mem_free(&s->sense);
-  mem_free(&s->rhs);
-  mem_free(&s->indcol);
-  mem_free(&s->lincol);
-  mem_free(&s->linrow);
-  mem_free(&s->state);
+  mem_free_each(&s->sense, &s->rhs, &s->indcol, &s->lincol, &s->linrow, &s->state);
   util_names_free(&s->names);
-  mem_free(&s->done);
-  mem_free(&s->scale);
-  mem_free(&s->byind_beg);
-  mem_free(&s->byind_list);
-  mem_free(&s->bylin_beg);
-  mem_free(&s->bylin_list);
+  mem_free_each(&s->done, &s->scale, &s->byind_beg, &s->byind_list, &s->bylin_beg, &s->bylin_list);
   mem_free(sp);
 }
 

@@ -135,11 +135,7 @@ int mipext_cutset_create(usercutset **sp) {
 void mipext_cutset_free(usercutset **sp) {
   usercutset *s = *sp;
   if (!s) return;
-  mem_free(&s->rhs);
-  mem_free(&s->sense);
-  mem_free(&s->begin);
-  mem_free(&s->index);
-  mem_free(&s->value);
+  mem_free_each(&s->rhs, &s->sense, &s->begin, &s->index, &s->value);
   util_names_free(&s->names);
   mem_free(sp);
 }

@@ -216,16 +216,9 @@ int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {
 
 void pre_free_work_arrays(presolvestate *ps, int keep_rowwise) {
   if (!keep_rowwise) {
-    mem_free(&ps->row_beg);
-    mem_free(&ps->row_end);
-    mem_free(&ps->col_ind);
-    mem_free(&ps->row_val);
-    mem_free(&ps->max_act);
+    mem_free_each(&ps->row_beg, &ps->row_end, &ps->col_ind, &ps->row_val, &ps->max_act);
   }
-  mem_free(&ps->min_act);
-  mem_free(&ps->max_inf);
-  mem_free(&ps->min_inf);
-  mem_free(&ps->row_int_len);
+  mem_free_each(&ps->min_act, &ps->max_inf, &ps->min_inf, &ps->row_int_len);
   pre_free_pending_lists(ps);
   mem_free(&ps->ref_x);
   if (ps->agg_union) {
@@ -238,34 +231,15 @@ void pre_free_work_arrays(presolvestate *ps, int keep_rowwise) {
 }
 
 void pre_free_extras(presolvestate *ps) {
-  mem_free(&ps->row_beg);
-  mem_free(&ps->row_end);
-  mem_free(&ps->col_ind);
-  mem_free(&ps->row_val);
-  mem_free(&ps->max_act);
-  mem_free(&ps->col_end);
-  mem_free(&ps->row_len);
-  mem_free(&ps->col_len);
-  mem_free(&ps->dual_lo);
-  mem_free(&ps->dual_hi);
-  mem_free(&ps->agg_work);
-  mem_free(&ps->col_locks);
-  mem_free(&ps->cone_data);
-  mem_free(&ps->cone_index);
-  mem_free(&ps->indicators);
-  mem_free(&ps->sos);
+  mem_free_each(&ps->row_beg, &ps->row_end, &ps->col_ind, &ps->row_val, &ps->max_act, &ps->col_end, &ps->row_len,
+                &ps->col_len, &ps->dual_lo, &ps->dual_hi, &ps->agg_work, &ps->col_locks, &ps->cone_data,
+                &ps->cone_index, &ps->indicators, &ps->sos);
 }
 
 void pre_free_added_cols(preaddedcols **defs) {
   preaddedcols *d = *defs;
   if (!d) return;
-  mem_free(&d->col);
-  mem_free(&d->kind);
-  mem_free(&d->rhs);
-  mem_free(&d->coef);
-  mem_free(&d->beg);
-  mem_free(&d->ind);
-  mem_free(&d->val);
+  mem_free_each(&d->col, &d->kind, &d->rhs, &d->coef, &d->beg, &d->ind, &d->val);
   mem_free(defs);
 }
 
@@ -292,38 +266,13 @@ void pre_free_presolve(vntenv *env, vntlp *lp) {
     prob_free(env, &ps->reduced);
   }
   uint64_t work = uint64_t(ps->col_cap) + uint64_t(ps->row_cap);
-  mem_free(&ps->col_beg);
-  mem_free(&ps->col_scratch);
-  mem_free(&ps->row_ind);
-  mem_free(&ps->col_val);
-  mem_free(&ps->lb);
-  mem_free(&ps->ub);
-  mem_free(&ps->rhs);
-  mem_free(&ps->obj);
-  mem_free(&ps->q_beg);
-  mem_free(&ps->q_cnt);
-  mem_free(&ps->q_ind);
-  mem_free(&ps->q_val);
-  mem_free(&ps->q_diag);
-  mem_free(&ps->sense);
-  mem_free(&ps->ctype);
-  mem_free(&ps->col_names);
-  mem_free(&ps->col_name_store);
-  mem_free(&ps->row_names);
-  mem_free(&ps->row_name_store);
-  mem_free(&ps->row_status);
-  mem_free(&ps->col_status);
-  mem_free(&ps->cone_cols);
+  mem_free_each(&ps->col_beg, &ps->col_scratch, &ps->row_ind, &ps->col_val, &ps->lb, &ps->ub, &ps->rhs, &ps->obj,
+                &ps->q_beg, &ps->q_cnt, &ps->q_ind, &ps->q_val, &ps->q_diag, &ps->sense, &ps->ctype, &ps->col_names,
+                &ps->col_name_store, &ps->row_names, &ps->row_name_store, &ps->row_status, &ps->col_status,
+                &ps->cone_cols);
   pre_free_added_cols(&ps->added_cols);
-  mem_free(&ps->sos_map);
-  mem_free(&ps->col_map);
-  mem_free(&ps->col_map_rev);
-  mem_free(&ps->col_map_same);
-  mem_free(&ps->removed_values);
-  mem_free(&ps->pair_first);
-  mem_free(&ps->pair_second);
-  mem_free(&ps->pair_ratio);
-  mem_free(&ps->tightened);
+  mem_free_each(&ps->sos_map, &ps->col_map, &ps->col_map_rev, &ps->col_map_same, &ps->removed_values, &ps->pair_first,
+                &ps->pair_second, &ps->pair_ratio, &ps->tightened);
   if (ps->coefred_cache) {
     if (const auto release = g_coefred_release.load())
       release(&ps->coefred_cache);

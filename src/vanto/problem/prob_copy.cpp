@@ -58,24 +58,8 @@ struct copy_arrays {
   char *colstore = nullptr, *rowstore = nullptr;
 
   void release() {
-    mem_free(&obj);
-    mem_free(&lb);
-    mem_free(&ub);
-    mem_free(&rhs);
-    mem_free(&rngval);
-    mem_free(&matval);
-    mem_free(&slackcoef);
-    mem_free(&matbeg);
-    mem_free(&matend);
-    mem_free(&matcnt);
-    mem_free(&matind);
-    mem_free(&slackrow);
-    mem_free(&sense);
-    mem_free(&ctype);
-    mem_free(&colname);
-    mem_free(&rowname);
-    mem_free(&colstore);
-    mem_free(&rowstore);
+    mem_free_each(&obj, &lb, &ub, &rhs, &rngval, &matval, &slackcoef, &matbeg, &matend, &matcnt, &matind, &slackrow,
+                  &sense, &ctype, &colname, &rowname, &colstore, &rowstore);
   }
 };
 
@@ -379,22 +363,11 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
 
   // Every allocation before the first change.
   copy_arrays a;
-  a.obj = mem_alloc_n<double>(colcap);
-  a.lb = mem_alloc_n<double>(colcap);
-  a.ub = mem_alloc_n<double>(colcap);
-  a.matbeg = mem_alloc_n<int64_t>(colcap);
-  a.matend = mem_alloc_n<int64_t>(colcap);
-  a.matcnt = mem_alloc_n<int32_t>(colcap);
-  a.rhs = mem_alloc_n<double>(rowcap);
-  a.sense = mem_alloc_n<char>(rowcap);
-  a.slackrow = mem_alloc_n<int32_t>(rowcap);
-  a.slackcoef = mem_alloc_n<double>(rowcap);
-  a.matind = mem_alloc_n<int32_t>(nzcap);
-  a.matval = mem_alloc_n<double>(nzcap);
-  bool ok = a.obj && a.lb && a.ub && a.matbeg && a.matend && a.matcnt && a.rhs && a.sense && a.slackrow &&
-            a.slackcoef && a.matind && a.matval;
-  if (ok && rngval) ok = (a.rngval = mem_alloc_n<double>(rowcap)) != nullptr;
-  if (ok && node && d->ctype) ok = (a.ctype = mem_alloc_n<char>(colcap)) != nullptr;
+  bool ok = mem_alloc_each(colcap, &a.obj, &a.lb, &a.ub, &a.matbeg, &a.matend, &a.matcnt) &&
+            mem_alloc_each(rowcap, &a.rhs, &a.sense, &a.slackrow, &a.slackcoef) &&
+            mem_alloc_each(nzcap, &a.matind, &a.matval);
+  if (ok && rngval) ok = mem_alloc_into(&a.rngval, rowcap);
+  if (ok && node && d->ctype) ok = mem_alloc_into(&a.ctype, colcap);
   if (ok && colname) {
     a.colname = static_cast<char **>(mem_calloc(size_t(colcap), sizeof(char *)));
     a.colstore = mem_alloc_n<char>(colstoresize);

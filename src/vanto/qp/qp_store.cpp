@@ -38,13 +38,7 @@ int32_t col_capacity(const vntlp *lp) {
 void free_qmatrix(qmatrix **qp) {
   qmatrix *q = *qp;
   if (!q) return;
-  mem_free(&q->qbeg);
-  mem_free(&q->qcnt);
-  mem_free(&q->qind);
-  mem_free(&q->qval);
-  mem_free(&q->qdiag);
-  mem_free(&q->qcols);
-  mem_free(&q->qcolpos);
+  mem_free_each(&q->qbeg, &q->qcnt, &q->qind, &q->qval, &q->qdiag, &q->qcols, &q->qcolpos);
   mem_free(qp);
 }
 
