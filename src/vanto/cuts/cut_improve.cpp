@@ -477,7 +477,7 @@ int mip_improve_solution(vntenv *env, mipstate *state, vntlp *lp, vntlp *sub, mi
   }
   for (size_t k = 0; k < cols.size(); ++k) mip_lp_apply_bound_changes(env, sub, 1, &cols[k], &kinds[k], &vals[k]);
   int64_t its = 0, ticks = 0;
-  mipnodelptrouble trouble{0, -1};
+  mipsubstat trouble{0, -1};
   const int method = lpctx ? lpctx->method : 2;
   double zz = k_none;
   const int st = mip_solve_node_lp(env, state, sub, lpctx, d->ctype, method, &trouble, &its, &ticks, &zz, nullptr);

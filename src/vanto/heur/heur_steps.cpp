@@ -71,7 +71,7 @@ char heur_state_type(const heurrun &r, int32_t j) {
 int heur_solve_node_lp(heurrun &r, double *obj, double *x) {
   int64_t its = 0, ticks = 0;
   double z = kNone;
-  mipnodelptrouble trouble{0, -1};
+  mipsubstat trouble{0, -1};
   mipnodelpctx *lpctx = r.ctx ? &r.ctx->lp : nullptr;
   const int method = lpctx ? lpctx->method : 2;
   int st = mip_solve_node_lp(r.env, r.state, r.nodelp, lpctx, r.lp->lpdata->ctype, method, &trouble, &its, &ticks,

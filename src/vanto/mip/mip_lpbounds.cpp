@@ -434,7 +434,7 @@ int mip_lp_pivot_out_fixed(vntenv *env, mipstate *state, vntlp *lp, mipsearchctx
     }
     if (st == 0) st = spx_finish_pivoting(env, lp);
     if (st == 0) {
-      mipnodelptrouble trouble{0, -1};
+      mipsubstat trouble{0, -1};
       int64_t its = 0, ticks = 0;
       st = mip_solve_node_lp(env, state, lp, &ctx->lp, ctype_resolve, method, &trouble, &its, &ticks, objval,
                              nullptr);

@@ -171,7 +171,7 @@ void mip_nodelp_ctx_free(mipnodelpctx *ctx) {
 }
 
 int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx, const char *ctype, int method,
-                      mipnodelptrouble *trouble, int64_t *itacc, int64_t *ticks, double *obj, double *x) {
+                      mipsubstat *trouble, int64_t *itacc, int64_t *ticks, double *obj, double *x) {
   genparams *g = env->gen;
   // ITLIM, ADVIND and PREIND are restored on every exit; so are the
   // objective limits, which the cutoff of this solve must not leave behind
@@ -184,7 +184,7 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
   cb_profile_event(env, 2);
   double cutoff = state && state->incumbent ? mip_cutoff(state->incumbent) : 1e75;
   if (env->mip->h2114 == 3) cutoff = 1e75;
-  if (trouble) *trouble = mipnodelptrouble{0, -1};
+  if (trouble) mip_substat_init(trouble);
   bool mipbudget = false;
   if (ctx && ctx->itlim < k_no_itlim) {
     const int64_t done = state ? state->itcnt + (state->runrec.iterbase - ctx->itstart) : 0;
@@ -258,7 +258,7 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
         if (is_reported_failure(st)) {
           result = -st;
         } else if (trouble) {
-          *trouble = mipnodelptrouble{st < 0 ? -st : st, -1};
+          mip_substat_set(trouble, st, -1);
         }
       }
     }
@@ -266,8 +266,8 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
       const int ls = lp->status;
       if (int stop = mip_stop_of(lp->status, mipbudget)) {
         result = stop;
-      } else if (ls != 1 && ls != 3 && ls != 12 && trouble && trouble->code == 0 && prob_has_solution(lp)) {
-        *trouble = mipnodelptrouble{ls, lp->soln ? lp->soln->method : -1};
+      } else if (ls != 1 && ls != 3 && ls != 12 && trouble && !mip_substat_is_set(trouble) && prob_has_solution(lp)) {
+        mip_substat_set(trouble, ls, lp->soln ? lp->soln->method : -1);
       }
     }
   }
@@ -373,7 +373,7 @@ int apply_setting(vntenv *env, const mipnodelpctx *ctx, int k) {
 }  // namespace
 
 int mip_solve_node_lp_adaptive(vntenv *env, mipstate *s, vntlp *lp, mipnodelpctx *ctx, const char *ctype,
-                               mipnodelptrouble *trouble, int64_t *itacc, int64_t *ticks, double *obj, double *x) {
+                               mipsubstat *trouble, int64_t *itacc, int64_t *ticks, double *obj, double *x) {
   param_restore<double> dettilim(env->gen->DETTILIM);
   const bool pnorms = prob_has_pnorms(lp) != 0, dnorms = prob_has_dnorms(lp) != 0;
   detclock *clock = env_clock(env);

@@ -10,7 +10,7 @@
 struct vntenv;
 struct vntlp;
 struct mipstate;
-struct mipnodelptrouble;
+struct mipsubstat;
 
 // What the node-LP solve reads of the search context of its thread.
 struct mipnodelpctx {
@@ -47,9 +47,9 @@ extern const miplpsetting k_mip_lpsettings[MIP_LPSETTING_COUNT];
 // is slack-rounded (mip_slackround.h), whose failing re-solve is the
 // result; an LP that holds an optimal solution on entry is not touched.
 int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx, const char *ctype, int method,
-                      mipnodelptrouble *trouble, int64_t *itacc, int64_t *ticks, double *obj, double *x);
+                      mipsubstat *trouble, int64_t *itacc, int64_t *ticks, double *obj, double *x);
 int mip_solve_node_lp_adaptive(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx, const char *ctype,
-                               mipnodelptrouble *trouble, int64_t *itacc, int64_t *ticks, double *obj, double *x);
+                               mipsubstat *trouble, int64_t *itacc, int64_t *ticks, double *obj, double *x);
 // The MIP stop (108, 132 or 114) of an LP that a step left unsolved: the
 // time, tick or abort status of the LP itself, else the environment's time
 // or tick limit or abort request when it has been reached (a step that

@@ -92,7 +92,7 @@ int VNTgetnodeint(VNTCENVptr env, VNTCLPptr lp) {
 int VNTgetsubstat(VNTCENVptr env, VNTCLPptr lp) {
   int v = 0;
   const int st = mip_result_query(env, lp, [&](vntenv *, vntlp *, mipstate *s) {
-    v = s->trouble.code;
+    v = mip_substat_code(&s->trouble);
     return 0;
   });
   return st ? 0 : v;
@@ -101,7 +101,7 @@ int VNTgetsubstat(VNTCENVptr env, VNTCLPptr lp) {
 int VNTgetsubmethod(VNTCENVptr env, VNTCLPptr lp) {
   int v = 0;
   const int st = mip_result_query(env, lp, [&](vntenv *, vntlp *, mipstate *s) {
-    v = s->trouble.value;
+    v = mip_substat_method(&s->trouble);
     return 0;
   });
   return st ? 0 : v;

@@ -89,16 +89,6 @@ int mip_grow_pair(void **a1, void **a2, int64_t *capacity, int64_t n) {
   return 0;
 }
 
-void mip_substat_init(mipsubstat *r) {
-  r->status = 0;
-  r->method = -1;
-}
-void mip_substat_set(mipsubstat *r, int status, int method) {
-  r->status = status < 0 ? -status : status;
-  r->method = method;
-}
-void mip_substat_copy(mipsubstat *to, const mipsubstat *from) { *to = *from; }
-
 void mip_cbdata_init(mipcbdata *r, vntlp *caller, vntlp *solved, mipstate *state, vntenv *env, vntlp *nodelp,
                      mipdata *mip, const char *ctype, const sosdata *sos, int32_t thread) {
   std::memset(static_cast<void *>(r), 0, sizeof(*r));

@@ -24,18 +24,7 @@ void mip_set_current_node(mipsearchctx *ctx, mipnode *node);
 // Reallocates two arrays of 8-byte items to n entries; 0, or 1001 (capacity
 // unchanged) when n < 0 or an allocation fails.
 int mip_grow_pair(void **a1, void **a2, int64_t *capacity, int64_t n);
-
-struct mipsubstat {
-  int32_t status;  // |status| of the last node subproblem, 0 none
-  int32_t method;  // VNT_ALG_*, -1 none
-};
-void mip_substat_init(mipsubstat *r);
-void mip_substat_set(mipsubstat *r, int status, int method);
-void mip_substat_copy(mipsubstat *to, const mipsubstat *from);
-inline bool mip_substat_is_set(const mipsubstat *r) { return r->status != 0; }
-inline bool mip_substat_is_error(const mipsubstat *r) { return r->status >= 1000; }
-inline int mip_substat_code(const mipsubstat *r) { return r->status; }
-inline int mip_substat_method(const mipsubstat *r) { return r->method; }
+// The node subproblem status record (mipsubstat) is in mip/mip_state.h.
 
 // Callback data of the MIP search: filled once per thread and handed to
 // every callback and separator of that thread.

@@ -205,7 +205,7 @@ mipstate *mip_state_create(vntenv *env, vntlp *lp, int *status) {
   s->objoffset = -1e75;
   s->rwncols = s->rwnrows = -1;
   s->rwnnz = -1;
-  s->trouble = mipnodelptrouble{0, -1};
+  mip_substat_init(&s->trouble);
   const int64_t mark = s->runrec.restartmark;
   const int32_t search = s->runrec.mipsearch, fp = s->runrec.fpheur;
   mip_runrecord_init(&s->runrec);
@@ -411,7 +411,7 @@ int mip_state_setup_search(vntenv *env, vntlp *lp, mipstate *s) {
 }
 
 void mip_state_copy_stats(mipstate *dst, const mipstate *src, int incumbent) {
-  dst->trouble = src->trouble;
+  mip_substat_copy(&dst->trouble, &src->trouble);
   dst->nodes = src->nodes;
   dst->nodescreated = src->nodescreated;
   dst->nodesleft = src->nodesleft;
@@ -446,3 +446,13 @@ void mip_state_copy_stats(mipstate *dst, const mipstate *src, int incumbent) {
     mip_nodelog_copy_counts(static_cast<nodeloghandle *>(dst->nodelog), static_cast<const nodeloghandle *>(src->nodelog));
   }
 }
+
+void mip_substat_init(mipsubstat *r) {
+  r->status = 0;
+  r->method = -1;
+}
+void mip_substat_set(mipsubstat *r, int status, int method) {
+  r->status = status < 0 ? -status : status;
+  r->method = method;
+}
+void mip_substat_copy(mipsubstat *to, const mipsubstat *from) { *to = *from; }

@@ -90,10 +90,17 @@ struct mipsharedslot {
   int32_t ownerheld;
 };
 
-struct mipnodelptrouble {
-  int32_t code;   // 0 none, else |first failure status|
-  int32_t value;  // -1 none
+struct mipsubstat {
+  int32_t status;  // |status| of the first failing node subproblem, 0 none
+  int32_t method;  // VNT_ALG_*, -1 none
 };
+void mip_substat_init(mipsubstat *r);
+void mip_substat_set(mipsubstat *r, int status, int method);
+void mip_substat_copy(mipsubstat *to, const mipsubstat *from);
+inline bool mip_substat_is_set(const mipsubstat *r) { return r->status != 0; }
+inline bool mip_substat_is_error(const mipsubstat *r) { return r->status >= 1000; }
+inline int mip_substat_code(const mipsubstat *r) { return r->status; }
+inline int mip_substat_method(const mipsubstat *r) { return r->method; }
 
 struct mipstate {
   lockrec lock;
@@ -138,7 +145,7 @@ struct mipstate {
   int64_t lpsolves[MIP_NUM_LPSETTINGS];
   int64_t lpticksper[MIP_NUM_LPSETTINGS];
   int64_t lpitsper[MIP_NUM_LPSETTINGS];
-  mipnodelptrouble trouble;
+  mipsubstat trouble;
   double estweight[2];
   std::atomic<double> incobj;
   miprunrecord runrec;

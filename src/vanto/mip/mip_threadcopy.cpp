@@ -640,7 +640,7 @@ int mip_state_merge(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, mi
     thr_lock_scope g(&ms->lock);
     mipbr_sos_pseudocosts_merge(ms, static_cast<sospseudocosts *>(worker->sospseudocosts), clock);
   }
-  if (worker->trouble.code != 0) main->trouble = worker->trouble;
+  if (mip_substat_is_set(&worker->trouble)) mip_substat_copy(&main->trouble, &worker->trouble);
   main->runrec.restartmark = std::max(main->runrec.restartmark, worker->runrec.restartmark);
   main->runrec.restartthreshold = std::min(main->runrec.restartthreshold, worker->runrec.restartthreshold);
   if (withrows && main->rowmarks && worker->rowmarks) {

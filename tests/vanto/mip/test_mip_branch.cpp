@@ -93,7 +93,7 @@ class MipBranch : public MipEnv {
     ASSERT_NO_FATAL_FAILURE(solve());
   }
   void solve() {
-    mipnodelptrouble trouble{0, -1};
+    mipsubstat trouble{0, -1};
     int64_t its = 0, ticks = 0;
     double z = 0;
     ASSERT_EQ(mip_solve_node_lp(env, state, node, &ctx->lp, lp->lpdata->ctype, 2, &trouble, &its, &ticks, &z,

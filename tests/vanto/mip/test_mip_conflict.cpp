@@ -497,7 +497,7 @@ class MipInfeasibleNodeLp : public MipEnv {
     ASSERT_EQ(mipbr_conflicts_setup(env, lp, state, ctx), 0);
     int64_t its = 0, ticks = 0;
     double z = 0;
-    mipnodelptrouble trouble{0, -1};
+    mipsubstat trouble{0, -1};
     ASSERT_EQ(mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, 2, &trouble, &its, &ticks, &z,
                                 ctx->node_x), 0);
     mip_lp_set_bound_list(env, nodelp, n, j, k, v);

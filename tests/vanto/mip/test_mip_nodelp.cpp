@@ -77,7 +77,7 @@ class MipNodeLp : public MipEnv {
   }
   mipstate *state = nullptr;
   mipnodelpctx ctx{};
-  mipnodelptrouble trouble{};
+  mipsubstat trouble{};
   int64_t its = 0, ticks = 0;
 };
 
@@ -92,8 +92,8 @@ TEST_F(MipNodeLp, SolvesAndReturnsObjectiveAndX) {
   double ref;
   ASSERT_EQ(VNTgetobjval(env, lp, &ref), 0);
   EXPECT_DOUBLE_EQ(z, ref);
-  EXPECT_EQ(trouble.code, 0);
-  EXPECT_EQ(trouble.value, -1);
+  EXPECT_EQ(trouble.status, 0);
+  EXPECT_EQ(trouble.method, -1);
   EXPECT_GT(ticks, 0);
   EXPECT_TRUE(Saved::of(env) == before);
   // An optimal LP is not solved again and still answers.
@@ -166,7 +166,7 @@ TEST_F(MipNodeLp, ExhaustedBudgetGives134) {
   ctx.itlim = 9223372036800000000LL;
   env->gen->ITLIM = 0;
   EXPECT_EQ(solve(2), 0);
-  EXPECT_EQ(trouble.code, 10);
+  EXPECT_EQ(trouble.status, 10);
 }
 
 TEST_F(MipNodeLp, CutoffStopsTheSolveAtTheObjectiveLimit) {
@@ -355,7 +355,7 @@ TEST_P(MipNodeLpMiplib, RelaxationMatchesLpopt) {
   double z = 0;
   ASSERT_EQ(solve(ctx.method, &z), 0);
   EXPECT_TRUE(Saved::of(env) == before);
-  EXPECT_EQ(trouble.code, 0);
+  EXPECT_EQ(trouble.status, 0);
   EXPECT_NEAR(z * sense, zref, 1e-9 * std::max(1.0, std::fabs(zref)));
 }
 

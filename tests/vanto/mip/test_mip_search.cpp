@@ -72,7 +72,7 @@ class MipSearch : public MipEnv {
     node = lp->companion;
     int64_t its = 0, ticks = 0;
     double z = 0;
-    mipnodelptrouble trouble{0, -1};
+    mipsubstat trouble{0, -1};
     ASSERT_EQ(mip_solve_node_lp(env, state, node, &ctx->lp, lp->lpdata->ctype, 2, &trouble, &its, &ticks, &z,
                                 ctx->node_x), 0);
     state->itcnt += its;

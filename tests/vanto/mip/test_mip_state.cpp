@@ -75,8 +75,8 @@ TEST_F(MipStateTest, FreshStateValues) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(s->mark, 1);
-  EXPECT_EQ(s->trouble.code, 0);
-  EXPECT_EQ(s->trouble.value, -1);
+  EXPECT_EQ(s->trouble.status, 0);
+  EXPECT_EQ(s->trouble.method, -1);
   EXPECT_EQ(s->estweight[0], 0.5);
   EXPECT_EQ(s->incobj.load(), 1e75);
   EXPECT_EQ(s->rootobj, 1e75);
@@ -234,7 +234,7 @@ TEST_F(MipStateTest, CopyStatsCarriesCountersAndBound) {
   EXPECT_EQ(b->itcnt, 340);
   EXPECT_EQ(b->runrec.run, 1);
   EXPECT_EQ(b->runrec.carriedtreemem, 0);  // not carried
-  EXPECT_EQ(b->trouble.code, 5);
+  EXPECT_EQ(b->trouble.status, 5);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(b->bestbd->slots[i].load(), 7.5);
   mip_state_destroy(env, &a);
   mip_state_destroy(env, &b);
