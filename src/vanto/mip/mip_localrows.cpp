@@ -67,7 +67,7 @@ localtable *table_of(const vntlp *lp) { return table_of(state_of(lp)); }
 localtable *table_make(mipstate *s) {
   if (!s) return nullptr;
   std::lock_guard<std::mutex> g(g_create);
-  if (!s->localrows) s->localrows = new (std::nothrow) localtable;
+  if (!s->localrows) s->localrows = mip_localrows_store_new();
   return static_cast<localtable *>(s->localrows);
 }
 

@@ -654,33 +654,27 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     if ((st = h->fix_at_root(env, lp, state, nullptr, &changed))) return st;
     if (changed > 0) mip_lp_set_bounds(env, nodelp, state->nrows, state->globallb, state->globalub);
   }
-  // Node propagation uses the interchangeable blocks found (symmetry mode
-  // 5) under the automatic setting and under 5, on problems without SOS
-  // sets and without a branch callback. The step lowers upper bounds on the
-  // ground that each down branch of a column has its up branch beside it;
-  // SOS branches and the children a user's callback makes need not be such
-  // pairs.
+  // The interchangeable blocks found serve one of two steps, on problems
+  // without SOS sets and without a branch callback: node propagation
+  // (symmetry mode 5) under the automatic setting and under 5, and under
+  // 2, 3 and 4 the fixing of the branching column's images in its down
+  // child. Both rest on each down branch of a column having its plain up
+  // branch beside it; SOS branches and the children a user's callback makes
+  // need not be such pairs.
   ctx->symmetry_mode = 0;
+  ctx->symmetry_images = 0;
   const param_cbslot *cbs = env->mip->controlcb;
+  const int symmetry = env->mip->SYMMETRY;
+  const bool images = symmetry >= 2 && symmetry <= 4;
   if (const mipsymmhooks *h = mip_symm_hooks();
-      (env->mip->SYMMETRY == -1 || env->mip->SYMMETRY == 5) && h->blocks && lp->mip && lp->mip->symmetry &&
+      (symmetry == -1 || symmetry == 5 || (images && h->images)) && h->blocks && lp->mip && lp->mip->symmetry &&
       !(lp->lpdata->sos && lp->lpdata->sos->count > 0) && !cbs[PARAM_CB_BRANCH].func &&
       !cbs[PARAM_CB_BRANCHNOSOLN].func) {
     mipsymmblocks v{};
-    if (h->blocks(lp->mip->symmetry, &v) && v.nstruct > 0) ctx->symmetry_mode = 5;
-  }
-  // Without that step (SYMMETRY 2, 3, 4) branching fixes the images of the
-  // branching column in its down child, under the same conditions: the
-  // down child of a column then holds every column its interchangeable
-  // blocks put in its place at its bound, which is valid only beside the
-  // plain up child.
-  ctx->symmetry_images = 0;
-  if (const mipsymmhooks *h = mip_symm_hooks();
-      ctx->symmetry_mode != 5 && env->mip->SYMMETRY >= 2 && env->mip->SYMMETRY <= 4 && h->images && h->blocks &&
-      lp->mip && lp->mip->symmetry && !(lp->lpdata->sos && lp->lpdata->sos->count > 0) &&
-      !cbs[PARAM_CB_BRANCH].func && !cbs[PARAM_CB_BRANCHNOSOLN].func) {
-    mipsymmblocks v{};
-    if (h->blocks(lp->mip->symmetry, &v) && v.nstruct > 0 && v.ncols == lp->lpdata->ncols) ctx->symmetry_images = 1;
+    if (h->blocks(lp->mip->symmetry, &v) && v.nstruct > 0) {
+      if (!images) ctx->symmetry_mode = 5;
+      else if (v.ncols == lp->lpdata->ncols) ctx->symmetry_images = 1;
+    }
   }
 
   // A pass after a restart prints no banner and no root relaxation time.
