@@ -89,8 +89,8 @@ struct dualstate {
   packedvec flips;         // variables flipped by the last phase-2 ratio test
   perturbstate *perturb;
   progressmon *progress;
-  packedvec rowlist;       // row work list
-  workvec rowvec;          // row work vector
+  int32_t *moved;          // basis positions a basis change moved, one slot per row
+  workvec rowvec;          // by row, zero between uses: the flip correction's sum and solve
   int32_t advstart;        // the problem has a basis record and ADVIND is nonzero
   dualfullnorms *fullnorms;  // pricing kinds 1 and 6
   dsenorms *dse;             // steepest-edge pricing

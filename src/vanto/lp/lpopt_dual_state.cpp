@@ -28,7 +28,7 @@ void free_arrays(dualstate *ds) {
   mem_free(&ds->pivrow.ind);
   mem_free(&ds->pivrow.val);
   spx_pvec_free(&ds->flips);
-  spx_pvec_free(&ds->rowlist);
+  mem_free(&ds->moved);
   mem_free(&ds->rowvec.ind);
   mem_free(&ds->rowvec.val);
   mem_free(&ds->iwork);
@@ -53,6 +53,7 @@ int alloc_arrays(dualstate *ds, int m, int nv) {
   ds->idx1 = mem_calloc_n<int32_t>(nv);
   ds->idx2 = mem_calloc_n<int32_t>(nv);
   ds->iwork = mem_calloc_n<int32_t>(nw);
+  ds->moved = mem_alloc_n<int32_t>(std::max(m, 1));
   ds->pivrow.dim = nv;
   ds->pivrow.count = 0;
   ds->pivrow.ind = mem_calloc_n<int>(nv);
@@ -68,9 +69,8 @@ int alloc_arrays(dualstate *ds, int m, int nv) {
   if (biasbytes >= 0 && uint64_t(biasbytes) <= SIZE_MAX)
     ds->bias = static_cast<biasweights *>(mem_alloc(size_t(biasbytes)));
   bool ok = ds->ratio && ds->bias && ds->rowmark && ds->artrow && ds->cost && ds->val1 && ds->val2 && ds->idx1 && ds->idx2 && ds->iwork &&
-            ds->pivrow.ind && ds->pivrow.val && ds->rowvec.ind && ds->rowvec.val;
-  ok = ok && spx_pvec_create(&ds->rowsolve, std::max(m, 1)) == 0 && spx_pvec_create(&ds->flips, std::max(nv, 1)) == 0 &&
-       spx_pvec_create(&ds->rowlist, std::max(m, 1)) == 0;
+            ds->moved && ds->pivrow.ind && ds->pivrow.val && ds->rowvec.ind && ds->rowvec.val;
+  ok = ok && spx_pvec_create(&ds->rowsolve, std::max(m, 1)) == 0 && spx_pvec_create(&ds->flips, std::max(nv, 1)) == 0;
   return ok ? 0 : 1001;
 }
 
@@ -168,7 +168,6 @@ int lpopt_dual_state_init(vntenv *env, vntlp *lp) {
   ds->progress->hooks = progress_hooks{};
   ds->flipmode = env->gen->h1051;
   ds->flips.len = 0;
-  ds->rowlist.len = 0;
   ds->advstart = 0;
   ds->fliplimit = flip_limit(env, lp, ds);
   if (!ds->loaded) {

@@ -348,23 +348,97 @@ void update_objective(vntlp *lp, const spx_change_data &data) {
   if (!phase1) s->objval = objective_measure(lp, data);
 }
 
-// Positions listed once each: in the dual record's row list when it has a
-// slot per row, else in a list of its own.
-struct position_list {
-  std::vector<int> own;
-  int *at = nullptr;
+// Work arrays of one basis change: the dual record's when it was built for
+// this problem (each zero between uses), else arrays of its own, made only
+// when the change needs them.
+//  - moved: the positions whose basic value moved, each listed once (one
+//    slot per row), for the dual pricing;
+//  - mark: one slot per variable or row, for the flipped variables and then
+//    for the rows of the flip correction;
+//  - sum: by row, the flipped columns' sum and then its solve.
+struct change_scratch {
+  std::vector<int> own_moved, own_mark, own_ind;
+  std::vector<double> own_val;
+  int *moved = nullptr;
   int count = 0;
-  position_list(dualstate *ds, int m) {
-    if (!ds) return;
-    if (ds->rowlist.ind && ds->nrows >= m) {
-      at = ds->rowlist.ind;
+  int *mark = nullptr;
+  workvec sum{0, 0, nullptr, nullptr};
+  change_scratch(dualstate *ds, int m, int nv, bool flips) {
+    const bool fits = ds && ds->nrows >= m && ds->nvars >= nv;
+    if (ds) {
+      if (fits && ds->moved) {
+        moved = ds->moved;
+      } else {
+        own_moved.resize(size_t(std::max(m, 1)));
+        moved = own_moved.data();
+      }
+    }
+    if (!flips) return;
+    if (fits && ds->iwork && ds->rowvec.ind && ds->rowvec.val) {
+      mark = ds->iwork;
+      sum = ds->rowvec;
     } else {
-      own.resize(size_t(std::max(m, 1)));
-      at = own.data();
+      own_mark.assign(size_t(std::max(nv, m)), 0);
+      own_ind.resize(size_t(std::max(m, 1)));
+      own_val.assign(size_t(std::max(m, 1)), 0.0);
+      mark = own_mark.data();
+      sum = workvec{m, 0, own_ind.data(), own_val.data()};
+    }
+    sum.count = 0;
+  }
+  void add(int i) { moved[count++] = i; }
+};
+
+// The flips' change of the basic values, x_B += B^-1 (-A delta) on the
+// current factor: the sum over the rows the flipped columns touch, solved
+// sparse, applied at the solve's nonzeros (each position that moved is
+// listed once when tracked).
+void correct_for_flips(vntlp *lp, const packedvec *flips, const double *change, double *xb, bool track,
+                       change_scratch &w, detclock *clock) {
+  workvec &x = w.sum;
+  int *mark = w.mark;
+  uint64_t entries = 0;
+  for (int k = 0; k < flips->len; ++k) {
+    packedvec a;
+    spx_get_column(lp, flips->ind[k], &a);
+    entries += uint64_t(a.len);
+    for (int e = 0; e < a.len; ++e) {
+      const int i = a.ind[e];
+      if (!mark[i]) {
+        mark[i] = 1;
+        x.ind[x.count++] = i;
+      }
+      x.val[i] -= a.val[e] * change[k];
     }
   }
-  void add(int i) { at[count++] = i; }
-};
+  // The sum packed apart, as the solve writes into x.
+  const int n = x.count;
+  std::vector<int> rind(x.ind, x.ind + n);
+  std::vector<double> rval(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    const int i = rind[size_t(k)];
+    rval[size_t(k)] = x.val[i];
+    x.val[i] = 0.0;
+    mark[i] = 0;
+  }
+  x.count = 0;
+  packedvec rhs{n, rind.data(), rval.data()};
+  lu_visit(lp->factor, [&](auto *F) { lu_ftran_sparse(F, &x, &rhs, clock); });
+  if (x.count < 0) spx_workvec_rebuild_index(&x, clock);
+  // Positions already listed are not listed twice.
+  if (track)
+    for (int k = 0; k < w.count; ++k) mark[w.moved[k]] = 1;
+  for (int k = 0; k < x.count; ++k) {
+    const int i = x.ind[k];
+    if (x.val[i] == 0.0) continue;
+    xb[i] += x.val[i];
+    if (track && !mark[i]) w.add(i);
+  }
+  if (track)
+    for (int k = 0; k < w.count; ++k) mark[w.moved[k]] = 0;
+  detclock_charge(clock, 2 * entries + 3 * uint64_t(n) + 2 * uint64_t(x.count) + 1);
+  spx_workvec_clear(&x, clock);
+}
 
 }  // namespace
 
@@ -462,32 +536,34 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
   }
 
   // Bound flips of the ratio test: statuses and the row copy; each
-  // variable's change of value is kept for the basic values.
-  std::vector<double> fchange;
-  std::vector<char> isflip;  // by variable: flipped in this step
-  if (flips && flips->len > 0) {
-    fchange.resize(size_t(flips->len));
-    isflip.assign(size_t(lp->lpdata->ncolsext + m), 0);
-    for (int k = 0; k < flips->len; ++k) {
+  // variable's change of value is kept for the basic values, and the flipped
+  // variables are marked until the reduced costs have moved.
+  const int nflips = flips ? flips->len : 0;
+  const int nv = lp->lpdata->ncolsext + m;
+  change_scratch work(ds, m, nv, nflips > 0);
+  std::vector<double> fchange(static_cast<size_t>(nflips));
+  if (nflips > 0) {
+    for (int k = 0; k < nflips; ++k) {
       int j = flips->ind[k];
       double lb, ub;
       spx_var_bounds(lp, j, &lb, &ub);
       st[j] = 2 - st[j];
       fchange[size_t(k)] = st[j] == 2 ? ub - lb : lb - ub;
-      isflip[size_t(j)] = 1;
       if (d) d[j] = -d[j];
       spx_refresh_column_prices(lp, j);
     }
-    std::vector<int> marker(size_t(lp->lpdata->ncolsext + m), 0);
-    spx_rowcopy_update_columns(lp, flips->len, flips->ind, marker.data(), clock);
+    spx_rowcopy_update_columns(lp, nflips, flips->ind, work.mark, clock);
+    for (int k = 0; k < nflips; ++k) work.mark[flips->ind[k]] = 1;
   }
+  auto unmark_flips = [&] {
+    for (int k = 0; k < nflips; ++k) work.mark[flips->ind[k]] = 0;
+  };
 
   // Positions whose basic value moved, for the dual pricing only (the
   // primal simplex keeps no such list). Each position is listed at most
-  // once, so the dual record's row list (one slot per row) holds them
-  // without an allocation per step.
+  // once, so the dual record's list (one slot per row) holds them without
+  // an allocation per step.
   const bool track = ds != nullptr;
-  position_list changed(track ? ds : nullptr, m);
   if (r < 0) {
     // Bound flip of the entering variable: no position changes.
     if (q >= 0) {
@@ -502,7 +578,7 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
       out.primalstep = delta;
       for (int k = 0; k < col->count; ++k) {
         data.xb[col->ind[k]] -= delta * col->val[col->ind[k]];
-        if (track) changed.add(col->ind[k]);
+        if (track) work.add(col->ind[k]);
       }
     }
   } else if (q >= 0) {
@@ -511,12 +587,13 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
       for (int k = 0; k < pivrow->count; ++k) {
         int j = pivrow->ind[k];
         if (st[j] == 1) continue;
-        const bool flipped = !isflip.empty() && isflip[size_t(j)];
+        const bool flipped = nflips > 0 && work.mark[j];
         d[j] += (flipped ? -1.0 : 1.0) * dualstep * pivrow->val[j];
       }
       d[q] = 1e37;
       d[p] = leavestat == 2 ? dualstep : -dualstep;
     }
+    unmark_flips();
     if (data.y)
       for (int k = 0; k < rho->len; ++k) data.y[rho->ind[k]] += dualstep * rho->val[k];
     // Header.
@@ -560,35 +637,20 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
     for (int k = 0; k < col->count; ++k) {
       int i = col->ind[k];
       data.xb[i] += pstep * col->val[i];
-      if (track && i != r) changed.add(i);
+      if (track && i != r) work.add(i);
     }
     data.xb[r] = qnew;
-    if (track) changed.add(r);
+    if (track) work.add(r);
   }
 
   // Flip correction: x_B += B^-1 (-A delta).
-  if (!fchange.empty()) {
-    std::vector<double> rhs(size_t(m), 0.0);
-    for (int k = 0; k < flips->len; ++k) {
-      packedvec a;
-      spx_get_column(lp, flips->ind[k], &a);
-      for (int e = 0; e < a.len; ++e) rhs[size_t(a.ind[e])] -= a.val[e] * fchange[size_t(k)];
-    }
-    lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, rhs.data(), rhs.data(), clock); });
-    // Positions already listed are not listed twice.
-    std::vector<char> listed(track ? size_t(m) : 0, 0);
-    for (int k = 0; k < changed.count; ++k) listed[size_t(changed.at[k])] = 1;
-    for (int i = 0; i < m; ++i)
-      if (rhs[size_t(i)] != 0.0) {
-        data.xb[i] += rhs[size_t(i)];
-        if (track && !listed[size_t(i)]) changed.add(i);
-      }
-  }
+  unmark_flips();
+  if (nflips > 0) correct_for_flips(lp, flips, fchange.data(), data.xb, track, work, clock);
   // The dual pricing learns which positions moved, each once (a third of
   // the rows or more: it starts over).
   if (ds) {
-    if (3 * int64_t(changed.count) < int64_t(m))
-      spx_dual_update_values(ds, lp, changed.count, changed.at, clock);
+    if (3 * int64_t(work.count) < int64_t(m))
+      spx_dual_update_values(ds, lp, work.count, work.moved, clock);
     else
       spx_dual_pricing_reset(ds);
   }

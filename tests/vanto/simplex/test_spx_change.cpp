@@ -313,6 +313,13 @@ TEST(SpxChange, PriceEntriesFollowStatuses) {
   ASSERT_EQ(spx_change_basis(t.env, t.lp, r, 0, q, &flips, &f.col, &f.rho, &f.alpha, data), 0);
   EXPECT_TRUE(all_match());
   f.check();
+  // The flip correction borrowed the dual record's marks and row vector:
+  // both are zero again, as the dual loop's next step expects.
+  const dualstate *ds = t.lp->dual;
+  const int nw = std::max(ds->nrows, ds->nvars);
+  EXPECT_TRUE(std::all_of(ds->iwork, ds->iwork + nw, [](int32_t v) { return v == 0; }));
+  EXPECT_TRUE(std::all_of(ds->rowvec.val, ds->rowvec.val + ds->nrows, [](double v) { return v == 0.0; }));
+  EXPECT_EQ(ds->rowvec.count, 0);
   // Dropped rows come back.
   t.lp->dual->rowmark[3] = DUAL_ROW_TRIED;
   t.lp->dual->rowmark[4] = DUAL_ROW_FIXED;
