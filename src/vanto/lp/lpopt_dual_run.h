@@ -75,7 +75,6 @@ struct dualrun : lpopt_run {
   int nflips = 0;
   // factor
   int updates = 0;         // basis changes since the last factorization
-  int refactor_every = 100;
   double markowitz = 0.01;
   double singtol = 1e-13;
   // tolerances (phase 1 works on the auxiliary problem, phase 2 on the problem itself)

@@ -181,7 +181,6 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   r.head = r.s->basishead;
   r.xb = r.s->xbasic;
   r.y = r.s->pi;
-  r.refactor_every = std::max(20, std::min(100, r.m / 4 + 20));
   dual_load_weights(r);
   return 0;
 }
