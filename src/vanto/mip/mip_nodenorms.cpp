@@ -8,6 +8,7 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "lp/lpopt_starts.h"
+#include "problem/prob_add.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
@@ -29,17 +30,6 @@ void free_primal(nodenorms *n) {
   mem_free(&n->rownorm);
   n->ncol = 0;
   n->nrow = 0;
-}
-
-// Closes up a double array over [a, b] of an array of count entries; the new
-// count.
-int32_t cut_range(double *v, int32_t count, int32_t a, int32_t b, detclock *clock) {
-  if (b < a || a >= count) return count;
-  if (b >= count) b = count - 1;
-  const int32_t moved = count - b - 1;
-  if (moved > 0) std::memmove(v + a, v + b + 1, sizeof(double) * size_t(moved));
-  detclock_charge(clock, 2 * uint64_t(moved) + 1);
-  return count - (b - a + 1);
 }
 
 }  // namespace
@@ -161,36 +151,17 @@ int mip_norms_restore(vntenv *env, vntlp *lp, nodenorms **np) {
 
 void mip_norms_delete(nodenorms *n, int32_t r0, int32_t r1, int32_t c0, int32_t c1, detclock *clock) {
   if (!n) return;
+  // The dual heads and the primal arrays lose the deleted rows and columns
+  // through the basis-head list routines of the problem layer.
   if (r1 >= 0) {
-    const int32_t span = r1 - r0 + 1;
-    int32_t k = 0;
-    for (int32_t i = 0; i < n->ndual; ++i) {
-      int32_t h = n->dualhead[i];
-      if (h < 0) {
-        const int32_t row = ~h;
-        if (row >= r0 && row <= r1) continue;
-        if (row > r1) h = ~(row - span);
-      }
-      n->dualhead[k] = h;
-      n->dualnorm[k++] = n->dualnorm[i];
-    }
-    detclock_charge(clock, 5 * uint64_t(n->ndual));
-    n->ndual = k;
-    if (n->colnorm) n->nrow = cut_range(n->rownorm, n->nrow, r0, r1, clock);
+    if (n->dualhead) prob_head_drop_rows(n->dualhead, n->dualnorm, &n->ndual, r0, r1, clock);
+    // Rows past the record's row count are not in the array.
+    if (n->colnorm && r0 < n->nrow)
+      prob_seq_drop_range(n->rownorm, &n->nrow, r0, r1 < n->nrow ? r1 : n->nrow - 1, clock);
   }
   if (c1 >= 0) {
-    const int32_t span = c1 - c0 + 1;
-    int32_t k = 0;
-    for (int32_t i = 0; i < n->ndual; ++i) {
-      int32_t h = n->dualhead[i];
-      if (h >= c0 && h <= c1) continue;
-      if (h > c1) h -= span;
-      n->dualhead[k] = h;
-      n->dualnorm[k++] = n->dualnorm[i];
-    }
-    detclock_charge(clock, 4 * uint64_t(n->ndual));
-    n->ndual = k;
-    if (n->colnorm) n->ncol = cut_range(n->colnorm, n->ncol, c0, c1, clock);
+    if (n->dualhead) prob_head_drop_cols(n->dualhead, n->dualnorm, &n->ndual, c0, c1, clock);
+    if (n->colnorm) prob_seq_drop_range_clipped(n->colnorm, &n->ncol, c0, c1, clock);
   }
 }
 

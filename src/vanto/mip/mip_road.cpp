@@ -349,25 +349,27 @@ constexpr int kRetuned[] = {VNT_PARAM_PROBE,     VNT_PARAM_FRACCUTS, VNT_PARAM_F
 void retune(vntenv *env, const vntlp *red, int k, double h2144) {
   mipparams *p = env->mip;
   p->h2144 = h2144;
-  const auto dflt = [env](int num) { return param_is_default(env, num) != 0; };
-  if (dflt(PRM_PROBE)) p->PROBE = k > 1 ? 3 : 2;
-  if (dflt(PRM_FRACCUTS)) p->FRACCUTS = 2;
-  if (dflt(PRM_FLOWCOVERS)) p->FLOWCOVERS = 1;
-  if (dflt(PRM_MIRCUTS)) p->MIRCUTS = 1;
-  if (dflt(PRM_AGGCUTLIM)) p->AGGCUTLIM = 10;
-  if (dflt(PRM_CUTSFACTOR)) p->CUTSFACTOR = 6.0;
-  if (dflt(PRM_h2135)) p->h2135 = 2;
-  if (dflt(PRM_h2117)) p->h2117 = -2;
-  if (dflt(PRM_h2132)) p->h2132 = 2;
-  if (dflt(PRM_h2092)) p->h2092 = 2;
-  if (dflt(PRM_STARTALG)) p->STARTALG = 2;
-  if (dflt(PRM_h2141)) p->h2141 = 2;
-  if (dflt(PRM_COEREDIND)) p->COEREDIND = 3;
+  // Each goes through its typed setter, only where it still has its default.
+  const auto seti = [env](int num, int32_t v) { param_set_int_if_default(env, num, nullptr, v, nullptr); };
+  const auto setl = [env](int num, int64_t v) { param_set_long_if_default(env, num, nullptr, v, nullptr); };
+  seti(PRM_PROBE, k > 1 ? 3 : 2);
+  seti(PRM_FRACCUTS, 2);
+  seti(PRM_FLOWCOVERS, 1);
+  seti(PRM_MIRCUTS, 1);
+  seti(PRM_AGGCUTLIM, 10);
+  param_set_double_if_default(env, PRM_CUTSFACTOR, nullptr, 6.0, nullptr);
+  seti(PRM_h2135, 2);
+  setl(PRM_h2117, -2);
+  seti(PRM_h2132, 2);
+  seti(PRM_h2092, 2);
+  seti(PRM_STARTALG, 2);
+  seti(PRM_h2141, 2);
+  seti(PRM_COEREDIND, 3);
   const mipstate *rs = red->mip ? red->mip->state : nullptr;
   const bool inc = mip_problem_has_incumbent(red);
   if (k > 1) {
-    if (dflt(PRM_PRESLVND)) p->PRESLVND = 2;
-    if (!inc && dflt(PRM_CUTPASS)) p->CUTPASS = -1;
+    seti(PRM_PRESLVND, 2);
+    if (!inc) setl(PRM_CUTPASS, -1);
   }
   if (!rs || !rs->stats) return;
   int64_t solves = 0, lastits = 0;
@@ -380,13 +382,13 @@ void retune(vntenv *env, const vntlp *red, int k, double h2144) {
   mip_stats_node_values(rs->stats, &li, &nc, &lo, &mo, &ni, &C, &incobj);
   if (A >= 1e75 || B >= 1e75 || C >= 1e75) return;
   const double tau = 1e-6 * std::max({std::fabs(C), std::fabs(A), 1.0});
-  if (std::fabs(C - B) < tau && dflt(PRM_RINSHEUR) && p->HEURFREQ != -1) p->RINSHEUR = -2;
+  if (std::fabs(C - B) < tau && p->HEURFREQ != -1) setl(PRM_RINSHEUR, -2);
   const lpdata *d = red->lpdata;
   int32_t nint = 0;
   for (int32_t j = 0; d->ctype && j < d->ncols; ++j) nint += d->ctype[j] != 'C';
   if (std::fabs(C - A) > tau && 10 * int64_t(nint) < d->ncols && nint < 50) {
     const double r = (A - B) / (A - C);
-    if (r < 0.1 * std::sqrt(double(rs->rootcutrounds) + 1.0) && dflt(PRM_CUTPASS)) p->CUTPASS = -1;
+    if (r < 0.1 * std::sqrt(double(rs->rootcutrounds) + 1.0)) setl(PRM_CUTPASS, -1);
   }
 }
 

@@ -129,7 +129,9 @@ void delete_rows(vntenv *env, vntlp *lp, const int32_t *map) {
   prob_unscale_if_empty(env, lp);
 }
 
-void delete_cols(vntenv *env, vntlp *lp, const int32_t *map) {
+// first..last: the deleted range when the deletion is one (the quadratic
+// stores then take the range form), else first is -1.
+void delete_cols(vntenv *env, vntlp *lp, const int32_t *map, int32_t first, int32_t last) {
   lpdata *d = lp->lpdata;
   int32_t n = d->ncols, kept = 0, nonc = 0;
   for (int32_t j = 0; j < n; ++j) {
@@ -193,11 +195,20 @@ void delete_cols(vntenv *env, vntlp *lp, const int32_t *map) {
   // General constraints follow the columns (those on deleted columns go).
   if (const prob_hooks &h = prob_hooks_get(); h.genc_delete_cols && d->gconstrs)
     h.genc_delete_cols(env, lp, map, n);
-  // Q drops the deleted columns and renumbers the rest.
-  if (const prob_hooks &h = prob_hooks_get(); h.qp_delete_marked_columns && lp->qp)
-    h.qp_delete_marked_columns(lp, map, map);
-  if (const prob_hooks &h = prob_hooks_get(); h.qc_delete_marked_columns && lp->qc)
-    h.qc_delete_marked_columns(lp, map, map);
+  // Q and the quadratic constraints drop the deleted columns and renumber
+  // the rest.
+  if (const prob_hooks &h = prob_hooks_get(); lp->qp) {
+    if (first >= 0 && h.qp_delete_column_range)
+      h.qp_delete_column_range(lp, first, last);
+    else if (h.qp_delete_marked_columns)
+      h.qp_delete_marked_columns(lp, map, map);
+  }
+  if (const prob_hooks &h = prob_hooks_get(); lp->qc) {
+    if (first >= 0 && h.qc_delete_column_range)
+      h.qc_delete_column_range(lp, first, last);
+    else if (h.qc_delete_marked_columns)
+      h.qc_delete_marked_columns(lp, map, map);
+  }
   d->ncols = kept;
   d->nintcols -= nonc;
   if (d->colname)
@@ -253,7 +264,7 @@ int prob_delcols(vntenv *env, vntlp *lp, int begin, int end) {
   int32_t *map = nullptr;
   if (int st = range_map(lp->lpdata->ncols, begin, end, &map)) return st;
   del_start(env, lp, 31);
-  delete_cols(env, lp, map);
+  delete_cols(env, lp, map, begin, end);
   mem_free(&map);
   return 0;
 }
@@ -261,7 +272,7 @@ int prob_delcols(vntenv *env, vntlp *lp, int begin, int end) {
 int prob_delsetcols(vntenv *env, vntlp *lp, int32_t *delstat) {
   if (int st = del_start(env, lp, 32)) return st;
   rewrite_delstat(delstat, lp->lpdata->ncols);
-  delete_cols(env, lp, delstat);
+  delete_cols(env, lp, delstat, -1, -1);
   return 0;
 }
 

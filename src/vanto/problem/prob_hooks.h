@@ -78,9 +78,10 @@ struct prob_hooks {
   int (*qc_ensure)(vntenv *env, vntlp *lp);
   // Quadratic constraints: copies the store of src into a clone dst;
   // follows a column deletion (delstat -1 deleted, newindex the new index
-  // of a kept column); drops the constraint names.
+  // of a kept column; or the range first..last); drops the constraint names.
   int (*qc_copy)(vntenv *env, vntlp *dst, const vntlp *src);
   void (*qc_delete_marked_columns)(vntlp *lp, const int32_t *delstat, const int32_t *newindex);
+  void (*qc_delete_column_range)(vntlp *lp, int32_t first, int32_t last);
   void (*qc_delete_names)(vntlp *lp);
   // Fills the quadratic-constraint counts and coefficient ranges of the
   // problem statistics (only when the problem has constraints).

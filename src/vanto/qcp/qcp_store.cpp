@@ -438,6 +438,7 @@ void qcp_install_hooks() {
     h.qc_ensure = ensure_hook;
     h.qc_copy = copy_hook;
     h.qc_delete_marked_columns = delete_cols_hook;
+    h.qc_delete_column_range = qcp_delete_column_range;
     h.qc_delete_names = delete_names_hook;
     h.qc_stats = stats_hook;
     pre_set_qcp_presolve(qcp_presolve_problem);

@@ -179,11 +179,21 @@ TEST_F(QcpProblem, ColumnDeletionRenumbersAndDropsFactorData) {
     EXPECT_EQ(r->factorscalar, 0.0);
     EXPECT_EQ(r->qcols, nullptr);
   }
-  // The range form gives the same as the set form used by VNTdelcols.
+  // A range (VNTdelcols) and the same columns as a set (VNTdelsetcols)
+  // leave the same constraints.
   VNTLPptr other = VNTcloneprob(env, lp, nullptr);
   ASSERT_NE(other, nullptr);
-  qcp_delete_column_range(other, 0, 0);
-  EXPECT_EQ(triplets(other->qc->records[0]), (std::vector<triplet>{{0, 0, 3.0}}));
+  std::vector<int> del(size_t(VNTgetnumcols(env, other)), 0);
+  del[0] = 1;
+  ASSERT_EQ(VNTdelsetcols(env, other, del.data()), 0);
+  ASSERT_EQ(VNTdelcols(env, lp, 0, 0), 0);
+  for (int i = 0; i < 2; ++i) {
+    const qconstr *a = lp->qc->records[i], *b = other->qc->records[i];
+    EXPECT_EQ(triplets(a), (std::vector<triplet>{{0, 0, 3.0}}));
+    EXPECT_EQ(triplets(b), triplets(a));
+    EXPECT_EQ(std::vector<int32_t>(a->linind, a->linind + a->linnzcnt), (std::vector<int32_t>{2, 0}));
+    EXPECT_EQ(std::vector<int32_t>(b->linind, b->linind + b->linnzcnt), (std::vector<int32_t>{2, 0}));
+  }
   VNTfreeprob(env, &other);
 }
 
