@@ -240,7 +240,8 @@ int genc_on_delete_col_set(vntenv *env, vntlp *lp, const int32_t *map, int32_t n
   // Constraints that refer to a deleted column would change their meaning
   // if only the reference were dropped: they are deleted with it.
   int64_t dropped = 0;
-  for (int k = GENC_FIRST_TABLE_KIND; k < t->nkinds && t; ++k) {
+  // Removing the last constraint frees the table: t is null then.
+  for (int k = GENC_FIRST_TABLE_KIND; t && k < t->nkinds; ++k) {
     gcentry &e = t->entries[k];
     if (e.count == 0) continue;
     int32_t *flags = static_cast<int32_t *>(mem_calloc(size_t(e.count), sizeof(int32_t)));

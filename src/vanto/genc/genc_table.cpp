@@ -149,6 +149,14 @@ int genc_register_kinds() {
 
 const gconstrops *genc_kind_ops(int kind) { return kind >= 0 && kind < GENC_NKINDS ? g_kinds[kind] : nullptr; }
 
+namespace {
+// Indicator constraints are counted in the table or, without one, in the
+// problem's indicator set.
+int64_t group_kind_count_hook(const vntlp *lp, int kind) {
+  return kind == VNT_CON_INDICATOR ? ind_count(lp) : genc_count_of_kind(lp, genc_table_of(lp), kind);
+}
+}  // namespace
+
 void genc_install() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -160,6 +168,7 @@ void genc_install() {
     h.genc_copy = copy_table_hook;
     h.genc_delete_cols = delete_cols_hook;
     h.genc_cleanup = cleanup_hook;
+    h.group_kind_count = group_kind_count_hook;
   });
 }
 

@@ -12,6 +12,7 @@
 #include "base/mem.h"
 #include "base/msg.h"
 #include "problem/prob_add.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_util.h"
 #include "base/util.h"
 #include "base/util_sort.h"
@@ -387,7 +388,10 @@ int64_t prob_group_kind_count(const vntlp *lp, int kind) {
     case 1:
     case 2: return lp->lpdata->ncols;
     case 3: return lp->lpdata->nrows;
-    default: return 0;
+    default: {
+      const prob_hooks &h = prob_hooks_get();
+      return h.group_kind_count ? h.group_kind_count(lp, kind) : 0;
+    }
   }
 }
 

@@ -63,7 +63,7 @@ int prob_check_sparse_counted_shape(vntenv *env, int kind, int32_t dim, int32_t 
 int prob_check_groups(vntenv *env, const vntlp *lp, int32_t ngrp, int64_t nent, const int64_t *grpbeg,
                       const int32_t *grpind, const char *grptype);
 // Number of constraints of kind 1..9 (columns for 1 and 2, rows for 3; the
-// other kinds are counted by their owners, 0 until they exist).
+// other kinds are counted by their owners, 0 while no owner is linked in).
 int64_t prob_group_kind_count(const vntlp *lp, int kind);
 // The same check with the caller's kind bound: kinds 1..maxkind, counts[k]
 // constraints of kind k (counts has maxkind + 1 slots).

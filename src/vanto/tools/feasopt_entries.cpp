@@ -92,14 +92,7 @@ int feasopt_ext(vntenv *env, vntlp *lp, int groupcount, int64_t membercount, con
           return 1212;
     // The shape of the groups is checked whatever the data check says too:
     // the builder indexes the problem with the members.
-    // Members are counted per kind, quadratic and indicator constraints
-    // included.
-    int64_t counts[10] = {};
-    for (int kind = 1; kind <= 9; ++kind) counts[kind] = prob_group_kind_count(lp, kind);
-    counts[VNT_CON_QUADRATIC] = VNTgetnumqconstrs(env, lp);
-    counts[VNT_CON_INDICATOR] = VNTgetnumindconstrs(env, lp);
-    if (int st = prob_check_groups_counted(env, groupcount, membercount, groupbegin, memberindex, memberkind, 9, counts))
-      return st;
+    if (int st = prob_check_groups(env, lp, groupcount, membercount, groupbegin, memberindex, memberkind)) return st;
     scope.warn(".");
     feasoptgroups g{groupcount, membercount, grouppref, groupbegin, memberindex, memberkind};
     return feasopt_run_groups(env, lp, g, int(param_get_intval(env, VNT_PARAM_FEASOPTMODE)));

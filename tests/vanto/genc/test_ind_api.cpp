@@ -401,6 +401,22 @@ TEST_F(IndApi, CloneAndColumnDeletion) {
   EXPECT_EQ(genc_column_refcount(lp, 1), 1);
   EXPECT_EQ(genc_column_refcount(lp, 2), 1);
   EXPECT_EQ(genc_column_refcount(lp, 3), 0);
+  // Deleting the column of the last constraint, as a range and as a set,
+  // takes the table with it; the problem takes new constraints after that.
+  for (bool range : {true, false}) {
+    SCOPED_TRACE(range ? "range" : "set");
+    VNTLPptr other = VNTcloneprob(env, lp, &st);
+    ASSERT_EQ(st, 0);
+    std::vector<int> last(size_t(VNTgetnumcols(env, other)), 0);
+    last[2] = 1;
+    ASSERT_EQ(range ? VNTdelcols(env, other, 2, 2) : VNTdelsetcols(env, other, last.data()), 0);
+    EXPECT_EQ(VNTgetnumindconstrs(env, other), 0);
+    EXPECT_EQ(other->lpdata->gconstrs, nullptr);
+    const int j0[1] = {2};
+    ASSERT_EQ(VNTaddindconstr(env, other, 0, 0, 1, 1.0, 'L', j0, v, "d"), 0);
+    EXPECT_EQ(VNTgetnumindconstrs(env, other), 1);
+    VNTfreeprob(env, &other);
+  }
   VNTfreeprob(env, &copy);
 }
 

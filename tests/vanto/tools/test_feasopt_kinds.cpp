@@ -96,6 +96,9 @@ TEST_F(FeasoptKinds, IndicatorMember) {
       EXPECT_EQ(VNTgetnummipstarts(env, lp), 1);
     }
   }
+  // Members are counted per kind: there is no second indicator.
+  const int past = 1;
+  EXPECT_EQ(VNTfeasoptext(env, lp, 1, 1, &gp, &beg, &past, &kind), 1200);
 }
 
 // A quadratic-constraint member and the same through qcpref: relaxation 1.
@@ -118,6 +121,9 @@ TEST_F(FeasoptKinds, QuadraticConstraint) {
   EXPECT_EQ(text(), before);
   EXPECT_EQ(VNTgetprobtype(env, lp), VNTPROB_QCP);
   EXPECT_EQ(VNTgetnumqconstrs(env, lp), 1);
+  // There is no second quadratic constraint.
+  const int past = 1;
+  EXPECT_EQ(VNTfeasoptext(env, lp, 1, 1, &gp, &beg, &past, &kind), 1200);
 }
 
 // A cheap quadratic-constraint relaxation beside a row preference of 1:
