@@ -24,6 +24,7 @@
 #include "mip/mip_heurhooks.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_indhooks.h"
+#include "mip/mip_localrows.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
 #include "mip/mip_nodelp.h"
@@ -67,7 +68,7 @@ std::atomic<int64_t> g_started{0};
 std::atomic<int32_t> g_last_threads{0};
 std::atomic<int64_t> g_last_pauses{0}, g_last_exchanges{0};
 std::atomic<double> g_last_given{1e75}, g_last_mainafter{1e75}, g_last_repaired{1e75};
-std::atomic<int64_t> g_last_rootinits{0};
+std::atomic<int64_t> g_last_rootinits{0}, g_last_rootrows{0};
 
 bool aux_is_error(int st) { return st >= 1000 || st <= -1000; }
 
@@ -216,6 +217,9 @@ int init_root_branching(vntenv *env, vntlp *c, vntlp *nodelp, mipstate *s, mipse
     st = mipbr_select_branch(env, s, nodelp, c->mip, ctype, sos, 1.0, ind, &est, &prifloor, &score, &forced, 1, 0,
                              s->itcnt, &ctx->children, &ctx->nchildren, &nch);
     if (st < 0) st = -st;
+    // The children are not made: the branching rows a disjunction gave
+    // them leave the local-row store.
+    mip_localrows_drop_children(c, ctx->children, nch);
   }
   if (st == 0 && sos && sos->count > 0 && ctx->node_x) {
     double viol = 0;
@@ -236,7 +240,7 @@ int64_t mip_auxroot_started() { return g_started.load(std::memory_order_relaxed)
 mipauxrootlast mip_auxroot_last() {
   return mipauxrootlast{g_last_threads.load(),    g_last_pauses.load(),   g_last_exchanges.load(),
                         g_last_given.load(),      g_last_mainafter.load(), g_last_repaired.load(),
-                        g_last_rootinits.load()};
+                        g_last_rootinits.load(), g_last_rootrows.load()};
 }
 
 mipauxrootrec *mip_auxroot_start(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx, int cutswanted,
@@ -396,6 +400,7 @@ int mip_auxroot_task(vntenv *env, void *data) {
       prob_has_basis(nodelp)) {
     st = init_root_branching(env, c, nodelp, s, ctx, root);
     inited = true;
+    t->rootrows.store(mip_localrows_live(s->localrows), std::memory_order_relaxed);
     if (st == 0) st = solve_root();
     go = st == 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL;
     if (st == 0) t->rootinits.fetch_add(1, std::memory_order_relaxed);
@@ -462,6 +467,7 @@ int mip_auxroot_stop(vntenv *env, vntlp *lp, mipauxrootrec **slot) {
         g_last_given.store(r->data.given.load());
         g_last_repaired.store(r->data.repaired.load());
         g_last_rootinits.store(r->data.rootinits.load());
+        g_last_rootrows.store(r->data.rootrows.load());
         g_last_mainafter.store(state->incumbent && mip_incumbent_exists(state->incumbent)
                                    ? mip_incumbent_objective(state->incumbent)
                                    : 1e75);

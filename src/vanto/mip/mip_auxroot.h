@@ -60,6 +60,9 @@ struct mipauxtask {
   // root (1e75 none), and the branching initialisations run there.
   std::atomic<double> repaired;
   std::atomic<int64_t> rootinits;
+  // The local rows the task's store held after the branching
+  // initialisation (its children are not made, so none stay).
+  std::atomic<int64_t> rootrows;
 };
 
 // The record of one root phase (main thread's). side is what the root cut
@@ -116,5 +119,6 @@ struct mipauxrootlast {
   double mainafter;   // the main incumbent objective after the final exchange (1e75 none)
   double repaired;    // what its repair heuristic found at its root (1e75 none)
   int64_t rootinits;  // branching initialisations at its root
+  int64_t rootrows;   // local rows left in its store after them
 };
 mipauxrootlast mip_auxroot_last();

@@ -459,7 +459,11 @@ void mip_localrows_free(mipstate *state) {
 }
 
 void mip_localrows_drop_children(vntlp *lp, const mipchild *children, int32_t n) {
-  localtable *t = table_of(lp);
+  mip_localrows_drop_children(state_of(lp), children, n);
+}
+
+void mip_localrows_drop_children(mipstate *state, const mipchild *children, int32_t n) {
+  localtable *t = table_of(state);
   if (!t || !children) return;
   guard g(t->mu);
   for (int32_t k = 0; k < n; ++k)
@@ -494,20 +498,6 @@ void mip_localrows_let_go(void *store, const int32_t *positions, int32_t n) {
   if (!t || n <= 0) return;
   guard g(t->mu);
   let_go_locked(t, positions, size_t(n));
-}
-
-int32_t mip_localrows_store_row(void *store, const miplocalrow &row) {
-  auto *t = static_cast<localtable *>(store);
-  if (!t) return -1;
-  guard g(t->mu);
-  return store_row(t, row);
-}
-
-int32_t mip_localrows_names(const void *store, int32_t position) {
-  auto *t = static_cast<localtable *>(const_cast<void *>(store));
-  if (!t) return 0;
-  guard g(t->mu);
-  return named(t, position) ? t->names[size_t(position)] : 0;
 }
 
 int32_t mip_localrows_live(const void *store) {

@@ -98,9 +98,13 @@ int32_t mip_localrows_violated_from(const vntlp *lp, const vntlp *nodelp, int32_
 std::vector<int32_t> mip_localrows_lp_rows(const mipstate *state, const vntlp *nodelp);
 
 // The branching rows of the prepared children (n of them, by node number)
-// leave the store's hold: a branch callback replaced those children, and
-// its own children may reuse the numbers.
+// leave the store's hold: a branch callback replaced those children (and
+// its own children may reuse the numbers), or a branching only scored the
+// candidates and makes no children (the initialisation at the root of an
+// auxiliary root thread).
 void mip_localrows_drop_children(vntlp *lp, const mipchild *children, int32_t n);
+// The same on the solver state of the search.
+void mip_localrows_drop_children(mipstate *state, const mipchild *children, int32_t n);
 
 // A thread copy dst of src shares src's local-row store.
 void mip_localrows_share(mipstate *dst, mipstate *src);
@@ -118,11 +122,7 @@ void mip_localrows_store_unref(void *store);
 // more is dropped and its position reused.
 void mip_localrows_hold(void *store, const int32_t *positions, int32_t n);
 void mip_localrows_let_go(void *store, const int32_t *positions, int32_t n);
-// A row put in the store, named by nobody yet; its position.
-int32_t mip_localrows_store_row(void *store, const miplocalrow &row);
-// Names held on the row at a position (0 for a dropped one), and the rows
-// the store holds.
-int32_t mip_localrows_names(const void *store, int32_t position);
+// The rows the store holds (0 for a null store).
 int32_t mip_localrows_live(const void *store);
 
 // What a node-file block keeps of its nodes' lists while they are written

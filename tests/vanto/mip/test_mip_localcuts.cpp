@@ -3,29 +3,31 @@
 // names the lists hold on the rows of their store.
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "base/mem.h"
 #include "mip/mip_localcuts.h"
+#include "mip/mip_branchchild.h"
 #include "mip/mip_localrows.h"
+#include "mip/mip_state.h"
 
 namespace {
 
-// Two stores with rows at positions 0 .. 199; the fixture checks that
-// every name is given back.
+// The local-row stores of two searches with rows at positions 0 .. 199,
+// each row named by the prepared child whose node number is its position.
 class MipLocalCuts : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (void *&s : {std::ref(a), std::ref(b)}) {
-      s = mip_localrows_store_new();
-      ASSERT_NE(s, nullptr);
-      for (int k = 0; k < 200; ++k) ASSERT_EQ(mip_localrows_store_row(s, row(k)), k);
-    }
+    for (mipstate *s : {&sa, &sb})
+      for (int k = 0; k < 200; ++k) ASSERT_EQ(mip_localrows_add_child(s, k, row(k)), 0);
+    a = sa.localrows;
+    b = sb.localrows;
+    ASSERT_EQ(mip_localrows_live(a), 200);
   }
   void TearDown() override {
-    mip_localrows_store_unref(a);
-    mip_localrows_store_unref(b);
+    mip_localrows_free(&sa);
+    mip_localrows_free(&sb);
   }
   static miplocalrow row(int k) {
     miplocalrow r;
@@ -34,7 +36,18 @@ class MipLocalCuts : public ::testing::Test {
     r.rhs = k;
     return r;
   }
-  // Rows named by nobody stay until a name given to them is given back.
+  // The prepared children of these node numbers are not made: they let go
+  // of their rows.
+  static void drop(mipstate *s, std::initializer_list<int64_t> nums) {
+    std::vector<mipchild> c(nums.size());
+    size_t k = 0;
+    for (int64_t n : nums) {
+      mip_child_init(&c[k]);
+      c[k++].seqnum = n;
+    }
+    mip_localrows_drop_children(s, c.data(), int32_t(c.size()));
+  }
+  mipstate sa{}, sb{};
   void *a = nullptr, *b = nullptr;
   void *part_a() { return a; }
   void *part_b() { return b; }
@@ -118,24 +131,25 @@ TEST_F(MipLocalCuts, CopyAndNodeFileForm) {
   mip_localcuts_free(&src);
 }
 
-// Every list operation keeps the names right: a row lives while some list
-// (or hold) names it, then its position is the next one handed out.
+// Every list operation keeps the names right: a row lives while some list,
+// hold or prepared child names it, and goes with its last name.
 TEST_F(MipLocalCuts, NamesFollowTheLists) {
   localcutlist *x = nullptr, *y = nullptr;
   ASSERT_EQ(mip_localcuts_create(2, a, &x), 0);
   ASSERT_EQ(mip_localcuts_create(0, b, &y), 0);
   for (int32_t p : {3, 4, 3}) ASSERT_EQ(mip_localcuts_add(x, p, -1), 0);
-  EXPECT_EQ(mip_localrows_names(a, 3), 2);
-  EXPECT_EQ(mip_localrows_names(a, 4), 1);
   ASSERT_EQ(mip_localcuts_add(y, 9, -1), 0);
+  // Rows 3 and 4 of a are named by x alone from here on, row 9 of b by y.
+  drop(&sa, {3, 4});
+  drop(&sb, {9});
+  EXPECT_EQ(mip_localrows_live(a), 200);
+  EXPECT_EQ(mip_localrows_live(b), 200);
   // A copy names the source's rows in the source's store and gives back
   // what the destination named.
   ASSERT_EQ(mip_localcuts_copy(y, x, nullptr), 0);
-  EXPECT_EQ(mip_localrows_names(a, 3), 4);
-  EXPECT_EQ(mip_localrows_names(b, 9), 0);
   EXPECT_EQ(mip_localrows_live(b), 199);
   ASSERT_EQ(mip_localcuts_copy(y, y, nullptr), 0);  // onto itself: nothing changes
-  EXPECT_EQ(mip_localrows_names(a, 4), 2);
+  EXPECT_EQ(mip_localrows_live(a), 200);
 
   // A node-file block holds what its lists name, once per naming, while the
   // lists themselves go; a list read back names the rows again.
@@ -148,31 +162,41 @@ TEST_F(MipLocalCuts, NamesFollowTheLists) {
   mip_localcuts_write(x, buf.data(), nullptr);
   mip_localcuts_free(&x);
   mip_localcuts_free(&y);
-  EXPECT_EQ(mip_localrows_names(a, 3), 4);
+  EXPECT_EQ(mip_localrows_live(a), 200);
   const char *pos = buf.data();
   localcutlist *back = mip_localcuts_read(&pos, buf.data() + buf.size(), &st, nullptr);
   ASSERT_NE(back, nullptr);
   mip_localcuts_attach_pool(back, a);
   mip_localrows_hold_free(&hold);
   EXPECT_EQ(hold, nullptr);
-  EXPECT_EQ(mip_localrows_names(a, 3), 2);
-  EXPECT_EQ(mip_localrows_names(a, 4), 1);
+  EXPECT_EQ(mip_localrows_live(a), 200);
 
-  // The last name goes: the rows are dropped and their positions reused.
+  // The last name goes: the rows are dropped; the next rows take their
+  // positions, so the store does not grow.
   mip_localcuts_clear(back);
-  EXPECT_EQ(mip_localrows_names(a, 3), 0);
   EXPECT_EQ(mip_localrows_live(a), 198);
-  const int32_t p = mip_localrows_store_row(a, row(500));
-  EXPECT_TRUE(p == 3 || p == 4) << p;
-  EXPECT_EQ(mip_localrows_live(a), 199);
+  ASSERT_EQ(mip_localrows_add_child(&sa, 500, row(500)), 0);
+  ASSERT_EQ(mip_localrows_add_child(&sa, 501, row(501)), 0);
+  EXPECT_EQ(mip_localrows_live(a), 200);
+  ASSERT_EQ(mip_localcuts_add(back, 3, -1), 0);
+  ASSERT_EQ(mip_localcuts_add(back, 4, -1), 0);
+  drop(&sa, {500, 501});
+  EXPECT_EQ(mip_localrows_live(a), 200);  // positions 3 and 4 hold the new rows
   mip_localcuts_free(&back);
-  // A store outlives its states while a list still refers to it.
-  void *c = mip_localrows_store_new();
-  ASSERT_EQ(mip_localrows_store_row(c, row(0)), 0);
+  EXPECT_EQ(mip_localrows_live(a), 198);
+  // A dropped child's rows go once: dropping it again changes nothing.
+  drop(&sa, {3, 4, 500});
+  EXPECT_EQ(mip_localrows_live(a), 198);
+
+  // A store outlives its search while a list still refers to it.
+  mipstate sc{};
+  ASSERT_EQ(mip_localrows_add_child(&sc, 0, row(0)), 0);
+  void *c = sc.localrows;
   ASSERT_EQ(mip_localcuts_create(1, c, &x), 0);
   ASSERT_EQ(mip_localcuts_add(x, 0, -1), 0);
-  mip_localrows_store_unref(c);
-  EXPECT_EQ(mip_localrows_names(c, 0), 1);
+  mip_localrows_free(&sc);
+  EXPECT_EQ(sc.localrows, nullptr);
+  EXPECT_EQ(mip_localrows_live(c), 1);
   mip_localcuts_free(&x);
 }
 

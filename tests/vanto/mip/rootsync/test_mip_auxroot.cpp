@@ -310,6 +310,37 @@ TEST_F(MipAuxRoot, RepairPointAndBranchingInitAtTaskRoot) {
   EXPECT_GT(repaired, 0);
 }
 
+// With children of tableau-row disjunctions (hidden 2086 -1) the branching
+// initialisation at the task's root prepares children whose branching rows
+// enter the task's local-row store; it makes none of them, so the rows go
+// again. The optimum is the one without the task.
+TEST_F(MipAuxRoot, DisjunctionChildrenOfTheTaskRootGiveBackTheirRows) {
+  if (cores() < 2) GTEST_SKIP() << "one processor: no idle team member";
+  int64_t inited = 0;
+  for (const unsigned seed : {3u, 5u, 9u})
+    for (const int varsel : {2, 3}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " VARSEL " + std::to_string(varsel));
+      knapsack(60, 5, seed);
+      threads(3);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, varsel), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, 0), 0);
+      ASSERT_EQ(VNTsetlongparam(env, 2086, -1), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
+      const double base = solve();
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
+      double z = 0;
+      const int64_t runs = started_by_solve(&z);
+      EXPECT_NEAR(z, base, 1e-6);
+      if (runs == 0) continue;  // the root was decided before the cut loop
+      const mipauxrootlast last = mip_auxroot_last();
+      if (last.rootinits == 0) continue;
+      ++inited;
+      EXPECT_EQ(last.rootrows, 0);
+    }
+  EXPECT_GT(inited, 0);
+}
+
 // Every point the incumbent callback sees while the task runs beside the
 // root (and in the search after it) is a solution of the callback's
 // problem, the reduced one or (MIPCBREDLP 0) the model. The task's
