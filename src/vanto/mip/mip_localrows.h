@@ -16,8 +16,8 @@
 // stay, the others leave, and the new node's further rows are appended.
 // Between calls of the node loop the node LP holds no local rows. While
 // local rows sit in the node LP, what the search would learn from it for
-// the whole tree (conflicts, infeasibility rows, reduced-cost thresholds)
-// is not learnt.
+// the whole tree (conflicts, reduced-cost thresholds) is not learnt; an
+// infeasibility row of it counts only when it leans on no local row.
 //
 // A row lives as long as something names it: a local-cut list (each entry
 // counts once), the node LP holding it, a prepared child, or a node-file

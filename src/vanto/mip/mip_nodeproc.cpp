@@ -654,15 +654,20 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         return 0;
       };
       lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
-      if (st == 0 && !localrows && (nodelp->status == 3 || nodelp->status == 12)) {
-        // Conflict analysis learns from the infeasible or cut-off node LP.
-        if ((st = mipbr_analyze_node_conflict(env, lp, nodelp, state, ctx, node,
-                                              static_cast<conflictstore *>(state->conflicts),
-                                              static_cast<conflictwatch *>(ctx->conflict_work)))) {
+      if (st == 0 && (nodelp->status == 3 || nodelp->status == 12)) {
+        // Conflict analysis learns from the infeasible or cut-off node LP
+        // (not while local rows sit in it: its proofs do not tell them apart).
+        if (!localrows && (st = mipbr_analyze_node_conflict(env, lp, nodelp, state, ctx, node,
+                                                            static_cast<conflictstore *>(state->conflicts),
+                                                            static_cast<conflictwatch *>(ctx->conflict_work)))) {
           status = st == 1001 ? 9012 : st;
           break;
         }
-        if (nodelp->status == 3 && state->cutsw[CUTSW_INFEAS] == 1 && !state->globalinfeasible) {
+        // Cuts from the node LP's proof: of infeasible LPs at a positive
+        // switch, also of LPs at the objective limit above 1. A proof that
+        // leans on a local row gives none.
+        const int32_t sw = state->cutsw[CUTSW_INFEAS];
+        if (((nodelp->status == 3 && sw >= 1) || (nodelp->status == 12 && sw > 1)) && !state->globalinfeasible) {
           int32_t moved = 0;
           if ((st = mipbr_add_infeasibility_cuts(env, lp, nodelp, nullptr, ctx, state, &moved))) {
             status = st == 1001 ? 9012 : st;

@@ -100,9 +100,13 @@ void mip_read_cut_switches(vntenv *env, int32_t *sw, int32_t *probe) {
   sw[CUTSW_INFEAS] = off_or_moderate(p->COVERS) && off_or_moderate(p->MIRCUTS) ? -1 : 0;
   *probe = p->PROBE;
   if (p->MIPEMPHASIS == 3) {
+    // The switch of the cuts from infeasible LPs turns from 0 to 2 with the
+    // others: the infeasible LPs and those stopped at the objective limit
+    // give cuts, at nodes and in heuristics. It becomes 1 when covers and
+    // MIR cuts are then both aggressive: only the infeasible LPs do.
     for (int k = 0; k < MIP_NUM_CUTSWITCHES; ++k)
-      if (k != CUTSW_DISJCUTS && k != CUTSW_INFEAS && sw[k] == 0) sw[k] = 2;
-    if (sw[CUTSW_COVERS] == 2 && sw[CUTSW_MIRCUTS] == 2) sw[CUTSW_INFEAS] = 1;
+      if (k != CUTSW_DISJCUTS && sw[k] == 0) sw[k] = 2;
+    if (sw[CUTSW_INFEAS] == 2 && sw[CUTSW_COVERS] == 2 && sw[CUTSW_MIRCUTS] == 2) sw[CUTSW_INFEAS] = 1;
     if (*probe == 0) *probe = 3;
   }
 }

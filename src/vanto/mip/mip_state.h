@@ -34,7 +34,7 @@ constexpr int MIP_SLOT_MCF = 2;
 enum mip_cutswitch {
   CUTSW_COVERS,
   CUTSW_CLIQUES,
-  CUTSW_INFEAS,  // derived: cuts from infeasible LPs
+  CUTSW_INFEAS,  // derived: cuts from infeasible LPs (-1 none, 0 heuristics, 1 and 2 also nodes)
   CUTSW_FLOWCOVERS,
   CUTSW_FLOWPATHS,
   CUTSW_IMPLBD,

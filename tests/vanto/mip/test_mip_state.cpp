@@ -34,7 +34,11 @@ TEST_F(MipStateTest, CutSwitchTable) {
   const std::vector<SwitchCase> cases = {
       {"defaults", 0, 0, 0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, 0, 0, 0}},
       {"emphasis 3", 3, 0, 0, 0, 0, {2, 2, 1, 2, 2, 2, 2, 2, 0, 2, -1, -1, -1, 2, 2, 3}},
-      {"emphasis 3 keeps set values", 3, 1, 0, 1, 2, {1, 2, 0, 2, 2, 2, 2, 2, 1, 2, -1, -1, -1, 2, 2, 2}},
+      // The derived switch turns from 0 to 2 with the others; it becomes 1
+      // only when covers and MIR cuts are both 2 then.
+      {"emphasis 3 keeps set values", 3, 1, 0, 1, 2, {1, 2, 2, 2, 2, 2, 2, 2, 1, 2, -1, -1, -1, 2, 2, 2}},
+      {"emphasis 3, mir 1", 3, 0, 1, 0, 0, {2, 2, 2, 2, 2, 2, 2, 2, 0, 1, -1, -1, -1, 2, 2, 3}},
+      {"emphasis 3, covers and mir 1", 3, 1, 1, 0, 0, {1, 2, -1, 2, 2, 2, 2, 2, 0, 1, -1, -1, -1, 2, 2, 3}},
       {"covers 1, mir off", 0, 1, -1, 0, 0, {1, 0, -1, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0}},
       {"covers off, mir 1", 0, -1, 1, 0, 0, {-1, 0, -1, 0, 0, 0, 0, 0, 0, 1, -1, -1, -1, 0, 0, 0}},
       {"covers 2, mir -1", 0, 2, -1, 0, 0, {2, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0}},

@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "mip/mip_pointcheck.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
+#include "thread_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -30,13 +32,24 @@ using namespace mip_test_models;
 struct Setting {
   const char *name;
   int param, value;
+  int param2 = -1, value2 = 0;  // a second parameter (-1 none)
+  int apply(VNTENVptr env) const {
+    if (int st = VNTsetintparam(env, param, value)) return st;
+    return param2 < 0 ? 0 : VNTsetintparam(env, param2, value2);
+  }
 };
 // Default, node propagation off, propagation at every node, conflict
-// analysis off, conflict analysis of infeasible LPs only, and emphasis 3
-// (infeasibility cuts at nodes: global bound tightening).
-const Setting kSettings[] = {{"default", VNT_PARAM_PRESLVND, 0},   {"PRESLVND -1", VNT_PARAM_PRESLVND, -1},
-                             {"PRESLVND 2", VNT_PARAM_PRESLVND, 2}, {"2140 -1", 2140, -1},
-                             {"2140 1", 2140, 1},                   {"MIPEMPHASIS 3", VNT_PARAM_MIPEMPHASIS, 3}};
+// analysis off, conflict analysis of infeasible LPs only, emphasis 3 (cuts
+// from the proofs of infeasible node LPs, and the global bound tightening
+// they give), and emphasis 3 with covers moderate (also from the proofs of
+// node and heuristic LPs stopped at the objective limit).
+const Setting kSettings[] = {{"default", VNT_PARAM_PRESLVND, 0},
+                             {"PRESLVND -1", VNT_PARAM_PRESLVND, -1},
+                             {"PRESLVND 2", VNT_PARAM_PRESLVND, 2},
+                             {"2140 -1", 2140, -1},
+                             {"2140 1", 2140, 1},
+                             {"MIPEMPHASIS 3", VNT_PARAM_MIPEMPHASIS, 3},
+                             {"MIPEMPHASIS 3, COVERS 1", VNT_PARAM_MIPEMPHASIS, 3, VNT_PARAM_COVERS, 1}};
 
 class MipInf : public MipEnv {
  protected:
@@ -63,7 +76,7 @@ TEST_F(MipInf, CraftedInfeasibleMipEnds103) {
     SCOPED_TRACE(s.name);
     ASSERT_NO_FATAL_FAILURE(load(m));
     ASSERT_EQ(VNTsetdefaults(env), 0);
-    ASSERT_EQ(VNTsetintparam(env, s.param, s.value), 0);
+    ASSERT_EQ(s.apply(env), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     EXPECT_EQ(VNTgetstat(env, lp), 103);
   }
@@ -80,7 +93,7 @@ TEST_F(MipInf, GeneratedModelsReachTheEnumeratedOptimum) {
         SCOPED_TRACE(std::string(s.name) + " rep " + std::to_string(rep));
         ASSERT_NO_FATAL_FAILURE(load(m));
         ASSERT_EQ(VNTsetdefaults(env), 0);
-        ASSERT_EQ(VNTsetintparam(env, s.param, s.value), 0);
+        ASSERT_EQ(s.apply(env), 0);
         ASSERT_EQ(VNTmipopt(env, lp), 0);
         const int stat = VNTgetstat(env, lp);
         if (opt >= 1e75) {
@@ -155,7 +168,7 @@ TEST_P(MipInfMiplib, SettingsKeepTheOptimum) {
     ASSERT_EQ(VNTsetdefaults(env), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
-    ASSERT_EQ(VNTsetintparam(env, s.param, s.value), 0);
+    ASSERT_EQ(s.apply(env), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     const int stat = VNTgetstat(env, lp);
     EXPECT_TRUE(stat == 101 || stat == 102) << stat;
@@ -163,6 +176,52 @@ TEST_P(MipInfMiplib, SettingsKeepTheOptimum) {
     ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
     EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
     ASSERT_NO_FATAL_FAILURE(check_solution());
+  }
+}
+
+// The switch of the cuts from infeasibility proofs at the values that
+// reach the node LPs: 1 (emphasis 3: infeasible node LPs) and 2 (emphasis 3
+// with covers moderate: also the node and heuristic LPs stopped at the
+// objective limit, whose proofs hold the objective row with the cutoff).
+// Presolve on and off, one and several threads: the optimum, and the point
+// checked against the model's rows. On stein27 the MIR family finds no cut
+// at these settings, so the MIR cuts applied at switch 2 on one thread are
+// proof rows of node LPs at the objective limit that the node cut passes
+// took from the infeasibility-cut part.
+TEST_P(MipInfMiplib, InfeasibilityCutSwitchesKeepTheOptimum) {
+  static const Setting kSwitches[] = {{"switch 1", VNT_PARAM_MIPEMPHASIS, 3},
+                                      {"switch 2", VNT_PARAM_MIPEMPHASIS, 3, VNT_PARAM_COVERS, 1}};
+  struct run {
+    int presolve, threads;
+  };
+  int mir = 0;
+  for (const Setting &s : kSwitches)
+    for (const run &r : {run{1, 1}, run{0, 1}, run{1, test_threads(4)}}) {
+      const int pre = r.presolve, threads = r.threads;
+      SCOPED_TRACE(testing::Message() << s.name << " presolve " << pre << " threads " << threads);
+      std::string skip;
+      double opt = 0;
+      if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+      ASSERT_EQ(VNTsetdefaults(env), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
+      ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+      ASSERT_EQ(s.apply(env), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const int stat = VNTgetstat(env, lp);
+      EXPECT_TRUE(stat == 101 || stat == 102) << stat;
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
+      std::vector<double> x(size_t(VNTgetnumcols(env, lp)));
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, VNTgetnumcols(env, lp) - 1), 0);
+      EXPECT_TRUE(mip_test_point_check(env, lp, x.data(), z));
+      int n = 0;
+      ASSERT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_MIR, &n), 0);
+      if (threads == 1 && s.param2 == VNT_PARAM_COVERS) mir += n;
+      }
+  if (std::string(GetParam()) == "stein27") {
+    EXPECT_GT(mir, 0);
   }
 }
 
@@ -176,7 +235,7 @@ TEST_P(MipInfMiplib, CutoffBelowTheOptimumEnds103) {
     if (!read(&skip, &opt)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetdefaults(env), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
-    ASSERT_EQ(VNTsetintparam(env, s.param, s.value), 0);
+    ASSERT_EQ(s.apply(env), 0);
     const bool min = VNTgetobjsen(env, lp) > 0;
     const double gap = 1e-3 * (1 + std::fabs(opt));
     ASSERT_EQ(VNTsetdblparam(env, min ? VNT_PARAM_CUTUP : VNT_PARAM_CUTLO, min ? opt - gap : opt + gap), 0);
