@@ -157,16 +157,12 @@ class MipInfMiplib : public MipEnv, public ::testing::WithParamInterface<const c
     ASSERT_EQ(VNTgetobjval(env, lp, &objval), 0);
     EXPECT_NEAR(z + offset, objval, 1e-6 * (1 + std::fabs(objval)));
   }
-};
-
-TEST_P(MipInfMiplib, SettingsKeepTheOptimum) {
-  for (const Setting &s : kSettings) {
-    SCOPED_TRACE(s.name);
-    std::string skip;
-    double opt = 0;
-    if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+  // Solves with setting s on the given threads and presolve: the published
+  // optimum opt, and the point checked against the model's rows.
+  void solve_to_optimum(const Setting &s, double opt, int threads = 1, int presolve = 1) {
     ASSERT_EQ(VNTsetdefaults(env), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, presolve), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(s.apply(env), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
@@ -176,6 +172,19 @@ TEST_P(MipInfMiplib, SettingsKeepTheOptimum) {
     ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
     EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
     ASSERT_NO_FATAL_FAILURE(check_solution());
+    std::vector<double> x(size_t(VNTgetnumcols(env, lp)));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, VNTgetnumcols(env, lp) - 1), 0);
+    EXPECT_TRUE(mip_test_point_check(env, lp, x.data(), z));
+  }
+};
+
+TEST_P(MipInfMiplib, SettingsKeepTheOptimum) {
+  for (const Setting &s : kSettings) {
+    SCOPED_TRACE(s.name);
+    std::string skip;
+    double opt = 0;
+    if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+    ASSERT_NO_FATAL_FAILURE(solve_to_optimum(s, opt));
   }
 }
 
@@ -197,29 +206,15 @@ TEST_P(MipInfMiplib, InfeasibilityCutSwitchesKeepTheOptimum) {
   int mir = 0;
   for (const Setting &s : kSwitches)
     for (const run &r : {run{1, 1}, run{0, 1}, run{1, test_threads(4)}}) {
-      const int pre = r.presolve, threads = r.threads;
-      SCOPED_TRACE(testing::Message() << s.name << " presolve " << pre << " threads " << threads);
+      SCOPED_TRACE(testing::Message() << s.name << " presolve " << r.presolve << " threads " << r.threads);
       std::string skip;
       double opt = 0;
       if (!read(&skip, &opt)) GTEST_SKIP() << skip;
-      ASSERT_EQ(VNTsetdefaults(env), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
-      ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
-      ASSERT_EQ(s.apply(env), 0);
-      ASSERT_EQ(VNTmipopt(env, lp), 0);
-      const int stat = VNTgetstat(env, lp);
-      EXPECT_TRUE(stat == 101 || stat == 102) << stat;
-      double z = 0;
-      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-      EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
-      std::vector<double> x(size_t(VNTgetnumcols(env, lp)));
-      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, VNTgetnumcols(env, lp) - 1), 0);
-      EXPECT_TRUE(mip_test_point_check(env, lp, x.data(), z));
+      ASSERT_NO_FATAL_FAILURE(solve_to_optimum(s, opt, r.threads, r.presolve));
       int n = 0;
       ASSERT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_MIR, &n), 0);
-      if (threads == 1 && s.param2 == VNT_PARAM_COVERS) mir += n;
-      }
+      if (r.threads == 1 && s.param2 == VNT_PARAM_COVERS) mir += n;
+    }
   if (std::string(GetParam()) == "stein27") {
     EXPECT_GT(mir, 0);
   }
