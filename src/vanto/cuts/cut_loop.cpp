@@ -294,6 +294,8 @@ int round_heuristics(rootloop &r, mipnode *root, int64_t k, bool *ended, int *re
 int offer_integral(rootloop &r, int *accepted) {
   mipaccept a{};
   a.lp = r.lp;
+  a.state = r.state;
+  a.slot = r.state->incslot;
   a.obj = r.z;
   a.nodecount = r.ctx->node_count;
   a.nodenum = mip_state_node_number(r.state);
@@ -619,6 +621,11 @@ int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root) {
   if (*root && wanted && lp->companion->status == VNT_STAT_OPTIMAL) {
     cb_profile_event(env, 14);
     if ((result = cut_pool_set_threads(env, pool, 1))) return result;
+    // The root admits into the main records: one slot in the state's store
+    // and in that of the problem before presolve.
+    if ((result = mip_incumbent_set_slots(state->incumbent, 1, env_clock(env)))) return result;
+    if (vntlp *in = lp->poolorigin; in && in != lp && in->mip && in->mip->state && in->mip->state->incumbent)
+      if ((result = mip_incumbent_set_slots(in->mip->state->incumbent, 1, env_clock(env)))) return result;
     rootloop r{env, lp, lp->companion, lp->mip, state, ctx, pool, lp->lpdata->ctype};
     if ((result = cut_cover_root_setup(env, lp->companion, state, ctx->node_x))) return result;
     state->rootcutrounds = 0;

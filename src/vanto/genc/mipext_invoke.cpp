@@ -698,6 +698,7 @@ int mipext_offer_user_solution(vntenv *env, mipcbdata *cb, bool original, const 
   mipoffer o{};
   o.lp = lp;
   o.pool = mip_pool_sink(state);
+  o.slot = state->incslot;
   o.obj = ztrue;
   o.x = xw.data();
   o.source = 3;

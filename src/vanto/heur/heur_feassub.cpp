@@ -341,6 +341,7 @@ int heur_feas_submip(vntenv *env, vntlp *lp, mipstate *state, int64_t nodelim, i
   env->mip->SOLNPOOLCAPACITY = run.poolcap;
   mipoffer o{};
   o.pool = mip_pool_sink(state);
+  o.slot = state->incslot;
   o.obj = (d->objsen < 0 ? -1.0 : 1.0) * v;
   o.run = state->runrec.run;
   o.nodenum = -1;
@@ -348,6 +349,6 @@ int heur_feas_submip(vntenv *env, vntlp *lp, mipstate *state, int64_t nodelim, i
   o.x = x.data();
   int accepted = 0;
   st = mip_incumbent_offer(state->incumbent, env, o, &accepted);
-  if (!st) mip_incumbent_take_slot(state->incumbent, env, 0, nullptr);
+  if (!st) mip_incumbent_take_slot(state->incumbent, env, o.slot, nullptr);
   return st;
 }

@@ -182,6 +182,8 @@ int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double ob
   if (!feasible) return 0;
   mipaccept a{};
   a.lp = r.lp;
+  a.state = r.state;
+  a.slot = r.state ? r.state->incslot : 0;
   a.pool = mip_pool_sink(r.state);
   a.obj = objin;
   a.nodecount = r.ctx ? r.ctx->node_count : 0;

@@ -30,6 +30,18 @@ namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
+// The solver state's figures that follow the incumbent objective z: its
+// recorded objective and its node-estimate weights.
+void state_effects(mipstate *st, double z) {
+  st->incobj.store(z, relaxed);
+  if (st->rootnfrac > 0 && st->rootinfsum > 1e-13) {
+    double g = z - st->rootobj;
+    if (g < 0) g = 0;
+    st->estweight[0] = g / st->rootinfsum;
+    st->estweight[1] = g / double(st->rootnfrac);
+  }
+}
+
 // What the store learns after the main record received a new incumbent z,
 // under the store's lock: the change count, the linked state's recorded
 // objective and its estimate weights. Returns true when the tree effects
@@ -38,33 +50,36 @@ bool new_incumbent_effects(incumbentstore *s, double z) {
   s->changes.fetch_add(1, relaxed);
   mipstate *st = s->linkedstate;
   if (!st) return false;
-  st->incobj.store(z, relaxed);
-  if (st->rootnfrac > 0 && st->rootinfsum > 1e-13) {
-    double g = z - st->rootobj;
-    if (g < 0) g = 0;
-    st->estweight[0] = g / st->rootinfsum;
-    st->estweight[1] = g / double(st->rootnfrac);
-  }
+  state_effects(st, z);
   return true;
 }
 
-// The effects of a new incumbent on the linked state's search: the queued
-// nodes take their new selection keys (the rules whose keys read the
+// The effects of a new incumbent on a state's search (problem lp): the
+// queued nodes take their new selection keys (the rules whose keys read the
 // incumbent), the incumbent bound table fixes columns at the new cutoff,
 // and the open nodes that cannot beat the cutoff leave the tree. They run
-// after the store's lock is released: pruning frees nodes, which reaches a
+// without the store's lock: pruning frees nodes, which reaches a
 // delete-node callback, and the callback may read the incumbent. The tree
 // has its own owner (the thread that searches it, or the run mutex of the
-// parallel search), which every caller of the admission holds.
-void tree_effects(incumbentstore *s, vntenv *env) {
-  mipstate *st = s->linkedstate;
+// parallel search), which every caller holds.
+void search_effects(incumbentstore *s, vntenv *env, mipstate *st, vntlp *lp) {
   if (!st || !env) return;
   miptree *t = mip_state_tree(st);
   if (t && !mip_tree_is_empty(t) &&
       ((t->nodesel == 2 && t->varsel != 4) || t->nodesel == 3 || t->nodesel == 4))
     mip_tree_rekey(env, st, t);
-  if (s->linkedlp) mipbr_apply_incumbent_bounds(env, s->linkedlp, st);
+  if (lp) mipbr_apply_incumbent_bounds(env, lp, st);
   if (t && s->prunesw && env->mip->h2114 == 0) mip_tree_prune(env, t, st, mip_cutoff(s));
+}
+
+// The same for the linked state and problem of the store.
+void tree_effects(incumbentstore *s, vntenv *env) { search_effects(s, env, s->linkedstate, s->linkedlp); }
+
+// The record a thread with slot index i admits into: its slot while the
+// store has slots (an index out of range takes slot 0), else the main one.
+incumbentsoln *target_record(incumbentstore *s, int32_t i) {
+  if (!s->slots) return s->main;
+  return &s->slots[i >= 0 && i < s->nslots ? i : 0];
 }
 
 // Stores a record with its identity, objective, cutoff and vectors.
@@ -274,7 +289,7 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
   }
   // 6. Improvement against the main record and the target record.
   const double L = z + (1.0 + std::fabs(z)) * 1e-10;
-  incumbentsoln *target = s->slots ? &s->slots[a.slot] : s->main;
+  incumbentsoln *target = target_record(s, a.slot);
   const bool improves = s->main->obj.load(relaxed) > L && L < target->obj.load(relaxed);
   // 7. Pool, before any lock.
   if (a.pool && a.pool->insert && sc.x) {
@@ -285,8 +300,10 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
   bool stored = false, effects = false;
   if (improves) {
     const double c = mip_incumbent_cutoff_rule(s, z);
-    if (s->linkedstate && s->linkedstate->stats)
-      mip_stats_incumbent(s->linkedstate->stats, s->linkedstate->itcnt, a.nodecount, z);
+    // The run statistics of the admitting search (the store's linked state
+    // when none is named: in an opportunistic search the store is shared).
+    if (mipstate *rs = a.state ? a.state : s->linkedstate; rs && rs->stats)
+      mip_stats_incumbent(rs->stats, rs->itcnt, a.nodecount, z);
     inc_lock g(s);
     // Another thread may have stored a better incumbent since the test.
     if (s->main->obj.load(relaxed) > L && L < target->obj.load(relaxed)) {
@@ -321,10 +338,9 @@ int mip_incumbent_offer(incumbentstore *s, vntenv *env, const mipoffer &o, int *
     inc_lock g(s);
     if (z < s->main->obj.load(relaxed)) {
       const double c = mip_incumbent_cutoff_rule(s, z);
-      incumbentsoln *target = s->main;
+      incumbentsoln *target = target_record(s, o.slot);
       bool go = true;
       if (s->slots) {
-        target = &s->slots[o.slot];
         go = z < target->obj.load(relaxed);
       } else {
         push_replaced(s->main, clock);
@@ -358,11 +374,8 @@ int mip_incumbent_record_value(incumbentstore *s, vntenv *env, int32_t slot, int
     inc_lock g(s);
     if (!(obj < s->main->obj.load(relaxed))) return 0;
     const double c = mip_incumbent_cutoff_rule(s, obj);
-    incumbentsoln *target = s->main;
-    if (s->slots) {
-      target = &s->slots[slot];
-      if (!(obj < target->obj.load(relaxed))) return 0;
-    }
+    incumbentsoln *target = target_record(s, slot);
+    if (s->slots && !(obj < target->obj.load(relaxed))) return 0;
     store_record(target, s->ncols, run, nodecount, nodenum, progress, source, obj, c, nullptr, 0, 0, nullptr, 0,
                  nullptr, nullptr, clock);
     if (!s->slots) effects = new_incumbent_effects(s, obj);
@@ -379,21 +392,44 @@ void mip_incumbent_set_objective(incumbentstore *s, int32_t source, double obj) 
 }
 
 bool mip_incumbent_take_slot(incumbentstore *s, vntenv *env, int32_t slot, double *polishdeadline) {
-  bool took = false, effects = false;
-  if (s->slots && s->main->obj.load(relaxed) > s->slots[slot].obj.load(relaxed)) {
-    {
-      inc_lock g(s);
-      if (s->main->obj.load(relaxed) > s->slots[slot].obj.load(relaxed)) {
-        push_replaced(s->main, env_clock(env));
-        swap_contents(s->main, &s->slots[slot]);
-        effects = new_incumbent_effects(s, s->main->obj.load(relaxed));
-        took = true;
-      }
+  bool took = false;
+  if (s->slots && slot >= 0 && slot < s->nslots &&
+      s->main->obj.load(relaxed) > s->slots[slot].obj.load(relaxed)) {
+    inc_lock g(s);
+    if (s->main->obj.load(relaxed) > s->slots[slot].obj.load(relaxed)) {
+      push_replaced(s->main, env_clock(env));
+      swap_contents(s->main, &s->slots[slot]);
+      // The states searching with a store that has slots are thread
+      // copies, each owned by its worker: each takes the new main record
+      // up itself (mip_incumbent_follow) rather than have this thread write
+      // into another's search.
+      s->changes.fetch_add(1, relaxed);
+      took = true;
     }
-    if (effects) tree_effects(s, env);
   }
   polish_deadline(s, env, polishdeadline, POLISH_SLOT);
   return took;
+}
+
+bool mip_incumbent_take_slots(incumbentstore *s, vntenv *env) {
+  bool took = false;
+  for (int32_t i = 0; s->slots && i < s->nslots; ++i) took = mip_incumbent_take_slot(s, env, i, nullptr) || took;
+  if (!took) return false;
+  if (s->linkedstate) state_effects(s->linkedstate, s->main->obj.load(relaxed));
+  tree_effects(s, env);
+  return true;
+}
+
+bool mip_incumbent_follow(incumbentstore *s, vntenv *env, mipstate *state, vntlp *lp) {
+  if (!s || !state) return false;
+  const int64_t c = s->changes.load(relaxed);
+  if (c == state->incseen) return false;
+  state->incseen = c;
+  const double z = s->main->obj.load(relaxed);
+  if (!(z < 1e75)) return false;
+  state_effects(state, z);
+  search_effects(s, env, state, lp);
+  return true;
 }
 
 void mip_incumbent_delta(incumbentstore *worker, const incumbentstore *base) {
@@ -491,7 +527,7 @@ bool mip_incumbent_refresh(incumbentstore *worker, incumbentstore *main, vntenv 
       took = true;
     }
     if (w->liststamp != m->listchanges) {
-      const int32_t n = m->nextra < w->extracap ? m->nextra : w->extracap;
+      const int32_t n = m->nextra.load() < w->extracap ? m->nextra.load() : w->extracap;
       for (int32_t i = 0; i < n; ++i) {
         if (worker->ncols > 0) std::memcpy(w->extra[i].x, m->extra[i].x, sizeof(double) * size_t(worker->ncols));
         w->extra[i].obj = m->extra[i].obj;

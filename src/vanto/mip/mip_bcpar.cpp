@@ -109,6 +109,13 @@ struct bcshared {
   int n = 0;
   int det = 0;
   int popphase = 0;  // the caller's populate phase, in force in every worker
+  // Opportunistic mode outside populate: the workers admit into the main
+  // incumbent store, worker i into slot i, and each takes its slot into
+  // the main record after every find, so that every worker prunes with the
+  // best cutoff from its next node on. (Populate keeps a store per worker:
+  // its solution limit decides at the merge whether a worker's incumbent
+  // counts, together with the pool's.)
+  bool shareinc = false;
   std::atomic<int> stop{0};
   // Run mutex: start barrier, idle barrier and (opportunistic mode) every
   // access to the main tree and the main state.
@@ -503,6 +510,19 @@ void det_loop(bcworker *wk) {
 
 // ---- opportunistic worker ---------------------------------------------------------------
 
+// With the shared incumbent store, under the run mutex: the worker's slot
+// goes to the main record (a find of its last node may still wait there),
+// and the worker's and the main state take up a new main record; the main
+// tree is pruned at the new cutoff.
+void follow_incumbent(bcworker *wk) {
+  bcshared *sh = wk->sh;
+  if (!sh->shareinc) return;
+  incumbentstore *s = sh->main->incumbent;
+  mip_incumbent_take_slot(s, wk->wenv, wk->index, &wk->wmip->searchctx->tilim);
+  mip_incumbent_follow(s, wk->wenv, wk->wstate, wk->wlp);
+  mip_incumbent_follow(s, wk->wenv, sh->main, sh->lp);
+}
+
 void opp_loop(bcworker *wk) {
   bcshared *sh = wk->sh;
   const int i = wk->index;
@@ -515,6 +535,7 @@ void opp_loop(bcworker *wk) {
     lock_run(sh, wk);
     keep_status(&status, mip_state_refresh(wk->wenv, wk->wlp, sh->main, wk->wstate, wctx, 1));
     keep_status(&status, sync_cuts(wk));
+    follow_incumbent(wk);
     if (has_incumbent(wk->wstate) && wk->wenv->mip->h2114 == 0)
       mip_nodeslots_prune(wk->wenv, &w.held, wk->wstate, cutoff_of(wk->wstate));
     // The node limit is used up by the batches running: their merges decide
@@ -567,6 +588,7 @@ void opp_loop(bcworker *wk) {
     sh->inflight -= reserved;
     mip_state_delta(wk->wenv, sh->main, wk->wstate, wctx);
     keep_status(&status, mip_state_merge(wk->wenv, sh->lp, sh->main, wk->wstate, wctx, 1));
+    follow_incumbent(wk);
     const bool gave = !mip_tree_is_empty(mip_state_tree(wk->wstate));
     keep_status(&status, move_all_to_main(wk));
     keep_status(&status, sync_cuts(wk));
@@ -648,6 +670,12 @@ int worker_setup(bcshared *sh, bcworker *wk, vntenv *env, vntlp *lp, int64_t nex
   wk->wlp->pool = ownpool;
   if (!wk->wstate) return st ? st : 1001;
   wk->wmip->state = wk->wstate;
+  if (sh->shareinc && main->incumbent) {
+    mip_incumbent_store_free(&wk->wstate->incumbent, env_clock(wenv));
+    wk->wstate->incumbent = main->incumbent;
+    wk->wstate->incslot = wk->index;
+    wk->wstate->incseen = mip_incumbent_change_count(main->incumbent);
+  }
   // Run statistics: the node-cut separation and the restart rule read
   // their progress estimate.
   if (sh->det) {
@@ -676,6 +704,8 @@ void worker_free(bcworker *wk) {
   if (wk->node) mip_node_done(wenv, wk->wstate, &wk->node, 6);
   if (wk->wstate) {
     wk->wstate->stats = nullptr;
+    // (a shared incumbent store belongs to the main state)
+    if (wk->sh && wk->wstate->incumbent == wk->sh->main->incumbent) wk->wstate->incumbent = nullptr;
     mip_state_destroy(wenv, &wk->wstate);
   }
   mip_stats_free(&wk->stats);
@@ -714,8 +744,26 @@ mipbclastrun get_last_run() {
   return g_last;
 }
 
+// The incumbent store of the caller's problem when it is not the searched
+// one's (the problem before presolve), else null.
+incumbentstore *caller_store(vntlp *caller, const vntlp *lp) {
+  if (!caller || caller == lp || !caller->mip || !caller->mip->state) return nullptr;
+  return caller->mip->state->incumbent;
+}
+
+// One slot per worker in the main incumbent store and in the caller's, or
+// (n = 1) every slot taken into its main record and the slots gone.
+int incumbent_slots(vntenv *env, incumbentstore *main, incumbentstore *callers, int n) {
+  int status = 0;
+  for (incumbentstore *s : {main, callers}) {
+    if (!s) continue;
+    if (n < 2) mip_incumbent_take_slots(s, env);
+    keep_status(&status, mip_incumbent_set_slots(s, n, env_clock(env)));
+  }
+  return status;
+}
+
 int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int n, int det) {
-  (void)caller;
   mipdata *mip = lp->mip;
   mipstate *main = mip->state;
   mipsearchctx *ctx = mip->searchctx;
@@ -729,6 +777,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   sh.n = n;
   sh.det = det;
   sh.popphase = mip_populate_phase(env);
+  sh.shareinc = !det && n > 1 && main->incumbent && sh.popphase != 1 && sh.popphase != 2;
   sh.nodes0 = main->nodes;
   sh.nempty = n;
   int status = 0;
@@ -782,6 +831,11 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   // crush caches and a work slot per worker now, so that workers crush and
   // uncrush (lazy rows, callback queries) without building shared data.
   if (!status) status = prepare_thread_crush(env, sh.user, lp, n);
+  incumbentstore *callerinc = caller_store(caller, lp);
+  if (!status && sh.shareinc) {
+    status = incumbent_slots(env, main->incumbent, callerinc, n);
+    main->incseen = mip_incumbent_change_count(main->incumbent);
+  }
   if (!status && det) status = thr_ring_create(env, &sh.ring, n);
   // Node numbers: worker i numbers i, i + n, ... above a multiple of n.
   int64_t next = std::max<int64_t>(ctx->next_node_number, 1);
@@ -887,6 +941,9 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
       }
     env->ticks->current = own;
   }
+  // The workers' last finds reach the main record before anything reads
+  // it; the stores go back to one record each.
+  if (sh.shareinc) keep_status(&status, incumbent_slots(env, main->incumbent, callerinc, 1));
   // Fold back: counters by maximum, the leftover nodes, the statuses.
   double synctime = 0;
   for (bcworker &wk : workers) {

@@ -372,6 +372,7 @@ int offer_point(decomposer &c, std::vector<double> &cand, bool *accepted) {
   mipoffer o{};
   o.lp = c.lp;
   o.pool = mip_pool_sink(c.state);
+  o.slot = c.state->incslot;
   o.obj = z;
   o.x = cand.data();
   o.source = VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN;

@@ -107,13 +107,13 @@ void swap_contents(incumbentsoln *a, incumbentsoln *b) {
     p.store(q.load(relaxed), relaxed);
     q.store(t, relaxed);
   };
-  std::swap(a->run, b->run);
+  swap_atomic(a->run, b->run);
   swap_atomic(a->nodecount, b->nodecount);
-  std::swap(a->nodenum, b->nodenum);
-  std::swap(a->progress, b->progress);
-  std::swap(a->hasx, b->hasx);
-  std::swap(a->xstale, b->xstale);
-  std::swap(a->source, b->source);
+  swap_atomic(a->nodenum, b->nodenum);
+  swap_atomic(a->progress, b->progress);
+  swap_atomic(a->hasx, b->hasx);
+  swap_atomic(a->xstale, b->xstale);
+  swap_atomic(a->source, b->source);
   swap_atomic(a->obj, b->obj);
   swap_atomic(a->cutoff, b->cutoff);
   std::swap(a->x, b->x);
@@ -126,15 +126,15 @@ void swap_contents(incumbentsoln *a, incumbentsoln *b) {
 
 // Copies the identity, objective, cutoff, x and statuses of src into dst.
 void copy_record(incumbentsoln *dst, const incumbentsoln *src, int32_t ncols, detclock *clock) {
-  dst->run = src->run;
+  dst->run = src->run.load();
   dst->nodecount.store(src->nodecount.load(relaxed), relaxed);
-  dst->nodenum = src->nodenum;
-  dst->progress = src->progress;
-  dst->source = src->source;
+  dst->nodenum = src->nodenum.load();
+  dst->progress = src->progress.load();
+  dst->source = src->source.load();
   dst->obj.store(src->obj.load(relaxed), relaxed);
   dst->cutoff.store(src->cutoff.load(relaxed), relaxed);
-  dst->xstale = src->xstale;
-  dst->hasx = src->hasx;
+  dst->xstale = src->xstale.load();
+  dst->hasx = src->hasx.load();
   if (src->hasx && ncols > 0) {
     std::memcpy(dst->x, src->x, sizeof(double) * size_t(ncols));
     detclock_charge(clock, 2 * uint64_t(ncols) + 1);
@@ -316,7 +316,7 @@ int mip_incumbent_store_copy(vntenv *env, incumbentstore **out, incumbentstore *
         s->main->extra[i].copied = 1;
       }
       detclock_charge(clock, uint64_t(sm->nextra) * (2 * uint64_t(s->ncols) + 1) + 1);
-      s->main->nextra = sm->nextra;
+      s->main->nextra = sm->nextra.load();
       s->main->listchanges = 0;
       s->main->liststamp = sm->listchanges;
     }
@@ -330,6 +330,7 @@ int mip_incumbent_store_copy(vntenv *env, incumbentstore **out, incumbentstore *
 }
 
 int mip_incumbent_set_slots(incumbentstore *s, int32_t n, detclock *clock) {
+  if (!s) return 0;
   inc_lock g(s);
   free_slots(s, clock);
   if (n < 2) return 0;
@@ -343,7 +344,7 @@ int mip_incumbent_set_slots(incumbentstore *s, int32_t n, detclock *clock) {
     }
     s->slots[i].obj.store(s->main->obj.load(relaxed), relaxed);
     s->slots[i].cutoff.store(s->main->cutoff.load(relaxed), relaxed);
-    s->slots[i].source = s->main->source;
+    s->slots[i].source = s->main->source.load();
   }
   s->nslots = n;
   return 0;
@@ -553,11 +554,11 @@ void mip_incumbent_copy_identity(incumbentstore *dst, const incumbentstore *src)
   const incumbentsoln *m = src->main;
   d->obj.store(m->obj.load(relaxed), relaxed);
   d->cutoff.store(m->cutoff.load(relaxed), relaxed);
-  d->source = m->source;
-  d->run = m->run;
+  d->source = m->source.load();
+  d->run = m->run.load();
   d->nodecount.store(m->nodecount.load(relaxed), relaxed);
-  d->nodenum = m->nodenum;
-  d->progress = m->progress;
+  d->nodenum = m->nodenum.load();
+  d->progress = m->progress.load();
   dst->changes.store(src->changes.load(relaxed), relaxed);
 }
 
@@ -586,7 +587,7 @@ double mip_incumbent_max_fractionality(incumbentstore *s, const char *ctype, det
 int mip_incumbent_reserve_extra_locked(incumbentstore *s, int32_t n, detclock *clock) {
   incumbentsoln *m = s->main;
   if (n == m->extracap) return 0;
-  const int32_t cap = n > m->nextra ? n : m->nextra;
+  const int32_t cap = n > m->nextra.load() ? n : m->nextra.load();
   for (int32_t i = cap; i < m->extracap; ++i) mem_free(&m->extra[i].x);
   detclock_charge(clock, uint64_t(m->extracap > cap ? m->extracap - cap : 0) + 1);
   if (cap < m->extracap) m->extracap = cap;
@@ -611,7 +612,7 @@ int mip_incumbent_reserve_extra(incumbentstore *s, int32_t n, detclock *clock) {
 }
 
 double mip_incumbent_add_extra(incumbentstore *s, const double *x, int32_t slot, detclock *clock, double obj) {
-  incumbentsoln *r = s->slots ? &s->slots[slot] : s->main;
+  incumbentsoln *r = s->slots ? &s->slots[slot >= 0 && slot < s->nslots ? slot : 0] : s->main;
   if (!x || r->extracap == 0) return obj;
   int32_t e = 0;
   while (e < r->nextra && !(r->extra[e].obj > obj)) ++e;

@@ -30,14 +30,17 @@ struct incumbentextra {
   int32_t copied;
 };
 
+// The scalars the plain queries read are atomics: workers of an
+// opportunistic search read the shared store's main record while another
+// worker's find replaces it under the lock.
 struct incumbentsoln {
-  int32_t run;
+  std::atomic<int32_t> run;
   std::atomic<int64_t> nodecount;  // >= 0: an incumbent exists
-  int64_t nodenum;
-  int64_t progress;
-  int32_t hasx;
-  int32_t xstale;
-  int32_t source;
+  std::atomic<int64_t> nodenum;
+  std::atomic<int64_t> progress;
+  std::atomic<int32_t> hasx;
+  std::atomic<int32_t> xstale;
+  std::atomic<int32_t> source;
   std::atomic<double> obj;
   std::atomic<double> cutoff;
   double *x;
@@ -46,7 +49,7 @@ struct incumbentsoln {
   int32_t nrstat;
   int32_t *rstat;
   nodenorms *norms;  // pricing norms of the producing LP (owned; may be null)
-  int32_t nextra;
+  std::atomic<int32_t> nextra;
   int32_t extracap;
   incumbentextra *extra;
   int32_t listchanges;
@@ -161,6 +164,7 @@ int mip_incumbent_restore_norms(vntenv *env, incumbentstore *s, vntlp *lp);
 // Everything the acceptance of a node LP solution reads besides the store.
 struct mipaccept {
   vntlp *lp;              // problem: objective sense and user cutoff (may be null)
+  mipstate *state;        // the admitting search (its run statistics; null: the linked state)
   const mipsolnsink *pool;  // search pool (may be null)
   int32_t slot;
   int32_t run;
@@ -209,7 +213,22 @@ int mip_incumbent_record_value(incumbentstore *s, vntenv *env, int32_t slot, int
                                int64_t nodenum, double obj, int64_t progress, int32_t source, int *accepted);
 void mip_incumbent_set_objective(incumbentstore *s, int32_t source, double obj);
 
+// Moves slot `slot` into the main record when it holds the better
+// incumbent (the replaced one joins the former incumbents); true when it
+// did. Nothing without slots.
 bool mip_incumbent_take_slot(incumbentstore *s, vntenv *env, int32_t slot, double *polishdeadline);
+// Every slot into the main record, the best last; when the main record
+// changed, the new-incumbent effects for the linked state (whose tree the
+// caller owns). For the end of an opportunistic search, before the slots
+// go. True when the main record changed.
+bool mip_incumbent_take_slots(incumbentstore *s, vntenv *env);
+// A state searching with a store it is not linked to (a worker of the
+// opportunistic search, or the main state while the workers run) takes up
+// the main record when it changed since the state last looked: its
+// recorded objective and estimate weights, the keys of its tree, the
+// incumbent bound fixings on lp and the pruning of its tree. The caller
+// owns the state's tree. True when there was a new incumbent.
+bool mip_incumbent_follow(incumbentstore *s, vntenv *env, mipstate *state, vntlp *lp);
 void mip_incumbent_delta(incumbentstore *worker, const incumbentstore *base);
 bool mip_incumbent_merge(incumbentstore *worker, incumbentstore *main, vntenv *env, double *polishdeadline);
 bool mip_incumbent_refresh(incumbentstore *worker, incumbentstore *main, vntenv *env, double *polishdeadline);

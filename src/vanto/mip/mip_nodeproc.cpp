@@ -77,6 +77,18 @@ double incumbent_obj(const mipstate *s) {
 }
 bool has_incumbent(const mipstate *s) { return s->incumbent && mip_incumbent_exists(s->incumbent); }
 
+// In an opportunistic parallel search the state admits into its own slot of
+// the shared incumbent store. The slot goes to the main record at once, so
+// that the pruning that follows a find and every other worker's next node
+// see the new cutoff; then the state takes up the main record (its own
+// find or another worker's): keys, incumbent bound fixings, its tree.
+void share_incumbent(vntenv *env, mipstate *state, vntlp *lp, mipsearchctx *ctx) {
+  incumbentstore *s = state->incumbent;
+  if (!s || !s->slots) return;
+  mip_incumbent_take_slot(s, env, state->incslot, &ctx->tilim);
+  mip_incumbent_follow(s, env, state, lp);
+}
+
 // Restores one column's bounds from the global vectors.
 void restore_column(vntenv *env, vntlp *lp, int32_t j, char kind, const double *glb, const double *gub) {
   if (kind == 'L' || kind == 'B') {
@@ -548,6 +560,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       status = st;
       break;
     }
+    share_incumbent(env, state, lp, ctx);
     // A restart check is due: worker 0 decides before the next node.
     if (state->runrec.restartmark > 0 && state->nodes >= state->runrec.restartmark) {
       restartdue = true;
@@ -833,6 +846,8 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       if (outcome == MIP_OUT_INTEGRAL && state->incumbent) {
         mipaccept a{};
         a.lp = lp;
+        a.state = state;
+        a.slot = state->incslot;
         a.obj = z;
         a.nodecount = ctx->node_count;
         a.nodenum = mip_state_node_number(state);
@@ -845,6 +860,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         int accepted = 0, poolres = 0, oc = 0;
         if ((status = mip_incumbent_accept(state->incumbent, env, a, &objout, &accepted, &poolres, &oc))) break;
         if (accepted) {
+          share_incumbent(env, state, lp, ctx);
           mip_tree_prune(env, tree, state, cutoff_of(state));
           mipbr_apply_incumbent_bounds(env, lp, state);
           newinc = 1;
@@ -854,6 +870,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
             double hobj = 0;
             if ((status = hh->submip(env, lp, nodelp, node, -1, &hfound, &hobj))) break;
             if (hfound) {
+              share_incumbent(env, state, lp, ctx);
               mip_tree_prune(env, tree, state, cutoff_of(state));
               mipbr_apply_incumbent_bounds(env, lp, state);
             }
@@ -890,6 +907,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
             break;
           }
           if (hfound) {
+            share_incumbent(env, state, lp, ctx);
             mip_tree_prune(env, tree, state, cutoff_of(state));
             mipbr_apply_incumbent_bounds(env, lp, state);
             newinc = 1;
@@ -906,6 +924,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           break;
         }
         if (hfound) {
+          share_incumbent(env, state, lp, ctx);
           mip_tree_prune(env, tree, state, cutoff_of(state));
           mipbr_apply_incumbent_bounds(env, lp, state);
           newinc = 1;
@@ -922,6 +941,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           break;
         }
         if (found) {
+          share_incumbent(env, state, lp, ctx);
           mip_tree_prune(env, tree, state, cutoff_of(state));
           mipbr_apply_incumbent_bounds(env, lp, state);
           newinc = 1;

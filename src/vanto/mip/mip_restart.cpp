@@ -79,6 +79,7 @@ int feasibility_submip(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ct
   mipoffer o{};
   o.lp = lp;
   o.pool = mip_pool_sink(state);
+  o.slot = state->incslot;
   o.obj = z;
   o.x = x.data();
   o.source = VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN;
@@ -87,7 +88,7 @@ int feasibility_submip(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ct
   int accepted = 0;
   if ((st = mip_incumbent_offer(state->incumbent, env, o, &accepted))) return st == 1001 ? 1001 : 0;
   if (!accepted) return 0;
-  mip_incumbent_take_slot(state->incumbent, env, 0, &ctx->tilim);
+  mip_incumbent_take_slot(state->incumbent, env, o.slot, &ctx->tilim);
   if (state->stats) mip_stats_incumbent(state->stats, state->itcnt, state->nodes, z);
   if (auto *log = static_cast<nodeloghandle *>(state->nodelog))
     mip_nodelog_solution_line(env, log, state, ctx, lp->companion, nullptr, z, 0, state->itcnt, 1);

@@ -301,6 +301,7 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
     mipoffer o{};
     o.lp = lp;
     o.pool = mip_pool_sink(state);
+    o.slot = state->incslot;
     o.obj = z;
     o.x = x.data();
     o.source = 1;

@@ -154,6 +154,12 @@ struct mipstate {
   int64_t field25;
   void *heurcounters;
   incumbentstore *incumbent;
+  // In an opportunistic parallel search the workers admit into the main
+  // state's store, each into its own slot: the slot this state admits into
+  // (0 elsewhere), and the store's change count when this state last took
+  // up its main record (mip_incumbent_follow).
+  int32_t incslot;
+  int64_t incseen;
   void *searchpool;
   mipstats *stats;  // linked, not owned
   void *kappa;  // condition statistics (`kappastats`, mip_kappa.h), owned

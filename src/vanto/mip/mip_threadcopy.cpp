@@ -569,7 +569,8 @@ void mip_state_delta(vntenv *env, mipstate *main, mipstate *worker, mipsearchctx
     int64_t *row = lpstat_row(worker, k);
     for (int i = 0; i < MIP_NUM_LPSETTINGS; ++i) row[i] -= r->lpstats[k][i];
   }
-  if (worker->incumbent) {
+  // (A worker that shares the main store has no count of its own.)
+  if (worker->incumbent && worker->incumbent != main->incumbent) {
     const int64_t d = mip_incumbent_change_count(worker->incumbent) - r->incchanges;
     worker->incumbent->changes.store(d > 0 ? d : 0, std::memory_order_relaxed);
   }
@@ -606,7 +607,7 @@ int mip_state_merge(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, mi
   if (pending) mip_kappa_merge(static_cast<kappastats *>(main->kappa), static_cast<const kappastats *>(worker->kappa));
   bool lost = false;
   st = merge_pools(env, lp, main, worker, &lost);
-  if (main->incumbent && worker->incumbent && !lost) {
+  if (main->incumbent && worker->incumbent && worker->incumbent != main->incumbent && !lost) {
     // Without a delta the worker's change count is no increase.
     if (!pending) worker->incumbent->changes.store(0, std::memory_order_relaxed);
     if (mip_incumbent_merge(worker->incumbent, main->incumbent, env, nullptr)) {
@@ -688,11 +689,15 @@ int mip_state_refresh(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, 
     if (main->incbounds && worker->incbounds)
       mipbr_incumbent_bounds_pull(static_cast<incumbentbounds *>(main->incbounds),
                                   static_cast<incumbentbounds *>(worker->incbounds), withrows, clock);
-    if (main->incumbent && worker->incumbent &&
+    if (main->incumbent && worker->incumbent && worker->incumbent != main->incumbent &&
         mip_incumbent_refresh(worker->incumbent, main->incumbent, env, nullptr)) {
       worker->estweight[0] = main->estweight[0];
       worker->estweight[1] = main->estweight[1];
       copy_global_bounds(worker, main, withrows, clock);
+    } else if (worker->incumbent && worker->incumbent == main->incumbent) {
+      // A worker sharing the main store fixes by the thresholds it pulled
+      // at once (it takes up new incumbents itself, mip_incumbent_follow).
+      mipbr_apply_incumbent_bounds(env, lp, worker);
     }
     if (g_copy_hooks.refresh) g_copy_hooks.refresh(main, worker);
     if (main->pseudocosts && worker->pseudocosts) {

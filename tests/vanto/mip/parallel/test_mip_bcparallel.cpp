@@ -12,12 +12,15 @@
 #include <unistd.h>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "mip_check.h"
 #include "optimal_tsv.h"
 #include "base/env.h"
 #include "base/mem.h"
@@ -911,6 +914,100 @@ TEST_P(BcParallelMiplibRepeat, DeterministicRunsWithCutExchangeRepeat) {
     EXPECT_EQ(a.exchange.cutsreceived, b.exchange.cutsreceived);
   }
 }
+
+// Opportunistic workers admit into slots of one incumbent store and hand
+// each find to its main record at once; a find still in a slot when the
+// search stops is taken at the end. Whatever the stop (optimal, node
+// limit), the answer is the best point any worker's incumbent callback
+// accepted, feasible on the file as read independently, with the
+// objective recomputed from it; the pool holds it, and every pool point
+// is feasible too.
+class BcParallelSlotsMiplib : public ::testing::TestWithParam<const char *> {};
+
+struct slotseen {
+  std::mutex mu;
+  double best = 1e75;  // minimisation form
+  double sense = 1;
+  std::set<int> threads;
+};
+
+int VNTAPI on_slot_incumbent(VNTCENVptr env, void *cbdata, int wherefrom, void *h, double objval, double *, int *isfeas,
+                             int *) {
+  auto *c = static_cast<slotseen *>(h);
+  *isfeas = 1;
+  int t = -1;
+  VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_MY_THREAD_NUM, &t);
+  std::lock_guard<std::mutex> g(c->mu);
+  c->best = std::min(c->best, c->sense * objval);
+  c->threads.insert(t);
+  return 0;
+}
+
+TEST_P(BcParallelSlotsMiplib, AnswerIsTheBestFindOfAnyWorker) {
+  std::string file;
+  double optimum = 0;
+  if (const std::string why = miplib_case(GetParam(), &file, &optimum); !why.empty()) GTEST_SKIP() << why;
+  const mps_model model = mps_read(file);
+  ASSERT_TRUE(model.error.empty()) << model.error;
+  const double sense = model.maximize ? -1.0 : 1.0;
+  const int threads = test_threads(4);
+  for (int nodelim : {-1, 40}) {
+    SCOPED_TRACE(std::string(GetParam()) + " threads " + std::to_string(threads) + " node limit " +
+                 std::to_string(nodelim));
+    int st = 0;
+    VNTENVptr env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+    VNTsetintparam(env, VNT_PARAM_THREADS, threads);
+    VNTsetintparam(env, VNT_PARAM_PARALLELMODE, -1);
+    VNTsetintparam(env, VNT_PARAM_CLONELOG, -1);
+    if (nodelim >= 0) VNTsetintparam(env, VNT_PARAM_NODELIM, nodelim);
+    slotseen seen;
+    seen.sense = sense;
+    VNTsetincumbentcallbackfunc(env, on_slot_incumbent, &seen);
+    VNTLPptr lp = VNTcreateprob(env, &st, GetParam());
+    ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int stat = VNTgetstat(env, lp);
+    double obj = NAN, bound = NAN;
+    const bool has = VNTgetobjval(env, lp, &obj) == 0;
+    VNTgetbestobjval(env, lp, &bound);
+    if (nodelim < 0) {
+      EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == 102) << stat;
+      ASSERT_TRUE(has);
+    }
+    const mip_answer kind = !has ? mip_answer::none : stat == VNTMIP_OPTIMAL || stat == 102 ? mip_answer::optimal
+                                                                                            : mip_answer::feasible;
+    EXPECT_EQ(mip_check_record(kind, model.maximize, obj, bound, optimum, 1e-4, 1e-6), "");
+    if (has) {
+      std::vector<double> x(model.obj.size());
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+      EXPECT_NEAR(model.objective(x.data()), obj, 1e-6 * (1 + std::fabs(obj)));
+      EXPECT_LE(model.violation(x.data()), 1e-6);
+      EXPECT_LE(model.fractionality(x.data()), 1e-5);
+      // No worker's accepted find is better than the answer.
+      EXPECT_LE(sense * obj, seen.best + 1e-9 * (1 + std::fabs(obj)));
+      // The pool holds the answer; each of its points is a solution.
+      const int k = VNTgetsolnpoolnumsolns(env, lp);
+      EXPECT_GE(k, 1);
+      double poolbest = 1e75;
+      for (int i = 0; i < k; ++i) {
+        double z = 0;
+        ASSERT_EQ(VNTgetsolnpoolobjval(env, lp, i, &z), 0);
+        ASSERT_EQ(VNTgetsolnpoolx(env, lp, i, x.data(), 0, int(x.size()) - 1), 0);
+        EXPECT_NEAR(model.objective(x.data()), z, 1e-6 * (1 + std::fabs(z))) << "pool point " << i;
+        EXPECT_LE(model.violation(x.data()), 1e-6) << "pool point " << i;
+        poolbest = std::min(poolbest, sense * z);
+      }
+      EXPECT_NEAR(poolbest, sense * obj, 1e-6 * (1 + std::fabs(obj)));
+    }
+    VNTfreeprob(env, &lp);
+    VNTcloseVANTO(&env);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Set, BcParallelSlotsMiplib,
+                         ::testing::Values("p0201", "p0282", "misc03", "fixnet6", "bell5", "vpm2", "pp08a"));
 
 INSTANTIATE_TEST_SUITE_P(Set, BcParallelMiplibRepeat,
                          ::testing::Values("p0201", "p0282", "fixnet6", "bell5", "dcmulti", "rgn", "pp08a"));
