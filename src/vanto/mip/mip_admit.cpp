@@ -392,20 +392,19 @@ void mip_incumbent_set_objective(incumbentstore *s, int32_t source, double obj) 
 }
 
 bool mip_incumbent_take_slot(incumbentstore *s, vntenv *env, int32_t slot, double *polishdeadline) {
-  bool took = false;
+  bool took = false, effects = false;
   if (s->slots && slot >= 0 && slot < s->nslots &&
       s->main->obj.load(relaxed) > s->slots[slot].obj.load(relaxed)) {
-    inc_lock g(s);
-    if (s->main->obj.load(relaxed) > s->slots[slot].obj.load(relaxed)) {
-      push_replaced(s->main, env_clock(env));
-      swap_contents(s->main, &s->slots[slot]);
-      // The states searching with a store that has slots are thread
-      // copies, each owned by its worker: each takes the new main record
-      // up itself (mip_incumbent_follow) rather than have this thread write
-      // into another's search.
-      s->changes.fetch_add(1, relaxed);
-      took = true;
+    {
+      inc_lock g(s);
+      if (s->main->obj.load(relaxed) > s->slots[slot].obj.load(relaxed)) {
+        push_replaced(s->main, env_clock(env));
+        swap_contents(s->main, &s->slots[slot]);
+        effects = new_incumbent_effects(s, s->main->obj.load(relaxed));
+        took = true;
+      }
     }
+    if (effects) tree_effects(s, env);
   }
   polish_deadline(s, env, polishdeadline, POLISH_SLOT);
   return took;
@@ -414,10 +413,7 @@ bool mip_incumbent_take_slot(incumbentstore *s, vntenv *env, int32_t slot, doubl
 bool mip_incumbent_take_slots(incumbentstore *s, vntenv *env) {
   bool took = false;
   for (int32_t i = 0; s->slots && i < s->nslots; ++i) took = mip_incumbent_take_slot(s, env, i, nullptr) || took;
-  if (!took) return false;
-  if (s->linkedstate) state_effects(s->linkedstate, s->main->obj.load(relaxed));
-  tree_effects(s, env);
-  return true;
+  return took;
 }
 
 bool mip_incumbent_follow(incumbentstore *s, vntenv *env, mipstate *state, vntlp *lp) {
@@ -428,7 +424,9 @@ bool mip_incumbent_follow(incumbentstore *s, vntenv *env, mipstate *state, vntlp
   const double z = s->main->obj.load(relaxed);
   if (!(z < 1e75)) return false;
   state_effects(state, z);
-  search_effects(s, env, state, lp);
+  // (the incumbent bound table is applied only where the store prunes, as
+  // for the problem linked to it)
+  search_effects(s, env, state, s->prunesw ? lp : nullptr);
   return true;
 }
 

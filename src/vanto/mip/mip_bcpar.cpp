@@ -751,14 +751,37 @@ incumbentstore *caller_store(vntlp *caller, const vntlp *lp) {
   return caller->mip->state->incumbent;
 }
 
+// The links of a store to the state and the problem its new-incumbent
+// effects reach.
+struct inclinks {
+  incumbentstore *s = nullptr;
+  mipstate *state = nullptr;
+  vntlp *lp = nullptr;
+};
+
 // One slot per worker in the main incumbent store and in the caller's, or
-// (n = 1) every slot taken into its main record and the slots gone.
-int incumbent_slots(vntenv *env, incumbentstore *main, incumbentstore *callers, int n) {
+// (n = 1) every slot taken into its main record and the slots gone. While
+// the workers run, the stores are linked to no state: a worker's slot
+// reaches the main record from the worker's thread, and the main state and
+// its tree belong to the run mutex; each state takes up a new main record
+// itself (mip_incumbent_follow). The links come back before the last
+// slots are taken, whose effects then reach the main state.
+int incumbent_slots(vntenv *env, inclinks *links, int n) {
   int status = 0;
-  for (incumbentstore *s : {main, callers}) {
-    if (!s) continue;
-    if (n < 2) mip_incumbent_take_slots(s, env);
-    keep_status(&status, mip_incumbent_set_slots(s, n, env_clock(env)));
+  for (int k = 0; k < 2; ++k) {
+    inclinks &l = links[k];
+    if (!l.s) continue;
+    if (n >= 2) {
+      l.state = l.s->linkedstate;
+      l.lp = l.s->linkedlp;
+      mip_incumbent_link_state(l.s, nullptr);
+      mip_incumbent_link_problem(l.s, nullptr);
+    } else {
+      mip_incumbent_link_state(l.s, l.state);
+      mip_incumbent_link_problem(l.s, l.lp);
+      mip_incumbent_take_slots(l.s, env);
+    }
+    keep_status(&status, mip_incumbent_set_slots(l.s, n, env_clock(env)));
   }
   return status;
 }
@@ -831,9 +854,11 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   // crush caches and a work slot per worker now, so that workers crush and
   // uncrush (lazy rows, callback queries) without building shared data.
   if (!status) status = prepare_thread_crush(env, sh.user, lp, n);
-  incumbentstore *callerinc = caller_store(caller, lp);
+  inclinks links[2];
   if (!status && sh.shareinc) {
-    status = incumbent_slots(env, main->incumbent, callerinc, n);
+    links[0].s = main->incumbent;
+    links[1].s = caller_store(caller, lp);
+    status = incumbent_slots(env, links, n);
     main->incseen = mip_incumbent_change_count(main->incumbent);
   }
   if (!status && det) status = thr_ring_create(env, &sh.ring, n);
@@ -943,7 +968,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   }
   // The workers' last finds reach the main record before anything reads
   // it; the stores go back to one record each.
-  if (sh.shareinc) keep_status(&status, incumbent_slots(env, main->incumbent, callerinc, 1));
+  if (sh.shareinc) keep_status(&status, incumbent_slots(env, links, 1));
   // Fold back: counters by maximum, the leftover nodes, the statuses.
   double synctime = 0;
   for (bcworker &wk : workers) {

@@ -214,13 +214,13 @@ int mip_incumbent_record_value(incumbentstore *s, vntenv *env, int32_t slot, int
 void mip_incumbent_set_objective(incumbentstore *s, int32_t source, double obj);
 
 // Moves slot `slot` into the main record when it holds the better
-// incumbent (the replaced one joins the former incumbents); true when it
-// did. Nothing without slots.
+// incumbent (the replaced one joins the former incumbents), with the
+// new-incumbent effects for the linked state; true when it did. Nothing
+// without slots.
 bool mip_incumbent_take_slot(incumbentstore *s, vntenv *env, int32_t slot, double *polishdeadline);
-// Every slot into the main record, the best last; when the main record
-// changed, the new-incumbent effects for the linked state (whose tree the
-// caller owns). For the end of an opportunistic search, before the slots
-// go. True when the main record changed.
+// Every slot into the main record (mip_incumbent_take_slot each). For the
+// end of an opportunistic search, before the slots go. True when the main
+// record changed.
 bool mip_incumbent_take_slots(incumbentstore *s, vntenv *env);
 // A state searching with a store it is not linked to (a worker of the
 // opportunistic search, or the main state while the workers run) takes up
