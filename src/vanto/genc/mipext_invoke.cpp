@@ -22,6 +22,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_node.h"
+#include "mip/mip_nodelog.h"
 #include "mip/mip_nodepack.h"
 #include "mip/mip_nodequeue.h"
 #include "mip/mip_pool.h"
@@ -537,7 +538,7 @@ int progress_value(const cbinfo_source *src, int, int which, cbinfo_value *out) 
     case VNT_CALLBACK_INFO_NODE_COUNT:
     case VNT_CALLBACK_INFO_NODE_COUNT_LONG: out->count = s->nodes; return 0;
     case VNT_CALLBACK_INFO_NODES_LEFT:
-    case VNT_CALLBACK_INFO_NODES_LEFT_LONG: out->count = t ? mip_tree_open_count(t) : 0; return 0;
+    case VNT_CALLBACK_INFO_NODES_LEFT_LONG: out->count = mip_nodes_left(s, t ? mip_tree_open_count(t) : 0); return 0;
     case VNT_CALLBACK_INFO_MIP_ITERATIONS:
     case VNT_CALLBACK_INFO_MIP_ITERATIONS_LONG: out->count = s->itcnt; return 0;
     case VNT_CALLBACK_INFO_MIP_FEAS: out->count = inc ? 1 : 0; return 0;

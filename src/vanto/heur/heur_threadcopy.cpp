@@ -17,11 +17,8 @@ namespace {
 struct heursnapshot {
   int32_t hascounters;
   int32_t hasstats;
-  int64_t success[HEUR_NUM_IDS];
-  int64_t fruitless[HEUR_NUM_IDS];
-  int64_t ticks[HEUR_NUM_IDS];
-  int64_t streak;
-  int64_t statsuccess[5];
+  heurcounters counters;  // the counts only; its lock is never made
+  heurstats stats;
 };
 
 const heurcounters *counters_of(const mipstate *s) { return static_cast<const heurcounters *>(s->heurcounters); }
@@ -45,44 +42,35 @@ int copy_hook(vntenv *env, mipstate *dst, const mipstate *src) {
 int snapshot_hook(vntenv *, void **snap, const mipstate *w) {
   if (!*snap && !(*snap = mem_calloc(1, sizeof(heursnapshot)))) return 1001;
   auto *p = static_cast<heursnapshot *>(*snap);
-  std::memset(p, 0, sizeof(*p));
+  std::memset(static_cast<void *>(p), 0, sizeof(*p));
   if (const heurcounters *c = counters_of(w)) {
     p->hascounters = 1;
-    std::memcpy(p->success, c->success, sizeof(p->success));
-    std::memcpy(p->fruitless, c->fruitless, sizeof(p->fruitless));
-    std::memcpy(p->ticks, c->ticks, sizeof(p->ticks));
+    heur_counters_copy(c, &p->counters);
   }
   if (const heurstats *s = stats_of(w)) {
     p->hasstats = 1;
-    p->streak = s->streak;
-    std::memcpy(p->statsuccess, s->success, sizeof(p->statsuccess));
+    heur_stats_copy(s, &p->stats);
   }
   return 0;
 }
 
 void free_snapshot_hook(void **snap) { mem_free(snap); }
 
+// The worker's counters and success statistics become what it added since
+// its snapshot; the merge adds them into the main state.
 void delta_hook(const void *snap, mipstate *w) {
   const auto *p = static_cast<const heursnapshot *>(snap);
-  auto *c = static_cast<heurcounters *>(w->heurcounters);
-  if (!c || !p->hascounters) return;
-  for (int i = 0; i < HEUR_NUM_IDS; ++i) {
-    c->success[i] -= p->success[i];
-    c->fruitless[i] -= p->fruitless[i];
-    c->ticks[i] -= p->ticks[i];
+  if (auto *c = static_cast<heurcounters *>(w->heurcounters); c && p->hascounters)
+    heur_counters_subtract(&p->counters, c);
+  if (auto *s = static_cast<heurstats *>(w->heurstats); s && p->hasstats) {
+    s->streak -= p->stats.streak;
+    for (int i = 0; i < 5; ++i) s->success[i] -= p->stats.success[i];
   }
 }
 
-void merge_hook(mipstate *main, const mipstate *w, const void *snap) {
-  const auto *p = static_cast<const heursnapshot *>(snap);
-  if (auto *mc = static_cast<heurcounters *>(main->heurcounters)) heur_counters_add(mc, counters_of(w));
-  auto *ms = static_cast<heurstats *>(main->heurstats);
-  const heurstats *ws = stats_of(w);
-  if (ms && ws) {
-    const bool base = p && p->hasstats;
-    ms->streak += ws->streak - (base ? p->streak : 0);
-    for (int i = 0; i < 5; ++i) ms->success[i] += ws->success[i] - (base ? p->statsuccess[i] : 0);
-  }
+void merge_hook(mipstate *main, const mipstate *w, const void *) {
+  heur_counters_add(static_cast<heurcounters *>(main->heurcounters), counters_of(w));
+  heur_stats_add(static_cast<heurstats *>(main->heurstats), stats_of(w));
 }
 
 void refresh_hook(const mipstate *main, mipstate *w) {

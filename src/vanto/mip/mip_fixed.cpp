@@ -3,6 +3,7 @@
 // pool solution), so that an LP optimizer gives duals, reduced costs and a
 // basis at that solution. VNTchgprobtype to a fixed type and
 // VNTchgprobtypesolnpool build it.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -138,9 +139,10 @@ int fixed_point(vntenv *env, vntlp *lp, const double *given, std::vector<double>
 }
 
 // The basis kept with the incumbent, when it is one of the fixed problem
-// (n columns, m rows): the node LP it came from may hold cut rows after the
-// problem's rows; with their slacks basic, dropping them leaves a basis of
-// the problem. Empty vectors otherwise.
+// (n columns, m rows, m of them basic). The search ends by dropping the cut
+// rows of the node LP from it; a basis whose dropped cut rows were not all
+// basic has more than m basic entries left and is not used. Empty vectors
+// otherwise.
 void incumbent_basis(vntenv *env, incumbentstore *s, int32_t n, int32_t m, std::vector<int> *cstat,
                      std::vector<int> *rstat) {
   cstat->clear();
@@ -155,6 +157,9 @@ void incumbent_basis(vntenv *env, incumbentstore *s, int32_t n, int32_t m, std::
   if (nc != n || nr < m) return;
   for (int32_t i = m; i < nr; ++i)
     if (rs[size_t(i)] != VNT_BASIC) return;
+  const int64_t basic = std::count(cs.begin(), cs.end(), VNT_BASIC) +
+                        std::count(rs.begin(), rs.begin() + m, VNT_BASIC);
+  if (basic != m) return;
   cstat->assign(cs.begin(), cs.end());
   rstat->assign(rs.begin(), rs.begin() + m);
 }

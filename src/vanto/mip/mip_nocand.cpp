@@ -121,7 +121,7 @@ int mipbr_sos_branch_integral(vntenv *env, vntlp *lp, mipsearchctx *ctx, const c
   }
   env_charge(env, uint64_t(sos->beg[sos->count]) + 1);
   if (s < 0) return 0;
-  if (int st = mipbr_sos_children(sos, s, ctx->node_x, tol, ctype, ctx->node_objval, 0.0, children, capacity, count,
+  if (int st = mipbr_sos_children(sos, s, ctx->node_x, tol, ctype, lp, ctx->node_objval, 0.0, children, capacity, count,
                                   env_clock(env)))
     return st;
   for (int32_t c = 0; c < *count; ++c) mip_child_set_node_number(&(*children)[c], mip_next_node_number(ctx));

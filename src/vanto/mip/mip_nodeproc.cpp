@@ -964,7 +964,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           if (st < 0) st = unsolved_node_end(env, nodelp);
         }
         if (!st && nch == 0 && sosset >= 0)
-          st = mipbr_sos_children(sos, sosset, ctx->node_x, kSosZero, ctype, ctx->node_bound, 0.0,
+          st = mipbr_sos_children(sos, sosset, ctx->node_x, kSosZero, ctype, nodelp, ctx->node_bound, 0.0,
                                   &ctx->children, &ctx->nchildren, &nch, clock) ? 9012 : 0;
         if (st) {
           status = st;

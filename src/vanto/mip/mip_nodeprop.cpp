@@ -13,6 +13,7 @@
 #include "base/util_detclock.h"
 #include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
+#include "mip/mip_incbounds.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
 #include "mip/mip_probview.h"
@@ -234,8 +235,12 @@ int mipbr_node_propagate(vntenv *env, mipdata *mip, mipstate *state, vntlp *lp, 
   // Throttle.
   if (mp->PRESLVND == 0 && mp->h2112 && !h2123 && ctx->symmetry_mode != 5 && slow) {
     if (d->ctype[node->branchcol] != 'B' || std::fabs(node->objval - node->bound) < 1e-6) return 0;
-    // Without an incumbent bound table the threshold is 1e75.
-    const double o = 1e75;
+    // A node whose bound is the incumbent bound table's for its side (the
+    // child started from it) is propagated in full.
+    const auto *ib = static_cast<const incumbentbounds *>(state->incbounds);
+    const double o = dir == 'U'   ? mipbr_incumbent_bound_threshold(ib, node->branchcol, 1)
+                     : dir == 'D' ? mipbr_incumbent_bound_threshold(ib, node->branchcol, 0)
+                                  : 1e75;
     if (std::fabs(ctx->node_bound - o) > 1e-10) {
       conflictsonly = true;
       if (nconflicts == 0) return 0;

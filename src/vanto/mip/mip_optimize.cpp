@@ -36,6 +36,7 @@
 #include "base/util_timer.h"
 #include "mip/mip_auxroot.h"
 #include "mip/mip_bestbound.h"
+#include "mip/mip_nodelog.h"
 #include "mip/mip_cutloop.h"
 #include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
@@ -1040,6 +1041,9 @@ int mip_optimize(vntenv *env, vntlp *lp) {
     lp->status = lp->mip->state->finalstatus;
     return 0;
   }
+  // Open nodes carried over from an earlier part of the solve are shown in
+  // the log and counted as left only while a tree still holds open nodes.
+  mip_nodelog_clear_carried(lp);
   mip_lazy_settings lazy(env, lp);
   mip_pool_settings poolsettings(env, lp);
   param_override guard(env);

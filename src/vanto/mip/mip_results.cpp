@@ -11,6 +11,7 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_nodelog.h"
 #include "mip/mip_resultquery.h"
 #include "mip/mip_searchutil.h"
 #include "mip/mip_state.h"
@@ -74,7 +75,7 @@ int VNTgetnodecnt(VNTCENVptr env, VNTCLPptr lp) {
 }
 
 int VNTgetnodeleftcnt(VNTCENVptr env, VNTCLPptr lp) {
-  return mip_count_query(env, lp, [](const mipstate *s) { return s->nodesleft; });
+  return mip_count_query(env, lp, [](const mipstate *s) { return mip_nodes_left(s, s->nodesleft); });
 }
 
 int VNTgetnodeint(VNTCENVptr env, VNTCLPptr lp) {

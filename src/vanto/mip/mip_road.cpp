@@ -8,6 +8,7 @@
 #include "mip/mip_road.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -121,6 +122,11 @@ int mip_search_close(vntenv *env, vntlp *q, int st, int mipstat, int poolstale) 
   if (q->mip && q->mip->state) {
     mipstate *state = q->mip->state;
     if (mip_status_is_final(mipstat)) state->finalstatus = mipstat;
+    // The incumbent's basis is that of the node LP it came from, whose cut
+    // rows follow the searched problem's rows: they leave its row statuses
+    // and norms, so that the basis kept is one of the problem's rows.
+    if (q->companion && state->incumbent)
+      mip_incumbent_delete_basis_range(state->incumbent, q->lpdata->nrows, INT32_MAX, 0, -1, env_clock(env));
     // The search context and the packing layout go; state, tree, incumbent
     // and counts stay for the queries and for a resumed search.
     mipdata_searchctx_free(&q->mip->searchctx, q->lpdata->ncolsext, env_clock(env));

@@ -7,6 +7,8 @@
 #include "mip/mip_node.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_sosscore.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_query.h"
 
 namespace {
 
@@ -88,14 +90,16 @@ int32_t mipbr_sos_split(const sosdata *sos, int32_t s, const double *x, double t
   return int32_t(r);
 }
 
-int mipbr_sos_children(const sosdata *sos, int32_t s, const double *x, double tol, const char *ctype, double bound,
-                       double estimate, mipchild **children, int32_t *capacity, int32_t *nch, detclock *clock) {
+int mipbr_sos_children(const sosdata *sos, int32_t s, const double *x, double tol, const char *ctype,
+                       const vntlp *nodelp, double bound, double estimate, mipchild **children, int32_t *capacity,
+                       int32_t *nch, detclock *clock) {
   *nch = 0;
   const int32_t r = mipbr_sos_split(sos, s, x, tol);
   if (r < 0) return 0;
   if (int st = mip_children_reserve(children, capacity, 2, clock)) return st;
   const int64_t b = sos->beg[s], e = sos->beg[s + 1];
   const bool one = sos->types[s] == '1';
+  const lpdata *d = nodelp ? nodelp->lpdata : nullptr;
   // Each child carries the share of the part it forces to zero, by which
   // its objective gain is divided for the SOS pseudo-costs.
   double share[2];
@@ -107,16 +111,24 @@ int mipbr_sos_children(const sosdata *sos, int32_t s, const double *x, double to
       int st = 0;
       if (!(ch->bdchg = mip_bdchg_new(&st))) return 1001;
     }
+    if (mip_bdchg_reserve(ch->bdchg, int32_t(ch->bdchg->length + (e - b)))) return 1001;
     for (int64_t k = b; k < e; ++k) {
       const int64_t p = k - b;
       const bool fix = c == 0 ? p > r : (one ? p <= r : p < r);
       if (!fix) continue;
       const int32_t j = sos->ind[k];
-      // Both bounds move to 0, so a member that must stay positive makes
-      // the child infeasible instead of being loosened.
+      // The member goes to 0 through the bound on the side of 0 it may
+      // leave: a member that must stay positive (lower bound above 0) or
+      // negative makes the child infeasible instead of being loosened; one
+      // that may take either sign is fixed. Without a node LP every member
+      // is fixed.
+      const double l = d ? qry_unscale_lb(d, j) : -1e75, u = d ? qry_unscale_ub(d, j) : 1e75;
       const char t = ctype ? ctype[j] : 'C';
-      if (mip_bdchg_add(ch->bdchg, j, 'U', t, clock, 0.0) || mip_bdchg_add(ch->bdchg, j, 'L', t, clock, 0.0))
-        return 1001;
+      int st = 0;
+      if (l >= 0 && u > 0) st = mip_bdchg_add(ch->bdchg, j, 'U', t, clock, 0.0);
+      else if (l < 0 && u <= 0) st = mip_bdchg_add(ch->bdchg, j, 'L', t, clock, 0.0);
+      else if (l < 0 && u > 0) st = mip_bdchg_add_fixings(ch->bdchg, 1, &j, clock) ? 1001 : 0;
+      if (st) return 1001;
     }
   }
   *nch = 2;

@@ -11,6 +11,7 @@ struct vntenv;
 struct sosdata;
 struct mipchild;
 struct detclock;
+struct vntlp;
 
 // The violated set with the largest violation at x, or -1 (tolerance tol on
 // the member values). *viol receives its violation.
@@ -22,6 +23,8 @@ int32_t mipbr_sos_pick(const sosdata *sos, const double *x, double tol, double *
 int32_t mipbr_sos_split(const sosdata *sos, int32_t s, const double *x, double tol);
 
 // Two children 'L' and 'R' for set s at x, each with the bound changes that
-// fix its members at 0. *nch is 0 when the set is not violated. 0, 1001.
-int mipbr_sos_children(const sosdata *sos, int32_t s, const double *x, double tol, const char *ctype, double bound,
-                       double estimate, mipchild **children, int32_t *capacity, int32_t *nch, detclock *clock);
+// force its members to 0 at the bounds of nodelp (null: every member is
+// fixed). *nch is 0 when the set is not violated. 0, 1001.
+int mipbr_sos_children(const sosdata *sos, int32_t s, const double *x, double tol, const char *ctype,
+                       const vntlp *nodelp, double bound, double estimate, mipchild **children, int32_t *capacity,
+                       int32_t *nch, detclock *clock);

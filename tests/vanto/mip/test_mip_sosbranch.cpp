@@ -16,6 +16,7 @@
 #include "mip/mip_sosscore.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
+#include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "mip_testutil.h"
 #include "thread_testutil.h"
@@ -64,28 +65,68 @@ TEST(MipSosBranch, SplitPositions) {
   }
 }
 
-TEST(MipSosBranch, ChildrenFixTheMembersOutsideTheirSide) {
+// Each child forces the members outside its side to 0 through the bound on
+// the side of 0 the member may leave at the node LP's bounds: 'U' for a
+// member at or above 0, 'L' at or below, a fixing 'B' for one of either
+// sign, nothing for one already at 0; a member that must stay positive gets
+// 'U' 0 (the child is infeasible) rather than a loosened lower bound.
+TEST(MipSosBranch, ChildrenForceTheMembersOutsideTheirSideToZero) {
   oneset s('2', {1, 2, 3, 4});
   const std::vector<double> x = {0.5, 0, 0, 0.5};
-  mipchild *ch = nullptr;
-  int32_t cap = 0, n = 0;
-  ASSERT_EQ(mipbr_sos_children(&s.rec, 0, x.data(), 1e-9, "CCCC", 7.0, 0.0, &ch, &cap, &n, nullptr), 0);
-  ASSERT_EQ(n, 2);
-  auto fixed = [](const mipchild &c) {
-    std::vector<int32_t> cols;
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  VNTLPptr lp = VNTcreateprob(env, &st, "sos");
+  ASSERT_EQ(st, 0);
+  struct entry {
+    int32_t col;
+    char kind;
+    bool operator==(const entry &o) const { return col == o.col && kind == o.kind; }
+  };
+  auto entries = [](const mipchild &c) {
+    std::vector<entry> v;
     for (int32_t i = 0; i < c.bdchg->length; ++i) {
       EXPECT_EQ(c.bdchg->vals[i], 0.0);
-      if (c.bdchg->kinds[i] == 'U') cols.push_back(c.bdchg->cols[i]);
+      v.push_back({c.bdchg->cols[i], c.bdchg->kinds[i]});
     }
-    return cols;
+    return v;
   };
-  EXPECT_EQ(ch[0].kind, 'L');
-  EXPECT_EQ(ch[1].kind, 'R');
-  EXPECT_EQ(ch[0].branchset, 0);
-  EXPECT_EQ(ch[0].bound, 7.0);
-  EXPECT_EQ(fixed(ch[0]), (std::vector<int32_t>{2, 3}));
-  EXPECT_EQ(fixed(ch[1]), (std::vector<int32_t>{0}));
+  struct bounds_case {
+    double lb3, ub3;
+    std::vector<entry> left;  // child 'L' fixes positions 2 and 3
+  };
+  const bounds_case cases[] = {
+      {0, 1, {{2, 'U'}, {3, 'U'}}},  {-2, 0, {{2, 'U'}, {3, 'L'}}}, {-1, 1, {{2, 'U'}, {3, 'B'}}},
+      {0, 0, {{2, 'U'}}},             {1, 2, {{2, 'U'}, {3, 'U'}}},
+  };
+  for (const bounds_case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "member 3 in [" << c.lb3 << ", " << c.ub3 << "]");
+    if (const int n0 = VNTgetnumcols(env, lp); n0 > 0) {
+      ASSERT_EQ(VNTdelcols(env, lp, 0, n0 - 1), 0);
+    }
+    const double lb[4] = {-1, 0, 0, c.lb3}, ub[4] = {1, 1, 1, c.ub3};
+    ASSERT_EQ(VNTnewcols(env, lp, 4, nullptr, lb, ub, nullptr, nullptr), 0);
+    ASSERT_EQ(prob_complete(env, lp), 0);  // a node LP holds its columns
+    mipchild *ch = nullptr;
+    int32_t cap = 0, n = 0;
+    ASSERT_EQ(mipbr_sos_children(&s.rec, 0, x.data(), 1e-9, "CCCC", lp, 7.0, 0.0, &ch, &cap, &n, nullptr), 0);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(ch[0].kind, 'L');
+    EXPECT_EQ(ch[1].kind, 'R');
+    EXPECT_EQ(ch[0].branchset, 0);
+    EXPECT_EQ(ch[0].bound, 7.0);
+    EXPECT_EQ(entries(ch[0]), c.left);
+    EXPECT_EQ(entries(ch[1]), (std::vector<entry>{{0, 'B'}}));
+    mip_children_free(&ch, cap, nullptr);
+  }
+  // Without a node LP every member is fixed.
+  mipchild *ch = nullptr;
+  int32_t cap = 0, n = 0;
+  ASSERT_EQ(mipbr_sos_children(&s.rec, 0, x.data(), 1e-9, "CCCC", nullptr, 7.0, 0.0, &ch, &cap, &n, nullptr), 0);
+  EXPECT_EQ(entries(ch[0]), (std::vector<entry>{{2, 'B'}, {3, 'B'}}));
   mip_children_free(&ch, cap, nullptr);
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
 }
 
 class MipSosSolve : public MipEnv {
