@@ -3,6 +3,7 @@
 // and the parameters and random state after a run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,6 +60,108 @@ TEST_F(DualOpt, SmallLpsSatisfyKkt) {
       }
     }
   }
+}
+
+// max x_k over x_1 <= 2, x_{i+1} <= 10 x_i, x >= 0: the optimum 2 * 10^(k-1)
+// lies far beyond every bound and right-hand side of the LP.
+dense_lp chain_lp(int k) {
+  dense_lp p;
+  p.name = "chain" + std::to_string(k);
+  p.objsen = VNT_MAX;
+  p.obj.assign(size_t(k), 0.0);
+  p.obj.back() = 1;
+  p.lb.assign(size_t(k), 0.0);
+  p.ub.assign(size_t(k), INF);
+  p.a.assign(size_t(k), std::vector<double>(size_t(k), 0.0));
+  p.a[0][0] = 1;
+  p.rhs.push_back(2);
+  for (int i = 1; i < k; ++i) {
+    p.a[size_t(i)][size_t(i)] = 1;
+    p.a[size_t(i)][size_t(i - 1)] = -10;
+    p.rhs.push_back(0);
+  }
+  p.sense.assign(size_t(k), 'L');
+  p.objval = 2 * std::pow(10.0, k - 1);
+  return p;
+}
+
+TEST_F(DualOpt, DualInfeasibleStartsEndRight) {
+  // Slack bases whose reduced costs are dual infeasible on columns without a
+  // finite range: the run reaches the problem's own optimum or ray, also
+  // where the optimum lies far beyond the LP's bounds
+  // and right-hand sides (a start rule that boxes such columns meets its
+  // boxes there), and an objective limit judges the problem's own dual
+  // objective.
+  struct start_case {
+    dense_lp p;
+    int param = 0;  // a limit set for the run (0: none)
+    double value = 0;
+  };
+  std::vector<start_case> cases;
+  cases.push_back({chain_lp(6)});   // 2e5
+  cases.push_back({chain_lp(12)});  // 2e11: the basis of the chain's columns has a pivot of 1e-11
+  {
+    start_case c{chain_lp(6), VNT_PARAM_OBJLLIM, 1e5};
+    c.p.name = "chain6 with objective lower limit below its optimum";
+    cases.push_back(c);
+  }
+  {
+    // min x1, x1 free, x1 + x2 >= -3, 0 <= x2 <= 5: x = (-8, 5).
+    dense_lp p;
+    p.name = "free column";
+    p.obj = {1, 0};
+    p.lb = {-INF, 0};
+    p.ub = {INF, 5};
+    p.a = {{1, 1}};
+    p.rhs = {-3};
+    p.sense = "G";
+    p.objval = -8;
+    cases.push_back({p});
+  }
+  {
+    // max x, x - z <= 5, y <= -1: the row that proves it holds no improving
+    // column (lp_table holds an unbounded LP and an infeasible one whose
+    // proving rows hold them, also from dual infeasible starts).
+    dense_lp p;
+    p.name = "infeasible beside improving columns";
+    p.objsen = VNT_MAX;
+    p.obj = {1, 0, 0};
+    p.lb = {0, 0, 0};
+    p.ub = {INF, INF, INF};
+    p.a = {{1, 0, -1}, {0, 1, 0}};
+    p.rhs = {5, -1};
+    p.sense = "LL";
+    p.status = 3;
+    cases.push_back({p});
+  }
+  for (const start_case &c : cases) {
+    SCOPED_TRACE(c.p.name);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    if (c.param) {
+      ASSERT_EQ(VNTsetdblparam(env, c.param, c.value), 0);
+    }
+    ASSERT_EQ(load_dense(env, lp, c.p), 0);
+    if (solved_as_expected(env, lp, c.p, VNTdualopt, errors)) {
+      EXPECT_EQ(lp->soln->dfeas, 1);
+      expect_one_basic_per_row(env, lp, int(c.p.obj.size()), int(c.p.rhs.size()));
+    }
+  }
+  // Stopped after one iteration before the basis is dual feasible: the basis
+  // reported names only bounds of the problem and is not dual feasible.
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, 1), 0);
+  const dense_lp p = chain_lp(6);
+  ASSERT_EQ(load_dense(env, lp, p), 0);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  EXPECT_EQ(lp->status, 10);
+  EXPECT_EQ(lp->soln->dfeas, 0);
+  std::vector<int> cstat(p.obj.size()), rstat(p.rhs.size());
+  ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
+  for (size_t j = 0; j < cstat.size(); ++j) EXPECT_NE(cstat[j], 2) << "column " << j << " has no upper bound";
+  for (size_t i = 0; i < rstat.size(); ++i) EXPECT_NE(rstat[i], 2) << "row " << i;
+  ASSERT_EQ(VNTsetdefaults(env), 0);
 }
 
 TEST_F(DualOpt, LpoptAutomaticMethodAndWarmStart) {
