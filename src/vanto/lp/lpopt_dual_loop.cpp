@@ -160,25 +160,33 @@ constexpr int DUAL_PRIMAL_CLEANUP = -100;
 
 // After the costs were put back on an optimal basis: whether the primal
 // simplex finishes instead of the dual (hidden parameter 1096: -1 never,
-// 1 always, 0 when few basic variables sit at a bound compared with the
-// dual degenerate nonbasics). *decisions counts the declined decisions and
+// 1 always, 0 automatic). The automatic choice takes the primal when a
+// column without a finite box is left dual infeasible: the dual would go
+// back to its auxiliary phase 1 and give up the primal feasible basis the
+// run has reached, from which the primal goes on as it stands. With only
+// boxed columns wrong (the dual flips them and stays in phase 2) it takes
+// the primal when few basic variables sit at a bound compared with the dual
+// degenerate nonbasics. *decisions counts the declined decisions and
 // becomes -1 once the primal clean-up was chosen.
 bool primal_cleanup_chosen(const dualrun &r, int mode, int *decisions) {
   if (mode == -1 || *decisions == -1) return false;
   const int nv = r.nv;
-  int64_t infeasible = 0, degenerate = 0, fixed = 0;
+  int64_t infeasible = 0, unboxed = 0, degenerate = 0, fixed = 0;
   for (int j = 0; j < nv; ++j) {
     const int st = r.status[j];
     if (st == VSTAT_BASIC) continue;
     const double d = r.dj[j];
     if (r.lb[j] == r.ub[j]) ++fixed;
     const bool wrong = st == VSTAT_UPPER ? d > r.opttol : st == VSTAT_LOWER ? d < -r.opttol : std::fabs(d) > r.opttol;
-    if (wrong && r.lb[j] != r.ub[j]) ++infeasible;
+    if (wrong && r.lb[j] != r.ub[j]) {
+      ++infeasible;
+      if (r.lb[j] <= -DUAL_INF || r.ub[j] >= DUAL_INF) ++unboxed;
+    }
     if (std::fabs(d) <= r.opttol) ++degenerate;
   }
   env_charge(r.env, uint64_t(nv) + 1);
   if (infeasible == 0) return false;
-  bool choose = mode == 1;
+  bool choose = mode == 1 || unboxed > 0;
   if (!choose) {
     int64_t near = 0;
     for (int p = 0; p < r.m; ++p) {
