@@ -253,6 +253,39 @@ TEST(DualRepeatsKennington, SamePivotsOnRepeat) {
   }
 }
 
+// The dual simplex without presolve on one thread on a netlib instance, with
+// its iteration log in *log; the run ends optimal at the published optimum.
+// False when the data or the instance is missing.
+bool dual_run_logged(const char *name, std::string *log) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) return false;
+  const std::map<std::string, double> opt = optimal_values(dir, "netlib");
+  const std::string path = (std::filesystem::path(dir) / "netlib" / (std::string(name) + ".mps")).string();
+  if (!std::filesystem::exists(path) || !opt.count(name)) return false;
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  EXPECT_EQ(st, 0);
+  VNTCHANNELptr res, warn, err, lg;
+  EXPECT_EQ(VNTgetchannels(env, &res, &warn, &err, &lg), 0);
+  auto collect = [](void *h, const char *m) { static_cast<std::string *>(h)->append(m); };
+  EXPECT_EQ(VNTaddfuncdest(env, res, log, collect), 0);
+  EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
+  EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  VNTLPptr lp = VNTcreateprob(env, &st, name);
+  EXPECT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  EXPECT_EQ(VNTdualopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  double obj = 0;
+  EXPECT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  const double want = opt.at(name);
+  EXPECT_NEAR(obj, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  EXPECT_EQ(VNTdelfuncdest(env, res, log, collect), 0);
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+  return true;
+}
+
 // The dual simplex that ends its phase 1 with costs shifted by the ratio
 // test goes on to phase 2 with the costs it worked with: no shift or
 // perturbation is removed before the first phase-2 iteration (removing the
@@ -261,32 +294,10 @@ TEST(DualRepeatsKennington, SamePivotsOnRepeat) {
 // costs, and the answer is the problem's own. The instances end phase 1
 // with shifts.
 TEST(DualPhasesNetlib, PhaseTwoStartsWithTheWorkingCosts) {
-  const std::string dir = vanto_data_dir();
-  if (dir.empty()) GTEST_SKIP() << "shared data sets not found (set VANTO_DATA_DIR)";
-  const std::map<std::string, double> opt = optimal_values(dir, "netlib");
   for (const char *name : {"adlittle", "agg", "bandm", "maros"}) {
     SCOPED_TRACE(name);
-    const std::string path = (std::filesystem::path(dir) / "netlib" / (std::string(name) + ".mps")).string();
-    if (!std::filesystem::exists(path) || !opt.count(name)) GTEST_SKIP() << "missing " << path;
-    int st = 0;
-    VNTENVptr env = VNTopenVANTO(&st);
-    ASSERT_EQ(st, 0);
     std::string log;
-    VNTCHANNELptr res, warn, err, lg;
-    ASSERT_EQ(VNTgetchannels(env, &res, &warn, &err, &lg), 0);
-    auto collect = [](void *h, const char *m) { static_cast<std::string *>(h)->append(m); };
-    ASSERT_EQ(VNTaddfuncdest(env, res, &log, collect), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
-    VNTLPptr lp = VNTcreateprob(env, &st, name);
-    ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
-    ASSERT_EQ(VNTdualopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
-    double obj = 0;
-    EXPECT_EQ(VNTgetobjval(env, lp, &obj), 0);
-    const double want = opt.at(name);
-    EXPECT_NEAR(obj, want, 1e-6 * std::max(1.0, std::fabs(want)));
+    if (!dual_run_logged(name, &log)) GTEST_SKIP() << "netlib instance " << name << " not found (VANTO_DATA_DIR)";
     const size_t phase1 = log.find("Dual infeasibility =");
     const size_t phase2 = log.find("Dual objective     =");
     const size_t removal = log.find("Removing ");
@@ -294,10 +305,21 @@ TEST(DualPhasesNetlib, PhaseTwoStartsWithTheWorkingCosts) {
     ASSERT_NE(phase2, std::string::npos) << log;
     ASSERT_NE(removal, std::string::npos) << "no shift made:\n" << log;
     EXPECT_LT(phase2, removal) << log;
-    ASSERT_EQ(VNTdelfuncdest(env, res, &log, collect), 0);
-    VNTfreeprob(env, &lp);
-    VNTcloseVANTO(&env);
   }
+}
+
+// A removal of the shifts at the optimum of the working costs that leaves
+// columns without a finite box dual infeasible is finished by the primal
+// simplex from the primal feasible basis the dual reached: the run does not
+// go back to the dual's phase 1, and the answer is the problem's optimum.
+// etamacro (presolve off) removes its shifts with such columns left.
+TEST(DualPhasesNetlib, RemovalLeavingUnboxedColumnsInfeasibleEndsInThePrimal) {
+  std::string log;
+  if (!dual_run_logged("etamacro", &log)) GTEST_SKIP() << "netlib instance etamacro not found (VANTO_DATA_DIR)";
+  const size_t removal = log.find("Removing shift");
+  ASSERT_NE(removal, std::string::npos) << "no shift removed:\n" << log;
+  EXPECT_EQ(log.find("Dual infeasibility =", removal), std::string::npos) << log;
+  EXPECT_NE(log.find("    Objective     =", removal), std::string::npos) << "no primal iteration:\n" << log;
 }
 
 TEST(LpNetlibData, Present) {
