@@ -650,20 +650,6 @@ int prob_addcols(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *
 
 // ---- API ---------------------------------------------------------------------------
 
-namespace {
-
-// Widens 32-bit begins; 0 or 1001.
-int widen(const int *beg, int n, int64_t **out) {
-  *out = nullptr;
-  if (!beg || n <= 0) return 0;
-  *out = mem_alloc_n<int64_t>(n);
-  if (!*out) return 1001;
-  for (int i = 0; i < n; ++i) (*out)[i] = beg[i];
-  return 0;
-}
-
-}  // namespace
-
 extern "C" {
 
 int VNTnewrows(VNTENVptr env, VNTLPptr lp, int rcnt, const double *rhs, const char *sense, const double *rngval,
@@ -701,7 +687,7 @@ int VNTaddrows(VNTENVptr env, VNTLPptr lp, int ccnt, int rcnt, int nzcnt, const 
   namevector cn{}, rn{};
   int64_t *beg = nullptr;
   int st = f.run([&] {
-    int s = rcnt > 0 ? widen(rmatbeg, rcnt, &beg) : 0;
+    int s = rcnt > 0 && rmatbeg ? mem_widen_ints(&beg, rmatbeg, rcnt) : 0;
     if (!s && ccnt > 0) s = util_names_to_utf8(env, colname, ccnt, &cn);
     if (!s && rcnt > 0) s = util_names_to_utf8(env, rowname, rcnt, &rn);
     if (!s)
@@ -722,7 +708,7 @@ int VNTaddcols(VNTENVptr env, VNTLPptr lp, int ccnt, int nzcnt, const double *ob
   namevector cn{};
   int64_t *beg = nullptr;
   int st = f.run([&] {
-    int s = ccnt > 0 ? widen(cmatbeg, ccnt, &beg) : 0;
+    int s = ccnt > 0 && cmatbeg ? mem_widen_ints(&beg, cmatbeg, ccnt) : 0;
     if (!s && ccnt > 0) s = util_names_to_utf8(env, colname, ccnt, &cn);
     if (!s)
       s = prob_addcols(env, lp, ccnt, nzcnt, obj, beg, cmatind, cmatval, lb, ub, colname ? cn.names : nullptr);
