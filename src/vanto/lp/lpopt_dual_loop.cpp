@@ -504,7 +504,13 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
     // The first rounds accept reduced costs only within the tight tolerance.
     const double tol = tight_rounds < SPX_TIGHT_ROUNDS ? SPX_TIGHT_FACTOR * r.opttol : r.opttol;
     if (!dual_is_dual_feasible(r, r.lb, r.ub, tol)) {
-      if (++restorations > 20) return 1256;
+      // Removing the shifts keeps undoing dual feasibility: the basis is
+      // primal feasible for the problem's costs, so the primal simplex
+      // finishes from it rather than the run failing.
+      if (++restorations > 20) {
+        *status = DUAL_PRIMAL_CLEANUP;
+        return 0;
+      }
       if (dual_is_dual_feasible(r, r.lb, r.ub, r.opttol)) ++tight_rounds;
       dual_decide_phase(r, tol);
       continue;

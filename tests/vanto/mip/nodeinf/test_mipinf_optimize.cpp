@@ -239,6 +239,6 @@ TEST_P(MipInfMiplib, CutoffBelowTheOptimumEnds103) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, MipInfMiplib, ::testing::Values("p0033", "gr4x6", "stein27", "p0201"));
+INSTANTIATE_TEST_SUITE_P(Models, MipInfMiplib, ::testing::Values("p0033", "gr4x6", "stein27", "p0201", "fixnet6"));
 
 }  // namespace
