@@ -31,6 +31,7 @@ void free_arrays(dualstate *ds) {
   mem_free(&ds->moved);
   mem_free(&ds->rowvec.ind);
   mem_free(&ds->rowvec.val);
+  spx_pvec_free(&ds->rowsum);
   mem_free(&ds->iwork);
   mem_free(&ds->val1);
   mem_free(&ds->val2);
@@ -70,7 +71,8 @@ int alloc_arrays(dualstate *ds, int m, int nv) {
     ds->bias = static_cast<biasweights *>(mem_alloc(size_t(biasbytes)));
   bool ok = ds->ratio && ds->bias && ds->rowmark && ds->artrow && ds->cost && ds->val1 && ds->val2 && ds->idx1 && ds->idx2 && ds->iwork &&
             ds->moved && ds->pivrow.ind && ds->pivrow.val && ds->rowvec.ind && ds->rowvec.val;
-  ok = ok && spx_pvec_create(&ds->rowsolve, std::max(m, 1)) == 0 && spx_pvec_create(&ds->flips, std::max(nv, 1)) == 0;
+  ok = ok && spx_pvec_create(&ds->rowsolve, std::max(m, 1)) == 0 && spx_pvec_create(&ds->rowsum, std::max(m, 1)) == 0 &&
+       spx_pvec_create(&ds->flips, std::max(nv, 1)) == 0;
   return ok ? 0 : 1001;
 }
 

@@ -355,14 +355,16 @@ void update_objective(vntlp *lp, const spx_change_data &data) {
 //    slot per row), for the dual pricing;
 //  - mark: one slot per variable or row, for the flipped variables and then
 //    for the rows of the flip correction;
-//  - sum: by row, the flipped columns' sum and then its solve.
+//  - sum: by row, the flipped columns' sum and then its solve;
+//  - packed: the sum packed apart (one slot per row), the solve's input.
 struct change_scratch {
-  std::vector<int> own_moved, own_mark, own_ind;
-  std::vector<double> own_val;
+  std::vector<int> own_moved, own_mark, own_ind, own_pind;
+  std::vector<double> own_val, own_pval;
   int *moved = nullptr;
   int count = 0;
   int *mark = nullptr;
   workvec sum{0, 0, nullptr, nullptr};
+  packedvec packed{0, nullptr, nullptr};
   change_scratch(dualstate *ds, int m, int nv, bool flips) {
     const bool fits = ds && ds->nrows >= m && ds->nvars >= nv;
     if (ds) {
@@ -374,15 +376,19 @@ struct change_scratch {
       }
     }
     if (!flips) return;
-    if (fits && ds->iwork && ds->rowvec.ind && ds->rowvec.val) {
+    if (fits && ds->iwork && ds->rowvec.ind && ds->rowvec.val && ds->rowsum.ind && ds->rowsum.val) {
       mark = ds->iwork;
       sum = ds->rowvec;
+      packed = packedvec{0, ds->rowsum.ind, ds->rowsum.val};
     } else {
       own_mark.assign(size_t(std::max(nv, m)), 0);
       own_ind.resize(size_t(std::max(m, 1)));
       own_val.assign(size_t(std::max(m, 1)), 0.0);
+      own_pind.resize(size_t(std::max(m, 1)));
+      own_pval.resize(size_t(std::max(m, 1)));
       mark = own_mark.data();
       sum = workvec{m, 0, own_ind.data(), own_val.data()};
+      packed = packedvec{0, own_pind.data(), own_pval.data()};
     }
     sum.count = 0;
   }
@@ -413,16 +419,16 @@ void correct_for_flips(vntlp *lp, const packedvec *flips, const double *change, 
   }
   // The sum packed apart, as the solve writes into x.
   const int n = x.count;
-  std::vector<int> rind(x.ind, x.ind + n);
-  std::vector<double> rval(static_cast<size_t>(n));
+  packedvec &rhs = w.packed;
   for (int k = 0; k < n; ++k) {
-    const int i = rind[size_t(k)];
-    rval[size_t(k)] = x.val[i];
+    const int i = x.ind[k];
+    rhs.ind[k] = i;
+    rhs.val[k] = x.val[i];
     x.val[i] = 0.0;
     mark[i] = 0;
   }
+  rhs.len = n;
   x.count = 0;
-  packedvec rhs{n, rind.data(), rval.data()};
   lu_visit(lp->factor, [&](auto *F) { lu_ftran_sparse(F, &x, &rhs, clock); });
   if (x.count < 0) spx_workvec_rebuild_index(&x, clock);
   // Positions already listed are not listed twice.
