@@ -16,6 +16,7 @@
 #include "base/param.h"
 #include "problem/prob_predicates.h"
 #include "simplex/spx_pprice_internal.h"
+#include "simplex/spx_push.h"
 #include "simplex/spx_rowcopy.h"
 
 namespace {
@@ -442,44 +443,32 @@ int spx_pse_compute_norms_rowwise(vntenv *env, vntlp *lp, double *gamma, int *st
   detclock *clock = env_clock(env);
   int32_t *count = static_cast<int32_t *>(mem_calloc(size_t(std::max(m, 1)), sizeof(int32_t)));
   int32_t *single = static_cast<int32_t *>(mem_calloc(size_t(std::max(m, 1)), sizeof(int32_t)));
-  double *scale = static_cast<double *>(mem_calloc(size_t(std::max(m, 1)), sizeof(double)));
-  if (!count || !single || !scale) {
+  double *coef = static_cast<double *>(mem_calloc(size_t(std::max(m, 1)), sizeof(double)));
+  if (!count || !single || !coef) {
     mem_free(&count);
     mem_free(&single);
-    mem_free(&scale);
+    mem_free(&coef);
     return VNTERR_NO_MEMORY;
   }
-  auto rows_of = [&](int v, auto &&fn) {
-    packedvec a;
-    spx_get_column(lp, v, &a);
-    for (int e = 0; e < a.len; ++e)
-      if (a.val[e] != 0.0 && fn(a.ind[e], a.val[e])) return;
-  };
-  for (int i = 0; i < m; ++i) rows_of(head[i], [&](int r, double) { return ++count[r], false; });
-  for (int i = 0; i < m; ++i) {
-    single[i] = -1;
-    const int v = head[i];
-    rows_of(v, [&](int r, double a) {
-      if (count[r] != 1) return false;
-      single[i] = r;
-      scale[i] = v < ns ? 1.0 / (a * a) : 1.0;
-      return true;
-    });
-  }
+  // A position whose basic column alone touches a row r has row r / a_rv
+  // as its row of B^-1 (a slack's coefficient counts as 1).
+  spx_basis_singleton_rows(lp, single, coef, count, clock);
   std::fill(gamma, gamma + N, 1.0);
   packedvec &rho = pn->c.rho;
   workvec &row = pn->c.row;
   for (int i = 0; i < m; ++i) {
     double s = 1.0;
-    if (single[i] >= 0) {
+    const int r = single[i];
+    const bool unit = r >= 0 && coef[r] != 0.0;
+    if (unit) {
       // Row i of B^-1 is e_r / a_rv: the scale carries the square.
-      spx_pvec_set_unit(&rho, single[i]);
-      s = scale[i];
+      spx_pvec_set_unit(&rho, r);
+      if (head[i] < ns) s = 1.0 / (coef[r] * coef[r]);
     } else {
       lu_visit(lp->factor, [&](auto *F) { lu_btran_unit(F, &rho, i, clock); });
     }
     spx_compute_pivot_row(&row, &rho, lp->rowcopy, spx_status(lp), nullptr, clock);
-    if (single[i] < 0 && stop && env_check_abort(env)) {
+    if (!unit && stop && env_check_abort(env)) {
       *stop = 1;
       break;
     }
@@ -490,7 +479,7 @@ int spx_pse_compute_norms_rowwise(vntenv *env, vntlp *lp, double *gamma, int *st
   rho.len = 0;
   mem_free(&count);
   mem_free(&single);
-  mem_free(&scale);
+  mem_free(&coef);
   return 0;
 }
 
