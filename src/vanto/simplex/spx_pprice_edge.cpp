@@ -459,7 +459,7 @@ int spx_pse_compute_norms_rowwise(vntenv *env, vntlp *lp, double *gamma, int *st
   for (int i = 0; i < m; ++i) {
     double s = 1.0;
     const int r = single[i];
-    const bool unit = r >= 0 && coef[r] != 0.0;
+    const bool unit = r >= 0;
     if (unit) {
       // Row i of B^-1 is e_r / a_rv: the scale carries the square.
       spx_pvec_set_unit(&rho, r);

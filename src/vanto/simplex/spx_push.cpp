@@ -168,14 +168,14 @@ void spx_basis_singleton_rows(const vntlp *lp, int32_t *rowpos, double *coef, in
   for (int p = 0; p < m; ++p) {
     packedvec col;
     spx_get_column(lp, head[p], &col);
-    for (int e = 0; e < col.len; ++e) ++count[col.ind[e]];
+    for (int e = 0; e < col.len; ++e) count[col.ind[e]] += col.val[e] != 0.0;
     work += uint64_t(col.len);
   }
   for (int p = 0; p < m; ++p) {
     packedvec col;
     spx_get_column(lp, head[p], &col);
     for (int e = 0; e < col.len; ++e) {
-      if (count[col.ind[e]] != 1) continue;
+      if (count[col.ind[e]] != 1 || col.val[e] == 0.0) continue;
       rowpos[p] = col.ind[e];
       coef[col.ind[e]] = col.val[e];
       break;

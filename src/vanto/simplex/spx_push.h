@@ -47,6 +47,7 @@ int spx_push_pick_max(vntlp *lp, const push_cands *c, double bound, int32_t *lis
 void spx_set_phase1_position(vntlp *lp, int p, const double *l, const double *u);
 // For each basis position a row that no other basic column touches (-1
 // when none) with the column's coefficient there; count (m) is work space.
+// Explicit zeros a column may hold (presolve leaves some) touch no row.
 void spx_basis_singleton_rows(const vntlp *lp, int32_t *rowpos, double *coef, int32_t *count, detclock *clock);
 
 struct vntenv;

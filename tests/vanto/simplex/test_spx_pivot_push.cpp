@@ -171,7 +171,8 @@ TEST_F(PushPicks, PhaseOnePosition) {
 }
 
 // Two basic columns sharing both rows have no singleton row; a basic
-// slack's row is a singleton when no basic column touches it.
+// slack's row is a singleton when no basic column touches it; an explicit
+// zero (presolve leaves some in the columns) touches no row.
 TEST_F(PushPicks, SingletonRows) {
   int32_t rowpos[2], count[2];
   double coef[2];
@@ -179,6 +180,21 @@ TEST_F(PushPicks, SingletonRows) {
   spx_basis_singleton_rows(lp, rowpos, coef, count, &clock);  // both columns basic at the optimum
   EXPECT_EQ(rowpos[0], -1);
   EXPECT_EQ(rowpos[1], -1);
+  // Column 0's entry in row 1 stored as a zero: row 1 is column 1's alone.
+  lpdata *d = lp->lpdata;
+  int64_t at = -1;
+  for (int64_t e = d->matbeg[0]; e < d->matend[0]; ++e)
+    if (d->matind[e] == 1) at = e;
+  ASSERT_GE(at, 0);
+  const double kept = d->matval[at];
+  d->matval[at] = 0.0;
+  spx_basis_singleton_rows(lp, rowpos, coef, count, &clock);
+  d->matval[at] = kept;
+  for (int p = 0; p < 2; ++p) {
+    const bool second = lp->soln->basishead[p] == 1;
+    EXPECT_EQ(rowpos[p], second ? 1 : -1) << "position " << p;
+  }
+  EXPECT_NE(coef[1], 0.0);
   int st = 0;
   VNTLPptr q = VNTcreateprob(env, &st, "s");
   ASSERT_EQ(load_dense(env, q, two_by_two()), 0);
