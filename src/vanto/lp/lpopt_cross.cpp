@@ -553,27 +553,42 @@ int dual_leave_status(const crossrun &c, int j, double dj) {
   return VSTAT_FREE;
 }
 
+// Work arrays of the dual pushes, one slot per row (rho) or variable.
+struct dual_push_work {
+  std::vector<double> rho, alpha, ratio, mag;
+  std::vector<int32_t> listed, up, down, index, ties;
+  explicit dual_push_work(const crossrun &c)
+      : rho(size_t(std::max(c.m, 1)), 0.0),
+        alpha(size_t(std::max(c.nv, 1)), 0.0),
+        ratio(alpha.size()),
+        mag(alpha.size()),
+        listed(alpha.size()),
+        up(alpha.size()),
+        down(alpha.size()),
+        index(alpha.size()),
+        ties(alpha.size()) {}
+};
+
 // One move of the dual superbasic at the end of the set (position r,
 // reduced cost dr): 0 moved, 9003 rejected, or an error.
-int dual_move(crossrun &c, std::vector<double> &rho, bool *exchanged) {
+int dual_move(crossrun &c, dual_push_work &w, bool *exchanged) {
   sbset *set = c.s->sbrows;
   const int r = set->elem[set->count - 1];
   const double dr = set->val[set->count - 1];
   const double tol = c.env->gen->EPOPT;
   detclock *clock = env_clock(c.env);
+  std::vector<double> &rho = w.rho;
   std::fill(rho.begin(), rho.end(), 0.0);
   rho[size_t(r)] = 1.0;
   lu_visit(c.lp->factor, [&](auto *F) { lu_btran_dense(F, rho.data(), rho.data(), clock); });
   // The reduced costs of the nonbasic variables move by -delta alpha_k
   // while the position's reduced cost moves from dr to 0 (delta from 0 to
-  // dr): the first dual feasible one that would turn infeasible blocks.
-  const double sign = dr > 0 ? 1.0 : -1.0;
-  double bound = 1e75, P = 0;
-  struct cand {
-    int k;
-    double ratio, mag;
-  };
-  std::vector<cand> cands;
+  // dr): the first dual feasible one that would turn infeasible blocks. The
+  // pivot row lists the nonbasic variables that can move; a dual feasible
+  // one blocks a rise of its reduced cost unless it sits at its upper
+  // bound, a fall unless it sits at its lower bound (a free one both).
+  workvec row{c.nv, 0, w.listed.data(), w.alpha.data()};
+  double P = 0;
   for (int k = 0; k < c.nv; ++k) {
     const int st = c.s->varstat[k];
     if (st == VSTAT_BASIC || c.fixed(k)) continue;
@@ -581,35 +596,30 @@ int dual_move(crossrun &c, std::vector<double> &rho, bool *exchanged) {
     spx_get_column(c.lp, k, &a);
     double alpha = 0;
     for (int e = 0; e < a.len; ++e) alpha += rho[size_t(a.ind[e])] * a.val[e];
-    const double mag = std::fabs(alpha);
-    if (mag <= 1e-13) continue;
-    P = std::max(P, mag);
-    const double dk = c.s->dj[k];
-    if (dual_violation(st, dk) > tol) continue;  // already infeasible: never blocks
-    const double dir = sign * alpha;
-    if ((st == VSTAT_LOWER && dir <= 0) || (st == VSTAT_UPPER && dir >= 0)) continue;
-    const double ratio = std::max(0.0, std::fabs(dk) / mag);
-    cands.push_back({k, ratio, mag});
-    bound = std::min(bound, ratio + 1e-6 / mag);
+    if (alpha == 0) continue;
+    P = std::max(P, std::fabs(alpha));
+    row.ind[row.count++] = k;
+    row.val[k] = alpha;
+    const bool feasible = dual_violation(st, c.s->dj[k]) <= tol;
+    w.up[size_t(k)] = feasible && st != VSTAT_UPPER;
+    w.down[size_t(k)] = feasible && st != VSTAT_LOWER;
   }
-  env_charge(c.env, uint64_t(c.lp->lpdata->ncolsslack) + 2 * cands.size() + 1);
+  if (P <= 1e-13) P = 0;
+  env_charge(c.env, uint64_t(c.lp->lpdata->ncolsslack) + 1);
+  push_cands cands{0, 1e75, w.index.data(), w.ratio.data(), w.mag.data()};
+  spx_push_ratio_candidates(&row, c.s->dj, w.up.data(), w.down.data(), dr > 0 ? 'I' : 'D', 1e-6, &cands, clock);
   *exchanged = false;
-  if (bound >= std::fabs(dr)) {
+  if (cands.bound >= std::fabs(dr)) {
     // The reduced cost reaches zero first: the position loses its shift.
     spx_sbset_remove(set, r);
     return 0;
   }
-  int best = -1;
-  double bestmag = 0;
-  for (size_t t = 0; t < cands.size(); ++t)
-    if (cands[t].ratio <= bound && cands[t].mag > bestmag) {
-      bestmag = cands[t].mag;
-      best = int(t);
-    }
-  if (best < 0) return 9003;
+  int nties = 0;
+  double step = 0, bestmag = 0;
+  const int q = spx_push_pick_max(c.lp, &cands, cands.bound, w.ties.data(), &nties, &step, &bestmag, clock);
+  if (q < 0) return 9003;
   const double Pref = bestmag < 0.1 ? P : bestmag;
   if (bestmag < 1e-8 || bestmag / Pref < 1e-8) return 9003;
-  const int q = cands[size_t(best)].k;
   workvec *col = spx_push_column(c.env, c.lp, q);
   if (std::fabs(col->val[r]) < 1e-8) return 9003;
   const int j = c.s->basishead[r];
@@ -647,7 +657,7 @@ int refresh_fill_estimates(crossrun &c) {
 int dual_push_phase(crossrun &c) {
   sbset *set = c.s->sbrows;
   fixing_line(c, "Dual", set->count);
-  std::vector<double> rho(size_t(std::max(c.m, 1)), 0.0);
+  dual_push_work work(c);
   // The primal crossover orders the positions by the fill their inverse
   // rows are estimated to carry, and again after each refactorization.
   const bool sorted = c.method == VARIANT_PRIMAL && param_get_intval(c.env, PRM_h1054) >= 2 && c.m >= 100;
@@ -665,7 +675,7 @@ int dual_push_phase(crossrun &c) {
       c, set, &c.s->crossdpush, &c.s->crossdexch,
       [&](bool *exchanged) {
         c.refactored = false;
-        return dual_move(c, rho, exchanged);
+        return dual_move(c, work, exchanged);
       },
       [&](int64_t done, int64_t left) {
         if (sorted && c.refactored && c.bias) {
