@@ -139,7 +139,9 @@ TEST_F(Ray, RefusedUnlessUnbounded) {
 
 // Row weights: method 2 is 1 + |B^-T v_B|^2 against a dense reference from
 // the rows of the inverse; a row on nonbasic columns only weighs exactly 1;
-// method 3 is at least the full weight plus one; the codes and the warning.
+// method 3 with both columns basic and both slacks nonbasic is 2 + |y|^2 +
+// |y|^2 (the reduced row is -y on the slacks), twice the full weight; the
+// codes and the warning.
 TEST_F(Ray, RowWeights) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCAIND, -1), 0);
@@ -169,7 +171,7 @@ TEST_F(Ray, RowWeights) {
       want += r * r;
     }
     EXPECT_NEAR(w2[size_t(t)], want, 1e-9) << "row " << t;
-    EXPECT_GE(w3[size_t(t)], w2[size_t(t)] + 1 - 1e-9) << "row " << t;
+    EXPECT_NEAR(w3[size_t(t)], 2 * want, 1e-9) << "row " << t;
   }
   // Both columns are basic at the optimum; a row on the slacks only.
   const int sbeg[] = {0, 1}, sind[] = {3};
