@@ -50,6 +50,8 @@
 //                       solves a QP file with either), or barrier (Clp)
 //     --peer-program P  the peer's executable (default: NAME from PATH)
 //     --peer-csv FILE   write the peer's rows as CSV (same columns)
+//     --phase1          print on stderr each instance's simplex phase-1
+//                       iterations beside its total
 //     --clock wall|cpu  time measured: wall-clock time (default) or the
 //                       process's CPU time (user and system), which a
 //                       machine shared with other work disturbs less
@@ -103,6 +105,7 @@ struct options {
   long long itlim = -1; // < 0: the parameter's default
   std::string peer, peer_method = "dual", peer_program, peer_csv;
   bool cpu_clock = false;
+  bool phase1 = false;
 };
 
 // The data sets' folder; the usual place when it is not found, so that the
@@ -144,6 +147,7 @@ options parse(int argc, char **argv) {
     else if (a == "--peer-program") o.peer_program = value();
     else if (a == "--peer-csv") o.peer_csv = value();
     else if (a == "--clock") o.cpu_clock = value() == "cpu";
+    else if (a == "--phase1") o.phase1 = true;
     else if (a == "--param" || a == "--dparam") {
       const std::string v = value();
       const size_t eq = v.find('=');
@@ -314,6 +318,9 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
     }
   }
   r.verdict = judge(x, r);
+  if (r.rc == 0 && o.phase1)
+    std::fprintf(stderr, "%s: phase 1 iterations %d of %d\n", x.name.c_str(), VNTgetphase1cnt(env, lp),
+                 VNTgetitcnt(env, lp));
   if (r.rc == 0 && o.method == "qpbarcross") {
     // The crossover's counts go to the notes line.
     std::fprintf(stderr, "%s: pushes %d, exchanges %d, QP simplex iterations %d\n", x.name.c_str(),

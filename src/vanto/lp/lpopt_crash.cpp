@@ -452,6 +452,122 @@ int lpopt_build_primal_crash_basis(vntenv *env, vntlp *lp, int *status, int *hea
   return 9001;
 }
 
+namespace {
+
+// Dual infeasibility of nonbasic column j at reduced cost dj: the amount
+// on the side its bounds do not allow (a boxed column takes either bound).
+double crash_dual_infeas(const lpdata *d, int j, double dj) {
+  const bool fl = !no_lb(d->lb[j]), fu = !no_ub(d->ub[j]);
+  if (fl && fu) return 0.0;
+  if (fl) return dj < 0 ? -dj : 0.0;
+  if (fu) return dj > 0 ? dj : 0.0;
+  return std::fabs(dj);
+}
+
+// Makes basic, one at a time, dual infeasible columns that pivot in an
+// equality row no basic column touches yet: the row's dual takes the value
+// that zeroes the column's reduced cost, which moves only the reduced costs
+// of the row's columns, so the basis stays triangular and dj stays exact.
+// A column goes into the row of an entry of at least a tenth of its largest
+// where the sum of dual infeasibilities falls most; most infeasible columns
+// first. 1001 on memory.
+int crash_dual_rows(vntenv *env, const lpdata *d, int *status, int *head, int *count, crashrow *rows, double *dj) {
+  const int m = d->nrows, ns = d->ncolsext;
+  if (m == 0 || ns == 0) return 0;
+  detclock *clock = env_clock(env);
+  mem_array<int32_t> used(m, true), cand(ns, true);
+  mem_array<double> key(ns, true);
+  mem_array<int64_t> rbeg(m + 1, true);
+  if (!used || !cand || !key || !rbeg) return 1001;
+  uint64_t work = uint64_t(m) + uint64_t(ns) + 1;
+  int ncand = 0;
+  for (int j = 0; j < ns; ++j) {
+    if (status[j] == VSTAT_BASIC) {
+      for (int64_t e = d->matbeg[j], end = e + d->matcnt[j]; e < end; ++e) used[d->matind[e]] = 1;
+      work += uint64_t(d->matcnt[j]);
+      continue;
+    }
+    if (d->lb[j] == d->ub[j]) continue;
+    const double f = crash_dual_infeas(d, j, dj[j]);
+    if (f > 1e-9) {
+      cand[ncand++] = j;
+      key[j] = f;
+    }
+  }
+  if (ncand == 0) {
+    detclock_charge(clock, work);
+    return 0;
+  }
+  // Row-wise copy of the matrix.
+  int64_t nz = 0;
+  for (int j = 0; j < ns; ++j) nz += d->matcnt[j];
+  mem_array<int32_t> rcol(nz > 0 ? nz : 1, true);
+  mem_array<double> rval(nz > 0 ? nz : 1, true);
+  mem_array<int64_t> fill(m, true);
+  if (!rcol || !rval || !fill) return 1001;
+  for (int j = 0; j < ns; ++j)
+    for (int64_t e = d->matbeg[j], end = e + d->matcnt[j]; e < end; ++e) ++rbeg[d->matind[e] + 1];
+  for (int i = 0; i < m; ++i) rbeg[i + 1] += rbeg[i];
+  for (int i = 0; i < m; ++i) fill[i] = rbeg[i];
+  for (int j = 0; j < ns; ++j)
+    for (int64_t e = d->matbeg[j], end = e + d->matcnt[j]; e < end; ++e) {
+      const int64_t k = fill[d->matind[e]]++;
+      rcol[k] = j;
+      rval[k] = d->matval[e];
+    }
+  work += 3 * uint64_t(nz) + uint64_t(m);
+  util_sort_index_by_double_desc(ncand, key, cand, clock);
+  // The trials read whole rows: their work is bounded by a multiple of the
+  // matrix so that long rows met by many columns cannot make this quadratic.
+  const uint64_t budget = work + 50 * (uint64_t(nz) + uint64_t(m));
+  for (int k = 0; k < ncand && *count < m && work < budget; ++k) {
+    const int q = cand[k];
+    const double fq = crash_dual_infeas(d, q, dj[q]);
+    if (fq <= 1e-9) continue;
+    const int64_t beg = d->matbeg[q], end = beg + d->matcnt[q];
+    double amax = 0;
+    for (int64_t e = beg; e < end; ++e) amax = std::max(amax, std::fabs(d->matval[e]));
+    work += uint64_t(end - beg) + 1;
+    int prow = -1;
+    double pval = 0, bestnet = -1e-9 * (1 + fq);
+    for (int64_t e = beg; e < end; ++e) {
+      const int i = d->matind[e];
+      const double a = d->matval[e];
+      if (d->sense[i] != 'E' || rows[i].covered || used[i] || std::fabs(a) < 0.1 * amax) continue;
+      const double y = dj[q] / a;
+      double net = -fq;
+      for (int64_t t = rbeg[i]; t < rbeg[i + 1]; ++t) {
+        const int j = rcol[t];
+        if (j == q || status[j] == VSTAT_BASIC) continue;
+        net += crash_dual_infeas(d, j, dj[j] - y * rval[t]) - crash_dual_infeas(d, j, dj[j]);
+      }
+      work += 4 * uint64_t(rbeg[i + 1] - rbeg[i]) + 1;
+      if (net < bestnet) {
+        bestnet = net;
+        prow = i;
+        pval = a;
+      }
+    }
+    if (prow < 0) continue;
+    const double y = dj[q] / pval;
+    for (int64_t t = rbeg[prow]; t < rbeg[prow + 1]; ++t) dj[rcol[t]] -= y * rval[t];
+    dj[q] = 0;
+    for (int64_t e = beg; e < end; ++e) {
+      used[d->matind[e]] = 1;
+      ++rows[d->matind[e]].count;
+    }
+    work += 2 * uint64_t(rbeg[prow + 1] - rbeg[prow]) + 2 * uint64_t(end - beg);
+    status[q] = VSTAT_BASIC;
+    head[(*count)++] = q;
+    rows[prow].covered = 1;
+    rows[prow].threshold = 0.01 * std::fabs(pval);
+  }
+  detclock_charge(clock, work);
+  return 0;
+}
+
+}  // namespace
+
 int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart) {
   const lpdata *d = lp->lpdata;
   const int m = d->nrows, ns = d->ncolsext, nv = d->ncolsslack;
@@ -534,6 +650,8 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
     w.rows[i].count = w.unitcnt[i];
     w.rows[i].threshold = 1.0;
   }
+  // Dual infeasible columns into the equality rows still open.
+  if (crash_dual_rows(env, d, status, head, &count, w.rows, w.dj)) return 1001;
   for (int j = 0; j < ns; ++j) {
     if (status[j] == VSTAT_BASIC) continue;
     if (no_lb(d->lb[j]))

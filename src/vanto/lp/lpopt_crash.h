@@ -39,7 +39,10 @@ int lpopt_crash_order(vntenv *env, const vntlp *lp, int32_t *list, int ncand, do
 // none was built, 1001 on memory. Prints nothing.
 int lpopt_build_primal_crash_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart);
 
-// Dual crash basis into status and head; artificial columns for uncovered
-// rows go to artrow/nart. 0 for an accepted basis, 9001 when none was
+// Dual crash basis into status and head: the slacks, a column of least
+// reduced cost per all-ones equality row, dual infeasible columns in the
+// equality rows left open where that lowers the dual infeasibility, then
+// columns of zero reduced cost; artificial columns for uncovered rows go to
+// artrow/nart. 0 for an accepted basis, 9001 when none was
 // built, 1001 on memory. Prints nothing.
 int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart);
