@@ -135,52 +135,25 @@ TEST_F(DualOpt, DualInfeasibleStartsEndRight) {
     p.status = 3;
     cases.push_back({p});
   }
-  {
-    // min -2 x1 - x2 - x3, x1 + 2 x2 = 4, x3 - x4 = 0, x1 + x3 <= 10,
-    // 0 <= x4 <= 3: x = (4, 0, 3, 3). x1 and x3 are dual infeasible at the
-    // slack start; the rows' duals that zero them leave x2 dual feasible and
-    // x4 at its upper bound.
-    start_case c;
-    c.p.name = "dual infeasible columns into equality rows";
-    c.p.obj = {-2, -1, -1, 0};
-    c.p.lb = {0, 0, 0, 0};
-    c.p.ub = {INF, INF, INF, 3};
-    c.p.a = {{1, 2, 0, 0}, {0, 0, 1, -1}, {1, 0, 1, 0}};
-    c.p.rhs = {4, 0, 10};
-    c.p.sense = "EEL";
-    c.p.objval = -11;
-    c.no_phase1 = true;
-    cases.push_back(c);
-  }
-  {
-    // min -x2, x1 - x2 = 0, 0 <= x1 <= 3, x2 free: x = (3, 3).
-    start_case c;
-    c.p.name = "free column into an equality row";
-    c.p.obj = {0, -1};
-    c.p.lb = {0, -INF};
-    c.p.ub = {3, INF};
-    c.p.a = {{1, -1}};
-    c.p.rhs = {0};
-    c.p.sense = "E";
-    c.p.objval = -3;
-    c.no_phase1 = true;
-    cases.push_back(c);
-  }
-  {
-    // max x1 + x2, x1 - x2 = 1, x1 + x2 <= 5: x = (3, 2). Either column in
-    // the equality row makes the other as dual infeasible as it was.
-    start_case c;
-    c.p.name = "equality row that moves the infeasibility";
-    c.p.objsen = VNT_MAX;
-    c.p.obj = {1, 1};
-    c.p.lb = {0, 0};
-    c.p.ub = {INF, INF};
-    c.p.a = {{1, -1}, {1, 1}};
-    c.p.rhs = {1, 5};
-    c.p.sense = "EL";
-    c.p.objval = 5;
-    cases.push_back(c);
-  }
+  // min -2 x1 - x2 - x3, x1 + 2 x2 = 4, x3 - x4 = 0, x1 + x3 <= 10,
+  // 0 <= x4 <= 3: x = (4, 0, 3, 3). x1 and x3 are dual infeasible at the
+  // slack start; the rows' duals that zero them leave x2 dual feasible and
+  // x4 at its upper bound.
+  cases.push_back({dense_lp{.name = "dual infeasible columns into equality rows", .obj = {-2, -1, -1, 0},
+                            .lb = {0, 0, 0, 0}, .ub = {INF, INF, INF, 3},
+                            .a = {{1, 2, 0, 0}, {0, 0, 1, -1}, {1, 0, 1, 0}}, .rhs = {4, 0, 10}, .rng = {},
+                            .sense = "EEL", .status = 1, .objval = -11},
+                   0, 0, true});
+  // min -x2, x1 - x2 = 0, 0 <= x1 <= 3, x2 free: x = (3, 3).
+  cases.push_back({dense_lp{.name = "free column into an equality row", .obj = {0, -1}, .lb = {0, -INF},
+                            .ub = {3, INF}, .a = {{1, -1}}, .rhs = {0}, .rng = {}, .sense = "E", .status = 1,
+                            .objval = -3},
+                   0, 0, true});
+  // max x1 + x2, x1 - x2 = 1, x1 + x2 <= 5: x = (3, 2). Either column in the
+  // equality row makes the other as dual infeasible as it was.
+  cases.push_back({dense_lp{.name = "equality row that moves the infeasibility", .objsen = VNT_MAX, .obj = {1, 1},
+                            .lb = {0, 0}, .ub = {INF, INF}, .a = {{1, -1}, {1, 1}}, .rhs = {1, 5}, .rng = {},
+                            .sense = "EL", .status = 1, .objval = 5}});
   for (const start_case &c : cases) {
     SCOPED_TRACE(c.p.name);
     ASSERT_EQ(VNTsetdefaults(env), 0);
