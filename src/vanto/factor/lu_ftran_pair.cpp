@@ -4,6 +4,9 @@
 // The counted twin runs the same code with the lu_count policy: n1 counts
 // the L, eta and U entries processed for a (shared with v), n2 those for v
 // alone; its tick model is that of the measured iterations.
+#include <cstring>
+#include <type_traits>
+
 #include "factor/lu_solve.h"
 #include "base/util_scatter.h"
 
@@ -11,6 +14,74 @@ namespace {
 
 inline bool nonzero(double v) { return !(v == 0.0); }  // a NaN counts as nonzero
 template <class V> inline bool nz(V v) { return !(v == V(0)); }
+
+// y[2s] = a[s], y[2s + 1] = b[s], and a, b cleared, for s in [0, m).
+template <class V> inline void pair_take(V *__restrict y, V *__restrict a, V *__restrict b, int m) {
+  for (int s = 0; s < m; ++s) {
+    y[2 * s] = a[s];
+    y[2 * s + 1] = b[s];
+    a[s] = V(0);
+    b[s] = V(0);
+  }
+}
+
+// y[2i + 1] -= b * u[e] for i = ind[e], e in [e0, e1) (the second vector
+// alone); four entries are loaded before any is stored.
+template <class V, class P>
+inline void pair_sub_scaled_second(V *__restrict y, const int *__restrict ind, const V *__restrict u, P e0, P e1,
+                                   V b) {
+  V *y1 = y + 1;
+  P e = e0;
+  for (; e + 4 <= e1; e += 4) {
+    const int64_t j0 = 2 * int64_t(ind[e]), j1 = 2 * int64_t(ind[e + 1]), j2 = 2 * int64_t(ind[e + 2]),
+                  j3 = 2 * int64_t(ind[e + 3]);
+    const V t0 = y1[j0] - b * u[e], t1 = y1[j1] - b * u[e + 1], t2 = y1[j2] - b * u[e + 2],
+            t3 = y1[j3] - b * u[e + 3];
+    y1[j0] = t0;
+    y1[j1] = t1;
+    y1[j2] = t2;
+    y1[j3] = t3;
+  }
+  for (; e < e1; ++e) y1[2 * int64_t(ind[e])] -= b * u[e];
+}
+
+// y[2i] -= u[e] * a and y[2i + 1] -= u[e] * b for i = ind[e], e in [e0, e1).
+// Doubles go as one pair per entry; each value is still one multiply and
+// one subtraction, so the results are those of the plain loop.
+template <class V, class P>
+inline void pair_sub_scaled(V *__restrict y, const int *__restrict ind, const V *__restrict u, P e0, P e1, V a,
+                            V b) {
+  if constexpr (std::is_same_v<V, double>) {
+    typedef double two __attribute__((vector_size(16)));
+    const two ab = {a, b};
+    // Two entries loaded before either is stored (their indices differ).
+    P e = e0;
+    for (; e + 2 <= e1; e += 2) {
+      double *q0 = y + 2 * int64_t(ind[e]), *q1 = y + 2 * int64_t(ind[e + 1]);
+      two t0, t1;
+      std::memcpy(&t0, q0, sizeof t0);
+      std::memcpy(&t1, q1, sizeof t1);
+      t0 -= two{u[e], u[e]} * ab;
+      t1 -= two{u[e + 1], u[e + 1]} * ab;
+      std::memcpy(q0, &t0, sizeof t0);
+      std::memcpy(q1, &t1, sizeof t1);
+    }
+    if (e < e1) {
+      double *q = y + 2 * int64_t(ind[e]);
+      two t;
+      std::memcpy(&t, q, sizeof t);
+      t -= two{u[e], u[e]} * ab;
+      std::memcpy(q, &t, sizeof t);
+    }
+  } else {
+    for (P e = e0; e < e1; ++e) {
+      V *q = y + 2 * int64_t(ind[e]);
+      const V v = u[e];
+      q[0] -= v * a;
+      q[1] -= v * b;
+    }
+  }
+}
 
 template <class V, class P, class C = lu_nocount> struct pair_ctx {
   lufactor<V, P> *F;
@@ -103,49 +174,77 @@ template <class V, class P, class C = lu_nocount> struct pair_ctx {
   }
 
   // Dense U stage of two vectors from one past U position S - 1 (the
-  // factor's arrays in locals, loaded once).
-  void upper_dense(int S) {
-    const int ut = F->u_free_steps;
-    V *wb = F->work_b, *wc = F->work_c;
+  // factor's arrays in locals, loaded once). In the paired form the two
+  // vectors are first laid side by side by step in work_pair, so that the
+  // pass along a U column updates both values of an entry at once; that
+  // pays for its pass over all m steps once U holds several entries per
+  // row. Each value sees the same operations in the same order either way.
+  template <bool Paired> void upper_sweep(int S) {
+    const int m = F->m, ut = F->u_free_steps;
+    V *wb = F->work_b, *wc = F->work_c, *pr = F->work_pair;
     const int *step_row = F->step_row, *pivot_col = F->pivot_col, *uci = F->ucol_index;
     const P *ucs = F->ucol_start, *uce = F->ucol_end;
     const V *ucv = F->ucol_value;
+    if constexpr (Paired) pair_take(pr, wc, wb, m);
+    auto xat = [&](int s) -> V & {
+      if constexpr (Paired) return pr[2 * s];
+      else return wc[s];
+    };
+    auto yat = [&](int s) -> V & {
+      if constexpr (Paired) return pr[2 * s + 1];
+      else return wb[s];
+    };
     for (int p = S - 1; p >= ut; --p) {
       const int s = step_row[p];
-      const V xa = wc[s], yv = wb[s];
+      const V xa = xat(s), yv = yat(s);
       if (nz(xa)) {
         const int c = pivot_col[p];
-        wc[s] = V(0);
-        wb[s] = V(0);
-        for (P e = ucs[c]; e < uce[c]; ++e) {
-          const int i = uci[e];
-          wc[i] -= ucv[e] * xa;
-          wb[i] -= ucv[e] * yv;
+        if constexpr (Paired) {
+          pair_sub_scaled(pr, uci, ucv, ucs[c], uce[c], xa, yv);
+        } else {
+          wc[s] = V(0);
+          wb[s] = V(0);
+          for (P e = ucs[c]; e < uce[c]; ++e) {
+            const int i = uci[e];
+            wc[i] -= ucv[e] * xa;
+            wb[i] -= ucv[e] * yv;
+          }
         }
         n1.add(uint64_t(uce[c] - ucs[c]));
         w_append(c, xa, yv);
       } else if (nz(yv)) {
         const int c = pivot_col[p];
-        wb[s] = V(0);
-        scatter_sub_scaled(wb, uci, ucv, ucs[c], uce[c], yv);
+        if constexpr (Paired) {
+          pair_sub_scaled_second(pr, uci, ucv, ucs[c], uce[c], yv);
+        } else {
+          wb[s] = V(0);
+          scatter_sub_scaled(wb, uci, ucv, ucs[c], uce[c], yv);
+        }
         n2.add(uint64_t(uce[c] - ucs[c]));
       }
     }
     uint64_t z = 0;
     for (int p = 0; p < ut; ++p) {
       const int s = step_row[p];
-      if (nz(wc[s])) {
-        w_append(pivot_col[p], wc[s], wb[s]);
-        wc[s] = V(0);
+      if (nz(xat(s))) {
+        w_append(pivot_col[p], xat(s), yat(s));
+        if constexpr (!Paired) wc[s] = V(0);
         ++z;
       }
-      wb[s] = V(0);
+      if constexpr (!Paired) wb[s] = V(0);
     }
     const uint64_t e = uint64_t(std::max(S - ut, 0));
     if constexpr (C::on)
       detclock_charge(clock, lu_uterm(F, 3.0, int64_t(e)) + 8 * e + 4 * uint64_t(std::max(ut, 0)) + 12 * z + 7);
     else
       detclock_charge(clock, 8 * e + 13 * z + 5 * uint64_t(std::max(ut, 0)) + 4 + lu_uterm(F, 3.0, int64_t(e + 1)));
+  }
+  // The paired form once U's entries below S average four per row or more.
+  void upper_dense(int S) {
+    if (double(S) * lu_weight_u(F) >= 4.0 * double(F->m) * double(F->m))
+      upper_sweep<true>(S);
+    else
+      upper_sweep<false>(S);
   }
 
   // The scatters of the dense and listed paths; returns the first step.

@@ -225,15 +225,15 @@ template <class V, class P> void lu_free_factor_t(lu_lpview *lp) {
 template <class V, class P> static int carve_block(lufactor<V, P> *f, int m) {
   const uint64_t mv = uint64_t(m), sv = sizeof(V), sp = sizeof(P), si = sizeof(int);
   const uint64_t spike = uint64_t(round16(int64_t(si * mv)) + round16(int64_t(sv * mv)));
-  const mem_pair pairs[25] = {{sv, mv}, {sv, mv}, {sv, mv}, {sv, mv}, {sv, mv}, {sv, mv}, {sv, mv},
-                              {1, spike}, {1, spike}, {sp, mv}, {sp, mv}, {si, mv}, {sp, mv},
-                              {sp, mv}, {si, mv}, {si, mv}, {si, mv}, {si, mv}, {si, mv}, {si, mv},
-                              {sp, mv}, {sp, mv}, {si, mv}, {si, mv}, {si, mv}};
+  const mem_pair pairs[26] = {{sv, mv}, {sv, mv}, {sv, mv}, {sv, mv}, {sv, mv}, {sv, mv}, {sv, mv},
+                              {sv, 2 * mv}, {1, spike}, {1, spike}, {sp, mv}, {sp, mv}, {si, mv},
+                              {sp, mv}, {sp, mv}, {si, mv}, {si, mv}, {si, mv}, {si, mv}, {si, mv},
+                              {si, mv}, {sp, mv}, {sp, mv}, {si, mv}, {si, mv}, {si, mv}};
   uint64_t total = 0;
   if (!mem_sum_sizes(&total, {pairs[0], pairs[1], pairs[2], pairs[3], pairs[4], pairs[5], pairs[6],
                               pairs[7], pairs[8], pairs[9], pairs[10], pairs[11], pairs[12], pairs[13],
                               pairs[14], pairs[15], pairs[16], pairs[17], pairs[18], pairs[19], pairs[20],
-                              pairs[21], pairs[22], pairs[23], pairs[24]}))
+                              pairs[21], pairs[22], pairs[23], pairs[24], pairs[25]}))
     return LU_NO_MEMORY;
   if (total > uint64_t(std::numeric_limits<size_t>::max())) return LU_NO_MEMORY;
   char *b = static_cast<char *>(mem_alloc(total == 0 ? 1 : size_t(total)));
@@ -253,6 +253,7 @@ template <class V, class P> static int carve_block(lufactor<V, P> *f, int m) {
   take(&f->work_d);
   take(&f->work_e);
   take(&f->work_f);
+  take(&f->work_pair);
   char *rs, *cs;
   take(&rs);
   take(&cs);

@@ -126,6 +126,10 @@ template <class V, class P> struct lufactor : lufactor_base {
   lu_packed<V> row_spike;
   int spike_pos;
   V *work_f;
+  // Scratch of the two-vector solves: the two values of a step side by
+  // side, so that one pass along a factor column updates both. Written in
+  // full before each use (no zero invariant).
+  V *work_pair;
   lu_packed<V> col_spike;
   int *mark_a;
   intheap heap;
