@@ -2,6 +2,7 @@
 // random sparse factors with update etas, over the plain and hypersparse
 // sweeps (sparse right-hand sides on large factors take the heap paths,
 // factors without an L row copy and dense right-hand sides the plain ones).
+#include <cstring>
 #include <set>
 
 #include "solve_testutil.h"
@@ -324,6 +325,42 @@ TYPED_TEST(Solve, PairFtranGivesXAndTOnItsPattern) {
     spx_workvec_free(&W);
     spx_workvec_free(&x1);
   });
+}
+
+// The dense U stage of the two-vector FTRAN runs in a paired form on factors
+// whose U holds several entries per row; it must give the separate form's
+// results to the bit (the simplex's pivots follow them). The separate form is
+// taken by lowering the U weight that chooses between them.
+TYPED_TEST(Solve, PairFtranPairedUStageIsTheSeparateOneToTheBit) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  for (const solve_shape &s : {solve_shape{40, 4, 0, 1.5, 6.0, 10}, solve_shape{40, 0, 1, 1.5, 6.0, 11}}) {
+    solve_factor<V, P> f(s);
+    const int m = f.m;
+    ASSERT_GE(lu_weight_u(f.F), 4.0 * double(m));  // the paired form's condition
+    workvec W;
+    ASSERT_EQ(spx_workvec_create(&W, m), 0);
+    for (auto [na, nv] : {std::pair{m, m}, {2, m}, {m / 4 + 1, m / 2 + 1}}) {
+      const auto bv = random_rhs(f, na), vv = random_rhs(f, nv);
+      std::vector<int> ia;
+      std::vector<double> va;
+      const packedvec a = pack(bv, ia, va);
+      std::vector<double> x[2], t[2];
+      for (int form = 0; form < 2; ++form) {
+        const double keep = f.F->net_fill;
+        if (form == 1) f.F->net_fill = double(f.F->l_nnz);  // U weight 0 or less: the separate form
+        std::vector<double> D(size_t(m), 0.0), vin = vv;
+        lu_ftran_pair_dense(f.F, D.data(), vin.data(), &W, &a, nullptr);
+        f.F->net_fill = keep;
+        x[form].assign(W.val, W.val + m);
+        t[form] = D;
+        EXPECT_TRUE(f.scratch_clean());
+      }
+      EXPECT_EQ(std::memcmp(x[0].data(), x[1].data(), sizeof(double) * size_t(m)), 0);
+      EXPECT_EQ(std::memcmp(t[0].data(), t[1].data(), sizeof(double) * size_t(m)), 0);
+    }
+    spx_workvec_free(&W);
+  }
 }
 
 // In place, the dense entry clears input entries too small to count, so
