@@ -20,7 +20,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -338,12 +337,23 @@ template <class T> T make_arg(const Param &p, size_t index, Ctx &c, Store &st, c
 
 using Invoke = int (*)(const void *fn, const std::vector<Param> &, Ctx &, const Spoil &);
 
+// The arguments of one call, made in parameter order (a braced list is
+// evaluated left to right: the problem arguments are handed out in turn).
+// A plain aggregate of one slot per argument: std::tuple's constructor
+// constraints, instantiated for every signature of the list, took most of
+// this file's compile time.
+template <size_t I, class T> struct Slot {
+  T value;
+};
+template <class Seq, class... A> struct Args;
+template <size_t... I, class... A> struct Args<std::index_sequence<I...>, A...> : Slot<I, A>... {};
+
 template <class R, class... A, size_t... I>
 int call_with(R (*f)(A...), const std::vector<Param> &ps, Ctx &c, const Spoil &sp, std::index_sequence<I...>) {
   Store st;
   int lp_seen = 0;
-  std::tuple<A...> args{make_arg<A>(ps[I], I, c, st, sp, lp_seen)...};
-  return std::apply(f, args);
+  Args<std::index_sequence<I...>, A...> args{{make_arg<A>(ps[I], I, c, st, sp, lp_seen)}...};
+  return f(static_cast<Slot<I, A> &>(args).value...);
 }
 
 template <class R, class... A> struct Caller {
