@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "base/env.h"
 #include "base/err.h"
 #include "base/param.h"
+#include "regex_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -65,18 +65,18 @@ TEST(ErrorTable, HeaderConstantsAllComeFromTheTable) {
   for (const row &r : table_rows())
     if (r.name) table_names[r.name] = r.code;
 
-  const std::regex define_re(R"(^\s*#\s*define\s+(VNTERR_\w+)\s+(\S+)\s*$)");
+  const test_regex define_re(R"(^\s*#\s*define\s+(VNTERR_\w+)\s+(\S+)\s*$)");
   std::map<std::string, int> seen;
   std::string line;
   while (std::getline(in, line)) {
     if (line.find("VNTERR_") == std::string::npos) continue;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(line, m, define_re)) << "unexpected line: " << line;
+    std::vector<std::string> m;
+    ASSERT_TRUE(define_re.match(line, &m)) << "unexpected line: " << line;
     std::string name = m[1];
     EXPECT_EQ(seen.count(name), 0u) << name << " defined twice";
     auto it = table_names.find(name);
     ASSERT_NE(it, table_names.end()) << name << " is not in the error table";
-    EXPECT_EQ(std::to_string(it->second), m[2].str()) << name;
+    EXPECT_EQ(std::to_string(it->second), m[2]) << name;
     seen[name] = it->second;
   }
   EXPECT_EQ(seen.size(), table_names.size());

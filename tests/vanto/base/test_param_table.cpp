@@ -6,12 +6,12 @@
 #include <cmath>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 
 #include "base/param_rows.h"
 #include "param_testutil.h"
+#include "regex_testutil.h"
 
 namespace {
 
@@ -35,10 +35,10 @@ TEST(ParamTable, HeaderConstantsMatchTableBothWays) {
   std::ifstream in(path);
   ASSERT_TRUE(in.good()) << path;
   std::map<std::string, int> header;
-  std::regex def(R"(^#define\s+(VNT_PARAM_\w+)\s+(-?\d+)\s*$)");
+  const test_regex def(R"(^#define\s+(VNT_PARAM_\w+)\s+(-?\d+)\s*$)");
   for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (std::regex_match(line, m, def)) header[m[1]] = std::stoi(m[2]);
+    std::vector<std::string> m;
+    if (def.match(line, &m)) header[m[1]] = std::stoi(m[2]);
   }
   header.erase("VNT_PARAM_ALL_MIN");
   header.erase("VNT_PARAM_ALL_MAX");

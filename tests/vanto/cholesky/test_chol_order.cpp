@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <numeric>
-#include <regex>
 #include <sstream>
 
 #include "bar_testutil.h"
@@ -16,6 +15,7 @@
 #include "cholesky/chol_order.h"
 #include "cholesky/chol_symbolic.h"
 #include "optimal_tsv.h"
+#include "regex_testutil.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ TEST_F(CholOrder, OrderingLines) {
     EXPECT_TRUE(is_permutation_of(std::vector<int32_t>(f->perm, f->perm + 4), 4));
     // The time is whatever the machine took: compare the lines around it.
     const std::string got =
-        std::regex_replace(all_results(), std::regex("= [0-9]+\\.[0-9]{2} sec"), "= %s sec");
+        test_regex("= [0-9]+\\.[0-9]{2} sec").replace(all_results(), "= %s sec");
     EXPECT_EQ(got, c.expect);
   }
   // An empty matrix returns at once, silently.

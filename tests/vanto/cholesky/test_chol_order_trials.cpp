@@ -4,13 +4,13 @@
 // and a team too small for the trial threads asked for.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <thread>
 
 #include "bar_testutil.h"
 #include "base/mt/thr.h"
 #include "chol_testutil.h"
 #include "cholesky/chol_order.h"
+#include "regex_testutil.h"
 #include "thread_testutil.h"
 
 namespace {
@@ -46,7 +46,7 @@ class CholOrderTrials : public BarEnv {
     results.clear();
     c.status = chol_choose_ordering_kind(e, CHOL_KIND_Q, &q.q, q.q.n, c.perm.data(), &c.stats);
     for (const std::string &s : results) c.log += s;
-    c.log = std::regex_replace(c.log, std::regex("= [0-9]+\\.[0-9]{2} sec"), "= %s sec");
+    c.log = test_regex("= [0-9]+\\.[0-9]{2} sec").replace(c.log, "= %s sec");
     return c;
   }
   choice choose(const test_qpattern &q, int order, int trialthreads) { return choose(env, q, order, trialthreads); }

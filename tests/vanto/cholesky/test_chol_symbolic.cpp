@@ -3,8 +3,6 @@
 // text, the limits and allocation failures.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include <numeric>
 #include <string>
 
@@ -13,6 +11,7 @@
 #include "chol_testutil.h"
 #include "cholesky/chol_factor.h"
 #include "cholesky/chol_symbolic.h"
+#include "regex_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -90,7 +89,7 @@ TEST_F(CholSymbolic, OrderingOfQ) {
   std::vector<int32_t> perm(60, -1);
   ASSERT_EQ(chol_choose_ordering_q(env, &q.q, perm.data()), 0);
   // The seconds are masked: a slow or loaded machine may print 0.01.
-  EXPECT_EQ(std::regex_replace(results, std::regex("= [0-9]+\\.[0-9]{2} sec"), "= T sec"),
+  EXPECT_EQ(test_regex("= [0-9]+\\.[0-9]{2} sec").replace(results, "= T sec"),
             "Number of nonzeros in lower triangle of Q = 59\n"
             "Using Approximate Minimum Degree ordering\n"
             "Total time for automatic ordering = T sec.\n");

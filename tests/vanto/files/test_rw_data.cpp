@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "optimal_tsv.h"
+#include "regex_testutil.h"
 #include "rw_test_env.h"
 
 namespace {
@@ -21,11 +21,11 @@ std::map<std::string, Counts> netlib_table(const std::string &dir) {
   // counted among the rows and its entries among the nonzeros.
   std::map<std::string, Counts> t;
   std::ifstream in(dir + "/sources/netlib-lp-data-readme.txt");
-  std::regex re(R"(^([A-Z0-9.\-]+)\s+(\d+)\s+(\d+)\s+(\d+)\s+\d+\s)");
+  const test_regex re(R"(^([A-Z0-9.\-]+)\s+(\d+)\s+(\d+)\s+(\d+)\s+\d+\s)");
   std::string line;
   while (std::getline(in, line)) {
-    std::smatch mt;
-    if (!std::regex_search(line, mt, re)) continue;
+    std::vector<std::string> mt;
+    if (!re.search(line, &mt)) continue;
     std::string name = mt[1];
     std::transform(name.begin(), name.end(), name.begin(), ::tolower);
     t[name] = {std::stoi(mt[2]) - 1, std::stoi(mt[3]), std::stoll(mt[4])};
@@ -37,11 +37,11 @@ std::map<std::string, Counts> miplib_table(const std::string &dir) {
   // "NAME ROWS COLS INT 0/1 CONT ..."
   std::map<std::string, Counts> t;
   std::ifstream in(dir + "/sources/miplib3.cat.txt");
-  std::regex re(R"(^\s*(\S+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(ALL|\d+)\s+\d+\s)");
+  const test_regex re(R"(^\s*(\S+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(ALL|\d+)\s+\d+\s)");
   std::string line;
   while (std::getline(in, line)) {
-    std::smatch mt;
-    if (std::regex_search(line, mt, re)) t[mt[1]] = {std::stoi(mt[2]), std::stoi(mt[3]), std::stoll(mt[4])};
+    std::vector<std::string> mt;
+    if (re.search(line, &mt)) t[mt[1]] = {std::stoi(mt[2]), std::stoi(mt[3]), std::stoll(mt[4])};
   }
   return t;
 }
@@ -50,11 +50,11 @@ std::map<std::string, Counts> qp_table(const std::string &dir) {
   // "NAME M N NZ QN QNZ OPT": rows without the objective, nonzeros of A.
   std::map<std::string, Counts> t;
   std::ifstream in(dir + "/sources/maros-meszaros-00README.QP.txt");
-  std::regex re(R"(^([A-Za-z0-9_\-]+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+[-+0-9.eE]+\s*$)");
+  const test_regex re(R"(^([A-Za-z0-9_\-]+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+[-+0-9.eE]+\s*$)");
   std::string line;
   while (std::getline(in, line)) {
-    std::smatch mt;
-    if (std::regex_search(line, mt, re)) t[mt[1]] = {std::stoi(mt[2]), std::stoi(mt[3]), std::stoll(mt[4])};
+    std::vector<std::string> mt;
+    if (re.search(line, &mt)) t[mt[1]] = {std::stoi(mt[2]), std::stoi(mt[3]), std::stoll(mt[4])};
   }
   return t;
 }

@@ -2,8 +2,8 @@
 // quality attributes, escaping, number text, write levels and the errors of
 // the writers.
 #include <cmath>
-#include <regex>
 
+#include "regex_testutil.h"
 #include "rw_sol_test_env.h"
 #include "files/rw_xml.h"
 #include "base/util.h"
@@ -34,17 +34,17 @@ TEST_F(RwXmlTest, SolvedLpLayoutByteForByte) {
   std::string text = solfile(lp);
   // The quality element: its attributes in the order of the simplex case,
   // one per line; the measures of an optimal basic solution are near zero.
-  std::smatch qm;
-  ASSERT_TRUE(std::regex_search(text, qm, std::regex(" <quality\n((?:   [A-Za-z]+=\"[^\"]*\"\n)*   [A-Za-z]+=\"[^\"]*\"/>\n)")))
+  std::vector<std::string> qm;
+  ASSERT_TRUE(test_regex(" <quality\n((?:   [A-Za-z]+=\"[^\"]*\"\n)*   [A-Za-z]+=\"[^\"]*\"/>\n)").search(text, &qm))
       << text;
-  std::string quality = qm.str(0);
+  std::string quality = qm[0];
   std::vector<std::string> names;
-  std::regex attr("   ([A-Za-z]+)=\"([^\"]*)\"");
-  for (auto i = std::sregex_iterator(quality.begin(), quality.end(), attr); i != std::sregex_iterator(); ++i) {
-    const std::string name = (*i)[1];
+  const test_regex attr("   ([A-Za-z]+)=\"([^\"]*)\"");
+  for (const std::vector<std::string> &i : attr.all(quality)) {
+    const std::string name = i[1];
     names.push_back(name);
     if (name.rfind("maxPrimal", 0) == 0 || name.rfind("maxDual", 0) == 0) {
-      EXPECT_LE(std::stod((*i)[2]), 1e-9) << name;
+      EXPECT_LE(std::stod(i[2]), 1e-9) << name;
     }
   }
   const std::vector<std::string> want = {"epRHS",     "epOpt",     "maxPrimalInfeas", "maxDualInfeas",
@@ -55,7 +55,10 @@ TEST_F(RwXmlTest, SolvedLpLayoutByteForByte) {
   EXPECT_EQ(names, cut);
   EXPECT_NE(quality.find("   epRHS=\"1e-06\"\n   epOpt=\"1e-06\"\n"), std::string::npos);
   EXPECT_NE(quality.find("   maxX=\"3\"\n"), std::string::npos);
-  std::string rest = text.substr(0, size_t(qm.position(0))) + text.substr(size_t(qm.position(0) + qm.length(0)));
+  // (The first place of the matched text is where the search matched: a
+  // match earlier in the text would have been found first.)
+  const size_t at = text.find(quality);
+  std::string rest = text.substr(0, at) + text.substr(at + quality.size());
   const std::string expected =
       "<?xml version = \"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<VANTOSolution version=\"1.2\">\n"

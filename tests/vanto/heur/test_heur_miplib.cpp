@@ -14,7 +14,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -35,6 +34,7 @@
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
+#include "regex_testutil.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
@@ -194,11 +194,11 @@ void HeurData::solve_and_check(int threads) {
 
 // The log without its clock readings.
 std::string untimed(const std::string &log) {
-  static const std::regex secs("[0-9]+\\.[0-9]+ sec\\.|\\([0-9.]+ ticks\\)");
+  static const test_regex secs("[0-9]+\\.[0-9]+ sec\\.|\\([0-9.]+ ticks\\)");
   std::istringstream in(log);
   std::string out, line;
   while (std::getline(in, line))
-    if (line.find("Elapsed") == std::string::npos) out += std::regex_replace(line, secs, "T") + "\n";
+    if (line.find("Elapsed") == std::string::npos) out += secs.replace(line, "T") + "\n";
   return out;
 }
 
@@ -254,8 +254,9 @@ TEST_P(HeurPumpMiplib, PumpFindsCheckedPointsAtTheRoot) {
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     EXPECT_NE(log.find("Feasibility pump: elapsed "), std::string::npos);
-    EXPECT_TRUE(std::regex_search(log, std::regex("Feasibility pump: elapsed [0-9]+\\.[0-9]{2} sec\\., phase [12], "
-                                                  "iter [0-9]+, best infeas [0-9]+\\.[0-9]{2}\n")));
+    EXPECT_TRUE(test_regex("Feasibility pump: elapsed [0-9]+\\.[0-9]{2} sec\\., phase [12], "
+                                    "iter [0-9]+, best infeas [0-9]+\\.[0-9]{2}\n")
+                        .search(log));
     const std::string name = GetParam();
     const bool general = name == "bell5" || name == "gesa2" || name == "rout";
     if (general) {
@@ -350,10 +351,10 @@ TEST_P(HeurDualSubmipMiplib, RunsAtTheRootAndItsPointsCheckOut) {
     EXPECT_EQ(p.tag, HEUR_WHEREFROM);
     ASSERT_NO_FATAL_FAILURE(check_point(p.x));
   }
-  static const std::regex heurline("^\\*[ ]+[0-9]+\\+");
+  static const test_regex heurline("^\\*[ ]+[0-9]+\\+");
   int lines = 0;
   std::istringstream in(log);
-  for (std::string line; std::getline(in, line);) lines += std::regex_search(line, heurline);
+  for (std::string line; std::getline(in, line);) lines += heurline.search(line);
   EXPECT_EQ(lines > 0, !g_seen.empty()) << log;
   // Where it is known to succeed, it still does.
   const std::string name = GetParam();

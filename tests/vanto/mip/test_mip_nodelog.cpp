@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "mip_testutil.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_records.h"
+#include "regex_testutil.h"
 #include "test_data_dir.h"
 
 namespace {
@@ -44,7 +44,7 @@ std::string read_file(const std::string &path) {
 
 // Elapsed times vary from run to run.
 std::string masked(const std::string &log) {
-  return std::regex_replace(log, std::regex("= +[0-9]+\\.[0-9]+ sec\\."), "= T sec.");
+  return test_regex("= +[0-9]+\\.[0-9]+ sec\\.").replace(log, "= T sec.");
 }
 
 // One step of a scripted search.
@@ -336,7 +336,7 @@ TEST_F(MipNodeLog, IncumbentMarks) {
     std::string line;
     std::istringstream all(joined(results));
     for (std::string l; std::getline(all, l);) {
-      if (std::regex_search(l, std::regex("^[* ] +[0-9]+[+ ] "))) line = l;
+      if (test_regex("^[* ] +[0-9]+[+ ] ").search(l)) line = l;
     }
     EXPECT_EQ(line.substr(0, std::strlen(c.prefix)), c.prefix) << c.name;
     if (!*c.prefix) {

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
+#include "regex_testutil.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 
@@ -215,13 +215,13 @@ TEST_P(ProbeMiplib, OptimaAtEveryLevelAndTheUserProblemUntouched) {
     if (level >= 0) {
       EXPECT_NE(log.find("Probing time = "), std::string::npos);
       // Every probing line in one of its forms.
-      static const std::regex forms(
+      static const test_regex forms(
           "Probing fixed [0-9]+ vars, tightened [0-9]+ bounds\\.|Probing (added|removed) [0-9]+ nonzeros\\.|"
           "Probing changed sense of [0-9]+ constraints\\.|Probing time = [ 0-9]{3}[0-9]+\\.[0-9]{2} sec\\.");
       std::istringstream in(log);
       for (std::string line; std::getline(in, line);)
         if (line.rfind("Probing", 0) == 0) {
-          EXPECT_TRUE(std::regex_match(line, forms)) << line;
+          EXPECT_TRUE(forms.match(line)) << line;
           ++g_lines[line.substr(0, 12)];
         }
     } else {

@@ -5,9 +5,8 @@
 // reductions as the parameter asks.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "pre_testutil.h"
+#include "regex_testutil.h"
 #include "vanto/vanto_params.h"
 
 namespace {
@@ -20,7 +19,7 @@ dense_lp dependent_lp(double delta) {
 }
 
 TEST_F(PreDependent, ConsistentRemovedInfeasibleReportedOthersKept) {
-  const std::regex infeasible("Row 'c[123]' is dependent and infeasible\\.\n");
+  const test_regex infeasible("Row 'c[123]' is dependent and infeasible\\.\n");
   struct dep_case {
     const char *name;
     double delta;
@@ -47,7 +46,7 @@ TEST_F(PreDependent, ConsistentRemovedInfeasibleReportedOthersKept) {
     EXPECT_EQ(removed, c.removed);
     EXPECT_EQ(ps->rows_removed, c.removed);
     if (c.status) {
-      EXPECT_TRUE(std::regex_match(results, infeasible)) << results;
+      EXPECT_TRUE(infeasible.match(results)) << results;
     } else {
       EXPECT_EQ(results, "");
     }

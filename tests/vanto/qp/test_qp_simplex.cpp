@@ -5,12 +5,9 @@
 // change, and the iteration log.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include <cmath>
 #include <functional>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,6 +19,7 @@
 #include "qp/qp_simplex.h"
 #include "qp/qp_store.h"
 #include "qp_kkt_check.h"
+#include "regex_testutil.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
@@ -299,7 +297,7 @@ TEST_F(QpSimplex, TwoRunsGiveTheSameLogAndCounts) {
       results.clear();
       ASSERT_EQ(solve(method), 0);
       // Elapsed times are the only fields that may differ.
-      logs[run] = std::regex_replace(results, std::regex(R"([0-9]+\.[0-9]+ sec)"), "t sec");
+      logs[run] = test_regex(R"([0-9]+\.[0-9]+ sec)").replace(results, "t sec");
       iters[run] = VNTgetitcnt(env, lp);
     }
     EXPECT_EQ(logs[0], logs[1]) << method;

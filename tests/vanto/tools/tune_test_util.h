@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "regex_testutil.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
@@ -61,22 +61,20 @@ class TuneEnv : public ::testing::Test {
 // The names of the "Test '...':" lines in order.
 inline std::vector<std::string> test_names(const std::string &log) {
   std::vector<std::string> v;
-  std::regex re("Test '([^']*)':\n");
-  for (std::sregex_iterator it(log.begin(), log.end(), re), end; it != end; ++it) v.push_back((*it)[1]);
+  for (const std::vector<std::string> &m : test_regex("Test '([^']*)':\n").all(log)) v.push_back(m[1]);
   return v;
 }
 
 inline std::vector<int> progress_values(const std::string &log) {
   std::vector<int> v;
-  std::regex re("\nTuning progress: ([0-9]+)%\n\n");
-  for (std::sregex_iterator it(log.begin(), log.end(), re), end; it != end; ++it) v.push_back(std::stoi((*it)[1]));
+  for (const std::vector<std::string> &m : test_regex("\nTuning progress: ([0-9]+)%\n\n").all(log))
+    v.push_back(std::stoi(m[1]));
   return v;
 }
 
 inline std::string best_test(const std::string &log) {
-  std::smatch m;
-  std::regex re("Best test: '([^']*)'  Time");
-  return std::regex_search(log, m, re) ? std::string(m[1]) : std::string();
+  std::vector<std::string> m;
+  return test_regex("Best test: '([^']*)'  Time").search(log, &m) ? m[1] : std::string();
 }
 
 // Numbers of the parameters that differ from their defaults.

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +30,7 @@
 #include "optimal_tsv.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
+#include "regex_testutil.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
@@ -42,11 +42,11 @@ void collect(void *h, const char *msg) { *static_cast<std::string *>(h) += msg; 
 
 // The log without its clock readings.
 std::string untimed(const std::string &log) {
-  static const std::regex secs("[0-9]+\\.[0-9]+ sec\\.|\\([0-9.]+ ticks\\)");
+  static const test_regex secs("[0-9]+\\.[0-9]+ sec\\.|\\([0-9.]+ ticks\\)");
   std::istringstream in(log);
   std::string out, line;
   while (std::getline(in, line))
-    if (line.find("Elapsed") == std::string::npos) out += std::regex_replace(line, secs, "T") + "\n";
+    if (line.find("Elapsed") == std::string::npos) out += secs.replace(line, "T") + "\n";
   return out;
 }
 

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +25,7 @@
 #include "base/mem.h"
 #include "mip/mip_pointcheck.h"
 #include "mip/mip_search.h"
+#include "regex_testutil.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "thread_testutil.h"
@@ -156,8 +156,8 @@ int VNTAPI on_incumbent(VNTCENVptr env, void *cbdata, int wherefrom, void *h, do
 
 // Masks wall-clock figures in a node log.
 std::string mask_times(const std::string &s) {
-  static const std::regex sec(R"([0-9]+\.[0-9]+ ?(sec|s)\b)");
-  return std::regex_replace(s, sec, "T sec");
+  static const test_regex sec(R"([0-9]+\.[0-9]+ ?(sec|s)\b)");
+  return sec.replace(s, "T sec");
 }
 
 struct settings {
