@@ -405,13 +405,19 @@ TEST_F(MipOpt, AllocationFailuresThenAFreshSolve) {
     SCOPED_TRACE(testing::Message() << "threads " << run.threads << ", parallel mode " << run.mode);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, run.threads), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, run.mode), 0);
+    // A deterministic run makes the same allocations each time: once a
+    // solve makes fewer than k, no later k fails anything and the loop ends.
+    // (An opportunistic run makes a varying number: it goes on to the end.)
+    const bool same_each_time = run.threads == 1 || run.mode == 1;
     int noTree = 0;
     for (int64_t k = 1; k < 2000; k += 3) {
       SCOPED_TRACE(k);
       ASSERT_NO_FATAL_FAILURE(load(m));
       mem_test_fail_at(k);
       const int st = VNTmipopt(env, lp);
+      const int64_t made = mem_test_alloc_count();
       mem_test_fail_at(0);
+      if (st == 0 && same_each_time && made < k) break;
       if (st == 0) continue;
       EXPECT_EQ(st, 1001);
       const int stat = VNTgetstat(env, lp);

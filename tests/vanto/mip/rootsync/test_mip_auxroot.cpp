@@ -313,21 +313,25 @@ TEST_F(MipAuxRoot, RepairPointAndBranchingInitAtTaskRoot) {
 // With children of tableau-row disjunctions (hidden 2086 -1) the branching
 // initialisation at the task's root prepares children whose branching rows
 // enter the task's local-row store; it makes none of them, so the rows go
-// again. The optimum is the one without the task.
+// again. The optimum is the one without the task (one solve without it per
+// model: the optimum does not depend on the branching rule).
 TEST_F(MipAuxRoot, DisjunctionChildrenOfTheTaskRootGiveBackTheirRows) {
   if (cores() < 2) GTEST_SKIP() << "one processor: no idle team member";
   int64_t inited = 0;
-  for (const unsigned seed : {3u, 5u, 9u})
+  for (const unsigned seed : {3u, 5u, 9u}) {
+    double base = 0;
     for (const int varsel : {2, 3}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " VARSEL " + std::to_string(varsel));
-      knapsack(60, 5, seed);
+      if (varsel == 2) knapsack(60, 5, seed);
       threads(3);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, varsel), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, 0), 0);
       ASSERT_EQ(VNTsetlongparam(env, 2086, -1), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
-      const double base = solve();
+      if (varsel == 2) {
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
+        base = solve();
+      }
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
       double z = 0;
       const int64_t runs = started_by_solve(&z);
@@ -338,6 +342,7 @@ TEST_F(MipAuxRoot, DisjunctionChildrenOfTheTaskRootGiveBackTheirRows) {
       ++inited;
       EXPECT_EQ(last.rootrows, 0);
     }
+  }
   EXPECT_GT(inited, 0);
 }
 
