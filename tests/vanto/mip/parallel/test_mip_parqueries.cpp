@@ -374,92 +374,133 @@ struct VNTenvGuard {
 // Limits that fall inside the root solve: its LP, the cut rounds, the
 // heuristics beside them, and the root of the pass after a restart, whose
 // first steps re-solve the LP and walk its optimal face (a stop inside the
-// walk's re-solve once ended the solve with 3019). Where the restart falls
-// moves with every change of the search, so the test finds it first: the
-// smallest tick limit whose log shows the second pass ("Repeating
-// presolve."), on four deterministic workers, where misc07 restarts (near
-// tick 374 when this was written, its face walk about 10 to 14 ticks
-// later); the ticks after it are then swept one by one. Every stop is a
-// limit status with answers that mean what they mean at any other stop; a
-// tick limit repeats exactly in deterministic mode. Wall-clock limits of a
-// few milliseconds to a few tenths of a second land wherever the load puts
+// walk's re-solve once ended the solve with 3019). Every stop is a limit
+// status with answers that mean what they mean at any other stop; a tick
+// limit repeats exactly in deterministic mode. Wall-clock limits of a few
+// milliseconds to a few tenths of a second land wherever the load puts
 // them.
+//
+// Where the restart falls moves with every change of the search, so the
+// test finds it first, on four deterministic workers: the smallest tick
+// limit whose log shows the second pass ("Repeating presolve."). The models
+// are tried in turn and the first that restarts below its tick cap is
+// swept; each is one whose second-pass root LP has ten or more fractional
+// integer columns, so the walk runs there and its basis is re-solved, and
+// its window holds the ticks after the restart where that re-solve sat
+// when this was written: misc07 restarted near tick 374 with the walk 10
+// to 14 ticks later; b-ball restarts near tick 32 with the re-solve 0.1 to
+// 0.25 ticks after it. Other models restart there too (mod010, p0548,
+// bell5, bell3a, rgn), but their second passes never walk the face, and
+// stein45's walk finds no better basis to re-solve.
 TEST(ParRootLimitsMiplib, EveryStopInTheRootIsALimit) {
   const std::string dir = vanto_data_dir();
-  const fs::path file = fs::path(dir) / "miplib" / "misc07.mps";
-  if (dir.empty() || !fs::exists(file)) GTEST_SKIP() << "MIPLIB data not found (VANTO_DATA_DIR): " << file;
-  double optimum = 0;
-  for (const optimal_row &r : read_optimal_tsv(dir))
-    if (r.name == "misc07" && r.known()) optimum = r.optimum();
-  const mps_model m = mps_read(file.string());
-  ASSERT_TRUE(m.error.empty()) << m.error;
+  if (dir.empty() || !fs::exists(fs::path(dir) / "miplib" / "misc07.mps"))
+    GTEST_SKIP() << "MIPLIB data not found (VANTO_DATA_DIR): " << dir;
+  const std::vector<optimal_row> published = read_optimal_tsv(dir);
+  struct model {
+    std::string name;
+    fs::path file;
+    mps_model m;
+    double optimum = 0;
+  };
+  auto read_model = [&](const std::string &name) {
+    model r{name, fs::path(dir) / "miplib" / (name + ".mps"), {}, 0};
+    r.m = mps_read(r.file.string());
+    for (const optimal_row &o : published)
+      if (o.name == name && o.known()) r.optimum = o.optimum();
+    return r;
+  };
+  const model misc07 = read_model("misc07");
+  ASSERT_TRUE(misc07.m.error.empty()) << misc07.m.error;
   struct sweep {
     int threads, mode;
     double first, last, step;
     bool ticks;
+    const model *on;
   };
   std::vector<sweep> sweeps;
   for (int threads : test_thread_counts({1, 4}))
     for (int mode : {kDeterministic, kOpportunistic}) {
-      sweeps.push_back({threads, mode, 1, 40, 1.5, true});
-      sweeps.push_back({threads, mode, 0.002, 0.3, 0.03, false});
+      sweeps.push_back({threads, mode, 1, 40, 1.5, true, &misc07});
+      sweeps.push_back({threads, mode, 0.002, 0.3, 0.03, false, &misc07});
     }
   VNTenvGuard e;
+  // A restarting model: where the restart was last seen (the bracket grows
+  // from there), the tick cap of its search for it and the window of the
+  // sweep after the restart tick.
+  struct restarting {
+    const char *name;
+    double hint, cap, from, to, step;
+  };
+  const restarting candidates[] = {{"misc07", 374, 1200, 6, 18, 1}, {"b-ball", 32, 200, -0.25, 1.25, 0.05}};
+  std::vector<model> kept;
+  kept.reserve(std::size(candidates));
   if (test_threads(4) == 4) {
-    // Whether the search restarted before the tick limit t.
-    auto restarted = [&](double t) {
-      limits l{4, kDeterministic};
-      l.dettilim = t;
-      l.early = true;
-      SCOPED_TRACE("restart probe, ticks " + std::to_string(t));
-      std::FILE *f = std::tmpfile();
-      VNTsetlogfile(e.env, f);
-      int st = 0;
-      VNTLPptr lp = VNTcreateprob(e.env, &st, "misc07");
-      EXPECT_EQ(VNTreadcopyprob(e.env, lp, file.c_str(), nullptr), 0);
-      const answers a = solve(e.env, lp, l);
-      VNTfreeprob(e.env, &lp);
-      VNTsetlogfile(e.env, nullptr);
-      std::string log;
-      std::rewind(f);
-      for (int ch; (ch = std::fgetc(f)) != EOF;) log.push_back(char(ch));
-      std::fclose(f);
-      check_meaning(a, l, m, optimum);
-      return log.find("Repeating presolve.") != std::string::npos;
-    };
-    // A bracket (lo without the restart, hi with it) grown from the tick it
-    // was last seen at, then halved to one tick.
-    double lo = 374, hi = 374;
-    if (restarted(hi)) {
-      for (double d = 8; (lo = hi - d) > 200 && restarted(lo); d *= 2) hi = lo;
-    } else {
-      for (double d = 8; (hi = lo + d) < 1200 && !restarted(hi); d *= 2) lo = hi;
+    bool found = false;
+    for (const restarting &c : candidates) {
+      const model &md = c.name == misc07.name ? misc07 : kept.emplace_back(read_model(c.name));
+      if (!md.m.error.empty() || !fs::exists(md.file)) continue;
+      // Whether the search restarted before the tick limit t.
+      auto restarted = [&](double t) {
+        limits l{4, kDeterministic};
+        l.dettilim = t;
+        l.early = true;
+        SCOPED_TRACE("restart probe of " + md.name + ", ticks " + std::to_string(t));
+        std::FILE *f = std::tmpfile();
+        VNTsetlogfile(e.env, f);
+        int st = 0;
+        VNTLPptr lp = VNTcreateprob(e.env, &st, md.name.c_str());
+        EXPECT_EQ(VNTreadcopyprob(e.env, lp, md.file.c_str(), nullptr), 0);
+        const answers a = solve(e.env, lp, l);
+        VNTfreeprob(e.env, &lp);
+        VNTsetlogfile(e.env, nullptr);
+        std::string log;
+        std::rewind(f);
+        for (int ch; (ch = std::fgetc(f)) != EOF;) log.push_back(char(ch));
+        std::fclose(f);
+        check_meaning(a, l, md.m, md.optimum);
+        return log.find("Repeating presolve.") != std::string::npos;
+      };
+      if (!restarted(c.cap)) continue;
+      // A bracket (lo without the restart, hi with it) grown from the hint,
+      // then halved to one tick.
+      double lo = c.hint, hi = c.hint;
+      if (restarted(hi)) {
+        for (double d = 8; (lo = hi - d) > 0 && restarted(lo); d *= 2) hi = lo;
+        lo = std::max(lo, 0.0);
+      } else {
+        for (double d = 8; (hi = lo + d) < c.cap && !restarted(hi); d *= 2) lo = hi;
+        hi = std::min(hi, c.cap);
+      }
+      while (hi - lo > 1) {
+        const double mid = std::floor((lo + hi) / 2);
+        (restarted(mid) ? hi : lo) = mid;
+      }
+      sweeps.push_back({4, kDeterministic, hi + c.from, hi + c.to, c.step, true, &md});
+      found = true;
+      break;
     }
-    ASSERT_TRUE(lo > 200 - 1e-9 && hi < 1200 + 1e-9 && lo < hi)
-        << "misc07 on four deterministic workers no longer restarts between ticks 200 and 1200: the sweep "
-           "cannot reach the second pass's root";
-    while (hi - lo > 1) {
-      const double mid = std::floor((lo + hi) / 2);
-      (restarted(mid) ? hi : lo) = mid;
-    }
-    sweeps.push_back({4, kDeterministic, hi + 6, hi + 18, 1, true});
+    ASSERT_TRUE(found) << "no model of the list restarts on four deterministic workers below its tick cap: the "
+                          "sweep cannot reach a second pass's root";
   }
   for (const sweep &w : sweeps) {
+    const model &md = *w.on;
     for (double v = w.first; v <= w.last + 1e-9; v += w.step) {
       limits l{w.threads, w.mode};
       (w.ticks ? l.dettilim : l.tilim) = v;
       l.early = true;
-      SCOPED_TRACE(std::string(w.mode == kDeterministic ? "deterministic" : "opportunistic") + ", threads " +
-                   std::to_string(w.threads) + (w.ticks ? ", ticks " : ", seconds ") + std::to_string(v));
+      SCOPED_TRACE(md.name + ", " + std::string(w.mode == kDeterministic ? "deterministic" : "opportunistic") +
+                   ", threads " + std::to_string(w.threads) + (w.ticks ? ", ticks " : ", seconds ") +
+                   std::to_string(v));
       const bool repeat = w.ticks && w.mode == kDeterministic && w.last < 100;
       answers first;
       for (int r = 0; r < (repeat ? 2 : 1); ++r) {
         int st = 0;
-        VNTLPptr lp = VNTcreateprob(e.env, &st, "misc07");
-        ASSERT_EQ(VNTreadcopyprob(e.env, lp, file.c_str(), nullptr), 0);
+        VNTLPptr lp = VNTcreateprob(e.env, &st, md.name.c_str());
+        ASSERT_EQ(VNTreadcopyprob(e.env, lp, md.file.c_str(), nullptr), 0);
         answers a = solve(e.env, lp, l);
         VNTfreeprob(e.env, &lp);
-        check_meaning(a, l, m, optimum);
+        check_meaning(a, l, md.m, md.optimum);
         if (r == 0) first = std::move(a);
         else EXPECT_TRUE(a.key() == first.key()) << "repeat: " << describe(a) << "\nfirst: " << describe(first);
       }
