@@ -20,6 +20,7 @@
 #include "mip/mip_branchdisj.h"
 #include "mip/mip_branchrules.h"
 #include "mip/mip_data.h"
+#include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_localrows.h"
 #include "mip/mip_lpbounds.h"
@@ -542,8 +543,20 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
     bool indcand = ch.cand >= nf && ch.cand < nf + ni;
     for (int32_t k = nf; k < nf + ni && !indcand && ch.cand < 0; ++k) indcand = ctx->frac_cols[k] == col;
     const double bv = indcand ? 0.5 : ch.x;
-    mip_child_set(upc, 'U', col, -1, upnum, bv, z + ch.up, 0.0);
-    mip_child_set(downc, 'D', col, -1, downnum, bv, z + ch.down, 0.0);
+    double upbound = z + ch.up, downbound = z + ch.down;
+    // The incumbent bound table holds, for a binary column, a bound on the
+    // objective of every solution with the column at 1 or at 0, made from
+    // LPs over the global bounds (the root's reduced costs and probes, a
+    // shallow node's reduced costs carried to the global box): it holds in
+    // every node, so each child starts from the larger of it and the LP's
+    // estimate.
+    if (state && env->mip->h2112 != 0 && ctype && ctype[col] == 'B') {
+      const auto *ib = static_cast<const incumbentbounds *>(state->incbounds);
+      upbound = std::max(upbound, mipbr_incumbent_bound_threshold(ib, col, 1));
+      downbound = std::max(downbound, mipbr_incumbent_bound_threshold(ib, col, 0));
+    }
+    mip_child_set(upc, 'U', col, -1, upnum, bv, upbound, 0.0);
+    mip_child_set(downc, 'D', col, -1, downnum, bv, downbound, 0.0);
     if (!indcand)
       if (int st = fix_images(env, lp, state, mip, ctx, ctype, col, ch.x, downc)) return finish(st);
   }
