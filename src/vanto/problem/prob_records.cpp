@@ -98,9 +98,11 @@ int soln_carve(lpsoln *s, int method, int64_t m, int64_t ncap) {
     off += part;
   }
   if (s->xbasic) std::memset(s->xbasic, 0, size_t(um) * 8);
-  // A fresh record holds no basis yet: its statuses start defined (every
-  // column at its lower bound) rather than as whatever the block held.
+  // A fresh record holds no basis yet: its statuses and head start defined
+  // (every column at its lower bound, every position naming column 0) rather
+  // than as whatever the block held.
   if (s->varstat) std::memset(s->varstat, 0, size_t(3 * um + un) * 4);
+  if (s->basishead) std::memset(s->basishead, 0, size_t(um) * 4);
   // The bounds of the basic positions start free: a loop that keeps its own
   // copies stores them only when it ends, and the engine's pricing updates
   // read them after every basis change.

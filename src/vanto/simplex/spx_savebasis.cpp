@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "base/env.h"
@@ -158,6 +159,16 @@ void spx_strip_compression_suffix(char *out, const char *name) {
 void spx_write_recovery_basis(vntenv *env, vntlp *lp, int kind) {
   const prob_hooks &h = prob_hooks_get();
   if (!h.write_simplex_basis || !lp->soln || !lp->soln->varstat || !lp->soln->basishead) return;
+  // A run that failed before its first basis was loaded (an allocation
+  // failure while it set up) has no basis to recover: the head must name a
+  // distinct column at every position.
+  const int64_t m = lp->lpdata->nrows, cols = 3 * m + int64_t(lp->lpdata->colspace);
+  std::vector<char> seen(size_t(cols), 0);
+  for (int64_t p = 0; p < m; ++p) {
+    const int32_t c = lp->soln->basishead[p];
+    if (c < 0 || c >= cols || seen[size_t(c)]) return;
+    seen[size_t(c)] = 1;
+  }
   char name[SPX_BASIS_NAME_MAX + 1];
   spx_strip_compression_suffix(name, lp->lpdata->name);
   // The suffix always fits: a stem that would push the name past the
