@@ -517,6 +517,9 @@ void set_nodelp_presolve(vntenv *env, vntlp *lp, const mipstate *state, const mi
 
 int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *poolstale) {
   int st = 0;
+  // The pass's root processing runs from here to branch and cut (the
+  // timing summary's root time).
+  const double passstart = util_time(env);
   // LP presolve of the LPs after the root: set for the search, put back
   // when the pass ends.
   param_restore_guard nodelp_presolve(env, kNodeLpPresolve);
@@ -576,6 +579,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     // A pass after a restart starts from the bound the earlier ones proved.
     state->runrec.carriedbound = mip_road_carried_bound(lp);
     state->runrec.nodebase = mip_road_carried_nodes(lp);
+    state->runrec.filebase = mip_road_carried_files(lp);
     // And with the conflicts the earlier pass learnt that reach its columns.
     if (const conflictstore *c = mip_road_carried_conflicts(lp); c && c->ncols == lp->lpdata->ncols) {
       auto *store = static_cast<conflictstore *>(state->conflicts);
@@ -934,6 +938,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   }
   if (!s) {
     polish_arm.arm(ctx, state);
+    mip_runrecord_add_root_time(&state->runrec, util_time(env) - passstart);
     s = mip_branch_and_cut(env, lp, &root);
     if (s == MIP_RESTART) {
       // The restart decision of the search: the road presolves again; the
@@ -1001,8 +1006,10 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
     if (*mipstat == 101 || *mipstat == 102) mip_bestbound_set(state->bestbd, 0, mip_incumbent_objective(state->incumbent));
     else if (*mipstat == 103) mip_bestbound_set(state->bestbd, 0, 1e75);
   }
-  // The cut counters and the cut summary of the searched problem.
+  // The cut counters and the cut summary of the searched problem, then the
+  // timing summary of the search.
   if (const mipcutloophooks *h = mip_cutloop_hooks(); h->summary) h->summary(env, lp);
+  if (env->mip->MIPDISPLAY > 1) mip_runrecord_print_times(env, &state->runrec);
   return st;
 }
 

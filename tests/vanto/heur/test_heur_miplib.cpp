@@ -194,7 +194,7 @@ void HeurData::solve_and_check(int threads) {
 
 // The log without its clock readings.
 std::string untimed(const std::string &log) {
-  static const test_regex secs("[0-9]+\\.[0-9]+ sec\\.|\\([0-9.]+ ticks\\)");
+  static const test_regex secs("[0-9]+\\.[0-9]+ sec\\.|\\([0-9.]+ ticks\\)| time[^=]*= +[0-9]+\\.[0-9]+$");
   std::istringstream in(log);
   std::string out, line;
   while (std::getline(in, line))

@@ -3,6 +3,7 @@
 // incumbent files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "problem/prob_records.h"
 #include "regex_testutil.h"
 #include "test_data_dir.h"
+#include "thread_testutil.h"
 
 namespace {
 
@@ -455,7 +457,97 @@ TEST_F(MipIncumbentFiles, FailureIsReportedAndUsesTheNumber) {
 // clears the list): on b-ball such nodes come early, and a branched node
 // (neither integral nor cut off; the model has no SOS sets or indicators)
 // has at least one fractional column.
-class MipNodeLogMiplib : public MipEnv {};
+class MipNodeLogMiplib : public MipEnv {
+ protected:
+  // Reads MIPLIB model name; false (with the reason) when the data is absent.
+  bool read(const char *name, std::string *skip) {
+    const std::string dir = vanto_data_dir();
+    const std::string f = dir + "/miplib/" + name + ".mps";
+    if (dir.empty() || !std::ifstream(f)) {
+      *skip = "MIPLIB data not found (" + std::string(name) + ".mps)";
+      return false;
+    }
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, name);
+    EXPECT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+    return true;
+  }
+};
+
+// The timing summary closes the log from display level 2 on, after the cut
+// summary: the root's time, the branch and cut's (sequential or parallel
+// with its thread count, then the averages of sync and wait), and a total
+// that is their sum.
+TEST_F(MipNodeLogMiplib, TimingSummaryFollowsTheCutSummary) {
+  struct run {
+    int display, threads;
+  };
+  for (const run &r : {run{1, 1}, run{2, 1}, run{2, test_threads(4)}}) {
+    SCOPED_TRACE(testing::Message() << "display " << r.display << " threads " << r.threads);
+    std::string skip;
+    if (!read("p0201", &skip)) GTEST_SKIP() << skip;
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, r.threads), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, r.display), 0);
+    results.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    const std::string log = joined(results);
+    const size_t head = log.find("\nRoot node processing (before b&c):\n");
+    if (r.display < 2) {
+      EXPECT_EQ(head, std::string::npos) << log;
+      continue;
+    }
+    ASSERT_NE(head, std::string::npos) << log;
+    EXPECT_LT(log.find("cuts applied:"), head);
+    const std::string mode =
+        r.threads < 2 ? "Sequential b&c:\n" : "Parallel b&c, " + std::to_string(r.threads) + " threads:\n";
+    std::vector<std::string> m;
+    const std::string tail = log.substr(head);
+    const test_regex summary("Real time += +([0-9.]+)\n" + mode + "  Real time += +([0-9.]+)\n" +
+                             (r.threads < 2 ? std::string() : "  Sync time \\(average\\) += +[0-9.]+\n"
+                                                                "  Wait time \\(average\\) += +[0-9.]+\n") +
+                             " +-------\nTotal \\(root\\+branch&cut\\) = +([0-9.]+) sec\\.\n$");
+    ASSERT_TRUE(summary.search(tail, &m)) << tail;
+    EXPECT_NEAR(std::stod(m[1]) + std::stod(m[2]), std::stod(m[3]), 0.011);
+  }
+}
+
+// Incumbent files are numbered on across a restart: the passes after it
+// continue the numbers of the files the first pass wrote, so that none is
+// written over. The restart is seen in the log ("Repeating presolve.");
+// the files named are numbered 1, 2, 3, ... in the order written (before,
+// the pass after the restart wrote from 00001 again) and all are there.
+TEST_F(MipNodeLogMiplib, IncumbentFilesAreNumberedOnAcrossARestart) {
+  ASSERT_NE(&rw_write_solution_values, nullptr);
+  const std::string prefix = ::testing::TempDir() + "vanto_restart_inc";
+  int restarted = 0;
+  for (const char *name : {"mod010", "p0548", "bell5"}) {
+    SCOPED_TRACE(name);
+    std::string skip;
+    if (!read(name, &skip)) GTEST_SKIP() << skip;
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+    ASSERT_EQ(VNTsetstrparam(env, VNT_PARAM_INTSOLFILEPREFIX, prefix.c_str()), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 20), 0);
+    results.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const std::string log = joined(results);
+    if (log.find("Repeating presolve.") != std::string::npos) ++restarted;
+    std::vector<std::string> names;
+    const test_regex written("New incumbent written to file '([^']+)'\\.");
+    for (const std::vector<std::string> &g : written.all(log)) names.push_back(g[1]);
+    ASSERT_FALSE(names.empty()) << log;
+    for (size_t i = 0; i < names.size(); ++i) {
+      char want[512];
+      std::snprintf(want, sizeof want, "%s-%05zu.sol", prefix.c_str(), i + 1);
+      EXPECT_EQ(names[i], want);
+    }
+    for (const std::string &f : names) EXPECT_TRUE(std::ifstream(f).good()) << f;
+    for (const std::string &f : names) std::remove(f.c_str());
+  }
+  EXPECT_GT(restarted, 0) << "none of the models restarted";
+}
 
 TEST_F(MipNodeLogMiplib, BranchedNodesShowTheirFractionalCount) {
   const std::string dir = vanto_data_dir();
