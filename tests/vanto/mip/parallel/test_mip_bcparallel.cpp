@@ -154,10 +154,11 @@ int VNTAPI on_incumbent(VNTCENVptr env, void *cbdata, int wherefrom, void *h, do
   return 0;
 }
 
-// Masks wall-clock figures in a node log.
+// Masks wall-clock figures in a node log (the timing summary's lines too).
 std::string mask_times(const std::string &s) {
   static const test_regex sec(R"([0-9]+\.[0-9]+ ?(sec|s)\b)");
-  return sec.replace(s, "T sec");
+  static const test_regex summary(R"(( time[^=\n]*= +)[0-9]+\.[0-9]+)");
+  return summary.replace(sec.replace(s, "T sec"), "$1T");
 }
 
 struct settings {
