@@ -14,11 +14,15 @@
 #include <emmintrin.h>
 #endif
 
-template <class T, class A, class I, class P>
+//
+// With Stride k the target of index i is s[k * i] (one vector of several
+// laid side by side: pass the first one's slot as s).
+template <int Stride = 1, class T, class A, class I, class P>
 inline void scatter_sub_scaled(T *__restrict s, const I *__restrict ind, const A *__restrict val, P p0, P p1, T r) {
   P p = p0;
   for (; p + 4 <= p1; p += 4) {
-    const I j0 = ind[p], j1 = ind[p + 1], j2 = ind[p + 2], j3 = ind[p + 3];
+    const int64_t j0 = Stride * int64_t(ind[p]), j1 = Stride * int64_t(ind[p + 1]), j2 = Stride * int64_t(ind[p + 2]),
+                  j3 = Stride * int64_t(ind[p + 3]);
     const T t0 = s[j0] - r * T(val[p]);
     const T t1 = s[j1] - r * T(val[p + 1]);
     const T t2 = s[j2] - r * T(val[p + 2]);
@@ -28,7 +32,7 @@ inline void scatter_sub_scaled(T *__restrict s, const I *__restrict ind, const A
     s[j2] = t2;
     s[j3] = t3;
   }
-  for (; p < p1; ++p) s[ind[p]] -= r * T(val[p]);
+  for (; p < p1; ++p) s[Stride * int64_t(ind[p])] -= r * T(val[p]);
 }
 
 // The same with every value 1: s[ind[p]] -= r (equal to subtracting r * 1.0).

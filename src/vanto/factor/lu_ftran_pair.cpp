@@ -25,26 +25,6 @@ template <class V> inline void pair_take(V *__restrict y, V *__restrict a, V *__
   }
 }
 
-// y[2i + 1] -= b * u[e] for i = ind[e], e in [e0, e1) (the second vector
-// alone); four entries are loaded before any is stored.
-template <class V, class P>
-inline void pair_sub_scaled_second(V *__restrict y, const int *__restrict ind, const V *__restrict u, P e0, P e1,
-                                   V b) {
-  V *y1 = y + 1;
-  P e = e0;
-  for (; e + 4 <= e1; e += 4) {
-    const int64_t j0 = 2 * int64_t(ind[e]), j1 = 2 * int64_t(ind[e + 1]), j2 = 2 * int64_t(ind[e + 2]),
-                  j3 = 2 * int64_t(ind[e + 3]);
-    const V t0 = y1[j0] - b * u[e], t1 = y1[j1] - b * u[e + 1], t2 = y1[j2] - b * u[e + 2],
-            t3 = y1[j3] - b * u[e + 3];
-    y1[j0] = t0;
-    y1[j1] = t1;
-    y1[j2] = t2;
-    y1[j3] = t3;
-  }
-  for (; e < e1; ++e) y1[2 * int64_t(ind[e])] -= b * u[e];
-}
-
 // y[2i] -= u[e] * a and y[2i + 1] -= u[e] * b for i = ind[e], e in [e0, e1).
 // Doubles go as one pair per entry; each value is still one multiply and
 // one subtraction, so the results are those of the plain loop.
@@ -215,7 +195,7 @@ template <class V, class P, class C = lu_nocount> struct pair_ctx {
       } else if (nz(yv)) {
         const int c = pivot_col[p];
         if constexpr (Paired) {
-          pair_sub_scaled_second(pr, uci, ucv, ucs[c], uce[c], yv);
+          scatter_sub_scaled<2>(pr + 1, uci, ucv, ucs[c], uce[c], yv);
         } else {
           wb[s] = V(0);
           scatter_sub_scaled(wb, uci, ucv, ucs[c], uce[c], yv);
