@@ -58,12 +58,14 @@ struct dualrun : lpopt_run {
   double *xbs = nullptr;  // basic values the basis change keeps for the problem's own bounds (unused here)
   double *wk = nullptr;   // scratch; zero between steps (the bound flips' solve by position)
   // The bound flips of a step: their right-hand side packed by row
-  // (flipmark marks the rows listed, zero between steps) and the list of
-  // the solve's result in wk.
+  // (flipmark marks the rows listed, zero between steps), the list of the
+  // solve's result in wk, and each flip's change of value (cap entries, in
+  // the flip list's order).
   int *fliprow = nullptr;
   double *flipval = nullptr;
-  uint8_t *flipmark = nullptr;
+  int32_t *flipmark = nullptr;
   int *flipind = nullptr;
+  double *flipdx = nullptr;
   // The ratio test's candidates, listed in rlist's order: signed pivot row
   // entries and signed reduced costs (cap entries each).
   double *listed_a = nullptr;
@@ -120,7 +122,8 @@ struct dualrun : lpopt_run {
   // the steps change against the members): inflist and infpos are then the
   // slots of a binary heap on (key, position), heapkey holds the keys by
   // position (a key that is not a number sends the set back to the list
-  // form), and the choice takes the top. chg_sum / chg_steps: positions the
+  // form), and the choice takes the top; the set's build forms each
+  // member's key there in either form. chg_sum / chg_steps: positions the
   // steps passed to the set's upkeep, for that rule.
   bool inf_heap = false;
   bool heap_lost = false;

@@ -137,20 +137,23 @@ void heap_settle(dualrun &r, const key_form &f, int i) {
   r.ninf = h.size;
 }
 
-// Every member's key in the form in force, which becomes the recorded one
-// (the heap form: the heap built again on them).
-void form_keys(dualrun &r) {
-  const key_form f = current_key_form(r);
+// Every member's key in form f, which becomes the recorded one (the heap
+// form: the heap built again on them). With formed set, heapkey already
+// holds each member's key by position (the set's build forms them as it
+// finds the members).
+void form_keys(dualrun &r, const key_form &f, bool formed) {
   if (r.inf_heap) {
     for (int t = 0; t < r.ninf; ++t) {
       const int p = r.inflist[t];
-      const double k = member_key(r, f, p);
+      const double k = formed ? r.heapkey[p] : member_key(r, f, p);
       if (k != k) r.heap_lost = true;
       r.heapkey[p] = k != k ? HUGE_VAL : k;
     }
     keyheap32 h = set_heap(r);
     spx_keyheap_build_over_tb(&h, r.ninf, r.inflist, r.heapkey, r.infpos);
     detclock_charge(r.clock, 4 * uint64_t(r.ninf) + 1);
+  } else if (formed) {
+    for (int t = 0; t < r.ninf; ++t) r.infkey[t] = r.heapkey[r.inflist[t]];
   } else {
     for (int t = 0; t < r.ninf; ++t) r.infkey[t] = member_key(r, f, r.inflist[t]);
   }
@@ -159,6 +162,7 @@ void form_keys(dualrun &r) {
   r.key_bias = f.bias;
   r.key_wgen = f.wgen;
 }
+void form_keys(dualrun &r) { form_keys(r, current_key_form(r), false); }
 
 bool keys_in_form(const dualrun &r, const key_form &f) {
   return f.full == r.key_full && f.wt == r.key_wt && f.bias == r.key_bias && f.wgen == r.key_wgen;
@@ -196,13 +200,16 @@ void build_infeasible(dualrun &r) {
   r.ninf = 0;
   bool marked = false;
   const int32_t *mark = r.ds->rowmark;
+  const key_form f = current_key_form(r);
   for (int p = 0; p < r.m; ++p) {
     load_position_bounds(r, p);
     r.infpos[p] = -1;
     marked |= mark[p] == DUAL_ROW_FIXED;
-    if (set_infeasibility(r, p) != 0) {
+    const double delta = set_infeasibility(r, p);
+    if (delta != 0) {
       r.infpos[p] = r.ninf;
       r.inflist[r.ninf++] = p;
+      r.heapkey[p] = delta_key(f, p, delta);
     }
   }
   r.inf_epoch = r.vepoch;
@@ -217,7 +224,7 @@ void build_infeasible(dualrun &r) {
   r.heap_lost = false;
   r.chg_sum = 0;
   r.chg_steps = 0;
-  form_keys(r);
+  form_keys(r, f, true);
 }
 
 // The choice over the kept keys: the smallest key, the lowest position
@@ -548,9 +555,9 @@ double superbasic_value(const dualrun &r, int p) {
 }
 
 // The bound flips of the last ratio test solved with the factor: out =
-// B^-1 (sum over the flipped j of a_j dx_j), dx_j the change of j's value
-// when it moves to its other bound (statuses not yet changed), sparse as
-// the solve finds it.
+// B^-1 (sum over the flipped j of a_j dx_j), dx_j (kept in flipdx) the
+// change of j's value when it moves to its other bound (statuses not yet
+// changed), sparse as the solve finds it.
 double flip_change(dualrun &r, int j) {
   const double from = dual_nonbasic_value(r, j);
   const int st = r.status[j];
@@ -560,38 +567,9 @@ double flip_change(dualrun &r, int j) {
   return dx;
 }
 void solve_flips(dualrun &r, workvec *out) {
-  vntlp *lp = r.lp;
-  int n = 0;
-  uint64_t entries = 0;
-  for (int k = 0; k < r.nflips; ++k) {
-    const int j = r.flips[k];
-    const double dx = flip_change(r, j);
-    packedvec a;
-    spx_get_column(lp, j, &a);
-    entries += uint64_t(a.len);
-    for (int e = 0; e < a.len; ++e) {
-      const int i = a.ind[e];
-      if (!r.flipmark[i]) {
-        r.flipmark[i] = 1;
-        r.fliprow[n++] = i;
-        r.flipval[i] = 0;
-      }
-      r.flipval[i] += a.val[e] * dx;
-    }
-  }
-  // Packed in place: flipval by row becomes flipval by list index through
-  // wk (zero between steps), which the solve clears again.
-  for (int k = 0; k < n; ++k) {
-    const int i = r.fliprow[k];
-    r.wk[k] = r.flipval[i];
-    r.flipmark[i] = 0;
-  }
-  std::memcpy(r.flipval, r.wk, sizeof(double) * size_t(n));
-  std::fill(r.wk, r.wk + n, 0.0);
-  env_charge(r.env, 2 * entries + 2 * uint64_t(n) + 1);
-  packedvec rhs{n, r.fliprow, r.flipval};
-  lu_visit(lp->factor, [&](auto *F) { lu_ftran_sparse(F, out, &rhs, r.clock); });
-  if (out->count < 0) spx_workvec_rebuild_index(out, r.clock);
+  for (int k = 0; k < r.nflips; ++k) r.flipdx[k] = flip_change(r, r.flips[k]);
+  packedvec rhs{0, r.fliprow, r.flipval};
+  spx_solve_flip_change(r.lp, r.nflips, r.flips, r.flipdx, out, r.flipmark, &rhs, r.clock);
 }
 
 // The basis change of a row whose ratio test found entering variable q.
@@ -643,7 +621,7 @@ int pivot(dualrun &r, const row_trial &trial) {
   if (r.nflips > 0) {
     for (int k = 0; k < r.nflips; ++k) {
       const int j = r.flips[k];
-      r.obj += r.dj[j] * flip_change(r, j);
+      r.obj += r.dj[j] * r.flipdx[k];
       r.status[j] = r.status[j] == VSTAT_LOWER ? VSTAT_UPPER : VSTAT_LOWER;
     }
     spx_rowcopy_update_columns(lp, r.nflips, r.flips, ds->iwork, r.clock);

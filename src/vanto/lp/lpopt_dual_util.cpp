@@ -100,8 +100,9 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
   auto len = [](int64_t n) { return uint64_t(n > 0 ? n : 1); };
   // Every array starts on an 8-byte boundary.
   auto bytes = [&](int64_t n, size_t size) { return (len(n) * size + 7) & ~uint64_t(7); };
-  const uint64_t need = 8 * bytes(cap, sizeof(double)) + 2 * bytes(cap, sizeof(int)) + bytes(cap, 1) +
-                        7 * bytes(m, sizeof(double)) + 4 * bytes(m, sizeof(int)) + bytes(m, 1) + bytes(2 * m, sizeof(double)) +
+  const uint64_t need = 9 * bytes(cap, sizeof(double)) + 2 * bytes(cap, sizeof(int)) + bytes(cap, 1) +
+                        7 * bytes(m, sizeof(double)) + 4 * bytes(m, sizeof(int)) + bytes(m, sizeof(int32_t)) +
+                        bytes(2 * m, sizeof(double)) +
                         bytes(m + 1, sizeof(int)) + (r.own_wt ? bytes(m, sizeof(double)) : 0);
   if (need > SIZE_MAX) return false;
   if (*bytes_held < need) {
@@ -129,6 +130,7 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
   take(r.listed_a, cap);
   take(r.listed_d, cap);
   take(r.arow, cap);
+  take(r.flipdx, cap);
   take(r.rlist, cap);
   take(r.flips, cap);
   take(r.fixw, cap);
@@ -221,7 +223,7 @@ void dual_run_close(dualrun &r) {
   r.fixw = nullptr;
   r.infbnd = r.infkey = r.infdelta = r.listed_a = r.listed_d = nullptr;
   r.rlist = r.flips = r.inflist = r.infpos = r.xbsdirty = r.fliprow = r.flipind = nullptr;
-  r.flipval = r.heapkey = nullptr;
+  r.flipval = r.heapkey = r.flipdx = nullptr;
   r.inf_heap = r.heap_lost = false;
   r.flipmark = nullptr;
   if (r.kept_block) r.ds->runbusy = 0;

@@ -395,58 +395,64 @@ struct change_scratch {
   void add(int i) { moved[count++] = i; }
 };
 
-// The flips' change of the basic values, x_B += B^-1 (-A delta) on the
-// current factor: the sum over the rows the flipped columns touch, solved
-// sparse, applied at the solve's nonzeros (each position that moved is
-// listed once when tracked).
+// The flips' change of the basic values, x_B -= B^-1 (A delta) on the
+// current factor, applied at the solve's nonzeros (each position that moved
+// is listed once when tracked).
 void correct_for_flips(vntlp *lp, const packedvec *flips, const double *change, double *xb, bool track,
                        change_scratch &w, detclock *clock) {
   workvec &x = w.sum;
   int *mark = w.mark;
-  uint64_t entries = 0;
-  for (int k = 0; k < flips->len; ++k) {
-    packedvec a;
-    spx_get_column(lp, flips->ind[k], &a);
-    entries += uint64_t(a.len);
-    for (int e = 0; e < a.len; ++e) {
-      const int i = a.ind[e];
-      if (!mark[i]) {
-        mark[i] = 1;
-        x.ind[x.count++] = i;
-      }
-      x.val[i] -= a.val[e] * change[k];
-    }
-  }
-  // The sum packed apart, as the solve writes into x.
-  const int n = x.count;
-  packedvec &rhs = w.packed;
-  for (int k = 0; k < n; ++k) {
-    const int i = x.ind[k];
-    rhs.ind[k] = i;
-    rhs.val[k] = x.val[i];
-    x.val[i] = 0.0;
-    mark[i] = 0;
-  }
-  rhs.len = n;
-  x.count = 0;
-  lu_visit(lp->factor, [&](auto *F) { lu_ftran_sparse(F, &x, &rhs, clock); });
-  if (x.count < 0) spx_workvec_rebuild_index(&x, clock);
+  spx_solve_flip_change(lp, flips->len, flips->ind, change, &x, mark, &w.packed, clock);
   // Positions already listed are not listed twice.
   if (track)
     for (int k = 0; k < w.count; ++k) mark[w.moved[k]] = 1;
   for (int k = 0; k < x.count; ++k) {
     const int i = x.ind[k];
     if (x.val[i] == 0.0) continue;
-    xb[i] += x.val[i];
+    xb[i] -= x.val[i];
     if (track && !mark[i]) w.add(i);
   }
   if (track)
     for (int k = 0; k < w.count; ++k) mark[w.moved[k]] = 0;
-  detclock_charge(clock, 2 * entries + 3 * uint64_t(n) + 2 * uint64_t(x.count) + 1);
+  detclock_charge(clock, uint64_t(w.packed.len) + 2 * uint64_t(x.count));
   spx_workvec_clear(&x, clock);
 }
 
 }  // namespace
+
+void spx_solve_flip_change(vntlp *lp, int nflips, const int *flips, const double *dx, workvec *out, int32_t *mark,
+                           packedvec *rhs, detclock *clock) {
+  double *__restrict sum = out->val;
+  int *__restrict rows = rhs->ind;
+  int n = 0;
+  uint64_t entries = 0;
+  for (int k = 0; k < nflips; ++k) {
+    packedvec a;
+    spx_get_column(lp, flips[k], &a);
+    entries += uint64_t(a.len);
+    const double d = dx[k];
+    for (int e = 0; e < a.len; ++e) {
+      const int i = a.ind[e];
+      if (!mark[i]) {
+        mark[i] = 1;
+        rows[n++] = i;
+      }
+      sum[i] += a.val[e] * d;
+    }
+  }
+  // The sum packed apart, as the solve writes into out.
+  for (int k = 0; k < n; ++k) {
+    const int i = rows[k];
+    rhs->val[k] = sum[i];
+    sum[i] = 0.0;
+    mark[i] = 0;
+  }
+  rhs->len = n;
+  out->count = 0;
+  detclock_charge(clock, 2 * entries + 2 * uint64_t(n) + 1);
+  lu_visit(lp->factor, [&](auto *F) { lu_ftran_sparse(F, out, rhs, clock); });
+  if (out->count < 0) spx_workvec_rebuild_index(out, clock);
+}
 
 int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const packedvec *flips, workvec *col,
                      packedvec *rho, workvec *pivrow, const spx_change_data &data, spx_change_info *info) {

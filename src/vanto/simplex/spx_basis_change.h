@@ -54,6 +54,16 @@ struct spx_change_info {
 int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const packedvec *flips, workvec *col,
                      packedvec *rho, workvec *pivrow, const spx_change_data &data, spx_change_info *info = nullptr);
 
+// The change of the basic values that bound flips make, on the current
+// factor: out = B^-1 (sum over k of a_j dx[k]), j = flips[k], dx[k] the
+// change of j's value; sparse as the solve finds it (out's list rebuilt
+// when the solve leaves it unlisted). On entry out holds no entry (count 0,
+// every value zero) and mark (one slot per row) is zero; the sum is
+// gathered by row in out's values, packed into rhs (room for one entry per
+// row) and solved, leaving mark zero. Charges the sum and its packing.
+void spx_solve_flip_change(vntlp *lp, int nflips, const int *flips, const double *dx, workvec *out, int32_t *mark,
+                           packedvec *rhs, detclock *clock);
+
 // Bounds of variable k of [A I]: structural and range columns from the
 // problem, logicals [0, 1e20], artificials [0, 0].
 void spx_var_bounds(const vntlp *lp, int k, double *lb, double *ub);
