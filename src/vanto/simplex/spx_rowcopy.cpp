@@ -116,6 +116,9 @@ static bool rc_slots_reserve(rowcopy *rc, const rc_columns &c) {
       return false;
     }
     rc->nkeys = need;
+    // A key whose entry is not in the copy (a fixed or left-out column) is
+    // never written by a fill; the lookup reads it before it checks it.
+    std::fill(rc->slotof, rc->slotof + need, int64_t(-1));
   }
   rc->keybase = base;
   return true;
