@@ -46,6 +46,15 @@ void free_threads(cutpool *pool) {
   pool->nthreads = 0;
 }
 
+// Counts the record at position p of the shared part in the merged type
+// counts. The stored record's type, not that of the cut being merged: a
+// duplicate keeps the type it was stored with (the same row found by
+// another family), and a purge lowers the count of the stored type.
+void count_type(int32_t *mergedtypes, const cutpoolpart *shared, int32_t p) {
+  const int type = shared->records[p].type;
+  if (cut_type_valid(type)) ++mergedtypes[type];
+}
+
 // The merge of one separation part into a shared part, under the shared
 // part's lock; see cut_pool_merge_part.
 // *appended (when given) counts the positions the merge appended to the
@@ -70,7 +79,7 @@ int merge_locked(cutpoolpart *shared, cutset *merged, int32_t *mergedtypes, cutp
       if (extra && (st = cut_set_append(extra, p)) != 0) return st;
       if (notstored && cut_set_contains(merged, p, clock)) continue;
       if ((st = cut_set_append(merged, p)) != 0) return st;
-      if (cut_type_valid(r->type)) ++mergedtypes[r->type];
+      count_type(mergedtypes, shared, p);
     }
     // Emptied as a clear would, without its lock: only this thread uses it.
     if (sep->heads)
@@ -111,7 +120,7 @@ int merge_record(cutpoolpart *shared, cutset *merged, int32_t *mergedtypes, cutr
   if (p < 0) return 0;  // trivial cut: nothing stored
   if (notstored && cut_set_contains(merged, p, clock)) return 0;
   if (int st = cut_set_append(merged, p)) return st;
-  if (cut_type_valid(r->type)) ++mergedtypes[r->type];
+  count_type(mergedtypes, shared, p);
   *at = p;
   *fresh = true;
   return 0;

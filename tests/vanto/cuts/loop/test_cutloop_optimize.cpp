@@ -24,6 +24,7 @@
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
+#include "thread_testutil.h"
 
 namespace {
 
@@ -381,6 +382,37 @@ TEST_P(CutSearchMiplib, ReachesTheOptimumWithCuts) {
     }
   }
 }
+
+// The cut counts of a search stopped after a restart: rout on four
+// deterministic workers restarts its search and, at 1100 ticks, the root of
+// the second pass has purged slack rows, some of them found again by
+// another family than the one that stored them. Every count stays at or
+// above zero, and the summary prints no negative count.
+class CutCountsMiplib : public CutLoopMiplib {};
+
+TEST_P(CutCountsMiplib, CountsStayNonNegativeAcrossARestart) {
+  std::string skip;
+  double opt = 0;
+  if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+  // The search as a user runs it, the heuristics beside the root LP too.
+  heur_beforelp_set_off(env, false);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, test_threads(4)), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, 1100), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 1), 0);
+  results.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const std::string log = results_text();
+  EXPECT_NE(log.find("Repeating presolve"), std::string::npos) << "no restart: the case no longer covers one";
+  EXPECT_EQ(log.find("applied:  -"), std::string::npos) << log;
+  for (int q = 0; q < VNT_CUT_NUM_TYPES; ++q) {
+    int n = 0;
+    ASSERT_EQ(VNTgetnumcuts(env, lp, q, &n), 0);
+    EXPECT_GE(n, 0) << "cut type " << q;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CutCountsMiplib, ::testing::Values("rout"));
 
 INSTANTIATE_TEST_SUITE_P(Models, CutSearchMiplib,
                          ::testing::Values("p0033", "gr4x6", "stein27", "p0201", "p0282", "p0548", "misc03",
