@@ -8,6 +8,7 @@
 #include "base/param.h"
 #include "genc/genc_table.h"
 #include "genc/ind_set.h"
+#include "mip/mip_userpoint.h"
 #include "mip/mip_sos.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
@@ -42,21 +43,8 @@ int mipext_check_solution(vntenv *env, const vntlp *lp, const char *ctype, const
   *feasible = 1;
   const double epf = env ? param_get_dblval(env, VNT_PARAM_EPRHS) : 1e-6;
   const double epi = env ? param_get_dblval(env, VNT_PARAM_EPINT) : 1e-5;
-  const lpdata *d = lp->lpdata;
-  const int32_t n = d->ncols, m = d->nrows;
   // 1. Columns.
-  int32_t j = 0;
-  bool ok = true;
-  for (; j < n && ok; ++j) {
-    const char t = ctype ? ctype[j] : 'C';
-    const double v = x[j], l = qry_unscale_lb(d, j), u = qry_unscale_ub(d, j);
-    if ((t == 'B' || t == 'I' || t == 'N') && v - std::floor(v + epi) > epi) ok = false;
-    const bool semi = t == 'S' || t == 'N';
-    if (ok && v < l - epf && !(semi && std::fabs(v) <= epf)) ok = false;
-    if (ok && v > u + epf) ok = false;
-  }
-  env_charge(env, 2 * uint64_t(j) + 1);
-  if (!ok) {
+  if (!mip_point_columns_ok(env, lp, ctype, x, epf, epi)) {
     *feasible = 0;
     return 0;
   }
@@ -75,48 +63,9 @@ int mipext_check_solution(vntenv *env, const vntlp *lp, const char *ctype, const
     *feasible = 0;
     return 0;
   }
-  // 5. Rows: unscaled activities from the column-wise matrix.
-  double *act = static_cast<double *>(mem_calloc(size_t(m > 0 ? m : 1), sizeof(double)));
-  if (!act) return 1001;
-  uint64_t work = 0;
-  for (int32_t c = 0; c < n; ++c) {
-    const double v = x[c];
-    const int64_t b = d->matbeg[c], e = b + d->matcnt[c];
-    work += uint64_t(e - b) + 1;
-    if (v == 0.0) continue;
-    const double cf = qry_colfac(d, c);
-    for (int64_t p = b; p < e; ++p) {
-      const int32_t i = d->matind[p];
-      act[i] += d->matval[p] * qry_rowfac(d, i) * cf * v;
-    }
-  }
-  env_charge(env, work);
-  int32_t i = 0;
-  for (; i < m && ok; ++i) {
-    const double rhs = d->rhs[i] * qry_rowfac(d, i);
-    switch (d->sense[i]) {
-      case 'E': {
-        const double s = rhs - act[i];
-        ok = !(s > epf || s < -epf);
-        break;
-      }
-      case 'G':
-        ok = !(rhs - act[i] > epf);
-        break;
-      case 'L':
-        ok = !(rhs - act[i] < -epf);
-        break;
-      case 'R': {
-        const double s = act[i] - rhs, r = d->rngval ? d->rngval[i] : 0.0;
-        ok = r > 0 ? !(s < -epf || s > r + epf) : !(s < r - epf || s > epf);
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  env_charge(env, 2 * uint64_t(i) + 1);
-  mem_free(&act);
+  // 5. Rows.
+  bool ok = true;
+  if (int st = mip_point_rows_ok(env, lp, x, epf, &ok)) return st;
   if (!ok) *feasible = 0;
   return 0;
 }

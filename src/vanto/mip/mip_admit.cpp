@@ -12,6 +12,7 @@
 #include "mip/mip_incumbent.h"
 #include "mip/mip_incumbent_impl.h"
 #include "mip/mip_nodenorms.h"
+#include "mip/mip_userpoint.h"
 #include "mip/mip_lazy.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
@@ -112,37 +113,6 @@ void store_record(incumbentsoln *r, int32_t ncols, int32_t run, int64_t nodecoun
   }
 }
 
-// The plain check of a point on a problem: bounds and rows within EPRHS,
-// integrality within EPINT. True when feasible.
-bool plain_check(vntenv *env, const vntlp *lp, const double *x) {
-  const lpdata *d = lp->lpdata;
-  const double feas = env->gen->EPRHS, epint = env->mip->EPINT;
-  for (int32_t j = 0; j < d->ncols; ++j) {
-    if (x[j] < d->lb[j] - feas || x[j] > d->ub[j] + feas) return false;
-    if (d->ctype && d->ctype[j] != 'C' && std::fabs(x[j] - std::nearbyint(x[j])) > epint) return false;
-  }
-  double *act = static_cast<double *>(mem_calloc(size_t(d->nrows > 0 ? d->nrows : 1), sizeof(double)));
-  if (!act) return true;
-  for (int32_t j = 0; j < d->ncols; ++j)
-    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) act[d->matind[p]] += d->matval[p] * x[j];
-  bool ok = true;
-  for (int32_t i = 0; i < d->nrows && ok; ++i) {
-    const double a = act[i], b = d->rhs[i];
-    switch (d->sense[i]) {
-      case 'L': ok = a <= b + feas; break;
-      case 'G': ok = a >= b - feas; break;
-      case 'E': ok = std::fabs(a - b) <= feas; break;
-      default: {
-        const double r = d->rngval ? d->rngval[i] : 0.0;
-        const double lo = r >= 0 ? b : b + r, hi = r >= 0 ? b + r : b;
-        ok = a >= lo - feas && a <= hi + feas;
-      }
-    }
-  }
-  mem_free(&act);
-  return ok;
-}
-
 // Scratch copies of a node LP's point and basis, read before the store is
 // touched, so that a failing read leaves the incumbent as it was.
 // True when every integer column of the node LP has equal bounds.
@@ -199,7 +169,7 @@ int check_original(vntenv *env, vntlp *orig, const double *nodex, int32_t nodenc
   // The uncrush fills the first n entries: every original column the
   // check reads.
   int st = pre_uncrush_x(env, orig, xo, nodex, n);
-  if (st == 0) *ok = plain_check(env, orig, xo);
+  if (st == 0) st = mip_point_check(env, orig, xo, env->gen->EPRHS, env->mip->EPINT, ok);
   mem_free(&xo);
   return st;
 }
@@ -215,6 +185,21 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
   const bool need_x = a.nodelp != nullptr;
   if (need_x)
     if (int st = sc.read(env, a.nodelp)) return st;
+  // A node LP meets its tolerances on its scaled problem, which can leave
+  // a row or bound of the problem in the user's terms violated beyond
+  // EPRHS (by up to the row's scale factor times the tolerance). Such a
+  // point is repaired before anything sees it: its integer values fixed,
+  // the continuous columns solved again without scaling. One the repair
+  // cannot mend goes on as it is, and the driver's last check reports it.
+  // (The heuristics check their points on the problem themselves; a
+  // point that cannot improve on the incumbent is not worth the LP.)
+  if (a.lp && sc.x && !a.heuristic) {
+    bool ok = true;
+    if (int st = mip_point_check(env, a.lp, sc.x, env->gen->EPRHS, env->mip->EPINT, &ok)) return st;
+    bool repaired = false;
+    if (!ok && z < s->main->obj.load(relaxed))
+      if (int st = mip_point_repair(env, a.lp, sc.x, &z, &repaired)) return st;
+  }
   // 1. Check on the problem before presolve.
   if (env->mip->h2087 == 1 && a.origlp && a.nodelp && a.origlp != a.nodelp) {
     bool ok;

@@ -22,6 +22,7 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_userpoint.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_road.h"
 #include "mip/mip_search.h"
@@ -192,7 +193,7 @@ int mip_polish_step(vntenv *env, vntlp *lp, int s, mipnode **root) {
   return ran_out ? s : r;
 }
 
-// ---- unscaled integrality check ------------------------------------------------------
+// ---- unscaled check of the incumbent ---------------------------------------------------
 
 int mip_unscaled_check(vntenv *env, vntlp *lp, double saved_epint, int *mipstat) {
   if (!lp->mip || !lp->mip->state || !mip_problem_has_incumbent(lp)) return 0;
@@ -210,7 +211,12 @@ int mip_unscaled_check(vntenv *env, vntlp *lp, double saved_epint, int *mipstat)
   }
   env_charge(env, 2 * uint64_t(n) + 1);
   const double t = std::max(1e-10, saved_epint);
-  if (!(worst > t)) return 0;
+  bool ok = !(worst > t);
+  // Bounds and rows in the user's terms, within EPRHS.
+  if (ok) ok = mip_point_columns_ok(env, lp, d->ctype, x.data(), env->gen->EPRHS, -1);
+  if (ok)
+    if (int st = mip_point_rows_ok(env, lp, x.data(), env->gen->EPRHS, &ok)) return st;
+  if (ok) return 0;
   msg_print(env->warnch, "Warning: integer solution contains unscaled infeasibilities.\n");
   if (*mipstat == 101) *mipstat = 115;
   else if (*mipstat == 119) *mipstat = 118;

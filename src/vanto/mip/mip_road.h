@@ -158,12 +158,12 @@ bool mip_has_lazy_rows(vntenv *env, const vntlp *lp);
 // polishing is the continued search. Returns the status after polishing.
 int mip_polish_step(vntenv *env, vntlp *lp, int s, mipnode **root);
 
-// ---- unscaled integrality check ------------------------------------------------------
-// The largest integrality violation of lp's incumbent against
-// max(1e-10, saved_epint) (the user's EPINT before the driver raised it):
-// above it, the warning "Warning: integer solution contains unscaled
-// infeasibilities." and *mipstat 101 becomes 115, 119 becomes 118. 0 or a
-// status.
+// ---- unscaled check of the incumbent ---------------------------------------------------
+// lp's incumbent against its integrality, max(1e-10, saved_epint) (the
+// user's EPINT before the driver raised it), and against its bounds and
+// rows in the user's terms within EPRHS: where it fails, the warning
+// "Warning: integer solution contains unscaled infeasibilities." and
+// *mipstat 101 becomes 115, 119 becomes 118. 0 or a status.
 int mip_unscaled_check(vntenv *env, vntlp *lp, double saved_epint, int *mipstat);
 // The hint after running out of memory (status st 1001) once nodes were
 // processed: node files, or less work memory when they are on.

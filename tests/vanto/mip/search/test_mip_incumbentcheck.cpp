@@ -3,11 +3,20 @@
 // node LP is measured before its point becomes an incumbent: on dsbmip a
 // node LP whose scaled solution met every tolerance violated a row of the
 // model by 2.3e-4 unscaled, and the search reported that point as optimal.
+//
+// The root LP and every other source of an incumbent meet the same check:
+// with presolve off, gen's root LP ended integral with its row SEGS6212
+// (-140 XON.6.21 + ZS.6.212 <= 0) 1e-5 over its side, 7e-8 in the scaled
+// problem, and the search reported that point as optimal. The answers are
+// checked on the file as read independently (mip_check.h).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "mip_check.h"
+#include "thread_testutil.h"
 
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
@@ -49,6 +58,75 @@ TEST_P(IncumbentCheckMiplib, OptimaMeetTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, IncumbentCheckMiplib, ::testing::Values("dsbmip", "bell5", "egout", "p0282", "vpm2"),
+                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+
+// A lazy-constraint callback that adds nothing: the search cannot tell
+// what it would refuse, so a point is not repaired by a solve over the
+// model's rows alone.
+int VNTAPI accept_all(VNTCENVptr, void *, int, void *, int *useraction) {
+  *useraction = 0;
+  return 0;
+}
+
+class UnscaledIncumbentMiplib : public ::testing::TestWithParam<const char *> {};
+
+// Presolve off and on, with and without a lazy-constraint callback, on 1
+// and 4 threads: an optimal answer meets the file, and a point the search
+// could not repair is reported as optimal with unscaled infeasibilities
+// (115), never as optimal.
+TEST_P(UnscaledIncumbentMiplib, AnswerMeetsTheFile) {
+  const std::string dir = vanto_data_dir();
+  const std::string name = GetParam(), file = dir + "/miplib/" + name + ".mps";
+  if (dir.empty()) GTEST_SKIP() << "miplib data not found (VANTO_DATA_DIR)";
+  double optimum = NAN;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.name == name && r.known()) optimum = r.optimum();
+  ASSERT_FALSE(std::isnan(optimum)) << name;
+  const mps_model model = mps_read(file);
+  ASSERT_TRUE(model.error.empty()) << model.error;
+  struct setting {
+    int preind;
+    bool lazycb;
+  };
+  for (const setting c : {setting{0, false}, setting{1, false}, setting{0, true}})
+    for (int threads : test_thread_counts({1, 4})) {
+      SCOPED_TRACE(name + " presolve " + std::to_string(c.preind) + " lazy callback " + std::to_string(c.lazycb) +
+                   " threads " + std::to_string(threads));
+      int st = 0;
+      VNTENVptr env = VNTopenVANTO(&st);
+      ASSERT_EQ(st, 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+      if (c.lazycb) {
+        ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, accept_all, nullptr), 0);
+      }
+      VNTLPptr lp = VNTcreateprob(env, &st, name.c_str());
+      ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const int stat = VNTgetstat(env, lp);
+      EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL || stat == VNTMIP_OPTIMAL_INFEAS) << stat;
+      std::vector<double> x(model.obj.size());
+      std::vector<std::string> names;
+      double z = NAN, bound = NAN;
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
+      for (int j = 0; j < int(x.size()); ++j) {
+        char buf[256], *p = nullptr;
+        int surplus = 0;
+        ASSERT_EQ(VNTgetcolname(env, lp, &p, buf, int(sizeof buf), &surplus, j, j), 0);
+        names.emplace_back(p);
+      }
+      const mip_check_result r = mip_check_point(model, names, x, z);
+      if (c.lazycb) EXPECT_TRUE(r.ok || stat == VNTMIP_OPTIMAL_INFEAS) << stat << ": " << r.why;
+      else EXPECT_TRUE(r.ok && stat != VNTMIP_OPTIMAL_INFEAS) << stat << ": " << r.why;
+      EXPECT_EQ(mip_check_record(mip_answer::optimal, model.maximize, z, bound, optimum, 1e-4, 1e-6), "");
+      VNTfreeprob(env, &lp);
+      VNTcloseVANTO(&env);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, UnscaledIncumbentMiplib, ::testing::Values("gen"),
                          [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
 }  // namespace

@@ -1,0 +1,174 @@
+// The check of a point in the user's terms and the repair of an integer
+// point by an unscaled solve of its continuous part (see mip_userpoint.h).
+#include "mip/mip_userpoint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "mip/mip_lazy.h"
+#include "mip/mip_road.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_sos.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "vanto/vanto.h"
+
+bool mip_point_columns_ok(vntenv *env, const vntlp *lp, const char *ctype, const double *x, double epf, double epi) {
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols;
+  int32_t j = 0;
+  bool ok = true;
+  for (; j < n && ok; ++j) {
+    const char t = ctype ? ctype[j] : 'C';
+    const double v = x[j], l = qry_unscale_lb(d, j), u = qry_unscale_ub(d, j);
+    if (epi >= 0 && (t == 'B' || t == 'I' || t == 'N') && v - std::floor(v + epi) > epi) ok = false;
+    const bool semi = t == 'S' || t == 'N';
+    if (ok && v < l - epf && !(semi && std::fabs(v) <= epf)) ok = false;
+    if (ok && v > u + epf) ok = false;
+  }
+  env_charge(env, 2 * uint64_t(j) + 1);
+  return ok;
+}
+
+int mip_point_rows_ok(vntenv *env, const vntlp *lp, const double *x, double epf, bool *ok) {
+  *ok = true;
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols, m = d->nrows;
+  // Activities in the user's terms from the column-wise matrix: an entry of
+  // the stored matrix times its row and column factors.
+  double *act = static_cast<double *>(mem_calloc(size_t(m > 0 ? m : 1), sizeof(double)));
+  if (!act) return 1001;
+  uint64_t work = 0;
+  for (int32_t c = 0; c < n; ++c) {
+    const double v = x[c];
+    const int64_t b = d->matbeg[c], e = b + d->matcnt[c];
+    work += uint64_t(e - b) + 1;
+    if (v == 0.0) continue;
+    const double cf = qry_colfac(d, c);
+    for (int64_t p = b; p < e; ++p) {
+      const int32_t i = d->matind[p];
+      act[i] += d->matval[p] * qry_rowfac(d, i) * cf * v;
+    }
+  }
+  env_charge(env, work);
+  bool pass = true;
+  int32_t i = 0;
+  for (; i < m && pass; ++i) {
+    const double rhs = d->rhs[i] * qry_rowfac(d, i);
+    switch (d->sense[i]) {
+      case 'E': {
+        const double s = rhs - act[i];
+        pass = !(s > epf || s < -epf);
+        break;
+      }
+      case 'G':
+        pass = !(rhs - act[i] > epf);
+        break;
+      case 'L':
+        pass = !(rhs - act[i] < -epf);
+        break;
+      case 'R': {
+        const double s = act[i] - rhs, r = d->rngval ? d->rngval[i] : 0.0;
+        pass = r > 0 ? !(s < -epf || s > r + epf) : !(s < r - epf || s > epf);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  env_charge(env, 2 * uint64_t(i) + 1);
+  mem_free(&act);
+  *ok = pass;
+  return 0;
+}
+
+int mip_point_check(vntenv *env, const vntlp *lp, const double *x, double epf, double epi, bool *ok) {
+  *ok = mip_point_columns_ok(env, lp, lp->lpdata->ctype, x, epf, epi);
+  if (!*ok) return 0;
+  return mip_point_rows_ok(env, lp, x, epf, ok);
+}
+
+namespace {
+
+// Problems whose points the repair's LP does not describe: a quadratic
+// objective or constraints, SOS sets, indicator and general constraints,
+// and lazy constraints (rows or a callback) that the LP over the model's
+// rows would not enforce.
+bool repair_applies(vntenv *env, vntlp *lp) {
+  const lpdata *d = lp->lpdata;
+  if (!d->ctype || prob_is_qp(lp) || prob_is_qcp(lp) || VNTgetnumqconstrs(env, lp) > 0) return false;
+  if ((d->sos && d->sos->count > 0) || d->gconstrs || mip_indicator_count(lp) > 0) return false;
+  return !mip_has_lazy_rows(env, lp) && !mip_lazy_callback_installed(env);
+}
+
+// The bounds of the repair's LP: integer columns at the rounded value
+// within their bounds, semi-continuous and semi-integer columns at 0 where
+// x is 0 (within epf), semi-integer ones at their rounded value otherwise.
+// Only the columns fixed are listed.
+void repair_bounds(const lpdata *d, const double *x, double epf, std::vector<int> &idx, std::vector<double> &val) {
+  for (int32_t j = 0; j < d->ncols; ++j) {
+    const char t = d->ctype[j];
+    if (t == 'C') continue;
+    const double l = qry_unscale_lb(d, j), u = qry_unscale_ub(d, j);
+    double v;
+    if (t == 'S') {
+      if (std::fabs(x[j]) > epf) continue;
+      v = 0.0;
+    } else {
+      v = std::nearbyint(x[j]);
+      if (t != 'N' || v != 0.0) v = std::min(std::max(v, l), u);
+    }
+    idx.push_back(j);
+    val.push_back(v);
+  }
+}
+
+}  // namespace
+
+int mip_point_repair(vntenv *env, vntlp *lp, double *x, double *z, bool *repaired) {
+  *repaired = false;
+  if (!repair_applies(env, lp)) return 0;
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols;
+  if (n <= 0) return 0;
+  const double epf = env->gen->EPRHS, epi = env->mip->EPINT;
+  std::vector<int> idx;
+  std::vector<double> val;
+  repair_bounds(d, x, epf, idx, val);
+  env_charge(env, 2 * uint64_t(n) + 1);
+  int st = 0;
+  vntenv *child = env_clone_child(env, &st);
+  if (!child) return st ? st : 1001;
+  child->gen->SCAIND = -1;
+  child->gen->SIMDISPLAY = 0;
+  child->mip->MIPDISPLAY = 0;
+  std::vector<double> xr(static_cast<size_t>(n)), c(static_cast<size_t>(n));
+  bool solved = false;
+  vntlp *sub = VNTcloneprob(child, lp, &st);
+  if (sub) {
+    if (!st) st = VNTchgprobtype(child, sub, VNTPROB_LP);
+    if (!st) st = VNTunscaleprob(child, sub);
+    const std::vector<char> both(idx.size(), 'B');
+    if (!st && !idx.empty()) st = VNTchgbds(child, sub, int(idx.size()), idx.data(), both.data(), val.data());
+    if (!st) st = VNTlpopt(child, sub);
+    if (!st && VNTgetstat(child, sub) == 1) solved = VNTgetx(child, sub, xr.data(), 0, n - 1) == 0;
+    VNTfreeprob(child, &sub);
+  }
+  VNTfreeparenv(env, &child);
+  if (st || !solved) return st;
+  bool ok = false;
+  if ((st = mip_point_check(env, lp, xr.data(), epf, epi, &ok)) || !ok) return st;
+  if ((st = prob_get_obj(env, lp, c.data(), 0, n - 1))) return st;
+  double change = 0;
+  for (int32_t j = 0; j < n; ++j) change += c[size_t(j)] * (xr[size_t(j)] - x[j]);
+  env_charge(env, 2 * uint64_t(n) + 1);
+  *z += d->objsen < 0 ? -change : change;
+  std::copy(xr.begin(), xr.end(), x);
+  *repaired = true;
+  return 0;
+}

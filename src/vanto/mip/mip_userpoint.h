@@ -1,0 +1,36 @@
+// The check of a point against a problem in the user's terms, and the
+// repair of an integer point whose continuous part fails it.
+//
+// The stored data of a scaled problem are the scaled ones: the check reads
+// them through the problem's scale factors, so that a point is measured
+// against the bounds and rows the user stated. A node LP solved on its
+// scaled problem meets its tolerances there, which can leave a row of the
+// user's problem violated by up to the row's scale factor times them; such
+// a point must not become an incumbent as it stands.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+
+// Columns of x (lp's columns): bounds within epf (a semi-continuous or
+// semi-integer column may also be 0) and, for epi >= 0, the integer and
+// semi-integer columns within epi of an integer. ctype null: every column
+// continuous. True when they pass.
+bool mip_point_columns_ok(vntenv *env, const vntlp *lp, const char *ctype, const double *x, double epf, double epi);
+// Rows: the activities of x against their sides within epf. 0 with *ok,
+// or 1001.
+int mip_point_rows_ok(vntenv *env, const vntlp *lp, const double *x, double epf, bool *ok);
+// Both: columns (with lp's column types), then rows. 0 with *ok, or 1001.
+int mip_point_check(vntenv *env, const vntlp *lp, const double *x, double epf, double epi, bool *ok);
+
+// The repair of a point x of a linear MIP lp that fails the check: every
+// integer column fixed at its rounded value (a semi-continuous one at 0
+// where it is 0), the LP over the continuous columns solved without
+// scaling on a copy of lp. When that LP is optimal and its point passes
+// the check (EPRHS, EPINT), x takes its values, *z (the objective of x in
+// minimisation form) moves by the objective change and *repaired is set;
+// otherwise x and *z stay. Problems with a quadratic objective or
+// quadratic, indicator, general or SOS constraints are not repaired.
+// 0 or a failure status.
+int mip_point_repair(vntenv *env, vntlp *lp, double *x, double *z, bool *repaired);
