@@ -9,6 +9,7 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "base/util_detclock.h"
 #include "mip/mip_lazy.h"
 #include "mip/mip_road.h"
 #include "mip/mip_searchctx.h"
@@ -16,6 +17,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
+#include "qp/qp_store.h"
 #include "vanto/vanto.h"
 
 bool mip_point_columns_ok(vntenv *env, const vntlp *lp, const char *ctype, const double *x, double epf, double epi) {
@@ -95,13 +97,13 @@ int mip_point_check(vntenv *env, const vntlp *lp, const double *x, double epf, d
 
 namespace {
 
-// Problems whose points the repair's LP does not describe: a quadratic
-// objective or constraints, SOS sets, indicator and general constraints,
-// and lazy constraints (rows or a callback) that the LP over the model's
-// rows would not enforce.
+// Problems whose points the repair's LP (a QP for a quadratic objective)
+// does not describe: quadratic constraints, SOS sets, indicator and
+// general constraints, and lazy constraints (rows or a callback) that a
+// solve over the model's rows would not enforce.
 bool repair_applies(vntenv *env, vntlp *lp) {
   const lpdata *d = lp->lpdata;
-  if (!d->ctype || prob_is_qp(lp) || prob_is_qcp(lp) || VNTgetnumqconstrs(env, lp) > 0) return false;
+  if (!d->ctype || prob_is_qcp(lp) || VNTgetnumqconstrs(env, lp) > 0) return false;
   if ((d->sos && d->sos->count > 0) || d->gconstrs || mip_indicator_count(lp) > 0) return false;
   return !mip_has_lazy_rows(env, lp) && !mip_lazy_callback_installed(env);
 }
@@ -128,6 +130,35 @@ void repair_bounds(const lpdata *d, const double *x, double epf, std::vector<int
   }
 }
 
+// The objective of x (lp's columns) with its quadratic part, before the
+// objective sense.
+double objective_of(const vntlp *lp, const double *c, const double *x, detclock *clock) {
+  double v = 0;
+  for (int32_t j = 0; j < lp->lpdata->ncols; ++j) v += c[j] * x[j];
+  detclock_charge(clock, 2 * uint64_t(lp->lpdata->ncols) + 1);
+  return prob_is_qp(lp) ? v + qp_quad_objective_value(lp, x, clock) : v;
+}
+
+// The repair's solve on a copy of lp in the child environment: the LP (QP)
+// with the columns idx fixed at val, without scaling. *solved with its
+// point in xr. 0 or a failure status.
+int solve_fixed_copy(vntenv *child, vntlp *lp, const std::vector<int> &idx, const std::vector<double> &val,
+                     std::vector<double> &xr, bool *solved) {
+  *solved = false;
+  int st = 0;
+  vntlp *sub = VNTcloneprob(child, lp, &st);
+  if (!sub) return st ? st : 1001;
+  const bool qp = prob_is_qp(lp);
+  st = VNTchgprobtype(child, sub, qp ? VNTPROB_QP : VNTPROB_LP);
+  if (!st) st = VNTunscaleprob(child, sub);
+  const std::vector<char> both(idx.size(), 'B');
+  if (!st && !idx.empty()) st = VNTchgbds(child, sub, int(idx.size()), idx.data(), both.data(), val.data());
+  if (!st) st = qp ? VNTqpopt(child, sub) : VNTlpopt(child, sub);
+  if (!st && VNTgetstat(child, sub) == 1) *solved = VNTgetx(child, sub, xr.data(), 0, int(xr.size()) - 1) == 0;
+  VNTfreeprob(child, &sub);
+  return st;
+}
+
 }  // namespace
 
 int mip_point_repair(vntenv *env, vntlp *lp, double *x, double *z, bool *repaired) {
@@ -147,26 +178,19 @@ int mip_point_repair(vntenv *env, vntlp *lp, double *x, double *z, bool *repaire
   child->gen->SCAIND = -1;
   child->gen->SIMDISPLAY = 0;
   child->mip->MIPDISPLAY = 0;
+  child->bar->BARDISPLAY = 0;
   std::vector<double> xr(static_cast<size_t>(n)), c(static_cast<size_t>(n));
   bool solved = false;
-  vntlp *sub = VNTcloneprob(child, lp, &st);
-  if (sub) {
-    if (!st) st = VNTchgprobtype(child, sub, VNTPROB_LP);
-    if (!st) st = VNTunscaleprob(child, sub);
-    const std::vector<char> both(idx.size(), 'B');
-    if (!st && !idx.empty()) st = VNTchgbds(child, sub, int(idx.size()), idx.data(), both.data(), val.data());
-    if (!st) st = VNTlpopt(child, sub);
-    if (!st && VNTgetstat(child, sub) == 1) solved = VNTgetx(child, sub, xr.data(), 0, n - 1) == 0;
-    VNTfreeprob(child, &sub);
-  }
+  st = solve_fixed_copy(child, lp, idx, val, xr, &solved);
   VNTfreeparenv(env, &child);
-  if (st || !solved) return st;
+  // A copy that cannot be solved leaves the point as it was; only memory
+  // running out ends the search.
+  if (st || !solved) return st == 1001 ? st : 0;
   bool ok = false;
   if ((st = mip_point_check(env, lp, xr.data(), epf, epi, &ok)) || !ok) return st;
   if ((st = prob_get_obj(env, lp, c.data(), 0, n - 1))) return st;
-  double change = 0;
-  for (int32_t j = 0; j < n; ++j) change += c[size_t(j)] * (xr[size_t(j)] - x[j]);
-  env_charge(env, 2 * uint64_t(n) + 1);
+  detclock *clock = env_clock(env);
+  const double change = objective_of(lp, c.data(), xr.data(), clock) - objective_of(lp, c.data(), x, clock);
   *z += d->objsen < 0 ? -change : change;
   std::copy(xr.begin(), xr.end(), x);
   *repaired = true;

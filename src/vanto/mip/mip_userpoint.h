@@ -24,13 +24,13 @@ int mip_point_rows_ok(vntenv *env, const vntlp *lp, const double *x, double epf,
 // Both: columns (with lp's column types), then rows. 0 with *ok, or 1001.
 int mip_point_check(vntenv *env, const vntlp *lp, const double *x, double epf, double epi, bool *ok);
 
-// The repair of a point x of a linear MIP lp that fails the check: every
-// integer column fixed at its rounded value (a semi-continuous one at 0
-// where it is 0), the LP over the continuous columns solved without
-// scaling on a copy of lp. When that LP is optimal and its point passes
-// the check (EPRHS, EPINT), x takes its values, *z (the objective of x in
-// minimisation form) moves by the objective change and *repaired is set;
-// otherwise x and *z stay. Problems with a quadratic objective or
-// quadratic, indicator, general or SOS constraints are not repaired.
-// 0 or a failure status.
+// The repair of a point x of a MIP lp that fails the check: every integer
+// column fixed at its rounded value (a semi-continuous one at 0 where it is
+// 0), the LP over the continuous columns (the QP of a quadratic objective)
+// solved without scaling on a copy of lp. When that solve is optimal and
+// its point passes the check (EPRHS, EPINT), x takes its values, *z (the
+// objective of x in minimisation form) moves by the objective change and
+// *repaired is set; otherwise x and *z stay. Problems with quadratic,
+// indicator, general or SOS constraints or with lazy constraints are not
+// repaired. 0, or 1001 when memory runs out.
 int mip_point_repair(vntenv *env, vntlp *lp, double *x, double *z, bool *repaired);
