@@ -71,9 +71,12 @@ int VNTAPI accept_all(VNTCENVptr, void *, int, void *, int *useraction) {
 class UnscaledIncumbentMiplib : public ::testing::TestWithParam<const char *> {};
 
 // Presolve off and on, with and without a lazy-constraint callback, on 1
-// and 4 threads: an optimal answer meets the file, and a point the search
-// could not repair is reported as optimal with unscaled infeasibilities
-// (115), never as optimal.
+// and 4 threads, the model as stated and with the convex diagonal
+// h_j x_j^2 / 2 added (h_j twice the cost's magnitude over the column's
+// range, at least 0.1; a MIQP): an optimal answer meets the file, and a
+// point the search could not repair is reported as optimal with unscaled
+// infeasibilities (115), never as optimal. The MIQP's optima agree within
+// the gap.
 TEST_P(UnscaledIncumbentMiplib, AnswerMeetsTheFile) {
   const std::string dir = vanto_data_dir();
   const std::string name = GetParam(), file = dir + "/miplib/" + name + ".mps";
@@ -84,14 +87,17 @@ TEST_P(UnscaledIncumbentMiplib, AnswerMeetsTheFile) {
   ASSERT_FALSE(std::isnan(optimum)) << name;
   const mps_model model = mps_read(file);
   ASSERT_TRUE(model.error.empty()) << model.error;
+  const size_t n = model.obj.size();
   struct setting {
     int preind;
-    bool lazycb;
+    bool lazycb, quadratic;
   };
-  for (const setting c : {setting{0, false}, setting{1, false}, setting{0, true}})
+  double quadfirst = NAN;
+  for (const setting c : {setting{0, false, false}, setting{1, false, false}, setting{0, true, false},
+                          setting{0, false, true}, setting{1, false, true}})
     for (int threads : test_thread_counts({1, 4})) {
       SCOPED_TRACE(name + " presolve " + std::to_string(c.preind) + " lazy callback " + std::to_string(c.lazycb) +
-                   " threads " + std::to_string(threads));
+                   " quadratic " + std::to_string(c.quadratic) + " threads " + std::to_string(threads));
       int st = 0;
       VNTENVptr env = VNTopenVANTO(&st);
       ASSERT_EQ(st, 0);
@@ -102,25 +108,44 @@ TEST_P(UnscaledIncumbentMiplib, AnswerMeetsTheFile) {
       }
       VNTLPptr lp = VNTcreateprob(env, &st, name.c_str());
       ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+      ASSERT_EQ(size_t(VNTgetnumcols(env, lp)), n);
+      std::vector<std::string> names;
+      for (size_t j = 0; j < n; ++j) {
+        char buf[256], *p = nullptr;
+        int surplus = 0;
+        ASSERT_EQ(VNTgetcolname(env, lp, &p, buf, int(sizeof buf), &surplus, int(j), int(j)), 0);
+        names.emplace_back(p);
+      }
+      std::vector<double> diag(n, 0.0);
+      if (c.quadratic) {
+        for (size_t j = 0; j < n; ++j) {
+          const size_t k = size_t(model.colindex.at(names[j]));
+          const double lo = model.lb[k], up = model.ub[k];
+          const double range = std::isfinite(lo) && std::isfinite(up) ? up - lo : 10.0;
+          diag[j] = std::max(0.1, 2.0 * std::fabs(model.obj[k]) / std::max(1.0, range)) * (model.maximize ? -1 : 1);
+        }
+        ASSERT_EQ(VNTcopyqpsep(env, lp, diag.data()), 0);
+      }
       ASSERT_EQ(VNTmipopt(env, lp), 0);
       const int stat = VNTgetstat(env, lp);
       EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL || stat == VNTMIP_OPTIMAL_INFEAS) << stat;
-      std::vector<double> x(model.obj.size());
-      std::vector<std::string> names;
+      std::vector<double> x(n);
       double z = NAN, bound = NAN;
-      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(n) - 1), 0);
       ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
       ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
-      for (int j = 0; j < int(x.size()); ++j) {
-        char buf[256], *p = nullptr;
-        int surplus = 0;
-        ASSERT_EQ(VNTgetcolname(env, lp, &p, buf, int(sizeof buf), &surplus, j, j), 0);
-        names.emplace_back(p);
-      }
-      const mip_check_result r = mip_check_point(model, names, x, z);
+      const mip_check_result r = mip_check_point(model, names, x, c.quadratic ? NAN : z);
       if (c.lazycb) EXPECT_TRUE(r.ok || stat == VNTMIP_OPTIMAL_INFEAS) << stat << ": " << r.why;
       else EXPECT_TRUE(r.ok && stat != VNTMIP_OPTIMAL_INFEAS) << stat << ": " << r.why;
-      EXPECT_EQ(mip_check_record(mip_answer::optimal, model.maximize, z, bound, optimum, 1e-4, 1e-6), "");
+      if (c.quadratic) {
+        double quad = 0;
+        for (size_t j = 0; j < n; ++j) quad += diag[j] * x[j] * x[j];
+        EXPECT_NEAR(r.objective + 0.5 * quad, z, 1e-6 * (1 + std::fabs(z)));
+        if (std::isnan(quadfirst)) quadfirst = z;
+        EXPECT_NEAR(z, quadfirst, 2e-4 * std::fabs(quadfirst));
+      } else {
+        EXPECT_EQ(mip_check_record(mip_answer::optimal, model.maximize, z, bound, optimum, 1e-4, 1e-6), "");
+      }
       VNTfreeprob(env, &lp);
       VNTcloseVANTO(&env);
     }
