@@ -154,11 +154,13 @@ int VNTAPI on_incumbent(VNTCENVptr env, void *cbdata, int wherefrom, void *h, do
   return 0;
 }
 
-// Masks wall-clock figures in a node log (the timing summary's lines too).
+// Masks wall-clock figures in a node log (the timing summary's lines too)
+// with the blanks that pad them: a figure of 10 s or more is one blank
+// narrower in its column.
 std::string mask_times(const std::string &s) {
-  static const test_regex sec(R"([0-9]+\.[0-9]+ ?(sec|s)\b)");
-  static const test_regex summary(R"(( time[^=\n]*= +)[0-9]+\.[0-9]+)");
-  return summary.replace(sec.replace(s, "T sec"), "$1T");
+  static const test_regex sec(R"( *[0-9]+\.[0-9]+ ?(sec|s)\b)");
+  static const test_regex summary(R"(( time[^=\n]*=) +[0-9]+\.[0-9]+)");
+  return summary.replace(sec.replace(s, " T sec"), "$1 T");
 }
 
 struct settings {
