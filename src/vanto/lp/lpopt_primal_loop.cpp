@@ -284,7 +284,17 @@ bool composite_stalled(primalrun &r, double sum) {
   return r.itcnt - r.p1window >= std::max<int64_t>(200, r.m);
 }
 
+// A repair of a singular basis inside a factorization adds artificial
+// columns (after the slack list's, 0 <= x <= 0): the run's variable count
+// follows them and they get their working bounds before any value is
+// judged against them.
+void take_added_columns(primalrun &r) {
+  for (int j = r.nv; j < r.d->ncolsused; ++j) spx_var_bounds(r.lp, j, &r.ps->lb[j], &r.ps->ub[j]);
+  r.nv = r.d->ncolsused;
+}
+
 int after_factor(primalrun &r) {
+  take_added_columns(r);
   ++r.factor_count;
   r.factored = 1;
   if (r.phase == PRIMAL_PHASE_2) shift_drift(r);
@@ -1115,8 +1125,7 @@ int dual_cleanup(primalrun &r, const spx_loop_args &args, int *stop) {
   lp->status = 0;
   r.s->pfeas = r.s->dfeas = -1;
   // A repair inside the dual run may have added artificial columns.
-  for (int j = r.nv; j < r.d->ncolsused; ++j) spx_var_bounds(lp, j, &ps->lb[j], &ps->ub[j]);
-  r.nv = r.d->ncolsused;
+  take_added_columns(r);
   // Out of memory ends the run; a dual run that failed otherwise leaves a
   // basis the primal simplex goes on from (refactored, repaired if need be).
   if (st == VNTERR_NO_MEMORY) return st;
@@ -1487,6 +1496,7 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     if (saved.p1137 == 0) env->gen->h1137 = -1;
     point = true;
     r.factored = 1;
+    take_added_columns(r);
     spx_solve_basic_values(lp, r.s->xbasic, r.clock);
     r.ps->p1weight = composite_weight(r);
     decide_phase(r);

@@ -11,6 +11,9 @@
 // set; under the sanitizers only files up to 150 KB run. VANTO_NETLIB_ONLY
 // names a single instance.
 #include <gtest/gtest.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -95,7 +98,9 @@ std::vector<optimal_row> optimal_rows() {
   return out;
 }
 
-class LpNetlib : public ::testing::TestWithParam<optimal_row> {
+// One environment on one thread without log; solve_and_check reads an
+// instance, solves it and checks the outcome against its record.
+class LpDataRun : public ::testing::Test {
  protected:
   void SetUp() override {
     int st = 0;
@@ -106,12 +111,11 @@ class LpNetlib : public ::testing::TestWithParam<optimal_row> {
   }
   void TearDown() override { VNTcloseVANTO(&env); }
 
-  // Reads the instance, solves it with the given optimizer and presolve
+  // Reads instance c, solves it with the given optimizer and presolve
   // setting, and checks the outcome against the record; the iteration
   // count and the objective go to *itcnt and *objval when asked for.
-  void solve_and_check(const char *how, int presolve, int (*optimize)(VNTENVptr, VNTLPptr), int *itcnt = nullptr,
-                       double *objval = nullptr) {
-    const optimal_row &c = GetParam();
+  void solve_and_check(const optimal_row &c, const char *how, int presolve, int (*optimize)(VNTENVptr, VNTLPptr),
+                       int *itcnt = nullptr, double *objval = nullptr) {
     SCOPED_TRACE(std::string(how) + (presolve ? ", presolve on" : ", presolve off"));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, presolve), 0);
     VNTLPptr lp = nullptr;
@@ -148,6 +152,15 @@ class LpNetlib : public ::testing::TestWithParam<optimal_row> {
   }
 
   VNTENVptr env = nullptr;
+};
+
+class LpNetlib : public LpDataRun, public ::testing::WithParamInterface<optimal_row> {
+ protected:
+  // The instance of the test's parameter.
+  void solve_and_check(const char *how, int presolve, int (*optimize)(VNTENVptr, VNTLPptr), int *itcnt = nullptr,
+                       double *objval = nullptr) {
+    LpDataRun::solve_and_check(GetParam(), how, presolve, optimize, itcnt, objval);
+  }
 };
 
 TEST_P(LpNetlib, DualSimplexWithoutPresolve) { solve_and_check("VNTdualopt", 0, VNTdualopt); }
@@ -209,6 +222,71 @@ std::vector<optimal_row> kennington_rows() {
 
 INSTANTIATE_TEST_SUITE_P(Instances, LpKennington, ::testing::ValuesIn(kennington_rows()), row_test_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LpKennington);
+
+// While alive, every block the process allocates comes filled with a byte
+// pattern (glibc's M_PERTURB at 0xaa: blocks hold 0x55 bytes, 1.2e103 read
+// as a double), so
+// that a value read from memory the solver never wrote shows in its answer
+// instead of depending on what the heap happened to hold. Without glibc,
+// and under the sanitizers, which replace the allocator, nothing changes.
+struct filled_allocations {
+#if defined(__GLIBC__) && !defined(VANTO_SANITIZER_ADDRESS) && !defined(VANTO_SANITIZER_THREAD)
+  filled_allocations() { mallopt(M_PERTURB, 0xaa); }
+  ~filled_allocations() { mallopt(M_PERTURB, 0); }
+#endif
+};
+
+// Runs of the primal simplex that failed in a sweep over its pricing kinds
+// (VNT_PARAM_PPRIIND -1 to 4) with presolve on and off, each checked against
+// the record like the table above, with filled allocations and under an
+// iteration limit far above their counts, so that a run that cycles ends.
+struct primal_case {
+  const char *set, *name;
+  int presolve, pricing;
+};
+const primal_case k_primal_cases[] = {
+    // A repair of a singular basis in the middle of the run added artificial
+    // columns whose working bounds were never set: read from uninitialised
+    // memory, they ended the run with 1256 "Basis singular".
+    {"netlib", "maros-r7", 1, 0},
+};
+
+struct primal_run {
+  optimal_row row;
+  int presolve, pricing;
+};
+void PrintTo(const primal_run &r, std::ostream *os) { *os << r.row.file << " presolve " << r.presolve << " pricing " << r.pricing; }
+
+std::vector<primal_run> primal_runs() {
+  std::vector<primal_run> out;
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) return out;
+  const std::vector<optimal_row> rows = read_optimal_tsv(dir);
+  for (const primal_case &c : k_primal_cases)
+    for (const optimal_row &row : rows)
+      if (row.set == c.set && row.name == c.name) out.push_back({row, c.presolve, c.pricing});
+  return out;
+}
+
+class PrimalCasesNetlib : public LpDataRun, public ::testing::WithParamInterface<primal_run> {};
+
+TEST_P(PrimalCasesNetlib, EndsAtTheRecordedAnswer) {
+  const primal_run &c = GetParam();
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PPRIIND, c.pricing), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, 200000), 0);
+  filled_allocations filled;
+  solve_and_check(c.row, "VNTprimopt", c.presolve, VNTprimopt);
+}
+
+std::string primal_run_name(const ::testing::TestParamInfo<primal_run> &info) {
+  static const char *const kind[] = {"partial", "auto", "devex", "steepest", "steepest_slack", "full"};
+  std::string n = info.param.row.name + (info.param.presolve ? "_presolve_" : "_") + kind[info.param.pricing + 1];
+  std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrimalCasesNetlib, ::testing::ValuesIn(primal_runs()), primal_run_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PrimalCasesNetlib);
 
 // The dual simplex on large sparse LPs keeps its row copy through the
 // factorizations (in the order the updates leave) and refactorizes on its
