@@ -104,6 +104,9 @@ struct primalrun : lpopt_run {
   // it stops at the first breakpoint as phase 2 does).
   bool p1passing = true;
   std::vector<std::pair<int, double>> p1sort;  // scratch of the cost-change list's order
+  // Measure of the phase when bounds last moved or the progress monitor
+  // last found the perturbed run stalled.
+  double pert_measure = 0;
 };
 
 // ---- utilities ----
@@ -558,6 +561,33 @@ void move_bounds(primalrun &r, moved_bounds &mb, int j) {
   r.ps->ub[j] = d->ub[j];
 }
 
+// The bounds of the basic variables that have not moved yet move outward
+// (a slack's through its row's right-hand side, which moves that slack's
+// value alone).
+void move_basic_bounds(primalrun &r, moved_bounds &mb) {
+  for (int p = 0; p < r.m; ++p) {
+    const int j = r.s->basishead[p];
+    if (j < r.ns) {
+      move_bounds(r, mb, j);
+    } else if (j < r.d->ncolsslack) {
+      const int k = j - r.ns, row = r.d->slackrow[k];
+      if (r.d->rhs[row] == mb.rhs[size_t(row)])
+        r.d->rhs[row] += r.d->slackcoef[k] * util_random_double(r.env) * r.pert.magnitude;
+    }
+  }
+  env_charge(r.env, 3 * uint64_t(r.m) + 1);
+}
+
+// After bounds moved: the basic values solved again, the phase decided and
+// the prices afresh; the measure then taken is the one a repeat is judged
+// by.
+int after_moving(primalrun &r) {
+  spx_solve_basic_values(r.lp, r.s->xbasic, r.clock);
+  decide_phase(r);
+  r.pert_measure = phase_measure(r);
+  return reprice(r);
+}
+
 // Starts a perturbation: the basic variables' bounds move outward (a
 // slack's through its row's right-hand side), the basic values are solved
 // again and the phase decided.
@@ -569,24 +599,12 @@ int perturb_start(primalrun &r, moved_bounds &mb) {
   // else the Harris ratio test sees the old ties.
   if (pt.magnitude < 100 * r.ps->p1feastol) r.ps->p1feastol = pt.magnitude / 100;
   if (!mb.active) mb.save(r.d);
-  for (int p = 0; p < r.m; ++p) {
-    const int j = r.s->basishead[p];
-    if (j < r.ns) {
-      move_bounds(r, mb, j);
-    } else if (j < r.d->ncolsslack) {
-      const int k = j - r.ns, row = r.d->slackrow[k];
-      if (r.d->rhs[row] == mb.rhs[size_t(row)])
-        r.d->rhs[row] += r.d->slackcoef[k] * util_random_double(r.env) * pt.magnitude;
-    }
-  }
-  env_charge(r.env, 3 * uint64_t(r.m) + 1);
+  move_basic_bounds(r, mb);
   pt.active = 1;
   if (r.env->gen->SIMDISPLAY)
     msg_print(r.env->resch, pt.count > 1 ? "Reperturbation started.\n" : "Perturbation started.\n");
   if (r.lp->work) r.lp->work->perturbmark = 1;
-  spx_solve_basic_values(r.lp, r.s->xbasic, r.clock);
-  decide_phase(r);
-  return reprice(r);
+  return after_moving(r);
 }
 
 // Bound shifting against numerical drift: a fresh factor in phase 2 finds
@@ -687,8 +705,23 @@ int monitor_restart(vntenv *, vntlp *, void *owner) {
 // walk between columns whose rates are such noise ends. The growth stops
 // at the phase-2 optimality tolerance: a rate below it is no improvement
 // in phase 2 either, and one above it still proves nothing.
+//
+// A measure that has not moved (by more than 1e-9 of itself) since the
+// perturbation started or since the last stall is a cycle among variables
+// that became basic after the start and whose bounds never moved: an
+// entering slack keeps its row's right-hand side, only structural columns
+// move as they enter (klein3 with full pricing: thirteen slacks in turn in
+// phase 1, for ever). The bounds of the basic variables not yet moved move
+// now, in either phase.
 void monitor_stalled(vntenv *, vntlp *, void *owner, int phase) {
   primalrun &r = *static_cast<primalrun *>(owner);
+  const double now = phase_measure(r);
+  if (std::fabs(now - r.pert_measure) <= 1e-9 * std::max(1.0, std::fabs(now))) {
+    move_basic_bounds(r, *r.moved);
+    after_moving(r);
+    return;
+  }
+  r.pert_measure = now;
   if (phase != PRIMAL_PHASE_1) return;
   compute_duals(r);
   double &tol = r.ps->p1opttol;

@@ -249,6 +249,9 @@ const primal_case k_primal_cases[] = {
     // columns whose working bounds were never set: read from uninitialised
     // memory, they ended the run with 1256 "Basis singular".
     {"netlib", "maros-r7", 1, 0},
+    // Full pricing cycled in phase 1 among thirteen slacks, each of which
+    // entered after the perturbation had started and kept its row's bounds.
+    {"netlib-infeas", "klein3", 1, 4},
 };
 
 struct primal_run {
