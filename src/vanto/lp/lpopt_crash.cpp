@@ -3,10 +3,11 @@
 // once through a column factorization when the crash covered few rows.
 // Dual: the slacks, plus one column of least
 // reduced cost for each equality row whose coefficients are all 1, plus
-// further columns of zero reduced cost taken by the triangular completion
-// where they pivot in a row not yet covered. The basis is accepted only when
-// its factorization is clean, its pivot ratio is at most 1000 and its
-// condition estimate is at most 1e10.
+// dual infeasible columns in equality rows still open, plus further columns
+// of zero reduced cost taken by the triangular completion where they pivot
+// in a row not yet covered on an entry not far below their largest. The
+// basis is accepted only when its factorization is clean, its pivot ratio is
+// at most 1000 and its condition estimate is at most 1e10.
 #include "lp/lpopt_crash.h"
 
 #include <algorithm>
@@ -37,6 +38,12 @@ constexpr double CRASH_UNIT_MAG = 1e75;  // pivot magnitude of a slack or artifi
 // exceed this multiple of the slack basis'.
 constexpr double CRASH_SLACK_RATIO = 1.5;
 constexpr double CRASH_NETWORK_SHARE = 0.9;
+// Smallest pivot of a column the dual completion takes, relative to the
+// column's largest entry. Without it the completion took entries of 1e-3 of
+// a column whose largest sits in a slack's row, and the basis check refused
+// the whole crash basis for its pivot ratio (pilot87, pilot.we, maros and
+// five other LPs started from the slack basis); 0.1 and 0.3 measured worse.
+constexpr double CRASH_DUAL_PIVOT_TOL = 0.03;
 
 bool no_lb(double v) { return v <= -1e20; }
 bool no_ub(double v) { return v >= 1e20; }
@@ -73,8 +80,6 @@ struct crash_work {
   mem_array<double> dj;        // reduced costs of structural and range columns
   mem_array<int32_t> touched;
   mem_array<int32_t> unitcnt;  // per row: entries equal to 1 (-1: excluded)
-  mem_array<int64_t> rowbeg;   // row-wise lists of the all-ones rows
-  mem_array<int32_t> rowcol;
   mem_array<int32_t> allones;
   mem_array<int32_t> xrow;     // rows of slacks then artificials
   mem_array<double> xcoef;
@@ -235,7 +240,7 @@ int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, i
 }  // namespace
 
 void lpopt_crash_complete(const vntlp *lp, int *status, int *head, int *count, const int32_t *list, int ncand,
-                          crashrow *rows, const int32_t *rejected, detclock *clock) {
+                          crashrow *rows, const int32_t *rejected, detclock *clock, double reltol) {
   const lpdata *d = lp->lpdata;
   const int m = d->nrows;
   uint64_t work = 1;
@@ -248,11 +253,18 @@ void lpopt_crash_complete(const vntlp *lp, int *status, int *head, int *count, c
     if (v < d->ncolsext) {
       if (d->lb[v] == d->ub[v]) continue;  // fixed columns never enter
       const int64_t beg = d->matbeg[v], end = beg + d->matcnt[v];
+      // Smallest pivot the column may take: reltol times its largest entry.
+      double floor = 0;
+      if (reltol > 0) {
+        for (int64_t e = beg; e < end; ++e) floor = std::max(floor, std::fabs(d->matval[e]));
+        floor *= reltol;
+        work += uint64_t(end - beg) + 1;
+      }
       // First pass: the largest entry above 0.99 in an uncovered, empty row.
       for (int64_t e = beg; e < end; ++e) {
         const int i = d->matind[e];
         const double a = std::fabs(d->matval[e]);
-        if (!rows[i].covered && rows[i].count == 0 && a > 0.99 && a > pmag) {
+        if (!rows[i].covered && rows[i].count == 0 && a > 0.99 && a >= floor && a > pmag) {
           prow = i;
           pmag = a;
         }
@@ -276,7 +288,7 @@ void lpopt_crash_complete(const vntlp *lp, int *status, int *head, int *count, c
           }
         }
         work += 3 * uint64_t(end - beg) + 1;
-        if (reject) continue;
+        if (reject || best < floor) continue;
         pmag = best;
       }
       if (prow < 0) continue;
@@ -464,6 +476,38 @@ double crash_dual_infeas(const lpdata *d, int j, double dj) {
   return std::fabs(dj);
 }
 
+// Row-wise copy of the structural and range columns (entries of a row in
+// column order), built once, when the first step of the dual crash that
+// reads rows needs it.
+struct crash_rowcopy {
+  mem_array<int64_t> beg;  // m + 1
+  mem_array<int32_t> col;
+  mem_array<double> val;
+  bool built = false;
+  // 0 or 1001.
+  int build(const lpdata *d, detclock *clock) {
+    if (built) return 0;
+    const int m = d->nrows, ns = d->ncolsext;
+    int64_t nz = 0;
+    for (int j = 0; j < ns; ++j) nz += d->matcnt[j];
+    mem_array<int64_t> fill(m, true);
+    if (!beg.zeroed(m + 1) || !col.zeroed(nz > 0 ? nz : 1) || !val.zeroed(nz > 0 ? nz : 1) || !fill) return 1001;
+    for (int j = 0; j < ns; ++j)
+      for (int64_t e = d->matbeg[j], end = e + d->matcnt[j]; e < end; ++e) ++beg[d->matind[e] + 1];
+    for (int i = 0; i < m; ++i) beg[i + 1] += beg[i];
+    for (int i = 0; i < m; ++i) fill[i] = beg[i];
+    for (int j = 0; j < ns; ++j)
+      for (int64_t e = d->matbeg[j], end = e + d->matcnt[j]; e < end; ++e) {
+        const int64_t k = fill[d->matind[e]]++;
+        col[k] = j;
+        val[k] = d->matval[e];
+      }
+    detclock_charge(clock, 3 * uint64_t(nz) + 2 * uint64_t(m) + uint64_t(ns) + 1);
+    built = true;
+    return 0;
+  }
+};
+
 // Makes basic, one at a time, dual infeasible columns that pivot in an
 // equality row no basic column touches yet: the row's dual takes the value
 // that zeroes the column's reduced cost, which moves only the reduced costs
@@ -471,58 +515,43 @@ double crash_dual_infeas(const lpdata *d, int j, double dj) {
 // A column goes into the row of an entry of at least a tenth of its largest
 // where the sum of dual infeasibilities falls most; most infeasible columns
 // first. 1001 on memory.
-int crash_dual_rows(vntenv *env, const lpdata *d, int *status, int *head, int *count, crashrow *rows, double *dj) {
+int crash_dual_rows(vntenv *env, const lpdata *d, int *status, int *head, int *count, crashrow *rows, double *dj,
+                    crash_rowcopy &rc) {
   const int m = d->nrows, ns = d->ncolsext;
   if (m == 0 || ns == 0) return 0;
   detclock *clock = env_clock(env);
   mem_array<int32_t> used(m, true), cand(ns, true);
-  mem_array<double> key(ns, true);
-  mem_array<int64_t> rbeg(m + 1, true);
-  if (!used || !cand || !key || !rbeg) return 1001;
+  mem_array<double> key(ns, true), inf(ns, true);
+  if (!used || !cand || !key || !inf) return 1001;
   uint64_t work = uint64_t(m) + uint64_t(ns) + 1;
   int ncand = 0;
+  // inf holds each nonbasic column's dual infeasibility at dj, kept with dj.
   for (int j = 0; j < ns; ++j) {
     if (status[j] == VSTAT_BASIC) {
       for (int64_t e = d->matbeg[j], end = e + d->matcnt[j]; e < end; ++e) used[d->matind[e]] = 1;
       work += uint64_t(d->matcnt[j]);
       continue;
     }
+    inf[j] = crash_dual_infeas(d, j, dj[j]);
     if (d->lb[j] == d->ub[j]) continue;
-    const double f = crash_dual_infeas(d, j, dj[j]);
-    if (f > 1e-9) {
+    if (inf[j] > 1e-9) {
       cand[ncand++] = j;
-      key[j] = f;
+      key[j] = inf[j];
     }
   }
   if (ncand == 0) {
     detclock_charge(clock, work);
     return 0;
   }
-  // Row-wise copy of the matrix.
-  int64_t nz = 0;
-  for (int j = 0; j < ns; ++j) nz += d->matcnt[j];
-  mem_array<int32_t> rcol(nz > 0 ? nz : 1, true);
-  mem_array<double> rval(nz > 0 ? nz : 1, true);
-  mem_array<int64_t> fill(m, true);
-  if (!rcol || !rval || !fill) return 1001;
-  for (int j = 0; j < ns; ++j)
-    for (int64_t e = d->matbeg[j], end = e + d->matcnt[j]; e < end; ++e) ++rbeg[d->matind[e] + 1];
-  for (int i = 0; i < m; ++i) rbeg[i + 1] += rbeg[i];
-  for (int i = 0; i < m; ++i) fill[i] = rbeg[i];
-  for (int j = 0; j < ns; ++j)
-    for (int64_t e = d->matbeg[j], end = e + d->matcnt[j]; e < end; ++e) {
-      const int64_t k = fill[d->matind[e]]++;
-      rcol[k] = j;
-      rval[k] = d->matval[e];
-    }
-  work += 3 * uint64_t(nz) + uint64_t(m);
+  if (rc.build(d, clock)) return 1001;
+  const int64_t nz = rc.beg[m];
   util_sort_index_by_double_desc(ncand, key, cand, clock);
   // The trials read whole rows: their work is bounded by a multiple of the
   // matrix so that long rows met by many columns cannot make this quadratic.
-  const uint64_t budget = work + 50 * (uint64_t(nz) + uint64_t(m));
+  const uint64_t budget = work + 3 * uint64_t(nz) + uint64_t(m) + 50 * (uint64_t(nz) + uint64_t(m));
   for (int k = 0; k < ncand && *count < m && work < budget; ++k) {
     const int q = cand[k];
-    const double fq = crash_dual_infeas(d, q, dj[q]);
+    const double fq = inf[q];
     if (fq <= 1e-9) continue;
     const int64_t beg = d->matbeg[q], end = beg + d->matcnt[q];
     double amax = 0;
@@ -536,12 +565,12 @@ int crash_dual_rows(vntenv *env, const lpdata *d, int *status, int *head, int *c
       if (d->sense[i] != 'E' || rows[i].covered || used[i] || std::fabs(a) < 0.1 * amax) continue;
       const double y = dj[q] / a;
       double net = -fq;
-      for (int64_t t = rbeg[i]; t < rbeg[i + 1]; ++t) {
-        const int j = rcol[t];
+      for (int64_t t = rc.beg[i]; t < rc.beg[i + 1]; ++t) {
+        const int j = rc.col[t];
         if (j == q || status[j] == VSTAT_BASIC) continue;
-        net += crash_dual_infeas(d, j, dj[j] - y * rval[t]) - crash_dual_infeas(d, j, dj[j]);
+        net += crash_dual_infeas(d, j, dj[j] - y * rc.val[t]) - inf[j];
       }
-      work += 4 * uint64_t(rbeg[i + 1] - rbeg[i]) + 1;
+      work += 4 * uint64_t(rc.beg[i + 1] - rc.beg[i]) + 1;
       if (net < bestnet) {
         bestnet = net;
         prow = i;
@@ -550,13 +579,18 @@ int crash_dual_rows(vntenv *env, const lpdata *d, int *status, int *head, int *c
     }
     if (prow < 0) continue;
     const double y = dj[q] / pval;
-    for (int64_t t = rbeg[prow]; t < rbeg[prow + 1]; ++t) dj[rcol[t]] -= y * rval[t];
+    for (int64_t t = rc.beg[prow]; t < rc.beg[prow + 1]; ++t) {
+      const int j = rc.col[t];
+      dj[j] -= y * rc.val[t];
+      inf[j] = crash_dual_infeas(d, j, dj[j]);
+    }
     dj[q] = 0;
+    inf[q] = 0;
     for (int64_t e = beg; e < end; ++e) {
       used[d->matind[e]] = 1;
       ++rows[d->matind[e]].count;
     }
-    work += 2 * uint64_t(rbeg[prow + 1] - rbeg[prow]) + 2 * uint64_t(end - beg);
+    work += 2 * uint64_t(rc.beg[prow + 1] - rc.beg[prow]) + 2 * uint64_t(end - beg);
     status[q] = VSTAT_BASIC;
     head[(*count)++] = q;
     rows[prow].covered = 1;
@@ -574,9 +608,10 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
   detclock *clock = env_clock(env);
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
   crash_work w;
+  crash_rowcopy rc;
   if (!w.rows.zeroed(m) || !w.list.zeroed(nv) || !w.key.zeroed(nv) || !w.rejected.zeroed(nv) || !w.dj.zeroed(ns) ||
-      !w.touched.zeroed(ns) || !w.unitcnt.zeroed(m) || !w.rowbeg.zeroed(m + 1) || !w.allones.zeroed(m) ||
-      !w.xrow.zeroed(nv - ns + m) || !w.xcoef.zeroed(nv - ns + m))
+      !w.touched.zeroed(ns) || !w.unitcnt.zeroed(m) || !w.allones.zeroed(m) || !w.xrow.zeroed(nv - ns + m) ||
+      !w.xcoef.zeroed(nv - ns + m))
     return 1001;
 
   // All-ones rows: equality rows whose every entry is 1.
@@ -595,22 +630,8 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
   int nones = 0;
   for (int i = 0; i < m; ++i)
     if (w.unitcnt[i] > 0) w.allones[nones++] = i;
-  // Row-wise column lists of those rows.
-  if (!w.rowcol.zeroed(nent)) return 1001;
-  w.rowbeg[0] = 0;
-  for (int i = 0; i < m; ++i) w.rowbeg[i + 1] = w.rowbeg[i] + std::max(w.unitcnt[i], 0);
-  {
-    mem_array<int64_t> fill(m, true);
-    if (!fill) return 1001;
-    std::memcpy(fill, w.rowbeg, sizeof(int64_t) * size_t(m));
-    for (int j = 0; j < ns; ++j)
-      for (int64_t e = d->matbeg[j], end = e + d->matcnt[j]; e < end; ++e) {
-        const int i = d->matind[e];
-        if (w.unitcnt[i] > 0) w.rowcol[fill[i]++] = j;
-      }
-  }
-  detclock_charge(clock, 3 * uint64_t(nent) + uint64_t(m) + 1);
-
+  detclock_charge(clock, 2 * uint64_t(nent) + uint64_t(m) + 1);
+  if (nones > 0 && rc.build(d, clock)) return 1001;
   // Structural and range columns at lower, every slack basic.
   for (int j = 0; j < ns; ++j) status[j] = VSTAT_LOWER;
   int count = 0;
@@ -630,28 +651,33 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
   const int craind = env->gen->CRAIND;
   for (int k = 0; k < nones; ++k) {
     const int i = w.allones[k];
-    const int64_t beg = w.rowbeg[i], end = w.rowbeg[i + 1];
+    const int64_t beg = rc.beg[i], end = rc.beg[i + 1];
     bool free_row = true;
     int c = -1;
     double H = 0;
     for (int64_t e = beg; e < end; ++e) {
-      const int j = w.rowcol[e];
+      const int j = rc.col[e];
       if (w.touched[j]) free_row = false;
       if (c < 0 || w.dj[j] < H) H = w.dj[j], c = j;
     }
     if (!free_row || c < 0 || !(H < 0 || craind != 1)) continue;
     for (int64_t e = beg; e < end; ++e) {
-      w.dj[w.rowcol[e]] -= H;
-      w.touched[w.rowcol[e]] = 1;
+      w.dj[rc.col[e]] -= H;
+      w.touched[rc.col[e]] = 1;
     }
     status[c] = VSTAT_BASIC;
     head[count++] = c;
+    // The column's other rows hold a basic entry now: the completion's first
+    // pass must not take them for empty rows (a cycle of such columns made
+    // lotfi's crash basis singular).
+    for (int64_t e = d->matbeg[c], end = e + d->matcnt[c]; e < end; ++e) ++w.rows[d->matind[e]].count;
+    detclock_charge(clock, uint64_t(d->matcnt[c]) + 1);
     w.rows[i].covered = 1;
     w.rows[i].count = w.unitcnt[i];
     w.rows[i].threshold = 1.0;
   }
   // Dual infeasible columns into the equality rows still open.
-  if (crash_dual_rows(env, d, status, head, &count, w.rows, w.dj)) return 1001;
+  if (crash_dual_rows(env, d, status, head, &count, w.rows, w.dj, rc)) return 1001;
   for (int j = 0; j < ns; ++j) {
     if (status[j] == VSTAT_BASIC) continue;
     if (no_lb(d->lb[j]))
@@ -670,7 +696,7 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
     // Keys: the nonzero count (slack 1), no density rule, no cost term.
     for (int j = 0; j < nv; ++j) w.key[j] = j < ns ? double(d->matcnt[j]) : 1.0;
     if (lpopt_crash_order(env, lp, w.list, nv, w.key, 0, false)) return 1001;
-    lpopt_crash_complete(lp, status, head, &count, w.list, nv, w.rows, w.rejected, clock);
+    lpopt_crash_complete(lp, status, head, &count, w.list, nv, w.rows, w.rejected, clock, CRASH_DUAL_PIVOT_TOL);
   }
 
   // Artificial columns for the rows left uncovered.
