@@ -97,6 +97,8 @@ TEST_F(DualOpt, DualInfeasibleStartsEndRight) {
     int param = 0;  // a limit set for the run (0: none)
     double value = 0;
     bool no_phase1 = false;  // the crash start puts every dual infeasible column into a row
+    int iparam = 0;          // an integer parameter set for the run (0: none)
+    int ivalue = 0;
   };
   std::vector<start_case> cases;
   cases.push_back({chain_lp(6)});   // 2e5
@@ -149,6 +151,39 @@ TEST_F(DualOpt, DualInfeasibleStartsEndRight) {
                             .ub = {3, INF}, .a = {{1, -1}}, .rhs = {0}, .rng = {}, .sense = "E", .status = 1,
                             .objval = -3},
                    0, 0, true});
+  // min -x1 + x4, x1 + x2 = 4, 1e-4 x3 + x4 = 1, x2 + x3 <= 10, x >= 0:
+  // x = (4, 0, 10, 0.999). x1 goes into the first row; the second row is
+  // open, and x3 (zero cost) could cover it only on its entry of 1e-4,
+  // against its 1 in the slack's row. Taking that pivot made the start's
+  // pivot ratio 1e4, the check refused the crash basis and the run began
+  // from the slack basis with x1 dual infeasible. Unscaled, so that the
+  // entry stays small.
+  {
+    start_case c{dense_lp{.name = "column left out of an open row for a small pivot", .obj = {-1, 0, 0, 1},
+                          .lb = {0, 0, 0, 0}, .ub = {INF, INF, INF, INF},
+                          .a = {{1, 1, 0, 0}, {0, 0, 1e-4, 1}, {0, 1, 1, 0}}, .rhs = {4, 1, 10}, .rng = {},
+                          .sense = "EEL", .status = 1, .objval = -4 + 0.999},
+                 0, 0, true};
+    c.iparam = VNT_PARAM_SCAIND;
+    c.ivalue = -1;
+    cases.push_back(c);
+  }
+  // min -x1 - x2 + x5, x1 + x4 + 2 x5 = 1, x1 + x2 = 1, x2 + x3 + 2 x5 = 1,
+  // x3 + x4 + 2 x5 = 1, x >= 0: optimum -1. x1 covers the all-ones row; its
+  // entry in the first row must count there, or x4 takes that row for an
+  // empty one after x2 and x3 and the four columns are dependent (x1 - x2 +
+  // x3 - x4 = 0): a singular crash basis, refused, and a slack start with x1
+  // and x2 dual infeasible. Unscaled, so that the row stays all ones.
+  {
+    start_case c{dense_lp{.name = "all-ones row's column counted in its other rows", .obj = {-1, -1, 0, 0, 1},
+                          .lb = {0, 0, 0, 0, 0}, .ub = {INF, INF, INF, INF, INF},
+                          .a = {{1, 0, 0, 1, 2}, {1, 1, 0, 0, 0}, {0, 1, 1, 0, 2}, {0, 0, 1, 1, 2}},
+                          .rhs = {1, 1, 1, 1}, .rng = {}, .sense = "EEEE", .status = 1, .objval = -1},
+                 0, 0, true};
+    c.iparam = VNT_PARAM_SCAIND;
+    c.ivalue = -1;
+    cases.push_back(c);
+  }
   // max x1 + x2, x1 - x2 = 1, x1 + x2 <= 5: x = (3, 2). Either column in the
   // equality row makes the other as dual infeasible as it was.
   cases.push_back({dense_lp{.name = "equality row that moves the infeasibility", .objsen = VNT_MAX, .obj = {1, 1},
@@ -160,6 +195,9 @@ TEST_F(DualOpt, DualInfeasibleStartsEndRight) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
     if (c.param) {
       ASSERT_EQ(VNTsetdblparam(env, c.param, c.value), 0);
+    }
+    if (c.iparam) {
+      ASSERT_EQ(VNTsetintparam(env, c.iparam, c.ivalue), 0);
     }
     ASSERT_EQ(load_dense(env, lp, c.p), 0);
     if (solved_as_expected(env, lp, c.p, VNTdualopt, errors)) {
