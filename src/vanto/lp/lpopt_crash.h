@@ -44,7 +44,9 @@ int lpopt_build_primal_crash_basis(vntenv *env, vntlp *lp, int *status, int *hea
 // Dual crash basis into status and head: the slacks, a column of least
 // reduced cost per all-ones equality row, dual infeasible columns in the
 // equality rows left open where that lowers the dual infeasibility, then
-// columns of zero reduced cost; artificial columns for uncovered rows go to
+// columns of zero reduced cost on pivots not far below their largest entry
+// (so that the basis check does not refuse the start for its pivot ratio);
+// artificial columns for uncovered rows go to
 // artrow/nart. 0 for an accepted basis, 9001 when none was
 // built, 1001 on memory. Prints nothing.
 int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart);
