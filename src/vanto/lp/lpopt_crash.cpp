@@ -5,9 +5,9 @@
 // reduced cost for each equality row whose coefficients are all 1, plus
 // dual infeasible columns in equality rows still open, plus further columns
 // of zero reduced cost taken by the triangular completion where they pivot
-// in a row not yet covered on an entry not far below their largest. The
-// basis is accepted only when its factorization is clean, its pivot ratio is
-// at most 1000 and its condition estimate is at most 1e10.
+// in a row not yet covered. The basis is accepted only when its
+// factorization is clean, its pivot ratio is at most 1000 and its condition
+// estimate is at most 1e10.
 #include "lp/lpopt_crash.h"
 
 #include <algorithm>
@@ -38,12 +38,6 @@ constexpr double CRASH_UNIT_MAG = 1e75;  // pivot magnitude of a slack or artifi
 // exceed this multiple of the slack basis'.
 constexpr double CRASH_SLACK_RATIO = 1.5;
 constexpr double CRASH_NETWORK_SHARE = 0.9;
-// Smallest pivot of a column the dual completion takes, relative to the
-// column's largest entry. Without it the completion took entries of 1e-3 of
-// a column whose largest sits in a slack's row, and the basis check refused
-// the whole crash basis for its pivot ratio (pilot87, pilot.we, maros and
-// five other LPs started from the slack basis); 0.1 and 0.3 measured worse.
-constexpr double CRASH_DUAL_PIVOT_TOL = 0.03;
 
 bool no_lb(double v) { return v <= -1e20; }
 bool no_ub(double v) { return v >= 1e20; }
@@ -240,7 +234,7 @@ int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, i
 }  // namespace
 
 void lpopt_crash_complete(const vntlp *lp, int *status, int *head, int *count, const int32_t *list, int ncand,
-                          crashrow *rows, const int32_t *rejected, detclock *clock, double reltol) {
+                          crashrow *rows, const int32_t *rejected, detclock *clock) {
   const lpdata *d = lp->lpdata;
   const int m = d->nrows;
   uint64_t work = 1;
@@ -253,18 +247,11 @@ void lpopt_crash_complete(const vntlp *lp, int *status, int *head, int *count, c
     if (v < d->ncolsext) {
       if (d->lb[v] == d->ub[v]) continue;  // fixed columns never enter
       const int64_t beg = d->matbeg[v], end = beg + d->matcnt[v];
-      // Smallest pivot the column may take: reltol times its largest entry.
-      double floor = 0;
-      if (reltol > 0) {
-        for (int64_t e = beg; e < end; ++e) floor = std::max(floor, std::fabs(d->matval[e]));
-        floor *= reltol;
-        work += uint64_t(end - beg) + 1;
-      }
       // First pass: the largest entry above 0.99 in an uncovered, empty row.
       for (int64_t e = beg; e < end; ++e) {
         const int i = d->matind[e];
         const double a = std::fabs(d->matval[e]);
-        if (!rows[i].covered && rows[i].count == 0 && a > 0.99 && a >= floor && a > pmag) {
+        if (!rows[i].covered && rows[i].count == 0 && a > 0.99 && a > pmag) {
           prow = i;
           pmag = a;
         }
@@ -288,7 +275,7 @@ void lpopt_crash_complete(const vntlp *lp, int *status, int *head, int *count, c
           }
         }
         work += 3 * uint64_t(end - beg) + 1;
-        if (reject || best < floor) continue;
+        if (reject) continue;
         pmag = best;
       }
       if (prow < 0) continue;
@@ -696,7 +683,7 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
     // Keys: the nonzero count (slack 1), no density rule, no cost term.
     for (int j = 0; j < nv; ++j) w.key[j] = j < ns ? double(d->matcnt[j]) : 1.0;
     if (lpopt_crash_order(env, lp, w.list, nv, w.key, 0, false)) return 1001;
-    lpopt_crash_complete(lp, status, head, &count, w.list, nv, w.rows, w.rejected, clock, CRASH_DUAL_PIVOT_TOL);
+    lpopt_crash_complete(lp, status, head, &count, w.list, nv, w.rows, w.rejected, clock);
   }
 
   // Artificial columns for the rows left uncovered.

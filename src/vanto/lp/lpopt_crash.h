@@ -16,11 +16,9 @@ struct crashrow {
 
 // Walks the candidates list[0..ncand) once and makes basic each one that
 // pivots in an uncovered row without a too large entry in a covered row;
-// with reltol > 0 a structural column pivots only on an entry of at least
-// reltol times its largest (else it stays nonbasic); raises *count (the
-// basic count, head filled up to it).
+// raises *count (the basic count, head filled up to it).
 void lpopt_crash_complete(const vntlp *lp, int *status, int *head, int *count, const int32_t *list, int ncand,
-                          crashrow *rows, const int32_t *rejected, detclock *clock, double reltol = 0);
+                          crashrow *rows, const int32_t *rejected, detclock *clock);
 
 // Crash candidate order of list[0..ncand) (variables up to the last slack):
 // key[v] holds the initial key of each candidate and receives its class
@@ -44,9 +42,7 @@ int lpopt_build_primal_crash_basis(vntenv *env, vntlp *lp, int *status, int *hea
 // Dual crash basis into status and head: the slacks, a column of least
 // reduced cost per all-ones equality row, dual infeasible columns in the
 // equality rows left open where that lowers the dual infeasibility, then
-// columns of zero reduced cost on pivots not far below their largest entry
-// (so that the basis check does not refuse the start for its pivot ratio);
-// artificial columns for uncovered rows go to
+// columns of zero reduced cost; artificial columns for uncovered rows go to
 // artrow/nart. 0 for an accepted basis, 9001 when none was
 // built, 1001 on memory. Prints nothing.
 int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart);

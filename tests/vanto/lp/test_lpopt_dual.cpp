@@ -151,23 +151,6 @@ TEST_F(DualOpt, DualInfeasibleStartsEndRight) {
                             .ub = {3, INF}, .a = {{1, -1}}, .rhs = {0}, .rng = {}, .sense = "E", .status = 1,
                             .objval = -3},
                    0, 0, true});
-  // min -x1 + x4, x1 + x2 = 4, 1e-4 x3 + x4 = 1, x2 + x3 <= 10, x >= 0:
-  // x = (4, 0, 10, 0.999). x1 goes into the first row; the second row is
-  // open, and x3 (zero cost) could cover it only on its entry of 1e-4,
-  // against its 1 in the slack's row. Taking that pivot made the start's
-  // pivot ratio 1e4, the check refused the crash basis and the run began
-  // from the slack basis with x1 dual infeasible. Unscaled, so that the
-  // entry stays small.
-  {
-    start_case c{dense_lp{.name = "column left out of an open row for a small pivot", .obj = {-1, 0, 0, 1},
-                          .lb = {0, 0, 0, 0}, .ub = {INF, INF, INF, INF},
-                          .a = {{1, 1, 0, 0}, {0, 0, 1e-4, 1}, {0, 1, 1, 0}}, .rhs = {4, 1, 10}, .rng = {},
-                          .sense = "EEL", .status = 1, .objval = -4 + 0.999},
-                 0, 0, true};
-    c.iparam = VNT_PARAM_SCAIND;
-    c.ivalue = -1;
-    cases.push_back(c);
-  }
   // min -x1 - x2 + x5, x1 + x4 + 2 x5 = 1, x1 + x2 = 1, x2 + x3 + 2 x5 = 1,
   // x3 + x4 + 2 x5 = 1, x >= 0: optimum -1. x1 covers the all-ones row; its
   // entry in the first row must count there, or x4 takes that row for an
