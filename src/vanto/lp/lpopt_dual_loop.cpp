@@ -470,7 +470,10 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       // perturbed and shifted alike: they are removed at the optimum of
       // phase 2. Removing the shifts here would give back the dual
       // infeasibility phase 1 worked off.
-      if (dual_decide_phase(r) == 2) continue;
+      if (dual_decide_phase(r) == 2) {
+        dual_perturb_phase2_start(r);
+        continue;
+      }
       // Costs shifted by the ratio test are put back first; the infeasibility
       // they leave is worked off by further passes of phase 1.
       const bool changed = dual_restore_costs(r);
@@ -611,7 +614,10 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     dual_start_weights(r);
     dual_compute_duals(r);
     dual_decide_phase(r);
-    if (env->gen->PERIND) dual_perturb(r);
+    if (env->gen->PERIND)
+      dual_perturb(r);
+    else
+      dual_perturb_phase2_start(r);
     start_progress(r);
     // On a large sparse problem the infeasible positions of the start may
     // first be pivoted out in bulk: in the dual loop only when hidden

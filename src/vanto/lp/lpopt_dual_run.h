@@ -230,6 +230,13 @@ void dual_shift_cost(dualrun &r, int j, double delta);
 int dual_restore_costs(dualrun &r);
 // Starts a perturbation of the working costs and recomputes the values.
 void dual_perturb(dualrun &r);
+// Phase 2 of a run that flips bounds starts on perturbed costs when the
+// perturbation is left to the run (PERIND 0) and none has started yet: the
+// random draws of EPPER break the ties of the many equal ratios a boxed
+// problem's pivot rows hold, where the stall monitor would start one only
+// after the ties had cost iterations. Problems with integer columns are
+// left out (their root vertex feeds the search). True when it started.
+bool dual_perturb_phase2_start(dualrun &r);
 // Recomputes the objective kept by update (after cost or phase changes).
 void dual_reset_objective(dualrun &r);
 // Measure of the phase for logs and the solution record: the dual

@@ -657,6 +657,16 @@ void dual_perturb(dualrun &r) {
   dual_reset_objective(r);
 }
 
+bool dual_perturb_phase2_start(dualrun &r) {
+  if (r.env->gen->PERIND != 0 || r.phase != 2 || r.ps->count != 0 || r.ds->fliplimit == 0 || r.lp->lpdata->ctype)
+    return false;
+  r.s->method = 2;
+  spx_dual_perturb_at_start(r.ps, r.env, r.lp);
+  dual_compute_duals(r);
+  dual_reset_objective(r);
+  return true;
+}
+
 // ---- logs ----
 
 void lpopt_dual_log_iteration(dualrun &r) {

@@ -89,14 +89,16 @@ bool spx_is_perturbed(const vntlp *lp) { return lp->dual && lp->dual->perturb &&
 
 // ---- dual ----
 
-void spx_dual_perturb_start(perturbstate *ps, vntenv *env, vntlp *lp) {
-  dualstate *ds = lp->dual;
+namespace {
+
+// Moves the working cost of every nonbasic variable that is not fixed by a
+// random draw below the record's magnitude, marks the perturbation in force
+// and announces it. The reduced costs move with the costs.
+void perturb_nonbasic_costs(perturbstate *ps, vntenv *env, vntlp *lp) {
   const lpdata *d = lp->lpdata;
   const int32_t *st = lp->soln->varstat;
   double *dj = lp->soln->dj;
   const double sense = d->objsen;
-  count_start(ps);
-  if (ps->magnitude < 1000 * ds->p1dualtol) ds->opttol2 = ds->p1dualtol = ps->magnitude / 1000;
   const int ns = spx_num_structural(lp), nl = spx_num_logical(lp);
   for (int j = 0; j < ns; ++j) {
     if (st[j] == 1 || (lp->work && lp->work->colclass[j] == 2)) continue;
@@ -121,6 +123,20 @@ void spx_dual_perturb_start(perturbstate *ps, vntenv *env, vntlp *lp) {
   announce_start(ps, env);
   if (lp->work) lp->work->perturbmark = 1;
   prob_invalidate(env, lp, PERTURB_CHANGE_KIND);
+}
+
+}  // namespace
+
+void spx_dual_perturb_start(perturbstate *ps, vntenv *env, vntlp *lp) {
+  dualstate *ds = lp->dual;
+  count_start(ps);
+  if (ps->magnitude < 1000 * ds->p1dualtol) ds->opttol2 = ds->p1dualtol = ps->magnitude / 1000;
+  perturb_nonbasic_costs(ps, env, lp);
+}
+
+void spx_dual_perturb_at_start(perturbstate *ps, vntenv *env, vntlp *lp) {
+  count_start(ps);
+  perturb_nonbasic_costs(ps, env, lp);
 }
 
 double spx_dual_perturb_cost(perturbstate *ps, vntenv *env, vntlp *lp, int j, double *dj) {

@@ -403,6 +403,22 @@ TEST(DualPhasesNetlib, RemovalLeavingUnboxedColumnsInfeasibleEndsInThePrimal) {
   EXPECT_NE(log.find("    Objective     =", removal), std::string::npos) << "no primal iteration:\n" << log;
 }
 
+// A problem on which the dual flips bounds starts its phase 2 on perturbed
+// costs at the default PERIND, before its first iteration, rather than when
+// the stall monitor would start one; the perturbation is removed at the
+// optimum of the working costs and the answer is the problem's optimum.
+// fit1d (every column boxed) starts dual feasible.
+TEST(DualPhasesNetlib, BoxedProblemStartsPhaseTwoPerturbed) {
+  std::string log;
+  if (!dual_run_logged("fit1d", &log)) GTEST_SKIP() << "netlib instance fit1d not found (VANTO_DATA_DIR)";
+  const size_t start = log.find("Perturbation started.");
+  ASSERT_NE(start, std::string::npos) << log;
+  const size_t phase2 = log.find("Dual objective     =");
+  ASSERT_NE(phase2, std::string::npos) << log;
+  EXPECT_LT(start, phase2) << log;
+  EXPECT_NE(log.find("Removing perturbation.", start), std::string::npos) << log;
+}
+
 TEST(LpNetlibData, Present) {
   if (vanto_data_dir().empty()) GTEST_SKIP() << "shared data sets not found (set VANTO_DATA_DIR): netlib suite skipped";
   EXPECT_FALSE(optimal_rows().empty());
