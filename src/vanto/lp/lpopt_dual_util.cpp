@@ -658,7 +658,9 @@ void dual_perturb(dualrun &r) {
 }
 
 bool dual_perturb_phase2_start(dualrun &r) {
-  if (r.env->gen->PERIND != 0 || r.phase != 2 || r.ps->count != 0 || r.ds->fliplimit == 0 || r.lp->lpdata->ctype)
+  const vntlp *lp = r.lp;
+  if (r.env->gen->PERIND != 0 || r.phase != 2 || r.ps->count != 0 || r.ds->fliplimit == 0 || lp->lpdata->ctype ||
+      lp->mip || lp->nodelink)
     return false;
   r.s->method = 2;
   spx_dual_perturb_at_start(r.ps, r.env, r.lp);
