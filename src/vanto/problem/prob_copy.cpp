@@ -69,8 +69,6 @@ template <class T> void install(T *&field, T *&fresh) {
   fresh = nullptr;
 }
 
-bool is_node_type(int t) { return t == PROBTYPE_NODELP || t == PROBTYPE_NODEQP || t == PROBTYPE_NODEQCP; }
-
 }  // namespace
 
 // ---- growth rules ----------------------------------------------------------------
@@ -359,7 +357,7 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
     else
       rowstoresize = rowbytes + 17 * int64_t(rowcap - numrows);
   }
-  bool node = is_node_type(lp->probtype);
+  bool node = (prob_type_class(lp->probtype) & PCLASS_NODE) != 0;
 
   // Every allocation before the first change.
   copy_arrays a;

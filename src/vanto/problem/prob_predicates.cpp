@@ -16,15 +16,15 @@ constexpr unsigned k_type_class[] = {
     /* 1 MILP      */ PCLASS_MIP | PCLASS_MILP,
     /* 2           */ 0,
     /* 3 FIXEDMILP */ PCLASS_FIXED | PCLASS_MILP,
-    /* 4 NODELP    */ 0,
+    /* 4 NODELP    */ PCLASS_NODE,
     /* 5 QP        */ PCLASS_QOBJ,
     /* 6           */ 0,
     /* 7 MIQP      */ PCLASS_MIP | PCLASS_QOBJ | PCLASS_MIQP,
     /* 8 FIXEDMIQP */ PCLASS_QOBJ | PCLASS_FIXED | PCLASS_MIQP,
-    /* 9 NODEQP    */ PCLASS_QOBJ,
+    /* 9 NODEQP    */ PCLASS_QOBJ | PCLASS_NODE,
     /* 10 QCP      */ PCLASS_QCON,
     /* 11 MIQCP    */ PCLASS_MIP | PCLASS_QCON | PCLASS_MIQCP,
-    /* 12 NODEQCP  */ PCLASS_QCON,
+    /* 12 NODEQCP  */ PCLASS_QCON | PCLASS_NODE,
     /* 13 FIXED MIQCP */ PCLASS_QCON | PCLASS_FIXED | PCLASS_MIQCP,
 };
 constexpr int k_ntypes = int(sizeof(k_type_class) / sizeof(k_type_class[0]));
@@ -58,6 +58,9 @@ int prob_is_milp_type(const vntlp *lp) { return has_class(lp, PCLASS_MILP); }
 int prob_is_miqp_type(const vntlp *lp) { return has_class(lp, PCLASS_MIQP); }
 int prob_is_miqcp_type(const vntlp *lp) { return has_class(lp, PCLASS_MIQCP); }
 int prob_is_continuous_qp(const vntlp *lp) { return prob_is_valid(lp) && lp->probtype == PROBTYPE_QP; }
+int prob_serves_mip_search(const vntlp *lp) {
+  return prob_is_valid(lp) && (lp->lpdata->ctype || lp->mip || lp->nodelink || has_class(lp, PCLASS_NODE));
+}
 
 int prob_resolve_fixed(vntlp **lpp) {
   if (!lpp) return 0;

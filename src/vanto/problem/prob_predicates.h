@@ -33,6 +33,7 @@ enum prob_class_bits : unsigned {
   PCLASS_MILP = 1u << 4,   // 1, 3
   PCLASS_MIQP = 1u << 5,   // 7, 8
   PCLASS_MIQCP = 1u << 6,  // 11, 13
+  PCLASS_NODE = 1u << 7,   // 4, 9, 12
 };
 // The class bits of a type code (0 for codes that are no type).
 unsigned prob_type_class(int type);
@@ -53,6 +54,14 @@ int prob_is_milp_type(const vntlp *lp);
 int prob_is_miqp_type(const vntlp *lp);
 int prob_is_miqcp_type(const vntlp *lp);
 int prob_is_continuous_qp(const vntlp *lp);
+// 1 when the problem is one the MIP search solves for itself: it has column
+// types, a MIP record or a node link, or its type is a node type (a node
+// problem, and the reduced problem presolve makes of one, which takes over
+// its type). A user's LP, QP or QCP, and the fixed problem a user asks for
+// after a MIP optimization, give 0. Strategies of the continuous optimizers
+// that are tuned for a user's own solves and would move the pivots of the
+// search ask this.
+int prob_serves_mip_search(const vntlp *lp);
 // For a fixed type, replaces *lpp by the fixed problem it holds (null when it
 // holds none); then 1 when the resulting handle is valid.
 int prob_resolve_fixed(vntlp **lpp);

@@ -8,6 +8,7 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/msg.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
 #include "base/util.h"
 
@@ -15,8 +16,6 @@ namespace {
 
 constexpr double SPX_INF = 1e20;
 constexpr double FIX_GAP = 1e-10;
-
-bool is_node_subproblem(int probtype) { return probtype == 4 || probtype == 9 || probtype == 12; }
 
 const char *fixed_col_name(vntenv *env, const lpdata *d, int j) {
   if (j < d->ncols) return util_colname(env, d->colname, d->ncols, j);
@@ -67,7 +66,7 @@ int spx_classify_bounds(vntenv *env, vntlp *lp, int32_t *cls) {
       ++nfree;
     } else if (ub < SPX_INF && ub - lb < FIX_GAP) {
       if (ub - lb < -FIX_GAP) {
-        if (status == 0 && !is_node_subproblem(lp->probtype))
+        if (status == 0 && !(prob_type_class(lp->probtype) & PCLASS_NODE))
           msg_print(env->warnch, "Warning:  Bounds on '%s' contradictory.\n", fixed_col_name(env, d, j));
         status = 9022;
       } else {

@@ -59,6 +59,39 @@ TEST_F(Predicates, TypeClasses) {
   }
 }
 
+// The problems the MIP search solves for itself, told from a user's: a
+// node type (which the reduced problem of a presolved node LP and the
+// search's copies of a node LP take over) marks one as much as column
+// types, a MIP record or a node link do; a user's LP, QP and the fixed
+// problem asked for after a MIP do not.
+TEST_F(Predicates, ServesMipSearch) {
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, "p");
+  ASSERT_NE(lp, nullptr);
+  const double obj[] = {1.0, 2.0}, lb[] = {0.0, 0.0}, ub[] = {1.0, 1.0};
+  ASSERT_EQ(VNTnewcols(env, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+  EXPECT_EQ(prob_serves_mip_search(lp), 0);
+  const int saved = lp->probtype;
+  struct {
+    int type, search;
+  } rows[] = {{PROBTYPE_LP, 0},       {PROBTYPE_QP, 0},       {PROBTYPE_QCP, 0},        {PROBTYPE_FIXEDMILP, 0},
+              {PROBTYPE_FIXEDMIQP, 0}, {PROBTYPE_NODELP, 1}, {PROBTYPE_NODEQP, 1}, {PROBTYPE_NODEQCP, 1}};
+  for (const auto &r : rows) {
+    lp->probtype = r.type;
+    EXPECT_EQ(prob_serves_mip_search(lp), r.search) << r.type;
+  }
+  lp->probtype = saved;
+  nodelinkrec link{};
+  lp->nodelink = &link;
+  EXPECT_EQ(prob_serves_mip_search(lp), 1);
+  lp->nodelink = nullptr;
+  const char types[] = {'B', 'C'};
+  ASSERT_EQ(VNTcopyctype(env, lp, types), 0);
+  EXPECT_EQ(prob_serves_mip_search(lp), 1);
+  EXPECT_EQ(prob_serves_mip_search(nullptr), 0);
+  VNTfreeprob(env, &lp);
+}
+
 TEST_F(Predicates, InvalidHandlesAreNothing) {
   Prob p(env, 1);
   EXPECT_EQ(prob_is_valid(&p.lp), 1);
