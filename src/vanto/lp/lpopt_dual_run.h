@@ -234,8 +234,10 @@ void dual_perturb(dualrun &r);
 // perturbation is left to the run (PERIND 0) and none has started yet: the
 // random draws of EPPER break the ties of the many equal ratios a boxed
 // problem's pivot rows hold, where the stall monitor would start one only
-// after the ties had cost iterations. Problems with integer columns are
-// left out (their root vertex feeds the search). True when it started.
+// after the ties had cost iterations. The problems the MIP search solves
+// for itself are left out (prob_serves_mip_search): their vertices feed the
+// search, whose course the user's LP strategy should not move. True when
+// it started.
 bool dual_perturb_phase2_start(dualrun &r);
 // Recomputes the objective kept by update (after cost or phase changes).
 void dual_reset_objective(dualrun &r);

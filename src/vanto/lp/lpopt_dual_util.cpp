@@ -11,6 +11,7 @@
 #include "base/env.h"
 #include "simplex/spx_sbset.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 #include "lp/lpopt_dual_run.h"
 #include "factor/lu_record.h"
 #include "factor/lu_solve.h"
@@ -659,8 +660,8 @@ void dual_perturb(dualrun &r) {
 
 bool dual_perturb_phase2_start(dualrun &r) {
   const vntlp *lp = r.lp;
-  if (r.env->gen->PERIND != 0 || r.phase != 2 || r.ps->count != 0 || r.ds->fliplimit == 0 || lp->lpdata->ctype ||
-      lp->mip || lp->nodelink)
+  if (r.env->gen->PERIND != 0 || r.phase != 2 || r.ps->count != 0 || r.ds->fliplimit == 0 ||
+      prob_serves_mip_search(lp))
     return false;
   r.s->method = 2;
   spx_dual_perturb_at_start(r.ps, r.env, r.lp);

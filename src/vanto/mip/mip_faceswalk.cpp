@@ -143,6 +143,9 @@ int mipbr_optimal_face_walk(vntenv *env, const mipstate *state, vntlp *lp, const
   int st = 0;
   vntlp *copy = VNTcloneprob(env, lp, &st);
   if (!copy) return st ? st : 1001;
+  // The copy is the search's own LP, as the node LP it is made of: it takes
+  // over the node LP's type, which the clone does not carry.
+  copy->probtype = lp->probtype;
   long freecount = n;
   bool improved = false;
   const uint64_t tick0 = env_clock(env)->count;
