@@ -10,6 +10,15 @@
 #include "base/mem.h"
 #include "problem/prob_predicates.h"
 
+namespace {
+// The depth of informational callbacks the calling thread is inside.
+thread_local int t_info_depth = 0;
+}  // namespace
+
+void env_info_callback_thread(int inside) { t_info_depth += inside ? 1 : -1; }
+
+bool env_info_callback_refuses(int mark) { return mark == 1 || (mark == 2 && t_info_depth > 0); }
+
 int env_check_handles(const vntenv *env, const vntlp *lp) {
   if (!prob_is_valid_env(env)) return 1002;
   int maxthread = 0;
@@ -21,7 +30,9 @@ int env_check_handles(const vntenv *env, const vntlp *lp) {
     if (owner != root) return 1806;
   }
   // (set by the thread inside the informational callback, read by any)
-  if (std::atomic_ref<int>(root->in_info_callback).load(std::memory_order_relaxed) && maxthread == 0) return 1804;
+  if (env_info_callback_refuses(std::atomic_ref<int>(root->in_info_callback).load(std::memory_order_relaxed)) &&
+      maxthread == 0)
+    return 1804;
   return 0;
 }
 

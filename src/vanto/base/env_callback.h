@@ -31,6 +31,15 @@ struct env_lockguard {
 };
 // Fills the guard and takes the environment's callback lock when it has one.
 void env_lock(env_lockguard *g, vntenv *env);
+
+// The calling thread enters (1) or leaves (0) an informational callback.
+void env_info_callback_thread(int inside);
+// Whether the root environment's informational-callback mark refuses the
+// calling thread's calls (1804): mark 1 refuses every thread; mark 2, set
+// by the search around its informational callback, refuses the thread
+// inside the callback only, not the calls the search makes on its other
+// threads meanwhile.
+bool env_info_callback_refuses(int mark);
 // Releases the lock taken by env_lock and restores the saved current clock.
 void env_unlock(env_lockguard *g);
 

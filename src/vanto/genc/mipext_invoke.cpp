@@ -609,18 +609,21 @@ int hook_progress(vntenv *env, vntlp *lp, vntlp *nodelp, int callinfo) {
     // incumbent query answer (1804 for the rest, see env_check_handles).
     // The mark is set and cleared under the callback lock (workers of a
     // parallel search call one at a time) and read by other threads'
-    // handle checks, hence atomic.
+    // handle checks, hence atomic; its value 2 refuses the calls of the
+    // thread inside the callback only (env_info_callback_refuses).
     vntenv *root = env_root(env, nullptr);
     std::atomic_ref<int> mark(root->in_info_callback);
     env_lockguard g;
     env_lock(&g, env);
     const int was = mark.load(std::memory_order_relaxed);
-    mark.store(1, std::memory_order_relaxed);
+    env_info_callback_thread(1);
+    mark.store(2, std::memory_order_relaxed);
     const mipcbdata *outer = mipext_cb_swap_live(&cb);
     stop = reinterpret_cast<VNTCALLBACKFUNC>(infoslot.func)(env, &cb, VNT_CALLBACK_MIP, infoslot.handle);
     mip_cbdata_release(&cb);
     mipext_cb_swap_live(outer);
     mark.store(was, std::memory_order_relaxed);
+    env_info_callback_thread(0);
     env_unlock(&g);
   }
   mip_cbdata_release(&cb);

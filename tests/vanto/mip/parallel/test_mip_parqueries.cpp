@@ -3,7 +3,10 @@
 // incumbent, the gap is the one of the bound and the incumbent, the node of
 // the incumbent is within the node count, the limits hold within a node per
 // worker, the pool within populate's limit; a deterministic search answers
-// the same on every repeat. The processor count of THREADS 0 is the one the
+// the same on every repeat. An informational callback reads the progress on
+// every worker meanwhile: the run succeeds (no handle check of the search's
+// other threads refuses their calls while a worker is inside the callback)
+// and repeats itself. The processor count of THREADS 0 is the one the
 // process may run on.
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -14,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -53,6 +57,26 @@ int VNTAPI abort_after_calls(VNTCENVptr, void *, int wherefrom, void *) {
   return wherefrom == VNT_CALLBACK_MIP && ++g_abort_calls > g_abort_after ? 1 : 0;
 }
 
+// The informational callback's calls during the search (every worker's).
+struct progress {
+  std::mutex mu;
+  int calls = 0;
+};
+progress *g_progress = nullptr;
+
+int VNTAPI read_progress(VNTCENVptr env, void *cbdata, int wherefrom, void *) {
+  if (wherefrom != VNT_CALLBACK_MIP || !g_progress) return 0;
+  int feas = 0;
+  double bound = 0, incumbent = 0;
+  const int st = VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_MIP_FEAS, &feas) ||
+                 VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_BEST_REMAINING, &bound) ||
+                 (feas && VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_BEST_INTEGER, &incumbent));
+  EXPECT_EQ(st, 0);
+  std::lock_guard<std::mutex> g(g_progress->mu);
+  ++g_progress->calls;
+  return 0;
+}
+
 // Every answer of the result queries after one solve.
 struct answers {
   int rc = 0, stat = 0;
@@ -65,6 +89,7 @@ struct answers {
   std::vector<std::vector<double>> pool;
   std::vector<double> poolobj;
   std::vector<std::string> names;
+  int infocalls = 0;  // of the informational callback
 
   auto key() const {
     return std::make_tuple(rc, stat, obj, bb, gap, nodes, left, nodeint, its, cuts, numsolns, replaced, x);
@@ -90,9 +115,17 @@ answers solve(VNTENVptr env, VNTLPptr lp, const limits &l) {
   g_abort_calls = 0;
   g_abort_after = l.abortafter;
   VNTsetmipcallbackfunc(env, l.abortafter >= 0 ? abort_after_calls : nullptr, nullptr);
+  // An informational callback reads the progress on every worker: it
+  // changes nothing of the search.
+  progress p;
+  g_progress = &p;
+  VNTsetinfocallbackfunc(env, read_progress, nullptr);
   answers a;
   a.rc = l.populatelim > 0 ? VNTpopulate(env, lp) : VNTmipopt(env, lp);
   VNTsetmipcallbackfunc(env, nullptr, nullptr);
+  VNTsetinfocallbackfunc(env, nullptr, nullptr);
+  g_progress = nullptr;
+  a.infocalls = p.calls;
   a.stat = VNTgetstat(env, lp);
   a.objst = VNTgetobjval(env, lp, &a.obj);
   a.bbst = VNTgetbestobjval(env, lp, &a.bb);
@@ -165,6 +198,11 @@ void check_meaning(const answers &a, const limits &l, const mps_model &m, double
     EXPECT_LT(std::fabs(a.bb), 1e75) << "no bound after the root LP";
   }
   EXPECT_LE(sense * a.bb, sense * optimum + tol);
+  // The informational callback read the progress (at least once, at the
+  // end of the root, unless a limit stopped the search before it).
+  if (a.nodes > 0) {
+    EXPECT_GT(a.infocalls, 0);
+  }
   EXPECT_EQ(a.has_incumbent(), a.stat != VNTMIP_NODE_LIM_INFEAS && a.stat != VNTMIP_TIME_LIM_INFEAS &&
                                    a.stat != VNTMIP_DETTIME_LIM_INFEAS && a.stat != VNTMIP_ABORT_INFEAS);
   if (a.has_incumbent()) {
