@@ -979,6 +979,20 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
             status = st == 1001 ? 9012 : st;
             break;
           }
+        // A heuristic puts the node LP back and solves it again; a new
+        // vertex without fractional candidates leaves the node nothing to
+        // branch on, yet its domain is open: split it on an unfixed integer
+        // column (or stop) rather than close it unbranched.
+        if (nch == 0 && lognfrac == 0 && sosset < 0 && !forced) {
+          int ns = MIP_NODE_UNSOLVED;
+          st = mipbr_node_no_candidates(env, state, nodelp, ctx, ctype, sos, 0, &ns, &ctx->children,
+                                        &ctx->nchildren, &nch);
+          if (st == 3019 || (!st && nch == 0 && ns != MIP_NODE_FINISHED)) st = unsolved_node_end(env, nodelp);
+          if (st) {
+            status = st == 1001 ? 9012 : st;
+            break;
+          }
+        }
         if (nch == 0) outcome = MIP_OUT_CUTOFF;
       }
     }

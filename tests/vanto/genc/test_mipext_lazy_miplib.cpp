@@ -214,13 +214,16 @@ int VNTAPI road_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, in
   return 0;
 }
 
-class LazyRoadsMiplib : public LazyMiplib {};
+class LazyRoadsMiplib : public LazyMiplib {
+ protected:
+  void roads(const std::vector<RoadCase> &cases);
+};
 
-TEST_P(LazyRoadsMiplib, MovedRowsGivenBackKeepTheOptimumOnEveryRoad) {
+void LazyRoadsMiplib::roads(const std::vector<RoadCase> &cases) {
   const std::string file = dir + "/miplib/" + GetParam() + ".mps";
   const mps_model model = mps_read(file);
   if (!model.error.empty()) GTEST_SKIP() << file << " is not there";
-  for (const RoadCase &c : road_cases()) {
+  for (const RoadCase &c : cases) {
     SCOPED_TRACE(testing::Message() << given_name(c.given) << ", PREIND " << c.preind << ", MIPCBREDLP " << c.redlp
                                     << ", THREADS " << c.threads);
     // Each case in an environment of its own, so that a failure belongs to
@@ -272,6 +275,23 @@ TEST_P(LazyRoadsMiplib, MovedRowsGivenBackKeepTheOptimumOnEveryRoad) {
     EXPECT_LE(model.fractionality(x.data()), 1e-5);
   }
 }
+
+TEST_P(LazyRoadsMiplib, MovedRowsGivenBackKeepTheOptimumOnEveryRoad) { roads(road_cases()); }
+
+// The rows given back by the lazy-constraint callback in the user's columns
+// of a presolved problem: on rentacar a periodic heuristic solved the node LP
+// again, the new vertex left no fractional candidate and the node was closed
+// unbranched, the search ending above the optimum. (The other roads of this
+// model are covered by the cheaper models above.)
+class LazyCallbackRoadsMiplib : public LazyRoadsMiplib {};
+
+TEST_P(LazyCallbackRoadsMiplib, RowsFromTheCallbackInTheUsersColumnsKeepTheOptimum) {
+  std::vector<RoadCase> cases;
+  for (int threads : {1, test_threads(4)}) cases.push_back({Given::LazyCallback, 1, 0, threads});
+  roads(cases);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LazyCallbackRoadsMiplib, ::testing::Values("rentacar"));
 
 INSTANTIATE_TEST_SUITE_P(Models, LazyRoadsMiplib,
                          ::testing::Values("gr4x6", "egout", "p0282", "p0033", "misc03", "p0201", "rgn", "mod010",
