@@ -5,9 +5,9 @@
 // reduced cost for each equality row whose coefficients are all 1, plus
 // dual infeasible columns in equality rows still open, plus further columns
 // of zero reduced cost taken by the triangular completion where they pivot
-// in a row not yet covered. The basis is accepted only when its
-// factorization is clean, its pivot ratio is at most 1000 and its condition
-// estimate is at most 1e10.
+// in a row not yet covered on an entry not far below their largest. The
+// basis is accepted only when its factorization is clean, its pivot ratio is
+// at most 1000 and its condition estimate is at most 1e10.
 #include "lp/lpopt_crash.h"
 
 #include <algorithm>
@@ -33,6 +33,13 @@
 namespace {
 
 constexpr double CRASH_UNIT_MAG = 1e75;  // pivot magnitude of a slack or artificial column
+// The dual completion's second pass pivots a column in an uncovered row only
+// on an entry at least this share of the column's largest absolute entry.
+// Smaller pivots (entries down to 5e-4 of the column's largest were taken)
+// gave the dual crash bases of pilot87, pilot.we and maros pivot ratios of
+// 1024 to 4000, above the acceptance limit, so that those starts fell back
+// to the slack basis.
+constexpr double CRASH_DUAL_PIVOT_SHARE = 0.03;
 // The primal crash basis of a network (at least this share of the columns
 // arcs) is refused when the sum and the number of its bound violations both
 // exceed this multiple of the slack basis'.
@@ -234,7 +241,7 @@ int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, i
 }  // namespace
 
 void lpopt_crash_complete(const vntlp *lp, int *status, int *head, int *count, const int32_t *list, int ncand,
-                          crashrow *rows, const int32_t *rejected, detclock *clock) {
+                          crashrow *rows, const int32_t *rejected, detclock *clock, double pivot_share) {
   const lpdata *d = lp->lpdata;
   const int m = d->nrows;
   uint64_t work = 1;
@@ -259,12 +266,14 @@ void lpopt_crash_complete(const vntlp *lp, int *status, int *head, int *count, c
       work += 3 * uint64_t(end - beg) + 1;
       if (prow < 0) {
         // Second pass: the largest entry in an uncovered row, unless an
-        // entry is too large for a covered row.
-        double best = 1e-10;
+        // entry is too large for a covered row or the pivot is small
+        // against the column's largest entry.
+        double best = 1e-10, cmax = 0;
         bool reject = false;
         for (int64_t e = beg; e < end && !reject; ++e) {
           const int i = d->matind[e];
           const double a = std::fabs(d->matval[e]);
+          cmax = std::max(cmax, a);
           if (!rows[i].covered) {
             if (a > best) {
               prow = i;
@@ -275,7 +284,7 @@ void lpopt_crash_complete(const vntlp *lp, int *status, int *head, int *count, c
           }
         }
         work += 3 * uint64_t(end - beg) + 1;
-        if (reject) continue;
+        if (reject || (prow >= 0 && best < pivot_share * cmax)) continue;
         pmag = best;
       }
       if (prow < 0) continue;
@@ -683,7 +692,7 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
     // Keys: the nonzero count (slack 1), no density rule, no cost term.
     for (int j = 0; j < nv; ++j) w.key[j] = j < ns ? double(d->matcnt[j]) : 1.0;
     if (lpopt_crash_order(env, lp, w.list, nv, w.key, 0, false)) return 1001;
-    lpopt_crash_complete(lp, status, head, &count, w.list, nv, w.rows, w.rejected, clock);
+    lpopt_crash_complete(lp, status, head, &count, w.list, nv, w.rows, w.rejected, clock, CRASH_DUAL_PIVOT_SHARE);
   }
 
   // Artificial columns for the rows left uncovered.

@@ -16,9 +16,11 @@ struct crashrow {
 
 // Walks the candidates list[0..ncand) once and makes basic each one that
 // pivots in an uncovered row without a too large entry in a covered row;
-// raises *count (the basic count, head filled up to it).
+// raises *count (the basic count, head filled up to it). A column without a
+// large entry in an empty row pivots only on an entry of at least
+// pivot_share times its largest absolute entry.
 void lpopt_crash_complete(const vntlp *lp, int *status, int *head, int *count, const int32_t *list, int ncand,
-                          crashrow *rows, const int32_t *rejected, detclock *clock);
+                          crashrow *rows, const int32_t *rejected, detclock *clock, double pivot_share = 0);
 
 // Crash candidate order of list[0..ncand) (variables up to the last slack):
 // key[v] holds the initial key of each candidate and receives its class

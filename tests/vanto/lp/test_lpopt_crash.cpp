@@ -149,6 +149,29 @@ TEST_F(Crash, CompletionPassesColumnsOnCoveredRows) {
   EXPECT_EQ(rows[0].count, 1);
 }
 
+TEST_F(Crash, DualCompletionPivotsOnlyOnEntriesNearTheColumnsLargest) {
+  // Row 0 is covered by its slack; rows 1 and 2 are open equalities.
+  // Column 0 could cover row 1 only on 5e-4 against its 1 in row 0: taken,
+  // the basis' pivot ratio (2000) would fail the basis check and refuse the
+  // whole crash basis. It stays nonbasic and row 1 gets an artificial;
+  // column 1 covers row 2 on 0.05 of its largest.
+  dense_lp p;
+  p.obj = {0, 0};
+  p.lb = {0, 0};
+  p.ub = {INF, INF};
+  p.a = {{1, 1}, {5e-4, 0}, {0, 0.05}};
+  p.rhs = {4, 1e-3, 0.1};
+  p.sense = "LEE";
+  int code = -1;
+  crash(p, &code);
+  ASSERT_EQ(code, 0);
+  EXPECT_FALSE(basic(0));
+  EXPECT_TRUE(basic(1));
+  EXPECT_TRUE(basic(2));  // slack of row 0
+  ASSERT_EQ(nart, 1);
+  EXPECT_EQ(artrow[0], 1);
+}
+
 // Crash classes: free, then a bound on the far side of 0, then one-sided,
 // then boxed (the larger range first); the cost term orders columns of
 // equal class key by the crash parameter's sign.
