@@ -61,6 +61,31 @@ struct prob_rows {
     }
     return r;
   }
+  // The same rows with every ranged row given as its two sides ('G' at the
+  // lower end, 'L' at the upper one): the form lazy constraints and user
+  // cuts take.
+  prob_rows one_sided() const {
+    prob_rows r;
+    r.n = n;
+    auto put = [&](int i, char s, double side) {
+      r.beg.push_back(int(r.ind.size()));
+      for (int k = beg[size_t(i)]; k < end(i); ++k) r.ind.push_back(ind[size_t(k)]), r.val.push_back(val[size_t(k)]);
+      r.rhs.push_back(side);
+      r.rng.push_back(0.0);
+      r.sense.push_back(s);
+      ++r.m;
+    };
+    for (int i = 0; i < m; ++i) {
+      const double lo = rhs[size_t(i)], hi = lo + rng[size_t(i)];
+      if (sense[size_t(i)] != 'R') {
+        put(i, sense[size_t(i)], lo);
+      } else {
+        put(i, 'G', std::min(lo, hi));
+        put(i, 'L', std::max(lo, hi));
+      }
+    }
+    return r;
+  }
 };
 
 // Reads rows first..last of lp (none when last is first - 1). 0 or the

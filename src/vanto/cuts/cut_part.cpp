@@ -212,6 +212,7 @@ void cut_record_normalize(cutrecord *r, detclock *clock) {
   const double s = 1.0 / m;
   for (int32_t i = 0; i < n; ++i) r->values[i] *= s;
   r->rhs *= s;
+  r->scale = (r->scale > 0 ? r->scale : 1.0) * m;
   charge(clock, uint64_t(n));
 }
 
@@ -322,6 +323,7 @@ int cut_pool_part_insert(cutpoolpart *p, const cutrecord *rec, int *notstored, i
   r.generation = rec->generation;
   r.length = rec->length;
   r.offset = p->nonzeros;
+  r.scale = rec->scale;
   r.indices = p->sind + p->nonzeros;
   r.values = p->sval + p->nonzeros;
   if (len > 0) std::memcpy(r.indices, rec->indices, sizeof(int32_t) * size_t(len));
@@ -520,14 +522,19 @@ int cut_pool_part_sync(cutpoolpart *first, cutpoolpart *second, int32_t *prefix,
   return 0;
 }
 
-double cut_record_excess(const cutrecord *r, const double *x) {
+double cut_row_excess(int32_t len, const int32_t *ind, const double *val, char sense, double rhs, const double *x) {
   double a = 0.0;
-  for (int32_t k = 0; k < r->length; ++k) a += r->values[k] * x[r->indices[k]];
-  const double d = a - r->rhs;
-  return r->sense == 'E' ? std::fabs(d) : d;
+  for (int32_t k = 0; k < len; ++k) a += val[k] * x[ind[k]];
+  const double d = a - rhs;
+  return sense == 'E' ? std::fabs(d) : sense == 'G' ? -d : d;
 }
 
-bool cut_pool_part_all_satisfied(vntenv *env, cutpoolpart *p, const double *x, double tol) {
+double cut_record_excess(const cutrecord *r, const double *x, cut_measure m) {
+  const double d = cut_row_excess(r->length, r->indices, r->values, r->sense, r->rhs, x);
+  return m == CUT_MEASURE_GIVEN && r->scale > 0 ? d * r->scale : d;
+}
+
+bool cut_pool_part_all_satisfied(vntenv *env, cutpoolpart *p, const double *x, double tol, cut_measure m) {
   if (!p) return true;
   cut_part_lock lk(p);
   uint64_t work = 0;
@@ -536,7 +543,7 @@ bool cut_pool_part_all_satisfied(vntenv *env, cutpoolpart *p, const double *x, d
     const cutrecord &r = p->records[i];
     if (r.length < 0) continue;
     work += uint64_t(r.length) + 1;
-    if (cut_record_excess(&r, x) > tol) ok = false;
+    if (cut_record_excess(&r, x, m) > tol) ok = false;
   }
   charge(env ? env_clock(env) : nullptr, work);
   return ok;

@@ -4,7 +4,9 @@
 //
 // Normalised cut: entries of magnitude 1e-13 or less dropped, indices
 // ascending, values scaled so that the largest magnitude is 1, sense 'L'
-// or 'E' ('G' is stored as 'L' negated).
+// or 'E' ('G' is stored as 'L' negated). The record keeps the factor it
+// was divided by, so that a row given from outside (a lazy constraint) can
+// be measured in the terms it was given in.
 //
 // The duplicate index keys stored cuts by their position (never by record
 // address), so it survives a reallocation of the records and names the
@@ -29,7 +31,16 @@ struct cutrecord {
   int32_t *indices;
   double *values;
   int64_t offset;
+  // The largest magnitude of the row as it was given: the normalised row
+  // times this factor is that row (1 for a row never normalised).
+  double scale = 1.0;
 };
+
+// How a row is measured against a point: as it is stored (normalised), or
+// in the terms it was given in (the stored excess times the record's
+// scale). Lazy constraints belong to the model and are measured as given,
+// against the feasibility tolerance.
+enum cut_measure : int { CUT_MEASURE_STORED = 0, CUT_MEASURE_GIVEN = 1 };
 
 // Kinds of parts: 0, 1 and -1 keep a duplicate index, other kinds none.
 enum cut_part_kind : int32_t {
@@ -96,7 +107,9 @@ int cut_pool_part_remove_list(cutpoolpart *p, int32_t n, const int32_t *position
 int cut_pool_part_truncate(cutpoolpart *p, int32_t first, detclock *clock);
 int cut_pool_part_clone(vntenv *env, cutpoolpart *src, cutpoolpart **out);
 int cut_pool_part_sync(cutpoolpart *first, cutpoolpart *second, int32_t *prefix, detclock *clock);
-bool cut_pool_part_all_satisfied(vntenv *env, cutpoolpart *p, const double *x, double tol);
+// True when no live record of p exceeds tol at x, measured as m says.
+bool cut_pool_part_all_satisfied(vntenv *env, cutpoolpart *p, const double *x, double tol,
+                                 cut_measure m = CUT_MEASURE_STORED);
 
 // Rating: violation / max(0.1, norm over the columns that can still move to
 // reduce the violation). Outputs may be null.
@@ -114,8 +127,11 @@ void cut_pool_part_compact_records(cutpoolpart *p, detclock *clock);
 int cut_pool_part_reindex(cutpoolpart *p, detclock *clock);
 // Lookup of a normalised record in the index: its position or -1.
 int32_t cut_pool_part_find(const cutpoolpart *p, const cutrecord *rec, detclock *clock);
-// d = activity - rhs (|.| for 'E').
-double cut_record_excess(const cutrecord *r, const double *x);
+// d = activity - rhs of row (len, ind, val) with sense 'L', 'G' (rhs -
+// activity) or 'E' (|.|) at x: the row as it stands.
+double cut_row_excess(int32_t len, const int32_t *ind, const double *val, char sense, double rhs, const double *x);
+// The excess of a record at x, measured as m says.
+double cut_record_excess(const cutrecord *r, const double *x, cut_measure m = CUT_MEASURE_STORED);
 
 // Moves the part's lock to the lock ring of env (a search context handed
 // between the main thread's environment and a worker's).

@@ -530,7 +530,8 @@ int cut_pool_sync_worker(cutpool *main, cutpool *worker, cutsyncpos *pos, int32_
 }
 
 int cut_pool_add_violated(cutpoolpart *src, const double *x, int32_t maxcuts, int64_t maxnz, cutpool *pool,
-                          int32_t thread, double tol, int32_t *added, int64_t *addednz, detclock *clock) {
+                          int32_t thread, double tol, int32_t *added, int64_t *addednz, detclock *clock,
+                          cut_measure m) {
   int32_t nadd = 0;
   int64_t nnz = 0;
   if (added) *added = 0;
@@ -545,7 +546,7 @@ int cut_pool_add_violated(cutpoolpart *src, const double *x, int32_t maxcuts, in
     cutrecord *r = &src->records[i];
     if (r->length < 0) continue;
     work += uint64_t(r->length) + 1;
-    if (cut_record_excess(r, x) <= tol) continue;
+    if (cut_record_excess(r, x, m) <= tol) continue;
     cut_record_normalize(r, clock);
     int notstored = 0;
     if ((st = cut_pool_part_insert(target, r, &notstored, nullptr, clock)) != 0) break;

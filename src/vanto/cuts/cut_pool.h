@@ -130,8 +130,11 @@ void cut_pool_sync_start(const cutpool *main, const cutpool *worker, cutsyncpos 
 // outside its part).
 int cut_pool_sync_worker(cutpool *main, cutpool *worker, cutsyncpos *pos, int32_t *sent, int32_t *received,
                          detclock *clock);
+// The records of src that exceed tol at x (measured as m says) into the
+// thread's part of pool, at most maxcuts of them and maxnz nonzeros.
 int cut_pool_add_violated(cutpoolpart *src, const double *x, int32_t maxcuts, int64_t maxnz, cutpool *pool,
-                          int32_t thread, double tol, int32_t *added, int64_t *addednz, detclock *clock);
+                          int32_t thread, double tol, int32_t *added, int64_t *addednz, detclock *clock,
+                          cut_measure m = CUT_MEASURE_STORED);
 // Empties the shared part (under its lock) with the merged cut set and the
 // merged type counts, and every thread's parts; *count := 0.
 void cut_pool_empty(cutpool *pool, int32_t *count);

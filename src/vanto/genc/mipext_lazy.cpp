@@ -183,7 +183,26 @@ int mipext_load_user_cuts_and_lazy(vntenv *env, vntlp *lp) {
 
 bool mipext_lazy_pool_satisfied(vntenv *env, cutpoolpart *lazy, const double *x) {
   if (!part_active(lazy) || !x) return true;
-  return cut_pool_part_all_satisfied(env, lazy, x, env->gen->EPRHS);
+  return cut_pool_part_all_satisfied(env, lazy, x, env->gen->EPRHS, CUT_MEASURE_GIVEN);
+}
+
+int64_t mipext_lazy_set_violated(vntenv *env, const usercutset *set, const double *x, double *excess) {
+  if (excess) *excess = 0;
+  if (!set || !x) return -1;
+  const double tol = env->gen->EPRHS;
+  uint64_t work = 1;
+  int64_t found = -1;
+  for (int32_t i = 0; i < set->count && found < 0; ++i) {
+    const int64_t b = set->begin[i], e = set->begin[i + 1];
+    work += uint64_t(e - b) + 1;
+    const double d = cut_row_excess(int32_t(e - b), set->index + b, set->value + b, set->sense[i], set->rhs[i], x);
+    if (d > tol) {
+      found = i;
+      if (excess) *excess = d;
+    }
+  }
+  env_charge(env, work);
+  return found;
 }
 
 // ---- rows from callbacks ------------------------------------------------------------
@@ -298,7 +317,7 @@ cutpoolpart *thread_part(vntenv *env, cutpool *pool, int *st) {
 int32_t violated_from(const cutpoolpart *p, int32_t c0, const double *x, double tol) {
   int32_t n = 0;
   for (int32_t i = c0; i < p->count; ++i)
-    if (p->records[i].length >= 0 && cut_record_excess(&p->records[i], x) > tol) ++n;
+    if (p->records[i].length >= 0 && cut_record_excess(&p->records[i], x, CUT_MEASURE_GIVEN) > tol) ++n;
   return n;
 }
 
@@ -373,7 +392,7 @@ int hook_enforce(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome,
       int32_t added = 0;
       int64_t addednz = 0;
       if ((st = cut_pool_add_violated(lazy, ctx->node_x, kLazyPerPass, INT64_MAX, pool, 0, tol, &added, &addednz,
-                                      env_clock(env))))
+                                      env_clock(env), CUT_MEASURE_GIVEN)))
         return st;
     }
     if (callback && (st = call_enforcement_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_FEAS))) return st;
@@ -623,7 +642,12 @@ bool hook_satisfied(vntenv *env, const vntlp *lp, const double *x, bool enforced
   // (Node LP points meet the quadratic constraints in the candidate check,
   // which completes the continuous columns.)
   if (!enforced && !mipext_cone_satisfied(lp, x, env->gen->EPRHS)) return false;
-  return !s || mipext_lazy_pool_satisfied(env, state_part(s, MIP_CUTPART_LAZY), x);
+  // The pool holds the lazy rows in lp's columns once a search of lp loaded
+  // them; a problem whose search ran on its presolved problem holds its own
+  // rows only.
+  if (cutpoolpart *p = s ? state_part(s, MIP_CUTPART_LAZY) : nullptr; part_active(p))
+    return mipext_lazy_pool_satisfied(env, p, x);
+  return mipext_lazy_set_violated(env, lp->lpdata->lazycons, x, nullptr) < 0;
 }
 
 const miplazyhooks k_hooks{hook_load,           hook_enforce,      hook_enforce_ray,

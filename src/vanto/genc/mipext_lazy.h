@@ -50,9 +50,18 @@ int mipext_cutset_to_pool(vntenv *env, const std::vector<vntlp *> &chain, cutpoo
 // crushed gives 1121, reported.
 int mipext_load_user_cuts_and_lazy(vntenv *env, vntlp *lp);
 
-// True when no lazy constraint of the pool is violated at x by more than
-// EPRHS (true without a pool).
+// The lazy test of a point: a lazy constraint is part of the model, so it
+// is measured in the terms the user gave it in (not as the pool stores it,
+// scaled to a largest coefficient of 1) against the feasibility tolerance
+// EPRHS. Every check of a candidate against lazy rows goes through one of
+// these two.
+//
+// True when no lazy constraint of the pool is violated at x (true without a
+// pool).
 bool mipext_lazy_pool_satisfied(vntenv *env, cutpoolpart *lazy, const double *x);
+// The first row of set violated at x (over the set's columns), -1 when
+// none; *excess (may be null) its violation.
+int64_t mipext_lazy_set_violated(vntenv *env, const usercutset *set, const double *x, double *excess);
 
 // One row given by a callback (over the answer space of cb) into the
 // thread's part of pool (when given) or into the part local (when given),

@@ -27,6 +27,7 @@
 #include "mip/mip_road.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "mip/mip_tree.h"
@@ -216,6 +217,9 @@ int mip_unscaled_check(vntenv *env, vntlp *lp, double saved_epint, int *mipstat)
   if (ok) ok = mip_point_columns_ok(env, lp, d->ctype, x.data(), env->gen->EPRHS, -1);
   if (ok)
     if (int st = mip_point_rows_ok(env, lp, x.data(), env->gen->EPRHS, &ok)) return st;
+  // Lazy constraints are rows of the model too (a point the callback judged
+  // is not checked again: only the callback knows its rows).
+  if (ok) ok = mip_lazy_point_ok(env, lp, x.data(), true);
   if (ok) return 0;
   msg_print(env->warnch, "Warning: integer solution contains unscaled infeasibilities.\n");
   if (*mipstat == 101) *mipstat = 115;

@@ -16,6 +16,7 @@
 #include "mip/mip_ctype.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_node.h"
 #include "mip/mip_nodelpbuild.h"
 #include "mip/mip_pool.h"
@@ -92,19 +93,18 @@ int fix_columns(vntenv *env, const vntlp *lp, vntlp *fx, const std::vector<doubl
 // Lazy constraints that are tight or violated at the point become ordinary
 // rows of the fixed problem, so that its duals see them.
 int add_lazy_rows(vntenv *env, vntlp *lp, vntlp *fx, const std::vector<double> &x) {
-  if (VNTEgetnumlazyconstraints(env, lp) <= 0) return 0;
-  int cuttype = 0;
-  VNTLONG rcnt = 0, nzcnt = 0;
-  double *rhs = nullptr, *val = nullptr;
-  char *sense = nullptr;
-  VNTLONG *beg = nullptr;
-  int *ind = nullptr;
-  if (int st = VNTEgetlazyconstraints(env, lp, &cuttype, &rcnt, &nzcnt, &rhs, &sense, &beg, &ind, &val)) return st;
+  mip_lazy_rows r;
+  if (int st = mip_lazy_rows_of(env, lp, &r)) return st;
+  if (r.count <= 0) return 0;
+  const double *rhs = r.rhs, *val = r.val;
+  const char *sense = r.sense;
+  const int64_t *beg = r.beg;
+  const int *ind = r.ind;
   const double eprhs = env->gen->EPRHS;
-  for (VNTLONG i = 0; i < rcnt; ++i) {
+  for (int64_t i = 0; i < r.count; ++i) {
     double act = 0;
-    const VNTLONG end = i + 1 < rcnt ? beg[i + 1] : nzcnt;
-    for (VNTLONG k = beg[i]; k < end; ++k) act += val[k] * x[size_t(ind[k])];
+    const int64_t end = r.end(i);
+    for (int64_t k = beg[i]; k < end; ++k) act += val[k] * x[size_t(ind[k])];
     const double v = act - rhs[i];
     const double t = std::max(std::fabs(rhs[i]), 100.0) * eprhs;
     const bool add = sense[i] == 'E' || (sense[i] == 'G' && v < t) || (sense[i] == 'L' && -v < t);

@@ -7,6 +7,7 @@
 #include "base/param.h"
 #include "mip/mip_usercb.h"
 #include "problem/prob_lp.h"
+#include "vanto/vanto.h"
 
 namespace {
 std::atomic<const miplazyhooks *> g_hooks{nullptr};
@@ -18,6 +19,14 @@ const miplazyhooks *mip_lazy_hooks() { return g_hooks.load(); }
 bool mip_lazy_point_ok(vntenv *env, const vntlp *lp, const double *x, bool enforced) {
   const miplazyhooks *h = mip_lazy_hooks();
   return !h || !h->satisfied || !lp || !x || h->satisfied(env, lp, x, enforced);
+}
+
+int mip_lazy_rows_of(vntenv *env, vntlp *lp, mip_lazy_rows *rows) {
+  *rows = mip_lazy_rows{};
+  if (!lp || !lp->lpdata->lazycons || VNTEgetnumlazyconstraints(env, lp) <= 0) return 0;
+  int cuttype = 0;
+  return VNTEgetlazyconstraints(env, lp, &cuttype, &rows->count, &rows->nz, &rows->rhs, &rows->sense, &rows->beg,
+                                &rows->ind, &rows->val);
 }
 
 namespace {

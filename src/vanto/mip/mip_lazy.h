@@ -8,6 +8,7 @@
 // program that references no object of `genc/`) the search loads nothing
 // and every point passes.
 #pragma once
+#include <cstdint>
 
 struct vntenv;
 struct vntlp;
@@ -82,6 +83,19 @@ const miplazyhooks *mip_lazy_hooks();
 
 // The satisfied test through the hooks (true without them).
 bool mip_lazy_point_ok(vntenv *env, const vntlp *lp, const double *x, bool enforced);
+
+// lp's own lazy constraints as the problem holds them (the arrays are lp's:
+// valid until lp's lazy constraints change); count 0 without any. Row i
+// holds beg[i] .. beg[i + 1] - 1 (nz for the last). 0 or a status.
+struct mip_lazy_rows {
+  int64_t count = 0, nz = 0;
+  double *rhs = nullptr, *val = nullptr;
+  char *sense = nullptr;
+  int64_t *beg = nullptr;
+  int *ind = nullptr;
+  int64_t end(int64_t i) const { return i + 1 < count ? beg[i + 1] : nz; }
+};
+int mip_lazy_rows_of(vntenv *env, vntlp *lp, mip_lazy_rows *rows);
 
 // True when a solve of lp must respect rows that lp's matrix does not hold:
 // lazy constraints of lp itself or of the user's problem of the running

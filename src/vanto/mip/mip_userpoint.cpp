@@ -99,13 +99,25 @@ namespace {
 
 // Problems whose points the repair's LP (a QP for a quadratic objective)
 // does not describe: quadratic constraints, SOS sets, indicator and
-// general constraints, and lazy constraints (rows or a callback) that a
-// solve over the model's rows would not enforce.
+// general constraints, and a lazy-constraint or cut callback (only the
+// callback knows its rows). lp's own lazy constraints become rows of the
+// repair's LP.
 bool repair_applies(vntenv *env, vntlp *lp) {
   const lpdata *d = lp->lpdata;
   if (!d->ctype || prob_is_qcp(lp) || VNTgetnumqconstrs(env, lp) > 0) return false;
   if ((d->sos && d->sos->count > 0) || d->gconstrs || mip_indicator_count(lp) > 0) return false;
-  return !mip_has_lazy_rows(env, lp) && !mip_lazy_callback_installed(env);
+  return !mip_lazy_callback_installed(env);
+}
+
+// lp's lazy constraints as rows of its copy sub. 0 or a status.
+int add_lazy_rows(vntenv *child, vntenv *env, vntlp *lp, vntlp *sub) {
+  mip_lazy_rows r;
+  if (int st = mip_lazy_rows_of(env, lp, &r)) return st;
+  if (r.count <= 0) return 0;
+  std::vector<int> beg(static_cast<size_t>(r.count));
+  for (int64_t i = 0; i < r.count; ++i) beg[size_t(i)] = int(r.beg[i]);
+  return VNTaddrows(child, sub, 0, int(r.count), int(r.nz), r.rhs, r.sense, beg.data(), r.ind, r.val, nullptr,
+                    nullptr);
 }
 
 // The bounds of the repair's LP: integer columns at the rounded value
@@ -142,14 +154,15 @@ double objective_of(const vntlp *lp, const double *c, const double *x, detclock 
 // The repair's solve on a copy of lp in the child environment: the LP (QP)
 // with the columns idx fixed at val, without scaling. *solved with its
 // point in xr. 0 or a failure status.
-int solve_fixed_copy(vntenv *child, vntlp *lp, const std::vector<int> &idx, const std::vector<double> &val,
-                     std::vector<double> &xr, bool *solved) {
+int solve_fixed_copy(vntenv *child, vntenv *env, vntlp *lp, const std::vector<int> &idx,
+                     const std::vector<double> &val, std::vector<double> &xr, bool *solved) {
   *solved = false;
   int st = 0;
   vntlp *sub = VNTcloneprob(child, lp, &st);
   if (!sub) return st ? st : 1001;
   const bool qp = prob_is_qp(lp);
-  st = VNTchgprobtype(child, sub, qp ? VNTPROB_QP : VNTPROB_LP);
+  st = add_lazy_rows(child, env, lp, sub);
+  if (!st) st = VNTchgprobtype(child, sub, qp ? VNTPROB_QP : VNTPROB_LP);
   if (!st) st = VNTunscaleprob(child, sub);
   const std::vector<char> both(idx.size(), 'B');
   if (!st && !idx.empty()) st = VNTchgbds(child, sub, int(idx.size()), idx.data(), both.data(), val.data());
@@ -181,18 +194,29 @@ int mip_point_repair(vntenv *env, vntlp *lp, double *x, double *z, bool *repaire
   child->bar->BARDISPLAY = 0;
   std::vector<double> xr(static_cast<size_t>(n)), c(static_cast<size_t>(n));
   bool solved = false;
-  st = solve_fixed_copy(child, lp, idx, val, xr, &solved);
+  st = solve_fixed_copy(child, env, lp, idx, val, xr, &solved);
   VNTfreeparenv(env, &child);
   // A copy that cannot be solved leaves the point as it was; only memory
   // running out ends the search.
   if (st || !solved) return st == 1001 ? st : 0;
   bool ok = false;
   if ((st = mip_point_check(env, lp, xr.data(), epf, epi, &ok)) || !ok) return st;
+  if (!mip_lazy_point_ok(env, lp, xr.data(), true)) return 0;
   if ((st = prob_get_obj(env, lp, c.data(), 0, n - 1))) return st;
   detclock *clock = env_clock(env);
   const double change = objective_of(lp, c.data(), xr.data(), clock) - objective_of(lp, c.data(), x, clock);
   *z += d->objsen < 0 ? -change : change;
   std::copy(xr.begin(), xr.end(), x);
   *repaired = true;
+  return 0;
+}
+
+int mip_point_admissible(vntenv *env, vntlp *lp, double *x, double *z, bool *ok) {
+  *ok = false;
+  bool pass = false;
+  if (int st = mip_point_check(env, lp, x, env->gen->EPRHS, env->mip->EPINT, &pass)) return st;
+  if (!pass)
+    if (int st = mip_point_repair(env, lp, x, z, &pass)) return st;
+  *ok = pass && mip_lazy_point_ok(env, lp, x, true);
   return 0;
 }

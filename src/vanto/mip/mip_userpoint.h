@@ -30,7 +30,16 @@ int mip_point_check(vntenv *env, const vntlp *lp, const double *x, double epf, d
 // solved without scaling on a copy of lp. When that solve is optimal and
 // its point passes the check (EPRHS, EPINT), x takes its values, *z (the
 // objective of x in minimisation form) moves by the objective change and
-// *repaired is set; otherwise x and *z stay. Problems with quadratic,
-// indicator, general or SOS constraints or with lazy constraints are not
-// repaired. 0, or 1001 when memory runs out.
+// *repaired is set; otherwise x and *z stay. lp's lazy constraints are rows
+// of that LP, and the point must meet them as well. Problems with
+// quadratic, indicator, general or SOS constraints or with a
+// lazy-constraint or cut callback are not repaired. 0, or 1001 when memory
+// runs out.
 int mip_point_repair(vntenv *env, vntlp *lp, double *x, double *z, bool *repaired);
+
+// The check of a point x of lp (lp's columns) that is to become lp's
+// incumbent: mip_point_check within EPRHS and EPINT, a point that fails
+// repaired where mip_point_repair applies (x and *z, the objective in
+// minimisation form, follow the repair), then lp's lazy constraints in the
+// user's terms. 0 with *ok, or 1001.
+int mip_point_admissible(vntenv *env, vntlp *lp, double *x, double *z, bool *ok);

@@ -20,6 +20,7 @@
 #include "mip/mip_road.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
+#include "mip/mip_userpoint.h"
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
@@ -52,7 +53,13 @@ int offer_uncrushed(vntenv *env, vntlp *lp, mipstate *state, const double *rx, i
       return st;
     if (!feasible) return 0;
   }
-  const double v = pre_objective_from_x(lp, x->data(), env_clock(env));
+  // The reduced search met its tolerances on the reduced rows; mapped back,
+  // a row of lp can be broken beyond EPRHS. The point is checked in lp's
+  // terms as every candidate is (and repaired where the repair applies).
+  double z = double(d->objsen < 0 ? -1 : 1) * pre_objective_from_x(lp, x->data(), env_clock(env));
+  bool ok = false;
+  if (int st = mip_point_admissible(env, lp, x->data(), &z, &ok)) return st;
+  if (!ok) return 0;
   mipoffer o = base;
   o.lp = lp;
   // The reduced search enforced lp's quadratic constraints (the reduced
@@ -61,7 +68,7 @@ int offer_uncrushed(vntenv *env, vntlp *lp, mipstate *state, const double *rx, i
   // completion left within those tolerances but beyond EPRHS was lost, and
   // the user's problem kept no incumbent at all.
   o.enforced = 1;
-  o.obj = double(d->objsen < 0 ? -1 : 1) * v;
+  o.obj = z;
   o.x = x->data();
   int accepted = 0;
   if (int st = mip_incumbent_offer(state->incumbent, env, o, &accepted)) return st;
@@ -118,8 +125,10 @@ namespace {
 // point: the user's cutoff, checked on the objective recomputed from the
 // mapped point, can refuse a point the reduced search took at the cutoff
 // by a rounding difference. Such a point is the search's answer: it is
-// taken within the objective tolerance of the cutoff when it meets lp's
-// lazy and indicator constraints. (A point refused for any other reason
+// taken within the objective tolerance of the cutoff when it passes the
+// check of every candidate in lp's terms (bounds, integrality and rows,
+// repaired where the repair applies; lazy constraints) and meets lp's
+// indicator constraints. (A point refused for any other reason
 // leaves lp without an incumbent; the road then reports the search's end
 // without a solution.)
 int keep_reduced_incumbent(vntenv *env, vntlp *lp, vntlp *red) {
@@ -132,10 +141,14 @@ int keep_reduced_incumbent(vntenv *env, vntlp *lp, vntlp *red) {
     if (int st = mip_incumbent_copy_x_range(rinc, rx.data(), 0, rn - 1, env_clock(env))) return st;
   if (int st = pre_uncrush_x(env, lp, x.data(), rx.data(), lp->lpdata->ncols)) return st;
   mipstate *ls = lp->mip->state;
-  const double z = double(lp->lpdata->objsen < 0 ? -1 : 1) * pre_objective_from_x(lp, x.data(), env_clock(env));
+  double z = double(lp->lpdata->objsen < 0 ? -1 : 1) * pre_objective_from_x(lp, x.data(), env_clock(env));
+  // The point in lp's terms, as every other candidate: bounds, integrality
+  // and rows (repaired where the repair applies), lazy constraints.
+  bool ok = false;
+  if (int st = mip_point_admissible(env, lp, x.data(), &z, &ok)) return st;
+  if (!ok) return 0;
   if (z > mip_incumbent_user_bound(ls->incumbent, env, lp) + 1e-9 * (1 + std::fabs(z))) return 0;
   if (mip_indicator_count(lp) > 0 && mip_indicator_violated(env, lp, x.data()) > 0) return 0;
-  if (!mip_lazy_point_ok(env, lp, x.data(), true)) return 0;
   mipoffer o{};
   o.lp = lp;
   o.obj = z;

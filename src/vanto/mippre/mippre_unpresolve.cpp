@@ -12,6 +12,7 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "genc/mipext_cuts.h"
+#include "genc/mipext_lazy.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
@@ -25,23 +26,6 @@
 #include "problem/prob_lp.h"
 
 namespace {
-
-// The first lazy constraint x violates by more than tol (-1 when none),
-// with its violation and sense letter.
-int64_t violated_lazy(const usercutset *lazy, const std::vector<double> &x, double tol, double *viol, char *rel) {
-  if (!lazy) return -1;
-  for (int32_t i = 0; i < lazy->count; ++i) {
-    double a = -lazy->rhs[i];
-    for (int64_t p = lazy->begin[i]; p < lazy->begin[i + 1]; ++p) a += lazy->value[p] * x[size_t(lazy->index[p])];
-    const char s = lazy->sense[i];
-    if ((s == 'L' && a > tol) || (s == 'G' && a < -tol) || (s == 'E' && std::fabs(a) > tol)) {
-      *viol = a;
-      *rel = s == 'L' ? '<' : s == 'G' ? '>' : ' ';
-      return i;
-    }
-  }
-  return -1;
-}
 
 // Minimisation value of lp for a minimisation value of red.
 double to_original(const vntlp *red, const vntlp *lp, double v) {
@@ -113,8 +97,12 @@ int mippre_unpresolve_incumbent(vntenv *env, vntlp *lp) {
     double viol = 0;
     char rel = ' ';
     const usercutset *lazy = d->lazycons;
-    const int64_t i = violated_lazy(lazy, x, env->gen->EPRHS, &viol, &rel);
-    if (lazy) work += uint64_t(lazy->count);
+    const int64_t i = mipext_lazy_set_violated(env, lazy, x.data(), &viol);
+    if (i >= 0) {
+      const char s = lazy->sense[i];
+      rel = s == 'L' ? '<' : s == 'G' ? '>' : ' ';
+      if (s == 'G') viol = -viol;
+    }
     if (i >= 0 && !had_incumbent) {
       if (env->gen->h1043 && !quiet)
         msg_print(env->resch, "Infeasibile due to lazy constraint %lld: %g %c= 0.\n", static_cast<long long>(i), viol,

@@ -1,8 +1,9 @@
 // MIPLIB models with half of their rows moved into lazy constraints, and
 // the full models with the same rows given again as user cuts: both keep
-// the published optimum, with presolve on and off. Every point the search
-// shows the incumbent callback (in the user's columns), and the final
-// solution, satisfies every row of the original file, lazy ones included.
+// the published optimum, with presolve on and off and one or four threads.
+// Every point the search shows the incumbent callback (in the user's
+// columns) satisfies the moved rows of the original file, and the final
+// solution every row of it.
 // The roads suite moves the last rows of a model out and gives them back in
 // each of four ways (lazy constraints, lazy constraints with the same rows
 // as user cuts, the lazy-constraint callback, lazy constraints with a
@@ -36,16 +37,37 @@ namespace {
 
 using Rows = prob_rows;
 
+// The rows i of model with keep(i), and its bounds.
+template <class Keep> mps_model model_rows(const mps_model &model, Keep keep) {
+  mps_model r = model;
+  r.rowcoef.clear();
+  r.rlo.clear();
+  r.rhi.clear();
+  for (size_t i = 0; i < model.rowcoef.size(); ++i)
+    if (keep(int(i))) {
+      r.rowcoef.push_back(model.rowcoef[i]);
+      r.rlo.push_back(model.rlo[i]);
+      r.rhi.push_back(model.rhi[i]);
+    }
+  return r;
+}
+
+// Every point the incumbent callback is shown, measured against rows and
+// bounds of the model file (read here, not by the solver); called from
+// every thread of the search.
 struct IncCheck {
-  const Rows *rows = nullptr;
+  const mps_model *model = nullptr;
+  std::mutex mu;
   int shown = 0;
   double worst = 0;
 };
 
 int VNTAPI check_incumbent(VNTCENVptr, void *, int, void *handle, double, double *x, int *isfeas, int *useraction) {
   auto *h = static_cast<IncCheck *>(handle);
+  const double v = h->model->violation(x);
+  std::lock_guard<std::mutex> g(h->mu);
   ++h->shown;
-  h->worst = std::max(h->worst, h->rows->violation(x));
+  h->worst = std::max(h->worst, v);
   *isfeas = 1;
   *useraction = 0;
   return 0;
@@ -96,24 +118,27 @@ class LazyMiplib : public ProbEnv, public ::testing::WithParamInterface<const ch
     for (const auto &l : results) s += l;
     return s;
   }
-  // Solves with the incumbent check on; the optimum and the final point.
-  void solve_and_check(const Rows &all, int preind) {
+  // Solves with the incumbent check on; the published optimum at a final
+  // point the model file accepts.
+  // The incumbent callback measures the points against the rows moved
+  // (moved: the file's rows and bounds that the callback checks).
+  void solve_and_check(const mps_model &model, const mps_model &moved, int preind, int threads) {
     IncCheck h;
-    h.rows = &all;
+    h.model = &moved;
     ASSERT_EQ(VNTsetincumbentcallbackfunc(env, check_incumbent, &h), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 300), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
     const int stat = VNTgetstat(env, lp);
     EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
-    double z = 0;
-    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-    EXPECT_NEAR(z, optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
-    std::vector<double> x(size_t(all.n));
-    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, all.n - 1), 0);
-    EXPECT_LE(all.violation(x.data()), 1e-6);
+    std::vector<double> x(model.obj.size());
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+    EXPECT_NEAR(model.objective(x.data()), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+    EXPECT_LE(model.violation(x.data()), 1e-6);
+    EXPECT_LE(model.fractionality(x.data()), 1e-5);
     EXPECT_GT(h.shown, 0);
     EXPECT_LE(h.worst, 1e-6);
   }
@@ -125,32 +150,43 @@ class LazyMiplib : public ProbEnv, public ::testing::WithParamInterface<const ch
 };
 
 // Odd rows as lazy constraints (taken out of the model), or the same rows
-// again as user cuts of the full model.
+// again as user cuts of the full model, with presolve on and off and one or
+// four threads. dsbmip moves rows with coefficients up to 36000: held to
+// the feasibility tolerance only as the search stored them (scaled to a
+// largest coefficient of 1), its points broke a lazy row of the file by up
+// to 1e-3, were shown to the incumbent callback and kept; with presolve on,
+// the reduced search's point, mapped back, broke a row by 2e-5 and was
+// kept unrepaired.
 TEST_P(LazyMiplib, HalfTheRowsAsLazyConstraintsOrUserCuts) {
+  const std::string file = dir + "/miplib/" + GetParam() + ".mps";
+  const mps_model model = mps_read(file);
+  if (!model.error.empty()) GTEST_SKIP() << file << " is not there";
+  const mps_model odd_rows = model_rows(model, [](int i) { return i % 2 == 1; });
   for (bool lazy : {true, false})
-    for (int preind : {1, 0}) {
-      SCOPED_TRACE(testing::Message() << (lazy ? "lazy constraints" : "user cuts") << ", PREIND " << preind);
-      read();
-      const Rows all = rows_of();
-      const Rows odd = all.subset([](int i) { return i % 2 == 1; });
-      if (lazy) {
-        std::vector<int> del(size_t(all.m));
-        for (int i = 0; i < all.m; ++i) del[size_t(i)] = i % 2;
-        ASSERT_EQ(VNTdelsetrows(env, lp, del.data()), 0);
+    for (int preind : {1, 0})
+      for (int threads : {1, test_threads(4)}) {
+        SCOPED_TRACE(testing::Message() << (lazy ? "lazy constraints" : "user cuts") << ", PREIND " << preind
+                                        << ", THREADS " << threads);
+        read();
+        const Rows all = rows_of();
+        ASSERT_EQ(size_t(all.n), model.obj.size());
+        // (Ranged rows go in as their two sides.)
+        const Rows odd = all.subset([](int i) { return i % 2 == 1; }).one_sided();
+        if (lazy) {
+          std::vector<int> del(size_t(all.m));
+          for (int i = 0; i < all.m; ++i) del[size_t(i)] = i % 2;
+          ASSERT_EQ(VNTdelsetrows(env, lp, del.data()), 0);
+        }
+        add_rows(lazy ? VNTaddlazyconstraints : VNTaddusercuts, odd);
+        results.clear();
+        solve_and_check(model, odd_rows, preind, threads);
+        const std::string line = "Problem contains " + std::to_string(odd.m) +
+                                 (lazy ? " lazy constraints.\n" : " user cuts.\n");
+        EXPECT_NE(log().find(line), std::string::npos);
       }
-      auto add = lazy ? VNTaddlazyconstraints : VNTaddusercuts;
-      ASSERT_EQ(add(env, lp, odd.m, int(odd.ind.size()), odd.rhs.data(), odd.sense.data(), odd.beg.data(),
-                    odd.ind.data(), odd.val.data(), nullptr),
-                0);
-      results.clear();
-      solve_and_check(all, preind);
-      const std::string line = "Problem contains " + std::to_string(odd.m) +
-                               (lazy ? " lazy constraints.\n" : " user cuts.\n");
-      EXPECT_NE(log().find(line), std::string::npos);
-    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, LazyMiplib, ::testing::Values("p0201", "stein27"));
+INSTANTIATE_TEST_SUITE_P(Models, LazyMiplib, ::testing::Values("p0201", "stein27", "dsbmip"));
 
 // ---- the roads suite ---------------------------------------------------------------
 
@@ -354,7 +390,7 @@ TEST_P(LazyOffersMiplib, NoPointViolatingALazyRowIsKept) {
       add_rows(VNTaddlazyconstraints, moved);
       results.clear();
       IncCheck h;
-      h.rows = &all;
+      h.model = &model;
       ASSERT_EQ(VNTsetincumbentcallbackfunc(env, check_incumbent, &h), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
