@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "base/env.h"
@@ -650,10 +651,36 @@ bool hook_satisfied(vntenv *env, const vntlp *lp, const double *x, bool enforced
   return mipext_lazy_set_violated(env, lp->lpdata->lazycons, x, nullptr) < 0;
 }
 
+int hook_pool_rows(const vntlp *lp, mip_lazy_rowset *rows) {
+  *rows = mip_lazy_rowset{};
+  const mipstate *s = lp && lp->mip ? lp->mip->state : nullptr;
+  cutpoolpart *p = s ? state_part(s, MIP_CUTPART_LAZY) : nullptr;
+  if (!part_active(p)) return 0;
+  try {
+    for (int32_t i = 0; i < p->count; ++i) {
+      cutrecord *r = nullptr;
+      if (cut_pool_part_cut_at(p, i, &r) || r->length < 0) continue;
+      const double f = r->scale > 0 ? r->scale : 1.0;
+      rows->beg.push_back(int(rows->ind.size()));
+      for (int32_t k = 0; k < r->length; ++k) {
+        rows->ind.push_back(r->indices[k]);
+        rows->val.push_back(r->values[k] * f);
+      }
+      rows->rhs.push_back(r->rhs * f);
+      rows->sense.push_back(r->sense);
+      ++rows->count;
+    }
+  } catch (const std::bad_alloc &) {
+    *rows = mip_lazy_rowset{};
+    return 1001;
+  }
+  return 0;
+}
+
 const miplazyhooks k_hooks{hook_load,           hook_enforce,      hook_enforce_ray,
                            hook_root_reduction, hook_cut_callback, hook_has_cut_callback,
                            hook_satisfied,      hook_separate_cones, mipext_cone_check_candidate,
-                           hook_choose_cone_relaxation, hook_clear_root_cuts};
+                           hook_choose_cone_relaxation, hook_clear_root_cuts, hook_pool_rows};
 
 }  // namespace
 

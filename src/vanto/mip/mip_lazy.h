@@ -9,6 +9,7 @@
 // and every point passes.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct vntenv;
 struct vntlp;
@@ -18,6 +19,14 @@ struct vntlp;
 enum mip_lazy_effect : int {
   MIP_LAZY_KEPT = 0,      // the node LP is as it was: its point satisfies what was found
   MIP_LAZY_RESOLVED = 1,  // rows were added and the node LP solved again
+};
+
+// Lazy rows copied out for a solve that states them as ordinary rows.
+struct mip_lazy_rowset {
+  int count = 0;
+  std::vector<double> rhs, val;
+  std::vector<char> sense;
+  std::vector<int> beg, ind;
 };
 
 struct miplazyhooks {
@@ -77,6 +86,9 @@ struct miplazyhooks {
   // Empties the root cut pool of lp's solver state (its node LP is then
   // built again without the cuts).
   void (*clear_root_cuts)(vntlp *lp);
+  // The lazy rows of lp's pool over lp's columns in the terms they were
+  // given (rows->count 0 without a pool). 0 or 1001.
+  int (*pool_rows)(const vntlp *lp, mip_lazy_rowset *rows);
 };
 void mip_install_lazy_hooks(const miplazyhooks *h);
 const miplazyhooks *mip_lazy_hooks();

@@ -109,15 +109,26 @@ bool repair_applies(vntenv *env, vntlp *lp) {
   return !mip_lazy_callback_installed(env);
 }
 
-// lp's lazy constraints as rows of its copy sub. 0 or a status.
+// lp's lazy constraints as rows of its copy sub: lp's own, else those of
+// the pool its search loaded (a presolved problem carries none of its own).
+// 0 or a status.
 int add_lazy_rows(vntenv *child, vntenv *env, vntlp *lp, vntlp *sub) {
   mip_lazy_rows r;
   if (int st = mip_lazy_rows_of(env, lp, &r)) return st;
-  if (r.count <= 0) return 0;
-  std::vector<int> beg(static_cast<size_t>(r.count));
-  for (int64_t i = 0; i < r.count; ++i) beg[size_t(i)] = int(r.beg[i]);
-  return VNTaddrows(child, sub, 0, int(r.count), int(r.nz), r.rhs, r.sense, beg.data(), r.ind, r.val, nullptr,
-                    nullptr);
+  if (r.count > 0) {
+    std::vector<int> beg(static_cast<size_t>(r.count));
+    for (int64_t i = 0; i < r.count; ++i) beg[size_t(i)] = int(r.beg[i]);
+    return VNTaddrows(child, sub, 0, int(r.count), int(r.nz), r.rhs, r.sense, beg.data(), r.ind, r.val, nullptr,
+                      nullptr);
+  }
+  const miplazyhooks *h = mip_lazy_hooks();
+  if (!h || !h->pool_rows) return 0;
+  mip_lazy_rowset p;
+  if (int st = h->pool_rows(lp, &p)) return st;
+  if (p.count <= 0) return 0;
+  env_charge(env, 2 * uint64_t(p.ind.size()) + uint64_t(p.count));
+  return VNTaddrows(child, sub, 0, p.count, int(p.ind.size()), p.rhs.data(), p.sense.data(), p.beg.data(),
+                    p.ind.data(), p.val.data(), nullptr, nullptr);
 }
 
 // The bounds of the repair's LP: integer columns at the rounded value

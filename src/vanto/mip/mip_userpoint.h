@@ -30,8 +30,9 @@ int mip_point_check(vntenv *env, const vntlp *lp, const double *x, double epf, d
 // solved without scaling on a copy of lp. When that solve is optimal and
 // its point passes the check (EPRHS, EPINT), x takes its values, *z (the
 // objective of x in minimisation form) moves by the objective change and
-// *repaired is set; otherwise x and *z stay. lp's lazy constraints are rows
-// of that LP, and the point must meet them as well. Problems with
+// *repaired is set; otherwise x and *z stay. lp's lazy constraints (its
+// own, else those of the pool its search loaded, in the user's terms) are
+// rows of that LP, and the point must meet them as well. Problems with
 // quadratic, indicator, general or SOS constraints or with a
 // lazy-constraint or cut callback are not repaired. 0, or 1001 when memory
 // runs out.
