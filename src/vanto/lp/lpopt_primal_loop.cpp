@@ -107,6 +107,10 @@ struct primalrun : lpopt_run {
   // Measure of the phase when bounds last moved or the progress monitor
   // last found the perturbed run stalled.
   double pert_measure = 0;
+  // Returns to phase 1 that a fresh factor found in phase 2 on the
+  // problem's own bounds (violations the steps gathered beyond the
+  // tolerance; a perturbed run has its removal to settle them).
+  int returns = 0;
 };
 
 // ---- utilities ----
@@ -300,8 +304,10 @@ int after_factor(primalrun &r) {
   take_added_columns(r);
   ++r.factor_count;
   r.factored = 1;
-  if (r.phase == PRIMAL_PHASE_2) shift_drift(r);
+  const bool was_feasible = r.phase == PRIMAL_PHASE_2;
+  if (was_feasible) shift_drift(r);
   const bool stalled = composite_stalled(r, decide_phase(r));
+  if (was_feasible && r.phase == PRIMAL_PHASE_1 && !r.pert.active) ++r.returns;
   if (stalled) {
     r.ps->p1weight = 0.0;
     decide_phase(r);
@@ -1105,19 +1111,22 @@ int drop_objective_weight(primalrun &r) {
 }
 
 
-// Dual iterations on the run's basis after the perturbation or shifts were
-// removed at an optimum (the basis primal infeasible, nearly dual
-// feasible): the dual loop works on the solution record's basis, values and
-// factor with a dual state of pricing kind 5 made for it, in phase 2 alone,
-// under the primal state's tolerances. The primal run then goes on from the
-// basis it left, its own values, prices and weights afresh: its pricing
-// confirms the dual's optimum or goes on where the dual stopped (a limit,
-// dual infeasibility, a failed step). The primal pricing records stay out
-// of the dual's basis changes. 0 or an error that ends the run; *stop
-// receives a limit or stop request the dual run ended at (else 0), which
-// ends the primal run too.
-int dual_cleanup(primalrun &r, const spx_loop_args &args, int *stop) {
+// Dual iterations on the run's basis: the dual loop works on the solution
+// record's basis, values and factor with a dual state of pricing kind 5 made
+// for it, under the primal state's tolerances. After the perturbation or
+// shifts were removed at an optimum (the basis primal infeasible, nearly
+// dual feasible) it works in phase 2 alone (phase2_only); on a basis whose
+// phase 2 keeps gathering violations beyond the tolerance it runs both of
+// its phases. The primal run then goes on from the basis it left, its own
+// values, prices and weights afresh: its pricing confirms the dual's
+// optimum or goes on where the dual stopped (a limit, dual infeasibility,
+// a failed step). The primal pricing records stay out of the dual's basis
+// changes. 0 or an error that ends the run; *stop receives a limit or stop
+// request the dual run ended at (else 0), which ends the primal run too;
+// *verdict the status the dual run ended with (0 when it handed back).
+int dual_cleanup(primalrun &r, const spx_loop_args &args, bool phase2_only, int *stop, int *verdict) {
   *stop = 0;
+  *verdict = 0;
   vntenv *env = r.env;
   vntlp *lp = r.lp;
   primalstate *ps = r.ps;
@@ -1136,7 +1145,7 @@ int dual_cleanup(primalrun &r, const spx_loop_args &args, int *stop) {
   int st = lpopt_dual_state_for_primal(env, lp, 5);
   if (st == 0) {
     dualstate *ds = lp->dual;
-    ds->cleanup_stop = 1;
+    ds->cleanup_stop = phase2_only ? 1 : 0;
     ds->feastol = ps->feastol;
     ds->opttol = ds->opttol2 = ds->p1dualtol = ps->opttol;
     ds->recompute = DUAL_RECOMPUTE;
@@ -1147,6 +1156,7 @@ int dual_cleanup(primalrun &r, const spx_loop_args &args, int *stop) {
     int status = 0;
     st = lpopt_dual_loop_for_primal(env, lp, dargs, &status);
     if (status == 10 || abort_is_stop(status)) *stop = status;
+    *verdict = status;
     r.itcnt = r.s->itcnt;
     r.phase1cnt = r.s->phase1cnt;
     r.itcnt2 = r.s->itcnt2;
@@ -1171,6 +1181,9 @@ int dual_cleanup(primalrun &r, const spx_loop_args &args, int *stop) {
 
 // ---- the loop ----
 
+// Returns to phase 1 from phase 2 after which the dual simplex decides.
+constexpr int kReturnsToDual = 3;
+
 struct loop_log {
   int64_t last_factor = -1;
   int last_phase = -1;
@@ -1182,6 +1195,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
   loop_log lg;
   int cbstop = 0, troubles = 0, stalls = 0, rejects = 0, tight_rounds = 0, err = 0;
   int finishes = 0;  // declined dual finishes; -1 once one was chosen
+  bool handed = false;  // the dual simplex was given the basis for its verdict
   int reinclusions = 0;  // re-inclusions of columns dropped by repairs
   bool restored = false;  // the tolerances were restored to the parameters
   bool narrowed = false;  // the phase-1 end was checked for a proof
@@ -1212,6 +1226,30 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       *status = cbstop ? ABORT_USER : r.itcnt >= itlim ? 10 : args.abort ? ABORT_USER : answer;
       if (*status == ABORT_SIGNALLED) *status = ABORT_USER;
       return 0;
+    }
+    // Phase 1 ends once each violation is within the tolerance, however
+    // many are left; phase 2 can gather them into one basic variable
+    // beyond it, and the run goes back to phase 1, which spreads them
+    // again (infc2, infeasible by about the tolerance: for ever). After
+    // the third such return the dual simplex decides from the basis, on
+    // the problem's own bounds: its proof of infeasibility ends the run;
+    // otherwise the primal run goes on from the basis the dual left, and
+    // one that still returns as often again ends non-optimal.
+    if (r.returns >= kReturnsToDual && (!handed || r.returns >= 2 * kReturnsToDual)) {
+      if (handed) {
+        *status = VNT_STAT_NUM_BEST;
+        return 0;
+      }
+      handed = true;
+      r.returns = kReturnsToDual;
+      perturb_remove(r, *r.moved);
+      int stop = 0, verdict = 0;
+      if (int st = dual_cleanup(r, args, false, &stop, &verdict)) return st;
+      if (stop || verdict == 3) {
+        *status = stop ? stop : 3;
+        return 0;
+      }
+      continue;
     }
     // Bulk pivoting, once the run has reached phase 2 on a large sparse
     // problem (not while bounds are perturbed: the pass works with the
@@ -1270,8 +1308,8 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       const bool was_optimal = r.phase == PRIMAL_PHASE_2;
       if (perturb_remove(r, *r.moved)) {
         if (was_optimal && dual_finish_chosen(r, env->gen->h1096, &finishes)) {
-          int stop = 0;
-          if (int st = dual_cleanup(r, args, &stop)) return st;
+          int stop = 0, verdict = 0;
+          if (int st = dual_cleanup(r, args, true, &stop, &verdict)) return st;
           if (stop) {
             *status = stop;
             return 0;
@@ -1385,7 +1423,7 @@ void store_solution(primalrun &r, int status) {
   s->objval = r.phase == PRIMAL_PHASE_1 ? violation_sum(r) : user_objective(r);
   s->basicvalid = 1;
   s->available = r.factored ? 1 : 0;
-  s->pfeas = r.phase == PRIMAL_PHASE_2 ? 1 : 0;
+  s->pfeas = r.phase == PRIMAL_PHASE_2 && status != 3 ? 1 : 0;
   s->dfeas = status == 1 ? 1 : 0;
   r.lp->status = status;
   // An optimum that violates a tolerance in user terms is optimal with

@@ -240,9 +240,12 @@ struct filled_allocations {
 // (VNT_PARAM_PPRIIND -1 to 4) with presolve on and off, each checked against
 // the record like the table above, with filled allocations and under an
 // iteration limit far above their counts, so that a run that cycles ends.
+// The road is VNTprimopt, or the network optimizer followed by the primal
+// simplex ('p').
 struct primal_case {
   const char *set, *name;
   int presolve, pricing;
+  char road = 0;
 };
 const primal_case k_primal_cases[] = {
     // A repair of a singular basis in the middle of the run added artificial
@@ -252,13 +255,23 @@ const primal_case k_primal_cases[] = {
     // Full pricing cycled in phase 1 among thirteen slacks, each of which
     // entered after the perturbation had started and kept its row's bounds.
     {"netlib-infeas", "klein3", 1, 4},
+    // Phase 1 ended with every violation within the tolerance, phase 2
+    // gathered them into one slack beyond it and sent the run back to phase
+    // 1, for ever (every pricing kind, both roads).
+    {"netlib-infeas", "infc2", 1, 0},
+    {"netlib-infeas", "infc2", 1, -1},
+    {"netlib-infeas", "infc2", 1, 4},
+    {"netlib-infeas", "infc2", 1, 0, 'p'},
 };
 
 struct primal_run {
   optimal_row row;
   int presolve, pricing;
+  char road;
 };
-void PrintTo(const primal_run &r, std::ostream *os) { *os << r.row.file << " presolve " << r.presolve << " pricing " << r.pricing; }
+void PrintTo(const primal_run &r, std::ostream *os) {
+  *os << r.row.file << " presolve " << r.presolve << " pricing " << r.pricing << (r.road ? " network first" : "");
+}
 
 std::vector<primal_run> primal_runs() {
   std::vector<primal_run> out;
@@ -267,7 +280,7 @@ std::vector<primal_run> primal_runs() {
   const std::vector<optimal_row> rows = read_optimal_tsv(dir);
   for (const primal_case &c : k_primal_cases)
     for (const optimal_row &row : rows)
-      if (row.set == c.set && row.name == c.name) out.push_back({row, c.presolve, c.pricing});
+      if (row.set == c.set && row.name == c.name) out.push_back({row, c.presolve, c.pricing, c.road});
   return out;
 }
 
@@ -278,12 +291,16 @@ TEST_P(PrimalCasesNetlib, EndsAtTheRecordedAnswer) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PPRIIND, c.pricing), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, 200000), 0);
   filled_allocations filled;
-  solve_and_check(c.row, "VNTprimopt", c.presolve, VNTprimopt);
+  if (c.road == 'p')
+    solve_and_check(c.row, "VNThybnetopt 'p'", c.presolve, [](VNTENVptr e, VNTLPptr lp) { return VNThybnetopt(e, lp, 'p'); });
+  else
+    solve_and_check(c.row, "VNTprimopt", c.presolve, VNTprimopt);
 }
 
 std::string primal_run_name(const ::testing::TestParamInfo<primal_run> &info) {
   static const char *const kind[] = {"partial", "auto", "devex", "steepest", "steepest_slack", "full"};
-  std::string n = info.param.row.name + (info.param.presolve ? "_presolve_" : "_") + kind[info.param.pricing + 1];
+  std::string n = info.param.row.name + (info.param.road ? "_network" : "") + (info.param.presolve ? "_presolve_" : "_") +
+                  kind[info.param.pricing + 1];
   std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
   return n;
 }
