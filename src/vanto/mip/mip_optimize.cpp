@@ -58,6 +58,7 @@
 #include "mip/mip_rcfix.h"
 #include "mip/mip_road.h"
 #include "mip/mip_search.h"
+#include "mip/mip_order.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
 #include "mip/mip_sos.h"
@@ -600,6 +601,9 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   if ((st = mipdata_searchctx_create(env, lp))) return st;
   mipsearchctx *ctx = lp->mip->searchctx;
   ctx->start_time = start;
+  // The priority order in force steers the choice of branching column and
+  // direction.
+  if ((st = mipdata_order_to_search(env, lp, ctx))) return st;
   // The MIP starts, before the root: their solutions seed the incumbent. On
   // the presolve road they were evaluated before presolve, and a reduced
   // problem takes their solution from the problem presolved.

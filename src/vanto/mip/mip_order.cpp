@@ -12,6 +12,7 @@
 #include "base/param.h"
 #include "base/util_sort.h"
 #include "mip/mip_data.h"
+#include "mip/mip_searchctx.h"
 #include "mip/mip_sos.h"
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
@@ -229,6 +230,36 @@ int mipdata_generate_order(vntenv *env, vntlp *lp, int type, int32_t *count, int
   *priorities = pr;
   *directions = dir;
   return 0;
+}
+
+int mipdata_order_to_search(vntenv *env, const vntlp *lp, mipsearchctx *ctx) {
+  mem_free(&ctx->col_priority);
+  mem_free(&ctx->col_direction);
+  const priorityorder *o = lp->mip ? lp->mip->order : nullptr;
+  if (!o || o->count <= 0 || param_get_intval(env, VNT_PARAM_MIPORDIND) == 0) return 0;
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols;
+  // One per-column array from the order's entries; kept only when some
+  // entry that counts is nonzero.
+  auto spread = [&](const int32_t *vals, bool integer_only, int32_t **out) {
+    if (!vals) return 0;
+    int32_t *a = mem_calloc_n<int32_t>(n > 0 ? n : 1);
+    if (!a) return 1001;
+    bool any = false;
+    for (int32_t k = 0; k < o->count; ++k) {
+      const int32_t j = o->indices[k];
+      if (j < 0 || j >= n) continue;
+      a[j] = vals[k];
+      if (vals[k] != 0 && (!integer_only || (d->ctype && d->ctype[j] != 'C'))) any = true;
+    }
+    if (any) *out = a;
+    else mem_free(&a);
+    return 0;
+  };
+  int st = spread(o->priorities, true, &ctx->col_priority);
+  if (!st) st = spread(o->directions, false, &ctx->col_direction);
+  env_charge(env, 2 * uint64_t(n) + 3 * uint64_t(o->count) + 1);
+  return st;
 }
 
 extern "C" {

@@ -6,6 +6,7 @@
 struct vntenv;
 struct vntlp;
 struct priorityorder;
+struct mipsearchctx;
 
 // Order types.
 enum { MIPORDER_COST = 1, MIPORDER_BOUNDS = 2, MIPORDER_SCALEDCOST = 3 };
@@ -23,3 +24,8 @@ int mipdata_order_create_empty(priorityorder **order);
 void mipdata_order_free(priorityorder **order);
 // Column deletion: entries of deleted columns go, the others are renumbered.
 void mipdata_order_delete_cols(priorityorder *order, const int32_t *map, int32_t n);
+// The per-column priorities and order directions that branching reads, from
+// the problem's order when VNT_PARAM_MIPORDIND is on: zero for columns not in
+// the order; an array goes again when no column of a type other than 'C' has
+// a nonzero priority, or no column a nonzero direction. 0 or 1001.
+int mipdata_order_to_search(vntenv *env, const vntlp *lp, mipsearchctx *ctx);

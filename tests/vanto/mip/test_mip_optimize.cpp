@@ -186,6 +186,75 @@ TEST_F(MipOpt, ColumnsImpliedIntegralByAnEqualityAreNotBranched) {
   EXPECT_GT(branched, 0);  // the models need branching
 }
 
+// A priority order steers the search: with column 3 of the highest priority
+// the branch callback never sees another column branched while column 3 is
+// fractional at the node. On one and several threads, with either order
+// direction; the optimum is the enumerated one.
+struct OrderSeen {
+  int col = 3, wrong = 0, on_col = 0;
+};
+int VNTAPI check_order_branch(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int type, int, int nodecnt,
+                              int bdcnt, const double *, const int *nodebeg, const int *indices, const char *,
+                              const int *, int *action) {
+  auto *s = static_cast<OrderSeen *>(handle);
+  *action = 0;
+  if (type != VNT_TYPE_VAR || nodecnt < 1 || bdcnt < 1) return 0;
+  double xk = 0;
+  if (VNTgetcallbacknodex(env, cbdata, wherefrom, &xk, s->col, s->col)) return 1;
+  const int j = indices[nodebeg[0]];
+  if (j == s->col)
+    ++s->on_col;
+  else if (std::fabs(xk - std::round(xk)) > 1e-6) {
+    ++s->wrong;
+  }
+  return 0;
+}
+
+TEST_F(MipOpt, PriorityOrderChoosesTheBranchingColumn) {
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  std::mt19937 g(77);
+  std::uniform_int_distribution<int> coef(2, 11);
+  int on_col = 0;
+  for (int rep = 0; rep < 4; ++rep) {
+    Milp m;
+    m.objsen = -1;
+    m.types = "IIIIII";
+    m.lb.assign(6, 0.0);
+    m.ub.assign(6, 8.0);
+    for (int j = 0; j < 6; ++j) m.obj.push_back(coef(g));
+    for (int i = 0; i < 3; ++i) {
+      m.rows.push_back({});
+      for (int j = 0; j < 6; ++j) m.rows.back().push_back(coef(g));
+      m.sense += 'L';
+      m.rhs.push_back(coef(g) * 5 + 0.5);
+    }
+    const double best = brute_force(m);
+    for (const int dir : {VNT_BRANCH_DOWN, VNT_BRANCH_UP})
+      for (const int threads : test_thread_counts({1, 3})) {
+        SCOPED_TRACE(testing::Message() << "rep " << rep << " direction " << dir << " threads " << threads);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+        ASSERT_NO_FATAL_FAILURE(load(m));
+        int ind[6] = {0, 1, 2, 3, 4, 5}, pri[6] = {1, 1, 1, 10, 1, 1}, odir[6] = {0, 0, 0, dir, 0, 0};
+        ASSERT_EQ(VNTcopyorder(env, lp, 6, ind, pri, odir), 0);
+        OrderSeen seen;
+        ASSERT_EQ(VNTsetbranchcallbackfunc(env, check_order_branch, &seen), 0);
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+        EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+        double z = 0;
+        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+        EXPECT_NEAR(z, best, 1e-9);
+        ASSERT_NO_FATAL_FAILURE(check_solution(m));
+        EXPECT_EQ(seen.wrong, 0);
+        on_col += seen.on_col;
+      }
+  }
+  EXPECT_GT(on_col, 0);  // the models branch on the column of the order
+}
+
 TEST_F(MipOpt, DisjunctionBranchingReachesTheEnumeratedOptimum) {
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
