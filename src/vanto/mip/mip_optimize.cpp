@@ -1029,6 +1029,9 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   if (!prob_is_valid(lp)) return 1009;
   if (int st = prob_complete(env, lp)) return st;
   if (!prob_is_mip(lp) || !lp->lpdata->ctype) return 3003;
+  // Without an order of its own the problem is solved with the one that
+  // VNT_PARAM_MIPORDTYPE asks for, made for this call only.
+  mip_generated_order generated(env, lp);
   // Linear models with general constraints, models with a quadratic
   // equality (aggregated away on the linearised copy) and quadratic
   // constraints beside a quadratic objective (moved into a constraint on
@@ -1095,6 +1098,7 @@ int mip_optimize(vntenv *env, vntlp *lp) {
     st = sst;
   }
   mip_memory_hint(env, lp, st);
+  if (!st) st = generated.status;
   return st;
 }
 

@@ -262,6 +262,23 @@ int mipdata_order_to_search(vntenv *env, const vntlp *lp, mipsearchctx *ctx) {
   return st;
 }
 
+mip_generated_order::mip_generated_order(vntenv *env, vntlp *lp) : env_(env), lp_(lp) {
+  const int type = int(param_get_intval(env, VNT_PARAM_MIPORDTYPE));
+  if (type <= 0 || (lp->mip && lp->mip->order)) return;
+  int32_t cnt = 0, *ind = nullptr, *pri = nullptr, *dir = nullptr;
+  status = mipdata_generate_order(env, lp, type, &cnt, &ind, &pri, &dir);
+  // An empty order stores nothing.
+  if (!status && cnt > 0) {
+    status = mipdata_copy_order(env, lp, cnt, ind, pri, dir);
+    installed_ = status == 0;
+  }
+  mem_free(&ind), mem_free(&pri), mem_free(&dir);
+}
+
+mip_generated_order::~mip_generated_order() {
+  if (installed_ && lp_->mip) mipdata_copy_order(env_, lp_, 0, nullptr, nullptr, nullptr);
+}
+
 extern "C" {
 
 int VNTcopyorder(VNTCENVptr env, VNTLPptr lp, int cnt, const int *indices, const int *priority,

@@ -29,3 +29,19 @@ void mipdata_order_delete_cols(priorityorder *order, const int32_t *map, int32_t
 // the order; an array goes again when no column of a type other than 'C' has
 // a nonzero priority, or no column a nonzero direction. 0 or 1001.
 int mipdata_order_to_search(vntenv *env, const vntlp *lp, mipsearchctx *ctx);
+// A generated order for one solve: when VNT_PARAM_MIPORDTYPE is above 0 and
+// the problem has no order, one is made by that rule and stored until the
+// object goes. status: the generator's failure (the solve goes on without).
+class mip_generated_order {
+ public:
+  mip_generated_order(vntenv *env, vntlp *lp);
+  ~mip_generated_order();
+  mip_generated_order(const mip_generated_order &) = delete;
+  mip_generated_order &operator=(const mip_generated_order &) = delete;
+  int status = 0;
+
+ private:
+  vntenv *env_;
+  vntlp *lp_;
+  bool installed_ = false;
+};
