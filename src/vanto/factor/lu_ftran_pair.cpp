@@ -6,6 +6,9 @@
 // alone; its tick model is that of the measured iterations.
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "factor/lu_solve.h"
 #include "base/util_scatter.h"
@@ -63,12 +66,87 @@ inline void pair_sub_scaled(V *__restrict y, const int *__restrict ind, const V 
   }
 }
 
+// pair_sub_scaled with a third vector beside the pair: z[i] -= f * u[e]
+// as well (one pass along the column for the three).
+template <class V, class P>
+inline void pair_sub_scaled3(V *__restrict y, V *__restrict z, const int *__restrict ind, const V *__restrict u,
+                             P e0, P e1, V a, V b, V f) {
+  P e = e0;
+#if defined(__SSE2__)
+  if constexpr (std::is_same_v<V, double>) {
+    // Two entries at a time: their two U values loaded as one pair, which
+    // times (f, f) gives both products of the third vector.
+    const __m128d ab = _mm_set_pd(b, a), ff = _mm_set1_pd(f);
+    for (; e + 2 <= e1; e += 2) {
+      const int64_t i0 = ind[e], i1 = ind[e + 1];
+      const __m128d uu = _mm_loadu_pd(u + e);
+      double *q0 = y + 2 * i0, *q1 = y + 2 * i1;
+      __m128d t0 = _mm_loadu_pd(q0), t1 = _mm_loadu_pd(q1);
+      __m128d zz = _mm_loadh_pd(_mm_load_sd(z + i0), z + i1);
+      t0 = _mm_sub_pd(t0, _mm_mul_pd(_mm_unpacklo_pd(uu, uu), ab));
+      t1 = _mm_sub_pd(t1, _mm_mul_pd(_mm_unpackhi_pd(uu, uu), ab));
+      zz = _mm_sub_pd(zz, _mm_mul_pd(ff, uu));
+      _mm_storeu_pd(q0, t0);
+      _mm_storeu_pd(q1, t1);
+      _mm_store_sd(z + i0, zz);
+      _mm_storeh_pd(z + i1, zz);
+    }
+  }
+#endif
+  for (; e < e1; ++e) {
+    const int64_t i = ind[e];
+    V *q = y + 2 * i;
+    const V v = u[e];
+    q[0] -= v * a;
+    q[1] -= v * b;
+    z[i] -= f * v;
+  }
+}
+
+// y[Stride i] -= b * u[e] and z[i] -= f * u[e] for i = ind[e] (the second
+// vector of a pair, alone or laid out by pairs, with a third vector).
+template <int Stride, class V, class P>
+inline void sub_scaled2(V *__restrict y, V *__restrict z, const int *__restrict ind, const V *__restrict u, P e0,
+                        P e1, V b, V f) {
+  P e = e0;
+  for (; e + 2 <= e1; e += 2) {
+    const int64_t i0 = ind[e], i1 = ind[e + 1];
+    const V y0 = y[Stride * i0] - b * u[e], y1 = y[Stride * i1] - b * u[e + 1];
+    const V z0 = z[i0] - f * u[e], z1 = z[i1] - f * u[e + 1];
+    y[Stride * i0] = y0;
+    y[Stride * i1] = y1;
+    z[i0] = z0;
+    z[i1] = z1;
+  }
+  if (e < e1) {
+    const int64_t i = ind[e];
+    y[Stride * i] -= b * u[e];
+    z[i] -= f * u[e];
+  }
+}
+
+// x[i] -= u[e] * a, y[i] -= u[e] * b and z[i] -= f * u[e] for i = ind[e]
+// (the two vectors in separate arrays, with a third).
+template <class V, class P>
+inline void sub_scaled3(V *__restrict x, V *__restrict y, V *__restrict z, const int *__restrict ind,
+                        const V *__restrict u, P e0, P e1, V a, V b, V f) {
+  for (P e = e0; e < e1; ++e) {
+    const int64_t i = ind[e];
+    const V v = u[e];
+    x[i] -= v * a;
+    y[i] -= v * b;
+    z[i] -= f * v;
+  }
+}
+
 template <class V, class P, class C = lu_nocount> struct pair_ctx {
   lufactor<V, P> *F;
   workvec *W;
   double *D;
   detclock *clock;
   C n1{}, n2{};  // work for a (and v with it), work for v alone
+  // A sparse FTRAN whose plain U stage rides along the U sweep (or null).
+  lu_upper_plain<V, P> *ride = nullptr;
   static constexpr double tol1 = lu_traits<V, P>::drop_tol;
   static constexpr double tol2 = lu_traits<V, P>::extended ? 1e-12 : 1.0000000000000001e-7;
 
@@ -159,7 +237,8 @@ template <class V, class P, class C = lu_nocount> struct pair_ctx {
   // pass along a U column updates both values of an entry at once; that
   // pays for its pass over all m steps once U holds several entries per
   // row. Each value sees the same operations in the same order either way.
-  template <bool Paired> void upper_sweep(int S) {
+  // With Rides, the rider's plain U stage runs in the same sweep.
+  template <bool Paired, bool Rides> void upper_sweep(int S) {
     const int m = F->m, ut = F->u_free_steps;
     V *wb = F->work_b, *wc = F->work_c, *pr = F->work_pair;
     const int *step_row = F->step_row, *pivot_col = F->pivot_col, *uci = F->ucol_index;
@@ -174,34 +253,72 @@ template <class V, class P, class C = lu_nocount> struct pair_ctx {
       if constexpr (Paired) return pr[2 * s + 1];
       else return wb[s];
     };
-    for (int p = S - 1; p >= ut; --p) {
+    lu_upper_plain<V, P> *rd = Rides ? ride : nullptr;
+    V *wd = Rides ? rd->wb : nullptr;
+    // Position p; with Ride, the riding vector's value at p too.
+    auto at = [&](int p, auto ride_here) __attribute__((always_inline)) {
+      constexpr bool Ride = decltype(ride_here)::value;
       const int s = step_row[p];
       const V xa = xat(s), yv = yat(s);
+      V fv = V(0);
+      if constexpr (Ride) fv = rd->take(s);
+      const bool f = Ride && fv != V(0);
       if (nz(xa)) {
         const int c = pivot_col[p];
         if constexpr (Paired) {
-          pair_sub_scaled(pr, uci, ucv, ucs[c], uce[c], xa, yv);
+          if (f)
+            pair_sub_scaled3(pr, wd, uci, ucv, ucs[c], uce[c], xa, yv, fv);
+          else
+            pair_sub_scaled(pr, uci, ucv, ucs[c], uce[c], xa, yv);
         } else {
           wc[s] = V(0);
           wb[s] = V(0);
-          for (P e = ucs[c]; e < uce[c]; ++e) {
-            const int i = uci[e];
-            wc[i] -= ucv[e] * xa;
-            wb[i] -= ucv[e] * yv;
+          if (f) {
+            sub_scaled3(wc, wb, wd, uci, ucv, ucs[c], uce[c], xa, yv, fv);
+          } else {
+            for (P e = ucs[c]; e < uce[c]; ++e) {
+              const int i = uci[e];
+              wc[i] -= ucv[e] * xa;
+              wb[i] -= ucv[e] * yv;
+            }
           }
         }
         n1.add(uint64_t(uce[c] - ucs[c]));
         w_append(c, xa, yv);
+        if (f) rd->kept(c, fv, uint64_t(uce[c] - ucs[c]));
       } else if (nz(yv)) {
         const int c = pivot_col[p];
         if constexpr (Paired) {
-          scatter_sub_scaled<2>(pr + 1, uci, ucv, ucs[c], uce[c], yv);
+          if (f)
+            sub_scaled2<2>(pr + 1, wd, uci, ucv, ucs[c], uce[c], yv, fv);
+          else
+            scatter_sub_scaled<2>(pr + 1, uci, ucv, ucs[c], uce[c], yv);
         } else {
           wb[s] = V(0);
-          scatter_sub_scaled(wb, uci, ucv, ucs[c], uce[c], yv);
+          if (f)
+            sub_scaled2<1>(wb, wd, uci, ucv, ucs[c], uce[c], yv, fv);
+          else
+            scatter_sub_scaled(wb, uci, ucv, ucs[c], uce[c], yv);
         }
         n2.add(uint64_t(uce[c] - ucs[c]));
+        if (f) rd->kept(c, fv, uint64_t(uce[c] - ucs[c]));
+      } else if (f) {
+        const int c = pivot_col[p];
+        scatter_sub_scaled(wd, uci, ucv, ucs[c], uce[c], fv);
+        rd->kept(c, fv, uint64_t(uce[c] - ucs[c]));
       }
+    };
+    int p = S - 1;
+    if constexpr (Rides) {
+      // The riding vector alone above the sweep, or the sweep alone above
+      // the riding vector's start; then both.
+      if (rd->S >= S)
+        rd->alone(rd->S, std::max(S, ut));
+      else
+        for (; p > rd->S && p >= ut; --p) at(p, std::false_type{});
+      for (; p >= ut; --p) at(p, std::true_type{});
+    } else {
+      for (; p >= ut; --p) at(p, std::false_type{});
     }
     uint64_t z = 0;
     for (int p = 0; p < ut; ++p) {
@@ -213,6 +330,7 @@ template <class V, class P, class C = lu_nocount> struct pair_ctx {
       }
       if constexpr (!Paired) wb[s] = V(0);
     }
+    if constexpr (Rides) rd->tail(clock);
     const uint64_t e = uint64_t(std::max(S - ut, 0));
     if constexpr (C::on)
       detclock_charge(clock, lu_uterm(F, 3.0, int64_t(e)) + 8 * e + 4 * uint64_t(std::max(ut, 0)) + 12 * z + 7);
@@ -221,10 +339,17 @@ template <class V, class P, class C = lu_nocount> struct pair_ctx {
   }
   // The paired form once U's entries below S average four per row or more.
   void upper_dense(int S) {
-    if (double(S) * lu_weight_u(F) >= 4.0 * double(F->m) * double(F->m))
-      upper_sweep<true>(S);
-    else
-      upper_sweep<false>(S);
+    const bool paired = double(S) * lu_weight_u(F) >= 4.0 * double(F->m) * double(F->m);
+    if (ride && ride->S >= 0) {
+      if (paired)
+        upper_sweep<true, true>(S);
+      else
+        upper_sweep<false, true>(S);
+    } else if (paired) {
+      upper_sweep<true, false>(S);
+    } else {
+      upper_sweep<false, false>(S);
+    }
   }
 
   // The scatters of the dense and listed paths; returns the first step.
@@ -537,18 +662,40 @@ template <class V, class P, class C = lu_nocount> struct pair_ctx {
 
 }  // namespace
 
+namespace {
+
+// The packed two-vector FTRAN, with the rider's solve carried along: its
+// stages up to the plain U stage first (they leave the factor's scratch as
+// they found it), that stage inside the pair's U sweep or after it.
+template <class V, class P, class C>
+void pair_with_rider(pair_ctx<V, P, C> &c, const packedvec *a, const packedvec *v, const lu_rider *rider) {
+  if (!rider) {
+    c.core(a, v->len, v->ind, v->val, false);
+    return;
+  }
+  lufactor<V, P> *F = c.F;
+  lu_nocount none;
+  lu_upper_plain<V, P> up{F, rider->z, F->work_d, lu_ftran_sparse_head(F, rider->z, rider->b, F->work_d, c.clock),
+                          none};
+  c.ride = &up;
+  c.core(a, v->len, v->ind, v->val, false);
+  up.run(c.clock);
+}
+
+}  // namespace
+
 template <class V, class P>
 void lu_ftran_spike_pair(lufactor<V, P> *F, workvec *W, const packedvec *a, double *D, const packedvec *v,
-                         detclock *clock) {
+                         detclock *clock, const lu_rider *rider) {
   pair_ctx<V, P> c{F, W, D, clock};
-  c.core(a, v->len, v->ind, v->val, false);
+  pair_with_rider(c, a, v, rider);
 }
 
 template <class V, class P>
 void lu_ftran_spike_pair_counted(lufactor<V, P> *F, workvec *W, const packedvec *a, double *D, const packedvec *v,
-                                 uint64_t *count1, uint64_t *count2, detclock *clock) {
+                                 uint64_t *count1, uint64_t *count2, detclock *clock, const lu_rider *rider) {
   pair_ctx<V, P, lu_count> c{F, W, D, clock};
-  c.core(a, v->len, v->ind, v->val, false);
+  pair_with_rider(c, a, v, rider);
   *count1 += c.n1.n;
   *count2 += c.n2.n;
 }
@@ -608,9 +755,10 @@ void lu_ftran_pair_dense(lufactor<V, P> *F, double *D, double *vin, workvec *W, 
 
 #define LU_FTRAN_PAIR_INST(V, P)                                                                            \
   template void lu_ftran_spike_pair<V, P>(lufactor<V, P> *, workvec *, const packedvec *, double *,        \
-                                          const packedvec *, detclock *);                                  \
+                                          const packedvec *, detclock *, const lu_rider *);                \
   template void lu_ftran_spike_pair_counted<V, P>(lufactor<V, P> *, workvec *, const packedvec *, double *, \
-                                                  const packedvec *, uint64_t *, uint64_t *, detclock *);  \
+                                                  const packedvec *, uint64_t *, uint64_t *, detclock *,   \
+                                                  const lu_rider *);                                       \
   template void lu_ftran_pair_packed<V, P>(lufactor<V, P> *, double *, double *, workvec *,                \
                                            const packedvec *, detclock *);                                 \
   template void lu_ftran_pair_dense<V, P>(lufactor<V, P> *, double *, double *, workvec *,                 \

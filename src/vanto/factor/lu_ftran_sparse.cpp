@@ -16,10 +16,11 @@ template <class V> inline void x_append(workvec *x, int j, V v) {
 // L-and-etas stage; with a counting policy the work goes to wk and the
 // counted tick model is charged.
 template <class Cnt, class V, class P>
-void ftran_lower_t(lufactor<V, P> *F, const packedvec *a, int *list, int *count, Cnt &wk, detclock *clock) {
+void ftran_lower_t(lufactor<V, P> *F, const packedvec *a, int *list, int *count, Cnt &wk, detclock *clock,
+                   V *wb) {
   const int m = F->m, n = a->len, lt = F->col_singleton_steps;
   intheap *h = &F->heap;
-  V *wb = F->work_b, *wc = F->work_c;
+  V *wc = F->work_c;
   int *mark = F->mark_a, *rmark = F->mark_b;
   h->count = 0;
   int cnt = 0;
@@ -107,10 +108,10 @@ void ftran_lower_t(lufactor<V, P> *F, const packedvec *a, int *list, int *count,
 }
 
 template <class Cnt, class V, class P>
-void ftran_upper_sparse_t(lufactor<V, P> *F, workvec *x, int *start, int *count, Cnt &wk, detclock *clock) {
+void ftran_upper_sparse_t(lufactor<V, P> *F, workvec *x, int *start, int *count, Cnt &wk, detclock *clock,
+                          V *wb) {
   const double tol = lu_solve_traits<V, P>::tol;
   const int m = F->m, ut = F->u_free_steps, n = *count, M = *start;
-  V *wb = F->work_b;
   int *mark = F->mark_a, *keys = F->heap.keys;
   intheap *h = &F->heap;
   const int x0 = x->count;
@@ -220,45 +221,22 @@ void ftran_upper_sparse_t(lufactor<V, P> *F, workvec *x, int *start, int *count,
 }
 
 template <class Cnt, class V, class P>
-void ftran_upper_dense_t(lufactor<V, P> *F, workvec *x, int S, Cnt &wk, detclock *clock) {
-  const double tol = lu_solve_traits<V, P>::tol;
-  const int ut = F->u_free_steps;
-  V *wb = F->work_b;
-  uint64_t q1 = 0, a1 = 0, q2 = 0, a2 = 0;
-  for (int p = S; p >= ut; --p, ++q1) {
-    const int s = F->step_row[p];
-    const V v = wb[s];
-    wb[s] = V(0);
-    if (!lu_keep(v, tol)) continue;
-    const int j = F->pivot_col[p];
-    scatter_sub_scaled(wb, F->ucol_index, F->ucol_value, F->ucol_start[j], F->ucol_end[j], v);
-    x_append(x, j, v);
-    ++a1;
-    wk.add(uint64_t(F->ucol_end[j] - F->ucol_start[j]) + 1);
-  }
-  const int hi = std::min(S, ut - 1);
-  for (int p = 0; p <= hi; ++p, ++q2) {
-    const int s = F->step_row[p];
-    const V v = wb[s];
-    wb[s] = V(0);
-    if (lu_keep(v, tol)) {
-      x_append(x, F->pivot_col[p], v);
-      ++a2;
-    }
-  }
-  const uint64_t common = 5 * a1 + lu_uterm(F, 3.0, int64_t(a1)) + 2 + 1;
-  detclock_charge(clock, common + (Cnt::on ? 2 * q1 + 6 * q2 : 3 * q1 + 3 * (a2 + q2)));
+void ftran_upper_dense_t(lufactor<V, P> *F, workvec *x, int S, Cnt &wk, detclock *clock, V *wb) {
+  lu_upper_plain<V, P, Cnt> u{F, x, wb, S, wk};
+  u.run(clock);
 }
 
-// Sparse FTRAN with or without leaving the column spike.
+// Sparse FTRAN with or without leaving the column spike, on step values wb,
+// up to its plain U stage: returns the position that stage runs from (-1:
+// none).
 template <class Cnt, class V, class P>
-void ftran_sparse_any(lufactor<V, P> *F, workvec *x, const packedvec *a, bool spike, Cnt &wk, detclock *clock) {
+int ftran_sparse_head(lufactor<V, P> *F, workvec *x, const packedvec *a, bool spike, Cnt &wk, detclock *clock,
+                      V *wb) {
   const double tol = lu_solve_traits<V, P>::tol;
   spx_workvec_clear(x, clock);
   int *list = F->col_spike.index;
   int n = 0;
-  ftran_lower_t(F, a, list, &n, wk, clock);
-  V *wb = F->work_b;
+  ftran_lower_t(F, a, list, &n, wk, clock, wb);
   int *mark = F->mark_a, *keys = F->heap.keys;
   int M = -1, kept = 0, nu = 0;
   for (int i = 0; i < n; ++i) {
@@ -285,9 +263,15 @@ void ftran_sparse_any(lufactor<V, P> *F, workvec *x, const packedvec *a, bool sp
   int start = M;
   if (!F->high_fill) {
     int cnt = nu;
-    ftran_upper_sparse_t(F, x, &start, &cnt, wk, clock);
+    ftran_upper_sparse_t(F, x, &start, &cnt, wk, clock, wb);
   }
-  if (start >= 0) ftran_upper_dense_t(F, x, start, wk, clock);
+  return start;
+}
+
+template <class Cnt, class V, class P>
+void ftran_sparse_any(lufactor<V, P> *F, workvec *x, const packedvec *a, bool spike, Cnt &wk, detclock *clock) {
+  const int start = ftran_sparse_head(F, x, a, spike, wk, clock, F->work_b);
+  if (start >= 0) ftran_upper_dense_t(F, x, start, wk, clock, F->work_b);
 }
 
 }  // namespace
@@ -295,34 +279,40 @@ void ftran_sparse_any(lufactor<V, P> *F, workvec *x, const packedvec *a, bool sp
 template <class V, class P>
 void lu_ftran_lower(lufactor<V, P> *F, const packedvec *a, int *list, int *count, detclock *clock) {
   lu_nocount none;
-  ftran_lower_t(F, a, list, count, none, clock);
+  ftran_lower_t(F, a, list, count, none, clock, F->work_b);
 }
 template <class V, class P>
 void lu_ftran_upper_sparse(lufactor<V, P> *F, workvec *x, int *start, int *count, detclock *clock) {
   lu_nocount none;
-  ftran_upper_sparse_t(F, x, start, count, none, clock);
+  ftran_upper_sparse_t(F, x, start, count, none, clock, F->work_b);
 }
 template <class V, class P> void lu_ftran_upper_dense(lufactor<V, P> *F, workvec *x, int S, detclock *clock) {
   lu_nocount none;
-  ftran_upper_dense_t(F, x, S, none, clock);
+  ftran_upper_dense_t(F, x, S, none, clock, F->work_b);
 }
 template <class V, class P>
 void lu_ftran_lower_counted(lufactor<V, P> *F, const packedvec *a, int *count, uint64_t *work, detclock *clock) {
   lu_count k;
-  ftran_lower_t(F, a, F->col_spike.index, count, k, clock);
+  ftran_lower_t(F, a, F->col_spike.index, count, k, clock, F->work_b);
   *work += k.n;
 }
 template <class V, class P>
 uint64_t lu_ftran_upper_sparse_counted(lufactor<V, P> *F, workvec *x, int *start, int *count, detclock *clock) {
   lu_count k;
-  ftran_upper_sparse_t(F, x, start, count, k, clock);
+  ftran_upper_sparse_t(F, x, start, count, k, clock, F->work_b);
   return k.n;
 }
 template <class V, class P>
 uint64_t lu_ftran_upper_dense_counted(lufactor<V, P> *F, workvec *x, int S, detclock *clock) {
   lu_count k;
-  ftran_upper_dense_t(F, x, S, k, clock);
+  ftran_upper_dense_t(F, x, S, k, clock, F->work_b);
   return k.n;
+}
+
+template <class V, class P>
+int lu_ftran_sparse_head(lufactor<V, P> *F, workvec *z, const packedvec *b, V *wb, detclock *clock) {
+  lu_nocount none;
+  return ftran_sparse_head(F, z, b, false, none, clock, wb);
 }
 
 template <class V, class P> void lu_ftran_sparse(lufactor<V, P> *F, workvec *x, const packedvec *a, detclock *clock) {
@@ -367,6 +357,7 @@ template <class V, class P> void lu_column_spike(lufactor<V, P> *F, const packed
   template void lu_ftran_upper_sparse<V, P>(lufactor<V, P> *, workvec *, int *, int *, detclock *);          \
   template void lu_ftran_upper_dense<V, P>(lufactor<V, P> *, workvec *, int, detclock *);                    \
   template void lu_ftran_sparse<V, P>(lufactor<V, P> *, workvec *, const packedvec *, detclock *);           \
+  template int lu_ftran_sparse_head<V, P>(lufactor<V, P> *, workvec *, const packedvec *, V *, detclock *);  \
   template void lu_ftran_spike<V, P>(lufactor<V, P> *, workvec *, const packedvec *, detclock *);            \
   template void lu_column_spike<V, P>(lufactor<V, P> *, const packedvec *, detclock *);                      \
   template void lu_ftran_lower_counted<V, P>(lufactor<V, P> *, const packedvec *, int *, uint64_t *,         \

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/util_scatter.h"
 #include "factor/lu_eta.h"
 #include "factor/lu_record.h"
 #include "simplex/spx_workvec.h"
@@ -89,6 +90,11 @@ void lu_ftran_upper_sparse(lufactor<V, P> *F, workvec *x, int *start, int *count
 template <class V, class P> void lu_ftran_upper_dense(lufactor<V, P> *F, workvec *x, int S, detclock *clock);
 // x = B^-1 a; the plain form empties the column spike.
 template <class V, class P> void lu_ftran_sparse(lufactor<V, P> *F, workvec *x, const packedvec *a, detclock *clock);
+// Its stages up to the plain U stage, on step values wb (zero on entry):
+// returns the position that stage (lu_upper_plain on wb) runs from, -1
+// when nothing is left for it.
+template <class V, class P>
+int lu_ftran_sparse_head(lufactor<V, P> *F, workvec *z, const packedvec *b, V *wb, detclock *clock);
 // The same, leaving the column spike of a in the record.
 template <class V, class P> void lu_ftran_spike(lufactor<V, P> *F, workvec *x, const packedvec *a, detclock *clock);
 // Counted twin of lu_ftran_spike for the measured primal iterations: the
@@ -104,6 +110,88 @@ template <class V, class P>
 uint64_t lu_ftran_upper_sparse_counted(lufactor<V, P> *F, workvec *x, int *start, int *count, detclock *clock);
 template <class V, class P>
 uint64_t lu_ftran_upper_dense_counted(lufactor<V, P> *F, workvec *x, int S, detclock *clock);
+
+// The plain U stage of a sparse FTRAN: positions S down to u_free_steps
+// eliminate with their kept values (|v| above the drop tolerance) from the
+// step values wb, then positions below u_free_steps pass their kept values;
+// each kept value is appended to x (U columns in decreasing position, then
+// the rest in increasing position) and wb is left zero. The stage is split
+// into its parts so that the two-vector FTRAN can run it inside its own U
+// sweep (one pass along a U column for every vector that needs it): take
+// and kept per position, tail for the positions below u_free_steps, which
+// also charges the stage's ticks. Cnt counts the U entries as
+// lu_ftran_spike_packed does.
+template <class V, class P, class Cnt = lu_nocount> struct lu_upper_plain {
+  lufactor<V, P> *F;
+  workvec *x;
+  V *wb;
+  int S;  // first position (-1: nothing to run)
+  Cnt &wk;
+  uint64_t a1 = 0;  // values kept at positions with U columns
+
+  // The value of the step at a position at or below S and at or above
+  // u_free_steps, its slot cleared; 0 when it is not kept.
+  V take(int s) {
+    const V v = wb[s];
+    wb[s] = V(0);
+    return lu_keep(v, lu_solve_traits<V, P>::tol) ? v : V(0);
+  }
+  // A kept value v of basis position c, after its column's pass.
+  void kept(int c, V v, uint64_t len) {
+    x->val[c] = double(v);
+    x->ind[x->count++] = c;
+    ++a1;
+    wk.add(len + 1);
+  }
+  // Positions from down to to (to >= u_free_steps), this vector alone.
+  void alone(int from, int to) {
+    const int *step_row = F->step_row, *pivot_col = F->pivot_col;
+    const P *ucs = F->ucol_start, *uce = F->ucol_end;
+    for (int p = from; p >= to; --p) {
+      const V v = take(step_row[p]);
+      if (v == V(0)) continue;
+      const int j = pivot_col[p];
+      scatter_sub_scaled(wb, F->ucol_index, F->ucol_value, ucs[j], uce[j], v);
+      kept(j, v, uint64_t(uce[j] - ucs[j]));
+    }
+  }
+  // The positions below u_free_steps and the tick charge.
+  void tail(detclock *clock) {
+    const int ut = F->u_free_steps;
+    const uint64_t q1 = uint64_t(std::max(S - ut + 1, 0));
+    const int hi = std::min(S, ut - 1);
+    uint64_t a2 = 0;
+    for (int p = 0; p <= hi; ++p) {
+      const int s = F->step_row[p];
+      const V v = wb[s];
+      wb[s] = V(0);
+      if (lu_keep(v, lu_solve_traits<V, P>::tol)) {
+        x->val[F->pivot_col[p]] = double(v);
+        x->ind[x->count++] = F->pivot_col[p];
+        ++a2;
+      }
+    }
+    const uint64_t q2 = uint64_t(std::max(hi + 1, 0));
+    const uint64_t common = 5 * a1 + lu_uterm(F, 3.0, int64_t(a1)) + 2 + 1;
+    detclock_charge(clock, common + (Cnt::on ? 2 * q1 + 6 * q2 : 3 * q1 + 3 * (a2 + q2)));
+    S = -1;
+  }
+  // The whole stage alone.
+  void run(detclock *clock) {
+    if (S < 0) return;
+    alone(S, F->u_free_steps);
+    tail(clock);
+  }
+};
+
+// A sparse FTRAN carried along a two-vector FTRAN: B z = b into z (as
+// lu_ftran_sparse gives it, the same values in the same order), b's
+// L, eta and hypersparse U stages run first on work_d and its plain U stage
+// inside the two-vector solve's U sweep.
+struct lu_rider {
+  workvec *z;
+  const packedvec *b;
+};
 
 // ---- spikes of an update ----
 template <class V, class P> void lu_row_spike(lufactor<V, P> *F, int r, detclock *clock);
@@ -163,15 +251,17 @@ void lu_btran_unit_partial(lufactor<V, P> *F, double *y, int r, detclock *clock,
 // Solves B x = a (x in W, column spike left in the record) and B t = v in
 // one pass; t is written to D only at the basis positions listed in W.
 // D must be all zero on entry (except in place, where it is the input).
+// With a rider, B z = b is solved in the same pass as well.
 template <class V, class P>
 void lu_ftran_spike_pair(lufactor<V, P> *F, workvec *W, const packedvec *a, double *D, const packedvec *v,
-                         detclock *clock);
+                         detclock *clock, const lu_rider *rider = nullptr);
 // Counted twin of lu_ftran_spike_pair for the measured dual iterations (the
 // same results and spike): *count1 grows by the L, eta and U entries
 // processed for a (each L column one more), *count2 by those of v alone.
 template <class V, class P>
 void lu_ftran_spike_pair_counted(lufactor<V, P> *F, workvec *W, const packedvec *a, double *D, const packedvec *v,
-                                 uint64_t *count1, uint64_t *count2, detclock *clock);
+                                 uint64_t *count1, uint64_t *count2, detclock *clock,
+                                 const lu_rider *rider = nullptr);
 // v given densely by row in vin; D may be vin (in place).
 template <class V, class P>
 void lu_ftran_pair_packed(lufactor<V, P> *F, double *D, double *vin, workvec *W, const packedvec *a,

@@ -554,10 +554,10 @@ double superbasic_value(const dualrun &r, int p) {
   return at >= 0 ? sb->val[at] : 0.0;
 }
 
-// The bound flips of the last ratio test solved with the factor: out =
-// B^-1 (sum over the flipped j of a_j dx_j), dx_j (kept in flipdx) the
-// change of j's value when it moves to its other bound (statuses not yet
-// changed), sparse as the solve finds it.
+// The bound flips of the last ratio test: their right-hand side, the sum
+// over the flipped j of a_j dx_j, dx_j (kept in flipdx) the change of j's
+// value when it moves to its other bound (statuses not yet changed),
+// gathered into rhs for the solve into out.
 double flip_change(dualrun &r, int j) {
   const double from = dual_nonbasic_value(r, j);
   const int st = r.status[j];
@@ -566,10 +566,9 @@ double flip_change(dualrun &r, int j) {
   r.status[j] = st;
   return dx;
 }
-void solve_flips(dualrun &r, workvec *out) {
+void gather_flips(dualrun &r, workvec *out, packedvec *rhs) {
   for (int k = 0; k < r.nflips; ++k) r.flipdx[k] = flip_change(r, r.flips[k]);
-  packedvec rhs{0, r.fliprow, r.flipval};
-  spx_solve_flip_change(r.lp, r.nflips, r.flips, r.flipdx, out, r.flipmark, &rhs, r.clock);
+  spx_gather_flip_change(r.lp, r.nflips, r.flips, r.flipdx, out, r.flipmark, rhs, r.clock);
 }
 
 // The basis change of a row whose ratio test found entering variable q.
@@ -583,16 +582,17 @@ int pivot(dualrun &r, const row_trial &trial) {
   const double v0 = superbasic_value(r, p);
   packedvec *rho = &ds->rowsolve;
   workvec *pivrow = &ds->pivrow;
-  // The bound flips' change of the basic values, B^-1 (sum of a_j dx_j),
-  // solved first: the sparse solve uses the factor's spike buffers, which
-  // the entering column's solve below then fills for the update.
-  workvec flipcol{r.m, 0, r.flipind, r.wk};
-  if (r.nflips > 0) solve_flips(r, &flipcol);
-  const int flipmoved = flipcol.count;
   // Entering column B^-1 a_q (kept as the factor update's column spike;
-  // the steepest-edge record solves its tau with it).
+  // the steepest-edge record solves its tau with it) and the bound flips'
+  // change of the basic values, B^-1 (sum of a_j dx_j), solved with them.
+  workvec flipcol{r.m, 0, r.flipind, r.wk};
+  packedvec fliprhs{0, r.fliprow, r.flipval};
+  const lu_rider flipsolve{&flipcol, &fliprhs};
+  if (r.nflips > 0) gather_flips(r, &flipcol, &fliprhs);
   workvec *col = lp->work->vec;
-  spx_dual_ftran_column(ds, col, lp, q, rho, pivrow, r.clock);
+  spx_dual_ftran_column(ds, col, lp, q, rho, pivrow, r.clock, r.nflips > 0 ? &flipsolve : nullptr);
+  if (flipcol.count < 0) spx_workvec_rebuild_index(&flipcol, r.clock);
+  const int flipmoved = flipcol.count;
   if (col->count < 0) spx_workvec_rebuild_index(col, r.clock);
   const double ap = col->val[p];
   const double aq = r.arowq;

@@ -420,8 +420,8 @@ void correct_for_flips(vntlp *lp, const packedvec *flips, const double *change, 
 
 }  // namespace
 
-void spx_solve_flip_change(vntlp *lp, int nflips, const int *flips, const double *dx, workvec *out, int32_t *mark,
-                           packedvec *rhs, detclock *clock) {
+void spx_gather_flip_change(vntlp *lp, int nflips, const int *flips, const double *dx, workvec *out, int32_t *mark,
+                            packedvec *rhs, detclock *clock) {
   double *__restrict sum = out->val;
   int *__restrict rows = rhs->ind;
   int n = 0;
@@ -450,6 +450,11 @@ void spx_solve_flip_change(vntlp *lp, int nflips, const int *flips, const double
   rhs->len = n;
   out->count = 0;
   detclock_charge(clock, 2 * entries + 2 * uint64_t(n) + 1);
+}
+
+void spx_solve_flip_change(vntlp *lp, int nflips, const int *flips, const double *dx, workvec *out, int32_t *mark,
+                           packedvec *rhs, detclock *clock) {
+  spx_gather_flip_change(lp, nflips, flips, dx, out, mark, rhs, clock);
   lu_visit(lp->factor, [&](auto *F) { lu_ftran_sparse(F, out, rhs, clock); });
   if (out->count < 0) spx_workvec_rebuild_index(out, clock);
 }

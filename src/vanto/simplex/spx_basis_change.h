@@ -63,6 +63,10 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
 // row) and solved, leaving mark zero. Charges the sum and its packing.
 void spx_solve_flip_change(vntlp *lp, int nflips, const int *flips, const double *dx, workvec *out, int32_t *mark,
                            packedvec *rhs, detclock *clock);
+// Its first part: the sum gathered and packed into rhs, out left empty for
+// a solve of rhs that the caller runs (with another one, for instance).
+void spx_gather_flip_change(vntlp *lp, int nflips, const int *flips, const double *dx, workvec *out, int32_t *mark,
+                            packedvec *rhs, detclock *clock);
 
 // Bounds of variable k of [A I]: structural and range columns from the
 // problem, logicals [0, 1e20], artificials [0, 0].

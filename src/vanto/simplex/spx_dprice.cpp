@@ -495,7 +495,7 @@ void spx_dse_price(dsenorms *r, vntlp *lp, const int32_t *marks, int *row, int *
 }
 
 void spx_dse_ftran_column(dsenorms *r, workvec *out, vntlp *lp, int q, const packedvec *rho, const workvec *pivrow,
-                          detclock *clock) {
+                          detclock *clock, const lu_rider *rider) {
   const int m = r->m;
   if (!r->tauclean && r->mode == 0) std::fill(r->tau, r->tau + m, 0.0);
   packedvec a;
@@ -504,6 +504,7 @@ void spx_dse_ftran_column(dsenorms *r, workvec *out, vntlp *lp, int q, const pac
     // Column and tau of the full-space weights (tau from w, not rho).
     full_space_rhs(lp, rho, pivrow, r->tau, clock);
     lu_visit(lp->factor, [&](auto *F) {
+      if (rider) lu_ftran_sparse(F, rider->z, rider->b, clock);
       lu_ftran_spike(F, out, &a, clock);
       lu_ftran_dense(F, r->tau, r->tau, clock);
     });
@@ -519,12 +520,14 @@ void spx_dse_ftran_column(dsenorms *r, workvec *out, vntlp *lp, int q, const pac
   if (measured && r->mode == 1) std::fill(r->tau, r->tau + m, 0.0);
   uint64_t shared = 0, alone = 0;
   lu_visit(lp->factor, [&](auto *F) {
-    if (measured)
-      lu_ftran_spike_pair_counted(F, out, &a, r->tau, rho, &shared, &alone, clock);
-    else if (pair)
-      lu_ftran_spike_pair(F, out, &a, r->tau, rho, clock);
-    else
+    if (measured) {
+      lu_ftran_spike_pair_counted(F, out, &a, r->tau, rho, &shared, &alone, clock, rider);
+    } else if (pair) {
+      lu_ftran_spike_pair(F, out, &a, r->tau, rho, clock, rider);
+    } else {
+      if (rider) lu_ftran_sparse(F, rider->z, rider->b, clock);
       lu_ftran_spike(F, out, &a, clock);
+    }
   });
   if (measured) {
     r->t_col += int64_t(shared);
@@ -695,14 +698,17 @@ void spx_dual_update_values(dualstate *ds, vntlp *lp, int k, const int *list, de
 }
 
 void spx_dual_ftran_column(dualstate *ds, workvec *out, vntlp *lp, int j, const packedvec *rho,
-                           const workvec *pivrow, detclock *clock) {
+                           const workvec *pivrow, detclock *clock, const lu_rider *rider) {
   if (ds->dse && rho) {
-    spx_dse_ftran_column(ds->dse, out, lp, j, rho, pivrow, clock);
+    spx_dse_ftran_column(ds->dse, out, lp, j, rho, pivrow, clock, rider);
     return;
   }
   packedvec a;
   spx_get_column(lp, j, &a);
-  lu_visit(lp->factor, [&](auto *F) { lu_ftran_spike(F, out, &a, clock); });
+  lu_visit(lp->factor, [&](auto *F) {
+    if (rider) lu_ftran_sparse(F, rider->z, rider->b, clock);
+    lu_ftran_spike(F, out, &a, clock);
+  });
 }
 
 void spx_dual_update_norms(dualstate *ds, int q, const workvec *col, int r, const packedvec *rho,

@@ -16,6 +16,8 @@
 #include "problem/prob_lp.h"
 #include "simplex/spx_workvec.h"
 
+struct lu_rider;
+
 struct detclock;
 struct vntenv;
 struct dualstate;
@@ -66,9 +68,11 @@ void spx_dual_pricing_reset(dualstate *ds);
 int spx_dual_price(dualstate *ds, vntlp *lp, int *row, int *col, detclock *clock);
 void spx_dual_update_values(dualstate *ds, vntlp *lp, int k, const int *list, detclock *clock);
 // The entering column B^-1 a_j (spike kept for the factor update); with a
-// steepest-edge record and rho given, tau is solved with it.
+// steepest-edge record and rho given, tau is solved with it. A rider's
+// system (lu_rider) is solved as well, in the same pass over the factor
+// where the steepest-edge solve takes two vectors, else before the column.
 void spx_dual_ftran_column(dualstate *ds, workvec *out, vntlp *lp, int j, const packedvec *rho,
-                           const workvec *pivrow, detclock *clock);
+                           const workvec *pivrow, detclock *clock, const lu_rider *rider = nullptr);
 void spx_dual_update_norms(dualstate *ds, int q, const workvec *col, int r, const packedvec *rho,
                            const workvec *pivrow, vntlp *lp, detclock *clock);
 
@@ -93,7 +97,7 @@ int spx_dual_full_compute_norms(vntenv *env, vntlp *lp, double *weights, int *ab
 void spx_dse_update_values(dsenorms *r, vntlp *lp, int k, const int *list, detclock *clock);
 void spx_dse_price(dsenorms *r, vntlp *lp, const int32_t *marks, int *row, int *col, detclock *clock, double t);
 void spx_dse_ftran_column(dsenorms *r, workvec *out, vntlp *lp, int q, const packedvec *rho, const workvec *pivrow,
-                          detclock *clock);
+                          detclock *clock, const lu_rider *rider = nullptr);
 void spx_dse_update_norms(dsenorms *r, int q, const workvec *col, int rpos, const packedvec *rho,
                           const workvec *pivrow, vntlp *lp, detclock *clock);
 // The weight formulas of kinds 0, 2, 4, 5 given alpha (by position, with

@@ -4,6 +4,7 @@
 // factors without an L row copy and dense right-hand sides the plain ones).
 #include <cstring>
 #include <set>
+#include <tuple>
 
 #include "solve_testutil.h"
 
@@ -361,6 +362,65 @@ TYPED_TEST(Solve, PairFtranPairedUStageIsTheSeparateOneToTheBit) {
     }
     spx_workvec_free(&W);
   }
+}
+
+// A rider on the two-vector FTRAN: its z is lu_ftran_sparse's to the bit
+// (values and list order) and costs its ticks, while the pair's x, t,
+// spike and ticks stay what they are without it; plain and counted entry,
+// over the hypersparse, dense and paired U stages.
+TYPED_TEST(Solve, PairFtranRiderIsTheSparseFtranToTheBit) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  solve_for_each_factor<V, P>([&](solve_factor<V, P> &f) {
+    const int m = f.m;
+    workvec W, z, z1;
+    ASSERT_EQ(spx_workvec_create(&W, m), 0);
+    ASSERT_EQ(spx_workvec_create(&z, m), 0);
+    ASSERT_EQ(spx_workvec_create(&z1, m), 0);
+    for (auto [na, nv, nb] : {std::tuple{1, 1, 1}, {2, 5, 3}, {1, 2, m / 4 + 1}, {m / 4 + 1, 2, 1}, {m, m, m}}) {
+      SCOPED_TRACE(std::to_string(na) + " " + std::to_string(nv) + " " + std::to_string(nb));
+      const auto bv = random_rhs(f, na), vv = random_rhs(f, nv), bb = random_rhs(f, nb);
+      std::vector<int> ia, iv, ib;
+      std::vector<double> va, vvv, vb;
+      const packedvec a = pack(bv, ia, va), v = pack(vv, iv, vvv), b = pack(bb, ib, vb);
+      for (int counted = 0; counted < 2; ++counted) {
+        // Each solve starts from empty vectors (clearing a full one costs more).
+        auto pair = [&](double *D, const lu_rider *rider, detclock *clk) {
+          spx_workvec_clear(&W, nullptr);
+          uint64_t c1 = 0, c2 = 0;
+          if (counted)
+            lu_ftran_spike_pair_counted(f.F, &W, &a, D, &v, &c1, &c2, clk, rider);
+          else
+            lu_ftran_spike_pair(f.F, &W, &a, D, &v, clk, rider);
+          return std::pair{c1, c2};
+        };
+        detclock alone{};
+        spx_workvec_clear(&z, nullptr);
+        spx_workvec_clear(&z1, nullptr);
+        lu_ftran_sparse(f.F, &z1, &b, &alone);
+        std::vector<double> D0(size_t(m), 0.0), D1(size_t(m), 0.0);
+        const auto counts0 = pair(D0.data(), nullptr, &alone);
+        const std::vector<double> x0(W.val, W.val + m);
+        const std::vector<int> l0(W.ind, W.ind + W.count);
+        const std::vector<int> s0(f.F->col_spike.index, f.F->col_spike.index + f.F->col_spike.count);
+        detclock both{};
+        const lu_rider rider{&z, &b};
+        const auto counts1 = pair(D1.data(), &rider, &both);
+        EXPECT_EQ(both.count, alone.count);
+        EXPECT_EQ(counts1, counts0);
+        EXPECT_EQ(std::memcmp(W.val, x0.data(), sizeof(double) * size_t(m)), 0);
+        EXPECT_EQ(std::vector<int>(W.ind, W.ind + W.count), l0);
+        EXPECT_EQ(std::memcmp(D1.data(), D0.data(), sizeof(double) * size_t(m)), 0);
+        EXPECT_EQ(std::vector<int>(f.F->col_spike.index, f.F->col_spike.index + f.F->col_spike.count), s0);
+        EXPECT_EQ(std::memcmp(z.val, z1.val, sizeof(double) * size_t(m)), 0);
+        EXPECT_EQ(std::vector<int>(z.ind, z.ind + z.count), std::vector<int>(z1.ind, z1.ind + z1.count));
+        EXPECT_TRUE(f.scratch_clean());
+      }
+    }
+    spx_workvec_free(&W);
+    spx_workvec_free(&z);
+    spx_workvec_free(&z1);
+  });
 }
 
 // In place, the dense entry clears input entries too small to count, so
