@@ -379,7 +379,7 @@ int io_file_is_xml(vntenv *env, const char *name, const char *ext) {
   int c;
   do c = std::fgetc(f);
   while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v');
-  std::fclose(f);
+  io_close_compressed(name, &f);
   return c == '<';
 }
 

@@ -227,7 +227,7 @@ int write_mst_text(vntenv *env, vntlp *lp, const char *filename) {
 int read_starts(vntenv *env, vntlp *lp, const char *filename, rw_mipstarts *got) {
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols;
-  if (filename && filename[0] && rw_file_is_xml(env, filename))
+  if (filename && filename[0] && io_file_is_xml(env, filename, ".mst"))
     return rw_read_mipstarts_file(env, filename, n, d->colname, got);
   if (!d->colname) return 1219;
   textentries te;

@@ -77,8 +77,6 @@ struct rw_mipstarts {
 // index).  Status 0 or an error (negated when printed).
 int rw_read_mipstarts_file(vntenv *env, const char *filename, int ncols, const char *const *colnames,
                            rw_mipstarts *out);
-// 1 when the file's first non-blank byte opens an XML element.
-int rw_file_is_xml(vntenv *env, const char *filename);
 
 // The arrays the solution reader hands out, freed with the holder.
 struct rw_solarrays {

@@ -490,14 +490,3 @@ int rw_read_mipstarts_file(vntenv *env, const char *filename, int ncols, const c
   env_charge(env, 4 * uint64_t(ncols) + uint64_t(out->ind.size()) + 1);
   return st;
 }
-
-int rw_file_is_xml(vntenv *env, const char *filename) {
-  int st = 0;
-  FILE *fp = io_open_compressed(env, filename, "rb", ".mst", 0, 1, &st);
-  if (!fp) return 0;
-  int c;
-  do c = std::fgetc(fp);
-  while (c == ' ' || c == '\t' || c == '\n' || c == '\r');
-  io_close_compressed(filename, &fp);
-  return c == '<';
-}
