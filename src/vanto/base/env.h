@@ -84,6 +84,16 @@ struct vntenv {
   // itself keeps a valid value, so copies and parameter files of the child
   // stay valid).
   int no_pool;
+  // Set on the environments the library makes for its own work
+  // (env_create_child, env_clone_child): a MIP solve on one of them is
+  // never the user's search.
+  int libchild;
+  // MIP solve frames open on this environment (mip_usercb_scope), and, on
+  // a worker's child, whether the search it works for is the user's own,
+  // whose progress reaches the user's MIP and informational callbacks
+  // (env_progress_reaches_user).
+  int mipframes;
+  int userprogress;
   // Nesting depth of sub-MIPs started by heuristics (0 for a user's solve);
   // children inherit it and a heuristic's sub-MIP environment adds one.
   int submipdepth;

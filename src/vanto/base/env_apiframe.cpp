@@ -17,6 +17,8 @@ thread_local int t_info_depth = 0;
 
 void env_info_callback_thread(int inside) { t_info_depth += inside ? 1 : -1; }
 
+bool env_in_info_callback() { return t_info_depth > 0; }
+
 bool env_info_callback_refuses(int mark) { return mark == 1 || (mark == 2 && t_info_depth > 0); }
 
 int env_check_handles(const vntenv *env, const vntlp *lp) {

@@ -16,6 +16,7 @@
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/mt/thr.h"
 
 namespace {
 
@@ -341,6 +342,18 @@ void env_clear_all_callbacks(vntenv *env, int warn) {
 }
 
 int env_clear_callbacks(vntenv *env) { return clear_callbacks(env, true) ? 1 : 0; }
+
+bool env_progress_reaches_user(const vntenv *env) {
+  // One frame at most (a second one on the same environment is a solve the
+  // search runs inside itself); on a child the library made, only a
+  // worker's frame of a search that reaches the user.
+  return env && env->mipframes <= 1 && (!env->libchild || env->userprogress);
+}
+
+bool env_progress_paced_by_ticks(const vntenv *env) {
+  const thr_count_inputs in = thr_count_inputs_of(env);
+  return !(thr_count_rule(&in, THR_USE_AVAILABLE, nullptr) > 1 && in.parallelmode == -1);
+}
 
 int cb_call_lp(vntenv *env, void *cbdata, int wherefrom) { return cb_call(env, CB_LP, cbdata, wherefrom); }
 int cb_call_net(vntenv *env, void *cbdata, int wherefrom) { return cb_call(env, CB_NET, cbdata, wherefrom); }

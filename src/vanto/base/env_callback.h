@@ -34,6 +34,8 @@ void env_lock(env_lockguard *g, vntenv *env);
 
 // The calling thread enters (1) or leaves (0) an informational callback.
 void env_info_callback_thread(int inside);
+// Whether the calling thread is inside an informational callback.
+bool env_in_info_callback();
 // Whether the root environment's informational-callback mark refuses the
 // calling thread's calls (1804): mark 1 refuses every thread; mark 2, set
 // by the search around its informational callback, refuses the thread
@@ -42,6 +44,22 @@ void env_info_callback_thread(int inside);
 bool env_info_callback_refuses(int mark);
 // Releases the lock taken by env_lock and restores the saved current clock.
 void env_unlock(env_lockguard *g);
+
+// Whether the MIP search running on env is the user's own search (or one of
+// its workers), whose progress the user's MIP and informational callbacks
+// are shown. The searches the library runs for its own ends (heuristic
+// sub-MIPs, the tasks beside the root, the auxiliary root search, solves
+// nested in the search on the same environment) are not: their objective,
+// bound and node counts are those of another problem, and they run as the
+// scheduling of their threads puts them. Decided by the solve frame of the
+// search (mip_usercb_scope).
+bool env_progress_reaches_user(const vntenv *env);
+// Whether the long passes of the search (probing, the separators) pace the
+// progress calls of the MIP and informational callbacks by the tick clock
+// alone rather than also by the time since the last call: in every search
+// but an opportunistic one on several threads, so that a repeat of the run
+// calls them at the same points whatever the load of the machine.
+bool env_progress_paced_by_ticks(const vntenv *env);
 
 // ---- what the running optimizers work on ----
 // While an optimizer runs, its problem (or network) and its root environment

@@ -30,6 +30,7 @@ vntenv *make_child(vntenv *parent, int *status) {
   }
   parent->childcount++;
   child->parent = parent;
+  child->libchild = 1;
   child->submipdepth = parent->submipdepth;
   child->beforelp_off = parent->beforelp_off;
   child->barconeroad = parent->barconeroad;
@@ -226,6 +227,8 @@ VNTENVptr VNTparenv(VNTENVptr env, int *status_p) {
     param_copy_blocks(child, parent);
     param_sync_screen(child);
     seed_from_param(child);
+    // The caller's own environment: its searches are the user's.
+    child->libchild = 0;
     child->member = nullptr;
     child->pardepth = 0;
     env_charge(parent, k_copy_ticks);

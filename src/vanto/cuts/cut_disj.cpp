@@ -203,8 +203,9 @@ int make_sep_lp(vntenv *env, const sepdata &s, vntlp **out) {
                            nullptr);
 }
 
-// Progress: callbacks at most every 10,000,000 ticks and 0.5 seconds, the
-// line at most every 10 seconds.
+// Progress: callbacks at most every 10,000,000 ticks and 0.5 seconds (every
+// 10,000,000 ticks where the calls are paced by ticks), the line at most
+// every 10 seconds.
 struct disjprogress {
   vntenv *env;
   void *cbdata;
@@ -215,9 +216,9 @@ struct disjprogress {
     detclock *c = env_clock(env);
     const uint64_t t = c ? c->count : 0;
     const mipparams *mp = env->mip;
-    if (mp && (mp->infocb.func || mp->mipcb.func) && t - lastticks > kTickStep) {
+    if (mp && (mp->infocb.func || mp->mipcb.func) && env_progress_reaches_user(env) && t - lastticks > kTickStep) {
       const double now = util_time(env);
-      if (now - lastcall > 0.5) {
+      if (env_progress_paced_by_ticks(env) || now - lastcall > 0.5) {
         lastticks = t;
         lastcall = now;
         for (const param_cbslot *s : {&mp->mipcb, &mp->infocb}) {

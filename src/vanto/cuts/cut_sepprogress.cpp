@@ -1,4 +1,5 @@
-// Progress of long separators: throttled by ticks, then by time.
+// Progress of long separators: throttled by ticks, then (unless paced by
+// ticks alone) by time.
 #include "cuts/cut_sepprogress.h"
 
 #include "base/env.h"
@@ -67,7 +68,8 @@ int cut_progress_step(cutprogress *p, int64_t done, int64_t total, const char *w
   p->lastticks = t;
   vntenv *env = p->env;
   double now = time_of(p);
-  if (env->mip && (env->mip->infocb.func || env->mip->mipcb.func) && now - p->lastcall > 0.5) {
+  if (env->mip && (env->mip->infocb.func || env->mip->mipcb.func) && env_progress_reaches_user(env) &&
+      (env_progress_paced_by_ticks(env) || now - p->lastcall > 0.5)) {
     p->lastcall = now;
     p->fraction = total > 0 ? double(done) / double(total) : 0.0;
     cbinfo_source src{};

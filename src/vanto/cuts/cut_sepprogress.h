@@ -1,6 +1,7 @@
 // Progress of a long separator: at most every 10,000,000 ticks it calls the
 // environment's informational and MIP callbacks (when more than 0.5 seconds
-// passed since the last call) and prints a progress line on the results
+// passed since the last call, or at every such step where the calls are
+// paced by ticks, env_progress_paced_by_ticks) and prints a progress line on the results
 // channel (when the display is on and more than 10 seconds passed since the
 // last line). While the callbacks run, VNTgetcallbackinfo answers the
 // separator's progress fraction (VNT_CALLBACK_INFO_FRACCUT_PROGRESS at

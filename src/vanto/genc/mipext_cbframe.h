@@ -16,8 +16,9 @@ struct vntlp;
 void mipext_cbdata_fill(mipcbdata *cb, vntenv *env, vntlp *lp, vntlp *nodelp);
 
 // The answer space of a callback: *original false for the working problem
-// (VNT_PARAM_MIPCBREDLP 1, or an original that is the working problem),
-// true when answers go to the user's problem through the presolve maps. 0,
+// (VNT_PARAM_MIPCBREDLP 1 outside an informational callback, or an
+// original that is the working problem), true when answers go to the
+// user's problem through the presolve maps. 0,
 // or 1006 when the original space is asked for and no usable original
 // exists (none, or one whose presolve records do not lead to the working
 // problem).

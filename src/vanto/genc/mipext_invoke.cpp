@@ -197,7 +197,9 @@ std::vector<vntlp *> presolve_chain(const mipcbdata *cb) { return mipext_cb_pres
 
 int mipext_cb_space(vntenv *env, const mipcbdata *cb, bool *original) {
   *original = false;
-  if (env->mip->MIPCBREDLP != 0) return 0;
+  // The informational callback sees the user's problem whatever the
+  // setting (of the queries only the incumbent's answers there).
+  if (env->mip->MIPCBREDLP != 0 && !env_in_info_callback()) return 0;
   if (!cb->caller) return VNTERR_CALLBACK;
   if (cb->caller == cb->solved) return 0;
   if (presolve_chain(cb).empty()) return VNTERR_CALLBACK;
@@ -535,8 +537,10 @@ int progress_value(const cbinfo_source *src, int, int which, cbinfo_value *out) 
     case VNT_CALLBACK_INFO_BEST_INTEGER:
     case VNT_CALLBACK_INFO_CUTOFF: out->present = inc; out->x = z; return 0;
     case VNT_CALLBACK_INFO_BEST_REMAINING: out->x = bound; return 0;
+    // The nodes of the whole search, those of the passes before a restart
+    // included (as the node log counts them).
     case VNT_CALLBACK_INFO_NODE_COUNT:
-    case VNT_CALLBACK_INFO_NODE_COUNT_LONG: out->count = s->nodes; return 0;
+    case VNT_CALLBACK_INFO_NODE_COUNT_LONG: out->count = mip_state_node_number(s); return 0;
     case VNT_CALLBACK_INFO_NODES_LEFT:
     case VNT_CALLBACK_INFO_NODES_LEFT_LONG: out->count = mip_nodes_left(s, t ? mip_tree_open_count(t) : 0); return 0;
     case VNT_CALLBACK_INFO_MIP_ITERATIONS:

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/env_limits.h"
 #include "base/msg.h"
 #include "base/mt/thr.h"
@@ -104,6 +105,7 @@ struct bcshared {
   vntenv *env = nullptr;
   vntlp *lp = nullptr;  // search problem
   vntlp *user = nullptr;
+  int userprogress = 0;  // the search is the user's (env_progress_reaches_user)
   mipstate *main = nullptr;
   mipsearchctx *mainctx = nullptr;
   int n = 0;
@@ -619,7 +621,7 @@ void opp_loop(bcworker *wk) {
 int worker_task(vntenv *wenv, void *data) {
   auto *wk = static_cast<bcworker *>(data);
   bcshared *sh = wk->sh;
-  mip_usercb_scope cbscope(wenv, sh->user);
+  mip_usercb_scope cbscope(wenv, sh->user, sh->userprogress);
   // The populate phase is kept per thread and environment: without it the
   // workers would never see the populate limit.
   mip_populate_phase_scope phase(wenv, sh->popphase);
@@ -795,6 +797,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   sh.env = env;
   sh.lp = lp;
   sh.user = mip_usercb_user_problem();
+  sh.userprogress = env_progress_reaches_user(env) ? 1 : 0;
   sh.main = main;
   sh.mainctx = ctx;
   sh.n = n;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/env_limits.h"
 #include "base/mem.h"
 #include "base/param.h"
@@ -230,7 +231,7 @@ int mip_search_stop_test(vntenv *env, mipworkctx *w) {
   mipsearchctx *ctx = w->lp->mip->searchctx;
   // 1. The MIP callback, and on the thread of the informational callback
   // that one too, with the search's progress (wherefrom 101).
-  if (env->mip && (env->mip->mipcb.func || env->mip->infocb.func)) {
+  if (env->mip && (env->mip->mipcb.func || env->mip->infocb.func) && env_progress_reaches_user(env)) {
     const mipusercbhooks *h = mip_usercb_hooks();
     int maxthread = 0;
     env_root(env, &maxthread);

@@ -27,17 +27,25 @@ const mipusercbhooks *mip_usercb_hooks() { return g_hooks.load(); }
 void mip_install_branch_callback(mip_branch_callback_fn fn) { g_branch.store(fn); }
 mip_branch_callback_fn mip_branch_callback() { return g_branch.load(); }
 
-mip_usercb_scope::mip_usercb_scope(vntenv *env, vntlp *user) : env_(env), saved_(t_user_problem), owns_lock_(false) {
+mip_usercb_scope::mip_usercb_scope(vntenv *env, vntlp *user, int reaches)
+    : env_(env), saved_(t_user_problem), owns_lock_(false), savedreach_(0) {
   t_user_problem = user;
-  if (env_ && !env_->cblock) {
+  if (!env_) return;
+  if (!env_->cblock) {
     env_->cblock = &g_cb_mutex;
     owns_lock_ = true;
   }
+  savedreach_ = env_->userprogress;
+  if (reaches >= 0) env_->userprogress = reaches;
+  ++env_->mipframes;
 }
 
 mip_usercb_scope::~mip_usercb_scope() {
   t_user_problem = saved_;
+  if (!env_) return;
   if (owns_lock_) env_->cblock = nullptr;
+  --env_->mipframes;
+  env_->userprogress = savedreach_;
 }
 
 vntlp *mip_usercb_user_problem() { return t_user_problem; }

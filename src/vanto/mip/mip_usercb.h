@@ -68,9 +68,18 @@ mip_branch_callback_fn mip_branch_callback();
 // keeps user callbacks of all workers apart while the solve runs: the
 // environment's own lock when it has one, else one recursive mutex of the
 // process, which lives as long as the process.
+//
+// Its count on the environment tells whether the search is the user's own,
+// whose progress the MIP and informational callbacks see
+// (env_progress_reaches_user): a solve on an environment the caller owns
+// (VNTopenVANTO, VNTparenv) that no other MIP solve frame on the same
+// environment encloses. A solve on an environment the library made for its
+// own work, or nested in a search on the same environment, is a
+// sub-search. A worker's frame on its child environment carries the
+// decision of the search it works for (reaches >= 0).
 class mip_usercb_scope {
  public:
-  mip_usercb_scope(vntenv *env, vntlp *user);
+  mip_usercb_scope(vntenv *env, vntlp *user, int reaches = -1);
   mip_usercb_scope(const mip_usercb_scope &) = delete;
   mip_usercb_scope &operator=(const mip_usercb_scope &) = delete;
   ~mip_usercb_scope();
@@ -79,6 +88,7 @@ class mip_usercb_scope {
   vntenv *env_;
   vntlp *saved_;
   bool owns_lock_;
+  int savedreach_;
 };
 // The user's problem of the solve running on this thread (null outside a
 // solve).

@@ -767,7 +767,9 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
   probeslackrows rows;
   double a = 1.0;
   const bool display = mode == 0 && mp->MIPDISPLAY > 0 && s->runrec.run == 0;
-  const bool callbacks = mode == 0 && s->runrec.run == 0 && (mp->mipcb.func || mp->infocb.func);
+  const bool callbacks =
+      mode == 0 && s->runrec.run == 0 && (mp->mipcb.func || mp->infocb.func) && env_progress_reaches_user(env);
+  const bool byticks = env_progress_paced_by_ticks(env);
   probecb cbdata;
   double lastcb = -NO_LIMIT, lastline = start;
   uint64_t lastticks = clock ? clock->count : 0;
@@ -778,14 +780,15 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
     if (double(pv.work - work0) >= a * T) break;
     const uint64_t now_ticks = clock ? clock->count : 0;
     double now = -1;
-    if (o == 0 || now_ticks - lastticks > 10000000) {
+    const bool tickstep = o == 0 || now_ticks - lastticks > 10000000;
+    if (tickstep) {
       lastticks = now_ticks;
       now = util_time(env);
       if (now - start > budget) break;
     }
-    if (callbacks) {
+    if (callbacks && (!byticks || tickstep)) {
       if (now < 0) now = util_time(env);
-      if (now - lastcb >= 0.5) {
+      if (byticks || now - lastcb >= 0.5) {
         lastcb = now;
         cbdata.progress = double(o) / double(N);
         if (call_callbacks(env, lp, &cbdata)) {

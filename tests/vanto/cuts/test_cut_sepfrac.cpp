@@ -12,6 +12,7 @@
 #include "mip/mip_branch.h"
 #include "mip/mip_node.h"
 #include "mip/mip_searchctx.h"
+#include "thread_testutil.h"
 
 namespace {
 
@@ -298,7 +299,10 @@ TEST_F(FracFixture, ExtendedGomoryCutFromAnIndicator) {
 }
 
 // Progress under a test clock: the callback sees where-from 108 and its stop
-// ends the run with the stop status; lines come after 10 seconds.
+// ends the run with the stop status; lines come after 10 seconds. An
+// opportunistic search on several threads waits half a second between
+// calls; any other calls at every tick step, wherever the clock stands, so
+// that a repeat calls at the same points.
 double g_now = 0.0;
 double test_now(const vntenv *) { return g_now; }
 int g_calls = 0, g_where = 0, g_infost = -1;
@@ -314,6 +318,9 @@ int stop_cb(VNTCENVptr e, void *cbdata, int wherefrom, void *) {
 }
 
 TEST_F(FracFixture, ProgressCallbackStopsAndLinesFollowTheClock) {
+  if (test_max_threads() < 2) GTEST_SKIP() << "an opportunistic search needs two threads";
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, -1), 0);
   cutprogress p;
   p.now = test_now;
   g_now = 100.0;
@@ -354,6 +361,17 @@ TEST_F(FracFixture, ProgressCallbackStopsAndLinesFollowTheClock) {
   size_t got = fread(buf, 1, sizeof(buf) - 1, f);
   fclose(f);
   EXPECT_EQ(std::string(buf, got), "Elapsed time 11.00 sec. for 5 of 10 candidates for Gomory cuts\n");
+  // Deterministic: the first tick step calls, with the clock standing.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+  ASSERT_EQ(VNTsetinfocallbackfunc(env, stop_cb, nullptr), 0);
+  g_calls = 0;
+  cut_progress_start(&p, env, &marker, CUT_WHEREFROM_FRACCUT, 1, 0, 113);
+  EXPECT_EQ(cut_progress_step(&p, 1, 10, "Gomory cuts"), 0);
+  EXPECT_EQ(g_calls, 0);
+  env_clock(env)->count += 20000000;
+  EXPECT_EQ(cut_progress_step(&p, 2, 10, "Gomory cuts"), 113);
+  EXPECT_EQ(g_calls, 1);
+  ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
 }
 
 // A stop asked for by the informational callback ends the separator with

@@ -6,7 +6,12 @@
 // the same on every repeat. An informational callback reads the progress on
 // every worker meanwhile: the run succeeds (no handle check of the search's
 // other threads refuses their calls while a worker is inside the callback)
-// and repeats itself. The processor count of THREADS 0 is the one the
+// and repeats itself. What the callback reads is the user's search, never a
+// search the library runs beside it or inside it: the incumbent value is the
+// objective of the incumbent it reads (by the model file), neither it nor
+// the bound passes the published optimum, the node count never goes back
+// and stays within the final one, and a deterministic search calls it the
+// same way on every repeat. The processor count of THREADS 0 is the one the
 // process may run on.
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -57,23 +62,57 @@ int VNTAPI abort_after_calls(VNTCENVptr, void *, int wherefrom, void *) {
   return wherefrom == VNT_CALLBACK_MIP && ++g_abort_calls > g_abort_after ? 1 : 0;
 }
 
+// One call of the informational callback and what it read there (at the
+// search's stop tests, wherefrom 101; the calls from probing and the cut
+// separators are recorded with their wherefrom alone).
+struct infocall {
+  int wherefrom = 0, feas = 0;
+  double incumbent = 0, bound = 0;
+  int64_t nodes = 0;
+  // The objective of the incumbent's values by the model file (NaN when
+  // the values could not be read or there is no model to value them by).
+  double valued = NAN;
+  bool operator==(const infocall &o) const {
+    return wherefrom == o.wherefrom && feas == o.feas && incumbent == o.incumbent && bound == o.bound &&
+           nodes == o.nodes;
+  }
+};
+
 // The informational callback's calls during the search (every worker's).
 struct progress {
   std::mutex mu;
-  int calls = 0;
+  std::vector<infocall> calls;
+  // Objective coefficients per column of the problem and the constant, from
+  // the model file (empty: the incumbent is not valued).
+  std::vector<double> cost;
+  double constant = 0;
 };
 progress *g_progress = nullptr;
 
 int VNTAPI read_progress(VNTCENVptr env, void *cbdata, int wherefrom, void *) {
-  if (wherefrom != VNT_CALLBACK_MIP || !g_progress) return 0;
-  int feas = 0;
-  double bound = 0, incumbent = 0;
-  const int st = VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_MIP_FEAS, &feas) ||
-                 VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_BEST_REMAINING, &bound) ||
-                 (feas && VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_BEST_INTEGER, &incumbent));
-  EXPECT_EQ(st, 0);
+  if (!g_progress) return 0;
+  infocall c;
+  c.wherefrom = wherefrom;
+  if (wherefrom == VNT_CALLBACK_MIP) {
+    const int st = VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_MIP_FEAS, &c.feas) ||
+                   VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_BEST_REMAINING, &c.bound) ||
+                   VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_NODE_COUNT_LONG, &c.nodes) ||
+                   (c.feas && VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_BEST_INTEGER, &c.incumbent));
+    EXPECT_EQ(st, 0);
+    const std::vector<double> &cost = g_progress->cost;
+    if (c.feas && !cost.empty()) {
+      // The incumbent in the user's columns, whatever presolve did.
+      std::vector<double> x(cost.size());
+      const int xs = VNTgetcallbackincumbent(env, cbdata, wherefrom, x.data(), 0, int(x.size()) - 1);
+      EXPECT_EQ(xs, 0);
+      if (xs == 0) {
+        c.valued = g_progress->constant;
+        for (size_t j = 0; j < x.size(); ++j) c.valued += cost[j] * x[j];
+      }
+    }
+  }
   std::lock_guard<std::mutex> g(g_progress->mu);
-  ++g_progress->calls;
+  g_progress->calls.push_back(c);
   return 0;
 }
 
@@ -89,10 +128,10 @@ struct answers {
   std::vector<std::vector<double>> pool;
   std::vector<double> poolobj;
   std::vector<std::string> names;
-  int infocalls = 0;  // of the informational callback
+  std::vector<infocall> infocalls;  // of the informational callback
 
   auto key() const {
-    return std::make_tuple(rc, stat, obj, bb, gap, nodes, left, nodeint, its, cuts, numsolns, replaced, x);
+    return std::make_tuple(rc, stat, obj, bb, gap, nodes, left, nodeint, its, cuts, numsolns, replaced, x, infocalls);
   }
   bool has_incumbent() const { return objst == 0; }
 };
@@ -101,11 +140,29 @@ std::string describe(const answers &a) {
   std::ostringstream s;
   s << "status " << a.stat << " (rc " << a.rc << "), incumbent " << a.obj << " (" << a.objst << "), bound " << a.bb
     << " (" << a.bbst << "), gap " << a.gap << ", nodes " << a.nodes << ", left " << a.left << ", node of incumbent "
-    << a.nodeint << ", iterations " << a.its << ", pool " << a.numsolns;
+    << a.nodeint << ", iterations " << a.its << ", pool " << a.numsolns << ", informational calls "
+    << a.infocalls.size();
   return s.str();
 }
 
-answers solve(VNTENVptr env, VNTLPptr lp, const limits &l) {
+// The objective coefficients of the model file per column of lp (matched
+// by name), for valuing the incumbent the callback reads.
+void cost_of(VNTENVptr env, VNTLPptr lp, const mps_model &m, progress *p) {
+  const int n = VNTgetnumcols(env, lp);
+  int surplus = 0;
+  VNTgetcolname(env, lp, nullptr, nullptr, 0, &surplus, 0, n - 1);
+  std::vector<char> store(size_t(-surplus) + 1);
+  std::vector<char *> ptr(static_cast<size_t>(n));
+  ASSERT_EQ(VNTgetcolname(env, lp, ptr.data(), store.data(), int(store.size()), &surplus, 0, n - 1), 0);
+  for (char *name : ptr) {
+    auto it = m.colindex.find(name);
+    ASSERT_NE(it, m.colindex.end()) << name;
+    p->cost.push_back(m.obj[size_t(it->second)]);
+  }
+  p->constant = m.objconst;
+}
+
+answers solve(VNTENVptr env, VNTLPptr lp, const limits &l, const mps_model *model = nullptr) {
   VNTsetintparam(env, VNT_PARAM_THREADS, l.threads);
   VNTsetintparam(env, VNT_PARAM_PARALLELMODE, l.mode);
   VNTsetintparam(env, VNT_PARAM_NODELIM, l.nodelim >= 0 ? l.nodelim : 2100000000);
@@ -118,6 +175,7 @@ answers solve(VNTENVptr env, VNTLPptr lp, const limits &l) {
   // An informational callback reads the progress on every worker: it
   // changes nothing of the search.
   progress p;
+  if (model) cost_of(env, lp, *model, &p);
   g_progress = &p;
   VNTsetinfocallbackfunc(env, read_progress, nullptr);
   answers a;
@@ -125,7 +183,7 @@ answers solve(VNTENVptr env, VNTLPptr lp, const limits &l) {
   VNTsetmipcallbackfunc(env, nullptr, nullptr);
   VNTsetinfocallbackfunc(env, nullptr, nullptr);
   g_progress = nullptr;
-  a.infocalls = p.calls;
+  a.infocalls = std::move(p.calls);
   a.stat = VNTgetstat(env, lp);
   a.objst = VNTgetobjval(env, lp, &a.obj);
   a.bbst = VNTgetbestobjval(env, lp, &a.bb);
@@ -174,6 +232,47 @@ answers solve(VNTENVptr env, VNTLPptr lp, const limits &l) {
   return ::testing::AssertionFailure() << r.why;
 }
 
+// What the informational callback read at each call, against the model and
+// the published optimum: an incumbent is never better than the optimum and
+// its value is that of the values it has (the search's objective in the
+// user's terms, the constant that presolve took out included); the bound
+// never passes the optimum or the incumbent; the node count never goes
+// back and ends within the final count (the one search's: populate runs
+// several). Opportunistic workers may replace
+// the incumbent between the callback's two reads, so there the values are
+// only held against the optimum.
+void check_progress(const answers &a, const limits &l, const mps_model &m, double optimum) {
+  const int sense = m.maximize ? -1 : 1;
+  const double tol = 1e-6 * (1 + std::fabs(optimum));
+  const bool settled = l.mode == kDeterministic || l.threads == 1;
+  int64_t nodes = 0;
+  int failed = 0;
+  for (size_t k = 0; k < a.infocalls.size() && failed < 5; ++k) {
+    const infocall &c = a.infocalls[k];
+    if (c.wherefrom != VNT_CALLBACK_MIP) continue;
+    std::string why;
+    if (sense * c.bound > sense * optimum + tol) why += " bound past the optimum;";
+    if (c.feas) {
+      if (sense * c.incumbent < sense * optimum - tol) why += " incumbent better than the optimum;";
+      if (sense * c.bound > sense * c.incumbent + tol) why += " bound past the incumbent;";
+      if (std::isnan(c.valued)) why += " incumbent values not read;";
+      else if (sense * c.valued < sense * optimum - tol) why += " incumbent values better than the optimum;";
+      else if (settled && std::fabs(c.valued - c.incumbent) > 1e-6 * (1 + std::fabs(c.incumbent)))
+        why += " incumbent value is not the objective of its values;";
+    }
+    // (Populate counts the nodes of each of its searches anew.)
+    if (l.populatelim <= 0 && c.nodes < nodes) why += " node count went back;";
+    if (l.populatelim <= 0 && c.nodes > a.nodes) why += " node count past the final one;";
+    nodes = std::max(nodes, c.nodes);
+    if (why.empty()) continue;
+    ++failed;
+    ADD_FAILURE() << "call " << k << " of " << a.infocalls.size() << " of the informational callback:" << why
+                  << " incumbent " << (c.feas ? std::to_string(c.incumbent) : "none") << ", valued " << c.valued
+                  << ", bound " << c.bound << ", nodes " << c.nodes << " (final " << a.nodes << ", optimum "
+                  << optimum << ")";
+  }
+}
+
 void check_meaning(const answers &a, const limits &l, const mps_model &m, double optimum) {
   SCOPED_TRACE(describe(a));
   ASSERT_EQ(a.rc, 0);
@@ -199,10 +298,12 @@ void check_meaning(const answers &a, const limits &l, const mps_model &m, double
   }
   EXPECT_LE(sense * a.bb, sense * optimum + tol);
   // The informational callback read the progress (at least once, at the
-  // end of the root, unless a limit stopped the search before it).
+  // end of the root, unless a limit stopped the search before it), and
+  // what it read is the user's search.
   if (a.nodes > 0) {
-    EXPECT_GT(a.infocalls, 0);
+    EXPECT_FALSE(a.infocalls.empty());
   }
+  check_progress(a, l, m, optimum);
   EXPECT_EQ(a.has_incumbent(), a.stat != VNTMIP_NODE_LIM_INFEAS && a.stat != VNTMIP_TIME_LIM_INFEAS &&
                                    a.stat != VNTMIP_DETTIME_LIM_INFEAS && a.stat != VNTMIP_ABORT_INFEAS);
   if (a.has_incumbent()) {
@@ -275,7 +376,10 @@ void PrintTo(const qcase &c, std::ostream *os) {
 // the root's cut loop; air04's tick limit stops the second pass of a root
 // restart before its root LP (the bound of the first pass holds); populate
 // stops at its limit; the cases without a limit end optimal; the MIP
-// callback's abort stops the search in the root or in mid-tree.
+// callback's abort stops the search in the root or in mid-tree. bell5's
+// presolve takes a constant out of the objective, its search restarts, and
+// on several threads the auxiliary root search runs a tree of its own while
+// the main one is in its root.
 const qcase kCases[] = {
     {"p0201", 300, -1, -1},   {"misc07", 300, -1, -1}, {"pp08aCUTS", 300, -1, -1}, {"rout", 300, -1, -1},
     {"mas76", 300, -1, -1},   {"vpm2", 300, -1, -1},   {"bell5", -1, -1, -1},      {"p0201", -1, -1, -1},
@@ -322,7 +426,7 @@ TEST_P(ParQueriesMiplib, EveryThreadCountAndMode) {
         ASSERT_EQ(VNTfreeprob(env, &lp), 0);
         lp = VNTcreateprob(env, &st, c.model);
         ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
-        answers a = solve(env, lp, l);
+        answers a = solve(env, lp, l, &m);
         check_meaning(a, l, m, optimum);
         if (r == 0) first = std::move(a);
         else EXPECT_TRUE(a.key() == first.key()) << "repeat " << r << ": " << describe(a) << "\nfirst: "
@@ -489,7 +593,7 @@ TEST(ParRootLimitsMiplib, EveryStopInTheRootIsALimit) {
         int st = 0;
         VNTLPptr lp = VNTcreateprob(e.env, &st, md.name.c_str());
         EXPECT_EQ(VNTreadcopyprob(e.env, lp, md.file.c_str(), nullptr), 0);
-        const answers a = solve(e.env, lp, l);
+        const answers a = solve(e.env, lp, l, &md.m);
         VNTfreeprob(e.env, &lp);
         VNTsetlogfile(e.env, nullptr);
         std::string log;
@@ -536,7 +640,7 @@ TEST(ParRootLimitsMiplib, EveryStopInTheRootIsALimit) {
         int st = 0;
         VNTLPptr lp = VNTcreateprob(e.env, &st, md.name.c_str());
         ASSERT_EQ(VNTreadcopyprob(e.env, lp, md.file.c_str(), nullptr), 0);
-        answers a = solve(e.env, lp, l);
+        answers a = solve(e.env, lp, l, &md.m);
         VNTfreeprob(e.env, &lp);
         check_meaning(a, l, md.m, md.optimum);
         if (r == 0) first = std::move(a);
