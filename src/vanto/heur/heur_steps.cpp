@@ -396,8 +396,10 @@ int heur_nodelp_guard::restore(int status) {
   if (!st) {
     double z = kNone;
     st = heur_solve_node_lp(r_, &z, r_.ctx ? r_.ctx->node_x : nullptr);
+    if (r_.ctx) ++r_.ctx->nodelp_resolves;
     if (!st && r_.ctx && heur_node_lp_optimal(r_)) {
       double sum = 0;
+      r_.ctx->node_objval = z;
       mip_collect_fractionals(env, lp, r_.ctx, r_.lp->lpdata->ctype, nullptr, 0, &sum);
     }
   }

@@ -106,9 +106,11 @@ int heur_stop_status(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx)
 // The node LP as a heuristic found it: rows, bounds, objective, sense,
 // the objective-limit parameters and the basis. restore() (also run by the
 // destructor) deletes appended rows, puts everything back, re-solves with
-// the tick limit lifted and refreshes the search context's LP point and
-// fractional list; it returns status when nonzero, else the first failure
-// of the restore.
+// the tick limit lifted, counts the solve in the search context's
+// nodelp_resolves and refreshes its LP point, objective and fractional list
+// from the vertex reached, which need not be the one the node had (the node
+// processing classifies the node again after such a solve); it returns
+// status when nonzero, else the first failure of the restore.
 class heur_nodelp_guard {
  public:
   explicit heur_nodelp_guard(heurrun &r) : r_(r) {}

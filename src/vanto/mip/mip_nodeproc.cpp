@@ -69,6 +69,26 @@ bool pool_gap_left(const vntenv *env, const mipstate *state, const mipsearchctx 
   return env->mip->h2113 == 1 && state->incumbent && mip_incumbent_pool_gap_bound(state->incumbent) < ctx->node_objval;
 }
 
+// A node that reaches the branching without a candidate (its LP unsolved,
+// its integral point refused by the incumbent store or left to process
+// further, or a fractional outcome without a fractional column) is split
+// by mipbr_node_no_candidates on an unfixed integer column or an open SOS
+// set into *nch children, or closed (*nch 0). When nothing splits and the
+// node is not done, an unsolved one ends the search with the stop of a
+// limit reached on the way, else 3019; an integral one is closed when it
+// lies beyond the pool's gap, else ends it with 3019. 0 or that status
+// (memory as 9012).
+enum class nocand { unsolved, integral };
+int split_open_node(vntenv *env, mipstate *state, vntlp *nodelp, mipsearchctx *ctx, const char *ctype,
+                    const sosdata *sos, nocand kind, int nodestatus, int32_t *nch) {
+  int ns = nodestatus;
+  int st = mipbr_node_no_candidates(env, state, nodelp, ctx, ctype, sos, 0, &ns, &ctx->children, &ctx->nchildren, nch);
+  const bool open = !st && *nch == 0 && ns != MIP_NODE_FINISHED;
+  if (kind == nocand::unsolved && (st == 3019 || open)) st = unsolved_node_end(env, nodelp);
+  if (kind == nocand::integral && open && !pool_gap_left(env, state, ctx)) st = 3019;
+  return st == 1001 ? 9012 : st;
+}
+
 // The end-processing level of the simplex runs (FASTMIP).
 constexpr int kEndLevel[] = {VNT_PARAM_FASTMIP};
 
@@ -757,143 +777,130 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL)
             ctx->node_bound = std::max(ctx->node_bound, z);
         }
-      // An integral node LP solved under the search's end-processing level
-      // was not measured in the user's terms: before its point may become
-      // an incumbent it is, and one that fails the measure is solved again
-      // with the full end processing (unscaled when scaling hid the
-      // violation), as every LP is outside the search.
-      if (outcome == MIP_OUT_INTEGRAL && env->gen->FASTMIP > 0 && nodelp->status == 1 && !prob_is_qp(nodelp) &&
-          !prob_is_qcp(nodelp) && lpopt_infeasible_unscaled(env, nodelp)) {
-        param_restore_guard level(env, kEndLevel);
-        env->gen->FASTMIP = 0;
-        // Basis and factor stay: the solve starts from them.
-        prob_clear_status(nodelp);
-        if ((status = resolve())) break;
-        lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
-        if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
-      }
-      // A violated SOS set keeps an otherwise integral node open.
-      int32_t sosset = -1;
+      // What the node LP's solution makes of the node before the heuristics:
+      // the end-processing measure of an integral point, the SOS sets and
+      // indicator constraints it violates, the lazy constraints, the split
+      // of an unsolved LP and the offer of an integral point to the
+      // incumbent store. 0, or the status that stops the search.
       const sosdata *sos = lp->lpdata->sos;
-      if ((outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) && sos && sos->count > 0) {
-        double viol = 0;
-        sosset = mipbr_sos_pick(sos, ctx->node_x, kSosZero, &viol, clock);
-        // Rule 4 prices the violated sets by pseudo reduced costs; at a
-        // node that branches on a set (no fractional column) rules 2 and 3
-        // price them by pseudo-costs and strong branching. Without their
-        // choice the most violated set stays.
-        if (sosset >= 0 && ctx->varsel == 4 && (st = mipbr_sos_pick_reduced(env, nodelp, ctx, sos, kSosZero, &sosset))) {
-          status = st == 1001 ? 9012 : st;
-          break;
+      int32_t sosset = -1;
+      auto settle = [&]() -> int {
+        // An integral node LP solved under the search's end-processing level
+        // was not measured in the user's terms: before its point may become
+        // an incumbent it is, and one that fails the measure is solved again
+        // with the full end processing (unscaled when scaling hid the
+        // violation), as every LP is outside the search.
+        if (outcome == MIP_OUT_INTEGRAL && env->gen->FASTMIP > 0 && nodelp->status == 1 && !prob_is_qp(nodelp) &&
+            !prob_is_qcp(nodelp) && lpopt_infeasible_unscaled(env, nodelp)) {
+          param_restore_guard level(env, kEndLevel);
+          env->gen->FASTMIP = 0;
+          // Basis and factor stay: the solve starts from them.
+          prob_clear_status(nodelp);
+          if (int rst = resolve()) return rst;
+          lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
+          if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
         }
-        if (sosset >= 0 && ctx->nfrac == 0 && (ctx->varsel == 2 || ctx->varsel == 3)) {
-          int32_t ruled = -1;
-          if ((st = mipbr_sos_select_rule(env, state, nodelp, ctx, sos, kSosZero, ctx->varsel, &ruled))) {
-            status = st == 1001 ? 9012 : st;
-            break;
+        // A violated SOS set keeps an otherwise integral node open.
+        sosset = -1;
+        if ((outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) && sos && sos->count > 0) {
+          double viol = 0;
+          sosset = mipbr_sos_pick(sos, ctx->node_x, kSosZero, &viol, clock);
+          // Rule 4 prices the violated sets by pseudo reduced costs; at a
+          // node that branches on a set (no fractional column) rules 2 and 3
+          // price them by pseudo-costs and strong branching. Without their
+          // choice the most violated set stays.
+          if (sosset >= 0 && ctx->varsel == 4 && (st = mipbr_sos_pick_reduced(env, nodelp, ctx, sos, kSosZero, &sosset)))
+            return st == 1001 ? 9012 : st;
+          if (sosset >= 0 && ctx->nfrac == 0 && (ctx->varsel == 2 || ctx->varsel == 3)) {
+            int32_t ruled = -1;
+            if ((st = mipbr_sos_select_rule(env, state, nodelp, ctx, sos, kSosZero, ctx->varsel, &ruled)))
+              return st == 1001 ? 9012 : st;
+            if (ruled >= 0) sosset = ruled;
           }
-          if (ruled >= 0) sosset = ruled;
+          if (sosset >= 0 && outcome == MIP_OUT_INTEGRAL) outcome = MIP_OUT_FRACTIONAL;
         }
-        if (sosset >= 0 && outcome == MIP_OUT_INTEGRAL) outcome = MIP_OUT_FRACTIONAL;
-      }
-      // An integral node that violates indicator constraints branches on
-      // an indicator column.
-      if (outcome == MIP_OUT_INTEGRAL && sosset < 0)
-        if (const mipindhooks *ih = mip_ind_hooks(); ih->branch_integral) {
-          if ((st = ih->branch_integral(env, lp, nodelp, ctx->node_x, ctx->node_bound, ctx->node_estimate,
-                                        &ctx->children, &ctx->nchildren, &nch))) {
-            status = st == 1001 ? 9012 : st;
-            break;
+        // An integral node that violates indicator constraints branches on
+        // an indicator column.
+        if (outcome == MIP_OUT_INTEGRAL && sosset < 0)
+          if (const mipindhooks *ih = mip_ind_hooks(); ih->branch_integral) {
+            if ((st = ih->branch_integral(env, lp, nodelp, ctx->node_x, ctx->node_bound, ctx->node_estimate,
+                                          &ctx->children, &ctx->nchildren, &nch)))
+              return st == 1001 ? 9012 : st;
+            if (nch > 0) outcome = MIP_OUT_SPECIAL;
           }
-          if (nch > 0) outcome = MIP_OUT_SPECIAL;
-        }
-      // Lazy constraints (and the lazy-constraint callback) at an integral
-      // node LP: violated rows enter the node LP, which is solved again.
-      if (outcome == MIP_OUT_INTEGRAL && sosset < 0 && nch == 0)
-        if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->enforce) {
-          mip_lazy_effect effect = MIP_LAZY_KEPT;
-          if ((st = lh->enforce(env, lp, nodelp, &z, &outcome, &effect))) {
-            status = st == 1001 ? 9012 : st;
-            break;
-          }
-          if (effect == MIP_LAZY_RESOLVED) {
-            node->kind = 'N';
-            if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
-            lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
-          }
-        }
-      if (outcome == MIP_OUT_UNSOLVED) {
-        // A node LP that a step left at a limit ends the search with the
-        // limit's stop; the node stays.
-        if (int stop = mip_unsolved_stop(env, nodelp)) {
-          status = stop;
-          break;
-        }
-        // A node LP that cannot be solved is split on the domain of an
-        // unfixed integer column or an open SOS set; crossed bounds close
-        // it; otherwise the search stops rather than drop the node (or ends
-        // with the stop of a limit reached meanwhile).
-        int ns = MIP_NODE_UNSOLVED;
-        ctx->node_objval = ctx->node_bound;
-        st = mipbr_node_no_candidates(env, state, nodelp, ctx, ctype, sos, 0, &ns, &ctx->children, &ctx->nchildren,
-                                      &nch);
-        if (st == 3019 || (!st && nch == 0 && ns != MIP_NODE_FINISHED)) st = unsolved_node_end(env, nodelp);
-        if (st) {
-          status = st == 1001 ? 9012 : st;
-          break;
-        }
-        outcome = nch > 0 ? MIP_OUT_SPECIAL : MIP_OUT_CUTOFF;
-      }
-      if (outcome == MIP_OUT_INTEGRAL && state->incumbent) {
-        mipaccept a{};
-        a.lp = lp;
-        a.state = state;
-        a.slot = state->incslot;
-        a.obj = z;
-        a.nodecount = ctx->node_count;
-        a.nodenum = mip_state_node_number(state);
-        a.progress = ctx->dive_end_count;
-        a.nodelp = nodelp;
-        a.pool = mip_pool_sink(state);
-        // The first incumbent arms the polishing time on the search deadline.
-        a.polishdeadline = &ctx->tilim;
-        double objout = z;
-        int accepted = 0, poolres = 0, oc = 0;
-        if ((status = mip_incumbent_accept(state->incumbent, env, a, &objout, &accepted, &poolres, &oc))) break;
-        if (accepted) {
-          share_incumbent(env, state, lp, ctx);
-          mip_tree_prune(env, tree, state, cutoff_of(state));
-          mipbr_apply_incumbent_bounds(env, lp, state);
-          newinc = 1;
-          // The heuristics that build on the new incumbent (below the root).
-          if (const mipheurhooks *hh = mip_heur_hooks(); hh->submip && ctx->node_count > 0) {
-            int hfound = 0;
-            double hobj = 0;
-            if ((status = hh->submip(env, lp, nodelp, node, -1, &hfound, &hobj))) break;
-            if (hfound) {
-              share_incumbent(env, state, lp, ctx);
-              mip_tree_prune(env, tree, state, cutoff_of(state));
-              mipbr_apply_incumbent_bounds(env, lp, state);
+        // Lazy constraints (and the lazy-constraint callback) at an integral
+        // node LP: violated rows enter the node LP, which is solved again.
+        if (outcome == MIP_OUT_INTEGRAL && sosset < 0 && nch == 0)
+          if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->enforce) {
+            mip_lazy_effect effect = MIP_LAZY_KEPT;
+            if ((st = lh->enforce(env, lp, nodelp, &z, &outcome, &effect)))
+              return st == 1001 ? 9012 : st;
+            if (effect == MIP_LAZY_RESOLVED) {
+              node->kind = 'N';
+              if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
+              lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
             }
           }
+        if (outcome == MIP_OUT_UNSOLVED) {
+          // A node LP that a step left at a limit ends the search with the
+          // limit's stop; the node stays.
+          if (int stop = mip_unsolved_stop(env, nodelp)) return stop;
+          // A node LP that cannot be solved is split on the domain of an
+          // unfixed integer column or an open SOS set; crossed bounds close
+          // it; otherwise the search stops rather than drop the node (or ends
+          // with the stop of a limit reached meanwhile).
+          ctx->node_objval = ctx->node_bound;
+          if ((st = split_open_node(env, state, nodelp, ctx, ctype, sos, nocand::unsolved, MIP_NODE_UNSOLVED, &nch)))
+            return st;
+          outcome = nch > 0 ? MIP_OUT_SPECIAL : MIP_OUT_CUTOFF;
         }
-        outcome = MIP_OUT_CUTOFF;
-        if (oc == MIP_NODE_UNSOLVED || (!accepted && oc == MIP_NODE_REFUSED)) {
-          // A refused integral solution (infeasible before presolve, over
-          // the user cutoff) or one to process further (under the pool-gap
-          // pruning of populate, also an accepted one): the node is split
-          // on an open integer column or SOS set, or closed.
-          int ns = oc;
-          st = mipbr_node_no_candidates(env, state, nodelp, ctx, ctype, sos, 0, &ns, &ctx->children, &ctx->nchildren,
-                                        &nch);
-          if (!st && nch == 0 && ns != MIP_NODE_FINISHED && !pool_gap_left(env, state, ctx)) st = 3019;
-          if (st) {
-            status = st == 1001 ? 9012 : st;
-            break;
+        if (outcome == MIP_OUT_INTEGRAL && state->incumbent) {
+          mipaccept a{};
+          a.lp = lp;
+          a.state = state;
+          a.slot = state->incslot;
+          a.obj = z;
+          a.nodecount = ctx->node_count;
+          a.nodenum = mip_state_node_number(state);
+          a.progress = ctx->dive_end_count;
+          a.nodelp = nodelp;
+          a.pool = mip_pool_sink(state);
+          // The first incumbent arms the polishing time on the search deadline.
+          a.polishdeadline = &ctx->tilim;
+          double objout = z;
+          int accepted = 0, poolres = 0, oc = 0;
+          if (int ast = mip_incumbent_accept(state->incumbent, env, a, &objout, &accepted, &poolres, &oc)) return ast;
+          if (accepted) {
+            share_incumbent(env, state, lp, ctx);
+            mip_tree_prune(env, tree, state, cutoff_of(state));
+            mipbr_apply_incumbent_bounds(env, lp, state);
+            newinc = 1;
+            // The heuristics that build on the new incumbent (below the root).
+            if (const mipheurhooks *hh = mip_heur_hooks(); hh->submip && ctx->node_count > 0) {
+              int hfound = 0;
+              double hobj = 0;
+              if (int hst = hh->submip(env, lp, nodelp, node, -1, &hfound, &hobj)) return hst;
+              if (hfound) {
+                share_incumbent(env, state, lp, ctx);
+                mip_tree_prune(env, tree, state, cutoff_of(state));
+                mipbr_apply_incumbent_bounds(env, lp, state);
+              }
+            }
           }
-          if (nch > 0) outcome = MIP_OUT_SPECIAL;
+          outcome = MIP_OUT_CUTOFF;
+          if (oc == MIP_NODE_UNSOLVED || (!accepted && oc == MIP_NODE_REFUSED)) {
+            // A refused integral solution (infeasible before presolve, over
+            // the user cutoff) or one to process further (under the pool-gap
+            // pruning of populate, also an accepted one): the node is split
+            // on an open integer column or SOS set, or closed.
+            if ((st = split_open_node(env, state, nodelp, ctx, ctype, sos, nocand::integral, oc, &nch))) return st;
+            if (nch > 0) outcome = MIP_OUT_SPECIAL;
+          }
         }
-      }
+        return 0;
+      };
+      if ((status = settle())) break;
+      const int64_t resolves = ctx->nodelp_resolves;
       // The periodic heuristics at every 10th node (HEURFREQ 0) or every
       // HEURFREQ-th node.
       if (const mipheurhooks *hh = mip_heur_hooks(); hh->periodic && outcome == MIP_OUT_FRACTIONAL) {
@@ -949,6 +956,21 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           if (ctx->node_bound >= cutoff_of(state)) outcome = MIP_OUT_CUTOFF;
         }
       }
+      // A heuristic that changed the node LP solved it again on its way out
+      // (heur_nodelp_guard); that solve may end at another vertex than the
+      // node's own (from the restored basis it may still pivot, and a
+      // degenerate optimum has several vertices), and the point, objective
+      // and fractional list are then that vertex's.
+      // The node is what that vertex makes of it: an integral one goes
+      // through the lazy constraints and the incumbent store like any
+      // integral node, a fractional one branches on its own candidates.
+      if (outcome == MIP_OUT_FRACTIONAL && ctx->nodelp_resolves != resolves) {
+        z = ctx->node_objval;
+        mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff_of(state), 0, &outcome);
+        lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
+        if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
+        if ((status = settle())) break;
+      }
       if (outcome == MIP_OUT_FRACTIONAL) {
         double nodeest = 0, score = 0;
         int32_t prifloor = 0;
@@ -980,20 +1002,15 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
             status = st == 1001 ? 9012 : st;
             break;
           }
-        // A heuristic puts the node LP back and solves it again; a new
-        // vertex without fractional candidates leaves the node nothing to
-        // branch on, yet its domain is open: split it on an unfixed integer
-        // column (or stop) rather than close it unbranched.
-        if (nch == 0 && lognfrac == 0 && sosset < 0 && !forced) {
-          int ns = MIP_NODE_UNSOLVED;
-          st = mipbr_node_no_candidates(env, state, nodelp, ctx, ctype, sos, 0, &ns, &ctx->children,
-                                        &ctx->nchildren, &nch);
-          if (st == 3019 || (!st && nch == 0 && ns != MIP_NODE_FINISHED)) st = unsolved_node_end(env, nodelp);
-          if (st) {
-            status = st == 1001 ? 9012 : st;
+        // A fractional outcome without a fractional column, an SOS set or
+        // a forced choice leaves nothing to branch on, yet the node's domain
+        // is open: it is split on an unfixed integer column (or the search
+        // stops) rather than closed unbranched. (The classification after
+        // the heuristics does not leave such a node; this keeps any other
+        // step that might from losing a subtree.)
+        if (nch == 0 && lognfrac == 0 && sosset < 0 && !forced)
+          if ((status = split_open_node(env, state, nodelp, ctx, ctype, sos, nocand::unsolved, MIP_NODE_UNSOLVED, &nch)))
             break;
-          }
-        }
         if (nch == 0) outcome = MIP_OUT_CUTOFF;
       }
     }

@@ -150,6 +150,10 @@ struct mipsearchctx {
   double *node_x;
   double node_objval;
   double est_multiplier;
+  // Solves of the node LP by the restore after a heuristic
+  // (heur_nodelp_guard), which refresh node_x, node_objval and the
+  // fractional list from the vertex they reach.
+  int64_t nodelp_resolves;
   // Set once the row duals of the node LP are split into rowvec_1
   // (negative parts) and rowvec_2 (positive parts); cleared by every
   // branching-variable selection.

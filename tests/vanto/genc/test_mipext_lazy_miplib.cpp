@@ -314,16 +314,20 @@ void LazyRoadsMiplib::roads(const std::vector<RoadCase> &cases) {
 
 TEST_P(LazyRoadsMiplib, MovedRowsGivenBackKeepTheOptimumOnEveryRoad) { roads(road_cases()); }
 
-// The rows given back by the lazy-constraint callback in the user's columns
-// of a presolved problem: on rentacar a periodic heuristic solved the node LP
-// again, the new vertex left no fractional candidate and the node was closed
-// unbranched, the search ending above the optimum. (The other roads of this
-// model are covered by the cheaper models above.)
+// The rows given back by the lazy-constraint callback in the user's columns,
+// with presolve on and off: on rentacar (presolved) the restore of the node
+// LP after a periodic heuristic solved it again to another vertex of the
+// same optimum, an integral one that violates rows the callback holds; the
+// node must be taken as that vertex, whose violated rows the callback then
+// gives (once the node was closed unbranched as if it had no candidate, and
+// the search ended above the optimum). (The other roads of this model are
+// covered by the cheaper models above.)
 class LazyCallbackRoadsMiplib : public LazyRoadsMiplib {};
 
 TEST_P(LazyCallbackRoadsMiplib, RowsFromTheCallbackInTheUsersColumnsKeepTheOptimum) {
   std::vector<RoadCase> cases;
-  for (int threads : {1, test_threads(4)}) cases.push_back({Given::LazyCallback, 1, 0, threads});
+  for (int preind : {1, 0})
+    for (int threads : {1, test_threads(4)}) cases.push_back({Given::LazyCallback, preind, 0, threads});
   roads(cases);
 }
 
