@@ -658,9 +658,10 @@ bool shift_drift(primalrun &r) {
 
 // Removes the perturbation or shifts in force: the problem's bounds and
 // right-hand sides, the basic values solved again, the feasibility and
-// phase-2 optimality tolerances of the parameters, phase and prices afresh.
-// False when none was in force.
-bool perturb_remove(primalrun &r, moved_bounds &mb) {
+// phase-2 optimality tolerances of the parameters, phase and prices afresh
+// (*err the failure of the reprice, else 0). False when none was in force.
+bool perturb_remove(primalrun &r, moved_bounds &mb, int *err) {
+  *err = 0;
   if (!r.pert.active && !mb.active) return false;
   if (r.env->gen->SIMDISPLAY) {
     if (r.pert.active)
@@ -689,7 +690,7 @@ bool perturb_remove(primalrun &r, moved_bounds &mb) {
   spx_solve_basic_values(r.lp, r.s->xbasic, r.clock);
   decide_phase(r);
   r.s->objval = phase_measure(r);
-  reprice(r);
+  *err = reprice(r);
   return true;
 }
 
@@ -718,17 +719,18 @@ int monitor_restart(vntenv *, vntlp *, void *owner) {
 // entering slack keeps its row's right-hand side, only structural columns
 // move as they enter (klein3 with full pricing: thirteen slacks in turn in
 // phase 1, for ever). The bounds of the basic variables not yet moved move
-// now, in either phase.
-void monitor_stalled(vntenv *, vntlp *, void *owner, int phase) {
+// now, in either phase. 0 or the failure of the reprice, which the progress
+// check returns and the loop ends with (prices left stale would steer the
+// next iterations).
+int monitor_stalled(vntenv *, vntlp *, void *owner, int phase) {
   primalrun &r = *static_cast<primalrun *>(owner);
   const double now = phase_measure(r);
   if (std::fabs(now - r.pert_measure) <= 1e-9 * std::max(1.0, std::fabs(now))) {
     move_basic_bounds(r, *r.moved);
-    after_moving(r);
-    return;
+    return after_moving(r);
   }
   r.pert_measure = now;
-  if (phase != PRIMAL_PHASE_1) return;
+  if (phase != PRIMAL_PHASE_1) return 0;
   compute_duals(r);
   double &tol = r.ps->p1opttol;
   const double before = tol;
@@ -737,7 +739,7 @@ void monitor_stalled(vntenv *, vntlp *, void *owner, int phase) {
     spx_grow_perturbation_base(&tol);
     tol = std::min(tol, r.ps->opttol);
   }
-  reprice(r);
+  return reprice(r);
 }
 
 void setup_perturbation(primalrun &r, moved_bounds *mb) {
@@ -1242,7 +1244,9 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       }
       handed = true;
       r.returns = kReturnsToDual;
-      perturb_remove(r, *r.moved);
+      int rerr = 0;
+      perturb_remove(r, *r.moved, &rerr);
+      if (rerr) return rerr;
       int stop = 0, verdict = 0;
       if (int st = dual_cleanup(r, args, false, &stop, &verdict)) return st;
       if (stop || verdict == 3) {
@@ -1306,7 +1310,9 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       // An end found with moved walls is confirmed without them, or finished
       // by the dual simplex.
       const bool was_optimal = r.phase == PRIMAL_PHASE_2;
-      if (perturb_remove(r, *r.moved)) {
+      int rerr = 0;
+      if (perturb_remove(r, *r.moved, &rerr)) {
+        if (rerr) return rerr;
         if (was_optimal && dual_finish_chosen(r, env->gen->h1096, &finishes)) {
           int stop = 0, verdict = 0;
           if (int st = dual_cleanup(r, args, true, &stop, &verdict)) return st;
@@ -1581,7 +1587,7 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     if (!st) st = iterate(r, args, &status);
     // A run that stopped early under perturbation reports the values of
     // the problem's own data.
-    if (!st) perturb_remove(r, moved);
+    if (!st) perturb_remove(r, moved, &st);
   }
   if (st == 0 && point) {
     // An optimum's basic values get one refinement step: the factor of an

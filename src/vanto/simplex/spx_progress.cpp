@@ -93,8 +93,8 @@ void residual_or_grow(vntlp *lp, double *tol, double *companion, bool dual_resid
 }
 
 // Interventions while perturbed: tolerances from the residuals, shifts of
-// every infeasibility.
-void adjust_perturbed(progressmon *pm, vntenv *env, vntlp *lp, int phase) {
+// every infeasibility. 0 or the status of the primal loop's own step.
+int adjust_perturbed(progressmon *pm, vntenv *env, vntlp *lp, int phase) {
   detclock *clock = env_clock(env);
   perturbstate *ps = perturb_of(pm, lp);
   if (on_dual(lp)) {
@@ -109,13 +109,10 @@ void adjust_perturbed(progressmon *pm, vntenv *env, vntlp *lp, int phase) {
         spx_grow_perturbation_base(&ds->opttol);
       if (ps) spx_dual_shift_all(ps, lp, clock);
     }
-    return;
+    return 0;
   }
   const spx_primal_work *pw = pm->hooks.primal;
-  if (!pw) {
-    if (pm->hooks.primal_stalled) pm->hooks.primal_stalled(env, lp, pm->hooks.owner, phase);
-    return;
-  }
+  if (!pw) return pm->hooks.primal_stalled ? pm->hooks.primal_stalled(env, lp, pm->hooks.owner, phase) : 0;
   if (phase == 1) {
     residual_or_grow(lp, pw->p1feastol, pw->feastol, false, clock);
   } else {
@@ -123,6 +120,7 @@ void adjust_perturbed(progressmon *pm, vntenv *env, vntlp *lp, int phase) {
     if (pw->feastol) spx_shrink_perturbation(pw->feastol);
     if (ps) spx_primal_shift_all(ps, lp, *pw, clock);
   }
+  return 0;
 }
 
 }  // namespace
@@ -187,9 +185,9 @@ int spx_progress_check(progressmon *pm, vntenv *env, vntlp *lp) {
       return 0;
     }
     if (spx_progress_measure(pm, env, lp)) return 0;
-    adjust_perturbed(pm, env, lp, p);
+    const int st = adjust_perturbed(pm, env, lp, p);
     set_reference(pm, lp, p);
-    return 0;
+    return st;
   }
   // 6. Stalled without a perturbation.
   if (beats(pm, lp, p, h)) {

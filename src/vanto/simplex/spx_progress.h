@@ -28,8 +28,9 @@ struct progress_hooks {
   const spx_primal_work *primal = nullptr;
   // A primal loop that keeps its bounds and values to itself (no working
   // data above): its own adjustment of the tolerances when the measure
-  // stalls while perturbed, in the phase given.
-  void (*primal_stalled)(vntenv *env, vntlp *lp, void *owner, int phase) = nullptr;
+  // stalls while perturbed, in the phase given; a nonzero status (of its
+  // reprice) is returned by the check.
+  int (*primal_stalled)(vntenv *env, vntlp *lp, void *owner, int phase) = nullptr;
 };
 
 struct progressmon {

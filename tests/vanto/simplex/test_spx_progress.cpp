@@ -207,23 +207,26 @@ TEST(SpxProgress, UnperturbResetsObjectiveLimit) {
 // A primal loop that keeps its working data to itself hands the monitor its
 // own adjustment: a perturbed run stalled in phase 1 gets it once per check
 // interval past the allowance (400 and 501 on 10 rows), with the phase; an
-// unperturbed stall starts the perturbation instead.
+// unperturbed stall starts the perturbation instead. A failure of the
+// adjustment (its reprice) is the check's status, which ends the loop.
 TEST(SpxProgress, PrimalStallWhilePerturbedCallsTheLoopsAdjustment) {
   struct Case {
     int phase;
     bool perturbed;
+    int fail;
     int calls;
-  } cases[] = {{1, true, 3}, {2, true, 3}, {1, false, 0}};
+  } cases[] = {{1, true, 0, 3}, {2, true, 0, 3}, {1, false, 0, 0}, {1, true, 1258, 1}, {2, true, 1001, 1}};
   for (const auto &c : cases) {
-    SCOPED_TRACE(testing::Message() << "phase " << c.phase << " perturbed " << c.perturbed);
+    SCOPED_TRACE(testing::Message() << "phase " << c.phase << " perturbed " << c.perturbed << " fail " << c.fail);
     SizedLp s(10, 10, 1);
     progressmon pm{};
     spx_progress_init(&pm, s.env, s.lp);
     ASSERT_EQ(pm.allowance, 400);
     ASSERT_EQ(pm.interval, 501);
     struct Seen {
-      int calls = 0, phase = -1;
+      int calls = 0, phase = -1, fail = 0;
     } seen;
+    seen.fail = c.fail;
     int32_t phase = c.phase;
     perturbstate pert{};
     pert.active = c.perturbed ? 1 : 0;
@@ -235,12 +238,15 @@ TEST(SpxProgress, PrimalStallWhilePerturbedCallsTheLoopsAdjustment) {
       auto *v = static_cast<Seen *>(o);
       ++v->calls;
       v->phase = p;
+      return v->fail;
     };
     spx_progress_start(&pm, s.lp);
-    for (int k = 0; k < 2000; ++k) {
+    int st = 0;
+    for (int k = 0; k < 2000 && !st; ++k) {
       ++s.lp->soln->itcnt;
-      ASSERT_EQ(spx_progress_check(&pm, s.env, s.lp), 0);
+      st = spx_progress_check(&pm, s.env, s.lp);
     }
+    EXPECT_EQ(st, c.fail);
     EXPECT_EQ(seen.calls, c.calls);
     if (c.calls > 0) {
       EXPECT_EQ(seen.phase, c.phase);
