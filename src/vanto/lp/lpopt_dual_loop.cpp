@@ -674,6 +674,12 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
       store_solution(r, status);
       r.s->objval = measure;
     } else {
+      // An optimum's basic values get the refinement the primal simplex
+      // gives its own: on an ill-conditioned basis one solve with the
+      // factor leaves residuals well above the feasibility tolerance. Fast
+      // end processing (the node LPs of the MIP search) keeps the values
+      // as solved.
+      if (status == 1 && r.factored && env->gen->FASTMIP == 0) spx_refine_basic_values(lp, r.xb, 2, env_clock(env));
       store_solution(r, status);
     }
   } else {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "data_model.h"
+#include "mip_check.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -307,6 +308,91 @@ std::string primal_run_name(const ::testing::TestParamInfo<primal_run> &info) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrimalCasesNetlib, ::testing::ValuesIn(primal_runs()), primal_run_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PrimalCasesNetlib);
+
+// Runs of VNTlpopt's methods that failed in a sweep over the methods, with
+// presolve on and off: each ends at the record, its point checked against
+// the model file by the independent reader, or stops at the iteration limit
+// it is given (0: none).
+struct method_case {
+  const char *set, *name;
+  int method, presolve;
+  long long itlim;
+};
+const method_case k_method_cases[] = {
+    // Sifting hands its working basis to the dual simplex, which took the
+    // basic values of one solve with the factor of that ill-conditioned
+    // basis: rows off by 3e-5 at "optimal".
+    {"netlib", "grow22", 5, 0, 0},
+};
+
+struct method_run {
+  optimal_row row;
+  method_case c;
+};
+void PrintTo(const method_run &r, std::ostream *os) {
+  *os << r.row.file << " method " << r.c.method << " presolve " << r.c.presolve << " itlim " << r.c.itlim;
+}
+
+std::vector<method_run> method_runs() {
+  std::vector<method_run> out;
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) return out;
+  const std::vector<optimal_row> rows = read_optimal_tsv(dir);
+  for (const method_case &c : k_method_cases)
+    for (const optimal_row &row : rows)
+      if (row.set == c.set && row.name == c.name) out.push_back({row, c});
+  return out;
+}
+
+class MethodCasesNetlib : public LpDataRun, public ::testing::WithParamInterface<method_run> {};
+
+TEST_P(MethodCasesNetlib, EndsAtTheRecordOrTheLimit) {
+  const method_run &r = GetParam();
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_LPMETHOD, r.c.method), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, r.c.presolve), 0);
+  if (r.c.itlim) {
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, r.c.itlim), 0);
+  }
+  VNTLPptr lp = nullptr;
+  ASSERT_NO_FATAL_FAILURE(read_data_model(env, r.row, &lp));
+  ASSERT_EQ(VNTlpopt(env, lp), 0);
+  const int stat = VNTgetstat(env, lp);
+  if (r.c.itlim && stat != VNT_STAT_OPTIMAL) {
+    EXPECT_EQ(stat, VNT_STAT_ABORT_IT_LIM);
+  } else {
+    ASSERT_EQ(stat, VNT_STAT_OPTIMAL);
+    const int n = VNTgetnumcols(env, lp);
+    std::vector<double> x(static_cast<size_t>(n));
+    std::vector<std::string> names(static_cast<size_t>(n));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+    for (int j = 0; j < n; ++j) {
+      char buf[256];
+      char *p = buf;
+      int surplus = 0;
+      ASSERT_EQ(VNTgetcolname(env, lp, &p, buf, sizeof buf, &surplus, j, j), 0);
+      names[size_t(j)] = p;
+    }
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    const mps_model model = mps_read((std::filesystem::path(vanto_data_dir()) / r.row.file).string());
+    ASSERT_TRUE(model.error.empty()) << model.error;
+    const mip_check_result check = mip_check_point(model, names, x, z);
+    EXPECT_TRUE(check.ok) << check.why;
+    EXPECT_NEAR(check.objective, r.row.optimum(), 1e-6 * std::max(1.0, std::fabs(r.row.optimum())));
+  }
+  VNTfreeprob(env, &lp);
+}
+
+std::string method_run_name(const ::testing::TestParamInfo<method_run> &info) {
+  std::string n = info.param.row.name + "_method" + std::to_string(info.param.c.method) +
+                  (info.param.c.presolve ? "_presolve" : "") +
+                  (info.param.c.itlim ? "_itlim" + std::to_string(info.param.c.itlim) : "");
+  std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MethodCasesNetlib, ::testing::ValuesIn(method_runs()), method_run_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MethodCasesNetlib);
 
 // The dual simplex on large sparse LPs keeps its row copy through the
 // factorizations (in the order the updates leave) and refactorizes on its
