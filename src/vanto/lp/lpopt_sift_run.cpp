@@ -408,7 +408,13 @@ int finish(siftstate *s) {
     if (st) return api(st);
   }
   const int ls = lp->status;
-  if (ls != 1 && ls != 2 && ls != 3) {
+  // The evaluation of a solved working problem runs with the user's limits:
+  // stopped at one, its status and point stand (the working optimum is not
+  // the sifted problem's).
+  const bool stopped = s->outcome == SIFT_SOLVED && (ls == VNT_STAT_ABORT_IT_LIM || ls == VNT_STAT_ABORT_TIME_LIM ||
+                                                     ls == VNT_STAT_ABORT_DETTIME_LIM || ls == VNT_STAT_ABORT_USER ||
+                                                     ls == VNT_STAT_ABORT_OBJ_LIM);
+  if (ls != 1 && ls != 2 && ls != 3 && !stopped) {
     int status = s->work->status, pf = 0, df = 0;
     if (s->phase == 2) {
       pf = 1;

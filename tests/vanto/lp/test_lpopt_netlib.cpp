@@ -323,6 +323,10 @@ const method_case k_method_cases[] = {
     // basic values of one solve with the factor of that ill-conditioned
     // basis: rows off by 3e-5 at "optimal".
     {"netlib", "grow22", 5, 0, 0},
+    // The dual simplex that evaluates the solved working problem ran into
+    // the iteration limit; the run reported the working optimum as the
+    // problem's, with an infeasible point.
+    {"netlib", "bore3d", 5, 0, 100},
 };
 
 struct method_run {
