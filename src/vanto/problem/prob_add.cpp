@@ -385,7 +385,14 @@ int prob_apply_additions(vntenv *env, vntlp *lp, const prob_additions &a, int di
   prob_build_range_columns(lp, env_clock(env));
   prob_build_slack_list(lp, env_clock(env));
   if (a.ctype && nc > 0) prob_update_type(lp);
-  if (keep) prob_addcols_update_soln(lp, oc, std::max(oldslack, oldused), nc);
+  if (keep) {
+    // Artificial columns of the kept basis stay behind the slacks: the
+    // rebuilt list holds the slacks alone, while the kept head and statuses
+    // name the artificials at their moved indices (their rows stay in the
+    // list's entries after the slacks).
+    if (oldused > oldslack) d->ncolsused = d->ncolsslack + (oldused - oldslack);
+    prob_addcols_update_soln(lp, oc, std::max(oldslack, oldused), nc);
+  }
   env_charge(env, uint64_t(pos) * 2 + uint64_t(a.nnz) * 4 + uint64_t(ncol) + uint64_t(nrow) + 1);
   return 0;
 }

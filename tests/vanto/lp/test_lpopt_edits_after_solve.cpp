@@ -47,7 +47,19 @@ class EditsAfterSolve : public ::testing::Test {
   VNTENVptr env = nullptr;
 };
 
-constexpr const char *kModels[] = {"afiro", "sc50a", "adlittle", "blend"};
+// bore3d ends the dual simplex with artificial columns of its equality rows
+// basic at zero.
+constexpr const char *kModels[] = {"afiro", "sc50a", "adlittle", "blend", "bore3d"};
+
+// The number of basic columns and rows of the problem's basis.
+int basic_count(VNTENVptr env, VNTLPptr lp) {
+  std::vector<int> c(static_cast<size_t>(VNTgetnumcols(env, lp))), r(static_cast<size_t>(VNTgetnumrows(env, lp)));
+  EXPECT_EQ(VNTgetbase(env, lp, c.data(), r.data()), 0);
+  int b = 0;
+  for (int s : c) b += s == VNT_BASIC;
+  for (int s : r) b += s == VNT_BASIC;
+  return b;
+}
 
 // One new column with entries in the first three rows, cost c, bounds [0, 1].
 int add_column(VNTENVptr env, VNTLPptr lp, double c) {
@@ -70,6 +82,8 @@ TEST_F(EditsAfterSolve, AddedColumnsKeepTheOptimalBasis) {
         if (cost > 0) {
           EXPECT_EQ(VNTgetitcnt(env, lp), 0);
         }
+        // The basis of the re-solve names one basic variable per row.
+        EXPECT_EQ(basic_count(env, lp), VNTgetnumrows(env, lp));
         VNTLPptr fresh = read(m);
         ASSERT_EQ(add_column(env, fresh, cost), 0);
         EXPECT_NEAR(warm, solve(fresh), 1e-7 * (1 + std::fabs(warm)));
