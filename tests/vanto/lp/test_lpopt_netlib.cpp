@@ -265,48 +265,53 @@ const primal_case k_primal_cases[] = {
     {"netlib-infeas", "infc2", 1, 0, 'p'},
 };
 
-struct primal_run {
+// A case of a table with the catalogue row of its instance.
+template <class Case>
+struct case_run {
   optimal_row row;
-  int presolve, pricing;
-  char road;
+  Case c;
 };
-void PrintTo(const primal_run &r, std::ostream *os) {
-  *os << r.row.file << " presolve " << r.presolve << " pricing " << r.pricing << (r.road ? " network first" : "");
-}
 
-std::vector<primal_run> primal_runs() {
-  std::vector<primal_run> out;
+// The runs of a case table whose instances are in the catalogue.
+template <class Case, size_t N>
+std::vector<case_run<Case>> case_runs(const Case (&cases)[N]) {
+  std::vector<case_run<Case>> out;
   const std::string dir = vanto_data_dir();
   if (dir.empty()) return out;
   const std::vector<optimal_row> rows = read_optimal_tsv(dir);
-  for (const primal_case &c : k_primal_cases)
+  for (const Case &c : cases)
     for (const optimal_row &row : rows)
-      if (row.set == c.set && row.name == c.name) out.push_back({row, c.presolve, c.pricing, c.road});
+      if (row.set == c.set && row.name == c.name) out.push_back({row, c});
   return out;
+}
+
+using primal_run = case_run<primal_case>;
+void PrintTo(const primal_run &r, std::ostream *os) {
+  *os << r.row.file << " presolve " << r.c.presolve << " pricing " << r.c.pricing << (r.c.road ? " network first" : "");
 }
 
 class PrimalCasesNetlib : public LpDataRun, public ::testing::WithParamInterface<primal_run> {};
 
 TEST_P(PrimalCasesNetlib, EndsAtTheRecordedAnswer) {
-  const primal_run &c = GetParam();
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PPRIIND, c.pricing), 0);
+  const primal_run &r = GetParam();
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PPRIIND, r.c.pricing), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, 200000), 0);
   filled_allocations filled;
-  if (c.road == 'p')
-    solve_and_check(c.row, "VNThybnetopt 'p'", c.presolve, [](VNTENVptr e, VNTLPptr lp) { return VNThybnetopt(e, lp, 'p'); });
+  if (r.c.road == 'p')
+    solve_and_check(r.row, "VNThybnetopt 'p'", r.c.presolve, [](VNTENVptr e, VNTLPptr lp) { return VNThybnetopt(e, lp, 'p'); });
   else
-    solve_and_check(c.row, "VNTprimopt", c.presolve, VNTprimopt);
+    solve_and_check(r.row, "VNTprimopt", r.c.presolve, VNTprimopt);
 }
 
 std::string primal_run_name(const ::testing::TestParamInfo<primal_run> &info) {
   static const char *const kind[] = {"partial", "auto", "devex", "steepest", "steepest_slack", "full"};
-  std::string n = info.param.row.name + (info.param.road ? "_network" : "") + (info.param.presolve ? "_presolve_" : "_") +
-                  kind[info.param.pricing + 1];
+  std::string n = info.param.row.name + (info.param.c.road ? "_network" : "") +
+                  (info.param.c.presolve ? "_presolve_" : "_") + kind[info.param.c.pricing + 1];
   std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
   return n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PrimalCasesNetlib, ::testing::ValuesIn(primal_runs()), primal_run_name);
+INSTANTIATE_TEST_SUITE_P(Cases, PrimalCasesNetlib, ::testing::ValuesIn(case_runs(k_primal_cases)), primal_run_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PrimalCasesNetlib);
 
 // Runs of VNTlpopt's methods that failed in a sweep over the methods, with
@@ -329,23 +334,9 @@ const method_case k_method_cases[] = {
     {"netlib", "bore3d", 5, 0, 100},
 };
 
-struct method_run {
-  optimal_row row;
-  method_case c;
-};
+using method_run = case_run<method_case>;
 void PrintTo(const method_run &r, std::ostream *os) {
   *os << r.row.file << " method " << r.c.method << " presolve " << r.c.presolve << " itlim " << r.c.itlim;
-}
-
-std::vector<method_run> method_runs() {
-  std::vector<method_run> out;
-  const std::string dir = vanto_data_dir();
-  if (dir.empty()) return out;
-  const std::vector<optimal_row> rows = read_optimal_tsv(dir);
-  for (const method_case &c : k_method_cases)
-    for (const optimal_row &row : rows)
-      if (row.set == c.set && row.name == c.name) out.push_back({row, c});
-  return out;
 }
 
 class MethodCasesNetlib : public LpDataRun, public ::testing::WithParamInterface<method_run> {};
@@ -367,15 +358,9 @@ TEST_P(MethodCasesNetlib, EndsAtTheRecordOrTheLimit) {
     ASSERT_EQ(stat, VNT_STAT_OPTIMAL);
     const int n = VNTgetnumcols(env, lp);
     std::vector<double> x(static_cast<size_t>(n));
-    std::vector<std::string> names(static_cast<size_t>(n));
+    std::vector<std::string> names;
     ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
-    for (int j = 0; j < n; ++j) {
-      char buf[256];
-      char *p = buf;
-      int surplus = 0;
-      ASSERT_EQ(VNTgetcolname(env, lp, &p, buf, sizeof buf, &surplus, j, j), 0);
-      names[size_t(j)] = p;
-    }
+    ASSERT_NO_FATAL_FAILURE(read_column_names(env, lp, &names));
     double z = 0;
     ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
     const mps_model model = mps_read((std::filesystem::path(vanto_data_dir()) / r.row.file).string());
@@ -395,7 +380,7 @@ std::string method_run_name(const ::testing::TestParamInfo<method_run> &info) {
   return n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MethodCasesNetlib, ::testing::ValuesIn(method_runs()), method_run_name);
+INSTANTIATE_TEST_SUITE_P(Cases, MethodCasesNetlib, ::testing::ValuesIn(case_runs(k_method_cases)), method_run_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MethodCasesNetlib);
 
 // The dual simplex on large sparse LPs keeps its row copy through the

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "data_model.h"
 #include "mip_check.h"
 #include "optimal_tsv.h"
 #include "prob_test_env.h"
@@ -76,15 +77,9 @@ TEST_P(MipPresolveCutoffMiplib, CutoffAtTheOptimumKeepsThePoint) {
           ASSERT_TRUE(has) << "optimal status " << stat << " without a point";
           const int n = VNTgetnumcols(env, lp);
           std::vector<double> x(static_cast<size_t>(n));
-          std::vector<std::string> names(static_cast<size_t>(n));
+          std::vector<std::string> names;
           ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
-          for (int j = 0; j < n; ++j) {
-            char buf[256];
-            char *p = buf;
-            int surplus = 0;
-            ASSERT_EQ(VNTgetcolname(env, lp, &p, buf, sizeof buf, &surplus, j, j), 0);
-            names[size_t(j)] = p;
-          }
+          ASSERT_NO_FATAL_FAILURE(read_column_names(env, lp, &names));
           const mip_check_result r = mip_check_point(model, names, x, z);
           EXPECT_TRUE(r.ok) << r.why;
           EXPECT_NEAR(r.objective, zstar, 1e-6 * (1 + std::fabs(zstar)));
