@@ -253,7 +253,9 @@ void duplicate_columns(const replay &w, const reductionrec *r) {
   const double y = w.x[R];
   const bool st = w.statuses;
   if (r->kind == 19) {
-    if (st && w.cstat[R] == VSTAT_FREE) {
+    // A free merged column nonbasic at zero puts both columns at their
+    // bounds; one with a value (superbasic, or an interior point) splits it.
+    if (st && w.cstat[R] == VSTAT_FREE && y == 0.0) {
       w.x[R] = r->val[0];
       w.x[g] = r->val[1];
       w.cstat[R] = r->ind[0];

@@ -317,26 +317,34 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PrimalCasesNetlib);
 // Runs of VNTlpopt's methods that failed in a sweep over the methods, with
 // presolve on and off: each ends at the record, its point checked against
 // the model file by the independent reader, or stops at the iteration limit
-// it is given (0: none).
+// it is given (0: none). crossover is the barrier's (VNT_PARAM_BARCROSSALG);
+// without it the point's rows may be off by the barrier's relative
+// tolerance (1e-8) of their terms.
 struct method_case {
   const char *set, *name;
   int method, presolve;
   long long itlim;
+  int crossover;
 };
 const method_case k_method_cases[] = {
     // Sifting hands its working basis to the dual simplex, which took the
     // basic values of one solve with the factor of that ill-conditioned
     // basis: rows off by 3e-5 at "optimal".
-    {"netlib", "grow22", 5, 0, 0},
+    {"netlib", "grow22", 5, 0, 0, 0},
     // The dual simplex that evaluates the solved working problem ran into
     // the iteration limit; the run reported the working optimum as the
     // problem's, with an infeasible point.
-    {"netlib", "bore3d", 5, 0, 100},
+    {"netlib", "bore3d", 5, 0, 100, 0},
+    // Presolve merged two columns of opposite entries into one free column;
+    // the interior point gave it a value, which the postsolve dropped for the
+    // bounds of both columns: a row off by 2.7e3.
+    {"netlib", "greenbea", 4, 1, 0, -1},
 };
 
 using method_run = case_run<method_case>;
 void PrintTo(const method_run &r, std::ostream *os) {
-  *os << r.row.file << " method " << r.c.method << " presolve " << r.c.presolve << " itlim " << r.c.itlim;
+  *os << r.row.file << " method " << r.c.method << " presolve " << r.c.presolve << " itlim " << r.c.itlim << " crossover "
+      << r.c.crossover;
 }
 
 class MethodCasesNetlib : public LpDataRun, public ::testing::WithParamInterface<method_run> {};
@@ -348,6 +356,7 @@ TEST_P(MethodCasesNetlib, EndsAtTheRecordOrTheLimit) {
   if (r.c.itlim) {
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, r.c.itlim), 0);
   }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARCROSSALG, r.c.crossover), 0);
   VNTLPptr lp = nullptr;
   ASSERT_NO_FATAL_FAILURE(read_data_model(env, r.row, &lp));
   ASSERT_EQ(VNTlpopt(env, lp), 0);
@@ -365,7 +374,9 @@ TEST_P(MethodCasesNetlib, EndsAtTheRecordOrTheLimit) {
     ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
     const mps_model model = mps_read((std::filesystem::path(vanto_data_dir()) / r.row.file).string());
     ASSERT_TRUE(model.error.empty()) << model.error;
-    const mip_check_result check = mip_check_point(model, names, x, z);
+    mip_check_tol tol;
+    if (r.c.crossover == -1) tol.digits = 1e-8;
+    const mip_check_result check = mip_check_point(model, names, x, z, tol);
     EXPECT_TRUE(check.ok) << check.why;
     EXPECT_NEAR(check.objective, r.row.optimum(), 1e-6 * std::max(1.0, std::fabs(r.row.optimum())));
   }
@@ -375,7 +386,8 @@ TEST_P(MethodCasesNetlib, EndsAtTheRecordOrTheLimit) {
 std::string method_run_name(const ::testing::TestParamInfo<method_run> &info) {
   std::string n = info.param.row.name + "_method" + std::to_string(info.param.c.method) +
                   (info.param.c.presolve ? "_presolve" : "") +
-                  (info.param.c.itlim ? "_itlim" + std::to_string(info.param.c.itlim) : "");
+                  (info.param.c.itlim ? "_itlim" + std::to_string(info.param.c.itlim) : "") +
+                  (info.param.c.crossover == -1 ? "_nocrossover" : "");
   std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
   return n;
 }
