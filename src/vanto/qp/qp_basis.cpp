@@ -60,13 +60,17 @@ int factor_basis(vntenv *env, vntlp *kkt) {
 
 bool factor_valid(const vntlp *kkt) { return kkt->factor && kkt->factor->factored; }
 
-// x_B from the working right-hand side and the nonbasic values.
-void solve_basic_values(vntenv *env, vntlp *kkt) {
+// x_B from the working right-hand side and the nonbasic values; refined
+// when asked (an optimum's confirmation): the KKT system's basic values
+// hold the duals too, and on cont-050 with its rows and columns permuted
+// they were left 2.4e-4 off stationarity by the factor's round-off alone.
+void solve_basic_values(vntenv *env, vntlp *kkt, bool refine = false) {
   const int R = kkt->lpdata->nrows;
   std::vector<double> rhs(size_t(R > 0 ? R : 1));
   detclock *clock = env_clock(env);
   qp_basic_rhs(kkt, rhs.data(), clock);
   lu_visit(kkt->factor, [&](auto *F) { lu_ftran_dense(F, kkt->soln->xbasic, rhs.data(), clock); });
+  if (refine) spx_refine_basic_values(kkt, kkt->soln->xbasic, 2, clock, rhs.data());
 }
 
 // Pricing after a factorization: abandoned when the entering columns have
@@ -173,13 +177,13 @@ int qp_back_to_checkpoint(vntenv *env, vntlp *kkt) {
   return 0;
 }
 
-int qp_recompute_basic_solution(vntenv *env, vntlp *kkt) {
+int qp_recompute_basic_solution(vntenv *env, vntlp *kkt, bool refine) {
   if (!factor_valid(kkt) || (kkt->soln->itcnt != 0 && qp_factor_updates(kkt) != 0)) {
     const int st = factor_basis(env, kkt);
     if (st == LU_STATUS_REPAIRED) return QP_BASIS_SINGULAR;
     if (st) return st;
   }
-  solve_basic_values(env, kkt);
+  solve_basic_values(env, kkt, refine);
   qp_choose_phase(env, kkt, kkt->qpsimplex->pricetol, 0);
   after_factor_pricing(env, kkt);
   return 0;

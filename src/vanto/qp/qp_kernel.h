@@ -109,9 +109,10 @@ int qp_refactor(vntenv *env, vntlp *kkt);
 // Returns to the checkpoint basis as after a singular factor (the first
 // column entered since is excluded) and refactors. 0, 1256 or an error.
 int qp_back_to_checkpoint(vntenv *env, vntlp *kkt);
-// Refactors when needed, solves x_B, resets the limits by the mode, stores
-// the objective and rebuilds the pricing values. 0, 1256 or an error.
-int qp_recompute_basic_solution(vntenv *env, vntlp *kkt);
+// Refactors when needed, solves x_B (refined by the residual when refine is
+// set), resets the limits by the mode, stores the objective and rebuilds
+// the pricing values. 0, 1256 or an error.
+int qp_recompute_basic_solution(vntenv *env, vntlp *kkt, bool refine = false);
 // FTRAN of KKT column col with the current factor into out (dense values by
 // basis position with their list). 0, or 1009 without a valid factor.
 int qp_ftran_column(vntenv *env, vntlp *kkt, int col, workvec *out);

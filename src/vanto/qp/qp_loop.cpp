@@ -414,7 +414,9 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
     // the run ends with what it has (status 6).
     if (st == 1) {
       if (kkt->factor) kkt->factor->factored = 0;
-      r = qp_recompute_basic_solution(env, kkt);
+      // Refined outside the MIP search's node solves (fast end processing
+      // keeps their values as solved, as the simplex does).
+      r = qp_recompute_basic_solution(env, kkt, env->gen->FASTMIP == 0);
       if (r) break;
       const double tol = s->pricetol;
       if (s->pendbound > 0 || s->pendcost > 0 || s->phase != 2 || !qp_test_primal_feasible(kkt, clock, tol) ||

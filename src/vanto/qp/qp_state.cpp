@@ -21,6 +21,15 @@
 
 namespace {
 
+// c'x + x'Qx / 2 + the objective offset at x, in the problem's own terms.
+double point_objective(const vntlp *lp, const double *x, detclock *clock) {
+  const lpdata *d = lp->lpdata;
+  double obj = d->objoffset;
+  for (int32_t j = 0; j < d->ncols; ++j) obj += d->obj[j] * x[j];
+  detclock_charge(clock, uint64_t(d->ncols) + 1);
+  return obj + qp_quad_objective_value(lp, x, clock);
+}
+
 constexpr uint64_t align16(uint64_t v) { return (v + 15) & ~uint64_t(15); }
 
 void free_arrays(qpsimplexstate *s) {
@@ -306,7 +315,11 @@ int qp_copy_solution_to_problem(vntenv *env, vntlp *lp) {
   s->crosspexch = ks->crosspexch;
   s->crossdpush = ks->crossdpush;
   s->crossdexch = ks->crossdexch;
-  s->objval = ks->objval;
+  // The objective of the point itself: the KKT system's value comes from
+  // the duality identity and carries the error of the dual values (on
+  // cont-050 with its rows and columns permuted 2.5e-5 off at an optimal
+  // point whose primal residual was 4e-8).
+  s->objval = point_objective(lp, s->x, clock);
   s->pfeas = ks->pfeas;
   s->dfeas = ks->dfeas;
   return 0;
@@ -347,19 +360,8 @@ int qp_solution_from_start(vntenv *env, vntlp *lp, vntlp *kkt) {
     if (j >= n && d->matcnt[j] > 0) s->rowval[d->matind[d->matbeg[j]]] = d->lb[j];
   }
   // 3. c'x + x'Qx / 2 over the structural columns.
-  double obj = d->objoffset;
-  const qmatrix *Q = lp->qp ? lp->qp->qmat : nullptr;
-  for (int32_t j = 0; j < n; ++j) {
-    double qx = 0.0;
-    if (Q && Q->qbeg && Q->qcnt) {
-      for (int64_t p = Q->qbeg[j]; p < Q->qbeg[j] + Q->qcnt[j]; ++p) qx += Q->qval[p] * s->x[Q->qind[p]];
-    } else if (Q && Q->qdiag) {
-      qx = Q->qdiag[j] * s->x[j];
-    }
-    obj += (0.5 * qx + d->obj[j]) * s->x[j];
-  }
-  s->objval = obj;
+  s->objval = point_objective(lp, s->x, clock);
   s->available = 1;
-  detclock_charge(clock, 3 * uint64_t(d->ncolsext) + 2 * uint64_t(m) + (Q ? uint64_t(Q->qnnz) : 0) + 1);
+  detclock_charge(clock, 2 * uint64_t(d->ncolsext) + 2 * uint64_t(m) + 1);
   return 0;
 }

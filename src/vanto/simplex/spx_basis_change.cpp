@@ -74,17 +74,20 @@ void spx_solve_basic_values(vntlp *lp, double *xb, detclock *clock) {
 
 namespace {
 
-// r = b - B x_B - N x_N in extended precision; returns the largest residual
-// in the user's units (each row's times its scale factor).
-double basic_residual(const vntlp *lp, const double *xb, std::vector<double> &r, detclock *clock) {
+// r = b - B x_B - N x_N in extended precision (r = rhs - B x_B when the
+// caller gives rhs = b - N x_N); returns the largest residual in the user's
+// units (each row's times its scale factor).
+double basic_residual(const vntlp *lp, const double *xb, const double *rhs, std::vector<double> &r,
+                      detclock *clock) {
   const lpdata *d = lp->lpdata;
   const int m = d->nrows, n = spx_num_structural(lp) + spx_num_logical(lp);
   std::vector<long double> acc(size_t(std::max(m, 1)));
-  for (int i = 0; i < m; ++i) acc[size_t(i)] = d->rhs[i];
+  for (int i = 0; i < m; ++i) acc[size_t(i)] = rhs ? rhs[i] : d->rhs[i];
   const int32_t *head = lp->soln->basishead;
   std::vector<double> value(size_t(std::max(n, 1)), 0.0);
-  for (int j = 0; j < n; ++j)
-    if (lp->soln->varstat[j] != 1) value[size_t(j)] = spx_nonbasic_value(lp, j);
+  if (!rhs)
+    for (int j = 0; j < n; ++j)
+      if (lp->soln->varstat[j] != 1) value[size_t(j)] = spx_nonbasic_value(lp, j);
   for (int p = 0; p < m; ++p)
     if (head[p] >= 0 && head[p] < n) value[size_t(head[p])] = xb[p];
   uint64_t work = uint64_t(n) + 2 * uint64_t(m) + 1;
@@ -108,14 +111,14 @@ double basic_residual(const vntlp *lp, const double *xb, std::vector<double> &r,
 
 }  // namespace
 
-double spx_refine_basic_values(vntlp *lp, double *xb, int steps, detclock *clock) {
+double spx_refine_basic_values(vntlp *lp, double *xb, int steps, detclock *clock, const double *rhs) {
   const int m = lp->lpdata->nrows;
   std::vector<double> r, keep(xb, xb + m);
-  double worst = basic_residual(lp, xb, r, clock);
+  double worst = basic_residual(lp, xb, rhs, r, clock);
   for (int k = 0; k < steps && worst > 0; ++k) {
     lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, r.data(), r.data(), clock); });
     for (int p = 0; p < m; ++p) xb[p] += r[size_t(p)];
-    const double after = basic_residual(lp, xb, r, clock);
+    const double after = basic_residual(lp, xb, rhs, r, clock);
     if (!(after < worst)) {
       // The step made it no better (the factor is too inaccurate to
       // correct with): the values before it stand.

@@ -85,7 +85,9 @@ void spx_solve_basic_values(vntlp *lp, double *xb, detclock *clock);
 // undone. The factor of an ill-conditioned basis (large growth in its
 // elimination, or rows the scaling made tiny) leaves residuals far above
 // the rounding of their terms. Returns the largest residual left.
-double spx_refine_basic_values(vntlp *lp, double *xb, int steps, detclock *clock);
+// A caller whose nonbasic values are not the simplex's own (the QP's KKT
+// system) gives rhs = b - N x_N; the residual is then rhs - B x_B.
+double spx_refine_basic_values(vntlp *lp, double *xb, int steps, detclock *clock, const double *rhs = nullptr);
 
 // Binds a factor view and a basis description to the problem's data and
 // basis head (x: m basic values the repair may write). The dual state's
