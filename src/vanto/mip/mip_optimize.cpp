@@ -983,6 +983,15 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   // has not closed it, so the status stays 102 and the best bound stays the
   // node's, not the incumbent's.
   const bool handedback = root && s == 102 && inc && root->bound < mip_cutoff(state->incumbent);
+  // A search whose bound reached its incumbent (through a bound carried in
+  // from an earlier pass or from the auxiliary root search too, while
+  // nodes of its own were still open) has proven the incumbent optimal:
+  // none of those nodes can improve on it, so the search leaves none open.
+  // A populate phase goes on from them.
+  if (s == 101 && inc && mip_populate_phase(env) == 0) {
+    if (root) mip_node_done(env, state, &root, 6);
+    if (miptree *t = mip_state_tree(state)) mip_tree_prune(env, t, state, -1e75);
+  }
   if (root && !is_error_code(s)) {
     void *keep = root;
     root = nullptr;
