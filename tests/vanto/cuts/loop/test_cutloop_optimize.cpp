@@ -386,8 +386,9 @@ TEST_P(CutSearchMiplib, ReachesTheOptimumWithCuts) {
 // The cut counts of a search stopped after a restart: rout on four
 // deterministic workers restarts its search and, at 1100 ticks, the root of
 // the second pass has purged slack rows, some of them found again by
-// another family than the one that stored them. Every count stays at or
-// above zero, and the summary prints no negative count.
+// another family than the one that stored them. On one and two workers the
+// restart comes later (3000 ticks). Every count stays at or above zero, and
+// the summary prints no negative count.
 class CutCountsMiplib : public CutLoopMiplib {};
 
 TEST_P(CutCountsMiplib, CountsStayNonNegativeAcrossARestart) {
@@ -396,19 +397,29 @@ TEST_P(CutCountsMiplib, CountsStayNonNegativeAcrossARestart) {
   if (!read(&skip, &opt)) GTEST_SKIP() << skip;
   // The search as a user runs it, the heuristics beside the root LP too.
   heur_beforelp_set_off(env, false);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, test_threads(4)), 0);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
-  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, 1100), 0);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 1), 0);
-  results.clear();
-  ASSERT_EQ(VNTmipopt(env, lp), 0);
-  const std::string log = results_text();
-  EXPECT_NE(log.find("Repeating presolve"), std::string::npos) << "no restart: the case no longer covers one";
-  EXPECT_EQ(log.find("applied:  -"), std::string::npos) << log;
-  for (int q = 0; q < VNT_CUT_NUM_TYPES; ++q) {
-    int n = 0;
-    ASSERT_EQ(VNTgetnumcuts(env, lp, q, &n), 0);
-    EXPECT_GE(n, 0) << "cut type " << q;
+  struct run {
+    int threads;
+    double ticks;
+  };
+  for (const run r : {run{4, 1100}, run{2, 3000}, run{1, 3000}}) {
+    if (r.threads > test_max_threads()) continue;
+    SCOPED_TRACE("threads " + std::to_string(r.threads));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, r.threads), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, r.ticks), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 1), 0);
+    // Each run starts from the model as read.
+    ASSERT_TRUE(read(&skip, &opt)) << skip;
+    results.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const std::string log = results_text();
+    EXPECT_NE(log.find("Repeating presolve"), std::string::npos) << "no restart: the case no longer covers one";
+    EXPECT_EQ(log.find("applied:  -"), std::string::npos) << log;
+    for (int q = 0; q < VNT_CUT_NUM_TYPES; ++q) {
+      int n = 0;
+      ASSERT_EQ(VNTgetnumcuts(env, lp, q, &n), 0);
+      EXPECT_GE(n, 0) << "cut type " << q;
+    }
   }
 }
 
