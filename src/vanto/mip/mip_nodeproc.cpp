@@ -522,6 +522,185 @@ int place_children(vntenv *env, mipworkctx *w, mipnode **out, int32_t nmade) {
   return status;
 }
 
+// A node's classification while it is processed: the outcome of its LP
+// (MIP_OUT_*) at objective z, whether its LP or its bounds proved it
+// infeasible, the violated SOS set it branches on (-1 none), the children a
+// step made of it in the search context's list, and whether it gave a new
+// incumbent.
+struct nodeverdict {
+  int outcome = MIP_OUT_NONE;
+  double z = 0;
+  bool lpinfeasible = false;
+  int32_t sosset = -1;
+  int32_t nch = 0;
+  int newinc = 0;
+};
+
+// Solves the node LP of w again after a change of its bounds or settings
+// and classifies it anew under cutoff (v->outcome, v->z, the context's
+// node objective and fractional list). 0, or the status that stops the
+// search (a limit of the solve, memory as 1001).
+int resolve_node_lp(vntenv *env, mipworkctx *w, double cutoff, nodeverdict *v) {
+  vntlp *lp = w->lp, *nodelp = w->nodelp;
+  mipsearchctx *ctx = lp->mip->searchctx;
+  mipstate *state = w->state;
+  const char *ctype = lp->lpdata->ctype;
+  int64_t its = 0, ticks = 0;
+  const int st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, ctype, ctx->lp.method, &state->trouble, &its, &ticks,
+                                   &v->z, ctx->node_x);
+  state->itcnt += its;
+  if (st >= 1000 || st > 0 || st == -1001) return st == -1001 ? 1001 : st;
+  ctx->node_objval = v->z;
+  mip_node_lp_outcome(env, state, nodelp, lp->mip, ctype, cutoff, st, &v->outcome);
+  return 0;
+}
+
+// What the solution of the node LP of w makes of the current node before
+// the heuristics run, from the classification in *v (an LP solved at the
+// node's cutoff, the one it started with):
+// - an integral point solved under the search's end-processing level is
+//   measured in the user's terms, and solved again with the full end
+//   processing when it fails the measure;
+// - a violated SOS set keeps an integral node fractional (v->sosset);
+// - an integral point that violates indicator constraints is branched on an
+//   indicator column, one that violates lazy constraints gets them in the
+//   node LP, solved again;
+// - an unsolved LP ends the search at a limit it stopped on, else the node
+//   is split on an open domain or closed;
+// - an integral point is offered to the incumbent store (v->newinc when it
+//   is taken, the tree pruned and the heuristics on the new incumbent run),
+//   and the node is then closed or, when the store refused the point or
+//   left it to process further, split.
+// The children of a split are in the search context's list (v->nch) with
+// outcome MIP_OUT_SPECIAL. Returns 0, or the status that stops the search
+// (memory as 9012); the node stays current either way.
+int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeverdict *v) {
+  vntlp *lp = w->lp, *nodelp = w->nodelp;
+  mipsearchctx *ctx = lp->mip->searchctx;
+  mipstate *state = w->state;
+  const char *ctype = lp->lpdata->ctype;
+  const sosdata *sos = lp->lpdata->sos;
+  miptree *tree = mip_state_tree(state);
+  detclock *clock = env_clock(env);
+  int st = 0;
+  // An integral node LP solved under the search's end-processing level
+  // was not measured in the user's terms: before its point may become
+  // an incumbent it is, and one that fails the measure is solved again
+  // with the full end processing (unscaled when scaling hid the
+  // violation), as every LP is outside the search.
+  if (v->outcome == MIP_OUT_INTEGRAL && env->gen->FASTMIP > 0 && nodelp->status == 1 && !prob_is_qp(nodelp) &&
+      !prob_is_qcp(nodelp) && lpopt_infeasible_unscaled(env, nodelp)) {
+    param_restore_guard level(env, kEndLevel);
+    env->gen->FASTMIP = 0;
+    // Basis and factor stay: the solve starts from them.
+    prob_clear_status(nodelp);
+    if (int rst = resolve_node_lp(env, w, cutoff, v)) return rst;
+    v->lpinfeasible = v->outcome == MIP_OUT_INFEASIBLE;
+    if (v->outcome == MIP_OUT_INTEGRAL || v->outcome == MIP_OUT_FRACTIONAL)
+      ctx->node_bound = std::max(ctx->node_bound, v->z);
+  }
+  // A violated SOS set keeps an otherwise integral node open.
+  v->sosset = -1;
+  if ((v->outcome == MIP_OUT_INTEGRAL || v->outcome == MIP_OUT_FRACTIONAL) && sos && sos->count > 0) {
+    double viol = 0;
+    v->sosset = mipbr_sos_pick(sos, ctx->node_x, kSosZero, &viol, clock);
+    // Rule 4 prices the violated sets by pseudo reduced costs; at a
+    // node that branches on a set (no fractional column) rules 2 and 3
+    // price them by pseudo-costs and strong branching. Without their
+    // choice the most violated set stays.
+    if (v->sosset >= 0 && ctx->varsel == 4 &&
+        (st = mipbr_sos_pick_reduced(env, nodelp, ctx, sos, kSosZero, &v->sosset)))
+      return st == 1001 ? 9012 : st;
+    if (v->sosset >= 0 && ctx->nfrac == 0 && (ctx->varsel == 2 || ctx->varsel == 3)) {
+      int32_t ruled = -1;
+      if ((st = mipbr_sos_select_rule(env, state, nodelp, ctx, sos, kSosZero, ctx->varsel, &ruled)))
+        return st == 1001 ? 9012 : st;
+      if (ruled >= 0) v->sosset = ruled;
+    }
+    if (v->sosset >= 0 && v->outcome == MIP_OUT_INTEGRAL) v->outcome = MIP_OUT_FRACTIONAL;
+  }
+  // An integral node that violates indicator constraints branches on
+  // an indicator column.
+  if (v->outcome == MIP_OUT_INTEGRAL && v->sosset < 0)
+    if (const mipindhooks *ih = mip_ind_hooks(); ih->branch_integral) {
+      if ((st = ih->branch_integral(env, lp, nodelp, ctx->node_x, ctx->node_bound, ctx->node_estimate,
+                                    &ctx->children, &ctx->nchildren, &v->nch)))
+        return st == 1001 ? 9012 : st;
+      if (v->nch > 0) v->outcome = MIP_OUT_SPECIAL;
+    }
+  // Lazy constraints (and the lazy-constraint callback) at an integral
+  // node LP: violated rows enter the node LP, which is solved again.
+  if (v->outcome == MIP_OUT_INTEGRAL && v->sosset < 0 && v->nch == 0)
+    if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->enforce) {
+      mip_lazy_effect effect = MIP_LAZY_KEPT;
+      if ((st = lh->enforce(env, lp, nodelp, &v->z, &v->outcome, &effect)))
+        return st == 1001 ? 9012 : st;
+      if (effect == MIP_LAZY_RESOLVED) {
+        node->kind = 'N';
+        if (v->outcome == MIP_OUT_INTEGRAL || v->outcome == MIP_OUT_FRACTIONAL)
+          ctx->node_bound = std::max(ctx->node_bound, v->z);
+        v->lpinfeasible = v->outcome == MIP_OUT_INFEASIBLE;
+      }
+    }
+  if (v->outcome == MIP_OUT_UNSOLVED) {
+    // A node LP that a step left at a limit ends the search with the
+    // limit's stop; the node stays.
+    if (int stop = mip_unsolved_stop(env, nodelp)) return stop;
+    // A node LP that cannot be solved is split on the domain of an
+    // unfixed integer column or an open SOS set; crossed bounds close
+    // it; otherwise the search stops rather than drop the node (or ends
+    // with the stop of a limit reached meanwhile).
+    ctx->node_objval = ctx->node_bound;
+    if ((st = split_open_node(env, state, nodelp, ctx, ctype, sos, nocand::unsolved, MIP_NODE_UNSOLVED, &v->nch)))
+      return st;
+    v->outcome = v->nch > 0 ? MIP_OUT_SPECIAL : MIP_OUT_CUTOFF;
+  }
+  if (v->outcome == MIP_OUT_INTEGRAL && state->incumbent) {
+    mipaccept a{};
+    a.lp = lp;
+    a.state = state;
+    a.slot = state->incslot;
+    a.obj = v->z;
+    a.nodecount = ctx->node_count;
+    a.nodenum = mip_state_node_number(state);
+    a.progress = ctx->dive_end_count;
+    a.nodelp = nodelp;
+    a.pool = mip_pool_sink(state);
+    // The first incumbent arms the polishing time on the search deadline.
+    a.polishdeadline = &ctx->tilim;
+    double objout = v->z;
+    int accepted = 0, poolres = 0, oc = 0;
+    if (int ast = mip_incumbent_accept(state->incumbent, env, a, &objout, &accepted, &poolres, &oc)) return ast;
+    if (accepted) {
+      share_incumbent(env, state, lp, ctx);
+      mip_tree_prune(env, tree, state, cutoff_of(state));
+      mipbr_apply_incumbent_bounds(env, lp, state);
+      v->newinc = 1;
+      // The heuristics that build on the new incumbent (below the root).
+      if (const mipheurhooks *hh = mip_heur_hooks(); hh->submip && ctx->node_count > 0) {
+        int hfound = 0;
+        double hobj = 0;
+        if (int hst = hh->submip(env, lp, nodelp, node, -1, &hfound, &hobj)) return hst;
+        if (hfound) {
+          share_incumbent(env, state, lp, ctx);
+          mip_tree_prune(env, tree, state, cutoff_of(state));
+          mipbr_apply_incumbent_bounds(env, lp, state);
+        }
+      }
+    }
+    v->outcome = MIP_OUT_CUTOFF;
+    if (oc == MIP_NODE_UNSOLVED || (!accepted && oc == MIP_NODE_REFUSED)) {
+      // A refused integral solution (infeasible before presolve, over
+      // the user cutoff) or one to process further (under the pool-gap
+      // pruning of populate, also an accepted one): the node is split
+      // on an open integer column or SOS set, or closed.
+      if ((st = split_open_node(env, state, nodelp, ctx, ctype, sos, nocand::integral, oc, &v->nch))) return st;
+      if (v->nch > 0) v->outcome = MIP_OUT_SPECIAL;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int mip_node_process(vntenv *env, mipworkctx *w) {
@@ -600,10 +779,15 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     const double cutoff = cutoff_of(state);
     ctx->node_bound = node->bound;
     ctx->est_multiplier = 0.0;
-    int outcome = MIP_OUT_NONE;
-    bool processed = false, lpinfeasible = false;
-    int newinc = 0;
-    int32_t nch = 0, nmade = 0;
+    // The node's classification, which the settle step reads and updates.
+    nodeverdict nv;
+    int &outcome = nv.outcome;
+    bool &lpinfeasible = nv.lpinfeasible;
+    int &newinc = nv.newinc;
+    int32_t &nch = nv.nch, &sosset = nv.sosset;
+    double &z = nv.z;
+    bool processed = false;
+    int32_t nmade = 0;
     // The fractional count of the node LP for the node log, taken before the
     // branching rule, which clears ctx->nfrac when it decides without the
     // candidate list (strong branching that forces or fixes).
@@ -647,7 +831,6 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       outcome = MIP_OUT_INFEASIBLE;
     } else {
       int64_t its = 0, ticks = 0;
-      double z = 0;
       // A solve callback may solve the node LP itself; the solve below then
       // takes its solution.
       if (const mipusercbhooks *uh = mip_usercb_hooks(); uh && uh->solve) {
@@ -675,18 +858,6 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       processed = true;
       ctx->node_objval = z;
       mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff, st, &outcome);
-      // Solves the node LP again after a change of its bounds or settings
-      // and classifies it anew: 0, or the status that stops the search.
-      auto resolve = [&]() -> int {
-        its = ticks = 0;
-        st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, ctype, ctx->lp.method, &state->trouble, &its, &ticks, &z,
-                               ctx->node_x);
-        state->itcnt += its;
-        if (st >= 1000 || st > 0 || st == -1001) return st == -1001 ? 1001 : st;
-        ctx->node_objval = z;
-        mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff, st, &outcome);
-        return 0;
-      };
       lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
       if (st == 0 && (nodelp->status == 3 || nodelp->status == 12)) {
         // Conflict analysis learns from the infeasible or cut-off node LP
@@ -739,7 +910,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           break;
         }
         if (nfix > 0)
-          if ((status = resolve())) break;
+          if ((status = resolve_node_lp(env, w, cutoff, &nv))) break;
         // Shallow nodes leave thresholds valid for the whole search.
         if (env->mip->h2091 >= 2 && !(node->ext && node->ext->localcuts) && !localrows && node->depth <= 10)
           if ((st = mipbr_redcost_record_node(env, lp, nodelp, state))) {
@@ -777,129 +948,9 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL)
             ctx->node_bound = std::max(ctx->node_bound, z);
         }
-      // What the node LP's solution makes of the node before the heuristics:
-      // the end-processing measure of an integral point, the SOS sets and
-      // indicator constraints it violates, the lazy constraints, the split
-      // of an unsolved LP and the offer of an integral point to the
-      // incumbent store. 0, or the status that stops the search.
       const sosdata *sos = lp->lpdata->sos;
-      int32_t sosset = -1;
-      auto settle = [&]() -> int {
-        // An integral node LP solved under the search's end-processing level
-        // was not measured in the user's terms: before its point may become
-        // an incumbent it is, and one that fails the measure is solved again
-        // with the full end processing (unscaled when scaling hid the
-        // violation), as every LP is outside the search.
-        if (outcome == MIP_OUT_INTEGRAL && env->gen->FASTMIP > 0 && nodelp->status == 1 && !prob_is_qp(nodelp) &&
-            !prob_is_qcp(nodelp) && lpopt_infeasible_unscaled(env, nodelp)) {
-          param_restore_guard level(env, kEndLevel);
-          env->gen->FASTMIP = 0;
-          // Basis and factor stay: the solve starts from them.
-          prob_clear_status(nodelp);
-          if (int rst = resolve()) return rst;
-          lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
-          if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
-        }
-        // A violated SOS set keeps an otherwise integral node open.
-        sosset = -1;
-        if ((outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) && sos && sos->count > 0) {
-          double viol = 0;
-          sosset = mipbr_sos_pick(sos, ctx->node_x, kSosZero, &viol, clock);
-          // Rule 4 prices the violated sets by pseudo reduced costs; at a
-          // node that branches on a set (no fractional column) rules 2 and 3
-          // price them by pseudo-costs and strong branching. Without their
-          // choice the most violated set stays.
-          if (sosset >= 0 && ctx->varsel == 4 && (st = mipbr_sos_pick_reduced(env, nodelp, ctx, sos, kSosZero, &sosset)))
-            return st == 1001 ? 9012 : st;
-          if (sosset >= 0 && ctx->nfrac == 0 && (ctx->varsel == 2 || ctx->varsel == 3)) {
-            int32_t ruled = -1;
-            if ((st = mipbr_sos_select_rule(env, state, nodelp, ctx, sos, kSosZero, ctx->varsel, &ruled)))
-              return st == 1001 ? 9012 : st;
-            if (ruled >= 0) sosset = ruled;
-          }
-          if (sosset >= 0 && outcome == MIP_OUT_INTEGRAL) outcome = MIP_OUT_FRACTIONAL;
-        }
-        // An integral node that violates indicator constraints branches on
-        // an indicator column.
-        if (outcome == MIP_OUT_INTEGRAL && sosset < 0)
-          if (const mipindhooks *ih = mip_ind_hooks(); ih->branch_integral) {
-            if ((st = ih->branch_integral(env, lp, nodelp, ctx->node_x, ctx->node_bound, ctx->node_estimate,
-                                          &ctx->children, &ctx->nchildren, &nch)))
-              return st == 1001 ? 9012 : st;
-            if (nch > 0) outcome = MIP_OUT_SPECIAL;
-          }
-        // Lazy constraints (and the lazy-constraint callback) at an integral
-        // node LP: violated rows enter the node LP, which is solved again.
-        if (outcome == MIP_OUT_INTEGRAL && sosset < 0 && nch == 0)
-          if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->enforce) {
-            mip_lazy_effect effect = MIP_LAZY_KEPT;
-            if ((st = lh->enforce(env, lp, nodelp, &z, &outcome, &effect)))
-              return st == 1001 ? 9012 : st;
-            if (effect == MIP_LAZY_RESOLVED) {
-              node->kind = 'N';
-              if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
-              lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
-            }
-          }
-        if (outcome == MIP_OUT_UNSOLVED) {
-          // A node LP that a step left at a limit ends the search with the
-          // limit's stop; the node stays.
-          if (int stop = mip_unsolved_stop(env, nodelp)) return stop;
-          // A node LP that cannot be solved is split on the domain of an
-          // unfixed integer column or an open SOS set; crossed bounds close
-          // it; otherwise the search stops rather than drop the node (or ends
-          // with the stop of a limit reached meanwhile).
-          ctx->node_objval = ctx->node_bound;
-          if ((st = split_open_node(env, state, nodelp, ctx, ctype, sos, nocand::unsolved, MIP_NODE_UNSOLVED, &nch)))
-            return st;
-          outcome = nch > 0 ? MIP_OUT_SPECIAL : MIP_OUT_CUTOFF;
-        }
-        if (outcome == MIP_OUT_INTEGRAL && state->incumbent) {
-          mipaccept a{};
-          a.lp = lp;
-          a.state = state;
-          a.slot = state->incslot;
-          a.obj = z;
-          a.nodecount = ctx->node_count;
-          a.nodenum = mip_state_node_number(state);
-          a.progress = ctx->dive_end_count;
-          a.nodelp = nodelp;
-          a.pool = mip_pool_sink(state);
-          // The first incumbent arms the polishing time on the search deadline.
-          a.polishdeadline = &ctx->tilim;
-          double objout = z;
-          int accepted = 0, poolres = 0, oc = 0;
-          if (int ast = mip_incumbent_accept(state->incumbent, env, a, &objout, &accepted, &poolres, &oc)) return ast;
-          if (accepted) {
-            share_incumbent(env, state, lp, ctx);
-            mip_tree_prune(env, tree, state, cutoff_of(state));
-            mipbr_apply_incumbent_bounds(env, lp, state);
-            newinc = 1;
-            // The heuristics that build on the new incumbent (below the root).
-            if (const mipheurhooks *hh = mip_heur_hooks(); hh->submip && ctx->node_count > 0) {
-              int hfound = 0;
-              double hobj = 0;
-              if (int hst = hh->submip(env, lp, nodelp, node, -1, &hfound, &hobj)) return hst;
-              if (hfound) {
-                share_incumbent(env, state, lp, ctx);
-                mip_tree_prune(env, tree, state, cutoff_of(state));
-                mipbr_apply_incumbent_bounds(env, lp, state);
-              }
-            }
-          }
-          outcome = MIP_OUT_CUTOFF;
-          if (oc == MIP_NODE_UNSOLVED || (!accepted && oc == MIP_NODE_REFUSED)) {
-            // A refused integral solution (infeasible before presolve, over
-            // the user cutoff) or one to process further (under the pool-gap
-            // pruning of populate, also an accepted one): the node is split
-            // on an open integer column or SOS set, or closed.
-            if ((st = split_open_node(env, state, nodelp, ctx, ctype, sos, nocand::integral, oc, &nch))) return st;
-            if (nch > 0) outcome = MIP_OUT_SPECIAL;
-          }
-        }
-        return 0;
-      };
-      if ((status = settle())) break;
+      // What the node LP's solution makes of the node before the heuristics.
+      if ((status = settle_node(env, w, node, cutoff, &nv))) break;
       const int64_t resolves = ctx->nodelp_resolves;
       // The periodic heuristics at every 10th node (HEURFREQ 0) or every
       // HEURFREQ-th node.
@@ -969,7 +1020,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff_of(state), 0, &outcome);
         lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
         if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
-        if ((status = settle())) break;
+        if ((status = settle_node(env, w, node, cutoff, &nv))) break;
       }
       if (outcome == MIP_OUT_FRACTIONAL) {
         double nodeest = 0, score = 0;
