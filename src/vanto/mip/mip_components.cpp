@@ -23,6 +23,7 @@
 #include "mip/mip_stats.h"
 #include "mip/mip_submip.h"
 #include "mip/mip_usercb.h"
+#include "presolve/pre_values.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "vanto/vanto.h"
@@ -341,14 +342,6 @@ bool point_feasible(const decomposer &c, const double *x) {
   return true;
 }
 
-// The objective of x in minimisation form.
-double point_objective(const decomposer &c, const double *x) {
-  const lpdata *d = c.d;
-  double v = d->objoffset;
-  for (int32_t j = 0; j < c.n; ++j) v += d->obj[j] * x[j];
-  return v * double(d->objsen);
-}
-
 // Offers cand, the settled point with one more block at its sub-MIP
 // solution, to the incumbent store as a heuristic solution when it is
 // feasible and better than the incumbent. *accepted: the store took it
@@ -358,7 +351,8 @@ int offer_point(decomposer &c, std::vector<double> &cand, bool *accepted) {
   *accepted = false;
   incumbentstore *inc = c.state->incumbent;
   if (!point_feasible(c, cand.data())) return 0;
-  const double z = point_objective(c, cand.data());
+  // The objective of the point in minimisation form.
+  const double z = pre_objective_from_x(c.lp, cand.data(), nullptr) * double(c.d->objsen);
   if (!(z < mip_incumbent_objective(inc) - 1e-10)) return 0;
   mipsearchctx *ctx = c.lp->mip ? c.lp->mip->searchctx : nullptr;
   // The user's incumbent callback sees the point first and may refuse it.

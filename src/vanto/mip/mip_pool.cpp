@@ -22,12 +22,12 @@
 #include "mip/mip_sos.h"
 #include "mip/mip_state.h"
 #include "presolve/pre_crush.h"
+#include "presolve/pre_values.h"
 #include "problem/prob_add.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
 #include "problem/prob_predicates.h"
-#include "qp/qp_store.h"
 
 namespace {
 
@@ -346,10 +346,7 @@ int pool_origin_rejects(vntenv *env, vntlp *lp, const double *x, int *reject) {
   // search's own set.
   const lpdata *d = top->lpdata;
   const int32_t n = d->ncols;
-  double v = d->objoffset;
-  for (int32_t j = 0; j < n; ++j) v += d->obj[j] * cur[size_t(j)];
-  if (prob_is_qp(top)) v += qp_quad_objective_value(top, cur.data(), env_clock(env));
-  cur.push_back(v);
+  cur.push_back(pre_objective_from_x(top, cur.data(), env_clock(env)));
   for (int32_t i = 1; i < set->count && !*reject; ++i)
     if (set->filters[i] && filter_rejects(set->filters[i], cur.data(), n)) *reject = 1;
   return 0;

@@ -28,6 +28,7 @@
 #include "mip/mip_stats.h"
 #include "mip/mip_submip.h"
 #include "mip/mip_tree.h"
+#include "presolve/pre_values.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "vanto/vanto.h"
@@ -71,10 +72,7 @@ int feasibility_submip(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ct
   if (VNTgetstat(c, sub.prob) != VNTMIP_OPTIMAL) return 0;
   std::vector<double> x(static_cast<size_t>(n));
   if (VNTgetx(c, sub.prob, x.data(), 0, n - 1)) return 0;
-  const lpdata *d = lp->lpdata;
-  double v = d->objoffset;
-  for (int32_t j = 0; j < n; ++j) v += d->obj[j] * x[size_t(j)];
-  const double z = double(d->objsen < 0 ? -1 : 1) * v;
+  const double z = double(lp->lpdata->objsen < 0 ? -1 : 1) * pre_objective_from_x(lp, x.data(), nullptr);
   if (!(z < mip_cutoff(state->incumbent))) return 0;
   mipoffer o{};
   o.lp = lp;

@@ -37,9 +37,9 @@
 #include "mip/mip_stats.h"
 #include "mip/mip_usercb.h"
 #include "presolve/pre_crush.h"
+#include "presolve/pre_values.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
-#include "qp/qp_store.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -57,11 +57,8 @@ bool stop_status(int s) {
 // The objective of x in minimisation form, with the quadratic part of a
 // MIQP.
 double min_objective(const vntlp *lp, const double *x) {
-  const lpdata *d = lp->lpdata;
-  double z = d->objoffset;
-  for (int32_t j = 0; j < d->ncols; ++j) z += d->obj[j] * x[j];
-  if (prob_is_qp(lp)) z += qp_quad_objective_value(lp, x, nullptr);
-  return d->objsen < 0 ? -z : z;
+  const double z = pre_objective_from_x(lp, x, nullptr);
+  return lp->lpdata->objsen < 0 ? -z : z;
 }
 
 std::string objective_text(double v) {

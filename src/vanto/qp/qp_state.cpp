@@ -11,6 +11,7 @@
 #include "base/param.h"
 #include "factor/lu_record.h"
 #include "factor/lu_view.h"
+#include "presolve/pre_values.h"
 #include "problem/prob.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_query.h"
@@ -20,15 +21,6 @@
 #include "vanto/vanto_params.h"
 
 namespace {
-
-// c'x + x'Qx / 2 + the objective offset at x, in the problem's own terms.
-double point_objective(const vntlp *lp, const double *x, detclock *clock) {
-  const lpdata *d = lp->lpdata;
-  double obj = d->objoffset;
-  for (int32_t j = 0; j < d->ncols; ++j) obj += d->obj[j] * x[j];
-  detclock_charge(clock, uint64_t(d->ncols) + 1);
-  return obj + qp_quad_objective_value(lp, x, clock);
-}
 
 constexpr uint64_t align16(uint64_t v) { return (v + 15) & ~uint64_t(15); }
 
@@ -319,7 +311,7 @@ int qp_copy_solution_to_problem(vntenv *env, vntlp *lp) {
   // the duality identity and carries the error of the dual values (on
   // cont-050 with its rows and columns permuted 2.5e-5 off at an optimal
   // point whose primal residual was 4e-8).
-  s->objval = point_objective(lp, s->x, clock);
+  s->objval = pre_objective_from_x(lp, s->x, clock);
   s->pfeas = ks->pfeas;
   s->dfeas = ks->dfeas;
   return 0;
@@ -360,7 +352,7 @@ int qp_solution_from_start(vntenv *env, vntlp *lp, vntlp *kkt) {
     if (j >= n && d->matcnt[j] > 0) s->rowval[d->matind[d->matbeg[j]]] = d->lb[j];
   }
   // 3. c'x + x'Qx / 2 over the structural columns.
-  s->objval = point_objective(lp, s->x, clock);
+  s->objval = pre_objective_from_x(lp, s->x, clock);
   s->available = 1;
   detclock_charge(clock, 2 * uint64_t(d->ncolsext) + 2 * uint64_t(m) + 1);
   return 0;
