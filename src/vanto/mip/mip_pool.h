@@ -237,6 +237,13 @@ class mip_populate_phase_scope {
   const vntenv *prevenv_;
   int prevphase_;
 };
+// The nodes that phase I of the populate call running on this thread
+// processed (restarts included), when lp is the populated problem or one
+// presolved from it, else 0: the search phase II sets up afresh counts on
+// from them (the informational callback's node count, the node log, the
+// node of an incumbent), as a pass after a restart counts on from the
+// passes before, and populate adds them to the final count.
+int64_t mip_populate_take_carried_nodes(const vntlp *lp);
 // Populate limit of the search stop test: 128 when a populate phase runs
 // and the search pool's solutions, replaced and inherited ones together
 // reach POPULATELIM; else 0.

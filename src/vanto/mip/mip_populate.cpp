@@ -32,6 +32,30 @@ constexpr int64_t kNoCount = 9223372036800000000LL;
 
 bool nothing_to_find(int s) { return s == 103 || s == 110 || s == 112 || s == 117 || s == 118 || s == 119; }
 
+// The node count phase II's search counts on from: the populated problem,
+// the nodes of phase I, and whether a search set up on the problem took
+// the count.
+struct carried_nodes {
+  const vntlp *top = nullptr;
+  int64_t nodes = 0;
+  bool taken = false;
+};
+thread_local carried_nodes t_carried;
+
+// Carries phase I's node count into the search of phase II for the scope's
+// life (the previous carry comes back).
+class carry_scope {
+ public:
+  carry_scope(const vntlp *top, int64_t nodes) : prev_(t_carried) { t_carried = carried_nodes{top, nodes, false}; }
+  ~carry_scope() { t_carried = prev_; }
+  carry_scope(const carry_scope &) = delete;
+  carry_scope &operator=(const carry_scope &) = delete;
+  bool taken() const { return t_carried.taken; }
+
+ private:
+  carried_nodes prev_;
+};
+
 // The parameters populate changes, saved at the start and stored back at
 // the end, whatever path the call takes.
 class populate_params {
@@ -177,6 +201,8 @@ int populate(vntenv *env, vntlp *lp) {
 
   const int32_t s0 = pool->count, r0 = pool->replaced.load();
   int32_t s1 = s0;
+  // The nodes phase I processed in this call.
+  int64_t nodes1 = 0;
   if (both) {
     if (p->MIPDISPLAY != 0) msg_print(env->resch, "\nPopulate: phase I \n");
     set->popphase = 1;
@@ -185,7 +211,7 @@ int populate(vntenv *env, vntlp *lp) {
     set->popstep = 1;
     if (nothing_to_find(lp->status) || lp->status == 134) return 0;
     clear_final_status(lp);
-    const int64_t nodes = lp->mip && lp->mip->state ? lp->mip->state->nodes : 0;
+    nodes1 = lp->mip && lp->mip->state ? lp->mip->state->nodes : 0;
     const int64_t its = lp->mip && lp->mip->state ? lp->mip->state->itcnt : 0;
     if (tilim < kNoTime) {
       const double left = start + tilim - util_time(env);
@@ -203,7 +229,7 @@ int populate(vntenv *env, vntlp *lp) {
       }
     }
     if (user.NODELIM < kNoCount) {
-      const int64_t left = user.NODELIM - nodes;
+      const int64_t left = user.NODELIM - nodes1;
       if (left < 1) {
         limit_status(lp, 105, 106);
         return 0;
@@ -264,7 +290,14 @@ int populate(vntenv *env, vntlp *lp) {
     p->h2089 = 1;
     p->RINSHEUR = 1;
   }
-  if (int st = VNTmipopt(env, lp)) return -st;
+  {
+    // A search that phase II starts afresh counts on from phase I's nodes,
+    // and the call's node count is that of both phases; a search that goes
+    // on with phase I's tree counts on by itself.
+    carry_scope carry(lp, nodes1);
+    if (int st = VNTmipopt(env, lp)) return -st;
+    if (carry.taken() && lp->mip && lp->mip->state) lp->mip->state->nodes += nodes1;
+  }
   set->popstate = 2;
   if (has_incumbent(lp)) {
     const int sen = VNTgetobjsen(env, lp);
@@ -279,6 +312,15 @@ int populate(vntenv *env, vntlp *lp) {
 }
 
 }  // namespace
+
+int64_t mip_populate_take_carried_nodes(const vntlp *lp) {
+  for (const vntlp *q = lp; q && t_carried.top; q = q->poolorigin)
+    if (q == t_carried.top) {
+      t_carried.taken = true;
+      return t_carried.nodes;
+    }
+  return 0;
+}
 
 extern "C" int VNTpopulate(VNTENVptr env, VNTLPptr lp) {
   api_frame f(env);

@@ -237,8 +237,8 @@ answers solve(VNTENVptr env, VNTLPptr lp, const limits &l, const mps_model *mode
 // its value is that of the values it has (the search's objective in the
 // user's terms, the constant that presolve took out included); the bound
 // never passes the optimum or the incumbent; the node count never goes
-// back and ends within the final count (the one search's: populate runs
-// several). Opportunistic workers may replace
+// back and ends within the final count (populate's phase II counts on from
+// phase I's nodes). Opportunistic workers may replace
 // the incumbent between the callback's two reads, so there the values are
 // only held against the optimum.
 void check_progress(const answers &a, const limits &l, const mps_model &m, double optimum) {
@@ -260,9 +260,8 @@ void check_progress(const answers &a, const limits &l, const mps_model &m, doubl
       else if (settled && std::fabs(c.valued - c.incumbent) > 1e-6 * (1 + std::fabs(c.incumbent)))
         why += " incumbent value is not the objective of its values;";
     }
-    // (Populate counts the nodes of each of its searches anew.)
-    if (l.populatelim <= 0 && c.nodes < nodes) why += " node count went back;";
-    if (l.populatelim <= 0 && c.nodes > a.nodes) why += " node count past the final one;";
+    if (c.nodes < nodes) why += " node count went back;";
+    if (c.nodes > a.nodes) why += " node count past the final one;";
     nodes = std::max(nodes, c.nodes);
     if (why.empty()) continue;
     ++failed;
@@ -385,6 +384,7 @@ const qcase kCases[] = {
     {"mas76", 300, -1, -1},   {"vpm2", 300, -1, -1},   {"bell5", -1, -1, -1},      {"p0201", -1, -1, -1},
     {"gesa2", -1, -1, -1},    {"air04", -1, -1, -1, 1600}, {"air04", -1, 2.5, -1},  {"misc07", -1, 1.0, -1},    {"p0033", -1, -1, 10},
     {"p0201", -1, -1, 5},     {"p0201", -1, -1, -1, -1, 40}, {"misc07", -1, -1, -1, -1, 400},
+    {"p0282", -1, -1, -1},    {"p0548", -1, -1, -1},
 };
 
 class ParQueriesMiplib : public ::testing::TestWithParam<qcase> {};
