@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "optimal_tsv.h"
+#include "prob_permute.h"
 #include "qp_kkt_check.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -48,79 +49,6 @@ std::vector<qp_case> cases(const std::set<std::string> *only, bool permuted = fa
   return out;
 }
 
-// The problem of `lp` with its rows and columns in a shuffled order (fixed
-// seed), the entries of each column listed from the last row up; names and
-// the objective offset go (the file's constant is added to the objective).
-VNTLPptr permuted_copy(VNTENVptr env, VNTLPptr lp) {
-  const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
-  std::vector<double> c(n), lb(n), ub(n), rhs(m), rng(m);
-  std::vector<char> sense(m);
-  VNTgetobj(env, lp, c.data(), 0, n - 1);
-  VNTgetlb(env, lp, lb.data(), 0, n - 1);
-  VNTgetub(env, lp, ub.data(), 0, n - 1);
-  VNTgetrhs(env, lp, rhs.data(), 0, m - 1);
-  VNTgetsense(env, lp, sense.data(), 0, m - 1);
-  VNTgetrngval(env, lp, rng.data(), 0, m - 1);
-  // Both matrices column by column: A, then Q.
-  auto columns = [&](bool quad, std::vector<int> &beg, std::vector<int> &ind, std::vector<double> &val) {
-    int nz = 0, surplus = 0;
-    beg.assign(size_t(n) + 1, 0);
-    if (quad)
-      VNTgetquad(env, lp, &nz, beg.data(), nullptr, nullptr, 0, &surplus, 0, n - 1);
-    else
-      VNTgetcols(env, lp, &nz, beg.data(), nullptr, nullptr, 0, &surplus, 0, n - 1);
-    ind.assign(size_t(std::max(-surplus, 1)), 0);
-    val.assign(ind.size(), 0.0);
-    if (quad)
-      VNTgetquad(env, lp, &nz, beg.data(), ind.data(), val.data(), -surplus, &surplus, 0, n - 1);
-    else
-      VNTgetcols(env, lp, &nz, beg.data(), ind.data(), val.data(), -surplus, &surplus, 0, n - 1);
-    beg[size_t(n)] = nz;
-  };
-  std::vector<int> abeg, aind, qbeg, qind;
-  std::vector<double> aval, qval;
-  columns(false, abeg, aind, aval);
-  columns(true, qbeg, qind, qval);
-  std::vector<int> col(n), row(m), newcol(n), newrow(m);  // col[new] = old
-  std::iota(col.begin(), col.end(), 0);
-  std::iota(row.begin(), row.end(), 0);
-  std::mt19937 g(12345);
-  std::shuffle(col.begin(), col.end(), g);
-  std::shuffle(row.begin(), row.end(), g);
-  for (int j = 0; j < n; ++j) newcol[col[j]] = j;
-  for (int i = 0; i < m; ++i) newrow[row[i]] = i;
-  auto reorder = [&](const std::vector<int> &beg, const std::vector<int> &ind, const std::vector<double> &val,
-                     const std::vector<int> &to, std::vector<int> &pbeg, std::vector<int> &pcnt,
-                     std::vector<int> &pind, std::vector<double> &pval) {
-    pbeg.assign(size_t(n), 0);
-    pcnt.assign(size_t(n), 0);
-    for (int j = 0; j < n; ++j) {
-      const int o = col[j];
-      std::vector<std::pair<int, double>> e;
-      for (int k = beg[o]; k < beg[o + 1]; ++k) e.push_back({to[ind[k]], val[k]});
-      std::sort(e.begin(), e.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-      pbeg[j] = int(pind.size());
-      pcnt[j] = int(e.size());
-      for (const auto &[i, v] : e) pind.push_back(i), pval.push_back(v);
-    }
-  };
-  std::vector<int> pb, pc, pi, qb, qc, qi;
-  std::vector<double> pv, qv;
-  reorder(abeg, aind, aval, newrow, pb, pc, pi, pv);
-  reorder(qbeg, qind, qval, newcol, qb, qc, qi, qv);
-  std::vector<double> pcost(n), plb(n), pub(n), prhs(m), prng(m);
-  std::vector<char> psense(m);
-  for (int j = 0; j < n; ++j) pcost[j] = c[col[j]], plb[j] = lb[col[j]], pub[j] = ub[col[j]];
-  for (int i = 0; i < m; ++i) prhs[i] = rhs[row[i]], psense[i] = sense[row[i]], prng[i] = rng[row[i]];
-  int st = 0;
-  VNTLPptr p = VNTcreateprob(env, &st, "permuted");
-  EXPECT_EQ(VNTcopylp(env, p, n, m, VNTgetobjsen(env, lp), pcost.data(), prhs.data(), psense.data(), pb.data(),
-                      pc.data(), pi.data(), pv.data(), plb.data(), pub.data(), prng.data()),
-            0);
-  EXPECT_EQ(VNTcopyquad(env, p, qb.data(), qc.data(), qi.data(), qv.data()), 0);
-  return p;
-}
-
 void solve_and_check(const qp_case &c) {
   const std::string dir = vanto_data_dir();
   if (dir.empty()) GTEST_SKIP() << "QP data set not found (VANTO_DATA_DIR or ../shared/data)";
@@ -133,7 +61,8 @@ void solve_and_check(const qp_case &c) {
   VNTLPptr lp = VNTcreateprob(env, &st, "qp");
   ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
   if (c.permuted) {
-    VNTLPptr p = permuted_copy(env, lp);
+    VNTLPptr p = prob_permuted_copy(env, lp, 12345, &st);
+    ASSERT_NE(p, nullptr) << "status " << st;
     VNTfreeprob(env, &lp);
     lp = p;
   }
