@@ -71,6 +71,7 @@
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 #include "qcp/qcp_oa.h"
 #include "qcp/qcp_store.h"
 #include "qp/qp_simplex.h"
@@ -1040,6 +1041,13 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   if (!prob_is_valid(lp)) return 1009;
   if (int st = prob_complete(env, lp)) return st;
   if (!prob_is_mip(lp) || !lp->lpdata->ctype) return 3003;
+  // The search, its presolve and its checks read the model in the user's
+  // units. A simplex or QP solve of the problem as a continuous one leaves
+  // its scaling on the data (the column types given back afterwards), and
+  // integrality tested on scaled values, or a reduced problem built from
+  // scaled bounds and an unscaled matrix, gave wrong answers: p0033 solved
+  // as an LP first ended "optimal" at 3095 (optimum 3089).
+  prob_unscale(env, lp);
   // Without an order of its own the problem is solved with the one that
   // VNT_PARAM_MIPORDTYPE asks for, made for this call only.
   mip_generated_order generated(env, lp);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,19 @@ int VNTAPI accept_all(VNTCENVptr, void *, int, void *, int *useraction) {
   return 0;
 }
 
+// The names of the problem's columns in order (empty when one cannot be
+// read).
+std::vector<std::string> column_names(VNTENVptr env, VNTLPptr lp) {
+  std::vector<std::string> names;
+  for (int j = 0; j < VNTgetnumcols(env, lp); ++j) {
+    char buf[256], *p = nullptr;
+    int surplus = 0;
+    if (VNTgetcolname(env, lp, &p, buf, int(sizeof buf), &surplus, j, j) != 0) return {};
+    names.emplace_back(p);
+  }
+  return names;
+}
+
 class UnscaledIncumbentMiplib : public ::testing::TestWithParam<const char *> {};
 
 // Presolve off and on, with and without a lazy-constraint callback, on 1
@@ -109,13 +123,8 @@ TEST_P(UnscaledIncumbentMiplib, AnswerMeetsTheFile) {
       VNTLPptr lp = VNTcreateprob(env, &st, name.c_str());
       ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
       ASSERT_EQ(size_t(VNTgetnumcols(env, lp)), n);
-      std::vector<std::string> names;
-      for (size_t j = 0; j < n; ++j) {
-        char buf[256], *p = nullptr;
-        int surplus = 0;
-        ASSERT_EQ(VNTgetcolname(env, lp, &p, buf, int(sizeof buf), &surplus, int(j), int(j)), 0);
-        names.emplace_back(p);
-      }
+      const std::vector<std::string> names = column_names(env, lp);
+      ASSERT_EQ(names.size(), n);
       std::vector<double> diag(n, 0.0);
       if (c.quadratic) {
         for (size_t j = 0; j < n; ++j) {
@@ -153,5 +162,91 @@ TEST_P(UnscaledIncumbentMiplib, AnswerMeetsTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Models, UnscaledIncumbentMiplib, ::testing::Values("gen"),
                          [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+
+// A model solved as a continuous one first and given its integer columns
+// afterwards: the simplex and the QP solve leave their scaling on the
+// problem, and the search read it in scaled units. A MILP of the file is
+// solved as an LP (VNTchgprobtype to LP, VNTlpopt, its column types given
+// back): p0033 ended "optimal" at 3095 (optimum 3089), vpm2 and misc03
+// "infeasible". A QP of the file is solved by VNTqpopt and the columns
+// integral at its optimum become integer, so the MIQP has the published
+// QP optimum: primalc1 ended "optimal" at 411.9 (optimum -6155.25) with its
+// values in scaled terms. The answer is checked on the file as read
+// independently.
+struct continuous_first {
+  const char *set, *name;
+};
+void PrintTo(const continuous_first &c, std::ostream *os) { *os << c.name; }
+
+class ContinuousFirst : public ::testing::TestWithParam<continuous_first> {};
+
+TEST_P(ContinuousFirst, SearchMeetsTheFileAndTheOptimum) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "data sets not found (VANTO_DATA_DIR)";
+  const continuous_first c = GetParam();
+  const bool quadratic = std::string(c.set) == "qp";
+  optimal_row row;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == c.set && r.name == c.name) row = r;
+  ASSERT_TRUE(row.known()) << c.name;
+  const std::string file = dir + "/" + row.file;
+  const mps_model model = mps_read(file);
+  ASSERT_TRUE(model.error.empty()) << model.error;
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-6), 0);
+  VNTLPptr lp = VNTcreateprob(env, &st, c.name);
+  ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+  const int n = VNTgetnumcols(env, lp);
+  std::vector<int> all(static_cast<size_t>(n));
+  for (int j = 0; j < n; ++j) all[size_t(j)] = j;
+  std::string ctype(static_cast<size_t>(n), 'C');
+  std::vector<double> x(static_cast<size_t>(n));
+  if (quadratic) {
+    ASSERT_EQ(VNTqpopt(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+    int integral = 0;
+    for (int j = 0; j < n; ++j)
+      if (std::fabs(x[size_t(j)] - std::round(x[size_t(j)])) <= 1e-9) ctype[size_t(j)] = 'I', ++integral;
+    ASSERT_GT(integral, 0);
+  } else {
+    ASSERT_EQ(VNTgetctype(env, lp, ctype.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_LP), 0);
+    ASSERT_EQ(VNTlpopt(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  }
+  ASSERT_EQ(VNTchgctype(env, lp, n, all.data(), ctype.data()), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const int stat = VNTgetstat(env, lp);
+  EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+  double z = NAN, bound = NAN;
+  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
+  // The checker reads no quadratic objective: a MIQP's value is compared
+  // with the record alone.
+  const mip_check_result r = mip_check_point(model, column_names(env, lp), x, quadratic ? NAN : z);
+  EXPECT_TRUE(r.ok) << r.why;
+  // The file knows the MILP's integer columns; the MIQP's are made here.
+  for (int j = 0; j < n; ++j) {
+    const double frac = ctype[size_t(j)] == 'C' ? 0.0 : std::fabs(x[size_t(j)] - std::round(x[size_t(j)]));
+    EXPECT_LE(frac, 1e-5) << "column " << j << " = " << x[size_t(j)];
+  }
+  const double constant = quadratic ? mps_objective_constant(file) : 0.0;
+  EXPECT_EQ(mip_check_record(mip_answer::optimal, model.maximize, z + constant, bound + constant, row.optimum(), 1e-6,
+                             1e-6, 1e-6),
+            "");
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ContinuousFirst,
+                         ::testing::Values(continuous_first{"miplib", "p0033"}, continuous_first{"miplib", "vpm2"},
+                                           continuous_first{"miplib", "misc03"}, continuous_first{"miplib", "egout"},
+                                           continuous_first{"qp", "primalc1"}, continuous_first{"qp", "primalc8"}),
+                         [](const ::testing::TestParamInfo<continuous_first> &i) { return std::string(i.param.name); });
 
 }  // namespace
