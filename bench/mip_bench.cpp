@@ -36,6 +36,23 @@
 // generated model) at a point the model's rows accept. The peak memory of
 // the longer searches shows whether the local rows of closed nodes are
 // given back.
+//   mip_bench --sweep [--variant NAME[,NAME]...] [--tilim SECONDS] [--filter NAME[,NAME]...]
+//
+// --sweep: per instance (--filter: exact names) VNTmipopt under a wall-clock
+// limit (default 60 s) on the model as read and on variants of it that must
+// give the same answer: base (one thread), nopre (PREIND 0), perm (rows and
+// columns shuffled), flip (objective negated, sense flipped), det4 and opp4
+// (four threads, deterministic and opportunistic), lazy (every fifth row
+// moved to lazy constraints), cuts (every fifth row also given as a user
+// cut), ind (rows that are big-M constraints on a binary with at least two
+// other terms written as indicator constraints; left out when there are
+// none), start (the optimal point of the base run given as a MIP start;
+// needs base in the same run) and relax (the model solved as an LP first,
+// VNTchgprobtype to LP and VNTlpopt, its column types given back). Every answer is checked as in --solve; a
+// line per run with the rows moved or rewritten, status, objective and
+// bound in the model's terms, nodes, wall seconds and the check. Exit
+// status 3 when a check fails. --variant qp runs the quadratic side
+// instead (see qp_sweep_all).
 //   mip_bench --pwl [--tilim SECONDS]
 //
 // --pwl: generated production plans with concave piecewise-linear costs
@@ -258,6 +275,7 @@
 #include "optimal_tsv.h"
 #include "pwlcost_gen.h"
 #include "peer_run.h"
+#include "prob_permute.h"
 #include "prob_rows.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -444,10 +462,12 @@ void check_line(const mps_model &m, const std::vector<std::string> &names, const
 // `path`: THREADS `threads`, PARALLELMODE `mode` (0: leave it), the limit in
 // wall seconds when `wall`, else in CPU seconds. The line's
 // answer is checked against the model and the record; `ticks` receives the
-// tick count of the run.
+// tick count of the run. `negated`: the problem's objective is the model's
+// negated (its sense flipped), and the objective and bound are turned back
+// into the model's before the checks.
 solve_line vanto_solve(VNTENVptr env, VNTLPptr lp, const mps_model &model, const optimal_row &row, double tilim,
                        double relgap, double absgap, const std::vector<std::pair<int, int>> &params, bool nocuts,
-                       int threads, int mode, bool wall, uint64_t *ticks) {
+                       int threads, int mode, bool wall, uint64_t *ticks, bool negated = false) {
   VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
   VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
   VNTsetintparam(env, VNT_PARAM_THREADS, threads);
@@ -481,6 +501,13 @@ solve_line vanto_solve(VNTENVptr env, VNTLPptr lp, const mps_model &model, const
   if (VNTgetbestobjval(env, lp, &v.bound) != 0) v.bound = NAN;
   if (VNTgetmiprelgap(env, lp, &v.gap) != 0) v.gap = NAN;
   v.nodes = VNTgetnodecnt(env, lp);
+  if (negated) {
+    // -(c'x) + offset turned back into c'x + offset.
+    double offset = 0;
+    VNTgetobjoffset(env, lp, &offset);
+    v.objective = 2 * offset - v.objective;
+    v.bound = 2 * offset - v.bound;
+  }
   std::vector<double> x(size_t(std::max(0, VNTgetnumcols(env, lp))));
   const bool has_x = !std::isnan(v.objective) && !x.empty() && VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1) == 0;
   if (has_x && v.answer == mip_answer::none) v.answer = mip_answer::feasible;
@@ -2257,6 +2284,320 @@ int nodefiles_all(const std::string &dir, const std::string &filter, double tili
   return 0;
 }
 
+// Whether a comma-separated list holds the name (every name for an empty
+// list).
+bool filter_listed(const std::string &list, const std::string &name) {
+  if (list.empty()) return true;
+  std::istringstream in(list);
+  for (std::string part; std::getline(in, part, ',');)
+    if (part == name) return true;
+  return false;
+}
+
+// The sweep mode: each MIPLIB instance through VNTmipopt in variants of the
+// same model whose answers must agree with the file and its optimum (see
+// the header of this file for the list). `what` names the variants to run
+// (all when empty); every run is checked as in --solve.
+namespace sweep {
+
+// Rows chosen for the lazy and user-cut variants: every fifth row,
+// starting with the third.
+bool chosen_row(int i) { return i % 5 == 2; }
+
+// Moves the chosen rows into lazy constraints (`lazy`) or adds copies of
+// them as user cuts (the rows stay: user cuts may only cut off what the
+// model excludes anyway). Returns the rows affected, or -status.
+int rows_to_pool(VNTENVptr env, VNTLPptr lp, bool lazy) {
+  const int m = VNTgetnumrows(env, lp);
+  prob_rows all;
+  if (int st = prob_rows_read(env, lp, 0, m - 1, all)) return -st;
+  const prob_rows pick = all.subset(chosen_row).one_sided();
+  if (pick.m == 0) return 0;
+  const int st = lazy ? VNTaddlazyconstraints(env, lp, pick.m, int(pick.ind.size()), pick.rhs.data(), pick.sense.data(),
+                                              pick.beg.data(), pick.ind.data(), pick.val.data(), nullptr)
+                      : VNTaddusercuts(env, lp, pick.m, int(pick.ind.size()), pick.rhs.data(), pick.sense.data(),
+                                       pick.beg.data(), pick.ind.data(), pick.val.data(), nullptr);
+  if (st) return -st;
+  if (lazy) {
+    std::vector<int> del(size_t(m), 0);
+    for (int i = 0; i < m; ++i) del[size_t(i)] = chosen_row(i) ? 1 : 0;
+    if (int d = VNTdelsetrows(env, lp, del.data())) return -d;
+  }
+  return pick.m;
+}
+
+// Rows a x + a_k z <= b (or >= b) with a binary z and at least two other
+// terms, all of bounded activity, that one value of z makes redundant:
+// each becomes the indicator constraint "z at the other value implies
+// a x <= b - a_k z" and leaves the rows. Returns the rows rewritten, or
+// -status.
+int bigm_to_indicators(VNTENVptr env, VNTLPptr lp) {
+  const int m = VNTgetnumrows(env, lp), n = VNTgetnumcols(env, lp);
+  prob_rows all;
+  if (int st = prob_rows_read(env, lp, 0, m - 1, all)) return -st;
+  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+  std::vector<char> ctype(static_cast<size_t>(n));
+  VNTgetlb(env, lp, lb.data(), 0, n - 1);
+  VNTgetub(env, lp, ub.data(), 0, n - 1);
+  VNTgetctype(env, lp, ctype.data(), 0, n - 1);
+  std::vector<int> del(size_t(m), 0);
+  int done = 0;
+  for (int i = 0; i < m; ++i) {
+    const char s = all.sense[size_t(i)];
+    if (s != 'L' && s != 'G') continue;
+    const double sg = s == 'L' ? 1.0 : -1.0;  // the row as sg a x <= sg b
+    const int b0 = all.beg[size_t(i)], b1 = all.end(i);
+    if (b1 - b0 < 3) continue;
+    for (int k = b0; k < b1; ++k) {
+      const int z = all.ind[size_t(k)];
+      if (ctype[size_t(z)] == 'C' || lb[size_t(z)] != 0.0 || ub[size_t(z)] != 1.0) continue;
+      const double az = sg * all.val[size_t(k)], b = sg * all.rhs[size_t(i)];
+      double most = 0;  // the largest activity of the other terms
+      for (int q = b0; q < b1 && std::isfinite(most); ++q) {
+        if (q == k) continue;
+        const double a = sg * all.val[size_t(q)];
+        most += a * (a > 0 ? ub[size_t(all.ind[size_t(q)])] : lb[size_t(all.ind[size_t(q)])]);
+      }
+      if (!std::isfinite(most)) break;
+      const double eps = 1e-9 * (1 + std::fabs(b));
+      int active;  // the value of z at which the row matters
+      if (most <= b - az + eps) active = 0;  // z = 1 makes it redundant
+      else if (most <= b + eps) active = 1;  // z = 0 does
+      else continue;
+      std::vector<int> ind;
+      std::vector<double> val;
+      for (int q = b0; q < b1; ++q)
+        if (q != k) ind.push_back(all.ind[size_t(q)]), val.push_back(all.val[size_t(q)]);
+      const double rhs = all.rhs[size_t(i)] - (active ? all.val[size_t(k)] : 0.0);
+      if (int st = VNTaddindconstr(env, lp, z, active ? 0 : 1, int(ind.size()), rhs, s, ind.data(), val.data(),
+                                   nullptr))
+        return -st;
+      del[size_t(i)] = 1;
+      ++done;
+      break;
+    }
+  }
+  if (done)
+    if (int st = VNTdelsetrows(env, lp, del.data())) return -st;
+  return done;
+}
+
+struct variant {
+  const char *name;
+  int threads, mode;  // THREADS and PARALLELMODE (0: leave it)
+};
+const variant kVariants[] = {{"base", 1, 0},   {"nopre", 1, 0},  {"perm", 1, 0},   {"flip", 1, 0},
+                             {"det4", 4, 1},   {"opp4", 4, -1},  {"lazy", 1, 0},   {"cuts", 1, 0},
+                             {"ind", 1, 0},    {"start", 1, 0},  {"relax", 1, 0}};
+
+}  // namespace sweep
+
+int sweep_all(const std::string &dir, const std::string &names, const std::string &what, double tilim) {
+  const double relgap = 1e-4, absgap = 1e-6;
+  std::printf("%-14s %-6s %5s %6s %15s %15s %9s %7s  %s\n", "instance", "run", "rows", "stat", "objective", "bound",
+              "nodes", "wall", "check");
+  int wrong = 0;
+  for (const optimal_row &row : read_optimal_tsv(dir)) {
+    if (row.set != "miplib" || !filter_listed(names, row.name)) continue;
+    const std::string path = (std::filesystem::path(dir) / row.file).string();
+    const mps_model model = mps_read(path);
+    std::vector<std::string> startnames;  // an optimal point of the base run, for the start variant
+    std::vector<double> startx;
+    for (const sweep::variant &v : sweep::kVariants) {
+      const std::string vn = v.name;
+      if (!filter_listed(what, vn)) continue;
+      int st = 0;
+      VNTENVptr env = VNTopenVANTO(&st);
+      if (!env) return 1;
+      VNTLPptr lp = VNTcreateprob(env, &st, row.name.c_str());
+      if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+        std::printf("%-14s %-6s cannot read\n", row.name.c_str(), v.name);
+        return 1;
+      }
+      std::vector<std::pair<int, int>> params;
+      int touched = -1;  // rows moved or rewritten (-1: none of that kind)
+      bool negated = false;
+      if (vn == "nopre") params.push_back({VNT_PARAM_PREIND, 0});
+      if (vn == "perm") {
+        VNTLPptr p = prob_permuted_copy(env, lp, 20261231, &st);
+        VNTfreeprob(env, &lp);
+        lp = p;
+      } else if (vn == "flip") {
+        const int n = VNTgetnumcols(env, lp);
+        std::vector<double> c(static_cast<size_t>(n));
+        std::vector<int> idx(static_cast<size_t>(n));
+        VNTgetobj(env, lp, c.data(), 0, n - 1);
+        for (int j = 0; j < n; ++j) c[size_t(j)] = -c[size_t(j)], idx[size_t(j)] = j;
+        st = VNTchgobj(env, lp, n, idx.data(), c.data());
+        if (!st) st = VNTchgobjsen(env, lp, -VNTgetobjsen(env, lp));
+        negated = true;
+      } else if (vn == "relax") {
+        // Solved as an LP first, its column types given back.
+        const int n = VNTgetnumcols(env, lp);
+        std::string ctype(static_cast<size_t>(n), 'C');
+        std::vector<int> idx(static_cast<size_t>(n));
+        for (int j = 0; j < n; ++j) idx[size_t(j)] = j;
+        st = VNTgetctype(env, lp, ctype.data(), 0, n - 1);
+        if (!st) st = VNTchgprobtype(env, lp, VNTPROB_LP);
+        if (!st) {
+          VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+          st = VNTlpopt(env, lp);
+        }
+        if (!st) st = VNTchgctype(env, lp, n, idx.data(), ctype.data());
+      } else if (vn == "lazy" || vn == "cuts") {
+        touched = sweep::rows_to_pool(env, lp, vn == "lazy");
+      } else if (vn == "ind") {
+        touched = sweep::bigm_to_indicators(env, lp);
+        if (touched == 0) {
+          VNTfreeprob(env, &lp);
+          VNTcloseVANTO(&env);
+          continue;
+        }
+      } else if (vn == "start") {
+        if (startx.empty()) {
+          std::printf("%-14s %-6s no optimal base point\n", row.name.c_str(), v.name);
+          VNTfreeprob(env, &lp);
+          VNTcloseVANTO(&env);
+          continue;
+        }
+        std::vector<int> ind;
+        std::vector<double> val;
+        for (size_t k = 0; k < startnames.size(); ++k) {
+          int j = -1;
+          if (VNTgetcolindex(env, lp, startnames[k].c_str(), &j) == 0) ind.push_back(j), val.push_back(startx[k]);
+        }
+        const int beg = 0, level = VNT_MIPSTART_CHECKFEAS;
+        st = VNTaddmipstarts(env, lp, 1, int(ind.size()), &beg, ind.data(), val.data(), &level, nullptr);
+      }
+      if (!lp || st || touched < -1) {
+        std::printf("%-14s %-6s setup failed (status %d, rows %d)\n", row.name.c_str(), v.name, st, touched);
+        ++wrong;
+        if (lp) VNTfreeprob(env, &lp);
+        VNTcloseVANTO(&env);
+        continue;
+      }
+      const solve_line s =
+          vanto_solve(env, lp, model, row, tilim, relgap, absgap, params, false, v.threads, v.mode, true, nullptr, negated);
+      std::string check = s.wrong.empty() ? "ok" : "WRONG " + s.wrong;
+      if (s.wrong.empty() && s.answer == mip_answer::none) check = "ok (no incumbent)";
+      if (!s.wrong.empty()) ++wrong;
+      if (touched >= 0)
+        std::printf("%-14s %-6s %5d %6s %15.9g %15.9g %9lld %7.2f  %s\n", row.name.c_str(), v.name, touched,
+                    s.status.c_str(), s.objective, s.bound, s.nodes, s.wall, check.c_str());
+      else
+        std::printf("%-14s %-6s %5s %6s %15.9g %15.9g %9lld %7.2f  %s\n", row.name.c_str(), v.name, "-",
+                    s.status.c_str(), s.objective, s.bound, s.nodes, s.wall, check.c_str());
+      std::fflush(stdout);
+      if (vn == "base" && s.proved()) {
+        startnames = column_names(env, lp);
+        startx.assign(startnames.size(), 0.0);
+        VNTgetx(env, lp, startx.data(), 0, int(startx.size()) - 1);
+      }
+      VNTfreeprob(env, &lp);
+      VNTcloseVANTO(&env);
+    }
+  }
+  return wrong ? 3 : 0;
+}
+
+// The quadratic side of the sweep: per Maros-Meszaros QP (--filter: exact
+// names) the QP optimum by VNTqpopt, then the same model with the columns
+// integral at that optimum made integer (qpint; qpintnp with PREIND 0),
+// whose MIQP optimum is the published QP optimum, and with up to three
+// columns fractional there made integer as well (qpfrac), whose optimum
+// may not lie below it. Each point is checked against the file
+// (bounds, rows, integrality; the quadratic objective is compared with the
+// record only).
+int qp_sweep_all(const std::string &dir, const std::string &names, double tilim) {
+  const double relgap = 1e-6, absgap = 1e-9;
+  std::printf("%-10s %-8s %5s %6s %15s %15s %15s %9s %7s  %s\n", "instance", "run", "ints", "stat", "objective",
+              "bound", "optimum", "nodes", "wall", "check");
+  int wrong = 0;
+  for (const optimal_row &row : read_optimal_tsv(dir)) {
+    if (row.set != "qp" || !row.known() || !filter_listed(names, row.name)) continue;
+    const std::string path = (std::filesystem::path(dir) / row.file).string();
+    const mps_model model = mps_read(path);
+    const double constant = mps_objective_constant(path);
+    for (const char *vn : {"qpint", "qpintnp", "qpfrac"}) {
+      int st = 0;
+      VNTENVptr env = VNTopenVANTO(&st);
+      if (!env) return 1;
+      VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+      VNTLPptr lp = VNTcreateprob(env, &st, row.name.c_str());
+      if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+        std::printf("%-10s cannot read\n", row.name.c_str());
+        return 1;
+      }
+      const int n = VNTgetnumcols(env, lp);
+      std::vector<double> x(static_cast<size_t>(n)), lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+      VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+      const bool solved = VNTqpopt(env, lp) == 0 && VNTgetstat(env, lp) == VNT_STAT_OPTIMAL &&
+                          VNTgetx(env, lp, x.data(), 0, n - 1) == 0;
+      VNTgetlb(env, lp, lb.data(), 0, n - 1);
+      VNTgetub(env, lp, ub.data(), 0, n - 1);
+      std::vector<int> ints;
+      int fractional = 0;
+      for (int j = 0; j < n && solved; ++j) {
+        const double v = x[size_t(j)];
+        if (std::fabs(v - std::round(v)) <= 1e-9) {
+          ints.push_back(j);
+        } else if (!std::strcmp(vn, "qpfrac") && fractional < 3 && std::floor(ub[size_t(j)]) >= std::ceil(lb[size_t(j)])) {
+          ints.push_back(j);
+          ++fractional;
+        }
+      }
+      if (!solved || ints.empty() || (!std::strcmp(vn, "qpfrac") && fractional == 0)) {
+        std::printf("%-10s %-8s %s\n", row.name.c_str(), vn, solved ? "no column to make integer" : "QP not solved");
+        VNTfreeprob(env, &lp);
+        VNTcloseVANTO(&env);
+        continue;
+      }
+      std::string ct(ints.size(), 'I');
+      st = VNTchgctype(env, lp, int(ints.size()), ints.data(), ct.data());
+      if (!std::strcmp(vn, "qpintnp")) VNTsetintparam(env, VNT_PARAM_PREIND, 0);
+      // The record holds the file's constant, which the reader drops: the
+      // checks against it are made below.
+      optimal_row rec = row;
+      rec.value.clear();
+      solve_line s;
+      if (!st) {
+        s = vanto_solve(env, lp, model, rec, tilim, relgap, absgap, {}, false, 1, 0, true, nullptr);
+        // The checker reads no quadratic objective: its objective check is
+        // left out and the value compared with the record (with the file's
+        // constant) here.
+        if (s.wrong.find("objective reported") == 0) s.wrong.clear();
+        const double z = s.objective + constant, opt = row.optimum();
+        const double tol = 1e-6 * std::max(1.0, std::fabs(opt));
+        char buf[200];
+        if (s.wrong.empty() && !std::isnan(z)) {
+          if (z < opt - tol) {
+            std::snprintf(buf, sizeof buf, "objective %.9g below the QP optimum %.9g", z, opt);
+            s.wrong = buf;
+          } else if (std::strcmp(vn, "qpfrac") && s.answer == mip_answer::optimal &&
+                     z > opt + tol + relgap * std::fabs(z)) {
+            std::snprintf(buf, sizeof buf, "optimal %.9g but the optimum is %.9g", z, opt);
+            s.wrong = buf;
+          }
+        }
+        if (s.wrong.empty() && !std::isnan(s.bound) && s.bound + constant > opt + tol && std::strcmp(vn, "qpfrac")) {
+          std::snprintf(buf, sizeof buf, "bound %.9g passes the optimum %.9g", s.bound + constant, opt);
+          s.wrong = buf;
+        }
+      } else {
+        s.wrong = "column types refused: " + std::to_string(st);
+      }
+      if (!s.wrong.empty()) ++wrong;
+      std::printf("%-10s %-8s %5zu %6s %15.9g %15.9g %15.9g %9lld %7.2f  %s\n", row.name.c_str(), vn, ints.size(),
+                  s.status.c_str(), s.objective + constant, s.bound + constant, row.optimum(), s.nodes, s.wall,
+                  s.wrong.empty() ? "ok" : ("WRONG " + s.wrong).c_str());
+      std::fflush(stdout);
+      VNTfreeprob(env, &lp);
+      VNTcloseVANTO(&env);
+    }
+  }
+  return wrong ? 3 : 0;
+}
+
 int main(int argc, char **argv) {
   // The archive links only referenced objects: install the structure hooks
   // (row-wise copy of the solver state) as the shared library's load does.
@@ -2267,7 +2608,9 @@ int main(int argc, char **argv) {
   bool symmetry = false, bins = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
        cuts = false, solves = false, startmode = false, covers = false, mcf = false, disj = false, indgen = false, probe = false,
-       subcuts = false, nodefiles = false, localrows = false, nocuts = false, threadsmode = false, pwl = false;
+       subcuts = false, nodefiles = false, localrows = false, nocuts = false, threadsmode = false, pwl = false,
+       sweepmode = false;
+  std::string variants;
   int nthreads = 1;
   std::vector<std::pair<int, int>> settings;
   double tilim = 60;
@@ -2289,6 +2632,10 @@ int main(int argc, char **argv) {
     } else if (!std::strcmp(argv[k], "--setting") && k + 1 < argc && std::strchr(argv[k + 1], '=')) {
       const char *v = argv[++k];
       settings.push_back({std::atoi(v), std::atoi(std::strchr(v, '=') + 1)});
+    } else if (!std::strcmp(argv[k], "--sweep")) {
+      sweepmode = true;
+    } else if (!std::strcmp(argv[k], "--variant") && k + 1 < argc) {
+      variants = argv[++k];
     } else if (!std::strcmp(argv[k], "--pwl")) {
       pwl = true;
     } else if (!std::strcmp(argv[k], "--nodefiles")) {
@@ -2367,15 +2714,16 @@ int main(int argc, char **argv) {
                    "       %s --root --subcuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --symmetry [--bins] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --nodefiles [--tilim SECONDS] [--filter TEXT]\n"
-                   "       %s --pwl [--tilim SECONDS]\n",
+                   "       %s --pwl [--tilim SECONDS]\n"
+                   "       %s --sweep [--variant NAME[,NAME]...] [--tilim SECONDS] [--filter NAME[,NAME]...]\n",
                    argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0],
-                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
+                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
       return 2;
     }
   }
   if (!presolve && !solve && !root && !roadmode && !cuts && !symmetry && !startmode && !nodefiles && !threadsmode &&
-      !localrows && !pwl) {
-    std::fprintf(stderr, "give --presolve, --solve, --threads, --root, --road, --mipstart, --cuts, --symmetry, --localrows or --pwl\n");
+      !localrows && !pwl && !sweepmode) {
+    std::fprintf(stderr, "give --presolve, --solve, --threads, --root, --road, --mipstart, --cuts, --symmetry, --localrows, --pwl or --sweep\n");
     return 2;
   }
   if (pwl) return pwl_all(tilim);
@@ -2385,6 +2733,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "shared data sets not found\n");
     return 1;
   }
+  if (sweepmode && variants == "qp") return qp_sweep_all(dir, filter, tilim);
+  if (sweepmode) return sweep_all(dir, filter, variants, tilim);
   if (symmetry && bins) return bins_all(tilim);
   if (symmetry) return symmetry_all(dir, filter, tilim);
   if (nodefiles) return nodefiles_all(dir, filter, tilim);

@@ -190,7 +190,11 @@ inline mps_model mps_read(const std::string &path) {
       if (t.size() < 2) return fail("short BOUNDS line");
       const std::string &type = t[0];
       double v = 0.0;
-      const bool valued = t.size() >= 3 && number(t.back(), &v);
+      // FR, MI and PL take no value (their last field is the column, which
+      // may be named like a number: " FR 0 1" frees column 1 of set 0); BV
+      // may carry one.
+      const bool valueless = type == "FR" || type == "MI" || type == "PL" || (type == "BV" && t.size() < 4);
+      const bool valued = !valueless && t.size() >= 3 && number(t.back(), &v);
       const std::string &col = valued ? t[t.size() - 2] : t.back();
       auto it = m.colindex.find(col);
       if (it == m.colindex.end()) return fail("bound on unknown column " + col);
