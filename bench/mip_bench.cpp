@@ -48,7 +48,8 @@
 // other terms written as indicator constraints; left out when there are
 // none), start (the optimal point of the base run given as a MIP start;
 // needs base in the same run) and relax (the model solved as an LP first,
-// VNTchgprobtype to LP and VNTlpopt, its column types given back). Every answer is checked as in --solve; a
+// VNTchgprobtype to LP and VNTlpopt, its column types given back). A name
+// with "-np" appended (perm-np) runs that variant with PREIND 0. Every answer is checked as in --solve; a
 // line per run with the rows moved or rewritten, status, objective and
 // bound in the model's terms, nodes, wall seconds and the check. Exit
 // status 3 when a check fails. --variant qp runs the quadratic side
@@ -2403,21 +2404,28 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
     const mps_model model = mps_read(path);
     std::vector<std::string> startnames;  // an optimal point of the base run, for the start variant
     std::vector<double> startx;
+    // Each variant as named, and with presolve off when the list names it
+    // with "-np" appended.
+    std::vector<std::pair<const sweep::variant *, bool>> runs;
     for (const sweep::variant &v : sweep::kVariants) {
-      const std::string vn = v.name;
-      if (!filter_listed(what, vn)) continue;
+      if (filter_listed(what, v.name)) runs.push_back({&v, false});
+      if (!what.empty() && filter_listed(what, std::string(v.name) + "-np")) runs.push_back({&v, true});
+    }
+    for (const auto &[vp, np] : runs) {
+      const sweep::variant &v = *vp;
+      const std::string vn = v.name, label = vn + (np ? "-np" : "");
       int st = 0;
       VNTENVptr env = VNTopenVANTO(&st);
       if (!env) return 1;
       VNTLPptr lp = VNTcreateprob(env, &st, row.name.c_str());
       if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
-        std::printf("%-14s %-6s cannot read\n", row.name.c_str(), v.name);
+        std::printf("%-14s %-6s cannot read\n", row.name.c_str(), label.c_str());
         return 1;
       }
       std::vector<std::pair<int, int>> params;
       int touched = -1;  // rows moved or rewritten (-1: none of that kind)
       bool negated = false;
-      if (vn == "nopre") params.push_back({VNT_PARAM_PREIND, 0});
+      if (vn == "nopre" || np) params.push_back({VNT_PARAM_PREIND, 0});
       if (vn == "perm") {
         VNTLPptr p = prob_permuted_copy(env, lp, 20261231, &st);
         VNTfreeprob(env, &lp);
@@ -2455,7 +2463,7 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
         }
       } else if (vn == "start") {
         if (startx.empty()) {
-          std::printf("%-14s %-6s no optimal base point\n", row.name.c_str(), v.name);
+          std::printf("%-14s %-6s no optimal base point\n", row.name.c_str(), label.c_str());
           VNTfreeprob(env, &lp);
           VNTcloseVANTO(&env);
           continue;
@@ -2470,7 +2478,7 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
         st = VNTaddmipstarts(env, lp, 1, int(ind.size()), &beg, ind.data(), val.data(), &level, nullptr);
       }
       if (!lp || st || touched < -1) {
-        std::printf("%-14s %-6s setup failed (status %d, rows %d)\n", row.name.c_str(), v.name, st, touched);
+        std::printf("%-14s %-6s setup failed (status %d, rows %d)\n", row.name.c_str(), label.c_str(), st, touched);
         ++wrong;
         if (lp) VNTfreeprob(env, &lp);
         VNTcloseVANTO(&env);
@@ -2482,10 +2490,10 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
       if (s.wrong.empty() && s.answer == mip_answer::none) check = "ok (no incumbent)";
       if (!s.wrong.empty()) ++wrong;
       if (touched >= 0)
-        std::printf("%-14s %-6s %5d %6s %15.9g %15.9g %9lld %7.2f  %s\n", row.name.c_str(), v.name, touched,
+        std::printf("%-14s %-6s %5d %6s %15.9g %15.9g %9lld %7.2f  %s\n", row.name.c_str(), label.c_str(), touched,
                     s.status.c_str(), s.objective, s.bound, s.nodes, s.wall, check.c_str());
       else
-        std::printf("%-14s %-6s %5s %6s %15.9g %15.9g %9lld %7.2f  %s\n", row.name.c_str(), v.name, "-",
+        std::printf("%-14s %-6s %5s %6s %15.9g %15.9g %9lld %7.2f  %s\n", row.name.c_str(), label.c_str(), "-",
                     s.status.c_str(), s.objective, s.bound, s.nodes, s.wall, check.c_str());
       std::fflush(stdout);
       if (vn == "base" && s.proved()) {
@@ -2503,7 +2511,9 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
 // The quadratic side of the sweep: per Maros-Meszaros QP (--filter: exact
 // names) the QP optimum by VNTqpopt, then the same model with the columns
 // integral at that optimum made integer (qpint; qpintnp with PREIND 0),
-// whose MIQP optimum is the published QP optimum, and with up to three
+// whose MIQP optimum is the published QP optimum (also with rows and
+// columns shuffled, qpintperm, and on four deterministic threads, qpint4),
+// and with up to three
 // columns fractional there made integer as well (qpfrac), whose optimum
 // may not lie below it. Each point is checked against the file
 // (bounds, rows, integrality; the quadratic objective is compared with the
@@ -2518,7 +2528,7 @@ int qp_sweep_all(const std::string &dir, const std::string &names, double tilim)
     const std::string path = (std::filesystem::path(dir) / row.file).string();
     const mps_model model = mps_read(path);
     const double constant = mps_objective_constant(path);
-    for (const char *vn : {"qpint", "qpintnp", "qpfrac"}) {
+    for (const char *vn : {"qpint", "qpintnp", "qpintperm", "qpint4", "qpfrac"}) {
       int st = 0;
       VNTENVptr env = VNTopenVANTO(&st);
       if (!env) return 1;
@@ -2555,13 +2565,19 @@ int qp_sweep_all(const std::string &dir, const std::string &names, double tilim)
       std::string ct(ints.size(), 'I');
       st = VNTchgctype(env, lp, int(ints.size()), ints.data(), ct.data());
       if (!std::strcmp(vn, "qpintnp")) VNTsetintparam(env, VNT_PARAM_PREIND, 0);
+      if (!st && !std::strcmp(vn, "qpintperm")) {
+        VNTLPptr p = prob_permuted_copy(env, lp, 20261231, &st);
+        VNTfreeprob(env, &lp);
+        lp = p;
+      }
       // The record holds the file's constant, which the reader drops: the
       // checks against it are made below.
       optimal_row rec = row;
       rec.value.clear();
       solve_line s;
       if (!st) {
-        s = vanto_solve(env, lp, model, rec, tilim, relgap, absgap, {}, false, 1, 0, true, nullptr);
+        const bool four = !std::strcmp(vn, "qpint4");
+        s = vanto_solve(env, lp, model, rec, tilim, relgap, absgap, {}, false, four ? 4 : 1, four ? 1 : 0, true, nullptr);
         // The checker reads no quadratic objective: its objective check is
         // left out and the value compared with the record (with the file's
         // constant) here.
@@ -2591,7 +2607,7 @@ int qp_sweep_all(const std::string &dir, const std::string &names, double tilim)
                   s.status.c_str(), s.objective + constant, s.bound + constant, row.optimum(), s.nodes, s.wall,
                   s.wrong.empty() ? "ok" : ("WRONG " + s.wrong).c_str());
       std::fflush(stdout);
-      VNTfreeprob(env, &lp);
+      if (lp) VNTfreeprob(env, &lp);
       VNTcloseVANTO(&env);
     }
   }
