@@ -8,6 +8,7 @@
 // that a nonbasic variable at its upper bound looks like one at its lower
 // bound; the step translates its unsigned values into that form.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -43,26 +44,30 @@ namespace {
 
 bool is_finite(double v) { return std::fabs(v) < DUAL_INF; }
 
-// Signed infeasibility of the basic value at position p (0 within its
-// working bounds widened by the feasibility tolerance).
+// Signed infeasibility of value x against bounds lo and up widened by the
+// tolerance tol (0 within them). An infinite bound is never violated (a
+// slack of a row whose side lies beyond 1e20 takes values beyond 1e20).
+// The tests are masks: the infeasible positions are often a large share
+// of those tested, in no pattern, which a branch on each would mispredict
+// (and a compiler turns the plain form back into branches).
+[[gnu::always_inline]] inline double bounded_infeasibility(double x, double lo, double up, double tol) {
+  const uint64_t below = 0 - uint64_t((lo > -DUAL_INF) & (x < lo - tol));
+  const uint64_t above = ~below & (0 - uint64_t((up < DUAL_INF) & (x > up + tol)));
+  return std::bit_cast<double>((std::bit_cast<uint64_t>(x - lo) & below) |
+                               (std::bit_cast<uint64_t>(x - up) & above));
+}
+
+// The same for the basic value at position p and its working bounds.
 double infeasibility(const dualrun &r, int p) {
   const int j = r.head[p];
-  const double x = r.xb[p];
-  // An infinite bound is never violated (a slack of a row whose side lies
-  // beyond 1e20 takes values beyond 1e20).
-  if (r.lbw[j] > -DUAL_INF && x < r.lbw[j] - r.feastol) return x - r.lbw[j];
-  if (r.ubw[j] < DUAL_INF && x > r.ubw[j] + r.feastol) return x - r.ubw[j];
-  return 0;
+  return bounded_infeasibility(r.xb[p], r.lbw[j], r.ubw[j], r.feastol);
 }
 
 // The same from the set's copy of the bounds of position p (equal to those
 // of its basic variable while the set is current). Inline, as the next
 // one: both run once per position of the set and of the entering column.
 [[gnu::always_inline]] inline double set_infeasibility(const dualrun &r, int p) {
-  const double x = r.xb[p], lo = r.infbnd[2 * size_t(p)], up = r.infbnd[2 * size_t(p) + 1];
-  if (lo > -DUAL_INF && x < lo - r.feastol) return x - lo;
-  if (up < DUAL_INF && x > up + r.feastol) return x - up;
-  return 0;
+  return bounded_infeasibility(r.xb[p], r.infbnd[2 * size_t(p)], r.infbnd[2 * size_t(p) + 1], r.feastol);
 }
 
 // Position p joins or leaves the infeasibility set as its value says. The
@@ -195,22 +200,41 @@ void load_position_bounds(dualrun &r, int p) {
   r.infbnd[2 * size_t(p) + 1] = r.ubw[j];
 }
 
-// The infeasibility set from scratch, with its keys.
+// The infeasibility set from scratch, with its keys. Three passes, none of
+// which branches on a position's value: the bounds and the infeasibility
+// of every position, the members in increasing position order, then their
+// keys.
 void build_infeasible(dualrun &r) {
-  r.ninf = 0;
+  const int m = r.m;
   bool marked = false;
-  const int32_t *mark = r.ds->rowmark;
-  const key_form f = current_key_form(r);
-  for (int p = 0; p < r.m; ++p) {
+  const int32_t *__restrict mark = r.ds->rowmark;
+  double *__restrict infdelta = r.infdelta;
+  int *__restrict infpos = r.infpos;
+  for (int p = 0; p < m; ++p) {
     load_position_bounds(r, p);
-    r.infpos[p] = -1;
+    infpos[p] = -1;
     marked |= mark[p] == DUAL_ROW_FIXED;
-    const double delta = set_infeasibility(r, p);
-    if (delta != 0) {
-      r.infpos[p] = r.ninf;
-      r.inflist[r.ninf++] = p;
-      r.heapkey[p] = delta_key(f, p, delta);
+  }
+  {
+    const double *__restrict xb = r.xb;
+    const double *__restrict bnd = r.infbnd;
+    const double tol = r.feastol;
+    for (int p = 0; p < m; ++p) {
+      infdelta[p] = bounded_infeasibility(xb[p], bnd[2 * size_t(p)], bnd[2 * size_t(p) + 1], tol);
     }
+  }
+  int *__restrict inflist = r.inflist;
+  int n = 0;
+  for (int p = 0; p < m; ++p) {
+    inflist[n] = p;
+    n += infdelta[p] != 0 ? 1 : 0;
+  }
+  r.ninf = n;
+  const key_form f = current_key_form(r);
+  for (int t = 0; t < n; ++t) {
+    const int p = inflist[t];
+    infpos[p] = t;
+    r.heapkey[p] = delta_key(f, p, infdelta[p]);
   }
   r.inf_epoch = r.vepoch;
   r.inf_tol = r.feastol;
