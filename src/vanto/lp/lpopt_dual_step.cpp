@@ -478,6 +478,21 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
   // columns of a plain copy, every variable of a blocked one).
   const int signed_below = lp->rowcopy->nblocks > 0 ? nv : r.ns;
   auto row_entry = [signed_below](int j, double e, bool up) { return up && j < signed_below ? e : -e; };
+  // Harris tolerance of the ratio test: EPOPT, but while the costs are
+  // perturbed ten times the run's lowered dual tolerance. The perturbation
+  // (EPPER, 1e-6 by default) is as large as EPOPT, so a Harris pass that
+  // wide would treat the perturbed reduced costs as ties again and undo
+  // what the perturbation is for; one at the lowered tolerance itself
+  // leaves too little room for the pivot size and ends in rows no pivot
+  // can be found on.
+  ratiotest *rt = ds->ratio;
+  const double epopt = r.env->gen->EPOPT;
+  rt->harristol = spx_is_perturbed(lp) ? std::min(epopt, 10 * ds->p1dualtol) : epopt;
+  rt->flip = ds->fliplimit != 0;
+  rt->relaxed = relaxed ? 1 : 0;
+  const int dir = s > 0 ? 'D' : 'I';
+  // The ratio test's candidates are collected in the signing pass.
+  dual_collected collected;
   int has_free = 0;
   double *__restrict la = r.listed_a;
   double *__restrict ld = r.listed_d;
@@ -493,6 +508,7 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
     double *__restrict arow = r.arow;
     int *__restrict rlist = r.rlist;
     const int count = pivrow->count;
+    dual_collector col(rt, dir, spx_dual_ratio_sorted_due(rt, r.itcnt));
     int na = 0;
     for (int k = 0; k < count; ++k) {
       const int j = pind[k];
@@ -501,17 +517,20 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
       const int st = status[j];
       if (st == VSTAT_BASIC || fixw[j]) continue;
       const bool up = st == VSTAT_UPPER;
+      const bool free = st == VSTAT_FREE;
       const double a = row_entry(j, e, up);
       arow[na] = a;
       rlist[na] = j;
-      has_free |= st == VSTAT_FREE;
+      has_free |= free;
       const double sa = up ? -a : a;
       const double sd = up ? -dj[j] : dj[j];
       la[na] = sa;
       ld[na++] = sd;
+      col.add(j, sa, sd, true, free);
     }
     r.nrow = na;
     alpha.count = na;
+    collected = col.c;
   }
   env_charge(r.env, uint64_t(pivrow->count) + 1);
   dual_ratio_in in;
@@ -527,20 +546,9 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
   in.lengths_off = r.repairs > 0 || r.markowitz >= 0.1;
   in.listed_a = la;
   in.listed_d = ld;
-  ratiotest *rt = ds->ratio;
-  // Harris tolerance of the ratio test: EPOPT, but while the costs are
-  // perturbed ten times the run's lowered dual tolerance. The perturbation
-  // (EPPER, 1e-6 by default) is as large as EPOPT, so a Harris pass that
-  // wide would treat the perturbed reduced costs as ties again and undo
-  // what the perturbation is for; one at the lowered tolerance itself
-  // leaves too little room for the pivot size and ends in rows no pivot
-  // can be found on.
-  const double epopt = r.env->gen->EPOPT;
-  rt->harristol = spx_is_perturbed(lp) ? std::min(epopt, 10 * ds->p1dualtol) : epopt;
-  rt->flip = ds->fliplimit != 0;
-  rt->relaxed = relaxed ? 1 : 0;
+  in.collected = &collected;
   const uint64_t ticks = r.clock ? r.clock->count : 0;
-  const int rst = spx_dual_ratio_core(rt, in, s > 0 ? 'D' : 'I', &alpha, limit, slope, r.clock);
+  const int rst = spx_dual_ratio_core(rt, in, dir, &alpha, limit, slope, r.clock);
   rt->relaxed = 0;
   if (measured) {
     // The ratio test's work is the work its tick charges stand for.

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr double ZERO_ENTRY = 1e-13;  // entries at most this large are never candidates
 constexpr double PASSED = 1e37;       // ratio of a candidate whose group was passed
 
 void ratio_begin(ratiotest *rt, int lengths_off) {
@@ -32,7 +31,8 @@ void ratio_begin(ratiotest *rt, int lengths_off) {
   if (lengths_off) rt->nstruct = -1;
 }
 
-// Incremental Harris bound: min over candidates of tol / m + r.
+// Incremental Harris bound: min over candidates of tol / m + r (the
+// candidate collection keeps its own, the same rule).
 struct harris_pass {
   double tol;
   double bound = RATIO_INF;
@@ -49,73 +49,51 @@ struct harris_pass {
 
 enum class collect_mode { phase1, phase2, sorted };
 
-struct collected {
-  double t = 0;  // largest candidate magnitude
-  double M = 0;  // largest magnitude over every entry examined
-  double bound = RATIO_INF;
-  double boundmag = 0;
-};
-
 // Candidates of a dual test with entry threshold h.
-collected dual_collect(ratiotest *rt, const dual_ratio_in &in, int dir, const workvec *alpha, double h,
-                       collect_mode mode) {
-  collected c;
-  harris_pass hp{rt->harristol};
+dual_collected dual_collect(ratiotest *rt, const dual_ratio_in &in, int dir, const workvec *alpha, double h,
+                            collect_mode mode) {
   rt->ncand = 0;
-  const bool inc = dir == 'I';
-  if (dir != 'I' && dir != 'D') return c;
+  if (dir != 'I' && dir != 'D') return dual_collected{};
+  dual_collector col(rt, dir, mode == collect_mode::sorted, h);
   const bool listed = in.listed_a && in.listed_d;
+  const bool phase1 = mode == collect_mode::phase1;
+  const bool frees = in.has_free && in.status;
   for (int q = 0; q < alpha->count; ++q) {
     const int j = alpha->ind[q];
     const double a = listed ? in.listed_a[q] : alpha->val[j];
-    const double m = std::fabs(a);
-    c.M = std::max(c.M, m);
-    if (!(m > h)) continue;
     const double d = listed ? in.listed_d[q] : in.d[j];
-    bool take = false;
-    double r = 0;
-    if (mode == collect_mode::phase1) {
-      const int32_t *flag = (a > 0) == inc ? in.elig1 : in.elig2;
-      take = flag && flag[j];
-      r = inc ? d / a : -d / a;
-    } else {
-      bool regular = inc ? a > 0 : a < 0;
-      bool opposite = !regular && in.has_free && in.status && in.status[j] == 3;
-      take = regular || opposite;
-      r = mode == collect_mode::sorted ? d / m : (inc ? d / a : -d / a);
-    }
-    if (!take) continue;
-    int k = rt->ncand++;
-    rt->key[k] = j;
-    rt->ratio[k] = r;
-    rt->mag[k] = m;
-    rt->cand_a[k] = a;
-    rt->cand_d[k] = d;
-    c.t = std::max(c.t, m);
-    hp.add(r, m);
+    if (phase1)
+      col.add(j, a, d, in.elig1 && in.elig1[j], in.elig2 && in.elig2[j]);
+    else
+      col.add(j, a, d, true, frees && in.status[j] == VSTAT_FREE);
   }
-  c.bound = hp.bound;
-  c.boundmag = hp.boundmag;
-  return c;
+  rt->ncand = col.c.ncand;
+  return col.c;
 }
 
 // Collection with the one-time repeat at 1e-10 t when the bound-defining
-// candidate is tiny.
-collected dual_collect_twice(ratiotest *rt, const dual_ratio_in &in, int dir, const workvec *alpha,
-                             collect_mode mode, detclock *clock) {
-  collected c = dual_collect(rt, in, dir, alpha, ZERO_ENTRY, mode);
+// candidate is tiny; the first pass is the caller's when it collected
+// already.
+dual_collected dual_collect_twice(ratiotest *rt, const dual_ratio_in &in, int dir, const workvec *alpha,
+                                  collect_mode mode, detclock *clock) {
+  const bool given = in.collected && mode != collect_mode::phase1 &&
+                     in.collected->sorted == (mode == collect_mode::sorted ? 1 : 0);
+  dual_collected c;
+  if (given) {
+    c = *in.collected;
+    rt->ncand = c.ncand;
+  } else {
+    c = dual_collect(rt, in, dir, alpha, RATIO_ZERO_ENTRY, mode);
+  }
   int64_t work = 3 * int64_t(alpha->count) + 1;
   if (rt->ncand > 0 && c.boundmag < 1e-10 * c.t) {
     const double h = 1e-10 * c.t;
-    int n0 = rt->ncand;
-    collected c2 = dual_collect(rt, in, dir, alpha, h, mode);
+    dual_collected c2 = dual_collect(rt, in, dir, alpha, h, mode);
     work += 3 * int64_t(alpha->count);
-    if (rt->ncand == 0) {
-      c = dual_collect(rt, in, dir, alpha, ZERO_ENTRY, mode);  // keep the first pass
-      (void)n0;
-    } else {
+    if (rt->ncand == 0)
+      c = dual_collect(rt, in, dir, alpha, RATIO_ZERO_ENTRY, mode);  // keep the first pass
+    else
       c = c2;
-    }
   }
   detclock_charge(clock, uint64_t(work));
   return c;
@@ -159,7 +137,7 @@ ratiotest *spx_ratio_create(vntenv *, int n, int *status) {
   if (status) *status = 0;
   uint64_t bytes = 0;
   uint64_t un = uint64_t(n < 0 ? 0 : n);
-  if (n < 0 || !mem_sum_sizes(&bytes, {{sizeof(ratiotest), 1}, {4, un}, {4, 2 * un}, {4, un}, {8, un}, {8, un}, {8, un}, {8, un}}) ||
+  if (n < 0 || !mem_sum_sizes(&bytes, {{sizeof(ratiotest), 1}, {4, un}, {4, 2 * un}, {4, un}, {8, un}, {8, un}, {8, un}, {8, un}, {8, 2 * un}}) ||
       bytes > SIZE_MAX) {
     if (status) *status = 1001;
     return nullptr;
@@ -186,6 +164,7 @@ ratiotest *spx_ratio_create(vntenv *, int n, int *status) {
   rt->mag = reinterpret_cast<double *>(carve(8, un));
   rt->cand_a = reinterpret_cast<double *>(carve(8, un));
   rt->cand_d = reinterpret_cast<double *>(carve(8, un));
+  rt->sel = reinterpret_cast<double *>(carve(8, 2 * un));
   rt->capacity = n;
   rt->flip = 1;
   rt->relaxed = 0;
@@ -215,7 +194,7 @@ void spx_ratio_init_primal(ratiotest *rt, vntenv *env, vntlp *lp) { ratio_init(r
 int spx_dual_ratio_simple_core(ratiotest *rt, const dual_ratio_in &in, int dir, const workvec *alpha, double limit,
                                double slope, detclock *clock) {
   ratio_begin(rt, in.lengths_off);
-  collected c = dual_collect_twice(rt, in, dir, alpha, collect_mode::phase1, clock);
+  dual_collected c = dual_collect_twice(rt, in, dir, alpha, collect_mode::phase1, clock);
   rt->maxmag = c.t;
   if (c.t < 1e-9) return no_entering(rt, limit, slope);
   double bound = c.bound, prev = 0, obj = 0, s = slope, segslope = slope;
@@ -308,32 +287,37 @@ namespace {
 // The smallest candidate ratio at which the candidates up to it (by ratio)
 // bring bound-flip weight range x magnitude of at least `need`, a candidate
 // without a finite range counting as infinite weight; RATIO_INF when they
-// never do. Found by repeated partitioning of an index list (idx, ncand
-// entries of scratch), in expected linear time.
-double dual_turning_ratio(const ratiotest *rt, const dual_ratio_in &in, int32_t *idx, double need) {
-  int n = 0;
-  for (int k = 0; k < rt->ncand; ++k)
-    if (rt->ratio[k] < PASSED) idx[n++] = k;
-  auto weight = [&](int k) {
-    const int j = rt->key[k];
-    return has_finite_range(in, j) ? range_of(in, j) * rt->mag[k] : RATIO_INF;
+// never do. Found by repeated partitioning, in expected linear time, of the
+// pairs (ratio, weight) laid out once in the record's scratch, so that the
+// rounds read neither the candidates nor the bounds again.
+double dual_turning_ratio(const ratiotest *rt, const dual_ratio_in &in, double need) {
+  struct breakpoint {
+    double r, w;
   };
+  auto *pt = reinterpret_cast<breakpoint *>(rt->sel);
+  int n = 0;
+  for (int k = 0; k < rt->ncand; ++k) {
+    if (!(rt->ratio[k] < PASSED)) continue;
+    const int j = rt->key[k];
+    pt[n].r = rt->ratio[k];
+    pt[n++].w = has_finite_range(in, j) ? range_of(in, j) * rt->mag[k] : RATIO_INF;
+  }
   double acc = 0;
   int lo = 0, hi = n;
   while (lo < hi) {
-    const double p = rt->ratio[idx[lo + (hi - lo) / 2]];
+    const double p = pt[lo + (hi - lo) / 2].r;
     // Three parts: below p, equal to p, above p.
     int lt = lo, i = lo, gt = hi;
     double below = 0, equal = 0;
     while (i < gt) {
-      const double r = rt->ratio[idx[i]];
+      const double r = pt[i].r;
       if (r < p) {
-        below += weight(idx[i]);
-        std::swap(idx[i++], idx[lt++]);
+        below += pt[i].w;
+        std::swap(pt[i++], pt[lt++]);
       } else if (r > p) {
-        std::swap(idx[i], idx[--gt]);
+        std::swap(pt[i], pt[--gt]);
       } else {
-        equal += weight(idx[i++]);
+        equal += pt[i++].w;
       }
     }
     if (acc + below >= need) {
@@ -351,9 +335,9 @@ double dual_turning_ratio(const ratiotest *rt, const dual_ratio_in &in, int32_t 
 
 int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const workvec *alpha, double limit,
                         double slope, detclock *clock) {
-  if (in.itcnt < rt->sortedbound && rt->flip) return spx_dual_ratio_sorted_core(rt, in, dir, alpha, limit, slope, clock);
+  if (spx_dual_ratio_sorted_due(rt, in.itcnt)) return spx_dual_ratio_sorted_core(rt, in, dir, alpha, limit, slope, clock);
   ratio_begin(rt, in.lengths_off);
-  collected c = dual_collect_twice(rt, in, dir, alpha, collect_mode::phase2, clock);
+  dual_collected c = dual_collect_twice(rt, in, dir, alpha, collect_mode::phase2, clock);
   rt->maxmag = c.t;
   if (c.t < 1e-9) return no_entering(rt, limit, slope);
   const bool flipping = slope >= 1e-6 && rt->flip && !in.has_superbasic;
@@ -381,7 +365,7 @@ int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const w
   // precomputed minima, and are listed only when a bound passes `reach`.
   int32_t *act = rt->list + rt->capacity;
   int nact = 0;
-  const double reach = flipping ? dual_turning_ratio(rt, in, act, 2 * slope) : RATIO_INF;
+  const double reach = flipping ? dual_turning_ratio(rt, in, 2 * slope) : RATIO_INF;
   harris_pass farh{rt->harristol}, farh_all{rt->harristol};
   const double magfloor = 1e-11 * c.M;
   for (int k = 0; k < rt->ncand; ++k) {
@@ -530,7 +514,7 @@ int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const w
 int spx_dual_ratio_sorted_core(ratiotest *rt, const dual_ratio_in &in, int dir, const workvec *alpha,
                                double limit, double slope, detclock *clock) {
   ratio_begin(rt, in.lengths_off);
-  collected c = dual_collect_twice(rt, in, dir, alpha, collect_mode::sorted, clock);
+  dual_collected c = dual_collect_twice(rt, in, dir, alpha, collect_mode::sorted, clock);
   rt->maxmag = c.t;
   if (c.t < 1e-9) return no_entering(rt, limit, slope);
   const int n = rt->ncand;

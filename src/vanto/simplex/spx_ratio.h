@@ -6,6 +6,7 @@
 // step is the step limit), 2 unbounded, 9003 the best pivot is unacceptable.
 // Directions are the characters 'I' and 'D'.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "problem/prob_lp.h"
@@ -41,6 +42,7 @@ struct ratiotest {
   int32_t split;
   int32_t *list;   // 2n
   int32_t *mark;   // n, zero between calls
+  double *sel;     // 2n: scratch of the grouped test's breakpoint selection
   int32_t nbreak;
   int32_t result;
   double step;
@@ -66,6 +68,70 @@ struct ratio_shift {
   void *ctx = nullptr;
 };
 
+// Entries of at most this magnitude are never candidates of a dual test.
+constexpr double RATIO_ZERO_ENTRY = 1e-13;
+
+// What the candidate collection of a dual test found besides the
+// candidates themselves (in the record's key, ratio, mag, cand_a and
+// cand_d arrays).
+struct dual_collected {
+  int ncand = 0;
+  double t = 0;              // largest candidate magnitude
+  double M = 0;              // largest magnitude over every entry examined
+  double bound = RATIO_INF;  // Harris bound over the candidates
+  double boundmag = 0;       // magnitude of the candidate that set it
+  int sorted = 0;            // ratios of the sorted test (d / |a|)
+};
+
+// The collection itself, one row entry at a time, so that a caller that
+// passes over the pivot row anyway collects in the same pass: a is the
+// signed row entry of variable j and d its signed reduced cost; an entry
+// whose sign is that of the direction is a candidate when `regular`
+// holds, one of the other sign when `opposite` holds, and either only
+// above the threshold h. The candidate slot is written for every entry and
+// kept only for a candidate, so that the pass does not branch on the
+// entry's sign; every entry offered must have a slot (at most the
+// record's capacity in all).
+struct dual_collector {
+  int32_t *key;
+  double *ratio, *mag, *ca, *cd;
+  double h, tol;
+  double dirsign;  // +1 for 'I', -1 for 'D'
+  bool sorted;
+  bool any = false;
+  dual_collected c;
+  dual_collector(ratiotest *rt, int dir, bool sorted_, double h_ = RATIO_ZERO_ENTRY)
+      : key(rt->key), ratio(rt->ratio), mag(rt->mag), ca(rt->cand_a), cd(rt->cand_d), h(h_), tol(rt->harristol),
+        dirsign(dir == 'I' ? 1.0 : -1.0), sorted(sorted_) {
+    c.sorted = sorted_ ? 1 : 0;
+  }
+  [[gnu::always_inline]] void add(int j, double a, double d, bool regular, bool opposite) {
+    const double m = std::fabs(a);
+    c.M = c.M < m ? m : c.M;
+    const bool positive = dirsign * a > 0;
+    const bool take = m > h && (positive ? regular : opposite);
+    // The ratio d / a along the direction ('D': -d / a), d / |a| in the
+    // sorted test; the same quotient up to its sign.
+    const double q = d / m;
+    const double r = positive || sorted ? q : -q;
+    const int k = c.ncand;
+    key[k] = j;
+    ratio[k] = r;
+    mag[k] = m;
+    ca[k] = a;
+    cd[k] = d;
+    c.ncand = k + (take ? 1 : 0);
+    if (!take) return;
+    c.t = c.t < m ? m : c.t;
+    // Incremental Harris bound: min over the candidates of tol / m + r.
+    if (!any || tol < m * (c.bound - r)) {
+      c.bound = tol / m + r;
+      c.boundmag = m;
+      any = true;
+    }
+  }
+};
+
 // Everything a dual test reads, by variable.
 struct dual_ratio_in {
   const double *d = nullptr;        // signed reduced costs
@@ -89,7 +155,19 @@ struct dual_ratio_in {
   // need not store them there.
   const double *listed_a = nullptr;
   const double *listed_d = nullptr;
+  // Optional: the candidates already collected by the caller over the same
+  // entries at the threshold RATIO_ZERO_ENTRY (a dual_collector with the
+  // direction of the call, regular always and opposite for free
+  // variables); a test of the other kind (grouped or sorted, as `sorted`
+  // says) collects again.
+  const dual_collected *collected = nullptr;
 };
+
+// Whether the phase-2 test of the record at iteration count itcnt is the
+// sorted one.
+inline bool spx_dual_ratio_sorted_due(const ratiotest *rt, int64_t itcnt) {
+  return itcnt < rt->sortedbound && rt->flip;
+}
 
 // Core tests on explicit data; alpha must hold the pivot row (values and
 // index list).

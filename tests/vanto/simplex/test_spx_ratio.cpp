@@ -590,7 +590,9 @@ TEST(SpxRatio, CostShiftingInPhase1AndSorted) {
 // (grouped, sorted, both directions, rows with entries tiny enough for the
 // second collection, wrong-way steps that shift costs) then ends as it does
 // from the scattered entries, and reads neither the row's values nor the
-// reduced costs by variable (the listed run gets neither).
+// reduced costs by variable (the listed run gets neither); so does a run
+// on candidates the caller collected entry by entry, free variables among
+// them.
 TEST(SpxRatio, ListedEntriesGiveTheSameTest) {
   std::mt19937 rng(23);
   std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -600,9 +602,11 @@ TEST(SpxRatio, ListedEntriesGiveTheSameTest) {
     int dir;
     double tiny;   // share of entries of magnitude about 1e-12 of the others
     bool shifts;   // some reduced costs about -1e-7, shifted to 0 by a hook
-  } cases[] = {{grouped, 'I', 0.0, false}, {grouped, 'D', 0.0, false}, {grouped, 'I', 0.3, false},
-               {sorted, 'I', 0.0, false},  {sorted, 'D', 0.2, false},  {grouped, 'I', 0.0, true},
-               {grouped, 'D', 0.1, true},  {sorted, 'I', 0.0, true},   {sorted, 'D', 0.0, true}};
+    bool frees = false;  // some free variables (candidates with an entry of either sign)
+  } cases[] = {{grouped, 'I', 0.0, false}, {grouped, 'D', 0.0, false},      {grouped, 'I', 0.3, false},
+               {sorted, 'I', 0.0, false},  {sorted, 'D', 0.2, false},       {grouped, 'I', 0.0, true},
+               {grouped, 'D', 0.1, true},  {sorted, 'I', 0.0, true},        {sorted, 'D', 0.0, true},
+               {grouped, 'D', 0.0, false, true}, {sorted, 'I', 0.1, false, true}, {grouped, 'I', 0.1, true, true}};
   for (const auto &cs : cases) {
     int shifted = 0;  // trials in which the hook was called
     for (int trial = 0; trial < 60; ++trial) {
@@ -617,6 +621,11 @@ TEST(SpxRatio, ListedEntriesGiveTheSameTest) {
         if (u(rng) < cs.tiny) a *= 1e-12;
         const double below = u(rng) < 0.1 ? (cs.shifts ? 1e-7 * (1 + u(rng)) : 1e-10) : 0.0;
         r.put(j, a, (below > 1e-8 ? 0.0 : u(rng) * 3) - below);
+        if (cs.frees && u(rng) < 0.15) {
+          r.status[size_t(j)] = 3;  // free: its reduced cost near 0, of either sign
+          r.d[size_t(j)] = 1e-3 * (u(rng) - 0.5);
+          r.in.has_free = 1;
+        }
       }
       FakeShift f{&r, [](double) { return 0.0; }};
       if (cs.shifts) r.in.shift = f.hook();
@@ -639,22 +648,39 @@ TEST(SpxRatio, ListedEntriesGiveTheSameTest) {
         la.push_back(r.val[size_t(r.ind[size_t(q)])]);
         ld.push_back(d_before[size_t(r.ind[size_t(q)])]);
       }
-      r.d = d_before;
-      f.calls = 0;
+      // Runs the test again from the reduced costs before and expects the
+      // outcome of the first run.
+      auto same_again = [&](const workvec *row) {
+        r.d = d_before;
+        f.calls = 0;
+        EXPECT_EQ(run(row), st0);
+        EXPECT_EQ(f.calls, calls0);
+        EXPECT_EQ(r.d, d_after);
+        EXPECT_EQ(r.rt->result, res0);
+        EXPECT_EQ(r.rt->ncand, nc0);
+        EXPECT_EQ(r.rt->step, step0);
+        EXPECT_EQ(r.rt->objchange, obj0);
+        EXPECT_EQ(r.rt->maxmag, mx0);
+        EXPECT_EQ(r.flips(), flips0);
+      };
       r.in.listed_a = la.data();
       r.in.listed_d = ld.data();
       r.in.d = nullptr;
       workvec listed = *r.row();
       listed.val = nullptr;
-      EXPECT_EQ(run(&listed), st0);
-      EXPECT_EQ(f.calls, calls0);
-      EXPECT_EQ(r.d, d_after);
-      EXPECT_EQ(r.rt->result, res0);
-      EXPECT_EQ(r.rt->ncand, nc0);
-      EXPECT_EQ(r.rt->step, step0);
-      EXPECT_EQ(r.rt->objchange, obj0);
-      EXPECT_EQ(r.rt->maxmag, mx0);
-      EXPECT_EQ(r.flips(), flips0);
+      same_again(&listed);
+      // The candidates collected by the caller entry by entry: the same
+      // test; a collection for the other kind of test is collected again.
+      for (const bool other : {false, true}) {
+        SCOPED_TRACE(other ? "collected for the other test" : "collected");
+        dual_collector col(r.rt, cs.dir, (cs.core == sorted) != other);
+        for (int q = 0; q < r.w.count; ++q)
+          col.add(r.ind[size_t(q)], la[size_t(q)], ld[size_t(q)], true, r.status[size_t(r.ind[size_t(q)])] == 3);
+        const dual_collected c = col.c;
+        r.in.collected = &c;
+        same_again(&listed);
+        r.in.collected = nullptr;
+      }
     }
     if (cs.shifts) {
       EXPECT_GT(shifted, 0) << "core " << cs.core << " dir " << char(cs.dir);
