@@ -79,12 +79,15 @@ double infeasibility(const dualrun &r, int p) {
   const double delta = set_infeasibility(r, p);
   r.infdelta[p] = delta;
   if (r.inf_heap) return;
+  // One test of whether membership changes, which it seldom does (tests
+  // of the value and of the membership alone would each mispredict).
   const bool out = delta != 0;
   const int at = r.infpos[p];
-  if (out && at < 0) {
+  if (out == (at >= 0)) return;
+  if (out) {
     r.infpos[p] = r.ninf;
     r.inflist[r.ninf++] = p;
-  } else if (!out && at >= 0) {
+  } else {
     const int last = r.inflist[--r.ninf];
     r.inflist[at] = last;
     r.infkey[at] = r.infkey[r.ninf];
