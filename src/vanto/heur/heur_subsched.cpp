@@ -379,7 +379,7 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
   }
   // Repair of stored MIP starts.
   const int64_t tries = r.ctx ? r.ctx->repairtries : mp->REPAIRTRIES;
-  const int64_t mnum = k + r.state->runrec.nodebase;
+  const int64_t mnum = k + r.state->runrec.nodebase - r.state->runrec.nodesfolded;
   if (r.state->nstartvecs > 0 &&
       ((atroot && r.state->runrec.run == 0 && heurfreq != -1 && tries == 0) ||
        (tries > 0 && mnum % 100 == 0 && mnum < 100 * tries)))

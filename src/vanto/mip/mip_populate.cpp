@@ -19,6 +19,7 @@
 #include "mip/mip_pool.h"
 #include "mip/mip_state.h"
 #include "mip/mip_tree.h"
+#include "presolve/pre.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
@@ -296,7 +297,14 @@ int populate(vntenv *env, vntlp *lp) {
     // on with phase I's tree counts on by itself.
     carry_scope carry(lp, nodes1);
     if (int st = VNTmipopt(env, lp)) return -st;
-    if (carry.taken() && lp->mip && lp->mip->state) lp->mip->state->nodes += nodes1;
+    if (carry.taken()) {
+      // Into the state of the problem searched (the reduced problem while
+      // its record stays, so that a later call continuing it counts on
+      // from both phases) and into lp's results.
+      vntlp *w = lp->presolve && lp->presolve->reduced ? lp->presolve->reduced : lp;
+      if (w->mip && w->mip->state) mip_state_fold_nodes(w->mip->state, nodes1);
+      if (w != lp && lp->mip && lp->mip->state) lp->mip->state->nodes += nodes1;
+    }
   }
   set->popstate = 2;
   if (has_incumbent(lp)) {

@@ -460,7 +460,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   if (int st = r.h->unpresolve(env, q)) return st == 1117 ? 0 : st;
   const mipstate *rs = red->mip->state;
   const int64_t nodes1 = rs->nodes, its1 = rs->itcnt, made1 = rs->nodescreated;
-  const int64_t nodesbefore = rs->runrec.nodebase + nodes1;
+  const int64_t nodesbefore = mip_state_node_number(rs);
   const int64_t filesbefore =
       rs->runrec.filebase + mip_nodelog_files_written(static_cast<const nodeloghandle *>(rs->nodelog));
   // The node limit holds for the passes together: the later passes get what
@@ -477,7 +477,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   // before its root LP has no bound of its own.
   auto fold = [&](vntlp *later) {
     mipstate *s2 = later->mip->state;
-    s2->nodes += nodes1;
+    mip_state_fold_nodes(s2, nodes1);
     s2->itcnt += its1;
     s2->nodescreated += made1;
     const double b = to_sense(carried, qsense, later->lpdata->objsen);

@@ -144,7 +144,14 @@ double mip_state_tracked_bound(const mipstate *s, double b) {
   return std::max(b, std::min(s->runrec.carriedbound, inc));
 }
 
-int64_t mip_state_node_number(const mipstate *s) { return s ? s->runrec.nodebase + s->nodes : 0; }
+int64_t mip_state_node_number(const mipstate *s) {
+  return s ? s->runrec.nodebase - s->runrec.nodesfolded + s->nodes : 0;
+}
+
+void mip_state_fold_nodes(mipstate *s, int64_t nodes) {
+  s->nodes += nodes;
+  s->runrec.nodesfolded += nodes;
+}
 
 // ---- run record -------------------------------------------------------------------------
 
@@ -431,6 +438,7 @@ void mip_state_copy_stats(mipstate *dst, const mipstate *src, int incumbent) {
   const miprunrecord &r = src->runrec;
   d.run = r.run;
   d.nodebase = r.nodebase;
+  d.nodesfolded = r.nodesfolded;
   d.furthercount = r.furthercount;
   d.carriedopen = r.carriedopen;
   d.iterbase = r.iterbase;

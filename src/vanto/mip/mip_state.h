@@ -54,6 +54,10 @@ struct miprunrecord {
   int64_t restartmark;
   double restartthreshold;
   int64_t nodebase;
+  // The nodes of the earlier passes that the state's node count has taken
+  // in since (mip_state_fold_nodes); the node numbers counted them from
+  // nodebase already.
+  int64_t nodesfolded;
   int64_t furthercount;
   int64_t carriedopen;
   double carriedtreemem;
@@ -335,6 +339,12 @@ double mip_state_tracked_bound(const mipstate *s, double b);
 // nodes this search processed before the current one plus those of earlier
 // runs, the figure the node log prints on the line of a new incumbent.
 int64_t mip_state_node_number(const mipstate *s);
+// The nodes of earlier passes (before a restart, or populate's phase I)
+// join the state's node count at the end of the pass that counted on from
+// them: VNTgetnodecnt then answers for the whole search, and a later search
+// that goes on with this state's tree numbers its nodes on from that count
+// without counting the earlier passes twice.
+void mip_state_fold_nodes(mipstate *s, int64_t nodes);
 
 // ---- run record --------------------------------------------------------------------------
 void mip_runrecord_init(miprunrecord *r);

@@ -1149,9 +1149,24 @@ TEST_F(RoadRestart, SecondPassStartsFromTheFirstPassBound) {
   }
 }
 
+// The informational callback's node counts of one call.
+std::vector<int64_t> *g_node_counts = nullptr;
+int VNTAPI record_node_count(VNTCENVptr env, void *cbdata, int wherefrom, void *) {
+  int64_t n = -1;
+  if (g_node_counts && wherefrom == VNT_CALLBACK_MIP &&
+      VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_NODE_COUNT_LONG, &n) == 0)
+    g_node_counts->push_back(n);
+  return 0;
+}
+
 // The node limit holds for all passes of a search that restarts: the pass
 // after the restart gets what the first left of it, and the user's value is
-// back after the call.
+// back after the call. A second call with a larger limit goes on from the
+// tree the limit left: every pass counts once, so the informational
+// callback's node count goes on from the first call's count and stays
+// within the second's, and the incumbent's node is within it (the nodes of
+// the pass before the restart were counted twice there, and the count ran
+// past the call's final count of 60).
 TEST_F(RoadRestart, NodeLimitCountsEveryPass) {
   const int64_t limit = 30;
   int limited = 0;
@@ -1171,10 +1186,32 @@ TEST_F(RoadRestart, NodeLimitCountsEveryPass) {
     const bool again = log().find("\nRepeating presolve.\n") != std::string::npos;
     const int stat = VNTgetstat(env, lp);
     EXPECT_LE(VNTgetnodecnt(env, lp), limit);
-    if (again && (stat == VNTMIP_NODE_LIM_FEAS || stat == VNTMIP_NODE_LIM_INFEAS)) ++limited;
     VNTLONG v = 0;
     ASSERT_EQ(VNTgetlongparam(env, VNT_PARAM_NODELIM, &v), 0);
     EXPECT_EQ(v, limit);
+    if (again && (stat == VNTMIP_NODE_LIM_FEAS || stat == VNTMIP_NODE_LIM_INFEAS)) {
+      ++limited;
+      const int64_t first = VNTgetnodecnt(env, lp);
+      std::vector<int64_t> counts;
+      g_node_counts = &counts;
+      ASSERT_EQ(VNTsetinfocallbackfunc(env, record_node_count, nullptr), 0);
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 2 * limit), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
+      g_node_counts = nullptr;
+      const int64_t second = VNTgetnodecnt(env, lp);
+      EXPECT_GT(second, first);
+      EXPECT_LE(second, 2 * limit);
+      EXPECT_FALSE(counts.empty());
+      for (size_t k = 0; k < counts.size(); ++k) {
+        EXPECT_GE(counts[k], k == 0 ? first : counts[k - 1]) << "call " << k;
+        EXPECT_LE(counts[k], second) << "call " << k;
+      }
+      double z = 0;
+      if (VNTgetobjval(env, lp, &z) == 0) {
+        EXPECT_LE(VNTgetnodeint(env, lp), second);
+      }
+    }
     ASSERT_EQ(VNTsetdefaults(env), 0);
   }
   EXPECT_GT(limited, 0);
