@@ -161,9 +161,8 @@ void bar_dual_rhs_reduced(vntenv *env, barwork *work, double *out) {
   env_charge(env, 3 * uint64_t(n) + uint64_t(m) + 1);
 }
 
-int bar_corrector_direction(vntenv *env, barwork *work, int64_t k, double mu) {
+int bar_normal_direction(vntenv *env, barwork *work) {
   const barview *v = work->view;
-  barpoint *pt = work->point;
   bariterate *it = work->iterate;
   const densecols *d = work->dense;
   const int32_t m = v->nrows;
@@ -179,6 +178,15 @@ int bar_corrector_direction(vntenv *env, barwork *work, int64_t k, double mu) {
   if ((st = bar_primal_direction(env, work, q, it->dx, it->dy))) return st;
   if (block)
     for (int32_t t = 0; t < d->count; ++t) it->dx[d->list[t]] = it->dy[m + t];
+  return 0;
+}
+
+int bar_corrector_direction(vntenv *env, barwork *work, int64_t k, double mu) {
+  const barview *v = work->view;
+  barpoint *pt = work->point;
+  bariterate *it = work->iterate;
+  int st = bar_normal_direction(env, work);
+  if (st) return st;
   if ((st = bar_dual_directions(env, work, k, mu))) return st;
   if (it->hsdmode != 0) {
     if ((st = bar_tau_step(env, work, v, pt, it, k != 0, env_clock(env), mu))) return st;

@@ -25,6 +25,11 @@ void bar_tau_rhs(vntenv *env, barwork *work, double *t);
 void bar_add_centering(vntenv *env, barwork *work, double mu);
 // out = Θ∘(ẑ + r_d).
 void bar_dual_rhs_reduced(vntenv *env, barwork *work, double *out);
+// The primal part of the direction for the current q (the iterate's
+// colrhs): dy from (A Θ A') dy = A q + r_p, dx = Θ A'dy - q, so that
+// A dx = r_p (dense columns of a bordered block take their dx from the
+// block). 0, or the status of a solve or a product.
+int bar_normal_direction(vntenv *env, barwork *work);
 // The direction (dy, dx, dz, dw, ds, and in the homogeneous form dτ, dκ
 // and the combination with the second solution) for the current q. 0, or
 // the status of a solve, a product or a team run.

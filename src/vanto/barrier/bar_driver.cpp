@@ -35,6 +35,7 @@
 #include "qp/qp_factor.h"
 #include "qp/qp_presolve.h"
 #include "qp/qp_store.h"
+#include "quality/quality_util.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -209,6 +210,40 @@ int solve_into_record(vntenv *env, vntlp *p, int *feasflag) {
   return st;
 }
 
+// Whether lp's barrier point meets every row and column bound of lp in the
+// user's units within the feasibility tolerance (VNT_PARAM_EPRHS) times
+// max(1, |side|), plus the barrier's relative tolerance
+// (VNT_PARAM_BAREPCOMP) of the row's terms sum |a_ij x_j| (of |x_j| for a
+// bound). The barrier meets its residual targets on the problem it solved;
+// the postsolve of presolve's reductions can spread a residual over the
+// rows and columns it restores.
+bool point_within_tolerance(vntenv *env, vntlp *lp) {
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols, m = d->nrows;
+  const double e = env->gen->EPRHS, rel = env->bar->BAREPCOMP;
+  std::vector<double> x(size_t(n) + 1), s(size_t(m) + 1), terms(size_t(m) + 1, 0.0);
+  uint64_t nnz = 0;
+  if ((n > 0 && prob_get_x(env, lp, x.data(), 0, n - 1)) || (m > 0 && prob_get_slack(env, lp, s.data(), 0, m - 1)))
+    return false;
+  for (int32_t j = 0; j < n; ++j) {
+    const double l = qry_unscale_lb(d, j), u = qry_unscale_ub(d, j), v = x[size_t(j)];
+    if (l > -BAR_INF && l - v > e * std::max(1.0, std::fabs(l)) + rel * std::fabs(v)) return false;
+    if (u < BAR_INF && v - u > e * std::max(1.0, std::fabs(u)) + rel * std::fabs(v)) return false;
+    const double cj = qry_colfac(d, j);
+    for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q)
+      terms[size_t(d->matind[q])] += std::fabs(d->matval[q] * qry_rowfac(d, d->matind[q]) * cj * v);
+    nnz += uint64_t(d->matcnt[j]);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const double f = qry_rowfac(d, i), b = d->rhs[i] * f, r = d->rngval ? d->rngval[i] * f : 0.0;
+    const double side = d->sense[i] == 'R' ? std::max(std::fabs(b), std::fabs(b + r)) : std::fabs(b);
+    if (qual_row_violation(d->sense[i], s[size_t(i)], r) > e * std::max(1.0, side) + rel * terms[size_t(i)])
+      return false;
+  }
+  env_charge(env, 2 * nnz + 3 * uint64_t(n) + 2 * uint64_t(m) + 1);
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -323,6 +358,11 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
   if (!err && status > 0) {
     lp->status = status;
     if (lp->soln) lp->soln->available = 1;
+    // The answer of a barrier without crossover: an optimum whose point is
+    // off lp's rows or bounds is optimal only in the terms of the problem
+    // the barrier solved.
+    if (status == 1 && !skip_presolve && !prob_is_qcp(lp) && lp->soln && !point_within_tolerance(env, lp))
+      lp->status = VNT_STAT_OPTIMAL_INFEAS;
   }
   if (presolved_here && lp->presolve && (err || lp->presolve->keep_mode == 0)) pre_free_presolve(env, lp);
   if (err) {

@@ -212,6 +212,96 @@ void qp_complementarity_guard(barwork *work, detclock *clock, double g0, double 
   if (best < a) *ap = *ad = best;
 }
 
+// The part of the way to a bound that a primal correction may use.
+constexpr double CORRECTION_STEP = 0.9;
+// Primal corrections tried on a point that is optimal but off its residual
+// targets.
+constexpr int CORRECTION_PASSES = 3;
+
+// A primal correction of the current point from the factorization of
+// A Θ A': dx = Θ A'dy with (A Θ A') dy = r_p, so that A dx = r_p (slack part
+// included), the upper slacks taking up r_u - dx; the step is cut so that
+// every lower pair, row slack and upper slack stays inside its bound. Only x
+// and s move: the dual residual of an LP stays as it was (a diagonal Q moves
+// it by Q dx, which the targets check again). Ends with the residuals of the
+// point it leaves.
+int primal_correction(vntenv *env, barwork *work) {
+  const barview *v = work->view;
+  barpoint *pt = work->point;
+  bariterate *it = work->iterate;
+  const int32_t n = v->ncolsall, m = v->nrows;
+  const int64_t nm = int64_t(n) + m;
+  const bool lower = v->boundflags & 2, upper = (v->boundflags & 1) && it->ds;
+  const double tau = pt->tau;
+  std::fill(it->colrhs, it->colrhs + nm, 0.0);
+  if (int st = bar_normal_direction(env, work)) return st;
+  detclock *clock = env_clock(env);
+  double a = 1.0;
+  auto limit = [&a](double room, double move) {
+    if (move < 0.0) a = std::min(a, CORRECTION_STEP * room / -move);
+  };
+  for (int32_t j = 0; j < n; ++j) {
+    if (!lower) {
+      limit(pt->x[j], it->dx[j]);
+    } else if (finite_lb(v->lb[j])) {
+      limit(pt->x[j] - v->lb[j] * tau, it->dx[j]);
+    }
+    if (upper) {
+      it->ds[j] = finite_ub(v->ub[j]) ? it->uresid[j] - it->dx[j] : 0.0;
+      if (finite_ub(v->ub[j])) limit(pt->s[j], it->ds[j]);
+    }
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (v->sense[i] != 'E') limit(pt->x[n + i], it->dx[n + i]);
+  for (int64_t k = 0; k < nm; ++k) pt->x[k] += a * it->dx[k];
+  if (upper)
+    for (int32_t j = 0; j < n; ++j)
+      if (finite_ub(v->ub[j])) pt->s[j] += a * it->ds[j];
+  detclock_charge(clock, 4 * uint64_t(nm) + 1);
+  bar_point_norms(env, v, pt, clock);
+  return bar_residuals(env, work, v, pt, it);
+}
+
+// An optimal point off its primal residual targets gets up to
+// CORRECTION_PASSES primal corrections from one factorization at the point
+// (the dual residual is left to the iterations), each kept only when it
+// brings the largest primal residual ratio down (the point before it is put
+// back otherwise). Sets *ontarget when the point then meets both targets;
+// the measures of the point are those of iteration k.
+int correct_accepted_point(vntenv *env, barwork *work, int64_t k, bool *ontarget) {
+  bariterate *it = work->iterate;
+  detclock *clock = env_clock(env);
+  double pr = 0.0, dr = 0.0;
+  bar_residual_targets(env, work, &pr, &dr);
+  *ontarget = false;
+  if (pr > 1.0 && dr <= 1.0) {
+    // Θ of the point itself: near the optimum the last iteration's Θ is far
+    // larger on the columns that go to a bound, and its correction would
+    // run them into it.
+    if (work->view->qdiag)
+      bar_ne_diagonal_qp(env, work->view, work->point, it, clock);
+    else
+      bar_ne_diagonal(env, work->view, work->point, it, clock);
+    if (int st = bar_factor_normal(env, work)) return st;
+  }
+  for (int pass = 0; pass < CORRECTION_PASSES && pr > 1.0 && dr <= 1.0; ++pass) {
+    bar_copy_iterate(work, &it->saveslot, k, clock);
+    if (int st = primal_correction(env, work)) return st;
+    double np = 0.0, nd = 0.0;
+    bar_residual_targets(env, work, &np, &nd);
+    if (!(np < pr)) {
+      bar_restore_iterate(work, &it->saveslot, clock);
+      if (int st = bar_residuals(env, work, work->view, work->point, it)) return st;
+      break;
+    }
+    pr = np;
+    dr = nd;
+  }
+  bar_measure_iterate(env, work, k);
+  *ontarget = pr <= 1.0 && dr <= 1.0;
+  return 0;
+}
+
 }  // namespace
 
 int64_t bar_max_corrections(const vntenv *env, const barwork *work) {
@@ -293,7 +383,17 @@ int bar_pc_loop(vntenv *env, barwork *work, int continuing, double *obj, int *pf
     bar_measure_iterate(env, work, k);
     bar_log_iteration(env, work, k);
     double g0 = 0.0, P = 0.0;
-    status = bar_stop_test(env, work, &g0, npairs, k, &P, obj, startit, &pending, &tolmem);
+    int offtarget = 0;
+    status = bar_stop_test(env, work, &g0, npairs, k, &P, obj, startit, &pending, &tolmem, &offtarget);
+    if (status == 0 && offtarget && count > startit) {
+      // Optimal but off the residual targets: a factorization at the point
+      // corrects the primal residual; the iterations go on when that is not
+      // enough.
+      bool ontarget = false;
+      if ((status = correct_accepted_point(env, work, k, &ontarget))) break;
+      *obj = pt->pobj + v->objoffset;
+      if (ontarget) status = 1;
+    }
     if (k == pending) bar_keep_best_iterate(env, work, k);
     if (status != 0) break;
     const int slot = int(k % 20);

@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/env.h"
+#include "base/param.h"
 #include "base/util_detclock.h"
 #include "barrier/bar_work.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_query.h"
 
 namespace {
 
@@ -137,6 +141,50 @@ double bar_merit(const barpoint *pt, const bariterate *it) {
     if (q > m) m = q;
   }
   return m;
+}
+
+void bar_residual_targets(vntenv *env, const barwork *work, double *primal, double *dual) {
+  // Half of each tolerance: the postsolve of presolve's reductions can
+  // spread a residual over the rows and columns it restores.
+  constexpr double share = 0.5;
+  const barview *v = work->view;
+  const barpoint *pt = work->point;
+  const bariterate *it = work->iterate;
+  const lpdata *d = work->lp->lpdata;
+  const int32_t n = v->ncolsall, m = v->nrows;
+  const double tau = pt->tau, rel = env->bar->BAREPCOMP;
+  const double tp = share * env->gen->EPRHS, td = share * env->gen->EPOPT;
+  const bool upper = (v->boundflags & 1) && it->uresid;
+  // Scaled rows are the user's divided by r, columns by c: a row residual
+  // times r, an upper residual divided by c, a column's dual residual times c
+  // and a row dual's divided by r are the user's. The size of a row's terms
+  // bounds how closely its activity can be met (the barrier's relative
+  // tolerance of them).
+  std::vector<double> terms(size_t(m), 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    const double xj = std::fabs(pt->x[j]);
+    if (xj == 0.0) continue;
+    for (int64_t q = v->matbeg[j]; q < v->matbeg[j] + v->matcnt[j]; ++q)
+      terms[size_t(v->matind[q])] += std::fabs(v->matval[q]) * xj;
+  }
+  double P = 0.0, D = 0.0;
+  for (int32_t i = 0; i < m; ++i) {
+    const double r = qry_rowfac(d, i);
+    const double target = tp * std::max(1.0, std::fabs(v->rhs[i]) * r) + rel * terms[size_t(i)] * r / tau;
+    P = std::max(P, std::fabs(it->presid[i]) * r / tau / target);
+    D = std::max(D, std::fabs(it->dresid[int64_t(n) + i]) / (r * tau * td));
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    const double c = qry_colfac(d, j);
+    D = std::max(D, std::fabs(it->dresid[j]) * c / (tau * td * std::max(1.0, std::fabs(v->obj[j]) * c)));
+    if (upper && v->ub[j] < BAR_INF) {
+      const double target = tp * std::max(1.0, std::fabs(v->ub[j]) / c) + rel * std::fabs(pt->x[j]) / (c * tau);
+      P = std::max(P, std::fabs(it->uresid[j]) / (c * tau) / target);
+    }
+  }
+  *primal = P;
+  *dual = D;
+  env_charge(env, uint64_t(v->nnz) + 3 * (uint64_t(n) + uint64_t(m)) + 1);
 }
 
 int bar_measures_nan(const barpoint *pt) {

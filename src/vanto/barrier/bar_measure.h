@@ -28,6 +28,23 @@ void bar_set_merit_norms(const barpoint *pt, bariterate *it);
 // max(|gap τ + κ| / N4, C / N3, Dinf τ / N2, (Pinf + Uinf) τ / N1).
 double bar_merit(const barpoint *pt, const bariterate *it);
 
+// The residuals of the point against the targets of a final answer, in the
+// units of the problem before scaling: a row residual against half the
+// feasibility tolerance (VNT_PARAM_EPRHS) times max(1, |rhs|) plus the
+// barrier's relative tolerance (VNT_PARAM_BAREPCOMP) of the row's terms
+// sum |a_ij x_j|, an upper-bound residual against half the feasibility
+// tolerance times max(1, |u|) plus the relative tolerance of |x_j|, a
+// column's dual residual against half the optimality tolerance
+// (VNT_PARAM_EPOPT) times max(1, |c|) and a row dual's against half the
+// optimality tolerance (postsolve can spread a residual over the rows it
+// restores). *primal and *dual get the largest ratio of a residual to its
+// target (the point meets the targets when both are at most 1). Lower
+// bounds and row slacks stay inside their bounds at an interior point, so
+// these residuals are the whole of its infeasibility; the relative
+// complementarity and the 1-norm measures alone let a row of a large
+// problem, or a row the scaling shrank, end far off its side.
+void bar_residual_targets(vntenv *env, const barwork *work, double *primal, double *dual);
+
 // 1 when one of the measures of the point (infeasibilities, objectives,
 // gap, complementarity, τ, κ) is NaN: the loop then ends with status 6.
 int bar_measures_nan(const barpoint *pt);

@@ -23,7 +23,7 @@ inline double ratio(double cur, double old) { return old == 0.0 ? 1.0 : cur / ol
 }  // namespace
 
 int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, int64_t k, double *infout,
-                  double *objout, int64_t startit, int64_t *pending, double *tolmem) {
+                  double *objout, int64_t startit, int64_t *pending, double *tolmem, int *offtarget) {
   const barview *v = work->view;
   const barpoint *p = work->point;
   bariterate *it = work->iterate;
@@ -49,10 +49,21 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
   const bool maxok = p->pinfmax < 1e-6 && p->uinfmax < 1e-6 && p->dinfmax < 1e-6;
   uint64_t scanned = 20;
   int status = 0;
+  *offtarget = 0;
 
   // Acceptance: in the tight mode the first acceptable iteration only
-  // becomes the pending candidate.
+  // becomes the pending candidate. Otherwise the point is final (no
+  // crossover runs after a barrier that is not tight) and must also meet the
+  // residual targets; the run goes on while it does not.
   auto accept = [&]() {
+    if (!tight) {
+      double pr = 0.0, dr = 0.0;
+      bar_residual_targets(env, work, &pr, &dr);
+      if (pr > 1.0 || dr > 1.0) {
+        *offtarget = 1;
+        return 0;
+      }
+    }
     if (tight && *pending < 0) {
       *pending = k;
       return 0;
@@ -209,11 +220,18 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
     // means there is no bounded optimum. The infeasibilities of the
     // homogeneous point are tau times the measures; the dual one is taken
     // relative to the norms of y and z: a certificate's y and z may be large,
-    // and then their residual cannot fall below an absolute 1e-8.
+    // and then their residual cannot fall below an absolute 1e-8. The primal
+    // ones are taken relative to the norms of x when the point is a primal
+    // ray alone (the dual objective vanishes, the primal one does not): its x
+    // may be large likewise. When both objectives count, the primal ones
+    // stay absolute: a problem that is infeasible and has a ray reaches such
+    // a point as well as an unbounded one.
     const double r = (tau / kappa) / it->ratio0;
     const double dn = 1.0 + p->ynorm + p->znorm;
-    if (r < E && tau * p->pinf < 1e-8 && tau * p->uinf < 1e-8 && tau * p->dinf < 1e-8 * dn && tau < 1e-8) {
-      const double P = v->objsen * tau * p->pobj, D = v->objsen * tau * p->dobj;
+    const double P = v->objsen * tau * p->pobj, D = v->objsen * tau * p->dobj;
+    const bool ray = std::fabs(D) < 1e-10 && std::fabs(P) >= 1e-10;
+    const double pn = ray ? 1.0 + p->xnorm : 1.0, un = ray ? 1.0 + p->xnormcols : 1.0;
+    if (r < E && tau * p->pinf < 1e-8 * pn && tau * p->uinf < 1e-8 * un && tau * p->dinf < 1e-8 * dn && tau < 1e-8) {
       if (std::fabs(P) < 1e-10) {
         status = 3;
       } else if (std::fabs(D) < 1e-10) {

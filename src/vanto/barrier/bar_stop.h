@@ -14,6 +14,9 @@ struct barwork;
 // the start of a run) are the loop's state for the tightened tolerance mode
 // of hidden parameter 3037. Always writes the total complementarity, the
 // primal infeasibility (times tau in the homogeneous form) and the primal
-// objective with the offset.
+// objective with the offset. Outside the tightened mode a point is accepted
+// only when it also meets the residual targets (bar_residual_targets);
+// *offtarget is 1 when a point passed every other acceptance test but not
+// these, else 0.
 int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, int64_t k, double *infout,
-                  double *objout, int64_t startit, int64_t *pending, double *tolmem);
+                  double *objout, int64_t startit, int64_t *pending, double *tolmem, int *offtarget);

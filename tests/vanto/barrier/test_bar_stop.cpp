@@ -73,10 +73,11 @@ class BarStop : public BarEnv {
   }
   int stop(barwork *w, int64_t k, int64_t npairs = 10) {
     double c, inf, obj;
-    return bar_stop_test(env, w, &c, npairs, k, &inf, &obj, 0, &pending, &tolmem);
+    return bar_stop_test(env, w, &c, npairs, k, &inf, &obj, 0, &pending, &tolmem, &offtarget);
   }
   int64_t pending = -1;
   double tolmem = 1e-8;
+  int offtarget = 0;
 };
 
 struct stop_case {
@@ -266,6 +267,65 @@ TEST_F(BarStop, DecisionTable) {
          p->xnorm = 1e6;
        },
        3, 10, 0, nullptr},
+      {"homogeneous: a primal ray's residual counts relative to the norm of x",
+       [](vntenv *, barwork *w) {
+         w->iterate->hsdmode = 1;
+         barpoint *p = w->point;
+         p->tau = 1e-9;
+         p->kappa = 1.0;
+         p->pobj = -1e3;
+         p->dobj = 0.0;
+         p->pinf = 100.0;  // raw 1e-7: above 1e-8, below 1e-8 (1 + |x|)
+         p->xnorm = 1e6;
+       },
+       3, 10, 2, nullptr},
+      {"homogeneous: a primal ray's residual large for the norm of x",
+       [](vntenv *, barwork *w) {
+         w->iterate->hsdmode = 1;
+         barpoint *p = w->point;
+         p->tau = 1e-9;
+         p->kappa = 1.0;
+         p->pobj = -1e3;
+         p->dobj = 0.0;
+         p->pinf = 100.0;
+         p->xnorm = 1.0;
+       },
+       3, 10, 0, nullptr},
+      // An optimal point whose residuals miss their targets in the units
+      // before scaling (feasibility and optimality tolerances 1e-6 times
+      // max(1, |side|)) goes on, in both forms.
+      {"optimal, but a row residual off its target",
+       [](vntenv *, barwork *w) {
+         optimal(w);
+         w->iterate->presid[0] = 2e-6;  // rhs 1
+       },
+       3, 10, 0, nullptr},
+      {"optimal, a row residual within its target",
+       [](vntenv *, barwork *w) {
+         optimal(w);
+         w->iterate->presid[0] = 3e-7;  // half the tolerance is the target
+       },
+       3, 10, 1, nullptr},
+      {"optimal, but an upper-bound residual off its target",
+       [](vntenv *, barwork *w) {
+         optimal(w);
+         w->iterate->uresid[1] = 5e-6;  // u 4
+       },
+       3, 10, 0, nullptr},
+      {"optimal, but a column's dual residual off its target",
+       [](vntenv *, barwork *w) {
+         optimal(w);
+         w->iterate->dresid[2] = 2e-6;  // c 1
+       },
+       3, 10, 0, nullptr},
+      {"homogeneous: optimal, but a row residual off its target",
+       [](vntenv *, barwork *w) {
+         w->iterate->hsdmode = 1;
+         optimal(w);
+         w->point->kappa = 1e-3;
+         w->iterate->presid[1] = 2e-6;
+       },
+       3, 10, 0, nullptr},
       {"homogeneous: frozen tau/kappa",
        [](vntenv *, barwork *w) {
          w->iterate->hsdmode = 1;
@@ -314,6 +374,7 @@ TEST_F(BarStop, FreeOnlyProblemsAreNeverInfeasibleOrUnbounded) {
     const int st = stop(w, k, 0);
     EXPECT_EQ(st, k >= 50 ? 6 : 0) << k;
     optimal(w);
+    w->iterate->presid[0] = w->iterate->dresid[0] = 0.0;  // within their targets
     EXPECT_EQ(stop(w, k, 0), 1);
   }
 }
@@ -326,7 +387,7 @@ TEST_F(BarStop, OutputsObjectiveShiftCallbackAndAbort) {
   w->point->dobj = 1e10 + 0.5;
   w->point->gap = 1e-12;
   double c = 0, inf = 0, obj = 0;
-  EXPECT_EQ(bar_stop_test(env, w, &c, 10, 3, &inf, &obj, 0, &pending, &tolmem), 1);
+  EXPECT_EQ(bar_stop_test(env, w, &c, 10, 3, &inf, &obj, 0, &pending, &tolmem, &offtarget), 1);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], "\nWarning:  Barrier optimality criterion affected by large objective shift.\n");
   EXPECT_EQ(c, 1e-12);
@@ -335,7 +396,7 @@ TEST_F(BarStop, OutputsObjectiveShiftCallbackAndAbort) {
   w->iterate->hsdmode = 1;
   w->point->tau = 0.5;
   w->point->kappa = 1e-3;
-  EXPECT_EQ(bar_stop_test(env, w, &c, 10, 3, &inf, &obj, 0, &pending, &tolmem), 1);
+  EXPECT_EQ(bar_stop_test(env, w, &c, 10, 3, &inf, &obj, 0, &pending, &tolmem, &offtarget), 1);
   EXPECT_EQ(inf, 0.5);  // tau pinf in the homogeneous form
 
   // A callback that asks to stop wins over optimality; it sees the problem
@@ -352,31 +413,31 @@ TEST_F(BarStop, OutputsObjectiveShiftCallbackAndAbort) {
   };
   ASSERT_EQ(VNTsetlpcallbackfunc(env, cb, &seen), 0);
   results.clear();
-  EXPECT_EQ(bar_stop_test(env, w, &c, 10, 3, &inf, &obj, 0, &pending, &tolmem), 13);
+  EXPECT_EQ(bar_stop_test(env, w, &c, 10, 3, &inf, &obj, 0, &pending, &tolmem, &offtarget), 13);
   EXPECT_EQ(seen.data, static_cast<void *>(w->lp));
   EXPECT_EQ(seen.where, VNT_CALLBACK_BARRIER);
   EXPECT_TRUE(results.empty());
   seen.ret = 0;
-  EXPECT_EQ(bar_stop_test(env, w, &c, 10, 3, &inf, &obj, 0, &pending, &tolmem), 1);
+  EXPECT_EQ(bar_stop_test(env, w, &c, 10, 3, &inf, &obj, 0, &pending, &tolmem, &offtarget), 1);
   ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
   // The terminate flag: status 13 with its line.
   volatile int flag = 1;
   ASSERT_EQ(VNTsetterminate(env, &flag), 0);
   neutral(w);
-  EXPECT_EQ(bar_stop_test(env, w, &c, 10, 3, &inf, &obj, 0, &pending, &tolmem), 13);
+  EXPECT_EQ(bar_stop_test(env, w, &c, 10, 3, &inf, &obj, 0, &pending, &tolmem, &offtarget), 13);
   EXPECT_EQ(count_results(" Barrier aborted.\n"), 1);
   ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
   // A time limit already reached: status 11 with its line.
   ASSERT_EQ(env_push_limits_with(env, 0.0, 1e75), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(bar_stop_test(env, w, &c, 10, 3, &inf, &obj, 0, &pending, &tolmem), 11);
+  EXPECT_EQ(bar_stop_test(env, w, &c, 10, 3, &inf, &obj, 0, &pending, &tolmem, &offtarget), 11);
   env_pop_limits_with(env);
   EXPECT_EQ(count_results(" Barrier time limit exceeded.\n"), 1);
   // With display 0 the stops are silent.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0), 0);
   results.clear();
   env->bar->BARITLIM = 0;
-  EXPECT_EQ(bar_stop_test(env, w, &c, 10, 3, &inf, &obj, 0, &pending, &tolmem), 10);
+  EXPECT_EQ(bar_stop_test(env, w, &c, 10, 3, &inf, &obj, 0, &pending, &tolmem, &offtarget), 10);
   EXPECT_TRUE(results.empty());
 }
 

@@ -317,14 +317,18 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PrimalCasesNetlib);
 // Runs of VNTlpopt's methods that failed in a sweep over the methods, with
 // presolve on and off: each ends at the record, its point checked against
 // the model file by the independent reader, or stops at the iteration limit
-// it is given (0: none). crossover is the barrier's (VNT_PARAM_BARCROSSALG);
-// without it the point's rows may be off by the barrier's relative
-// tolerance (1e-8) of their terms.
+// it is given (0: none); an instance of the infeasible set is reported
+// infeasible. crossover is the barrier's (VNT_PARAM_BARCROSSALG); without
+// it the point's rows may be off by the barrier's relative tolerance (1e-8)
+// of their terms. may_stop: the barrier cannot reach the tolerances on this
+// run and may end without an answer (status 5 or 6) instead, but an optimum
+// it reports must hold.
 struct method_case {
   const char *set, *name;
   int method, presolve;
   long long itlim;
   int crossover;
+  bool may_stop = false;
 };
 const method_case k_method_cases[] = {
     // Sifting hands its working basis to the dual simplex, which took the
@@ -339,6 +343,29 @@ const method_case k_method_cases[] = {
     // the interior point gave it a value, which the postsolve dropped for the
     // bounds of both columns: a row off by 2.7e3.
     {"netlib", "greenbea", 4, 1, 0, -1},
+    // The barrier without crossover reported optimal at points whose rows
+    // were off their sides by up to 1.3e-2 relative: the homogeneous form
+    // accepted a point on its complementarity and gap alone, and the 1-norm
+    // measures of the standard form pass a row of a large problem, or one the
+    // scaling shrank, far off its side (pilotnov: 2.8e-5 scaled over all
+    // rows, 1.3e-3 on one row unscaled).
+    {"netlib", "fffff800", 4, 0, 0, -1},
+    {"netlib", "pilotnov", 4, 0, 0, -1},
+    {"netlib", "pilotnov", 4, 1, 0, -1},
+    {"netlib", "grow7", 4, 0, 0, -1},
+    {"netlib", "israel", 4, 1, 0, -1},
+    {"netlib", "scagr7", 4, 0, 0, -1},
+    {"netlib", "bandm", 4, 1, 0, -1},
+    {"netlib", "finnis", 4, 1, 0, -1},
+    {"netlib", "maros", 4, 1, 0, -1},
+    {"netlib", "maros", 4, 0, 0, -1, true},
+    {"kennington", "pds-06", 4, 1, 0, -1},
+    // Presolve hands the barrier the dual of these; its ray (a primal ray of
+    // the dual, residual 1e-6 against an x of norm 1.4e3) was held to an
+    // absolute 1e-8 and never classified, and the run ended in numerical
+    // difficulties (status 6) instead of infeasible.
+    {"netlib-infeas", "klein2", 4, 1, 0, -1},
+    {"netlib-infeas", "klein3", 4, 1, 0, -1},
 };
 
 using method_run = case_run<method_case>;
@@ -363,6 +390,10 @@ TEST_P(MethodCasesNetlib, EndsAtTheRecordOrTheLimit) {
   const int stat = VNTgetstat(env, lp);
   if (r.c.itlim && stat != VNT_STAT_OPTIMAL) {
     EXPECT_EQ(stat, VNT_STAT_ABORT_IT_LIM);
+  } else if (r.row.infeasible()) {
+    EXPECT_EQ(stat, VNT_STAT_INFEASIBLE);
+  } else if (r.c.may_stop && stat != VNT_STAT_OPTIMAL) {
+    EXPECT_TRUE(stat == VNT_STAT_OPTIMAL_INFEAS || stat == VNT_STAT_NUM_BEST) << "status " << stat;
   } else {
     ASSERT_EQ(stat, VNT_STAT_OPTIMAL);
     const int n = VNTgetnumcols(env, lp);
