@@ -98,15 +98,50 @@ int mip_point_check(vntenv *env, const vntlp *lp, const double *x, double epf, d
 namespace {
 
 // Problems whose points the repair's LP (a QP for a quadratic objective)
-// does not describe: quadratic constraints, SOS sets, indicator and
-// general constraints, and a lazy-constraint or cut callback (only the
-// callback knows its rows). lp's own lazy constraints become rows of the
-// repair's LP.
+// does not describe: quadratic constraints, SOS sets, general constraints,
+// and a lazy-constraint or cut callback (only the callback knows its rows).
+// lp's own lazy constraints become rows of the repair's LP, and so do the
+// indicator constraints its fixed binaries make active.
 bool repair_applies(vntenv *env, vntlp *lp) {
   const lpdata *d = lp->lpdata;
   if (!d->ctype || prob_is_qcp(lp) || VNTgetnumqconstrs(env, lp) > 0) return false;
-  if ((d->sos && d->sos->count > 0) || d->gconstrs || mip_indicator_count(lp) > 0) return false;
+  if ((d->sos && d->sos->count > 0) || d->gconstrs) return false;
   return !mip_lazy_callback_installed(env);
+}
+
+// The indicator constraints of the copy sub whose indicator column the
+// repair fixes at the value that makes them active (idx, val) become rows
+// of the copy; the LP solve of the copy reads no indicator record. 0 or a
+// status.
+int indicators_to_rows(vntenv *child, vntlp *sub, const std::vector<int> &idx, const std::vector<double> &val) {
+  const int count = VNTgetnumindconstrs(child, sub);
+  if (count <= 0) return 0;
+  std::vector<double> fixed(static_cast<size_t>(VNTgetnumcols(child, sub)), NAN);
+  for (size_t k = 0; k < idx.size(); ++k) fixed[size_t(idx[k])] = val[k];
+  std::vector<int> beg, ind, one;
+  std::vector<double> coef, rhs, oneval;
+  std::vector<char> sense;
+  for (int k = 0; k < count; ++k) {
+    int indvar = -1, complemented = 0, nz = 0, surplus = 0;
+    double r = 0;
+    char s = 'L';
+    VNTgetindconstr(child, sub, &indvar, &complemented, &nz, &r, &s, nullptr, nullptr, 0, &surplus, k);
+    one.assign(size_t(std::max(-surplus, 1)), 0);
+    oneval.assign(one.size(), 0.0);
+    if (int st = VNTgetindconstr(child, sub, &indvar, &complemented, &nz, &r, &s, one.data(), oneval.data(),
+                                 int(one.size()), &surplus, k))
+      return st;
+    const double v = indvar >= 0 && size_t(indvar) < fixed.size() ? fixed[size_t(indvar)] : NAN;
+    if (std::isnan(v) || v != (complemented ? 0.0 : 1.0)) continue;
+    beg.push_back(int(ind.size()));
+    ind.insert(ind.end(), one.begin(), one.begin() + nz);
+    coef.insert(coef.end(), oneval.begin(), oneval.begin() + nz);
+    rhs.push_back(r);
+    sense.push_back(s);
+  }
+  if (rhs.empty()) return 0;
+  return VNTaddrows(child, sub, 0, int(rhs.size()), int(ind.size()), rhs.data(), sense.data(), beg.data(), ind.data(),
+                    coef.data(), nullptr, nullptr);
 }
 
 // lp's lazy constraints as rows of its copy sub: lp's own, else those of
@@ -173,6 +208,7 @@ int solve_fixed_copy(vntenv *child, vntenv *env, vntlp *lp, const std::vector<in
   if (!sub) return st ? st : 1001;
   const bool qp = prob_is_qp(lp);
   st = add_lazy_rows(child, env, lp, sub);
+  if (!st) st = indicators_to_rows(child, sub, idx, val);
   if (!st) st = VNTchgprobtype(child, sub, qp ? VNTPROB_QP : VNTPROB_LP);
   if (!st) st = VNTunscaleprob(child, sub);
   const std::vector<char> both(idx.size(), 'B');
@@ -213,6 +249,7 @@ int mip_point_repair(vntenv *env, vntlp *lp, double *x, double *z, bool *repaire
   bool ok = false;
   if ((st = mip_point_check(env, lp, xr.data(), epf, epi, &ok)) || !ok) return st;
   if (!mip_lazy_point_ok(env, lp, xr.data(), true)) return 0;
+  if (mip_indicator_count(lp) > 0 && mip_indicator_violated(env, lp, xr.data()) > 0) return 0;
   if ((st = prob_get_obj(env, lp, c.data(), 0, n - 1))) return st;
   detclock *clock = env_clock(env);
   const double change = objective_of(lp, c.data(), xr.data(), clock) - objective_of(lp, c.data(), x, clock);

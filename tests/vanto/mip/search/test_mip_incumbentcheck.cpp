@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "mip_check.h"
+#include "prob_bigm.h"
 #include "thread_testutil.h"
 
 #include "vanto/vanto.h"
@@ -85,12 +86,15 @@ std::vector<std::string> column_names(VNTENVptr env, VNTLPptr lp) {
 class UnscaledIncumbentMiplib : public ::testing::TestWithParam<const char *> {};
 
 // Presolve off and on, with and without a lazy-constraint callback, on 1
-// and 4 threads, the model as stated and with the convex diagonal
+// and 4 threads, the model as stated, with the convex diagonal
 // h_j x_j^2 / 2 added (h_j twice the cost's magnitude over the column's
-// range, at least 0.1; a MIQP): an optimal answer meets the file, and a
-// point the search could not repair is reported as optimal with unscaled
+// range, at least 0.1; a MIQP) and with its big-M rows written as
+// indicator constraints: an optimal answer meets the file, and a point the
+// search could not repair is reported as optimal with unscaled
 // infeasibilities (115), never as optimal. The MIQP's optima agree within
-// the gap.
+// the gap. With indicator constraints and presolve off the root's integral
+// point had SEGS6212 1e-5 over its side, and the repair (integer columns
+// fixed, an unscaled LP) refused models with indicator constraints: 115.
 TEST_P(UnscaledIncumbentMiplib, AnswerMeetsTheFile) {
   const std::string dir = vanto_data_dir();
   const std::string name = GetParam(), file = dir + "/miplib/" + name + ".mps";
@@ -104,14 +108,16 @@ TEST_P(UnscaledIncumbentMiplib, AnswerMeetsTheFile) {
   const size_t n = model.obj.size();
   struct setting {
     int preind;
-    bool lazycb, quadratic;
+    bool lazycb, quadratic, indicators;
   };
   double quadfirst = NAN;
-  for (const setting c : {setting{0, false, false}, setting{1, false, false}, setting{0, true, false},
-                          setting{0, false, true}, setting{1, false, true}})
+  for (const setting c : {setting{0, false, false, false}, setting{1, false, false, false},
+                          setting{0, true, false, false}, setting{0, false, true, false},
+                          setting{1, false, true, false}, setting{0, false, false, true}})
     for (int threads : test_thread_counts({1, 4})) {
       SCOPED_TRACE(name + " presolve " + std::to_string(c.preind) + " lazy callback " + std::to_string(c.lazycb) +
-                   " quadratic " + std::to_string(c.quadratic) + " threads " + std::to_string(threads));
+                   " quadratic " + std::to_string(c.quadratic) + " indicators " + std::to_string(c.indicators) +
+                   " threads " + std::to_string(threads));
       int st = 0;
       VNTENVptr env = VNTopenVANTO(&st);
       ASSERT_EQ(st, 0);
@@ -123,6 +129,9 @@ TEST_P(UnscaledIncumbentMiplib, AnswerMeetsTheFile) {
       VNTLPptr lp = VNTcreateprob(env, &st, name.c_str());
       ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
       ASSERT_EQ(size_t(VNTgetnumcols(env, lp)), n);
+      if (c.indicators) {
+        ASSERT_GT(prob_bigm_to_indicators(env, lp), 0);
+      }
       const std::vector<std::string> names = column_names(env, lp);
       ASSERT_EQ(names.size(), n);
       std::vector<double> diag(n, 0.0);
