@@ -67,7 +67,7 @@ run dual-nopresolve dual off "$@"
 run lpopt-presolve auto on "$@"
 profiles=("$out/$set_name"-dual-nopresolve.csv "$out/$set_name"-lpopt-presolve.csv)
 # The primal simplex needs 70 to 100 times the dual's iterations on the
-# generated set (docs/notes/benchmarks-2026-12.md): it runs on netlib only.
+# generated set: it runs on netlib only.
 if [ "$set_name" != mcf ]; then
   run primal-nopresolve primal off "$@"
   profiles+=("$out/$set_name"-primal-nopresolve.csv)

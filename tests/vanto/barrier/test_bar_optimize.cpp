@@ -147,8 +147,8 @@ TEST_P(BarOptNetlib, OptimalWithTheKnownObjective) {
   EXPECT_GT(its, 0);
   EXPECT_LT(its, 100);
   // fit1p through presolve in the homogeneous form leaves dual residuals of
-  // about 1e-5 relative on a few columns after the solution is mapped back
-  // (docs/notes/benchmarks-2026-12.md); every other case meets 1e-6.
+  // about 1e-5 relative on a few columns after the solution is mapped back;
+  // every other case meets 1e-6.
   const bool loose = std::string(c.name) == "fit1p" && c.preind == 1 && c.baralg != 3;
   check_solution(env, lp, loose ? 1e-4 : 1e-6);
 }
@@ -415,7 +415,7 @@ TEST_P(BarOptInfeas, NeverOptimal) {
     proven += stat == 3;
     ++total;
   }
-  // Recorded in docs/notes/benchmarks-2026-12.md: 27 of 29 homogeneous, 17 of 29 standard.
+  // Proved infeasible: 27 of the 29 in the homogeneous form, 17 in the standard form.
   EXPECT_GE(proven, alg == 0 ? 27 : 17) << "of " << total;
 }
 
