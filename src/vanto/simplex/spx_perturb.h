@@ -49,9 +49,10 @@ bool spx_is_perturbed(const vntlp *lp);
 // started." (first) or "Reperturbation started.". Reduced costs move with
 // the costs. Uses lp->dual.
 void spx_dual_perturb_start(perturbstate *ps, vntenv *env, vntlp *lp);
-// The same perturbation at the start of a run's phase 2, with the working
-// tolerances left where they are: the ratio test keeps its Harris tolerance
-// and the end of the run its optimality tolerance.
+// The same perturbation at the start of a run's phase 2, with draws up to a
+// thousand times the record's magnitude (less when every cost is below 1)
+// and the working tolerances left where they are: the ratio test keeps its
+// Harris tolerance and the end of the run its optimality tolerance.
 void spx_dual_perturb_at_start(perturbstate *ps, vntenv *env, vntlp *lp);
 // Perturbs the cost of variable j (the variable leaving in a dual pivot)
 // while active, when its working cost is still the problem's. dj: the
