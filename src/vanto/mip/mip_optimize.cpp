@@ -579,10 +579,11 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     state->runrec.run = mip_road_restart_count();
     mip_state_set_restart_mark(state, mip_road_search_budget(env, lp));
     // A pass after a restart starts from the bound the earlier ones proved
-    // and counts its nodes on from theirs (the search of populate's phase II
-    // from phase I's).
+    // and counts its nodes and iterations on from theirs (the search of
+    // populate's phase II its nodes from phase I's).
     state->runrec.carriedbound = mip_road_carried_bound(lp);
     state->runrec.nodebase = mip_road_carried_nodes(lp) + mip_populate_take_carried_nodes(lp);
+    state->runrec.iterbase = mip_road_carried_iterations(lp);
     state->runrec.filebase = mip_road_carried_files(lp);
     // And with the conflicts the earlier pass learnt that reach its columns.
     if (const conflictstore *c = mip_road_carried_conflicts(lp); c && c->ncols == lp->lpdata->ncols) {

@@ -302,7 +302,7 @@ int populate(vntenv *env, vntlp *lp) {
       // its record stays, so that a later call continuing it counts on
       // from both phases) and into lp's results.
       vntlp *w = lp->presolve && lp->presolve->reduced ? lp->presolve->reduced : lp;
-      if (w->mip && w->mip->state) mip_state_fold_nodes(w->mip->state, nodes1);
+      if (w->mip && w->mip->state) mip_state_fold_pass(w->mip->state, nodes1, 0);
       if (w != lp && lp->mip && lp->mip->state) lp->mip->state->nodes += nodes1;
     }
   }

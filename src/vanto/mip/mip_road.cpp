@@ -178,12 +178,14 @@ struct search_scope {
 // The reduced problem of a pass after a restart, the bound the earlier
 // passes carry into its search (in its minimisation form), the number of
 // solutions they found (the node log counts on from it), the nodes they
-// processed (the base of the pass's node numbers) and the incumbent files
+// processed (the base of the pass's node numbers), the simplex iterations
+// they ran (the base of its iteration count) and the incumbent files
 // they wrote (the pass's files are numbered on from them).
 thread_local const vntlp *t_carried_problem = nullptr;
 thread_local double t_carried_bound = -1e75;
 thread_local int64_t t_carried_solutions = 0;
 thread_local int64_t t_carried_nodes = 0;
+thread_local int64_t t_carried_iterations = 0;
 thread_local int64_t t_carried_files = 0;
 
 struct carried_scope {
@@ -191,10 +193,13 @@ struct carried_scope {
   tls_set<double> bound;
   tls_set<int64_t> solutions;
   tls_set<int64_t> nodes;
+  tls_set<int64_t> iterations;
   tls_set<int64_t> files;
-  carried_scope(const vntlp *lp, double b, int64_t n, int64_t nodesbefore = 0, int64_t filesbefore = 0)
+  carried_scope(const vntlp *lp, double b, int64_t n, int64_t nodesbefore = 0, int64_t itsbefore = 0,
+                int64_t filesbefore = 0)
       : problem(t_carried_problem, lp), bound(t_carried_bound, b), solutions(t_carried_solutions, n),
-        nodes(t_carried_nodes, nodesbefore), files(t_carried_files, filesbefore) {}
+        nodes(t_carried_nodes, nodesbefore), iterations(t_carried_iterations, itsbefore),
+        files(t_carried_files, filesbefore) {}
 };
 
 // The conflicts a restart carries into the search of the newest reduced
@@ -460,7 +465,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   if (int st = r.h->unpresolve(env, q)) return st == 1117 ? 0 : st;
   const mipstate *rs = red->mip->state;
   const int64_t nodes1 = rs->nodes, its1 = rs->itcnt, made1 = rs->nodescreated;
-  const int64_t nodesbefore = mip_state_node_number(rs);
+  const int64_t nodesbefore = mip_state_node_number(rs), itsbefore = mip_state_iteration_count(rs);
   const int64_t filesbefore =
       rs->runrec.filebase + mip_nodelog_files_written(static_cast<const nodeloghandle *>(rs->nodelog));
   // The node limit holds for the passes together: the later passes get what
@@ -477,8 +482,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   // before its root LP has no bound of its own.
   auto fold = [&](vntlp *later) {
     mipstate *s2 = later->mip->state;
-    mip_state_fold_nodes(s2, nodes1);
-    s2->itcnt += its1;
+    mip_state_fold_pass(s2, nodes1, its1);
     s2->nodescreated += made1;
     const double b = to_sense(carried, qsense, later->lpdata->objsen);
     if (std::fabs(b) < 1e75) s2->runrec.carriedbound = std::max(s2->runrec.carriedbound, b);
@@ -541,7 +545,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
       // q's incumbent (the first pass's) and starts for the second pass.
       handover_scope hs(q, red2);
       search_scope ss(red2, pass_factor(env, q, t_restart_count));
-      carried_scope cs(red2, to_sense(carried, qsense, red2->lpdata->objsen), found, nodesbefore, filesbefore);
+      carried_scope cs(red2, to_sense(carried, qsense, red2->lpdata->objsen), found, nodesbefore, itsbefore, filesbefore);
       if ((st = solve_reduced(env, red2, r.start, r.seq, m))) return st;
     }
     if (*m == MIP_RESTART) {
@@ -574,13 +578,13 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
       const vntlp *red2 = red->presolve->reduced;
       conflicts_scope ccs(red2, carried_store.store);
       carried_scope cs(red2, red2 ? to_sense(carried, qsense, red2->lpdata->objsen) : -1e75, found, nodesbefore,
-                       filesbefore);
+                       itsbefore, filesbefore);
       st = search_record(r, red, false, m);
     }
     red->status = *m;
     if ((st = mip_search_close(env, red, st, *m, stale))) return st;
   } else {
-    carried_scope cs(red, to_sense(carried, qsense, red->lpdata->objsen), found, nodesbefore, filesbefore);
+    carried_scope cs(red, to_sense(carried, qsense, red->lpdata->objsen), found, nodesbefore, itsbefore, filesbefore);
     if ((st = solve_reduced(env, red, r.start, r.seq, m))) return st;
   }
   fold(red);
@@ -725,6 +729,9 @@ int64_t mip_road_carried_solutions(const vntlp *lp) {
 }
 
 int64_t mip_road_carried_nodes(const vntlp *lp) { return lp && lp == t_carried_problem ? t_carried_nodes : 0; }
+int64_t mip_road_carried_iterations(const vntlp *lp) {
+  return lp && lp == t_carried_problem ? t_carried_iterations : 0;
+}
 int64_t mip_road_carried_files(const vntlp *lp) { return lp && lp == t_carried_problem ? t_carried_files : 0; }
 
 const conflictstore *mip_road_carried_conflicts(const vntlp *lp) {

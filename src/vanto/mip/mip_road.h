@@ -75,6 +75,9 @@ int64_t mip_road_carried_solutions(const vntlp *lp);
 // The nodes the earlier passes processed (0 unless lp is the reduced problem
 // of a pass after a restart): the base of the pass's node numbers.
 int64_t mip_road_carried_nodes(const vntlp *lp);
+// The simplex iterations the earlier passes ran (0 as above): the base of
+// the pass's iteration count.
+int64_t mip_road_carried_iterations(const vntlp *lp);
 // The incumbent files the earlier passes wrote (0 as above): the pass's
 // files are numbered on from them.
 int64_t mip_road_carried_files(const vntlp *lp);

@@ -148,9 +148,15 @@ int64_t mip_state_node_number(const mipstate *s) {
   return s ? s->runrec.nodebase - s->runrec.nodesfolded + s->nodes : 0;
 }
 
-void mip_state_fold_nodes(mipstate *s, int64_t nodes) {
+int64_t mip_state_iteration_count(const mipstate *s) {
+  return s ? s->runrec.iterbase - s->runrec.itersfolded + s->itcnt : 0;
+}
+
+void mip_state_fold_pass(mipstate *s, int64_t nodes, int64_t iterations) {
   s->nodes += nodes;
   s->runrec.nodesfolded += nodes;
+  s->itcnt += iterations;
+  s->runrec.itersfolded += iterations;
 }
 
 // ---- run record -------------------------------------------------------------------------
@@ -442,6 +448,7 @@ void mip_state_copy_stats(mipstate *dst, const mipstate *src, int incumbent) {
   d.furthercount = r.furthercount;
   d.carriedopen = r.carriedopen;
   d.iterbase = r.iterbase;
+  d.itersfolded = r.itersfolded;
   d.filebase = r.filebase;
   d.carriedbound = r.carriedbound;
   d.mipsearch = r.mipsearch;

@@ -58,10 +58,13 @@ struct miprunrecord {
   // in since (mip_state_fold_nodes); the node numbers counted them from
   // nodebase already.
   int64_t nodesfolded;
+  // The same for the simplex iterations: iterbase those of the earlier
+  // passes, itersfolded the part of them itcnt has taken in.
   int64_t furthercount;
   int64_t carriedopen;
   double carriedtreemem;
   int64_t iterbase;
+  int64_t itersfolded;
   int64_t filebase;
   double carriedbound;
   int32_t mipsearch;
@@ -339,12 +342,15 @@ double mip_state_tracked_bound(const mipstate *s, double b);
 // nodes this search processed before the current one plus those of earlier
 // runs, the figure the node log prints on the line of a new incumbent.
 int64_t mip_state_node_number(const mipstate *s);
-// The nodes of earlier passes (before a restart, or populate's phase I)
-// join the state's node count at the end of the pass that counted on from
-// them: VNTgetnodecnt then answers for the whole search, and a later search
-// that goes on with this state's tree numbers its nodes on from that count
-// without counting the earlier passes twice.
-void mip_state_fold_nodes(mipstate *s, int64_t nodes);
+// The simplex iterations of the whole search so far (the informational
+// callback's MIP_ITERATIONS): those of the earlier passes and this one's.
+int64_t mip_state_iteration_count(const mipstate *s);
+// The nodes and iterations of earlier passes (before a restart; the nodes
+// of populate's phase I) join the state's counts at the end of the pass
+// that counted on from them: VNTgetnodecnt and VNTgetmipitcnt then answer
+// for the whole search, and a later search that goes on with this state's
+// tree counts on from them without counting the earlier passes twice.
+void mip_state_fold_pass(mipstate *s, int64_t nodes, int64_t iterations);
 
 // ---- run record --------------------------------------------------------------------------
 void mip_runrecord_init(miprunrecord *r);

@@ -1149,24 +1149,53 @@ TEST_F(RoadRestart, SecondPassStartsFromTheFirstPassBound) {
   }
 }
 
-// The informational callback's node counts of one call.
-std::vector<int64_t> *g_node_counts = nullptr;
-int VNTAPI record_node_count(VNTCENVptr env, void *cbdata, int wherefrom, void *) {
-  int64_t n = -1;
-  if (g_node_counts && wherefrom == VNT_CALLBACK_MIP &&
-      VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_NODE_COUNT_LONG, &n) == 0)
-    g_node_counts->push_back(n);
+// The node and iteration counts the informational callback reads in one
+// call.
+struct progress_counts {
+  std::vector<int64_t> nodes, iterations;
+};
+progress_counts *g_counts = nullptr;
+int VNTAPI record_counts(VNTCENVptr env, void *cbdata, int wherefrom, void *) {
+  int64_t n = -1, i = -1;
+  if (g_counts && wherefrom == VNT_CALLBACK_MIP &&
+      VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_NODE_COUNT_LONG, &n) == 0 &&
+      VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_MIP_ITERATIONS_LONG, &i) == 0) {
+    g_counts->nodes.push_back(n);
+    g_counts->iterations.push_back(i);
+  }
   return 0;
+}
+
+// A solve of lp with the informational callback reading the counts: they
+// never go back, start from (at least) the given counts and end within the
+// solve's final counts.
+progress_counts solve_reading_counts(VNTENVptr env, VNTLPptr lp, int64_t nodes0, int64_t its0) {
+  progress_counts c;
+  g_counts = &c;
+  EXPECT_EQ(VNTsetinfocallbackfunc(env, record_counts, nullptr), 0);
+  EXPECT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
+  g_counts = nullptr;
+  const int64_t nodes = VNTgetnodecnt(env, lp), its = VNTgetmipitcnt(env, lp);
+  EXPECT_FALSE(c.nodes.empty());
+  for (size_t k = 0; k < c.nodes.size(); ++k) {
+    EXPECT_GE(c.nodes[k], k == 0 ? nodes0 : c.nodes[k - 1]) << "call " << k;
+    EXPECT_LE(c.nodes[k], nodes) << "call " << k;
+    EXPECT_GE(c.iterations[k], k == 0 ? its0 : c.iterations[k - 1]) << "call " << k;
+    EXPECT_LE(c.iterations[k], its) << "call " << k;
+  }
+  return c;
 }
 
 // The node limit holds for all passes of a search that restarts: the pass
 // after the restart gets what the first left of it, and the user's value is
-// back after the call. A second call with a larger limit goes on from the
-// tree the limit left: every pass counts once, so the informational
-// callback's node count goes on from the first call's count and stays
-// within the second's, and the incumbent's node is within it (the nodes of
-// the pass before the restart were counted twice there, and the count ran
-// past the call's final count of 60).
+// back after the call. The informational callback's node and iteration
+// counts go on across the restart (the iterations started again from the
+// pass's own). A second call with a larger limit goes on from the tree the
+// limit left: every pass counts once, so the counts go on from the first
+// call's and stay within the second's, and the incumbent's node is within
+// them (the nodes of the pass before the restart were counted twice there,
+// and the count ran past the call's final count of 60).
 TEST_F(RoadRestart, NodeLimitCountsEveryPass) {
   const int64_t limit = 30;
   int limited = 0;
@@ -1182,7 +1211,7 @@ TEST_F(RoadRestart, NodeLimitCountsEveryPass) {
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, limit), 0);
     results.clear();
-    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    solve_reading_counts(env, lp, 0, 0);
     const bool again = log().find("\nRepeating presolve.\n") != std::string::npos;
     const int stat = VNTgetstat(env, lp);
     EXPECT_LE(VNTgetnodecnt(env, lp), limit);
@@ -1192,21 +1221,11 @@ TEST_F(RoadRestart, NodeLimitCountsEveryPass) {
     if (again && (stat == VNTMIP_NODE_LIM_FEAS || stat == VNTMIP_NODE_LIM_INFEAS)) {
       ++limited;
       const int64_t first = VNTgetnodecnt(env, lp);
-      std::vector<int64_t> counts;
-      g_node_counts = &counts;
-      ASSERT_EQ(VNTsetinfocallbackfunc(env, record_node_count, nullptr), 0);
       ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 2 * limit), 0);
-      ASSERT_EQ(VNTmipopt(env, lp), 0);
-      ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
-      g_node_counts = nullptr;
+      solve_reading_counts(env, lp, first, VNTgetmipitcnt(env, lp));
       const int64_t second = VNTgetnodecnt(env, lp);
       EXPECT_GT(second, first);
       EXPECT_LE(second, 2 * limit);
-      EXPECT_FALSE(counts.empty());
-      for (size_t k = 0; k < counts.size(); ++k) {
-        EXPECT_GE(counts[k], k == 0 ? first : counts[k - 1]) << "call " << k;
-        EXPECT_LE(counts[k], second) << "call " << k;
-      }
       double z = 0;
       if (VNTgetobjval(env, lp, &z) == 0) {
         EXPECT_LE(VNTgetnodeint(env, lp), second);
