@@ -31,6 +31,7 @@
 #include "mip/mip_state.h"
 #include "mip/mip_tree.h"
 #include "mip/mip_usercb.h"
+#include "mip/mip_userpoint.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
 #include "presolve/pre_values.h"
@@ -387,6 +388,30 @@ int hook_incumbent(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, const d
   } else {
     if (int st = mipext_cb_space(env, &cb, &original)) return st;
     if (int st = node_point(env, &cb, original, &z, point)) return st;
+  }
+  if (!original) {
+    if (point.empty()) point.push_back(0.0);
+    return incumbent_call(env, &cb, fn, wherefrom, z, point.data(), feasible);
+  }
+  // The reduced search met its tolerances on the reduced rows; mapped back,
+  // a row of the user's problem can be broken beyond EPRHS. The callback
+  // sees the point as the search's answer would be: checked in the user's
+  // terms and repaired where the repair applies. One that fails is refused
+  // unseen (the search's answer would not keep it either). The workers
+  // read the user's problem (the repair copies it) one at a time.
+  vntlp *user = cb.caller;
+  const double sense = user->lpdata->objsen < 0 ? -1.0 : 1.0;
+  bool ok = false;
+  {
+    static std::mutex user_problem;
+    std::lock_guard<std::mutex> g(user_problem);
+    double zmin = sense * z;
+    if (int st = mip_point_admissible(env, user, point.data(), &zmin, &ok)) return st;
+    z = sense * zmin;
+  }
+  if (!ok) {
+    *feasible = 0;
+    return 0;
   }
   if (point.empty()) point.push_back(0.0);
   return incumbent_call(env, &cb, fn, wherefrom, z, point.data(), feasible);

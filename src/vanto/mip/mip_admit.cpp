@@ -240,11 +240,12 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
     return 0;
   }
   // 3. The user's incumbent callback, before any lock of the store is
-  // taken; a point it refuses is rejected.
+  // taken; a point it refuses is rejected. It sees the point the store
+  // would keep (repaired above where it was repaired).
   if (const mipusercbhooks *h = mip_usercb_hooks(); h && h->incumbent && a.lp && a.nodelp) {
     int feasible = 1;
     const int wherefrom = a.heuristic ? 117 : 111;
-    if (int st = h->incumbent(env, a.lp, a.nodelp, wherefrom, nullptr, z, &feasible)) return st;
+    if (int st = h->incumbent(env, a.lp, a.nodelp, wherefrom, sc.x, z, &feasible)) return st;
     if (!feasible) {
       if (outcome) *outcome = 5;
       return 0;

@@ -37,21 +37,6 @@ namespace {
 
 using Rows = prob_rows;
 
-// The rows i of model with keep(i), and its bounds.
-template <class Keep> mps_model model_rows(const mps_model &model, Keep keep) {
-  mps_model r = model;
-  r.rowcoef.clear();
-  r.rlo.clear();
-  r.rhi.clear();
-  for (size_t i = 0; i < model.rowcoef.size(); ++i)
-    if (keep(int(i))) {
-      r.rowcoef.push_back(model.rowcoef[i]);
-      r.rlo.push_back(model.rlo[i]);
-      r.rhi.push_back(model.rhi[i]);
-    }
-  return r;
-}
-
 // Every point the incumbent callback is shown, measured against rows and
 // bounds of the model file (read here, not by the solver); called from
 // every thread of the search.
@@ -119,12 +104,12 @@ class LazyMiplib : public ProbEnv, public ::testing::WithParamInterface<const ch
     return s;
   }
   // Solves with the incumbent check on; the published optimum at a final
-  // point the model file accepts.
-  // The incumbent callback measures the points against the rows moved
-  // (moved: the file's rows and bounds that the callback checks).
-  void solve_and_check(const mps_model &model, const mps_model &moved, int preind, int threads) {
+  // point the model file accepts. The incumbent callback measures every
+  // point it is shown against all rows and bounds of the file, those moved
+  // and those the problem kept.
+  void solve_and_check(const mps_model &model, int preind, int threads) {
     IncCheck h;
-    h.model = &moved;
+    h.model = &model;
     ASSERT_EQ(VNTsetincumbentcallbackfunc(env, check_incumbent, &h), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
@@ -156,12 +141,13 @@ class LazyMiplib : public ProbEnv, public ::testing::WithParamInterface<const ch
 // largest coefficient of 1), its points broke a lazy row of the file by up
 // to 1e-3, were shown to the incumbent callback and kept; with presolve on,
 // the reduced search's point, mapped back, broke a row by 2e-5 and was
-// kept unrepaired.
+// kept unrepaired; the points shown to the incumbent callback, mapped back
+// from the reduced search, broke a row the problem kept (CIL20014) by
+// 1.65e-5.
 TEST_P(LazyMiplib, HalfTheRowsAsLazyConstraintsOrUserCuts) {
   const std::string file = dir + "/miplib/" + GetParam() + ".mps";
   const mps_model model = mps_read(file);
   if (!model.error.empty()) GTEST_SKIP() << file << " is not there";
-  const mps_model odd_rows = model_rows(model, [](int i) { return i % 2 == 1; });
   for (bool lazy : {true, false})
     for (int preind : {1, 0})
       for (int threads : {1, test_threads(4)}) {
@@ -179,7 +165,7 @@ TEST_P(LazyMiplib, HalfTheRowsAsLazyConstraintsOrUserCuts) {
         }
         add_rows(lazy ? VNTaddlazyconstraints : VNTaddusercuts, odd);
         results.clear();
-        solve_and_check(model, odd_rows, preind, threads);
+        solve_and_check(model, preind, threads);
         const std::string line = "Problem contains " + std::to_string(odd.m) +
                                  (lazy ? " lazy constraints.\n" : " user cuts.\n");
         EXPECT_NE(log().find(line), std::string::npos);
