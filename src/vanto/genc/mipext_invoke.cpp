@@ -23,6 +23,7 @@
 #include "mip/mip_incumbent.h"
 #include "mip/mip_node.h"
 #include "mip/mip_nodelog.h"
+#include "mip/mip_nodelpguard.h"
 #include "mip/mip_nodepack.h"
 #include "mip/mip_nodequeue.h"
 #include "mip/mip_pool.h"
@@ -439,51 +440,6 @@ int hook_solve(vntenv *env, vntlp *lp, vntlp *nodelp, int64_t *itcnt, int *solve
 
 // ---- heuristic callback and solution offers -------------------------------------------
 
-// The node LP's bounds and basis before a heuristic callback, put back after
-// it so that the search finds the node LP as it left it.
-struct nodelp_guard {
-  vntenv *env;
-  vntlp *lp;
-  std::vector<double> lb, ub;
-  std::vector<int> cstat, rstat;
-  bool basis = false;
-  nodelp_guard(vntenv *e, vntlp *l) : env(e), lp(l) {
-    const int32_t n = lp->lpdata->ncols, m = lp->lpdata->nrows;
-    lb.resize(size_t(std::max(n, 1)));
-    ub.resize(size_t(std::max(n, 1)));
-    if (n > 0) {
-      VNTgetlb(env, lp, lb.data(), 0, n - 1);
-      VNTgetub(env, lp, ub.data(), 0, n - 1);
-    }
-    cstat.resize(size_t(std::max(n, 1)));
-    rstat.resize(size_t(std::max(m, 1)));
-    basis = VNTgetbase(env, lp, cstat.data(), rstat.data()) == 0;
-  }
-  // 0, or the status of the re-solve.
-  int restore() {
-    const int32_t n = lp->lpdata->ncols;
-    bool changed = !prob_soln_is_optimal(lp);
-    std::vector<double> l2(lb.size()), u2(ub.size());
-    if (n > 0) {
-      VNTgetlb(env, lp, l2.data(), 0, n - 1);
-      VNTgetub(env, lp, u2.data(), 0, n - 1);
-    }
-    std::vector<int> idx;
-    std::vector<char> lu;
-    std::vector<double> bd;
-    for (int32_t j = 0; j < n; ++j) {
-      if (l2[size_t(j)] != lb[size_t(j)]) idx.push_back(j), lu.push_back('L'), bd.push_back(lb[size_t(j)]);
-      if (u2[size_t(j)] != ub[size_t(j)]) idx.push_back(j), lu.push_back('U'), bd.push_back(ub[size_t(j)]);
-    }
-    if (idx.empty() && !changed) return 0;
-    if (!idx.empty())
-      if (int st = VNTchgbds(env, lp, int(idx.size()), idx.data(), lu.data(), bd.data())) return st;
-    if (basis)
-      if (int st = VNTcopybase(env, lp, cstat.data(), rstat.data())) return st;
-    return VNTdualopt(env, lp);
-  }
-};
-
 int hook_heuristic(vntenv *env, vntlp *lp, vntlp *nodelp, int *found, double *objout) {
   *found = 0;
   *objout = 1e75;
@@ -498,7 +454,12 @@ int hook_heuristic(vntenv *env, vntlp *lp, vntlp *nodelp, int *found, double *ob
   std::vector<double> x;
   if (int st = node_point(env, &cb, original, &z, x)) return st;
   if (x.empty()) x.push_back(0.0);
-  nodelp_guard guard(env, nodelp);
+  // The node LP as the callback found it, put back after it by the guard
+  // of the built-in heuristics: when the callback changed it, the guard
+  // solves it again and refreshes the search context from the vertex
+  // reached, which the node processing then classifies again.
+  mip_nodelp_guard guard(env, lp->mip->state, ctx, lp, nodelp);
+  if (int st = guard.save()) return st;
   int checkfeas = 0, action = 0;
   void *h = handle_of(env, PARAM_CB_HEURISTIC);
   int status = mipext_cb_protocol(
@@ -509,8 +470,9 @@ int hook_heuristic(vntenv *env, vntlp *lp, vntlp *nodelp, int *found, double *ob
   }
   if (!status && action == 2)
     status = mipext_offer_user_solution(env, &cb, original, x.data(), z, checkfeas, found, objout);
-  const int rst = guard.restore();
-  return status ? status : rst;
+  // (A node LP solve that failed reports its status negated.)
+  const int rst = guard.restore_if_changed(status);
+  return rst < 0 ? -rst : rst;
 }
 
 // ---- node callback ----------------------------------------------------------------------

@@ -69,21 +69,7 @@ char heur_state_type(const heurrun &r, int32_t j) {
 }
 
 int heur_solve_node_lp(heurrun &r, double *obj, double *x) {
-  int64_t its = 0, ticks = 0;
-  double z = kNone;
-  mipsubstat trouble{0, -1};
-  mipnodelpctx *lpctx = r.ctx ? &r.ctx->lp : nullptr;
-  const int method = lpctx ? lpctx->method : 2;
-  int st = mip_solve_node_lp(r.env, r.state, r.nodelp, lpctx, r.lp->lpdata->ctype, method, &trouble, &its, &ticks,
-                             &z, nullptr);
-  if (r.state) r.state->itcnt += its;
-  if (st) return st;  // an optimizer failure already reported stays negative
-  if (obj) *obj = z;
-  if (x && heur_node_lp_optimal(r)) {
-    const int32_t n = r.lp->lpdata->ncols;
-    if (n > 0 && (st = VNTgetx(r.env, r.nodelp, x, 0, n - 1))) return st;
-  }
-  return 0;
+  return mip_nodelp_resolve(r.env, r.state, r.ctx, r.lp, r.nodelp, obj, x);
 }
 
 bool heur_node_lp_optimal(const heurrun &r) { return prob_soln_is_optimal(r.nodelp) != 0; }
@@ -338,86 +324,6 @@ int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int acceptta
 int heur_stop_status(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx) {
   (void)lp;
   return mip_solution_stop_status(env, state, ctx);
-}
-
-heur_nodelp_guard::~heur_nodelp_guard() {
-  if (saved_) restore(0);
-}
-
-int heur_nodelp_guard::save() {
-  vntenv *env = r_.env;
-  vntlp *lp = r_.nodelp;
-  ncols_ = VNTgetnumcols(env, lp);
-  nrows_ = VNTgetnumrows(env, lp);
-  if (!lb_.alloc(ncols_) || !ub_.alloc(ncols_) || !obj_.alloc(ncols_) || !cstat_.alloc(ncols_) ||
-      !rstat_.alloc(nrows_))
-    return 1001;
-  if (ncols_ > 0) {
-    if (int st = VNTgetlb(env, lp, lb_.get(), 0, ncols_ - 1)) return st;
-    if (int st = VNTgetub(env, lp, ub_.get(), 0, ncols_ - 1)) return st;
-    if (int st = VNTgetobj(env, lp, obj_.get(), 0, ncols_ - 1)) return st;
-  }
-  objsen_ = VNTgetobjsen(env, lp);
-  objllim_ = env->gen->OBJLLIM;
-  objulim_ = env->gen->OBJULIM;
-  hasbasis_ = prob_has_lp_simplex_soln(lp) && VNTgetbase(env, lp, cstat_.get(), rstat_.get()) == 0;
-  saved_ = true;
-  return 0;
-}
-
-int heur_nodelp_guard::restore(int status) {
-  if (!saved_) return status;
-  saved_ = false;
-  vntenv *env = r_.env;
-  vntlp *lp = r_.nodelp;
-  // The restore must not be cut short by the heuristic's budget.
-  const uint64_t ticklimit = env_get_tick_limit(env);
-  env_set_tick_limit(env, LIMIT_NONE_TICKS);
-  env->gen->OBJLLIM = objllim_;
-  env->gen->OBJULIM = objulim_;
-  int st = 0;
-  const int32_t m = VNTgetnumrows(env, lp);
-  if (m > nrows_) st = VNTdelrows(env, lp, nrows_, m - 1);
-  if (!st && VNTgetobjsen(env, lp) != objsen_) st = VNTchgobjsen(env, lp, objsen_);
-  heurbuf<int> idx(ncols_);
-  heurbuf<char> kind(ncols_);
-  if (!st && (!idx || !kind)) st = 1001;
-  if (!st && ncols_ > 0) {
-    for (int32_t j = 0; j < ncols_; ++j) {
-      idx[j] = j;
-      kind[j] = 'L';
-    }
-    st = VNTchgobj(env, lp, ncols_, idx.get(), obj_.get());
-    if (!st) st = VNTchgbds(env, lp, ncols_, idx.get(), kind.get(), lb_.get());
-    for (int32_t j = 0; j < ncols_; ++j) kind[j] = 'U';
-    if (!st) st = VNTchgbds(env, lp, ncols_, idx.get(), kind.get(), ub_.get());
-  }
-  if (!st && hasbasis_) st = VNTcopybase(env, lp, cstat_.get(), rstat_.get());
-  if (!st) {
-    double z = kNone;
-    st = heur_solve_node_lp(r_, &z, r_.ctx ? r_.ctx->node_x : nullptr);
-    if (r_.ctx) ++r_.ctx->nodelp_resolves;
-    if (!st && r_.ctx && heur_node_lp_optimal(r_)) {
-      double sum = 0;
-      r_.ctx->node_objval = z;
-      mip_collect_fractionals(env, lp, r_.ctx, r_.lp->lpdata->ctype, nullptr, 0, &sum);
-    }
-  }
-  env_set_tick_limit(env, ticklimit);
-  return status ? status : st;
-}
-
-int heur_nodelp_guard::restore_objective() {
-  if (!saved_) return 0;
-  vntenv *env = r_.env;
-  vntlp *lp = r_.nodelp;
-  int st = 0;
-  if (VNTgetobjsen(env, lp) != objsen_) st = VNTchgobjsen(env, lp, objsen_);
-  heurbuf<int> idx(ncols_);
-  if (!st && !idx) st = 1001;
-  for (int32_t j = 0; !st && j < ncols_; ++j) idx[j] = j;
-  if (!st && ncols_ > 0) st = VNTchgobj(env, lp, ncols_, idx.get(), obj_.get());
-  return st;
 }
 
 heurprogress::heurprogress(vntenv *env, bool on, clockfn now) : env_(env), on_(on), now_(now ? now : util_time) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "heur/heur_mgr.h"
+#include "mip/mip_nodelpguard.h"
 
 struct vntenv;
 struct vntlp;
@@ -103,36 +104,11 @@ int32_t heur_pool_newest(heurrun &r, int32_t want, double *const *x, double *obj
 // 0 to go on or the MIP status after a new solution.
 int heur_stop_status(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx);
 
-// The node LP as a heuristic found it: rows, bounds, objective, sense,
-// the objective-limit parameters and the basis. restore() (also run by the
-// destructor) deletes appended rows, puts everything back, re-solves with
-// the tick limit lifted, counts the solve in the search context's
-// nodelp_resolves and refreshes its LP point, objective and fractional list
-// from the vertex reached, which need not be the one the node had (the node
-// processing classifies the node again after such a solve); it returns
-// status when nonzero, else the first failure of the restore.
-class heur_nodelp_guard {
+// The node LP as a heuristic found it, put back by restore() (or the
+// destructor) and solved again (mip_nodelpguard.h).
+class heur_nodelp_guard : public mip_nodelp_guard {
  public:
-  explicit heur_nodelp_guard(heurrun &r) : r_(r) {}
-  ~heur_nodelp_guard();
-  heur_nodelp_guard(const heur_nodelp_guard &) = delete;
-  heur_nodelp_guard &operator=(const heur_nodelp_guard &) = delete;
-  // 0 or 1001.
-  int save();
-  bool saved() const { return saved_; }
-  int restore(int status);
-  // Puts back the objective and its sense only (a heuristic that replaced
-  // them before it tries a point). 0 or the failure.
-  int restore_objective();
-
- private:
-  heurrun &r_;
-  bool saved_ = false;
-  int32_t ncols_ = 0, nrows_ = 0, objsen_ = 1;
-  double objllim_ = 0, objulim_ = 0;
-  bool hasbasis_ = false;
-  heurbuf<double> lb_, ub_, obj_;
-  heurbuf<int> cstat_, rstat_;
+  explicit heur_nodelp_guard(heurrun &r) : mip_nodelp_guard(r.env, r.state, r.ctx, r.lp, r.nodelp) {}
 };
 
 // "Heuristic still looking.\n" at most every 10 seconds while progress

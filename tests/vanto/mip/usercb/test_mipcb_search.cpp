@@ -495,9 +495,11 @@ TEST_F(MipCb, HeuristicCallbackOffers) {
 
 // A heuristic callback that forces a column into the node LP and solves it
 // leaves the node LP as it was: the search still finds the optimum, which
-// does not take that column.
+// does not take that column. The column is forced by its lower bound, or by
+// a row x_col >= 1 the callback appends to the node LP.
 struct Forcing {
   int col = -1;
+  bool by_row = false;
   int calls = 0;
 };
 
@@ -507,10 +509,17 @@ int VNTAPI forcing_heuristic(VNTCENVptr env, void *cbdata, int wherefrom, void *
   f->calls++;
   VNTLPptr nodelp = nullptr;
   if (int st = VNTgetcallbacknodelp(env, cbdata, wherefrom, &nodelp)) return st;
-  const char l = 'L';
+  auto *e = const_cast<VNTENVptr>(env);
   const double one = 1;
-  if (int st = VNTchgbds(const_cast<VNTENVptr>(env), nodelp, 1, &f->col, &l, &one)) return st;
-  return VNTdualopt(const_cast<VNTENVptr>(env), nodelp);
+  if (f->by_row) {
+    const char g = 'G';
+    const int beg = 0;
+    if (int st = VNTaddrows(e, nodelp, 0, 1, 1, &one, &g, &beg, &f->col, &one, nullptr, nullptr)) return st;
+  } else {
+    const char l = 'L';
+    if (int st = VNTchgbds(e, nodelp, 1, &f->col, &l, &one)) return st;
+  }
+  return VNTdualopt(e, nodelp);
 }
 
 TEST_F(MipCb, HeuristicCallbackLeavesTheNodeLpAsItWas) {
@@ -518,19 +527,25 @@ TEST_F(MipCb, HeuristicCallbackLeavesTheNodeLpAsItWas) {
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   std::vector<double> x(10);
   ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 9), 0);
-  Forcing f;
-  for (int j = 0; j < 10 && f.col < 0; ++j)
-    if (x[size_t(j)] < 0.5) f.col = j;
-  ASSERT_GE(f.col, 0);
-  VNTfreeprob(env, &lp);
-  knapsack();
-  ASSERT_EQ(VNTsetheuristiccallbackfunc(env, forcing_heuristic, &f), 0);
-  ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_GT(f.calls, 0);
-  EXPECT_TRUE(optimal());
-  EXPECT_NEAR(objval(), optimum, 1e-6);
-  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 9), 0);
-  EXPECT_LT(x[size_t(f.col)], 0.5);
+  int col = -1;
+  for (int j = 0; j < 10 && col < 0; ++j)
+    if (x[size_t(j)] < 0.5) col = j;
+  ASSERT_GE(col, 0);
+  for (bool by_row : {false, true}) {
+    SCOPED_TRACE(by_row ? "forced by a row" : "forced by a bound");
+    VNTfreeprob(env, &lp);
+    knapsack();
+    Forcing f;
+    f.col = col;
+    f.by_row = by_row;
+    ASSERT_EQ(VNTsetheuristiccallbackfunc(env, forcing_heuristic, &f), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_GT(f.calls, 0);
+    EXPECT_TRUE(optimal());
+    EXPECT_NEAR(objval(), optimum, 1e-6);
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 9), 0);
+    EXPECT_LT(x[size_t(col)], 0.5);
+  }
 }
 
 // SOS information from an incumbent callback: the set's description, and
