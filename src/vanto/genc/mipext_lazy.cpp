@@ -38,6 +38,7 @@
 #include "presolve/pre_crush.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 #include "problem/prob_check.h"
 #include "vanto/vanto.h"
 
@@ -584,22 +585,27 @@ int hook_root_reduction(vntenv *env, vntlp *lp, vntlp *nodelp, double *z) {
     return 0;
   int64_t nz0 = 0;
   for (int32_t j = 0; j < n; ++j) nz0 += d->matcnt[j];
-  // The slack rows, with their coefficients.
+  // The slack rows, with their coefficients. The pool keeps its rows in
+  // the terms of lp's user (the lazy constraints given, crushed into lp's
+  // columns): each row goes in as lp states it, read through lp's scale
+  // factors, whatever terms the node LP stores it in.
   std::vector<int> rows, crow, ccol;
   std::vector<double> cval;
   for (int32_t i = 0; i < m; ++i) {
     if (!(std::fabs(slack[size_t(i)]) > 1e-5) || lp->lpdata->sense[i] == 'R') continue;
-    int nz = 0, beg = 0, surplus = 0;
-    VNTgetrows(env, nodelp, &nz, &beg, nullptr, nullptr, 0, &surplus, i, i);
-    std::vector<int> ind(static_cast<size_t>(-surplus));
-    std::vector<double> val(static_cast<size_t>(-surplus));
-    if (-surplus > 0 && VNTgetrows(env, nodelp, &nz, &beg, ind.data(), val.data(), -surplus, &surplus, i, i)) return 0;
+    int64_t nz = 0, beg = 0, surplus = 0;
+    prob_get_rows(env, lp, &nz, &beg, nullptr, nullptr, 0, &surplus, i, i);
+    std::vector<int32_t> ind(static_cast<size_t>(std::max<int64_t>(-surplus, 1)));
+    std::vector<double> val(ind.size());
+    if (-surplus > 0 && prob_get_rows(env, lp, &nz, &beg, ind.data(), val.data(), -surplus, &surplus, i, i)) return 0;
+    double rhs = 0;
+    if (prob_get_rhs(env, lp, &rhs, i, i)) return 0;
     int notstored = 0;
-    if (int st = cut_pool_part_add(lazy, MIPEXT_CUTTYPE_LAZY, 0, nz, lp->lpdata->sense[i], lp->lpdata->rhs[i],
-                                   ind.data(), val.data(), &notstored, nullptr, env_clock(env)))
+    if (int st = cut_pool_part_add(lazy, MIPEXT_CUTTYPE_LAZY, 0, int32_t(nz), lp->lpdata->sense[i], rhs, ind.data(),
+                                   val.data(), &notstored, nullptr, env_clock(env)))
       return st;
     rows.push_back(i);
-    for (int k = 0; k < nz; ++k) crow.push_back(i), ccol.push_back(ind[size_t(k)]), cval.push_back(0.0);
+    for (int64_t k = 0; k < nz; ++k) crow.push_back(i), ccol.push_back(ind[size_t(k)]), cval.push_back(0.0);
   }
   if (rows.empty()) return 0;
   // The moved rows stay in place as empty rows 0 <= 0.
