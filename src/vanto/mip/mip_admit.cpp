@@ -193,9 +193,13 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
   // cannot mend goes on as it is, and the driver's last check reports it.
   // (The heuristics check their points on the problem themselves; a
   // point that cannot improve on the incumbent is not worth the LP.)
+  // A lazy row the node LP holds meets its tolerance there as the LP stores
+  // it (scaled to a largest coefficient of 1), which can leave it broken in
+  // the user's terms: the repair's LP holds the lazy rows as given.
   if (a.lp && sc.x && !a.heuristic) {
     bool ok = true;
     if (int st = mip_point_check(env, a.lp, sc.x, env->gen->EPRHS, env->mip->EPINT, &ok)) return st;
+    ok = ok && mip_lazy_point_ok(env, a.lp, sc.x, true);
     bool repaired = false;
     if (!ok && z < s->main->obj.load(relaxed))
       if (int st = mip_point_repair(env, a.lp, sc.x, &z, &repaired)) return st;
