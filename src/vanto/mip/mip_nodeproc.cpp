@@ -587,18 +587,25 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
   // was not measured in the user's terms: before its point may become
   // an incumbent it is, and one that fails the measure is solved again
   // with the full end processing (unscaled when scaling hid the
-  // violation), as every LP is outside the search.
-  if (v->outcome == MIP_OUT_INTEGRAL && env->gen->FASTMIP > 0 && nodelp->status == 1 && !prob_is_qp(nodelp) &&
-      !prob_is_qcp(nodelp) && lpopt_infeasible_unscaled(env, nodelp)) {
+  // violation), as every LP is outside the search. *again: it was.
+  const auto measure = [&](bool *again) -> int {
+    *again = false;
+    if (v->outcome != MIP_OUT_INTEGRAL || env->gen->FASTMIP <= 0 || nodelp->status != 1 || prob_is_qp(nodelp) ||
+        prob_is_qcp(nodelp) || !lpopt_infeasible_unscaled(env, nodelp))
+      return 0;
     param_restore_guard level(env, kEndLevel);
     env->gen->FASTMIP = 0;
     // Basis and factor stay: the solve starts from them.
     prob_clear_status(nodelp);
     if (int rst = resolve_node_lp(env, w, cutoff, v)) return rst;
+    *again = true;
     v->lpinfeasible = v->outcome == MIP_OUT_INFEASIBLE;
     if (v->outcome == MIP_OUT_INTEGRAL || v->outcome == MIP_OUT_FRACTIONAL)
       ctx->node_bound = std::max(ctx->node_bound, v->z);
-  }
+    return 0;
+  };
+  bool measured = false;
+  if ((st = measure(&measured))) return st;
   // A violated SOS set keeps an otherwise integral node open.
   v->sosset = -1;
   if ((v->outcome == MIP_OUT_INTEGRAL || v->outcome == MIP_OUT_FRACTIONAL) && sos && sos->count > 0) {
@@ -629,19 +636,23 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
       if (v->nch > 0) v->outcome = MIP_OUT_SPECIAL;
     }
   // Lazy constraints (and the lazy-constraint callback) at an integral
-  // node LP: violated rows enter the node LP, which is solved again.
-  if (v->outcome == MIP_OUT_INTEGRAL && v->sosset < 0 && v->nch == 0)
-    if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->enforce) {
-      mip_lazy_effect effect = MIP_LAZY_KEPT;
-      if ((st = lh->enforce(env, lp, nodelp, &v->z, &v->outcome, &effect)))
-        return st == 1001 ? 9012 : st;
-      if (effect == MIP_LAZY_RESOLVED) {
-        node->kind = 'N';
-        if (v->outcome == MIP_OUT_INTEGRAL || v->outcome == MIP_OUT_FRACTIONAL)
-          ctx->node_bound = std::max(ctx->node_bound, v->z);
-        v->lpinfeasible = v->outcome == MIP_OUT_INFEASIBLE;
-      }
-    }
+  // node LP: violated rows enter the node LP, which is solved again. That
+  // solve ran under the search's end-processing level too: its integral
+  // point is measured as the first one was, and a point solved again for
+  // the measure goes through the enforcement once more.
+  for (int round = 0; round < 2 && v->outcome == MIP_OUT_INTEGRAL && v->sosset < 0 && v->nch == 0; ++round) {
+    const miplazyhooks *lh = mip_lazy_hooks();
+    if (!lh || !lh->enforce) break;
+    mip_lazy_effect effect = MIP_LAZY_KEPT;
+    if ((st = lh->enforce(env, lp, nodelp, &v->z, &v->outcome, &effect))) return st == 1001 ? 9012 : st;
+    if (effect != MIP_LAZY_RESOLVED) break;
+    node->kind = 'N';
+    if (v->outcome == MIP_OUT_INTEGRAL || v->outcome == MIP_OUT_FRACTIONAL)
+      ctx->node_bound = std::max(ctx->node_bound, v->z);
+    v->lpinfeasible = v->outcome == MIP_OUT_INFEASIBLE;
+    if ((st = measure(&measured))) return st;
+    if (!measured) break;
+  }
   if (v->outcome == MIP_OUT_UNSOLVED) {
     // A node LP that a step left at a limit ends the search with the
     // limit's stop; the node stays.

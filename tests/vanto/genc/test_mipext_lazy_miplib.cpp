@@ -307,7 +307,11 @@ TEST_P(LazyRoadsMiplib, MovedRowsGivenBackKeepTheOptimumOnEveryRoad) { roads(roa
 // node must be taken as that vertex, whose violated rows the callback then
 // gives (once the node was closed unbranched as if it had no candidate, and
 // the search ended above the optimum). (The other roads of this model are
-// covered by the cheaper models above.)
+// covered by the cheaper models above.) On dsbmip without presolve the
+// node LP solved again after the callback's rows came in was never
+// measured in the user's terms: its point broke row CIL20014 by 1.65e-5,
+// was refused at the end (no repair applies under the callback), and the
+// search ended 110 without a solution.
 class LazyCallbackRoadsMiplib : public LazyRoadsMiplib {};
 
 TEST_P(LazyCallbackRoadsMiplib, RowsFromTheCallbackInTheUsersColumnsKeepTheOptimum) {
@@ -317,7 +321,7 @@ TEST_P(LazyCallbackRoadsMiplib, RowsFromTheCallbackInTheUsersColumnsKeepTheOptim
   roads(cases);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, LazyCallbackRoadsMiplib, ::testing::Values("rentacar"));
+INSTANTIATE_TEST_SUITE_P(Models, LazyCallbackRoadsMiplib, ::testing::Values("rentacar", "dsbmip"));
 
 INSTANTIATE_TEST_SUITE_P(Models, LazyRoadsMiplib,
                          ::testing::Values("gr4x6", "egout", "p0282", "p0033", "misc03", "p0201", "rgn", "mod010",
