@@ -192,9 +192,10 @@ int lu_eliminate_pivot(lu_kernel<V, P> *k, int r0, int c0, V invpiv, int F, V *d
     P wpos = 0;
     P pos = L;
     ticks += 1;
+    // Each entry scanned costs 5 ticks in the first loop and 4 in the
+    // second; the counts are charged from the positions reached.
     for (; pos < L + n && fl > 0; ++pos) {
       const int j = idx[pos];
-      ticks += 5;
       if (!mark[j]) continue;
       val[pos] += dense[j] * lr;
       mark[j] = 0;
@@ -211,10 +212,11 @@ int lu_eliminate_pivot(lu_kernel<V, P> *k, int r0, int c0, V invpiv, int F, V *d
         break;
       }
     }
+    ticks += 5 * uint64_t(pos - L);
     if (drops) {
+      const P from = pos;
       for (; pos < L + n && fl > 0; ++pos) {
         const int j = idx[pos];
-        ticks += 4;
         if (mark[j]) {
           val[pos] += dense[j] * lr;
           mark[j] = 0;
@@ -229,6 +231,7 @@ int lu_eliminate_pivot(lu_kernel<V, P> *k, int r0, int c0, V invpiv, int F, V *d
         val[wpos] = val[pos];
         ++wpos;
       }
+      ticks += 4 * uint64_t(pos - from);
       // Every entry of the pivot row is met: the rest of the row only
       // moves down over the dropped slots.
       const P rest = L + n - pos;
