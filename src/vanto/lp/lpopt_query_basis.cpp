@@ -39,6 +39,8 @@ int prob_get_base(vntenv *env, vntlp *lp, int *cstat, int *rstat) {
   if (int st = prob_complete(env, lp)) return st;
   const lpdata *d = lp->lpdata;
   const lpbasis *b = lp->basis;
+  // A barrier solution without crossover leaves no basis.
+  if (!b || !b->cstat || !b->rstat) return 1262;
   if (cstat) copy_n(b->cstat, cstat, d->ncols);
   if (rstat) copy_n(b->rstat, rstat, d->nrows);
   env_charge(env, 2 * (uint64_t(d->ncols) + uint64_t(d->nrows)) + 2);

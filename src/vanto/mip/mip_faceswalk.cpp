@@ -11,6 +11,7 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "mip/mip_state.h"
+#include "problem/prob_predicates.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -113,7 +114,9 @@ int mipbr_optimal_face_walk(vntenv *env, const mipstate *state, vntlp *lp, const
   savedparams saved(env);
   walk w{env, state, types, VNTgetnumcols(env, lp), VNTgetnumrows(env, lp), 0.0, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   const int n = w.n, m = w.m;
-  if (n <= 0) return 0;
+  // The walk moves from a basis: a barrier solution without crossover
+  // has none.
+  if (n <= 0 || !prob_has_basis(lp)) return 0;
   double epint = 1e-5;
   VNTgetdblparam(env, VNT_PARAM_EPINT, &epint);
   w.eps = std::max(epint, 1e-9);

@@ -121,6 +121,7 @@ int prob_get_dj(vntenv *env, vntlp *lp, double *dj, int begin, int end);
 
 // ---- basis, norms, counters ---------------------------------------------------------
 
+// 1262 when the problem holds no basis.
 int prob_get_base(vntenv *env, vntlp *lp, int *cstat, int *rstat);
 int prob_get_dnorms(vntenv *env, vntlp *lp, double *norm, int *head, int *len);
 int prob_get_pnorms(vntenv *env, vntlp *lp, double *cnorm, double *rnorm, int *len);

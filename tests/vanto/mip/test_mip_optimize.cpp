@@ -851,6 +851,41 @@ TEST_P(MipOptMiplib, ReducedCostFixingLevelsKeepTheOptimum) {
   }
 }
 
+// The barrier at the root and at the nodes, with its crossover and without
+// (then no LP of the search holds a basis): the same optimum, and its point
+// holds in the model.
+TEST_P(MipOptMiplib, BarrierRelaxationsReachTheOptimum) {
+  struct Case {
+    const char *name;
+    int startalg, subalg, crossover;
+  };
+  const Case cases[] = {
+      {"nodes, crossover", 0, 4, 0},
+      {"nodes, no crossover", 0, 4, -1},
+      {"root, no crossover", 4, 0, -1},
+      {"root and nodes, no crossover", 4, 4, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string skip;
+    double opt = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_STARTALG, c.startalg), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SUBALG, c.subalg), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARCROSSALG, c.crossover), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == 101 || s == 102) << s;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
+    ASSERT_NO_FATAL_FAILURE(check_model_solution());
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
 // The walk on the root LP's optimal face (hidden parameter 2132 at 1 and
 // above) changes the root basis only, never the optimum.
 TEST_P(MipOptMiplib, FaceWalkSettingsKeepTheOptimum) {
