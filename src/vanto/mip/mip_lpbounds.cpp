@@ -11,7 +11,6 @@
 #include "base/util_detclock.h"
 #include "lp/lpopt_starts.h"
 #include "mip/mip_node.h"
-#include "mip/mip_nodelp.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_state.h"
@@ -22,7 +21,6 @@
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_fixed.h"
-#include "simplex/spx_pivot.h"
 #include "simplex/spx_rowcopy.h"
 #include "simplex/spx_sbset.h"
 
@@ -345,21 +343,6 @@ int32_t sos_violations(vntenv *env, const vntlp *model, const double *x, double 
 }
 }  // namespace
 
-void mip_count_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype,
-                               const vntlp *model, double tol, int boundedonly, int32_t *count) {
-  if (!prob_is_valid(lp) || (lp->status != 1 && lp->status != 5)) {
-    *count = ctx ? ctx->ninfeas : 0;
-    return;
-  }
-  double sum = 0.0;
-  mip_list_fractionals(env, lp, ctype, boundedonly, count, &sum, tol, nullptr, nullptr);
-  if (!model) return;
-  double *x = primal_values(env, lp);
-  *count += sos_violations(env, model, x, &sum);
-  if (*count == 0 && x) *count += int32_t(mip_indicator_violated(env, model, x));
-  mem_free(&x);
-}
-
 int32_t mip_collect_fractionals(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, const vntlp *model,
                                 int boundedonly, double *sum) {
   int32_t n = 0;
@@ -386,61 +369,3 @@ int32_t mip_collect_fractionals(vntenv *env, vntlp *lp, mipsearchctx *ctx, const
 }
 
 bool mip_lp_is_infeasible(const vntlp *lp) { return prob_is_valid(lp) && lp->status == 3; }
-
-int mip_lp_pivot_out_fixed(vntenv *env, mipstate *state, vntlp *lp, mipsearchctx *ctx, const char *ctype_resolve,
-                           const char *ctype_search, const vntlp *model, double *objval) {
-  if (!prob_is_valid(lp) || lp->status != 1 || !prob_has_lp_simplex_soln(lp) || !lp->basis || !lp->basis->cstat ||
-      prob_is_qp(lp))
-    return 0;
-  const lpdata *d = lp->lpdata;
-  const int32_t n = d->ncols;
-  auto *list = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(n > 0 ? n : 1)));
-  auto *mark = static_cast<char *>(mem_calloc(size_t(n > 0 ? n : 1), 1));
-  if (!list || !mark) {
-    mem_free(&list);
-    mem_free(&mark);
-    return 1001;
-  }
-  const int32_t *cstat = lp->basis->cstat;
-  int32_t cnt = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (ctype_search[j] != 'C' && d->ub[j] - d->lb[j] < kFixGap && cstat[j] == VSTAT_BASIC) {
-      list[cnt++] = j;
-      mark[j] = 1;
-    }
-  }
-  if (const sosdata *sos = model && model->lpdata ? model->lpdata->sos : nullptr) {
-    for (int64_t k = 0; k < sos->beg[sos->count]; ++k) {
-      const int32_t j = sos->ind[k];
-      if (j < 0 || j >= n || mark[j] || ctype_search[j] != 'C') continue;
-      if (d->lb[j] == 0.0 && d->ub[j] == 0.0 && cstat[j] == VSTAT_BASIC) {
-        list[cnt++] = j;
-        mark[j] = 1;
-      }
-    }
-  }
-  mem_free(&mark);
-  int st = 0;
-  if (cnt > 0) {
-    const int method = lp->soln->method == 1 ? 1 : 2;
-    st = spx_prepare_pivot_api(env, lp);
-    for (int32_t t = 0; st == 0 && t < cnt; ++t) {
-      int32_t p = -1;
-      for (int32_t r = 0; r < d->nrows && p < 0; ++r)
-        if (lp->soln->basishead[r] == list[t]) p = r;
-      if (p < 0) continue;
-      st = spx_pivot_col_out(env, lp, p);
-      if (st == 9003) st = 0;  // no pivot possible: the column stays basic
-    }
-    if (st == 0) st = spx_finish_pivoting(env, lp);
-    if (st == 0) {
-      mipsubstat trouble{0, -1};
-      int64_t its = 0, ticks = 0;
-      st = mip_solve_node_lp(env, state, lp, &ctx->lp, ctype_resolve, method, &trouble, &its, &ticks, objval,
-                             nullptr);
-      if (st < 0) st = -st;
-    }
-  }
-  mem_free(&list);
-  return st;
-}

@@ -43,15 +43,6 @@ int32_t mip_state_tighten_bounds(vntenv *env, mipstate *state, int32_t cnt, cons
 // and the sum of their infeasibilities min(f, 1 - f).
 void mip_list_fractionals(vntenv *env, vntlp *lp, const char *ctype, int boundedonly, int32_t *count,
                           double *sum, double tol, int32_t *pos, double *frac);
-// `model` is the problem whose SOS sets and indicator constraints apply to
-// the LP's columns (the source problem of a node LP), or null for none.
-//
-// Count of infeasibilities: fractional columns, plus the violated SOS sets,
-// plus, only while the count is still 0, the violated indicator
-// constraints; the context's count when the LP is not solved to optimality
-// (status 1 or 5).
-void mip_count_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype,
-                               const vntlp *model, double tol, int boundedonly, int32_t *count);
 // Fills the context's fractional list and counts (integer columns, SOS
 // sets, indicator constraints) and *sum; returns the number of violated
 // indicator constraints.
@@ -59,10 +50,3 @@ int32_t mip_collect_fractionals(vntenv *env, vntlp *lp, mipsearchctx *ctx, const
                                 int boundedonly, double *sum);
 bool mip_lp_is_infeasible(const vntlp *lp);
 
-// Pivots the basic columns whose bounds meet (non-'C' columns of the search
-// types, and 'C' members of the model's SOS sets fixed at 0) out of an
-// optimal simplex basis, then re-solves with the method of that solution
-// through mip_solve_node_lp; *objval receives the objective. 0, 1001, or
-// the status of the pivots or the re-solve.
-int mip_lp_pivot_out_fixed(vntenv *env, mipstate *state, vntlp *lp, mipsearchctx *ctx, const char *ctype_resolve,
-                           const char *ctype_search, const vntlp *model, double *objval);

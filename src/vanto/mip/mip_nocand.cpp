@@ -26,25 +26,6 @@ namespace {
 
 constexpr double kFixTol = 1e-10;
 
-bool is_open(const lpdata *d, int32_t j) { return qry_unscale_ub(d, j) - qry_unscale_lb(d, j) > kFixTol; }
-
-// 1 when the set's bounds alone already satisfy it: type 1 with fewer than
-// two members that may be nonzero, type 2 with at most two, adjacent.
-bool sos_bounds_satisfy(const lpdata *d, const sosdata *sos, int32_t s) {
-  int32_t open = 0;
-  int64_t first = -1, last = -1;
-  for (int64_t k = sos->beg[s]; k < sos->beg[s + 1]; ++k) {
-    const int32_t j = sos->ind[k];
-    if (d->lb[j] == 0.0 && d->ub[j] == 0.0) continue;
-    ++open;
-    if (first < 0) first = k;
-    last = k;
-  }
-  if (sos->types[s] == '1') return open < 2;
-  if (sos->types[s] == '2') return open < 2 || (open == 2 && last == first + 1);
-  return true;
-}
-
 // Every non-continuous column within tol of an integer at x.
 bool integral_point(const lpdata *d, const char *ctype, const double *x, double tol) {
   for (int32_t j = 0; j < d->ncols; ++j)
@@ -95,13 +76,6 @@ int feasibility_submip(vntenv *env, vntlp *nodelp, const mipsearchctx *ctx, cons
 }
 
 }  // namespace
-
-void mipbr_nogood_free(mipnogood *row) {
-  mem_free(&row->ind);
-  mem_free(&row->val);
-  row->len = 0;
-  row->rhs = 0.0;
-}
 
 int mipbr_sos_branch_integral(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, const sosdata *sos,
                               int find, mipchild **children, int32_t *capacity, int32_t *count) {
@@ -186,123 +160,5 @@ int mipbr_node_no_candidates(vntenv *env, mipstate *state, vntlp *nodelp, mipsea
   if (env->mip->h2123) return 0;
   if (*nodestatus != MIP_NODE_REFUSED && env->mip->h2113 == 0 && env->mip->h2112) return 3019;
   *nodestatus = MIP_NODE_FINISHED;
-  return 0;
-}
-
-int mipbr_split_integral_node(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, const sosdata *sos,
-                              mipchild **children, int32_t *capacity, int32_t *count, mipnogood *row) {
-  mipbr_nogood_free(row);
-  if (ctx->nfrac != 0) return 0;
-  const lpdata *d = lp->lpdata;
-  const int32_t n = d->ncols;
-  detclock *clock = env_clock(env);
-  if (*capacity < 2 || !*children)
-    if (int st = mip_children_reserve(children, capacity, 2, clock)) return st;
-  const int64_t num0 = *count >= 1 ? mip_child_node_number(&(*children)[0]) : mip_next_node_number(ctx);
-  const int64_t num1 = *count >= 2 ? mip_child_node_number(&(*children)[1]) : mip_next_node_number(ctx);
-  *count = 2;
-  mipchild *c0 = &(*children)[0], *c1 = &(*children)[1];
-  mip_child_set(c0, 'A', -1, -1, num0, 0.0, ctx->node_objval, 0.0);
-  mip_child_set(c1, 'A', -1, -1, num1, 0.0, ctx->node_objval, 0.0);
-  for (mipchild *c : {c0, c1}) {
-    int st = 0;
-    if (!c->bdchg && !(c->bdchg = mip_bdchg_new(&st))) return 1001;
-    mip_bdchg_clear(c->bdchg);
-  }
-  auto *ind = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(std::max(n, 1))));
-  auto *val = static_cast<double *>(mem_alloc(sizeof(double) * size_t(std::max(n, 1))));
-  if (!ind || !val) {
-    mem_free(&ind);
-    mem_free(&val);
-    return 1001;
-  }
-  const double *x = ctx->node_x;
-  int32_t len = 0;
-  double a = -1.0;
-  int st = 0;
-  // Row of the current assignment; child 0 fixes each of its columns at the
-  // bound where it sits.
-  for (int32_t j = 0; j < n && !st; ++j) {
-    if ((ctype[j] != 'B' && ctype[j] != 'I') || !is_open(d, j)) continue;
-    const double l = qry_unscale_lb(d, j), u = qry_unscale_ub(d, j);
-    double coef = 0.0, fix = 0.0;
-    if (ctype[j] == 'B') {
-      if (x[j] < 0.5) {
-        coef = -1.0;
-        fix = 0.0;
-      } else {
-        coef = 1.0;
-        fix = 1.0;
-        a += 1.0;
-      }
-    } else if (std::fabs(x[j] - l) < 0.5) {
-      coef = -1.0;
-      fix = l;
-      a -= l;
-    } else if (std::fabs(x[j] - u) < 0.5) {
-      coef = 1.0;
-      fix = u;
-      a += u;
-    } else {
-      continue;
-    }
-    ind[len] = j;
-    val[len++] = coef;
-    st = coef < 0 ? mip_bdchg_add(c0->bdchg, j, 'U', ctype[j], clock, fix)
-                  : mip_bdchg_add(c0->bdchg, j, 'L', ctype[j], clock, fix);
-  }
-  env_charge(env, 8 * uint64_t(n) + 1);
-  if (st || len > 0) {
-    if (st || len == 0) {
-      mem_free(&ind);
-      mem_free(&val);
-    } else {
-      row->len = len;
-      row->ind = ind;
-      row->val = val;
-      row->rhs = a;
-    }
-    return st;
-  }
-  mem_free(&ind);
-  mem_free(&val);
-  // No column at a bound: the first open general integer column is split at
-  // its value, the larger side first.
-  for (int32_t j = 0; j < n; ++j) {
-    if (ctype[j] != 'I' || !is_open(d, j)) continue;
-    const double v = std::floor(x[j] + ctx->lp.epint);
-    const double l = qry_unscale_lb(d, j), u = qry_unscale_ub(d, j);
-    env_charge(env, 3 * uint64_t(j) + 3);
-    if (u - v > v - l) {
-      if ((st = mip_bdchg_add(c0->bdchg, j, 'U', 'I', clock, v))) return st;
-      return mip_bdchg_add(c1->bdchg, j, 'L', 'I', clock, v + 1.0);
-    }
-    if ((st = mip_bdchg_add(c0->bdchg, j, 'L', 'I', clock, v))) return st;
-    return mip_bdchg_add(c1->bdchg, j, 'U', 'I', clock, v - 1.0);
-  }
-  if (!sos) return 0;
-  // Else the first SOS set the bounds leave open: child 1 forces its member
-  // at the split (and the next one, type 2) to zero, child 0 the others;
-  // only continuous members are touched.
-  for (int32_t s = 0; s < sos->count; ++s) {
-    if (sos_bounds_satisfy(d, sos, s)) continue;
-    const int64_t b = sos->beg[s], e = sos->beg[s + 1];
-    int64_t p = -1, big = b;
-    for (int64_t k = b; k < e && p < 0; ++k) {
-      const double v = std::fabs(x[sos->ind[k]]);
-      if (v >= ctx->lp.epint) p = k;
-      if (v > std::fabs(x[sos->ind[big]])) big = k;
-    }
-    if (p < 0) p = big;
-    if (sos->types[s] == '2' && p == e - 1 && p > b) --p;
-    env_charge(env, 2 * uint64_t(e - b) + 1);
-    for (int64_t k = b; k < e; ++k) {
-      const int32_t j = sos->ind[k];
-      if (ctype[j] != 'C') continue;
-      const bool right = k == p || (sos->types[s] == '2' && k == p + 1);
-      if ((st = mip_bdchg_add(right ? c1->bdchg : c0->bdchg, j, 'B', 'C', clock, 0.0))) return st;
-    }
-    break;
-  }
   return 0;
 }

@@ -8,10 +8,6 @@
 //   otherwise a domain split of an unfixed integer column or a split of an
 //   SOS set that the bounds leave open makes two children; when nothing
 //   splits, a refused node is closed and an unsolved one fails with 3019.
-// - `mipbr_split_integral_node` splits a node the caller wants split although
-//   its LP solution is integral: one child fixes every integer column at the
-//   bound where it sits, the other excludes that assignment by a row (handed
-//   back to the caller, who attaches it to the child as a local cut).
 #pragma once
 #include <cstdint>
 
@@ -41,20 +37,3 @@ int mipbr_node_no_candidates(vntenv *env, mipstate *state, vntlp *nodelp, mipsea
 int mipbr_sos_branch_integral(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, const sosdata *sos,
                               int find, mipchild **children, int32_t *capacity, int32_t *count);
 
-// The row excluding the current assignment: sum val[k] * x[ind[k]] <= rhs.
-struct mipnogood {
-  int32_t len = 0;
-  int32_t *ind = nullptr;
-  double *val = nullptr;
-  double rhs = 0.0;
-};
-void mipbr_nogood_free(mipnogood *row);
-
-// Acts only when the context's candidate count (nfrac) is 0; *count becomes
-// 2 when children were made. Child 0 fixes the integer columns at the bound
-// where the context's point puts them and *row (when non-empty) is the row
-// child 1 must hold; without such columns the first open general integer
-// column is split at its value, else the first SOS set the bounds leave open.
-// 0, 1001 or 9012.
-int mipbr_split_integral_node(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, const sosdata *sos,
-                              mipchild **children, int32_t *capacity, int32_t *count, mipnogood *row);

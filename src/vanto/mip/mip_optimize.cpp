@@ -803,7 +803,6 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
       // candidate check, and the cutoff is not widened for the barrier's
       // tolerance.
       state->miqcpstrat = 2;
-      ctx->check_solutions = 0;
       if (state->incumbent) state->incumbent->bartol = 0.0;
     }
   }

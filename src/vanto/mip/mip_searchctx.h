@@ -29,7 +29,6 @@ struct mipsearchctx {
   int32_t dynamic_search;
   int32_t brdir;
   int32_t divetype;
-  int32_t check_solutions;
   int64_t heurfreq;
   int32_t mipdisplay;
   int64_t mipinterval;
@@ -202,9 +201,9 @@ struct nodepacklayout {
 int mipdata_searchctx_create(vntenv *env, vntlp *lp);
 // The context of a MIQCP whose root chose quadratic node relaxations (its
 // solver state's strategy now 1): node problems are solved by the barrier
-// without automatic changes of method, integral points are checked again,
-// and the variable selection becomes one such relaxations support (as when
-// the context is made for that strategy, warning included).
+// without automatic changes of method, and the variable selection becomes
+// one such relaxations support (as when the context is made for that
+// strategy, warning included).
 void mipdata_searchctx_use_qcp_relaxations(vntenv *env, const vntlp *lp, mipsearchctx *c);
 // Sets the per-node part of a context (counts, node bound and numbering,
 // the heuristics' per-node figures) as a newly built context has it.

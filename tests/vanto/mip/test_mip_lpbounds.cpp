@@ -178,9 +178,6 @@ TEST_F(MipLpBounds, Fractionality) {
   // Tolerance 1e-7 makes 2.999999 fractional as well.
   mip_list_fractionals(env, lp, t, 0, &cnt, &sum, 1e-7, nullptr, nullptr);
   EXPECT_EQ(cnt, 3);
-  int32_t c2 = 0;
-  mip_count_infeasibilities(env, lp, nullptr, t, nullptr, 1e-5, 0, &c2);
-  EXPECT_EQ(c2, 2);
   EXPECT_FALSE(mip_lp_is_infeasible(lp));
 }
 
@@ -214,11 +211,6 @@ TEST_F(MipLpBounds, SosAndIndicatorCountsOnTheNodeLp) {
   ASSERT_EQ(VNTprimopt(env, node), 0);
   ASSERT_EQ(VNTgetstat(env, node), 1);
   const char *t = lp->lpdata->ctype;
-  int32_t cnt = -1;
-  mip_count_infeasibilities(env, node, ctx, t, lp, 1e-5, 0, &cnt);
-  EXPECT_EQ(cnt, 1);  // the SOS set; indicators only while nothing was counted
-  mip_count_infeasibilities(env, node, ctx, t, nullptr, 1e-5, 0, &cnt);
-  EXPECT_EQ(cnt, 0);
   double sum = 0;
   EXPECT_EQ(mip_collect_fractionals(env, node, ctx, t, lp, 0, &sum), 1);
   EXPECT_EQ(ctx->nfrac, 0);
@@ -226,47 +218,8 @@ TEST_F(MipLpBounds, SosAndIndicatorCountsOnTheNodeLp) {
   EXPECT_EQ(ctx->nind_infeas, 1);
   EXPECT_EQ(ctx->ninfeas, 2);
   EXPECT_GT(sum, 0.0);
-  // A node LP that is not optimal keeps the context's count.
   node->status = 3;
-  mip_count_infeasibilities(env, node, ctx, t, lp, 1e-5, 0, &cnt);
-  EXPECT_EQ(cnt, 2);
   EXPECT_TRUE(mip_lp_is_infeasible(node));
-}
-
-TEST_F(MipLpBounds, FixedBasicColumnsPivotedOutBeforeTheResolve) {
-  // min -x0 - x1 s.t. x0 + 2 x1 <= 4, 2 x0 + x1 <= 4: both columns basic.
-  int st = 0;
-  lp = VNTcreateprob(env, &st, "pivot");
-  const std::vector<double> obj = {-1, -1}, lb = {0, 0}, ub = {10, 10};
-  ASSERT_EQ(VNTnewcols(env, lp, 2, obj.data(), lb.data(), ub.data(), "IC", nullptr), 0);
-  const double rhs[2] = {4, 4};
-  const char sense[2] = {'L', 'L'};
-  const int beg[2] = {0, 2}, ind[4] = {0, 1, 0, 1};
-  const double val[4] = {1, 2, 2, 1};
-  ASSERT_EQ(VNTaddrows(env, lp, 0, 2, 4, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
-  ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
-  ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
-  ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
-  ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
-  vntlp *node = lp->companion;
-  ASSERT_EQ(VNTdualopt(env, node), 0);
-  ASSERT_NE(node->basis, nullptr);
-  ASSERT_EQ(node->lpdata->nrows, 2);  // rows still pending at the build are copied
-  ASSERT_EQ(node->basis->cstat[0], 1);
-  // Branching fixes the basic integer column at 1: its status stays basic.
-  const int32_t col = 0;
-  const char k = 'B';
-  const double one = 1.0;
-  mip_lp_apply_bound_changes(env, node, 1, &col, &k, &one);
-  node->status = 1;  // as the search sees its node LP until the re-solve
-  ASSERT_EQ(node->basis->cstat[0], 1);
-  ASSERT_TRUE(prob_has_lp_simplex_soln(node));
-  double z = 0;
-  const char *t = lp->lpdata->ctype;
-  ASSERT_EQ(mip_lp_pivot_out_fixed(env, lp->mip->state, node, lp->mip->searchctx, t, t, lp, &z), 0);
-  EXPECT_NE(node->basis->cstat[0], 1);
-  EXPECT_EQ(VNTgetstat(env, node), 1);
-  EXPECT_NEAR(z, -2.5, 1e-12);
 }
 
 // ---- warm dual re-solves on MIPLIB relaxations --------------------------------------

@@ -1,6 +1,5 @@
 // Nodes without branching candidates: what closes them, what splits them,
-// when the search fails; and the split of an integral node (the fixing
-// child and the row that excludes the assignment).
+// when the search fails.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,20 +18,6 @@
 #include "problem/prob_lp.h"
 
 namespace {
-
-struct change {
-  int32_t col;
-  char kind;
-  double val;
-  bool operator==(const change &o) const { return col == o.col && kind == o.kind && val == o.val; }
-};
-
-std::vector<change> changes(const mipchild &c) {
-  std::vector<change> v;
-  if (!c.bdchg) return v;
-  for (int32_t i = 0; i < c.bdchg->length; ++i) v.push_back({c.bdchg->cols[i], c.bdchg->kinds[i], c.bdchg->vals[i]});
-  return v;
-}
 
 class MipNoCand : public MipEnv {
  protected:
@@ -70,83 +55,13 @@ class MipNoCand : public MipEnv {
   const sosdata *sos() const { return lp->lpdata->sos; }
   void TearDown() override {
     mip_children_free(&ch, cap, nullptr);
-    mipbr_nogood_free(&row);
     MipEnv::TearDown();
   }
   mipstate *state = nullptr;
   mipsearchctx *ctx = nullptr;
   mipchild *ch = nullptr;
   int32_t cap = 0, count = 0;
-  mipnogood row;
 };
-
-TEST_F(MipNoCand, IntegralNodeSplitFixesTheAssignmentAndExcludesIt) {
-  struct splitcase {
-    const char *what;
-    std::string types;
-    std::vector<double> lb, ub, x;
-    std::vector<change> child0, child1;
-    std::vector<std::pair<int32_t, double>> row;  // (column, coefficient)
-    double rhs;
-  } cases[] = {
-      {"binary at 1, general integer at its upper bound 5", "BIC", {0, 0, 0}, {1, 5, 9}, {1, 5, 3.5},
-       {{0, 'L', 1}, {1, 'L', 5}}, {}, {{0, 1.0}, {1, 1.0}}, 5.0},
-      {"binary at 0, general integer at its lower bound 2", "BI", {0, 2}, {1, 6}, {0, 2},
-       {{0, 'U', 0}, {1, 'U', 2}}, {}, {{0, -1.0}, {1, -1.0}}, -3.0},
-      {"fixed columns stay out of the row", "BB", {1, 0}, {1, 1}, {1, 0}, {{1, 'U', 0}}, {}, {{1, -1.0}}, -1.0},
-      {"[0, 10] at 3: the larger side first", "I", {0}, {10}, {3}, {{0, 'U', 3}}, {{0, 'L', 4}}, {}, 0.0},
-      {"[0, 4] at 3", "I", {0}, {4}, {3}, {{0, 'L', 3}}, {{0, 'U', 2}}, {}, 0.0},
-      {"nothing open: children without changes", "CI", {0, 2}, {5, 2}, {1, 2}, {}, {}, {}, 0.0},
-  };
-  for (const splitcase &c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_NO_FATAL_FAILURE(setup(c.types, c.lb, c.ub, c.x));
-    count = 0;
-    ASSERT_EQ(mipbr_split_integral_node(env, lp, ctx, lp->lpdata->ctype, nullptr, &ch, &cap, &count, &row), 0);
-    ASSERT_EQ(count, 2);
-    EXPECT_EQ(ch[0].kind, 'A');
-    EXPECT_EQ(ch[1].kind, 'A');
-    EXPECT_EQ(ch[0].bound, 2.5);
-    EXPECT_NE(ch[0].seqnum, ch[1].seqnum);
-    EXPECT_EQ(changes(ch[0]), c.child0);
-    EXPECT_EQ(changes(ch[1]), c.child1);
-    std::vector<std::pair<int32_t, double>> got;
-    for (int32_t k = 0; k < row.len; ++k) got.emplace_back(row.ind[k], row.val[k]);
-    EXPECT_EQ(got, c.row);
-    if (!c.row.empty()) {
-      EXPECT_EQ(row.rhs, c.rhs);
-      // The current assignment violates the row by exactly 1.
-      double act = 0;
-      for (auto [j, v] : c.row) act += v * c.x[size_t(j)];
-      EXPECT_EQ(act, c.rhs + 1.0);
-    }
-  }
-}
-
-TEST_F(MipNoCand, IntegralNodeSplitOnAnOpenSosSetAndOnlyWithoutCandidates) {
-  // Continuous members 0.0, 0.4, 0.6: the split is at the first nonzero one.
-  ASSERT_NO_FATAL_FAILURE(setup("CCC", {0, 0, 0}, {1, 1, 1}, {0.0, 0.4, 0.6}));
-  ASSERT_NO_FATAL_FAILURE(addsos('1', {0, 1, 2}));
-  ASSERT_EQ(mipbr_split_integral_node(env, lp, ctx, lp->lpdata->ctype, sos(), &ch, &cap, &count, &row), 0);
-  ASSERT_EQ(count, 2);
-  EXPECT_EQ(changes(ch[0]), (std::vector<change>{{0, 'B', 0}, {2, 'B', 0}}));
-  EXPECT_EQ(changes(ch[1]), (std::vector<change>{{1, 'B', 0}}));
-  // Type 2 with the largest value last: the split moves one back and the
-  // right child takes that member and the next.
-  ASSERT_NO_FATAL_FAILURE(setup("CCC", {0, 0, 0}, {1, 1, 1}, {0.0, 0.0, 0.0}));
-  ASSERT_NO_FATAL_FAILURE(addsos('2', {0, 1, 2}));
-  ctx->lp.epint = 0.5;
-  ctx->node_x[2] = 0.3;
-  count = 0;
-  ASSERT_EQ(mipbr_split_integral_node(env, lp, ctx, lp->lpdata->ctype, sos(), &ch, &cap, &count, &row), 0);
-  EXPECT_EQ(changes(ch[0]), (std::vector<change>{{0, 'B', 0}}));
-  EXPECT_EQ(changes(ch[1]), (std::vector<change>{{1, 'B', 0}, {2, 'B', 0}}));
-  // A node with candidates is not split here.
-  ctx->nfrac = 1;
-  count = 0;
-  ASSERT_EQ(mipbr_split_integral_node(env, lp, ctx, lp->lpdata->ctype, sos(), &ch, &cap, &count, &row), 0);
-  EXPECT_EQ(count, 0);
-}
 
 TEST_F(MipNoCand, NodesWithoutCandidatesCloseSplitOrFail) {
   struct nodecase {
