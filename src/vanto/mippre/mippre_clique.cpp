@@ -109,9 +109,6 @@ void mippre_free_clique_table(cliquetable **slot, detclock *clock) {
   mem_free(&t->size);
   mem_free(&t->tag);
   mem_free(&t->members);
-  mem_free(&t->stagedsize);
-  mem_free(&t->stagedtag);
-  mem_free(&t->stagedlits);
   if (t->base) clq_read(t->base)->children.fetch_sub(1, std::memory_order_relaxed);
   t->~cliquetable();
   mem_free_raw(t);
@@ -269,44 +266,11 @@ double mippre_clique_violation(int32_t count, const int32_t *lits, const double 
   return v - 1.0;
 }
 
-int mippre_add_clique_staged(cliquetable *t, int32_t count, const int32_t *lits, int32_t tag, detclock *clock) {
-  if (t->children.load(std::memory_order_acquire) == 0 && t->nstaged == 0) {
-    int32_t idx = 0;
-    return mippre_add_clique(t, count, lits, tag, &idx, clock);
-  }
-  const int32_t k = t->nstaged;
-  auto *sz = static_cast<int32_t *>(mem_realloc(t->stagedsize, sizeof(int32_t) * size_t(k + 1)));
-  if (!sz) return 1001;
-  t->stagedsize = sz;
-  auto *tg = static_cast<int32_t *>(mem_realloc(t->stagedtag, sizeof(int32_t) * size_t(k + 1)));
-  if (!tg) return 1001;
-  t->stagedtag = tg;
-  auto *lt = static_cast<int32_t *>(mem_realloc(t->stagedlits, sizeof(int32_t) * size_t(t->stagedlen + count + 1)));
-  if (!lt) return 1001;
-  t->stagedlits = lt;
-  if (count > 0) std::memcpy(lt + t->stagedlen, lits, sizeof(int32_t) * size_t(count));
-  sz[k] = count;
-  tg[k] = tag;
-  t->stagedlen += count;
-  t->nstaged = k + 1;
-  detclock_charge(clock, 3 * uint64_t(count > 0 ? count : 0) + 4);
-  return 0;
-}
-
-int mippre_apply_staged_cliques(cliquetable *t, detclock *clock) {
-  if (t->nstaged == 0 || t->children.load(std::memory_order_acquire) != 0) return 0;
-  int64_t at = 0;
-  for (int32_t k = 0; k < t->nstaged; ++k) {
-    int32_t idx = 0;
-    if (int st = mippre_add_clique(t, t->stagedsize[k], t->stagedlits + at, t->stagedtag[k], &idx, clock)) return st;
-    at += t->stagedsize[k];
-  }
-  t->nstaged = 0;
-  t->stagedlen = 0;
-  mem_free(&t->stagedsize);
-  mem_free(&t->stagedtag);
-  mem_free(&t->stagedlits);
-  return 0;
+int mippre_add_clique_unless_read(cliquetable *t, int32_t count, const int32_t *lits, int32_t tag,
+                                  detclock *clock) {
+  if (t->children.load(std::memory_order_acquire) != 0) return 0;
+  int32_t idx = 0;
+  return mippre_add_clique(t, count, lits, tag, &idx, clock);
 }
 
 // ---- fixings by cliques --------------------------------------------------------------

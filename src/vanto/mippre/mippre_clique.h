@@ -6,8 +6,7 @@
 // root) and, as a temporary table, in the clique presolve. Worker states may
 // receive a child table: every read goes to the base table, additions go to
 // the child's own arrays, and the base must not change while children exist
-// (debug builds assert it; additions meant for a frozen base are staged and
-// applied when the last child is gone).
+// (debug builds assert it; an addition meant for a frozen base is dropped).
 //
 // The procedures built on the table: fixings by cliques, clique probing and
 // equivalent literals (entered in the aggregation union-find), clique
@@ -42,12 +41,6 @@ struct cliquetable {
   int32_t **lists[2];  // null until the first purge
   // Children reading this table; while positive the table is frozen.
   std::atomic<int32_t> children;
-  // Cliques staged while the table was frozen: literals back to back.
-  int32_t nstaged;
-  int64_t stagedlen;
-  int32_t *stagedsize;
-  int32_t *stagedtag;
-  int32_t *stagedlits;
 };
 
 // ---- literals ----
@@ -73,11 +66,11 @@ int mippre_add_clique(cliquetable *t, int32_t count, const int32_t *lits, int32_
                       detclock *clock);
 int mippre_purge_clique_table(cliquetable *t, const double *lb, const double *ub, detclock *clock);
 double mippre_clique_violation(int32_t count, const int32_t *lits, const double *x, detclock *clock);
-// Adds the clique, or stages it while children read the table. 0 or 1001.
-int mippre_add_clique_staged(cliquetable *t, int32_t count, const int32_t *lits, int32_t tag, detclock *clock);
-// Adds the staged cliques once no child reads the table; 0 or 1001 (nothing
-// done while children exist).
-int mippre_apply_staged_cliques(cliquetable *t, detclock *clock);
+// Adds the clique unless children read the table (then it is dropped: the
+// cliques are implied by the rows and only strengthen the search). 0 or
+// 1001.
+int mippre_add_clique_unless_read(cliquetable *t, int32_t count, const int32_t *lits, int32_t tag,
+                                  detclock *clock);
 // Deletes clique k of the table's own arrays (member array freed, size 0).
 void mippre_delete_clique(cliquetable *t, int32_t k);
 // Appends literal lit to clique k (own arrays): tag 4, list entry when lists

@@ -566,7 +566,7 @@ int mippre_probe_binary(vntenv *env, vntlp *lp, mipstate *s, probeview *pv, cons
           else if (side == 1 && r.saved[i] < 0.5 && pv->ub[k] == 1.0) lits[1] = clq_lit(k, 1);
           else continue;
           if (x && mippre_clique_violation(2, lits, x, pv->clock) <= 0.1) continue;
-          if (int st = mippre_add_clique_staged(t, 2, lits, CLQ_TAG_PROBING, pv->clock)) return st;
+          if (int st = mippre_add_clique_unless_read(t, 2, lits, CLQ_TAG_PROBING, pv->clock)) return st;
           ++cnt->cliques;
         }
       }

@@ -190,7 +190,7 @@ TEST_F(Clq, ViolationAndFreeingAnEmptySlot) {
   EXPECT_EQ(none, nullptr);
 }
 
-TEST_F(Clq, ChildReadsTheBaseAndStagesWaitForTheLastChild) {
+TEST_F(Clq, ChildReadsTheBaseWhichStaysFrozenUntilTheLastChildIsGone) {
   table(4, {{1, 2}, {-3, 4}});
   ASSERT_EQ(mippre_create_child_clique_table(&child, t, nullptr), 0);
   EXPECT_EQ(child->ncols, 4);
@@ -206,15 +206,14 @@ TEST_F(Clq, ChildReadsTheBaseAndStagesWaitForTheLastChild) {
   EXPECT_EQ(clq_read(grandchild), t);
   EXPECT_EQ(t->children.load(), 2);
   mippre_free_clique_table(&grandchild, nullptr);
-  // The frozen main table stages additions.
+  // The frozen main table drops additions; once the last child is gone it
+  // takes them again.
   const Lits l{1, 4};
-  ASSERT_EQ(mippre_add_clique_staged(t, 2, l.data(), CLQ_TAG_PROBING, nullptr), 0);
-  EXPECT_EQ(t->nclq, 2);
-  ASSERT_EQ(mippre_apply_staged_cliques(t, nullptr), 0);
+  ASSERT_EQ(mippre_add_clique_unless_read(t, 2, l.data(), CLQ_TAG_PROBING, nullptr), 0);
   EXPECT_EQ(t->nclq, 2);
   mippre_free_clique_table(&child, nullptr);
   EXPECT_EQ(t->children.load(), 0);
-  ASSERT_EQ(mippre_apply_staged_cliques(t, nullptr), 0);
+  ASSERT_EQ(mippre_add_clique_unless_read(t, 2, l.data(), CLQ_TAG_PROBING, nullptr), 0);
   ASSERT_EQ(t->nclq, 3);
   EXPECT_EQ(clique(2), (Lits{1, 4}));
   EXPECT_EQ(t->occurs[1][3], 2);

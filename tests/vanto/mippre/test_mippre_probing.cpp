@@ -471,9 +471,9 @@ TEST_F(ProbeLpBound, NoTestWithoutAnLpValidForTheWholeSearch) {
   EXPECT_FALSE(mippre_probe_lp_test_init(env, lp, s, &t));
 }
 
-// The cut loop's probing (mode 1) while a worker reads the tables: cliques
-// are staged, implications are not added.
-TEST_F(RootPass, CutLoopProbingStagesWhileTablesAreShared) {
+// The cut loop's probing (mode 1) while a worker reads the tables: neither
+// cliques nor implications are added.
+TEST_F(RootPass, CutLoopProbingLeavesSharedTablesAlone) {
   // x1 <= y1 <= y2, y2 + x2 <= 1.5, y2 + z <= 3 with y in [0, 1], z in
   // [0, 10]: x1 = 1 forces y2 = 1, so x2 = 0 (a clique no row holds) and
   // z <= 2.
@@ -501,17 +501,13 @@ TEST_F(RootPass, CutLoopProbingStagesWhileTablesAreShared) {
   int64_t count = 0;
   ASSERT_EQ(mippre_probe(env, lp, s, x, 0, 1e75, 1, 0.0, &count), 0);
   EXPECT_EQ(t->nclq, nclq);
-  EXPECT_GE(t->nstaged, 1);
   EXPECT_EQ(it->count, nimpl);
   s->slots[0].object = nullptr;
   s->slots[0].refcount = 0;
   mippre_free_clique_table(&child, env_clock(env));
-  ASSERT_EQ(mippre_apply_staged_cliques(t, env_clock(env)), 0);
-  EXPECT_GT(t->nclq, nclq);
   // Probed once: a second call finds no candidate.
-  const int32_t staged = t->nstaged;
   ASSERT_EQ(mippre_probe(env, lp, s, x, 0, 1e75, 1, 0.0, &count), 0);
-  EXPECT_EQ(t->nstaged, staged);
+  EXPECT_EQ(t->nclq, nclq);
   EXPECT_EQ(it->count, nimpl);
   // Without a shared reference the root pass records z <= 2 under x1 = 1.
   ASSERT_EQ(mippre_probe(env, lp, s, nullptr, 0, 1e75, 0, 0.0, &count), 0);
