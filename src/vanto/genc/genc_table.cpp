@@ -152,6 +152,9 @@ const gconstrops *genc_kind_ops(int kind) { return kind >= 0 && kind < GENC_NKIN
 namespace {
 // Indicator constraints are counted in the table or, without one, in the
 // problem's indicator set.
+void mark_referenced_hook(const vntlp *lp, char *ctype) {
+  genc_mark_referenced_continuous(genc_table_of(lp), lp, ctype);
+}
 int64_t group_kind_count_hook(const vntlp *lp, int kind) {
   return kind == VNT_CON_INDICATOR ? ind_count(lp) : genc_count_of_kind(lp, genc_table_of(lp), kind);
 }
@@ -168,6 +171,7 @@ void genc_install() {
     h.genc_copy = copy_table_hook;
     h.genc_delete_cols = delete_cols_hook;
     h.genc_cleanup = cleanup_hook;
+    h.genc_mark_referenced = mark_referenced_hook;
     h.group_kind_count = group_kind_count_hook;
   });
 }

@@ -17,6 +17,7 @@
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_check.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_util.h"
@@ -35,8 +36,10 @@ void cost_levels(vntenv *env, const vntlp *lp, int type, int32_t *prio) {
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols;
   std::vector<char> ct(d->ctype, d->ctype + n);
-  // Continuous SOS members take part like integer columns.
+  // Continuous SOS members and continuous columns of general constraints
+  // take part like integer columns.
   if (d->sos) mipdata_mark_sos_members(ct.data(), d->sos);
+  if (const prob_hooks &h = prob_hooks_get(); d->gconstrs && h.genc_mark_referenced) h.genc_mark_referenced(lp, ct.data());
   std::vector<double> key(size_t(n), 0.0);
   int32_t u = 0;
   for (int32_t j = 0; j < n; ++j) {

@@ -65,6 +65,9 @@ struct prob_hooks {
   int (*genc_copy)(vntenv *env, vntlp *dst, const vntlp *src);
   void (*genc_delete_cols)(vntenv *env, vntlp *lp, const int32_t *map, int32_t n);
   void (*genc_cleanup)(vntenv *env, vntlp *lp, double tol);
+  // Marks 'C' as 'c' in ctype (a copy of lp's column types) for the columns
+  // a general constraint refers to.
+  void (*genc_mark_referenced)(const vntlp *lp, char *ctype);
   // Number of constraints of a group-member kind above 3 (quadratic, SOS,
   // indicator and general constraints), as the constraint owners count them.
   int64_t (*group_kind_count)(const vntlp *lp, int kind);

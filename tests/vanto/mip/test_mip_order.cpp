@@ -161,7 +161,8 @@ TEST_F(MipOrder, GeneratedOrders) {
 }
 
 // A continuous SOS member with a cost takes part in the orders of types 1
-// and 3 and not in type 2; without costs every integer column gets 1.
+// and 3 and not in type 2, and so do the continuous columns of a general
+// constraint; without costs every integer column gets 1.
 TEST_F(MipOrder, SosMembersAndZeroCosts) {
   make(3, {0, 5, 0});
   int j = 0;
@@ -181,6 +182,17 @@ TEST_F(MipOrder, SosMembersAndZeroCosts) {
   int st = -1;
   Order o = get(&st);
   EXPECT_EQ(by_column(o, 3), (std::vector<int>{2, 0, 0}));  // one integer of range 10: R + 2 - 10
+  // x2 = |x1|.
+  make(3, {0, 5, 7});
+  ASSERT_EQ(VNTchgctype(env, lp, 1, &j, "I"), 0);
+  ASSERT_EQ(VNTEaddabs(env, lp, 2, 1, nullptr), 0);
+  for (int type : {1, 3}) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPORDTYPE, type), 0);
+    o = get(&st);
+    ASSERT_EQ(st, 0);
+    EXPECT_GT(by_column(o, 3)[1], 0) << type;
+    EXPECT_GT(by_column(o, 3)[2], 0) << type;
+  }
   make(3);
   int all[3] = {0, 1, 2};
   ASSERT_EQ(VNTchgctype(env, lp, 3, all, "IBC"), 0);
