@@ -61,12 +61,7 @@ void bar_init_homogeneous_ratio(const barview *v, barpoint *pt, bariterate *it, 
   std::fill(it->ratiohist, it->ratiohist + 10, it->ratio0);
 }
 
-namespace {
-
-// The constant start of both barriers. The cone barrier takes every column
-// from its own finite bound (its lower bounds need not be 0 even without
-// bound flag bit 1) and fills the upper slacks whenever the point has them.
-void start_constant(vntenv *env, barwork *work, bool cone) {
+void bar_start_constant(vntenv *env, barwork *work) {
   const barview *v = work->view;
   barpoint *pt = work->point;
   bariterate *it = work->iterate;
@@ -78,7 +73,7 @@ void start_constant(vntenv *env, barwork *work, bool cone) {
   const double D = bp->BARDSTART > 0 ? bp->BARDSTART : 1.0;
   it->pshift = P;
   it->dshift = D;
-  const bool by_bound = cone || (v->boundflags & 2);
+  const bool by_bound = (v->boundflags & 2) != 0;
   for (int32_t j = 0; j < n; ++j) {
     if (by_bound) {
       const double l = v->lb[j], u = v->ub[j];
@@ -89,7 +84,7 @@ void start_constant(vntenv *env, barwork *work, bool cone) {
       pt->z[j] = D;
     }
   }
-  const bool upper = cone ? pt->s != nullptr : (v->boundflags & 1) != 0;
+  const bool upper = (v->boundflags & 1) != 0;
   if (upper)
     for (int32_t j = 0; j < n; ++j) {
       const bool fu = finite_ub(v->ub[j]);
@@ -109,11 +104,6 @@ void start_constant(vntenv *env, barwork *work, bool cone) {
   pt->kappa = 1.0;
   bar_init_homogeneous_ratio(v, pt, it, clock);
 }
-
-}  // namespace
-
-void bar_start_constant(vntenv *env, barwork *work) { start_constant(env, work, false); }
-void bar_start_constant_cone(vntenv *env, barwork *work) { start_constant(env, work, true); }
 
 double bar_start_min_distance_shift(double V, double bmax, bool bzero, bool upper, double R) {
   if (!bzero) {

@@ -24,10 +24,6 @@ double bar_range_max_abs(const double *v, int64_t a, int64_t e);
 // Every bounded quantity at one distance from its bound (hidden parameters
 // 3005 and 3001 replace the distance 1 and the dual value 1).
 void bar_start_constant(vntenv *env, barwork *work);
-// The same for the cone barrier: every column from its own finite bound
-// whatever the bound flags say, and the upper slacks set whenever the point
-// has them.
-void bar_start_constant_cone(vntenv *env, barwork *work);
 // κ from the gap of the start when that is negative, ρ0 = τ/κ and its
 // history.
 void bar_init_homogeneous_ratio(const barview *v, barpoint *pt, bariterate *it, detclock *clock);

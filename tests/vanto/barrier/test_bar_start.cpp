@@ -82,36 +82,6 @@ TEST_F(BarStart, ConstantStart) {
   }
 }
 
-// The cone barrier's constant start takes every column from its own bound
-// even when all lower bounds are 0, so the column duals get P rather than D;
-// with other bounds it equals the standard start.
-TEST_F(BarStart, ConstantStartOfTheConeBarrier) {
-  const double inf = 1e20;
-  struct row {
-    const char *name;
-    std::vector<double> lb, ub, x, z;
-  };
-  const row rows[] = {
-      {"all lower bounds 0", {0, 0}, {inf, inf}, {2, 2, 0, 2}, {2, 2, 0, 5}},
-      {"bound by bound", {3, -inf}, {inf, 7}, {5, 5, 0, 2}, {2, 0, 0, 5}},
-  };
-  env->bar->BARPSTART = 2;
-  env->bar->BARDSTART = 5;
-  for (const row &r : rows) {
-    SCOPED_TRACE(r.name);
-    setup(two_rows({1, 1}, r.lb, r.ub));
-    bar_start_constant_cone(env, w);
-    const barpoint *pt = w->point;
-    EXPECT_EQ(std::vector<double>(pt->x, pt->x + 4), r.x);
-    EXPECT_EQ(std::vector<double>(pt->z, pt->z + 4), r.z);
-    EXPECT_EQ(w->iterate->pshift, 2.0);
-    EXPECT_EQ(w->iterate->dshift, 5.0);
-    EXPECT_EQ(w->iterate->pmag, r.x[0] + 1.0);
-    EXPECT_EQ(pt->tau, 1.0);
-    bar_work_free(&w, nullptr);
-  }
-}
-
 // One 'E' row x0 + x1 = 2, c = (1, 2): the least-squares x is (1, 1).
 // Without the dual estimate z = c shifted to at least D = max(1, Σ|c|/n);
 // with it y = 3/2 and z = c - 3/2 lifted to D = 1.
