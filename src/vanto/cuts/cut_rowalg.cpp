@@ -47,7 +47,7 @@ void add_row_exact(cutrow *r, const sepworkspace *ws, int32_t i, detclock *clock
   charge(clock, uint64_t(4 * (ws->rend[i] - ws->rbeg[i]) + 1));
 }
 
-void eliminate(cutrow *r, const sepworkspace *ws, detclock *clock, bool relaxed) {
+void eliminate(cutrow *r, const sepworkspace *ws, detclock *clock) {
   const int32_t n = ws->n;
   int32_t start = r->len;
   int32_t k = r->len - 1;
@@ -56,7 +56,7 @@ void eliminate(cutrow *r, const sepworkspace *ws, detclock *clock, bool relaxed)
     double v = r->value[k];
     if (j >= n) {
       int32_t i = j - n;
-      if (fixed(ws, j) || (relaxed && v >= 0.0)) {
+      if (fixed(ws, j)) {
         r->rhs -= ws->lb[j] * v;
         if (!r->mapvalid) {
           // Keep the stale-map invariant: removal never indexes the map.
@@ -133,11 +133,7 @@ void cut_row_add_ws_row_rounded(cutrow *r, const sepworkspace *ws, int32_t i, de
   charge(clock, uint64_t(4 * (ws->rend[i] - ws->rbeg[i]) + 1));
 }
 
-void cut_row_eliminate_slacks(cutrow *r, const sepworkspace *ws, detclock *clock) { eliminate(r, ws, clock, false); }
-
-void cut_row_eliminate_slacks_relaxed(cutrow *r, const sepworkspace *ws, detclock *clock) {
-  eliminate(r, ws, clock, true);
-}
+void cut_row_eliminate_slacks(cutrow *r, const sepworkspace *ws, detclock *clock) { eliminate(r, ws, clock); }
 
 double cut_row_drop_small_coefs(cutrow *r, const sepworkspace *ws, int *all, detclock *clock, double t) {
   *all = 1;

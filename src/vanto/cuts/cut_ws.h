@@ -204,7 +204,6 @@ void cut_row_reset_map(cutrow *r, detclock *clock);
 double cut_row_add_ws_row(cutrow *r, const sepworkspace *ws, int32_t i, detclock *clock, double mu);
 void cut_row_add_ws_row_rounded(cutrow *r, const sepworkspace *ws, int32_t i, detclock *clock, double mu);
 void cut_row_eliminate_slacks(cutrow *r, const sepworkspace *ws, detclock *clock);
-void cut_row_eliminate_slacks_relaxed(cutrow *r, const sepworkspace *ws, detclock *clock);
 double cut_row_drop_small_coefs(cutrow *r, const sepworkspace *ws, int *all, detclock *clock, double t);
 double cut_row_drop_small_ranges(cutrow *r, const sepworkspace *ws, int *changed, detclock *clock, double t);
 void cut_row_strengthen(vntenv *env, cutrow *r, const sepworkspace *ws, int mode);

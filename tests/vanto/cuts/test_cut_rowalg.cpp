@@ -53,19 +53,13 @@ TEST_F(AlgFixture, RowAdditionTagsAndGenerations) {
   EXPECT_EQ(cut_row_rhs(r), -1.0);
 }
 
-TEST_F(AlgFixture, SlackEliminationExactAndRelaxed) {
+TEST_F(AlgFixture, SlackElimination) {
   use(k_three_rows);
   // The 'L' row is an equation in its slack: eliminating leaves 0 <= 0.
   cut_row_add_ws_row(r, h.ws, 0, &h.clock, 1.0);
   cut_row_eliminate_slacks(r, h.ws, &h.clock);
   EXPECT_EQ(cut_row_length(r), 0);
   EXPECT_EQ(cut_row_rhs(r), 0.0);
-  // Relaxed: the +1 slack goes to the rhs at its lower bound.
-  cut_row_clear(r, &h.clock);
-  cut_row_add_ws_row(r, h.ws, 0, &h.clock, 1.0);
-  cut_row_eliminate_slacks_relaxed(r, h.ws, &h.clock);
-  EXPECT_EQ(dense(r, 5), (std::vector<double>{1, 1, 0, 0, 0}));
-  EXPECT_EQ(cut_row_rhs(r), 1.0);
   // The slack of an 'E' row has bounds [0, 0]: dropped, rhs unchanged.
   cut_row_clear(r, &h.clock);
   cut_row_add_coef(r, 0, &h.clock, 1.0);
