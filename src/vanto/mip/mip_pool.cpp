@@ -967,50 +967,6 @@ int pool_insert(vntenv *env, vntlp *lp, solnpool *pool, const double *x, int fro
   return 0;
 }
 
-int pool_filters_to_rows(vntenv *env, const poolfilterset *set, vntlp *lp, int32_t first, int32_t last) {
-  if (pool_capacity(env) < 1 || !set) return 0;
-  // One row of an expression (the objective of lp when it is empty).
-  auto add_row = [&](const poolfilter *f, char sense, double rhs) -> int {
-    std::vector<int32_t> ind;
-    std::vector<double> val;
-    if (f->count > 0) {
-      ind.assign(f->ind, f->ind + f->count);
-      val.assign(f->val, f->val + f->count);
-    } else {
-      const int32_t n = lp->lpdata->ncols;
-      std::vector<double> obj(size_t(n > 0 ? n : 1));
-      if (n > 0)
-        if (int st = prob_get_obj(env, lp, obj.data(), 0, n - 1)) return st;
-      for (int32_t j = 0; j < n; ++j)
-        if (obj[size_t(j)] != 0.0) {
-          ind.push_back(j);
-          val.push_back(obj[size_t(j)]);
-        }
-    }
-    const int64_t beg = 0;
-    return prob_addrows(env, lp, 0, 1, int64_t(ind.size()), &rhs, &sense, &beg, ind.data(), val.data(), nullptr,
-                        nullptr);
-  };
-  try {
-    for (int32_t k = first; k <= last && k < set->count; ++k) {
-      const poolfilter *f = set->filters[k];
-      if (!f) continue;
-      int st = 0;
-      if (f->type == POOLF_RANGE) {
-        if (f->lower > -1e20) st = add_row(f, 'G', f->lower);
-        if (!st && f->upper < 1e20) st = add_row(f, 'L', f->upper);
-      } else if ((f->type == POOLF_OBJ_MIN || f->type == POOLF_OBJ_MAX) && std::fabs(f->absgap) < 1e20) {
-        const double tol = std::min(std::fabs(f->best) * f->relgap, f->absgap);
-        st = f->type == POOLF_OBJ_MIN ? add_row(f, 'L', f->best + tol) : add_row(f, 'G', -f->best - tol);
-      }
-      if (st) return st;
-    }
-  } catch (const std::bad_alloc &) {
-    return 1001;
-  }
-  return 0;
-}
-
 int pool_name_size_query(const vntenv *env, int64_t len, int64_t *surplus, bool *quiet) {
   const int st = util_from_utf8(env, nullptr, 0, surplus, nullptr, 0, -(len + 1));
   if (st != 0 && st != 1207) return st;

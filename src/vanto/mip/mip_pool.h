@@ -265,15 +265,6 @@ poolfilter *pool_filter_alloc(int32_t type, int32_t count, bool values, bool wei
 void pool_filter_free(poolfilter **f);
 int pool_filters_delete_range(vntenv *env, poolfilterset *set, int32_t first, int32_t last);
 int pool_filters_set_gaps(poolfilterset *set, detclock *clock, double absgap, double relgap);
-// Adds filters first .. last of the set to lp as rows (a sub-search that
-// must keep only solutions the filters accept): a range filter gives a
-// 'G' row at a finite lower and an 'L' row at a finite upper value; an
-// objective filter with a finite absolute gap gives the row "objective
-// within the gap of the best value" (its sense by the objective's); a
-// diversity filter gives nothing. An empty expression stands for the
-// objective of lp. Nothing when the capacity parameter is below 1. 0 or
-// the first failure.
-int pool_filters_to_rows(vntenv *env, const poolfilterset *set, vntlp *lp, int32_t first, int32_t last);
 
 // The int and 64-bit forms of a pool name query share one body:
 // body(int64_t *surplus or null, bool *quiet) gives the status; a quiet
