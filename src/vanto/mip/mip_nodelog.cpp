@@ -696,14 +696,6 @@ void mip_nodelog_worker_nodes(nodeloghandle *h, int64_t sharedopen, int64_t owno
   if (h->slot < r->nworkerslots) r->slotopen[h->slot] = sharedopen + ownopen;
 }
 
-void mip_nodelog_add_cuts(nodeloghandle *h, const int32_t *cutcounts) {
-  int32_t kind, count;
-  cut_summary(cutcounts, &kind, &count);
-  nodelogshared *r = h->shared;
-  locked g(r);
-  merge_cuts(r, kind, count);
-}
-
 int mip_nodelog_worker_done(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp,
                             const mipsearchctx *ctx) {
   if (h->slot < 1) return 0;

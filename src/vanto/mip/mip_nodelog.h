@@ -128,7 +128,6 @@ void mip_nodelog_found_feasible(const nodeloghandle *h, int objsense, double sta
 // ---- workers --------------------------------------------------------------------------
 void mip_nodelog_worker_start(nodeloghandle *h, int64_t opennodes, int64_t iterations);
 void mip_nodelog_worker_nodes(nodeloghandle *h, int64_t sharedopen, int64_t ownopen);
-void mip_nodelog_add_cuts(nodeloghandle *h, const int32_t *cutcounts);
 // env is the calling worker's environment: its clock is switched to the
 // dummy clock while waiting reports are printed.
 int mip_nodelog_worker_done(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx);

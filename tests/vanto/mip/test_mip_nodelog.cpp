@@ -3,6 +3,7 @@
 // incumbent files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -118,9 +119,8 @@ class MipNodeLog : public MipEnv {
       ctx.current_node = &node;
       switch (s.what) {
         case 'C':
-          cuts[s.arg] = int32_t(s.value);
-          mip_nodelog_add_cuts(log, cuts);
-          cuts[s.arg] = 0;
+          // Cuts of the next node report.
+          cuts[s.arg] += int32_t(s.value);
           continue;
         case 'T':
           detclock_charge(env_clock(env), uint64_t(s.value));
@@ -137,8 +137,8 @@ class MipNodeLog : public MipEnv {
           break;
         default:
           st = mip_nodelog_report(env, log, state, lp, &ctx, &node, s.what == 'X' ? 1e75 : s.value, s.bound, best,
-                                  node.kind, s.what == 'X' ? 1 : 0, best < 1e75, nullptr, open, iters, s.arg, 0, 0,
-                                  1);
+                                  node.kind, s.what == 'X' ? 1 : 0, best < 1e75, cuts, open, iters, s.arg, 0, 0, 1);
+          std::fill(cuts, cuts + MIP_NODELOG_CUTTYPES, 0);
           ++number;
           break;
       }
