@@ -529,7 +529,7 @@ int progress_value(const cbinfo_source *src, int, int which, cbinfo_value *out) 
     case VNT_CALLBACK_INFO_NODE_COUNT:
     case VNT_CALLBACK_INFO_NODE_COUNT_LONG: out->count = mip_state_node_number(s); return 0;
     case VNT_CALLBACK_INFO_NODES_LEFT:
-    case VNT_CALLBACK_INFO_NODES_LEFT_LONG: out->count = mip_nodes_left(s, t ? mip_tree_open_count(t) : 0); return 0;
+    case VNT_CALLBACK_INFO_NODES_LEFT_LONG: out->count = t ? mip_tree_open_count(t) : 0; return 0;
     // The same for the simplex iterations.
     case VNT_CALLBACK_INFO_MIP_ITERATIONS:
     case VNT_CALLBACK_INFO_MIP_ITERATIONS_LONG: out->count = mip_state_iteration_count(s); return 0;

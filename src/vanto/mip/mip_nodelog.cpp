@@ -191,7 +191,7 @@ void print_status(nodelogshared *r, mipstate *state, const mipsearchctx *ctx) {
   vntenv *env = r->env;
   miptreefigures f{0, 0, 0, 0, -1};
   if (mip_tree_figures_fn fn = g_tree_figures.load()) fn(state, &f);
-  const double memory = f.memory + r->carriedbytes;
+  const double memory = f.memory;
   msg_print(env->resch, util_time_is_cpu(env) ? "Elapsed time = " : "Elapsed real time = ");
   msg_print(env->resch, "%6.2f sec. (tree size = %5.2f MB", util_time(env) - (ctx ? ctx->start_time : 0.0),
             (memory + f.filebytes) * kMB);
@@ -272,7 +272,6 @@ int process(nodelogshared *r, nodelogentry *e, mipstate *state, vntlp *nodelp, c
   }
   if (e->bestbound > r->bestbound) r->bestbound = e->bestbound;
   if (e->processed) ++r->processed;
-  const int64_t before = r->open;
   if (e->slot >= 1 && e->slot < r->nworkerslots) {
     r->open += e->opennodes - r->slotopen[e->slot];
     r->slotopen[e->slot] = e->opennodes;
@@ -283,21 +282,6 @@ int process(nodelogshared *r, nodelogentry *e, mipstate *state, vntlp *nodelp, c
     r->iterations = e->iterations;
   }
   merge_cuts(r, e->cutkind, e->cutcount);
-  if (r->carried > 0) {
-    const int64_t C = r->carried;
-    const int64_t c = r->open;
-    int64_t g = C;
-    if (e->processed) {
-      if (c < before && before > 0) g = int64_t(double(C) * double(c) / double(before));
-      else if (r->processed % 7 == 1 || (c + r->iterations) % 3 == 0) g = C - 1;
-    }
-    if (e->newincumbent) {
-      const int64_t h = g / 2;
-      g = e->bestbound >= 0.9999999999 * e->bestinteger ? 0 : h + h / 3;
-    }
-    r->carriedbytes = std::floor(double(g) / double(C) * r->carriedbytes);
-    r->carried = g;
-  }
   const int D = display_of(r, ctx);
   const int64_t U = interval_of(r, ctx);
   bool due;
@@ -311,7 +295,7 @@ int process(nodelogshared *r, nodelogentry *e, mipstate *state, vntlp *nodelp, c
   if (e->newincumbent) due = true;
   bool printed = false;
   if (due && D >= 2) {
-    const int64_t opens = r->open + r->carried;
+    const int64_t opens = r->open;
     const int64_t iters = (state ? state->runrec.iterbase : 0) + r->iterations;
     if (N == 0) {
       print_line(r, e, nodelp, N, iters, opens, r->cutkind, r->cutcount);
@@ -538,8 +522,6 @@ void mip_nodelog_copy_counts(nodeloghandle *target, const nodeloghandle *source)
   locked g(t);
   t->processed = s->processed;
   t->open = s->open;
-  t->carried = s->carried;
-  t->carriedbytes = s->carriedbytes;
   t->iterations = s->iterations;
   t->fileswritten = s->fileswritten;
   t->incumbentknown = s->incumbentknown;
@@ -550,8 +532,7 @@ void mip_nodelog_copy_counts(nodeloghandle *target, const nodeloghandle *source)
 void mip_nodelog_reset_counts(nodeloghandle *h) {
   nodelogshared *r = h->shared;
   locked g(r);
-  r->processed = r->open = r->carried = r->iterations = r->fileswritten = 0;
-  r->carriedbytes = 0;
+  r->processed = r->open = r->iterations = r->fileswritten = 0;
   r->incumbentknown = 0;
   r->bestinteger = kNone;
   r->bestbound = -kNone;
@@ -565,35 +546,11 @@ void mip_nodelog_begin(nodeloghandle *h, mipstate *state, int fresh, int64_t cou
     r->printed = 0;
     r->lastticks = 0;
   } else if (count > 0 && state) {
-    r->carried = state->runrec.carriedopen;
-    r->carriedbytes = state->runrec.carriedtreemem;
     r->headerprinted = 1;
   }
 }
 
-void mip_nodelog_carried(const nodeloghandle *h, int64_t *nodes, double *bytes) {
-  if (nodes) *nodes = h ? h->shared->carried : 0;
-  if (bytes) *bytes = h ? h->shared->carriedbytes : 0.0;
-}
-
-void mip_nodelog_clear_carried(vntlp *problem) {
-  if (!problem || !problem->mip || !problem->mip->state) return;
-  mipstate *s = problem->mip->state;
-  auto *h = static_cast<nodeloghandle *>(s->nodelog);
-  miptreefigures f{0, 0, 0, 0, -1};
-  if (mip_tree_figures_fn fn = g_tree_figures.load()) fn(s, &f);
-  if (!h || f.open > 0) return;
-  h->shared->carried = 0;
-  h->shared->carriedbytes = 0.0;
-}
-
 int64_t mip_nodelog_files_written(const nodeloghandle *h) { return h ? h->shared->fileswritten : 0; }
-
-int64_t mip_nodes_left(const mipstate *state, int64_t count) {
-  int64_t carried = 0;
-  if (state) mip_nodelog_carried(static_cast<const nodeloghandle *>(state->nodelog), &carried, nullptr);
-  return count + carried;
-}
 
 void mip_nodelog_entry_fill(vntenv *env, nodelogentry *e, vntlp *nodelp, const mipsearchctx *ctx,
                             const mipnode *node, char direction, double objective, int linekind, int iinf,

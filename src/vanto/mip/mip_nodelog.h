@@ -62,8 +62,6 @@ struct nodelogshared {
   int32_t handles;
   int64_t processed;
   int64_t open;
-  int64_t carried;
-  double carriedbytes;
   int64_t iterations;
   int64_t fileswritten;
   int32_t incumbentknown;
@@ -103,11 +101,7 @@ void mip_nodelog_workers_end(nodeloghandle *h);
 void mip_nodelog_copy_counts(nodeloghandle *target, const nodeloghandle *source);
 void mip_nodelog_reset_counts(nodeloghandle *h);
 void mip_nodelog_begin(nodeloghandle *h, mipstate *state, int fresh, int64_t count);
-void mip_nodelog_carried(const nodeloghandle *h, int64_t *nodes, double *bytes);
-void mip_nodelog_clear_carried(vntlp *problem);
 int64_t mip_nodelog_files_written(const nodeloghandle *h);
-// The count plus the carried open nodes of the state's log.
-int64_t mip_nodes_left(const mipstate *state, int64_t count);
 
 // ---- reports --------------------------------------------------------------------------
 void mip_nodelog_entry_fill(vntenv *env, nodelogentry *e, vntlp *nodelp, const mipsearchctx *ctx,

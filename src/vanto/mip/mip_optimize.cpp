@@ -1074,9 +1074,6 @@ int mip_optimize(vntenv *env, vntlp *lp) {
     lp->status = lp->mip->state->finalstatus;
     return 0;
   }
-  // Open nodes carried over from an earlier part of the solve are shown in
-  // the log and counted as left only while a tree still holds open nodes.
-  mip_nodelog_clear_carried(lp);
   mip_lazy_settings lazy(env, lp);
   mip_pool_settings poolsettings(env, lp);
   param_override guard(env);

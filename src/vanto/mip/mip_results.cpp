@@ -75,7 +75,7 @@ int VNTgetnodecnt(VNTCENVptr env, VNTCLPptr lp) {
 }
 
 int VNTgetnodeleftcnt(VNTCENVptr env, VNTCLPptr lp) {
-  return mip_count_query(env, lp, [](const mipstate *s) { return mip_nodes_left(s, s->nodesleft); });
+  return mip_count_query(env, lp, [](const mipstate *s) { return s->nodesleft; });
 }
 
 int VNTgetnodeint(VNTCENVptr env, VNTCLPptr lp) {

@@ -446,7 +446,6 @@ void mip_state_copy_stats(mipstate *dst, const mipstate *src, int incumbent) {
   d.nodebase = r.nodebase;
   d.nodesfolded = r.nodesfolded;
   d.furthercount = r.furthercount;
-  d.carriedopen = r.carriedopen;
   d.iterbase = r.iterbase;
   d.itersfolded = r.itersfolded;
   d.filebase = r.filebase;

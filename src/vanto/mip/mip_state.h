@@ -61,8 +61,6 @@ struct miprunrecord {
   // The same for the simplex iterations: iterbase those of the earlier
   // passes, itersfolded the part of them itcnt has taken in.
   int64_t furthercount;
-  int64_t carriedopen;
-  double carriedtreemem;
   int64_t iterbase;
   int64_t itersfolded;
   int64_t filebase;

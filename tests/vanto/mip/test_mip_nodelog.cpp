@@ -347,46 +347,18 @@ TEST_F(MipNodeLog, IncumbentMarks) {
   }
 }
 
-TEST_F(MipNodeLog, CarriedNodesDecay) {
+// A continued search phase goes on without a new header.
+TEST_F(MipNodeLog, ContinuedPhasePrintsNoHeader) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPINTERVAL, 1), 0);
   start(3);
-  state->runrec.carriedopen = 100;
-  state->runrec.carriedtreemem = 1000.0;
   mip_nodelog_begin(log, state, 0, 1);
-  int64_t nodes = 0;
-  double bytes = 0;
-  mip_nodelog_carried(log, &nodes, &bytes);
-  EXPECT_EQ(nodes, 100);
-  EXPECT_EQ(mip_nodes_left(state, 5), 105);
-  struct Case {
-    int64_t open;
-    int newincumbent;
-    double bestinteger, bestbound;
-    int64_t carried;
-    double carriedbytes;
-  };
-  const std::vector<Case> cases = {
-      {10, 0, 1e75, 0.5, 99, 990},       // first processed report: one less
-      {5, 0, 1e75, 0.5, 49, 490},        // open nodes halve: carried nodes follow
-      {5, 1, 8.0, 0.5, 32, 320},         // new incumbent: a third less of half
-      {5, 1, 1.0, 1.0, 0, 0},            // bound meets the incumbent: none left
-  };
-  for (const Case &c : cases) {
-    ASSERT_EQ(mip_nodelog_report(env, log, state, lp, &ctx, nullptr, 0.75, c.bestbound, c.bestinteger, 'N', 0,
-                                 c.bestinteger < 1e75, nullptr, c.open, 0, 0, c.newincumbent, 0, 1),
+  for (int64_t open : {10, 5})
+    ASSERT_EQ(mip_nodelog_report(env, log, state, lp, &ctx, nullptr, 0.75, 0.5, 1e75, 'N', 0, 0, nullptr, open, 0, 0,
+                                 0, 0, 1),
               0);
-    mip_nodelog_carried(log, &nodes, &bytes);
-    EXPECT_EQ(nodes, c.carried) << "open " << c.open;
-    EXPECT_EQ(bytes, c.carriedbytes) << "open " << c.open;
-  }
-  // Continued without a new header.
+  EXPECT_NE(joined(results), "");
   EXPECT_EQ(joined(results).find("Node  Left"), std::string::npos);
-  state->runrec.carriedopen = 7;
-  mip_nodelog_begin(log, state, 0, 1);
-  mip_nodelog_clear_carried(lp);  // no open nodes in the tree
-  mip_nodelog_carried(log, &nodes, &bytes);
-  EXPECT_EQ(nodes, 0);
 }
 
 class MipIncumbentFiles : public MipNodeLog {

@@ -231,13 +231,11 @@ TEST_F(MipStateTest, CopyStatsCarriesCountersAndBound) {
   a->nodes = 12;
   a->itcnt = 340;
   a->runrec.run = 1;
-  a->runrec.carriedtreemem = 99;
   a->trouble = {5, 2};
   mip_state_copy_stats(b, a, 0);
   EXPECT_EQ(b->nodes, 12);
   EXPECT_EQ(b->itcnt, 340);
   EXPECT_EQ(b->runrec.run, 1);
-  EXPECT_EQ(b->runrec.carriedtreemem, 0);  // not carried
   EXPECT_EQ(b->trouble.status, 5);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(b->bestbd->slots[i].load(), 7.5);
   mip_state_destroy(env, &a);
