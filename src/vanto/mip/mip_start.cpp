@@ -631,12 +631,6 @@ template <class Map> void renumber(mipstartset *s, Map map, detclock *clock) {
 }
 }  // namespace
 
-void mipstart_delete_col_range(mipstartset *s, int32_t first, int32_t last, detclock *clock) {
-  if (!s) return;
-  const int32_t gone = last - first + 1;
-  renumber(s, [&](int32_t c) { return c < first ? c : c > last ? c - gone : -1; }, clock);
-}
-
 void mipstart_delete_col_map(mipstartset *s, const int32_t *map, int32_t n, detclock *clock) {
   if (!s) return;
   renumber(s, [&](int32_t c) { return c >= 0 && c < n ? map[c] : c; }, clock);

@@ -95,10 +95,8 @@ int mipstart_delete_range(vntenv *env, vntlp *lp, int32_t begin, int32_t end);
 // start and the new index of a kept one.
 int mipstart_delete_flagged(vntenv *env, vntlp *lp, int32_t *flags);
 
-// Renumbering after column deletion. Range form: columns first..last are
-// gone. Map form: map[j] is the new index of column j or -1 (n columns
-// before the deletion).
-void mipstart_delete_col_range(mipstartset *s, int32_t first, int32_t last, detclock *clock);
+// Renumbering after column deletion: map[j] is the new index of column j
+// or -1 (n columns before the deletion).
 void mipstart_delete_col_map(mipstartset *s, const int32_t *map, int32_t n, detclock *clock);
 
 // Name of start i: the stored name, else the environment's default-name

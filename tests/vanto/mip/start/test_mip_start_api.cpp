@@ -188,16 +188,6 @@ TEST_F(MipStartApi, ColumnDeletionRenumbers) {
   s = get(0);
   EXPECT_EQ(s.ind, (std::vector<int>{0, 1}));
   EXPECT_EQ(s.val, (std::vector<double>{10, 40}));
-
-  make(6);
-  ASSERT_EQ(VNTcopyctype(env, lp, "IIIIII"), 0);
-  ASSERT_EQ(add({1, 2, 4, 5}, {10, 20, 40, 50}), 0);
-  mipstart_delete_col_range(mipstart_store(lp), 2, 3, nullptr);
-  EXPECT_EQ(get(0).ind, (std::vector<int>{1, 2, 3}));
-  const int map[4] = {-1, 0, 1, -1};
-  mipstart_delete_col_map(mipstart_store(lp), map, 4, nullptr);
-  EXPECT_EQ(get(0).ind, (std::vector<int>{0, 1}));
-  EXPECT_EQ(get(0).val, (std::vector<double>{10, 40}));
 }
 
 TEST_F(MipStartApi, NamesAndIndexLookups) {
