@@ -740,6 +740,17 @@ class MipOptMiplib : public MipOpt, public ::testing::WithParamInterface<const c
     EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     return true;
   }
+  // VNTmipopt ends optimal (within the gap) at the published optimum opt,
+  // and its point holds in the model.
+  void solve_to_optimum(double opt) {
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == 101 || s == 102) << s;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
+    ASSERT_NO_FATAL_FAILURE(check_model_solution());
+  }
   // Independent check of VNTgetx against the model read back through the
   // API.
   void check_model_solution() {
@@ -797,13 +808,7 @@ TEST_P(MipOptMiplib, ReachesThePublishedOptimum) {
     if (!read(&skip, &opt)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(VNTsetlongparam(env, 2086, disj), 0);
-    ASSERT_EQ(VNTmipopt(env, lp), 0);
-    const int s = VNTgetstat(env, lp);
-    EXPECT_TRUE(s == 101 || s == 102) << s;
-    double z = 0;
-    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-    EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
-    ASSERT_NO_FATAL_FAILURE(check_model_solution());
+    ASSERT_NO_FATAL_FAILURE(solve_to_optimum(opt));
   }
 }
 
@@ -819,13 +824,7 @@ TEST_P(MipOptMiplib, EveryBranchingRuleReachesTheOptimum) {
     if (!read(&skip, &opt)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, varsel), 0);
-    ASSERT_EQ(VNTmipopt(env, lp), 0);
-    const int s = VNTgetstat(env, lp);
-    EXPECT_TRUE(s == 101 || s == 102) << s;
-    double z = 0;
-    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-    EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
-    ASSERT_NO_FATAL_FAILURE(check_model_solution());
+    ASSERT_NO_FATAL_FAILURE(solve_to_optimum(opt));
   }
 }
 
@@ -841,13 +840,7 @@ TEST_P(MipOptMiplib, ReducedCostFixingLevelsKeepTheOptimum) {
     if (!read(&skip, &opt)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(VNTsetintparam(env, 2091, level), 0);
-    ASSERT_EQ(VNTmipopt(env, lp), 0);
-    const int s = VNTgetstat(env, lp);
-    EXPECT_TRUE(s == 101 || s == 102) << s;
-    double z = 0;
-    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-    EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
-    ASSERT_NO_FATAL_FAILURE(check_model_solution());
+    ASSERT_NO_FATAL_FAILURE(solve_to_optimum(opt));
   }
 }
 
@@ -875,13 +868,7 @@ TEST_P(MipOptMiplib, BarrierRelaxationsReachTheOptimum) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_STARTALG, c.startalg), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SUBALG, c.subalg), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARCROSSALG, c.crossover), 0);
-    ASSERT_EQ(VNTmipopt(env, lp), 0);
-    const int s = VNTgetstat(env, lp);
-    EXPECT_TRUE(s == 101 || s == 102) << s;
-    double z = 0;
-    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-    EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
-    ASSERT_NO_FATAL_FAILURE(check_model_solution());
+    ASSERT_NO_FATAL_FAILURE(solve_to_optimum(opt));
   }
   ASSERT_EQ(VNTsetdefaults(env), 0);
 }
@@ -897,13 +884,7 @@ TEST_P(MipOptMiplib, FaceWalkSettingsKeepTheOptimum) {
     if (!read(&skip, &opt)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(VNTsetintparam(env, 2132, level), 0);
-    ASSERT_EQ(VNTmipopt(env, lp), 0);
-    const int s = VNTgetstat(env, lp);
-    EXPECT_TRUE(s == 101 || s == 102) << s;
-    double z = 0;
-    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-    EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
-    ASSERT_NO_FATAL_FAILURE(check_model_solution());
+    ASSERT_NO_FATAL_FAILURE(solve_to_optimum(opt));
   }
   ASSERT_EQ(VNTsetintparam(env, 2132, 0), 0);
 }
