@@ -33,6 +33,7 @@
 #include "mip/mip_state.h"
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
+#include "mip_optimum.h"
 #include "optimal_tsv.h"
 #include "regex_testutil.h"
 #include "test_data_dir.h"
@@ -176,12 +177,7 @@ TEST_P(HeurMiplib, ReachesTheOptimumAndHeuristicIncumbentsCheckOut) {
 void HeurData::solve_and_check(int threads) {
   ASSERT_NO_FATAL_FAILURE(open(std::min(threads, most_threads())));
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
-  ASSERT_EQ(VNTmipopt(env, lp), 0);
-  const int s = VNTgetstat(env, lp);
-  EXPECT_TRUE(s == 101 || s == 102) << s;
-  double z = 0;
-  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-  EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
+  ASSERT_NO_FATAL_FAILURE(expect_mip_optimum(env, lp, opt));
   for (const seen &p : g_seen) {
     SCOPED_TRACE(p.id);
     EXPECT_EQ(p.tag, HEUR_WHEREFROM);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "mip_optimum.h"
 #include "optimal_tsv.h"
 #include "base/mem.h"
 #include "mip/mip_optimize.h"
@@ -743,12 +744,7 @@ class MipOptMiplib : public MipOpt, public ::testing::WithParamInterface<const c
   // VNTmipopt ends optimal (within the gap) at the published optimum opt,
   // and its point holds in the model.
   void solve_to_optimum(double opt) {
-    ASSERT_EQ(VNTmipopt(env, lp), 0);
-    const int s = VNTgetstat(env, lp);
-    EXPECT_TRUE(s == 101 || s == 102) << s;
-    double z = 0;
-    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-    EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
+    ASSERT_NO_FATAL_FAILURE(expect_mip_optimum(env, lp, opt));
     ASSERT_NO_FATAL_FAILURE(check_model_solution());
   }
   // Independent check of VNTgetx against the model read back through the

@@ -10,6 +10,7 @@
 #include "mip/mip_node.h"
 #include "mippre/mippre_dominance.h"
 #include "mippre/mippre_struct.h"
+#include "mip_optimum.h"
 #include "optimal_tsv.h"
 #include "struct_testutil.h"
 #include "test_data_dir.h"
@@ -245,12 +246,7 @@ TEST_P(MipStructMiplib, OptimumWithImpliedIntegersAndDominanceOnAndOff) {
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(VNTsetintparam(env, 2100, st.implied), 0);
     ASSERT_EQ(VNTsetintparam(env, 2038, st.dominance), 0);
-    ASSERT_EQ(VNTmipopt(env, lp), 0);
-    const int s = VNTgetstat(env, lp);
-    EXPECT_TRUE(s == 101 || s == 102) << s;
-    double z = 0;
-    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-    EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
+    ASSERT_NO_FATAL_FAILURE(expect_mip_optimum(env, lp, opt));
     ASSERT_NO_FATAL_FAILURE(check_solution());
   }
 }

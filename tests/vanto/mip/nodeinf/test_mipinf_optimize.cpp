@@ -18,6 +18,7 @@
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
 #include "mippre/mippre_root.h"
+#include "mip_optimum.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
 #include "thread_testutil.h"
@@ -165,15 +166,12 @@ class MipInfMiplib : public MipEnv, public ::testing::WithParamInterface<const c
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, presolve), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(s.apply(env), 0);
-    ASSERT_EQ(VNTmipopt(env, lp), 0);
-    const int stat = VNTgetstat(env, lp);
-    EXPECT_TRUE(stat == 101 || stat == 102) << stat;
-    double z = 0;
-    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-    EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
+    ASSERT_NO_FATAL_FAILURE(expect_mip_optimum(env, lp, opt));
     ASSERT_NO_FATAL_FAILURE(check_solution());
     std::vector<double> x(size_t(VNTgetnumcols(env, lp)));
     ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, VNTgetnumcols(env, lp) - 1), 0);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
     EXPECT_TRUE(mip_test_point_check(env, lp, x.data(), z));
   }
 };
