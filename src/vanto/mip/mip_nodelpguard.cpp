@@ -78,14 +78,13 @@ int mip_nodelp_guard::restore(int status) {
   int st = 0;
   const int32_t m = VNTgetnumrows(env, lp);
   if (m > nrows_) st = VNTdelrows(env, lp, nrows_, m - 1);
-  if (!st && VNTgetobjsen(env, lp) != objsen_) st = VNTchgobjsen(env, lp, objsen_);
+  if (!st) st = put_back_objective();
   if (!st && ncols_ > 0) {
     try {
       std::vector<int> idx(static_cast<size_t>(ncols_));
       std::vector<char> kind(static_cast<size_t>(ncols_), 'L');
       for (int32_t j = 0; j < ncols_; ++j) idx[size_t(j)] = j;
-      st = VNTchgobj(env, lp, ncols_, idx.data(), obj_.data());
-      if (!st) st = VNTchgbds(env, lp, ncols_, idx.data(), kind.data(), lb_.data());
+      st = VNTchgbds(env, lp, ncols_, idx.data(), kind.data(), lb_.data());
       std::fill(kind.begin(), kind.end(), 'U');
       if (!st) st = VNTchgbds(env, lp, ncols_, idx.data(), kind.data(), ub_.data());
     } catch (const std::bad_alloc &) {
@@ -140,8 +139,9 @@ int mip_nodelp_guard::restore_if_changed(int status) {
   return status;
 }
 
-int mip_nodelp_guard::restore_objective() {
-  if (!saved_) return 0;
+int mip_nodelp_guard::restore_objective() { return saved_ ? put_back_objective() : 0; }
+
+int mip_nodelp_guard::put_back_objective() {
   vntenv *env = env_;
   vntlp *lp = nodelp_;
   int st = 0;

@@ -46,6 +46,8 @@ class mip_nodelp_guard {
 
  private:
   bool unchanged();
+  // The saved objective and sense back in the node LP. 0 or the failure.
+  int put_back_objective();
   vntenv *env_;
   mipstate *state_;
   mipsearchctx *ctx_;
