@@ -55,7 +55,7 @@ struct miprunrecord {
   double restartthreshold;
   int64_t nodebase;
   // The nodes of the earlier passes that the state's node count has taken
-  // in since (mip_state_fold_nodes); the node numbers counted them from
+  // in since (mip_state_fold_pass); the node numbers counted them from
   // nodebase already.
   int64_t nodesfolded;
   // The same for the simplex iterations: iterbase those of the earlier

@@ -113,7 +113,7 @@ bool repair_applies(vntenv *env, vntlp *lp) {
 // repair fixes at the value that makes them active (idx, val) become rows
 // of the copy; the LP solve of the copy reads no indicator record. 0 or a
 // status.
-int indicators_to_rows(vntenv *child, vntlp *sub, const std::vector<int> &idx, const std::vector<double> &val) {
+int active_indicators_to_rows(vntenv *child, vntlp *sub, const std::vector<int> &idx, const std::vector<double> &val) {
   const int count = VNTgetnumindconstrs(child, sub);
   if (count <= 0) return 0;
   std::vector<double> fixed(static_cast<size_t>(VNTgetnumcols(child, sub)), NAN);
@@ -208,7 +208,7 @@ int solve_fixed_copy(vntenv *child, vntenv *env, vntlp *lp, const std::vector<in
   if (!sub) return st ? st : 1001;
   const bool qp = prob_is_qp(lp);
   st = add_lazy_rows(child, env, lp, sub);
-  if (!st) st = indicators_to_rows(child, sub, idx, val);
+  if (!st) st = active_indicators_to_rows(child, sub, idx, val);
   if (!st) st = VNTchgprobtype(child, sub, qp ? VNTPROB_QP : VNTPROB_LP);
   if (!st) st = VNTunscaleprob(child, sub);
   const std::vector<char> both(idx.size(), 'B');
