@@ -89,7 +89,6 @@ struct dualstate {
   packedvec flips;         // variables flipped by the last phase-2 ratio test
   perturbstate *perturb;
   progressmon *progress;
-  int32_t *moved;          // basis positions a basis change moved, one slot per row
   workvec rowvec;          // by row, zero between uses: the flip correction's sum and solve
   packedvec rowsum;        // one slot per row: the flip correction's sum, packed for the solve
   int32_t advstart;        // the problem has a basis record and ADVIND is nonzero

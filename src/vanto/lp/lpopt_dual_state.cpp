@@ -28,7 +28,6 @@ void free_arrays(dualstate *ds) {
   mem_free(&ds->pivrow.ind);
   mem_free(&ds->pivrow.val);
   spx_pvec_free(&ds->flips);
-  mem_free(&ds->moved);
   mem_free(&ds->rowvec.ind);
   mem_free(&ds->rowvec.val);
   spx_pvec_free(&ds->rowsum);
@@ -54,7 +53,6 @@ int alloc_arrays(dualstate *ds, int m, int nv) {
   ds->idx1 = mem_calloc_n<int32_t>(nv);
   ds->idx2 = mem_calloc_n<int32_t>(nv);
   ds->iwork = mem_calloc_n<int32_t>(nw);
-  ds->moved = mem_alloc_n<int32_t>(std::max(m, 1));
   ds->pivrow.dim = nv;
   ds->pivrow.count = 0;
   ds->pivrow.ind = mem_calloc_n<int>(nv);
@@ -70,7 +68,7 @@ int alloc_arrays(dualstate *ds, int m, int nv) {
   if (biasbytes >= 0 && uint64_t(biasbytes) <= SIZE_MAX)
     ds->bias = static_cast<biasweights *>(mem_alloc(size_t(biasbytes)));
   bool ok = ds->ratio && ds->bias && ds->rowmark && ds->artrow && ds->cost && ds->val1 && ds->val2 && ds->idx1 && ds->idx2 && ds->iwork &&
-            ds->moved && ds->pivrow.ind && ds->pivrow.val && ds->rowvec.ind && ds->rowvec.val;
+            ds->pivrow.ind && ds->pivrow.val && ds->rowvec.ind && ds->rowvec.val;
   ok = ok && spx_pvec_create(&ds->rowsolve, std::max(m, 1)) == 0 && spx_pvec_create(&ds->rowsum, std::max(m, 1)) == 0 &&
        spx_pvec_create(&ds->flips, std::max(nv, 1)) == 0;
   return ok ? 0 : 1001;

@@ -361,23 +361,13 @@ void update_objective(vntlp *lp, const spx_change_data &data) {
 //  - sum: by row, the flipped columns' sum and then its solve;
 //  - packed: the sum packed apart (one slot per row), the solve's input.
 struct change_scratch {
-  std::vector<int> own_moved, own_mark, own_ind, own_pind;
+  std::vector<int> own_mark, own_ind, own_pind;
   std::vector<double> own_val, own_pval;
-  int *moved = nullptr;
-  int count = 0;
   int *mark = nullptr;
   workvec sum{0, 0, nullptr, nullptr};
   packedvec packed{0, nullptr, nullptr};
   change_scratch(dualstate *ds, int m, int nv, bool flips) {
     const bool fits = ds && ds->nrows >= m && ds->nvars >= nv;
-    if (ds) {
-      if (fits && ds->moved) {
-        moved = ds->moved;
-      } else {
-        own_moved.resize(size_t(std::max(m, 1)));
-        moved = own_moved.data();
-      }
-    }
     if (!flips) return;
     if (fits && ds->iwork && ds->rowvec.ind && ds->rowvec.val && ds->rowsum.ind && ds->rowsum.val) {
       mark = ds->iwork;
@@ -395,28 +385,18 @@ struct change_scratch {
     }
     sum.count = 0;
   }
-  void add(int i) { moved[count++] = i; }
 };
 
 // The flips' change of the basic values, x_B -= B^-1 (A delta) on the
-// current factor, applied at the solve's nonzeros (each position that moved
-// is listed once when tracked).
-void correct_for_flips(vntlp *lp, const packedvec *flips, const double *change, double *xb, bool track,
-                       change_scratch &w, detclock *clock) {
+// current factor, applied at the solve's nonzeros.
+void correct_for_flips(vntlp *lp, const packedvec *flips, const double *change, double *xb, change_scratch &w,
+                       detclock *clock) {
   workvec &x = w.sum;
-  int *mark = w.mark;
-  spx_solve_flip_change(lp, flips->len, flips->ind, change, &x, mark, &w.packed, clock);
-  // Positions already listed are not listed twice.
-  if (track)
-    for (int k = 0; k < w.count; ++k) mark[w.moved[k]] = 1;
+  spx_solve_flip_change(lp, flips->len, flips->ind, change, &x, w.mark, &w.packed, clock);
   for (int k = 0; k < x.count; ++k) {
     const int i = x.ind[k];
-    if (x.val[i] == 0.0) continue;
-    xb[i] -= x.val[i];
-    if (track && !mark[i]) w.add(i);
+    if (x.val[i] != 0.0) xb[i] -= x.val[i];
   }
-  if (track)
-    for (int k = 0; k < w.count; ++k) mark[w.moved[k]] = 0;
   detclock_charge(clock, uint64_t(w.packed.len) + 2 * uint64_t(x.count));
   spx_workvec_clear(&x, clock);
 }
@@ -579,11 +559,6 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
     for (int k = 0; k < nflips; ++k) work.mark[flips->ind[k]] = 0;
   };
 
-  // Positions whose basic value moved, for the dual pricing only (the
-  // primal simplex keeps no such list). Each position is listed at most
-  // once, so the dual record's list (one slot per row) holds them without
-  // an allocation per step.
-  const bool track = ds != nullptr;
   if (r < 0) {
     // Bound flip of the entering variable: no position changes.
     if (q >= 0) {
@@ -596,10 +571,7 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
       // Basic values move by -(B^-1 a_q) times the change of q.
       double delta = value_at_status(lp, q, leavestat) - from;
       out.primalstep = delta;
-      for (int k = 0; k < col->count; ++k) {
-        data.xb[col->ind[k]] -= delta * col->val[col->ind[k]];
-        if (track) work.add(col->ind[k]);
-      }
+      for (int k = 0; k < col->count; ++k) data.xb[col->ind[k]] -= delta * col->val[col->ind[k]];
     }
   } else if (q >= 0) {
     // Reduced costs and duals along the pivot row and rho.
@@ -648,7 +620,6 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
     if (rebuilt) {
       // The factor was rebuilt: basic values from scratch (flips included).
       if (data.solve_on_rebuild) spx_solve_basic_values(lp, data.xb, clock);
-      if (ds) spx_dual_pricing_reset(ds);
       update_objective(lp, data);
       detclock_charge(clock, uint64_t(m) + 1);
       return 0;
@@ -657,23 +628,13 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
     for (int k = 0; k < col->count; ++k) {
       int i = col->ind[k];
       data.xb[i] += pstep * col->val[i];
-      if (track && i != r) work.add(i);
     }
     data.xb[r] = qnew;
-    if (track) work.add(r);
   }
 
   // Flip correction: x_B += B^-1 (-A delta).
   unmark_flips();
-  if (nflips > 0) correct_for_flips(lp, flips, fchange.data(), data.xb, track, work, clock);
-  // The dual pricing learns which positions moved, each once (a third of
-  // the rows or more: it starts over).
-  if (ds) {
-    if (3 * int64_t(work.count) < int64_t(m))
-      spx_dual_update_values(ds, lp, work.count, work.moved, clock);
-    else
-      spx_dual_pricing_reset(ds);
-  }
+  if (nflips > 0) correct_for_flips(lp, flips, fchange.data(), data.xb, work, clock);
   if (q >= 0) update_objective(lp, data);
   detclock_charge(clock, uint64_t(m) + 1);
   return 0;

@@ -21,41 +21,6 @@
 #include "simplex/spx_bias.h"
 #include "simplex/spx_rowcopy.h"
 
-double spx_dual_infeas(int phase, double x, double l, double u) {
-  if (phase == 1) {
-    if (u < 1e20 && x > 0) return -x;
-    if (l > -1e20) return x;
-    return 0;
-  }
-  if (u < 1e20 && x > u) return u - x;
-  if (l > -1e20) return x - l;
-  return 0;
-}
-
-int spx_dual_pick_row(int m, const double *values, const double *weights, const int32_t *marks, double threshold,
-                      detclock *clock, const double *bias) {
-  int best = -1;
-  double key = 0;
-  for (int i = 0; i < m; ++i) {
-    if (marks && marks[i]) continue;
-    const double v = values[i];
-    if (!(v < threshold)) continue;
-    double k = weights ? v / weights[i] : v;
-    if (bias) k *= bias[i];
-    if (best < 0 || k < key) best = i, key = k;
-  }
-  detclock_charge(clock, uint64_t(2 * m) + 1);
-  return best;
-}
-
-int spx_dual_pick_row_list(int m, int count, const int *list, const double *values, const double *weights,
-                           const int32_t *marks, double threshold, detclock *clock, const double *bias) {
-  const int p =
-      spx_dual_pick_row_keyed(count, list, [values](int i) { return values[i]; }, weights, marks, threshold, bias);
-  detclock_charge(clock, uint64_t(2 * m) + 1);
-  return p;
-}
-
 const double *spx_dual_bias_keys(const dualstate *ds, int m) {
   const biasweights *b = ds ? ds->bias : nullptr;
   if (!b || m <= DPRICE_BIAS_ROWS || b->dim != m) return nullptr;
@@ -63,51 +28,6 @@ const double *spx_dual_bias_keys(const dualstate *ds, int m) {
 }
 
 namespace {
-
-// Per-position data the pricing reads.
-struct basic_data {
-  const double *x, *l, *u;
-};
-basic_data basic_of(const vntlp *lp) { return {lp->soln->xbasic, spx_basic_lower(lp), spx_basic_upper(lp)}; }
-
-double measure(const dualstate *ds, const basic_data &b, int i) {
-  return spx_dual_infeas(ds->phase, b.x[i], b.l[i], b.u[i]);
-}
-double dse_value(double s) { return std::fabs(s) >= 1e75 ? s : s * std::fabs(s); }
-
-// Phase-1 column candidate: the boxed column with the most negative reduced
-// cost below -t_d among those marked dual infeasible (lowest index on
-// ties); -1 when none.
-int phase1_column(const dualstate *ds, const vntlp *lp, double td, detclock *clock) {
-  const lpdata *d = lp->lpdata;
-  const double *dj = lp->soln->dj;
-  const int ns = d->ncolsext;
-  int best = -1;
-  for (int j = 0; j < ns; ++j) {
-    if (ds->idx2 && !ds->idx2[j]) continue;
-    if (!(dj[j] < -td) || d->ub[j] >= 1e20 || d->lb[j] <= -1e20) continue;
-    if (best < 0 || dj[j] < dj[best]) best = j;
-  }
-  detclock_charge(clock, uint64_t(2 * ns) + 1);
-  return best;
-}
-
-// Step 4 of the frame: in phase 1, when no row or a row with value above
-// -1 was chosen, a boxed column may be chosen alone or reported beside it.
-void frame_columns(const dualstate *ds, const vntlp *lp, const double *values, double rowlimit, int *row, int *col,
-                   detclock *clock) {
-  *col = -1;
-  if (ds->phase != 1) return;
-  if (*row >= 0 && !(values[*row] > -1)) return;
-  const double td = ds->p1dualtol;
-  int c = phase1_column(ds, lp, td, clock);
-  if (c < 0) return;
-  const double mval = lp->soln->dj[c];
-  *col = c;
-  if (*row < 0 || values[*row] >= rowlimit || mval < -10 * td) *row = -1;
-}
-
-double tolerance_of(const dualstate *ds) { return ds->phase == 1 ? ds->p1tol : ds->feastol; }
 
 // The tried-row list belongs to the active pricing record: a list the state
 // allocated itself is released when a record takes over.
@@ -130,22 +50,18 @@ int spx_dual_full_setup(vntenv *, vntlp *lp) {
   if (r && r->m != m) spx_dual_full_free(lp), r = nullptr;
   if (!r) {
     uint64_t bytes = 0;
-    if (!mem_sum_sizes(&bytes, {{sizeof(dualfullnorms), 1}, {8, uint64_t(m)}, {4, DPRICE_DROPPED}}) ||
+    if (!mem_sum_sizes(&bytes, {{sizeof(dualfullnorms), 1}, {4, DPRICE_DROPPED}}) ||
         !(r = static_cast<dualfullnorms *>(mem_calloc(1, size_t(bytes))))) {
       spx_rowcopy_free(lp, env_clock(lp->env));
       return 1001;
     }
     uint64_t off = 0;
     mem_sum_sizes(&off, {{sizeof(dualfullnorms), 1}});
-    r->values = reinterpret_cast<double *>(reinterpret_cast<char *>(r) + off);
-    uint64_t part = 0;
-    mem_sum_sizes(&part, {{8, uint64_t(m)}});
-    r->dropped = reinterpret_cast<int32_t *>(reinterpret_cast<char *>(r) + off + part);
+    r->dropped = reinterpret_cast<int32_t *>(reinterpret_cast<char *>(r) + off);
     r->m = m;
     ds->fullnorms = r;
   }
   adopt_tried(ds, r->dropped);
-  r->recompute = 1;
   return 0;
 }
 
@@ -159,28 +75,6 @@ void spx_dual_full_free(vntlp *lp) {
   mem_free(&ds->fullnorms);
 }
 
-void spx_dual_full_invalidate(dualfullnorms *r) { r->recompute = 1; }
-
-void spx_dual_full_update_values(dualfullnorms *r, vntlp *lp, int k, const int *list, detclock *clock) {
-  if (r->recompute) return;
-  basic_data b = basic_of(lp);
-  for (int q = 0; q < k; ++q) r->values[list[q]] = measure(lp->dual, b, list[q]);
-  detclock_charge(clock, uint64_t(2 * k) + 1);
-}
-
-void spx_dual_full_price(dualfullnorms *r, vntlp *lp, const int32_t *marks, int *row, int *col, detclock *clock,
-                         double t) {
-  const int m = r->m;
-  if (r->recompute) {
-    basic_data b = basic_of(lp);
-    for (int i = 0; i < m; ++i) r->values[i] = measure(lp->dual, b, i);
-    detclock_charge(clock, uint64_t(2 * m) + 1);
-    r->recompute = 0;
-  }
-  *row = spx_dual_pick_row(m, r->values, nullptr, marks, -t, clock, spx_dual_bias_keys(lp->dual, m));
-  frame_columns(lp->dual, lp, r->values, -t, row, col, clock);
-}
-
 // ---- steepest edge ----
 
 int spx_dse_setup(vntenv *env, vntlp *lp) {
@@ -192,7 +86,7 @@ int spx_dse_setup(vntenv *env, vntlp *lp) {
   if (!r) {
     uint64_t bytes = 0;
     const uint64_t um = uint64_t(m);
-    if (!mem_sum_sizes(&bytes, {{sizeof(dsenorms), 1}, {8, um}, {4, DPRICE_DROPPED}, {8, um}, {8, um}}) ||
+    if (!mem_sum_sizes(&bytes, {{sizeof(dsenorms), 1}, {4, DPRICE_DROPPED}, {8, um}, {8, um}}) ||
         !(r = static_cast<dsenorms *>(mem_calloc(1, size_t(bytes))))) {
       spx_rowcopy_free(lp, env_clock(env));
       return 1001;
@@ -200,9 +94,6 @@ int spx_dse_setup(vntenv *env, vntlp *lp) {
     char *base = reinterpret_cast<char *>(r);
     uint64_t off = 0, part = 0;
     mem_sum_sizes(&off, {{sizeof(dsenorms), 1}});
-    r->values = reinterpret_cast<double *>(base + off);
-    mem_sum_sizes(&part, {{8, um}});
-    off += part;
     r->dropped = reinterpret_cast<int32_t *>(base + off);
     mem_sum_sizes(&part, {{4, DPRICE_DROPPED}});
     off += part;
@@ -217,7 +108,6 @@ int spx_dse_setup(vntenv *env, vntlp *lp) {
   }
   adopt_tried(ds, r->dropped);
   r->kind = ds->kind;
-  r->recompute = 1;
   if (r->kind == 5)
     r->mode = 1;
   else if (r->kind == 0) {
@@ -241,8 +131,6 @@ void spx_dse_free(vntlp *lp) {
 void spx_dse_invalidate(vntlp *lp) {
   if (lp && lp->dual && lp->dual->dse) lp->dual->dse->valid = 0;
 }
-
-void spx_dse_request_recompute(dsenorms *r) { r->recompute = 1; }
 
 namespace {
 
@@ -468,32 +356,6 @@ int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored) {
   return 0;
 }
 
-void spx_dse_update_values(dsenorms *r, vntlp *lp, int k, const int *list, detclock *clock) {
-  // While a recompute is pending the next pricing forms every value anyway.
-  if (r->recompute) {
-    detclock_charge(clock, uint64_t(2 * k) + 1);
-    return;
-  }
-  basic_data b = basic_of(lp);
-  for (int q = 0; q < k; ++q) r->values[list[q]] = dse_value(measure(lp->dual, b, list[q]));
-  detclock_charge(clock, uint64_t(2 * k) + 1);
-}
-
-void spx_dse_price(dsenorms *r, vntlp *lp, const int32_t *marks, int *row, int *col, detclock *clock, double t) {
-  const int m = r->m;
-  if (r->recompute) {
-    basic_data b = basic_of(lp);
-    for (int i = 0; i < m; ++i) r->values[i] = dse_value(measure(lp->dual, b, i));
-    detclock_charge(clock, uint64_t(2 * m) + 1);
-    r->recompute = 0;
-  }
-  const double a = -t * t;
-  int i = spx_dual_pick_row(m, r->values, r->weights, marks, 0.0, clock, spx_dual_bias_keys(lp->dual, m));
-  if (i < 0 || !(r->values[i] < a)) i = spx_dual_pick_row(m, r->values, nullptr, marks, a, clock);
-  *row = i;
-  frame_columns(lp->dual, lp, r->values, a, row, col, clock);
-}
-
 void spx_dse_ftran_column(dsenorms *r, workvec *out, vntlp *lp, int q, const packedvec *rho, const workvec *pivrow,
                           detclock *clock, const lu_rider *rider) {
   const int m = r->m;
@@ -545,7 +407,6 @@ void spx_dse_update_weights(dsenorms *r, const workvec *col, int rpos, double rh
   if (r->mode == 1) {
     if (beta[rpos] > 10 * c) {
       std::fill(beta, beta + m, 1.0);
-      r->recompute = 1;
       ++r->wgen;
     } else {
       const double cc = std::min(c / (p * p), 1e37);
@@ -558,7 +419,6 @@ void spx_dse_update_weights(dsenorms *r, const workvec *col, int rpos, double rh
   } else {
     if (beta[rpos] > 1000 * c) {
       std::fill(beta, beta + m, 1.0);
-      r->recompute = 1;
       ++r->wgen;
     } else {
       for (int q = 0; q < col->count; ++q) {
@@ -670,32 +530,6 @@ void lpopt_dual_dse_mode_rule(vntenv *, vntlp *lp) {
 }
 
 // ---- dispatch ----
-
-void spx_dual_pricing_reset(dualstate *ds) {
-  if (!ds) return;
-  if (spx_dual_kind_full(ds->kind)) {
-    if (ds->fullnorms) spx_dual_full_invalidate(ds->fullnorms);
-  } else if (ds->dse) {
-    spx_dse_request_recompute(ds->dse);
-  }
-}
-
-int spx_dual_price(dualstate *ds, vntlp *lp, int *row, int *col, detclock *clock) {
-  const double t = tolerance_of(ds);
-  *row = *col = -1;
-  if (ds->fullnorms && (spx_dual_kind_full(ds->kind) || !ds->dse))
-    spx_dual_full_price(ds->fullnorms, lp, ds->rowmark, row, col, clock, t);
-  else if (ds->dse)
-    spx_dse_price(ds->dse, lp, ds->rowmark, row, col, clock, t);
-  return (*row >= 0 || *col >= 0) ? 1 : 0;
-}
-
-void spx_dual_update_values(dualstate *ds, vntlp *lp, int k, const int *list, detclock *clock) {
-  if (ds->fullnorms && (spx_dual_kind_full(ds->kind) || !ds->dse))
-    spx_dual_full_update_values(ds->fullnorms, lp, k, list, clock);
-  else if (ds->dse)
-    spx_dse_update_values(ds->dse, lp, k, list, clock);
-}
 
 void spx_dual_ftran_column(dualstate *ds, workvec *out, vntlp *lp, int j, const packedvec *rho,
                            const workvec *pivrow, detclock *clock, const lu_rider *rider) {

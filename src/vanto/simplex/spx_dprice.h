@@ -1,14 +1,13 @@
-// Dual pricing: the dispatch by pricing kind, dual full pricing
-// (`dualfullnorms`) and dual steepest-edge pricing (`dsenorms`).
+// Dual pricing records: dual full pricing (`dualfullnorms`) and dual
+// steepest-edge weights (`dsenorms`), the entering solve with the
+// steepest-edge tau and the weight updates. The leaving row itself is
+// chosen by the dual loop over its infeasibility set.
 //
 // Kinds: 1 full pricing; 6 full pricing that the dual loop switches to
 // steepest edge later (it uses the full-pricing record until then); 0, 2,
 // 3, 4, 5 steepest edge (0 exact initial weights, update mode chosen by
 // measurement; 2 exact; 3 full-space weights; 4 unit initial weights; 5
 // approximate updates).
-//
-// Values per basis position come from the solution record: basic values
-// (xbasic) and the bounds of the basic variables (spx_basic_lower/upper).
 #pragma once
 #include <climits>
 #include <cstdint>
@@ -28,17 +27,13 @@ constexpr int DPRICE_DROPPED = 36;  // entries of the dropped-row list
 inline bool spx_dual_kind_full(int kind) { return kind == 1 || kind == 6; }
 
 struct dualfullnorms {
-  int32_t recompute;
   int32_t m;
-  double *values;
   int32_t *dropped;
 };
 
 struct dsenorms {
   int32_t kind;
-  int32_t recompute;
   int32_t m;
-  double *values;   // s|s| of the infeasibility measure s
   int32_t valid;    // weights computed or loaded
   int32_t tauclean;
   int32_t *dropped;
@@ -57,16 +52,7 @@ struct dsenorms {
   int64_t wgen;
 };
 
-// Infeasibility measure of a basic value x with bounds l, u (negative =
-// violated); phase 1 measures against the phase-1 problem.
-double spx_dual_infeas(int phase, double x, double l, double u);
-
 // ---- dispatch ----
-void spx_dual_pricing_reset(dualstate *ds);
-// Chooses a leaving position (and in phase 1 possibly a column); 1 when
-// something was chosen, 0 when both outputs are -1.
-int spx_dual_price(dualstate *ds, vntlp *lp, int *row, int *col, detclock *clock);
-void spx_dual_update_values(dualstate *ds, vntlp *lp, int k, const int *list, detclock *clock);
 // The entering column B^-1 a_j (spike kept for the factor update); with a
 // steepest-edge record and rho given, tau is solved with it. A rider's
 // system (lu_rider) is solved as well, in the same pass over the factor
@@ -79,23 +65,16 @@ void spx_dual_update_norms(dualstate *ds, int q, const workvec *col, int r, cons
 // ---- full pricing ----
 int spx_dual_full_setup(vntenv *env, vntlp *lp);
 void spx_dual_full_free(vntlp *lp);
-void spx_dual_full_invalidate(dualfullnorms *r);
-void spx_dual_full_update_values(dualfullnorms *r, vntlp *lp, int k, const int *list, detclock *clock);
-void spx_dual_full_price(dualfullnorms *r, vntlp *lp, const int32_t *marks, int *row, int *col, detclock *clock,
-                         double t);
 
 // ---- steepest edge ----
 int spx_dse_setup(vntenv *env, vntlp *lp);
 void spx_dse_free(vntlp *lp);
 void spx_dse_invalidate(vntlp *lp);
-void spx_dse_request_recompute(dsenorms *r);
 // Initial weights; abort set to 1 when the abort test stopped it.
 int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored);
 // Full-space weights of kind 3 (1 + ||rho_i||^2 + ||alpha_i||^2) into
 // weights (m); abort as above. 0 or 1001.
 int spx_dual_full_compute_norms(vntenv *env, vntlp *lp, double *weights, int *abort);
-void spx_dse_update_values(dsenorms *r, vntlp *lp, int k, const int *list, detclock *clock);
-void spx_dse_price(dsenorms *r, vntlp *lp, const int32_t *marks, int *row, int *col, detclock *clock, double t);
 void spx_dse_ftran_column(dsenorms *r, workvec *out, vntlp *lp, int q, const packedvec *rho, const workvec *pivrow,
                           detclock *clock, const lu_rider *rider = nullptr);
 void spx_dse_update_norms(dsenorms *r, int q, const workvec *col, int rpos, const packedvec *rho,
@@ -106,26 +85,17 @@ void spx_dse_update_weights(dsenorms *r, const workvec *col, int rpos, double rh
 int spx_dse_check_due(vntlp *lp);
 void lpopt_dual_dse_mode_rule(vntenv *env, vntlp *lp);
 
-// Row choice of a pricing call on explicit data (shared by both records):
-// the smallest key among unmarked rows whose value is below the threshold,
-// key = value (divided by its weight when weights are given, times the
-// fill-bias weight when bias weights are given); the first position wins
-// ties; -1 when none.
-int spx_dual_pick_row(int m, const double *values, const double *weights, const int32_t *marks, double threshold,
-                      detclock *clock, const double *bias = nullptr);
-// The same choice over the positions of a list (in any order) that holds
-// every position whose value can be below the threshold: the row the full
-// scan of spx_dual_pick_row over m positions would choose, in work
-// proportional to the list. Values are read at the positions of the list;
-// the clock is charged as for the full scan.
-int spx_dual_pick_row_list(int m, int count, const int *list, const double *values, const double *weights,
-                           const int32_t *marks, double threshold, detclock *clock, const double *bias = nullptr);
-// The choice of spx_dual_pick_row_list with the value of position i given
-// by value(i) (computed as the list is walked, so that no array of values
-// needs to be written first); the caller charges the clock. The full scan
-// keeps the first eligible position unless a later key is strictly
-// smaller: the smallest (key, position) pair, except that a first eligible
-// position whose key is not a number is never replaced.
+// Leaving-row choice over the positions of a list (in any order) that
+// holds every position whose value can be below the threshold, the value
+// of position i given by value(i) (computed as the list is walked, so that
+// no array of values needs to be written first): among unmarked positions
+// whose value is below the threshold, the smallest key, key = value
+// (divided by its weight when weights are given, times the fill-bias
+// weight when bias weights are given). It is the choice of a scan over all
+// positions in order that keeps the first eligible position unless a
+// later key is strictly smaller: the smallest (key, position) pair, except
+// that a first eligible position whose key is not a number is never
+// replaced; -1 when none. The caller charges the clock.
 //
 // The walk runs in a form chosen by which of weights, marks and bias are
 // given, so that the loop tests none of them per position. It keeps the

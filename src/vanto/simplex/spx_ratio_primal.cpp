@@ -5,7 +5,6 @@
 #include "base/util_detclock.h"
 #include "factor/lu_solve.h"
 #include "problem/prob_records.h"
-#include "simplex/spx_dprice.h"
 #include "simplex/spx_ratio.h"
 
 namespace {
@@ -266,6 +265,5 @@ int spx_compute_basic_values(vntlp *lp, double *xb, detclock *clock) {
   if (!lp->factor || !lp->factor->factored || !lp->work || !lp->work->rowvals) return 1258;
   const double *r = lp->work->rowvals;
   lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, xb, r, clock); });
-  if (lp->soln && lp->soln->method == 2 && lp->dual) spx_dual_pricing_reset(lp->dual);
   return 0;
 }

@@ -47,12 +47,24 @@ struct BiasFixture {
     spx_dse_free(t.lp);
     spx_dual_full_free(t.lp);
   }
+  // The leaving row the dual loop's choice takes over every position: the
+  // key -|delta| (full pricing) or -delta^2 over the weight, delta the
+  // violation beyond the tolerance, with the bias weights the pricing
+  // applies.
   int price() {
-    dualstate *ds = t.lp->dual;
-    spx_dual_pricing_reset(ds);
-    int row = -1, col = -1;
-    spx_dual_price(ds, t.lp, &row, &col, t.clock());
-    return row;
+    const dualstate *ds = t.lp->dual;
+    const int m = t.m();
+    std::vector<int> all(static_cast<size_t>(m));
+    for (int p = 0; p < m; ++p) all[size_t(p)] = p;
+    const lpsoln *s = t.lp->soln;
+    const bool full = spx_dual_kind_full(ds->kind);
+    auto value = [&](int p) {
+      const double x = s->xbasic[p];
+      const double delta = x < s->blb[p] - ds->feastol ? x - s->blb[p] : x > s->bub[p] + ds->feastol ? x - s->bub[p] : 0;
+      return full ? -std::fabs(delta) : -delta * delta;
+    };
+    return spx_dual_pick_row_keyed(m, all.data(), value, full ? nullptr : ds->dse->weights, nullptr, 0.0,
+                                   spx_dual_bias_keys(ds, m));
   }
 };
 

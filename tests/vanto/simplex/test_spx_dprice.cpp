@@ -1,9 +1,7 @@
-// Dual pricing: the leaving row equals brute force (largest infeasibility
-// for full pricing, infeasibility squared over the weight for steepest
-// edge); exact weight updates through basis changes equal the recomputed
-// squared row norms of the basis inverse; the resets of both update modes;
-// stored weights reloaded with their log lines; kind 6 on the full-pricing
-// record; VNTkilldnorms; the choice over a list of positions equal to the
+// Dual pricing records: exact weight updates through basis changes equal
+// the recomputed squared row norms of the basis inverse; the resets of both
+// update modes; stored weights reloaded with their log lines;
+// VNTkilldnorms; the leaving-row choice over a list of positions equal to a
 // full scan's.
 #include <gtest/gtest.h>
 
@@ -92,77 +90,9 @@ struct PriceFixture {
     spx_workvec_free(&col);
     return pivots;
   }
-  // Random basic values around the position bounds.
-  void random_values(std::mt19937 &rng) {
-    std::uniform_real_distribution<double> u(-3.0, 13.0);
-    for (int p = 0; p < t.m(); ++p) {
-      t.lp->soln->xbasic[p] = u(rng);
-      t.lp->soln->blb[p] = 0.0;
-      t.lp->soln->bub[p] = (p % 3) ? 10.0 : 1e20;
-    }
-  }
 };
 
-// Brute force: most negative measure (divided by the weight, of s|s|).
-int brute_row(const vntlp *lp, const double *weights, double t) {
-  int best = -1;
-  double key = 0;
-  for (int p = 0; p < lp->lpdata->nrows; ++p) {
-    const double s = spx_dual_infeas(2, lp->soln->xbasic[p], lp->soln->blb[p], lp->soln->bub[p]);
-    if (!(s < -t)) continue;
-    const double k = weights ? -s * s / weights[p] : s;
-    if (best < 0 || k < key) best = p, key = k;
-  }
-  return best;
-}
-
 }  // namespace
-
-TEST(SpxDprice, LeavingRowEqualsBruteForce) {
-  // Rows below and above the 200-row line of the selector.
-  for (int m : {40, 250}) {
-    for (int kind : {1, 6, 2}) {
-      SCOPED_TRACE(testing::Message() << m << " rows, kind " << kind);
-      PriceFixture f(kind, m, m + 20, 5);
-      dualstate *ds = f.t.lp->dual;
-      std::mt19937 rng(unsigned(m + kind));
-      std::vector<double> w(static_cast<size_t>(m));
-      if (!spx_dual_kind_full(kind)) {
-        int abort = 0;
-        ASSERT_EQ(spx_dse_compute_norms(f.t.env, f.t.lp, &abort, 0), 0);
-        std::uniform_real_distribution<double> u(0.1, 5.0);
-        for (auto &v : w) v = u(rng);
-        std::copy(w.begin(), w.end(), ds->dse->weights);
-      } else {
-        EXPECT_NE(ds->fullnorms, nullptr);
-        EXPECT_EQ(ds->dse, nullptr);
-      }
-      for (int round = 0; round < 5; ++round) {
-        f.random_values(rng);
-        spx_dual_pricing_reset(ds);
-        int row = -1, col = -1;
-        spx_dual_price(ds, f.t.lp, &row, &col, f.t.clock());
-        EXPECT_EQ(row, brute_row(f.t.lp, spx_dual_kind_full(kind) ? nullptr : w.data(), ds->feastol));
-        EXPECT_EQ(col, -1);
-        // Updating the values of a few positions gives the same as a reset.
-        std::vector<int> moved;
-        for (int p = 0; p < m; p += 7) {
-          f.t.lp->soln->xbasic[p] = -50.0 - p;
-          moved.push_back(p);
-        }
-        spx_dual_update_values(ds, f.t.lp, int(moved.size()), moved.data(), f.t.clock());
-        spx_dual_price(ds, f.t.lp, &row, &col, f.t.clock());
-        EXPECT_EQ(row, brute_row(f.t.lp, spx_dual_kind_full(kind) ? nullptr : w.data(), ds->feastol));
-      }
-      // Nothing violated: no row.
-      for (int p = 0; p < m; ++p) f.t.lp->soln->xbasic[p] = 0.5;
-      spx_dual_pricing_reset(ds);
-      int row = 0, col = 0;
-      EXPECT_EQ(spx_dual_price(ds, f.t.lp, &row, &col, f.t.clock()), 0);
-      EXPECT_EQ(row, -1);
-    }
-  }
-}
 
 TEST(SpxDprice, ExactUpdatesFollowBasisChanges) {
   PriceFixture f(2);
@@ -195,7 +125,6 @@ TEST(SpxDprice, WeightResetsOfBothModes) {
     PriceFixture f(2);
     dsenorms *r = f.t.lp->dual->dse;
     r->mode = k.mode;
-    r->recompute = 0;
     const double beta[4] = {2.0, k.beta_r, 3.0, 4.0};
     std::fill(r->weights, r->weights + r->m, 5.0);
     std::copy(beta, beta + 4, r->weights);
@@ -208,7 +137,6 @@ TEST(SpxDprice, WeightResetsOfBothModes) {
     spx_dse_update_weights(r, &col, 1, k.c, nullptr);
     if (k.reset) {
       for (int i = 0; i < r->m; ++i) EXPECT_EQ(r->weights[i], 1.0);
-      EXPECT_EQ(r->recompute, 1);
     } else if (k.mode == 0) {
       // beta_i - 2 h tau + h^2 c with tau 0; beta_r = c / p^2.
       EXPECT_DOUBLE_EQ(r->weights[0], 2.0 + 0.0625);
@@ -338,6 +266,28 @@ TEST(SpxDprice, FullSpaceWeightsOfKind3) {
   EXPECT_GE(pivots, 8);
 }
 
+namespace {
+
+// The full scan over the positions in order: among unmarked positions
+// below the threshold the first one unless a later key is strictly smaller
+// (key = value over weight, times bias).
+int scan_row(int m, const double *values, const double *weights, const int32_t *marks, double threshold,
+             const double *bias) {
+  int best = -1;
+  double key = 0;
+  for (int i = 0; i < m; ++i) {
+    if (marks && marks[i]) continue;
+    const double v = values[i];
+    if (!(v < threshold)) continue;
+    double k = weights ? v / weights[i] : v;
+    if (bias) k *= bias[i];
+    if (best < 0 || k < key) best = i, key = k;
+  }
+  return best;
+}
+
+}  // namespace
+
 // The choice over a list of positions is the full scan's choice whenever
 // the list holds every position below the threshold: smallest key, lowest
 // position on ties, marked positions passed over, a first eligible
@@ -366,7 +316,7 @@ TEST(SpxDprice, PickFromListEqualsFullScan) {
     const double *w = c.weights.empty() ? nullptr : c.weights.data();
     const double *b = c.bias.empty() ? nullptr : c.bias.data();
     const int32_t *mk = c.marks.empty() ? nullptr : c.marks.data();
-    const int want = spx_dual_pick_row(m, c.values.data(), w, mk, 0.0, nullptr, b);
+    const int want = scan_row(m, c.values.data(), w, mk, 0.0, b);
     // The list: the positions below the threshold and one that may not be,
     // in shuffled orders.
     std::vector<int> list;
@@ -375,7 +325,8 @@ TEST(SpxDprice, PickFromListEqualsFullScan) {
     list.push_back(m - 1);
     for (int round = 0; round < 4; ++round) {
       std::shuffle(list.begin(), list.end(), gen);
-      EXPECT_EQ(spx_dual_pick_row_list(m, int(list.size()), list.data(), c.values.data(), w, mk, 0.0, nullptr, b), want)
+      const double *v = c.values.data();
+      EXPECT_EQ(spx_dual_pick_row_keyed(int(list.size()), list.data(), [v](int i) { return v[i]; }, w, mk, 0.0, b), want)
           << c.what;
     }
   }
