@@ -91,7 +91,8 @@ struct dual_collected {
 // above the threshold h. The candidate slot is written for every entry and
 // kept only for a candidate, so that the pass does not branch on the
 // entry's sign; every entry offered must have a slot (at most the
-// record's capacity in all).
+// record's capacity in all). The ratio is formed for candidates alone: a
+// division the other entries need not wait for.
 struct dual_collector {
   int32_t *key;
   double *ratio, *mag, *ca, *cd;
@@ -110,18 +111,18 @@ struct dual_collector {
     c.M = c.M < m ? m : c.M;
     const bool positive = dirsign * a > 0;
     const bool take = m > h && (positive ? regular : opposite);
-    // The ratio d / a along the direction ('D': -d / a), d / |a| in the
-    // sorted test; the same quotient up to its sign.
-    const double q = d / m;
-    const double r = positive || sorted ? q : -q;
     const int k = c.ncand;
     key[k] = j;
-    ratio[k] = r;
     mag[k] = m;
     ca[k] = a;
     cd[k] = d;
     c.ncand = k + (take ? 1 : 0);
     if (!take) return;
+    // The ratio d / a along the direction ('D': -d / a), d / |a| in the
+    // sorted test; the same quotient up to its sign.
+    const double q = d / m;
+    const double r = positive || sorted ? q : -q;
+    ratio[k] = r;
     c.t = c.t < m ? m : c.t;
     // Incremental Harris bound: min over the candidates of tol / m + r.
     if (!any || tol < m * (c.bound - r)) {
