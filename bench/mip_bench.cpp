@@ -49,7 +49,8 @@
 // none), start (the optimal point of the base run given as a MIP start;
 // needs base in the same run) and relax (the model solved as an LP first,
 // VNTchgprobtype to LP and VNTlpopt, its column types given back), resume
-// (a first call stopped at 50 nodes, the checked call going on). A name
+// and resume1000 (a first call stopped at 50 or 1000 nodes, the checked
+// call going on). A name
 // with "-np" appended (perm-np) runs that variant with PREIND 0. Every answer is checked as in --solve; a
 // line per run with the rows moved or rewritten, status, objective and
 // bound in the model's terms, nodes, wall seconds and the check. Exit
@@ -2335,7 +2336,8 @@ struct variant {
 };
 const variant kVariants[] = {{"base", 1, 0},   {"nopre", 1, 0},  {"perm", 1, 0},   {"flip", 1, 0},
                              {"det4", 4, 1},   {"opp4", 4, -1},  {"lazy", 1, 0},   {"cuts", 1, 0},
-                             {"ind", 1, 0},    {"start", 1, 0},  {"relax", 1, 0},  {"resume", 1, 0}};
+                             {"ind", 1, 0},    {"start", 1, 0},  {"relax", 1, 0},  {"resume", 1, 0},
+                             {"resume1000", 1, 0}};
 
 }  // namespace sweep
 
@@ -2398,16 +2400,16 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
           st = VNTlpopt(env, lp);
         }
         if (!st) st = VNTchgctype(env, lp, n, idx.data(), ctype.data());
-      } else if (vn == "resume") {
-        // A first call stopped after 50 nodes; the checked call goes on
-        // from its search.
+      } else if (vn == "resume" || vn == "resume1000") {
+        // A first call stopped after 50 (1000) nodes; the checked call goes
+        // on from its search.
         VNTLONG deflim = 0;
         VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
         VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
         VNTsetintparam(env, VNT_PARAM_THREADS, 1);
         if (np) VNTsetintparam(env, VNT_PARAM_PREIND, 0);
         VNTgetlongparam(env, VNT_PARAM_NODELIM, &deflim);
-        st = VNTsetlongparam(env, VNT_PARAM_NODELIM, 50);
+        st = VNTsetlongparam(env, VNT_PARAM_NODELIM, vn == "resume" ? 50 : 1000);
         if (!st) st = VNTmipopt(env, lp);
         if (!st) st = VNTsetlongparam(env, VNT_PARAM_NODELIM, deflim);
       } else if (vn == "lazy" || vn == "cuts") {

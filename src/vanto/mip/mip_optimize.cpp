@@ -617,7 +617,10 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     *mipstat = 0;
   }
   if ((st = mip_road_hand_over(env, lp))) return st;
-  if ((st = mipdata_build_node_lp(env, lp))) return st;
+  // A resumed search goes on with the node LP it stopped with: its cut rows
+  // are those its open nodes were bounded and warm-started with. A fresh
+  // search, or a resume whose node LP a change freed, builds one.
+  if (!(resume && lp->companion) && (st = mipdata_build_node_lp(env, lp))) return st;
   vntlp *nodelp = lp->companion;
   // With root probing on, the bounds the root structure proved (probing,
   // clique fixings) hold in the root LP from its first solve.

@@ -349,6 +349,62 @@ TEST_P(RoadMiplib, NodeLimitedRunResumes) {
   }
 }
 
+// A search stopped by a node limit and resumed goes on with what it had
+// built: the node LP with the root's cut rows (which the open nodes' bounds
+// and bases were made with), the cut pool, the pseudocosts and the tree. The
+// two calls together take about the nodes of one run instead of a search
+// that starts over without the root cuts (vpm2 took 12,674 nodes after a
+// stop at 50 against 934 in one run). One thread: the counts are
+// deterministic. The final point is checked against the model file.
+TEST_F(Road, ResumedSearchKeepsItsRootWork) {
+  struct Case {
+    const char *name;
+    int preind;
+    int64_t stop;
+  };
+  const Case cases[] = {{"vpm2", 1, 50}, {"vpm2", 1, 400}, {"vpm2", 0, 50}, {"p0201", 1, 20}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " PREIND " << c.preind << " stop " << c.stop);
+    double opt = 0;
+    if (!read_miplib(c.name, &opt)) GTEST_SKIP() << "MIPLIB data not found: " << c.name;
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int64_t single = VNTgetnodecnt(env, lp);
+    ASSERT_GT(single, c.stop);
+    ASSERT_TRUE(read_miplib(c.name, &opt));
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, c.stop), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int s1 = VNTgetstat(env, lp);
+    ASSERT_TRUE(s1 == 105 || s1 == 106) << s1;
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int s2 = VNTgetstat(env, lp);
+    EXPECT_TRUE(s2 == 101 || s2 == 102) << s2;
+    EXPECT_LE(VNTgetnodecnt(env, lp), 2 * single + c.stop);
+    EXPECT_NEAR(objval(), opt, 1e-6 * std::fabs(opt) + 1e-6);
+    // The point against the file read on its own.
+    const std::string file = vanto_data_dir() + "/miplib/" + c.name + ".mps";
+    const mps_model m = mps_read(file);
+    const int n = VNTgetnumcols(env, lp);
+    ASSERT_EQ(n, int(m.colname.size()));
+    std::vector<double> x(static_cast<size_t>(n));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+    std::vector<std::string> names;
+    for (int j = 0; j < n; ++j) {
+      char buf[256];
+      char *ptr = nullptr;
+      int surplus = 0;
+      ASSERT_EQ(VNTgetcolname(env, lp, &ptr, buf, int(sizeof buf), &surplus, j, j), 0);
+      names.emplace_back(ptr);
+    }
+    const mip_check_result r = mip_check_point(m, names, x, objval());
+    EXPECT_TRUE(r.ok) << r.why;
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  }
+}
+
 // Restarts: REPEATPRESOLVE 3 presolves again after the root and keeps the
 // optimum; 0 never restarts. The iteration total counts both passes.
 // (With the heuristics on, their sub-MIPs at the root run roads of their
