@@ -18,8 +18,10 @@ struct mipnodelpctx {
   int32_t canchgmethod;  // SUBALG was 0
   int32_t canchgppri;    // PPRIIND was 0
   int32_t canchgdpri;    // DPRIIND was 0
-  int64_t itlim;         // MIP iteration limit (9223372036800000000 and above: none)
-  int64_t itstart;       // iteration count at the start of the search
+  // MIP iteration limit (9223372036800000000 and above: none), on the
+  // state's iteration count, which holds those of the earlier calls and
+  // passes of the optimization as the node count holds their nodes.
+  int64_t itlim;
   double epint;
   int32_t kappastats;    // condition-statistics setting (mip_kappa_setting)
   int32_t *bascstat;     // basis buffers of the adaptive solve

@@ -240,7 +240,6 @@ mipworkctx mip_workctx_make(vntlp *lp, vntlp *nodelp, mipstate *state, const mip
   w.lp = lp;
   w.nodelp = nodelp;
   w.state = state;
-  w.itstart = ctx->lp.itstart;
   w.nodestart = ctx->nodes_at_start;
   mip_nodeslots_reset(&w.held, nullptr);
   return w;
@@ -279,7 +278,7 @@ int mip_search_stop_test(vntenv *env, mipworkctx *w) {
     if (inc && found >= ctx->intsollim) return 104;
     if (inc && found >= env->mip->POLISHAFTERINTSOL) return 104;
   }
-  if (ctx->lp.itlim < 9223372036800000000LL && state->itcnt - w->itstart >= ctx->lp.itlim) return inc ? 133 : 134;
+  if (ctx->lp.itlim < 9223372036800000000LL && state->itcnt >= ctx->lp.itlim) return inc ? 133 : 134;
   if (state->nodes - w->nodestart >= ctx->nodelim) return inc ? 105 : 106;
   // The node condition of polishing fires once a solution exists.
   if (inc && state->nodes - w->nodestart >= env->mip->POLISHAFTERNODE) return 105;

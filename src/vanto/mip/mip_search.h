@@ -92,7 +92,6 @@ struct mipworkctx {
   mipslotsnap snaps[6];
   int stop;        // stop request
   int loaded;      // the node LP describes the current node
-  int64_t itstart;  // iteration count when the search started (stop tests)
   int64_t nodestart;
 };
 

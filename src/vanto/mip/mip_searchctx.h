@@ -56,8 +56,8 @@ struct mipsearchctx {
   double bttol;
   // Node-LP settings: lp.method is SUBALG as resolved, lp.canchgmethod,
   // lp.canchgppri and lp.canchgdpri mark SUBALG, PPRIIND and DPRIIND at 0,
-  // lp.itlim is the search's iteration limit (hidden MIP parameter 2133)
-  // counted from lp.itstart, lp.epint the integrality tolerance in force.
+  // lp.itlim is the search's iteration limit (hidden MIP parameter 2133),
+  // lp.epint the integrality tolerance in force.
   mipnodelpctx lp;
   void *cb_branch, *cb_branch_nosoln, *cb_cut, *cb_lazy, *cb_usercut;
   void *cb_node;

@@ -858,7 +858,8 @@ TEST_F(MipSearch, StopTestOrder) {
     env->mip->POLISHAFTERNODE = c.polishnode;
     ctx->nodelim = c.nodelim;
     state->nodes = c.nodes;
-    ctx->lp.itlim = c.itlim ? 5 : off;
+    // Reached: the state's iterations so far make the limit.
+    ctx->lp.itlim = c.itlim ? state->itcnt : off;
     miptree *t = mip_state_tree(state);
     if (!t) {
       ASSERT_EQ(mip_tree_create(env, &t, 0, 1, 1, 128, 1e75), 0);
@@ -871,7 +872,6 @@ TEST_F(MipSearch, StopTestOrder) {
     w.lp = lp;
     w.nodelp = node;
     w.state = state;
-    w.itstart = state->itcnt - 5;
     w.nodestart = 0;
     EXPECT_EQ(mip_search_stop_test(env, &w), c.expect);
     ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
