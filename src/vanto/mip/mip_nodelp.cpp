@@ -187,7 +187,7 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
   if (trouble) mip_substat_init(trouble);
   bool mipbudget = false;
   if (ctx && ctx->itlim < k_no_itlim) {
-    const int64_t done = state ? state->itcnt : 0;
+    const int64_t done = mip_state_iteration_count(state);
     const int64_t rem = ctx->itlim - done;
     if (rem < g->ITLIM) {
       g->ITLIM = rem > 0 ? rem : 0;

@@ -18,9 +18,9 @@ struct mipnodelpctx {
   int32_t canchgmethod;  // SUBALG was 0
   int32_t canchgppri;    // PPRIIND was 0
   int32_t canchgdpri;    // DPRIIND was 0
-  // MIP iteration limit (9223372036800000000 and above: none), on the
-  // state's iteration count, which holds those of the earlier calls and
-  // passes of the optimization as the node count holds their nodes.
+  // MIP iteration limit (9223372036800000000 and above: none) on the
+  // iterations of the optimization: the state's with those of the earlier
+  // calls and of the passes before a restart (mip_state_iteration_count).
   int64_t itlim;
   double epint;
   int32_t kappastats;    // condition-statistics setting (mip_kappa_setting)

@@ -278,7 +278,7 @@ int mip_search_stop_test(vntenv *env, mipworkctx *w) {
     if (inc && found >= ctx->intsollim) return 104;
     if (inc && found >= env->mip->POLISHAFTERINTSOL) return 104;
   }
-  if (ctx->lp.itlim < 9223372036800000000LL && state->itcnt >= ctx->lp.itlim) return inc ? 133 : 134;
+  if (ctx->lp.itlim < 9223372036800000000LL && mip_state_iteration_count(state) >= ctx->lp.itlim) return inc ? 133 : 134;
   if (state->nodes - w->nodestart >= ctx->nodelim) return inc ? 105 : 106;
   // The node condition of polishing fires once a solution exists.
   if (inc && state->nodes - w->nodestart >= env->mip->POLISHAFTERNODE) return 105;

@@ -668,8 +668,24 @@ TEST_F(Road, SosFixingAtTheRoot) {
 // incumbent of the first pass are kept, the node and iteration totals count
 // both passes, REPEATPRESOLVE 0 (or hidden 2116 -1) never restarts, and the
 // settings the restart retunes read back as the user left them.
+// Defined with the generated models below.
+Milp multi_knapsack(unsigned seed, int n, int rows, bool fix_last);
+
 class RoadRestart : public Road {
  protected:
+  // A generated knapsack whose search may restart after its root (the
+  // automatic restart check after 20 nodes), searched on one thread without
+  // cuts and heuristics to a gap of 0.
+  void load_restartable_knapsack(unsigned seed) {
+    load(multi_knapsack(seed, 40, 3, false));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, 2116, 20), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
+  }
   // The node and iteration counts of the last node-log line before the
   // restart, or false without one.
   static bool counts_before_restart(const std::string &l, long *nodes, long *its) {
@@ -1257,14 +1273,7 @@ TEST_F(RoadRestart, NodeLimitCountsEveryPass) {
   int limited = 0;
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    load(multi_knapsack(seed, 40, 3, false));
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, -1), 0);
-    ASSERT_EQ(VNTsetlongparam(env, 2116, 20), 0);
-    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
-    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
-    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(load_restartable_knapsack(seed));
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, limit), 0);
     results.clear();
     solve_reading_counts(env, lp, 0, 0);
@@ -1290,6 +1299,38 @@ TEST_F(RoadRestart, NodeLimitCountsEveryPass) {
     ASSERT_EQ(VNTsetdefaults(env), 0);
   }
   EXPECT_GT(limited, 0);
+}
+
+// The search's iteration limit (hidden 2133) holds for all passes of a
+// search that restarts, as the node limit does: the pass after the restart
+// counts on from the iterations of the passes before (it started from 0:
+// seed 9 at a limit of 57 ran to the optimum in 76 iterations). Limits at
+// a half and three quarters of the unlimited run's iterations.
+TEST_F(RoadRestart, IterationLimitCountsEveryPass) {
+  int restarted = 0;
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    auto solve = [&](int64_t limit) {
+      ASSERT_NO_FATAL_FAILURE(load_restartable_knapsack(seed));
+      ASSERT_EQ(VNTsetlongparam(env, 2133, limit), 0);
+      results.clear();
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(solve(9223372036800000000LL));
+    if (log().find("\nRepeating presolve.\n") == std::string::npos) continue;
+    const int64_t total = VNTgetmipitcnt(env, lp);
+    for (int64_t limit : {total / 2, 3 * total / 4}) {
+      SCOPED_TRACE(testing::Message() << "limit " << limit << " of " << total);
+      ASSERT_NO_FATAL_FAILURE(solve(limit));
+      if (log().find("\nRepeating presolve.\n") == std::string::npos) continue;
+      ++restarted;
+      const int stat = VNTgetstat(env, lp);
+      EXPECT_TRUE(stat == 133 || stat == 134) << stat;
+      EXPECT_LE(VNTgetmipitcnt(env, lp), limit);
+    }
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+  }
+  EXPECT_GT(restarted, 0);
 }
 
 // Polishing: the PolishAfter condition, POLISHTIME after a node limit, time
