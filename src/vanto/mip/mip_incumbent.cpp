@@ -611,23 +611,6 @@ int mip_incumbent_reserve_extra(incumbentstore *s, int32_t n, detclock *clock) {
   return mip_incumbent_reserve_extra_locked(s, n, clock);
 }
 
-double mip_incumbent_add_extra(incumbentstore *s, const double *x, int32_t slot, detclock *clock, double obj) {
-  incumbentsoln *r = s->slots ? &s->slots[slot >= 0 && slot < s->nslots ? slot : 0] : s->main;
-  if (!x || r->extracap == 0) return obj;
-  int32_t e = 0;
-  while (e < r->nextra && !(r->extra[e].obj > obj)) ++e;
-  if (e >= r->extracap) return obj;
-  const int32_t cap = r->extracap;
-  incumbentextra last = r->extra[cap - 1];
-  for (int32_t k = cap - 1; k > e; --k) r->extra[k] = r->extra[k - 1];
-  r->extra[e] = incumbentextra{last.x, obj, 0};
-  if (s->ncols > 0) std::memcpy(last.x, x, sizeof(double) * size_t(s->ncols));
-  if (r->nextra < cap) r->nextra++;
-  r->listchanges++;
-  detclock_charge(clock, uint64_t(cap - e) + 2 * uint64_t(s->ncols) + 2);
-  return obj;
-}
-
 void mip_incumbent_clear_extra(incumbentstore *s) {
   s->main->nextra = 0;
   s->main->listchanges++;

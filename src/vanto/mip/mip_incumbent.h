@@ -6,8 +6,8 @@
 // opportunistic parallel search, one slot per thread. Objectives inside the
 // store are in minimisation form (objective times sense); 1e75 means none.
 //
-// Every change happens under the store's timed lock, except add_extra and
-// clear_extra (private lists). The scalars that the plain queries read
+// Every change happens under the store's timed lock, except clear_extra
+// (a private list). The scalars that the plain queries read
 // (objective, cutoff, node count) are relaxed atomics, so that workers read
 // them at every node without the lock.
 #pragma once
@@ -152,7 +152,6 @@ double mip_incumbent_max_fractionality(incumbentstore *s, const char *ctype, det
 
 // ---- former incumbents ------------------------------------------------------------
 int mip_incumbent_reserve_extra(incumbentstore *s, int32_t n, detclock *clock);
-double mip_incumbent_add_extra(incumbentstore *s, const double *x, int32_t slot, detclock *clock, double obj);
 void mip_incumbent_clear_extra(incumbentstore *s);
 void mip_incumbent_delete_basis_range(incumbentstore *s, int32_t r0, int32_t r1, int32_t c0, int32_t c1,
                                       detclock *clock);

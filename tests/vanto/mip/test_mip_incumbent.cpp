@@ -152,15 +152,6 @@ TEST_F(MipIncumbentTest, FormerIncumbentsAreKeptBestFirst) {
   EXPECT_EQ(x[0], 8);
   ASSERT_EQ(mip_incumbent_copy_x(store, x, nullptr), 0);
   EXPECT_EQ(x[2], 4);
-  // Sorted insertion: an equal objective goes after the entry, a worse one
-  // than every entry of a full list is not stored.
-  const double v[3] = {7, 7, 7};
-  mip_incumbent_add_extra(store, v, 0, nullptr, 8);
-  EXPECT_EQ(extras(), (std::vector<double>{6, 8, 8}));
-  ASSERT_EQ(mip_incumbent_get_extra(store, 2, x, nullptr, nullptr), 0);
-  EXPECT_EQ(x[0], 7);
-  mip_incumbent_add_extra(store, v, 0, nullptr, 20);
-  EXPECT_EQ(extras(), (std::vector<double>{6, 8, 8}));
   // Shrinking keeps the entries in use.
   ASSERT_EQ(mip_incumbent_reserve_extra(store, 1, nullptr), 0);
   EXPECT_EQ(mip_incumbent_extra_capacity(store), 3);
@@ -394,19 +385,17 @@ TEST_F(MipIncumbentTest, DeterministicMergeAndRefresh) {
   EXPECT_FALSE(mip_incumbent_merge(w, main, env, nullptr));
   EXPECT_EQ(extras(), (std::vector<double>{7, 9}));
   EXPECT_FALSE(mip_incumbent_refresh(w, main, env, nullptr));
-  // The worker finds 3 (pushing 5) and adds an own 8.
+  // The worker finds 3, which pushes 5 into its own list.
   std::vector<double> x(3, 3.0);
   mipoffer o{};
   o.obj = 3;
   o.x = x.data();
   ASSERT_EQ(mip_incumbent_offer(w, env, o, nullptr), 0);
-  const double v8[3] = {8, 8, 8};
-  mip_incumbent_add_extra(w, v8, 0, nullptr, 8);
   mip_incumbent_delta(w, main);
   EXPECT_EQ(mip_incumbent_change_count(w), 1);
   EXPECT_TRUE(mip_incumbent_merge(w, main, env, nullptr));
   EXPECT_EQ(mip_incumbent_objective(main), 3);
-  EXPECT_EQ(extras(), (std::vector<double>{5, 7, 8}));
+  EXPECT_EQ(extras(), (std::vector<double>{5, 7, 9}));
   double xe[3];
   ASSERT_EQ(mip_incumbent_get_extra(main, 0, xe, nullptr, nullptr), 0);
   EXPECT_EQ(xe[0], 5);
