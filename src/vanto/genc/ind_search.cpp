@@ -356,25 +356,6 @@ void ind_find_violated(vntenv *env, const vntlp *lp, const indicatorset *s, cons
   env_charge(env, 3 * uint64_t(s->count) + uint64_t(n) + 1);
 }
 
-double ind_violation_score(const indicatorset *s, const double *x, int32_t j, detclock *clock, double tol) {
-  if (!s || s->count == 0 || !s->byind_beg) return 0;
-  const int32_t b = s->byind_beg[j], e = s->byind_beg[j + 1];
-  if (b == e) return 0;
-  double sum = 0;
-  int32_t active = 0;
-  for (int32_t p = b; p < e; ++p) {
-    const int32_t i = s->byind_list[p];
-    if (done(s, i)) continue;
-    const bool on = s->state[i] == 1 ? x[j] >= 0.5 : x[j] < 0.5;
-    if (!on) continue;
-    ++active;
-    const double g = violation(s, i, x[s->lincol[i]], tol);
-    sum += s->scale ? g / s->scale[i] : g;
-  }
-  detclock_charge(clock, uint64_t(e - b) + 1);
-  return active ? sum / active : -1.0;
-}
-
 int ind_branch_when_integral(vntenv *env, const vntlp *nodelp, const indicatorset *s, int useviol, const double *x,
                              double bound, double estimate, mipchild **children, int32_t *capacity, int32_t *nch) {
   *nch = 0;

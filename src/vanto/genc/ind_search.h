@@ -27,9 +27,6 @@ struct indbound {
 void ind_find_violated(vntenv *env, const vntlp *lp, const indicatorset *s, const double *x, int32_t n,
                        std::vector<int32_t> &cand, std::vector<double> &viol, std::vector<int32_t> &marks,
                        int32_t *added, double *sum);
-// Average scaled violation of column j's active constraints (z at least 0.5
-// counts as 1); 0 without constraints, -1 when none is active.
-double ind_violation_score(const indicatorset *s, const double *x, int32_t j, detclock *clock, double tol);
 // Adds to *down and *up the pseudo-reduced-cost estimates of branching on
 // indicator column j at x: j's own rates from its cost and its entries
 // (wdown[i] / wup[i]: weight per unit of lowering / raising row i's

@@ -30,7 +30,6 @@ void mip_lp_set_bound_list(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *c
                            const double *vals);
 // ub holds one entry per column, then the bound of each row's slack.
 void mip_lp_set_bounds(vntenv *env, vntlp *lp, int32_t nrows, const double *lb, const double *ub);
-void mip_lp_load_bounds(vntenv *env, vntlp *lp, int32_t nrows, const double *lb, const double *ub);
 void mip_lp_set_lb_int(vntenv *env, vntlp *lp, int32_t col, int64_t value);
 void mip_lp_set_ub_int(vntenv *env, vntlp *lp, int32_t col, int64_t value);
 // Tightening on the state's global bound arrays; the entries read.

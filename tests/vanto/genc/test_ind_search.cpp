@@ -451,12 +451,10 @@ TEST_F(IndSearch, ActivityAtExactlyHalf) {
   std::vector<double> viol;
   int32_t added = -1;
   double sum = -1;
-  // Inactive for the checks (z must exceed 0.5) ...
+  // Inactive for the checks (z must exceed 0.5).
   ind_find_violated(env, lp, t.s, x.data(), 0, cand, viol, marks, &added, &sum);
   EXPECT_EQ(added, 0);
   EXPECT_EQ(ind_count_violated_set(env, lp, t.s, x.data()), 0);
-  // ... active for the score (z at least 0.5).
-  EXPECT_DOUBLE_EQ(ind_violation_score(t.s, x.data(), 0, nullptr, 0.0), 4.0);
   const std::vector<double> y{0.6, 0.0, 5.0, 0.0, 0.0, 0.0};
   ind_find_violated(env, lp, t.s, y.data(), 0, cand, viol, marks, &added, &sum);
   EXPECT_EQ(added, 1);

@@ -122,7 +122,7 @@ TEST_F(MipLpBounds, WorkCountsAgreeWithARecount) {
   EXPECT_EQ(nfree, 0);
 }
 
-TEST_F(MipLpBounds, SetAndLoadWholeVectors) {
+TEST_F(MipLpBounds, SetWholeVectors) {
   ASSERT_NO_FATAL_FAILURE(make(2, {1, 1}, {0, 0}, {10, 10}));
   const double lb[2] = {1, 2};
   const double ub[3] = {3, 4, -0.0};  // the row's slack bound: -0.0 counts as 0
@@ -132,7 +132,7 @@ TEST_F(MipLpBounds, SetAndLoadWholeVectors) {
   EXPECT_EQ(lp->lpdata->sense[0], 'E');
   ASSERT_NO_FATAL_FAILURE(make(2, {1, 1}, {0, 0}, {10, 10}));
   const double ub2[3] = {3, 4, 1e-300};
-  mip_lp_load_bounds(env, lp, 1, lb, ub2);
+  mip_lp_set_bounds(env, lp, 1, lb, ub2);
   EXPECT_EQ(bd(1), std::make_pair(2.0, 4.0));
   EXPECT_EQ(lp->lpdata->sense[0], 'L');
   mip_lp_set_ub_int(env, lp, 0, 2);
