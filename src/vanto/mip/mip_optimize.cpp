@@ -700,6 +700,10 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     // A resumed search does not restart.
     mip_state_set_restart_mark(state, -1);
     ctx->next_node_number = state->nodescreated + 1;
+    ctx->node_count = state->searchcounts.node_count;
+    ctx->worker_node_count = state->searchcounts.worker_node_count;
+    ctx->dive_end_count = state->searchcounts.dive_end_count;
+    ctx->backtrack_mark = state->searchcounts.backtrack_mark;
     mip_road_first_pass_settings(env, lp, ctx);
     set_nodelp_presolve(env, lp, state, ctx);
     mipnode *handed = nullptr;

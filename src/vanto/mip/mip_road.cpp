@@ -130,6 +130,8 @@ int mip_search_close(vntenv *env, vntlp *q, int st, int mipstat, int poolstale) 
       mip_incumbent_delete_basis_range(state->incumbent, q->lpdata->nrows, INT32_MAX, 0, -1, env_clock(env));
     // The search context and the packing layout go; state, tree, incumbent
     // and counts stay for the queries and for a resumed search.
+    if (const mipsearchctx *c = q->mip->searchctx)
+      state->searchcounts = {c->node_count, c->worker_node_count, c->dive_end_count, c->backtrack_mark};
     mipdata_searchctx_free(&q->mip->searchctx, q->lpdata->ncolsext, env_clock(env));
     mipdata_packlayout_free(&q->mip->packlayout);
   }

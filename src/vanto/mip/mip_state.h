@@ -220,6 +220,13 @@ struct mipstate {
   // search then ends. An explicit flag: crossed global bounds could not
   // mark it for a problem without columns.
   int32_t globalinfeasible;
+  // The search context's progress counters when the last call's search
+  // ended (node counter, nodes and dive ends of the node loop, the dive end
+  // of the last backtrack): a resumed search takes them up, so that its
+  // heuristic spacing and node selection go on where they were.
+  struct {
+    int64_t node_count, worker_node_count, dive_end_count, backtrack_mark;
+  } searchcounts;
   // Separation rounds the last root cut loop ran.
   int64_t rootcutrounds;
   // Set when the last root cut loop ended because a restart is worth doing
