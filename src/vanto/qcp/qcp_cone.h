@@ -182,17 +182,6 @@ int qcp_presolve_problem(vntenv *env, vntlp *lp, int method);
 // presolve off on a problem that is not in cone form.
 int qcp_cone_rewrite(vntenv *env, vntlp *lp, int method);
 
-// x of the user's problem (its structural columns) from x of the reduced
-// problem of a QCP presolve (null when presolve left no reduced problem):
-// kept columns take their reduced values, the reduction stack rebuilds the
-// others. 0, 1103 without a record, or an error of the replay.
-int qcp_uncrush_x(vntenv *env, vntlp *lp, const double *redx, double *x);
-// x (structural and range columns) and the row slacks of the user's
-// problem from x of the reduced problem: each range column takes its row's
-// slack as its value and the row reports slack 0; 'G' slacks in the user's
-// sign. 0, 1103 without a record, or an error of the replay.
-int qcp_uncrush_values(vntenv *env, vntlp *lp, const double *redx, double *x, double *slack);
-
 // The solution of the reduced problem of a QCP presolve mapped back into
 // lp's solution record (the unpresolve of kind 3): x, the row slacks (a
 // ranged row's range column takes its row's slack, the row's slack 0) and,

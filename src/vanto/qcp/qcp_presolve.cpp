@@ -178,32 +178,6 @@ int qcp_cone_rewrite(vntenv *env, vntlp *lp, int method) {
 
 namespace {
 
-// x of the reduced problem spread over the presolve record's columns (at
-// least `width` of them) and the whole reduction stack replayed on it,
-// newest first.
-int replay_columns(vntenv *env, vntlp *lp, const double *redx, int32_t width, std::vector<double> &v) {
-  const presolvestate *ps = lp->presolve;
-  v.assign(size_t(std::max(ps->ncols, width)) + 1, 0.0);
-  for (int32_t j = 0; j < ps->ncols; ++j) {
-    const int32_t r = ps->col_status[j];
-    v[size_t(j)] = (r >= 0 && redx) ? redx[r] : 0.0;
-  }
-  return pre_unpresolve_lp(env, lp, nullptr, nullptr, v.data(), nullptr, nullptr, nullptr, 1, 1, 0, nullptr);
-}
-
-}  // namespace
-
-int qcp_uncrush_x(vntenv *env, vntlp *lp, const double *redx, double *x) {
-  if (!lp->presolve) return 1103;
-  const int32_t n = lp->lpdata->ncols;
-  std::vector<double> v;
-  if (int st = replay_columns(env, lp, redx, n, v)) return st;
-  std::copy(v.begin(), v.begin() + n, x);
-  return 0;
-}
-
-namespace {
-
 // The old rule of the map back (x only) when VANTO_OLDSTYLE_UNCRUSH is
 // "yes", exactly.
 bool oldstyle_uncrush() {
@@ -316,14 +290,4 @@ int qcp_uncrush(vntenv *env, vntlp *lp) {
   } catch (const std::bad_alloc &) {
     return 1001;
   }
-}
-
-int qcp_uncrush_values(vntenv *env, vntlp *lp, const double *redx, double *x, double *slack) {
-  if (!lp->presolve) return 1103;
-  const lpdata *d = lp->lpdata;
-  std::vector<double> v;
-  if (int st = replay_columns(env, lp, redx, d->ncolsext, v)) return st;
-  finish_rows(env, lp, v.data(), slack);
-  std::copy(v.begin(), v.begin() + d->ncolsext, x);
-  return 0;
 }

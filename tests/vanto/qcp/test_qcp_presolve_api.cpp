@@ -266,18 +266,30 @@ TEST_F(QcpPresolveApi, UncrushOfAReducedSolution) {
       ASSERT_EQ(VNTgetx(env, red, rx.data(), 0, int(rx.size()) - 1), 0);
     }
   }
-  const lpdata *d = lp->lpdata;
-  std::vector<double> x(size_t(d->ncolsext)), slack(size_t(d->nrows));
-  ASSERT_EQ(qcp_uncrush_values(env, lp, red ? rx.data() : nullptr, x.data(), slack.data()), 0);
-  // The bounds from the cone hold and the fixed column is back at 0.
+  // The reduced optimum mapped back: the bounds from the cone hold and the
+  // fixed column is back at 0; the ranged row sits at its upper end and the
+  // 'G' row's slack is rhs - activity.
+  double x[3], slack[2];
+  ASSERT_EQ(VNTuncrushx(env, lp, x, red ? rx.data() : nullptr), 0);
   EXPECT_LE(x[0], 2.0 + 1e-9);
   EXPECT_NEAR(x[2], 0.0, 1e-12);
   EXPECT_NEAR(x[0] + x[1], 3.0, 1e-9);
-  // Ranged row: its range column holds activity - rhs, its slack is 0;
-  // the 'G' row's slack in the user's sign, activity - rhs.
-  EXPECT_NEAR(x[3], x[0] + x[1] - 1.0, 1e-9);
-  EXPECT_EQ(slack[0], 0.0);
-  EXPECT_NEAR(slack[1], (x[0] + x[2]) + 5.0, 1e-9);
+  ASSERT_EQ(VNTslackfromx(env, lp, x, slack), 0);
+  EXPECT_NEAR(slack[1], -5.0 - (x[0] + x[2]), 1e-9);
+  // The cone barrier on the user's problem maps its solution back through
+  // the same reductions: the same optimum, and the slacks it reports are
+  // those of its x.
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  double z = 0, bx[3], bslack[2], fromx[2];
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, -3.0, 1e-6);
+  ASSERT_EQ(VNTgetx(env, lp, bx, 0, 2), 0);
+  ASSERT_EQ(VNTgetslack(env, lp, bslack, 0, 1), 0);
+  ASSERT_EQ(VNTslackfromx(env, lp, bx, fromx), 0);
+  EXPECT_LE(bx[0], 2.0 + 1e-6);
+  EXPECT_NEAR(bx[2], 0.0, 1e-6);
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(bslack[i], fromx[i], 1e-9) << "row " << i;
 }
 
 // Value of a constraint record at x minus its right-hand side, in its
@@ -358,10 +370,7 @@ TEST_F(QcpPresolveApi, RandomConvexProblemsMapBackExactly) {
       // Each cone in cone form equals its constraint's excess.
       for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(excess(red->qc->records[k], rx), excess(lp->qc->records[k], x0), 1e-9) << "constraint " << k;
-      std::vector<double> back(n, 0.0);
-      ASSERT_EQ(qcp_uncrush_x(env, lp, rx.data(), back.data()), 0);
-      for (int j = 0; j < n; ++j) EXPECT_NEAR(back[size_t(j)], x0[size_t(j)], 1e-9);
-      // The user's map back gives the same point.
+      // The user's map back gives the point.
       std::vector<double> pub(n, 0.0);
       ASSERT_EQ(VNTuncrushx(env, lp, pub.data(), rx.data()), 0);
       for (int j = 0; j < n; ++j) EXPECT_NEAR(pub[size_t(j)], x0[size_t(j)], 1e-9) << "VNTuncrushx column " << j;
