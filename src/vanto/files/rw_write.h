@@ -3,18 +3,15 @@
 // The writers read a problem through a write view (`rw_wview`): plain
 // pointers to the data of one problem, in the problem object's layout
 // (columns followed by the internal range columns, one per ranged row, each
-// with the single entry -1 in its row).  A view is built from a problem
-// object or from a reader result (`filemodel`), so that every section a file
-// can hold (integer types, SOS, quadratic objective and constraints,
-// indicators, user cuts, lazy constraints) is written from what is stored.
-// A view never changes its source.
+// with the single entry -1 in its row), so that every section a file can
+// hold (integer types, SOS, quadratic objective and constraints, indicators,
+// user cuts, lazy constraints) is written from what is stored.  A view never
+// changes its source.
 #pragma once
 #include <cstdint>
 
 struct vntenv;
 struct vntlp;
-struct filemodel;
-struct rowblock;
 struct qconstr;
 
 // Rows of a cut, lazy-constraint or indicator block.
@@ -76,14 +73,12 @@ struct rw_wview {
   rw_wrows lazy;
   int hascuts;  // the user-cut record exists
   int haslazy;
-  // Arrays the view owns (range columns built for a reader result).
+  // Arrays the view owns (built where the problem's layout differs).
   void *owned[8];
 };
 
 // A view of a problem object (pending additions merged first).  0, 1009.
 int rw_view_from_problem(vntenv *env, vntlp *lp, rw_wview *v);
-// A view of a reader result; ranged rows get range columns.  0 or 1001.
-int rw_view_from_model(const filemodel *m, const char *probname, rw_wview *v);
 void rw_view_free(rw_wview *v);
 
 inline bool rw_view_scaled(const rw_wview *v) { return v->rowscale && v->colscale; }
@@ -144,17 +139,8 @@ int rw_lp_write_sos(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64
                     const char *heading, const char *trailer);
 int rw_lp_write_objective(vntenv *env, vntlp *lp, vntchannel *ch);
 
-// Rows of a block (cuts, lazy constraints, indicators) as a view; all zero
-// for none.
-struct rowblock;
-void rw_view_rows(const rowblock *b, rw_wrows *r);
 // The rows of a user-cut or lazy-constraint set as a view; all zero for none.
 void rw_view_cutset(const usercutset *s, rw_wrows *r);
-
-// Writes a reader result as a file of the given writer type ("LP", "MPS",
-// "RLP", "REW", ...): used to write what a reader keeps before it reaches a
-// problem object.  Status as the cores.
-int rw_write_model(vntenv *env, const filemodel *m, const char *probname, const char *filename, const char *type);
 
 // Opens a file for a writer as the writers do (encoding parameter,
 // compressed names); prints 1422 with the name and returns -1422.

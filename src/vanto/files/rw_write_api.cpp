@@ -124,24 +124,6 @@ int rw_mps_write(vntenv *env, vntlp *lp, const char *filename, int mode) {
   return st;
 }
 
-int rw_write_model(vntenv *env, const filemodel *m, const char *probname, const char *filename, const char *type) {
-  if (!filename) return 1421;
-  char kind = rw_write_kind(filename, type);
-  if (!kind || kind == 'S') return 1424;
-  rw_wview v;
-  int st = rw_view_from_model(m, probname, &v);
-  if (st) return st;
-  switch (kind) {
-    case 'L': st = rw_lp_write_view(env, &v, filename, RW_LP_OWN, 0); break;
-    case 'l': st = rw_lp_write_view(env, &v, filename, RW_LP_GENERIC, 0); break;
-    case 'A': st = rw_lp_write_view(env, &v, filename, RW_LP_ANNOTATED, 0); break;
-    case 'M': st = rw_mps_write_view(env, &v, filename, RW_MPS_OWN); break;
-    default: st = rw_mps_write_view(env, &v, filename, RW_MPS_GENERIC); break;
-  }
-  rw_view_free(&v);
-  return st;
-}
-
 extern "C" {
 
 VNTLIBAPI int VNTAPI VNTwriteprob(VNTCENVptr env, VNTCLPptr lp, const char *filename_str, const char *filetype_str) {

@@ -1,4 +1,4 @@
-// Write views of problem objects and reader results.
+// Write views of problem objects.
 #include <cstring>
 
 #include "problem/prob_lp.h"
@@ -6,27 +6,12 @@
 #include "base/util_nameset.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
-#include "files/rw_model.h"
 #include "files/rw_stores.h"
 #include "genc/genc_table.h"
 #include "genc/ind_constr.h"
 #include "mippre/mippre_indtable.h"
 #include "files/rw_toolkit.h"
 #include "files/rw_write.h"
-
-void rw_view_rows(const rowblock *b, rw_wrows *r) {
-  *r = rw_wrows{};
-  if (!b) return;
-  r->count = b->nrows;
-  r->beg = b->beg;
-  r->ind = b->ind;
-  r->val = b->val;
-  r->sense = b->sense;
-  r->rhs = b->rhs;
-  r->indcol = b->indcol;
-  r->indtype = b->indtype;
-  r->names = b->names && util_names_count(b->names) >= b->nrows ? util_names_array(b->names) : nullptr;
-}
 
 void rw_view_cutset(const usercutset *s, rw_wrows *r) {
   *r = rw_wrows{};
@@ -218,105 +203,6 @@ int rw_view_from_problem(vntenv *env, vntlp *lp, rw_wview *v) {
   rw_view_cutset(lazy, &v->lazy);
   v->hascuts = cuts != nullptr;
   v->haslazy = lazy != nullptr;
-  return 0;
-}
-
-int rw_view_from_model(const filemodel *m, const char *probname, rw_wview *v) {
-  *v = rw_wview{};
-  v->probname = probname ? probname : (m->modelname ? m->modelname : "");
-  v->objname = m->objname;
-  v->nrows = m->nrows;
-  v->ncols = m->ncols;
-  v->objsen = m->objsense;
-  v->rhs = m->rhs;
-  v->sense = m->sense;
-  v->rngval = m->range;
-  v->ctype = m->ctype;
-  v->colname = m->colnames;
-  v->rowname = m->rownames;
-  int32_t nr = 0;
-  for (int32_t i = 0; m->range && i < m->nrows; ++i) nr += m->sense[i] == 'R';
-  v->ncolsext = m->ncols + nr;
-  int64_t nz = rw_model_nnz(m);
-  if (nr == 0) {
-    v->obj = m->obj;
-    v->lb = m->lb;
-    v->ub = m->ub;
-    v->matbeg = m->matbeg;
-    v->matend = m->matbeg ? m->matbeg + 1 : nullptr;
-    v->matind = m->matind;
-    v->matval = m->matval;
-  } else {
-    int32_t n = m->ncols, ne = v->ncolsext;
-    auto *obj = view_own<double>(v, 0, ne);
-    auto *lb = view_own<double>(v, 1, ne);
-    auto *ub = view_own<double>(v, 2, ne);
-    auto *beg = view_own<int64_t>(v, 3, ne + 1);
-    auto *ind = view_own<int32_t>(v, 4, nz + nr);
-    auto *val = view_own<double>(v, 5, nz + nr);
-    char *ctype = m->ctype ? view_own<char>(v, 6, ne) : nullptr;
-    if (!obj || !lb || !ub || !beg || !ind || !val || (m->ctype && !ctype)) {
-      rw_view_free(v);
-      return 1001;
-    }
-    std::memcpy(obj, m->obj, size_t(n) * sizeof(double));
-    std::memcpy(lb, m->lb, size_t(n) * sizeof(double));
-    std::memcpy(ub, m->ub, size_t(n) * sizeof(double));
-    std::memcpy(beg, m->matbeg, size_t(n + 1) * sizeof(int64_t));
-    if (nz > 0) {
-      std::memcpy(ind, m->matind, size_t(nz) * sizeof(int32_t));
-      std::memcpy(val, m->matval, size_t(nz) * sizeof(double));
-    }
-    if (ctype) std::memcpy(ctype, m->ctype, size_t(n));
-    int32_t j = n;
-    int64_t k = nz;
-    for (int32_t i = 0; i < m->nrows; ++i) {
-      if (m->sense[i] != 'R') continue;
-      double r = m->range[i];
-      obj[j] = 0;
-      lb[j] = r > 0 ? 0.0 : r;
-      ub[j] = r > 0 ? r : 0.0;
-      if (ctype) ctype[j] = 'C';
-      ind[k] = i;
-      val[k] = -1.0;
-      ++k;
-      beg[++j] = k;
-    }
-    v->obj = obj;
-    v->lb = lb;
-    v->ub = ub;
-    v->matbeg = beg;
-    v->matend = beg + 1;
-    v->matind = ind;
-    v->matval = val;
-    v->ctype = ctype;
-  }
-  if (m->nsos > 0) {
-    v->nsos = m->nsos;
-    v->sostype = m->sostype;
-    v->sosbeg = m->sosbeg;
-    v->sosind = m->sosind;
-    v->soswt = m->soswt;
-    v->sosname = m->sosnames && util_names_count(m->sosnames) >= m->nsos ? util_names_array(m->sosnames) : nullptr;
-  }
-  if (m->qbeg && m->qnz > 0) {
-    v->qbeg = m->qbeg;
-    v->qcnt = m->qcnt;
-    v->qind = m->qind;
-    v->qval = m->qval;
-  }
-  if (m->qconstrs && m->qconstrs->count > 0) {
-    v->nqc = m->qconstrs->count;
-    v->qc = m->qconstrs->records;
-    v->qcname = m->qconstrs->names && util_names_count(m->qconstrs->names) >= v->nqc
-                    ? util_names_array(m->qconstrs->names)
-                    : nullptr;
-  }
-  rw_view_rows(m->indicators, &v->ind);
-  rw_view_rows(m->usercuts, &v->cuts);
-  rw_view_rows(m->lazycons, &v->lazy);
-  v->hascuts = m->usercuts != nullptr;
-  v->haslazy = m->lazycons != nullptr;
   return 0;
 }
 

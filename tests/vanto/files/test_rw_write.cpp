@@ -134,9 +134,10 @@ TEST_F(RwWriteTest, LpGoldenExample) {
   // Compressed names go through the compressor and read back the same.
   std::string gz = path("demo.lp.gz");
   ASSERT_EQ(VNTwriteprob(env, lp, gz.c_str(), nullptr), 0);
-  ASSERT_EQ(read_path(gz), 0);
+  ASSERT_EQ(read_back(gz), 0);
+  ASSERT_EQ(VNTchgprobname(env, back, "demo"), 0);
   std::string again = path("again.lp");
-  ASSERT_EQ(rw_write_model(env, &m, "demo", again.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTwriteprob(env, back, again.c_str(), nullptr), 0);
   EXPECT_EQ(slurp(again), slurp(p));
 }
 
@@ -215,7 +216,8 @@ TEST_F(RwWriteTest, EmptyRowAndObjectiveRoundTrip) {
     for (int j = 0; j < 2; ++j)
       for (int64_t k = m.matbeg[j]; k < m.matbeg[j] + m.matcnt[j]; ++k) EXPECT_NE(m.matind[k], 1);
     EXPECT_EQ(coef(2, 1), -1.0);
-    ASSERT_EQ(rw_write_model(env, &m, "z", p2.c_str(), nullptr), 0);
+    ASSERT_EQ(read_back(p1), 0) << errors;
+    ASSERT_EQ(VNTwriteprob(env, back, p2.c_str(), nullptr), 0);
     EXPECT_EQ(slurp(p1).substr(slurp(p1).find('\n', slurp(p1).find('\n') + 1)),
               slurp(p2).substr(slurp(p2).find('\n', slurp(p2).find('\n') + 1)));
   }
@@ -472,6 +474,8 @@ TEST_F(RwWriteTest, SectionsOfStoresRoundTrip) {
   ASSERT_EQ(read("all.lp", lpfile), 0) << errors;
   ASSERT_GT(m.nsos, 0);
   ASSERT_NE(m.indicators, nullptr);
+  // Each round reads the file it starts from into a problem and writes it.
+  std::string from = path("all.lp");
   for (const char *ext : {"lp", "mps"}) {
     SCOPED_TRACE(ext);
     filemodel first = m;
@@ -481,12 +485,15 @@ TEST_F(RwWriteTest, SectionsOfStoresRoundTrip) {
     // files are fixed points.
     std::string p1 = path(std::string("w1.") + ext), p2 = path(std::string("w2.") + ext);
     std::string p3 = path(std::string("w3.") + ext);
-    ASSERT_EQ(rw_write_model(env, &first, "all", p1.c_str(), nullptr), 0) << errors;
-    ASSERT_EQ(read_path(p1), 0) << errors << slurp(p1);
-    ASSERT_EQ(rw_write_model(env, &m, "all", p2.c_str(), nullptr), 0);
-    ASSERT_EQ(read_path(p2), 0) << errors << slurp(p2);
-    ASSERT_EQ(rw_write_model(env, &m, "all", p3.c_str(), nullptr), 0);
+    for (const std::string *in : {&from, &p1, &p2}) {
+      ASSERT_EQ(read_back(*in), 0) << errors << slurp(*in);
+      ASSERT_EQ(VNTchgprobname(env, back, "all"), 0);
+      const std::string &out = in == &from ? p1 : in == &p1 ? p2 : p3;
+      ASSERT_EQ(VNTwriteprob(env, back, out.c_str(), nullptr), 0) << errors;
+    }
     EXPECT_EQ(slurp(p2), slurp(p3));
+    ASSERT_EQ(read_path(p2), 0) << errors << slurp(p2);
+    from = p2;
     EXPECT_EQ(m.ncols, first.ncols);
     EXPECT_EQ(m.nrows, first.nrows);
     EXPECT_EQ(m.nsos, first.nsos);
