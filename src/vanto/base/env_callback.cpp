@@ -317,31 +317,19 @@ void env_unlock(env_lockguard *g) {
   if (env->ticks && g->savedclock) env->ticks->current = g->savedclock;
 }
 
-namespace {
-
-// Clears the LP, profile, network, MIP and control callbacks, and the
-// informational one unless keep_info is set. Returns whether any of them
-// other than the profile callback (and a kept informational one) was set.
-bool clear_callbacks(vntenv *env, bool keep_info) {
+// Clears the LP, profile, network, MIP and control callbacks (the
+// informational and tuning callbacks stay). Returns 1 when any of them other
+// than the profile callback was set.
+int env_clear_callbacks(vntenv *env) {
   mipparams *mip = env->mip;
-  bool any = env->gen->lpcb.func || env->net->netcb.func || mip->mipcb.func || (!keep_info && mip->infocb.func);
+  bool any = env->gen->lpcb.func || env->net->netcb.func || mip->mipcb.func;
   for (const param_cbslot &s : mip->controlcb) any = any || s.func;
   env->gen->lpcb = env->gen->profcb = param_cbslot{};
   env->net->netcb = param_cbslot{};
   mip->mipcb = param_cbslot{};
-  if (!keep_info) mip->infocb = param_cbslot{};
   for (param_cbslot &s : mip->controlcb) s = param_cbslot{};
-  return any;
+  return any ? 1 : 0;
 }
-
-}  // namespace
-
-void env_clear_all_callbacks(vntenv *env, int warn) {
-  if (clear_callbacks(env, false) && warn)
-    msg_print(env->warnch, "Warning: callbacks are ignored during tuning.\n");
-}
-
-int env_clear_callbacks(vntenv *env) { return clear_callbacks(env, true) ? 1 : 0; }
 
 bool env_progress_reaches_user(const vntenv *env) {
   // One frame at most (a second one on the same environment is a solve the

@@ -98,12 +98,6 @@ struct cb_user_call_scope {
   cb_user_call_scope &operator=(const cb_user_call_scope &) = delete;
 };
 
-// Clears the LP, profile, network, informational, MIP and control callbacks
-// (functions and handles). With warn set and any of the LP, network,
-// informational, MIP or control callbacks set, first prints
-// "Warning: callbacks are ignored during tuning.\n" on the warning channel.
-void env_clear_all_callbacks(vntenv *env, int warn);
-
 // Calls the LP (network, tuning) callback of the environment, when one is
 // set, under the environment lock. 13 when it returned nonzero, otherwise
 // the abort test of the environment (0 to go on).

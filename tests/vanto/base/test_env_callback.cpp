@@ -126,40 +126,6 @@ TEST_F(Callbacks, AccessorsReturnHandleFailuresUnprinted) {
   EXPECT_TRUE(errors.lines.empty());
 }
 
-TEST_F(Callbacks, ClearAllWarnsOnceWhenAnObservingCallbackIsSet) {
-  env_clear_all_callbacks(env, 1);
-  EXPECT_TRUE(warnings.lines.empty());
-
-  int h = 0;
-  ASSERT_EQ(VNTsetprofcallbackfunc(env, prof_a, &h), 0);
-  ASSERT_EQ(VNTsettuningcallbackfunc(env, cb_a, &h), 0);
-  env_clear_all_callbacks(env, 1);  // profile alone does not warn
-  EXPECT_TRUE(warnings.lines.empty());
-
-  ASSERT_EQ(VNTsetnetcallbackfunc(env, cb_a, &h), 0);
-  ASSERT_EQ(VNTsetprofcallbackfunc(env, prof_a, &h), 0);
-  env_clear_all_callbacks(env, 1);
-  ASSERT_EQ(warnings.lines.size(), 1u);
-  EXPECT_EQ(warnings.lines[0], "Warning: callbacks are ignored during tuning.\n");
-  EXPECT_EQ(env->gen->profcb.func, nullptr);
-  VNTCALLBACKFUNC fn = nullptr;
-  ASSERT_EQ(VNTgetnetcallbackfunc(env, &fn, nullptr), 0);
-  EXPECT_EQ(fn, nullptr);
-  // The tuning callback is kept: the tuning run itself reports through it.
-  ASSERT_EQ(VNTgettuningcallbackfunc(env, &fn, nullptr), 0);
-  EXPECT_EQ(fn, cb_a);
-
-  for (SetFn set : {VNTsetlpcallbackfunc, VNTsetinfocallbackfunc, VNTsetmipcallbackfunc}) {
-    ASSERT_EQ(set(env, cb_a, &h), 0);
-    env_clear_all_callbacks(env, 0);  // silent without the flag, clears all the same
-    env_clear_all_callbacks(env, 1);  // nothing left to warn about
-  }
-  env->mip->controlcb[3].func = reinterpret_cast<void *>(cb_a);
-  env_clear_all_callbacks(env, 1);
-  EXPECT_EQ(env->mip->controlcb[3].func, nullptr);
-  EXPECT_EQ(warnings.lines.size(), 2u);
-}
-
 // The guard takes the callback lock when the environment has one and gives
 // back the optimizer's current clock whatever the callback did with it.
 TEST_F(Callbacks, LockGuardSerialisesAndRestoresTheClock) {
