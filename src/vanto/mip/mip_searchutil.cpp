@@ -14,7 +14,6 @@
 #include "base/util_intscale.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
-#include "mip/mip_pool.h"
 #include "mip/mip_searchctx.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -197,19 +196,6 @@ bool mip_has_incumbent(const vntlp *lp) {
   const vntlp *q = with_solve_data(lp);
   return q && mip_problem_has_incumbent(q);
 }
-bool mip_soln_is_feasible(const vntlp *lp) {
-  const vntlp *q = with_solve_data(lp);
-  return q && mip_problem_has_incumbent(q) && (q->status < 120 || q->status > 127);
-}
-bool mip_soln_is_optimal(const vntlp *lp) {
-  const vntlp *q = with_solve_data(lp);
-  if (!q) return false;
-  if (mip_problem_has_incumbent(q) && (q->status < 120 || q->status > 127))
-    return q->status == 101 || q->status == 115;
-  // Without an incumbent (or after FeasOpt) the solution pool's
-  // optimality flag answers.
-  return pool_is_optimal(q);
-}
 bool mip_status_is_feasopt(const vntlp *lp) {
   const vntlp *q = with_solve_data(lp);
   return q && q->status >= 120 && q->status <= 127;
@@ -217,12 +203,4 @@ bool mip_status_is_feasopt(const vntlp *lp) {
 bool mip_status_is_relaxed(const vntlp *lp) {
   const vntlp *q = resolved(lp);
   return q && q->status >= 120 && q->status <= 125;
-}
-bool mip_has_starts(const vntlp *lp) {
-  const vntlp *q = resolved(lp);
-  return q && q->mip && q->mip->starts;
-}
-bool mip_has_order(const vntlp *lp) {
-  const vntlp *q = resolved(lp);
-  return q && q->mip && q->mip->order && q->mip->order->count > 0;
 }

@@ -68,9 +68,5 @@ int mip_objective_step(vntenv *env, vntlp *lp, const char *ctype, double *step);
 // queries resolve it).
 bool mip_has_solve_data(const vntlp *lp);
 bool mip_has_incumbent(const vntlp *lp);
-bool mip_soln_is_feasible(const vntlp *lp);
-bool mip_soln_is_optimal(const vntlp *lp);
 bool mip_status_is_feasopt(const vntlp *lp);
 bool mip_status_is_relaxed(const vntlp *lp);
-bool mip_has_starts(const vntlp *lp);
-bool mip_has_order(const vntlp *lp);

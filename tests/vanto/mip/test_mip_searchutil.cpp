@@ -159,9 +159,6 @@ TEST_F(MipSearchUtilEnv, ObjectiveStepAndPredicates) {
   EXPECT_EQ(step, 0.0);
   EXPECT_FALSE(mip_has_solve_data(lp));
   EXPECT_FALSE(mip_has_incumbent(lp));
-  EXPECT_FALSE(mip_soln_is_optimal(lp));
-  EXPECT_FALSE(mip_has_order(lp));
-  EXPECT_FALSE(mip_has_starts(nullptr));
   mipcbdata cb;
   mip_cbdata_init(&cb, lp, lp, nullptr, env, nullptr, nullptr, t, nullptr, 3);
   EXPECT_EQ(cb.thread, 3);
