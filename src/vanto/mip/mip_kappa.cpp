@@ -130,15 +130,10 @@ void mip_kappa_record(vntenv *env, int setting, kappastats *k, vntlp *lp) {
 }
 
 int64_t mip_kappa_count(const kappastats *k) { return k ? k->measured : 0; }
-int64_t mip_kappa_stable(const kappastats *k) { return k ? k->stable : 0; }
-int64_t mip_kappa_suspicious(const kappastats *k) { return k ? k->suspicious : 0; }
-int64_t mip_kappa_unstable(const kappastats *k) { return k ? k->unstable : 0; }
-int64_t mip_kappa_illposed(const kappastats *k) { return k ? k->illposed : 0; }
 double mip_kappa_stable_share(const kappastats *k) { return share(k->stable, k); }
 double mip_kappa_suspicious_share(const kappastats *k) { return share(k->suspicious, k); }
 double mip_kappa_unstable_share(const kappastats *k) { return share(k->unstable, k); }
 double mip_kappa_illposed_share(const kappastats *k) { return share(k->illposed, k); }
-double mip_kappa_max(const kappastats *k) { return k ? k->maximum : 0.0; }
 
 double mip_kappa_attention(const kappastats *k) {
   if (!k || k->measured <= 0) return 0.0;

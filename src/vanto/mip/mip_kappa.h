@@ -51,16 +51,11 @@ void mip_kappa_record(vntenv *env, int setting, kappastats *k, vntlp *lp);
 void mip_kappa_add(kappastats *k, double kappa);
 
 int64_t mip_kappa_count(const kappastats *k);  // measured, 0 for null
-int64_t mip_kappa_stable(const kappastats *k);
-int64_t mip_kappa_suspicious(const kappastats *k);
-int64_t mip_kappa_unstable(const kappastats *k);
-int64_t mip_kappa_illposed(const kappastats *k);
 // Class count / measured (callers check measured > 0 first).
 double mip_kappa_stable_share(const kappastats *k);
 double mip_kappa_suspicious_share(const kappastats *k);
 double mip_kappa_unstable_share(const kappastats *k);
 double mip_kappa_illposed_share(const kappastats *k);
-double mip_kappa_max(const kappastats *k);
 double mip_kappa_attention(const kappastats *k);
 
 // The block of the quality report on the results channel, when the

@@ -95,11 +95,10 @@ TEST_F(MipKappa, ClassBoundariesAreInclusive) {
     kappastats *r = mip_kappa_create(env, &st);
     ASSERT_EQ(st, 0);
     mip_kappa_add(r, c.kappa);
-    const int64_t got[4] = {mip_kappa_stable(r), mip_kappa_suspicious(r), mip_kappa_unstable(r),
-                            mip_kappa_illposed(r)};
+    const int64_t got[4] = {r->stable, r->suspicious, r->unstable, r->illposed};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], i == c.cls ? 1 : 0) << i;
     EXPECT_EQ(mip_kappa_count(r), 1);
-    EXPECT_EQ(mip_kappa_max(r), c.kappa);
+    EXPECT_EQ(r->maximum, c.kappa);
     mip_kappa_free(&r);
   }
 }
