@@ -16,7 +16,7 @@
 
 namespace {
 
-enum msg_kind { MSG_FILE = 1, MSG_FILEVAR = 2, MSG_FUNC = 3 };
+enum msg_kind { MSG_FILE = 1, MSG_FUNC = 3 };
 
 // Hidden string parameter: the encoding of function destinations (empty:
 // the API encoding).
@@ -50,7 +50,6 @@ struct msgdest {
   msgdest *next;
   msgconv *state;  // lies in the same block, right behind the destination
   FILE *fp;
-  FILE **fpvar;
   void *handle;
   msg_func func;
 };
@@ -108,9 +107,6 @@ void msg_deliver(vntchannel *ch, const char *text, size_t len, int ascii) {
       case MSG_FILE:
         std::fwrite(out, 1, n, d->fp);
         break;
-      case MSG_FILEVAR:
-        if (*d->fpvar) std::fwrite(out, 1, n, *d->fpvar);
-        break;
       case MSG_FUNC:
         d->func(d->handle, out);
         break;
@@ -130,7 +126,6 @@ void msg_dest_free(msgdest **dp) {
 
 void msg_flush_dest(const msgdest *d) {
   if (d->kind == MSG_FILE && d->fp) std::fflush(d->fp);
-  if (d->kind == MSG_FILEVAR && *d->fpvar) std::fflush(*d->fpvar);
 }
 
 void msg_disconnect(vntchannel *ch) {
@@ -158,8 +153,7 @@ const char *msg_dest_encoding(const vntenv *env, int kind, const FILE *fp) {
 // Puts a new destination at the head of the channel, then opens its
 // converter. A converter that cannot be opened gives 1235 with the
 // destination left in place, receiving UTF-8.
-int msg_dest_add(const vntenv *env, vntchannel *ch, int kind, FILE *fp, FILE **fpvar, void *handle,
-                 msg_func fn) {
+int msg_dest_add(const vntenv *env, vntchannel *ch, int kind, FILE *fp, void *handle, msg_func fn) {
   uint64_t head = 0, total = 0;
   mem_sum_sizes(&head, {{sizeof(msgdest), 1}});
   if (!mem_sum_sizes(&total, {{sizeof(msgdest), 1}, {sizeof(msgconv), 1}})) return VNTERR_NO_MEMORY;
@@ -178,7 +172,6 @@ int msg_dest_add(const vntenv *env, vntchannel *ch, int kind, FILE *fp, FILE **f
   d->channel = ch;
   d->kind = kind;
   d->fp = fp;
-  d->fpvar = fpvar;
   d->handle = handle;
   d->func = fn;
   d->next = ch->first;
@@ -319,18 +312,6 @@ void msg_channel_free(vntchannel **chp) {
   mem_free(chp);
 }
 
-int msg_add_fpvar_dest(const vntenv *env, vntchannel *ch, FILE **var) {
-  if (!ch) return VNTERR_MSG_NO_CHANNEL;
-  if (!var) return VNTERR_MSG_NO_FILEPTR;
-  return msg_dest_add(env, ch, MSG_FILEVAR, nullptr, var, nullptr, nullptr);
-}
-
-int msg_del_fpvar_dest(vntchannel *ch, FILE **var) {
-  if (!ch) return VNTERR_MSG_NO_CHANNEL;
-  auto match = [var](const msgdest *d) { return d->kind == MSG_FILEVAR && d->fpvar == var; };
-  return msg_dest_remove(ch, match) ? 0 : VNTERR_MSG_NO_FILEPTR;
-}
-
 extern "C" {
 
 VNTCHANNELptr VNTaddchannel(VNTENVptr env) {
@@ -390,7 +371,7 @@ int VNTaddfpdest(VNTCENVptr env, VNTCHANNELptr channel, FILE *fileptr) {
   if (int st = f.check_env()) return f.ret(st);
   if (!msg_channel_ok(channel)) return VNTERR_MSG_NO_CHANNEL;
   if (!fileptr) return VNTERR_MSG_NO_FILEPTR;
-  return msg_dest_add(env, channel, MSG_FILE, fileptr, nullptr, nullptr, nullptr);
+  return msg_dest_add(env, channel, MSG_FILE, fileptr, nullptr, nullptr);
 }
 
 int VNTdelfpdest(VNTCENVptr env, VNTCHANNELptr channel, FILE *fileptr) {
@@ -406,7 +387,7 @@ int VNTaddfuncdest(VNTCENVptr env, VNTCHANNELptr channel, void *handle, void (*m
   if (int st = f.check_env()) return f.ret(st);
   if (!msg_channel_ok(channel)) return VNTERR_MSG_NO_CHANNEL;
   if (!msgfunction) return VNTERR_MSG_NO_FUNCTION;
-  return msg_dest_add(env, channel, MSG_FUNC, nullptr, nullptr, handle, msgfunction);
+  return msg_dest_add(env, channel, MSG_FUNC, nullptr, handle, msgfunction);
 }
 
 int VNTdelfuncdest(VNTCENVptr env, VNTCHANNELptr channel, void *handle, void (*msgfunction)(void *, const char *)) {

@@ -1,7 +1,6 @@
 // Message channels and destinations.
 //
-// A channel is a list of destinations (a FILE, a FILE reached through a
-// pointer variable, or a user function). Text is formatted once, cleaned to
+// A channel is a list of destinations (a FILE or a user function). Text is formatted once, cleaned to
 // valid UTF-8 and converted separately into each destination's encoding.
 #pragma once
 #include <cstdarg>
@@ -17,7 +16,7 @@ struct vntenv;
 // channel formats and cleans but delivers nowhere.
 int msg_print(vntchannel *ch, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 int msg_vprint(vntchannel *ch, const char *fmt, va_list ap);
-// Flushes every FILE destination (also through a non-null variable).
+// Flushes every FILE destination.
 void msg_flush_channel(vntchannel *ch);
 // 1 when one of the channel's FILE destinations is the standard output.
 int msg_channel_has_stdout(const vntchannel *ch);
@@ -25,14 +24,6 @@ int msg_channel_has_stdout(const vntchannel *ch);
 vntchannel *msg_channel_create(vntenv *env);
 // Disconnects and frees a channel without touching the registry.
 void msg_channel_free(vntchannel **chp);
-
-// Adds a destination that writes to the stream held in *var, at the time of
-// each message; nothing is written while *var is null. Encoding: the file
-// encoding parameter. Status 0, 1051, 1052, 1001 or 1235 (the destination
-// then stays in the list and receives UTF-8).
-int msg_add_fpvar_dest(const vntenv *env, vntchannel *ch, FILE **var);
-// Removes the newest destination added with that variable: 0, 1051 or 1052.
-int msg_del_fpvar_dest(vntchannel *ch, FILE **var);
 
 // Cleans len bytes of buf to valid UTF-8 in place (see msg_print) and
 // terminates it. Returns the new length; *ascii (may be null) tells whether

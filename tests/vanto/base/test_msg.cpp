@@ -182,22 +182,6 @@ TEST_F(Channels, DelFpDestRemovesNewestOnly) {
   EXPECT_EQ(t.take(), "");
 }
 
-TEST_F(Channels, FileThroughVariable) {
-  FILE *var = nullptr;
-  ASSERT_EQ(msg_add_fpvar_dest(env, ch, &var), 0);
-  EXPECT_EQ(msg_print(ch, "nobody"), 6);  // silent while the variable is null
-  EXPECT_EQ(VNTflushchannel(env, ch), 0);
-  TmpFile t;
-  var = t.f;
-  msg_print(ch, "caf\xC3\xA9");
-  EXPECT_EQ(t.take(), "caf\xE9");
-  EXPECT_EQ(msg_channel_has_stdout(ch), 0);  // not a plain FILE destination
-  EXPECT_EQ(msg_del_fpvar_dest(ch, &var), 0);
-  EXPECT_EQ(msg_del_fpvar_dest(ch, &var), 1052);
-  EXPECT_EQ(msg_add_fpvar_dest(env, ch, nullptr), 1052);
-  EXPECT_EQ(msg_add_fpvar_dest(env, nullptr, &var), 1051);
-}
-
 TEST_F(Channels, FmemopenDestinationAndFlush) {
   char mem[64] = {};
   FILE *f = fmemopen(mem, sizeof mem, "w");
