@@ -17,11 +17,8 @@ int file_write(berwriter *w, int64_t n) {
   return std::ferror(f) ? BER_IO : BER_OK;
 }
 int file_flush(berwriter *w) { return std::fflush(static_cast<FILE *>(w->sink)) ? BER_IO : BER_OK; }
-int file_close_write(berwriter *w) {
-  FILE *f = static_cast<FILE *>(w->sink);
-  if (!w->owns) return std::fflush(f) ? BER_IO : BER_OK;
-  return std::fclose(f) ? BER_IO : BER_OK;
-}
+// The caller closes the FILE.
+int file_close_write(berwriter *w) { return std::fflush(static_cast<FILE *>(w->sink)) ? BER_IO : BER_OK; }
 
 int mem_write(berwriter *w, int64_t n) {
   if (n > w->capacity - w->written) return BER_IO;
@@ -42,10 +39,7 @@ int file_fill(berreader *r) {
   if (std::feof(f)) r->at_end = 1;
   return BER_OK;
 }
-int file_close_read(berreader *r) {
-  if (!r->owns) return BER_OK;
-  return std::fclose(static_cast<FILE *>(const_cast<void *>(r->source))) ? BER_IO : BER_OK;
-}
+int file_close_read(berreader *) { return BER_OK; }
 
 int mem_fill(berreader *r) {
   int64_t from = r->base + r->valid, rest = r->size - from;
@@ -59,22 +53,12 @@ int mem_close_read(berreader *) { return BER_OK; }
 
 berwriter *new_writer() { return static_cast<berwriter *>(std::calloc(1, sizeof(berwriter))); }
 
-berwriter *file_writer(berwriter *w, FILE *f, int owns) {
-  w->write = file_write;
-  w->flush = file_flush;
-  w->close = file_close_write;
-  w->sink = f;
-  w->owns = owns;
-  return w;
-}
-
 berreader *new_reader() { return static_cast<berreader *>(std::calloc(1, sizeof(berreader))); }
 
-berreader *file_reader(berreader *r, FILE *f, int owns) {
+berreader *file_reader(berreader *r, FILE *f) {
   r->fill = file_fill;
   r->close = file_close_read;
   r->source = f;
-  r->owns = owns;
   r->size = -1;
   struct stat sb;
   int fd = fileno(f);
@@ -156,31 +140,14 @@ int skip_to_end(berreader *r, int64_t e, int nesting) {
 
 // ---- streams ----------------------------------------------------------------------
 
-// The record is allocated first, so that a failure never closes the
-// caller's descriptor.
-berwriter *ber_writer_open_fd(int fd) {
-  berwriter *w = new_writer();
-  FILE *f = w ? fdopen(fd, "wb") : nullptr;
-  if (!f) {
-    std::free(w);
-    return nullptr;
-  }
-  return file_writer(w, f, 1);
-}
-
-berwriter *ber_writer_open_path(const char *path) {
-  berwriter *w = path ? new_writer() : nullptr;
-  FILE *f = w ? std::fopen(path, "wb") : nullptr;
-  if (!f) {
-    std::free(w);
-    return nullptr;
-  }
-  return file_writer(w, f, 1);
-}
-
 berwriter *ber_writer_open_file(FILE *fp) {
   berwriter *w = fp ? new_writer() : nullptr;
-  return w ? file_writer(w, fp, 0) : nullptr;
+  if (!w) return nullptr;
+  w->write = file_write;
+  w->flush = file_flush;
+  w->close = file_close_write;
+  w->sink = fp;
+  return w;
 }
 
 berwriter *ber_writer_open_memory(void *block, int64_t capacity) {
@@ -210,29 +177,9 @@ int ber_writer_close(berwriter *w) {
   return st ? st : cst;
 }
 
-berreader *ber_reader_open_fd(int fd) {
-  berreader *r = new_reader();
-  FILE *f = r ? fdopen(fd, "rb") : nullptr;
-  if (!f) {
-    std::free(r);
-    return nullptr;
-  }
-  return file_reader(r, f, 1);
-}
-
-berreader *ber_reader_open_path(const char *path) {
-  berreader *r = path ? new_reader() : nullptr;
-  FILE *f = r ? std::fopen(path, "rb") : nullptr;
-  if (!f) {
-    std::free(r);
-    return nullptr;
-  }
-  return file_reader(r, f, 1);
-}
-
 berreader *ber_reader_open_file(FILE *fp) {
   berreader *r = fp ? new_reader() : nullptr;
-  return r ? file_reader(r, fp, 0) : nullptr;
+  return r ? file_reader(r, fp) : nullptr;
 }
 
 berreader *ber_reader_open_memory(const void *block, int64_t size) {

@@ -62,7 +62,6 @@ struct berwriter {
   int64_t capacity;   // memory block size
   int64_t written;    // octets handed to the sink
   int64_t pending;    // octets in the buffer
-  int owns;           // the FILE is closed with the stream
   unsigned char buf[BER_WRITE_BUFFER];
 };
 
@@ -75,16 +74,13 @@ struct berreader {
   int64_t pos;         // buffer index of the next octet
   int64_t valid;       // valid octets in the buffer
   int at_end;          // the source has delivered its last octet
-  int owns;
   unsigned char buf[BER_READ_BUFFER];
 };
 
 // ---- streams ----------------------------------------------------------------------
-// Null on failure. A stream over a descriptor or a path closes its FILE (and
-// with it the descriptor) when closed; a stream over a caller's FILE flushes
-// it but leaves it open (compressed files, whose FILE has no descriptor).
-berwriter *ber_writer_open_fd(int fd);
-berwriter *ber_writer_open_path(const char *path);
+// Null on failure. A stream over a caller's FILE flushes it when closed but
+// leaves it open (the FILE of a compressed file has no descriptor: the
+// caller opens and closes it).
 berwriter *ber_writer_open_file(FILE *fp);
 berwriter *ber_writer_open_memory(void *block, int64_t capacity);
 int ber_writer_flush(berwriter *w);
@@ -94,8 +90,6 @@ int ber_writer_close(berwriter *w);
 // Stream offset of the next octet written.
 inline int64_t ber_writer_offset(const berwriter *w) { return w->written + w->pending; }
 
-berreader *ber_reader_open_fd(int fd);
-berreader *ber_reader_open_path(const char *path);
 berreader *ber_reader_open_file(FILE *fp);
 berreader *ber_reader_open_memory(const void *block, int64_t size);
 int ber_reader_close(berreader *r);

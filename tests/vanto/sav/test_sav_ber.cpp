@@ -1,9 +1,7 @@
 // BER streams and element framing: identifiers, lengths settled while
-// buffered or left indefinite, file, descriptor and memory streams, headers,
+// buffered or left indefinite, file and memory streams, headers,
 // peeking and skipping, and the refusal of damaged or hostile framing.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -148,7 +146,7 @@ TEST(SavBerTest, LongElementsSwitchToIndefiniteLengths) {
   EXPECT_EQ(r.offset(), int64_t(out.size()));
 }
 
-TEST(SavBerTest, FileDescriptorAndMemoryStreamsAgree) {
+TEST(SavBerTest, FileAndMemoryStreamsAgree) {
   auto body = [](berwriter *w) {
     int64_t s = 0;
     ber_begin_constructed(w, BER_APPLICATION, 1, &s);
@@ -159,18 +157,14 @@ TEST(SavBerTest, FileDescriptorAndMemoryStreamsAgree) {
   MemWriter mem;
   body(mem.w);
   std::vector<unsigned char> want = mem.octets();
-  std::string dir = ::testing::TempDir();
-  std::string p1 = dir + "/ber_path.bin", p2 = dir + "/ber_fd.bin";
-  berwriter *w = ber_writer_open_path(p1.c_str());
+  const std::string p = ::testing::TempDir() + "/ber_file.bin";
+  FILE *f = std::fopen(p.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  berwriter *w = ber_writer_open_file(f);
   ASSERT_NE(w, nullptr);
   body(w);
-  ASSERT_EQ(ber_writer_close(w), 0);
-  int fd = ::open(p2.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  w = ber_writer_open_fd(fd);
-  ASSERT_NE(w, nullptr);
-  body(w);
-  ASSERT_EQ(ber_writer_close(w), 0);  // closes the descriptor too
+  ASSERT_EQ(ber_writer_close(w), 0);  // flushes; the FILE stays open
+  EXPECT_EQ(std::fclose(f), 0);
   auto check = [&](berreader *r) {
     ASSERT_NE(r, nullptr);
     int64_t e = 0;
@@ -187,19 +181,17 @@ TEST(SavBerTest, FileDescriptorAndMemoryStreamsAgree) {
     EXPECT_EQ(ber_reader_offset(r), int64_t(want.size()));
     EXPECT_EQ(ber_reader_close(r), 0);
   };
-  for (const std::string &p : {p1, p2}) {
-    FILE *f = std::fopen(p.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::vector<unsigned char> got(want.size() + 1);
-    EXPECT_EQ(std::fread(got.data(), 1, got.size(), f), want.size());
-    std::fclose(f);
-    got.resize(want.size());
-    EXPECT_TRUE(got == want) << p;
-  }
-  check(ber_reader_open_path(p1.c_str()));
-  check(ber_reader_open_fd(::open(p2.c_str(), O_RDONLY)));
+  f = std::fopen(p.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<unsigned char> got(want.size() + 1);
+  EXPECT_EQ(std::fread(got.data(), 1, got.size(), f), want.size());
+  got.resize(want.size());
+  EXPECT_TRUE(got == want);
+  std::rewind(f);
+  check(ber_reader_open_file(f));
+  std::fclose(f);
   check(ber_reader_open_memory(want.data(), int64_t(want.size())));
-  EXPECT_EQ(ber_reader_open_path((dir + "/missing.bin").c_str()), nullptr);
+  EXPECT_EQ(ber_reader_open_file(nullptr), nullptr);
   EXPECT_EQ(ber_writer_open_memory(nullptr, 10), nullptr);
 }
 
