@@ -11,9 +11,6 @@
 #include "base/util_detclock.h"
 #include "base/util_sort.h"
 #include "cuts/cut_pool.h"
-#include "mip/mip_tmpcache.h"
-#include "problem/prob_add.h"
-#include "problem/prob_query.h"
 
 namespace {
 
@@ -274,60 +271,6 @@ int cut_pool_add_from_part(cutpool *pool, int32_t thread, cutpoolpart *src, int3
   if (stored) *stored = ns;
   if (storednz) *storednz = nz;
   return st;
-}
-
-int cut_pool_find_row(vntenv *env, vntlp *lp, tmparraycache *cache, int32_t row, cutpool *first, cutpool *second,
-                      int *where, int32_t *pos) {
-  *where = 0;
-  *pos = -1;
-  const int32_t n = prob_num_cols(lp);
-  int32_t *ind = cache ? mip_tmp_get_colint(cache, n) : static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(n > 0 ? n : 1)));
-  double *val = cache ? mip_tmp_get_coldbl(cache, n) : static_cast<double *>(mem_alloc(sizeof(double) * size_t(n > 0 ? n : 1)));
-  int st = 0;
-  if (!ind || !val) st = 1001;
-  int64_t nz = 0, beg = 0, surplus = 0;
-  double rhs = 0.0;
-  char sense = 'L';
-  if (!st) st = prob_get_rows(env, lp, &nz, &beg, ind, val, n, &surplus, row, row);
-  if (!st) st = prob_get_rhs(env, lp, &rhs, row, row);
-  if (!st) st = prob_get_sense(env, lp, &sense, row, row);
-  if (!st) {
-    // The lookup record has a type of its own that no part ever stores.
-    cutrecord r{};
-    r.type = int8_t(CUT_TYPE_LOOKUP);
-    r.sense = sense;
-    r.rhs = rhs;
-    r.length = int32_t(nz);
-    r.indices = ind;
-    r.values = val;
-    r.offset = -1;
-    cutpool *pools[2] = {first, second};
-    for (int k = 0; k < 2 && *where == 0; ++k) {
-      cutpoolpart *sh = cut_pool_shared_part(pools[k]);
-      if (!sh) continue;
-      cut_part_lock lk(sh);
-      const int32_t q = cut_pool_part_find(sh, &r, env_clock(env));
-      if (q >= 0) {
-        *where = k + 1;
-        *pos = q;
-      }
-    }
-  }
-  if (cache) {
-    mip_tmp_put_colint(cache, &ind, n);
-    mip_tmp_put_coldbl(cache, &val, n);
-  } else {
-    mem_free(&ind);
-    mem_free(&val);
-  }
-  return st;
-}
-
-int32_t cut_pool_shared_generation(cutpool *pool, int32_t k) {
-  cutpoolpart *sh = cut_pool_shared_part(pool);
-  if (!sh) return 0;
-  cut_part_lock lk(sh);
-  return k >= 0 && k < sh->count ? sh->records[k].generation : 0;
 }
 
 int32_t cut_pool_merged_generation(cutpool *pool, int32_t k) {

@@ -6,11 +6,9 @@
 #include <cstdint>
 
 struct vntenv;
-struct vntlp;
 struct detclock;
 struct cutpool;
 struct cutpoolpart;
-struct tmparraycache;
 
 // Thresholds of a selection.
 struct cutselectlimits {
@@ -32,12 +30,6 @@ int cut_pool_select_thread(vntenv *env, cutpool *pool, int32_t thread, const dou
 // Stores every live record of src into the thread's separation part.
 int cut_pool_add_from_part(cutpool *pool, int32_t thread, cutpoolpart *src, int32_t *stored, int64_t *storednz,
                            detclock *clock);
-// Looks row `row` of lp up in the shared part of `first` (where = 1) and
-// then of `second` (where = 2); where = 0 and pos = -1 when not found.
-// The column-sized scratch arrays come from `cache` when given.
-int cut_pool_find_row(vntenv *env, vntlp *lp, tmparraycache *cache, int32_t row, cutpool *first, cutpool *second,
-                      int *where, int32_t *pos);
-int32_t cut_pool_shared_generation(cutpool *pool, int32_t k);
 int32_t cut_pool_merged_generation(cutpool *pool, int32_t k);
 void cut_pool_type_counts(const cutpool *pool, int32_t thread, int32_t *counts);
 int32_t cut_pool_type_count(const cutpool *pool, int32_t thread, int type);

@@ -4,9 +4,6 @@
 #include <cstdint>
 
 constexpr int CUT_NUM_TYPES = 24;
-// Type of the transient record that looks an LP row up among pooled cuts;
-// never stored and never counted.
-constexpr int CUT_TYPE_LOOKUP = 48;
 
 enum cut_type_flag : uint32_t {
   CUTF_USER = 1u,

@@ -123,10 +123,10 @@ TEST_F(PartTest, RecordOfLengthMinusOneAndForeignTypesAreNotStored) {
   EXPECT_EQ(cut_pool_part_add_record(p, &r, &flag, &pos, env_clock(env)), 0);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(pos, -1);
-  // The lookup type of an LP row never enters a part or a type count.
+  // A type beyond the known codes never enters a part or a type count.
   int32_t ind[1] = {0};
   double val[1] = {1};
-  EXPECT_NE(cut_pool_part_add(p, CUT_TYPE_LOOKUP, 0, 1, 'L', 1, ind, val, &flag, &pos, env_clock(env)), 0);
+  EXPECT_NE(cut_pool_part_add(p, CUT_NUM_TYPES, 0, 1, 'L', 1, ind, val, &flag, &pos, env_clock(env)), 0);
   EXPECT_EQ(p->count, 0);
   expect_consistent(p);
 }

@@ -149,37 +149,12 @@ TEST_F(SelectTest, BatchTransferIntoASeparationPart) {
   EXPECT_EQ(at(pl->sep[0], 1).ind, (std::vector<int32_t>{2}));
 }
 
-TEST_F(SelectTest, RowLookupGenerationsAndTypeCounts) {
-  int st = 0;
-  VNTLPptr lp = VNTcreateprob(env, &st, "find");
-  const double obj[3] = {0, 0, 0}, lbs[3] = {0, 0, 0}, ubs[3] = {1, 1, 1};
-  ASSERT_EQ(VNTnewcols(env, lp, 3, obj, lbs, ubs, nullptr, nullptr), 0);
-  const double rhs[3] = {3, 1, 1};
-  const char sense[3] = {'L', 'L', 'E'};
-  const int beg[3] = {0, 2, 3};
-  const int ind[5] = {0, 2, 1, 0, 1};
-  const double val[5] = {2, 4, 1, 1, 1};
-  ASSERT_EQ(VNTaddrows(env, lp, 0, 3, 5, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
-  ASSERT_EQ(VNTcompletelp(env, lp), 0);
-  cutpool *first = pool(1), *second = pool(-2);
-  std::vector<int32_t> i0{0, 2}, i1{1};
-  std::vector<double> v0{1, 2}, v1{1};
+TEST_F(SelectTest, MergedGenerationsAndTypeCounts) {
+  cutpool *first = pool(1);
+  std::vector<int32_t> i0{0, 2};
+  std::vector<double> v0{1, 2};
   ASSERT_EQ(cut_pool_part_add(first->shared, 5, 7, 2, 'L', 1.5, i0.data(), v0.data(), nullptr, nullptr, nullptr), 0);
-  ASSERT_EQ(cut_pool_part_add(second->shared, 3, 2, 1, 'L', 1, i1.data(), v1.data(), nullptr, nullptr, nullptr), 0);
   ASSERT_EQ(cut_set_append(first->merged, 0), 0);
-  struct Case {
-    int row, where, pos;
-  };
-  for (const Case c : {Case{0, 1, 0}, Case{1, 2, 0}, Case{2, 0, -1}}) {
-    int where = -1;
-    int32_t pos = -5;
-    ASSERT_EQ(cut_pool_find_row(env, lp, nullptr, c.row, first, second, &where, &pos), 0);
-    EXPECT_EQ(where, c.where) << c.row;
-    EXPECT_EQ(pos, c.pos) << c.row;
-  }
-  EXPECT_EQ(first->shared->count, 1);  // the lookup record is never stored
-  EXPECT_EQ(cut_pool_shared_generation(first, 0), 7);
-  EXPECT_EQ(cut_pool_shared_generation(first, 1), 0);
   EXPECT_EQ(cut_pool_merged_generation(first, 0), 7);
   EXPECT_EQ(cut_pool_merged_generation(first, -1), 0);
   ASSERT_EQ(add(first, 0, {9, {1}, {1}, 'L', 0}), 0);
@@ -188,7 +163,6 @@ TEST_F(SelectTest, RowLookupGenerationsAndTypeCounts) {
   EXPECT_EQ(counts[9], 1);
   EXPECT_EQ(cut_pool_type_count(first, 0, 9), 1);
   EXPECT_EQ(cut_pool_type_count(first, 0, 48), 0);
-  VNTfreeprob(env, &lp);
 }
 
 }  // namespace
