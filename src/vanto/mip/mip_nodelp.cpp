@@ -153,15 +153,19 @@ int mip_unsolved_stop(vntenv *env, const vntlp *lp) {
   return abort_is_stop(ab) ? env_abort_to_mip_status(ab) : 0;
 }
 
-void mip_nodelp_ctx_init(vntenv *env, mipnodelpctx *ctx) {
+void mip_nodelp_ctx_init(vntenv *env, const vntlp *lp, const mipstate *st, mipnodelpctx *ctx) {
+  const mipparams *m = env->mip;
+  const genparams *g = env->gen;
+  // A MIQCP searched on its QCP relaxations (strategy 1) keeps the barrier.
+  const bool qcprelax = prob_is_qcp(lp) && st && st->miqcpstrat == 1;
   std::memset(static_cast<void *>(ctx), 0, sizeof(*ctx));
-  ctx->method = env->mip->SUBALG;
-  ctx->canchgmethod = env->mip->SUBALG == 0;
-  ctx->canchgppri = env->gen->PPRIIND == 0;
-  ctx->canchgdpri = env->gen->DPRIIND == 0;
-  ctx->itlim = env->gen->ITLIM;
-  ctx->epint = env->mip->EPINT;
-  ctx->kappastats = mip_kappa_setting(env->mip, env->gen);
+  ctx->method = m->SUBALG != 0 ? m->SUBALG : prob_is_qcp(lp) ? (qcprelax ? 4 : 0) : 2;
+  ctx->canchgmethod = m->SUBALG == 0 && !qcprelax;
+  ctx->canchgppri = g->PPRIIND == 0;
+  ctx->canchgdpri = g->DPRIIND == 0;
+  ctx->itlim = m->h2133;
+  ctx->epint = m->EPINT;
+  ctx->kappastats = mip_kappa_setting(m, g);
 }
 
 void mip_nodelp_ctx_free(mipnodelpctx *ctx) {

@@ -29,8 +29,9 @@ struct mipnodelpctx {
   int32_t bascap;        // entries of both buffers
 };
 
-// The context of a search on env: settings read from the parameters.
-void mip_nodelp_ctx_init(vntenv *env, mipnodelpctx *ctx);
+// The node-LP settings of a search of lp (st its solver state, may be null)
+// on env, read from the parameters.
+void mip_nodelp_ctx_init(vntenv *env, const vntlp *lp, const mipstate *st, mipnodelpctx *ctx);
 void mip_nodelp_ctx_free(mipnodelpctx *ctx);
 
 // Node-LP settings: method (1 primal, 2 dual), pricing parameter and value.

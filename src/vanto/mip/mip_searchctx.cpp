@@ -81,12 +81,11 @@ int build(vntenv *env, vntlp *lp, mipsearchctx *c) {
   const int32_t nind = mip_indicator_count(lp);
 
 #define SCTX_SET(field, value) c->field = static_cast<decltype(c->field)>(value);
-#define SCTX_LPSET(field, value) c->lp.field = static_cast<decltype(c->lp.field)>(value);
 #define SCTX_ADJUST(cond, field, value)
 #include "mip/mip_searchctx.def"
 #undef SCTX_SET
-#undef SCTX_LPSET
 #undef SCTX_ADJUST
+  mip_nodelp_ctx_init(env, lp, st, &c->lp);
 
   // The control callbacks as they are now: a change reaches the search when
   // its next context is made (handles are read at each call).
@@ -108,12 +107,10 @@ int build(vntenv *env, vntlp *lp, mipsearchctx *c) {
   {
     const int e = m->MIPEMPHASIS;
 #define SCTX_SET(field, value)
-#define SCTX_LPSET(field, value)
 #define SCTX_ADJUST(cond, field, value) \
   if (cond) c->field = static_cast<decltype(c->field)>(value);
 #include "mip/mip_searchctx.def"
 #undef SCTX_SET
-#undef SCTX_LPSET
 #undef SCTX_ADJUST
   }
 

@@ -252,7 +252,7 @@ TEST_F(CutLp, PurgeOfTheRootLoopKeepsOrderAndResolves) {
   expect_consistent(p, lp, s->nrows);
   ASSERT_EQ(VNTlpopt(env, lp), 0);
   mipnodelpctx ctx{};
-  mip_nodelp_ctx_init(env, &ctx);
+  mip_nodelp_ctx_init(env, lp, s, &ctx);
   ASSERT_EQ(cut_purge_slack(env, s, lp, &ctx, &catchup), 0);
   EXPECT_EQ(positions_of(p->merged), (std::vector<int32_t>{0, 1, 3, 4, 6, 7}));
   EXPECT_EQ(catchup, 6);

@@ -49,7 +49,7 @@ class MipNodeLp : public MipEnv {
     state = mip_state_create(env, lp, &st);
     ASSERT_NE(state, nullptr);
     ASSERT_EQ(mip_incumbent_store_create(&state->incumbent, env, lp, state), 0);
-    mip_nodelp_ctx_init(env, &ctx);
+    mip_nodelp_ctx_init(env, lp, state, &ctx);
   }
   // Rows given densely over n columns.
   void build(int sense, std::vector<double> obj, std::vector<double> lb, std::vector<double> ub,
@@ -229,7 +229,7 @@ TEST_F(MipNodeLp, DualUnboundedIsSolvedAgainByThePrimal) {
 
 TEST_F(MipNodeLp, SettingChoice) {
   small();
-  mip_nodelp_ctx_init(env, &ctx);
+  mip_nodelp_ctx_init(env, lp, state, &ctx);
   double avg = 0, cost = 0;
   // No statistics: every setting costs 1e75 and the first one wins.
   EXPECT_EQ(mip_lpsetting_choose(env, state, &ctx, 0, 8, &avg, 0, &cost), 0);
@@ -278,7 +278,7 @@ std::vector<int64_t> adaptive_run() {
   mipstate *state = mip_state_create(env, lp, &st);
   mip_incumbent_store_create(&state->incumbent, env, lp, state);
   mipnodelpctx ctx;
-  mip_nodelp_ctx_init(env, &ctx);
+  mip_nodelp_ctx_init(env, lp, state, &ctx);
   std::vector<int64_t> out;
   for (int k = 0; k < 30; ++k) {
     int j = (k * 5) % n;
