@@ -304,9 +304,3 @@ int mip_solclone_solve(vntenv *env, vntlp *clone) {
   env->gen->FASTMIP = saved;
   return st;
 }
-
-int mip_solclone_make(vntenv *env, vntlp *lp, vntlp **out) {
-  int st = mip_solclone_copy(env, lp, out);
-  if (st == 0 && (st = mip_solclone_solve(env, *out)) != 0) prob_free(env, out);
-  return st;
-}

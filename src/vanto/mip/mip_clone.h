@@ -67,5 +67,3 @@ int mip_solclone_copy(vntenv *env, vntlp *lp, vntlp **out);
 // Solves a solclone with the dual simplex (FASTMIP 0 for the call):
 // VNTdualopt's status.
 int mip_solclone_solve(vntenv *env, vntlp *clone);
-// Copy and solve; the copy is freed when either fails.
-int mip_solclone_make(vntenv *env, vntlp *lp, vntlp **out);

@@ -76,16 +76,6 @@ int grow_slots(mipnodequeue *q, double *treemem, detclock *clock) {
   return st;
 }
 
-void release_buffers(vntenv *env, mipnodequeue *q) {
-  for (int32_t t = 0; t < q->nbufs; ++t) {
-    for (int64_t k = 0; k < q->bufcounts[t]; ++k) mip_node_free(env, &q->bufnodes[t][k]);
-  }
-  mem_free(&q->bufnodes);
-  mem_free(&q->bufkeys);
-  mem_free(&q->bufcounts);
-  q->nbufs = 0;
-}
-
 double top_key(const heap64 *h) { return h && h->size > 0 ? h->key[h->heap[0]] : kNone; }
 
 }  // namespace
@@ -184,27 +174,6 @@ int mip_nodequeue_set_rule(vntenv *env, mipnodequeue *q, int *rule, int newrule,
   return 0;
 }
 
-int mip_nodequeue_set_buffers(vntenv *env, mipnodequeue *q, int32_t n) {
-  if (n < 0) return 1001;
-  if (q->nbufs >= n) return 0;
-  release_buffers(env, q);
-  q->bufnodes = static_cast<mipnode *(*)[MIP_NODEQUEUE_BUFSIZE]>(
-      mem_calloc(size_t(n), sizeof(mipnode *[MIP_NODEQUEUE_BUFSIZE])));
-  q->bufkeys = static_cast<double (*)[MIP_NODEQUEUE_BUFSIZE]>(
-      mem_calloc(size_t(n), sizeof(double[MIP_NODEQUEUE_BUFSIZE])));
-  q->bufcounts = static_cast<int64_t *>(mem_calloc(size_t(n), sizeof(int64_t)));
-  if (!q->bufnodes || !q->bufkeys || !q->bufcounts) {
-    release_buffers(env, q);
-    return 1001;
-  }
-  q->nbufs = n;
-  return 0;
-}
-
-void mip_nodequeue_free_buffers(vntenv *env, mipnodequeue *q) {
-  if (q) release_buffers(env, q);
-}
-
 int mip_nodequeue_list(const mipnodequeue *q, heap64_pair **out, detclock *clock) {
   const int64_t n = q->selheap->size;
   *out = static_cast<heap64_pair *>(mem_alloc(sizeof(heap64_pair) * size_t(n > 0 ? n : 1)));
@@ -254,7 +223,6 @@ int64_t mip_nodequeue_count(const mipnodequeue *q) { return q ? q->selheap->size
 void mip_nodequeue_free(vntenv *env, mipnodequeue **qp, mipstats *stats) {
   if (!qp || !*qp) return;
   mipnodequeue *q = *qp;
-  release_buffers(env, q);
   // Nodes leave by decreasing node number.
   util_heap64_clear(q->selheap);
   for (int64_t s = 0; s < q->inuse; ++s) {

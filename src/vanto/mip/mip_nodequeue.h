@@ -3,8 +3,7 @@
 // indexed by two min-heaps, the selection heap (key: the node's selection key
 // under the node-selection rule; its top is the next node to process) and,
 // unless the rule is best bound (1), the bound heap (key: the node's bound).
-// Per-thread buffers park children of parallel workers before they are
-// inserted. The node tree owns the queue and serialises access to it; the
+// The node tree owns the queue and serialises access to it; the
 // queue takes no lock.
 //
 // Memory: the queue counts 96 bytes + 16 per slot + the heaps' bytes into the
@@ -20,8 +19,6 @@ struct detclock;
 struct mipnode;
 struct mipstats;
 
-constexpr int MIP_NODEQUEUE_BUFSIZE = 10;
-
 struct mipnodeslot {
   mipnode *node;  // null when free
   int64_t link;   // occupied: the node number; free: the next free slot
@@ -36,10 +33,6 @@ struct mipnodequeue {
   mipnodeslot *slots;
   heap64 *boundheap;  // null under rule 1
   heap64 *selheap;
-  mipnode *(*bufnodes)[MIP_NODEQUEUE_BUFSIZE];
-  double (*bufkeys)[MIP_NODEQUEUE_BUFSIZE];
-  int64_t *bufcounts;
-  int32_t nbufs;
 };
 
 // The selection key of a node under the tree's current rule (smaller is
@@ -62,8 +55,6 @@ void mip_nodequeue_rekey(vntenv *env, mipnodequeue *q, const mipnodekeyer *keyer
 // Stores the new rule in *rule and rebuilds the heaps. 0 or 1001.
 int mip_nodequeue_set_rule(vntenv *env, mipnodequeue *q, int *rule, int newrule, const mipnodekeyer *keyer,
                            double *treemem);
-int mip_nodequeue_set_buffers(vntenv *env, mipnodequeue *q, int32_t n);
-void mip_nodequeue_free_buffers(vntenv *env, mipnodequeue *q);
 // A new array of (key, slot) pairs of the selection heap in heap order (free
 // with mem_free); 0 or 1001.
 int mip_nodequeue_list(const mipnodequeue *q, heap64_pair **out, detclock *clock);

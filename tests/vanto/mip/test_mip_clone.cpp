@@ -240,8 +240,9 @@ TEST_F(MipClone, SolcloneSolvesFromTheCopiedBasis) {
   ASSERT_EQ(mip_child_envs_create(env, 1), 0);
   vntenv *w = env->workers[0];
   vntlp *c = nullptr;
-  ASSERT_EQ(mip_solclone_make(w, lp, &c), 0);
+  ASSERT_EQ(mip_solclone_copy(w, lp, &c), 0);
   ASSERT_NE(c, nullptr);
+  ASSERT_EQ(mip_solclone_solve(w, c), 0);
   EXPECT_STREQ(c->lpdata->name, "solclone");
   EXPECT_EQ(VNTgetstat(w, c), VNT_STAT_OPTIMAL);
   EXPECT_EQ(VNTgetitcnt(w, c), 0);
@@ -249,7 +250,7 @@ TEST_F(MipClone, SolcloneSolvesFromTheCopiedBasis) {
   ASSERT_EQ(VNTgetobjval(w, c, &zc), 0);
   EXPECT_DOUBLE_EQ(zc, z);
   VNTfreeprob(w, &c);
-  EXPECT_EQ(mip_solclone_make(w, nullptr, &c), 1009);
+  EXPECT_EQ(mip_solclone_copy(w, nullptr, &c), 1009);
   EXPECT_EQ(c, nullptr);
 }
 

@@ -1,5 +1,5 @@
 // The node queue: slot growth, the two heaps under the node-selection rules,
-// rule switches, pruning, the per-thread buffers, memory accounting and the
+// rule switches, pruning, heap failures, memory accounting and the
 // release of a whole tree.
 #include <gtest/gtest.h>
 
@@ -174,20 +174,9 @@ TEST_F(MipNodeQueue, PruneCountsPrunedOrDiscarded) {
   }
 }
 
-TEST_F(MipNodeQueue, BuffersAndFailures) {
+TEST_F(MipNodeQueue, HeapFailures) {
   int st = 0;
   q = mip_nodequeue_create(2, 2, &mem, &st, nullptr);
-  EXPECT_EQ(mip_nodequeue_set_buffers(env, q, -1), 1001);
-  ASSERT_EQ(mip_nodequeue_set_buffers(env, q, 2), 0);
-  q->bufnodes[1][0] = node(7, 0, 0);  // a parked node is freed with its buffer
-  q->bufcounts[1] = 1;
-  ASSERT_EQ(mip_nodequeue_set_buffers(env, q, 1), 0);  // enough buffers already
-  EXPECT_EQ(q->nbufs, 2);
-  ASSERT_EQ(mip_nodequeue_set_buffers(env, q, 3), 0);
-  EXPECT_EQ(q->nbufs, 3);
-  EXPECT_EQ(q->bufcounts[1], 0);
-  mip_nodequeue_free_buffers(env, q);
-  EXPECT_EQ(q->nbufs, 0);
   // A heap that cannot grow leaves the node out of both heaps.
   add(1, 1, 1);
   add(2, 2, 2);
