@@ -142,9 +142,6 @@ const mcfnetworklist *mip_state_mcf_networks(const mipstate *s);
 // Stores list unless the state already has one (another thread's
 // detection came first; list is then freed); returns the list in use.
 const mcfnetworklist *mip_state_offer_mcf_networks(mipstate *s, mcfnetworklist *list);
-// A clone dst takes src's list (or src's owner's) by a counted reference.
-// Nothing happens when src has no list yet.
-void mip_state_share_mcf_networks(mipstate *dst, mipstate *src);
 // Drops the state's list (freed with its last reference).
 void mip_state_release_mcf_networks(mipstate *s);
 // The slot's release function (installed with the state's cut hooks).

@@ -364,8 +364,6 @@ const mcfnetworklist *mip_state_offer_mcf_networks(mipstate *s, mcfnetworklist *
   return static_cast<const mcfnetworklist *>(mip_shared_offer(s, MIP_SLOT_MCF, list, nullptr));
 }
 
-void mip_state_share_mcf_networks(mipstate *dst, mipstate *src) { mip_shared_attach(dst, src, MIP_SLOT_MCF); }
-
 void cut_release_mcf_slot(void *object, detclock *) {
   auto *l = static_cast<mcfnetworklist *>(object);
   cut_free_mcf_network(&l);

@@ -131,8 +131,6 @@ bool mip_shared_set_rowclasses(mipstate *s, int32_t *classes, int32_t m) {
   return false;
 }
 
-void mip_shared_attach_rowclasses(mipstate *dst, mipstate *src) { mip_shared_attach(dst, src, MIP_SLOT_ROWCLASSES); }
-
 const int32_t *mip_shared_rowclasses(const mipstate *s, int32_t *m) {
   const auto *set = static_cast<const rowclassset *>(mip_shared_object(s, MIP_SLOT_ROWCLASSES));
   if (m) *m = set ? set->m : 0;

@@ -46,9 +46,6 @@ int mip_root_classify_rows(vntenv *env, const vntlp *lp, int32_t m, int32_t **cl
 bool mip_shared_set_rowclasses(mipstate *s, int32_t *classes, int32_t m);
 // The classes in the state's slot and their count (null, 0 when none).
 const int32_t *mip_shared_rowclasses(const mipstate *s, int32_t *m);
-// Gives a copy the source's classes by reference (the source keeps
-// ownership; the copy must be released before the source).
-void mip_shared_attach_rowclasses(mipstate *dst, mipstate *src);
 // Drops the state's reference to its classes; the last reference frees
 // the array.
 void mip_shared_release_rowclasses(mipstate *s);

@@ -301,8 +301,6 @@ void mippre_free_root_structure(mipstate *s, detclock *clock) {
   s->aggregation = nullptr;
 }
 
-int mippre_clone_root_structure(vntenv *env, mipstate *dst, const mipstate *src) { return clone_hook(env, dst, src); }
-
 void mippre_root_stats(const mipstate *s, mippre_rootstats *out) {
   *out = mippre_rootstats{};
   const mipstructure *ms = s ? mippre_structure(s) : nullptr;

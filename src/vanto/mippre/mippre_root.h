@@ -13,10 +13,6 @@ struct detclock;
 int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s);
 // Frees the row-wise copy and the root structure records of s.
 void mippre_free_root_structure(mipstate *s, detclock *clock);
-// Gives the worker state dst its own row-wise copy and row pairs, and
-// counted references to the implication table and dominance lists of the
-// state that owns them. 0 or 1001.
-int mippre_clone_root_structure(vntenv *env, mipstate *dst, const mipstate *src);
 // Counts of the root structure of a state, for statistics and benchmarks.
 struct mippre_rootstats {
   int32_t implied;     // columns found integral

@@ -17,6 +17,7 @@
 #include "cuts/cut_ws_testutil.h"
 #include "mcf_design_gen.h"
 #include "mip/mip_state.h"
+#include "mip/mip_threadcopy.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 
@@ -269,7 +270,7 @@ TEST_F(McfDetect, StateSlotIsStoredOnceAndSharedByAClone) {
   const mcfnetworklist *l = mip_state_mcf_networks(s);
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(l->count, 1);
-  mip_state_share_mcf_networks(clone, s);
+  mip_shared_attach(clone, s, MIP_SLOT_MCF);
   EXPECT_EQ(mip_state_mcf_networks(clone), l);
   // The owner lets go first: the clone still reads the list.
   mip_state_release_mcf_networks(s);

@@ -131,7 +131,7 @@ TEST_F(MipRowClassTest, SharedSlotReferences) {
   EXPECT_EQ(mip_state_row_class(src, 0), 5);
   EXPECT_EQ(mip_state_row_class(src, 1), 0);
   const int32_t before = src->slots[MIP_SLOT_ROWCLASSES].refcount;
-  mip_shared_attach_rowclasses(copy, src);
+  mip_shared_attach(copy, src, MIP_SLOT_ROWCLASSES);
   EXPECT_EQ(src->slots[MIP_SLOT_ROWCLASSES].refcount, before + 1);
   EXPECT_EQ(mip_state_row_class(copy, 0), 5);
   // The copy installs classes of its own: the source keeps its array.
@@ -146,7 +146,7 @@ TEST_F(MipRowClassTest, SharedSlotReferences) {
   // A borrowing copy destroyed first gives its reference back.
   mip_state_destroy(env, &copy);
   copy = mip_state_create(env, lp, &st);
-  mip_shared_attach_rowclasses(copy, src);
+  mip_shared_attach(copy, src, MIP_SLOT_ROWCLASSES);
   mip_state_destroy(env, &copy);
   EXPECT_EQ(src->slots[MIP_SLOT_ROWCLASSES].refcount, before);
   EXPECT_EQ(mip_state_row_class(src, 0), 5);

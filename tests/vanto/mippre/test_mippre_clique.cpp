@@ -894,7 +894,7 @@ TEST_F(CliqueRoot, RootFillsAListedTableAndClonesGetChildren) {
   mipstate *w = mip_state_create(env, lp, &st);
   ASSERT_NE(w, nullptr);
   w->ncols = s->ncols;
-  ASSERT_EQ(mippre_clone_root_structure(env, w, s), 0);
+  ASSERT_EQ(mip_struct_hooks()->clone(env, w, s), 0);  // as a thread copy takes it
   ASSERT_NE(w->cliques, nullptr);
   EXPECT_EQ(static_cast<cliquetable *>(w->cliques)->base, t);
   EXPECT_EQ(t->children.load(), 1);
