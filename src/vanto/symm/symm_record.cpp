@@ -106,8 +106,6 @@ template <class T> bool dup(T **dst, const T *src, int64_t n, uint64_t *words) {
   return true;
 }
 
-void free_slot_hook(symmetryinfo **rec) { free_record(rec); }
-
 }  // namespace
 
 int symm_record_create(vntenv *env, vntlp *lp, const symmstructure *list, int32_t nstruct, int64_t nentries) {
@@ -250,7 +248,7 @@ bool blocks_hook(const symmetryinfo *rec, mipsymmblocks *out) {
 void symm_install_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
-    static const mipsymmhooks h{free_slot_hook,  symm_driver_detect, symm_driver_orbit_fix,
+    static const mipsymmhooks h{symm_free_copy,  symm_driver_detect, symm_driver_orbit_fix,
                                 blocks_hook,     symm_copy,          symm_branch_images};
     mip_install_symm_hooks(&h);
     symm_install_pattern_hook();

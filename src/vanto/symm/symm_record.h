@@ -58,6 +58,7 @@ void symm_free(mipdata *m);
 // Deep copy for a worker (scratch contents included). A null source gives
 // a null copy and 0; on failure *out is null and 1001 is returned.
 int symm_copy(const symmetryinfo *src, symmetryinfo **out, detclock *clock);
+// Frees a record (the problem's or a copy) and nulls the pointer.
 void symm_free_copy(symmetryinfo **rec);
 // The images of column col at a node whose bounds (all columns) are lb and
 // ub: for each structure of col, every other block interchangeable with
