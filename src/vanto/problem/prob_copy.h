@@ -43,13 +43,6 @@ int64_t rw_grow_namebytes(int64_t n, int geometric, int64_t spare);
 // bytes: 0, 1810 or the status of prob_grow_capacity.
 int rw_expand_row_storage(vntenv *env, vntlp *lp, int64_t cols, int64_t rows, int64_t nz, int64_t colnamebytes,
                           int64_t rownamebytes, int geometric);
-// Prepares lp for added columns, rows, ranged rows and nonzeros: room in
-// every array, and name and type arrays for all items where the additions
-// bring names or types (existing items get default names or type 'C').
-// 0, 1001, 1209 or 1810; the arrays are grown only in the last step.
-int rw_expand_column_storage(vntenv *env, vntlp *lp, int64_t addcols, int64_t addrows, int64_t addranged,
-                             int64_t addnz, const char *const *colnames, const char *const *rownames,
-                             const char *ctypes);
 // Closes the gaps between the columns 0..ncolsext-1.
 void rw_compact_columns(lpdata *d, detclock *clock);
 // Looks for row `row` among the entries of column `col`; *pos is the match or

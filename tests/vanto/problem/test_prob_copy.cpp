@@ -377,10 +377,17 @@ void load_exact(VNTENVptr env, vntlp *lp, int n) {
             0);
 }
 
+// Added columns reach the storage when the problem is completed.
+int add_cols(VNTENVptr env, vntlp *lp, int n, char **names = nullptr, const char *ctype = nullptr) {
+  std::vector<double> z(size_t(n), 0.0), one(size_t(n), 1.0);
+  if (int st = VNTnewcols(env, lp, n, z.data(), z.data(), one.data(), ctype, names)) return st;
+  return VNTcompletelp(env, lp);
+}
+
 TEST_F(Copy, AddingColumnsGrowsGeometrically) {
   load_exact(env, lp, 1000);
   ASSERT_EQ(lp->lpdata->colspace, 1000);
-  ASSERT_EQ(rw_expand_column_storage(env, lp, 1, 0, 0, 0, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(add_cols(env, lp, 1), 0);
   EXPECT_EQ(lp->lpdata->colspace, 1201);
   load_exact(env, lp, 10);
   ASSERT_EQ(lp->lpdata->colspace, 1201);  // capacities never shrink
@@ -388,10 +395,10 @@ TEST_F(Copy, AddingColumnsGrowsGeometrically) {
   vntlp *small = prob_create_named(env, &st, "s");
   load_exact(env, small, 10);
   ASSERT_EQ(small->lpdata->colspace, 10);
-  ASSERT_EQ(rw_expand_column_storage(env, small, 1, 0, 0, 0, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(add_cols(env, small, 1), 0);
   EXPECT_EQ(small->lpdata->colspace, 111);
   // Fits: nothing changes.
-  ASSERT_EQ(rw_expand_column_storage(env, small, 100, 0, 0, 0, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(add_cols(env, small, 100), 0);
   EXPECT_EQ(small->lpdata->colspace, 111);
   prob_free(env, &small);
 }
@@ -399,21 +406,19 @@ TEST_F(Copy, AddingColumnsGrowsGeometrically) {
 TEST_F(Copy, NamedAdditionsNameTheExistingColumnsFirst) {
   load_exact(env, lp, 3);
   ASSERT_EQ(lp->lpdata->colspace, 3);
-  const char *names[] = {"new1", "new2"};
-  const char ct[] = {'I', 'C'};
-  ASSERT_EQ(rw_expand_column_storage(env, lp, 2, 0, 1, 4, names, nullptr, ct), 0);
+  char n1[] = "new1", n2[] = "new2";
+  char *names[] = {n1, n2};
+  ASSERT_EQ(add_cols(env, lp, 2, names, "IC"), 0);
   const lpdata *d = lp->lpdata;
   ASSERT_NE(d->colname, nullptr);
   EXPECT_STREQ(d->colname[0], "x1");
   EXPECT_STREQ(d->colname[2], "x3");
-  EXPECT_EQ(d->colnamenum, 3);
+  EXPECT_STREQ(d->colname[3], "new1");
+  EXPECT_STREQ(d->colname[4], "new2");
   ASSERT_NE(d->ctype, nullptr);
   EXPECT_EQ(d->ctype[2], 'C');
-  ASSERT_NE(d->rngval, nullptr);
-  EXPECT_GE(d->colspace, 3 + 2 + 1);
-  EXPECT_GE(d->nzspace, 4 + 1);
-  EXPECT_GE(d->colnamestoresize, 9 + 10);
-  EXPECT_EQ(rw_expand_column_storage(env, lp, 1, INT32_MAX, 0, 0, nullptr, nullptr, nullptr), 1810);
+  EXPECT_EQ(d->ctype[3], 'I');
+  EXPECT_GE(d->colspace, 5);
 }
 
 TEST_F(Copy, CompactAndFind) {
