@@ -101,6 +101,13 @@ struct dualrun : lpopt_run {
   // upper) at 2p and 2p+1, kept with the set: the set's upkeep reads a
   // position's value and bounds from one place instead of through the header.
   double *infbnd = nullptr;
+  // infbnd holds the bounds of every position's present basic variable
+  // while this is the current epoch: bound flips that move many values
+  // start a new epoch for the values alone and carry it over (the step
+  // loads the bounds of its pivot position after every basis change), so
+  // that the set's build after them reads the bounds through the header
+  // no more.
+  int64_t infbnd_epoch = -1;
   int64_t inf_epoch = -1;
   double inf_tol = 0;
   // The leaving row's key of each member, by its index in inflist: the key

@@ -204,17 +204,19 @@ void load_position_bounds(dualrun &r, int p) {
 }
 
 // The infeasibility set from scratch, with its keys. Three passes, none of
-// which branches on a position's value: the bounds and the infeasibility
-// of every position, the members in increasing position order, then their
-// keys.
+// which branches on a position's value: the bounds (unless they are kept)
+// and the infeasibility of every position, the members in increasing
+// position order, then their keys.
 void build_infeasible(dualrun &r) {
   const int m = r.m;
   bool marked = false;
   const int32_t *__restrict mark = r.ds->rowmark;
   double *__restrict infdelta = r.infdelta;
   int *__restrict infpos = r.infpos;
+  if (r.infbnd_epoch != r.vepoch)
+    for (int p = 0; p < m; ++p) load_position_bounds(r, p);
+  r.infbnd_epoch = r.vepoch;
   for (int p = 0; p < m; ++p) {
-    load_position_bounds(r, p);
     infpos[p] = -1;
     marked |= mark[p] == DUAL_ROW_FIXED;
   }
@@ -661,7 +663,10 @@ int pivot(dualrun &r, const row_trial &trial) {
     }
     spx_rowcopy_update_columns(lp, r.nflips, r.flips, ds->iwork, r.clock);
     if (4 * int64_t(flipcol.count) > int64_t(r.m)) {
+      // Values alone change: the set's copy of the bounds stays good.
+      const bool bounds_kept = r.infbnd_epoch == r.vepoch;
       ++r.vepoch;
+      if (bounds_kept) r.infbnd_epoch = r.vepoch;
       keep_set = false;
     }
     const bool keep_copy = r.xbs_epoch == r.vepoch;
@@ -751,6 +756,9 @@ int pivot(dualrun &r, const row_trial &trial) {
   data.solve_on_rebuild = false;
   spx_change_info info;
   const int cst = spx_change_basis(r.env, lp, p, leavestat, q, nullptr, col, rho, pivrow, data, &info);
+  // p's bounds follow its new basic variable, for the set and for the
+  // bounds kept beyond it.
+  load_position_bounds(r, p);
   ++r.updates;
   env_charge(r.env, 4 * uint64_t(col->count) + 1);
   if (cst == 1001) return cst;
@@ -777,7 +785,6 @@ int pivot(dualrun &r, const row_trial &trial) {
   // The positions whose basic value moved (the entering column's), and p
   // with its new basic variable.
   if (keep_set) {
-    load_position_bounds(r, p);
     update_infeasible(r, p);
     refresh_keys(r, r.nxbsdirty, r.xbsdirty);
     r.chg_sum += double(r.nxbsdirty + flipmoved);
