@@ -31,11 +31,11 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "problem/prob_rowcheck.h"
 #include "qcp/qcp_cone.h"
 #include "qp/qp_factor.h"
 #include "qp/qp_presolve.h"
 #include "qp/qp_store.h"
-#include "quality/quality_util.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -219,29 +219,22 @@ int solve_into_record(vntenv *env, vntlp *p, int *feasflag) {
 // rows and columns it restores.
 bool point_within_tolerance(vntenv *env, vntlp *lp) {
   const lpdata *d = lp->lpdata;
-  const int32_t n = d->ncols, m = d->nrows;
+  const int32_t n = d->ncols;
   const double e = env->gen->EPRHS, rel = env->bar->BAREPCOMP;
-  std::vector<double> x(size_t(n) + 1), s(size_t(m) + 1), terms(size_t(m) + 1, 0.0);
-  uint64_t nnz = 0;
-  if ((n > 0 && prob_get_x(env, lp, x.data(), 0, n - 1)) || (m > 0 && prob_get_slack(env, lp, s.data(), 0, m - 1)))
-    return false;
+  std::vector<double> x(size_t(n) + 1);
+  if (n > 0 && prob_get_x(env, lp, x.data(), 0, n - 1)) return false;
   for (int32_t j = 0; j < n; ++j) {
     const double l = qry_unscale_lb(d, j), u = qry_unscale_ub(d, j), v = x[size_t(j)];
-    if (l > -BAR_INF && l - v > e * std::max(1.0, std::fabs(l)) + rel * std::fabs(v)) return false;
-    if (u < BAR_INF && v - u > e * std::max(1.0, std::fabs(u)) + rel * std::fabs(v)) return false;
-    const double cj = qry_colfac(d, j);
-    for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q)
-      terms[size_t(d->matind[q])] += std::fabs(d->matval[q] * qry_rowfac(d, d->matind[q]) * cj * v);
-    nnz += uint64_t(d->matcnt[j]);
+    if (!(l <= -BAR_INF || l - v <= e * std::max(1.0, std::fabs(l)) + rel * std::fabs(v))) return false;
+    if (!(u >= BAR_INF || v - u <= e * std::max(1.0, std::fabs(u)) + rel * std::fabs(v))) return false;
   }
-  for (int32_t i = 0; i < m; ++i) {
-    const double f = qry_rowfac(d, i), b = d->rhs[i] * f, r = d->rngval ? d->rngval[i] * f : 0.0;
-    const double side = d->sense[i] == 'R' ? std::max(std::fabs(b), std::fabs(b + r)) : std::fabs(b);
-    if (qual_row_violation(d->sense[i], s[size_t(i)], r) > e * std::max(1.0, side) + rel * terms[size_t(i)])
-      return false;
-  }
-  env_charge(env, 2 * nnz + 3 * uint64_t(n) + 2 * uint64_t(m) + 1);
-  return true;
+  env_charge(env, 3 * uint64_t(n) + 1);
+  prob_rowtol tol;
+  tol.abs = e;
+  tol.side_scaled = true;
+  tol.rel = rel;
+  bool ok = false;
+  return prob_rows_within(env, lp, x.data(), tol, &ok) == 0 && ok;
 }
 
 }  // namespace

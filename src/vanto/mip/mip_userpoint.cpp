@@ -17,6 +17,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
+#include "problem/prob_rowcheck.h"
 #include "qp/qp_store.h"
 #include "vanto/vanto.h"
 
@@ -38,55 +39,9 @@ bool mip_point_columns_ok(vntenv *env, const vntlp *lp, const char *ctype, const
 }
 
 int mip_point_rows_ok(vntenv *env, const vntlp *lp, const double *x, double epf, bool *ok) {
-  *ok = true;
-  const lpdata *d = lp->lpdata;
-  const int32_t n = d->ncols, m = d->nrows;
-  // Activities in the user's terms from the column-wise matrix: an entry of
-  // the stored matrix times its row and column factors.
-  double *act = static_cast<double *>(mem_calloc(size_t(m > 0 ? m : 1), sizeof(double)));
-  if (!act) return 1001;
-  uint64_t work = 0;
-  for (int32_t c = 0; c < n; ++c) {
-    const double v = x[c];
-    const int64_t b = d->matbeg[c], e = b + d->matcnt[c];
-    work += uint64_t(e - b) + 1;
-    if (v == 0.0) continue;
-    const double cf = qry_colfac(d, c);
-    for (int64_t p = b; p < e; ++p) {
-      const int32_t i = d->matind[p];
-      act[i] += d->matval[p] * qry_rowfac(d, i) * cf * v;
-    }
-  }
-  env_charge(env, work);
-  bool pass = true;
-  int32_t i = 0;
-  for (; i < m && pass; ++i) {
-    const double rhs = d->rhs[i] * qry_rowfac(d, i);
-    switch (d->sense[i]) {
-      case 'E': {
-        const double s = rhs - act[i];
-        pass = !(s > epf || s < -epf);
-        break;
-      }
-      case 'G':
-        pass = !(rhs - act[i] > epf);
-        break;
-      case 'L':
-        pass = !(rhs - act[i] < -epf);
-        break;
-      case 'R': {
-        const double s = act[i] - rhs, r = d->rngval ? d->rngval[i] : 0.0;
-        pass = r > 0 ? !(s < -epf || s > r + epf) : !(s < r - epf || s > epf);
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  env_charge(env, 2 * uint64_t(i) + 1);
-  mem_free(&act);
-  *ok = pass;
-  return 0;
+  prob_rowtol tol;
+  tol.abs = epf;
+  return prob_rows_within(env, lp, x, tol, ok);
 }
 
 int mip_point_check(vntenv *env, const vntlp *lp, const double *x, double epf, double epi, bool *ok) {
