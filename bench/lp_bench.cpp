@@ -1,7 +1,8 @@
 // LP benchmark on the public C API: reads model files, solves each with one
 // thread, and prints per instance the status, objective, relative error
 // against the known optimum, iterations, presolve reductions and wall time,
-// then a summary (solved, wrong, failed, stopped at a limit, shifted
+// then a summary (solved, optimal with unscaled infeasibilities, wrong,
+// infeasible or unbounded, failed, stopped at a limit, shifted
 // geometric mean of the times). Optionally writes the rows as CSV for the performance-profile
 // script.
 //
@@ -239,8 +240,12 @@ struct result {
 };
 
 // A stop at a time or iteration limit is "limit": no answer, but no wrong
-// one either. An objective reported optimal and off the known optimum, or an
-// infeasible instance reported anything but infeasible, stays "wrong".
+// one either; so is "infeasible or unbounded" (status 4, what presolve
+// proves) on an infeasible instance: "inconcl". The known optimum reached
+// by a point that breaks bounds or rows of the unscaled model (status 5)
+// is "unscaled": neither solved nor wrong. An objective reported optimal
+// (or status 5) and off the known optimum, or an infeasible instance
+// reported anything but infeasible, stays "wrong".
 bool limit_stop(int status) {
   return status == VNT_STAT_ABORT_TIME_LIM || status == VNT_STAT_ABORT_IT_LIM || status == VNT_STAT_ABORT_DETTIME_LIM;
 }
@@ -249,9 +254,11 @@ const char *judge(const instance &x, const result &r) {
   if (r.rc != 0) return "failed";
   if (limit_stop(r.status)) return "limit";
   if (!x.known) return r.status == VNT_STAT_OPTIMAL ? "optimal" : "unknown";
-  if (x.infeasible) return r.status == VNT_STAT_INFEASIBLE ? "ok" : "wrong";
-  if (r.status != VNT_STAT_OPTIMAL) return "wrong";
-  return r.relerr <= 1e-6 ? "ok" : "wrong";
+  if (x.infeasible)
+    return r.status == VNT_STAT_INFEASIBLE ? "ok" : r.status == VNT_STAT_INForUNBD ? "inconcl" : "wrong";
+  if (r.status != VNT_STAT_OPTIMAL && r.status != VNT_STAT_OPTIMAL_INFEAS) return "wrong";
+  if (!(r.relerr <= 1e-6)) return "wrong";
+  return r.status == VNT_STAT_OPTIMAL ? "ok" : "unscaled";
 }
 
 result run_one(VNTENVptr env, const options &o, const instance &x) {
@@ -513,7 +520,7 @@ int main(int argc, char **argv) {
   // Sums of logs of shifted solve times on the instances both methods solve.
   double bes_v = 0.0, bes_b = 0.0;
   int bes = 0;
-  int ok = 0, wrong = 0, failed = 0, limited = 0, peer_ok = 0, over2 = 0;
+  int ok = 0, unscaled = 0, inconclusive = 0, wrong = 0, failed = 0, limited = 0, peer_ok = 0, over2 = 0;
   double logsum = 0.0;
   // Sums of logs of shifted times on the instances both solve: vanto and
   // peer, solve and whole.
@@ -532,6 +539,8 @@ int main(int argc, char **argv) {
     if (r.qnz >= 0) std::printf("  Q %lld->%lld", r.qnz, r.redqnz);
     if (csv) write_csv_row(csv, r);
     if (solved(r)) ++ok;
+    else if (!std::strcmp(r.verdict, "unscaled")) ++unscaled;
+    else if (!std::strcmp(r.verdict, "inconcl")) ++inconclusive;
     else if (!std::strcmp(r.verdict, "failed")) ++failed;
     else if (!std::strcmp(r.verdict, "limit")) ++limited;
     else ++wrong;
@@ -577,9 +586,9 @@ int main(int argc, char **argv) {
   if (peer_csv) std::fclose(peer_csv);
   VNTcloseVANTO(&env);
   const double sgm = std::exp(logsum / double(todo.size())) - o.shift;
-  std::printf("\n%s: %zu instances, %d solved, %d wrong, %d failed, %d stopped at a limit; shifted geometric mean "
-              "%.4f s (shift %g s)\n",
-              o.label.c_str(), todo.size(), ok, wrong, failed, limited, sgm, o.shift);
+  std::printf("\n%s: %zu instances, %d solved, %d optimal with unscaled infeasibilities, %d wrong, %d infeasible or "
+              "unbounded, %d failed, %d stopped at a limit; shifted geometric mean %.4f s (shift %g s)\n",
+              o.label.c_str(), todo.size(), ok, unscaled, wrong, inconclusive, failed, limited, sgm, o.shift);
   // The time ratio of two runs is the ratio of their shifted geometric means
   // (each mean with the shift taken off again). The ratio of the shifted
   // means themselves, shift included, is printed after it: with a shift

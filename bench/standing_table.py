@@ -6,8 +6,10 @@
 Each CSV holds rows of lp_bench (--csv, --peer-csv) or mip_bench --solve
 --csv: columns config, instance, verdict, seconds (and status for lp_bench).
 Per set, prints one Markdown table with a row per configuration (vanto
-first): instances, solved (a checked answer: verdict ok or optimal), wrong
-(an answer that failed its check), not solved (a time or iteration limit,
+first): instances, solved (a checked answer: verdict ok or optimal),
+unscaled (the known optimum at a point that breaks the unscaled model's
+rows or bounds by more than the tolerance, status 5), wrong (an answer
+that failed its check), not solved (a time or iteration limit,
 "infeasible or unbounded", or a failure), the shifted geometric mean of the seconds over all instances
 with every run not solved counted at the limit, and the ratio of each
 configuration's mean to vanto's (above 1: vanto is faster).
@@ -25,6 +27,8 @@ def classify(row):
     verdict = row["verdict"]
     if verdict in ("ok", "optimal"):
         return "solved"
+    if verdict == "unscaled":
+        return "unscaled"
     if verdict == "unsolved" or verdict == "failed":
         return "open"
     try:
@@ -65,8 +69,8 @@ def main():
         base = None
         print(f"**{name}** (time limit {a.limit:g} s per instance)")
         print()
-        print("| solver | instances | solved | wrong | not solved | shifted geometric mean (s) | ratio |")
-        print("|---|---|---|---|---|---|---|")
+        print("| solver | instances | solved | unscaled | wrong | not solved | shifted geometric mean (s) | ratio |")
+        print("|---|---|---|---|---|---|---|---|")
         for c in configs:
             rows = runs[c].values()
             kinds = [classify(r) for r in rows]
@@ -74,7 +78,7 @@ def main():
             mean = sgm(times, a.shift)
             if base is None:
                 base = mean
-            print(f"| {c} | {len(kinds)} | {kinds.count('solved')} | {kinds.count('wrong')} | {kinds.count('open')} "
+            print(f"| {c} | {len(kinds)} | {kinds.count('solved')} | {kinds.count('unscaled')} | {kinds.count('wrong')} | {kinds.count('open')} "
                   f"| {mean:.3f} | {mean / base:.2f} |")
         print()
 
