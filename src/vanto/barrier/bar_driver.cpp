@@ -8,6 +8,7 @@
 #include "aug/aug_ipm.h"
 #include "barrier/bar_cone.h"
 #include "barrier/bar_driver.h"
+#include "barrier/bar_measure.h"
 #include "barrier/bar_setup.h"
 #include "barrier/bar_work.h"
 #include "base/env.h"
@@ -287,66 +288,86 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
       }
     }
   }
-  int status = 0;
+  int status = 0, err = 0;
   bool mapback = false;
   presolvestate *ps = lp->presolve;
   // Settings the barrier presolve does not run under, and a Q off the
   // diagonal, take the re-entry way.
   const bool diagonal = !prob_is_qp(lp) || (lp->qp && lp->qp->qmat && lp->qp->qmat->diagonly);
   const bool reentry = !rewrite && t_reentry_depth == 0 && (!diagonal || g->REDUCE != 3 || g->PRELINEAR != 1);
-  if (reentry) {
-    vntlp *target = ps ? ps->reduced : lp;
-    if (!target) {
-      status = 1;
-      mapback = true;
-    } else {
-      status = reenter(env, target);
-      if (status > 0 && target != lp) {
-        if (target->soln)
-          mapback = true;
-        else
+  // The solve and the map back of its point; 0, or a status to return at
+  // once.
+  auto solve_and_map = [&]() -> int {
+    status = 0;
+    mapback = false;
+    if (reentry) {
+      vntlp *target = ps ? ps->reduced : lp;
+      if (!target) {
+        status = 1;
+        mapback = true;
+      } else {
+        status = reenter(env, target);
+        if (status > 0 && target != lp) {
+          if (target->soln)
+            mapback = true;
+          else
+            prob_free_soln(lp);
+        }
+      }
+    } else if (presolved_here && ps) {
+      vntlp *red = ps->reduced;
+      if (!red) {
+        status = 1;
+        mapback = true;
+      } else {
+        prob_invalidate(env, red, 39);
+        prob_unscale(env, red);
+        if (int st = prob_soln_create(red, 4, clock)) {
+          pre_free_presolve(env, lp);
           prob_free_soln(lp);
-      }
-    }
-  } else if (presolved_here && ps) {
-    vntlp *red = ps->reduced;
-    if (!red) {
-      status = 1;
-      mapback = true;
-    } else {
-      prob_invalidate(env, red, 39);
-      prob_unscale(env, red);
-      if (int st = prob_soln_create(red, 4, clock)) {
-        pre_free_presolve(env, lp);
-        prob_free_soln(lp);
-        return st;
-      }
-      status = solve_into_record(env, red, feasflag);
-      if (status > 0) mapback = true;
-    }
-  } else {
-    status = solve_into_record(env, lp, feasflag);
-  }
-  if (ps && ps->dual_mode == 1) {
-    if (status == 2 || status == 3) status = 5 - status;
-    if (status == 21 || status == 22) status = 43 - status;
-  }
-  int err = status < 0 ? -status : 0;
-  if (mapback) {
-    vntlp *red = ps->reduced;
-    if (red && red->soln) red->soln->available = 1;
-    const int64_t its = red && red->soln ? red->soln->baritcnt : 0;
-    int st = prob_is_qcp(lp) ? qcp_map_back(env, lp) : pre_unpresolve(env, lp, 1);
-    if (st == 0) {
-      if (lp->soln) lp->soln->baritcnt = its;
-      if (red && red->soln && lp->soln) {
-        lp->soln->pfeas = red->soln->pfeas;
-        lp->soln->dfeas = red->soln->dfeas;
+          return st;
+        }
+        status = solve_into_record(env, red, feasflag);
+        if (status > 0) mapback = true;
       }
     } else {
-      err = st;
+      status = solve_into_record(env, lp, feasflag);
     }
-    if (lp->presolve && !lp->presolve->reduced) pre_free_presolve(env, lp);
+    if (ps && ps->dual_mode == 1) {
+      if (status == 2 || status == 3) status = 5 - status;
+      if (status == 21 || status == 22) status = 43 - status;
+    }
+    err = status < 0 ? -status : 0;
+    if (mapback) {
+      vntlp *red = ps->reduced;
+      if (red && red->soln) red->soln->available = 1;
+      const int64_t its = red && red->soln ? red->soln->baritcnt : 0;
+      int st = prob_is_qcp(lp) ? qcp_map_back(env, lp) : pre_unpresolve(env, lp, 1);
+      if (st == 0) {
+        if (lp->soln) lp->soln->baritcnt = its;
+        if (red && red->soln && lp->soln) {
+          lp->soln->pfeas = red->soln->pfeas;
+          lp->soln->dfeas = red->soln->dfeas;
+        }
+      } else {
+        err = st;
+      }
+      if (lp->presolve && !lp->presolve->reduced) pre_free_presolve(env, lp);
+    }
+    return 0;
+  };
+  if (int st = solve_and_map()) return st;
+  // An optimum of the reduced problem whose point the postsolve spread off
+  // lp's rows or bounds (a substituted row's residual lands on the rows the
+  // substitution touched, measured there against their own, smaller sides):
+  // the reduced problem is solved once more with targets a hundred times
+  // closer, and its iterations count as well.
+  if (!err && status == 1 && mapback && !skip_presolve && !prob_is_qcp(lp) && lp->soln && lp->presolve &&
+      lp->presolve->reduced && !point_within_tolerance(env, lp)) {
+    const int64_t its = lp->soln->baritcnt;
+    bar_target_tightening closer(0.01);
+    if (int st = solve_and_map()) return st;
+    if (lp->soln) lp->soln->baritcnt += its;
   }
   if (!err && status > 0) {
     lp->status = status;

@@ -45,6 +45,20 @@ double bar_merit(const barpoint *pt, const bariterate *it);
 // problem, or a row the scaling shrank, end far off its side.
 void bar_residual_targets(vntenv *env, const barwork *work, double *primal, double *dual);
 
+// The share of the tolerances that bar_residual_targets aims at on this
+// thread is multiplied by `factor` while the guard lives: a solve whose
+// point the postsolve spread off the user's rows is done again closer to
+// them.
+struct bar_target_tightening {
+  explicit bar_target_tightening(double factor);
+  ~bar_target_tightening();
+  bar_target_tightening(const bar_target_tightening &) = delete;
+  bar_target_tightening &operator=(const bar_target_tightening &) = delete;
+
+ private:
+  double saved;
+};
+
 // 1 when one of the measures of the point (infeasibilities, objectives,
 // gap, complementarity, τ, κ) is NaN: the loop then ends with status 6.
 int bar_measures_nan(const barpoint *pt);
