@@ -220,11 +220,13 @@ constexpr int CORRECTION_PASSES = 3;
 
 // A primal correction of the current point from the factorization of
 // A Θ A': dx = Θ A'dy with (A Θ A') dy = r_p, so that A dx = r_p (slack part
-// included), the upper slacks taking up r_u - dx; the step is cut so that
-// every lower pair, row slack and upper slack stays inside its bound. Only x
-// and s move: the dual residual of an LP stays as it was (a diagonal Q moves
-// it by Q dx, which the targets check again). Ends with the residuals of the
-// point it leaves.
+// included), the upper slacks taking up r_u - dx. Each component's move is
+// cut on its own so that it stays inside its bound (a lower pair, a row
+// slack, an upper slack): near the optimum the columns that go to a bound
+// would otherwise cut the whole step to almost nothing, and the residual
+// left is that of the cut moves alone. Only x and s move: the dual residual
+// of an LP stays as it was (a diagonal Q moves it by Q dx, which the targets
+// check again). Ends with the residuals of the point it leaves.
 int primal_correction(vntenv *env, barwork *work) {
   const barview *v = work->view;
   barpoint *pt = work->point;
@@ -236,27 +238,35 @@ int primal_correction(vntenv *env, barwork *work) {
   std::fill(it->colrhs, it->colrhs + nm, 0.0);
   if (int st = bar_normal_direction(env, work)) return st;
   detclock *clock = env_clock(env);
-  double a = 1.0;
-  auto limit = [&a](double room, double move) {
-    if (move < 0.0) a = std::min(a, CORRECTION_STEP * room / -move);
+  // The share of a move toward a bound that keeps its component inside.
+  auto share = [](double room, double move) {
+    return move < 0.0 ? std::min(1.0, CORRECTION_STEP * room / -move) : 1.0;
   };
   for (int32_t j = 0; j < n; ++j) {
+    double a = 1.0;
     if (!lower) {
-      limit(pt->x[j], it->dx[j]);
+      a = share(pt->x[j], it->dx[j]);
     } else if (finite_lb(v->lb[j])) {
-      limit(pt->x[j] - v->lb[j] * tau, it->dx[j]);
+      a = share(pt->x[j] - v->lb[j] * tau, it->dx[j]);
     }
-    if (upper) {
-      it->ds[j] = finite_ub(v->ub[j]) ? it->uresid[j] - it->dx[j] : 0.0;
-      if (finite_ub(v->ub[j])) limit(pt->s[j], it->ds[j]);
+    if (upper && finite_ub(v->ub[j])) {
+      // The upper slack moves by r_u - a dx_j: a move of x toward its upper
+      // bound is cut to what the slack can give.
+      if (it->dx[j] > 0.0) a = std::min(a, std::max(0.0, (it->uresid[j] + CORRECTION_STEP * pt->s[j]) / it->dx[j]));
+      it->dx[j] *= a;
+      it->ds[j] = it->uresid[j] - it->dx[j];
+      it->ds[j] *= share(pt->s[j], it->ds[j]);
+    } else {
+      it->dx[j] *= a;
+      if (upper) it->ds[j] = 0.0;
     }
   }
   for (int32_t i = 0; i < m; ++i)
-    if (v->sense[i] != 'E') limit(pt->x[n + i], it->dx[n + i]);
-  for (int64_t k = 0; k < nm; ++k) pt->x[k] += a * it->dx[k];
+    if (v->sense[i] != 'E') it->dx[n + i] *= share(pt->x[n + i], it->dx[n + i]);
+  for (int64_t k = 0; k < nm; ++k) pt->x[k] += it->dx[k];
   if (upper)
     for (int32_t j = 0; j < n; ++j)
-      if (finite_ub(v->ub[j])) pt->s[j] += a * it->ds[j];
+      if (finite_ub(v->ub[j])) pt->s[j] += it->ds[j];
   detclock_charge(clock, 4 * uint64_t(nm) + 1);
   bar_point_norms(env, v, pt, clock);
   return bar_residuals(env, work, v, pt, it);
@@ -614,7 +624,12 @@ int bar_pc_loop(vntenv *env, barwork *work, int continuing, double *obj, int *pf
     *pfeas = pt->relpinf < 1e-8;
     *dfeas = pt->reldinf < 1e-8;
   }
-  *feasseen = feasible_seen(pt, it);
+  // The homogeneous form's certificate is the collapse of tau against
+  // kappa with residuals that vanish beside the point's norms: a nearly
+  // feasible point seen on the way there (a problem infeasible by less than
+  // the tolerances) does not make it doubtful, as it makes the standard
+  // form's certificate.
+  *feasseen = hsd && (status == 2 || status == 3) ? 0 : feasible_seen(pt, it);
   if (!hsd && !qp && count > startit) it->crossready = 1;
   return status;
 }

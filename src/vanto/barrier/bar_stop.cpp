@@ -114,8 +114,10 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
     goto callback;
   }
 
-  // 3. Stalling over the last 20 iterations.
-  if (k >= bp->h3023) {
+  // 3. Stalling over the last 20 iterations. A homogeneous run whose
+  // tau/kappa fell by more than a factor 1000 over the last ten iterations
+  // is not stalled: it is on its way to a certificate.
+  if (k >= bp->h3023 && !(hsd && k >= 10 && tau / kappa < 1e-3 * it->ratiohist[int(((k % 10) + 10) % 10)])) {
     bool stall;
     if (it->pfeasseen && it->dfeasseen)
       stall = H > 0.9 && J > 0.9;

@@ -360,12 +360,26 @@ const method_case k_method_cases[] = {
     {"netlib", "maros", 4, 1, 0, -1},
     {"netlib", "maros", 4, 0, 0, -1, true},
     {"kennington", "pds-06", 4, 1, 0, -1},
+    // The correction of an accepted point was cut to a step of 7e-4 by the
+    // columns that go to a bound, so the point never met its primal target;
+    // the run went on past the optimum and ended in numerical difficulties.
+    {"kennington", "pds-06", 4, 0, 0, -1},
+    // The aggregator's substitutions spread the reduced problem's residual
+    // onto rows with smaller sides: a row off by 4.7e-6 after the postsolve
+    // (status 5).
+    {"netlib", "etamacro", 4, 1, 0, -1},
     // Presolve hands the barrier the dual of these; its ray (a primal ray of
     // the dual, residual 1e-6 against an x of norm 1.4e3) was held to an
     // absolute 1e-8 and never classified, and the run ended in numerical
     // difficulties (status 6) instead of infeasible.
     {"netlib-infeas", "klein2", 4, 1, 0, -1},
     {"netlib-infeas", "klein3", 4, 1, 0, -1},
+    // Infeasible by about 1e-9, below the tolerances: the homogeneous run
+    // passed nearly feasible points and was cut off as stalled while tau
+    // collapsed, and its certificate was doubted for the feasible point seen
+    // on the way (status 6 both times).
+    {"netlib-infeas", "infc2", 4, 0, 0, -1},
+    {"netlib-infeas", "infc2", 4, 1, 0, -1},
 };
 
 using method_run = case_run<method_case>;
