@@ -71,6 +71,18 @@ class BarStop : public BarEnv {
     p->gap = 1e-12;
     p->relpinf = p->reldinf = 1e-9;
   }
+  // A homogeneous point at iteration 60 whose complementarity and gap have
+  // stalled over the last 20 iterations; tau/kappa is 1 and was `earlier`
+  // ten iterations ago.
+  static void stalled_homogeneous(barwork *w, double earlier) {
+    bariterate *it = w->iterate;
+    it->hsdmode = 1;
+    w->point->kappa = 1.0;
+    it->ratiohist[60 % 10] = earlier;
+    it->pfeasseen = it->dfeasseen = 1;
+    it->hist[0][60 % 20] = 1.0;
+    it->hist[1][60 % 20] = 2.0;
+  }
   int stop(barwork *w, int64_t k, int64_t npairs = 10) {
     double c, inf, obj;
     return bar_stop_test(env, w, &c, npairs, k, &inf, &obj, 0, &pending, &tolmem, &offtarget);
@@ -326,6 +338,13 @@ TEST_F(BarStop, DecisionTable) {
          w->iterate->presid[1] = 2e-6;
        },
        3, 10, 0, nullptr},
+      // A homogeneous run whose tau/kappa fell by more than a factor 1000
+      // over the last ten iterations is heading for a certificate, not
+      // stalled.
+      {"homogeneous: stalled while tau/kappa falls slowly",
+       [](vntenv *, barwork *w) { stalled_homogeneous(w, 10.0); }, 60, 10, 6, nullptr},
+      {"homogeneous: not stalled while tau/kappa collapses",
+       [](vntenv *, barwork *w) { stalled_homogeneous(w, 1e4); }, 60, 10, 0, nullptr},
       {"homogeneous: frozen tau/kappa",
        [](vntenv *, barwork *w) {
          w->iterate->hsdmode = 1;
