@@ -78,14 +78,22 @@ template <class V, class P> bool grow_colfile(lu_kernel<V, P> *k, P minimum, dou
   return true;
 }
 
-// Adds row r to column j of the column file.
+// Adds row r to column j of the column file. A column that outgrows its
+// slots moves to the end of the file, so that in a nucleus that fills, the
+// file runs out of room again and again: every compaction also grows the
+// file by 1.3, and the growth record sizes the next factorizations, which
+// then find the room they need without a compaction (pilot87's dual ran
+// ten compactions of each file per factorization, 4.7 % of its solve).
+// After a memory failure (files_compressed) a file grows only when the
+// compaction left less than a fifth of it free.
 template <class V, class P> int colfile_add(lu_kernel<V, P> *k, int j, int r, double *growth, uint64_t *ticks) {
   P cs = k->colstart[j];
   const int cnt = k->pcount[j];
   if (cs + cnt == k->colend) {
     if (k->colcap - k->colend <= 0) {
       lu_compress_col_file(k->colstart, k->pcount, k->colfile, &k->colend, k->clock);
-      if (0.2 * double(k->colcap) > double(k->colcap - k->colend - 1)) grow_colfile(k, P(k->colend + 1), growth);
+      if (!k->f->files_compressed || 0.2 * double(k->colcap) > double(k->colcap - k->colend - 1))
+        grow_colfile(k, P(k->colend + 1), growth);
       if (k->colcap - k->colend <= 0) return LU_NO_MEMORY;
       cs = k->colstart[j];
     }
@@ -99,7 +107,7 @@ template <class V, class P> int colfile_add(lu_kernel<V, P> *k, int j, int r, do
   }
   if (k->colcap - k->colend - cnt < 3) {
     lu_compress_col_file(k->colstart, k->pcount, k->colfile, &k->colend, k->clock);
-    if (0.2 * double(k->colcap) > double(k->colcap - cnt - k->colend - 3))
+    if (!k->f->files_compressed || 0.2 * double(k->colcap) > double(k->colcap - cnt - k->colend - 3))
       grow_colfile(k, P(k->colend + cnt + 3), growth);
     if (k->colcap - k->colend - cnt < 3) return LU_NO_MEMORY;
     cs = k->colstart[j];
@@ -272,10 +280,12 @@ int lu_eliminate_pivot(lu_kernel<V, P> *k, int r0, int c0, V invpiv, int F, V *d
           prow->start = f->row_start[r0];
           prow->end = prow->start + prow->length;
           compacted = true;
-          if (0.2 * double(f->rowfile_capacity) > double(f->lcol_start[F] - n - fl - k->rowend - 1))
+          // A compaction grows the file as well (see colfile_add).
+          const P short_by = P(k->rowend + n + fl - f->lcol_start[F] + 1);
+          if (!f->files_compressed || 0.2 * double(f->rowfile_capacity) > -double(short_by))
             lu_grow_rowfile(&f->rowfile_capacity, &k->lowmark, F, &f->rowfile_index, &f->rowfile_value,
-                            &f->l_index, &f->l_value, f->lcol_start, P(k->rowend + n + fl - f->lcol_start[F] + 1),
-                            rgrowth, k->clock);
+                            &f->l_index, &f->l_value, f->lcol_start,
+                            f->files_compressed ? short_by : std::max(short_by, P(1)), rgrowth, k->clock);
           idx = f->rowfile_index;
           val = f->rowfile_value;
           if (f->lcol_start[F] - n - fl - k->rowend <= 0) {

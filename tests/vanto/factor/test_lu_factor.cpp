@@ -65,7 +65,9 @@ TYPED_TEST(LuFactor, DenseBlockAndRefactorization) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
   // A full matrix switches to the dense block at once; a half-full one
-  // after some nucleus pivots. A second factorization re-uses the record.
+  // after some nucleus pivots. A second factorization may take the room
+  // the first one grew to (at 0.1 the nucleus fills and the files grow at
+  // their compactions); from then on the record is re-used as it is.
   for (double density : {1.0, 0.5, 0.1}) {
     const int m = 60;
     lu_sparselp lp(m, dense_cols(m, 11, density));
@@ -73,6 +75,8 @@ TYPED_TEST(LuFactor, DenseBlockAndRefactorization) {
     const std::vector<int> list = identity_list(m);
     ASSERT_EQ(factor_list<TypeParam>(lp, list), 0) << density;
     EXPECT_TRUE(lu_check_factor(lp, list, f)) << density;
+    ASSERT_EQ(factor_list<TypeParam>(lp, list), 0);
+    EXPECT_TRUE(lu_check_factor(lp, list, f));
     const P cap = f->rowfile_capacity;
     ASSERT_EQ(factor_list<TypeParam>(lp, list), 0);
     EXPECT_TRUE(lu_check_factor(lp, list, f));
