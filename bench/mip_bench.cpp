@@ -50,8 +50,17 @@
 // needs base in the same run) and relax (the model solved as an LP first,
 // VNTchgprobtype to LP and VNTlpopt, its column types given back), resume
 // and resume1000 (a first call stopped at 50 or 1000 nodes, the checked
-// call going on). A name
-// with "-np" appended (perm-np) runs that variant with PREIND 0. Every answer is checked as in --solve; a
+// call going on), sos (rows
+// x_1 + ... + x_k <= 1 or = 1 over binaries also stated as SOS1 sets, the
+// packing rows left out, the partitioning ones kept as >= 1; left out when
+// there are none), minmax (the chosen rows a x <= b, a x >= b stated as
+// y = max(a x, b), y = min(a x, b) on a new column y fixed at b), qrow
+// (the chosen rows with binary terms of positive coefficient in their <=
+// form written as convex quadratic rows, each such a_j x_j as
+// a_j x_j^2). A name
+// with "-np" appended (perm-np) runs that variant with PREIND 0; with
+// "-lp", "-mps" or "-sav" appended (ind-lp) the variant is written in that
+// form (VNTwriteprob) and read back before the solve. Every answer is checked as in --solve; a
 // line per run with the rows moved or rewritten, status, objective and
 // bound in the model's terms, nodes, wall seconds and the check. Exit
 // status 3 when a check fails. --variant qp runs the quadratic side
@@ -233,6 +242,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -468,10 +478,12 @@ void check_line(const mps_model &m, const std::vector<std::string> &names, const
 // answer is checked against the model and the record; `ticks` receives the
 // tick count of the run. `negated`: the problem's objective is the model's
 // negated (its sense flipped), and the objective and bound are turned back
-// into the model's before the checks.
+// into the model's before the checks. `added_cols`: the problem may hold
+// columns the model lacks, left out of the checks.
 solve_line vanto_solve(VNTENVptr env, VNTLPptr lp, const mps_model &model, const optimal_row &row, double tilim,
                        double relgap, double absgap, const std::vector<std::pair<int, int>> &params, bool nocuts,
-                       int threads, int mode, bool wall, uint64_t *ticks, bool negated = false) {
+                       int threads, int mode, bool wall, uint64_t *ticks, bool negated = false,
+                       bool added_cols = false) {
   VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
   VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
   VNTsetintparam(env, VNT_PARAM_THREADS, threads);
@@ -516,7 +528,14 @@ solve_line vanto_solve(VNTENVptr env, VNTLPptr lp, const mps_model &model, const
   const bool has_x = !std::isnan(v.objective) && !x.empty() && VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1) == 0;
   if (has_x && v.answer == mip_answer::none) v.answer = mip_answer::feasible;
   if (!has_x && v.answer == mip_answer::optimal) v.objective = NAN;
-  check_line(model, column_names(env, lp), x, has_x, row, relgap, absgap, &v);
+  std::vector<std::string> names = column_names(env, lp);
+  if (added_cols) {
+    size_t keep = 0;
+    for (size_t k = 0; k < names.size() && k < x.size(); ++k)
+      if (model.colindex.count(names[k])) names[keep] = names[k], x[keep++] = x[k];
+    if (keep < x.size()) names.resize(keep), x.resize(keep);
+  }
+  check_line(model, names, x, has_x, row, relgap, absgap, &v);
   return v;
 }
 
@@ -2330,6 +2349,118 @@ int rows_to_pool(VNTENVptr env, VNTLPptr lp, bool lazy) {
   return pick.m;
 }
 
+// Rows x_1 + ... + x_k <= 1 (or = 1) over k >= 2 binaries stated as SOS1
+// sets: a packing row leaves the model, a partitioning row stays as
+// x_1 + ... + x_k >= 1. Returns the rows rewritten, or -status.
+int packing_to_sos(VNTENVptr env, VNTLPptr lp) {
+  const int m = VNTgetnumrows(env, lp), n = VNTgetnumcols(env, lp);
+  prob_rows all;
+  if (int st = prob_rows_read(env, lp, 0, m - 1, all)) return -st;
+  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+  std::vector<char> ctype(static_cast<size_t>(n));
+  VNTgetlb(env, lp, lb.data(), 0, n - 1);
+  VNTgetub(env, lp, ub.data(), 0, n - 1);
+  VNTgetctype(env, lp, ctype.data(), 0, n - 1);
+  std::vector<int> del(size_t(m), 0), sosbeg, sosind, ge;
+  std::vector<double> soswt;
+  for (int i = 0; i < m; ++i) {
+    const char sn = all.sense[size_t(i)];
+    if ((sn != 'L' && sn != 'E') || all.rhs[size_t(i)] != 1.0 || all.end(i) - all.beg[size_t(i)] < 2) continue;
+    bool fits = true;
+    for (int k = all.beg[size_t(i)]; k < all.end(i) && fits; ++k) {
+      const size_t j = size_t(all.ind[size_t(k)]);
+      fits = all.val[size_t(k)] == 1.0 && ctype[j] != 'C' && lb[j] == 0.0 && ub[j] == 1.0;
+    }
+    if (!fits) continue;
+    sosbeg.push_back(int(sosind.size()));
+    for (int k = all.beg[size_t(i)]; k < all.end(i); ++k)
+      sosind.push_back(all.ind[size_t(k)]), soswt.push_back(double(k - all.beg[size_t(i)] + 1));
+    if (sn == 'L') del[size_t(i)] = 1;
+    else ge.push_back(i);
+  }
+  if (sosbeg.empty()) return 0;
+  const std::string types(sosbeg.size(), '1');
+  if (int st = VNTaddsos(env, lp, int(sosbeg.size()), int(sosind.size()), types.data(), sosbeg.data(), sosind.data(),
+                         soswt.data(), nullptr))
+    return -st;
+  const std::string gsense(ge.size(), 'G');
+  if (!ge.empty())
+    if (int st = VNTchgsense(env, lp, int(ge.size()), ge.data(), gsense.data())) return -st;
+  if (int st = VNTdelsetrows(env, lp, del.data())) return -st;
+  return int(sosbeg.size());
+}
+
+// The chosen rows a x <= b (a x >= b) stated as general constraints
+// y = max(a x, b) (y = min(a x, b)) on a new column y fixed at b, which
+// hold exactly when the row does; the rows leave the model. Returns the
+// rows rewritten, or -status. The new columns follow the model's.
+int rows_to_minmax(VNTENVptr env, VNTLPptr lp) {
+  const int m = VNTgetnumrows(env, lp);
+  prob_rows all;
+  if (int st = prob_rows_read(env, lp, 0, m - 1, all)) return -st;
+  std::vector<int> del(size_t(m), 0);
+  int done = 0;
+  for (int i = 0; i < m; ++i) {
+    const char sn = all.sense[size_t(i)];
+    if (!chosen_row(i) || (sn != 'L' && sn != 'G') || all.end(i) == all.beg[size_t(i)]) continue;
+    const double b = all.rhs[size_t(i)];
+    const int y = VNTgetnumcols(env, lp);
+    if (int st = VNTnewcols(env, lp, 1, nullptr, &b, &b, nullptr, nullptr)) return -st;
+    const int beg = 0, nz = all.end(i) - all.beg[size_t(i)];
+    const int *ind = all.ind.data() + all.beg[size_t(i)];
+    const double *val = all.val.data() + all.beg[size_t(i)];
+    const int st = sn == 'L' ? VNTEaddmaxexpr(env, lp, y, 1, nz, &beg, b, ind, val, nullptr)
+                             : VNTEaddminexpr(env, lp, y, 1, nz, &beg, b, ind, val, nullptr);
+    if (st) return -st;
+    del[size_t(i)] = 1;
+    ++done;
+  }
+  if (done)
+    if (int st = VNTdelsetrows(env, lp, del.data())) return -st;
+  return done;
+}
+
+// The chosen rows a x <= b (a x >= b read as -a x <= -b) with a binary
+// term of positive coefficient written as quadratic rows: every such term
+// a_j x_j becomes a_j x_j^2 (the same on a binary, and convex), the other
+// terms stay linear; the rows leave the model. Returns the rows rewritten,
+// or -status.
+int rows_to_quadratic(VNTENVptr env, VNTLPptr lp) {
+  const int m = VNTgetnumrows(env, lp), n = VNTgetnumcols(env, lp);
+  prob_rows all;
+  if (int st = prob_rows_read(env, lp, 0, m - 1, all)) return -st;
+  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+  std::vector<char> ctype(static_cast<size_t>(n));
+  VNTgetlb(env, lp, lb.data(), 0, n - 1);
+  VNTgetub(env, lp, ub.data(), 0, n - 1);
+  VNTgetctype(env, lp, ctype.data(), 0, n - 1);
+  std::vector<int> del(size_t(m), 0);
+  int done = 0;
+  for (int i = 0; i < m; ++i) {
+    const char sn = all.sense[size_t(i)];
+    if (!chosen_row(i) || (sn != 'L' && sn != 'G')) continue;
+    const double sg = sn == 'L' ? 1.0 : -1.0;
+    std::vector<int> lind, qind;
+    std::vector<double> lval, qval;
+    for (int k = all.beg[size_t(i)]; k < all.end(i); ++k) {
+      const int j = all.ind[size_t(k)];
+      const double a = sg * all.val[size_t(k)];
+      const bool binary = ctype[size_t(j)] != 'C' && lb[size_t(j)] == 0.0 && ub[size_t(j)] == 1.0;
+      (binary && a > 0 ? qind : lind).push_back(j);
+      (binary && a > 0 ? qval : lval).push_back(a);
+    }
+    if (qind.empty()) continue;
+    if (int st = VNTaddqconstr(env, lp, int(lind.size()), int(qind.size()), sg * all.rhs[size_t(i)], 'L', lind.data(),
+                               lval.data(), qind.data(), qind.data(), qval.data(), nullptr))
+      return -st;
+    del[size_t(i)] = 1;
+    ++done;
+  }
+  if (done)
+    if (int st = VNTdelsetrows(env, lp, del.data())) return -st;
+  return done;
+}
+
 struct variant {
   const char *name;
   int threads, mode;  // THREADS and PARALLELMODE (0: leave it)
@@ -2337,7 +2468,7 @@ struct variant {
 const variant kVariants[] = {{"base", 1, 0},   {"nopre", 1, 0},  {"perm", 1, 0},   {"flip", 1, 0},
                              {"det4", 4, 1},   {"opp4", 4, -1},  {"lazy", 1, 0},   {"cuts", 1, 0},
                              {"ind", 1, 0},    {"start", 1, 0},  {"relax", 1, 0},  {"resume", 1, 0},
-                             {"resume1000", 1, 0}};
+                             {"resume1000", 1, 0}, {"sos", 1, 0},  {"minmax", 1, 0}, {"qrow", 1, 0}};
 
 }  // namespace sweep
 
@@ -2353,15 +2484,23 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
     std::vector<std::string> startnames;  // an optimal point of the base run, for the start variant
     std::vector<double> startx;
     // Each variant as named, and with presolve off when the list names it
-    // with "-np" appended.
-    std::vector<std::pair<const sweep::variant *, bool>> runs;
+    // with "-np" appended, and written to a file of the form named by a
+    // suffix "-lp", "-mps" or "-sav" and read back before the solve.
+    struct run_of {
+      const sweep::variant *v;
+      bool np;
+      std::string form;
+    };
+    std::vector<run_of> runs;
     for (const sweep::variant &v : sweep::kVariants) {
-      if (filter_listed(what, v.name)) runs.push_back({&v, false});
-      if (!what.empty() && filter_listed(what, std::string(v.name) + "-np")) runs.push_back({&v, true});
+      if (filter_listed(what, v.name)) runs.push_back({&v, false, ""});
+      if (!what.empty() && filter_listed(what, std::string(v.name) + "-np")) runs.push_back({&v, true, ""});
+      for (const char *form : {"lp", "mps", "sav"})
+        if (!what.empty() && filter_listed(what, std::string(v.name) + "-" + form)) runs.push_back({&v, false, form});
     }
-    for (const auto &[vp, np] : runs) {
+    for (const auto &[vp, np, form] : runs) {
       const sweep::variant &v = *vp;
-      const std::string vn = v.name, label = vn + (np ? "-np" : "");
+      const std::string vn = v.name, label = vn + (np ? "-np" : "") + (form.empty() ? "" : "-" + form);
       int st = 0;
       VNTENVptr env = VNTopenVANTO(&st);
       if (!env) return 1;
@@ -2421,6 +2560,15 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
           VNTcloseVANTO(&env);
           continue;
         }
+      } else if (vn == "sos" || vn == "minmax" || vn == "qrow") {
+        touched = vn == "sos"      ? sweep::packing_to_sos(env, lp)
+                  : vn == "minmax" ? sweep::rows_to_minmax(env, lp)
+                                   : sweep::rows_to_quadratic(env, lp);
+        if (touched == 0) {
+          VNTfreeprob(env, &lp);
+          VNTcloseVANTO(&env);
+          continue;
+        }
       } else if (vn == "start") {
         if (startx.empty()) {
           std::printf("%-14s %-6s no optimal base point\n", row.name.c_str(), label.c_str());
@@ -2444,8 +2592,26 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
         VNTcloseVANTO(&env);
         continue;
       }
-      const solve_line s =
-          vanto_solve(env, lp, model, row, tilim, relgap, absgap, params, false, v.threads, v.mode, true, nullptr, negated);
+      if (!form.empty()) {
+        // The round trip through the file.
+        const std::string file =
+            (std::filesystem::temp_directory_path() / ("sweep-" + row.name + "-" + label + "." + form)).string();
+        VNTLPptr back = nullptr;
+        st = VNTwriteprob(env, lp, file.c_str(), nullptr);
+        if (!st) back = VNTcreateprob(env, &st, row.name.c_str());
+        if (back && (st = VNTreadcopyprob(env, back, file.c_str(), nullptr)) != 0) VNTfreeprob(env, &back);
+        std::filesystem::remove(file);
+        VNTfreeprob(env, &lp);
+        lp = back;
+        if (!lp) {
+          std::printf("%-14s %-6s round trip failed (status %d)\n", row.name.c_str(), label.c_str(), st);
+          ++wrong;
+          VNTcloseVANTO(&env);
+          continue;
+        }
+      }
+      const solve_line s = vanto_solve(env, lp, model, row, tilim, relgap, absgap, params, false, v.threads, v.mode, true,
+                                       nullptr, negated, true);
       std::string check = s.wrong.empty() ? "ok" : "WRONG " + s.wrong;
       if (s.wrong.empty() && s.answer == mip_answer::none) check = "ok (no incumbent)";
       if (!s.wrong.empty()) ++wrong;
@@ -2574,6 +2740,595 @@ int qp_sweep_all(const std::string &dir, const std::string &names, double tilim)
   return wrong ? 3 : 0;
 }
 
+// The LP side of the sweep: per netlib, netlib-infeas and Kennington
+// instance (--filter: exact names) each LP method through the public API,
+// on the model as read and on variants that must give the same answer.
+// Methods (--method: comma-separated, all when absent): auto, primal,
+// dual, net, bar, sift and conc are VNTlpopt with that LP method;
+// primopt, dualopt, baropt and siftopt call those optimizers directly.
+// Variants (--variant): base (one thread), nopre (PREIND 0), perm (rows and
+// columns shuffled), flip (objective negated, sense flipped), thr4 (four
+// threads), and three second solves after a change, each checked against
+// a cold solve of the changed model read afresh: wbound (the upper bound of
+// the first column strictly inside its bounds at the base point moved
+// halfway towards its lower bound), wobj (that column's cost raised by
+// 1 + |cost|) and wrow (a row holding the objective at least its optimum
+// plus 1e-2 (1 + |optimum|), whose optimum is then that value unless the
+// row makes the model infeasible); with "-np" appended (wrow-np) both
+// solves run with PREIND 0. Every point is checked against the
+// file read by the checker (with the change applied to its copy), the
+// objective recomputed; the status against the record (infeasible
+// instances must not be reported solved, solved ones not infeasible or
+// unbounded). Status 5 (optimal with unscaled infeasibilities) and stops
+// (limits, numerical trouble) are counted apart from wrong answers.
+namespace lpsweep {
+
+struct method {
+  const char *name;
+  int lpmethod;  // VNTlpopt's LP method, or -1 for a direct optimizer
+  int (*opt)(VNTENVptr, VNTLPptr);
+};
+const method kMethods[] = {{"auto", VNT_ALG_AUTOMATIC, nullptr}, {"primal", VNT_ALG_PRIMAL, nullptr},
+                           {"dual", VNT_ALG_DUAL, nullptr},      {"net", VNT_ALG_NET, nullptr},
+                           {"bar", VNT_ALG_BARRIER, nullptr},    {"sift", VNT_ALG_SIFTING, nullptr},
+                           {"conc", VNT_ALG_CONCURRENT, nullptr}, {"primopt", -1, VNTprimopt},
+                           {"dualopt", -1, VNTdualopt},          {"baropt", -1, VNTbaropt},
+                           {"siftopt", -1, VNTsiftopt}};
+const char *const kVariants[] = {"base",   "nopre", "perm", "flip",      "thr4",
+                                 "wbound", "wobj",  "wrow", "wbound-np", "wobj-np", "wrow-np"};
+
+// One solve's result in the model's terms.
+struct result {
+  int rc = 0, stat = 0;
+  mip_answer answer = mip_answer::none;
+  double objective = NAN;
+  long long iters = 0;
+  double wall = 0;
+  std::vector<std::string> names;
+  std::vector<double> x;
+};
+
+int run(VNTENVptr env, VNTLPptr lp, const method &m, double tilim, int threads, bool presolve, bool negated,
+        result *r) {
+  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_THREADS, threads);
+  VNTsetintparam(env, VNT_PARAM_PREIND, presolve ? 1 : 0);
+  VNTsetintparam(env, VNT_PARAM_CLOCKTYPE, 2);
+  VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+  if (m.lpmethod >= 0) VNTsetintparam(env, VNT_PARAM_LPMETHOD, m.lpmethod);
+  const auto w0 = std::chrono::steady_clock::now();
+  r->rc = m.opt ? m.opt(env, lp) : VNTlpopt(env, lp);
+  r->wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+  r->stat = r->rc ? 0 : VNTgetstat(env, lp);
+  r->answer = r->stat == VNT_STAT_OPTIMAL      ? mip_answer::optimal
+              : r->stat == VNT_STAT_INFEASIBLE ? mip_answer::infeasible
+              : r->stat == VNT_STAT_UNBOUNDED  ? mip_answer::unbounded
+                                               : mip_answer::none;
+  r->iters = VNTgetitcnt(env, lp) + VNTgetbaritcnt(env, lp);
+  r->objective = NAN;
+  r->names.clear();
+  r->x.clear();
+  if (r->answer == mip_answer::optimal || r->stat == VNT_STAT_OPTIMAL_INFEAS) {
+    if (VNTgetobjval(env, lp, &r->objective) != 0) r->objective = NAN;
+    if (negated) {
+      double offset = 0;
+      VNTgetobjoffset(env, lp, &offset);
+      r->objective = 2 * offset - r->objective;
+    }
+    r->names = column_names(env, lp);
+    r->x.assign(r->names.size(), 0.0);
+    if (r->x.empty() || VNTgetx(env, lp, r->x.data(), 0, int(r->x.size()) - 1) != 0) r->x.clear();
+  }
+  return r->rc;
+}
+
+// What is wrong with a result (empty: nothing) against the model and, when
+// `optimum` is a number, the optimum on record; `infeasible`: the record
+// says the model has no feasible point.
+// `barrier`: the point is the barrier's without crossover, whose rows may
+// also be off by its relative tolerance (BAREPCOMP, 1e-8) of the sum of
+// their terms |a_ij x_j|.
+std::string judge(const mps_model &model, const result &r, bool infeasible, double optimum, bool barrier) {
+  if (r.answer == mip_answer::optimal) {
+    if (infeasible) return "optimal for an infeasible model";
+    if (r.x.empty()) return "optimal without a point";
+    mip_check_tol tol;
+    if (barrier) tol.digits = 1e-8;
+    const mip_check_result c = mip_check_point(model, r.names, r.x, r.objective, tol);
+    if (!c.ok) return c.why;
+    const std::string w = mip_check_record(r.answer, model.maximize, r.objective, NAN, optimum, 0.0, 0.0);
+    if (!w.empty()) return w;
+  } else if ((r.answer == mip_answer::infeasible || r.answer == mip_answer::unbounded ||
+              r.stat == VNT_STAT_INForUNBD) && !infeasible && !std::isnan(optimum)) {
+    return "status " + std::to_string(r.stat) + " for a model with an optimum";
+  } else if (r.answer == mip_answer::unbounded && infeasible) {
+    return "unbounded for an infeasible model";
+  }
+  return "";
+}
+
+// The column the warm variants change: the first one strictly inside its
+// bounds at the base point with a nonzero value (-1 when none is).
+int pick_column(const mps_model &model, const result &base) {
+  for (size_t k = 0; k < base.names.size(); ++k) {
+    auto it = model.colindex.find(base.names[k]);
+    if (it == model.colindex.end()) continue;
+    const int j = it->second;
+    const double v = base.x[k], lo = model.lb[size_t(j)], hi = model.ub[size_t(j)];
+    if (std::fabs(v) > 1e-6 && v > lo + 1e-6 && v < hi - 1e-6) return j;
+  }
+  return -1;
+}
+
+// A change of a warm variant, applied to the problem (by column name) and
+// to the checker's copy of the model.
+struct change {
+  std::string kind, col;
+  double value = 0;  // new upper bound or cost, or the objective row's side
+};
+
+int apply(VNTENVptr env, VNTLPptr lp, const change &c, const mps_model &model) {
+  if (c.kind == "wrow") {
+    // c'x >= value (<= when maximizing), the objective row without its constant.
+    const int n = VNTgetnumcols(env, lp);
+    std::vector<double> obj(static_cast<size_t>(n));
+    if (int st = VNTgetobj(env, lp, obj.data(), 0, n - 1)) return st;
+    std::vector<int> ind;
+    std::vector<double> val;
+    for (int j = 0; j < n; ++j)
+      if (obj[size_t(j)] != 0) ind.push_back(j), val.push_back(obj[size_t(j)]);
+    const int beg = 0;
+    const char sense = model.maximize ? 'L' : 'G';
+    const double rhs = c.value - model.objconst;
+    return VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs, &sense, &beg, ind.data(), val.data(), nullptr, nullptr);
+  }
+  int j = -1;
+  if (int st = VNTgetcolindex(env, lp, c.col.c_str(), &j)) return st;
+  if (c.kind == "wbound") {
+    const char lu = 'U';
+    return VNTchgbds(env, lp, 1, &j, &lu, &c.value);
+  }
+  return VNTchgobj(env, lp, 1, &j, &c.value);
+}
+
+void apply(mps_model &model, const change &c) {
+  if (c.kind == "wrow") {
+    std::vector<std::pair<int, double>> coef;
+    for (size_t j = 0; j < model.obj.size(); ++j)
+      if (model.obj[j] != 0) coef.push_back({int(j), model.obj[j]});
+    model.rowcoef.push_back(coef);
+    model.rowname.push_back("objrow");
+    model.rowtype.push_back(model.maximize ? 'L' : 'G');
+    model.rlo.push_back(model.maximize ? -INFINITY : c.value - model.objconst);
+    model.rhi.push_back(model.maximize ? c.value - model.objconst : INFINITY);
+    model.rhs.push_back(c.value - model.objconst);
+    return;
+  }
+  const int j = model.colindex.at(c.col);
+  (c.kind == "wbound" ? model.ub : model.obj)[size_t(j)] = c.value;
+}
+
+}  // namespace lpsweep
+
+int lp_sweep_all(const std::string &dir, const std::string &names, const std::string &methods,
+                 const std::string &what, double tilim) {
+  using namespace lpsweep;
+  std::printf("%-10s %-8s %-6s %4s %18s %18s %8s %7s  %s\n", "instance", "method", "run", "stat", "objective",
+              "optimum", "iters", "wall", "check");
+  int wrong = 0, solved = 0, unscaled = 0, stopped = 0;
+  for (const optimal_row &row : read_optimal_tsv(dir)) {
+    if ((row.set != "netlib" && row.set != "netlib-infeas" && row.set != "kennington") ||
+        !filter_listed(names, row.name))
+      continue;
+    const std::string path = (std::filesystem::path(dir) / row.file).string();
+    // The library's reader takes a right side on the objective row for no
+    // objective constant (e226 has one), and the optima on record leave it
+    // out as well.
+    mps_model model = mps_read(path);
+    model.objconst = 0;
+    const double optimum = row.infeasible() || !row.known() ? NAN : row.optimum();
+    for (const method &m : kMethods) {
+      if (!filter_listed(methods, m.name)) continue;
+      result base;
+      bool have_base = false;
+      for (const char *vn : kVariants) {
+        const std::string v = vn;
+        if (!filter_listed(what, v)) continue;
+        const bool warm = v[0] == 'w';
+        int st = 0;
+        VNTENVptr env = VNTopenVANTO(&st);
+        VNTLPptr lp = env ? VNTcreateprob(env, &st, row.name.c_str()) : nullptr;
+        if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+          std::printf("%-10s cannot read\n", row.name.c_str());
+          return 1;
+        }
+        bool negated = false;
+        if (v == "perm") {
+          VNTLPptr p = prob_permuted_copy(env, lp, 20261231, &st);
+          VNTfreeprob(env, &lp);
+          lp = p;
+        } else if (v == "flip") {
+          const int n = VNTgetnumcols(env, lp);
+          std::vector<double> c(static_cast<size_t>(n));
+          std::vector<int> idx(static_cast<size_t>(n));
+          VNTgetobj(env, lp, c.data(), 0, n - 1);
+          for (int j = 0; j < n; ++j) c[size_t(j)] = -c[size_t(j)], idx[size_t(j)] = j;
+          st = VNTchgobj(env, lp, n, idx.data(), c.data());
+          if (!st) st = VNTchgobjsen(env, lp, -VNTgetobjsen(env, lp));
+          negated = true;
+        }
+        result r;
+        std::string check, extra;
+        mps_model changed;
+        const mps_model *against = &model;
+        double want = optimum;
+        bool want_infeasible = row.infeasible();
+        if (!lp || st) {
+          check = "WRONG setup failed, status " + std::to_string(st);
+        } else if (!warm) {
+          run(env, lp, m, tilim, v == "thr4" ? 4 : 1, v != "nopre", negated, &r);
+        } else {
+          // The first solve, the change, the second (warm) solve; then the
+          // changed model read afresh and solved cold.
+          if (!have_base || base.answer != mip_answer::optimal) {
+            VNTfreeprob(env, &lp);
+            VNTcloseVANTO(&env);
+            continue;
+          }
+          const bool np = v.size() > 3 && v.compare(v.size() - 3, 3, "-np") == 0;
+          change c;
+          c.kind = np ? v.substr(0, v.size() - 3) : v;
+          if (c.kind == "wrow") {
+            c.value = base.objective + (model.maximize ? -1 : 1) * 1e-2 * (1 + std::fabs(base.objective));
+          } else {
+            const int j = pick_column(model, base);
+            if (j < 0) {
+              VNTfreeprob(env, &lp);
+              VNTcloseVANTO(&env);
+              continue;
+            }
+            c.col = model.colname[size_t(j)];
+            auto it = std::find(base.names.begin(), base.names.end(), c.col);
+            const double xj = base.x[size_t(it - base.names.begin())], lo = model.lb[size_t(j)];
+            c.value = c.kind == "wbound" ? (std::isfinite(lo) ? 0.5 * (lo + xj) : xj - 0.5 * (1 + std::fabs(xj)))
+                                    : model.obj[size_t(j)] + 1 + std::fabs(model.obj[size_t(j)]);
+          }
+          result first;
+          run(env, lp, m, tilim, 1, !np, false, &first);
+          st = apply(env, lp, c, model);
+          if (st) {
+            check = "WRONG change refused, status " + std::to_string(st);
+          } else {
+            run(env, lp, m, tilim, 1, !np, false, &r);
+            changed = model;
+            apply(changed, c);
+            against = &changed;
+            // The cold solve of the changed model.
+            VNTLPptr cold = VNTcreateprob(env, &st, "cold");
+            result cr;
+            if (cold && VNTreadcopyprob(env, cold, path.c_str(), nullptr) == 0 && apply(env, cold, c, model) == 0) {
+              const method dual = {"dual", VNT_ALG_DUAL, nullptr};
+              run(env, cold, dual, tilim, 1, true, false, &cr);
+            }
+            if (cold) VNTfreeprob(env, &cold);
+            want_infeasible = cr.answer == mip_answer::infeasible;
+            want = cr.answer == mip_answer::optimal ? cr.objective : NAN;
+            char buf[64];
+            std::snprintf(buf, sizeof buf, " (cold %d %.12g)", cr.stat, cr.objective);
+            extra = buf;
+            if (cr.answer == mip_answer::none && cr.stat != VNT_STAT_INForUNBD) extra += " cold undecided";
+          }
+        }
+        if (check.empty()) {
+          const std::string w = judge(*against, r, want_infeasible, want, m.opt == VNTbaropt);
+          // The cold answer is a second opinion: a warm answer that is
+          // optimal and checks out against the changed model but differs
+          // from it is wrong as well (the optimum of an LP is unique).
+          std::string diff;
+          if (warm && w.empty() && r.answer == mip_answer::optimal && !std::isnan(want) &&
+              std::fabs(r.objective - want) > 1e-6 * std::max(1.0, std::fabs(want)))
+            diff = "optimal but the cold solve gives " + std::to_string(want);
+          if (!w.empty() || !diff.empty()) {
+            check = "WRONG " + (w.empty() ? diff : w);
+          } else if (r.answer == mip_answer::optimal || r.answer == mip_answer::infeasible ||
+                     (r.stat == VNT_STAT_INForUNBD && want_infeasible)) {
+            check = "ok";
+            ++solved;
+          } else if (r.stat == VNT_STAT_OPTIMAL_INFEAS) {
+            check = "unscaled-infeasible";
+            ++unscaled;
+          } else {
+            check = "stopped";
+            ++stopped;
+          }
+        }
+        if (check.rfind("WRONG", 0) == 0) ++wrong;
+        std::printf("%-10s %-8s %-6s %4d %18.12g %18.12g %8lld %7.2f  %s%s%s\n", row.name.c_str(), m.name, vn,
+                    r.rc ? r.rc : r.stat, r.objective, want, r.iters, r.wall, check.c_str(), extra.c_str(),
+                    r.rc ? (" (error " + std::to_string(r.rc) + ")").c_str() : "");
+        std::fflush(stdout);
+        if (v == "base") base = r, have_base = true;
+        VNTfreeprob(env, &lp);
+        VNTcloseVANTO(&env);
+      }
+    }
+  }
+  std::printf("solved %d, unscaled-infeasible %d, stopped %d, wrong %d\n", solved, unscaled, stopped, wrong);
+  return wrong ? 3 : 0;
+}
+
+// The file round trip: per instance of every set (--filter: exact names)
+// the model as read written in LP, MPS and SAV form (VNTwriteprob, into
+// --dir, default /tmp) and read back into a problem of its own. The copy
+// must hold the same model, compared by row and column names: objective
+// sense and constant, costs, bounds, column types, senses, sides, ranges,
+// the matrix and the quadratic objective (to 1e-12 relative); and it must
+// give the same answer: the original and the copy solved (VNTdualopt, or
+// VNTqpopt for a QP, VNTmipopt under --tilim for a MIP), the status and
+// objective of the copy against the original's and the record.
+namespace roundtrip {
+
+// A problem's data keyed by names.
+struct model_view {
+  int sense = 1, type = 0;
+  double offset = 0;
+  std::map<std::string, std::array<double, 3>> cols;  // cost, lower, upper
+  std::map<std::string, char> ctype;
+  std::map<std::string, std::array<double, 3>> rows;  // sense, side, range
+  std::map<std::pair<std::string, std::string>, double> a, q;
+};
+
+std::vector<std::string> row_names(VNTENVptr env, VNTLPptr lp) {
+  std::vector<std::string> out;
+  const int m = VNTgetnumrows(env, lp);
+  if (m <= 0) return out;
+  int surplus = 0;
+  VNTgetrowname(env, lp, nullptr, nullptr, 0, &surplus, 0, m - 1);
+  std::vector<char> store(size_t(-surplus) + 1);
+  std::vector<char *> ptr(static_cast<size_t>(m));
+  if (VNTgetrowname(env, lp, ptr.data(), store.data(), int(store.size()), &surplus, 0, m - 1) != 0) return out;
+  for (int i = 0; i < m; ++i) out.emplace_back(ptr[size_t(i)]);
+  return out;
+}
+
+// The LP writer rewrites every name of a group (the columns, the rows)
+// when one of them cannot be an LP name: name k of the group gets "#k"
+// appended. Names of a copy read from such a file are mapped back to the
+// original's (`orig`) by that number; a group where some name lacks a
+// number is left as it is. A number met a second time or past the
+// original's names stays as it is: the column of a ranged row is named
+// after the row's rewritten name, whose number counts rows.
+void unconform(std::vector<std::string> &names, const std::vector<std::string> &orig) {
+  std::vector<std::string> out;
+  std::vector<char> taken(orig.size(), 0);
+  for (const std::string &name : names) {
+    const size_t hash = name.rfind('#');
+    if (hash == std::string::npos || hash + 1 == name.size() ||
+        name.find_first_not_of("0123456789", hash + 1) != std::string::npos)
+      return;
+    const size_t k = std::stoul(name.substr(hash + 1));
+    out.push_back(k >= orig.size() || taken[k] ? name : orig[k]);
+    if (k < orig.size()) taken[k] = 1;
+  }
+  names = out;
+}
+
+// `like`: the problem whose names a copy read from an LP file maps back to
+// (null: keep the names as they are).
+model_view view(VNTENVptr env, VNTLPptr lp, VNTLPptr like = nullptr) {
+  model_view v;
+  const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+  v.sense = VNTgetobjsen(env, lp);
+  v.type = VNTgetprobtype(env, lp);
+  VNTgetobjoffset(env, lp, &v.offset);
+  std::vector<std::string> cn = column_names(env, lp), rn = row_names(env, lp);
+  if (like) {
+    unconform(cn, column_names(env, like));
+    unconform(rn, row_names(env, like));
+  }
+  if (int(cn.size()) != n || int(rn.size()) != m) return v;
+  const size_t un = static_cast<size_t>(n), um = static_cast<size_t>(m);
+  std::vector<double> c(un), lb(un), ub(un), rhs(um), rng(um);
+  std::string ct(un, 'C'), sense(um, 'L');
+  if (n > 0) {
+    VNTgetobj(env, lp, c.data(), 0, n - 1);
+    VNTgetlb(env, lp, lb.data(), 0, n - 1);
+    VNTgetub(env, lp, ub.data(), 0, n - 1);
+    if (VNTgetnumint(env, lp) + VNTgetnumbin(env, lp) > 0) VNTgetctype(env, lp, ct.data(), 0, n - 1);
+  }
+  if (m > 0) {
+    VNTgetrhs(env, lp, rhs.data(), 0, m - 1);
+    VNTgetsense(env, lp, sense.data(), 0, m - 1);
+    VNTgetrngval(env, lp, rng.data(), 0, m - 1);
+  }
+  for (int j = 0; j < n; ++j) {
+    v.cols[cn[size_t(j)]] = {c[size_t(j)], lb[size_t(j)], ub[size_t(j)]};
+    v.ctype[cn[size_t(j)]] = ct[size_t(j)];
+  }
+  for (int i = 0; i < m; ++i)
+    v.rows[rn[size_t(i)]] = {double(sense[size_t(i)]), rhs[size_t(i)], sense[size_t(i)] == 'R' ? rng[size_t(i)] : 0.0};
+  auto matrix = [&](bool quad, std::map<std::pair<std::string, std::string>, double> &out) {
+    if (n <= 0) return;
+    int nz = 0, surplus = 0;
+    std::vector<int> beg(static_cast<size_t>(n));
+    if (quad)
+      VNTgetquad(env, lp, &nz, beg.data(), nullptr, nullptr, 0, &surplus, 0, n - 1);
+    else
+      VNTgetcols(env, lp, &nz, beg.data(), nullptr, nullptr, 0, &surplus, 0, n - 1);
+    if (surplus >= 0) return;
+    std::vector<int> ind(size_t(-surplus));
+    std::vector<double> val(size_t(-surplus));
+    const int st = quad ? VNTgetquad(env, lp, &nz, beg.data(), ind.data(), val.data(), -surplus, &surplus, 0, n - 1)
+                        : VNTgetcols(env, lp, &nz, beg.data(), ind.data(), val.data(), -surplus, &surplus, 0, n - 1);
+    if (st) return;
+    for (int j = 0; j < n; ++j)
+      for (int k = beg[size_t(j)]; k < (j + 1 < n ? beg[size_t(j) + 1] : nz); ++k)
+        out[{quad ? cn[size_t(ind[size_t(k)])] : rn[size_t(ind[size_t(k)])], cn[size_t(j)]}] = val[size_t(k)];
+  };
+  matrix(false, v.a);
+  if (VNTgetnumqpnz(env, lp) > 0) matrix(true, v.q);
+  return v;
+}
+
+bool near(double a, double b) {
+  if (a == b) return true;  // also equal infinities
+  return std::fabs(a - b) <= 1e-12 * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
+}
+
+// The LP form writes a ranged row r as an equality with the term -Rgr of
+// a column Rgr bounded by the range: a copy read from it holds that
+// column and the row as 'E'. Takes those columns out of b and gives the
+// rows back their sense and range from a (their sides compared as read).
+void fold_range_columns(const model_view &a, model_view &b) {
+  // The column's name is "Rg" and the row's name as written (which the
+  // writer may have rewritten): found by its entry -1 in the row.
+  std::map<std::string, std::string> rangecol;  // row -> column
+  for (const auto &[key, val] : b.a)
+    if (key.second.rfind("Rg", 0) == 0 && val == -1.0) rangecol[key.first] = key.second;
+  for (const auto &[name, d] : a.rows) {
+    if (d[0] != double('R')) continue;
+    auto it = b.rows.find(name);
+    auto rc = rangecol.find(name);
+    if (it == b.rows.end() || it->second[0] != double('E') || rc == rangecol.end()) continue;
+    b.cols.erase(rc->second);
+    b.ctype.erase(rc->second);
+    b.a.erase({name, rc->second});
+    it->second[0] = d[0];
+    it->second[2] = d[2];
+  }
+}
+
+// The first difference between two views (empty: none).
+std::string differ(const model_view &a, const model_view &b) {
+  if (a.sense != b.sense) return "objective sense";
+  if (a.type != b.type) return "problem type " + std::to_string(a.type) + " -> " + std::to_string(b.type);
+  if (!near(a.offset, b.offset)) return "objective constant " + std::to_string(a.offset) + " -> " + std::to_string(b.offset);
+  if (a.cols.size() != b.cols.size()) return "column count";
+  if (a.rows.size() != b.rows.size()) return "row count";
+  static const char *const colpart[] = {"cost", "lower bound", "upper bound"};
+  static const char *const rowpart[] = {"sense", "side", "range"};
+  char buf[300];
+  for (const auto &[name, d] : a.cols) {
+    auto it = b.cols.find(name);
+    if (it == b.cols.end()) return "column " + name + " lost";
+    for (int k = 0; k < 3; ++k)
+      if (!near(d[size_t(k)], it->second[size_t(k)])) {
+        std::snprintf(buf, sizeof buf, "column %s %s %.17g -> %.17g", name.c_str(), colpart[k], d[size_t(k)],
+                      it->second[size_t(k)]);
+        return buf;
+      }
+    if (a.ctype.at(name) != b.ctype.at(name)) return "column " + name + " type";
+  }
+  for (const auto &[name, d] : a.rows) {
+    auto it = b.rows.find(name);
+    if (it == b.rows.end()) return "row " + name + " lost";
+    for (int k = 0; k < 3; ++k)
+      if (!near(d[size_t(k)], it->second[size_t(k)])) {
+        std::snprintf(buf, sizeof buf, "row %s %s %.17g -> %.17g", name.c_str(), rowpart[k], d[size_t(k)],
+                      it->second[size_t(k)]);
+        return buf;
+      }
+  }
+  for (const auto *pair : {&a.a, &a.q}) {
+    const auto &other = pair == &a.a ? b.a : b.q;
+    const char *what = pair == &a.a ? "matrix" : "quadratic";
+    if (pair->size() != other.size()) {
+      std::snprintf(buf, sizeof buf, "%s entries %zu -> %zu", what, pair->size(), other.size());
+      return buf;
+    }
+    for (const auto &[key, val] : *pair) {
+      auto it = other.find(key);
+      if (it == other.end() || !near(val, it->second)) {
+        std::snprintf(buf, sizeof buf, "%s entry (%s, %s) %.17g -> %.17g", what, key.first.c_str(), key.second.c_str(),
+                      val, it == other.end() ? NAN : it->second);
+        return buf;
+      }
+    }
+  }
+  return "";
+}
+
+// The status and objective of a solve by the problem's kind.
+std::pair<int, double> solve(VNTENVptr env, VNTLPptr lp, double tilim) {
+  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+  VNTsetintparam(env, VNT_PARAM_CLOCKTYPE, 2);
+  VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+  const int type = VNTgetprobtype(env, lp);
+  const int rc = type == VNTPROB_LP ? VNTdualopt(env, lp) : type == VNTPROB_QP ? VNTqpopt(env, lp) : VNTmipopt(env, lp);
+  double z = NAN;
+  if (rc) return {-rc, z};
+  if (VNTgetobjval(env, lp, &z) != 0) z = NAN;
+  return {VNTgetstat(env, lp), z};
+}
+
+}  // namespace roundtrip
+
+int roundtrip_all(const std::string &dir, const std::string &names, const std::string &tmp, double tilim) {
+  using namespace roundtrip;
+  std::printf("%-12s %-4s %5s %18s %5s %18s %18s  %s\n", "instance", "form", "stat", "objective", "copy", "objective",
+              "record", "check");
+  int wrong = 0, runs = 0;
+  for (const optimal_row &row : read_optimal_tsv(dir)) {
+    if (!filter_listed(names, row.name)) continue;
+    const std::string path = (std::filesystem::path(dir) / row.file).string();
+    int st = 0;
+    VNTENVptr env = VNTopenVANTO(&st);
+    VNTLPptr lp = env ? VNTcreateprob(env, &st, row.name.c_str()) : nullptr;
+    if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+      std::printf("%-12s cannot read\n", row.name.c_str());
+      if (env) VNTcloseVANTO(&env);
+      continue;
+    }
+    const model_view orig = view(env, lp);
+    const std::pair<int, double> first = solve(env, lp, tilim);
+    const bool mip = orig.type != VNTPROB_LP && orig.type != VNTPROB_QP;
+    for (const char *form : {"lp", "mps", "sav"}) {
+      const std::string file = tmp + "/" + row.name + "." + form;
+      std::string check;
+      std::pair<int, double> second = {0, NAN};
+      if (int w = VNTwriteprob(env, lp, file.c_str(), nullptr)) {
+        check = "WRONG write status " + std::to_string(w);
+      } else {
+        VNTLPptr back = VNTcreateprob(env, &st, "back");
+        if (!back || (st = VNTreadcopyprob(env, back, file.c_str(), nullptr)) != 0) {
+          check = "WRONG read-back status " + std::to_string(st);
+        } else {
+          model_view copy = view(env, back, std::strcmp(form, "lp") ? nullptr : lp);
+          if (!std::strcmp(form, "lp")) fold_range_columns(orig, copy);
+          check = differ(orig, copy);
+          if (!check.empty()) check = "WRONG " + check;
+          second = solve(env, back, tilim);
+          const bool proved = first.first == VNT_STAT_OPTIMAL || first.first == VNTMIP_OPTIMAL ||
+                              (mip && first.first == VNTMIP_OPTIMAL_TOL);
+          const bool proved2 = second.first == VNT_STAT_OPTIMAL || second.first == VNTMIP_OPTIMAL ||
+                               (mip && second.first == VNTMIP_OPTIMAL_TOL);
+          const double gap = mip ? 1e-4 : 1e-6;
+          if (check.empty() && proved && proved2 &&
+              std::fabs(first.second - second.second) > gap * std::max(1.0, std::fabs(first.second)))
+            check = "WRONG optimum differs";
+          if (check.empty() && !mip && second.first != first.first) check = "WRONG status differs";
+          if (check.empty()) check = "ok";
+        }
+        if (back) VNTfreeprob(env, &back);
+        std::filesystem::remove(file);
+      }
+      ++runs;
+      if (check.rfind("WRONG", 0) == 0) ++wrong;
+      std::printf("%-12s %-4s %5d %18.12g %5d %18.12g %18s  %s\n", row.name.c_str(), form, first.first, first.second,
+                  second.first, second.second, row.value.c_str(), check.c_str());
+      std::fflush(stdout);
+    }
+    VNTfreeprob(env, &lp);
+    VNTcloseVANTO(&env);
+  }
+  std::printf("round trips %d, wrong %d\n", runs, wrong);
+  return wrong ? 3 : 0;
+}
+
 int main(int argc, char **argv) {
   // The archive links only referenced objects: install the structure hooks
   // (row-wise copy of the solver state) as the shared library's load does.
@@ -2585,8 +3340,8 @@ int main(int argc, char **argv) {
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
        cuts = false, solves = false, startmode = false, covers = false, mcf = false, disj = false, indgen = false, probe = false,
        subcuts = false, nodefiles = false, localrows = false, nocuts = false, threadsmode = false, pwl = false,
-       sweepmode = false;
-  std::string variants;
+       sweepmode = false, lpsweep = false, roundtripmode = false;
+  std::string variants, methods, tmpdir = "/tmp";
   int nthreads = 1;
   std::vector<std::pair<int, int>> settings;
   double tilim = 60;
@@ -2610,6 +3365,14 @@ int main(int argc, char **argv) {
       settings.push_back({std::atoi(v), std::atoi(std::strchr(v, '=') + 1)});
     } else if (!std::strcmp(argv[k], "--sweep")) {
       sweepmode = true;
+    } else if (!std::strcmp(argv[k], "--lpsweep")) {
+      lpsweep = true;
+    } else if (!std::strcmp(argv[k], "--roundtrip")) {
+      roundtripmode = true;
+    } else if (!std::strcmp(argv[k], "--dir") && k + 1 < argc) {
+      tmpdir = argv[++k];
+    } else if (!std::strcmp(argv[k], "--method") && k + 1 < argc) {
+      methods = argv[++k];
     } else if (!std::strcmp(argv[k], "--variant") && k + 1 < argc) {
       variants = argv[++k];
     } else if (!std::strcmp(argv[k], "--pwl")) {
@@ -2691,15 +3454,17 @@ int main(int argc, char **argv) {
                    "       %s --symmetry [--bins] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --nodefiles [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --pwl [--tilim SECONDS]\n"
-                   "       %s --sweep [--variant NAME[,NAME]...] [--tilim SECONDS] [--filter NAME[,NAME]...]\n",
-                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0],
-                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
+                   "       %s --sweep [--variant NAME[,NAME]...] [--tilim SECONDS] [--filter NAME[,NAME]...]\n"
+                   "       %s --lpsweep [--method NAME[,NAME]...] [--variant NAME[,NAME]...] [--tilim SECONDS] [--filter NAME[,NAME]...]\n"
+                   "       %s --roundtrip [--dir FOLDER] [--tilim SECONDS] [--filter NAME[,NAME]...]\n",
+                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0],
+                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
       return 2;
     }
   }
   if (!presolve && !solve && !root && !roadmode && !cuts && !symmetry && !startmode && !nodefiles && !threadsmode &&
-      !localrows && !pwl && !sweepmode) {
-    std::fprintf(stderr, "give --presolve, --solve, --threads, --root, --road, --mipstart, --cuts, --symmetry, --localrows, --pwl or --sweep\n");
+      !localrows && !pwl && !sweepmode && !lpsweep && !roundtripmode) {
+    std::fprintf(stderr, "give --presolve, --solve, --threads, --root, --road, --mipstart, --cuts, --symmetry, --localrows, --pwl, --sweep, --lpsweep or --roundtrip\n");
     return 2;
   }
   if (pwl) return pwl_all(tilim);
@@ -2709,6 +3474,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "shared data sets not found\n");
     return 1;
   }
+  if (roundtripmode) return roundtrip_all(dir, filter, tmpdir, tilim);
+  if (lpsweep) return lp_sweep_all(dir, filter, methods, variants, tilim);
   if (sweepmode && variants == "qp") return qp_sweep_all(dir, filter, tilim);
   if (sweepmode) return sweep_all(dir, filter, variants, tilim);
   if (symmetry && bins) return bins_all(tilim);
