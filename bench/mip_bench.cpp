@@ -65,6 +65,14 @@
 // bound in the model's terms, nodes, wall seconds and the check. Exit
 // status 3 when a check fails. --variant qp runs the quadratic side
 // instead (see qp_sweep_all).
+//   mip_bench --lpsweep [--method NAME[,NAME]...] [--variant NAME[,NAME]...] [--tilim SECONDS] [--filter NAME[,NAME]...]
+//
+// --lpsweep: the LP methods on netlib, netlib-infeas and Kennington in
+// variants that must give the same answer (see lp_sweep_all).
+//   mip_bench --roundtrip [--dir FOLDER] [--tilim SECONDS] [--filter NAME[,NAME]...]
+//
+// --roundtrip: every instance written as LP, MPS and SAV and read back
+// (see roundtrip_all).
 //   mip_bench --pwl [--tilim SECONDS]
 //
 // --pwl: generated production plans with concave piecewise-linear costs
@@ -2755,7 +2763,10 @@ int qp_sweep_all(const std::string &dir, const std::string &names, double tilim)
 // 1 + |cost|) and wrow (a row holding the objective at least its optimum
 // plus 1e-2 (1 + |optimum|), whose optimum is then that value unless the
 // row makes the model infeasible); with "-np" appended (wrow-np) both
-// solves run with PREIND 0. Every point is checked against the
+// solves run with PREIND 0. rev (rev-np: PREIND 0) keeps the objective
+// and reverses its sense, which makes most models unbounded: the answer
+// must agree with the primal simplex's (the dual simplex's for the
+// primal methods) without presolve. Every point is checked against the
 // file read by the checker (with the change applied to its copy), the
 // objective recomputed; the status against the record (infeasible
 // instances must not be reported solved, solved ones not infeasible or
@@ -2775,7 +2786,7 @@ const method kMethods[] = {{"auto", VNT_ALG_AUTOMATIC, nullptr}, {"primal", VNT_
                            {"dualopt", -1, VNTdualopt},          {"baropt", -1, VNTbaropt},
                            {"siftopt", -1, VNTsiftopt}};
 const char *const kVariants[] = {"base",   "nopre", "perm", "flip",      "thr4",
-                                 "wbound", "wobj",  "wrow", "wbound-np", "wobj-np", "wrow-np"};
+                                 "wbound", "wobj",  "wrow", "wbound-np", "wobj-np", "wrow-np", "rev", "rev-np"};
 
 // One solve's result in the model's terms.
 struct result {
@@ -2966,6 +2977,33 @@ int lp_sweep_all(const std::string &dir, const std::string &names, const std::st
         bool want_infeasible = row.infeasible();
         if (!lp || st) {
           check = "WRONG setup failed, status " + std::to_string(st);
+        } else if (v == "rev" || v == "rev-np") {
+          // The objective kept and its sense reversed: often unbounded, and
+          // with no optimum on record; the primal simplex (the dual for the
+          // primal methods) without presolve on a fresh copy gives the
+          // answer to agree with.
+          st = VNTchgobjsen(env, lp, -VNTgetobjsen(env, lp));
+          run(env, lp, m, tilim, 1, v == "rev", false, &r);
+          mps_model reversed = model;
+          reversed.maximize = !model.maximize;
+          changed = reversed;
+          against = &changed;
+          VNTLPptr other = VNTcreateprob(env, &st, "other");
+          result cr;
+          if (other && VNTreadcopyprob(env, other, path.c_str(), nullptr) == 0 &&
+              VNTchgobjsen(env, other, -VNTgetobjsen(env, other)) == 0) {
+            const bool primalish = m.lpmethod == VNT_ALG_PRIMAL || m.opt == VNTprimopt;
+            const method ref = primalish ? method{"dual", VNT_ALG_DUAL, nullptr} : method{"primal", VNT_ALG_PRIMAL, nullptr};
+            run(env, other, ref, tilim, 1, false, false, &cr);
+          }
+          if (other) VNTfreeprob(env, &other);
+          want_infeasible = row.infeasible();
+          want = cr.answer == mip_answer::optimal ? cr.objective : NAN;
+          char buf[64];
+          std::snprintf(buf, sizeof buf, " (other %d %.12g)", cr.stat, cr.objective);
+          extra = buf;
+          if (cr.answer == mip_answer::unbounded && r.answer == mip_answer::optimal)
+            check = "WRONG optimal where the other method finds it unbounded";
         } else if (!warm) {
           run(env, lp, m, tilim, v == "thr4" ? 4 : 1, v != "nopre", negated, &r);
         } else {
@@ -3026,12 +3064,13 @@ int lp_sweep_all(const std::string &dir, const std::string &names, const std::st
           // optimal and checks out against the changed model but differs
           // from it is wrong as well (the optimum of an LP is unique).
           std::string diff;
-          if (warm && w.empty() && r.answer == mip_answer::optimal && !std::isnan(want) &&
+          if ((warm || v.rfind("rev", 0) == 0) && w.empty() && r.answer == mip_answer::optimal && !std::isnan(want) &&
               std::fabs(r.objective - want) > 1e-6 * std::max(1.0, std::fabs(want)))
             diff = "optimal but the cold solve gives " + std::to_string(want);
           if (!w.empty() || !diff.empty()) {
             check = "WRONG " + (w.empty() ? diff : w);
           } else if (r.answer == mip_answer::optimal || r.answer == mip_answer::infeasible ||
+                     (v.rfind("rev", 0) == 0 && (r.answer == mip_answer::unbounded || r.stat == VNT_STAT_INForUNBD)) ||
                      (r.stat == VNT_STAT_INForUNBD && want_infeasible)) {
             check = "ok";
             ++solved;
