@@ -1192,15 +1192,18 @@ int rw_read_mps_file(vntenv *env, const char *filename, filemodel *m) {
   }
   if (!st) {
     if (r.beg.n == 0) st = r.beg.push(0);
+    // The problem copy takes no null matrix, objective or bounds, also
+    // when the model has no matrix entries (only bounds) or no columns.
     m->matbeg = r.beg.release();
-    m->matind = r.ind.release();
-    m->matval = r.val.release();
-    m->obj = r.obj.release();
-    m->lb = r.lb.release();
-    m->ub = r.ub.release();
+    m->matind = r.ind.release_required();
+    m->matval = r.val.release_required();
+    m->obj = r.obj.release_required();
+    m->lb = r.lb.release_required();
+    m->ub = r.ub.release_required();
     m->ctype = r.ctype.release();
-    if (!st && r.ncols > 0) {
-      m->matcnt = static_cast<int32_t *>(mem_alloc(size_t(r.ncols) * sizeof(int32_t)));
+    if (!st && (!m->matind || !m->matval || !m->obj || !m->lb || !m->ub)) st = 1001;
+    if (!st) {
+      m->matcnt = static_cast<int32_t *>(mem_alloc(size_t(r.ncols > 0 ? r.ncols : 1) * sizeof(int32_t)));
       if (!m->matcnt) st = 1001;
       for (int32_t j = 0; j < r.ncols && !st; j++) m->matcnt[j] = int32_t(m->matbeg[j + 1] - m->matbeg[j]);
     }

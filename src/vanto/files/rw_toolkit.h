@@ -62,6 +62,17 @@ template <class T> struct rw_vec {
     n = cap = 0;
     return q;
   }
+  // Hands the block over, room for one element even when empty (null only
+  // when that allocation fails), and empties the array: for the data a
+  // problem copy requires whatever the counts (a model without matrix
+  // entries or without columns).
+  T *release_required() {
+    if (!p && reserve(1)) return nullptr;
+    T *q = p;
+    p = nullptr;
+    n = cap = 0;
+    return q;
+  }
   void clear() {
     mem_free(&p);
     n = cap = 0;

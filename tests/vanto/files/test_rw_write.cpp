@@ -223,6 +223,48 @@ TEST_F(RwWriteTest, EmptyRowAndObjectiveRoundTrip) {
   }
 }
 
+TEST_F(RwWriteTest, ModelsWithoutMatrixEntriesRoundTrip) {
+  // Models whose files hold no matrix entry: only bounds, rows without
+  // entries, nothing at all. Each form reads back what was written, and
+  // the optimum of the copy is the original's.
+  struct Case {
+    const char *name;
+    std::vector<double> obj;
+    std::vector<std::vector<double>> a;
+    std::string sense;
+    std::vector<double> rhs, lb, ub;
+    int stat;
+    double z;
+  } cases[] = {
+      {"bounds", {1, 2}, {}, "", {}, {1, 2}, {3, 5}, VNT_STAT_OPTIMAL, 5.0},
+      {"emptyrow", {-1}, {{0}}, "L", {1}, {0}, {4}, VNT_STAT_OPTIMAL, -4.0},
+      {"nothing", {}, {}, "", {}, {}, {}, 0, 0.0},
+  };
+  for (const Case &c : cases) {
+    int st = 0;
+    if (c.obj.empty())
+      lp = VNTcreateprob(env, &st, c.name);  // a new problem holds nothing
+    else
+      build(c.name, 1, c.obj, c.a, c.sense, c.rhs, c.lb, c.ub);
+    ASSERT_NE(lp, nullptr);
+    for (const char *ext : {"lp", "mps", "sav"}) {
+      SCOPED_TRACE(std::string(c.name) + "." + ext);
+      const std::string p = path(std::string(c.name) + "." + ext);
+      ASSERT_EQ(VNTwriteprob(env, lp, p.c_str(), nullptr), 0) << errors;
+      ASSERT_EQ(read_back(p), 0) << errors << slurp(p);
+      EXPECT_EQ(VNTgetnumcols(env, back), int(c.obj.size()));
+      EXPECT_EQ(VNTgetnumrows(env, back), int(c.rhs.size()));
+      if (c.obj.empty()) continue;
+      double z = 0;
+      ASSERT_EQ(VNTlpopt(env, back), 0);
+      EXPECT_EQ(VNTgetstat(env, back), c.stat);
+      ASSERT_EQ(VNTgetobjval(env, back, &z), 0);
+      EXPECT_DOUBLE_EQ(z, c.z);
+    }
+    VNTfreeprob(env, &lp);
+  }
+}
+
 TEST_F(RwWriteTest, PendingAdditionsAreWritten) {
   // A row and a coefficient still waiting in the addition cache belong to
   // the problem the writers put into the file.
