@@ -2357,45 +2357,49 @@ int rows_to_pool(VNTENVptr env, VNTLPptr lp, bool lazy) {
   return pick.m;
 }
 
+// Rewrites rows of the problem: rewrite(all, i) states row i of `all`
+// (the problem's rows) in another form and returns 1 when the row leaves
+// the model, 0 when it stays as it was (not rewritten) and -status on a
+// failure; a rewrite that keeps the row changed returns 2. Returns the
+// rows rewritten, or -status.
+template <class Rewrite> int rewrite_rows(VNTENVptr env, VNTLPptr lp, Rewrite rewrite) {
+  const int m = VNTgetnumrows(env, lp);
+  prob_rows all;
+  if (int st = prob_rows_read(env, lp, 0, m - 1, all)) return -st;
+  std::vector<int> del(size_t(m), 0);
+  int done = 0;
+  for (int i = 0; i < m; ++i) {
+    const int r = rewrite(all, i);
+    if (r < 0) return r;
+    if (r == 1) del[size_t(i)] = 1;
+    done += r > 0;
+  }
+  if (done)
+    if (int st = VNTdelsetrows(env, lp, del.data())) return -st;
+  return done;
+}
+
 // Rows x_1 + ... + x_k <= 1 (or = 1) over k >= 2 binaries stated as SOS1
 // sets: a packing row leaves the model, a partitioning row stays as
 // x_1 + ... + x_k >= 1. Returns the rows rewritten, or -status.
 int packing_to_sos(VNTENVptr env, VNTLPptr lp) {
-  const int m = VNTgetnumrows(env, lp), n = VNTgetnumcols(env, lp);
-  prob_rows all;
-  if (int st = prob_rows_read(env, lp, 0, m - 1, all)) return -st;
-  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
-  std::vector<char> ctype(static_cast<size_t>(n));
-  VNTgetlb(env, lp, lb.data(), 0, n - 1);
-  VNTgetub(env, lp, ub.data(), 0, n - 1);
-  VNTgetctype(env, lp, ctype.data(), 0, n - 1);
-  std::vector<int> del(size_t(m), 0), sosbeg, sosind, ge;
-  std::vector<double> soswt;
-  for (int i = 0; i < m; ++i) {
+  const prob_cols cols = prob_cols_read(env, lp);
+  return rewrite_rows(env, lp, [&](const prob_rows &all, int i) {
     const char sn = all.sense[size_t(i)];
-    if ((sn != 'L' && sn != 'E') || all.rhs[size_t(i)] != 1.0 || all.end(i) - all.beg[size_t(i)] < 2) continue;
-    bool fits = true;
-    for (int k = all.beg[size_t(i)]; k < all.end(i) && fits; ++k) {
-      const size_t j = size_t(all.ind[size_t(k)]);
-      fits = all.val[size_t(k)] == 1.0 && ctype[j] != 'C' && lb[j] == 0.0 && ub[j] == 1.0;
+    const int b0 = all.beg[size_t(i)], b1 = all.end(i);
+    if ((sn != 'L' && sn != 'E') || all.rhs[size_t(i)] != 1.0 || b1 - b0 < 2) return 0;
+    std::vector<double> wt;
+    for (int k = b0; k < b1; ++k) {
+      if (all.val[size_t(k)] != 1.0 || !cols.binary(all.ind[size_t(k)])) return 0;
+      wt.push_back(double(k - b0 + 1));
     }
-    if (!fits) continue;
-    sosbeg.push_back(int(sosind.size()));
-    for (int k = all.beg[size_t(i)]; k < all.end(i); ++k)
-      sosind.push_back(all.ind[size_t(k)]), soswt.push_back(double(k - all.beg[size_t(i)] + 1));
-    if (sn == 'L') del[size_t(i)] = 1;
-    else ge.push_back(i);
-  }
-  if (sosbeg.empty()) return 0;
-  const std::string types(sosbeg.size(), '1');
-  if (int st = VNTaddsos(env, lp, int(sosbeg.size()), int(sosind.size()), types.data(), sosbeg.data(), sosind.data(),
-                         soswt.data(), nullptr))
-    return -st;
-  const std::string gsense(ge.size(), 'G');
-  if (!ge.empty())
-    if (int st = VNTchgsense(env, lp, int(ge.size()), ge.data(), gsense.data())) return -st;
-  if (int st = VNTdelsetrows(env, lp, del.data())) return -st;
-  return int(sosbeg.size());
+    const int beg = 0;
+    if (int st = VNTaddsos(env, lp, 1, b1 - b0, "1", &beg, all.ind.data() + b0, wt.data(), nullptr)) return -st;
+    if (sn == 'L') return 1;
+    const char ge = 'G';
+    if (int st = VNTchgsense(env, lp, 1, &i, &ge)) return -st;
+    return 2;
+  });
 }
 
 // The chosen rows a x <= b (a x >= b) stated as general constraints
@@ -2403,14 +2407,9 @@ int packing_to_sos(VNTENVptr env, VNTLPptr lp) {
 // hold exactly when the row does; the rows leave the model. Returns the
 // rows rewritten, or -status. The new columns follow the model's.
 int rows_to_minmax(VNTENVptr env, VNTLPptr lp) {
-  const int m = VNTgetnumrows(env, lp);
-  prob_rows all;
-  if (int st = prob_rows_read(env, lp, 0, m - 1, all)) return -st;
-  std::vector<int> del(size_t(m), 0);
-  int done = 0;
-  for (int i = 0; i < m; ++i) {
+  return rewrite_rows(env, lp, [&](const prob_rows &all, int i) {
     const char sn = all.sense[size_t(i)];
-    if (!chosen_row(i) || (sn != 'L' && sn != 'G') || all.end(i) == all.beg[size_t(i)]) continue;
+    if (!chosen_row(i) || (sn != 'L' && sn != 'G') || all.end(i) == all.beg[size_t(i)]) return 0;
     const double b = all.rhs[size_t(i)];
     const int y = VNTgetnumcols(env, lp);
     if (int st = VNTnewcols(env, lp, 1, nullptr, &b, &b, nullptr, nullptr)) return -st;
@@ -2419,13 +2418,8 @@ int rows_to_minmax(VNTENVptr env, VNTLPptr lp) {
     const double *val = all.val.data() + all.beg[size_t(i)];
     const int st = sn == 'L' ? VNTEaddmaxexpr(env, lp, y, 1, nz, &beg, b, ind, val, nullptr)
                              : VNTEaddminexpr(env, lp, y, 1, nz, &beg, b, ind, val, nullptr);
-    if (st) return -st;
-    del[size_t(i)] = 1;
-    ++done;
-  }
-  if (done)
-    if (int st = VNTdelsetrows(env, lp, del.data())) return -st;
-  return done;
+    return st ? -st : 1;
+  });
 }
 
 // The chosen rows a x <= b (a x >= b read as -a x <= -b) with a binary
@@ -2434,39 +2428,46 @@ int rows_to_minmax(VNTENVptr env, VNTLPptr lp) {
 // terms stay linear; the rows leave the model. Returns the rows rewritten,
 // or -status.
 int rows_to_quadratic(VNTENVptr env, VNTLPptr lp) {
-  const int m = VNTgetnumrows(env, lp), n = VNTgetnumcols(env, lp);
-  prob_rows all;
-  if (int st = prob_rows_read(env, lp, 0, m - 1, all)) return -st;
-  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
-  std::vector<char> ctype(static_cast<size_t>(n));
-  VNTgetlb(env, lp, lb.data(), 0, n - 1);
-  VNTgetub(env, lp, ub.data(), 0, n - 1);
-  VNTgetctype(env, lp, ctype.data(), 0, n - 1);
-  std::vector<int> del(size_t(m), 0);
-  int done = 0;
-  for (int i = 0; i < m; ++i) {
+  const prob_cols cols = prob_cols_read(env, lp);
+  return rewrite_rows(env, lp, [&](const prob_rows &all, int i) {
     const char sn = all.sense[size_t(i)];
-    if (!chosen_row(i) || (sn != 'L' && sn != 'G')) continue;
+    if (!chosen_row(i) || (sn != 'L' && sn != 'G')) return 0;
     const double sg = sn == 'L' ? 1.0 : -1.0;
     std::vector<int> lind, qind;
     std::vector<double> lval, qval;
     for (int k = all.beg[size_t(i)]; k < all.end(i); ++k) {
       const int j = all.ind[size_t(k)];
       const double a = sg * all.val[size_t(k)];
-      const bool binary = ctype[size_t(j)] != 'C' && lb[size_t(j)] == 0.0 && ub[size_t(j)] == 1.0;
-      (binary && a > 0 ? qind : lind).push_back(j);
-      (binary && a > 0 ? qval : lval).push_back(a);
+      const bool quad = cols.binary(j) && a > 0;
+      (quad ? qind : lind).push_back(j);
+      (quad ? qval : lval).push_back(a);
     }
-    if (qind.empty()) continue;
-    if (int st = VNTaddqconstr(env, lp, int(lind.size()), int(qind.size()), sg * all.rhs[size_t(i)], 'L', lind.data(),
-                               lval.data(), qind.data(), qind.data(), qval.data(), nullptr))
-      return -st;
-    del[size_t(i)] = 1;
-    ++done;
-  }
-  if (done)
-    if (int st = VNTdelsetrows(env, lp, del.data())) return -st;
-  return done;
+    if (qind.empty()) return 0;
+    const int st = VNTaddqconstr(env, lp, int(lind.size()), int(qind.size()), sg * all.rhs[size_t(i)], 'L',
+                                 lind.data(), lval.data(), qind.data(), qind.data(), qval.data(), nullptr);
+    return st ? -st : 1;
+  });
+}
+
+// The problem's objective negated and its sense flipped: the same
+// optimum, reported negated.
+int negate_objective(VNTENVptr env, VNTLPptr lp) {
+  const int n = VNTgetnumcols(env, lp);
+  std::vector<double> c(static_cast<size_t>(n));
+  std::vector<int> idx(static_cast<size_t>(n));
+  VNTgetobj(env, lp, c.data(), 0, n - 1);
+  for (int j = 0; j < n; ++j) c[size_t(j)] = -c[size_t(j)], idx[size_t(j)] = j;
+  const int st = VNTchgobj(env, lp, n, idx.data(), c.data());
+  return st ? st : VNTchgobjsen(env, lp, -VNTgetobjsen(env, lp));
+}
+
+// The problem replaced by its shuffled copy (the sweeps' fixed seed).
+int permute(VNTENVptr env, VNTLPptr *lp) {
+  int st = 0;
+  VNTLPptr p = prob_permuted_copy(env, *lp, 20261231, &st);
+  VNTfreeprob(env, lp);
+  *lp = p;
+  return st;
 }
 
 struct variant {
@@ -2522,17 +2523,9 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
       bool negated = false;
       if (vn == "nopre" || np) params.push_back({VNT_PARAM_PREIND, 0});
       if (vn == "perm") {
-        VNTLPptr p = prob_permuted_copy(env, lp, 20261231, &st);
-        VNTfreeprob(env, &lp);
-        lp = p;
+        st = sweep::permute(env, &lp);
       } else if (vn == "flip") {
-        const int n = VNTgetnumcols(env, lp);
-        std::vector<double> c(static_cast<size_t>(n));
-        std::vector<int> idx(static_cast<size_t>(n));
-        VNTgetobj(env, lp, c.data(), 0, n - 1);
-        for (int j = 0; j < n; ++j) c[size_t(j)] = -c[size_t(j)], idx[size_t(j)] = j;
-        st = VNTchgobj(env, lp, n, idx.data(), c.data());
-        if (!st) st = VNTchgobjsen(env, lp, -VNTgetobjsen(env, lp));
+        st = sweep::negate_objective(env, lp);
         negated = true;
       } else if (vn == "relax") {
         // Solved as an LP first, its column types given back.
@@ -2956,17 +2949,9 @@ int lp_sweep_all(const std::string &dir, const std::string &names, const std::st
         }
         bool negated = false;
         if (v == "perm") {
-          VNTLPptr p = prob_permuted_copy(env, lp, 20261231, &st);
-          VNTfreeprob(env, &lp);
-          lp = p;
+          st = sweep::permute(env, &lp);
         } else if (v == "flip") {
-          const int n = VNTgetnumcols(env, lp);
-          std::vector<double> c(static_cast<size_t>(n));
-          std::vector<int> idx(static_cast<size_t>(n));
-          VNTgetobj(env, lp, c.data(), 0, n - 1);
-          for (int j = 0; j < n; ++j) c[size_t(j)] = -c[size_t(j)], idx[size_t(j)] = j;
-          st = VNTchgobj(env, lp, n, idx.data(), c.data());
-          if (!st) st = VNTchgobjsen(env, lp, -VNTgetobjsen(env, lp));
+          st = sweep::negate_objective(env, lp);
           negated = true;
         }
         result r;

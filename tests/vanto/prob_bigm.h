@@ -17,14 +17,11 @@
 // a x <= b - a_k z" and leaves the rows. Returns the rows rewritten, or
 // -status.
 inline int prob_bigm_to_indicators(VNTENVptr env, VNTLPptr lp) {
-  const int m = VNTgetnumrows(env, lp), n = VNTgetnumcols(env, lp);
+  const int m = VNTgetnumrows(env, lp);
   prob_rows all;
   if (int st = prob_rows_read(env, lp, 0, m - 1, all)) return -st;
-  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
-  std::vector<char> ctype(static_cast<size_t>(n));
-  VNTgetlb(env, lp, lb.data(), 0, n - 1);
-  VNTgetub(env, lp, ub.data(), 0, n - 1);
-  VNTgetctype(env, lp, ctype.data(), 0, n - 1);
+  const prob_cols cols = prob_cols_read(env, lp);
+  const std::vector<double> &lb = cols.lb, &ub = cols.ub;
   std::vector<int> del(size_t(m), 0);
   int done = 0;
   for (int i = 0; i < m; ++i) {
@@ -35,7 +32,7 @@ inline int prob_bigm_to_indicators(VNTENVptr env, VNTLPptr lp) {
     if (b1 - b0 < 3) continue;
     for (int k = b0; k < b1; ++k) {
       const int z = all.ind[size_t(k)];
-      if (ctype[size_t(z)] == 'C' || lb[size_t(z)] != 0.0 || ub[size_t(z)] != 1.0) continue;
+      if (!cols.binary(z)) continue;
       const double az = sg * all.val[size_t(k)], b = sg * all.rhs[size_t(i)];
       double most = 0;  // the largest activity of the other terms
       for (int q = b0; q < b1 && std::isfinite(most); ++q) {

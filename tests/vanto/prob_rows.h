@@ -113,3 +113,28 @@ inline int prob_rows_read(VNTCENVptr env, VNTCLPptr lp, int first, int last, pro
     if (int st = VNTgetrngval(env, lp, r.rng.data(), first, last)) return st;
   return 0;
 }
+
+// The bounds and types of a problem's columns (VNTgetlb, VNTgetub,
+// VNTgetctype), for the rewrites of rows that look for binaries.
+struct prob_cols {
+  std::vector<double> lb, ub;
+  std::vector<char> ctype;
+  bool binary(int j) const {
+    const size_t u = static_cast<size_t>(j);
+    return ctype[u] != 'C' && lb[u] == 0.0 && ub[u] == 1.0;
+  }
+};
+
+inline prob_cols prob_cols_read(VNTCENVptr env, VNTCLPptr lp) {
+  const int n = VNTgetnumcols(env, lp);
+  prob_cols c;
+  c.lb.resize(static_cast<size_t>(std::max(n, 0)));
+  c.ub.resize(c.lb.size());
+  c.ctype.assign(c.lb.size(), 'C');
+  if (n > 0) {
+    VNTgetlb(env, lp, c.lb.data(), 0, n - 1);
+    VNTgetub(env, lp, c.ub.data(), 0, n - 1);
+    VNTgetctype(env, lp, c.ctype.data(), 0, n - 1);
+  }
+  return c;
+}
