@@ -3104,16 +3104,7 @@ struct model_view {
 };
 
 std::vector<std::string> row_names(VNTENVptr env, VNTLPptr lp) {
-  std::vector<std::string> out;
-  const int m = VNTgetnumrows(env, lp);
-  if (m <= 0) return out;
-  int surplus = 0;
-  VNTgetrowname(env, lp, nullptr, nullptr, 0, &surplus, 0, m - 1);
-  std::vector<char> store(size_t(-surplus) + 1);
-  std::vector<char *> ptr(static_cast<size_t>(m));
-  if (VNTgetrowname(env, lp, ptr.data(), store.data(), int(store.size()), &surplus, 0, m - 1) != 0) return out;
-  for (int i = 0; i < m; ++i) out.emplace_back(ptr[size_t(i)]);
-  return out;
+  return prob_permute_detail::names(env, lp, true, VNTgetnumrows(env, lp));
 }
 
 // The LP writer rewrites every name of a group (the columns, the rows)
@@ -3232,28 +3223,28 @@ std::string differ(const model_view &a, const model_view &b) {
   if (a.rows.size() != b.rows.size()) return "row count";
   static const char *const colpart[] = {"cost", "lower bound", "upper bound"};
   static const char *const rowpart[] = {"sense", "side", "range"};
+  // The first entry of a's map (columns or rows) that b lacks or holds
+  // with another value.
+  auto entries = [](const char *what, const char *const *part, const std::map<std::string, std::array<double, 3>> &x,
+                    const std::map<std::string, std::array<double, 3>> &y) -> std::string {
+    char buf[300];
+    for (const auto &[name, d] : x) {
+      auto it = y.find(name);
+      if (it == y.end()) return std::string(what) + " " + name + " lost";
+      for (int k = 0; k < 3; ++k)
+        if (!near(d[size_t(k)], it->second[size_t(k)])) {
+          std::snprintf(buf, sizeof buf, "%s %s %s %.17g -> %.17g", what, name.c_str(), part[k], d[size_t(k)],
+                        it->second[size_t(k)]);
+          return buf;
+        }
+    }
+    return "";
+  };
+  if (std::string w = entries("column", colpart, a.cols, b.cols); !w.empty()) return w;
+  for (const auto &[name, t] : a.ctype)
+    if (t != b.ctype.at(name)) return "column " + name + " type";
+  if (std::string w = entries("row", rowpart, a.rows, b.rows); !w.empty()) return w;
   char buf[300];
-  for (const auto &[name, d] : a.cols) {
-    auto it = b.cols.find(name);
-    if (it == b.cols.end()) return "column " + name + " lost";
-    for (int k = 0; k < 3; ++k)
-      if (!near(d[size_t(k)], it->second[size_t(k)])) {
-        std::snprintf(buf, sizeof buf, "column %s %s %.17g -> %.17g", name.c_str(), colpart[k], d[size_t(k)],
-                      it->second[size_t(k)]);
-        return buf;
-      }
-    if (a.ctype.at(name) != b.ctype.at(name)) return "column " + name + " type";
-  }
-  for (const auto &[name, d] : a.rows) {
-    auto it = b.rows.find(name);
-    if (it == b.rows.end()) return "row " + name + " lost";
-    for (int k = 0; k < 3; ++k)
-      if (!near(d[size_t(k)], it->second[size_t(k)])) {
-        std::snprintf(buf, sizeof buf, "row %s %s %.17g -> %.17g", name.c_str(), rowpart[k], d[size_t(k)],
-                      it->second[size_t(k)]);
-        return buf;
-      }
-  }
   for (const auto *pair : {&a.a, &a.q}) {
     const auto &other = pair == &a.a ? b.a : b.q;
     const char *what = pair == &a.a ? "matrix" : "quadratic";
