@@ -420,8 +420,8 @@ bool mip_incumbent_follow(incumbentstore *s, vntenv *env, mipstate *state, vntlp
   return true;
 }
 
-void mip_incumbent_delta(incumbentstore *worker, const incumbentstore *base) {
-  const int64_t d = worker->changes.load(relaxed) - base->changes.load(relaxed);
+void mip_incumbent_delta(incumbentstore *worker, int64_t snapshot) {
+  const int64_t d = worker->changes.load(relaxed) - snapshot;
   worker->changes.store(d > 0 ? d : 0, relaxed);
 }
 

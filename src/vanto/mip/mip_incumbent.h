@@ -228,7 +228,10 @@ bool mip_incumbent_take_slots(incumbentstore *s, vntenv *env);
 // incumbent bound fixings on lp and the pruning of its tree. The caller
 // owns the state's tree. True when there was a new incumbent.
 bool mip_incumbent_follow(incumbentstore *s, vntenv *env, mipstate *state, vntlp *lp);
-void mip_incumbent_delta(incumbentstore *worker, const incumbentstore *base);
+// Thread copies: the worker's change count becomes its increase over the
+// count at the snapshot (never below 0), so that a merge adds only what the
+// worker changed.
+void mip_incumbent_delta(incumbentstore *worker, int64_t snapshot);
 bool mip_incumbent_merge(incumbentstore *worker, incumbentstore *main, vntenv *env, double *polishdeadline);
 bool mip_incumbent_refresh(incumbentstore *worker, incumbentstore *main, vntenv *env, double *polishdeadline);
 

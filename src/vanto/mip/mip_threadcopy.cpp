@@ -570,10 +570,7 @@ void mip_state_delta(vntenv *env, mipstate *main, mipstate *worker, mipsearchctx
     for (int i = 0; i < MIP_NUM_LPSETTINGS; ++i) row[i] -= r->lpstats[k][i];
   }
   // (A worker that shares the main store has no count of its own.)
-  if (worker->incumbent && worker->incumbent != main->incumbent) {
-    const int64_t d = mip_incumbent_change_count(worker->incumbent) - r->incchanges;
-    worker->incumbent->changes.store(d > 0 ? d : 0, std::memory_order_relaxed);
-  }
+  if (worker->incumbent && worker->incumbent != main->incumbent) mip_incumbent_delta(worker->incumbent, r->incchanges);
   mipbr_pseudocosts_subtract(r->pc, static_cast<pseudocosts *>(worker->pseudocosts), clock);
   if (g_copy_hooks.delta && r->heur) g_copy_hooks.delta(r->heur, worker);
   for (int t = 0; t < MIP_NUM_CUTTYPES; ++t) {

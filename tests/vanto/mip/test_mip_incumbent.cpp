@@ -381,7 +381,8 @@ TEST_F(MipIncumbentTest, DeterministicMergeAndRefresh) {
   EXPECT_EQ(mip_incumbent_objective(w), 5);
   EXPECT_EQ(mip_incumbent_num_extra(w), 2);
   // A worker with no own entries and no better incumbent changes nothing.
-  mip_incumbent_delta(w, main);
+  const int64_t snapshot = mip_incumbent_change_count(main);
+  mip_incumbent_delta(w, snapshot);
   EXPECT_FALSE(mip_incumbent_merge(w, main, env, nullptr));
   EXPECT_EQ(extras(), (std::vector<double>{7, 9}));
   EXPECT_FALSE(mip_incumbent_refresh(w, main, env, nullptr));
@@ -391,7 +392,7 @@ TEST_F(MipIncumbentTest, DeterministicMergeAndRefresh) {
   o.obj = 3;
   o.x = x.data();
   ASSERT_EQ(mip_incumbent_offer(w, env, o, nullptr), 0);
-  mip_incumbent_delta(w, main);
+  mip_incumbent_delta(w, snapshot);
   EXPECT_EQ(mip_incumbent_change_count(w), 1);
   EXPECT_TRUE(mip_incumbent_merge(w, main, env, nullptr));
   EXPECT_EQ(mip_incumbent_objective(main), 3);

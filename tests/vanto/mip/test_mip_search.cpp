@@ -489,7 +489,7 @@ TEST_F(MipSearch, NewIncumbentPrunesAndRekeysTheTree) {
         o.x = x.data();
         ASSERT_EQ(mip_incumbent_offer(w, env, o, nullptr), 0);
         EXPECT_EQ(mip_tree_open_count(t), 3);  // the worker's own tree is another
-        mip_incumbent_delta(w, state->incumbent);
+        mip_incumbent_delta(w, mip_incumbent_change_count(state->incumbent));
         EXPECT_TRUE(mip_incumbent_merge(w, state->incumbent, env, nullptr));
         break;
       }
