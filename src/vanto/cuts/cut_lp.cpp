@@ -21,17 +21,33 @@ namespace {
 
 constexpr size_t k_name_room = 32;
 
+// The factor a stored cut's row is multiplied by in the LP: its scale for
+// a row given from outside the search (the row as it was given, whose
+// violation the LP's tolerance then bounds in the user's terms), 1 for the
+// search's own cuts.
+double lp_factor(const cutrecord &r) { return cut_type_has(r.type, CUTF_GIVEN) && r.scale > 0 ? r.scale : 1.0; }
+
 // Adds one stored cut as a row of lp and, unless it stays out of node-QCP
 // problems, of q.
 int add_cut_row(vntenv *env, vntlp *lp, vntlp *q, const cutrecord &r, const char *name) {
   const int64_t beg = 0;
   const char *names[1] = {name};
   const char *const *rn = name ? names : nullptr;
-  const double rhs = r.rhs;
+  const double f = lp_factor(r);
+  const double rhs = r.rhs * f;
   const char sense = r.sense;
-  int st = prob_addrows(env, lp, 0, 1, r.length, &rhs, &sense, &beg, r.indices, r.values, nullptr, rn);
+  const double *values = r.values;
+  double *given = nullptr;
+  if (f != 1.0 && r.length > 0) {
+    given = static_cast<double *>(mem_alloc(sizeof(double) * size_t(r.length)));
+    if (!given) return 1001;
+    for (int32_t k = 0; k < r.length; ++k) given[k] = r.values[k] * f;
+    values = given;
+  }
+  int st = prob_addrows(env, lp, 0, 1, r.length, &rhs, &sense, &beg, r.indices, values, nullptr, rn);
   if (!st && q && !cut_type_has(r.type, CUTF_LPONLY))
-    st = prob_addrows(env, q, 0, 1, r.length, &rhs, &sense, &beg, r.indices, r.values, nullptr, rn);
+    st = prob_addrows(env, q, 0, 1, r.length, &rhs, &sense, &beg, r.indices, values, nullptr, rn);
+  mem_free(&given);
   return st;
 }
 
@@ -127,7 +143,8 @@ int cut_purge_rows(vntenv *env, vntlp *lp, int32_t h, cutpool *pool, cutpoolpart
       cutrecord *rec = nullptr;
       if ((st = cut_set_get(g, l, &rec)) != 0) break;
       const int type = rec->type;
-      if (cut_type_has(type, CUTF_KEEPLP) || !(slack[i] > 1e-5)) continue;
+      // (The slack of the row as it is stored.)
+      if (cut_type_has(type, CUTF_KEEPLP) || !(slack[i] / lp_factor(*rec) > 1e-5)) continue;
       if ((st = prob_delrows(env, lp, i, i)) != 0) break;
       if (cut_type_valid(type)) --pool->mergedtypes[type];
       // The shared record is normalised again in place by the add; no other

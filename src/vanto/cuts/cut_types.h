@@ -10,6 +10,7 @@ enum cut_type_flag : uint32_t {
   CUTF_KEEPLP = 2u,
   CUTF_NOPURGE = 4u,
   CUTF_LPONLY = 8u,
+  CUTF_GIVEN = 16u,
 };
 
 struct cuttypeinfo {

@@ -58,6 +58,41 @@ int VNTAPI check_incumbent(VNTCENVptr, void *, int, void *handle, double, double
   return 0;
 }
 
+// The callback of the moved rows: every moved row the node point violates
+// goes in, in the answer space of the callback (cb_userrows.h: crushed into
+// the working columns of a presolved problem under MIPCBREDLP 1).
+struct RoadCb {
+  const Rows *moved = nullptr;
+  VNTLPptr user = nullptr;  // the problem given to VNTmipopt
+  int purgeable = VNT_USECUT_FORCE;
+  // (called from every thread of the search)
+  std::atomic<int> calls{0}, added{0}, crushed{0}, status{0};
+  void fail(int st) {
+    int none = 0;
+    status.compare_exchange_strong(none, st);
+  }
+};
+
+int VNTAPI road_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<RoadCb *>(handle);
+  *useraction = 0;
+  ++h->calls;
+  const Rows &r = *h->moved;
+  cb_userrows rows;
+  std::vector<double> x;
+  if (int st = rows.begin(env, cbdata, wherefrom, h->user, r.n, x)) return h->fail(st), 0;
+  for (int i = 0; i < r.m; ++i) {
+    if (r.holds(i, x.data(), 1e-6)) continue;
+    const int b = r.beg[size_t(i)];
+    if (int st = rows.add(r.end(i) - b, r.ind.data() + b, r.val.data() + b, r.rhs[size_t(i)], r.sense[size_t(i)],
+                          h->purgeable))
+      return h->fail(st), 0;
+    ++h->added;
+  }
+  h->crushed += rows.crushed;
+  return 0;
+}
+
 class LazyMiplib : public ProbEnv, public ::testing::WithParamInterface<const char *> {
  protected:
   void SetUp() override {
@@ -134,25 +169,32 @@ class LazyMiplib : public ProbEnv, public ::testing::WithParamInterface<const ch
   double optimum = 0;
 };
 
-// Odd rows as lazy constraints (taken out of the model), or the same rows
-// again as user cuts of the full model, with presolve on and off and one or
-// four threads. dsbmip moves rows with coefficients up to 36000: held to
-// the feasibility tolerance only as the search stored them (scaled to a
-// largest coefficient of 1), its points broke a lazy row of the file by up
-// to 1e-3, were shown to the incumbent callback and kept; with presolve on,
-// the reduced search's point, mapped back, broke a row by 2e-5 and was
-// kept unrepaired; the points shown to the incumbent callback, mapped back
-// from the reduced search, broke a row the problem kept (CIL20014) by
-// 1.65e-5.
+// Odd rows as lazy constraints (taken out of the model), the same with a
+// lazy-constraint callback that gives the odd rows the node point violates
+// once more, or the odd rows again as user cuts of the full model, with
+// presolve on and off and one or four threads. dsbmip moves rows with
+// coefficients up to 36000: held to the feasibility tolerance only as the
+// search stored them (scaled to a largest coefficient of 1), its points
+// broke a lazy row of the file by up to 1e-3, were shown to the incumbent
+// callback and kept; with presolve on, the reduced search's point, mapped
+// back, broke a row by 2e-5 and was kept unrepaired; the points shown to
+// the incumbent callback, mapped back from the reduced search, broke a row
+// the problem kept (CIL20014) by 1.65e-5. Under the callback no repair
+// applies: an integral node point that broke a lazy row the node LP held
+// was refused and its node closed, a feasible point of its subtree lost.
+enum class OddRows { Lazy, LazyAndCallback, UserCuts };
+
 TEST_P(LazyMiplib, HalfTheRowsAsLazyConstraintsOrUserCuts) {
   const std::string file = dir + "/miplib/" + GetParam() + ".mps";
   const mps_model model = mps_read(file);
   if (!model.error.empty()) GTEST_SKIP() << file << " is not there";
-  for (bool lazy : {true, false})
+  for (OddRows given : {OddRows::Lazy, OddRows::LazyAndCallback, OddRows::UserCuts})
     for (int preind : {1, 0})
       for (int threads : {1, test_threads(4)}) {
-        SCOPED_TRACE(testing::Message() << (lazy ? "lazy constraints" : "user cuts") << ", PREIND " << preind
-                                        << ", THREADS " << threads);
+        const bool lazy = given != OddRows::UserCuts;
+        SCOPED_TRACE(testing::Message() << (lazy ? "lazy constraints" : "user cuts")
+                                        << (given == OddRows::LazyAndCallback ? " and the callback" : "")
+                                        << ", PREIND " << preind << ", THREADS " << threads);
         read();
         const Rows all = rows_of();
         ASSERT_EQ(size_t(all.n), model.obj.size());
@@ -164,8 +206,16 @@ TEST_P(LazyMiplib, HalfTheRowsAsLazyConstraintsOrUserCuts) {
           ASSERT_EQ(VNTdelsetrows(env, lp, del.data()), 0);
         }
         add_rows(lazy ? VNTaddlazyconstraints : VNTaddusercuts, odd);
+        RoadCb h;
+        h.moved = &odd;
+        h.user = lp;
+        if (given == OddRows::LazyAndCallback) {
+          ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, road_cb, &h), 0);
+        }
         results.clear();
         solve_and_check(model, preind, threads);
+        ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+        EXPECT_EQ(h.status.load(), 0);
         const std::string line = "Problem contains " + std::to_string(odd.m) +
                                  (lazy ? " lazy constraints.\n" : " user cuts.\n");
         EXPECT_NE(log().find(line), std::string::npos);
@@ -176,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Models, LazyMiplib, ::testing::Values("p0201", "stein27
 
 // ---- the roads suite ---------------------------------------------------------------
 
-enum class Given { Lazy, LazyAndUserCuts, LazyCallback, LazyAndCutCallback };
+enum class Given { Lazy, LazyAndUserCuts, LazyCallback, LazyAndLazyCallback, LazyAndCutCallback };
 
 struct RoadCase {
   Given given;
@@ -197,43 +247,9 @@ const char *given_name(Given g) {
     case Given::Lazy: return "lazy constraints";
     case Given::LazyAndUserCuts: return "lazy constraints and the same user cuts";
     case Given::LazyCallback: return "lazy-constraint callback";
+    case Given::LazyAndLazyCallback: return "lazy constraints and the same rows from the lazy-constraint callback";
     default: return "lazy constraints and a user-cut callback";
   }
-}
-
-// The callback of the moved rows: every moved row the node point violates
-// goes in, in the answer space of the callback (cb_userrows.h: crushed into
-// the working columns of a presolved problem under MIPCBREDLP 1).
-struct RoadCb {
-  const Rows *moved = nullptr;
-  VNTLPptr user = nullptr;  // the problem given to VNTmipopt
-  int purgeable = VNT_USECUT_FORCE;
-  // (called from every thread of the search)
-  std::atomic<int> calls{0}, added{0}, crushed{0}, status{0};
-  void fail(int st) {
-    int none = 0;
-    status.compare_exchange_strong(none, st);
-  }
-};
-
-int VNTAPI road_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
-  auto *h = static_cast<RoadCb *>(handle);
-  *useraction = 0;
-  ++h->calls;
-  const Rows &r = *h->moved;
-  cb_userrows rows;
-  std::vector<double> x;
-  if (int st = rows.begin(env, cbdata, wherefrom, h->user, r.n, x)) return h->fail(st), 0;
-  for (int i = 0; i < r.m; ++i) {
-    if (r.holds(i, x.data(), 1e-6)) continue;
-    const int b = r.beg[size_t(i)];
-    if (int st = rows.add(r.end(i) - b, r.ind.data() + b, r.val.data() + b, r.rhs[size_t(i)], r.sense[size_t(i)],
-                          h->purgeable))
-      return h->fail(st), 0;
-    ++h->added;
-  }
-  h->crushed += rows.crushed;
-  return 0;
 }
 
 class LazyRoadsMiplib : public LazyMiplib {
@@ -261,7 +277,7 @@ void LazyRoadsMiplib::roads(const std::vector<RoadCase> &cases) {
     RoadCb h;
     h.moved = &moved;
     h.user = lp;
-    if (c.given == Given::LazyCallback) {
+    if (c.given == Given::LazyCallback || c.given == Given::LazyAndLazyCallback) {
       ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, road_cb, &h), 0);
     }
     if (c.given == Given::LazyAndCutCallback) {
@@ -316,8 +332,9 @@ class LazyCallbackRoadsMiplib : public LazyRoadsMiplib {};
 
 TEST_P(LazyCallbackRoadsMiplib, RowsFromTheCallbackInTheUsersColumnsKeepTheOptimum) {
   std::vector<RoadCase> cases;
-  for (int preind : {1, 0})
-    for (int threads : {1, test_threads(4)}) cases.push_back({Given::LazyCallback, preind, 0, threads});
+  for (Given g : {Given::LazyCallback, Given::LazyAndLazyCallback})
+    for (int preind : {1, 0})
+      for (int threads : {1, test_threads(4)}) cases.push_back({g, preind, 0, threads});
   roads(cases);
 }
 
