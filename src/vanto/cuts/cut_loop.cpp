@@ -449,23 +449,24 @@ int run_rounds(rootloop &r, mipnode **root) {
     // Best bound: the LP bound (the tree is empty at the root).
     if (state->bestbd && r.outcome != MIP_OUT_CUTOFF && r.outcome != MIP_OUT_INFEASIBLE)
       mip_bestbound_set(state->bestbd, 0, r.z);
-    // Lazy constraints that the integral root point violates enter the LP.
-    if (r.outcome == MIP_OUT_INTEGRAL)
-      if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->enforce) {
-        mip_lazy_effect effect = MIP_LAZY_KEPT;
-        if (int st = lh->enforce(env, r.lp, r.nodelp, &r.z, &r.outcome, &effect)) {
-          r.solved = false;  // rows may have entered the LP unsolved
-          return st;
-        }
-        // The rows it merged are in the LP already.
-        if (r.pool) r.catchup = cut_set_count(cut_pool_merged_set(r.pool));
-        if (effect == MIP_LAZY_RESOLVED) {
-          r.solved = r.nodelp->status == VNT_STAT_OPTIMAL;
-          if (r.outcome == MIP_OUT_INFEASIBLE || r.outcome == MIP_OUT_CUTOFF) return ended_infeasible(r);
-          state->rootnfrac = ctx->nfrac;
-          if (state->bestbd) mip_bestbound_set(state->bestbd, 0, r.z);
-        }
+    // Lazy constraints that the integral root point violates enter the LP,
+    // which is solved again and measured in the user's terms as at a node.
+    if (r.outcome == MIP_OUT_INTEGRAL) {
+      bool resolved = false;
+      if (int st = mip_lazy_enforce_measured(env, r.lp, r.nodelp, cutoff_of(state), &r.z, &r.outcome, nullptr,
+                                             &resolved)) {
+        r.solved = false;  // rows may have entered the LP unsolved
+        return st;
       }
+      // The rows it merged are in the LP already.
+      if (r.pool) r.catchup = cut_set_count(cut_pool_merged_set(r.pool));
+      if (resolved) {
+        r.solved = r.nodelp->status == VNT_STAT_OPTIMAL;
+        if (r.outcome == MIP_OUT_INFEASIBLE || r.outcome == MIP_OUT_CUTOFF) return ended_infeasible(r);
+        state->rootnfrac = ctx->nfrac;
+        if (state->bestbd) mip_bestbound_set(state->bestbd, 0, r.z);
+      }
+    }
     if (r.outcome == MIP_OUT_INTEGRAL && state->incumbent) {
       int accepted = 0;
       if (int st = offer_integral(r, &accepted)) return st;

@@ -1,12 +1,21 @@
 // The hooks of lazy constraints and user cuts in the search.
 #include "mip/mip_lazy.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "base/env.h"
 #include "base/param.h"
+#include "lp/lpopt_resolve.h"
+#include "mip/mip_data.h"
+#include "mip/mip_nodelp.h"
+#include "mip/mip_search.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_state.h"
 #include "mip/mip_usercb.h"
+#include "problem/prob.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -15,6 +24,58 @@ std::atomic<const miplazyhooks *> g_hooks{nullptr};
 
 void mip_install_lazy_hooks(const miplazyhooks *h) { g_hooks.store(h); }
 const miplazyhooks *mip_lazy_hooks() { return g_hooks.load(); }
+
+namespace {
+// The end-processing level of the simplex runs (FASTMIP).
+constexpr int kEndLevel[] = {VNT_PARAM_FASTMIP};
+
+void raise_bound(int outcome, double z, double *bound) {
+  if (bound && (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL)) *bound = std::max(*bound, z);
+}
+}  // namespace
+
+int mip_lazy_measure_integral(vntenv *env, vntlp *lp, vntlp *nodelp, double cutoff, double *z, int *outcome,
+                              double *bound, bool *again) {
+  *again = false;
+  if (*outcome != MIP_OUT_INTEGRAL || env->gen->FASTMIP <= 0 || nodelp->status != 1 || prob_is_qp(nodelp) ||
+      prob_is_qcp(nodelp) || !lpopt_infeasible_unscaled(env, nodelp))
+    return 0;
+  mipstate *state = lp->mip->state;
+  mipsearchctx *ctx = lp->mip->searchctx;
+  const char *ctype = lp->lpdata->ctype;
+  param_restore_guard level(env, kEndLevel);
+  env->gen->FASTMIP = 0;
+  // Basis and factor stay: the solve starts from them.
+  prob_clear_status(nodelp);
+  int64_t its = 0, ticks = 0;
+  const int st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, ctype, ctx->lp.method, &state->trouble, &its,
+                                   &ticks, z, ctx->node_x);
+  state->itcnt += its;
+  if (st >= 1000 || st > 0 || st == -1001) return st == -1001 ? 1001 : st;
+  ctx->node_objval = *z;
+  mip_node_lp_outcome(env, state, nodelp, lp->mip, ctype, cutoff, st, outcome);
+  *again = true;
+  raise_bound(*outcome, *z, bound);
+  return 0;
+}
+
+int mip_lazy_enforce_measured(vntenv *env, vntlp *lp, vntlp *nodelp, double cutoff, double *z, int *outcome,
+                              double *bound, bool *resolved) {
+  *resolved = false;
+  const miplazyhooks *lh = mip_lazy_hooks();
+  if (!lh || !lh->enforce) return 0;
+  for (int round = 0; round < 2 && *outcome == MIP_OUT_INTEGRAL; ++round) {
+    mip_lazy_effect effect = MIP_LAZY_KEPT;
+    if (int st = lh->enforce(env, lp, nodelp, z, outcome, &effect)) return st == 1001 ? 9012 : st;
+    if (effect != MIP_LAZY_RESOLVED) break;
+    *resolved = true;
+    raise_bound(*outcome, *z, bound);
+    bool measured = false;
+    if (int st = mip_lazy_measure_integral(env, lp, nodelp, cutoff, z, outcome, bound, &measured)) return st;
+    if (!measured) break;
+  }
+  return 0;
+}
 
 bool mip_lazy_point_ok(vntenv *env, const vntlp *lp, const double *x, bool enforced) {
   const miplazyhooks *h = mip_lazy_hooks();

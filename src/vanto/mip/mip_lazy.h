@@ -91,6 +91,26 @@ struct miplazyhooks {
   int (*pool_rows)(const vntlp *lp, mip_lazy_rowset *rows);
 };
 void mip_install_lazy_hooks(const miplazyhooks *h);
+
+// The integral point of a node LP of lp's search solved under the search's
+// end-processing level, measured in the user's terms before it may become
+// an incumbent: one that fails the measure is solved again with the full
+// end processing (unscaled when scaling hid the violation), as every LP is
+// outside the search. *z and *outcome (MIP_OUT_*, classified under cutoff)
+// follow the solve, *bound (may be null) is raised to an objective it
+// proves, *again tells that it ran. 0 or the status that stops the search.
+int mip_lazy_measure_integral(vntenv *env, vntlp *lp, vntlp *nodelp, double cutoff, double *z, int *outcome,
+                              double *bound, bool *again);
+// Lazy constraints (and the lazy-constraint or cut callback) at an integral
+// node LP of lp's search, at the root and at every node alike: violated
+// rows enter the node LP, which is solved again. That solve runs under the
+// end-processing level too: its integral point is measured as above, and a
+// point solved again for the measure goes through the enforcement once more
+// (two rounds at most). *resolved when the LP was solved again; *z,
+// *outcome and *bound (may be null) as above. 0 or the status that stops
+// the search (memory as 9012).
+int mip_lazy_enforce_measured(vntenv *env, vntlp *lp, vntlp *nodelp, double cutoff, double *z, int *outcome,
+                              double *bound, bool *resolved);
 const miplazyhooks *mip_lazy_hooks();
 
 // The satisfied test through the hooks (true without them).

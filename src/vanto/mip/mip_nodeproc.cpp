@@ -89,9 +89,6 @@ int split_open_node(vntenv *env, mipstate *state, vntlp *nodelp, mipsearchctx *c
   return st == 1001 ? 9012 : st;
 }
 
-// The end-processing level of the simplex runs (FASTMIP).
-constexpr int kEndLevel[] = {VNT_PARAM_FASTMIP};
-
 double cutoff_of(const mipstate *s) { return s->incumbent ? mip_cutoff(s->incumbent) : kNone; }
 double incumbent_obj(const mipstate *s) {
   return s->incumbent && mip_incumbent_exists(s->incumbent) ? mip_incumbent_objective(s->incumbent) : kNone;
@@ -582,29 +579,12 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
   miptree *tree = mip_state_tree(state);
   detclock *clock = env_clock(env);
   int st = 0;
-  // An integral node LP solved under the search's end-processing level
-  // was not measured in the user's terms: before its point may become
-  // an incumbent it is, and one that fails the measure is solved again
-  // with the full end processing (unscaled when scaling hid the
-  // violation), as every LP is outside the search. *again: it was.
-  const auto measure = [&](bool *again) -> int {
-    *again = false;
-    if (v->outcome != MIP_OUT_INTEGRAL || env->gen->FASTMIP <= 0 || nodelp->status != 1 || prob_is_qp(nodelp) ||
-        prob_is_qcp(nodelp) || !lpopt_infeasible_unscaled(env, nodelp))
-      return 0;
-    param_restore_guard level(env, kEndLevel);
-    env->gen->FASTMIP = 0;
-    // Basis and factor stay: the solve starts from them.
-    prob_clear_status(nodelp);
-    if (int rst = resolve_node_lp(env, w, cutoff, v)) return rst;
-    *again = true;
-    v->lpinfeasible = v->outcome == MIP_OUT_INFEASIBLE;
-    if (v->outcome == MIP_OUT_INTEGRAL || v->outcome == MIP_OUT_FRACTIONAL)
-      ctx->node_bound = std::max(ctx->node_bound, v->z);
-    return 0;
-  };
+  // An integral point solved under the search's end-processing level is
+  // measured in the user's terms before it may become an incumbent.
   bool measured = false;
-  if ((st = measure(&measured))) return st;
+  if ((st = mip_lazy_measure_integral(env, lp, nodelp, cutoff, &v->z, &v->outcome, &ctx->node_bound, &measured)))
+    return st;
+  if (measured) v->lpinfeasible = v->outcome == MIP_OUT_INFEASIBLE;
   // A violated SOS set keeps an otherwise integral node open.
   v->sosset = -1;
   if ((v->outcome == MIP_OUT_INTEGRAL || v->outcome == MIP_OUT_FRACTIONAL) && sos && sos->count > 0) {
@@ -635,22 +615,16 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
       if (v->nch > 0) v->outcome = MIP_OUT_SPECIAL;
     }
   // Lazy constraints (and the lazy-constraint callback) at an integral
-  // node LP: violated rows enter the node LP, which is solved again. That
-  // solve ran under the search's end-processing level too: its integral
-  // point is measured as the first one was, and a point solved again for
-  // the measure goes through the enforcement once more.
-  for (int round = 0; round < 2 && v->outcome == MIP_OUT_INTEGRAL && v->sosset < 0 && v->nch == 0; ++round) {
-    const miplazyhooks *lh = mip_lazy_hooks();
-    if (!lh || !lh->enforce) break;
-    mip_lazy_effect effect = MIP_LAZY_KEPT;
-    if ((st = lh->enforce(env, lp, nodelp, &v->z, &v->outcome, &effect))) return st == 1001 ? 9012 : st;
-    if (effect != MIP_LAZY_RESOLVED) break;
-    node->kind = 'N';
-    if (v->outcome == MIP_OUT_INTEGRAL || v->outcome == MIP_OUT_FRACTIONAL)
-      ctx->node_bound = std::max(ctx->node_bound, v->z);
-    v->lpinfeasible = v->outcome == MIP_OUT_INFEASIBLE;
-    if ((st = measure(&measured))) return st;
-    if (!measured) break;
+  // node LP: violated rows enter the node LP, which is solved again and
+  // measured in the user's terms.
+  if (v->outcome == MIP_OUT_INTEGRAL && v->sosset < 0 && v->nch == 0) {
+    bool resolved = false;
+    if ((st = mip_lazy_enforce_measured(env, lp, nodelp, cutoff, &v->z, &v->outcome, &ctx->node_bound, &resolved)))
+      return st;
+    if (resolved) {
+      node->kind = 'N';
+      v->lpinfeasible = v->outcome == MIP_OUT_INFEASIBLE;
+    }
   }
   if (v->outcome == MIP_OUT_UNSOLVED) {
     // A node LP that a step left at a limit ends the search with the
