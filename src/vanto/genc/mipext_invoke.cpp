@@ -398,14 +398,17 @@ int hook_incumbent(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, const d
   // a row of the user's problem can be broken beyond EPRHS. The callback
   // sees the point as the search's answer would be: checked in the user's
   // terms and repaired where the repair applies. One that fails is refused
-  // unseen (the search's answer would not keep it either). The workers
-  // read the user's problem (the repair copies it) one at a time.
+  // unseen (the search's answer would not keep it either). The threads of
+  // the search read the user's problem (the repair copies it) one at a
+  // time, under the lock of the search's incumbent store; other searches
+  // go on.
   vntlp *user = cb.caller;
   const double sense = user->lpdata->objsen < 0 ? -1.0 : 1.0;
   bool ok = false;
   {
-    static std::mutex user_problem;
-    std::lock_guard<std::mutex> g(user_problem);
+    const incumbentstore *store = cb.state ? cb.state->incumbent : nullptr;
+    std::unique_lock<std::mutex> g;
+    if (store && store->userpoint) g = std::unique_lock<std::mutex>(*store->userpoint);
     double zmin = sense * z;
     if (int st = mip_point_admissible(env, user, point.data(), &zmin, &ok)) return st;
     z = sense * zmin;

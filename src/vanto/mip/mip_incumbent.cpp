@@ -299,6 +299,7 @@ int mip_incumbent_store_copy(vntenv *env, incumbentstore **out, incumbentstore *
   s->relobjdif = src->relobjdif;
   s->bartol = src->bartol;
   s->ncols = src->ncols;
+  s->userpoint = src->userpoint;
   detclock *clock = env_clock(env);
   // The source is read under its lock: other threads may admit into it
   // while thread copies are made (the root's auxiliary threads).

@@ -13,6 +13,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 #include "base/mt/thr.h"
 
@@ -77,6 +79,11 @@ struct incumbentstore {
   int32_t ncols;
   vntlp *linkedlp;
   mipstate *linkedstate;
+  // Serialises the check of points mapped back into the user's problem (the
+  // repair copies that problem) among the threads of one search: a store's
+  // copies share it with the store they were made from; another search has
+  // a lock of its own.
+  std::shared_ptr<std::mutex> userpoint = std::make_shared<std::mutex>();
 };
 
 // Where a candidate goes besides the store: the search's solution pool.

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mippre/mippre_road.h"
@@ -220,6 +221,70 @@ TEST_P(LazyMiplib, HalfTheRowsAsLazyConstraintsOrUserCuts) {
                                  (lazy ? " lazy constraints.\n" : " user cuts.\n");
         EXPECT_NE(log().find(line), std::string::npos);
       }
+}
+
+// Two searches of the odd-rows problem in two threads of the process, each
+// in an environment of its own, presolved and with the incumbent check on:
+// the points mapped back into the user's columns are checked under a lock
+// of each search, and neither search may see the other's problem or
+// points. Both reach the published optimum, and every point shown in
+// either lies within the file's rows. Run a few times for the interleavings.
+TEST_P(LazyMiplib, TwoSearchesInTwoThreadsCheckTheirOwnPoints) {
+  const std::string file = dir + "/miplib/" + GetParam() + ".mps";
+  const mps_model model = mps_read(file);
+  if (!model.error.empty()) GTEST_SKIP() << file << " is not there";
+  read();
+  const Rows all = rows_of();
+  ASSERT_EQ(size_t(all.n), model.obj.size());
+  const Rows odd = all.subset([](int i) { return i % 2 == 1; }).one_sided();
+  struct Search {
+    int status = -1, stat = 0;
+    IncCheck h;
+    std::vector<double> x;
+  };
+  auto solve = [&](Search &s) {
+    int st = 0;
+    VNTENVptr e = VNTopenVANTO(&st);
+    if (!e) return void(s.status = st);
+    VNTLPptr p = VNTcreateprob(e, &st, GetParam());
+    s.h.model = &model;
+    // (The deletion writes the rows' new indices into its array.)
+    std::vector<int> del(size_t(all.m));
+    for (int i = 0; i < all.m; ++i) del[size_t(i)] = i % 2;
+    if (!st) st = VNTreadcopyprob(e, p, file.c_str(), nullptr);
+    if (!st) st = VNTdelsetrows(e, p, del.data());
+    if (!st)
+      st = VNTaddlazyconstraints(e, p, odd.m, int(odd.ind.size()), odd.rhs.data(), odd.sense.data(), odd.beg.data(),
+                                 odd.ind.data(), odd.val.data(), nullptr);
+    if (!st) st = VNTsetintparam(e, VNT_PARAM_MIPDISPLAY, 0);
+    if (!st) st = VNTsetintparam(e, VNT_PARAM_MIPCBREDLP, 0);
+    if (!st) st = VNTsetintparam(e, VNT_PARAM_THREADS, 1);
+    if (!st) st = VNTsetincumbentcallbackfunc(e, check_incumbent, &s.h);
+    if (!st) st = VNTmipopt(e, p);
+    if (!st) {
+      s.stat = VNTgetstat(e, p);
+      s.x.resize(model.obj.size());
+      st = VNTgetx(e, p, s.x.data(), 0, int(s.x.size()) - 1);
+    }
+    s.status = st;
+    VNTfreeprob(e, &p);
+    VNTcloseVANTO(&e);
+  };
+  for (int run = 0; run < 3; ++run) {
+    Search searches[2];
+    std::thread other([&] { solve(searches[1]); });
+    solve(searches[0]);
+    other.join();
+    for (const Search &s : searches) {
+      SCOPED_TRACE(testing::Message() << "run " << run << ", search " << (&s - searches));
+      ASSERT_EQ(s.status, 0);
+      EXPECT_TRUE(s.stat == VNTMIP_OPTIMAL || s.stat == VNTMIP_OPTIMAL_TOL) << s.stat;
+      EXPECT_NEAR(model.objective(s.x.data()), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+      EXPECT_LE(model.violation(s.x.data()), 1e-6);
+      EXPECT_GT(s.h.shown, 0);
+      EXPECT_LE(s.h.worst, 1e-6);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, LazyMiplib, ::testing::Values("p0201", "stein27", "dsbmip"));
