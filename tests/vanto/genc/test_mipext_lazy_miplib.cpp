@@ -120,6 +120,21 @@ class LazyMiplib : public ProbEnv, public ::testing::WithParamInterface<const ch
     EXPECT_EQ(prob_rows_read(env, lp, 0, VNTgetnumrows(env, lp) - 1, r), 0);
     return r;
   }
+  // The model file read here (not by the solver) into `model`; the test is
+  // skipped without the file.
+  void read_model() {
+    file = dir + "/miplib/" + GetParam() + ".mps";
+    model = mps_read(file);
+    if (!model.error.empty()) GTEST_SKIP() << file << " is not there";
+  }
+  // The same, and the problem read by the solver, its rows into `all`.
+  void read_both() {
+    read_model();
+    if (IsSkipped()) return;
+    read();
+    all = rows_of();
+    ASSERT_EQ(size_t(all.n), model.obj.size());
+  }
   // Takes the last rows of the problem read (40, at most half of them) out
   // of it; they are returned.
   Rows take_last_rows(const Rows &all) {
@@ -166,8 +181,10 @@ class LazyMiplib : public ProbEnv, public ::testing::WithParamInterface<const ch
 
   VNTLPptr lp = nullptr;
   std::vector<std::string> results;
-  std::string dir;
+  std::string dir, file;
   double optimum = 0;
+  mps_model model;
+  Rows all;
 };
 
 // Odd rows as lazy constraints (taken out of the model), the same with a
@@ -186,9 +203,8 @@ class LazyMiplib : public ProbEnv, public ::testing::WithParamInterface<const ch
 enum class OddRows { Lazy, LazyAndCallback, UserCuts };
 
 TEST_P(LazyMiplib, HalfTheRowsAsLazyConstraintsOrUserCuts) {
-  const std::string file = dir + "/miplib/" + GetParam() + ".mps";
-  const mps_model model = mps_read(file);
-  if (!model.error.empty()) GTEST_SKIP() << file << " is not there";
+  read_model();
+  if (IsSkipped()) return;
   for (OddRows given : {OddRows::Lazy, OddRows::LazyAndCallback, OddRows::UserCuts})
     for (int preind : {1, 0})
       for (int threads : {1, test_threads(4)}) {
@@ -230,12 +246,8 @@ TEST_P(LazyMiplib, HalfTheRowsAsLazyConstraintsOrUserCuts) {
 // points. Both reach the published optimum, and every point shown in
 // either lies within the file's rows. Run a few times for the interleavings.
 TEST_P(LazyMiplib, TwoSearchesInTwoThreadsCheckTheirOwnPoints) {
-  const std::string file = dir + "/miplib/" + GetParam() + ".mps";
-  const mps_model model = mps_read(file);
-  if (!model.error.empty()) GTEST_SKIP() << file << " is not there";
-  read();
-  const Rows all = rows_of();
-  ASSERT_EQ(size_t(all.n), model.obj.size());
+  ASSERT_NO_FATAL_FAILURE(read_both());
+  if (IsSkipped()) return;
   const Rows odd = all.subset([](int i) { return i % 2 == 1; }).one_sided();
   struct Search {
     int status = -1, stat = 0;
@@ -323,9 +335,8 @@ class LazyRoadsMiplib : public LazyMiplib {
 };
 
 void LazyRoadsMiplib::roads(const std::vector<RoadCase> &cases) {
-  const std::string file = dir + "/miplib/" + GetParam() + ".mps";
-  const mps_model model = mps_read(file);
-  if (!model.error.empty()) GTEST_SKIP() << file << " is not there";
+  read_model();
+  if (IsSkipped()) return;
   for (const RoadCase &c : cases) {
     SCOPED_TRACE(testing::Message() << given_name(c.given) << ", PREIND " << c.preind << ", MIPCBREDLP " << c.redlp
                                     << ", THREADS " << c.threads);
@@ -441,13 +452,9 @@ const OfferCase kOffers[] = {
 class LazyOffersMiplib : public LazyMiplib {};
 
 TEST_P(LazyOffersMiplib, NoPointViolatingALazyRowIsKept) {
-  const std::string file = dir + "/miplib/" + GetParam() + ".mps";
-  const mps_model model = mps_read(file);
-  if (!model.error.empty()) GTEST_SKIP() << file << " is not there";
+  ASSERT_NO_FATAL_FAILURE(read_both());
+  if (IsSkipped()) return;
   // The optimum without the moved rows.
-  read();
-  const Rows all = rows_of();
-  ASSERT_EQ(size_t(all.n), model.obj.size());
   const Rows moved = take_last_rows(all);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   std::vector<double> start(size_t(all.n));
