@@ -1,6 +1,8 @@
 // Environments in several threads of one process: each thread opens its own
-// environment, reads and solves small netlib LPs with every LP optimizer,
-// and must get exactly what a serial run in one thread gets. Under the
+// environment, reads and solves small netlib LPs with every LP optimizer
+// (the barrier and the concurrent optimizer on two threads of their own) and
+// small MIPLIB models on two deterministic workers, and must get exactly what
+// a serial run in one thread gets. Under the
 // ThreadSanitizer build this also shows that the threads share no
 // unsynchronised state (hook tables, caches, counters).
 #include <gtest/gtest.h>
@@ -12,12 +14,13 @@
 #include <vector>
 
 #include "optimal_tsv.h"
+#include "thread_testutil.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 
 namespace {
 
-enum class method { lpopt, dual, primal, sift };
+enum class method { lpopt, dual, primal, sift, barrier, concurrent, mip };
 
 const char *method_name(method m) {
   switch (m) {
@@ -25,6 +28,9 @@ const char *method_name(method m) {
     case method::dual: return "dualopt";
     case method::primal: return "primopt";
     case method::sift: return "siftopt";
+    case method::barrier: return "baropt";
+    case method::concurrent: return "concurrent";
+    case method::mip: return "mipopt";
   }
   return "?";
 }
@@ -39,6 +45,7 @@ struct outcome {
   int status = -1;  // status of the last call that failed, 0 when all succeeded
   int lpstat = 0;
   int iterations = 0;
+  int nodes = 0;
   double objval = 0;
   std::vector<double> x;
   bool operator==(const outcome &o) const = default;
@@ -51,18 +58,32 @@ outcome solve(VNTENVptr env, const job &j) {
   VNTLPptr lp = VNTcreateprob(env, &st, j.name.c_str());
   if (!lp) return r.status = st, r;
   st = VNTreadcopyprob(env, lp, j.file.c_str(), nullptr);
+  // The threaded optimizers run on two threads in deterministic mode (the
+  // concurrent one with its default method table).
+  const bool threaded = j.how == method::barrier || j.how == method::concurrent || j.how == method::mip;
+  if (!st) st = VNTsetintparam(env, VNT_PARAM_THREADS, threaded ? test_threads(2) : 0);
+  if (!st) st = VNTsetintparam(env, VNT_PARAM_PARALLELMODE, threaded ? 1 : 0);
+  if (!st) st = VNTsetintparam(env, VNT_PARAM_LPMETHOD, j.how == method::concurrent ? 6 : 0);
   if (!st) {
     switch (j.how) {
-      case method::lpopt: st = VNTlpopt(env, lp); break;
+      case method::lpopt:
+      case method::concurrent: st = VNTlpopt(env, lp); break;
       case method::dual: st = VNTdualopt(env, lp); break;
       case method::primal: st = VNTprimopt(env, lp); break;
       case method::sift: st = VNTsiftopt(env, lp); break;
+      case method::barrier: st = VNTbaropt(env, lp); break;
+      case method::mip: st = VNTmipopt(env, lp); break;
     }
   }
   if (!st) {
     r.x.assign(size_t(VNTgetnumcols(env, lp)), 0.0);
     st = VNTsolution(env, lp, &r.lpstat, &r.objval, r.x.data(), nullptr, nullptr, nullptr);
-    r.iterations = VNTgetitcnt(env, lp);
+    if (j.how == method::mip) {
+      r.iterations = VNTgetmipitcnt(env, lp);
+      r.nodes = VNTgetnodecnt(env, lp);
+    } else {
+      r.iterations = j.how == method::barrier ? VNTgetbaritcnt(env, lp) : VNTgetitcnt(env, lp);
+    }
   }
   r.status = st;
   VNTfreeprob(env, &lp);
@@ -91,8 +112,15 @@ std::vector<job> netlib_jobs(const std::string &dir) {
     for (const optimal_row &r : rows) {
       if (r.set != "netlib" || r.name != n || !r.known()) continue;
       std::string file = (std::filesystem::path(dir) / r.file).string();
-      for (method m : {method::lpopt, method::dual, method::primal, method::sift})
+      for (method m :
+           {method::lpopt, method::dual, method::primal, method::sift, method::barrier, method::concurrent})
         jobs.push_back({r.name, file, r.optimum(), m});
+    }
+  }
+  for (const char *n : {"p0033", "gr4x6"}) {
+    for (const optimal_row &r : rows) {
+      if (r.set != "miplib" || r.name != n || !r.known()) continue;
+      jobs.push_back({r.name, (std::filesystem::path(dir) / r.file).string(), r.optimum(), method::mip});
     }
   }
   return jobs;
@@ -108,8 +136,13 @@ TEST(SolveInThreads, EachThreadWithItsOwnEnvironmentMatchesTheSerialRun) {
   for (size_t i = 0; i < jobs.size(); i++) {
     SCOPED_TRACE(jobs[i].name + " " + method_name(jobs[i].how));
     ASSERT_EQ(serial[i].status, 0);
-    EXPECT_EQ(serial[i].lpstat, VNT_STAT_OPTIMAL);
-    EXPECT_NEAR(serial[i].objval, jobs[i].optimum, 1e-6 * std::max(1.0, std::fabs(jobs[i].optimum)));
+    if (jobs[i].how == method::mip) {
+      EXPECT_TRUE(serial[i].lpstat == VNTMIP_OPTIMAL || serial[i].lpstat == VNTMIP_OPTIMAL_TOL) << serial[i].lpstat;
+      EXPECT_NEAR(serial[i].objval, jobs[i].optimum, 1e-4 * std::max(1.0, std::fabs(jobs[i].optimum)));
+    } else {
+      EXPECT_EQ(serial[i].lpstat, VNT_STAT_OPTIMAL);
+      EXPECT_NEAR(serial[i].objval, jobs[i].optimum, 1e-6 * std::max(1.0, std::fabs(jobs[i].optimum)));
+    }
   }
 
   constexpr size_t nthreads = 4;
@@ -126,6 +159,7 @@ TEST(SolveInThreads, EachThreadWithItsOwnEnvironmentMatchesTheSerialRun) {
       EXPECT_EQ(p.status, serial[i].status);
       EXPECT_EQ(p.lpstat, serial[i].lpstat);
       EXPECT_EQ(p.iterations, serial[i].iterations);
+      EXPECT_EQ(p.nodes, serial[i].nodes);
       EXPECT_EQ(p.objval, serial[i].objval);  // the same arithmetic in the same order
       EXPECT_EQ(p.x, serial[i].x);
     }
