@@ -505,7 +505,8 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       }
     }
     // The first rounds accept reduced costs only within the tight tolerance.
-    const double tol = tight_rounds < SPX_TIGHT_ROUNDS ? SPX_TIGHT_FACTOR * r.opttol : r.opttol;
+    const double tight = SPX_TIGHT_FACTOR * r.opttol;
+    const double tol = tight_rounds < SPX_TIGHT_ROUNDS ? tight : r.opttol;
     if (!dual_is_dual_feasible(r, r.lb, r.ub, tol)) {
       // Removing the shifts keeps undoing dual feasibility: the basis is
       // primal feasible for the problem's costs, so the primal simplex
@@ -522,6 +523,16 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       dual_place_nonbasics(r);
       dual_compute_primal(r);
       continue;
+    }
+    // The tight rounds are spent and reduced costs beyond the tight
+    // tolerance are left (the dual's passes put back the same shifts): the
+    // primal simplex prices them out from this primal feasible basis. Left
+    // as they are, on columns with a long way to a bound, they hold the
+    // objective far from the optimum (a phase-one LP of qual: 0.4 percent
+    // above it with reduced costs of 1e-7).
+    if (tol > tight && env->gen->h1096 != -1 && !dual_is_dual_feasible(r, r.lb, r.ub, tight)) {
+      *status = DUAL_PRIMAL_CLEANUP;
+      return 0;
     }
     const int fixed = release_fixed_rows(r, &fixed_attempts);
     if (fixed == RELEASE_RETRY) continue;

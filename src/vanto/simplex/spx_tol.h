@@ -38,9 +38,13 @@ int32_t *spx_dual_phase1_flag(vntlp *lp);
 // SPX_TIGHT_FACTOR times the optimality tolerance. What perturbation,
 // shifts and the ratio test's tolerance leave behind has the size of that
 // tolerance, and accepted on columns with a long way to a bound it moves
-// the objective far more than the tolerance says.
+// the objective far more than the tolerance says: reduced costs of 3e-8 to
+// 1e-7 on columns thousands of units from a bound left a phase-one LP of
+// qual, whose optimum is 0.016, 0.2 to 0.4 % above it. At a hundredth the
+// optimizers reach it to 1e-7; on netlib and Kennington five runs of each
+// simplex take a few more iterations (scsd6's dual 273 -> 448).
 constexpr int SPX_TIGHT_ROUNDS = 2;
-constexpr double SPX_TIGHT_FACTOR = 0.1;
+constexpr double SPX_TIGHT_FACTOR = 0.01;
 
 // Stores the four infeasibility measures of a simplex solution; an optimal
 // status becomes 5 when a measure exceeds its tolerance, and the feasibility

@@ -573,4 +573,118 @@ TEST(LpNetlibData, Present) {
   EXPECT_FALSE(optimal_rows().empty());
 }
 
+// The phase-one LP of qual (infeasible set): the file's costs zeroed and
+// every row given elastic columns of cost 1, one on each side of an
+// equality, one on the violated side of an inequality. Its optimum is
+// 0.0159925320492944 (exact rational simplex). The optimizers ended 0.2 to
+// 0.4 % above it, reduced costs of about 1e-7 on the wrong side (inside
+// the optimality tolerance) on columns with thousands of units to go. Each
+// road, with presolve and without, reaches the optimum to six digits; its
+// point is checked against the rows of the file read by the independent
+// reader, and c - A'y recomputed from that reader's matrix and the
+// reported multipliers has the sign each column's status asks for within
+// the optimality tolerance and equals the reported reduced cost.
+TEST_F(LpDataRun, ElasticQualReachesItsOptimum) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "shared data sets not found (set VANTO_DATA_DIR)";
+  const std::string path = (std::filesystem::path(dir) / "netlib-infeas" / "qual.mps").string();
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "missing " << path;
+  const double optimum = 0.0159925320492944, epopt = 1e-6;
+  const mps_model model = mps_read(path);
+  ASSERT_TRUE(model.error.empty()) << model.error;
+  const size_t m = model.rowname.size(), n = model.colname.size();
+  // Elastic columns: the row and the sign of its entry.
+  std::vector<std::pair<size_t, double>> elastic;
+  for (size_t i = 0; i < m; ++i) {
+    if (model.rowtype[i] == 'L' || model.rowtype[i] == 'E') elastic.push_back({i, -1.0});
+    if (model.rowtype[i] == 'G' || model.rowtype[i] == 'E') elastic.push_back({i, 1.0});
+  }
+  struct road {
+    const char *name;
+    int presolve;
+    int (*optimize)(VNTENVptr, VNTLPptr);
+  };
+  const road roads[] = {{"VNTlpopt", 1, VNTlpopt},   {"VNTlpopt", 0, VNTlpopt},   {"VNTdualopt", 1, VNTdualopt},
+                        {"VNTdualopt", 0, VNTdualopt}, {"VNTprimopt", 1, VNTprimopt}, {"VNTprimopt", 0, VNTprimopt}};
+  for (const road &r : roads) {
+    SCOPED_TRACE(std::string(r.name) + (r.presolve ? ", presolve on" : ", presolve off"));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, r.presolve), 0);
+    int st = 0;
+    VNTLPptr lp = VNTcreateprob(env, &st, "qual");
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    ASSERT_EQ(size_t(VNTgetnumrows(env, lp)), m);
+    std::vector<std::string> names;
+    ASSERT_NO_FATAL_FAILURE(read_column_names(env, lp, &names));
+    ASSERT_EQ(names, model.colname);
+    std::vector<int> beg, ind, all(n);
+    std::vector<double> val, zero(n, 0.0);
+    for (const auto &[i, s] : elastic) beg.push_back(int(ind.size())), ind.push_back(int(i)), val.push_back(s);
+    const int k = int(elastic.size());
+    std::vector<double> ones(size_t(k), 1.0), lb(size_t(k), 0.0), ub(size_t(k), 1e20);
+    ASSERT_EQ(VNTaddcols(env, lp, k, int(ind.size()), ones.data(), beg.data(), ind.data(), val.data(), lb.data(),
+                         ub.data(), nullptr), 0);
+    for (size_t j = 0; j < n; ++j) all[j] = int(j);
+    ASSERT_EQ(VNTchgobj(env, lp, int(n), all.data(), zero.data()), 0);
+    ASSERT_EQ(r.optimize(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, optimum, 1e-6 * optimum) << "after " << VNTgetitcnt(env, lp) << " iterations";
+    const size_t nt = n + size_t(k);
+    std::vector<double> x(nt), dj(nt), y(m);
+    std::vector<int> cstat(nt), rstat(m);
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(nt) - 1), 0);
+    ASSERT_EQ(VNTgetdj(env, lp, dj.data(), 0, int(nt) - 1), 0);
+    ASSERT_EQ(VNTgetpi(env, lp, y.data(), 0, int(m) - 1), 0);
+    ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
+    // The point: rows with their elastic terms, bounds, the objective.
+    std::vector<double> act(m, 0.0);
+    double sum = 0;
+    for (size_t i = 0; i < m; ++i)
+      for (const auto &[j, a] : model.rowcoef[i]) act[i] += a * x[size_t(j)];
+    for (size_t e = 0; e < elastic.size(); ++e) {
+      act[elastic[e].first] += elastic[e].second * x[n + e];
+      sum += x[n + e];
+      EXPECT_GE(x[n + e], -1e-6);
+    }
+    for (size_t i = 0; i < m; ++i) {
+      EXPECT_LE(mps_model::below(act[i], model.rlo[i]), 1e-6) << model.rowname[i];
+      EXPECT_LE(mps_model::below(model.rhi[i], act[i]), 1e-6) << model.rowname[i];
+    }
+    for (size_t j = 0; j < n; ++j) {
+      EXPECT_LE(mps_model::below(x[j], model.lb[j]), 1e-6) << model.colname[j];
+      EXPECT_LE(mps_model::below(model.ub[j], x[j]), 1e-6) << model.colname[j];
+    }
+    EXPECT_NEAR(sum, z, 1e-9);
+    // The reduced costs c - A'y against the statuses; fixed columns take
+    // either sign.
+    std::vector<double> d(nt, 0.0);
+    for (size_t i = 0; i < m; ++i)
+      for (const auto &[j, a] : model.rowcoef[i]) d[size_t(j)] -= a * y[i];
+    for (size_t e = 0; e < elastic.size(); ++e) d[n + e] = 1.0 - elastic[e].second * y[elastic[e].first];
+    int wrong = 0;
+    for (size_t j = 0; j < nt; ++j) {
+      EXPECT_NEAR(d[j], dj[j], epopt) << "column " << j;
+      const bool fixed = j < n && model.lb[j] == model.ub[j];
+      const double v = cstat[j] == VNT_BASIC ? std::fabs(d[j])
+                       : fixed              ? 0.0
+                       : cstat[j] == VNT_AT_LOWER ? -d[j]
+                       : cstat[j] == VNT_AT_UPPER ? d[j]
+                                                  : std::fabs(d[j]);
+      if (v > epopt && ++wrong <= 5) ADD_FAILURE() << "column " << j << " status " << cstat[j] << " reduced cost " << d[j];
+    }
+    // The row duals of a minimization: <= 0 on an 'L' row, >= 0 on a 'G'
+    // row whose slack is nonbasic, 0 where it is basic.
+    for (size_t i = 0; i < m; ++i) {
+      const double v = rstat[i] == VNT_BASIC      ? std::fabs(y[i])
+                       : model.rowtype[i] == 'L' ? y[i]
+                       : model.rowtype[i] == 'G' ? -y[i]
+                                                 : 0.0;
+      EXPECT_LE(v, epopt) << model.rowname[i];
+    }
+    VNTfreeprob(env, &lp);
+  }
+}
+
 }  // namespace
