@@ -100,7 +100,12 @@ void agrees_with_elastic_lp(VNTENVptr env, VNTLPptr lp, const netlib_case &c) {
     // moves by 5e7 per unit of relaxation; on refinery a measure 4.7e-7
     // above its bound (within EPRHS) buys 30 units (5e-4 relative) below
     // the exact optimum of the phase-two LP (-55143.70, glpsol --exact).
-    const double reltol = c.name == std::string("refinery") ? 1e-3 : 1e-5;
+    // On vol1 it moves by 2.3e9 per unit: the slack of 1e-9 this test's
+    // bound adds alone is worth 2.4 units, and the two-stage optimum with
+    // the exact phase-one value (0.034180753394279) is 11058.93 (glpsol
+    // --exact), 2e-4 from either answer.
+    const bool steep = c.name == std::string("refinery") || c.name == std::string("vol1");
+    const double reltol = steep ? 1e-3 : 1e-5;
     EXPECT_TRUE(close_rel(obj, want.phase2, reltol)) << obj << " vs " << want.phase2;
     EXPECT_TRUE(close_rel(obj, VNTEobjfromx(lp, x.data()))) << obj;
     EXPECT_NEAR(viol, want.phase1, tol);
