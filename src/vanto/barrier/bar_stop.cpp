@@ -244,8 +244,16 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
           status = P < 0.0 ? 2 : 3;
         else if (std::fabs(P) < 1.0 && rho < 0.0001)
           status = 3;
+        else if (P < 0.0 && D <= 0.0)
+          // Both objectives away from 0 (b'y < 0 beside c'x < 0): the
+          // primal ray proves unboundedness only on a problem with a
+          // feasible point, and one that is infeasible and has a ray
+          // reaches the same collapse. Without a primal feasible point seen
+          // in the run neither answer is proven (on a dual formed by
+          // presolve, too: its two answers swap).
+          status = it->pfeasseen ? 2 : 4;
         else
-          status = (P < 0.0 && D <= 0.0) ? 2 : 3;
+          status = 3;
       }
       goto callback;
     }

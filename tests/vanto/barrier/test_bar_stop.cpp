@@ -228,6 +228,7 @@ TEST_F(BarStop, DecisionTable) {
       {"homogeneous: no bounded optimum, unbounded",
        [](vntenv *, barwork *w) {
          w->iterate->hsdmode = 1;
+         w->iterate->pfeasseen = 1;
          barpoint *p = w->point;
          p->tau = 1e-9;
          p->kappa = 1.0;
@@ -237,6 +238,20 @@ TEST_F(BarStop, DecisionTable) {
          for (int k = 0; k < 5; ++k) p->x[k] = 2.0;
        },
        3, 10, 2, nullptr},
+      // Both objectives away from 0 without a primal feasible point seen: a
+      // problem that is infeasible and has a ray (bgindy reversed) ends there
+      // too.
+      {"homogeneous: a primal ray on no feasible point proves nothing",
+       [](vntenv *, barwork *w) {
+         w->iterate->hsdmode = 1;
+         barpoint *p = w->point;
+         p->tau = 1e-9;
+         p->kappa = 1.0;
+         p->pinf = p->uinf = p->dinf = 1.0;
+         p->pobj = -1e3;
+         p->dobj = -2e3;
+       },
+       3, 10, 4, nullptr},
       {"homogeneous: no bounded optimum, infeasible",
        [](vntenv *, barwork *w) {
          w->iterate->hsdmode = 1;

@@ -322,13 +322,16 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PrimalCasesNetlib);
 // it the point's rows may be off by the barrier's relative tolerance (1e-8)
 // of their terms. may_stop: the barrier cannot reach the tolerances on this
 // run and may end without an answer (status 5 or 6) instead, but an optimum
-// it reports must hold.
+// it reports must hold. reversed: the objective's sense is reversed after
+// the read; an infeasible instance, which may then also have a ray, must end
+// infeasible or "infeasible or unbounded", never unbounded.
 struct method_case {
   const char *set, *name;
   int method, presolve;
   long long itlim;
   int crossover;
   bool may_stop = false;
+  bool reversed = false;
 };
 const method_case k_method_cases[] = {
     // Sifting hands its working basis to the dual simplex, which took the
@@ -380,6 +383,13 @@ const method_case k_method_cases[] = {
     // on the way (status 6 both times).
     {"netlib-infeas", "infc2", 4, 0, 0, -1},
     {"netlib-infeas", "infc2", 4, 1, 0, -1},
+    // Infeasible, and with the sense reversed also a ray: the homogeneous
+    // run found the primal ray (c'x < 0) with b'y < 0 and reported
+    // unbounded without a feasible point (status 2).
+    {"netlib-infeas", "bgindy", 4, 0, 0, -1, false, true},
+    {"netlib-infeas", "bgindy", 4, 0, 0, 0, false, true},
+    {"netlib-infeas", "gosh", 4, 0, 0, -1, false, true},
+    {"netlib-infeas", "gosh", 4, 0, 0, 0, false, true},
 };
 
 using method_run = case_run<method_case>;
@@ -400,10 +410,15 @@ TEST_P(MethodCasesNetlib, EndsAtTheRecordOrTheLimit) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARCROSSALG, r.c.crossover), 0);
   VNTLPptr lp = nullptr;
   ASSERT_NO_FATAL_FAILURE(read_data_model(env, r.row, &lp));
+  if (r.c.reversed) {
+    ASSERT_EQ(VNTchgobjsen(env, lp, -VNTgetobjsen(env, lp)), 0);
+  }
   ASSERT_EQ(VNTlpopt(env, lp), 0);
   const int stat = VNTgetstat(env, lp);
   if (r.c.itlim && stat != VNT_STAT_OPTIMAL) {
     EXPECT_EQ(stat, VNT_STAT_ABORT_IT_LIM);
+  } else if (r.row.infeasible() && r.c.reversed) {
+    EXPECT_TRUE(stat == VNT_STAT_INFEASIBLE || stat == VNT_STAT_INForUNBD) << "status " << stat;
   } else if (r.row.infeasible()) {
     EXPECT_EQ(stat, VNT_STAT_INFEASIBLE);
   } else if (r.c.may_stop && stat != VNT_STAT_OPTIMAL) {
@@ -432,7 +447,7 @@ std::string method_run_name(const ::testing::TestParamInfo<method_run> &info) {
   std::string n = info.param.row.name + "_method" + std::to_string(info.param.c.method) +
                   (info.param.c.presolve ? "_presolve" : "") +
                   (info.param.c.itlim ? "_itlim" + std::to_string(info.param.c.itlim) : "") +
-                  (info.param.c.crossover == -1 ? "_nocrossover" : "");
+                  (info.param.c.crossover == -1 ? "_nocrossover" : "") + (info.param.c.reversed ? "_reversed" : "");
   std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
   return n;
 }
