@@ -83,6 +83,17 @@ class BarStop : public BarEnv {
     it->hist[0][60 % 20] = 1.0;
     it->hist[1][60 % 20] = 2.0;
   }
+  // A homogeneous point whose tau/kappa collapsed (tau 1e-9, kappa 1) with
+  // the objectives given.
+  static barpoint *collapsed(barwork *w, double pobj, double dobj) {
+    w->iterate->hsdmode = 1;
+    barpoint *p = w->point;
+    p->tau = 1e-9;
+    p->kappa = 1.0;
+    p->pobj = pobj;
+    p->dobj = dobj;
+    return p;
+  }
   int stop(barwork *w, int64_t k, int64_t npairs = 10) {
     double c, inf, obj;
     return bar_stop_test(env, w, &c, npairs, k, &inf, &obj, 0, &pending, &tolmem, &offtarget);
@@ -227,15 +238,8 @@ TEST_F(BarStop, DecisionTable) {
        3, 10, 1, nullptr},
       {"homogeneous: no bounded optimum, unbounded",
        [](vntenv *, barwork *w) {
-         w->iterate->hsdmode = 1;
          w->iterate->pfeasseen = 1;
-         barpoint *p = w->point;
-         p->tau = 1e-9;
-         p->kappa = 1.0;
-         p->pinf = p->uinf = p->dinf = 1.0;
-         p->pobj = -1e3;
-         p->dobj = -2e3;
-         for (int k = 0; k < 5; ++k) p->x[k] = 2.0;
+         collapsed(w, -1e3, -2e3);
        },
        3, 10, 2, nullptr},
       // Both objectives away from 0 without a primal feasible point seen: a
@@ -243,77 +247,42 @@ TEST_F(BarStop, DecisionTable) {
       // too.
       {"homogeneous: a primal ray on no feasible point proves nothing",
        [](vntenv *, barwork *w) {
-         w->iterate->hsdmode = 1;
-         barpoint *p = w->point;
-         p->tau = 1e-9;
-         p->kappa = 1.0;
-         p->pinf = p->uinf = p->dinf = 1.0;
-         p->pobj = -1e3;
-         p->dobj = -2e3;
+         collapsed(w, -1e3, -2e3);
        },
        3, 10, 4, nullptr},
-      {"homogeneous: no bounded optimum, infeasible",
-       [](vntenv *, barwork *w) {
-         w->iterate->hsdmode = 1;
-         barpoint *p = w->point;
-         p->tau = 1e-9;
-         p->kappa = 1.0;
-         p->pobj = 0.0;
-       },
-       3, 10, 3, nullptr},
+      {"homogeneous: no bounded optimum, infeasible", [](vntenv *, barwork *w) { collapsed(w, 0.0, 10.0); }, 3, 10,
+       3, nullptr},
       {"homogeneous: a large certificate's dual residual counts relative to its norms",
        [](vntenv *, barwork *w) {
-         w->iterate->hsdmode = 1;
-         barpoint *p = w->point;
-         p->tau = 1e-9;
-         p->kappa = 1.0;
-         p->pobj = 0.0;
+         barpoint *p = collapsed(w, 0.0, 10.0);
          p->dinf = 100.0;  // raw 1e-7: above 1e-8, below 1e-8 (1 + |y| + |z|)
          p->ynorm = 1e3;
        },
        3, 10, 3, nullptr},
       {"homogeneous: a dual residual large for its norms",
        [](vntenv *, barwork *w) {
-         w->iterate->hsdmode = 1;
-         barpoint *p = w->point;
-         p->tau = 1e-9;
-         p->kappa = 1.0;
-         p->pobj = 0.0;
+         barpoint *p = collapsed(w, 0.0, 10.0);
          p->dinf = 100.0;
          p->ynorm = 1.0;
        },
        3, 10, 0, nullptr},
       {"homogeneous: the primal residual stays absolute",
        [](vntenv *, barwork *w) {
-         w->iterate->hsdmode = 1;
-         barpoint *p = w->point;
-         p->tau = 1e-9;
-         p->kappa = 1.0;
-         p->pobj = 0.0;
+         barpoint *p = collapsed(w, 0.0, 10.0);
          p->pinf = 100.0;
          p->xnorm = 1e6;
        },
        3, 10, 0, nullptr},
       {"homogeneous: a primal ray's residual counts relative to the norm of x",
        [](vntenv *, barwork *w) {
-         w->iterate->hsdmode = 1;
-         barpoint *p = w->point;
-         p->tau = 1e-9;
-         p->kappa = 1.0;
-         p->pobj = -1e3;
-         p->dobj = 0.0;
+         barpoint *p = collapsed(w, -1e3, 0.0);
          p->pinf = 100.0;  // raw 1e-7: above 1e-8, below 1e-8 (1 + |x|)
          p->xnorm = 1e6;
        },
        3, 10, 2, nullptr},
       {"homogeneous: a primal ray's residual large for the norm of x",
        [](vntenv *, barwork *w) {
-         w->iterate->hsdmode = 1;
-         barpoint *p = w->point;
-         p->tau = 1e-9;
-         p->kappa = 1.0;
-         p->pobj = -1e3;
-         p->dobj = 0.0;
+         barpoint *p = collapsed(w, -1e3, 0.0);
          p->pinf = 100.0;
          p->xnorm = 1.0;
        },
