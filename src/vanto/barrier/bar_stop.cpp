@@ -223,16 +223,22 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
     // homogeneous point are tau times the measures; the dual one is taken
     // relative to the norms of y and z: a certificate's y and z may be large,
     // and then their residual cannot fall below an absolute 1e-8. The primal
-    // ones are taken relative to the norms of x when the point is a primal
-    // ray alone (the dual objective vanishes, the primal one does not): its x
-    // may be large likewise. When both objectives count, the primal ones
-    // stay absolute: a problem that is infeasible and has a ray reaches such
-    // a point as well as an unbounded one.
+    // ones are taken relative to the norms of x likewise: the homogeneous
+    // point is not normalised, and on a problem without an optimum its x
+    // grows with y and z while tau collapses (80bau3b with the sense
+    // reversed: |x| 1e13, primal residual 1e-4, the run went on to
+    // numerical difficulties). A problem that is infeasible and has a ray
+    // reaches such a point as well as an unbounded one, so a primal ray
+    // beside a dual objective that counts, or one whose residual is small
+    // only beside |x|, proves unboundedness only with a primal feasible
+    // point seen in the run; without one the answer is "infeasible or
+    // unbounded".
     const double r = (tau / kappa) / it->ratio0;
     const double dn = 1.0 + p->ynorm + p->znorm;
     const double P = v->objsen * tau * p->pobj, D = v->objsen * tau * p->dobj;
     const bool ray = std::fabs(D) < 1e-10 && std::fabs(P) >= 1e-10;
-    const double pn = ray ? 1.0 + p->xnorm : 1.0, un = ray ? 1.0 + p->xnormcols : 1.0;
+    const bool pabs = tau * p->pinf < 1e-8 && tau * p->uinf < 1e-8;
+    const double pn = 1.0 + p->xnorm, un = 1.0 + p->xnormcols;
     if (r < E && tau * p->pinf < 1e-8 * pn && tau * p->uinf < 1e-8 * un && tau * p->dinf < 1e-8 * dn && tau < 1e-8) {
       if (std::fabs(P) < 1e-10) {
         status = 3;
@@ -245,16 +251,12 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
         else if (std::fabs(P) < 1.0 && rho < 0.0001)
           status = 3;
         else if (P < 0.0 && D <= 0.0)
-          // Both objectives away from 0 (b'y < 0 beside c'x < 0): the
-          // primal ray proves unboundedness only on a problem with a
-          // feasible point, and one that is infeasible and has a ray
-          // reaches the same collapse. Without a primal feasible point seen
-          // in the run neither answer is proven (on a dual formed by
-          // presolve, too: its two answers swap).
+          // Both objectives away from 0 (b'y < 0 beside c'x < 0).
           status = it->pfeasseen ? 2 : 4;
         else
           status = 3;
       }
+      if (status == 2 && !ray && !pabs && !it->pfeasseen) status = 4;
       goto callback;
     }
     // No progress: tau/kappa frozen over ten iterations, or overflowing.

@@ -385,9 +385,10 @@ TEST_F(BarOpt, ObjectiveRangeStopsAfterTheOptimalityTests) {
   }
 }
 
-// The infeasible netlib models never end optimal: the homogeneous form
-// proves most infeasible (3); the rest, and the standard form's undecided
-// runs, end with the best point (6).
+// The infeasible netlib models never end optimal nor unbounded: the
+// homogeneous form proves most infeasible (3) and may find a ray without a
+// feasible point ("infeasible or unbounded", 4); the rest, and the standard
+// form's undecided runs, end with the best point (6).
 class BarOptInfeas : public BarOpt, public ::testing::WithParamInterface<int> {};
 
 TEST_P(BarOptInfeas, NeverOptimal) {
@@ -411,7 +412,7 @@ TEST_P(BarOptInfeas, NeverOptimal) {
     ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
     ASSERT_EQ(VNTbaropt(env, lp), 0);
     const int stat = VNTgetstat(env, lp);
-    EXPECT_TRUE(stat == 3 || stat == 6) << stat;
+    EXPECT_TRUE(stat == 3 || stat == 4 || stat == 6) << stat;
     proven += stat == 3;
     ++total;
   }

@@ -266,13 +266,39 @@ TEST_F(BarStop, DecisionTable) {
          p->ynorm = 1.0;
        },
        3, 10, 0, nullptr},
-      {"homogeneous: the primal residual stays absolute",
+      // The homogeneous point is not normalised: its primal residual counts
+      // relative to the norm of x as well. Small only beside |x|, it does
+      // not make a primal ray a proof of unboundedness without a feasible
+      // point.
+      {"homogeneous: the primal residual counts relative to the norm of x",
        [](vntenv *, barwork *w) {
          barpoint *p = collapsed(w, 0.0, 10.0);
          p->pinf = 100.0;
          p->xnorm = 1e6;
        },
+       3, 10, 3, nullptr},
+      {"homogeneous: a primal residual large for the norm of x",
+       [](vntenv *, barwork *w) {
+         barpoint *p = collapsed(w, 0.0, 10.0);
+         p->pinf = 100.0;
+         p->xnorm = 1.0;
+       },
        3, 10, 0, nullptr},
+      {"homogeneous: a ray beside a small b'y, residual small only beside |x|",
+       [](vntenv *, barwork *w) {
+         barpoint *p = collapsed(w, -1e6, -0.5);
+         p->pinf = 100.0;
+         p->xnorm = 1e6;
+       },
+       3, 10, 4, nullptr},
+      {"homogeneous: the same with a primal feasible point seen",
+       [](vntenv *, barwork *w) {
+         w->iterate->pfeasseen = 1;
+         barpoint *p = collapsed(w, -1e6, -0.5);
+         p->pinf = 100.0;
+         p->xnorm = 1e6;
+       },
+       3, 10, 2, nullptr},
       {"homogeneous: a primal ray's residual counts relative to the norm of x",
        [](vntenv *, barwork *w) {
          barpoint *p = collapsed(w, -1e3, 0.0);

@@ -323,8 +323,9 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PrimalCasesNetlib);
 // of their terms. may_stop: the barrier cannot reach the tolerances on this
 // run and may end without an answer (status 5 or 6) instead, but an optimum
 // it reports must hold. reversed: the objective's sense is reversed after
-// the read; an infeasible instance, which may then also have a ray, must end
-// infeasible or "infeasible or unbounded", never unbounded.
+// the read (most models are then unbounded) and the status must be the
+// primal simplex's on the same model, or "infeasible or unbounded" where
+// that one is infeasible or unbounded.
 struct method_case {
   const char *set, *name;
   int method, presolve;
@@ -390,6 +391,12 @@ const method_case k_method_cases[] = {
     {"netlib-infeas", "bgindy", 4, 0, 0, 0, false, true},
     {"netlib-infeas", "gosh", 4, 0, 0, -1, false, true},
     {"netlib-infeas", "gosh", 4, 0, 0, 0, false, true},
+    // Unbounded with the sense reversed: the homogeneous point's norms grew
+    // (|x| 1e13) while its primal residual stayed above an absolute 1e-8,
+    // and the run ended in numerical difficulties (status 6).
+    {"netlib", "80bau3b", 4, 0, 0, -1, false, true},
+    {"netlib", "gfrd-pnc", 4, 0, 0, -1, false, true},
+    {"netlib", "greenbeb", 4, 0, 0, -1, false, true},
 };
 
 using method_run = case_run<method_case>;
@@ -417,8 +424,16 @@ TEST_P(MethodCasesNetlib, EndsAtTheRecordOrTheLimit) {
   const int stat = VNTgetstat(env, lp);
   if (r.c.itlim && stat != VNT_STAT_OPTIMAL) {
     EXPECT_EQ(stat, VNT_STAT_ABORT_IT_LIM);
-  } else if (r.row.infeasible() && r.c.reversed) {
-    EXPECT_TRUE(stat == VNT_STAT_INFEASIBLE || stat == VNT_STAT_INForUNBD) << "status " << stat;
+  } else if (r.c.reversed) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    VNTLPptr other = nullptr;
+    ASSERT_NO_FATAL_FAILURE(read_data_model(env, r.row, &other));
+    ASSERT_EQ(VNTchgobjsen(env, other, -VNTgetobjsen(env, other)), 0);
+    ASSERT_EQ(VNTprimopt(env, other), 0);
+    const int want = VNTgetstat(env, other);
+    VNTfreeprob(env, &other);
+    ASSERT_TRUE(want == VNT_STAT_INFEASIBLE || want == VNT_STAT_UNBOUNDED) << "primal simplex status " << want;
+    EXPECT_TRUE(stat == want || stat == VNT_STAT_INForUNBD) << "status " << stat << ", primal simplex " << want;
   } else if (r.row.infeasible()) {
     EXPECT_EQ(stat, VNT_STAT_INFEASIBLE);
   } else if (r.c.may_stop && stat != VNT_STAT_OPTIMAL) {
