@@ -219,23 +219,7 @@ int solve_into_record(vntenv *env, vntlp *p, int *feasflag) {
 // the postsolve of presolve's reductions can spread a residual over the
 // rows and columns it restores.
 bool point_within_tolerance(vntenv *env, vntlp *lp) {
-  const lpdata *d = lp->lpdata;
-  const int32_t n = d->ncols;
-  const double e = env->gen->EPRHS, rel = env->bar->BAREPCOMP;
-  std::vector<double> x(size_t(n) + 1);
-  if (n > 0 && prob_get_x(env, lp, x.data(), 0, n - 1)) return false;
-  for (int32_t j = 0; j < n; ++j) {
-    const double l = qry_unscale_lb(d, j), u = qry_unscale_ub(d, j), v = x[size_t(j)];
-    if (!(l <= -BAR_INF || l - v <= e * std::max(1.0, std::fabs(l)) + rel * std::fabs(v))) return false;
-    if (!(u >= BAR_INF || v - u <= e * std::max(1.0, std::fabs(u)) + rel * std::fabs(v))) return false;
-  }
-  env_charge(env, 3 * uint64_t(n) + 1);
-  prob_rowtol tol;
-  tol.abs = e;
-  tol.side_scaled = true;
-  tol.rel = rel;
-  bool ok = false;
-  return prob_rows_within(env, lp, x.data(), tol, &ok) == 0 && ok;
+  return prob_point_within(env, lp, env->gen->EPRHS, env->bar->BAREPCOMP);
 }
 
 }  // namespace

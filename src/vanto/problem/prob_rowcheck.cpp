@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/env.h"
 #include "base/mem.h"
@@ -68,4 +69,24 @@ int prob_rows_within(vntenv *env, const vntlp *lp, const double *x, const prob_r
   mem_free(&act);
   *ok = pass;
   return 0;
+}
+
+bool prob_point_within(vntenv *env, vntlp *lp, double abs, double rel) {
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols;
+  std::vector<double> x(size_t(n) + 1);
+  if (n > 0 && prob_get_x(env, lp, x.data(), 0, n - 1)) return false;
+  constexpr double inf = 1e20;  // a bound at or beyond this is absent
+  for (int32_t j = 0; j < n; ++j) {
+    const double l = qry_unscale_lb(d, j), u = qry_unscale_ub(d, j), v = x[size_t(j)];
+    if (!(l <= -inf || l - v <= abs * std::max(1.0, std::fabs(l)) + rel * std::fabs(v))) return false;
+    if (!(u >= inf || v - u <= abs * std::max(1.0, std::fabs(u)) + rel * std::fabs(v))) return false;
+  }
+  env_charge(env, 3 * uint64_t(n) + 1);
+  prob_rowtol tol;
+  tol.abs = abs;
+  tol.side_scaled = true;
+  tol.rel = rel;
+  bool ok = false;
+  return prob_rows_within(env, lp, x.data(), tol, &ok) == 0 && ok;
 }

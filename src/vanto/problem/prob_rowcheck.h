@@ -19,3 +19,9 @@ struct prob_rowtol {
 // row and column scale factors of a scaled problem. A row whose activity is
 // not a number fails. 0 with *ok, or 1001 when memory runs out.
 int prob_rows_within(vntenv *env, const vntlp *lp, const double *x, const prob_rowtol &tol, bool *ok);
+
+// Whether lp's stored point (its solution's x) meets every column bound and
+// row of lp in the user's units: within abs times max(1, |bound or side|)
+// plus rel times |x_j| for a bound, rel times the row's terms sum for a row.
+// False also when the point cannot be read or memory runs out.
+bool prob_point_within(vntenv *env, vntlp *lp, double abs, double rel);

@@ -17,6 +17,7 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "problem/prob_rowcheck.h"
 #include "qp/qp_presolve.h"
 #include "qp/qp_simplex.h"
 #include "qp/qp_store.h"
@@ -109,6 +110,12 @@ int road(vntenv *env, vntlp *lp, int method) {
     prob_free_soln(lp);
     return st;
   }
+  // The barrier judged its point on the separable form, whose added rows
+  // and columns the user never sees (a residual there can be larger than
+  // any on the QP's own rows, or smaller than what the map back spreads):
+  // the answer is judged again on the QP's own rows and bounds.
+  if ((status == 1 || status == VNT_STAT_OPTIMAL_INFEAS) && red && lp->soln)
+    status = prob_point_within(env, lp, g->EPRHS, env->bar->BAREPCOMP) ? 1 : VNT_STAT_OPTIMAL_INFEAS;
   lp->status = status;
   return 0;
 }

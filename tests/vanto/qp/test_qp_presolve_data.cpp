@@ -30,21 +30,26 @@ struct run_result {
 struct data_case {
   optimal_row row;
   int method;
+  int threads = 0;  // VNT_PARAM_THREADS (0: automatic)
 };
-void PrintTo(const data_case &c, std::ostream *os) { *os << c.row.name << " method " << c.method; }
+void PrintTo(const data_case &c, std::ostream *os) {
+  *os << c.row.name << " method " << c.method << " threads " << c.threads;
+}
 
-std::vector<data_case> cases(std::vector<int> methods) {
+std::vector<data_case> cases(std::vector<int> methods, std::vector<int> threads = {0}) {
   std::vector<data_case> out;
   const std::string dir = vanto_data_dir();
   if (dir.empty()) return out;
   for (const optimal_row &r : read_optimal_tsv(dir))
     if (r.set == "qp")
-      for (int m : methods) out.push_back({r, m});
+      for (int m : methods)
+        for (int t : threads) out.push_back({r, m, t});
   return out;
 }
 
 std::string test_name(const data_case &c) {
   std::string n = c.row.name + "_m" + std::to_string(c.method);
+  if (c.threads) n += "_t" + std::to_string(c.threads);
   for (char &ch : n)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return n;
@@ -111,6 +116,7 @@ TEST_P(QpBarrierData, SolvesToThePublishedOptimum) {
   VNTENVptr env = VNTopenVANTO(&st);
   ASSERT_EQ(st, 0);
   VNTsetintparam(env, VNT_PARAM_QPMETHOD, 0);
+  VNTsetintparam(env, VNT_PARAM_THREADS, c.threads);
   VNTLPptr lp = VNTcreateprob(env, &st, "qp");
   ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
   const int rc = VNTqpopt(env, lp);
@@ -138,7 +144,10 @@ TEST_P(QpBarrierData, SolvesToThePublishedOptimum) {
   VNTcloseVANTO(&env);
 }
 
-INSTANTIATE_TEST_SUITE_P(MarosMeszaros, QpBarrierData, ::testing::ValuesIn(cases({0})),
+// One thread as well: the barrier's point, and so the check of its rows,
+// differs with the thread count (cvxqp3_m was judged off its rows on one
+// thread by the separable form's own rows while the QP's rows held).
+INSTANTIATE_TEST_SUITE_P(MarosMeszaros, QpBarrierData, ::testing::ValuesIn(cases({0}, {0, 1})),
                          [](const auto &i) { return test_name(i.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QpBarrierData);
 
