@@ -8,10 +8,7 @@
 #include "base/param.h"
 #include "lp/lpopt_resolve.h"
 #include "mip/mip_data.h"
-#include "mip/mip_nodelp.h"
 #include "mip/mip_search.h"
-#include "mip/mip_searchctx.h"
-#include "mip/mip_state.h"
 #include "mip/mip_usercb.h"
 #include "problem/prob.h"
 #include "problem/prob_lp.h"
@@ -40,20 +37,11 @@ int mip_lazy_measure_integral(vntenv *env, vntlp *lp, vntlp *nodelp, double cuto
   if (*outcome != MIP_OUT_INTEGRAL || env->gen->FASTMIP <= 0 || nodelp->status != 1 || prob_is_qp(nodelp) ||
       prob_is_qcp(nodelp) || !lpopt_infeasible_unscaled(env, nodelp))
     return 0;
-  mipstate *state = lp->mip->state;
-  mipsearchctx *ctx = lp->mip->searchctx;
-  const char *ctype = lp->lpdata->ctype;
   param_restore_guard level(env, kEndLevel);
   env->gen->FASTMIP = 0;
   // Basis and factor stay: the solve starts from them.
   prob_clear_status(nodelp);
-  int64_t its = 0, ticks = 0;
-  const int st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, ctype, ctx->lp.method, &state->trouble, &its,
-                                   &ticks, z, ctx->node_x);
-  state->itcnt += its;
-  if (st >= 1000 || st > 0 || st == -1001) return st == -1001 ? 1001 : st;
-  ctx->node_objval = *z;
-  mip_node_lp_outcome(env, state, nodelp, lp->mip, ctype, cutoff, st, outcome);
+  if (int st = mip_resolve_node_lp(env, lp->mip->state, lp, nodelp, cutoff, z, outcome)) return st;
   *again = true;
   raise_bound(*outcome, *z, bound);
   return 0;

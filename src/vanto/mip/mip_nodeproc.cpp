@@ -532,24 +532,23 @@ struct nodeverdict {
   int newinc = 0;
 };
 
-// Solves the node LP of w again after a change of its bounds or settings
-// and classifies it anew under cutoff (v->outcome, v->z, the context's
-// node objective and fractional list). 0, or the status that stops the
-// search (a limit of the solve, memory as 1001).
-int resolve_node_lp(vntenv *env, mipworkctx *w, double cutoff, nodeverdict *v) {
-  vntlp *lp = w->lp, *nodelp = w->nodelp;
+}  // namespace
+
+int mip_resolve_node_lp(vntenv *env, mipstate *state, vntlp *lp, vntlp *nodelp, double cutoff, double *z,
+                        int *outcome) {
   mipsearchctx *ctx = lp->mip->searchctx;
-  mipstate *state = w->state;
   const char *ctype = lp->lpdata->ctype;
   int64_t its = 0, ticks = 0;
   const int st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, ctype, ctx->lp.method, &state->trouble, &its, &ticks,
-                                   &v->z, ctx->node_x);
+                                   z, ctx->node_x);
   state->itcnt += its;
-  if (st >= 1000 || st > 0 || st == -1001) return st == -1001 ? 1001 : st;
-  ctx->node_objval = v->z;
-  mip_node_lp_outcome(env, state, nodelp, lp->mip, ctype, cutoff, st, &v->outcome);
+  if (st > 0 || st == -1001) return st == -1001 ? 1001 : st;
+  ctx->node_objval = *z;
+  mip_node_lp_outcome(env, state, nodelp, lp->mip, ctype, cutoff, st, outcome);
   return 0;
 }
+
+namespace {
 
 // What the solution of the node LP of w makes of the current node before
 // the heuristics run, from the classification in *v (an LP solved at the
@@ -894,7 +893,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           break;
         }
         if (nfix > 0)
-          if ((status = resolve_node_lp(env, w, cutoff, &nv))) break;
+          if ((status = mip_resolve_node_lp(env, state, lp, nodelp, cutoff, &nv.z, &nv.outcome))) break;
         // Shallow nodes leave thresholds valid for the whole search.
         if (env->mip->h2091 >= 2 && !(node->ext && node->ext->localcuts) && !localrows && node->depth <= 10)
           if ((st = mipbr_redcost_record_node(env, lp, nodelp, state))) {
