@@ -664,7 +664,13 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     pargs.itcnt = s->itcnt;
     pargs.phase1cnt = s->phase1cnt;
     pargs.itcnt2 = s->itcnt2;
-    pargs.kind = env->gen->PPRIIND;
+    // Automatic pricing finishes with steepest edge on the reference
+    // framework of this basis (unit weights, no start-up solves) rather
+    // than with partial pricing: the basis is primal feasible and the
+    // reduced costs to price out are few and spread over the columns the
+    // costs' perturbation moved; partial pricing walked nesm for 974
+    // iterations after its 1085 dual ones, steepest edge for 256.
+    pargs.kind = env->gen->PPRIIND == PPRICE_AUTO ? PPRICE_PSE_FRAMEWORK : env->gen->PPRIIND;
     st = lpopt_primal_simplex_loop(env, lp, pargs);
     env->gen->ADVIND = advind;
     // The result is the dual simplex's, except an infeasibility that the
