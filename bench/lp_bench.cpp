@@ -15,7 +15,13 @@
 //                       (VNTlpopt), concurrent (VNTlpopt with LP method 6:
 //                       dual, barrier with crossover and primal racing;
 //                       give it --threads), barrier (VNTbaropt, no crossover; the
-//                       iterations are barrier iterations), or for QPs qpprimal / qpdual /
+//                       iterations are barrier iterations), barcross
+//                       (VNThybbaropt with the crossover VNT_PARAM_BARCROSSALG
+//                       names, primal by default, --param 3018=2 for the
+//                       dual one; the iterations
+//                       are the simplex iterations after the pushes, and a
+//                       notes line on stderr gives the barrier iterations,
+//                       the crossover time and the pushes and exchanges), or for QPs qpprimal / qpdual /
 //                       qpbarrier (VNTqpopt with QPMETHOD 1 / 2 / 0, barrier
 //                       iterations for the last), qpbarcross (VNThybbaropt
 //                       with primal crossover; the iterations are the final QP
@@ -165,10 +171,11 @@ options parse(int argc, char **argv) {
   }
   const auto known = [](const std::string &m) {
     return m == "dual" || m == "primal" || m == "sift" || m == "auto" || m == "concurrent" || m == "barrier" ||
+           m == "barcross" ||
            m == "qpprimal" || m == "qpdual" || m == "qpbarrier" || m == "qpbarcross";
   };
   if (!known(o.method))
-    usage("--method is dual, primal, sift, auto, concurrent, barrier, qpprimal, qpdual, qpbarrier or qpbarcross");
+    usage("--method is dual, primal, sift, auto, concurrent, barrier, barcross, qpprimal, qpdual, qpbarrier or qpbarcross");
   if (!o.beside.empty() && !known(o.beside)) usage("--beside takes a method name of --method");
   if (o.threads < 1) usage("--threads is at least 1");
   if (o.label.empty()) o.label = o.method + (o.presolve ? "" : "-nopre");
@@ -207,9 +214,11 @@ struct logcapture {
   long long rows_removed = -1, cols_removed = -1, nz_removed = -1;
   long long redrows = -1, redcols = -1, rednz = -1;
   bool unreduced = false;
+  double crosstime = -1;  // "Total crossover time" of a barrier run with crossover
   static void receive(void *handle, const char *msg) {
     auto *c = static_cast<logcapture *>(handle);
     long long a, b, d;
+    double t;
     if (std::sscanf(msg, "LP Presolve eliminated %lld rows and %lld columns", &a, &b) == 2 ||
         std::sscanf(msg, "QP Presolve eliminated %lld rows and %lld columns", &a, &b) == 2) {
       c->rows_removed = a;
@@ -222,6 +231,8 @@ struct logcapture {
     } else if (std::strncmp(msg, "No LP presolve or aggregator reductions", 39) == 0 ||
                std::strncmp(msg, "No QP presolve or aggregator reductions", 39) == 0) {
       c->unreduced = true;
+    } else if (std::sscanf(msg, "Total crossover time = %lf", &t) == 1) {
+      c->crosstime = t;
     } else if (std::strncmp(msg, "All rows and columns eliminated", 31) == 0) {
       c->redrows = c->redcols = c->rednz = 0;
     }
@@ -274,6 +285,7 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
     return r;
   }
   r.rc = VNTreadcopyprob(env, lp, x.path.c_str(), nullptr);
+  double crosstime = -1;
   if (r.rc == 0) {
     r.rows = VNTgetnumrows(env, lp);
     r.cols = VNTgetnumcols(env, lp);
@@ -296,6 +308,7 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
            : o.method == "sift"   ? VNTsiftopt(env, lp)
            : o.method == "barrier" ? VNTbaropt(env, lp)
            : o.method == "qpbarcross" ? VNThybbaropt(env, lp, 'p')
+           : o.method == "barcross"   ? VNThybbaropt(env, lp, 0)
            : qp                   ? VNTqpopt(env, lp)
                                   : VNTlpopt(env, lp);
     const auto t1 = std::chrono::steady_clock::now();
@@ -308,6 +321,7 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
       r.whole = cpu1 - cpu_start;
     }
     VNTdelfuncdest(env, res, &cap, logcapture::receive);
+    crosstime = cap.crosstime;
     // Reduced size: from the summary line; the full size when presolve
     // reduced nothing; -1 when presolve did not run.
     r.redrows = cap.unreduced ? r.rows : cap.redrows;
@@ -334,6 +348,11 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
                  VNTgetcrossppushcnt(env, lp) + VNTgetcrossdpushcnt(env, lp),
                  VNTgetcrosspexchcnt(env, lp) + VNTgetcrossdexchcnt(env, lp), VNTgetitcnt(env, lp));
   }
+  if (r.rc == 0 && o.method == "barcross")
+    std::fprintf(stderr, "%s: barrier iterations %d, crossover %.2f s, pushes %d, exchanges %d, simplex iterations %d\n",
+                 x.name.c_str(), VNTgetbaritcnt(env, lp), crosstime,
+                 VNTgetcrossppushcnt(env, lp) + VNTgetcrossdpushcnt(env, lp),
+                 VNTgetcrosspexchcnt(env, lp) + VNTgetcrossdexchcnt(env, lp), VNTgetitcnt(env, lp));
   if (r.rc == 0 && o.method.rfind("qp", 0) == 0 && o.method != "qpbarcross" && o.presolve) {
     // The Q entries the presolve of the same method leaves (outside the
     // timed run): the separable form of the barrier road makes Q diagonal.
