@@ -710,7 +710,6 @@ int select_dual_superbasics(crossrun &c) {
   std::vector<double> ratio(size_t(std::max(c.m, 1)), 0.0);
   for (int p = 0; p < c.m; ++p) {
     const int j = c.s->basishead[p];
-    if (c.artificial(j)) continue;
     double lb, ub;
     bounds(c, j, &lb, &ub);
     const double x = c.s->xbasic[p];
@@ -723,7 +722,7 @@ int select_dual_superbasics(crossrun &c) {
     spx_sbset_clear(c.s->sbrows, clock);
     for (int p = 0; p < c.m; ++p) {
       const int j = c.s->basishead[p];
-      if (c.artificial(j) || ratio[size_t(p)] <= t || std::fabs(c.sdj[j]) <= epopt) continue;
+      if (ratio[size_t(p)] <= t || std::fabs(c.sdj[j]) <= epopt) continue;
       if (int st = spx_sbset_put(c.s->sbrows, p, clock, std::clamp(c.sdj[j], -1e17, 1e17))) return st;
     }
     return 0;
@@ -886,14 +885,18 @@ int select_primal_superbasics(crossrun &c) {
 
 // Dual crossover, last: the basic variables whose start reduced cost is
 // clearly nonzero (and allowed by their bounds) become dual superbasics.
+// A basic artificial is fixed at 0, so either sign of its reduced cost
+// (minus its row's dual) is feasible and it is kept as it is: taken as 0,
+// it would set the row's dual to 0 instead of the start dual.
 int final_dual_superbasics(crossrun &c) {
   detclock *clock = env_clock(c.env);
   spx_sbset_clear(c.s->sbrows, clock);
+  spx_start_reduced_costs(c.lp, c.sdj, clock);
   for (int p = 0; p < c.m; ++p) {
     const int j = c.s->basishead[p];
-    if (c.artificial(j)) continue;
     double d = c.sdj[j];
-    if (c.slack(j)) {
+    if (c.artificial(j)) {
+    } else if (c.slack(j)) {
       d = std::max(d, 0.0);
     } else {
       double lb, ub;
@@ -952,7 +955,12 @@ int run_phases(crossrun &c) {
     // The point the primal phase reached becomes the start values, so that
     // a stop in the dual phase leaves it as the run's solution.
     if (!st && !c.stopped) st = spx_save_primal_start(c.lp, env_clock(c.env));
-    if (!st && !c.stopped) st = select_dual_superbasics(c);
+    // Repairs of the factor in the primal phase may have brought in
+    // artificials: their reduced costs are taken afresh with the others.
+    if (!st && !c.stopped) {
+      spx_start_reduced_costs(c.lp, c.sdj, env_clock(c.env));
+      st = select_dual_superbasics(c);
+    }
     if (!st && !c.stopped) st = dual_push_phase(c);
   } else {
     // A singular basis repaired during the dual phase ends the crossover
@@ -1010,8 +1018,15 @@ int cross_crossover(vntenv *env, vntlp *lp, int method, int *status, int *head, 
   dualstate *ds = lp->dual;
   lp->dual = nullptr;
   spx_drop_artificials(lp);
-  for (int k = 0; k < *nart && !st; ++k)
-    if (spx_add_artificial(lp, artrow[k]) < 0) st = 1001;
+  // The builder's artificials are basic (its head holds them); their
+  // reduced costs, minus the duals of their rows, are read by status.
+  for (int k = 0; k < *nart && !st; ++k) {
+    const int j = spx_add_artificial(lp, artrow[k]);
+    if (j < 0)
+      st = 1001;
+    else
+      c.s->varstat[j] = VSTAT_BASIC;
+  }
   if (!st) st = spx_refactor(env, lp, &w->tol);
   if (!st && crossing) spx_start_reduced_costs(lp, c.sdj, env_clock(env));
   if (!st) {

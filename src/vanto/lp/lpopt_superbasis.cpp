@@ -224,14 +224,18 @@ enum { DUAL_EVAL_VARIABLE = 110, DUAL_EVAL_POSITION = 98 };
 
 // Dual superbasic set for threshold x, duals, reduced costs, nonbasic
 // statuses and the dual infeasibility.
+// The basis's artificial columns, numbered after the slacks, stand in the
+// rows artrow lists with coefficient 1; the start reduced cost of one is
+// minus its row's start dual (taken as 0, it would replace that dual with 0
+// in the duals of the superbasis).
 int dual_eval(vntenv *env, vntlp *lp, const sbdims &z, const double *X, int *status, const double *w, const double *v,
-              double x, bool primal_start, bool *feasible, double *measure) {
+              const int32_t *artrow, double x, bool primal_start, bool *feasible, double *measure) {
   lpsoln *s = lp->soln;
   detclock *clock = env_clock(env);
   spx_sbset_clear(s->sbrows, clock);
   for (int p = 0; p < z.m; ++p) {
     const int k = s->basishead[p];
-    const double val = k < z.nv ? v[k] : 0.0;
+    const double val = k < z.nv ? v[k] : -lp->basis->pistart[artrow[k - z.nv]];
     double key;
     if (!primal_start)
       key = val == 0.0 ? HUGE_VAL75 : 1.0 / std::fabs(val);
@@ -518,7 +522,6 @@ int build_dual(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, 
   wishes_from_order(z, w.data(), order.data(), primal ? 1.0 : 1e6, cw, rw);
   int st = build_from_wishes(env, lp, cw, rw, status, head, artrow, nart);
   if (st) return superbasis_failed(env, lp, st, "Dual");
-  // The artificials of the basis carry no dual start: they keep value 0.
   lpopt_start_reduced_costs(lp, v.data(), clock);
   // Threshold search: thresholds rise tenfold while the duals stay
   // infeasible.
@@ -527,7 +530,7 @@ int build_dual(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, 
   double best = HUGE_VAL75, xbest = -HUGE_VAL75, M = 0;
   bool feasible = false, improved = false;
   for (;;) {
-    if ((st = dual_eval(env, lp, z, X.data(), status, w.data(), v.data(), x, primal, &feasible, &M)))
+    if ((st = dual_eval(env, lp, z, X.data(), status, w.data(), v.data(), artrow, x, primal, &feasible, &M)))
       return superbasis_failed(env, lp, st, "Dual");
     improved = M < best;
     if (improved) {
@@ -537,7 +540,7 @@ int build_dual(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, 
     x *= 10;
     if (!(!feasible && M > 1e-5 && x < xlimit)) break;
   }
-  if (!improved && (st = dual_eval(env, lp, z, X.data(), status, w.data(), v.data(), xbest, primal, &feasible, &M)))
+  if (!improved && (st = dual_eval(env, lp, z, X.data(), status, w.data(), v.data(), artrow, xbest, primal, &feasible, &M)))
     return superbasis_failed(env, lp, st, "Dual");
   spx_solve_basic_values(lp, lp->soln->xbasic, clock);
   return 0;

@@ -17,6 +17,7 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "mps_text_model.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -301,6 +302,62 @@ INSTANTIATE_TEST_SUITE_P(Fast, BarCrossNetlib,
                                            fast_case{"boeing2", true}, fast_case{"israel", true},
                                            fast_case{"vtpbase", false}, fast_case{"stocfor1", true}),
                          [](const ::testing::TestParamInfo<fast_case> &i) { return std::string(i.param.name); });
+
+// Crossovers from a barrier point on a degenerate optimal face, checked on
+// the model read from its file text, with the objective against the
+// published optimum and the basis by the KKT test.
+// - qap8: about 700 basic columns end with nonzero reduced costs, and the
+//   first basis needs artificial columns for rows the factorization found
+//   dependent. The duals of the pushes must be the barrier's, those rows'
+//   duals included; taken as 0 there, they left a dual infeasibility of
+//   8.7e3 (primal crossover) and 1.2e4 (dual crossover), and the simplex
+//   after the pushes took 1478 and 6233 iterations.
+struct degenerate_case {
+  const char *name;
+  int method;          // VNThybbaropt crossover
+  int max_iterations;  // simplex iterations after the pushes, -1 unbounded
+  bool feasible;       // the basis after the pushes is primal feasible
+};
+constexpr degenerate_case kDegenerate[] = {
+    {"qap8", 'p', 100, true},
+    {"qap8", 'd', 100, false},
+};
+
+TEST_F(BarCross, DegenerateFaceCrossesOverOnTheBarrierPoint) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  const std::vector<optimal_row> known = read_optimal_tsv(dir);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
+  for (const degenerate_case &t : kDegenerate) {
+    SCOPED_TRACE(std::string(t.name) + " " + char(t.method));
+    const std::string file = (std::filesystem::path(dir) / "netlib" / (std::string(t.name) + ".mps")).string();
+    const mps_text::model text = mps_text::read(file);
+    ASSERT_TRUE(text.ok);
+    double z = NAN;
+    for (const optimal_row &r : known)
+      if (r.set == "netlib" && r.name == t.name) z = r.optimum();
+    ASSERT_FALSE(std::isnan(z));
+    ASSERT_NO_FATAL_FAILURE(read_model(t.name));
+    ASSERT_EQ(VNThybbaropt(env, lp, t.method), 0) << errors;
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    std::vector<double> x(text.obj.size());
+    ASSERT_EQ(VNTgetnumcols(env, lp), int(x.size()));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+    const mps_text::figures f = mps_text::measure(text, x);
+    const double scale = std::max(1.0, f.max_x);
+    EXPECT_LE(f.max_bound_viol, 1e-9 * scale);
+    EXPECT_LE(f.max_row_viol, 1e-9 * scale);
+    EXPECT_NEAR(f.obj, z, 1e-9 * std::fabs(z));
+    kkt_check(env, lp);
+    EXPECT_GT(VNTgetcrossdpushcnt(env, lp) + VNTgetcrossdexchcnt(env, lp), 0);
+    if (t.max_iterations >= 0) {
+      EXPECT_LE(VNTgetitcnt(env, lp), t.max_iterations) << "simplex iterations after the pushes";
+    }
+    if (t.feasible) {
+      EXPECT_EQ(VNTgetphase1cnt(env, lp), 0) << "phase 1 after the pushes";
+    }
+  }
+}
 
 // Every feasible netlib model (the data suite). The models whose dual
 // simplex reference takes minutes run only with VANTO_NETLIB_ALL set.
