@@ -13,7 +13,9 @@
 //   zero along row r of the basis inverse; either it gets there first (a
 //   push: the position keeps its variable, the duals move) or the reduced
 //   cost of a nonbasic variable reaches zero first and that variable
-//   enters at r (an exchange).
+//   enters at r (an exchange). In the primal crossover a variable that
+//   leaves away from its bound stays at its value as a primal superbasic,
+//   and a last primal push phase moves those to bounds.
 //
 // Between the phases a hand-over chooses the superbasics of the second
 // phase by a threshold search on the ratio of room to reduced cost. The
@@ -608,10 +610,18 @@ int dual_move(crossrun &c, dual_push_work &w, bool *exchanged) {
   env_charge(c.env, uint64_t(c.lp->lpdata->ncolsslack) + 1);
   push_cands cands{0, 1e75, w.index.data(), w.ratio.data(), w.mag.data()};
   spx_push_ratio_candidates(&row, c.s->dj, w.up.data(), w.down.data(), dr > 0 ? 'I' : 'D', 1e-6, &cands, clock);
+  // The duals and reduced costs after a move of delta: pi gains delta rho
+  // and each listed reduced cost loses delta alpha_k.
+  auto move_duals = [&](double delta) {
+    for (int t = 0; t < row.count; ++t) c.s->dj[row.ind[t]] -= delta * row.val[row.ind[t]];
+    for (int i = 0; i < c.m; ++i) c.s->pi[i] += delta * rho[size_t(i)];
+    env_charge(c.env, uint64_t(row.count) + uint64_t(c.m) + 1);
+  };
   *exchanged = false;
   if (cands.bound >= std::fabs(dr)) {
     // The reduced cost reaches zero first: the position loses its shift.
     spx_sbset_remove(set, r);
+    move_duals(dr);
     return 0;
   }
   int nties = 0;
@@ -623,17 +633,40 @@ int dual_move(crossrun &c, dual_push_work &w, bool *exchanged) {
   workvec *col = spx_push_column(c.env, c.lp, q);
   if (std::fabs(col->val[r]) < 1e-8) return 9003;
   const int j = c.s->basishead[r];
+  const int leavestat = dual_leave_status(c, j, dr);
+  // In the primal crossover the basic values are feasible: a leaving
+  // variable away from the bound its reduced cost asks for keeps its value
+  // as a primal superbasic, which a primal push moves later without
+  // breaking a row or bound; sent to the bound at once, it would move the
+  // other basic values off theirs.
+  const double xj = c.s->xbasic[r];
+  bool keep = false;
+  if (c.method == VARIANT_PRIMAL && !c.artificial(j)) {
+    double lb, ub;
+    bounds(c, j, &lb, &ub);
+    keep = leavestat == VSTAT_FREE || std::fabs(xj - (leavestat == VSTAT_UPPER ? ub : lb)) > 0.1 * c.env->gen->EPRHS;
+  }
   static const double kNoChange = 0.0;
   spx_change_data data;
   data.xb = c.s->xbasic;
   data.objchange = &kNoChange;
   spx_change_info info;
-  int st =
-      spx_change_basis(c.env, c.lp, r, dual_leave_status(c, j, dr), q, nullptr, col, nullptr, nullptr, data, &info);
+  int st = spx_change_basis(c.env, c.lp, r, leavestat == VSTAT_FREE ? VSTAT_LOWER : leavestat, q, nullptr, col,
+                            nullptr, nullptr, data, &info);
   if (st == 9003) return 9003;
+  // q's reduced cost reaches zero; j leaves with what is left of dr.
+  const double delta = c.s->dj[q] / row.val[q];
+  move_duals(delta);
+  c.s->dj[q] = 0;
+  c.s->dj[j] = dr - delta;
   c.refactored = st != 0 || info.refactored != 0;
   if (st && (st = recover_factor(c))) return st;
   spx_sbset_remove(set, r);
+  if (keep) {
+    c.s->varstat[j] = VSTAT_FREE;
+    if (int e = spx_sbset_put(c.s->sbcols, j, clock, xj)) return e;
+    spx_solve_basic_values(c.lp, c.s->xbasic, clock);
+  }
   *exchanged = true;
   return 0;
 }
@@ -665,8 +698,10 @@ int dual_push_phase(crossrun &c) {
     if (int st = refresh_fill_estimates(c)) return st;
     if (int st = sort_superbasics(c.env, c.lp, 0, c.bias, 0)) return st;
   }
+  // The moves keep the duals and reduced costs up to date; they are
+  // computed afresh at the start, on every new factor and for the log.
   double infeas = 0, obj = 0;
-  if (set->count > 0) dual_measures(c, &infeas, &obj);  // the duals the first move reads
+  if (set->count > 0) dual_measures(c, &infeas, &obj);
   // A move whose factorization had to repair a singular basis ends the
   // phase: the remaining positions are left to the simplex that follows.
   constexpr int SINGULAR_END = -1;
@@ -682,8 +717,9 @@ int dual_push_phase(crossrun &c) {
           if (int a = refresh_fill_estimates(c)) return a;
           if (int a = sort_superbasics(c.env, c.lp, 0, c.bias, set->count - int(left))) return a;
         }
-        dual_measures(c, &infeas, &obj);
-        if (c.display() && (done == 0 || left == 0)) moves_line(c, "DMoves", left, infeas, obj);
+        const bool logged = c.display() && (done == 0 || left == 0);
+        if (logged || c.refactored) dual_measures(c, &infeas, &obj);
+        if (logged) moves_line(c, "DMoves", left, infeas, obj);
         stop_requested(c, done, VNT_CALLBACK_DUAL_CROSSOVER);
         if (c.lp->work && c.lp->work->singular_count > repairs) {
           msg_print(c.env->resch, "Dual singularity.\n");
@@ -962,6 +998,7 @@ int run_phases(crossrun &c) {
       st = select_dual_superbasics(c);
     }
     if (!st && !c.stopped) st = dual_push_phase(c);
+    if (!st && !c.stopped && c.s->sbcols->count > 0) st = primal_push_phase(c);
   } else {
     // A singular basis repaired during the dual phase ends the crossover
     // there; the simplex that follows takes the basis as it is.

@@ -312,6 +312,10 @@ INSTANTIATE_TEST_SUITE_P(Fast, BarCrossNetlib,
 //   duals included; taken as 0 there, they left a dual infeasibility of
 //   8.7e3 (primal crossover) and 1.2e4 (dual crossover), and the simplex
 //   after the pushes took 1478 and 6233 iterations.
+// - dfl001: with the barrier's duals the primal crossover exchanges about
+//   1100 basic variables out; sent to a bound they were not at, they moved
+//   the other basic values off theirs (infeasibility 1.9), and the primal
+//   simplex after the pushes spent 2651 iterations in phase 1.
 struct degenerate_case {
   const char *name;
   int method;          // VNThybbaropt crossover
@@ -321,6 +325,7 @@ struct degenerate_case {
 constexpr degenerate_case kDegenerate[] = {
     {"qap8", 'p', 100, true},
     {"qap8", 'd', 100, false},
+    {"dfl001", 'p', -1, true},
 };
 
 TEST_F(BarCross, DegenerateFaceCrossesOverOnTheBarrierPoint) {
