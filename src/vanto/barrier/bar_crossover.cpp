@@ -122,6 +122,11 @@ int map_barrier_result(vntenv *env, vntlp *lp, vntlp *p) {
   return 0;
 }
 
+// A barrier that ends "infeasible or unbounded" has seen neither a
+// feasible point nor a proof of which: its point is no start for a
+// crossover, and the simplex from scratch decides the status.
+bool undecided(const vntlp *p) { return p->status == VNT_STAT_INForUNBD; }
+
 }  // namespace
 
 int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start) {
@@ -186,8 +191,9 @@ int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start) {
       if (!prob_status_not_final(p)) prob_invalidate(env, p, 57);
     }
     if (!ok || !prob_has_lp_simplex_status(p)) {
-      // No basis: the barrier result is what the user's problem gets.
-      if (!ok) {
+      // No basis: the barrier result is what the user's problem gets, but
+      // "infeasible or unbounded" is decided by the simplex from scratch.
+      if (!ok && !undecided(p)) {
         const int st = map_barrier_result(env, lp, p);
         if (st == 0) {
           if (lp->presolve && lp->presolve->keep_mode == 0) pre_free_presolve(env, lp);
@@ -220,12 +226,16 @@ int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start) {
     const bool ok = st == 0 && prob_status_optimal_like(lp, feasflag);
     if (display && (ok || st)) msg_print(env->resch, "Barrier time = %7.2f sec.\n", util_time(env) - start);
     if (st) return st;
-    if (!ok) {
+    if (!ok && !undecided(lp)) {
       timing_lines(env, start, crosstime, crosstimed);
       return 0;
     }
-    if (int rc = point_to_start(env, lp)) return rc;
-    barrier_point = true;
+    if (ok) {
+      if (int rc = point_to_start(env, lp)) return rc;
+      barrier_point = true;
+    } else {
+      prob_free_soln(lp);
+    }
   }
   if (lp->presolve && lp->presolve->keep_mode == 0) pre_free_presolve(env, lp);
   env->bar->h3037 = h3037;

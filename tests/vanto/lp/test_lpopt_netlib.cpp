@@ -324,8 +324,12 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PrimalCasesNetlib);
 // run and may end without an answer (status 5 or 6) instead, but an optimum
 // it reports must hold. reversed: the objective's sense is reversed after
 // the read (most models are then unbounded) and the status must be the
-// primal simplex's on the same model, or "infeasible or unbounded" where
-// that one is infeasible or unbounded.
+// primal simplex's on the same model; the barrier without crossover may
+// instead say "infeasible or unbounded" where that one is infeasible or
+// unbounded, the road with a crossover decides. An unbounded answer holds
+// when the model has a feasible point (its optimum on record) and the ray
+// is a direction of the model file's rows and bounds that improves its
+// objective.
 struct method_case {
   const char *set, *name;
   int method, presolve;
@@ -397,7 +401,56 @@ const method_case k_method_cases[] = {
     {"netlib", "80bau3b", 4, 0, 0, -1, false, true},
     {"netlib", "gfrd-pnc", 4, 0, 0, -1, false, true},
     {"netlib", "greenbeb", 4, 0, 0, -1, false, true},
+    // The same with a crossover: the barrier ends "infeasible or unbounded"
+    // without a feasible point, and the road took that as its answer.
+    {"netlib", "80bau3b", 4, 0, 0, 0, false, true},
+    {"netlib", "gfrd-pnc", 4, 0, 0, 0, false, true},
+    {"netlib", "greenbeb", 4, 0, 0, 1, false, true},
 };
+
+// The ray of an unbounded answer against the model file: it keeps every
+// row and bound of the model (a direction of its recession cone) and
+// improves the objective in the sense objsen, each within 1e-9 of the
+// terms it sums.
+void expect_model_ray(const mps_model &model, const std::vector<std::string> &names, const std::vector<double> &ray,
+                      int objsen) {
+  std::vector<double> z(model.obj.size(), 0.0);
+  double size = 0.0;
+  for (size_t j = 0; j < names.size(); ++j) {
+    const auto at = model.colindex.find(names[j]);
+    ASSERT_NE(at, model.colindex.end()) << names[j];
+    z[size_t(at->second)] = ray[j];
+    size = std::max(size, std::fabs(ray[j]));
+  }
+  ASSERT_GT(size, 0.0) << "a zero ray";
+  double cz = 0.0, cterms = 0.0;
+  for (size_t j = 0; j < z.size(); ++j) {
+    const double tol = 1e-9 * size;
+    if (std::isfinite(model.lb[j])) {
+      EXPECT_GE(z[j], -tol) << model.colname[j];
+    }
+    if (std::isfinite(model.ub[j])) {
+      EXPECT_LE(z[j], tol) << model.colname[j];
+    }
+    cz += model.obj[j] * z[j];
+    cterms += std::fabs(model.obj[j] * z[j]);
+  }
+  EXPECT_LT(objsen * cz, -1e-9 * cterms) << "c'z " << cz;
+  for (size_t i = 0; i < model.rowcoef.size(); ++i) {
+    double az = 0.0, terms = 0.0;
+    for (const auto &[j, v] : model.rowcoef[i]) {
+      az += v * z[size_t(j)];
+      terms += std::fabs(v * z[size_t(j)]);
+    }
+    const double tol = 1e-9 * (terms + size);
+    if (std::isfinite(model.rlo[i])) {
+      EXPECT_GE(az, -tol) << model.rowname[i];
+    }
+    if (std::isfinite(model.rhi[i])) {
+      EXPECT_LE(az, tol) << model.rowname[i];
+    }
+  }
+}
 
 using method_run = case_run<method_case>;
 void PrintTo(const method_run &r, std::ostream *os) {
@@ -432,8 +485,23 @@ TEST_P(MethodCasesNetlib, EndsAtTheRecordOrTheLimit) {
     ASSERT_EQ(VNTprimopt(env, other), 0);
     const int want = VNTgetstat(env, other);
     VNTfreeprob(env, &other);
-    ASSERT_TRUE(want == VNT_STAT_INFEASIBLE || want == VNT_STAT_UNBOUNDED) << "primal simplex status " << want;
-    EXPECT_TRUE(stat == want || stat == VNT_STAT_INForUNBD) << "status " << stat << ", primal simplex " << want;
+    // An infeasible model stays infeasible; a feasible one has a ray.
+    ASSERT_EQ(want, r.row.infeasible() ? VNT_STAT_INFEASIBLE : VNT_STAT_UNBOUNDED) << "primal simplex status " << want;
+    if (r.c.crossover == -1 && stat == VNT_STAT_INForUNBD) {
+      // The barrier alone has no proof of either.
+    } else {
+      ASSERT_EQ(stat, want);
+    }
+    if (stat == VNT_STAT_UNBOUNDED && r.c.crossover != -1) {
+      const int n = VNTgetnumcols(env, lp);
+      std::vector<double> ray(static_cast<size_t>(n));
+      std::vector<std::string> names;
+      ASSERT_EQ(VNTgetray(env, lp, ray.data()), 0);
+      ASSERT_NO_FATAL_FAILURE(read_column_names(env, lp, &names));
+      const mps_model model = mps_read((std::filesystem::path(vanto_data_dir()) / r.row.file).string());
+      ASSERT_TRUE(model.error.empty()) << model.error;
+      expect_model_ray(model, names, ray, VNTgetobjsen(env, lp));
+    }
   } else if (r.row.infeasible()) {
     EXPECT_EQ(stat, VNT_STAT_INFEASIBLE);
   } else if (r.c.may_stop && stat != VNT_STAT_OPTIMAL) {
