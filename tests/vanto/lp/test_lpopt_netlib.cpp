@@ -329,7 +329,8 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PrimalCasesNetlib);
 // unbounded, the road with a crossover decides. An unbounded answer holds
 // when the model has a feasible point (its optimum on record) and the ray
 // is a direction of the model file's rows and bounds that improves its
-// objective.
+// objective. threads: the run's VNT_PARAM_THREADS; the barrier's sums and
+// factorization are split over them, and the answer must not change.
 struct method_case {
   const char *set, *name;
   int method, presolve;
@@ -337,6 +338,7 @@ struct method_case {
   int crossover;
   bool may_stop = false;
   bool reversed = false;
+  int threads = 1;
 };
 const method_case k_method_cases[] = {
     // Sifting hands its working basis to the dual simplex, which took the
@@ -406,6 +408,19 @@ const method_case k_method_cases[] = {
     {"netlib", "80bau3b", 4, 0, 0, 0, false, true},
     {"netlib", "gfrd-pnc", 4, 0, 0, 0, false, true},
     {"netlib", "greenbeb", 4, 0, 0, 1, false, true},
+    // The barrier on a team: its residual maxima are sums of the threads'
+    // slices and its factorization runs in parallel.
+    {"netlib", "fffff800", 4, 0, 0, -1, false, false, 4},
+    {"netlib", "pilotnov", 4, 1, 0, -1, false, false, 2},
+    {"netlib", "greenbea", 4, 1, 0, -1, false, false, 4},
+    {"kennington", "pds-06", 4, 0, 0, -1, false, false, 4},
+    {"netlib-infeas", "klein2", 4, 1, 0, -1, false, false, 4},
+    {"netlib-infeas", "infc2", 4, 0, 0, -1, false, false, 2},
+    {"netlib-infeas", "gosh", 4, 0, 0, -1, false, true, 3},
+    {"netlib", "gfrd-pnc", 4, 0, 0, -1, false, true, 4},
+    // On two threads the barrier ends without an answer (status 6) and the
+    // crossover starts from its point.
+    {"netlib", "80bau3b", 4, 0, 0, 0, false, true, 2},
 };
 
 // The ray of an unbounded answer against the model file: it keeps every
@@ -455,7 +470,7 @@ void expect_model_ray(const mps_model &model, const std::vector<std::string> &na
 using method_run = case_run<method_case>;
 void PrintTo(const method_run &r, std::ostream *os) {
   *os << r.row.file << " method " << r.c.method << " presolve " << r.c.presolve << " itlim " << r.c.itlim << " crossover "
-      << r.c.crossover;
+      << r.c.crossover << " threads " << r.c.threads;
 }
 
 class MethodCasesNetlib : public LpDataRun, public ::testing::WithParamInterface<method_run> {};
@@ -468,6 +483,7 @@ TEST_P(MethodCasesNetlib, EndsAtTheRecordOrTheLimit) {
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, r.c.itlim), 0);
   }
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARCROSSALG, r.c.crossover), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, r.c.threads), 0);
   VNTLPptr lp = nullptr;
   ASSERT_NO_FATAL_FAILURE(read_data_model(env, r.row, &lp));
   if (r.c.reversed) {
@@ -530,7 +546,8 @@ std::string method_run_name(const ::testing::TestParamInfo<method_run> &info) {
   std::string n = info.param.row.name + "_method" + std::to_string(info.param.c.method) +
                   (info.param.c.presolve ? "_presolve" : "") +
                   (info.param.c.itlim ? "_itlim" + std::to_string(info.param.c.itlim) : "") +
-                  (info.param.c.crossover == -1 ? "_nocrossover" : "") + (info.param.c.reversed ? "_reversed" : "");
+                  (info.param.c.crossover == -1 ? "_nocrossover" : "") + (info.param.c.reversed ? "_reversed" : "") +
+                  (info.param.c.threads > 1 ? "_threads" + std::to_string(info.param.c.threads) : "");
   std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
   return n;
 }

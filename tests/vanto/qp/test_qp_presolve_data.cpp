@@ -3,8 +3,10 @@
 // iterations in the final QP run; QPMETHOD 0 (the barrier on the presolved
 // problem, the separable form for a non-diagonal Q) reaches the published
 // optimum with a solution that passes the independent KKT check, and
-// refuses VALUES (not convex) with 5002. The reductions per instance are
-// printed for the benchmark notes.
+// refuses VALUES (not convex) with 5002, and so does the barrier without
+// presolve, its point within the rows and bounds of the model file as the
+// test reads it. The reductions per instance are printed for the benchmark
+// notes.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -13,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "data_model.h"
+#include "mip_check.h"
 #include "optimal_tsv.h"
 #include "qp_kkt_check.h"
 #include "test_data_dir.h"
@@ -31,25 +35,27 @@ struct data_case {
   optimal_row row;
   int method;
   int threads = 0;  // VNT_PARAM_THREADS (0: automatic)
+  int preind = 1;   // VNT_PARAM_PREIND
 };
 void PrintTo(const data_case &c, std::ostream *os) {
-  *os << c.row.name << " method " << c.method << " threads " << c.threads;
+  *os << c.row.name << " method " << c.method << " threads " << c.threads << " presolve " << c.preind;
 }
 
-std::vector<data_case> cases(std::vector<int> methods, std::vector<int> threads = {0}) {
+std::vector<data_case> cases(std::vector<int> methods, std::vector<int> threads = {0}, int preind = 1) {
   std::vector<data_case> out;
   const std::string dir = vanto_data_dir();
   if (dir.empty()) return out;
   for (const optimal_row &r : read_optimal_tsv(dir))
     if (r.set == "qp")
       for (int m : methods)
-        for (int t : threads) out.push_back({r, m, t});
+        for (int t : threads) out.push_back({r, m, t, preind});
   return out;
 }
 
 std::string test_name(const data_case &c) {
   std::string n = c.row.name + "_m" + std::to_string(c.method);
   if (c.threads) n += "_t" + std::to_string(c.threads);
+  if (!c.preind) n += "_nopresolve";
   for (char &ch : n)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return n;
@@ -117,6 +123,7 @@ TEST_P(QpBarrierData, SolvesToThePublishedOptimum) {
   ASSERT_EQ(st, 0);
   VNTsetintparam(env, VNT_PARAM_QPMETHOD, 0);
   VNTsetintparam(env, VNT_PARAM_THREADS, c.threads);
+  VNTsetintparam(env, VNT_PARAM_PREIND, c.preind);
   VNTLPptr lp = VNTcreateprob(env, &st, "qp");
   ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
   const int rc = VNTqpopt(env, lp);
@@ -138,6 +145,20 @@ TEST_P(QpBarrierData, SolvesToThePublishedOptimum) {
       const qp_kkt_report k = qp_kkt_check(env, lp);
       EXPECT_LE(k.primal, 1e-6);
       EXPECT_LE(k.bounds, 1e-6);
+      // The rows and bounds as the file states them, relative to 1 + |side|.
+      const mps_model model = mps_read(path);
+      ASSERT_TRUE(model.error.empty()) << model.error;
+      const int n = VNTgetnumcols(env, lp);
+      std::vector<double> x(static_cast<size_t>(n)), xf(model.obj.size(), 0.0);
+      std::vector<std::string> names;
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+      ASSERT_NO_FATAL_FAILURE(read_column_names(env, lp, &names));
+      for (size_t j = 0; j < names.size(); ++j) {
+        const auto at = model.colindex.find(names[j]);
+        ASSERT_NE(at, model.colindex.end()) << names[j];
+        xf[size_t(at->second)] = x[j];
+      }
+      EXPECT_LE(model.violation(xf.data()), 1e-6);
     }
   }
   VNTfreeprob(env, &lp);
@@ -148,6 +169,9 @@ TEST_P(QpBarrierData, SolvesToThePublishedOptimum) {
 // differs with the thread count (cvxqp3_m was judged off its rows on one
 // thread by the separable form's own rows while the QP's rows held).
 INSTANTIATE_TEST_SUITE_P(MarosMeszaros, QpBarrierData, ::testing::ValuesIn(cases({0}, {0, 1})),
+                         [](const auto &i) { return test_name(i.param); });
+// Without presolve the barrier runs on the QP as read.
+INSTANTIATE_TEST_SUITE_P(MarosMeszarosNoPresolve, QpBarrierData, ::testing::ValuesIn(cases({0}, {0}, 0)),
                          [](const auto &i) { return test_name(i.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QpBarrierData);
 
