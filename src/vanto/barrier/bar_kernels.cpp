@@ -2,6 +2,7 @@
 #include "barrier/bar_kernels.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -277,6 +278,20 @@ void bar_take_step(vntenv *env, const barview *v, barpoint *pt, const bariterate
     }
     pt->taunext = pt->tau;
     detclock_charge(clock, 2 * uint64_t(N) + uint64_t(m) + 1);
+  }
+  // A column near a nonzero lower bound keeps its distance to it only to
+  // the rounding of x, a few units of |l tau| in the last place: a step
+  // that the ratio test keeps inside can still round x onto the bound or
+  // past it (tuff with the sense reversed: x 737.0037719 beside l tau
+  // 737.0037719 one iteration before the optimum), and the point then ends
+  // in numerical difficulties. Such a column is put back a few units in the
+  // last place above its bound, a move within the rounding of x itself.
+  if (v->boundflags & 2) {
+    const double t = pt->tau;
+    for (int32_t j = 0; j < n; ++j) {
+      const double l = v->lb[j];
+      if (l > -BAR_INF && l != 0.0 && !(pt->x[j] - l * t > 0.0)) pt->x[j] = l * t + 4.0 * DBL_EPSILON * std::fabs(l * t);
+    }
   }
   pt->xnorm = bar_norm1_counted(pt->x, N, clock);
   pt->xnormcols = bar_norm1_counted(pt->x, n, clock);

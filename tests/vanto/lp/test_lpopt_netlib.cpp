@@ -324,7 +324,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PrimalCasesNetlib);
 // run and may end without an answer (status 5 or 6) instead, but an optimum
 // it reports must hold. reversed: the objective's sense is reversed after
 // the read (most models are then unbounded) and the status must be the
-// primal simplex's on the same model; the barrier without crossover may
+// primal simplex's on the same model, an optimum its objective; the barrier without crossover may
 // instead say "infeasible or unbounded" where that one is infeasible or
 // unbounded, the road with a crossover decides. An unbounded answer holds
 // when the model has a feasible point (its optimum on record) and the ray
@@ -421,6 +421,12 @@ const method_case k_method_cases[] = {
     // On two threads the barrier ends without an answer (status 6) and the
     // crossover starts from its point.
     {"netlib", "80bau3b", 4, 0, 0, 0, false, true, 2},
+    // Bounded with the sense reversed (maximum 0.8949901868, Clp agrees): a
+    // column at a lower bound of 550.205 lost its distance to it to the
+    // rounding of the step one iteration before the optimum, and the run
+    // ended in numerical difficulties (status 6) on any thread count.
+    {"netlib", "tuff", 4, 0, 0, -1, false, true},
+    {"netlib", "tuff", 4, 0, 0, -1, false, true, 4},
 };
 
 // The ray of an unbounded answer against the model file: it keeps every
@@ -491,18 +497,32 @@ TEST_P(MethodCasesNetlib, EndsAtTheRecordOrTheLimit) {
   }
   ASSERT_EQ(VNTlpopt(env, lp), 0);
   const int stat = VNTgetstat(env, lp);
-  if (r.c.itlim && stat != VNT_STAT_OPTIMAL) {
-    EXPECT_EQ(stat, VNT_STAT_ABORT_IT_LIM);
-  } else if (r.c.reversed) {
+  // The optimum to reach: the record's, or with the sense reversed the
+  // primal simplex's, and then its status.
+  double optimum = r.row.infeasible() ? 0.0 : r.row.optimum();
+  int want = 0;
+  if (r.c.reversed) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
     VNTLPptr other = nullptr;
     ASSERT_NO_FATAL_FAILURE(read_data_model(env, r.row, &other));
     ASSERT_EQ(VNTchgobjsen(env, other, -VNTgetobjsen(env, other)), 0);
     ASSERT_EQ(VNTprimopt(env, other), 0);
-    const int want = VNTgetstat(env, other);
+    want = VNTgetstat(env, other);
+    if (want == VNT_STAT_OPTIMAL) {
+      ASSERT_EQ(VNTgetobjval(env, other, &optimum), 0);
+    }
     VNTfreeprob(env, &other);
-    // An infeasible model stays infeasible; a feasible one has a ray.
-    ASSERT_EQ(want, r.row.infeasible() ? VNT_STAT_INFEASIBLE : VNT_STAT_UNBOUNDED) << "primal simplex status " << want;
+    // An infeasible model stays infeasible; a feasible one has a ray or an
+    // optimum.
+    if (r.row.infeasible()) {
+      ASSERT_EQ(want, VNT_STAT_INFEASIBLE);
+    } else {
+      ASSERT_TRUE(want == VNT_STAT_UNBOUNDED || want == VNT_STAT_OPTIMAL) << "primal simplex status " << want;
+    }
+  }
+  if (r.c.itlim && stat != VNT_STAT_OPTIMAL) {
+    EXPECT_EQ(stat, VNT_STAT_ABORT_IT_LIM);
+  } else if (r.c.reversed && want != VNT_STAT_OPTIMAL) {
     if (r.c.crossover == -1 && stat == VNT_STAT_INForUNBD) {
       // The barrier alone has no proof of either.
     } else {
@@ -537,7 +557,7 @@ TEST_P(MethodCasesNetlib, EndsAtTheRecordOrTheLimit) {
     if (r.c.crossover == -1) tol.digits = 1e-8;
     const mip_check_result check = mip_check_point(model, names, x, z, tol);
     EXPECT_TRUE(check.ok) << check.why;
-    EXPECT_NEAR(check.objective, r.row.optimum(), 1e-6 * std::max(1.0, std::fabs(r.row.optimum())));
+    EXPECT_NEAR(check.objective, optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
   }
   VNTfreeprob(env, &lp);
 }
