@@ -543,6 +543,8 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   const bool resume = !prepared && env->gen->ADVIND != 0 && mip_search_can_resume(lp);
   if (resume) {
     mip_pool_free_search(env, lp->mip->state);
+    // A pass after a restart goes on with the settings the restart tuned.
+    mip_road_resume_tuned(env, lp->mip->state);
   } else if (!prepared && (st = mipdata_state_reset(env, lp, nullptr))) {
     return st;
   }
@@ -577,6 +579,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     // The restarts so far, and the node count of the first restart check
     // when this search may ask for one.
     state->runrec.run = mip_road_restart_count();
+    mip_road_keep_tuned(env, state);
     mip_state_set_restart_mark(state, mip_road_search_budget(env, lp));
     // A pass after a restart starts from the bound the earlier ones proved
     // and counts its nodes and iterations on from theirs (the search of
@@ -694,11 +697,14 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   }
 
   // A pass after a restart prints no banner and no root relaxation time.
-  const bool firstpass = mip_road_restart_count() == 0;
+  const bool firstpass = resume || mip_road_restart_count() == 0;
   if (firstpass) print_banner(env, lp);
   if (resume) {
-    // A resumed search does not restart.
-    mip_state_set_restart_mark(state, -1);
+    // A resumed search keeps the restart schedule the earlier call left in
+    // the state (its next check, threshold and flags): the tree it goes on
+    // with may still ask for the restart a single run would make, unless
+    // the settings of this call no longer allow one.
+    if (!mip_road_resume_restarts(env, lp)) mip_state_set_restart_mark(state, -1);
     ctx->next_node_number = state->nodescreated + 1;
     ctx->node_count = state->searchcounts.node_count;
     ctx->worker_node_count = state->searchcounts.worker_node_count;

@@ -618,6 +618,12 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
       st = mip_search_close(env, red, st, m, stale);
       restarted = true;
     } else {
+      // A search resumed from an earlier call counts the restarts that led
+      // to it, as the call that made them did: its settings, its restart
+      // decision and a restart it asks for are those of that pass.
+      const mipstate *kept = red->mip ? red->mip->state : nullptr;
+      tls_set<int> runs(t_restart_count,
+                        kept && mip_search_can_resume(red) ? int(kept->runrec.run) : t_restart_count);
       {
         // The sub-MIPs of the heuristics inside red's search run roads of
         // their own: the problem that may restart after its root is put
@@ -642,7 +648,6 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
         // restart, stopped before its tree held anything to resume) starts
         // again from the bound its passes proved: q is unchanged, or the
         // record would be gone.
-        const mipstate *kept = red->mip ? red->mip->state : nullptr;
         carried_scope cs(red, kept ? kept->runrec.carriedbound : -1e75, 0);
         st = solve_reduced(env, red, r.start, r.seq, &m);
       }
@@ -712,6 +717,26 @@ bool mip_road_dynamic_restarts(const vntenv *env, const vntlp *lp) {
   // quadratic objective nor quadratic constraints, no hidden 2096 limit.
   if (!lp || !lp->poolorigin || !(env->mip->h2096 > 5e74) || prob_is_qp(lp) || prob_is_qcp(lp)) return false;
   return dynamic_search_restartable(env);
+}
+
+void mip_road_keep_tuned(vntenv *env, mipstate *state) {
+  static_assert(std::size(kRetuned) == MIP_NUM_TUNED);
+  state->runrec.tunedkept =
+      state->runrec.run > 0 && param_get_many(env, MIP_NUM_TUNED, kRetuned, state->runrec.tuned) == 0;
+}
+
+void mip_road_resume_tuned(vntenv *env, const mipstate *state) {
+  if (!state->runrec.tunedkept) return;
+  for (int i = 0; i < MIP_NUM_TUNED; ++i) {
+    const int num = kRetuned[i];
+    // RINS as tuned only while the heuristics run.
+    if (num == VNT_PARAM_RINSHEUR && env->mip->HEURFREQ == -1) continue;
+    if (param_is_default(env, num)) param_set_many(env, 1, &num, &state->runrec.tuned[i]);
+  }
+}
+
+bool mip_road_resume_restarts(const vntenv *env, const vntlp *lp) {
+  return env->mip->REPEATPRESOLVE != 0 && mip_road_dynamic_restarts(env, lp);
 }
 
 void mip_road_first_pass_settings(vntenv *env, const vntlp *lp, mipsearchctx *ctx) {

@@ -113,12 +113,22 @@ int mip_road_restart_count();
 // neither a quadratic objective nor quadratic constraints, hidden 2096 at
 // its default, hidden 2116 not -1).
 bool mip_road_dynamic_restarts(const vntenv *env, const vntlp *lp);
+// Whether the resumed search of lp may ask for a restart from its search:
+// lp is such a reduced problem and REPEATPRESOLVE does not switch restarts
+// off.
+bool mip_road_resume_restarts(const vntenv *env, const vntlp *lp);
 // The settings of a first pass (no restart yet) of such a search, before
 // its root cut loop: the search context's variable selection 2 (VARSEL 0)
 // becomes 4, and hidden 2144 lowers the heuristics' work share to 0.25
 // where it still has its default (put back by a restart from the search
 // and at the end of the call). Nothing otherwise.
 void mip_road_first_pass_settings(vntenv *env, const vntlp *lp, mipsearchctx *ctx);
+// The settings a restart retuned, kept in the run record of a pass after a
+// restart (state->runrec.run above 0) when its search starts; a resumed
+// search of such a pass takes them up again, each only where the setting
+// still has its default (the road puts them back at the end of the call).
+void mip_road_keep_tuned(vntenv *env, mipstate *state);
+void mip_road_resume_tuned(vntenv *env, const mipstate *state);
 // The "Presolve time" line and the presolve status of one road, for tests:
 // 1 when the last road on this thread ran presolve (sub-MIPs of the
 // heuristics not counted).

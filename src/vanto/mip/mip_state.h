@@ -49,6 +49,9 @@ enum mip_cutswitch {
   CUTSW_MCF,
 };
 
+// The number of settings a restart from the search retunes.
+constexpr int MIP_NUM_TUNED = 17;
+
 struct miprunrecord {
   int32_t run;
   int64_t restartmark;
@@ -79,6 +82,10 @@ struct miprunrecord {
   double avgwait;
   double avgsync;
   int32_t flags[2];
+  // The settings a restart retuned, as the pass after it ran with them
+  // (mip_road_keep_tuned): a resumed search takes them up again.
+  uint64_t tuned[MIP_NUM_TUNED];
+  int32_t tunedkept;
 };
 
 // A shared slot: an object several thread copies read (mip_threadcopy.h).
