@@ -712,7 +712,10 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     ctx->backtrack_mark = state->searchcounts.backtrack_mark;
     mip_road_first_pass_settings(env, lp, ctx);
     set_nodelp_presolve(env, lp, state, ctx);
+    // The node the earlier call was about to process comes first.
     mipnode *handed = nullptr;
+    if (state->handednode > 0) handed = mip_tree_take_numbered(mip_state_tree(state), state->handednode - 1);
+    state->handednode = 0;
     polish_arm.arm(ctx, state);
     const int s = mip_branch_and_cut(env, lp, &handed);
     return search_end(env, lp, state, s, handed, mipstat, polish_arm);
@@ -981,6 +984,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
 // MIP status.
 int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, int *mipstat, polish_time_arm &pt) {
   int st = 0;
+  state->handednode = 0;
   pt.disarm(lp->mip ? lp->mip->searchctx : nullptr);
   s = mip_polish_step(env, lp, s, &root);
   const bool inc = state->incumbent && mip_incumbent_exists(state->incumbent);

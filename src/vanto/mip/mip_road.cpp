@@ -888,6 +888,7 @@ bool mip_search_can_resume(const vntlp *lp) {
 }
 
 int mip_search_keep_node(vntenv *env, mipstate *state, void **node) {
+  state->handednode = 0;
   if (!*node) return 0;
   mipnode *n = static_cast<mipnode *>(*node);
   miptree *t = mip_state_tree(state);
@@ -896,6 +897,7 @@ int mip_search_keep_node(vntenv *env, mipstate *state, void **node) {
     *node = nullptr;
     return 0;
   }
+  if (n->seqnum >= 0) state->handednode = n->seqnum + 1;
   int st = mip_tree_pending_add(env, state, t, &n);
   if (n) mip_node_done(env, state, &n, 6);
   *node = nullptr;

@@ -139,7 +139,9 @@ int mip_road_last_presolved();
 // solved, no proven status, open nodes in its tree.
 bool mip_search_can_resume(const vntlp *lp);
 // Keeps the node the search handed back (null, or packed) in the state's
-// tree so that a later call continues from it. 0 or a status.
+// tree so that a later call continues from it, and its number in the
+// state (handednode) so that the later call processes it first. 0 or a
+// status.
 int mip_search_keep_node(vntenv *env, mipstate *state, void **node);
 
 // ---- lazy constraints -------------------------------------------------------------

@@ -234,6 +234,10 @@ struct mipstate {
   struct {
     int64_t node_count, worker_node_count, dive_end_count, backtrack_mark;
   } searchcounts;
+  // The number (plus 1; 0: none) of the node the last call's search was
+  // about to process when it stopped, kept in the tree: a resumed search
+  // processes it first, as the search would have gone on.
+  int64_t handednode;
   // Separation rounds the last root cut loop ran.
   int64_t rootcutrounds;
   // Set when the last root cut loop ended because a restart is worth doing

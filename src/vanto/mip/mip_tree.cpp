@@ -324,6 +324,13 @@ mipnode *mip_tree_take(miptree *t, int64_t slot) {
   return n;
 }
 
+mipnode *mip_tree_take_numbered(miptree *t, int64_t seqnum) {
+  if (!t || !t->queue) return nullptr;
+  for (int64_t k = 0; k < t->queue->inuse; ++k)
+    if (const mipnode *n = t->queue->slots[k].node; n && n->seqnum == seqnum) return mip_tree_take(t, k);
+  return nullptr;
+}
+
 int64_t mip_tree_file_node_count(const miptree *t) { return t ? t->filenodes : 0; }
 double mip_tree_nodefile_size(const miptree *t) { return t ? t->rawbytes : 0.0; }
 double mip_tree_nodefile_compressed(const miptree *t) { return t ? t->storedbytes : 0.0; }

@@ -102,6 +102,9 @@ int mip_tree_pending_flush(vntenv *env, mipstate *state, miptree *t);
 // Removes and returns the node of a queue slot (a node named by a node
 // callback); best bound and memory follow as in a selection.
 mipnode *mip_tree_take(miptree *t, int64_t slot);
+// Removes and returns the queued node of the given number (null when the
+// queue holds none: pruned, or in a node file).
+mipnode *mip_tree_take_numbered(miptree *t, int64_t seqnum);
 // No node in the queue nor in node files.
 bool mip_tree_is_empty(const miptree *t);
 int64_t mip_tree_open_count(const miptree *t);

@@ -354,21 +354,34 @@ TEST_P(RoadMiplib, NodeLimitedRunResumes) {
 // and bases were made with), the cut pool, the pseudocosts and the tree. The
 // two calls together take about the nodes of one run instead of a search
 // that starts over without the root cuts (vpm2 took 12,674 nodes after a
-// stop at 50 against 934 in one run). One thread: the counts are
-// deterministic. The final point is checked against the model file.
+// stop at 50 against 934 in one run). A search that restarted before the
+// stop goes on as the pass after the restart, with its branching rule and
+// the settings the restart tuned (l152lav restarts at its root: resumed
+// after 50 nodes as a first pass it took 1,738 nodes against 349), and a
+// resumed search still restarts when its schedule says so (vpm2 with a
+// restart check after 100 nodes: 846 nodes without the restart against
+// 543 in one run). One thread: the counts are deterministic; the bound
+// on the resumed count is the case's share of the single run over it plus
+// the nodes of the first call. The final point is checked against the
+// model file.
 TEST_F(Road, ResumedSearchKeepsItsRootWork) {
   struct Case {
     const char *name;
     int preind;
     int64_t stop;
+    int64_t budget;  // hidden 2116, the node count of the first restart check (0: automatic)
+    double slack;    // share of the single run's count the resumed one may exceed it by
   };
-  const Case cases[] = {{"vpm2", 1, 50}, {"vpm2", 1, 400}, {"vpm2", 0, 50}, {"p0201", 1, 20}};
+  const Case cases[] = {{"vpm2", 1, 50, 0, 1.0},   {"vpm2", 1, 400, 0, 1.0},     {"vpm2", 0, 50, 0, 1.0},
+                        {"p0201", 1, 20, 0, 1.0},  {"l152lav", 1, 50, 0, 0.25}, {"vpm2", 1, 50, 100, 0.25}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.name << " PREIND " << c.preind << " stop " << c.stop);
+    SCOPED_TRACE(testing::Message() << c.name << " PREIND " << c.preind << " stop " << c.stop << " budget "
+                                    << c.budget);
     double opt = 0;
     if (!read_miplib(c.name, &opt)) GTEST_SKIP() << "MIPLIB data not found: " << c.name;
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
+    ASSERT_EQ(VNTsetlongparam(env, 2116, c.budget), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     const int64_t single = VNTgetnodecnt(env, lp);
@@ -382,7 +395,7 @@ TEST_F(Road, ResumedSearchKeepsItsRootWork) {
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     const int s2 = VNTgetstat(env, lp);
     EXPECT_TRUE(s2 == 101 || s2 == 102) << s2;
-    EXPECT_LE(VNTgetnodecnt(env, lp), 2 * single + c.stop);
+    EXPECT_LE(VNTgetnodecnt(env, lp), single + int64_t(c.slack * double(single)) + c.stop);
     EXPECT_NEAR(objval(), opt, 1e-6 * std::fabs(opt) + 1e-6);
     // The point against the file read on its own.
     const std::string file = vanto_data_dir() + "/miplib/" + c.name + ".mps";
@@ -402,6 +415,7 @@ TEST_F(Road, ResumedSearchKeepsItsRootWork) {
     const mip_check_result r = mip_check_point(m, names, x, objval());
     EXPECT_TRUE(r.ok) << r.why;
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, 2116, 0), 0);
   }
 }
 
