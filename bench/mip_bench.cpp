@@ -50,7 +50,8 @@
 // needs base in the same run) and relax (the model solved as an LP first,
 // VNTchgprobtype to LP and VNTlpopt, its column types given back), resume
 // and resume1000 (a first call stopped at 50 or 1000 nodes, the checked
-// call going on), sos (rows
+// call going on; det4resume and det4resume1000 the same on four threads,
+// deterministic), sos (rows
 // x_1 + ... + x_k <= 1 or = 1 over binaries also stated as SOS1 sets, the
 // packing rows left out, the partitioning ones kept as >= 1; left out when
 // there are none), minmax (the chosen rows a x <= b, a x >= b stated as
@@ -2477,7 +2478,7 @@ struct variant {
 const variant kVariants[] = {{"base", 1, 0},   {"nopre", 1, 0},  {"perm", 1, 0},   {"flip", 1, 0},
                              {"det4", 4, 1},   {"opp4", 4, -1},  {"lazy", 1, 0},   {"cuts", 1, 0},
                              {"ind", 1, 0},    {"start", 1, 0},  {"relax", 1, 0},  {"resume", 1, 0},
-                             {"resume1000", 1, 0}, {"sos", 1, 0},  {"minmax", 1, 0}, {"qrow", 1, 0}};
+                             {"resume1000", 1, 0}, {"det4resume", 4, 1}, {"det4resume1000", 4, 1}, {"sos", 1, 0},  {"minmax", 1, 0}, {"qrow", 1, 0}};
 
 }  // namespace sweep
 
@@ -2540,16 +2541,18 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
           st = VNTlpopt(env, lp);
         }
         if (!st) st = VNTchgctype(env, lp, n, idx.data(), ctype.data());
-      } else if (vn == "resume" || vn == "resume1000") {
-        // A first call stopped after 50 (1000) nodes; the checked call goes
-        // on from its search.
+      } else if (vn.find("resume") != std::string::npos) {
+        // A first call stopped after 50 (1000) nodes on the variant's
+        // threads; the checked call goes on from its search.
         VNTLONG deflim = 0;
+        const bool late = vn.size() >= 4 && vn.compare(vn.size() - 4, 4, "1000") == 0;
         VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
         VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
-        VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+        VNTsetintparam(env, VNT_PARAM_THREADS, v.threads);
+        if (v.mode != 0) VNTsetintparam(env, VNT_PARAM_PARALLELMODE, v.mode);
         if (np) VNTsetintparam(env, VNT_PARAM_PREIND, 0);
         VNTgetlongparam(env, VNT_PARAM_NODELIM, &deflim);
-        st = VNTsetlongparam(env, VNT_PARAM_NODELIM, vn == "resume" ? 50 : 1000);
+        st = VNTsetlongparam(env, VNT_PARAM_NODELIM, late ? 1000 : 50);
         if (!st) st = VNTmipopt(env, lp);
         if (!st) st = VNTsetlongparam(env, VNT_PARAM_NODELIM, deflim);
       } else if (vn == "lazy" || vn == "cuts") {
