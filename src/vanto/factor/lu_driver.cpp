@@ -9,6 +9,7 @@
 #include "base/msg.h"
 #include "factor/lu_nucleus.h"
 #include "base/param.h"
+#include "problem/prob_predicates.h"
 
 namespace {
 constexpr int LU_ABORT_TIME = 11, LU_ABORT_USER = 13, LU_ABORT_DETTIME = 25, LU_TASK_SIGNALLED = 9034;
@@ -42,6 +43,7 @@ int lu_markowitz_factor_t(vntenv *env, lu_lpview *lp, const int *list, int count
                           int selection, double *ratio_out, int *rdone, int *pdone, detclock *clock) {
   auto *f = static_cast<lufactor<V, P> *>(lp->factor);
   const int m = lp->m;
+  f->tick_valid = 0;
   if (count < 0 || count > m) return LU_NO_MEMORY;
   lu_kernel<V, P> k{};
   int64_t net_fill = 0;
@@ -189,6 +191,8 @@ int factor_basis_body(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz
   const bool display = param_get_intval(env, PRM_SIMDISPLAY) != 0;
   // 1.
   const double g1 = lp->rowfile_growth, g2 = lp->colfile_growth;
+  // The timing rule counts the work of this factorization from here.
+  const uint64_t tick_base = clock->count;
   // 4.
   f->updates_at_factor = f->updates;
   lu_eta_clear(&f->etas);
@@ -265,6 +269,14 @@ int factor_basis_body(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz
   // 11.
   if (st == 0) {
     ++b->factor_count;
+    // The timing rule's estimate counts the factor's entries. A nucleus
+    // that fills costs the elimination many times those (qap12 12 to 25
+    // times, pilot87 31; dfl001, ken-13, stocfor3 about once): there the
+    // rule also measures the work on the tick clock. The LPs of a MIP
+    // search keep the estimate alone: the rule was measured on LPs.
+    f->tick_valid = !detclock_is_dummy(clock) && f->elimination_work > LU_MEASURED_WORK * double(f->lu_nnz) &&
+                    !(b->simplex && prob_serves_mip_search(b->simplex));
+    f->tick_base = tick_base;
     if (repairs > 0) st = LU_STATUS_REPAIRED;
   }
   // 12.

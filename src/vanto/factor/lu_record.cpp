@@ -341,6 +341,8 @@ int lu_prepare_factor_t(const lu_prepare_settings &s, detclock *clock, lu_lpview
   f->avg_update_cost = f->net_fill = f->fill_sum = 0;
   f->basis_nnz_now = f->l_nnz = 0;
   f->updates_at_factor = 0;
+  f->tick_valid = 0;
+  f->tick_base = 0;
 
   if (!fresh) {
     st = lu_eta_set_etamax(&f->etas, interval, automatic);

@@ -155,7 +155,20 @@ template <class V, class P> struct lufactor : lufactor_base {
   P l_nnz;
   int updates_at_factor;
   int singleton_order;
+  // The timing rule's record of the work on the tick clock since the
+  // factorization began: the count when it began, and the counts at the
+  // last LU_TICK_WINDOW updates (by update number modulo the window).
+  // tick_valid is 0 for a factor the rule does not measure (a copy, a
+  // selection, a run without its own clock, a factor that did not fill, a
+  // LP of a MIP search).
+  int tick_valid;
+  uint64_t tick_base;
+  uint64_t tick_ring[32];
 };
+constexpr int LU_TICK_WINDOW = 32;
+// Elimination work per factor entry above which the timing rule measures
+// the factorization's work instead of trusting the estimate alone.
+constexpr double LU_MEASURED_WORK = 8.0;
 
 using lufactor_d64 = lufactor<double, int64_t>;
 using lufactor_d32 = lufactor<double, int32_t>;

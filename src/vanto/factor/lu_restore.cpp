@@ -152,6 +152,8 @@ int copy_record(lu_lpview *lp, lufactor<V, P> *d, const lufactor<V, P> *s, copy_
   d->fill_sum = s->fill_sum;
   d->basis_nnz_now = s->basis_nnz_now;
   d->l_nnz = s->l_nnz;
+  // The copy lives on another clock: its timing falls back on the model.
+  d->tick_valid = 0;
   // 8. Update file.
   detclock scratch{};
   const int st = lu_eta_copy(&d->etas, &s->etas, &scratch);

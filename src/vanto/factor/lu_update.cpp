@@ -77,6 +77,26 @@ int refactor_timing(vntenv *env, lu_lpview *lp, lu_update_ctx *ctx) {
   return plain_refactor(env, lp, ctx);
 }
 
+// The measured timing rule. The work on the tick clock since the
+// factorization began, divided by the iterations since, is the cost per
+// iteration of refactorizing now; it falls while the factorization's cost
+// spreads over more iterations and rises once the solves, slowed by the
+// growing update file, cost more than the average. The rule refactorizes
+// when the mean work of the last LU_TICK_WINDOW iterations exceeds that
+// average: the rise is seen over a window, not from one iteration's work,
+// which varies with the pivot row and the bound flips.
+template <class V, class P> bool tick_rule(lufactor<V, P> *F, const detclock *clock) {
+  const uint64_t now = clock->count;
+  const int k = F->updates + 1;  // iterations since the factorization
+  uint64_t &slot = F->tick_ring[k % LU_TICK_WINDOW];
+  const uint64_t then = slot;   // the count LU_TICK_WINDOW iterations ago
+  slot = now;
+  if (k <= LU_TICK_WINDOW || now < then || then < F->tick_base) return false;
+  const double average = double(now - F->tick_base) / double(k);
+  const double recent = double(now - then) / double(LU_TICK_WINDOW);
+  return recent > average;
+}
+
 }  // namespace
 
 int lu_timing_weight(const lu_pricing_records *r, double lu_per_row) {
@@ -122,10 +142,14 @@ template <class V, class P> int lu_update_factor_t(vntenv *env, lu_lpview *lp, l
     const double C = (h * (W + Pc) + F->fill_sum) / double(F->updates + 1);
     const double old = F->avg_update_cost;
     F->avg_update_cost = C;
-    if (C > old && F->updates > 60)
-      by_time = true;
-    else
-      F->fill_sum += F->net_fill;
+    // The model alone can refactorize too early: on a factor whose nucleus
+    // fills (qap12) the elimination costs far more than the factor's
+    // entries say. Where the factor's work is measured, the measured rule
+    // must agree as well.
+    const bool measured = F->tick_valid && !detclock_is_dummy(clock);
+    const bool measured_rise = measured && tick_rule(F, clock);
+    by_time = C > old && F->updates > 60 && (!measured || measured_rise);
+    if (!by_time) F->fill_sum += F->net_fill;
   }
   int st;
   if (by_time) {

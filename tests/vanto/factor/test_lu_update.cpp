@@ -4,6 +4,9 @@
 // check; the timing rule and the choice of the refactorization routine.
 #include "lu_update_testutil.h"
 
+#include "base/env.h"
+#include "base/util_detclock.h"
+
 template <class T> class LuUpdate : public ::testing::Test {};
 TYPED_TEST_SUITE(LuUpdate, lu_variants);
 
@@ -230,20 +233,31 @@ TYPED_TEST(LuUpdate, PivotCheck) {
 }
 
 // Timing rule under the automatic limit: never right after a factorization
-// nor at 60 updates; at 61 updates a rising cost refactorizes and the fill
-// sum does not advance.
+// nor at 60 updates; at 61 updates a rising modelled cost refactorizes,
+// when the factor's work is measured only if the work of the last
+// iterations on the tick clock also exceeds the mean since the
+// factorization began; when it does not refactorize the fill sum advances.
 TYPED_TEST(LuUpdate, TimingRule) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
   std::vector<int> list;
   const upd_colvec cols = upd_columns(30, 20, 41, &list);
+  enum class ticks { unmeasured, rising, falling };
   struct row {
     int updates;
     double prev_cost;
+    ticks measured;
     bool refactor;
   };
-  for (const row t : {row{0, 1e75, false}, row{60, 0.0, false}, row{61, 0.0, true}, row{61, 1e75, false}}) {
-    SCOPED_TRACE("updates " + std::to_string(t.updates));
+  const row rows[] = {
+      {0, 1e75, ticks::unmeasured, false},  {60, 0.0, ticks::unmeasured, false},
+      {61, 0.0, ticks::unmeasured, true},   {61, 1e75, ticks::unmeasured, false},
+      {61, 0.0, ticks::rising, true},       {61, 0.0, ticks::falling, false},
+      {61, 1e75, ticks::rising, false},     {60, 0.0, ticks::rising, false},
+  };
+  for (const row &t : rows) {
+    static const char *const names[] = {"unmeasured", "rising", "falling"};
+    SCOPED_TRACE("updates " + std::to_string(t.updates) + ", ticks " + names[int(t.measured)]);
     upd_run<V, P> run(30, cols, list, 0, 41);
     auto *f = run.F();
     if (t.updates == 0) {
@@ -251,6 +265,20 @@ TYPED_TEST(LuUpdate, TimingRule) {
     }
     f->updates = t.updates;
     f->avg_update_cost = t.prev_cost;
+    if (t.measured == ticks::unmeasured) {
+      f->tick_valid = 0;
+    } else {
+      // The factorization began 62 iterations' worth of 1e9 ticks ago; the
+      // window's iterations took 1.5e9 (rising) or 0.5e9 (falling) each.
+      detclock *clock = env_clock(run.ce.env);
+      detclock_set(clock, clock->count + (uint64_t(1) << 40));
+      const uint64_t now = clock->count, unit = 1000000000;
+      const int k = t.updates + 1;
+      f->tick_valid = 1;
+      f->tick_base = now - uint64_t(k) * unit;
+      const uint64_t per = t.measured == ticks::rising ? unit + unit / 2 : unit / 2;
+      f->tick_ring[k % LU_TICK_WINDOW] = now - uint64_t(LU_TICK_WINDOW) * per;
+    }
     int c, q;
     double alpha;
     ASSERT_TRUE(run.pick(&c, &q, &alpha));
@@ -326,6 +354,7 @@ TYPED_TEST(LuUpdate, RefactorizationRoutine) {
     if (t.by_time) {
       run.F()->updates = 61;
       run.F()->avg_update_cost = 0.0;
+      run.F()->tick_valid = 0;  // the model alone decides
     } else {
       ASSERT_EQ(run.random_change(), 0);  // one update, the limit is 1
     }
