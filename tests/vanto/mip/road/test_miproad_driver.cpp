@@ -116,6 +116,25 @@ class Road : public MipEnv {
     EXPECT_EQ(VNTgetobjval(env, lp, &z), 0);
     return z;
   }
+  // The point of VNTgetx and VNTgetobjval against the MIPLIB file read on
+  // its own, by column names.
+  void check_against_file(const std::string &name) {
+    const mps_model m = mps_read(vanto_data_dir() + "/miplib/" + name + ".mps");
+    const int n = VNTgetnumcols(env, lp);
+    ASSERT_EQ(n, int(m.colname.size()));
+    std::vector<double> x(static_cast<size_t>(n));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+    std::vector<std::string> names;
+    for (int j = 0; j < n; ++j) {
+      char buf[256];
+      char *ptr = nullptr;
+      int surplus = 0;
+      ASSERT_EQ(VNTgetcolname(env, lp, &ptr, buf, int(sizeof buf), &surplus, j, j), 0);
+      names.emplace_back(ptr);
+    }
+    const mip_check_result r = mip_check_point(m, names, x, objval());
+    EXPECT_TRUE(r.ok) << r.why;
+  }
   std::string log() { return joined(results); }
 };
 
@@ -397,26 +416,60 @@ TEST_F(Road, ResumedSearchKeepsItsRootWork) {
     EXPECT_TRUE(s2 == 101 || s2 == 102) << s2;
     EXPECT_LE(VNTgetnodecnt(env, lp), single + int64_t(c.slack * double(single)) + c.stop);
     EXPECT_NEAR(objval(), opt, 1e-6 * std::fabs(opt) + 1e-6);
-    // The point against the file read on its own.
-    const std::string file = vanto_data_dir() + "/miplib/" + c.name + ".mps";
-    const mps_model m = mps_read(file);
-    const int n = VNTgetnumcols(env, lp);
-    ASSERT_EQ(n, int(m.colname.size()));
-    std::vector<double> x(static_cast<size_t>(n));
-    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
-    std::vector<std::string> names;
-    for (int j = 0; j < n; ++j) {
-      char buf[256];
-      char *ptr = nullptr;
-      int surplus = 0;
-      ASSERT_EQ(VNTgetcolname(env, lp, &ptr, buf, int(sizeof buf), &surplus, j, j), 0);
-      names.emplace_back(ptr);
-    }
-    const mip_check_result r = mip_check_point(m, names, x, objval());
-    EXPECT_TRUE(r.ok) << r.why;
+    ASSERT_NO_FATAL_FAILURE(check_against_file(c.name));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
     ASSERT_EQ(VNTsetlongparam(env, 2116, 0), 0);
   }
+}
+
+// The resumed search on four threads. Deterministic: the stopped call and
+// the resumed one take the same nodes in every run, and together not more
+// than twice one call's. Opportunistic: the answer only. Both reach the
+// published optimum at a point the model file accepts.
+TEST_F(Road, ResumedSearchOnFourThreads) {
+  struct Case {
+    const char *name;
+    int preind;
+    int64_t stop;
+  };
+  const Case cases[] = {{"vpm2", 1, 50}, {"vpm2", 0, 50}, {"p0201", 1, 20}};
+  for (const bool det : {true, false})
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " PREIND " << c.preind << " stop " << c.stop
+                                      << (det ? " deterministic" : " opportunistic"));
+      double opt = 0;
+      if (!read_miplib(c.name, &opt)) GTEST_SKIP() << "MIPLIB data not found: " << c.name;
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 4), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, det ? 1 : -1), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const int64_t single = VNTgetnodecnt(env, lp);
+      int64_t counts[2][2] = {};
+      for (int run = 0; run < (det ? 2 : 1); ++run) {
+        ASSERT_TRUE(read_miplib(c.name, &opt));
+        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, c.stop), 0);
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        const int s1 = VNTgetstat(env, lp);
+        counts[run][0] = VNTgetnodecnt(env, lp);
+        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        counts[run][1] = VNTgetnodecnt(env, lp);
+        const int s2 = VNTgetstat(env, lp);
+        EXPECT_TRUE(s2 == 101 || s2 == 102) << s2;
+        EXPECT_NEAR(objval(), opt, 1e-6 * std::fabs(opt) + 1e-6);
+        ASSERT_NO_FATAL_FAILURE(check_against_file(c.name));
+        if (!det) continue;
+        // (An opportunistic search may finish before the limit.)
+        EXPECT_TRUE(s1 == 105 || s1 == 106) << s1;
+        EXPECT_LE(counts[run][1], 2 * single + c.stop);
+      }
+      if (det) {
+        EXPECT_EQ(counts[0][0], counts[1][0]);
+        EXPECT_EQ(counts[0][1], counts[1][1]);
+      }
+    }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
 }
 
 // Restarts: REPEATPRESOLVE 3 presolves again after the root and keeps the
