@@ -364,6 +364,41 @@ int incumbent_call(vntenv *env, mipcbdata *cb, VNTX_CALLBACK_INCUMBENT *fn, int 
   return 0;
 }
 
+// The candidate point (in the columns of the problem cb's search solves) as
+// the answer of the user's problem would be: mapped back into it and checked
+// there as the map back after the search checks the search's incumbent (the
+// check of every constraint kind while hidden 2087 is on; bounds,
+// integrality and rows in the user's terms, repaired where the repair
+// applies; lazy constraints). point becomes the mapped point (as repaired)
+// and *z, its objective in the user's problem's own sense, follows the
+// repair. The threads of the search read the user's problem (the repair
+// copies it) one at a time, under the lock of the search's incumbent store;
+// other searches go on. 0 with *ok, or a status.
+int user_point(vntenv *env, const mipcbdata *cb, std::vector<double> &point, double *z, bool *ok) {
+  *ok = false;
+  std::vector<double> xo;
+  if (int st = mipext_cb_uncrush_x(env, cb, point.data(), xo)) return st;
+  point.swap(xo);
+  if (point.empty()) point.push_back(0.0);
+  vntlp *user = cb->caller;
+  const lpdata *d = user->lpdata;
+  const incumbentstore *store = cb->state ? cb->state->incumbent : nullptr;
+  std::unique_lock<std::mutex> g;
+  if (store && store->userpoint) g = std::unique_lock<std::mutex>(*store->userpoint);
+  if (env->mip->h2087 == 1) {
+    int feasible = 1;
+    if (int st = mipext_check_solution(env, user, d->ctype, d->sos, d->indicators, d->gconstrs, point.data(),
+                                       &feasible))
+      return st;
+    if (!feasible) return 0;
+  }
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
+  double zmin = sense * *z;
+  if (int st = mip_point_admissible(env, user, point.data(), &zmin, ok)) return st;
+  *z = sense * zmin;
+  return 0;
+}
+
 int hook_incumbent(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, const double *x, double obj,
                    int *feasible) {
   mipsearchctx *ctx = ctx_of(lp);
@@ -381,44 +416,39 @@ int hook_incumbent(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, const d
     z = obj * lp->lpdata->objsen;
     point.assign(x, x + lp->lpdata->ncols);
     if (int st = mipext_cb_space(env, &cb, &original)) return st;
-    if (original) {
-      std::vector<double> xo;
-      if (int st = mipext_cb_uncrush_x(env, &cb, point.data(), xo)) return st;
-      point.swap(xo);
-    }
   } else {
+    if (int st = node_point(env, &cb, false, &z, point)) return st;
     if (int st = mipext_cb_space(env, &cb, &original)) return st;
-    if (int st = node_point(env, &cb, original, &z, point)) return st;
   }
   if (!original) {
     if (point.empty()) point.push_back(0.0);
     return incumbent_call(env, &cb, fn, wherefrom, z, point.data(), feasible);
   }
-  // The reduced search met its tolerances on the reduced rows; mapped back,
-  // a row of the user's problem can be broken beyond EPRHS. The callback
-  // sees the point as the search's answer would be: checked in the user's
-  // terms and repaired where the repair applies. One that fails is refused
-  // unseen (the search's answer would not keep it either). The threads of
-  // the search read the user's problem (the repair copies it) one at a
-  // time, under the lock of the search's incumbent store; other searches
-  // go on.
-  vntlp *user = cb.caller;
-  const double sense = user->lpdata->objsen < 0 ? -1.0 : 1.0;
+  // The callback sees the point as the search's answer would be; one the
+  // user's problem refuses is refused unseen (the answer would not keep it
+  // either).
   bool ok = false;
-  {
-    const incumbentstore *store = cb.state ? cb.state->incumbent : nullptr;
-    std::unique_lock<std::mutex> g;
-    if (store && store->userpoint) g = std::unique_lock<std::mutex>(*store->userpoint);
-    double zmin = sense * z;
-    if (int st = mip_point_admissible(env, user, point.data(), &zmin, &ok)) return st;
-    z = sense * zmin;
-  }
+  if (int st = user_point(env, &cb, point, &z, &ok)) return st;
   if (!ok) {
     *feasible = 0;
     return 0;
   }
-  if (point.empty()) point.push_back(0.0);
   return incumbent_call(env, &cb, fn, wherefrom, z, point.data(), feasible);
+}
+
+int hook_original(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x, double *obj, int *ok) {
+  *ok = 1;
+  mipcbdata cb;
+  mipext_cbdata_fill(&cb, env, lp, nodelp);
+  if (!cb.caller || cb.caller == cb.solved || mipext_cb_presolve_chain(&cb).size() < 2) return 0;
+  std::vector<double> point(x, x + lp->lpdata->ncols);
+  const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  double z = sense * *obj;
+  bool pass = false;
+  if (int st = user_point(env, &cb, point, &z, &pass)) return st;
+  *ok = pass ? 1 : 0;
+  if (pass) *obj = sense * z;
+  return 0;
 }
 
 int hook_solve(vntenv *env, vntlp *lp, vntlp *nodelp, int64_t *itcnt, int *solved) {
@@ -625,7 +655,7 @@ int hook_progress(vntenv *env, vntlp *lp, vntlp *nodelp, int callinfo) {
   return stop;
 }
 
-const mipusercbhooks k_hooks{hook_incumbent, hook_solve, hook_node, hook_heuristic, hook_progress};
+const mipusercbhooks k_hooks{hook_incumbent, hook_solve, hook_node, hook_heuristic, hook_progress, hook_original};
 
 // The delete-node callback of the environment behind the search's node
 // release: the search form stored in the environment's slot.

@@ -158,20 +158,25 @@ struct lpscratch {
   }
 };
 
-// Step 1 of the acceptance: the point mapped back to the problem before
-// presolve must be feasible there. 0 with *ok, or a status.
-int check_original(vntenv *env, vntlp *orig, const double *nodex, int32_t nodencols, bool *ok) {
+// The check of a candidate x (lp's columns) of a search on a problem that
+// presolve made of the user's problem, in the user's problem (the hooks'
+// original). The map back after the search keeps only a point that passes
+// it: a search that took any other as its incumbent would prune its tree
+// with a cutoff that no answer then meets, and end "optimal" at a worse
+// point or at none. Judged when the point would improve on the incumbent
+// (a point that cannot improve closes its node either way), and every
+// point while hidden 2087 is on. *z follows a repair. 0 with *ok, or a
+// status.
+int check_original(vntenv *env, const incumbentstore *s, vntlp *lp, vntlp *nodelp, const double *x, double *z,
+                   bool *ok) {
   *ok = true;
-  (void)nodencols;
-  const int32_t n = orig->lpdata->ncols;
-  double *xo = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n > 0 ? n : 1)));
-  if (!xo) return 1001;
-  // The uncrush fills the first n entries: every original column the
-  // check reads.
-  int st = pre_uncrush_x(env, orig, xo, nodex, n);
-  if (st == 0) st = mip_point_check(env, orig, xo, env->gen->EPRHS, env->mip->EPINT, ok);
-  mem_free(&xo);
-  return st;
+  const mipusercbhooks *h = mip_usercb_hooks();
+  if (!h || !h->original || !lp || !x) return 0;
+  if (env->mip->h2087 != 1 && !(*z < s->main->obj.load(relaxed))) return 0;
+  int pass = 1;
+  if (int st = h->original(env, lp, nodelp, x, z, &pass)) return st;
+  *ok = pass != 0;
+  return 0;
 }
 
 }  // namespace
@@ -204,10 +209,12 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
     if (!ok && z < s->main->obj.load(relaxed))
       if (int st = mip_point_repair(env, a.lp, sc.x, &z, &repaired)) return st;
   }
-  // 1. Check on the problem before presolve.
-  if (env->mip->h2087 == 1 && a.origlp && a.nodelp && a.origlp != a.nodelp) {
-    bool ok;
-    if (int st = check_original(env, a.origlp, sc.x, a.nodelp->lpdata->ncols, &ok)) return st;
+  // 1. Check on the problem before presolve. The incumbent callback below
+  // sees the candidate as the search found it (zs).
+  const double zs = z;
+  {
+    bool ok = true;
+    if (int st = check_original(env, s, a.lp, a.nodelp, sc.x, &z, &ok)) return st;
     if (!ok) {
       msg_print(env->resch, "Integer feasible solution rejected --- ");
       msg_print(env->resch, "infeasible on original model\n");
@@ -249,7 +256,7 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
   if (const mipusercbhooks *h = mip_usercb_hooks(); h && h->incumbent && a.lp && a.nodelp) {
     int feasible = 1;
     const int wherefrom = a.heuristic ? 117 : 111;
-    if (int st = h->incumbent(env, a.lp, a.nodelp, wherefrom, sc.x, z, &feasible)) return st;
+    if (int st = h->incumbent(env, a.lp, a.nodelp, wherefrom, sc.x, zs, &feasible)) return st;
     if (!feasible) {
       if (outcome) *outcome = 5;
       return 0;
@@ -313,7 +320,7 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
 
 int mip_incumbent_offer(incumbentstore *s, vntenv *env, const mipoffer &o, int *accepted) {
   if (accepted) *accepted = 0;
-  const double z = o.obj;
+  double z = o.obj;
   if (!o.skipcheck && o.lp && z > mip_incumbent_user_bound(s, env, o.lp)) return 0;
   if (!o.skipcheck && o.lp && o.x && mip_indicator_count(o.lp) > 0 && mip_indicator_violated(env, o.lp, o.x) > 0)
     return 0;
@@ -322,6 +329,11 @@ int mip_incumbent_offer(incumbentstore *s, vntenv *env, const mipoffer &o, int *
   // node LP points only), also where it is evaluated before presolve, on a
   // problem without a search of its own.
   if (!o.skipcheck && o.source == 1 && mip_lazy_callback_installed(env)) return 0;
+  if (!o.skipcheck && o.x) {
+    bool ok = true;
+    if (int st = check_original(env, s, o.lp, nullptr, o.x, &z, &ok)) return st;
+    if (!ok) return 0;
+  }
   detclock *clock = env_clock(env);
   bool stored = false, effects = false;
   {

@@ -178,7 +178,6 @@ struct mipaccept {
   int64_t nodecount;
   int64_t nodenum;
   int64_t progress;
-  vntlp *origlp;          // the problem before presolve (may be null)
   int32_t source;
   int32_t heuristic;
   vntlp *nodelp;          // the LP whose solution is the candidate

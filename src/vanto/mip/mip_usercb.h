@@ -48,6 +48,13 @@ struct mipusercbhooks {
   // progress of the search answers VNTgetcallbackinfo meanwhile. Nonzero
   // when a callback asks to stop.
   int (*progress)(vntenv *env, vntlp *lp, vntlp *nodelp, int callinfo);
+  // A candidate x (lp's columns, objective *obj in minimisation form) of a
+  // search on a problem that presolve made of the user's problem, mapped
+  // back and judged there as the map back after the search judges the
+  // search's incumbent (repaired where the repair applies; *obj then
+  // follows the repair). *ok 1 when it passes, and whenever the search runs
+  // on the user's problem itself. 0 or a status.
+  int (*original)(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x, double *obj, int *ok);
 };
 void mip_install_usercb_hooks(const mipusercbhooks *h);
 const mipusercbhooks *mip_usercb_hooks();

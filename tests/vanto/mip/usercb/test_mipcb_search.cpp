@@ -1212,6 +1212,51 @@ TEST_F(MipCbMiplib, BranchingInPlaceOfDisjunctionChildrenKeepsTheOptimum) {
   }
 }
 
+// An incumbent callback that refuses every point with one binary at 1 keeps
+// the node of each refused point open while an integer column is left to
+// split: the search ends at the optimum of the model with that binary fixed
+// at 0 (by glpsol), at a point the model accepts with the binary at 0.
+// Dual reductions are off (they may remove the points the callback would
+// take); presolve on and off; the callback sees the user's columns.
+TEST_F(MipCbMiplib, RefusedPointsKeepTheirNodesOpen) {
+  struct Case {
+    const char *name, *col;
+    double fixed;  // the optimum with col at 0
+  };
+  const Case cases[] = {{"p0033", "C157", 3095},
+                        {"gr4x6", "Y0", 211.4},
+                        {"egout", "I.001...", 574.56635},
+                        {"l152lav", "CO100002", 4732}};
+  for (const Case &c : cases)
+    for (const int preind : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << c.name << " PREIND " << preind);
+      if (lp) VNTfreeprob(env, &lp);
+      if (!read(c.name)) GTEST_SKIP() << "MIPLIB data not found";
+      int k = -1;
+      ASSERT_EQ(VNTgetcolindex(env, lp, c.col, &k), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+      rec = Recorder{};
+      int refused = 0;
+      rec.incumbent = [&](VNTCENVptr, void *, int, double, double *x, int *feas, int *) {
+        if (x[k] > 0.5) *feas = 0, ++refused;
+        return 0;
+      };
+      ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+      EXPECT_NEAR(objval(), c.fixed, 1e-6 * std::max(1.0, std::fabs(c.fixed)));
+      EXPECT_GT(refused, 0);
+      std::vector<double> x(static_cast<size_t>(VNTgetnumcols(env, lp)));
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+      EXPECT_LT(x[size_t(k)], 0.5);
+      expect_feasible(lp, x.data());
+      ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
+      ASSERT_EQ(VNTsetdefaults(env), 0);
+    }
+}
+
 class MipCbMiplibModels : public MipCbMiplib, public ::testing::WithParamInterface<const char *> {};
 
 TEST_P(MipCbMiplibModels, RejectedIncumbentsStillReachTheOptimum) {
