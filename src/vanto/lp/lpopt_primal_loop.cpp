@@ -860,6 +860,24 @@ int step(primalrun &r, int q, int *enter, int *leave, bool forced = false) {
              : STEP_OK;
 }
 
+// A nonbasic variable between equal bounds (an artificial column, which no
+// fixed-column mark covers) priced as improving: its status moves to the
+// other bound and its reduced cost changes sign, with no solve, ratio test
+// or iteration, since nothing moves. An artificial that left the basis in
+// phase 1, or moving up to its bound, keeps the lower status with a
+// negative reduced cost; on multicommodity flows, whose equality rows start
+// with artificials, such moves were a fifth of the iterations, and a
+// degenerate ratio test could take the artificial back into the basis.
+// False for any other candidate.
+bool zero_range_flip(primalrun &r, int q) {
+  const int st = r.s->varstat[q];
+  if (r.ps->lb[q] != r.ps->ub[q] || (st != VSTAT_LOWER && st != VSTAT_UPPER)) return false;
+  r.s->varstat[q] = st == VSTAT_LOWER ? VSTAT_UPPER : VSTAT_LOWER;
+  r.s->dj[q] = -r.s->dj[q];
+  spx_primal_pricing_columns_changed(r.ps, r.lp, 1, &q, r.clock);
+  return true;
+}
+
 // ---- logs ----
 
 void log_iteration(primalrun &r) {
@@ -1337,6 +1355,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       *status = dropped == RELEASE_VIOLATED ? VNT_STAT_NUM_BEST : r.phase == PRIMAL_PHASE_1 ? 3 : 1;
       return 0;
     }
+    if (!forced && zero_range_flip(r, q)) continue;
     int enter = -1, leave = -1;
     const int res = step(r, q, &enter, &leave, forced);
     if (res == STEP_REFUSED) {

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -618,10 +619,11 @@ TEST(DualRepeatsKennington, SamePivotsOnRepeat) {
   }
 }
 
-// The dual simplex without presolve on one thread on a netlib instance, with
-// its iteration log in *log; the run ends optimal at the published optimum.
-// False when the data or the instance is missing.
-bool dual_run_logged(const char *name, std::string *log) {
+// A simplex optimizer (the dual by default) without presolve on one thread
+// on a netlib instance, with its iteration log at the display level in
+// *log; the run ends optimal at the published optimum. False when the data
+// or the instance is missing.
+bool run_logged(const char *name, std::string *log, int (*optimize)(VNTENVptr, VNTLPptr), int display) {
   const std::string dir = vanto_data_dir();
   if (dir.empty()) return false;
   const std::map<std::string, double> opt = optimal_values(dir, "netlib");
@@ -635,11 +637,11 @@ bool dual_run_logged(const char *name, std::string *log) {
   auto collect = [](void *h, const char *m) { static_cast<std::string *>(h)->append(m); };
   EXPECT_EQ(VNTaddfuncdest(env, res, log, collect), 0);
   EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-  EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
+  EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, display), 0);
   EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   VNTLPptr lp = VNTcreateprob(env, &st, name);
   EXPECT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
-  EXPECT_EQ(VNTdualopt(env, lp), 0);
+  EXPECT_EQ(optimize(env, lp), 0);
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   double obj = 0;
   EXPECT_EQ(VNTgetobjval(env, lp, &obj), 0);
@@ -649,6 +651,35 @@ bool dual_run_logged(const char *name, std::string *log) {
   VNTfreeprob(env, &lp);
   VNTcloseVANTO(&env);
   return true;
+}
+
+bool dual_run_logged(const char *name, std::string *log) { return run_logged(name, log, VNTdualopt, 1); }
+
+// The primal simplex never takes an artificial column (fixed at zero) as
+// its entering variable: one that left the basis moving up to its bound,
+// or in phase 1, keeps a reduced cost of the improving sign, and pricing it
+// spent an iteration on a move between its equal bounds. The instances
+// priced such columns (kb2 three times, scagr7 seven); the pivot log names
+// an entering artificial with "artif" in the entering column.
+TEST(PrimalPhasesNetlib, ArtificialColumnsNeverEnter) {
+  for (const char *name : {"kb2", "scagr7", "boeing2", "agg"}) {
+    SCOPED_TRACE(name);
+    std::string log;
+    if (!run_logged(name, &log, VNTprimopt, 2)) GTEST_SKIP() << "netlib instance " << name << " not found";
+    // A pivot line: iteration, objective, the entering name (a logical's
+    // followed by its kind), then the leaving name or "goes to ... bound".
+    std::istringstream lines(log);
+    int leaving = 0;
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream in(line);
+      std::vector<std::string> tok;
+      for (std::string t; in >> t;) tok.push_back(t);
+      if (tok.size() < 4 || tok[0].find_first_not_of("0123456789") != std::string::npos) continue;
+      EXPECT_NE(tok[3], "artif") << line;
+      if (tok.back() == "artif") ++leaving;
+    }
+    EXPECT_GT(leaving, 0) << "no artificial left the basis:\n" << log;
+  }
 }
 
 // The dual simplex that ends its phase 1 with costs shifted by the ratio
