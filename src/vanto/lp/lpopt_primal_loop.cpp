@@ -96,6 +96,8 @@ struct primalrun : lpopt_run {
   // basic costs add the weighted objective to it; the ratio test reads it
   // to tell infeasible positions.
   std::vector<double> p1sign;
+  // Times the composite's weight was cut (drop_objective_weight).
+  int p1cuts = 0;
   // Window of the composite's progress: its first iteration (-1: none yet)
   // and the sum of violations there.
   int64_t p1window = -1;
@@ -700,8 +702,33 @@ void monitor_objective(vntenv *, vntlp *, void *owner) {
   primalrun &r = *static_cast<primalrun *>(owner);
   r.s->objval = phase_measure(r);
 }
+// Whether most of the basic positions at a bound hold artificial columns.
+// The perturbation moves the bounds of structural columns and slacks; an
+// artificial stays at zero, so it cannot break the ties those positions
+// make, and the moved bounds then only steer the pivots. From the slack
+// basis of a multicommodity flow (mcf-200k without presolve: 29229 of the
+// 38089 degenerate positions artificial when the stall came) the perturbed
+// run was not done after 300 s and 89202 iterations; unperturbed it took
+// 25113 (with the composite's weight cut, drop_objective_weight).
+bool degenerate_artificials(primalrun &r) {
+  int degenerate = 0, artificial = 0;
+  for (int p = 0; p < r.m; ++p) {
+    double lo, up;
+    walls(r, p, &lo, &up);
+    const double x = r.s->xbasic[p], tol = r.ps->feastol;
+    if (std::fabs(x - lo) > tol && std::fabs(x - up) > tol) continue;
+    ++degenerate;
+    if (r.s->basishead[p] >= r.d->ncolsslack) ++artificial;
+  }
+  env_charge(r.env, 2 * uint64_t(r.m) + 1);
+  return 2 * int64_t(artificial) > degenerate;
+}
+
+// A stall starts a perturbation, unless the degenerate positions are mostly
+// artificials.
 int monitor_restart(vntenv *, vntlp *, void *owner) {
   primalrun &r = *static_cast<primalrun *>(owner);
+  if (degenerate_artificials(r)) return 0;
   return perturb_start(r, *r.moved);
 }
 
@@ -1120,10 +1147,18 @@ int reinclude_dropped(primalrun &r, int *attempts) {
   return verdict;
 }
 
-// Phase 1 goes on with the violations alone: the costs, the measure and the
-// prices afresh, and the progress reference from the new measure.
+// Phase 1 goes on with a lighter objective: the first time with the weight
+// cut to 0.3 of itself, after that with the violations alone; the costs,
+// the measure and the prices afresh, and the progress reference from the
+// new measure. Where the composite has stopped with violations left, the
+// objective outweighs them along every improving edge; a lighter weight
+// still steers the rest of phase 1 towards the optimum, where the
+// violations alone end it anywhere (mcf-200k without presolve: the
+// composite ended at 3038 units of violation, the violations alone ended
+// phase 1 at an objective 14 % above the optimum and 1.1 % with the weight
+// cut). Only the violations alone prove infeasibility.
 int drop_objective_weight(primalrun &r) {
-  r.ps->p1weight = 0.0;
+  r.ps->p1weight = r.p1cuts++ == 0 ? 0.3 * r.ps->p1weight : 0.0;
   decide_phase(r);
   r.s->objval = phase_measure(r);
   spx_progress_start(&r.monitor, r.lp);
@@ -1319,8 +1354,9 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
         if (int st = refactor(r)) return st;
         continue;
       }
-      // A composite phase 1 that ends with violations left goes on with
-      // the violations alone: only that end proves anything.
+      // A composite phase 1 that ends with violations left goes on with a
+      // lighter objective, at last with the violations alone: only that
+      // end proves anything.
       if (r.phase == PRIMAL_PHASE_1 && r.ps->p1weight != 0.0) {
         if (int st = drop_objective_weight(r)) return st;
         continue;
@@ -1376,8 +1412,9 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
         return 0;
       }
       // A composite phase 1 is unbounded along a ray on which the weighted
-      // objective falls faster than the violations rise: it goes on with
-      // the violations alone. Those cannot be unbounded: on a fresh factor
+      // objective falls faster than the violations rise: it goes on with a
+      // lighter objective, at last with the violations alone. Those cannot
+      // be unbounded: on a fresh factor
       // the candidate is dropped until the next factor (the rejection
       // rounds bound how often); otherwise confirm on a fresh factor first.
       if (r.phase == PRIMAL_PHASE_1 && r.ps->p1weight != 0.0) {

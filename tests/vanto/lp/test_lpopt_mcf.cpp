@@ -139,9 +139,25 @@ INSTANTIATE_TEST_SUITE_P(
                       mcf_case{"dual_many_commodities", options(40, 200, 20, 2), "dual", false},
                       mcf_case{"primal_many_commodities", options(40, 200, 20, 2), "primal", false},
                       mcf_case{"primal_presolve_wide", options(100, 500, 10, 4), "primal", true},
+                      mcf_case{"primal_degenerate_artificials", options(50, 250, 100, 7), "primal", false},
                       mcf_case{"primal_presolve_many_commodities", options(20, 100, 40, 5), "primal", true},
                       mcf_case{"auto_presolve_long", options(200, 600, 5, 3), "auto", true}),
     [](const ::testing::TestParamInfo<mcf_case> &i) { return std::string(i.param.label); });
+
+// The model written as MPS and read into a new problem of env (the file
+// removed), set to solve on one thread without presolve.
+void read_unpresolved(VNTENVptr env, const mcf_model &m, const char *stem, VNTLPptr *lp) {
+  const std::string path = temp_file(stem);
+  ASSERT_TRUE(mcf_write_mps(m, path, "MCF"));
+  VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+  VNTsetintparam(env, VNT_PARAM_PREIND, 0);
+  int st = 0;
+  *lp = VNTcreateprob(env, &st, "mcf");
+  ASSERT_NE(*lp, nullptr);
+  const int rc = VNTreadcopyprob(env, *lp, path.c_str(), nullptr);
+  std::filesystem::remove(path);
+  ASSERT_EQ(rc, 0);
+}
 
 // The primal simplex on a multicommodity LP starts from the slack basis: a
 // crash tree per commodity would carry each supply along its paths,
@@ -151,24 +167,48 @@ INSTANTIATE_TEST_SUITE_P(
 // returned is the start basis: no column basic, every row basic.
 TEST(McfStart, PrimalStartsFromTheSlackBasis) {
   const mcf_model m = mcf_generate(options(100, 500, 10, 4));
-  const std::string path = temp_file("vanto_mcf_start");
-  ASSERT_TRUE(mcf_write_mps(m, path, "MCFSTART"));
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   ASSERT_NE(env, nullptr);
-  VNTsetintparam(env, VNT_PARAM_THREADS, 1);
-  VNTsetintparam(env, VNT_PARAM_PREIND, 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, 0), 0);
-  VNTLPptr lp = VNTcreateprob(env, &st, "mcf");
-  ASSERT_NE(lp, nullptr);
-  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
-  std::filesystem::remove(path);
+  VNTLPptr lp = nullptr;
+  ASSERT_NO_FATAL_FAILURE(read_unpresolved(env, m, "vanto_mcf_start", &lp));
   ASSERT_EQ(VNTprimopt(env, lp), 0);
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_IT_LIM);
   std::vector<int> cstat(size_t(m.cols())), rstat(size_t(m.rows()));
   ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
   EXPECT_EQ(std::count(cstat.begin(), cstat.end(), VNT_BASIC), 0);
   EXPECT_EQ(std::count(rstat.begin(), rstat.end(), VNT_BASIC), m.rows());
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+}
+
+// The primal simplex from the slack basis of a multicommodity LP stalls in
+// phase 2 on degenerate positions that are mostly artificial columns (rows
+// of nodes without supply, whose artificials start at zero): a
+// perturbation, which moves the bounds of structural columns and slacks
+// only, cannot break those ties, and it is not started. Without presolve
+// this instance stalled with 3710 of its 4703 degenerate positions
+// artificial; its optimum is certified by the McfSolve case of the same
+// options.
+TEST(McfStart, PrimalDoesNotPerturbAmongArtificials) {
+  const mcf_model m = mcf_generate(options(50, 250, 100, 7));
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_NE(env, nullptr);
+  VNTCHANNELptr res, warn, err, lg;
+  ASSERT_EQ(VNTgetchannels(env, &res, &warn, &err, &lg), 0);
+  std::string log;
+  auto collect = [](void *h, const char *msg) { static_cast<std::string *>(h)->append(msg); };
+  ASSERT_EQ(VNTaddfuncdest(env, res, &log, collect), 0);
+  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1);
+  VNTLPptr lp = nullptr;
+  ASSERT_NO_FATAL_FAILURE(read_unpresolved(env, m, "vanto_mcf_degenerate", &lp));
+  ASSERT_EQ(VNTprimopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  EXPECT_NE(log.find("    Objective     ="), std::string::npos) << "no phase 2:\n" << log;
+  EXPECT_EQ(log.find("erturbation started"), std::string::npos) << log;
+  EXPECT_EQ(VNTdelfuncdest(env, res, &log, collect), 0);
   VNTfreeprob(env, &lp);
   VNTcloseVANTO(&env);
 }
