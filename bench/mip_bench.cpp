@@ -2543,7 +2543,8 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
         if (!st) st = VNTchgctype(env, lp, n, idx.data(), ctype.data());
       } else if (vn.find("resume") != std::string::npos) {
         // A first call stopped after 50 (1000) nodes on the variant's
-        // threads; the checked call goes on from its search.
+        // threads, within the sweep's time limit too; the checked call goes
+        // on from its search (with a time limit of its own).
         VNTLONG deflim = 0;
         const bool late = vn.size() >= 4 && vn.compare(vn.size() - 4, 4, "1000") == 0;
         VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
@@ -2552,6 +2553,7 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
         if (v.mode != 0) VNTsetintparam(env, VNT_PARAM_PARALLELMODE, v.mode);
         if (np) VNTsetintparam(env, VNT_PARAM_PREIND, 0);
         VNTgetlongparam(env, VNT_PARAM_NODELIM, &deflim);
+        VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
         st = VNTsetlongparam(env, VNT_PARAM_NODELIM, late ? 1000 : 50);
         if (!st) st = VNTmipopt(env, lp);
         if (!st) st = VNTsetlongparam(env, VNT_PARAM_NODELIM, deflim);
