@@ -96,8 +96,11 @@ int genc_linearize_all(vntenv *env, vntlp *lp, double **point, int writer);
 // the bounds that whole-problem propagation proves, its general-constraint
 // table freed (the crush records stay with it). *infeasible when the
 // propagation proves the copy infeasible. On failure *copy may still hold
-// the copy, for the caller to free.
-int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *infeasible);
+// the copy, for the caller to free. An indicator constraint that no big-M
+// row can carry fails the call with 1017, unless `indicator_set` (the
+// search, which works on indicator constraints too): then the copy's
+// indicator constraints go to its indicator set.
+int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *infeasible, bool indicator_set);
 
 // The indicator step of the linearisation (installed from MIP presolve,
 // which turns the indicator constraints of a copy into its indicator set):

@@ -49,9 +49,15 @@ constexpr double kMaxBigM = 1e9;
 
 // One side of an indicator as a row: the linear part a x, its sense 'L' or
 // 'G', the right-hand side b and the activity bound beyond b.
-int add_side(vntenv *env, vntlp *lp, const ind_view &v, char sense, double bound) {
+// With `wide` given nothing is added: *wide is set when the big-M would
+// be beyond what the conversion accepts.
+int add_side(vntenv *env, vntlp *lp, const ind_view &v, char sense, double bound, bool *wide) {
   const double M = sense == 'L' ? bound - v.rhs : v.rhs - bound;
   if (M <= 0) return 0;  // the linear part cannot violate this side
+  if (wide) {
+    if (!(M <= kMaxBigM)) *wide = true;
+    return 0;
+  }
   if (!(M <= kMaxBigM)) return 1017;
   std::vector<int32_t> ind(v.ind, v.ind + v.cnt);
   std::vector<double> val(v.val, v.val + v.cnt);
@@ -71,9 +77,12 @@ int add_side(vntenv *env, vntlp *lp, const ind_view &v, char sense, double bound
 // Rows for the indicator constraints of the linearised copy, with big-M
 // values from the bounds that propagation proves (the added columns of a
 // linearisation often have no finite bounds of their own). *infeasible when
-// propagation proves the copy infeasible.
-int indicators_to_rows(vntenv *env, vntlp *lp, bool *infeasible) {
+// propagation proves the copy infeasible. With `wide` given no row is
+// added: *wide tells whether some side would need a big-M beyond what the
+// conversion accepts.
+int indicators_to_rows(vntenv *env, vntlp *lp, bool *infeasible, bool *wide = nullptr) {
   *infeasible = false;
+  if (wide) *wide = false;
   const gconstrtable *t = lp->lpdata->gconstrs;
   if (!t || t->entries[VNT_CON_INDICATOR].count == 0) return 0;
   const int32_t n = t->entries[VNT_CON_INDICATOR].count;
@@ -103,8 +112,8 @@ int indicators_to_rows(vntenv *env, vntlp *lp, bool *infeasible) {
     const indconstr *r = ind_record(lp, i);
     double lo, hi;
     genc_linexpr_activity_bounds(&r->lin, lb.data(), ub.data(), nullptr, &lo, &hi, env_clock(env));
-    if (v.sense == 'L' || v.sense == 'E') st = add_side(env, lp, v, 'L', hi);
-    if (!st && (v.sense == 'G' || v.sense == 'E')) st = add_side(env, lp, v, 'G', lo);
+    if (v.sense == 'L' || v.sense == 'E') st = add_side(env, lp, v, 'L', hi, wide);
+    if (!st && (v.sense == 'G' || v.sense == 'E')) st = add_side(env, lp, v, 'G', lo, wide);
   }
   return st;
 }
@@ -348,7 +357,7 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   if (lp->presolve) pre_free_presolve(env, lp);
   vntlp *c = nullptr;
   bool infeasible = false;
-  int st = genc_prepare_linearized_copy(env, lp, &c, &infeasible);
+  int st = genc_prepare_linearized_copy(env, lp, &c, &infeasible, true);
   if (!c) return st;
   if (!st && !infeasible && repair) st = repair_binary_q(env, c);
   // (after the aggregation, which may leave a quadratic objective)
@@ -398,7 +407,7 @@ bool genc_needs_indicator_linearization(const vntlp *lp) {
   return g_ind_linearizer && t && t->entries[VNT_CON_INDICATOR].count > 0 && !ind_native_eligible(lp);
 }
 
-int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *infeasible) {
+int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *infeasible, bool indicator_set) {
   *copy = nullptr;
   *infeasible = false;
   int st = 0;
@@ -410,15 +419,21 @@ int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *inf
   if (!st) st = genc_linearize_all(env, c, nullptr, 0);
   // A model that holds indicator constraints of its own has them, and
   // those its other constraints were linearised into, turned into the
-  // copy's indicator set by the indicator step; otherwise (and without the
-  // step) the indicator constraints left in the table become rows.
+  // copy's indicator set by the indicator step; so has, for the search, a
+  // model whose linearisation gave an indicator that no big-M row can carry
+  // (y = |x| over an x whose bounds are far wider than y's). Otherwise (and
+  // without the step) the indicator constraints left in the table become
+  // rows.
   if (!st && g_ind_linearizer && c->lpdata->gconstrs) {
     const gconstrtable *own = lp->lpdata->gconstrs;
     const int32_t k = c->lpdata->gconstrs->entries[VNT_CON_INDICATOR].count;
-    if (own && own->entries[VNT_CON_INDICATOR].count > 0 && (st = g_ind_linearizer(env, c, nullptr)) == 0)
+    bool set = own && own->entries[VNT_CON_INDICATOR].count > 0, wide = false;
+    if (!set && indicator_set && k > 0 && (st = indicators_to_rows(env, c, infeasible, &wide)) == 0)
+      set = wide && !*infeasible;
+    if (!st && set && (st = g_ind_linearizer(env, c, nullptr)) == 0)
       genc_remove_range(env, c, VNT_CON_INDICATOR, 0, k - 1);
   }
-  if (!st) st = indicators_to_rows(env, c, infeasible);
+  if (!st && !*infeasible) st = indicators_to_rows(env, c, infeasible);
   // The copy keeps its crush records; its general constraints are rows now.
   if (!st) genc_free_table(env, &c->lpdata->gconstrs);
   *copy = c;

@@ -60,7 +60,7 @@ int mippre_presolve_linearized(vntenv *env, vntlp *lp, int method, int *handled)
   pre_free_presolve(env, lp);
   vntlp *c = nullptr;
   bool infeasible = false;
-  int st = genc_prepare_linearized_copy(env, lp, &c, &infeasible);
+  int st = genc_prepare_linearized_copy(env, lp, &c, &infeasible, false);
   if (st == 1017) {
     // Indicator constraints without a finite big-M (a semi-continuous
     // column without an upper bound that propagation cannot bound, or an

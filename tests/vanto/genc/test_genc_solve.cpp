@@ -176,6 +176,42 @@ TEST_F(GencSolve, MaxOfActivitiesAndAbsOnNetlib) {
   }
 }
 
+// A row L <= a x <= b whose activity ranges over 1e12 written as
+// a x - w = (L + b) / 2, y = |w|, y <= (b - L) / 2, as a MIP sweep states a
+// row of mas76 (a column bounded by 1e12): only y's bound limits w, and a
+// big-M from the bounds of w's columns would be far too large for a row.
+// The rows 3 x1 + x2 >= 2 and x1 + x2 <= 1e12 over a binary x1 and
+// 0 <= x2 <= 1e12, minimising x1 + x2: optimum 1 at x1 = 1, x2 = 0.
+TEST_F(GencSolve, AbsOfAnActivityOfWideRange) {
+  const double big = 1e12;
+  for (int pre : {1, 0}) {
+    for (bool upper : {false, true}) {  // the row through y = |w|: <= (upper) or >=
+      SCOPED_TRACE(std::string(pre ? "presolve" : "no presolve") + (upper ? ", <= row" : ", >= row"));
+      VNTsetintparam(env, VNT_PARAM_PREIND, pre);
+      VNTLPptr p = create("wide");
+      const double c[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {1, big};
+      ASSERT_EQ(VNTnewcols(env, p, 2, c, lb, ub, "BC", nullptr), 0);
+      // The row that stays linear; the other one goes through y = |w|.
+      if (upper) add_row(p, {0, 1}, {3, 1}, 'G', 2.0);
+      else add_row(p, {0, 1}, {1, 1}, 'L', big);
+      const double lo = upper ? 0.0 : 2.0, hi = upper ? big : 3 + big;
+      const int w = add_col(p, 0.0), y = add_col(p, 0.0, 0, (hi - lo) / 2);
+      if (upper) add_row(p, {0, 1, w}, {1, 1, -1}, 'E', (lo + hi) / 2);
+      else add_row(p, {0, 1, w}, {3, 1, -1}, 'E', (lo + hi) / 2);
+      ASSERT_EQ(VNTEaddabs(env, p, y, w, nullptr), 0);
+      int stat = 0;
+      const double got = mip_objective(p, &stat);
+      ASSERT_EQ(stat, VNTMIP_OPTIMAL);
+      EXPECT_NEAR(got, 1.0, 1e-9);
+      double x[4];
+      ASSERT_EQ(VNTgetx(env, p, x, 0, 3), 0);
+      EXPECT_NEAR(x[0], 1.0, 1e-9);
+      EXPECT_NEAR(std::fabs(x[2]), x[3], 1e-6);
+    }
+  }
+  VNTsetintparam(env, VNT_PARAM_PREIND, 1);
+}
+
 // Semi-continuous and semi-integer fixtures against their linearisations
 // written by hand (binary z, L z <= x <= U z), a negative lower bound
 // included.
@@ -222,12 +258,19 @@ TEST_F(GencSolve, SemiContinuousTwins) {
     EXPECT_TRUE(std::fabs(x) < 1e-6 || (x >= c.L - 1e-6 && x <= c.U + 1e-6)) << x;
   }
   // Without any bound on x the choice "x = 0 or x >= L" has no finite
-  // linear form: the solve is refused rather than given a guessed bound.
-  VNTLPptr p = create("unbounded");
-  const double obj[1] = {1}, lb[1] = {3}, ub[1] = {I};
-  const char types[1] = {'S'};
-  ASSERT_EQ(VNTnewcols(env, p, 1, obj, lb, ub, types, nullptr), 0);
-  EXPECT_EQ(VNTmipopt(env, p), 1017);
+  // linear form: it is searched as indicator constraints, never with a
+  // guessed bound. Minimising x: 0 alone, 3 when a row asks for x >= 1.
+  for (bool row : {false, true}) {
+    SCOPED_TRACE(row ? "x >= 1" : "x free to be 0");
+    VNTLPptr p = create("unbounded");
+    const double obj[1] = {1}, lb[1] = {3}, ub[1] = {I};
+    const char types[1] = {'S'};
+    ASSERT_EQ(VNTnewcols(env, p, 1, obj, lb, ub, types, nullptr), 0);
+    if (row) add_row(p, {0}, {1}, 'G', 1.0);
+    int stat = 0;
+    EXPECT_NEAR(mip_objective(p, &stat), row ? 3.0 : 0.0, 1e-9);
+    EXPECT_EQ(stat, VNTMIP_OPTIMAL);
+  }
 }
 
 // A piecewise-linear cost: min f(x) with f convex through (0, 4), (2, 1),

@@ -575,7 +575,7 @@ class IndLinearize : public IndPresolveModels {
     ASSERT_EQ(VNTsetintparam(env, 1107, 0), 0);
     ASSERT_EQ(VNTsetdblparam(env, 2099, bigm), 0);
     bool infeasible = false;
-    ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible), 0);
+    ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false), 0);
     ASSERT_NE(copy, nullptr);
     ASSERT_FALSE(infeasible);
   }
@@ -675,7 +675,7 @@ class IndAggregate : public IndLinearize {
     load(m);
     ASSERT_EQ(VNTsetintparam(env, 1107, 0), 0);
     bool infeasible = false;
-    ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible), 0);
+    ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false), 0);
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy->lpdata->indicators, nullptr);
   }
@@ -765,7 +765,7 @@ TEST_F(IndAggregate, DisjunctiveRow) {
   VNTfreeprob(env, &copy);
   ASSERT_EQ(VNTEaddindconstr(env, lp, 2, 1, 2, 4.0, 'L', ind, val, VNT_INDICATOR_IF, nullptr), 0);
   bool infeasible = false;
-  ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible), 0);
+  ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false), 0);
   const int rows = VNTgetnumrows(env, copy);
   ASSERT_EQ(mippre_ind_disjunctive_rows(env, copy), 0);
   ASSERT_EQ(VNTgetnumrows(env, copy), rows + 1);
@@ -792,7 +792,7 @@ TEST_F(IndAggregate, DisjunctiveRow) {
     if (variant == 0) {
       ASSERT_EQ(VNTEaddindconstr(env, lp, 2, 1, 2, 4.0, 'E', ind, val, VNT_INDICATOR_IF, nullptr), 0);
     }
-    ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible), 0);
+    ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false), 0);
     const int r0 = VNTgetnumrows(env, copy);
     ASSERT_EQ(mippre_ind_disjunctive_rows(env, copy), 0);
     EXPECT_EQ(VNTgetnumrows(env, copy), r0);
