@@ -58,7 +58,15 @@
 // y = max(a x, b), y = min(a x, b) on a new column y fixed at b), qrow
 // (the chosen rows with binary terms of positive coefficient in their <=
 // form written as convex quadratic rows, each such a_j x_j as
-// a_j x_j^2). A name
+// a_j x_j^2), abs (the chosen rows L <= a x <= b, from the bounds on one
+// side, written as a x - s = (L + b) / 2 and t = |s| with t <= (b - L) / 2),
+// pwl (the costs of every fifth column moved onto a new column
+// z_j = f(x_j), f piecewise linear and equal to c_j x_j at every value the
+// column may take, not convex between the integers of an integer column),
+// qprod (packing rows over at most 8 binaries written as
+// sum_{i<j} x_i x_j <= 0), qobj (the product of two columns of each
+// packing row, 0 where the row holds, added to the objective with weights
+// of both signs). A name
 // with "-np" appended (perm-np) runs that variant with PREIND 0; with
 // "-lp", "-mps" or "-sav" appended (ind-lp) the variant is written in that
 // form (VNTwriteprob) and read back before the solve. Every answer is checked as in --solve; a
@@ -262,6 +270,7 @@
 #include <sstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <thread>
@@ -2326,6 +2335,39 @@ bool filter_listed(const std::string &list, const std::string &name) {
   return false;
 }
 
+std::vector<std::string> row_names(VNTENVptr env, VNTLPptr lp) {
+  return prob_permute_detail::names(env, lp, true, VNTgetnumrows(env, lp));
+}
+
+// The LP writer rewrites every name of a group (the columns, the rows)
+// when one of them cannot be an LP name: name k of the group gets "#k"
+// appended. Names of a copy read from such a file are mapped back to the
+// original's (`orig`) by that number; a group where some name lacks a
+// number is left as it is. The column the reader adds for a ranged row,
+// "Rg" and the row's name (`rows`: the copy's row names), stays as it is,
+// and so does a number met a second time or past the original's names.
+void unconform(std::vector<std::string> &names, const std::vector<std::string> &orig,
+               const std::vector<std::string> &rows = {}) {
+  std::vector<std::string> out;
+  std::vector<char> taken(orig.size(), 0);
+  std::set<std::string> ranges;
+  for (const std::string &r : rows) ranges.insert("Rg" + r);
+  for (const std::string &name : names) {
+    if (ranges.count(name)) {
+      out.push_back(name);
+      continue;
+    }
+    const size_t hash = name.rfind('#');
+    if (hash == std::string::npos || hash + 1 == name.size() ||
+        name.find_first_not_of("0123456789", hash + 1) != std::string::npos)
+      return;
+    const size_t k = std::stoul(name.substr(hash + 1));
+    out.push_back(k >= orig.size() || taken[k] ? name : orig[k]);
+    if (k < orig.size()) taken[k] = 1;
+  }
+  names = out;
+}
+
 // The sweep mode: each MIPLIB instance through VNTmipopt in variants of the
 // same model whose answers must agree with the file and its optimum (see
 // the header of this file for the list). `what` names the variants to run
@@ -2380,26 +2422,81 @@ template <class Rewrite> int rewrite_rows(VNTENVptr env, VNTLPptr lp, Rewrite re
   return done;
 }
 
+// Whether row i of `all` is x_1 + ... + x_k <= 1 (or = 1) over k >= 2
+// binaries.
+bool packing_row(const prob_rows &all, const prob_cols &cols, int i) {
+  const char sn = all.sense[size_t(i)];
+  const int b0 = all.beg[size_t(i)], b1 = all.end(i);
+  if ((sn != 'L' && sn != 'E') || all.rhs[size_t(i)] != 1.0 || b1 - b0 < 2) return false;
+  for (int k = b0; k < b1; ++k)
+    if (all.val[size_t(k)] != 1.0 || !cols.binary(all.ind[size_t(k)])) return false;
+  return true;
+}
+
+// A partitioning row x_1 + ... + x_k = 1 whose packing half went into
+// another form stays as x_1 + ... + x_k >= 1; a packing row leaves the
+// model. The return value of a rewrite (1: the row left, 2: kept changed),
+// or -status.
+int keep_covering_half(VNTENVptr env, VNTLPptr lp, const prob_rows &all, int i) {
+  if (all.sense[size_t(i)] == 'L') return 1;
+  const char ge = 'G';
+  if (int st = VNTchgsense(env, lp, 1, &i, &ge)) return -st;
+  return 2;
+}
+
 // Rows x_1 + ... + x_k <= 1 (or = 1) over k >= 2 binaries stated as SOS1
 // sets: a packing row leaves the model, a partitioning row stays as
 // x_1 + ... + x_k >= 1. Returns the rows rewritten, or -status.
 int packing_to_sos(VNTENVptr env, VNTLPptr lp) {
   const prob_cols cols = prob_cols_read(env, lp);
   return rewrite_rows(env, lp, [&](const prob_rows &all, int i) {
-    const char sn = all.sense[size_t(i)];
+    if (!packing_row(all, cols, i)) return 0;
     const int b0 = all.beg[size_t(i)], b1 = all.end(i);
-    if ((sn != 'L' && sn != 'E') || all.rhs[size_t(i)] != 1.0 || b1 - b0 < 2) return 0;
     std::vector<double> wt;
-    for (int k = b0; k < b1; ++k) {
-      if (all.val[size_t(k)] != 1.0 || !cols.binary(all.ind[size_t(k)])) return 0;
-      wt.push_back(double(k - b0 + 1));
-    }
+    for (int k = b0; k < b1; ++k) wt.push_back(double(k - b0 + 1));
     const int beg = 0;
     if (int st = VNTaddsos(env, lp, 1, b1 - b0, "1", &beg, all.ind.data() + b0, wt.data(), nullptr)) return -st;
-    if (sn == 'L') return 1;
-    const char ge = 'G';
-    if (int st = VNTchgsense(env, lp, 1, &i, &ge)) return -st;
-    return 2;
+    return keep_covering_half(env, lp, all, i);
+  });
+}
+
+// Packing rows x_1 + ... + x_k <= 1 (or = 1) over 2 <= k <= 8 binaries
+// written as the quadratic row sum_{i<j} x_i x_j <= 0, which holds on
+// binaries exactly when at most one is 1 (not convex as written: the
+// solver must see that its columns are binary). A partitioning row keeps
+// its covering half. Returns the rows rewritten, or -status.
+int packing_to_products(VNTENVptr env, VNTLPptr lp) {
+  const prob_cols cols = prob_cols_read(env, lp);
+  return rewrite_rows(env, lp, [&](const prob_rows &all, int i) {
+    const int b0 = all.beg[size_t(i)], b1 = all.end(i);
+    if (!packing_row(all, cols, i) || b1 - b0 > 8) return 0;
+    std::vector<int> qrow, qcol;
+    for (int p = b0; p < b1; ++p)
+      for (int q = p + 1; q < b1; ++q) qrow.push_back(all.ind[size_t(p)]), qcol.push_back(all.ind[size_t(q)]);
+    const std::vector<double> qval(qrow.size(), 1.0);
+    if (int st = VNTaddqconstr(env, lp, 0, int(qrow.size()), 0.0, 'L', nullptr, nullptr, qrow.data(), qcol.data(),
+                               qval.data(), nullptr))
+      return -st;
+    return keep_covering_half(env, lp, all, i);
+  });
+}
+
+// The product of the first two columns of every packing row (which is 0
+// at every point the row allows) added to the objective, with a weight of
+// alternating sign beyond the two columns' costs, so that the objective is
+// not convex as written; the rows stay. Returns the products added, or
+// -status.
+int packing_products_to_objective(VNTENVptr env, VNTLPptr lp) {
+  const prob_cols cols = prob_cols_read(env, lp);
+  const int n = VNTgetnumcols(env, lp);
+  std::vector<double> c(static_cast<size_t>(std::max(n, 1)));
+  if (n > 0) VNTgetobj(env, lp, c.data(), 0, n - 1);
+  return rewrite_rows(env, lp, [&, done = 0](const prob_rows &all, int i) mutable {
+    if (!packing_row(all, cols, i)) return 0;
+    const int a = all.ind[size_t(all.beg[size_t(i)])], b = all.ind[size_t(all.beg[size_t(i)]) + 1];
+    const double w = (done++ % 2 ? -1.0 : 1.0) * (1.0 + std::fabs(c[size_t(a)]) + std::fabs(c[size_t(b)]));
+    const int st = VNTchgqpcoef(env, lp, a, b, w);
+    return st ? -st : 2;
   });
 }
 
@@ -2421,6 +2518,82 @@ int rows_to_minmax(VNTENVptr env, VNTLPptr lp) {
                              : VNTEaddminexpr(env, lp, y, 1, nz, &beg, b, ind, val, nullptr);
     return st ? -st : 1;
   });
+}
+
+// The chosen rows a x <= b (a x >= b) whose activity a x is bounded on the
+// other side by the column bounds, L <= a x (a x <= U), stated with an
+// absolute value: the row becomes a x - s = c for a new free column s and
+// c the middle of [L, b] ([b, U]), and t = |s| on a new column t in [0, r]
+// for r half that interval's width. Returns the rows rewritten, or
+// -status. The new columns follow the model's.
+int rows_to_abs(VNTENVptr env, VNTLPptr lp) {
+  const prob_cols cols = prob_cols_read(env, lp);
+  return rewrite_rows(env, lp, [&](const prob_rows &all, int i) {
+    const char sn = all.sense[size_t(i)];
+    if (!chosen_row(i) || (sn != 'L' && sn != 'G') || all.end(i) == all.beg[size_t(i)]) return 0;
+    const double sg = sn == 'L' ? 1.0 : -1.0;  // the row as sg a x <= sg b
+    double least = 0;                          // the smallest activity of sg a x
+    for (int k = all.beg[size_t(i)]; k < all.end(i) && std::isfinite(least); ++k) {
+      const int j = all.ind[size_t(k)];
+      const double a = sg * all.val[size_t(k)];
+      const double bd = a > 0 ? cols.lb[size_t(j)] : cols.ub[size_t(j)];
+      least = std::fabs(bd) >= VNT_INFBOUND ? -INFINITY : least + a * bd;
+    }
+    const double b = all.rhs[size_t(i)], far = sg * least;
+    if (!std::isfinite(least) || sg * (b - far) <= 0) return 0;
+    const double mid = 0.5 * (far + b), r = 0.5 * std::fabs(b - far), inf = VNT_INFBOUND;
+    const int s = VNTgetnumcols(env, lp), t = s + 1;
+    const double lo[2] = {-inf, 0.0}, up[2] = {inf, r};
+    if (int st = VNTnewcols(env, lp, 2, nullptr, lo, up, nullptr, nullptr)) return -st;
+    const char eq = 'E';
+    int st = VNTchgcoef(env, lp, i, s, -1.0);
+    if (!st) st = VNTchgsense(env, lp, 1, &i, &eq);
+    if (!st) st = VNTchgrhs(env, lp, 1, &i, &mid);
+    if (!st) st = VNTEaddabs(env, lp, t, s, nullptr);
+    return st ? -st : 2;
+  });
+}
+
+// Costs c_j x_j of chosen columns (every fifth, starting with the third)
+// moved onto a new column z_j = f(x_j) for a piecewise-linear f equal to
+// c_j x_j at every value the column may take: on an integer column of at
+// most 20 values, through (k, c_j k) at its integers and a point half-way
+// between two of them raised or lowered (by turns) by 1 + |c_j| (so that
+// f is not convex); on a continuous column, one breakpoint with slope c_j
+// on both sides. Returns the columns rewritten, or -status. The new
+// columns follow the model's.
+int costs_to_pwl(VNTENVptr env, VNTLPptr lp) {
+  const prob_cols cols = prob_cols_read(env, lp);
+  const int n = VNTgetnumcols(env, lp);
+  if (n <= 0) return 0;
+  std::vector<double> c(static_cast<size_t>(n));
+  VNTgetobj(env, lp, c.data(), 0, n - 1);
+  int done = 0;
+  for (int j = 0; j < n; ++j) {
+    const double cj = c[size_t(j)], l = cols.lb[size_t(j)], u = cols.ub[size_t(j)];
+    if (!chosen_row(j) || cj == 0) continue;
+    std::vector<double> bx, by;
+    if (cols.ctype[size_t(j)] == 'C') {
+      const double x0 = std::isfinite(l) && l > -1e20 ? l : (std::isfinite(u) && u < 1e20 ? u : 0.0);
+      bx = {x0};
+      by = {cj * x0};
+    } else {
+      if (!(l > -1e20 && u < 1e20) || u - l > 19 || u < l) continue;
+      for (double k = std::ceil(l); k <= u; ++k) {
+        bx.push_back(k), by.push_back(cj * k);
+        if (k + 1 <= u) bx.push_back(k + 0.5), by.push_back(cj * (k + 0.5) + (done % 2 ? -1.0 : 1.0) * (1 + std::fabs(cj)));
+      }
+      if (bx.empty()) continue;
+    }
+    const int z = VNTgetnumcols(env, lp);
+    const double zc = 1.0, zlo = -VNT_INFBOUND, zup = VNT_INFBOUND, zero = 0.0;
+    int st = VNTnewcols(env, lp, 1, &zc, &zlo, &zup, nullptr, nullptr);
+    if (!st) st = VNTchgobj(env, lp, 1, &j, &zero);
+    if (!st) st = VNTEaddpwl(env, lp, z, int(bx.size()), bx.data(), int(by.size()), cj, cj, by.data(), j, nullptr);
+    if (st) return -st;
+    ++done;
+  }
+  return done;
 }
 
 // The chosen rows a x <= b (a x >= b read as -a x <= -b) with a binary
@@ -2478,7 +2651,9 @@ struct variant {
 const variant kVariants[] = {{"base", 1, 0},   {"nopre", 1, 0},  {"perm", 1, 0},   {"flip", 1, 0},
                              {"det4", 4, 1},   {"opp4", 4, -1},  {"lazy", 1, 0},   {"cuts", 1, 0},
                              {"ind", 1, 0},    {"start", 1, 0},  {"relax", 1, 0},  {"resume", 1, 0},
-                             {"resume1000", 1, 0}, {"det4resume", 4, 1}, {"det4resume1000", 4, 1}, {"sos", 1, 0},  {"minmax", 1, 0}, {"qrow", 1, 0}};
+                             {"resume1000", 1, 0}, {"det4resume", 4, 1}, {"det4resume1000", 4, 1}, {"sos", 1, 0},
+                             {"minmax", 1, 0}, {"qrow", 1, 0},    {"abs", 1, 0},    {"pwl", 1, 0},
+                             {"qprod", 1, 0},  {"qobj", 1, 0}};
 
 }  // namespace sweep
 
@@ -2566,9 +2741,14 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
           VNTcloseVANTO(&env);
           continue;
         }
-      } else if (vn == "sos" || vn == "minmax" || vn == "qrow") {
+      } else if (vn == "sos" || vn == "minmax" || vn == "qrow" || vn == "abs" || vn == "pwl" || vn == "qprod" ||
+                 vn == "qobj") {
         touched = vn == "sos"      ? sweep::packing_to_sos(env, lp)
                   : vn == "minmax" ? sweep::rows_to_minmax(env, lp)
+                  : vn == "abs"    ? sweep::rows_to_abs(env, lp)
+                  : vn == "pwl"    ? sweep::costs_to_pwl(env, lp)
+                  : vn == "qprod"  ? sweep::packing_to_products(env, lp)
+                  : vn == "qobj"   ? sweep::packing_products_to_objective(env, lp)
                                    : sweep::rows_to_quadratic(env, lp);
         if (touched == 0) {
           VNTfreeprob(env, &lp);
@@ -2603,10 +2783,23 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
         const std::string file =
             (std::filesystem::temp_directory_path() / ("sweep-" + row.name + "-" + label + "." + form)).string();
         VNTLPptr back = nullptr;
+        const int sense = VNTgetobjsen(env, lp);
         st = VNTwriteprob(env, lp, file.c_str(), nullptr);
         if (!st) back = VNTcreateprob(env, &st, row.name.c_str());
         if (back && (st = VNTreadcopyprob(env, back, file.c_str(), nullptr)) != 0) VNTfreeprob(env, &back);
         std::filesystem::remove(file);
+        if (back && form == "lp") {
+          // The checker knows the columns by the model's names.
+          std::vector<std::string> cn = column_names(env, back);
+          const std::vector<std::string> was = cn;
+          unconform(cn, column_names(env, lp), row_names(env, back));
+          for (int j = 0; j < int(cn.size()) && !st; ++j)
+            if (cn[size_t(j)] != was[size_t(j)]) st = VNTchgname(env, back, 'c', j, cn[size_t(j)].c_str());
+          if (st) VNTfreeprob(env, &back);
+        }
+        // An MPS file holds a maximisation as the minimisation of the
+        // negated objective.
+        if (back && VNTgetobjsen(env, back) != sense) negated = !negated;
         VNTfreeprob(env, &lp);
         lp = back;
         if (!lp) {
@@ -3108,32 +3301,6 @@ struct model_view {
   std::map<std::pair<std::string, std::string>, double> a, q;
 };
 
-std::vector<std::string> row_names(VNTENVptr env, VNTLPptr lp) {
-  return prob_permute_detail::names(env, lp, true, VNTgetnumrows(env, lp));
-}
-
-// The LP writer rewrites every name of a group (the columns, the rows)
-// when one of them cannot be an LP name: name k of the group gets "#k"
-// appended. Names of a copy read from such a file are mapped back to the
-// original's (`orig`) by that number; a group where some name lacks a
-// number is left as it is. A number met a second time or past the
-// original's names stays as it is: the column of a ranged row is named
-// after the row's rewritten name, whose number counts rows.
-void unconform(std::vector<std::string> &names, const std::vector<std::string> &orig) {
-  std::vector<std::string> out;
-  std::vector<char> taken(orig.size(), 0);
-  for (const std::string &name : names) {
-    const size_t hash = name.rfind('#');
-    if (hash == std::string::npos || hash + 1 == name.size() ||
-        name.find_first_not_of("0123456789", hash + 1) != std::string::npos)
-      return;
-    const size_t k = std::stoul(name.substr(hash + 1));
-    out.push_back(k >= orig.size() || taken[k] ? name : orig[k]);
-    if (k < orig.size()) taken[k] = 1;
-  }
-  names = out;
-}
-
 // `like`: the problem whose names a copy read from an LP file maps back to
 // (null: keep the names as they are).
 model_view view(VNTENVptr env, VNTLPptr lp, VNTLPptr like = nullptr) {
@@ -3144,7 +3311,7 @@ model_view view(VNTENVptr env, VNTLPptr lp, VNTLPptr like = nullptr) {
   VNTgetobjoffset(env, lp, &v.offset);
   std::vector<std::string> cn = column_names(env, lp), rn = row_names(env, lp);
   if (like) {
-    unconform(cn, column_names(env, like));
+    unconform(cn, column_names(env, like), rn);
     unconform(rn, row_names(env, like));
   }
   if (int(cn.size()) != n || int(rn.size()) != m) return v;
