@@ -124,8 +124,14 @@ int map_barrier_result(vntenv *env, vntlp *lp, vntlp *p) {
 
 // A barrier that ends "infeasible or unbounded" has seen neither a
 // feasible point nor a proof of which: its point is no start for a
-// crossover, and the simplex from scratch decides the status.
-bool undecided(const vntlp *p) { return p->status == VNT_STAT_INForUNBD; }
+// crossover, and the simplex from scratch decides the status. An unbounded
+// end (in the user's terms: an infeasible one when presolve formed the
+// dual) is decided there as well: a crossover is asked for a basis, and the
+// ray of an unbounded answer comes from the simplex basis that proves it.
+bool undecided(const vntlp *lp, const vntlp *p) {
+  const bool dual = p != lp && lp->presolve && lp->presolve->dual_mode == 1;
+  return p->status == VNT_STAT_INForUNBD || p->status == (dual ? VNT_STAT_INFEASIBLE : VNT_STAT_UNBOUNDED);
+}
 
 }  // namespace
 
@@ -193,7 +199,7 @@ int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start) {
     if (!ok || !prob_has_lp_simplex_status(p)) {
       // No basis: the barrier result is what the user's problem gets, but
       // "infeasible or unbounded" is decided by the simplex from scratch.
-      if (!ok && !undecided(p)) {
+      if (!ok && !undecided(lp, p)) {
         const int st = map_barrier_result(env, lp, p);
         if (st == 0) {
           if (lp->presolve && lp->presolve->keep_mode == 0) pre_free_presolve(env, lp);
@@ -226,7 +232,7 @@ int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start) {
     const bool ok = st == 0 && prob_status_optimal_like(lp, feasflag);
     if (display && (ok || st)) msg_print(env->resch, "Barrier time = %7.2f sec.\n", util_time(env) - start);
     if (st) return st;
-    if (!ok && !undecided(lp)) {
+    if (!ok && !undecided(lp, lp)) {
       timing_lines(env, start, crosstime, crosstimed);
       return 0;
     }

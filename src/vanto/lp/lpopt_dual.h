@@ -122,6 +122,10 @@ struct dualstate {
   void *runblock;
   uint64_t runbytes;
   int32_t runbusy;
+  // A run that ended unbounded: the direction of unboundedness over the
+  // structural columns (nray of them), in the user's units; null otherwise.
+  double *ray;
+  int32_t nray;
 };
 
 // ---- state record ----
@@ -130,6 +134,10 @@ struct dualstate {
 int lpopt_dual_state_init(vntenv *env, vntlp *lp);
 // Frees the record and nulls the problem's pointer.
 void lpopt_dual_state_free(vntlp *lp);
+// Keeps the direction z (n structural columns, user units) of an unbounded
+// end in the problem's dual state, creating the state when the run left
+// none; 0 or 1001.
+int lpopt_dual_keep_ray(vntenv *env, vntlp *lp, const double *z, int32_t n);
 // Marks the record's loaded values stale (invalidation hub).
 void lpopt_dual_invalidate(vntlp *lp);
 // Loads limits and tolerances into the work record and the state and stores

@@ -14,6 +14,7 @@
 #include "lp/lpopt_cross.h"
 #include "lp/lpopt_dual_cbinfo.h"
 #include "lp/lpopt_dual_run.h"
+#include "lp/lpopt_farkas.h"
 #include "lp/lpopt_primal.h"
 #include "lp/lpopt_release.h"
 #include "lp/lpopt_resolve.h"
@@ -545,6 +546,17 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
 
 namespace {
 
+// The direction of unboundedness of the primal clean-up's end (the
+// primal's own computation from its diverging variable) into the dual
+// state; a direction that cannot be computed is no failure of the run, the
+// ray query then says so. 0 or 1001.
+int keep_cleanup_ray(vntenv *env, vntlp *lp) {
+  const int32_t n = lp->lpdata->ncols;
+  std::vector<double> z(size_t(n), 0.0);
+  if (lpopt_unbounded_ray(env, lp, z.data())) return 0;
+  return lpopt_dual_keep_ray(env, lp, z.data(), n);
+}
+
 // One pass of the dual simplex: set-up, iterations, end-of-run checks and
 // the solution left in the problem.
 int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
@@ -673,6 +685,10 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     pargs.kind = env->gen->PPRIIND == PPRICE_AUTO ? PPRICE_PSE_FRAMEWORK : env->gen->PPRIIND;
     st = lpopt_primal_simplex_loop(env, lp, pargs);
     env->gen->ADVIND = advind;
+    // An unbounded end keeps the primal's direction in the dual state while
+    // the basis that proves it is at hand: the answer is the dual
+    // simplex's, and its ray is read from that state.
+    if (st == 0 && lp->status == VNT_STAT_UNBOUNDED) st = keep_cleanup_ray(env, lp);
     // The result is the dual simplex's, except an infeasibility that the
     // primal proved: no dual ray backs it (no Farkas proof from this run).
     if (st == 0 && lp->status != VNT_STAT_INFEASIBLE) lp->soln->method = 2;

@@ -41,6 +41,8 @@ void free_arrays(dualstate *ds) {
   mem_free(&ds->artrow);
   spx_ratio_free(&ds->ratio);
   spx_bias_free(&ds->bias);
+  mem_free(&ds->ray);
+  ds->nray = 0;
 }
 
 int alloc_arrays(dualstate *ds, int m, int nv) {
@@ -139,6 +141,9 @@ int lpopt_dual_state_init(vntenv *env, vntlp *lp) {
     ds->loaded = 0;
     ds->fliplimit = 0;
   } else {
+    // A new run has no direction of unboundedness until it ends with one.
+    mem_free(&ds->ray);
+    ds->nray = 0;
     if (ds->tried)
       for (int k = 0; k < ds->ntried; ++k) ds->rowmark[ds->tried[k]] = 0;
     std::fill(ds->rowvec.val, ds->rowvec.val + m, 0.0);
@@ -188,6 +193,22 @@ void lpopt_dual_state_free(vntlp *lp) {
   mem_free(&ds->runblock);
   mem_free(&ds);
   lp->dual = nullptr;
+}
+
+int lpopt_dual_keep_ray(vntenv *env, vntlp *lp, const double *z, int32_t n) {
+  if (!lp->dual)
+    if (int st = lpopt_dual_state_init(env, lp)) return st;
+  dualstate *ds = lp->dual;
+  if (ds->nray != n) {
+    mem_free(&ds->ray);
+    ds->nray = 0;
+    ds->ray = mem_calloc_n<double>(n > 0 ? n : 1);
+    if (!ds->ray) return 1001;
+    ds->nray = n;
+  }
+  std::copy(z, z + n, ds->ray);
+  env_charge(env, uint64_t(n) + 1);
+  return 0;
 }
 
 void lpopt_dual_invalidate(vntlp *lp) {

@@ -8,6 +8,7 @@
 #include "base/env.h"
 #include "base/err.h"
 #include "lp/lpopt_binv.h"
+#include "lp/lpopt_dual.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "problem/prob_predicates.h"
@@ -87,15 +88,18 @@ int lpopt_unbounded_ray(vntenv *env, vntlp *lp, double *z) {
   if (lp->status != 2 || !lp->soln) return 1254;
   const lpdata *d = lp->lpdata;
   const lpsoln *s = lp->soln;
-  int32_t k = s->divvar;
-  if (s->method != 2) {
-    int idiv, jdiv;
-    if (int st = prob_get_ijdiv(env, lp, &idiv, &jdiv)) return st;
-  } else if (!lp->dual) {
-    return 1217;
+  if (s->method == 2) {
+    // The dual simplex keeps the direction it ended with in its state (its
+    // unbounded ends come from the primal clean-up, which proves them).
+    const dualstate *ds = lp->dual;
+    if (!ds || !ds->ray || ds->nray != d->ncols) return 1217;
+    std::copy(ds->ray, ds->ray + d->ncols, z);
+    env_charge(env, 3 * uint64_t(d->ncols) + 2);
+    return 0;
   }
-  // The dual simplex keeps no ray values of its own: its unbounded results
-  // come from the primal clean-up, which records the diverging variable.
+  int32_t k = s->divvar;
+  int idiv, jdiv;
+  if (int st = prob_get_ijdiv(env, lp, &idiv, &jdiv)) return st;
   if (k < 0 || k >= d->ncolsused) return 1217;
   for (int32_t j = 0; j < d->ncols; ++j) z[j] = 0;
   env_charge(env, uint64_t(d->ncols) + 1);

@@ -96,33 +96,90 @@ std::vector<dense_lp> unbounded_lps() { return lps_with_status(2); }
 
 using Ray = LpOptTest;
 
+// z is a direction of the feasible set's recession cone of p, not zero,
+// along which the objective improves.
+void expect_ray(const dense_lp &p, const std::vector<double> &z) {
+  const size_t m = p.rhs.size(), n = p.obj.size();
+  double cz = 0, size = 0;
+  for (size_t j = 0; j < n; ++j) {
+    cz += p.obj[j] * z[j];
+    size = std::max(size, std::fabs(z[j]));
+    if (p.lb[j] > -INF) { EXPECT_GE(z[j], -1e-9) << "column " << j; }
+    if (p.ub[j] < INF) { EXPECT_LE(z[j], 1e-9) << "column " << j; }
+  }
+  EXPECT_GT(size, 1e-6);  // a direction, not the zero vector
+  EXPECT_LT(p.objsen * cz, -1e-9);
+  for (size_t i = 0; i < m; ++i) {
+    double az = 0;
+    for (size_t j = 0; j < n; ++j) az += p.a[i][j] * z[j];
+    const char s = p.sense[i];
+    if (s == 'L') { EXPECT_LE(az, 1e-9) << "row " << i; }
+    if (s == 'G') { EXPECT_GE(az, -1e-9) << "row " << i; }
+    if (s == 'E' || s == 'R') { EXPECT_NEAR(az, 0, 1e-9) << "row " << i; }
+  }
+}
+
+// The optimizers that can end an LP unbounded. The dual simplex ends one
+// through its primal clean-up and keeps the direction in its own state;
+// the barrier's dual crossover and the LP optimizer's automatic and
+// concurrent choices end with the dual simplex here.
+struct ray_road {
+  const char *name;
+  int method;  // VNT_PARAM_LPMETHOD for VNTlpopt; -1 VNTprimopt, -2 VNTdualopt, -3 VNThybbaropt dual
+};
+const ray_road k_ray_roads[] = {
+    {"VNTprimopt", -1},         {"VNTdualopt", -2},          {"VNThybbaropt dual", -3},
+    {"VNTlpopt automatic", VNT_ALG_AUTOMATIC}, {"VNTlpopt dual", VNT_ALG_DUAL},
+    {"VNTlpopt barrier, dual crossover", VNT_ALG_BARRIER}, {"VNTlpopt concurrent", VNT_ALG_CONCURRENT},
+};
+
+int solve_by(VNTENVptr env, VNTLPptr lp, const ray_road &o) {
+  if (o.method == -1) return VNTprimopt(env, lp);
+  if (o.method == -2) return VNTdualopt(env, lp);
+  if (o.method == -3) return VNThybbaropt(env, lp, VNT_ALG_DUAL);
+  if (int st = VNTsetintparam(env, VNT_PARAM_LPMETHOD, o.method)) return st;
+  if (int st = VNTsetintparam(env, VNT_PARAM_BARCROSSALG, 2)) return st;
+  return VNTlpopt(env, lp);
+}
+
+// Presolve cannot settle an LP whose every column is held by a row in the
+// improving direction (max x1 + x2 + x3 with x1 - x2 + x3 <= 1,
+// -x1 + x2 + x3 <= 1, x1 + x2 - 2 x3 >= 1; unbounded along (1, 1, 0)): the
+// solve that ends the road runs on the user's columns and keeps its proof.
+dense_lp unbounded_past_presolve() {
+  dense_lp p;
+  p.name = "unbounded_past_presolve";
+  p.objsen = -1;
+  p.obj = {1, 1, 1};
+  p.lb = {0, 0, 0};
+  p.ub = {INF, INF, INF};
+  p.a = {{1, -1, 1}, {-1, 1, 1}, {1, 1, -2}};
+  p.rhs = {1, 1, 1};
+  p.sense = "LLG";
+  p.status = 2;
+  return p;
+}
+
 TEST_F(Ray, DirectionIsFeasibleAndImproving) {
+  struct ray_lp {
+    dense_lp p;
+    int scaind, presolve;
+  };
+  std::vector<ray_lp> lps;
   for (int scaind : {-1, 1})
-    for (const dense_lp &p : unbounded_lps()) {
-      SCOPED_TRACE(p.name + (scaind == 1 ? " scaled" : " unscaled"));
-      reload(p, scaind);
-      ASSERT_EQ(VNTprimopt(env, lp), 0);
+    for (const dense_lp &p : unbounded_lps()) lps.push_back({p, scaind, 0});
+  for (int presolve : {1, 0}) lps.push_back({unbounded_past_presolve(), 1, presolve});
+  for (const ray_road &o : k_ray_roads)
+    for (const ray_lp &c : lps) {
+      SCOPED_TRACE(c.p.name + (c.scaind == 1 ? " scaled, " : " unscaled, ") + (c.presolve ? "presolve on, " : "") +
+                   o.name);
+      reload(c.p, c.scaind);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.presolve), 0);
+      ASSERT_EQ(solve_by(env, lp, o), 0);
       ASSERT_EQ(VNTgetstat(env, lp), 2);
-      const size_t m = p.rhs.size(), n = p.obj.size();
-      std::vector<double> z(n, 99);
+      std::vector<double> z(c.p.obj.size(), 99);
       ASSERT_EQ(VNTgetray(env, lp, z.data()), 0);
-      double cz = 0, size = 0;
-      for (size_t j = 0; j < n; ++j) {
-        cz += p.obj[j] * z[j];
-        size = std::max(size, std::fabs(z[j]));
-        if (p.lb[j] > -INF) { EXPECT_GE(z[j], -1e-9) << "column " << j; }
-        if (p.ub[j] < INF) { EXPECT_LE(z[j], 1e-9) << "column " << j; }
-      }
-      EXPECT_GT(size, 1e-6);  // a direction, not the zero vector
-      EXPECT_LT(p.objsen * cz, -1e-9);
-      for (size_t i = 0; i < m; ++i) {
-        double az = 0;
-        for (size_t j = 0; j < n; ++j) az += p.a[i][j] * z[j];
-        const char s = p.sense[i];
-        if (s == 'L') { EXPECT_LE(az, 1e-9) << "row " << i; }
-        if (s == 'G') { EXPECT_GE(az, -1e-9) << "row " << i; }
-        if (s == 'E' || s == 'R') { EXPECT_NEAR(az, 0, 1e-9) << "row " << i; }
-      }
+      expect_ray(c.p, z);
     }
 }
 

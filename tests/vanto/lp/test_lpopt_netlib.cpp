@@ -576,6 +576,81 @@ std::string method_run_name(const ::testing::TestParamInfo<method_run> &info) {
 INSTANTIATE_TEST_SUITE_P(Cases, MethodCasesNetlib, ::testing::ValuesIn(case_runs(k_method_cases)), method_run_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MethodCasesNetlib);
 
+// The roads to an unbounded answer on models that are bounded in their own
+// sense and unbounded with it reversed: each ends with status 2 and a ray
+// that the model file, read here, confirms. The dual simplex ends them
+// through its primal clean-up; its answer (method 2) lost the proof with
+// the primal's state, and the ray query said 1217 on every dual road.
+enum class ray_road { primal, dual, automatic, barrier_dual, hybrid_dual, concurrent };
+struct ray_case {
+  const char *set;
+  const char *name;
+  ray_road road;
+  int threads = 1;
+};
+const ray_case k_ray_cases[] = {
+    {"netlib", "80bau3b", ray_road::primal},       {"netlib", "80bau3b", ray_road::dual},
+    {"netlib", "80bau3b", ray_road::automatic},    {"netlib", "80bau3b", ray_road::barrier_dual},
+    {"netlib", "80bau3b", ray_road::hybrid_dual},  {"netlib", "80bau3b", ray_road::concurrent, 3},
+    {"netlib", "greenbeb", ray_road::primal},      {"netlib", "greenbeb", ray_road::dual},
+    {"netlib", "greenbeb", ray_road::automatic},   {"netlib", "greenbeb", ray_road::barrier_dual},
+    {"netlib", "greenbeb", ray_road::hybrid_dual}, {"netlib", "greenbeb", ray_road::concurrent, 3},
+    {"netlib", "gfrd-pnc", ray_road::dual},        {"netlib", "gfrd-pnc", ray_road::concurrent, 3},
+};
+const char *const k_ray_road_names[] = {"primal", "dual", "automatic", "barrier_dual", "hybrid_dual", "concurrent"};
+
+using ray_run = case_run<ray_case>;
+void PrintTo(const ray_run &r, std::ostream *os) {
+  *os << r.row.file << " " << k_ray_road_names[int(r.c.road)] << " threads " << r.c.threads;
+}
+
+class RayCasesNetlib : public LpDataRun, public ::testing::WithParamInterface<ray_run> {};
+
+TEST_P(RayCasesNetlib, ReversedSenseGivesAConfirmedRay) {
+  const ray_run &r = GetParam();
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, r.c.threads), 0);
+  VNTLPptr lp = nullptr;
+  ASSERT_NO_FATAL_FAILURE(read_data_model(env, r.row, &lp));
+  ASSERT_EQ(VNTchgobjsen(env, lp, -VNTgetobjsen(env, lp)), 0);
+  int st = 0;
+  switch (r.c.road) {
+    case ray_road::primal: st = VNTprimopt(env, lp); break;
+    case ray_road::dual: st = VNTdualopt(env, lp); break;
+    case ray_road::automatic: st = VNTlpopt(env, lp); break;
+    case ray_road::barrier_dual:
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_LPMETHOD, VNT_ALG_BARRIER), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARCROSSALG, 2), 0);
+      st = VNTlpopt(env, lp);
+      break;
+    case ray_road::hybrid_dual: st = VNThybbaropt(env, lp, VNT_ALG_DUAL); break;
+    case ray_road::concurrent:
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_LPMETHOD, VNT_ALG_CONCURRENT), 0);
+      st = VNTlpopt(env, lp);
+      break;
+  }
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_UNBOUNDED) << "method " << VNTgetmethod(env, lp);
+  const int n = VNTgetnumcols(env, lp);
+  std::vector<double> ray(static_cast<size_t>(n));
+  std::vector<std::string> names;
+  ASSERT_EQ(VNTgetray(env, lp, ray.data()), 0) << "method " << VNTgetmethod(env, lp);
+  ASSERT_NO_FATAL_FAILURE(read_column_names(env, lp, &names));
+  const mps_model model = mps_read((std::filesystem::path(vanto_data_dir()) / r.row.file).string());
+  ASSERT_TRUE(model.error.empty()) << model.error;
+  expect_model_ray(model, names, ray, VNTgetobjsen(env, lp));
+  VNTfreeprob(env, &lp);
+}
+
+std::string ray_run_name(const ::testing::TestParamInfo<ray_run> &info) {
+  std::string n = info.param.row.name + "_" + k_ray_road_names[int(info.param.c.road)];
+  std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RayCasesNetlib, ::testing::ValuesIn(case_runs(k_ray_cases)), ray_run_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RayCasesNetlib);
+
 // The dual simplex on large sparse LPs keeps its row copy through the
 // factorizations (in the order the updates leave) and refactorizes on its
 // own timing: a second run from the file takes the same pivots to the same
