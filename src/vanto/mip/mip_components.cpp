@@ -32,6 +32,8 @@ namespace {
 
 constexpr double kCompFixedWidth = 1e-10;
 constexpr double kCompInf = 1e20;
+// Work between two limit checks of the labelling.
+constexpr uint64_t kCompCheckWork = uint64_t(1) << 20;
 
 // Row-wise copy of the structural columns (row i holds rbeg[i]..rbeg[i+1]-1).
 struct comprows {
@@ -93,6 +95,9 @@ int find_labels(vntenv *env, const vntlp *lp, const mipstate *state, const compr
   std::vector<int32_t> sets;
   sos_of_columns(d->sos, n, &sbeg, &sets);
   uint64_t work = 2 * uint64_t(n) + 2 * uint64_t(m) + 10;
+  // Each SOS set is walked once, from the first of its columns that the
+  // walk reaches: the others find its columns labelled already.
+  std::vector<char> setdone(size_t(d->sos && d->sos->count > 0 ? d->sos->count : 0), 0);
   colcounts[0] = 0;
   for (int32_t j = 0; j < n; ++j) {
     labels[j] = ub[j] - lb[j] <= kCompFixedWidth ? 0 : -1;
@@ -113,6 +118,13 @@ int find_labels(vntenv *env, const vntlp *lp, const mipstate *state, const compr
     for (size_t q = 0; q < queue.size(); ++q) {
       const int32_t j = queue[q];
       work += 4;
+      // The work goes to the clock as it is done, so that the limits can
+      // stop a walk over a large model.
+      if (work >= kCompCheckWork) {
+        env_charge(env, work);
+        work = 0;
+        if (int ab = env_check_abort(env)) return env_abort_to_mip_status(ab);
+      }
       for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
         const int32_t i = d->matind[p];
         work += 3;
@@ -130,6 +142,8 @@ int find_labels(vntenv *env, const vntlp *lp, const mipstate *state, const compr
       }
       for (int64_t p = sbeg[size_t(j)]; p < sbeg[size_t(j) + 1]; ++p) {
         const int32_t s = sets[size_t(p)];
+        if (setdone[size_t(s)]) continue;
+        setdone[size_t(s)] = 1;
         for (int64_t r = d->sos->beg[s]; r < d->sos->beg[s + 1]; ++r) {
           const int32_t c = d->sos->ind[r];
           work += 3;
@@ -569,7 +583,7 @@ int solve_body(vntenv *env, vntlp *lp, mipstate *state, int mode, uint64_t work_
     if (l == largest) continue;
     const uint64_t used = clock->count - mark;
     if (used > budget) break;
-    if ((result = env_check_abort(env))) break;
+    if ((result = env_abort_to_mip_status(env_check_abort(env)))) break;
     c.redundant_rows(l);
     const int64_t fixed = c.fix_columns(l);
     if (fixed > 0) {

@@ -29,7 +29,9 @@ struct detclock;
 // Labels columns (then rows, at ncols + i) by component: 0 for fixed
 // columns, 1..k for the components, -1 for rows no free column reaches.
 // *largest: the label with most columns (smallest on ties), -1 when k < 2.
-// colcounts and rowcounts hold k + 1 entries at most ncols + 1. 0 or 1001.
+// colcounts and rowcounts hold k + 1 entries at most ncols + 1. 0, 1001 or
+// the MIP status of a limit or terminate request met on the way (108, 132,
+// 114).
 int mip_components_find(vntenv *env, const vntlp *lp, const mipstate *state, int32_t *k, int32_t *largest,
                         int32_t *labels, int64_t *colcounts, int64_t *rowcounts);
 // Counting sort: start[l] .. start[l + 1] - 1 of members list the indices
@@ -39,7 +41,8 @@ void mip_components_group(int32_t n, int32_t k, const int32_t *labels, const int
 // The whole procedure on the search problem lp (its node LP in
 // lp->companion) and its solver state. Returns 0, an error (the failure of
 // a sub-MIP's entry point on the child environment, which printed nothing,
-// is passed on positive), a stop status of the abort test or of the search
+// is passed on positive), the MIP status of a stop of the abort test (108,
+// 132, 114: the caller gives it its twin with an incumbent) or of the search
 // after an offered solution (e.g. 104 at the solution limit), or 101 / 103
 // when a block proved infeasible (101 when an incumbent exists).
 // *limit_hit (may be null): a sub-MIP stopped at a limit.

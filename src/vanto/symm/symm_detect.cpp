@@ -271,6 +271,8 @@ struct rowindex {
   // SOS sets by the same kind of hash over their members
   std::unordered_multimap<uint64_t, int32_t> sosbyhash;
   std::vector<char> sosseen;
+  // 1 for a set that names a column more than once
+  std::vector<char> sosrepeat;
 };
 
 inline uint64_t col_key(int32_t j) {
@@ -296,6 +298,21 @@ void build_row_index(const probview &v, rowindex *ix) {
     ix->sosbyhash.emplace(h, k);
   }
   ix->sosseen.assign(size_t(v.nsos()), 0);
+  ix->sosrepeat.assign(size_t(v.nsos()), 0);
+  std::vector<int32_t> last(size_t(v.n), -1);
+  for (int32_t k = 0; k < v.nsos(); ++k)
+    for (int64_t q = v.sosbeg[size_t(k)]; q < v.sosbeg[size_t(k) + 1]; ++q) {
+      const int32_t j = v.sosind[size_t(q)];
+      if (last[size_t(j)] == k) ix->sosrepeat[size_t(k)] = 1;
+      last[size_t(j)] = k;
+    }
+}
+
+// Whether column j is a member of SOS set k.
+bool in_sos(const probview &v, int32_t j, int32_t k) {
+  for (int64_t q = v.colsosbeg[size_t(j)]; q < v.colsosbeg[size_t(j) + 1]; ++q)
+    if (v.colsos[size_t(q)] == k) return true;
+  return false;
 }
 
 // Each SOS set with a moved member maps onto a set of the same type: the
@@ -304,13 +321,18 @@ bool check_sos(const probview &v, rowindex &ix, const std::vector<int32_t> &perm
                uint64_t *work) {
   if (v.nsos() == 0) return true;
   std::vector<int32_t> sets;
+  // Mark 1: every moved member of the set so far maps into the set; 2: one
+  // maps out of it.
   for (int32_t j : moved) {
+    const int32_t pj = perm[size_t(j)];
     for (int64_t q = v.colsosbeg[size_t(j)]; q < v.colsosbeg[size_t(j) + 1]; ++q) {
       const int32_t k = v.colsos[size_t(q)];
       if (!ix.sosseen[size_t(k)]) {
         ix.sosseen[size_t(k)] = 1;
         sets.push_back(k);
       }
+      if (ix.sosseen[size_t(k)] == 1 && !in_sos(v, pj, k)) ix.sosseen[size_t(k)] = 2;
+      *work += 2 * uint64_t(v.colsosbeg[size_t(pj) + 1] - v.colsosbeg[size_t(pj)]) + 1;
     }
   }
   bool ok = true;
@@ -318,6 +340,10 @@ bool check_sos(const probview &v, rowindex &ix, const std::vector<int32_t> &perm
   for (int32_t k : sets) {
     if (!ok) break;
     const char type = v.sostype[size_t(k)];
+    // A set without repeats whose moved members all map into it maps onto
+    // itself: its members as a set are their own image, without sorting
+    // the image of a large set.
+    if (type != '2' && ix.sosseen[size_t(k)] == 1 && !ix.sosrepeat[size_t(k)]) continue;
     uint64_t h = uint64_t(uint8_t(type)) * 0x100000001b3ULL;
     img.clear();
     for (int64_t q = v.sosbeg[size_t(k)]; q < v.sosbeg[size_t(k) + 1]; ++q) {

@@ -405,6 +405,36 @@ TEST_F(Components, ImprovedBlocksReachTheIncumbentCallbackBeforeTheRootLp) {
   }
 }
 
+// One SOS1 set over 30000 binaries and a covering row (min sum (1 + j) x_j,
+// sum x_j >= 1: x_0 = 1, objective 1). The labelling walks the set once,
+// not once per member (9e8 steps, beyond the tick limit given here), so
+// the solve ends optimal within the limit, with presolve and without.
+TEST_F(Components, LargeSosSetIsLabelledWithinATickLimit) {
+  constexpr int n = 30000;
+  Model m;
+  Model::Row r{{}, {}, 'G', 1.0};
+  std::vector<double> wt;
+  for (int j = 0; j < n; ++j) {
+    r.ind.push_back(m.add(1.0 + j, 0, 1, 'B'));
+    r.val.push_back(1.0);
+    wt.push_back(1.0 + j);
+  }
+  m.rows.push_back(r);
+  for (const int preind : {0, 1}) {
+    SCOPED_TRACE(preind);
+    ASSERT_NO_FATAL_FAILURE(load(m));
+    const int beg = 0;
+    ASSERT_EQ(VNTaddsos(env, lp, 1, n, "1", &beg, r.ind.data(), wt.data(), nullptr), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, 200.0), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_EQ(z, 1.0);
+  }
+}
+
 // Copies of small MIPLIB models side by side, written as one MPS file and
 // read back: hidden 2092 at -1, 0 and 3 reach the sum of their optima. A
 // MIP start puts every block at its optimum except the fixed-charge
