@@ -344,6 +344,31 @@ TEST_F(SymmEnv, SosSetsInTheGraphAndTheCheck) {
     EXPECT_TRUE(symm_check_column_perm(env, lp, {3, 2, 1, 0})) << type;
     EXPECT_EQ(symm_check_column_perm(env, lp, {1, 0, 2, 3}), type == '1') << type;
   }
+  // A type 1 set over x0, x1, x2 maps onto itself under an exchange inside
+  // it, not under one that moves a member out of it; a set that names x0
+  // twice is not kept by the exchange of x0 and x1.
+  struct sosCase {
+    std::vector<int> members;
+    std::vector<int32_t> perm;
+    bool kept;
+  };
+  for (const sosCase &c : {sosCase{{0, 1, 2}, {2, 1, 0, 3}, true}, sosCase{{0, 1, 2}, {3, 1, 2, 0}, false},
+                           sosCase{{0, 1, 2}, {1, 0, 3, 2}, false}, sosCase{{0, 0, 1}, {1, 0, 2, 3}, false}}) {
+    Milp m;
+    m.obj.assign(4, 1);
+    m.lb.assign(4, 0);
+    m.ub.assign(4, 1);
+    m.types = "CCCC";
+    m.rows = {{1, 1, 1, 1}};
+    m.sense = "L";
+    m.rhs = {3};
+    ASSERT_EQ(mip_test_models::load_milp(env, lp, m), 0);
+    const char type = '1';
+    const int beg = 0;
+    const std::vector<double> wt = {1, 2, 3};
+    ASSERT_EQ(VNTaddsos(env, lp, 1, 3, &type, &beg, c.members.data(), wt.data(), nullptr), 0);
+    EXPECT_EQ(symm_check_column_perm(env, lp, c.perm), c.kept) << c.members[1] << " " << c.perm[0];
+  }
   // Bin packing with an SOS of type 1 on items 0 and 1 of each bin: the
   // bins stay interchangeable. With the set on bin 0 alone, bin 0 is apart
   // and the other three form the structure; the optimum is unchanged.
