@@ -398,22 +398,29 @@ int finish(siftstate *s) {
   for (int32_t k = 0; k < s->listlen; ++k)
     if (s->list[k] < 0 && wc[size_t(k)] == VSTAT_BASIC) rst[size_t(-1 - s->list[k])] = VSTAT_BASIC;
   if (int st = VNTcopybase(env, lp, cst.data(), rst.data())) return api(st);
+  // An unbounded working problem proves nothing about the sifted one: its
+  // artificial columns may carry part of the working direction. The primal
+  // simplex goes on from the working basis over all columns and decides;
+  // an unbounded end there names its diverging column, from which the ray
+  // query builds the direction on the sifted problem's own columns.
+  const bool prove = s->outcome == SIFT_UNBOUNDED;
   {
     sift_keep<int64_t> itlim(env->gen->ITLIM);
-    if (s->outcome != SIFT_SOLVED) env->gen->ITLIM = 0;
+    if (s->outcome != SIFT_SOLVED && !prove) env->gen->ITLIM = 0;
     sift_keep<int32_t> price(env->gen->PPRIIND, -1);
     env->gen->SCAIND = s->savedscale;
-    const int st = (s->workalg == 2 || s->workalg == 3) ? VNTdualopt(env, lp) : VNTprimopt(env, lp);
+    const bool dual = !prove && (s->workalg == 2 || s->workalg == 3);
+    const int st = dual ? VNTdualopt(env, lp) : VNTprimopt(env, lp);
     env->gen->SCAIND = -1;
     if (st) return api(st);
   }
   const int ls = lp->status;
-  // The evaluation of a solved working problem runs with the user's limits:
-  // stopped at one, its status and point stand (the working optimum is not
-  // the sifted problem's).
-  const bool stopped = s->outcome == SIFT_SOLVED && (ls == VNT_STAT_ABORT_IT_LIM || ls == VNT_STAT_ABORT_TIME_LIM ||
-                                                     ls == VNT_STAT_ABORT_DETTIME_LIM || ls == VNT_STAT_ABORT_USER ||
-                                                     ls == VNT_STAT_ABORT_OBJ_LIM);
+  // The evaluation of a solved or unbounded working problem runs with the
+  // user's limits: stopped at one, its status and point stand (the working
+  // problem's answer is not the sifted problem's).
+  const bool stopped = (s->outcome == SIFT_SOLVED || prove) &&
+                       (ls == VNT_STAT_ABORT_IT_LIM || ls == VNT_STAT_ABORT_TIME_LIM ||
+                        ls == VNT_STAT_ABORT_DETTIME_LIM || ls == VNT_STAT_ABORT_USER || ls == VNT_STAT_ABORT_OBJ_LIM);
   if (ls != 1 && ls != 2 && ls != 3 && !stopped) {
     int status = s->work->status, pf = 0, df = 0;
     if (s->phase == 2) {

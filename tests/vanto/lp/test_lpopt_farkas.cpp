@@ -122,7 +122,9 @@ void expect_ray(const dense_lp &p, const std::vector<double> &z) {
 // The optimizers that can end an LP unbounded. The dual simplex ends one
 // through its primal clean-up and keeps the direction in its own state;
 // the barrier's dual crossover and the LP optimizer's automatic and
-// concurrent choices end with the dual simplex here.
+// concurrent choices end with the dual simplex here. Sifting ends one on
+// its working problem and proves it with the primal simplex on the
+// problem's own columns.
 struct ray_road {
   const char *name;
   int method;  // VNT_PARAM_LPMETHOD for VNTlpopt; -1 VNTprimopt, -2 VNTdualopt, -3 VNThybbaropt dual
@@ -131,6 +133,7 @@ const ray_road k_ray_roads[] = {
     {"VNTprimopt", -1},         {"VNTdualopt", -2},          {"VNThybbaropt dual", -3},
     {"VNTlpopt automatic", VNT_ALG_AUTOMATIC}, {"VNTlpopt dual", VNT_ALG_DUAL},
     {"VNTlpopt barrier, dual crossover", VNT_ALG_BARRIER}, {"VNTlpopt concurrent", VNT_ALG_CONCURRENT},
+    {"VNTlpopt sifting", VNT_ALG_SIFTING},
 };
 
 int solve_by(VNTENVptr env, VNTLPptr lp, const ray_road &o) {

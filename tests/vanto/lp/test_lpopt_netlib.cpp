@@ -581,7 +581,10 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MethodCasesNetlib);
 // that the model file, read here, confirms. The dual simplex ends them
 // through its primal clean-up; its answer (method 2) lost the proof with
 // the primal's state, and the ray query said 1217 on every dual road.
-enum class ray_road { primal, dual, automatic, barrier_dual, hybrid_dual, concurrent };
+// Sifting ends them on its working problem, whose artificial columns carry
+// part of the working direction: the proof comes from the primal simplex
+// on the model's own columns.
+enum class ray_road { primal, dual, automatic, barrier_dual, hybrid_dual, concurrent, sifting };
 struct ray_case {
   const char *set;
   const char *name;
@@ -596,8 +599,11 @@ const ray_case k_ray_cases[] = {
     {"netlib", "greenbeb", ray_road::automatic},   {"netlib", "greenbeb", ray_road::barrier_dual},
     {"netlib", "greenbeb", ray_road::hybrid_dual}, {"netlib", "greenbeb", ray_road::concurrent, 3},
     {"netlib", "gfrd-pnc", ray_road::dual},        {"netlib", "gfrd-pnc", ray_road::concurrent, 3},
+    {"netlib", "80bau3b", ray_road::sifting},      {"netlib", "greenbeb", ray_road::sifting},
+    {"netlib", "gfrd-pnc", ray_road::sifting},
 };
-const char *const k_ray_road_names[] = {"primal", "dual", "automatic", "barrier_dual", "hybrid_dual", "concurrent"};
+const char *const k_ray_road_names[] = {"primal",      "dual",       "automatic", "barrier_dual",
+                                        "hybrid_dual", "concurrent", "sifting"};
 
 using ray_run = case_run<ray_case>;
 void PrintTo(const ray_run &r, std::ostream *os) {
@@ -626,6 +632,10 @@ TEST_P(RayCasesNetlib, ReversedSenseGivesAConfirmedRay) {
     case ray_road::hybrid_dual: st = VNThybbaropt(env, lp, VNT_ALG_DUAL); break;
     case ray_road::concurrent:
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_LPMETHOD, VNT_ALG_CONCURRENT), 0);
+      st = VNTlpopt(env, lp);
+      break;
+    case ray_road::sifting:
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_LPMETHOD, VNT_ALG_SIFTING), 0);
       st = VNTlpopt(env, lp);
       break;
   }
