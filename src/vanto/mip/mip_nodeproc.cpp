@@ -94,6 +94,9 @@ double incumbent_obj(const mipstate *s) {
   return s->incumbent && mip_incumbent_exists(s->incumbent) ? mip_incumbent_objective(s->incumbent) : kNone;
 }
 bool has_incumbent(const mipstate *s) { return s->incumbent && mip_incumbent_exists(s->incumbent); }
+// The current node's bound has reached the search's cutoff: nothing below
+// the node beats the incumbent by the gaps' allowance, and it is closed.
+bool node_at_cutoff(const mipstate *s, const mipsearchctx *ctx) { return cutoff_of(s) <= ctx->node_bound; }
 
 // In an opportunistic parallel search the state admits into its own slot of
 // the shared incumbent store. The slot goes to the main record at once, so
@@ -672,11 +675,14 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
       }
     }
     v->outcome = MIP_OUT_CUTOFF;
+    // A refused integral solution (infeasible before presolve, over the
+    // user cutoff) or one to process further (under the pool-gap pruning
+    // of populate, also an accepted one): the node is split on an open
+    // integer column or SOS set, or closed. A refused one whose node bound
+    // has reached the cutoff is closed: its children would be pruned as
+    // they are made, each one a cutoff observation in the pseudo-costs.
+    if (!accepted && oc == MIP_NODE_REFUSED && node_at_cutoff(state, ctx)) oc = 0;
     if (oc == MIP_NODE_UNSOLVED || (!accepted && oc == MIP_NODE_REFUSED)) {
-      // A refused integral solution (infeasible before presolve, over
-      // the user cutoff) or one to process further (under the pool-gap
-      // pruning of populate, also an accepted one): the node is split
-      // on an open integer column or SOS set, or closed.
       if ((st = split_open_node(env, state, nodelp, ctx, ctype, sos, nocand::integral, oc, &v->nch))) return st;
       if (v->nch > 0) v->outcome = MIP_OUT_SPECIAL;
     }
@@ -953,7 +959,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
             mip_tree_prune(env, tree, state, cutoff_of(state));
             mipbr_apply_incumbent_bounds(env, lp, state);
             newinc = 1;
-            if (cutoff_of(state) <= ctx->node_bound) outcome = MIP_OUT_CUTOFF;
+            if (node_at_cutoff(state, ctx)) outcome = MIP_OUT_CUTOFF;
           }
         }
       }
@@ -970,7 +976,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           mip_tree_prune(env, tree, state, cutoff_of(state));
           mipbr_apply_incumbent_bounds(env, lp, state);
           newinc = 1;
-          if (cutoff_of(state) <= ctx->node_bound) outcome = MIP_OUT_CUTOFF;
+          if (node_at_cutoff(state, ctx)) outcome = MIP_OUT_CUTOFF;
         }
       }
       // The user's heuristic callback at a fractional node; its solution
@@ -987,7 +993,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           mip_tree_prune(env, tree, state, cutoff_of(state));
           mipbr_apply_incumbent_bounds(env, lp, state);
           newinc = 1;
-          if (ctx->node_bound >= cutoff_of(state)) outcome = MIP_OUT_CUTOFF;
+          if (node_at_cutoff(state, ctx)) outcome = MIP_OUT_CUTOFF;
         }
       }
       // A heuristic that changed the node LP solved it again on its way out
