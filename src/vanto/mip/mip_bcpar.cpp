@@ -73,7 +73,6 @@ void keep_status(int *into, int st) {
 }
 
 bool has_incumbent(const mipstate *s) { return s->incumbent && mip_incumbent_exists(s->incumbent); }
-double cutoff_of(const mipstate *s) { return s->incumbent ? mip_cutoff(s->incumbent) : 1e75; }
 
 struct bcshared;
 
@@ -233,7 +232,7 @@ int take_from_main(bcworker *wk, int64_t count) {
   bcshared *sh = wk->sh;
   miptree *from = mip_state_tree(sh->main);
   miptree *to = mip_state_tree(wk->wstate);
-  const double z = cutoff_of(sh->main);
+  const double z = mip_state_cutoff(sh->main);
   int st = 0;
   for (int64_t k = 0; k < count && !st && !mip_tree_is_empty(from);) {
     mipnode *nd = nullptr;
@@ -290,7 +289,7 @@ int release_held(bcworker *wk, mipworkctx *w, int status) {
   mipstate *state = wk->wstate;
   mipdata *mip = wk->wmip;
   vntenv *env = wk->wenv;
-  if (has_incumbent(state) && env->mip->h2114 == 0) mip_nodeslots_prune(env, &w->held, state, cutoff_of(state));
+  if (has_incumbent(state) && env->mip->h2114 == 0) mip_nodeslots_prune(env, &w->held, state, mip_state_cutoff(state));
   miptree *tree = mip_state_tree(state);
   auto pack = [&](mipnode *n) -> mipnode * {
     if (n && n->state != 'T') {
@@ -408,7 +407,7 @@ void det_loop(bcworker *wk) {
     if (!stop) {
       keep_status(&status, mip_state_refresh(wk->wenv, wk->wlp, sh->main, wk->wstate, wctx, 1));
       if (has_incumbent(wk->wstate) && wk->wenv->mip->h2114 == 0)
-        mip_nodeslots_prune(wk->wenv, &w.held, wk->wstate, cutoff_of(wk->wstate));
+        mip_nodeslots_prune(wk->wenv, &w.held, wk->wstate, mip_state_cutoff(wk->wstate));
       if (i == 0) {
         const int64_t open = mip_tree_open_count(mip_state_tree(sh->main)) + sh->work;
         sh->batch = batch_limits(sh, open, std::max<int64_t>(1, sh->nempty));
@@ -420,7 +419,7 @@ void det_loop(bcworker *wk) {
         sh->dist.assign(size_t(want), nullptr);
         sh->ndist = 0;
         miptree *mt = mip_state_tree(sh->main);
-        const double z = cutoff_of(sh->main);
+        const double z = mip_state_cutoff(sh->main);
         while (sh->ndist < want && !mip_tree_is_empty(mt)) {
           mipnode *nd = nullptr;
           if (int st = mip_tree_select(wk->wenv, sh->main, mt, &nd)) {
@@ -539,7 +538,7 @@ void opp_loop(bcworker *wk) {
     keep_status(&status, sync_cuts(wk));
     follow_incumbent(wk);
     if (has_incumbent(wk->wstate) && wk->wenv->mip->h2114 == 0)
-      mip_nodeslots_prune(wk->wenv, &w.held, wk->wstate, cutoff_of(wk->wstate));
+      mip_nodeslots_prune(wk->wenv, &w.held, wk->wstate, mip_state_cutoff(wk->wstate));
     // The node limit is used up by the batches running: their merges decide
     // the stop; a batch started now would process nodes past the limit (its
     // held nodes wait with the worker).
@@ -999,7 +998,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   // A worker hands its nodes back under the cutoff of its own copy, which
   // the others' last incumbent may have passed: the nodes left are those
   // that can still improve the main incumbent, as in a search on one.
-  if (has_incumbent(main) && env->mip->h2114 == 0) mip_tree_prune(env, tree, main, cutoff_of(main));
+  if (has_incumbent(main) && env->mip->h2114 == 0) mip_tree_prune(env, tree, main, mip_state_cutoff(main));
   for (bcworker &wk : workers) {
     if (is_error(wk.status)) {
       keep_status(&status, wk.status);

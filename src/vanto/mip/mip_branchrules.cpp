@@ -32,7 +32,6 @@ bool has_basis_head(const vntlp *lp) { return prob_has_lp_simplex_soln(lp) && lp
 
 int lp_sense(const vntlp *lp) { return lp->lpdata->objsen < 0 ? -1 : 1; }
 
-double cutoff_of(const mipstate *state) { return state && state->incumbent ? mip_cutoff(state->incumbent) : kInf; }
 
 // Adds the trial iterations to the search's strong-branching counter.
 void count_sb_iterations(mipstate *state, int64_t its) {
@@ -265,7 +264,7 @@ int mipbr_select_strong(vntenv *env, mipstate *state, vntlp *lp, mipsearchctx *c
   out->col = -1;
   if (n == 0) return 0;
   const double z = ctx->node_objval;
-  const double gap = std::min(1e37, cutoff_of(state) - z);
+  const double gap = std::min(1e37, mip_state_cutoff(state) - z);
   const double tol = ctx->lp.epint;
   const int sense = lp_sense(lp);
   const size_t nn = static_cast<size_t>(n);
@@ -405,7 +404,7 @@ int mipbr_select_strong(vntenv *env, mipstate *state, vntlp *lp, mipsearchctx *c
     return 0;
   }
   ctx->sb_lastmark = itmark;
-  const double c = cutoff_of(state);
+  const double c = mip_state_cutoff(state);
   if (mipbr_pick_integral_child(m, cols.data(), vals.data(), dc.data(), uc.data(), dv.data(), uv.data(), z, sense,
                                 out)) {
     out->forced = 1;
@@ -587,7 +586,7 @@ int mipbr_select_pseudocost(vntenv *env, mipstate *state, vntlp *lp, mipsearchct
         if (ind) ctx->nind_infeas = 0;
         return 0;
       }
-      const double c = cutoff_of(state);
+      const double c = mip_state_cutoff(state);
       const int32_t m = int32_t(lcols.size());
       if (!dc.empty() && mipbr_pick_integral_child(m, lcols.data(), lvals.data(), dc.data(), uc.data(), dv.data(),
                                                    uv.data(), z, sense, out)) {

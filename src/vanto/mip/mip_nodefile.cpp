@@ -52,7 +52,6 @@ template <class T> const uint8_t *get(const uint8_t *p, T *v) {
   return p + sizeof *v;
 }
 
-double cutoff_of(const mipstate *s) { return s && s->incumbent ? mip_cutoff(s->incumbent) : kNoKey; }
 
 int64_t round4(int64_t n) { return (n + 3) & ~int64_t{3}; }
 
@@ -581,7 +580,7 @@ int mip_nodefile_read(vntenv *env, mipstate *state, miptree *t, bool bybound) {
       return k_read_failed;
     }
   }
-  const double c = cutoff_of(state);
+  const double c = mip_state_cutoff(state);
   mip_deletenode_fn fn;
   void *h;
   const bool callback = mip_deletenode_callback(env, &fn, &h);

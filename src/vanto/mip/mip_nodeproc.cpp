@@ -89,14 +89,13 @@ int split_open_node(vntenv *env, mipstate *state, vntlp *nodelp, mipsearchctx *c
   return st == 1001 ? 9012 : st;
 }
 
-double cutoff_of(const mipstate *s) { return s->incumbent ? mip_cutoff(s->incumbent) : kNone; }
 double incumbent_obj(const mipstate *s) {
   return s->incumbent && mip_incumbent_exists(s->incumbent) ? mip_incumbent_objective(s->incumbent) : kNone;
 }
 bool has_incumbent(const mipstate *s) { return s->incumbent && mip_incumbent_exists(s->incumbent); }
 // The current node's bound has reached the search's cutoff: nothing below
 // the node beats the incumbent by the gaps' allowance, and it is closed.
-bool node_at_cutoff(const mipstate *s, const mipsearchctx *ctx) { return cutoff_of(s) <= ctx->node_bound; }
+bool node_at_cutoff(const mipstate *s, const mipsearchctx *ctx) { return mip_state_cutoff(s) <= ctx->node_bound; }
 
 // In an opportunistic parallel search the state admits into its own slot of
 // the shared incumbent store. The slot goes to the main record at once, so
@@ -318,7 +317,7 @@ int mip_choose_next_node(vntenv *env, mipworkctx *w, int32_t nmade, int varbranc
   const double hb = state->bestbd ? mip_bestbound_min(state->bestbd) : -kNone;
   const bool tagged = state->incumbent && mip_incumbent_tag(state->incumbent) < 0;
   const double Iv = tagged ? kNone : incumbent_obj(state);
-  const double z = tagged ? kNone : cutoff_of(state);
+  const double z = tagged ? kNone : mip_state_cutoff(state);
   const double gI = Iv - hb;
   const double M = has_incumbent(state) ? gI : z - hb;
   const double t = ctx->bttol;
@@ -659,7 +658,7 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
     if (int ast = mip_incumbent_accept(state->incumbent, env, a, &objout, &accepted, &poolres, &oc)) return ast;
     if (accepted) {
       share_incumbent(env, state, lp, ctx);
-      mip_tree_prune(env, tree, state, cutoff_of(state));
+      mip_tree_prune(env, tree, state, mip_state_cutoff(state));
       mipbr_apply_incumbent_bounds(env, lp, state);
       v->newinc = 1;
       // The heuristics that build on the new incumbent (below the root).
@@ -669,7 +668,7 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
         if (int hst = hh->submip(env, lp, nodelp, node, -1, &hfound, &hobj)) return hst;
         if (hfound) {
           share_incumbent(env, state, lp, ctx);
-          mip_tree_prune(env, tree, state, cutoff_of(state));
+          mip_tree_prune(env, tree, state, mip_state_cutoff(state));
           mipbr_apply_incumbent_bounds(env, lp, state);
         }
       }
@@ -765,7 +764,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     }
     const bool localrows = mip_localrows_in_lp(lp, nodelp) > 0;
     const mipslotsnap snap = w->snaps[h->current];
-    const double cutoff = cutoff_of(state);
+    const double cutoff = mip_state_cutoff(state);
     ctx->node_bound = node->bound;
     ctx->est_multiplier = 0.0;
     // The node's classification, which the settle step reads and updates.
@@ -894,7 +893,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         // Reduced-cost fixing; the fixings keep the LP optimum, the
         // re-solve only restores the solution the bound changes cleared.
         int32_t nfix = 0;
-        if ((st = mipbr_redcost_fix_node(env, nodelp, state, ctype, mip, cutoff_of(state) - z, &nfix))) {
+        if ((st = mipbr_redcost_fix_node(env, nodelp, state, ctype, mip, mip_state_cutoff(state) - z, &nfix))) {
           status = st == 1001 ? 9012 : st;
           break;
         }
@@ -956,7 +955,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           }
           if (hfound) {
             share_incumbent(env, state, lp, ctx);
-            mip_tree_prune(env, tree, state, cutoff_of(state));
+            mip_tree_prune(env, tree, state, mip_state_cutoff(state));
             mipbr_apply_incumbent_bounds(env, lp, state);
             newinc = 1;
             if (node_at_cutoff(state, ctx)) outcome = MIP_OUT_CUTOFF;
@@ -973,7 +972,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         }
         if (hfound) {
           share_incumbent(env, state, lp, ctx);
-          mip_tree_prune(env, tree, state, cutoff_of(state));
+          mip_tree_prune(env, tree, state, mip_state_cutoff(state));
           mipbr_apply_incumbent_bounds(env, lp, state);
           newinc = 1;
           if (node_at_cutoff(state, ctx)) outcome = MIP_OUT_CUTOFF;
@@ -990,7 +989,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         }
         if (found) {
           share_incumbent(env, state, lp, ctx);
-          mip_tree_prune(env, tree, state, cutoff_of(state));
+          mip_tree_prune(env, tree, state, mip_state_cutoff(state));
           mipbr_apply_incumbent_bounds(env, lp, state);
           newinc = 1;
           if (node_at_cutoff(state, ctx)) outcome = MIP_OUT_CUTOFF;
@@ -1006,7 +1005,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       // integral node, a fractional one branches on its own candidates.
       if (outcome == MIP_OUT_FRACTIONAL && ctx->nodelp_resolves != resolves) {
         z = ctx->node_objval;
-        mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff_of(state), 0, &outcome);
+        mip_node_lp_outcome(env, state, nodelp, mip, ctype, mip_state_cutoff(state), 0, &outcome);
         lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
         if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
         if ((status = settle_node(env, w, node, cutoff, &nv))) break;

@@ -139,6 +139,8 @@ void mip_state_set_restart_mark(mipstate *s, int64_t nodes) {
   mip_stats_set_smoothing(s->stats, nodes);
 }
 
+double mip_state_cutoff(const mipstate *s) { return s && s->incumbent ? mip_cutoff(s->incumbent) : 1e75; }
+
 double mip_state_tracked_bound(const mipstate *s, double b) {
   const double inc = s->incumbent && mip_incumbent_exists(s->incumbent) ? mip_incumbent_objective(s->incumbent) : 1e75;
   return std::max(b, std::min(s->runrec.carriedbound, inc));

@@ -354,6 +354,9 @@ void mip_state_set_restart_mark(mipstate *s, int64_t nodes);
 // search carries in from outside its tree (a complete auxiliary root search
 // proves one for the whole problem), never above the incumbent.
 double mip_state_tracked_bound(const mipstate *s, double b);
+// The cutoff the search prunes with: that of the state's incumbent store,
+// 1e75 when the state (or its store) is missing.
+double mip_state_cutoff(const mipstate *s);
 // The node at which a solution found now is reported (VNTgetnodeint): the
 // nodes this search processed before the current one plus those of earlier
 // runs, the figure the node log prints on the line of a new incumbent.
