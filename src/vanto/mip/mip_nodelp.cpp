@@ -246,6 +246,13 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
           g->ADVIND = 0;
           continue;
         }
+        // A node QP the dual QP simplex leaves without a verdict (status
+        // 6) is solved once more by the primal one before the node counts
+        // as unsolved.
+        if (lp->status == VNT_STAT_NUM_BEST && st == 0 && prob_is_qp(lp) && !qcp && m != 1) {
+          m = 1;
+          continue;
+        }
         if (lp->status == 2) {
           if (env->mip->h2088 && g->PREIND != 0 && st == 0) {
             g->PREIND = 0;

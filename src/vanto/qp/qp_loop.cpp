@@ -61,6 +61,16 @@ bool trusted(vntenv *env, const vntlp *kkt) { return env->gen->FASTMIP > 0 && qp
 
 bool is_limit(int code) { return code == 10 || code == 11 || code == 13 || code == 25; }
 
+// A limit met while the basis is factored (the factorization tests the
+// time and the abort) ends the run with that status like one met in the
+// iterations, with no claim on either feasibility: 0 then, else code.
+int factor_limit_to_status(vntlp *kkt, int code) {
+  if (!is_limit(code)) return code;
+  kkt->status = code;
+  kkt->soln->pfeas = kkt->soln->dfeas = 0;
+  return 0;
+}
+
 // Do the working bounds or costs differ from the stored ones?
 bool working_data_moved(const vntlp *kkt) {
   const qpsimplexstate *s = kkt->qpsimplex;
@@ -362,8 +372,8 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
     s->ckiter = sol->itcnt;
     // 8.
     if (perind && r == 0 && !xinterrupted) {
-      r = qp_recompute_basic_solution(env, kkt);
-      if (r == 0) {
+      r = factor_limit_to_status(kkt, qp_recompute_basic_solution(env, kkt));
+      if (r == 0 && kkt->status == 0) {
         if (method == 2)
           qp_perturb_costs(&s->perturb, env, kkt, 2, clock);
         else
@@ -371,10 +381,10 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
       }
     }
   }
-  while (r == 0 && !xinterrupted) {
+  while (r == 0 && !xinterrupted && !is_limit(kkt->status)) {
     // 9.
-    r = qp_recompute_basic_solution(env, kkt);
-    if (r) break;
+    r = factor_limit_to_status(kkt, qp_recompute_basic_solution(env, kkt));
+    if (r || kkt->status) break;
     if (saved.p1137 == 0) g->h1137 = -1;
     qp_progress_start(&s->progress, kkt);
     if (s->pricestate < 1) qp_price_all(kkt, clock);
@@ -416,8 +426,8 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
       if (kkt->factor) kkt->factor->factored = 0;
       // Refined outside the MIP search's node solves (fast end processing
       // keeps their values as solved, as the simplex does).
-      r = qp_recompute_basic_solution(env, kkt, env->gen->FASTMIP == 0);
-      if (r) break;
+      r = factor_limit_to_status(kkt, qp_recompute_basic_solution(env, kkt, env->gen->FASTMIP == 0));
+      if (r || kkt->status != 1) break;
       const double tol = s->pricetol;
       if (s->pendbound > 0 || s->pendcost > 0 || s->phase != 2 || !qp_test_primal_feasible(kkt, clock, tol) ||
           !qp_test_dual_feasible(kkt, clock, tol)) {

@@ -18,6 +18,11 @@ namespace {
 
 constexpr double QUIET_SIZE = 1e-6;
 
+// A working bound or cost at most this far from the stored one when the
+// perturbations come off holds rounding residue, not a shift: it is set
+// back at once instead of waiting for a restoration step.
+constexpr double kResidue = 1e-13;
+
 struct pview {
   const kktlayout *k;
   qpsimplexstate *s;
@@ -191,8 +196,13 @@ void qp_unperturb_bounds(perturbstate *ps, vntenv *env, vntlp *kkt, int mode, de
       s->boundmark[j] = 0;
       if (st == QP_BASIC || st == QP_AT_UPPER) s->wlb[j] = lb[j];
       if (st == QP_BASIC || st == QP_AT_LOWER) s->wub[j] = ub[j];
+      // Rounding residue of a shift taken back goes at once (the caller
+      // recomputes the basic values): the data then equal the stored ones,
+      // which is what ends the removals.
+      if (st == QP_AT_LOWER && std::fabs(s->wlb[j] - lb[j]) <= kResidue) s->wlb[j] = lb[j];
+      if (st == QP_AT_UPPER && std::fabs(s->wub[j] - ub[j]) <= kResidue) s->wub[j] = ub[j];
       fixed_test(j);
-      if ((st == QP_AT_LOWER && s->wlb[j] < lb[j] - 1e-13) || (st == QP_AT_UPPER && s->wub[j] > ub[j] + 1e-13)) {
+      if ((st == QP_AT_LOWER && s->wlb[j] < lb[j] - kResidue) || (st == QP_AT_UPPER && s->wub[j] > ub[j] + kResidue)) {
         s->boundmark[j] = 1;
         ++s->pendbound;
       }
@@ -228,15 +238,15 @@ void qp_unperturb_costs(perturbstate *ps, vntenv *env, vntlp *kkt, int mode, det
     if (!qp_is_reduced_cost(v.k, c)) continue;
     const int row = v.m + (c - v.E);
     const double diff = rhs[row] - s->wrhs[row];
-    if (std::fabs(diff) > 1e-13) s->wrhs[row] = rhs[row], v.sol->xbasic[i] += diff;
+    if (diff != 0.0) s->wrhs[row] = rhs[row], v.sol->xbasic[i] += diff;
   }
   s->pendcost = 0;
   for (int j = 0; j < v.P; ++j) {
     s->costmark[j] = 0;
     if (s->bpos[v.E + j] >= 0) continue;
     const int row = v.m + j;
-    if (std::fabs(rhs[row] - s->wrhs[row]) <= 1e-13) continue;
-    if (s->openpair >= 0) {
+    if (rhs[row] == s->wrhs[row]) continue;
+    if (s->openpair >= 0 || std::fabs(rhs[row] - s->wrhs[row]) <= kResidue) {
       s->wrhs[row] = rhs[row];
     } else {
       s->costmark[j] = 1;

@@ -6,6 +6,18 @@
 // checked against the model evaluated by the test itself. A Q that stays
 // non-convex (a column that is not binary) is still refused with 5002, and
 // the objective's certificate is a direction of negative curvature.
+//
+// MIQPs made from MIPLIB instances by putting the product of the first two
+// columns of every packing row x_1 + ... + x_k <= 1 (or = 1) over binaries
+// into the objective, with weights of both signs: a Q over binaries that is
+// not convex, which the search convexifies. On dsbmip the root QP of the
+// convexified model ended without a verdict (the dual QP simplex kept
+// rounding residue of its removed cost shifts as a perturbation and gave
+// up) and VNTmipopt failed with 3019; on 10teams a limit met while the QP
+// simplex factored its basis came back from a node QP as error 11 (or as
+// the search's status 25). The bounds and incumbents are checked against
+// the model linearised by hand as above, each incumbent's objective
+// evaluated here from its point.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -198,6 +210,149 @@ TEST(MipBinaryNonconvex, NonBinaryColumnStaysRefused) {
       VNTfreeprob(g.env, &lp);
       std::remove(path.c_str());
     }
+}
+
+// ---- products of packing-row binaries on MIPLIB instances ----
+
+const std::string kMiplibDir = std::string(VANTO_TEST_DATA_DIR) + "/miplib/";
+
+struct product {
+  int a, b;
+  double w;
+};
+
+// The products of the instance's packing rows, read through the API.
+std::vector<product> packing_products(VNTENVptr env, VNTLPptr lp) {
+  const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+  std::vector<double> c(static_cast<size_t>(n)), lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+  std::vector<char> ct(static_cast<size_t>(n));
+  VNTgetobj(env, lp, c.data(), 0, n - 1);
+  VNTgetlb(env, lp, lb.data(), 0, n - 1);
+  VNTgetub(env, lp, ub.data(), 0, n - 1);
+  VNTgetctype(env, lp, ct.data(), 0, n - 1);
+  auto binary = [&](int j) { return ct[size_t(j)] == 'B' || (ct[size_t(j)] == 'I' && lb[size_t(j)] == 0 && ub[size_t(j)] == 1); };
+  std::vector<product> out;
+  for (int i = 0; i < m; ++i) {
+    int nz = 0, beg = 0, surplus = 0;
+    VNTgetrows(env, lp, &nz, &beg, nullptr, nullptr, 0, &surplus, i, i);
+    const int cnt = -surplus;
+    if (cnt < 2) continue;
+    std::vector<int> ind(static_cast<size_t>(cnt));
+    std::vector<double> val(static_cast<size_t>(cnt));
+    VNTgetrows(env, lp, &nz, &beg, ind.data(), val.data(), cnt, &surplus, i, i);
+    char s = 0;
+    double r = 0;
+    VNTgetsense(env, lp, &s, i, i);
+    VNTgetrhs(env, lp, &r, i, i);
+    bool packing = (s == 'L' || s == 'E') && r == 1.0;
+    for (int k = 0; k < cnt && packing; ++k) packing = val[size_t(k)] == 1.0 && binary(ind[size_t(k)]);
+    if (!packing) continue;
+    const int a = ind[0], b = ind[1];
+    const double w = (out.size() % 2 ? -1.0 : 1.0) * (1.0 + std::fabs(c[size_t(a)]) + std::fabs(c[size_t(b)]));
+    out.push_back({a, b, w});
+  }
+  return out;
+}
+
+struct pp_outcome {
+  int rc = -1, stat = 0;
+  bool incumbent = false;
+  double obj = 0, bound = 0, evaluated = 0;
+};
+
+// The instance with its products in the objective (linearised: as columns
+// w of cost w, after the instance's), solved by VNTmipopt.
+pp_outcome solve_products(env_guard &g, const std::string &name, bool linearised) {
+  pp_outcome o;
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(g.env, &st, "m");
+  EXPECT_EQ(VNTreadcopyprob(g.env, lp, (kMiplibDir + name + ".mps").c_str(), nullptr), 0);
+  const int n = VNTgetnumcols(g.env, lp);
+  const std::vector<product> p = packing_products(g.env, lp);
+  EXPECT_GT(p.size(), 10u);
+  for (const product &t : p) {
+    if (!linearised) {
+      EXPECT_EQ(VNTchgqpcoef(g.env, lp, t.a, t.b, t.w), 0);
+      continue;
+    }
+    const double lo = 0, up = 1;
+    const int y = VNTgetnumcols(g.env, lp);
+    EXPECT_EQ(VNTnewcols(g.env, lp, 1, &t.w, &lo, &up, nullptr, nullptr), 0);
+    const double rhs[3] = {0, 0, -1};
+    const char sense[3] = {'L', 'L', 'G'};
+    const int beg[3] = {0, 2, 4}, ind[7] = {y, t.a, y, t.b, y, t.a, t.b};
+    const double val[7] = {1, -1, 1, -1, 1, -1, -1};
+    EXPECT_EQ(VNTaddrows(g.env, lp, 0, 3, 7, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  }
+  g.errors.clear();
+  o.rc = VNTmipopt(g.env, lp);
+  o.stat = VNTgetstat(g.env, lp);
+  VNTgetbestobjval(g.env, lp, &o.bound);
+  std::vector<double> x(static_cast<size_t>(VNTgetnumcols(g.env, lp)));
+  o.incumbent = VNTgetobjval(g.env, lp, &o.obj) == 0 && VNTgetx(g.env, lp, x.data(), 0, int(x.size()) - 1) == 0;
+  if (o.incumbent) {
+    std::vector<double> c(static_cast<size_t>(n));
+    VNTgetobj(g.env, lp, c.data(), 0, n - 1);
+    for (int j = 0; j < n; ++j) o.evaluated += c[size_t(j)] * x[size_t(j)];
+    for (const product &t : p) o.evaluated += t.w * std::round(x[size_t(t.a)]) * std::round(x[size_t(t.b)]);
+  }
+  VNTfreeprob(g.env, &lp);
+  return o;
+}
+
+bool is_limit_status(int s) {
+  return s == VNTMIP_NODE_LIM_FEAS || s == VNTMIP_NODE_LIM_INFEAS || s == VNTMIP_TIME_LIM_FEAS ||
+         s == VNTMIP_TIME_LIM_INFEAS || s == VNTMIP_DETTIME_LIM_FEAS || s == VNTMIP_DETTIME_LIM_INFEAS;
+}
+
+// Each model's bound lies below the other's incumbent, whose objective
+// is that of its point.
+void check_pair(const pp_outcome &q, const pp_outcome &l) {
+  const double tol = 1e-6 * (1.0 + std::fabs(l.bound));
+  for (const pp_outcome *o : {&q, &l}) {
+    if (o->incumbent) {
+      EXPECT_NEAR(o->obj, o->evaluated, tol);
+    }
+  }
+  if (l.incumbent) {
+    EXPECT_LE(q.bound, l.obj + tol);
+  }
+  if (q.incumbent) {
+    EXPECT_LE(l.bound, q.obj + tol);
+  }
+}
+
+TEST(PackingProductsMiplib, RootQpOfDsbmipIsSolved) {
+  env_guard g;
+  ASSERT_NE(g.env, nullptr);
+  ASSERT_EQ(VNTsetintparam(g.env, VNT_PARAM_NODELIM, 20), 0);
+  for (int preind : {1, 0}) {
+    SCOPED_TRACE(preind ? "presolve on" : "presolve off");
+    ASSERT_EQ(VNTsetintparam(g.env, VNT_PARAM_PREIND, preind), 0);
+    const pp_outcome q = solve_products(g, "dsbmip", false);
+    EXPECT_EQ(q.rc, 0) << g.errors;
+    EXPECT_TRUE(is_limit_status(q.stat) || q.stat == VNTMIP_OPTIMAL || q.stat == VNTMIP_OPTIMAL_TOL) << q.stat;
+    const pp_outcome l = solve_products(g, "dsbmip", true);
+    ASSERT_EQ(l.rc, 0) << g.errors;
+    check_pair(q, l);
+  }
+}
+
+// Deterministic limits of several sizes end the search in its root and in
+// its nodes (in node QPs, their strong-branching trials, the factorizations
+// of their bases; 12375.45 ticks meets one in a factorization): always with
+// a MIP limit status, never with an error nor a QP status.
+TEST(PackingProductsMiplib, LimitsOf10teamsAreStatuses) {
+  env_guard g;
+  ASSERT_NE(g.env, nullptr);
+  for (double ticks : {2000.0, 5000.0, 12375.45, 20000.0}) {
+    SCOPED_TRACE(ticks);
+    ASSERT_EQ(VNTsetdblparam(g.env, VNT_PARAM_DETTILIM, ticks), 0);
+    const pp_outcome q = solve_products(g, "10teams", false);
+    EXPECT_EQ(q.rc, 0) << g.errors;
+    EXPECT_TRUE(is_limit_status(q.stat) || q.stat == VNTMIP_OPTIMAL || q.stat == VNTMIP_OPTIMAL_TOL) << q.stat;
+    EXPECT_EQ(g.errors.find("Unknown error code"), std::string::npos) << g.errors;
+  }
 }
 
 }  // namespace
