@@ -12,6 +12,7 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "genc/genc_agg.h"
+#include "genc/genc_kinds.h"
 #include "genc/genc_table.h"
 #include "genc/ind_constr.h"
 #include "mip/mip_data.h"
@@ -521,10 +522,18 @@ int genc_linearize_all(vntenv *env, vntlp *lp, double **point, int writer) {
         gcentry &e = t->entries[k];
         const int32_t from = e.linearized_count, to = e.count;
         e.linearized_count = to;
+        // The rows and columns of piecewise-linear constraints wait in the
+        // addition cache and go in a few merges, not one per constraint:
+        // their linearisation reads no row or column that an earlier one
+        // added (a resultant shared by two constraints fails the direction
+        // test before its rows are read).
+        const bool defer = ops == genc_pwl_ops() && to > from;
+        if (defer && (st = prob_cache_defer(lp, true))) break;
         for (int32_t i = from; i < to && !st; ++i) {
           again = true;
           st = ops->linearize(env, lp, t->entries[k].records[i]->data);
         }
+        if (defer) prob_cache_defer(lp, false);
       }
     }
     if (!st) st = prob_complete(env, lp);

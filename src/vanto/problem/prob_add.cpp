@@ -466,7 +466,7 @@ int to_triplets(int32_t nvec, int64_t nnz, const int64_t *beg, const int32_t *in
 // fit, else through the cache (flushed at once when it is full).
 int add_road(vntenv *env, vntlp *lp, const prob_additions &a, bool flush_when_full) {
   addcache *c = lp->lpdata->cache;
-  if ((!c || c->clean) && prob_additions_fit(lp, a)) return prob_apply_additions(env, lp, a, 1);
+  if ((!c || (c->clean && !c->defer)) && prob_additions_fit(lp, a)) return prob_apply_additions(env, lp, a, 1);
   int st = prob_cache_add(env, lp, a);
   if (!st && flush_when_full && prob_cache_is_full(lp->lpdata->cache)) st = prob_complete(env, lp);
   return st;

@@ -293,8 +293,18 @@ void prob_cache_discard(addcache *c) {
   mem_free(&c->nzrow);
   mem_free(&c->nzcol);
   mem_free(&c->nzval);
+  const int32_t defer = c->defer;
   *c = addcache{};
   c->clean = 1;
+  c->defer = defer;
+}
+
+int prob_cache_defer(vntlp *lp, bool on) {
+  if (!on && !lp->lpdata->cache) return 0;
+  addcache *c = cache_get(lp);
+  if (!c) return 1001;
+  c->defer = on ? 1 : 0;
+  return 0;
 }
 
 void prob_cache_free(lpdata *d) {

@@ -15,6 +15,9 @@ struct addcache {
   int32_t startrows;
   int64_t startnz;
   int32_t clean;  // 1 when nothing is pending
+  // 1: additions wait here even when they fit the stored data (kept when
+  // the cache is emptied)
+  int32_t defer;
   // Pending columns.
   int32_t ncols;
   int32_t colcap;
@@ -46,6 +49,13 @@ int prob_cache_add(vntenv *env, vntlp *lp, const prob_additions &a);
 int prob_cache_add_coefs(vntenv *env, vntlp *lp, int64_t n, const int32_t *rows, const int32_t *cols,
                          const double *vals);
 bool prob_cache_is_full(const addcache *c);
+// On: the problem's additions wait in the cache even when they fit the
+// stored data, and are merged in one pass once the cache holds as much as
+// the stored problem, or at the next prob_complete (a caller that adds
+// many small blocks and reads none of them back pays for a few merges,
+// not one per block). Off: they go straight in again when they fit (what
+// is pending stays). 0 or 1001.
+int prob_cache_defer(vntlp *lp, bool on);
 // Empties the cache without applying it.
 void prob_cache_discard(addcache *c);
 void prob_cache_free(lpdata *d);

@@ -302,6 +302,35 @@ TEST_F(GencSolve, PiecewiseLinearCost) {
   EXPECT_NEAR(x[0], 2.0, 1e-6);
 }
 
+// 6000 convex decreasing costs y_j = f(x_j) over binaries, f(0) = 3,
+// f(0.5) = 1.5, f(1) = 1, minimised (and sum x_j <= 6000): x_j = 1,
+// y_j = 1, objective 6000.
+// The linearisation adds its rows and columns in a few merges, not one
+// merge of the whole model per constraint (some 5e8 ticks, beyond the tick
+// limit given here), so the solve ends optimal within the limit.
+TEST_F(GencSolve, ManyPiecewiseLinearCostsAreLinearisedWithinATickLimit) {
+  constexpr int n = 6000;
+  VNTLPptr p = create("many");
+  const std::vector<double> xobj(n, 0.0), xlb(n, 0.0), xub(n, 1.0), yobj(n, 1.0), ylb(n, -I), yub(n, I);
+  const std::string types(size_t(n), 'B');
+  ASSERT_EQ(VNTnewcols(env, p, n, xobj.data(), xlb.data(), xub.data(), types.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTnewcols(env, p, n, yobj.data(), ylb.data(), yub.data(), nullptr, nullptr), 0);
+  const double bx[3] = {0, 0.5, 1}, by[3] = {3, 1.5, 1};
+  for (int j = 0; j < n; ++j) ASSERT_EQ(VNTEaddpwl(env, p, n + j, 3, bx, 3, -3, -1, by, j, nullptr), 0);
+  // sum x_j <= n keeps the model one block.
+  std::vector<int> ind(n);
+  for (int j = 0; j < n; ++j) ind[size_t(j)] = j;
+  const std::vector<double> ones(n, 1.0);
+  const double rhs = n;
+  const char sense = 'L';
+  const int beg = 0;
+  ASSERT_EQ(VNTaddrows(env, p, 0, 1, n, &rhs, &sense, &beg, ind.data(), ones.data(), nullptr, nullptr), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, 200.0), 0);
+  int stat = 0;
+  EXPECT_NEAR(mip_objective(p, &stat), double(n), 1e-6);
+  EXPECT_EQ(stat, VNTMIP_OPTIMAL);
+}
+
 // Concave piecewise-linear costs of six activities that share a capacity
 // and a demand row, stated with VNTEaddpwl and written by hand with
 // binaries (one per piece, weights on the breakpoints): the same optimum,
