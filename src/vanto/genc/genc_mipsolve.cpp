@@ -101,7 +101,9 @@ int indicators_to_rows(vntenv *env, vntlp *lp, bool *infeasible, bool *wide = nu
       lb[j] = std::max(lb[j], plb[j]);
       ub[j] = std::min(ub[j], pub[j]);
     }
-  int st = 0;
+  // The rows wait in the addition cache and go in a few merges: no side
+  // reads a row that an earlier one added.
+  int st = prob_cache_defer(lp, true);
   for (int32_t i = 0; i < n && !st; ++i) {
     ind_view v;
     if (!ind_view_of(lp, i, &v)) continue;
@@ -115,6 +117,8 @@ int indicators_to_rows(vntenv *env, vntlp *lp, bool *infeasible, bool *wide = nu
     if (v.sense == 'L' || v.sense == 'E') st = add_side(env, lp, v, 'L', hi, wide);
     if (!st && (v.sense == 'G' || v.sense == 'E')) st = add_side(env, lp, v, 'G', lo, wide);
   }
+  prob_cache_defer(lp, false);
+  if (!st) st = prob_complete(env, lp);
   return st;
 }
 
