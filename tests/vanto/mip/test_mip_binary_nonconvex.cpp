@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -216,6 +217,8 @@ TEST(MipBinaryNonconvex, NonBinaryColumnStaysRefused) {
 
 const std::string kMiplibDir = std::string(VANTO_TEST_DATA_DIR) + "/miplib/";
 
+bool have_instance(const std::string &name) { return std::filesystem::exists(kMiplibDir + name + ".mps"); }
+
 struct product {
   int a, b;
   double w;
@@ -323,6 +326,7 @@ void check_pair(const pp_outcome &q, const pp_outcome &l) {
 }
 
 TEST(PackingProductsMiplib, RootQpOfDsbmipIsSolved) {
+  if (!have_instance("dsbmip")) GTEST_SKIP() << "missing " << kMiplibDir << "dsbmip.mps";
   env_guard g;
   ASSERT_NE(g.env, nullptr);
   ASSERT_EQ(VNTsetintparam(g.env, VNT_PARAM_NODELIM, 20), 0);
@@ -343,6 +347,7 @@ TEST(PackingProductsMiplib, RootQpOfDsbmipIsSolved) {
 // of their bases; 12375.45 ticks meets one in a factorization): always with
 // a MIP limit status, never with an error nor a QP status.
 TEST(PackingProductsMiplib, LimitsOf10teamsAreStatuses) {
+  if (!have_instance("10teams")) GTEST_SKIP() << "missing " << kMiplibDir << "10teams.mps";
   env_guard g;
   ASSERT_NE(g.env, nullptr);
   for (double ticks : {2000.0, 5000.0, 12375.45, 20000.0}) {
