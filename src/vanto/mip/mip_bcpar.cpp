@@ -1033,6 +1033,9 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   }
   // Clean-up.
   for (bcworker &wk : workers) worker_free(&wk);
+  // The waits for the timed mutexes, taken before the event ring adds its
+  // turn waits to them: those are the workers' sync time.
+  const double lockwait = thr_lock_total_wait(env);
   if (det && sh.ring.events) thr_ring_destroy(&sh.ring, env_clock(env));
   mip_child_envs_free(env);
   ctx->node_stride = savedstride > 0 ? savedstride : 1;
@@ -1043,7 +1046,10 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     mip_bestbound_set(main->bestbd, 0, mip_state_tracked_bound(main, b));
     ctx->node_bound = mip_bestbound_min(main->bestbd);
   }
-  mip_runrecord_add_bc_time(&main->runrec, n, util_time(env) - t0, synctime, 0.0);
+  // The summary shows averages per worker: the workers' sync times and
+  // their waits for the timed mutexes of the shared data, each summed over
+  // the workers, divided by their count.
+  mip_runrecord_add_bc_time(&main->runrec, n, util_time(env) - t0, synctime / n, lockwait / n);
   env->cblock = savedlock;
   pthread_mutex_destroy(&runlock);
   env->mip->MIPDISPLAY = saved_mipdisplay;

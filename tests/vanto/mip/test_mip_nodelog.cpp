@@ -450,19 +450,28 @@ class MipNodeLogMiplib : public MipEnv {
 // The timing summary closes the log from display level 2 on, after the cut
 // summary: the root's time, the branch and cut's (sequential or parallel
 // with its thread count, then the averages of sync and wait), and a total
-// that is their sum.
+// that is their sum. The figures are parts of the run: the total is at
+// most the time VNTmipopt took, and a worker's sync and lock waits are
+// parts of its time in branch and cut, so their averages over the workers
+// are at most the branch and cut's time (the sync figure was the sum over
+// the workers, above that time whenever the workers waited a quarter of it).
 TEST_F(MipNodeLogMiplib, TimingSummaryFollowsTheCutSummary) {
   struct run {
-    int display, threads;
+    int display, threads, mode;
   };
-  for (const run &r : {run{1, 1}, run{2, 1}, run{2, test_threads(4)}}) {
-    SCOPED_TRACE(testing::Message() << "display " << r.display << " threads " << r.threads);
+  const int four = test_threads(4);
+  for (const run &r : {run{1, 1, 0}, run{2, 1, 0}, run{2, four, 1}, run{2, four, -1}}) {
+    SCOPED_TRACE(testing::Message() << "display " << r.display << " threads " << r.threads << " mode " << r.mode);
     std::string skip;
     if (!read("p0201", &skip)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, r.threads), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, r.mode), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, r.display), 0);
     results.clear();
+    double t0 = 0, t1 = 0;
+    ASSERT_EQ(VNTgettime(env, &t0), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTgettime(env, &t1), 0);
     EXPECT_EQ(VNTgetstat(env, lp), 101);
     const std::string log = joined(results);
     const size_t head = log.find("\nRoot node processing (before b&c):\n");
@@ -472,16 +481,25 @@ TEST_F(MipNodeLogMiplib, TimingSummaryFollowsTheCutSummary) {
     }
     ASSERT_NE(head, std::string::npos) << log;
     EXPECT_LT(log.find("cuts applied:"), head);
+    const bool parallel = r.threads > 1;
     const std::string mode =
-        r.threads < 2 ? "Sequential b&c:\n" : "Parallel b&c, " + std::to_string(r.threads) + " threads:\n";
+        parallel ? "Parallel b&c, " + std::to_string(r.threads) + " threads:\n" : "Sequential b&c:\n";
     std::vector<std::string> m;
     const std::string tail = log.substr(head);
     const test_regex summary("Real time += +([0-9.]+)\n" + mode + "  Real time += +([0-9.]+)\n" +
-                             (r.threads < 2 ? std::string() : "  Sync time \\(average\\) += +[0-9.]+\n"
-                                                                "  Wait time \\(average\\) += +[0-9.]+\n") +
+                             (parallel ? "  Sync time \\(average\\) += +([0-9.]+)\n"
+                                         "  Wait time \\(average\\) += +([0-9.]+)\n"
+                                       : std::string()) +
                              " +-------\nTotal \\(root\\+branch&cut\\) = +([0-9.]+) sec\\.\n$");
     ASSERT_TRUE(summary.search(tail, &m)) << tail;
-    EXPECT_NEAR(std::stod(m[1]) + std::stod(m[2]), std::stod(m[3]), 0.011);
+    const double root = std::stod(m[1]), bc = std::stod(m[2]), total = std::stod(m.back());
+    // Each printed figure is rounded to 0.005.
+    EXPECT_NEAR(root + bc, total, 0.011);
+    EXPECT_LE(total, t1 - t0 + 0.006) << tail;
+    if (parallel) {
+      const double sync = std::stod(m[3]), wait = std::stod(m[4]);
+      EXPECT_LE(sync + wait, bc + 0.011) << tail;
+    }
   }
 }
 
