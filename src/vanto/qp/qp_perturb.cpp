@@ -196,11 +196,14 @@ void qp_unperturb_bounds(perturbstate *ps, vntenv *env, vntlp *kkt, int mode, de
       s->boundmark[j] = 0;
       if (st == QP_BASIC || st == QP_AT_UPPER) s->wlb[j] = lb[j];
       if (st == QP_BASIC || st == QP_AT_LOWER) s->wub[j] = ub[j];
-      // Rounding residue of a shift taken back goes at once (the caller
-      // recomputes the basic values): the data then equal the stored ones,
-      // which is what ends the removals.
-      if (st == QP_AT_LOWER && std::fabs(s->wlb[j] - lb[j]) <= kResidue) s->wlb[j] = lb[j];
-      if (st == QP_AT_UPPER && std::fabs(s->wub[j] - ub[j]) <= kResidue) s->wub[j] = ub[j];
+      // The bound a nonbasic column sits at goes back at once (the caller
+      // recomputes the basic values) unless it lies outside the stored one
+      // by more than rounding residue: the restoration step moves a column
+      // only inwards, from a shifted bound to the stored one, so a working
+      // bound inside the stored one would stay and keep the removals from
+      // ending. The data then equal the stored ones or wait for that step.
+      if (st == QP_AT_LOWER && s->wlb[j] >= lb[j] - kResidue) s->wlb[j] = lb[j];
+      if (st == QP_AT_UPPER && s->wub[j] <= ub[j] + kResidue) s->wub[j] = ub[j];
       fixed_test(j);
       if ((st == QP_AT_LOWER && s->wlb[j] < lb[j] - kResidue) || (st == QP_AT_UPPER && s->wub[j] > ub[j] + kResidue)) {
         s->boundmark[j] = 1;
