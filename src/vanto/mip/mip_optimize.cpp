@@ -588,6 +588,10 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     state->runrec.nodebase = mip_road_carried_nodes(lp) + mip_populate_take_carried_nodes(lp);
     state->runrec.iterbase = mip_road_carried_iterations(lp);
     state->runrec.filebase = mip_road_carried_files(lp);
+    if (const miprunrecord *t = mip_road_carried_times(lp)) {
+      mip_runrecord_add_root_time(&state->runrec, t->roottime);
+      if (t->threads != 0) mip_runrecord_add_bc_time(&state->runrec, t->threads, t->bctime, t->avgsync, t->avgwait);
+    }
     // And with the conflicts the earlier pass learnt that reach its columns.
     if (const conflictstore *c = mip_road_carried_conflicts(lp); c && c->ncols == lp->lpdata->ncols) {
       auto *store = static_cast<conflictstore *>(state->conflicts);
@@ -955,6 +959,8 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   if (!s && root && env->mip->h2112 != 0) s = root_final_fixing(env, lp, nodelp, state, ctx);
   // A restart presolves the problem again with what the root learnt.
   if (!s && root && mip_road_restart_wanted(env, lp, state, ctx->nfrac)) {
+    // The pass's root time counts in the summary of the passes after it.
+    mip_runrecord_add_root_time(&state->runrec, util_time(env) - passstart);
     mip_node_done(env, state, &root, 6);
     *mipstat = MIP_RESTART_ROOT;
     return 0;

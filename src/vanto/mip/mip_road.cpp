@@ -181,14 +181,17 @@ struct search_scope {
 // passes carry into its search (in its minimisation form), the number of
 // solutions they found (the node log counts on from it), the nodes they
 // processed (the base of the pass's node numbers), the simplex iterations
-// they ran (the base of its iteration count) and the incumbent files
-// they wrote (the pass's files are numbered on from them).
+// they ran (the base of its iteration count), the incumbent files
+// they wrote (the pass's files are numbered on from them) and their times
+// in the root and in branch and cut (the timing summary counts on from
+// them).
 thread_local const vntlp *t_carried_problem = nullptr;
 thread_local double t_carried_bound = -1e75;
 thread_local int64_t t_carried_solutions = 0;
 thread_local int64_t t_carried_nodes = 0;
 thread_local int64_t t_carried_iterations = 0;
 thread_local int64_t t_carried_files = 0;
+thread_local const miprunrecord *t_carried_times = nullptr;
 
 struct carried_scope {
   tls_set<const vntlp *> problem;
@@ -197,11 +200,12 @@ struct carried_scope {
   tls_set<int64_t> nodes;
   tls_set<int64_t> iterations;
   tls_set<int64_t> files;
+  tls_set<const miprunrecord *> times;
   carried_scope(const vntlp *lp, double b, int64_t n, int64_t nodesbefore = 0, int64_t itsbefore = 0,
-                int64_t filesbefore = 0)
+                int64_t filesbefore = 0, const miprunrecord *timesbefore = nullptr)
       : problem(t_carried_problem, lp), bound(t_carried_bound, b), solutions(t_carried_solutions, n),
         nodes(t_carried_nodes, nodesbefore), iterations(t_carried_iterations, itsbefore),
-        files(t_carried_files, filesbefore) {}
+        files(t_carried_files, filesbefore), times(t_carried_times, timesbefore) {}
 };
 
 // The conflicts a restart carries into the search of the newest reduced
@@ -467,6 +471,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   if (int st = r.h->unpresolve(env, q)) return st == 1117 ? 0 : st;
   const mipstate *rs = red->mip->state;
   const int64_t nodes1 = rs->nodes, its1 = rs->itcnt, made1 = rs->nodescreated;
+  const miprunrecord times1 = rs->runrec;
   const int64_t nodesbefore = mip_state_node_number(rs), itsbefore = mip_state_iteration_count(rs);
   const int64_t filesbefore =
       rs->runrec.filebase + mip_nodelog_files_written(static_cast<const nodeloghandle *>(rs->nodelog));
@@ -547,7 +552,8 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
       // q's incumbent (the first pass's) and starts for the second pass.
       handover_scope hs(q, red2);
       search_scope ss(red2, pass_factor(env, q, t_restart_count));
-      carried_scope cs(red2, to_sense(carried, qsense, red2->lpdata->objsen), found, nodesbefore, itsbefore, filesbefore);
+      carried_scope cs(red2, to_sense(carried, qsense, red2->lpdata->objsen), found, nodesbefore, itsbefore,
+                       filesbefore, &times1);
       if ((st = solve_reduced(env, red2, r.start, r.seq, m))) return st;
     }
     if (*m == MIP_RESTART) {
@@ -580,13 +586,14 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
       const vntlp *red2 = red->presolve->reduced;
       conflicts_scope ccs(red2, carried_store.store);
       carried_scope cs(red2, red2 ? to_sense(carried, qsense, red2->lpdata->objsen) : -1e75, found, nodesbefore,
-                       itsbefore, filesbefore);
+                       itsbefore, filesbefore, &times1);
       st = search_record(r, red, false, m);
     }
     red->status = *m;
     if ((st = mip_search_close(env, red, st, *m, stale))) return st;
   } else {
-    carried_scope cs(red, to_sense(carried, qsense, red->lpdata->objsen), found, nodesbefore, itsbefore, filesbefore);
+    carried_scope cs(red, to_sense(carried, qsense, red->lpdata->objsen), found, nodesbefore, itsbefore, filesbefore,
+                     &times1);
     if ((st = solve_reduced(env, red, r.start, r.seq, m))) return st;
   }
   fold(red);
@@ -760,6 +767,9 @@ int64_t mip_road_carried_iterations(const vntlp *lp) {
   return lp && lp == t_carried_problem ? t_carried_iterations : 0;
 }
 int64_t mip_road_carried_files(const vntlp *lp) { return lp && lp == t_carried_problem ? t_carried_files : 0; }
+const miprunrecord *mip_road_carried_times(const vntlp *lp) {
+  return lp && lp == t_carried_problem ? t_carried_times : nullptr;
+}
 
 const conflictstore *mip_road_carried_conflicts(const vntlp *lp) {
   return lp && lp == t_conflict_problem ? t_conflicts : nullptr;

@@ -13,6 +13,7 @@ struct vntenv;
 struct vntlp;
 struct conflictstore;
 struct mipstate;
+struct miprunrecord;
 struct mipnode;
 struct mipsearchctx;
 
@@ -81,6 +82,9 @@ int64_t mip_road_carried_iterations(const vntlp *lp);
 // The incumbent files the earlier passes wrote (0 as above): the pass's
 // files are numbered on from them.
 int64_t mip_road_carried_files(const vntlp *lp);
+// The timing record of the earlier passes (null as above): the pass's
+// timing summary adds their root and branch-and-cut times to its own.
+const miprunrecord *mip_road_carried_times(const vntlp *lp);
 // The conflicts a restart carries into the search of lp, in lp's columns
 // (null unless lp is the reduced problem of a pass after a restart and
 // the earlier pass left conflicts that reach it).

@@ -454,16 +454,24 @@ class MipNodeLogMiplib : public MipEnv {
 // most the time VNTmipopt took, and a worker's sync and lock waits are
 // parts of its time in branch and cut, so their averages over the workers
 // are at most the branch and cut's time (the sync figure was the sum over
-// the workers, above that time whenever the workers waited a quarter of it).
+// the workers, above that time whenever the workers waited a quarter of
+// it). The total covers the passes before a restart too: mod010 restarts
+// after its root, and its summary showed only the last pass (0.03 s of a
+// 0.17 s run).
 TEST_F(MipNodeLogMiplib, TimingSummaryFollowsTheCutSummary) {
   struct run {
+    const char *name;
     int display, threads, mode;
+    bool restarts;
   };
   const int four = test_threads(4);
-  for (const run &r : {run{1, 1, 0}, run{2, 1, 0}, run{2, four, 1}, run{2, four, -1}}) {
-    SCOPED_TRACE(testing::Message() << "display " << r.display << " threads " << r.threads << " mode " << r.mode);
+  for (const run &r : {run{"p0201", 1, 1, 0, false}, run{"p0201", 2, 1, 0, false}, run{"p0201", 2, four, 1, false},
+                       run{"p0201", 2, four, -1, false}, run{"mod010", 2, 1, 0, true},
+                       run{"mod010", 2, four, 1, true}}) {
+    SCOPED_TRACE(testing::Message() << r.name << " display " << r.display << " threads " << r.threads << " mode "
+                                    << r.mode);
     std::string skip;
-    if (!read("p0201", &skip)) GTEST_SKIP() << skip;
+    if (!read(r.name, &skip)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, r.threads), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, r.mode), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, r.display), 0);
@@ -474,6 +482,7 @@ TEST_F(MipNodeLogMiplib, TimingSummaryFollowsTheCutSummary) {
     ASSERT_EQ(VNTgettime(env, &t1), 0);
     EXPECT_EQ(VNTgetstat(env, lp), 101);
     const std::string log = joined(results);
+    EXPECT_EQ(log.find("Repeating presolve.") != std::string::npos, r.restarts);
     const size_t head = log.find("\nRoot node processing (before b&c):\n");
     if (r.display < 2) {
       EXPECT_EQ(head, std::string::npos) << log;
@@ -493,9 +502,12 @@ TEST_F(MipNodeLogMiplib, TimingSummaryFollowsTheCutSummary) {
                              " +-------\nTotal \\(root\\+branch&cut\\) = +([0-9.]+) sec\\.\n$");
     ASSERT_TRUE(summary.search(tail, &m)) << tail;
     const double root = std::stod(m[1]), bc = std::stod(m[2]), total = std::stod(m.back());
-    // Each printed figure is rounded to 0.005.
+    // Each printed figure is rounded to 0.005; presolve, the represolve
+    // and the end lie outside the root and the branch and cut.
+    const double wall = t1 - t0;
     EXPECT_NEAR(root + bc, total, 0.011);
-    EXPECT_LE(total, t1 - t0 + 0.006) << tail;
+    EXPECT_LE(total, wall + 0.006) << tail;
+    EXPECT_GE(total, 0.5 * wall - 0.006) << tail << "of a run of " << wall << " s";
     if (parallel) {
       const double sync = std::stod(m[3]), wait = std::stod(m[4]);
       EXPECT_LE(sync + wait, bc + 0.011) << tail;
