@@ -11,6 +11,7 @@
 #include "base/env.h"
 #include "base/env_limits.h"
 #include "base/mt/thr.h"
+#include "base/msg.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "cholesky/chol_factor.h"
@@ -90,6 +91,24 @@ void crossover_ratios(const barwork *work, double *colratio, double *upratio, do
   }
 }
 
+// The automatic choice of the homogeneous form starts from the
+// least-squares point; a run from there that ends undecided (status 6) is
+// run once more on a new work record in the constant-start form
+// (VNT_PARAM_BARALG 2), within what is left of the iteration limit. The
+// least-squares start follows the scaled data: on fffff800 with the sense
+// reversed the default scaling leaves every cost at 1 and right-hand sides
+// up to 3e4, so the start takes x near 4.4e3 and z near 2 while the duals
+// of the optimum reach 7e5 unscaled. tau then falls from the first
+// iteration (0.23, 0.13, 0.05, ..., 5e-10 at iteration 24) and the run ends
+// in numerical difficulties after 50 iterations; from x = z = 1 it reaches
+// the optimum in 23. The same run on 80bau3b with the sense reversed (no
+// optimum) ended undecided on two and three threads while its dual point
+// grew to 1e22, and now ends "infeasible or unbounded" as on one and four.
+bool restart_wanted(const vntenv *env, const barwork *work, int status, int64_t its) {
+  return status == 6 && env->bar->BARALG == 0 && work->iterate->hsdmode == 1 && work->view->qdiag == nullptr &&
+         its < env->bar->BARITLIM;
+}
+
 }  // namespace
 
 void bar_scale_point(barwork *work, int inverse, detclock *clock) {
@@ -142,8 +161,35 @@ int bar_ne_optimize(vntenv *env, vntlp *lp, double *x, double *slack, double *dj
       if (status == 0) status = env_check_abort(env);
     }
   }
+  bool looped = false;
   if (status == 0) {
+    looped = true;
     status = bar_pc_loop(env, work, continuing, &res->obj, &res->pfeas, &res->dfeas, &res->itcnt, &res->feasseen);
+    if (!continuing && restart_wanted(env, work, status, res->itcnt)) {
+      barparams *bp = env->bar;
+      const int64_t first = res->itcnt, itlim = bp->BARITLIM;
+      if (bp->BARDISPLAY != 0) msg_print(env->resch, "Barrier restarts from a constant start point.\n");
+      bar_set_range_senses(work, 'R', clock);
+      ranged = false;
+      bar_free_problem_record(lp, clock);
+      work = bar_work_create(env, lp, &st);
+      if (!work) return st ? st : 1001;
+      bar_set_range_senses(work, 'E', clock);
+      ranged = true;
+      bp->BARALG = 2;
+      bp->BARITLIM = itlim - first;
+      status = build_new(env, work);
+      if (status == 0) status = env_check_abort(env);
+      if (status == 0)
+        status = bar_pc_loop(env, work, 0, &res->obj, &res->pfeas, &res->dfeas, &res->itcnt, &res->feasseen);
+      else
+        looped = false;
+      bp->BARALG = 0;
+      bp->BARITLIM = itlim;
+      res->itcnt += first;
+    }
+  }
+  if (looped) {
     if (status == 10)
       keep = true;
     else if ((status == 11 || status == 13 || status == 25) && res->itcnt > 0)

@@ -419,9 +419,18 @@ const method_case k_method_cases[] = {
     {"netlib-infeas", "infc2", 4, 0, 0, -1, false, false, 2},
     {"netlib-infeas", "gosh", 4, 0, 0, -1, false, true, 3},
     {"netlib", "gfrd-pnc", 4, 0, 0, -1, false, true, 4},
-    // On two threads the barrier ends without an answer (status 6) and the
-    // crossover starts from its point.
+    // On two and three threads the barrier ended without an answer
+    // (status 6: y and z grew to 1e22 while tau collapsed) and the
+    // crossover started from its point.
     {"netlib", "80bau3b", 4, 0, 0, 0, false, true, 2},
+    {"netlib", "80bau3b", 4, 0, 0, -1, false, true, 2},
+    {"netlib", "80bau3b", 4, 0, 0, -1, false, true, 3},
+    // Bounded with the sense reversed (maximum 1858776.433): from the
+    // least-squares start of the equilibrated data tau fell from the first
+    // iteration and the barrier ended in numerical difficulties (status 6)
+    // on any thread count.
+    {"netlib", "fffff800", 4, 0, 0, -1, false, true},
+    {"netlib", "fffff800", 4, 0, 0, -1, false, true, 2},
     // Bounded with the sense reversed (maximum 0.8949901868, Clp agrees): a
     // column at a lower bound of 550.205 lost its distance to it to the
     // rounding of the step one iteration before the optimum, and the run
