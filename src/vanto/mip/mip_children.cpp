@@ -173,7 +173,7 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
     mipchild &c = children[k];
     const double b = std::max({parentbound - 1e-6, z, c.bound});
     const bool infeasible = c.bound - z > 1e37;
-    if (b >= cutoff || infeasible) {
+    if (mip_bound_at_cutoff(b, cutoff) || infeasible) {
       mipbrobs o;
       // The change is measured from the node's LP objective.
       mip_branch_observation(pc, infeasible ? MIP_OUT_INFEASIBLE : MIP_OUT_CUTOFF, c.kind, c.branchcol, z, b,

@@ -69,6 +69,12 @@ bool pool_gap_left(const vntenv *env, const mipstate *state, const mipsearchctx 
   return env->mip->h2113 == 1 && state->incumbent && mip_incumbent_pool_gap_bound(state->incumbent) < ctx->node_objval;
 }
 
+// The current node's bound has reached the search's cutoff: nothing below
+// the node beats the incumbent by the gaps' allowance, and it is closed.
+bool node_at_cutoff(const mipstate *s, const mipsearchctx *ctx) {
+  return mip_bound_at_cutoff(ctx->node_bound, mip_state_cutoff(s));
+}
+
 // A node that reaches the branching without a candidate (its LP unsolved,
 // its integral point refused by the incumbent store or left to process
 // further, or a fractional outcome without a fractional column) is split
@@ -81,6 +87,12 @@ bool pool_gap_left(const vntenv *env, const mipstate *state, const mipsearchctx 
 enum class nocand { unsolved, integral };
 int split_open_node(vntenv *env, mipstate *state, vntlp *nodelp, mipsearchctx *ctx, const char *ctype,
                     const sosdata *sos, nocand kind, int nodestatus, int32_t *nch) {
+  // A node without a judged LP whose known bound has reached the cutoff is
+  // closed: its children would be pruned as they are made.
+  if (kind == nocand::unsolved && node_at_cutoff(state, ctx)) {
+    *nch = 0;
+    return 0;
+  }
   int ns = nodestatus;
   int st = mipbr_node_no_candidates(env, state, nodelp, ctx, ctype, sos, 0, &ns, &ctx->children, &ctx->nchildren, nch);
   const bool open = !st && *nch == 0 && ns != MIP_NODE_FINISHED;
@@ -93,9 +105,6 @@ double incumbent_obj(const mipstate *s) {
   return s->incumbent && mip_incumbent_exists(s->incumbent) ? mip_incumbent_objective(s->incumbent) : kNone;
 }
 bool has_incumbent(const mipstate *s) { return s->incumbent && mip_incumbent_exists(s->incumbent); }
-// The current node's bound has reached the search's cutoff: nothing below
-// the node beats the incumbent by the gaps' allowance, and it is closed.
-bool node_at_cutoff(const mipstate *s, const mipsearchctx *ctx) { return mip_state_cutoff(s) <= ctx->node_bound; }
 
 // In an opportunistic parallel search the state admits into its own slot of
 // the shared incumbent store. The slot goes to the main record at once, so
@@ -218,7 +227,7 @@ int mip_node_lp_outcome(vntenv *env, mipstate *state, vntlp *nodelp, mipdata *mi
     *outcome = MIP_OUT_INFEASIBLE;
   } else if (lpstatus == 0 && s == 12) {
     *outcome = MIP_OUT_CUTOFF;
-  } else if (z <= ctx->node_bound) {
+  } else if (mip_bound_at_cutoff(ctx->node_bound, z)) {
     *outcome = MIP_OUT_CUTOFF;
   } else if (state->bestbd && z <= mip_bestbound_min(state->bestbd)) {
     *outcome = MIP_OUT_CUTOFF;
@@ -227,6 +236,11 @@ int mip_node_lp_outcome(vntenv *env, mipstate *state, vntlp *nodelp, mipdata *mi
     mip_collect_fractionals(env, nodelp, ctx, ctype, nullptr, 0, &sum);
     ctx->sum_infeas = sum;
     *outcome = ctx->nfrac > 0 ? MIP_OUT_FRACTIONAL : MIP_OUT_INTEGRAL;
+    // A fractional node whose own LP value reaches the cutoff is closed by
+    // bound rather than branched (every child inherits that value). An
+    // integral point goes on to the incumbent store and the pool, which
+    // judge it themselves.
+    if (*outcome == MIP_OUT_FRACTIONAL && mip_bound_at_cutoff(ctx->node_objval, z)) *outcome = MIP_OUT_CUTOFF;
   } else {
     ctx->nfrac = 1;
     *outcome = MIP_OUT_UNSOLVED;
@@ -289,7 +303,7 @@ int mip_search_stop_test(vntenv *env, mipworkctx *w) {
 void mip_nodeslots_prune(vntenv *env, mipnodeslots *held, mipstate *state, double cutoff) {
   for (int i = 0; i < 6; ++i) {
     mipnode *n = mip_nodeslots_get(held, i);
-    if (n && n->bound >= cutoff) {
+    if (n && mip_bound_at_cutoff(n->bound, cutoff)) {
       n = mip_nodeslots_take(held, i);
       mip_node_done(env, state, &n, 2);
     }
@@ -783,7 +797,8 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     mipbrobs obs;
     bool haveobs = false;
     int propinf = state->globalinfeasible ? 1 : 0;
-    if (!propinf && node->bound < cutoff && env->mip->PRESLVND != -1) {
+    const bool bycutoff = mip_bound_at_cutoff(node->bound, cutoff);
+    if (!propinf && !bycutoff && env->mip->PRESLVND != -1) {
       // Node propagation; e = 0 keeps the parent's cached bounds while a
       // sibling still waits in the held slots.
       const int e = h->current == 0 && mip_nodeslots_get(h, 3) ? 0 : 1;
@@ -794,7 +809,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       }
     }
     // Bounds implied by the node's fixed indicator columns.
-    if (!propinf && node->bound < cutoff)
+    if (!propinf && !bycutoff)
       if (const mipindhooks *ih = mip_ind_hooks(); ih->node_fixings) {
         if ((st = ih->node_fixings(env, lp, nodelp, ctype, ctx->bdchg_a, &ctx->node_fixings_work, &propinf))) {
           status = st == 1001 ? 9012 : st;
@@ -804,13 +819,13 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     // Crossed bounds (an SOS child fixing to zero a member whose lower
     // bound is positive, or a branch against a propagated bound) leave no
     // point; the LP solve may not say so and keep the parent's solution.
-    if (!propinf && node->bound < cutoff) {
+    if (!propinf && !bycutoff) {
       const lpdata *d = nodelp->lpdata;
       int32_t j = 0;
       for (; j < d->ncols && !propinf; ++j) propinf = d->lb[j] - d->ub[j] > 1e-6 * (1.0 + std::fabs(d->ub[j]));
       detclock_charge(clock, uint64_t(j) + 1);
     }
-    if (node->bound >= cutoff) {
+    if (bycutoff) {
       outcome = MIP_OUT_CUTOFF;
     } else if (propinf) {
       // The node's bounds admit no solution: dropped without an LP.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <numeric>
 #include <set>
 #include <string>
 #include <thread>
@@ -1438,6 +1439,85 @@ TEST_P(MipCbMiplibModels, QueriesInBothSpaces) {
       EXPECT_GT(removed, 0);
     }
     VNTfreeprob(env, &model);
+  }
+}
+
+// The search branches only nodes that may hold a better solution: a node
+// whose own LP value has reached the incumbent, or lies within half an
+// objective step of it when every objective term is an integer column with
+// an integral coefficient (their greatest common divisor is the step), is
+// closed by bound, not split into children that all inherit that value and
+// are dropped as they are made. The branch callback sees the node LP's
+// objective beside the incumbent of the moment (minimisations).
+struct BelowIncumbent {
+  double margin = 0;  // half the objective step, 0 without one
+  int calls = 0, above = 0;
+  std::string first;
+};
+
+// The objective step of the model as read: the greatest common divisor of
+// the objective coefficients, or 0 when a continuous column or a fractional
+// coefficient is in the objective.
+double objective_step(VNTENVptr env, VNTLPptr lp) {
+  const int n = VNTgetnumcols(env, lp);
+  std::vector<double> c(static_cast<size_t>(n));
+  std::string t(size_t(n), 'C');
+  if (VNTgetobj(env, lp, c.data(), 0, n - 1) || VNTgetctype(env, lp, t.data(), 0, n - 1)) return 0;
+  long long g = 0;
+  for (int j = 0; j < n; ++j) {
+    const double v = std::fabs(c[size_t(j)]);
+    if (v == 0) continue;
+    if (t[size_t(j)] == 'C' || v != std::floor(v) || v > 1e9) return 0;
+    g = std::gcd(g, static_cast<long long>(v));
+  }
+  return double(g);
+}
+int VNTAPI below_branch(VNTCENVptr e, void *cbdata, int w, void *h, int, int, int, int, const double *, const int *,
+                        const int *, const char *, const int *, int *) {
+  auto *c = static_cast<BelowIncumbent *>(h);
+  c->calls++;
+  int feas = 0;
+  double inc = 0, z = 0;
+  if (VNTgetcallbackinfo(e, cbdata, w, VNT_CALLBACK_INFO_MIP_FEAS, &feas) ||
+      VNTgetcallbackinfo(e, cbdata, w, VNT_CALLBACK_INFO_BEST_INTEGER, &inc) ||
+      VNTgetcallbacknodeobjval(e, cbdata, w, &z)) {
+    if (c->first.empty()) c->first = "a query failed";
+    c->above++;
+  } else if (feas == 1 && z >= inc - c->margin) {
+    if (c->first.empty()) c->first = "node LP " + std::to_string(z) + " at incumbent " + std::to_string(inc);
+    c->above++;
+  }
+  return 0;
+}
+
+TEST_F(MipCbMiplib, BranchedNodesLieBelowTheIncumbent) {
+  struct Case {
+    const char *name;
+    int threads;
+  };
+  const Case cases[] = {{"stein27", 1}, {"pp08aCUTS", 1}, {"dcmulti", 1}, {"stein27", 4}, {"pp08aCUTS", 4}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " threads " << c.threads);
+    if (lp) VNTfreeprob(env, &lp);
+    if (!read(c.name)) GTEST_SKIP() << "MIPLIB data not found: " << c.name;
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, test_threads(c.threads)), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+    BelowIncumbent b;
+    b.margin = 0.5 * objective_step(env, lp);
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, below_branch, &b), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+    // Optimal within the default relative gap, never better than the optimum.
+    const double scale = std::max(1.0, std::fabs(optimum));
+    EXPECT_GE(objval(), optimum - 1e-6 * scale);
+    EXPECT_LE(objval(), optimum + 1e-4 * scale);
+    std::vector<double> x(static_cast<size_t>(VNTgetnumcols(env, lp)));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+    expect_feasible(lp, x.data());
+    EXPECT_GT(b.calls, 0);
+    EXPECT_EQ(b.above, 0) << "of " << b.calls << " branchings; first: " << b.first;
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
   }
 }
 
