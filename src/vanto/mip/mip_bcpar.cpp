@@ -237,7 +237,7 @@ int take_from_main(bcworker *wk, int64_t count) {
   for (int64_t k = 0; k < count && !st && !mip_tree_is_empty(from);) {
     mipnode *nd = nullptr;
     if ((st = mip_tree_select(wk->wenv, sh->main, from, &nd)) || !nd) break;
-    if (nd->bound >= z && sh->env->mip->h2114 == 0) {
+    if (mip_bound_at_cutoff(nd->bound, z) && sh->env->mip->h2114 == 0) {
       mip_node_done(wk->wenv, sh->main, &nd, 2);
       continue;
     }
@@ -427,7 +427,7 @@ void det_loop(bcworker *wk) {
             break;
           }
           if (!nd) break;
-          if (nd->bound >= z && sh->env->mip->h2114 == 0) {
+          if (mip_bound_at_cutoff(nd->bound, z) && sh->env->mip->h2114 == 0) {
             mip_node_done(wk->wenv, sh->main, &nd, 2);
             continue;
           }

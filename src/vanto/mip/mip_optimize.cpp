@@ -1000,7 +1000,7 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   // their bound is still below the incumbent; they hold no better solution.
   if (inc && env->mip->h2112 != 0 && env->mip->h2114 == 0 && !is_error_code(s)) {
     const double c = mip_cutoff(state->incumbent);
-    if (root && root->bound >= c) mip_node_done(env, state, &root, 2);
+    if (root && mip_bound_at_cutoff(root->bound, c)) mip_node_done(env, state, &root, 2);
     if (miptree *t = mip_state_tree(state)) mip_tree_prune(env, t, state, c);
   }
   // A node handed back by a search the gap stopped is open work whether or
@@ -1008,7 +1008,7 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   // at is not packed, and goes) unless the incumbent cuts it off: the search
   // has not closed it, so the status stays 102 and the best bound stays the
   // node's, not the incumbent's.
-  const bool handedback = root && s == 102 && inc && root->bound < mip_cutoff(state->incumbent);
+  const bool handedback = root && s == 102 && inc && !mip_bound_at_cutoff(root->bound, mip_cutoff(state->incumbent));
   // A search whose bound reached its incumbent (through a bound carried in
   // from an earlier pass or from the auxiliary root search too, while
   // nodes of its own were still open) has proven the incumbent optimal:

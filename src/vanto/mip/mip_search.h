@@ -108,11 +108,6 @@ struct indicatorset;
 // when any was added, else null.
 const indicatorset *mip_node_indicator_candidates(vntenv *env, vntlp *lp, vntlp *nodelp, mipsearchctx *ctx);
 
-// The search's cutoff test: a node whose bound (inherited, or its own LP
-// value once solved) reaches the cutoff holds nothing that beats the
-// incumbent by the allowance the cutoff leaves.
-inline bool mip_bound_at_cutoff(double bound, double cutoff) { return bound >= cutoff; }
-
 // The classification of the solved node LP under cutoff z: a node whose
 // bound, or whose LP value when the LP is optimal with a fractional point,
 // reaches z is cut off.

@@ -357,6 +357,10 @@ double mip_state_tracked_bound(const mipstate *s, double b);
 // The cutoff the search prunes with: that of the state's incumbent store,
 // 1e75 when the state (or its store) is missing.
 double mip_state_cutoff(const mipstate *s);
+// The search's cutoff test: a node whose bound (inherited, or its own LP
+// value once solved) reaches the cutoff holds nothing that beats the
+// incumbent by the allowance the cutoff leaves.
+inline bool mip_bound_at_cutoff(double bound, double cutoff) { return bound >= cutoff; }
 // The node at which a solution found now is reported (VNTgetnodeint): the
 // nodes this search processed before the current one plus those of earlier
 // runs, the figure the node log prints on the line of a new incumbent.

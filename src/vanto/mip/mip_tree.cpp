@@ -16,6 +16,7 @@
 #include "mip/mip_nodelog.h"
 #include "mip/mip_nodequeue.h"
 #include "mip/mip_pool.h"
+#include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 
 namespace {
@@ -304,7 +305,7 @@ int mip_tree_pending_flush(vntenv *env, mipstate *state, miptree *t) {
   while (t->npending > 0) {
     const int32_t i = t->npending - 1;
     mipnode *n = t->pending[i];
-    if (n->bound < cutoff || keepall) {
+    if (!mip_bound_at_cutoff(n->bound, cutoff) || keepall) {
       if (int st = mip_tree_insert(env, state, t, &n, t->pendingkeys[i])) return st;
     } else {
       mip_node_done(env, state, &n, 4);
