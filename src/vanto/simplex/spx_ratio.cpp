@@ -284,20 +284,21 @@ int spx_dual_ratio_simple_core(ratiotest *rt, const dual_ratio_in &in, int dir, 
 
 namespace {
 
-// The smallest candidate ratio at which the candidates up to it (by ratio)
-// bring bound-flip weight range x magnitude of at least `need`, a candidate
-// without a finite range counting as infinite weight; RATIO_INF when they
-// never do. Found by repeated partitioning, in expected linear time, of the
-// pairs (ratio, weight) laid out once in the record's scratch, so that the
-// rounds read neither the candidates nor the bounds again.
-double dual_turning_ratio(const ratiotest *rt, const dual_ratio_in &in, double need) {
+// The smallest candidate ratio at which the candidates not passed of ratio
+// above `after`, up to it (by ratio), bring bound-flip weight range x
+// magnitude of at least `need`, a candidate without a finite range counting
+// as infinite weight; RATIO_INF when they never do. Found by repeated
+// partitioning, in expected linear time, of the pairs (ratio, weight) laid
+// out once in the record's scratch, so that the rounds read neither the
+// candidates nor the bounds again.
+double dual_turning_ratio(const ratiotest *rt, const dual_ratio_in &in, double after, double need) {
   struct breakpoint {
     double r, w;
   };
   auto *pt = reinterpret_cast<breakpoint *>(rt->sel);
   int n = 0;
   for (int k = 0; k < rt->ncand; ++k) {
-    if (!(rt->ratio[k] < PASSED)) continue;
+    if (!(rt->ratio[k] > after && rt->ratio[k] < PASSED)) continue;
     const int j = rt->key[k];
     pt[n].r = rt->ratio[k];
     pt[n++].w = has_finite_range(in, j) ? range_of(in, j) * rt->mag[k] : RATIO_INF;
@@ -356,27 +357,48 @@ int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const w
   double bound = c.bound, F = 0, obj = 0, s = slope;
   bool first = true, unbounded = false, pure = false;
   int64_t work = 0;
-  // The candidates whose group was not passed, in candidate order, in the
-  // second half of the list (the flips fill at most the first half): each
-  // group scans only them, and passing a group drops its members. While
-  // flipping, only the candidates up to a ratio `reach` are listed, where
-  // `reach` lies beyond the breakpoint at which the slope would turn
-  // twice over; the rest ("far") join the Harris bounds through their
-  // precomputed minima, and are listed only when a bound passes `reach`.
+  // The first group takes one scan of the candidates. When it is passed,
+  // the candidates not passed are listed in the second half of the list
+  // (the flips fill at most the first half): only those up to a ratio
+  // `reach` beyond the breakpoint at which the slope would turn twice over;
+  // the rest ("far") join the Harris bounds through their minima, and are
+  // listed only when a bound passes `reach`. The next groups scan the list
+  // in candidate order, and passing one drops its members. A walk that
+  // passes more groups sorts the list by ratio instead, with the Harris
+  // bound of each suffix beside it, so that each later group is the next
+  // run of the order and its bound is read, not searched.
   int32_t *act = rt->list + rt->capacity;
-  int nact = 0;
-  const double reach = flipping ? dual_turning_ratio(rt, in, 2 * slope) : RATIO_INF;
+  double *sufh = rt->sel;  // ordered: Harris bound of act[i, nact) and the far candidates
+  int nact = rt->ncand, pos = 0, passed = 0;
+  bool listed = false, ordered = false, all_listed = true;
+  double reach = RATIO_INF;
   harris_pass farh{rt->harristol}, farh_all{rt->harristol};
   const double magfloor = 1e-11 * c.M;
-  for (int k = 0; k < rt->ncand; ++k) {
-    if (rt->ratio[k] <= reach) {
-      act[nact++] = k;
-    } else if (rt->ratio[k] < PASSED) {
-      farh_all.add(rt->ratio[k], rt->mag[k]);
-      if (rt->mag[k] > magfloor) farh.add(rt->ratio[k], rt->mag[k]);
+  const double tol = rt->harristol;
+  double *ratio = rt->ratio;
+  // Lists every candidate not passed, in candidate order.
+  auto list_all = [&]() {
+    nact = pos = 0;
+    for (int k = 0; k < rt->ncand; ++k)
+      if (ratio[k] < PASSED) act[nact++] = k;
+    listed = all_listed = true;
+    reach = RATIO_INF;
+    ordered = false;
+  };
+  // Sorts act[pos, nact) by ratio and fills the suffix bounds.
+  auto order = [&]() {
+    std::sort(act + pos, act + nact,
+              [ratio](int32_t a, int32_t b) { return ratio[a] < ratio[b] || (ratio[a] == ratio[b] && a < b); });
+    harris_pass hp{tol};
+    if (!all_listed) hp = farh;
+    sufh[nact] = hp.bound;
+    for (int i = nact - 1; i >= pos; --i) {
+      const int k = act[i];
+      if (rt->mag[k] > magfloor) hp.add(ratio[k], rt->mag[k]);
+      sufh[i] = hp.bound;
     }
-  }
-  bool all_listed = reach >= RATIO_INF;
+    ordered = true;
+  };
   for (;;) {
     bound = std::max(bound, 0.0);
     if (limit < bound) {
@@ -393,42 +415,52 @@ int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const w
       break;
     }
     if (!all_listed && bound > reach) {
-      nact = 0;
-      for (int k = 0; k < rt->ncand; ++k)
-        if (rt->ratio[k] < PASSED) act[nact++] = k;
-      all_listed = true;
+      const bool was_ordered = ordered;
+      list_all();
+      if (was_ordered) order();
     }
-    // One scan: the group's best score and, when flipping, its members as
-    // flips up to the first one without a finite range.
+    // The group: the candidates of ratio up to the bound, in candidate
+    // order (ties of the score and the flip list as in one scan of the
+    // candidates); its best score and, when flipping, its members as flips
+    // up to the first one without a finite range.
     const int split_before = rt->nlist;
     bool stop = !flipping;
     double sum = 0, bestscore = 0;
     int best = -1;
-    for (int a = 0; a < nact; ++a) {
-      const int k = act[a];
-      if (rt->ratio[k] > bound) continue;
+    auto member = [&](int k) {
       const double sc = score(k);
       if (best < 0 || sc > bestscore) {
         best = k;
         bestscore = sc;
       }
-      if (stop) continue;
+      if (stop) return;
       const int j = rt->key[k];
       if (!has_finite_range(in, j)) {
         stop = true;
-        continue;
+        return;
       }
       rt->list[rt->nlist++] = j;
       sum += range_of(in, j) * rt->mag[k];
+    };
+    int gend = pos;
+    if (ordered) {
+      while (gend < nact && ratio[act[gend]] <= bound) ++gend;
+      std::sort(act + pos, act + gend);
+      for (int a = pos; a < gend; ++a) member(act[a]);
+    } else if (listed) {
+      for (int a = 0; a < nact; ++a)
+        if (ratio[act[a]] <= bound) member(act[a]);
+    } else {
+      for (int k = 0; k < nact; ++k)
+        if (ratio[k] <= bound) member(k);
     }
     work += rt->ncand;
     if (best < 0) {
       rt->nlist = split_before;
       break;
     }
-    const double J = rt->ratio[best];
+    const double J = ratio[best];
     const double objJ = obj + (J - F) * s;
-    const double tol = rt->harristol;
     if (in.shift.shift && (J < -10 * tol || objJ < -10 * tol || objJ < -1e-6)) {
       rt->nlist = split_before;
       int j = rt->key[best];
@@ -439,10 +471,15 @@ int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const w
       }
       const double a = rt->cand_a[best];
       rt->cand_d[best] = want;
-      rt->ratio[best] = dir == 'I' ? want / a : -want / a;
+      ratio[best] = dir == 'I' ? want / a : -want / a;
+      // The bound over every candidate not passed, the tiny ones too; a
+      // sorted list is listed again in candidate order.
+      if (ordered) list_all();
       harris_pass hp{tol};
-      for (int q = 0; q < nact; ++q)
-        if (rt->ratio[act[q]] < PASSED) hp.add(rt->ratio[act[q]], rt->mag[act[q]]);
+      for (int q = 0; q < nact; ++q) {
+        const int k = listed ? act[q] : q;
+        if (ratio[k] < PASSED) hp.add(ratio[k], rt->mag[k]);
+      }
       bound = all_listed ? hp.bound : std::min(hp.bound, farh_all.bound);
       continue;
     }
@@ -462,21 +499,53 @@ int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const w
       fallback = chosen;
     else if (fallback.k < 0 && (fallback2.k < 0 || rt->mag[best] > rt->mag[fallback2.k]))
       fallback2 = chosen;
-    // Pass the group and take the Harris bound of the rest in one scan.
+    first = false;
+    // Pass the group; the next bound is that of the rest.
+    ++passed;
+    if (ordered) {
+      for (int a = pos; a < gend; ++a) ratio[act[a]] = PASSED;
+      pos = gend;
+      bound = sufh[pos];
+      continue;
+    }
+    if (!listed) {
+      // The first group passed: the rest is listed up to `reach`.
+      reach = dual_turning_ratio(rt, in, bound, 2 * s);
+      all_listed = reach >= RATIO_INF;
+      harris_pass hp{tol};
+      nact = 0;
+      for (int k = 0; k < rt->ncand; ++k) {
+        if (ratio[k] <= bound) {
+          ratio[k] = PASSED;
+          continue;
+        }
+        if (!(ratio[k] < PASSED)) continue;
+        if (ratio[k] <= reach) {
+          act[nact++] = k;
+          if (rt->mag[k] > magfloor) hp.add(ratio[k], rt->mag[k]);
+        } else {
+          farh_all.add(ratio[k], rt->mag[k]);
+          if (rt->mag[k] > magfloor) farh.add(ratio[k], rt->mag[k]);
+        }
+      }
+      listed = true;
+      bound = all_listed ? hp.bound : std::min(hp.bound, farh.bound);
+      continue;
+    }
     harris_pass hp{tol};
     int kept = 0;
     for (int a = 0; a < nact; ++a) {
       const int k = act[a];
-      if (rt->ratio[k] <= bound) {
-        rt->ratio[k] = PASSED;
+      if (ratio[k] <= bound) {
+        ratio[k] = PASSED;
         continue;
       }
       act[kept++] = k;
-      if (rt->ratio[k] < PASSED && rt->mag[k] > magfloor) hp.add(rt->ratio[k], rt->mag[k]);
+      if (rt->mag[k] > magfloor) hp.add(ratio[k], rt->mag[k]);
     }
     nact = kept;
     bound = all_listed ? hp.bound : std::min(hp.bound, farh.bound);
-    first = false;
+    if (passed >= 3 && nact > 32) order();
   }
   detclock_charge(clock, uint64_t(work) + 1);
   rt->harris = bound;

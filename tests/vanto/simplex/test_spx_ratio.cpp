@@ -329,14 +329,15 @@ walk_result plain_grouped_walk(const Row &r, double tol, double limit, double sl
 // groups: narrow Harris bounds (many small groups, most candidates far
 // beyond the turning breakpoint) and wide ones (a bound reaching past the
 // breakpoint, so the candidates beyond it take part), with logicals that
-// stop the walk and tiny entries that stay out of the Harris bounds.
+// stop the walk and tiny entries that stay out of the Harris bounds, and
+// rows without logicals, whose walks pass groups until the slope turns.
 TEST(SpxRatio, GroupedWalkOnLongRows) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   int checked = 0;
   for (int trial = 0; trial < 120; ++trial) {
     SCOPED_TRACE(trial);
-    const int ns = 900, n = 1000;
+    const int n = 1000, ns = trial % 4 == 3 ? n : 900;
     Row r(n, ns);
     const double tol = trial % 3 == 0 ? 1e-9 : trial % 3 == 1 ? 0.05 : 0.5;
     r.rt->harristol = tol;
