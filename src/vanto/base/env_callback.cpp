@@ -322,13 +322,19 @@ void env_unlock(env_lockguard *g) {
 // than the profile callback was set.
 int env_clear_callbacks(vntenv *env) {
   mipparams *mip = env->mip;
-  bool any = env->gen->lpcb.func || env->net->netcb.func || mip->mipcb.func;
-  for (const param_cbslot &s : mip->controlcb) any = any || s.func;
+  const bool any = env->gen->lpcb.func || env->net->netcb.func || mip->mipcb.func || env_control_callbacks_set(env);
   env->gen->lpcb = env->gen->profcb = param_cbslot{};
   env->net->netcb = param_cbslot{};
   mip->mipcb = param_cbslot{};
   for (param_cbslot &s : mip->controlcb) s = param_cbslot{};
   return any ? 1 : 0;
+}
+
+bool env_control_callbacks_set(const vntenv *env) {
+  if (!env || !env->mip) return false;
+  for (const param_cbslot &s : env->mip->controlcb)
+    if (s.func) return true;
+  return false;
 }
 
 bool env_progress_reaches_user(const vntenv *env) {

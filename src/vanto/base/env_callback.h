@@ -54,6 +54,9 @@ void env_unlock(env_lockguard *g);
 // scheduling of their threads puts them. Decided by the solve frame of the
 // search (mip_usercb_scope).
 bool env_progress_reaches_user(const vntenv *env);
+// Whether any control callback of the MIP search (branch, node, heuristic,
+// cut, lazy, incumbent, ...) is set.
+bool env_control_callbacks_set(const vntenv *env);
 // Whether the long passes of the search (probing, the separators) pace the
 // progress calls of the MIP and informational callbacks by the tick clock
 // alone rather than also by the time since the last call: in every search

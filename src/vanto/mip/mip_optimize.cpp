@@ -26,6 +26,7 @@
 #include <cmath>
 
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/env_limits.h"
 #include "base/env_optentry.h"
 #include "base/err.h"
@@ -99,6 +100,7 @@ class param_override {
     if (simdisplay_set_) env_->gen->SIMDISPLAY = simdisplay_;
     if (epint_set_) env_->mip->EPINT = epint_;
     if (h1043_set_) env_->gen->h1043 = h1043_;
+    if (mipsearch_set_) env_->mip->MIPSEARCH = 0;
   }
   // The user's EPINT (before the call raised it).
   double saved_epint(const vntenv *env) const { return epint_set_ ? epint_ : env->mip->EPINT; }
@@ -122,13 +124,30 @@ class param_override {
     h1043_set_ = true;
     env_->gen->h1043 = 0;
   }
+  // The automatic search strategy (0) runs as the traditional branch and
+  // cut when control callbacks are set, with a warning unless hidden 2121
+  // is on, and as the dynamic search otherwise; the dynamic search asked
+  // for beside control callbacks is refused with 1805.
+  int search_strategy() {
+    const bool control = env_control_callbacks_set(env_);
+    if (env_->mip->MIPSEARCH == 2 && control) return 1805;
+    if (env_->mip->MIPSEARCH != 0) return 0;
+    mipsearch_set_ = true;
+    if (control && env_->mip->h2121 == 0) {
+      msg_print(env_->warnch, "Warning: Control callbacks may disable some MIP features.\n");
+      env_->mip->MIPSEARCH = 1;
+    } else {
+      env_->mip->MIPSEARCH = 2;
+    }
+    return 0;
+  }
 
  private:
   vntenv *env_;
   double epint_ = 0;
   int32_t simdisplay_ = 0;
   decltype(genparams::h1043) h1043_ = 0;
-  bool epint_set_ = false, simdisplay_set_ = false, h1043_set_ = false;
+  bool epint_set_ = false, simdisplay_set_ = false, h1043_set_ = false, mipsearch_set_ = false;
 };
 
 // The time condition of polishing (POLISHAFTERTIME) works through the
@@ -1102,6 +1121,7 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   param_override guard(env);
   guard.quiet_presolve();
   guard.epint();
+  if (int st = guard.search_strategy()) return st;
   const double start = util_time(env);
   if (mip_check_bounds(env, lp)) {
     lp->status = 103;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/param.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
@@ -39,12 +40,6 @@ constexpr int32_t kBits023 = 1 | 4 | 8;
 constexpr int32_t kBits01 = 1 | 2;
 
 bool has_incumbent(const mipstate *s) { return s->incumbent && mip_incumbent_exists(s->incumbent); }
-
-bool control_callbacks(const vntenv *env) {
-  for (const param_cbslot &c : env->mip->controlcb)
-    if (c.func) return true;
-  return false;
-}
 
 // The first search after a restart without an incumbent tries once per
 // solve a sub-MIP of the search problem with a zero objective and a small
@@ -163,7 +158,7 @@ int mip_restart_check(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx
     return MIP_RESTART;
   }
   if (rr.fpheur == 0 && !inc && !prob_is_qcp(lp) && !(lp->lpdata->sos && lp->lpdata->sos->count > 0) &&
-      !control_callbacks(env) && !mip_search_has_lazy(env, lp)) {
+      !env_control_callbacks_set(env) && !mip_search_has_lazy(env, lp)) {
     rr.fpheur = 1;
     if (int st = feasibility_submip(env, lp, state, ctx)) return st;
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util_timer.h"
@@ -324,11 +325,8 @@ double pass_bound(const mipstate *s) {
 // hidden 2116 does not switch off.
 bool dynamic_search_restartable(const vntenv *env) {
   const mipparams *m = env->mip;
-  if (m->h2116 < 0 || m->MIPSEARCH == 1 || !(env->gen->REDUCE & 1)) return false;
   // Control callbacks make the search the traditional one.
-  for (const param_cbslot &c : m->controlcb)
-    if (c.func) return false;
-  return true;
+  return m->h2116 >= 0 && m->MIPSEARCH != 1 && (env->gen->REDUCE & 1) && !env_control_callbacks_set(env);
 }
 
 // Restarts from the search: the dynamic search on a presolved problem with

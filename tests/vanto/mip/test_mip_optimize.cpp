@@ -720,9 +720,10 @@ std::map<std::string, double> miplib_optima(const std::string &dir) { return opt
 
 class MipOptMiplib : public MipOpt, public ::testing::WithParamInterface<const char *> {
  protected:
-  // Reads the model; false (with the reason in *skip) when the data is
-  // absent.
+  // Reads the model in place of the one held; false (with the reason in
+  // *skip) when the data is absent.
   bool read(std::string *skip, double *opt) {
+    if (lp) VNTfreeprob(env, &lp);
     const std::string dir = vanto_data_dir();
     if (dir.empty()) {
       *skip = "MIPLIB data not found";
@@ -800,7 +801,6 @@ TEST_P(MipOptMiplib, ReachesThePublishedOptimum) {
     SCOPED_TRACE(testing::Message() << "2086 " << disj);
     std::string skip;
     double opt = 0;
-    if (lp) VNTfreeprob(env, &lp);
     if (!read(&skip, &opt)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(VNTsetlongparam(env, 2086, disj), 0);
@@ -816,7 +816,6 @@ TEST_P(MipOptMiplib, EveryBranchingRuleReachesTheOptimum) {
     SCOPED_TRACE(varsel);
     std::string skip;
     double opt = 0;
-    if (lp) VNTfreeprob(env, &lp);
     if (!read(&skip, &opt)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, varsel), 0);
@@ -832,7 +831,6 @@ TEST_P(MipOptMiplib, ReducedCostFixingLevelsKeepTheOptimum) {
     SCOPED_TRACE(level);
     std::string skip;
     double opt = 0;
-    if (lp) VNTfreeprob(env, &lp);
     if (!read(&skip, &opt)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(VNTsetintparam(env, 2091, level), 0);
@@ -858,7 +856,6 @@ TEST_P(MipOptMiplib, BarrierRelaxationsReachTheOptimum) {
     SCOPED_TRACE(c.name);
     std::string skip;
     double opt = 0;
-    if (lp) VNTfreeprob(env, &lp);
     if (!read(&skip, &opt)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_STARTALG, c.startalg), 0);
@@ -876,7 +873,6 @@ TEST_P(MipOptMiplib, FaceWalkSettingsKeepTheOptimum) {
     SCOPED_TRACE(level);
     std::string skip;
     double opt = 0;
-    if (lp) VNTfreeprob(env, &lp);
     if (!read(&skip, &opt)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(VNTsetintparam(env, 2132, level), 0);
@@ -897,7 +893,6 @@ TEST_P(MipOptMiplib, LimitsKeepTheBoundsAroundTheOptimum) {
     SCOPED_TRACE(l.param);
     std::string skip;
     double opt = 0;
-    if (lp) VNTfreeprob(env, &lp);
     if (!read(&skip, &opt)) GTEST_SKIP() << skip;
     if (l.param == VNT_PARAM_NODELIM) {
       ASSERT_EQ(VNTsetlongparam(env, l.param, int64_t(l.value)), 0);
@@ -940,12 +935,66 @@ TEST_P(MipOptMiplib, EveryEarlyTimeLimitIsAStatus) {
     SCOPED_TRACE(t);
     std::string skip;
     double opt = 0;
-    if (lp) VNTfreeprob(env, &lp);
     if (!read(&skip, &opt)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, t), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     const int s = VNTgetstat(env, lp);
     EXPECT_TRUE(s == 101 || s == 102 || s == 107 || s == 108) << s;
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
+int VNTAPI keep_branches(VNTCENVptr, void *, int, void *, int, int, int, int, const double *, const int *,
+                         const int *, const char *, const int *, int *action) {
+  *action = 0;
+  return 0;
+}
+
+// The automatic search strategy beside control callbacks: the traditional
+// branch and cut after a warning (no warning and the dynamic search under
+// hidden 2121), the dynamic search without them; the dynamic search asked
+// for beside a control callback is refused with 1805. Every run that
+// solves reaches the published optimum, and the user's value reads back.
+TEST_P(MipOptMiplib, SearchStrategyBesideControlCallbacks) {
+  struct Case {
+    const char *name;
+    int mipsearch, h2121;
+    bool callback;
+    int status;
+    bool warned;
+    const char *method;  // null: no solve
+  };
+  const Case cases[] = {
+      {"automatic, callback", 0, 0, true, 0, true, "traditional branch-and-cut"},
+      {"automatic, callback, hidden 2121", 0, 1, true, 0, false, "dynamic search"},
+      {"automatic, no callback", 0, 0, false, 0, false, "dynamic search"},
+      {"traditional, callback", 1, 0, true, 0, false, "traditional branch-and-cut"},
+      {"dynamic, callback", 2, 0, true, 1805, false, nullptr},
+      {"dynamic, no callback", 2, 0, false, 0, false, "dynamic search"},
+  };
+  const std::string warning = "Warning: Control callbacks may disable some MIP features.\n";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string skip;
+    double opt = 0;
+    if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPSEARCH, c.mipsearch), 0);
+    ASSERT_EQ(VNTsetintparam(env, 2121, c.h2121), 0);
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, c.callback ? keep_branches : nullptr, nullptr), 0);
+    results.clear();
+    warnings.clear();
+    const int st = VNTmipopt(env, lp);
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+    EXPECT_EQ(st, c.status);
+    EXPECT_EQ(joined(warnings).find(warning) != std::string::npos, c.warned) << joined(warnings);
+    if (c.method) {
+      EXPECT_NE(joined(results).find(std::string("MIP search method: ") + c.method + ".\n"), std::string::npos)
+          << joined(results);
+      ASSERT_NO_FATAL_FAILURE(solve_to_optimum(opt));
+    }
+    VNTINT v = -1;
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_MIPSEARCH, &v), 0);
+    EXPECT_EQ(v, c.mipsearch);
   }
   ASSERT_EQ(VNTsetdefaults(env), 0);
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/env_limits.h"
 #include "base/err.h"
 #include "base/mem.h"
@@ -59,12 +60,7 @@ int thr_count_rule(const thr_count_inputs *in, int use, int *mode) {
 namespace {
 // Whether any control callback of the MIP search is set: the search then
 // runs on one thread unless the thread parameters ask for more.
-int thr_callbacks_set(const vntenv *env) {
-  if (!env || !env->mip) return 0;
-  for (const param_cbslot &s : env->mip->controlcb)
-    if (s.func) return 1;
-  return 0;
-}
+int thr_callbacks_set(const vntenv *env) { return env_control_callbacks_set(env) ? 1 : 0; }
 }  // namespace
 
 thr_count_inputs thr_count_inputs_of(const vntenv *env) {
