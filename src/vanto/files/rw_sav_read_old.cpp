@@ -432,7 +432,9 @@ int rw_sav_read_old(vntenv *env, const char *filename, filemodel *m) {
   if (!filename || !m) return 1004;
   *m = filemodel{};
   savfile s;
-  s.big = 0;
+  // The byte order tried first (VNT_PARAM_REVERSEIND 1: most significant
+  // byte first); the other one when the header fails its checks.
+  s.big = env->gen->REVERSEIND != 0;
   char *head = nullptr;
   header_values h{};
   flags fl;

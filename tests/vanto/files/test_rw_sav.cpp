@@ -896,6 +896,41 @@ TEST(RwSavOldQc, RecordsAfterAnErrorExistEmpty) {
   qcp_free_store(&q);
 }
 
+// A file whose header holds in both byte orders is read in the order that
+// VNT_PARAM_REVERSEIND names first: 65792 columns (the count reads the same
+// both ways), no rows, a maximisation (-1 reads the same too), each column
+// costing 2 in the order the file was written. Read in the other order, the
+// costs are 2 with its octets reversed.
+TEST_F(RwSavTest, OlderLayoutByteOrderTriedFirst) {
+  const int32_t n = 0x00010100;
+  auto file = [&](bool big) {
+    OldSav f{big, ""};
+    f.text("VANTO").text("m").text(nullptr).text(nullptr).text(nullptr).text(nullptr);
+    for (int32_t v : {0, 0, 0, 0, 0, n, 0, 0, -1, n, 0, 0, 0, 0, 0, 0, 0}) f.i32(v);
+    for (double v : {2.0, 0.0, 1.0})  // costs, lower and upper bounds
+      for (int32_t j = 0; j < n; ++j) f.dbl(v);
+    for (int k = 0; k < 2; ++k)  // begins and counts
+      for (int32_t j = 0; j < n; ++j) f.i32(0);
+    return f.out;
+  };
+  OldSav reversed{true, ""};
+  reversed.dbl(2.0);
+  double swapped = 0;
+  std::memcpy(&swapped, reversed.out.data(), sizeof swapped);
+  for (bool big : {false, true})
+    for (int first : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << (big ? "big-endian" : "little-endian") << ", REVERSEIND " << first);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REVERSEIND, first), 0);
+      ASSERT_EQ(read_back(write("both.sav", file(big))), 0) << errors;
+      ASSERT_EQ(VNTgetnumcols(env, back), n);
+      EXPECT_EQ(VNTgetobjsen(env, back), -1);
+      double c = 0;
+      ASSERT_EQ(VNTgetobj(env, back, &c, n - 1, n - 1), 0);
+      EXPECT_EQ(c, big == (first == 1) ? 2.0 : swapped);
+    }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REVERSEIND, 0), 0);
+}
+
 TEST_F(RwSavTest, OlderLayoutInBothByteOrders) {
   for (bool big : {false, true}) {
     SCOPED_TRACE(big ? "big-endian" : "little-endian");
