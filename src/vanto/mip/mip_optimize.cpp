@@ -591,7 +591,10 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
         }
         return st;
       }
-    if ((st = mipbr_find_partition_chains(env, lp, state))) return st;
+    // Chained set-partitioning rows, split by halves when branched on
+    // (hidden 2085 at 0: none).
+    if (env->mip->h2085 == 0) mipbr_partition_free(state);
+    else if ((st = mipbr_find_partition_chains(env, lp, state))) return st;
     if ((st = mipbr_pseudocosts_at_root(env, state, lp))) return st;
     if ((st = mipbr_sos_pseudocosts_at_root(env, state, lp))) return st;
     if ((st = mip_stats_new_run(env, lp, state, lp->lpdata->ncols, lp->lpdata->nrows))) return st;

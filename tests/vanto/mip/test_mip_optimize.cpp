@@ -75,6 +75,61 @@ class MipOpt : public MipEnv {
   }
 };
 
+// The most bounds that one child of a branch changes.
+int VNTAPI widest_child(VNTCENVptr, void *, int, void *handle, int, int, int nodecnt, int bdcnt, const double *,
+                        const int *nodebeg, const int *, const char *, const int *, int *action) {
+  int &widest = *static_cast<int *>(handle);
+  for (int k = 0; k < nodecnt; ++k) widest = std::max(widest, (k + 1 < nodecnt ? nodebeg[k + 1] : bdcnt) - nodebeg[k]);
+  *action = 0;
+  return 0;
+}
+
+// A set-partitioning row of ten binaries x0..x9 whose members meet in pairs
+// in other rows, x_k + x_{k+1} >= y_k (a chain), with y_k + y_{k+1} <= 1 and
+// the y rewarded (LP bound about 2, optimum 1.08): a node that branches on a
+// member splits the chain in halves, each child fixing several members at
+// 0; hidden 2085 at 0 leaves the chain unfound, so every child changes one
+// bound. Both settings reach the enumerated optimum.
+TEST_F(MipOpt, ChainedPartitionRowsSplitUnlessSwitchedOff) {
+  Milp m;
+  const int nx = 10, ny = nx - 1, n = nx + ny;
+  m.objsen = -1;
+  m.obj.assign(size_t(n), 0.0);
+  for (int k = 0; k < ny; ++k) m.obj[size_t(nx + k)] = 1 + 0.01 * k;
+  m.lb.assign(size_t(n), 0.0);
+  m.ub.assign(size_t(n), 1.0);
+  m.types.assign(size_t(n), 'B');
+  std::vector<double> row(size_t(n), 0.0);
+  for (int k = 0; k < nx; ++k) row[size_t(k)] = 1;
+  m.rows.push_back(row), m.sense += 'E', m.rhs.push_back(1);
+  for (int k = 0; k < ny; ++k) {
+    std::vector<double> r(size_t(n), 0.0);
+    r[size_t(k)] = r[size_t(k + 1)] = 1, r[size_t(nx + k)] = -1;
+    m.rows.push_back(r), m.sense += 'G', m.rhs.push_back(0);
+  }
+  for (int k = 0; k + 1 < ny; ++k) {
+    std::vector<double> r(size_t(n), 0.0);
+    r[size_t(nx + k)] = r[size_t(nx + k + 1)] = 1;
+    m.rows.push_back(r), m.sense += 'L', m.rhs.push_back(1);
+  }
+  const double best = brute_force(m);
+  ASSERT_NEAR(best, 1.08, 1e-12);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  for (int chains : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "hidden 2085 " << chains);
+    ASSERT_NO_FATAL_FAILURE(load(m));
+    ASSERT_EQ(VNTsetintparam(env, 2085, chains), 0);
+    int widest = 0;
+    ASSERT_NO_FATAL_FAILURE(solve_to(m, best, widest_child, &widest));
+    ASSERT_GT(widest, 0);
+    EXPECT_EQ(widest > 1, chains == 1) << widest;
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
 // Generated models of every kind solve to the enumerated optimum (or are
 // reported infeasible), and the result queries agree with each other.
 TEST_F(MipOpt, SolvesGeneratedModelsToTheEnumeratedOptimum) {
