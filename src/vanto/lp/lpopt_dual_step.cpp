@@ -63,11 +63,21 @@ double infeasibility(const dualrun &r, int p) {
   return bounded_infeasibility(r.xb[p], r.lbw[j], r.ubw[j], r.feastol);
 }
 
-// The same from the set's copy of the bounds of position p (equal to those
-// of its basic variable while the set is current). Inline, as the next
-// one: both run once per position of the set and of the entering column.
+// The same against the set's copy of the bounds, which holds a bound at or
+// beyond DUAL_INF as an infinity (see load_position_bounds): no value lies
+// beyond one, so the two tests of finiteness fall away.
+[[gnu::always_inline]] inline double copied_infeasibility(double x, double lo, double up, double tol) {
+  const uint64_t below = 0 - uint64_t(x < lo - tol);
+  const uint64_t above = ~below & (0 - uint64_t(x > up + tol));
+  return std::bit_cast<double>((std::bit_cast<uint64_t>(x - lo) & below) |
+                               (std::bit_cast<uint64_t>(x - up) & above));
+}
+
+// The same from the set's copy of the bounds of position p (those of its
+// basic variable while the set is current). Inline, as the next one: both
+// run once per position of the set and of the entering column.
 [[gnu::always_inline]] inline double set_infeasibility(const dualrun &r, int p) {
-  return bounded_infeasibility(r.xb[p], r.infbnd[2 * size_t(p)], r.infbnd[2 * size_t(p) + 1], r.feastol);
+  return copied_infeasibility(r.xb[p], r.infbnd[2 * size_t(p)], r.infbnd[2 * size_t(p) + 1], r.feastol);
 }
 
 // Position p joins or leaves the infeasibility set as its value says. The
@@ -108,13 +118,19 @@ key_form current_key_form(const dualrun &r) {
 }
 
 // The key of member p as the choice forms it (see infkey) from its signed
-// infeasibility delta.
-[[gnu::always_inline]] inline double delta_key(const key_form &f, int p, double delta) {
-  const double v = f.full ? -std::fabs(delta) : -delta * delta;
+// infeasibility delta: -|delta| (full) or -delta^2, over the weight wt[p]
+// (weighted), times the bias weight bias[p] (biased). The loops over the
+// entering column call it with the three as constants.
+[[gnu::always_inline]] inline double form_key(bool full, bool weighted, bool biased, const double *wt,
+                                              const double *bias, int p, double delta) {
+  const double v = full ? -std::fabs(delta) : -delta * delta;
   if (!(v < 0.0)) return HUGE_VAL;
-  double k = f.wt ? v / f.wt[p] : v;
-  if (f.bias) k *= f.bias[p];
+  double k = weighted ? v / wt[p] : v;
+  if (biased) k *= bias[p];
   return k == HUGE_VAL ? std::nan("") : k;
+}
+[[gnu::always_inline]] inline double delta_key(const key_form &f, int p, double delta) {
+  return form_key(f.full, f.wt != nullptr, f.bias != nullptr, f.wt, f.bias, p, delta);
 }
 [[gnu::always_inline]] inline double member_key(const dualrun &r, const key_form &f, int p) {
   return delta_key(f, p, set_infeasibility(r, p));
@@ -123,12 +139,11 @@ key_form current_key_form(const dualrun &r) {
 // The heap form over the set's arrays.
 keyheap32 set_heap(const dualrun &r) { return {r.inflist, r.heapkey, r.infpos, r.ninf, -1}; }
 
-// Heap form: position i (its infeasibility in infdelta) joins, stays with
+// Heap form: position i (signed infeasibility delta) joins, stays with
 // its key formed again, or leaves the heap. A key that is not a number is
 // kept as +inf and the set goes back to the list form at the next choice.
-void heap_settle(dualrun &r, const key_form &f, int i) {
+void heap_settle(dualrun &r, const key_form &f, int i, double delta) {
   keyheap32 h = set_heap(r);
-  const double delta = r.infdelta[i];
   if (delta == 0) {
     if (r.infpos[i] >= 0) spx_keyheap_remove_tb(&h, i, HUGE_VAL);
   } else {
@@ -176,31 +191,75 @@ bool keys_in_form(const dualrun &r, const key_form &f) {
   return f.full == r.key_full && f.wt == r.key_wt && f.bias == r.key_bias && f.wgen == r.key_wgen;
 }
 
-// After a plain step: the keys of the members among the listed positions
-// (the entering column's and the pivot position: those whose values,
-// weights and bias weights the step changed), from the infeasibilities
-// the step's upkeep of the set left in infdelta.
-void refresh_keys(dualrun &r, int count, const int *list) {
-  const key_form f = current_key_form(r);
-  if (r.inf_heap) {
-    for (int k = 0; k < count; ++k) heap_settle(r, f, list[k]);
-    return;
-  }
-  const int *__restrict infpos = r.infpos;
-  const double *__restrict infdelta = r.infdelta;
+// After a plain step, in one pass over the listed positions (the entering
+// column's and the pivot position: those whose values, weights and bias
+// weights the step changed, the basis change done): each one's
+// infeasibility from its new value, its joining or leaving the set and,
+// for a member, its key. A leaving position's slot takes the last member
+// with its key, which is formed again when that member comes up in the
+// list. The list form in one instance per form of the key, so that the
+// pass reads only what that form needs.
+template <bool Full, bool Weighted, bool Biased>
+void settle_list(dualrun &r, const key_form &f, int count, const int *list) {
+  const double *__restrict xb = r.xb;
+  const double *__restrict bnd = r.infbnd;
+  const double *__restrict wt = f.wt;
+  const double *__restrict bias = f.bias;
+  int *__restrict infpos = r.infpos;
+  int *__restrict inflist = r.inflist;
   double *__restrict infkey = r.infkey;
+  const double tol = r.feastol;
+  int ninf = r.ninf;
   for (int k = 0; k < count; ++k) {
     const int i = list[k];
-    const int at = infpos[i];
-    if (at >= 0) infkey[at] = delta_key(f, i, infdelta[i]);
+    const double delta = copied_infeasibility(xb[i], bnd[2 * size_t(i)], bnd[2 * size_t(i) + 1], tol);
+    int at = infpos[i];
+    // One test of whether membership changes, which it seldom does (tests
+    // of the value and of the membership alone would each mispredict).
+    if ((delta != 0) != (at >= 0)) {
+      if (at < 0) {
+        at = ninf;
+        infpos[i] = ninf;
+        inflist[ninf++] = i;
+      } else {
+        const int last = inflist[--ninf];
+        inflist[at] = last;
+        infkey[at] = infkey[ninf];
+        infpos[last] = at;
+        infpos[i] = -1;
+        continue;
+      }
+    }
+    if (at >= 0) infkey[at] = form_key(Full, Weighted, Biased, wt, bias, i, delta);
+  }
+  r.ninf = ninf;
+}
+void settle_positions(dualrun &r, int count, const int *list) {
+  const key_form f = current_key_form(r);
+  if (r.inf_heap) {
+    for (int k = 0; k < count; ++k) heap_settle(r, f, list[k], set_infeasibility(r, list[k]));
+    return;
+  }
+  const int form = (f.full ? 4 : 0) | (f.wt ? 2 : 0) | (f.bias ? 1 : 0);
+  switch (form) {
+    case 0: settle_list<false, false, false>(r, f, count, list); break;
+    case 1: settle_list<false, false, true>(r, f, count, list); break;
+    case 2: settle_list<false, true, false>(r, f, count, list); break;
+    case 3: settle_list<false, true, true>(r, f, count, list); break;
+    case 4: settle_list<true, false, false>(r, f, count, list); break;
+    case 5: settle_list<true, false, true>(r, f, count, list); break;
+    case 6: settle_list<true, true, false>(r, f, count, list); break;
+    default: settle_list<true, true, true>(r, f, count, list); break;
   }
 }
 
-// The set's copy of the bounds of position p from its basic variable.
+// The set's copy of the bounds of position p from its basic variable, a
+// bound at or beyond DUAL_INF (never violated) as an infinity.
 void load_position_bounds(dualrun &r, int p) {
   const int j = r.head[p];
-  r.infbnd[2 * size_t(p)] = r.lbw[j];
-  r.infbnd[2 * size_t(p) + 1] = r.ubw[j];
+  const double lo = r.lbw[j], up = r.ubw[j];
+  r.infbnd[2 * size_t(p)] = lo > -DUAL_INF ? lo : -HUGE_VAL;
+  r.infbnd[2 * size_t(p) + 1] = up < DUAL_INF ? up : HUGE_VAL;
 }
 
 // The infeasibility set from scratch, with its keys. Three passes, none of
@@ -225,7 +284,7 @@ void build_infeasible(dualrun &r) {
     const double *__restrict bnd = r.infbnd;
     const double tol = r.feastol;
     for (int p = 0; p < m; ++p) {
-      infdelta[p] = bounded_infeasibility(xb[p], bnd[2 * size_t(p)], bnd[2 * size_t(p) + 1], tol);
+      infdelta[p] = copied_infeasibility(xb[p], bnd[2 * size_t(p)], bnd[2 * size_t(p) + 1], tol);
     }
   }
   int *__restrict inflist = r.inflist;
@@ -678,7 +737,7 @@ int pivot(dualrun &r, const row_trial &trial) {
       if (keep_set) {
         update_infeasible(r, i);
         if (r.inf_heap) {
-          heap_settle(r, f, i);
+          heap_settle(r, f, i, r.infdelta[i]);
         } else {
           const int at = r.infpos[i];
           if (at >= 0) r.infkey[at] = delta_key(f, i, r.infdelta[i]);
@@ -702,20 +761,29 @@ int pivot(dualrun &r, const row_trial &trial) {
   // moves on from the value the position kept.
   r.dj[leave] = v0 + s * t;
   r.dj[q] = 0;
-  // The basic values move along the entering column; while the
-  // infeasibility set is current each moved position joins or leaves it in
-  // the same pass (the basis change below touches neither the run's values
-  // nor its bounds; p is settled again once its new variable is in).
-  if (keep_set) {
-    for (int k = 0; k < col->count; ++k) {
-      const int i = col->ind[k];
-      r.xb[i] -= theta * col->val[i];
-      update_infeasible(r, i);
-    }
-  } else {
-    for (int k = 0; k < col->count; ++k) {
-      const int i = col->ind[k];
-      r.xb[i] -= theta * col->val[i];
+  // The basic values move along the entering column, and the engine's copy
+  // with them where it is kept (the basis change moves that copy along the
+  // same column; the set's upkeep follows the basis change, which touches
+  // neither the run's values nor its bounds).
+  const bool keep_copy = r.xbs_epoch == r.vepoch;
+  {
+    double *__restrict xb = r.xb;
+    double *__restrict xbs = r.xbs;
+    const int *__restrict ind = col->ind;
+    const double *__restrict cval = col->val;
+    const int n = col->count;
+    if (keep_copy) {
+      for (int k = 0; k < n; ++k) {
+        const int i = ind[k];
+        const double x = xb[i] - theta * cval[i];
+        xb[i] = x;
+        xbs[i] = x;
+      }
+    } else {
+      for (int k = 0; k < n; ++k) {
+        const int i = ind[k];
+        xb[i] -= theta * cval[i];
+      }
     }
   }
   r.xb[p] = xq + theta;
@@ -728,22 +796,17 @@ int pivot(dualrun &r, const row_trial &trial) {
   // the factor update. The basic values above are the run's own (phase 1
   // has its own bounds); the engine's copy goes to scratch.
   dual_clear_tried(r);
-  if (r.xbs_epoch == r.vepoch) {
+  if (keep_copy) {
     // Only the positions the last basis change moved in the copy and those
-    // this step moved differ.
-    // The entering column's positions are copied and listed as the ones
-    // the basis change below moves in one pass.
+    // this step moved differ (the entering column's copied above).
     for (int k = 0; k < r.nxbsdirty; ++k) r.xbs[r.xbsdirty[k]] = r.xb[r.xbsdirty[k]];
-    for (int k = 0; k < col->count; ++k) {
-      const int i = col->ind[k];
-      r.xbs[i] = r.xb[i];
-      r.xbsdirty[k] = i;
-    }
     r.xbs[p] = r.xb[p];
   } else {
     std::memcpy(r.xbs, r.xb, sizeof(double) * size_t(r.m));
-    std::memcpy(r.xbsdirty, col->ind, sizeof(int) * size_t(col->count));
   }
+  // The entering column's positions are listed as the ones the basis
+  // change below moves.
+  std::memcpy(r.xbsdirty, col->ind, sizeof(int) * size_t(col->count));
   // The basis change moves the copy along the entering column and at p.
   r.nxbsdirty = col->count;
   r.xbsdirty[r.nxbsdirty++] = p;
@@ -785,8 +848,7 @@ int pivot(dualrun &r, const row_trial &trial) {
   // The positions whose basic value moved (the entering column's), and p
   // with its new basic variable.
   if (keep_set) {
-    update_infeasible(r, p);
-    refresh_keys(r, r.nxbsdirty, r.xbsdirty);
+    settle_positions(r, r.nxbsdirty, r.xbsdirty);
     r.chg_sum += double(r.nxbsdirty + flipmoved);
     ++r.chg_steps;
   }
