@@ -594,7 +594,7 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
     }
     r.nrow = na;
     alpha.count = na;
-    collected = col.c;
+    collected = col.finish();
   }
   env_charge(r.env, uint64_t(pivrow->count) + 1);
   dual_ratio_in in;

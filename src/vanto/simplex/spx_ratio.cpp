@@ -67,8 +67,9 @@ dual_collected dual_collect(ratiotest *rt, const dual_ratio_in &in, int dir, con
     else
       col.add(j, a, d, true, frees && in.status[j] == VSTAT_FREE);
   }
-  rt->ncand = col.c.ncand;
-  return col.c;
+  const dual_collected &c = col.finish();
+  rt->ncand = c.ncand;
+  return c;
 }
 
 // Collection with the one-time repeat at 1e-10 t when the bound-defining

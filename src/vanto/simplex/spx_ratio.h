@@ -91,16 +91,19 @@ struct dual_collected {
 // above the threshold h. The candidate slot is written for every entry and
 // kept only for a candidate, so that the pass does not branch on the
 // entry's sign; every entry offered must have a slot (at most the
-// record's capacity in all). The ratio is formed for candidates alone: a
-// division the other entries need not wait for.
-struct dual_collector {
+// record's capacity in all). finish() then forms the candidates' ratios,
+// their largest magnitude and the Harris bound in a pass over the
+// candidates alone: neither the entries that are no candidates (about
+// half, in no pattern) nor their divisions hold up either pass.
+class dual_collector {
   int32_t *key;
   double *ratio, *mag, *ca, *cd;
   double h, tol;
   double dirsign;  // +1 for 'I', -1 for 'D'
   bool sorted;
-  bool any = false;
   dual_collected c;
+
+ public:
   dual_collector(ratiotest *rt, int dir, bool sorted_, double h_ = RATIO_ZERO_ENTRY)
       : key(rt->key), ratio(rt->ratio), mag(rt->mag), ca(rt->cand_a), cd(rt->cand_d), h(h_), tol(rt->harristol),
         dirsign(dir == 'I' ? 1.0 : -1.0), sorted(sorted_) {
@@ -117,19 +120,32 @@ struct dual_collector {
     ca[k] = a;
     cd[k] = d;
     c.ncand = k + (take ? 1 : 0);
-    if (!take) return;
-    // The ratio d / a along the direction ('D': -d / a), d / |a| in the
-    // sorted test; the same quotient up to its sign.
-    const double q = d / m;
-    const double r = positive || sorted ? q : -q;
-    ratio[k] = r;
-    c.t = c.t < m ? m : c.t;
-    // Incremental Harris bound: min over the candidates of tol / m + r.
-    if (!any || tol < m * (c.bound - r)) {
-      c.bound = tol / m + r;
-      c.boundmag = m;
-      any = true;
+  }
+  const dual_collected &finish() {
+    const int n = c.ncand;
+    const double *__restrict cm = mag;
+    const double *__restrict a = ca;
+    const double *__restrict d = cd;
+    double *__restrict out = ratio;
+    double t = c.t, bound = c.bound, boundmag = c.boundmag;
+    for (int k = 0; k < n; ++k) {
+      const double m = cm[k];
+      // The ratio d / a along the direction ('D': -d / a), d / |a| in the
+      // sorted test; the same quotient up to its sign.
+      const double q = d[k] / m;
+      const double r = dirsign * a[k] > 0 || sorted ? q : -q;
+      out[k] = r;
+      t = t < m ? m : t;
+      // Incremental Harris bound: min over the candidates of tol / m + r.
+      if (k == 0 || tol < m * (bound - r)) {
+        bound = tol / m + r;
+        boundmag = m;
+      }
     }
+    c.t = t;
+    c.bound = bound;
+    c.boundmag = boundmag;
+    return c;
   }
 };
 

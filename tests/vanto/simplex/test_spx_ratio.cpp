@@ -677,7 +677,7 @@ TEST(SpxRatio, ListedEntriesGiveTheSameTest) {
         dual_collector col(r.rt, cs.dir, (cs.core == sorted) != other);
         for (int q = 0; q < r.w.count; ++q)
           col.add(r.ind[size_t(q)], la[size_t(q)], ld[size_t(q)], true, r.status[size_t(r.ind[size_t(q)])] == 3);
-        const dual_collected c = col.c;
+        const dual_collected c = col.finish();
         r.in.collected = &c;
         same_again(&listed);
         r.in.collected = nullptr;
