@@ -36,7 +36,7 @@
 // generated model) at a point the model's rows accept. The peak memory of
 // the longer searches shows whether the local rows of closed nodes are
 // given back.
-//   mip_bench --sweep [--variant NAME[,NAME]...] [--tilim SECONDS] [--filter NAME[,NAME]...]
+//   mip_bench --sweep [--variant NAME[,NAME]...] [--tilim SECONDS] [--filter NAME[,NAME]...] [--threads N] [--parallelmode M]
 //
 // --sweep: per instance (--filter: exact names) VNTmipopt under a wall-clock
 // limit (default 60 s) on the model as read and on variants of it that must
@@ -47,7 +47,8 @@
 // cut), ind (rows that are big-M constraints on a binary with at least two
 // other terms written as indicator constraints; left out when there are
 // none), start (the optimal point of the base run given as a MIP start;
-// needs base in the same run) and relax (the model solved as an LP first,
+// needs base in the same run), mixed (lazy and cuts at once, on other rows,
+// with that start where base proved one) and relax (the model solved as an LP first,
 // VNTchgprobtype to LP and VNTlpopt, its column types given back), resume
 // and resume1000 (a first call stopped at 50 or 1000 nodes, the checked
 // call going on; det4resume and det4resume1000 the same on four threads,
@@ -66,7 +67,14 @@
 // qprod (packing rows over at most 8 binaries written as
 // sum_{i<j} x_i x_j <= 0), qobj (the product of two columns of each
 // packing row, 0 where the row holds, added to the objective with weights
-// of both signs). A name
+// of both signs), cbq (callbacks on every thread check what they read
+// against the file and the optimum; four deterministic threads; cbqflip
+// the same with the objective negated and the sense flipped) and
+// lazycb (the chosen rows given back by lazy-constraint and user-cut
+// callbacks; four deterministic threads), see cb_audit. --threads N and
+// --parallelmode M (1 deterministic, -1
+// opportunistic, 0 automatic) put every variant on N threads in that mode.
+// A name
 // with "-np" appended (perm-np) runs that variant with PREIND 0; with
 // "-lp", "-mps" or "-sav" appended (ind-lp) the variant is written in that
 // form (VNTwriteprob) and read back before the solve. Every answer is checked as in --solve; a
@@ -270,6 +278,8 @@
 #include <sstream>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <atomic>
 #include <set>
 #include <random>
 #include <string>
@@ -301,6 +311,7 @@
 #include "symm/symm_record.h"
 #include "binpacking_gen.h"
 #include "cb_covers.h"
+#include "cb_userrows.h"
 #include "mcf_design_gen.h"
 #include "mip_check.h"
 #include "optimal_tsv.h"
@@ -2378,14 +2389,19 @@ namespace sweep {
 // starting with the third.
 bool chosen_row(int i) { return i % 5 == 2; }
 
-// Moves the chosen rows into lazy constraints (`lazy`) or adds copies of
-// them as user cuts (the rows stay: user cuts may only cut off what the
-// model excludes anyway). Returns the rows affected, or -status.
-int rows_to_pool(VNTENVptr env, VNTLPptr lp, bool lazy) {
+// Rows given again as user cuts beside the lazy ones in the mixed
+// variant: every fifth row, starting with the fifth.
+bool cut_row(int i) { return i % 5 == 4; }
+
+// Moves the chosen rows (by `chosen`) into lazy constraints (`lazy`) or
+// adds copies of them as user cuts (the rows stay: user cuts may only cut
+// off what the model excludes anyway). Returns the rows affected, or
+// -status.
+int rows_to_pool(VNTENVptr env, VNTLPptr lp, bool lazy, bool (*chosen)(int) = chosen_row) {
   const int m = VNTgetnumrows(env, lp);
   prob_rows all;
   if (int st = prob_rows_read(env, lp, 0, m - 1, all)) return -st;
-  const prob_rows pick = all.subset(chosen_row).one_sided();
+  const prob_rows pick = all.subset(chosen).one_sided();
   if (pick.m == 0) return 0;
   const int st = lazy ? VNTaddlazyconstraints(env, lp, pick.m, int(pick.ind.size()), pick.rhs.data(), pick.sense.data(),
                                               pick.beg.data(), pick.ind.data(), pick.val.data(), nullptr)
@@ -2394,7 +2410,7 @@ int rows_to_pool(VNTENVptr env, VNTLPptr lp, bool lazy) {
   if (st) return -st;
   if (lazy) {
     std::vector<int> del(size_t(m), 0);
-    for (int i = 0; i < m; ++i) del[size_t(i)] = chosen_row(i) ? 1 : 0;
+    for (int i = 0; i < m; ++i) del[size_t(i)] = chosen(i) ? 1 : 0;
     if (int d = VNTdelsetrows(env, lp, del.data())) return -d;
   }
   return pick.m;
@@ -2644,6 +2660,293 @@ int permute(VNTENVptr env, VNTLPptr *lp) {
   return st;
 }
 
+// The callback variants. cbq: control and informational callbacks on every
+// thread of the search read what they may read, in the user's columns
+// (MIPCBREDLP 0), and hold it against the model file (read by the checker)
+// and the published optimum: a node point lies within the node's bounds
+// and the file's, meets the file's rows, and its objective by the file is
+// the node objective; a column said to be integer feasible is integral
+// there; the global bounds lie within the file's; a candidate of the lazy-constraint callback is also
+// integral; the incumbent (read from a control callback and given to the
+// incumbent callback) meets the file and its objective by the file is the
+// one reported (the best-integer value, read at the same call, in
+// deterministic mode: opportunistic workers may replace the incumbent
+// between the two reads); neither it nor the best-integer value beats the
+// optimum, the best remaining bound never passes it, and the waiting
+// nodes of a node callback answer their queries; a heuristic callback hands
+// back the node point rounded, to be checked (the final check catches an
+// infeasible one taken). lazycb:
+// the chosen rows leave the model and come back through a lazy-constraint
+// callback that adds the rows the candidate violates, and a user-cut
+// callback adding the violated ones at fractional nodes, on every thread
+// at once. The first fault found is kept.
+struct cb_audit {
+  const mps_model *model = nullptr;
+  double optimum = NAN;  // in the file's sense (NAN: none known)
+  bool maximize = false, deterministic = false;
+  // cbqflip: the objective negated and the sense flipped, so that a value
+  // v the search reports is 2 k - v in the file's terms (k the objective
+  // constant).
+  bool negated = false;
+  double k = 0;
+  double file(double v) const { return negated ? 2 * k - v : v; }
+  const prob_rows *moved = nullptr;  // lazycb: the rows that left the model
+  VNTLPptr user = nullptr;           // the problem given to VNTmipopt
+  std::mutex mu;
+  std::string fault;
+  std::atomic<long> calls{0}, added{0};
+  std::atomic<int> workers{0};  // the highest thread number seen, plus one
+  void fail(const std::string &what) {
+    std::lock_guard<std::mutex> g(mu);
+    if (fault.empty()) fault = what;
+  }
+  double tol(double v) const { return 1e-6 * (1 + std::fabs(v)); }
+  // Whether an incumbent value v beats the optimum; whether a bound v
+  // passes it.
+  bool beats(double v) const {
+    return !std::isnan(optimum) && (maximize ? v > optimum + tol(optimum) : v < optimum - tol(optimum));
+  }
+  bool passes(double v) const {
+    return !std::isnan(optimum) && std::fabs(v) < 1e20 &&
+           (maximize ? v < optimum - tol(optimum) : v > optimum + tol(optimum));
+  }
+  // The largest violation of a file's row at x relative to 1 + the largest
+  // of its side, its terms and its coefficients (an LP solved on scaled
+  // rows meets f - 500 y <= 0 within 1e-6 of its scaled form: fixnet6
+  // without presolve 2.4e-4 above), or of a bound relative to 1 + |bound|.
+  double violation(const std::vector<double> &x, std::string *where = nullptr) const {
+    double worst = 0;
+    for (size_t i = 0; i < model->rowcoef.size(); ++i) {
+      double a = 0, big = 0;
+      for (const auto &[j, v] : model->rowcoef[i])
+        a += v * x[size_t(j)], big = std::max({big, std::fabs(v), std::fabs(v * x[size_t(j)])});
+      const double lo = model->rlo[i], hi = model->rhi[i];
+      const double side = std::max(std::isfinite(lo) ? std::fabs(lo) : 0.0, std::isfinite(hi) ? std::fabs(hi) : 0.0);
+      const double d = std::max(std::isfinite(lo) ? lo - a : 0.0, std::isfinite(hi) ? a - hi : 0.0);
+      if (d / (1 + std::max(side, big)) > worst && where) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, " (row %s: %.12g in [%.12g, %.12g])", model->rowname[i].c_str(), a, lo, hi);
+        *where = buf;
+      }
+      worst = std::max(worst, d / (1 + std::max(side, big)));
+    }
+    for (size_t j = 0; j < x.size(); ++j)
+      worst = std::max({worst, mps_model::below(x[j], model->lb[j]), mps_model::below(model->ub[j], x[j])});
+    return worst;
+  }
+  // A point of the user's columns against the file: a row or bound
+  // violation beyond `feas`, a fractional integer column beyond `frac`
+  // (negative: not checked); the objective by the file against `obj`.
+  void point(const char *what, int where, const std::vector<double> &x, double feas, double frac, double obj) {
+    char buf[200];
+    std::string row;
+    const double v = violation(x, &row), f = frac >= 0 ? model->fractionality(x.data()) : 0;
+    const double z = model->objective(x.data());
+    if (v > feas || (frac >= 0 && f > frac) || std::fabs(z - obj) > 1e-6 * (1 + std::fabs(obj))) {
+      std::snprintf(buf, sizeof buf, "%s at %d: violation %.3g fractionality %.3g objective %.12g reported %.12g",
+                    what, where, v, f, z, obj);
+      fail(buf + row);
+    }
+  }
+  // The progress values every callback may read.
+  void progress(VNTCENVptr env, void *cbdata, int where) {
+    char buf[160];
+    int feas = 0, me = 0;
+    if (VNTgetcallbackinfo(env, cbdata, where, VNT_CALLBACK_INFO_MY_THREAD_NUM, &me) == 0)
+      for (int w = workers.load(); w < me + 1 && !workers.compare_exchange_weak(w, me + 1);) {
+      }
+    double best = NAN, rem = NAN;
+    VNTgetcallbackinfo(env, cbdata, where, VNT_CALLBACK_INFO_MIP_FEAS, &feas);
+    if (feas && VNTgetcallbackinfo(env, cbdata, where, VNT_CALLBACK_INFO_BEST_INTEGER, &best) == 0 &&
+        beats(best = file(best))) {
+      std::snprintf(buf, sizeof buf, "best integer %.12g at %d beats the optimum", best, where);
+      fail(buf);
+    }
+    if (VNTgetcallbackinfo(env, cbdata, where, VNT_CALLBACK_INFO_BEST_REMAINING, &rem) == 0 &&
+        passes(rem = file(rem))) {
+      std::snprintf(buf, sizeof buf, "best remaining %.12g at %d passes the optimum", rem, where);
+      fail(buf);
+    }
+  }
+  // The incumbent as a control callback reads it.
+  void incumbent(VNTCENVptr env, void *cbdata, int where) {
+    int feas = 0;
+    double best = NAN;
+    const int n = int(model->obj.size());
+    if (VNTgetcallbackinfo(env, cbdata, where, VNT_CALLBACK_INFO_MIP_FEAS, &feas) || !feas || n == 0) return;
+    std::vector<double> x(size_t(n), 0.0);
+    VNTgetcallbackinfo(env, cbdata, where, VNT_CALLBACK_INFO_BEST_INTEGER, &best);
+    if (int st = VNTgetcallbackincumbent(env, cbdata, where, x.data(), 0, n - 1)) {
+      fail("incumbent query failed with " + std::to_string(st));
+      return;
+    }
+    const double z = model->objective(x.data());
+    if (beats(z)) fail("incumbent of objective " + std::to_string(z) + " beats the optimum");
+    point("incumbent", where, x, 1e-5, 1e-5, deterministic ? file(best) : z);
+  }
+  // The node's point, bounds and objective.
+  void node(VNTCENVptr env, void *cbdata, int where, bool candidate) {
+    const int n = int(model->obj.size());
+    if (n == 0) return;
+    std::vector<double> x(static_cast<size_t>(n)), lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+    double z = NAN;
+    int st = VNTgetcallbacknodex(env, cbdata, where, x.data(), 0, n - 1);
+    if (!st) st = VNTgetcallbacknodelb(env, cbdata, where, lb.data(), 0, n - 1);
+    if (!st) st = VNTgetcallbacknodeub(env, cbdata, where, ub.data(), 0, n - 1);
+    if (!st) st = VNTgetcallbacknodeobjval(env, cbdata, where, &z);
+    if (st) {
+      fail("node query at " + std::to_string(where) + " failed with " + std::to_string(st));
+      return;
+    }
+    // Within 1e-5 relative: the node LP meets its bounds within the
+    // feasibility tolerance of its scaled form (vpm2 without presolve:
+    // 299.99964 on a bound of 300).
+    for (int j = 0; j < n; ++j)
+      if (x[size_t(j)] < lb[size_t(j)] - 10 * tol(lb[size_t(j)]) || x[size_t(j)] > ub[size_t(j)] + 10 * tol(ub[size_t(j)])) {
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "node point at %d: column %s = %.12g outside the node's [%.12g, %.12g]", where,
+                      model->colname[size_t(j)].c_str(), x[size_t(j)], lb[size_t(j)], ub[size_t(j)]);
+        fail(buf);
+        break;
+      }
+    point(candidate ? "candidate" : "node point", where, x, 1e-5, candidate ? 1e-5 : -1, file(z));
+    // The integrality the search reports per column, against the point;
+    // the global bounds within the file's; the column types and the
+    // problem of the answer space those of the file.
+    std::vector<int> feas(static_cast<size_t>(n));
+    std::string ctype(static_cast<size_t>(n), '?');
+    VNTCLPptr ans = nullptr;
+    st = VNTgetcallbacklp(env, cbdata, where, &ans);
+    if (!st && VNTgetnumcols(env, ans) != n) {
+      fail("the callback's problem at " + std::to_string(where) + " has " + std::to_string(VNTgetnumcols(env, ans)) +
+           " columns, the file " + std::to_string(n));
+      return;
+    }
+    if (!st) st = VNTgetcallbackctype(env, cbdata, where, ctype.data(), 0, n - 1);
+    for (int j = 0; j < n && !st; ++j)
+      if ((ctype[size_t(j)] != 'C') != (model->integer[size_t(j)] != 0)) {
+        fail("column " + model->colname[size_t(j)] + " of type " + ctype[size_t(j)] + " at " + std::to_string(where));
+        return;
+      }
+    if (!st) st = VNTgetcallbacknodeintfeas(env, cbdata, where, feas.data(), 0, n - 1);
+    if (!st) st = VNTgetcallbackgloballb(env, cbdata, where, lb.data(), 0, n - 1);
+    if (!st) st = VNTgetcallbackglobalub(env, cbdata, where, ub.data(), 0, n - 1);
+    if (st) {
+      fail("node query at " + std::to_string(where) + " failed with " + std::to_string(st));
+      return;
+    }
+    for (int j = 0; j < n; ++j) {
+      const size_t k = size_t(j);
+      const double f = std::fabs(x[k] - std::round(x[k]));
+      const char *bad = feas[k] == 0 && model->integer[k] && f > 1e-5 + 1e-9 ? "integral"
+                        : lb[k] < model->lb[k] - tol(model->lb[k]) || ub[k] > model->ub[k] + tol(model->ub[k])
+                            ? "global bounds"
+                            : nullptr;
+      if (bad) {
+        char buf[240];
+        std::snprintf(buf, sizeof buf, "%s at %d: column %s = %.12g (feasibility %d) global [%.12g, %.12g] file [%.12g, %.12g]",
+                      bad, where, model->colname[k].c_str(), x[k], feas[k], lb[k], ub[k], model->lb[k], model->ub[k]);
+        fail(buf);
+        break;
+      }
+    }
+  }
+};
+
+int VNTAPI audit_info(VNTCENVptr env, void *cbdata, int where, void *handle) {
+  auto *a = static_cast<cb_audit *>(handle);
+  ++a->calls;
+  if (where == VNT_CALLBACK_MIP) a->progress(env, cbdata, where);
+  return 0;
+}
+
+// The user-cut and the lazy-constraint callback: a candidate at 115, a
+// node point at the cut loop (106, 114); an unbounded node LP (116) has no
+// point.
+int VNTAPI audit_rows(VNTCENVptr env, void *cbdata, int where, void *handle, int *useraction) {
+  auto *a = static_cast<cb_audit *>(handle);
+  *useraction = 0;
+  ++a->calls;
+  a->progress(env, cbdata, where);
+  a->incumbent(env, cbdata, where);
+  if (where != VNT_CALLBACK_MIP_CUT_UNBD) a->node(env, cbdata, where, where == VNT_CALLBACK_MIP_CUT_FEAS);
+  return 0;
+}
+
+int VNTAPI audit_incumbent(VNTCENVptr env, void *cbdata, int where, void *handle, double objval, double *x,
+                           int *isfeas, int *useraction) {
+  auto *a = static_cast<cb_audit *>(handle);
+  *isfeas = 1;
+  *useraction = 0;
+  ++a->calls;
+  a->progress(env, cbdata, where);
+  const std::vector<double> p(x, x + a->model->obj.size());
+  const double z = a->file(objval);
+  if (a->beats(z)) a->fail("incumbent callback objective " + std::to_string(z) + " beats the optimum");
+  a->point("incumbent callback point", where, p, 1e-5, 1e-5, z);
+  return 0;
+}
+
+// The node point with its integer columns rounded handed back as a
+// solution to be checked (often infeasible: the search must refuse it),
+// with its objective by the file.
+int VNTAPI audit_heuristic(VNTCENVptr env, void *cbdata, int where, void *handle, double *objval, double *x,
+                           int *checkfeas, int *useraction) {
+  auto *a = static_cast<cb_audit *>(handle);
+  ++a->calls;
+  a->progress(env, cbdata, where);
+  const size_t n = a->model->obj.size();
+  for (size_t j = 0; j < n; ++j)
+    if (a->model->integer[j]) x[j] = std::round(x[j]);
+  *objval = a->file(a->model->objective(x));
+  *checkfeas = 1;
+  *useraction = VNT_CALLBACK_SET;
+  return 0;
+}
+
+int VNTAPI audit_node(VNTCENVptr env, void *cbdata, int where, void *handle, int *nodeindex, int *useraction) {
+  auto *a = static_cast<cb_audit *>(handle);
+  *useraction = 0;
+  ++a->calls;
+  a->progress(env, cbdata, where);
+  // The waiting nodes' parent objectives, read while other workers change
+  // the tree (they may lie below the best remaining bound, which counts
+  // what the children learnt since).
+  int left = 0;
+  double z = NAN;
+  if (VNTgetcallbackinfo(env, cbdata, where, VNT_CALLBACK_INFO_NODES_LEFT, &left)) return 0;
+  for (int k = 0; k < std::min(left, 4); ++k)
+    if (int st = VNTgetcallbacknodeinfo(env, cbdata, where, k, VNT_CALLBACK_INFO_NODE_OBJVAL, &z))
+      a->fail("node info of node " + std::to_string(k) + " of " + std::to_string(left) + " failed with " +
+              std::to_string(st));
+  (void)nodeindex;
+  return 0;
+}
+
+// lazycb: the moved rows the point violates, in the callback's space.
+int VNTAPI moved_rows(VNTCENVptr env, void *cbdata, int where, void *handle, int *useraction) {
+  auto *a = static_cast<cb_audit *>(handle);
+  const prob_rows &r = *a->moved;
+  *useraction = 0;
+  ++a->calls;
+  a->progress(env, cbdata, where);
+  cb_userrows add;
+  std::vector<double> x;
+  if (int st = add.begin(env, cbdata, where, a->user, r.n, x)) {
+    a->fail("node point query at " + std::to_string(where) + " failed with " + std::to_string(st));
+    return 0;
+  }
+  for (int i = 0; i < r.m; ++i)
+    if (!r.holds(i, x.data(), 1e-6)) {
+      const int b = r.beg[size_t(i)];
+      const int st = add.add(r.end(i) - b, r.ind.data() + b, r.val.data() + b, r.rhs[size_t(i)], r.sense[size_t(i)],
+                             VNT_USECUT_FORCE);
+      if (st > 0) a->fail("adding a row at " + std::to_string(where) + " failed with " + std::to_string(st));
+      if (st == 0) ++a->added;
+    }
+  return 0;
+}
+
 struct variant {
   const char *name;
   int threads, mode;  // THREADS and PARALLELMODE (0: leave it)
@@ -2653,11 +2956,13 @@ const variant kVariants[] = {{"base", 1, 0},   {"nopre", 1, 0},  {"perm", 1, 0},
                              {"ind", 1, 0},    {"start", 1, 0},  {"relax", 1, 0},  {"resume", 1, 0},
                              {"resume1000", 1, 0}, {"det4resume", 4, 1}, {"det4resume1000", 4, 1}, {"sos", 1, 0},
                              {"minmax", 1, 0}, {"qrow", 1, 0},    {"abs", 1, 0},    {"pwl", 1, 0},
-                             {"qprod", 1, 0},  {"qobj", 1, 0}};
+                             {"qprod", 1, 0},  {"qobj", 1, 0},   {"cbq", 4, 1},    {"cbqflip", 4, 1}, {"lazycb", 4, 1},
+                             {"mixed", 1, 0}};
 
 }  // namespace sweep
 
-int sweep_all(const std::string &dir, const std::string &names, const std::string &what, double tilim) {
+int sweep_all(const std::string &dir, const std::string &names, const std::string &what, double tilim, int threads,
+              int mode) {
   const double relgap = 1e-4, absgap = 1e-6;
   std::printf("%-14s %-6s %5s %6s %15s %15s %9s %7s  %s\n", "instance", "run", "rows", "stat", "objective", "bound",
               "nodes", "wall", "check");
@@ -2684,7 +2989,10 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
         if (!what.empty() && filter_listed(what, std::string(v.name) + "-" + form)) runs.push_back({&v, false, form});
     }
     for (const auto &[vp, np, form] : runs) {
-      const sweep::variant &v = *vp;
+      // --threads and --parallelmode put every variant on those threads.
+      sweep::variant v = *vp;
+      if (threads > 0) v.threads = threads;
+      if (mode != 2) v.mode = mode;
       const std::string vn = v.name, label = vn + (np ? "-np" : "") + (form.empty() ? "" : "-" + form);
       int st = 0;
       VNTENVptr env = VNTopenVANTO(&st);
@@ -2695,6 +3003,8 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
         return 1;
       }
       std::vector<std::pair<int, int>> params;
+      sweep::cb_audit audit;  // cbq and lazycb
+      prob_rows moved;        // lazycb
       int touched = -1;  // rows moved or rewritten (-1: none of that kind)
       bool negated = false;
       if (vn == "nopre" || np) params.push_back({VNT_PARAM_PREIND, 0});
@@ -2755,8 +3065,47 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
           VNTcloseVANTO(&env);
           continue;
         }
-      } else if (vn == "start") {
-        if (startx.empty()) {
+      } else if (vn == "cbq" || vn == "cbqflip") {
+        if (vn == "cbqflip") {
+          st = sweep::negate_objective(env, lp);
+          negated = audit.negated = true;
+          if (!st) st = VNTgetobjoffset(env, lp, &audit.k);
+        }
+        audit.model = &model;
+        audit.maximize = row.sense == "max";
+        audit.optimum = row.infeasible() ? NAN : row.optimum();
+        audit.deterministic = v.mode == 1 || v.threads == 1;
+        if (!st) st = VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0);
+        if (!st) st = VNTsetinfocallbackfunc(env, sweep::audit_info, &audit);
+        if (!st) st = VNTsetusercutcallbackfunc(env, sweep::audit_rows, &audit);
+        if (!st) st = VNTsetlazyconstraintcallbackfunc(env, sweep::audit_rows, &audit);
+        if (!st) st = VNTsetincumbentcallbackfunc(env, sweep::audit_incumbent, &audit);
+        if (!st) st = VNTsetnodecallbackfunc(env, sweep::audit_node, &audit);
+        if (!st) st = VNTsetheuristiccallbackfunc(env, sweep::audit_heuristic, &audit);
+      } else if (vn == "lazycb") {
+        const int m = VNTgetnumrows(env, lp);
+        prob_rows all;
+        st = prob_rows_read(env, lp, 0, m - 1, all);
+        moved = all.subset(sweep::chosen_row).one_sided();
+        std::vector<int> del(size_t(m), 0);
+        for (int i = 0; i < m; ++i) del[size_t(i)] = sweep::chosen_row(i) ? 1 : 0;
+        if (!st) st = VNTdelsetrows(env, lp, del.data());
+        touched = moved.m;
+        audit.model = &model;
+        audit.maximize = row.sense == "max";
+        audit.optimum = row.infeasible() ? NAN : row.optimum();
+        audit.moved = &moved;
+        audit.user = lp;
+        if (!st) st = VNTsetlazyconstraintcallbackfunc(env, sweep::moved_rows, &audit);
+        if (!st) st = VNTsetusercutcallbackfunc(env, sweep::moved_rows, &audit);
+      } else if (vn == "start" || vn == "mixed") {
+        if (vn == "mixed") {
+          // User cuts first: moving the lazy rows out renumbers the rows.
+          const int cuts = sweep::rows_to_pool(env, lp, false, sweep::cut_row);
+          const int lazy = cuts < 0 ? 0 : sweep::rows_to_pool(env, lp, true);
+          touched = cuts < 0 ? cuts : lazy < 0 ? lazy : cuts + lazy;
+        }
+        if (startx.empty() && vn == "start") {
           std::printf("%-14s %-6s no optimal base point\n", row.name.c_str(), label.c_str());
           VNTfreeprob(env, &lp);
           VNTcloseVANTO(&env);
@@ -2769,7 +3118,8 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
           if (VNTgetcolindex(env, lp, startnames[k].c_str(), &j) == 0) ind.push_back(j), val.push_back(startx[k]);
         }
         const int beg = 0, level = VNT_MIPSTART_CHECKFEAS;
-        st = VNTaddmipstarts(env, lp, 1, int(ind.size()), &beg, ind.data(), val.data(), &level, nullptr);
+        if (!ind.empty())
+          st = VNTaddmipstarts(env, lp, 1, int(ind.size()), &beg, ind.data(), val.data(), &level, nullptr);
       }
       if (!lp || st || touched < -1) {
         std::printf("%-14s %-6s setup failed (status %d, rows %d)\n", row.name.c_str(), label.c_str(), st, touched);
@@ -2812,8 +3162,12 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
       const solve_line s = vanto_solve(env, lp, model, row, tilim, relgap, absgap, params, false, v.threads, v.mode, true,
                                        nullptr, negated, true);
       std::string check = s.wrong.empty() ? "ok" : "WRONG " + s.wrong;
+      if (!audit.fault.empty()) check = (s.wrong.empty() ? "WRONG " : check + "; ") + audit.fault;
+      if (vn == "cbq" || vn == "cbqflip" || vn == "lazycb")
+        check += " (calls " + std::to_string(audit.calls.load()) + " on " + std::to_string(audit.workers.load()) +
+                 " threads, rows added " + std::to_string(audit.added.load()) + ")";
       if (s.wrong.empty() && s.answer == mip_answer::none) check = "ok (no incumbent)";
-      if (!s.wrong.empty()) ++wrong;
+      if (!s.wrong.empty() || !audit.fault.empty()) ++wrong;
       if (touched >= 0)
         std::printf("%-14s %-6s %5d %6s %15.9g %15.9g %9lld %7.2f  %s\n", row.name.c_str(), label.c_str(), touched,
                     s.status.c_str(), s.objective, s.bound, s.nodes, s.wall, check.c_str());
@@ -3529,7 +3883,8 @@ int main(int argc, char **argv) {
        subcuts = false, nodefiles = false, localrows = false, nocuts = false, threadsmode = false, pwl = false,
        sweepmode = false, lpsweep = false, roundtripmode = false;
   std::string variants, methods, tmpdir = "/tmp";
-  int nthreads = 1;
+  int nthreads = 1, pmode = 2;
+  bool nthreads_given = false;
   std::vector<std::pair<int, int>> settings;
   double tilim = 60;
   std::vector<int> offs;
@@ -3591,9 +3946,11 @@ int main(int argc, char **argv) {
     } else if (!std::strcmp(argv[k], "--threads")) {
       // With a count: the solve mode's threads; without: the thread mode.
       if (k + 1 < argc && argv[k + 1][0] >= '0' && argv[k + 1][0] <= '9')
-        nthreads = std::max(1, std::atoi(argv[++k]));
+        nthreads = std::max(1, std::atoi(argv[++k])), nthreads_given = true;
       else
         threadsmode = true;
+    } else if (!std::strcmp(argv[k], "--parallelmode") && k + 1 < argc) {
+      pmode = std::atoi(argv[++k]);
     } else if (!std::strcmp(argv[k], "--nocuts")) {
       nocuts = true;
     } else if (!std::strcmp(argv[k], "--tilim") && k + 1 < argc) {
@@ -3641,7 +3998,7 @@ int main(int argc, char **argv) {
                    "       %s --symmetry [--bins] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --nodefiles [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --pwl [--tilim SECONDS]\n"
-                   "       %s --sweep [--variant NAME[,NAME]...] [--tilim SECONDS] [--filter NAME[,NAME]...]\n"
+                   "       %s --sweep [--variant NAME[,NAME]...] [--tilim SECONDS] [--filter NAME[,NAME]...] [--threads N] [--parallelmode M]\n"
                    "       %s --lpsweep [--method NAME[,NAME]...] [--variant NAME[,NAME]...] [--tilim SECONDS] [--filter NAME[,NAME]...]\n"
                    "       %s --roundtrip [--dir FOLDER] [--tilim SECONDS] [--filter NAME[,NAME]...]\n",
                    argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0],
@@ -3664,7 +4021,7 @@ int main(int argc, char **argv) {
   if (roundtripmode) return roundtrip_all(dir, filter, tmpdir, tilim);
   if (lpsweep) return lp_sweep_all(dir, filter, methods, variants, tilim);
   if (sweepmode && variants == "qp") return qp_sweep_all(dir, filter, tilim);
-  if (sweepmode) return sweep_all(dir, filter, variants, tilim);
+  if (sweepmode) return sweep_all(dir, filter, variants, tilim, nthreads_given ? nthreads : 0, pmode);
   if (symmetry && bins) return bins_all(tilim);
   if (symmetry) return symmetry_all(dir, filter, tilim);
   if (nodefiles) return nodefiles_all(dir, filter, tilim);
