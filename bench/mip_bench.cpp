@@ -69,9 +69,11 @@
 // packing row, 0 where the row holds, added to the objective with weights
 // of both signs), cbq (callbacks on every thread check what they read
 // against the file and the optimum; four deterministic threads; cbqflip
-// the same with the objective negated and the sense flipped) and
+// the same with the objective negated and the sense flipped),
 // lazycb (the chosen rows given back by lazy-constraint and user-cut
-// callbacks; four deterministic threads), see cb_audit. --threads N and
+// callbacks; four deterministic threads) and cbbranch (a branch callback
+// puts its own branching on the most fractional column in place of the
+// search's; four deterministic threads), see cb_audit. --threads N and
 // --parallelmode M (1 deterministic, -1
 // opportunistic, 0 automatic) put every variant on N threads in that mode.
 // A name
@@ -2694,7 +2696,7 @@ struct cb_audit {
   VNTLPptr user = nullptr;           // the problem given to VNTmipopt
   std::mutex mu;
   std::string fault;
-  std::atomic<long> calls{0}, added{0};
+  std::atomic<long> calls{0}, added{0};  // callback calls; rows (lazycb) or branchings (cbbranch) added
   std::atomic<int> workers{0};  // the highest thread number seen, plus one
   void fail(const std::string &what) {
     std::lock_guard<std::mutex> g(mu);
@@ -2923,6 +2925,47 @@ int VNTAPI audit_node(VNTCENVptr env, void *cbdata, int where, void *handle, int
   return 0;
 }
 
+// cbbranch: the children of every branching replaced by the callback's
+// own on the most fractional integer column of the node point (in the
+// working columns), on every thread.
+int VNTAPI own_branching(VNTCENVptr env, void *cbdata, int where, void *handle, int, int, int, int, const double *,
+                         const int *, const int *, const char *, const int *, int *useraction) {
+  auto *a = static_cast<cb_audit *>(handle);
+  *useraction = VNT_CALLBACK_DEFAULT;
+  ++a->calls;
+  a->progress(env, cbdata, where);
+  VNTLPptr nodelp = nullptr;
+  int st = VNTgetcallbacknodelp(env, cbdata, where, &nodelp);
+  const int n = st ? 0 : VNTgetnumcols(env, nodelp);
+  std::vector<double> x(static_cast<size_t>(std::max(n, 1)));
+  std::string ctype(static_cast<size_t>(std::max(n, 1)), 'C');
+  double obj = 0;
+  if (!st && n > 0) st = VNTgetcallbacknodex(env, cbdata, where, x.data(), 0, n - 1);
+  if (!st && n > 0) st = VNTgetcallbackctype(env, cbdata, where, ctype.data(), 0, n - 1);
+  if (!st) st = VNTgetcallbacknodeobjval(env, cbdata, where, &obj);
+  if (st) {
+    a->fail("branch callback query failed with " + std::to_string(st));
+    return 0;
+  }
+  int best = -1;
+  double frac = 1e-5;
+  for (int j = 0; j < n; ++j) {
+    const double f = x[size_t(j)] - std::floor(x[size_t(j)]);
+    if (ctype[size_t(j)] != 'C' && std::min(f, 1 - f) > frac) frac = std::min(f, 1 - f), best = j;
+  }
+  if (best < 0) return 0;
+  const int down = int(std::floor(x[size_t(best)])), up = down + 1;
+  st = VNTbranchcallbackbranchbds(env, cbdata, where, obj, 1, &best, "U", &down, nullptr, nullptr);
+  if (!st) st = VNTbranchcallbackbranchbds(env, cbdata, where, obj, 1, &best, "L", &up, nullptr, nullptr);
+  if (st) {
+    a->fail("branching of the callback failed with " + std::to_string(st));
+    return 0;
+  }
+  ++a->added;
+  *useraction = VNT_CALLBACK_SET;
+  return 0;
+}
+
 // lazycb: the moved rows the point violates, in the callback's space.
 int VNTAPI moved_rows(VNTCENVptr env, void *cbdata, int where, void *handle, int *useraction) {
   auto *a = static_cast<cb_audit *>(handle);
@@ -2956,7 +2999,7 @@ const variant kVariants[] = {{"base", 1, 0},   {"nopre", 1, 0},  {"perm", 1, 0},
                              {"ind", 1, 0},    {"start", 1, 0},  {"relax", 1, 0},  {"resume", 1, 0},
                              {"resume1000", 1, 0}, {"det4resume", 4, 1}, {"det4resume1000", 4, 1}, {"sos", 1, 0},
                              {"minmax", 1, 0}, {"qrow", 1, 0},    {"abs", 1, 0},    {"pwl", 1, 0},
-                             {"qprod", 1, 0},  {"qobj", 1, 0},   {"cbq", 4, 1},    {"cbqflip", 4, 1}, {"lazycb", 4, 1},
+                             {"qprod", 1, 0},  {"qobj", 1, 0},   {"cbq", 4, 1},    {"cbqflip", 4, 1}, {"lazycb", 4, 1}, {"cbbranch", 4, 1},
                              {"mixed", 1, 0}};
 
 }  // namespace sweep
@@ -3082,6 +3125,11 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
         if (!st) st = VNTsetincumbentcallbackfunc(env, sweep::audit_incumbent, &audit);
         if (!st) st = VNTsetnodecallbackfunc(env, sweep::audit_node, &audit);
         if (!st) st = VNTsetheuristiccallbackfunc(env, sweep::audit_heuristic, &audit);
+      } else if (vn == "cbbranch") {
+        audit.model = &model;
+        audit.maximize = row.sense == "max";
+        audit.optimum = row.infeasible() ? NAN : row.optimum();
+        st = VNTsetbranchcallbackfunc(env, sweep::own_branching, &audit);
       } else if (vn == "lazycb") {
         const int m = VNTgetnumrows(env, lp);
         prob_rows all;
@@ -3163,9 +3211,9 @@ int sweep_all(const std::string &dir, const std::string &names, const std::strin
                                        nullptr, negated, true);
       std::string check = s.wrong.empty() ? "ok" : "WRONG " + s.wrong;
       if (!audit.fault.empty()) check = (s.wrong.empty() ? "WRONG " : check + "; ") + audit.fault;
-      if (vn == "cbq" || vn == "cbqflip" || vn == "lazycb")
+      if (vn == "cbq" || vn == "cbqflip" || vn == "lazycb" || vn == "cbbranch")
         check += " (calls " + std::to_string(audit.calls.load()) + " on " + std::to_string(audit.workers.load()) +
-                 " threads, rows added " + std::to_string(audit.added.load()) + ")";
+                 " threads, rows or branchings added " + std::to_string(audit.added.load()) + ")";
       if (s.wrong.empty() && s.answer == mip_answer::none) check = "ok (no incumbent)";
       if (!s.wrong.empty() || !audit.fault.empty()) ++wrong;
       if (touched >= 0)
