@@ -199,7 +199,15 @@ mipnodebatch batch_limits(const bcshared *sh, int64_t opentotal, int64_t empty, 
     uint64_t budget = uint64_t(k) * (avg > 0 ? avg : 1);
     if (N > 10 * int64_t(n) && budget < (uint64_t{1} << 62)) budget += 1000000;
     b.tickbudget = budget;
-    if (b.nodecap < 0 || b.nodecap > b.take) b.nodecap = b.nodecap < 0 ? b.take : std::min(b.nodecap, b.take);
+    // Opportunistic batches end after their take count of nodes. A
+    // deterministic batch runs to its tick budget (its node cap is only the
+    // worker's share of the node limit): the others wait at the next turn
+    // for the slowest worker anyway, and a worker whose nodes are cheap
+    // would otherwise stop after its take count (on dsbmip with binary
+    // products a worker ended its 50 nodes in a sixth of the time the
+    // slowest took for its budget) and leave its dive to the next pass.
+    if (!sh->det && (b.nodecap < 0 || b.nodecap > b.take))
+      b.nodecap = b.nodecap < 0 ? b.take : std::min(b.nodecap, b.take);
   } else {
     b.take = 1;
     b.opencap = 1;
