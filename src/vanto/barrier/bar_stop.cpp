@@ -257,7 +257,28 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
           status = 3;
       }
       if (status == 2 && !ray && !pabs && !it->pfeasseen) status = 4;
-      goto callback;
+      // The answer must rest on a ray of the direction scaled to unit norm:
+      // the whole point may shrink with tau, and then residuals below an
+      // absolute 1e-8 are no ray (fffff800 with the sense reversed is
+      // bounded; from other starts both objectives were negative at
+      // |x| 1e-3 with a primal residual of 4e-6 beside |x|, and the run said
+      // "infeasible or unbounded"). A primal ray keeps the rows and bounds
+      // to 1e-8 of |x| and lowers c'x; a dual ray keeps A'y + z = 0 to 1e-8
+      // of |y| + |z| and raises b'y, each by more than its residual. A status
+      // whose ray fails falls to the other ray when that one holds;
+      // without either the run goes on (an optimality test the point
+      // passed does not count: tau/kappa has collapsed).
+      if (status >= 2 && status <= 4) {
+        const double xn = p->xnorm, yz = p->ynorm + p->znorm;
+        const double pres = std::max(tau * p->pinf, tau * p->uinf), dres = tau * p->dinf;
+        const bool pray = xn > 0.0 && pres <= 1e-8 * xn && -P > pres;
+        const bool dray = yz > 0.0 && dres <= 1e-8 * yz && D > dres;
+        if (status == 3 && !dray)
+          status = pray ? (it->pfeasseen ? 2 : 4) : 0;
+        else if (status != 3 && !pray)
+          status = dray ? 3 : 0;
+      }
+      if (status != 0) goto callback;
     }
     // No progress: tau/kappa frozen over ten iterations, or overflowing.
     const double tk = tau / kappa;

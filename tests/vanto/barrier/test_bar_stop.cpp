@@ -254,11 +254,34 @@ TEST_F(BarStop, DecisionTable) {
        3, nullptr},
       {"homogeneous: a large certificate's dual residual counts relative to its norms",
        [](vntenv *, barwork *w) {
-         barpoint *p = collapsed(w, 0.0, 10.0);
+         barpoint *p = collapsed(w, 0.0, 1e3);
          p->dinf = 100.0;  // raw 1e-7: above 1e-8, below 1e-8 (1 + |y| + |z|)
          p->ynorm = 1e3;
        },
        3, 10, 3, nullptr},
+      // A certificate is a ray of the direction scaled to unit norm: b'y
+      // (or -c'x) must exceed the residual, and the residual must be small
+      // beside the norms, not only below an absolute 1e-8.
+      {"homogeneous: b'y below the dual residual proves nothing",
+       [](vntenv *, barwork *w) {
+         barpoint *p = collapsed(w, 0.0, 10.0);
+         p->dinf = 100.0;  // raw 1e-7 beside b'y 1e-8
+         p->ynorm = 1e3;
+       },
+       3, 10, 0, nullptr},
+      {"homogeneous: b'y within its residual, the primal ray decides",
+       [](vntenv *, barwork *w) {
+         barpoint *p = collapsed(w, -1e3, 1.0);
+         p->dinf = 5.0;  // raw 5e-9 beside b'y 1e-9
+       },
+       3, 10, 4, nullptr},
+      {"homogeneous: a point shrunk with tau, residuals small only absolutely",
+       [](vntenv *, barwork *w) {
+         barpoint *p = collapsed(w, -1e3, -2e3);
+         p->pinf = 5.0;  // raw 5e-9 beside |x| 1e-3
+         p->xnorm = p->xnormcols = 1e-3;
+       },
+       3, 10, 0, nullptr},
       {"homogeneous: a dual residual large for its norms",
        [](vntenv *, barwork *w) {
          barpoint *p = collapsed(w, 0.0, 10.0);

@@ -332,6 +332,12 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PrimalCasesNetlib);
 // is a direction of the model file's rows and bounds that improves its
 // objective. threads: the run's VNT_PARAM_THREADS; the barrier's sums and
 // factorization are split over them, and the answer must not change.
+// setting: one more parameter of the run (number and value; number 0:
+// none), such as the barrier's start or its corrections.
+struct method_setting {
+  int which = 0;
+  double value = 0.0;
+};
 struct method_case {
   const char *set, *name;
   int method, presolve;
@@ -340,6 +346,7 @@ struct method_case {
   bool may_stop = false;
   bool reversed = false;
   int threads = 1;
+  method_setting setting = {};
 };
 const method_case k_method_cases[] = {
     // Sifting hands its working basis to the dual simplex, which took the
@@ -431,6 +438,16 @@ const method_case k_method_cases[] = {
     // on any thread count.
     {"netlib", "fffff800", 4, 0, 0, -1, false, true},
     {"netlib", "fffff800", 4, 0, 0, -1, false, true, 2},
+    // The same from other starts and with fewer corrections: the whole
+    // point shrank with tau (|x| 1e-3, a primal residual of 4e-6 beside
+    // it, both objectives negative), its residuals fell below an absolute
+    // 1e-8, and the barrier said "infeasible or unbounded" (status 4).
+    {"netlib", "fffff800", 4, 0, 0, -1, false, true, 1, {VNT_PARAM_BARPSTART, 100.0}},
+    {"netlib", "fffff800", 4, 0, 0, -1, false, true, 2, {VNT_PARAM_BARPSTART, 100.0}},
+    {"netlib", "fffff800", 4, 0, 0, -1, false, true, 1, {VNT_PARAM_BARMAXCOR, 5}},
+    // From a large dual start the run ends without an answer (status 6)
+    // after the restart, which is no proof either.
+    {"netlib", "fffff800", 4, 0, 0, -1, true, true, 1, {VNT_PARAM_BARDSTART, 1000.0}},
     // Bounded with the sense reversed (maximum 0.8949901868, Clp agrees): a
     // column at a lower bound of 550.205 lost its distance to it to the
     // rounding of the step one iteration before the optimum, and the run
@@ -486,7 +503,7 @@ void expect_model_ray(const mps_model &model, const std::vector<std::string> &na
 using method_run = case_run<method_case>;
 void PrintTo(const method_run &r, std::ostream *os) {
   *os << r.row.file << " method " << r.c.method << " presolve " << r.c.presolve << " itlim " << r.c.itlim << " crossover "
-      << r.c.crossover << " threads " << r.c.threads;
+      << r.c.crossover << " threads " << r.c.threads << " parameter " << r.c.setting.which << " = " << r.c.setting.value;
 }
 
 class MethodCasesNetlib : public LpDataRun, public ::testing::WithParamInterface<method_run> {};
@@ -500,6 +517,18 @@ TEST_P(MethodCasesNetlib, EndsAtTheRecordOrTheLimit) {
   }
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARCROSSALG, r.c.crossover), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, r.c.threads), 0);
+  if (r.c.setting.which) {
+    int type = 0;
+    ASSERT_EQ(VNTgetparamtype(env, r.c.setting.which, &type), 0);
+    if (type == VNT_PARAMTYPE_DOUBLE) {
+      ASSERT_EQ(VNTsetdblparam(env, r.c.setting.which, r.c.setting.value), 0);
+    } else if (type == VNT_PARAMTYPE_LONG) {
+      ASSERT_EQ(VNTsetlongparam(env, r.c.setting.which, VNTLONG(r.c.setting.value)), 0);
+    } else {
+      ASSERT_EQ(type, VNT_PARAMTYPE_INT);
+      ASSERT_EQ(VNTsetintparam(env, r.c.setting.which, int(r.c.setting.value)), 0);
+    }
+  }
   VNTLPptr lp = nullptr;
   ASSERT_NO_FATAL_FAILURE(read_data_model(env, r.row, &lp));
   if (r.c.reversed) {
@@ -577,7 +606,10 @@ std::string method_run_name(const ::testing::TestParamInfo<method_run> &info) {
                   (info.param.c.presolve ? "_presolve" : "") +
                   (info.param.c.itlim ? "_itlim" + std::to_string(info.param.c.itlim) : "") +
                   (info.param.c.crossover == -1 ? "_nocrossover" : "") + (info.param.c.reversed ? "_reversed" : "") +
-                  (info.param.c.threads > 1 ? "_threads" + std::to_string(info.param.c.threads) : "");
+                  (info.param.c.threads > 1 ? "_threads" + std::to_string(info.param.c.threads) : "") +
+                  (info.param.c.setting.which ? "_param" + std::to_string(info.param.c.setting.which) + "_" +
+                                                    std::to_string(int64_t(info.param.c.setting.value))
+                                              : "");
   std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
   return n;
 }
