@@ -628,13 +628,17 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
     build_view(lp, &v);
     graph g;
     build_graph(env, v, &g);
+    // The abort test between the steps of detection (the search and the
+    // refinement run it within theirs): a stop ends detection with its MIP
+    // status and builds no record.
+    if (int st = env_check_abort(env)) return env_abort_to_mip_status(st);
     const int64_t nedges = int64_t(g.edges.size() / 2);
     s = symm_search_create(env, g.nv, g.ncolours, nedges, g.edges.data(), g.nv, v.n, v.m + v.nsos(), v.ctype.data(),
                            v.obj.data());
     if (!s) return 1001;
-    if (symm_partition_init(s, g.colour.data(), env_clock(env))) {
+    if (int st = symm_partition_init(s, g.colour.data(), env_clock(env))) {
       symm_search_free(&s);
-      return 1001;
+      return st;
     }
     const int sst = symm_search(s, state, env_clock(env));
     if (sst < 0) {
@@ -665,6 +669,10 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
     std::vector<gen_swaps> gs(gens.size());
     g_stats.generators = int32_t(gens.size());
     for (size_t k = 0; k < gens.size(); ++k) {
+      if (int st = env_check_abort(env)) {
+        symm_search_free(&s);
+        return env_abort_to_mip_status(st);
+      }
       const auto &c = gens[k].cycles;
       gen_swaps &o = gs[k];
       o.level = gens[k].level;
@@ -707,7 +715,15 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
     std::vector<std::vector<int32_t>> kept;  // entries block after block
     std::vector<int32_t> keptblocks, keptlen;
     std::vector<char> instruct(size_t(v.n), 0);
-    for (int64_t oi = int64_t(gs.size()) - 1; oi >= 0; --oi) {
+    // The abort test once per generator looked at as a partner and once per
+    // pair of blocks tested: one chain may take up every generator.
+    int abortst = 0;
+    auto aborted = [&] {
+      if (!abortst)
+        if (int st = env_check_abort(env)) abortst = env_abort_to_mip_status(st);
+      return abortst != 0;
+    };
+    for (int64_t oi = int64_t(gs.size()) - 1; oi >= 0 && !abortst; --oi) {
       if (used[size_t(oi)] || !gs[size_t(oi)].usable) continue;
       const gen_swaps &o = gs[size_t(oi)];
       used[size_t(oi)] = 1;
@@ -721,6 +737,7 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
       int32_t w = image(o, int32_t(symm_search_base_vertex(s, o.level)));
       for (int64_t hi = oi - 1; hi >= 0; --hi) {
         if (used[size_t(hi)] || !gs[size_t(hi)].usable) continue;
+        if (aborted()) break;
         const gen_swaps &h = gs[size_t(hi)];
         const int32_t hb = int32_t(symm_search_base_vertex(s, h.level));
         if (hb > w) break;
@@ -779,14 +796,16 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
         std::sort(sorted.begin(), sorted.end());
         keep = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
       }
-      for (size_t b = 0; keep && b + 1 < blocks.size(); ++b) keep = det.swap_blocks_ok(blocks[b], blocks[b + 1]);
+      for (size_t b = 0; keep && b + 1 < blocks.size(); ++b)
+        keep = !aborted() && det.swap_blocks_ok(blocks[b], blocks[b + 1]);
       env_charge(env, 3 * uint64_t(all.size()) + 1);
-      if (!keep) continue;
+      if (!keep || abortst) continue;
       kept.push_back(all);
       keptblocks.push_back(int32_t(blocks.size()));
       keptlen.push_back(int32_t(k));
     }
     symm_search_free(&s);
+    if (abortst) return abortst;
     // The record, structures in the order found.
     std::vector<symmstructure> list(kept.size());
     int64_t total = 0;

@@ -82,6 +82,7 @@ struct symmsearch {
   double start_time = 0, last_msg = 0;
   bool restarted = false;
   uint64_t work = 0, budget = 0;
+  uint64_t nextabort = 4096;  // work from which a refinement runs the abort test
   detclock *clock = nullptr;
 
   void charge(uint64_t w) {
@@ -144,9 +145,20 @@ struct symmsearch {
     enqueue(nc);
   }
   // Refines until the queue is empty (or the partition is discrete).
+  // The abort test inside a refinement, once per 4096 ticks of its work: one
+  // refinement of a large graph (the initial partition above all) may run
+  // far longer than the steps between the search's own tests.
+  bool refine_aborted() {
+    if (abortst) return true;
+    if (!env || work < nextabort) return false;
+    nextabort = work + 4096;
+    if (int st = env_check_abort(env)) abortst = env_abort_to_mip_status(st);
+    return abortst != 0;
+  }
   void refine(uint64_t *h) {
     size_t head = 0;
     while (head < queue.size() && ncells < n) {
+      if (refine_aborted()) return;
       const int32_t sc = queue[head++];
       inqueue[size_t(sc)] = 0;
       const int32_t sf = cfirst[size_t(sc)], ss = csize[size_t(sc)];
@@ -383,6 +395,7 @@ struct symmsearch {
   // ---- limits -------------------------------------------------------------------------------
   // One step; false when the search must stop (cap, budget or abort).
   bool step() {
+    if (abortst) return false;
     ++steps;
     charge(5);
     if (steps > stepcap || work > budget) {
@@ -482,6 +495,7 @@ struct symmsearch {
     const size_t leafmark = undo.size();
     int32_t col = 0;
     for (;;) {
+      if (abortst) return -abortst;
       int32_t c = -1;
       while (col < ncol && csize[size_t(cell_of_vertex(col))] <= 1) ++col;
       if (col < ncol) c = cell_of_vertex(col);
@@ -631,7 +645,7 @@ int symm_partition_init(symmsearch *s, const int64_t *colours, detclock *clock) 
     s->charge(4 * uint64_t(n) + 1);
     uint64_t h = 0;
     s->refine(&h);
-    return 0;
+    return s->abortst;
   } catch (const std::bad_alloc &) {
     return 1001;
   }

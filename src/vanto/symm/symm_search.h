@@ -38,7 +38,8 @@ symmsearch *symm_search_create(vntenv *env, int64_t nvert, int64_t ncolours, int
                                const double *obj);
 void symm_search_free(symmsearch **s);
 // Initial partition by colour (colour values are small nonnegative
-// integers) and its refinement. 0 or 1001.
+// integers) and its refinement. 0, 1001, or the MIP status of an abort
+// (the refinement runs the abort test).
 int symm_partition_init(symmsearch *s, const int64_t *colours, detclock *clock);
 // Runs the search. 0 when it ended (also at the step cap), the negated MIP
 // status of an abort, or -1001. state (may be null) tells whether the

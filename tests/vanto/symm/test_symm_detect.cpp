@@ -8,6 +8,7 @@
 
 #include "heur/heur_beforelp.h"
 #include "base/env.h"
+#include "base/env_limits.h"
 #include "base/mem.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
@@ -733,4 +734,65 @@ TEST_F(SymmEnv, NoProgressLinesAfterARestart) {
   double z = 0;
   ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
   EXPECT_NEAR(z, 3.0, 1e-9);
+}
+
+// Bin packing of n items of sizes 1 to n into n identical bins of
+// capacity n, built row by row: x(i, b), then y(b).
+void load_sparse_bin_packing(VNTENVptr env, VNTLPptr lp, int n) {
+  const int nx = n * n;
+  std::vector<double> obj(size_t(nx + n), 0.0), lb(size_t(nx + n), 0.0), ub(size_t(nx + n), 1.0);
+  for (int b = 0; b < n; ++b) obj[size_t(nx + b)] = 1.0;
+  const std::string types(size_t(nx + n), 'B');
+  ASSERT_EQ(VNTnewcols(env, lp, nx + n, obj.data(), lb.data(), ub.data(), types.c_str(), nullptr), 0);
+  const int beg = 0;
+  std::vector<int> ind;
+  std::vector<double> val;
+  for (int i = 0; i < n; ++i) {
+    ind.clear();
+    for (int b = 0; b < n; ++b) ind.push_back(i * n + b);
+    val.assign(size_t(n), 1.0);
+    const double rhs = 1;
+    const char sense = 'E';
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, n, &rhs, &sense, &beg, ind.data(), val.data(), nullptr, nullptr), 0);
+  }
+  for (int b = 0; b < n; ++b) {
+    ind.clear();
+    val.clear();
+    for (int i = 0; i < n; ++i) ind.push_back(i * n + b), val.push_back(double(i + 1));
+    ind.push_back(nx + b), val.push_back(-double(n));
+    const double rhs = 0;
+    const char sense = 'L';
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, n + 1, &rhs, &sense, &beg, ind.data(), val.data(), nullptr, nullptr), 0);
+  }
+}
+
+// A tick limit that falls inside detection stops it there: in the
+// refinement of the initial partition (a few per cent of the work), in the
+// search, and in the building of the structures from the generators (the
+// last tenth); the limit's status comes back, no record is made, and the
+// ticks beyond the limit are a small share of the work. Without a limit the
+// n bins are found interchangeable.
+TEST_F(SymmEnv, TickLimitStopsDetectionInEachOfItsSteps) {
+  constexpr int n = 200;
+  load_sparse_bin_packing(env, lp, n);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, -1), 0);
+  const uint64_t t0 = env_clock(env)->count;
+  ASSERT_EQ(symm_detect_permutations(env, lp, nullptr), 0);
+  const uint64_t whole = env_clock(env)->count - t0;
+  const symmetryinfo *r = symm_record_of(lp);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->nstruct, 1);
+  EXPECT_EQ(r->nblocks[0], n);
+  for (const double share : {0.02, 0.5, 0.96}) {
+    SCOPED_TRACE(share);
+    symm_free(lp->mip);
+    const uint64_t limit = uint64_t(share * double(whole));
+    ASSERT_EQ(env_push_limits_with(env, LIMIT_NONE_TIME, util_ticks_to_units(limit)), 0);
+    const uint64_t t1 = env_clock(env)->count;
+    EXPECT_EQ(symm_detect_permutations(env, lp, nullptr), VNTMIP_DETTIME_LIM_INFEAS);
+    const uint64_t used = env_clock(env)->count - t1;
+    env_pop_limits(env);
+    EXPECT_EQ(symm_record_of(lp), nullptr);
+    EXPECT_LT(used, limit + whole / 100);
+  }
 }
