@@ -522,12 +522,15 @@ int genc_linearize_all(vntenv *env, vntlp *lp, double **point, int writer) {
         gcentry &e = t->entries[k];
         const int32_t from = e.linearized_count, to = e.count;
         e.linearized_count = to;
-        // The rows and columns of piecewise-linear constraints wait in the
-        // addition cache and go in a few merges, not one per constraint:
-        // their linearisation reads no row or column that an earlier one
-        // added (a resultant shared by two constraints fails the direction
-        // test before its rows are read).
-        const bool defer = ops == genc_pwl_ops() && to > from;
+        // The rows and columns of piecewise-linear, minimum and maximum
+        // constraints wait in the addition cache and go in a few merges,
+        // not one per constraint: their linearisation reads no row or column
+        // that an earlier one added (a resultant shared by two constraints
+        // fails the direction test before its rows are read; the bounds read
+        // are those of the columns the constraint names, none of them added;
+        // the new binaries and indicators are indexed past the pending
+        // columns).
+        const bool defer = (ops == genc_pwl_ops() || ops == genc_minmax_ops()) && to > from;
         if (defer && (st = prob_cache_defer(lp, true))) break;
         for (int32_t i = from; i < to && !st; ++i) {
           again = true;

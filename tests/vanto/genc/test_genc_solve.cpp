@@ -75,6 +75,24 @@ class GencSolve : public ProbEnv {
     for (int j = 0; j < n; ++j) idx[size_t(j)] = j;
     ASSERT_EQ(VNTchgobj(env, p, n, idx.data(), z.data()), 0);
   }
+  // n binaries x_j (cost 0), n free columns y_j (cost 1) for the
+  // resultants and the row sum x_j <= n, which keeps the model one block.
+  VNTLPptr binaries_and_resultants(const char *name, int n) {
+    VNTLPptr p = create(name);
+    const std::vector<double> xobj(size_t(n), 0.0), xlb(size_t(n), 0.0), xub(size_t(n), 1.0), yobj(size_t(n), 1.0),
+        ylb(size_t(n), -I), yub(size_t(n), I);
+    const std::string types(size_t(n), 'B');
+    EXPECT_EQ(VNTnewcols(env, p, n, xobj.data(), xlb.data(), xub.data(), types.c_str(), nullptr), 0);
+    EXPECT_EQ(VNTnewcols(env, p, n, yobj.data(), ylb.data(), yub.data(), nullptr, nullptr), 0);
+    std::vector<int> ind(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) ind[size_t(j)] = j;
+    const std::vector<double> ones(size_t(n), 1.0);
+    const double rhs = n;
+    const char sense = 'L';
+    const int beg = 0;
+    EXPECT_EQ(VNTaddrows(env, p, 0, 1, n, &rhs, &sense, &beg, ind.data(), ones.data(), nullptr, nullptr), 0);
+    return p;
+  }
   double mip_objective(VNTLPptr p, int *stat) {
     EXPECT_EQ(VNTmipopt(env, p), 0);
     *stat = VNTgetstat(env, p);
@@ -310,24 +328,39 @@ TEST_F(GencSolve, PiecewiseLinearCost) {
 // limit given here), so the solve ends optimal within the limit.
 TEST_F(GencSolve, ManyPiecewiseLinearCostsAreLinearisedWithinATickLimit) {
   constexpr int n = 6000;
-  VNTLPptr p = create("many");
-  const std::vector<double> xobj(n, 0.0), xlb(n, 0.0), xub(n, 1.0), yobj(n, 1.0), ylb(n, -I), yub(n, I);
-  const std::string types(size_t(n), 'B');
-  ASSERT_EQ(VNTnewcols(env, p, n, xobj.data(), xlb.data(), xub.data(), types.c_str(), nullptr), 0);
-  ASSERT_EQ(VNTnewcols(env, p, n, yobj.data(), ylb.data(), yub.data(), nullptr, nullptr), 0);
-  const double bx[3] = {0, 0.5, 1}, by[3] = {3, 1.5, 1};
-  for (int j = 0; j < n; ++j) ASSERT_EQ(VNTEaddpwl(env, p, n + j, 3, bx, 3, -3, -1, by, j, nullptr), 0);
-  // sum x_j <= n keeps the model one block.
-  std::vector<int> ind(n);
-  for (int j = 0; j < n; ++j) ind[size_t(j)] = j;
-  const std::vector<double> ones(n, 1.0);
-  const double rhs = n;
-  const char sense = 'L';
-  const int beg = 0;
-  ASSERT_EQ(VNTaddrows(env, p, 0, 1, n, &rhs, &sense, &beg, ind.data(), ones.data(), nullptr, nullptr), 0);
-  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, 200.0), 0);
+  struct {
+    int preind;
+    double units;
+  } const cases[] = {{1, 200.0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.preind ? "presolve" : "no presolve");
+    VNTLPptr p = binaries_and_resultants("many", n);
+    const double bx[3] = {0, 0.5, 1}, by[3] = {3, 1.5, 1};
+    for (int j = 0; j < n; ++j) ASSERT_EQ(VNTEaddpwl(env, p, n + j, 3, bx, 3, -3, -1, by, j, nullptr), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, c.units), 0);
+    int stat = 0;
+    EXPECT_NEAR(mip_objective(p, &stat), double(n), 1e-6);
+    EXPECT_EQ(stat, VNTMIP_OPTIMAL);
+  }
+}
+
+// 5000 maxima y_j = max(x_j, -x_j, 0.5) over binaries x_j (and
+// sum x_j <= 5000), sum y_j minimised: y_j = 0.5 at x_j = 0, objective
+// 2500. The linearisation adds its rows in a few merges, not one merge of
+// the whole model per constraint (some 6e8 ticks, beyond the tick limit
+// given here), so the solve ends optimal within the limit.
+TEST_F(GencSolve, ManyMaximaAreLinearisedWithinATickLimit) {
+  constexpr int n = 5000;
+  VNTLPptr p = binaries_and_resultants("maxima", n);
+  for (int j = 0; j < n; ++j) {
+    const int beg[2] = {0, 1}, ind[2] = {j, j};
+    const double val[2] = {1.0, -1.0};
+    ASSERT_EQ(VNTEaddmaxexpr(env, p, n + j, 2, 2, beg, 0.5, ind, val, nullptr), 0);
+  }
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, 50.0), 0);
   int stat = 0;
-  EXPECT_NEAR(mip_objective(p, &stat), double(n), 1e-6);
+  EXPECT_NEAR(mip_objective(p, &stat), 0.5 * n, 1e-6);
   EXPECT_EQ(stat, VNTMIP_OPTIMAL);
 }
 
