@@ -49,7 +49,11 @@ int mippre_root_cliques(vntenv *env, vntlp *lp, mipstate *s, double start, doubl
   const int32_t level = s->probe;
   const bool preind = param_get_intval(env, VNT_PARAM_PREIND) != 0;
   const int32_t ncolsext = lp->lpdata ? lp->lpdata->ncols : n;
-  const bool small = ncolsext < 100 && t->nlits < 100;
+  // Growth and merging run at probing level 0 only on a small problem: fewer
+  // than 100 columns and fewer than 100 cliques in the table.
+  int64_t ncliques = 0;
+  for (int32_t c : t->tagcount) ncliques += c;
+  const bool small = ncolsext < 100 && ncliques < 100;
   const cliquerun run = mippre_clique_run(env, s);
   auto check = [&](int st) {
     if (st == 0 && crossed(s, n)) s->globalinfeasible = 1;

@@ -9,9 +9,11 @@
 
 #include "base/env.h"
 #include "base/mem.h"
+#include "base/msg.h"
 #include "base/param.h"
 #include "base/util_timer.h"
 #include "mip/mip_lazy.h"
+#include "mip/mip_road.h"
 #include "mip/mip_state.h"
 #include "mip/mip_threadcopy.h"
 #include "mippre/mippre_aggregation.h"
@@ -279,7 +281,14 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
     if (int st = mippre_build_dominance(env, lp, s)) return st;
   // The clique table (empty until rows fill it); fixings that cross bounds
   // mark the root infeasible.
-  if (int st = mippre_root_cliques(env, lp, s, start, 1e75)) return st;
+  // The clique steps share the probing time with the probing below.
+  if (int st = mippre_root_cliques(env, lp, s, start, mp->PROBETIME)) return st;
+  if (const auto *t = static_cast<const cliquetable *>(s->cliques)) {
+    ms->ncliques = 0;
+    for (int32_t c : t->tagcount) ms->ncliques += c;
+    if (ms->ncliques > 0 && mp->MIPDISPLAY > 1 && mip_road_restart_count() == 0)
+      msg_print(env->resch, "Clique table members: %lld.\n", static_cast<long long>(ms->ncliques));
+  }
   // Root probing on what the cliques left, within what remains of the
   // probing time.
   if (!s->globalinfeasible && s->probe >= 0) {

@@ -36,6 +36,7 @@ struct mipstructure {
   mipstate *shareowner;  // null: this state owns the shared records
   double seconds;        // time of the root structure phase
   int64_t nodeprobefixed;  // fixings of node probing
+  int64_t ncliques;        // cliques in the root clique table
 };
 
 // The state's record, or null.

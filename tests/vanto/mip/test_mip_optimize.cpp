@@ -742,6 +742,50 @@ TEST_F(MipOpt, GapStopAtTheRootKeepsTheRootBound) {
   EXPECT_GT(rootstops, 0) << "no search ended at the root by the gap";
 }
 
+// The edges of a complete graph as packing rows x_i + x_j <= 1: on a small
+// model the root grows the first edge into the clique of all columns and
+// drops the edges it contains, so the table logged holds one clique. The
+// largest stable set has one column, checked by enumeration.
+TEST_F(MipOpt, RootCliqueGrowthOnASmallModel) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+  // Dual reductions alone: the presolve keeps the edges for the root.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 2), 0);
+  const int n = 14;  // 91 edges: fewer than 100 cliques, 182 literals
+  Milp m;
+  m.obj.assign(n, 1.0);
+  m.lb.assign(n, 0.0);
+  m.ub.assign(n, 1.0);
+  m.types.assign(n, 'B');
+  m.objsen = -1;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      std::vector<double> row(n, 0.0);
+      row[size_t(i)] = row[size_t(j)] = 1.0;
+      m.rows.push_back(row);
+      m.sense += 'L';
+      m.rhs.push_back(1.0);
+    }
+  const double best = brute_force(m);
+  ASSERT_EQ(best, 1.0);
+  ASSERT_NO_FATAL_FAILURE(load(m));
+  results.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, best, 1e-9);
+  ASSERT_NO_FATAL_FAILURE(check_solution(m));
+  const std::string log = joined(results);
+  EXPECT_NE(log.find("Clique table members: 1.\n"), std::string::npos) << log;
+  // MIPDISPLAY 1: no such line.
+  ASSERT_NO_FATAL_FAILURE(load(m));
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 1), 0);
+  results.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(joined(results).find("Clique table members"), std::string::npos);
+}
+
 // The end of a search as a MIP status.
 TEST(MipSearchEnd, StatusMapping) {
   struct row {
