@@ -51,6 +51,26 @@ inline double brute_force(const Milp &m) {
   return best >= 1e75 ? 1e75 : m.objsen * best;
 }
 
+// max sum x over the complete graph on n columns, one row x_i + x_j <= 1 per
+// edge: the largest stable set has one column.
+inline Milp complete_graph_stable_set(int n) {
+  Milp m;
+  m.obj.assign(size_t(n), 1.0);
+  m.objsen = -1;
+  m.lb.assign(size_t(n), 0.0);
+  m.ub.assign(size_t(n), 1.0);
+  m.types.assign(size_t(n), 'B');
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      std::vector<double> row(size_t(n), 0.0);
+      row[size_t(i)] = row[size_t(j)] = 1.0;
+      m.rows.push_back(row);
+      m.sense += 'L';
+      m.rhs.push_back(1.0);
+    }
+  return m;
+}
+
 inline Milp knapsack(std::mt19937 &g) {
   std::uniform_int_distribution<int> w(3, 20), p(1, 30);
   Milp m;

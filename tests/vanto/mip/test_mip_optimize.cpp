@@ -751,21 +751,8 @@ TEST_F(MipOpt, RootCliqueGrowthOnASmallModel) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
   // Dual reductions alone: the presolve keeps the edges for the root.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 2), 0);
-  const int n = 14;  // 91 edges: fewer than 100 cliques, 182 literals
-  Milp m;
-  m.obj.assign(n, 1.0);
-  m.lb.assign(n, 0.0);
-  m.ub.assign(n, 1.0);
-  m.types.assign(n, 'B');
-  m.objsen = -1;
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) {
-      std::vector<double> row(n, 0.0);
-      row[size_t(i)] = row[size_t(j)] = 1.0;
-      m.rows.push_back(row);
-      m.sense += 'L';
-      m.rhs.push_back(1.0);
-    }
+  // 91 edges: fewer than 100 cliques, 182 literals.
+  const Milp m = complete_graph_stable_set(14);
   const double best = brute_force(m);
   ASSERT_EQ(best, 1.0);
   ASSERT_NO_FATAL_FAILURE(load(m));

@@ -65,26 +65,6 @@ class CombinatorialCuts : public MipEnv {
   }
 };
 
-// max sum x over K_10 with one row x_i + x_j <= 1 per edge.
-Milp stable_set_k10() {
-  Milp m;
-  const int n = 10;
-  m.obj.assign(n, 1.0);
-  m.objsen = -1;
-  m.lb.assign(n, 0.0);
-  m.ub.assign(n, 1.0);
-  m.types.assign(n, 'B');
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) {
-      std::vector<double> row(n, 0.0);
-      row[size_t(i)] = row[size_t(j)] = 1.0;
-      m.rows.push_back(row);
-      m.sense += 'L';
-      m.rhs.push_back(1.0);
-    }
-  return m;
-}
-
 // max x1 + x2 + x3 over the three pair rows, integers in [0, 10].
 Milp odd_triangle() {
   Milp m;
@@ -107,7 +87,7 @@ TEST_F(CombinatorialCuts, OneFamilyClosesTheRootGap) {
     double lpbound;
   };
   const Case cases[] = {
-      {"cliques on the stable set of K_10", stable_set_k10(), VNT_PARAM_CLIQUES, VNT_CUT_CLIQUE, 5.0},
+      {"cliques on the stable set of K_10", complete_graph_stable_set(10), VNT_PARAM_CLIQUES, VNT_CUT_CLIQUE, 5.0},
       {"zero-half on the odd triangle", odd_triangle(), VNT_PARAM_ZEROHALFCUTS, VNT_CUT_ZEROHALF, 1.5},
   };
   for (const Case &c : cases) {
