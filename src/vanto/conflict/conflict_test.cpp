@@ -221,10 +221,11 @@ int conflict_undo_apply(conflictundo **undo, detclock *clock) {
 }
 
 bool conflict_propagation_fits(const vntlp *lp) {
-  // The propagation state numbers rows, then SOS; quadratic constraints and
-  // general constraints have no place in it yet.
+  // The propagation state numbers rows, then SOS sets, then indicator
+  // constraints; quadratic constraints and the other general constraints
+  // have no place in it.
   for (int k = VNT_CON_QUADRATIC; k < CONFLICT_KIND_LAST; ++k)
-    if (k != VNT_CON_SOS && conflict_kind_count(lp, k) > 0) return false;
+    if (k != VNT_CON_SOS && k != VNT_CON_INDICATOR && conflict_kind_count(lp, k) > 0) return false;
   return true;
 }
 
@@ -243,7 +244,9 @@ int conflict_set_method(conflictstate *s, int m, detclock *clock) {
   if (m == CONFLICT_PROPAGATE) {
     int st = 0;
     vntlp *lp = s->lp;
-    const int64_t cons = conflict_kind_count(lp, VNT_CON_LINEAR) + conflict_kind_count(lp, VNT_CON_SOS);
+    // Rows, SOS sets and the general constraints that take part in propagation.
+    const int64_t cons = conflict_kind_count(lp, VNT_CON_LINEAR) + conflict_kind_count(lp, VNT_CON_SOS) +
+                         mippre_prop_general_count(lp);
     propstate *p = mippre_prop_create(s->env, lp->lpdata->ncols, cons, &st);
     if (p) {
       st = mippre_prop_load_problem(s->env, p, lp);

@@ -4,6 +4,7 @@
 #include "genc/ind_set.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -362,17 +363,40 @@ int genc_get_record(vntenv *env, vntlp *lp, int kind, int64_t index, gconstr **o
   return 0;
 }
 
+namespace {
+std::atomic<genc_propagation_fn> g_propagation[GENC_NKINDS] = {};
+
+genc_propagation_fn propagation_op(int kind) {
+  const gconstrops *ops = genc_kind_ops(kind);
+  if (!ops) return nullptr;
+  return ops->propagation ? ops->propagation : g_propagation[kind].load(std::memory_order_acquire);
+}
+}  // namespace
+
+void genc_install_propagation(int kind, genc_propagation_fn fn) {
+  if (kind >= GENC_FIRST_TABLE_KIND && kind < GENC_NKINDS) g_propagation[kind].store(fn, std::memory_order_release);
+}
+
 int genc_build_propagation(vntenv *env, vntlp *lp, void *state) {
   const gconstrtable *t = genc_table_of(lp);
   if (!t) return 0;
   for (int k = GENC_FIRST_TABLE_KIND; k < t->nkinds; ++k) {
-    const gconstrops *ops = genc_kind_ops(k);
-    if (!ops || !ops->propagation) continue;
+    const genc_propagation_fn fn = propagation_op(k);
+    if (!fn) continue;
     const gcentry &e = t->entries[k];
     for (int32_t i = 0; i < e.count; ++i)
-      if (int st = ops->propagation(env, lp, state, e.records[i]->data)) return st;
+      if (int st = fn(env, lp, state, e.records[i]->data)) return st;
   }
   return 0;
+}
+
+int64_t genc_propagation_count(const vntlp *lp) {
+  const gconstrtable *t = genc_table_of(lp);
+  if (!t) return 0;
+  int64_t n = 0;
+  for (int k = GENC_FIRST_TABLE_KIND; k < t->nkinds; ++k)
+    if (propagation_op(k)) n += t->entries[k].count;
+  return n;
 }
 
 int64_t genc_count_violations(vntenv *env, const vntlp *lp, const double *x) {

@@ -183,11 +183,18 @@ int mippre_prop_add_quadratic_constraints(propstate *st, vntlp *lp, detclock *cl
 // point at the caller's arrays, which must outlive the state.
 int mippre_prop_add_quadratic_rows(propstate *st, int32_t count, const propqrow *rows, detclock *clk);
 int mippre_prop_add_sos(propstate *st, vntlp *lp, detclock *clk);
-// Piecewise-linear constraints of the general-constraint table (kind 9) with
-// one resultant and one argument column (mippre_proppwl.cpp); their number,
-// for the state's constraint capacity.
+// The general constraints of the problem's table through their kinds'
+// propagation operations (genc_build_propagation): indicator constraints
+// (kind 6, mippre_propind.cpp) and piecewise-linear constraints with one
+// resultant and one argument column (kind 9, mippre_proppwl.cpp); their
+// number, for the state's constraint capacity.
 int mippre_prop_add_general_constraints(propstate *st, vntlp *lp, detclock *clk);
 int64_t mippre_prop_general_count(const vntlp *lp);
+// Installs the two propagation operations into the general-constraint table
+// (once; the entries above call it).
+void mippre_install_general_propagation();
+// The propagation operation of kind 6 (data: the constraint's indconstr).
+int mippre_ind_build_propagation(vntenv *env, vntlp *lp, void *state, void *data);
 
 // Registration services for other kinds.
 void *mippre_prop_alloc_block(propstate *st, size_t bytes, int *status);

@@ -1,10 +1,15 @@
+// The general constraints in bound propagation: the propagation operations
+// of the kinds that take part, installed into the general-constraint table.
+//
 // Piecewise-linear constraints y = f(x) of the general-constraint table as a
 // constraint kind of the propagation engine: from the bounds of y the bounds
 // of x, and from the bounds of x those of y, over the stored points. Only
 // the argument is watched: a change of x wakes the constraint, a change of y
 // alone does not (every constraint is queued when a run starts).
 #include <cstdint>
+#include <mutex>
 
+#include "base/env.h"
 #include "base/util_detclock.h"
 #include "genc/genc_kinds.h"
 #include "genc/genc_table.h"
@@ -50,43 +55,53 @@ const propmethods pwlData = {genc_pwl_prop_attach, nullptr, nullptr, nullptr, ge
 
 // The constraint can take part: one resultant and one argument column, both
 // columns of the state.
-const pwlrec *usable(const gconstr *gc, int32_t ncols) {
-  const pwlrec *r = static_cast<const pwlrec *>(gc->data);
+const pwlrec *usable(const void *data, int32_t ncols) {
+  const pwlrec *r = static_cast<const pwlrec *>(data);
   if (!r || r->resultant.count != 1 || r->argument.count != 1 || r->npts < 2) return nullptr;
   const int32_t x = r->argument.ind[0], y = r->resultant.ind[0];
   if (x < 0 || y < 0 || x >= ncols || y >= ncols) return nullptr;
   return r;
 }
 
-}  // namespace
-
-int64_t mippre_prop_general_count(const vntlp *lp) {
-  const gconstrtable *t = genc_table_of(lp);
-  if (!t || VNT_CON_PWL >= t->nkinds) return 0;
-  return t->entries[VNT_CON_PWL].count;
+// The propagation operation of kind 9: one entry per usable constraint.
+int genc_pwl_build_propagation(vntenv *, vntlp *, void *state, void *data) {
+  propstate *st = static_cast<propstate *>(state);
+  detclock *clk = env_clock(st->env);
+  detclock_charge(clk, 1);
+  const pwlrec *r = usable(data, st->ncols);
+  if (!r) return 0;
+  int status = 0;
+  pwlpropcons *e = static_cast<pwlpropcons *>(mippre_prop_alloc_block(st, sizeof(pwlpropcons), &status));
+  if (!e) return status;
+  e->h.methods = &pwlData;
+  e->h.status = PROP_KIND_PWL;
+  e->record = r;
+  const int64_t cn = mippre_prop_register_constraint(st, &e->h);
+  if (cn < 0) return 1003;
+  e->watch.next = nullptr;
+  e->watch.cons = cn;
+  genc_pwl_prop_attach(&e->h, st, clk);
+  return 0;
 }
 
-// genc_pwl_build_propagation for every piecewise-linear constraint of the
-// problem's table.
+}  // namespace
+
+void mippre_install_general_propagation() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    genc_install_propagation(VNT_CON_INDICATOR, mippre_ind_build_propagation);
+    genc_install_propagation(VNT_CON_PWL, genc_pwl_build_propagation);
+  });
+}
+
+int64_t mippre_prop_general_count(const vntlp *lp) {
+  mippre_install_general_propagation();
+  return genc_propagation_count(lp);
+}
+
 int mippre_prop_add_general_constraints(propstate *st, vntlp *lp, detclock *clk) {
-  const gconstrtable *t = genc_table_of(lp);
-  if (!t || VNT_CON_PWL >= t->nkinds) return 0;
-  const gcentry &ent = t->entries[VNT_CON_PWL];
-  for (int32_t i = 0; i < ent.count; ++i) {
-    const pwlrec *r = usable(ent.records[i], st->ncols);
-    if (!r) continue;
-    int status = 0;
-    pwlpropcons *e = static_cast<pwlpropcons *>(mippre_prop_alloc_block(st, sizeof(pwlpropcons), &status));
-    if (!e) return status;
-    e->h.methods = &pwlData;
-    e->h.status = PROP_KIND_PWL;
-    e->record = r;
-    const int64_t cn = mippre_prop_register_constraint(st, &e->h);
-    if (cn < 0) return 1003;
-    e->watch.next = nullptr;
-    e->watch.cons = cn;
-    genc_pwl_prop_attach(&e->h, st, clk);
-  }
-  detclock_charge(clk, uint64_t(ent.count) + 1);
-  return 0;
+  mippre_install_general_propagation();
+  const int status = genc_build_propagation(st->env, lp, st);
+  detclock_charge(clk, 1);
+  return status;
 }

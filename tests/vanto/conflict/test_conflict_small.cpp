@@ -147,6 +147,30 @@ TEST_F(ConflictSmall, PropagationAloneGivesPossibleMembers) {
   EXPECT_EQ(c.rowstat, std::vector<int>({0, 0, 0}));
 }
 
+// Indicator constraints take part in the propagation road: with z -> x <= 3
+// (z = column 2), the rows x >= 5 and z >= 1 and the indicator are proven
+// infeasible by propagation alone, so those groups are possible members and
+// the loose row x + y <= 100 is excluded.
+TEST_F(ConflictSmall, PropagationWithIndicators) {
+  load({0, 0, 0}, {10, 10, 1}, {{{1, 0, 0}, 'G', 5}, {{0, 0, 1}, 'G', 1}, {{1, 1, 0}, 'L', 100}});
+  const int z = 2, x = 0;
+  const char b = 'B';
+  const double one = 1;
+  ASSERT_EQ(VNTchgctype(env, lp, 1, &z, &b), 0);
+  ASSERT_EQ(VNTaddindconstr(env, lp, z, 0, 1, 3.0, 'L', &x, &one, nullptr), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1073, 2), 0);
+  const double pref[] = {1, 1, 1, 1};
+  const int beg[] = {0, 1, 2, 3};
+  const int ind[] = {0, 1, 0, 2};
+  const char kind[] = {VNT_CON_LINEAR, VNT_CON_LINEAR, VNT_CON_INDICATOR, VNT_CON_LINEAR};
+  ASSERT_EQ(VNTrefineconflictext(env, lp, 4, 4, pref, beg, ind, kind), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_MINIMAL);
+  int st[4] = {-9, -9, -9, -9};
+  ASSERT_EQ(VNTgetconflictext(env, lp, st, 0, 3), 0);
+  const int P = VNT_CONFLICT_POSSIBLE_MEMBER, X = VNT_CONFLICT_EXCLUDED;
+  EXPECT_EQ(std::vector<int>(st, st + 4), std::vector<int>({P, P, P, X}));
+}
+
 TEST_F(ConflictSmall, GroupsOfSeveralEntriesAndBounds) {
   // x in [5, 10]: the lower bound with row x <= 3 is a conflict; y's bounds
   // are irrelevant. Group 0: x's lower bound and row 0; group 1: y's bounds;

@@ -1,5 +1,6 @@
 // VNTbasicpresolve: the bounds propagation proves and the rows it finds
-// redundant, on small LPs; the problem itself is left as it was.
+// redundant, on small LPs and with indicator constraints; the problem
+// itself is left as it was.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -143,6 +144,61 @@ TEST_F(BasicPresolve, NullArraysHandlesAndMessages) {
   double lo3[3], hi3[3];
   EXPECT_EQ(VNTbasicpresolve(env, lp, lo3, hi3, nullptr), 1117);
   EXPECT_EQ(hi3[2], 3);
+}
+
+// Indicator constraints take part in the propagation: z (column 0, binary)
+// switches a linear part over x and y (columns 1 and 2). An if-part that
+// cannot hold switches z off, a fixed z bounds the linear part (or, for the
+// only-if part of an off z, its failure), a linear part sure to hold
+// switches an only-if z on; a free z with a linear part that may hold or
+// fail changes nothing.
+TEST_F(BasicPresolve, IndicatorConstraints) {
+  struct Case {
+    const char *what;
+    std::vector<double> lb, ub;
+    int complemented, type;
+    std::vector<double> val;
+    char sense;
+    double rhs;
+    int status;
+    std::vector<double> wantlb, wantub;
+  };
+  const Case cases[] = {
+      {"z = 1 -> x + y <= 4 with x >= 5 switches z off", {0, 5, 0}, {1, 10, 10}, 0, 1, {1, 1}, 'L', 4, 0,
+       {0, 5, 0}, {0, 10, 10}},
+      {"complemented: z = 0 -> x + y <= 4 with x >= 5 switches z on", {0, 5, 0}, {1, 10, 10}, 1, 1, {1, 1}, 'L',
+       4, 0, {1, 5, 0}, {1, 10, 10}},
+      {"z fixed on bounds x + y <= 4", {1, 0, 0}, {1, 10, 10}, 0, 1, {1, 1}, 'L', 4, 0, {1, 0, 0}, {1, 4, 4}},
+      {"z fixed on bounds x + y = 4 from both sides", {1, 0, 3}, {1, 10, 10}, 0, 1, {1, 1}, 'E', 4, 0,
+       {1, 0, 3}, {1, 1, 4}},
+      {"z fixed on with x >= 20 out of reach is infeasible", {1, 0, 0}, {1, 10, 10}, 0, 1, {1, 0}, 'G', 20, 1117,
+       {}, {}},
+      {"only-if: x + y <= 30 always holds and switches z on", {0, 0, 0}, {1, 10, 10}, 0, 2, {1, 1}, 'L', 30, 0,
+       {1, 0, 0}, {1, 10, 10}},
+      {"only-if with z fixed off: x >= 3 fails, so x <= 3", {0, 0, 0}, {0, 10, 10}, 0, 3, {1, 0}, 'G', 3, 0,
+       {0, 0, 0}, {0, 3, 10}},
+      {"free z, a linear part that may hold or fail: nothing moves", {0, 0, 0}, {1, 10, 10}, 0, 3, {1, 1}, 'L', 4,
+       0, {0, 0, 0}, {1, 10, 10}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(build(c.lb, c.ub, {}));
+    const int z = 0;
+    const char b = 'B';
+    ASSERT_EQ(VNTchgctype(env, lp, 1, &z, &b), 0);
+    const int ind[2] = {1, 2};
+    ASSERT_EQ(VNTEaddindconstr(env, lp, 0, c.complemented, 2, c.rhs, c.sense, ind, c.val.data(), c.type, nullptr),
+              0);
+    std::vector<double> lo(3, -7), hi(3, -7);
+    EXPECT_EQ(VNTbasicpresolve(env, lp, lo.data(), hi.data(), nullptr), c.status);
+    if (c.status == 0) {
+      for (size_t j = 0; j < 3; ++j) {
+        EXPECT_NEAR(lo[j], c.wantlb[j], 1e-9) << "column " << j;
+        EXPECT_NEAR(hi[j], c.wantub[j], 1e-9) << "column " << j;
+      }
+    }
+    VNTfreeprob(env, &lp);
+  }
 }
 
 }  // namespace
