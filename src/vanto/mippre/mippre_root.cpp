@@ -258,9 +258,10 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
   // Members of SOS sets that the bounds of the others rule out.
   if (int st = root_sos_fixing(env, lp, s)) return st;
   if (int st = mippre_create_varlocks(&ms->locks, lp, clock)) return st;
-  // Row pairs feed the clique and knapsack separators; a stop of the abort
-  // test ends this optional step and leaves the stop to the search.
-  if (s->cutsw[CUTSW_COVERS] != -1 || s->cutsw[CUTSW_CLIQUES] != -1) {
+  // Row pairs feed the clique and knapsack separators (hidden 2095 switches
+  // them off); a stop of the abort test ends this optional step and leaves
+  // the stop to the search.
+  if (mp->h2095 != 0 && (s->cutsw[CUTSW_COVERS] != -1 || s->cutsw[CUTSW_CLIQUES] != -1)) {
     const int st = mippre_find_row_pairs(env, lp, s);
     if (st == 1001) return st;
   }

@@ -45,7 +45,9 @@ class MipOpt : public MipEnv {
     for (size_t j = 0; j < x.size(); ++j) {
       EXPECT_GE(x[j], m.lb[j] - 1e-9);
       EXPECT_LE(x[j], m.ub[j] + 1e-9);
-      EXPECT_LE(std::fabs(x[j] - std::round(x[j])), 1e-5);
+      if (m.types.empty() || m.types[j] != 'C') {
+        EXPECT_LE(std::fabs(x[j] - std::round(x[j])), 1e-5);
+      }
       obj += m.obj[j] * x[j];
     }
     EXPECT_NEAR(obj, z, 1e-6 * (1 + std::fabs(z)));
@@ -771,6 +773,40 @@ TEST_F(MipOpt, RootCliqueGrowthOnASmallModel) {
   results.clear();
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_EQ(joined(results).find("Clique table members"), std::string::npos);
+}
+
+// Row pairs that cancel a continuous column: b1 + b2 + y <= 1 and b3 - y <=
+// 0.5 with y free add up to b1 + b2 + b3 <= 1.5, a clique that neither row
+// shows alone. The root finds it (its table is logged at display 2) unless
+// hidden 2095 switches the row pairs off; the optimum is the same.
+TEST_F(MipOpt, RowPairsGiveCliques) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+  // Without presolve the two rows reach the root as they are.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  Milp m;
+  m.obj = {1, 1, 1, 0};
+  m.objsen = -1;
+  m.lb = {0, 0, 0, -1e20};
+  m.ub = {1, 1, 1, 1e20};
+  m.types = "BBBC";
+  m.rows = {{1, 1, 0, 1}, {0, 0, 1, -1}};
+  m.sense = "LL";
+  m.rhs = {1, 0.5};
+  for (int pairs : {1, 0}) {
+    SCOPED_TRACE(pairs ? "row pairs on" : "row pairs off");
+    ASSERT_EQ(VNTsetintparam(env, 2095, pairs), 0);
+    ASSERT_NO_FATAL_FAILURE(load(m));
+    results.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, 1.0, 1e-9);
+    ASSERT_NO_FATAL_FAILURE(check_solution(m));
+    const std::string log = joined(results);
+    EXPECT_EQ(log.find("Clique table members: ") != std::string::npos, pairs == 1) << log;
+  }
 }
 
 // The end of a search as a MIP status.
