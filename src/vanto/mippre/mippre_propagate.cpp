@@ -312,6 +312,12 @@ void mippre_prop_watch_entry(propstate *st, int32_t col, propentry *e) {
   st->watch[col] = e;
 }
 
+int mippre_prop_watch_entries(propstate *st, int32_t count, propquadentry *entries, detclock *clk) {
+  for (int32_t k = 0; k < count; ++k) mippre_prop_watch_entry(st, entries[k].col, &entries[k].h);
+  charge(clk, uint64_t(count) + 1);
+  return 0;
+}
+
 int64_t mippre_prop_register_constraint(propstate *st, propcons *rec) {
   if (st->ncons >= st->conscap) return -1;
   st->cons[st->ncons] = rec;

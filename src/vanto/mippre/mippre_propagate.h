@@ -200,6 +200,9 @@ int mippre_ind_build_propagation(vntenv *env, vntlp *lp, void *state, void *data
 void *mippre_prop_alloc_block(propstate *st, size_t bytes, int *status);
 propquadentry *mippre_prop_set_entry(propquadentry *e, int64_t cons, int32_t col);
 void mippre_prop_watch_entry(propstate *st, int32_t col, propentry *e);
+// Links count entries of the quadratic layout into their columns' watch
+// lists (the attach operation of kinds that use that layout); 0.
+int mippre_prop_watch_entries(propstate *st, int32_t count, propquadentry *entries, detclock *clk);
 // Stores the record as the next constraint and returns its number (-1 when
 // the state has no room left); the kind links its entries itself.
 int64_t mippre_prop_register_constraint(propstate *st, propcons *rec);

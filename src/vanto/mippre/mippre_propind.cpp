@@ -35,10 +35,7 @@ struct indpropcons {
 
 int ind_prop_attach(propcons *c, propstate *st, detclock *clk) {
   indpropcons *e = reinterpret_cast<indpropcons *>(c);
-  propquadentry *w = e->entries();
-  for (int32_t k = 0; k < e->count; ++k) mippre_prop_watch_entry(st, w[k].col, &w[k].h);
-  detclock_charge(clk, uint64_t(e->count) + 1);
-  return 0;
+  return mippre_prop_watch_entries(st, e->count, e->entries(), clk);
 }
 
 // The indicator column is a binary: its bounds are clipped to [0, 1].

@@ -173,10 +173,7 @@ struct propquadrec {
 
 int quad_attach(propcons *c, propstate *st, detclock *clk) {
   propquadrec *r = reinterpret_cast<propquadrec *>(c);
-  propquadentry *e = r->entries();
-  for (int32_t k = 0; k < r->count; ++k) mippre_prop_watch_entry(st, e[k].col, &e[k].h);
-  charge(clk, uint64_t(r->count) + 1);
-  return 0;
+  return mippre_prop_watch_entries(st, r->count, r->entries(), clk);
 }
 
 int quad_nothing(propcons *, propstate *, detclock *) { return 0; }

@@ -759,12 +759,7 @@ TEST_F(MipOpt, RootCliqueGrowthOnASmallModel) {
   ASSERT_EQ(best, 1.0);
   ASSERT_NO_FATAL_FAILURE(load(m));
   results.clear();
-  ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
-  double z = 0;
-  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-  EXPECT_NEAR(z, best, 1e-9);
-  ASSERT_NO_FATAL_FAILURE(check_solution(m));
+  ASSERT_NO_FATAL_FAILURE(solve_to(m, best, nullptr, nullptr));
   const std::string log = joined(results);
   EXPECT_NE(log.find("Clique table members: 1.\n"), std::string::npos) << log;
   // MIPDISPLAY 1: no such line.
@@ -798,12 +793,7 @@ TEST_F(MipOpt, RowPairsGiveCliques) {
     ASSERT_EQ(VNTsetintparam(env, 2095, pairs), 0);
     ASSERT_NO_FATAL_FAILURE(load(m));
     results.clear();
-    ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
-    double z = 0;
-    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-    EXPECT_NEAR(z, 1.0, 1e-9);
-    ASSERT_NO_FATAL_FAILURE(check_solution(m));
+    ASSERT_NO_FATAL_FAILURE(solve_to(m, 1.0, nullptr, nullptr));
     const std::string log = joined(results);
     EXPECT_EQ(log.find("Clique table members: ") != std::string::npos, pairs == 1) << log;
   }
