@@ -139,8 +139,11 @@ int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {
   if (!ps) return 1001;
   lp->presolve = ps;
   ps->problem = lp;
-  ps->cone_mode = 0;
-  ps->cone_inexact = 1;
+  // Cone presolve keeps the dual values of a continuous problem with
+  // quadratic constraints (hidden QP parameter 1136, on by default): the map
+  // back hands them on unless a reduction on the way made them inexact.
+  ps->cone_mode = env->qp->h1136 != 0 && prob_is_qcp(lp) && !mip_mode && !prob_is_mip(lp) ? 1 : 0;
+  ps->cone_inexact = ps->cone_mode ? 0 : 1;
   const lpdata *d = lp->lpdata;
   const int rows = d->nrows;
   const int cols = d->ncolsext;

@@ -241,7 +241,6 @@ int uncrush(vntenv *env, vntlp *lp) {
     slack[size_t(i)] = in ? rsl[size_t(c)] : 0.0;
     if (duals) pi[size_t(i)] = in ? rpi[size_t(c)] * ps->obj_sense : 0.0;
   }
-  ps->cone_inexact = 0;
   if (old) {
     // x of the kept columns and of the columns presolve fixed.
     uint64_t work = uint64_t(n) + 1;

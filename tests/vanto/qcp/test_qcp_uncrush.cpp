@@ -2,7 +2,8 @@
 // problem (VNTbaropt with presolve on): x feasible for the original
 // constraints, the objective of the problem without presolve, duals where
 // the reductions allow them and none after a reformulation that changes the
-// model or under the old rule of VANTO_OLDSTYLE_UNCRUSH.
+// model, without cone presolve (hidden 1136) or under the old rule of
+// VANTO_OLDSTYLE_UNCRUSH.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -191,6 +192,27 @@ TEST_F(QcpUncrush, OldStyleRuleGivesValuesOnly) {
     EXPECT_NEAR(slack, 1.2 - x[0] - x[1], 1e-9);
     const bool old = std::string(value) == "yes";
     EXPECT_EQ(VNTgetpi(env, lp, &pi, 0, 0) != 0, old);
+  }
+}
+
+// Hidden QP parameter 1136 (on by default) keeps the duals through cone
+// presolve; off, the point maps back alone, the same point.
+TEST_F(QcpUncrush, ConePresolveSwitchKeepsDuals) {
+  std::vector<double> first;
+  for (int cone : {1, 0}) {
+    SCOPED_TRACE(cone);
+    ASSERT_EQ(VNTsetintparam(env, 1136, cone), 0);
+    make({-1, -2}, {-kFree, -kFree}, {kFree, kFree});
+    row({0, 1}, {1.0, 1.0}, 'L', 1.2);
+    quad({{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'});
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    const std::vector<double> x = getx();
+    if (first.empty()) first = x;
+    EXPECT_EQ(x, first);
+    expect_feasible(x, 1e-7);
+    double pi = 0;
+    EXPECT_EQ(VNTgetpi(env, lp, &pi, 0, 0) == 0, cone == 1);
   }
 }
 
