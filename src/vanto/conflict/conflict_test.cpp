@@ -221,11 +221,11 @@ int conflict_undo_apply(conflictundo **undo, detclock *clock) {
 }
 
 bool conflict_propagation_fits(const vntlp *lp) {
-  // The propagation state numbers rows, then SOS sets, then indicator
-  // constraints; quadratic constraints and the other general constraints
-  // have no place in it.
-  for (int k = VNT_CON_QUADRATIC; k < CONFLICT_KIND_LAST; ++k)
-    if (k != VNT_CON_SOS && k != VNT_CON_INDICATOR && conflict_kind_count(lp, k) > 0) return false;
+  // The propagation state numbers rows, quadratic constraints, SOS sets and
+  // indicator constraints in that order; the other general constraints have
+  // no place in it.
+  for (int k = VNT_CON_INDICATOR + 1; k < CONFLICT_KIND_LAST; ++k)
+    if (conflict_kind_count(lp, k) > 0) return false;
   return true;
 }
 
@@ -244,9 +244,10 @@ int conflict_set_method(conflictstate *s, int m, detclock *clock) {
   if (m == CONFLICT_PROPAGATE) {
     int st = 0;
     vntlp *lp = s->lp;
-    // Rows, SOS sets and the general constraints that take part in propagation.
-    const int64_t cons = conflict_kind_count(lp, VNT_CON_LINEAR) + conflict_kind_count(lp, VNT_CON_SOS) +
-                         mippre_prop_general_count(lp);
+    // Rows, quadratic constraints, SOS sets and the general constraints that
+    // take part in propagation.
+    const int64_t cons = conflict_kind_count(lp, VNT_CON_LINEAR) + conflict_kind_count(lp, VNT_CON_QUADRATIC) +
+                         conflict_kind_count(lp, VNT_CON_SOS) + mippre_prop_general_count(lp);
     propstate *p = mippre_prop_create(s->env, lp->lpdata->ncols, cons, &st);
     if (p) {
       st = mippre_prop_load_problem(s->env, p, lp);

@@ -233,6 +233,9 @@ TEST_F(ConflictProblem, QuadraticConstraintsGetASlackTermAndLoseItAgain) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("vanto_conflict_qc_" + std::to_string(::getpid()) + "_%d.lp");
   ASSERT_EQ(VNTsetstrparam(env, 1116, file.string().c_str()), 0);
+  // The presolve test works on the working problem (the automatic first
+  // test would prove this conflict by bound propagation alone).
+  ASSERT_EQ(VNTsetintparam(env, 1073, 3), 0);
   const double pref[] = {1, 1, 1};
   const int gbeg[] = {0, 1, 2}, gind[] = {0, 0, 1};
   const char gkind[] = {VNT_CON_LINEAR, VNT_CON_QUADRATIC, VNT_CON_QUADRATIC};

@@ -147,28 +147,53 @@ TEST_F(ConflictSmall, PropagationAloneGivesPossibleMembers) {
   EXPECT_EQ(c.rowstat, std::vector<int>({0, 0, 0}));
 }
 
-// Indicator constraints take part in the propagation road: with z -> x <= 3
-// (z = column 2), the rows x >= 5 and z >= 1 and the indicator are proven
-// infeasible by propagation alone, so those groups are possible members and
-// the loose row x + y <= 100 is excluded.
-TEST_F(ConflictSmall, PropagationWithIndicators) {
-  load({0, 0, 0}, {10, 10, 1}, {{{1, 0, 0}, 'G', 5}, {{0, 0, 1}, 'G', 1}, {{1, 1, 0}, 'L', 100}});
-  const int z = 2, x = 0;
-  const char b = 'B';
-  const double one = 1;
-  ASSERT_EQ(VNTchgctype(env, lp, 1, &z, &b), 0);
-  ASSERT_EQ(VNTaddindconstr(env, lp, z, 0, 1, 3.0, 'L', &x, &one, nullptr), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1073, 2), 0);
-  const double pref[] = {1, 1, 1, 1};
-  const int beg[] = {0, 1, 2, 3};
-  const int ind[] = {0, 1, 0, 2};
-  const char kind[] = {VNT_CON_LINEAR, VNT_CON_LINEAR, VNT_CON_INDICATOR, VNT_CON_LINEAR};
-  ASSERT_EQ(VNTrefineconflictext(env, lp, 4, 4, pref, beg, ind, kind), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_MINIMAL);
-  int st[4] = {-9, -9, -9, -9};
-  ASSERT_EQ(VNTgetconflictext(env, lp, st, 0, 3), 0);
+// Indicator and quadratic constraints take part in the propagation road.
+// z -> x <= 3 (z = column 2) with the rows x >= 5 and z >= 1, or x^2 + y^2
+// <= 1 with the row x >= 2, is proven infeasible by propagation alone: those
+// groups are possible members and the loose row x + y <= 100 is excluded.
+TEST_F(ConflictSmall, PropagationWithIndicatorsAndQuadratics) {
   const int P = VNT_CONFLICT_POSSIBLE_MEMBER, X = VNT_CONFLICT_EXCLUDED;
-  EXPECT_EQ(std::vector<int>(st, st + 4), std::vector<int>({P, P, P, X}));
+  struct Case {
+    const char *what;
+    std::vector<row> rows;
+    char kind;  // the kind of the last group (constraint 0 of that kind)
+    std::vector<int> want;
+  };
+  const Case cases[] = {
+      {"indicator", {{{1, 0, 0}, 'G', 5}, {{0, 0, 1}, 'G', 1}, {{1, 1, 0}, 'L', 100}}, VNT_CON_INDICATOR,
+       {P, P, X, P}},
+      {"quadratic", {{{1, 0, 0}, 'G', 2}, {{0, 0, 1}, 'G', 0}, {{1, 1, 0}, 'L', 100}}, VNT_CON_QUADRATIC,
+       {P, X, X, P}},
+  };
+  ASSERT_EQ(VNTsetintparam(env, 1073, 2), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "small");
+    ASSERT_EQ(st, 0);
+    load({0, -10, 0}, {10, 10, 1}, c.rows);
+    const int x = 0, z = 2;
+    const double one = 1;
+    if (c.kind == VNT_CON_INDICATOR) {
+      const char b = 'B';
+      ASSERT_EQ(VNTchgctype(env, lp, 1, &z, &b), 0);
+      ASSERT_EQ(VNTaddindconstr(env, lp, z, 0, 1, 3.0, 'L', &x, &one, nullptr), 0);
+    } else {
+      const int q[2] = {0, 1};
+      const double qv[2] = {1, 1};
+      ASSERT_EQ(VNTaddqconstr(env, lp, 0, 2, 1.0, 'L', nullptr, nullptr, q, q, qv, nullptr), 0);
+    }
+    const double pref[] = {1, 1, 1, 1};
+    const int beg[] = {0, 1, 2, 3};
+    const int ind[] = {0, 1, 2, 0};
+    const char kind[] = {VNT_CON_LINEAR, VNT_CON_LINEAR, VNT_CON_LINEAR, c.kind};
+    ASSERT_EQ(VNTrefineconflictext(env, lp, 4, 4, pref, beg, ind, kind), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_MINIMAL);
+    int got[4] = {-9, -9, -9, -9};
+    ASSERT_EQ(VNTgetconflictext(env, lp, got, 0, 3), 0);
+    EXPECT_EQ(std::vector<int>(got, got + 4), c.want);
+  }
 }
 
 TEST_F(ConflictSmall, GroupsOfSeveralEntriesAndBounds) {
