@@ -66,10 +66,6 @@ struct dualrun : lpopt_run {
   int32_t *flipmark = nullptr;
   int *flipind = nullptr;
   double *flipdx = nullptr;
-  // The ratio test's candidates, listed in rlist's order: signed pivot row
-  // entries and signed reduced costs (cap entries each).
-  double *listed_a = nullptr;
-  double *listed_d = nullptr;
   double *wt = nullptr;   // steepest-edge weights by position (the pricing record's when it has them)
   int own_wt = 0;         // wt allocated by the run
   bool wt_saved = false;  // wt holds weights saved with the basis

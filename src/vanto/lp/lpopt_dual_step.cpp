@@ -533,9 +533,10 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
   int64_t rowwork = 0;
   spx_compute_pivot_row(pivrow, rho, lp->rowcopy, r.status, measured ? &rowwork : nullptr, r.clock);
   clear_row(r);
-  // The ratio test reads the signed entries and reduced costs from the
-  // listed arrays alone, so neither is stored by variable; its list is the
-  // packed row's own (the same variables in the same order).
+  // The ratio test reads the entries from arow, listed, and signs them and
+  // the reduced costs by the statuses as it reads them, so that the entries
+  // are not stored by variable; its list is the packed row's own (the same
+  // variables in the same order).
   workvec alpha{nv, 0, r.rlist, nullptr};
   // rho'a_j from the engine's entry: the row copy gives -(rho'a_j),
   // negated again for a variable it stores at its upper bound (structural
@@ -558,8 +559,6 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
   // The ratio test's candidates are collected in the signing pass.
   dual_collected collected;
   int has_free = 0;
-  double *__restrict la = r.listed_a;
-  double *__restrict ld = r.listed_d;
   {
     // The same pass with the arrays and both counts in locals: the stores
     // into the lists would otherwise make the compiler reload the counts
@@ -576,20 +575,27 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
     int na = 0;
     for (int k = 0; k < count; ++k) {
       const int j = pind[k];
+      if (j >= nv) continue;
       const double e = pval[j];
-      if (e == 0 || j >= nv) continue;
+      if (e == 0) continue;
       const int st = status[j];
       if (st == VSTAT_BASIC || fixw[j]) continue;
-      const bool up = st == VSTAT_UPPER;
+      // The row entry a (row_entry) and its signed form sa with the signed
+      // reduced cost sd; the common case, a variable not at its upper
+      // bound, first.
+      const double ne = -e;
+      double a = ne, sa = ne, sd;
+      if (st == VSTAT_UPPER) {
+        a = j < signed_below ? e : ne;
+        sa = -a;
+        sd = -dj[j];
+      } else {
+        sd = dj[j];
+      }
       const bool free = st == VSTAT_FREE;
-      const double a = row_entry(j, e, up);
+      if (free) has_free = 1;
       arow[na] = a;
-      rlist[na] = j;
-      has_free |= free;
-      const double sa = up ? -a : a;
-      const double sd = up ? -dj[j] : dj[j];
-      la[na] = sa;
-      ld[na++] = sd;
+      rlist[na++] = j;
       col.add(j, sa, sd, true, free);
     }
     r.nrow = na;
@@ -608,8 +614,8 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
   in.shift.shift = shift_cost;
   in.shift.ctx = &r;
   in.lengths_off = r.repairs > 0 || r.markowitz >= 0.1;
-  in.listed_a = la;
-  in.listed_d = ld;
+  in.listed_a = r.arow;
+  in.unsigned_dj = r.dj;
   in.collected = &collected;
   const uint64_t ticks = r.clock ? r.clock->count : 0;
   const int rst = spx_dual_ratio_core(rt, in, dir, &alpha, limit, slope, r.clock);

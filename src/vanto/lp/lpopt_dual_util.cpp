@@ -101,7 +101,7 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
   auto len = [](int64_t n) { return uint64_t(n > 0 ? n : 1); };
   // Every array starts on an 8-byte boundary.
   auto bytes = [&](int64_t n, size_t size) { return (len(n) * size + 7) & ~uint64_t(7); };
-  const uint64_t need = 9 * bytes(cap, sizeof(double)) + 2 * bytes(cap, sizeof(int)) + bytes(cap, 1) +
+  const uint64_t need = 7 * bytes(cap, sizeof(double)) + 2 * bytes(cap, sizeof(int)) + bytes(cap, 1) +
                         7 * bytes(m, sizeof(double)) + 4 * bytes(m, sizeof(int)) + bytes(m, sizeof(int32_t)) +
                         bytes(2 * m, sizeof(double)) +
                         bytes(m + 1, sizeof(int)) + (r.own_wt ? bytes(m, sizeof(double)) : 0);
@@ -114,9 +114,8 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
     *bytes_held = need;
   }
   char *at = static_cast<char *>(*block);
-  // c0, lb, ub, lbw and ubw lead the block (dual_load_problem fills them),
-  // then the ratio test's listed entries (written before they are read).
-  const uint64_t loaded = 7 * bytes(cap, sizeof(double));
+  // c0, lb, ub, lbw and ubw lead the block (dual_load_problem fills them).
+  const uint64_t loaded = 5 * bytes(cap, sizeof(double));
   std::memset(at + loaded, 0, size_t(need - loaded));
   auto take = [&](auto *&p, int64_t n) {
     using T = std::remove_reference_t<decltype(*p)>;
@@ -128,8 +127,6 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
   take(r.ub, cap);
   take(r.lbw, cap);
   take(r.ubw, cap);
-  take(r.listed_a, cap);
-  take(r.listed_d, cap);
   take(r.arow, cap);
   take(r.flipdx, cap);
   take(r.rlist, cap);
@@ -222,7 +219,7 @@ void dual_run_close(dualrun &r) {
   // own goes.
   r.c0 = r.lb = r.ub = r.lbw = r.ubw = r.arow = r.b = r.xbs = r.wk = r.wt = nullptr;
   r.fixw = nullptr;
-  r.infbnd = r.infkey = r.infdelta = r.listed_a = r.listed_d = nullptr;
+  r.infbnd = r.infkey = r.infdelta = nullptr;
   r.rlist = r.flips = r.inflist = r.infpos = r.xbsdirty = r.fliprow = r.flipind = nullptr;
   r.flipval = r.heapkey = r.flipdx = nullptr;
   r.inf_heap = r.heap_lost = false;

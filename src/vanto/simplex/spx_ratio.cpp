@@ -55,13 +55,21 @@ dual_collected dual_collect(ratiotest *rt, const dual_ratio_in &in, int dir, con
   rt->ncand = 0;
   if (dir != 'I' && dir != 'D') return dual_collected{};
   dual_collector col(rt, dir, mode == collect_mode::sorted, h);
-  const bool listed = in.listed_a && in.listed_d;
+  const bool unsigned_listed = in.listed_a && in.unsigned_dj && in.status;
+  const bool listed = in.listed_a && in.listed_d && !unsigned_listed;
   const bool phase1 = mode == collect_mode::phase1;
   const bool frees = in.has_free && in.status;
   for (int q = 0; q < alpha->count; ++q) {
     const int j = alpha->ind[q];
-    const double a = listed ? in.listed_a[q] : alpha->val[j];
-    const double d = listed ? in.listed_d[q] : in.d[j];
+    double a, d;
+    if (unsigned_listed) {
+      const bool up = in.status[j] == VSTAT_UPPER;
+      a = up ? -in.listed_a[q] : in.listed_a[q];
+      d = up ? -in.unsigned_dj[j] : in.unsigned_dj[j];
+    } else {
+      a = listed ? in.listed_a[q] : alpha->val[j];
+      d = listed ? in.listed_d[q] : in.d[j];
+    }
     if (phase1)
       col.add(j, a, d, in.elig1 && in.elig1[j], in.elig2 && in.elig2[j]);
     else

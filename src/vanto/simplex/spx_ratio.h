@@ -116,20 +116,21 @@ class dual_collector {
     const bool take = m > h && (positive ? regular : opposite);
     const int k = c.ncand;
     key[k] = j;
-    mag[k] = m;
     ca[k] = a;
     cd[k] = d;
     c.ncand = k + (take ? 1 : 0);
   }
   const dual_collected &finish() {
     const int n = c.ncand;
-    const double *__restrict cm = mag;
+    double *__restrict cm = mag;
     const double *__restrict a = ca;
     const double *__restrict d = cd;
     double *__restrict out = ratio;
     double t = c.t, bound = c.bound, boundmag = c.boundmag;
     for (int k = 0; k < n; ++k) {
-      const double m = cm[k];
+      // The magnitudes are stored here, for the candidates alone.
+      const double m = std::fabs(a[k]);
+      cm[k] = m;
       // The ratio d / a along the direction ('D': -d / a), d / |a| in the
       // sorted test; the same quotient up to its sign.
       const double q = d[k] / m;
@@ -172,6 +173,12 @@ struct dual_ratio_in {
   // need not store them there.
   const double *listed_a = nullptr;
   const double *listed_d = nullptr;
+  // Optional, with listed_a and instead of listed_d: the reduced costs by
+  // variable, unsigned, and listed_a holds the entries before the sign of
+  // the status; the collection negates both for a variable at its upper
+  // bound. The statuses and these reduced costs must be those of the
+  // listing (each test collects before it shifts a cost).
+  const double *unsigned_dj = nullptr;
   // Optional: the candidates already collected by the caller over the same
   // entries at the threshold RATIO_ZERO_ENTRY (a dual_collector with the
   // direction of the call, regular always and opposite for free

@@ -593,7 +593,9 @@ TEST(SpxRatio, CostShiftingInPhase1AndSorted) {
 // from the scattered entries, and reads neither the row's values nor the
 // reduced costs by variable (the listed run gets neither); so does a run
 // on candidates the caller collected entry by entry, free variables among
-// them.
+// them, and one from the entries listed before the sign of the status with
+// the reduced costs by variable unsigned (variables at their upper bound
+// among them).
 TEST(SpxRatio, ListedEntriesGiveTheSameTest) {
   std::mt19937 rng(23);
   std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -604,10 +606,13 @@ TEST(SpxRatio, ListedEntriesGiveTheSameTest) {
     double tiny;   // share of entries of magnitude about 1e-12 of the others
     bool shifts;   // some reduced costs about -1e-7, shifted to 0 by a hook
     bool frees = false;  // some free variables (candidates with an entry of either sign)
+    bool uppers = false;  // some variables at a finite upper bound
   } cases[] = {{grouped, 'I', 0.0, false}, {grouped, 'D', 0.0, false},      {grouped, 'I', 0.3, false},
                {sorted, 'I', 0.0, false},  {sorted, 'D', 0.2, false},       {grouped, 'I', 0.0, true},
                {grouped, 'D', 0.1, true},  {sorted, 'I', 0.0, true},        {sorted, 'D', 0.0, true},
-               {grouped, 'D', 0.0, false, true}, {sorted, 'I', 0.1, false, true}, {grouped, 'I', 0.1, true, true}};
+               {grouped, 'D', 0.0, false, true}, {sorted, 'I', 0.1, false, true}, {grouped, 'I', 0.1, true, true},
+               {grouped, 'I', 0.1, true, true, true}, {sorted, 'D', 0.1, true, false, true},
+               {grouped, 'D', 0.0, false, false, true}};
   for (const auto &cs : cases) {
     int shifted = 0;  // trials in which the hook was called
     for (int trial = 0; trial < 60; ++trial) {
@@ -626,6 +631,8 @@ TEST(SpxRatio, ListedEntriesGiveTheSameTest) {
           r.status[size_t(j)] = 3;  // free: its reduced cost near 0, of either sign
           r.d[size_t(j)] = 1e-3 * (u(rng) - 0.5);
           r.in.has_free = 1;
+        } else if (cs.uppers && j < ns && r.ub[size_t(j)] < 1e20 && u(rng) < 0.4) {
+          r.status[size_t(j)] = 2;
         }
       }
       FakeShift f{&r, [](double) { return 0.0; }};
@@ -664,23 +671,34 @@ TEST(SpxRatio, ListedEntriesGiveTheSameTest) {
         EXPECT_EQ(r.rt->maxmag, mx0);
         EXPECT_EQ(r.flips(), flips0);
       };
-      r.in.listed_a = la.data();
-      r.in.listed_d = ld.data();
-      r.in.d = nullptr;
+      // The same entries before the sign of the status, and the reduced
+      // costs by variable unsigned.
+      std::vector<double> la_unsigned = la, dj_unsigned = d_before;
+      for (int q = 0; q < r.w.count; ++q)
+        if (r.status[size_t(r.ind[size_t(q)])] == 2) la_unsigned[size_t(q)] = -la[size_t(q)];
+      for (int j = 0; j < n; ++j)
+        if (r.status[size_t(j)] == 2) dj_unsigned[size_t(j)] = -d_before[size_t(j)];
       workvec listed = *r.row();
       listed.val = nullptr;
-      same_again(&listed);
-      // The candidates collected by the caller entry by entry: the same
-      // test; a collection for the other kind of test is collected again.
-      for (const bool other : {false, true}) {
-        SCOPED_TRACE(other ? "collected for the other test" : "collected");
-        dual_collector col(r.rt, cs.dir, (cs.core == sorted) != other);
-        for (int q = 0; q < r.w.count; ++q)
-          col.add(r.ind[size_t(q)], la[size_t(q)], ld[size_t(q)], true, r.status[size_t(r.ind[size_t(q)])] == 3);
-        const dual_collected c = col.finish();
-        r.in.collected = &c;
+      r.in.d = nullptr;
+      for (const bool unsigned_form : {false, true}) {
+        SCOPED_TRACE(unsigned_form ? "unsigned entries and reduced costs" : "signed entries");
+        r.in.listed_a = unsigned_form ? la_unsigned.data() : la.data();
+        r.in.listed_d = unsigned_form ? nullptr : ld.data();
+        r.in.unsigned_dj = unsigned_form ? dj_unsigned.data() : nullptr;
         same_again(&listed);
-        r.in.collected = nullptr;
+        // The candidates collected by the caller entry by entry: the same
+        // test; a collection for the other kind of test is collected again.
+        for (const bool other : {false, true}) {
+          SCOPED_TRACE(other ? "collected for the other test" : "collected");
+          dual_collector col(r.rt, cs.dir, (cs.core == sorted) != other);
+          for (int q = 0; q < r.w.count; ++q)
+            col.add(r.ind[size_t(q)], la[size_t(q)], ld[size_t(q)], true, r.status[size_t(r.ind[size_t(q)])] == 3);
+          const dual_collected c = col.finish();
+          r.in.collected = &c;
+          same_again(&listed);
+          r.in.collected = nullptr;
+        }
       }
     }
     if (cs.shifts) {
