@@ -192,16 +192,26 @@ int linearize(vntenv *env, vntlp *lp, void *data) {
   const lpdata *d = lp->lpdata;
   // t: the smallest (minimum) or largest (maximum) activity any expression
   // can take over the current bounds; with presolve off no shortcut.
-  double t = -dir * 1e20;
-  if (param_get_intval(env, VNT_PARAM_PREIND) != 0) {
-    t = dir * 1e20;
-    for (int32_t i = 0; i < r->nexpr; ++i) {
-      double lo, hi;
-      genc_linexpr_activity_bounds(&r->expr[i], d->lb, d->ub, d->ctype, &lo, &hi, env_clock(env));
-      const double v = dir > 0 ? lo : hi;
-      if (dir * v < dir * t) t = v;
-    }
+  // top: the largest value the minimum can take (the smallest for a
+  // maximum), at most d and every expression's largest activity.
+  const bool pre = param_get_intval(env, VNT_PARAM_PREIND) != 0;
+  double t = pre ? dir * 1e20 : -dir * 1e20;
+  double top = has_constant(r) ? r->constant : dir * 1e20;
+  for (int32_t i = 0; i < r->nexpr; ++i) {
+    double lo, hi;
+    genc_linexpr_activity_bounds(&r->expr[i], d->lb, d->ub, d->ctype, &lo, &hi, env_clock(env));
+    const double near = dir > 0 ? lo : hi, far = dir > 0 ? hi : lo;
+    if (pre && dir * near < dir * t) t = near;
+    if (dir * far < dir * top) top = far;
   }
+  // The bound of y on the side the rows leave open (the upper bound of a
+  // minimum): where the true value lies beyond it the point is infeasible,
+  // yet the rows alone let y stop at the bound. Only a bound below top (by
+  // more than the feasibility tolerance: activity bounds are widened for
+  // rounding) can do so.
+  const double tol = param_get_dblval(env, VNT_PARAM_EPRHS) * (1.0 + std::fabs(top));
+  const bool bound_binds = std::fabs(top) < 1e20 ? dir * (dir > 0 ? d->ub[y] : d->lb[y]) < dir * top - tol
+                                                 : dir * (dir > 0 ? d->ub[y] : d->lb[y]) < 1e20;
   int st = 0;
   int c = 0;
   const char towards_d = dir > 0 ? 'L' : 'G';  // y <= d for a minimum
@@ -218,7 +228,7 @@ int linearize(vntenv *env, vntlp *lp, void *data) {
   const int direction = genc_resultant_direction(env, lp, y);
   // Nothing gains from y below (minimum) / above (maximum) its true value:
   // the rows alone keep every optimum, the uncrush restores the value.
-  r->binaries_used = (dir > 0 ? direction == 1 : direction == -1) ? 0 : 1;
+  r->binaries_used = (dir > 0 ? direction == 1 : direction == -1) && !bound_binds ? 0 : 1;
   const int32_t nb = r->binaries_used ? r->nexpr + c : 0;
   if (nb > 0) {
     std::vector<char> types(size_t(nb), 'B');

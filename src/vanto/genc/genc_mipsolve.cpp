@@ -101,9 +101,37 @@ int indicators_to_rows(vntenv *env, vntlp *lp, bool *infeasible, bool *wide = nu
       lb[j] = std::max(lb[j], plb[j]);
       ub[j] = std::min(ub[j], pub[j]);
     }
+  // The bounds that propagation proves for the columns of the linear parts
+  // become the copy's: a side whose big-M comes from them, or that they
+  // leave nothing to do (M <= 0, no row), holds only inside them. They may
+  // have been proven through the indicator constraints themselves (an
+  // indicator column forced to the value that makes a side active bounds
+  // its linear part), so they are not implied by the rows without them.
+  int st = 0;
+  if (!wide && pst == 0) {
+    std::vector<int> idx;
+    std::vector<char> lu;
+    std::vector<double> bd;
+    std::vector<char> seen(lb.size(), 0);
+    for (int32_t i = 0; i < n; ++i) {
+      const indconstr *r = ind_record(lp, i);
+      for (int32_t k = 0; r && k < r->lin.count; ++k) {
+        const int32_t j = r->lin.ind[k];
+        if (seen[size_t(j)]) continue;
+        seen[size_t(j)] = 1;
+        const bool integral = d->ctype && d->ctype[j] != 'C';
+        double l = lb[size_t(j)], u = ub[size_t(j)];
+        if (integral) l = std::ceil(l - 1e-9), u = std::floor(u + 1e-9);
+        if (l > d->lb[j]) idx.push_back(j), lu.push_back('L'), bd.push_back(l);
+        if (u < d->ub[j]) idx.push_back(j), lu.push_back('U'), bd.push_back(u);
+      }
+    }
+    if (!idx.empty()) st = VNTchgbds(env, lp, int(idx.size()), idx.data(), lu.data(), bd.data());
+    if (st) return st;
+  }
   // The rows wait in the addition cache and go in a few merges: no side
   // reads a row that an earlier one added.
-  int st = prob_cache_defer(lp, true);
+  st = prob_cache_defer(lp, true);
   for (int32_t i = 0; i < n && !st; ++i) {
     ind_view v;
     if (!ind_view_of(lp, i, &v)) continue;

@@ -433,6 +433,16 @@ int genc_pwl_linearize(vntenv *env, vntlp *lp, void *data) {
   const bool jump = has_jump(r);
   int direction = 0;
   if (param_get_intval(env, 1107) != 0) direction = genc_resultant_direction(env, lp, y);
+  if (direction != 0) {
+    // The one-sided rows leave y free on one side up to f: a bound of y on
+    // that side that some value of f over x's range passes would stop y
+    // short of f(x) at points that are not feasible. Such a bound needs
+    // the full formulation.
+    double lx = lb, ux = ub, ly = -kInf, uy = kInf;
+    genc_pwl_propagate_bounds(r, &lx, &ux, &ly, &uy);
+    if (direction == 1 && d->ub[y] < uy) direction = 0;
+    if (direction == -1 && d->lb[y] > ly) direction = 0;
+  }
   bool concave = true, convex = true;
   for (int32_t k = 1; k < r->npts; ++k) {
     if (r->s[k] > r->s[k - 1]) concave = false;

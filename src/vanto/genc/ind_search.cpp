@@ -139,6 +139,21 @@ int hook_branch_integral(vntenv *env, const vntlp *lp, const vntlp *nodelp, cons
   return 0;
 }
 
+int hook_branch_open(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, double bound,
+                     double estimate, mipchild **children, int32_t *capacity, int32_t *nch) {
+  *nch = 0;
+  const indicatorset *s = set_of(lp);
+  if (!s) return 0;
+  // Without a point the columns are read at their lower bounds: only the
+  // fallbacks choose.
+  std::vector<double> lbx;
+  if (!x) {
+    lbx.assign(nodelp->lpdata->lb, nodelp->lpdata->lb + nodelp->lpdata->ncols);
+    x = lbx.data();
+  }
+  return ind_branch_when_integral(env, nodelp, s, lbx.empty() ? 1 : 0, x, bound, estimate, children, capacity, nch);
+}
+
 int hook_child_implications(vntenv *env, const vntlp *lp, const vntlp *nodelp, mipchild *children, int32_t n) {
   const indicatorset *s = set_of(lp);
   if (!s) return 0;
@@ -315,7 +330,8 @@ void install() {
   static std::once_flag once;
   std::call_once(once, [] {
     const mipindhooks h{hook_branch_integral, hook_child_implications, hook_node_fixings, hook_root_rows,
-                        hook_branch_candidates, hook_branch_degradation, genc_pwl_node_work_free};
+                        hook_branch_candidates, hook_branch_degradation, genc_pwl_node_work_free,
+                        hook_branch_open};
     mip_install_ind_hooks(&h);
   });
 }

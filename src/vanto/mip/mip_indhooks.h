@@ -49,6 +49,14 @@ struct mipindhooks {
                              const double *x, double *down, double *up);
   // Frees the data node_fixings kept in *work and sets it to null.
   void (*node_fixings_free)(void **work);
+  // A node without branching candidates (its relaxation unbounded or
+  // unsolved, or its integral point refused): up to two children on an
+  // indicator column of lp's constraints, the one of the largest violation
+  // at x (with x given), else the first open one, else the first constraint
+  // active by its fixed indicator that the node's bounds (from nodelp) do not
+  // enforce; *nch 0 when the bounds decide every constraint. 0 or 1001.
+  int (*branch_open)(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, double bound,
+                     double estimate, mipchild **children, int32_t *capacity, int32_t *nch);
 };
 void mip_install_ind_hooks(const mipindhooks *h);
 const mipindhooks *mip_ind_hooks();

@@ -10,6 +10,7 @@
 #include "base/param.h"
 #include "mip/mip_branchchild.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_indhooks.h"
 #include "mip/mip_node.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
@@ -102,8 +103,8 @@ int mipbr_sos_branch_integral(vntenv *env, vntlp *lp, mipsearchctx *ctx, const c
   return 0;
 }
 
-int mipbr_node_no_candidates(vntenv *env, mipstate *state, vntlp *nodelp, mipsearchctx *ctx, const char *ctype,
-                             const sosdata *sos, int deferred, int *nodestatus, mipchild **children,
+int mipbr_node_no_candidates(vntenv *env, mipstate *state, const vntlp *lp, vntlp *nodelp, mipsearchctx *ctx,
+                             const char *ctype, const sosdata *sos, int deferred, int *nodestatus, mipchild **children,
                              int32_t *capacity, int32_t *count) {
   *count = 0;
   const lpdata *d = nodelp->lpdata;
@@ -131,18 +132,33 @@ int mipbr_node_no_candidates(vntenv *env, mipstate *state, vntlp *nodelp, mipsea
     return 0;
   };
   const bool hassos = sos && sos->count > 0;
+  const bool hasind = lp && lp->lpdata->indicators;
+  // Two children on an indicator column that the node's bounds leave
+  // undecided (the node's point chooses among the violated ones).
+  const mipindhooks *ih = mip_ind_hooks();
+  auto indicator_split = [&]() -> int {
+    if (!hasind || !ih->branch_open) return 0;
+    const int st = ih->branch_open(env, lp, nodelp, solnflag ? ctx->node_x : nullptr, ctx->node_objval,
+                                   ctx->node_estimate, children, capacity, count);
+    return st == 1001 ? 9012 : st;
+  };
   constexpr double kMinusInf = -9.999999999999999e35;
-  if (unbounded && hassos && state->rootobj <= kMinusInf && ctx->node_objval <= kMinusInf) {
+  if (unbounded && (hassos || hasind) && state->rootobj <= kMinusInf && ctx->node_objval <= kMinusInf) {
     ctx->est_multiplier = 1.0;
-    if (int st = mipbr_sos_branch_integral(env, nodelp, ctx, ctype, sos, 0, children, capacity, count)) return st;
+    if (hassos) {
+      if (int st = mipbr_sos_branch_integral(env, nodelp, ctx, ctype, sos, 0, children, capacity, count)) return st;
+      if (*count > 0) return made();
+      // The split search left the upper bounds in the point, which are no
+      // point of the node: the LP solution is read again.
+      if (solnflag)
+        if (int st = prob_get_x(env, nodelp, ctx->node_x, 0, n - 1)) return st;
+    }
+    if (int st = indicator_split()) return st;
     if (*count > 0) return made();
-    // No set to split: an integral point of the unbounded relaxation, or
-    // one that the feasibility sub-MIP finds, is a feasible point with the
-    // objective unbounded below; without one nothing lies in the node. The
-    // split search left the upper bounds in the point, which are no point
-    // of the node: the LP solution is read again.
-    if (solnflag)
-      if (int st = prob_get_x(env, nodelp, ctx->node_x, 0, n - 1)) return st;
+    // Nothing to split: the node's bounds enforce every indicator
+    // constraint, and an integral point of the unbounded relaxation, or one
+    // that the feasibility sub-MIP finds, is a feasible point with the
+    // objective unbounded below; without one nothing lies in the node.
     if (solnflag && integral_point(d, ctype, ctx->node_x, ctx->lp.epint)) return 118;
     bool feasible = false;
     if (int st = feasibility_submip(env, nodelp, ctx, ctype, sos, &feasible)) return st;
@@ -156,6 +172,8 @@ int mipbr_node_no_candidates(vntenv *env, mipstate *state, vntlp *nodelp, mipsea
     if (int st = mipbr_sos_branch_integral(env, nodelp, ctx, ctype, sos, 1, children, capacity, count)) return st;
     if (*count > 0) return made();
   }
+  if (int st = indicator_split()) return st;
+  if (*count > 0) return made();
   if (deferred >= 1000) return deferred;
   if (env->mip->h2123) return 0;
   if (*nodestatus != MIP_NODE_REFUSED && env->mip->h2113 == 0 && env->mip->h2112) return 3019;

@@ -5,8 +5,10 @@
 //   unbounded relaxation with an integral point, or with one that a
 //   zero-objective sub-MIP on the node's bounds finds, ends the search with
 //   118 (without one the node is closed),
-//   otherwise a domain split of an unfixed integer column or a split of an
-//   SOS set that the bounds leave open makes two children; when nothing
+//   otherwise a domain split of an unfixed integer column, a split of an
+//   SOS set that the bounds leave open or a branching on an indicator
+//   column of lp's indicator constraints (ahead of the verdict on an
+//   unbounded relaxation, as the SOS split is) makes two children; when nothing
 //   splits, a refused node is closed and an unsolved one fails with 3019.
 #pragma once
 #include <cstdint>
@@ -27,8 +29,8 @@ enum { MIP_NODE_FINISHED = 1, MIP_NODE_UNSOLVED = 3, MIP_NODE_REFUSED = 5 };
 // (0 or 2). Returns 0, 118 (the MIP is unbounded), 108/132 (limits in the
 // sub-MIP), 3019, 1001/9012, or the
 // error code held in deferred (>= 1000).
-int mipbr_node_no_candidates(vntenv *env, mipstate *state, vntlp *nodelp, mipsearchctx *ctx, const char *ctype,
-                             const sosdata *sos, int deferred, int *nodestatus, mipchild **children,
+int mipbr_node_no_candidates(vntenv *env, mipstate *state, const vntlp *lp, vntlp *nodelp, mipsearchctx *ctx,
+                             const char *ctype, const sosdata *sos, int deferred, int *nodestatus, mipchild **children,
                              int32_t *capacity, int32_t *count);
 
 // Two children on the first SOS set violated at the context's point (with

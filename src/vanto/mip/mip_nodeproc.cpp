@@ -78,15 +78,15 @@ bool node_at_cutoff(const mipstate *s, const mipsearchctx *ctx) {
 // A node that reaches the branching without a candidate (its LP unsolved,
 // its integral point refused by the incumbent store or left to process
 // further, or a fractional outcome without a fractional column) is split
-// by mipbr_node_no_candidates on an unfixed integer column or an open SOS
-// set into *nch children, or closed (*nch 0). When nothing splits and the
-// node is not done, an unsolved one ends the search with the stop of a
-// limit reached on the way, else 3019; an integral one is closed when it
-// lies beyond the pool's gap, else ends it with 3019. 0 or that status
-// (memory as 9012).
+// by mipbr_node_no_candidates on an unfixed integer column, an open SOS
+// set or an undecided indicator constraint of lp into *nch children, or
+// closed (*nch 0). When nothing splits and the node is not done, an
+// unsolved one ends the search with the stop of a limit reached on the
+// way, else 3019; an integral one is closed when it lies beyond the pool's
+// gap, else ends it with 3019. 0 or that status (memory as 9012).
 enum class nocand { unsolved, integral };
-int split_open_node(vntenv *env, mipstate *state, vntlp *nodelp, mipsearchctx *ctx, const char *ctype,
-                    const sosdata *sos, nocand kind, int nodestatus, int32_t *nch) {
+int split_open_node(vntenv *env, mipstate *state, const vntlp *lp, vntlp *nodelp, mipsearchctx *ctx,
+                    const char *ctype, const sosdata *sos, nocand kind, int nodestatus, int32_t *nch) {
   // A node without a judged LP whose known bound has reached the cutoff is
   // closed: its children would be pruned as they are made.
   if (kind == nocand::unsolved && node_at_cutoff(state, ctx)) {
@@ -94,7 +94,8 @@ int split_open_node(vntenv *env, mipstate *state, vntlp *nodelp, mipsearchctx *c
     return 0;
   }
   int ns = nodestatus;
-  int st = mipbr_node_no_candidates(env, state, nodelp, ctx, ctype, sos, 0, &ns, &ctx->children, &ctx->nchildren, nch);
+  int st = mipbr_node_no_candidates(env, state, lp, nodelp, ctx, ctype, sos, 0, &ns, &ctx->children, &ctx->nchildren,
+                                    nch);
   const bool open = !st && *nch == 0 && ns != MIP_NODE_FINISHED;
   if (kind == nocand::unsolved && (st == 3019 || open)) st = unsolved_node_end(env, nodelp);
   if (kind == nocand::integral && open && !pool_gap_left(env, state, ctx)) st = 3019;
@@ -650,7 +651,7 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
     // it; otherwise the search stops rather than drop the node (or ends
     // with the stop of a limit reached meanwhile).
     ctx->node_objval = ctx->node_bound;
-    if ((st = split_open_node(env, state, nodelp, ctx, ctype, sos, nocand::unsolved, MIP_NODE_UNSOLVED, &v->nch)))
+    if ((st = split_open_node(env, state, lp, nodelp, ctx, ctype, sos, nocand::unsolved, MIP_NODE_UNSOLVED, &v->nch)))
       return st;
     v->outcome = v->nch > 0 ? MIP_OUT_SPECIAL : MIP_OUT_CUTOFF;
   }
@@ -696,7 +697,7 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
     // they are made, each one a cutoff observation in the pseudo-costs.
     if (!accepted && oc == MIP_NODE_REFUSED && node_at_cutoff(state, ctx)) oc = 0;
     if (oc == MIP_NODE_UNSOLVED || (!accepted && oc == MIP_NODE_REFUSED)) {
-      if ((st = split_open_node(env, state, nodelp, ctx, ctype, sos, nocand::integral, oc, &v->nch))) return st;
+      if ((st = split_open_node(env, state, lp, nodelp, ctx, ctype, sos, nocand::integral, oc, &v->nch))) return st;
       if (v->nch > 0) v->outcome = MIP_OUT_SPECIAL;
     }
   }
@@ -1063,7 +1064,8 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         // the heuristics does not leave such a node; this keeps any other
         // step that might from losing a subtree.)
         if (nch == 0 && lognfrac == 0 && sosset < 0 && !forced)
-          if ((status = split_open_node(env, state, nodelp, ctx, ctype, sos, nocand::unsolved, MIP_NODE_UNSOLVED, &nch)))
+          if ((status = split_open_node(env, state, lp, nodelp, ctx, ctype, sos, nocand::unsolved, MIP_NODE_UNSOLVED,
+                                        &nch)))
             break;
         if (nch == 0) outcome = MIP_OUT_CUTOFF;
       }

@@ -876,12 +876,22 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     return 0;
   };
   // The end of the solve when the root LP is not optimal (-1 when it is).
+  // SOS sets and indicator constraints are not in the relaxation: an
+  // unbounded root LP beside them may hide a bounded MIP (a free column
+  // bounded through indicators only), and the search decides, from a root
+  // bound of minus infinity, by branching on them.
+  const bool outside_lp = (lp->lpdata->sos && lp->lpdata->sos->count > 0) || lp->lpdata->indicators;
   auto root_not_optimal = [&]() -> int {
-    switch (VNTgetstat(env, nodelp)) {
+    const int lpstat = VNTgetstat(env, nodelp);
+    if (lpstat == VNT_STAT_UNBOUNDED || lpstat == VNT_STAT_INForUNBD) {
+      z = -1e37;
+      if (outside_lp) return -1;
+      *mipstat = lpstat == VNT_STAT_INForUNBD ? 119 : 118;
+      return 0;
+    }
+    switch (lpstat) {
       case VNT_STAT_OPTIMAL: return -1;
       case VNT_STAT_INFEASIBLE: *mipstat = 103; return 0;
-      case VNT_STAT_UNBOUNDED: *mipstat = 118; return 0;
-      case VNT_STAT_INForUNBD: *mipstat = 119; return 0;
       case VNT_STAT_ABORT_OBJ_LIM: {
         // The root bound reaches the cutoff of an incumbent found before
         // the root (a MIP start): nothing better exists.
@@ -897,12 +907,15 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     }
   };
   if (int end = root_not_optimal(); end >= 0) return end;
+  // An unbounded root LP that the search goes on from (see above) has no
+  // optimal solution for the steps on one; its point is no root solution.
+  const bool rootopt = VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL;
   // The first root objective for the restart decision.
   mip_stats_root_lp(state->stats, state->itcnt, 0, z);
   // Hidden parameter 2132 at 1 or more walks the root LP's optimal face to
   // a basis with fewer fractional integer columns (same objective); a root
   // QP has no such face of bases.
-  if (env->mip->h2132 >= 1 && !prob_is_qp(nodelp)) {
+  if (rootopt && env->mip->h2132 >= 1 && !prob_is_qp(nodelp)) {
     if ((st = mipbr_optimal_face_walk(env, state, nodelp, lp->lpdata->ctype))) return st < 0 ? -st : st;
     if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return unsolved_end();
     if ((st = VNTgetx(env, nodelp, ctx->node_x, 0, nodelp->lpdata->ncols - 1))) return st;
@@ -910,7 +923,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // Orbit fixing (SYMMETRY 4) of a problem searched as given, in the solve
   // whose detection made the record: the root LP solution chooses the
   // blocks fixed; the root LP is solved again on the new bounds.
-  if (const mipsymmhooks *h = mip_symm_hooks(); detected_now && !presolved && h->fix_at_root) {
+  if (const mipsymmhooks *h = mip_symm_hooks(); rootopt && detected_now && !presolved && h->fix_at_root) {
     int64_t changed = 0;
     if ((st = h->fix_at_root(env, lp, state, ctx->node_x, &changed))) return st;
     if (changed > 0) {
@@ -919,14 +932,27 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     }
   }
   // Rows slack at the root may leave the LP for the lazy pool (hidden 2057).
-  if (const miplazyhooks *h = mip_lazy_hooks(); h && h->root_reduction) {
+  if (const miplazyhooks *h = mip_lazy_hooks(); rootopt && h && h->root_reduction) {
     if ((st = h->root_reduction(env, lp, nodelp, &z))) return st;
     if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return unsolved_end();
   }
   double sum = 0;
-  mip_collect_fractionals(env, nodelp, ctx, lp->lpdata->ctype, nullptr, 0, &sum);
+  int32_t rootnfrac = 0;
+  if (rootopt) {
+    mip_collect_fractionals(env, nodelp, ctx, lp->lpdata->ctype, nullptr, 0, &sum);
+    rootnfrac = ctx->nfrac;
+  } else {
+    // Not solved: the root counts every integer column and SOS set as
+    // infeasible, half a unit each; the search context sees an unsolved
+    // node (one infeasibility, no fractional column listed).
+    rootnfrac = lp->lpdata->sos ? lp->lpdata->sos->count : 0;
+    for (int32_t j = 0; j < lp->lpdata->ncols; ++j) rootnfrac += lp->lpdata->ctype[j] != 'C';
+    rootnfrac = std::max(rootnfrac, 1);
+    sum = 0.5 * rootnfrac;
+    ctx->nfrac = 1;
+  }
   state->rootobj = z;
-  state->rootnfrac = ctx->nfrac;
+  state->rootnfrac = rootnfrac;
   state->rootinfsum = sum;
   // Root reduced-cost fixing: thresholds for later fixings, and global
   // tightening when a cutoff is already known.

@@ -606,6 +606,7 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
   vntlp *red = q->presolve->reduced;
   int m = 101;
   bool restarted = false;
+  int searched = 0;  // the reduced search's own status
   bool mapped_back = false;  // q holds the results already
   if (red) {
     prob_unscale(env, red);
@@ -669,6 +670,7 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
       }
     }
     if (st) return st;
+    searched = m;
     m = map_reduced_status(env, m);
     // The condition statistics of the reduced search are the user's.
     mip_kappa_carry(q, red);
@@ -682,7 +684,9 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
   // An incumbent of an earlier pass (or of the MIP starts) makes a search
   // restarted with bounds cut by its cutoff, which found nothing better, end
   // with it; read as infeasible-or-unbounded it would pass for unbounded.
-  if (restarted && mip_problem_has_incumbent(q) && (m == 103 || m == 119)) m = 101;
+  // A search that proved its problem unbounded found points better than
+  // any incumbent: that stays unbounded or infeasible-or-unbounded.
+  if (restarted && mip_problem_has_incumbent(q) && (m == 103 || m == 119) && searched != 118) m = 101;
   q->status = m;
   if (m == 119) {
     // Infeasible or unbounded: decided by an incumbent or an open direction.

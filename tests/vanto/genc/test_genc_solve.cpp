@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -845,6 +846,144 @@ TEST_F(GencSolve, FixedProblemKeepsGeneralConstraints) {
     EXPECT_EQ(VNTEgetnumgconstrs(env, p, VNT_CON_MAXEXPR), 1);
     EXPECT_EQ(VNTgetnumcols(env, p), 3);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Models whose relaxation the linearisation leaves unbounded, or whose
+// resultants the rows alone would let stop at a bound short of their value,
+// with presolve off and on, on one thread and on four (deterministic and
+// opportunistic). The answers are worked out by hand over the few integer
+// points.
+TEST_F(GencSolve, ResultantsBoundedThroughTheirConstraints) {
+  struct gcase {
+    const char *name;
+    std::function<void(VNTLPptr)> build;
+    int want;  // 101, 103 (or 119) or 118 (or 119)
+    double obj;
+  };
+  auto cols = [&](VNTLPptr p, std::vector<double> obj, std::vector<double> lb, std::vector<double> ub,
+                  const char *types) {
+    ASSERT_EQ(VNTnewcols(env, p, int(obj.size()), obj.data(), lb.data(), ub.data(), types, nullptr), 0);
+  };
+  auto minmax = [&](VNTLPptr p, bool is_min, int y, std::vector<int> ind, std::vector<double> val, double d) {
+    std::vector<int> beg(ind.size());
+    for (size_t k = 0; k < beg.size(); ++k) beg[k] = int(k);
+    const int k = int(ind.size());
+    ASSERT_EQ((is_min ? VNTEaddminexpr : VNTEaddmaxexpr)(env, p, y, k, k, beg.data(), d, ind.data(), val.data(),
+                                                        nullptr),
+              0);
+  };
+  auto pwl = [&](VNTLPptr p, int y, int x, std::vector<double> bx, std::vector<double> by, double pre, double post) {
+    ASSERT_EQ(VNTEaddpwl(env, p, y, int(bx.size()), bx.data(), int(by.size()), pre, post, by.data(), x, nullptr), 0);
+  };
+  auto indicator = [&](VNTLPptr p, int z, std::vector<int> ind, std::vector<double> val, char sense, double rhs) {
+    ASSERT_EQ(VNTaddindconstr(env, p, z, 0, int(ind.size()), rhs, sense, ind.data(), val.data(), nullptr), 0);
+  };
+  const gcase cases[] = {
+      // y = min(x, -x, 0.5) over a binary x, y free, min y: -1 at x = 1.
+      // The relaxation is unbounded; the branch indicators bound y at the
+      // integral points only.
+      {"free minimum",
+       [&](VNTLPptr p) {
+         cols(p, {0, 1}, {0, -I}, {1, I}, "BC");
+         minmax(p, true, 1, {0, 0}, {1, -1}, 0.5);
+       },
+       101, -1},
+      // Its twin y = max(x, -x, -0.5), max y: 1 at x = 1.
+      {"free maximum",
+       [&](VNTLPptr p) {
+         cols(p, {0, 1}, {0, -I}, {1, I}, "BC");
+         ASSERT_EQ(VNTchgobjsen(env, p, VNT_MAX), 0);
+         minmax(p, false, 1, {0, 0}, {1, -1}, -0.5);
+       },
+       101, 1},
+      // y = min(2 x0, 2 x1) <= 1, max y: y is 0 or 2, so 0; the rows alone
+      // let y rest at its bound 1 at x = (1, 1), where it is 2.
+      {"minimum below its upper bound",
+       [&](VNTLPptr p) {
+         cols(p, {0, 0, 1}, {0, 0, -I}, {1, 1, 1}, "BBC");
+         ASSERT_EQ(VNTchgobjsen(env, p, VNT_MAX), 0);
+         minmax(p, true, 2, {0, 1}, {2, 2}, I);
+       },
+       101, 0},
+      // The mirror: y = max(-2 x0, -2 x1) >= -1, min y: 0.
+      {"maximum above its lower bound",
+       [&](VNTLPptr p) {
+         cols(p, {0, 0, 1}, {0, 0, -1}, {1, 1, I}, "BBC");
+         minmax(p, false, 2, {0, 1}, {-2, -2}, -I);
+       },
+       101, 0},
+      // y = f(x) = -3 for x >= -2 (the points (-2, -3), (0, -3)), y >= -2:
+      // no point; the rows y >= f alone hold y at -2.
+      {"piecewise-linear value below the lower bound",
+       [&](VNTLPptr p) {
+         cols(p, {0, 1}, {0, -2}, {2, I}, "IC");
+         pwl(p, 1, 0, {-2, 0}, {-3, -3}, -1, 0);
+       },
+       103, 0},
+      // y = f(x0) with f = -2 from -3 on (slope 1 before), min 2 x0 - 2 x1
+      // + y: -4 at x = (0, 1). The segment column of the left piece is
+      // bounded through its indicator only.
+      {"piecewise-linear segment bounded by its indicator",
+       [&](VNTLPptr p) {
+         cols(p, {2, -2, 1}, {0, 0, -I}, {1, 1, I}, "BBC");
+         pwl(p, 2, 0, {-3, -2}, {-2, -2}, 1, 0);
+       },
+       101, -4},
+      // w is bounded only while x3 = 1 (-2 x0 + w <= 1); x3 = 0 leaves it
+      // free with a cost that pushes it up: unbounded, also after presolve
+      // restarts from a solution found first.
+      {"unbounded through an inactive indicator",
+       [&](VNTLPptr p) {
+         cols(p, {-1, 0, 2, -1, -1, 1}, {0, 0, 0, 0, -I, -I}, {1, 1, 1, 1, I, I}, "BBBBCC");
+         ASSERT_EQ(VNTchgobjsen(env, p, VNT_MAX), 0);
+         pwl(p, 4, 0, {-1, 1, 3}, {3, -1, 2}, -1, 0);
+         indicator(p, 3, {0, 5}, {-2, 1}, 'L', 1);
+         indicator(p, 0, {4, 1}, {1, 1}, 'G', 2);
+       },
+       118, 0},
+  };
+  struct config {
+    int threads, mode;
+  };
+  for (const gcase &c : cases)
+    for (int pre : {0, 1})
+      for (const config &k : {config{1, 1}, config{4, 1}, config{4, -1}}) {
+        SCOPED_TRACE(std::string(c.name) + " presolve " + std::to_string(pre) + " threads " +
+                     std::to_string(k.threads) + " mode " + std::to_string(k.mode));
+        VNTsetintparam(env, VNT_PARAM_PREIND, pre);
+        VNTsetintparam(env, VNT_PARAM_THREADS, k.threads);
+        VNTsetintparam(env, VNT_PARAM_PARALLELMODE, k.mode);
+        VNTLPptr p = create(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.build(p));
+        int stat = 0;
+        const double got = mip_objective(p, &stat);
+        if (c.want == 101) {
+          EXPECT_EQ(stat, VNTMIP_OPTIMAL);
+          if (stat != VNTMIP_OPTIMAL) continue;
+          EXPECT_NEAR(got, c.obj, 1e-6);
+          // The point lies within the bounds of every column.
+          const int n = VNTgetnumcols(env, p);
+          const size_t sn = static_cast<size_t>(n);
+          std::vector<double> x(sn), lb(sn), ub(sn);
+          ASSERT_EQ(VNTgetx(env, p, x.data(), 0, n - 1), 0);
+          ASSERT_EQ(VNTgetlb(env, p, lb.data(), 0, n - 1), 0);
+          ASSERT_EQ(VNTgetub(env, p, ub.data(), 0, n - 1), 0);
+          for (int j = 0; j < n; ++j) {
+            EXPECT_GE(x[size_t(j)], lb[size_t(j)] - 1e-6) << "column " << j;
+            EXPECT_LE(x[size_t(j)], ub[size_t(j)] + 1e-6) << "column " << j;
+          }
+        } else if (c.want == 103) {
+          EXPECT_TRUE(stat == VNTMIP_INFEASIBLE || stat == VNTMIP_INForUNBD) << "status " << stat;
+        } else {
+          EXPECT_TRUE(stat == VNTMIP_UNBOUNDED || stat == VNTMIP_INForUNBD) << "status " << stat;
+        }
+      }
+  VNTsetintparam(env, VNT_PARAM_PREIND, 1);
+  VNTsetintparam(env, VNT_PARAM_THREADS, 1);
 }
 
 }  // namespace

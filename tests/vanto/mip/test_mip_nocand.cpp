@@ -92,8 +92,8 @@ TEST_F(MipNoCand, NodesWithoutCandidatesCloseSplitOrFail) {
     int ns = c.nodestatus;
     count = 0;
     ctx->nfrac = 0;
-    EXPECT_EQ(mipbr_node_no_candidates(env, state, lp, ctx, lp->lpdata->ctype, nullptr, c.deferred, &ns, &ch, &cap,
-                                       &count),
+    EXPECT_EQ(mipbr_node_no_candidates(env, state, nullptr, lp, ctx, lp->lpdata->ctype, nullptr, c.deferred, &ns, &ch,
+                                       &cap, &count),
               c.result);
     EXPECT_EQ(ns, c.statusout);
     EXPECT_EQ(count, c.children);
@@ -110,7 +110,8 @@ TEST_F(MipNoCand, SosSetOpenUnderTheUpperBoundsIsSplit) {
   ASSERT_NO_FATAL_FAILURE(setup("CCCI", {0, 0, 0, 1}, {1, 1, 1, 1}, {0.7, 0, 0, 1}));
   ASSERT_NO_FATAL_FAILURE(addsos('1', {0, 1, 2}));
   int ns = MIP_NODE_REFUSED;
-  ASSERT_EQ(mipbr_node_no_candidates(env, state, lp, ctx, lp->lpdata->ctype, sos(), 0, &ns, &ch, &cap, &count), 0);
+  ASSERT_EQ(
+      mipbr_node_no_candidates(env, state, nullptr, lp, ctx, lp->lpdata->ctype, sos(), 0, &ns, &ch, &cap, &count), 0);
   ASSERT_EQ(count, 2);
   EXPECT_EQ(ns, MIP_NODE_REFUSED);
   EXPECT_EQ(ch[0].kind, 'L');
@@ -152,16 +153,18 @@ TEST_F(MipNoCand, UnboundedRelaxationIsAnUnboundedMipWithAFeasiblePoint) {
     state->rootobj = -1e75;
     ctx->node_objval = -1e75;
     int ns = MIP_NODE_UNSOLVED;
-    EXPECT_EQ(mipbr_node_no_candidates(env, state, node, ctx, lp->lpdata->ctype, sos(), 0, &ns, &ch, &cap, &count),
-              c.result);
+    EXPECT_EQ(
+        mipbr_node_no_candidates(env, state, nullptr, node, ctx, lp->lpdata->ctype, sos(), 0, &ns, &ch, &cap, &count),
+        c.result);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(ns, c.nodestatus);
     EXPECT_EQ(ctx->est_multiplier, 1.0);
     if (c.rowlen == 0) {
       // A root objective above -1e36: the usual split of an open column.
       state->rootobj = -1e30;
-      EXPECT_EQ(mipbr_node_no_candidates(env, state, node, ctx, lp->lpdata->ctype, sos(), 0, &ns, &ch, &cap, &count),
-                0);
+      EXPECT_EQ(
+          mipbr_node_no_candidates(env, state, nullptr, node, ctx, lp->lpdata->ctype, sos(), 0, &ns, &ch, &cap, &count),
+          0);
       EXPECT_EQ(count, 2);
     }
     VNTfreeprob(env, &node);

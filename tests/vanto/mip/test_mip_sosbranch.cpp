@@ -196,6 +196,44 @@ TEST_F(MipSosSolve, CraftedModelsUnderEveryRule) {
   }
 }
 
+// An SOS set outside an unbounded relaxation: min -2 a + b over a, b >= 0
+// with b - a >= -1 and at most one of them nonzero is -2 (a = 1); the
+// relaxation runs off along a = b. Without the row the set leaves a free to
+// grow: unbounded. Presolve off and on, one thread and four.
+TEST_F(MipSosSolve, UnboundedRelaxation) {
+  struct model {
+    const char *name;
+    bool row;
+    bool bounded;
+  } models[] = {{"bounded by the set", true, true}, {"unbounded", false, false}};
+  for (const model &m : models)
+    for (int pre : {0, 1})
+      for (int threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << m.name << " presolve " << pre << " threads " << threads);
+        if (lp) VNTfreeprob(env, &lp);
+        const std::vector<std::vector<double>> rows = m.row ? std::vector<std::vector<double>>{{-1, 1}}
+                                                            : std::vector<std::vector<double>>{};
+        ASSERT_NO_FATAL_FAILURE(build({-2, 1}, {0, 0}, {1e20, 1e20}, "CC", rows, m.row ? "G" : "",
+                                      m.row ? std::vector<double>{-1} : std::vector<double>{}, '1', {0, 1}, {1, 2}));
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        const int stat = VNTgetstat(env, lp);
+        if (!m.bounded) {
+          EXPECT_TRUE(stat == VNTMIP_UNBOUNDED || stat == VNTMIP_INForUNBD) << "status " << stat;
+          continue;
+        }
+        EXPECT_EQ(stat, VNTMIP_OPTIMAL);
+        double z = 0;
+        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+        EXPECT_NEAR(z, -2.0, 1e-9);
+        double x[2] = {0, 0};
+        ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
+        EXPECT_NEAR(x[0], 1.0, 1e-9);
+        EXPECT_NEAR(x[1], 0.0, 1e-9);
+      }
+}
+
 TEST_F(MipSosSolve, PseudoReducedCostEstimates) {
   // Costs 1, 3, 2; the row a + 2 b + 3 c priced at P+ = 0.25; x = (0.5, 0,
   // 0.5) split after the middle member. T = 1, S = -1.5, a = -2: moving the
