@@ -111,7 +111,11 @@ int spx_dse_setup(vntenv *env, vntlp *lp) {
   if (r->kind == 5)
     r->mode = 1;
   else if (r->kind == 0) {
-    if (prob_test_unit_equalities(lp)) r->mode = 1;
+    // The approximate updates stay with the unit-equality LPs of the MIP
+    // search; a user's such LP keeps the exact ones, which with the large
+    // perturbation of its phase 2 take far fewer iterations (qap12 80891
+    // approximate, 57282 exact; qap8, never perturbed, 5200 and 4503).
+    r->mode = prob_test_unit_equalities(lp) && prob_serves_mip_search(lp) ? 1 : 0;
   } else {
     r->mode = 0;
   }
@@ -253,6 +257,8 @@ int row_of(const vntlp *lp, int k) {
 }
 
 }  // namespace
+
+bool spx_dual_unit_equality_run(vntlp *lp) { return prob_test_unit_equalities(lp) && !prob_serves_mip_search(lp); }
 
 int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored) {
   dualstate *ds = lp->dual;

@@ -68,6 +68,10 @@ void spx_dual_full_free(vntlp *lp);
 
 // ---- steepest edge ----
 int spx_dse_setup(vntenv *env, vntlp *lp);
+// A user's LP (not one the MIP search solves for itself) that is a
+// unit-equality problem (prob_test_unit_equalities): assignment-like rows,
+// costs of few distinct values, dual degenerate throughout.
+bool spx_dual_unit_equality_run(vntlp *lp);
 void spx_dse_free(vntlp *lp);
 void spx_dse_invalidate(vntlp *lp);
 // Initial weights; abort set to 1 when the abort test stopped it.

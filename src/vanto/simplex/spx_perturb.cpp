@@ -40,6 +40,7 @@ void announce_start(perturbstate *ps, vntenv *env) {
 }
 
 void end_removal(perturbstate *ps, vntlp *lp) {
+  ps->leavesize = 0;
   ps->nshift = 0;
   ps->active = 0;
   ps->shiftlimit = SPX_NO_SHIFT_LIMIT;
@@ -77,6 +78,7 @@ void spx_perturb_init(perturbstate *ps, vntenv *env) {
   ps->shiftlimit = SPX_NO_SHIFT_LIMIT;
   ps->magnitude = param_get_dblval(env, VNT_PARAM_EPPER);
   ps->savedconst = 0;
+  ps->leavesize = 0;
 }
 
 void spx_shift_limit_reset(perturbstate *ps, int flag) {
@@ -155,6 +157,22 @@ void spx_dual_perturb_at_start(perturbstate *ps, vntenv *env, vntlp *lp) {
   perturb_nonbasic_costs(ps, env, lp, dual_start_perturbation_size(env, lp, ps->magnitude));
 }
 
+// On the costs of an assignment-like problem, few distinct values over 0/1
+// columns, draws of the base size leave most ties of the ratio test in
+// place and the leaving variables, which keep their own costs until they
+// leave, bring new ties each step. Draws of 3e-2 of the largest cost (at
+// the default EPPER and costs of 1 and above), the leaving variables'
+// too, cut qap12 from 83596 to 49423 iterations (47411 and 52429 with two
+// other random streams; sizes 3e-3 and 1e-2: 65599 and 57282; the leaving
+// variables at the base size: 69016), with the exact steepest-edge updates
+// that the dual keeps on these problems.
+void spx_dual_perturb_large(perturbstate *ps, vntenv *env, vntlp *lp) {
+  constexpr double LARGE_FACTOR = 30.0;
+  count_start(ps);
+  ps->leavesize = LARGE_FACTOR * dual_start_perturbation_size(env, lp, ps->magnitude);
+  perturb_nonbasic_costs(ps, env, lp, ps->leavesize);
+}
+
 double spx_dual_perturb_cost(perturbstate *ps, vntenv *env, vntlp *lp, int j, double *dj) {
   if (!ps->active) return 0.0;
   const lpdata *d = lp->lpdata;
@@ -163,7 +181,7 @@ double spx_dual_perturb_cost(perturbstate *ps, vntenv *env, vntlp *lp, int j, do
   const int ns = spx_num_structural(lp);
   const double orig = j < ns ? d->obj[j] : 0.0;
   if (ds->cost[j] != orig) return 0.0;
-  const double c = d->objsen * util_random_double(env) * ps->magnitude;
+  const double c = d->objsen * util_random_double(env) * (ps->leavesize > 0 ? ps->leavesize : ps->magnitude);
   move_cost(lp, j, lp->soln->varstat[j] == 2 ? -c : c);
   if (dj) dj[j] += std::fabs(c);
   return std::fabs(c);

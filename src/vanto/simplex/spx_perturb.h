@@ -33,6 +33,7 @@ struct perturbstate {
   int64_t shiftlimit;    // a shift is made only while nshift < shiftlimit
   double magnitude;      // base size of a perturbation
   double savedconst;     // objective constant restored by the dual removal
+  double leavesize;      // dual: size of the leaving variables' draws while active (0: magnitude)
 };
 
 void spx_perturb_init(perturbstate *ps, vntenv *env);
@@ -54,6 +55,12 @@ void spx_dual_perturb_start(perturbstate *ps, vntenv *env, vntlp *lp);
 // and the working tolerances left where they are: the ratio test keeps its
 // Harris tolerance and the end of the run its optimality tolerance.
 void spx_dual_perturb_at_start(perturbstate *ps, vntenv *env, vntlp *lp);
+// The first perturbation of a user's phase 2 on a unit-equality problem
+// (spx_dual_unit_equality_run): draws thirty times the size of the
+// phase-2 start's, for the nonbasic variables now and for each variable
+// that leaves the basis while it is in force, the working tolerances left
+// where they are.
+void spx_dual_perturb_large(perturbstate *ps, vntenv *env, vntlp *lp);
 // Perturbs the cost of variable j (the variable leaving in a dual pivot)
 // while active, when its working cost is still the problem's. dj: the
 // reduced costs to move (null: the solution record's). Returns the change

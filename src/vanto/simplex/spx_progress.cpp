@@ -9,6 +9,7 @@
 #include "lp/lpopt_dual.h"
 #include "base/param.h"
 #include "problem/prob_records.h"
+#include "simplex/spx_dprice.h"
 #include "simplex/spx_perturb.h"
 #include "simplex/spx_rowcopy.h"
 #include "simplex/spx_tol.h"
@@ -204,7 +205,9 @@ int spx_progress_check(progressmon *pm, vntenv *env, vntlp *lp) {
       limit -= o;
   }
   if (!ps) return 0;
-  if (on_dual(lp))
+  if (on_dual(lp) && p != 1 && ps->count == 0 && spx_dual_unit_equality_run(lp))
+    spx_dual_perturb_large(ps, env, lp);
+  else if (on_dual(lp))
     spx_dual_perturb_start(ps, env, lp);
   else if (pm->hooks.primal)
     spx_primal_perturb_start(ps, env, lp, *pm->hooks.primal);
