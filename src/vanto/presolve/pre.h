@@ -141,6 +141,7 @@ struct preaddedcols {
 };
 void pre_free_added_cols(preaddedcols **defs);
 struct presolvestate;
+struct pre_cone_stages;
 // Fills the added columns of ps's definitions in w (the record's column
 // space), the user's columns already in place.
 void pre_added_column_values(const presolvestate *ps, double *w);
@@ -291,6 +292,10 @@ struct presolvestate {
   int32_t *pending_scratch;
   int32_t cone_inexact;
   int32_t cone_mode;
+  // Cone mode: the cone layer's view of its cone record during a run (null
+  // otherwise), for the marker records of removed cone columns and forcing
+  // rows.
+  const pre_cone_stages *cone_stages;
   // Set when the presolve rewrote the model in a way its duals cannot be
   // mapped back through (the binary reformulation of quadratic
   // constraints): the map back then reports no duals.
@@ -496,6 +501,10 @@ struct pre_cone_stages {
   // No reductions: the set-up and the finish alone (the model rewritten in
   // the form a solver needs while presolve itself is off).
   int rewrite_only;
+  // Column j in the cone record: -1 when it belongs to no cone, otherwise
+  // its per-column flag (0 or 1); a non-null left_at is recorded as the
+  // value at which the column left. Null: no cone record.
+  int (*cone_member)(presolvestate *ps, int32_t j, const double *left_at);
 };
 // pre_presolve_lp with the stages of stages (null: pre_presolve_lp).
 int pre_presolve_lp_staged(vntenv *env, vntlp *lp, int method, const pre_cone_stages *stages);

@@ -149,6 +149,7 @@ int run_attempt(driver_run &r, int *retry) {
   presolvestate *ps = r.lp->presolve;
   if (r.stages && r.stages->setup)
     if (int st = r.stages->setup(env, r.lp, ps)) return st;
+  ps->cone_stages = ps->cone_mode && r.stages && r.stages->cone_member ? r.stages : nullptr;
   r.agg_limit = ps->preind == 0 ? 0 : (ps->aggind < 0 ? 1 : ps->aggind);
   if (r.stages && !r.stages->aggregate_by_default && ps->aggind < 0) r.agg_limit = 0;
   if (ps->preind == 0)

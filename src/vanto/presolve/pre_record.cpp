@@ -144,6 +144,7 @@ int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {
   // back hands them on unless a reduction on the way made them inexact.
   ps->cone_mode = env->qp->h1136 != 0 && prob_is_qcp(lp) && !mip_mode && !prob_is_mip(lp) ? 1 : 0;
   ps->cone_inexact = ps->cone_mode ? 0 : 1;
+  ps->cone_stages = nullptr;
   const lpdata *d = lp->lpdata;
   const int rows = d->nrows;
   const int cols = d->ncolsext;

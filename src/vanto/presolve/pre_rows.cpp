@@ -51,6 +51,21 @@ int force_row(vntenv *env, presolvestate *rec, int32_t i, bool at_min) {
       r->val[n] = rec->row_val[p];
       ++n;
     }
+    // Cone mode: the row's columns again, a column written as -(j + 1)
+    // when it goes to a zero lower bound and is in no cone: its reduced
+    // cost stays whole in the map back rather than in the split parts.
+    if (rec->cone_stages) {
+      reductionrec *m = nullptr;
+      if (int st = pre_push_reduction_values(rec, k, &m, 33, i, k, 0.0, 0.0, 0.0)) return st;
+      for (int32_t t = 0; t < n; ++t) {
+        const int32_t j = r->ind[t];
+        const bool to_lower = (r->val[t] > 0) == at_min;
+        const bool whole =
+            to_lower && std::fabs(rec->lb[j]) <= PRE_ZERO && rec->cone_stages->cone_member(rec, j, nullptr) < 0;
+        m->ind[t] = whole ? -j - 1 : j;
+        m->val[t] = r->val[t];
+      }
+    }
   }
   for (int64_t p = b; p < e; ++p) {
     const int32_t j = rec->col_ind[p];

@@ -165,6 +165,20 @@ int pre_push_reduction(presolvestate *ps, int index, int kind, int n, double cos
     work += uint64_t(ps->col_end[index] - ps->col_beg[index]) * 2;
   }
   detclock_charge(clock, work);
+  // Cone mode: a cone column removed at a value leaves a marker on top (its
+  // index, complemented when its flag is clear, and its working bounds),
+  // which the map back reads to keep the column's reduced cost apart from
+  // the cone's share; the cone record keeps the value it left at.
+  if (ps->cone_stages && kind >= 3 && kind <= 5) {
+    const double left = kind == 5 ? upper : lower_or_value;
+    const int flag = ps->cone_stages->cone_member(ps, index, nullptr);
+    if (flag >= 0) {
+      reductionrec *m = nullptr;
+      if (pre_push_reduction_values(ps, 0, &m, 32, flag ? index : ~index, 0, 0.0, ps->lb[index], ps->ub[index]))
+        return 1001;
+      ps->cone_stages->cone_member(ps, index, &left);
+    }
+  }
   return 0;
 }
 

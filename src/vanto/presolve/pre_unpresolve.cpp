@@ -176,10 +176,65 @@ void singleton_fix(const replay &w, const reductionrec *r) {
   }
 }
 
+// The candidate ratio of a forcing row: among the entries whose reduced
+// cost d(k) points away from the bound the row holds them at, the one of
+// least (at the minimum; largest at the maximum) d / a, from 0; -1 for
+// none.
+template <class Cost>
+int32_t forcing_ratio(const reductionrec *r, bool at_min, Cost d_of, double *ratio) {
+  const double s = at_min ? 1.0 : -1.0;
+  *ratio = 0;
+  int32_t chosen = -1;
+  for (int32_t k = 0; k < r->count; ++k) {
+    const double a = r->val[k], d = d_of(k);
+    if (!((s * a > 0 && d < 0) || (s * a < 0 && d > 0))) continue;
+    const double q = d / a;
+    if (at_min ? q < *ratio : q > *ratio) {
+      *ratio = q;
+      chosen = k;
+    }
+  }
+  return chosen;
+}
+
+// Kinds 9 and 10 in split mode, after their kind-33 companion: the
+// candidate reduced cost of an entry is its two parts, and its whole
+// reduced cost too for an entry the companion marks (a column whose amount
+// went there); the adjusted amounts go back by their signs.
+void forcing_row_split(const replay &w, presolvestate *rec, const reductionrec *r, bool at_min) {
+  const reductionrec *m = w.prev;
+  if (!m || m->kind != 33 || m->index != r->index || m->count != r->count) {
+    rec->cone_inexact = 1;
+    return;
+  }
+  auto marked = [&](int32_t k) { return m->ind[k] < 0; };
+  auto cand = [&](int32_t k) {
+    const int32_t j = r->ind[k];
+    return w.djp[j] + w.djm[j] + (marked(k) ? w.dj[j] : 0.0);
+  };
+  double ratio = 0;
+  forcing_ratio(r, at_min, cand, &ratio);
+  w.pi[r->index] = ratio;
+  for (int32_t k = 0; k < r->count; ++k) {
+    const int32_t j = r->ind[k];
+    const double v = cand(k) - ratio * r->val[k];
+    w.djp[j] = w.djm[j] = 0.0;
+    if (marked(k)) w.dj[j] = 0.0;
+    if (v < -ZTOL)
+      w.djm[j] = v;
+    else if (v > ZTOL)
+      (marked(k) ? w.dj[j] : w.djp[j]) = v;
+  }
+}
+
 // Kinds 9 and 10: a forcing row at its minimum (9) or maximum (10)
 // activity; the row's dual is the ratio that makes one column's reduced
 // cost zero and leaves the others with the signs of their bounds.
-void forcing_row(const replay &w, const reductionrec *r, bool at_min) {
+void forcing_row(const replay &w, presolvestate *rec, const reductionrec *r, bool at_min) {
+  if (w.duals && w.split()) {
+    forcing_row_split(w, rec, r, at_min);
+    return;
+  }
   const int32_t R = r->index;
   const double s = at_min ? 1.0 : -1.0;  // the maximum mirrors the minimum
   if (w.statuses)
@@ -187,16 +242,7 @@ void forcing_row(const replay &w, const reductionrec *r, bool at_min) {
       w.cstat[r->ind[k]] = s * r->val[k] > 0 ? VSTAT_LOWER : s * r->val[k] < 0 ? VSTAT_UPPER : w.cstat[r->ind[k]];
   if (!w.duals) return;
   double ratio = 0;
-  int32_t chosen = -1;
-  for (int32_t k = 0; k < r->count; ++k) {
-    const double a = r->val[k], d = w.dj[r->ind[k]];
-    if (!((s * a > 0 && d < 0) || (s * a < 0 && d > 0))) continue;
-    const double q = d / a;
-    if (at_min ? q < ratio : q > ratio) {
-      ratio = q;
-      chosen = k;
-    }
-  }
+  const int32_t chosen = forcing_ratio(r, at_min, [&](int32_t k) { return w.dj[r->ind[k]]; }, &ratio);
   if (chosen < 0) {
     if (w.statuses) w.rstat[R] = VSTAT_BASIC;
     return;
@@ -557,7 +603,7 @@ void cone_record(const replay &w, presolvestate *rec, const reductionrec *r) {
 // follow: their values are replayed as usual, their duals not handed on.
 bool split_duals_unsupported(int kind) {
   switch (kind) {
-    case 6: case 7: case 8: case 9: case 10: case 11: case 13: case 14: case 15: case 16:
+    case 6: case 7: case 8: case 11: case 13: case 14: case 15: case 16:
     case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 24: case 27: case PRE_KIND_AFFINE:
       return true;
     default: return false;
@@ -604,8 +650,8 @@ bool replay_record(const replay &w, const vntlp *lp, presolvestate *rec, const r
     case 6: singleton_bound(w, lp, rec, r, true); return true;
     case 7: singleton_bound(w, lp, rec, r, false); return true;
     case 8: singleton_fix(w, r); return true;
-    case 9: forcing_row(w, r, true); return true;
-    case 10: forcing_row(w, r, false); return true;
+    case 9: forcing_row(w, rec, r, true); return true;
+    case 10: forcing_row(w, rec, r, false); return true;
     case 11: implied_free(w, r); return true;
     case 13: substituted_singleton(w, r, true); return true;
     case 14: substituted_singleton(w, r, false); return true;

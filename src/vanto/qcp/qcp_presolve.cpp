@@ -161,18 +161,27 @@ int qcp_finish_with_cones(vntenv *env, vntlp *lp, presolvestate *ps, int (*finis
   return st;
 }
 
+// Column j in the record's cone structure: -1 outside every cone, else its
+// member flag; left_at, when given, is the value the column left at.
+static int cone_member(presolvestate *ps, int32_t j, const double *left_at) {
+  conestruct *cs = qcp_cones_of(ps);
+  if (!cs || j < 0 || j >= cs->ncols || cs->colmembercnt[j] == 0) return -1;
+  if (left_at) cs->colbound[j] = *left_at;
+  return cs->colinmember[j] ? 1 : 0;
+}
+
 int qcp_presolve_problem(vntenv *env, vntlp *lp, int method) {
   // The aggregator only when asked for: its substitutions through the cone
   // rows make them denser, which costs the cone barrier accuracy. Free
   // column singletons stay: removing them (with their rows) leaves reduced
   // problems on which the cone barrier stops short of optimality (the QCP
   // form of qpcboei1, status 6).
-  static const pre_cone_stages stages{qcp_setup_cones, finish_stage, 0, 0, 0};
+  static const pre_cone_stages stages{qcp_setup_cones, finish_stage, 0, 0, 0, cone_member};
   return pre_presolve_lp_staged(env, lp, method, &stages);
 }
 
 int qcp_cone_rewrite(vntenv *env, vntlp *lp, int method) {
-  static const pre_cone_stages stages{qcp_setup_cones, finish_stage, 0, 0, 1};
+  static const pre_cone_stages stages{qcp_setup_cones, finish_stage, 0, 0, 1, cone_member};
   return pre_presolve_lp_staged(env, lp, method, &stages);
 }
 

@@ -519,4 +519,248 @@ TEST_F(QcpUncrush, FixedConeColumns) {
   }
 }
 
+
+// The optimality conditions of a QCP on the user's model, checked from x,
+// pi and dj alone (min-normalised by the objective sense P): pi of an 'L' row at most 0 and of a 'G' row at least
+// 0, zero where the row is slack; and multipliers mu_k >= 0 of the
+// quadratic constraints, fitted by least squares on the columns strictly
+// inside their bounds, with which dj + sum mu_k grad q_k vanishes on those
+// columns and has the sign of the active bound elsewhere, mu_k zero where
+// q_k is slack; dj is c - A'pi less the multipliers' share of some of the
+// quadratic constraints.
+struct KktModel {
+  int sense;
+  std::vector<double> c, lb, ub;
+  struct Row {
+    std::vector<int> ind;
+    std::vector<double> val;
+    char sense;
+    double rhs;
+  };
+  std::vector<Row> rows;
+  std::vector<Quad> quads;
+  bool unique_duals = true;  // forcing rows are degenerate: their duals are not
+  // Duals handed on through presolve in cone mode (a cone member that
+  // presolve fixes moves into its cone's constant, which changes the model).
+  bool presolved_duals = true;
+};
+
+void expect_kkt(const KktModel &m, const std::vector<double> &x, const std::vector<double> &pi,
+                const std::vector<double> &dj, double tol) {
+  const size_t n = m.c.size(), K = m.quads.size();
+  const double P = m.sense == VNT_MIN ? 1.0 : -1.0;
+  std::vector<double> r(n), at(m.rows.size());
+  for (size_t j = 0; j < n; ++j) r[j] = P * m.c[j];
+  for (size_t i = 0; i < m.rows.size(); ++i) {
+    const KktModel::Row &row = m.rows[i];
+    const double p = P * pi[i];
+    for (size_t k = 0; k < row.ind.size(); ++k) {
+      r[size_t(row.ind[k])] -= p * row.val[k];
+      at[i] += row.val[k] * x[size_t(row.ind[k])];
+    }
+    const double slack = row.rhs - at[i];
+    if (row.sense == 'L') {
+      EXPECT_LE(p, tol) << "row " << i;
+    }
+    if (row.sense == 'G') {
+      EXPECT_GE(p, -tol) << "row " << i;
+    }
+    EXPECT_NEAR(p * slack, 0.0, tol) << "row " << i;
+  }
+  // Gradients of the quadratic constraints at x, as 'L' constraints.
+  std::vector<std::vector<double>> g(K, std::vector<double>(n, 0.0));
+  std::vector<double> qslack(K);
+  for (size_t k = 0; k < K; ++k) {
+    const Quad &q = m.quads[k];
+    const double s = q.sense == 'L' ? 1.0 : -1.0;
+    for (size_t e = 0; e < q.li.size(); ++e) g[k][size_t(q.li[e])] += s * q.lv[e];
+    for (size_t e = 0; e < q.qr.size(); ++e) {
+      g[k][size_t(q.qr[e])] += s * q.qv[e] * x[size_t(q.qc[e])];
+      g[k][size_t(q.qc[e])] += s * q.qv[e] * x[size_t(q.qr[e])];
+    }
+    qslack[k] = s * (q.rhs - quad_value(q, x));
+  }
+  auto inside = [&](size_t j) {
+    const double w = 1e-5 * (1 + std::fabs(x[j]));
+    return x[j] > m.lb[j] + w && x[j] < m.ub[j] - w;
+  };
+  // Least squares for mu over the inner columns: (G G') mu = -G dj.
+  std::vector<double> M(K * K, 0.0), b(K, 0.0), mu(K, 0.0);
+  for (size_t j = 0; j < n; ++j) {
+    if (!inside(j)) continue;
+    for (size_t a = 0; a < K; ++a) {
+      b[a] -= g[a][j] * r[j];
+      for (size_t c = 0; c < K; ++c) M[a * K + c] += g[a][j] * g[c][j];
+    }
+  }
+  // Gaussian elimination; a constraint with no inner column keeps mu 0.
+  std::vector<size_t> piv;
+  for (size_t a = 0; a < K; ++a) {
+    size_t best = a;
+    for (size_t e = a; e < K; ++e)
+      if (std::fabs(M[e * K + a]) > std::fabs(M[best * K + a])) best = e;
+    if (std::fabs(M[best * K + a]) < 1e-12) continue;
+    for (size_t c = 0; c < K; ++c) std::swap(M[a * K + c], M[best * K + c]);
+    std::swap(b[a], b[best]);
+    for (size_t e = 0; e < K; ++e) {
+      if (e == a) continue;
+      const double f = M[e * K + a] / M[a * K + a];
+      for (size_t c = 0; c < K; ++c) M[e * K + c] -= f * M[a * K + c];
+      b[e] -= f * b[a];
+    }
+    piv.push_back(a);
+  }
+  for (size_t a : piv) mu[a] = b[a] / M[a * K + a];
+  for (size_t k = 0; k < K; ++k) {
+    EXPECT_GE(mu[k], -tol) << "multiplier of quadratic constraint " << k;
+    EXPECT_NEAR(mu[k] * qslack[k], 0.0, tol) << "quadratic constraint " << k;
+  }
+  for (size_t j = 0; j < n; ++j) {
+    double v = r[j];
+    for (size_t k = 0; k < K; ++k) v += mu[k] * g[k][j];
+    // A column's reduced cost carries the multiplier share of a quadratic
+    // constraint when the constraint is a cone over the column itself, and
+    // not when the constraint was rewritten through rows (an ellipsoid):
+    // c - A'pi plus the shares of some subset of the constraints.
+    const double d = P * dj[j];
+    bool some = false;
+    for (size_t mask = 0; mask < (size_t(1) << K) && !some; ++mask) {
+      double w = r[j];
+      for (size_t k = 0; k < K; ++k)
+        if (mask >> k & 1) w += mu[k] * g[k][j];
+      some = std::fabs(d - w) <= tol;
+    }
+    EXPECT_TRUE(some) << "reduced cost " << d << " of column " << j << ", c - A'pi " << r[j] << ", bound share "
+                      << v;
+    if (inside(j)) {
+      EXPECT_NEAR(v, 0.0, tol) << "column " << j;
+    } else if (x[j] <= m.lb[j] + 1e-5 * (1 + std::fabs(x[j])) && !(m.ub[j] - m.lb[j] < 1e-9)) {
+      EXPECT_GE(v, -tol) << "column " << j << " at its lower bound";
+    } else if (!(m.ub[j] - m.lb[j] < 1e-9)) {
+      EXPECT_LE(v, tol) << "column " << j << " at its upper bound";
+    }
+  }
+}
+
+// Duals of presolved QCPs against the optimality conditions of the user's
+// model: presolve on and off, cone presolve (hidden 1136) on and off. Every
+// dual handed on satisfies them, and the row duals agree with those of the
+// solve without presolve where both are handed on (each optimum here has
+// unique duals, but for the degenerate forcing rows). The models carry the reductions whose duals the map back
+// rebuilds: a cone member found nowhere else, cone members fixed at a bound
+// (by their bounds and by a forcing row), a forcing row over linear
+// columns, and the singleton and doubleton rows of random convex models.
+TEST_F(QcpUncrush, DualsSatisfyTheOptimalityConditions) {
+  constexpr double F = kFree;
+  // ||(x, y, z)|| <= t: x0 x, x1 y, x2 z, x3 t.
+  const Quad cone4{{}, {}, {0, 1, 2, 3}, {0, 1, 2, 3}, {1, 1, 1, -1}, 0.0, 'L'};
+  std::vector<std::pair<std::string, KktModel>> cases = {
+      {"ball and a row", {VNT_MIN, {-1, -2}, {-F, -F}, {F, F}, {{{0, 1}, {1, 1}, 'L', 1.2}},
+                          {{{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'}}}},
+      {"ball and a row, maximised", {VNT_MAX, {1, 2}, {-F, -F}, {F, F}, {{{0, 1}, {1, 1}, 'L', 1.2}},
+                                     {{{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'}}}},
+      // z is only in the cone: it leaves at 0.
+      {"member only in the cone", {VNT_MIN, {-1, -1.2, 0, 1}, {-F, -F, -F, 0}, {F, F, F, F},
+                                   {{{0, 1}, {1, 1}, 'L', 1.0}}, {cone4}}},
+      // z in [1, 3] and only in the cone: it leaves at its lower bound.
+      {"member only in the cone, bounded", {VNT_MIN, {-1, -1.2, 0, 1}, {-F, -F, 1, 0}, {F, F, 3, F},
+                                            {{{0, 1}, {1, 1}, 'L', 1.0}}, {cone4}}},
+      // x + y <= 0 over x, y >= 0 forces both cone members to 0.
+      {"forcing row on cone members", {VNT_MIN, {0.2, 0.1, -2, 1}, {0, 0, -F, 0}, {F, F, F, F},
+                                       {{{0, 1}, {1, 1}, 'L', 0.0}, {{2, 0}, {1, 1}, 'L', 1.5}}, {cone4}, false, false}},
+      // u + v >= 4 over u, v <= 2 forces two linear columns to their upper
+      // bounds; the row dual takes the larger of their costs.
+      {"forcing row on linear columns", {VNT_MIN, {-1, -2, 1, 3}, {-F, -F, -F, -F}, {F, F, 2, 2},
+                                         {{{2, 3}, {1, 1}, 'G', 4.0}, {{0, 1, 2}, {1, 1, 1}, 'L', 3.2}},
+                                         {{{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'}}, false}},
+      // A cone member fixed by its bounds (x = 0.5) beside a row.
+      {"fixed cone member", {VNT_MIN, {0, -0.5, 0.3, 1}, {0.5, -F, -F, 0}, {0.5, F, F, F},
+                             {{{1, 2}, {1, -1}, 'L', 1.0}}, {cone4}}},
+  };
+  // Seeded random convex models as in RandomConvexProblemsPresolveOnAndOff:
+  // ellipsoid, cone, a linear row, a singleton row and a doubleton equality.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int t = 0; t < 6; ++t) {
+    KktModel m{VNT_MIN, {}, std::vector<double>(6, -5.0), std::vector<double>(6, 5.0), {}, {}};
+    for (int j = 0; j < 6; ++j) m.c.push_back(3 * u(rng));
+    m.lb[4] = 0;
+    Quad e{{}, {}, {}, {}, {}, 4.0, 'L'};
+    for (int j = 0; j < 4; ++j) {
+      const double w = 1.0 + std::fabs(u(rng)), c = u(rng);
+      e.qr.push_back(j), e.qc.push_back(j), e.qv.push_back(w);
+      e.li.push_back(j), e.lv.push_back(-2 * w * c);
+    }
+    m.quads = {e, {{}, {}, {0, 1, 4}, {0, 1, 4}, {1, 1, -1}, 0.0, 'L'}};
+    m.rows = {{{0, 1, 2, 3, 4}, {u(rng), u(rng), u(rng), u(rng), 1.0}, 'L', 3.0},
+              {{2}, {1.0}, 'L', 0.5 + std::fabs(u(rng))},
+              {{5, 3}, {1.0, -0.5}, 'E', 0.25}};
+    cases.push_back({"random " + std::to_string(t), m});
+  }
+  // Small portfolios as bench/qcpgen makes them: maximise the expected
+  // return over sum x = 1, 0 <= x <= 0.3, the factor exposures y = F'x
+  // (two factors) and the risk bound y'y + x'Dx <= sigma^2; several assets
+  // end at a bound.
+  for (int t = 0; t < 3; ++t) {
+    const int N = 8;
+    KktModel m{VNT_MAX, {}, std::vector<double>(N, 0.0), std::vector<double>(N, 0.3), {}, {}};
+    for (int j = 0; j < N; ++j) m.c.push_back(0.05 + 0.05 * std::fabs(u(rng)));
+    m.c.insert(m.c.end(), {0, 0});
+    m.lb.insert(m.lb.end(), {-F, -F});
+    m.ub.insert(m.ub.end(), {F, F});
+    KktModel::Row budget{{}, {}, 'E', 1.0};
+    Quad risk{{}, {}, {N, N + 1}, {N, N + 1}, {1, 1}, 0.0055 + 0.0005 * t, 'L'};
+    for (int j = 0; j < N; ++j) {
+      budget.ind.push_back(j), budget.val.push_back(1.0);
+      risk.qr.push_back(j), risk.qc.push_back(j), risk.qv.push_back(0.01 + 0.02 * std::fabs(u(rng)));
+    }
+    m.rows.push_back(budget);
+    for (int f = 0; f < 2; ++f) {
+      KktModel::Row y{{N + f}, {-1.0}, 'E', 0.0};
+      for (int j = 0; j < N; ++j) y.ind.push_back(j), y.val.push_back(0.2 * u(rng));
+      m.rows.push_back(y);
+    }
+    m.quads = {risk};
+    cases.push_back({"portfolio " + std::to_string(t), m});
+  }
+  for (const auto &[name, m] : cases) {
+    std::vector<double> pioff;
+    for (int cone : {1, 0}) {
+      for (int preind : {0, 1}) {
+        SCOPED_TRACE(name + (preind ? ", presolve on" : ", presolve off") + (cone ? "" : ", 1136 off"));
+        ASSERT_EQ(VNTsetintparam(env, 1136, cone), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+        make(m.c, m.lb, m.ub, m.sense);
+        for (const KktModel::Row &r : m.rows) row(r.ind, r.val, r.sense, r.rhs);
+        for (const Quad &q : m.quads) quad(q);
+        ASSERT_EQ(VNTbaropt(env, lp), 0);
+        ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+        const std::vector<double> x = getx();
+        expect_feasible(x, 1e-5);
+        const int n = int(m.c.size()), rows = int(m.rows.size());
+        std::vector<double> pi(size_t(rows) + 1), dj(static_cast<size_t>(n));
+        const bool haspi = rows == 0 || VNTgetpi(env, lp, pi.data(), 0, rows - 1) == 0;
+        const bool hasdj = VNTgetdj(env, lp, dj.data(), 0, n - 1) == 0;
+        EXPECT_EQ(haspi, hasdj);
+        if (preind == 1) {
+          EXPECT_EQ(haspi, cone == 1 && m.presolved_duals);
+        }
+        if (!haspi || !hasdj) continue;
+        double scale = 1;
+        for (double v : m.c) scale = std::max(scale, std::fabs(v));
+        // (The cone barrier's duals are less exact than its point.)
+        expect_kkt(m, x, pi, dj, 2e-3 * scale);
+        pi.resize(size_t(rows));
+        if (preind == 0) {
+          pioff = pi;
+        } else if (!pioff.empty() && m.unique_duals) {
+          for (int i = 0; i < rows; ++i) EXPECT_NEAR(pi[size_t(i)], pioff[size_t(i)], 2e-3 * scale) << "row " << i;
+        }
+      }
+    }
+  }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1136, 1), 0);
+}
+
 }  // namespace
