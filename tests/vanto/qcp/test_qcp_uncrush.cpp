@@ -521,13 +521,14 @@ TEST_F(QcpUncrush, FixedConeColumns) {
 
 
 // The optimality conditions of a QCP on the user's model, checked from x,
-// pi and dj alone (min-normalised by the objective sense P): pi of an 'L' row at most 0 and of a 'G' row at least
-// 0, zero where the row is slack; and multipliers mu_k >= 0 of the
-// quadratic constraints, fitted by least squares on the columns strictly
-// inside their bounds, with which dj + sum mu_k grad q_k vanishes on those
-// columns and has the sign of the active bound elsewhere, mu_k zero where
-// q_k is slack; dj is c - A'pi less the multipliers' share of some of the
-// quadratic constraints.
+// pi and dj alone (min-normalised by the objective sense P): pi of an 'L'
+// row at most 0 and of a 'G' row at least 0, zero where the row is slack;
+// multipliers mu_k >= 0 of the quadratic constraints, fitted by least
+// squares on the columns strictly inside their bounds, with which
+// c + Qx - A'pi + sum mu_k grad q_k vanishes on those columns and has the
+// sign of the active bound elsewhere, mu_k zero where q_k is slack; and dj
+// is c + Qx - A'pi less the multipliers' share of some of the quadratic
+// constraints (and maybe the objective's share Qx).
 struct KktModel {
   int sense;
   std::vector<double> c, lb, ub;
@@ -543,6 +544,7 @@ struct KktModel {
   // Duals handed on through presolve in cone mode (a cone member that
   // presolve fixes moves into its cone's constant, which changes the model).
   bool presolved_duals = true;
+  std::vector<double> qdiag = {};  // objective 1/2 sum qdiag_j x_j^2 (empty: none)
 };
 
 void expect_kkt(const KktModel &m, const std::vector<double> &x, const std::vector<double> &pi,
@@ -550,7 +552,7 @@ void expect_kkt(const KktModel &m, const std::vector<double> &x, const std::vect
   const size_t n = m.c.size(), K = m.quads.size();
   const double P = m.sense == VNT_MIN ? 1.0 : -1.0;
   std::vector<double> r(n), at(m.rows.size());
-  for (size_t j = 0; j < n; ++j) r[j] = P * m.c[j];
+  for (size_t j = 0; j < n; ++j) r[j] = P * (m.c[j] + (m.qdiag.empty() ? 0.0 : m.qdiag[j] * x[j]));
   for (size_t i = 0; i < m.rows.size(); ++i) {
     const KktModel::Row &row = m.rows[i];
     const double p = P * pi[i];
@@ -620,17 +622,19 @@ void expect_kkt(const KktModel &m, const std::vector<double> &x, const std::vect
     for (size_t k = 0; k < K; ++k) v += mu[k] * g[k][j];
     // A column's reduced cost carries the multiplier share of a quadratic
     // constraint when the constraint is a cone over the column itself, and
-    // not when the constraint was rewritten through rows (an ellipsoid):
-    // c - A'pi plus the shares of some subset of the constraints.
+    // not when the constraint was rewritten through rows (an ellipsoid);
+    // a quadratic objective, in a cone of its own, likewise: c + Qx - A'pi
+    // less the shares of some subset of the constraints and the objective.
     const double d = P * dj[j];
+    const double qshare = m.qdiag.empty() ? 0.0 : P * m.qdiag[j] * x[j];
     bool some = false;
-    for (size_t mask = 0; mask < (size_t(1) << K) && !some; ++mask) {
-      double w = r[j];
+    for (size_t mask = 0; mask < (size_t(2) << K) && !some; ++mask) {
+      double w = r[j] - (mask >> K & 1 ? qshare : 0.0);
       for (size_t k = 0; k < K; ++k)
         if (mask >> k & 1) w += mu[k] * g[k][j];
       some = std::fabs(d - w) <= tol;
     }
-    EXPECT_TRUE(some) << "reduced cost " << d << " of column " << j << ", c - A'pi " << r[j] << ", bound share "
+    EXPECT_TRUE(some) << "reduced cost " << d << " of column " << j << ", c + Qx - A'pi " << r[j] << ", bound share "
                       << v;
     if (inside(j)) {
       EXPECT_NEAR(v, 0.0, tol) << "column " << j;
@@ -643,13 +647,15 @@ void expect_kkt(const KktModel &m, const std::vector<double> &x, const std::vect
 }
 
 // Duals of presolved QCPs against the optimality conditions of the user's
-// model: presolve on and off, cone presolve (hidden 1136) on and off. Every
-// dual handed on satisfies them, and the row duals agree with those of the
-// solve without presolve where both are handed on (each optimum here has
-// unique duals, but for the degenerate forcing rows). The models carry the reductions whose duals the map back
+// model: presolve off, on and on with the aggregator, cone presolve (hidden
+// 1136) on and off. Every dual handed on satisfies them, and the row duals
+// agree with those of the solve without presolve where both are handed on
+// (each optimum here has unique duals, but for the degenerate forcing
+// rows). The models carry the reductions whose duals the map back
 // rebuilds: a cone member found nowhere else, cone members fixed at a bound
 // (by their bounds and by a forcing row), a forcing row over linear
-// columns, and the singleton and doubleton rows of random convex models.
+// columns, a rotated cone, a quadratic objective, the singleton and
+// doubleton rows of random convex models, and small portfolios.
 TEST_F(QcpUncrush, DualsSatisfyTheOptimalityConditions) {
   constexpr double F = kFree;
   // ||(x, y, z)|| <= t: x0 x, x1 y, x2 z, x3 t.
@@ -673,6 +679,12 @@ TEST_F(QcpUncrush, DualsSatisfyTheOptimalityConditions) {
       {"forcing row on linear columns", {VNT_MIN, {-1, -2, 1, 3}, {-F, -F, -F, -F}, {F, F, 2, 2},
                                          {{{2, 3}, {1, 1}, 'G', 4.0}, {{0, 1, 2}, {1, 1, 1}, 'L', 3.2}},
                                          {{{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'}}, false}},
+      // x^2 <= y z over y, z >= 0 (a rotated cone).
+      {"rotated cone", {VNT_MIN, {-3, 0.5, 2}, {-F, 0, 0}, {F, F, F}, {{{0, 1}, {1, 0.1}, 'L', 1.0}},
+                        {{{}, {}, {0, 1}, {0, 2}, {1, -1}, 0.0, 'L'}}}},
+      // 1/2 (x^2 + y^2) - 2x - 3y over x^2 + y^2 <= 1 and x + y <= 1.2.
+      {"quadratic objective", {VNT_MIN, {-2, -3}, {-F, -F}, {F, F}, {{{0, 1}, {1, 1}, 'L', 1.2}},
+                               {{{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'}}, true, true, {1, 1}}},
       // A cone member fixed by its bounds (x = 0.5) beside a row.
       {"fixed cone member", {VNT_MIN, {0, -0.5, 0.3, 1}, {0.5, -F, -F, 0}, {0.5, F, F, F},
                              {{{1, 2}, {1, -1}, 'L', 1.0}}, {cone4}}},
@@ -726,13 +738,22 @@ TEST_F(QcpUncrush, DualsSatisfyTheOptimalityConditions) {
   for (const auto &[name, m] : cases) {
     std::vector<double> pioff;
     for (int cone : {1, 0}) {
-      for (int preind : {0, 1}) {
-        SCOPED_TRACE(name + (preind ? ", presolve on" : ", presolve off") + (cone ? "" : ", 1136 off"));
+      // Presolve off, on, and on with the aggregator.
+      for (int preind : {0, 1, 2}) {
+        SCOPED_TRACE(name + (preind ? ", presolve on" : ", presolve off") + (preind == 2 ? ", AGGIND 1" : "") +
+                     (cone ? "" : ", 1136 off"));
         ASSERT_EQ(VNTsetintparam(env, 1136, cone), 0);
-        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind ? 1 : 0), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, preind == 2 ? 1 : -1), 0);
         make(m.c, m.lb, m.ub, m.sense);
         for (const KktModel::Row &r : m.rows) row(r.ind, r.val, r.sense, r.rhs);
         for (const Quad &q : m.quads) quad(q);
+        if (!m.qdiag.empty()) {
+          const int nq = int(m.qdiag.size());
+          std::vector<int> beg(static_cast<size_t>(nq)), cnt(static_cast<size_t>(nq), 1), ind(static_cast<size_t>(nq));
+          for (int j = 0; j < nq; ++j) beg[size_t(j)] = j, ind[size_t(j)] = j;
+          ASSERT_EQ(VNTcopyquad(env, lp, beg.data(), cnt.data(), ind.data(), m.qdiag.data()), 0);
+        }
         ASSERT_EQ(VNTbaropt(env, lp), 0);
         ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
         const std::vector<double> x = getx();
@@ -760,6 +781,7 @@ TEST_F(QcpUncrush, DualsSatisfyTheOptimalityConditions) {
     }
   }
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, -1), 0);
   ASSERT_EQ(VNTsetintparam(env, 1136, 1), 0);
 }
 
