@@ -114,9 +114,9 @@ inline std::vector<int> stack_kinds(const presolvestate *ps) {
   return k;
 }
 
-// Two small LPs whose fate presolve decides alone: x0 + x1 <= 2 with both
-// columns fixed (1 and 2), an infeasible row once they go; and a column of
-// cost -1 in no row, unbounded above.
+// Small LPs whose fate presolve decides alone: x0 + x1 <= 2 with both
+// columns fixed (1 and 2), an infeasible row once they go; a column of
+// cost -1 in no row, unbounded above; and the two together.
 inline dense_lp presolve_infeasible_lp() {
   dense_lp p;
   p.obj = {1, 1};
@@ -135,6 +135,19 @@ inline dense_lp presolve_unbounded_lp() {
   p.a = {{1, 0}};
   p.rhs = {1};
   p.sense = "G";
+  return p;
+}
+// The infeasible row of presolve_infeasible_lp beside the unbounded column of
+// presolve_unbounded_lp: a model with no feasible point whose dual
+// reductions alone find a column free to improve the objective without end.
+inline dense_lp presolve_infeasible_with_free_column_lp() {
+  dense_lp p;
+  p.obj = {1, 1, -1};
+  p.lb = {1, 2, 0};
+  p.ub = {1, 2, INF};
+  p.a = {{1, 1, 0}};
+  p.rhs = {2};
+  p.sense = "L";
   return p;
 }
 

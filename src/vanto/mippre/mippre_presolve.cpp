@@ -567,7 +567,7 @@ int mippre_presolve(vntenv *env, vntlp *lp, int mode) {
   }
   g_last_efforts = r.efforts;
   if (r.is_miqp && lp->qp) qp_free_qfactor(&lp->qp->qfac, env_clock(env));
-  const int code = pre_close_run(env, lp, st, r.primal, r.dual);
+  const int code = pre_close_run(env, lp, st, r.dual);
   cb_profile_event(env, 5);
   env_charge(env, r.loop_work);
   return code;

@@ -415,8 +415,8 @@ int pre_check_progress(vntenv *env, vntlp *lp, double *last_time, uint64_t *last
 int pre_presolve_lp(vntenv *env, vntlp *lp, int method);
 // The end of a presolve run with status st: the record freed on failure, the
 // status mapped to its outcome code, "infeasible or unbounded" narrowed to
-// infeasible without dual reductions and to unbounded without primal ones.
-int pre_close_run(vntenv *env, vntlp *lp, int st, bool primal, bool dual);
+// infeasible when no dual reduction ran (`dual` false).
+int pre_close_run(vntenv *env, vntlp *lp, int st, bool dual);
 // End of a pass / a cycle: 0, PRE_BUDGET_SPENT, or 1101 (reference point
 // violated). Nothing while the pending lists are off.
 int pre_end_pass(vntenv *env, presolvestate *ps);

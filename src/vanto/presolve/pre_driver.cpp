@@ -255,17 +255,16 @@ int pre_check_progress(vntenv *env, vntlp *lp, double *last_time, uint64_t *last
   return pre_limit_status_code(st);
 }
 
-int pre_close_run(vntenv *env, vntlp *lp, int st, bool primal, bool dual) {
+int pre_close_run(vntenv *env, vntlp *lp, int st, bool dual) {
   if (st) pre_free_presolve(env, lp);
   int code = pre_status_to_code(st);
-  // "Infeasible or unbounded" is narrowed by the reductions that ran: only
-  // primal ones prove infeasibility, only dual ones unboundedness.
-  if (code == PRE_INFEASIBLE_OR_UNBOUNDED) {
-    if (!dual)
-      code = PRE_INFEASIBLE;
-    else if (!primal)
-      code = PRE_UNBOUNDED;
-  }
+  // "Infeasible or unbounded" is narrowed to infeasible when no dual
+  // reduction ran: primal reductions keep every feasible point, so their
+  // contradiction proves infeasibility. Dual reductions alone prove only
+  // that no optimum exists, never unboundedness: an infeasible model with a
+  // column free to improve the objective without end gives them the same
+  // proof, so their outcome stays "infeasible or unbounded".
+  if (code == PRE_INFEASIBLE_OR_UNBOUNDED && !dual) code = PRE_INFEASIBLE;
   return code;
 }
 
@@ -298,7 +297,7 @@ int pre_presolve_lp_staged(vntenv *env, vntlp *lp, int method, const pre_cone_st
     }
     break;
   }
-  const int code = pre_close_run(env, lp, st, r.primal, r.dual);
+  const int code = pre_close_run(env, lp, st, r.dual);
   cb_profile_event(env, 5);
   env_charge(env, r.tally);
   return code;

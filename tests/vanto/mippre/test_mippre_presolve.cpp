@@ -310,26 +310,33 @@ TEST_F(MipPresolve, ReducedProblemWithASearchStateIsHiddenFromPlainQueries) {
 }
 
 // The outcome of a proof by the reductions allowed: without dual reductions
-// only infeasibility is proven, without primal ones only unboundedness.
+// it is infeasibility; dual reductions prove only that no optimum exists,
+// also when no point is feasible, so they never narrow it to unbounded.
 TEST_F(MipPresolve, OutcomeCodesFollowTheReductionsAllowed) {
   // x + y >= 3 over binaries; an integer column with no rows whose cost
-  // drives it to an infinite bound.
+  // drives it to an infinite bound; the two together.
   const Model infeasible = make({1, 1}, 1, {0, 0}, {1, 1}, "BB", {{{{0, 1}, {1, 1}}, 'G', 3}});
   const Model unbounded = make({1, -1}, 1, {0, 0}, {1, INF}, "BI", {{{{0, 1}}, 'L', 1}});
+  const Model both = make({1, 1, -1}, 1, {0, 0, 0}, {1, 1, INF}, "BBI", {{{{0, 1}, {1, 1}}, 'G', 3}});
   struct Case {
     const char *name;
     const Model &model;
-    int reduce, status;
+    int reduce, status, mipstat;
   } cases[] = {
-      {"infeasible, primal only", infeasible, 1, 1117},
-      {"infeasible, both", infeasible, 3, 1101},
-      {"unbounded, dual only", unbounded, 2, 1118},
-      {"unbounded, both", unbounded, 3, 1101},
+      {"infeasible, primal only", infeasible, 1, 1117, 103},
+      {"infeasible, both", infeasible, 3, 1101, 103},
+      {"unbounded, dual only", unbounded, 2, 1101, 119},
+      {"unbounded, both", unbounded, 3, 1101, 119},
+      {"infeasible beside an unbounded column, dual only", both, 2, 1101, 119},
+      {"infeasible beside an unbounded column, primal only", both, 1, 1117, 103},
   };
   for (const Case &c : cases) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, c.reduce), 0);
     EXPECT_EQ(presolve(c.model), c.status) << c.name;
     EXPECT_EQ(lp->presolve, nullptr) << c.name;
+    // The search ends on the same proof, sharpened by the ray test only.
+    ASSERT_EQ(VNTmipopt(env, lp), 0) << c.name;
+    EXPECT_EQ(VNTgetstat(env, lp), c.mipstat) << c.name;
   }
 }
 

@@ -167,10 +167,13 @@ TEST_F(PreDriver, EverythingEliminatedLeavesARecordWithoutReducedProblem) {
 
 // Outcomes of a proof found in presolve, by the reductions allowed: an
 // infeasible empty row needs primal reductions, an unbounded empty column
-// dual ones; 1101 is narrowed when only one kind ran.
+// dual ones; 1101 is narrowed to infeasible when only primal reductions ran,
+// never to unbounded: dual reductions give the same proof on a model that
+// has no feasible point.
 TEST_F(PreDriver, OutcomeCodesByReductionsAllowed) {
   const dense_lp infeasible = presolve_infeasible_lp();
   const dense_lp unbounded = presolve_unbounded_lp();
+  const dense_lp both = presolve_infeasible_with_free_column_lp();
   struct row {
     const dense_lp *p;
     int reduce, code;
@@ -178,7 +181,9 @@ TEST_F(PreDriver, OutcomeCodesByReductionsAllowed) {
       {&infeasible, 3, PRE_INFEASIBLE_OR_UNBOUNDED},
       {&infeasible, 1, PRE_INFEASIBLE},
       {&unbounded, 3, PRE_INFEASIBLE_OR_UNBOUNDED},
-      {&unbounded, 2, PRE_UNBOUNDED},
+      {&unbounded, 2, PRE_INFEASIBLE_OR_UNBOUNDED},
+      {&both, 2, PRE_INFEASIBLE_OR_UNBOUNDED},
+      {&both, 1, PRE_INFEASIBLE},
   };
   for (const row &c : cases) {
     load(*c.p);

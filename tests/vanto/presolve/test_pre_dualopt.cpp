@@ -128,14 +128,18 @@ TEST_F(PreDualopt, MemoryFailuresOnTheRoad) {
 
 // Outcomes proven in presolve become statuses and the call succeeds: an
 // infeasible empty row gives 3; an unbounded empty column 4 (infeasible or
-// unbounded, decided by the ray test) or 2 when only dual reductions ran.
+// unbounded, decided by the ray test), whichever reductions ran. The
+// infeasible row beside that column is never called unbounded: dual
+// reductions alone gave 2 there.
 TEST_F(PreDualopt, PresolveOutcomesBecomeStatuses) {
   const dense_lp infeasible = presolve_infeasible_lp();
   const dense_lp unbounded = presolve_unbounded_lp();
+  const dense_lp both = presolve_infeasible_with_free_column_lp();
   struct row {
     const dense_lp *p;
     int reduce, status;
-  } cases[] = {{&infeasible, 3, 3}, {&infeasible, 1, 3}, {&unbounded, 3, 4}, {&unbounded, 2, 2}};
+  } cases[] = {{&infeasible, 3, 3}, {&infeasible, 1, 3}, {&unbounded, 3, 4}, {&unbounded, 2, 4},
+               {&both, 0, 3},       {&both, 1, 3},       {&both, 2, 4},     {&both, 3, 4}};
   for (const row &c : cases) {
     load(*c.p);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, c.reduce), 0);
