@@ -127,20 +127,25 @@ void perturb_nonbasic_costs(perturbstate *ps, vntenv *env, vntlp *lp, double siz
   prob_invalidate(env, lp, PERTURB_CHANGE_KIND);
 }
 
+double largest_cost(vntenv *env, const vntlp *lp) {
+  const lpdata *d = lp->lpdata;
+  double cmax = 0;
+  for (int j = 0; j < d->ncols; ++j) cmax = std::max(cmax, std::fabs(d->obj[j]));
+  detclock_charge(env_clock(env), uint64_t(d->ncols) + 1);
+  return cmax;
+}
+
 // Size of the perturbation a run's phase 2 starts on: a thousand times the
 // base size (1e-3 at the default EPPER) times the largest cost where that
 // is below 1, so that small costs are not swamped, and never below the base
 // size. Draws that large break more of the ties among the boxed columns'
 // breakpoints than the base size does (grow15 1003 to 488 iterations, nesm
 // 2230 to 2059, pds-06 2686 to 2272). The stall monitor's perturbations keep
-// the base size.
+// the base size, but for the first one of a unit-equality problem's phase 2
+// (spx_dual_perturb_large).
 double dual_start_perturbation_size(vntenv *env, const vntlp *lp, double base) {
   constexpr double START_FACTOR = 1000.0;
-  const lpdata *d = lp->lpdata;
-  double cmax = 0;
-  for (int j = 0; j < d->ncols; ++j) cmax = std::max(cmax, std::fabs(d->obj[j]));
-  detclock_charge(env_clock(env), uint64_t(d->ncols) + 1);
-  return std::max(base, START_FACTOR * base * std::min(1.0, cmax));
+  return std::max(base, START_FACTOR * base * std::min(1.0, largest_cost(env, lp)));
 }
 
 }  // namespace
@@ -159,17 +164,20 @@ void spx_dual_perturb_at_start(perturbstate *ps, vntenv *env, vntlp *lp) {
 
 // On the costs of an assignment-like problem, few distinct values over 0/1
 // columns, draws of the base size leave most ties of the ratio test in
-// place and the leaving variables, which keep their own costs until they
-// leave, bring new ties each step. Draws of 3e-2 of the largest cost (at
-// the default EPPER and costs of 1 and above), the leaving variables'
-// too, cut qap12 from 83596 to 49423 iterations (47411 and 52429 with two
-// other random streams; sizes 3e-3 and 1e-2: 65599 and 57282; the leaving
-// variables at the base size: 69016), with the exact steepest-edge updates
-// that the dual keeps on these problems.
+// place, and the leaving variables, which keep their own costs until they
+// leave, bring new ties each step. Draws up to 4000 times the base size
+// times the largest cost (4e-3 of it at the default EPPER), the leaving
+// variables' too, cut qap12 from 83596 to 38947 iterations (39145 and
+// 39571 with two other random streams), with the exact steepest-edge
+// updates that the dual keeps on these problems; the primal finish after
+// the removal takes about 2600 of them. In units of 1e-3 of the largest
+// cost (means of three streams): 0.3: 49.7 k, 0.6: 44.4 k, 2: 41.8 k,
+// 4: 39.2 k, 10: 38.5 k, 30: 39.0 k (two streams); the leaving variables
+// at the base size (0.3): 69016.
 void spx_dual_perturb_large(perturbstate *ps, vntenv *env, vntlp *lp) {
-  constexpr double LARGE_FACTOR = 30.0;
+  constexpr double LARGE_FACTOR = 4000.0;
   count_start(ps);
-  ps->leavesize = LARGE_FACTOR * dual_start_perturbation_size(env, lp, ps->magnitude);
+  ps->leavesize = std::max(ps->magnitude, LARGE_FACTOR * ps->magnitude * largest_cost(env, lp));
   perturb_nonbasic_costs(ps, env, lp, ps->leavesize);
 }
 

@@ -56,10 +56,10 @@ void spx_dual_perturb_start(perturbstate *ps, vntenv *env, vntlp *lp);
 // Harris tolerance and the end of the run its optimality tolerance.
 void spx_dual_perturb_at_start(perturbstate *ps, vntenv *env, vntlp *lp);
 // The first perturbation of a user's phase 2 on a unit-equality problem
-// (spx_dual_unit_equality_run): draws thirty times the size of the
-// phase-2 start's, for the nonbasic variables now and for each variable
-// that leaves the basis while it is in force, the working tolerances left
-// where they are.
+// (spx_dual_unit_equality_run): draws up to 4000 times the record's
+// magnitude times the largest cost, for the nonbasic variables now and for
+// each variable that leaves the basis while it is in force, the working
+// tolerances left where they are.
 void spx_dual_perturb_large(perturbstate *ps, vntenv *env, vntlp *lp);
 // Perturbs the cost of variable j (the variable leaving in a dual pivot)
 // while active, when its working cost is still the problem's. dj: the
