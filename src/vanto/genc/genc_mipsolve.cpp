@@ -333,7 +333,7 @@ int repair_binary_q(vntenv *env, vntlp *c) {
   if (int st = prob_complete(env, c)) return st;
   if (c->qp && c->qp->qmat && c->qp->qmat->nqcols > 0) {
     int convex = 1;
-    if (int st = qp_objective_is_convex(env, c, &convex)) return st;
+    if (int st = qp_objective_is_convex(env, c, &convex, true)) return st;
     if (!convex) {
       const int st = qp_make_psd(env, c);
       // Not repairable: the search names the objective.

@@ -80,6 +80,11 @@ int run_method(vntenv *env, vntlp *lp, int method, int64_t *its) {
   // or the barrier is asked for), from the basis the node LP holds: the
   // parent's, or the one of the previous solve.
   if (prob_is_qp(lp) && !prob_is_qcp(lp) && method != 1 && method != 4) method = 2;
+  // The QP simplex factors Q for the convexity test of a node problem's
+  // first solve; the search's Q was tested and reported before the search,
+  // so that factor's ordering and summary lines stay out of the MIP log.
+  param_restore<int32_t> bardisplay(env->bar->BARDISPLAY);
+  if (prob_is_qp(lp) && !prob_is_qcp(lp) && method != 4) env->bar->BARDISPLAY = 0;
   switch (method) {
     case 1: st = VNTprimopt(env, lp); break;
     case 2: st = VNTdualopt(env, lp); break;

@@ -212,7 +212,7 @@ bool mip_binary_nonconvex(vntenv *env, vntlp *lp) {
     bool binary = true;
     for (int32_t p = 0; p < q->nqcols && binary; ++p) binary = binary_column(d, q->qcols[p]);
     int convex = 1;
-    if (binary && qp_objective_is_convex(env, lp, &convex) == 0 && !convex) return true;
+    if (binary && qp_objective_is_convex(env, lp, &convex, true) == 0 && !convex) return true;
   }
   const qconstrstore *qs = lp->qc;
   for (int32_t t = 0; qs && t < qs->count; ++t) {

@@ -31,8 +31,9 @@ namespace {
 
 constexpr double kInf = 1e75;
 
-constexpr int kSaved[] = {VNT_PARAM_ADVIND,  VNT_PARAM_DPRIIND, VNT_PARAM_ITLIM,   VNT_PARAM_REINV,
-                          VNT_PARAM_OBJLLIM, VNT_PARAM_OBJULIM, VNT_PARAM_FASTMIP, VNT_PARAM_SIMDISPLAY};
+constexpr int kSaved[] = {VNT_PARAM_ADVIND,  VNT_PARAM_DPRIIND,  VNT_PARAM_ITLIM,      VNT_PARAM_REINV,
+                          VNT_PARAM_OBJLLIM, VNT_PARAM_OBJULIM,  VNT_PARAM_FASTMIP,    VNT_PARAM_SIMDISPLAY,
+                          VNT_PARAM_BARDISPLAY};
 
 struct copy_guard {
   vntenv *env;
@@ -261,6 +262,9 @@ int qp_strong_branch(vntenv *env, vntlp *lp, const sosdata *sos, const char *cty
   param_set_int(env, VNT_PARAM_ADVIND, 1);
   param_set_int(env, VNT_PARAM_FASTMIP, 0);
   param_set_int(env, VNT_PARAM_SIMDISPLAY, 0);
+  // The copy factors Q again for its convexity test; that factor's
+  // ordering and summary lines stay out of the search's log.
+  param_set_int(env, VNT_PARAM_BARDISPLAY, 0);
   // 4. The re-solve of the node from its basis, on the copy.
   int st = 0;
   copy_guard work{env};

@@ -62,13 +62,16 @@ bool q_is_diagonal(const vntlp *lp) {
 
 }  // namespace
 
-int qp_objective_is_convex(vntenv *env, vntlp *lp, int *convex) {
+int qp_objective_is_convex(vntenv *env, vntlp *lp, int *convex, bool quiet) {
   *convex = 1;
   if (qp_q_columns_fixed(lp, env_clock(env))) return 0;
   detclock *clock = env_clock(env);
   const int sense = lp->lpdata->objsen < 0 ? -1 : 1;
   if (!q_is_diagonal(lp) && !lp->qp->qfac) {
+    const int32_t display = env->bar->BARDISPLAY;
+    if (quiet) env->bar->BARDISPLAY = 0;
     const int st = qp_factor_q(env, lp->qp, sense);
+    env->bar->BARDISPLAY = display;
     if (st) return pre_limit_status_code(st);
   }
   *convex = qp_minor_convex_pretest(lp, 1, clock) || (q_is_diagonal(lp) && qp_diag_convex_pretest(lp, 1, clock));

@@ -323,6 +323,13 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
   int64_t restarts = 0, last_restart_iter = -1;
   int xinterrupted = 0;
   int tightenings = 0, attempts = 0, confirmations = 0;
+  // The tolerances before the first tightening, for its undoing.
+  double loosetol[3] = {0.0, 0.0, 0.0};
+  auto tighten = [&] {
+    if (!s->tightened) loosetol[0] = s->pricetol, loosetol[1] = s->shifttol, loosetol[2] = s->shiftfloor;
+    s->tightened = 1;
+    ++tightenings;
+  };
   if (r == 0) {
     // 5. The objective constant; fixed columns stay in place (their values
     // enter the basic right-hand side like any nonbasic value).
@@ -389,6 +396,20 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
     qp_progress_start(&s->progress, kkt);
     if (s->pricestate < 1) qp_price_all(kkt, clock);
     r = iterate(c);
+    // Tightened tolerances below the noise of the basic values make the
+    // phases undo each other's pivots: the run goes on with the tolerances
+    // it had before, and tightens no more (the final check reports what is
+    // left beyond EPRHS).
+    if (r == QP_PHASE_CYCLE) {
+      s->pricetol = loosetol[0], s->shifttol = loosetol[1], s->shiftfloor = loosetol[2];
+      s->tightened = 0;
+      s->flips = 0;
+      tightenings = 2;
+      kkt->status = 0;
+      sol->pfeas = sol->dfeas = 0;
+      r = 0;
+      continue;
+    }
     // 12. Limits become statuses.
     if (is_limit(r)) {
       kkt->status = r;
@@ -444,12 +465,12 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
       sol->pfeas = sol->dfeas = 1;
     }
     if (tightenings < 2 && (st == 1 || st == 2 || st == 3) && g->EPRHS < s->pricetol) {
+      tighten();
       s->shiftfloor = std::fmin(g->EPRHS, s->shiftfloor);
       s->shifttol = std::fmin(s->shiftfloor, s->shifttol);
       s->pricetol = g->EPRHS;
       kkt->status = 0;
       sol->pfeas = sol->dfeas = 0;
-      ++tightenings;
       continue;
     }
     // An optimum whose infeasibilities, measured without scaling, exceed
@@ -464,12 +485,12 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
         const double scaled = std::fmax(m[1], m[3]), unscaled = std::fmax(m[0], m[2]);
         const double amp = scaled > 0 ? std::fmax(1.0, unscaled / scaled) : 1.0;
         const double t = std::fmax(1e-10, 0.5 * g->EPRHS / amp);
+        tighten();
         s->pricetol = std::fmin(s->pricetol, t);
         s->shifttol = std::fmin(s->shifttol, t);
         s->shiftfloor = std::fmin(s->shiftfloor, t);
         kkt->status = 0;
         sol->pfeas = sol->dfeas = 0;
-        ++tightenings;
         continue;
       }
     }

@@ -13,6 +13,9 @@
 
 namespace {
 
+// Phase changes without a move of the objective that make a cycle.
+constexpr int64_t PHASE_CYCLE_FLIPS = 20;
+
 int cls_of(const vntlp *kkt, int j) { return kkt->work ? kkt->work->colclass[j] : QP_CLASS_ORDINARY; }
 
 double sense_of(const vntlp *kkt) { return kkt->lpdata->objsen < 0 ? -1.0 : 1.0; }
@@ -141,8 +144,19 @@ int qp_progress_check(progressmon *pm, vntenv *env, vntlp *kkt) {
   const int64_t iter = sol->itcnt, S = pm->lastmeasure, I = pm->interval > 0 ? pm->interval : 1;
   // 1. Periodic measurement.
   if ((iter - S) % I == I - 1 && measure(pm, env, kkt)) return reset(pm, kkt), 0;
-  // 2.
-  if (s->phase != pm->refphase) return reset(pm, kkt), 0;
+  // 2. A new phase. Phase changes in a row that leave the objective where
+  // it was are a cycle between the phases: a basis whose infeasibilities of
+  // both kinds lie at the noise level of the tolerance, each phase undoing
+  // the other's pivot. Once it is clear, a run on tolerances the loop
+  // tightened says so (the loop undoes the tightening); any other run treats
+  // it as a stall, without the reset, so that the perturbations below start.
+  if (s->phase != pm->refphase) {
+    const double v = sol->objval;
+    s->flips = std::fabs(v - s->flipobj) <= 1e-9 * std::fmax(1.0, std::fabs(v)) ? s->flips + 1 : 0;
+    s->flipobj = v;
+    if (s->flips < PHASE_CYCLE_FLIPS) return reset(pm, kkt), 0;
+    if (s->tightened) return QP_PHASE_CYCLE;
+  }
   // 3. Steps that move a fixed column count as progress.
   if (const simplexwork *w = kkt->work; w && w->entering >= 0 && w->leavepos >= 0) {
     const int lc = w->leaving, q = w->entering;

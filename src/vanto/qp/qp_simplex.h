@@ -84,7 +84,8 @@ int qp_simplex_optimize(vntenv *env, vntlp *lp, int method, int netstart);
 // "Q in objective is not positive semi-definite" on the error channel.
 int qp_objective_convexity_test(vntenv *env, vntlp *lp);
 // The same test without a message: *convex 1 or 0; 0 or the factor's limit
-// codes as presolve outcomes.
-int qp_objective_is_convex(vntenv *env, vntlp *lp, int *convex);
+// codes as presolve outcomes. quiet keeps the ordering and factor summary
+// of Q out of the log (the MIP's own probes of its problem).
+int qp_objective_is_convex(vntenv *env, vntlp *lp, int *convex, bool quiet = false);
 // The QP's current bounds into its KKT problem, nonbasic statuses repaired.
 void qp_sync_kkt_bounds(vntenv *env, vntlp *lp);

@@ -61,6 +61,9 @@ void reset_scalars(vntenv *env, vntlp *kkt, qpsimplexstate *s) {
   s->partnerpos = -1;
   s->phasedecisions = 0;
   s->lastshiftiter = -1;
+  s->flips = 0;
+  s->flipobj = HUGE_VAL;
+  s->tightened = 0;
   s->nexcluded = 0;
   s->nrayrefused = 0;
   spx_progress_init(&s->progress, env, kkt);

@@ -75,6 +75,12 @@ struct qpsimplexstate {
   // excluded (class 32) by singular-basis recoveries.
   int64_t phasedecisions;
   int64_t lastshiftiter;
+  // Phase changes in a row that left the objective where it was, the
+  // objective at the last one, and whether the loop has tightened the
+  // tolerances below those the run started with.
+  int64_t flips;
+  double flipobj;
+  int32_t tightened;
   int32_t nexcluded;
   // Candidates of the current pivot attempt whose ray the stored data
   // refused as a proof of unboundedness.

@@ -186,6 +186,14 @@ class MipMiqp : public MipEnv {
     }
     EXPECT_NEAR(objective_of(m, x), z, 1e-6 * (1 + std::fabs(z)));
   }
+  // One thread, no presolve, no cuts, no heuristics: the search branches
+  // on node QPs alone.
+  void plain_branching() {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  }
   void make(const Miqp &m) {
     int st = 0;
     if (lp) VNTfreeprob(env, &lp);
@@ -243,10 +251,7 @@ TEST_F(MipMiqp, SolvesGeneratedModelsToTheEnumeratedOptimum) {
 TEST_F(MipMiqp, BranchingRulesAndSeparableObjectives) {
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPAGAP, 0.0), 0);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
-  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  plain_branching();
   std::mt19937 g(31);
   int64_t sbits = 0;
   for (int rep = 0; rep < 10; ++rep) {
@@ -279,6 +284,30 @@ TEST_F(MipMiqp, BranchingRulesAndSeparableObjectives) {
   }
   EXPECT_GT(sbits, 0);
   EXPECT_EQ(errors.size(), 0u) << joined(errors);
+}
+
+// The ordering and the summary of the factor of Q come from the search's
+// own solve of its problem; the strong-branching trials, which re-solve a
+// copy of each node, printed them again at every branching.
+TEST_F(MipMiqp, FactorOfQIsNotReportedByEveryStrongBranching) {
+  plain_branching();
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, 3), 0);
+  std::mt19937 g(31);
+  int branched = 0;
+  for (int rep = 0; rep < 6; ++rep) {
+    SCOPED_TRACE(rep);
+    make(generate(g, 1));
+    results.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0) << joined(errors);
+    if (lp->mip->state->sbitcnt > 0) ++branched;
+    const std::string log = joined(results);
+    for (const char *line : {"Summary statistics for factor of Q:", "Number of nonzeros in lower triangle of Q"}) {
+      int count = 0;
+      for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+      EXPECT_LE(count, 1) << line;
+    }
+  }
+  EXPECT_GT(branched, 0);
 }
 
 // Ranged rows: the search of a MIQP runs on the copy that makes range

@@ -1,7 +1,8 @@
 // Perturbations, shifts and their removal on a hand-made KKT basis, and the
 // phase rule: the magnitude ladder of repeated starts, shifts refused or
 // allowed by mode, the cost shift of a free partner, the marks a removal
-// leaves, and the phase a pending restoration holds.
+// leaves, the phase a pending restoration holds, and the stall check on
+// phase changes that leave the objective where it was.
 #include <gtest/gtest.h>
 
 #include "base/env.h"
@@ -109,6 +110,52 @@ TEST_F(QpPerturb, PendingCostRestorationsHoldTheDualMethodInPhaseOne) {
   qp_choose_phase(env, kkt, s->pricetol, 0);
   EXPECT_EQ(s->phase, 1);
   EXPECT_EQ(s->tightenings, 1);
+}
+
+// A basis whose infeasibilities of both kinds lie at the noise level of
+// the tolerance falls from one phase to the other at every iteration, each
+// phase undoing the other's pivot, with the objective unchanged; the stall
+// check reset itself at every phase change and never saw it. On tolerances
+// the loop tightened the check reports the cycle (the loop undoes the
+// tightening); otherwise the monitor stops resetting, so that the stall
+// rules start a perturbation. Phase changes that move the objective
+// are no cycle.
+TEST_F(QpPerturb, PhaseChangesWithoutProgressAreACycle) {
+  struct row {
+    const char *name;
+    int tightened;
+    bool moving;
+  } rows[] = {{"tightened, objective unchanged", 1, false},
+              {"untightened, objective unchanged", 0, false},
+              {"tightened, objective moving", 1, true}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.name);
+    make_kernel(2, 2);
+    ASSERT_EQ(qp_recompute_basic_solution(env, kkt), 0);
+    kkt->work->entering = -1;
+    s->tightened = r.tightened;
+    qp_progress_start(&s->progress, kkt);
+    int result = 0, flips = 0;
+    for (; flips < 200 && result == 0; ++flips) {
+      s->phase = 3 - s->phase;
+      ++sol->itcnt;
+      if (r.moving) sol->objval -= 1.0;
+      result = qp_progress_check(&s->progress, env, kkt);
+    }
+    if (r.tightened && !r.moving) {
+      EXPECT_EQ(result, QP_PHASE_CYCLE);
+      EXPECT_GT(flips, 2);
+    } else {
+      EXPECT_EQ(result, 0);
+      // A cycle starts a perturbation (of the working bounds in phase 1, of
+      // the costs in phase 2); progress starts none.
+      bool perturbed = s->perturb.count > 0;
+      for (int j = 0; j < kkt->lpdata->ncols; ++j)
+        perturbed = perturbed || s->wlb[j] != kkt->lpdata->lb[j] || s->wub[j] != kkt->lpdata->ub[j];
+      EXPECT_EQ(perturbed, !r.moving);
+    }
+    VNTfreeprob(env, &lp);
+  }
 }
 
 }  // namespace
