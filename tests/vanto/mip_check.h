@@ -11,7 +11,8 @@
 // next line), ROWS, COLUMNS (with the INTORG/INTEND markers), RHS (a right
 // side on the objective row is minus its constant), RANGES, BOUNDS (UP, LO,
 // FX, FR, MI, PL, BV, LI, UI) and ENDATA, fields separated by blanks, the
-// set names of RHS, RANGES and BOUNDS optional. Integer columns without a
+// set names of RHS, RANGES and BOUNDS optional (entries of a set other than
+// the first one named are left out). Integer columns without a
 // bound keep [0, +inf). A negative UP bound on a column whose lower bound
 // is 0 makes the lower bound -inf (the usual convention of MPS readers).
 #pragma once
@@ -99,6 +100,12 @@ inline mps_model mps_read(const std::string &path) {
   std::string line, section;
   bool intmarker = false;
   long lineno = 0;
+  // The set names of RHS, RANGES and BOUNDS: the first one met in each.
+  std::string rhsset, rangeset, boundset;
+  auto take_set = [](std::string &first, const std::string &name) {
+    if (first.empty()) first = name;
+    return first == name;
+  };
   auto fail = [&](const std::string &why) {
     m.error = path + ":" + std::to_string(lineno) + ": " + why;
     return m;
@@ -170,6 +177,10 @@ inline mps_model mps_read(const std::string &path) {
         has_range.assign(m.rowname.size(), 0);
       }
       const size_t first = t.size() % 2 == 1 ? 1 : 0;  // a set name or none
+      // Only the first named set counts (greenbea's file carries two bound
+      // sets; the second one is not part of the model).
+      std::string &set = section == "RHS" ? rhsset : rangeset;
+      if (first == 1 && !take_set(set, t[0])) continue;
       for (size_t k = first; k + 1 < t.size(); k += 2) {
         double v;
         if (!number(t[k + 1], &v)) return fail("bad number " + t[k + 1]);
@@ -196,6 +207,7 @@ inline mps_model mps_read(const std::string &path) {
       const bool valueless = type == "FR" || type == "MI" || type == "PL" || (type == "BV" && t.size() < 4);
       const bool valued = !valueless && t.size() >= 3 && number(t.back(), &v);
       const std::string &col = valued ? t[t.size() - 2] : t.back();
+      if (t.size() == (valued ? 4u : 3u) && !take_set(boundset, t[1])) continue;
       auto it = m.colindex.find(col);
       if (it == m.colindex.end()) return fail("bound on unknown column " + col);
       const int j = it->second;

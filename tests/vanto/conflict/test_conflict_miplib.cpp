@@ -89,7 +89,10 @@ TEST_P(ConflictMiplib, MinimalConflictCheckedByTheMipOptimizer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Small, ConflictMiplib,
-                         ::testing::Values(milp_case{"p0033", 3089, 0, false}, milp_case{"p0033", 3089, 6, false}),
+                         ::testing::Values(milp_case{"p0033", 3089, 0, false}, milp_case{"p0033", 3089, 6, false},
+                                           milp_case{"gr4x6", 202.35, 0, false}, milp_case{"gr4x6", 202.35, 6, false},
+                                           milp_case{"blend2", 7.598985, 0, false},
+                                           milp_case{"egout", 568.1007, 0, false}),
                          [](const ::testing::TestParamInfo<milp_case> &i) {
                            return std::string(i.param.name) + "_m" + std::to_string(i.param.method);
                          });
