@@ -14,6 +14,7 @@
 #include "prob_test_env.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
+#include "test_data_dir.h"
 
 namespace {
 
@@ -250,8 +251,9 @@ TEST_F(GencPresolve, ReducedProblemOfTheLinearisation) {
 // solved and uncrushed, gives the optimum of the epigraph LP (min t, t >=
 // each activity) and a point whose y is the maximum.
 TEST_F(GencPresolve, MaxOfActivitiesOnAfiro) {
-  const std::string f = std::string(VANTO_TEST_DATA_DIR) + "/netlib/afiro.mps";
-  if (!std::filesystem::exists(f)) GTEST_SKIP() << "netlib models not found under " << VANTO_TEST_DATA_DIR;
+  const std::string f = vanto_data_dir() + "/netlib/afiro.mps";
+  if (!std::filesystem::exists(f))
+    GTEST_SKIP() << "netlib models not found (VANTO_DATA_DIR, else " << VANTO_TEST_DATA_DIR << ")";
   int st = 0;
   VNTLPptr lp = VNTcreateprob(env, &st, "afiro");
   probs.push_back(lp);

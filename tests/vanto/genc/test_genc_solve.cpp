@@ -18,6 +18,7 @@
 #include "pwlcost_gen.h"
 #include "thread_testutil.h"
 #include "vanto/vanto.h"
+#include "test_data_dir.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class GencSolve : public ProbEnv {
     return p;
   }
   VNTLPptr read_netlib(const std::string &name) {
-    const std::string f = std::string(VANTO_TEST_DATA_DIR) + "/netlib/" + name + ".mps";
+    const std::string f = vanto_data_dir() + "/netlib/" + name + ".mps";
     if (!std::filesystem::exists(f)) return nullptr;
     VNTLPptr p = create(name.c_str());
     EXPECT_EQ(VNTreadcopyprob(env, p, f.c_str(), nullptr), 0);
@@ -121,7 +122,7 @@ TEST_F(GencSolve, MaxOfActivitiesAndAbsOnNetlib) {
   for (const char *name : {"afiro", "sc50a"}) {
     SCOPED_TRACE(name);
     VNTLPptr model = read_netlib(name);
-    if (!model) GTEST_SKIP() << "netlib models not found under " << VANTO_TEST_DATA_DIR;
+    if (!model) GTEST_SKIP() << "netlib models not found (VANTO_DATA_DIR, else " << VANTO_TEST_DATA_DIR << ")";
     VNTLPptr twin = VNTcloneprob(env, model, nullptr);
     probs.push_back(twin);
     VNTLPptr abs_model = VNTcloneprob(env, model, nullptr);

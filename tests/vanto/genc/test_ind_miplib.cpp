@@ -19,12 +19,13 @@
 #include "optimal_tsv.h"
 #include "prob_test_env.h"
 #include "vanto/vanto.h"
+#include "test_data_dir.h"
 
 namespace {
 
 [[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(), true);
 
-const std::string kData = VANTO_TEST_DATA_DIR;
+const std::string kData = vanto_data_dir();
 
 class IndMiplibTwins : public ProbEnv, public ::testing::WithParamInterface<const char *> {
  protected:

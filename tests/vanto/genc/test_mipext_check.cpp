@@ -214,7 +214,7 @@ struct Model {
 class MipextMiplib : public ProbEnv {};
 
 TEST_F(MipextMiplib, AgreesWithDirectEvaluation) {
-  const std::filesystem::path dir = std::filesystem::path(VANTO_TEST_DATA_DIR) / "miplib";
+  const std::filesystem::path dir = std::filesystem::path(vanto_data_dir()) / "miplib";
   if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no MIPLIB models in " << dir;
   const bool all = std::getenv("VANTO_MIPLIB_ALL") != nullptr;
   std::vector<std::filesystem::path> files;

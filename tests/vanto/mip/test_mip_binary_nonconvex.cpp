@@ -30,6 +30,7 @@
 
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
+#include "test_data_dir.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ TEST(MipBinaryNonconvex, NonBinaryColumnStaysRefused) {
 
 // ---- products of packing-row binaries on MIPLIB instances ----
 
-const std::string kMiplibDir = std::string(VANTO_TEST_DATA_DIR) + "/miplib/";
+const std::string kMiplibDir = vanto_data_dir() + "/miplib/";
 
 bool have_instance(const std::string &name) { return std::filesystem::exists(kMiplibDir + name + ".mps"); }
 
