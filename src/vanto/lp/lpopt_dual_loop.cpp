@@ -136,13 +136,26 @@ void leave_auxiliary_bounds(dualrun &r) {
   r.phase = 1;
 }
 
-// Objective limit of the phase-2 objective (minimisation form).
-bool beyond_objective_limit(const dualrun &r) {
-  if (r.phase != 2 || dual_costs_moved(r)) return false;
+// Objective limit of the phase-2 objective (minimisation form). On the
+// problem's costs the phase-2 objective bounds the optimum. On perturbed or
+// shifted costs it bounds only the working problem's: the stop then rests
+// on the bound the duals prove for the problem's costs
+// (dual_proven_bound), recorded in limit_bound.
+bool beyond_objective_limit(dualrun &r) {
+  r.limit_bound = NAN;
+  if (r.phase != 2) return false;
   const double lim = r.objsen > 0 ? r.env->gen->OBJULIM : r.env->gen->OBJLLIM;
   if (std::fabs(lim) >= 1e75) return false;
-  const double z = r.objsen * r.obj + r.d->objoffset;
-  return r.objsen > 0 ? z > lim : z < lim;
+  auto beyond = [&](double obj) {
+    const double z = r.objsen * obj + r.d->objoffset;
+    return r.objsen > 0 ? z > lim : z < lim;
+  };
+  if (!beyond(r.obj)) return false;
+  if (!dual_costs_moved(r)) return true;
+  const double bound = dual_proven_bound(r);
+  if (!beyond(bound)) return false;
+  r.limit_bound = bound;
+  return true;
 }
 
 // Hidden parameter FASTMIP (the end-processing level, 0 to 3) above 0
@@ -405,14 +418,18 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
         if (trusted(r)) {
           // The duals the run reports (and a conflict analysis of the
           // cut-off node reads) are computed afresh on the updated factor.
+          // On moved costs the bound is proved once more on those duals.
           dual_compute_duals(r);
-          *status = 12;
-          return 0;
-        }
-        if (int st = refresh(r)) return st;
-        if (beyond_objective_limit(r)) {
-          *status = 12;
-          return 0;
+          if (!dual_costs_moved(r) || beyond_objective_limit(r)) {
+            *status = 12;
+            return 0;
+          }
+        } else {
+          if (int st = refresh(r)) return st;
+          if (beyond_objective_limit(r)) {
+            *status = 12;
+            return 0;
+          }
         }
       }
       if (int st = check_progress(r)) return st;
@@ -714,6 +731,9 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
       // as solved.
       if (status == 1 && r.factored && env->gen->FASTMIP == 0) spx_refine_basic_values(lp, r.xb, 2, env_clock(env));
       store_solution(r, status);
+      // A stop on moved costs reports the bound its duals proved: the
+      // problem's costs at the basic solution are no bound.
+      if (status == 12 && !std::isnan(r.limit_bound)) s->objval = r.objsen * r.limit_bound + d->objoffset;
     }
   } else {
     s->available = 0;

@@ -10,6 +10,7 @@
 // d_j = objsen * cost_j - y'a_j are kept unsigned here (the solution record
 // gets them signed when the run ends).
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "lp/lpopt_dual.h"
@@ -82,6 +83,10 @@ struct dualrun : lpopt_run {
   // last step, for the pivot log
   int last_enter = -1, last_leave = -1, last_flip_status = -1;
   double obj = 0;          // c'x of the working costs (minimisation form, without the constant), kept by update
+  // A stop at the objective limit on moved working costs: the bound the
+  // duals proved (minimisation form, without the constant), which the run
+  // reports as its objective; NaN otherwise.
+  double limit_bound = NAN;
   // Whatever changes basic values, bounds or the header other than a plain
   // step (factorizations, recomputed values, phase changes, bound flips)
   // moves vepoch on; what the steps keep up to date is trusted only while
@@ -219,6 +224,10 @@ int dual_is_dual_feasible(const dualrun &r, const double *lb, const double *ub, 
 double dual_infeasibility_sum(const dualrun &r);
 // c'x of the current basic solution plus the objective constant, user sign.
 double dual_user_objective(const dualrun &r);
+// Bound on the problem's objective (minimisation form, without the
+// constant) that the duals of the problem's own costs on the current basis
+// prove, whatever the working costs: -inf when they prove none.
+double dual_proven_bound(dualrun &r);
 // Enters phase 1 (auxiliary boxes) or phase 2 as the reduced costs demand
 // within tol (negative: the optimality tolerance); returns the phase.
 int dual_decide_phase(dualrun &r, double tol = -1);

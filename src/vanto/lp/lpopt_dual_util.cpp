@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "base/env.h"
 #include "simplex/spx_sbset.h"
@@ -580,6 +581,46 @@ double dual_user_objective(const dualrun &r) {
     if (j < r.nstruct) z += r.c0[j] * r.xb[p];
   }
   return r.objsen * z + r.d->objoffset;
+}
+
+double dual_proven_bound(dualrun &r) {
+  // With y0 the duals of the problem's costs c0 on the current basis and
+  // d = c0 - A'y0 (0 on the basic columns), every x with Ax = b has
+  // c0'x = y0'b + d'x, and y0'b = c0'xbar - d'xbar at the current basic
+  // solution xbar. Over the box [lb, ub] the least d'x puts each nonbasic
+  // variable at the bound its d_j points away from, so
+  //   c0'x >= c0'xbar + sum over nonbasic j of d_j (bound_j - xbar_j).
+  // A d_j towards an infinite bound leaves no bound unless it is rounding:
+  // one within the optimality tolerance times the long way such a column
+  // may go gave bounds above the optimum (pilot4, pilotnov).
+  constexpr double tol = 1e-12;
+  std::vector<double> y0(size_t(r.m));
+  for (int p = 0; p < r.m; ++p) y0[size_t(p)] = r.c0[r.head[p]];
+  dual_btran(r, y0.data());
+  double z = 0, corr = 0;
+  for (int p = 0; p < r.m; ++p) z += r.c0[r.head[p]] * r.xb[p];
+  const int nv = r.nv;
+  for (int j = 0; j < nv; ++j) {
+    if (r.status[j] == VSTAT_BASIC) continue;
+    const double x = dual_nonbasic_value(r, j);
+    z += r.c0[j] * x;
+    const double d = r.c0[j] - dual_column_dot(r, j, y0.data());
+    if (d > 0) {
+      if (finite_lb(r.lb[j])) {
+        corr += d * (r.lb[j] - x);
+      } else if (d > tol) {
+        return -HUGE_VAL;
+      }
+    } else if (d < 0) {
+      if (finite_ub(r.ub[j])) {
+        corr += d * (r.ub[j] - x);
+      } else if (d < -tol) {
+        return -HUGE_VAL;
+      }
+    }
+  }
+  env_charge(r.env, 2 * (uint64_t(nv) + uint64_t(r.m)));
+  return z + corr;
 }
 
 namespace {

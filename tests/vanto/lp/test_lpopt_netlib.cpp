@@ -979,4 +979,61 @@ TEST_F(LpDataRun, ElasticQualReachesItsOptimum) {
   }
 }
 
+// The dual simplex under an objective upper limit between its start and the
+// optimum on record: the run stops with the objective-limit status, and the
+// objective it reports is a bound on the optimum that has passed the limit
+// (above the limit, not above the optimum). With the costs perturbed from
+// the start (VNT_PARAM_PERIND 1), and on runs whose stall monitor or ratio
+// test moves the costs, the phase-2 objective bounds only the working
+// problem: such runs went on to the optimum (status 1) without the stop.
+struct limit_case {
+  const char *set, *name;
+  int perturb;
+  double below;  // the limit: the optimum less below x (|optimum| + 1)
+};
+const limit_case k_limit_cases[] = {
+    {"netlib", "afiro", 1, 1e-3},    {"netlib", "adlittle", 1, 1e-3}, {"netlib", "sc50a", 1, 1e-3},
+    {"netlib", "blend", 1, 1e-3},    {"netlib", "share2b", 1, 1e-3},  {"netlib", "israel", 1, 1e-3},
+    {"netlib", "scagr7", 1, 1e-3},   {"netlib", "stocfor1", 1, 1e-3}, {"netlib", "kb2", 1, 1e-3},
+    {"netlib", "e226", 1, 1e-3},     {"netlib", "brandy", 1, 1e-3},   {"netlib", "agg", 1, 1e-3},
+    {"netlib", "afiro", 0, 1e-3},    {"netlib", "e226", 0, 1e-3},     {"netlib", "brandy", 0, 1e-2},
+    {"netlib", "bandm", 1, 1e-4},    {"netlib", "scfxm1", 1, 1e-4},   {"netlib", "ship04s", 1, 1e-4},
+};
+
+using limit_run = case_run<limit_case>;
+void PrintTo(const limit_run &r, std::ostream *os) {
+  *os << r.row.file << " perturbation " << r.c.perturb << " limit below by " << r.c.below;
+}
+
+class LimitCasesNetlib : public LpDataRun, public ::testing::WithParamInterface<limit_run> {};
+
+TEST_P(LimitCasesNetlib, DualStopsWithABoundPastTheLimit) {
+  const limit_run &r = GetParam();
+  const double optimum = r.row.optimum();
+  const double limit = optimum - r.c.below * (std::fabs(optimum) + 1);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, r.c.perturb), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_OBJULIM, limit), 0);
+  VNTLPptr lp = nullptr;
+  ASSERT_NO_FATAL_FAILURE(read_data_model(env, r.row, &lp));
+  ASSERT_EQ(VNTgetobjsen(env, lp), VNT_MIN);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_OBJ_LIM);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_GT(z, limit);
+  EXPECT_LE(z, optimum + 1e-6 * (std::fabs(optimum) + 1));
+  VNTfreeprob(env, &lp);
+}
+
+std::string limit_run_name(const ::testing::TestParamInfo<limit_run> &info) {
+  std::string n = info.param.row.name + (info.param.c.perturb ? "_perturbed" : "") + "_" +
+                  std::to_string(int(-std::log10(info.param.c.below) + 0.5));
+  std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LimitCasesNetlib, ::testing::ValuesIn(case_runs(k_limit_cases)), limit_run_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LimitCasesNetlib);
+
 }  // namespace
