@@ -140,7 +140,10 @@ void leave_auxiliary_bounds(dualrun &r) {
 // problem's costs the phase-2 objective bounds the optimum. On perturbed or
 // shifted costs it bounds only the working problem's: the stop then rests
 // on the bound the duals prove for the problem's costs
-// (dual_proven_bound), recorded in limit_bound.
+// (dual_proven_bound), recorded in limit_bound. Such a proof costs a pass
+// over the matrix, and the working objective may stay past the limit for
+// thousands of iterations while the proof fails: after the k-th failure
+// the next try waits k iterations.
 bool beyond_objective_limit(dualrun &r) {
   r.limit_bound = NAN;
   if (r.phase != 2) return false;
@@ -152,8 +155,12 @@ bool beyond_objective_limit(dualrun &r) {
   };
   if (!beyond(r.obj)) return false;
   if (!dual_costs_moved(r)) return true;
+  if (r.itcnt < r.proof_retry) return false;
   const double bound = dual_proven_bound(r);
-  if (!beyond(bound)) return false;
+  if (!beyond(bound)) {
+    r.proof_retry = r.itcnt + ++r.proof_failures;
+    return false;
+  }
   r.limit_bound = bound;
   return true;
 }
@@ -417,19 +424,17 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
         plain = false;
         if (trusted(r)) {
           // The duals the run reports (and a conflict analysis of the
-          // cut-off node reads) are computed afresh on the updated factor.
-          // On moved costs the bound is proved once more on those duals.
-          dual_compute_duals(r);
-          if (!dual_costs_moved(r) || beyond_objective_limit(r)) {
-            *status = 12;
-            return 0;
-          }
-        } else {
-          if (int st = refresh(r)) return st;
-          if (beyond_objective_limit(r)) {
-            *status = 12;
-            return 0;
-          }
+          // cut-off node reads) are computed afresh on the updated factor;
+          // on moved costs the end of the run computes those of the
+          // problem's costs.
+          if (!dual_costs_moved(r)) dual_compute_duals(r);
+          *status = 12;
+          return 0;
+        }
+        if (int st = refresh(r)) return st;
+        if (beyond_objective_limit(r)) {
+          *status = 12;
+          return 0;
         }
       }
       if (int st = check_progress(r)) return st;

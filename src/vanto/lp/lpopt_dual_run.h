@@ -87,6 +87,9 @@ struct dualrun : lpopt_run {
   // duals proved (minimisation form, without the constant), which the run
   // reports as its objective; NaN otherwise.
   double limit_bound = NAN;
+  // Failed proofs of that bound, and the iteration before which none is
+  // tried again.
+  int64_t proof_failures = 0, proof_retry = 0;
   // Whatever changes basic values, bounds or the header other than a plain
   // step (factorizations, recomputed values, phase changes, bound flips)
   // moves vepoch on; what the steps keep up to date is trusted only while

@@ -1023,6 +1023,37 @@ TEST_P(LimitCasesNetlib, DualStopsWithABoundPastTheLimit) {
   ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
   EXPECT_GT(z, limit);
   EXPECT_LE(z, optimum + 1e-6 * (std::fabs(optimum) + 1));
+  // The duals and reduced costs reported are those of the model's own
+  // costs, whatever the run worked on: d = c - A'y against the file, and y
+  // proves the bound. For every x in the model's box, c'x = y'(Ax) + d'x,
+  // so c'x is at least the least y_i (Ax)_i over each row's range plus the
+  // least d_j x_j over each column's bounds; that sum is past the limit.
+  // A multiplier below rounding towards an infinite side counts as 0.
+  const mps_model model = mps_read((std::filesystem::path(vanto_data_dir()) / r.row.file).string());
+  ASSERT_TRUE(model.error.empty()) << model.error;
+  const size_t m = model.rowname.size(), n = model.colname.size();
+  ASSERT_EQ(size_t(VNTgetnumrows(env, lp)), m);
+  ASSERT_EQ(size_t(VNTgetnumcols(env, lp)), n);
+  std::vector<double> y(m), dj(n), d(model.obj);
+  ASSERT_EQ(VNTgetpi(env, lp, y.data(), 0, int(m) - 1), 0);
+  ASSERT_EQ(VNTgetdj(env, lp, dj.data(), 0, int(n) - 1), 0);
+  for (size_t i = 0; i < m; ++i)
+    for (const auto &[j, a] : model.rowcoef[i]) d[size_t(j)] -= a * y[i];
+  auto least = [](double v, double lo, double hi) {
+    if (v > 0) return std::isfinite(lo) ? v * lo : v > 1e-9 ? -INFINITY : 0.0;
+    if (v < 0) return std::isfinite(hi) ? v * hi : v < -1e-9 ? -INFINITY : 0.0;
+    return 0.0;
+  };
+  double offset = 0;
+  ASSERT_EQ(VNTgetobjoffset(env, lp, &offset), 0);
+  double bound = offset;
+  for (size_t i = 0; i < m; ++i) bound += least(y[i], model.rlo[i], model.rhi[i]);
+  for (size_t j = 0; j < n; ++j) {
+    EXPECT_NEAR(dj[j], d[j], 1e-7 * (1 + std::fabs(model.obj[j]))) << model.colname[j];
+    bound += least(d[j], model.lb[j], model.ub[j]);
+  }
+  EXPECT_GT(bound, limit);
+  EXPECT_NEAR(bound, z, 1e-7 * (std::fabs(z) + 1));
   VNTfreeprob(env, &lp);
 }
 

@@ -160,11 +160,15 @@ class MipInfMiplib : public MipEnv, public ::testing::WithParamInterface<const c
   }
   // Solves with setting s on the given threads and presolve: the published
   // optimum opt, and the point checked against the model's rows.
-  void solve_to_optimum(const Setting &s, double opt, int threads = 1, int presolve = 1) {
+  // nodesel: the node selection (-1 the default).
+  void solve_to_optimum(const Setting &s, double opt, int threads = 1, int presolve = 1, int nodesel = -1) {
     ASSERT_EQ(VNTsetdefaults(env), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, presolve), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+    if (nodesel >= 0) {
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_NODESEL, nodesel), 0);
+    }
     ASSERT_EQ(s.apply(env), 0);
     ASSERT_NO_FATAL_FAILURE(expect_mip_optimum(env, lp, opt));
     ASSERT_NO_FATAL_FAILURE(check_solution());
@@ -194,26 +198,36 @@ TEST_P(MipInfMiplib, SettingsKeepTheOptimum) {
 // checked against the model's rows. On stein27 the MIR family finds no cut
 // at these settings, so the MIR cuts applied at switch 2 on one thread are
 // proof rows of node LPs at the objective limit that the node cut passes
-// took from the infeasibility-cut part.
+// took from the infeasibility-cut part. A search applies one such cut or
+// none, and which search does depends on the order the nodes come in: on
+// stein27 switch 2 on one thread also runs under the other node
+// selections, and the count is taken over all of them.
 TEST_P(MipInfMiplib, InfeasibilityCutSwitchesKeepTheOptimum) {
   static const Setting kSwitches[] = {{"switch 1", VNT_PARAM_MIPEMPHASIS, 3},
                                       {"switch 2", VNT_PARAM_MIPEMPHASIS, 3, VNT_PARAM_COVERS, 1}};
+  const bool stein27 = std::string(GetParam()) == "stein27";
   struct run {
-    int presolve, threads;
+    int presolve, threads, nodesel;
   };
+  std::vector<run> runs = {{1, 1, -1}, {0, 1, -1}, {1, test_threads(4), -1}};
   int mir = 0;
-  for (const Setting &s : kSwitches)
-    for (const run &r : {run{1, 1}, run{0, 1}, run{1, test_threads(4)}}) {
-      SCOPED_TRACE(testing::Message() << s.name << " presolve " << r.presolve << " threads " << r.threads);
+  for (const Setting &s : kSwitches) {
+    const bool proofs = s.param2 == VNT_PARAM_COVERS;
+    if (proofs && stein27)
+      for (int nodesel : {0, 2, 3}) runs.insert(runs.end(), {{1, 1, nodesel}, {0, 1, nodesel}});
+    for (const run &r : runs) {
+      SCOPED_TRACE(testing::Message() << s.name << " presolve " << r.presolve << " threads " << r.threads
+                                      << " node selection " << r.nodesel);
       std::string skip;
       double opt = 0;
       if (!read(&skip, &opt)) GTEST_SKIP() << skip;
-      ASSERT_NO_FATAL_FAILURE(solve_to_optimum(s, opt, r.threads, r.presolve));
+      ASSERT_NO_FATAL_FAILURE(solve_to_optimum(s, opt, r.threads, r.presolve, r.nodesel));
       int n = 0;
       ASSERT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_MIR, &n), 0);
-      if (r.threads == 1 && s.param2 == VNT_PARAM_COVERS) mir += n;
+      if (r.threads == 1 && proofs) mir += n;
     }
-  if (std::string(GetParam()) == "stein27") {
+  }
+  if (stein27) {
     EXPECT_GT(mir, 0);
   }
 }

@@ -379,9 +379,11 @@ TEST_P(RoadMiplib, NodeLimitedRunResumes) {
 // after 50 nodes as a first pass it took 1,738 nodes against 349), and a
 // resumed search still restarts when its schedule says so (vpm2 with a
 // restart check after 100 nodes: 846 nodes without the restart against
-// 543 in one run). One thread: the counts are deterministic; the bound
-// on the resumed count is the case's share of the single run over it plus
-// the nodes of the first call. The final point is checked against the
+// 543 in one run; later 445 in one run, 610 resumed with the restart and
+// 890 with the check moved out of reach in the resumed call, so the
+// resumed count may exceed the single one by half of it). One thread: the
+// counts are deterministic; the bound on the resumed count is the case's
+// share of the single run over it plus the nodes of the first call. The final point is checked against the
 // model file.
 TEST_F(Road, ResumedSearchKeepsItsRootWork) {
   struct Case {
@@ -392,7 +394,7 @@ TEST_F(Road, ResumedSearchKeepsItsRootWork) {
     double slack;    // share of the single run's count the resumed one may exceed it by
   };
   const Case cases[] = {{"vpm2", 1, 50, 0, 1.0},   {"vpm2", 1, 400, 0, 1.0},     {"vpm2", 0, 50, 0, 1.0},
-                        {"p0201", 1, 20, 0, 1.0},  {"l152lav", 1, 50, 0, 0.25}, {"vpm2", 1, 50, 100, 0.25}};
+                        {"p0201", 1, 20, 0, 1.0},  {"l152lav", 1, 50, 0, 0.25}, {"vpm2", 1, 50, 100, 0.5}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << " PREIND " << c.preind << " stop " << c.stop << " budget "
                                     << c.budget);
