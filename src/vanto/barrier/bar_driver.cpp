@@ -443,6 +443,39 @@ int aggregated_road(vntenv *env, vntlp *lp, int method, double start) {
   return st;
 }
 
+// The reduced costs of a QCP's barrier solution in one convention whatever
+// form the quadratic parts took on the way (the objective moved into a
+// cone, a constraint rewritten through rows or kept as a cone over its own
+// columns): dj = c + Qx - A'pi on the user's model, the quadratic
+// constraints' multipliers left out, as the duals of a QP report them.
+// Range columns keep what the map back gave them.
+void qcp_user_reduced_costs(const vntlp *lp) {
+  lpsoln *s = lp->soln;
+  const lpdata *d = lp->lpdata;
+  if (!s || !s->dj || !s->pi || !s->x || !d || prob_is_scaled(lp)) return;
+  // The record holds duals in the minimising sense (the objective's sense
+  // times the user's).
+  const int32_t n = d->ncols;
+  const double S = double(d->objsen);
+  for (int32_t j = 0; j < n; ++j) {
+    double v = S * d->obj[j];
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) v -= d->matval[p] * s->pi[d->matind[p]];
+    s->dj[j] = v;
+  }
+  const qmatrix *q = lp->qp ? lp->qp->qmat : nullptr;
+  if (!q) return;
+  for (int32_t t = 0; t < q->nqcols; ++t) {
+    const int32_t j = q->qcols[t];
+    if (j < 0 || j >= n) continue;
+    if (q->diagonly) {
+      s->dj[j] += S * q->qdiag[j] * s->x[j];
+      continue;
+    }
+    // Q is symmetric: column j's entries give row j of Qx.
+    for (int64_t p = q->qbeg[j]; p < q->qbeg[j] + q->qcnt[j]; ++p) s->dj[j] += S * q->qval[p] * s->x[q->qind[p]];
+  }
+}
+
 // The cone road for a problem with quadratic constraints: no crossover
 // there; the cone barrier runs on the presolved problem (its constraints in
 // cone form), or on the problem itself when presolve is off.
@@ -452,7 +485,9 @@ int cone_road(vntenv *env, vntlp *lp, int method, double start) {
   if (refused) return 1031;
   if (genc_agg_needed(env, lp)) return aggregated_road(env, lp, method, start);
   keep_or_free_records(env, lp);
-  return barrier_only(env, lp, start);
+  const int st = barrier_only(env, lp, start);
+  if (st == 0) qcp_user_reduced_costs(lp);
+  return st;
 }
 
 // Barrier only: no crossover, the total-time line at the end.

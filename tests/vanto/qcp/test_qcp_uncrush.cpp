@@ -527,8 +527,7 @@ TEST_F(QcpUncrush, FixedConeColumns) {
 // squares on the columns strictly inside their bounds, with which
 // c + Qx - A'pi + sum mu_k grad q_k vanishes on those columns and has the
 // sign of the active bound elsewhere, mu_k zero where q_k is slack; and dj
-// is c + Qx - A'pi less the multipliers' share of some of the quadratic
-// constraints (and maybe the objective's share Qx).
+// is c + Qx - A'pi.
 struct KktModel {
   int sense;
   std::vector<double> c, lb, ub;
@@ -620,22 +619,10 @@ void expect_kkt(const KktModel &m, const std::vector<double> &x, const std::vect
   for (size_t j = 0; j < n; ++j) {
     double v = r[j];
     for (size_t k = 0; k < K; ++k) v += mu[k] * g[k][j];
-    // A column's reduced cost carries the multiplier share of a quadratic
-    // constraint when the constraint is a cone over the column itself, and
-    // not when the constraint was rewritten through rows (an ellipsoid);
-    // a quadratic objective, in a cone of its own, likewise: c + Qx - A'pi
-    // less the shares of some subset of the constraints and the objective.
-    const double d = P * dj[j];
-    const double qshare = m.qdiag.empty() ? 0.0 : P * m.qdiag[j] * x[j];
-    bool some = false;
-    for (size_t mask = 0; mask < (size_t(2) << K) && !some; ++mask) {
-      double w = r[j] - (mask >> K & 1 ? qshare : 0.0);
-      for (size_t k = 0; k < K; ++k)
-        if (mask >> k & 1) w += mu[k] * g[k][j];
-      some = std::fabs(d - w) <= tol;
-    }
-    EXPECT_TRUE(some) << "reduced cost " << d << " of column " << j << ", c + Qx - A'pi " << r[j] << ", bound share "
-                      << v;
+    // The reported reduced cost is c + Qx - A'pi on the user's model
+    // whatever form the quadratic parts took in the barrier: the
+    // objective's share Qx in, the quadratic constraints' multipliers out.
+    EXPECT_NEAR(P * dj[j], r[j], tol) << "reduced cost of column " << j << ", bound share " << v;
     if (inside(j)) {
       EXPECT_NEAR(v, 0.0, tol) << "column " << j;
     } else if (x[j] <= m.lb[j] + 1e-5 * (1 + std::fabs(x[j])) && !(m.ub[j] - m.lb[j] < 1e-9)) {
@@ -685,6 +672,10 @@ TEST_F(QcpUncrush, DualsSatisfyTheOptimalityConditions) {
       // 1/2 (x^2 + y^2) - 2x - 3y over x^2 + y^2 <= 1 and x + y <= 1.2.
       {"quadratic objective", {VNT_MIN, {-2, -3}, {-F, -F}, {F, F}, {{{0, 1}, {1, 1}, 'L', 1.2}},
                                {{{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'}}, true, true, {1, 1}}},
+      // x^2 + y^2 - 2x - 4y over x + y <= 2, x, y >= 0 with a loose ball
+      // x^2 + y^2 <= 100: the optimum (0.5, 1.5) is inside both bounds.
+      {"quadratic objective, loose ball", {VNT_MIN, {-2, -4}, {0, 0}, {F, F}, {{{0, 1}, {1, 1}, 'L', 2.0}},
+                                           {{{}, {}, {0, 1}, {0, 1}, {1, 1}, 100.0, 'L'}}, true, true, {2, 2}}},
       // A cone member fixed by its bounds (x = 0.5) beside a row.
       {"fixed cone member", {VNT_MIN, {0, -0.5, 0.3, 1}, {0.5, -F, -F, 0}, {0.5, F, F, F},
                              {{{1, 2}, {1, -1}, 'L', 1.0}}, {cone4}}},
