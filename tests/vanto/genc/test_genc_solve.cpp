@@ -952,11 +952,11 @@ TEST_F(GencSolve, ResultantsBoundedThroughTheirConstraints) {
   };
   for (const gcase &c : cases)
     for (int pre : {0, 1})
-      for (const config &k : {config{1, 1}, config{4, 1}, config{4, -1}}) {
+      for (const config &k : {config{1, 1}, config{test_threads(4), 1}, config{test_threads(4), -1}}) {
         SCOPED_TRACE(std::string(c.name) + " presolve " + std::to_string(pre) + " threads " +
                      std::to_string(k.threads) + " mode " + std::to_string(k.mode));
         VNTsetintparam(env, VNT_PARAM_PREIND, pre);
-        VNTsetintparam(env, VNT_PARAM_THREADS, k.threads);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, k.threads), 0);
         VNTsetintparam(env, VNT_PARAM_PARALLELMODE, k.mode);
         VNTLPptr p = create(c.name);
         ASSERT_NO_FATAL_FAILURE(c.build(p));

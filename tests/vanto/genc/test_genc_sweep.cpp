@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "prob_test_env.h"
+#include "thread_testutil.h"
 #include "vanto/vanto.h"
 
 namespace genc_sweep {
@@ -422,7 +423,8 @@ class GencSweep : public ProbEnv {
 };
 
 // The random models, each solved with presolve off and on, on one thread
-// and on four (deterministic and opportunistic in turn).
+// and on four where the process may run four (deterministic and
+// opportunistic in turn).
 TEST_F(GencSweep, RandomModelsMatchEnumeration) {
   std::mt19937 rng(20270101);
   const int models = 150;
@@ -432,12 +434,12 @@ TEST_F(GencSweep, RandomModelsMatchEnumeration) {
     const answer want = enumerate(m);
     ++counts[int(want.v)];
     for (int pre : {0, 1})
-      for (int threads : {1, 4}) {
+      for (int threads : {1, test_threads(4)}) {
         const int mode = t % 2 ? -1 : 1;
         SCOPED_TRACE("model " + std::to_string(t) + " (" + describe(m) + ") presolve " + std::to_string(pre) +
                      " threads " + std::to_string(threads) + " mode " + std::to_string(mode));
         VNTsetintparam(env, VNT_PARAM_PREIND, pre);
-        VNTsetintparam(env, VNT_PARAM_THREADS, threads);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
         VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode);
         solve_and_compare(m, want);
       }

@@ -208,7 +208,7 @@ TEST_F(MipSosSolve, UnboundedRelaxation) {
   } models[] = {{"bounded by the set", true, true}, {"unbounded", false, false}};
   for (const model &m : models)
     for (int pre : {0, 1})
-      for (int threads : {1, 4}) {
+      for (int threads : {1, test_threads(4)}) {
         SCOPED_TRACE(testing::Message() << m.name << " presolve " << pre << " threads " << threads);
         if (lp) VNTfreeprob(env, &lp);
         const std::vector<std::vector<double>> rows = m.row ? std::vector<std::vector<double>>{{-1, 1}}
