@@ -454,26 +454,12 @@ void qcp_user_reduced_costs(const vntlp *lp) {
   const lpdata *d = lp->lpdata;
   if (!s || !s->dj || !s->pi || !s->x || !d || prob_is_scaled(lp)) return;
   // The record holds duals in the minimising sense (the objective's sense
-  // times the user's).
-  const int32_t n = d->ncols;
+  // times the user's); the formula reads the user's: d = S (c - A'(S pi) + Qx).
   const double S = double(d->objsen);
-  for (int32_t j = 0; j < n; ++j) {
-    double v = S * d->obj[j];
-    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) v -= d->matval[p] * s->pi[d->matind[p]];
-    s->dj[j] = v;
-  }
-  const qmatrix *q = lp->qp ? lp->qp->qmat : nullptr;
-  if (!q) return;
-  for (int32_t t = 0; t < q->nqcols; ++t) {
-    const int32_t j = q->qcols[t];
-    if (j < 0 || j >= n) continue;
-    if (q->diagonly) {
-      s->dj[j] += S * q->qdiag[j] * s->x[j];
-      continue;
-    }
-    // Q is symmetric: column j's entries give row j of Qx.
-    for (int64_t p = q->qbeg[j]; p < q->qbeg[j] + q->qcnt[j]; ++p) s->dj[j] += S * q->qval[p] * s->x[q->qind[p]];
-  }
+  std::vector<double> pu(size_t(d->nrows) + 1), du(size_t(d->ncols) + 1);
+  for (int32_t i = 0; i < d->nrows; ++i) pu[size_t(i)] = S * s->pi[i];
+  pre_qp_dj_from_pi(lp, pu.data(), s->x, du.data(), nullptr);
+  for (int32_t j = 0; j < d->ncols; ++j) s->dj[j] = S * du[size_t(j)];
 }
 
 // The cone road for a problem with quadratic constraints: no crossover
