@@ -2,14 +2,53 @@
 // VNTgetsense, VNTgetrngval), in compressed row form, with the activity and
 // the violation of a row at a point. Tests and benchmarks use it to move
 // rows out of a model and back (lazy constraints, user cuts, callbacks) and
-// to check a point against rows the solver no longer holds.
+// to check a point against rows the solver no longer holds. Single rows of
+// the small models tests build are written as a sparse_row or a term_row.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "vanto/vanto.h"
+
+// One row of a test model given sparsely: columns ind with coefficients
+// val, its sense and right-hand side; an 'R' row lies between rhs and
+// rhs + range.
+struct sparse_row {
+  std::vector<int> ind;
+  std::vector<double> val;
+  char sense;
+  double rhs;
+  double range = 0;
+};
+
+// The same row with its entries as (column, coefficient) terms.
+struct term_row {
+  std::vector<std::pair<int, double>> terms;
+  char sense;
+  double rhs;
+  double range = 0;
+};
+
+// Appends the row to lp (VNTaddrows, VNTchgrngval for an 'R' row): 0 or the
+// failing entry's status.
+inline int sparse_row_add(VNTENVptr env, VNTLPptr lp, const sparse_row &r) {
+  const int beg = 0;
+  if (int st = VNTaddrows(env, lp, 0, 1, int(r.ind.size()), &r.rhs, &r.sense, &beg, r.ind.data(), r.val.data(),
+                          nullptr, nullptr))
+    return st;
+  if (r.sense != 'R') return 0;
+  const int i = VNTgetnumrows(env, lp) - 1;
+  return VNTchgrngval(env, lp, 1, &i, &r.range);
+}
+
+inline int sparse_row_add(VNTENVptr env, VNTLPptr lp, const term_row &r) {
+  sparse_row s{{}, {}, r.sense, r.rhs, r.range};
+  for (auto [j, a] : r.terms) s.ind.push_back(j), s.val.push_back(a);
+  return sparse_row_add(env, lp, s);
+}
 
 struct prob_rows {
   int m = 0, n = 0;  // rows held, columns of the problem they came from

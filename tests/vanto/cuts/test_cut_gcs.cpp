@@ -7,6 +7,7 @@
 
 #include "cuts/cut_gcs.h"
 #include "cuts/cut_select.h"
+#include "prob_rows.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -80,19 +81,14 @@ class CutGcs : public ::testing::Test {
     EXPECT_EQ(VNTgetlb(env, lp, &v, j, j), 0);
     return v;
   }
-  // Row r as (column, value) pairs, its sense and rhs.
-  struct Row {
-    std::vector<std::pair<int, double>> e;
-    char sense;
-    double rhs;
-  };
-  Row row(int r) {
-    Row out;
+  // Row r as (column, value) terms, its sense and rhs.
+  term_row row(int r) {
+    term_row out{{}, 0, 0};
     int nz = 0, beg = 0, surplus = 0;
     std::vector<int> ind(400);
     std::vector<double> val(400);
     EXPECT_EQ(VNTgetrows(env, lp, &nz, &beg, ind.data(), val.data(), 400, &surplus, r, r), 0);
-    for (int k = 0; k < nz; ++k) out.e.emplace_back(ind[size_t(k)], val[size_t(k)]);
+    for (int k = 0; k < nz; ++k) out.terms.emplace_back(ind[size_t(k)], val[size_t(k)]);
     EXPECT_EQ(VNTgetsense(env, lp, &out.sense, r, r), 0);
     EXPECT_EQ(VNTgetrhs(env, lp, &out.rhs, r, r), 0);
     return out;
@@ -119,28 +115,28 @@ TEST_F(CutGcs, CertificateProblemOfASmallModel) {
   const auto A = [&](int j) { return gcs_col(g, GCS_A, j); };
   const auto B = [&](int j) { return gcs_col(g, GCS_B, j); };
   using E2 = std::vector<std::pair<int, double>>;
-  Row r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-  EXPECT_EQ(r0.e, (E2{{C(0), 1}, {E(0), -1000}}));
+  term_row r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+  EXPECT_EQ(r0.terms, (E2{{C(0), 1}, {E(0), -1000}}));
   EXPECT_EQ(r0.sense, 'L');
-  EXPECT_EQ(r1.e, (E2{{D(0), 1}, {F(0), -1000}}));
-  EXPECT_EQ(r2.e, (E2{{E(0), 1}, {F(0), 1}}));
+  EXPECT_EQ(r1.terms, (E2{{D(0), 1}, {F(0), -1000}}));
+  EXPECT_EQ(r2.terms, (E2{{E(0), 1}, {F(0), 1}}));
   EXPECT_EQ(r2.rhs, 1.0);
-  EXPECT_EQ(r3.e, (E2{{C(1), 1}, {E(1), -1000}}));
+  EXPECT_EQ(r3.terms, (E2{{C(1), 1}, {E(1), -1000}}));
   // The zero-coefficient row of x0: -u0 + u1 + A0 - B0 - C0 + D0 = 0 (row 0
   // is 'L', sign -1; row 1 'G', sign +1).
-  Row z0 = row(4);
+  term_row z0 = row(4);
   EXPECT_EQ(z0.sense, 'E');
-  EXPECT_EQ(z0.e, (E2{{0, -1}, {1, 1}, {A(0), 1}, {B(0), -1}, {C(0), -1}, {D(0), 1}}));
+  EXPECT_EQ(z0.terms, (E2{{0, -1}, {1, 1}, {A(0), 1}, {B(0), -1}, {C(0), -1}, {D(0), 1}}));
   // The normalisation: -1.5 u0 - u1 - B0 - B1 - 2 B2 + D0 + D1 + D2... only
   // the binaries' D enter; y has no D.
   const int nrows = VNTgetnumrows(env, lp);
-  Row nr = row(nrows - 1);
+  term_row nr = row(nrows - 1);
   EXPECT_EQ(nr.sense, 'E');
   EXPECT_EQ(nr.rhs, 1.0);
   E2 want{{0, -1.5}, {1, -1}, {B(0), -1}, {D(0), 1}, {B(1), -1}, {D(1), 1}, {B(2), -2}};
   std::sort(want.begin(), want.end());
-  std::sort(nr.e.begin(), nr.e.end());
-  EXPECT_EQ(nr.e, want);
+  std::sort(nr.terms.begin(), nr.terms.end());
+  EXPECT_EQ(nr.terms, want);
   // Bounds: the closed fixing of x1 and every switch of y stay at 0; the
   // switches are binaries with the distances as objective.
   EXPECT_EQ(ub(D(1)), 0.0);

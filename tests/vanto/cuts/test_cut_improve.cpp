@@ -9,6 +9,7 @@
 #include "cuts/cut_improve.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_state.h"
+#include "prob_rows.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -16,14 +17,7 @@ namespace {
 struct Model {
   std::vector<double> obj, lb, ub;
   std::string ctype;
-  // Rows: sense, rhs, range, entries (column, value).
-  struct Row {
-    char sense;
-    double rhs;
-    double rng;
-    std::vector<std::pair<int, double>> e;
-  };
-  std::vector<Row> rows;
+  std::vector<term_row> rows;
 };
 
 class CutImproveTest : public ::testing::Test {
@@ -49,22 +43,7 @@ class CutImproveTest : public ::testing::Test {
     EXPECT_EQ(st, 0);
     const int n = int(m.obj.size());
     EXPECT_EQ(VNTnewcols(env, p, n, m.obj.data(), m.lb.data(), m.ub.data(), nullptr, nullptr), 0);
-    for (const auto &r : m.rows) {
-      std::vector<int> ind;
-      std::vector<double> val;
-      for (auto [j, v] : r.e) {
-        ind.push_back(j);
-        val.push_back(v);
-      }
-      int beg = 0;
-      EXPECT_EQ(VNTaddrows(env, p, 0, 1, int(ind.size()), &r.rhs, &r.sense, &beg, ind.data(), val.data(), nullptr,
-                           nullptr),
-                0);
-      if (r.sense == 'R') {
-        int i = VNTgetnumrows(env, p) - 1;
-        EXPECT_EQ(VNTchgrngval(env, p, 1, &i, &r.rng), 0);
-      }
-    }
+    for (const auto &r : m.rows) EXPECT_EQ(sparse_row_add(env, p, r), 0);
     if (mip) {
       EXPECT_EQ(VNTcopyctype(env, p, m.ctype.data()), 0);
     }
@@ -120,7 +99,7 @@ Model singleton_model() {
   m.lb = {0, 0, 0};
   m.ub = {10, 10, 100};
   m.ctype = "IIC";
-  m.rows.push_back({'G', 3, 0, {{0, 1}, {1, 1}, {2, 1}}});
+  m.rows.push_back({{{0, 1}, {1, 1}, {2, 1}}, 'G', 3, 0});
   return m;
 }
 
@@ -206,9 +185,9 @@ TEST_P(CutImprovePairs, MovesKeepEveryRowAndReachTheExpectedPoint) {
   m.lb = {0, 0};
   m.ub = {10, 10};
   m.ctype = "II";
-  m.rows.push_back({c.sense, c.rhs, c.rng, {{0, 1}, {1, 1}}});
+  m.rows.push_back({{{0, 1}, {1, 1}}, c.sense, c.rhs, c.rng});
   // x2 <= 2 keeps the moves from going further than the case says.
-  m.rows.push_back({'L', 2, 0, {{1, 1}}});
+  m.rows.push_back({{{1, 1}}, 'L', 2, 0});
   setup(m, {{0, c.start1}, {1, c.start2}});
   double z = 0;
   int improved = 0;
@@ -239,7 +218,7 @@ TEST_F(CutImproveTest, SingleStepsRespectTheBoundsAndTheRangeEnds) {
   m.lb = {0};
   m.ub = {4};
   m.ctype = "I";
-  m.rows.push_back({'R', 1, 1.5, {{0, 1}}});
+  m.rows.push_back({{{0, 1}}, 'R', 1, 1.5});
   setup(m, {{0, 1}});
   double z = 0;
   int improved = 0;
@@ -261,8 +240,8 @@ TEST_F(CutImproveTest, PairMovesWorkWhereNoSingletonCanRepair) {
   m.lb = {0, 0};
   m.ub = {10, 2};
   m.ctype = "II";
-  m.rows.push_back({'G', 3, 0, {{0, 1}, {1, 1}}});
-  m.rows.push_back({'L', 8, 0, {{0, 1}, {1, 2}}});
+  m.rows.push_back({{{0, 1}, {1, 1}}, 'G', 3, 0});
+  m.rows.push_back({{{0, 1}, {1, 2}}, 'L', 8, 0});
   setup(m, {{0, 3}, {1, 0}});
   double z = 0;
   int improved = 0;

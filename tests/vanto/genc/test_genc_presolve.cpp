@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "prob_rows.h"
 #include "prob_test_env.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
@@ -41,9 +42,7 @@ class GencPresolve : public ProbEnv {
     return p;
   }
   void add_row(VNTLPptr p, std::vector<int> ind, std::vector<double> val, char sense, double rhs) {
-    const int beg[1] = {0};
-    ASSERT_EQ(VNTaddrows(env, p, 0, 1, int(ind.size()), &rhs, &sense, beg, ind.data(), val.data(), nullptr, nullptr),
-              0);
+    ASSERT_EQ(sparse_row_add(env, p, {std::move(ind), std::move(val), sense, rhs}), 0);
   }
   // Largest violation of the rows and bounds of p at x.
   double violation(VNTCLPptr p, const std::vector<double> &x) {

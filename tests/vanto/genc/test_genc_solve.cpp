@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "genc/genc_kinds.h"
+#include "prob_rows.h"
 #include "prob_test_env.h"
 #include "pwlcost_gen.h"
 #include "thread_testutil.h"
@@ -66,9 +67,7 @@ class GencSolve : public ProbEnv {
     return VNTgetnumcols(env, p) - 1;
   }
   void add_row(VNTLPptr p, std::vector<int> ind, std::vector<double> val, char sense, double rhs) {
-    const int beg[1] = {0};
-    ASSERT_EQ(VNTaddrows(env, p, 0, 1, int(ind.size()), &rhs, &sense, beg, ind.data(), val.data(), nullptr, nullptr),
-              0);
+    ASSERT_EQ(sparse_row_add(env, p, {std::move(ind), std::move(val), sense, rhs}), 0);
   }
   void zero_objective(VNTLPptr p) {
     const int n = VNTgetnumcols(env, p);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "prob_rows.h"
 #include "prob_test_env.h"
 #include "vanto/vanto.h"
 #include "thread_testutil.h"
@@ -26,12 +27,7 @@ constexpr double kInf = VNT_INFBOUND;
 // of VNT_PARAM_EPLIN).
 constexpr double kMargin = 1e-3;
 
-struct row {
-  std::vector<int> ind;
-  std::vector<double> val;
-  char sense;
-  double rhs;
-};
+using row = sparse_row;
 
 // z at its active value (1, or 0 when complemented) switches a x sense rhs
 // on (type 1), its converse (type 2) or both (type 3). lo and hi bound a x
@@ -297,9 +293,7 @@ class IndModels : public ProbEnv, public ::testing::WithParamInterface<indcase> 
     return lp;
   }
   void add_row(VNTLPptr lp, const std::vector<int> &ind, const std::vector<double> &val, char sense, double rhs) {
-    const int beg = 0;
-    EXPECT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs, &sense, &beg, ind.data(), val.data(), nullptr, nullptr),
-              0);
+    EXPECT_EQ(sparse_row_add(env, lp, {ind, val, sense, rhs}), 0);
   }
   VNTLPptr with_indicators(const model &m) {
     VNTLPptr lp = columns_and_rows(m);

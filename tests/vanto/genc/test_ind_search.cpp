@@ -17,6 +17,7 @@
 #include "genc/ind_set.h"
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
+#include "prob_rows.h"
 #include "prob_test_env.h"
 #include "vanto/vanto.h"
 #include "thread_testutil.h"
@@ -37,12 +38,7 @@ struct model {
     double obj, lb, ub;
     char type;
   };
-  struct row {
-    std::vector<int> ind;
-    std::vector<double> val;
-    char sense;
-    double rhs;
-  };
+  using row = sparse_row;
   struct impl {
     int z, comp, x;
     char sense;
@@ -68,12 +64,9 @@ struct model {
       EXPECT_EQ(VNTnewcols(env, lp, 1, &o, &l, &u, &t, nullptr), 0);
     }
     auto put = [&](const std::vector<int> &ind, const std::vector<double> &val, char sense, double rhs) {
-      int beg = 0;
-      EXPECT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs, &sense, &beg, ind.data(), val.data(), nullptr,
-                           nullptr),
-                0);
+      EXPECT_EQ(sparse_row_add(env, lp, {ind, val, sense, rhs}), 0);
     };
-    for (const row &r : rows) put(r.ind, r.val, r.sense, r.rhs);
+    for (const row &r : rows) EXPECT_EQ(sparse_row_add(env, lp, r), 0);
     for (const impl &m : impls) {
       if (!bigm) {
         double one = 1.0;

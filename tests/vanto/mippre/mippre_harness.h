@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "prob_rows.h"
 #include "vanto/vanto.h"
 
 namespace mippre_harness {
@@ -31,12 +32,8 @@ namespace mippre_harness {
 constexpr double kInf = 1e20;
 constexpr double kFeasTol = 1e-6;
 
-struct Row {
-  std::vector<std::pair<int, double>> terms;
-  char sense;  // 'L', 'G', 'E', 'R'
-  double rhs;
-  double range = 0;  // 'R': the row lies in [rhs, rhs + range] (range >= 0)
-};
+// Senses 'L', 'G', 'E', 'R'; an 'R' row's range is at least 0.
+using Row = term_row;
 
 struct Sos {
   char type;  // '1' or '2'
@@ -232,15 +229,7 @@ class ContinuousPart {
       // whole point; the LP gets the others.
       if (ind.empty() || std::fabs(r.rhs) >= kInf) continue;
       rows_.push_back(&r);
-      const int beg = 0;
-      const char sense = r.sense;
-      EXPECT_EQ(VNTaddrows(env, lp_, 0, 1, int(ind.size()), &r.rhs, &sense, &beg, ind.data(), val.data(), nullptr,
-                           nullptr),
-                0);
-      if (sense == 'R') {
-        const int i = VNTgetnumrows(env, lp_) - 1;
-        VNTchgrngval(env, lp_, 1, &i, &r.range);
-      }
+      EXPECT_EQ(sparse_row_add(env, lp_, {ind, val, r.sense, r.rhs, r.range}), 0);
     }
   }
   ~ContinuousPart() {
@@ -910,22 +899,7 @@ inline VNTLPptr build(VNTENVptr env, const Model &m) {
   if (!lp) return nullptr;
   EXPECT_EQ(VNTnewcols(env, lp, m.n(), m.obj.data(), m.lb.data(), m.ub.data(), m.ctype.c_str(), nullptr), 0);
   EXPECT_EQ(VNTchgobjsen(env, lp, m.objsen), 0);
-  for (const Row &r : m.rows) {
-    std::vector<int> ind;
-    std::vector<double> val;
-    for (auto [j, c] : r.terms) {
-      ind.push_back(j);
-      val.push_back(c);
-    }
-    const int beg = 0;
-    EXPECT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &r.rhs, &r.sense, &beg, ind.data(), val.data(), nullptr,
-                         nullptr),
-              0);
-    if (r.sense == 'R') {
-      const int i = VNTgetnumrows(env, lp) - 1;
-      EXPECT_EQ(VNTchgrngval(env, lp, 1, &i, &r.range), 0);
-    }
-  }
+  for (const Row &r : m.rows) EXPECT_EQ(sparse_row_add(env, lp, r), 0);
   if (!m.sos.empty()) {
     std::string types;
     std::vector<int> beg, ind;

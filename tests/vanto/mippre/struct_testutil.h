@@ -12,16 +12,13 @@
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_root.h"
+#include "prob_rows.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 
 namespace structtest {
 
-struct Row {
-  std::vector<std::pair<int, double>> terms;
-  char sense;
-  double rhs;
-};
+using Row = term_row;
 
 struct Model {
   std::string ctype{};                  // one letter per column

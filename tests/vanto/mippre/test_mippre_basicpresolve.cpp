@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "prob_rows.h"
 #include "prob_test_env.h"
 #include "vanto/vanto.h"
 
@@ -13,41 +14,24 @@ namespace {
 
 constexpr double INF = 1e20;
 
-struct Row {
-  std::vector<int> ind;
-  std::vector<double> val;
-  char sense;
-  double rhs;
-};
-
-class BasicPresolve : public ProbEnv {
+class BasicPresolve : public ProbLpEnv {
  protected:
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
-  void build(const std::vector<double> &lb, const std::vector<double> &ub, const std::vector<Row> &rows) {
+  void build(const std::vector<double> &lb, const std::vector<double> &ub, const std::vector<sparse_row> &rows) {
     int st = 0;
     lp = VNTcreateprob(env, &st, "basic");
     ASSERT_EQ(st, 0);
     const int n = int(lb.size());
     std::vector<double> obj(size_t(n), 1.0);
     ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
-    for (const Row &r : rows) {
-      const int beg = 0;
-      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(r.ind.size()), &r.rhs, &r.sense, &beg, r.ind.data(), r.val.data(),
-                           nullptr, nullptr),
-                0);
-    }
+    for (const sparse_row &r : rows) ASSERT_EQ(sparse_row_add(env, lp, r), 0);
   }
-  VNTLPptr lp = nullptr;
 };
 
 TEST_F(BasicPresolve, PropagatedBoundsAndRedundantRows) {
   struct Case {
     const char *what;
     std::vector<double> lb, ub;
-    std::vector<Row> rows;
+    std::vector<sparse_row> rows;
     int status;
     std::vector<double> wantlb, wantub;
     std::vector<int> rstat;

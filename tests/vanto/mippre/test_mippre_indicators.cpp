@@ -22,6 +22,7 @@
 #include "mippre/mippre_indtable.h"
 #include "mippre/mippre_preind.h"
 #include "problem/prob_lp.h"
+#include "prob_rows.h"
 #include "prob_test_env.h"
 #include "vanto/vanto.h"
 
@@ -189,12 +190,7 @@ struct IndModel {
   std::vector<double> obj, lb, ub;
   std::string ctype;
   int objsen = VNT_MIN;
-  struct Row {
-    std::vector<int> ind;
-    std::vector<double> val;
-    char sense;
-    double rhs;
-  };
+  using Row = sparse_row;
   std::vector<Row> rows;
   std::vector<IndSpec> inds;
 };
@@ -271,14 +267,7 @@ class IndPresolveModels : public ProbEnv {
     std::vector<double> obj(m.obj), lb(m.lb), ub(m.ub);
     std::string ct(m.ctype);
     ASSERT_EQ(VNTnewcols(env, lp, int(obj.size()), obj.data(), lb.data(), ub.data(), ct.data(), nullptr), 0);
-    for (const auto &r : m.rows) {
-      int beg = 0;
-      char sense = r.sense;
-      double rhs = r.rhs;
-      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(r.ind.size()), &rhs, &sense, &beg, r.ind.data(), r.val.data(), nullptr,
-                           nullptr),
-                0);
-    }
+    for (const auto &r : m.rows) ASSERT_EQ(sparse_row_add(env, lp, r), 0);
     int k = 0;
     for (const auto &c : m.inds) {
       const std::string nm = "ic" + std::to_string(k++);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "prob_rows.h"
 #include "prob_test_env.h"
 #include "presolve/pre.h"
 #include "problem/prob_lp.h"
@@ -69,10 +70,7 @@ class QcpUncrush : public ProbEnv {
     quads.clear();
   }
   void row(const std::vector<int> &ind, const std::vector<double> &val, char sense, double rhs) {
-    const int beg = 0;
-    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs, &sense, &beg, ind.data(), val.data(), nullptr,
-                         nullptr),
-              0);
+    ASSERT_EQ(sparse_row_add(env, lp, {ind, val, sense, rhs}), 0);
   }
   void quad(const Quad &q) {
     ASSERT_EQ(VNTaddqconstr(env, lp, int(q.li.size()), int(q.qr.size()), q.rhs, q.sense,
@@ -531,12 +529,7 @@ TEST_F(QcpUncrush, FixedConeColumns) {
 struct KktModel {
   int sense;
   std::vector<double> c, lb, ub;
-  struct Row {
-    std::vector<int> ind;
-    std::vector<double> val;
-    char sense;
-    double rhs;
-  };
+  using Row = sparse_row;
   std::vector<Row> rows;
   std::vector<Quad> quads;
   bool unique_duals = true;  // forcing rows are degenerate: their duals are not

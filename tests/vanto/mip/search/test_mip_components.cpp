@@ -16,6 +16,7 @@
 #include "mip/mip_state.h"
 #include "mip/mip_testutil.h"
 #include "optimal_tsv.h"
+#include "prob_rows.h"
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -30,12 +31,7 @@ class Components : public MipEnv {
   struct Model {
     std::vector<double> obj, lb, ub;
     std::string types;
-    struct Row {
-      std::vector<int> ind;
-      std::vector<double> val;
-      char sense;
-      double rhs;
-    };
+    using Row = sparse_row;
     std::vector<Row> rows;
     int add(double c, double l, double u, char t) {
       obj.push_back(c);
@@ -54,12 +50,7 @@ class Components : public MipEnv {
     ASSERT_EQ(VNTnewcols(env, lp, int(m.obj.size()), m.obj.data(), m.lb.data(), m.ub.data(), m.types.c_str(),
                          nullptr),
               0);
-    for (const Model::Row &r : m.rows) {
-      const int beg = 0;
-      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(r.ind.size()), &r.rhs, &r.sense, &beg, r.ind.data(), r.val.data(),
-                           nullptr, nullptr),
-                0);
-    }
+    for (const Model::Row &r : m.rows) ASSERT_EQ(sparse_row_add(env, lp, r), 0);
     ASSERT_EQ(VNTcompletelp(env, lp), 0);
   }
   // The solver state and node LP of a search on lp, as the root has them.
