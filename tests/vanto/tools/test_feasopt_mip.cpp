@@ -14,7 +14,7 @@
 #include "feasopt_test_util.h"
 #include "mip/mip_start.h"
 #include "problem/prob_lp.h"
-#include "test_data_dir.h"
+#include "data_model.h"
 
 namespace {
 
@@ -132,20 +132,14 @@ void violations(VNTENVptr env, VNTLPptr lp, const std::vector<double> &x, double
   }
 }
 
-class FeasoptMipInfeasible : public ::testing::TestWithParam<mip_case> {
+class FeasoptMipInfeasible : public DataModelTest<mip_case> {
  protected:
   void SetUp() override {
-    const std::string dir = vanto_data_dir();
-    if (dir.empty()) GTEST_SKIP() << "miplib data not found (VANTO_DATA_DIR)";
-    int st = 0;
-    env = VNTopenVANTO(&st);
-    ASSERT_EQ(st, 0);
+    if (!open("miplib", "miplib")) return;
     // The search follows its path from a root without a solution: no
     // feasibility sub-MIP beside the root LP.
     heur_beforelp_set_off(env, true);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCRIND, 0), 0);
-    lp = VNTcreateprob(env, &st, GetParam().name);
-    ASSERT_EQ(VNTreadcopyprob(env, lp, (dir + "/miplib/" + GetParam().name + ".mps").c_str(), nullptr), 0);
     // c'x <= 0.9 * optimum: infeasible.
     const int n = VNTgetnumcols(env, lp);
     std::vector<double> c(sz(n));
@@ -159,15 +153,9 @@ class FeasoptMipInfeasible : public ::testing::TestWithParam<mip_case> {
     const int beg = 0;
     ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs, &le, &beg, ind.data(), val.data(), nullptr, nullptr), 0);
   }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    if (env) VNTcloseVANTO(&env);
-  }
   std::string file(const char *what) {
     return ::testing::TempDir() + "feasopt_mip_" + GetParam().name + what + std::to_string(GetParam().mode) + ".lp";
   }
-  VNTENVptr env = nullptr;
-  VNTLPptr lp = nullptr;
 };
 
 // The point is the incumbent (VNTgetx) and the only MIP start, at effort

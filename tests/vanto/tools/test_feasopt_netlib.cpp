@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "feasopt_test_util.h"
-#include "test_data_dir.h"
+#include "data_model.h"
 
 namespace {
 
@@ -37,23 +37,9 @@ const std::initializer_list<const char *> kAll = {"itest2", "itest6", "bgprtr", 
                            "reactor", "mondou2", "klein2", "pilot4i", "klein3", "infc1", "ceria3d", "gran",
                            "greenbea", "bgindy", "gosh"};
 
-class FeasoptInfeasible : public ::testing::TestWithParam<netlib_case> {
+class FeasoptInfeasible : public DataModelTest<netlib_case> {
  protected:
-  void SetUp() override {
-    const std::string dir = vanto_data_dir();
-    if (dir.empty()) GTEST_SKIP() << "netlib-infeas data not found (VANTO_DATA_DIR)";
-    int st = 0;
-    env = VNTopenVANTO(&st);
-    ASSERT_EQ(st, 0);
-    lp = VNTcreateprob(env, &st, GetParam().name);
-    ASSERT_EQ(VNTreadcopyprob(env, lp, (dir + "/netlib-infeas/" + GetParam().name + ".mps").c_str(), nullptr), 0);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    if (env) VNTcloseVANTO(&env);
-  }
-  VNTENVptr env = nullptr;
-  VNTLPptr lp = nullptr;
+  void SetUp() override { open("netlib-infeas", "netlib-infeas"); }
 };
 
 void agrees_with_elastic_lp(VNTENVptr env, VNTLPptr lp, const netlib_case &c) {

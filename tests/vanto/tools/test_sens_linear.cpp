@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "test_data_dir.h"
+#include "data_model.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
@@ -31,16 +31,11 @@ struct lin_case {
 };
 void PrintTo(const lin_case &c, std::ostream *os) { *os << c.name << (c.maximize ? " max" : ""); }
 
-class SensLinearNetlib : public ::testing::TestWithParam<lin_case> {
+class SensLinearNetlib : public DataModelTest<lin_case> {
  protected:
   void SetUp() override {
-    const std::string dir = vanto_data_dir();
-    if (dir.empty()) GTEST_SKIP() << "netlib and kennington data not found (VANTO_DATA_DIR)";
+    if (!open(GetParam().set, "netlib and kennington")) return;
     int st = 0;
-    env = VNTopenVANTO(&st);
-    ASSERT_EQ(st, 0);
-    lp = VNTcreateprob(env, &st, GetParam().name);
-    ASSERT_EQ(VNTreadcopyprob(env, lp, (dir + "/" + GetParam().set + "/" + GetParam().name + ".mps").c_str(), nullptr), 0);
     m = VNTgetnumrows(env, lp);
     n = VNTgetnumcols(env, lp);
     obj.resize(static_cast<size_t>(n));
@@ -69,9 +64,8 @@ class SensLinearNetlib : public ::testing::TestWithParam<lin_case> {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
   }
   void TearDown() override {
-    for (VNTLPptr *p : {&work, &lp})
-      if (*p) VNTfreeprob(env, p);
-    if (env) VNTcloseVANTO(&env);
+    if (work) VNTfreeprob(env, &work);
+    DataModelTest::TearDown();
   }
 
   // The optimum of the work copy solved from scratch: +-inf (the
@@ -130,8 +124,7 @@ class SensLinearNetlib : public ::testing::TestWithParam<lin_case> {
     return s;
   }
 
-  VNTENVptr env = nullptr;
-  VNTLPptr lp = nullptr, work = nullptr;
+  VNTLPptr work = nullptr;
   int m = 0, n = 0, checked = 0;
   double z = 0;
   std::vector<double> x, pi, rhs, obj;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "test_data_dir.h"
+#include "data_model.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
@@ -43,16 +43,10 @@ std::vector<oracle_case> oracle_cases() {
   return t;
 }
 
-class SensNetlib : public ::testing::TestWithParam<oracle_case> {
+class SensNetlib : public DataModelTest<oracle_case> {
  protected:
   void SetUp() override {
-    const std::string dir = vanto_data_dir();
-    if (dir.empty()) GTEST_SKIP() << "netlib data not found (VANTO_DATA_DIR)";
-    int st = 0;
-    env = VNTopenVANTO(&st);
-    ASSERT_EQ(st, 0);
-    lp = VNTcreateprob(env, &st, GetParam().name);
-    ASSERT_EQ(VNTreadcopyprob(env, lp, (dir + "/netlib/" + GetParam().name + ".mps").c_str(), nullptr), 0);
+    if (!open("netlib", "netlib")) return;
     m = VNTgetnumrows(env, lp);
     n = VNTgetnumcols(env, lp);
     if (GetParam().maximize) {
@@ -89,11 +83,6 @@ class SensNetlib : public ::testing::TestWithParam<oracle_case> {
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-9), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPRHS, 1e-9), 0);
   }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    if (env) VNTcloseVANTO(&env);
-  }
-
   int optimize() { return GetParam().primal ? VNTprimopt(env, lp) : VNTdualopt(env, lp); }
 
   // Re-solves from the final basis with the simplex that keeps the
@@ -158,8 +147,6 @@ class SensNetlib : public ::testing::TestWithParam<oracle_case> {
     }
   }
 
-  VNTENVptr env = nullptr;
-  VNTLPptr lp = nullptr;
   int m = 0, n = 0, checked = 0;
   std::vector<int> cstat, rstat;
   std::vector<double> rhs, rng, lb, ub, obj;
