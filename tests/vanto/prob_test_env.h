@@ -40,3 +40,14 @@ class ProbLpEnv : public ProbEnv {
   }
   VNTLPptr lp = nullptr;
 };
+
+// A fixture of MIP tests on Base (ProbEnv or ProbLpEnv) with the MIP log off.
+template <class Base> class MipQuiet : public Base {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    VNTsetintparam(this->env, VNT_PARAM_MIPDISPLAY, 0);
+  }
+};
+using ProbMipEnv = MipQuiet<ProbEnv>;
+using ProbMipLpEnv = MipQuiet<ProbLpEnv>;

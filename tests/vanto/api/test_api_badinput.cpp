@@ -40,20 +40,16 @@ std::string error_prefix(int code) {
   return b;
 }
 
-class BadInput : public ProbEnv {
+class BadInput : public ProbLpEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
+    ProbLpEnv::SetUp();
     int st = 0;
     lp = VNTcreateprob(env, &st, "bad");
     ASSERT_EQ(st, 0);
     ASSERT_EQ(VNTcopylp(env, lp, 2, 1, 1, kObj, kRhs, "G", kBeg, kCnt, kInd, kVal, kLb, kUb, nullptr), 0);
     ASSERT_EQ(VNTlpopt(env, lp), 0);
     before = data();
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
   }
 
   // What a user can read of the problem.
@@ -103,7 +99,6 @@ class BadInput : public ProbEnv {
     EXPECT_TRUE(errors.empty());
   }
 
-  VNTLPptr lp = nullptr;
   std::string before;
 };
 

@@ -198,18 +198,14 @@ std::vector<Kind> kinds() {
 
 // max sum p_j x_j, sum w_j x_j <= 18.5, x binary: a fractional
 // root and a few dozen nodes with presolve, cuts and heuristics off.
-class CallbackReentry : public ProbEnv {
+class CallbackReentry : public ProbLpEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
+    ProbLpEnv::SetUp();
     for (auto [p, v] : {std::pair{VNT_PARAM_MIPDISPLAY, 0}, {VNT_PARAM_PREIND, 0}, {VNT_PARAM_CUTPASS, -1},
                         {VNT_PARAM_HEURFREQ, -1}, {VNT_PARAM_THREADS, 1}, {VNT_PARAM_SCRIND, 0}})
       ASSERT_EQ(VNTsetintparam(env, p, v), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TUNINGTILIM, 1), 0);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
   }
   void build(bool integer) {
     if (lp) VNTfreeprob(env, &lp);
@@ -244,7 +240,6 @@ class CallbackReentry : public ProbEnv {
     EXPECT_EQ(VNTgetobjval(env, lp, &z), 0);
     return z;
   }
-  VNTLPptr lp = nullptr;
 };
 
 TEST_F(CallbackReentry, EveryCallbackKindRefusesChangesOfWhatIsOptimized) {

@@ -21,11 +21,10 @@ namespace {
 
 constexpr double I = 1e20;
 
-class GencPresolve : public ProbEnv {
+class GencPresolve : public ProbMipEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
-    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    ProbMipEnv::SetUp();
     VNTsetintparam(env, VNT_PARAM_THREADS, 1);
   }
   void TearDown() override {

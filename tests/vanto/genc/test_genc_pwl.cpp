@@ -20,19 +20,15 @@ struct pt {
   double x, y, s;
 };
 
-class GencPwl : public ProbEnv {
+class GencPwl : public ProbLpEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
+    ProbLpEnv::SetUp();
     int st = 0;
     lp = VNTcreateprob(env, &st, "pwl");
     ASSERT_EQ(st, 0);
     std::vector<double> lb(4, -10.0), ub(4, 10.0);
     ASSERT_EQ(VNTnewcols(env, lp, 4, nullptr, lb.data(), ub.data(), nullptr, nullptr), 0);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
   }
   const pwlrec *rec(int i) {
     const gconstrtable *t = lp->lpdata->gconstrs;
@@ -50,8 +46,6 @@ class GencPwl : public ProbEnv {
     v[0] = yv;
     return genc_pwl_ops()->check(env, rec(i), v);
   }
-
-  VNTLPptr lp = nullptr;
 };
 
 void expect_points(const std::vector<pt> &got, const std::vector<pt> &want, const std::string &what) {

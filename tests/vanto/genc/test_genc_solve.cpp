@@ -27,11 +27,10 @@ constexpr double I = 1e20;
 // Activities of the model with many piecewise-linear costs.
 constexpr int kManyCosts = 40;
 
-class GencSolve : public ProbEnv {
+class GencSolve : public ProbMipEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
-    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    ProbMipEnv::SetUp();
     VNTsetintparam(env, VNT_PARAM_THREADS, 1);
   }
   void TearDown() override {

@@ -316,13 +316,8 @@ std::string describe(const model &m) {
   return s;
 }
 
-class GencSweep : public ProbEnv {
+class GencSweep : public ProbMipEnv {
  protected:
-  void SetUp() override {
-    ProbEnv::SetUp();
-    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
-  }
-
   // The model through the API; null on a failure (reported).
   VNTLPptr build(const model &m) {
     int st = 0;

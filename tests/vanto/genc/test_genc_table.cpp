@@ -17,12 +17,8 @@
 
 namespace {
 
-class GencTable : public ProbEnv {
+class GencTable : public ProbLpEnv {
  protected:
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
   void make(int n) {
     int st = 0;
     lp = VNTcreateprob(env, &st, "g");
@@ -41,8 +37,6 @@ class GencTable : public ProbEnv {
     for (int i = 0; s && i < util_names_count(s); ++i) out.push_back(util_names_get(s, i));
     return out;
   }
-
-  VNTLPptr lp = nullptr;
 };
 
 // Entries start with room for 32 and double; names appear with the first

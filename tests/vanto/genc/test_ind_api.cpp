@@ -16,12 +16,8 @@
 
 namespace {
 
-class IndApi : public ProbEnv {
+class IndApi : public ProbLpEnv {
  protected:
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
   // n columns in [0, 10] (column 0 binary-like in [0, 1]) and one row.
   void make(int n) {
     int st = 0;
@@ -68,8 +64,6 @@ class IndApi : public ProbEnv {
     int st = VNTgetindconstrname(env, lp, buf, sizeof buf, &sur, which);
     return st ? "error " + std::to_string(st) : std::string(buf);
   }
-
-  VNTLPptr lp = nullptr;
 };
 
 // Counts per kind, the change to a MILP with an all-'C' type array, and the

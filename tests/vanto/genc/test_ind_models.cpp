@@ -275,11 +275,10 @@ struct setting {
   int presolve, threads;
 };
 
-class IndModels : public ProbEnv, public ::testing::WithParamInterface<indcase> {
+class IndModels : public ProbMipEnv, public ::testing::WithParamInterface<indcase> {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
-    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    ProbMipEnv::SetUp();
     VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0);
     VNTsetdblparam(env, VNT_PARAM_EPAGAP, 1e-9);
   }

@@ -25,16 +25,11 @@ struct indspec {
   double rhs;
 };
 
-class IndPresolve : public ProbEnv {
+class IndPresolve : public ProbMipLpEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
-    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    ProbMipLpEnv::SetUp();
     VNTsetintparam(env, VNT_PARAM_THREADS, 1);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
   }
   // max x + 20 z + y over x in [0, xub], y in [0, 10] continuous, z binary,
   // with y + z <= 10.5 (no row bounds x), and indicators z (comp) -> x
@@ -103,7 +98,6 @@ class IndPresolve : public ProbEnv {
     EXPECT_EQ(VNTgetobjval(env, lp, &v), 0);
     return v;
   }
-  VNTLPptr lp = nullptr;
 };
 
 // The big-M rule of the transfer: M = ub - rhs below the limit 1e4 gives a

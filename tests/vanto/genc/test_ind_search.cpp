@@ -177,11 +177,10 @@ model scheduling(unsigned seed) {
   return m;
 }
 
-class IndSearch : public ProbEnv {
+class IndSearch : public ProbMipEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
-    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    ProbMipEnv::SetUp();
     // Optimality proved, not within the default gap: the forms are compared
     // at their optima.
     VNTsetdblparam(env, VNT_PARAM_EPGAP, 0);

@@ -94,12 +94,8 @@ TEST(IndSet, IndexesAndCopies) {
   EXPECT_EQ(flags[3], 0);                // state 4: nothing
 }
 
-class IndSetProblem : public ProbEnv {
+class IndSetProblem : public ProbLpEnv {
  protected:
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
   // z0, z1 in [0, 1] (z1 fixed at 1), x in [0, 10]; a set on the problem.
   void make() {
     int st = 0;
@@ -112,7 +108,6 @@ class IndSetProblem : public ProbEnv {
     ASSERT_EQ(ind_append(s, 0, 2, 0, 'L', -1, 4.0, nullptr, nullptr), 0);   // z0 = 1 -> x <= 4
     ASSERT_EQ(ind_append(s, 1, 2, 0, 'G', -1, 12.0, nullptr, nullptr), 0);  // z1 = 1 -> x >= 12: bounds say no
   }
-  VNTLPptr lp = nullptr;
 };
 
 TEST_F(IndSetProblem, QueriesAndCheck) {

@@ -154,12 +154,8 @@ void VNTAPI delnode_cb(VNTCENVptr, int, void *, int, void *userhandle) {
   if (userhandle) ++g_handles_seen;
 }
 
-class MipextBranch : public ProbEnv {
+class MipextBranch : public ProbLpEnv {
  protected:
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
   void build(const SmallIp &p) {
     int st = 0;
     if (lp) VNTfreeprob(env, &lp);
@@ -186,7 +182,6 @@ class MipextBranch : public ProbEnv {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
   }
-  VNTLPptr lp = nullptr;
 };
 
 TEST_F(MipextBranch, RulesReachTheEnumeratedOptimum) {

@@ -19,12 +19,8 @@
 
 namespace {
 
-class MipextCheck : public ProbEnv {
+class MipextCheck : public ProbLpEnv {
  protected:
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
   // Columns with bounds and types; rows given densely.
   void build(std::vector<double> lb, std::vector<double> ub, const std::string &types,
              std::vector<std::vector<double>> rows = {}, std::string sense = "", std::vector<double> rhs = {},
@@ -62,8 +58,6 @@ class MipextCheck : public ProbEnv {
     EXPECT_EQ(mipext_check_solution(env, lp, d->ctype, d->sos, nullptr, d->gconstrs, x.data(), &feas), 0);
     return feas;
   }
-
-  VNTLPptr lp = nullptr;
 };
 
 // Integrality and the domains of semi-continuous and semi-integer columns;

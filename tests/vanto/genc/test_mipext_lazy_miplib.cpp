@@ -94,19 +94,15 @@ int VNTAPI road_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, in
   return 0;
 }
 
-class LazyMiplib : public ProbEnv, public ::testing::WithParamInterface<const char *> {
+class LazyMiplib : public ProbLpEnv, public ::testing::WithParamInterface<const char *> {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
+    ProbLpEnv::SetUp();
     ASSERT_EQ(VNTaddfuncdest(env, env->resch, &results, collect), 0);
     dir = vanto_data_dir();
     if (dir.empty()) GTEST_SKIP() << "the shared data sets are not there";
     for (const optimal_row &r : read_optimal_tsv(dir))
       if (r.name == GetParam() && r.known()) optimum = r.optimum();
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
   }
   void read() {
     if (lp) VNTfreeprob(env, &lp);
@@ -179,7 +175,6 @@ class LazyMiplib : public ProbEnv, public ::testing::WithParamInterface<const ch
     EXPECT_LE(h.worst, 1e-6);
   }
 
-  VNTLPptr lp = nullptr;
   std::vector<std::string> results;
   std::string dir, file;
   double optimum = 0;

@@ -19,17 +19,13 @@
 
 namespace {
 
-class Crash : public ProbEnv {
+class Crash : public ProbLpEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
+    ProbLpEnv::SetUp();
     int st = 0;
     lp = VNTcreateprob(env, &st, "crash");
     ASSERT_EQ(st, 0);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
   }
   // Loads p and returns the basis the dual crash builds (status 0 expected
   // or the returned code in *code).
@@ -57,7 +53,6 @@ class Crash : public ProbEnv {
   }
   bool basic(int j) const { return std::find(head.begin(), head.end(), j) != head.end() && status[size_t(j)] == 1; }
 
-  VNTLPptr lp = nullptr;
   std::vector<int> status, head;
   std::vector<int32_t> artrow;
   int32_t nart = 0;

@@ -169,17 +169,13 @@ TEST(OutcomeCodes, StatusAndCodeTables) {
 }
 
 // One-column LPs for the ray test.
-class OutcomeLp : public ProbEnv {
+class OutcomeLp : public ProbLpEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
+    ProbLpEnv::SetUp();
     int st = 0;
     lp = VNTcreateprob(env, &st, "ray");
     ASSERT_EQ(st, 0);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
   }
   void load(int ncols, int sense, double cost, double lb, double ub) {
     double obj[1] = {cost}, l[1] = {lb}, u[1] = {ub}, rhs[1] = {1}, val[1] = {1};
@@ -187,7 +183,6 @@ class OutcomeLp : public ProbEnv {
     char sen[1] = {'L'};
     ASSERT_EQ(VNTcopylp(env, lp, ncols, 1, sense, obj, rhs, sen, beg, cnt, ind, val, l, u, nullptr), 0);
   }
-  VNTLPptr lp = nullptr;
 };
 
 TEST_F(OutcomeLp, RayTestDecidesInfeasibleOrUnbounded) {

@@ -17,15 +17,11 @@
 // lookup, which other test files may set.
 inline mip_deletenode_lookup_fn g_mip_test_other_lookup = nullptr;
 
-class MipEnv : public ProbEnv {
+class MipEnv : public ProbLpEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
+    ProbLpEnv::SetUp();
     ASSERT_EQ(VNTaddfuncdest(env, env->resch, &results, collect), 0);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
   }
   // A problem with n columns (objective obj, bounds [lb, ub]) and one row
   // holding every column with coefficient 1.
@@ -77,6 +73,5 @@ class MipEnv : public ProbEnv {
     return s;
   }
 
-  VNTLPptr lp = nullptr;
   std::vector<std::string> results;
 };

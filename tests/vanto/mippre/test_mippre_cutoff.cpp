@@ -23,14 +23,7 @@
 
 namespace {
 
-class MipPresolveCutoffMiplib : public ProbEnv, public ::testing::WithParamInterface<const char *> {
- protected:
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
-  VNTLPptr lp = nullptr;
-};
+class MipPresolveCutoffMiplib : public ProbLpEnv, public ::testing::WithParamInterface<const char *> {};
 
 TEST_P(MipPresolveCutoffMiplib, CutoffAtTheOptimumKeepsThePoint) {
   const std::string dir = vanto_data_dir();

@@ -33,12 +33,8 @@ std::string slurp(const std::string &path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class IndTable : public ProbEnv {
+class IndTable : public ProbLpEnv {
  protected:
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
   void make(int ncols) {
     int st = 0;
     lp = VNTcreateprob(env, &st, "indtab");
@@ -50,7 +46,6 @@ class IndTable : public ProbEnv {
     ASSERT_EQ(VNTnewcols(env, lp, ncols, obj.data(), lb.data(), ub.data(), ctype.data(), nullptr), 0);
   }
   const gconstrtable *table() const { return lp->lpdata->gconstrs; }
-  VNTLPptr lp = nullptr;
 };
 
 TEST_F(IndTable, PerConstraintQueries) {
@@ -247,16 +242,11 @@ double enumerate(const IndModel &m) {
   return best;
 }
 
-class IndPresolveModels : public ProbEnv {
+class IndPresolveModels : public ProbMipLpEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
-    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    ProbMipLpEnv::SetUp();
     VNTsetintparam(env, VNT_PARAM_THREADS, 1);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
   }
   void load(const IndModel &m) {
     if (lp) VNTfreeprob(env, &lp);
@@ -302,7 +292,6 @@ class IndPresolveModels : public ProbEnv {
     VNTfreeprob(env, &copy);
     return x;
   }
-  VNTLPptr lp = nullptr;
 };
 
 IndModel base_model(int n, int objsen = VNT_MAX) {

@@ -18,19 +18,15 @@
 
 namespace {
 
-class QcpApi : public ProbEnv {
+class QcpApi : public ProbLpEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
+    ProbLpEnv::SetUp();
     int st = 0;
     lp = VNTcreateprob(env, &st, "qc");
     ASSERT_EQ(st, 0);
     const double lb[] = {2, 1, 0}, ub[] = {2, 1, 5};
     ASSERT_EQ(VNTnewcols(env, lp, 3, nullptr, lb, ub, nullptr, nullptr), 0);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
   }
   int add(std::vector<int> li, std::vector<double> lv, std::vector<int> qr, std::vector<int> qc,
           std::vector<double> qv, double rhs, int sense, const char *name = nullptr) {
@@ -47,7 +43,6 @@ class QcpApi : public ProbEnv {
     lp->qc = keep;
     prob_update_type(lp);
   }
-  VNTLPptr lp = nullptr;
 };
 
 TEST_F(QcpApi, AddChecksInOrder) {

@@ -32,12 +32,8 @@ struct qc_spec {
   char sense;
 };
 
-class QcpConeBuild : public ProbEnv {
+class QcpConeBuild : public ProbLpEnv {
  protected:
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
   void make(const std::vector<double> &lb, const std::vector<double> &ub, const std::vector<qc_spec> &qcs,
             bool names = false) {
     if (lp) VNTfreeprob(env, &lp);
@@ -74,7 +70,6 @@ class QcpConeBuild : public ProbEnv {
       if (ps->row_ind[p] == row) return ps->col_val[p];
     return 0.0;
   }
-  VNTLPptr lp = nullptr;
   presolvestate *ps = nullptr;
 };
 

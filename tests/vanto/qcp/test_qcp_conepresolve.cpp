@@ -25,12 +25,8 @@ struct qc_spec {
   double rhs;
 };
 
-class QcpConePresolve : public ProbEnv {
+class QcpConePresolve : public ProbLpEnv {
  protected:
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
   // Columns with bounds, the constraints, the record with its cones.
   void make(const std::vector<double> &lb, const std::vector<double> &ub, const std::vector<qc_spec> &qcs) {
     int st = 0;
@@ -54,7 +50,6 @@ class QcpConePresolve : public ProbEnv {
     for (const reductionrec *r = ps->red_stack; r; r = r->next) k.push_back(r->kind);
     return k;
   }
-  VNTLPptr lp = nullptr;
   presolvestate *ps = nullptr;
 };
 

@@ -27,12 +27,8 @@ namespace {
 
 constexpr double INF = 1e20;
 
-class QcpPresolveApi : public ProbEnv {
+class QcpPresolveApi : public ProbLpEnv {
  protected:
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
   void make(const std::vector<double> &lb, const std::vector<double> &ub) {
     int st = 0;
     lp = VNTcreateprob(env, &st, "qcp");
@@ -48,7 +44,6 @@ class QcpPresolveApi : public ProbEnv {
     return VNTaddqconstr(env, lp, int(li.size()), int(qr.size()), rhs, sense, li.empty() ? nullptr : li.data(),
                          lv.empty() ? nullptr : lv.data(), qr.data(), qc.data(), qv.data(), name);
   }
-  VNTLPptr lp = nullptr;
 };
 
 TEST_F(QcpPresolveApi, ReducedProblemHoldsConesInConeForm) {

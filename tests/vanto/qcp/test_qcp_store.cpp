@@ -141,20 +141,15 @@ TEST(QcpStore, DuplicateKeepsDataAndNamesButNoFactor) {
   qcp_free_store(&copy);
 }
 
-class QcpProblem : public ProbEnv {
+class QcpProblem : public ProbLpEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
+    ProbLpEnv::SetUp();
     int st = 0;
     lp = VNTcreateprob(env, &st, "qc");
     ASSERT_EQ(st, 0);
     ASSERT_EQ(VNTnewcols(env, lp, 6, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
   }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
-  VNTLPptr lp = nullptr;
 };
 
 TEST_F(QcpProblem, ColumnDeletionRenumbersAndDropsFactorData) {

@@ -48,16 +48,12 @@ struct EnvVar {
   ~EnvVar() { unsetenv(name.c_str()); }
 };
 
-class QcpUncrush : public ProbEnv {
+class QcpUncrush : public ProbLpEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
+    ProbLpEnv::SetUp();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
   }
   void make(const std::vector<double> &obj, const std::vector<double> &lb, const std::vector<double> &ub,
             int objsen = VNT_MIN) {
@@ -131,7 +127,6 @@ class QcpUncrush : public ProbEnv {
       }
     }
   }
-  VNTLPptr lp = nullptr;
   std::vector<Quad> quads;
 };
 

@@ -14,15 +14,11 @@
 
 using dense_q = std::vector<std::vector<double>>;
 
-class QpConvex : public ProbEnv {
+class QpConvex : public ProbLpEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
+    ProbLpEnv::SetUp();
     ASSERT_EQ(VNTaddfuncdest(env, env->resch, &results, collect_text), 0);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
   }
   static void collect_text(void *handle, const char *msg) { *static_cast<std::string *>(handle) += msg; }
 
@@ -82,6 +78,5 @@ class QpConvex : public ProbEnv {
     return v;
   }
 
-  VNTLPptr lp = nullptr;
   std::string results;
 };

@@ -12,12 +12,8 @@
 #include "qp/qp_store.h"
 #include "vanto/vanto.h"
 
-class QpKktEnv : public ProbEnv {
+class QpKktEnv : public ProbLpEnv {
  protected:
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
   // A QP from dense data: A (m x n, row-major), senses, rhs, ranges (may be
   // empty), c, bounds, Q (n x n row-major, may be empty), sense +1/-1.
   void make(int n, int m, const std::vector<double> &A, const char *sense, const std::vector<double> &rhs,
@@ -75,6 +71,4 @@ class QpKktEnv : public ProbEnv {
     for (int j = 0; j < p->lpdata->ncols; ++j) t += p->lpdata->matcnt[j];
     return t;
   }
-
-  VNTLPptr lp = nullptr;
 };

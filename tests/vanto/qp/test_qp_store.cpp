@@ -25,12 +25,8 @@ namespace {
 
 using qmap = std::map<std::pair<int, int>, double>;  // (row, column) -> value
 
-class QpStore : public ProbEnv {
+class QpStore : public ProbLpEnv {
  protected:
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
   // An LP with n columns and one row.
   void make(int n) {
     int st = 0;
@@ -80,8 +76,6 @@ class QpStore : public ProbEnv {
     for (auto &e : errors) s += e;
     return s;
   }
-
-  VNTLPptr lp = nullptr;
 };
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();

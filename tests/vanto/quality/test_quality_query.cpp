@@ -21,18 +21,14 @@
 
 namespace {
 
-class QualityQuery : public ProbEnv {
+class QualityQuery : public ProbLpEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
+    ProbLpEnv::SetUp();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
     int st = 0;
     lp = VNTcreateprob(env, &st, "small");
     ASSERT_EQ(st, 0);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
   }
   // max x + 2y  s.t.  x + y <= 4,  x + 3y <= 6,  x - y in [-2, 1] (ranged),
   // 0 <= x, y <= 10.
@@ -63,8 +59,6 @@ class QualityQuery : public ProbEnv {
     for (int64_t p = 0; p < d->matbeg[n - 1] + d->matcnt[n - 1]; ++p) out.push_back(d->matval[p]);
     return out;
   }
-
-  VNTLPptr lp = nullptr;
 };
 
 TEST_F(QualityQuery, UnassignedIdsAndIdsWithoutIndexAreRefused) {

@@ -35,19 +35,14 @@ Ranges measure(const vntlp *lp) {
   return r;
 }
 
-class QualityRanges : public ProbEnv {
+class QualityRanges : public ProbLpEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
+    ProbLpEnv::SetUp();
     int st = 0;
     lp = VNTcreateprob(env, &st, "ranges");
     ASSERT_EQ(st, 0);
   }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
-  VNTLPptr lp = nullptr;
 };
 
 TEST_F(QualityRanges, UserValuesFirstOccurrenceAndScaling) {

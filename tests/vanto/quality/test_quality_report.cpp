@@ -35,19 +35,15 @@ std::string fmt2(const char *f, double v, double w) {
   return buf;
 }
 
-class QualityReport : public ProbEnv {
+class QualityReport : public ProbLpEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
+    ProbLpEnv::SetUp();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
     int st = 0;
     lp = VNTcreateprob(env, &st, "report");
     ASSERT_EQ(st, 0);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
   }
   // The report of the current solution: results and log channel text.
   int show(int soln = -1) {
@@ -133,7 +129,6 @@ class QualityReport : public ProbEnv {
     return lines;
   }
 
-  VNTLPptr lp = nullptr;
   std::string results, log;
 };
 

@@ -38,10 +38,10 @@ dense_lp model() {
   return p;
 }
 
-class AdvBasis : public ProbEnv {
+class AdvBasis : public ProbLpEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
+    ProbLpEnv::SetUp();
     int st = 0;
     lp = VNTcreateprob(env, &st, "adv");
     ASSERT_EQ(st, 0);
@@ -52,10 +52,6 @@ class AdvBasis : public ProbEnv {
     status.assign(size_t(ntot), -1);
     head.assign(size_t(m), -1);
     artrow.assign(size_t(m), -1);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
   }
   int build(const std::vector<int> &cs, const std::vector<int> &rs) {
     EXPECT_EQ(VNTcopybase(env, lp, cs.data(), rs.data()), 0);
@@ -104,7 +100,6 @@ class AdvBasis : public ProbEnv {
   }
 
   dense_lp p = model();
-  VNTLPptr lp = nullptr;
   const lpdata *d = nullptr;
   int m = 0, ntot = 0;
   std::vector<int> status, head;

@@ -53,18 +53,13 @@ int VNTAPI incumbent_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h, do
   return r->incumbent ? r->incumbent(env, cbdata, wherefrom, obj, x, feas, action) : 0;
 }
 
-class MipCb : public ProbEnv {
+class MipCb : public ProbMipLpEnv {
  protected:
   void SetUp() override {
-    ProbEnv::SetUp();
-    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    ProbMipLpEnv::SetUp();
     VNTsetintparam(env, VNT_PARAM_PREIND, 0);
     VNTsetintparam(env, VNT_PARAM_CUTPASS, -1);
     VNTsetintparam(env, VNT_PARAM_HEURFREQ, -1);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
   }
   // max sum p_j x_j, sum w_j x_j <= cap, x binary: a fractional root and a
   // few dozen nodes.
@@ -105,7 +100,6 @@ class MipCb : public ProbEnv {
     EXPECT_EQ(VNTgetobjval(env, lp, &z), 0);
     return z;
   }
-  VNTLPptr lp = nullptr;
   double optimum = 0;
   Recorder rec;
 };
