@@ -579,11 +579,19 @@ int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool rela
       const double e = pval[j];
       if (e == 0) continue;
       const int st = status[j];
-      if (st == VSTAT_BASIC || fixw[j]) continue;
+      if (fixw[j]) continue;
       // The row entry a (row_entry) and its signed form sa with the signed
-      // reduced cost sd; the common case, a variable not at its upper
-      // bound, first.
+      // reduced cost sd. The common case, a variable at its lower bound,
+      // takes a path of its own: it needs neither the upper bound's signs
+      // nor the free variables' flag.
       const double ne = -e;
+      if (st == VSTAT_LOWER) [[likely]] {
+        arow[na] = ne;
+        rlist[na++] = j;
+        col.add(j, ne, dj[j], true, false);
+        continue;
+      }
+      if (st == VSTAT_BASIC) continue;
       double a = ne, sa = ne, sd;
       if (st == VSTAT_UPPER) {
         a = j < signed_below ? e : ne;
