@@ -583,6 +583,17 @@ double dual_user_objective(const dualrun &r) {
   return r.objsen * z + r.d->objoffset;
 }
 
+namespace {
+// Sum of the absolute entries of column j, read as dual_column_dot reads it.
+double column_abs_sum(const dualrun &r, int j) {
+  const lpdata *d = r.lp->lpdata;
+  if (j >= d->ncolsext) return std::fabs(d->slackcoef[j - d->ncolsext]);
+  double s = 0;
+  for (int64_t p = d->matbeg[j], e = d->matend[j]; p < e; ++p) s += std::fabs(d->matval[p]);
+  return s;
+}
+}  // namespace
+
 double dual_proven_bound(dualrun &r) {
   // With y0 the duals of the problem's costs c0 on the current basis and
   // d = c0 - A'y0 (0 on the basic columns), every x with Ax = b has
@@ -590,15 +601,30 @@ double dual_proven_bound(dualrun &r) {
   // solution xbar. Over the box [lb, ub] the least d'x puts each nonbasic
   // variable at the bound its d_j points away from, so
   //   c0'x >= c0'xbar + sum over nonbasic j of d_j (bound_j - xbar_j).
-  // A d_j towards an infinite bound leaves no bound unless it is rounding:
-  // one within the optimality tolerance times the long way such a column
-  // may go gave bounds above the optimum (pilot4, pilotnov).
-  constexpr double tol = 1e-12;
+  // A reduced cost towards an infinite bound leaves no bound at all,
+  // however small it is, so it refuses the proof, unless it is no reduced
+  // cost but the rounding of its computation: y0 comes from a solve whose
+  // entries carry errors of the order of u ||y0||_inf (u the unit roundoff,
+  // times the growth of the solve), so a computed d_j = c0_j - a_j'y0 within
+  //   64 u (|c0_j| + ||a_j||_1 ||y0||_inf)
+  // has no sign that the arithmetic determines and counts as 0, as the
+  // basic columns' reduced costs do, which are 0 to the same accuracy. On
+  // the netlib models stopped at an objective limit such roundings stayed
+  // below 0.5 u times that scale. (A fixed 1e-12 took a reduced cost of
+  // 1e-13 on a column of small entries for rounding; the optimality
+  // tolerance gave bounds above the optimum on pilot4 and pilotnov.)
+  constexpr double kRounding = 64 * 0x1p-53;
   std::vector<double> y0(size_t(r.m));
   for (int p = 0; p < r.m; ++p) y0[size_t(p)] = r.c0[r.head[p]];
   dual_btran(r, y0.data());
-  double z = 0, corr = 0;
-  for (int p = 0; p < r.m; ++p) z += r.c0[r.head[p]] * r.xb[p];
+  double z = 0, corr = 0, ymax = 0;
+  for (int p = 0; p < r.m; ++p) {
+    z += r.c0[r.head[p]] * r.xb[p];
+    ymax = std::max(ymax, std::fabs(y0[size_t(p)]));
+  }
+  const auto rounding = [&](int j, double d) {
+    return std::fabs(d) <= kRounding * (std::fabs(r.c0[j]) + column_abs_sum(r, j) * ymax);
+  };
   const int nv = r.nv;
   for (int j = 0; j < nv; ++j) {
     if (r.status[j] == VSTAT_BASIC) continue;
@@ -608,13 +634,13 @@ double dual_proven_bound(dualrun &r) {
     if (d > 0) {
       if (finite_lb(r.lb[j])) {
         corr += d * (r.lb[j] - x);
-      } else if (d > tol) {
+      } else if (!rounding(j, d)) {
         return -HUGE_VAL;
       }
     } else if (d < 0) {
       if (finite_ub(r.ub[j])) {
         corr += d * (r.ub[j] - x);
-      } else if (d < -tol) {
+      } else if (!rounding(j, d)) {
         return -HUGE_VAL;
       }
     }

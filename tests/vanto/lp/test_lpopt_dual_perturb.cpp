@@ -130,6 +130,51 @@ TEST_F(DualPerturb, SmallLpsUnderPerturbation) {
   }
 }
 
+// On perturbed costs the objective limit stops a run only on a bound that
+// the duals of the problem's own costs prove. min x1 + 2 x2 + e f over
+// x1 + x2 >= 2, x1 - x2 <= 1, f in no row: the first basis (x1 = 2) has
+// the phase-2 objective 2, past the limit 1.5, and the optimum is 2.5 at
+// f's bound. A reduced cost e of f towards a side without a bound, however
+// small, proves nothing (the problem goes to minus infinity along f): the
+// run goes on to its optimum within tolerances. Towards a finite bound, or
+// with e = 0, the bound is proven and the run stops there.
+TEST_F(DualPerturb, ObjectiveLimitStopsOnlyOnAProvenBound) {
+  struct limit_case {
+    double e, flb, fub;
+    bool stops;
+  };
+  const limit_case cases[] = {
+      {0, -INF, INF, true},     {1e-13, -INF, INF, false}, {-1e-13, -INF, INF, false},
+      {1e-13, -5, INF, true},   {-1e-13, -5, INF, false},  {-1e-13, -INF, 5, true},
+      {1e-13, -INF, 5, false},
+  };
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, 1), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_OBJULIM, 1.5), 0);
+  for (const limit_case &c : cases) {
+    SCOPED_TRACE("e " + std::to_string(c.e) + " bounds " + std::to_string(c.flb) + " " + std::to_string(c.fub));
+    dense_lp p;
+    p.name = "limit";
+    p.obj = {1, 2, c.e};
+    p.lb = {0, 0, c.flb};
+    p.ub = {INF, INF, c.fub};
+    p.a = {{1, 1, 0}, {1, -1, 0}};
+    p.rhs = {2, 1};
+    p.sense = "GL";
+    reload(p, 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    if (c.stops) {
+      EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_OBJ_LIM);
+      EXPECT_GT(z, 1.5);
+      EXPECT_LE(z, 2.5 + 1e-9);
+    } else {
+      EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+      EXPECT_NEAR(z, 2.5, 1e-9);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
