@@ -438,6 +438,11 @@ int resolve_from_winner(vntenv *env, vntenv *wenv, vntlp *copy, vntlp *lp, int w
   conc_keep<decltype(g->LPMETHOD)> method(g->LPMETHOD);
   conc_keep<decltype(g->ADVIND)> advind(g->ADVIND);
   const bool solved = wstat >= 1 && wstat <= 5;
+  // The clones' solves of a QP factored Q for their convexity tests, and
+  // clone 0 reported that factor in the user's log; the re-solve factors
+  // the same Q once more, unreported.
+  conc_keep<decltype(env->bar->BARDISPLAY)> bardisplay(env->bar->BARDISPLAY);
+  if (prob_is_qp(lp)) env->bar->BARDISPLAY = 0;
   g->ITLIM = solved ? 9223372036800000000LL : 0;
   g->ADVIND = 1;
   g->LPMETHOD = wm == 2 ? 2 : 1;

@@ -387,36 +387,63 @@ TEST(ConcFrame, BadHandlesGetTheHandleErrorOnce) {
 namespace {
 
 // VNTqpopt with method 6 races the QP simplex methods and the barrier on a
-// QP and ends at the QP dual simplex's optimum.
+// QP and ends at the QP dual simplex's optimum, with a diagonal Q and with
+// one that couples neighbouring columns. The latter is factored for the
+// convexity test by every clone and by the re-solve from the winner's
+// basis; the user's log reports one factor of Q per call.
 TEST(ConcFrame, QpMethodSix) {
   conc_env e;
-  VNTLPptr lp = transport_lp(e.env, 6, 10);
-  ASSERT_NE(lp, nullptr);
-  std::vector<double> q(60, 0.5);
-  ASSERT_EQ(VNTcopyqpsep(e.env, lp, q.data()), 0);
-  VNTLPptr ref = nullptr;
-  int st = 0;
-  ref = VNTcloneprob(e.env, lp, &st);
-  ASSERT_EQ(st, 0);
-  ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_QPMETHOD, 2), 0);
-  ASSERT_EQ(VNTqpopt(e.env, ref), 0);
-  double want = 0;
-  ASSERT_EQ(VNTgetobjval(e.env, ref, &want), 0);
-  VNTfreeprob(e.env, &ref);
-  for (int t = 1; t <= max_threads(); ++t) {
-    SCOPED_TRACE("threads " + std::to_string(t));
-    ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_THREADS, t), 0);
-    ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_QPMETHOD, 6), 0);
-    ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_ADVIND, 0), 0);
-    e.clear();
-    ASSERT_EQ(VNTqpopt(e.env, lp), 0);
-    EXPECT_EQ(e.errors, "");
-    EXPECT_EQ(VNTgetstat(e.env, lp), VNT_STAT_OPTIMAL);
-    double obj = 0;
-    EXPECT_EQ(VNTgetobjval(e.env, lp, &obj), 0);
-    EXPECT_NEAR(obj, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  for (const bool coupled : {false, true}) {
+    SCOPED_TRACE(coupled ? "coupled Q" : "diagonal Q");
+    VNTLPptr lp = transport_lp(e.env, 6, 10);
+    ASSERT_NE(lp, nullptr);
+    if (coupled) {
+      // Q = tridiag(0.25, 1, 0.25): diagonally dominant, so convex.
+      std::vector<int> beg, cnt, ind;
+      std::vector<double> val;
+      for (int j = 0; j < 60; ++j) {
+        beg.push_back(int(ind.size()));
+        for (int i = std::max(0, j - 1); i <= std::min(59, j + 1); ++i) {
+          ind.push_back(i);
+          val.push_back(i == j ? 1.0 : 0.25);
+        }
+        cnt.push_back(int(ind.size()) - beg.back());
+      }
+      ASSERT_EQ(VNTcopyquad(e.env, lp, beg.data(), cnt.data(), ind.data(), val.data()), 0);
+    } else {
+      std::vector<double> q(60, 0.5);
+      ASSERT_EQ(VNTcopyqpsep(e.env, lp, q.data()), 0);
+    }
+    VNTLPptr ref = nullptr;
+    int st = 0;
+    ref = VNTcloneprob(e.env, lp, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_QPMETHOD, 2), 0);
+    ASSERT_EQ(VNTqpopt(e.env, ref), 0);
+    double want = 0;
+    ASSERT_EQ(VNTgetobjval(e.env, ref, &want), 0);
+    VNTfreeprob(e.env, &ref);
+    for (int t = 1; t <= max_threads(); ++t) {
+      SCOPED_TRACE("threads " + std::to_string(t));
+      ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_THREADS, t), 0);
+      ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_QPMETHOD, 6), 0);
+      ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_ADVIND, 0), 0);
+      e.clear();
+      ASSERT_EQ(VNTqpopt(e.env, lp), 0);
+      EXPECT_EQ(e.errors, "");
+      EXPECT_EQ(VNTgetstat(e.env, lp), VNT_STAT_OPTIMAL);
+      double obj = 0;
+      EXPECT_EQ(VNTgetobjval(e.env, lp, &obj), 0);
+      EXPECT_NEAR(obj, want, 1e-6 * std::max(1.0, std::fabs(want)));
+      for (const std::string line :
+           {"Summary statistics for factor of Q:", "Number of nonzeros in lower triangle of Q"}) {
+        size_t count = 0;
+        for (size_t at = e.results.find(line); at != std::string::npos; at = e.results.find(line, at + 1)) ++count;
+        EXPECT_EQ(count, coupled ? 1u : 0u) << line << "\n" << e.results;
+      }
+    }
+    VNTfreeprob(e.env, &lp);
   }
-  VNTfreeprob(e.env, &lp);
 }
 
 // The MIP root solved by the concurrent optimizer (start algorithm 6) on
