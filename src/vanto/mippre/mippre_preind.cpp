@@ -21,6 +21,7 @@
 #include "mip/mip_searchutil.h"
 #include "mip/mip_sos.h"
 #include "problem/prob.h"
+#include "problem/prob_add.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "qcp/qcp_store.h"
@@ -45,18 +46,50 @@ const char *ind_name(vntlp *lp, int32_t i) {
   return nm && *nm ? nm : nullptr;
 }
 
+// The conversion's rows and columns wait in the addition cache and go in
+// with one merge (or a few, as the cache fills): these read and change the
+// bounds and type of column j whether it is stored or still pending there.
+double *bound_of(vntlp *lp, int32_t j, bool upper) {
+  lpdata *d = lp->lpdata;
+  if (j < d->ncols) return upper ? &d->ub[j] : &d->lb[j];
+  addcache *c = d->cache;
+  return upper ? &c->ub[j - d->ncols] : &c->lb[j - d->ncols];
+}
+char type_of(const vntlp *lp, int32_t j) {
+  const lpdata *d = lp->lpdata;
+  if (j < d->ncols) return d->ctype ? d->ctype[j] : 'C';
+  const addcache *c = d->cache;
+  return c->ctype ? c->ctype[j - d->ncols] : 'C';
+}
+
+// Additions wait in the cache from its making to end() (or its end); they
+// go in at the next merge of the problem.
+struct deferred_additions {
+  vntlp *lp;
+  int status;
+  explicit deferred_additions(vntlp *l) : lp(l), status(prob_cache_defer(l, true)) {}
+  ~deferred_additions() { end(); }
+  void end() {
+    if (lp) prob_cache_defer(lp, false);
+    lp = nullptr;
+  }
+  deferred_additions(const deferred_additions &) = delete;
+  deferred_additions &operator=(const deferred_additions &) = delete;
+};
+
 // Minimum and maximum of sum val x over the bounds, widened on the safe
 // side; an infinite contributing bound gives -1e20 / 1e20. Lower bounds of
 // semi-continuous columns count as 0.
-void lin_bounds(const lpdata *d, int32_t cnt, const int32_t *ind, const double *val, double *mn, double *mx) {
+void lin_bounds(vntlp *lp, int32_t cnt, const int32_t *ind, const double *val, double *mn, double *mx) {
   double lo = 0, hi = 0;
   bool loinf = false, hiinf = false;
   for (int32_t k = 0; k < cnt; ++k) {
     const int32_t j = ind[k];
     const double a = val[k];
-    double l = d->lb[j];
-    const double u = d->ub[j];
-    if (d->ctype && (d->ctype[j] == 'S' || d->ctype[j] == 'N')) l = std::min(l, 0.0);
+    double l = *bound_of(lp, j, false);
+    const double u = *bound_of(lp, j, true);
+    const char t = type_of(lp, j);
+    if (t == 'S' || t == 'N') l = std::min(l, 0.0);
     const double bl = a > 0 ? l : u, bu = a > 0 ? u : l;
     if (std::fabs(bl) >= kInf) loinf = true;
     else lo += a * bl;
@@ -182,8 +215,7 @@ std::string row_name(const char *name) { return std::string(name) + "_row"; }
 // column, with a crush record. *col receives s.
 int add_activity(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *ind, const double *val, const char *name,
                  int32_t *col) {
-  if (int st = prob_complete(env, lp)) return st;
-  const int32_t s = lp->lpdata->ncols;
+  const int32_t s = prob_num_cols(lp);
   const double lb = -kInf, ub = kInf, obj = 0;
   const char ct = 'C';
   const char *cn[1] = {name};
@@ -202,7 +234,7 @@ int add_activity(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *ind, const 
   r->val.assign(val, val + cnt);
   if (int st = genc_crush_register(lp, &vntIndSlackCrush, r)) return st;
   *col = s;
-  return prob_complete(env, lp);
+  return 0;
 }
 
 // Makes the indicator column binary, clamping its bounds into [0, 1].
@@ -234,8 +266,6 @@ int mippre_ind_add_implication(vntenv *env, vntlp *lp, int32_t z, int complement
   int32_t linrow = -1;
   const double M = param_get_dblval(env, 2099);
   if (M > 0) {
-    if (int st = prob_complete(env, lp)) return st;
-    const lpdata *d = lp->lpdata;
     double base = 0;
     std::vector<int32_t> gi{z};
     std::vector<double> gv{0.0};
@@ -248,7 +278,7 @@ int mippre_ind_add_implication(vntenv *env, vntlp *lp, int32_t z, int complement
       }
     }
     double mn, mx;
-    lin_bounds(d, cnt, ind, val, &mn, &mx);
+    lin_bounds(lp, cnt, ind, val, &mn, &mx);
     // A big-M row is added only where the range it needs is positive and
     // within the cap: a capped range would cut off points that satisfy the
     // constraint, and a side that always holds needs no row.
@@ -260,8 +290,7 @@ int mippre_ind_add_implication(vntenv *env, vntlp *lp, int32_t z, int complement
         const std::string nm = name ? std::string(name) + "_bigM1" : std::string();
         if (int st = add_row(env, lp, int32_t(gi.size()), gi.data(), gv.data(), 'L', r, name ? nm.c_str() : nullptr))
           return st;
-        if (int st = prob_complete(env, lp)) return st;
-        linrow = lp->lpdata->nrows - 1;
+        linrow = prob_num_rows(lp) - 1;
       }
     }
     if (sense == 'G' || sense == 'E') {
@@ -272,8 +301,7 @@ int mippre_ind_add_implication(vntenv *env, vntlp *lp, int32_t z, int complement
         const std::string nm = name ? std::string(name) + "_bigM2" : std::string();
         if (int st = add_row(env, lp, int32_t(gi.size()), gi.data(), gv.data(), 'G', r, name ? nm.c_str() : nullptr))
           return st;
-        if (int st = prob_complete(env, lp)) return st;
-        linrow = lp->lpdata->nrows - 1;
+        linrow = prob_num_rows(lp) - 1;
       }
     }
     env_charge(env, 2 * (uint64_t(gi.size()) + uint64_t(cnt)) + 1);
@@ -286,14 +314,14 @@ int mippre_ind_add_implication(vntenv *env, vntlp *lp, int32_t z, int complement
     // The bound on an integer column is rounded to the integers it allows:
     // the search applies the entry as a bound and would otherwise take a
     // fractional value of the column as within its bounds.
-    if (const char *ct = lp->lpdata->ctype; ct && (ct[ind[0]] == 'B' || ct[ind[0]] == 'I')) {
+    if (const char ct = type_of(lp, ind[0]); ct == 'B' || ct == 'I') {
       if (s == 'L') {
         b = std::floor(b + 1e-5);
       } else if (s == 'G') {
         b = std::ceil(b - 1e-5);
       } else if (std::fabs(b - std::round(b)) > 1e-5) {
         // No integer value meets the equation: z cannot take its active value.
-        (complemented ? lp->lpdata->lb[z] : lp->lpdata->ub[z]) = complemented ? 1.0 : 0.0;
+        *bound_of(lp, z, !complemented) = complemented ? 1.0 : 0.0;
         return 0;
       }
     }
@@ -324,7 +352,11 @@ int mippre_ind_to_implications(vntenv *env, vntlp *lp, const int *directions) {
   ind_free_set(&d->indicators);
   if (int st = ind_create_set(need, &d->indicators)) return st;
   const double eps = eprhs(env);
-  int st = 0;
+  // Nothing below reads a row that an earlier constraint added, and the
+  // columns it added are read through bound_of and type_of: all additions
+  // wait in the cache.
+  deferred_additions deferred(lp);
+  int st = deferred.status;
   int32_t visited = 0;
   for (int32_t i = 0; i < n && !st; ++i) {
     const indconstr *r = ind_at(e, i);
@@ -334,16 +366,14 @@ int mippre_ind_to_implications(vntenv *env, vntlp *lp, const int *directions) {
     ++visited;
     const int comp = ind_complemented(r) ? 1 : 0;
     const char *name = ind_name(lp, i);
-    if ((st = prob_complete(env, lp))) break;
     d = lp->lpdata;
     int32_t z = ind_column(r);
     if (z < 0) {
       const double zero = 0.0;
       const char b = 'B';
+      z = prob_num_cols(lp);
       if ((st = genc_add_cols(env, lp, 1, &zero, &zero, &zero, &b, nullptr))) break;
-      if ((st = prob_complete(env, lp))) break;
       d = lp->lpdata;
-      z = d->ncols - 1;
     } else {
       make_binary(env, d, z);
       prob_update_type(lp);
@@ -357,13 +387,13 @@ int mippre_ind_to_implications(vntenv *env, vntlp *lp, const int *directions) {
     if (cnt == 0) {
       const bool violated = (sense == 'L' && rhs < -eps) || (sense == 'G' && rhs > eps) ||
                             (sense == 'E' && std::fabs(rhs) > eps);
-      if (violated && (w & 1)) (comp ? d->lb[z] : d->ub[z]) = comp ? 1.0 : 0.0;
-      if (!violated && (w & 2)) (comp ? d->ub[z] : d->lb[z]) = comp ? 0.0 : 1.0;
+      if (violated && (w & 1)) *bound_of(lp, z, !comp) = comp ? 1.0 : 0.0;
+      if (!violated && (w & 2)) *bound_of(lp, z, comp) = comp ? 0.0 : 1.0;
       continue;
     }
     if (w & 1) {
-      if ((st = mippre_ind_add_implication(env, lp, z, comp, cnt, ind.data(), val.data(), sense, d->lb[z], d->ub[z],
-                                           rhs, name)))
+      if ((st = mippre_ind_add_implication(env, lp, z, comp, cnt, ind.data(), val.data(), sense,
+                                           *bound_of(lp, z, false), *bound_of(lp, z, true), rhs, name)))
         break;
       d = lp->lpdata;
     }
@@ -377,16 +407,17 @@ int mippre_ind_to_implications(vntenv *env, vntlp *lp, const int *directions) {
     }
     const char *p1 = name ? n1.c_str() : nullptr, *p2 = name ? n2.c_str() : nullptr;
     if (sense == 'L') {
-      st = mippre_ind_add_implication(env, lp, z, !comp, cnt, ind.data(), val.data(), 'G', d->lb[z], d->ub[z], up, p1);
+      st = mippre_ind_add_implication(env, lp, z, !comp, cnt, ind.data(), val.data(), 'G', *bound_of(lp, z, false),
+                                      *bound_of(lp, z, true), up, p1);
     } else if (sense == 'G') {
-      st = mippre_ind_add_implication(env, lp, z, !comp, cnt, ind.data(), val.data(), 'L', d->lb[z], d->ub[z], down,
-                                      p1);
+      st = mippre_ind_add_implication(env, lp, z, !comp, cnt, ind.data(), val.data(), 'L', *bound_of(lp, z, false),
+                                      *bound_of(lp, z, true), down, p1);
     } else {
       // The inactive value implies a x <= down or a x >= up: an activity
       // column s and two binaries, one for each side.
       int32_t s = -1;
       if ((st = add_activity(env, lp, cnt, ind.data(), val.data(), p1, &s))) break;
-      const int32_t k = lp->lpdata->ncols;
+      const int32_t k = prob_num_cols(lp);
       onlyifcrush *oc = new (std::nothrow) onlyifcrush;
       if (!oc) {
         st = 1001;
@@ -402,7 +433,6 @@ int mippre_ind_to_implications(vntenv *env, vntlp *lp, const int *directions) {
       if ((st = genc_crush_register(lp, &vntOnlyifCrush, oc))) break;
       const double lb2[2] = {0, 0}, ub2[2] = {1, 1}, obj2[2] = {0, 0};
       if ((st = genc_add_cols(env, lp, 2, obj2, lb2, ub2, "BB", nullptr))) break;
-      if ((st = prob_complete(env, lp))) break;
       const int32_t si[1] = {s};
       const double one[1] = {1.0};
       if ((st = mippre_ind_add_implication(env, lp, k, 0, 1, si, one, 'L', 0, 1, down, p1))) break;
@@ -413,6 +443,7 @@ int mippre_ind_to_implications(vntenv *env, vntlp *lp, const int *directions) {
     }
     d = lp->lpdata;
   }
+  deferred.end();
   env_charge(env, 6 * uint64_t(visited) + 1);
   if (!st) st = prob_complete(env, lp);
   if (st) {
@@ -547,7 +578,7 @@ int mippre_ind_dual_reductions(vntenv *env, vntlp *lp, int *directions, const in
     auto fix_active = [&] { (comp ? d->ub[z] : d->lb[z]) = comp ? 0.0 : 1.0; };
     auto fix_inactive = [&] { (comp ? d->lb[z] : d->ub[z]) = comp ? 1.0 : 0.0; };
     double mn, mx;
-    lin_bounds(d, r->lin.count, r->lin.ind, r->lin.val, &mn, &mx);
+    lin_bounds(lp, r->lin.count, r->lin.ind, r->lin.val, &mn, &mx);
     const char s = r->lin.sense;
     const bool has_l = s == 'L' || s == 'E', has_g = s == 'G' || s == 'E';
     bool need_l = false, need_g = false, dropped = false;
@@ -576,13 +607,15 @@ int mippre_ind_dual_reductions(vntenv *env, vntlp *lp, int *directions, const in
   }
   env_charge(env, 2 * uint64_t(n) + 1);
 
-  // Step 2: decided cases become rows.
+  // Step 2: decided cases become rows. They wait in the cache: the bounds
+  // read here are those of the table's own columns, and no row is read.
+  deferred_additions deferred(lp);
+  if (deferred.status) return deferred.status;
   for (int32_t i = 0; i < n; ++i) {
     indconstr *r = ind_at(e, i);
     const int ty = ind_type(r);
     const char s = r->lin.sense;
     if (ty == 0 || s == 0) continue;
-    if (int st = prob_complete(env, lp)) return st;
     d = lp->lpdata;
     const int32_t z = ind_column(r);
     const bool comp = ind_complemented(r);
@@ -641,6 +674,7 @@ int mippre_ind_dual_reductions(vntenv *env, vntlp *lp, int *directions, const in
     r->lin.sense = 0;
     clear();
   }
+  deferred.end();
   env_charge(env, 3 * uint64_t(n) + 1);
   if (int st = prob_complete(env, lp)) return st;
   d = lp->lpdata;
