@@ -20,6 +20,7 @@
 #include "base/env.h"
 #include "base/env_limits.h"
 #include "base/util_detclock.h"
+#include "base/util_scatter.h"
 #include "base/util_sort.h"
 #include "base/util_timer.h"
 #include "problem/prob_lp.h"
@@ -767,9 +768,11 @@ int pivot(dualrun &r, const row_trial &trial) {
   const double theta = (r.xb[p] - bound) / ap;
   r.obj += r.dj[q] * theta;
   if (t != 0) {
+    // d_j += st * a_j over the row (as d_j - (-st) * a_j, the same sums)
+    // and y_i -= st * rho_i; the variables of each list are distinct.
     const double st = s * t;
-    for (int k = 0; k < r.nrow; ++k) r.dj[r.rlist[k]] += st * r.arow[k];
-    for (int k = 0; k < rho->len; ++k) r.y[rho->ind[k]] -= st * rho->val[k];
+    scatter_sub_scaled(r.dj, r.rlist, r.arow, 0, r.nrow, -st);
+    scatter_sub_scaled(r.y, rho->ind, rho->val, 0, rho->len, st);
   }
   // The leaving variable's reduced cost: that of a dual superbasic position
   // moves on from the value the position kept.
