@@ -416,6 +416,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       verified = 0;
       ++r.itcnt;
       if (r.phase == 1) ++r.phase1cnt;
+      if (dual_perturb_on_shifts(r)) plain = false;
       if (env->gen->BASINTERVAL > 0 && r.itcnt % env->gen->BASINTERVAL == 0) {
         r.s->itcnt = r.itcnt;
         spx_basis_interval_write(env, r.lp, r.itcnt);

@@ -254,6 +254,15 @@ void dual_perturb(dualrun &r);
 // search, whose course the user's LP strategy should not move. True when
 // it started.
 bool dual_perturb_phase2_start(dualrun &r);
+// A phase 2 not perturbed yet whose ratio tests have shifted the costs of
+// more than a tenth of the variables (the stall monitor misses such a
+// dual-degenerate problem while its objective keeps moving) goes on with
+// perturbed costs from then on, draws of SPX_DUAL_SHIFTED_FACTOR times
+// EPPER, under the same conditions as the start above but without that
+// one's flip condition, on a run without an advanced start; unit-equality
+// problems keep their own first perturbation (spx_dual_perturb_large).
+// True when it started.
+bool dual_perturb_on_shifts(dualrun &r);
 // Recomputes the objective kept by update (after cost or phase changes).
 void dual_reset_objective(dualrun &r);
 // Measure of the phase for logs and the solution record: the dual

@@ -722,16 +722,39 @@ void dual_perturb(dualrun &r) {
   dual_reset_objective(r);
 }
 
-bool dual_perturb_phase2_start(dualrun &r) {
-  const vntlp *lp = r.lp;
-  if (r.env->gen->PERIND != 0 || r.phase != 2 || r.ps->count != 0 || r.ds->fliplimit == 0 ||
-      prob_serves_mip_search(lp))
-    return false;
+namespace {
+
+// The first perturbation of a user's phase 2 left to the run (PERIND 0),
+// with draws of `factor` times the record's magnitude (scaled down where
+// every cost is below 1), and the values recomputed. False when the run is
+// not one to start it in.
+bool perturb_user_phase2(dualrun &r, double factor) {
+  if (r.env->gen->PERIND != 0 || r.phase != 2 || r.ps->count != 0 || prob_serves_mip_search(r.lp)) return false;
   r.s->method = 2;
-  spx_dual_perturb_at_start(r.ps, r.env, r.lp);
+  spx_dual_perturb_at_start(r.ps, r.env, r.lp, factor);
   dual_compute_duals(r);
   dual_reset_objective(r);
   return true;
+}
+
+}  // namespace
+
+bool dual_perturb_phase2_start(dualrun &r) {
+  return r.ds->fliplimit != 0 && perturb_user_phase2(r, SPX_DUAL_START_FACTOR);
+}
+
+bool dual_perturb_on_shifts(dualrun &r) {
+  // A tenth of the variables shifted since the costs were last put back
+  // (phase 1's shifts count: they stay in the working costs). The test on
+  // the count comes first: it is the cheap one, made after every iteration.
+  // A unit-equality problem waits for its own first perturbation; a run
+  // from an advanced start (a basis given, ADVIND on) is a re-solve near
+  // its optimum, as the cut separators' and heuristics' LPs are, and keeps
+  // its pivots.
+  constexpr int64_t SHIFTED_SHARE = 10;
+  if (SHIFTED_SHARE * r.ps->nshift <= int64_t(r.nv) || r.ds->advstart || spx_dual_unit_equality_run(r.lp))
+    return false;
+  return perturb_user_phase2(r, SPX_DUAL_SHIFTED_FACTOR);
 }
 
 // ---- logs ----

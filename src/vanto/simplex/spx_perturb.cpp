@@ -135,17 +135,19 @@ double largest_cost(vntenv *env, const vntlp *lp) {
   return cmax;
 }
 
-// Size of the perturbation a run's phase 2 starts on: a thousand times the
-// base size (1e-3 at the default EPPER) times the largest cost where that
-// is below 1, so that small costs are not swamped, and never below the base
-// size. Draws that large break more of the ties among the boxed columns'
-// breakpoints than the base size does (grow15 1003 to 488 iterations, nesm
-// 2230 to 2059, pds-06 2686 to 2272). The stall monitor's perturbations keep
-// the base size, but for the first one of a unit-equality problem's phase 2
-// (spx_dual_perturb_large).
-double dual_start_perturbation_size(vntenv *env, const vntlp *lp, double base) {
-  constexpr double START_FACTOR = 1000.0;
-  return std::max(base, START_FACTOR * base * std::min(1.0, largest_cost(env, lp)));
+// Size of the perturbation a run's phase 2 starts on: factor times the
+// base size (1e-3 at the default EPPER for a run that flips bounds) times
+// the largest cost where that is below 1, so that small costs are not
+// swamped, and never below the base size. Draws that large break more of
+// the ties among the boxed columns' breakpoints than the base size does
+// (grow15 1003 to 488 iterations, nesm 2230 to 2059, pds-06 2686 to 2272).
+// A phase 2 that has shifted many costs takes ten times that (1e-2): on
+// pilot87 1000 left 8921 to 9246 iterations over three random streams,
+// 3000 8353 to 8982, 10000 7492 to 7875, 30000 7592 to 7750. The stall
+// monitor's perturbations keep the base size, but for the first one of a
+// unit-equality problem's phase 2 (spx_dual_perturb_large).
+double dual_start_perturbation_size(vntenv *env, const vntlp *lp, double base, double factor) {
+  return std::max(base, factor * base * std::min(1.0, largest_cost(env, lp)));
 }
 
 }  // namespace
@@ -157,9 +159,9 @@ void spx_dual_perturb_start(perturbstate *ps, vntenv *env, vntlp *lp) {
   perturb_nonbasic_costs(ps, env, lp, ps->magnitude);
 }
 
-void spx_dual_perturb_at_start(perturbstate *ps, vntenv *env, vntlp *lp) {
+void spx_dual_perturb_at_start(perturbstate *ps, vntenv *env, vntlp *lp, double factor) {
   count_start(ps);
-  perturb_nonbasic_costs(ps, env, lp, dual_start_perturbation_size(env, lp, ps->magnitude));
+  perturb_nonbasic_costs(ps, env, lp, dual_start_perturbation_size(env, lp, ps->magnitude, factor));
 }
 
 // On the costs of an assignment-like problem, few distinct values over 0/1

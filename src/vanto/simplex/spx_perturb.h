@@ -50,11 +50,16 @@ bool spx_is_perturbed(const vntlp *lp);
 // started." (first) or "Reperturbation started.". Reduced costs move with
 // the costs. Uses lp->dual.
 void spx_dual_perturb_start(perturbstate *ps, vntenv *env, vntlp *lp);
-// The same perturbation at the start of a run's phase 2, with draws up to a
-// thousand times the record's magnitude (less when every cost is below 1)
+// The same perturbation at the start of a run's phase 2, with draws up to
+// factor times the record's magnitude (less when every cost is below 1)
 // and the working tolerances left where they are: the ratio test keeps its
 // Harris tolerance and the end of the run its optimality tolerance.
-void spx_dual_perturb_at_start(perturbstate *ps, vntenv *env, vntlp *lp);
+// factor: the multiple of the record's magnitude (SPX_DUAL_START_FACTOR at
+// the start of a run that flips bounds, SPX_DUAL_SHIFTED_FACTOR on a run
+// whose ratio tests shifted many costs).
+constexpr double SPX_DUAL_START_FACTOR = 1000.0;
+constexpr double SPX_DUAL_SHIFTED_FACTOR = 10000.0;
+void spx_dual_perturb_at_start(perturbstate *ps, vntenv *env, vntlp *lp, double factor);
 // The first perturbation of a user's phase 2 on a unit-equality problem
 // (spx_dual_unit_equality_run): draws up to 4000 times the record's
 // magnitude times the largest cost, for the nonbasic variables now and for

@@ -747,9 +747,11 @@ TEST(DualRepeatsKennington, SamePivotsOnRepeat) {
 
 // A simplex optimizer (the dual by default) without presolve on one thread
 // on a netlib instance, with its iteration log at the display level in
-// *log; the run ends optimal at the published optimum. False when the data
-// or the instance is missing.
-bool run_logged(const char *name, std::string *log, int (*optimize)(VNTENVptr, VNTLPptr), int display) {
+// *log; the run ends optimal at the published optimum. perlim: the stall
+// monitor's allowance (0: the default). False when the data or the
+// instance is missing.
+bool run_logged(const char *name, std::string *log, int (*optimize)(VNTENVptr, VNTLPptr), int display,
+                int perlim = 0) {
   const std::string dir = vanto_data_dir();
   if (dir.empty()) return false;
   const std::map<std::string, double> opt = optimal_values(dir, "netlib");
@@ -765,6 +767,9 @@ bool run_logged(const char *name, std::string *log, int (*optimize)(VNTENVptr, V
   EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, display), 0);
   EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  if (perlim > 0) {
+    EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PERLIM, perlim), 0);
+  }
   VNTLPptr lp = VNTcreateprob(env, &st, name);
   EXPECT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
   EXPECT_EQ(optimize(env, lp), 0);
@@ -779,7 +784,9 @@ bool run_logged(const char *name, std::string *log, int (*optimize)(VNTENVptr, V
   return true;
 }
 
-bool dual_run_logged(const char *name, std::string *log) { return run_logged(name, log, VNTdualopt, 1); }
+bool dual_run_logged(const char *name, std::string *log, int perlim = 0) {
+  return run_logged(name, log, VNTdualopt, 1, perlim);
+}
 
 // The primal simplex never takes an artificial column (fixed at zero) as
 // its entering variable: one that left the basis moving up to its bound,
@@ -857,6 +864,21 @@ TEST(DualPhasesNetlib, BoxedProblemStartsPhaseTwoPerturbed) {
   const size_t phase2 = log.find("Dual objective     =");
   ASSERT_NE(phase2, std::string::npos) << log;
   EXPECT_LT(start, phase2) << log;
+  EXPECT_NE(log.find("Removing perturbation.", start), std::string::npos) << log;
+}
+
+// A phase 2 whose ratio tests have shifted the costs of a tenth of the
+// variables goes on perturbed, although its objective keeps moving: with
+// the stall monitor held off by its allowance, bnl1 (presolve off) starts
+// the perturbation after phase 2 has begun, removes it at the optimum of
+// the working costs, and ends at the problem's optimum.
+TEST(DualPhasesNetlib, ManyShiftsStartAPerturbation) {
+  std::string log;
+  if (!dual_run_logged("bnl1", &log, 1000000)) GTEST_SKIP() << "netlib instance bnl1 not found (VANTO_DATA_DIR)";
+  const size_t phase2 = log.find("Dual objective     =");
+  ASSERT_NE(phase2, std::string::npos) << log;
+  const size_t start = log.find("Perturbation started.", phase2);
+  ASSERT_NE(start, std::string::npos) << log;
   EXPECT_NE(log.find("Removing perturbation.", start), std::string::npos) << log;
 }
 
