@@ -25,6 +25,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_optimize.h"
+#include "mip/mip_pool.h"
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "presolve/pre.h"
@@ -170,12 +171,29 @@ int carry_starts(vntenv *env, vntlp *lp, vntlp *c) {
   return 0;
 }
 
-// Carries the copy's result into the user's problem.
-int take_result(vntenv *env, vntlp *lp, vntlp *c) {
+// The solutions of the copy's pool, mapped back to the user's columns,
+// offered to the user's search pool (whose filters and capacity then apply
+// as in any search).
+int take_pool(vntenv *env, vntlp *lp, vntlp *c, solnpool *search) {
+  const solnpool *cp = c->pool;
+  if (!search || !cp) return 0;
+  const int32_t n = lp->lpdata->ncols, cn = cp->ncols;
+  std::vector<double> x(size_t(cn > n ? cn : n) + 1, 0.0);
+  for (int32_t i = 0; i < cp->count; ++i) {
+    std::copy(cp->sols[i], cp->sols[i] + cn, x.begin());
+    if (int st = genc_crush_uncrush_point(env, c, x.data())) return st;
+    int outcome = 0;
+    if (int st = pool_insert(env, lp, search, x.data(), 0, 0, pre_objective_from_x(lp, x.data(), env_clock(env)),
+                             &outcome))
+      return st;
+  }
+  return 0;
+}
+
+// The copy's incumbent, pool, counters, bound and status into the user's
+// problem, whose search pool is open.
+int take_incumbent_and_pool(vntenv *env, vntlp *lp, vntlp *c, mipstate *state) {
   int st = 0;
-  if (!lp->mip && (st = mipdata_create(env, lp))) return st;
-  if ((st = mipdata_state_reset(env, lp, nullptr))) return st;
-  mipstate *state = lp->mip->state;
   const int32_t n = lp->lpdata->ncols, cn = c->lpdata->ncols;
   const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
   if (mip_problem_has_incumbent(c) && prob_hooks_get().mip_incumbent_values) {
@@ -195,11 +213,13 @@ int take_result(vntenv *env, vntlp *lp, vntlp *c) {
       }
       o.x = x.data();
       o.skipcheck = 1;
+      o.pool = mip_pool_sink(state);
       int accepted = 0;
       if ((st = mip_incumbent_offer(state->incumbent, env, o, &accepted))) return st;
       mip_incumbent_take_slot(state->incumbent, env, 0, nullptr);
     }
   }
+  if ((st = take_pool(env, lp, c, static_cast<solnpool *>(state->searchpool)))) return st;
   if (c->mip && c->mip->state) {
     // The search counters of the copy are those of the user's solve.
     const mipstate *cs = c->mip->state;
@@ -219,6 +239,21 @@ int take_result(vntenv *env, vntlp *lp, vntlp *c) {
   }
   lp->status = c->status;
   return 0;
+}
+
+// Carries the copy's result into the user's problem: its incumbent, its
+// solution pool (without it the user's pool stayed empty after an optimal
+// search), its counters and bound.
+int take_result(vntenv *env, vntlp *lp, vntlp *c) {
+  int st = 0;
+  if (!lp->mip && (st = mipdata_create(env, lp))) return st;
+  if ((st = mipdata_state_reset(env, lp, nullptr))) return st;
+  mipstate *state = lp->mip->state;
+  int poolstale = 0;
+  if ((st = mip_pool_begin(env, lp, state, &poolstale))) return st;
+  st = take_incumbent_and_pool(env, lp, c, state);
+  if (int pst = mip_pool_end(env, lp, state, poolstale); pst && !st) st = pst;
+  return st;
 }
 
 // ---- a quadratic objective beside quadratic constraints ----------------------------
@@ -399,7 +434,13 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   // its search propagates the user's piecewise-linear constraints at nodes.
   const bool pwlnodes = !st && !infeasible && !genc_agg_needed(env, lp);
   if (pwlnodes) genc_pwl_search_begin(c, lp);
-  if (!st && !infeasible) st = mip_optimize(env, c);
+  if (!st && !infeasible) {
+    // The copy's search runs the user's populate phase: without it the
+    // second phase of VNTpopulate searched the copy as a plain
+    // optimization and ended optimal with the incumbent alone.
+    mip_populate_phase_scope phase(env, lp->poolfilters ? lp->poolfilters->popphase : mip_populate_phase(env));
+    st = mip_optimize(env, c);
+  }
   if (pwlnodes) genc_pwl_search_end(c);
   if (st == 0) st = take_result(env, lp, c);
   // Propagation proved the copy infeasible: so is the user's problem.

@@ -69,6 +69,7 @@
 #include "mip/mip_components.h"
 #include "mip/mip_nodefile.h"
 #include "mip/mip_tree.h"
+#include "presolve/pre.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -662,8 +663,12 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   }
   // Independent blocks of the problem: the small ones are settled here (dual
   // fixing, sub-MIPs), the largest is left to the search; a block without a
-  // solution ends the solve.
-  if (!resume) {
+  // solution ends the solve. Settling a block keeps one of its optima only:
+  // not while the search checks every integral point further (populate's
+  // enumeration), moves lazy constraints, or may not make dual reductions.
+  // (Populate once ended "all solutions enumerated" with a column that no
+  // row holds fixed at its cheaper bound: half the solutions missing.)
+  if (!resume && env->mip->h2113 == 0 && env->mip->h2057 == 0 && pre_dual_reductions_allowed(env)) {
     st = mip_components_solve(env, lp, state, env->mip->h2092, env_clock(env)->count - state->createticks, nullptr);
     if (st == VNTMIP_OPTIMAL || st == VNTMIP_INFEASIBLE) {
       *mipstat = st;

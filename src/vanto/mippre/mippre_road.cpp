@@ -169,12 +169,23 @@ int road_unpresolve(vntenv *env, vntlp *lp) {
   // Presolve alone solved the model: its one point.
   if (!red) {
     if (int st = mippre_unpresolve_incumbent(env, lp)) return st;
-    // Its point for the pool too.
+    // Its point for the pool too, with the point's own objective: the
+    // incumbent may be a better point found before (by an earlier pass or
+    // populate's first phase), and a point that breaks a lazy constraint
+    // was not taken. (The pool once got the point under the incumbent's
+    // objective, marked as the incumbent, whatever it was.)
     mipstate *ls = lp->mip->state;
     const mipsolnsink *sink = mip_pool_sink(ls);
     if (!sink || !sink->insert || !mip_problem_has_incumbent(lp)) return 0;
+    const int32_t n = lp->lpdata->ncols;
+    std::vector<double> x(size_t(n > 0 ? n : 1), 0.0);
+    if (int st = pre_uncrush_x(env, lp, x.data(), nullptr, n)) return st;
+    if (!mip_lazy_point_ok(env, lp, x.data(), false)) return 0;
+    const double z = (lp->lpdata->objsen < 0 ? -1.0 : 1.0) * pre_objective_from_x(lp, x.data(), env_clock(env));
+    const double inc = mip_incumbent_objective(ls->incumbent);
+    const int incumbent = z <= inc + 1e-9 * (1 + std::fabs(inc)) ? 1 : 0;
     int result = 0;
-    return sink->insert(sink->pool, nullptr, 0, mip_incumbent_objective(ls->incumbent), 1, &result);
+    return sink->insert(sink->pool, nullptr, 0, z, incumbent, &result);
   }
   if (!lp->mip || !lp->mip->state) return 1004;
   mipstate *ls = lp->mip->state;
