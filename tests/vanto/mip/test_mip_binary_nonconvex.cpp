@@ -30,6 +30,7 @@
 
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
+#include "packing_products.h"
 #include "test_data_dir.h"
 
 namespace {
@@ -220,44 +221,6 @@ const std::string kMiplibDir = vanto_data_dir() + "/miplib/";
 
 bool have_instance(const std::string &name) { return std::filesystem::exists(kMiplibDir + name + ".mps"); }
 
-struct product {
-  int a, b;
-  double w;
-};
-
-// The products of the instance's packing rows, read through the API.
-std::vector<product> packing_products(VNTENVptr env, VNTLPptr lp) {
-  const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
-  std::vector<double> c(static_cast<size_t>(n)), lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
-  std::vector<char> ct(static_cast<size_t>(n));
-  VNTgetobj(env, lp, c.data(), 0, n - 1);
-  VNTgetlb(env, lp, lb.data(), 0, n - 1);
-  VNTgetub(env, lp, ub.data(), 0, n - 1);
-  VNTgetctype(env, lp, ct.data(), 0, n - 1);
-  auto binary = [&](int j) { return ct[size_t(j)] == 'B' || (ct[size_t(j)] == 'I' && lb[size_t(j)] == 0 && ub[size_t(j)] == 1); };
-  std::vector<product> out;
-  for (int i = 0; i < m; ++i) {
-    int nz = 0, beg = 0, surplus = 0;
-    VNTgetrows(env, lp, &nz, &beg, nullptr, nullptr, 0, &surplus, i, i);
-    const int cnt = -surplus;
-    if (cnt < 2) continue;
-    std::vector<int> ind(static_cast<size_t>(cnt));
-    std::vector<double> val(static_cast<size_t>(cnt));
-    VNTgetrows(env, lp, &nz, &beg, ind.data(), val.data(), cnt, &surplus, i, i);
-    char s = 0;
-    double r = 0;
-    VNTgetsense(env, lp, &s, i, i);
-    VNTgetrhs(env, lp, &r, i, i);
-    bool packing = (s == 'L' || s == 'E') && r == 1.0;
-    for (int k = 0; k < cnt && packing; ++k) packing = val[size_t(k)] == 1.0 && binary(ind[size_t(k)]);
-    if (!packing) continue;
-    const int a = ind[0], b = ind[1];
-    const double w = (out.size() % 2 ? -1.0 : 1.0) * (1.0 + std::fabs(c[size_t(a)]) + std::fabs(c[size_t(b)]));
-    out.push_back({a, b, w});
-  }
-  return out;
-}
-
 struct pp_outcome {
   int rc = -1, stat = 0;
   bool incumbent = false;
@@ -272,9 +235,9 @@ pp_outcome solve_products(env_guard &g, const std::string &name, bool linearised
   VNTLPptr lp = VNTcreateprob(g.env, &st, "m");
   EXPECT_EQ(VNTreadcopyprob(g.env, lp, (kMiplibDir + name + ".mps").c_str(), nullptr), 0);
   const int n = VNTgetnumcols(g.env, lp);
-  const std::vector<product> p = packing_products(g.env, lp);
+  const std::vector<packing_product> p = packing_products(g.env, lp);
   EXPECT_GT(p.size(), 10u);
-  for (const product &t : p) {
+  for (const packing_product &t : p) {
     if (!linearised) {
       EXPECT_EQ(VNTchgqpcoef(g.env, lp, t.a, t.b, t.w), 0);
       continue;
@@ -298,7 +261,7 @@ pp_outcome solve_products(env_guard &g, const std::string &name, bool linearised
     std::vector<double> c(static_cast<size_t>(n));
     VNTgetobj(g.env, lp, c.data(), 0, n - 1);
     for (int j = 0; j < n; ++j) o.evaluated += c[size_t(j)] * x[size_t(j)];
-    for (const product &t : p) o.evaluated += t.w * std::round(x[size_t(t.a)]) * std::round(x[size_t(t.b)]);
+    for (const packing_product &t : p) o.evaluated += t.w * std::round(x[size_t(t.a)]) * std::round(x[size_t(t.b)]);
   }
   VNTfreeprob(g.env, &lp);
   return o;
