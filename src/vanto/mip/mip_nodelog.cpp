@@ -187,10 +187,9 @@ void print_line(nodelogshared *r, const nodelogentry *e, vntlp *nodelp, int64_t 
   msg_flush_channel(env->logch);
 }
 
-void print_status(nodelogshared *r, mipstate *state, const mipsearchctx *ctx) {
+void print_status(nodelogshared *r, const nodelogentry *e, const mipsearchctx *ctx) {
   vntenv *env = r->env;
-  miptreefigures f{0, 0, 0, 0, -1};
-  if (mip_tree_figures_fn fn = g_tree_figures.load()) fn(state, &f);
+  const miptreefigures &f = e->figures;
   const double memory = f.memory;
   msg_print(env->resch, util_time_is_cpu(env) ? "Elapsed time = " : "Elapsed real time = ");
   msg_print(env->resch, "%6.2f sec. (tree size = %5.2f MB", util_time(env) - (ctx ? ctx->start_time : 0.0),
@@ -318,11 +317,11 @@ int process(nodelogshared *r, nodelogentry *e, mipstate *state, vntlp *nodelp, c
     print_header(r);
     msg_print(r->env->resch, "Best integer = %14.6e  Node = %7lld  Best node = ", sense * r->bestinteger,
               (long long)N);
-    const double bb = state && state->bestbd ? mip_bestbound_min(state->bestbd) : kNone;
+    const double bb = e->bestnode;
     if (bb < 1e74) msg_print(r->env->resch, "%14.6e\n", sense * bb);
     else msg_print(r->env->resch, sense >= 0 ? "+inf\n" : "-inf\n");
   }
-  if (printed && e->processed && r->printed % 10 == 1) print_status(r, state, ctx);
+  if (printed && e->processed && r->printed % 10 == 1) print_status(r, e, ctx);
   int st = 0;
   const char *prefix = param_get_strval(r->env, VNT_PARAM_INTSOLFILEPREFIX);
   if (e->newincumbent && prefix && prefix[0]) st = write_incumbent(r, e, state, nodelp);
@@ -588,6 +587,10 @@ int mip_nodelog_submit(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *no
                        const int32_t *cutcounts, int64_t opennodes, int64_t iterations) {
   e->ticks = env_clock(env)->count;
   no_ticks quiet(env);
+  // The reporter's own figures, taken before the record's lock.
+  e->figures = miptreefigures{0, 0, 0, 0, -1};
+  if (mip_tree_figures_fn fn = g_tree_figures.load(); fn && state) fn(state, &e->figures);
+  e->bestnode = state && state->bestbd ? mip_bestbound_min(state->bestbd) : kNone;
   nodelogshared *r = h->shared;
   locked g(r);
   r->caller = env;

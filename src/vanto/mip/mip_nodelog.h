@@ -29,6 +29,16 @@ struct heap64;
 
 constexpr int MIP_NODELOG_CUTTYPES = 24;
 
+// Figures of a solver state's node tree and solution pool (the function
+// that gives them is installed below).
+struct miptreefigures {
+  double memory;       // bytes of the nodes in memory
+  double filebytes;    // bytes written to node files, before compression
+  double storedbytes;  // bytes the node files take
+  int64_t open;        // open nodes of the tree
+  int64_t poolsolutions;  // solutions + replaced + inherited of the pool, -1 without a pool
+};
+
 struct nodelogentry {
   uint64_t ticks;
   double objective;
@@ -53,6 +63,11 @@ struct nodelogentry {
   int64_t depth;
   char direction;
   double *incumbentx;  // owned copy for a waiting new-incumbent report
+  // The reporter's own tree and pool figures and best node bound, taken
+  // when it reports: a waiting report is printed by whichever worker
+  // drains the queue, whose state is at a point of its own.
+  miptreefigures figures;
+  double bestnode;
 };
 
 struct nodelogshared {
@@ -130,13 +145,6 @@ int mip_nodelog_worker_done(vntenv *env, nodeloghandle *h, mipstate *state, vntl
 // Figures of the solver state's node tree (with the shared tree of a worker's
 // own tree) and of its solution pool, for the status lines; the tree code
 // installs them. Without it they are 0 and there is no pool.
-struct miptreefigures {
-  double memory;       // bytes of the nodes in memory
-  double filebytes;    // bytes written to node files, before compression
-  double storedbytes;  // bytes the node files take
-  int64_t open;        // open nodes of the tree
-  int64_t poolsolutions;  // solutions + replaced + inherited of the pool, -1 without a pool
-};
 typedef void (*mip_tree_figures_fn)(const mipstate *state, miptreefigures *out);
 void mip_nodelog_install_tree_figures(mip_tree_figures_fn fn);
 // Names of the 24 cut types, indexed by the cut-type code (the cut-type table

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "log_mask.h"
 #include "mip_check.h"
 #include "optimal_tsv.h"
 #include "base/env.h"
@@ -152,15 +153,6 @@ int VNTAPI on_incumbent(VNTCENVptr env, void *cbdata, int wherefrom, void *h, do
     if (auto q = feasible(*c->d, v, objval); !q) c->out->badincumbent.push_back(std::string(q.message()) + at);
   }
   return 0;
-}
-
-// Masks wall-clock figures in a node log (the timing summary's lines too)
-// with the blanks that pad them: a figure of 10 s or more is one blank
-// narrower in its column.
-std::string mask_times(const std::string &s) {
-  static const test_regex sec(R"( *[0-9]+\.[0-9]+ ?(sec|s)\b)");
-  static const test_regex summary(R"(( time[^=\n]*=) +[0-9]+\.[0-9]+)");
-  return summary.replace(sec.replace(s, " T sec"), "$1 T");
 }
 
 struct settings {

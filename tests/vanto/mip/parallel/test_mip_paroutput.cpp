@@ -5,7 +5,8 @@
 // the thread that prints) and an informational callback that formats the
 // search's progress and holds its thread back too. The status, node and
 // iteration counts, best bound, answer and the pool's solutions in their
-// order are the same; the answer is checked on the model by the test.
+// order are the same, and so is the log on a repeat (its times masked);
+// the answer is checked on the model by the test.
 // MIQPs (max cut, quadratic assignment), a quadratic assignment linearised
 // (a MIP), a MIQCP (binary portfolio under a risk budget) and dsbmip with
 // binary products in the objective, stopped by a node limit, by a tick
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "binqp_gen.h"
+#include "log_mask.h"
 #include "packing_products.h"
 #include "test_data_dir.h"
 #include "thread_testutil.h"
@@ -67,7 +69,8 @@ struct path {
   int rc = -1, stat = 0, nodes = 0, iters = 0;
   double obj = NAN, bound = NAN;
   std::vector<double> x, pool;
-  long messages = 0, callbacks = 0, loglength = 0;
+  long messages = 0, callbacks = 0;
+  std::string log;
 };
 
 // Builds the model in `lp`; false when it cannot be had (the reason in *why).
@@ -136,7 +139,9 @@ path solve(const builder &make, int threads, int64_t nodelim, double dettilim, o
   }
   if (logf) {
     VNTsetlogfile(env, nullptr);
-    p.loglength = std::ftell(logf);
+    std::rewind(logf);
+    char buf[4096];
+    for (size_t k; (k = std::fread(buf, 1, sizeof buf, logf)) > 0;) p.log.append(buf, k);
     std::fclose(logf);
   }
   VNTcloseVANTO(&env);
@@ -172,6 +177,21 @@ bool dsbmip_products(VNTENVptr env, VNTLPptr *lp, std::string *why) {
   }
   if (products.size() < 10) *why = "only " + std::to_string(products.size()) + " products";
   return products.size() >= 10;
+}
+
+// The two logs have the same lines; else the first line where they differ.
+::testing::AssertionResult same_lines(const std::string &a, const std::string &b) {
+  size_t pa = 0, pb = 0;
+  for (int line = 1;; ++line) {
+    const size_t ea = a.find('\n', pa), eb = b.find('\n', pb);
+    const std::string la = a.substr(pa, ea == std::string::npos ? std::string::npos : ea - pa);
+    const std::string lb = b.substr(pb, eb == std::string::npos ? std::string::npos : eb - pb);
+    if (la != lb || (ea == std::string::npos) != (eb == std::string::npos))
+      return ::testing::AssertionFailure() << "line " << line << ": \"" << la << "\" and \"" << lb << "\"";
+    if (ea == std::string::npos) return ::testing::AssertionSuccess();
+    pa = ea + 1;
+    pb = eb + 1;
+  }
 }
 
 // The point meets the model's bounds, integrality and rows, and has the
@@ -233,10 +253,14 @@ void expect_same_path(const output_case &c, int threads) {
     }
     EXPECT_EQ(p.pool, ref.pool);
     if (o == output::everything) {
-      // The output was made: the log, the messages, the callback's calls.
-      EXPECT_GT(p.loglength, 0);
+      // The output was made: the log, the messages, the callback's calls;
+      // the log, a line at every node and a status line at every tenth,
+      // is the same on a repeat (its times masked).
       EXPECT_GT(p.messages, p.nodes);
       EXPECT_GT(p.callbacks, 0);
+      const path again = solve(c.make, threads, c.nodelim, c.dettilim, o);
+      EXPECT_NE(p.log.find("Elapsed"), std::string::npos);
+      EXPECT_TRUE(same_lines(mask_times(p.log), mask_times(again.log)));
     }
   }
 }
