@@ -209,7 +209,7 @@ int32_t mipdata_count_type(const vntlp *lp, char t) {
   return n + prob_cache_count_type(d->cache, t);
 }
 
-int mipdata_round_int_bounds(vntenv *env, double *lb, double *ub, const char *ctype, int32_t n) {
+int mipdata_round_int_bounds(vntenv *env, double *lb, double *ub, const char *ctype, int32_t n, bool beyond_tol_only) {
   double epint = env ? param_get_dblval(env, VNT_PARAM_EPINT) : 1e-5;
   const double t = epint > 1e-9 ? epint : 1e-9;
   bool moved = false;
@@ -218,12 +218,16 @@ int mipdata_round_int_bounds(vntenv *env, double *lb, double *ub, const char *ct
     if (c != 'B' && c != 'I' && c != 'N') continue;
     const double l = lb[j], u = ub[j];
     if (l > -1e20 && l != 0.0) {
-      lb[j] = std::ceil(l - t);
-      moved = moved || std::fabs(l - lb[j]) > t;
+      const double r = std::ceil(l - t);
+      const bool far = std::fabs(l - r) > t;
+      if (far || !beyond_tol_only) lb[j] = r;
+      moved = moved || far;
     }
     if (u < 1e20 && u != 0.0) {
-      ub[j] = std::floor(u + t);
-      moved = moved || std::fabs(u - ub[j]) > t;
+      const double r = std::floor(u + t);
+      const bool far = std::fabs(u - r) > t;
+      if (far || !beyond_tol_only) ub[j] = r;
+      moved = moved || far;
     }
   }
   env_charge(env, 3 * uint64_t(n > 0 ? n : 0) + 1);

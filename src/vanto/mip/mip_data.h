@@ -120,8 +120,10 @@ inline int32_t mipdata_count_semiint(const vntlp *lp) { return mipdata_count_typ
 // t = max(1e-9, EPINT) a finite nonzero lower bound l becomes ceil(l - t)
 // and a finite nonzero upper bound u floor(u + t); when some bound moved by
 // more than t, one warning line is printed. Returns 1 when the warning was
-// printed.
-int mipdata_round_int_bounds(vntenv *env, double *lb, double *ub, const char *ctype, int32_t n);
+// printed. With beyond_tol_only a bound within t of an integer is left as
+// it is (it already counts as that integer).
+int mipdata_round_int_bounds(vntenv *env, double *lb, double *ub, const char *ctype, int32_t n,
+                             bool beyond_tol_only = false);
 
 // Frees the MIP model parts of the LP data (SOS sets, general constraints,
 // indicators, user cuts, lazy constraints, column types); nintcols = 0.

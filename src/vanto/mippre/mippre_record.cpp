@@ -75,6 +75,13 @@ int mippre_load_mip_data(vntenv *env, vntlp *lp, presolvestate *ps) {
     }
   }
   ps->int_cols = ints;
+  // Integer columns enter the reductions with their bounds rounded to
+  // integers: the bounds that substitutions and implied-bound tests rely on
+  // are then the ones the reduced problem's integer points respect, so those
+  // points map back to points within the user's bounds and rows. A bound
+  // within the integrality tolerance of an integer already admits the same
+  // integer points and stays as given.
+  mipdata_round_int_bounds(env, ps->lb, ps->ub, ps->ctype, ps->ncols, true);
   const sosdata *src = d->sos;
   if (src && src->count > 0) {
     mippresos *s = sos_alloc(src->count, src->beg[src->count]);
