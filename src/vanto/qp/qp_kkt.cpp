@@ -202,7 +202,9 @@ int qp_build_kkt_problem(vntenv *env, vntlp *lp, int objflag) {
   env->gen->SCAIND = savedscaind;
   if (!kkt) return st;
   // 6.
-  if (kkt->env) env_unregister_object(kkt->env, ENV_OBJ_PROBLEM, kkt);
+  // The registry walk is charged to the calling environment: the owner's
+  // clock may be another thread's (a worker building its KKT problem).
+  if (kkt->env) env_unregister_object_by(kkt->env, env, ENV_OBJ_PROBLEM, kkt);
   kkt->lpdata->objoffset = d->objoffset;
   kkt->probtype = lp->probtype;
   auto *k = static_cast<kktlayout *>(mem_calloc(1, sizeof(kktlayout)));
