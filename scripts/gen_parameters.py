@@ -24,6 +24,9 @@ PAGE = os.path.join(ROOT, 'docs', 'parameters.md')
 TYPES = {'INT': 'int', 'LONG': '64-bit', 'DBL': 'double', 'STR': 'string'}
 BLOCKS = [('gen', 'General and LP parameters'), ('mip', 'MIP parameters'), ('bar', 'Barrier parameters'),
           ('qp', 'QP parameters'), ('net', 'Network parameters')]
+# The fixed largest thread count (src/vanto/base/param_rows.h).
+THREADS_MAX = int(re.search(r'PARAM_THREADS_MAX = (\d+);',
+                            open(os.path.join(ROOT, 'src', 'vanto', 'base', 'param_rows.h')).read()).group(1))
 ROW = re.compile(r'^PARAM_(INT|LONG|DBL|STR)\((\d+),\s*(\w+),\s*(\w+),\s*([VCH]),\s*(.*)\)\s*$')
 
 
@@ -35,10 +38,10 @@ def value(text, kind):
         return '-9223372036800000000'
     if t == 'PARAM_LONG_ABSENT':
         return '9223372036800000000 (none)'
-    if t == 'PARAM_AVAIL':
-        return 'available threads'
-    if t == 'PARAM_AVAIL - 1':
-        return 'available threads - 1'
+    if t == 'PARAM_THREADS_MAX':
+        return str(THREADS_MAX)
+    if t == 'PARAM_THREADS_MAX - 1':
+        return str(THREADS_MAX - 1)
     if kind == 'DBL':
         x = float(t)
         if x == 1e75:
@@ -111,8 +114,10 @@ def page(rs, mean):
            'by name, `VNTinfointparam` and its kin report default and range, and',
            '`VNTwriteparam`/`VNTreadcopyparam` write and read parameter files. A value',
            'outside the range is refused with 1014 (below) or 1015 (above).',
-           '"none" marks the value that stands for no limit; "available threads" is',
-           'the number of threads of the machine when the environment is created.',
+           '"none" marks the value that stands for no limit. The thread counts',
+           'accept any value up to %d on every machine and run the threads asked' % THREADS_MAX,
+           'for, also beyond the processors of the process (the log then says so);',
+           'their automatic value 0 follows the processors of its affinity mask.',
            'Parameters marked † have a constant but no name in the registry: they',
            'are set by number or constant, not in parameter files.', '',
            'This page is generated from the parameter table',

@@ -40,6 +40,7 @@ void set_threads(vntenv *env, barview *v) {
       msg_print(env->resch, "Parallel mode: none, using 1 thread for barrier\n");
     else
       msg_print(env->resch, "Parallel mode: using up to %d threads for barrier.\n", v->threads);
+    thr_note_threads(env, v->threads);
   }
 }
 

@@ -178,7 +178,6 @@ vntenv *env_create(int *status, int root, vntenv *parent) {
   env->mutex_made = 1;
   env->version = k_version;
 
-  if ((st = param_registry_reset(env)) != 0) goto fail;
   param_blocks_alloc(env);
   env->errch = msg_channel_create(env);
   env->warnch = msg_channel_create(env);
@@ -250,7 +249,6 @@ void env_destroy(vntenv **envp) {
     env->apiconv = nullptr;
   }
   io_close(env, nullptr, &env->stdinstream, 0);
-  param_registry_free(env);
   env->self = nullptr;
   handle_remove(env);
   mem_free(&env->gckinds);

@@ -12,7 +12,6 @@ struct mipparams;
 struct barparams;
 struct qpparams;
 struct netparams;
-struct paramregistry;
 struct limitframe;
 struct textstream;
 struct lockrec;
@@ -36,7 +35,6 @@ struct vntenv {
   vntenv *self;
   int clonecount;
   vntenv **clones;
-  paramregistry *registry;
   genparams *gen;
   mipparams *mip;
   barparams *bar;

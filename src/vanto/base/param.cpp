@@ -22,7 +22,6 @@
 // ---- the static rows, generated from the table ----
 
 const paramrow param_rows[] = {
-#define PARAM_AVAIL PARAM_AVAIL_MARK
 #define PARAM_INT(n, b, id, v, d, lo, hi) \
   {n, VNT_PARAMTYPE_INT, PB_##b, offsetof(b##params, id), v, "VNT_PARAM_" #id, d, lo, hi, 0, 0, 0, nullptr},
 #define PARAM_LONG(n, b, id, v, d, lo, hi) \
@@ -42,7 +41,6 @@ const paramrow param_rows[] = {
 #undef PARAM_LONG
 #undef PARAM_DBL
 #undef PARAM_STR
-#undef PARAM_AVAIL
 };
 const int param_nrows = int(sizeof(param_rows) / sizeof(param_rows[0]));
 
@@ -113,10 +111,6 @@ bool in_some_range(int num) {
 
 }  // namespace
 
-struct paramregistry {
-  int avail;  // threads available when the environment was made
-};
-
 int param_row_count() { return param_nrows; }
 const param_rowinfo *param_row_at(int i) { return (i >= 0 && i < param_nrows) ? &idx().info[i] : nullptr; }
 const paramrow *param_row_ordered(int i) { return &param_rows[idx().order[i]]; }
@@ -148,22 +142,9 @@ void *param_loc(const vntenv *env, const paramrow *p) {
   return b + p->offset;
 }
 
-int64_t param_row_imax(const vntenv *env, const paramrow *p) {
-  if (p->type == VNT_PARAMTYPE_INT && p->imax >= PARAM_AVAIL_MARK - 8 && p->imax <= PARAM_AVAIL_MARK + 8) {
-    int avail = (env && env->registry) ? env->registry->avail : 1;
-    return avail + (p->imax - PARAM_AVAIL_MARK);
-  }
-  return p->imax;
-}
+int64_t param_row_imax(const vntenv *, const paramrow *p) { return p->imax; }
 
 // ---- installation ----
-
-int param_registry_reset(vntenv *env) {
-  env->registry = nullptr;
-  return 0;
-}
-
-void param_registry_free(vntenv *env) { mem_free(&env->registry); }
 
 void param_blocks_alloc(vntenv *env) {
   env->gen = static_cast<genparams *>(mem_calloc(1, sizeof(genparams)));
@@ -182,11 +163,6 @@ void param_blocks_free(vntenv *env) {
 }
 
 int param_install_defaults(vntenv *env) {
-  if (!env->registry) {
-    env->registry = static_cast<paramregistry *>(mem_calloc(1, sizeof(paramregistry)));
-    if (!env->registry) return 1001;
-  }
-  env->registry->avail = thr_process_cpus();
   (void)idx();
   env->gen->logfile = nullptr;
   env->gen->lpcb = env->gen->profcb = env->gen->tuningcb = param_cbslot{};

@@ -120,8 +120,6 @@ enum param_num : int {
 };
 
 // ---- installation (called by the environment) ----
-int param_registry_reset(vntenv *env);
-void param_registry_free(vntenv *env);
 // Allocates the five blocks in the order general, MIP, network, barrier, QP.
 void param_blocks_alloc(vntenv *env);
 void param_blocks_free(vntenv *env);

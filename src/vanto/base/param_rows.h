@@ -11,9 +11,11 @@ struct vntenv;
 enum param_blockid { PB_gen, PB_mip, PB_bar, PB_qp, PB_net };
 enum param_visibility { PARAM_VIS = 0, PARAM_HIDDEN_CONST = 1, PARAM_HIDDEN = 2 };
 
-// Maximum that stands for "threads available when the environment was made"
-// (plus the offset from it).
-constexpr int64_t PARAM_AVAIL_MARK = 1000000000000LL;
+// The largest thread count the thread parameters accept. It is fixed, not
+// the processors of the machine at hand, so that a program or parameter file
+// that asks for n threads runs the same on every machine (more threads than
+// processors run as asked).
+constexpr int32_t PARAM_THREADS_MAX = 1024;
 
 struct paramrow {
   int num;

@@ -267,9 +267,11 @@ int conc_frame(vntenv *env, vntlp *lp, int allow_barrier) {
         kids[0]->gen->LPMETHOD = 2;
         kids[1]->gen->LPMETHOD = 1;
       }
-      if (g->SIMDISPLAY != 0)
+      if (g->SIMDISPLAY != 0) {
         msg_print(env->resch, "Parallel mode: %s, using up to %d threads for concurrent optimization.\n",
                   thr_deterministic_team(env) ? "deterministic" : "opportunistic", t);
+        thr_note_threads(env, t);
+      }
       st = conc_run_clones(env, kids, lp, n);
     }
   }

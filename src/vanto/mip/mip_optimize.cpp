@@ -350,6 +350,7 @@ void print_banner(vntenv *env, const vntlp *lp) {
   if (n <= 1) msg_print(env->resch, "Parallel mode: none, using 1 thread.\n");
   else if (mode == -1) msg_print(env->resch, "Parallel mode: opportunistic, using up to %d threads.\n", n);
   else msg_print(env->resch, "Parallel mode: deterministic, using up to %d threads.\n", n);
+  thr_note_threads(env, n);
 }
 
 int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, int *mipstat, polish_time_arm &pt);

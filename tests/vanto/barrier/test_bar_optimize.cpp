@@ -516,10 +516,7 @@ TEST_F(BarOpt, RepeatedRunsGiveTheSameBits) {
   const std::string dir = vanto_data_dir();
   if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
   const std::string file = (std::filesystem::path(dir) / "netlib" / "scfxm2.mps").string();
-  VNTINT def = 0, lo = 0, most = 0;
-  ASSERT_EQ(VNTinfointparam(env, VNT_PARAM_THREADS, &def, &lo, &most), 0);
   for (int threads : {1, 2, 4}) {
-    if (threads > most) continue;  // THREADS accepts at most the cores of the machine
     SCOPED_TRACE(threads);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
     std::vector<double> first;

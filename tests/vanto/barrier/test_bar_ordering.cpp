@@ -13,7 +13,6 @@
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -91,7 +90,7 @@ TEST_P(BarOrderNetlib, SameOptimumWithEveryOrdering) {
   const double agree = 5e-8 * std::max(1.0, std::fabs(amd.obj));
   EXPECT_NEAR(nd.obj, amd.obj, agree);
   // The automatic choice, on two threads where the machine has them.
-  const int threads = test_threads(2);
+  const int threads = 2;
   const order_run automatic = solve(file.string(), 0, threads);
   ASSERT_EQ(automatic.status, 0);
   ASSERT_EQ(automatic.stat, 1) << automatic.log;

@@ -170,24 +170,21 @@ TEST_F(BarWork, ThreadCountIsOnlyLoweredAndAnnounced) {
   p.rhs = {1};
   p.sense = "G";
   vntlp *lp = build(p);
-  const int avail = thr_available(env);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0), 0);
-  // THREADS accepts at most the cores of the machine.
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(4, avail)), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 4), 0);
   barwork *w = work_of(lp);
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(results.empty());
-  EXPECT_EQ(w->view->threads, std::min(4, avail));
+  EXPECT_EQ(w->view->threads, 4);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 1), 0);
-  const int two = std::min(2, avail);
+  const int two = 2;
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, two), 0);
   ASSERT_EQ(bar_work_refresh(env, lp, w->view), 0);
   EXPECT_EQ(w->view->threads, two);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(8, avail)), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 8), 0);
   ASSERT_EQ(bar_work_refresh(env, lp, w->view), 0);
   EXPECT_EQ(w->view->threads, two);
-  const std::string line = two == 1 ? "Parallel mode: none, using 1 thread for barrier\n"
-                                    : "Parallel mode: using up to 2 threads for barrier.\n";
+  const std::string line = "Parallel mode: using up to 2 threads for barrier.\n";
   EXPECT_EQ(count_results(line), 2);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   ASSERT_EQ(bar_work_refresh(env, lp, w->view), 0);

@@ -15,8 +15,7 @@ namespace {
 TEST(EnvWorkers, ChildrenOwnClockSeedAndThreadNumber) {
   CapturedEnv c;
   VNTENVptr env = c.env;
-  // THREADS accepts at most the cores of the machine.
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(4, thr_available(env))), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 4), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CLOCKTYPE, 0), 0);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-7), 0);
   env_charge(env, 1000);
@@ -53,7 +52,7 @@ TEST(EnvWorkers, ClockTypeRuleAndZeroChildren) {
   CapturedEnv c;
   VNTENVptr env = c.env;
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CLOCKTYPE, 1), 0);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(4, thr_available(env))), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 4), 0);
   ASSERT_EQ(mip_child_envs_create(env, 2), 0);
   EXPECT_EQ(env->workers[1]->gen->CLOCKTYPE, 1);
   // Creating 0 children frees the old ones and leaves an empty set.

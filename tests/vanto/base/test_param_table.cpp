@@ -81,11 +81,10 @@ TEST(ParamTable, SpotChecksOfDefinitions) {
   CapturedEnv c;
   VNTENVptr env = c.env;
   struct IntCase { int num, def, min, max; };
-  const int avail = env->ncpus;
   const IntCase ints[] = {{VNT_PARAM_ADVIND, 1, 0, 2},       {VNT_PARAM_CLOCKTYPE, 2, 0, 2},
                           {VNT_PARAM_SCAIND, 0, -1, 1},      {VNT_PARAM_REDUCE, 3, 0, 3},
-                          {VNT_PARAM_NETFIND, 2, 1, 3},      {VNT_PARAM_THREADS, 0, 0, avail},
-                          {VNT_PARAM_AUXROOTTHREADS, 0, -1, avail - 1},
+                          {VNT_PARAM_NETFIND, 2, 1, 3},      {VNT_PARAM_THREADS, 0, 0, 1024},
+                          {VNT_PARAM_AUXROOTTHREADS, 0, -1, 1023},
                           {VNT_PARAM_EACHCUTLIM, 2100000000, 0, 2100000000},
                           {VNT_PARAM_NETDISPLAY, 2, 0, 2},   {VNT_PARAM_BARSTARTALG, 1, 1, 4},
                           {1089, 0, -2100000000, 2100000000}, {1124, 201109222, 0, 2100000000},

@@ -24,7 +24,6 @@
 #include "cholesky/chol_ooc.h"
 #include "cholesky/chol_order.h"
 #include "cholesky/chol_symbolic.h"
-#include "thread_testutil.h"
 
 namespace fs = std::filesystem;
 
@@ -381,15 +380,13 @@ TEST_F(CholOoc, BarrierEndToEnd) {
   EXPECT_TRUE(workdir_empty());
   // On two threads the factor in files is still factored and solved on the
   // calling thread.
-  if (test_max_threads() >= 2) {
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 2), 0);
-    double two = 0;
-    ASSERT_EQ(solve(1, two), 0) << errors;
-    ASSERT_EQ(VNTgetstat(env, lp), 1);
-    EXPECT_NEAR(two, inmem, 1e-6 * std::max(1.0, std::fabs(inmem)));
-    EXPECT_TRUE(workdir_empty());
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
-  }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 2), 0);
+  double two = 0;
+  ASSERT_EQ(solve(1, two), 0) << errors;
+  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_NEAR(two, inmem, 1e-6 * std::max(1.0, std::fabs(inmem)));
+  EXPECT_TRUE(workdir_empty());
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   struct fault_case {
     int what;  // -1 an unusable working directory
     int status;

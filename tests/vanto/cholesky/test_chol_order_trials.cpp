@@ -11,7 +11,6 @@
 #include "chol_testutil.h"
 #include "cholesky/chol_order.h"
 #include "regex_testutil.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -60,7 +59,6 @@ class CholOrderTrials : public BarEnv {
               0);
     return best;
   }
-  static int cores() { return test_max_threads(); }
 };
 
 const char *const kAmdLine = "Using Approximate Minimum Degree ordering\n";
@@ -107,7 +105,6 @@ TEST_F(CholOrderTrials, RatioBelowAThousandRunsOneTrialOrOneBatch) {
   EXPECT_EQ(one.stats.batches, 1);
   EXPECT_EQ(one.stats.besttrial, 1);
   EXPECT_NE(one.log.find(kNdLine), std::string::npos) << one.log;
-  if (cores() < 2) GTEST_SKIP() << "one core: no second trial thread";
   choice two;
   ASSERT_EQ(on_team(2, [&](vntenv *e) { two = choose(e, q, 0, 2); }), 0);
   ASSERT_EQ(two.status, 0);
@@ -140,7 +137,6 @@ TEST_F(CholOrderTrials, TwoTrialThreadsChooseAsOneWouldOnTheSameTrials) {
   }
   EXPECT_EQ(serial.stats.cost, best);
   EXPECT_EQ(serial.stats.besttrial, bt);
-  if (cores() < 2) GTEST_SKIP() << "one core: no second trial thread";
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 2), 0);
   choice two[2];
   for (choice &c : two) ASSERT_EQ(on_team(2, [&](vntenv *e) { c = choose(e, q, 0, 2); }), 0);

@@ -12,7 +12,6 @@
 #include "mip/mip_branch.h"
 #include "mip/mip_node.h"
 #include "mip/mip_searchctx.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -318,7 +317,6 @@ int stop_cb(VNTCENVptr e, void *cbdata, int wherefrom, void *) {
 }
 
 TEST_F(FracFixture, ProgressCallbackStopsAndLinesFollowTheClock) {
-  if (test_max_threads() < 2) GTEST_SKIP() << "an opportunistic search needs two threads";
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 2), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, -1), 0);
   cutprogress p;

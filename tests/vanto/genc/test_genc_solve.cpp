@@ -17,7 +17,6 @@
 #include "prob_rows.h"
 #include "prob_test_env.h"
 #include "pwlcost_gen.h"
-#include "thread_testutil.h"
 #include "vanto/vanto.h"
 #include "test_data_dir.h"
 
@@ -459,7 +458,7 @@ TEST_F(GencSolve, PiecewiseLinearCostsAgreeWithTheirFormWrittenByHand) {
       add_row(hand, hx, ones, 'G', demand);
       if (integral) add_row(hand, hy, ones, 'L', budget);
       for (const int preind : {0, 1})
-        for (const int threads : {1, test_threads(4)}) {
+        for (const int threads : {1, 4}) {
           SCOPED_TRACE(testing::Message() << (integral ? "integral" : "continuous") << " seed " << seed
                                           << " presolve " << preind << " threads " << threads);
           ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
@@ -530,7 +529,7 @@ TEST_F(GencSolve, ManyPiecewiseLinearCostsOnSeveralThreads) {
   int sh = 0;
   const double zh = mip_objective(hand, &sh);
   ASSERT_EQ(sh, VNTMIP_OPTIMAL);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, test_threads(4)), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 4), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
   int nodes0 = -1;
   std::vector<double> x0;
@@ -950,7 +949,7 @@ TEST_F(GencSolve, ResultantsBoundedThroughTheirConstraints) {
   };
   for (const gcase &c : cases)
     for (int pre : {0, 1})
-      for (const config &k : {config{1, 1}, config{test_threads(4), 1}, config{test_threads(4), -1}}) {
+      for (const config &k : {config{1, 1}, config{4, 1}, config{4, -1}}) {
         SCOPED_TRACE(std::string(c.name) + " presolve " + std::to_string(pre) + " threads " +
                      std::to_string(k.threads) + " mode " + std::to_string(k.mode));
         VNTsetintparam(env, VNT_PARAM_PREIND, pre);

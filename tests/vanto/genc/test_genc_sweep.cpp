@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "prob_test_env.h"
-#include "thread_testutil.h"
 #include "vanto/vanto.h"
 
 namespace genc_sweep {
@@ -429,7 +428,7 @@ TEST_F(GencSweep, RandomModelsMatchEnumeration) {
     const answer want = enumerate(m);
     ++counts[int(want.v)];
     for (int pre : {0, 1})
-      for (int threads : {1, test_threads(4)}) {
+      for (int threads : {1, 4}) {
         const int mode = t % 2 ? -1 : 1;
         SCOPED_TRACE("model " + std::to_string(t) + " (" + describe(m) + ") presolve " + std::to_string(pre) +
                      " threads " + std::to_string(threads) + " mode " + std::to_string(mode));

@@ -18,7 +18,6 @@
 #include "prob_rows.h"
 #include "prob_test_env.h"
 #include "vanto/vanto.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -353,7 +352,7 @@ class IndModels : public ProbMipEnv, public ::testing::WithParamInterface<indcas
   // against the model, and the objective recomputed from that point.
   double solve(VNTLPptr lp, const model &m, const setting &s, const char *what) {
     VNTsetintparam(env, VNT_PARAM_PREIND, s.presolve);
-    VNTsetintparam(env, VNT_PARAM_THREADS, test_threads(s.threads));
+    VNTsetintparam(env, VNT_PARAM_THREADS, s.threads);
     SCOPED_TRACE(std::string(what) + " presolve " + std::to_string(s.presolve) + " threads " +
                  std::to_string(s.threads));
     EXPECT_EQ(VNTmipopt(env, lp), 0);

@@ -20,7 +20,6 @@
 #include "prob_rows.h"
 #include "prob_test_env.h"
 #include "vanto/vanto.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -220,7 +219,7 @@ TEST_F(IndSearch, IndicatorFormMatchesBigMTwin) {
       const model m = k.make(seed);
       const double twin = solve(m, true, 1, 1).obj;
       for (int preind : {1, 0})
-        for (int threads : {1, test_threads(4)}) {
+        for (int threads : {1, 4}) {
           SCOPED_TRACE(std::string(k.name) + " seed " + std::to_string(seed) + " preind " +
                        std::to_string(preind) + " threads " + std::to_string(threads));
           const result a = solve(m, false, preind, threads);
@@ -344,7 +343,7 @@ TEST_F(IndSearch, PresolveOffRelaxationHoldsBigMRows) {
   ASSERT_LT(relax + 1e-6, best);
   VNTLONG nodelim = 0;
   ASSERT_EQ(VNTgetlongparam(env, VNT_PARAM_NODELIM, &nodelim), 0);
-  for (int threads : {1, test_threads(4)}) {
+  for (int threads : {1, 4}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
     // The root alone: its bound is the relaxation of the rows (cuts off, so
     // nothing else raises it), and stays below the optimum.

@@ -17,7 +17,6 @@
 #include "mip/mip_testutil.h"
 #include "tsp_gen.h"
 #include "vanto/vanto.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -270,7 +269,7 @@ TEST_F(MipextLazy, BlocksJoinedOnlyByLazyRowsAreSearchedTogether) {
   const double best = BlockModel::optimum();
   for (bool callback : {false, true})
     for (int preind : {1, 0})
-      for (int threads : {1, test_threads(4)}) {
+      for (int threads : {1, 4}) {
         SCOPED_TRACE(testing::Message() << (callback ? "callback" : "up front") << ", PREIND " << preind
                                         << ", THREADS " << threads);
         int st = 0;

@@ -30,7 +30,6 @@
 #include "prob_test_env.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -202,7 +201,7 @@ TEST_P(LazyMiplib, HalfTheRowsAsLazyConstraintsOrUserCuts) {
   if (IsSkipped()) return;
   for (OddRows given : {OddRows::Lazy, OddRows::LazyAndCallback, OddRows::UserCuts})
     for (int preind : {1, 0})
-      for (int threads : {1, test_threads(4)}) {
+      for (int threads : {1, 4}) {
         const bool lazy = given != OddRows::UserCuts;
         SCOPED_TRACE(testing::Message() << (lazy ? "lazy constraints" : "user cuts")
                                         << (given == OddRows::LazyAndCallback ? " and the callback" : "")
@@ -310,7 +309,7 @@ std::vector<RoadCase> road_cases() {
   for (Given g : {Given::Lazy, Given::LazyAndUserCuts, Given::LazyCallback, Given::LazyAndCutCallback})
     for (int preind : {1, 0})
       for (int redlp : {0, 1})
-        for (int threads : {1, test_threads(4)}) cases.push_back({g, preind, redlp, threads});
+        for (int threads : {1, 4}) cases.push_back({g, preind, redlp, threads});
   return cases;
 }
 
@@ -405,7 +404,7 @@ TEST_P(LazyCallbackRoadsMiplib, RowsFromTheCallbackInTheUsersColumnsKeepTheOptim
   std::vector<RoadCase> cases;
   for (Given g : {Given::LazyCallback, Given::LazyAndLazyCallback})
     for (int preind : {1, 0})
-      for (int threads : {1, test_threads(4)}) cases.push_back({g, preind, 0, threads});
+      for (int threads : {1, 4}) cases.push_back({g, preind, 0, threads});
   roads(cases);
 }
 
@@ -606,7 +605,7 @@ TEST_P(CutCallbackMiplib, LocalCoversOfTheNodesKeepTheOptimum) {
   const std::string workdir = testing::TempDir();
   long long nodes_first = 0, covers_first = 0;
   for (int nodefiles : {0, 1})
-    for (int threads : test_thread_counts({1, 4}))
+    for (int threads : std::vector<int>{1, 4})
       for (int preind : {1, 0})
         for (int again : {0, 1}) {
           if (again && threads == 1) continue;

@@ -47,7 +47,6 @@
 #include "prob_rows.h"
 #include "prob_test_env.h"
 #include "test_data_dir.h"
-#include "thread_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -121,7 +120,7 @@ struct Setting {
 
 // The rotation of settings (four threads where the process may run four).
 std::vector<Setting> settings() {
-  const int t = test_threads(4);
+  const int t = 4;
   return {{0, 3, 1, 1}, {1, 3, t, 1},  {1, 1, 1, 1}, {1, 2, t, -1}, {0, 3, t, -1}, {1, 3, 1, 1},
           {1, 1, t, -1}, {1, 2, 1, 1}, {1, 1, t, 1}, {1, 2, t, 1},  {0, 3, t, 1},  {1, 3, t, -1}};
 }
@@ -653,7 +652,7 @@ TEST_F(SmallIndicatorSweep, RandomModelsMatchEnumerationAndTheirBigMForm) {
     std::isnan(want) ? ++infeasible : ++optimal;
     for (int bigm : {0, 1})
       for (int preind : {1, 0})
-        for (int threads : test_thread_counts({1, 4})) {
+        for (int threads : std::vector<int>{1, 4}) {
           SCOPED_TRACE(testing::Message() << "trial " << trial << (bigm ? ", big-M form" : ", indicators")
                                           << ", PREIND " << preind << ", THREADS " << threads);
           VNTLPptr lp = nullptr;

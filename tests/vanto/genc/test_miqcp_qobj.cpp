@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "mip/mip_testutil.h"
-#include "thread_testutil.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
@@ -319,7 +318,7 @@ class MiqcpQobj : public MipEnv {
   void check_settings(const Model &m) {
     const double want = enumerate(m);
     ASSERT_LT(want, 1e30) << m.name;
-    for (int threads : test_thread_counts({1, 3}))
+    for (int threads : std::vector<int>{1, 3})
       for (int pre : {0, 1})
         for (int reduce : {0, 1, 2, 3}) {
           SCOPED_TRACE(m.name + " THREADS " + std::to_string(threads) + " PREIND " + std::to_string(pre) +
@@ -563,7 +562,7 @@ TEST_F(MiqcpQobj, FeasibleStartOfConeFormIsTakenAsItStands) {
   const double zstart = objective(m, start);
   ASSERT_GT(zstart, want + 1e-3);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 1), 0);
-  for (int threads : test_thread_counts({1, 3}))
+  for (int threads : std::vector<int>{1, 3})
     for (int pre : {1, 0})
       for (int sollim : {1, 0}) {
         SCOPED_TRACE(testing::Message() << "threads " << threads << " presolve " << pre << " sollim " << sollim);
@@ -621,7 +620,7 @@ TEST_F(MiqcpQobj, StartKeptForRepairReachesTheConeFormSearch) {
     const double want = enumerate(m);
     ASSERT_LT(want, 1e30);
     const std::vector<double> start{2, 1, 1, 0, 6};
-    for (int threads : test_thread_counts({1, 3}))
+    for (int threads : std::vector<int>{1, 3})
       for (int pre : {1, 0}) {
         SCOPED_TRACE(testing::Message() << m.name << " threads " << threads << " presolve " << pre);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);

@@ -142,15 +142,6 @@ class HeurData : public ::testing::TestWithParam<const char *> {
   // The search with the given threads reaches the optimum on record, and
   // every heuristic incumbent and the final point check out.
   void solve_and_check(int threads);
-  // THREADS accepts at most the cores of the machine.
-  static int most_threads() {
-    int st = 0;
-    VNTENVptr probe = VNTopenVANTO(&st);
-    VNTINT def = 0, lo = 0, hi = 1;
-    if (probe) VNTinfointparam(probe, VNT_PARAM_THREADS, &def, &lo, &hi);
-    VNTcloseVANTO(&probe);
-    return int(std::max<VNTINT>(hi, 1));
-  }
   // Independent check of a point against the model read from the file.
   void check_point(const std::vector<double> &x) { heur_check_point_on_model(env, model, file, x); }
   std::string dir, file;
@@ -175,7 +166,7 @@ TEST_P(HeurMiplib, ReachesTheOptimumAndHeuristicIncumbentsCheckOut) {
 }
 
 void HeurData::solve_and_check(int threads) {
-  ASSERT_NO_FATAL_FAILURE(open(std::min(threads, most_threads())));
+  ASSERT_NO_FATAL_FAILURE(open(threads));
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
   ASSERT_NO_FATAL_FAILURE(expect_mip_optimum(env, lp, opt));
   for (const seen &p : g_seen) {
@@ -199,7 +190,7 @@ std::string untimed(const std::string &log) {
 }
 
 TEST_P(HeurMiplib, RepeatsItsLogPerThreadCount) {
-  for (int threads : {1, std::min(4, most_threads())}) {
+  for (int threads : {1, 4}) {
     SCOPED_TRACE(threads);
     std::string logs[2];
     double z[2] = {0, 0};

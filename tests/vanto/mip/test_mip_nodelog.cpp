@@ -30,7 +30,6 @@
 #include "problem/prob_records.h"
 #include "regex_testutil.h"
 #include "test_data_dir.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -464,7 +463,7 @@ TEST_F(MipNodeLogMiplib, TimingSummaryFollowsTheCutSummary) {
     int display, threads, mode;
     bool restarts;
   };
-  const int four = test_threads(4);
+  const int four = 4;
   for (const run &r : {run{"p0201", 1, 1, 0, false}, run{"p0201", 2, 1, 0, false}, run{"p0201", 2, four, 1, false},
                        run{"p0201", 2, four, -1, false}, run{"mod010", 2, 1, 0, true},
                        run{"mod010", 2, four, 1, true}}) {

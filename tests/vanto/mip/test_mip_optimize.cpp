@@ -20,7 +20,6 @@
 #include "mip_testmodels.h"
 #include "mip_testutil.h"
 #include "test_data_dir.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -241,7 +240,7 @@ TEST_F(MipOpt, ColumnsImpliedIntegralByAnEqualityAreNotBranched) {
     const double best = brute_force(m);
     if (best >= 1e75) continue;
     for (const int pre : {0, 1})
-      for (const int threads : test_thread_counts({1, 3})) {
+      for (const int threads : std::vector<int>{1, 3}) {
         SCOPED_TRACE(testing::Message() << "rep " << rep << " presolve " << pre << " threads " << threads);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
@@ -307,7 +306,7 @@ TEST_F(MipOpt, PriorityOrderChoosesTheBranchingColumn) {
     }
     const double best = brute_force(m);
     for (const Case &c : cases)
-      for (const int threads : test_thread_counts({1, 3})) {
+      for (const int threads : std::vector<int>{1, 3}) {
         SCOPED_TRACE(testing::Message() << "rep " << rep << " " << c.what << " threads " << threads);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPORDTYPE, c.ordtype), 0);
@@ -543,7 +542,7 @@ TEST_F(MipOpt, AllocationFailuresThenAFreshSolve) {
   const Milp m = knapsack(g);
   const struct {
     int threads, mode;
-  } runs[] = {{1, 0}, {test_threads(2), 1}, {test_threads(4), 1}, {test_threads(2), -1}};
+  } runs[] = {{1, 0}, {2, 1}, {4, 1}, {2, -1}};
   for (const auto &run : runs) {
     SCOPED_TRACE(testing::Message() << "threads " << run.threads << ", parallel mode " << run.mode);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, run.threads), 0);
@@ -666,7 +665,7 @@ TEST_F(MipOpt, IntegralObjectiveStepPrunesNodesBelowTheNextValue) {
     models.push_back(m);
     optima.push_back(brute_force(m));
   }
-  for (const int threads : test_thread_counts({1, 4})) {
+  for (const int threads : std::vector<int>{1, 4}) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
     for (const int preind : {0, 1}) {
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);

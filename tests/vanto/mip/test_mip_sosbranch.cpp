@@ -19,7 +19,6 @@
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "mip_testutil.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -208,7 +207,7 @@ TEST_F(MipSosSolve, UnboundedRelaxation) {
   } models[] = {{"bounded by the set", true, true}, {"unbounded", false, false}};
   for (const model &m : models)
     for (int pre : {0, 1})
-      for (int threads : {1, test_threads(4)}) {
+      for (int threads : {1, 4}) {
         SCOPED_TRACE(testing::Message() << m.name << " presolve " << pre << " threads " << threads);
         if (lp) VNTfreeprob(env, &lp);
         const std::vector<std::vector<double>> rows = m.row ? std::vector<std::vector<double>>{{-1, 1}}
@@ -417,7 +416,7 @@ TEST_F(MipSosSolve, ChoiceSetsUnderPseudoCostsAndStrongBranching) {
       }
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, varsel), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, test_threads(threads)), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
       ASSERT_EQ(VNTmipopt(env, lp), 0);
       EXPECT_EQ(VNTgetstat(env, lp), 101);
       double z = 0;

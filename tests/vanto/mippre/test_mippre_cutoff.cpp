@@ -18,7 +18,6 @@
 #include "optimal_tsv.h"
 #include "prob_test_env.h"
 #include "test_data_dir.h"
-#include "thread_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -51,7 +50,7 @@ TEST_P(MipPresolveCutoffMiplib, CutoffAtTheOptimumKeepsThePoint) {
   // below it (nothing beats that one).
   for (const double rel : {0.0, -1e-13, 1e-13, -1e-7})
     for (const int preind : {1, 0})
-      for (const int threads : {1, test_threads(3)}) {
+      for (const int threads : {1, 3}) {
         const double cut = zstar + sense * rel * (1 + std::fabs(zstar));
         SCOPED_TRACE(testing::Message() << name << " cutoff " << rel << " presolve " << preind << " threads "
                                         << threads);

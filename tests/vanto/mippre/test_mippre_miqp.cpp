@@ -29,7 +29,6 @@
 #include "prob_test_env.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -134,7 +133,7 @@ TEST_F(MipPresolveMiqp, BinaryModelsMatchTheirLinearisation) {
     double zlin = NAN;
     ASSERT_EQ(VNTgetobjval(env, lin, &zlin), 0);
     for (const int preind : {1, 0})
-      for (const int threads : {1, test_threads(4)}) {
+      for (const int threads : {1, 4}) {
         const double z = solve_and_check(m, preind, threads);
         EXPECT_NEAR(z, zlin, 1e-6 * (1 + std::fabs(zlin))) << "presolve " << preind << " threads " << threads;
       }
@@ -357,7 +356,7 @@ TEST_F(MipPresolveMiqp, MiqcpWithoutLinearTermsBecomesCones) {
   EXPECT_TRUE(feasible(x));
   EXPECT_NEAR(objective(x), want, 1e-5 * (1 + std::fabs(want)));
   for (const int preind : {1, 0})
-    for (const int threads : {1, test_threads(4)}) {
+    for (const int threads : {1, 4}) {
       SCOPED_TRACE(testing::Message() << "presolve " << preind << " threads " << threads);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
@@ -445,7 +444,7 @@ TEST_P(MipPresolveMiqpMiplib, QuadraticModelAgreesWithAndWithoutPresolve) {
   }
   double first = NAN;
   for (const int preind : {1, 0})
-    for (const int threads : {1, test_threads(4)}) {
+    for (const int threads : {1, 4}) {
       SCOPED_TRACE(testing::Message() << c.name << " presolve " << preind << " threads " << threads);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);

@@ -172,9 +172,7 @@ TEST_F(QpFactor, SameVerdictOnOneAndTwoThreads) {
   ASSERT_EQ(thr_run_team(env, &job, factor_on_team, 2, 1, 0), 0);
   ASSERT_EQ(job.status, 0);
   const qfactor *two = lp->qp->qfac;
-  if (thr_available(env) >= 2) {
-    EXPECT_EQ(two->factor->nthreads, 2);
-  }
+  EXPECT_EQ(two->factor->nthreads, 2);
   EXPECT_NEAR(two->factor->minpivot, minpiv, 1e-12 * std::fabs(minpiv));
   EXPECT_EQ(two->factor->nnegpiv, nneg);
   EXPECT_EQ(two->nnz, nnz);

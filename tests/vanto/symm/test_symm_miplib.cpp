@@ -15,7 +15,6 @@
 #include "prob_test_env.h"
 #include "symm/symm_detect.h"
 #include "test_data_dir.h"
-#include "thread_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -41,7 +40,7 @@ TEST_P(SymmMiplib, EverySymmetrySettingReachesTheOptimum) {
   for (auto [symmetry, threads] : {std::pair{0, 1}, std::pair{-1, 1}, std::pair{1, 1}, std::pair{2, 1},
                                    std::pair{4, 1}, std::pair{5, 1}, std::pair{-1, 4}, std::pair{-1, 4},
                                    std::pair{5, 4}}) {
-    threads = test_threads(threads);
+    threads = threads;
     SCOPED_TRACE(testing::Message() << "SYMMETRY " << symmetry << ", threads " << threads);
     int st = 0;
     if (lp) VNTfreeprob(env, &lp);

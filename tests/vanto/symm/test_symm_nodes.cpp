@@ -25,7 +25,6 @@
 #include "optimal_tsv.h"
 #include "prob_test_env.h"
 #include "test_data_dir.h"
-#include "thread_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -51,7 +50,7 @@ TEST_F(SymmNodes, SymmNodesMiplibStein27) {
     bool compared;  // fewer nodes than the first run
   };
   std::vector<run> runs = {{0, 1, 1, false}, {-1, 1, 1, true}, {3, 1, 1, true}, {3, 0, 1, true}};
-  if (test_threads(4) > 1) runs.push_back({3, 1, test_threads(4), false});
+  if (4 > 1) runs.push_back({3, 1, 4, false});
   long long nodes0 = 0;
   for (const run &r : runs) {
     SCOPED_TRACE(testing::Message() << "SYMMETRY " << r.symmetry << ", PREIND " << r.preind << ", threads "
@@ -130,7 +129,7 @@ TEST_F(SymmNodes, OrbitFixingOnIdenticalBins) {
   const int total = std::accumulate(m.w.begin(), m.w.end(), 0);
   ASSERT_GT(opt, (total + m.cap - 1) / m.cap);
   constexpr long long kNodeLimit = 2000;
-  for (int threads : test_thread_counts({1, 4})) {
+  for (int threads : std::vector<int>{1, 4}) {
     for (int preind : {1, 0}) {
       long long nodes[2] = {0, 0};
       // The search without symmetry only where the trees are compared.
@@ -172,7 +171,7 @@ TEST_F(SymmNodes, BranchingFixesImagesOnIdenticalBins) {
     int symmetry, preind, threads;
   };
   std::vector<run> runs = {{0, 1, 1}};
-  for (int threads : test_thread_counts({1, test_threads(4)}))
+  for (int threads : std::vector<int>{1, 4})
     for (int symmetry : {3, 2})
       for (int preind : {1, 0}) runs.push_back({symmetry, preind, threads});
   long long nodes0 = 0;

@@ -21,7 +21,7 @@ enum thr_use { THR_USE_AVAILABLE = 0, THR_USE_GENERAL = 1, THR_USE_BARRIER = 2, 
 
 // Everything the thread-count rule depends on.
 struct thr_count_inputs {
-  int64_t ncpus;       // online processors
+  int64_t ncpus;       // processors of the affinity mask
   int in_run;          // 1 inside a parallel run
   uint64_t spare;      // idle members of the team (inside a run)
   int64_t threads;     // general thread count parameter
@@ -38,6 +38,9 @@ thr_count_inputs thr_count_inputs_of(const vntenv *env);
 int thr_count_for(const vntenv *env, int use, int *mode);
 int thr_count_barrier(const vntenv *env);
 int thr_deterministic(const vntenv *env);
+// Logs "n threads run on m processors." (or "1 processor.") when a run of n threads has more
+// threads than the processors of the process's affinity mask.
+void thr_note_threads(vntenv *env, int n);
 
 // Host record (set with VNTEsetJNI): called around code that runs on a
 // thread other than the one that started it.

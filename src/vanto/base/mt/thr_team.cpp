@@ -12,6 +12,7 @@
 #include "base/env_limits.h"
 #include "base/err.h"
 #include "base/mem.h"
+#include "base/msg.h"
 #include "base/param.h"
 #include "base/mt/thr.h"
 
@@ -37,7 +38,13 @@ int thr_count_cpus(vntenv *env) {
 int thr_available(const vntenv *env) { return (env && env->ncpus > 1) ? env->ncpus : 1; }
 
 int thr_count_rule(const thr_count_inputs *in, int use, int *mode) {
-  int64_t avail = std::max<int64_t>(in->ncpus, 1);
+  // The processors of the affinity mask choose the automatic counts only.
+  // A count the parameters ask for runs as asked, also beyond them, so a
+  // run with n threads takes the same path on every machine. Inside a
+  // parallel run the team's idle members plus the caller bound every count.
+  const int64_t cpus = std::max<int64_t>(in->ncpus, 1);
+  const int64_t asked = std::max({in->threads, in->barthreads, in->mipthreads, int64_t(0)});
+  int64_t avail = std::max(cpus, asked);
   if (in->in_run) avail = int64_t(std::min<uint64_t>(uint64_t(avail), in->spare + 1));
   int64_t g;
   switch (use) {
@@ -49,12 +56,17 @@ int thr_count_rule(const thr_count_inputs *in, int use, int *mode) {
   }
   if (g == 0) {
     g = in->threads;
-    if (g == 0) g = (use == THR_USE_MIP && in->callbacks) ? 1 : std::min<int64_t>(avail, 32);
+    if (g == 0) g = (use == THR_USE_MIP && in->callbacks) ? 1 : std::min<int64_t>(cpus, 32);
   }
   // A count below 1 cannot come from the parameter table; it is read as 1.
   const int r = int(std::max<int64_t>(1, std::min(avail, g)));
   if (mode) *mode = r == 1 ? -1 : (in->parallelmode == 0 ? 1 : int(in->parallelmode));
   return r;
+}
+
+void thr_note_threads(vntenv *env, int n) {
+  const int cpus = thr_available(env);
+  if (n > cpus) msg_print(env->resch, "%d threads run on %d processor%s.\n", n, cpus, cpus == 1 ? "" : "s");
 }
 
 namespace {

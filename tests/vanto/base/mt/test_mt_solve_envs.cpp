@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "optimal_tsv.h"
-#include "thread_testutil.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 
@@ -61,7 +60,7 @@ outcome solve(VNTENVptr env, const job &j) {
   // The threaded optimizers run on two threads in deterministic mode (the
   // concurrent one with its default method table).
   const bool threaded = j.how == method::barrier || j.how == method::concurrent || j.how == method::mip;
-  if (!st) st = VNTsetintparam(env, VNT_PARAM_THREADS, threaded ? test_threads(2) : 0);
+  if (!st) st = VNTsetintparam(env, VNT_PARAM_THREADS, threaded ? 2 : 0);
   if (!st) st = VNTsetintparam(env, VNT_PARAM_PARALLELMODE, threaded ? 1 : 0);
   if (!st) st = VNTsetintparam(env, VNT_PARAM_LPMETHOD, j.how == method::concurrent ? 6 : 0);
   if (!st) {

@@ -50,7 +50,11 @@ TEST(ThrCount, RuleTable) {
       {"4 processors", {4, 0, 0, 0, 0, 0, 0, 0}, THR_USE_GENERAL, 4, 1},
       {"available", {48, 0, 0, 0, 0, 0, 0, 0}, THR_USE_AVAILABLE, 48, 1},
       {"0 processors read as 1", {0, 0, 0, 0, 0, 0, 0, 0}, THR_USE_GENERAL, 1, -1},
-      {"threads above processors", {4, 0, 0, 64, 0, 0, 0, 0}, THR_USE_GENERAL, 4, 1},
+      {"threads above processors run as asked", {4, 0, 0, 64, 0, 0, 0, 0}, THR_USE_GENERAL, 64, 1},
+      {"one processor, threads 4", {1, 0, 0, 4, 0, 0, 0, 0}, THR_USE_MIP, 4, 1},
+      {"available covers the threads asked", {2, 0, 0, 8, 0, 0, 0, 0}, THR_USE_AVAILABLE, 8, 1},
+      {"a barrier count beyond processors", {2, 0, 0, 0, 8, 0, 0, 0}, THR_USE_BARRIER, 8, 1},
+      {"automatic count still follows processors", {2, 0, 0, 0, 8, 0, 0, 0}, THR_USE_MIP, 2, 1},
       {"threads 3", {8, 0, 0, 3, 0, 0, 0, 0}, THR_USE_GENERAL, 3, 1},
       {"threads used for barrier when 0", {8, 0, 0, 3, 0, 0, 0, 0}, THR_USE_BARRIER, 3, 1},
       {"own barrier count", {8, 0, 0, 3, 5, 0, 0, 0}, THR_USE_BARRIER, 5, 1},
@@ -80,6 +84,11 @@ TEST_F(EnvFixture, MaxThreadsAndDeterminismOfAnEnvironment) {
   env->ncpus = 1;
   EXPECT_EQ(1, VNTEgetmaxthreads(env));
   EXPECT_EQ(0, thr_deterministic(env));
+  // Four threads asked for on one processor run as four, deterministically.
+  ASSERT_EQ(0, VNTsetintparam(env, VNT_PARAM_THREADS, 4));
+  EXPECT_EQ(4, VNTEgetmaxthreads(env));
+  EXPECT_EQ(1, thr_deterministic(env));
+  ASSERT_EQ(0, VNTsetintparam(env, VNT_PARAM_THREADS, 0));
   EXPECT_EQ(0, thr_deterministic(nullptr));
   EXPECT_EQ(0, VNTEgetmaxthreads(nullptr));
   // outside a run a team looks like one running member, deterministic

@@ -20,7 +20,6 @@
 #include "mip/mip_testutil.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
-#include "thread_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -154,7 +153,7 @@ TEST_P(McfMiplib, DetectedInstancesKeepTheirOptimum) {
   const std::string dir = vanto_data_dir();
   const std::string f = dir + "/" + r.file;
   if (dir.empty() || !r.known() || !std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
-  for (int threads : test_thread_counts({1, 4})) {
+  for (int threads : std::vector<int>{1, 4}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
     ASSERT_NO_FATAL_FAILURE(load(f, threads));
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);

@@ -24,7 +24,6 @@
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -402,7 +401,6 @@ TEST_P(CutCountsMiplib, CountsStayNonNegativeAcrossARestart) {
     double ticks;
   };
   for (const run r : {run{4, 1100}, run{2, 3000}, run{1, 3000}}) {
-    if (r.threads > test_max_threads()) continue;
     SCOPED_TRACE("threads " + std::to_string(r.threads));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, r.threads), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);

@@ -34,7 +34,6 @@
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -49,8 +48,6 @@ std::string untimed(const std::string &log) {
     if (line.find("Elapsed") == std::string::npos) out += secs.replace(line, "T") + "\n";
   return out;
 }
-
-int max_threads() { return test_max_threads(); }
 
 TEST(HeurBeforeLpRing, TakesTheSmallestKindFirstAndDropsNone) {
   beforelpring q;
@@ -557,13 +554,13 @@ TEST_F(HeurBeforeLp, TasksRepeatResultAndLog) {
   for (int k = 0; k < 2; ++k) {
     ASSERT_NO_FATAL_FAILURE(cover(n, m));
     log.clear();
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(3, max_threads())), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 3), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 20), 0);
     const int64_t started = heur_beforelp_tasks_started();
     ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_EQ(heur_beforelp_tasks_started() - started, std::min(2, max_threads() - 1));
+    EXPECT_EQ(heur_beforelp_tasks_started() - started, 2);
     ASSERT_EQ(VNTgetobjval(env, lp, &z[k]), 0);
     logs[k] = log;
   }
@@ -621,14 +618,14 @@ TEST_F(HeurBeforeLp, IndicatorModelKeepsItsOptimumWithTasks) {
       const int beg = 0;
       ASSERT_EQ(VNTaddrows(env, lp, 0, 1, F, &demand[j], &g, &beg, ind.data(), val.data(), nullptr, nullptr), 0);
     }
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(3, max_threads())), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 3), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(aux)), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, aux), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
     const int64_t started = heur_beforelp_tasks_started();
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     if (aux > 0) {
-      EXPECT_EQ(heur_beforelp_tasks_started() - started, std::min(aux, max_threads() - 1));
+      EXPECT_EQ(heur_beforelp_tasks_started() - started, aux);
     }
     EXPECT_EQ(VNTgetstat(env, lp), 101);
     ASSERT_EQ(VNTgetobjval(env, lp, &z[a]), 0);
@@ -663,8 +660,8 @@ TEST_F(HeurBeforeLp, Hidden2138KeepsTheTasksOff) {
   for (int h : {-1, 2}) {
     SCOPED_TRACE(h);
     ASSERT_NO_FATAL_FAILURE(cover(60, 40));
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(3, max_threads())), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 3), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
     ASSERT_EQ(VNTsetintparam(env, 2138, h), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
     const int64_t runs = heur_beforelp_inline_runs(), started = heur_beforelp_tasks_started();
@@ -703,9 +700,9 @@ class HeurBeforeLpData : public ::testing::TestWithParam<const char *> {
       ASSERT_EQ(VNTaddfuncdest(env, r, log, collect), 0);
     }
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(threads, max_threads())), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(aux)), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, aux), 0);
     lp = VNTcreateprob(env, &st, "m");
     ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
     model = VNTcreateprob(env, &st, "check");
@@ -774,7 +771,6 @@ using BeforeLpKinds = HeurBeforeLpData;
 
 TEST_P(BeforeLpKinds, RoundingKindsRunInTheTask) {
   ASSERT_NO_FATAL_FAILURE(open(2, 0, nullptr));
-  if (test_max_threads() < 2) GTEST_SKIP() << "one processor: no task beside the root LP";
   const int64_t started = heur_beforelp_tasks_started();
   const int64_t low = heur_beforelp_kind_runs(HEUR_BLP_ROUND_LOW), up = heur_beforelp_kind_runs(HEUR_BLP_ROUND_UP);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
@@ -803,7 +799,7 @@ TEST_P(BeforeLpRepeat, RepeatsResultAndLogWithTwoToFourTasks) {
       const int64_t started = heur_beforelp_tasks_started();
       ASSERT_EQ(VNTmipopt(env, lp), 0);
       // As many tasks as asked for, where the machine has the threads.
-      EXPECT_EQ(heur_beforelp_tasks_started() - started, std::min(aux, max_threads() - 1));
+      EXPECT_EQ(heur_beforelp_tasks_started() - started, aux);
       if (getenv("BLP_SHOW")) std::printf("%s\n", logs[k].c_str());
       ASSERT_EQ(VNTgetobjval(env, lp, &z[k]), 0);
       nodes[k] = VNTgetnodecnt(env, lp);

@@ -10,13 +10,10 @@
 #include "base/env.h"
 #include "base/mt/thr.h"
 #include "indef/indef_numeric_testutil.h"
-#include "thread_testutil.h"
 
 namespace {
 
 using namespace indeftest;
-
-int cores() { return test_max_threads(); }
 
 class IndefParallel : public ::testing::Test {
  protected:
@@ -103,7 +100,6 @@ TEST_F(IndefParallel, OneAndTwoThreadsGiveTheSameFactorAndTicks) {
     if (zerocols) {
       EXPECT_GT(one.image.ints[one.image.ints.size() - 3], 0);  // columns were delayed
     }
-    if (cores() < 2) continue;  // no second thread on this machine
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 2), 0);
     outcome two[2];
     for (outcome &o : two) ASSERT_EQ(on_team(2, [&](vntenv *e) { o = factor(e, k, perm, 2); }), 0);
@@ -148,7 +144,6 @@ TEST_F(IndefParallel, FailingSupernodeFailsItsAncestorsOnly) {
   };
   std::vector<uint8_t> seq;
   run(env, 2, &seq);
-  if (cores() < 2) GTEST_SKIP() << "one core: no second thread";
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 2), 0);
   std::vector<uint8_t> par;
   ASSERT_EQ(on_team(2, [&](vntenv *e) { run(e, 2, &par); }), 0);

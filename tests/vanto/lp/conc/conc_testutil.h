@@ -13,13 +13,11 @@
 
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
-#include "thread_testutil.h"
 
 namespace conc_test {
 
-// Thread counts the tests use: 1 .. min(4, the processors the process may
-// run on); a count above them is refused by the thread parameter.
-inline int max_threads() { return test_threads(4); }
+// Thread counts the tests use: 1 .. 4, on any machine.
+inline int max_threads() { return 4; }
 
 struct conc_env {
   VNTENVptr env = nullptr;

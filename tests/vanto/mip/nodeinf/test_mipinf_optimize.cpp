@@ -21,7 +21,6 @@
 #include "mip_optimum.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
-#include "thread_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -209,7 +208,7 @@ TEST_P(MipInfMiplib, InfeasibilityCutSwitchesKeepTheOptimum) {
   struct run {
     int presolve, threads, nodesel;
   };
-  std::vector<run> runs = {{1, 1, -1}, {0, 1, -1}, {1, test_threads(4), -1}};
+  std::vector<run> runs = {{1, 1, -1}, {0, 1, -1}, {1, 4, -1}};
   int mir = 0;
   for (const Setting &s : kSwitches) {
     const bool proofs = s.param2 == VNT_PARAM_COVERS;

@@ -29,12 +29,11 @@
 #include "regex_testutil.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
-#include "thread_testutil.h"
 
 namespace {
 
 std::vector<int> worker_counts() {
-  return test_thread_counts({2, 4});
+  return std::vector<int>{2, 4};
 }
 
 // A multi-dimensional knapsack with general integers: max c x, A x <= b,
@@ -945,7 +944,7 @@ TEST_P(BcParallelSlotsMiplib, AnswerIsTheBestFindOfAnyWorker) {
   const mps_model model = mps_read(file);
   ASSERT_TRUE(model.error.empty()) << model.error;
   const double sense = model.maximize ? -1.0 : 1.0;
-  const int threads = test_threads(4);
+  const int threads = 4;
   for (int nodelim : {-1, 40}) {
     SCOPED_TRACE(std::string(GetParam()) + " threads " + std::to_string(threads) + " node limit " +
                  std::to_string(nodelim));

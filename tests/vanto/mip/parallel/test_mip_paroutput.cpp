@@ -28,7 +28,6 @@
 #include "log_mask.h"
 #include "packing_products.h"
 #include "test_data_dir.h"
-#include "thread_testutil.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
@@ -266,7 +265,7 @@ void expect_same_path(const output_case &c, int threads) {
 }
 
 TEST(DeterministicSearchOutput, GeneratedModelsTakeTheSamePath) {
-  const int threads = test_threads(4);
+  const int threads = 4;
   if (threads < 2) GTEST_SKIP() << "one available processor";
   std::mt19937 g(2026);
   const BinQp cut = max_cut(g, 40, 0.5);
@@ -285,7 +284,7 @@ TEST(DeterministicSearchOutput, GeneratedModelsTakeTheSamePath) {
 }
 
 TEST(DeterministicSearchOutput, DsbmipWithProductsTakesTheSamePath) {
-  const int threads = test_threads(4);
+  const int threads = 4;
   if (threads < 2) GTEST_SKIP() << "one available processor";
   const std::string file = vanto_data_dir() + "/miplib/dsbmip.mps";
   if (vanto_data_dir().empty() || !std::filesystem::exists(file)) GTEST_SKIP() << "missing " << file;

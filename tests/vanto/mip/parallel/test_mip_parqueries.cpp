@@ -33,7 +33,6 @@
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -409,7 +408,7 @@ TEST_P(ParQueriesMiplib, EveryThreadCountAndMode) {
   ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
   ASSERT_EQ(VNTgetnumcols(env, lp), int(m.colname.size()));
   for (int mode : {kDeterministic, kOpportunistic}) {
-    for (int threads : test_thread_counts({1, 2, 4, 8})) {
+    for (int threads : std::vector<int>{1, 2, 4, 8}) {
       limits l{threads, mode, c.nodelim, c.tilim, c.populatelim, c.dettilim, c.abortafter};
       l.early = c.abortafter >= 0;
       SCOPED_TRACE(std::string(mode == kDeterministic ? "deterministic" : "opportunistic") + ", threads " +
@@ -561,7 +560,7 @@ TEST(ParRootLimitsMiplib, EveryStopInTheRootIsALimit) {
     const model *on;
   };
   std::vector<sweep> sweeps;
-  for (int threads : test_thread_counts({1, 4}))
+  for (int threads : std::vector<int>{1, 4})
     for (int mode : {kDeterministic, kOpportunistic}) {
       sweeps.push_back({threads, mode, 1, 40, 1.5, true, &misc07});
       sweeps.push_back({threads, mode, 0.002, 0.3, 0.03, false, &misc07});
@@ -577,7 +576,7 @@ TEST(ParRootLimitsMiplib, EveryStopInTheRootIsALimit) {
   const restarting candidates[] = {{"misc07", 374, 1200, 6, 18, 1}, {"b-ball", 32, 200, -0.25, 1.25, 0.05}};
   std::vector<model> kept;
   kept.reserve(std::size(candidates));
-  if (test_threads(4) == 4) {
+  if (4 == 4) {
     bool found = false;
     for (const restarting &c : candidates) {
       const model &md = c.name == misc07.name ? misc07 : kept.emplace_back(read_model(c.name));
@@ -657,7 +656,7 @@ TEST(ParQueries, IncumbentNodeAndPopulateLimit) {
   const genmodel g = make_genmodel(40, 6, 7);
   VNTenvGuard e;
   for (int mode : {kDeterministic, kOpportunistic}) {
-    for (int threads : test_thread_counts({1, 2, 4})) {
+    for (int threads : std::vector<int>{1, 2, 4}) {
       SCOPED_TRACE("mode " + std::to_string(mode) + ", threads " + std::to_string(threads));
       for (const limits &l : {limits{threads, mode, 60, -1, -1}, limits{threads, mode, -1, -1, 6}}) {
         VNTLPptr lp = load(e.env, g);
@@ -712,6 +711,61 @@ TEST(ParQueries, DefaultThreadsFollowTheAffinityMask) {
   }
   sched_setaffinity(0, sizeof saved, &saved);
   EXPECT_NE(log.find("using up to 2 threads."), std::string::npos) << log;
+}
+
+// A thread count set on a larger machine runs as asked under a narrower
+// affinity mask: THREADS 8 and 4 are accepted with one and with two
+// processors, the log says that more threads run than processors, and a
+// deterministic search on four threads takes the same path (nodes,
+// iterations, incumbent, cuts, every informational call) whatever the mask.
+TEST(ParQueries, AskedThreadCountsRunAsAskedUnderANarrowMask) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  const genmodel g = make_genmodel(40, 6, 7);
+  const limits l{4, kDeterministic, 400};
+  struct run {
+    int cpus;  // 0: the mask the test was started with
+    answers a;
+    std::string log;
+  };
+  std::vector<run> runs;
+  for (int cpus : {1, 2, 0}) {
+    if (cpus > CPU_COUNT(&saved)) continue;
+    cpu_set_t mask = saved;
+    if (cpus > 0) {
+      CPU_ZERO(&mask);
+      for (int c = 0, k = 0; c < CPU_SETSIZE && k < cpus; ++c)
+        if (CPU_ISSET(c, &saved)) CPU_SET(c, &mask), ++k;
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof mask, &mask), 0);
+    run r{cpus, {}, {}};
+    {
+      VNTenvGuard e;
+      std::FILE *f = std::tmpfile();
+      VNTsetlogfile(e.env, f);
+      EXPECT_EQ(VNTsetintparam(e.env, VNT_PARAM_THREADS, 8), 0);
+      EXPECT_EQ(VNTsetintparam(e.env, VNT_PARAM_THREADS, 4), 0);
+      VNTLPptr lp = load(e.env, g);
+      r.a = solve(e.env, lp, l);
+      VNTfreeprob(e.env, &lp);
+      VNTsetlogfile(e.env, nullptr);
+      std::rewind(f);
+      for (int ch; (ch = std::fgetc(f)) != EOF;) r.log.push_back(char(ch));
+      std::fclose(f);
+    }
+    sched_setaffinity(0, sizeof saved, &saved);
+    SCOPED_TRACE("processors " + std::to_string(cpus) + ": " + describe(r.a));
+    EXPECT_EQ(r.a.rc, 0);
+    EXPECT_NE(r.log.find("using up to 4 threads."), std::string::npos) << r.log;
+    const int seen = cpus > 0 ? cpus : CPU_COUNT(&saved);
+    const std::string note = "4 threads run on " + std::to_string(seen) + (seen == 1 ? " processor." : " processors.");
+    EXPECT_EQ(r.log.find(note) != std::string::npos, seen < 4) << r.log;
+    runs.push_back(std::move(r));
+  }
+  ASSERT_GE(runs.size(), 2u);
+  for (size_t k = 1; k < runs.size(); ++k)
+    EXPECT_TRUE(runs[k].a.key() == runs[0].a.key())
+        << "processors " << runs[k].cpus << ": " << describe(runs[k].a) << "\none processor: " << describe(runs[0].a);
 }
 
 // The processor time of the whole process (every thread) in seconds.

@@ -19,7 +19,6 @@
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ namespace fs = std::filesystem;
 
 // Thread counts to compare: 1, 2 and 4, as far as the machine has cores.
 std::vector<int> thread_counts() {
-  return test_thread_counts({1, 2, 4});
+  return std::vector<int>{1, 2, 4};
 }
 
 bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {

@@ -18,7 +18,6 @@
 #include "problem/prob_lp.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -180,7 +179,7 @@ TEST(FixedStartMiplib, IncumbentBasisStartsTheFixedLp) {
   for (const model &mo : {model{"p0033", true}, model{"egout", true}, model{"gr4x6", true}, model{"vpm2", false}}) {
     const char *name = mo.name;
     for (const setting &c : settings)
-    for (const int threads : test_thread_counts({1, 4})) {
+    for (const int threads : std::vector<int>{1, 4}) {
       if (c.plain && !mo.plain) continue;
       SCOPED_TRACE(std::string(name) + " " + c.what + ", threads " + std::to_string(threads));
       int st = 0;
@@ -235,7 +234,7 @@ TEST(FixedStartMiplib, IncumbentBasisStartsTheFixedLp) {
       VNTcloseVANTO(&env);
     }
   }
-  EXPECT_GE(fewer, 2 * int(test_thread_counts({1, 4}).size()));
+  EXPECT_GE(fewer, 2 * int(std::vector<int>{1, 4}.size()));
 }
 
 }  // namespace

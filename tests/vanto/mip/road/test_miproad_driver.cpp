@@ -27,7 +27,6 @@
 #include "presolve/pre.h"
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
-#include "thread_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -1034,7 +1033,7 @@ TEST_F(RoadRestart, RestartCheckBetweenTheRootRounds) {
     }
     return count;
   };
-  for (int threads : test_thread_counts({1, 4})) {
+  for (int threads : std::vector<int>{1, 4}) {
     int rounds[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
       const int repeat = k == 0 ? -1 : 1;

@@ -24,11 +24,8 @@
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
-#include "thread_testutil.h"
 
 namespace {
-
-int cores() { return test_max_threads(); }
 
 // A team of `threads` for the count rule: the function runs on one member,
 // the others are idle.
@@ -83,7 +80,7 @@ class MipAuxRoot : public MipEnv {
     VNTchgobjsen(env, lp, VNT_MAX);
     ASSERT_EQ(VNTcompletelp(env, lp), 0);
   }
-  void threads(int t) { ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(t, cores())), 0); }
+  void threads(int t) { ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, t), 0); }
   // Solves a fresh copy of the model (a proven result of an unchanged model
   // is not searched again).
   // The model as built or read; every solve runs on a copy of it (a solved
@@ -131,7 +128,6 @@ class MipAuxRoot : public MipEnv {
 // The count rule inside a team: a positive setting is capped at the idle
 // members, -1 gives none, automatic takes them all for the dual simplex.
 TEST_F(MipAuxRoot, CountRuleInsideATeam) {
-  if (cores() < 3) GTEST_SKIP() << "fewer than 3 processors: no team with 2 idle members";
   struct row {
     int want, expect;
   };
@@ -148,7 +144,6 @@ TEST_F(MipAuxRoot, CountRuleInsideATeam) {
 // What starts no task: AUXROOTTHREADS -1, every cut family -1, a single
 // thread; the optimum stays the same in every case.
 TEST_F(MipAuxRoot, ConditionsThatStartNothing) {
-  if (cores() < 2) GTEST_SKIP() << "one processor: no idle team member";
   knapsack(40, 4, 7u);
   threads(3);
   double base = 0;
@@ -157,7 +152,7 @@ TEST_F(MipAuxRoot, ConditionsThatStartNothing) {
   static const int kFamilies[] = {VNT_PARAM_CLIQUES,   VNT_PARAM_COVERS,  VNT_PARAM_DISJCUTS, VNT_PARAM_FLOWCOVERS,
                                   VNT_PARAM_FRACCUTS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_IMPLBD, VNT_PARAM_MCFCUTS,
                                   VNT_PARAM_MIRCUTS,   VNT_PARAM_FLOWPATHS, VNT_PARAM_ZEROHALFCUTS};
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
   for (int p : kFamilies) ASSERT_EQ(VNTsetintparam(env, p, -1), 0);
   env->mip->h2075 = env->mip->h2080 = env->mip->h2081 = -1;
   double z = 0;
@@ -172,7 +167,6 @@ TEST_F(MipAuxRoot, ConditionsThatStartNothing) {
 
 // A problem with a quadratic constraint starts no task.
 TEST_F(MipAuxRoot, QuadraticConstraintStartsNothing) {
-  if (cores() < 2) GTEST_SKIP() << "one processor: no idle team member";
   knapsack(20, 2, 11u);
   // x0^2 + x1^2 <= 1 (convex). Presolve would rewrite it over the binaries
   // as the row x0 + x1 <= 1 (x^2 = x); without that rewriting the searched
@@ -182,7 +176,7 @@ TEST_F(MipAuxRoot, QuadraticConstraintStartsNothing) {
   ASSERT_EQ(VNTaddqconstr(env, lp, 0, 2, 1.0, 'L', nullptr, nullptr, ind, ind, val, nullptr), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_QPMAKEPSDIND, 0), 0);
   threads(3);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
   const int64_t before = mip_auxroot_started();
   EXPECT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_EQ(mip_auxroot_started(), before);
@@ -192,7 +186,6 @@ TEST_F(MipAuxRoot, QuadraticConstraintStartsNothing) {
 // the one without it, the task's incumbents reach the main store by the
 // stop at the latest, and a deterministic run repeats exactly.
 TEST_F(MipAuxRoot, GeneratedKnapsacks) {
-  if (cores() < 2) GTEST_SKIP() << "one processor: no idle team member";
   int64_t started = 0, paused = 0, gave = 0;
   for (unsigned seed : {3u, 5u, 9u}) {
     SCOPED_TRACE(seed);
@@ -200,7 +193,7 @@ TEST_F(MipAuxRoot, GeneratedKnapsacks) {
     threads(3);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
     const double base = solve();
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
     for (int mode : {1, -1}) {
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode), 0);
       double z = 0;
@@ -222,9 +215,7 @@ TEST_F(MipAuxRoot, GeneratedKnapsacks) {
   EXPECT_GT(started, 0);
   // With three threads the deterministic runs are fixed: in one of them the
   // task's incumbent reaches the hub (and so the main store).
-  if (cores() >= 3) {
-    EXPECT_GE(gave, 1);
-  }
+  EXPECT_GE(gave, 1);
   std::printf("tasks %lld, their branch-and-cut runs %lld, deterministic runs whose task gave an incumbent %lld\n",
               (long long)started, (long long)paused, (long long)gave);
 }
@@ -234,7 +225,6 @@ TEST_F(MipAuxRoot, GeneratedKnapsacks) {
 // branching there. The optimum is the one without the task, and a
 // deterministic run repeats exactly (also what the task did at its root).
 TEST_F(MipAuxRoot, RepairPointAndBranchingInitAtTaskRoot) {
-  if (cores() < 2) GTEST_SKIP() << "one processor: no idle team member";
   struct row {
     unsigned seed;
     int varsel;
@@ -285,7 +275,7 @@ TEST_F(MipAuxRoot, RepairPointAndBranchingInitAtTaskRoot) {
       EXPECT_EQ(VNTgetobjval(env, lp, &r.z), 0);
       return r;
     };
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
     const int64_t before = mip_auxroot_started();
     const result a = solve_with_start(), b = solve_with_start();
     EXPECT_NEAR(a.z, base, 1e-6);
@@ -316,7 +306,6 @@ TEST_F(MipAuxRoot, RepairPointAndBranchingInitAtTaskRoot) {
 // again. The optimum is the one without the task (one solve without it per
 // model: the optimum does not depend on the branching rule).
 TEST_F(MipAuxRoot, DisjunctionChildrenOfTheTaskRootGiveBackTheirRows) {
-  if (cores() < 2) GTEST_SKIP() << "one processor: no idle team member";
   int64_t inited = 0;
   for (const unsigned seed : {3u, 5u, 9u}) {
     double base = 0;
@@ -332,7 +321,7 @@ TEST_F(MipAuxRoot, DisjunctionChildrenOfTheTaskRootGiveBackTheirRows) {
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
         base = solve();
       }
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
       double z = 0;
       const int64_t runs = started_by_solve(&z);
       EXPECT_NEAR(z, base, 1e-6);
@@ -375,7 +364,6 @@ int VNTAPI check_incumbent(VNTCENVptr env, void *cbdata, int wherefrom, void *h,
 }
 
 TEST_F(MipAuxRoot, IncumbentCallbackSeesSolutions) {
-  if (cores() < 2) GTEST_SKIP() << "one processor: no idle team member";
   // Multi-dimensional knapsacks with general integers (0..3) in the first
   // half and binaries in the second: the task fixes enough columns for a
   // restart of the root on some of them.
@@ -419,7 +407,7 @@ TEST_F(MipAuxRoot, IncumbentCallbackSeesSolutions) {
     threads(4);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
     const double base = solve();
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
     // (MIPCBREDLP 0: the points are mapped back to the model, also those
     // of the branch-and-cut workers, which search copies of the reduced
     // problem.)
@@ -504,14 +492,13 @@ class MipAuxRootMiplib : public MipAuxRoot, public ::testing::WithParamInterface
 
 TEST_P(MipAuxRootMiplib, SameOptimumAndRepeatable) {
   if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
-  if (cores() < 2) GTEST_SKIP() << "one processor: no idle team member";
   threads(3);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
   const run n1 = solve_once(), n2 = solve_once();
   const double base = n1.z;
   EXPECT_NEAR(base, optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, test_aux_threads(2)), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
   const int64_t before = mip_auxroot_started();
   const run a = solve_once();

@@ -18,7 +18,6 @@
 
 #include "mip_check.h"
 #include "prob_bigm.h"
-#include "thread_testutil.h"
 
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
@@ -114,7 +113,7 @@ TEST_P(UnscaledIncumbentMiplib, AnswerMeetsTheFile) {
   for (const setting c : {setting{0, false, false, false}, setting{1, false, false, false},
                           setting{0, true, false, false}, setting{0, false, true, false},
                           setting{1, false, true, false}, setting{0, false, false, true}})
-    for (int threads : test_thread_counts({1, 4})) {
+    for (int threads : std::vector<int>{1, 4}) {
       SCOPED_TRACE(name + " presolve " + std::to_string(c.preind) + " lazy callback " + std::to_string(c.lazycb) +
                    " quadratic " + std::to_string(c.quadratic) + " indicators " + std::to_string(c.indicators) +
                    " threads " + std::to_string(threads));

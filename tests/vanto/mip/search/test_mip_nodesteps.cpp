@@ -22,7 +22,6 @@
 #include "optimal_tsv.h"
 #include "prob_test_env.h"
 #include "test_data_dir.h"
-#include "thread_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -52,7 +51,7 @@ TEST_P(NodeStepsMiplib, OptimumStaysAndTheTreeChanges) {
   if (!model.error.empty() || !known) GTEST_SKIP() << "MIPLIB data not found: " << file;
   int st = 0;
   long long nodes[2] = {-1, -1};
-  for (int threads : test_thread_counts({1, 4})) {
+  for (int threads : std::vector<int>{1, 4}) {
     for (int preind : {1, 0}) {
       for (int on : {0, 1}) {
         SCOPED_TRACE(testing::Message() << "threads " << threads << " PREIND " << preind << " step " << on);

@@ -23,7 +23,6 @@
 #include "mippre/mippre_starthooks.h"
 #include "presolve/pre.h"
 #include "test_data_dir.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -588,7 +587,7 @@ TEST_F(MipStartMiplib, StartOutsideItsBoundsIsRepaired) {
     ASSERT_GT(outside, 0);
     for (const int level : {VNT_MIPSTART_SOLVEMIP, VNT_MIPSTART_REPAIR})
       for (const int preind : {1, 0})
-        for (const int threads : {1, test_threads(4)}) {
+        for (const int threads : {1, 4}) {
           SCOPED_TRACE(testing::Message() << mo.name << " level " << level << " presolve " << preind << " threads "
                                           << threads);
           ASSERT_TRUE(load(mo.name));

@@ -23,7 +23,6 @@
 #include "../mip_testutil.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -478,7 +477,7 @@ TEST_F(MipThreadCopyWatch, WatchFollowsTheStoreThroughMergeAndRefresh) {
 TEST_F(MipThreadCopyFlow, ThreadsMergeUnderTheLock) {
   seed_main();
   const Figures base = figures(main);
-  const int threads = std::max(2, test_threads(4));
+  const int threads = std::max(2, 4);
   constexpr int kPasses = 100;
   std::vector<vntenv *> envs(size_t(threads), nullptr);
   std::vector<mipstate *> w(size_t(threads), nullptr);

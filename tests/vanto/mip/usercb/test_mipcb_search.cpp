@@ -29,7 +29,6 @@
 #include "prob_test_env.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
-#include "thread_testutil.h"
 
 namespace {
 
@@ -1494,7 +1493,7 @@ TEST_F(MipCbMiplib, BranchedNodesLieBelowTheIncumbent) {
     SCOPED_TRACE(testing::Message() << c.name << " threads " << c.threads);
     if (lp) VNTfreeprob(env, &lp);
     if (!read(c.name)) GTEST_SKIP() << "MIPLIB data not found: " << c.name;
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, test_threads(c.threads)), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, c.threads), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
     BelowIncumbent b;
     b.margin = 0.5 * objective_step(env, lp);
@@ -1568,7 +1567,7 @@ int VNTAPI serial_branch(VNTCENVptr env, void *cbdata, int w, void *h, int, int,
 
 TEST_P(MipCbMiplibModels, CallbacksOfFourWorkersRunOneAtATime) {
   if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
-  const int n = test_threads(4);
+  const int n = 4;
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, n), 0);
   Serial s;
   ASSERT_EQ(VNTsetincumbentcallbackfunc(env, serial_incumbent, &s), 0);
@@ -1593,7 +1592,7 @@ TEST_P(MipCbMiplibModels, CallbacksOfFourWorkersRunOneAtATime) {
 TEST_F(MipCb, KnapsackCallbacksOfFourThreadsRunOneAtATime) {
   // Four threads where the machine has them (the thread parameter refuses
   // more than the processors): at least two, or there is nothing to show.
-  const int n = test_threads(4);
+  const int n = 4;
   if (n < 2) GTEST_SKIP() << "one processor: callbacks cannot overlap";
   knapsack();
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, n), 0);
