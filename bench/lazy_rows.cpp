@@ -1,10 +1,13 @@
-// The cost of lazy rows: MIPLIB models solved whole, then with their last
-// rows (40 at most, half the rows of a small model) taken out and given back
-// as lazy constraints, and given back by a lazy-constraint callback. Per
-// model and way: seconds (wall, median of the runs), the ratio to the whole
-// model in the same run, and whether the final point meets every row of the
-// file at the published optimum. Default settings, one thread.
-// Usage: bench_lazy_rows [--runs K] [model ...]
+// The cost of lazy rows: MIPLIB models solved whole, then with their last k
+// rows taken out and given back (a) as lazy constraints and (b) by a
+// lazy-constraint callback, all in the same run. Per model and form:
+// seconds (wall, median of the runs), nodes, the time ratio to the whole
+// model, and whether the final point meets every row of the file at the
+// published optimum. Then, per lazy form, the shifted geometric mean of the
+// time ratio (1 s shift on both times) and the largest ratio. Default
+// settings, one thread, 60 s per solve.
+// Usage: bench_lazy_rows [--runs K] [--tilim S] [--log] [model[:k] ...]
+// (--log shows the solver's log of every solve)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "cb_userrows.h"
@@ -26,6 +30,18 @@
 namespace {
 
 [[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(), true);
+
+// The models and the rows moved out of each (at most half of its rows): the
+// twelve models of the lazy-row test suite with its 40 rows, and larger
+// models with 20 to 100.
+struct Case {
+  const char *name;
+  int k;
+};
+constexpr Case kCases[] = {{"gr4x6", 40},  {"egout", 40},   {"p0282", 40},   {"p0033", 40},   {"misc03", 40},
+                           {"p0201", 40},  {"rgn", 40},     {"mod010", 40},  {"dcmulti", 40}, {"stein27", 40},
+                           {"p0548", 40},  {"fixnet6", 40}, {"bell5", 20},   {"pp08a", 40},   {"bell3a", 40},
+                           {"vpm2", 100},  {"misc07", 100}, {"pp08aCUTS", 100}};
 
 struct CbRows {
   const prob_rows *rows = nullptr;
@@ -51,16 +67,22 @@ int VNTAPI rows_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, in
 
 enum Way { kWhole, kLazy, kCallback };
 
-// One solve: seconds, and whether the point is right.
-double solve(VNTENVptr env, const std::string &file, Way way, const mps_model &model, double optimum, bool *right) {
+struct Run {
+  double secs = -1;
+  long long nodes = 0;
+  bool right = false;
+};
+
+// One solve of the model with its last k rows in the form `way`.
+Run solve(VNTENVptr env, const std::string &file, Way way, int k, const mps_model &model, double optimum) {
+  Run out;
   int st = 0;
   VNTLPptr lp = VNTcreateprob(env, &st, "m");
-  *right = false;
-  if (!lp || VNTreadcopyprob(env, lp, file.c_str(), nullptr)) return -1;
+  if (!lp || VNTreadcopyprob(env, lp, file.c_str(), nullptr)) return out;
   const int m = VNTgetnumrows(env, lp);
-  const int first = m - std::min(40, m / 2);
+  const int first = m - std::min(k, m / 2);
   prob_rows r;
-  if (prob_rows_read(env, lp, first, m - 1, r)) return -1;
+  if (prob_rows_read(env, lp, first, m - 1, r)) return out;
   if (way != kWhole) {
     std::vector<int> del(size_t(m), 0);
     for (int i = first; i < m; ++i) del[size_t(i)] = 1;
@@ -73,28 +95,43 @@ double solve(VNTENVptr env, const std::string &file, Way way, const mps_model &m
   if (way == kCallback) VNTsetlazyconstraintcallbackfunc(env, rows_cb, &cb);
   const auto t0 = std::chrono::steady_clock::now();
   st = VNTmipopt(env, lp);
-  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  out.secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr);
+  out.nodes = VNTgetnodecnt(env, lp);
   std::vector<double> x(model.obj.size());
-  if (!st && VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1) == 0)
-    *right = model.violation(x.data()) <= 1e-6 && model.fractionality(x.data()) <= 1e-5 &&
-             std::fabs(model.objective(x.data()) - optimum) <= 1e-6 * std::max(1.0, std::fabs(optimum));
+  const int stat = VNTgetstat(env, lp);
+  if (!st && (stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) &&
+      VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1) == 0)
+    out.right = model.violation(x.data()) <= 1e-6 && model.fractionality(x.data()) <= 1e-5 &&
+                std::fabs(model.objective(x.data()) - optimum) <= 1e-6 * std::max(1.0, std::fabs(optimum));
   VNTfreeprob(env, &lp);
-  return secs;
+  return out;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  int runs = 3;
+  int runs = 1;
+  double tilim = 60;
+  bool log = false;
+  std::vector<Case> cases;
   std::vector<std::string> names;
   for (int a = 1; a < argc; ++a) {
     if (!std::strcmp(argv[a], "--runs") && a + 1 < argc) runs = std::max(1, std::atoi(argv[++a]));
+    else if (!std::strcmp(argv[a], "--tilim") && a + 1 < argc) tilim = std::atof(argv[++a]);
+    else if (!std::strcmp(argv[a], "--log")) log = true;
     else names.push_back(argv[a]);
   }
+  for (const std::string &s : names) {
+    const size_t colon = s.find(':');
+    const std::string name = s.substr(0, colon);
+    int k = colon == std::string::npos ? 40 : std::atoi(s.c_str() + colon + 1);
+    for (const Case &c : kCases)
+      if (name == c.name && colon == std::string::npos) k = c.k;
+    cases.push_back({nullptr, k});
+  }
   if (names.empty())
-    names = {"gr4x6", "egout", "p0282", "p0033", "misc03", "p0201", "rgn", "mod010", "dcmulti", "stein27", "p0548",
-             "fixnet6"};
+    for (const Case &c : kCases) names.push_back(c.name), cases.push_back(c);
   const std::string dir = vanto_data_dir();
   if (dir.empty()) {
     std::printf("data sets not found (set VANTO_DATA_DIR)\n");
@@ -106,27 +143,48 @@ int main(int argc, char **argv) {
   if (!env) return 1;
   VNTsetintparam(env, VNT_PARAM_THREADS, 1);
   VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9);
-  std::printf("%-10s %9s %9s %6s %9s %6s %6s\n", "model", "whole s", "lazy s", "ratio", "callback", "ratio", "right");
-  for (const std::string &name : names) {
+  VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+  if (log) VNTsetintparam(env, VNT_PARAM_SCRIND, 1);
+  std::printf("%-10s %4s | %8s %8s | %8s %8s %6s | %8s %8s %6s | %5s\n", "model", "k", "model s", "nodes", "lazy s",
+              "nodes", "ratio", "cb s", "nodes", "ratio", "right");
+  geo sg[3];
+  double worst[3] = {0, 0, 0};
+  int wrong = 0, done = 0;
+  for (size_t c = 0; c < names.size(); ++c) {
+    const std::string &name = names[c];
     const std::string file = dir + "/miplib/" + name + ".mps";
     const mps_model model = mps_read(file);
-    if (!model.error.empty() || !optima.count(name)) continue;
-    double t[3];
+    if (!model.error.empty() || !optima.count(name)) {
+      std::printf("%-10s not found\n", name.c_str());
+      continue;
+    }
+    Run t[3];
     bool allright = true;
     for (Way w : {kWhole, kLazy, kCallback}) {
-      std::vector<double> s;
-      for (int k = 0; k < runs; ++k) {
-        bool right = false;
-        s.push_back(solve(env, file, w, model, optima[name], &right));
-        allright = allright && right;
+      std::vector<Run> s;
+      for (int r = 0; r < runs; ++r) {
+        s.push_back(solve(env, file, w, cases[c].k, model, optima[name]));
+        allright = allright && s.back().right;
       }
-      std::sort(s.begin(), s.end());
+      std::sort(s.begin(), s.end(), [](const Run &a, const Run &b) { return a.secs < b.secs; });
       t[w] = s[s.size() / 2];
+      sg[w].add(t[w].secs, 1.0);
     }
-    std::printf("%-10s %9.2f %9.2f %6.2f %9.2f %6.2f %6s\n", name.c_str(), t[0], t[1], t[1] / t[0], t[2], t[2] / t[0],
-                allright ? "yes" : "NO");
+    for (Way w : {kLazy, kCallback}) worst[w] = std::max(worst[w], t[w].secs / std::max(t[kWhole].secs, 1e-3));
+    ++done;
+    wrong += !allright;
+    std::printf("%-10s %4d | %8.2f %8lld | %8.2f %8lld %6.2f | %8.2f %8lld %6.2f | %5s\n", name.c_str(), cases[c].k,
+                t[0].secs, t[0].nodes, t[1].secs, t[1].nodes, t[1].secs / std::max(t[0].secs, 1e-3), t[2].secs,
+                t[2].nodes, t[2].secs / std::max(t[0].secs, 1e-3), allright ? "yes" : "NO");
     std::fflush(stdout);
   }
+  // The shift is added to both times of a ratio: the shifted geometric mean
+  // of the ratios is the ratio of the shifted geometric means.
+  const double whole = sg[kWhole].mean(1.0) + 1.0;
+  std::printf("\n%d models, %d not right; shifted (1 s) geometric mean of the time ratio lazy/model: lazy "
+              "constraints %.3f (largest ratio %.2f), lazy callback %.3f (largest ratio %.2f)\n",
+              done, wrong, (sg[kLazy].mean(1.0) + 1.0) / whole, worst[kLazy], (sg[kCallback].mean(1.0) + 1.0) / whole,
+              worst[kCallback]);
   VNTcloseVANTO(&env);
   return 0;
 }

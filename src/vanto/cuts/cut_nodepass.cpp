@@ -44,6 +44,8 @@
 namespace {
 
 constexpr double kViolTol = 0.010000000000000002;
+// Rounds of lazy constraints at one fractional node LP.
+constexpr int kLazyPasses = 20;
 
 // The family of a cut type (-1 none).
 int family_of_type(int t) {
@@ -324,6 +326,29 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
     if ((st = solve(p))) break;
     if (*outcome != MIP_OUT_FRACTIONAL) break;
     if (nodelp->lpdata->nrows == m0) mask = 0;
+  }
+  // The lazy constraints the node's point violates enter the node LP, as
+  // often as the solved LP violates more of them: rows of the model found
+  // at a fractional point bound the node (and, kept in the LP, the rest of
+  // the tree) as they would in the model, instead of waiting for an
+  // integral point that breaks them.
+  auto *lazy = static_cast<cutpoolpart *>(state->cutparts[MIP_CUTPART_LAZY]);
+  for (int pass = 0; pass < kLazyPasses && !st && !p.proven && *outcome == MIP_OUT_FRACTIONAL && part && lazy &&
+                     cut_pool_part_active_count(lazy) > 0;
+       ++pass) {
+    int32_t added = 0;
+    int64_t addednz = 0;
+    if ((st = cut_pool_add_violated(lazy, ctx->node_x, std::max(0, state->maxcutrows - nodelp->lpdata->nrows),
+                                    INT64_MAX, pool, 0, env->gen->EPRHS, &added, &addednz, env_clock(env),
+                                    CUT_MEASURE_GIVEN)) ||
+        added == 0)
+      break;
+    const int32_t m0 = nodelp->lpdata->nrows;
+    if ((st = cut_pool_merge_new(pool, 0, env_clock(env)))) break;
+    if ((st = cut_pool_add_to_lp(env, nodelp, pool, 0))) break;
+    if (nodelp->lpdata->nrows == m0) break;
+    node->kind = 'N';
+    st = solve(p);
   }
   // The user cuts the node's point violates and the rows of the user's cut
   // callback enter the node LP.

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "base/env.h"
+#include "base/param.h"
 #include "cuts/cut_mcf.h"
 #include "cuts/cut_disj.h"
 #include "cuts/cut_gcs.h"
@@ -20,6 +21,7 @@
 
 // The separators in the order a round calls them.
 const cutseparator k_cut_separators[CUT_NUM_SEPARATORS] = {
+    {CUTSEP_USERPOOL, CUTSEPC_LAZYPOOL, cut_sep_lazy_pool, "lazy pool"},
     {CUTSEP_COVER, CUTSEPC_ENUMDATA, cut_sep_enumcover, "enumerated covers"},
     {CUTSEP_COVER | CUTSEP_GUBCOVER | CUTSEP_LOCALCOVER, CUTSEPC_NONE, cut_sep_covers, "covers"},
     {CUTSEP_COVER, CUTSEPC_INDICATORS, cut_sep_indicators, "indicator cuts"},
@@ -55,12 +57,15 @@ bool condition_holds(const cutroundargs &a, cutpool *pool, cut_sep_cond c) {
     case CUTSEPC_NOCOVERCUT: return !pool || cut_pool_type_count(pool, a.thread, 0) == 0;
     case CUTSEPC_USERPOOL: return part_has_active(a.state, MIP_CUTPART_USER);
     case CUTSEPC_PURGEDPOOL: return part_has_active(a.state, MIP_CUTPART_PURGED);
+    case CUTSEPC_LAZYPOOL: return part_has_active(a.state, MIP_CUTPART_LAZY);
   }
   return false;
 }
 
 // Rows that read the workspace (the pool rows do not).
-bool needs_workspace(const cutseparator &s) { return s.cond != CUTSEPC_USERPOOL && s.cond != CUTSEPC_PURGEDPOOL; }
+bool needs_workspace(const cutseparator &s) {
+  return s.cond != CUTSEPC_USERPOOL && s.cond != CUTSEPC_PURGEDPOOL && s.cond != CUTSEPC_LAZYPOOL;
+}
 
 }  // namespace
 
@@ -161,4 +166,13 @@ int cut_sep_user_pool(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *a
 
 int cut_sep_purged_pool(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
   return add_violated_of(c, MIP_CUTPART_PURGED, cap, nzcap, added, addednz);
+}
+
+int cut_sep_lazy_pool(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
+  *added = 0;
+  *addednz = 0;
+  auto *src = static_cast<cutpoolpart *>(c.state->cutparts[MIP_CUTPART_LAZY]);
+  if (!src || !c.pool || cap <= 0) return 0;
+  return cut_pool_add_violated(src, c.x, cap, nzcap, c.pool, c.thread, c.env->gen->EPRHS, added, addednz,
+                               env_clock(c.env), CUT_MEASURE_GIVEN);
 }

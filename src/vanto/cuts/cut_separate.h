@@ -61,6 +61,7 @@ enum cut_sep_cond {
   CUTSEPC_NOCOVERCUT,    // the thread's part holds no cover cut (type 0)
   CUTSEPC_USERPOOL,      // the user-cut part holds an active cut
   CUTSEPC_PURGEDPOOL,    // the purged-cut part holds an active cut
+  CUTSEPC_LAZYPOOL,      // the lazy-constraint part holds an active row
 };
 
 struct cutseparator {
@@ -70,7 +71,7 @@ struct cutseparator {
   const char *name;
 };
 
-constexpr int CUT_NUM_SEPARATORS = 16;
+constexpr int CUT_NUM_SEPARATORS = 17;
 extern const cutseparator k_cut_separators[CUT_NUM_SEPARATORS];
 
 // The separators of the table (the kit's separators in cut_sepcalls.cpp;
@@ -113,6 +114,10 @@ int cut_sep_zerohalf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
 // state (tolerance 0.1).
 int cut_sep_user_pool(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 int cut_sep_purged_pool(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
+// Lazy constraints the LP point violates by more than the feasibility
+// tolerance (measured as they were given): rows of the model, separated at
+// fractional points too, first in every round.
+int cut_sep_lazy_pool(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 
 // Arguments of a round besides the flag word.
 struct cutroundargs {

@@ -4,11 +4,13 @@
 // At the start of a search the problem's two sets are copied into two
 // pools of the solver state (user cuts, lazy constraints), crushed into the
 // columns of the problem the search solves. User cuts are separated by the
-// search's cut rounds; lazy constraints stay out of the node LP until an
-// integral node LP solution or an unbounded direction violates them. The
-// enforcement also calls the user's lazy-constraint or cut callback
-// (wherefrom 115 and 116). Installed into the search (mip/mip_lazy.h) once
-// while the library loads.
+// search's cut rounds; lazy constraints stay out of the node LP until an LP
+// point (fractional ones too: the root's cut rounds and the node cut passes
+// test them) or an unbounded direction violates them, and once in the node
+// LP they stay there for the rest of the search, as rows of the model. The
+// enforcement at integral node LPs also calls the user's lazy-constraint or
+// cut callback (wherefrom 115 and 116). Installed into the search
+// (mip/mip_lazy.h) once while the library loads.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -866,3 +866,125 @@ TEST_F(MipextLazy, UserCutOverRemovedColumnFoldsIntoItsRhs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A multi-dimensional knapsack (max p.x, binary x) whose rows are split:
+// the first kModelRows in the model, the others given as lazy constraints.
+// A lazy row, once an LP point has broken it, is a row of the model for the
+// whole tree: it stays in the node LPs and bounds every later node, so no
+// later integral node LP breaks it again. (It used to enter the LP as a
+// purgeable cut: the root cut loop purged it as soon as it was slack, only
+// integral node LPs were tested against it, and each time the search found
+// it again it had explored subtrees bounded without it.)
+struct LazyKnapsack {
+  static constexpr int kCols = 40, kRows = 16, kModelRows = 4;
+  std::vector<double> profit, rhs;
+  std::vector<std::vector<double>> a;  // dense rows
+  explicit LazyKnapsack(unsigned seed) {
+    std::mt19937 g(seed);
+    std::uniform_int_distribution<int> w(1, 30), p(10, 40);
+    for (int j = 0; j < kCols; ++j) profit.push_back(p(g));
+    for (int i = 0; i < kRows; ++i) {
+      std::vector<double> row;
+      double sum = 0;
+      for (int j = 0; j < kCols; ++j) row.push_back(w(g)), sum += row.back();
+      a.push_back(row);
+      rhs.push_back(std::floor(sum / 3));
+    }
+  }
+  // The largest violation of any row at x.
+  double violation(const double *x, int first, int last) const {
+    double worst = 0;
+    for (int i = first; i < last; ++i) {
+      double act = 0;
+      for (int j = 0; j < kCols; ++j) act += a[size_t(i)][size_t(j)] * x[j];
+      worst = std::max(worst, act - rhs[size_t(i)]);
+    }
+    return worst;
+  }
+};
+
+// Beside the lazy rows, a lazy-constraint callback that adds nothing: at
+// each of its points (integral node LPs) it counts, per lazy row, the
+// points that break it.
+struct BrokenCb {
+  const LazyKnapsack *k = nullptr;
+  std::vector<int> broken;
+  int calls = 0, status = 0;
+};
+
+int VNTAPI broken_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<BrokenCb *>(handle);
+  *useraction = 0;
+  ++h->calls;
+  std::vector<double> x(static_cast<size_t>(LazyKnapsack::kCols));
+  if (int st = VNTgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, LazyKnapsack::kCols - 1)) {
+    h->status = st;
+    return 0;
+  }
+  for (int i = LazyKnapsack::kModelRows; i < LazyKnapsack::kRows; ++i)
+    if (h->k->violation(x.data(), i, i + 1) > 1e-6) ++h->broken[size_t(i)];
+  return 0;
+}
+
+TEST_F(MipextLazy, ALazyRowOnceBrokenHoldsInEveryLaterNode) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const LazyKnapsack k(seed);
+    double best[2] = {0, 0};
+    for (int lazy : {0, 1}) {
+      int st = 0;
+      lp = VNTcreateprob(env, &st, "knap");
+      ASSERT_EQ(st, 0);
+      const std::vector<double> lb(size_t(LazyKnapsack::kCols), 0.0), ub(size_t(LazyKnapsack::kCols), 1.0);
+      const std::vector<char> ctype(size_t(LazyKnapsack::kCols), 'B');
+      ASSERT_EQ(VNTnewcols(env, lp, LazyKnapsack::kCols, k.profit.data(), lb.data(), ub.data(), ctype.data(), nullptr),
+                0);
+      ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
+      std::vector<int> ind(static_cast<size_t>(LazyKnapsack::kCols));
+      std::iota(ind.begin(), ind.end(), 0);
+      for (int i = 0; i < LazyKnapsack::kRows; ++i) {
+        const int beg = 0;
+        const char sense = 'L';
+        if (i >= LazyKnapsack::kModelRows && lazy) {
+          ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, LazyKnapsack::kCols, &k.rhs[size_t(i)], &sense, &beg, ind.data(),
+                        k.a[size_t(i)].data(), nullptr),
+                    0);
+        } else {
+          ASSERT_EQ(VNTaddrows(env, lp, 0, 1, LazyKnapsack::kCols, &k.rhs[size_t(i)], &sense, &beg, ind.data(),
+                               k.a[size_t(i)].data(), nullptr, nullptr),
+                    0);
+        }
+      }
+      BrokenCb h;
+      h.k = &k;
+      h.broken.assign(size_t(LazyKnapsack::kRows), 0);
+      if (lazy) {
+        ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, broken_cb, &h), 0);
+      }
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+      ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+      const int stat = VNTgetstat(env, lp);
+      EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+      std::vector<double> x(static_cast<size_t>(LazyKnapsack::kCols));
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, LazyKnapsack::kCols - 1), 0);
+      EXPECT_LE(k.violation(x.data(), 0, LazyKnapsack::kRows), 1e-6);
+      for (int j = 0; j < LazyKnapsack::kCols; ++j) best[lazy] += k.profit[size_t(j)] * x[size_t(j)];
+      if (lazy) {
+        EXPECT_EQ(h.status, 0);
+        for (int i = LazyKnapsack::kModelRows; i < LazyKnapsack::kRows; ++i)
+          EXPECT_LE(h.broken[size_t(i)], 1) << "lazy row " << i << " broken again after it was found";
+      }
+      ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+    }
+    // The same optimum as with the rows in the model.
+    EXPECT_NEAR(best[1], best[0], 1e-6);
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+}  // namespace

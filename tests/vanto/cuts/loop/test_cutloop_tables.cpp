@@ -296,13 +296,15 @@ TEST_F(CutRound, OrderCapsBudgetsAndFirstError) {
   }
 }
 
-// The order of the round's table: covers before cliques, implied bounds
-// before zero-half, MIR before flow paths, fractional cuts and the pools
-// last; the GCS after the covers.
+// The order of the round's table: the lazy constraints first (rows of the
+// model), covers before cliques, implied bounds before zero-half, MIR
+// before flow paths, fractional cuts and the pools last; the GCS after the
+// covers.
 TEST(CutLoopTables, SeparatorOrder) {
   std::vector<std::string> names;
   for (const cutseparator &s : k_cut_separators) names.emplace_back(s.name);
   const auto pos = [&](const char *n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+  EXPECT_EQ(pos("lazy pool"), 0);
   EXPECT_LT(pos("covers"), pos("GCS"));
   EXPECT_LT(pos("GCS"), pos("cliques"));
   EXPECT_LT(pos("cliques"), pos("implied bounds"));
