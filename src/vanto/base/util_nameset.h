@@ -10,7 +10,6 @@
 struct vntenv;
 struct hashtable;
 struct savcodec;
-struct oldsavstream;
 
 // Store sizes from this value on are refused (1012).
 constexpr int64_t NAMES_STORE_LIMIT = 9223372036800000000LL;
@@ -84,4 +83,3 @@ int util_names_write_list(savcodec *codec, int32_t count, const char *const *nam
 int util_names_read_list(savcodec *codec, int32_t *count, char ***names, int64_t *bytes, char **block, int tag);
 int util_names_write_sav(savcodec *codec, const nameset *s);
 int util_names_read_sav(savcodec *codec, nameset **s);
-int util_names_read_old(oldsavstream *stream, nameset **s);

@@ -105,6 +105,22 @@ bool name_char(unsigned char c) {
   return !std::strchr("*+-:<=>[]^", c);
 }
 
+}  // namespace
+
+bool rw_net_name_readable(const char *name) {
+  if (!name || !name_start(static_cast<unsigned char>(*name)) || *name == '\\') return false;
+  const char *q = name;
+  while (name_char(static_cast<unsigned char>(*q))) ++q;
+  if (*q) return false;
+  const std::string w(name);
+  if (is_infinity_word(w)) return false;
+  for (const auto &k : k_keywords)
+    if (same_word(w, k.word)) return false;
+  return true;
+}
+
+namespace {
+
 struct token {
   tok_kind kind = T_END;
   std::string text;

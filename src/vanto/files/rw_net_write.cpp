@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/env.h"
@@ -12,6 +13,7 @@
 #include "base/io_textenc.h"
 #include "base/io_textstream.h"
 #include "base/mem.h"
+#include "base/msg.h"
 #include "base/param.h"
 #include "base/util_nameset.h"
 #include "files/rw_base.h"
@@ -80,29 +82,67 @@ struct cut_name {
   const char *c_str() const { return text.c_str(); }
 };
 
-int write_net_body(vntnet *net, textstream *ts) {
-  auto name = [](const nameset *s, int32_t i) { return cut_name(util_names_get(s, i)); };
+// The names a NET file is written with: the stored name where the reader
+// reads it back as this entry's (a name token that no earlier entry
+// holds), else the default name ("n" or "a" and the index from 1, with "_"
+// appended while a written or stored name holds it), with a warning per set.
+std::vector<std::string> written_names(vntenv *env, const nameset *s, int32_t count, char prefix, const char *what) {
+  std::vector<std::string> out(static_cast<size_t>(count));
+  std::vector<char> kept(static_cast<size_t>(count), 0);
+  std::unordered_set<std::string> used;
+  for (int32_t i = 0; i < count; ++i) {
+    out[size_t(i)] = cut_name(util_names_get(s, i)).text;
+    kept[size_t(i)] = rw_net_name_readable(out[size_t(i)].c_str()) && used.insert(out[size_t(i)]).second;
+  }
+  int32_t replaced = 0;
+  std::string first, first_as;
+  for (int32_t i = 0; i < count; ++i) {
+    if (kept[size_t(i)]) continue;
+    std::string d = prefix + std::to_string(i + 1);
+    while (used.count(d) || util_names_find(s, d.c_str()) >= 0) d += '_';
+    used.insert(d);
+    if (!replaced++) {
+      first = out[size_t(i)];
+      first_as = d;
+    }
+    out[size_t(i)] = d;
+  }
+  if (replaced)
+    msg_print(env->warnch,
+              "%d %s names that a NET file cannot read back written as default names ('%.255s' as '%s').\n",
+              int(replaced), what, first.c_str(), first_as.c_str());
+  return out;
+}
+
+int write_net_body(vntenv *env, vntnet *net, textstream *ts) {
+  const std::vector<std::string> nodename = written_names(env, net->nodenames, net->nnodes, 'n', "node");
+  const std::vector<std::string> arcname = written_names(env, net->arcnames, net->narcs, 'a', "arc");
   const char *pn = net_prob_name(net);
   io_printf(ts, "%s NETWORK", net->objsen == -1 ? "MAXIMIZE" : "MINIMIZE");
-  if (pn && *pn) io_printf(ts, " %s", cut_name(pn).c_str());
+  if (pn && *pn) {
+    const cut_name cn(pn);
+    if (rw_net_name_readable(cn.c_str()))
+      io_printf(ts, " %s", cn.c_str());
+    else
+      msg_print(env->warnch, "Problem name '%s' that a NET file cannot read back not written.\n", cn.c_str());
+  }
   io_write_text("\nSUPPLY\n", ts);
   for (int32_t i = 0; i < net->nnodes; ++i)
     if (net->nodes[i].supply != 0.0)
-      io_printf(ts, "%s : %s\n", name(net->nodenames, i).c_str(), net_number(net->nodes[i].supply).c_str());
+      io_printf(ts, "%s : %s\n", nodename[size_t(i)].c_str(), net_number(net->nodes[i].supply).c_str());
   io_write_text("ARCS\n", ts);
   for (int32_t j = 0; j < net->narcs; ++j)
-    io_printf(ts, "%s : %s -> %s\n", name(net->arcnames, j).c_str(), name(net->nodenames, net->arcs[j].tail).c_str(),
-              name(net->nodenames, net->arcs[j].head).c_str());
+    io_printf(ts, "%s : %s -> %s\n", arcname[size_t(j)].c_str(), nodename[size_t(net->arcs[j].tail)].c_str(),
+              nodename[size_t(net->arcs[j].head)].c_str());
   io_write_text("OBJECTIVE\n", ts);
   for (int32_t j = 0; j < net->narcs; ++j) {
     double c = net->arcs[j].cost * net->objsen;
-    if (std::fabs(c) > NET_EPS) io_printf(ts, "%s : %s\n", name(net->arcnames, j).c_str(), net_number(c).c_str());
+    if (std::fabs(c) > NET_EPS) io_printf(ts, "%s : %s\n", arcname[size_t(j)].c_str(), net_number(c).c_str());
   }
   io_write_text("BOUNDS\n", ts);
   for (int32_t j = 0; j < net->narcs; ++j) {
     const netarc &a = net->arcs[j];
-    const cut_name cn = name(net->arcnames, j);
-    const char *an = cn.c_str();
+    const char *an = arcname[size_t(j)].c_str();
     if (a.lb <= -NET_INF && a.ub >= NET_INF) {
       io_printf(ts, " %s free\n", an);
     } else if (std::fabs(a.lb - a.ub) <= NET_EPS) {
@@ -166,7 +206,7 @@ int write_text(vntenv *env, vntnet *net, const char *filename, char kind) {
   io_printf(ts, "%sENCODING=%s\n", kind == 'n' ? "\\" : "c ", io_encoding(ts));
   default_names names{net};
   if (kind == 'n') st = names.make(env);
-  if (!st) st = kind == 'n' ? write_net_body(net, ts) : write_dimacs_body(net, ts);
+  if (!st) st = kind == 'n' ? write_net_body(env, net, ts) : write_dimacs_body(net, ts);
   return io_close(env, env->warnch, &ts, st);
 }
 

@@ -8,10 +8,14 @@
 // can hold) reach the dual simplex's optimum, and their point satisfies the
 // rows built by the test.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -101,6 +105,96 @@ TEST_P(NetKennington, ReachesThePublishedOptimumAtAPointOfTheFile) {
   ASSERT_EQ(VNTgetobjval(env, ref, &zd), 0);
   EXPECT_TRUE(close_rel(z, zd, 1e-9)) << z << " vs dual simplex " << zd;
   VNTfreeprob(env, &ref);
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+}
+
+// The network embedded in 25fv47 (node names such as "1ARTHUR", which a NET
+// name cannot begin with) written as a NET file reads back to the same
+// network: the same arcs, bounds, costs and supplies, the same optimum of
+// the network simplex, the names the reader can carry kept.
+TEST(NetFileNetlib, NetworkExtractedFrom25fv47ReadsBack) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "netlib data not found (VANTO_DATA_DIR)";
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  VNTLPptr lp = VNTcreateprob(env, &st, "25fv47");
+  ASSERT_EQ(VNTreadcopyprob(env, lp, (dir + "/netlib/25fv47.mps").c_str(), nullptr), 0);
+  VNTNETptr net = VNTNETcreateprob(env, &st, nullptr), back = VNTNETcreateprob(env, &st, nullptr);
+  ASSERT_EQ(VNTNETextract(env, net, lp, nullptr, nullptr), 0);
+  const int m = VNTNETgetnumnodes(env, net), a = VNTNETgetnumarcs(env, net);
+  ASSERT_GT(a, 100);
+  const std::string file = ::testing::TempDir() + "vnt_25fv47_" + std::to_string(::getpid()) + ".net";
+  ASSERT_EQ(VNTNETwriteprob(env, net, file.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTNETreadcopyprob(env, back, file.c_str()), 0);
+  std::remove(file.c_str());
+  ASSERT_EQ(VNTNETgetnumnodes(env, back), m);
+  ASSERT_EQ(VNTNETgetnumarcs(env, back), a);
+  auto arcs = [&](VNTNETptr n, std::vector<int> *t, std::vector<int> *h, std::vector<double> *lb,
+                  std::vector<double> *ub, std::vector<double> *c) {
+    t->resize(size_t(a));
+    h->resize(size_t(a));
+    lb->resize(size_t(a));
+    ub->resize(size_t(a));
+    c->resize(size_t(a));
+    ASSERT_EQ(VNTNETgetarcnodes(env, n, t->data(), h->data(), 0, a - 1), 0);
+    ASSERT_EQ(VNTNETgetlb(env, n, lb->data(), 0, a - 1), 0);
+    ASSERT_EQ(VNTNETgetub(env, n, ub->data(), 0, a - 1), 0);
+    ASSERT_EQ(VNTNETgetobj(env, n, c->data(), 0, a - 1), 0);
+  };
+  std::vector<int> t0, h0, t1, h1;
+  std::vector<double> lb0, ub0, c0, lb1, ub1, c1;
+  arcs(net, &t0, &h0, &lb0, &ub0, &c0);
+  arcs(back, &t1, &h1, &lb1, &ub1, &c1);
+  // Nodes come back in the order of their first appearance in the file:
+  // compare through the names of the ends.
+  auto node_names = [&](VNTNETptr n) {
+    std::vector<char *> p(static_cast<size_t>(m));
+    std::vector<char> store(static_cast<size_t>(m) * 64);
+    int surplus = 0;
+    EXPECT_EQ(VNTNETgetnodename(env, n, p.data(), store.data(), int(store.size()), &surplus, 0, m - 1), 0);
+    return std::vector<std::string>(p.begin(), p.end());
+  };
+  const std::vector<std::string> n0 = node_names(net), n1 = node_names(back);
+  std::map<std::string, std::string> as_written;  // stored name -> name read back
+  for (int j = 0; j < a; ++j) {
+    for (auto [u, v] : {std::pair{t0[size_t(j)], t1[size_t(j)]}, std::pair{h0[size_t(j)], h1[size_t(j)]}}) {
+      auto [it, fresh] = as_written.emplace(n0[size_t(u)], n1[size_t(v)]);
+      ASSERT_EQ(it->second, n1[size_t(v)]) << "arc " << j;
+    }
+    EXPECT_TRUE(close_rel(lb0[size_t(j)], lb1[size_t(j)], 1e-14)) << j;
+    EXPECT_TRUE(close_rel(ub0[size_t(j)], ub1[size_t(j)], 1e-14)) << j;
+    EXPECT_TRUE(close_rel(c0[size_t(j)], c1[size_t(j)], 1e-14)) << j;
+  }
+  // A name of a letter and then letters, digits and underscores is a name
+  // token of the format and comes back; one beginning with a digit cannot.
+  int renamed = 0;
+  for (const auto &[stored, read] : as_written) {
+    const bool plain = std::isalpha(static_cast<unsigned char>(stored[0])) &&
+                       std::all_of(stored.begin(), stored.end(),
+                                   [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; });
+    if (plain) {
+      EXPECT_EQ(read, stored);
+    }
+    if (std::isdigit(static_cast<unsigned char>(stored[0]))) {
+      EXPECT_NE(read, stored);
+      ++renamed;
+    }
+  }
+  EXPECT_GT(renamed, 0);
+  // The same optimum of the network simplex.
+  ASSERT_EQ(VNTNETprimopt(env, net), 0);
+  ASSERT_EQ(VNTNETprimopt(env, back), 0);
+  ASSERT_EQ(VNTNETgetstat(env, net), VNTNETgetstat(env, back));
+  double z0 = 0, z1 = 0;
+  if (VNTNETgetstat(env, net) == VNT_STAT_OPTIMAL) {
+    ASSERT_EQ(VNTNETgetobjval(env, net, &z0), 0);
+    ASSERT_EQ(VNTNETgetobjval(env, back, &z1), 0);
+    EXPECT_TRUE(close_rel(z0, z1, 1e-9)) << z0 << " vs " << z1;
+  }
+  VNTNETfreeprob(env, &back);
+  VNTNETfreeprob(env, &net);
   VNTfreeprob(env, &lp);
   VNTcloseVANTO(&env);
 }

@@ -217,6 +217,68 @@ TEST_F(NetFiles, NetWriterBoundLines) {
   }
 }
 
+// Names the NET reader cannot read back (a leading digit or point, a
+// keyword, an infinity word, a comment start, a sign, colon or caret inside,
+// the name of an earlier entry) are written as default names, with one warning per name set; the
+// default name steps aside from a stored name that holds it; a problem name
+// the reader cannot read back is left out. The file reads back to the same
+// network, with the stored names wherever the reader can read them.
+TEST_F(NetFiles, NetWriterReplacesNamesTheReaderCannotReadBack) {
+  const struct {
+    const char *node;
+    bool kept;
+  } nodes[] = {{"25fv47", false}, {"n1", true},  {"ARCS", false},  {"inf", false}, {".x", false},
+               {"a-b", false},    {"x:y", false}, {"\\c", false}, {"r^2", false},
+               {"ok_7", true}};
+  const int m = int(std::size(nodes));
+  std::vector<char *> nn;
+  std::vector<double> supply;
+  for (int i = 0; i < m; ++i) {
+    nn.push_back(const_cast<char *>(nodes[i].node));
+    supply.push_back(i == 0 ? m - 1.0 : -1.0);
+  }
+  // A star from node 0; arc names of the same kinds.
+  std::vector<int> from(size_t(m - 1), 0), to;
+  for (int i = 1; i < m; ++i) to.push_back(i);
+  const char *an[] = {"1st", "a1", "free", "ok", "-x", "y", "z", "w", "y"};
+  int st = 0;
+  VNTNETptr named = VNTNETcreateprob(env, &st, "9lives");
+  ASSERT_EQ(st, 0);
+  std::swap(named, net);
+  ASSERT_EQ(VNTNETcopynet(env, net, -1, m, supply.data(), nn.data(), m - 1, from.data(), to.data(), nullptr, nullptr,
+                          nullptr, const_cast<char **>(an)),
+            0);
+  warnings.clear();
+  const std::string p = path("names.net");
+  ASSERT_EQ(VNTNETwriteprob(env, net, p.c_str(), nullptr), 0);
+  EXPECT_TRUE(warning_has("8 node names that a NET file cannot read back written as default names ('25fv47' as 'n1_')"));
+  EXPECT_TRUE(warning_has("4 arc names that a NET file cannot read back written as default names ('1st' as 'a1_')"));
+  EXPECT_TRUE(warning_has("Problem name '9lives'"));
+  ASSERT_EQ(VNTNETreadcopyprob(env, other, p.c_str()), 0) << slurp(p);
+  const data want = get(net), got = get(other);
+  EXPECT_EQ(got.objsen, -1);
+  EXPECT_EQ(got.from, want.from);
+  EXPECT_EQ(got.to, want.to);
+  expect_near(got.supply, want.supply, 0.0);
+  const std::vector<std::string> back = names(other, true);
+  ASSERT_EQ(int(back.size()), m);
+  for (int i = 0; i < m; ++i)
+    EXPECT_EQ(back[size_t(i)], nodes[i].kept ? std::string(nodes[i].node)
+                                             : "n" + std::to_string(i + 1) + (i == 0 ? "_" : ""))
+        << i;
+  const std::vector<std::string> arcs = names(other, false);
+  EXPECT_EQ(arcs[0], "a1_");
+  EXPECT_EQ(arcs[1], "a1");
+  EXPECT_EQ(arcs[2], "a3");
+  EXPECT_EQ(arcs[4], "a5");
+  EXPECT_EQ(arcs[5], "y");
+  EXPECT_EQ(arcs[8], "a9");  // a second arc of the same name
+  // The network keeps its own names.
+  EXPECT_EQ(names(net, true)[0], "25fv47");
+  std::swap(named, net);
+  EXPECT_EQ(VNTNETfreeprob(env, &named), 0);
+}
+
 TEST_F(NetFiles, NetReaderCases) {
   const std::string long_number = "MIN NETWORK\nSUPPLY\n a : 1" + std::string(400, '0') + "\nENDNETWORK\n";
   const struct {
