@@ -4,7 +4,10 @@
 // started from the point as start values, so that its start-basis selection
 // crosses over), the basis mapped back, and the clean-up on the user's
 // problem from that basis. Counters of both crossovers are summed; the
-// timing lines follow SIMDISPLAY.
+// timing lines follow SIMDISPLAY. The concurrent crossover races the primal
+// and the dual crossover on clones of the problem (the concurrent optimizer
+// without its barrier clone); the winner's method crosses over on the rest
+// of the road.
 #include <vector>
 
 #include "barrier/bar_driver.h"
@@ -14,6 +17,7 @@
 #include "base/mt/thr.h"
 #include "base/param.h"
 #include "base/util_timer.h"
+#include "lp/lpopt_conc.h"
 #include "lp/lpopt_driver.h"
 #include "lp/lpopt_dual.h"
 #include "lp/lpopt_primal.h"
@@ -50,7 +54,7 @@ struct cross_counts {
 
 // The settings of the simplex runs, read once.
 struct cross_settings {
-  int kind;             // BAR_CROSS_PRIMAL or BAR_CROSS_DUAL
+  int kind;             // BAR_CROSS_PRIMAL, BAR_CROSS_DUAL or BAR_CROSS_CONCURRENT
   int64_t ppricing;     // VNT_PARAM_PPRIIND, 1 in clean-up mode
   int64_t dpricing;     // VNT_PARAM_DPRIIND, 4 in clean-up mode
   double markowitz;     // the start Markowitz threshold, written back by the loops
@@ -77,8 +81,16 @@ int point_to_start(vntenv *env, vntlp *p) {
   return st < 0 ? -st : st;
 }
 
-// One simplex run on p by the crossover kind, from the given counters.
+// One simplex run on p by the crossover kind, from the given counters. The
+// concurrent crossover runs once: the method of its winner, recorded in p's
+// solution, is the kind of the road's later runs.
 int simplex_run(vntenv *env, vntlp *p, cross_settings &cs, const cross_counts &from, int kind) {
+  if (kind == BAR_CROSS_CONCURRENT) {
+    const int st = conc_optimize_lp(env, p, 0);
+    if (st) return -st;  // reported by the concurrent optimizer
+    cs.kind = p->soln && p->soln->method == BAR_CROSS_DUAL ? BAR_CROSS_DUAL : BAR_CROSS_PRIMAL;
+    return 0;
+  }
   spx_loop_args args;
   args.itcnt = from.itcnt;
   args.phase1cnt = from.phase1cnt;
@@ -187,7 +199,7 @@ int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start) {
       if (complete_start(p)) crosstimed = true;
       cross_counts zero;
       zero.aborted = kept.aborted;
-      const int st = simplex_run(env, p, cs, zero, kind);
+      const int st = simplex_run(env, p, cs, zero, cs.kind);
       crosstime += util_time(env) - t0;
       if (st) return st;
       if (const lpsoln *s = p->soln) {
@@ -255,9 +267,9 @@ int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start) {
   // The crossover (or clean-up) on the user's problem.
   const double t0 = util_time(env);
   if (complete_start(lp)) crosstimed = true;
-  int st = simplex_run(env, lp, cs, kept, kind);
+  int st = simplex_run(env, lp, cs, kept, cs.kind);
   if (lp->soln) kept.add_crossover(lp->soln);
-  if (st == 1001 && cleanup && kind == BAR_CROSS_PRIMAL && cs.ppricing == 1) {
+  if (st == 1001 && cleanup && cs.kind == BAR_CROSS_PRIMAL && cs.ppricing == 1) {
     cs.ppricing = -1;
     cross_counts from = kept;
     if (lp->soln) from.take_simplex(lp->soln);

@@ -36,6 +36,7 @@
 #include "qcp/qcp_cone.h"
 #include "qp/qp_factor.h"
 #include "qp/qp_presolve.h"
+#include "qp/qp_simplex.h"
 #include "qp/qp_store.h"
 #include "vanto/vanto.h"
 
@@ -497,6 +498,19 @@ int driver_body(vntenv *env, vntlp *lp, int method, double start) {
   int kind = BAR_CROSS_NONE;
   if (int st = bar_cross_resolve(env, lp, method, &kind)) return st;
   keep_or_free_records(env, lp);
+  // A convex QP whose Q is off the diagonal goes through the QP presolve,
+  // whose separable form hands the barrier a diagonal Q (the normal
+  // equations, which report an optimum); the augmented system, which takes
+  // a Q that is not convex, certifies a first-order point only.
+  if (kind == BAR_CROSS_NONE && prob_is_continuous_qp(lp) && env->gen->PREIND != 0 && t_reentry_depth == 0 &&
+      !(lp->qp && lp->qp->qmat && lp->qp->qmat->diagonly)) {
+    int convex = 0;
+    if (int st = qp_objective_is_convex(env, lp, &convex, true)) return st;
+    if (convex) {
+      const int st = qp_barrier_presolved(env, lp, 'n');
+      return st ? -st : 0;  // reported by the QP road
+    }
+  }
   if (kind == BAR_CROSS_NONE) return barrier_only(env, lp, start);
   // A quadratic objective crosses over in the QP simplex.
   if (prob_is_qp(lp)) return qp_barrier_crossover(env, lp, kind == BAR_CROSS_DUAL ? 2 : 1);
@@ -526,9 +540,11 @@ int bar_cross_resolve(const vntenv *env, const vntlp *lp, int method, int *kind)
     case -1: *kind = BAR_CROSS_NONE; return 0;
     case 1: *kind = BAR_CROSS_PRIMAL; return 0;
     case 2: *kind = BAR_CROSS_DUAL; return 0;
-    // Automatic: none for a quadratic objective, else primal (the
-    // concurrent crossover of a team runs the primal one until it exists).
-    case 0: *kind = prob_is_qp(lp) ? BAR_CROSS_NONE : BAR_CROSS_PRIMAL; return 0;
+    // Automatic: none for a quadratic objective; for an LP the concurrent
+    // crossover on a team of two or more threads, else the primal one.
+    case 0:
+      *kind = prob_is_qp(lp) ? BAR_CROSS_NONE : thr_team_size(env) > 1 ? BAR_CROSS_CONCURRENT : BAR_CROSS_PRIMAL;
+      return 0;
     default: return 1292;
   }
 }

@@ -8,8 +8,10 @@
 struct vntenv;
 struct vntlp;
 
-// Crossover kinds after the method argument is resolved.
-enum bar_cross_kind : int { BAR_CROSS_NONE = -1, BAR_CROSS_PRIMAL = 1, BAR_CROSS_DUAL = 2 };
+// Crossover kinds after the method argument is resolved. The concurrent
+// crossover races the primal and the dual crossover on clones (the
+// automatic choice for an LP on a team of two or more threads).
+enum bar_cross_kind : int { BAR_CROSS_NONE = -1, BAR_CROSS_PRIMAL = 1, BAR_CROSS_DUAL = 2, BAR_CROSS_CONCURRENT = 3 };
 
 // Resolves the crossover method argument of VNThybbaropt (0 reads
 // VNT_PARAM_BARCROSSALG) into *kind; 0 or 1292.
@@ -33,6 +35,6 @@ int bar_presolve(vntenv *env, vntlp *lp, double start);
 // presolved problem or on lp; never more than one level deep.
 int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double start);
 
-// The crossover road of the driver for an LP (kind primal or dual): 0 or an
-// error code as bar_run returns them.
+// The crossover road of the driver for an LP (kind primal, dual or
+// concurrent): 0 or an error code as bar_run returns them.
 int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start);

@@ -42,6 +42,7 @@
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util_timer.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
@@ -72,6 +73,9 @@ struct crossrun {
   int stopped = 0;
   int stopstatus = 0;  // 13 for the callback, else the abort test's status
   bool refactored = false;  // the last basis change rebuilt the factor
+  double began;             // util_time at the start: the elapsed-time lines
+  double lastline;          // util_time of the last elapsed-time line
+  int64_t unchecked = 0;    // moves since the last elapsed-time check
   crossrun(vntenv *e, vntlp *l, int meth)
       : env(e),
         lp(l),
@@ -81,7 +85,9 @@ struct crossrun {
         m(d->nrows),
         n(d->ncols),
         ns(d->ncolsext),
-        nv(d->ncolsslack) {}
+        nv(d->ncolsslack),
+        began(util_time(e)),
+        lastline(began) {}
   ~crossrun() {
     mem_free(&sdj);
     mem_free(&start);
@@ -243,6 +249,20 @@ void moves_line(const crossrun &c, const char *kind, int64_t k, double infeas, d
   msg_flush_channel(c.env->resch);
 }
 
+// After each move (left: the moves still to make): once 200 moves have
+// been made since the last check, at a nonzero multiple of 200 moves left,
+// the time since the crossover's start when 10 seconds have passed since
+// the last such line.
+void elapsed_line(crossrun &c, const char *kind, int64_t left) {
+  if (!c.display() || ++c.unchecked < 200 || left == 0 || left % 200 != 0) return;
+  c.unchecked = 0;
+  const double now = util_time(c.env);
+  if (now - c.lastline < 10) return;
+  c.lastline = now;
+  msg_print(c.env->resch, "   Elapsed crossover time = %7.2f sec. (%lld %s)\n", now - c.began, (long long)left, kind);
+  msg_flush_channel(c.env->resch);
+}
+
 void summary_line(const crossrun &c, const char *side, int64_t pushed, int64_t exchanged) {
   if (!c.display()) return;
   if (pushed == 0 && exchanged == 0)
@@ -280,6 +300,7 @@ template <class Move, class After>
 int walk_set(crossrun &c, sbset *set, int64_t *pushes, int64_t *exchanges, Move &&move, After &&after) {
   int given = 0;
   int64_t done = 0;
+  c.unchecked = 0;
   while (set->count > given && !c.stopped) {
     bool exchanged = false;
     const int st = move(&exchanged);
@@ -530,6 +551,7 @@ int primal_push_phase(crossrun &c) {
       [&](int64_t done, int64_t left) {
         if (c.display() && (done == 0 || left == 0))
           moves_line(c, "PMoves", left, primal_infeasibility(c), primal_objective(c));
+        elapsed_line(c, "PMoves", left);
         stop_requested(c, done, VNT_CALLBACK_PRIMAL_CROSSOVER);
         return 0;
       });
@@ -720,6 +742,7 @@ int dual_push_phase(crossrun &c) {
         const bool logged = c.display() && (done == 0 || left == 0);
         if (logged || c.refactored) dual_measures(c, &infeas, &obj);
         if (logged) moves_line(c, "DMoves", left, infeas, obj);
+        elapsed_line(c, "DMoves", left);
         stop_requested(c, done, VNT_CALLBACK_DUAL_CROSSOVER);
         if (c.lp->work && c.lp->work->singular_count > repairs) {
           msg_print(c.env->resch, "Dual singularity.\n");

@@ -69,8 +69,9 @@ int road(vntenv *env, vntlp *lp, int method) {
   if (int st = qp_presolve(env, lp)) return st;
   presolvestate *ps = lp->presolve;
   // Nothing reduced (a diagonal Q that presolve left alone): the barrier
-  // solves the problem itself.
+  // solves the problem itself, without coming back here.
   if (!ps) {
+    g->PREIND = 0;
     const int st = VNThybbaropt(env, lp, method);
     return st ? -st : 0;
   }

@@ -13,6 +13,7 @@
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
+#include "vanto/vanto_params.h"
 
 namespace {
 
@@ -120,5 +121,37 @@ INSTANTIATE_TEST_SUITE_P(Qp, ConeMarosMeszaros, ::testing::ValuesIn(qp_models())
                            std::replace(s.begin(), s.end(), '-', '_');
                            return s;
                          });
+
+// The QP form itself: VNTbaropt on a convex Q off the diagonal (through the
+// QP presolve's separable form) ends optimal at the published optimum, with
+// the default solution target and with the optimal one (1).
+class BarrierMarosMeszaros : public ConeMarosMeszaros {};
+
+TEST_P(BarrierMarosMeszaros, ConvexQOffTheDiagonalEndsOptimal) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  const std::string name = GetParam();
+  double z = NAN;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == "qp" && r.name == name && r.known()) z = r.optimum();
+  ASSERT_FALSE(std::isnan(z)) << name << ": no known optimum";
+  const std::string file = (std::filesystem::path(dir) / "qp" / (name + ".qps")).string();
+  ASSERT_EQ(mps_objective_constant(file), 0.0);
+  for (int target : {0, 1}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SOLUTIONTARGET, target), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    double obj = 0.0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, z, 1e-6 * std::max(1.0, std::fabs(z)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Qp, BarrierMarosMeszaros,
+                         ::testing::Values("cvxqp1_s", "cvxqp2_s", "cvxqp3_s", "qafiro", "dualc1", "primalc1",
+                                           "genhs28", "qadlittl", "qshare2b"),
+                         [](const ::testing::TestParamInfo<std::string> &i) { return i.param; });
 
 }  // namespace

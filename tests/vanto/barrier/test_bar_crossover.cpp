@@ -303,6 +303,50 @@ INSTANTIATE_TEST_SUITE_P(Fast, BarCrossNetlib,
                                            fast_case{"vtpbase", false}, fast_case{"stocfor1", true}),
                          [](const ::testing::TestParamInfo<fast_case> &i) { return std::string(i.param.name); });
 
+// The automatic crossover of an LP on a team of two or more threads races
+// the primal and the dual crossover (the concurrent optimizer without its
+// barrier clone): an optimal basis by the KKT test at the dual simplex's
+// optimum, and in the deterministic parallel mode the same basis and point
+// on every run. One thread crosses over with the primal simplex alone.
+TEST_F(BarCross, ConcurrentCrossoverOnATeamIsOptimalAndDeterministic) {
+  if (vanto_data_dir().empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+  for (const char *name : {"afiro", "adlittle", "blend", "share2b", "israel", "stocfor1", "boeing2"}) {
+    SCOPED_TRACE(name);
+    ASSERT_NO_FATAL_FAILURE(read_model(name));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    const double z = dual_simplex_optimum();
+    const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+    std::vector<int> cstat0, rstat0;
+    std::vector<double> x0;
+    for (int run = 0; run < 3; ++run) {
+      SCOPED_TRACE(run);
+      ASSERT_NO_FATAL_FAILURE(read_model(name));
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, run == 2 ? 1 : 2), 0);
+      results.clear();
+      ASSERT_EQ(VNThybbaropt(env, lp, 0), 0) << errors;
+      ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+      EXPECT_EQ(results.find("for concurrent optimization.") != std::string::npos, run < 2) << results;
+      double obj = 0.0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+      EXPECT_NEAR(obj, z, 1e-9 * std::max(1.0, std::fabs(z)));
+      kkt_check(env, lp);
+      if (run == 2) break;
+      std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m));
+      std::vector<double> x(static_cast<size_t>(n));
+      ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+      if (run == 0) {
+        cstat0 = cstat, rstat0 = rstat, x0 = x;
+      } else {
+        EXPECT_EQ(cstat, cstat0);
+        EXPECT_EQ(rstat, rstat0);
+        EXPECT_EQ(x, x0);
+      }
+    }
+  }
+}
+
 // Crossovers from a barrier point on a degenerate optimal face, checked on
 // the model read from its file text, with the objective against the
 // published optimum and the basis by the KKT test.

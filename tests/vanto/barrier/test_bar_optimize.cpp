@@ -546,9 +546,11 @@ TEST_F(BarOpt, RepeatedRunsGiveTheSameBits) {
 
 namespace {
 
-// The routes of the augmented system: a Q off the diagonal, and an LP with
-// hidden parameter 3027 at 0, end at a first-order point (status 24).
-TEST_F(BarOpt, AugmentedSystemRoutesEndFirstOrder) {
+// A convex Q off the diagonal goes through the QP presolve's separable form
+// and ends optimal, whatever the solution target; an LP with hidden
+// parameter 3027 at 0 takes the augmented system and ends at a first-order
+// point (status 24).
+TEST_F(BarOpt, ConvexQOffTheDiagonalIsOptimalAndTheAugmentedSystemFirstOrder) {
   small_lp();
   // A minimization whose Q has entries off the diagonal: min x'Qx/2 + x + y
   // over the two rows; its optimum is 0 at the origin.
@@ -556,11 +558,16 @@ TEST_F(BarOpt, AugmentedSystemRoutesEndFirstOrder) {
   const double qval[] = {2.0, 1.0, 1.0, 2.0};
   ASSERT_EQ(VNTchgobjsen(env, lp, 1), 0);
   ASSERT_EQ(VNTcopyquad(env, lp, qbeg, qcnt, qind, qval), 0);
-  EXPECT_EQ(VNTbaropt(env, lp), 0) << errors;
-  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_FIRSTORDER);
   double obj = 1.0;
-  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
-  EXPECT_NEAR(obj, 0.0, 1e-7);
+  for (int target : {0, 1}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SOLUTIONTARGET, target), 0);
+    EXPECT_EQ(VNTbaropt(env, lp), 0) << errors;
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, 0.0, 1e-7);
+  }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SOLUTIONTARGET, 0), 0);
 
   VNTLPptr p = VNTcreateprob(env, nullptr, "lp");
   ASSERT_NE(p, nullptr);

@@ -9,6 +9,10 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <thread>
+#include <cstring>
+#include <cstdio>
+#include <chrono>
 
 #include "dualopt_testutil.h"
 #include "base/env.h"
@@ -418,6 +422,67 @@ TEST_F(Crossover, BlockPassMovesManySuperbasicsAtOnce) {
   // to the single pushes; still a share of them moved at once.
   EXPECT_LT(calls[1] * 10, calls[0] * 9) << calls[0] << " " << calls[1];
   ASSERT_EQ(VNTsetintparam(env, 1054, 2), 0);
+}
+
+// The crossover's progress line: after 200 moves since the last check, at a
+// multiple of 200 moves left, when 10 seconds have passed since the
+// crossover started (or since the last such line). The LP callback of the
+// first phase sleeps 10.2 seconds (wall clock) at its first call, so that
+// exactly one line follows: in the primal crossover's primal phase
+// (PMoves), and in the dual crossover in the first of its phases that makes
+// 200 moves more (its dual phase here has fewer than 400 moves: the line
+// comes in the primal phase that follows).
+struct sleep_once {
+  int where = 0;
+  bool slept = false;
+};
+int sleep_in_phase(VNTCENVptr, void *, int wherefrom, void *handle) {
+  auto *c = static_cast<sleep_once *>(handle);
+  if (wherefrom != c->where || c->slept) return 0;
+  c->slept = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(10200));
+  return 0;
+}
+
+TEST_F(Crossover, ElapsedTimeLinesEveryTenSeconds) {
+  const wide_start k = wide_near_optimal(500, 3000, 11);
+  const struct {
+    optimizer run;
+    int where;
+    const char *moves;
+  } kCases[] = {{VNTprimopt, VNT_CALLBACK_PRIMAL_CROSSOVER, "PMoves"}, {VNTdualopt, VNT_CALLBACK_DUAL_CROSSOVER, "PMoves"}};
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CLOCKTYPE, 2), 0);
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.moves);
+    reload(k.p, 0);
+    ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, k.x0.data(), nullptr, nullptr, k.w.data()), 0);
+    sleep_once s;
+    s.where = c.where;
+    ASSERT_EQ(VNTsetlpcallbackfunc(env, sleep_in_phase, &s), 0);
+    results.clear();
+    ASSERT_EQ(c.run(env, lp), 0);
+    ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    ASSERT_TRUE(s.slept);
+    int lines = 0;
+    const std::string key = "   Elapsed crossover time = ";
+    for (size_t at = results.find(key); at != std::string::npos; at = results.find(key, at + 1)) {
+      ++lines;
+      double t = 0;
+      long long left = 0;
+      char kind[16] = "";
+      ASSERT_EQ(std::sscanf(results.c_str() + at, "   Elapsed crossover time = %lf sec. (%lld %15[A-Za-z])", &t, &left,
+                            kind),
+                3);
+      char line[128];
+      std::snprintf(line, sizeof line, "   Elapsed crossover time = %7.2f sec. (%lld %s)\n", t, left, c.moves);
+      EXPECT_EQ(results.compare(at, std::strlen(line), line), 0) << results.substr(at, 80);
+      EXPECT_GE(t, 10.0);
+      EXPECT_GT(left, 0);
+      EXPECT_EQ(left % 200, 0);
+    }
+    EXPECT_EQ(lines, 1) << results;
+  }
 }
 
 // The primal superbasic set is sorted by column length, longest first and
