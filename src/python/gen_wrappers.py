@@ -546,6 +546,48 @@ def c_param_names(paths):
     return names
 
 
+def c_return_types(paths):
+    """entry name -> C return type, from the prototypes and the API table of
+    the headers (spaces folded)."""
+    types = {}
+    proto = re.compile(r"VNTLIBAPI\s+([\w\s*]+?)\s*VNTAPI\s+VNT(\w+)\s*\(")
+    fwd = re.compile(r"VNT_(?:FWD|CONV|WIDE|SFWD_LWIDE)\(\s*([\w\s*]+?)\s*,\s*(\w+)\s*,")
+    texts = []
+    for path in paths:
+        with open(path) as h:
+            texts.append((proto, h.read()))
+    for d in sorted(set(os.path.dirname(p) for p in paths)):
+        f = os.path.join(d, "vanto_api.def")
+        if os.path.exists(f):
+            with open(f) as h:
+                texts.append((fwd, h.read()))
+    for rx, text in texts:
+        for m in rx.finditer(text):
+            types.setdefault(m.group(2), " ".join(m.group(1).split()))
+    return types
+
+
+# The result kind a row declares for each C return type: a status or count
+# is returned, so an entry that returns a value never has the result "none".
+RESULT_OF_CTYPE = {"void": ("none",), "int": ("status", "count64"), "VNTINT": ("status", "count64"),
+                   "long long": ("count64",), "VNTLONG": ("count64",), "VNTCNT": ("count64",)}
+
+
+def check_result(row, rettypes):
+    """Refuses a row whose result kind does not fit its C entry's return type
+    (a status declared "none" would make every call return None)."""
+    name, entry, _, _, result, _ = row
+    base = entry[4:] if entry[:4] in ("VNTS", "VNTL") else entry[3:] if entry.startswith("VNT") else entry
+    ret = rettypes.get(base)
+    if ret is None:
+        return
+    rkind = result.split()[0]
+    pointer = ret.endswith("*") or ret.endswith("ptr")
+    allowed = RESULT_OF_CTYPE.get(ret, ("handle", "text") if pointer else ())
+    if rkind not in allowed:
+        raise DeclError("%s: result %s does not fit the return type %s of %s" % (name, rkind, ret, entry))
+
+
 def arg_kind(conv, ctype):
     parts = conv.split()
     kind = parts[0]
@@ -658,7 +700,7 @@ def module_doc(names, kinds, macros, meanings):
     return "\n".join(lines)
 
 
-def generate(decl, macros, params=None, meanings=None):
+def generate(decl, macros, params=None, meanings=None, rettypes=None):
     recs = all_types(decl)
     type_index = dict((r[0], i) for i, r in enumerate(recs))
     order = decl["METHOD_ORDER"]
@@ -786,6 +828,7 @@ def generate(decl, macros, params=None, meanings=None):
         if o not in [r[0] for r in decl["WRAPPERS"]]:
             raise DeclError("optimizer %s has no row" % o)
     for row in decl["WRAPPERS"]:
+        check_result(row, rettypes or {})
         w(gen_wrapper(row, type_index, optimizers))
         offer(row[0], "w_" + row[0], "METH_VARARGS")
         docs[row[0]] = wrapper_doc(row, params or {}, row[0] in optimizers)
@@ -836,7 +879,7 @@ def main(argv):
     macros = parse_headers(argv[3:])
     try:
         csrc, hsrc, report = generate(decl, macros, c_param_names(argv[3:]),
-                                      constant_meanings(argv[3:], tables))
+                                      constant_meanings(argv[3:], tables), c_return_types(argv[3:]))
     except DeclError as e:
         sys.stderr.write("gen_wrappers.py: %s\n" % e)
         return 1

@@ -1065,7 +1065,7 @@ WRAPPERS = [
     ("VNTXchgsense", "VNTSchgsense", "OOOOO:VNTXchgsense",
      [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
       ("string n=3", "5", "char const *")], "status", "release"),
-    ("VNTXchgobjsen", "VNTSchgobjsen", "OOO:VNTXchgobjsen", [ENV_C, LP, ("int", "3", "int")], "none", "release"),
+    ("VNTXchgobjsen", "VNTSchgobjsen", "OOO:VNTXchgobjsen", [ENV_C, LP, ("int", "3", "int")], "status", "release"),
     ("VNTXchgprobtype", "VNTSchgprobtype", "OOO:VNTXchgprobtype",
      [ENV_C, LP, ("int", "3", "int")], "status", "release"),
     ("VNTXchgprobtypesolnpool", "VNTSchgprobtypesolnpool", "OOOO:VNTXchgprobtypesolnpool",

@@ -101,6 +101,11 @@ CASES = [
     ("freed problem, query", lambda w: vnt.VNTXgetx(w.env, w.freed, DoubleArray(1), 0, 0), vnt.VNTERR_NO_PROBLEM),
     ("freed problem, change", lambda w: vnt.VNTXchgobj(w.env, w.freed, 1, IntArray(1), DoubleArray(1)),
      vnt.VNTERR_NO_PROBLEM),
+    ("freed problem, objective sense", lambda w: vnt.VNTXchgobjsen(w.env, w.freed, vnt.VNT_MAX),
+     vnt.VNTERR_NO_PROBLEM),
+    # a value the library refuses, and the same entry accepting
+    ("objective sense 7", lambda w: vnt.VNTXchgobjsen(w.env, w.lp, 7), vnt.VNTERR_BAD_ARGUMENT),
+    ("objective sense max", lambda w: vnt.VNTXchgobjsen(w.env, w.lp, vnt.VNT_MAX), 0),
     # indices out of range
     ("range past the last column", lambda w: vnt.VNTXgetobj(w.env, w.lp, DoubleArray(3), 0, 2),
      vnt.VNTERR_INDEX_RANGE),

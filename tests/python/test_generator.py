@@ -1,4 +1,5 @@
 """The wrapper generator and its declaration table."""
+import glob
 import os
 import re
 import sys
@@ -115,6 +116,22 @@ class Generator(unittest.TestCase):
         decl = dict(self.decl)
         decl["WRAPPERS"] = list(decl["WRAPPERS"]) + [decl["WRAPPERS"][0]]
         self.assertRaises(gen.DeclError, self.generate, decl)
+
+    def test_results_follow_the_return_types_of_the_headers(self):
+        # Every row's result fits the C entry it wraps; a status declared as
+        # no result (every call returning None) or a count as a pointer is
+        # refused.
+        headers = sorted(glob.glob(os.path.join(os.environ["VANTO_INCLUDE"], "*.h")))
+        rettypes = gen.c_return_types(headers)
+        self.assertEqual((rettypes["chgobjsen"], rettypes["killdnorms"], rettypes["version"]),
+                         ("int", "void", "const char *"))
+        gen.generate(self.decl, self.macros, None, None, rettypes)
+        rows = dict((r[0], r) for r in self.decl["WRAPPERS"])
+        for name, result in (("VNTXchgobjsen", "none"), ("VNTXkilldnorms", "status"),
+                             ("VNTXversion", "count64"), ("VNTXgetnumcols", "handle _p_vntlp")):
+            decl = dict(self.decl)
+            decl["WRAPPERS"] = [r if r[0] != name else r[:4] + (result,) + r[5:] for r in decl["WRAPPERS"]]
+            self.assertRaises(gen.DeclError, gen.generate, decl, self.macros, None, None, rettypes)
 
 
 if __name__ == "__main__":

@@ -97,7 +97,7 @@ class ModelFromLists(unittest.TestCase):
         for fn, block in ((vnt.free_double_C_array, obj), (vnt.free_double_C_array, ub),
                           (vnt.free_double_C_array, rhs), (vnt.free_CHBmat, m)):
             fn(block)
-        self.assertIsNone(vnt.VNTXchgobjsen(s.env, s.lp, -1))
+        self.assertEqual(vnt.VNTXchgobjsen(s.env, s.lp, -1), 0)
         self.assertEqual(vnt.VNTXdualopt(s.env, s.lp), 0)
         self.assertEqual(vnt.VNTXgetstat(s.env, s.lp), STAT_OPTIMAL)
         self.assertAlmostEqual(s.objval(), 5.0, places=9)

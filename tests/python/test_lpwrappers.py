@@ -246,7 +246,7 @@ CASES = {
     "VNTXchgrhs": lambda fx: ((fx.env, fx.lp, 1, ints([0]), doubles([11])), status_then(0, lp_has("<= 11"))),
     "VNTXchgrngval": lambda fx: ((fx.env, fx.lp, 0, 0, 0), status_then(1004)),
     "VNTXchgsense": lambda fx: ((fx.env, fx.lp, 1, ints([2]), "L"), status_then(0, lp_has("x - y <= -2"))),
-    "VNTXchgobjsen": lambda fx: ((fx.env, fx.lp, 1), status_then(None, lp_has("Minimize"))),
+    "VNTXchgobjsen": lambda fx: ((fx.env, fx.lp, 1), status_then(0, lp_has("Minimize"))),
     "VNTXchgprobtype": lambda fx: ((fx.env, fx.lp, 1), status_then(0, lambda fx, a: fx.test.assertEqual(
         vnt.VNTXgetprobtype(fx.env, fx.lp), 1))),
     "VNTXcompletelp": lambda fx: ((fx.env, fx.lp), status_then(0)),
@@ -1793,9 +1793,11 @@ class Departures(unittest.TestCase):
         self.assertIsNone(vnt.VNTXcreateprob(self.fx.env, st, None))
         self.assertEqual(st.value(), 1004)
 
-    def test_objsen_returns_none_also_on_failure(self):
-        self.assertIsNone(vnt.VNTXchgobjsen(self.fx.env, None, -1))
-        self.assertIsNone(vnt.VNTXchgobjsen(self.fx.env, self.fx.lp, 1))
+    def test_objsen_returns_the_status_of_the_entry(self):
+        # A refusal is the status and changes nothing; a good sense is 0.
+        self.assertEqual(vnt.VNTXchgobjsen(self.fx.env, None, -1), vnt.VNTERR_NO_PROBLEM)
+        self.assertEqual(vnt.VNTXchgobjsen(self.fx.env, self.fx.lp, 7), vnt.VNTERR_BAD_ARGUMENT)
+        self.assertEqual(vnt.VNTXchgobjsen(self.fx.env, self.fx.lp, 1), 0)
         self.assertIn("Minimize", self.fx.lp_text())
 
     def test_null_texts_and_arrays_reach_the_library(self):

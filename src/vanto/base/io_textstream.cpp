@@ -818,13 +818,31 @@ int io_read_line(char *buf, int64_t size, int64_t *len, textstream *ts) {
 }
 
 int io_read_long_line(textstream *ts, char **buf, int64_t *cap, int64_t *len) {
+  return io_read_line_head(ts, buf, cap, len, nullptr);
+}
+
+int io_read_line_head(textstream *ts, char **buf, int64_t *cap, int64_t *len, const uint8_t ends[256]) {
   if (!ts || !buf || !cap || !len) return IO_NULL_POINTER;
   char piece[IO_PIECE];
   int64_t n = 0;
+  bool ended = false;  // the kept text has reached its end byte: the rest is read and dropped
   for (;;) {
     int64_t got = 0;
     if (int st = io_read_line(piece, IO_PIECE, &got, ts)) return st;
     if (got == 0) break;
+    const bool last = piece[got - 1] == '\n';
+    if (ended) {
+      if (last) break;
+      continue;
+    }
+    if (ends) {
+      for (int64_t k = 0; k < got; ++k)
+        if (ends[static_cast<unsigned char>(piece[k])]) {
+          got = k + 1;
+          ended = true;
+          break;
+        }
+    }
     if (got > INT64_MAX - 1 - n) return IO_OVERFLOW;
     const int64_t need = n + got;
     if (need >= *cap) {
@@ -837,7 +855,7 @@ int io_read_long_line(textstream *ts, char **buf, int64_t *cap, int64_t *len) {
     }
     std::memcpy(*buf + n, piece, size_t(got));
     n = need;
-    if (piece[got - 1] == '\n') break;
+    if (last) break;
   }
   if (*buf) (*buf)[n] = '\0';
   *len = n;
@@ -1028,4 +1046,5 @@ const char *io_encoding(textstream *ts) {
 
 int io_owns_file(textstream *ts) { return ts ? ts->owns_file : 0; }
 const char *io_name(textstream *ts) { return (ts && ts->name) ? ts->name : ""; }
+int io_compressed(textstream *ts) { return ts ? ts->zkind : 0; }
 int io_error(textstream *ts) { return ts ? ts->error : 0; }

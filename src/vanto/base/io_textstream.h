@@ -72,6 +72,12 @@ int io_read_char(textstream *ts, int32_t *cp);
 // capacity; the capacity never shrinks).  Status 0, 1001, 1810 or a status of
 // the stream; *buf is handed back in every case.
 int io_read_long_line(textstream *ts, char **buf, int64_t *cap, int64_t *len);
+// The same for a reader whose text of a line ends at the first byte b with
+// ends[b] nonzero (a comment, a line end): the line is read to its end, but
+// only its bytes up to and including that first byte are kept, so a long
+// comment takes no memory.  *len counts the kept bytes (0 only at the end of
+// the file).
+int io_read_line_head(textstream *ts, char **buf, int64_t *cap, int64_t *len, const uint8_t ends[256]);
 
 int io_write_char(textstream *ts, int32_t cp, int64_t n);
 int io_write_text(const char *text, textstream *ts);
@@ -89,5 +95,7 @@ int io_owns_file(textstream *ts);
 // The path the stream was opened with ("" for a caller's FILE), for the
 // callers' messages.
 const char *io_name(textstream *ts);
+// Nonzero when the stream reads or writes gzip (1) or bzip2 (2) data.
+int io_compressed(textstream *ts);
 // The stream's first error so far.
 int io_error(textstream *ts);

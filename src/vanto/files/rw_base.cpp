@@ -367,7 +367,10 @@ int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const
       if (basics < nrows) st = 1550;
     }
     if (warnings > kWarnCap) msg_print(env->warnch, "%lld warnings not printed.\n", (long long)(warnings - kWarnCap));
-    if (!st && !(have && util_match_keyword("ENDATA", buf.data()))) {
+    if (!st && !have && !strict) {
+      // The file ends before ENDATA: its tail is lost.
+      st = rw_report_truncated(env, ts, line, "ENDATA");
+    } else if (!st && !(have && util_match_keyword("ENDATA", buf.data()))) {
       if (strict)
         st = 1552;
       else

@@ -135,8 +135,14 @@ int read_vector_file(vntenv *env, vntlp *lp, const char *filename) {
     const char *t = buf.data();
     size_t len = std::strlen(t);
     while (len > 0 && (t[len - 1] == '\n' || t[len - 1] == '\r')) --len;
-    if (!ended || len != 6 || std::strncmp(t, "ENDATA", 6) != 0) msg_print(env->warnch, "Warning: 'ENDATA' missing.\n");
-    if (noduals) msg_print(env->warnch, "Warning: No dual values.\n");
+    if (!have) {
+      // The file ends before ENDATA: its tail is lost.
+      st = rw_report_truncated(env, ts, line, "ENDATA");
+    } else {
+      if (!ended || len != 6 || std::strncmp(t, "ENDATA", 6) != 0)
+        msg_print(env->warnch, "Warning: 'ENDATA' missing.\n");
+      if (noduals) msg_print(env->warnch, "Warning: No dual values.\n");
+    }
   }
   st = io_close(env, env->warnch, &ts, st);
   env_charge(env, 4 * (uint64_t(n) + uint64_t(m)) + uint64_t(line) + 1);

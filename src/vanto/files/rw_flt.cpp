@@ -182,7 +182,8 @@ int read_filter_file(vntenv *env, vntlp *lp, const char *filename) {
   if (!st) {
     if (empty_fields) msg_print(env->warnch, "Warning:  Empty numeric fields read as zeros.\n");
     if (warnings > kWarnCap) msg_print(env->warnch, "%lld warnings not printed.\n", (long long)(warnings - kWarnCap));
-    if (!ended) msg_print(env->warnch, "Warning: 'ENDATA' missing.\n");
+    // The file ends before ENDATA: its tail is lost.
+    if (!ended) st = rw_report_truncated(env, ts, line, "ENDATA");
   }
   if (!st) {
     // Install: the file's filters replace every user filter.

@@ -103,6 +103,7 @@ struct lpreader {
   vntchannel *prompt = nullptr;
   textstream *ts = nullptr;
   uint16_t cls[128];
+  uint8_t ends[256] = {};  // the bytes that end a line's text (LPC_ENDLINE)
   char *raw = nullptr;
   int64_t rawcap = 0;
   rw_vec<char> text;  // the current line's text, NUL-terminated
@@ -218,9 +219,11 @@ int lp_next_line(lpreader &r, int set, bool keep) {
     r.lineno = r.physline;
     if (r.eof) return LPSEC_EOF;
     int64_t len = 0;
-    int st = io_read_long_line(r.ts, &r.raw, &r.rawcap, &len);
+    // The text of a line ends at its first line-end byte or comment: the
+    // rest of the line is not kept.
+    int st = io_read_line_head(r.ts, &r.raw, &r.rawcap, &len, r.ends);
     if (st) {
-      if (st == 1426 || st == 1235) rw_print_error(r.env, st);
+      if (st == 1426 || st == 1235) rw_print_error(r.env, rw_report_read_fault(r.env, r.ts, r.physline, st));
       r.status = (st == 1426 || st == 1235) ? -st : st;
       return LPSEC_ERROR;
     }
@@ -1472,7 +1475,13 @@ int lp_read_body(lpreader &r, filemodel *m) {
   if (code & 0x40) code = lp_read_types(r, code);
   if (code == LPSEC_SOS) code = lp_read_sos(r);
   if (code == LPSEC_ERROR) return r.status ? r.status : 1001;
-  if (code != LPSEC_END) msg_print(r.wch(), "Warning: 'End' missing.\n");
+  if (code != LPSEC_END) {
+    // A named file that ends without 'End' has lost its tail; typed input
+    // may end at the end of the stream.
+    // (the end of the file counted one line more)
+    if (io_owns_file(r.ts)) return rw_report_truncated(r.env, r.ts, r.eof ? r.physline - 1 : r.physline, "End");
+    msg_print(r.wch(), "Warning: 'End' missing.\n");
+  }
   return lp_hand_over(r, objsense, objc, m);
 }
 
@@ -1486,6 +1495,7 @@ int lp_open(lpreader &r, vntenv *env, vntchannel *prompt, const char *filename, 
   r.env = env;
   r.prompt = prompt;
   lp_char_classes(r.cls);
+  for (int c = 0; c < 128; ++c) r.ends[c] = (r.cls[c] & LPC_ENDLINE) ? 1 : 0;
   const char *enc = param_get_strval(env, PARAM_FILEENCODING);
   if (filename && filename[0]) return io_open(env, filename, nullptr, "rb", ".lp", enc, 0, 1, &r.ts);
   int st = io_open(env, nullptr, in ? in : stdin, "r", nullptr, enc, 1, 0, &r.ts);

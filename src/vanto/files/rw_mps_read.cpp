@@ -1058,7 +1058,7 @@ int mps_read_body(mpsreader &r) {
   if (r.have) {
     if (!r.at("ENDATA")) return rw_print_error(r.env, 1462, r.ln());
   } else {
-    msg_print(r.wch(), "Warning, line %lld:  'ENDATA' missing.\n", r.ln());
+    return rw_report_truncated(r.env, r.ts, r.ln(), "ENDATA");
   }
   // Repeated rows within a column: all are reported.
   bool rep = false;

@@ -74,7 +74,7 @@ int read_text_file(vntenv *env, const char *filename, int32_t n, const char *con
   rw_sortednames cn(env, colnames, n);
   std::vector<int64_t> where(static_cast<size_t>(n > 0 ? n : 1), -1);
   int64_t line = 0, warnings = 0;
-  bool ended = false;
+  bool ended = false, section_line = false;
   char name[RW_NAME_LIMIT + 1], num[RW_NUMBER_LIMIT + 1];
   auto warn = [&](const char *fmt, auto... args) {
     if (warnings++ < kWarnCap) msg_print(env->warnch, fmt, args...);
@@ -85,6 +85,7 @@ int read_text_file(vntenv *env, const char *filename, int32_t n, const char *con
     const char *t = buf.data();
     if (!rw_is_white(static_cast<unsigned char>(t[0]))) {
       ended = starts_with_nocase(t, "ENDATA");
+      section_line = true;
       break;
     }
     // The name: from column 5 in an order file, the first token otherwise.
@@ -140,7 +141,10 @@ int read_text_file(vntenv *env, const char *filename, int32_t n, const char *con
   }
   if (!st) {
     if (warnings > kWarnCap) msg_print(env->warnch, "%lld warnings not printed.\n", (long long)(warnings - kWarnCap));
-    if (!ended) msg_print(env->warnch, "Warning: 'ENDATA' missing.\n");
+    // The file ends before ENDATA: its tail is lost. Another section line
+    // ends the entries with a warning.
+    if (!section_line) st = rw_report_truncated(env, ts, line, "ENDATA");
+    else if (!ended) msg_print(env->warnch, "Warning: 'ENDATA' missing.\n");
   }
   return io_close(env, env->warnch, &ts, st);
 }

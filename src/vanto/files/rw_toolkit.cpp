@@ -14,6 +14,7 @@
 #include "base/msg.h"
 #include "base/util_nameset.h"
 #include "base/io_textstream.h"
+#include "vanto/vanto_errors.h"
 
 // ---- character classes ------------------------------------------------------
 
@@ -37,7 +38,7 @@ int rw_read_data_line(vntenv *env, textstream *ts, char *buf, const uint8_t *cls
     int st = io_read_line(buf, RW_LINE_BUF, &len, ts);
     if (st || len == 0) {
       buf[0] = '\0';
-      *status = st;
+      *status = rw_report_read_fault(env, ts, *line, st);
       return 0;
     }
     ++*line;
@@ -278,6 +279,22 @@ int rw_print_error(vntenv *env, int code, ...) {
   va_end(ap);
   msg_print(env->errch, "%s", line);
   return -code;
+}
+
+int rw_report_truncated(vntenv *env, textstream *ts, int64_t line, const char *marker) {
+  if (env)
+    msg_print(env->errch, "Line %lld: File '%s' ends before its '%s' line: the file is truncated.\n",
+              static_cast<long long>(line), io_name(ts), marker);
+  return rw_print_error(env, VNTERR_FILE_IO);
+}
+
+int rw_report_read_fault(vntenv *env, textstream *ts, int64_t line, int status) {
+  if (env && status == VNTERR_FILE_IO)
+    msg_print(env->errch, "File '%s' could not be read after line %lld: %s.\n", io_name(ts),
+              static_cast<long long>(line),
+              io_compressed(ts) ? "its compressed data is damaged, truncated or followed by other data"
+                                : "a read error");
+  return status;
 }
 
 int rw_report_line_error(vntenv *env, int code, const char *name, int64_t line) {

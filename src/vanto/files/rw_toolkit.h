@@ -224,6 +224,14 @@ int rw_parse_int(vntenv *env, const char *tok, const uint8_t *cls, int64_t line,
 // Prints the error-table line of a code with its placeholders filled on the
 // error channel and returns the negated code.
 int rw_print_error(vntenv *env, int code, ...);
+// A file that ends before its end marker (ENDATA, End) is truncated, and
+// nothing of it is loaded: prints the file, the last line and the marker,
+// then the message of VNTERR_FILE_IO; returns the negated code.
+int rw_report_truncated(vntenv *env, textstream *ts, int64_t line, const char *marker);
+// Names the file of a stream whose read failed after line `line` (compressed
+// data damaged, truncated or followed by garbage; a read error of a plain
+// file); status is returned unchanged.
+int rw_report_read_fault(vntenv *env, textstream *ts, int64_t line, int status);
 // The reader errors that name a row or column (1448, 1449) print with the
 // name, the bound errors (1454-1456, 1458, 1459) with the line only; other
 // codes print nothing.  Returns the negated code.

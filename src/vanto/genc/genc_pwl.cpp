@@ -254,9 +254,31 @@ pwlrec *new_for(int y, int x, int32_t cap) {
   return r;
 }
 
+// Both columns in range (1201) and distinct: y = f(y) states no function of
+// another column, and the linearisation would tie the column to itself
+// (1003, naming the column).
 int check_cols(vntenv *env, vntlp *lp, int y, int x) {
   const int32_t cols[2] = {y, x};
-  return prob_check_index_range(env, 'c', prob_num_cols(lp), 2, cols);
+  if (int st = prob_check_index_range(env, 'c', prob_num_cols(lp), 2, cols)) return st;
+  if (y == x) {
+    msg_print(env->errch, "Column %d is both the resultant and the argument of a piecewise-linear constraint.\n", y);
+    return VNTERR_BAD_ARGUMENT;
+  }
+  return 0;
+}
+
+// Breakpoints are nondecreasing: a function given by breakpoints out of
+// order has no meaning as a piecewise-linear function (1003, naming the
+// first breakpoint below its predecessor).
+int check_breakpoints(vntenv *env, int n, const double *bx) {
+  for (int k = 1; k < n; ++k)
+    if (bx[k] < bx[k - 1]) {
+      msg_print(env->errch, "Breakpoint %d (%.17g) is below breakpoint %d (%.17g); breakpoints must not decrease.\n",
+                k, bx[k], k - 1, bx[k - 1]);
+      return VNTERR_BAD_ARGUMENT;
+    }
+  env_charge(env, uint64_t(n > 0 ? n : 0) + 1);
+  return 0;
 }
 
 }  // namespace
@@ -274,6 +296,7 @@ int genc_pwl_add(vntenv *env, vntlp *lp, int y, int n, const double *bx, int m, 
   // Breakpoints, values and slopes are finite numbers whatever the data
   // check says.
   if (int st = prob_check_doubles(env, n, bx)) return st;
+  if (int st = check_breakpoints(env, n, bx)) return st;
   if (int st = prob_check_doubles(env, m, arr)) return st;
   const double ends[2] = {d1, d2};
   if (int st = prob_check_doubles(env, 2, ends)) return st;

@@ -354,9 +354,9 @@ int entry_fault(vntenv *env, int code, long long pos) {
 // The checks of the add entries that hold whatever the data check says:
 // the sense is 'L', 'G' or 'E' (1215), the complemented flag 0 or 1
 // (1003), the right-hand side and the values finite numbers (1225 NaN,
-// 1233 infinite; the rhs counts as entry 0), and an indicator column that
-// the problem types as general integer beyond [0, 1] or semi-continuous
-// cannot serve as a binary (3021, entry the column's index).
+// 1233 infinite; the rhs counts as entry 0), the indicator column in range
+// (1201), and not typed general integer beyond [0, 1] or semi-continuous
+// (it cannot serve as a binary: 3021, entry the column's index).
 int entry_checks(vntenv *env, vntlp *lp, int indvar, int complemented, int nzcnt, double rhs, int sense,
                  const double *linval) {
   if (sense != 'L' && sense != 'G' && sense != 'E') return entry_fault(env, 1215, 0);
@@ -368,13 +368,14 @@ int entry_checks(vntenv *env, vntlp *lp, int indvar, int complemented, int nzcnt
       if (std::isnan(linval[k])) return entry_fault(env, 1225, k);
       if (!(std::fabs(linval[k]) <= DBL_MAX)) return entry_fault(env, 1233, k);
     }
-  if (indvar >= 0 && indvar < prob_num_cols(lp)) {
-    if (int st = prob_complete(env, lp)) return st;
-    const lpdata *d = lp->lpdata;
-    const char t = d->ctype && indvar < d->ncols ? d->ctype[indvar] : 'C';
-    const bool wide = t == 'I' && (d->lb[indvar] < 0 || d->ub[indvar] > 1);
-    if (wide || t == 'S' || t == 'N') return entry_fault(env, 3021, indvar);
-  }
+  // The indicator column is a column of the problem: a constraint without
+  // one could not be written to a file and read back.
+  if (indvar < 0 || indvar >= prob_num_cols(lp)) return entry_fault(env, VNTERR_COL_INDEX_RANGE, indvar);
+  if (int st = prob_complete(env, lp)) return st;
+  const lpdata *d = lp->lpdata;
+  const char t = d->ctype && indvar < d->ncols ? d->ctype[indvar] : 'C';
+  const bool wide = t == 'I' && (d->lb[indvar] < 0 || d->ub[indvar] > 1);
+  if (wide || t == 'S' || t == 'N') return entry_fault(env, VNTERR_BAD_CTYPE, indvar);
   env_charge(env, uint64_t(nzcnt > 0 ? nzcnt : 0) + 1);
   return 0;
 }

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/io_textenc.h"
 #include "base/mem.h"
+#include "base/msg.h"
 #include "base/util.h"
 #include "base/util_detclock.h"
 #include "base/util_nameset.h"
@@ -25,6 +27,7 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_util.h"
+#include "vanto/vanto_errors.h"
 
 namespace {
 
@@ -48,6 +51,27 @@ sosdata *sos_alloc(int32_t count, int64_t members) {
   return s;
 }
 
+// A column twice in one set makes the set's order meaningless (the search
+// would branch on one member against itself), so repeated members are
+// refused whatever the data check says, naming the set and the column.
+int check_repeated_members(vntenv *env, int32_t numsos, int64_t numsosnz, const int64_t *sosbeg,
+                           const int32_t *sosind) {
+  std::vector<int32_t> work;
+  for (int32_t i = 0; i < numsos; ++i) {
+    const int64_t b = sosbeg[i], e = i + 1 < numsos ? sosbeg[i + 1] : numsosnz;
+    if (e - b < 2) continue;
+    work.assign(sosind + b, sosind + e);
+    util_sort_int(e - b, work.data(), env_clock(env));
+    for (size_t k = 1; k < work.size(); ++k)
+      if (work[k] == work[k - 1]) {
+        msg_print(env->errch, "Column %d appears more than once in SOS %d of the call.\n", int(work[k]), int(i));
+        return VNTERR_DUP_ENTRY;
+      }
+  }
+  env_charge(env, 2 * uint64_t(numsosnz > 0 ? numsosnz : 0) + 1);
+  return 0;
+}
+
 // Checks shared by copy and add after the count and null tests. The set
 // begins and the member indices are checked always, so that nothing is read
 // outside the caller's arrays or the columns; the data check adds repeated
@@ -56,10 +80,9 @@ int check_sets(vntenv *env, const vntlp *lp, int32_t numsos, int64_t numsosnz, c
                const int64_t *sosbeg, const int32_t *sosind, const double *soswt, const char *const *names) {
   const int32_t ncols = prob_num_cols(lp);
   const bool members = sosind && soswt && numsosnz > 0;
-  if (prob_datacheck_on(env) && members) {
-    if (int st = prob_check_sparse(env, 'c', ncols, numsos, numsosnz, sosbeg, sosind, soswt)) return st;
-  } else if (members) {
+  if (members) {
     if (int st = prob_check_sparse_nodup(env, 'c', ncols, numsos, numsosnz, sosbeg, sosind, soswt)) return st;
+    if (int st = check_repeated_members(env, numsos, numsosnz, sosbeg, sosind)) return st;
   }
   // Without members every set is empty.
   for (int32_t i = 0; !members && i < numsos; ++i)

@@ -161,6 +161,8 @@ const std::map<std::pair<std::string, std::string>, double> &valid_values() {
       {{"tuneparamprobset", "strcnt"}, 0},
       {{"Eaddpwl", "x"}, 2},
       {{"Eaddpwl", "m"}, 1},
+      // y = |x| of two columns (one column on both sides is refused).
+      {{"Eaddabs", "x"}, 2},
   };
   return v;
 }

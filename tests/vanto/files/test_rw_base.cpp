@@ -94,7 +94,8 @@ TEST_F(RwBaseTest, ReaderLines) {
       {"NAME\n sc a 1.5\nENDATA\n", 0, {0, 0, 0}, {1, 1}, "Line 2: Missing basic value.\n"},
       {"NAME\n XU zz r1\nENDATA\n", 0, {0, 0, 0}, {2, 1}, "Warning, line 2: 'zz' is not a variable.\n"},
       {"NAME\n BR nope 1\nENDATA\n", 0, {0, 0, 0}, {1, 1}, "Warning, line 2: 'nope' is not a row.\n"},
-      {"NAME\n XU a r1\n", 0, {1, 0, 0}, {2, 1}, "Warning: 'ENDATA' missing.\n"},
+      // A file that ends before ENDATA is truncated: nothing is read.
+      {"NAME\n XU a r1\n", -VNTERR_FILE_IO, {}, {}, ""},
       {" XU a r1\nENDATA\n", -1441, {}, {}, ""},
       {"NAME\n ZZ a\nENDATA\n", -1551, {}, {}, ""},
       {"NAME\n XU\nENDATA\n", -1553, {}, {}, ""},
@@ -234,15 +235,17 @@ TEST_F(RwBaseTest, VectorFiles) {
   }
   VNTLPptr lp = three_rows();
   // Values only: no duals installed, a warning.
-  std::string p = write("one.vec", "NAME three\n C a 1\n R r1 2 7\n x q 1 1\n");
+  std::string p = write("one.vec", "NAME three\n C a 1\n R r1 2 7\n x q 1 1\nENDATA\n");
   clear_channels();
   ASSERT_EQ(VNTreadcopyvec(env, lp, p.c_str()), 0) << errors;
-  EXPECT_EQ(warnings, "Warning, line 4: Unrecognized key 'x'.\nWarning: 'ENDATA' missing.\nWarning: No dual values.\n");
+  EXPECT_EQ(warnings, "Warning, line 4: Unrecognized key 'x'.\nWarning: No dual values.\n");
   EXPECT_EQ(lp->basis->xstart[0], 1);
   EXPECT_EQ(lp->basis->pistart, nullptr);
   // Errors.
   EXPECT_EQ(VNTreadcopyvec(env, lp, write("bad.vec", "NAME\n c a\nENDATA\n").c_str()), 1553);
   EXPECT_EQ(VNTreadcopyvec(env, lp, write("bad.vec", " c a 1 1\n").c_str()), 1441);
+  // A file that ends before ENDATA is truncated.
+  EXPECT_EQ(VNTreadcopyvec(env, lp, write("cut.vec", "NAME three\n C a 1\n").c_str()), VNTERR_FILE_IO);
   EXPECT_EQ(VNTreadcopyvec(env, lp, write("bad.vec", "NAME\n c a 1 z\nENDATA\n").c_str()), 1434);
   EXPECT_EQ(VNTreadcopyvec(env, lp, nullptr), 1004);
   EXPECT_EQ(VNTvecwrite(env, three_rows(), p.c_str()), 1556);

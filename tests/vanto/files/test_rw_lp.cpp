@@ -83,10 +83,12 @@ TEST_F(RwTest, LpKeywords) {
   ASSERT_EQ(read("k.lp", "min\n x\nst\n c: x >= 1\nbound\n x <= 4\nint\n x\nend\n"), 0) << errors;
   EXPECT_EQ(m.ub[0], 4.0);
   EXPECT_EQ(ctype(0), 'I');
-  // Without End: a warning, the model stays.
-  ASSERT_EQ(read("k.lp", "min\n x\nst\n c: x >= 1\n"), 0);
-  EXPECT_EQ(warnings, "Warning: 'End' missing.\n");
-  EXPECT_EQ(m.nrows, 1);
+  // Without End the file is truncated: an error naming the file and the
+  // last line, and no model.
+  EXPECT_EQ(read("k.lp", "min\n x\nst\n c: x >= 1\n"), -VNTERR_FILE_IO);
+  EXPECT_NE(errors.find("Line 4: File '"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("k.lp' ends before its 'End' line"), std::string::npos) << errors;
+  EXPECT_EQ(m.ncols, 0);
   // A first line of one byte (found by fuzzing: the long-line buffer was
   // one byte short).
   ASSERT_EQ(read("k.lp", "\nmin\n x\nend\n"), 0);
@@ -143,7 +145,7 @@ TEST_F(RwTest, LpRowsOverLines) {
   }
   EXPECT_EQ(read("c.lp", "min\n x\nst\n >= 2\nend\n"), -1615);
   // The last line of a file without a newline is read whole.
-  ASSERT_EQ(read("c.lp", "min\n x\nst\n c: x + y >= 2"), 0) << errors;
+  ASSERT_EQ(read("c.lp", "min\n x\nst\n c: x + y >= 2\nend"), 0) << errors;
   EXPECT_EQ(m.nrows, 1);
   EXPECT_EQ(m.rhs[0], 2.0);
 }
@@ -167,7 +169,7 @@ TEST_F(RwTest, LpErrors) {
       {"min\n x + [ x y ] / 2\n", -1614, "VANTO Error  1614: Line 2: Expected '^' or '*'.\n"},
       {"min\n x + [ x ^ 2 ] / 3\n", -1619, "VANTO Error  1619: Line 2: Missing or incorrect divisor for Q terms.\n"},
       {"min\n x >= 2\n", -1603, "VANTO Error  1603: Line 2: RHS sense in objective.\n"},
-      {"min\n x y\n", 0, nullptr},  // blanks removed: one name xy
+      {"min\n x y\nend\n", 0, nullptr},  // blanks removed: one name xy
       {"min\n x +\n + y\n", -1602, "VANTO Error  1602: Lines 2,3: Adjacent signs.\n"},
       {"min\n x\nst\n x +\n >= 2\n", -1604, "VANTO Error  1604: Lines 4,5: Adjacent sign and sense.\n"},
       {"min\n x\nst\n c: x : y >= 1\n", -1608, "VANTO Error  1608: Line 4: Expected '+','-' or sense, found ':'.\n"},

@@ -212,12 +212,17 @@ TEST_F(RwTest, MpsRepeatedRowMessagesAreCapped) {
 }
 
 TEST_F(RwTest, MpsEndOfFileRules) {
-  // No RHS and no ENDATA: warnings, right-hand sides 0, RHS name "rhs".
-  ASSERT_EQ(read("a.mps", mps("", k_cols, "")), 0) << errors;
+  // No RHS: warnings, right-hand sides 0, RHS name "rhs".
+  ASSERT_EQ(read("a.mps", mps("", k_cols)), 0) << errors;
   EXPECT_EQ(count(warnings, "RHS section missing or out of order.\n"), 1);
-  EXPECT_EQ(count(warnings, "'ENDATA' missing.\n"), 1);
   EXPECT_EQ(count(warnings, "Warning:  Blank RHS name changed to 'rhs'.\n"), 1);
   EXPECT_STREQ(m.rhsname, "rhs");
+  // No ENDATA: the file is truncated, an error naming the file and the
+  // last line, and no model.
+  EXPECT_EQ(read("a.mps", mps("", k_cols, "")), -VNTERR_FILE_IO);
+  EXPECT_NE(errors.find("Line 9: File '"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("a.mps' ends before its 'ENDATA' line"), std::string::npos) << errors;
+  EXPECT_EQ(m.ncols, 0);
   // A last line without its newline is read.
   ASSERT_EQ(read("a.mps", mps("", k_cols, "RHS\n    R c1 4\nENDATA")), 0) << errors;
   EXPECT_EQ(m.rhs[row("c1")], 4.0);
@@ -238,7 +243,9 @@ TEST_F(RwTest, MpsLineLength) {
   EXPECT_EQ(read("a.mps", mps("", okline + "\n")), 0) << errors;
   EXPECT_EQ(read("a.mps", mps("", okline + " \n")), -1465);
   EXPECT_EQ(errors, "VANTO Error  1465: Line 7: Line longer than limit of 9999 characters.\n");
-  EXPECT_EQ(read("a.mps", mps("", k_cols, "RHS\n" + okline.substr(0, 9999))), 0) << errors;
+  // (a last line within the limit is read; the file then ends before ENDATA)
+  EXPECT_EQ(read("a.mps", mps("", k_cols, "RHS\n" + okline.substr(0, 9999))), -VNTERR_FILE_IO) << errors;
+  EXPECT_EQ(count(errors, "1465"), 0) << errors;
   EXPECT_EQ(read("a.mps", mps("", std::string(1000000, 'x') + "\n")), -1465);
 }
 
@@ -302,7 +309,7 @@ TEST_F(RwTest, MpsQuadraticSections) {
   EXPECT_EQ(m.qval[3], 4.0);
   EXPECT_EQ(read("a.qps", mps("", k_cols, "RHS\nQUADOBJ\n    x y 1\n    y x 1\n")), -5011);
   EXPECT_EQ(errors, "VANTO Error  5011: Duplicate entry in 'objective' for pair 'x' and 'y'.\n");
-  ASSERT_EQ(read("a.qps", mps("", k_cols, "RHS\nQMATRIX\n    x y 1\n    y x 1\n")), 0) << errors;
+  ASSERT_EQ(read("a.qps", mps("", k_cols, "RHS\nQMATRIX\n    x y 1\n    y x 1\nENDATA\n")), 0) << errors;
   EXPECT_EQ(m.qnz, 2);
   // QCMATRIX: the row leaves the linear model; the constraint takes its
   // sense, right-hand side and linear part.

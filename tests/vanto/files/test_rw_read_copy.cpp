@@ -5,6 +5,10 @@
 #include "rw_test_env.h"
 #include "files/rw_stores.h"
 #include "files/rw_toolkit.h"
+#include "base/io_textstream.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -118,6 +122,71 @@ TEST_F(RwReadCopy, OutOfMemory) {
   }
   ASSERT_EQ(VNTreadcopyprob(env, lp, p.c_str(), nullptr), 0);
   EXPECT_EQ(lp->lpdata->ncols, 3);
+}
+
+// A model file that ends before its end marker, or whose compressed data is
+// damaged, is a read error naming the file (and the line where the text
+// ends); the problem keeps what it held.
+TEST_F(RwReadCopy, TruncatedAndDamagedFilesLoadNothing) {
+  const std::string p = write("model.lp", k_lp);
+  ASSERT_EQ(VNTreadcopyprob(env, lp, p.c_str(), nullptr), 0) << errors;
+  // The same model in each format, written by the library.
+  for (const char *ext : {"mps", "lp.gz", "mps.bz2"})
+    ASSERT_EQ(VNTwriteprob(env, lp, path(std::string("whole.") + ext).c_str(), nullptr), 0) << ext;
+  auto bytes = [&](const std::string &name) {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string mps = bytes("whole.mps"), gz = bytes("whole.lp.gz"), bz = bytes("whole.mps.bz2");
+  std::string flipped = bz;
+  flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x55);
+  const std::string lptext = k_lp;
+  struct Case {
+    const char *what, *file;
+    std::string text;
+    const char *message;  // in the errors, after the file's name
+  } cases[] = {
+      {"LP without its last line", "cut.lp", lptext.substr(0, lptext.rfind("end")), "' ends before its 'End' line"},
+      {"LP cut in a row", "cut.lp", lptext.substr(0, lptext.find("c1: x +")), "' ends before its 'End' line"},
+      {"MPS cut in its columns", "cut.mps", mps.substr(0, mps.find("RHS")), "' ends before its 'ENDATA' line"},
+      {"gzip stream cut short", "cut.lp.gz", gz.substr(0, gz.size() / 2), "' could not be read after line"},
+      {"gzip stream with data after it", "tail.lp.gz", gz + "garbage\n", "' could not be read after line"},
+      {"bzip2 stream with a damaged block", "crc.mps.bz2", flipped, "' could not be read after line"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string f = write(c.file, c.text);
+    errors.clear();
+    EXPECT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), VNTERR_FILE_IO);
+    EXPECT_NE(errors.find("File '" + f + c.message), std::string::npos) << errors;
+    // Nothing of the file is loaded.
+    EXPECT_EQ(VNTgetnumcols(env, lp), 3);
+    EXPECT_EQ(std::string(lp->lpdata->name), p);
+  }
+  // The whole files read.
+  for (const char *f : {"whole.mps", "whole.lp.gz", "whole.mps.bz2"}) {
+    SCOPED_TRACE(f);
+    ASSERT_EQ(VNTreadcopyprob(env, lp, path(f).c_str(), nullptr), 0) << errors;
+    EXPECT_EQ(VNTgetnumcols(env, lp), 3);
+  }
+}
+
+// A comment line of 32 MiB in a compressed LP file reads, and the reader
+// keeps only the text before the comment: the line does not need to be held.
+TEST_F(RwReadCopy, LongCommentLineInACompressedFile) {
+  const std::string z = path("long.lp.bz2");
+  textstream *ts = nullptr;
+  ASSERT_EQ(io_open(env, z.c_str(), nullptr, "w", nullptr, nullptr, 1, 1, &ts), 0);
+  const std::string chunk(size_t(1) << 20, 'c');
+  ASSERT_EQ(io_write_text(" x\\ comment: ", ts), 0);
+  for (int k = 0; k < 32; ++k) ASSERT_EQ(io_write_text(chunk.c_str(), ts), 0);
+  ASSERT_EQ(io_write_text("\n", ts), 0);
+  ASSERT_EQ(io_write_text(k_lp, ts), 0);
+  ASSERT_EQ(io_close(env, env->errch, &ts, 0), 0);
+  // The first line " x\ comment..." is text before the sense keyword.
+  ASSERT_EQ(VNTreadcopyprob(env, lp, z.c_str(), nullptr), 0) << errors;
+  EXPECT_EQ(VNTgetnumcols(env, lp), 3);
+  EXPECT_EQ(VNTgetnumrows(env, lp), 1);
 }
 
 }  // namespace

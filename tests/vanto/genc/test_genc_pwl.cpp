@@ -59,6 +59,8 @@ void expect_points(const std::vector<pt> &got, const std::vector<pt> &want, cons
 
 constexpr double I = 1e20;
 
+void append_text(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
+
 // One table of point-building cases: the point form and, where the slopes
 // say the same, the slope form give the stored points listed.
 TEST_F(GencPwl, PointBuildingTable) {
@@ -145,7 +147,9 @@ TEST_F(GencPwl, AnchorOnJump) {
 TEST_F(GencPwl, EntryChecks) {
   const int beg[2] = {0, 1}, ind[2] = {1, 2};
   const int bad[2] = {1, 9};
-  const double val[2] = {1, 1}, bx[2] = {0, 1}, by[3] = {0, 1, 2};
+  const double val[2] = {1, 1}, bx[2] = {0, 1}, by[3] = {0, 1, 2}, down[2] = {1, 0.5};
+  std::string errors;
+  ASSERT_EQ(VNTaddfuncdest(env, env->errch, &errors, append_text), 0);
   struct entrycase {
     const char *what;
     int want;
@@ -166,8 +170,20 @@ TEST_F(GencPwl, EntryChecks) {
       {"pwl: argument out of range", 1201, VNTEaddpwl(env, lp, 0, 2, bx, 2, 0, 0, by, 4, nullptr)},
       {"abs: bad problem", 1009, VNTEaddabs(env, none, 0, 1, nullptr)},
       {"abs: negative column", 1201, VNTEaddabs(env, lp, -1, 1, nullptr)},
+      // y = f(y) and y = |y| tie a column to itself; breakpoints out of
+      // order give no function.
+      {"pwl: resultant is the argument", 1003, VNTEaddpwl(env, lp, 1, 2, bx, 2, 0, 0, by, 1, nullptr)},
+      {"abs: resultant is the argument", 1003, VNTEaddabs(env, lp, 2, 2, nullptr)},
+      {"pwl: decreasing breakpoints", 1003, VNTEaddpwl(env, lp, 0, 2, down, 2, 0, 0, by, 1, nullptr)},
+      {"pwl: decreasing breakpoints, slope form", 1003, VNTEaddpwl(env, lp, 0, 2, down, 3, 0, 0, by, 1, nullptr)},
   };
   for (const auto &c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+  // The refusals of a column tied to itself and of breakpoints out of order
+  // name the column and the breakpoint.
+  EXPECT_NE(errors.find("Column 1 is both the resultant and the argument"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("Column 2 is both the resultant and the argument"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("Breakpoint 1 (0.5) is below breakpoint 0 (1)"), std::string::npos) << errors;
+  ASSERT_EQ(VNTdelfuncdest(env, env->errch, &errors, append_text), 0);
   EXPECT_EQ(VNTEgetnumgconstrs(env, lp, VNT_CON_MINEXPR) + VNTEgetnumgconstrs(env, lp, VNT_CON_MAXEXPR) +
                 VNTEgetnumgconstrs(env, lp, VNT_CON_PWL),
             0);

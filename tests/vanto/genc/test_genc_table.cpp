@@ -72,10 +72,11 @@ TEST_F(GencTable, ReferenceCounts) {
   for (int j : {2, 5, 7}) EXPECT_EQ(table()->refcount[j], 1) << j;
   EXPECT_EQ(table()->markcount[5], 1);
   EXPECT_EQ(table()->markcount[2], 0);
-  add(-1, {200}, {1});
+  add(6, {200}, {1});
   EXPECT_EQ(table()->refcap, 256);
   EXPECT_EQ(table()->refcount[5], 1);
   EXPECT_EQ(table()->refcount[200], 1);
+  EXPECT_EQ(table()->markcount[6], 1);
   // Columns 3..4 go: references 2, 5, 7 become 2, 3, 5.
   ASSERT_EQ(VNTdelcols(env, lp, 3, 4), 0);
   EXPECT_EQ(table()->refcount[2], 1);
@@ -83,6 +84,7 @@ TEST_F(GencTable, ReferenceCounts) {
   EXPECT_EQ(table()->markcount[3], 1);
   EXPECT_EQ(table()->refcount[5], 1);
   EXPECT_EQ(table()->refcount[7], 0);
+  EXPECT_EQ(table()->markcount[4], 1);
   EXPECT_EQ(table()->refcount[198], 1);
   const indconstr *r = ind_record(lp, 0);
   EXPECT_EQ(ind_column(r), 3);
@@ -91,7 +93,7 @@ TEST_F(GencTable, ReferenceCounts) {
   std::string types(248, 'C');
   types[2] = 'I';
   genc_mark_referenced_continuous(table(), lp, types.data());
-  EXPECT_EQ(types.substr(0, 6), "CCIcCc");
+  EXPECT_EQ(types.substr(0, 6), "CCIccc");
   EXPECT_EQ(types[198], 'c');
   EXPECT_EQ(types[199], 'C');
 }
@@ -133,8 +135,8 @@ TEST_F(GencTable, AppendTermsAndAccessors) {
   EXPECT_EQ(ind_get_sense(table(), 0), 'G');
   EXPECT_EQ(ind_get_column(table(), 1), -1);
   EXPECT_EQ(ind_get_sense(nullptr, 0), -1);
-  add(-1, {}, {});
-  EXPECT_EQ(ind_get_column(table(), 1), -1);
+  add(2, {}, {});
+  EXPECT_EQ(ind_get_column(table(), 1), 2);
   EXPECT_EQ(ind_get_sense(table(), 1), 'L');
 }
 

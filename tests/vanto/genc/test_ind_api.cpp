@@ -96,14 +96,14 @@ TEST_F(IndApi, CountsPerKindAndProblemType) {
 }
 
 // Reading back: terms in stored order with zero terms dropped, the surplus
-// protocol of space 0 and of a too small space, the indicator column -1 and
-// the type of VNTEaddindconstr.
+// protocol of space 0 and of a too small space, a constraint without terms
+// and the type of VNTEaddindconstr.
 TEST_F(IndApi, ReadBackAndSurplus) {
   make(5);
   int ind[4] = {3, 1, 4, 2};
   double val[4] = {1.5, 0.0, -2.0, 3.0};
   ASSERT_EQ(VNTEaddindconstr(env, lp, 0, 1, 4, 7.5, 'G', ind, val, VNT_INDICATOR_IFANDONLYIF, nullptr), 0);
-  ASSERT_EQ(VNTaddindconstr(env, lp, -1, 0, 0, 1.0, 'E', nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTaddindconstr(env, lp, 0, 0, 0, 1.0, 'E', nullptr, nullptr, nullptr), 0);
   Ind a = get(0);
   EXPECT_EQ(a.col, 0);
   EXPECT_EQ(a.comp, 1);
@@ -114,7 +114,7 @@ TEST_F(IndApi, ReadBackAndSurplus) {
   EXPECT_EQ(a.ind, (std::vector<int>{3, 4, 2}));
   EXPECT_EQ(a.val, (std::vector<double>{1.5, -2.0, 3.0}));
   Ind b = get(1);
-  EXPECT_EQ(b.col, -1);
+  EXPECT_EQ(b.col, 0);
   EXPECT_EQ(b.type, VNT_INDICATOR_IF);
   EXPECT_EQ(b.nz, 0);
   // A too small positive space: 1207 without a message, the count left alone.
@@ -167,6 +167,9 @@ TEST_F(IndApi, AddChecks) {
       {"negative term column", 0, 1, neg, val, 1, false, 1201},
       {"indicator column out of range", 3, 1, ind, val, 1, false, 1201},
       {"indicator column -2", -2, 1, ind, val, 1, false, 1201},
+      // A constraint without an indicator column could not be written and
+      // read back.
+      {"indicator column -1", -1, 1, ind, val, 1, false, 1201},
       {"repeated column, data check", 0, 2, ind, val, 1, true, 1222},
       {"NaN, data check", 0, 1, ind, vnan, 1, true, 1225},
       {"huge value, data check", 0, 1, ind, vbig, 1, true, 1233},

@@ -95,7 +95,12 @@ TEST_F(MipSos, FailuresKeepThePreviousSets) {
       {"equal weights", false, false, 1, 2, "1", beg, ind, close, nullptr, 3010, "Set does not have unique weights"},
       {"equal weights, add", true, false, 1, 2, "1", beg, ind, close, nullptr, 3010, ""},
       {"begins not ascending", false, true, 2, 2, "11", desc, ind, wt, nullptr, 1226, ""},
-      {"repeated member", false, true, 1, 2, "1", beg, dup, wt, nullptr, 1222, ""},
+      // A column twice in a set is refused whatever the data check says,
+      // named with its set.
+      {"repeated member", false, true, 1, 2, "1", beg, dup, wt, nullptr, 1222,
+       "Column 1 appears more than once in SOS 0"},
+      {"repeated member, no data check", true, false, 1, 2, "1", beg, dup, wt, nullptr, 1222,
+       "Column 1 appears more than once in SOS 0"},
       {"bad type", true, true, 1, 2, "3", beg, ind, wt, nullptr, 3009, "Illegal sostype entry 0"},
       {"null name", true, true, 1, 2, "1", beg, ind, wt, nullname, 1224, "Null pointer 0 in name array"},
   };

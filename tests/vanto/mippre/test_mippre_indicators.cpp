@@ -54,15 +54,14 @@ TEST_F(IndTable, PerConstraintQueries) {
   double val0[2] = {1.0, 2.0}, val1[1] = {-1.5}, val2[2] = {4.0, 5.0};
   ASSERT_EQ(VNTEaddindconstr(env, lp, 0, 0, 2, 3.0, 'L', ind0, val0, VNT_INDICATOR_IF, "a"), 0);
   ASSERT_EQ(VNTEaddindconstr(env, lp, 0, 1, 1, -2.0, 'G', ind1, val1, VNT_INDICATOR_ONLYIF, "b"), 0);
-  // No indicator column at all.
-  ASSERT_EQ(VNTEaddindconstr(env, lp, -1, 0, 2, 7.0, 'E', ind2, val2, VNT_INDICATOR_IFANDONLYIF, "c"), 0);
+  ASSERT_EQ(VNTEaddindconstr(env, lp, 0, 0, 2, 7.0, 'E', ind2, val2, VNT_INDICATOR_IFANDONLYIF, "c"), 0);
   const gconstrtable *t = table();
   ASSERT_EQ(mippre_indtable_count(t), 3);
   const struct {
     double rhs;
     int sense, type, comp;
     int32_t col;
-  } want[3] = {{3.0, 'L', 1, 0, 0}, {-2.0, 'G', 2, 1, 0}, {7.0, 'E', 3, 0, -1}};
+  } want[3] = {{3.0, 'L', 1, 0, 0}, {-2.0, 'G', 2, 1, 0}, {7.0, 'E', 3, 0, 0}};
   for (int32_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(mippre_indtable_rhs(t, i), want[i].rhs);
@@ -138,7 +137,9 @@ TEST_F(IndTable, WritersRoundTripThroughFiles) {
   ASSERT_EQ(VNTEaddindconstr(env, lp, 0, 1, 1, -2.0, 'G', i1, v1, VNT_INDICATOR_ONLYIF, "oi"), 0);
   ASSERT_EQ(VNTEaddindconstr(env, lp, 0, 0, 3, 7.0, 'E', i2, v2, VNT_INDICATOR_IFANDONLYIF, "iff"), 0);
   ASSERT_EQ(VNTEaddindconstr(env, lp, 0, 1, 2, 1.0, 'G', i0, v0, VNT_INDICATOR_IFANDONLYIF, "ciff"), 0);
-  ASSERT_EQ(VNTEaddindconstr(env, lp, -1, 0, 1, 2.0, 'L', i1, v1, VNT_INDICATOR_IF, "nocol"), 0);
+  // A constraint without an indicator column could not be written and read
+  // back: it is refused.
+  EXPECT_EQ(VNTEaddindconstr(env, lp, -1, 0, 1, 2.0, 'L', i1, v1, VNT_INDICATOR_IF, "nocol"), VNTERR_COL_INDEX_RANGE);
   const char *base = "indtable_roundtrip";
   for (const char *ext : {"mps", "sav"}) {
     SCOPED_TRACE(ext);
@@ -150,19 +151,11 @@ TEST_F(IndTable, WritersRoundTripThroughFiles) {
     VNTLPptr back = VNTcreateprob(env, &st, "back");
     ASSERT_EQ(st, 0);
     ASSERT_EQ(VNTreadcopyprob(env, back, a.c_str(), nullptr), 0);
-    EXPECT_EQ(VNTgetnumindconstrs(env, back), 5);
+    EXPECT_EQ(VNTgetnumindconstrs(env, back), 4);
     ASSERT_EQ(VNTwriteprob(env, back, b.c_str(), nullptr), 0);
     const std::string fa = slurp(a), fb = slurp(b);
     EXPECT_FALSE(fa.empty());
     EXPECT_EQ(fa, fb);
-    // The file holds the constraint without an indicator column as such.
-    int col = 7, comp = 0, nz = 0, surplus = 0, type = 0;
-    double rhs = 0;
-    char sense = 0;
-    int ind[4];
-    double val[4];
-    ASSERT_EQ(VNTEgetindicator(env, back, &col, &comp, &nz, &rhs, &sense, ind, val, 4, &surplus, &type, 4), 0);
-    EXPECT_EQ(col, -1);
     VNTfreeprob(env, &back);
     std::remove(a.c_str());
     std::remove(b.c_str());
@@ -443,7 +436,7 @@ IndModel random_model(std::mt19937 &rng) {
   }
   for (int c = pick(1, 3); c > 0; --c) {
     IndSpec sp;
-    sp.col = pick(0, 9) == 0 ? -1 : pick(0, nb - 1);
+    sp.col = pick(0, nb - 1);
     sp.comp = pick(0, 1);
     sp.type = pick(1, 3);
     sp.sense = senses[pick(0, 2)];

@@ -354,7 +354,7 @@ TEST_F(SymmEnv, SosSetsInTheGraphAndTheCheck) {
     bool kept;
   };
   for (const sosCase &c : {sosCase{{0, 1, 2}, {2, 1, 0, 3}, true}, sosCase{{0, 1, 2}, {3, 1, 2, 0}, false},
-                           sosCase{{0, 1, 2}, {1, 0, 3, 2}, false}, sosCase{{0, 0, 1}, {1, 0, 2, 3}, false}}) {
+                           sosCase{{0, 1, 2}, {1, 0, 3, 2}, false}}) {
     Milp m;
     m.obj.assign(4, 1);
     m.lb.assign(4, 0);

@@ -207,7 +207,7 @@ TEST_F(MipPoolFilter, ReaderCases) {
       {"missing bound", "NAME x\nDIVFILTER d 0\nENDATA\n", 1553, 2, ""},
       {"unknown column", "NAME x\nDIVFILTER d 0 1\n zz 1 1\nENDATA\n", 0, 1, "'zz' is not a variable"},
       {"repeated column", "NAME x\nDIVFILTER d 0 1\n a 1 1\n a 2 0\nENDATA\n", 0, 1, "repeated entry for 'a'"},
-      {"no ENDATA", "NAME x\nRNGFILTER r 0 1\n a 1\n", 0, 1, "Warning: 'ENDATA' missing.\n"},
+      {"no ENDATA: truncated", "NAME x\nRNGFILTER r 0 1\n a 1\n", VNTERR_FILE_IO, 2, ""},
       {"INF as a lower bound", "NAME x\nRNGFILTER r INF +INF\nENDATA\n", 0, 1, ""},
       {"entry before any filter", "NAME x\n a 1\nRNGFILTER r 0 1\nENDATA\n", 0, 1, "outside a filter"},
   };

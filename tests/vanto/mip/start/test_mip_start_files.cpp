@@ -111,7 +111,7 @@ TEST_F(MipStartFiles, OrderReaderErrorsAndWarnings) {
       {"bad direction", "NAME\n uq x1 5\nENDATA\n", 3012, "Line 2: Unrecognized direction 'UQ'"},
       {"negative", "NAME\n UP x1 2\n UP x2 -1\nENDATA\n", 3006, "Negative priority entry 1"},
       {"too big", "NAME\n UP x1 2100000001\nENDATA\n", 1463, "Line 2: Magnitude exceeds integer limit 2100000000"},
-      {"no ENDATA", "NAME\n UP x1 3.9\n", 0, "Warning: 'ENDATA' missing.\n"},
+      {"no ENDATA: truncated", "NAME\n UP x1 3.9\n", VNTERR_FILE_IO, "ends before its 'ENDATA' line"},
       {"warning cap", unknown, 0, "5 warnings not printed.\n"},
       {"repeat", "NAME\n UP x1 3\n DN x1 4\nENDATA\n", 0, "Warning, line 3: repeated entry for 'x1'.\n"},
   };
