@@ -505,6 +505,10 @@ ARG_KINDS = {
     "seqnum_out": "vntlongPtr pointer object, or None",
 }
 HANDLE_KINDS = {
+    "_p_vntenv": "environment pointer object (VNTXopenVANTO returns it), or None",
+    "_p_vntlp": "problem pointer object (VNTXcreateprob returns it), or None",
+    "_p_vntchannel": "channel pointer object (VNTXgetchannels fills holders with them), or None",
+    "_p_vntnet": "network pointer object, or None",
     "_p_int": "intPtr or intArray pointer object, or None",
     "_p_double": "doublePtr or doubleArray pointer object, or None",
     "_p_long_long": "vntlongPtr pointer object, or None",
@@ -518,32 +522,42 @@ RESULT_KINDS = {
 }
 
 
-def c_param_names(paths):
-    """entry name -> C parameter names, from the API table of the headers."""
-    rx = re.compile(r"VNT_FWD\(\s*\w+\s*,\s*(\w+)\s*,\s*\((.*?)\)\s*,\s*\(", re.S)
-    names = {}
+def split_params(text):
+    """[(name, C type)] of a C parameter list; a function-pointer parameter
+    has the type "function"."""
+    text = re.sub(r"\(\s*(?:VNTAPI\s*)?\*\s*(\w+)\s*\)\s*\([^)]*\)", r"@fn \1", text)
+    out = []
+    for part in text.split(","):
+        part = " ".join(part.split())
+        m = re.match(r"^(.*?)(\w+)\s*(\[\])?$", part)
+        if not m or not m.group(1).strip():
+            out.append((None, part or None))
+            continue
+        ctype = (m.group(1).strip() + (" *" if m.group(3) else "")).replace(" *", "*").replace("*", " *")
+        ctype = re.sub(r"\bVNTINT\b", "int", ctype).replace("* *", "**")
+        out.append((m.group(2), "function" if "@fn" in ctype else ctype.strip()))
+    return out
+
+
+def c_params(paths):
+    """entry name (without VNT) -> [(parameter name, C type)], from the
+    prototypes of the headers, then the API table beside them for the
+    entries declared through macros."""
+    params = {}
     proto = re.compile(r"VNTAPI\s+VNT(\w+)\s*\((.*?)\)\s*;", re.S)
     for path in paths:
         with open(path) as h:
             for m in proto.finditer(h.read()):
-                params = []
-                for part in re.sub(r"\(\s*VNTAPI[^)]*\)\s*\([^)]*\)", "fn", m.group(2)).split(","):
-                    w = re.findall(r"(\w+)\s*(?:\[\])?\s*$", part.strip())
-                    params.append(w[0] if w else None)
-                names[m.group(1)] = params
+                params[m.group(1)] = split_params(m.group(2))
+    rx = re.compile(r"^VNT_(?:FWD|CONV|WIDE|SFWD_LWIDE)\(\s*\w+\s*,\s*(\w+)\s*,\s*\((.*?)\)", re.S | re.M)
     for d in sorted(set(os.path.dirname(p) for p in paths)):
         f = os.path.join(d, "vanto_api.def")
         if not os.path.exists(f):
             continue
         with open(f) as h:
-            text = h.read()
-        for m in rx.finditer(text):
-            params = []
-            for part in m.group(2).split(","):
-                w = re.findall(r"(\w+)\s*(?:\[\])?\s*$", part.strip())
-                params.append(w[0] if w else None)
-            names[m.group(1)] = params
-    return names
+            for m in rx.finditer(h.read()):
+                params.setdefault(m.group(1), split_params(m.group(2)))
+    return params
 
 
 def c_return_types(paths):
@@ -577,8 +591,7 @@ def check_result(row, rettypes):
     """Refuses a row whose result kind does not fit its C entry's return type
     (a status declared "none" would make every call return None)."""
     name, entry, _, _, result, _ = row
-    base = entry[4:] if entry[:4] in ("VNTS", "VNTL") else entry[3:] if entry.startswith("VNT") else entry
-    ret = rettypes.get(base)
+    ret = rettypes.get(entry_base(entry))
     if ret is None:
         return
     rkind = result.split()[0]
@@ -594,7 +607,7 @@ def arg_kind(conv, ctype):
     if kind == "handle":
         return HANDLE_KINDS.get(parts[1], "pointer object of %s (%s), or None" % (ctype, parts[1]))
     if kind == "slot":
-        return ARG_KINDS["slot"] % " or ".join(t[3:] if t.startswith("_p_p_") is False else t for t in parts[1:])
+        return ARG_KINDS["slot"] % " or ".join(t[3:] for t in parts[1:] if t.startswith("_p_") and not t.startswith("_p_p_"))
     if kind == "callback":
         if parts[1] == "infocallbackfuncwrap":
             return "the informational callback object (callable, with _env), or None to remove it"
@@ -604,28 +617,83 @@ def arg_kind(conv, ctype):
     return ARG_KINDS.get(kind, kind)
 
 
-def wrapper_doc(row, params, optimizer):
+def entry_base(entry):
+    """The entry's name without VNT and its family letter (VNTSx, VNTLx: x)."""
+    if entry.startswith("VNTS") or entry.startswith("VNTL"):
+        return entry[4:]
+    return entry[3:] if entry.startswith("VNT") else entry
+
+
+def python_args(row, params):
+    """[(Python name, conversion, C type, C names it stands for)] of a
+    wrapper row, and the C entry's parameter names. Each Python argument
+    stands for the C parameters from its label up to the next argument's:
+    one as a rule; the callback context for (env, cbdata, wherefrom), a
+    matrix list for (beg, ind, val), an output list for the buffer, its
+    space, the surplus and the range it fills."""
     name, entry, fmt, args, result, gil = row
-    base = entry[4:] if entry.startswith("VNTS") else entry[3:] if entry.startswith("VNT") else entry
-    cnames = params.get(base) or []
-    labels = []
+    cparams = params.get(entry_base(entry)) or []
+    pos = []
     for i, (conv, label, ctype) in enumerate(args):
-        pos = int(label) - 1 if label.isdigit() else i
-        nm = cnames[pos] if pos < len(cnames) and cnames[pos] else ("arg%d" % (i + 1))
-        labels.append(nm)
+        pos.append(int(label) - 1 if label.isdigit() else (pos[-1] + 1 if pos else i))
+    grouping = ("cbstruct", "matrix", "out_fixed_string", "out_string", "out_char_range", "out_string_list",
+                "out_sparse", "out_qconstr")
+    spans = []
+    for i, (conv, label, ctype) in enumerate(args):
+        kind = conv.split()[0]
+        end = pos[i + 1] if i + 1 < len(args) else max(len(cparams), pos[i] + 1)
+        spans.append(list(range(pos[i], end if kind in grouping else pos[i] + 1)))
+    # A callback or destination object stands for the function and its
+    # handle: every C parameter that no other argument takes.
+    taken = set(k for sp in spans for k in sp)
+    for i, (conv, label, ctype) in enumerate(args):
+        if conv.split()[0] in ("callback", "funcdest"):
+            spans[i] = sorted(set(spans[i]) | set(range(len(cparams))) - (taken - set(spans[i])))
+    out = []
+    for i, (conv, label, ctype) in enumerate(args):
+        covered = [cparams[k][0] for k in spans[i] if k < len(cparams) and cparams[k][0]] or ["arg%d" % (i + 1)]
+        kind = conv.split()[0]
+        if kind in ("cbstruct", "cbstruct live") or conv.startswith("cbstruct"):
+            nm = "cbstruct"
+        elif kind == "matrix" and covered[0].endswith("beg"):
+            nm = covered[0][:-3]
+        else:
+            nm = covered[0]
+        c_type = cparams[pos[i]][1] if pos[i] < len(cparams) and cparams[pos[i]][1] else ctype
+        out.append((nm, conv, c_type, covered))
+    return out, [n for n, _ in cparams]
+
+
+def wrapper_signature(row, params):
+    """The call as the docstring's first line shows it: name(arguments)."""
+    name, entry, fmt, args = row[:4]
+    pargs, _ = python_args(row, params)
+    labels = [a[0] for a in pargs]
     units = fmt.split(":", 1)[0]
     opt = units.index("|") if "|" in units else len(args)
-    sig = ", ".join(labels[:opt]) + ("[, " + ", ".join(labels[opt:]) + "]" if opt < len(args) else "")
+    return "%s(%s)" % (name, ", ".join(labels[:opt]) + ("[, " + ", ".join(labels[opt:]) + "]" if opt < len(args) else ""))
+
+
+def wrapper_doc(row, params, optimizer):
+    name, entry, fmt, args, result, gil = row
+    pargs, cnames = python_args(row, params)
     rk = result.split()
     res = RESULT_KINDS.get(rk[0]) or "pointer object of %s that does not own it, or None" % rk[1]
-    lines = ["%s(%s) -> %s" % (name, sig, "int" if rk[0] in ("status", "count64") else
-                                 "str or None" if rk[0] == "text" else "None" if rk[0] == "none" else "object"),
+    cname = "VNT" + entry_base(entry)
+    grouped = ["%s stands for %s" % (nm, ", ".join(cov)) for nm, _, _, cov in pargs if len(cov) > 1 or cov[0] != nm]
+    if grouped and cnames:
+        order = "In C: %s(%s); here %s." % (cname, ", ".join(cnames), "; ".join(grouped))
+    else:
+        order = "The arguments are those of the C entry, in its order."
+    lines = ["%s -> %s" % (wrapper_signature(row, params),
+                           "int" if rk[0] in ("status", "count64") else
+                           "str or None" if rk[0] == "text" else "None" if rk[0] == "none" else "object"),
              "",
-             "Wraps the C entry %s." % ("VNT" + base if entry.startswith("VNTS") else entry),
+             "Wraps the C entry %s. %s" % (cname, order),
              "",
              "Arguments:"]
-    for nm, (conv, label, ctype) in zip(labels, args):
-        lines.append("  %s (%s): %s" % (nm, ctype, arg_kind(conv, ctype)))
+    for nm, conv, ctype, cov in pargs:
+        lines.append("  %s (%s): %s" % (nm, ctype if len(cov) == 1 else ", ".join(cov), arg_kind(conv, ctype)))
     lines += ["", "Returns: " + res + ".",
               "Errors: an argument that does not convert raises TypeError (OverflowError, IndexError for a "
               "block or list shorter than its count) \"in method '%s', argument N of type 'T'\" before the "
@@ -687,16 +755,38 @@ def constant_meanings(header_paths, more):
     return out
 
 
+# The ways in which a wrapper's arguments differ from its C entry's, for the
+# module's docstring and the guide (docs/python.md).
+ARGUMENT_EXCEPTIONS = [
+    "a query or action from inside a callback takes the callback's context (cbstruct) "
+    "for the C arguments env, cbdata and wherefrom",
+    "VNTXaddrows and VNTXaddcols take one matrix list (Pylolmat_to_CHBmat) for the three "
+    "coefficient arrays beg, ind and val",
+    "a query of texts, names or sparse rows and columns takes one output list for the buffer, "
+    "its space, the surplus and the range",
+    "a callback setter takes the environment object for the function and its handle, and "
+    "VNTXaddfuncdest and VNTXdelfuncdest a destination object for the handle and the function",
+]
+
+
+def python_value(text):
+    """A macro's value as Python writes it: integer suffixes (LL, U) dropped."""
+    return re.sub(r"\b(\d+)[uUlL]+\b", r"\1", text.strip())
+
+
 def module_doc(names, kinds, macros, meanings):
     lines = ["py1013_vanto124: the vanto optimization library for Python.",
              "",
-             "VNTX<name>(...) wraps the C entry VNT<name> with the same arguments in the same order;",
-             "help(<function>) gives its arguments, result and errors. docs/python.md is the guide.",
-             "",
-             "Constants (value as the C headers define it; meaning where the library's tables give one):"]
+             "VNTX<name>(...) wraps the C entry VNT<name>; help(<function>) gives the arguments it takes.",
+             "They are the C entry's, in its order, with these exceptions:"]
+    lines += ["- %s;" % e for e in ARGUMENT_EXCEPTIONS[:-1]] + ["- %s." % ARGUMENT_EXCEPTIONS[-1]]
+    lines += ["Each of these docstrings shows the C call and which C arguments a Python argument stands for.",
+              "docs/python.md is the guide.",
+              "",
+              "Constants (value as Python holds it; meaning where the library's tables give one):"]
     for n in names:
         m = meanings.get(n)
-        lines.append("  %s = %s (%s)%s" % (n, macros[n].strip(), kinds[n], ": " + m if m else ""))
+        lines.append("  %s = %s (%s)%s" % (n, python_value(macros[n]), kinds[n], ": " + m if m else ""))
     return "\n".join(lines)
 
 
@@ -878,7 +968,7 @@ def main(argv):
         decl.setdefault("EXTRA_INCLUDES", []).append(more["EXTRA_INCLUDE"])
     macros = parse_headers(argv[3:])
     try:
-        csrc, hsrc, report = generate(decl, macros, c_param_names(argv[3:]),
+        csrc, hsrc, report = generate(decl, macros, c_params(argv[3:]),
                                       constant_meanings(argv[3:], tables), c_return_types(argv[3:]))
     except DeclError as e:
         sys.stderr.write("gen_wrappers.py: %s\n" % e)

@@ -1761,6 +1761,9 @@ VNT_PARAM_FILEENCODING int
 VNT_PARAM_APIENCODING int
 VNT_PARAM_SOLUTIONTARGET int
 VNT_PARAM_CLONELOG int
+VNT_PARAM_PERFVAR_RUNS int
+VNT_PARAM_PERFVAR_DISPLAY int
+VNT_PARAM_PERFVAR_MEASURE int
 VNT_PARAM_BRDIR int
 VNT_PARAM_BTTOL int
 VNT_PARAM_CLIQUES int
@@ -2588,9 +2591,9 @@ Errors: a cbstruct that names no running call raises TypeError."""
 
 DOCS = {
     "SWIG_PyInstanceMethod_New": "SWIG_PyInstanceMethod_New(obj) -> None\n\nKept for the wrapper conventions; does nothing.",
-    "convert_to_vntsize": "convert_to_vntsize(value) -> int\n\nThe value as a 64-bit size (VNTSIZE).\nErrors: TypeError for a non-integer, OverflowError beyond 64 bits.",
+    "convert_to_vntsize": "convert_to_vntsize(value, target) -> int\n\nStores value as a 64-bit size (VNTSIZE) in target, a vntlongPtr (None: stored nowhere); 1 when it converted, 0 for -1.\nErrors: TypeError for a non-integer value or a target that is no vntlongPtr (\"in method 'convert_to_vntsize', argument 2 of type 'void *'\"), OverflowError beyond 64 bits.",
     "pack_env_lp_ptr": "pack_env_lp_ptr(env, lp) -> list\n\nThe handle pair [env, lp] as address integers, for the cb_* queries on the user's problem.\nErrors: TypeError for arguments that are no environment and problem pointer objects.",
-    "Pylolmat_to_CHBmat": "Pylolmat_to_CHBmat(lolmat) -> list\n\nA list of [indices, values] pairs (one per row or column) as [begin, index, value, nnz]: three C blocks as address integers and the nonzero count, for the row and column additions; free it with free_CHBmat.\nErrors: TypeError for a malformed list.",
+    "Pylolmat_to_CHBmat": "Pylolmat_to_CHBmat(matrix, handles, rowflag, encoding) -> list\n\nThe coefficients of rows or columns to add, as VNTXaddrows and VNTXaddcols take them: matrix is a list of [indices, values] pairs, one per row (or column) to add; an index is a number or a name; handles is pack_env_lp_ptr(env, lp), the problem whose names are looked up; rowflag is 1 when the names are of rows (the indices of columns added by VNTXaddcols) and 0 when they are of columns (VNTXaddrows); encoding is the text encoding of names given as bytes (\"latin-1\"). Returns [begin, index, value, nnz]: three C blocks as address integers and the nonzero count; free it with free_CHBmat after the call.\nReturns instead [item] for an index or value of another type, [status, name] for a name the lookup refuses (1210: no such name), None when encoding is no str or memory runs out.\nErrors: TypeError or IndexError for a malformed matrix; TypeError \"in method 'Pylolmat_to_CHBmat', argument 3 of type 'int'\" for a rowflag that is no int.",
     "free_CHBmat": "free_CHBmat(mat) -> None\n\nFrees the blocks of a matrix made by Pylolmat_to_CHBmat; a second free is refused (TypeError).",
     "int_list_to_C_array": "int_list_to_C_array(values) -> int\n\nA C block of the ints of the list, as an address integer (0 for []); free it with free_int_C_array.\nErrors: TypeError for an item that is no int.",
     "double_list_to_C_array": "double_list_to_C_array(values) -> int\n\nA C block of the floats of the list, as an address integer (0 for []); free it with free_double_C_array.\nErrors: TypeError for an item that is no number.",

@@ -37,14 +37,14 @@ class Constants(unittest.TestCase):
         cls.expected = expected_constants()
 
     def test_declared_names(self):
-        # The table lists 888 names: 877 ints, 10 one-character strings, 1 float.
+        # The table lists 891 names: 880 ints, 10 one-character strings, 1 float.
         kinds = [k for _, k in self.declared]
-        self.assertEqual(len(self.declared), 888)
-        self.assertEqual(len(set(n for n, _ in self.declared)), 888)
-        self.assertEqual((kinds.count("int"), kinds.count("str"), kinds.count("float")), (877, 10, 1))
+        self.assertEqual(len(self.declared), 891)
+        self.assertEqual(len(set(n for n, _ in self.declared)), 891)
+        self.assertEqual((kinds.count("int"), kinds.count("str"), kinds.count("float")), (880, 10, 1))
 
     def test_declaration_table_matches_the_list(self):
-        self.assertEqual(len(self.expected), 888)
+        self.assertEqual(len(self.expected), 891)
         self.assertEqual(sorted(self.declared), sorted((n, k) for n, k, _ in self.expected))
 
     def test_module_publishes_every_constant_with_its_value(self):

@@ -34,11 +34,11 @@ class Docstrings(unittest.TestCase):
     def test_wrappers_name_their_entry_arguments_and_errors(self):
         # (wrapper, lines its docstring holds)
         cases = [
-            ("VNTXmipopt", ["Wraps the C entry VNTmipopt.", "  env (VNTCENVptr): ", "  lp (VNTLPptr): ",
+            ("VNTXmipopt", ["Wraps the C entry VNTmipopt.", "  env (VNTENVptr): ", "  lp (VNTLPptr): ",
                             "raised from this call"]),
             ("VNTXgetx", ["VNTXgetx(env, lp, x, begin, end) -> int", "  x (double *): doublePtr or doubleArray",
                           "  begin (int): int"]),
-            ("VNTXcopylpwnames", ["  sense (char const *): str; '' passes a null pointer",
+            ("VNTXcopylpwnames", ["  sense (const char *): str; '' passes a null pointer",
                                   "  colname (char **): list of str; [] passes a null pointer"]),
             ("VNTXsetmipcallbackfunc", ["the environment object that holds the callbacks"]),
             ("VNTXsetinfocallbackfunc", ["the informational callback object"]),
