@@ -7,20 +7,26 @@ Each CSV holds rows of lp_bench (--csv, --peer-csv) or mip_bench --solve
 --csv: columns config, instance, verdict, seconds (and status for lp_bench).
 Per set, prints one Markdown table with a row per configuration (vanto
 first): instances, solved (a checked answer: verdict ok or optimal),
+"infeasible or unbounded" (the inconclusive answer of presolve, LP status 4
+or MIP status 119: no wrong answer, but not the one the set asks for),
 unscaled (the known optimum at a point that breaks the unscaled model's
 rows or bounds by more than the tolerance, status 5), wrong (an answer
-that failed its check), not solved (a time or iteration limit,
-"infeasible or unbounded", or a failure), the shifted geometric mean of the seconds over all instances
-with every run not solved counted at the limit, and the ratio of each
-configuration's mean to vanto's (above 1: vanto is faster).
+that failed its check), not solved (a time or iteration limit or a
+failure), the shifted geometric mean of the seconds over all instances
+with every run not solved (and every "infeasible or unbounded") counted at
+the limit and the ratio of each configuration's mean to vanto's (above 1:
+vanto is faster); then the ratio over the instances both answer (solved or
+"infeasible or unbounded", each at its own time) and their count.
 """
 import argparse
 import csv
 import math
 
-# Limits (iterations, time, deterministic time, nodes) and the inconclusive
-# "infeasible or unbounded" (4, 119): not solved, but no wrong answer.
-LIMIT_STATUSES = {4, 10, 11, 25, 105, 106, 107, 108, 119, 131, 132, 133, 134}
+# Limits (iterations, time, deterministic time, nodes): not solved, but no
+# wrong answer.
+LIMIT_STATUSES = {10, 11, 25, 105, 106, 107, 108, 131, 132, 133, 134}
+# "Infeasible or unbounded" (LP 4, MIP 119): an answer, but inconclusive.
+INCONCLUSIVE_STATUSES = {4, 119}
 
 
 def classify(row):
@@ -29,14 +35,18 @@ def classify(row):
         return "solved"
     if verdict == "unscaled":
         return "unscaled"
-    if verdict == "unsolved" or verdict == "failed":
-        return "open"
     try:
-        if int(row.get("status", "")) in LIMIT_STATUSES:
-            return "open"
+        status = int(row.get("status", ""))
     except ValueError:
-        pass
+        status = None
+    if verdict == "inconcl" or status in INCONCLUSIVE_STATUSES:
+        return "inconclusive"
+    if verdict == "unsolved" or verdict == "failed" or status in LIMIT_STATUSES:
+        return "open"
     return "wrong"
+
+
+ANSWERS = ("solved", "inconclusive")
 
 
 def sgm(xs, shift):
@@ -67,19 +77,26 @@ def main():
                     runs.setdefault(row["config"], {})[row["instance"]] = row
         configs = sorted(runs, key=lambda c: (not c.startswith("vanto") and c not in ("auto", "qpbarrier"), c))
         base = None
+        kinds = {c: {i: classify(r) for i, r in runs[c].items()} for c in configs}
         print(f"**{name}** (time limit {a.limit:g} s per instance)")
         print()
-        print("| solver | instances | solved | unscaled | wrong | not solved | shifted geometric mean (s) | ratio |")
-        print("|---|---|---|---|---|---|---|---|")
+        print("| solver | instances | solved | infeasible or unbounded | unscaled | wrong | not solved "
+              "| shifted geometric mean (s) | ratio | ratio where both answer (instances) |")
+        print("|---|---|---|---|---|---|---|---|---|---|")
         for c in configs:
-            rows = runs[c].values()
-            kinds = [classify(r) for r in rows]
-            times = [min(float(r["seconds"]), a.limit) if k == "solved" else a.limit for r, k in zip(rows, kinds)]
+            rows = runs[c]
+            k = list(kinds[c].values())
+            times = [min(float(r["seconds"]), a.limit) if kinds[c][i] == "solved" else a.limit for i, r in rows.items()]
             mean = sgm(times, a.shift)
             if base is None:
-                base = mean
-            print(f"| {c} | {len(kinds)} | {kinds.count('solved')} | {kinds.count('unscaled')} | {kinds.count('wrong')} | {kinds.count('open')} "
-                  f"| {mean:.3f} | {mean / base:.2f} |")
+                base, ref = mean, c
+            # Both answer: solved or "infeasible or unbounded", at the time it took.
+            both = [i for i in rows if i in runs[ref] and kinds[c][i] in ANSWERS and kinds[ref][i] in ANSWERS]
+            own = sgm([min(float(rows[i]["seconds"]), a.limit) for i in both], a.shift)
+            theirs = sgm([min(float(runs[ref][i]["seconds"]), a.limit) for i in both], a.shift)
+            print(f"| {c} | {len(k)} | {k.count('solved')} | {k.count('inconclusive')} | {k.count('unscaled')} "
+                  f"| {k.count('wrong')} | {k.count('open')} | {mean:.3f} | {mean / base:.2f} "
+                  f"| {own / theirs:.2f} ({len(both)}) |")
         print()
 
 

@@ -1,20 +1,35 @@
-/* A first program: the production plan of examples/data/production.lp built in code and solved. */
+/* A first program: reads a model file of any kind (LP, MIP, QP, QCP; LP, MPS or SAV format),
+   solves it with the optimizer its kind needs and prints the outcome, whatever it is.
+   Exits with 1 when a call fails (its message, details filled in, goes to stderr). */
 #include <stdio.h>
 #include "vanto/vanto.h"
-int main(void) {
-  double profit[] = {5, 4, 3}, hours[] = {5, 11, 8}, x[3], obj = 0; /* desks, tables, chairs */
-  double val[] = {2, 3, 1, 4, 1, 2, 3, 4, 2};                         /* wood, labour, finishing of each */
-  int beg[] = {0, 3, 6}, ind[] = {0, 1, 2, 0, 1, 2, 0, 1, 2}, status = 0, solstat = 0;
+int main(int argc, char **argv) {
+  const char *file = argc > 1 ? argv[1] : "examples/data/production.lp";
+  int status = 0, type = 0, method = 0, solntype = VNT_NO_SOLN, pfeas = 0, dfeas = 0;
+  double obj = 0;
   char text[VNTMESSAGEBUFSIZE];
+  VNTCHANNELptr results, warning, error, log;
   VNTENVptr env = VNTopenVANTO(&status);
-  VNTLPptr lp = env ? VNTcreateprob(env, &status, "plan") : NULL;
-  if (lp == NULL || (status = VNTchgobjsen(env, lp, VNT_MAX)) ||
-      (status = VNTnewcols(env, lp, 3, profit, NULL, NULL, NULL, NULL)) ||
-      (status = VNTaddrows(env, lp, 0, 3, 9, hours, "LLL", beg, ind, val, NULL, NULL)) ||
-      (status = VNTlpopt(env, lp)) || (status = VNTsolution(env, lp, &solstat, &obj, x, NULL, NULL, NULL)))
-    fprintf(stderr, "failed with status %d\n", status);
-  else
-    printf("%s: profit %g from %g desks, %g tables, %g chairs\n", VNTgetstatstring(env, solstat, text), obj, x[0], x[1], x[2]);
-  if (env) VNTcloseVANTO(&env); /* frees the problem too */
+  if (env == NULL) return fprintf(stderr, "no environment: status %d\n", status), 1;
+  if ((status = VNTgetchannels(env, &results, &warning, &error, &log)) == 0 &&
+      (status = VNTaddfpdest(env, error, stderr)) == 0) { /* the messages of failing calls */
+    VNTLPptr lp = VNTcreateprob(env, &status, "first");
+    if (lp != NULL && (status = VNTreadcopyprob(env, lp, file, NULL)) == 0) {
+      type = VNTgetprobtype(env, lp);
+      status = type == VNTPROB_MILP || type == VNTPROB_MIQP || type == VNTPROB_MIQCP ? VNTmipopt(env, lp)
+               : type == VNTPROB_QP                                                 ? VNTqpopt(env, lp)
+               : type == VNTPROB_QCP                                                ? VNTbaropt(env, lp)
+                                                                                    : VNTlpopt(env, lp);
+    }
+    if (status == 0 && (status = VNTsolninfo(env, lp, &method, &solntype, &pfeas, &dfeas)) == 0) {
+      printf("%s: %s", file, VNTgetstatstring(env, VNTgetstat(env, lp), text));
+      if (solntype != VNT_NO_SOLN && VNTgetobjval(env, lp, &obj) == 0)
+        printf(", objective %g\n", obj);
+      else
+        printf(", no solution\n");
+    }
+  }
+  if (status != 0) fprintf(stderr, "%s: failed with status %d\n", file, status);
+  VNTcloseVANTO(&env); /* frees the problem too */
   return status != 0;
 }

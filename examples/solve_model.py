@@ -5,7 +5,8 @@
 
 Reads MODEL (LP or MPS, plain or compressed), solves it with VNTXlpopt and
 prints the solution status, the objective value and the nonzero variable
-values. It then writes the solution to SOLUTION_FILE (default: the model's
+values; a failing call is reported with the library's message, details
+filled in (the file name, the line of a syntax error). It then writes the solution to SOLUTION_FILE (default: the model's
 name with .sol), reads the model again into a second problem, installs the
 solution file as its start and solves once more: a warm start from an
 optimal solution needs no iterations.
@@ -22,12 +23,30 @@ class Failure(Exception):
     pass
 
 
+class LastError(object):
+    """A message destination for the error channel: keeps the last message,
+    which holds the details of the failure (file name, line)."""
+    def __init__(self):
+        self.text = ""
+
+    def _write_wrap(self, text):
+        self.text = text
+
+
+LAST_ERROR = LastError()
+
+
 def check(env, status, what):
-    """Turns a nonzero status of the library into an exception with its text."""
+    """Turns a nonzero status of the library into an exception with its
+    message: the error channel's, else the general text of the code (whose
+    placeholders VNTXgeterrorstring leaves unfilled)."""
     if status:
-        text = []
-        vnt.VNTXgeterrorstring(env, status, text)
-        raise Failure("%s failed: %s" % (what, text[0].strip() if text else "error %d" % status))
+        text = LAST_ERROR.text
+        if not text:
+            general = []
+            vnt.VNTXgeterrorstring(env, status, general)
+            text = general[0] if general else "error %d" % status
+        raise Failure("%s failed: %s" % (what, text.strip()))
 
 
 def read_model(env, path, name):
@@ -84,6 +103,9 @@ def main(argv):
         return 1
     env_holder = vnt.new_VNTENVptrPtr()
     vnt.VNTENVptrPtr_assign(env_holder, env)
+    channels = [vnt.new_VNTCHANNELptrPtr() for _ in range(4)]  # results, warning, error, log
+    vnt.VNTXgetchannels(env, *channels)
+    vnt.VNTXaddfuncdest(env, vnt.VNTCHANNELptrPtr_value(channels[2]), LAST_ERROR)
     problems = []
     try:
         lp, holder = read_model(env, model, "model")

@@ -635,7 +635,8 @@ def python_args(row, params):
     cparams = params.get(entry_base(entry)) or []
     pos = []
     for i, (conv, label, ctype) in enumerate(args):
-        pos.append(int(label) - 1 if label.isdigit() else (pos[-1] + 1 if pos else i))
+        after = pos[-1] + (3 if args[i - 1][0].startswith("cbstruct") else 1) if pos else 0
+        pos.append(int(label) - 1 if label.isdigit() else after)
     grouping = ("cbstruct", "matrix", "out_fixed_string", "out_string", "out_char_range", "out_string_list",
                 "out_sparse", "out_qconstr")
     spans = []

@@ -53,19 +53,39 @@ class Example(unittest.TestCase):
     def test_unreadable_model_is_reported(self):
         rc, out, err = run([os.path.join(self.dir, "missing.lp"), os.path.join(self.dir, "x.sol")])
         self.assertEqual(rc, 1)
-        self.assertIn("VNTXreadcopyprob failed: VANTO Error  1423: Could not open file", err)
+        self.assertIn("VNTXreadcopyprob failed: VANTO Error  1423: Could not open file '%s' for reading.\n"
+                      % os.path.join(self.dir, "missing.lp"), err)
+
+    def test_syntax_error_names_the_line(self):
+        model = os.path.join(self.dir, "faulty.lp")
+        with open(model, "w") as f:
+            f.write("Minimize\n obj: x + y\nSubject To\n c1: x + * y >= 1\nEnd\n")
+        rc, out, err = run([model, os.path.join(self.dir, "x.sol")])
+        self.assertEqual(rc, 1)
+        self.assertIn("Line 4: Expected number, found '*'", err)
 
 
 class FirstProgram(unittest.TestCase):
-    """The README's first Python program: the outcome of a model file, and
-    a failure for a file it cannot read."""
+    """The README's first Python program: the outcome of a model of each
+    kind and outcome, and a failure for a file it cannot read."""
 
-    def test_outcome_and_failure(self):
-        rc, out, err = run([MODEL], script=FIRST)
-        self.assertEqual((rc, out, err), (0, "optimal: objective 13\n", ""))
-        rc, out, err = run([os.path.join(ROOT, "no-such-model.lp")], script=FIRST)
-        self.assertEqual(rc, 1)
-        self.assertIn("could not read or solve", err)
+    def test_outcome_of_each_kind_and_failure(self):
+        # (model under examples/data, what it prints)
+        cases = [("production.lp", "optimal, objective 13"),
+                 ("knapsack.lp", "integer optimal solution, objective 22"),
+                 ("portfolio.lp", "optimal, objective 15.75"),
+                 ("disk.lp", "optimal, objective 2"),
+                 ("infeasible.lp", "infeasible, no solution"),
+                 ("infeasible_mip.lp", "integer infeasible, no solution"),
+                 ("unbounded.lp", "unbounded or infeasible, no solution")]
+        for name, outcome in cases:
+            model = os.path.join(ROOT, "examples", "data", name)
+            rc, out, err = run([model], script=FIRST)
+            self.assertEqual((rc, out, err), (0, "%s: %s\n" % (model, outcome), ""), name)
+        rc, out, err = run(["no-such-model.lp"], script=FIRST, cwd=tempfile.gettempdir())
+        self.assertEqual((rc, out), (1, ""))
+        self.assertEqual(err, "VANTO Error  1423: Could not open file 'no-such-model.lp' for reading.\n"
+                              "no-such-model.lp: failed with status 1423\n")
 
 
 if __name__ == "__main__":
