@@ -333,7 +333,13 @@ VNTLIBAPI int VNTAPI VNTgetcallbackinfo(VNTCENVptr env, void *cbdata, int wheref
 /* Queries from inside a control callback of the MIP search, with the
    callback's env, cbdata and wherefrom. Answers are in the space of the
    problem the search solves, or of the problem as given when
-   VNT_PARAM_MIPCBREDLP is 0. Column ranges begin..end. */
+   VNT_PARAM_MIPCBREDLP is 0. Column ranges begin..end. With presolve on
+   (the default) the search solves the presolved problem, whose columns are
+   fewer and numbered otherwise: under VNT_PARAM_MIPCBREDLP 1 (the default)
+   the callback's x, these queries and the rows of VNTcutcallbackadd are in
+   its columns (VNTgetcallbacklp gives it; VNTuncrushx and VNTcrushform with
+   the user's lp map values and rows between the two spaces), and a range
+   over the user's columns is refused with 1200. */
 VNTLIBAPI int VNTAPI VNTgetcallbacknodex(VNTCENVptr env, void *cbdata, int wherefrom, double *x, VNTDIM begin,
                                          VNTDIM end);
 VNTLIBAPI int VNTAPI VNTgetcallbacknodeobjval(VNTCENVptr env, void *cbdata, int wherefrom, double *objval_p);

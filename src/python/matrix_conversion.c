@@ -242,16 +242,15 @@ PyObject *py_fn_free_double_C_array(PyObject *self, PyObject *args) {
 
 /* ---- the coefficient matrix ------------------------------------------------ */
 
-/* The name of an index, resolved through the problem's names. The problem
-   store and its name lookups are not part of the library yet, so every name
-   reports that no problem exists. */
+/* The index of a row (rowflag nonzero) or column of that name in the
+   problem; the lookup's status (1210 for no such name, 1219 for a problem
+   without names). The lookups run with the interpreter lock held. */
 static int py_lookup_name(void *env, void *lp, int rowflag, const char *name, int *index) {
-  (void)env;
-  (void)lp;
-  (void)rowflag;
-  (void)name;
-  (void)index;
-  return VNTERR_NO_PROBLEM;
+  VNTDIM k = -1;
+  int st = rowflag ? VNTLgetrowindex((VNTCENVptr)env, (VNTCLPptr)lp, name, &k)
+                   : VNTLgetcolindex((VNTCENVptr)env, (VNTCLPptr)lp, name, &k);
+  if (st == 0) *index = (int)k;
+  return st;
 }
 
 typedef struct {

@@ -72,3 +72,15 @@ if(rc)
   message(FATAL_ERROR "pkg-config build of the example failed")
 endif()
 check_example(${WORK_DIR}/solve_model_pc pkg-config)
+
+# The README's first C program, built as the README builds it, on a MIP.
+execute_process(COMMAND cc ${EXAMPLE_DIR}/first.c ${flags} -o ${WORK_DIR}/first_pc RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "pkg-config build of examples/first.c failed")
+endif()
+execute_process(COMMAND ${WORK_DIR}/first_pc ${EXAMPLE_DIR}/data/knapsack.lp RESULT_VARIABLE rc OUTPUT_VARIABLE out
+  ERROR_VARIABLE err)
+if(rc OR NOT out MATCHES "knapsack\\.lp: integer optimal solution, objective 22\n$")
+  message(FATAL_ERROR "first (pkg-config) on knapsack.lp: ${rc}\n${out}${err}")
+endif()
+message(STATUS "${out}")

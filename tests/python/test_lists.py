@@ -115,8 +115,30 @@ class Matrix(unittest.TestCase):
         self.assertEqual(self.convert([[[None], [1.0]]]), [None])
 
     def test_names_and_encoding(self):
-        # No problem store exists yet, so a name reports 1009 with the name.
-        self.assertEqual(self.convert([[["x1"], [1.0]]]), [1009, "x1"])
+        # Without an environment the lookup reports 1002 with the name.
+        self.assertEqual(self.convert([[["x1"], [1.0]]]), [1002, "x1"])
+        # Names of a problem: columns with rowflag 0, rows with 1, mixed with
+        # indices; an unknown name gives the lookup's 1210, a problem without
+        # names 1219.
+        st = make_class("intPtr")()
+        env = vnt.VNTXopenVANTO(st)
+        h = make_class("VNTENVptrPtr")()
+        h.assign(env)
+        self.addCleanup(vnt.VNTXcloseVANTO, h)
+        bare = vnt.VNTXcreateprob(env, st, "bare")
+        self.assertEqual(vnt.Pylolmat_to_CHBmat([[["x"], [1.0]]], vnt.pack_env_lp_ptr(env, bare), 0, "latin-1"),
+                         [1219, "x"])
+        lp = vnt.VNTXcreateprob(env, st, "named")
+        self.assertEqual(vnt.VNTXnewcols(env, lp, 3, 0, 0, 0, "", ["x", "y", "z"]), 0)
+        self.assertEqual(vnt.VNTXnewrows(env, lp, 2, 0, "", 0, ["r0", "r1"]), 0)
+        handles = vnt.pack_env_lp_ptr(env, lp)
+        beg, ind, val, nnz = vnt.Pylolmat_to_CHBmat([[["z", 0, "y"], [1.0, 2.0, 3.0]]], handles, 0, "latin-1")
+        self.assertEqual((ints(ind, 3), nnz), ([2, 0, 1], 3))
+        vnt.free_CHBmat([beg, ind, val, nnz])
+        beg, ind, val, nnz = vnt.Pylolmat_to_CHBmat([[[b"r1"], [1.0]]], handles, 1, "latin-1")
+        self.assertEqual(ints(ind, 1), [1])
+        vnt.free_CHBmat([beg, ind, val, nnz])
+        self.assertEqual(vnt.Pylolmat_to_CHBmat([[["y"], [1.0]]], handles, 1, "latin-1"), [1210, "y"])
         if sys.version_info[0] >= 3:
             # bytes that do not decode with the given encoding give [1, name]
             self.assertEqual(vnt.Pylolmat_to_CHBmat([[[b"\xff"], [1.0]]], [0, 0], 0, "utf-8"), [1, b"\xff"])

@@ -28,7 +28,7 @@ def documented(name):
 
 def calls(text):
     """(name, arguments) of each call of a module function in text; an
-    argument "..." stands for any number of them (None)."""
+    argument "..." or "*list" stands for any number of them (None)."""
     found = []
     for m in re.finditer(r"\b(?:vnt\.)?([A-Za-z_][A-Za-z0-9_]*)\(", text):
         name = m.group(1)
@@ -47,7 +47,7 @@ def calls(text):
             i += 1
         if cur.strip():
             args.append(cur.strip())
-        found.append((name, None if "..." in args else len(args)))
+        found.append((name, None if any(a == "..." or a.startswith("*") for a in args) else len(args)))
     return found
 
 
