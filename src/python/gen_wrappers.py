@@ -923,6 +923,11 @@ def generate(decl, macros, params=None, meanings=None, rettypes=None):
         w(gen_wrapper(row, type_index, optimizers))
         offer(row[0], "w_" + row[0], "METH_VARARGS")
         docs[row[0]] = wrapper_doc(row, params or {}, row[0] in optimizers)
+        if row[0] in decl.get("WRAPPER_NOTES", {}):
+            docs[row[0]] += "\n" + decl["WRAPPER_NOTES"][row[0]].strip()
+    for pyname in decl.get("WRAPPER_NOTES", {}):
+        if pyname not in [r[0] for r in decl["WRAPPERS"]]:
+            raise DeclError("WRAPPER_NOTES: %s has no row" % pyname)
     for pyname, text in decl.get("DOCS", {}).items():
         if pyname not in offered or pyname in docs:
             raise DeclError("DOCS: %s is no native function of the table" % pyname)

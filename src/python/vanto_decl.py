@@ -2667,3 +2667,15 @@ DOCS = {
     "cb_struct_wherefrom_get": "cb_struct_wherefrom_get(rec) -> int\n\nThe wherefrom code of a record.",
     "cb_struct_swigregister": "cb_struct_swigregister(cls) -> None\n\nRegisters the Python class cls for callback context records.",
 }
+
+# Notes added to the generated docstrings of wrappers.
+WRAPPER_NOTES = {
+    "VNTXgeterrorstring": "The text is the general one of the code: \"VANTO Error \" with the code right-aligned "
+                          "in five places, the error table's text with its placeholders unfilled (\"Could not open "
+                          "file '%s' for reading\") and \".\\n\". The message of a failing call with its details "
+                          "filled in goes to the error channel: a destination object there (VNTXaddfuncdest) "
+                          "receives it.",
+    "VNTXaddfuncdest": "A destination object is any object with a method _write_wrap(text); the library calls it "
+                       "with each message of the channel (this is how messages reach sys.stdout or a file; screen "
+                       "output, VNT_PARAM_SCRIND, writes to the process's standard output past sys.stdout).",
+}
