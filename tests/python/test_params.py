@@ -21,7 +21,7 @@ class Params(unittest.TestCase):
         # The module's constants and the library's registry agree: names round
         # trip for every parameter but the bounds and the hidden ones.
         names = [k for k in vars(vnt) if k.startswith("VNT_PARAM_") and not callable(getattr(vnt, k))]
-        self.assertEqual(len(names), 167)
+        self.assertEqual(len(names), 170)
         for n in names:
             num = getattr(vnt, n)
             out = []
