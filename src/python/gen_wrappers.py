@@ -637,8 +637,8 @@ def python_args(row, params):
     for i, (conv, label, ctype) in enumerate(args):
         after = pos[-1] + (3 if args[i - 1][0].startswith("cbstruct") else 1) if pos else 0
         pos.append(int(label) - 1 if label.isdigit() else after)
-    grouping = ("cbstruct", "matrix", "out_fixed_string", "out_string", "out_char_range", "out_string_list",
-                "out_sparse", "out_qconstr")
+    grouping = ("cbstruct", "matrix", "nodeinfo", "out_fixed_string", "out_string", "out_char_range",
+                "out_string_list", "out_sparse", "out_qconstr")
     spans = []
     for i, (conv, label, ctype) in enumerate(args):
         kind = conv.split()[0]
@@ -765,6 +765,8 @@ ARGUMENT_EXCEPTIONS = [
     "coefficient arrays beg, ind and val",
     "a query of texts, names or sparse rows and columns takes one output list for the buffer, "
     "its space, the surplus and the range",
+    "VNTXgetcallbacknodeinfo and VNTXgetcallbackseqinfo take one list [index, whichinfo, result] "
+    "for the three C arguments of the node, the code and the result",
     "a callback setter takes the environment object for the function and its handle, and "
     "VNTXaddfuncdest and VNTXdelfuncdest a destination object for the handle and the function",
 ]

@@ -2,12 +2,13 @@
 call written in the user documents (docs/python.md, the README's Python
 program, the Python examples) passes as many arguments as that docstring
 says."""
+import glob
 import os
 import re
 import sys
 import unittest
 
-from vantotest import run_python, MODULE as vnt
+from vantotest import run_python, load_decl, load_decl_module, MODULE as vnt
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 DOCUMENTS = [os.path.join(ROOT, p) for p in ("docs/python.md", "README.md", "examples/first.py",
@@ -105,6 +106,30 @@ class Signatures(unittest.TestCase):
         # The guide's calls of the conversions and callback queries are among them.
         for name in ("Pylolmat_to_CHBmat", "VNTXaddrows", "VNTXgetcallbacknodex", "VNTXaddfuncdest"):
             self.assertIn(name, seen)
+
+    def test_every_c_argument_is_accounted_for(self):
+        # Each wrapper's arguments stand for its C entry's, all of them and in
+        # their order; where one stands for several, it is of a kind that the
+        # guide names among its exceptions, and the guide names those wrappers.
+        gen = load_decl_module(os.path.join(os.path.dirname(os.environ["VANTO_DECL"]), "gen_wrappers.py"))
+        params = gen.c_params(sorted(glob.glob(os.path.join(os.environ["VANTO_INCLUDE"], "*.h"))))
+        with open(DOCUMENTS[0]) as f:
+            page = f.read()
+        named = {"cbstruct": "cb._cbstruct", "matrix": "Pylolmat_to_CHBmat", "nodeinfo": "[index, whichinfo, result]",
+                 "out": "Output lists", "callback": "environment object", "funcdest": "destination object"}
+        for row in load_decl()["WRAPPERS"]:
+            pargs, cnames = gen.python_args(row, params)
+            if not cnames:
+                continue
+            self.assertEqual([c for a in pargs for c in a[3]], cnames, row[0])
+            for nm, conv, _, covered in pargs:
+                if len(covered) > 1:
+                    kind = conv.split()[0]
+                    kind = "out" if kind.startswith("out_") else kind
+                    self.assertIn(kind, named, row[0])
+                    self.assertIn(named[kind], page, kind)
+                    if kind in ("matrix", "nodeinfo"):
+                        self.assertIn("`%s`" % row[0], page)
 
     def test_wrappers_that_differ_from_their_entry_say_how(self):
         # (wrapper, its Python call, what the docstring says of the C call)
