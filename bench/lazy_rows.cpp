@@ -1,19 +1,22 @@
 // The cost of lazy rows: MIPLIB models solved whole, then with their last k
 // rows taken out and given back (a) as lazy constraints and (b) by a
 // lazy-constraint callback, all in the same run. Per model and form:
-// seconds (wall, median of the runs), nodes, the time ratio to the whole
+// seconds (median of the runs), nodes, the time ratio to the whole
 // model, and whether the final point meets every row of the file at the
 // published optimum. Then, per lazy form, the shifted geometric mean of the
-// time ratio (1 s shift on both times) and the largest ratio. Default
-// settings, one thread, 60 s per solve.
+// time ratio (1 s shift on both times) and the largest ratio, plain and
+// shifted. Default
+// settings, one thread, 60 s per solve. Seconds are CPU seconds of the
+// process (the time limit too: CLOCKTYPE 1), which the load of a shared
+// machine disturbs far less than wall time.
 // Usage: bench_lazy_rows [--runs K] [--tilim S] [--log] [model[:k] ...]
 // (--log shows the solver's log of every solve)
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -67,9 +70,17 @@ int VNTAPI rows_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, in
 
 enum Way { kWhole, kLazy, kCallback };
 
+// CPU seconds of this process so far (one thread: the solve's own).
+double cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+
 struct Run {
   double secs = -1;
   long long nodes = 0;
+  int moved = 0;  // rows moved out of the model
   bool right = false;
 };
 
@@ -81,6 +92,7 @@ Run solve(VNTENVptr env, const std::string &file, Way way, int k, const mps_mode
   if (!lp || VNTreadcopyprob(env, lp, file.c_str(), nullptr)) return out;
   const int m = VNTgetnumrows(env, lp);
   const int first = m - std::min(k, m / 2);
+  out.moved = m - first;
   prob_rows r;
   if (prob_rows_read(env, lp, first, m - 1, r)) return out;
   if (way != kWhole) {
@@ -93,9 +105,9 @@ Run solve(VNTENVptr env, const std::string &file, Way way, int k, const mps_mode
                           r.val.data(), nullptr);
   CbRows cb{&r, lp};
   if (way == kCallback) VNTsetlazyconstraintcallbackfunc(env, rows_cb, &cb);
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = cpu_seconds();
   st = VNTmipopt(env, lp);
-  out.secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  out.secs = cpu_seconds() - t0;
   VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr);
   out.nodes = VNTgetnodecnt(env, lp);
   std::vector<double> x(model.obj.size());
@@ -144,11 +156,12 @@ int main(int argc, char **argv) {
   VNTsetintparam(env, VNT_PARAM_THREADS, 1);
   VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9);
   VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+  VNTsetintparam(env, VNT_PARAM_CLOCKTYPE, 1);
   if (log) VNTsetintparam(env, VNT_PARAM_SCRIND, 1);
   std::printf("%-10s %4s | %8s %8s | %8s %8s %6s | %8s %8s %6s | %5s\n", "model", "k", "model s", "nodes", "lazy s",
               "nodes", "ratio", "cb s", "nodes", "ratio", "right");
   geo sg[3];
-  double worst[3] = {0, 0, 0};
+  double worst[3] = {0, 0, 0}, worstshifted[3] = {0, 0, 0};
   int wrong = 0, done = 0;
   for (size_t c = 0; c < names.size(); ++c) {
     const std::string &name = names[c];
@@ -170,10 +183,13 @@ int main(int argc, char **argv) {
       t[w] = s[s.size() / 2];
       sg[w].add(t[w].secs, 1.0);
     }
-    for (Way w : {kLazy, kCallback}) worst[w] = std::max(worst[w], t[w].secs / std::max(t[kWhole].secs, 1e-3));
+    for (Way w : {kLazy, kCallback}) {
+      worst[w] = std::max(worst[w], t[w].secs / std::max(t[kWhole].secs, 1e-3));
+      worstshifted[w] = std::max(worstshifted[w], (t[w].secs + 1) / (t[kWhole].secs + 1));
+    }
     ++done;
     wrong += !allright;
-    std::printf("%-10s %4d | %8.2f %8lld | %8.2f %8lld %6.2f | %8.2f %8lld %6.2f | %5s\n", name.c_str(), cases[c].k,
+    std::printf("%-10s %4d | %8.2f %8lld | %8.2f %8lld %6.2f | %8.2f %8lld %6.2f | %5s\n", name.c_str(), t[0].moved,
                 t[0].secs, t[0].nodes, t[1].secs, t[1].nodes, t[1].secs / std::max(t[0].secs, 1e-3), t[2].secs,
                 t[2].nodes, t[2].secs / std::max(t[0].secs, 1e-3), allright ? "yes" : "NO");
     std::fflush(stdout);
@@ -182,9 +198,10 @@ int main(int argc, char **argv) {
   // of the ratios is the ratio of the shifted geometric means.
   const double whole = sg[kWhole].mean(1.0) + 1.0;
   std::printf("\n%d models, %d not right; shifted (1 s) geometric mean of the time ratio lazy/model: lazy "
-              "constraints %.3f (largest ratio %.2f), lazy callback %.3f (largest ratio %.2f)\n",
-              done, wrong, (sg[kLazy].mean(1.0) + 1.0) / whole, worst[kLazy], (sg[kCallback].mean(1.0) + 1.0) / whole,
-              worst[kCallback]);
+              "constraints %.3f (largest ratio %.2f, shifted %.2f), lazy callback %.3f (largest ratio %.2f, shifted "
+              "%.2f)\n",
+              done, wrong, (sg[kLazy].mean(1.0) + 1.0) / whole, worst[kLazy], worstshifted[kLazy],
+              (sg[kCallback].mean(1.0) + 1.0) / whole, worst[kCallback], worstshifted[kCallback]);
   VNTcloseVANTO(&env);
   return 0;
 }
