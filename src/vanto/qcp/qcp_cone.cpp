@@ -310,7 +310,7 @@ int qcp_analyze_cones(vntenv *env, vntlp *lp, const double *lb, const double *ub
     };
     if (binaryfix && q->quadnzcnt > 0) {
       int ch = 0;
-      st = qcp_binary_convexify(env, lp, lb, ub, conv, t, isobj, all_squares(), posmap, &ch);
+      st = qcp_binary_convexify(env, lp, lb, ub, conv, t, isobj, all_squares(), 1, posmap, &ch);
       if (st != 0) break;
       if (ch) *changed = 1;
       q = conv->qccopy[t];

@@ -86,9 +86,11 @@ int qcp_analyze_cones(vntenv *env, vntlp *lp, const double *lb, const double *ub
                       int *changed);
 
 // Rewrites copy t over binary columns with x^2 = x (see qcp_cone_binary.cpp);
-// posmap is a per-column map of -1 entries (restored on return).
+// posmap is a per-column map of -1 entries (restored on return). With
+// conesok set a copy that passes as a cone with a head stays as it is (the
+// cone conversion takes it); without, it must come out convex as it stands.
 int qcp_binary_convexify(vntenv *env, vntlp *lp, const double *lb, const double *ub, coneconv *conv, int32_t t,
-                         int isobjective, int allsquares, int32_t *posmap, int *changed);
+                         int isobjective, int allsquares, int conesok, int32_t *posmap, int *changed);
 
 // The quadratic constraints of lp that are not convex and whose quadratic
 // columns are all binary, rewritten in place by qcp_binary_convexify (same

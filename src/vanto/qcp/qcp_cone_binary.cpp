@@ -1,8 +1,9 @@
 // Quadratic constraints (and a quadratic objective) over binary columns
 // rewritten with x^2 = x before they become cones: squares turn linear, and
 // a part with products that fails the convexity check gains d·x^2 - d·x on
-// every column (zero on binary points), d found by bisection between a
-// scaled-norm and a row-sum (diagonally dominant) perturbation.
+// every column (zero on binary points, a head column's included), d found
+// by bisection between a scaled-norm and a row-sum (diagonally dominant)
+// perturbation.
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -107,7 +108,7 @@ int squares_only(vntlp *lp, coneconv *conv, int32_t t, int isobjective, int32_t 
 }  // namespace
 
 int qcp_binary_convexify(vntenv *env, vntlp *lp, const double *lb, const double *ub, coneconv *conv, int32_t t,
-                         int isobjective, int allsquares, int32_t *posmap, int *changed) {
+                         int isobjective, int allsquares, int conesok, int32_t *posmap, int *changed) {
   *changed = 0;
   qconstr *q = conv->qccopy[t];
   const int32_t ncols = lp->lpdata->ncols;
@@ -115,20 +116,25 @@ int qcp_binary_convexify(vntenv *env, vntlp *lp, const double *lb, const double 
     if (!is_binary(lp, lb, ub, q->quadrow[k]) || !is_binary(lp, lb, ub, q->quadcol[k])) return 0;
   if (allsquares) return squares_only(lp, conv, t, isobjective, posmap, changed);
 
-  const int flag = q->linnzcnt == 0 && q->rhs == 0.0 && !isobjective;
+  const int flag = conesok && q->linnzcnt == 0 && q->rhs == 0.0 && !isobjective;
   int ok = 0;
   if (int st = qcp_check_convex(env, q, ncols, flag, 1.0, &ok)) return st;
   if (ok) return 0;
-  // Slots in factor order. A head or rotated partner would have to stay out
-  // of the perturbation, and what it keeps is not settled: such a copy is
-  // left as it is (the analysis then refuses it as not convex).
+  // Slots in factor order, every binary column of the copy. A head or a
+  // rotated partner kept out of the perturbation would keep its negative
+  // square while the others' squares turn into linear terms: the rewritten
+  // copy, no longer free of linear terms, could not pass as a cone and
+  // fails the check. So such a column is perturbed too, and the trial
+  // copies are checked as the rewritten one will be, without the head.
   const int32_t n = q->qdim;
   mem_array<int32_t> slotcol(n, true);
   if (!slotcol.p) return 1001;
+  bool head = false;
   for (int32_t p = 0; p < n; ++p) {
-    if (flag && q->pivotmap && q->pivotmap[q->factor->perm[p]] != n) return 0;
+    head = head || (flag && q->pivotmap && q->pivotmap[q->factor->perm[p]] != n);
     slotcol[p] = q->factorcol[p];
   }
+  const int trialflag = head ? 0 : flag;
   mem_array<double> R(n, true), S(n, true), d(n, true);
   if (!R.p || !S.p || !d.p) return 1001;
   for (int32_t s = 0; s < n; ++s) posmap[slotcol[s]] = s;
@@ -161,7 +167,7 @@ int qcp_binary_convexify(vntenv *env, vntlp *lp, const double *lb, const double 
     if (!trial) return 1001;
     int st = qcp_normalize(trial, 0, env_clock(env));
     int pass = 0;
-    if (st == 0) st = qcp_check_convex(env, trial, ncols, flag, 1.0, &pass);
+    if (st == 0) st = qcp_check_convex(env, trial, ncols, trialflag, 1.0, &pass);
     qcp_free_record(&trial);
     if (st != 0) return st;
     if (pass)
@@ -256,7 +262,7 @@ int qcp_repair_binary_constraints(vntenv *env, vntlp *lp, int *changed) {
       if (!binary) continue;
       st = qcp_copy_constraint_le(lp, 0, nullptr, nullptr, &conv->qccopy[t], t, work.p, env_clock(env));
       int ch = 0;
-      if (st == 0) st = qcp_binary_convexify(env, lp, d->lb, d->ub, conv, t, 0, squares ? 1 : 0, posmap.p, &ch);
+      if (st == 0) st = qcp_binary_convexify(env, lp, d->lb, d->ub, conv, t, 0, squares ? 1 : 0, 0, posmap.p, &ch);
       if (st == 0 && ch) {
         done.push_back({t, conv->qccopy[t], qcp_get_name(env, lp, t)});
         conv->qccopy[t] = nullptr;

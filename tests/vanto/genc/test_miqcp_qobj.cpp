@@ -391,6 +391,56 @@ TEST_F(MiqcpQobj, RandomModelsMatchEnumeration) {
   }
 }
 
+// Quadratic constraints over binary columns with a right-hand side of 0 and
+// no linear terms, whose Q has a negative square (a head column) and
+// products: 60 seeded models of five binaries, each solved to the optimum
+// found by enumerating the 32 binary points (the constraints evaluated at
+// each point), the reported point checked against every constraint.
+TEST_F(MiqcpQobj, BinaryConstraintsWithAHeadMatchEnumeration) {
+  constexpr int n = 5;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> cost(1, 5), col(0, n - 1), sq(0, 2), prod(-2, 2), headsq(1, 3), count(1, 2);
+    Model m;
+    m.name = "binhead" + std::to_string(seed);
+    m.objsen = -1;
+    for (int j = 0; j < n; ++j) m.obj.push_back(cost(rng)), m.lb.push_back(0), m.ub.push_back(1);
+    m.ctype.assign(n, 'B');
+    m.q.assign(n, std::vector<double>(n, 0.0));
+    for (int k = count(rng); k > 0; --k) {
+      Quad qc;
+      qc.rhs = 0;
+      const int h = col(rng);
+      qc.qrow.push_back(h), qc.qcol.push_back(h), qc.qval.push_back(-headsq(rng));
+      for (int j = 0; j < n; ++j)
+        if (j != h)
+          if (const int s2 = sq(rng)) qc.qrow.push_back(j), qc.qcol.push_back(j), qc.qval.push_back(s2);
+      for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+          if (const int c = prod(rng); c != 0 && rng() % 3 == 0)
+            qc.qrow.push_back(i), qc.qcol.push_back(j), qc.qval.push_back(c);
+      m.quads.push_back(qc);
+    }
+    double best = -1e30;
+    for (int bits = 0; bits < (1 << n); ++bits) {
+      std::vector<double> x(n);
+      for (int j = 0; j < n; ++j) x[size_t(j)] = (bits >> j) & 1;
+      bool feasible = true;
+      for (const Quad &qc : m.quads) feasible = feasible && quad_value(qc, x) <= 1e-9;
+      if (feasible) best = std::max(best, objective(m, x));
+    }
+    SCOPED_TRACE(m.name);
+    lp = build(m);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int stat = VNTgetstat(env, lp);
+    EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+    double obj = 0;
+    std::vector<double> x;
+    read_result(m, best, 1e-5, &obj, &x);
+    VNTfreeprob(env, &lp);
+  }
+}
+
 // A MIP start reaches the copy with the value of the quadratic part, so a
 // start at the optimum is taken as it stands; a start elsewhere leaves the
 // optimum unchanged. A Q that is not convex for the objective sense is

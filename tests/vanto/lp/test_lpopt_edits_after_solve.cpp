@@ -1,6 +1,7 @@
 // Changes made after an optimal solve that keep what the solve made:
-// columns added straight into the problem keep the solution and the factor
-// (a re-solve starts from the optimal basis), and a tightening of basic
+// columns added straight into the problem keep the factor (the basis head
+// and the basis inverse answer without a factorization, and a re-solve
+// starts from the optimal basis), and a tightening of basic
 // columns keeps the row copy. Each is checked on netlib models against the
 // same model solved from its file.
 #include <gtest/gtest.h>
@@ -76,7 +77,20 @@ TEST_F(EditsAfterSolve, AddedColumnsKeepTheOptimalBasis) {
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_LPMETHOD, method), 0);
         VNTLPptr lp = read(m);
         solve(lp);
+        // The factor of the optimal basis stays with the problem: the basis
+        // head and the rows of the basis inverse answer as before the
+        // addition (a problem holding only a basis, from VNTcopybase or
+        // after a change that drops the factor, answers 1217 and 1258).
+        const size_t rows = static_cast<size_t>(VNTgetnumrows(env, lp));
+        std::vector<int> head0(rows), head1(rows);
+        std::vector<double> xb(rows), rho0(rows), rho1(rows);
+        ASSERT_EQ(VNTgetbhead(env, lp, head0.data(), xb.data()), 0);
+        ASSERT_EQ(VNTbinvrow(env, lp, 0, rho0.data()), 0);
         ASSERT_EQ(add_column(env, lp, cost), 0);
+        ASSERT_EQ(VNTgetbhead(env, lp, head1.data(), xb.data()), 0);
+        EXPECT_EQ(head1, head0);
+        ASSERT_EQ(VNTbinvrow(env, lp, 0, rho1.data()), 0);
+        EXPECT_EQ(rho1, rho0);
         const double warm = solve(lp);
         // A column that prices out leaves the basis optimal: no iteration.
         if (cost > 0) {
@@ -92,6 +106,28 @@ TEST_F(EditsAfterSolve, AddedColumnsKeepTheOptimalBasis) {
       }
     }
   }
+}
+
+// The signal of the test above: a problem that holds the same optimal basis
+// without its factor (copied in, or after a change of an existing column)
+// has no basis head and no basis inverse to give.
+TEST_F(EditsAfterSolve, ABasisWithoutItsFactorHasNoHead) {
+  VNTLPptr lp = read("afiro");
+  solve(lp);
+  const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+  std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m)), head(static_cast<size_t>(m));
+  std::vector<double> xb(static_cast<size_t>(m)), rho(static_cast<size_t>(m));
+  ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
+  VNTLPptr copy = read("afiro");
+  ASSERT_EQ(VNTcopybase(env, copy, cstat.data(), rstat.data()), 0);
+  EXPECT_EQ(VNTgetbhead(env, copy, head.data(), xb.data()), 1217);
+  EXPECT_EQ(VNTbinvrow(env, copy, 0, rho.data()), 1258);
+  double a = 0;
+  ASSERT_EQ(VNTgetcoef(env, lp, 0, 0, &a), 0);
+  ASSERT_EQ(VNTchgcoef(env, lp, 0, 0, a), 0);
+  EXPECT_EQ(VNTgetbhead(env, lp, head.data(), xb.data()), 1217);
+  VNTfreeprob(env, &copy);
+  VNTfreeprob(env, &lp);
 }
 
 TEST_F(EditsAfterSolve, TighteningBasicColumnsKeepsTheRowCopy) {
