@@ -56,8 +56,10 @@ int check_rows(vntenv *env, int32_t ncols, int32_t rcnt, int64_t nzcnt, const do
     if (int st = prob_check_sparse(env, 'c', ncols, rcnt, nzcnt, beg, ind, val)) return st;
     if (names)
       if (int st = prob_check_names(env, rcnt, names)) return st;
-  } else if (int st = prob_check_nan(env, nzcnt - beg[0], val + beg[0])) {
-    return st;
+  } else {
+    if (int st = prob_check_nan(env, nzcnt - beg[0], val + beg[0])) return st;
+    // A repeated column within a row would lose one of its values.
+    if (int st = prob_check_sparse_repeats(env, rcnt, nzcnt, beg, ind)) return st;
   }
   return 0;
 }

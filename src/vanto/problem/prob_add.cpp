@@ -429,14 +429,13 @@ namespace {
 
 int check_lp(vntenv *env, vntlp *lp) { return env_check_handles_unfixed(env, lp); }
 
-// Begin-form coefficients of `nvec` vectors: structure and indices always
-// (they guard every later read and write), values and repeats with the data
-// check on.
+// Begin-form coefficients of `nvec` vectors, whatever the data check says:
+// structure and indices guard every later read and write, and a repeated
+// index within a vector would lose one of its values.
 int check_begin_form(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t nnz, const int64_t *beg,
                      const int32_t *ind, const double *val) {
   if (nnz <= 0) return 0;
-  if (prob_datacheck_on(env)) return prob_check_sparse(env, kind, dim, nvec, nnz, beg, ind, val);
-  return prob_check_sparse_nodup(env, kind, dim, nvec, nnz, beg, ind, val);
+  return prob_check_sparse(env, kind, dim, nvec, nnz, beg, ind, val);
 }
 
 // Triplets of the entries beg[0] .. nnz-1 of a begin form (positions before

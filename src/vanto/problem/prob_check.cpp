@@ -111,11 +111,8 @@ int counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg
   int32_t longest = 1;
   for (int32_t i = 0; i < nvec; ++i)
     if (cnt[i] > longest) longest = cnt[i];
-  int32_t *work = nullptr;
-  if (full) {
-    work = mem_alloc_n<int32_t>(longest);
-    if (!work) return 1001;
-  }
+  int32_t *work = mem_alloc_n<int32_t>(longest);
+  if (!work) return 1001;
   for (int32_t i = 0; i < nvec && !st; ++i) {
     const int64_t b = beg[i];
     for (int64_t k = b; k < b + cnt[i]; ++k)
@@ -124,6 +121,11 @@ int counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg
         break;
       }
     if (st) break;
+    // A repeated index would lose one of its values.
+    if (has_repeat(env, work, ind + b, cnt[i])) {
+      st = 1222;
+      break;
+    }
     if (!full) {
       // The shape check still refuses a NaN value, which no solve can use.
       for (int32_t k = 0; k < cnt[i] && val; ++k)
@@ -132,10 +134,6 @@ int counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg
           break;
         }
       continue;
-    }
-    if (has_repeat(env, work, ind + b, cnt[i])) {
-      st = 1222;
-      break;
     }
     for (int32_t k = 0; k < cnt[i]; ++k)
       if ((st = double_fault(env, val[b + k], k)) != 0) break;
@@ -146,7 +144,7 @@ int counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg
 }
 
 int begin_form(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t nnz, const int64_t *beg, const int32_t *ind,
-               const double *val, bool dups) {
+               const double *val, bool repeats) {
   if (!beg || !ind || !val || nnz <= 0 || nvec <= 0) return 0;
   for (int32_t i = 0; i + 1 < nvec; ++i)
     if (beg[i + 1] < beg[i]) return fault(env, 1226, int64_t(i) + 1);
@@ -156,7 +154,13 @@ int begin_form(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t nnz, co
   for (int64_t j = beg[0]; j < nnz; ++j)
     if (int st = double_fault(env, val[j], j - beg[0])) return st;
   env_charge(env, 2 * uint64_t(nnz - beg[0]) + uint64_t(nvec) + 2);
-  if (!dups) return 0;
+  return repeats ? prob_check_sparse_repeats(env, nvec, nnz, beg, ind) : 0;
+}
+
+}  // namespace
+
+int prob_check_sparse_repeats(vntenv *env, int32_t nvec, int64_t nnz, const int64_t *beg, const int32_t *ind) {
+  if (!beg || !ind || nnz <= 0 || nvec <= 0) return 0;
   int64_t longest = 1;
   for (int32_t i = 0; i < nvec; ++i) {
     int64_t end = i + 1 < nvec ? beg[i + 1] : nnz;
@@ -172,8 +176,6 @@ int begin_form(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t nnz, co
   mem_free(&work);
   return st;
 }
-
-}  // namespace
 
 int prob_check_objsense(int sense) { return (sense == 1 || sense == -1) ? 0 : 1003; }
 

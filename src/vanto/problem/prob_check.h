@@ -46,16 +46,22 @@ int prob_check_basis_status(vntenv *env, int64_t count, const int32_t *stat);
 // Begin form: vector i holds beg[i] .. beg[i+1]-1, the last one up to nnz-1.
 int prob_check_sparse(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t nnz, const int64_t *beg,
                       const int32_t *ind, const double *val);
+// The same without the test for repeated indices (sets and starts, whose
+// repeats the data check decides on).
 int prob_check_sparse_nodup(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t nnz, const int64_t *beg,
                             const int32_t *ind, const double *val);
+// Repeated indices within a vector of a begin form (1222): refused whatever
+// the data-check parameter says, since one of the values would be lost.
+int prob_check_sparse_repeats(vntenv *env, int32_t nvec, int64_t nnz, const int64_t *beg, const int32_t *ind);
 // Begin-and-count form: vector i holds cnt[i] entries from beg[i].
 int prob_check_sparse_counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg,
                               const int32_t *cnt, const int32_t *ind, const double *val);
 // The structural part of prob_check_sparse_counted (begins, counts, overlaps,
-// index ranges) and a NaN value (1225, the position counted within the
-// vector), which run whatever the data-check parameter says: the shape keeps
-// every later read and write inside the caller's data, and no solve can use
-// a NaN. val may be null.
+// index ranges, repeated indices) and a NaN value (1225, the position
+// counted within the vector), which run whatever the data-check parameter
+// says: the shape keeps every later read and write inside the caller's
+// data, a repeated index would lose a value, and no solve can use a NaN.
+// val may be null.
 int prob_check_sparse_counted_shape(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg,
                                     const int32_t *cnt, const int32_t *ind, const double *val);
 // Group form of FeasOpt and the conflict refiner. The number of constraints

@@ -168,8 +168,8 @@ int build_from_columns(vntenv *env, vntlp *lp, const int64_t *qmatbeg, const int
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols, C = col_capacity(lp);
   if (checks && n > 0) {
-    // Shape (begins, counts, overlaps, index ranges) always; the full check
-    // (duplicates, magnitudes) under the data-check parameter.
+    // Shape (begins, counts, overlaps, index ranges, repeated indices)
+    // always; the full check (magnitudes) under the data-check parameter.
     // Entries of Q are finite whatever the data check says.
     int st = prob_check_sparse_counted_shape(env, 'c', n, n, qmatbeg, qmatcnt, qmatind, qmatval);
     if (!st && param_get_intval(env, VNT_PARAM_DATACHECK))

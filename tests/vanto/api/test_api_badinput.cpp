@@ -139,6 +139,37 @@ std::vector<Case> changing_cases() {
       {"copylp overlapping columns", 1228, [](VNTENVptr e, VNTLPptr p) { return copy(e, p, 2, 2, kObj, kLb, "GG", beg00, overlap, kInd, kVal, kLb, kUb); }},
       {"copylp negative columns", 1003, [](VNTENVptr e, VNTLPptr p) { return copy(e, p, -2, 1, kObj, kRhs, "G", kBeg, kCnt, kInd, kVal, kLb, kUb); }},
       {"copylp negative rows", 1003, [](VNTENVptr e, VNTLPptr p) { return copy(e, p, 2, -1, kObj, kRhs, "G", kBeg, kCnt, kInd, kVal, kLb, kUb); }},
+      // A repeated index within one row or column would lose a value.
+      {"copylp row repeated in a column", 1222, [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0, 2}, c[] = {2, 1}, i[] = {1, 1, 0};
+         const double v[] = {1, 2, 1}, rhs[] = {1, 1};
+         return copy(e, p, 2, 2, kObj, rhs, "GG", b, c, i, v, kLb, kUb);
+       }},
+      {"addrows column repeated in a row", 1222, [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0}, i[] = {0, 1, 0};
+         const double v[] = {2, 1, 3};
+         return VNTaddrows(e, p, 0, 1, 3, kRhs, "L", b, i, v, nullptr, nullptr);
+       }},
+      {"addcols row repeated in a column", 1222, [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0}, i[] = {0, 0};
+         const double v[] = {2, 3};
+         return VNTaddcols(e, p, 1, 2, kObj, b, i, v, kLb, kUb, nullptr);
+       }},
+      {"copyquad row repeated in a column", 1222, [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0, 2}, c[] = {2, 1}, i[] = {0, 0, 1};
+         const double v[] = {1, 1, 1};
+         return VNTcopyquad(e, p, b, c, i, v);
+       }},
+      {"addusercuts column repeated in a row", 1222, [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0}, i[] = {1, 1};
+         const double v[] = {1, 2};
+         return VNTaddusercuts(e, p, 1, 2, kRhs, "L", b, i, v, nullptr);
+       }},
+      {"addlazyconstraints column repeated in a row", 1222, [](VNTENVptr e, VNTLPptr p) {
+         const int b[] = {0}, i[] = {1, 1};
+         const double v[] = {1, 2};
+         return VNTaddlazyconstraints(e, p, 1, 2, kRhs, "L", b, i, v, nullptr);
+       }},
       {"copylpwnames negative columns", 1003, [](VNTENVptr e, VNTLPptr p) {
          char *names[] = {const_cast<char *>("x")};
          return VNTcopylpwnames(e, p, -1, 1, 1, kObj, kRhs, "G", kBeg, kCnt, kInd, kVal, kLb, kUb, nullptr, names, nullptr);
@@ -456,22 +487,6 @@ TEST_F(BadInput, MessagesNameTheOffendingValue) {
     }
     EXPECT_TRUE(found) << errors[0];
   }
-}
-
-// A column repeated within one new row: refused with the data check on; with
-// it off the row keeps the last value given (the parameter's documentation).
-TEST_F(BadInput, RepeatedColumnInANewRow) {
-  const int beg[] = {0}, ind[] = {0, 1, 0};
-  const double val[] = {2, 1, 3}, rhs[] = {4};
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DATACHECK, 1), 0);
-  EXPECT_EQ(VNTaddrows(env, lp, 0, 1, 3, rhs, "L", beg, ind, val, nullptr, nullptr), VNTERR_DUP_ENTRY);
-  EXPECT_EQ(data(), before);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DATACHECK, 0), 0);
-  ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 3, rhs, "L", beg, ind, val, nullptr, nullptr), 0);
-  double a = 0;
-  ASSERT_EQ(VNTgetcoef(env, lp, 1, 0, &a), 0);
-  EXPECT_EQ(a, 3.0);
-  EXPECT_EQ(VNTgetnumnz(env, lp), 4);
 }
 
 // The negative indices that do address something: row -1 is the objective,

@@ -28,7 +28,9 @@ class BarIterate : public BarEnv {
     bar_lp p;
     const auto u = bar_values(size_t(n), 0.5, 2.0, 9);
     for (int j = 0; j < n; ++j) {
-      p.cols.push_back({{j % m, u[size_t(j)]}, {(5 * j + 2) % m, -1.0}});
+      // Two entries in two rows (a row given twice in a column is refused).
+      const int r0 = j % m, r1 = (5 * j + 2) % m == r0 ? (r0 + 1) % m : (5 * j + 2) % m;
+      p.cols.push_back({{r0, u[size_t(j)]}, {r1, -1.0}});
       p.lb.push_back(j % 5 == 0 ? -1e20 : (j % 3 == 0 ? -1.0 : 0.0));
       p.ub.push_back(upper && j % 4 == 1 ? 3.0 : 1e20);
       p.obj.push_back(1.0 + 0.1 * j);

@@ -79,65 +79,27 @@ TEST_F(Copy, ZerosAreDroppedAndColumnsKeepTheirBegins) {
   EXPECT_EQ(d->matend[2], 6);
 }
 
-// Without data checks a row given twice in one column keeps one entry: the
-// place of its first (nonzero) occurrence, the value of its last.
-TEST_F(Copy, RepeatedRowsInAColumnKeepTheLastValue) {
-  struct {
-    const char *what;
-    std::vector<int> ind;
-    std::vector<double> val;
-    std::string want;  // stored entries "row=value "
-  } cases[] = {
-      {"repeat", {0, 1, 0}, {5, 1, 2}, "0=2 1=1 "},
-      {"three copies", {2, 2, 2}, {1, 3, -6}, "2=-6 "},
-      {"last copy zero", {0, 1, 0}, {5, 1, 0.0}, "1=1 "},
-      {"first copy zero", {1, 0, 1}, {0.0, 3, 7}, "0=3 1=7 "},
-      {"all copies zero", {1, 1}, {0.0, -0.0}, ""},
-  };
+// A row given twice in one column would lose one of its values: the copy is
+// refused with 1222 whatever the data check says, and the problem stays as
+// it was.
+TEST_F(Copy, RepeatedRowsInAColumnAreRefused) {
+  const std::vector<std::vector<int>> repeats = {{0, 1, 0}, {2, 2, 2}, {1, 1}};
   const double obj[] = {0, 0}, rhs[] = {0, 0, 0}, lb[] = {0, 0}, ub[] = {1, 1};
-  for (auto &c : cases) {
-    // The repeated column is followed by a plain one that must be untouched.
-    std::vector<int> ind = c.ind;
-    std::vector<double> val = c.val;
-    ind.insert(ind.end(), {0, 1});
-    val.insert(val.end(), {8, 9});
-    const int beg[] = {0, int(c.ind.size())}, cnt[] = {int(c.ind.size()), 2};
-    ASSERT_EQ(VNTcopylp(env, lp, 2, 3, 1, obj, rhs, "LGE", beg, cnt, ind.data(), val.data(), lb, ub, nullptr), 0)
-        << c.what;
-    const lpdata *d = lp->lpdata;
-    std::ostringstream got, plain;
-    for (int64_t k = d->matbeg[0]; k < d->matend[0]; ++k) got << d->matind[k] << '=' << d->matval[k] << ' ';
-    for (int64_t k = d->matbeg[1]; k < d->matend[1]; ++k) plain << d->matind[k] << '=' << d->matval[k] << ' ';
-    EXPECT_EQ(got.str(), c.want) << c.what;
-    EXPECT_EQ(plain.str(), "0=8 1=9 ") << c.what;
-    EXPECT_EQ(d->matbeg[1], int64_t(c.ind.size())) << c.what;
-    // The slack list is intact after the packing used it as marks.
-    ASSERT_EQ(d->ncolsslack - d->ncolsext, 2) << c.what;
-    EXPECT_EQ(d->slackrow[0], 0) << c.what;
-    EXPECT_EQ(d->slackrow[1], 1) << c.what;
-  }
-}
-
-// A model loaded with repeated rows solves as the model of the stored
-// entries with both simplex methods (the factorization sees each row once).
-TEST_F(Copy, RepeatedRowsSolveAsTheStoredModel) {
-  // min -x1 - x2 - x3 s.t. 2 x1 + x3 <= 3, x1 + 2 x2 <= 3, x2 + 2 x3 <= 3:
-  // optimum x = (1,1,1). Every column lists one row twice, the first value
-  // replaced by the last (a column may list at most as many entries as
-  // there are rows).
-  const double obj[] = {-1, -1, -1}, rhs[] = {3, 3, 3}, lb[] = {0, 0, 0}, ub[] = {10, 10, 10};
-  const int beg[] = {0, 3, 6}, cnt[] = {3, 3, 3};
-  const int ind[] = {0, 1, 0, 1, 2, 1, 2, 0, 2};
-  const double val[] = {7, 1, 2, 9, 1, 2, 5, 1, 2};
-  for (int method : {0, 1}) {
-    ASSERT_EQ(VNTcopylp(env, lp, 3, 3, 1, obj, rhs, "LLL", beg, cnt, ind, val, lb, ub, nullptr), 0);
-    ASSERT_EQ(method == 0 ? VNTdualopt(env, lp) : VNTprimopt(env, lp), 0) << method;
-    int stat = 0;
-    double z = 0, x[3] = {};
-    ASSERT_EQ(VNTsolution(env, lp, &stat, &z, x, nullptr, nullptr, nullptr), 0) << method;
-    EXPECT_EQ(stat, 1) << method;
-    EXPECT_NEAR(z, -3.0, 1e-9) << method;
-    for (double v : x) EXPECT_NEAR(v, 1.0, 1e-9) << method;
+  ASSERT_EQ(load(), 0);
+  const std::string before = snapshot(lp);
+  for (int check : {0, 1}) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DATACHECK, check), 0);
+    for (const std::vector<int> &r : repeats) {
+      SCOPED_TRACE(std::to_string(check) + " " + ::testing::PrintToString(r));
+      // The repeated column is followed by a plain one.
+      std::vector<int> ind = r;
+      ind.insert(ind.end(), {0, 1});
+      const std::vector<double> val(ind.size(), 1.0);
+      const int beg[] = {0, int(r.size())}, cnt[] = {int(r.size()), 2};
+      EXPECT_EQ(VNTcopylp(env, lp, 2, 3, 1, obj, rhs, "LGE", beg, cnt, ind.data(), val.data(), lb, ub, nullptr),
+                VNTERR_DUP_ENTRY);
+      EXPECT_EQ(snapshot(lp), before);
+    }
   }
 }
 
