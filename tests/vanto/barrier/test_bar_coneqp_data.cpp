@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -131,10 +132,9 @@ TEST_P(BarrierMarosMeszaros, ConvexQOffTheDiagonalEndsOptimal) {
   const std::string dir = vanto_data_dir();
   if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
   const std::string name = GetParam();
-  double z = NAN;
-  for (const optimal_row &r : read_optimal_tsv(dir))
-    if (r.set == "qp" && r.name == name && r.known()) z = r.optimum();
-  ASSERT_FALSE(std::isnan(z)) << name << ": no known optimum";
+  const std::map<std::string, double> known = optimal_values(dir, "qp");
+  ASSERT_TRUE(known.count(name)) << name << ": no known optimum";
+  const double z = known.at(name);
   const std::string file = (std::filesystem::path(dir) / "qp" / (name + ".qps")).string();
   ASSERT_EQ(mps_objective_constant(file), 0.0);
   for (int target : {0, 1}) {
