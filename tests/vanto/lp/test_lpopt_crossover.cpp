@@ -106,6 +106,16 @@ class Crossover : public LpOptTest {
     *handed = fixed_count(results, c.banner, c.side);
   }
 
+  // Runs `run` on the problem with the LP callback cb(handle) set and the
+  // log cleared; the callback is removed again.
+  int run_with_callback(optimizer run, VNTCALLBACKFUNC cb, void *handle) {
+    if (int st = VNTsetlpcallbackfunc(env, cb, handle)) return st;
+    results.clear();
+    const int st = run(env, lp);
+    VNTsetlpcallbackfunc(env, nullptr, nullptr);
+    return st;
+  }
+
   // The optimum of p (dual simplex from scratch) as a start, moved into
   // the interior.
   user_start optimum_start(const dense_lp &p, int scaind) {
@@ -206,10 +216,7 @@ TEST_F(Crossover, CallbackStopsTheRunAfterTheFirstMove) {
       ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, s.x.data(), nullptr, s.dj.data(), s.pi.data()), 0);
       phase_stop c;
       c.where = sc.where;
-      ASSERT_EQ(VNTsetlpcallbackfunc(env, stop_in_phase, &c), 0);
-      results.clear();
-      ASSERT_EQ(sc.run(env, lp), 0);
-      ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
+      ASSERT_EQ(run_with_callback(sc.run, stop_in_phase, &c), 0);
       if (results.find(sc.fixing) == std::string::npos) {
         EXPECT_EQ(c.calls, 0);
         EXPECT_EQ(VNTgetstat(env, lp), 1);
@@ -458,10 +465,7 @@ TEST_F(Crossover, ElapsedTimeLinesEveryTenSeconds) {
     ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, k.x0.data(), nullptr, nullptr, k.w.data()), 0);
     sleep_once s;
     s.where = c.where;
-    ASSERT_EQ(VNTsetlpcallbackfunc(env, sleep_in_phase, &s), 0);
-    results.clear();
-    ASSERT_EQ(c.run(env, lp), 0);
-    ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_EQ(run_with_callback(c.run, sleep_in_phase, &s), 0);
     ASSERT_EQ(VNTgetstat(env, lp), 1);
     ASSERT_TRUE(s.slept);
     int lines = 0;
