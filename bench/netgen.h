@@ -1,11 +1,13 @@
 // Seeded minimum-cost-flow instances for the network benchmarks:
-// transportation problems, k x k grids between a source and a sink, and
-// assignment problems. Every instance is feasible by construction: a flow
+// transportation problems, k x k grids between a source and a sink,
+// assignment problems, random networks on a spanning cycle and wide
+// transportation problems. Every instance is feasible by construction: a flow
 // within the capacities is drawn first and the supplies are its imbalances
 // (or, for grids, unit paths from the source to the sink are routed first).
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <numeric>
 #include <random>
 #include <string>
@@ -135,4 +137,78 @@ inline netgen_instance netgen_assignment(int arcs, uint64_t seed) {
     for (int k = 1; k < deg; ++k) g.add_arc(i, n + uniform(rng, 0, n - 1), 1, uniform(rng, 1, 100));
   }
   return g;
+}
+
+// Random network: arcs/10 nodes on a spanning cycle in random order, the
+// other arcs between random distinct nodes; capacities 10-1000, costs
+// 1-10,000; the supplies are the imbalances of a flow drawn on 30 % of the
+// arcs (up to their capacities).
+inline netgen_instance netgen_random(int arcs, uint64_t seed) {
+  using namespace netgen_detail;
+  std::mt19937_64 rng(seed);
+  const int n = std::max(3, arcs / 10);
+  netgen_instance g;
+  g.name = "random-" + std::to_string(arcs);
+  g.supply.assign(size_t(n), 0.0);
+  std::vector<int> perm(static_cast<size_t>(n));
+  std::iota(perm.begin(), perm.end(), 0);
+  std::shuffle(perm.begin(), perm.end(), rng);
+  for (int i = 0; i < n; ++i)
+    g.add_arc(perm[size_t(i)], perm[size_t((i + 1) % n)], uniform(rng, 10, 1000), uniform(rng, 1, 10000));
+  while (g.narcs() < std::max(arcs, n)) {
+    const int t = uniform(rng, 0, n - 1), h = uniform(rng, 0, n - 2);
+    g.add_arc(t, h < t ? h : h + 1, uniform(rng, 10, 1000), uniform(rng, 1, 10000));
+  }
+  std::vector<double> x(static_cast<size_t>(g.narcs()), 0.0);
+  for (int j = 0; j < g.narcs(); ++j)
+    if (uniform(rng, 0, 9) < 3) x[size_t(j)] = uniform(rng, 0, int(g.ub[size_t(j)]));
+  supplies_from_flow(&g, x);
+  return g;
+}
+
+// Wide transportation: arcs/50 sources, each with arcs to 50 distinct sinks
+// of as many sinks, costs 1-10,000, no capacities; the supplies are the
+// imbalances of a flow of 1-1000 drawn on 30 % of the arcs.
+inline netgen_instance netgen_wide_transport(int arcs, uint64_t seed) {
+  using namespace netgen_detail;
+  std::mt19937_64 rng(seed);
+  const int deg = 50, S = std::max(1, arcs / deg), D = std::max(deg, S);
+  netgen_instance g;
+  g.name = "transport50-" + std::to_string(arcs);
+  g.supply.assign(size_t(S + D), 0.0);
+  std::vector<double> x;
+  std::vector<int> picked;
+  for (int i = 0; i < S; ++i) {
+    picked.clear();
+    while (int(picked.size()) < deg) {
+      const int k = uniform(rng, 0, D - 1);
+      if (std::find(picked.begin(), picked.end(), k) == picked.end()) picked.push_back(k);
+    }
+    for (int k : picked) {
+      g.add_arc(i, S + k, 1e20, uniform(rng, 1, 10000));
+      x.push_back(uniform(rng, 0, 9) < 3 ? uniform(rng, 1, 1000) : 0.0);
+    }
+  }
+  supplies_from_flow(&g, x);
+  return g;
+}
+
+// Writes the instance as a DIMACS minimum-cost-flow file; infinite
+// capacities are written as the total supply, which no flow of a
+// minimum-cost solution exceeds on one arc. False when the file cannot be
+// written.
+inline bool netgen_write_dimacs(const netgen_instance &g, const std::string &path) {
+  std::FILE *f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  double total = 0;
+  for (double s : g.supply) total += s > 0 ? s : 0;
+  std::fprintf(f, "c %s\np min %d %d\n", g.name.c_str(), g.nnodes(), g.narcs());
+  for (int v = 0; v < g.nnodes(); ++v)
+    if (g.supply[size_t(v)] != 0) std::fprintf(f, "n %d %.17g\n", v + 1, g.supply[size_t(v)]);
+  for (int j = 0; j < g.narcs(); ++j) {
+    const double u = g.ub[size_t(j)] >= 1e20 ? total : g.ub[size_t(j)];
+    std::fprintf(f, "a %d %d %.17g %.17g %.17g\n", g.tail[size_t(j)] + 1, g.head[size_t(j)] + 1, g.lb[size_t(j)], u,
+                 g.cost[size_t(j)]);
+  }
+  return std::fclose(f) == 0;
 }
