@@ -84,6 +84,16 @@ struct vntnet {
   nameset *arcnames;  // letter 'a'
   nameset *nodenames; // letter 'n'
   netpricer *pricer;  // only during a run
+  // Working copies of the simplex, held only during a run (null otherwise):
+  // the potentials, which the node records receive back when the run ends
+  // or reports (net_run_sync), and the tree's preorder as a circular list
+  // (thread: next node, rthread: previous node), each subtree a stretch of
+  // descendant count + 1 consecutive nodes; scratch holds 4 * nnodes
+  // entries for the re-threading of a pivot.
+  double *rpi;
+  int32_t *thread;
+  int32_t *rthread;
+  int32_t *scratch;
   int32_t root;       // root of the spanning tree, -1 for none
   int32_t display;
   int64_t logfreq;

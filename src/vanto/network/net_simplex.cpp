@@ -77,6 +77,7 @@ void log_step(run &r) {
   vntenv *env = r.env;
   vntnet *net = r.net;
   detclock_push(env->ticks);
+  net_run_sync(net);
   if (net->display) {
     if (++net->loglines == 10) {
       msg_print(env->resch, "Elapsed time = %7.2f\n", util_time(env) - r.start);
@@ -219,6 +220,11 @@ int simplex(run &r) {
   vntenv *env = r.env;
   vntnet *net = r.net;
   detclock *clock = clock_of(r);
+  // The working copies of the run go back to the node records on every exit.
+  struct run_copies {
+    vntnet *net;
+    ~run_copies() { net_run_end(net); }
+  } copies{net};
   net->stopreq = 0;
   net->phase1cnt = 0;
   net->itcnt = 0;
@@ -240,6 +246,7 @@ int simplex(run &r) {
         if (!net->nowarn) msg_print(env->warnch, "Warning:  Bounds on '%s' contradictory.\n", net_arc_name(net, contra));
       }
       if (net->status == NET_INFEASIBLE) {
+        if (int st = net_run_begin(net, clock)) return st;
         net_phase1_duals(net, -1, clock);
         return 0;
       }
@@ -247,6 +254,7 @@ int simplex(run &r) {
     }
     default: break;  // a stopped run resumes from its tree
   }
+  if (int st = net_run_begin(net, clock)) return st;
   net_check_feasible(net, clock);
   if (int st = r.pricer->init(r.pricer, net, net->optol)) return st;
   net->loglines = 0;

@@ -54,7 +54,7 @@ void link_first_child(netnode *nodes, int32_t u, int32_t v) {
 // Phase-one potential and flag of non-root node v from its parent.
 double phase1_pi(const vntnet *net, int32_t v, int32_t *flag) {
   const netnode &n = net->nodes[v];
-  const double up = net->nodes[n.parent].pi;
+  const double up = net->rpi[n.parent];
   const double t = n.treeflow;
   if (is_slack(n.treearc)) {
     if (t > 0) {
@@ -87,10 +87,82 @@ double phase1_pi(const vntnet *net, int32_t v, int32_t *flag) {
 // Phase-two potential of non-root node v from its parent.
 inline double phase2_pi(const vntnet *net, int32_t v) {
   const netnode &n = net->nodes[v];
-  const double up = net->nodes[n.parent].pi;
+  const double up = net->rpi[n.parent];
   if (is_slack(n.treearc)) return up;
   const netarc &a = net->arcs[n.treearc];
   return a.tail == v ? a.cost + up : up - a.cost;
+}
+
+// Reduced cost of arc a at the run's potentials.
+inline double run_reduced(const vntnet *net, int32_t a) {
+  const netarc &x = net->arcs[a];
+  return x.cost - net->rpi[x.tail] + net->rpi[x.head];
+}
+
+// The node count steps after u along the thread.
+inline int32_t thread_walk(const int32_t *thread, int32_t u, int32_t count) {
+  for (; count > 0; --count) u = thread[u];
+  return u;
+}
+
+inline void thread_link(int32_t *thread, int32_t *rthread, int32_t x, int32_t y) {
+  thread[x] = y;
+  rthread[y] = x;
+}
+
+// The preorder after a pivot that re-hangs the subtree of L from q, the end
+// of the entering arc in that subtree, under p, the other end (to be called
+// on the old links and counts). The stem q = v0, v1, ..., vk = L runs up the
+// old parent links. The new preorder of the moved subtree is the old
+// stretch of q, then for each stem node vi its old stretch without that of
+// v(i-1): the nodes from vi up to the one before v(i-1), and the nodes after
+// the end of v(i-1)'s stretch up to the end of vi's (possibly none). Those
+// runs keep their inner links; only their ends are joined, the old stretch
+// of L is cut out and the new one goes in after p. Returns the last node of
+// the new stretch; *walked gets the nodes stepped over.
+int32_t rethread(vntnet *net, int32_t q, int32_t L, int32_t p, uint64_t *walked) {
+  const netnode *nodes = net->nodes;
+  int32_t *th = net->thread, *rth = net->rthread;
+  const int32_t n = net->nnodes;
+  int32_t *stem = net->scratch, *before = stem + n, *last = stem + 2 * n, *second = stem + 3 * n;
+  int32_t k = 0;
+  for (int32_t v = q;; v = nodes[v].parent) {
+    stem[k] = v;
+    before[k++] = rth[v];
+    if (v == L) break;
+  }
+  uint64_t steps = uint64_t(nodes[q].ndesc) + uint64_t(k);
+  last[0] = thread_walk(th, q, nodes[q].ndesc);
+  for (int32_t i = 1; i < k; ++i) {
+    const int32_t v = stem[i];
+    int32_t lead = 1;
+    for (int32_t u = v; u != before[i - 1]; u = th[u]) ++lead;
+    const int32_t rest = nodes[v].ndesc + 1 - lead - (nodes[stem[i - 1]].ndesc + 1);
+    if (rest > 0) {
+      second[i] = th[last[i - 1]];
+      last[i] = thread_walk(th, second[i], rest - 1);
+    } else {
+      second[i] = -1;
+      last[i] = last[i - 1];
+    }
+    steps += uint64_t(lead) + uint64_t(rest > 0 ? rest : 0);
+  }
+  const int32_t out_before = before[k - 1], out_after = th[last[k - 1]];
+  int32_t tail = last[0];
+  for (int32_t i = 1; i < k; ++i) {
+    thread_link(th, rth, tail, stem[i]);
+    tail = before[i - 1];
+    if (second[i] >= 0) {
+      thread_link(th, rth, tail, second[i]);
+      tail = last[i];
+    }
+  }
+  thread_link(th, rth, out_before, out_after);
+  const int32_t c = th[p];
+  thread_link(th, rth, p, q);
+  thread_link(th, rth, tail, c);
+  *walked += steps;
+  return tail;
 }
 
 // Residual of the tree arc of v when the flow of the cycle moves by a
@@ -120,6 +192,50 @@ int32_t net_preorder_next(const vntnet *net, int32_t v, int32_t top) {
     v = nodes[v].parent;
   }
   return -1;
+}
+
+int net_run_begin(vntnet *net, detclock *clock) {
+  if (net->rpi) return 0;
+  const int32_t n = net->nnodes;
+  const size_t cells = size_t(n > 0 ? n : 1);
+  net->rpi = static_cast<double *>(mem_alloc(cells * sizeof(double)));
+  net->thread = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
+  net->rthread = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
+  net->scratch = static_cast<int32_t *>(mem_alloc(4 * cells * sizeof(int32_t)));
+  if (!net->rpi || !net->thread || !net->rthread || !net->scratch) {
+    mem_free(&net->rpi);
+    mem_free(&net->thread);
+    mem_free(&net->rthread);
+    mem_free(&net->scratch);
+    return 1001;
+  }
+  for (int32_t v = 0; v < n; ++v) net->rpi[v] = net->nodes[v].pi;
+  if (n > 0 && net->root >= 0) {
+    const int32_t root = net->root;
+    int32_t prev = root;
+    for (int32_t v = net_preorder_next(net, root, root); v >= 0; v = net_preorder_next(net, v, root)) {
+      net->thread[prev] = v;
+      net->rthread[v] = prev;
+      prev = v;
+    }
+    net->thread[prev] = root;
+    net->rthread[root] = prev;
+  }
+  detclock_charge(clock, 2 * uint64_t(n) + 1);
+  return 0;
+}
+
+void net_run_sync(vntnet *net) {
+  if (!net->rpi) return;
+  for (int32_t v = 0; v < net->nnodes; ++v) net->nodes[v].pi = net->rpi[v];
+}
+
+void net_run_end(vntnet *net) {
+  net_run_sync(net);
+  mem_free(&net->rpi);
+  mem_free(&net->thread);
+  mem_free(&net->rthread);
+  mem_free(&net->scratch);
 }
 
 double net_arc_flow(const vntnet *net, int32_t a) {
@@ -346,32 +462,36 @@ void net_check_feasible(vntnet *net, detclock *clock) {
 void net_phase2_duals(vntnet *net, detclock *clock) {
   if (net->root < 0) return;
   const int32_t root = net->root;
-  net->nodes[root].pi = 0.0;
-  for (int32_t v = net_preorder_next(net, root, root); v >= 0; v = net_preorder_next(net, v, root))
-    net->nodes[v].pi = phase2_pi(net, v);
+  const int32_t *th = net->thread;
+  net->rpi[root] = 0.0;
+  int32_t v = th[root];
+  for (int32_t k = 1; k < net->nnodes; ++k, v = th[v]) net->rpi[v] = phase2_pi(net, v);
   detclock_charge(clock, uint64_t(net->nnodes) + 1);
 }
 
 void net_phase1_duals(vntnet *net, int32_t sub, detclock *clock) {
   if (net->root < 0) return;
   const int32_t root = net->root;
-  int32_t top = sub < 0 ? root : sub;
+  const int32_t top = sub < 0 ? root : sub;
+  const int32_t *th = net->thread;
   uint64_t visited = 0;
   if (top == root) {
     net->ninfeas = 0;
-    net->nodes[root].pi = 0.0;
+    net->rpi[root] = 0.0;
     net->nodes[root].infeas = 0;
-    for (int32_t v = net_preorder_next(net, root, root); v >= 0; v = net_preorder_next(net, v, root)) {
+    int32_t v = th[root];
+    for (int32_t k = 1; k < net->nnodes; ++k, v = th[v]) {
       int32_t flag = 0;
-      net->nodes[v].pi = phase1_pi(net, v, &flag);
+      net->rpi[v] = phase1_pi(net, v, &flag);
       net->nodes[v].infeas = flag;
       net->ninfeas += flag;
       ++visited;
     }
   } else {
-    for (int32_t v = top; v >= 0; v = net_preorder_next(net, v, top)) {
+    int32_t v = top;
+    for (int32_t k = 0; k <= net->nodes[top].ndesc; ++k, v = th[v]) {
       int32_t flag = 0;
-      net->nodes[v].pi = phase1_pi(net, v, &flag);
+      net->rpi[v] = phase1_pi(net, v, &flag);
       net->ninfeas += flag - net->nodes[v].infeas;
       net->nodes[v].infeas = flag;
       ++visited;
@@ -385,7 +505,7 @@ void net_ratio_test(const vntnet *net, int32_t entering, net_ratio *r, detclock 
   const netnode *nodes = net->nodes;
   // Orientation: the flow of the entering arc increases (status 0, or a
   // free arc with d < 0) or decreases.
-  const double d = net_reduced_cost(net, entering);
+  const double d = run_reduced(net, entering);
   const bool increase = e.stat == NET_AT_LOWER || (e.stat == NET_FREE_ZERO && d < 0);
   r->losing_end = increase ? e.tail : e.head;
   r->gaining_end = increase ? e.head : e.tail;
@@ -451,7 +571,7 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
     for (int32_t v = r->losing_end; v != r->join; v = nodes[v].parent, ++work) nodes[v].treeflow -= step;
     for (int32_t v = r->gaining_end; v != r->join; v = nodes[v].parent, ++work) nodes[v].treeflow += step;
   }
-  const double d = net_reduced_cost(net, entering);
+  const double d = run_reduced(net, entering);
   // 3. A bound flip.
   if (r->leaving < 0) {
     if (e.stat == NET_AT_LOWER)
@@ -489,8 +609,10 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
   const int32_t p = r->side > 0 ? r->gaining_end : r->losing_end;
   if (e.head == q && e.tail != q) fe = -fe;
   e.stat = NET_ARC_BASIC;
-  // 5. Re-hanging: descendant counts first, on the old links.
+  // 5. Re-hanging: the preorder and the descendant counts first, on the
+  // old links.
   const int32_t S = nodes[L].ndesc + 1;
+  const int32_t moved_last = rethread(net, q, L, p, &work);
   for (int32_t w = nodes[L].parent; w != r->join; w = nodes[w].parent, ++work) nodes[w].ndesc -= S;
   for (int32_t w = p; w != r->join; w = nodes[w].parent, ++work) nodes[w].ndesc += S;
   // Reverse the path from q up to L.
@@ -516,11 +638,13 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
     before = v;
     v = oparent;
   }
-  // 6. Potentials of the moved subtree.
+  // 6. Potentials of the moved subtree: the stretch of S nodes from q.
+  double *pi = net->rpi;
+  const int32_t *th = net->thread;
   double delta;
   if (phase1) {
     int32_t flag = 0;
-    delta = phase1_pi(net, q, &flag) - nodes[q].pi;
+    delta = phase1_pi(net, q, &flag) - pi[q];
     net->ninfeas += flag - nodes[q].infeas;
     nodes[q].infeas = flag;
   } else {
@@ -529,32 +653,21 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
   if (delta == 0.0) {
     work += uint64_t(S);
   } else if (2 * int64_t(S) <= net->nnodes) {
-    for (int32_t w = q; w >= 0; w = net_preorder_next(net, w, q), ++work) nodes[w].pi += delta;
+    int32_t w = q;
+    for (int32_t k = 0; k < S; ++k, w = th[w]) pi[w] += delta;
+    work += uint64_t(S);
   } else {
     // Only differences of potentials matter (reduced costs): when the moved
     // subtree is the larger part, the rest of the tree moves the other way.
-    const int32_t root = net->root;
-    int32_t w = root;
-    while (w >= 0) {
-      if (w == q) {
-        // Past the subtree of q.
-        int32_t u = q;
-        w = -1;
-        for (; u != root; u = nodes[u].parent)
-          if (nodes[u].next >= 0) {
-            w = nodes[u].next;
-            break;
-          }
-        continue;
-      }
-      nodes[w].pi -= delta;
-      ++work;
-      w = net_preorder_next(net, w, root);
-    }
+    const int32_t rest = net->nnodes - S;
+    int32_t w = th[moved_last];
+    for (int32_t k = 0; k < rest; ++k, w = th[w]) pi[w] -= delta;
+    work += uint64_t(rest);
     // Keep the stored values near those measured from the root.
-    if (std::fabs(nodes[root].pi) > POTENTIAL_DRIFT) {
-      const double shift = nodes[root].pi;
-      for (int32_t v = 0; v < net->nnodes; ++v) nodes[v].pi -= shift;
+    const int32_t root = net->root;
+    if (std::fabs(pi[root]) > POTENTIAL_DRIFT) {
+      const double shift = pi[root];
+      for (int32_t v = 0; v < net->nnodes; ++v) pi[v] -= shift;
       work += uint64_t(net->nnodes);
     }
   }

@@ -39,6 +39,16 @@ struct net_ratio {
   int32_t flagged[2];  // infeasible tree arcs that reach a bound: gaining side, losing side (-1 none)
 };
 
+// The run's working copies (see vntnet): potentials from the node records
+// and the preorder thread of the tree they hold. Every function below that
+// reads or writes potentials during a run (duals, ratio test, pivot,
+// pricing) works on them. 0, or 1001 with nothing held.
+int net_run_begin(vntnet *net, detclock *clock);
+// Writes the run's potentials to the node records.
+void net_run_sync(vntnet *net);
+// net_run_sync, then releases the copies; nothing when none are held.
+void net_run_end(vntnet *net);
+
 // Slack basis: every slack basic, root 0, status 1, every arc at the bound
 // its bounds and cost suggest.
 void net_slack_basis(vntnet *net);

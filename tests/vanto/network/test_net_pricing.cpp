@@ -10,6 +10,7 @@
 #include "net_test_env.h"
 #include "network/net_pricing.h"
 #include "network/net_record.h"
+#include "network/net_tree.h"
 
 namespace {
 
@@ -24,7 +25,14 @@ class NetPricing : public NetEnv {
                             cost.data(), nullptr),
               0);
   }
+  // The pricers read the potentials of a run: the working copies are taken
+  // before and released after each case.
+  void TearDown() override {
+    if (net) net_run_end(net);
+    NetEnv::TearDown();
+  }
   netpricer *make(int rule) {
+    EXPECT_EQ(net_run_begin(net, env_clock(env)), 0);
     int st = -1;
     netpricer *p = net_pricer_create(rule, &st);
     EXPECT_EQ(st, 0);
