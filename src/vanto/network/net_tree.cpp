@@ -112,55 +112,48 @@ inline void thread_link(int32_t *thread, int32_t *rthread, int32_t x, int32_t y)
 
 // The preorder after a pivot that re-hangs the subtree of L from q, the end
 // of the entering arc in that subtree, under p, the other end (to be called
-// on the old links and counts). The stem q = v0, v1, ..., vk = L runs up the
-// old parent links. The new preorder of the moved subtree is the old
-// stretch of q, then for each stem node vi its old stretch without that of
-// v(i-1): the nodes from vi up to the one before v(i-1), and the nodes after
-// the end of v(i-1)'s stretch up to the end of vi's (possibly none). Those
-// runs keep their inner links; only their ends are joined, the old stretch
-// of L is cut out and the new one goes in after p. Returns the last node of
-// the new stretch; *walked gets the nodes stepped over.
+// on the old links). The stem q = v0, v1, ..., vk = L runs up the old parent
+// links. The new preorder of the moved subtree is the old stretch of q, then
+// for each stem node vi its old stretch without that of v(i-1): the nodes
+// from vi up to the one before v(i-1), and the nodes after the end of
+// v(i-1)'s stretch up to the end of vi's (none when both end together).
+// Those runs keep their inner links; only their ends are joined, the old
+// stretch of L is cut out and the new one goes in after p. The ends of the
+// stretches follow: every stem node's is the end of the new stretch; an
+// ancestor of L's old parent whose stretch ended with L's now ends before
+// it, and one of p whose stretch ended at p ends with the new one. Returns
+// the last node of the new stretch; *walked gets the nodes stepped over.
 int32_t rethread(vntnet *net, int32_t q, int32_t L, int32_t p, uint64_t *walked) {
   const netnode *nodes = net->nodes;
-  int32_t *th = net->thread, *rth = net->rthread;
+  int32_t *th = net->thread, *rth = net->rthread, *last = net->rlast;
   const int32_t n = net->nnodes;
-  int32_t *stem = net->scratch, *before = stem + n, *last = stem + 2 * n, *second = stem + 3 * n;
+  int32_t *stem = net->scratch, *before = stem + n, *second = stem + 2 * n;
   int32_t k = 0;
   for (int32_t v = q;; v = nodes[v].parent) {
     stem[k] = v;
-    before[k++] = rth[v];
+    before[k] = rth[v];
+    second[k] = k > 0 && last[stem[k - 1]] != last[v] ? th[last[stem[k - 1]]] : -1;
+    ++k;
     if (v == L) break;
   }
-  uint64_t steps = uint64_t(nodes[q].ndesc) + uint64_t(k);
-  last[0] = thread_walk(th, q, nodes[q].ndesc);
-  for (int32_t i = 1; i < k; ++i) {
-    const int32_t v = stem[i];
-    int32_t lead = 1;
-    for (int32_t u = v; u != before[i - 1]; u = th[u]) ++lead;
-    const int32_t rest = nodes[v].ndesc + 1 - lead - (nodes[stem[i - 1]].ndesc + 1);
-    if (rest > 0) {
-      second[i] = th[last[i - 1]];
-      last[i] = thread_walk(th, second[i], rest - 1);
-    } else {
-      second[i] = -1;
-      last[i] = last[i - 1];
-    }
-    steps += uint64_t(lead) + uint64_t(rest > 0 ? rest : 0);
-  }
-  const int32_t out_before = before[k - 1], out_after = th[last[k - 1]];
-  int32_t tail = last[0];
+  const int32_t old_last = last[L], out_before = before[k - 1], out_after = th[old_last];
+  int32_t tail = last[q];
   for (int32_t i = 1; i < k; ++i) {
     thread_link(th, rth, tail, stem[i]);
     tail = before[i - 1];
     if (second[i] >= 0) {
       thread_link(th, rth, tail, second[i]);
-      tail = last[i];
+      tail = last[stem[i]];
     }
   }
   thread_link(th, rth, out_before, out_after);
   const int32_t c = th[p];
   thread_link(th, rth, p, q);
   thread_link(th, rth, tail, c);
+  uint64_t steps = uint64_t(k);
+  for (int32_t i = 0; i < k; ++i) last[stem[i]] = tail;
+  for (int32_t u = nodes[L].parent; u >= 0 && last[u] == old_last; u = nodes[u].parent, ++steps) last[u] = out_before;
+  for (int32_t u = p; u >= 0 && last[u] == p; u = nodes[u].parent, ++steps) last[u] = tail;
   *walked += steps;
   return tail;
 }
@@ -201,11 +194,13 @@ int net_run_begin(vntnet *net, detclock *clock) {
   net->rpi = static_cast<double *>(mem_alloc(cells * sizeof(double)));
   net->thread = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
   net->rthread = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
-  net->scratch = static_cast<int32_t *>(mem_alloc(4 * cells * sizeof(int32_t)));
-  if (!net->rpi || !net->thread || !net->rthread || !net->scratch) {
+  net->rlast = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
+  net->scratch = static_cast<int32_t *>(mem_alloc(3 * cells * sizeof(int32_t)));
+  if (!net->rpi || !net->thread || !net->rthread || !net->rlast || !net->scratch) {
     mem_free(&net->rpi);
     mem_free(&net->thread);
     mem_free(&net->rthread);
+    mem_free(&net->rlast);
     mem_free(&net->scratch);
     return 1001;
   }
@@ -220,8 +215,17 @@ int net_run_begin(vntnet *net, detclock *clock) {
     }
     net->thread[prev] = root;
     net->rthread[root] = prev;
+    // The end of each stretch: the node descendant count steps after the
+    // first, found from the preorder positions.
+    int32_t *order = net->scratch;
+    int32_t v = root;
+    for (int32_t i = 0; i < n; ++i, v = net->thread[v]) {
+      order[i] = v;
+      net->scratch[n + v] = i;
+    }
+    for (v = 0; v < n; ++v) net->rlast[v] = order[net->scratch[n + v] + net->nodes[v].ndesc];
   }
-  detclock_charge(clock, 2 * uint64_t(n) + 1);
+  detclock_charge(clock, 4 * uint64_t(n) + 1);
   return 0;
 }
 
@@ -235,6 +239,7 @@ void net_run_end(vntnet *net) {
   mem_free(&net->rpi);
   mem_free(&net->thread);
   mem_free(&net->rthread);
+  mem_free(&net->rlast);
   mem_free(&net->scratch);
 }
 
@@ -531,11 +536,19 @@ void net_ratio_test(const vntnet *net, int32_t entering, net_ratio *r, detclock 
     const int32_t v = move_gain ? gv : lv;
     const double t = residual(net, v, move_gain);
     const bool admissible = move_gain ? t >= lowlim : t > lowlim;
-    if (admissible && t < r->step - NET_TIE_EPS) {
-      r->step = t;
+    // Ties go to the arc met last on the cycle in the direction of the flow
+    // change, starting from the apex: the gaining side (met last), there the
+    // arc nearest the apex (found last going up), on the losing side the arc
+    // nearest the entering arc (found first). The tree then stays strongly
+    // feasible, which keeps runs of degenerate pivots short.
+    const bool better = t < r->step - NET_TIE_EPS;
+    if (admissible && (better || (move_gain && t <= r->step + NET_TIE_EPS))) {
+      if (better) {
+        r->step = t;
+        r->flagged[0] = r->flagged[1] = -1;
+      }
       r->leaving = v;
       r->side = move_gain ? -1 : 1;
-      r->flagged[0] = r->flagged[1] = -1;
     }
     if (nodes[v].infeas && t >= -FLAG_EPS && t < r->step + FLAG_EPS) r->flagged[move_gain ? 0 : 1] = v;
     if (move_gain)
