@@ -6,7 +6,7 @@
 // reads and solves the same file in a child process, and the LP form (the
 // node-arc incidence matrix, one equality row per node, VNTcopylp) is solved
 // by the dual simplex up to --lp-max-arcs arcs within --lp-timelimit
-// seconds. Times are solve times after reading, one thread. Prints one
+// seconds. Times are CPU seconds of the solve after reading, one thread. Prints one
 // Markdown row per instance and solver: status, objective, iterations (phase
 // one), solve seconds, microseconds per iteration, the time against LEMON's
 // and the relative difference from LEMON's optimum (from the network
@@ -25,7 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +50,12 @@ struct outcome {
   long long its = -1, phase1 = -1;
 };
 
+// CPU seconds of the process (one thread solves): the shared benchmark
+// machine's load disturbs them far less than wall time.
 double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 const char *net_status_name(int s) {

@@ -6,6 +6,8 @@
 //
 //   lemon <optimal|infeasible|unbounded> <objective> <read seconds> <solve seconds>
 //
+// (CPU seconds of the process).
+//
 //   bench_net_lemon FILE
 //
 // Built only where the LEMON headers are installed (liblemon-dev).
@@ -13,13 +15,17 @@
 #include <lemon/network_simplex.h>
 #include <lemon/smart_graph.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 
 namespace {
+// CPU seconds of the process (one thread solves): the shared benchmark
+// machine's load disturbs them far less than wall time.
 double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 }  // namespace
 

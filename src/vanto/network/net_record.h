@@ -89,12 +89,15 @@ struct vntnet {
   // or reports (net_run_sync), and the tree's preorder as a circular list
   // (thread: next node, rthread: previous node), each subtree a stretch of
   // descendant count + 1 consecutive nodes, and the last node of each
-  // node's stretch (rlast); scratch holds 3 * nnodes entries for the
-  // re-threading of a pivot.
+  // node's stretch (rlast); the parents (kept in the records as well) and
+  // the descendant counts (returned with the potentials); scratch holds
+  // 3 * nnodes entries for the re-threading of a pivot.
   double *rpi;
   int32_t *thread;
   int32_t *rthread;
   int32_t *rlast;
+  int32_t *rparent;
+  int32_t *rdesc;
   int32_t *scratch;
   int32_t root;       // root of the spanning tree, -1 for none
   int32_t display;

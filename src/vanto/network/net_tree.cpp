@@ -124,12 +124,12 @@ inline void thread_link(int32_t *thread, int32_t *rthread, int32_t x, int32_t y)
 // it, and one of p whose stretch ended at p ends with the new one. Returns
 // the last node of the new stretch; *walked gets the nodes stepped over.
 int32_t rethread(vntnet *net, int32_t q, int32_t L, int32_t p, uint64_t *walked) {
-  const netnode *nodes = net->nodes;
   int32_t *th = net->thread, *rth = net->rthread, *last = net->rlast;
   const int32_t n = net->nnodes;
   int32_t *stem = net->scratch, *before = stem + n, *second = stem + 2 * n;
   int32_t k = 0;
-  for (int32_t v = q;; v = nodes[v].parent) {
+  const int32_t *parent = net->rparent;
+  for (int32_t v = q;; v = parent[v]) {
     stem[k] = v;
     before[k] = rth[v];
     second[k] = k > 0 && last[stem[k - 1]] != last[v] ? th[last[stem[k - 1]]] : -1;
@@ -152,8 +152,8 @@ int32_t rethread(vntnet *net, int32_t q, int32_t L, int32_t p, uint64_t *walked)
   thread_link(th, rth, tail, c);
   uint64_t steps = uint64_t(k);
   for (int32_t i = 0; i < k; ++i) last[stem[i]] = tail;
-  for (int32_t u = nodes[L].parent; u >= 0 && last[u] == old_last; u = nodes[u].parent, ++steps) last[u] = out_before;
-  for (int32_t u = p; u >= 0 && last[u] == p; u = nodes[u].parent, ++steps) last[u] = tail;
+  for (int32_t u = parent[L]; u >= 0 && last[u] == old_last; u = parent[u], ++steps) last[u] = out_before;
+  for (int32_t u = p; u >= 0 && last[u] == p; u = parent[u], ++steps) last[u] = tail;
   *walked += steps;
   return tail;
 }
@@ -195,16 +195,24 @@ int net_run_begin(vntnet *net, detclock *clock) {
   net->thread = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
   net->rthread = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
   net->rlast = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
+  net->rparent = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
+  net->rdesc = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
   net->scratch = static_cast<int32_t *>(mem_alloc(3 * cells * sizeof(int32_t)));
-  if (!net->rpi || !net->thread || !net->rthread || !net->rlast || !net->scratch) {
+  if (!net->rpi || !net->thread || !net->rthread || !net->rlast || !net->rparent || !net->rdesc || !net->scratch) {
     mem_free(&net->rpi);
     mem_free(&net->thread);
     mem_free(&net->rthread);
     mem_free(&net->rlast);
+    mem_free(&net->rparent);
+    mem_free(&net->rdesc);
     mem_free(&net->scratch);
     return 1001;
   }
-  for (int32_t v = 0; v < n; ++v) net->rpi[v] = net->nodes[v].pi;
+  for (int32_t v = 0; v < n; ++v) {
+    net->rpi[v] = net->nodes[v].pi;
+    net->rparent[v] = net->nodes[v].parent;
+    net->rdesc[v] = net->nodes[v].ndesc;
+  }
   if (n > 0 && net->root >= 0) {
     const int32_t root = net->root;
     int32_t prev = root;
@@ -231,7 +239,10 @@ int net_run_begin(vntnet *net, detclock *clock) {
 
 void net_run_sync(vntnet *net) {
   if (!net->rpi) return;
-  for (int32_t v = 0; v < net->nnodes; ++v) net->nodes[v].pi = net->rpi[v];
+  for (int32_t v = 0; v < net->nnodes; ++v) {
+    net->nodes[v].pi = net->rpi[v];
+    net->nodes[v].ndesc = net->rdesc[v];
+  }
 }
 
 void net_run_end(vntnet *net) {
@@ -240,6 +251,8 @@ void net_run_end(vntnet *net) {
   mem_free(&net->thread);
   mem_free(&net->rthread);
   mem_free(&net->rlast);
+  mem_free(&net->rparent);
+  mem_free(&net->rdesc);
   mem_free(&net->scratch);
 }
 
@@ -494,7 +507,7 @@ void net_phase1_duals(vntnet *net, int32_t sub, detclock *clock) {
     }
   } else {
     int32_t v = top;
-    for (int32_t k = 0; k <= net->nodes[top].ndesc; ++k, v = th[v]) {
+    for (int32_t k = 0; k <= net->rdesc[top]; ++k, v = th[v]) {
       int32_t flag = 0;
       net->rpi[v] = phase1_pi(net, v, &flag);
       net->ninfeas += flag - net->nodes[v].infeas;
@@ -529,10 +542,11 @@ void net_ratio_test(const vntnet *net, int32_t entering, net_ratio *r, detclock 
   }
   const double lowlim = net->status == NET_PHASE1 ? -NET_TIE_EPS : -net->feastol;
   int32_t gv = r->gaining_end, lv = r->losing_end;
+  const int32_t *parent = net->rparent, *desc = net->rdesc;
   uint64_t walked = 0;
   while (gv != lv) {
     // The node with fewer descendants cannot be an ancestor of the other.
-    const bool move_gain = nodes[gv].ndesc < nodes[lv].ndesc;
+    const bool move_gain = desc[gv] < desc[lv];
     const int32_t v = move_gain ? gv : lv;
     const double t = residual(net, v, move_gain);
     const bool admissible = move_gain ? t >= lowlim : t > lowlim;
@@ -552,9 +566,9 @@ void net_ratio_test(const vntnet *net, int32_t entering, net_ratio *r, detclock 
     }
     if (nodes[v].infeas && t >= -FLAG_EPS && t < r->step + FLAG_EPS) r->flagged[move_gain ? 0 : 1] = v;
     if (move_gain)
-      gv = nodes[gv].parent;
+      gv = parent[gv];
     else
-      lv = nodes[lv].parent;
+      lv = parent[lv];
     ++walked;
   }
   r->join = gv;
@@ -580,9 +594,10 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
     return;
   }
   uint64_t work = 1;
+  int32_t *parent = net->rparent, *desc = net->rdesc;
   if (step != 0.0 && r->join >= 0) {
-    for (int32_t v = r->losing_end; v != r->join; v = nodes[v].parent, ++work) nodes[v].treeflow -= step;
-    for (int32_t v = r->gaining_end; v != r->join; v = nodes[v].parent, ++work) nodes[v].treeflow += step;
+    for (int32_t v = r->losing_end; v != r->join; v = parent[v], ++work) nodes[v].treeflow -= step;
+    for (int32_t v = r->gaining_end; v != r->join; v = parent[v], ++work) nodes[v].treeflow += step;
   }
   const double d = run_reduced(net, entering);
   // 3. A bound flip.
@@ -624,24 +639,25 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
   e.stat = NET_ARC_BASIC;
   // 5. Re-hanging: the preorder and the descendant counts first, on the
   // old links.
-  const int32_t S = nodes[L].ndesc + 1;
+  const int32_t S = desc[L] + 1;
   const int32_t moved_last = rethread(net, q, L, p, &work);
-  for (int32_t w = nodes[L].parent; w != r->join; w = nodes[w].parent, ++work) nodes[w].ndesc -= S;
-  for (int32_t w = p; w != r->join; w = nodes[w].parent, ++work) nodes[w].ndesc += S;
+  for (int32_t w = parent[L]; w != r->join; w = parent[w], ++work) desc[w] -= S;
+  for (int32_t w = p; w != r->join; w = parent[w], ++work) desc[w] += S;
   // Reverse the path from q up to L.
   int32_t before = p, carc = entering, cflag = 0, cnd = S - 1;
   double cflow = fe;
   int32_t v = q;
   for (;;) {
     const int32_t oparent = nodes[v].parent, oarc = nodes[v].treearc, oflag = nodes[v].infeas;
-    const int32_t ond = nodes[v].ndesc;
+    const int32_t ond = desc[v];
     const double oflow = nodes[v].treeflow;
     unlink_child(nodes, v);
     link_first_child(nodes, before, v);
     nodes[v].treearc = carc;
     nodes[v].infeas = cflag;
     nodes[v].treeflow = cflow;
-    nodes[v].ndesc = cnd;
+    desc[v] = cnd;
+    parent[v] = before;
     ++work;
     if (v == L) break;
     carc = oarc;
