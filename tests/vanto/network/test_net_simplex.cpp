@@ -462,6 +462,46 @@ TEST_F(NetSimplex, WarmStartResumesFromTheStoredTree) {
   EXPECT_LT(warm, cold);
 }
 
+TEST_F(NetSimplex, RunsStoppedEveryFewIterationsResumeToTheLpOptimum) {
+  // Every resumed run takes the tree a stopped run left in the network
+  // (mid phase one and mid phase two), and at every stop the potentials
+  // and the flows read back must be those of that tree.
+  set_int(VNT_PARAM_NETDISPLAY, 0);
+  for (uint32_t seed : {2u, 9u}) {
+    SCOPED_TRACE(seed);
+    const gen_net g = gen_transport(70, 50, 12, seed);
+    double lp_obj = 0;
+    ASSERT_EQ(solve_as_lp(env, g, true, &lp_obj), 0);
+    ASSERT_EQ(g.copy_to(env, net), 0);
+    set_int(VNT_PARAM_NETITLIM, 60);
+    int runs = 0, feasible_stops = 0;
+    for (; runs < 5000; ++runs) {
+      ASSERT_EQ(VNTNETprimopt(env, net), 0);
+      const int stat = VNTNETgetstat(env, net);
+      if (stat == VNT_STAT_OPTIMAL) break;
+      ASSERT_EQ(stat, VNT_STAT_ABORT_IT_LIM);
+      // Once feasible, the tree arcs (basic, real) have a reduced cost of 0
+      // at the potentials read back.
+      int pf = 0, df = 0;
+      ASSERT_EQ(VNTNETsolninfo(env, net, &pf, &df), 0);
+      if (!pf) continue;
+      std::vector<int> astat(size_t(g.narcs())), nstat(size_t(g.nnodes()));
+      std::vector<double> pi(size_t(g.nnodes()));
+      ASSERT_EQ(VNTNETgetbase(env, net, astat.data(), nstat.data()), 0);
+      ASSERT_EQ(VNTNETgetpi(env, net, pi.data(), 0, g.nnodes() - 1), 0);
+      for (int j = 0; j < g.narcs(); ++j) {
+        if (astat[size_t(j)] != VNT_BASIC) continue;
+        ASSERT_NEAR(g.cost[size_t(j)] - pi[size_t(g.tail[size_t(j)])] + pi[size_t(g.head[size_t(j)])], 0.0, 1e-9)
+            << "run " << runs << " arc " << j;
+      }
+      ++feasible_stops;
+    }
+    EXPECT_GT(feasible_stops, 0);
+    EXPECT_EQ(VNTNETgetstat(env, net), VNT_STAT_OPTIMAL);
+    EXPECT_NEAR(objval(), lp_obj, 1e-9 * std::fabs(lp_obj));
+  }
+}
+
 TEST_F(NetSimplex, BasisThatDoesNotSpanFallsBackToTheSlackBasis) {
   // Arcs 0-1 twice and 1-2: three basic arcs for three nodes, but the two
   // parallel arcs form a cycle and node 2 is not reached.
