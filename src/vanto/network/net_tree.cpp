@@ -187,6 +187,18 @@ int32_t net_preorder_next(const vntnet *net, int32_t v, int32_t top) {
   return -1;
 }
 
+namespace {
+void release_copies(vntnet *net) {
+  mem_free(&net->rpi);
+  mem_free(&net->thread);
+  mem_free(&net->rthread);
+  mem_free(&net->rlast);
+  mem_free(&net->rparent);
+  mem_free(&net->rdesc);
+  mem_free(&net->scratch);
+}
+}  // namespace
+
 int net_run_begin(vntnet *net, detclock *clock) {
   if (net->rpi) return 0;
   const int32_t n = net->nnodes;
@@ -199,13 +211,7 @@ int net_run_begin(vntnet *net, detclock *clock) {
   net->rdesc = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
   net->scratch = static_cast<int32_t *>(mem_alloc(3 * cells * sizeof(int32_t)));
   if (!net->rpi || !net->thread || !net->rthread || !net->rlast || !net->rparent || !net->rdesc || !net->scratch) {
-    mem_free(&net->rpi);
-    mem_free(&net->thread);
-    mem_free(&net->rthread);
-    mem_free(&net->rlast);
-    mem_free(&net->rparent);
-    mem_free(&net->rdesc);
-    mem_free(&net->scratch);
+    release_copies(net);
     return 1001;
   }
   for (int32_t v = 0; v < n; ++v) {
@@ -247,13 +253,7 @@ void net_run_sync(vntnet *net) {
 
 void net_run_end(vntnet *net) {
   net_run_sync(net);
-  mem_free(&net->rpi);
-  mem_free(&net->thread);
-  mem_free(&net->rthread);
-  mem_free(&net->rlast);
-  mem_free(&net->rparent);
-  mem_free(&net->rdesc);
-  mem_free(&net->scratch);
+  release_copies(net);
 }
 
 double net_arc_flow(const vntnet *net, int32_t a) {
