@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,17 @@ bool dsbmip_products(VNTENVptr env, VNTLPptr *lp, std::string *why) {
 }
 
 // The two logs have the same lines; else the first line where they differ.
+// The log without the lines a heuristic prints on the wall clock (every ten
+// seconds while it searches): how many there are depends on the machine's
+// speed, not on the path of the search.
+std::string without_timed_lines(const std::string &log) {
+  std::istringstream in(log);
+  std::string out, line;
+  while (std::getline(in, line))
+    if (line != "Heuristic still looking.") out += line + "\n";
+  return out;
+}
+
 ::testing::AssertionResult same_lines(const std::string &a, const std::string &b) {
   size_t pa = 0, pb = 0;
   for (int line = 1;; ++line) {
@@ -259,7 +271,7 @@ void expect_same_path(const output_case &c, int threads) {
       EXPECT_GT(p.callbacks, 0);
       const path again = solve(c.make, threads, c.nodelim, c.dettilim, o);
       EXPECT_NE(p.log.find("Elapsed"), std::string::npos);
-      EXPECT_TRUE(same_lines(mask_times(p.log), mask_times(again.log)));
+      EXPECT_TRUE(same_lines(without_timed_lines(mask_times(p.log)), without_timed_lines(mask_times(again.log))));
     }
   }
 }
@@ -283,7 +295,8 @@ TEST(DeterministicSearchOutput, GeneratedModelsTakeTheSamePath) {
   for (const output_case &c : cases) expect_same_path(c, threads);
 }
 
-TEST(DeterministicSearchOutput, DsbmipWithProductsTakesTheSamePath) {
+// A model of the shared data set: it runs with the data suites.
+TEST(DeterministicSearchOutputMiplib, DsbmipWithProductsTakesTheSamePath) {
   const int threads = 4;
   if (threads < 2) GTEST_SKIP() << "one available processor";
   const std::string file = vanto_data_dir() + "/miplib/dsbmip.mps";
