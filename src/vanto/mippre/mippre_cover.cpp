@@ -14,6 +14,7 @@
 #include "base/env.h"
 #include "base/util_detclock.h"
 #include "mippre/mippre_aggregation.h"
+#include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
 #include "presolve/pre_reductions.h"
 
@@ -74,6 +75,99 @@ struct member {
   bool at_lower;
 };
 
+bool is_binary(const presolvestate *ps, int32_t c) {
+  return ps->ctype[c] == 'B' && ps->lb[c] == 0.0 && ps->ub[c] == 1.0;
+}
+
+// Coefficient reduction of row r over its cover activity, on the row in
+// <= form (a 'G' row negated) with the cover maximum mx (the minimum of a
+// 'G' row): d = mx - rhs is the
+// most the row can be exceeded. A loose binary whose coefficient a is more
+// than d can never be the only cause of a violation: its coefficient becomes
+// d and the right-hand side mx - a (a negative one becomes -d). A group of
+// binaries whose largest deviation exceeds d by c: at most one member
+// leaves its base, so every member's deviation and the right-hand side
+// drop by c together (points where one member deviates keep their row,
+// the point where none does was already implied by the covers). A member
+// based at 0 deviates by its coefficient (which drops by c), one based at
+// 1 by minus its coefficient (which rises by c and carries the right-hand
+// side up by c). Every change keeps d, so they compose. Returns the number
+// of coefficients changed.
+int64_t reduce_coefficients(presolvestate *ps, int32_t r, double mx, const std::vector<member> &members,
+                            const std::vector<double> &gmax, const std::vector<double> &gmin,
+                            const std::vector<std::pair<int32_t, double>> &loose, double e100, detclock *clock,
+                            uint64_t *work) {
+  const double sg = ps->sense[r] == 'G' ? -1.0 : 1.0;
+  double rhs = sg * ps->rhs[r];
+  const double d = sg * mx - rhs;
+  if (!(d > 1e-9)) return 0;
+  // Each column once in the row: a repeated column's coefficient is split
+  // over entries that the rules cannot rewrite one at a time.
+  auto entry = [&](int32_t c) -> int64_t {
+    int64_t at = -1;
+    for (int64_t p = ps->row_beg[r]; p < ps->row_end[r]; ++p)
+      if (ps->col_ind[p] == c) {
+        if (at >= 0) return -2;
+        at = p;
+      }
+    *work += uint64_t(ps->row_end[r] - ps->row_beg[r]) + 1;
+    return at;
+  };
+  int64_t changed = 0;
+  auto set = [&](int32_t c, double oldv, double newv) {
+    const int64_t p = entry(c);
+    if (p < 0) return false;
+    mippre_change_coefficient(ps, r, c, clock, sg * oldv, sg * newv);
+    ps->row_val[p] = sg * newv;
+    pre_mark_modified(ps, c, 1, 0, clock);
+    ++changed;
+    return true;
+  };
+  for (const auto &[c, a0] : loose) {
+    const double a = sg * a0;
+    *work += 2;
+    if (!is_binary(ps, c)) continue;
+    if (a > 1e-10 && a - d > e100) {
+      if (set(c, a, d)) rhs -= a - d;
+    } else if (a < -1e-10 && -a - d > e100) {
+      set(c, a, -d);
+    }
+  }
+  const size_t groups = gmax.size();
+  for (size_t g = 0; g < groups; ++g) {
+    const double top = sg > 0 ? gmax[g] : -gmin[g];
+    const double c = top - d;
+    if (!(c > e100)) continue;
+    bool ok = true;
+    for (const member &mb : members) {
+      if (size_t(mb.group) != g) continue;
+      const int64_t p = entry(mb.col);
+      if (p < 0 || !is_binary(ps, mb.col)) {
+        ok = false;
+        break;
+      }
+      const double a = sg * ps->row_val[p];
+      ok = std::fabs(mb.at_lower ? a - c : a + c) > 1e-9;
+      if (!ok) break;
+    }
+    if (!ok) continue;
+    for (const member &mb : members) {
+      if (size_t(mb.group) != g) continue;
+      const int64_t p = entry(mb.col);
+      const double a = sg * ps->row_val[p];
+      set(mb.col, a, mb.at_lower ? a - c : a + c);
+      if (!mb.at_lower) rhs += c;
+    }
+    rhs -= c;
+  }
+  if (changed > 0) {
+    ps->rhs[r] = sg * rhs;
+    pre_mark_modified(ps, r, 0, 0, clock);
+  }
+  *work += 2;
+  return changed;
+}
+
 }  // namespace
 
 int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool first) {
@@ -114,9 +208,10 @@ int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool first) {
   std::vector<std::pair<int32_t, double>> loose;  // ungrouped columns with their coefficients
   const double e100 = 100 * ps->feas_tol, t = std::max(ps->int_tol, 1e-5);
   for (int32_t r = 0; r < m; ++r) rows_now.push_back(r);
-  int64_t improved = 0;
+  int64_t improved = 0, holds = 0;
   auto hold = [&](int32_t c, bool upper, double v) {
     if (upper ? v >= ubw[size_t(c)] : v <= lbw[size_t(c)]) return;
+    ++holds;
     (upper ? ubw : lbw)[size_t(c)] = v;
     if (!moved[size_t(c)]) {
       moved[size_t(c)] = 1;
@@ -250,12 +345,12 @@ int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool first) {
         }
         continue;
       }
-      if (ps->bndstrenind == 0) continue;
+      const int64_t holds0 = holds;
       // Bounds from the sharper activity, side by side (the >= side as the
       // negated row): a loose column takes at most the slack, a binary
       // member whose deviation exceeds its group's by more than the slack
       // stays at its base.
-      for (int side = 0; side < 2; ++side) {
+      for (int side = 0; side < 2 && ps->bndstrenind != 0; ++side) {
         const bool le = side == 0;
         if (le ? !((sn == 'L' || sn == 'E') && imn == 0) : !((sn == 'G' || sn == 'E') && imx == 0)) continue;
         const double sg = le ? 1.0 : -1.0;
@@ -274,6 +369,14 @@ int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool first) {
           if (ps->ctype[c] != 'B' || ps->lb[c] != 0.0 || ps->ub[c] != 1.0) continue;
           const double dev = sg * mb.dev, gdev = le ? gmin[size_t(mb.group)] : -gmax[size_t(mb.group)];
           if (dev - gdev > slack) hold(c, mb.at_lower, mb.at_lower ? 0.0 : 1.0);
+        }
+      }
+      if (holds == holds0 && ps->coeredind != 0 && (sn == 'L' ? imx == 0 : sn == 'G' && imn == 0)) {
+        const int64_t done = reduce_coefficients(ps, r, sn == 'L' ? mx : mn, members, gmax, gmin, loose, e100, clock,
+                                                 &work);
+        if (done > 0 && !listed[size_t(r)]) {
+          listed[size_t(r)] = 1;
+          rows_next.push_back(r);
         }
       }
     }

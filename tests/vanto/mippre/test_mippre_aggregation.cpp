@@ -541,6 +541,49 @@ TEST_F(AggApply, CoverActivitiesTightenBounds) {
   EXPECT_EQ(ps->sense[0], 'L');
 }
 
+// Coefficients over the cover activity. Under x1 + x2 <= 1 the row
+// 2x1 + 2x2 + 5x3 <= 6 reaches at most 7, one more than its right-hand
+// side: x3 alone (5 > 1) gets coefficient 1 and right-hand side 7 - 5, the
+// group {x1, x2} (largest deviation 2) drops by 1 with the right-hand
+// side: x1 + x2 + x3 <= 1, the same binary points. The >= form of the row
+// gives the same row negated. Under x1 + x2 >= 1 (at most one at 0, both
+// based at 1) the row -3x1 - 3x2 + x3 <= -4 reaches at most -2; its group
+// deviates by 3, one more than the excess 2: the coefficients rise by 1
+// and the right-hand side by 1 per member less 1 for the group:
+// -2x1 - 2x2 + x3 <= -3. Without coefficient reduction nothing changes.
+TEST_F(AggApply, CoverActivitiesReduceCoefficients) {
+  struct Case {
+    const char *name;
+    std::vector<double> cover, row;
+    const char *sense;
+    double cover_rhs, rhs;
+    int coered;
+    std::vector<double> want;
+    double want_rhs;
+  };
+  const Case cases[] = {
+      {"loose and group", {1, 1, 0}, {2, 2, 5}, "LL", 1, 6, 2, {1, 1, 1}, 1},
+      {">= form", {1, 1, 0}, {-2, -2, -5}, "LG", 1, -6, 2, {-1, -1, -1}, -1},
+      {"members based at 1", {1, 1, 0}, {-3, -3, 1}, "GL", 1, -4, 2, {-2, -2, 1}, -3},
+      {"reduction off", {1, 1, 0}, {2, 2, 5}, "LL", 1, 6, 0, {2, 2, 5}, 6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    build({1, 1, 1}, {0, 0, 0}, {1, 1, 1}, "BBB", {c.cover, c.row}, c.sense, {c.cover_rhs, c.rhs});
+    ps->bndstrenind = 0;  // the coefficient rules alone
+    ps->coeredind = c.coered;
+    pre_compute_row_activities(ps, env_clock(env));
+    ASSERT_EQ(mippre_implied_bounds_cover(env, ps, false), 0);
+    ASSERT_GE(ps->row_len[1], 0);
+    for (int32_t j = 0; j < 3; ++j) {
+      EXPECT_DOUBLE_EQ(coef(1, j), c.want[size_t(j)]) << "column " << j;
+      EXPECT_DOUBLE_EQ(colcoef(j, 1), c.want[size_t(j)]) << "column copy " << j;
+    }
+    EXPECT_DOUBLE_EQ(ps->rhs[1], c.want_rhs);
+    drop();
+  }
+}
+
 // Probing scans its rows in decreasing order of |(ub - lb) a| and leaves a
 // row whose slack a probe used up for the rest of that probe. Columns b0,
 // x1 in [0, 2] integer, b2, b3, b4; rows 3b0 + x1 + 5b2 <= 6, b0 + b2 >= 1,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1156,6 +1157,54 @@ TEST_F(MipPresolve, ReducedSearchResultsAreHandedBack) {
   EXPECT_EQ(ls->rootobj, -9 * double(red->lpdata->objsen) * double(lp->lpdata->objsen));
   ASSERT_NE(ls->bestbd, nullptr);
   EXPECT_EQ(mip_bestbound_min(ls->bestbd), -8.5 * double(red->lpdata->objsen) * double(lp->lpdata->objsen));
+}
+
+// Cover rows (at most one binary of a set at 1, or at 0) beside knapsack
+// rows whose coefficients the cover activities reduce: with primal
+// reductions every binary point of the original, found by enumeration,
+// stays a point of the reduced problem, and the optimum stays.
+TEST_F(MipPresolve, CoverCoefficientReductionsKeepEveryPoint) {
+  std::mt19937 rng(20270101);
+  for (int trial = 0; trial < 60; ++trial) {
+    const int n = 6 + int(rng() % 3);
+    Model m;
+    m.ctype.assign(size_t(n), 'B');
+    m.lb.assign(size_t(n), 0);
+    m.ub.assign(size_t(n), 1);
+    for (int j = 0; j < n; ++j) m.obj.push_back(double(int(rng() % 11) - 5));
+    // Two covers over overlapping column sets, one of each kind.
+    std::vector<int> cols(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) cols[size_t(j)] = j;
+    for (int k = 0; k < 2; ++k) {
+      std::shuffle(cols.begin(), cols.end(), rng);
+      Row r;
+      const int len = 2 + int(rng() % 3);
+      for (int q = 0; q < len; ++q) r.terms.push_back({cols[size_t(q)], 1.0});
+      r.sense = k == 0 ? 'L' : 'G';
+      r.rhs = k == 0 ? 1 : len - 1;
+      m.rows.push_back(r);
+    }
+    // Knapsacks in either form with coefficients that overshoot the slack.
+    for (int k = 0; k < 2; ++k) {
+      Row r;
+      double sum = 0;
+      for (int j = 0; j < n; ++j) {
+        const double a = double(int(rng() % 13) - 3);
+        if (a == 0) continue;
+        r.terms.push_back({j, a});
+        sum += std::fabs(a);
+      }
+      const double b = std::floor(sum * (0.2 + 0.1 * double(rng() % 4)));
+      const bool ge = rng() % 2 == 1;
+      if (ge)
+        for (auto &t : r.terms) t.second = -t.second;
+      r.sense = ge ? 'G' : 'L';
+      r.rhs = ge ? -b : b;
+      m.rows.push_back(r);
+    }
+    mippre_harness::check_properties(env, m, 1, "cover coefficients, trial " + std::to_string(trial));
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 // Coefficient strengthening from a probe argues that an integral column

@@ -473,8 +473,10 @@ TEST_F(RowReductionSwitches, NestedPairsAndSparsificationFollow1071) {
   // R's z coefficient becomes 1 with rhs 2 while 1071 is on.
   const Model nested =
       make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 1}, {1, 1}}, 'L', 1}, {{{0, 2}, {1, 2}, {2, 3}}, 'L', 4}}, {1, 1, 1}, -1);
-  // Probing would strengthen R's z coefficient by itself.
+  // Probing would strengthen R's z coefficient by itself, and so would the
+  // coefficient rules of the cover activities (coefficient reduction).
   ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
   for (int h1071 : {0, 1, 2}) {
     SCOPED_TRACE("1071 = " + std::to_string(h1071));
     env->gen->h1071 = h1071;
