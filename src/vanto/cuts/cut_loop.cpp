@@ -279,7 +279,12 @@ int round_heuristics(rootloop &r, mipnode *root, int64_t k, bool *ended, int *re
   if (!hh || !hh->periodic || !r.solved || r.outcome != MIP_OUT_FRACTIONAL) return 0;
   int found = 0;
   double obj = kNone;
-  if (int st = hh->periodic(r.env, r.lp, r.nodelp, root, 1, k, 0, &found, &obj)) return st;
+  // Cuts a heuristic merges it also makes rows of the LP (round and cut):
+  // a loop caught up before the heuristics stays caught up.
+  const int32_t merged0 = r.pool ? cut_set_count(cut_pool_merged_set(r.pool)) : 0;
+  const int st = hh->periodic(r.env, r.lp, r.nodelp, root, 1, k, 0, &found, &obj);
+  if (r.pool && r.catchup == merged0) r.catchup = cut_set_count(cut_pool_merged_set(r.pool));
+  if (st) return st;
   if (!found) return 0;
   if (int st = solve_classify(r)) return st;
   if (r.outcome == MIP_OUT_INFEASIBLE || r.outcome == MIP_OUT_CUTOFF) {
@@ -628,6 +633,13 @@ int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root) {
     if (vntlp *in = lp->poolorigin; in && in != lp && in->mip && in->mip->state && in->mip->state->incumbent)
       if ((result = mip_incumbent_set_slots(in->mip->state->incumbent, 1, env_clock(env)))) return result;
     rootloop r{env, lp, lp->companion, lp->mip, state, ctx, pool, lp->lpdata->ctype};
+    // Cuts a root heuristic merged and made rows before the loop (round and
+    // cut) are caught up already: when the LP's cut rows are the merged
+    // cuts, the loop's catch-up starts behind them.
+    if (pool && lp->companion) {
+      const int32_t merged = cut_set_count(cut_pool_merged_set(pool));
+      if (merged > 0 && lp->companion->lpdata->nrows - state->nrows == merged) r.catchup = merged;
+    }
     if ((result = cut_cover_root_setup(env, lp->companion, state, ctx->node_x))) return result;
     state->rootcutrounds = 0;
     r.z = (*root)->bound;
@@ -671,13 +683,22 @@ bool cut_proof_strengthen(vntenv *env, mipstate *s, const char *ctype, int32_t *
 }
 
 int cut_proof_cut(vntenv *env, mipstate *s, int kind, int32_t level, int32_t nz, double rhs, const int32_t *cols,
-                  const double *vals) {
+                  const double *vals, const mipproofdest *dest) {
   auto *part = static_cast<cutpoolpart *>(s->cutparts[MIP_CUTPART_PURGED]);
-  if (nz == 0 || !part) return 0;
+  auto *pool = static_cast<cutpool *>(s->cutpool);
+  if (nz == 0 || !(dest ? pool != nullptr : part != nullptr)) return 0;
   // The part normalises the arrays it is given: it gets copies.
   std::vector<int32_t> ind(cols, cols + nz);
   std::vector<double> val(vals, vals + nz);
-  return cut_pool_part_add(part, kind, level, nz, 'L', rhs, ind.data(), val.data(), nullptr, nullptr, env_clock(env));
+  detclock *clock = env_clock(env);
+  if (!dest) return cut_pool_part_add(part, kind, level, nz, 'L', rhs, ind.data(), val.data(), nullptr, nullptr, clock);
+  // Straight into the pool and the LP: the cut is merged like a cut of a
+  // separation pass, so the LP's cut rows stay the merged cuts in order.
+  if (int st = cut_pool_add(pool, dest->thread, kind, level, nz, 'L', rhs, ind.data(), val.data(), nullptr, nullptr,
+                            clock))
+    return st;
+  if (int st = cut_pool_merge_new(pool, dest->thread, clock)) return st;
+  return cut_pool_add_to_lp(env, dest->lp, pool, dest->thread);
 }
 
 }  // namespace

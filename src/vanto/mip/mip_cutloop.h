@@ -26,6 +26,14 @@ struct mipcutsync {
   int64_t recvmark;
 };
 
+// Where the cut of an infeasibility proof goes instead of the state's
+// infeasibility-cut part: the thread's part of the state's cut pool, merged
+// into the pool and added to lp as a row at once.
+struct mipproofdest {
+  vntlp *lp;
+  int32_t thread;
+};
+
 struct mipcutloophooks {
   // The root cut loop on the search problem lp (MIP data, solver state,
   // search context, node LP solved at the root) and the root node *root,
@@ -73,10 +81,11 @@ struct mipcutloophooks {
   bool (*proof_strengthen)(vntenv *env, mipstate *s, const char *ctype, int32_t *nz, double *rhs, int32_t *cols,
                            double *vals);
   // Stores such a row as a cut of the given kind (sense 'L', the proof
-  // level as its flag) in the state's infeasibility-cut part; nothing
-  // without the part. 0 or an error of the part.
+  // level as its flag) in the state's infeasibility-cut part, or at dest
+  // when given; nothing without the part (the pool). 0 or an error of the
+  // part, the pool or the row addition.
   int (*proof_cut)(vntenv *env, mipstate *s, int kind, int32_t level, int32_t nz, double rhs, const int32_t *cols,
-                   const double *vals);
+                   const double *vals, const mipproofdest *dest);
 };
 void mip_install_cutloop_hooks(const mipcutloophooks *h);
 const mipcutloophooks *mip_cutloop_hooks();

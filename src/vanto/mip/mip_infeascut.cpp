@@ -126,7 +126,7 @@ int mipbr_infeas_proof_row(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *stat
 }
 
 int mipbr_add_infeasibility_cuts(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x, mipsearchctx *ctx,
-                                 mipstate *state, int32_t *tightened) {
+                                 mipstate *state, int32_t *tightened, const mipproofdest *dest) {
   *tightened = 0;
   if (prob_is_qp(nodelp) || prob_is_qcp(nodelp)) return 0;
   const int32_t n = nodelp->lpdata->ncols;
@@ -205,9 +205,9 @@ int mipbr_add_infeasibility_cuts(vntenv *env, vntlp *lp, vntlp *nodelp, const do
   env_charge(env, 3 * uint64_t(k) + 1);
   const int32_t mir = env->mip->MIRCUTS, cov = env->mip->COVERS;
   if (viol > 0.1 && (mir == 0 || mir == 2)) {
-    if (h && h->proof_cut) return h->proof_cut(env, state, 5, level, k, rho, cols.data(), coefs.data());
+    if (h && h->proof_cut) return h->proof_cut(env, state, 5, level, k, rho, cols.data(), coefs.data(), dest);
   } else if (x && (cov == 0 || cov == 2 || cov == 3)) {
-    return mip_state_proof_cover(env, state, level, k, rho, cols.data(), coefs.data(), x);
+    return mip_state_proof_cover(env, state, level, k, rho, cols.data(), coefs.data(), x, dest);
   }
   return 0;
 }

@@ -10,6 +10,7 @@ struct vntenv;
 struct vntlp;
 struct mipstate;
 struct mipsearchctx;
+struct mipproofdest;
 
 // The proof row sum coefs x <= *rho over columns cols (count entries; 0
 // when the LP gives none); *level the proof level (1 without cut rows).
@@ -18,6 +19,8 @@ int mipbr_infeas_proof_row(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *stat
 // Tightens the state's global bounds with the part of the proof row that
 // the node's own bound changes violate (*tightened counts the bounds moved)
 // and stores at most one cut from it: the strengthened row, or a knapsack
-// cover at the point x (one value per column; null: none, no cover).
+// cover at the point x (one value per column; null: none, no cover). With
+// dest the cut goes into the thread's part of the state's cut pool and
+// from there into dest's LP.
 int mipbr_add_infeasibility_cuts(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x, mipsearchctx *ctx,
-                                 mipstate *state, int32_t *tightened);
+                                 mipstate *state, int32_t *tightened, const mipproofdest *dest = nullptr);

@@ -68,6 +68,12 @@ int mip_nodelp_guard::save() {
 int mip_nodelp_guard::restore(int status) {
   if (!saved_) return status;
   saved_ = false;
+  return put_back(status);
+}
+
+int mip_nodelp_guard::reload(int status) { return saved_ ? put_back(status) : status; }
+
+int mip_nodelp_guard::put_back(int status) {
   vntenv *env = env_;
   vntlp *lp = nodelp_;
   // The restore must not be cut short by the heuristic's budget.
@@ -77,21 +83,40 @@ int mip_nodelp_guard::restore(int status) {
   env->gen->OBJULIM = objulim_;
   int st = 0;
   const int32_t m = VNTgetnumrows(env, lp);
-  if (m > nrows_) st = VNTdelrows(env, lp, nrows_, m - 1);
+  if (m > nrows_ && !keep_rows_) st = VNTdelrows(env, lp, nrows_, m - 1);
   if (!st) st = put_back_objective();
   if (!st && ncols_ > 0) {
     try {
       std::vector<int> idx(static_cast<size_t>(ncols_));
       std::vector<char> kind(static_cast<size_t>(ncols_), 'L');
+      std::vector<double> lb(lb_), ub(ub_);
       for (int32_t j = 0; j < ncols_; ++j) idx[size_t(j)] = j;
-      st = VNTchgbds(env, lp, ncols_, idx.data(), kind.data(), lb_.data());
+      if (keep_rows_ && state_ && state_->globallb && state_->globalub)
+        for (int32_t j = 0; j < ncols_ && j < state_->ncols; ++j) {
+          lb[size_t(j)] = std::max(lb[size_t(j)], state_->globallb[j]);
+          ub[size_t(j)] = std::min(ub[size_t(j)], state_->globalub[j]);
+        }
+      st = VNTchgbds(env, lp, ncols_, idx.data(), kind.data(), lb.data());
       std::fill(kind.begin(), kind.end(), 'U');
-      if (!st) st = VNTchgbds(env, lp, ncols_, idx.data(), kind.data(), ub_.data());
+      if (!st) st = VNTchgbds(env, lp, ncols_, idx.data(), kind.data(), ub.data());
     } catch (const std::bad_alloc &) {
       st = 1001;
     }
   }
-  if (!st && hasbasis_) st = VNTcopybase(env, lp, cstat_.data(), rstat_.data());
+  if (!st && hasbasis_) {
+    const int32_t mk = VNTgetnumrows(env, lp);
+    if (mk > nrows_) {
+      try {
+        std::vector<int> rs(rstat_.begin(), rstat_.begin() + nrows_);
+        rs.resize(size_t(mk), VNT_BASIC);
+        st = VNTcopybase(env, lp, cstat_.data(), rs.data());
+      } catch (const std::bad_alloc &) {
+        st = 1001;
+      }
+    } else {
+      st = VNTcopybase(env, lp, cstat_.data(), rstat_.data());
+    }
+  }
   if (!st) {
     double z = 1e75;
     st = mip_nodelp_resolve(env, state_, ctx_, lp_, lp, &z, ctx_ ? ctx_->node_x : nullptr);

@@ -36,6 +36,14 @@ class mip_nodelp_guard {
   int save();
   bool saved() const { return saved_; }
   int restore(int status);
+  // Rows appended after save() stay on restore (cuts that the heuristic
+  // merged into the search's pool), their slacks basic in the basis put
+  // back, and the bounds put back are narrowed to the solver state's
+  // global bounds of the moment.
+  void keep_rows() { keep_rows_ = true; }
+  // The steps of restore() with the guard still armed: the LP can be
+  // changed and put back again.
+  int reload(int status);
   // restore(status) when the node LP is no longer as save() found it (rows,
   // sense, objective, bounds, basis) or holds no optimal solution; else only
   // the objective limits go back and the LP is not solved again.
@@ -52,7 +60,9 @@ class mip_nodelp_guard {
   mipstate *state_;
   mipsearchctx *ctx_;
   vntlp *lp_, *nodelp_;
+  int put_back(int status);
   bool saved_ = false;
+  bool keep_rows_ = false;
   int32_t ncols_ = 0, nrows_ = 0, objsen_ = 1;
   double objllim_ = 0, objulim_ = 0;
   bool hasbasis_ = false;

@@ -285,8 +285,9 @@ const char *mip_state_branch_types(const mipstate *s) {
 }
 
 int mip_state_proof_cover(vntenv *env, mipstate *s, int32_t level, int32_t nz, double rhs, const int32_t *cols,
-                          const double *vals, const double *x) {
-  return s && g_struct_hooks.proof_cover ? g_struct_hooks.proof_cover(env, s, level, nz, rhs, cols, vals, x) : 0;
+                          const double *vals, const double *x, const mipproofdest *dest) {
+  return s && g_struct_hooks.proof_cover ? g_struct_hooks.proof_cover(env, s, level, nz, rhs, cols, vals, x, dest)
+                                         : 0;
 }
 
 bool mip_state_clique_view(const mipstate *s, mipcliqueview *out) {

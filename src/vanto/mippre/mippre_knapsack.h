@@ -7,6 +7,7 @@
 struct vntenv;
 struct vntlp;
 struct mipstate;
+struct mipproofdest;
 
 // Bits of a row status word.
 enum : uint32_t {
@@ -46,7 +47,7 @@ void mippre_row_to_knapsack_status(vntenv *env, mipstate *s, const int32_t *swit
 // The knapsack cover at the point x from the proof row sum vals[k]
 // x[cols[k]] <= rhs of an infeasible LP (the structure hook proof_cover).
 int mippre_proof_cover(vntenv *env, mipstate *s, int32_t level, int32_t nz, double rhs, const int32_t *cols,
-                       const double *vals, const double *x);
+                       const double *vals, const double *x, const mipproofdest *dest);
 // One new status word (2880) per row of lp. 0 or 1001.
 int mippre_init_row_status(vntenv *env, const vntlp *lp, mipstate *s);
 // Classifies every row side of the root. 0 or 1001.

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -354,6 +355,84 @@ TEST_P(HeurDualSubmipMiplib, RunsAtTheRootAndItsPointsCheckOut) {
 // vpm2.
 INSTANTIATE_TEST_SUITE_P(Models, HeurDualSubmipMiplib,
                          ::testing::Values("p0201", "misc03", "rgn", "fixnet6", "vpm2", "pp08a", "bell5"));
+
+// Round and cut (id 9) alone under MIPEMPHASIS 3: it runs at the root, the
+// points it stores check out against the model read again, the rows it
+// leaves in the root LP are cuts of the search's pool, and a whole search
+// with it still reaches the optimum on record (its cuts cut off no
+// solution that matters). Under the default emphasis it does not run.
+std::atomic<int64_t> g_roundcut_rows{0};
+std::atomic<int64_t> g_roundcut_repeats{0};
+// Cut rows named alike in the node LP (a cut made a row twice).
+int64_t repeated_cut_rows(VNTENVptr env, vntlp *nodelp, int32_t first) {
+  const int m = VNTgetnumrows(env, nodelp);
+  if (m <= first) return 0;
+  int surplus = 0;
+  VNTgetrowname(env, nodelp, nullptr, nullptr, 0, &surplus, first, m - 1);
+  if (surplus >= 0) return 0;
+  std::vector<char *> ptr(static_cast<size_t>(m - first));
+  std::vector<char> store(static_cast<size_t>(-surplus));
+  if (VNTgetrowname(env, nodelp, ptr.data(), store.data(), -surplus, &surplus, first, m - 1) != 0) return 0;
+  std::set<std::string> seen;
+  int64_t repeats = 0;
+  for (const char *p : ptr) repeats += seen.insert(p ? p : "").second ? 0 : 1;
+  return repeats;
+}
+int roundcut_counting(heurrun &r, int *found, double *obj) {
+  if (r.nodelp && r.state && r.env->submipdepth == 0)
+    g_roundcut_repeats += repeated_cut_rows(r.env, r.nodelp, r.state->nrows);
+  const int32_t m0 = r.nodelp ? r.nodelp->lpdata->nrows : 0;
+  const int st = wrapped<9>(r, found, obj);
+  if (r.nodelp && r.env->submipdepth == 0) g_roundcut_rows += r.nodelp->lpdata->nrows - m0;
+  return st;
+}
+
+using HeurRoundCutMiplib = HeurData;
+
+TEST_P(HeurRoundCutMiplib, RunsUnderEmphasisThreeAndKeepsTheOptimum) {
+  for (const int emphasis : {0, 3}) {
+    SCOPED_TRACE(emphasis);
+    for (int k = 0; k < HEUR_NUM_IDS; ++k) heur_set_function(k, k == 9 ? roundcut_counting : nullptr);
+    g_seen.clear();
+    g_calls[9] = 0;
+    g_roundcut_rows = 0;
+    g_roundcut_repeats = 0;
+    ASSERT_NO_FATAL_FAILURE(open(1));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPEMPHASIS, emphasis), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    if (emphasis == 0) {
+      EXPECT_EQ(g_calls[9].load(), 0);
+      continue;
+    }
+    EXPECT_GE(g_calls[9].load(), 1);
+    for (const seen &p : g_seen) {
+      EXPECT_EQ(p.id, 9);
+      ASSERT_NO_FATAL_FAILURE(check_point(p.x));
+    }
+    // The root loop takes the cuts the heuristic made rows as caught up.
+    EXPECT_EQ(g_roundcut_repeats.load(), 0);
+    const std::string name = GetParam();
+    if (name == "p0033" || name == "p0282" || name == "misc03" || name == "vpm2") {
+      EXPECT_GT(g_roundcut_rows.load(), 0);
+    }
+    // The whole search with the heuristic among the others.
+    for (int k = 0; k < HEUR_NUM_IDS; ++k)
+      heur_set_function(k, !g_orig[k] ? nullptr : k == 9 ? roundcut_counting : k_wrappers[size_t(k)]);
+    g_seen.clear();
+    ASSERT_NO_FATAL_FAILURE(open(1));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPEMPHASIS, 3), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, opt, 1e-6 * (1 + std::fabs(opt)));
+    for (const seen &p : g_seen) ASSERT_NO_FATAL_FAILURE(check_point(p.x));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, HeurRoundCutMiplib,
+                         ::testing::Values("p0033", "p0201", "p0282", "misc03", "stein27", "gr4x6", "vpm2"));
 
 // The neighbourhood sizes of id 32 grow with the column count n up to
 // their caps.
