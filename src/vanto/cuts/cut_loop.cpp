@@ -53,12 +53,14 @@
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
+#include "mip/mip_slackround.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_sosbranch.h"
 #include "mip/mip_state.h"
 #include "mip/mip_tree.h"
 #include "mip/mip_usercb.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -176,13 +178,15 @@ int64_t lp_nonzeros(const vntlp *lp) {
 }
 
 // Global bounds into the node LP, solve, classify. Returns 0, a MIP status
-// of the solve (limits, abort) or an error code.
+// of the solve (limits, abort) or an error code. The solve is given no
+// column types: the loop runs slack rounding as a step of its own, under
+// its setting (root_slack_rounding).
 int solve_classify(rootloop &r) {
   r.solved = false;
   mip_lp_set_bounds(r.env, r.nodelp, r.state->nrows, r.state->globallb, r.state->globalub);
   int64_t its = 0, ticks = 0;
   double z = 0;
-  int st = mip_solve_node_lp(r.env, r.state, r.nodelp, &r.ctx->lp, r.ctype, r.ctx->lp.method, &r.state->trouble, &its,
+  int st = mip_solve_node_lp(r.env, r.state, r.nodelp, &r.ctx->lp, nullptr, r.ctx->lp.method, &r.state->trouble, &its,
                              &ticks, &z, r.ctx->node_x);
   r.state->itcnt += its;
   if (st < 0) return -st;
@@ -199,6 +203,29 @@ int solve_classify(rootloop &r) {
     double viol = 0;
     if (mipbr_sos_pick(sos, r.ctx->node_x, kSosZero, &viol, env_clock(r.env)) >= 0) r.outcome = MIP_OUT_FRACTIONAL;
   }
+  return 0;
+}
+
+// Slack rounding of the round's LP point before the cuts are selected, by
+// hidden parameter 2132 (0 counts as 1, -1 is off): once per LP (the
+// iteration count moved since *mark), and in a round after one that made
+// progress only from setting 3 on, or when the LP has worked for more than
+// half its rows plus 10 iterations since the last rounding without moving
+// the bound from b0. The LP is solved and classified again afterwards.
+int root_slack_rounding(rootloop &r, int64_t k, bool progress, double b0, int64_t *mark) {
+  vntenv *env = r.env;
+  const int setting = env->mip->h2132 == 0 ? 1 : int(env->mip->h2132);
+  if (setting == -1 || r.state->itcnt == *mark || !prob_has_lp_simplex_soln(r.nodelp)) return 0;
+  if (k > 0 && setting <= 2 && progress) {
+    const double b = r.z;
+    const bool working = r.state->itcnt - *mark > r.nodelp->lpdata->nrows / 2 + 10;
+    if (!(working && b - b0 < 1e-8 * (std::fabs(b0) + 1 + std::fabs(b)))) return 0;
+  }
+  if (int st = mipbr_slack_rounding(env, r.nodelp, r.ctype, r.ctx->epint)) return st < 0 ? -st : st;
+  if (int st = solve_classify(r)) return st;
+  r.state->rootnfrac = r.ctx->nfrac;
+  r.state->rootinfsum = r.ctx->sum_infeas;
+  *mark = r.state->itcnt;
   return 0;
 }
 
@@ -410,7 +437,8 @@ int run_rounds(rootloop &r, mipnode **root) {
   const double b0 = (*root)->bound;
   double prevb = b0;
   int32_t prevc = ctx->nfrac;
-  int64_t s = 0, k = 0, itmark = -1;
+  int64_t s = 0, k = 0, itmark = -1, roundmark = -1;
+  bool progressed = false;  // the progress flag of the last round's test
   bool still = false;  // the last solve made no iteration: the last round's rows did not move the LP
   int32_t counts[CUT_NUM_TYPES] = {};
   int32_t kept = 0;
@@ -438,6 +466,7 @@ int run_rounds(rootloop &r, mipnode **root) {
       const double t = cut_root_progress_threshold(prevb, b, k, restarts, restartbound);
       bool progress = p->CUTPASS > 0 || k == 0 || b - prevb > t || int64_t(c) - prevc <= -k;
       if (p->FRACPASS > 0 && frac > 0 && counts[4] > 0) progress = true;
+      progressed = progress;
       // No LP iteration since the last separation counts as a stall whatever
       // the bound did.
       still = state->itcnt == itmark;
@@ -567,6 +596,8 @@ int run_rounds(rootloop &r, mipnode **root) {
       int abort = 0;
       if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->cut_callback)
         if (int st = lh->cut_callback(env, r.lp, r.nodelp, VNT_CALLBACK_MIP_CUT_LOOP, &abort)) return st;
+      if (r.outcome == MIP_OUT_FRACTIONAL)
+        if (int st = root_slack_rounding(r, k, progressed, b0, &roundmark)) return st;
       if (int st = select_and_add(r, counts, &kept)) return st;
       for (int32_t j = 0; j < d->ncols && !tightened; ++j)
         tightened = state->globallb[j] > lb0[size_t(j)] || state->globalub[j] < ub0[size_t(j)];

@@ -6,6 +6,7 @@
 // then the columns get their bounds back, so that the LP ends with an
 // optimal basis in which fewer binaries are fractional.
 #pragma once
+#include <cstdint>
 
 struct vntenv;
 struct vntlp;
@@ -19,3 +20,5 @@ struct vntlp;
 // the solution at entry, the dual simplex when that was a pivoting method.
 // 0, or the negated status of a failing re-solve.
 int mipbr_slack_rounding(vntenv *env, vntlp *lp, const char *types, double tol);
+// The optimal bases scanned for candidates on this thread so far (tests).
+int64_t mipbr_slack_rounding_scans();

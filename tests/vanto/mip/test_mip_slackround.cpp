@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,8 +14,11 @@
 #include "base/param.h"
 #include "mip/mip_slackround.h"
 #include "mip_testutil.h"
+#include "optimal_tsv.h"
+#include "test_data_dir.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_records.h"
+#include "vanto/vanto_params.h"
 
 namespace {
 
@@ -243,3 +247,67 @@ TEST_F(SlackRound, GeneratedLpsKeepObjectiveAndBoundsAndRoundBinaries) {
 }
 
 }  // namespace
+
+// ---- the root cut loop's rounding step on MIPLIB models --------------------------------
+
+// Hidden parameter 2132 gates the rounding of the root cut loop: with one
+// round (CUTPASS 1), no heuristics and no nodes, setting -1 scans one
+// optimal basis fewer than settings 0 and 3, which round the round's point
+// before its cuts are selected. Whole searches under -1 and 3 reach the
+// optimum on record.
+class RootSlackRoundingMiplib : public ::testing::TestWithParam<const char *> {
+ protected:
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    if (env) VNTcloseVANTO(&env);
+  }
+  void open(const std::string &file, int setting) {
+    if (lp) VNTfreeprob(env, &lp);
+    if (env) VNTcloseVANTO(&env);
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, 2132, setting), 0);
+    lp = VNTcreateprob(env, &st, "m");
+    ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+  }
+  VNTENVptr env = nullptr;
+  VNTLPptr lp = nullptr;
+};
+
+TEST_P(RootSlackRoundingMiplib, SettingGatesTheLoopsRounding) {
+  const std::string dir = vanto_data_dir();
+  const std::string f = dir + "/miplib/" + GetParam() + ".mps";
+  if (dir.empty() || !std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  double opt = 0;
+  bool known = false;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == "miplib" && r.name == GetParam() && r.known()) opt = r.optimum(), known = true;
+  ASSERT_TRUE(known);
+  int64_t scans[3] = {};
+  const int settings[3] = {-1, 0, 3};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NO_FATAL_FAILURE(open(f, settings[i]));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, 1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+    const int64_t before = mipbr_slack_rounding_scans();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    scans[i] = mipbr_slack_rounding_scans() - before;
+  }
+  EXPECT_EQ(scans[0] + 1, scans[1]);
+  EXPECT_EQ(scans[1], scans[2]);
+  for (const int setting : {-1, 3}) {
+    SCOPED_TRACE(setting);
+    ASSERT_NO_FATAL_FAILURE(open(f, setting));
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, opt, 1e-6 * (1 + std::fabs(opt)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, RootSlackRoundingMiplib, ::testing::Values("p0201", "misc03", "vpm2", "fixnet6"),
+                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
