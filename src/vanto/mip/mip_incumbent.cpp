@@ -607,6 +607,26 @@ int mip_incumbent_reserve_extra_locked(incumbentstore *s, int32_t n, detclock *c
   return 0;
 }
 
+double mip_incumbent_add_extra(incumbentstore *s, const double *x, int32_t slot, detclock *clock, double obj) {
+  incumbentsoln *r = s->nslots >= 2 && slot >= 0 && slot < s->nslots ? &s->slots[slot] : s->main;
+  const int32_t cap = r->extracap, count = r->nextra;
+  if (!x || cap <= 0) return obj;
+  int32_t e = 0;
+  while (e < count && r->extra[e].obj <= obj) ++e;
+  if (e >= cap) {
+    detclock_charge(clock, uint64_t(e) + 1);
+    return obj;
+  }
+  double *buf = r->extra[cap - 1].x;
+  for (int32_t k = cap - 1; k > e; --k) r->extra[k] = r->extra[k - 1];
+  if (s->ncols > 0) std::memcpy(buf, x, sizeof(double) * size_t(s->ncols));
+  r->extra[e] = incumbentextra{buf, obj, 0};
+  if (count < cap) r->nextra = count + 1;
+  r->listchanges++;
+  detclock_charge(clock, uint64_t(cap) + 2 * uint64_t(s->ncols) + 2);
+  return obj;
+}
+
 int mip_incumbent_reserve_extra(incumbentstore *s, int32_t n, detclock *clock) {
   inc_lock g(s);
   return mip_incumbent_reserve_extra_locked(s, n, clock);

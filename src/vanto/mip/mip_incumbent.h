@@ -160,6 +160,13 @@ double mip_incumbent_max_fractionality(incumbentstore *s, const char *ctype, det
 // ---- former incumbents ------------------------------------------------------------
 int mip_incumbent_reserve_extra(incumbentstore *s, int32_t n, detclock *clock);
 void mip_incumbent_clear_extra(incumbentstore *s);
+// A copy of x (objective obj, minimisation form) into the list of slot
+// `slot` (of the main record without slots) at its objective's place,
+// after equal objectives; the worst entry drops off a full list, and an
+// objective worse than every entry of a full list stores nothing. Takes no
+// lock: the list is the caller's (its thread's slot, or a store not yet
+// searched). Nothing for a null x or a list without room. Returns obj.
+double mip_incumbent_add_extra(incumbentstore *s, const double *x, int32_t slot, detclock *clock, double obj);
 void mip_incumbent_delete_basis_range(incumbentstore *s, int32_t r0, int32_t r1, int32_t c0, int32_t c1,
                                       detclock *clock);
 // Installs the pricing norms kept with the incumbent into lp's basis record

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "base/env.h"
 #include "base/env_callback.h"
@@ -475,6 +477,50 @@ int32_t extra_room(const vntenv *env) {
   return m->h2119 < 0 ? 0 : 3;
 }
 
+// The best solutions of the search pool beside the incumbent: when the
+// problem searched owns the pool (no presolved copy in between) and the
+// store keeps fewer extra solutions than the pool holds, the pool's best
+// solutions from the second on (the best is the incumbent's) enter the
+// store's list of extra solutions, where the population and agreement
+// sub-MIPs and polishing find them when the optimization goes on. A point
+// the store holds already (the incumbent, a former incumbent of a resumed
+// search) is not entered twice. 0 or 1001.
+int pool_best_to_extras(vntenv *env, vntlp *lp, mipstate *state) {
+  const solnpool *pool = static_cast<const solnpool *>(state->searchpool);
+  incumbentstore *inc = state->incumbent;
+  if (!pool || !inc || lp->pool == nullptr || pool->ncols != lp->lpdata->ncols) return 0;
+  const int32_t room = mip_incumbent_extra_capacity(inc), count = pool->count;
+  if (room <= 0 || mip_incumbent_num_extra(inc) >= count) return 0;
+  const int32_t n = pool->ncols;
+  std::vector<int32_t> order;
+  std::vector<double> held;
+  try {
+    order.resize(size_t(count));
+    held.resize(size_t(n > 0 ? n : 1));
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  const double sense = double(pool->objsen);
+  for (int32_t i = 0; i < count; ++i) order[size_t(i)] = i;
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    return sense * pool->sols[a][n] < sense * pool->sols[b][n];
+  });
+  detclock *clock = env_clock(env);
+  env_charge(env, 2 * uint64_t(count) + 1);
+  auto same = [&](const double *x) { return n == 0 || std::equal(x, x + n, held.data()); };
+  auto stored = [&](const double *x) {
+    if (mip_incumbent_has_x(inc) && mip_incumbent_copy_x(inc, held.data(), clock) == 0 && same(x)) return true;
+    for (int32_t e = 0; e < mip_incumbent_num_extra(inc); ++e)
+      if (mip_incumbent_get_extra(inc, e, held.data(), nullptr, clock) == 0 && same(x)) return true;
+    return false;
+  };
+  for (int32_t k = 1; k < count && k <= room; ++k) {
+    const double *x = pool->sols[order[size_t(k)]];
+    if (!stored(x)) mip_incumbent_add_extra(inc, x, 0, clock, sense * x[n]);
+  }
+  return 0;
+}
+
 // The heuristics beside the root LP while it is solved: joined by join()
 // or, on any other way out, when the scope ends.
 class beforelp_scope {
@@ -581,6 +627,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // population and agreement sub-MIPs and polishing work from them.
   if (const int32_t room = extra_room(env); room > 0)
     if ((st = mip_incumbent_reserve_extra(state->incumbent, room, env_clock(env)))) return st;
+  if (mip_road_restart_count() == 0 && (st = pool_best_to_extras(env, lp, state))) return st;
   if (!resume) {
     if ((st = mip_state_setup_search(env, lp, state))) return st;
     // A limit reached while the root structure is built ends the solve

@@ -14,7 +14,12 @@
 #include <vector>
 
 #include "heur/heur_beforelp.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
 #include "mip/mip_pool.h"
+#include "mip/mip_state.h"
+#include "mip/mip_pointcheck.h"
+#include "base/env.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
 #include "problem/prob_lp.h"
@@ -141,6 +146,67 @@ TEST_F(MipPoolApi, PoolSolutionsAreFeasibleAfterMipopt) {
     double mean = 0;
     ASSERT_EQ(VNTgetsolnpoolmeanobjval(env, lp, &mean), 0);
     EXPECT_TRUE(m.objsen * mean >= m.objsen * z - 1e-9);
+  }
+}
+
+// A problem whose pool holds solutions when VNTmipopt starts (here every
+// feasible point of a 9-binary knapsack, found by enumeration, as an
+// earlier search on the problem would leave them) searches
+// with the pool's best beyond the first beside the incumbent: the store's
+// extra solutions are the next best points, best first, as far as the
+// list has room, each a point of the model.
+TEST_F(MipPoolApi, PoolSolutionsStandBesideTheIncumbent) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+  std::mt19937 g(7);
+  const Milp m = knapsack(g);
+  load(m);
+  const int n = int(m.obj.size());
+  std::vector<std::pair<double, std::vector<double>>> points;
+  for (int mask = 0; mask < (1 << n); ++mask) {
+    std::vector<double> x(static_cast<size_t>(n));
+    double w = 0, z = 0;
+    for (int j = 0; j < n; ++j) {
+      x[size_t(j)] = (mask >> j) & 1;
+      w += m.rows[0][size_t(j)] * x[size_t(j)];
+      z += m.obj[size_t(j)] * x[size_t(j)];
+    }
+    if (w <= m.rhs[0]) points.push_back({z, x});
+  }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SOLNPOOLCAPACITY, int(points.size())), 0);
+  // A search stopped at the root (no cuts, no heuristics: the root stays
+  // open), taken up by the next call.
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const int stat = VNTgetstat(env, lp);
+  ASSERT_TRUE(stat == VNTMIP_NODE_LIM_FEAS || stat == VNTMIP_NODE_LIM_INFEAS) << stat;
+  solnpool *pp = lp->pool;
+  ASSERT_NE(pp, nullptr);
+  for (const auto &[z, x] : points) {
+    int outcome = 0;
+    ASSERT_EQ(pool_insert(env, lp, lp->pool, x.data(), 0, 0, z, &outcome), 0);
+  }
+  // What the pool kept of them (it may replace some), in minimisation form
+  // (the knapsack is a maximisation), best first.
+  const int kept = pp->count;
+  ASSERT_GE(kept, 3);
+  std::vector<double> want;
+  for (int i = 0; i < kept; ++i) want.push_back(-pp->sols[i][n]);
+  std::sort(want.begin(), want.end());
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 1), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  incumbentstore *inc = lp->mip->state->incumbent;
+  const int32_t ne = mip_incumbent_num_extra(inc), cap = mip_incumbent_extra_capacity(inc);
+  ASSERT_GT(cap, 0);
+  ASSERT_EQ(ne, std::min<int32_t>(cap, kept - 1));
+  for (int32_t e = 0; e < ne; ++e) {
+    std::vector<double> x(static_cast<size_t>(n));
+    double z = 0;
+    ASSERT_EQ(mip_incumbent_get_extra(inc, e, x.data(), &z, env_clock(env)), 0);
+    EXPECT_DOUBLE_EQ(z, want[size_t(e) + 1]) << "extra " << e;
+    EXPECT_TRUE(mip_test_point_check(env, lp, x.data(), -z)) << "extra " << e;
+    EXPECT_TRUE(std::any_of(points.begin(), points.end(), [&](const auto &pt) { return pt.second == x; }));
   }
 }
 
@@ -368,7 +434,69 @@ TEST_P(MipPoolMiplib, EveryPoolSolutionIsFeasible) {
   EXPECT_EQ(VNTgetpi(env, lp, pi.data(), 0, int(pi.size()) - 1), 0);
 }
 
+// A search stopped at a node limit and taken up again by the next
+// VNTmipopt on the problem itself (no presolved copy): the pool's best
+// solutions beyond the incumbent stand beside it in the store, each a pool
+// solution and a point of the model, best first, none twice.
+using MipPoolResumeMiplib = MipPoolMiplib;
+
+TEST_P(MipPoolResumeMiplib, KeepsThePoolsBestBesideTheIncumbent) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
+  const std::string f = dir + "/miplib/" + GetParam() + ".mps";
+  if (!std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "m");
+  ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 100), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_NODE_LIM_FEAS);
+  const int cnt = VNTgetsolnpoolnumsolns(env, lp);
+  ASSERT_GE(cnt, 3);
+  const int n = VNTgetnumcols(env, lp);
+  std::vector<std::vector<double>> pool(static_cast<size_t>(cnt), std::vector<double>(static_cast<size_t>(n)));
+  std::vector<double> pobj(static_cast<size_t>(cnt));
+  for (int i = 0; i < cnt; ++i) {
+    ASSERT_EQ(VNTgetsolnpoolx(env, lp, i, pool[size_t(i)].data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetsolnpoolobjval(env, lp, i, &pobj[size_t(i)]), 0);
+  }
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 101), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  incumbentstore *inc = lp->mip->state->incumbent;
+  const int32_t ne = mip_incumbent_num_extra(inc);
+  const int sen = VNTgetobjsen(env, lp);
+  // The pool's objectives beyond the best, best first (minimisation form):
+  // the list holds at least these, as far as it has room.
+  std::vector<double> want;
+  for (const double v : pobj) want.push_back(sen * v);
+  std::sort(want.begin(), want.end());
+  want.erase(want.begin());
+  const size_t k = std::min<size_t>(want.size(), size_t(mip_incumbent_extra_capacity(inc)));
+  ASSERT_GE(size_t(ne), k);
+  std::vector<double> best(static_cast<size_t>(n));
+  ASSERT_EQ(mip_incumbent_copy_x(inc, best.data(), env_clock(env)), 0);
+  std::vector<std::vector<double>> seen{best};
+  double prev = -1e75;
+  for (int32_t e = 0; e < ne; ++e) {
+    std::vector<double> x(static_cast<size_t>(n));
+    double z = 0;
+    ASSERT_EQ(mip_incumbent_get_extra(inc, e, x.data(), &z, env_clock(env)), 0);
+    EXPECT_GE(z, prev);
+    prev = z;
+    if (size_t(e) < k) {
+      EXPECT_LE(z, want[size_t(e)] + 1e-9 * (1 + std::fabs(z))) << "extra " << e;
+    }
+    EXPECT_TRUE(mip_test_point_check(env, lp, x.data(), sen * z, 1e-6)) << "extra " << e;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), x), 0) << "extra " << e << " twice";
+    seen.push_back(x);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Data, MipPoolMiplib, ::testing::Values("p0033", "misc03"));
+INSTANTIATE_TEST_SUITE_P(Data, MipPoolResumeMiplib,
+                         ::testing::Values("vpm2", "bell5", "pp08a", "mas76"));
 
 }  // namespace
 
