@@ -410,7 +410,10 @@ namespace {
 // Bound tightening of the full mode: every column's bounds from the
 // whole-problem propagation; semi-continuous columns take part on
 // [min(0, L), max(0, U)] and keep their lower bound.
-void tighten_bounds(vntenv *env, vntlp *lp) {
+// The problem's bounds tightened by one propagation of the whole problem;
+// rowmarks (when given) receive its marks of the rows found redundant (1),
+// one per row, or stay empty when the propagation fails.
+void tighten_bounds(vntenv *env, vntlp *lp, std::vector<int32_t> *rowmarks) {
   lpdata *d = lp->lpdata;
   const int32_t n = d->ncols, m = d->nrows;
   std::vector<double> lb(size_t(n) + 1), ub(size_t(n) + 1), keep_lb(static_cast<size_t>(n)), keep_ub(static_cast<size_t>(n));
@@ -440,6 +443,7 @@ void tighten_bounds(vntenv *env, vntlp *lp) {
   // An infeasible or failed propagation leaves the bounds as they are: the
   // solve finds the infeasibility itself.
   if (st) return;
+  if (rowmarks) rowmarks->assign(rstat.begin(), rstat.begin() + m);
   for (int32_t j = 0; j < n; ++j) {
     const bool semi = d->ctype && (d->ctype[j] == 'S' || d->ctype[j] == 'N');
     if (!semi && lb[size_t(j)] > d->lb[j]) d->lb[j] = lb[size_t(j)];
@@ -479,7 +483,8 @@ void undo_additions(vntenv *env, vntlp *lp, gconstrtable *t) {
 
 }  // namespace
 
-int genc_linearize_all(vntenv *env, vntlp *lp, double **point, int writer) {
+int genc_linearize_all(vntenv *env, vntlp *lp, double **point, int writer, std::vector<int32_t> *rowmarks) {
+  if (rowmarks) rowmarks->clear();
   param_keep keep{env, param_get_intval(env, VNT_PARAM_PREIND), param_get_intval(env, VNT_PARAM_REDUCE)};
   if (int st = prob_complete(env, lp)) return st;
   prob_unscale(env, lp);
@@ -493,7 +498,7 @@ int genc_linearize_all(vntenv *env, vntlp *lp, double **point, int writer) {
   if (writer) {
     param_set_int(env, VNT_PARAM_PREIND, 0);
   } else {
-    if (keep.preind != 0 && (keep.reduce == 1 || keep.reduce == 3)) tighten_bounds(env, lp);
+    if (keep.preind != 0 && (keep.reduce == 1 || keep.reduce == 3)) tighten_bounds(env, lp, rowmarks);
     if ((st = genc_linearize_semicont(env, lp))) return st;
   }
   gconstrtable *t = lp->lpdata->gconstrs;

@@ -88,8 +88,12 @@ vntlp *genc_clone_for_linearize(vntenv *env, vntlp *lp, int *status);
 // Linearises every general constraint with a linearise operation. Writer
 // mode keeps indicators and semi-continuous columns and tightens no bound.
 // With a point (address of an array of the old column count), the array is
-// reallocated to the new column count and extended.
-int genc_linearize_all(vntenv *env, vntlp *lp, double **point, int writer);
+// reallocated to the new column count and extended. rowmarks (when given)
+// receive the marks of the rows the bound tightening of full mode found
+// redundant (1; one per row the problem had then), empty when no
+// tightening ran.
+int genc_linearize_all(vntenv *env, vntlp *lp, double **point, int writer,
+                       std::vector<int32_t> *rowmarks = nullptr);
 
 // The copy the optimizers and presolve work on: a private copy of lp
 // linearised in full mode, its indicator constraints turned into rows over

@@ -489,7 +489,10 @@ int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *inf
   // Quadratic equalities are aggregated away before anything is linearised
   // (the eliminated columns are never ones the general constraints name).
   if (genc_agg_needed(env, c)) st = genc_agg_presolve(env, c);
-  if (!st) st = genc_linearize_all(env, c, nullptr, 0);
+  // The rows the bound tightening found redundant lock no column in the
+  // dual analysis of the indicator step; the rows added since count.
+  std::vector<int32_t> marks;
+  if (!st) st = genc_linearize_all(env, c, nullptr, 0, &marks);
   // A model that holds indicator constraints of its own has them, and
   // those its other constraints were linearised into, turned into the
   // copy's indicator set by the indicator step; so has, for the search, a
@@ -503,7 +506,8 @@ int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *inf
     bool set = own && own->entries[VNT_CON_INDICATOR].count > 0, wide = false;
     if (!set && indicator_set && k > 0 && (st = indicators_to_rows(env, c, infeasible, &wide)) == 0)
       set = wide && !*infeasible;
-    if (!st && set && (st = g_ind_linearizer(env, c, nullptr)) == 0)
+    if (!st && set && !marks.empty()) marks.resize(size_t(c->lpdata->nrows), 0);
+    if (!st && set && (st = g_ind_linearizer(env, c, marks.empty() ? nullptr : marks.data())) == 0)
       genc_remove_range(env, c, VNT_CON_INDICATOR, 0, k - 1);
   }
   if (!st && !*infeasible) st = indicators_to_rows(env, c, infeasible);

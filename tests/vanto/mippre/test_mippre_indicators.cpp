@@ -630,6 +630,46 @@ TEST_F(IndLinearize, BigMRowsOnlyWithTheCap) {
   EXPECT_EQ(s->linrow[3], -1);
 }
 
+// A row the bound tightening of the linearisation proves redundant locks
+// no column in the dual analysis: z = 1 -> x <= 2 (z free of cost) is
+// locked downward only by z + y >= -1, which always holds; so the if
+// direction goes (z can always be lowered) and nothing is converted for
+// it, while a row that can bind (z + y >= 1) keeps it. Without the dual
+// analysis (1107 = 0) it is converted either way. Every case keeps the
+// optimum 10 of the model.
+TEST_F(IndLinearize, RedundantRowsLockNothing) {
+  struct Case {
+    double rowrhs;
+    int analysis;
+    bool converted;
+  };
+  const Case cases[] = {{-1, 1, false}, {1, 1, true}, {-1, 0, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.rowrhs) + " " + std::to_string(c.analysis));
+    if (copy) VNTfreeprob(env, &copy);
+    // Columns z (B), x (C, [0, 10], cost 1 maximised), y (C, [0, 1]).
+    IndModel m = base_model(3);
+    m.obj = {0, 1, 0};
+    m.ub = {1, 10, 1};
+    m.ctype = "BCC";
+    m.rows = {{{0, 2}, {1, 1}, 'G', c.rowrhs}};
+    m.inds.push_back({0, 0, VNT_INDICATOR_IF, 'L', 2.0, {1}, {1}});
+    load(m);
+    ASSERT_EQ(VNTsetintparam(env, 1107, c.analysis), 0);
+    bool infeasible = false;
+    ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false), 0);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_FALSE(infeasible);
+    const indicatorset *set = copy->lpdata->indicators;
+    EXPECT_EQ(set != nullptr && set->count > 0, c.converted);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    // z = 0, x = 10 (y = 1 meets the binding row).
+    EXPECT_NEAR(z, 10.0, 1e-6);
+  }
+}
+
 // The aggregations on a linearised copy built without them (1107 = 0), then
 // run directly.
 class IndAggregate : public IndLinearize {
