@@ -38,15 +38,20 @@ int env_check_handles(const vntenv *env, const vntlp *lp) {
   return 0;
 }
 
-int env_check_handles_unfixed(const vntenv *env, const vntlp *lp) {
+int env_check_handles_unfixed(const vntenv *env, const vntlp *lp, unsigned use) {
   int st = env_check_handles(env, lp);
   if (st != 0 && st != 1804) return st;
   if (!prob_is_valid(lp)) return 1009;
   if (!prob_is_not_fixed(lp)) return 1023;
   // A problem that an optimizer is working on is not changed from a user
   // callback of that run.
-  if (st == 0) st = cb_refuse_busy(env, lp);
+  if (st == 0) st = cb_refuse_busy(env, lp, cb_use(use));
   return st;
+}
+
+int env_refuse_busy_first(const vntenv *env, const vntlp *lp, unsigned use) {
+  if (!lp || env_check_handles(env, lp) != 0) return 0;
+  return cb_refuse_busy(env, lp, cb_use(use));
 }
 
 int env_check_handles_redirect(const vntenv *env, vntlp **lpp) {

@@ -50,9 +50,15 @@ int env_check_handles(const vntenv *env, const vntlp *lp);
 // As env_check_handles, for functions that modify a problem: a result other
 // than 0 and 1804 is returned at once; then 1009 for a missing problem and
 // 1023 for a problem of a fixed type; 1804 when the call comes from a user
-// callback of an optimizer working on the problem (cb_refuse_busy);
-// otherwise the first result.
-int env_check_handles_unfixed(const vntenv *env, const vntlp *lp);
+// callback of an optimizer working on the problem, or from another thread
+// while it works (cb_refuse_busy, for what the change does: `use` is a
+// cb_use bit); otherwise the first result.
+int env_check_handles_unfixed(const vntenv *env, const vntlp *lp, unsigned use = 1u);
+// 1804 when lp is a live problem of env that cb_refuse_busy refuses for
+// `use`; otherwise 0 (bad handles are left to the entry's own checks). The
+// first step of a change whose failure would otherwise touch what the
+// optimizer works on (the kept presolve a failed change closes).
+int env_refuse_busy_first(const vntenv *env, const vntlp *lp, unsigned use = 1u);
 // As env_check_handles on the environment and *lpp; a problem of a fixed
 // type is then replaced in place by the fixed problem it holds; 1009 when
 // there is no valid problem in the end.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/mt/mt.h"
 #include "base/mt/thr.h"
 
 namespace {
@@ -224,37 +226,51 @@ namespace {
 
 // Depth of user callbacks running on this thread (env_lock to env_unlock).
 thread_local int t_user_callbacks = 0;
+// Busy scopes open on this thread: the optimizers it runs.
+thread_local int t_optimizer_runs = 0;
 
-// The objects being optimized, each with the number of runs on it. Entered
-// and left once per optimizer call; read by the refusing entries only from
-// inside a user callback.
+// The objects being optimized or handed to a running callback. Each mark
+// carries the uses a callback may still make of its object; an object is
+// marked once per optimizer call or callback that holds it. Entered and
+// left once per optimizer call and user callback; read by the refusing
+// entries, which the library's own threads pass without a look.
 struct busy_registry {
+  struct mark {
+    const void *object;
+    unsigned allow;
+  };
   std::mutex mutex;
-  std::vector<std::pair<const void *, int>> objects;
+  std::vector<mark> marks;
+  std::atomic<size_t> count{0};
 
-  void add(const void *p) {
+  void add(const void *p, unsigned allow) {
     std::lock_guard<std::mutex> g(mutex);
-    for (auto &o : objects)
-      if (o.first == p) {
-        ++o.second;
-        return;
-      }
-    objects.emplace_back(p, 1);
+    marks.push_back({p, allow});
+    count.store(marks.size(), std::memory_order_release);
   }
-  void remove(const void *p) {
+  void remove(const void *p, unsigned allow) {
     std::lock_guard<std::mutex> g(mutex);
-    for (size_t k = 0; k < objects.size(); ++k)
-      if (objects[k].first == p) {
-        if (--objects[k].second == 0) {
-          objects[k] = objects.back();
-          objects.pop_back();
-        }
-        return;
+    for (size_t k = marks.size(); k-- > 0;)
+      if (marks[k].object == p && marks[k].allow == allow) {
+        marks[k] = marks.back();
+        marks.pop_back();
+        break;
       }
+    count.store(marks.size(), std::memory_order_release);
   }
-  bool holds(const void *p) {
+  // Whether p is marked, and the uses every one of its marks allows.
+  bool holds(const void *p, unsigned *allow) {
+    if (count.load(std::memory_order_acquire) == 0) return false;
     std::lock_guard<std::mutex> g(mutex);
-    return std::any_of(objects.begin(), objects.end(), [p](const auto &o) { return o.first == p; });
+    bool found = false;
+    unsigned a = ~0u;
+    for (const mark &m : marks)
+      if (m.object == p) {
+        found = true;
+        a &= m.allow;
+      }
+    *allow = a;
+    return found;
   }
 };
 
@@ -272,26 +288,67 @@ const void *root_of(const vntenv *env) {
 
 cb_busy_scope::cb_busy_scope(const vntenv *env, const void *object) noexcept
     : root_(env ? root_of(env) : nullptr), object_(object), depth_(t_user_callbacks) {
+  bool root_marked = false;
   try {
-    if (root_) busy().add(root_);
-    if (object_) busy().add(object_);
+    if (root_) busy().add(root_, 0);
+    root_marked = root_ != nullptr;
+    if (object_) busy().add(object_, 0);
   } catch (...) {
     // Without memory for the mark the run goes on unmarked.
+    if (root_marked) busy().remove(root_, 0);
     root_ = object_ = nullptr;
   }
   t_user_callbacks = 0;
+  ++t_optimizer_runs;
 }
 
 cb_busy_scope::~cb_busy_scope() {
+  --t_optimizer_runs;
   t_user_callbacks = depth_;
-  if (object_) busy().remove(object_);
-  if (root_) busy().remove(root_);
+  if (object_) busy().remove(object_, 0);
+  if (root_) busy().remove(root_, 0);
 }
 
-int cb_refuse_busy(const vntenv *env, const void *object) {
-  if (t_user_callbacks == 0) return 0;
+cb_reach_scope::cb_reach_scope(std::array<const void *, MAXOBJECTS> objects,
+                               std::array<unsigned, MAXOBJECTS> allow) noexcept {
+  for (int k = 0; k < MAXOBJECTS; ++k) {
+    if (!objects[k]) continue;
+    try {
+      busy().add(objects[k], allow[k]);
+      objects_[k] = objects[k];
+      allow_[k] = allow[k];
+    } catch (...) {
+      // Without memory for the mark the callback runs with the object
+      // unmarked (the marks of the optimizer still hold).
+    }
+  }
+}
+
+cb_reach_scope::~cb_reach_scope() {
+  for (int k = 0; k < MAXOBJECTS; ++k)
+    if (objects_[k]) busy().remove(objects_[k], allow_[k]);
+}
+
+int cb_refuse_busy(const vntenv *env, const void *object, cb_use use) {
+  const bool in_callback = t_user_callbacks > 0;
+  // The optimizer's own work on its thread and on the pool's threads.
+  if (!in_callback && (t_optimizer_runs > 0 || mt_thread_in_pool())) return 0;
   const void *p = object ? object : (env ? root_of(env) : nullptr);
-  return p && busy().holds(p) ? VNTERR_IN_INFOCALLBACK : 0;
+  unsigned allow = 0;
+  if (!p || !busy().holds(p, &allow)) return 0;
+  // What a callback's marks allow, only that callback may do.
+  if (in_callback && (allow & unsigned(use))) return 0;
+  return VNTERR_IN_INFOCALLBACK;
+}
+
+cb_library_scope::cb_library_scope() noexcept : depth_(t_user_callbacks) {
+  t_user_callbacks = 0;
+  ++t_optimizer_runs;
+}
+
+cb_library_scope::~cb_library_scope() {
+  --t_optimizer_runs;
+  t_user_callbacks = depth_;
 }
 
 int cb_in_user_callback() { return t_user_callbacks > 0 ? 1 : 0; }

@@ -15,6 +15,7 @@
 // cb_call_* take the environment lock around the call and return 13 when the
 // callback asks to stop, otherwise the result of the abort test.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "vanto/vanto.h"
@@ -66,13 +67,16 @@ bool env_progress_paced_by_ticks(const vntenv *env);
 
 // ---- what the running optimizers work on ----
 // While an optimizer runs, its problem (or network) and its root environment
-// are marked as being optimized. A user callback called meanwhile may query
-// them but not change, free, re-optimize or close them: the entries that
-// would refuse with 1804 (cb_refuse_busy). Library code inside the optimizer
-// is not a user callback, so the marks do not hinder it: a busy scope also
-// leaves the callback depth of its thread at zero while it lives, so that an
-// optimizer the user starts from a callback (on another problem) runs like
-// one started from outside.
+// are marked as being optimized; while a user callback runs, so are the
+// problems it can reach (cb_reach_scope). Such an object may be queried but
+// not changed, freed, re-optimized or closed: the entries that would do so
+// refuse with 1804 (cb_refuse_busy) when they are called from a user
+// callback, or from a thread that does not run the optimizer (another thread
+// of the user). Library code of the optimizer is not refused: the thread
+// inside the busy scope and the threads of the pool run it. A busy scope
+// also leaves the callback depth of its thread at zero while it lives, so
+// that an optimizer the user starts from a callback (on another problem)
+// runs like one started from outside.
 class cb_busy_scope {
  public:
   // object may be null (tuning over files: the environment alone).
@@ -86,10 +90,49 @@ class cb_busy_scope {
   const void *object_;
   int depth_;
 };
-// 1804 when the calling thread runs a user callback and `object` is being
-// optimized; with a null object, when the root of env is. Otherwise 0.
-// Never prints.
-int cb_refuse_busy(const vntenv *env, const void *object);
+// What a refused entry would do to an object. A callback that is handed a
+// problem to work on (the node LP of a heuristic or solve callback) may do
+// the uses its mark allows; everything else is refused.
+enum cb_use : unsigned {
+  CB_USE_CHANGE = 1u,  // any change, free, MIP optimization or close
+  CB_USE_BOUNDS = 2u,  // column bound changes
+  CB_USE_ROWS = 4u,    // rows appended
+  CB_USE_SOLVE = 8u,   // a continuous optimization (and its start)
+};
+// Marks the problems a user callback can reach as busy while it runs; each
+// with the uses (cb_use bits) it still allows from that callback. Null
+// objects are skipped.
+class cb_reach_scope {
+ public:
+  static constexpr int MAXOBJECTS = 3;
+  cb_reach_scope(std::array<const void *, MAXOBJECTS> objects, std::array<unsigned, MAXOBJECTS> allow) noexcept;
+  ~cb_reach_scope();
+  cb_reach_scope(const cb_reach_scope &) = delete;
+  cb_reach_scope &operator=(const cb_reach_scope &) = delete;
+
+ private:
+  const void *objects_[MAXOBJECTS] = {};
+  unsigned allow_[MAXOBJECTS] = {};
+};
+// 1804 when `object` (with a null object, the root of env) is busy and the
+// call comes from a user callback, where the object's marks do not allow
+// `use`, or from a thread that runs neither the optimizer nor a pool job.
+// Otherwise 0. Never prints.
+int cb_refuse_busy(const vntenv *env, const void *object, cb_use use = CB_USE_CHANGE);
+// Library work that an entry called from a user callback does on the
+// search's own objects (a local cut entering the node LP): while the scope
+// lives the calling thread runs no user callback, so the marks of the
+// callback do not refuse it.
+class cb_library_scope {
+ public:
+  cb_library_scope() noexcept;
+  ~cb_library_scope();
+  cb_library_scope(const cb_library_scope &) = delete;
+  cb_library_scope &operator=(const cb_library_scope &) = delete;
+
+ private:
+  int depth_;
+};
 // Nonzero while the calling thread runs a user callback.
 int cb_in_user_callback();
 // Counts a user callback that is not called through env_lock (the

@@ -113,11 +113,25 @@ int opt_team_size_of(const vntenv *env, const void *problem, opt_entry_id id, in
   return 1;
 }
 
+namespace {
+// What an entry does to its problem, for the refusal of a busy one: the
+// continuous optimizers (and strong branching, which puts the problem back)
+// solve it; a MIP or network optimization is any other use.
+cb_use opt_use_of(opt_entry_id id) {
+  switch (id) {
+    case OPT_MIPOPT:
+    case OPT_NETPRIMOPT: return CB_USE_CHANGE;
+    default: return CB_USE_SOLVE;
+  }
+}
+}  // namespace
+
 int opt_entry_run(vntenv *env, void *problem, opt_entry_id id, opt_work_fn work, void *data, int count) {
   const opt_entry_desc &d = opt_entries[id];
-  // From a user callback of a run on this problem: refused.
+  // From a user callback of a run on this problem, or from another thread
+  // while a run works on it: refused.
   if (env_handle_ok(env)) {
-    if (int st = cb_refuse_busy(env, problem)) {
+    if (int st = cb_refuse_busy(env, problem, opt_use_of(id))) {
       err_report(env, &st);
       mem_thread_cache_release();
       return st;
@@ -193,7 +207,7 @@ opt_method_choice opt_method_of(int code, int qp) {
 
 int opt_dispatch(vntenv *env, vntlp *lp, int qp, const opt_method_entries &e) {
   int st = env_check_handles(env, lp);
-  if (st == 0) st = cb_refuse_busy(env, lp);
+  if (st == 0) st = cb_refuse_busy(env, lp, CB_USE_SOLVE);
   cb_busy_scope busy(st == 0 ? env : nullptr, st == 0 ? lp : nullptr);
   int method = 0;
   if (st == 0) {

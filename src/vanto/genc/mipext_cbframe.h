@@ -52,7 +52,7 @@ int mipext_cb_reverse_map(vntenv *env, const mipcbdata *cb, std::vector<int32_t>
 // frees the callback's scratch memory, and turns the outcome into a
 // status: the callback's own error code (|code| >= 1000), 1006 for another
 // nonzero return or a node LP whose type changed, else 0.
-template <class Call> int mipext_cb_protocol(vntenv *env, mipcbdata *cb, Call call);
+template <class Call> int mipext_cb_protocol(vntenv *env, mipcbdata *cb, Call call, unsigned nodelp_allow = 0);
 int mipext_cb_after(vntenv *env, mipcbdata *cb, int result, int32_t type0);
 int32_t mipext_cb_lock(vntenv *env, mipcbdata *cb, void *guard);
 void mipext_cb_unlock(void *guard);
@@ -66,20 +66,41 @@ int mipext_cb_fail_status(const mipcbdata *cb);
 
 #include "base/env_callback.h"
 
+// The data of one user callback call made live on this thread while the
+// scope lives, and what the callback can reach through it marked busy (the
+// user's problem, the working problem and the node LP): the callback may
+// query them but change, free or re-optimize none of them, except the uses
+// nodelp_allow (cb_use bits) grants on the node LP: the heuristic callback
+// works on the node LP, which its invocation restores, and the solve
+// callback solves it for the search.
+class mipext_live_scope {
+ public:
+  mipext_live_scope(const mipcbdata *cb, unsigned nodelp_allow = 0) noexcept;
+  ~mipext_live_scope();
+  mipext_live_scope(const mipext_live_scope &) = delete;
+  mipext_live_scope &operator=(const mipext_live_scope &) = delete;
+
+ private:
+  const mipcbdata *outer_;
+  cb_reach_scope reach_;
+};
+
 // Fills src so that VNTgetcallbackinfo answers the search's progress codes
 // for cb (the same values as at the search's stop test).
 void mipext_cb_info_source(vntenv *env, mipcbdata *cb, cbinfo_source *src);
 
-template <class Call> int mipext_cb_protocol(vntenv *env, mipcbdata *cb, Call call) {
+template <class Call> int mipext_cb_protocol(vntenv *env, mipcbdata *cb, Call call, unsigned nodelp_allow) {
   env_lockguard g;
   const int32_t type0 = mipext_cb_lock(env, cb, &g);
   cbinfo_source src{};
   mipext_cb_info_source(env, cb, &src);
   cbinfo_scope scope(&src);
-  const mipcbdata *outer = mipext_cb_swap_live(cb);
-  const int r = call();
-  mip_cbdata_release(cb);
-  mipext_cb_swap_live(outer);
+  int r;
+  {
+    mipext_live_scope live(cb, nodelp_allow);
+    r = call();
+    mip_cbdata_release(cb);
+  }
   mipext_cb_unlock(&g);
   return mipext_cb_after(env, cb, r, type0);
 }

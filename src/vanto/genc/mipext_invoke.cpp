@@ -312,6 +312,14 @@ const mipcbdata *mipext_cb_swap_live(const mipcbdata *cb) {
   return prev;
 }
 
+mipext_live_scope::mipext_live_scope(const mipcbdata *cb, unsigned nodelp_allow) noexcept
+    : outer_(mipext_cb_swap_live(cb)),
+      reach_({cb ? cb->caller : nullptr, cb && cb->solved != cb->caller ? cb->solved : nullptr,
+              cb ? cb->nodelp : nullptr},
+             {0u, 0u, nodelp_allow}) {}
+
+mipext_live_scope::~mipext_live_scope() { mipext_cb_swap_live(outer_); }
+
 int32_t mipext_cb_lock(vntenv *env, mipcbdata *cb, void *guard) {
   env_lock(static_cast<env_lockguard *>(guard), env);
   return cb->nodelp ? cb->nodelp->probtype : -1;
@@ -460,7 +468,9 @@ int hook_solve(vntenv *env, vntlp *lp, vntlp *nodelp, int64_t *itcnt, int *solve
   mipext_cbdata_fill(&cb, env, lp, nodelp);
   int action = 0;
   void *h = handle_of(env, PARAM_CB_SOLVE);
-  if (int st = mipext_cb_protocol(env, &cb, [&] { return fn(env, &cb, VNT_CALLBACK_MIP_SOLVE, h, &action); }))
+  // The callback may solve the node LP for the search (and give it a start).
+  if (int st = mipext_cb_protocol(
+          env, &cb, [&] { return fn(env, &cb, VNT_CALLBACK_MIP_SOLVE, h, &action); }, CB_USE_SOLVE))
     return st;
   if (action == 1) return 114;
   if (action == 2) {
@@ -495,8 +505,11 @@ int hook_heuristic(vntenv *env, vntlp *lp, vntlp *nodelp, int *found, double *ob
   if (int st = guard.save()) return st;
   int checkfeas = 0, action = 0;
   void *h = handle_of(env, PARAM_CB_HEURISTIC);
+  // The callback may tighten the node LP, append rows to it and solve it:
+  // the guard puts it back.
   int status = mipext_cb_protocol(
-      env, &cb, [&] { return fn(env, &cb, VNT_CALLBACK_MIP_HEURISTIC, h, &z, x.data(), &checkfeas, &action); });
+      env, &cb, [&] { return fn(env, &cb, VNT_CALLBACK_MIP_HEURISTIC, h, &z, x.data(), &checkfeas, &action); },
+      CB_USE_BOUNDS | CB_USE_ROWS | CB_USE_SOLVE);
   if (!status) {
     if (action == 1) status = mipext_cb_fail_status(&cb);
     else if (action != 0 && action != 2) status = VNTERR_CALLBACK;
@@ -623,10 +636,11 @@ int hook_progress(vntenv *env, vntlp *lp, vntlp *nodelp, int callinfo) {
     // The MIP callback may also ask the node queries of wherefrom 101.
     env_lockguard g;
     env_lock(&g, env);
-    const mipcbdata *outer = mipext_cb_swap_live(&cb);
-    stop = reinterpret_cast<VNTCALLBACKFUNC>(mipslot.func)(env, &cb, VNT_CALLBACK_MIP, mipslot.handle);
-    mip_cbdata_release(&cb);
-    mipext_cb_swap_live(outer);
+    {
+      mipext_live_scope live(&cb);
+      stop = reinterpret_cast<VNTCALLBACKFUNC>(mipslot.func)(env, &cb, VNT_CALLBACK_MIP, mipslot.handle);
+      mip_cbdata_release(&cb);
+    }
     env_unlock(&g);
   }
   if (!stop && callinfo && infoslot.func) {
@@ -643,10 +657,11 @@ int hook_progress(vntenv *env, vntlp *lp, vntlp *nodelp, int callinfo) {
     const int was = mark.load(std::memory_order_relaxed);
     env_info_callback_thread(1);
     mark.store(2, std::memory_order_relaxed);
-    const mipcbdata *outer = mipext_cb_swap_live(&cb);
-    stop = reinterpret_cast<VNTCALLBACKFUNC>(infoslot.func)(env, &cb, VNT_CALLBACK_MIP, infoslot.handle);
-    mip_cbdata_release(&cb);
-    mipext_cb_swap_live(outer);
+    {
+      mipext_live_scope live(&cb);
+      stop = reinterpret_cast<VNTCALLBACKFUNC>(infoslot.func)(env, &cb, VNT_CALLBACK_MIP, infoslot.handle);
+      mip_cbdata_release(&cb);
+    }
     mark.store(was, std::memory_order_relaxed);
     env_info_callback_thread(0);
     env_unlock(&g);

@@ -775,6 +775,7 @@ int VNTcutcallbackaddlocal(VNTCENVptr cenv, void *cbdata, int wherefrom, int nzc
   if (int st = mipext_callback_row(env, cb, nzcnt, char(sense), cutind, cutval, rhs, row.ind, row.val, &row.sense,
                                    &row.rhs))
     return f.ret(st);
+  cb_library_scope library;
   return f.ret(mip_node_add_local_cuts(env, cb->solved, cb->nodelp, &row, 1));
 }
 

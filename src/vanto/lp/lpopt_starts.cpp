@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/env.h"
 #include "problem/prob_lp.h"
 #include "base/param.h"
@@ -264,7 +265,7 @@ int VNTcopystart(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *rstat
                  const double *rprim, const double *cdual, const double *rdual) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
-  if (int st = qry_open_change(e, &lp, true)) return f.ret(st);
+  if (int st = qry_open_change(e, &lp, true, CB_USE_SOLVE)) return f.ret(st);
   return f.run([&] {
     // A kept presolved problem gets the values and duals crushed into it;
     // while the user's problem takes the start, the record is held aside so
@@ -286,7 +287,7 @@ int VNTcopystart(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *rstat
 int VNTcopybase(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *rstat) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
-  if (int st = qry_open_change(e, &lp, true)) return f.ret(st);
+  if (int st = qry_open_change(e, &lp, true, CB_USE_SOLVE)) return f.ret(st);
   if (!cstat || !rstat) return f.ret(1004);
   return f.run([&] {
     return lpopt_install_start(e, lp, cstat, rstat, nullptr, nullptr, nullptr, nullptr, LPSTART_USER);
@@ -296,7 +297,7 @@ int VNTcopybase(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *rstat)
 int VNTcopydnorms(VNTCENVptr env, VNTLPptr lp, const double *norm, const int *head, int len) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
-  if (int st = qry_open_change(e, &lp, false)) return f.ret(st);
+  if (int st = qry_open_change(e, &lp, false, CB_USE_SOLVE)) return f.ret(st);
   if (!prob_has_basis(lp)) return f.ret(1262);
   return f.run([&] {
     if (int st = prob_complete(e, lp)) return st;
@@ -314,7 +315,7 @@ int VNTcopydnorms(VNTCENVptr env, VNTLPptr lp, const double *norm, const int *he
 int VNTcopybasednorms(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *rstat, const double *dnorm) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
-  if (int st = qry_open_change(e, &lp, true)) return f.ret(st);
+  if (int st = qry_open_change(e, &lp, true, CB_USE_SOLVE)) return f.ret(st);
   if (!cstat || !rstat || !dnorm) return f.ret(1004);
   return f.run([&] {
     const lpdata *d = lp->lpdata;
@@ -331,7 +332,7 @@ int VNTcopybasednorms(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *
 int VNTcopypnorms(VNTCENVptr env, VNTLPptr lp, const double *cnorm, const double *rnorm, int len) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
-  if (int st = qry_open_change(e, &lp, true)) return f.ret(st);
+  if (int st = qry_open_change(e, &lp, true, CB_USE_SOLVE)) return f.ret(st);
   if (!prob_has_basis(lp)) return f.ret(1262);
   return f.run([&] {
     const lpdata *d = lp->lpdata;

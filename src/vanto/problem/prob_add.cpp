@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/param.h"
@@ -427,7 +428,7 @@ void prob_addcols_update_soln(vntlp *lp, int32_t first, int32_t oldend, int32_t 
 
 namespace {
 
-int check_lp(vntenv *env, vntlp *lp) { return env_check_handles_unfixed(env, lp); }
+int check_lp(vntenv *env, vntlp *lp, unsigned use = CB_USE_CHANGE) { return env_check_handles_unfixed(env, lp, use); }
 
 // Begin-form coefficients of `nvec` vectors, whatever the data check says:
 // structure and indices guard every later read and write, and a repeated
@@ -497,7 +498,7 @@ namespace {
 
 int newrows_body(vntenv *env, vntlp *lp, int rcnt, const double *rhs, const char *sense, const double *rngval,
                  const char *const *rownames) {
-  if (int st = check_lp(env, lp)) return st;
+  if (int st = check_lp(env, lp, CB_USE_ROWS)) return st;
   if (rcnt < 0) return 1003;
   if (rcnt == 0) return 0;
   // Senses are always checked: every later step relies on the four letters.
@@ -562,7 +563,7 @@ int newcols_body(vntenv *env, vntlp *lp, int ccnt, const double *obj, const doub
 int addrows_body(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, const double *rhs, const char *sense,
                  const int64_t *rmatbeg, const int32_t *rmatind, const double *rmatval,
                  const char *const *colnames, const char *const *rownames) {
-  if (int st = check_lp(env, lp)) return st;
+  if (int st = check_lp(env, lp, ccnt > 0 ? CB_USE_CHANGE : CB_USE_ROWS)) return st;
   if (ccnt < 0 || rcnt < 0 || nzcnt < 0) return 1003;
   if (rcnt == 0) return 0;
   if (nzcnt > 0 && (!rmatbeg || !rmatind || !rmatval)) return 1004;
@@ -631,17 +632,20 @@ int addcols_body(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *
 // failed addition drops it).
 int prob_newrows(vntenv *env, vntlp *lp, int rcnt, const double *rhs, const char *sense, const double *rngval,
                  const char *const *rownames) {
+  if (int st = env_refuse_busy_first(env, lp, CB_USE_ROWS)) return st;
   return prob_keep_close(env, lp, newrows_body(env, lp, rcnt, rhs, sense, rngval, rownames));
 }
 
 int prob_newcols(vntenv *env, vntlp *lp, int ccnt, const double *obj, const double *lb, const double *ub,
                  const char *ctype, const char *const *colnames) {
+  if (int st = env_refuse_busy_first(env, lp)) return st;
   return prob_keep_close(env, lp, newcols_body(env, lp, ccnt, obj, lb, ub, ctype, colnames));
 }
 
 int prob_addrows(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, const double *rhs, const char *sense,
                  const int64_t *rmatbeg, const int32_t *rmatind, const double *rmatval,
                  const char *const *colnames, const char *const *rownames) {
+  if (int st = env_refuse_busy_first(env, lp, ccnt > 0 ? CB_USE_CHANGE : CB_USE_ROWS)) return st;
   return prob_keep_close(env, lp,
                          addrows_body(env, lp, ccnt, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, colnames,
                                       rownames));
@@ -650,6 +654,7 @@ int prob_addrows(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, cons
 int prob_addcols(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *obj, const int64_t *cmatbeg,
                  const int32_t *cmatind, const double *cmatval, const double *lb, const double *ub,
                  const char *const *colnames) {
+  if (int st = env_refuse_busy_first(env, lp)) return st;
   return prob_keep_close(env, lp,
                          addcols_body(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub, colnames));
 }

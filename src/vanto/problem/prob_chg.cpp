@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/msg.h"
@@ -289,10 +290,12 @@ int chgrhs_body(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const doubl
 // Objective and right-hand-side changes close for a kept presolved model
 // whatever their outcome (a failed change drops it).
 int prob_chgobj(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals) {
+  if (int st = env_refuse_busy_first(env, lp)) return st;
   return prob_keep_close(env, lp, chgobj_body(env, lp, cnt, ind, vals));
 }
 
 int prob_chgrhs(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals) {
+  if (int st = env_refuse_busy_first(env, lp)) return st;
   return prob_keep_close(env, lp, chgrhs_body(env, lp, cnt, ind, vals));
 }
 
@@ -403,7 +406,7 @@ int prob_chgobjsen(vntenv *env, vntlp *lp, int sense) {
 namespace {
 
 int chgbds_body(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *ind, const char *lu, const double *bd) {
-  if (int st = env_check_handles_unfixed(env, lp)) return st;
+  if (int st = env_check_handles_unfixed(env, lp, CB_USE_BOUNDS)) return st;
   if (cnt < 0) return 1003;
   if (cnt == 0) return 0;
   if (!ind || !lu || !bd) return 1004;
@@ -465,6 +468,7 @@ int chgbds_body(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *ind, const c
 }  // namespace
 
 int prob_chgbds(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *ind, const char *lu, const double *bd) {
+  if (int st = env_refuse_busy_first(env, lp, CB_USE_BOUNDS)) return st;
   return prob_keep_close(env, lp, chgbds_body(env, lp, cnt, ind, lu, bd));
 }
 

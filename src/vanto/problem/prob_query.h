@@ -22,8 +22,9 @@ struct vntenv;
 int qry_open(vntenv *env, vntlp **lpp, bool accept_cb, bool merge);
 // The same frame for the entries that change what an optimizer keeps of the
 // problem (starts, bases, norms, pivots): also 1804 from a user callback of
-// an optimizer working on it.
-int qry_open_change(vntenv *env, vntlp **lpp, bool merge);
+// an optimizer working on it or from another thread meanwhile, unless the
+// callback's marks allow `use` (a cb_use bit; a start is part of a solve).
+int qry_open_change(vntenv *env, vntlp **lpp, bool merge, unsigned use = 1u);
 // A query that returns a value instead of a status: frame steps 1 to 3,
 // then body(env, lp, &status) gives the value; a nonzero status (of the
 // frame, or set by the body) is reported once and `fail` is returned.

@@ -26,10 +26,11 @@ int qry_open(vntenv *env, vntlp **lpp, bool accept_cb, bool merge) {
   return merge ? prob_complete(env, *lpp) : 0;
 }
 
-int qry_open_change(vntenv *env, vntlp **lpp, bool merge) {
+int qry_open_change(vntenv *env, vntlp **lpp, bool merge, unsigned use) {
   vntlp *given = *lpp;
   if (int st = qry_open(env, lpp, false, merge)) return st;
-  return cb_refuse_busy(env, given) ? VNTERR_IN_INFOCALLBACK : cb_refuse_busy(env, *lpp);
+  const cb_use u = cb_use(use);
+  return cb_refuse_busy(env, given, u) ? VNTERR_IN_INFOCALLBACK : cb_refuse_busy(env, *lpp, u);
 }
 
 int qry_range(vntenv *env, const char *fname, int64_t begin, int64_t end, int64_t count) {

@@ -115,6 +115,10 @@ inline uint64_t mt_count(const mtmember *m) { return mt_count_of(m->inuse); }
 
 // Pool, workers and teams.
 int mt_worker_loop(mtworker *w);
+// Whether the calling thread is running jobs of the pool (a pool thread, or
+// the thread that started a root team while the team runs): what it runs is
+// library work, apart from the user callbacks that work calls.
+bool mt_thread_in_pool();
 int mt_pool_take_worker(mtpool *pool, const pthread_t *caller, mtworker **out);
 void mt_pool_return_worker(mtpool *pool, mtworker *w);
 int mt_team_init(mtteam *team, mtteam *parent, int caller_takes_part, uint32_t n, uint32_t flags,

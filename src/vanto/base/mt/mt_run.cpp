@@ -47,7 +47,20 @@ void start_member(mtteam *t, mtmember *m, uint64_t h) {
 }
 }  // namespace
 
+namespace {
+// Depth of worker loops on this thread (the root team's caller runs one
+// inside the call that started the team).
+thread_local int t_pool_depth = 0;
+struct pool_depth {
+  pool_depth() { ++t_pool_depth; }
+  ~pool_depth() { --t_pool_depth; }
+};
+}  // namespace
+
+bool mt_thread_in_pool() { return t_pool_depth > 0; }
+
 int mt_worker_loop(mtworker *w) {
+  pool_depth inside;
   for (;;) {
     syncevent_wait(&w->wake);
     const mtjob job = w->job;

@@ -191,20 +191,23 @@ TEST_F(MipCb, ReturnAndActionRules) {
       {"fail without incumbent", 0, 1, 1, false, VNTMIP_ABORT_INFEAS},
       {"fail with incumbent", 0, 1, 2, false, VNTMIP_ABORT_FEAS, true},
       {"unknown action", 0, 7, 1, false, VNTERR_CALLBACK},
-      {"node LP type changed", 0, 0, 1, true, VNTERR_CALLBACK},
+      // The node LP belongs to the search: a change of its type is refused
+      // and the search ends at the optimum.
+      {"node LP type change refused", 0, 0, 1, true, VNTMIP_OPTIMAL},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     if (lp) VNTfreeprob(env, &lp);
     knapsack();
     rec = Recorder{};
+    int chgtype = -1;
     rec.incumbent = [&](VNTCENVptr e, void *cbdata, int wherefrom, double, double *, int *, int *action) {
       if (rec.calls != c.at) return 0;
       *action = c.action;
       if (c.chgtype) {
         VNTLPptr nodelp = nullptr;
         EXPECT_EQ(VNTgetcallbacknodelp(e, cbdata, wherefrom, &nodelp), 0);
-        EXPECT_EQ(VNTchgprobtype(const_cast<VNTENVptr>(e), nodelp, VNTPROB_MILP), 0);
+        chgtype = VNTchgprobtype(const_cast<VNTENVptr>(e), nodelp, VNTPROB_MILP);
       }
       return c.ret;
     };
@@ -218,7 +221,13 @@ TEST_F(MipCb, ReturnAndActionRules) {
       EXPECT_EQ(st, 0);
       EXPECT_EQ(VNTgetstat(env, lp), c.status);
     }
-    EXPECT_EQ(rec.calls, c.at);
+    if (c.chgtype) {
+      EXPECT_EQ(chgtype, VNTERR_IN_INFOCALLBACK);
+      EXPECT_GE(rec.calls, c.at);
+      EXPECT_NEAR(objval(), optimum, 1e-6);
+    } else {
+      EXPECT_EQ(rec.calls, c.at);
+    }
   }
 }
 
