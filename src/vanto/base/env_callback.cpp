@@ -341,6 +341,12 @@ int cb_refuse_busy(const vntenv *env, const void *object, cb_use use) {
   return VNTERR_IN_INFOCALLBACK;
 }
 
+bool cb_foreign_to_busy(const vntenv *env) {
+  if (t_user_callbacks > 0 || t_optimizer_runs > 0 || mt_thread_in_pool() || !env) return false;
+  unsigned allow = 0;
+  return busy().holds(root_of(env), &allow);
+}
+
 cb_library_scope::cb_library_scope() noexcept : depth_(t_user_callbacks) {
   t_user_callbacks = 0;
   ++t_optimizer_runs;

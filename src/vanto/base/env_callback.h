@@ -119,6 +119,12 @@ class cb_reach_scope {
 // `use`, or from a thread that runs neither the optimizer nor a pool job.
 // Otherwise 0. Never prints.
 int cb_refuse_busy(const vntenv *env, const void *object, cb_use use = CB_USE_CHANGE);
+// Whether the calling thread is one that cb_refuse_busy refuses because it
+// runs neither the optimizer of env's root nor a callback of it: another
+// thread of the user, while that root is busy. Its refusals are returned,
+// not reported: the report would use the environment's clocks and channels
+// while the optimizer's threads use them.
+bool cb_foreign_to_busy(const vntenv *env);
 // Library work that an entry called from a user callback does on the
 // search's own objects (a local cut entering the node LP): while the scope
 // lives the calling thread runs no user callback, so the marks of the

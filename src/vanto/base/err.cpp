@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
@@ -149,6 +150,7 @@ void err_report(vntenv *env, int *status) {
     return;
   }
   if (!env_handle_ok(env)) return;
+  if (s == VNTERR_IN_INFOCALLBACK && cb_foreign_to_busy(env)) return;
   if (err_is_silent(s, param_get_intval(env, 1043))) return;
   // Printing is not work of the caller: charge it to the dummy clock.
   detclock_push(env->ticks);
