@@ -72,7 +72,7 @@ int mipext_cb_fail_status(const mipcbdata *cb);
 // query them but change, free or re-optimize none of them, except the uses
 // nodelp_allow (cb_use bits) grants on the node LP: the heuristic callback
 // works on the node LP, which its invocation restores, and the solve
-// callback solves it for the search.
+// callback may change its bounds and solves it for the search.
 class mipext_live_scope {
  public:
   mipext_live_scope(const mipcbdata *cb, unsigned nodelp_allow = 0) noexcept;

@@ -468,9 +468,10 @@ int hook_solve(vntenv *env, vntlp *lp, vntlp *nodelp, int64_t *itcnt, int *solve
   mipext_cbdata_fill(&cb, env, lp, nodelp);
   int action = 0;
   void *h = handle_of(env, PARAM_CB_SOLVE);
-  // The callback may solve the node LP for the search (and give it a start).
+  // The callback may change the node LP's bounds and solve it for the
+  // search (from a start of its own).
   if (int st = mipext_cb_protocol(
-          env, &cb, [&] { return fn(env, &cb, VNT_CALLBACK_MIP_SOLVE, h, &action); }, CB_USE_SOLVE))
+          env, &cb, [&] { return fn(env, &cb, VNT_CALLBACK_MIP_SOLVE, h, &action); }, CB_USE_BOUNDS | CB_USE_SOLVE))
     return st;
   if (action == 1) return 114;
   if (action == 2) {

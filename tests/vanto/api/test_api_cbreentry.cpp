@@ -5,8 +5,8 @@
 // and the run ends as it would have without the call; queries of the same
 // problem keep working. The node LP of a heuristic callback may have its
 // bounds changed, rows appended and be solved (the search puts it back),
-// and the node LP of a solve callback may be solved: those calls are not
-// refused. Without the refusal most of these calls are a use-after-free,
+// and the node LP of a solve callback may have its bounds changed and be
+// solved: those calls are not refused. Without the refusal most of these calls are a use-after-free,
 // which the sanitizer build reports.
 #include <algorithm>
 #include <atomic>
@@ -215,6 +215,7 @@ struct Kind {
   std::function<int(VNTENVptr, bool)> set;  // on: register, off: unregister
   unsigned reaches = 0;
   unsigned nodelp_uses = 0;
+  bool restores_nodelp = false;  // the search puts the node LP back after the callback
 };
 
 template <class F> std::function<int(VNTENVptr, bool)> setter(int (*set)(VNTENVptr, F *, void *), F *fn) {
@@ -232,12 +233,13 @@ std::vector<Kind> kinds() {
       // (The informational callback is refused the search queries.)
       {"informational", MIP,
        [](VNTENVptr e, bool on) { return VNTsetinfocallbackfunc(e, on ? plain_cb : nullptr, nullptr); }},
-      {"solve", MIP, setter(VNTsetsolvecallbackfunc, solve_cb), kSearch, bit(SOLVE)},
+      {"solve", MIP, setter(VNTsetsolvecallbackfunc, solve_cb), kSearch, bit(BOUNDS) | bit(SOLVE)},
       {"cut", MIP, setter(VNTsetcutcallbackfunc, solve_cb), kSearch},
       {"lazy-constraint", MIP, setter(VNTsetlazyconstraintcallbackfunc, solve_cb), kSearch},
       {"branch", MIP, setter(VNTsetbranchcallbackfunc, branch_cb), kSearch},
       {"node", MIP, setter(VNTsetnodecallbackfunc, node_cb), 1u << CALLBACKLP},
-      {"heuristic", MIP, setter(VNTsetheuristiccallbackfunc, heur_cb), kSearch, bit(BOUNDS) | bit(ROWS) | bit(SOLVE)},
+      {"heuristic", MIP, setter(VNTsetheuristiccallbackfunc, heur_cb), kSearch, bit(BOUNDS) | bit(ROWS) | bit(SOLVE),
+       true},
       {"incumbent", MIP, setter(VNTsetincumbentcallbackfunc, inc_cb), kSearch},
       {"delete-node", MIP, setter(VNTsetdeletenodecallbackfunc, delnode_cb)},
       {"tuning", TUNE,
@@ -355,15 +357,19 @@ TEST_P(CallbackKindReentry, RefusesChangesOfWhatIsOptimized) {
         EXPECT_EQ(optimize(k.run), 0);
         ASSERT_EQ(k.set(env, false), 0);
         g_probe = nullptr;
-        // The run ended at the optimum, on the unchanged problem.
+        // The run ended at the optimum, on the unchanged problem (a bound
+        // that a solve callback may change on its node LP changes what the
+        // search sees there).
         if (k.run == TUNE) {
           ASSERT_EQ(optimize(MIP), 0);
         }
-        EXPECT_EQ(VNTgetnumcols(env, lp), 10);
-        EXPECT_EQ(VNTgetnumrows(env, lp), 1);
-        EXPECT_NEAR(objective(), expect, 1e-6);
         ASSERT_GT(probe.calls.load(), 0);
         const bool allowed = r == NODELP && f.use != OTHER && (k.nodelp_uses & bit(f.use));
+        EXPECT_EQ(VNTgetnumcols(env, lp), 10);
+        EXPECT_EQ(VNTgetnumrows(env, lp), 1);
+        if (!allowed || k.restores_nodelp || f.use == SOLVE) {
+          EXPECT_NEAR(objective(), expect, 1e-6);
+        }
         if (allowed) {
           EXPECT_NE(probe.status, VNTERR_IN_INFOCALLBACK);
         } else {
