@@ -708,32 +708,32 @@ class Knapsack(unittest.TestCase):
         kinds = [(vnt.VNTXsetlazyconstraintcallbackfunc, "_lazycon_callback"),
                  (vnt.VNTXsetincumbentcallbackfunc, "_incumbent_callback")]
         for (setter, attr), preind, redlp in itertools.product(kinds, (0, 1), (0, 1)):
-            with self.subTest(callback=attr, preind=preind, redlp=redlp):
-                r = self.run_of()
-                self.assertEqual(vnt.VNTXsetintparam(r.env, vnt.VNT_PARAM_PREIND, preind), 0)
-                self.assertEqual(vnt.VNTXsetintparam(r.env, vnt.VNT_PARAM_MIPCBREDLP, redlp), 0)
-                got = []
+            r = self.run_of()
+            self.assertEqual(vnt.VNTXsetintparam(r.env, vnt.VNT_PARAM_PREIND, preind), 0)
+            self.assertEqual(vnt.VNTXsetintparam(r.env, vnt.VNT_PARAM_MIPCBREDLP, redlp), 0)
+            got = []
 
-                def body(cb):
-                    if got:
-                        return
-                    s = cb._cbstruct
-                    held, node = LPPtr(), LPPtr()
-                    self.assertEqual(vnt.VNTXgetcallbacklp(s, held), 0)
-                    self.assertEqual(vnt.VNTXgetcallbacknodelp(s, node), 0)
-                    for h in (held, node):
-                        lp = h.value()
-                        got.append([vnt.VNTXfreeprob(r.env, h), vnt.VNTXchgbds(r.env, lp, 1, ints([0]), "U", doubles([0.0])),
-                                    vnt.VNTXchgobj(r.env, lp, 1, ints([0]), doubles([1.0])), vnt.VNTXmipopt(r.env, lp),
-                                    vnt.VNTXgetnumcols(r.env, lp) > 0])
-                    user = LPPtr()
-                    user.assign(r.lp)
-                    got.append([vnt.VNTXfreeprob(r.env, user), vnt.VNTXchgbds(r.env, r.lp, 1, ints([0]), "U", doubles([0.0])),
-                                vnt.VNTXchgobj(r.env, r.lp, 1, ints([0]), doubles([1.0])), vnt.VNTXmipopt(r.env, r.lp),
-                                vnt.VNTXgetnumcols(r.env, r.lp) == N])
-                r.install(setter, attr, body)
-                self.assertEqual(r.solve(), (0, 101, self.opt))
-                self.assertEqual(got, [[busy, busy, busy, busy, True]] * 3)
+            def body(cb):
+                if got:
+                    return
+                s = cb._cbstruct
+                held, node = LPPtr(), LPPtr()
+                self.assertEqual(vnt.VNTXgetcallbacklp(s, held), 0)
+                self.assertEqual(vnt.VNTXgetcallbacknodelp(s, node), 0)
+                for h in (held, node):
+                    lp = h.value()
+                    got.append([vnt.VNTXfreeprob(r.env, h), vnt.VNTXchgbds(r.env, lp, 1, ints([0]), "U", doubles([0.0])),
+                                vnt.VNTXchgobj(r.env, lp, 1, ints([0]), doubles([1.0])), vnt.VNTXmipopt(r.env, lp),
+                                vnt.VNTXgetnumcols(r.env, lp) > 0])
+                user = LPPtr()
+                user.assign(r.lp)
+                got.append([vnt.VNTXfreeprob(r.env, user), vnt.VNTXchgbds(r.env, r.lp, 1, ints([0]), "U", doubles([0.0])),
+                            vnt.VNTXchgobj(r.env, r.lp, 1, ints([0]), doubles([1.0])), vnt.VNTXmipopt(r.env, r.lp),
+                            vnt.VNTXgetnumcols(r.env, r.lp) == N])
+            r.install(setter, attr, body)
+            case = (attr, preind, redlp)
+            self.assertEqual(r.solve(), (0, 101, self.opt), case)
+            self.assertEqual(got, [[busy, busy, busy, busy, True]] * 3, case)
 
     def test_user_cut_callback_keeps_the_optimum(self):
         r = self.run_of()
