@@ -144,7 +144,8 @@ std::vector<Forbidden> forbidden() {
          return VNTdelsetrows(e, p, del);
        }},
       {"copystart", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
-         const double x[10] = {};
+         // (Room for the columns of every handle: the node LP may have more.)
+         static const double x[256] = {};
          return VNTcopystart(e, p, nullptr, nullptr, x, nullptr, nullptr, nullptr);
        }, SOLVE},
       {"addsos", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
@@ -168,7 +169,7 @@ std::vector<Forbidden> forbidden() {
          return VNTaddqconstr(e, p, 0, 1, 3, 'L', nullptr, nullptr, one, one, three, nullptr);
        }},
       {"copyqpsep", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
-         const double q[10] = {1};
+         static const double q[256] = {1};
          return VNTcopyqpsep(e, p, q);
        }},
       {"chgqpcoef", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTchgqpcoef(e, p, 0, 0, 1); }},
@@ -177,8 +178,8 @@ std::vector<Forbidden> forbidden() {
        }},
       {"freeusercuts", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTfreeusercuts(e, p); }},
       {"copybase", [](VNTENVptr e, VNTLPptr p, VNTENVptr) {
-         const int cs[10] = {}, rs[1] = {1};
-         return VNTcopybase(e, p, cs, rs);
+         static const std::vector<int> cs(256, 0), rs(256, 1);
+         return VNTcopybase(e, p, cs.data(), rs.data());
        }, SOLVE},
       {"pivotin", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTpivotin(e, p, one, 1); }},
       {"delmipstarts", [](VNTENVptr e, VNTLPptr p, VNTENVptr) { return VNTdelmipstarts(e, p, 0, 0); }},
