@@ -1,8 +1,8 @@
 // A problem that one thread optimizes is busy for every other thread: a
 // second thread that changes, frees or optimizes it, or closes its
-// environment, is refused with 1804 and changes nothing, whether the search
-// is inside a user callback or working; the search ends at the optimum of
-// the unchanged problem. Run in a loop (and under ThreadSanitizer) to find
+// environment, is refused with 1804 and changes nothing, while the search
+// holds in a user callback and while its other workers work; the search
+// ends at the optimum of the unchanged problem. Run in a loop (and under ThreadSanitizer) to find
 // faults that show only now and then.
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "prob_test_env.h"
-#include "thread_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -169,7 +168,7 @@ TEST_F(BusyThread, ChangesFreesAndSolvesFromAnotherThreadAreRefused) {
       {"informational", [](VNTENVptr e, bool on) { return VNTsetinfocallbackfunc(e, on ? hold_info : nullptr, nullptr); }},
   };
   for (const auto &k : kinds)
-    for (int threads : test_thread_counts({1, 4}))
+    for (int threads : {1, 4})
       for (int preind : {0, 1}) {
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
@@ -205,61 +204,44 @@ TEST_F(BusyThread, ChangesFreesAndSolvesFromAnotherThreadAreRefused) {
       }
 }
 
-// While the search works, the second thread keeps asking for a change that
-// would leave the problem as it is, and for a second solve: from the
-// search's first progress report on, each call is refused or, once the
-// search has ended, done; the search is never disturbed. (The progress
-// callback dawdles a little, so that the search lasts long enough for the
-// second thread to meet it working and inside the callback.)
-std::atomic<bool> g_started{false};
-int VNTAPI started_cb(VNTCENVptr, void *, int, void *) {
-  g_started = true;
-  std::this_thread::sleep_for(std::chrono::microseconds(200));
-  return 0;
-}
-
-TEST_F(BusyThread, CallsWhileTheSearchWorksAreRefusedOrComeAfterIt) {
-  ASSERT_EQ(VNTsetmipcallbackfunc(env, started_cb, nullptr), 0);
-  for (int threads : test_thread_counts({1, 4}))
-    for (int preind : {0, 1}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads, PREIND " + std::to_string(preind));
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
-      int total_refused = 0;
-      for (int round = 0; round < 5; ++round) {
-        build();
-        g_started = false;
-        std::atomic<bool> done{false};
-        int rc = -1;
-        std::thread solver([&] {
-          rc = VNTmipopt(env, lp);
-          done = true;
-        });
-        const int col[] = {0};
-        const double same[] = {profit(0)};
-        int refused = 0, other = 0;
-        while (!g_started && !done) std::this_thread::yield();
-        for (int k = 0; !done; ++k) {
-          const int st = k % 2 ? VNTchgobj(env, lp, 1, col, same) : VNTmipopt(env, lp);
-          if (st == VNTERR_IN_INFOCALLBACK) ++refused;
-          else if (st != 0) ++other;
+// While one worker of a search on four threads holds in a callback, the
+// others work on: the second thread's calls, every one of them many times
+// over, meet a search at work and are all refused.
+TEST_F(BusyThread, CallsWhileTheOtherWorkersWorkAreRefused) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 4), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    build();
+    Hold hold;
+    g_hold = &hold;
+    ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, hold_lazy, nullptr), 0);
+    int rc = -1;
+    std::thread solver([&] { rc = VNTmipopt(env, lp); });
+    int calls = 0, refused = 0;
+    {
+      std::unique_lock<std::mutex> g(hold.m);
+      hold.cv.wait_for(g, std::chrono::seconds(60), [&] { return hold.inside; });
+      const bool inside = hold.inside;
+      g.unlock();
+      for (int k = 0; inside && k < 50; ++k)
+        for (const Call &c : intrusions()) {
+          ++calls;
+          refused += c.call(env, lp) == VNTERR_IN_INFOCALLBACK;
         }
-        solver.join();
-        EXPECT_EQ(rc, 0);
-        EXPECT_EQ(other, 0);
-        total_refused += refused;
-        // A change that came after the search dropped its solution: solved
-        // again, the problem still has the same optimum.
-        double z = 0;
-        if (VNTgetobjval(env, lp, &z) != 0) {
-          ASSERT_EQ(VNTmipopt(env, lp), 0);
-        }
-        expect_unchanged_optimum();
-      }
-      // (A search may end before the second thread's first call, not all.)
-      EXPECT_GT(total_refused, 0);
+      g.lock();
+      hold.release = true;
+      hold.cv.notify_all();
     }
-  ASSERT_EQ(VNTsetmipcallbackfunc(env, nullptr, nullptr), 0);
+    solver.join();
+    ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+    g_hold = nullptr;
+    EXPECT_FALSE(hold.timed_out);
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(refused, calls);
+    EXPECT_EQ(rc, 0);
+    expect_unchanged_optimum();
+  }
 }
 
 }  // namespace
