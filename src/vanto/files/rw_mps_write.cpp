@@ -15,6 +15,7 @@
 #include "files/rw_mps_write.h"
 #include "files/rw_toolkit.h"
 #include "files/rw_write.h"
+#include "mippre/mippre_indtable.h"
 #include "base/io_textstream.h"
 #include "vanto/vanto_params.h"
 
@@ -205,7 +206,12 @@ int rw_mps_write_view(vntenv *env, const rw_wview *v, const char *filename, int 
       st = qcf.build(env, qr.beg, qr.ind, qr.val, n, v->nqc);
     }
   }
-  if (!st && v->ind.count > 0) st = indf.build(env, v->ind.beg, v->ind.ind, v->ind.val, n, v->ind.count);
+  // The indicators of a general-constraint table in the column-wise form its
+  // queries give (entries in constraint order within a column).
+  if (!st && v->ind.count > 0 && v->indtable)
+    st = mippre_indtable_columns(v->indtable, n, &indf.beg, &indf.cnt, &indf.ind, &indf.val, env_clock(env));
+  else if (!st && v->ind.count > 0)
+    st = indf.build(env, v->ind.beg, v->ind.ind, v->ind.val, n, v->ind.count);
   if (!st && v->cuts.count > 0) st = cutf.build(env, v->cuts.beg, v->cuts.ind, v->cuts.val, n, v->cuts.count);
   if (!st && v->lazy.count > 0) st = lazyf.build(env, v->lazy.beg, v->lazy.ind, v->lazy.val, n, v->lazy.count);
 

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+struct gconstrtable;
 struct vntenv;
 struct vntlp;
 struct qconstr;
@@ -69,6 +70,10 @@ struct rw_wview {
   char *const *qcname;
   // Indicator constraints, user cuts, lazy constraints (count 0 = none).
   rw_wrows ind;
+  // The general-constraint table the indicator constraints were read from
+  // (their column-wise form comes from its queries), or null when they come
+  // from the problem's indicator set.
+  const gconstrtable *indtable;
   rw_wrows cuts;
   rw_wrows lazy;
   int hascuts;  // the user-cut record exists

@@ -77,6 +77,7 @@ int view_indicators(const vntlp *lp, rw_wview *v) {
   int32_t *col = ind + nz, *type = col + n;
   char *sense = reinterpret_cast<char *>(type + n);
   if (t) {
+    v->indtable = t;
     std::memcpy(beg, rbeg, size_t(n + 1) * sizeof(int64_t));
     if (nz > 0) {
       std::memcpy(ind, rind, size_t(nz) * sizeof(int32_t));

@@ -24,13 +24,6 @@ int32_t mippre_indtable_column(const gconstrtable *t, int32_t i) { return ind_co
 int mippre_indtable_type(const gconstrtable *t, int32_t i) { return ind_type(rec(t, i)); }
 int mippre_indtable_complemented(const gconstrtable *t, int32_t i) { return ind_complemented(rec(t, i)) ? 1 : 0; }
 
-int32_t mippre_indtable_linear(const gconstrtable *t, int32_t i, const int32_t **ind, const double **val) {
-  const indconstr *r = rec(t, i);
-  *ind = r->lin.ind;
-  *val = r->lin.val;
-  return r->lin.count;
-}
-
 int mippre_indtable_rows(const gconstrtable *t, int32_t *count, int64_t **begin, int32_t **index, double **value,
                          detclock *clock) {
   const int32_t n = mippre_indtable_count(t);

@@ -20,8 +20,6 @@ int32_t mippre_indtable_column(const gconstrtable *t, int32_t i);
 int mippre_indtable_type(const gconstrtable *t, int32_t i);
 // 1 when the constraint is triggered by the value 0 of its column.
 int mippre_indtable_complemented(const gconstrtable *t, int32_t i);
-// The linear part of constraint i (count, and pointers into the record).
-int32_t mippre_indtable_linear(const gconstrtable *t, int32_t i, const int32_t **ind, const double **val);
 
 // Row-major form of all linear parts: begin (count + 1 offsets), index and
 // value arrays allocated with mem_alloc, constraint after constraint. 1001

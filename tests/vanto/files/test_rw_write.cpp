@@ -534,6 +534,42 @@ TEST_F(RwWriteTest, SectionsOfStoresRoundTrip) {
       ASSERT_EQ(VNTwriteprob(env, back, out.c_str(), nullptr), 0) << errors;
     }
     EXPECT_EQ(slurp(p2), slurp(p3));
+    // The indicator constraints keep their linear parts (the MPS writer takes
+    // them column by column from the general-constraint table).
+    struct Ind {
+      const char *name;
+      int comp;
+      double rhs;
+      char sense;
+      std::map<std::string, double> terms;
+    };
+    const Ind inds[] = {{"i1", 0, 5, 'L', {{"x", 1}, {"y", 1}}}, {"i2", 1, 1, 'G', {{"z", 1}}}};
+    for (const Ind &want : inds) {
+      SCOPED_TRACE(want.name);
+      int k = -1;
+      ASSERT_EQ(VNTgetindconstrindex(env, back, want.name, &k), 0);
+      int indvar = -1, comp = -1, nz = 0, surplus = 0;
+      double rhs = 0;
+      char sense = 0;
+      int ind[8];
+      double val[8];
+      ASSERT_EQ(VNTgetindconstr(env, back, &indvar, &comp, &nz, &rhs, &sense, ind, val, 8, &surplus, k), 0);
+      int b = -1;
+      ASSERT_EQ(VNTgetcolindex(env, back, "b", &b), 0);
+      EXPECT_EQ(indvar, b);
+      EXPECT_EQ(comp, want.comp);
+      EXPECT_EQ(rhs, want.rhs);
+      EXPECT_EQ(sense, want.sense);
+      std::map<std::string, double> got;
+      for (int t = 0; t < nz; ++t) {
+        char buf[64];
+        char *name = nullptr;
+        int sp = 0;
+        ASSERT_EQ(VNTgetcolname(env, back, &name, buf, sizeof buf, &sp, ind[t], ind[t]), 0);
+        got[name] += val[t];
+      }
+      EXPECT_EQ(got, want.terms);
+    }
     ASSERT_EQ(read_path(p2), 0) << errors << slurp(p2);
     from = p2;
     EXPECT_EQ(m.ncols, first.ncols);
