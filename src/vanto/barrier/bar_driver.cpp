@@ -501,8 +501,10 @@ int driver_body(vntenv *env, vntlp *lp, int method, double start) {
   // A convex QP whose Q is off the diagonal goes through the QP presolve,
   // whose separable form hands the barrier a diagonal Q (the normal
   // equations, which report an optimum); the augmented system, which takes
-  // a Q that is not convex, certifies a first-order point only.
-  if (kind == BAR_CROSS_NONE && prob_is_continuous_qp(lp) && env->gen->PREIND != 0 && t_reentry_depth == 0 &&
+  // a Q that is not convex, certifies a first-order point only. With
+  // presolve off the problem comes here through the re-entry way of
+  // bar_run, which turns presolve on for a Q off the diagonal.
+  if (kind == BAR_CROSS_NONE && prob_is_continuous_qp(lp) && env->gen->PREIND != 0 &&
       !(lp->qp && lp->qp->qmat && lp->qp->qmat->diagonly)) {
     int convex = 0;
     if (int st = qp_objective_is_convex(env, lp, &convex, true)) return st;

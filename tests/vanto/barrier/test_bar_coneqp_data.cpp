@@ -125,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Qp, ConeMarosMeszaros, ::testing::ValuesIn(qp_models())
 
 // The QP form itself: VNTbaropt on a convex Q off the diagonal (through the
 // QP presolve's separable form) ends optimal at the published optimum, with
-// the default solution target and with the optimal one (1).
+// the default solution target and with the optimal one (1), and with
+// presolve off as well as on.
 class BarrierMarosMeszaros : public ConeMarosMeszaros {};
 
 TEST_P(BarrierMarosMeszaros, ConvexQOffTheDiagonalEndsOptimal) {
@@ -137,16 +138,18 @@ TEST_P(BarrierMarosMeszaros, ConvexQOffTheDiagonalEndsOptimal) {
   const double z = known.at(name);
   const std::string file = (std::filesystem::path(dir) / "qp" / (name + ".qps")).string();
   ASSERT_EQ(mps_objective_constant(file), 0.0);
-  for (int target : {0, 1}) {
-    SCOPED_TRACE(target);
-    ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SOLUTIONTARGET, target), 0);
-    ASSERT_EQ(VNTbaropt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
-    double obj = 0.0;
-    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
-    EXPECT_NEAR(obj, z, 1e-6 * std::max(1.0, std::fabs(z)));
-  }
+  for (int preind : {1, 0})
+    for (int target : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "presolve " << preind << ", solution target " << target);
+      ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SOLUTIONTARGET, target), 0);
+      ASSERT_EQ(VNTbaropt(env, lp), 0);
+      EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+      double obj = 0.0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+      EXPECT_NEAR(obj, z, 1e-6 * std::max(1.0, std::fabs(z)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Qp, BarrierMarosMeszaros,
