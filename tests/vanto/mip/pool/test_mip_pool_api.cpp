@@ -401,17 +401,28 @@ TEST_F(MipPoolApi, CapacityZeroKeepsNothing) {
 }
 
 // MIPLIB models of the data set.
-class MipPoolMiplib : public MipPoolApi, public ::testing::WithParamInterface<const char *> {};
+class MipPoolMiplib : public MipPoolApi, public ::testing::WithParamInterface<const char *> {
+ protected:
+  // The model of the parameter on one thread; lp stays null (with the
+  // reason in skip) when the data are absent.
+  void read_model() {
+    const std::string dir = vanto_data_dir();
+    const std::string f = dir + "/miplib/" + GetParam() + ".mps";
+    if (dir.empty() || !std::filesystem::exists(f)) {
+      skip = dir.empty() ? "MIPLIB data not found" : "missing " + f;
+      return;
+    }
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "m");
+    ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  }
+  std::string skip;
+};
 
 TEST_P(MipPoolMiplib, EveryPoolSolutionIsFeasible) {
-  const std::string dir = vanto_data_dir();
-  if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
-  const std::string f = dir + "/miplib/" + GetParam() + ".mps";
-  if (!std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
-  int st = 0;
-  lp = VNTcreateprob(env, &st, "m");
-  ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_NO_FATAL_FAILURE(read_model());
+  if (!lp) GTEST_SKIP() << skip;
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   const int s = VNTgetstat(env, lp);
@@ -441,14 +452,8 @@ TEST_P(MipPoolMiplib, EveryPoolSolutionIsFeasible) {
 using MipPoolResumeMiplib = MipPoolMiplib;
 
 TEST_P(MipPoolResumeMiplib, KeepsThePoolsBestBesideTheIncumbent) {
-  const std::string dir = vanto_data_dir();
-  if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
-  const std::string f = dir + "/miplib/" + GetParam() + ".mps";
-  if (!std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
-  int st = 0;
-  lp = VNTcreateprob(env, &st, "m");
-  ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_NO_FATAL_FAILURE(read_model());
+  if (!lp) GTEST_SKIP() << skip;
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 100), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
