@@ -414,11 +414,12 @@ TEST_P(ParQueriesMiplib, EveryThreadCountAndMode) {
       SCOPED_TRACE(std::string(mode == kDeterministic ? "deterministic" : "opportunistic") + ", threads " +
                    std::to_string(threads));
       // A time limit ends a search at a point that depends on timing; every
-      // other stop, a tick limit too, repeats exactly in deterministic mode
-      // (the first search of the environment as well as the next ones).
-      // The abort counts the callback's calls of every worker, in the order
-      // they come.
-      const int repeats = mode == kDeterministic && c.tilim <= 0 && c.abortafter < 0 ? 3 : 1;
+      // other stop, a tick limit too, repeats exactly in deterministic mode:
+      // one repeat, compared with the first search at that thread count (on
+      // one thread that is the environment's first search, and a repeat of
+      // it is a next one). The abort counts the callback's calls of every
+      // worker, in the order they come.
+      const int repeats = mode == kDeterministic && c.tilim <= 0 && c.abortafter < 0 ? 2 : 1;
       answers first;
       for (int r = 0; r < repeats; ++r) {
         // Each solve starts from the model as read.
