@@ -48,15 +48,21 @@
 //                       --param 1054=0 switches the fill bias off
 //     --dparam ID=VALUE set double parameter ID (repeatable), e.g.
 //                       --dparam 1015=1e-5 for the perturbation size
-//     --peer NAME       also run the open-source solver NAME (clp or glpsol)
-//                       on every file, right after vanto, as a child process
-//                       with the same time limit and presolve setting, and
-//                       print the time ratios vanto/peer per instance and in
-//                       the summary
+//     --peer NAME       also run the open-source solver NAME (clp, highs or
+//                       glpsol) on every file, right after vanto, as a child
+//                       process with the same time limit and presolve
+//                       setting, and print the time ratios vanto/peer per
+//                       instance and in the summary; repeatable (each peer
+//                       runs in turn, e.g. --peer clp --peer highs); highs
+//                       is looked for on PATH, then at ../shared/peers/highs,
+//                       and left out with a line saying so when absent
 //     --peer-method M   dual (default) or primal simplex of the peer (Clp
-//                       solves a QP file with either), or barrier (Clp)
+//                       solves a QP file with either), or barrier (Clp;
+//                       HiGHS's interior point with its crossover)
 //     --peer-program P  the peer's executable (default: NAME from PATH)
 //     --peer-csv FILE   write the peer's rows as CSV (same columns)
+//                       (the three options above apply to the --peer before
+//                       them, or to the first one when given before any)
 //     --phase1          print on stderr each instance's simplex phase-1
 //                       iterations beside its total
 //     --clock wall|cpu  time measured: wall-clock time (default) or the
@@ -110,7 +116,10 @@ struct options {
   unsigned long long maxbytes = 0;
   double timelimit = 600.0, shift = 1.0;
   long long itlim = -1; // < 0: the parameter's default
-  std::string peer, peer_method = "dual", peer_program, peer_csv;
+  struct peer_opts {
+    std::string name, method = "dual", program, csv;
+  };
+  std::vector<peer_opts> peers;
   bool cpu_clock = false;
   bool phase1 = false;
 };
@@ -149,10 +158,18 @@ options parse(int argc, char **argv) {
     else if (a == "--shift") o.shift = std::strtod(value().c_str(), nullptr);
     else if (a == "--csv") o.csv = value();
     else if (a == "--label") o.label = value();
-    else if (a == "--peer") o.peer = value();
-    else if (a == "--peer-method") o.peer_method = value();
-    else if (a == "--peer-program") o.peer_program = value();
-    else if (a == "--peer-csv") o.peer_csv = value();
+    else if (a == "--peer") {
+      // A peer named after its options were given takes them.
+      if (o.peers.size() == 1 && o.peers[0].name.empty()) o.peers[0].name = value();
+      else {
+        o.peers.emplace_back();
+        o.peers.back().name = value();
+      }
+    } else if (a == "--peer-method" || a == "--peer-program" || a == "--peer-csv") {
+      if (o.peers.empty()) o.peers.push_back({});
+      options::peer_opts &p = o.peers.back();
+      (a == "--peer-method" ? p.method : a == "--peer-program" ? p.program : p.csv) = value();
+    }
     else if (a == "--clock") o.cpu_clock = value() == "cpu";
     else if (a == "--phase1") o.phase1 = true;
     else if (a == "--param" || a == "--dparam") {
@@ -179,10 +196,12 @@ options parse(int argc, char **argv) {
   if (!o.beside.empty() && !known(o.beside)) usage("--beside takes a method name of --method");
   if (o.threads < 1) usage("--threads is at least 1");
   if (o.label.empty()) o.label = o.method + (o.presolve ? "" : "-nopre");
-  if (!o.peer.empty() && o.peer != "clp" && o.peer != "glpsol") usage("--peer is clp or glpsol");
-  if (o.peer_method != "dual" && o.peer_method != "primal" && o.peer_method != "barrier")
-    usage("--peer-method is dual, primal or barrier");
-  if (o.peer_program.empty()) o.peer_program = o.peer;
+  for (options::peer_opts &p : o.peers) {
+    if (p.name != "clp" && p.name != "highs" && p.name != "glpsol") usage("--peer is clp, highs or glpsol");
+    if (p.method != "dual" && p.method != "primal" && p.method != "barrier")
+      usage("--peer-method is dual, primal or barrier");
+    if (p.name == "highs" && p.method == "primal") usage("--peer-method for highs is dual or barrier");
+  }
   return o;
 }
 
@@ -375,7 +394,7 @@ result run_peer(const options &o, const instance &x, const result &ours, const p
   const peer_result p = peer_run(pc, x.path);
   result r;
   r.name = x.name;
-  r.label = o.peer + "-" + o.peer_method + (o.presolve ? "" : "-nopre");
+  r.label = pc.name + "-" + pc.method + (o.presolve ? "" : "-nopre");
   r.rows = ours.rows;
   r.cols = ours.cols;
   r.nz = ours.nz;
@@ -387,6 +406,7 @@ result run_peer(const options &o, const instance &x, const result &ours, const p
     case peer_status::optimal: r.status = VNT_STAT_OPTIMAL; break;
     case peer_status::infeasible: r.status = VNT_STAT_INFEASIBLE; break;
     case peer_status::unbounded: r.status = VNT_STAT_UNBOUNDED; break;
+    case peer_status::inforunbd: r.status = VNT_STAT_INForUNBD; break;
     case peer_status::timelimit: r.status = VNT_STAT_ABORT_TIME_LIM; break;
     case peer_status::other: r.status = -1; break;
     case peer_status::failed: r.rc = -1; break;
@@ -400,7 +420,7 @@ result run_peer(const options &o, const instance &x, const result &ours, const p
   if (p.status == peer_status::failed || p.status == peer_status::other) {
     // Show why, so that a missing program or an unread file is visible.
     const std::string tail = p.output.size() > 400 ? p.output.substr(p.output.size() - 400) : p.output;
-    std::fprintf(stderr, "lp_bench: %s on %s: %s\n", o.peer.c_str(), x.name.c_str(), tail.c_str());
+    std::fprintf(stderr, "lp_bench: %s on %s: %s\n", pc.name.c_str(), x.name.c_str(), tail.c_str());
   }
   return r;
 }
@@ -424,6 +444,21 @@ FILE *open_csv(const std::string &path) {
 }
 
 double ratio(double a, double b) { return b > 0.0 ? a / b : NAN; }
+
+// Whether PATH names a folder holding an executable called name.
+bool on_path(const char *name) {
+  const char *path = std::getenv("PATH");
+  if (!path) return false;
+  std::string dirs = path;
+  size_t from = 0;
+  while (from <= dirs.size()) {
+    const size_t to = std::min(dirs.find(':', from), dirs.size());
+    const std::string dir = to > from ? dirs.substr(from, to - from) : ".";
+    if (access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    from = to + 1;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -513,14 +548,35 @@ int main(int argc, char **argv) {
     if (VNTsetdblparam(env, id, v) != 0) std::fprintf(stderr, "lp_bench: parameter %d not set to %g\n", id, v);
 
   FILE *csv = open_csv(o.csv);
-  FILE *peer_csv = open_csv(o.peer_csv);
-  const bool with_peer = !o.peer.empty();
-  peer_config pc;
-  pc.name = o.peer;
-  pc.program = o.peer_program;
-  pc.method = o.peer_method;
-  pc.presolve = o.presolve;
-  pc.timelimit = o.timelimit;
+  // Each peer with its configuration, CSV file and sums over the instances
+  // it and vanto both solve.
+  struct peer_run_state {
+    peer_config pc;
+    FILE *csv = nullptr;
+    int ok = 0, both = 0, over2 = 0;
+    double both_v = 0.0, both_p = 0.0, both_vw = 0.0, both_pw = 0.0;
+    std::string worst;
+    double worst_ratio = 0.0;
+  };
+  std::vector<peer_run_state> peers;
+  for (const options::peer_opts &p : o.peers) {
+    peer_run_state s;
+    s.pc.name = p.name;
+    s.pc.program = p.program.empty() ? p.name : p.program;
+    if (p.program.empty() && p.name == "highs" && !on_path("highs")) {
+      if (!std::filesystem::exists("../shared/peers/highs")) {
+        std::printf("peer highs: not found on PATH nor at ../shared/peers/highs; left out of this run\n");
+        continue;
+      }
+      s.pc.program = "../shared/peers/highs";
+    }
+    s.pc.method = p.method;
+    s.pc.presolve = o.presolve;
+    s.pc.timelimit = o.timelimit;
+    s.csv = open_csv(p.csv);
+    peers.push_back(s);
+  }
+  const bool with_peer = !peers.empty();
 
   const double startup = with_peer ? start_up_time(o.cpu_clock) : 0.0;
   if (with_peer)
@@ -530,8 +586,9 @@ int main(int argc, char **argv) {
   std::printf("%-12s %6s %6s %7s %6s %6s %7s %3s %22s %9s %9s %9s %9s  %s", "instance", "rows", "cols", "nz", "rrows",
               "rcols", "rnz", "st", "objective", "relerr", "iters", "seconds", "whole", "verdict");
   if (!o.beside.empty()) std::printf("  | %-10s %9s %9s %7s", o.beside.c_str(), "iters", "seconds", "ratio");
-  if (with_peer)
-    std::printf("  | %-8s %9s %9s %8s %8s %7s %7s", "peer", "relerr", "iters", "seconds", "whole", "r.solve", "r.whole");
+  for (const peer_run_state &p : peers)
+    std::printf("  | %-8s %9s %9s %8s %8s %7s %7s", p.pc.name.c_str(), "relerr", "iters", "seconds", "whole", "r.solve",
+                "r.whole");
   std::printf("\n");
   options bo = o;
   bo.method = o.beside;
@@ -539,14 +596,8 @@ int main(int argc, char **argv) {
   // Sums of logs of shifted solve times on the instances both methods solve.
   double bes_v = 0.0, bes_b = 0.0;
   int bes = 0;
-  int ok = 0, unscaled = 0, inconclusive = 0, wrong = 0, failed = 0, limited = 0, peer_ok = 0, over2 = 0;
+  int ok = 0, unscaled = 0, inconclusive = 0, wrong = 0, failed = 0, limited = 0;
   double logsum = 0.0;
-  // Sums of logs of shifted times on the instances both solve: vanto and
-  // peer, solve and whole.
-  double both_v = 0.0, both_p = 0.0, both_vw = 0.0, both_pw = 0.0;
-  int both = 0;
-  std::string worst;
-  double worst_ratio = 0.0;
   for (const instance &x : todo) {
     result r = run_one(env, o, x);
     r.whole += startup;
@@ -574,26 +625,26 @@ int main(int argc, char **argv) {
         bes_b += std::log(b.seconds + o.shift);
       }
     }
-    if (with_peer) {
+    for (peer_run_state &ps : peers) {
       std::fflush(stdout);
-      const result p = run_peer(o, x, r, pc);
+      const result p = run_peer(o, x, r, ps.pc);
       const double rs = ratio(r.seconds, p.seconds), rw = ratio(r.whole, p.whole);
       std::printf("  | %-8s %9.2e %9lld %8.3f %8.3f %7.2f %7.2f", p.verdict, p.relerr, p.iterations, p.seconds, p.whole, rs, rw);
-      if (peer_csv) write_csv_row(peer_csv, p);
-      if (solved(p)) ++peer_ok;
+      if (ps.csv) write_csv_row(ps.csv, p);
+      if (solved(p)) ++ps.ok;
       if (solved(r) && solved(p)) {
-        ++both;
-        both_v += std::log(r.seconds + o.shift);
-        both_p += std::log(p.seconds + o.shift);
-        both_vw += std::log(r.whole + o.shift);
-        both_pw += std::log(p.whole + o.shift);
+        ++ps.both;
+        ps.both_v += std::log(r.seconds + o.shift);
+        ps.both_p += std::log(p.seconds + o.shift);
+        ps.both_vw += std::log(r.whole + o.shift);
+        ps.both_pw += std::log(p.whole + o.shift);
         // Instances under 0.1 s in both runs are left out of the largest
         // ratio: their times are mostly start-up and clock noise.
         if (std::max(r.whole, p.whole) >= 0.1) {
-          if (rw > 2.0) ++over2;
-          if (rw > worst_ratio) {
-            worst_ratio = rw;
-            worst = x.name;
+          if (rw > 2.0) ++ps.over2;
+          if (rw > ps.worst_ratio) {
+            ps.worst_ratio = rw;
+            ps.worst = x.name;
           }
         }
       }
@@ -602,7 +653,8 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
   }
   if (csv) std::fclose(csv);
-  if (peer_csv) std::fclose(peer_csv);
+  for (peer_run_state &ps : peers)
+    if (ps.csv) std::fclose(ps.csv);
   VNTcloseVANTO(&env);
   const double sgm = std::exp(logsum / double(todo.size())) - o.shift;
   std::printf("\n%s: %zu instances, %d solved, %d optimal with unscaled infeasibilities, %d wrong, %d infeasible or "
@@ -621,19 +673,19 @@ int main(int argc, char **argv) {
                 o.beside.c_str(), o.threads, o.method.c_str(), bes, mv, mb, o.method.c_str(), o.beside.c_str(),
                 ratio(mv, mb), std::exp((bes_v - bes_b) / bes));
   }
-  if (with_peer) {
-    std::printf("peer %s (%s, presolve %s): %d solved\n", o.peer.c_str(), o.peer_method.c_str(),
-                o.presolve ? "on" : "off", peer_ok);
-    if (both) {
-      const auto mean = [&](double s) { return std::exp(s / both) - o.shift; };
-      std::printf("on the %d instances both solve: shifted geometric means vanto %.4f s / peer %.4f s (solve), "
+  for (const peer_run_state &ps : peers) {
+    std::printf("peer %s (%s, presolve %s): %d solved\n", ps.pc.name.c_str(), ps.pc.method.c_str(),
+                o.presolve ? "on" : "off", ps.ok);
+    if (ps.both) {
+      const auto mean = [&](double s) { return std::exp(s / ps.both) - o.shift; };
+      std::printf("on the %d instances both solve: shifted geometric means vanto %.4f s / %s %.4f s (solve), "
                   "%.4f s / %.4f s (whole)\n",
-                  both, mean(both_v), mean(both_p), mean(both_vw), mean(both_pw));
+                  ps.both, mean(ps.both_v), ps.pc.name.c_str(), mean(ps.both_p), mean(ps.both_vw), mean(ps.both_pw));
       std::printf("time ratio vanto/%s: solve %.3f, whole %.3f (shift included: solve %.3f, whole %.3f); largest "
                   "whole ratio %.2f (%s), %d instance(s) above 2 (instances of at least 0.1 s)\n",
-                  o.peer.c_str(), ratio(mean(both_v), mean(both_p)), ratio(mean(both_vw), mean(both_pw)),
-                  std::exp((both_v - both_p) / both), std::exp((both_vw - both_pw) / both), worst_ratio,
-                  worst.empty() ? "-" : worst.c_str(), over2);
+                  ps.pc.name.c_str(), ratio(mean(ps.both_v), mean(ps.both_p)), ratio(mean(ps.both_vw), mean(ps.both_pw)),
+                  std::exp((ps.both_v - ps.both_p) / ps.both), std::exp((ps.both_vw - ps.both_pw) / ps.both),
+                  ps.worst_ratio, ps.worst.empty() ? "-" : ps.worst.c_str(), ps.over2);
     }
   }
   return wrong || failed ? 1 : 0;

@@ -1,5 +1,5 @@
-// Runs an open-source LP solver (Clp's command-line program `clp` or
-// GLPK's `glpsol`) on a model file as a child process and reads its status,
+// Runs an open-source LP solver (Clp's command-line program `clp`, HiGHS's
+// `highs` or GLPK's `glpsol`) on a model file as a child process and reads its status,
 // objective, iteration count and solve time from its output, so that the LP
 // benchmark can print time ratios against it.
 //
@@ -33,9 +33,9 @@
 extern char **environ;
 
 struct peer_config {
-  std::string name;           // "clp" or "glpsol"
+  std::string name;           // "clp", "highs" or "glpsol"
   std::string program;        // executable (searched in PATH)
-  std::string method = "dual";  // dual or primal (Clp also barrier)
+  std::string method = "dual";  // dual or primal (Clp also barrier; HiGHS dual or barrier)
   bool presolve = true;
   double timelimit = 600.0;
   bool dimacs = false;  // glpsol: the file is a DIMACS min-cost-flow problem
@@ -51,7 +51,8 @@ struct peer_config {
   double killafter = 0.0;
 };
 
-enum class peer_status { optimal, infeasible, unbounded, timelimit, other, failed };
+// inforunbd: "infeasible or unbounded" without telling which (HiGHS's presolve).
+enum class peer_status { optimal, infeasible, unbounded, inforunbd, timelimit, other, failed };
 
 struct peer_result {
   peer_status status = peer_status::failed;
@@ -70,6 +71,7 @@ inline const char *peer_status_name(peer_status s) {
     case peer_status::optimal: return "optimal";
     case peer_status::infeasible: return "infeasible";
     case peer_status::unbounded: return "unbounded";
+    case peer_status::inforunbd: return "inforunbd";
     case peer_status::timelimit: return "timelimit";
     case peer_status::other: return "other";
     case peer_status::failed: return "failed";
@@ -129,6 +131,21 @@ inline std::vector<std::string> peer_argv(const peer_config &c, const std::strin
     a.push_back("-sec");
     a.push_back(tl);
     a.push_back(c.method == "barrier" ? "-barrier" : c.method == "primal" ? "-primalsimplex" : "-dualsimplex");
+  } else if (c.name == "highs") {
+    // The dual simplex (serial) or the interior point with its crossover.
+    a.push_back("--solver");
+    a.push_back(c.method == "barrier" ? "ipm" : "simplex");
+    a.push_back("--threads");
+    a.push_back("1");
+    if (c.method != "barrier") {
+      a.push_back("--parallel");
+      a.push_back("off");
+    }
+    a.push_back("--presolve");
+    a.push_back(c.presolve ? "on" : "off");
+    a.push_back("--time_limit");
+    a.push_back(tl);
+    a.push_back(file);
   } else {
     a.push_back(c.dimacs ? "--mincost" : fixed_mps ? "--mps" : "--freemps");
     a.push_back(file);
@@ -172,6 +189,29 @@ inline void peer_parse(const peer_config &c, peer_result *r) {
           r->solve = t;
         }
       }
+    } else if (c.name == "highs") {
+      // The closing summary: "Model status        : Optimal", "Simplex
+      // iterations: 6" (or "IPM       iterations: 9"), "Objective value     :
+      // -4.6475314286e+02". Its "HiGHS run time" is wall-clock time with
+      // reading, no solve time beside Clp's CPU seconds: the solve time
+      // stays unset, and the benchmark takes the whole process's.
+      char word[64] = "";
+      if (std::sscanf(s, "Model status : %63[^\n]", word) == 1) {
+        const std::string m = word;
+        r->status = m == "Optimal"                              ? peer_status::optimal
+                    : m == "Infeasible"                         ? peer_status::infeasible
+                    : m == "Unbounded"                          ? peer_status::unbounded
+                    : m.find("infeasible or unbounded") != std::string::npos ? peer_status::inforunbd
+                    : m == "Time limit reached"                 ? peer_status::timelimit
+                                                                : peer_status::other;
+      } else if (std::sscanf(s, "Simplex iterations: %lld", &it) == 1 ||
+                 std::sscanf(s, "IPM iterations: %lld", &it) == 1) {
+        // The interior point's count comes first; a crossover's simplex
+        // count after it is not added.
+        if (r->iterations < 0) r->iterations = it;
+      } else if (std::sscanf(s, "Objective value : %lf", &v) == 1) {
+        r->objective = v;
+      }
     } else {
       // Progress lines "*  1234: obj =  -4.647531429e+02 inf = ..." (the
       // asterisk or hash marks a feasible point); the last one counts.
@@ -197,7 +237,7 @@ inline void peer_parse(const peer_config &c, peer_result *r) {
       }
     }
   }
-  if (r->status != peer_status::optimal && c.name == "glpsol") r->objective = NAN;
+  if (r->status != peer_status::optimal && (c.name == "glpsol" || c.name == "highs")) r->objective = NAN;
 }
 
 // A child process's run: wall and CPU time, exit code and output.

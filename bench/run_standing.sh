@@ -10,7 +10,8 @@
 # Default limit 60 s; the page was measured with the limit it states.
 #
 # Sets and peers: netlib, netlib-infeas and kennington with VNTlpopt beside
-# Clp's dual simplex; the Maros-Meszaros QPs with VNTqpopt beside Clp's
+# Clp's and HiGHS's dual simplex (HiGHS from PATH or ../shared/peers/highs;
+# left out with a line in the set's log when absent); the Maros-Meszaros QPs with VNTqpopt beside Clp's
 # barrier; MIPLIB with VNTmipopt beside CBC. The data sets are read from
 # VANTO_DATA_DIR (default /work/shared/data, else the folder beside the
 # checkout). The sets run side by side, one process each.
@@ -37,24 +38,36 @@ if [ -z "$bin" ]; then
   bin=build/bench
 fi
 
-lp() {  # set method peer-method
-  "$bin/lp_bench" --set "$1" --method "$2" --threads 1 --clock cpu --timelimit "$limit" --label vanto \
-    --csv "$out/$1.csv" --peer clp --peer-method "$3" --peer-csv "$out/$1-clp.csv" > "$out/$1.txt" 2>&1 || true
+lp() {  # set method peer-method [more lp_bench options]
+  local set="$1" method="$2" pm="$3"
+  shift 3
+  "$bin/lp_bench" --set "$set" --method "$method" --threads 1 --clock cpu --timelimit "$limit" --label vanto \
+    --csv "$out/$set.csv" --peer clp --peer-method "$pm" --peer-csv "$out/$set-clp.csv" "$@" > "$out/$set.txt" 2>&1 || true
 }
-lp netlib auto dual &
-lp netlib-infeas auto dual &
-lp kennington auto dual &
+export PATH="$PWD/../shared/peers:$PATH"
+rm -f "$out"/*-highs.csv
+highs=(--peer highs --peer-method dual)
+lp netlib auto dual "${highs[@]}" --peer-csv "$out/netlib-highs.csv" &
+lp netlib-infeas auto dual "${highs[@]}" --peer-csv "$out/netlib-infeas-highs.csv" &
+lp kennington auto dual "${highs[@]}" --peer-csv "$out/kennington-highs.csv" &
 lp qp qpbarrier barrier &
 "$bin/mip_bench" --solve --tilim "$limit" --peer cbc --csv "$out/miplib.csv" > "$out/miplib.txt" 2>&1 || true &
 wait
 
-python3 bench/standing_table.py --limit "$limit" \
-  --set netlib "$out/netlib.csv" "$out/netlib-clp.csv" \
-  --set netlib-infeas "$out/netlib-infeas.csv" "$out/netlib-infeas-clp.csv" \
-  --set kennington "$out/kennington.csv" "$out/kennington-clp.csv" \
-  --set miplib "$out/miplib.csv" \
-  --set qp "$out/qp.csv" "$out/qp-clp.csv" | tee "$out/standing.md"
-for s in netlib netlib-infeas kennington qp; do
-  python3 bench/perf_profile.py --out "$out/$s-profile.png" "$out/$s.csv" "$out/$s-clp.csv" || true
+# The HiGHS files exist only when HiGHS ran.
+peers() { for p in clp highs; do [ -f "$out/$1-$p.csv" ] && echo "$out/$1-$p.csv"; done; }
+# The LP sets by whole-process times (HiGHS reports no CPU solve time).
+{
+  python3 bench/standing_table.py --limit "$limit" --column whole \
+    --set netlib "$out/netlib.csv" $(peers netlib) \
+    --set netlib-infeas "$out/netlib-infeas.csv" $(peers netlib-infeas) \
+    --set kennington "$out/kennington.csv" $(peers kennington)
+  python3 bench/standing_table.py --limit "$limit" \
+    --set miplib "$out/miplib.csv" \
+    --set qp "$out/qp.csv" "$out/qp-clp.csv"
+} | tee "$out/standing.md"
+for s in netlib netlib-infeas kennington; do
+  python3 bench/perf_profile.py --out "$out/$s-profile.png" "$out/$s.csv" $(peers $s) || true
 done
+python3 bench/perf_profile.py --out "$out/qp-profile.png" "$out/qp.csv" "$out/qp-clp.csv" || true
 python3 bench/perf_profile.py --out "$out/miplib-profile.png" "$out/miplib.csv" || true

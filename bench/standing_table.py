@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The standing tables of docs/benchmarks.md from benchmark CSV files.
 
-    bench/standing_table.py --limit SECONDS [--shift 1] --set NAME CSV... [--set NAME CSV...]
+    bench/standing_table.py --limit SECONDS [--shift 1] [--column seconds|whole] --set NAME CSV... [--set NAME CSV...]
 
 Each CSV holds rows of lp_bench (--csv, --peer-csv) or mip_bench --solve
 --csv: columns config, instance, verdict, seconds (and status for lp_bench).
@@ -16,7 +16,9 @@ failure), the shifted geometric mean of the seconds over all instances
 with every run not solved (and every "infeasible or unbounded") counted at
 the limit and the ratio of each configuration's mean to vanto's (above 1:
 vanto is faster); then the ratio over the instances both answer (solved or
-"infeasible or unbounded", each at its own time) and their count.
+"infeasible or unbounded", each at its own time) and their count. With
+more than one peer, a line after the table names the peer with the
+smallest mean and vanto's mean over it.
 """
 import argparse
 import csv
@@ -57,6 +59,8 @@ def main():
     ap = argparse.ArgumentParser(usage=__doc__.strip().split("\n\n")[1].strip())
     ap.add_argument("--limit", type=float, required=True)
     ap.add_argument("--shift", type=float, default=1.0)
+    ap.add_argument("--column", default="seconds", choices=("seconds", "whole"),
+                    help="the time column: solve seconds or the whole process (lp_bench)")
     a, rest = ap.parse_known_args()
     sets = []
     i = 0
@@ -83,21 +87,29 @@ def main():
         print("| solver | instances | solved | infeasible or unbounded | unscaled | wrong | not solved "
               "| shifted geometric mean (s) | ratio | ratio where both answer (instances) |")
         print("|---|---|---|---|---|---|---|---|---|---|")
+        means = {}
         for c in configs:
             rows = runs[c]
             k = list(kinds[c].values())
-            times = [min(float(r["seconds"]), a.limit) if kinds[c][i] == "solved" else a.limit for i, r in rows.items()]
+            times = [min(float(r[a.column]), a.limit) if kinds[c][i] == "solved" else a.limit for i, r in rows.items()]
             mean = sgm(times, a.shift)
+            means[c] = mean
             if base is None:
                 base, ref = mean, c
             # Both answer: solved or "infeasible or unbounded", at the time it took.
             both = [i for i in rows if i in runs[ref] and kinds[c][i] in ANSWERS and kinds[ref][i] in ANSWERS]
-            own = sgm([min(float(rows[i]["seconds"]), a.limit) for i in both], a.shift)
-            theirs = sgm([min(float(runs[ref][i]["seconds"]), a.limit) for i in both], a.shift)
+            own = sgm([min(float(rows[i][a.column]), a.limit) for i in both], a.shift)
+            theirs = sgm([min(float(runs[ref][i][a.column]), a.limit) for i in both], a.shift)
             print(f"| {c} | {len(k)} | {k.count('solved')} | {k.count('inconclusive')} | {k.count('unscaled')} "
                   f"| {k.count('wrong')} | {k.count('open')} | {mean:.3f} | {mean / base:.2f} "
                   f"| {own / theirs:.2f} ({len(both)}) |")
         print()
+        peers = [c for c in configs if c != ref]
+        if len(peers) > 1:
+            best = min(peers, key=lambda c: means[c])
+            print(f"Better peer on {name}: {best} ({means[best]:.3f} s); vanto's mean over it "
+                  f"{means[ref] / means[best]:.2f}.")
+            print()
 
 
 if __name__ == "__main__":
