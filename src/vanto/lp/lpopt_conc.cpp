@@ -66,6 +66,47 @@ int64_t cols_with_ranges(const vntlp *lp) {
   return n;
 }
 
+// Whether an LP of at least 500 rows (below that the simplex ends in a
+// fraction of a second whatever the ties) has every row an equation with
+// coefficients of magnitude 1, at least 98 % of the right-hand sides 0 and
+// columns that meet at least four rows on average. Each vertex of such a polytope is massively primal
+// degenerate (a basis holds about one nonzero value per nonzero right-hand
+// side) and the simplex methods pivot through long runs of ties, while the
+// barrier's work per iteration is set by the normal matrix, whose size the
+// unit entries and the few rows per column keep moderate. A network (columns
+// meeting two rows, plus perhaps a bundle row) stays with the simplex,
+// which its sparse bases suit. Reads the matrix once; work charged.
+bool degenerate_unit_equations(vntenv *env, const vntlp *lp) {
+  const lpdata *d = lp->lpdata;
+  const int32_t m = d->nrows, n = d->ncols;
+  if (m < 500 || n <= 0 || !d->sense || !d->rhs || !d->matcnt) return false;
+  int64_t zero = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    if (d->sense[i] != 'E') {
+      env_charge(env, uint64_t(i) + 1);
+      return false;
+    }
+    if (d->rhs[i] == 0.0) ++zero;
+  }
+  env_charge(env, uint64_t(m));
+  if (zero < int64_t(std::ceil(0.98 * double(m)))) return false;
+  int64_t nz = 0;
+  for (int32_t j = 0; j < n; ++j) nz += d->matcnt[j];
+  if (nz < 4 * int64_t(n)) return false;
+  int64_t seen = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const int64_t beg = d->matbeg[j], end = beg + d->matcnt[j];
+    for (int64_t k = beg; k < end; ++k)
+      if (std::fabs(d->matval[k]) != 1.0) {
+        env_charge(env, uint64_t(n) + uint64_t(seen + (k - beg)) + 1);
+        return false;
+      }
+    seen += end - beg;
+  }
+  env_charge(env, uint64_t(n) + uint64_t(nz));
+  return true;
+}
+
 }  // namespace
 
 // ---- automatic method ----
@@ -121,6 +162,14 @@ int lpopt_choose_method(vntenv *env, vntlp *lp, int allow_concurrent, int *metho
   if (allow_concurrent && thr_count_for(env, THR_USE_GENERAL, nullptr) >= 2 && g->MEMORYEMPHASIS == 0 &&
       std::max<int64_t>(lp->lpdata->nrows, cols_with_ranges(lp)) >= 3000) {
     *method = 6;
+    return 0;
+  }
+  // The barrier with crossover for the degenerate unit equations, unless an
+  // advanced basis would start a simplex, the LP is a MIP search's working
+  // LP, or the crossover is off (the automatic method ends at a basis).
+  if (!prob_is_qp(lp) && !lp->nodelink && env->bar->BARCROSSALG != -1 &&
+      !(g->ADVIND != 0 && prob_has_basis(lp)) && degenerate_unit_equations(env, lp)) {
+    *method = 4;
     return 0;
   }
   *method = lpopt_choose_simplex(env, lp);

@@ -887,6 +887,80 @@ TEST(LpNetlibData, Present) {
   EXPECT_FALSE(optimal_rows().empty());
 }
 
+// VNTlpopt's automatic method on one thread. qap8 and qap12 (every row an
+// equation with coefficients of magnitude 1, almost every right-hand side
+// 0, four rows per column: massively degenerate for the simplex) go to the
+// barrier with crossover, end at the recorded optimum with presolve on and
+// off, and repeat their runs exactly; qap15 joins them under
+// VANTO_NETLIB_ALL. dfl001 (unit equations, but a quarter of the
+// right-hand sides nonzero) and shell (unit equations, right-hand sides
+// almost all 0, but two entries per column) stay with the dual simplex,
+// whose first iterations show the choice.
+class AutomaticMethodNetlib : public LpDataRun {};
+
+TEST_F(AutomaticMethodNetlib, DegenerateUnitEquationsGoToTheBarrier) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "shared data sets not found (set VANTO_DATA_DIR)";
+  std::map<std::string, optimal_row> rows;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == "netlib") rows.emplace(r.name, r);
+  struct expectation {
+    const char *name;
+    int method;
+    bool solve;  // solve to the end; else 20 iterations show the method
+  };
+  std::vector<expectation> cases = {{"qap8", VNT_ALG_BARRIER, true}, {"qap12", VNT_ALG_BARRIER, true},
+                                    {"dfl001", VNT_ALG_DUAL, false}, {"shell", VNT_ALG_DUAL, false}};
+  if (std::getenv("VANTO_NETLIB_ALL")) cases.push_back({"qap15", VNT_ALG_BARRIER, true});
+  VNTLONG itlim = 0;
+  ASSERT_EQ(VNTgetlongparam(env, VNT_PARAM_ITLIM, &itlim), 0);
+  for (const expectation &e : cases) {
+    SCOPED_TRACE(e.name);
+    auto it = rows.find(e.name);
+    if (it == rows.end()) GTEST_SKIP() << "netlib instance " << e.name << " not in optimal.tsv";
+    const optimal_row &c = it->second;
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, e.solve ? itlim : 20), 0);
+    for (int presolve : {1, 0}) {
+      SCOPED_TRACE(presolve ? "presolve on" : "presolve off");
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, presolve), 0);
+      double first = NAN;
+      int first_its = -1, first_bar = -1;
+      for (int run = 0; run < (e.solve ? 2 : 1); ++run) {
+        VNTLPptr lp = nullptr;
+        ASSERT_NO_FATAL_FAILURE(read_data_model(env, c, &lp));
+        ASSERT_EQ(VNTlpopt(env, lp), 0);
+        // The crossover ends in a simplex method: the barrier iterations
+        // show the barrier's run.
+        if (e.method == VNT_ALG_BARRIER)
+          EXPECT_GT(VNTgetbaritcnt(env, lp), 0);
+        else
+          EXPECT_EQ(VNTgetmethod(env, lp), e.method);
+        if (e.solve) {
+          ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+          double obj = NAN;
+          ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+          EXPECT_NEAR(obj, c.optimum(), 1e-6 * std::max(1.0, std::fabs(c.optimum())));
+          for (int id : {VNT_MAX_PRIMAL_INFEAS, VNT_MAX_DUAL_INFEAS, VNT_MAX_PRIMAL_RESIDUAL, VNT_MAX_DUAL_RESIDUAL}) {
+            double q = -1;
+            EXPECT_EQ(VNTgetdblquality(env, lp, &q, id), 0) << "quality id " << id;
+            EXPECT_LE(q, 1e-6) << "quality id " << id;
+          }
+          if (run == 0) {
+            first = obj;
+            first_its = VNTgetitcnt(env, lp);
+            first_bar = VNTgetbaritcnt(env, lp);
+          } else {
+            EXPECT_EQ(obj, first) << "repeat";
+            EXPECT_EQ(VNTgetitcnt(env, lp), first_its) << "repeat";
+            EXPECT_EQ(VNTgetbaritcnt(env, lp), first_bar) << "repeat";
+          }
+        }
+        VNTfreeprob(env, &lp);
+      }
+    }
+  }
+}
+
 // The phase-one LP of qual (infeasible set): the file's costs zeroed and
 // every row given elastic columns of cost 1, one on each side of an
 // equality, one on the violated side of an inequality. Its optimum is
