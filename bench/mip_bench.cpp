@@ -3,7 +3,8 @@
 //   mip_bench --presolve [--off PARAM] [--on PARAM=VALUE] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --presolve --indicators [--tilim SECONDS]
 //   mip_bench --solve [--tilim SECONDS] [--gap REL] [--peer cbc] [--threads N] [--csv FILE] [--filter TEXT[,TEXT]...] [--param ID=VALUE]...
-//   mip_bench --threads [--tilim SECONDS] [--gap REL] [--filter TEXT[,TEXT]...]
+//   mip_bench --threads [--tilim SECONDS] [--gap REL] [--filter TEXT[,TEXT]...] [--counts N,...] [--det]
+//             [--peers cbc,highs|none] [--peercounts N,...] [--profile]
 //   mip_bench --root [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]
 //   mip_bench --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
@@ -152,17 +153,25 @@
 // -timeMode elapsed), since CPU seconds add up over the threads.
 //
 // --threads (without a count): per instance VNTmipopt with THREADS 1, then
-// 2, 4 and 8 in the deterministic (PARALLELMODE 1) and the opportunistic
-// (PARALLELMODE -1) mode, and Cbc with -threads 1, 2, 4 and 8 (thread
-// counts above the processors this process may run on are left out), each
-// under the same wall-clock limit (default 60 s) and checked as in
-// --solve: per run the status, nodes, wall seconds and (vanto) ticks. The
-// summary gives per configuration the proved optima, the wrong answers,
-// the shifted geometric mean of the wall seconds and the speed-up against
-// the same solver's one thread, the speed-ups of both solvers side by side
-// per thread count with vanto's one-thread time over Cbc's, and the
-// deterministic/opportunistic time ratio (over all instances and over
-// those both solve).
+// 2, 4 and 8 (--counts) in the deterministic (PARALLELMODE 1) and, unless
+// --det, the opportunistic (PARALLELMODE -1) mode, and the peers (--peers:
+// Cbc -threads N, HiGHS --threads N, default Cbc) at the same counts or at
+// --peercounts (thread counts above the processors this process may run
+// on are left out), each under the same wall-clock limit (default 60 s)
+// and checked as in --solve: per run the status, nodes, wall seconds and
+// (vanto) ticks. The summary gives per configuration the proved optima,
+// the wrong answers, the shifted geometric mean of the wall seconds, the
+// speed-up against the same solver's one thread, the geometric mean of the
+// per-instance speed-ups over the instances one thread takes more than 1 s
+// on with the smallest of them, vanto's mean over each peer's at the same
+// thread count, and the deterministic/opportunistic time ratio (over all
+// instances and over those both solve). --profile adds per vanto run where
+// the time went, from the run record of the search: the root and its
+// parallel phase (auxiliary root threads), the set-up and end of the
+// branch and cut, and per worker its node processing (of which node LPs),
+// its own turn sections, its waits for a turn, for the slowest worker and
+// without nodes, with its nodes, passes, iterations per node LP and the
+// ticks the clock alignment added.
 //
 // --root: per instance the root structure of the search: VNTmipopt with
 // implied integers (hidden 2100) and dominance (hidden 2038) off, then on,
@@ -621,6 +630,83 @@ solve_line cbc_line(const mps_model &model, const optimal_row &row, const std::s
   return p;
 }
 
+// The HiGHS command-line program: on PATH, else at the relative path of
+// the shared peers (from the source tree or from the build directory).
+std::string highs_program() {
+  for (const char *p : {"../shared/peers/highs", "../../shared/peers/highs", "/work/shared/peers/highs"})
+    if (access(p, X_OK) == 0) return p;
+  return "highs";
+}
+
+// HiGHS's run of one instance as a checked line: its options file sets the
+// gaps, its solution file ("# Columns N" and then "name value" per column)
+// gives the final point; status, bounds and nodes come from its report
+// ("Status", "Primal bound", "Dual bound", "Nodes"). Wall seconds of the
+// whole process; the limit counts wall seconds too.
+solve_line highs_line(const mps_model &model, const optimal_row &row, const std::string &path, double tilim,
+                      double relgap, double absgap, const std::string &base, int threads) {
+  const std::string opts = base + ".opt", sol = base + ".hsol";
+  {
+    std::ofstream o(opts);
+    o << "mip_rel_gap = " << relgap << "\nmip_abs_gap = " << absgap << "\n";
+  }
+  std::remove(sol.c_str());
+  char tl[32];
+  std::snprintf(tl, sizeof tl, "%g", tilim);
+  const std::vector<std::string> args{highs_program(), "--threads", std::to_string(threads), "--time_limit", tl,
+                                      "--options_file", opts, "--solution_file", sol, path};
+  const child_result r = child_run(args, 4.0 * tilim + 30.0);
+  solve_line p;
+  p.wall = r.wall;
+  p.cpu = r.cpu;
+  p.status = r.started ? (r.killed ? "killed" : "-") : "not started";
+  std::istringstream in(r.output);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream ls(line);
+    std::string key, word;
+    ls >> key;
+    if (key == "Status") {
+      std::getline(ls >> std::ws, word);
+      p.status = word == "Optimal" ? "optimal" : word == "Infeasible" ? "infeasible" : word;
+    } else if (key == "Primal" && (ls >> word) && word == "bound") {
+      ls >> p.objective;
+    } else if (key == "Dual" && (ls >> word) && word == "bound") {
+      ls >> p.bound;
+    } else if (key == "Nodes") {
+      ls >> p.nodes;
+    }
+  }
+  std::vector<std::string> names;
+  std::vector<double> x;
+  bool has_point = false;
+  {
+    std::ifstream in2(sol);
+    std::string line;
+    bool feasible = false;
+    while (std::getline(in2, line)) {
+      if (line == "Feasible") feasible = true;
+      if (line.rfind("# Columns", 0) == 0) {
+        has_point = feasible;
+        break;
+      }
+    }
+    for (std::string name; has_point && std::getline(in2, line) && line.rfind("# ", 0) != 0;) {
+      std::istringstream ls(line);
+      double v = 0;
+      if (ls >> name >> v) names.push_back(name), x.push_back(v);
+    }
+  }
+  std::remove(sol.c_str());
+  std::remove(opts.c_str());
+  p.answer = p.status == "optimal"      ? mip_answer::optimal
+             : p.status == "infeasible" ? mip_answer::infeasible
+             : has_point                ? mip_answer::feasible
+                                        : mip_answer::none;
+  if (!has_point) p.objective = NAN;
+  check_line(model, names, x, has_point, row, relgap, absgap, &p, 1e-9);
+  return p;
+}
+
 // A filter of comma-separated texts: a name matches when it holds one.
 bool filter_matches(const std::string &filter, const std::string &name) {
   if (filter.empty()) return true;
@@ -718,52 +804,110 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
 }
 
 
-// The thread mode: every instance with THREADS 1, then 2 and 4 in the
-// deterministic and the opportunistic mode (counts above the machine's
-// processors are left out), each under the same wall-clock limit; the
-// answers go through the checker.
-int threads_all(const std::string &dir, const std::string &filter, double tilim, double relgap) {
+// The run record of the search VNTmipopt ran on lp (a presolved search
+// copies its times into the problem's record).
+const miprunrecord *search_record(VNTLPptr lp) {
+  const vntlp *p = reinterpret_cast<const vntlp *>(lp);
+  return p && p->mip && p->mip->state ? &p->mip->state->runrec : nullptr;
+}
+
+// The profile of one run as text: the root (its parallel phase), the
+// branch and cut's set-up and end, and per worker where its time went.
+std::string profile_text(const miprunrecord *r, const std::string &config, double wall) {
+  if (!r) return "  " + config + ": no run record\n";
+  char buf[512];
+  std::string out;
+  std::snprintf(buf, sizeof buf,
+                "  %-8s wall %7.2f  root %6.2f (parallel phase %6.2f on %d threads)  b&c %7.2f (set-up %5.2f, end "
+                "%5.2f, %d workers)\n",
+                config.c_str(), wall, r->roottime, r->rootpar, r->rootparthreads, r->bctime, r->bcsetup, r->bcfinish,
+                r->profworkers);
+  out += buf;
+  const int n = std::min(r->profworkers, MIP_PROFILE_WORKERS);
+  for (int i = 0; i < n; ++i) {
+    const mipworkerprofile &w = r->prof[i];
+    std::snprintf(buf, sizeof buf,
+                  "    w%-2d nodes %7.2f (LP %7.2f)  turns %6.2f  turn-wait %6.2f  slowest-wait %6.2f  idle %6.2f | "
+                  "%7lld nodes %6lld passes (%lld idle)  %6.1f its/LP  %5.1f LPs/node  %4.0f ns/tick  unpacked %lld "
+                  "(%.1f its)  moved %lld (%.1f its)  align %5.1f%%\n",
+                  i, w.nodeproc, w.nodelp, w.turns, w.turnwait, w.slowwait, w.idle, (long long)w.nodes,
+                  (long long)w.passes, (long long)w.idlepasses, w.lpsolves ? double(w.lpiters) / double(w.lpsolves) : 0.0,
+                  w.nodes ? double(w.lpsolves) / double(w.nodes) : 0.0,
+                  w.procticks ? 1e9 * w.nodeproc / double(w.procticks) : 0.0, (long long)w.unpacked,
+                  w.unpacked ? double(w.unpackediters) / double(w.unpacked) : 0.0, (long long)w.moved,
+                  w.moved ? double(w.movediters) / double(w.moved) : 0.0,
+                  w.procticks + w.alignticks ? 100.0 * double(w.alignticks) / double(w.procticks + w.alignticks) : 0.0);
+    out += buf;
+  }
+  return out;
+}
+
+// Options of the thread mode.
+struct threads_options {
+  std::vector<int> counts{1, 2, 4, 8};  // vanto's thread counts
+  bool opp = true;                      // the opportunistic mode beside the deterministic one
+  std::vector<std::string> peers{"cbc"};
+  std::vector<int> peercounts{};        // empty: vanto's counts
+  bool profile = false;                 // print where each worker's time went
+};
+
+// The thread mode: every instance with THREADS 1, then each further count
+// in the deterministic and (on request) the opportunistic mode, and the
+// peers at their thread counts (counts above the machine's processors are
+// left out), each under the same wall-clock limit; the answers go through
+// the checker. With the profile, each vanto run's profile follows the
+// table.
+int threads_all(const std::string &dir, const std::string &filter, double tilim, double relgap,
+                const threads_options &opt) {
   const double absgap = 1e-6;
-  // vanto and Cbc at the same thread counts; each thread count runs
-  // only where the machine (the processors this process may run on) has
-  // that many.
   struct config {
-    int threads, mode;  // mode 0: Cbc
-    std::string name;
+    int threads, mode;  // mode 0: the peer
+    std::string peer, name;
   };
   cpu_set_t mask;
   CPU_ZERO(&mask);
   const int cores = sched_getaffinity(0, sizeof mask, &mask) == 0 ? std::max(1, CPU_COUNT(&mask)) : 1;
-  std::vector<int> counts;
-  for (int t : {1, 2, 4, 8})
+  std::vector<int> counts, peercounts;
+  for (int t : opt.counts)
     if (t <= cores) counts.push_back(t);
-  std::vector<config> configs{{1, 1, "T=1"}};
-  for (int mode : {1, -1})
+  for (int t : opt.peercounts.empty() ? opt.counts : opt.peercounts)
+    if (t <= cores) peercounts.push_back(t);
+  std::vector<config> configs{{1, 1, "", "T=1"}};
+  for (int mode : {1, -1}) {
+    if (mode == -1 && !opt.opp) continue;
     for (int t : counts)
-      if (t > 1) configs.push_back({t, mode, "T=" + std::to_string(t) + (mode == 1 ? " det" : " opp")});
-  for (int t : counts) configs.push_back({t, 0, "cbc T=" + std::to_string(t)});
+      if (t > 1) configs.push_back({t, mode, "", "T=" + std::to_string(t) + (mode == 1 ? " det" : " opp")});
+  }
+  for (const std::string &peer : opt.peers)
+    for (int t : peercounts) configs.push_back({t, 0, peer, peer + " T=" + std::to_string(t)});
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;
-  const std::string solfile =
-      (std::filesystem::temp_directory_path() / ("mip_bench_cbc_" + std::to_string(getpid()) + ".sol")).string();
-  std::printf("limit %g wall seconds, relative gap %g, absolute gap %g; per configuration: MIP status, nodes, "
-              "wall seconds, millions of ticks (vanto)\n",
-              tilim, relgap, absgap);
+  const std::string base =
+      (std::filesystem::temp_directory_path() / ("mip_bench_peer_" + std::to_string(getpid()))).string();
+  const std::string solfile = base + ".sol";
+  std::printf("limit %g wall seconds, relative gap %g, absolute gap %g, %d processors; per configuration: MIP "
+              "status, nodes, wall seconds, millions of ticks (vanto)\n",
+              tilim, relgap, absgap, cores);
   std::printf("%-14s", "instance");
   for (const config &c : configs) std::printf(" | %-28s", c.name.c_str());
   std::printf("\n");
   std::vector<std::vector<solve_line>> lines(configs.size());
-  std::vector<std::string> faults;
+  std::vector<std::string> faults, names;
+  std::string profiles;
   for (const optimal_row &row : read_optimal_tsv(dir)) {
     if (row.set != "miplib" || !filter_matches(filter, row.name)) continue;
     const std::string path = (std::filesystem::path(dir) / row.file).string();
     const mps_model model = mps_read(path);
+    names.push_back(row.name);
     std::printf("%-14s", row.name.c_str());
+    if (opt.profile) profiles += row.name + "\n";
     for (size_t k = 0; k < configs.size(); ++k) {
       solve_line v;
       uint64_t ticks = 0;
-      if (configs[k].mode == 0) {
+      if (configs[k].mode == 0 && configs[k].peer == "highs") {
+        v = highs_line(model, row, path, tilim, relgap, absgap, base, configs[k].threads);
+      } else if (configs[k].mode == 0) {
         // Wall seconds for every thread count (a limit of Cbc's one thread
         // counts CPU seconds, which on one thread is about the same).
         v = cbc_line(model, row, path, tilim, relgap, absgap, solfile, configs[k].threads);
@@ -779,6 +923,7 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
         }
         v = vanto_solve(env, lp, model, row, tilim, relgap, absgap, {}, false, configs[k].threads, configs[k].mode,
                         true, &ticks);
+        if (opt.profile) profiles += profile_text(search_record(lp), configs[k].name, v.wall);
         VNTfreeprob(env, &lp);
       }
       std::printf(" | %3.3s %8lld %6.2f %8.1f%s", v.status.c_str(), v.nodes, v.wall, double(ticks) * 1e-6,
@@ -790,40 +935,51 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
     std::printf("\n");
   }
   // Summary: solved, wrong, shifted geometric mean of the wall seconds and
-  // the speed-up against the same solver's one thread; then per thread
-  // count vanto's speed-up beside Cbc's and the deterministic/opportunistic
-  // ratio.
-  std::printf("\n%-12s %6s %6s %10s %8s\n", "config", "solved", "wrong", "sgm wall", "speed-up");
+  // the speed-up against the same solver's one thread (and, for vanto, the
+  // geometric mean of the per-instance speed-ups over the instances its
+  // one thread takes more than 1 s on, with the slowest of them); then the
+  // means against each peer at the same thread count.
+  std::printf("\n%-12s %6s %6s %10s %8s %10s %16s\n", "config", "solved", "wrong", "sgm wall", "speed-up",
+              "gm >1s", "worst >1s");
   std::vector<double> sgm(configs.size());
-  size_t cbc1 = configs.size();
-  for (size_t k = 0; k < configs.size(); ++k)
-    if (configs[k].mode == 0 && configs[k].threads == 1) cbc1 = k;
-  auto speedup = [&](size_t k) {
-    const size_t base = configs[k].mode == 0 ? cbc1 : 0;
-    return base < configs.size() ? sgm[base] / sgm[k] : NAN;
-  };
   for (size_t k = 0; k < configs.size(); ++k) sgm[k] = sgm_lines(lines[k], tilim, 2);
+  auto base_of = [&](size_t k) {
+    for (size_t j = 0; j < configs.size(); ++j)
+      if (configs[j].threads == 1 && configs[j].mode != -1 && configs[j].peer == configs[k].peer &&
+          (configs[j].mode == 0) == (configs[k].mode == 0))
+        return j;
+    return configs.size();
+  };
   for (size_t k = 0; k < configs.size(); ++k) {
     int proved = 0, wrong = 0;
     for (const solve_line &l : lines[k]) {
       proved += l.proved();
       wrong += !l.wrong.empty();
     }
-    std::printf("%-12s %6d %6d %10.3f %8.2f\n", configs[k].name.c_str(), proved, wrong, sgm[k], speedup(k));
+    const size_t b = base_of(k);
+    double gm = 0, worst = INFINITY;
+    int over = 0;
+    std::string worstname = "-";
+    if (b < configs.size())
+      for (size_t i = 0; i < lines[k].size(); ++i) {
+        const double t1 = lines[b][i].proved() ? lines[b][i].wall : 2 * tilim;
+        if (t1 <= 1.0) continue;
+        const double tk = lines[k][i].proved() ? lines[k][i].wall : 2 * tilim;
+        const double r = t1 / std::max(tk, 1e-3);
+        gm += std::log(r);
+        ++over;
+        if (r < worst) worst = r, worstname = names[i];
+      }
+    char w[64];
+    std::snprintf(w, sizeof w, "%.2f %s", over ? worst : NAN, worstname.c_str());
+    std::printf("%-12s %6d %6d %10.3f %8.2f %10.2f %16s\n", configs[k].name.c_str(), proved, wrong, sgm[k],
+                b < configs.size() ? sgm[b] / sgm[k] : NAN, over ? std::exp(gm / over) : NAN, w);
   }
-  std::printf("\n%-8s %12s %12s %12s %14s\n", "threads", "vanto det", "vanto opp", "cbc", "vanto 1 / cbc 1");
-  for (int t : counts) {
-    double d = NAN, o = NAN, c = NAN;
-    for (size_t k = 0; k < configs.size(); ++k) {
-      if (configs[k].threads != t) continue;
-      if (configs[k].mode == 0) c = speedup(k);
-      else if (t == 1 || configs[k].mode == 1) d = speedup(k);
-      if (t == 1 || configs[k].mode == -1) o = speedup(k);
-    }
-    if (t == 1)
-      std::printf("%-8d %12.2f %12.2f %12.2f %14.3f\n", t, d, o, c, cbc1 < configs.size() ? sgm[0] / sgm[cbc1] : NAN);
-    else
-      std::printf("%-8d %12.2f %12.2f %12.2f\n", t, d, o, c);
+  for (size_t k = 0; k < configs.size(); ++k) {
+    if (configs[k].mode == 0) continue;
+    for (size_t j = 0; j < configs.size(); ++j)
+      if (configs[j].mode == 0 && configs[j].threads == configs[k].threads)
+        std::printf("%s / %s: %.3f\n", configs[k].name.c_str(), configs[j].name.c_str(), sgm[k] / sgm[j]);
   }
   for (size_t a = 1; a < configs.size(); ++a)
     for (size_t b = 1; b < configs.size(); ++b)
@@ -840,6 +996,13 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
         std::printf("deterministic/opportunistic at %d threads: %.3f (all), %.3f (the %d both solve)\n",
                     configs[a].threads, sgm[a] / sgm[b], both ? std::exp(s / both) : NAN, both);
       }
+  if (opt.profile) {
+    std::printf("\nprofile (wall seconds): root, its parallel phase, branch and cut; per worker node processing "
+                "(of which node LPs), own turn sections, waits for a turn, for the slowest worker at the end of a "
+                "pass, idle (passes without nodes, the idle barrier); nodes, passes, simplex iterations per node "
+                "LP, node LPs per node, the share of the ticks the alignment added\n%s",
+                profiles.c_str());
+  }
   for (const std::string &f : faults) std::printf("wrong: %s\n", f.c_str());
   VNTcloseVANTO(&env);
   return faults.empty() ? 0 : 3;
@@ -3939,6 +4102,15 @@ int main(int argc, char **argv) {
   std::string filter, csv;
   double relgap = 1e-4;
   std::vector<std::pair<int, int>> params, ons;
+  threads_options topt;
+  // A comma-separated list of counts or names.
+  auto int_list = [](const char *v) {
+    std::vector<int> out;
+    std::istringstream in(v);
+    for (std::string part; std::getline(in, part, ',');)
+      if (!part.empty()) out.push_back(std::max(1, std::atoi(part.c_str())));
+    return out;
+  };
   for (int k = 1; k < argc; ++k) {
     if (!std::strcmp(argv[k], "--presolve")) {
       presolve = true;
@@ -3997,6 +4169,23 @@ int main(int argc, char **argv) {
         nthreads = std::max(1, std::atoi(argv[++k])), nthreads_given = true;
       else
         threadsmode = true;
+    } else if (!std::strcmp(argv[k], "--counts") && k + 1 < argc) {
+      topt.counts = int_list(argv[++k]);
+    } else if (!std::strcmp(argv[k], "--peercounts") && k + 1 < argc) {
+      topt.peercounts = int_list(argv[++k]);
+    } else if (!std::strcmp(argv[k], "--peers") && k + 1 < argc) {
+      topt.peers.clear();
+      std::istringstream in(argv[++k]);
+      for (std::string part; std::getline(in, part, ',');)
+        if (part == "cbc" || part == "highs") topt.peers.push_back(part);
+        else if (part != "none") {
+          std::fprintf(stderr, "the peers are cbc and highs (or none)\n");
+          return 2;
+        }
+    } else if (!std::strcmp(argv[k], "--det")) {
+      topt.opp = false;
+    } else if (!std::strcmp(argv[k], "--profile")) {
+      topt.profile = true;
     } else if (!std::strcmp(argv[k], "--parallelmode") && k + 1 < argc) {
       pmode = std::atoi(argv[++k]);
     } else if (!std::strcmp(argv[k], "--nocuts")) {
@@ -4032,7 +4221,7 @@ int main(int argc, char **argv) {
                    "usage: %s --presolve [--off PARAM] [--on PARAM=VALUE] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --presolve --indicators [--tilim SECONDS]\n"
                    "       %s --solve [--tilim SECONDS] [--gap REL] [--peer cbc] [--threads N] [--csv FILE] [--filter TEXT[,TEXT]...] [--param ID=VALUE]... [--nocuts]\n"
-                   "       %s --threads [--tilim SECONDS] [--gap REL] [--filter TEXT]\n"
+                   "       %s --threads [--tilim SECONDS] [--gap REL] [--filter TEXT] [--counts N,...] [--det] [--peers cbc,highs|none] [--peercounts N,...] [--profile]\n"
                    "       %s --root [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...\n"
                    "       %s --mipstart [--tilim SECONDS] [--filter TEXT]\n"
@@ -4075,7 +4264,7 @@ int main(int argc, char **argv) {
   if (nodefiles) return nodefiles_all(dir, filter, tilim);
   if (localrows) return localrows_all(dir, filter, tilim, nthreads);
   if (solve) return solve_all(dir, filter, tilim, peer, params, relgap, csv, nocuts, nthreads);
-  if (threadsmode) return threads_all(dir, filter, tilim, relgap);
+  if (threadsmode) return threads_all(dir, filter, tilim, relgap, topt);
   if (root && cuts) return root_cuts_all(dir, filter, tilim, cbc, solves);
   if (root && covers) return root_covers_all(dir, filter, tilim, cbc, solves);
   if (root && mcf) return root_mcf_all(dir, filter, tilim, cbc, solves);

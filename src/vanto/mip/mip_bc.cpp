@@ -171,7 +171,26 @@ int mip_bc_run_workers(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot
   wk.node = *rootslot;
   *rootslot = nullptr;
   if (auto *log = static_cast<nodeloghandle *>(state->nodelog)) mip_nodelog_begin(log, state, 0, 0);
+  const mipnodelpclock lp0 = state->lpclock;
+  const int64_t nodes0 = state->nodes;
+  const uint64_t ticks0 = env_clock(env)->count;
+  const double w0 = util_wall_time();
   mip_worker_node_loop(env, &wk);
+  {
+    // One worker: all of its time is node processing.
+    mipworkerprofile &p = state->runrec.prof[0];
+    p.nodeproc += util_wall_time() - w0;
+    p.nodelp += state->lpclock.seconds - lp0.seconds;
+    p.lpsolves += state->lpclock.solves - lp0.solves;
+    p.lpiters += state->lpclock.iters - lp0.iters;
+    p.lpticks += state->lpclock.ticks - lp0.ticks;
+    p.unpacked += state->lpclock.unpacked - lp0.unpacked;
+    p.unpackediters += state->lpclock.unpackediters - lp0.unpackediters;
+    p.procticks += env_clock(env)->count - ticks0;
+    p.nodes += state->nodes - nodes0;
+    p.passes += 1;
+    state->runrec.profworkers = std::max<int32_t>(state->runrec.profworkers, 1);
+  }
   miptree *tree = mip_state_tree(state);
   int status = wk.status;
   // The node the worker handed back returns to the caller.

@@ -98,6 +98,10 @@ struct bcworker {
   mipcutsync cutsync{};
   int64_t cutsent = 0;
   int64_t cutrecv = 0;
+  // Where the worker's time went, and the start of its current exchange
+  // section (a turn or the run mutex held).
+  mipworkerprofile prof{};
+  double mark = 0.0;
 };
 
 struct bcshared {
@@ -343,19 +347,41 @@ int cuts_to_lp(bcworker *wk) {
   return h->bc_to_lp ? h->bc_to_lp(wk->wenv, wk->wstate, wk->wnodelp) : 0;
 }
 
+// The waits of a worker: into its sync time and the profile's `part`;
+// its exchange section starts where the wait ends.
+void add_wait(bcworker *wk, double t0, double *part) {
+  const double t1 = util_wall_time();
+  wk->synctime += t1 - t0;
+  *part += t1 - t0;
+  wk->mark = t1;
+}
+// The end of an exchange section.
+void section_end(bcworker *wk) { wk->prof.turns += util_wall_time() - wk->mark; }
+
 void lock_run(bcshared *sh, bcworker *wk) {
   const double t0 = util_wall_time();
   pthread_mutex_lock(&sh->mu);
-  wk->synctime += util_wall_time() - t0;
+  add_wait(wk, t0, &wk->prof.turnwait);
 }
-void unlock_run(bcshared *sh) { pthread_mutex_unlock(&sh->mu); }
+void unlock_run(bcshared *sh, bcworker *wk) {
+  section_end(wk);
+  pthread_mutex_unlock(&sh->mu);
+}
+// A wait on the run condition inside a section under the run mutex.
+void cond_wait_run(bcworker *wk, double t0, double *part) {
+  wk->prof.turns += t0 - wk->mark;
+  add_wait(wk, t0, part);
+}
 
-void turn_wait(bcworker *wk) {
+void turn_wait(bcworker *wk, double *part) {
   const double t0 = util_wall_time();
   thr_ring_wait(&wk->sh->ring, wk->index);
-  wk->synctime += util_wall_time() - t0;
+  add_wait(wk, t0, part);
 }
-void turn_pass(bcworker *wk) { thr_ring_pass(&wk->sh->ring, wk->index); }
+void turn_pass(bcworker *wk) {
+  section_end(wk);
+  thr_ring_pass(&wk->sh->ring, wk->index);
+}
 
 // The gate after the distribution turns of a pass: the last worker opens it,
 // the others wait there before their node processing. A worker that went on
@@ -378,20 +404,41 @@ void gate_wait(bcworker *wk, int64_t pass) {
   pthread_mutex_lock(&sh->mu);
   while (sh->gatepass < pass) pthread_cond_wait(&sh->cv, &sh->mu);
   pthread_mutex_unlock(&sh->mu);
-  wk->synctime += util_wall_time() - t0;
+  add_wait(wk, t0, &wk->prof.turnwait);
 }
 
 mipworkctx make_workctx(bcworker *wk) { return mip_workctx_make(wk->wlp, wk->wnodelp, wk->wstate, wk->sh->mainctx); }
 
-int run_batch(bcworker *wk, mipworkctx *w, const mipnodebatch &b) {
+// One batch of node processing; *nodes gets the nodes it processed.
+int run_batch(bcworker *wk, mipworkctx *w, const mipnodebatch &b, int64_t *nodes) {
   w->batch = b;
   w->stop = 0;
+  mipworkerprofile &p = wk->prof;
+  const mipnodelpclock lp0 = wk->wstate->lpclock;
+  const int64_t nodes0 = wk->wstate->nodes;
+  const uint64_t ticks0 = env_clock(wk->wenv)->count;
+  const double t0 = util_wall_time();
   // 202 (a restart check is due) is decided at the end of the pass (by
   // worker 0 in deterministic mode, by the worker itself in opportunistic
   // mode); -5 (look again) is no status.
   int st = mip_node_process(wk->wenv, w);
   if (st == 202 || st == -5) st = 0;
   if (w->stop) wk->stopreq = 1;
+  const mipnodelpclock &lp1 = wk->wstate->lpclock;
+  p.nodeproc += util_wall_time() - t0;
+  p.nodelp += lp1.seconds - lp0.seconds;
+  p.lpsolves += lp1.solves - lp0.solves;
+  p.lpiters += lp1.iters - lp0.iters;
+  p.lpticks += lp1.ticks - lp0.ticks;
+  p.unpacked += lp1.unpacked - lp0.unpacked;
+  p.unpackediters += lp1.unpackediters - lp0.unpackediters;
+  p.moved += lp1.moved - lp0.moved;
+  p.movediters += lp1.movediters - lp0.movediters;
+  p.procticks += env_clock(wk->wenv)->count - ticks0;
+  *nodes = wk->wstate->nodes - nodes0;
+  p.nodes += *nodes;
+  p.passes += 1;
+  if (*nodes == 0) p.idlepasses += 1;
   return st;
 }
 
@@ -407,7 +454,7 @@ void det_loop(bcworker *wk) {
   int status = 0;
   for (int64_t pass = 1;; ++pass) {
     // Turn 1: the stop decision of the last pass, refresh, distribution.
-    turn_wait(wk);
+    turn_wait(wk, &wk->prof.turnwait);
     const bool stop = sh->stop.load(std::memory_order_acquire) != 0;
     // The run statistics of the worker start the pass (and its end) from
     // the main ones, which every worker merged into in the last pass.
@@ -470,18 +517,26 @@ void det_loop(bcworker *wk) {
     keep_status(&status, cuts_to_lp(wk));
     // Node processing, in parallel.
     const uint64_t t0 = clock->count;
-    if (!status) keep_status(&status, run_batch(wk, &w, sh->batch));
+    int64_t done = 0;
+    if (!status) keep_status(&status, run_batch(wk, &w, sh->batch, &done));
     const uint64_t used = clock->count - t0;
     // Turn 2: the largest tick count of the pass; the worker's statistics
     // become their increase since the refresh (all workers' before any
-    // merge, so that the main growth estimate averages all of them).
-    turn_wait(wk);
+    // merge, so that the main growth estimate averages all of them). The
+    // wait is for the slowest worker's batch (a whole pass without nodes
+    // counts as idle).
+    turn_wait(wk, done > 0 ? &wk->prof.slowwait : &wk->prof.idle);
     sh->tickword = std::max(sh->tickword, clock->count);
     mip_stats_delta(sh->main->stats, wk->stats);
     turn_pass(wk);
     // Turn 3: align the clocks, merge, give the open nodes back, decide.
-    turn_wait(wk);
-    if (clock->count < sh->tickword) clock->count = sh->tickword;
+    // (The wait ends when the last worker has passed turn 2: for the
+    // slowest worker's batch as well.)
+    turn_wait(wk, done > 0 ? &wk->prof.slowwait : &wk->prof.idle);
+    if (clock->count < sh->tickword) {
+      wk->prof.alignticks += sh->tickword - clock->count;
+      clock->count = sh->tickword;
+    }
     mip_stats_merge(sh->main->stats, wk->stats);
     mip_state_delta(wk->wenv, sh->main, wk->wstate, wctx);
     keep_status(&status, mip_state_merge(wk->wenv, sh->lp, sh->main, wk->wstate, wctx, 1));
@@ -506,7 +561,7 @@ void det_loop(bcworker *wk) {
   }
   // The end: in turn, every held node is handed back.
   status = release_held(wk, &w, status);
-  turn_wait(wk);
+  turn_wait(wk, &wk->prof.turnwait);
   keep_status(&status, move_all_to_main(wk));
   // (the nodes handed back leave the worker's open count)
   mip_stats_delta(sh->main->stats, wk->stats);
@@ -554,8 +609,8 @@ void opp_loop(bcworker *wk) {
       const double t0 = util_wall_time();
       while (!sh->stop.load(std::memory_order_acquire) && sh->inflight > 0 && node_room(sh) - sh->inflight <= 0)
         pthread_cond_wait(&sh->cv, &sh->mu);
-      wk->synctime += util_wall_time() - t0;
-      unlock_run(sh);
+      cond_wait_run(wk, t0, &wk->prof.idle);
+      unlock_run(sh, wk);
       continue;
     }
     {
@@ -581,18 +636,19 @@ void opp_loop(bcworker *wk) {
       const double t0 = util_wall_time();
       while (!sh->stop.load(std::memory_order_acquire) && mip_tree_is_empty(mip_state_tree(sh->main)))
         pthread_cond_wait(&sh->cv, &sh->mu);
-      wk->synctime += util_wall_time() - t0;
+      cond_wait_run(wk, t0, &wk->prof.idle);
       --sh->idle;
-      unlock_run(sh);
+      unlock_run(sh, wk);
       continue;
     }
     sh->wbound[size_t(i)] = own_bound(wk, &w.held);
     publish_bound(sh);
     const int64_t reserved = std::max<int64_t>(b.nodecap, 0);
     sh->inflight += reserved;
-    unlock_run(sh);
+    unlock_run(sh, wk);
     keep_status(&status, cuts_to_lp(wk));
-    if (!status) keep_status(&status, run_batch(wk, &w, b));
+    int64_t done = 0;
+    if (!status) keep_status(&status, run_batch(wk, &w, b, &done));
     lock_run(sh, wk);
     sh->inflight -= reserved;
     mip_state_delta(wk->wenv, sh->main, wk->wstate, wctx);
@@ -612,14 +668,14 @@ void opp_loop(bcworker *wk) {
     if (!sh->status) keep_status(&sh->status, main_stop_test(wk));
     if (sh->status || wk->stopreq) sh->stop.store(1, std::memory_order_release);
     if (gave || reserved > 0 || sh->status || wk->stopreq) pthread_cond_broadcast(&sh->cv);
-    unlock_run(sh);
+    unlock_run(sh, wk);
   }
   status = release_held(wk, &w, status);
   lock_run(sh, wk);
   keep_status(&status, move_all_to_main(wk));
   sh->wbound[size_t(i)] = 1e75;
   pthread_cond_broadcast(&sh->cv);
-  unlock_run(sh);
+  unlock_run(sh, wk);
   mip_children_free(&wctx->children, wctx->nchildren, env_clock(wk->wenv));
   wctx->nchildren = 0;
   wk->status = status;
@@ -800,6 +856,8 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   mipstate *main = mip->state;
   mipsearchctx *ctx = mip->searchctx;
   const double t0 = util_time(env);
+  const double wall0 = util_wall_time();
+  double wallrun = wall0, walljoined = wall0;
   bcshared sh;
   sh.env = env;
   sh.lp = lp;
@@ -931,6 +989,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     publish_bound(&sh);
     detclock *own = env->ticks->current;
     env->ticks->current = util_detclock_default();
+    wallrun = util_wall_time();
     // The team's turn is held while the workers start (a deterministic
     // team would otherwise wait for the tick counts of workers that wait at
     // the start barrier); worker 0 runs on this thread.
@@ -974,6 +1033,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
         thr_wait_task(env, workers[size_t(k)].handle);
         workers[size_t(k)].handle = nullptr;
       }
+    walljoined = util_wall_time();
     env->ticks->current = own;
   }
   // The workers' last finds reach the main record before anything reads
@@ -981,6 +1041,10 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   if (sh.shareinc) keep_status(&status, incumbent_slots(env, links, 1));
   // Fold back: counters by maximum, the leftover nodes, the statuses.
   double synctime = 0;
+  miprunrecord &rec = main->runrec;
+  rec.profworkers = std::max<int32_t>(rec.profworkers, n);
+  for (bcworker &wk : workers)
+    mip_workerprofile_add(&rec.prof[std::min(wk.index, MIP_PROFILE_WORKERS - 1)], wk.prof);
   for (bcworker &wk : workers) {
     if (!wk.wmip) continue;
     const mipsearchctx *c = wk.wmip->searchctx;
@@ -1058,6 +1122,8 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   // their waits for the timed mutexes of the shared data, each summed over
   // the workers, divided by their count.
   mip_runrecord_add_bc_time(&main->runrec, n, util_time(env) - t0, synctime / n, lockwait / n);
+  rec.bcsetup += wallrun - wall0;
+  rec.bcfinish += util_wall_time() - (walljoined > wallrun ? walljoined : wallrun);
   env->cblock = savedlock;
   pthread_mutex_destroy(&runlock);
   env->mip->MIPDISPLAY = saved_mipdisplay;

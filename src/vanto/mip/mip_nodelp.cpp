@@ -9,6 +9,7 @@
 #include "base/env_limits.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "base/util_timer.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_kappa.h"
 #include "mip/mip_slackround.h"
@@ -190,6 +191,8 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
   param_restore<double> objulim(g->OBJULIM), objllim(g->OBJLLIM);
   detclock *clock = env_clock(env);
   const uint64_t start = clock->count;
+  const double wallstart = util_wall_time();
+  const int64_t itstart = itacc ? *itacc : 0;
   cb_profile_event(env, 2);
   double cutoff = state && state->incumbent ? mip_cutoff(state->incumbent) : 1e75;
   if (env->mip->h2114 == 3) cutoff = 1e75;
@@ -323,6 +326,13 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
   detclock_charge(clock, uint64_t(passes));
   cb_profile_event(env, 3);
   if (ticks) *ticks = int64_t(clock->count - start);
+  if (state) {
+    mipnodelpclock &c = state->lpclock;
+    c.seconds += util_wall_time() - wallstart;
+    c.ticks += clock->count - start;
+    c.solves += 1;
+    if (itacc) c.iters += *itacc - itstart;
+  }
   return result;
 }
 

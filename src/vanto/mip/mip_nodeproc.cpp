@@ -504,9 +504,14 @@ int load_current(vntenv *env, mipworkctx *w) {
   mipstate *state = w->state;
   mipdata *mip = w->lp->mip;
   mipnode *n = mip_nodeslots_current(&w->held);
+  const bool packed = n && n->state == 'T';
+  const mipsearchctx *ctx = mip->searchctx;
+  const int64_t stride = ctx->node_stride > 0 ? ctx->node_stride : 1;
+  const bool moved = packed && stride > 1 && n->seqnum > 0 && n->seqnum % stride != ctx->next_node_number % stride;
   const int st = mip_node_load_lp(env, w->nodelp, mip, w->lp->lpdata->ctype, state->globallb, state->globalub,
                                   state->nrows, n);
   w->loaded = st == 0 && n != nullptr;
+  w->unpacked = w->loaded && packed ? (moved ? 2 : 1) : 0;
   return st;
 }
 
@@ -849,6 +854,13 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       st = mip_solve_node_lp_adaptive(env, state, nodelp, &ctx->lp, ctype, &state->trouble, &its, &ticks, &z,
                                       ctx->node_x);
       state->itcnt += its;
+      if (w->unpacked) {
+        mipnodelpclock &c = state->lpclock;
+        c.unpacked += 1;
+        c.unpackediters += its;
+        if (w->unpacked == 2) c.moved += 1, c.movediters += its;
+        w->unpacked = 0;
+      }
       if (st >= 1000) {
         status = st;
         break;

@@ -389,15 +389,30 @@ class auxroot_guard {
   ~auxroot_guard() { stop(); }
   void start(mipstate *state, mipsearchctx *ctx, bool wanted) {
     int st = 0;
+    t0_ = util_wall_time();
     rec_ = mip_auxroot_start(env_, lp_, state, ctx, wanted ? 1 : 0, &st);
+    if (rec_) state_ = state;
   }
-  // 0 or the status of the final exchange.
-  int stop() { return rec_ ? mip_auxroot_stop(env_, lp_, &rec_) : 0; }
+  // 0 or the status of the final exchange. The phase's wall time goes to
+  // the state's run record.
+  int stop() {
+    if (!rec_) return 0;
+    const int threads = rec_->threads;
+    const int st = mip_auxroot_stop(env_, lp_, &rec_);
+    if (state_) {
+      state_->runrec.rootpar += util_wall_time() - t0_;
+      state_->runrec.rootparthreads = std::max(state_->runrec.rootparthreads, int32_t(threads));
+      state_ = nullptr;
+    }
+    return st;
+  }
 
  private:
   vntenv *env_;
   vntlp *lp_;
   mipauxrootrec *rec_ = nullptr;
+  mipstate *state_ = nullptr;
+  double t0_ = 0.0;
 };
 
 int root_cut_phase(vntenv *env, void *data) {
@@ -662,6 +677,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     if (const miprunrecord *t = mip_road_carried_times(lp)) {
       mip_runrecord_add_root_time(&state->runrec, t->roottime);
       if (t->threads != 0) mip_runrecord_add_bc_time(&state->runrec, t->threads, t->bctime, t->avgsync, t->avgwait);
+      mip_runrecord_add_profile(&state->runrec, t);
     }
     // And with the conflicts the earlier pass learnt that reach its columns.
     if (const conflictstore *c = mip_road_carried_conflicts(lp); c && c->ncols == lp->lpdata->ncols) {

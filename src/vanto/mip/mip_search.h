@@ -93,6 +93,10 @@ struct mipworkctx {
   int stop;        // stop request
   int loaded;      // the node LP describes the current node
   int64_t nodestart;
+  // The current node was loaded from its packed form and its LP is not
+  // solved yet (2: a node another worker made); the profile of the node
+  // LP starts reads it.
+  int unpacked;
 };
 
 // A work context of the search on problem lp with node LP nodelp and the

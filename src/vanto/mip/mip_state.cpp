@@ -183,6 +183,49 @@ void mip_runrecord_add_bc_time(miprunrecord *r, int32_t threads, double seconds,
   }
 }
 
+void mip_workerprofile_add(mipworkerprofile *to, const mipworkerprofile &f) {
+  to->nodeproc += f.nodeproc;
+  to->nodelp += f.nodelp;
+  to->turns += f.turns;
+  to->turnwait += f.turnwait;
+  to->slowwait += f.slowwait;
+  to->idle += f.idle;
+  to->passes += f.passes;
+  to->idlepasses += f.idlepasses;
+  to->nodes += f.nodes;
+  to->lpsolves += f.lpsolves;
+  to->lpiters += f.lpiters;
+  to->unpacked += f.unpacked;
+  to->unpackediters += f.unpackediters;
+  to->moved += f.moved;
+  to->movediters += f.movediters;
+  to->procticks += f.procticks;
+  to->lpticks += f.lpticks;
+  to->alignticks += f.alignticks;
+}
+
+void mip_runrecord_add_profile(miprunrecord *r, const miprunrecord *from) {
+  r->profworkers = std::max(r->profworkers, from->profworkers);
+  for (int i = 0; i < MIP_PROFILE_WORKERS; ++i) mip_workerprofile_add(&r->prof[i], from->prof[i]);
+  r->bcsetup += from->bcsetup;
+  r->bcfinish += from->bcfinish;
+  r->rootpar += from->rootpar;
+  r->rootparthreads = std::max(r->rootparthreads, from->rootparthreads);
+}
+
+void mip_runrecord_copy_times(miprunrecord *to, const miprunrecord *from) {
+  to->threads = from->threads;
+  to->roottime = from->roottime;
+  to->bctime = from->bctime;
+  to->avgwait = from->avgwait;
+  to->avgsync = from->avgsync;
+  to->profworkers = 0;
+  for (mipworkerprofile &w : to->prof) w = mipworkerprofile{};
+  to->bcsetup = to->bcfinish = to->rootpar = 0.0;
+  to->rootparthreads = 0;
+  mip_runrecord_add_profile(to, from);
+}
+
 void mip_runrecord_print_times(vntenv *env, const miprunrecord *r) {
   vntchannel *ch = env->resch;
   msg_print(ch, "\nRoot node processing (before b&c):\n");

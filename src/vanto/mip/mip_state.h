@@ -53,6 +53,47 @@ enum mip_cutswitch {
 // The number of settings a restart from the search retunes.
 constexpr int MIP_NUM_TUNED = 17;
 
+// Where the time of one branch-and-cut worker went over a search, in wall
+// seconds (and for its own work the ticks of its clock). The parts add up
+// to the worker's time from its start to its end.
+struct mipworkerprofile {
+  double nodeproc;  // processing its nodes (of which nodelp solving node LPs)
+  double nodelp;
+  double turns;     // its own exchange work: the turn sections, or under the run mutex
+  double turnwait;  // waiting for a turn (the sections of the workers before it) or for the run mutex
+  double slowwait;  // deterministic: at the end of a pass, waiting for the slowest worker's batch
+  double idle;      // waiting without nodes: a pass without any (deterministic), the idle barrier
+  int64_t passes;
+  int64_t idlepasses;
+  int64_t nodes;
+  int64_t lpsolves;
+  int64_t lpiters;
+  int64_t unpacked;  // nodes loaded from their packed form, iterations of their first LPs
+  int64_t unpackediters;
+  int64_t moved;  // of those, nodes made by another worker
+  int64_t movediters;
+  uint64_t procticks;   // ticks of node processing
+  uint64_t lpticks;     // of which node LPs
+  uint64_t alignticks;  // deterministic: ticks the alignment added to its clock (the slowest worker's lead)
+};
+constexpr int MIP_PROFILE_WORKERS = 16;
+
+// The clock of the node LP solves of one state (mip_solve_node_lp adds
+// to it; the search profile takes its increase per worker).
+struct mipnodelpclock {
+  double seconds;
+  uint64_t ticks;
+  int64_t solves;
+  int64_t iters;
+  // The first LP solves of nodes loaded from their packed form (their
+  // start is the basis packed with them), and of those the nodes another
+  // worker made (node numbers modulo the worker count): solves, iterations.
+  int64_t unpacked;
+  int64_t unpackediters;
+  int64_t moved;
+  int64_t movediters;
+};
+
 struct miprunrecord {
   int32_t run;
   int64_t restartmark;
@@ -82,6 +123,17 @@ struct miprunrecord {
   double bctime;
   double avgwait;
   double avgsync;
+  // The profile of the branch and cut: the workers' time (worker i of
+  // every pass in prof[min(i, MIP_PROFILE_WORKERS - 1)]), the set-up of
+  // the workers (copies of the problem and the state) and their fold-back,
+  // the root's parallel phase (auxiliary root threads beside the cut loop)
+  // and the threads it ran on.
+  int32_t profworkers;
+  mipworkerprofile prof[MIP_PROFILE_WORKERS];
+  double bcsetup;
+  double bcfinish;
+  double rootpar;
+  int32_t rootparthreads;
   int32_t flags[2];
   // The settings a restart retuned, as the pass after it ran with them
   // (mip_road_keep_tuned): a resumed search takes them up again.
@@ -158,6 +210,7 @@ struct mipstate {
   int64_t lpsolves[MIP_NUM_LPSETTINGS];
   int64_t lpticksper[MIP_NUM_LPSETTINGS];
   int64_t lpitsper[MIP_NUM_LPSETTINGS];
+  mipnodelpclock lpclock;
   mipsubstat trouble;
   double estweight[2];
   std::atomic<double> incobj;
@@ -381,5 +434,11 @@ void mip_runrecord_init(miprunrecord *r);
 void mip_runrecord_add_root_time(miprunrecord *r, double seconds);
 void mip_runrecord_add_bc_time(miprunrecord *r, int32_t threads, double seconds, double avgsync, double avgwait);
 void mip_runrecord_print_times(vntenv *env, const miprunrecord *r);
+// Adds the profile of a branch-and-cut run (or of a carried-in record) to r.
+void mip_runrecord_add_profile(miprunrecord *r, const miprunrecord *from);
+void mip_workerprofile_add(mipworkerprofile *to, const mipworkerprofile &from);
+// The times of a run record (root, branch and cut, the profile) into
+// another: those of a reduced problem's search into the problem's record.
+void mip_runrecord_copy_times(miprunrecord *to, const miprunrecord *from);
 
 void mip_state_copy_stats(mipstate *dst, const mipstate *src, int incumbent);

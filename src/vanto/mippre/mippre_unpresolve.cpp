@@ -48,6 +48,8 @@ void mippre_copy_search_results(const vntlp *red, vntlp *lp) {
   // The cuts of the reduced problem's search answer VNTgetnumcuts.
   for (int t = 0; t < MIP_NUM_CUTTYPES; ++t) ls->cutsapplied[t] = rs->cutsapplied[t];
   ls->rootcutrounds = rs->rootcutrounds;
+  // The timing summary and the profile of the search.
+  mip_runrecord_copy_times(&ls->runrec, &rs->runrec);
   // The node relaxations the reduced MIQCP's root chose.
   ls->miqcpstrat = rs->miqcpstrat;
   ls->miqcpdecided = rs->miqcpdecided;
