@@ -827,10 +827,10 @@ std::string profile_text(const miprunrecord *r, const std::string &config, doubl
   for (int i = 0; i < n; ++i) {
     const mipworkerprofile &w = r->prof[i];
     std::snprintf(buf, sizeof buf,
-                  "    w%-2d nodes %7.2f (LP %7.2f)  turns %6.2f  turn-wait %6.2f  slowest-wait %6.2f  idle %6.2f | "
-                  "%7lld nodes %6lld passes (%lld idle)  %6.1f its/LP  %5.1f LPs/node  %4.0f ns/tick  unpacked %lld "
+                  "    w%-2d nodes %7.2f (CPU %7.2f, LP %7.2f)  turns %6.2f  turn-wait %6.2f  slowest-wait %6.2f  idle %6.2f | "
+                  "%7lld nodes %6lld passes (%lld idle)  %6.1f its/LP  %5.1f LPs/node  %5.2f ns/tick  unpacked %lld "
                   "(%.1f its)  moved %lld (%.1f its)  align %5.1f%%\n",
-                  i, w.nodeproc, w.nodelp, w.turns, w.turnwait, w.slowwait, w.idle, (long long)w.nodes,
+                  i, w.nodeproc, w.nodecpu, w.nodelp, w.turns, w.turnwait, w.slowwait, w.idle, (long long)w.nodes,
                   (long long)w.passes, (long long)w.idlepasses, w.lpsolves ? double(w.lpiters) / double(w.lpsolves) : 0.0,
                   w.nodes ? double(w.lpsolves) / double(w.nodes) : 0.0,
                   w.procticks ? 1e9 * w.nodeproc / double(w.procticks) : 0.0, (long long)w.unpacked,
@@ -893,6 +893,7 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
   for (const config &c : configs) std::printf(" | %-28s", c.name.c_str());
   std::printf("\n");
   std::vector<std::vector<solve_line>> lines(configs.size());
+  std::vector<std::vector<uint64_t>> tickcounts(configs.size());
   std::vector<std::string> faults, names;
   std::string profiles;
   for (const optimal_row &row : read_optimal_tsv(dir)) {
@@ -919,6 +920,7 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
           solve_line bad;
           bad.wrong = "cannot read";
           lines[k].push_back(bad);
+          tickcounts[k].push_back(0);
           continue;
         }
         v = vanto_solve(env, lp, model, row, tilim, relgap, absgap, {}, false, configs[k].threads, configs[k].mode,
@@ -930,6 +932,7 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
                   v.wrong.empty() ? " " : "!");
       if (!v.wrong.empty()) faults.push_back(row.name + " (" + configs[k].name + "): " + v.wrong);
       lines[k].push_back(v);
+      tickcounts[k].push_back(ticks);
       std::fflush(stdout);
     }
     std::printf("\n");
@@ -938,9 +941,12 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
   // the speed-up against the same solver's one thread (and, for vanto, the
   // geometric mean of the per-instance speed-ups over the instances its
   // one thread takes more than 1 s on, with the slowest of them); then the
-  // means against each peer at the same thread count.
-  std::printf("\n%-12s %6s %6s %10s %8s %10s %16s\n", "config", "solved", "wrong", "sgm wall", "speed-up",
-              "gm >1s", "worst >1s");
+  // means against each peer at the same thread count. The tick column is
+  // the same mean of vanto's deterministic time (the ticks of the aligned
+  // clocks, which the load of the machine does not change) over the
+  // instances both runs prove.
+  std::printf("\n%-12s %6s %6s %10s %8s %10s %16s %10s\n", "config", "solved", "wrong", "sgm wall", "speed-up",
+              "gm >1s", "worst >1s", "gm ticks");
   std::vector<double> sgm(configs.size());
   for (size_t k = 0; k < configs.size(); ++k) sgm[k] = sgm_lines(lines[k], tilim, 2);
   auto base_of = [&](size_t k) {
@@ -957,8 +963,8 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
       wrong += !l.wrong.empty();
     }
     const size_t b = base_of(k);
-    double gm = 0, worst = INFINITY;
-    int over = 0;
+    double gm = 0, worst = INFINITY, gt = 0;
+    int over = 0, overt = 0;
     std::string worstname = "-";
     if (b < configs.size())
       for (size_t i = 0; i < lines[k].size(); ++i) {
@@ -969,11 +975,16 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
         gm += std::log(r);
         ++over;
         if (r < worst) worst = r, worstname = names[i];
+        if (configs[k].mode != 0 && lines[b][i].proved() && lines[k][i].proved() && tickcounts[k][i] > 0) {
+          gt += std::log(double(tickcounts[b][i]) / double(tickcounts[k][i]));
+          ++overt;
+        }
       }
     char w[64];
     std::snprintf(w, sizeof w, "%.2f %s", over ? worst : NAN, worstname.c_str());
-    std::printf("%-12s %6d %6d %10.3f %8.2f %10.2f %16s\n", configs[k].name.c_str(), proved, wrong, sgm[k],
-                b < configs.size() ? sgm[b] / sgm[k] : NAN, over ? std::exp(gm / over) : NAN, w);
+    std::printf("%-12s %6d %6d %10.3f %8.2f %10.2f %16s %10.2f\n", configs[k].name.c_str(), proved, wrong, sgm[k],
+                b < configs.size() ? sgm[b] / sgm[k] : NAN, over ? std::exp(gm / over) : NAN, w,
+                overt ? std::exp(gt / overt) : NAN);
   }
   for (size_t k = 0; k < configs.size(); ++k) {
     if (configs[k].mode == 0) continue;
@@ -998,7 +1009,7 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
       }
   if (opt.profile) {
     std::printf("\nprofile (wall seconds): root, its parallel phase, branch and cut; per worker node processing "
-                "(of which node LPs), own turn sections, waits for a turn, for the slowest worker at the end of a "
+                "(its CPU time, its node LPs), own turn sections, waits for a turn, for the slowest worker at the end of a "
                 "pass, idle (passes without nodes, the idle barrier); nodes, passes, simplex iterations per node "
                 "LP, node LPs per node, the share of the ticks the alignment added\n%s",
                 profiles.c_str());

@@ -35,6 +35,12 @@ int util_time_is_cpu(const vntenv *env) {
                                   timer_threads_available(env));
 }
 
+double util_thread_cpu_time() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+
 double util_cpu_time() {
   double tck = g_clk_tck.load(std::memory_order_relaxed);
   if (tck == 0.0) {

@@ -19,3 +19,5 @@ double util_time(const vntenv *env);
 double util_wall_time();
 // User CPU time of the whole process in seconds.
 double util_cpu_time();
+// CPU time of the calling thread in seconds (user and system).
+double util_thread_cpu_time();

@@ -174,12 +174,13 @@ int mip_bc_run_workers(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot
   const mipnodelpclock lp0 = state->lpclock;
   const int64_t nodes0 = state->nodes;
   const uint64_t ticks0 = env_clock(env)->count;
-  const double w0 = util_wall_time();
+  const double w0 = util_wall_time(), c0 = util_thread_cpu_time();
   mip_worker_node_loop(env, &wk);
   {
     // One worker: all of its time is node processing.
     mipworkerprofile &p = state->runrec.prof[0];
     p.nodeproc += util_wall_time() - w0;
+    p.nodecpu += util_thread_cpu_time() - c0;
     p.nodelp += state->lpclock.seconds - lp0.seconds;
     p.lpsolves += state->lpclock.solves - lp0.solves;
     p.lpiters += state->lpclock.iters - lp0.iters;

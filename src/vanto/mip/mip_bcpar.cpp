@@ -137,7 +137,11 @@ struct bcshared {
   // Deterministic mode: the turn ring and what the turn sections share.
   eventring ring{};
   std::vector<mipnode *> dist;
+  std::vector<int32_t> distto;  // the worker each node of dist goes to
   int64_t ndist = 0;
+  // The first node number of the workers: worker i made the nodes numbered
+  // i modulo n from here on.
+  int64_t numbase = 0;
   mipnodebatch batch{};
   uint64_t tickword = 0;
   int64_t work = 0;
@@ -417,7 +421,7 @@ int run_batch(bcworker *wk, mipworkctx *w, const mipnodebatch &b, int64_t *nodes
   const mipnodelpclock lp0 = wk->wstate->lpclock;
   const int64_t nodes0 = wk->wstate->nodes;
   const uint64_t ticks0 = env_clock(wk->wenv)->count;
-  const double t0 = util_wall_time();
+  const double t0 = util_wall_time(), c0 = util_thread_cpu_time();
   // 202 (a restart check is due) is decided at the end of the pass (by
   // worker 0 in deterministic mode, by the worker itself in opportunistic
   // mode); -5 (look again) is no status.
@@ -426,6 +430,7 @@ int run_batch(bcworker *wk, mipworkctx *w, const mipnodebatch &b, int64_t *nodes
   if (w->stop) wk->stopreq = 1;
   const mipnodelpclock &lp1 = wk->wstate->lpclock;
   p.nodeproc += util_wall_time() - t0;
+  p.nodecpu += util_thread_cpu_time() - c0;
   p.nodelp += lp1.seconds - lp0.seconds;
   p.lpsolves += lp1.solves - lp0.solves;
   p.lpiters += lp1.iters - lp0.iters;
@@ -443,6 +448,40 @@ int run_batch(bcworker *wk, mipworkctx *w, const mipnodebatch &b, int64_t *nodes
 }
 
 // ---- deterministic worker -------------------------------------------------------------
+
+// The worker each node of the distribution goes to: the worker that made
+// it while that one holds fewer than its share (the number of nodes over
+// the workers, rounded up); the others are dealt round the workers with
+// room, from worker 1 on. A packed node's basis names the rows of its
+// maker's node LP, whose cut rows sit in an order of their own: on another
+// worker its first LP starts from statuses of other rows (on mod011 such
+// nodes took about 3000 simplex iterations against 110 at home, on air04
+// 400 to 2100 against 160 to 260). The node numbers alone decide, so the
+// deal repeats.
+void deal_nodes(bcshared *sh) {
+  const int n = sh->n;
+  const int64_t nd = sh->ndist;
+  const int64_t share = (nd + n - 1) / n;
+  std::vector<int64_t> held(size_t(n), 0);
+  sh->distto.assign(size_t(nd), -1);
+  for (int64_t k = 0; k < nd; ++k) {
+    const int64_t num = sh->dist[size_t(k)]->seqnum;
+    if (num < sh->numbase) continue;
+    const int o = int((num - sh->numbase) % n);
+    if (held[size_t(o)] < share) {
+      sh->distto[size_t(k)] = o;
+      ++held[size_t(o)];
+    }
+  }
+  int next = 1 % n;
+  for (int64_t k = 0; k < nd; ++k) {
+    if (sh->distto[size_t(k)] >= 0) continue;
+    while (held[size_t(next)] >= share) next = (next + 1) % n;
+    sh->distto[size_t(k)] = next;
+    ++held[size_t(next)];
+    next = (next + 1) % n;
+  }
+}
 
 void det_loop(bcworker *wk) {
   bcshared *sh = wk->sh;
@@ -488,10 +527,12 @@ void det_loop(bcworker *wk) {
           }
           sh->dist[size_t(sh->ndist++)] = nd;
         }
-        env_charge(wk->wenv, uint64_t(sh->ndist) + 2);
+        deal_nodes(sh);
+        env_charge(wk->wenv, 2 * uint64_t(sh->ndist) + uint64_t(n) + 2);
       }
       miptree *own = mip_state_tree(wk->wstate);
-      for (int64_t p = (i + n - 1) % n; p < sh->ndist; p += n) {
+      for (int64_t p = 0; p < sh->ndist; ++p) {
+        if (sh->distto[size_t(p)] != i) continue;
         mipnode *nd = sh->dist[size_t(p)];
         sh->dist[size_t(p)] = nullptr;
         const double key = mip_node_key(wk->wenv, wk->wstate, own, nd);
@@ -933,6 +974,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   // Node numbers: worker i numbers i, i + n, ... above a multiple of n.
   int64_t next = std::max<int64_t>(ctx->next_node_number, 1);
   next = (next + n - 1) / n * n;
+  sh.numbase = next;
   const int64_t savedstride = ctx->node_stride;
   ctx->node_stride = n;
   thr_lock_reset_wait(env);

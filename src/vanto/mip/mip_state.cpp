@@ -186,6 +186,7 @@ void mip_runrecord_add_bc_time(miprunrecord *r, int32_t threads, double seconds,
 void mip_workerprofile_add(mipworkerprofile *to, const mipworkerprofile &f) {
   to->nodeproc += f.nodeproc;
   to->nodelp += f.nodelp;
+  to->nodecpu += f.nodecpu;
   to->turns += f.turns;
   to->turnwait += f.turnwait;
   to->slowwait += f.slowwait;

@@ -59,6 +59,7 @@ constexpr int MIP_NUM_TUNED = 17;
 struct mipworkerprofile {
   double nodeproc;  // processing its nodes (of which nodelp solving node LPs)
   double nodelp;
+  double nodecpu;   // the thread's CPU time in node processing (below nodeproc: it waited for a processor)
   double turns;     // its own exchange work: the turn sections, or under the run mutex
   double turnwait;  // waiting for a turn (the sections of the workers before it) or for the run mutex
   double slowwait;  // deterministic: at the end of a pass, waiting for the slowest worker's batch

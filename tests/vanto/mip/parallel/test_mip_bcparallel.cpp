@@ -26,6 +26,9 @@
 #include "base/mem.h"
 #include "mip/mip_pointcheck.h"
 #include "mip/mip_search.h"
+#include "mip/mip_data.h"
+#include "mip/mip_state.h"
+#include "problem/prob_lp.h"
 #include "regex_testutil.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -849,9 +852,12 @@ TEST_P(BcParallelMiplib, PublishedOptimumOnSeveralThreads) {
   }
 }
 
-// Deterministic runs with node cuts on 2 and 4 threads, each twice: the
-// workers exchange cuts, and node counts, iteration counts, tick counts and
-// the exchange itself repeat exactly; the optimum is the published one.
+// Deterministic runs with node cuts on 2, 3, 4 and 8 threads, each twice:
+// the workers exchange cuts, and node counts, iteration counts, tick counts,
+// the exchange itself and the deterministic parts of the search profile
+// (each worker's nodes, node LP iterations, ticks and the ticks the clock
+// alignment added) repeat exactly; the optimum is the published one, and
+// the workers' nodes add up to no more than the search's.
 class BcParallelMiplibRepeat : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(BcParallelMiplibRepeat, DeterministicRunsWithCutExchangeRepeat) {
@@ -863,6 +869,8 @@ TEST_P(BcParallelMiplibRepeat, DeterministicRunsWithCutExchangeRepeat) {
     uint64_t ticks = 0;
     double obj = 0;
     mipbclastrun exchange{};
+    int32_t profworkers = 0;
+    std::vector<std::array<int64_t, 5>> prof;  // per worker: nodes, LP iterations, ticks, aligned ticks, moved nodes
   };
   auto solve_file = [&](int t) {
     run r;
@@ -887,11 +895,19 @@ TEST_P(BcParallelMiplibRepeat, DeterministicRunsWithCutExchangeRepeat) {
     r.nodes = VNTgetnodecnt(env, lp);
     r.iters = VNTgetmipitcnt(env, lp);
     r.ticks = env_clock(reinterpret_cast<vntenv *>(env))->count;
+    if (const vntlp *q = reinterpret_cast<const vntlp *>(lp); q->mip && q->mip->state) {
+      const miprunrecord &rec = q->mip->state->runrec;
+      r.profworkers = rec.profworkers;
+      for (int i = 0; i < std::min(rec.profworkers, MIP_PROFILE_WORKERS); ++i) {
+        const mipworkerprofile &w = rec.prof[i];
+        r.prof.push_back({w.nodes, w.lpiters, int64_t(w.procticks), int64_t(w.alignticks), w.moved});
+      }
+    }
     VNTfreeprob(env, &lp);
     VNTcloseVANTO(&env);
     return r;
   };
-  for (int t : worker_counts()) {
+  for (int t : test_thread_counts({2, 3, 4, 8})) {
     SCOPED_TRACE(std::string(GetParam()) + " threads " + std::to_string(t));
     const run a = solve_file(t), b = solve_file(t);
     EXPECT_TRUE(a.stat == VNTMIP_OPTIMAL || a.stat == 102) << a.stat;
@@ -906,6 +922,11 @@ TEST_P(BcParallelMiplibRepeat, DeterministicRunsWithCutExchangeRepeat) {
     EXPECT_EQ(a.ticks, b.ticks);
     EXPECT_EQ(a.exchange.cutssent, b.exchange.cutssent);
     EXPECT_EQ(a.exchange.cutsreceived, b.exchange.cutsreceived);
+    EXPECT_EQ(a.profworkers, t);
+    EXPECT_EQ(a.prof, b.prof);
+    int64_t nodes = 0;
+    for (const auto &w : a.prof) nodes += w[0];
+    EXPECT_LE(nodes, a.nodes);
   }
 }
 
