@@ -907,7 +907,7 @@ TEST_P(BcParallelMiplibRepeat, DeterministicRunsWithCutExchangeRepeat) {
     VNTcloseVANTO(&env);
     return r;
   };
-  for (int t : test_thread_counts({2, 3, 4, 8})) {
+  for (int t : {2, 3, 4, 8}) {
     SCOPED_TRACE(std::string(GetParam()) + " threads " + std::to_string(t));
     const run a = solve_file(t), b = solve_file(t);
     EXPECT_TRUE(a.stat == VNTMIP_OPTIMAL || a.stat == 102) << a.stat;
