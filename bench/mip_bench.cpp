@@ -645,10 +645,11 @@ std::string highs_program() {
 // whole process; the limit counts wall seconds too.
 solve_line highs_line(const mps_model &model, const optimal_row &row, const std::string &path, double tilim,
                       double relgap, double absgap, const std::string &base, int threads) {
-  const std::string opts = base + ".opt", sol = base + ".hsol";
+  const std::string opts = base + ".opt", sol = base + ".hsol", log = base + ".hlog";
   {
+    // (its log file goes beside the others, not into the working folder)
     std::ofstream o(opts);
-    o << "mip_rel_gap = " << relgap << "\nmip_abs_gap = " << absgap << "\n";
+    o << "mip_rel_gap = " << relgap << "\nmip_abs_gap = " << absgap << "\nlog_file = " << log << "\n";
   }
   std::remove(sol.c_str());
   char tl[32];
@@ -698,6 +699,7 @@ solve_line highs_line(const mps_model &model, const optimal_row &row, const std:
   }
   std::remove(sol.c_str());
   std::remove(opts.c_str());
+  std::remove(log.c_str());
   p.answer = p.status == "optimal"      ? mip_answer::optimal
              : p.status == "infeasible" ? mip_answer::infeasible
              : has_point                ? mip_answer::feasible
