@@ -325,10 +325,11 @@ int mip_incumbent_offer(incumbentstore *s, vntenv *env, const mipoffer &o, int *
   if (!o.skipcheck && o.lp && o.x && mip_indicator_count(o.lp) > 0 && mip_indicator_violated(env, o.lp, o.x) > 0)
     return 0;
   if (!o.skipcheck && o.lp && o.x && !mip_lazy_point_ok(env, o.lp, o.x, o.enforced != 0)) return 0;
-  // A MIP start is judged by the lazy-constraint callback nowhere (it sees
+  // Only the lazy-constraint callback knows its rows: a MIP start is taken
+  // only when a search that called the callback found it (the callback sees
   // node LP points only), also where it is evaluated before presolve, on a
   // problem without a search of its own.
-  if (!o.skipcheck && o.source == 1 && mip_lazy_callback_installed(env)) return 0;
+  if (!o.skipcheck && o.source == 1 && !o.enforced && mip_lazy_callback_installed(env)) return 0;
   if (!o.skipcheck && o.x) {
     bool ok = true;
     if (int st = check_original(env, s, o.lp, nullptr, o.x, &z, &ok)) return st;

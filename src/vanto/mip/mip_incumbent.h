@@ -215,7 +215,9 @@ struct mipoffer {
   const nodenorms *norms;  // pricing norms that go with the statuses (copied; may be null)
   int32_t skipcheck;
   // The point passed the search's enforcement of lazy and quadratic
-  // constraints already (the solution of a reduced search mapped back):
+  // constraints already (the solution of a reduced search mapped back, the
+  // fixed solve of a MIP start, which is a search with the environment's
+  // lazy-constraint callback, or a point the store of such a search took):
   // only the lazy rows of lp's own pool are checked again.
   int32_t enforced;
 };

@@ -30,6 +30,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_heurhooks.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_start.h"
@@ -152,6 +153,9 @@ int solve_submip(vntenv *env, vntlp *lp, const std::vector<double> &lb, const st
   if (!child) return st ? st : 1001;
   child->mip->MIPDISPLAY = 0;
   child->gen->SIMDISPLAY = 0;
+  // Under a lazy-constraint callback the point must reach a node LP, where
+  // the callback judges it: presolve would settle the fixed problem alone.
+  if (mip_lazy_callback_installed(env)) child->gen->PREIND = 0;
   vntlp *sub = VNTcloneprob(child, lp, &st);
   if (sub) {
     const int32_t n = lp->lpdata->ncols;
@@ -278,8 +282,11 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
   // The lazy constraints are the user's problem's (the search on a reduced
   // problem holds them in its pool, not in its own set).
   vntlp *user = mip_usercb_user_problem();
+  // A lazy-constraint callback judges only points of a search: its starts
+  // are solved as fixed problems too, by a search that calls it.
   const bool lazy = VNTEgetnumlazyconstraints(env, lp) > 0 || s->lazyrows ||
-                    (user && user != lp && VNTEgetnumlazyconstraints(env, user) > 0);
+                    (user && user != lp && VNTEgetnumlazyconstraints(env, user) > 0) ||
+                    mip_lazy_callback_installed(env);
   const bool repair = repair_road(env, lp, lazy);
   // Working copy of the types: continuous SOS members count as integer-like.
   std::vector<char> types(size_t(n > 0 ? n : 1), 'C');
@@ -293,8 +300,9 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
   int32_t bestj = -1, provided = 0, evaluated = 0, retained = 0;
   bool lazywarned = false;
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
-  // The point in x, of objective z, offered to the incumbent store and pool.
-  auto offer = [&](double z, int *accepted) {
+  // The point in x, of objective z, offered to the incumbent store and pool;
+  // judged when a search that called the lazy-constraint callback found it.
+  auto offer = [&](double z, bool judged, int *accepted) {
     mipoffer o{};
     o.lp = lp;
     o.pool = mip_pool_sink(state);
@@ -302,6 +310,7 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
     o.obj = z;
     o.x = x.data();
     o.source = 1;
+    o.enforced = judged ? 1 : 0;
     return mip_incumbent_offer(state->incumbent, env, o, accepted);
   };
 
@@ -344,7 +353,7 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
         if (feasible) {
           z = min_objective(lp, x.data());
           int accepted = 0;
-          if (int st = offer(z, &accepted)) return st;
+          if (int st = offer(z, false, &accepted)) return st;
           gave = accepted && z < solvemin;
           if (accepted) *stop = limit_stop();
         }
@@ -357,8 +366,10 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
         return st;
       if (found) {
         int accepted = offered ? 1 : 0;
+        // (The fixed solve is a search with the environment's callbacks:
+        // under a lazy-constraint callback it judged the point.)
         if (!offered)
-          if (int st = offer(z, &accepted)) return st;
+          if (int st = offer(z, mip_lazy_callback_installed(env), &accepted)) return st;
         gave = z < checkmin;
         if (accepted && *stop == 0) *stop = limit_stop();
       }
@@ -445,6 +456,9 @@ int mip_incumbent_transfer(vntenv *env, vntlp *from, vntlp *to) {
     o.x = rx.data();
     o.nodenum = nodenum;
     o.source = 1;
+    // With a lazy-constraint callback the store of from took only points
+    // that a search calling it found (see mipstart_evaluate): judged.
+    o.enforced = mip_lazy_callback_installed(env) ? 1 : 0;
     int accepted = 0;
     return mip_incumbent_offer(dst, env, o, &accepted);
   };
