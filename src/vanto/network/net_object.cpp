@@ -139,9 +139,13 @@ int add_arcs(vntenv *env, vntnet *net, int count, const int *tail, const int *he
   if (int st = prob_check_values(env, full, count, ub)) return st;
   if (int st = prob_check_doubles(env, count, cost)) return st;
   // End nodes are 0 or more whatever the data check says; larger ones create
-  // the nodes up to them.
-  if (int st = prob_check_head_indices(env, 'n', -1, INT_MAX, count, tail)) return st;
-  if (int st = prob_check_head_indices(env, 'n', -1, INT_MAX, count, head)) return st;
+  // the nodes up to them. An append may at most double the nodes and add
+  // two for each arc: the memory follows what the call brings (a single arc
+  // to node 50,000,000 of a small network would build that many nodes).
+  const int64_t reach = 2 * (int64_t(net->nnodes) + int64_t(count));
+  const int32_t high = int32_t(reach < INT_MAX ? reach : INT_MAX);
+  if (int st = prob_check_head_indices(env, 'n', -1, high, count, tail)) return st;
+  if (int st = prob_check_head_indices(env, 'n', -1, high, count, head)) return st;
   int64_t m = 0;
   for (int i = 0; i < count; ++i) {
     if (tail[i] > m) m = tail[i];

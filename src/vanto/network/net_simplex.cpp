@@ -256,6 +256,10 @@ int simplex(run &r) {
   }
   if (int st = net_run_begin(net, clock)) return st;
   net_check_feasible(net, clock);
+  // The limits hold from the start of the run: building the tree and its
+  // flows on a large network takes long, so they are tested before the
+  // pricer is set up (the run stops with its tree and resumes from it).
+  if (int st = stop_test(r)) return st == 1 ? 0 : st;
   if (int st = r.pricer->init(r.pricer, net, net->optol)) return st;
   net->loglines = 0;
   net->logfreq = net_log_frequency(net->narcs);

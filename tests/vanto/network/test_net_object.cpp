@@ -169,6 +169,16 @@ TEST_F(NetObject, AppendedArcsCreateMissingNodesAndTakeDefaults) {
   EXPECT_EQ(VNTNETaddarcs(env, net, 2, t, bad, nullptr, nullptr, nullptr, nullptr), 1230);
   EXPECT_TRUE(error_has("Node index -3 out of range"));
   EXPECT_EQ(net->narcs, 3);
+  // An append may at most double the nodes and add two per arc: an end
+  // beyond (which would build that many nodes) is refused and creates none.
+  const int far[] = {50000000, 2 * (6 + 2)};
+  for (const int *end : {far, far + 1}) {
+    const int from[] = {0, 1}, to[] = {1, *end};
+    EXPECT_EQ(VNTNETaddarcs(env, net, 2, from, to, nullptr, nullptr, nullptr, nullptr), 1230);
+    EXPECT_TRUE(error_has("Node index " + std::to_string(*end) + " out of range"));
+    EXPECT_EQ(VNTNETgetnumnodes(env, net), 6);
+    EXPECT_EQ(net->narcs, 3);
+  }
   EXPECT_EQ(VNTNETaddarcs(env, net, -1, t, h, nullptr, nullptr, nullptr, nullptr), 1003);
   EXPECT_EQ(VNTNETaddarcs(env, net, 1, nullptr, h, nullptr, nullptr, nullptr, nullptr), 1004);
   EXPECT_EQ(VNTNETaddnodes(env, net, -1, nullptr, nullptr), 1003);

@@ -265,6 +265,15 @@ TEST_F(NetSimplex, TimeAndTickLimitsStopTheRun) {
     EXPECT_EQ(VNTNETprimopt(e, n), 0);
     EXPECT_EQ(VNTNETgetstat(e, n), c.status);
     EXPECT_LT(VNTNETgetitcnt(e, n), 2000);
+    // A time limit holds from the start: with none left, the run stops
+    // after building its tree, before the first pivot; the next run goes
+    // on from the tree to the optimum.
+    if (c.param == VNT_PARAM_TILIM) {
+      EXPECT_EQ(VNTNETgetitcnt(e, n), 0);
+    }
+    ASSERT_EQ(VNTsetdblparam(e, c.param, 1e75), 0);
+    EXPECT_EQ(VNTNETprimopt(e, n), 0);
+    EXPECT_EQ(VNTNETgetstat(e, n), VNT_STAT_OPTIMAL);
     VNTcloseVANTO(&e);
   }
 }
