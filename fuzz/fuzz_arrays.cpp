@@ -6,7 +6,7 @@
 // them is the library's fault.
 // Oracle: no crash, no undefined behaviour, no leak; a refused call leaves
 // the problem as it was; a solve never reports an optimum with a NaN
-// objective value.
+// objective value, nor at a point that breaks a row or a bound.
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -88,6 +88,56 @@ std::string data_of(VNTENVptr env, VNTLPptr lp) {
   return s;
 }
 
+// An optimal point holds on the problem as the user reads it back: every
+// row within 1e-6 of its size (its largest term or right-hand side, at least
+// 1), every finite bound within 1e-6 of its size.
+bool holds(VNTENVptr env, VNTLPptr lp) {
+  const int m = VNTgetnumrows(env, lp), n = VNTgetnumcols(env, lp);
+  if (n <= 0) return true;
+  const size_t cols = static_cast<size_t>(n), rows = static_cast<size_t>(m) + 1;
+  std::vector<double> x(cols), lb(cols), ub(cols), rhs(rows), rng(rows);
+  std::vector<char> sense(rows);
+  if (VNTgetx(env, lp, x.data(), 0, n - 1) || VNTgetlb(env, lp, lb.data(), 0, n - 1) ||
+      VNTgetub(env, lp, ub.data(), 0, n - 1))
+    return true;
+  if (m > 0 && (VNTgetrhs(env, lp, rhs.data(), 0, m - 1) || VNTgetsense(env, lp, sense.data(), 0, m - 1) ||
+                VNTgetrngval(env, lp, rng.data(), 0, m - 1)))
+    return true;
+  auto bad = [](double v, double size) { return std::isnan(v) || v > 1e-6 * std::fmax(1.0, size); };
+  for (int j = 0; j < n; ++j) {
+    if (ub[j] < 1e20 && bad(x[j] - ub[j], std::fabs(ub[j]))) return false;
+    if (lb[j] > -1e20 && bad(lb[j] - x[j], std::fabs(lb[j]))) return false;
+  }
+  std::vector<double> act(rows, 0.0), size(rows, 0.0);
+  std::vector<int> beg(cols + 1), ind(4 * kEntries);
+  std::vector<double> val(4 * kEntries);
+  int nz = 0, surplus = 0;
+  if (VNTgetcols(env, lp, &nz, beg.data(), ind.data(), val.data(), 4 * kEntries, &surplus, 0, n - 1)) return true;
+  beg[size_t(n)] = nz;
+  for (int j = 0; j < n; ++j)
+    for (int k = beg[size_t(j)]; k < beg[size_t(j) + 1]; ++k) {
+      act[size_t(ind[k])] += val[k] * x[size_t(j)];
+      size[size_t(ind[k])] = std::fmax(size[size_t(ind[k])], std::fabs(val[k] * x[size_t(j)]));
+    }
+  for (int i = 0; i < m; ++i) {
+    const double a = act[size_t(i)], b = rhs[size_t(i)], s = std::fmax(size[size_t(i)], std::fabs(b));
+    double v = 0;
+    switch (sense[size_t(i)]) {
+      case 'L': v = a - b; break;
+      case 'G': v = b - a; break;
+      case 'E': v = std::fabs(a - b); break;
+      case 'R': {
+        const double r = rng[size_t(i)], lo = r >= 0 ? b : b + r, hi = r >= 0 ? b + r : b;
+        v = a < lo ? lo - a : a - hi;
+        break;
+      }
+      default: break;
+    }
+    if (bad(v, s)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -167,6 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (VNTlpopt(env, lp) == 0 && VNTgetstat(env, lp) == VNT_STAT_OPTIMAL) {
     double objval = 0;
     if (VNTgetobjval(env, lp, &objval) == 0 && std::isnan(objval)) std::abort();
+    if (!holds(env, lp)) std::abort();
   }
   VNTfreeprob(env, &lp);
   return 0;

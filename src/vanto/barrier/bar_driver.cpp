@@ -25,6 +25,7 @@
 #include "presolve/pre_outcome.h"
 #include "presolve/pre_unpresolve.h"
 #include "presolve/pre_values.h"
+#include "quality/quality_sound.h"
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_inval.h"
@@ -616,8 +617,10 @@ int bar_dispatch(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, d
   return map_outcome(env, status, res->feasseen);
 }
 
-extern "C" int VNTbaropt(VNTENVptr env, VNTLPptr lp) { return opt_entry_run(env, lp, OPT_BAROPT, baropt_work, nullptr); }
+extern "C" int VNTbaropt(VNTENVptr env, VNTLPptr lp) {
+  return quality_sound_run(env, lp, [&] { return opt_entry_run(env, lp, OPT_BAROPT, baropt_work, nullptr); });
+}
 
 extern "C" int VNThybbaropt(VNTENVptr env, VNTLPptr lp, int method) {
-  return opt_entry_run(env, lp, OPT_HYBBAROPT, hybbaropt_work, &method);
+  return quality_sound_run(env, lp, [&] { return opt_entry_run(env, lp, OPT_HYBBAROPT, hybbaropt_work, &method); });
 }

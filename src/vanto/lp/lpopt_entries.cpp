@@ -1,6 +1,8 @@
 // The LP optimizer entries: VNTdualopt, VNTprimopt and the method dispatch
 // VNTlpopt (method 0 is chosen by lpopt_choose_method, method 5 reaches
-// VNTsiftopt, method 4 VNThybbaropt, method 6 the concurrent optimizer).
+// VNTsiftopt, method 4 VNThybbaropt, method 6 the concurrent optimizer). A
+// user's call is refused on data too large to solve soundly, and its optimal
+// status is confirmed on the user's problem.
 #include "base/env.h"
 #include "problem/prob_lp.h"
 #include "lp/lpopt_conc.h"
@@ -11,6 +13,7 @@
 #include "base/param.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_predicates.h"
+#include "quality/quality_sound.h"
 
 namespace {
 
@@ -25,13 +28,8 @@ int primopt_entry(vntenv *env, vntlp *lp) { return opt_entry_run(env, lp, OPT_PR
 // The concurrent optimizer reports its own failure.
 int concurrent_entry(vntenv *env, vntlp *lp, int flag) { return conc_optimize_lp(env, lp, flag); }
 
-}  // namespace
-
-extern "C" int VNTdualopt(VNTENVptr env, VNTLPptr lp) { return dualopt_entry(env, lp); }
-
-extern "C" int VNTprimopt(VNTENVptr env, VNTLPptr lp) { return primopt_entry(env, lp); }
-
-extern "C" int VNTlpopt(VNTENVptr env, VNTLPptr lp) {
+// The method dispatch of VNTlpopt.
+int lpopt_dispatch(vntenv *env, vntlp *lp) {
   opt_method_entries e{};
   e.choose = lpopt_choose_method;
   e.primopt = primopt_entry;
@@ -41,4 +39,18 @@ extern "C" int VNTlpopt(VNTENVptr env, VNTLPptr lp) {
   e.siftopt = VNTsiftopt;
   e.concurrent = concurrent_entry;
   return opt_dispatch(env, lp, 0, e);
+}
+
+}  // namespace
+
+extern "C" int VNTdualopt(VNTENVptr env, VNTLPptr lp) {
+  return quality_sound_run(env, lp, [&] { return dualopt_entry(env, lp); });
+}
+
+extern "C" int VNTprimopt(VNTENVptr env, VNTLPptr lp) {
+  return quality_sound_run(env, lp, [&] { return primopt_entry(env, lp); });
+}
+
+extern "C" int VNTlpopt(VNTENVptr env, VNTLPptr lp) {
+  return quality_sound_run(env, lp, [&] { return lpopt_dispatch(env, lp); });
 }

@@ -5,6 +5,7 @@
 // on, the reduced problem is sifted first and the user's problem is sifted
 // once more from the unpresolved basis.
 #include "base/env.h"
+#include "quality/quality_sound.h"
 #include "problem/prob_lp.h"
 #include "lp/lpopt_driver.h"
 #include "lp/lpopt_dual.h"
@@ -193,5 +194,5 @@ int siftopt_core(vntenv *env, vntlp *lp) {
 }  // namespace
 
 extern "C" int VNTsiftopt(VNTENVptr env, VNTLPptr lp) {
-  return opt_entry_run(env, lp, OPT_SIFTOPT, siftopt_work, nullptr);
+  return quality_sound_run(env, lp, [&] { return opt_entry_run(env, lp, OPT_SIFTOPT, siftopt_work, nullptr); });
 }

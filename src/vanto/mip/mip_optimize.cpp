@@ -72,6 +72,7 @@
 #include "mip/mip_nodefile.h"
 #include "mip/mip_tree.h"
 #include "presolve/pre.h"
+#include "quality/quality_sound.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -1260,12 +1261,14 @@ int mip_optimize(vntenv *env, vntlp *lp) {
 }
 
 extern "C" int VNTmipopt(VNTENVptr env, VNTLPptr lp) {
-  return opt_entry_run(
-      env, lp, OPT_MIPOPT,
-      [](vntenv *e, void *p, void *) {
-        int st = mip_optimize(e, static_cast<vntlp *>(p));
-        if (st > 0) err_report(e, &st);
-        return st < 0 ? -st : st;
-      },
-      nullptr);
+  return quality_sound_run(env, lp, [&] {
+    return opt_entry_run(
+        env, lp, OPT_MIPOPT,
+        [](vntenv *e, void *p, void *) {
+          int st = mip_optimize(e, static_cast<vntlp *>(p));
+          if (st > 0) err_report(e, &st);
+          return st < 0 ? -st : st;
+        },
+        nullptr);
+  });
 }

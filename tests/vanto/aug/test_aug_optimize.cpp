@@ -431,10 +431,10 @@ TEST_F(AugOpt, InfeasibleRunIsNotFeasible) {
   EXPECT_EQ(pf, 0) << "status " << stat;
 }
 
-// Costs whose products overflow make the objectives NaN (inf - inf):
-// numerical difficulties (6), with the log on and off, never a status 0
-// with garbage.
-TEST_F(AugOpt, NanEndsWithNumericalDifficulties) {
+// Costs whose products overflow would make the objectives NaN (inf - inf):
+// they are refused before the run (1233, naming the value), with the log on
+// and off, never a status 0 with garbage.
+TEST_F(AugOpt, HugeCostsAreRefusedBeforeTheRun) {
   for (int display : {0, 1}) {
     SCOPED_TRACE(display);
     small_lp(env, lp, false);
@@ -445,9 +445,10 @@ TEST_F(AugOpt, NanEndsWithNumericalDifficulties) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, display), 0);
     results.clear();
-    ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
-    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_NUM_BEST);
-    EXPECT_EQ(results.find("Numerical difficulties encountered.\n") != std::string::npos, display == 1) << results;
+    errors.clear();
+    EXPECT_EQ(VNTbaropt(env, lp), VNTERR_DBL_MAX);
+    EXPECT_NE(errors.find("The objective coefficient 1e+308 of column"), std::string::npos) << errors;
+    EXPECT_NE(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   }
 }
 

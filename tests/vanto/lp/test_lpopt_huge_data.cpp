@@ -1,0 +1,124 @@
+// Huge finite numbers in the data: max x0 + x1 + x2 s.t. x0 + x1 + x2 <=
+// 2.5, x0 - x1 >= -1, 0 <= x <= 4, with one value made huge. An optimizer
+// either refuses the data (naming the value), reports a status that claims
+// no optimum, or answers optimal at a point that holds on the user's
+// problem, with the true optimum; never "optimal" at a point that breaks a
+// row, nor with a NaN objective.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "vanto/vanto.h"
+
+namespace {
+
+void collect(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
+
+struct HugeCase {
+  const char *what;
+  double a00 = 1, c0 = 1;  // coefficient of x0 in the first row, cost of x0
+  double extra_a = 0, extra_c = 0;  // a fourth column fixed at 0: its entry in row 0, its cost
+  const char *value = "";           // the text that a refusal names
+};
+
+// The optimum of the model without the huge value's effect: x0 carries its
+// cost c0 up to the row's limit (2.5 continuous, 2 integer), else x1 + x2.
+double true_optimum(const HugeCase &c, bool mip) {
+  const double cap = mip ? 2.0 : 2.5;
+  if (c.a00 > 1) return cap;  // x0 = 0: x1 + x2 <= 2.5 (2 integral)
+  return c.c0 >= 1 ? c.c0 * cap : cap;
+}
+
+// Largest violation of a row or bound at x, relative to the row's largest
+// term (at least 1), computed from the model as the test builds it.
+double violation(const HugeCase &c, const std::vector<double> &x) {
+  const double a[2][4] = {{c.a00, 1, 1, c.extra_a}, {1, -1, 0, 0}};
+  double worst = 0;
+  for (int i = 0; i < 2; ++i) {
+    double act = 0, size = 1;
+    for (int j = 0; j < int(x.size()); ++j) {
+      if (x[size_t(j)] == 0) continue;
+      act += a[i][j] * x[size_t(j)];
+      size = std::fmax(size, std::fabs(a[i][j] * x[size_t(j)]));
+    }
+    const double v = i == 0 ? act - 2.5 : -1 - act;
+    worst = std::fmax(worst, std::isnan(v) ? INFINITY : v / size);
+  }
+  for (size_t j = 0; j < x.size(); ++j) {
+    const double ub = j < 3 ? 4 : 0;
+    worst = std::fmax(worst, std::fmax(-x[j], x[j] - ub));
+  }
+  return worst;
+}
+
+TEST(HugeData, NoOptimumAtABrokenPoint) {
+  const HugeCase cases[] = {
+      {"coefficient 1e14", 1e14, 1, 0, 0, ""},
+      {"coefficient 1e100", 1e100, 1, 0, 0, "1e+100"},
+      {"coefficient 1e300", 1e300, 1, 0, 0, "1e+300"},
+      {"cost 1e60", 1, 1e60, 0, 0, "1e+60"},
+      {"cost 1e300", 1, 1e300, 0, 0, "1e+300"},
+      {"largest double in the matrix", 1, 1, DBL_MAX, 0, "1.79769e+308"},
+      {"largest double as a cost", 1, 1, 1, DBL_MAX, "1.79769e+308"},
+  };
+  const int methods[] = {VNT_ALG_AUTOMATIC, VNT_ALG_PRIMAL, VNT_ALG_DUAL, VNT_ALG_BARRIER};
+  for (const HugeCase &c : cases)
+    for (int datacheck : {0, 1})
+      for (bool mip : {false, true})
+        for (int method : methods) {
+          SCOPED_TRACE(std::string(c.what) + (mip ? " MIP" : " LP") + " method " + std::to_string(method) +
+                       " data check " + std::to_string(datacheck));
+          int st = 0;
+          VNTENVptr env = VNTopenVANTO(&st);
+          ASSERT_EQ(st, 0);
+          std::string errors;
+          VNTCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
+          ASSERT_EQ(VNTgetchannels(env, &res, &warn, &err, &log), 0);
+          ASSERT_EQ(VNTaddfuncdest(env, err, &errors, collect), 0);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DATACHECK, datacheck), 0);
+          ASSERT_EQ(VNTsetintparam(env, mip ? VNT_PARAM_STARTALG : VNT_PARAM_LPMETHOD, method), 0);
+          VNTLPptr lp = VNTcreateprob(env, &st, "huge");
+          const bool extra = c.extra_a != 0 || c.extra_c != 0;
+          const int n = extra ? 4 : 3;
+          const double obj[4] = {c.c0, 1, 1, c.extra_c}, lb[4] = {0, 0, 0, 0}, ub[4] = {4, 4, 4, 0};
+          const int beg[2] = {0, 4};
+          const int ind[6] = {0, 1, 2, 3, 0, 1};
+          const double val[6] = {c.a00, 1, 1, c.extra_a, 1, -1};
+          const double rhs[2] = {2.5, -1};
+          int rc = VNTnewcols(env, lp, n, obj, lb, ub, mip ? "IIII" : nullptr, nullptr);
+          if (rc == 0) {
+            // Without the fourth column its entry is left out of the row.
+            const int ind3[5] = {0, 1, 2, 0, 1};
+            const double val3[5] = {c.a00, 1, 1, 1, -1};
+            const int beg3[2] = {0, 3};
+            rc = extra ? VNTaddrows(env, lp, 0, 2, 6, rhs, "LG", beg, ind, val, nullptr, nullptr)
+                       : VNTaddrows(env, lp, 0, 2, 5, rhs, "LG", beg3, ind3, val3, nullptr, nullptr);
+          }
+          if (rc == 0) rc = VNTchgobjsen(env, lp, VNT_MAX);
+          if (rc == 0) rc = mip ? VNTmipopt(env, lp) : VNTlpopt(env, lp);
+          if (rc != 0) {
+            // Refused where it entered or at the optimizer: the message names
+            // the value.
+            EXPECT_EQ(rc, VNTERR_DBL_MAX) << errors;
+            EXPECT_NE(errors.find(c.value), std::string::npos) << errors;
+            EXPECT_NE(c.value[0], '\0') << "refused: " << errors;
+          } else {
+            const int stat = VNTgetstat(env, lp);
+            if (stat == VNT_STAT_OPTIMAL || stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) {
+              std::vector<double> x(size_t(n), NAN);
+              double objval = NAN;
+              ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+              ASSERT_EQ(VNTgetobjval(env, lp, &objval), 0);
+              EXPECT_LE(violation(c, x), 1e-6) << x[0] << " " << x[1] << " " << x[2];
+              EXPECT_NEAR(objval, true_optimum(c, mip), 1e-6 * std::fmax(1.0, std::fabs(true_optimum(c, mip))));
+            }
+          }
+          VNTfreeprob(env, &lp);
+          VNTcloseVANTO(&env);
+        }
+}
+
+}  // namespace
