@@ -121,8 +121,9 @@ int counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg
         break;
       }
     if (st) break;
-    // A repeated index would lose one of its values.
-    if (has_repeat(env, work, ind + b, cnt[i])) {
+    // A repeated index would lose one of its values. An empty vector may
+    // begin anywhere, so no pointer is formed for it.
+    if (cnt[i] > 1 && has_repeat(env, work, ind + b, cnt[i])) {
       st = 1222;
       break;
     }
