@@ -40,6 +40,7 @@
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
+#include "log_mask.h"
 
 namespace {
 
@@ -180,16 +181,6 @@ void HeurData::solve_and_check(int threads) {
   ASSERT_NO_FATAL_FAILURE(check_point(x));
 }
 
-// The log without its clock readings.
-std::string untimed(const std::string &log) {
-  static const test_regex secs("[0-9]+\\.[0-9]+ sec\\.|\\([0-9.]+ ticks\\)| time[^=]*= +[0-9]+\\.[0-9]+$");
-  std::istringstream in(log);
-  std::string out, line;
-  while (std::getline(in, line))
-    if (line.find("Elapsed") == std::string::npos) out += secs.replace(line, "T") + "\n";
-  return out;
-}
-
 TEST_P(HeurMiplib, RepeatsItsLogPerThreadCount) {
   for (int threads : {1, 4}) {
     SCOPED_TRACE(threads);
@@ -205,7 +196,7 @@ TEST_P(HeurMiplib, RepeatsItsLogPerThreadCount) {
     }
     EXPECT_EQ(z[0], z[1]);
     EXPECT_EQ(nodes[0], nodes[1]);
-    EXPECT_EQ(untimed(logs[0]), untimed(logs[1]));
+    EXPECT_EQ(untimed_log(logs[0]), untimed_log(logs[1]));
   }
 }
 

@@ -34,20 +34,11 @@
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
+#include "log_mask.h"
 
 namespace {
 
 void collect(void *h, const char *msg) { *static_cast<std::string *>(h) += msg; }
-
-// The log without its clock readings.
-std::string untimed(const std::string &log) {
-  static const test_regex secs("[0-9]+\\.[0-9]+ sec\\.|\\([0-9.]+ ticks\\)| time[^=]*= +[0-9]+\\.[0-9]+$");
-  std::istringstream in(log);
-  std::string out, line;
-  while (std::getline(in, line))
-    if (line.find("Elapsed") == std::string::npos) out += secs.replace(line, "T") + "\n";
-  return out;
-}
 
 TEST(HeurBeforeLpRing, TakesTheSmallestKindFirstAndDropsNone) {
   beforelpring q;
@@ -565,7 +556,7 @@ TEST_F(HeurBeforeLp, TasksRepeatResultAndLog) {
     logs[k] = log;
   }
   EXPECT_EQ(z[0], z[1]);
-  EXPECT_EQ(untimed(logs[0]), untimed(logs[1]));
+  EXPECT_EQ(untimed_log(logs[0]), untimed_log(logs[1]));
 }
 
 // A facility model with indicator constraints (facility i closed ->
@@ -806,7 +797,7 @@ TEST_P(BeforeLpRepeat, RepeatsResultAndLogWithTwoToFourTasks) {
     }
     EXPECT_EQ(z[0], z[1]);
     EXPECT_EQ(nodes[0], nodes[1]);
-    EXPECT_EQ(untimed(logs[0]), untimed(logs[1]));
+    EXPECT_EQ(untimed_log(logs[0]), untimed_log(logs[1]));
   }
 }
 
