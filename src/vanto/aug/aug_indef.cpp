@@ -27,7 +27,7 @@ int aug_indef_symbolic(const augwork *work, augindefsymb *out) {
   out->parent = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * (size_t(ns) + 1)));
   if (!out->first || !out->rowbeg || !out->rowind || !out->parent) {
     aug_indef_symbolic_free(out);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int32_t f = 0;
   int64_t r = 0;
@@ -38,7 +38,7 @@ int aug_indef_symbolic(const augwork *work, augindefsymb *out) {
     for (int32_t k = 0; k < w; ++k)
       if (s.iperm[rows[k]] != f + k) {
         aug_indef_symbolic_free(out);
-        return 1003;
+        return VNTERR_BAD_ARGUMENT;
       }
     out->first[u] = f;
     out->rowbeg[u] = r;
@@ -52,7 +52,7 @@ int aug_indef_symbolic(const augwork *work, augindefsymb *out) {
   out->rowbeg[ns] = r;
   if (f != N) {
     aug_indef_symbolic_free(out);
-    return 1003;
+    return VNTERR_BAD_ARGUMENT;
   }
   out->view = indefsymbolic{N, ns, s.perm, out->first, out->rowbeg, out->rowind, out->parent};
   return 0;
@@ -119,7 +119,7 @@ int build_explicit(const vntlp *lp, const augwork *work, augindef *b, int withq)
       }
     }
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int64_t nl = N, nu = 0;
   for (int32_t c = 0; c < N; ++c) {
@@ -133,7 +133,7 @@ int build_explicit(const vntlp *lp, const augwork *work, augindef *b, int withq)
   b->uind = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * (size_t(nu) + 1)));
   b->uval = static_cast<double *>(mem_alloc(sizeof(double) * (size_t(nu) + 1)));
   b->idx2pos = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * (size_t(N) + 1)));
-  if (!b->lbeg || !b->ubeg || !b->lind || !b->lval || !b->uind || !b->uval || !b->idx2pos) return 1001;
+  if (!b->lbeg || !b->ubeg || !b->lind || !b->lval || !b->uind || !b->uval || !b->idx2pos) return VNTERR_NO_MEMORY;
   int64_t pl = 0, pu = 0;
   for (int32_t c = 0; c < N; ++c) {
     auto &L = low[size_t(c)];
@@ -189,12 +189,12 @@ int setup_indef(vntenv *env, const vntlp *lp, augwork *work, int withq) {
   const int32_t N = work->symb.ntotal, ns = work->symb.nsuper;
   detclock *clock = env_clock(env);
   auto *b = new (std::nothrow) augindef;
-  if (!b) return 1001;
+  if (!b) return VNTERR_NO_MEMORY;
   work->solver = b;
   b->withq = withq;
   b->qpart = static_cast<double *>(mem_calloc(size_t(N) + 1, sizeof(double)));
   b->scratch = static_cast<double *>(mem_alloc(sizeof(double) * (size_t(N) + 1)));
-  if (!b->qpart || !b->scratch) return 1001;
+  if (!b->qpart || !b->scratch) return VNTERR_NO_MEMORY;
   const bool useq = withq && a.q;
   bool anyfixed = false;
   for (int32_t j = 0; j < a.n; ++j) {
@@ -213,7 +213,7 @@ int setup_indef(vntenv *env, const vntlp *lp, augwork *work, int withq) {
     sizes.assign(work->symb.snodesize, work->symb.snodesize + ns);
   } catch (...) {
     aug_indef_symbolic_free(&sym);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   st = indef_create(env, &b->solver, N, ns, widths.data(), sizes.data(), useq ? 1 : 0);
   if (!st) st = indef_solver_load_structure(b->solver, &sym.view);

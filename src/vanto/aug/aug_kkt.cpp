@@ -247,7 +247,7 @@ int aug_solve_newton(vntenv *env, const vntlp *lp, const augiterate *it, augwork
   const augview a = aug_view(lp);
   const int32_t n = a.n, m = a.m, N = n + m;
   double *v = static_cast<double *>(mem_alloc(size_t(N > 0 ? N : 1) * sizeof(double)));
-  if (!v) return 1001;
+  if (!v) return VNTERR_NO_MEMORY;
   const double *x = it->x, *z = it->z, *t = it->t, *w = it->w;
   for (int32_t j = 0; j < n; ++j) {
     if (aug_fixed(a, j)) {
@@ -271,13 +271,13 @@ int aug_solve_newton(vntenv *env, const vntlp *lp, const augiterate *it, augwork
   int status = aug_solve_factor(env, work, sol);
   // Only out-of-memory counts; accuracy reports of a solve still deliver
   // their solution.
-  if (status == 1001) {
+  if (status == VNTERR_NO_MEMORY) {
     mem_free(&v);
     return status;
   }
   status = aug_refine(env, lp, work, sol, v);
   mem_free(&v);
-  if (status == 1001) return status;
+  if (status == VNTERR_NO_MEMORY) return status;
   for (int32_t i = 0; i < m; ++i) {
     const double dyi = sol[n + i];
     work->dy[i] = dyi;

@@ -41,7 +41,7 @@ int delay_last(augwork *work, int32_t u, int32_t *state) {
   const int32_t r = s.snoderows[u][wu];
   const int32_t szp = s.snodesize[P], wp = s.snodewidth[P];
   int32_t *rows = static_cast<int32_t *>(mem_realloc(s.snoderows[P], size_t(szp + 1) * sizeof(int32_t)));
-  if (!rows) return 1001;
+  if (!rows) return VNTERR_NO_MEMORY;
   std::memmove(rows + wp + 1, rows + wp, size_t(szp - wp) * sizeof(int32_t));
   rows[wp] = r;
   s.snoderows[P] = rows;
@@ -212,7 +212,7 @@ int aug_blk_choose_pivot(augwork *work, int32_t n, int32_t u, int32_t c, double 
       return 0;
     }
     aug_blk_swap(work, u, c, w - 1);
-    if (delay_last(work, u, state) != 0) return 1001;
+    if (delay_last(work, u, state) != 0) return VNTERR_NO_MEMORY;
   }
   return 0;
 }
@@ -223,7 +223,7 @@ int aug_blk_factor_block(vntenv *env, const vntlp *lp, augwork *work, int32_t u,
   const int32_t sz = s.snodesize[u], w0 = s.snodewidth[u];
   const int32_t n = aug_view(lp).n;
   s.snodekinds[u] = static_cast<augpivot *>(mem_alloc(size_t(std::max(w0, 1)) * sizeof(augpivot)));
-  if (!s.snodekinds[u]) return 1001;
+  if (!s.snodekinds[u]) return VNTERR_NO_MEMORY;
   augpivot *kinds = s.snodekinds[u];
   for (int32_t c = 0; c < w0; ++c) kinds[c] = augpivot::unset;
   double *B = s.snodeblock[u];
@@ -238,7 +238,7 @@ int aug_blk_factor_block(vntenv *env, const vntlp *lp, augwork *work, int32_t u,
   }
   int32_t c = 0;
   while (c < s.snodewidth[u]) {
-    if (aug_blk_choose_pivot(work, n, u, c, tol) != 0) return 1001;
+    if (aug_blk_choose_pivot(work, n, u, c, tol) != 0) return VNTERR_NO_MEMORY;
     const int32_t w = s.snodewidth[u];
     if (c >= w) break;  // the rest was delayed
     double *colc = B + size_t(c) * sz;
@@ -302,7 +302,7 @@ int aug_blk_factor(vntenv *env, const vntlp *lp, augwork *work, int withq) {
   int32_t *queue = static_cast<int32_t *>(mem_alloc(size_t(std::max(ns, 1)) * sizeof(int32_t)));
   work->rowstate = static_cast<int32_t *>(mem_alloc(nv * sizeof(int32_t)));
   work->ldlscratch = static_cast<double *>(mem_alloc(nv * sizeof(double)));
-  int status = (pos && queue && work->rowstate && work->ldlscratch) ? 0 : 1001;
+  int status = (pos && queue && work->rowstate && work->ldlscratch) ? 0 : VNTERR_NO_MEMORY;
   const double tol = work->pivtol;
   int32_t *state = work->rowstate;
   uint64_t ticks = 0;
@@ -314,7 +314,7 @@ int aug_blk_factor(vntenv *env, const vntlp *lp, augwork *work, int withq) {
   for (int32_t u = 0; u < ns && status == 0; ++u) {
     const int32_t szu = s.snodesize[u], wu = s.snodewidth[u];
     if (int64_t(szu) * int64_t(wu) > INT32_MAX) {
-      status = 1001;
+      status = VNTERR_NO_MEMORY;
       break;
     }
     const int32_t *rows = s.snoderows[u];
@@ -326,7 +326,7 @@ int aug_blk_factor(vntenv *env, const vntlp *lp, augwork *work, int withq) {
     }
     s.snodeblock[u] = static_cast<double *>(mem_calloc(size_t(std::max<int64_t>(int64_t(szu) * wu, 1)), sizeof(double)));
     if (!s.snodeblock[u]) {
-      status = 1001;
+      status = VNTERR_NO_MEMORY;
       break;
     }
     double *Bu = s.snodeblock[u];

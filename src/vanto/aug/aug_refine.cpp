@@ -68,7 +68,7 @@ int aug_refine(vntenv *env, const vntlp *lp, augwork *work, double *x, const dou
   int status = 0;
   for (double *&q : vec) {
     q = static_cast<double *>(mem_alloc(bytes));
-    if (!q) status = 1001;
+    if (!q) status = VNTERR_NO_MEMORY;
   }
   if (status != 0) {
     for (double *&q : vec) mem_free(&q);

@@ -32,7 +32,7 @@ const qmatrix *q_pattern(const augview &v, int withq) {
 int aug_symb_order(vntenv *env, const vntlp *lp, augwork *work, int withq) {
   const augview v = aug_view(lp);
   const int64_t N64 = int64_t(v.n) + v.m;
-  if (N64 > INT32_MAX) return 1001;
+  if (N64 > INT32_MAX) return VNTERR_NO_MEMORY;
   const int32_t N = int32_t(N64), n = v.n, m = v.m;
   detclock *clock = env_clock(env);
   augsymb &s = work->symb;
@@ -41,7 +41,7 @@ int aug_symb_order(vntenv *env, const vntlp *lp, augwork *work, int withq) {
   int32_t *count = static_cast<int32_t *>(mem_calloc(nv, sizeof(int32_t)));
   int32_t **list = static_cast<int32_t **>(mem_calloc(nv, sizeof(int32_t *)));
   int32_t *stage = static_cast<int32_t *>(mem_calloc(nv, sizeof(int32_t)));
-  int status = (count && list && stage) ? 0 : 1001;
+  int status = (count && list && stage) ? 0 : VNTERR_NO_MEMORY;
   uint64_t ticks = uint64_t(3 * N + 1);
 
   const qmatrix *qp = q_pattern(v, withq);
@@ -55,12 +55,12 @@ int aug_symb_order(vntenv *env, const vntlp *lp, augwork *work, int withq) {
     const int64_t qc = (qp && j < v.ns && j < qp->colcap) ? qp->qcnt[j] : 0;
     const int64_t len = qc + (v.matend[j] - v.matbeg[j]);
     if (len > INT32_MAX) {
-      status = 1001;
+      status = VNTERR_NO_MEMORY;
       break;
     }
     list[j] = static_cast<int32_t *>(mem_alloc(size_t(len > 0 ? len : 1) * sizeof(int32_t)));
     if (!list[j]) {
-      status = 1001;
+      status = VNTERR_NO_MEMORY;
       break;
     }
     int32_t c = 0;
@@ -76,12 +76,12 @@ int aug_symb_order(vntenv *env, const vntlp *lp, augwork *work, int withq) {
   for (int32_t i = 0; i < m && status == 0; ++i) {
     const int64_t b = work->rowbeg[i], len = work->rowbeg[i + 1] - b;
     if (len > INT32_MAX) {
-      status = 1001;
+      status = VNTERR_NO_MEMORY;
       break;
     }
     list[n + i] = static_cast<int32_t *>(mem_alloc(size_t(len > 0 ? len : 1) * sizeof(int32_t)));
     if (!list[n + i]) {
-      status = 1001;
+      status = VNTERR_NO_MEMORY;
       break;
     }
     if (len > 0) std::memcpy(list[n + i], work->rowcol + b, size_t(len) * sizeof(int32_t));
@@ -134,7 +134,7 @@ int aug_symb_factor(vntenv *env, const vntlp *lp, augwork *work, int withq, int 
   int status = (mark && head && gather && s.snodesize && s.snodewidth && s.snodeof && s.snodekinds &&
                 s.snoderows && s.snodeblock)
                    ? 0
-                   : 1001;
+                   : VNTERR_NO_MEMORY;
   uint64_t ticks = 0;
   const qmatrix *qp = q_pattern(v, withq);
   if (status == 0) {
@@ -197,7 +197,7 @@ int aug_symb_factor(vntenv *env, const vntlp *lp, augwork *work, int withq, int 
       sn = s.nsuper;
       int32_t *rows = static_cast<int32_t *>(mem_alloc(size_t(cnt) * sizeof(int32_t)));
       if (!rows) {
-        status = 1001;
+        status = VNTERR_NO_MEMORY;
         break;
       }
       std::memcpy(rows, gather, size_t(cnt) * sizeof(int32_t));
@@ -227,7 +227,7 @@ int aug_symb_factor(vntenv *env, const vntlp *lp, augwork *work, int withq, int 
     s.sparent = static_cast<int32_t *>(mem_alloc(nt * sizeof(int32_t)));
     s.sfirstchild = static_cast<int32_t *>(mem_alloc(nt * sizeof(int32_t)));
     s.snextsibling = static_cast<int32_t *>(mem_alloc(nt * sizeof(int32_t)));
-    if (!s.sparent || !s.sfirstchild || !s.snextsibling) status = 1001;
+    if (!s.sparent || !s.sfirstchild || !s.snextsibling) status = VNTERR_NO_MEMORY;
     for (int32_t u = 0; u < ns && status == 0; ++u) {
       s.sfirstchild[u] = -1;
       s.snextsibling[u] = -1;

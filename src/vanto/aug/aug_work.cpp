@@ -35,7 +35,7 @@ augview aug_view(const vntlp *lp) {
 int aug_alloc(vntenv *env, const vntlp *lp, augiterate *it, augwork *work) {
   const augview v = aug_view(lp);
   const int64_t N64 = int64_t(v.n) + v.m;
-  if (N64 > INT32_MAX) return 1810;
+  if (N64 > INT32_MAX) return VNTERR_OVERFLOW;
   const size_t N = size_t(N64), m = size_t(v.m), n = size_t(v.n);
   if (env && env->bar) {
     work->pivtol = env->bar->h3028;
@@ -51,12 +51,12 @@ int aug_alloc(vntenv *env, const vntlp *lp, augiterate *it, augwork *work) {
   static_assert(sizeof dlen / sizeof dlen[0] == sizeof dvec / sizeof dvec[0]);
   uint64_t dbytes = 0, ibytes = 0, part = 0;
   for (size_t k : dlen) {
-    if (!mem_sum_sizes(&part, {{sizeof(double), k}}) || part > UINT64_MAX - dbytes) return 1001;
+    if (!mem_sum_sizes(&part, {{sizeof(double), k}}) || part > UINT64_MAX - dbytes) return VNTERR_NO_MEMORY;
     dbytes += part;
   }
-  if (!mem_sum_sizes(&ibytes, {{sizeof(int32_t), N}, {sizeof(int32_t), N}, {sizeof(int32_t), n}})) return 1001;
+  if (!mem_sum_sizes(&ibytes, {{sizeof(int32_t), N}, {sizeof(int32_t), N}, {sizeof(int32_t), n}})) return VNTERR_NO_MEMORY;
   work->dblock = static_cast<double *>(mem_calloc(size_t(dbytes > 0 ? dbytes : 1), 1));
-  if (!work->dblock) return 1001;
+  if (!work->dblock) return VNTERR_NO_MEMORY;
   char *p = reinterpret_cast<char *>(work->dblock);
   for (size_t k = 0; k < sizeof dlen / sizeof dlen[0]; ++k) {
     *dvec[k] = reinterpret_cast<double *>(p);
@@ -64,7 +64,7 @@ int aug_alloc(vntenv *env, const vntlp *lp, augiterate *it, augwork *work) {
     p += part;
   }
   work->iblock = static_cast<int32_t *>(mem_calloc(size_t(ibytes > 0 ? ibytes : 1), 1));
-  if (!work->iblock) return 1001;
+  if (!work->iblock) return VNTERR_NO_MEMORY;
   char *q = reinterpret_cast<char *>(work->iblock);
   uint64_t step = 0;
   mem_sum_sizes(&step, {{sizeof(int32_t), N}});
@@ -85,7 +85,7 @@ int aug_build_row_copy(const vntlp *lp, augwork *work, detclock *clock) {
   work->nnz = 0;
   if (m == 0) return 0;
   work->rowbeg = static_cast<int64_t *>(mem_calloc(size_t(m) + 1, sizeof(int64_t)));
-  if (!work->rowbeg) return 1001;
+  if (!work->rowbeg) return VNTERR_NO_MEMORY;
   int64_t nnz = 0;
   for (int32_t j = 0; j < n; ++j) {
     for (int64_t p = v.matbeg[j]; p < v.matend[j]; ++p) ++work->rowbeg[v.matind[p] + 1];
@@ -97,7 +97,7 @@ int aug_build_row_copy(const vntlp *lp, augwork *work, detclock *clock) {
   int64_t *fill = static_cast<int64_t *>(mem_alloc(size_t(m) * sizeof(int64_t)));
   if (!work->rowcol || !work->rowval || !fill) {
     mem_free(&fill);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   std::memcpy(fill, work->rowbeg, size_t(m) * sizeof(int64_t));
   for (int32_t j = 0; j < n; ++j) {
