@@ -62,15 +62,15 @@ int read_cones(const vntlp *lp, std::vector<cone_in> &cones) {
   for (int32_t i = 0; i < k; ++i) {
     const qconstr *q = st->records[i];
     const double sgn = q->sense == 'L' ? 1.0 : -1.0;
-    if (q->linnzcnt != 0 || q->quadnzcnt < 1) return 1031;
+    if (q->linnzcnt != 0 || q->quadnzcnt < 1) return VNTERR_NOT_FOR_QCP;
     cone_in cn;
     int32_t head = -1;
     for (int64_t t = 0; t < q->quadnzcnt; ++t) {
       const int32_t r = q->quadrow[t];
       const double v = sgn * q->quadval[t];
-      if (r != q->quadcol[t] || (v != 1.0 && v != -1.0) || r < 0 || r >= ncols) return 1031;
+      if (r != q->quadcol[t] || (v != 1.0 && v != -1.0) || r < 0 || r >= ncols) return VNTERR_NOT_FOR_QCP;
       if (v == -1.0) {
-        if (head >= 0) return 1031;
+        if (head >= 0) return VNTERR_NOT_FOR_QCP;
         head = r;
       } else {
         cn.mem.push_back(r);
@@ -78,10 +78,10 @@ int read_cones(const vntlp *lp, std::vector<cone_in> &cones) {
     }
     const double rho = sgn * q->rhs;
     if (head >= 0) {
-      if (rho != 0.0) return 1031;
+      if (rho != 0.0) return VNTERR_NOT_FOR_QCP;
       cn.mem.insert(cn.mem.begin(), head);
     } else {
-      if (rho < 0.0) return 1031;
+      if (rho < 0.0) return VNTERR_NOT_FOR_QCP;
       cn.head_col = false;
       cn.radius = std::sqrt(rho);
     }
@@ -618,7 +618,7 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
   // never dropped.
   if (lp->qp && lp->qp->qmat && lp->qp->qmat->nqcols > 0) {
     msg_print(env->errch, "Barrier: the quadratic objective is not in cone form.\n");
-    return 1031;
+    return VNTERR_NOT_FOR_QCP;
   }
   if (int st = build_problem(lp, P)) {
     msg_print(env->errch, "Barrier: a quadratic constraint is not in cone form.\n");
@@ -863,7 +863,7 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
     if (int st = qcp_factor_normal(ns)) {
       // Memory is an error; an abort or limit met inside the factor ends
       // the iterations like the stop test does.
-      if (st == 1001) return st;
+      if (st == VNTERR_NO_MEMORY) return st;
       status = st;
       break;
     }

@@ -104,7 +104,7 @@ int qcp_cone_row_patterns(vntenv *env, const barview *view, const int32_t *skip,
     list.reserve(size_t(m));
     mark.assign(size_t(m), 0);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int status = 0;
   uint64_t ticks = 1;
@@ -128,7 +128,7 @@ int qcp_cone_row_patterns(vntenv *env, const barview *view, const int32_t *skip,
     ticks += 2 * uint64_t(list.size()) + uint64_t(e - b);
     auto *arr = static_cast<int32_t *>(mem_alloc(std::max<size_t>(list.size(), 1) * sizeof(int32_t)));
     if (!arr) {
-      status = 1001;
+      status = VNTERR_NO_MEMORY;
       continue;
     }
     std::copy(list.begin(), list.end(), arr);
@@ -178,10 +178,10 @@ int setup_engine(qcp_normal_system &ns) {
   vntenv *env = ns.env;
   detclock *clock = env_clock(env);
   auto *w = static_cast<barwork *>(mem_calloc(1, sizeof(barwork)));
-  if (!w) return 1001;
+  if (!w) return VNTERR_NO_MEMORY;
   ns.work.reset(w);
   w->view = static_cast<barview *>(mem_calloc(1, sizeof(barview)));
-  if (!w->view) return 1001;
+  if (!w->view) return VNTERR_NO_MEMORY;
   barview *v = w->view;
   const int32_t m = A.m, n = A.n, k = B.ncones();
   ns.sense.assign(size_t(std::max(m, 1)), 'E');
@@ -199,14 +199,14 @@ int setup_engine(qcp_normal_system &ns) {
   v->ncones = k;
   v->conebeg = static_cast<int64_t *>(mem_alloc(size_t(k + 1) * sizeof(int64_t)));
   v->conecols = static_cast<int32_t *>(mem_alloc(std::max<size_t>(B.mem.size(), 1) * sizeof(int32_t)));
-  if (!v->conebeg || !v->conecols) return 1001;
+  if (!v->conebeg || !v->conecols) return VNTERR_NO_MEMORY;
   std::copy(B.start.begin(), B.start.end(), v->conebeg);
   std::copy(B.mem.begin(), B.mem.end(), v->conecols);
-  if (bar_rowcopy_create(w) != 0) return 1001;
+  if (bar_rowcopy_create(w) != 0) return VNTERR_NO_MEMORY;
   bar_rowcopy_fill(v, clock);
   int64_t total = 0;
   for (int32_t c = 0; c < k; ++c) total += int64_t(ns.cw->pattern[size_t(c)].size());
-  if (bar_cone_create(w, total) != 0) return 1001;
+  if (bar_cone_create(w, total) != 0) return VNTERR_NO_MEMORY;
   barcone *cone = w->cone;
   int64_t at = 0;
   for (int32_t c = 0; c < k; ++c) {
@@ -221,7 +221,7 @@ int setup_engine(qcp_normal_system &ns) {
   const int road = env->barconeroad;
   if (const int st = road == 2 ? bar_dense_cone_heads(env, w) : bar_dense_find_cones(env, w)) return st;
   const int32_t ndense = w->dense ? w->dense->count : 0;
-  if (bar_create_factor(env, &w->factor, m, m, 2 * int64_t(ndense), 1) != 0) return 1001;
+  if (bar_create_factor(env, &w->factor, m, m, 2 * int64_t(ndense), 1) != 0) return VNTERR_NO_MEMORY;
   // The merged patterns of the cones whose head is not dense.
   std::vector<int32_t> patlen(size_t(std::max(n, 1)), 0);
   std::vector<int32_t *> pattern(size_t(std::max(n, 1)), nullptr);

@@ -269,7 +269,7 @@ int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start) {
   if (complete_start(lp)) crosstimed = true;
   int st = simplex_run(env, lp, cs, kept, cs.kind);
   if (lp->soln) kept.add_crossover(lp->soln);
-  if (st == 1001 && cleanup && cs.kind == BAR_CROSS_PRIMAL && cs.ppricing == 1) {
+  if (st == VNTERR_NO_MEMORY && cleanup && cs.kind == BAR_CROSS_PRIMAL && cs.ppricing == 1) {
     cs.ppricing = -1;
     cross_counts from = kept;
     if (lp->soln) from.take_simplex(lp->soln);

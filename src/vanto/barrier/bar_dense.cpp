@@ -17,7 +17,7 @@
 int bar_densecols_create(barwork *work, int kind, int32_t count, int64_t nnz, detclock *clock) {
   const barview *v = work->view;
   auto *d = static_cast<densecols *>(mem_calloc(1, sizeof(densecols)));
-  if (!d) return 1001;
+  if (!d) return VNTERR_NO_MEMORY;
   d->kind = kind;
   d->count = count;
   d->blockcount = 0;
@@ -38,7 +38,7 @@ int bar_densecols_create(barwork *work, int kind, int32_t count, int64_t nnz, de
     mem_free(&d->blockind);
     mem_free(&d->blockval);
     mem_free(&d);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   work->dense = d;
   detclock_charge(clock, uint64_t(v->ncolsall) + 1);
@@ -58,7 +58,7 @@ int automatic_threshold(vntenv *env, int32_t m, int32_t n, const int32_t *cnt, c
   double *fill = static_cast<double *>(mem_alloc((size_t(m) + 1) * sizeof(double)));
   int st = 0;
   if (!hist || !fill) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   } else {
     for (int32_t j = 0; j < n; ++j) ++hist[std::min(cnt[j], m)];
     detclock_charge(clock, uint64_t(n) + 1);
@@ -66,7 +66,7 @@ int automatic_threshold(vntenv *env, int32_t m, int32_t n, const int32_t *cnt, c
     if (split > m) {
       *threshold = int64_t(m) + 1;
     } else if (bar_dense_fill_levels(env, hist, fill, pat) != 0) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     } else {
       int64_t level;
       double cost;
@@ -100,7 +100,7 @@ int mark_dense(vntenv *env, barwork *work, const int32_t *cnt, int64_t threshold
     msg_print(env->resch, "Looking for dense columns with more than %lld nonzeros.\n",
               static_cast<long long>(threshold));
   if (count == 0) return 0;
-  if (bar_densecols_create(work, kind, count, nnz, clock) != 0) return 1001;
+  if (bar_densecols_create(work, kind, count, nnz, clock) != 0) return VNTERR_NO_MEMORY;
   if (bp->BARDISPLAY > 0) msg_print(env->resch, "\n***NOTE: Found %lld dense columns.\n\n", static_cast<long long>(count));
   densecols *d = work->dense;
   int32_t k = 0;
@@ -127,7 +127,7 @@ int bar_dense_find(vntenv *env, barwork *work) {
     const barrowcopy *r = v->rowwise;
     const bar_pattern pat{n, nullptr, v->matbeg, v->matend, v->matind, m, nullptr, r->rowbeg, nullptr, r->rowcol};
     const int largecap = !(v->qdiag || bp->BARALG == 3 || bp->h3034 == -1);
-    if (automatic_threshold(env, m, n, v->matcnt, &pat, largecap, &threshold) != 0) return 1001;
+    if (automatic_threshold(env, m, n, v->matcnt, &pat, largecap, &threshold) != 0) return VNTERR_NO_MEMORY;
   }
   return mark_dense(env, work, v->matcnt, threshold, bp->h3015 == 2 ? 2 : 1, nullptr);
 }
@@ -138,7 +138,7 @@ int bar_dense_cone_heads(vntenv *env, barwork *work) {
   std::vector<int32_t> heads;
   for (int32_t c = 0; c < v->ncones; ++c) heads.push_back(v->conecols[v->conebeg[c]]);
   std::sort(heads.begin(), heads.end());
-  if (bar_densecols_create(work, 2, v->ncones, 0, env_clock(env)) != 0) return 1001;
+  if (bar_densecols_create(work, 2, v->ncones, 0, env_clock(env)) != 0) return VNTERR_NO_MEMORY;
   for (int32_t t = 0; t < v->ncones; ++t) {
     work->dense->list[t] = heads[size_t(t)];
     work->dense->mark[heads[size_t(t)]] = 1;
@@ -194,7 +194,7 @@ int bar_dense_find_cones(vntenv *env, barwork *work) {
       }
       rbeg[size_t(m)] = int64_t(rcol.size());
     } catch (const std::bad_alloc &) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     }
     if (st == 0) {
       env_charge(env, 2 * uint64_t(rind.size() + rcol.size()) + uint64_t(n) + uint64_t(m) + 1);

@@ -232,7 +232,7 @@ namespace {
 // user's QCP (the unpresolve of kind 3): x, slacks and, where the
 // reductions allow, duals.
 int qcp_map_back(vntenv *env, vntlp *lp) {
-  if (!lp->soln) return 1001;
+  if (!lp->soln) return VNTERR_NO_MEMORY;
   return pre_unpresolve(env, lp, PRE_UNPRESOLVE_CONES);
 }
 
@@ -249,9 +249,9 @@ int bar_presolve(vntenv *env, vntlp *lp, double start) {
 
 int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double start) {
   genparams *g = env->gen;
-  if (!prob_resolve_fixed(&lp)) return 1009;
+  if (!prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
-  if (prob_is_mip(lp)) return 1017;
+  if (prob_is_mip(lp)) return VNTERR_NOT_FOR_MIP;
   detclock *clock = env_clock(env);
   prob_unscale(env, lp);
   prob_invalidate(env, lp, 39);
@@ -470,7 +470,7 @@ void qcp_user_reduced_costs(const vntlp *lp) {
 int cone_road(vntenv *env, vntlp *lp, int method, double start) {
   const int64_t alg = env->bar->BARCROSSALG;
   const bool refused = method == 0 ? (alg != -1 && alg != 0) : (method != -1 && method != 'n');
-  if (refused) return 1031;
+  if (refused) return VNTERR_NOT_FOR_QCP;
   if (genc_agg_needed(env, lp)) return aggregated_road(env, lp, method, start);
   keep_or_free_records(env, lp);
   const int st = barrier_only(env, lp, start);
@@ -491,9 +491,9 @@ int barrier_only(vntenv *env, vntlp *lp, double start) {
 }
 
 int driver_body(vntenv *env, vntlp *lp, int method, double start) {
-  if (!prob_resolve_fixed(&lp)) return 1009;
+  if (!prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
-  if (prob_is_mip(lp)) return 1017;
+  if (prob_is_mip(lp)) return VNTERR_NOT_FOR_MIP;
   if (env->bar->BARDISPLAY == 0) env->gen->h1043 = 0;
   if (prob_is_qcp(lp)) return cone_road(env, lp, method, start);
   int kind = BAR_CROSS_NONE;
@@ -537,7 +537,7 @@ int bar_cross_resolve(const vntenv *env, const vntlp *lp, int method, int *kind)
     case 't':
     case 'T': *kind = BAR_CROSS_DUAL; return 0;
     case 0: break;
-    default: return 1292;
+    default: return VNTERR_BAD_METHOD;
   }
   switch (env->bar->BARCROSSALG) {
     case -1: *kind = BAR_CROSS_NONE; return 0;
@@ -548,13 +548,13 @@ int bar_cross_resolve(const vntenv *env, const vntlp *lp, int method, int *kind)
     case 0:
       *kind = prob_is_qp(lp) ? BAR_CROSS_NONE : thr_team_size(env) > 1 ? BAR_CROSS_CONCURRENT : BAR_CROSS_PRIMAL;
       return 0;
-    default: return 1292;
+    default: return VNTERR_BAD_METHOD;
   }
 }
 
 int bar_driver(vntenv *env, vntlp *lp, int method) {
   if (!prob_is_valid_env(env)) {
-    int st = 1002;
+    int st = VNTERR_NO_ENVIRONMENT;
     err_report(env, &st);
     return st;
   }

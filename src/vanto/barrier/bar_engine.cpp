@@ -43,7 +43,7 @@ int build_copy(const barview *v, const cholfactor *f, const int32_t *keep, int32
       !mem_alloc_into(&c->rowpos, nnz) || !mem_alloc_into(&c->rowcol, nnz) ||
       !mem_alloc_into(&c->theta, int64_t(n) + m) || !mem_alloc_into(&c->work, 4 * int64_t(f->dim) + m) ||
       !mem_alloc_into(&c->prow, f->dim) || !mem_alloc_into(&c->rpos, std::max<int64_t>(f->dim, m)))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   // keep[r] is the view row of row r of the analysed pattern.
   std::fill(c->rpos, c->rpos + std::max(f->dim, m), -1);
   for (int32_t p = 0; p < f->dim; ++p) {
@@ -189,7 +189,7 @@ int build_cone_blocks(const barwork *work, barnormal *c, detclock *clock) {
   if (!mem_alloc_into(&c->conebeg, int64_t(c->ncone) + 1) || !mem_alloc_into(&c->conepos, total) ||
       !mem_alloc_into(&c->conesrc, total) || !mem_alloc_into(&c->conerowbeg, int64_t(N) + 1) ||
       !mem_alloc_into(&c->conerowat, total) || !mem_alloc_into(&c->conerowend, total))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   std::vector<std::pair<int32_t, int64_t>> rows;
   std::fill(c->conerowbeg, c->conerowbeg + N + 1, 0);
   int64_t at = 0;
@@ -239,7 +239,7 @@ int symbolic_rows(vntenv *env, barwork *work, int print, const int32_t *keep, in
   cholfactor *f = work->factor;
   const barview *v = work->view;
   densecols *d = work->dense;
-  if (!f || !v->rowwise) return 1001;
+  if (!f || !v->rowwise) return VNTERR_NO_MEMORY;
   const int32_t m = v->nrows, n = v->ncolsall, N = f->dim;
   cholview cv;
   bar_chol_view(work, &cv);
@@ -288,12 +288,12 @@ int symbolic_rows(vntenv *env, barwork *work, int print, const int32_t *keep, in
   }
   bar_normal_free(&work->normal);
   auto *c = static_cast<barnormal *>(mem_calloc(1, sizeof(barnormal)));
-  if (!c) return 1001;
+  if (!c) return VNTERR_NO_MEMORY;
   work->normal = c;
   if (build_copy(v, f, keep, h, c, env_clock(env)) != 0 ||
       (cones && work->cone && build_cone_blocks(work, c, env_clock(env)) != 0)) {
     bar_normal_free(&work->normal);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   const bool block = d && d->kind == 1 && d->count > 0;
   if (block)
@@ -335,7 +335,7 @@ int bar_drop_dependent_rows(vntenv *env, barwork *work) {
   const barnormal *c = work->normal;
   const int32_t m = v->nrows, N = f->dim;
   auto *keep = static_cast<int32_t *>(mem_alloc(size_t(std::max(m, 1)) * sizeof(int32_t)));
-  if (!keep) return 1001;
+  if (!keep) return VNTERR_NO_MEMORY;
   int32_t h = 0;
   for (int32_t p = 0; p < N; ++p) {
     const int32_t i = c->prow[p];

@@ -149,7 +149,7 @@ int bar_ne_optimize(vntenv *env, vntlp *lp, double *x, double *slack, double *dj
     if ((st = bar_work_refresh(env, lp, work->view))) return st;
   } else {
     work = bar_work_create(env, lp, &st);
-    if (!work) return st ? st : 1001;
+    if (!work) return st ? st : VNTERR_NO_MEMORY;
   }
   bool ranged = false, keep = false;
   int status = env_check_abort(env);
@@ -173,7 +173,7 @@ int bar_ne_optimize(vntenv *env, vntlp *lp, double *x, double *slack, double *dj
       ranged = false;
       bar_free_problem_record(lp, clock);
       work = bar_work_create(env, lp, &st);
-      if (!work) return st ? st : 1001;
+      if (!work) return st ? st : VNTERR_NO_MEMORY;
       bar_set_range_senses(work, 'E', clock);
       ranged = true;
       bp->BARALG = 2;

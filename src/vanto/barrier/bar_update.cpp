@@ -51,7 +51,7 @@ int grow_slot(cholfactor *f, int64_t s, int32_t len) {
     mem_free(&f->lridx[s]);
     mem_free(&f->lrval[s]);
     mem_free(&f->lrmul[s]);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   f->lrcap[s] = len;
   return 0;
@@ -62,7 +62,7 @@ int grow_slot(cholfactor *f, int64_t s, int32_t len) {
 int bar_update_vector(barwork *work, double *v, detclock *clock, double x) {
   cholfactor *f = work->factor;
   const int32_t N = f->dim;
-  if (f->lrcount >= f->lrmax) return 1001;
+  if (f->lrcount >= f->lrmax) return VNTERR_NO_MEMORY;
   if (N > 0) {
     if (const int st = chol_forward_solve(f, v, clock)) return st;
   }
@@ -71,7 +71,7 @@ int bar_update_vector(barwork *work, double *v, detclock *clock, double x) {
   int32_t len = 0;
   for (int32_t i = 0; i < N; ++i) len += v[i] != 0.0;
   const int64_t s = f->lrcount;
-  if (grow_slot(f, s, len) != 0) return 1001;
+  if (grow_slot(f, s, len) != 0) return VNTERR_NO_MEMORY;
   int32_t *pos = f->lridx[s];
   double *p = f->lrval[s], *beta = f->lrmul[s];
   int32_t t = 0;

@@ -71,7 +71,7 @@ int count_view(vntenv *env, barview *v, bool refresh) {
   detclock_charge(clock, uint64_t(v->nrows) + uint64_t(n) + 1);
   if (!refresh) {
     v->colallones = mem_alloc_n<int32_t>(n);
-    if (!v->colallones) return 1001;
+    if (!v->colallones) return VNTERR_NO_MEMORY;
   }
   uint64_t work = 0;
   for (int32_t j = 0; j < n; ++j) {
@@ -91,7 +91,7 @@ int count_view(vntenv *env, barview *v, bool refresh) {
   const int32_t cap = refresh ? v->nfree : nfree;
   if (!refresh && nfree > 0) {
     v->freecols = mem_alloc_n<int32_t>(nfree);
-    if (!v->freecols) return 1001;
+    if (!v->freecols) return VNTERR_NO_MEMORY;
   }
   if (v->freecols && nfree <= cap) {
     int32_t k = 0;
@@ -138,13 +138,13 @@ barwork *bar_work_create(vntenv *env, vntlp *lp, int *status) {
   bar_free_problem_record(lp, env_clock(env));
   auto *work = static_cast<barwork *>(mem_calloc(1, sizeof(barwork)));
   if (!work) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   work->view = static_cast<barview *>(mem_calloc(1, sizeof(barview)));
   if (!work->view) {
     mem_free(&work);
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   work->view->threads = BAR_NOTHREADS;
@@ -152,7 +152,7 @@ barwork *bar_work_create(vntenv *env, vntlp *lp, int *status) {
   set_threads(env, work->view);
   if (count_view(env, work->view, false) != 0) {
     bar_work_free(&work, env_clock(env));
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   return work;
@@ -181,7 +181,7 @@ void bar_work_unlink(vntlp *lp) {
 int bar_cone_create(barwork *work, int64_t total) {
   bar_cone_free(&work->cone);
   auto *c = static_cast<barcone *>(mem_calloc(1, sizeof(barcone)));
-  if (!c) return 1001;
+  if (!c) return VNTERR_NO_MEMORY;
   work->cone = c;
   const int32_t n = work->view->ncolsall;
   c->map = mem_alloc_n<int32_t>(n);
@@ -193,7 +193,7 @@ int bar_cone_create(barwork *work, int64_t total) {
   c->vecval = mem_calloc_n<double>(total);
   if (!c->map || !c->colcoef || !c->conecoef || !c->vecbeg || !c->veclen || !c->vecrow || !c->vecval) {
     bar_cone_free(&work->cone);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t j = 0; j < n; ++j) c->map[j] = j;
   return 0;
@@ -263,11 +263,11 @@ int bar_point_alloc(barpoint *pt, int64_t ncols, int64_t len, int upper, detcloc
   pt->x = mem_calloc_n<double>(len);
   pt->y = mem_calloc_n<double>(len);
   pt->z = mem_calloc_n<double>(len);
-  if (!pt->x || !pt->y || !pt->z) return 1001;
+  if (!pt->x || !pt->y || !pt->z) return VNTERR_NO_MEMORY;
   if (upper) {
     pt->s = mem_calloc_n<double>(ncols);
     pt->w = mem_calloc_n<double>(ncols);
-    if (!pt->s || !pt->w) return 1001;
+    if (!pt->s || !pt->w) return VNTERR_NO_MEMORY;
   }
   detclock_charge(clock, uint64_t(3 * len) + (upper ? uint64_t(2 * ncols) : 0) + 1);
   return 0;
@@ -287,7 +287,7 @@ barpoint *new_point() {
 int bar_point_create(barwork *work, detclock *clock) {
   bar_point_free(&work->point);
   work->point = new_point();
-  if (!work->point) return 1001;
+  if (!work->point) return VNTERR_NO_MEMORY;
   const barview *v = work->view;
   return bar_point_alloc(work->point, v->ncolsall, int64_t(v->nrows) + v->ncolsall, v->boundflags & 1, clock);
 }
@@ -295,12 +295,12 @@ int bar_point_create(barwork *work, detclock *clock) {
 int bar_point_slot_create(barwork *work, barslot *slot, detclock *clock) {
   slot->merit = BAR_NONE;
   slot->point = new_point();
-  if (!slot->point) return 1001;
+  if (!slot->point) return VNTERR_NO_MEMORY;
   slot->point->itn = -1;
   const barview *v = work->view;
   if (bar_point_alloc(slot->point, v->ncolsall, int64_t(v->nrows) + v->ncolsall, v->boundflags & 1, clock) != 0) {
     bar_point_free(&slot->point);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   return 0;
 }
@@ -308,7 +308,7 @@ int bar_point_slot_create(barwork *work, barslot *slot, detclock *clock) {
 int bar_iterate_create(vntenv *env, barwork *work, int cone) {
   bar_iterate_free(&work->iterate);
   auto *it = static_cast<bariterate *>(mem_calloc(1, sizeof(bariterate)));
-  if (!it) return 1001;
+  if (!it) return VNTERR_NO_MEMORY;
   work->iterate = it;
   const barview *v = work->view;
   const int64_t N = int64_t(v->nrows) + v->ncolsall, C = v->ncolsall, R = v->nrows, K = v->ncones;
@@ -326,7 +326,7 @@ int bar_iterate_create(vntenv *env, barwork *work, int cone) {
     ok = (it->conec = mem_calloc_n<double>(C)) && ok;
     for (double *&p : it->conek) ok = (p = mem_calloc_n<double>(K)) && ok;
   }
-  if (!ok) return 1001;
+  if (!ok) return VNTERR_NO_MEMORY;
   const barparams *bp = env->bar;
   const bool lp = v->qdiag == nullptr;
   switch (bp->BARALG) {
@@ -346,8 +346,8 @@ int bar_iterate_create(vntenv *env, barwork *work, int cone) {
   it->minpinf = it->minpinfmax = it->mindinf = it->mindinfmax = BAR_NONE;
   detclock *clock = env_clock(env);
   detclock_charge(clock, uint64_t(18 * N + 2 * R) + ((v->boundflags & 1) ? uint64_t(7 * C) : 0) + 1);
-  if (bar_point_slot_create(work, &it->saveslot, clock) != 0) return 1001;
-  if (bar_point_slot_create(work, &it->bestslot, clock) != 0) return 1001;
+  if (bar_point_slot_create(work, &it->saveslot, clock) != 0) return VNTERR_NO_MEMORY;
+  if (bar_point_slot_create(work, &it->bestslot, clock) != 0) return VNTERR_NO_MEMORY;
   return 0;
 }
 
@@ -372,7 +372,7 @@ int bar_rowcopy_create(barwork *work) {
   barview *v = work->view;
   if (v->rowwise) return 0;
   auto *r = static_cast<barrowcopy *>(mem_calloc(1, sizeof(barrowcopy)));
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   r->rowbeg = mem_alloc_n<int64_t>(int64_t(v->nrows) + 1);
   r->rowcol = mem_alloc_n<int32_t>(v->nnz);
   r->rowpos = mem_alloc_n<int64_t>(v->nnz);
@@ -385,7 +385,7 @@ int bar_rowcopy_create(barwork *work) {
     mem_free(&r->rowval);
     mem_free(&r->rowallones);
     mem_free(&r);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   v->rowwise = r;
   return 0;
@@ -451,14 +451,14 @@ int bar_team_create(barwork *work, int nthreads) {
   const barview *v = work->view;
   const int32_t T = std::max(1, nthreads), m = v->nrows, n = v->ncolsall;
   auto *t = static_cast<barteam *>(mem_calloc(1, sizeof(barteam)));
-  if (!t) return 1001;
+  if (!t) return VNTERR_NO_MEMORY;
   work->team = t;
   t->nthreads = T;
   t->blocks = mem_calloc_n<barblock>(T);
   t->jobs = mem_calloc_n<mtjob>(T);
   if (!t->blocks || !t->jobs) {
     bar_team_free(&work->team);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   // Column ranges: cut where the running count of nonzeros passes k/T of
   // the total; rows likewise over the row-wise copy.
@@ -477,7 +477,7 @@ int bar_team_create(barwork *work, int nthreads) {
     b.dwork = mem_calloc_n<double>(m);
     if (!b.dwork) {
       bar_team_free(&work->team);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
   }
   // Row ranges: equal shares of the nonzeros of the row-wise copy, equal
