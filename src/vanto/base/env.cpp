@@ -79,7 +79,7 @@ void env_unregister_object(vntenv *env, int kind, void *obj) { env_unregister_ob
 int env_register_object_by(vntenv *env, vntenv *caller, int kind, void *obj) {
   if (!env->registering) return 0;
   auto *e = static_cast<env_regentry *>(mem_alloc(sizeof(env_regentry)));
-  if (!e) return 1001;
+  if (!e) return VNTERR_NO_MEMORY;
   e->kind = kind;
   e->object = obj;
   e->next = nullptr;
@@ -132,7 +132,7 @@ vntenv *env_create(int *status, int root, vntenv *parent) {
   if (!g_shared_object) std::call_once(g_atexit_once, [] { std::atexit(VNTfinalize); });
 
   if (!mem_sum_sizes(&bytes, {{sizeof(vntenv), 1}, {sizeof(detclockblock), 1}})) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   {
@@ -140,7 +140,7 @@ vntenv *env_create(int *status, int root, vntenv *parent) {
     mem_sum_sizes(&head, {{sizeof(vntenv), 1}});
     void *blk = mem_calloc(1, bytes);
     if (!blk) {
-      *status = 1001;
+      *status = VNTERR_NO_MEMORY;
       return nullptr;
     }
     env = static_cast<vntenv *>(blk);
@@ -172,7 +172,7 @@ vntenv *env_create(int *status, int root, vntenv *parent) {
   if ((st = io_open(env, nullptr, stdin, nullptr, nullptr, nullptr, 0, 0, &env->stdinstream)) != 0) goto fail;
 
   if (pthread_mutex_init(&env->mutex, nullptr) != 0) {
-    st = 1234;
+    st = VNTERR_THREAD_FAILED;
     goto fail;
   }
   env->mutex_made = 1;
@@ -185,7 +185,7 @@ vntenv *env_create(int *status, int root, vntenv *parent) {
   env->logch = msg_channel_create(env);
   if (!env->gen || !env->mip || !env->bar || !env->qp || !env->net || !env->errch || !env->warnch ||
       !env->resch || !env->logch) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
     goto fail;
   }
   thr_count_cpus(env);
@@ -304,9 +304,9 @@ VNTENVptr VNTopenVANTO(int *status_p) {
 
 int VNTcloseVANTO(VNTENVptr *env_p) {
   api_frame f(env_p ? *env_p : nullptr, api_frame::QUIET);
-  if (!env_p) return f.ret(1002);
+  if (!env_p) return f.ret(VNTERR_NO_ENVIRONMENT);
   if (int st = f.check_env()) return f.ret(st);
-  if ((*env_p)->parent) return f.ret(1021);
+  if ((*env_p)->parent) return f.ret(VNTERR_CANT_CLOSE_CHILD);
   // Not from a callback of an optimizer running in it.
   if (int st = cb_refuse_busy(*env_p, nullptr)) return f.ret(st);
   env_destroy(env_p);
@@ -346,11 +346,11 @@ int VNTflushstdchannels(VNTCENVptr env) {
 int VNTEsetJNI(VNTENVptr env, void *jnienv) {
   // No parameter check here (it also serves environments being built), but
   // only a live environment record is written to.
-  if (!handle_live(env, HANDLE_ENV)) return 1002;
+  if (!handle_live(env, HANDLE_ENV)) return VNTERR_NO_ENVIRONMENT;
   env->host = jnienv;
   if (env->mutex_made) pthread_mutex_destroy(&env->mutex);
   env->mutex_made = 0;
-  if (pthread_mutex_init(&env->mutex, nullptr) != 0) return 1234;
+  if (pthread_mutex_init(&env->mutex, nullptr) != 0) return VNTERR_THREAD_FAILED;
   env->mutex_made = 1;
   return 0;
 }

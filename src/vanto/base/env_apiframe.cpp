@@ -22,27 +22,27 @@ bool env_in_info_callback() { return t_info_depth > 0; }
 bool env_info_callback_refuses(int mark) { return mark == 1 || (mark == 2 && t_info_depth > 0); }
 
 int env_check_handles(const vntenv *env, const vntlp *lp) {
-  if (!prob_is_valid_env(env)) return 1002;
+  if (!prob_is_valid_env(env)) return VNTERR_NO_ENVIRONMENT;
   int maxthread = 0;
   vntenv *root = env_root(const_cast<vntenv *>(env), &maxthread);
   if (lp) {
     // The owner is read only from a problem known to be alive.
     const vntenv *owner = prob_owner_env(lp);
-    if (!owner) return 1009;
-    if (owner != root) return 1806;
+    if (!owner) return VNTERR_NO_PROBLEM;
+    if (owner != root) return VNTERR_LP_NOT_IN_ENVIRONMENT;
   }
   // (set by the thread inside the informational callback, read by any)
   if (env_info_callback_refuses(std::atomic_ref<int>(root->in_info_callback).load(std::memory_order_relaxed)) &&
       maxthread == 0)
-    return 1804;
+    return VNTERR_IN_INFOCALLBACK;
   return 0;
 }
 
 int env_check_handles_unfixed(const vntenv *env, const vntlp *lp, unsigned use) {
   int st = env_check_handles(env, lp);
-  if (st != 0 && st != 1804) return st;
-  if (!prob_is_valid(lp)) return 1009;
-  if (!prob_is_not_fixed(lp)) return 1023;
+  if (st != 0 && st != VNTERR_IN_INFOCALLBACK) return st;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
+  if (!prob_is_not_fixed(lp)) return VNTERR_NOT_ONE_PROBLEM;
   // A problem that an optimizer is working on is not changed from a user
   // callback of that run.
   if (st == 0) st = cb_refuse_busy(env, lp, cb_use(use));
@@ -55,16 +55,16 @@ int env_refuse_busy_first(const vntenv *env, const vntlp *lp, unsigned use) {
 }
 
 int env_check_handles_redirect(const vntenv *env, vntlp **lpp) {
-  if (!lpp) return prob_is_valid_env(env) ? 1009 : 1002;
+  if (!lpp) return prob_is_valid_env(env) ? VNTERR_NO_PROBLEM : VNTERR_NO_ENVIRONMENT;
   int st = env_check_handles(env, *lpp);
-  if (st != 0 && st != 1804) return st;
-  if (!prob_resolve_fixed(lpp)) return 1009;
+  if (st != 0 && st != VNTERR_IN_INFOCALLBACK) return st;
+  if (!prob_resolve_fixed(lpp)) return VNTERR_NO_PROBLEM;
   return st;
 }
 
 int api_frame::check_prob(const vntlp *lp) noexcept {
   int st = env_check_handles(env_, lp);
-  if (st == 0 && !lp) st = 1009;
+  if (st == 0 && !lp) st = VNTERR_NO_PROBLEM;
   return st;
 }
 

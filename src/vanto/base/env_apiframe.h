@@ -93,9 +93,9 @@ class api_frame {
     try {
       st = body();
     } catch (const std::bad_alloc &) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     } catch (...) {
-      st = 1003;
+      st = VNTERR_BAD_ARGUMENT;
     }
     return ret(st);
   }

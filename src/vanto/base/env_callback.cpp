@@ -196,7 +196,7 @@ int cbinfo_write(vntenv *env, const cbinfo_source *src, int wherefrom, int which
       // The MIP iteration count is clamped without a status.
       return which == 105 ? 0 : st;
     }
-    default: return 1003;
+    default: return VNTERR_BAD_ARGUMENT;
   }
 }
 
@@ -465,18 +465,18 @@ int VNTgetcallbackinfo(VNTCENVptr cenv, void *cbdata, int wherefrom, int whichin
     default: break;
   }
   int st = env_check_handles(env, prob);
-  if (st == 1804 && cb_info_allowed(wherefrom, whichinfo)) st = 0;
+  if (st == VNTERR_IN_INFOCALLBACK && cb_info_allowed(wherefrom, whichinfo)) st = 0;
   if (st) return f.ret(st);
   // 2. Where-froms that are not served.
-  if (cb_group_of(wherefrom) == G_NONE) return f.ret(1003);
+  if (cb_group_of(wherefrom) == G_NONE) return f.ret(VNTERR_BAD_ARGUMENT);
   // 3. The records the where-from needs.
-  if (!src || !src->value) return f.ret(1006);
+  if (!src || !src->value) return f.ret(VNTERR_CALLBACK);
   if (src->check && (st = src->check(src, wherefrom)) != 0) return f.ret(st);
   // 4. Information codes that the where-from does not serve.
-  if (!cb_served(wherefrom, whichinfo)) return f.ret(1003);
-  if (!result_p) return f.ret(1004);
+  if (!cb_served(wherefrom, whichinfo)) return f.ret(VNTERR_BAD_ARGUMENT);
+  if (!result_p) return f.ret(VNTERR_NULL_POINTER);
   // The quadratic simplex keeps no infeasibility measures.
-  if (wherefrom == 9 && (whichinfo == 3 || whichinfo == 4)) return f.ret(1018);
+  if (wherefrom == 9 && (whichinfo == 3 || whichinfo == 4)) return f.ret(VNTERR_NOT_FOR_QP);
   // 5. The value.
   return f.run([&] { return cbinfo_write(env, src, wherefrom, whichinfo, result_p); });
 }

@@ -105,7 +105,7 @@ vntenv *env_clone_child(vntenv *parent, int *status) {
 int env_save_params(vntenv *env, paramsnapshot **out) {
   *out = nullptr;
   auto *s = static_cast<paramsnapshot *>(mem_calloc(1, sizeof(paramsnapshot)));
-  if (!s) return 1001;
+  if (!s) return VNTERR_NO_MEMORY;
   s->gen = dup_block(env->gen);
   s->mip = dup_block(env->mip);
   s->bar = dup_block(env->bar);
@@ -113,7 +113,7 @@ int env_save_params(vntenv *env, paramsnapshot **out) {
   s->net = dup_block(env->net);
   if (!s->gen || !s->mip || !s->bar || !s->qp || !s->net) {
     env_free_params(&s);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   env_charge(env, k_copy_ticks);
   *out = s;
@@ -176,10 +176,10 @@ void mip_child_envs_free(vntenv *env) {
 
 int mip_child_envs_create(vntenv *env, int n) {
   mip_child_envs_free(env);
-  if (n < 0) return 1001;
+  if (n < 0) return VNTERR_NO_MEMORY;
   if (n > 0) {
     env->workers = static_cast<vntenv **>(mem_calloc(size_t(n), sizeof(vntenv *)));
-    if (!env->workers) return 1001;
+    if (!env->workers) return VNTERR_NO_MEMORY;
   }
   env->nworkers = n;
   const uint64_t start = env_clock(env)->count;
@@ -189,7 +189,7 @@ int mip_child_envs_create(vntenv *env, int n) {
     vntenv *c = env_clone_child(env, &st);
     if (!c) {
       mip_child_envs_free(env);
-      return st ? st : 1001;
+      return st ? st : VNTERR_NO_MEMORY;
     }
     env->workers[i] = c;
     // Its own tick clock, started where the parent stands.
@@ -220,7 +220,7 @@ extern "C" {
 VNTENVptr VNTparenv(VNTENVptr env, int *status_p) {
   vntenv *child = nullptr;
   int st = param_frame(env, [&](vntenv *parent) {
-    if (parent->parent) return 1019;
+    if (parent->parent) return VNTERR_CHILD_OF_CHILD;
     int s;
     child = make_child(parent, &s);
     if (!child) return s;
@@ -242,7 +242,7 @@ int VNTfreeparenv(VNTENVptr env, VNTENVptr *child_p) {
   return param_frame(env, [&](vntenv *parent) {
     if (!child_p || !*child_p) return 0;
     vntenv *child = *child_p;
-    if (!env_handle_ok(child) || child->parent != parent) return 1003;
+    if (!env_handle_ok(child) || child->parent != parent) return VNTERR_BAD_ARGUMENT;
     env_unregister_object_by(parent, parent, ENV_OBJ_CHILDENV, child);
     env_destroy(child_p);
     if (parent->childcount > 0) parent->childcount--;

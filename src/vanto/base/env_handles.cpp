@@ -43,7 +43,7 @@ int handle_add(const void *obj, handle_kind kind) {
   try {
     handle_map()[obj] = kind;
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   g_generation.fetch_add(1, std::memory_order_release);
   return 0;

@@ -46,10 +46,10 @@ int limits_terminate_requested(vntenv *env) {
 int env_team_signalled(const vntenv *env) { return thr_task_signalled(env); }
 
 int env_push_limits_with(vntenv *env, double timelimit, double dettimelimit) {
-  if (!env) return 1002;
+  if (!env) return VNTERR_NO_ENVIRONMENT;
   const limitframe *top = env->limits;
   auto *f = static_cast<limitframe *>(mem_calloc(1, sizeof(limitframe)));
-  if (!f) return 1001;
+  if (!f) return VNTERR_NO_MEMORY;
   f->deadline = top ? top->deadline : LIMIT_NONE_TIME;
   f->elapsed = top ? top->elapsed : 0.0;
   f->ticklimit = top ? top->ticklimit : LIMIT_NONE_TICKS;
@@ -64,7 +64,7 @@ int env_push_limits_with(vntenv *env, double timelimit, double dettimelimit) {
 }
 
 int env_push_limits(vntenv *env) {
-  if (!env) return 1002;
+  if (!env) return VNTERR_NO_ENVIRONMENT;
   return env_push_limits_with(env, param_get_dblval(env, PARAM_TILIM), param_get_dblval(env, PARAM_DETTILIM));
 }
 
@@ -238,7 +238,7 @@ extern "C" {
 
 int VNTsetterminate(VNTENVptr env, volatile int *terminate_p) {
   api_frame f(env, api_frame::QUIET);
-  if (!env_handle_ok(env)) return f.ret(1002);
+  if (!env_handle_ok(env)) return f.ret(VNTERR_NO_ENVIRONMENT);
   env->terminate_p = terminate_p;
   return f.ret(0);
 }
@@ -246,7 +246,7 @@ int VNTsetterminate(VNTENVptr env, volatile int *terminate_p) {
 int VNTEsetterminatefunc(VNTENVptr env, int(VNTAPI *terminatefunc)(VNTCENVptr env)) {
   api_frame f(env, api_frame::QUIET);
   // A null environment would be written through; refuse it.
-  if (!env_handle_ok(env)) return f.ret(1002);
+  if (!env_handle_ok(env)) return f.ret(VNTERR_NO_ENVIRONMENT);
   env->terminatefunc = terminatefunc;
   return f.ret(0);
 }

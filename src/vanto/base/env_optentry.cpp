@@ -51,9 +51,9 @@ int opt_call_work(vntenv *env, void *problem, opt_work_fn work, void *data) noex
   try {
     return work(env, problem, data);
   } catch (const std::bad_alloc &) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   } catch (...) {
-    st = 1003;
+    st = VNTERR_BAD_ARGUMENT;
   }
   err_report(env, &st);
   return st;
@@ -231,7 +231,7 @@ int opt_dispatch(vntenv *env, vntlp *lp, int qp, const opt_method_entries &e) {
       // The entry (or the concurrent optimizer) has reported its failure.
       if (st > 0) st = -st;
     } catch (const std::bad_alloc &) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     }
   }
   err_report(env, &st);

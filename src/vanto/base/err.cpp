@@ -183,7 +183,7 @@ const char *err_text(vntenv *env, int code) {
 int32_t err_narrow_count(vntenv *env, int64_t count) {
   int32_t v = 0;
   if (util_long_to_int(count, &v) != 0) {
-    int st = 1810;
+    int st = VNTERR_OVERFLOW;
     err_report(env, &st);
   }
   return v;

@@ -11,7 +11,7 @@ constexpr uint32_t BZ_NONE = 4096;        // "no entry" in the chain links
 constexpr int BZ_HASHES = 65536;          // number of hash chains
 constexpr int64_t BZ_MAXLEN = 270;        // longest reference
 constexpr uint32_t BZ_ZERO_DIST = 4095;   // D of a zero run
-constexpr int BZ_DAMAGED = 1802;          // "Failure on temporary file read"
+constexpr int BZ_DAMAGED = VNTERR_WORK_FILE_READ;          // "Failure on temporary file read"
 
 inline uint32_t bz_hash(uint32_t w) { return (w & 0xFFFFu) ^ (w >> 16); }
 

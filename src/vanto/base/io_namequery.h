@@ -34,7 +34,7 @@ int util_name_range_query(vntenv *env, char **name, char *namestore, int64_t sto
   if (name && c > 0) {
     iptr = static_cast<char **>(mem_alloc(size_t(c) * sizeof(char *)));
     istore = tsize > 0 ? static_cast<char *>(mem_alloc(size_t(tsize))) : nullptr;
-    if (!iptr || (tsize > 0 && !istore)) return 1001;
+    if (!iptr || (tsize > 0 && !istore)) return VNTERR_NO_MEMORY;
   }
   if (int st = open()) return st;
   if (c == 0) {
@@ -45,11 +45,11 @@ int util_name_range_query(vntenv *env, char **name, char *namestore, int64_t sto
   int st = 0;
   if (storespace <= 0) {
     pack(nullptr, nullptr, int64_t{0}, &isurplus);
-    st = isurplus < 0 ? 1207 : 0;
+    st = isurplus < 0 ? VNTERR_NEGATIVE_SURPLUS : 0;
   } else {
-    if (!name || !namestore) return 1004;
+    if (!name || !namestore) return VNTERR_NULL_POINTER;
     st = pack(iptr, istore, tsize, &isurplus);
-    if (st != 0 && st != 1207) return st;
+    if (st != 0 && st != VNTERR_NEGATIVE_SURPLUS) return st;
   }
   env_charge(env, 2 * uint64_t(c) + 1);
   bool fitted = st == 0 && storespace > 0;
@@ -57,6 +57,6 @@ int util_name_range_query(vntenv *env, char **name, char *namestore, int64_t sto
   int cst = util_names_from_utf8(env, name, namestore, storespace, &sur, fitted ? iptr : nullptr, c,
                                  fitted ? istore : nullptr, tsize, isurplus);
   if (surplus) *surplus = sur;
-  if (cst == 1207 && storespace <= 0) return -1207;
+  if (cst == VNTERR_NEGATIVE_SURPLUS && storespace <= 0) return -VNTERR_NEGATIVE_SURPLUS;
   return cst;
 }

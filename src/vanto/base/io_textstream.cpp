@@ -27,16 +27,16 @@
 
 namespace {
 
-constexpr int IO_NO_MEMORY = 1001;
-constexpr int IO_BAD_ARGUMENT = 1003;
-constexpr int IO_NULL_POINTER = 1004;
-constexpr int IO_SHORT_ARRAY = 1207;
-constexpr int IO_CONVERSION = 1235;
-constexpr int IO_NO_FILENAME = 1421;
-constexpr int IO_OPEN_WRITE = 1422;
-constexpr int IO_OPEN_READ = 1423;
-constexpr int IO_FILE_IO = 1426;
-constexpr int IO_OVERFLOW = 1810;
+constexpr int IO_NO_MEMORY = VNTERR_NO_MEMORY;
+constexpr int IO_BAD_ARGUMENT = VNTERR_BAD_ARGUMENT;
+constexpr int IO_NULL_POINTER = VNTERR_NULL_POINTER;
+constexpr int IO_SHORT_ARRAY = VNTERR_NEGATIVE_SURPLUS;
+constexpr int IO_CONVERSION = VNTERR_ENCODING_CONVERSION;
+constexpr int IO_NO_FILENAME = VNTERR_NO_FILENAME;
+constexpr int IO_OPEN_WRITE = VNTERR_FAIL_OPEN_WRITE;
+constexpr int IO_OPEN_READ = VNTERR_FAIL_OPEN_READ;
+constexpr int IO_FILE_IO = VNTERR_FILE_IO;
+constexpr int IO_OVERFLOW = VNTERR_OVERFLOW;
 
 constexpr size_t IO_RAW = 32;        // encoded bytes per chunk
 constexpr int32_t IO_WIDE = 64;      // UTF-16 units from one chunk

@@ -78,12 +78,12 @@ int mem_widen_ints(int64_t **out, const int32_t *src, int64_t n) {
   uint64_t bytes;
   if (!mem_sum_sizes(&bytes, {{8, uint64_t(n < 0 ? 0 : n)}})) {
     *out = nullptr;
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int64_t *p = static_cast<int64_t *>(mem_alloc(bytes ? bytes : 1));
   if (!p) {
     *out = nullptr;
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int64_t i = 0; i < n; ++i) p[i] = src[i];
   *out = p;
@@ -94,9 +94,9 @@ int mem_widen_ints_into(int64_t **out, const int32_t *src, int64_t m, int64_t n,
   if (m < 0) return 0;
   if (alloc) {
     uint64_t bytes;
-    if (!mem_sum_sizes(&bytes, {{8, uint64_t(m)}})) return 1001;
+    if (!mem_sum_sizes(&bytes, {{8, uint64_t(m)}})) return VNTERR_NO_MEMORY;
     int64_t *p = static_cast<int64_t *>(mem_alloc(bytes ? bytes : 1));
-    if (!p) return 1001;
+    if (!p) return VNTERR_NO_MEMORY;
     *out = p;
   }
   for (int64_t i = 0; i < n; ++i) (*out)[i] = src[i];
@@ -108,11 +108,11 @@ void mem_free_wide(int64_t **pp) { mem_free(pp); }
 int util_long_to_int(int64_t v, int32_t *out) {
   if (v > INT32_MAX) {
     *out = INT32_MAX;
-    return 1810;
+    return VNTERR_OVERFLOW;
   }
   if (v < INT32_MIN) {
     *out = INT32_MIN;
-    return 1810;
+    return VNTERR_OVERFLOW;
   }
   *out = int32_t(v);
   return 0;
@@ -122,7 +122,7 @@ int mem_narrow_longs(int64_t **pp, int32_t *dst, int64_t n) {
   int status = 0;
   const int64_t *src = *pp;
   for (int64_t i = 0; i < n; ++i) {
-    if (util_long_to_int(src[i], &dst[i])) status = 1810;
+    if (util_long_to_int(src[i], &dst[i])) status = VNTERR_OVERFLOW;
   }
   mem_free(pp);
   return status;

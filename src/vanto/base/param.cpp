@@ -118,7 +118,7 @@ const paramrow *param_row_ordered(int i) { return &param_rows[idx().order[i]]; }
 int param_lookup(vntenv *env, int num, const paramrow **row) {
   *row = nullptr;
   env_charge(env, 2 * k_nranges + 1);
-  if (!in_some_range(num)) return 1013;
+  if (!in_some_range(num)) return VNTERR_BAD_PARAM_NUM;
   int i = idx().of[num - 1000];
   if (i >= 0) *row = &param_rows[i];
   return 0;
@@ -192,7 +192,7 @@ int param_get_name(vntenv *env, int num, char *buf) {
 
 template <class T> static int get_typed(vntenv *env, int num, int type, T *v) {
   const paramrow *p = typed_row(env, num, type);
-  if (!p) return 1013;
+  if (!p) return VNTERR_BAD_PARAM_NUM;
   if (v) std::memcpy(v, param_loc(env, p), sizeof(T));
   return 0;
 }
@@ -201,14 +201,14 @@ int param_get_long(vntenv *env, int num, int64_t *v) { return get_typed(env, num
 int param_get_double(vntenv *env, int num, double *v) { return get_typed(env, num, VNT_PARAMTYPE_DOUBLE, v); }
 int param_get_string(vntenv *env, int num, char *buf) {
   const paramrow *p = typed_row(env, num, VNT_PARAMTYPE_STRING);
-  if (!p) return 1013;
+  if (!p) return VNTERR_BAD_PARAM_NUM;
   if (buf) std::snprintf(buf, PARAM_STRLEN, "%s", static_cast<const char *>(param_loc(env, p)));
   return 0;
 }
 
 int param_info_int(vntenv *env, int num, int32_t *def, int32_t *min, int32_t *max) {
   const paramrow *p = typed_row(env, num, VNT_PARAMTYPE_INT);
-  if (!p) return 1013;
+  if (!p) return VNTERR_BAD_PARAM_NUM;
   if (def) *def = int32_t(p->idef);
   if (min) *min = int32_t(p->imin);
   if (max) *max = int32_t(param_row_imax(env, p));
@@ -216,7 +216,7 @@ int param_info_int(vntenv *env, int num, int32_t *def, int32_t *min, int32_t *ma
 }
 int param_info_long(vntenv *env, int num, int64_t *def, int64_t *min, int64_t *max) {
   const paramrow *p = typed_row(env, num, VNT_PARAMTYPE_LONG);
-  if (!p) return 1013;
+  if (!p) return VNTERR_BAD_PARAM_NUM;
   if (def) *def = p->idef;
   if (min) *min = p->imin;
   if (max) *max = param_row_imax(env, p);
@@ -224,7 +224,7 @@ int param_info_long(vntenv *env, int num, int64_t *def, int64_t *min, int64_t *m
 }
 int param_info_double(vntenv *env, int num, double *def, double *min, double *max) {
   const paramrow *p = typed_row(env, num, VNT_PARAMTYPE_DOUBLE);
-  if (!p) return 1013;
+  if (!p) return VNTERR_BAD_PARAM_NUM;
   if (def) *def = p->ddef;
   if (min) *min = p->dmin;
   if (max) *max = p->dmax;
@@ -232,7 +232,7 @@ int param_info_double(vntenv *env, int num, double *def, double *min, double *ma
 }
 int param_info_string(vntenv *env, int num, char *buf) {
   const paramrow *p = typed_row(env, num, VNT_PARAMTYPE_STRING);
-  if (!p) return 1013;
+  if (!p) return VNTERR_BAD_PARAM_NUM;
   if (buf) std::snprintf(buf, PARAM_STRLEN, "%s", p->sdef);
   return 0;
 }
@@ -285,10 +285,10 @@ static void side_effects(vntenv *env, int num, int64_t v) {
 
 template <class T> static int set_integral(vntenv *env, int num, int type, T v) {
   const paramrow *p = typed_row(env, num, type);
-  if (!p) return 1013;
-  if (int64_t(v) < p->imin) return 1014;
-  if (int64_t(v) > param_row_imax(env, p)) return 1015;
-  if (param_incompatible(env, num, double(v))) return 1807;
+  if (!p) return VNTERR_BAD_PARAM_NUM;
+  if (int64_t(v) < p->imin) return VNTERR_PARAM_TOO_SMALL;
+  if (int64_t(v) > param_row_imax(env, p)) return VNTERR_PARAM_TOO_BIG;
+  if (param_incompatible(env, num, double(v))) return VNTERR_PARAM_INCOMPATIBLE;
   std::memcpy(param_loc(env, p), &v, sizeof(T));
   side_effects(env, num, int64_t(v));
   return 0;
@@ -298,10 +298,10 @@ int param_set_long(vntenv *env, int num, int64_t v) { return set_integral(env, n
 
 int param_set_double(vntenv *env, int num, double v) {
   const paramrow *p = typed_row(env, num, VNT_PARAMTYPE_DOUBLE);
-  if (!p) return 1013;
+  if (!p) return VNTERR_BAD_PARAM_NUM;
   // A NaN would pass every comparison below and poison every tolerance or
   // limit it reaches: refuse it.
-  if (std::isnan(v)) return 1003;
+  if (std::isnan(v)) return VNTERR_BAD_ARGUMENT;
   int range = 0;
   if (p->dmin != p->dmax) {
     if (v < p->dmin)
@@ -309,7 +309,7 @@ int param_set_double(vntenv *env, int num, double v) {
     else if (v > p->dmax)
       range = 1015;
   }
-  if (param_incompatible(env, num, v)) return 1807;
+  if (param_incompatible(env, num, v)) return VNTERR_PARAM_INCOMPATIBLE;
   if (range) return range;
   std::memcpy(param_loc(env, p), &v, sizeof v);
   return 0;
@@ -317,14 +317,14 @@ int param_set_double(vntenv *env, int num, double v) {
 
 int param_set_string(vntenv *env, int num, const char *text) {
   const paramrow *p = typed_row(env, num, VNT_PARAMTYPE_STRING);
-  if (!p) return 1013;
-  if (!text) return 1004;
-  if (std::strlen(text) >= size_t(PARAM_STRLEN)) return 1026;
+  if (!p) return VNTERR_BAD_PARAM_NUM;
+  if (!text) return VNTERR_NULL_POINTER;
+  if (std::strlen(text) >= size_t(PARAM_STRLEN)) return VNTERR_STR_PARAM_TOO_LONG;
   char *val = static_cast<char *>(param_loc(env, p));
   if ((num == VNT_PARAM_FILEENCODING || num == VNT_PARAM_APIENCODING) && std::strcmp(val, text) != 0) {
     UErrorCode uerr = U_ZERO_ERROR;
     UConverter *cv = ucnv_open(text[0] ? text : nullptr, &uerr);
-    if (U_FAILURE(uerr) || !cv) return 1003;
+    if (U_FAILURE(uerr) || !cv) return VNTERR_BAD_ARGUMENT;
     if (num == VNT_PARAM_APIENCODING) {
       if (env->apiconv) ucnv_close(env->apiconv);
       env->apiconv = cv;
@@ -338,23 +338,23 @@ int param_set_string(vntenv *env, int num, const char *text) {
 
 int param_set_to_min(vntenv *env, int num) {
   const paramrow *p;
-  if (param_lookup(env, num, &p) || !p) return 1013;
+  if (param_lookup(env, num, &p) || !p) return VNTERR_BAD_PARAM_NUM;
   switch (p->type) {
     case VNT_PARAMTYPE_INT: return param_set_int(env, num, int32_t(p->imin));
     case VNT_PARAMTYPE_LONG: return param_set_long(env, num, p->imin);
     case VNT_PARAMTYPE_DOUBLE: return param_set_double(env, num, p->dmin);
-    default: return 1013;
+    default: return VNTERR_BAD_PARAM_NUM;
   }
 }
 
 int param_set_to_max(vntenv *env, int num) {
   const paramrow *p;
-  if (param_lookup(env, num, &p) || !p) return 1013;
+  if (param_lookup(env, num, &p) || !p) return VNTERR_BAD_PARAM_NUM;
   switch (p->type) {
     case VNT_PARAMTYPE_INT: return param_set_int(env, num, int32_t(param_row_imax(env, p)));
     case VNT_PARAMTYPE_LONG: return param_set_long(env, num, param_row_imax(env, p));
     case VNT_PARAMTYPE_DOUBLE: return param_set_double(env, num, p->dmax);
-    default: return 1013;
+    default: return VNTERR_BAD_PARAM_NUM;
   }
 }
 
@@ -383,7 +383,7 @@ void param_reset_all(vntenv *env, int screen) {
 }
 
 int param_reset_keep_screen(vntenv *env) {
-  if (!env_handle_ok(env)) return 1002;
+  if (!env_handle_ok(env)) return VNTERR_NO_ENVIRONMENT;
   int32_t scr = env->gen->SCRIND;
   param_reset_all(env, 0);
   env->gen->SCRIND = scr;
@@ -448,7 +448,7 @@ int param_set_double_if_default(vntenv *env, int num, const double *ref, double 
 int param_set_string_if_default(vntenv *env, int num, const char *ref, const char *v, int *changed) {
   if (changed) *changed = 0;
   const paramrow *p = typed_row(env, num, VNT_PARAMTYPE_STRING);
-  if (!p) return 1013;
+  if (!p) return VNTERR_BAD_PARAM_NUM;
   if (!param_value_is_default(env, num, ref ? ref : static_cast<const char *>(param_loc(env, p)))) return 0;
   int st = param_set_string(env, num, v);
   if (!st && changed) *changed = 1;
@@ -459,7 +459,7 @@ int param_set_string_if_default(vntenv *env, int num, const char *ref, const cha
 
 int param_find_by_name(vntenv *env, const char *name, int *num) {
   if (num) *num = -1;
-  if (!name) return 1028;
+  if (!name) return VNTERR_BAD_PARAM_NAME;
   env_charge(env, 1);
   const rowindex &ix = idx();
   for (int i = ix.bucket[param_name_hash(name) % rowindex::NB]; i >= 0; i = ix.next[i]) {
@@ -468,7 +468,7 @@ int param_find_by_name(vntenv *env, const char *name, int *num) {
       return 0;
     }
   }
-  return 1028;
+  return VNTERR_BAD_PARAM_NAME;
 }
 
 int param_list_changed(vntenv *env, int *count, int *nums, int space, int *surplus) {
@@ -484,13 +484,13 @@ int param_list_changed(vntenv *env, int *count, int *nums, int space, int *surpl
   if (count) *count = written;
   int sur = space - changed;
   if (surplus) *surplus = sur;
-  return sur < 0 ? 1207 : 0;
+  return sur < 0 ? VNTERR_NEGATIVE_SURPLUS : 0;
 }
 
 int param_get_many(vntenv *env, int count, const int *nums, uint64_t *slots) {
   for (int i = 0; i < count; ++i) {
     const paramrow *p;
-    if (param_lookup(env, nums[i], &p) || !p || p->type == VNT_PARAMTYPE_STRING) return 1013;
+    if (param_lookup(env, nums[i], &p) || !p || p->type == VNT_PARAMTYPE_STRING) return VNTERR_BAD_PARAM_NUM;
     slots[i] = 0;
     std::memcpy(&slots[i], param_loc(env, p), p->type == VNT_PARAMTYPE_INT ? 4 : 8);
   }
@@ -500,7 +500,7 @@ int param_get_many(vntenv *env, int count, const int *nums, uint64_t *slots) {
 int param_set_many(vntenv *env, int count, const int *nums, const uint64_t *slots) {
   for (int i = count - 1; i >= 0; --i) {
     const paramrow *p;
-    if (param_lookup(env, nums[i], &p) || !p) return 1013;
+    if (param_lookup(env, nums[i], &p) || !p) return VNTERR_BAD_PARAM_NUM;
     int st;
     switch (p->type) {
       case VNT_PARAMTYPE_INT: {
@@ -521,7 +521,7 @@ int param_set_many(vntenv *env, int count, const int *nums, const uint64_t *slot
         st = param_set_double(env, nums[i], v);
         break;
       }
-      default: return 1013;
+      default: return VNTERR_BAD_PARAM_NUM;
     }
     if (st) return st;
   }
@@ -555,15 +555,15 @@ const char *param_get_strval(const vntenv *env, int num) {
 }
 
 int param_set_intval(vntenv *env, int num, int64_t v) {
-  if (!env || !env->gen) return 1002;
+  if (!env || !env->gen) return VNTERR_NO_ENVIRONMENT;
   int type = 0;
   int st = param_get_type(env, num, &type);
   if (st) return st;
   if (type == VNT_PARAMTYPE_INT) {
-    if (v < INT32_MIN) return 1014;
-    if (v > INT32_MAX) return 1015;
+    if (v < INT32_MIN) return VNTERR_PARAM_TOO_SMALL;
+    if (v > INT32_MAX) return VNTERR_PARAM_TOO_BIG;
     return param_set_int(env, num, int32_t(v));
   }
   if (type == VNT_PARAMTYPE_LONG) return param_set_long(env, num, v);
-  return 1013;
+  return VNTERR_BAD_PARAM_NUM;
 }

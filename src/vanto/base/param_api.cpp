@@ -43,7 +43,7 @@ int param_api_to_utf8(const vntenv *env, const char *in, char *out, size_t cap) 
   if (!st) {
     size_t n = std::strlen(u);
     if (n >= cap)
-      st = 1026;
+      st = VNTERR_STR_PARAM_TOO_LONG;
     else
       std::memcpy(out, u, n + 1);
   }
@@ -63,9 +63,9 @@ extern "C" {
 
 int VNTsetintparam(VNTENVptr env, int whichparam, VNTINT newvalue) {
   return param_frame(env, [&](vntenv *e) {
-    if (!in_window(whichparam)) return 1013;
+    if (!in_window(whichparam)) return VNTERR_BAD_PARAM_NUM;
     int st = param_set_int(e, whichparam, newvalue);
-    if (st == 1013) {
+    if (st == VNTERR_BAD_PARAM_NUM) {
       int64_t wide = newvalue;
       if (newvalue >= PARAM_INT_ABSENT)
         wide = PARAM_LONG_ABSENT;
@@ -80,18 +80,18 @@ int VNTsetintparam(VNTENVptr env, int whichparam, VNTINT newvalue) {
 
 int VNTsetlongparam(VNTENVptr env, int whichparam, VNTLONG newvalue) {
   return param_frame(env, [&](vntenv *e) {
-    if (!in_window(whichparam)) return 1013;
+    if (!in_window(whichparam)) return VNTERR_BAD_PARAM_NUM;
     int type = 0;
     int st = param_get_type(e, whichparam, &type);
     if (st) return st;
     if (type == VNT_PARAMTYPE_INT) {
-      if (newvalue < INT32_MIN) return 1014;
-      if (newvalue > INT32_MAX) return 1015;
+      if (newvalue < INT32_MIN) return VNTERR_PARAM_TOO_SMALL;
+      if (newvalue > INT32_MAX) return VNTERR_PARAM_TOO_BIG;
       st = param_set_int(e, whichparam, int32_t(newvalue));
     } else if (type == VNT_PARAMTYPE_LONG) {
       st = param_set_long(e, whichparam, newvalue);
     } else {
-      return 1013;
+      return VNTERR_BAD_PARAM_NUM;
     }
     if (!st && echo_on(e)) msg_print(e->resch, "Parameter %d set to %lld.\n", whichparam, (long long)newvalue);
     return st;
@@ -100,7 +100,7 @@ int VNTsetlongparam(VNTENVptr env, int whichparam, VNTLONG newvalue) {
 
 int VNTsetdblparam(VNTENVptr env, int whichparam, double newvalue) {
   return param_frame(env, [&](vntenv *e) {
-    if (!in_window(whichparam)) return 1013;
+    if (!in_window(whichparam)) return VNTERR_BAD_PARAM_NUM;
     int st = param_set_double(e, whichparam, newvalue);
     if (!st && echo_on(e)) msg_print(e->resch, "Parameter %d set to %g.\n", whichparam, newvalue);
     return st;
@@ -109,8 +109,8 @@ int VNTsetdblparam(VNTENVptr env, int whichparam, double newvalue) {
 
 int VNTsetstrparam(VNTENVptr env, int whichparam, const char *newvalue_str) {
   return param_frame(env, [&](vntenv *e) {
-    if (!in_window(whichparam)) return 1013;
-    if (!newvalue_str) return 1004;
+    if (!in_window(whichparam)) return VNTERR_BAD_PARAM_NUM;
+    if (!newvalue_str) return VNTERR_NULL_POINTER;
     char utf8[PARAM_STRLEN];
     int st;
     if (stored_as_passed(whichparam)) {
@@ -127,7 +127,7 @@ int VNTsetstrparam(VNTENVptr env, int whichparam, const char *newvalue_str) {
     } else {
       int type = 0;
       if ((st = param_get_type(e, whichparam, &type)) != 0) return st;
-      if (type != VNT_PARAMTYPE_STRING) return 1013;
+      if (type != VNT_PARAMTYPE_STRING) return VNTERR_BAD_PARAM_NUM;
       if ((st = param_api_to_utf8(e, newvalue_str, utf8, sizeof utf8)) != 0) return st;
       st = param_set_string(e, whichparam, utf8);
     }
@@ -138,10 +138,10 @@ int VNTsetstrparam(VNTENVptr env, int whichparam, const char *newvalue_str) {
 
 int VNTgetintparam(VNTCENVptr env, int whichparam, VNTINT *value_p) {
   return param_frame(env, [&](vntenv *e) {
-    if (!value_p) return 1004;
-    if (!in_window(whichparam)) return 1013;
+    if (!value_p) return VNTERR_NULL_POINTER;
+    if (!in_window(whichparam)) return VNTERR_BAD_PARAM_NUM;
     int st = param_get_int(e, whichparam, value_p);
-    if (st == 1013) {
+    if (st == VNTERR_BAD_PARAM_NUM) {
       int64_t v;
       if ((st = param_get_long(e, whichparam, &v)) == 0) util_long_to_int(v, value_p);
     }
@@ -151,8 +151,8 @@ int VNTgetintparam(VNTCENVptr env, int whichparam, VNTINT *value_p) {
 
 int VNTgetlongparam(VNTCENVptr env, int whichparam, VNTLONG *value_p) {
   return param_frame(env, [&](vntenv *e) {
-    if (!value_p) return 1004;
-    if (!in_window(whichparam)) return 1013;
+    if (!value_p) return VNTERR_NULL_POINTER;
+    if (!in_window(whichparam)) return VNTERR_BAD_PARAM_NUM;
     int type = 0;
     int st = param_get_type(e, whichparam, &type);
     if (st) return st;
@@ -163,14 +163,14 @@ int VNTgetlongparam(VNTCENVptr env, int whichparam, VNTLONG *value_p) {
       return st;
     }
     if (type == VNT_PARAMTYPE_LONG) return param_get_long(e, whichparam, value_p);
-    return 1013;
+    return VNTERR_BAD_PARAM_NUM;
   });
 }
 
 int VNTgetdblparam(VNTCENVptr env, int whichparam, double *value_p) {
   return param_frame(env, [&](vntenv *e) {
-    if (!value_p) return 1004;
-    if (!in_window(whichparam)) return 1013;
+    if (!value_p) return VNTERR_NULL_POINTER;
+    if (!in_window(whichparam)) return VNTERR_BAD_PARAM_NUM;
     return param_get_double(e, whichparam, value_p);
   });
 }
@@ -187,8 +187,8 @@ static int hand_out_text(vntenv *e, int num, const char *utf8, char *out) {
 
 int VNTgetstrparam(VNTCENVptr env, int whichparam, char *value_str) {
   return param_frame(env, [&](vntenv *e) {
-    if (!value_str) return 1004;
-    if (!in_window(whichparam)) return 1013;
+    if (!value_str) return VNTERR_NULL_POINTER;
+    if (!in_window(whichparam)) return VNTERR_BAD_PARAM_NUM;
     char buf[PARAM_STRLEN];
     int st = param_get_string(e, whichparam, buf);
     if (st) return st;
@@ -198,9 +198,9 @@ int VNTgetstrparam(VNTCENVptr env, int whichparam, char *value_str) {
 
 int VNTinfointparam(VNTCENVptr env, int whichparam, VNTINT *defvalue_p, VNTINT *minvalue_p, VNTINT *maxvalue_p) {
   return param_frame(env, [&](vntenv *e) {
-    if (!in_window(whichparam)) return 1013;
+    if (!in_window(whichparam)) return VNTERR_BAD_PARAM_NUM;
     int st = param_info_int(e, whichparam, defvalue_p, minvalue_p, maxvalue_p);
-    if (st == 1013) {
+    if (st == VNTERR_BAD_PARAM_NUM) {
       int64_t d, lo, hi;
       if ((st = param_info_long(e, whichparam, &d, &lo, &hi)) == 0) {
         if (defvalue_p) util_long_to_int(d, defvalue_p);
@@ -215,7 +215,7 @@ int VNTinfointparam(VNTCENVptr env, int whichparam, VNTINT *defvalue_p, VNTINT *
 int VNTinfolongparam(VNTCENVptr env, int whichparam, VNTLONG *defvalue_p, VNTLONG *minvalue_p,
                      VNTLONG *maxvalue_p) {
   return param_frame(env, [&](vntenv *e) {
-    if (!in_window(whichparam)) return 1013;
+    if (!in_window(whichparam)) return VNTERR_BAD_PARAM_NUM;
     int type = 0;
     int st = param_get_type(e, whichparam, &type);
     if (st) return st;
@@ -228,21 +228,21 @@ int VNTinfolongparam(VNTCENVptr env, int whichparam, VNTLONG *defvalue_p, VNTLON
       return st;
     }
     if (type == VNT_PARAMTYPE_LONG) return param_info_long(e, whichparam, defvalue_p, minvalue_p, maxvalue_p);
-    return 1013;
+    return VNTERR_BAD_PARAM_NUM;
   });
 }
 
 int VNTinfodblparam(VNTCENVptr env, int whichparam, double *defvalue_p, double *minvalue_p, double *maxvalue_p) {
   return param_frame(env, [&](vntenv *e) {
-    if (!in_window(whichparam)) return 1013;
+    if (!in_window(whichparam)) return VNTERR_BAD_PARAM_NUM;
     return param_info_double(e, whichparam, defvalue_p, minvalue_p, maxvalue_p);
   });
 }
 
 int VNTinfostrparam(VNTCENVptr env, int whichparam, char *defvalue_str) {
   return param_frame(env, [&](vntenv *e) {
-    if (!defvalue_str) return 1004;
-    if (!in_window(whichparam)) return 1013;
+    if (!defvalue_str) return VNTERR_NULL_POINTER;
+    if (!in_window(whichparam)) return VNTERR_BAD_PARAM_NUM;
     char buf[PARAM_STRLEN];
     int st = param_info_string(e, whichparam, buf);
     if (st) return st;
@@ -254,9 +254,9 @@ int VNTgetparamname(VNTCENVptr env, int whichparam, char *name_str) {
   vntenv *e = const_cast<vntenv *>(env);
   int st = 0;
   if (!name_str)
-    st = 1004;
+    st = VNTERR_NULL_POINTER;
   else if (!in_window(whichparam))
-    st = 1013;
+    st = VNTERR_BAD_PARAM_NUM;
   if (st) {
     err_report(e, &st);
     mem_thread_cache_release();
@@ -275,12 +275,12 @@ int VNTgetparamname(VNTCENVptr env, int whichparam, char *name_str) {
 
 int VNTgetparamnum(VNTCENVptr env, const char *name_str, int *whichparam_p) {
   return param_frame(env, [&](vntenv *e) {
-    if (!whichparam_p) return 1004;
+    if (!whichparam_p) return VNTERR_NULL_POINTER;
     *whichparam_p = -1;
-    if (!name_str) return 1004;
+    if (!name_str) return VNTERR_NULL_POINTER;
     char buf[PARAM_STRLEN];
     int st = param_api_to_utf8(e, name_str, buf, sizeof buf);
-    if (st == 1026) return 1028;  // longer than any name
+    if (st == VNTERR_STR_PARAM_TOO_LONG) return VNTERR_BAD_PARAM_NAME;  // longer than any name
     if (st) return st;
     return param_find_by_name(e, buf, whichparam_p);
   });
@@ -293,11 +293,11 @@ int VNTgetparamtype(VNTCENVptr env, int whichparam, int *paramtype) {
 int VNTgetchgparam(VNTCENVptr env, int *cnt_p, int *paramnum, int pspace, int *surplus_p) {
   int space = pspace;
   return param_frame(env, [&](vntenv *e) {
-    if (!cnt_p || !surplus_p || (pspace > 0 && !paramnum)) return 1004;
+    if (!cnt_p || !surplus_p || (pspace > 0 && !paramnum)) return VNTERR_NULL_POINTER;
     if (space < 0) space = 0;
     int st = param_list_changed(e, cnt_p, paramnum, space, surplus_p);
     // A size query (space 0) is answered without an error message.
-    if (st == 1207 && space == 0) return -1207;
+    if (st == VNTERR_NEGATIVE_SURPLUS && space == 0) return -VNTERR_NEGATIVE_SURPLUS;
     return st;
   });
 }
@@ -330,7 +330,7 @@ int VNTgetlogfile(VNTCENVptr env, FILE **fp_p) {
   return param_frame(
       env,
       [&](vntenv *e) {
-        if (!fp_p) return 1004;
+        if (!fp_p) return VNTERR_NULL_POINTER;
         *fp_p = e->gen->logfile;
         return 0;
       },

@@ -44,12 +44,12 @@ const char *skip_ws(const char *p) {
 // ---- writing ----
 
 int write_file(vntenv *env, const char *filename, bool skip_screen) {
-  if (!filename || !*filename) return 1421;
+  if (!filename || !*filename) return VNTERR_NO_FILENAME;
   textstream *ts = nullptr;
   int st = io_open(env, filename, nullptr, "w", nullptr, "UTF-8", 1, 1, &ts);
-  if (st == 1422) {
-    io_print_file_error(env, 1422, filename);
-    return -1422;
+  if (st == VNTERR_FAIL_OPEN_WRITE) {
+    io_print_file_error(env, VNTERR_FAIL_OPEN_WRITE, filename);
+    return -VNTERR_FAIL_OPEN_WRITE;
   }
   if (st) return st;
   io_printf(ts, "VANTO Parameter File Version %s\n", env->version);
@@ -62,7 +62,7 @@ int write_file(vntenv *env, const char *filename, bool skip_screen) {
       // A double quote or a line break cannot be written so that it reads
       // back as the same value (a line break would even start a new entry):
       // leave the line out and fail the write.
-      if (!st) st = 1003;
+      if (!st) st = VNTERR_BAD_ARGUMENT;
       continue;
     }
     if (p->vis == PARAM_VIS)
@@ -130,7 +130,7 @@ void report_bad_number(vntenv *env, long long line, const char *value, char *scr
   while (value[n] && !is_ws(value[n])) ++n;
   std::memcpy(scratch, value, n);
   scratch[n] = '\0';
-  pf_print_error(env, 1434, line, scratch);
+  pf_print_error(env, VNTERR_BAD_NUMBER, line, scratch);
 }
 
 // Sets the value through the typed setter (all checks and side effects) and
@@ -184,7 +184,7 @@ int read_entry(vntenv *env, long long lineno, char *line, readbufs &b, paramset 
         long long v = std::strtoll(value, &end, 10);
       if (end == value || is_ws(*value)) {
         report_bad_number(env, lineno, value, b.scratch);
-        return -1434;
+        return -VNTERR_BAD_NUMBER;
       }
       if (value[0] && (std::strchr(value + 1, '-') || std::strchr(value + 1, '.')))
         msg_print(env->warnch, "Warning, line %lld: non-integral value specified for integer parameter.\n", lineno);
@@ -201,7 +201,7 @@ int read_entry(vntenv *env, long long lineno, char *line, readbufs &b, paramset 
       double v = std::strtod(value, &end);
       if (end == value || is_ws(*value)) {
         report_bad_number(env, lineno, value, b.scratch);
-        return -1434;
+        return -VNTERR_BAD_NUMBER;
       }
       if ((st = trial_set(env, num, v, param_set_double)) != 0) return st;
       return param_set_add_double(set, num, v);
@@ -213,15 +213,15 @@ int read_entry(vntenv *env, long long lineno, char *line, readbufs &b, paramset 
         start = value + 1;
         const char *close = std::strchr(start, '"');
         if (!close) {
-          pf_print_error(env, 1660, lineno);
-          return -1660;
+          pf_print_error(env, VNTERR_PRM_DATA, lineno);
+          return -VNTERR_PRM_DATA;
         }
         len = size_t(close - start);
       } else {
         len = 0;
         while (start[len] && !is_ws(start[len])) ++len;
       }
-      if (len >= size_t(PARAM_STRLEN)) return 1026;
+      if (len >= size_t(PARAM_STRLEN)) return VNTERR_STR_PARAM_TOO_LONG;
       std::memcpy(b.scratch, start, len);
       b.scratch[len] = '\0';
       return param_set_add_string(set, num, b.scratch);
@@ -243,8 +243,8 @@ int read_stream(vntenv *env, textstream *ts, const char *filename, readbufs &b, 
     if (!header) {
       if (!b.line[0]) continue;
       if (!match_header(b.line, b.fver)) {
-        pf_print_error(env, 1661, lineno);
-        return -1661;
+        pf_print_error(env, VNTERR_PRM_HEADER, lineno);
+        return -VNTERR_PRM_HEADER;
       }
       header = true;
       size_t n = 0;
@@ -297,7 +297,7 @@ int apply_file_set(vntenv *env, const paramset *set) {
 
 int param_read_file(vntenv *env, const char *filename, paramset **setp) {
   param_set_free(setp);
-  if (!filename || !*filename) return 1421;
+  if (!filename || !*filename) return VNTERR_NO_FILENAME;
   textstream *ts = nullptr;
   int st = io_open(env, filename, nullptr, "r", ".prm", "UTF-8", 0, 1, &ts);
   if (st) return st;
@@ -308,7 +308,7 @@ int param_read_file(vntenv *env, const char *filename, paramset **setp) {
   b.scratch = static_cast<char *>(mem_alloc(k_bufsize));
   paramset *set = nullptr;
   if (!b.line || !b.field || !b.fver || !b.scratch)
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   else
     set = param_set_create(30, 30, &st);
   if (!st) st = read_stream(env, ts, filename, b, set);

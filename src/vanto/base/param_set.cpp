@@ -16,7 +16,7 @@ template <class T> int list_init(paramset_list<T> &l, int cap) {
   l.capacity = cap;
   l.nums = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(cap)));
   l.vals = static_cast<T *>(mem_alloc(sizeof(T) * size_t(cap)));
-  return (l.nums && l.vals) ? 0 : 1001;
+  return (l.nums && l.vals) ? 0 : VNTERR_NO_MEMORY;
 }
 
 template <class T> void list_free(paramset_list<T> &l) {
@@ -30,12 +30,12 @@ template <class T> void list_free(paramset_list<T> &l) {
 template <class T> int list_reserve(paramset_list<T> &l) {
   if (l.count < l.capacity) return 0;
   int64_t cap = 2 * int64_t(l.capacity) + 20;
-  if (cap > INT32_MAX) return 1001;
+  if (cap > INT32_MAX) return VNTERR_NO_MEMORY;
   auto *n = static_cast<int32_t *>(mem_realloc(l.nums, sizeof(int32_t) * size_t(cap)));
-  if (!n) return 1001;
+  if (!n) return VNTERR_NO_MEMORY;
   l.nums = n;
   auto *v = static_cast<T *>(mem_realloc(l.vals, sizeof(T) * size_t(cap)));
-  if (!v) return 1001;
+  if (!v) return VNTERR_NO_MEMORY;
   l.vals = v;
   l.capacity = int32_t(cap);
   return 0;
@@ -72,7 +72,7 @@ int store_text(paramset *s, const char *text, char **out) {
     int64_t cap = 2 * s->store_cap + len + 1;
     uintptr_t old = reinterpret_cast<uintptr_t>(s->store);
     char *n = static_cast<char *>(mem_realloc(s->store, size_t(cap)));
-    if (!n) return 1001;
+    if (!n) return VNTERR_NO_MEMORY;
     for (int i = 0; i < s->strs.count; ++i) s->strs.vals[i] = n + (reinterpret_cast<uintptr_t>(s->strs.vals[i]) - old);
     s->store = n;
     s->store_cap = cap;
@@ -88,13 +88,13 @@ paramset *param_set_create(int n, int64_t m, int *status) {
   if (n < 1) n = 1;
   if (m < 1) m = 1;
   auto *s = static_cast<paramset *>(mem_calloc(1, sizeof(paramset)));
-  int st = s ? 0 : 1001;
+  int st = s ? 0 : VNTERR_NO_MEMORY;
   if (!st) {
     int a = list_init(s->ints, n), b = list_init(s->longs, n), c = list_init(s->dbls, n),
         d = list_init(s->strs, n);
     s->store = static_cast<char *>(mem_alloc(size_t(m)));
     s->store_cap = m;
-    if (a || b || c || d || !s->store) st = 1001;
+    if (a || b || c || d || !s->store) st = VNTERR_NO_MEMORY;
   }
   if (st) param_set_free(&s);
   if (status) *status = st;
@@ -112,12 +112,12 @@ void param_set_free(paramset **set) {
   mem_free(set);
 }
 
-int param_set_add_int(paramset *set, int num, int32_t v) { return set ? list_add(set->ints, num, v) : 1003; }
-int param_set_add_long(paramset *set, int num, int64_t v) { return set ? list_add(set->longs, num, v) : 1003; }
-int param_set_add_double(paramset *set, int num, double v) { return set ? list_add(set->dbls, num, v) : 1003; }
+int param_set_add_int(paramset *set, int num, int32_t v) { return set ? list_add(set->ints, num, v) : VNTERR_BAD_ARGUMENT; }
+int param_set_add_long(paramset *set, int num, int64_t v) { return set ? list_add(set->longs, num, v) : VNTERR_BAD_ARGUMENT; }
+int param_set_add_double(paramset *set, int num, double v) { return set ? list_add(set->dbls, num, v) : VNTERR_BAD_ARGUMENT; }
 
 int param_set_add_string(paramset *set, int num, const char *text) {
-  if (!set || !text) return 1003;
+  if (!set || !text) return VNTERR_BAD_ARGUMENT;
   int st = list_reserve(set->strs);
   if (st) return st;
   char *ref;
@@ -131,7 +131,7 @@ int param_set_add_string(paramset *set, int num, const char *text) {
 
 int param_set_merge(paramset *target, const paramset *source) {
   if (!source) return 0;
-  if (!target) return 1003;
+  if (!target) return VNTERR_BAD_ARGUMENT;
   // Counts are taken first so that merging a set into itself doubles it.
   const int ni = source->ints.count, nl = source->longs.count, nd = source->dbls.count, ns = source->strs.count;
   int st = 0;
@@ -143,7 +143,7 @@ int param_set_merge(paramset *target, const paramset *source) {
     const char *t = source->strs.vals[i];
     size_t len = std::strlen(t) + 1;
     char *tmp = static_cast<char *>(mem_alloc(len));
-    if (!tmp) return 1001;
+    if (!tmp) return VNTERR_NO_MEMORY;
     std::memcpy(tmp, t, len);
     st = param_set_add_string(target, source->strs.nums[i], tmp);
     mem_free(&tmp);
@@ -183,7 +183,7 @@ paramset *param_set_from_arrays(vntenv *env, int ni, const int *inums, const int
     param_get_type(env, lnums[i], &type);
     if (type == VNT_PARAMTYPE_INT) {
       if (lvals[i] < INT32_MIN || lvals[i] > INT32_MAX)
-        st = 1810;
+        st = VNTERR_OVERFLOW;
       else
         st = param_set_add_int(s, lnums[i], int32_t(lvals[i]));
     } else {
@@ -191,7 +191,7 @@ paramset *param_set_from_arrays(vntenv *env, int ni, const int *inums, const int
     }
   }
   for (int i = 0; !st && i < nd; ++i) st = param_set_add_double(s, dnums[i], dvals[i]);
-  for (int i = 0; !st && i < ns; ++i) st = svals[i] ? param_set_add_string(s, snums[i], svals[i]) : 1004;
+  for (int i = 0; !st && i < ns; ++i) st = svals[i] ? param_set_add_string(s, snums[i], svals[i]) : VNTERR_NULL_POINTER;
   if (status) *status = st;
   return s;
 }

@@ -50,11 +50,11 @@ int util_kind_of_letter(char kind) {
 int util_check_range(vntenv *env, const char *fname, int64_t begin, int64_t end, int64_t lowest, int64_t count) {
   int bad = 0;
   if (begin < lowest) {
-    util_print_code(env, 1205, fname, (long long)begin, (long long)lowest);
+    util_print_code(env, VNTERR_INDEX_RANGE_LOW, fname, (long long)begin, (long long)lowest);
     bad = 1;
   }
   if (end > count - 1) {
-    util_print_code(env, 1206, fname, (long long)end, (long long)(count - 1));
+    util_print_code(env, VNTERR_INDEX_RANGE_HIGH, fname, (long long)end, (long long)(count - 1));
     bad = 1;
   }
   return bad;
@@ -144,9 +144,9 @@ int util_select_by_pattern(vntenv *env, const vntlp *, const char *const *names,
                            const char *pattern, int64_t *first, int64_t *last, int **flags) {
   *first = *last = -1;
   *flags = nullptr;
-  if (n < 0) return 1001;
+  if (n < 0) return VNTERR_NO_MEMORY;
   int *f = static_cast<int *>(mem_calloc(size_t(n) ? size_t(n) : 1, sizeof(int)));
-  if (!f) return 1001;
+  if (!f) return VNTERR_NO_MEMORY;
   int k = util_kind_of_letter(kind);
   if (names || k >= 0) {
     for (int64_t i = 0; i < n; ++i) {

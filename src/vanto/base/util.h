@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "vanto/vanto_errors.h"
+
 struct vntenv;
 struct vntlp;
 
@@ -14,7 +16,7 @@ int util_check_range(vntenv *env, const char *fname, int64_t begin, int64_t end,
 // One index of the API function fname: outside lowest..count - 1 the range
 // line that names it is printed and the result is 1200; else 0.
 inline int util_index_fault(vntenv *env, const char *fname, int64_t index, int64_t count, int64_t lowest = 0) {
-  return util_check_range(env, fname, index, index, lowest, count) ? 1200 : 0;
+  return util_check_range(env, fname, index, index, lowest, count) ? VNTERR_INDEX_RANGE : 0;
 }
 // Two indices of one call (a coefficient's row and column): the range line
 // of each one outside its range, then 1200; else 0.
@@ -22,7 +24,7 @@ inline int util_pair_fault(vntenv *env, const char *fname, int64_t i, int64_t ic
                            int64_t jcount, int64_t jlowest) {
   const bool bad_i = util_check_range(env, fname, i, i, ilowest, icount) != 0;
   const bool bad_j = util_check_range(env, fname, j, j, jlowest, jcount) != 0;
-  return bad_i || bad_j ? 1200 : 0;
+  return bad_i || bad_j ? VNTERR_INDEX_RANGE : 0;
 }
 
 // Kinds of named items, in the order of the environment's name functions

@@ -33,7 +33,7 @@ int bar_dense_fill_levels(vntenv *env, const int64_t *hist, double *fill, const 
     if (!colcnt || !rowcnt) {
       mem_free(&colcnt);
       mem_free(&rowcnt);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     for (int32_t j = 0; j < n; ++j) colcnt[j] = int32_t(colend(j) - a->colbeg[j]);
     for (int32_t i = 0; i < m; ++i) rowcnt[i] = int32_t(rowend(i) - a->rowbeg[i]);
@@ -42,7 +42,7 @@ int bar_dense_fill_levels(vntenv *env, const int64_t *hist, double *fill, const 
     detclock_charge(clock, uint64_t(n) + uint64_t(m) + 1);
   } else if (!rc) {
     rowcnt = static_cast<int32_t *>(mem_alloc(size_t(std::max(m, 1)) * sizeof(int32_t)));
-    if (!rowcnt) return 1001;
+    if (!rowcnt) return VNTERR_NO_MEMORY;
     for (int32_t i = 0; i < m; ++i) rowcnt[i] = int32_t(rowend(i) - a->rowbeg[i]);
     rc = rowcnt;
   }
@@ -55,7 +55,7 @@ int bar_dense_fill_levels(vntenv *env, const int64_t *hist, double *fill, const 
   double *keys = static_cast<double *>(mem_alloc(size_t(std::max(n, 1)) * sizeof(double)));
   int st = 0;
   if (!marker || !cols || !keys) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   } else {
     for (int32_t t = 0; t <= m; ++t) fill[t] = 0.0;
     for (int32_t i = 0; i < m; ++i) marker[i] = -1;

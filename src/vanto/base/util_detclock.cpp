@@ -76,7 +76,7 @@ int util_detclock_block_init(detclockblock *blk, detclock *parent_current) {
     return 0;
   }
   detclock *c = util_detclock_create(nullptr);
-  if (!c) return 1001;
+  if (!c) return VNTERR_NO_MEMORY;
   blk->owned = c;
   blk->current = c;
   return 0;

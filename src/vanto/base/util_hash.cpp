@@ -48,13 +48,13 @@ void hash_mark_free(hash_entry *e, int64_t n) {
 // A bucket array that could not be rebuilt after a growth is rebuilt at the
 // next insertion.
 int hash_fit(hashtable *t, int32_t i) {
-  if (i < 0) return 1200;
+  if (i < 0) return VNTERR_INDEX_RANGE;
   if (i >= t->capacity) {
     int64_t cap = t->capacity > 1073741823 ? INT32_MAX : 2 * int64_t(t->capacity);
     if (cap < int64_t(i) + 1) cap = int64_t(i) + 1;
-    if (cap > INT32_MAX || cap <= i) return 1012;
+    if (cap > INT32_MAX || cap <= i) return VNTERR_LIMITS_TOO_BIG;
     auto *ne = static_cast<hash_entry *>(mem_realloc(t->entries, size_t(cap) * sizeof(hash_entry)));
-    if (!ne) return 1001;
+    if (!ne) return VNTERR_NO_MEMORY;
     int64_t oldn = t->capacity > 0 ? t->capacity : 1;
     if (cap > oldn) hash_mark_free(ne + oldn, cap - oldn);
     t->entries = ne;
@@ -63,7 +63,7 @@ int hash_fit(hashtable *t, int32_t i) {
   int32_t nb = util_hash_bucket_count(t->capacity);
   if (nb > t->nbuckets) {
     auto *b = static_cast<int32_t *>(mem_alloc(size_t(nb) * sizeof(int32_t)));
-    if (!b) return 1001;
+    if (!b) return VNTERR_NO_MEMORY;
     mem_free(&t->buckets);
     t->buckets = b;
     t->nbuckets = nb;
@@ -78,7 +78,7 @@ int hash_fit(hashtable *t, int32_t i) {
 }
 
 int hash_insert_key(hashtable *t, const hash_key &k, int32_t i) {
-  if (!t) return 1004;
+  if (!t) return VNTERR_NULL_POINTER;
   int st = hash_fit(t, i);
   if (st) return st;
   // An index in use is replaced rather than linked a second time.
@@ -141,7 +141,7 @@ hashtable *util_hash_create(void *context, hash_func hash, hash_equal_func equal
   int st = 0;
   auto *t = static_cast<hashtable *>(mem_calloc(1, sizeof(hashtable)));
   if (!t || capacity < 0) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   } else {
     t->context = context;
     t->hash = hash;
@@ -153,7 +153,7 @@ hashtable *util_hash_create(void *context, hash_func hash, hash_equal_func equal
     t->entries = static_cast<hash_entry *>(mem_alloc(size_t(n) * sizeof(hash_entry)));
     t->buckets = static_cast<int32_t *>(mem_alloc(size_t(t->nbuckets) * sizeof(int32_t)));
     if (!t->entries || !t->buckets) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     } else {
       hash_mark_free(t->entries, n);
       for (int32_t k = 0; k < t->nbuckets; k++) t->buckets[k] = -1;
@@ -177,7 +177,7 @@ int util_hash_insert(hashtable *t, const void *key, int32_t index) { return hash
 int util_hash_insert_int(hashtable *t, int32_t key, int32_t index) {
   return hash_insert_key(t, key_of_int(key), index);
 }
-int util_hash_reserve(hashtable *t, int32_t index) { return t ? hash_fit(t, index) : 1004; }
+int util_hash_reserve(hashtable *t, int32_t index) { return t ? hash_fit(t, index) : VNTERR_NULL_POINTER; }
 
 void util_hash_remove(hashtable *t, int32_t index) {
   if (!t || index < 0 || index >= t->capacity || t->entries[index].index < 0) return;
@@ -191,7 +191,7 @@ void util_hash_truncate(hashtable *t, int32_t first) {
 }
 
 int util_hash_move(hashtable *t, int32_t from, int32_t to) {
-  if (!t) return 1004;
+  if (!t) return VNTERR_NULL_POINTER;
   int st = hash_fit(t, to);
   if (st) return st;
   if (from < 0 || from >= t->capacity || from == to || t->entries[from].index < 0) return 0;

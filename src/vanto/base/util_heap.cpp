@@ -16,20 +16,20 @@ using by_key_id = heapcore_by_key_id;
 int heap_realloc(heap64 *h, int64_t cap) {
   size_t n = size_t(cap);
   int st = 0;
-  if (void *p = mem_realloc(h->heap, n * 8)) h->heap = static_cast<int64_t *>(p); else st = 1001;
-  if (void *p = mem_realloc(h->key, n * 8)) h->key = static_cast<double *>(p); else st = 1001;
-  if (void *p = mem_realloc(h->pos, n * 8)) h->pos = static_cast<int64_t *>(p); else st = 1001;
+  if (void *p = mem_realloc(h->heap, n * 8)) h->heap = static_cast<int64_t *>(p); else st = VNTERR_NO_MEMORY;
+  if (void *p = mem_realloc(h->key, n * 8)) h->key = static_cast<double *>(p); else st = VNTERR_NO_MEMORY;
+  if (void *p = mem_realloc(h->pos, n * 8)) h->pos = static_cast<int64_t *>(p); else st = VNTERR_NO_MEMORY;
   if (st == 0 || cap < h->capacity) h->capacity = cap;
   return st;
 }
 
 template <class Order> int heap_insert(heap64 *h, int64_t id, double key) {
-  if (!h) return 1004;
-  if (id < 0) return 1200;
+  if (!h) return VNTERR_NULL_POINTER;
+  if (id < 0) return VNTERR_INDEX_RANGE;
   if (h->capacity >= 0 && id >= h->capacity) {
     double want = double(id) * 1.2 + 1.0;
     int64_t cap = want > 9.2233720368547758e18 ? id : int64_t(want);
-    if (cap > HEAP64_MAX_CAPACITY || cap <= id) return 1001;
+    if (cap > HEAP64_MAX_CAPACITY || cap <= id) return VNTERR_NO_MEMORY;
     int st = heap_realloc(h, cap);
     if (st) return st;
   }
@@ -43,14 +43,14 @@ heap64 *util_heap64_create(int64_t capacity, int *status) {
   int st = 0;
   auto *h = static_cast<heap64 *>(mem_calloc(1, sizeof(heap64)));
   if (capacity < 0 || capacity > HEAP64_MAX_CAPACITY || !h) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   } else {
     size_t n = size_t(capacity) * 8;
     h->heap = static_cast<int64_t *>(mem_alloc(n));
     h->key = static_cast<double *>(mem_alloc(n));
     h->pos = static_cast<int64_t *>(mem_alloc(n));
     h->capacity = capacity;
-    if (!h->heap || !h->key || !h->pos) st = 1001;
+    if (!h->heap || !h->key || !h->pos) st = VNTERR_NO_MEMORY;
   }
   if (st) util_heap64_free(&h);
   if (status) *status = st;
@@ -73,10 +73,10 @@ void util_heap64_clear(heap64 *h) {
 }
 
 int util_heap64_resize(heap64 *h, int64_t capacity) {
-  if (!h) return 1004;
+  if (!h) return VNTERR_NULL_POINTER;
   // Arrays of the caller are never reallocated here.
-  if (h->capacity < 0 || capacity < 0) return 1003;
-  if (capacity > HEAP64_MAX_CAPACITY) return 1001;
+  if (h->capacity < 0 || capacity < 0) return VNTERR_BAD_ARGUMENT;
+  if (capacity > HEAP64_MAX_CAPACITY) return VNTERR_NO_MEMORY;
   return heap_realloc(h, capacity);
 }
 

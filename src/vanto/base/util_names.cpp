@@ -43,7 +43,7 @@ int rw_default_name_start(int64_t n, int64_t end, int letter, const char *const 
       while (*d == '0' && d[1] != 0) d++, k--;
       if (k > 9) {
         detclock_charge(clock, work);
-        return 1209;
+        return VNTERR_NAME_CREATION;
       }
       if (k > bestlen || (k == bestlen && std::memcmp(d, best, k) > 0)) {
         best = reinterpret_cast<const char *>(d);
@@ -70,14 +70,14 @@ int rw_make_default_names(int64_t first, int64_t end, char ***names, int64_t min
   if (m < 0) m = 0;
   int64_t slots = m > minslots ? m : minslots;
   uint64_t bytes;
-  if (!mem_sum_sizes(&bytes, {{uint64_t(width), uint64_t(m)}}) || slots > INT64_MAX / 8) return 1001;
+  if (!mem_sum_sizes(&bytes, {{uint64_t(width), uint64_t(m)}}) || slots > INT64_MAX / 8) return VNTERR_NO_MEMORY;
   bytes = (uint64_t(width) * uint64_t(m) + 7) & ~uint64_t(7);
   auto **np = static_cast<char **>(mem_alloc(size_t(slots) * sizeof(char *)));
   char *nb = static_cast<char *>(mem_calloc(bytes ? bytes : 1, 1));
   if (!np || !nb) {
     mem_free(&np);
     mem_free(&nb);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int64_t i = 0; i < m; i++) {
     char *s = nb + i * width;

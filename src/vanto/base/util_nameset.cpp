@@ -31,7 +31,7 @@ int64_t ns_len(const char *s) { return int64_t(std::strlen(s)); }
 // Makes the store hold at least b bytes. On failure the set is unchanged.
 int ns_grow_store(nameset *s, int64_t b) {
   if (b <= s->store_cap) return 0;
-  if (b >= NAMES_STORE_LIMIT || s->store_cap >= NAMES_STORE_MAXCAP) return 1012;
+  if (b >= NAMES_STORE_LIMIT || s->store_cap >= NAMES_STORE_MAXCAP) return VNTERR_LIMITS_TOO_BIG;
   int64_t cap;
   if (s->growth == 1) {
     cap = s->byte_step > NAMES_STORE_MAXCAP - b ? NAMES_STORE_MAXCAP : b + s->byte_step;
@@ -42,7 +42,7 @@ int ns_grow_store(nameset *s, int64_t b) {
   if (cap < b) cap = b;
   if (cap > NAMES_STORE_MAXCAP) cap = NAMES_STORE_MAXCAP;
   char *ns = static_cast<char *>(mem_alloc(size_t(cap)));
-  if (!ns) return 1001;
+  if (!ns) return VNTERR_NO_MEMORY;
   std::memcpy(ns, s->store, size_t(s->store_used));
   for (int32_t i = 0; i < s->count; i++) {
     s->names[i] = ns + (s->names[i] - s->store);
@@ -57,12 +57,12 @@ int ns_grow_store(nameset *s, int64_t b) {
 // Makes the pointer array hold at least c names.
 int ns_grow_slots(nameset *s, int64_t c) {
   if (c <= s->slots) return 0;
-  if (c > INT32_MAX) return 1012;
+  if (c > INT32_MAX) return VNTERR_LIMITS_TOO_BIG;
   double d = s->growth == 1 ? double(c) + double(s->slot_step) : double(c) * 1.2 + 100.0;
   int64_t cap = d >= double(INT32_MAX) ? INT32_MAX : int64_t(d);
   if (cap < c) cap = c;
   auto **nn = static_cast<char **>(mem_realloc(s->names, size_t(cap) * sizeof(char *)));
-  if (!nn) return 1001;
+  if (!nn) return VNTERR_NO_MEMORY;
   s->names = nn;
   s->slots = int32_t(cap);
   return 0;
@@ -137,10 +137,10 @@ int ns_add_defaults(nameset *s, int64_t n, detclock *clock) {
 bool ns_empty(const char *name) { return !name || !name[0]; }
 
 int ns_add(nameset *s, int64_t n, const char *const *names, detclock *clock) {
-  if (!s) return 1004;
-  if (n < 0) return 1200;
+  if (!s) return VNTERR_NULL_POINTER;
+  if (n < 0) return VNTERR_INDEX_RANGE;
   if (n == 0) return 0;
-  if (int64_t(s->count) + n > INT32_MAX) return 1012;
+  if (int64_t(s->count) + n > INT32_MAX) return VNTERR_LIMITS_TOO_BIG;
   if (!names) return ns_add_defaults(s, n, clock);
   int64_t needed = 0;
   bool someempty = false;
@@ -151,13 +151,13 @@ int ns_add(nameset *s, int64_t n, const char *const *names, detclock *clock) {
     } else {
       needed += ns_len(names[k]) + 1;
     }
-    if (needed >= NAMES_STORE_LIMIT) return 1012;
+    if (needed >= NAMES_STORE_LIMIT) return VNTERR_LIMITS_TOO_BIG;
   }
   if (s->store_cap < needed + s->store_used && !s->compact) {
     int st = util_names_pack(s);
     if (st) return st;
   }
-  if (needed >= NAMES_STORE_LIMIT - s->store_used) return 1012;
+  if (needed >= NAMES_STORE_LIMIT - s->store_used) return VNTERR_LIMITS_TOO_BIG;
   int st = ns_grow_store(s, s->store_used + needed);
   if (!st) st = ns_grow_slots(s, s->count + n);
   if (st) return st;
@@ -186,9 +186,9 @@ nameset *util_names_create(int32_t slots, int64_t bytes, int letter, int with_in
   int st = 0;
   nameset *s = nullptr;
   if (slots < 0 || bytes < 0 || bytes >= NAMES_STORE_LIMIT) {
-    st = 1012;
+    st = VNTERR_LIMITS_TOO_BIG;
   } else if (!(s = static_cast<nameset *>(mem_calloc(1, sizeof(nameset))))) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   } else {
     s->slots = slots > 1 ? slots : 1;
     s->store_cap = bytes > 6 ? bytes : 6;
@@ -200,7 +200,7 @@ nameset *util_names_create(int32_t slots, int64_t bytes, int letter, int with_in
     s->letter = letter;
     s->names = static_cast<char **>(mem_alloc(size_t(s->slots) * sizeof(char *)));
     s->store = static_cast<char *>(mem_alloc(size_t(s->store_cap)));
-    if (!s->names || !s->store) st = 1001;
+    if (!s->names || !s->store) st = VNTERR_NO_MEMORY;
     if (!st && with_index) s->index = util_hash_create(s, ns_hash, ns_equal, slots, 0, &st);
     if (st) util_names_free(&s);
   }
@@ -213,11 +213,11 @@ nameset *util_names_adopt(char ***names, char **store, int32_t slots, int32_t co
   int st = 0;
   nameset *s = nullptr;
   if (!names || !store || !*names || !*store) {
-    st = 1004;
+    st = VNTERR_NULL_POINTER;
   } else if (count < 0 || slots < count || store_used < 0 || store_cap < store_used) {
-    st = 1003;
+    st = VNTERR_BAD_ARGUMENT;
   } else if (!(s = static_cast<nameset *>(mem_calloc(1, sizeof(nameset))))) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   } else {
     s->names = *names;
     s->store = *store;
@@ -246,11 +246,11 @@ void util_names_free(nameset **sp) {
 
 int util_names_release(nameset **sp, char ***names, char **store, int32_t *compact, int32_t *slots,
                        int32_t *count, int64_t *store_cap, int64_t *store_used) {
-  if (!sp || !*sp) return 1004;
+  if (!sp || !*sp) return VNTERR_NULL_POINTER;
   nameset *s = *sp;
   if (!names || !store) {
     util_names_free(sp);
-    return 1004;
+    return VNTERR_NULL_POINTER;
   }
   *names = s->names;
   *store = s->store;
@@ -266,16 +266,16 @@ int util_names_release(nameset **sp, char ***names, char **store, int32_t *compa
 }
 
 int util_names_release_copy(nameset **sp, char ***names, char **store) {
-  if (!sp || !*sp) return 1004;
+  if (!sp || !*sp) return VNTERR_NULL_POINTER;
   nameset *s = *sp;
   if (!names || !store) {
     util_names_free(sp);
-    return 1004;
+    return VNTERR_NULL_POINTER;
   }
   auto **copy = static_cast<char **>(mem_alloc(size_t(s->count) * sizeof(char *)));
   if (!copy) {
     util_names_free(sp);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   if (s->count) std::memcpy(copy, s->names, size_t(s->count) * sizeof(char *));
   *names = copy;
@@ -357,7 +357,7 @@ int util_names_pack(nameset *s) {
   char *scratch = nullptr;
   if (!inplace) {
     scratch = static_cast<char *>(mem_alloc(size_t(s->store_cap)));
-    if (!scratch) return 1001;
+    if (!scratch) return VNTERR_NO_MEMORY;
   }
   char *base = inplace ? s->store : scratch;
   int64_t used = 0;
@@ -387,21 +387,21 @@ bool ns_in_store(const nameset *s, const char *p) {
 }  // namespace
 
 int util_names_change(nameset *s, int64_t n, const int32_t *positions, const char *const *names) {
-  if (!s) return 1004;
-  if (n < 0) return 1200;
+  if (!s) return VNTERR_NULL_POINTER;
+  if (n < 0) return VNTERR_INDEX_RANGE;
   if (n == 0) return 0;
-  if (!positions || !names) return 1004;
+  if (!positions || !names) return VNTERR_NULL_POINTER;
   int64_t aliased = 0;
   for (int64_t k = 0; k < n; k++) {
-    if (positions[k] < 0 || positions[k] >= s->count) return 1200;
-    if (!names[k]) return 1004;
+    if (positions[k] < 0 || positions[k] >= s->count) return VNTERR_INDEX_RANGE;
+    if (!names[k]) return VNTERR_NULL_POINTER;
     if (ns_in_store(s, names[k])) aliased += ns_len(names[k]) + 1;
   }
   if (aliased) {
     // New names taken from the set itself would move or be overwritten
     // while the store is rearranged: change from copies.
     auto **copies = static_cast<const char **>(mem_alloc(size_t(n) * sizeof(char *) + size_t(aliased)));
-    if (!copies) return 1001;
+    if (!copies) return VNTERR_NO_MEMORY;
     char *text = reinterpret_cast<char *>(copies + n);
     for (int64_t k = 0; k < n; k++) {
       copies[k] = names[k];
@@ -425,7 +425,7 @@ int util_names_change(nameset *s, int64_t n, const int32_t *positions, const cha
     if (ns_len(names[k]) > ns_len(s->names[positions[k]])) ngrown++;
   if (ngrown) {
     auto *g = static_cast<grown *>(mem_alloc(size_t(ngrown) * sizeof(grown)));
-    if (!g) return 1001;
+    if (!g) return VNTERR_NO_MEMORY;
     int64_t m = 0;
     for (int64_t k = 0; k < n; k++) {
       int64_t nl = ns_len(names[k]), ol = ns_len(s->names[positions[k]]);
@@ -437,7 +437,7 @@ int util_names_change(nameset *s, int64_t n, const int32_t *positions, const cha
       total += e.by;
     }
     int st = util_names_pack(s);
-    if (!st && total >= NAMES_STORE_LIMIT - s->store_used) st = 1012;
+    if (!st && total >= NAMES_STORE_LIMIT - s->store_used) st = VNTERR_LIMITS_TOO_BIG;
     if (!st) st = ns_grow_store(s, s->store_used + total);
     if (st) {
       mem_free(&g);
@@ -503,11 +503,11 @@ void util_names_delete_flagged(nameset *s, int32_t *flags) {
 }
 
 int util_names_compact(nameset *s, int64_t slots, int64_t bytes) {
-  if (!s) return 1004;
+  if (!s) return VNTERR_NULL_POINTER;
   int st = util_names_pack(s);
   if (st) return st;
   int64_t b = bytes > s->store_used ? bytes : s->store_used;
-  if (b >= NAMES_STORE_LIMIT) return 1012;
+  if (b >= NAMES_STORE_LIMIT) return VNTERR_LIMITS_TOO_BIG;
   st = ns_grow_store(s, b);
   if (!st) st = ns_grow_slots(s, slots > s->count ? slots : s->count);
   return st;
@@ -515,13 +515,13 @@ int util_names_compact(nameset *s, int64_t slots, int64_t bytes) {
 
 int util_names_copy_out(const nameset *s, char **ptrs, char *buf, int64_t bufsize, int64_t *surplus,
                         int32_t first, int32_t last) {
-  if (!s) return 1004;
-  if (first < 0 || last >= s->count) return 1200;
+  if (!s) return VNTERR_NULL_POINTER;
+  if (first < 0 || last >= s->count) return VNTERR_INDEX_RANGE;
   if (last < first) {
     if (surplus) *surplus = bufsize;
     return 0;
   }
-  if (bufsize > 0 && (!buf || !ptrs)) return 1004;
+  if (bufsize > 0 && (!buf || !ptrs)) return VNTERR_NULL_POINTER;
   int64_t room = bufsize > 0 ? bufsize : 0;
   int64_t off = 0;
   for (int32_t j = first; j <= last; j++) {
@@ -533,7 +533,7 @@ int util_names_copy_out(const nameset *s, char **ptrs, char *buf, int64_t bufsiz
   }
   int64_t left = bufsize - off;
   if (surplus) *surplus = left;
-  return left < 0 ? 1207 : 0;
+  return left < 0 ? VNTERR_NEGATIVE_SURPLUS : 0;
 }
 
 int64_t util_names_max_length(const nameset *s, int32_t first, int32_t last) {
@@ -554,7 +554,7 @@ const char *util_names_default(nameset *s, int64_t i) {
 }
 
 int util_names_build_index(nameset *s) {
-  if (!s) return 1004;
+  if (!s) return VNTERR_NULL_POINTER;
   if (s->index) return 0;
   int st = 0;
   s->index = util_hash_create(s, ns_hash, ns_equal, s->slots, 0, &st);
@@ -565,7 +565,7 @@ int util_names_build_index(nameset *s) {
 
 int util_names_rename_marked(nameset *s, int marker, const char *const *first_list,
                              const char *const *second_list, int64_t nsecond, vntenv *env) {
-  if (!s) return 1004;
+  if (!s) return VNTERR_NULL_POINTER;
   detclock *clock = env_clock(env);
   int64_t base = -1;
   for (int32_t i = 0; i < s->count; i++) {
@@ -619,7 +619,7 @@ int util_names_warn_repeats(const nameset *s, const char *kind, const char *extr
       if (util_hash_find(s->index, s->names[i]) != i) report(s->names[i]);
   } else {
     perm = static_cast<int32_t *>(mem_alloc(size_t(s->count) * sizeof(int32_t)));
-    if (!perm) return 1001;
+    if (!perm) return VNTERR_NO_MEMORY;
     for (int32_t i = 0; i < s->count; i++) perm[i] = i;
     rw_sort_names(s->count, s->names, perm, clock);
     for (int32_t k = 1; k < s->count; k++)
@@ -630,7 +630,7 @@ int util_names_warn_repeats(const nameset *s, const char *kind, const char *extr
     if (nothers > INT32_MAX ||
         !(operm = static_cast<int32_t *>(mem_alloc(size_t(nothers) * sizeof(int32_t))))) {
       mem_free(&perm);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     for (int32_t k = 0; k < nothers; k++) operm[k] = k;
     const char *const *on = others;

@@ -10,9 +10,9 @@ namespace {
 
 int ns_add_api_names(const vntenv *env, nameset *ns, int n, const char **names) {
   // No API frame here; the conversion needs a valid environment.
-  if (!env_handle_ok(env)) return 1002;
-  if (!ns) return 1004;
-  if (n < 0) return 1200;
+  if (!env_handle_ok(env)) return VNTERR_NO_ENVIRONMENT;
+  if (!ns) return VNTERR_NULL_POINTER;
+  if (n < 0) return VNTERR_INDEX_RANGE;
   namevector nv{};
   int st = util_names_to_utf8(env, names, n, &nv);
   if (!st) st = util_names_add(ns, n, names ? nv.names : nullptr, util_detclock_default());
@@ -27,7 +27,7 @@ extern "C" int VNTEnsAddNames(VNTCENVptr env, nameset *ns, int n, const char **n
   try {
     st = ns_add_api_names(env, ns, n, names);
   } catch (const std::bad_alloc &) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   }
   mem_thread_cache_release();
   return st;

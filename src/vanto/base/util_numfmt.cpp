@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int NUMFMT_NONFINITE_STATUS = 1650;
+constexpr int NUMFMT_NONFINITE_STATUS = VNTERR_INVALID_NUMBER;
 
 // Digits d1..dn without leading or trailing zeros; the value is
 // 0.d1d2...dn x 10^decpt.  Zero is the digit "0" with decpt 1; a value that

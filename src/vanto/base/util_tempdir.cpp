@@ -14,7 +14,7 @@
 
 namespace {
 constexpr int TEMPDIR_PARAM_WORKDIR = PRM_WORKDIR;
-constexpr int TEMPDIR_OPEN_WRITE = 1422;
+constexpr int TEMPDIR_OPEN_WRITE = VNTERR_FAIL_OPEN_WRITE;
 }  // namespace
 
 int util_make_temp_dir(vntenv *env, const char *parent, const char *prefix, char *path, size_t pathsize) {

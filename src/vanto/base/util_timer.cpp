@@ -63,9 +63,9 @@ double util_time(const vntenv *env) { return util_time_is_cpu(env) ? util_cpu_ti
 extern "C" int VNTgettime(VNTCENVptr env, double *timestamp_p) {
   api_frame f(env, api_frame::QUIET);
   int st = f.check_env();
-  if (st != 0 && st != 1804) return f.ret(st);
+  if (st != 0 && st != VNTERR_IN_INFOCALLBACK) return f.ret(st);
   // A null place for the time is refused rather than written through.
-  if (!timestamp_p) return f.ret(1004);
+  if (!timestamp_p) return f.ret(VNTERR_NULL_POINTER);
   *timestamp_p = util_time(env);
   return f.ret(0);
 }

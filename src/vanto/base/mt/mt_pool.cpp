@@ -46,23 +46,23 @@ void worker_destroy(mtworker *w) {
 
 int worker_make(bool own, mtworker **out) {
   auto *w = static_cast<mtworker *>(mem_calloc(1, sizeof(mtworker)));
-  if (!w) return 1001;
+  if (!w) return VNTERR_NO_MEMORY;
   if (syncevent_create(&w->wake) != 0 || syncevent_create(&w->answerev) != 0) {
     worker_destroy(w);
-    return 1809;
+    return VNTERR_SYNCPRIM_CREATE;
   }
   if (own) {
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) {
       worker_destroy(w);
-      return 1234;
+      return VNTERR_THREAD_FAILED;
     }
     pthread_attr_setscope(&attr, PTHREAD_SCOPE_SYSTEM);
     int rc = pthread_create(&w->thread, &attr, worker_main, w);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
       worker_destroy(w);
-      return 1234;
+      return VNTERR_THREAD_FAILED;
     }
     w->has_thread = 1;
     w->flags |= 1;
@@ -94,12 +94,12 @@ void mt_spin_round(uint32_t *rounds) {
 
 int syncevent_create(syncevent *ev) {
   ev->flags = 0;
-  if (pthread_mutex_init(&ev->mutex, nullptr) != 0) return 1809;
+  if (pthread_mutex_init(&ev->mutex, nullptr) != 0) return VNTERR_SYNCPRIM_CREATE;
   ev->flags |= 1;
   if (pthread_cond_init(&ev->cond, nullptr) != 0) {
     pthread_mutex_destroy(&ev->mutex);
     ev->flags = 0;
-    return 1809;
+    return VNTERR_SYNCPRIM_CREATE;
   }
   ev->flags |= 2;
   return 0;
@@ -242,7 +242,7 @@ int mt_team_init(mtteam *team, mtteam *parent, int caller_takes_part, uint32_t n
   int st = 0;
   if (parent && uint64_t(n) - c > parent->idle_count.load(std::memory_order_acquire)) return 9031;
   team->members = static_cast<mtmember **>(mem_calloc(n ? n : 1, sizeof(mtmember *)));
-  if (!team->members) return 1001;
+  if (!team->members) return VNTERR_NO_MEMORY;
   team->nmembers = n;
   if (parent) {
     int32_t s = parent->shift + shift_inc;
@@ -252,13 +252,13 @@ int mt_team_init(mtteam *team, mtteam *parent, int caller_takes_part, uint32_t n
     team->shift = shift_inc > 4 ? 4 : shift_inc;
     auto *pool = static_cast<mtpool *>(mem_calloc(1, sizeof(mtpool)));
     if (!pool) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
       goto fail;
     }
     new (pool) mtpool{};
     if (pthread_mutex_init(&pool->mutex, nullptr) != 0) {
       mem_free(&pool);
-      st = 1234;
+      st = VNTERR_THREAD_FAILED;
       goto fail;
     }
     pool->limit = n - 1;
@@ -266,7 +266,7 @@ int mt_team_init(mtteam *team, mtteam *parent, int caller_takes_part, uint32_t n
     for (uint32_t i = 0; i < n; ++i) {
       mtmember *m = member_new();
       if (!m) {
-        st = 1001;
+        st = VNTERR_NO_MEMORY;
         goto fail;
       }
       st = mt_pool_take_worker(pool, i == 0 ? caller : nullptr, &m->worker);
@@ -281,21 +281,21 @@ int mt_team_init(mtteam *team, mtteam *parent, int caller_takes_part, uint32_t n
     }
   }
   if (pthread_mutex_init(&team->turn, nullptr) != 0) {
-    st = 1234;
+    st = VNTERR_THREAD_FAILED;
     goto fail;
   }
   team->flags |= MT_TURN_MADE;
   if (syncevent_create(&team->done) != 0) {
-    st = 1809;
+    st = VNTERR_SYNCPRIM_CREATE;
     goto fail;
   }
   if (pthread_mutex_init(&team->finish, nullptr) != 0) {
-    st = 1234;
+    st = VNTERR_THREAD_FAILED;
     goto fail;
   }
   team->flags |= MT_FINISH_MADE;
   if (syncevent_create(&team->ack) != 0) {
-    st = 1809;
+    st = VNTERR_SYNCPRIM_CREATE;
     goto fail;
   }
   team->user = user;

@@ -110,7 +110,7 @@ int mt_start_team(mtmember *m, const mtjob *jobs, uint32_t a, uint32_t n, uint32
   mtteam *p = m->team;
   mtpool *pool = p->pool;
   auto *t = static_cast<mtteam *>(mem_calloc(1, sizeof(mtteam)));
-  if (!t) return 1001;
+  if (!t) return VNTERR_NO_MEMORY;
   const bool held = p->owner.load(std::memory_order_acquire) == m;
   if (!held) mt_team_lock(m, p);
   const uint64_t h = mt_count(m);

@@ -167,7 +167,7 @@ int mt_signal_siblings(mtmember *m, mtteam *const *teams, uint32_t n, const mtjo
   mtteam *p = m->team->parent;
   if (!p) return 9036;
   marks mk(n);
-  if (!mk.p) return 1001;
+  if (!mk.p) return VNTERR_NO_MEMORY;
   if (mt_team_lock(m, p) != 0) return 9034;
   signal_teams(m, teams, n, mk.p);
   mt_team_unlock(m, p);

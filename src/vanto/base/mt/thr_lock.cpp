@@ -54,7 +54,7 @@ int thr_lock_init(vntenv *env, lockrec *lk) {
   lk->wait = 0.0;
   lk->prev = lk->next = nullptr;
   lk->env = nullptr;
-  if (pthread_mutex_init(&lk->mutex, nullptr) != 0) return 1234;
+  if (pthread_mutex_init(&lk->mutex, nullptr) != 0) return VNTERR_THREAD_FAILED;
   lk->env = env;
   pthread_mutex_lock(&env->mutex);
   ring_link(env, lk);
@@ -121,14 +121,14 @@ int thr_ring_create(vntenv *env, eventring *ring, int n) {
   ring->events = nullptr;
   // A ring needs at least one participant: the first turn goes to event 0.
   uint64_t bytes = 0;
-  if (n < 1 || !mem_sum_sizes(&bytes, {{sizeof(syncevent), uint64_t(n)}})) return 1001;
+  if (n < 1 || !mem_sum_sizes(&bytes, {{sizeof(syncevent), uint64_t(n)}})) return VNTERR_NO_MEMORY;
   auto *ev = static_cast<syncevent *>(mem_calloc(size_t(n), sizeof(syncevent)));
-  if (!ev) return 1001;
+  if (!ev) return VNTERR_NO_MEMORY;
   for (int i = 0; i < n; ++i) {
     if (syncevent_create(&ev[i]) != 0) {
       for (int k = 0; k < i; ++k) syncevent_destroy(&ev[k]);
       mem_free(&ev);
-      return 1809;
+      return VNTERR_SYNCPRIM_CREATE;
     }
   }
   ring->events = ev;

@@ -209,7 +209,7 @@ int thr_spawn_task(vntenv *env, thr_func fn, vntenv *taskenv, void *data, int n,
   *handle = nullptr;
   if (n < 1) return 9031;
   auto *rec = static_cast<thr_taskrec *>(mem_alloc(sizeof(thr_taskrec)));
-  if (!rec) return 1001;
+  if (!rec) return VNTERR_NO_MEMORY;
   *rec = thr_taskrec{fn, taskenv, data, pthread_self(), m->team};
   mtteam *team = nullptr;
   int st = mt_start_one(m, mtjob{thr_task_entry, rec}, uint32_t(n), sync ? MT_CALLER : 0, 0, shift_inc, &team);
@@ -228,13 +228,13 @@ int thr_spawn_tasks(vntenv *env, thr_func fn, vntenv **taskenvs, void **data, in
   *handle = nullptr;
   if (count < 1) return 9031;
   auto *jobs = static_cast<mtjob *>(mem_calloc(size_t(count), sizeof(mtjob)));
-  if (!jobs) return 1001;
+  if (!jobs) return VNTERR_NO_MEMORY;
   int st = 0;
   int made = 0;
   for (; made < count; ++made) {
     auto *rec = static_cast<thr_taskrec *>(mem_alloc(sizeof(thr_taskrec)));
     if (!rec) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
       detclock_charge(clock, uint64_t(made) + 1);
       break;
     }
@@ -330,13 +330,13 @@ double thr_wait_nonzero_double(double *p) {
 
 int thr_mutex_cond_init(mutexcond *mc) {
   pthread_mutexattr_t attr;
-  if (pthread_mutexattr_init(&attr) != 0) return 1809;
+  if (pthread_mutexattr_init(&attr) != 0) return VNTERR_SYNCPRIM_CREATE;
   int rc = pthread_mutex_init(&mc->mutex, &attr);
   pthread_mutexattr_destroy(&attr);
-  if (rc != 0) return 1809;
+  if (rc != 0) return VNTERR_SYNCPRIM_CREATE;
   if (pthread_cond_init(&mc->cond, nullptr) != 0) {
     pthread_mutex_destroy(&mc->mutex);
-    return 1809;
+    return VNTERR_SYNCPRIM_CREATE;
   }
   return 0;
 }
