@@ -103,7 +103,7 @@ int chol_amalgamate(int32_t N, int32_t **list, int32_t *count, int32_t *map, int
       if (!arr) {
         fail_cleanup(N, list, map);
         detclock_charge(clock, ticks);
-        return 1001;
+        return VNTERR_NO_MEMORY;
       }
       std::memcpy(arr + wc, list[P], size_t(cp) * sizeof(int32_t));
       list[C] = arr;
@@ -168,7 +168,7 @@ int chol_amalgamate(int32_t N, int32_t **list, int32_t *count, int32_t *map, int
   if (!newlist) {
     fail_cleanup(N, list, map);
     detclock_charge(clock, ticks);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int32_t *newcount = stack;
   for (int32_t v = 0; v < nv; ++v) {

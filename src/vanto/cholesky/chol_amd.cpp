@@ -134,7 +134,7 @@ void place_chain(amd &a, int32_t v) {
 // Eliminates one pivot. Returns 0 or 1001.
 int eliminate(amd &a, int32_t J) {
   const int32_t p = find_pivot(a);
-  if (p < 0) return 1001;  // the buckets ran dry before the level was done
+  if (p < 0) return VNTERR_NO_MEMORY;  // the buckets ran dry before the level was done
   bucket_remove(a, p);
   const int32_t pw = a.weight[p];
   place_chain(a, p);
@@ -228,7 +228,7 @@ int eliminate(amd &a, int32_t J) {
       // elements and the first variable to the end.
       if (nl + 1 > a.cap[i]) {
         int32_t *grown = static_cast<int32_t *>(mem_realloc(li, size_t(nl + 1) * sizeof(int32_t)));
-        if (!grown) return 1001;
+        if (!grown) return VNTERR_NO_MEMORY;
         a.list[i] = li = grown;
         a.cap[i] = nl + 1;
       }
@@ -311,7 +311,7 @@ int eliminate(amd &a, int32_t J) {
   }
   if (nk > a.cap[p]) {
     int32_t *grown = static_cast<int32_t *>(mem_realloc(a.list[p], size_t(nk) * sizeof(int32_t)));
-    if (!grown) return 1001;
+    if (!grown) return VNTERR_NO_MEMORY;
     a.list[p] = grown;
     a.cap[p] = nk;
   }
@@ -343,16 +343,16 @@ int chol_min_degree(vntenv *env, int mode, int32_t n, int32_t *count, int32_t **
   const size_t bytes = size_t(std::max(n, 1)) * sizeof(int32_t);
   for (int32_t **arr : arrays) {
     *arr = static_cast<int32_t *>(mem_alloc(bytes));
-    if (!*arr) status = 1001;
+    if (!*arr) status = VNTERR_NO_MEMORY;
   }
   a.head = static_cast<int32_t *>(mem_alloc(bytes + sizeof(int32_t)));
-  if (!a.head) status = 1001;
+  if (!a.head) status = VNTERR_NO_MEMORY;
   int32_t *ownpos = nullptr;
   if (work) {
     a.pos = work;
   } else {
     a.pos = ownpos = static_cast<int32_t *>(mem_alloc(bytes));
-    if (!ownpos) status = 1001;
+    if (!ownpos) status = VNTERR_NO_MEMORY;
   }
 
   if (status == 0) {

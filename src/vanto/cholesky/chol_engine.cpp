@@ -34,9 +34,9 @@ void free_blocks(cholengine *e) {
 // with its own clock; keeps the clocks of blocks that already exist.
 int size_blocks(vntenv *env, cholengine *e, int nthreads) {
   const cholfactor *f = e->factor;
-  if (INT32_MAX / nthreads < CHOL_BLOCKBUF) return 1810;
+  if (INT32_MAX / nthreads < CHOL_BLOCKBUF) return VNTERR_OVERFLOW;
   auto *blocks = static_cast<cholblock *>(mem_calloc(size_t(nthreads), sizeof(cholblock)));
-  if (!blocks) return 1001;
+  if (!blocks) return VNTERR_NO_MEMORY;
   for (int32_t t = 0; t < std::min(nthreads, e->nthreads) && e->blocks; ++t) {
     blocks[t].clock = e->blocks[t].clock;
     e->blocks[t].clock = nullptr;
@@ -46,7 +46,7 @@ int size_blocks(vntenv *env, cholengine *e, int nthreads) {
   e->nthreads = nthreads;
   e->jobs = static_cast<mtjob *>(mem_calloc(size_t(nthreads), sizeof(mtjob)));
   e->blockbuf = static_cast<double *>(mem_alloc(sizeof(double) * size_t(nthreads) * CHOL_BLOCKBUF));
-  if (!e->jobs || !e->blockbuf) return 1001;
+  if (!e->jobs || !e->blockbuf) return VNTERR_NO_MEMORY;
   const int64_t n = f->dim;
   for (int32_t t = 0; t < nthreads; ++t) {
     cholblock &b = blocks[t];
@@ -59,7 +59,7 @@ int size_blocks(vntenv *env, cholengine *e, int nthreads) {
     b.blockbuf = e->blockbuf + int64_t(CHOL_BLOCKBUF) * t;
     if (!b.clock) {
       b.clock = util_detclock_create(env_clock(env));
-      if (!b.clock) return 1001;
+      if (!b.clock) return VNTERR_NO_MEMORY;
     }
     e->jobs[t] = mtjob{nullptr, &b};
     if (f->dim < f->nbase) std::memset(b.dwork + f->dim, 0, sizeof(double) * size_t(f->nbase - f->dim));
@@ -89,7 +89,7 @@ int32_t panel_width(const cholfactor *f, double formops, int nthreads, double *h
 
 int setup_fresh(vntenv *env, const cholview *view, cholfactor *f, const int32_t *mark, int nthreads) {
   auto *e = static_cast<cholengine *>(mem_calloc(1, sizeof(cholengine)));
-  if (!e) return 1001;
+  if (!e) return VNTERR_NO_MEMORY;
   f->engine = e;
   detclock *clock = env_clock(env);
   const int32_t n = f->dim;
@@ -100,7 +100,7 @@ int setup_fresh(vntenv *env, const cholview *view, cholfactor *f, const int32_t 
   e->opcount = f->opcount;
   e->kflags = chol_kernel_flags(env && env->bar ? int(env->bar->h3026) : 0);
   e->mutex = new (std::nothrow) std::mutex;
-  if (!e->mutex) return 1234;
+  if (!e->mutex) return VNTERR_THREAD_FAILED;
   e->formops = view ? chol_adat_ops(view, mark, clock) : 0.0;
 
   double *h = f->dwork;  // n + 1 doubles of thread 0's slice
@@ -121,7 +121,7 @@ int setup_fresh(vntenv *env, const cholview *view, cholfactor *f, const int32_t 
   e->maxpanel = 0;
   for (int32_t p = 0; p < n; p = f->panelmap[p] + 1) {
     const int64_t w = f->panelmap[p] - p + 1, m = f->collen[p];
-    if (m > INT64_MAX / w) return 1810;
+    if (m > INT64_MAX / w) return VNTERR_OVERFLOW;
     e->maxpanel = std::max(e->maxpanel, w * m - w * (w - 1) / 2);
   }
   detclock_charge(clock, 3 * uint64_t(n));
@@ -154,7 +154,7 @@ int setup_fresh(vntenv *env, const cholview *view, cholfactor *f, const int32_t 
   if (!f->srcpanel || !f->srcpos) {
     mem_free(&f->srcpanel);
     mem_free(&f->srcpos);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   f->srcbeg[0] = 0;
   for (int32_t j = 0; j < n; ++j) f->srcbeg[j + 1] = f->srcbeg[j] + cnt[j];

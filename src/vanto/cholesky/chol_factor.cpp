@@ -33,7 +33,7 @@ bool alloc_cleared(T **p, int64_t count) {
 int bar_create_factor(vntenv *env, cholfactor **out, int32_t nbase, int32_t dim, int64_t lrmax, int32_t nthreads) {
   cholfactor *f = static_cast<cholfactor *>(mem_calloc(1, sizeof(cholfactor)));
   *out = f;
-  if (!f) return 1001;
+  if (!f) return VNTERR_NO_MEMORY;
   f->dim = dim;
   f->nbase = nbase;
   f->nthreads = nthreads;
@@ -42,30 +42,30 @@ int bar_create_factor(vntenv *env, cholfactor **out, int32_t nbase, int32_t dim,
   f->lrmax = lrmax;
   bar_ooc_state_reset(&f->ooc);
   f->oocwanted = (env && env->gen && env->gen->MEMORYEMPHASIS != 0) ? 1 : 0;
-  if (dim < 0 || nbase < 0 || nthreads < 1 || lrmax < 0) return 1001;
+  if (dim < 0 || nbase < 0 || nthreads < 1 || lrmax < 0) return VNTERR_NO_MEMORY;
   const int64_t n = dim;
   const int64_t nn = std::max<int64_t>(n, nbase);
   f->dworklen = std::max<int64_t>(std::max<int64_t>(2 * n, 2 * int64_t(nbase)), CHOL_DWORK_MIN);
   // The per-thread sizes must not overflow when multiplied by the thread count.
   const int64_t big = INT64_MAX / 16;
-  if (n + 1 > big / nthreads || f->dworklen > big / nthreads) return 1001;
+  if (n + 1 > big / nthreads || f->dworklen > big / nthreads) return VNTERR_NO_MEMORY;
   if (!alloc_cleared(&f->rowlist, n) || !alloc_array(&f->collen, n) || !alloc_array(&f->panelbeg, n + 1) ||
       !alloc_cleared(&f->snodemap, n) || !alloc_array(&f->srcbeg, n + 1) || !alloc_array(&f->perm, nn) ||
       !alloc_array(&f->iperm, nn) || !alloc_array(&f->diag, n) || !alloc_array(&f->diagref, n) ||
       !alloc_array(&f->panelmap, n))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   if (lrmax > 0) {
     if (!alloc_cleared(&f->lrcap, lrmax) || !alloc_array(&f->lrlen, lrmax) || !alloc_cleared(&f->lridx, lrmax) ||
         !alloc_cleared(&f->lrval, lrmax) || !alloc_cleared(&f->lrmul, lrmax))
-      return 1001;
+      return VNTERR_NO_MEMORY;
   }
   if (nthreads > 1) {
     if (!alloc_array(&f->taskfirst, n) || !alloc_array(&f->taskend, n) || !alloc_array(&f->paneldone, n))
-      return 1001;
+      return VNTERR_NO_MEMORY;
   }
   if (!alloc_array(&f->scattermap, nthreads * n) || !alloc_array(&f->iwork, nthreads * n + nthreads) ||
       !alloc_array(&f->dwork, nthreads * f->dworklen))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   env_charge(env, uint64_t(2 * n + 4 * lrmax));
   return 0;
 }

@@ -105,7 +105,7 @@ int chol_nd_refine_alloc(ndrefine *ws, int32_t nvert, int64_t f) {
   ok = ok && ws->moved && ws->movelog && ws->moveside && ws->pulledend && ws->pulled && ws->pulledside;
   if (!ok) {
     chol_nd_refine_free(ws);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   return 0;
 }
@@ -465,7 +465,7 @@ int chol_nd_separator(vntenv *env, int32_t size, int32_t n, const int32_t *count
     L0.weight = const_cast<int32_t *>(weight);
     L0.list = static_cast<int32_t **>(mem_alloc(size_t(std::max(n, 1)) * sizeof(int32_t *)));
     L0.label = static_cast<int32_t *>(mem_alloc(size_t(std::max(n, 1)) * sizeof(int32_t)));
-    if (!L0.list || !L0.label) status = 1001;
+    if (!L0.list || !L0.label) status = VNTERR_NO_MEMORY;
     int64_t e = 0;
     for (int32_t v = 0; v < n && status == 0; ++v) {
       L0.list[v] = list[v];
@@ -477,7 +477,7 @@ int chol_nd_separator(vntenv *env, int32_t size, int32_t n, const int32_t *count
     int64_t total = 0;
     for (int32_t i = 0; i < size; ++i)
       for (int32_t k = 0; k < count[part[i]]; ++k) total += work[list[part[i]][k]] > 0;
-    if (!level_alloc(&L0, size, total)) status = 1001;
+    if (!level_alloc(&L0, size, total)) status = VNTERR_NO_MEMORY;
     int64_t e = 0;
     for (int32_t i = 0; i < size && status == 0; ++i) {
       const int32_t v = part[i];
@@ -504,7 +504,7 @@ int chol_nd_separator(vntenv *env, int32_t size, int32_t n, const int32_t *count
     ndlevel &from = lev[nlev - 1];
     if (!coarsen(env, &from, &lev[nlev], work, seed)) {
       ++nlev;
-      status = 1001;
+      status = VNTERR_NO_MEMORY;
       break;
     }
     ++nlev;
@@ -573,7 +573,7 @@ int chol_order_graph(vntenv *env, int32_t n, int32_t *count, int32_t **list, int
   int32_t *stksize = static_cast<int32_t *>(mem_alloc((nv + 1) * sizeof(int32_t)));
   int32_t *label = static_cast<int32_t *>(mem_alloc(nv * sizeof(int32_t)));
   int32_t *zwork = method == 3 ? static_cast<int32_t *>(mem_calloc(nv, sizeof(int32_t))) : nullptr;
-  int status = (mark && buf && weight && stkstart && stksize && label && (zwork || method != 3)) ? 0 : 1001;
+  int status = (mark && buf && weight && stkstart && stksize && label && (zwork || method != 3)) ? 0 : VNTERR_NO_MEMORY;
   double lastmsg = util_time(env);
   const int32_t stop = chol_nd_stop_size(n);
   if (status == 0) {

@@ -440,7 +440,7 @@ int chol_numeric_factor(cholengine *e, detclock *clock) {
   F->nzeropiv = 0;
   F->minpivot = 1e75;
   if (e->oocstore) return ooc_numeric(e, clock);
-  if (n > 0 && !F->lval) return 1001;
+  if (n > 0 && !F->lval) return VNTERR_NO_MEMORY;
   if (F->paneldone) std::memset(F->paneldone, 0, sizeof(double) * size_t(n));
   const double start = util_time(env);
   const int h3036 = env && env->bar ? int(env->bar->h3036) : 0;
@@ -458,7 +458,7 @@ int chol_numeric_factor(cholengine *e, detclock *clock) {
     const int64_t nn = std::max<int64_t>(n, 1);
     const int64_t bytes = 16 * 4 + nn * (8 + 4 + (run.scheduler == 2 ? 4 + 8 : 0)) + 64;
     mem = static_cast<char *>(mem_alloc(size_t(bytes)));
-    if (!mem) return 1001;
+    if (!mem) return VNTERR_NO_MEMORY;
     char *p = mem;
     run.taskticks = carve<uint64_t>(p, nn);
     run.taskstate = carve<int32_t>(p, nn);
@@ -531,7 +531,7 @@ int ooc_numeric(cholengine *e, detclock *clock) {
 
 int chol_factor_request(cholrequest *request, detclock *clock) {
   cholengine *e = request->factor->engine;
-  if (!e) return 1001;
+  if (!e) return VNTERR_NO_MEMORY;
   e->request = request;
   return chol_numeric_factor(e, clock);
 }

@@ -75,12 +75,12 @@ int chol_ooc_read(cholooc *o, int space, int64_t pos, int64_t count, double *buf
   const int64_t limit = space == 0 ? o->factor_size : o->update_size;
   // Only positions that exist in the space are read: a short file is a
   // failed read, never a read past what was written.
-  if (pos < 0 || count < 0 || pos > limit || count > limit - pos) return 1802;
+  if (pos < 0 || count < 0 || pos > limit || count > limit - pos) return VNTERR_WORK_FILE_READ;
   int64_t f = pos / B, off = pos % B, left = count;
   while (left > 0) {
-    if (f >= nfiles) return 1802;
+    if (f >= nfiles) return VNTERR_WORK_FILE_READ;
     const int64_t c = std::min(left, B - off);
-    if (!piece(o->files[base + f], off, c, buf, nullptr)) return 1802;
+    if (!piece(o->files[base + f], off, c, buf, nullptr)) return VNTERR_WORK_FILE_READ;
     buf += c;
     left -= c;
     ++f;
@@ -94,11 +94,11 @@ int chol_ooc_write(cholooc *o, int space, int64_t pos, int64_t count, const doub
   const int64_t B = o->block_size;
   const int64_t base = space == 0 ? 0 : o->nfactor_files, nfiles = space == 0 ? o->nfactor_files : o->nupdate_files;
   int64_t f = pos / B, off = pos % B, left = count;
-  if (pos < 0 || count < 0) return 1803;
+  if (pos < 0 || count < 0) return VNTERR_WORK_FILE_WRITE;
   while (left > 0) {
-    if (f >= nfiles) return 1803;
+    if (f >= nfiles) return VNTERR_WORK_FILE_WRITE;
     const int64_t c = std::min(left, B - off);
-    if (!piece(o->files[base + f], off, c, nullptr, data)) return 1803;
+    if (!piece(o->files[base + f], off, c, nullptr, data)) return VNTERR_WORK_FILE_WRITE;
     data += c;
     left -= c;
     ++f;
@@ -165,7 +165,7 @@ int chol_ooc_setup(vntenv *env, cholengine *e, cholooc *o) {
       msg_print(env->warnch, "WARNING: not enough working storage allocated, increasing to %.2fMB\n",
                 W / 131072.0);
   }
-  if (!(W < 9223372036854775808.0) || W > double(SIZE_MAX / 8)) return 1001;
+  if (!(W < 9223372036854775808.0) || W > double(SIZE_MAX / 8)) return VNTERR_NO_MEMORY;
   o->workstore_size = int64_t(W);
   o->capacity = o->workstore_size - maxpanel;
   const size_t nn = size_t(std::max(n, 1));
@@ -173,7 +173,7 @@ int chol_ooc_setup(vntenv *env, cholengine *e, cholooc *o) {
   o->workstore = static_cast<double *>(mem_alloc(size_t(o->workstore_size) * sizeof(double)));
   o->update_offset = static_cast<int64_t *>(mem_calloc(nn, sizeof(int64_t)));
   o->subtree_size = static_cast<int64_t *>(mem_calloc(nn + 1, sizeof(int64_t)));
-  if (!o->status || !o->workstore || !o->update_offset || !o->subtree_size) return 1001;
+  if (!o->status || !o->workstore || !o->update_offset || !o->subtree_size) return VNTERR_NO_MEMORY;
   o->panel_buffer = o->workstore + o->capacity;
   if (int pst = chol_ooc_partition(e, o->capacity, clock); pst != 0) return pst;
   // The update matrices of the roots of the fitting subtrees.
@@ -182,7 +182,7 @@ int chol_ooc_setup(vntenv *env, cholengine *e, cholooc *o) {
     if (o->status[s] != 1) continue;
     const int64_t r = F->collen[s] - (F->panelmap[s] - s + 1);
     const int64_t sz = r * (r + 1) / 2;
-    if (r > 4294967296LL || o->update_size > INT64_MAX - sz) return 1810;
+    if (r > 4294967296LL || o->update_size > INT64_MAX - sz) return VNTERR_OVERFLOW;
     o->update_size += sz;
   }
   int st = util_make_temp_dir(env, nullptr, "vnt", o->dir, sizeof o->dir);
@@ -205,7 +205,7 @@ int chol_ooc_setup(vntenv *env, cholengine *e, cholooc *o) {
   const int64_t total = o->nfactor_files + o->nupdate_files;
   if (total > 0) {
     o->files = static_cast<FILE **>(mem_calloc(size_t(total), sizeof(FILE *)));
-    if (!o->files) return 1001;
+    if (!o->files) return VNTERR_NO_MEMORY;
     char name[600];
     for (int64_t i = 0; i < total; ++i) {
       file_name(o, i, name, sizeof name);
@@ -213,7 +213,7 @@ int chol_ooc_setup(vntenv *env, cholengine *e, cholooc *o) {
       o->files[i] = injected(0) ? nullptr : std::fopen(name, "w+b");
       if (!o->files[i]) {
         msg_print(env->errch, "Trouble opening temporary file %s\n", name);
-        return -1801;
+        return -VNTERR_WORK_FILE_OPEN;
       }
     }
   }
@@ -306,7 +306,7 @@ int chol_ooc_partition(cholengine *e, int64_t C, detclock *clock) {
     mem_free(&parent);
     mem_free(&chunk);
     mem_free(&cost);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int64_t *size = o->subtree_size;
   uint64_t ticks = 0;

@@ -36,14 +36,14 @@ int chol_build_graph(int kind, const void *source, ordgraph *g, double *total, d
   const cholqpattern *q = kind == CHOL_KIND_Q ? static_cast<const cholqpattern *>(source) : nullptr;
   *g = ordgraph{};
   *total = 0.0;
-  if (!view && !q) return 1001;
+  if (!view && !q) return VNTERR_NO_MEMORY;
   const int32_t n = view ? view->nrows : q->n;
   g->n = n;
   g->count = static_cast<int32_t *>(mem_calloc(size_t(n) + 1, sizeof(int32_t)));
   g->list = static_cast<int32_t **>(mem_calloc(size_t(std::max(n, 1)), sizeof(int32_t *)));
   int32_t *mark = static_cast<int32_t *>(mem_alloc(size_t(std::max(n, 1)) * sizeof(int32_t)));
   int32_t *buf = static_cast<int32_t *>(mem_alloc(size_t(std::max(n, 1)) * sizeof(int32_t)));
-  int status = (g->count && g->list && mark && buf) ? 0 : 1001;
+  int status = (g->count && g->list && mark && buf) ? 0 : VNTERR_NO_MEMORY;
   uint64_t ticks = 0;
   if (status == 0) {
     for (int32_t v = 0; v < n; ++v) mark[v] = -1;
@@ -79,7 +79,7 @@ int chol_build_graph(int kind, const void *source, ordgraph *g, double *total, d
       *total += c;
       g->list[r] = static_cast<int32_t *>(mem_alloc(size_t(std::max(c, 1)) * sizeof(int32_t)));
       if (!g->list[r]) {
-        status = 1001;
+        status = VNTERR_NO_MEMORY;
         break;
       }
       std::memcpy(g->list[r], buf, size_t(c) * sizeof(int32_t));
@@ -103,7 +103,7 @@ int chol_order_trial(vntenv *env, vntenv *printenv, const void *source, int meth
   const int32_t n = g.n;
   int32_t *level = static_cast<int32_t *>(mem_calloc(size_t(std::max(n, 1)), sizeof(int32_t)));
   int32_t *cand = static_cast<int32_t *>(mem_alloc(size_t(std::max(n, 1)) * sizeof(int32_t)));
-  if (!level || !cand) status = 1001;
+  if (!level || !cand) status = VNTERR_NO_MEMORY;
   if (nnz) *nnz = int64_t(total / 2 + n);
   if (status == 0 && print && printenv->bar->BARDISPLAY > 0) {
     msg_print(printenv->resch, "Number of nonzeros in lower triangle of %s = %.0f\n",
@@ -265,9 +265,9 @@ void trial_job(mtmember *member, void *data) { chol_order_trial_worker(member, s
 int parallel_trials(vntenv *env, int kind, const void *source, int32_t T, double start, int32_t *perm,
                     ordshared *sh) {
   uint64_t bytes = 0;
-  if (!mem_sum_sizes(&bytes, {{sizeof(ordtrial), uint64_t(T)}, {sizeof(mtjob), uint64_t(T)}})) return 1001;
+  if (!mem_sum_sizes(&bytes, {{sizeof(ordtrial), uint64_t(T)}, {sizeof(mtjob), uint64_t(T)}})) return VNTERR_NO_MEMORY;
   void *block = mem_calloc(1, size_t(bytes));
-  if (!block) return 1001;
+  if (!block) return VNTERR_NO_MEMORY;
   ordtrial *rec = static_cast<ordtrial *>(block);
   mtjob *jobs = reinterpret_cast<mtjob *>(static_cast<char *>(block) + sizeof(ordtrial) * size_t(T));
   int status = thr_mutex_cond_init(&sh->mc);
@@ -279,7 +279,7 @@ int parallel_trials(vntenv *env, int kind, const void *source, int32_t T, double
     if (status != 0) break;
     t.clock = util_detclock_create(parentclock);
     if (!t.clock) {
-      status = 1001;
+      status = VNTERR_NO_MEMORY;
       break;
     }
     t.parent = env;
@@ -437,7 +437,7 @@ int chol_permute_rows(const cholrows *rows, const int32_t *perm, int32_t *work, 
   double *scratch = nullptr;
   if (rows->matval) {
     scratch = static_cast<double *>(mem_alloc(size_t(std::max(m, 1)) * sizeof(double)));
-    if (!scratch) return 1001;
+    if (!scratch) return VNTERR_NO_MEMORY;
   }
   for (int32_t i = 0; i < m; ++i) work[perm[i]] = i;
   uint64_t ticks = uint64_t(m);

@@ -301,7 +301,7 @@ int solve(cholfactor *F, vecs<NR> v, int dir, detclock *clock) {
   // Tick counts, task states and jobs, each block starting on 16 bytes.
   const size_t off1 = (size_t(nt) * 8 + 15) / 16 * 16, off2 = off1 + (size_t(nt) * 4 + 15) / 16 * 16;
   auto *mem = static_cast<char *>(mem_calloc(1, off2 + sizeof(solvejob<NR>) * size_t(e->nthreads)));
-  if (!mem) return 1001;
+  if (!mem) return VNTERR_NO_MEMORY;
   solverun<NR> r{e, v, dir, dir > 0 ? 0 : nt - 1, dir > 0 ? 0 : nt - 1, reinterpret_cast<uint64_t *>(mem),
                  reinterpret_cast<int32_t *>(mem + off1), clock};
   auto *jobs = reinterpret_cast<solvejob<NR> *>(mem + off2);

@@ -101,10 +101,10 @@ void print_summary(vntenv *env, int kind, const cholfactor *f, int32_t N, int32_
 }  // namespace
 
 int chol_symbolic_limits(vntenv *env, cholfactor *factor, double intspace, double nl) {
-  if (!(intspace < 4294967296.0)) return 1001;
+  if (!(intspace < 4294967296.0)) return VNTERR_NO_MEMORY;
   if (factor->oocwanted && nl <= env->gen->WORKMEM * 131072.0) factor->oocwanted = 0;
   const double cap = env->bar->h3021;
-  if (cap < 1e75 && nl > cap * 131072.0) return 1001;
+  if (cap < 1e75 && nl > cap * 131072.0) return VNTERR_NO_MEMORY;
   return 0;
 }
 
@@ -115,7 +115,7 @@ int chol_symbolic(vntenv *env, cholfactor *f, int32_t m, int32_t N, int kind, in
                          : cones                  ? &cones->base
                                                   : nullptr;
   const cholqpattern *q = kind == CHOL_KIND_Q ? static_cast<const cholqpattern *>(source) : nullptr;
-  if (!view && !q) return 1001;
+  if (!view && !q) return VNTERR_NO_MEMORY;
   const int32_t k = (view && view->densekind == 1) ? view->densecount : 0;
   const int32_t R = N - k;
   int32_t *perm = f->perm, *iperm = f->iperm;
@@ -125,7 +125,7 @@ int chol_symbolic(vntenv *env, cholfactor *f, int32_t m, int32_t N, int kind, in
   symwork w;
   if (!alloc_n(&w.mark, mm) || !alloc_n(&w.buf, N) || !alloc_n(&w.pos, N) || !alloc_n(&w.wait, N) ||
       !alloc_n(&w.wnext, N))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   for (int32_t &a : std::span(iperm, size_t(std::max(m, 0)))) a = -1;
   for (int32_t i = 0; i < R; ++i) iperm[perm[i]] = i;
   for (int32_t i = R; i < N; ++i) perm[i] = iperm[i] = i;
@@ -133,7 +133,7 @@ int chol_symbolic(vntenv *env, cholfactor *f, int32_t m, int32_t N, int kind, in
   if (k > 0) {
     // Dense ordinals of each new row.
     const int32_t nr = view->nrows;
-    if (!alloc_n(&w.dbeg, int64_t(N) + 1)) return 1001;
+    if (!alloc_n(&w.dbeg, int64_t(N) + 1)) return VNTERR_NO_MEMORY;
     std::fill(w.dbeg, w.dbeg + N + 1, 0);
     int64_t nz = 0;
     for (int32_t t = 0; t < k; ++t) {
@@ -142,7 +142,7 @@ int chol_symbolic(vntenv *env, cholfactor *f, int32_t m, int32_t N, int kind, in
       nz += view->matend[c] - view->matbeg[c];
     }
     for (int32_t i = 0; i < N; ++i) w.dbeg[i + 1] += w.dbeg[i];
-    if (!alloc_n(&w.dind, nz)) return 1001;
+    if (!alloc_n(&w.dind, nz)) return VNTERR_NO_MEMORY;
     for (int32_t t = 0; t < k; ++t) {
       const int32_t c = view->denselist[t];
       for (int64_t p = view->matbeg[c]; p < view->matend[c]; ++p) w.dind[w.dbeg[iperm[view->matind[p]]]++] = t;
@@ -219,7 +219,7 @@ int chol_symbolic(vntenv *env, cholfactor *f, int32_t m, int32_t N, int kind, in
     if (c == S || V >= R) {
       // Dense tail: every remaining column in one final supernode.
       int32_t *arr = nullptr;
-      if (!alloc_n(&arr, S)) return 1001;
+      if (!alloc_n(&arr, S)) return VNTERR_NO_MEMORY;
       for (int32_t x = 0; x < S; ++x) arr[x] = V + x;
       rowlist[V] = arr;
       cnt[V] = S;
@@ -242,7 +242,7 @@ int chol_symbolic(vntenv *env, cholfactor *f, int32_t m, int32_t N, int kind, in
     } else {
       map[V] = V;
       int32_t *arr = nullptr;
-      if (!alloc_n(&arr, c)) return 1001;
+      if (!alloc_n(&arr, c)) return VNTERR_NO_MEMORY;
       std::memcpy(arr, w.buf, size_t(c) * sizeof(int32_t));
       rowlist[V] = arr;
       w.pos[V] = 0;
@@ -257,7 +257,7 @@ int chol_symbolic(vntenv *env, cholfactor *f, int32_t m, int32_t N, int kind, in
   detclock_charge(clock, ticks);
 
   for (int32_t *&a : w.amal)
-    if (!alloc_n(&a, N)) return 1001;
+    if (!alloc_n(&a, N)) return VNTERR_NO_MEMORY;
   int st = chol_amalgamate(N, rowlist, cnt, map, w.amal, perm, iperm, clock);
   if (st != 0) return st;
 
@@ -271,10 +271,10 @@ int chol_symbolic(vntenv *env, cholfactor *f, int32_t m, int32_t N, int kind, in
     if (map[j] >= j) intspace += c;
     f->panelbeg[j + 1] = f->panelbeg[j] + cnt[j];
   }
-  if (!(nl < 9223372036854775808.0)) return 1001;
+  if (!(nl < 9223372036854775808.0)) return VNTERR_NO_MEMORY;
   f->lnnz = int64_t(nl);
   f->opcount = ops;
-  if (double(f->lnnz) != nl) return 1001;
+  if (double(f->lnnz) != nl) return VNTERR_NO_MEMORY;
   if (print && env->bar->BARDISPLAY > 0)
     print_summary(env, kind, f, N, view ? view->threads : 1, intspace, nl, ops);
   detclock_charge(clock, uint64_t(N));
@@ -284,9 +284,9 @@ int chol_symbolic(vntenv *env, cholfactor *f, int32_t m, int32_t N, int kind, in
   st = chol_symbolic_limits(env, f, intspace, nl);
   if (st != 0) return st;
   if (!f->oocwanted) {
-    if (f->lnnz > int64_t(SIZE_MAX / 8)) return 1001;
+    if (f->lnnz > int64_t(SIZE_MAX / 8)) return VNTERR_NO_MEMORY;
     mem_free(&f->lval);
-    if (!alloc_n(&f->lval, f->lnnz)) return 1001;
+    if (!alloc_n(&f->lval, f->lnnz)) return VNTERR_NO_MEMORY;
   }
   // A new structure needs a new engine.
   chol_free_engine(&f->engine, clock);
