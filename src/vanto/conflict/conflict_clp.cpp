@@ -339,6 +339,6 @@ int conflict_build_problem(vntenv *env, vntlp *lp, vntlp **out, int *sumrow) {
   try {
     return build(env, lp, out, sumrow);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 }

@@ -28,7 +28,7 @@ conflictstate *conflict_state_create(vntenv *env, vntlp *lp, int method, int64_t
                                      const char *kind, int32_t *group_status, int *status) {
   conflictstate *s = new (std::nothrow) conflictstate;
   if (!s) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   detclock *clock = env_clock(env);
@@ -113,7 +113,7 @@ conflictstate *conflict_state_create(vntenv *env, vntlp *lp, int method, int64_t
       // Start 0 is what every test evaluates; the problem's own store is set
       // aside meanwhile (the tests load one-start stores of their own).
       const mipstartset *ms = mipstart_store(lp);
-      if (mipstart_set_count(ms) < 1) throw int(1200);
+      if (mipstart_set_count(ms) < 1) throw int(VNTERR_INDEX_RANGE);
       const int32_t nz = ms->nz[0];
       s->mipstart.idx.assign(ms->idx[0], ms->idx[0] + nz);
       s->mipstart.val.assign(ms->val[0], ms->val[0] + nz);
@@ -136,7 +136,7 @@ conflictstate *conflict_state_create(vntenv *env, vntlp *lp, int method, int64_t
     // tested themselves) start at code 0.
     for (int64_t p = 0; p < cc; ++p) s->group_code[size_t(s->group_order[size_t(p)])] = 0;
   } catch (const std::bad_alloc &) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   } catch (int code) {
     st = code;
   }
@@ -169,7 +169,7 @@ conflictresult *conflict_result_create(vntlp *lp, int status, int method, int64_
   if (status == VNT_STAT_CONFLICT_FEASIBLE) return nullptr;
   conflictresult *r = new (std::nothrow) conflictresult;
   if (!r) {
-    *st = 1001;
+    *st = VNTERR_NO_MEMORY;
     return nullptr;
   }
   try {
@@ -184,7 +184,7 @@ conflictresult *conflict_result_create(vntlp *lp, int status, int method, int64_
     r->group_status.assign(group_status, group_status + ngroups);
   } catch (const std::bad_alloc &) {
     delete r;
-    *st = 1001;
+    *st = VNTERR_NO_MEMORY;
     return nullptr;
   }
   const bool keep = method == CONFLICT_OPT || method == CONFLICT_MIPSTART ||
@@ -301,7 +301,7 @@ int conflict_refine_driver(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nent
     }
     const int32_t cstatus = s->status;
     const int ust = conflict_state_free(&s, clock);
-    if (ust) st = 1001;
+    if (ust) st = VNTERR_NO_MEMORY;
     if (st == 0 || st == VNTERR_CONFLICT_UNSTABLE) lp->status = cstatus;
   }
   // Attached only now: the undo goes through the invalidation hub, which
@@ -325,7 +325,7 @@ int conflict_refine_continue(vntenv *env, vntlp *lp, int64_t ngroups, int64_t ne
     p2.resize(size_t(ngroups));
   } catch (const std::bad_alloc &) {
     lp->conflict = old;
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int64_t known = 0;
   for (int64_t g = 0; g < ngroups; ++g) {

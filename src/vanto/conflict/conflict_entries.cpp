@@ -160,9 +160,9 @@ int conflict_run_team(vntenv *env, int (*body)(vntenv *, void *), void *data) {
     try {
       return jb->fn(e, jb->data);
     } catch (const std::bad_alloc &) {
-      return 1001;
+      return VNTERR_NO_MEMORY;
     } catch (...) {
-      return 1003;
+      return VNTERR_BAD_ARGUMENT;
     }
   };
   if (!env_is_outermost(env)) return guarded(env, &j);
@@ -216,7 +216,7 @@ int conflict_refine(vntenv *env, vntlp *lp, int *confnumrows_p, int *confnumcols
   try {
     if (int st = conflict_default_groups(env, lp, &pref, &begin, &index, &kind)) return st;
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   const int64_t G = int64_t(pref.size()), E = int64_t(index.size());
   int st;
@@ -257,7 +257,7 @@ int conflict_refine_groups(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nent
   try {
     gstat.resize(size_t(ngroups));
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   const bool advanced = env->gen->ADVIND != 0;
   const int requested = requested_method(env);
@@ -358,7 +358,7 @@ int conflict_get_groups(vntenv *env, vntlp *lp, int32_t *grpstat, int64_t begin,
     if (int st = prob_complete(env, lp)) return st;
     const conflictresult *r = lp->conflict;
     if (!r) return int(VNTERR_NO_CONFLICT);
-    if (util_check_range(env, "VNTgetconflictext", begin, end, 0, r->group_count)) return 1200;
+    if (util_check_range(env, "VNTgetconflictext", begin, end, 0, r->group_count)) return VNTERR_INDEX_RANGE;
     if (grpstat)
       for (int64_t g = begin; g <= end; ++g) grpstat[g - begin] = r->group_status[size_t(g)];
     return 0;
@@ -388,7 +388,7 @@ int VNTrefineconflictext(VNTENVptr env, VNTLPptr lp, int grpcnt, int concnt, con
         wide.resize(1);
     }
   } catch (const std::bad_alloc &) {
-    return f.ret(1001);
+    return f.ret(VNTERR_NO_MEMORY);
   }
   const int st = conflict_refine_ext(env, lp, grpcnt, concnt, grppref, grpbeg ? wide.data() : nullptr, concind,
                                      contype);

@@ -38,11 +38,11 @@ inline int api(int st) { return st ? -st : 0; }
 // A solve that a limit stopped, as the finder's code; 0 for any other.
 int map_limit(int stat) {
   switch (stat) {
-    case VNT_STAT_ABORT_TIME_LIM: return 1712;
-    case 25: return 1715;
-    case VNT_STAT_ABORT_IT_LIM: return 1711;
-    case 21: case 22: return 1710;
-    case 13: return 1714;
+    case VNT_STAT_ABORT_TIME_LIM: return VNTERR_IIS_SUB_TIME_LIM;
+    case 25: return VNTERR_IIS_SUB_DETTIME_LIM;
+    case VNT_STAT_ABORT_IT_LIM: return VNTERR_IIS_SUB_IT_LIM;
+    case 21: case 22: return VNTERR_IIS_SUB_OBJ_LIM;
+    case 13: return VNTERR_IIS_SUB_ABORT;
     default: return 0;
   }
 }
@@ -83,9 +83,9 @@ struct iiswork {
 // budget of the current limit frame.
 int time_test(iiswork &w) {
   const double remaining = w.tilim + w.start - util_time(w.env);
-  if (remaining < 1e-10) return 1712;
+  if (remaining < 1e-10) return VNTERR_IIS_SUB_TIME_LIM;
   const int t = env_check_ticks(w.env);
-  if (t == 25) return 1715;
+  if (t == 25) return VNTERR_IIS_SUB_DETTIME_LIM;
   if (t) return t;
   w.env->gen->TILIM = std::min(remaining, 1e75);
   return 0;
@@ -347,12 +347,12 @@ int sensitivity_filter(iiswork &w) {
     std::fill(y.begin(), y.end(), 1.0);
     std::fill(d.begin(), d.end(), 1.0);
   } else if (s->method == VNT_ALG_DUAL) {
-    if (!s->basishead) return 1265;
+    if (!s->basishead) return VNTERR_NOT_DUAL_UNBOUNDED;
     int32_t p = 0;
     const int32_t rows = lp->lpdata->nrows;
     while (p < rows && s->basishead[p] != s->divvar) ++p;
     env_charge(env, uint64_t(p) + 1);
-    if (p == rows) return 1265;
+    if (p == rows) return VNTERR_NOT_DUAL_UNBOUNDED;
     if (int st = lpopt_basis_inverse_row(env, lp, p, y.data())) return st;
     if (int st = lpopt_binvarow_core(env, lp, p, d.data())) return st;
   } else {
@@ -632,7 +632,7 @@ int solve_model(iiswork &w, int warmstart, iisresult **result) {
     if (int st = solve(w, w.model, &stat)) return st;
     if (stat != VNT_STAT_OPTIMAL) {
       if (w.display) msg_print(env->warnch, "Infeasibility model infeasible!\n");
-      return 1704;
+      return VNTERR_IIS_NOT_INFEAS;
     }
   }
   const int32_t nt = w.nx;
@@ -641,7 +641,7 @@ int solve_model(iiswork &w, int warmstart, iisresult **result) {
     // infeasibility to explain.
     double t = 0;
     if (int st = VNTgetx(env, w.model, &t, nt, nt)) return api(st);
-    if (t > 1e-6) return 1704;
+    if (t > 1e-6) return VNTERR_IIS_NOT_INFEAS;
   } else {
     double t = 0;
     if (int st = VNTgetx(env, w.model, &t, nt, nt)) return api(st);
@@ -649,7 +649,7 @@ int solve_model(iiswork &w, int warmstart, iisresult **result) {
       w.mult /= 10;
       if (int st = set_row_priorities(w)) return st;
       if (int st = solve(w, w.model, &stat)) return st;
-      if (stat != VNT_STAT_OPTIMAL) return 1704;
+      if (stat != VNT_STAT_OPTIMAL) return VNTERR_IIS_NOT_INFEAS;
       if (int st = VNTgetx(env, w.model, &t, nt, nt)) return api(st);
     }
   }
@@ -673,9 +673,9 @@ int solve_model(iiswork &w, int warmstart, iisresult **result) {
     }
   env_charge(env, 3 * uint64_t(mr) + 1);
   if (sum > 0) env_charge(env, close_proof(w, pi, in));
-  if (sum == 0) return 1704;
+  if (sum == 0) return VNTERR_IIS_NOT_INFEAS;
   *result = collect(w, in, 1);
-  return *result ? 0 : 1001;
+  return *result ? 0 : VNTERR_NO_MEMORY;
 }
 
 void free_result(iisresult **r) {
@@ -696,9 +696,9 @@ bool same_priorities(const iisresult *r, const int32_t *priority, int32_t m) {
 
 int iis_find(vntenv *env, vntlp *lp, int *rowcount, int *colcount, int filter, int warmstart, int precheck,
              const int32_t *rowpriority, iisresult **result) {
-  if (!rowcount || !colcount || !result) return 1004;
-  if (!env) return 1002;
-  if (!prob_resolve_fixed(&lp)) return 1009;
+  if (!rowcount || !colcount || !result) return VNTERR_NULL_POINTER;
+  if (!env) return VNTERR_NO_ENVIRONMENT;
+  if (!prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
   const int32_t m = lp->lpdata->nrows, n = lp->lpdata->ncols;
   const int32_t h1018 = env->gen->h1018;
@@ -728,11 +728,11 @@ int iis_find(vntenv *env, vntlp *lp, int *rowcount, int *colcount, int filter, i
     if (stat == VNT_STAT_OPTIMAL || stat == 30) {
       int method = 0, st2 = 0, pfeas = 0, dfeas = 0;
       if (int st = VNTsolninfo(env, lp, &method, &st2, &pfeas, &dfeas)) return api(st);
-      return pfeas ? 1703 : 1704;
+      return pfeas ? VNTERR_IIS_FEAS : VNTERR_IIS_NOT_INFEAS;
     }
-    if (stat == 6) return 1704;
-    if (stat == VNT_STAT_OPTIMAL_INFEAS) return 1705;
-    return 1706;
+    if (stat == 6) return VNTERR_IIS_NOT_INFEAS;
+    if (stat == VNT_STAT_OPTIMAL_INFEAS) return VNTERR_IIS_OPT_INFEAS;
+    return VNTERR_IIS_DEFAULT;
   }
   iiswork w;
   tilim_guard tg{env, env->gen->TILIM};
@@ -751,20 +751,20 @@ int iis_find(vntenv *env, vntlp *lp, int *rowcount, int *colcount, int filter, i
     st = prepare(w, soltype, filter, warmstart, precheck);
     if (st == 0 && w.contradictory >= 0) {
       res = new_result({}, {}, {w.contradictory}, {3}, 1);
-      if (!res) st = 1001;
+      if (!res) st = VNTERR_NO_MEMORY;
     } else if (st == 0) {
       st = time_test(w);
       if (st == 0) st = solve_model(w, warmstart, &res);
-      if (filter && (st == 1710 || st == 1711 || st == 1712 || st == 1714 || st == 1715)) {
+      if (filter && (st == VNTERR_IIS_SUB_OBJ_LIM || st == VNTERR_IIS_SUB_IT_LIM || st == VNTERR_IIS_SUB_TIME_LIM || st == VNTERR_IIS_SUB_ABORT || st == VNTERR_IIS_SUB_DETTIME_LIM)) {
         std::vector<char> all(size_t(w.model_rows()), 1);
         res = collect(w, all, 2);
-        if (!res) st = 1001;
+        if (!res) st = VNTERR_NO_MEMORY;
       }
     }
   } catch (const std::bad_alloc &) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   }
-  if (res && (st == 0 || (st >= 1710 && st <= 1715))) {
+  if (res && (st == 0 || (st >= VNTERR_IIS_SUB_OBJ_LIM && st <= VNTERR_IIS_SUB_DETTIME_LIM))) {
     res->priorities = h1018;
     res->filter = filter;
     res->precheck = precheck;
@@ -775,11 +775,11 @@ int iis_find(vntenv *env, vntlp *lp, int *rowcount, int *colcount, int filter, i
       } else {
         // Without the key the result cannot be told apart later: keep none.
         res->nrows = res->ncols = 0;
-        st = 1001;
+        st = VNTERR_NO_MEMORY;
       }
     }
   }
-  if (res && st != 0 && !(st >= 1710 && st <= 1715)) free_result(&res);
+  if (res && st != 0 && !(st >= VNTERR_IIS_SUB_OBJ_LIM && st <= VNTERR_IIS_SUB_DETTIME_LIM)) free_result(&res);
   if (res) {
     *rowcount = res->nrows;
     *colcount = res->ncols;

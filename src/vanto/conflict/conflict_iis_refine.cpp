@@ -167,7 +167,7 @@ int conflict_refine_by_iis(vntenv *env, vntlp *lp, int caller, int64_t ngroups, 
     iis_restore undo{env, lp, &st, {}, {}, {}, {}, {}, {}, {}, false};
     st = refine_body(env, lp, caller, ngroups, nentries, pref, begin, index, kind, group_status, cstatus, undo);
   } catch (const std::bad_alloc &) {
-    if (st == 0) st = 1001;
+    if (st == 0) st = VNTERR_NO_MEMORY;
   }
   return st;
 }

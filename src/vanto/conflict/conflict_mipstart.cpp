@@ -46,9 +46,9 @@ struct starttask {
 
 int refine_start(vntenv *env, const starttask &t) {
   vntlp *lp = t.lp;
-  if (!prob_is_mip(lp) && !lp->lpdata->ctype) return 3003;
+  if (!prob_is_mip(lp) && !lp->lpdata->ctype) return VNTERR_NOT_MIP;
   mipstartset *old = mipstart_store(lp);
-  if (util_check_range(env, "VNTrefinemipstartconflict", t.start, t.start, 0, mipstart_set_count(old))) return 1200;
+  if (util_check_range(env, "VNTrefinemipstartconflict", t.start, t.start, 0, mipstart_set_count(old))) return VNTERR_INDEX_RANGE;
   const int32_t i = t.start;
   // The level rule of the evaluation, with the start's index in the old store.
   int32_t level = mipstart_effort(old, i);
@@ -116,7 +116,7 @@ int VNTrefinemipstartconflictext(VNTENVptr env, VNTLPptr lp, int mipstartindex, 
     }
   } catch (const std::bad_alloc &) {
     api_frame f(env);
-    return f.ret(1001);
+    return f.ret(VNTERR_NO_MEMORY);
   }
   return mipstart_refine_ext_core(env, lp, mipstartindex, grpcnt, concnt, grppref, grpbeg ? wide.data() : nullptr,
                                   concind, contype);

@@ -75,10 +75,10 @@ int conflict_restore_constraints(vntenv *env, vntlp *lp, int kind, int32_t count
         return st;
       continue;
     }
-    if (!ops) return 1003;
+    if (!ops) return VNTERR_BAD_ARGUMENT;
     void *data = saved[i];
     if (copy) {
-      if (!ops->copy) return 1003;
+      if (!ops->copy) return VNTERR_BAD_ARGUMENT;
       data = nullptr;
       if (int st = ops->copy(env, nullptr, saved[i], &data)) return st;
     }

@@ -63,7 +63,7 @@ int build(conflictundo *w) {
   vntlp *lp = w->lp;
   const int64_t c = VNTgetnumcols(env, lp), r = VNTgetnumrows(env, lp);
   const int64_t q = conflict_kind_count(lp, VNT_CON_QUADRATIC);
-  if (c + r + q > INT_MAX) return 1001;
+  if (c + r + q > INT_MAX) return VNTERR_NO_MEMORY;
   const size_t n = size_t(c + r + q);
   w->orig_cols = int32_t(c);
   w->orig_rows = int32_t(r);
@@ -153,7 +153,7 @@ conflictundo *conflict_undo_create(vntenv *env, vntlp *lp, const double *saved_l
                                    const int64_t *kind_offset, int *status) {
   conflictundo *w = new (std::nothrow) conflictundo;
   if (!w) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   w->env = env;
@@ -165,7 +165,7 @@ conflictundo *conflict_undo_create(vntenv *env, vntlp *lp, const double *saved_l
   try {
     st = build(w);
   } catch (const std::bad_alloc &) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   }
   if (st) {
     conflict_undo_apply(&w, env_clock(env));
@@ -217,7 +217,7 @@ int conflict_undo_apply(conflictundo **undo, detclock *clock) {
   detclock_charge(clock, 1);
   delete w;
   *undo = nullptr;
-  return failed ? 1001 : 0;
+  return failed ? VNTERR_NO_MEMORY : 0;
 }
 
 bool conflict_propagation_fits(const vntlp *lp) {
@@ -237,7 +237,7 @@ int conflict_set_method(conflictstate *s, int m, detclock *clock) {
     s->working = nullptr;
     if (st) {
       s->max_members = keep_max;
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
   }
   conflictundo *w = nullptr;
@@ -432,12 +432,12 @@ bool conflict_solve_working(conflictundo *w, int method, int *error) {
       }
     }
     env->gen->h1085 = keep;
-    if (st == 1117 || st == 1118 || st == 1101) {
+    if (st == VNTERR_PRESLV_INF || st == VNTERR_PRESLV_UNBD || st == VNTERR_PRESLV_INForUNBD) {
       if (error) *error = 0;
       return true;
     }
-    if (st == 1124 || st == 1123) lp->status = st == 1124 ? VNT_STAT_ABORT_DETTIME_LIM : VNT_STAT_ABORT_TIME_LIM;
-    if (error) *error = st == 1123 || st == 1124 ? 0 : api(st);
+    if (st == VNTERR_PRESLV_DETTIME_LIM || st == VNTERR_PRESLV_TIME_LIM) lp->status = st == VNTERR_PRESLV_DETTIME_LIM ? VNT_STAT_ABORT_DETTIME_LIM : VNT_STAT_ABORT_TIME_LIM;
+    if (error) *error = st == VNTERR_PRESLV_TIME_LIM || st == VNTERR_PRESLV_DETTIME_LIM ? 0 : api(st);
     // Any other outcome (reduced, nothing reduced) proves nothing.
     return false;
   }
