@@ -656,7 +656,7 @@ int cut_cover_separate(sepworkspace *ws, int32_t m, const int32_t *cols, const d
                        double *ocoefs, detclock *clock) {
   *cnt = 0;
   *rhs = 0.0;
-  if (!ws) return 1004;
+  if (!ws) return VNTERR_NULL_POINTER;
   if (int st = cut_workspace_reserve(ws, 0, 0, CUTWS_KNAPSACK)) return st;
   if (b < 0 || m < 1) return 0;
   const knap k{m, cols, w, cmpl, x};
@@ -674,7 +674,7 @@ int cut_cover_exact(vntenv *env, sepworkspace *ws, int32_t m, const int32_t *col
   *cnt = 0;
   *rhs = 0.0;
   *lpflag = 0;
-  if (!ws) return 1004;
+  if (!ws) return VNTERR_NULL_POINTER;
   if (int st = cut_workspace_reserve(ws, 0, 0, CUTWS_KNAPSACK)) return st;
   if (!env || m < 1) return 0;
   const knap k{m, cols, w, cmpl, x};
@@ -764,13 +764,13 @@ int gen_cover(sepworkspace *ws, const cutrow *base, const double *x, const doubl
 
 int cut_gen_knapsack_cover(sepworkspace *ws, const cutrow *base, const double *x, const double *key, double minviol,
                            cutrow *out, double *violation, detclock *clock) {
-  if (!ws) return 1004;
+  if (!ws) return VNTERR_NULL_POINTER;
   return gen_cover(ws, base, x, key, minviol, ws->lb, ws->ub, true, out, violation, clock);
 }
 
 int cut_gen_local_cover(sepworkspace *ws, const cutrow *base, const double *x, const double *key, double minviol,
                         cutrow *out, double *violation, detclock *clock) {
-  if (!ws) return 1004;
+  if (!ws) return VNTERR_NULL_POINTER;
   const double *lb = ws->nodelb ? ws->nodelb : ws->lb;
   const double *ub = ws->nodeub ? ws->nodeub : ws->ub;
   return gen_cover(ws, base, x, key, minviol, lb, ub, false, out, violation, clock);

@@ -197,7 +197,7 @@ int cut_cover_root_setup(vntenv *env, vntlp *nodelp, mipstate *state, const doub
   if (!st) st = cut_workspace_prepare(env, ws, nodelp, state, x, nullptr);
   const int32_t R = ws ? ws->nmodel : 0;
   auto *marks = static_cast<uint32_t *>(mem_calloc(size_t(R > 0 ? R : 1), sizeof(uint32_t)));
-  if (!st && !marks) st = 1001;
+  if (!st && !marks) st = VNTERR_NO_MEMORY;
   if (!st && cliques) {
     int32_t nmarked = 0;
     st = cut_gubcover_root_setup(ws, view, marks, &nmarked, clock);

@@ -86,7 +86,7 @@ int build_sepdata(vntenv *env, vntlp *lp, const char *ctype, sepdata *s) {
     if (int st = VNTgetsense(env, lp, sense.data(), 0, m - 1)) return -std::abs(st);
     if (int st = VNTgetrhs(env, lp, s->rhs.data(), 0, m - 1)) return -std::abs(st);
     if (std::find(sense.begin(), sense.begin() + m, 'R') != sense.begin() + m)
-      if (int st = VNTgetrngval(env, lp, rng.data(), 0, m - 1); st && st != 1216) return -std::abs(st);
+      if (int st = VNTgetrngval(env, lp, rng.data(), 0, m - 1); st && st != VNTERR_NO_RNGVAL) return -std::abs(st);
   }
   int32_t extra = 0;
   for (int32_t i = 0; i < m; ++i) extra += sense[size_t(i)] != 'E';
@@ -196,7 +196,7 @@ int build_sepdata(vntenv *env, vntlp *lp, const char *ctype, sepdata *s) {
 int make_sep_lp(vntenv *env, const sepdata &s, vntlp **out) {
   int st = 0;
   *out = prob_create_named(env, &st, "disjd");
-  if (!*out) return st ? st : 1001;
+  if (!*out) return st ? st : VNTERR_NO_MEMORY;
   std::vector<char> esense(size_t(std::max(s.m, 1)), 'E');
   return prob_copy_problem(env, *out, s.T, s.m, 1, s.obj.data(), s.rhs.data(), esense.data(), s.cbeg.data(),
                            s.ccnt.data(), s.cind.data(), s.cval.data(), s.lb.data(), s.ub.data(), nullptr, nullptr,
@@ -270,7 +270,7 @@ int cut_disj_separation_lp(vntenv *env, vntlp *lp, const char *ctype, vntlp **ou
     return st;
   } catch (const std::bad_alloc &) {
     if (*out) prob_free(env, out);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 }
 
@@ -326,7 +326,7 @@ int separate(disjcall &dc, int32_t cap, int64_t nzcap, int32_t *added, int64_t *
   mipstate *state = dc.state;
   detclock *clock = env_clock(env);
   if (!prob_soln_is_optimal(nodelp) || !prob_has_lp_simplex_status(nodelp)) return 0;
-  if (int st = lpopt_need_factor(env, nodelp)) return st == 1258 ? 0 : st;
+  if (int st = lpopt_need_factor(env, nodelp)) return st == VNTERR_NO_LU_FACTOR ? 0 : st;
   sepdata &s = dc.s;
   const char *ctype = dc.c.ws ? dc.c.ws->ctype : nullptr;
   if (!ctype || !dc.c.ws || dc.c.ws->n != VNTgetnumcols(env, nodelp)) return 0;
@@ -725,7 +725,7 @@ int cut_sep_disj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added,
     try {
       st = separate(dc, cap, nzcap, added, addednz);
     } catch (const std::bad_alloc &) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     }
   }
   dc.stats.status = cut_disj_exit_status(st, dc.incumbent);

@@ -95,7 +95,7 @@ int cut_enumcover_root_setup(vntenv *env, sepworkspace *ws, int32_t p, uint32_t 
     std::vector<uint32_t> room;
     st = store_short_rows(env, ws, p, eprhs, maskroom, d, marks, room, clock);
   } catch (const std::bad_alloc &) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   }
   if (st) {
     delete d;
@@ -169,7 +169,7 @@ int cut_enumcover_separate(vntenv *env, const enumcoverdata *d, const double *x,
       *addednz += nz;
     }
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   return 0;
 }

@@ -115,7 +115,7 @@ int cut_gcs_build_mip(vntenv *env, const gcsmodel &g, double theta, vntlp **out)
     kept.resize(size_t(std::max(m, 1)));
     row_slacks(g, slack);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t j = 0; j < N; ++j) {
     dec[size_t(j)] = decided(g, j);
@@ -255,7 +255,7 @@ int cut_gcs_build_mip(vntenv *env, const gcsmodel &g, double theta, vntlp **out)
   env_charge(env, 4 * uint64_t(rows.ind.size()) + 1);
   int st = 0;
   vntlp *p = VNTcreateprob(env, &st, "");
-  if (!p) return st ? gcs_reported(st) : 1001;
+  if (!p) return st ? gcs_reported(st) : VNTERR_NO_MEMORY;
   auto failed = [&](int s) {
     VNTfreeprob(env, &p);
     return gcs_reported(s);
@@ -288,7 +288,7 @@ int cut_gcs_size_estimate(const gcsmodel &g, double theta, int32_t *rows, int32_
     rbeg.assign(size_t(m) + 1, 0);
     row_slacks(g, slack);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t j = 0; j < N; ++j) {
     if (g.ctype[j] == 'B' && g.x[j] < 1e-5) {
@@ -316,7 +316,7 @@ int cut_gcs_size_estimate(const gcsmodel &g, double theta, int32_t *rows, int32_
     rind.resize(size_t(std::max<int64_t>(nnz, 1)));
     rcount.assign(size_t(std::max(m, 1)), 0);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t i = 0; i < m; ++i) rbeg[size_t(i) + 1] += rbeg[size_t(i)];
   for (int32_t j = 0; j < N; ++j)
@@ -389,7 +389,7 @@ int cut_gcs_separate(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
         cval[size_t(q)] = ws->rval[p];
       }
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   gcsmodel g;
   g.m = m;
@@ -454,7 +454,7 @@ int cut_gcs_separate(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
   try {
     blocks.resize(4 * size_t(std::max(N, 1)));
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   double best = 0.9;
   for (int call = 0; call < k_max_sets; ++call) {
@@ -486,7 +486,7 @@ int cut_gcs_separate(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
       }
       sets.push_back(std::move(set));
     } catch (...) {
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     if (stat != VNTMIP_SOL_LIM) break;
   }

@@ -88,7 +88,7 @@ void cut_gub_pair_fits(int32_t m, const int32_t *cols, const double *w, const mi
 int cut_gen_gub_cover(sepworkspace *ws, const mipcliqueview *v, const cutrow *base, const double *x,
                       double minviol, cutrow *out, double *violation, detclock *clock) {
   if (violation) *violation = 0.0;
-  if (!ws) return 1004;
+  if (!ws) return VNTERR_NULL_POINTER;
   cut_row_clear(out, clock);
   if (int st = cut_workspace_reserve(ws, 0, 0, CUTWS_KNAPSACK)) return st;
   if (!v || v->nclq <= 0) return 0;
@@ -392,6 +392,6 @@ int cut_gubcover_root_setup(sepworkspace *ws, const mipcliqueview &v, uint32_t *
       return 0;
     });
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 }

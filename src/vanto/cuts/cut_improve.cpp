@@ -71,7 +71,7 @@ int mip_improve_one_opt(const improverows &p, double *x, double *act, int64_t *m
     next.assign(size_t(std::max(n, 1)), -1);
     list.reserve(size_t(m) + 1);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t j = n - 1; j >= 0; --j) {
     if (p.cend[j] - p.cbeg[j] != 1) continue;
@@ -182,7 +182,7 @@ int mip_improve_pair_moves(const improverows &p, double *x, double *act, int64_t
     touched.reserve(64);
     cands.reserve(64);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   uint64_t work = 0;
   // Buckets of the integer columns by a hash of their equality rows.
@@ -378,7 +378,7 @@ int mip_improve_solution(vntenv *env, mipstate *state, vntlp *lp, vntlp *sub, mi
     rend.resize(size_t(std::max(m, 1)));
     ctype.resize(size_t(n));
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   if (int st = VNTgetx(env, sub, x.data(), 0, n - 1)) return st > 0 ? -st : st;
   const double sen = d->objsen < 0 ? -1.0 : 1.0;
@@ -396,7 +396,7 @@ int mip_improve_solution(vntenv *env, mipstate *state, vntlp *lp, vntlp *sub, mi
     rind.resize(size_t(std::max<int64_t>(nnz, 1)));
     rval.resize(size_t(std::max<int64_t>(nnz, 1)));
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t j = 0; j < n; ++j)
     for (int64_t k = cbeg[size_t(j)]; k < cend[size_t(j)]; ++k) ++rbeg[size_t(d->matind[k]) + 1];
@@ -467,7 +467,7 @@ int mip_improve_solution(vntenv *env, mipstate *state, vntlp *lp, vntlp *sub, mi
     kinds.reserve(size_t(n));
     vals.reserve(size_t(n));
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t j = 0; j < n; ++j) {
     if (ctype[size_t(j)] == 'C') continue;

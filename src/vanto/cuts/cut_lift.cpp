@@ -77,7 +77,7 @@ int cut_lift_by_submip(vntenv *env, const char *ctype, const double *lb, const d
     inv.assign(size_t(maxcol) + 1, -1);
     cols.reserve(size_t(nz0) + size_t(srclen));
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   // Cut columns first, then the source columns not in the cut.
   for (int32_t k = 0; k < nz0; ++k) {
@@ -104,7 +104,7 @@ int cut_lift_by_submip(vntenv *env, const char *ctype, const double *lb, const d
     pos.assign(size_t(ns), -1);
     rind.resize(size_t(srclen));
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   bool integral = true;
   for (int32_t k = 0; k < nz0; ++k) {
@@ -131,7 +131,7 @@ int cut_lift_by_submip(vntenv *env, const char *ctype, const double *lb, const d
   heur_set_submip_params(child);
   int st = 0;
   le.prob = VNTcreateprob(child, &st, "");
-  if (!le.prob) return st ? reported(st) : 1001;
+  if (!le.prob) return st ? reported(st) : VNTERR_NO_MEMORY;
   if ((st = VNTnewcols(child, le.prob, ns, obj.data(), clb.data(), cub.data(), nullptr, nullptr))) return reported(st);
   {
     const char sense = 'L';

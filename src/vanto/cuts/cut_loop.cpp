@@ -380,7 +380,7 @@ int purge(rootloop &r) {
   if (!r.solved || !r.pool) return 0;
   const int32_t before = r.nodelp->lpdata->nrows;
   int st = cut_purge_slack(r.env, r.state, r.nodelp, &r.ctx->lp, &r.catchup);
-  if (st == 1200) st = 0;  // the LP rows are not the merged set: nothing purged
+  if (st == VNTERR_INDEX_RANGE) st = 0;  // the LP rows are not the merged set: nothing purged
   if (!st && r.nodelp->lpdata->nrows != before) {
     // The re-solve of the purge leaves the same bound; keep the point.
     if (int s2 = solve_classify(r)) return s2;
@@ -649,7 +649,7 @@ int32_t cut_lazy_rows(const mipstate *s) {
 }
 
 int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root) {
-  if (!lp || !lp->mip || !lp->mip->state || !lp->mip->searchctx || !lp->companion) return 1009;
+  if (!lp || !lp->mip || !lp->mip->state || !lp->mip->searchctx || !lp->companion) return VNTERR_NO_PROBLEM;
   mipstate *state = lp->mip->state;
   mipsearchctx *ctx = lp->mip->searchctx;
   auto *pool = static_cast<cutpool *>(state->cutpool);

@@ -40,7 +40,7 @@ int add_cut_row(vntenv *env, vntlp *lp, vntlp *q, const cutrecord &r, const char
   double *given = nullptr;
   if (f != 1.0 && r.length > 0) {
     given = static_cast<double *>(mem_alloc(sizeof(double) * size_t(r.length)));
-    if (!given) return 1001;
+    if (!given) return VNTERR_NO_MEMORY;
     for (int32_t k = 0; k < r.length; ++k) given[k] = r.values[k] * f;
     values = given;
   }
@@ -70,7 +70,7 @@ int add_rows(vntenv *env, vntlp *lp, cutpoolpart *part, int32_t first, int32_t n
   char *name = nullptr;
   if (prob_has_rownames(lp)) {
     name = static_cast<char *>(mem_alloc(k_name_room));
-    if (!name) return 1001;
+    if (!name) return VNTERR_NO_MEMORY;
   }
   vntlp *q = lp->nodeqcp ? lp->nodeqcp->problem : nullptr;
   int st = unscale(env, lp, q);
@@ -117,7 +117,7 @@ int cut_pool_add_to_lp(vntenv *env, vntlp *lp, cutpool *pool, int32_t thread) {
 int cut_pool_add_new_to_lp(vntenv *env, vntlp *lp, cutpool *pool, int32_t thread, int32_t first) {
   cutpoolpart *s = cut_pool_part_of_thread(pool, thread);
   if (!s) return 0;
-  if (first < 0 || first > s->count) return 1200;
+  if (first < 0 || first > s->count) return VNTERR_INDEX_RANGE;
   const int32_t n = s->count - first;
   if (n == 0) return 0;
   return add_rows(env, lp, s, first, n, nullptr);
@@ -137,7 +137,7 @@ int cut_purge_rows(vntenv *env, vntlp *lp, int32_t h, cutpool *pool, cutpoolpart
     // approximation of quadratic constraints adds are no entries of the
     // set: the caller takes the status as "nothing purged", so it is not
     // reported.)
-    if (!g || h < 0 || g->count != m - h) st = 1200;
+    if (!g || h < 0 || g->count != m - h) st = VNTERR_INDEX_RANGE;
     for (int32_t i = m - 1; i >= h && !st; --i) {
       const int32_t l = i - h;
       cutrecord *rec = nullptr;
@@ -162,7 +162,7 @@ int cut_purge_rows(vntenv *env, vntlp *lp, int32_t h, cutpool *pool, cutpoolpart
 }
 
 int cut_purge_slack(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx, int32_t *catchup) {
-  if (!state || !lp) return 1009;
+  if (!state || !lp) return VNTERR_NO_PROBLEM;
   auto *pool = static_cast<cutpool *>(state->cutpool);
   auto *purged = static_cast<cutpoolpart *>(state->cutparts[MIP_CUTPART_PURGED]);
   int32_t deleted = 0;

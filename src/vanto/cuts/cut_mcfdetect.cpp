@@ -1016,7 +1016,7 @@ int detect(vntenv *env, const sepworkspace *ws, vntlp *nodelp, int level, netlis
 
 int to_list(netlist *keep, mcfnetworklist **out) {
   *out = cut_mcf_list_create();
-  if (!*out) return 1001;
+  if (!*out) return VNTERR_NO_MEMORY;
   for (size_t i = 0; i < keep->nets.size() && i < 4; ++i) {
     (*out)->networks[i] = keep->nets[i];
     keep->nets[i] = nullptr;
@@ -1035,7 +1035,7 @@ int cut_mcf_detect_list(vntenv *env, const sepworkspace *ws, vntlp *nodelp, int 
   try {
     st = detect(env, ws, nodelp, level, &keep);
   } catch (const std::bad_alloc &) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   }
   if (st) return st;
   return to_list(&keep, out);

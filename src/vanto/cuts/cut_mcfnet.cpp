@@ -77,10 +77,10 @@ int cut_mcf_detectdata_create(vntenv *env, const sepworkspace *ws, vntlp *nodelp
                               {sizeof(int32_t), um},  // arccount
                               {sizeof(int32_t), um},  // scratchlist
                               {sizeof(int32_t), um}}))  // capmult
-    return 1001;
-  if (total > size_t(-1) / 2) return 1001;
+    return VNTERR_NO_MEMORY;
+  if (total > size_t(-1) / 2) return VNTERR_NO_MEMORY;
   void *block = mem_calloc(1, size_t(total));
-  if (!block) return 1001;
+  if (!block) return VNTERR_NO_MEMORY;
   carver c{static_cast<char *>(block)};
   auto *d = c.take<mcfdetectdata>(1);
   d->ws = ws;
@@ -130,7 +130,7 @@ int cut_mcf_detectdata_create(vntenv *env, const sepworkspace *ws, vntlp *nodelp
     fill.assign(d->cbeg, d->cbeg + n);
   } catch (...) {
     mem_free_raw(block);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t i = 0; i < m; ++i)
     for (int64_t p = ws->rbeg[i]; p < ws->rend[i]; ++p) {
@@ -158,7 +158,7 @@ int cut_mcf_detectdata_create(vntenv *env, const sepworkspace *ws, vntlp *nodelp
   if (nodelp && m > 0) {
     const int st = prob_get_solution(env, nodelp, nullptr, nullptr, nullptr, d->duals, nullptr, nullptr, 0, m - 1, 0,
                                      -1);
-    if (st == 1004 || st == 1217) {
+    if (st == VNTERR_NULL_POINTER || st == VNTERR_NO_SOLN) {
       std::fill(d->duals, d->duals + m, 0.0);
     } else if (st) {
       mem_free_raw(block);
@@ -185,7 +185,7 @@ int cut_mcf_network_create(mcfnetwork **out, mcfdetectdata *d, int32_t *nodemap,
     comnum.assign(size_t(d->ncommodities > 0 ? d->ncommodities : 1), -1);
   } catch (...) {
     for (int32_t v = 0; v < nnodes; ++v) nodemap[nodes[v]] = -1;
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t q = 0; q < d->nflowcands; ++q) {
     const int32_t r = d->flowcands[q];
@@ -215,12 +215,12 @@ int cut_mcf_network_create(mcfnetwork **out, mcfdetectdata *d, int32_t *nodemap,
                               {sizeof(int32_t), uint64_t(n)}}) ||
       total > size_t(-1) / 2) {
     for (int32_t v = 0; v < nnodes; ++v) nodemap[nodes[v]] = -1;
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   void *block = mem_calloc(1, size_t(total));
   if (!block) {
     for (int32_t v = 0; v < nnodes; ++v) nodemap[nodes[v]] = -1;
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   carver c{static_cast<char *>(block)};
   auto *net = c.take<mcfnetwork>(1);
@@ -275,7 +275,7 @@ int cut_mcf_network_create(mcfnetwork **out, mcfdetectdata *d, int32_t *nodemap,
   } catch (...) {
     mem_free_raw(block);
     for (int32_t v = 0; v < nnodes; ++v) nodemap[nodes[v]] = -1;
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int64_t work = 0;
   for (int32_t t = 0; t < narcs; ++t) {

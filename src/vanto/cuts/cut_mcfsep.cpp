@@ -78,13 +78,13 @@ int cut_mcf_cluster_nodes(const sepworkspace *ws, const double *duals, const mcf
                           int32_t nclusters, detclock *clock) {
   *out = nullptr;
   const int32_t N = net->nnodes, A = net->narcs;
-  if (nclusters < 1 || nclusters > 5 || N <= 0) return 1003;
+  if (nclusters < 1 || nclusters > 5 || N <= 0) return VNTERR_BAD_ARGUMENT;
   uint64_t total = 0;
   if (!mem_sum_sizes(&total, {{sizeof(mcfpartition), 1}, {sizeof(int32_t), uint64_t(N)}, {sizeof(int32_t), uint64_t(N)},
                               {sizeof(int32_t), uint64_t(N)}}))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   auto *block = static_cast<char *>(mem_calloc(1, size_t(total)));
-  if (!block) return 1001;
+  if (!block) return VNTERR_NO_MEMORY;
   auto *p = reinterpret_cast<mcfpartition *>(block);
   char *q = block + ((sizeof(mcfpartition) + 15) & ~size_t(15));
   const size_t step = (sizeof(int32_t) * size_t(N) + 15) & ~size_t(15);
@@ -105,7 +105,7 @@ int cut_mcf_cluster_nodes(const sepworkspace *ws, const double *duals, const mcf
   } g{&ht, &heap};
   if (st || !ht) {
     mem_free(&p);
-    return st ? st : 1001;
+    return st ? st : VNTERR_NO_MEMORY;
   }
   std::vector<double> score;
   std::vector<int32_t> reps;
@@ -115,7 +115,7 @@ int cut_mcf_cluster_nodes(const sepworkspace *ws, const double *duals, const mcf
     supply.assign(size_t(N), 0);
   } catch (...) {
     mem_free(&p);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t e = 0; e < A; ++e) {
     const int32_t r = net->arccaprow[e];
@@ -162,7 +162,7 @@ int cut_mcf_cluster_nodes(const sepworkspace *ws, const double *duals, const mcf
   heap = spx_keyheap_create(A > 0 ? A : 1, &st);
   if (st || !heap) {
     mem_free(&p);
-    return st ? st : 1001;
+    return st ? st : VNTERR_NO_MEMORY;
   }
   for (int32_t e : reps)
     if ((st = spx_keyheap_insert(heap, e, -score[size_t(e)]))) {
@@ -466,14 +466,14 @@ int cut_sep_mcf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, 
   try {
     sd.duals.assign(size_t(m > 0 ? m : 1), 0.0);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   if (cut_pool_part_create(env, 1000, 10000, -2, &sd.part) || cut_row_create(&sd.aggregate, ws->n, ws->m, clock))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   if (c.nodelp && m > 0) {
     const int st = prob_get_solution(env, c.nodelp, nullptr, nullptr, nullptr, sd.duals.data(), nullptr, nullptr, 0,
                                      m - 1, 0, -1);
-    if (st == 1004 || st == 1217)
+    if (st == VNTERR_NULL_POINTER || st == VNTERR_NO_SOLN)
       std::fill(sd.duals.begin(), sd.duals.end(), 0.0);
     else if (st)
       return st;
@@ -496,7 +496,7 @@ int cut_sep_mcf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, 
       }
     }
   } catch (const std::bad_alloc &) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   }
   if (st) return st;
   if (cut_pool_part_active_count(sd.part) == 0) return 0;

@@ -36,7 +36,7 @@ int cut_mod2_create(int32_t k, int32_t ncols, mod2matrix *out, detclock *clock) 
     out->row.assign(size_t(out->nrows), {});
     out->col.assign(size_t(ncols), {});
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   charge(clock, uint64_t(out->nrows) + uint64_t(ncols) + 1);
   return 0;
@@ -138,7 +138,7 @@ int cut_mod2_eliminate(mod2matrix *m, char *parity, double *weight, mod2elim *e,
     }
     charge(clock, work);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   return 0;
 }
@@ -169,7 +169,7 @@ int cut_mod2_combination(const mod2matrix *, const mod2elim *e, int32_t z, std::
     std::sort(rows->begin(), rows->end());
     charge(clock, 2 * work);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   return 0;
 }

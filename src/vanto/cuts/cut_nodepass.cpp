@@ -243,7 +243,7 @@ int local_covers(nodepass &p, const cutroundargs &a, int32_t *rows, int64_t *nz)
 int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int newfamilies, double *bound,
                     int *outcome, int *found) {
   if (found) *found = 0;
-  if (!lp || !lp->mip || !lp->mip->state || !lp->mip->searchctx || !nodelp) return 1009;
+  if (!lp || !lp->mip || !lp->mip->state || !lp->mip->searchctx || !nodelp) return VNTERR_NO_PROBLEM;
   mipstate *state = lp->mip->state;
   mipsearchctx *ctx = lp->mip->searchctx;
   auto *pool = static_cast<cutpool *>(state->cutpool);
@@ -387,7 +387,7 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
     if (const mipprobehooks *ph = mip_probe_hooks(); ph && ph->node) {
       int32_t nfix = 0;
       st = ph->node(env, lp, nodelp, state, ctx, &nfix);
-      if (st == 1001) st = 9012;
+      if (st == VNTERR_NO_MEMORY) st = 9012;
       if (!st && nfix > 0) st = solve(p);
     }
   if (!st && localcovers && !p.proven && *outcome == MIP_OUT_FRACTIONAL) {

@@ -38,7 +38,7 @@ int separate_objdisj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
   vntlp *lp = c.nodelp;
   mipstate *state = c.state;
   if (prob_is_qcp(lp) || !prob_has_lp_simplex_status(lp) || !prob_soln_is_optimal(lp)) return 0;
-  if (int st = lpopt_need_factor(env, lp)) return st == 1258 ? 0 : st;
+  if (int st = lpopt_need_factor(env, lp)) return st == VNTERR_NO_LU_FACTOR ? 0 : st;
   const char *ctype = c.ws ? c.ws->ctype : nullptr;
   const int32_t n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
   if (!ctype || c.ws->n != n || n < 1) return 0;
@@ -172,6 +172,6 @@ int cut_sep_objdisj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *add
   try {
     return separate_objdisj(c, cap, nzcap, added, addednz);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 }

@@ -158,7 +158,7 @@ int cut_covering_lp(vntenv *env, int32_t k, int64_t np, const uint32_t *masks, c
   lpholder h{env};
   int st = 0;
   h.lp = VNTcreateprob(env, &st, "clp");
-  if (!h.lp) return st ? st : 1001;
+  if (!h.lp) return st ? st : VNTERR_NO_MEMORY;
   if ((st = VNTcopylp(env, h.lp, int(np), k, VNT_MIN, obj.data(), r, sense.data(), beg.data(), cnt.data(),
                       ind.data(), val.data(), lb.data(), ub.data(), nullptr)))
     return st;
@@ -272,6 +272,6 @@ int cut_cover_facet_lp(vntenv *env, int32_t n, const double *w, const double *y,
   try {
     return facet_lp(guard.env(), n, w, y, coef, rhs, b, mu, made);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 }

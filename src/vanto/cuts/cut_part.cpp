@@ -78,13 +78,13 @@ void index_free(cutpoolpart *p) {
 int index_make(cutpoolpart *p, int64_t room) {
   index_free(p);
   if (room < k_index_min_room) room = k_index_min_room;
-  if (room > std::numeric_limits<int32_t>::max()) return 1001;
+  if (room > std::numeric_limits<int32_t>::max()) return VNTERR_NO_MEMORY;
   const int32_t nb = util_hash_bucket_count(room);
   p->heads = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(nb)));
   p->chain = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(room)));
   if (!p->heads || !p->chain) {
     index_free(p);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   p->nbuckets = nb;
   p->room = int32_t(room);
@@ -117,11 +117,11 @@ int grow_records(cutpoolpart *p) {
   int64_t cap = int64_t(p->capacity) * 2;
   if (cap < int64_t(p->count) + 1) cap = int64_t(p->count) + 1;
   if (cap > std::numeric_limits<int32_t>::max()) {
-    if (p->count == std::numeric_limits<int32_t>::max()) return 1001;
+    if (p->count == std::numeric_limits<int32_t>::max()) return VNTERR_NO_MEMORY;
     cap = std::numeric_limits<int32_t>::max();
   }
   auto *r = static_cast<cutrecord *>(mem_realloc(p->records, sizeof(cutrecord) * size_t(cap)));
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   p->records = r;
   p->capacity = int32_t(cap);
   return 0;
@@ -130,16 +130,16 @@ int grow_records(cutpoolpart *p) {
 int grow_nonzeros(cutpoolpart *p, int64_t need) {
   int64_t cap = p->nzcapacity > std::numeric_limits<int64_t>::max() / 2 ? need : 2 * p->nzcapacity;
   if (cap < need) cap = need;
-  if (uint64_t(cap) > uint64_t(std::numeric_limits<size_t>::max() / sizeof(double))) return 1001;
+  if (uint64_t(cap) > uint64_t(std::numeric_limits<size_t>::max() / sizeof(double))) return VNTERR_NO_MEMORY;
   auto *ind = static_cast<int32_t *>(mem_realloc(p->sind, sizeof(int32_t) * size_t(cap)));
-  if (!ind) return 1001;
+  if (!ind) return VNTERR_NO_MEMORY;
   p->sind = ind;
   auto *val = static_cast<double *>(mem_realloc(p->sval, sizeof(double) * size_t(cap)));
   if (!val) {
     // The index array grew; the records still point into it correctly below.
     for (int32_t i = 0; i < p->count; ++i)
       if (p->records[i].offset >= 0) p->records[i].indices = p->sind + p->records[i].offset;
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   p->sval = val;
   p->nzcapacity = cap;
@@ -188,7 +188,7 @@ void init_lock(vntenv *env, lockrec *lk, int *st) {
   lk->wait = 0.0;
   lk->prev = lk->next = nullptr;
   lk->env = nullptr;
-  *st = pthread_mutex_init(&lk->mutex, nullptr) == 0 ? 0 : 1234;
+  *st = pthread_mutex_init(&lk->mutex, nullptr) == 0 ? 0 : VNTERR_THREAD_FAILED;
 }
 
 }  // namespace
@@ -238,7 +238,7 @@ int cut_pool_part_create(vntenv *env, int32_t room, int64_t nzroom, int32_t kind
   if (room < 1) room = 1;
   if (nzroom < 1) nzroom = 1;
   auto *p = static_cast<cutpoolpart *>(mem_calloc(1, sizeof(cutpoolpart)));
-  if (!p) return 1001;
+  if (!p) return VNTERR_NO_MEMORY;
   int st = 0;
   init_lock(env, &p->lock, &st);
   if (st) {
@@ -251,7 +251,7 @@ int cut_pool_part_create(vntenv *env, int32_t room, int64_t nzroom, int32_t kind
     p->sind = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(nzroom)));
     p->sval = static_cast<double *>(mem_alloc(sizeof(double) * size_t(nzroom)));
   }
-  if (!p->records || !p->sind || !p->sval) st = 1001;
+  if (!p->records || !p->sind || !p->sval) st = VNTERR_NO_MEMORY;
   p->capacity = room;
   p->nzcapacity = nzroom;
   if (!st && cut_kind_indexed(kind)) st = index_make(p, room);
@@ -348,10 +348,10 @@ int cut_pool_part_insert(cutpoolpart *p, const cutrecord *rec, int *notstored, i
 int cut_pool_part_add_record(cutpoolpart *p, cutrecord *rec, int *notstored, int32_t *pos, detclock *clock) {
   if (notstored) *notstored = 0;
   if (pos) *pos = -1;
-  if (!p || !rec) return 1009;
+  if (!p || !rec) return VNTERR_NO_PROBLEM;
   if (rec->length < 0) return 0;
   // The transient lookup type never enters a part.
-  if (!cut_type_valid(rec->type)) return 1003;
+  if (!cut_type_valid(rec->type)) return VNTERR_BAD_ARGUMENT;
   cut_record_normalize(rec, clock);
   cut_part_lock lk(p);
   return cut_pool_part_insert(p, rec, notstored, pos, clock);
@@ -371,16 +371,16 @@ int cut_pool_part_add(cutpoolpart *p, int type, int32_t generation, int32_t leng
   if (!cut_type_valid(type)) {
     if (notstored) *notstored = 0;
     if (pos) *pos = -1;
-    return 1003;
+    return VNTERR_BAD_ARGUMENT;
   }
   return cut_pool_part_add_record(p, &r, notstored, pos, clock);
 }
 
 int cut_pool_part_get_cut(cutpoolpart *p, int32_t pos, int *type, int32_t *generation, int32_t *length, double *rhs,
                           char *sense, int32_t *indices, double *values) {
-  if (!p) return 1009;
+  if (!p) return VNTERR_NO_PROBLEM;
   cut_part_lock lk(p);
-  if (pos < 0 || pos >= p->count) return 1200;
+  if (pos < 0 || pos >= p->count) return VNTERR_INDEX_RANGE;
   const cutrecord &r = p->records[pos];
   if (length) *length = r.length;
   if (type) *type = r.type;
@@ -396,7 +396,7 @@ int cut_pool_part_get_cut(cutpoolpart *p, int32_t pos, int *type, int32_t *gener
 
 int cut_pool_part_cut_at(cutpoolpart *p, int32_t pos, cutrecord **rec) {
   *rec = nullptr;
-  if (!p || pos < 0 || pos >= p->count) return 1200;
+  if (!p || pos < 0 || pos >= p->count) return VNTERR_INDEX_RANGE;
   *rec = &p->records[pos];
   return 0;
 }
@@ -481,7 +481,7 @@ int cut_pool_part_truncate(cutpoolpart *p, int32_t first, detclock *clock) {
 
 int cut_pool_part_clone(vntenv *env, cutpoolpart *src, cutpoolpart **out) {
   *out = nullptr;
-  if (!src) return 1009;
+  if (!src) return VNTERR_NO_PROBLEM;
   cutpoolpart *p = nullptr;
   int st = cut_pool_part_create(env, src->capacity, src->nzcapacity, src->kind, &p);
   if (st) return st;

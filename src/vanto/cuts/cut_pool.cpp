@@ -26,9 +26,9 @@ int set_reserve(cutset *s, int64_t need) {
   int64_t cap = 2 * int64_t(s->capacity);
   if (cap < need) cap = need;
   if (cap > std::numeric_limits<int32_t>::max()) cap = std::numeric_limits<int32_t>::max();
-  if (cap < need) return 1001;
+  if (cap < need) return VNTERR_NO_MEMORY;
   auto *p = static_cast<int32_t *>(mem_realloc(s->positions, sizeof(int32_t) * size_t(cap)));
-  if (!p) return 1001;
+  if (!p) return VNTERR_NO_MEMORY;
   s->positions = p;
   s->capacity = int32_t(cap);
   return 0;
@@ -92,9 +92,9 @@ int merge_locked(cutpoolpart *shared, cutset *merged, int32_t *mergedtypes, cutp
     const int32_t c0 = *catchup < 0 ? 0 : *catchup;
     for (int32_t j = c0; j < merged->count; ++j) {
       const int32_t p = merged->positions[j];
-      if (p < 0 || p >= shared->count) return 1200;
+      if (p < 0 || p >= shared->count) return VNTERR_INDEX_RANGE;
       cutrecord *r = &shared->records[p];
-      if (r->length < 0) return 1200;
+      if (r->length < 0) return VNTERR_INDEX_RANGE;
       cut_record_normalize(r, clock);
       int notstored = 0;
       if ((st = cut_pool_part_insert(transfer, r, &notstored, nullptr, clock)) != 0) return st;
@@ -133,12 +133,12 @@ int merge_record(cutpoolpart *shared, cutset *merged, int32_t *mergedtypes, cutr
 int cut_set_create(int32_t capacity, cutpoolpart *part, cutset **sp) {
   cut_set_free(sp);
   auto *s = static_cast<cutset *>(mem_calloc(1, sizeof(cutset)));
-  if (!s) return 1001;
+  if (!s) return VNTERR_NO_MEMORY;
   *sp = s;
   s->part = part;
   if (capacity < 1) capacity = 1;
   s->positions = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(capacity)));
-  if (!s->positions) return 1001;
+  if (!s->positions) return VNTERR_NO_MEMORY;
   s->capacity = capacity;
   return 0;
 }
@@ -154,7 +154,7 @@ void cut_set_clear(cutset *s) {
 }
 
 int cut_set_append(cutset *s, int32_t position) {
-  if (!s) return 1009;
+  if (!s) return VNTERR_NO_PROBLEM;
   if (s->count == s->capacity) {
     if (int st = set_reserve(s, int64_t(s->count) + 1)) return st;
   }
@@ -163,7 +163,7 @@ int cut_set_append(cutset *s, int32_t position) {
 }
 
 int cut_set_copy(cutset *dst, const cutset *src, detclock *clock) {
-  if (!dst || !src) return 1009;
+  if (!dst || !src) return VNTERR_NO_PROBLEM;
   if (dst->capacity < src->count) {
     if (int st = set_reserve(dst, src->count)) return st;
   }
@@ -175,7 +175,7 @@ int cut_set_copy(cutset *dst, const cutset *src, detclock *clock) {
 }
 
 int cut_set_remove_at(cutset *s, int32_t i, detclock *clock) {
-  if (!s || i < 0 || i >= s->count) return 1200;
+  if (!s || i < 0 || i >= s->count) return VNTERR_INDEX_RANGE;
   const int32_t tail = s->count - i - 1;
   if (tail > 0) std::memmove(s->positions + i, s->positions + i + 1, sizeof(int32_t) * size_t(tail));
   --s->count;
@@ -185,19 +185,19 @@ int cut_set_remove_at(cutset *s, int32_t i, detclock *clock) {
 
 int cut_set_get(const cutset *s, int32_t i, cutrecord **rec) {
   *rec = nullptr;
-  if (!s || i < 0 || i >= s->count) return 1200;
+  if (!s || i < 0 || i >= s->count) return VNTERR_INDEX_RANGE;
   return cut_pool_part_cut_at(s->part, s->positions[i], rec);
 }
 
 int cut_set_position_at(const cutset *s, int32_t i, int32_t *position) {
-  if (!s || i < 0 || i >= s->count) return 1200;
+  if (!s || i < 0 || i >= s->count) return VNTERR_INDEX_RANGE;
   *position = s->positions[i];
   return 0;
 }
 
 int cut_set_get_cut(const cutset *s, int32_t i, int *type, int32_t *generation, int32_t *length, double *rhs,
                     char *sense, int32_t *indices, double *values) {
-  if (!s || i < 0 || i >= s->count) return 1200;
+  if (!s || i < 0 || i >= s->count) return VNTERR_INDEX_RANGE;
   return cut_pool_part_get_cut(s->part, s->positions[i], type, generation, length, rhs, sense, indices, values);
 }
 
@@ -240,19 +240,19 @@ cutset *cut_set_unpack(const char **rp, const char *end, int *status, detclock *
   const char *r = *rp;
   int32_t n = 0;
   if (end - r < 4) {
-    *status = 1200;
+    *status = VNTERR_INDEX_RANGE;
     return nullptr;
   }
   std::memcpy(&n, r, 4);
   if (n < 0 || (end - r - 4) / 4 < int64_t(n) || end - r - 4 - 4 * int64_t(n) < 8) {
-    *status = 1200;
+    *status = VNTERR_INDEX_RANGE;
     return nullptr;
   }
   r += 4;
   cutset *s = nullptr;
   if (cut_set_create(n, nullptr, &s)) {
     cut_set_free(&s);
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   if (n > 0) std::memcpy(s->positions, r, 4 * size_t(n));
@@ -279,7 +279,7 @@ cutset *cut_set_unpack(const char **rp, const char *end, int *status, detclock *
 int cut_pool_create(vntenv *env, int32_t creation, int32_t threadkind, cutpool **out) {
   *out = nullptr;
   auto *pool = static_cast<cutpool *>(mem_calloc(1, sizeof(cutpool)));
-  if (!pool) return 1001;
+  if (!pool) return VNTERR_NO_MEMORY;
   pool->creation = creation;
   pool->id = g_next_pool_id.fetch_add(1);
   int32_t sharedkind = CUTKIND_SCALED;
@@ -305,7 +305,7 @@ int cut_pool_create(vntenv *env, int32_t creation, int32_t threadkind, cutpool *
 int cut_pool_set_threads(vntenv *env, cutpool *pool, int32_t n) {
   if (!pool) return 0;
   free_threads(pool);
-  if (n < 0) return 1001;
+  if (n < 0) return VNTERR_NO_MEMORY;
   const size_t len = size_t(n > 0 ? n : 1);
   pool->sep = static_cast<cutpoolpart **>(mem_calloc(len, sizeof(cutpoolpart *)));
   pool->transfer = static_cast<cutpoolpart **>(mem_calloc(len, sizeof(cutpoolpart *)));
@@ -314,7 +314,7 @@ int cut_pool_set_threads(vntenv *env, cutpool *pool, int32_t n) {
     mem_free(&pool->sep);
     mem_free(&pool->transfer);
     mem_free(&pool->tsets);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   pool->nthreads = n;
   for (int32_t t = 0; t < n; ++t) {
@@ -328,7 +328,7 @@ int cut_pool_set_threads(vntenv *env, cutpool *pool, int32_t n) {
 
 int cut_pool_clone(vntenv *env, cutpool *src, cutpool **out) {
   *out = nullptr;
-  if (!src) return 1009;
+  if (!src) return VNTERR_NO_PROBLEM;
   cutpool *c = nullptr;
   int st = cut_pool_create(env, src->creation, src->threadkind, &c);
   if (st) return st;
@@ -341,7 +341,7 @@ int cut_pool_clone(vntenv *env, cutpool *src, cutpool **out) {
     try {
       at.assign(size_t(ssh->count), -1);
     } catch (const std::bad_alloc &) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     }
     for (int32_t i = 0; i < ssh->count && !st; ++i) {
       cutrecord *r = &ssh->records[i];
@@ -431,7 +431,7 @@ int cut_pool_add(cutpool *pool, int32_t thread, int type, int32_t generation, in
   if (!p) {
     if (notstored) *notstored = 0;
     if (pos) *pos = -1;
-    return 1009;
+    return VNTERR_NO_PROBLEM;
   }
   return cut_pool_part_add(p, type, generation, length, sense, rhs, indices, values, notstored, pos, clock);
 }
@@ -442,7 +442,7 @@ int cut_pool_add_record(cutpool *pool, int32_t thread, cutrecord *rec, int *nots
   if (!p) {
     if (notstored) *notstored = 0;
     if (pos) *pos = -1;
-    return 1009;
+    return VNTERR_NO_PROBLEM;
   }
   return cut_pool_part_add_record(p, rec, notstored, pos, clock);
 }
@@ -496,7 +496,7 @@ int cut_pool_sync_worker(cutpool *main, cutpool *worker, cutsyncpos *pos, int32_
   // The worker's cuts merged since the last exchange, in their merged order.
   for (int32_t j = pos->worker < 0 ? 0 : pos->worker; j < wset->count && !st; ++j) {
     const int32_t p = wset->positions[j];
-    if (p < 0 || p >= wsh->count) return 1200;
+    if (p < 0 || p >= wsh->count) return VNTERR_INDEX_RANGE;
     cutrecord *r = &wsh->records[p];
     if (r->length >= 0) st = cut_pool_part_insert(out->sep[0], r, nullptr, nullptr, clock);
   }
@@ -538,7 +538,7 @@ int cut_pool_add_violated(cutpoolpart *src, const double *x, int32_t maxcuts, in
   if (addednz) *addednz = 0;
   if (!src || src->count == 0) return 0;
   cutpoolpart *target = cut_pool_part_of_thread(pool, thread);
-  if (!target) return 1009;
+  if (!target) return VNTERR_NO_PROBLEM;
   cut_part_lock lk(target);
   int st = 0;
   uint64_t work = 0;

@@ -32,7 +32,7 @@ int cut_row_create(cutrow **out, int32_t n, int32_t m, detclock *clock) {
   size_t head = align8(sizeof(cutrow));
   size_t bytes = head + align8(cap * sizeof(double)) + align8(cap * sizeof(int32_t)) * 2;
   auto *mem = static_cast<char *>(mem_alloc(bytes ? bytes : 1));
-  if (!mem) return 1001;
+  if (!mem) return VNTERR_NO_MEMORY;
   auto *r = reinterpret_cast<cutrow *>(mem);
   std::memset(r, 0, sizeof(cutrow));
   r->n = n;

@@ -214,7 +214,7 @@ int cut_row_propagate(vntenv *env, cutrow *r, sepworkspace *ws, double roundtol,
   bool want = outlb || outub || count || list;
   if (want && !ws->changed) {
     ws->changed = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(ws->next > 0 ? ws->next : 1)));
-    if (!ws->changed) return 1001;
+    if (!ws->changed) return VNTERR_NO_MEMORY;
   }
   int32_t nch = 0;
   cut_row_tighten_bounds(env, ws->lb, ws->ub, ws->ctype, r->len, r->index, roundtol, r->rhs, r->value,

@@ -94,7 +94,7 @@ int select_locked(cutpoolpart *part, const double *x, const double *lb, const do
   c.eff = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n)));
   c.orth = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n)));
   c.score = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n)));
-  if (!c.pos || !c.eff || !c.orth || !c.score) return 1001;
+  if (!c.pos || !c.eff || !c.orth || !c.score) return VNTERR_NO_MEMORY;
   const double floor_eff = std::max(-5e74, lim->minefficacy);
   int64_t maxcuts = lim->maxcuts;
   int64_t maxnz = lim->maxnz;
@@ -137,7 +137,7 @@ int select_locked(cutpoolpart *part, const double *x, const double *lb, const do
     if (!slot || !key) {
       mem_free(&slot);
       mem_free(&key);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     for (int32_t k = 0; k < c.n; ++k) {
       slot[k] = k;
@@ -148,7 +148,7 @@ int select_locked(cutpoolpart *part, const double *x, const double *lb, const do
     // Reorder the lists along the sort; the first 10000 stay.
     auto *p2 = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * k_max_candidates));
     auto *e2 = static_cast<double *>(mem_alloc(sizeof(double) * k_max_candidates));
-    if (!st && (!p2 || !e2)) st = 1001;
+    if (!st && (!p2 || !e2)) st = VNTERR_NO_MEMORY;
     if (!st) {
       for (int32_t k = 0; k < k_max_candidates; ++k) {
         p2[k] = c.pos[slot[k]];
@@ -168,10 +168,10 @@ int select_locked(cutpoolpart *part, const double *x, const double *lb, const do
     mem_free(&key);
     if (st) return st;
   }
-  if (ncols < 0) return 1001;
+  if (ncols < 0) return VNTERR_NO_MEMORY;
   c.dense = static_cast<double *>(mem_calloc(size_t(ncols > 0 ? ncols : 1), sizeof(double)));
   c.sig = static_cast<uint64_t *>(mem_alloc(sizeof(uint64_t) * size_t(c.n > 0 ? c.n : 1)));
-  if (!c.dense || !c.sig) return 1001;
+  if (!c.dense || !c.sig) return VNTERR_NO_MEMORY;
   for (int32_t k = 0; k < c.n; ++k) c.sig[k] = signature(part->records[c.pos[k]]);
   charge(clock, uint64_t(candnz) + uint64_t(c.n));
   int32_t best = 0;
@@ -250,7 +250,7 @@ int cut_pool_add_from_part(cutpool *pool, int32_t thread, cutpoolpart *src, int3
   if (stored) *stored = 0;
   if (storednz) *storednz = 0;
   cutpoolpart *target = cut_pool_part_of_thread(pool, thread);
-  if (!target) return 1009;
+  if (!target) return VNTERR_NO_PROBLEM;
   if (!src) return 0;
   cut_part_lock lk(target);
   int32_t ns = 0;

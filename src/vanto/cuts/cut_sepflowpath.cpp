@@ -135,9 +135,9 @@ void restore(cutflowpath *f) {
 
 int cut_flowpath_create(cutflowpath **out, const sepworkspace *ws, const int32_t *switchmap) {
   *out = nullptr;
-  if (!ws || !ws->rbeg) return 1004;
+  if (!ws || !ws->rbeg) return VNTERR_NULL_POINTER;
   auto *f = new (std::nothrow) cutflowpath;
-  if (!f) return 1001;
+  if (!f) return VNTERR_NO_MEMORY;
   f->ws = ws;
   f->sw = switchmap;
   f->clock = nullptr;

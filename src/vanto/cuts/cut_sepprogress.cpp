@@ -39,7 +39,7 @@ int progress_value(const cbinfo_source *src, int wherefrom, int which, cbinfo_va
   const auto *p = static_cast<const cutprogress *>(src->ctx);
   const bool mine = (wherefrom == CUT_WHEREFROM_FRACCUT && which == VNT_CALLBACK_INFO_FRACCUT_PROGRESS) ||
                     (wherefrom == CUT_WHEREFROM_FLOWMIR && which == VNT_CALLBACK_INFO_FLOWMIR_PROGRESS);
-  if (!mine || wherefrom != p->wherefrom) return 1006;
+  if (!mine || wherefrom != p->wherefrom) return VNTERR_CALLBACK;
   out->x = p->fraction;
   return 0;
 }

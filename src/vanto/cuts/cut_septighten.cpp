@@ -44,7 +44,7 @@ int cut_tighten_rows(vntenv *env, const cuttightenrows &rows, const double *x, i
     cval.resize(size_t(std::max(n, 1)));
     sval.resize(size_t(std::max(n, 1)));
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   detclock *clock = env_clock(env);
   const double *lb = rows.lb, *ub = rows.ub;

@@ -40,8 +40,8 @@ void cut_summary(vntenv *env, vntlp *lp) {
 
 extern "C" int VNTgetnumcuts(VNTCENVptr env, VNTCLPptr lp, int cuttype, int *num_p) {
   return mip_result_query(env, lp, [&](vntenv *e, vntlp *, mipstate *s) {
-    if (!num_p) return 1004;
-    if (cuttype < 0 || cuttype >= VNT_CUT_NUM_TYPES) return 1003;
+    if (!num_p) return VNTERR_NULL_POINTER;
+    if (cuttype < 0 || cuttype >= VNT_CUT_NUM_TYPES) return VNTERR_BAD_ARGUMENT;
     *num_p = err_narrow_count(e, cut_public_type_count(cuttype, s->cutsapplied));
     return 0;
   });

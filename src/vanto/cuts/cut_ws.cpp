@@ -82,7 +82,7 @@ void *make_array(size_t count, size_t elem, bool zero) {
 template <class T> int make(T **p, int64_t count, bool zero = false) {
   if (*p) return 0;
   *p = static_cast<T *>(make_array(size_t(count), sizeof(T), zero));
-  return *p ? 0 : 1001;
+  return *p ? 0 : VNTERR_NO_MEMORY;
 }
 
 void charge(detclock *clock, uint64_t w) {
@@ -165,7 +165,7 @@ int sort_rows(const int64_t *rbeg, const int64_t *rend, int32_t *rind, double *r
   }
   double *key = nullptr, *cv = nullptr;
   int32_t *ci = nullptr;
-  int st = (make(&key, longest) || make(&cv, longest) || make(&ci, longest)) ? 1001 : 0;
+  int st = (make(&key, longest) || make(&cv, longest) || make(&ci, longest)) ? VNTERR_NO_MEMORY : 0;
   sorted_rows_memo *old = nullptr;
   if (owner && total <= k_memo_entries) {
     old = t_memo[0].age <= t_memo[1].age ? &t_memo[0] : &t_memo[1];
@@ -320,14 +320,14 @@ void derive_slack_bounds(sepworkspace *ws, double *lb, double *ub) {
 }  // namespace
 
 int cut_workspace_sort_rows(sepworkspace *ws, detclock *clock) {
-  if (!ws || !ws->rbeg) return 1004;
+  if (!ws || !ws->rbeg) return VNTERR_NULL_POINTER;
   return sort_rows(ws->rbeg, ws->rend, ws->rind, ws->rval, ws->m, ws->n, ws->ctype, clock);
 }
 
 int cut_workspace_create(sepworkspace **out, int32_t n, int32_t m, int32_t nmodel, detclock *clock) {
   *out = nullptr;
   auto *ws = static_cast<sepworkspace *>(mem_calloc(1, sizeof(sepworkspace)));
-  if (!ws) return 1001;
+  if (!ws) return VNTERR_NO_MEMORY;
   ws->n = n;
   ws->m = m;
   ws->nmodel = nmodel;
@@ -370,7 +370,7 @@ void cut_workspace_free(sepworkspace **pp) {
 }
 
 int cut_workspace_reserve(sepworkspace *ws, int32_t a, int32_t b, uint32_t groups) {
-  if (!ws) return 1004;
+  if (!ws) return VNTERR_NULL_POINTER;
   const int64_t N = ws->next;
   for (uint32_t g : k_group_order) {
     if (!(groups & g)) continue;
@@ -417,7 +417,7 @@ int cut_workspace_reserve(sepworkspace *ws, int32_t a, int32_t b, uint32_t group
       }
       if (*s) continue;
       *s = make_array(size_t(len), d.elem, d.zero);
-      if (!*s) return 1001;
+      if (!*s) return VNTERR_NO_MEMORY;
       if (d.len == LEN_2N) ws->hcap = int32_t(len);
     }
   }
@@ -444,7 +444,7 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
     mem_free(&t.rgen);
     mem_free(&t.ctype);
     mem_free(&t.rngcap);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   };
   bool ranged = false;
   for (int32_t i = 0; i < m && range; ++i) ranged = ranged || sense[i] == 'R';
@@ -512,7 +512,7 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
 int cut_workspace_load_bounds(sepworkspace *ws, const double *lb, const double *ub, const double *slacklb,
                               double *slackub, detclock *clock) {
   const int32_t n = ws->n, m = ws->m;
-  if (make(&ws->lb, ws->next) || make(&ws->ub, ws->next)) return 1001;
+  if (make(&ws->lb, ws->next) || make(&ws->ub, ws->next)) return VNTERR_NO_MEMORY;
   for (int32_t j = 0; j < n; ++j) {
     ws->lb[j] = lb[j];
     ws->ub[j] = ub[j];
@@ -538,7 +538,7 @@ int cut_workspace_set_node_bounds(sepworkspace *ws, const double *lb, const doub
   if (!nl || !nu) {
     mem_free(&nl);
     mem_free(&nu);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t j = 0; j < n; ++j) {
     nl[j] = lb[j];
@@ -556,7 +556,7 @@ int cut_workspace_set_node_bounds(sepworkspace *ws, const double *lb, const doub
 
 int cut_workspace_point(sepworkspace *ws, const double *xs, detclock *clock) {
   const int32_t n = ws->n;
-  if (make(&ws->x, ws->next)) return 1001;
+  if (make(&ws->x, ws->next)) return VNTERR_NO_MEMORY;
   for (int32_t j = 0; j < n; ++j) ws->x[j] = xs[j];
   for (int32_t i = 0; i < ws->m; ++i) {
     double act = 0.0;
@@ -573,7 +573,7 @@ int cut_workspace_reduced_costs(sepworkspace *ws, const double *dj, const double
     mem_free(&ws->dj);
     return 0;
   }
-  if (make(&ws->dj, ws->next)) return 1001;
+  if (make(&ws->dj, ws->next)) return VNTERR_NO_MEMORY;
   auto clean = [](double v) { return std::fabs(v) < 1e-6 ? 0.0 : v; };
   for (int32_t j = 0; j < ws->n; ++j) ws->dj[j] = clean(dj[j]);
   for (int32_t i = 0; i < ws->m; ++i) ws->dj[ws->n + i] = clean(ws->sense[i] == 'G' ? pi[i] : -pi[i]);
@@ -582,7 +582,7 @@ int cut_workspace_reduced_costs(sepworkspace *ws, const double *dj, const double
 }
 
 int cut_workspace_switch_map(sepworkspace *ws, const int32_t *sw, detclock *clock) {
-  if (make(&ws->binmap, ws->next)) return 1001;
+  if (make(&ws->binmap, ws->next)) return VNTERR_NO_MEMORY;
   for (int32_t j = 0; j < ws->next; ++j) ws->binmap[j] = -1;
   if (sw) {
     for (int32_t j = 0; j < ws->n; ++j)

@@ -123,7 +123,7 @@ int cut_workspace_prepare(vntenv *env, sepworkspace *ws, vntlp *lp, mipstate *ms
   if (prob_has_basis(lp)) {
     if (!ws->cstat) {
       ws->cstat = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(ws->next > 0 ? ws->next : 1)));
-      if (!ws->cstat) return 1001;
+      if (!ws->cstat) return VNTERR_NO_MEMORY;
     }
     if (VNTgetbase(env, lp, ws->cstat, ws->cstat + ws->n) != 0) mem_free(&ws->cstat);
   } else {
@@ -134,7 +134,7 @@ int cut_workspace_prepare(vntenv *env, sepworkspace *ws, vntlp *lp, mipstate *ms
 
 int cut_workspace_node_bounds(vntenv *env, sepworkspace *ws, mipsearchctx *ctx, vntlp *lp, mipstate *ms,
                               int64_t nodenum) {
-  if (!ws || !ws->rbeg) return 1004;
+  if (!ws || !ws->rbeg) return VNTERR_NULL_POINTER;
   const size_t n = size_t(ws->n);
   std::vector<double> lb(n > 0 ? n : 1), ub(n > 0 ? n : 1);
   int fromcache = 0;

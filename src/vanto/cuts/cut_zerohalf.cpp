@@ -139,7 +139,7 @@ int cut_zerohalf_build_system(const sepworkspace *ws, int32_t R, const double *p
       sys->mult[size_t(i)] = mult;
     }
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   detclock_charge(clock, work);
   return 0;
@@ -280,7 +280,7 @@ int cut_sep_zerohalf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
   const int32_t R = c.root ? ws->m : ws->nmodel;
   if (R <= 0) return 0;
   zhscratch sc;
-  if (cut_pool_part_create(env, 1000, 10000, -2, &sc.part) || cut_row_create(&sc.A, ws->n, ws->m, clock)) return 1001;
+  if (cut_pool_part_create(env, 1000, 10000, -2, &sc.part) || cut_row_create(&sc.A, ws->n, ws->m, clock)) return VNTERR_NO_MEMORY;
   std::vector<double> pi;
   int objsen = 1;
   if (c.nodelp) {
@@ -290,7 +290,7 @@ int cut_sep_zerohalf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
       try {
         pi.assign(size_t(ws->m), 0.0);
       } catch (...) {
-        return 1001;
+        return VNTERR_NO_MEMORY;
       }
       if (int st = VNTgetpi(env, c.nodelp, pi.data(), 0, ws->m - 1)) return -st;
     }
@@ -312,7 +312,7 @@ int cut_sep_zerohalf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
     parity.assign(size_t(sys.nsys() + sys.ncols()), 0);
     weight.assign(size_t(sys.nsys() + sys.ncols()), 0.0);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   if (int st = cut_mod2_create(sys.nsys(), sys.ncols(), &m, clock)) return st;
   cut_mod2_fill(&m, sys.beg.data(), sys.end.data(), sys.col.data(), sys.coef.data(), parity.data(), sys.rhs.data(),
