@@ -11,11 +11,12 @@
 #include "base/util_detclock.h"
 #include "base/mem.h"
 #include "factor/lu_view.h"
+#include "vanto/vanto_errors.h"
 
 struct vntenv;
 
-constexpr int LU_NO_MEMORY = 1001;
-constexpr int LU_SINGULAR = 1256;
+constexpr int LU_NO_MEMORY = VNTERR_NO_MEMORY;
+constexpr int LU_SINGULAR = VNTERR_SINGULAR;
 constexpr int LU_DENSE_NO_MEMORY = 9000;
 constexpr int LU_PIVOTS_UNEQUAL = 9009;
 

@@ -157,9 +157,9 @@ int lu_repair_singular(vntenv *env, lu_basis *b, const int *rdone, const int *pd
   // 1. The problem's derived data no longer match the basis.
   if (lp) prob_invalidate(env, lp, 55);
   // 2. Row table.
-  if (m < 0) return 1001;
+  if (m < 0) return VNTERR_NO_MEMORY;
   int *t = static_cast<int *>(mem_alloc(m > 0 ? size_t(m) * sizeof(int) : 1));
-  if (!t) return 1001;
+  if (!t) return VNTERR_NO_MEMORY;
   // Rows passed over by the dual pricing are offered again on the repaired
   // basis: their marks would name positions that move below.
   if (rr.posmark) lu_forget_tried_rows(lp, m);
