@@ -83,7 +83,7 @@ struct basewriter : rw_filenames {
 
 // Opens the file (1421, -1422 printed), runs body on the writer and closes.
 template <class Body> int write_basis_file(vntenv *env, vntlp *lp, const char *filename, Body body) {
-  if (!filename || !filename[0]) return 1421;
+  if (!filename || !filename[0]) return VNTERR_NO_FILENAME;
   basewriter w(env, lp);
   int st = rw_open_write_stream(env, filename, &w.ts);
   if (st) return st;
@@ -164,7 +164,7 @@ int rw_write_basis_from_record(vntenv *env, vntlp *lp, const char *filename) {
     for (int32_t i = 0; i < m; ++i) basics += b->rstat[i] == VSTAT_BASIC;
     if (basics < m || (basics > m && !prob_is_qp(lp))) {
       io_printf(w.ts, "* ENCODING=%s\n", io_encoding(w.ts));
-      return rw_print_error(env, 1555, (long long)(basics < m ? m - basics : basics - m),
+      return rw_print_error(env, VNTERR_BAS_FILE_SIZE, (long long)(basics < m ? m - basics : basics - m),
                             basics < m ? "too few" : "extra");
     }
     const bool values = b->xstart && b->slackstart;
@@ -217,7 +217,7 @@ int header_counts(const char *line, int64_t *rows, int64_t *cols) {
     char *end = nullptr;
     errno = 0;
     long long v = std::strtoll(tok[k - 1].c_str(), &end, 10);
-    if (*end || errno || v < 0 || v > INT32_MAX) return 1012;
+    if (*end || errno || v < 0 || v > INT32_MAX) return VNTERR_LIMITS_TOO_BIG;
     *dst = v;
   }
   return 0;
@@ -230,11 +230,11 @@ int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const
                   const char *senses, int mode) {
   if (cval) *cval = nullptr;
   if (rval) *rval = nullptr;
-  if (!env_handle_ok(env)) return 1002;
-  if (!cstat || !rstat || !cval || !rval) return 1004;
-  if ((!colnames && ncols > 0) || (!rownames && nrows > 0)) return 1219;
-  if (ncols < 0 || nrows < 0) return 1003;
-  if (!filename) return 1004;
+  if (!env_handle_ok(env)) return VNTERR_NO_ENVIRONMENT;
+  if (!cstat || !rstat || !cval || !rval) return VNTERR_NULL_POINTER;
+  if ((!colnames && ncols > 0) || (!rownames && nrows > 0)) return VNTERR_NO_NAMES;
+  if (ncols < 0 || nrows < 0) return VNTERR_BAD_ARGUMENT;
+  if (!filename) return VNTERR_NULL_POINTER;
   const bool strict = mode == 'x';
   textstream *ts = nullptr;
   int st = io_open(env, filename, nullptr, "r", ".bas", param_get_strval(env, VNT_PARAM_FILEENCODING), strict ? 1 : 0,
@@ -248,7 +248,7 @@ int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const
   if (!cv || !rv) {
     mem_free(&cv);
     mem_free(&rv);
-    return io_close(env, env->warnch, &ts, 1001);
+    return io_close(env, env->warnch, &ts, VNTERR_NO_MEMORY);
   }
   rw_sortednames cn(env, colnames, ncols), rn(env, rownames, nrows);
   for (int j = 0; j < ncols; ++j) cstat[j] = VSTAT_LOWER;
@@ -260,7 +260,7 @@ int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const
   };
   bool have = rw_read_data_line(env, ts, buf.data(), cls, &line, &st) != 0;
   if (!have || !util_match_keyword("NAME", buf.data())) {
-    if (!st) st = rw_print_error(env, 1441, (long long)line);
+    if (!st) st = rw_print_error(env, VNTERR_NO_NAME_SECTION, (long long)line);
   } else if (strict) {
     int64_t hr = -1, hc = -1;
     st = header_counts(buf.data(), &hr, &hc);
@@ -274,19 +274,19 @@ int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const
     int cut = 0;
     const bool oneName = !std::strcmp(ind, "SC") || !std::strcmp(ind, "BR") || !std::strcmp(ind, "SR");
     if (oneName && !senses) {
-      st = 1554;
+      st = VNTERR_SBASE_ILLEGAL;
       break;
     }
     if (!oneName) p = rw_read_name_token(env, p, name2, line, &warnings);
     rw_read_number_token(env, p, num, line, &warnings, &cut);
     if (!ind[0] || !name1[0]) {
-      st = rw_print_error(env, 1553, (long long)line);
+      st = rw_print_error(env, VNTERR_FILE_ENTRIES, (long long)line);
       break;
     }
     double v = 0.0;
     const bool hasval = num[0] != '\0';
     if (cut) {
-      st = rw_print_error(env, 1434, (long long)line, num);
+      st = rw_print_error(env, VNTERR_BAD_NUMBER, (long long)line, num);
       break;
     }
     if (hasval && (st = rw_parse_number(env, num, cls, line, &v)) != 0) break;
@@ -297,12 +297,12 @@ int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const
     for (int k = 0; k < 8 && kind == NONE; ++k)
       if (!std::strcmp(ind, kInd[k])) kind = decltype(kind)(k);
     if (kind == NONE) {
-      st = rw_print_error(env, 1551, (long long)line, ind);
+      st = rw_print_error(env, VNTERR_BAD_INDICATOR, (long long)line, ind);
       break;
     }
     // A superbasic line written in lower case still needs the row senses.
     if ((kind == SC || kind == SR || kind == BR) && !senses) {
-      st = 1554;
+      st = VNTERR_SBASE_ILLEGAL;
       break;
     }
     const bool rowline = kind == SR || kind == BR;
@@ -359,12 +359,12 @@ int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const
     }
   }
   if (!st) {
-    if (superbasic > 0 && basicvals < nrows) st = 1550;
+    if (superbasic > 0 && basicvals < nrows) st = VNTERR_BAS_FILE_SHORT;
     if (!st && strict) {
       int64_t basics = 0;
       for (int j = 0; j < ncols; ++j) basics += cstat[j] == VSTAT_BASIC;
       for (int i = 0; i < nrows; ++i) basics += rstat[i] == VSTAT_BASIC;
-      if (basics < nrows) st = 1550;
+      if (basics < nrows) st = VNTERR_BAS_FILE_SHORT;
     }
     if (warnings > kWarnCap) msg_print(env->warnch, "%lld warnings not printed.\n", (long long)(warnings - kWarnCap));
     if (!st && !have && !strict) {
@@ -372,7 +372,7 @@ int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const
       st = rw_report_truncated(env, ts, line, "ENDATA");
     } else if (!st && !(have && util_match_keyword("ENDATA", buf.data()))) {
       if (strict)
-        st = 1552;
+        st = VNTERR_NO_ENDATA;
       else
         msg_print(env->warnch, "Warning: 'ENDATA' missing.\n");
     }
@@ -428,7 +428,7 @@ extern "C" {
 VNTLIBAPI int VNTAPI VNTmbasewrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str) {
   return rw_file_entry(env, lp, [&](vntenv *e, vntlp *q) {
     const bool simplex = prob_has_lp_simplex_soln(q) && q->soln->varstat && q->soln->basishead;
-    if (!simplex && !prob_has_basis(q)) return 1262;
+    if (!simplex && !prob_has_basis(q)) return VNTERR_NO_BASIS;
     if (!q->lpdata->colname && !e->namefuncs[NAME_COL])
       msg_print(e->warnch, "Default variable names x1, x2 ... to be created.\n");
     if (!q->lpdata->rowname && !e->namefuncs[NAME_ROW])

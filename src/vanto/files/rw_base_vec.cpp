@@ -31,7 +31,7 @@ namespace {
 constexpr int64_t kWarnCap = 20;
 
 int write_vector_file(vntenv *env, vntlp *lp, const char *filename) {
-  if (!filename || !filename[0]) return 1421;
+  if (!filename || !filename[0]) return VNTERR_NO_FILENAME;
   const lpdata *d = lp->lpdata;
   const lpbasis *b = lp->basis;
   rw_filenames nm(env, lp);
@@ -64,7 +64,7 @@ int write_vector_file(vntenv *env, vntlp *lp, const char *filename) {
 }
 
 int read_vector_file(vntenv *env, vntlp *lp, const char *filename) {
-  if (!filename) return 1004;
+  if (!filename) return VNTERR_NULL_POINTER;
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols, m = d->nrows;
   // A problem without names reads the names its vector files are written
@@ -87,7 +87,7 @@ int read_vector_file(vntenv *env, vntlp *lp, const char *filename) {
   };
   bool have = rw_read_data_line(env, ts, buf.data(), cls, &line, &st) != 0;
   if (!have || !util_match_keyword("NAME", buf.data())) {
-    if (!st) st = rw_print_error(env, 1441, (long long)line);
+    if (!st) st = rw_print_error(env, VNTERR_NO_NAME_SECTION, (long long)line);
   }
   while (!st && (have = rw_read_data_line(env, ts, buf.data(), cls, &line, &st) != 0)) {
     const char *p = rw_read_name_token(env, buf.data(), key, line, &tokwarn);
@@ -100,12 +100,12 @@ int read_vector_file(vntenv *env, vntlp *lp, const char *filename) {
         ended = true;
         break;
       }
-      st = rw_print_error(env, 1553, (long long)line);
+      st = rw_print_error(env, VNTERR_FILE_ENTRIES, (long long)line);
       break;
     }
     if (!v2[0]) noduals = true;
     if (cut1 || cut2) {
-      st = rw_print_error(env, 1434, (long long)line, cut1 ? v1 : v2);
+      st = rw_print_error(env, VNTERR_BAD_NUMBER, (long long)line, cut1 ? v1 : v2);
       break;
     }
     double a = 0.0, b = 0.0;
@@ -169,7 +169,7 @@ int rw_load_restart_file(vntenv *env, vntlp *lp, int mode) {
                          &rv, d->sense, 'x');
   if (!st) {
     if (cv && mode == 2)
-      st = 1554;
+      st = VNTERR_SBASE_ILLEGAL;
     else
       st = rw_install_start(env, lp, cstat.data(), rstat.data(), cv, rv, nullptr, nullptr);
   }
@@ -184,7 +184,7 @@ extern "C" {
 VNTLIBAPI int VNTAPI VNTvecwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str) {
   return rw_file_entry(env, lp, [&](vntenv *e, vntlp *q) {
     const lpbasis *b = q->basis;
-    if (!b || !b->xstart || !b->slackstart || !b->djstart || !b->pistart) return 1556;
+    if (!b || !b->xstart || !b->slackstart || !b->djstart || !b->pistart) return VNTERR_NO_VECTOR_SOLN;
     return write_vector_file(e, q, filename_str);
   });
 }

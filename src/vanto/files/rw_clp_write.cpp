@@ -17,7 +17,7 @@ VNTLIBAPI int VNTAPI VNTclpwrite(VNTCENVptr env, VNTCLPptr lp, const char *filen
   if (int st = f.check_prob(lp)) return f.ret(st);
   vntenv *e = const_cast<vntenv *>(env);
   vntlp *p = const_cast<vntlp *>(lp);
-  if (!prob_resolve_query(&p)) return f.ret(1009);
+  if (!prob_resolve_query(&p)) return f.ret(VNTERR_NO_PROBLEM);
   return f.run([&] {
     if (int st = prob_complete(e, p)) return st;
     if (!p->conflict) return int(VNTERR_NO_CONFLICT);

@@ -72,7 +72,7 @@ int rw_choose_read_kind(vntenv *env, const char *filename, const char *type, cha
   *kind = RW_KIND_UNKNOWN;
   if (type) {
     *kind = rw_kind_from_type(type);
-    return *kind == RW_KIND_UNKNOWN ? 1424 : 0;
+    return *kind == RW_KIND_UNKNOWN ? VNTERR_BAD_FILETYPE : 0;
   }
   char k = rw_kind_from_name(filename);
   if (k) {
@@ -103,11 +103,11 @@ int rw_choose_read_kind(vntenv *env, const char *filename, const char *type, cha
   int rst = io_read_char(ts, &cp);
   st = io_close(env, env->warnch, &ts, rst);
   if (st) return st;
-  if (cp < 0) return 1424;
+  if (cp < 0) return VNTERR_BAD_FILETYPE;
   if (cp == '\n' || cp == ' ' || cp == 'M' || cp == 'm' || cp == '\\') k = RW_KIND_LP;
   else if (cp < 32) k = RW_KIND_SAV;
   else if (cp == '*' || cp == 'N' || cp == 'n') k = RW_KIND_MPS;
-  else return 1424;
+  else return VNTERR_BAD_FILETYPE;
   *kind = k;
   return 0;
 }
@@ -132,7 +132,7 @@ int rw_read_model_file(vntenv *env, vntchannel *prompt, const char *filename, ch
     case RW_KIND_LP: st = rw_lp_read(env, prompt, filename, m); break;
     case RW_KIND_MPS: st = rw_read_mps_file(env, filename, m); break;
     case RW_KIND_SAV: st = rw_sav_read_old(env, filename, m); break;
-    default: return 1424;
+    default: return VNTERR_BAD_FILETYPE;
   }
   if (st) return st;
   if (m->nsos == 0 && !m->indicators && !m->usercuts && !m->lazycons) {
@@ -159,13 +159,13 @@ int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type) 
   // Network files are read into a network and copied as its LP form.
   if (kind == RW_KIND_NET) {
     vntnet *net = net_create(env, &st, nullptr);
-    if (!net) return st ? st : 1001;
+    if (!net) return st ? st : VNTERR_NO_MEMORY;
     st = rw_net_read(env, net, filename);
     if (!st) st = net_copy_to_lp(env, net, lp);
     net_free(&net);
     return st;
   }
-  if (kind != RW_KIND_LP && kind != RW_KIND_MPS && kind != RW_KIND_SAV) return 1424;
+  if (kind != RW_KIND_LP && kind != RW_KIND_MPS && kind != RW_KIND_SAV) return VNTERR_BAD_FILETYPE;
   char *probname = nullptr;
   if ((st = util_latin1_to_utf8(filename, &probname))) return st;
   filemodel m{};
@@ -206,6 +206,6 @@ int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type) 
 extern "C" int VNTreadcopyprob(VNTENVptr env, VNTLPptr lp, const char *filename_str, const char *filetype_str) {
   api_frame f(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
-  if (!filename_str) return f.ret(1004);
+  if (!filename_str) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] { return rw_readcopy(env, lp, filename_str, filetype_str); });
 }

@@ -54,16 +54,16 @@ struct dualwork {
 }  // namespace
 
 int rw_dual_write_view(vntenv *env, const rw_wview *v, const char *filename, double *objshift) {
-  if (!objshift) return 1004;
+  if (!objshift) return VNTERR_NULL_POINTER;
   *objshift = 0;
   if (v->ctype) {
     for (int32_t j = 0; j < v->ncols; ++j)
-      if (v->ctype[j] != 'C') return 1017;
+      if (v->ctype[j] != 'C') return VNTERR_NOT_FOR_MIP;
   }
-  if (v->nsos > 0) return 1017;
-  if (rw_view_has_qobj(v)) return 1018;
-  if (v->nqc > 0) return 1031;
-  if (!filename || !filename[0]) return 1421;
+  if (v->nsos > 0) return VNTERR_NOT_FOR_MIP;
+  if (rw_view_has_qobj(v)) return VNTERR_NOT_FOR_QP;
+  if (v->nqc > 0) return VNTERR_NOT_FOR_QCP;
+  if (!filename || !filename[0]) return VNTERR_NO_FILENAME;
   textstream *ts = nullptr;
   int st = rw_open_write_stream(env, filename, &ts);
   if (st) return st;
@@ -84,7 +84,7 @@ int rw_dual_write_view(vntenv *env, const rw_wview *v, const char *filename, dou
   int64_t nrow = 0, nlo = 0, nup = 0;
   w.fixed = mem_alloc_n<char>(n);
   w.dualrow = mem_alloc_n<int32_t>(n);
-  if (!w.fixed || !w.dualrow) st = 1001;
+  if (!w.fixed || !w.dualrow) st = VNTERR_NO_MEMORY;
   for (int32_t k = 0; !st && k < n; ++k) {
     double l = v->lb[k], u = v->ub[k];
     w.fixed[k] = l > -kInf && u < kInf && std::fabs(u - l) == 0;
@@ -97,14 +97,14 @@ int rw_dual_write_view(vntenv *env, const rw_wview *v, const char *filename, dou
   // Dual row names (primal columns), compacted to the non-fixed columns.
   if (!st) {
     w.rname = mem_alloc_n<const char *>(nrow);
-    if (!w.rname) st = 1001;
+    if (!w.rname) st = VNTERR_NO_MEMORY;
   }
   if (!st) {
     bool copy = v->colname && v->ncolsext <= v->ncols;
     if (!copy) {
       msg_print(env->warnch, "Default row names x1, x2 ... being created.\n");
       w.rnamestore = mem_alloc_n<char>(int64_t(n) * 22);
-      if (!w.rnamestore) st = 1001;
+      if (!w.rnamestore) st = VNTERR_NO_MEMORY;
       if (digits_of(n) >= width) widen(digits_of(n) + 1);
     }
     for (int32_t k = 0; !st && k < n; ++k) {
@@ -125,7 +125,7 @@ int rw_dual_write_view(vntenv *env, const rw_wview *v, const char *filename, dou
   if (!st) {
     w.cname = mem_alloc_n<const char *>(ncol);
     w.cnamestore = mem_alloc_n<char>((ncol - (v->rowname ? m : 0)) * 22);
-    if (!w.cname || !w.cnamestore) st = 1001;
+    if (!w.cname || !w.cnamestore) st = VNTERR_NO_MEMORY;
   }
   if (!st) {
     char *p = w.cnamestore;
@@ -169,7 +169,7 @@ int rw_dual_write_view(vntenv *env, const rw_wview *v, const char *filename, dou
     w.cind = mem_alloc_n<int32_t>(nz + nlo + nup);
     w.cval = mem_alloc_n<double>(nz + nlo + nup);
     w.cfree = mem_alloc_n<char>(ncol);
-    if (!w.rsense || !w.rrhs || !w.cobj || !w.cbeg || !w.cind || !w.cval || !w.cfree) st = 1001;
+    if (!w.rsense || !w.rrhs || !w.cobj || !w.cbeg || !w.cind || !w.cval || !w.cfree) st = VNTERR_NO_MEMORY;
   }
   double shift = 0;
   if (!st) {
@@ -195,7 +195,7 @@ int rw_dual_write_view(vntenv *env, const rw_wview *v, const char *filename, dou
     for (int64_t c = 0; c < ncol; ++c) w.cbeg[c + 1] += w.cbeg[c];
     int64_t *fill = mem_alloc_n<int64_t>(m);
     if (!fill) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     } else {
       for (int32_t i = 0; i < m; ++i) fill[i] = w.cbeg[i];
       for (int32_t k = 0; k < n; ++k) {
@@ -246,7 +246,7 @@ int rw_dual_write_view(vntenv *env, const rw_wview *v, const char *filename, dou
   if (!st) {
     o.buf1 = mem_alloc_n<char>(width + 1);
     o.buf2 = mem_alloc_n<char>(width + 1);
-    if (!o.buf1 || !o.buf2) st = 1001;
+    if (!o.buf1 || !o.buf2) st = VNTERR_NO_MEMORY;
   }
   if (!st) {
     if (shift != 0) {

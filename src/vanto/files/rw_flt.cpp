@@ -72,10 +72,10 @@ int parse_bound(vntenv *env, const char *tok, const uint8_t *cls, int64_t line, 
 }
 
 int read_filter_file(vntenv *env, vntlp *lp, const char *filename) {
-  if (!filename) return 1004;
+  if (!filename) return VNTERR_NULL_POINTER;
   if (int st = prob_check_mip(lp)) return st;
   const lpdata *d = lp->lpdata;
-  if (!d->colname) return 1219;
+  if (!d->colname) return VNTERR_NO_NAMES;
   const int32_t n = d->ncols;
   textstream *ts = nullptr;
   int st = io_open(env, filename, nullptr, "rb", ".flt", param_get_strval(env, VNT_PARAM_FILEENCODING), 0, 1, &ts);
@@ -94,7 +94,7 @@ int read_filter_file(vntenv *env, vntlp *lp, const char *filename) {
     if (warnings++ < kWarnCap) msg_print(env->warnch, fmt, args...);
   };
   auto number = [&](const char *tok, int cut, double *v) {
-    if (cut) return rw_print_error(env, 1434, (long long)line, tok);
+    if (cut) return rw_print_error(env, VNTERR_BAD_NUMBER, (long long)line, tok);
     if (!tok[0]) {
       empty_fields = true;
       *v = 0;
@@ -103,7 +103,7 @@ int read_filter_file(vntenv *env, vntlp *lp, const char *filename) {
     return rw_parse_number(env, tok, cls, line, v);
   };
   bool have = rw_read_data_line(env, ts, buf.data(), cls, &line, &st) != 0;
-  if (!st && (!have || !starts_with_nocase(buf.data(), "NAME"))) st = rw_print_error(env, 1441, (long long)line);
+  if (!st && (!have || !starts_with_nocase(buf.data(), "NAME"))) st = rw_print_error(env, VNTERR_NO_NAME_SECTION, (long long)line);
   while (!st && rw_read_data_line(env, ts, buf.data(), cls, &line, &st)) {
     const char *t = buf.data();
     if (starts_with_nocase(t, "ENDATA")) {
@@ -119,7 +119,7 @@ int read_filter_file(vntenv *env, vntlp *lp, const char *filename) {
         for (size_t k = filters.back().first; k < entries.size(); ++k) where[size_t(entries[k].col)] = -1;
       const char *p = t + 9;
       if (!*p) {
-        st = rw_print_error(env, 1617, (long long)line, "");
+        st = rw_print_error(env, VNTERR_BAD_ID, (long long)line, "");
         break;
       }
       fltfilter f{type, 0, 0, 0, entries.size(), ""};
@@ -129,11 +129,11 @@ int read_filter_file(vntenv *env, vntlp *lp, const char *filename) {
       p = rw_read_number_token(env, p, f1, line, &tokwarn, &cut1);
       p = rw_read_number_token(env, p, f2, line, &tokwarn, &cut2);
       if (!f1[0] || !f2[0]) {
-        st = rw_print_error(env, 1553, (long long)line);
+        st = rw_print_error(env, VNTERR_FILE_ENTRIES, (long long)line);
         break;
       }
       if (cut1 || cut2) {
-        st = rw_print_error(env, 1434, (long long)line, cut1 ? f1 : f2);
+        st = rw_print_error(env, VNTERR_BAD_NUMBER, (long long)line, cut1 ? f1 : f2);
         break;
       }
       if ((st = parse_bound(env, f1, cls, line, &f.lower)) || (st = parse_bound(env, f2, cls, line, &f.upper)))
@@ -143,7 +143,7 @@ int read_filter_file(vntenv *env, vntlp *lp, const char *filename) {
         if (starts_with_nocase(f3, "MINIMIZE")) f.sense = 1;
         else if (starts_with_nocase(f3, "MAXIMIZE")) f.sense = -1;
         else {
-          st = rw_print_error(env, 1487, (long long)line, f3);
+          st = rw_print_error(env, VNTERR_BAD_OBJ_SENSE, (long long)line, f3);
           break;
         }
       }
@@ -227,7 +227,7 @@ int write_filter_file(vntenv *env, vntlp *lp, const char *filename) {
   const lpdata *d = lp->lpdata;
   if (!d->colname) msg_print(env->warnch, "Default variable names x1, x2 ... to be created.\n");
   if (!pool_has_filter_names(lp)) msg_print(env->warnch, "Default filter names f1, f2 ... to be created.\n");
-  if (!filename || !filename[0]) return 1421;
+  if (!filename || !filename[0]) return VNTERR_NO_FILENAME;
   rw_filenames nm(env, lp);
   const size_t width = std::max<size_t>(nm.cw, 18);
   textstream *ts = nullptr;

@@ -223,8 +223,8 @@ int lp_next_line(lpreader &r, int set, bool keep) {
     // rest of the line is not kept.
     int st = io_read_line_head(r.ts, &r.raw, &r.rawcap, &len, r.ends);
     if (st) {
-      if (st == 1426 || st == 1235) rw_print_error(r.env, rw_report_read_fault(r.env, r.ts, r.physline, st));
-      r.status = (st == 1426 || st == 1235) ? -st : st;
+      if (st == VNTERR_FILE_IO || st == VNTERR_ENCODING_CONVERSION) rw_print_error(r.env, rw_report_read_fault(r.env, r.ts, r.physline, st));
+      r.status = (st == VNTERR_FILE_IO || st == VNTERR_ENCODING_CONVERSION) ? -st : st;
       return LPSEC_ERROR;
     }
     r.lineno = ++r.physline;
@@ -338,10 +338,10 @@ int lp_number(lpreader &r, const char *tok, double *v) {
   int st = rw_convert_number(tok, "eE", v);
   switch (st) {
     case 0: return 0;
-    case 16181: rw_print_error(r.env, 1618, r.ln(), tok, "started"); return r.err(1618);
-    case 16182: rw_print_error(r.env, 1618, r.ln(), tok, "ended"); return r.err(1618);
-    case 1435: rw_print_error(r.env, 1435, r.ln(), tok); return r.err(1435);
-    default: rw_print_error(r.env, 1434, r.ln(), tok); return r.err(1434);
+    case 16181: rw_print_error(r.env, VNTERR_BAD_EXPONENT, r.ln(), tok, "started"); return r.err(VNTERR_BAD_EXPONENT);
+    case 16182: rw_print_error(r.env, VNTERR_BAD_EXPONENT, r.ln(), tok, "ended"); return r.err(VNTERR_BAD_EXPONENT);
+    case 1435: rw_print_error(r.env, VNTERR_BAD_EXPO_RANGE, r.ln(), tok); return r.err(VNTERR_BAD_EXPO_RANGE);
+    default: rw_print_error(r.env, VNTERR_BAD_NUMBER, r.ln(), tok); return r.err(VNTERR_BAD_NUMBER);
   }
 }
 
@@ -374,8 +374,8 @@ int lp_convert_run(lpreader &r, int64_t p, int64_t q, double *v) {
   std::memcpy(tok, r.text.p + p, size_t(n));
   tok[n] = '\0';
   if (q - p >= int64_t(sizeof tok) - 1) {
-    rw_print_error(r.env, 1434, r.ln(), tok);
-    return r.err(1434);
+    rw_print_error(r.env, VNTERR_BAD_NUMBER, r.ln(), tok);
+    return r.err(VNTERR_BAD_NUMBER);
   }
   return lp_number(r, tok, v);
 }
@@ -405,13 +405,13 @@ int lp_column(lpreader &r, int32_t *col) {
   char nm[256];
   lp_take_name(r, nm, 254);
   if (lp_bad_identifier(nm)) {
-    rw_print_error(r.env, 1617, r.ln(), nm);
-    return r.err(1617);
+    rw_print_error(r.env, VNTERR_BAD_ID, r.ln(), nm);
+    return r.err(VNTERR_BAD_ID);
   }
   int st = 0;
   *col = util_names_find_or_add(r.cols, nm, &st, env_clock(r.env));
   if (*col < 0) {
-    r.status = st ? st : 1001;
+    r.status = st ? st : VNTERR_NO_MEMORY;
     return ROW_ERR;
   }
   return ROW_DONE;
@@ -439,17 +439,17 @@ bool lp_more(lpreader &r, int *code, bool *newline = nullptr) {
 int lp_after_sign_line(lpreader &r, bool objective, int64_t signline) {
   unsigned char c = r.cur();
   if (r.cc(c) & LPC_SIGN) {
-    rw_print_error(r.env, 1602, static_cast<long long>(signline), r.ln());
-    return r.err(1602);
+    rw_print_error(r.env, VNTERR_ADJ_SIGNS, static_cast<long long>(signline), r.ln());
+    return r.err(VNTERR_ADJ_SIGNS);
   }
   if (r.cc(c) & LPC_SENSE) {
-    if (objective) return rw_print_error(r.env, 1603, r.ln()), r.err(1603);
-    rw_print_error(r.env, 1604, static_cast<long long>(signline), r.ln());
-    return r.err(1604);
+    if (objective) return rw_print_error(r.env, VNTERR_RHS_IN_OBJ, r.ln()), r.err(VNTERR_RHS_IN_OBJ);
+    rw_print_error(r.env, VNTERR_ADJ_SIGN_SENSE, static_cast<long long>(signline), r.ln());
+    return r.err(VNTERR_ADJ_SIGN_SENSE);
   }
   if ((r.cc(c) & LPC_QUAD) && c != '[') {
-    rw_print_error(r.env, 1606, static_cast<long long>(signline), r.ln());
-    return r.err(1606);
+    rw_print_error(r.env, VNTERR_ADJ_SIGN_QUAD, static_cast<long long>(signline), r.ln());
+    return r.err(VNTERR_ADJ_SIGN_QUAD);
   }
   return ROW_DONE;
 }
@@ -461,8 +461,8 @@ int lp_term(lpreader &r, bool objective, double *coef, int32_t *col, int *code, 
   *coef = 1.0;
   if (!(r.cc(c) & LPC_NAMESTART)) {
     if (!((r.cc(c) & LPC_DIGIT) || c == '.' || (r.cc(c) & LPC_SIGN))) {
-      rw_print_error(r.env, 1615, r.ln(), int(c));
-      return r.err(1615);
+      rw_print_error(r.env, VNTERR_NO_NUMBER, r.ln(), int(c));
+      return r.err(VNTERR_NO_NUMBER);
     }
     int64_t q = lp_number_run(r, r.pos, true);
     if (lp_convert_run(r, r.pos, q, coef)) return ROW_ERR;
@@ -473,12 +473,12 @@ int lp_term(lpreader &r, bool objective, double *coef, int32_t *col, int *code, 
       if (!lp_more(r, code, &nl)) return ROW_END;
       *pending = false;
       if (!(r.cc(r.cur()) & LPC_NAMESTART)) {
-        rw_print_error(r.env, 1609, r.ln());
-        return r.err(1609);
+        rw_print_error(r.env, VNTERR_NO_ID_FIRST, r.ln());
+        return r.err(VNTERR_NO_ID_FIRST);
       }
     } else if (!(r.cc(r.cur()) & LPC_NAMESTART)) {
       rw_print_error(r.env, 1616, r.ln(), int(r.cur()));
-      return r.err(1616);
+      return r.err(VNTERR_NO_ID);
     }
   }
   (void)objective;
@@ -503,16 +503,16 @@ int lp_bracket(lpreader &r, bool objective, double bsign, rw_vec<triplet> *tri, 
       hadsign = true;
       r.pos++;
     } else if (!first) {
-      rw_print_error(r.env, 1607, r.ln(), int(c));
-      return r.err(1607);
+      rw_print_error(r.env, VNTERR_NO_OPERATOR, r.ln(), int(c));
+      return r.err(VNTERR_NO_OPERATOR);
     }
     if (hadsign && r.atend()) {
       int64_t sl = r.lineno;
       if (!lp_more(r, code)) return ROW_END;
       if (lp_after_sign_line(r, objective, sl)) return ROW_ERR;
       if (r.cur() == '[') {
-        rw_print_error(r.env, 1606, static_cast<long long>(sl), r.ln());
-        return r.err(1606);
+        rw_print_error(r.env, VNTERR_ADJ_SIGN_QUAD, static_cast<long long>(sl), r.ln());
+        return r.err(VNTERR_ADJ_SIGN_QUAD);
       }
     }
     double coef = 1.0;
@@ -528,19 +528,19 @@ int lp_bracket(lpreader &r, bool objective, double bsign, rw_vec<triplet> *tri, 
       if (r.at(p) == '+') p++;
       int64_t q = p;
       while (r.cc(r.at(q)) & LPC_DIGIT) q++;
-      if (q == p) return rw_print_error(r.env, 1612, r.ln()), r.err(1612);
+      if (q == p) return rw_print_error(r.env, VNTERR_NO_QUAD_EXP, r.ln()), r.err(VNTERR_NO_QUAD_EXP);
       double e = 0;
       if (lp_convert_run(r, p, q, &e)) return ROW_ERR;
-      if (e != 2.0) return rw_print_error(r.env, 1613, r.ln()), r.err(1613);
+      if (e != 2.0) return rw_print_error(r.env, VNTERR_QUAD_EXP_NOT_2, r.ln()), r.err(VNTERR_QUAD_EXP_NOT_2);
       r.pos = q;
       cj = ci;
     } else if (c == '*') {
       r.pos++;
       if (r.atend() && !lp_more(r, code)) return ROW_END;
-      if (!(r.cc(r.cur()) & LPC_NAMESTART)) return rw_print_error(r.env, 1616, r.ln(), int(r.cur())), r.err(1616);
+      if (!(r.cc(r.cur()) & LPC_NAMESTART)) return rw_print_error(r.env, 1616, r.ln(), int(r.cur())), r.err(VNTERR_NO_ID);
       if (lp_column(r, &cj)) return ROW_ERR;
     } else {
-      return rw_print_error(r.env, 1614, r.ln()), r.err(1614);
+      return rw_print_error(r.env, VNTERR_NO_QP_OPERATOR, r.ln()), r.err(VNTERR_NO_QP_OPERATOR);
     }
     coef *= sign * bsign;
     if (coef != 0.0 && (st = tri->push({ci, cj, coef}))) return r.status = st, ROW_ERR;
@@ -564,10 +564,10 @@ int lp_bracket(lpreader &r, bool objective, double bsign, rw_vec<triplet> *tri, 
   if (r.atend() && !lp_more(r, code)) return ROW_END;
   *pending = false;
   int64_t q = lp_number_run(r, r.pos, false);
-  if (q == r.pos) return rw_print_error(r.env, 1615, r.ln(), int(r.cur())), r.err(1615);
+  if (q == r.pos) return rw_print_error(r.env, 1615, r.ln(), int(r.cur())), r.err(VNTERR_NO_NUMBER);
   double d = 0;
   if (lp_convert_run(r, r.pos, q, &d)) return ROW_ERR;
-  if (std::fabs(d - 2.0) > 1e-10) return rw_print_error(r.env, 1619, r.ln()), r.err(1619);
+  if (std::fabs(d - 2.0) > 1e-10) return rw_print_error(r.env, VNTERR_Q_DIVISOR, r.ln()), r.err(VNTERR_Q_DIVISOR);
   r.pos = q;
   return ROW_DONE;
 }
@@ -605,12 +605,12 @@ int lp_row(lpreader &r, bool objective, bool extended, bool named_allowed, rowbl
     double sign = 1.0;
     bool hadsign = false;
     if (r.cc(c) & LPC_SENSE) {
-      if (objective) return rw_print_error(r.env, 1603, r.ln()), r.err(1603);
+      if (objective) return rw_print_error(r.env, VNTERR_RHS_IN_OBJ, r.ln()), r.err(VNTERR_RHS_IN_OBJ);
       // A named row may have no terms at all: the writer prints a row
       // without entries as its label, sense and right-hand side.
       if (first && !r.rowname[0]) {
-        rw_print_error(r.env, 1615, r.ln(), int(c));
-        return r.err(1615);
+        rw_print_error(r.env, VNTERR_NO_NUMBER, r.ln(), int(c));
+        return r.err(VNTERR_NO_NUMBER);
       }
       break;
     }
@@ -637,7 +637,7 @@ int lp_row(lpreader &r, bool objective, bool extended, bool named_allowed, rowbl
       if (lp_after_sign_line(r, objective, sl)) return ROW_ERR;
     }
     if (r.cur() == '[') {
-      if (!objective && !extended) return rw_print_error(r.env, 1605, r.ln()), r.err(1605);
+      if (!objective && !extended) return rw_print_error(r.env, VNTERR_QUAD_IN_ROW, r.ln()), r.err(VNTERR_QUAD_IN_ROW);
       r.pos++;
       if ((st = lp_bracket(r, objective, sign, tri, code, pending))) return st;
       first = false;
@@ -645,7 +645,7 @@ int lp_row(lpreader &r, bool objective, bool extended, bool named_allowed, rowbl
     }
     if ((r.cc(r.cur()) & LPC_QUAD) && hadsign) {
       rw_print_error(r.env, 1615, r.ln(), int(r.cur()));
-      return r.err(1615);
+      return r.err(VNTERR_NO_NUMBER);
     }
     double coef = 1.0;
     int32_t col = -1;
@@ -672,7 +672,7 @@ int lp_row(lpreader &r, bool objective, bool extended, bool named_allowed, rowbl
   *pending = false;
   double rsign = 1.0;
   unsigned char c = r.cur();
-  if (nl && !(r.cc(c) & LPC_NUMBER)) return rw_print_error(r.env, 1610, r.ln()), r.err(1610);
+  if (nl && !(r.cc(c) & LPC_NUMBER)) return rw_print_error(r.env, VNTERR_NO_RHS_COEFF, r.ln()), r.err(VNTERR_NO_RHS_COEFF);
   if ((r.cc(c) & LPC_SIGN) && r.at(r.pos + 1) == '\0') {
     rsign = c == '-' ? -1.0 : 1.0;
     r.pos++;
@@ -681,15 +681,15 @@ int lp_row(lpreader &r, bool objective, bool extended, bool named_allowed, rowbl
     if (!lp_more(r, code)) return ROW_END;
     *pending = false;
     c = r.cur();
-    if (r.cc(c) & LPC_SIGN) return rw_print_error(r.env, 1602, static_cast<long long>(sl), r.ln()), r.err(1602);
-    if (!((r.cc(c) & LPC_DIGIT) || c == '.')) return rw_print_error(r.env, 1611, r.ln()), r.err(1611);
+    if (r.cc(c) & LPC_SIGN) return rw_print_error(r.env, VNTERR_ADJ_SIGNS, static_cast<long long>(sl), r.ln()), r.err(VNTERR_ADJ_SIGNS);
+    if (!((r.cc(c) & LPC_DIGIT) || c == '.')) return rw_print_error(r.env, VNTERR_NO_NUMBER_FIRST, r.ln()), r.err(VNTERR_NO_NUMBER_FIRST);
   }
   int64_t q = lp_number_run(r, r.pos, true);
   bool onlysign = q == r.pos + 1 && (r.cc(r.cur()) & LPC_SIGN);
   if (q == r.pos || onlysign) {
     unsigned char f = onlysign ? r.at(r.pos + 1) : r.cur();
-    rw_print_error(r.env, 1615, r.ln(), int(f));
-    return r.err(1615);
+    rw_print_error(r.env, VNTERR_NO_NUMBER, r.ln(), int(f));
+    return r.err(VNTERR_NO_NUMBER);
   }
   double rhs = 0;
   if (lp_convert_run(r, r.pos, q, &rhs)) return ROW_ERR;
@@ -724,7 +724,7 @@ int lp_indicator(lpreader &r, rowblock *b, int kind, int *code) {
   bool rhs01 = std::fabs(rhs) <= 1e-10 || std::fabs(rhs - 1.0) <= 1e-10;
   if (!r.lastrow_linear || nz != 1 || !rhs01 || b->sense[last] != 'E' ||
       std::fabs(b->val[b->beg[last]] - 1.0) > 1e-10)
-    return rw_print_error(r.env, 1439, r.ln()), r.err(1439);
+    return rw_print_error(r.env, VNTERR_BAD_INDCONSTR, r.ln()), r.err(VNTERR_BAD_INDCONSTR);
   int32_t col = b->ind[b->beg[last]];
   char name[256];
   std::snprintf(name, sizeof name, "%s", util_names_get(b->names, last));
@@ -748,7 +748,7 @@ int lp_indicator(lpreader &r, rowblock *b, int kind, int *code) {
   const char *nm[1] = {name};
   if ((st = util_names_change(r.ind->names, 1, &pos, nm))) return r.status = st, ROW_ERR;
   r.lastrow_linear = false;
-  if (arrow) return rw_print_error(r.env, 1439, r.ln()), r.err(1439);
+  if (arrow) return rw_print_error(r.env, VNTERR_BAD_INDCONSTR, r.ln()), r.err(VNTERR_BAD_INDCONSTR);
   return ROW_DONE;
 }
 
@@ -758,7 +758,7 @@ int lp_indicator(lpreader &r, rowblock *b, int kind, int *code) {
 // (the user is asked for the line again), false when it stops (a named
 // file, or no memory).
 bool lp_reenter(lpreader &r) {
-  if (!r.interactive || r.status == 1001 || r.status == 1012) return false;
+  if (!r.interactive || r.status == VNTERR_NO_MEMORY || r.status == VNTERR_LIMITS_TOO_BIG) return false;
   r.status = 0;
   if (r.prompt) {
     msg_print(r.prompt, "Please reenter last line:\n");
@@ -792,7 +792,7 @@ void lp_block_back(rowblock *b, int32_t nrows, int64_t nnz) {
 // its other lines are parsed again before the next line is read.  False
 // when the read stops instead.
 bool lp_take_back(lpreader &r, rowblock *b, const lpmark &mk) {
-  if (!r.interactive || r.status == 1001 || r.status == 1012) return false;
+  if (!r.interactive || r.status == VNTERR_NO_MEMORY || r.status == VNTERR_LIMITS_TOO_BIG) return false;
   util_names_truncate(r.cols, mk.cols);
   int st = 0;
   if (b->nrows < mk.nrows) {
@@ -842,7 +842,7 @@ int lp_read_rows(lpreader &r, int section) {
     int akind = std::strncmp(t, "<->", 3) == 0 ? 3 : std::strncmp(t, "<-", 2) == 0 ? 2 : std::strncmp(t, "->", 2) == 0 ? 1 : 0;
     if (akind) {
       if (!extended || b->nrows == 0) {
-        rw_print_error(r.env, 1439, r.ln()), r.status = -1439;
+        rw_print_error(r.env, VNTERR_BAD_INDCONSTR, r.ln()), r.status = -VNTERR_BAD_INDCONSTR;
         if (failed() < 0) continue;
         return LPSEC_ERROR;
       }
@@ -888,7 +888,7 @@ int lp_read_rows(lpreader &r, int section) {
     }
     if (arrow) {
       if (r.qrow.n > 0) {
-        rw_print_error(r.env, 1439, r.ln()), r.status = -1439;
+        rw_print_error(r.env, VNTERR_BAD_INDCONSTR, r.ln()), r.status = -VNTERR_BAD_INDCONSTR;
         if (failed() < 0) continue;
         return LPSEC_ERROR;
       }
@@ -1001,7 +1001,7 @@ int lp_bound_line(lpreader &r) {
         int32_t j;
         if (!column(t, &j)) return 0;
       }
-      return rw_print_error(r.env, 1621, r.ln()), r.status = -1621, -1621;
+      return rw_print_error(r.env, VNTERR_NO_BOUND_SENSE, r.ln()), r.status = -1621, -1621;
     }
     std::snprintf(buf, sizeof buf, "%.*s", int(std::min<size_t>(s, 255)), t);
     int32_t j;
@@ -1009,7 +1009,7 @@ int lp_bound_line(lpreader &r) {
     int sl = 0;
     char sense = lp_sense_at(t + s, &sl);
     const char *rest = t + s + sl;
-    if (!*rest) return rw_print_error(r.env, 1623, r.ln()), r.status = -1623, -1623;
+    if (!*rest) return rw_print_error(r.env, VNTERR_NO_NUMBER_BOUND, r.ln()), r.status = -1623, -1623;
     double v = 0;
     if (lp_bound_value(r, rest, &v)) return r.status;
     st = lp_add_bound(r, j, sense == 'L' ? 'U' : sense == 'G' ? 'L' : 'B', v);
@@ -1017,7 +1017,7 @@ int lp_bound_line(lpreader &r) {
   }
   if ((r.cc(c) & LPC_DIGIT) || c == '.' || c == '+' || c == '-') {
     size_t s = firstsense(0);
-    if (s == n) return rw_print_error(r.env, 1622, r.ln()), r.status = -1622, -1622;
+    if (s == n) return rw_print_error(r.env, VNTERR_BAD_BOUND_SENSE, r.ln()), r.status = -1622, -1622;
     std::snprintf(buf, sizeof buf, "%.*s", int(std::min<size_t>(s, 255)), t);
     double v1 = 0;
     if (lp_bound_value(r, buf, &v1)) return r.status;
@@ -1034,13 +1034,13 @@ int lp_bound_line(lpreader &r) {
     char s2c = lp_sense_at(t + s2, &sl2);
     if (s2c != s1) msg_print(r.wch(), "Warning, line %lld: Possible sense conflict.\n", r.ln());
     const char *rest = t + s2 + sl2;
-    if (!*rest) return rw_print_error(r.env, 1623, r.ln()), r.status = -1623, -1623;
+    if (!*rest) return rw_print_error(r.env, VNTERR_NO_NUMBER_BOUND, r.ln()), r.status = -1623, -1623;
     double v2 = 0;
     if (lp_bound_value(r, rest, &v2)) return r.status;
     st = lp_add_bound(r, j, s2c == 'L' ? 'U' : s2c == 'G' ? 'L' : 'B', v2);
     return st ? (r.status = st) : 0;
   }
-  return rw_print_error(r.env, 1623, r.ln()), r.status = -1623, -1623;
+  return rw_print_error(r.env, VNTERR_NO_NUMBER_BOUND, r.ln()), r.status = -1623, -1623;
 }
 
 int lp_read_bounds(lpreader &r) {
@@ -1194,7 +1194,7 @@ int lp_sos_line_parse(lpreader &r) {
         char wt[256];
         int kw = lp_sos_token(r, &p, wt);
         bool lone = (wt[0] == '+' || wt[0] == '-' || (r.cc(static_cast<unsigned char>(wt[0])) & LPC_SENSE)) && !wt[1];
-        if (kw != SOSTOK_WORD || lone) return rw_print_error(r.env, 1434, r.ln(), kw == SOSTOK_WORD ? wt : ""), r.status = -1434, LPSEC_ERROR;
+        if (kw != SOSTOK_WORD || lone) return rw_print_error(r.env, VNTERR_BAD_NUMBER, r.ln(), kw == SOSTOK_WORD ? wt : ""), r.status = -1434, LPSEC_ERROR;
         double v = 0;
         if (lp_number(r, wt, &v)) return LPSEC_ERROR;
         r.soswt.p[r.soswt.n - 1] = v;
@@ -1209,11 +1209,11 @@ int lp_sos_line_parse(lpreader &r) {
       }
       unsigned char c = static_cast<unsigned char>(w[0]);
       if (k != SOSTOK_WORD && k != SOSTOK_TYPE) {
-        rw_print_error(r.env, 1616, r.ln(), int(k == SOSTOK_DCOLON ? ':' : c));
+        rw_print_error(r.env, VNTERR_NO_ID, r.ln(), int(k == SOSTOK_DCOLON ? ':' : c));
         return r.status = -1616, LPSEC_ERROR;
       }
       if (!(r.cc(c) & LPC_NAMESTART)) {
-        rw_print_error(r.env, 1616, r.ln(), int(c));
+        rw_print_error(r.env, VNTERR_NO_ID, r.ln(), int(c));
         return r.status = -1616, LPSEC_ERROR;
       }
       if (r.sostype.n == 0) {
@@ -1322,7 +1322,7 @@ int lp_hand_over(lpreader &r, int objsense, const rw_vec<double> &objc, filemode
   m->sense = static_cast<char *>(mem_alloc(size_t(nrows > 0 ? nrows : 1)));
   m->lb = static_cast<double *>(mem_alloc(size_t(ncols > 0 ? ncols : 1) * sizeof(double)));
   m->ub = static_cast<double *>(mem_alloc(size_t(ncols > 0 ? ncols : 1) * sizeof(double)));
-  if (!m->obj || !m->rhs || !m->sense || !m->lb || !m->ub) return 1001;
+  if (!m->obj || !m->rhs || !m->sense || !m->lb || !m->ub) return VNTERR_NO_MEMORY;
   for (int64_t j = 0; j < objc.n; j++) m->obj[j] = objc.p[j];
   if (nrows > 0) {
     std::memcpy(m->rhs, r.rows->rhs, size_t(nrows) * sizeof(double));
@@ -1352,7 +1352,7 @@ int lp_hand_over(lpreader &r, int objsense, const rw_vec<double> &objc, filemode
     // Column types are always handed over; the back end drops them for a
     // continuous model.
     m->ctype = static_cast<char *>(mem_alloc(size_t(ncols > 0 ? ncols : 1)));
-    if (!m->ctype) return 1001;
+    if (!m->ctype) return VNTERR_NO_MEMORY;
     for (int32_t j = 0; j < ncols; j++) m->ctype[j] = hasbound.p[j] ? 'O' : 'C';
     bool binwarn = false;
     for (int64_t k = 0; k < r.tcol.n; k++) {
@@ -1428,7 +1428,7 @@ int lp_hand_over(lpreader &r, int objsense, const rw_vec<double> &objc, filemode
   }
   if ((st = rw_pack_names(util_names_array(r.cols), nullptr, ncols, &m->colnames, &m->colstore))) return st;
   if (m->indicators) {
-    if (!m->ctype) return 1001;
+    if (!m->ctype) return VNTERR_NO_MEMORY;
     if ((st = rw_make_indicators_binary(r.env, m->colnames, m->indicators->indcol, m->indicators->nrows, m->ctype,
                                         m->lb, m->ub)))
       return st;
@@ -1443,7 +1443,7 @@ int lp_read_body(lpreader &r, filemodel *m) {
     code = lp_next_line(r, LPSEC_ANY, false);
   } while (code == LPSEC_TEXT && io_owns_file(r.ts));
   if (code == LPSEC_ERROR) return r.status;
-  if (code != LPSEC_MIN && code != LPSEC_MAX) return 1436;
+  if (code != LPSEC_MIN && code != LPSEC_MAX) return VNTERR_NO_OBJ_SENSE;
   int objsense = code == LPSEC_MIN ? 1 : -1;
   // The objective is parsed as an unfinished row of the constraint block.
   int arrow = 0;
@@ -1474,7 +1474,7 @@ int lp_read_body(lpreader &r, filemodel *m) {
   if (code == LPSEC_BOUNDS) code = lp_read_bounds(r);
   if (code & 0x40) code = lp_read_types(r, code);
   if (code == LPSEC_SOS) code = lp_read_sos(r);
-  if (code == LPSEC_ERROR) return r.status ? r.status : 1001;
+  if (code == LPSEC_ERROR) return r.status ? r.status : VNTERR_NO_MEMORY;
   if (code != LPSEC_END) {
     // A named file that ends without 'End' has lost its tail; typed input
     // may end at the end of the stream.
@@ -1515,8 +1515,8 @@ int rw_lp_read(vntenv *env, vntchannel *prompt, const char *filename, filemodel 
 }
 
 int rw_lp_read_from(vntenv *env, vntchannel *prompt, const char *filename, FILE *in, filemodel *m) {
-  if (!env) return 1002;
-  if (!m) return 1004;
+  if (!env) return VNTERR_NO_ENVIRONMENT;
+  if (!m) return VNTERR_NULL_POINTER;
   std::memset(m, 0, sizeof *m);
   lpreader r;
   int st = lp_open(r, env, prompt, filename, in, "Enter new problem ['end' on a separate line terminates]:\n");
@@ -1561,7 +1561,7 @@ namespace {
 template <class T>
 int lp_copy_out(const T *src, int64_t n, T **out) {
   *out = static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T)));
-  if (!*out) return 1001;
+  if (!*out) return VNTERR_NO_MEMORY;
   if (n > 0) std::memcpy(*out, src, size_t(n) * sizeof(T));
   return 0;
 }
@@ -1578,7 +1578,7 @@ int lp_additions_body(lpreader &r, vntlp *lp, lpadditions *a) {
   if (code == LPSEC_BOUNDS) code = lp_read_bounds(r);
   if (code & 0x40) code = lp_read_types(r, code);
   if (code == LPSEC_SOS) code = lp_read_sos(r);
-  if (code == LPSEC_ERROR) return r.status ? r.status : 1001;
+  if (code == LPSEC_ERROR) return r.status ? r.status : VNTERR_NO_MEMORY;
   detclock *clock = env_clock(r.env);
   int32_t ncols = util_names_count(r.cols);
   // New rows, row-wise with repeated columns added up.
@@ -1632,14 +1632,14 @@ int lp_additions_body(lpreader &r, vntlp *lp, lpadditions *a) {
 }
 
 int lp_additions(vntenv *env, vntchannel *prompt, vntlp *lp, const char *filename, FILE *in, lpadditions *a) {
-  if (!env) return 1002;
-  if (!a) return 1004;
+  if (!env) return VNTERR_NO_ENVIRONMENT;
+  if (!a) return VNTERR_NULL_POINTER;
   std::memset(a, 0, sizeof *a);
-  if (!prob_resolve_fixed(&lp)) return 1009;
+  if (!prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;
   int st = prob_complete(env, lp);
   if (st) return st;
   lpdata *d = lp->lpdata;
-  if (!d->colname) return 1219;
+  if (!d->colname) return VNTERR_NO_NAMES;
   rw_compact_columns(d, env_clock(env));
   // First sizes from the problem: a tenth more than it holds.
   int64_t slots = int64_t(d->ncols) + std::max<int64_t>(10, d->ncols / 10);
@@ -1647,7 +1647,7 @@ int lp_additions(vntenv *env, vntchannel *prompt, vntlp *lp, const char *filenam
   int64_t nnz = 0;
   for (int32_t j = 0; j < d->ncols; j++) nnz += d->matcnt[j];
   int64_t nz = std::max<int64_t>(100, nnz / 10);
-  if (slots > INT32_MAX || rows > INT32_MAX) return 1012;
+  if (slots > INT32_MAX || rows > INT32_MAX) return VNTERR_LIMITS_TOO_BIG;
   lpreader r;
   r.additions = true;
   if ((st = lp_open(r, env, prompt, filename, in, "Enter new constraints and bounds ['end' terminates]:\n"))) return st;

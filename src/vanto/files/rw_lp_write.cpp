@@ -27,7 +27,7 @@ constexpr double kInf = 1e20;
 
 // Default names letter1 .. letterN in slots 0 .. n-1 of an array of `slots`.
 int make_defaults(rw_wnames &w, int64_t n, int64_t slots, char letter) {
-  if (w.alloc(slots, n * 22)) return 1001;
+  if (w.alloc(slots, n * 22)) return VNTERR_NO_MEMORY;
   char *p = w.store;
   for (int64_t i = 0; i < n; ++i) {
     w.ptr[i] = p;
@@ -88,7 +88,7 @@ int conform_group(char *const *names, int64_t n, int64_t slots, rw_wnames &out, 
     bytes += int64_t(std::strlen(names[k] ? names[k] : "")) + 1 + 13;
   }
   if (!need) return 0;
-  if (out.alloc(slots, bytes)) return 1001;
+  if (out.alloc(slots, bytes)) return VNTERR_NO_MEMORY;
   char *p = out.store;
   for (int64_t k = 0; k < n; ++k) {
     const auto *s = reinterpret_cast<const unsigned char *>(names[k] ? names[k] : "");
@@ -135,13 +135,13 @@ int prepare_names(vntenv *env, const rw_wview *v, int mode, bool file, rw_lpname
   bool generic = mode != RW_LP_OWN;
   // Column names with null slots for the range columns.
   if (!generic && v->colname) {
-    if (n.own[0].alloc(v->ncolsext, 1)) return 1001;
+    if (n.own[0].alloc(v->ncolsext, 1)) return VNTERR_NO_MEMORY;
     for (int32_t j = 0; j < v->ncols; ++j) n.own[0].ptr[j] = v->colname[j];
     n.col = n.own[0].ptr;
   } else if (mode == RW_LP_ANNOTATED) {
     int64_t digits = std::snprintf(nullptr, 0, "%d", v->ncols);
     int64_t slot = digits + 31;
-    if (n.own[0].alloc(v->ncolsext, slot * (v->ncols > 0 ? v->ncols : 1))) return 1001;
+    if (n.own[0].alloc(v->ncolsext, slot * (v->ncols > 0 ? v->ncols : 1))) return VNTERR_NO_MEMORY;
     for (int32_t j = 0; j < v->ncols; ++j) {
       char lo[16], up[16];
       annotated_bound(lo, v->lb[j]);
@@ -170,7 +170,7 @@ int prepare_names(vntenv *env, const rw_wview *v, int mode, bool file, rw_lpname
     if (n.objname && name_needs_conform(n.objname)) {
       rw_wnames tmp;
       char *one[1] = {const_cast<char *>(n.objname)};
-      if (conform_group(one, 1, 1, tmp, &ch)) return 1001;
+      if (conform_group(one, 1, 1, tmp, &ch)) return VNTERR_NO_MEMORY;
       std::snprintf(n.objbuf, sizeof n.objbuf, "%s", tmp.ptr[0]);
       n.objname = n.objbuf;
       any = true;
@@ -186,7 +186,7 @@ int prepare_names(vntenv *env, const rw_wview *v, int mode, bool file, rw_lpname
     };
     for (auto &g : groups) {
       if (!*g.names) continue;
-      if (conform_group(*g.names, g.count, g.slots, n.own[g.own], &ch)) return 1001;
+      if (conform_group(*g.names, g.count, g.slots, n.own[g.own], &ch)) return VNTERR_NO_MEMORY;
       if (ch) {
         *g.names = n.own[g.own].ptr;
         any = true;
@@ -206,7 +206,7 @@ int prepare_names(vntenv *env, const rw_wview *v, int mode, bool file, rw_lpname
   }
   // Default names for the groups the sections write.
   if (!n.col) {
-    if (make_defaults(n.own[0], v->ncolsext, v->ncolsext, 'x')) return 1001;
+    if (make_defaults(n.own[0], v->ncolsext, v->ncolsext, 'x')) return VNTERR_NO_MEMORY;
     n.col = n.own[0].ptr;
   }
   struct dflt {
@@ -218,7 +218,7 @@ int prepare_names(vntenv *env, const rw_wview *v, int mode, bool file, rw_lpname
               {&n.ind, v->ind.count, 'i', 5}, {&n.cuts, v->cuts.count, 'u', 6}, {&n.lazy, v->lazy.count, 'l', 7}};
   for (auto &d : defs) {
     if (*d.names || d.count <= 0) continue;
-    if (make_defaults(n.own[d.own], d.count, d.count, d.letter)) return 1001;
+    if (make_defaults(n.own[d.own], d.count, d.count, d.letter)) return VNTERR_NO_MEMORY;
     *d.names = n.own[d.own].ptr;
   }
   return 0;
@@ -236,7 +236,7 @@ rw_wnames::~rw_wnames() {
 int rw_wnames::alloc(int64_t slots, int64_t bytes) {
   ptr = static_cast<char **>(mem_calloc(size_t(slots > 0 ? slots : 1), sizeof(char *)));
   store = static_cast<char *>(mem_alloc(size_t(bytes > 0 ? bytes : 1)));
-  return ptr && store ? 0 : 1001;
+  return ptr && store ? 0 : VNTERR_NO_MEMORY;
 }
 
 void rw_lpsink::text(const char *s) const {
@@ -325,12 +325,12 @@ int build_rowcopy(const rw_wview *v, rowcopy_w &r) {
   r.beg = static_cast<int64_t *>(mem_calloc(size_t(v->nrows) + 1, sizeof(int64_t)));
   r.ind = static_cast<int32_t *>(mem_alloc(size_t(nz > 0 ? nz : 1) * sizeof(int32_t)));
   r.val = static_cast<double *>(mem_alloc(size_t(nz > 0 ? nz : 1) * sizeof(double)));
-  if (!r.beg || !r.ind || !r.val) return 1001;
+  if (!r.beg || !r.ind || !r.val) return VNTERR_NO_MEMORY;
   for (int32_t j = 0; j < v->ncolsext; ++j)
     for (int64_t p = v->matbeg[j]; p < v->matend[j]; ++p) r.beg[v->matind[p] + 1]++;
   for (int32_t i = 0; i < v->nrows; ++i) r.beg[i + 1] += r.beg[i];
   int64_t *fill = static_cast<int64_t *>(mem_alloc(size_t(v->nrows > 0 ? v->nrows : 1) * sizeof(int64_t)));
-  if (!fill) return 1001;
+  if (!fill) return VNTERR_NO_MEMORY;
   for (int32_t i = 0; i < v->nrows; ++i) fill[i] = r.beg[i];
   bool scaled = rw_view_scaled(v);
   for (int32_t j = 0; j < v->ncolsext; ++j) {
@@ -459,7 +459,7 @@ int rw_lpsec_objective(vntenv *env, const rw_wview *v, const rw_lpnames &n, cons
 int rw_lpsec_rows(const rw_wview *v, const rw_lpnames &n, const rw_lpsink &s, rw_lpsel sel, int comment,
                   int sumrow) {
   rowcopy_w r;
-  if (build_rowcopy(v, r)) return 1001;
+  if (build_rowcopy(v, r)) return VNTERR_NO_MEMORY;
   int64_t width = max_width(n.row, sel);
   int st = 0;
   lplinebuf *b = s.builder(width, &st);
@@ -700,15 +700,15 @@ int write_body(vntenv *env, const rw_wview *v, const rw_lpnames &n, textstream *
 int rw_open_write_stream(vntenv *env, const char *filename, textstream **ts) {
   const char *enc = param_get_strval(env, VNT_PARAM_FILEENCODING);
   int st = io_open(env, filename, nullptr, "w", nullptr, enc, 1, 1, ts);
-  if (st == 1422) {
-    io_print_file_error(env, 1422, filename);
-    return -1422;
+  if (st == VNTERR_FAIL_OPEN_WRITE) {
+    io_print_file_error(env, VNTERR_FAIL_OPEN_WRITE, filename);
+    return -VNTERR_FAIL_OPEN_WRITE;
   }
   return st;
 }
 
 int rw_lp_write_view(vntenv *env, const rw_wview *v, const char *filename, int mode, int sumrow) {
-  if (!filename || !filename[0]) return 1421;
+  if (!filename || !filename[0]) return VNTERR_NO_FILENAME;
   textstream *ts = nullptr;
   int st = rw_open_write_stream(env, filename, &ts);
   if (st) return st;

@@ -21,7 +21,7 @@ lplinebuf *lpline_new(vntchannel *channel, textstream *stream, int64_t indent, i
     mem_free(&b);
     mem_free(&text);
     mem_free(&scratch);
-    if (status) *status = 1001;
+    if (status) *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   b->channel = channel;

@@ -30,7 +30,7 @@ struct listing {
   }
   // Checks the problem, merges pending additions, builds view and names.
   int open(vntenv *env, vntlp *lp) {
-    if (!prob_is_valid(lp) || !lp->lpdata) return 1009;
+    if (!prob_is_valid(lp) || !lp->lpdata) return VNTERR_NO_PROBLEM;
     if (int st = prob_complete(env, lp)) return st;
     int st = rw_view_from_problem(env, lp, &v);
     viewed = st == 0;
@@ -67,7 +67,7 @@ int report(vntenv *env, int st) {
 }
 
 // The types and SOS listings need a MIP with column types.
-int check_mip(vntlp *lp) { return prob_is_mip(lp) && lp->lpdata->ctype ? 0 : 3003; }
+int check_mip(vntlp *lp) { return prob_is_mip(lp) && lp->lpdata->ctype ? 0 : VNTERR_NOT_MIP; }
 
 }  // namespace
 
@@ -84,7 +84,7 @@ int list_named(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64_t la
     msg_print(ch, "There are no %s.\n", plural);
     return 0;
   }
-  if (bad_range(first, last, count)) return report(env, 1200);
+  if (bad_range(first, last, count)) return report(env, VNTERR_INDEX_RANGE);
   rw_lpsel sel{first, last, nullptr};
   marks m;
   bool found;
@@ -123,7 +123,7 @@ int rw_lp_write_indicators(vntenv *env, vntlp *lp, vntchannel *ch, int64_t last)
     msg_print(ch, "There are no indicator constraints.\n");
     return 0;
   }
-  if (last < 0 || last >= L.v.ind.count) return 1200;
+  if (last < 0 || last >= L.v.ind.count) return VNTERR_INDEX_RANGE;
   rw_lpsink s;
   s.ch = ch;
   return rw_lpsec_indicators(&L.v, L.n, s, last);
@@ -137,7 +137,7 @@ int rw_lp_write_cuts(vntenv *env, vntlp *lp, vntchannel *ch, const usercutset *s
   rw_wnames dflt;
   char *const *names = r.names;
   if (!names && r.count > 0) {
-    if (rw_default_names(dflt, r.count, letter)) return 1001;
+    if (rw_default_names(dflt, r.count, letter)) return VNTERR_NO_MEMORY;
     names = dflt.ptr;
   }
   rw_lpsink s;
@@ -149,7 +149,7 @@ int rw_lp_write_bounds(vntenv *env, vntlp *lp, int mode, vntchannel *ch, int64_t
                        const char *pattern) {
   listing L;
   int st = L.open(env, lp);
-  if (!st && bad_range(first, last, L.v.ncolsext)) st = 1200;
+  if (!st && bad_range(first, last, L.v.ncolsext)) st = VNTERR_INDEX_RANGE;
   if (st) return report(env, st);
   rw_lpsink s;
   s.ch = ch;
@@ -182,7 +182,7 @@ int rw_lp_write_types(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int
   listing L;
   int st = L.open(env, lp);
   if (!st) st = check_mip(lp);
-  if (!st && bad_range(first, last, L.v.ncolsext)) st = 1200;
+  if (!st && bad_range(first, last, L.v.ncolsext)) st = VNTERR_INDEX_RANGE;
   if (st) return report(env, st);
   rw_lpsink s;
   s.ch = ch;

@@ -32,7 +32,7 @@ int rw_pack_names(const char *const *names, const int32_t *pick, int32_t n, char
   if (!ptrs || !store) {
     mem_free(&ptrs);
     mem_free(&store);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int64_t at = 0;
   for (int32_t k = 0; k < n; k++) {
@@ -50,7 +50,7 @@ int rw_pack_names(const char *const *names, const int32_t *pick, int32_t n, char
 int rw_dup_text(const char *text, char **out) {
   size_t len = std::strlen(text) + 1;
   *out = static_cast<char *>(mem_alloc(len));
-  if (!*out) return 1001;
+  if (!*out) return VNTERR_NO_MEMORY;
   std::memcpy(*out, text, len);
   return 0;
 }

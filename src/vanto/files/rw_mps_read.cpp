@@ -122,7 +122,7 @@ struct mpsreader {
   }
   // Converts a numeric field; an empty field reads as zero and is noted.
   int conv(const char *tok, int cut, double *v, bool noteempty = true) {
-    if (cut) return rw_print_error(env, 1434, ln(), tok);
+    if (cut) return rw_print_error(env, VNTERR_BAD_NUMBER, ln(), tok);
     if (!*tok && noteempty) emptyfield = true;
     return rw_parse_number(env, tok, cls, lineno, v);
   }
@@ -173,7 +173,7 @@ int mps_read_head(mpsreader &r) {
   r.next();
   if (!r.have || !util_match_keyword("NAME", r.line)) {
     if (r.readst) return r.readst;
-    return rw_print_error(r.env, 1441, r.ln());
+    return rw_print_error(r.env, VNTERR_NO_NAME_SECTION, r.ln());
   }
   if (std::strlen(r.line) > 5) r.name(r.line + 5, r.modelname);
   static const char *const s_all[] = {"OBJSENSE", "OBJNAME", "REFROW", "ROWS", nullptr};
@@ -202,7 +202,7 @@ int mps_read_head(mpsreader &r) {
         std::string_view sv(p);
         size_t e = sv.find_first_of("\r\n");
         std::string word(sv.substr(0, e));
-        return rw_print_error(r.env, 1487, r.ln(), word.c_str());
+        return rw_print_error(r.env, VNTERR_BAD_OBJ_SENSE, r.ln(), word.c_str());
       }
       sensegiven = true;
       mps_skip_to(r, s_obj);
@@ -235,10 +235,10 @@ int mps_read_rows(mpsreader &r, bool cuts) {
   for (r.next(); r.isdata(); r.next()) {
     char sense = 0;
     const char *rest = nullptr;
-    if (!rw_read_row_sense(r.line + 1, r.cls, &sense, &rest)) return rw_print_error(r.env, 1453, r.ln());
-    if (cuts && sense == 'N') return rw_print_error(r.env, 1438, r.ln());
+    if (!rw_read_row_sense(r.line + 1, r.cls, &sense, &rest)) return rw_print_error(r.env, VNTERR_NO_ROW_SENSE, r.ln());
+    if (cuts && sense == 'N') return rw_print_error(r.env, VNTERR_BAD_LAZY_UCUT, r.ln());
     r.name(rest, r.f1);
-    if (!r.f1[0]) return rw_print_error(r.env, 1486, r.ln());
+    if (!r.f1[0]) return rw_print_error(r.env, VNTERR_NO_ROW_NAME, r.ln());
     const char *one[1] = {r.f1};
     int st = util_names_add(r.rownames, 1, one, env_clock(r.env));
     if (!st) st = r.rsense.push(sense);
@@ -260,7 +260,7 @@ int mps_choose_objective(mpsreader &r) {
   if (r.objrow < 0) {
     for (int32_t i = 0; i < r.nord && r.objrow < 0; i++)
       if (r.rsense.p[i] == 'N') r.objrow = i;
-    if (r.objrow < 0) return rw_print_error(r.env, 1476, r.ln());
+    if (r.objrow < 0) return rw_print_error(r.env, VNTERR_NO_OBJECTIVE, r.ln());
     std::snprintf(r.objname, sizeof r.objname, "%s", util_names_get(r.rownames, r.objrow));
   }
   // Repeated row names: every occurrence after the first.
@@ -271,12 +271,12 @@ int mps_choose_objective(mpsreader &r) {
     int32_t f = r.findrow(nm);
     if (f != i) earlier = true;
     if (earlier) {
-      if (++repeats <= 20) rw_print_error(r.env, 1445, nm);
+      if (++repeats <= 20) rw_print_error(r.env, VNTERR_ROW_REPEATS, nm);
     }
   }
   env_charge(r.env, uint64_t(r.nrows));
-  if (repeats > 20) rw_print_error(r.env, 1477, static_cast<long long>(repeats - 20));
-  if (repeats) return -1445;
+  if (repeats > 20) rw_print_error(r.env, VNTERR_ROW_REPEAT_PRINT, static_cast<long long>(repeats - 20));
+  if (repeats) return -VNTERR_ROW_REPEATS;
   int64_t freerows = 0;
   int st = r.rowmap.resize(r.nrows, 0);
   if (!st) st = r.rhs.resize(r.nrows, 0.0);
@@ -294,7 +294,7 @@ int mps_choose_objective(mpsreader &r) {
     else if (freerows == 1) msg_print(r.env->resch, "  [1 free row deleted]\n");
     else msg_print(r.env->resch, "  [%lld free rows deleted]\n", static_cast<long long>(freerows));
   }
-  if (r.nrows - 1 - freerows > 2100000000) return 1431;
+  if (r.nrows - 1 - freerows > 2100000000) return VNTERR_TOO_MANY_ROWS;
   return 0;
 }
 
@@ -313,7 +313,7 @@ int mps_new_sos(mpsreader &r, const char *nm, char t) {
 }
 
 int mps_read_columns(mpsreader &r) {
-  if (!r.at("COLUMNS")) return r.readst ? r.readst : rw_print_error(r.env, 1472, r.ln());
+  if (!r.at("COLUMNS")) return r.readst ? r.readst : rw_print_error(r.env, VNTERR_NO_COLUMNS_SECTION, r.ln());
   int st = r.beg.push(0);
   if (st) return st;
   for (r.next(); r.isdata(); r.next()) {
@@ -331,22 +331,22 @@ int mps_read_columns(mpsreader &r) {
     bool cont = r.ncols > 0 && mps_same(r.f3, util_names_get(r.colnames, r.ncols - 1));
     if (!cont && std::strncmp(r.f1, "'MARKER'", 8) == 0) {
       if (std::strncmp(r.n1, "'INTORG'", 8) == 0) {
-        if (r.inint) return rw_print_error(r.env, 1480, r.ln());
+        if (r.inint) return rw_print_error(r.env, VNTERR_EXTRA_INTORG, r.ln());
         r.inint = true;
       } else if (std::strncmp(r.n1, "'INTEND'", 8) == 0) {
-        if (!r.inint) return rw_print_error(r.env, 1481, r.ln());
+        if (!r.inint) return rw_print_error(r.env, VNTERR_EXTRA_INTEND, r.ln());
         r.inint = false;
       } else if (std::strncmp(r.n1, "'SOSORG'", 8) == 0) {
-        if (r.insos) return rw_print_error(r.env, 1482, r.ln());
+        if (r.insos) return rw_print_error(r.env, VNTERR_EXTRA_SOSORG, r.ln());
         char t = '1';
         if (sostype[0]) {
-          if (sostype[1] != '1' && sostype[1] != '2') return rw_print_error(r.env, 1442, r.ln(), 'S', sostype[1]);
+          if (sostype[1] != '1' && sostype[1] != '2') return rw_print_error(r.env, VNTERR_BAD_SOS_TYPE, r.ln(), 'S', sostype[1]);
           t = sostype[1];
         }
         if ((st = mps_new_sos(r, r.f3, t))) return st;
         r.insos = true;
       } else if (std::strncmp(r.n1, "'SOSEND'", 8) == 0) {
-        if (!r.insos) return rw_print_error(r.env, 1483, r.ln());
+        if (!r.insos) return rw_print_error(r.env, VNTERR_EXTRA_SOSEND, r.ln());
         r.insos = false;
       } else {
         msg_print(r.wch(), "Line %lld:  Unidentified MARKER found. Ignored.\n", r.ln());
@@ -354,7 +354,7 @@ int mps_read_columns(mpsreader &r) {
       continue;
     }
     if (!cont) {
-      if (r.ncols >= 2100000000) return 1432;
+      if (r.ncols >= 2100000000) return VNTERR_TOO_MANY_COLS;
       if (util_names_find(r.colnames, r.f3) >= 0) r.colrepeats++;
       const char *one[1] = {r.f3};
       st = util_names_add(r.colnames, 1, one, nullptr);
@@ -380,7 +380,7 @@ int mps_read_columns(mpsreader &r) {
         continue;
       }
       int32_t i = r.findrow(rf);
-      if (i < 0) return rw_report_line_error(r.env, 1448, rf, r.lineno);
+      if (i < 0) return rw_report_line_error(r.env, VNTERR_ROW_UNKNOWN, rf, r.lineno);
       if ((st = r.ind.push(i)) || (st = r.val.push(v))) return st;
       r.beg.p[j + 1] = r.ind.n;
       if (r.insos && r.refrow[0] && mps_same(rf, r.refrow)) r.soswt.p[r.soswt.n - 1] = v;
@@ -420,7 +420,7 @@ int mps_read_vector_lines(mpsreader &r, const char *section, const char *label, 
         std::memcpy(first, sname, sizeof sname);
         if (r.msgs) msg_print(r.env->resch, "Selected %-10s name:  %.255s\n", label, sname);
       } else if (std::strcmp(sname, first) == 0) {
-        return rw_print_error(r.env, 1447, r.ln(), section, sname);
+        return rw_print_error(r.env, VNTERR_RIM_REPEATS, r.ln(), section, sname);
       }
     }
     int np = r.pairs(p);
@@ -431,7 +431,7 @@ int mps_read_vector_lines(mpsreader &r, const char *section, const char *label, 
       double v = 0;
       if ((st = r.conv(nf, k == 0 ? r.cut1 : r.cut2, &v))) return st;
       int32_t i = r.findrow(rf);
-      if (i < 0) return rw_report_line_error(r.env, 1448, rf, r.lineno);
+      if (i < 0) return rw_report_line_error(r.env, VNTERR_ROW_UNKNOWN, rf, r.lineno);
       st = entry(set, sname, i, rf, v);
       if (st == MPS_SKIP_LINE) break;
       if (st) return st;
@@ -476,7 +476,7 @@ bool mps_after_rim(const mpsreader &r, bool bounds_ok) {
 int mps_read_ranges(mpsreader &r) {
   if (!r.at("RANGES")) {
     if (mps_after_rim(r, true)) return 0;
-    return rw_print_error(r.env, 1473, r.ln());
+    return rw_print_error(r.env, VNTERR_BAD_SECTION_BOUNDS, r.ln());
   }
   int st = mps_read_vector_lines(
       r, "RANGES", "range", r.rngname, [&](int64_t set, const char *sname, int32_t i, const char *rf, double v) {
@@ -490,7 +490,7 @@ int mps_read_ranges(mpsreader &r) {
           msg_print(r.wch(), "Warning:  %s '%.255s' value for free row '%.255s' ignored.\n", "RANGES", sname, rf);
           return MPS_SKIP_LINE;
         }
-        if (s == 'R') return rw_print_error(r.env, 1444, "RANGES", r.rngname, rf);
+        if (s == 'R') return rw_print_error(r.env, VNTERR_RIM_ROW_REPEATS, "RANGES", r.rngname, rf);
         r.range.p[i] = s == 'G' ? std::fabs(v) : s == 'L' ? -std::fabs(v) : v;
         s = 'R';
         r.nranged++;
@@ -505,7 +505,7 @@ int mps_read_bounds(mpsreader &r) {
     if (r.ctype.p[j] == 'B') r.ub.p[j] = 1.0;
   if (!r.at("BOUNDS")) {
     if (mps_after_rim(r, false)) return 0;
-    return rw_print_error(r.env, 1475, r.ln());
+    return rw_print_error(r.env, VNTERR_BAD_SECTION_QMATRIX, r.ln());
   }
   rw_vec<double> lo, up;
   rw_vec<char> flag;
@@ -603,7 +603,7 @@ int mps_read_bounds(mpsreader &r) {
       std::memcpy(r.bndname, sname, sizeof sname);
       if (r.msgs) msg_print(r.env->resch, "Selected %-10s name:  %.255s\n", "bound", sname);
     } else if (std::strcmp(sname, r.bndname) == 0) {
-      return rw_print_error(r.env, 1447, r.ln(), "BOUNDS", sname);
+      return rw_print_error(r.env, VNTERR_RIM_REPEATS, r.ln(), "BOUNDS", sname);
     }
     while (r.isdata()) {
       char col[256], num[256];
@@ -613,9 +613,9 @@ int mps_read_bounds(mpsreader &r) {
       if (col[0] != '$') {
         double v = 0;
         if ((st = r.conv(num, cut, &v, false))) return st;
-        if (!type[0]) return rw_print_error(r.env, 1460, r.ln());
+        if (!type[0]) return rw_print_error(r.env, VNTERR_NO_BOUND_TYPE, r.ln());
         int32_t j = util_names_find(r.colnames, col);
-        if (j < 0) return rw_report_line_error(r.env, 1449, col, r.lineno);
+        if (j < 0) return rw_report_line_error(r.env, VNTERR_COL_UNKNOWN, col, r.lineno);
         char t0 = char(std::toupper(static_cast<unsigned char>(type[0])));
         char t1 = char(std::toupper(static_cast<unsigned char>(type[1])));
         char &f = flag.p[j];
@@ -624,38 +624,38 @@ int mps_read_bounds(mpsreader &r) {
         bool usesnum = true;
         auto code = [&](const char *c) { return t0 == c[0] && t1 == c[1]; };
         if (code("UP") || code("UI") || code("SC")) {
-          if (f & 2) return rw_report_line_error(r.env, 1458, nullptr, r.lineno);
+          if (f & 2) return rw_report_line_error(r.env, VNTERR_UP_BOUND_REPEATS, nullptr, r.lineno);
           up.p[j] = v;
           f |= 2;
           if (first && code("UI")) ct = 'I';
           if (first && code("SC")) ct = (ct == 'I' || ct == 'B') ? 'N' : 'S';
         } else if (code("LO") || code("LI")) {
-          if (f & 1) return rw_report_line_error(r.env, 1459, nullptr, r.lineno);
+          if (f & 1) return rw_report_line_error(r.env, VNTERR_LO_BOUND_REPEATS, nullptr, r.lineno);
           lo.p[j] = v;
           f |= 1;
           if (first && code("LI")) ct = ct == 'S' ? 'N' : 'I';
         } else if (code("FX")) {
-          if (f) return rw_report_line_error(r.env, 1454, nullptr, r.lineno);
+          if (f) return rw_report_line_error(r.env, VNTERR_EXTRA_FX_BOUND, nullptr, r.lineno);
           lo.p[j] = up.p[j] = v;
           f = 3;
         } else if (code("FR")) {
-          if (f) return rw_report_line_error(r.env, 1455, nullptr, r.lineno);
+          if (f) return rw_report_line_error(r.env, VNTERR_EXTRA_FR_BOUND, nullptr, r.lineno);
           lo.p[j] = -RW_INFBOUND;
           up.p[j] = RW_INFBOUND;
           f = 3;
           usesnum = false;
         } else if (code("MI")) {
-          if (f & 1) return rw_report_line_error(r.env, 1459, nullptr, r.lineno);
+          if (f & 1) return rw_report_line_error(r.env, VNTERR_LO_BOUND_REPEATS, nullptr, r.lineno);
           lo.p[j] = -RW_INFBOUND;
           f |= 1;
           usesnum = false;
         } else if (code("PL")) {
-          if (f & 2) return rw_report_line_error(r.env, 1458, nullptr, r.lineno);
+          if (f & 2) return rw_report_line_error(r.env, VNTERR_UP_BOUND_REPEATS, nullptr, r.lineno);
           up.p[j] = RW_INFBOUND;
           f |= 2;
           usesnum = false;
         } else if (code("BV")) {
-          if (f) return rw_report_line_error(r.env, 1456, nullptr, r.lineno);
+          if (f) return rw_report_line_error(r.env, VNTERR_EXTRA_BV_BOUND, nullptr, r.lineno);
           lo.p[j] = 0.0;
           up.p[j] = 1.0;
           f = 3;
@@ -663,7 +663,7 @@ int mps_read_bounds(mpsreader &r) {
           if (first) ct = 'B';
         } else {
           char up2[3] = {t0, t1, 0};
-          return rw_print_error(r.env, 1457, r.ln(), up2);
+          return rw_print_error(r.env, VNTERR_BAD_BOUND_TYPE, r.ln(), up2);
         }
         if (usesnum && !num[0]) r.emptyfield = true;
         // Values beyond the infinity of bounds are infinite.
@@ -680,7 +680,7 @@ int mps_read_bounds(mpsreader &r) {
   if (r.readst) return r.readst;
   if (set > 0)
     msg_print(r.wch(), "Warning:  More than one bound set specified. Only the first set is used.\n");
-  if (r.at("RANGES")) return rw_print_error(r.env, 1474, r.ln());
+  if (r.at("RANGES")) return rw_print_error(r.env, VNTERR_RANGE_SECTION_ORDER, r.ln());
   return 0;
 }
 
@@ -691,7 +691,7 @@ int mps_read_sos(mpsreader &r) {
   for (r.next(); r.isdata(); r.next()) {
     const char *l = r.line;
     size_t len = std::strlen(l);
-    if (len < 3) return rw_print_error(r.env, 3301, r.ln());
+    if (len < 3) return rw_print_error(r.env, VNTERR_MISS_SOS_TYPE, r.ln());
     if (l[1] == ' ' && l[2] == ' ') {
       char col[256] = "";
       if (len >= 5) {
@@ -711,7 +711,7 @@ int mps_read_sos(mpsreader &r) {
       continue;
     }
     char c1 = char(std::toupper(static_cast<unsigned char>(l[1])));
-    if (c1 != 'S' || (l[2] != '1' && l[2] != '2')) return rw_print_error(r.env, 1442, r.ln(), c1, l[2]);
+    if (c1 != 'S' || (l[2] != '1' && l[2] != '2')) return rw_print_error(r.env, VNTERR_BAD_SOS_TYPE, r.ln(), c1, l[2]);
     char nm[256] = "";
     if (len >= 5) rw_read_token(r.env, l + 4, nm, RW_NAME_LIMIT, r.lineno, &warn);
     if ((st = mps_new_sos(r, nm, l[2]))) return st;
@@ -761,10 +761,10 @@ int mps_read_quadratic(mpsreader &r) {
   int32_t qrow = -1;
   int st = 0;
   if (qc) {
-    if (!qname[0]) return rw_print_error(r.env, 1486, r.ln());
+    if (!qname[0]) return rw_print_error(r.env, VNTERR_NO_ROW_NAME, r.ln());
     qrow = r.findrow(qname);
-    if (qrow < 0) return rw_report_line_error(r.env, 1448, qname, r.lineno);
-    if (qrow >= r.nord) return rw_print_error(r.env, 1605, r.ln());
+    if (qrow < 0) return rw_report_line_error(r.env, VNTERR_ROW_UNKNOWN, qname, r.lineno);
+    if (qrow >= r.nord) return rw_print_error(r.env, VNTERR_QUAD_IN_ROW, r.ln());
   } else if (qname[0]) {
     msg_print(r.wch(), "Warning:  Line %lld row name ignored\n", r.ln());
   }
@@ -773,7 +773,7 @@ int mps_read_quadratic(mpsreader &r) {
   {
     const int64_t lim = param_get_intval(r.env, VNT_PARAM_QPNZREADLIM);
     constexpr int64_t cap = 1152921504599999999LL;
-    if (lim > cap - r.qobj.n) return 1012;
+    if (lim > cap - r.qobj.n) return VNTERR_LIMITS_TOO_BIG;
   }
   rw_vec<qtriplet> t;
   struct guard {
@@ -797,7 +797,7 @@ int mps_read_quadratic(mpsreader &r) {
     if ((st = r.conv(num, cut, &v))) return st;
     if ((st = t.push({i, j, v}))) return st;
     if (isobj && i != j && (st = t.push({j, i, v}))) return st;
-    if (t.n > 2100000000) return 1433;
+    if (t.n > 2100000000) return VNTERR_TOO_MANY_COEFFS;
   }
   if (warn > 20)
     msg_print(r.wch(), "%lld quadratic matrix warnings not printed.\n", static_cast<long long>(warn - 20));
@@ -810,7 +810,7 @@ int mps_read_quadratic(mpsreader &r) {
   const char *what = qc ? qname : "objective";
   for (int64_t k = 1; k < t.n; k++) {
     if (t.p[k].i == t.p[k - 1].i && t.p[k].j == t.p[k - 1].j)
-      return rw_print_error(r.env, 5011, what, util_names_get(r.colnames, t.p[k].j),
+      return rw_print_error(r.env, VNTERR_Q_DUP_ENTRY, what, util_names_get(r.colnames, t.p[k].j),
                             util_names_get(r.colnames, t.p[k].i));
   }
   if (!qc) {
@@ -823,10 +823,10 @@ int mps_read_quadratic(mpsreader &r) {
     });
     for (int64_t k = 1; k < t.n; k++) {
       if (t.p[k].i == t.p[k - 1].i && t.p[k].j == t.p[k - 1].j)
-        return rw_print_error(r.env, 5011, what, util_names_get(r.colnames, t.p[k].j),
+        return rw_print_error(r.env, VNTERR_Q_DUP_ENTRY, what, util_names_get(r.colnames, t.p[k].j),
                               util_names_get(r.colnames, t.p[k].i));
     }
-    if (t.n > 2100000000) return 1433;
+    if (t.n > 2100000000) return VNTERR_TOO_MANY_COEFFS;
     r.qobj.clear();
     r.qobj = t;
     t.p = nullptr;
@@ -844,7 +844,7 @@ int mps_read_quadratic(mpsreader &r) {
     });
     if (f == t.p + t.n || f->i != e.j || f->j != e.i || f->v != e.v) {
       std::string quoted = std::string("'") + qname + "'";
-      return rw_print_error(r.env, 5012, quoted.c_str());
+      return rw_print_error(r.env, VNTERR_Q_NOT_SYMMETRIC, quoted.c_str());
     }
   }
   if (!r.qcs) {
@@ -883,22 +883,22 @@ int mps_read_indicators(mpsreader &r) {
       col[0] = '\0';
     }
     int kind = std::strcmp(type, "IF") == 0 ? 1 : std::strcmp(type, "OI") == 0 ? 2 : std::strcmp(type, "FF") == 0 ? 3 : 0;
-    if (!kind) return rw_print_error(r.env, 1439, r.ln());
+    if (!kind) return rw_print_error(r.env, VNTERR_BAD_INDCONSTR, r.ln());
     double v = 0;
     if ((st = r.conv(num, cut, &v, false))) return st;
     int signedkind = std::fabs(v) <= 1e-10 ? -kind : std::fabs(v - 1.0) <= 1e-10 ? kind : 0;
-    if (!signedkind) return rw_print_error(r.env, 1439, r.ln());
-    if (r.qcs && util_names_find(r.qcs->names, row) >= 0) return rw_print_error(r.env, 1605, r.ln());
+    if (!signedkind) return rw_print_error(r.env, VNTERR_BAD_INDCONSTR, r.ln());
+    if (r.qcs && util_names_find(r.qcs->names, row) >= 0) return rw_print_error(r.env, VNTERR_QUAD_IN_ROW, r.ln());
     int32_t i = r.findrow(row);
-    if (i == r.objrow && i >= 0) return rw_print_error(r.env, 1439, r.ln());
-    if (i < 0) return std::strcmp(row, r.objname) == 0 ? rw_print_error(r.env, 1439, r.ln())
-                                                     : rw_report_line_error(r.env, 1448, row, r.lineno);
-    if (r.rsense.p[i] == 'R' || r.rsense.p[i] == 'N' || i >= r.nord) return rw_print_error(r.env, 1439, r.ln());
-    if (r.indkind.p[i] != 0) return rw_print_error(r.env, 1445, row);
+    if (i == r.objrow && i >= 0) return rw_print_error(r.env, VNTERR_BAD_INDCONSTR, r.ln());
+    if (i < 0) return std::strcmp(row, r.objname) == 0 ? rw_print_error(r.env, VNTERR_BAD_INDCONSTR, r.ln())
+                                                     : rw_report_line_error(r.env, VNTERR_ROW_UNKNOWN, row, r.lineno);
+    if (r.rsense.p[i] == 'R' || r.rsense.p[i] == 'N' || i >= r.nord) return rw_print_error(r.env, VNTERR_BAD_INDCONSTR, r.ln());
+    if (r.indkind.p[i] != 0) return rw_print_error(r.env, VNTERR_ROW_REPEATS, row);
     int32_t j = -1;
     if (col[0]) {
       j = util_names_find(r.colnames, col);
-      if (j < 0) return rw_report_line_error(r.env, 1449, col, r.lineno);
+      if (j < 0) return rw_report_line_error(r.env, VNTERR_COL_UNKNOWN, col, r.lineno);
     }
     r.indcol.p[i] = j;
     r.indkind.p[i] = signedkind;
@@ -991,7 +991,7 @@ int mps_bind_qc_rows(mpsreader &r) {
     if (n > 0) {
       q.linind = static_cast<int32_t *>(mem_alloc(size_t(n) * sizeof(int32_t)));
       q.linval = static_cast<double *>(mem_alloc(size_t(n) * sizeof(double)));
-      if (!q.linind || !q.linval) return 1001;
+      if (!q.linind || !q.linval) return VNTERR_NO_MEMORY;
       int32_t at = 0;
       for (int32_t j = 0; j < r.ncols; j++)
         for (int64_t k = r.beg.p[j]; k < r.beg.p[j + 1]; k++)
@@ -1017,7 +1017,7 @@ int mps_quadratic_columns(mpsreader &r, filemodel *m) {
   m->qcnt = static_cast<int32_t *>(mem_calloc(size_t(r.ncols) + 1, sizeof(int32_t)));
   m->qind = static_cast<int32_t *>(mem_calloc(size_t(room), sizeof(int32_t)));
   m->qval = static_cast<double *>(mem_calloc(size_t(room), sizeof(double)));
-  if (!m->qbeg || !m->qcnt || !m->qind || !m->qval) return 1001;
+  if (!m->qbeg || !m->qcnt || !m->qind || !m->qval) return VNTERR_NO_MEMORY;
   for (int64_t k = 0; k < r.qobj.n; k++) {
     m->qcnt[r.qobj.p[k].j]++;
     m->qind[k] = r.qobj.p[k].i;
@@ -1031,7 +1031,7 @@ int mps_quadratic_columns(mpsreader &r, filemodel *m) {
 int mps_read_body(mpsreader &r) {
   int st = mps_read_head(r);
   if (st) return st;
-  if (!r.at("ROWS")) return r.readst ? r.readst : rw_print_error(r.env, 1471, r.ln());
+  if (!r.at("ROWS")) return r.readst ? r.readst : rw_print_error(r.env, VNTERR_NO_ROWS_SECTION, r.ln());
   if ((st = mps_read_rows(r, false))) return st;
   r.nord = r.nrows;
   r.ucb = r.uce = r.nrows;
@@ -1056,7 +1056,7 @@ int mps_read_body(mpsreader &r) {
   if (r.at("INDICATORS") && (st = mps_read_indicators(r))) return st;
   if (r.readst) return r.readst;
   if (r.have) {
-    if (!r.at("ENDATA")) return rw_print_error(r.env, 1462, r.ln());
+    if (!r.at("ENDATA")) return rw_print_error(r.env, VNTERR_BAD_SECTION_ENDATA, r.ln());
   } else {
     return rw_report_truncated(r.env, r.ts, r.ln(), "ENDATA");
   }
@@ -1079,22 +1079,22 @@ int mps_read_body(mpsreader &r) {
       r.ind.p[k] = tmp.p[k - b].i;
       r.val.p[k] = tmp.p[k - b].v;
       if (k > b && r.ind.p[k] == r.ind.p[k - 1]) {
-        rw_print_error(r.env, 1443, util_names_get(r.colnames, j), util_names_get(r.rownames, r.ind.p[k]));
+        rw_print_error(r.env, VNTERR_COL_ROW_REPEATS, util_names_get(r.colnames, j), util_names_get(r.rownames, r.ind.p[k]));
         rep = true;
       }
     }
     tmp.clear();
     env_charge(r.env, uint64_t(e - b));
   }
-  if (rep) return -1443;
+  if (rep) return -VNTERR_COL_ROW_REPEATS;
   return 0;
 }
 
 }  // namespace
 
 int rw_read_mps_file(vntenv *env, const char *filename, filemodel *m) {
-  if (!env) return 1002;
-  if (!filename || !m) return 1004;
+  if (!env) return VNTERR_NO_ENVIRONMENT;
+  if (!filename || !m) return VNTERR_NULL_POINTER;
   std::memset(m, 0, sizeof *m);
   mpsreader r;
   r.env = env;
@@ -1102,7 +1102,7 @@ int rw_read_mps_file(vntenv *env, const char *filename, filemodel *m) {
   int st = io_open(env, filename, nullptr, "rb", ".mps", param_get_strval(env, PARAM_FILEENCODING), 0, 1, &r.ts);
   if (st) return st;
   r.line = static_cast<char *>(mem_alloc(size_t(RW_LINE_BUF)));
-  if (!r.line) st = 1001;
+  if (!r.line) st = VNTERR_NO_MEMORY;
   rw_char_class_init(r.cls);
   if (!st) {
     r.line[0] = '\0';
@@ -1142,10 +1142,10 @@ int rw_read_mps_file(vntenv *env, const char *filename, filemodel *m) {
     int64_t repeats = 0;
     for (int32_t j = 0; j < r.ncols && r.colrepeats; j++) {
       const char *nm = util_names_get(r.colnames, j);
-      if (util_names_find(r.colnames, nm) != j && ++repeats <= 20) rw_print_error(env, 1446, nm);
+      if (util_names_find(r.colnames, nm) != j && ++repeats <= 20) rw_print_error(env, VNTERR_COL_REPEATS, nm);
     }
-    if (repeats > 20) rw_print_error(env, 1478, static_cast<long long>(repeats - 20));
-    if (repeats) st = -1446;
+    if (repeats > 20) rw_print_error(env, VNTERR_COL_REPEAT_PRINT, static_cast<long long>(repeats - 20));
+    if (repeats) st = -VNTERR_COL_REPEATS;
   }
   if (!st) {
     // Final row numbering and compaction of the matrix.
@@ -1177,7 +1177,7 @@ int rw_read_mps_file(vntenv *env, const char *filename, filemodel *m) {
       m->rhs = static_cast<double *>(mem_alloc(size_t(nfin > 0 ? nfin : 1) * sizeof(double)));
       m->sense = static_cast<char *>(mem_alloc(size_t(nfin > 0 ? nfin : 1)));
       m->range = static_cast<double *>(mem_alloc(size_t(nfin > 0 ? nfin : 1) * sizeof(double)));
-      if (!m->rhs || !m->sense || !m->range) st = 1001;
+      if (!m->rhs || !m->sense || !m->range) st = VNTERR_NO_MEMORY;
       for (int32_t k = 0; k < nfin && !st; k++) {
         int32_t i = pick.p[k];
         m->rhs[k] = r.rhs.p[i];
@@ -1201,10 +1201,10 @@ int rw_read_mps_file(vntenv *env, const char *filename, filemodel *m) {
     m->lb = r.lb.release_required();
     m->ub = r.ub.release_required();
     m->ctype = r.ctype.release();
-    if (!st && (!m->matind || !m->matval || !m->obj || !m->lb || !m->ub)) st = 1001;
+    if (!st && (!m->matind || !m->matval || !m->obj || !m->lb || !m->ub)) st = VNTERR_NO_MEMORY;
     if (!st) {
       m->matcnt = static_cast<int32_t *>(mem_alloc(size_t(r.ncols > 0 ? r.ncols : 1) * sizeof(int32_t)));
-      if (!m->matcnt) st = 1001;
+      if (!m->matcnt) st = VNTERR_NO_MEMORY;
       for (int32_t j = 0; j < r.ncols && !st; j++) m->matcnt[j] = int32_t(m->matbeg[j + 1] - m->matbeg[j]);
     }
     if (!st) st = rw_pack_names(util_names_array(r.colnames), nullptr, r.ncols, &m->colnames, &m->colstore);

@@ -101,7 +101,7 @@ int kind_names(vntenv *env, char *const *given, int64_t n, char letter, const ch
   if (n <= 0) return 0;
   if (!given) {
     msg_print(env->warnch, "Default %-6s names %c1, %c2 ... being created.\n", word, letter, letter);
-    if (rw_default_names(own, n, letter)) return 1001;
+    if (rw_default_names(own, n, letter)) return VNTERR_NO_MEMORY;
     *out = own.ptr;
   }
   for (int64_t i = 0; i < n; ++i) {
@@ -145,7 +145,7 @@ struct qcrows {
 }  // namespace
 
 int rw_mps_write_view(vntenv *env, const rw_wview *v, const char *filename, int mode) {
-  if (!filename || !filename[0]) return 1421;
+  if (!filename || !filename[0]) return VNTERR_NO_FILENAME;
   textstream *ts = nullptr;
   int st = rw_open_write_stream(env, filename, &ts);
   if (st) return st;
@@ -180,7 +180,7 @@ int rw_mps_write_view(vntenv *env, const rw_wview *v, const char *filename, int 
   o.pairs = mps_pairs_allowed(width, longform);
   o.buf1 = static_cast<char *>(mem_alloc(size_t(width) + 1));
   o.buf2 = static_cast<char *>(mem_alloc(size_t(width) + 1));
-  if (!st && (!o.buf1 || !o.buf2)) st = 1001;
+  if (!st && (!o.buf1 || !o.buf2)) st = VNTERR_NO_MEMORY;
 
   // Column-wise linear parts of the constraint blocks.
   colform qcf, indf, cutf, lazyf;
@@ -192,7 +192,7 @@ int rw_mps_write_view(vntenv *env, const rw_wview *v, const char *filename, int 
     qr.ind = static_cast<int32_t *>(mem_alloc(size_t(nz > 0 ? nz : 1) * sizeof(int32_t)));
     qr.val = static_cast<double *>(mem_alloc(size_t(nz > 0 ? nz : 1) * sizeof(double)));
     if (!qr.beg || !qr.ind || !qr.val) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     } else {
       int64_t p = 0;
       for (int32_t k = 0; k < v->nqc; ++k) {
@@ -374,7 +374,7 @@ int rw_mps_write_view(vntenv *env, const rw_wview *v, const char *filename, int 
       int32_t *tc = static_cast<int32_t *>(mem_alloc(2 * size_t(q.quadnzcnt) * sizeof(int32_t)));
       double *tv = static_cast<double *>(mem_alloc(2 * size_t(q.quadnzcnt) * sizeof(double)));
       if (!tb || !ti || !tc || !tv) {
-        st = 1001;
+        st = VNTERR_NO_MEMORY;
       } else {
         // Terms into their columns: a diagonal term once, an off-diagonal
         // term into both columns with half its value, in term order.

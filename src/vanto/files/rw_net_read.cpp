@@ -168,8 +168,8 @@ struct netlexer {
       while (*q == '0' && q[1]) ++q;
       bool big = std::strlen(q) > 2 || std::atoi(q) > 37;
       if (big && !neg) {
-        rw_print_error(env, 1435, (long long)in->line, text.c_str());
-        return -1435;
+        rw_print_error(env, VNTERR_BAD_EXPO_RANGE, (long long)in->line, text.c_str());
+        return -VNTERR_BAD_EXPO_RANGE;
       }
       if (big && neg && (std::strlen(q) > 2 || std::atoi(q) >= 38)) {
         *out = 0.0;
@@ -179,8 +179,8 @@ struct netlexer {
     *out = std::strtod(t.c_str(), nullptr);
     if (!std::isfinite(*out)) {
       // A mantissa of hundreds of digits overflows like a large exponent.
-      rw_print_error(env, 1435, (long long)in->line, text.c_str());
-      return -1435;
+      rw_print_error(env, VNTERR_BAD_EXPO_RANGE, (long long)in->line, text.c_str());
+      return -VNTERR_BAD_EXPO_RANGE;
     }
     return 0;
   }
@@ -293,7 +293,7 @@ struct netreader {
 
   int bad() {
     if (lx.st) return lx.st;
-    return rw_print_error(env, 1537, (long long)lx.in->line);
+    return rw_print_error(env, VNTERR_BAD_CHAR, (long long)lx.in->line);
   }
   void warn(const char *fmt, const std::string &name) {
     msg_print(env->warnch, fmt, name.c_str(), (long long)lx.in->line);
@@ -505,7 +505,7 @@ int sense_word(const char *p) {
 
 int read_dimacs(vntenv *env, vntnet *net, netlines *in) {
   int st = 0;
-  auto bad = [&] { return rw_print_error(env, 1537, (long long)in->line); };
+  auto bad = [&] { return rw_print_error(env, VNTERR_BAD_CHAR, (long long)in->line); };
   // Problem line.
   for (;;) {
     const char *p = in->p;
@@ -515,16 +515,16 @@ int read_dimacs(vntenv *env, vntnet *net, netlines *in) {
       break;
     }
     if (*p && *p != 'c') return bad();
-    if (!in->next(&st)) return st ? st : 1538;
+    if (!in->next(&st)) return st ? st : VNTERR_NET_FILE_SHORT;
   }
   int sense = sense_word(in->p);
-  if (!sense) return 1531;
+  if (!sense) return VNTERR_NOT_MIN_COST_FLOW;
   const char *p = in->p;
   skip_blanks(p);
   while (*p && !is_blank(*p)) ++p;
   long long counts[2] = {0, 0};
-  if (!parse_fields(p, 2, counts, 0, nullptr) || counts[0] <= 0 || counts[1] <= 0) return 1530;
-  if (counts[0] > INT32_MAX || counts[1] > INT32_MAX) return 1810;
+  if (!parse_fields(p, 2, counts, 0, nullptr) || counts[0] <= 0 || counts[1] <= 0) return VNTERR_NET_DATA;
+  if (counts[0] > INT32_MAX || counts[1] > INT32_MAX) return VNTERR_OVERFLOW;
   const int nnodes = int(counts[0]), narcs = int(counts[1]);
   // The supplies and arcs are gathered as they arrive and the network is
   // built once the file has given every arc it declares: a file whose counts
@@ -539,7 +539,7 @@ int read_dimacs(vntenv *env, vntnet *net, netlines *in) {
   // Lines up to the first arc.
   bool sense_seen = false;
   for (;;) {
-    if (!in->next(&st)) return st ? st : 1538;
+    if (!in->next(&st)) return st ? st : VNTERR_NET_FILE_SHORT;
     p = in->p;
     skip_blanks(p);
     if (!*p || *p == 'c') continue;
@@ -547,13 +547,13 @@ int read_dimacs(vntenv *env, vntnet *net, netlines *in) {
     if (*p == 'n') {
       long long i = 0;
       double v = 0;
-      if (!parse_fields(p + 1, 1, &i, 1, &v) || i < 1 || i > nnodes) return 1530;
+      if (!parse_fields(p + 1, 1, &i, 1, &v) || i < 1 || i > nnodes) return VNTERR_NET_DATA;
       supplies.emplace_back(int(i - 1), v);
     } else if (*p == 's') {
       if (sense_seen) msg_print(env->warnch, "Multiple definitions of objective sense\n");
       sense_seen = true;
       sense = sense_word(p + 1);
-      if (!sense) return 1531;
+      if (!sense) return VNTERR_NOT_MIN_COST_FLOW;
     } else {
       return bad();
     }
@@ -562,11 +562,11 @@ int read_dimacs(vntenv *env, vntnet *net, netlines *in) {
     long long ends[2] = {0, 0};
     double v[3] = {0, 0, 0};
     if (!parse_fields(p + 1, 2, ends, 3, v) || ends[0] < 1 || ends[0] > nnodes || ends[1] < 1 || ends[1] > nnodes)
-      return 1530;
+      return VNTERR_NET_DATA;
     arcs.push_back({int(ends[0] - 1), int(ends[1] - 1), v[0], v[1] < 0 ? NET_INF : v[1], v[2] * sense});
     if (int64_t(arcs.size()) == narcs) break;
     for (;;) {
-      if (!in->next(&st)) return st ? st : 1538;
+      if (!in->next(&st)) return st ? st : VNTERR_NET_FILE_SHORT;
       p = in->p;
       skip_blanks(p);
       if (!*p || *p == 'c') continue;
@@ -598,10 +598,10 @@ int read_dimacs(vntenv *env, vntnet *net, netlines *in) {
   st = net_reserve(env, net, held, narcs);
   if (!st && apart) {
     net->nodeid = static_cast<int32_t *>(mem_alloc(size_t(named > 0 ? named : 1) * sizeof(int32_t)));
-    if (!net->nodeid) st = 1001;
+    if (!net->nodeid) st = VNTERR_NO_MEMORY;
   }
   if (st) {
-    if (st == 1001) msg_print(env->errch, "Not enough memory for the %lld nodes the file uses (of %lld declared).\n", (long long)held,
+    if (st == VNTERR_NO_MEMORY) msg_print(env->errch, "Not enough memory for the %lld nodes the file uses (of %lld declared).\n", (long long)held,
                 (long long)nnodes);
     return st;
   }
@@ -638,14 +638,14 @@ int read_network(vntenv *env, vntnet *net, const char *filename) {
   if (!st) {
     unsigned char c = static_cast<unsigned char>(*in.p);
     if (c == 0) {
-      st = 1538;
+      st = VNTERR_NET_FILE_SHORT;
     } else if (c == 'p' || c == 'c') {
       st = read_dimacs(env, net, &in);
     } else if (c == 'M' || c == 'm' || c == '\\') {
       st = read_net(env, net, &in);
     } else {
       // Neither format: refused rather than read as an empty network.
-      st = rw_print_error(env, 1537, (long long)in.line);
+      st = rw_print_error(env, VNTERR_BAD_CHAR, (long long)in.line);
     }
   }
   st = io_close(env, env->warnch, &ts, st);
@@ -666,15 +666,15 @@ int read_network(vntenv *env, vntnet *net, const char *filename) {
 }  // namespace
 
 int rw_net_read(vntenv *env, vntnet *net, const char *filename) {
-  if (!net_is_valid(net)) return 1009;
-  if (!filename) return 1421;
+  if (!net_is_valid(net)) return VNTERR_NO_PROBLEM;
+  if (!filename) return VNTERR_NO_FILENAME;
   return read_network(env, net, filename);
 }
 
 extern "C" int VNTNETreadcopyprob(VNTENVptr env, VNTNETptr net, const char *filename_str) {
   api_frame f(env);
   if (int st = f.check_env()) return f.ret(st);
-  if (!net_is_valid(net)) return f.ret(1009);
+  if (!net_is_valid(net)) return f.ret(VNTERR_NO_PROBLEM);
   return f.run([&] {
     int st = rw_net_read(env, net, filename_str);
     if (st) net_clear(net);

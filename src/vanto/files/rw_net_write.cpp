@@ -198,9 +198,9 @@ int write_text(vntenv *env, vntnet *net, const char *filename, char kind) {
   textstream *ts = nullptr;
   const char *enc = param_get_strval(env, VNT_PARAM_FILEENCODING);
   int st = io_open(env, filename, nullptr, "w", nullptr, enc, 1, 1, &ts);
-  if (st == 1422 || (!st && !ts)) {
-    io_print_file_error(env, 1422, filename);
-    return -1422;
+  if (st == VNTERR_FAIL_OPEN_WRITE || (!st && !ts)) {
+    io_print_file_error(env, VNTERR_FAIL_OPEN_WRITE, filename);
+    return -VNTERR_FAIL_OPEN_WRITE;
   }
   if (st) return st;
   io_printf(ts, "%sENCODING=%s\n", kind == 'n' ? "\\" : "c ", io_encoding(ts));
@@ -216,7 +216,7 @@ int write_lp_form(vntenv *env, vntnet *net, const char *filename, const char *ty
   int st = 0;
   vntlp *lp = prob_create_named(env, &st, net_prob_name(net) ? net_prob_name(net) : fname);
   mem_free(&fname);
-  if (!lp) return st ? st : 1001;
+  if (!lp) return st ? st : VNTERR_NO_MEMORY;
   st = net_copy_to_lp(env, net, lp);
   if (!st) st = -VNTwriteprob(env, lp, filename, type);
   prob_free(env, &lp);
@@ -224,9 +224,9 @@ int write_lp_form(vntenv *env, vntnet *net, const char *filename, const char *ty
 }
 
 int write_network(vntenv *env, vntnet *net, const char *filename, const char *type) {
-  if (!filename || !*filename) return 1421;
+  if (!filename || !*filename) return VNTERR_NO_FILENAME;
   char kind = net_write_kind(filename, type);
-  if (!kind) return 1424;
+  if (!kind) return VNTERR_BAD_FILETYPE;
   if (kind == 'l') return write_lp_form(env, net, filename, type);
   // Names are written for every node; the DIMACS form numbers them.
   if (kind == 'n')
@@ -239,14 +239,14 @@ int write_basis(vntenv *env, vntnet *net, const char *filename) {
   default_names names{net};
   if (int st = names.make(env)) return st;
   if (net->status == NET_BASIS) net_check_basis(net, env_clock(env));
-  if (net->status == NET_NO_BASIS) return 1262;
-  if (!filename || !*filename) return 1421;
+  if (net->status == NET_NO_BASIS) return VNTERR_NO_BASIS;
+  if (!filename || !*filename) return VNTERR_NO_FILENAME;
   textstream *ts = nullptr;
   const char *enc = param_get_strval(env, VNT_PARAM_FILEENCODING);
   int st = io_open(env, filename, nullptr, "w", nullptr, enc, 1, 1, &ts);
-  if (st == 1422 || (!st && !ts)) {
-    io_print_file_error(env, 1422, filename);
-    return -1422;
+  if (st == VNTERR_FAIL_OPEN_WRITE || (!st && !ts)) {
+    io_print_file_error(env, VNTERR_FAIL_OPEN_WRITE, filename);
+    return -VNTERR_FAIL_OPEN_WRITE;
   }
   if (st) return st;
   io_printf(ts, "* ENCODING=%s\n", io_encoding(ts));
@@ -305,6 +305,6 @@ extern "C" int VNTNETbasewrite(VNTCENVptr cenv, VNTNETptr net, const char *filen
 extern "C" int VNTNETreadcopybase(VNTENVptr env, VNTNETptr net, const char *filename_str) {
   api_frame f(env);
   if (int st = net_check_handles(env, net)) return f.ret(st);
-  if (!filename_str) return f.ret(1421);
+  if (!filename_str) return f.ret(VNTERR_NO_FILENAME);
   return f.run([&] { return read_basis(env, net, filename_str); });
 }

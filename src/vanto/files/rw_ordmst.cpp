@@ -60,10 +60,10 @@ struct textentries {
 // negated; the entries read before an error stay in out.
 int read_text_file(vntenv *env, const char *filename, int32_t n, const char *const *colnames, bool order,
                    textentries *out) {
-  if (!env_handle_ok(env)) return 1002;
-  if (!filename) return 1004;
-  if (!colnames) return 1219;
-  if (n < 0) return 1003;
+  if (!env_handle_ok(env)) return VNTERR_NO_ENVIRONMENT;
+  if (!filename) return VNTERR_NULL_POINTER;
+  if (!colnames) return VNTERR_NO_NAMES;
+  if (n < 0) return VNTERR_BAD_ARGUMENT;
   textstream *ts = nullptr;
   int st = io_open(env, filename, nullptr, "rb", order ? ".ord" : ".mst",
                    param_get_strval(env, VNT_PARAM_FILEENCODING), 0, 1, &ts);
@@ -80,7 +80,7 @@ int read_text_file(vntenv *env, const char *filename, int32_t n, const char *con
     if (warnings++ < kWarnCap) msg_print(env->warnch, fmt, args...);
   };
   bool have = rw_read_data_line(env, ts, buf.data(), cls, &line, &st) != 0;
-  if (!st && (!have || !starts_with_nocase(buf.data(), "NAME"))) st = rw_print_error(env, 1441, (long long)line);
+  if (!st && (!have || !starts_with_nocase(buf.data(), "NAME"))) st = rw_print_error(env, VNTERR_NO_NAME_SECTION, (long long)line);
   while (!st && rw_read_data_line(env, ts, buf.data(), cls, &line, &st)) {
     const char *t = buf.data();
     if (!rw_is_white(static_cast<unsigned char>(t[0]))) {
@@ -105,7 +105,7 @@ int read_text_file(vntenv *env, const char *filename, int32_t n, const char *con
       if (a == 'U' && b == 'P') dir = 1;
       else if (a == 'D' && b == 'N') dir = -1;
       else {
-        st = rw_print_error(env, 3012, (long long)line, a, b);
+        st = rw_print_error(env, VNTERR_BAD_DIRECTION, (long long)line, a, b);
         break;
       }
     }
@@ -119,11 +119,11 @@ int read_text_file(vntenv *env, const char *filename, int32_t n, const char *con
     }
     if (order) {
       if (v < 0) {
-        st = rw_print_error(env, 3006, (long long)out->ind.size());
+        st = rw_print_error(env, VNTERR_BAD_PRIORITY, (long long)out->ind.size());
         break;
       }
       if (std::fabs(v) > kPriorityLimit) {
-        st = rw_print_error(env, 1463, (long long)line, 2100000000);
+        st = rw_print_error(env, VNTERR_INT_TOO_BIG_INPUT, (long long)line, 2100000000);
         break;
       }
       v = std::trunc(v);
@@ -150,7 +150,7 @@ int read_text_file(vntenv *env, const char *filename, int32_t n, const char *con
 }
 
 int check_mip_writable(vntlp *lp) {
-  if (!prob_is_not_fixed(lp)) return 3003;
+  if (!prob_is_not_fixed(lp)) return VNTERR_NOT_MIP;
   return prob_check_mip(lp);
 }
 
@@ -171,13 +171,13 @@ int write_order(vntenv *env, vntlp *lp, const char *filename) {
     cnt = o->count, ind = o->indices, pri = o->priorities, dir = o->directions;
   } else {
     const int type = int(param_get_intval(env, VNT_PARAM_MIPORDTYPE));
-    if (type == 0) return 3016;
+    if (type == 0) return VNTERR_NO_ORDER;
     if (int st = mipdata_generate_order(env, lp, type, &cnt, &gi, &gp, &gd)) return st;
     ind = gi, pri = gp, dir = gd;
   }
   const lpdata *d = lp->lpdata;
   if (!d->colname) msg_print(env->warnch, "Default variable names x1, x2 ... to be created.\n");
-  if (!filename || !filename[0]) return 1421;
+  if (!filename || !filename[0]) return VNTERR_NO_FILENAME;
   rw_filenames nm(env, lp);
   const size_t width = std::max<size_t>(nm.cw, 18);
   textstream *ts = nullptr;
@@ -199,7 +199,7 @@ int write_order(vntenv *env, vntlp *lp, const char *filename) {
 int write_mst_text(vntenv *env, vntlp *lp, const char *filename) {
   if (int st = prob_check_mip(lp)) return st;
   const mipstartset *s = mipstart_store(lp);
-  if (!s || s->count == 0) return 3020;
+  if (!s || s->count == 0) return VNTERR_NO_MIPSTART;
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols;
   std::vector<int32_t> ind(static_cast<size_t>(n > 0 ? n : 1));
@@ -207,7 +207,7 @@ int write_mst_text(vntenv *env, vntlp *lp, const char *filename) {
   int32_t cnt = 0, sur = 0;
   if (int st = mipstart_get_single(env, lp, &cnt, ind.data(), val.data(), n > 0 ? n : 1, &sur)) return st;
   if (!d->colname) msg_print(env->warnch, "Default variable names x1, x2 ... to be created.\n");
-  if (!filename || !filename[0]) return 1421;
+  if (!filename || !filename[0]) return VNTERR_NO_FILENAME;
   rw_filenames nm(env, lp);
   const size_t width = std::max<size_t>(nm.cw, 18);
   textstream *ts = nullptr;
@@ -233,7 +233,7 @@ int read_starts(vntenv *env, vntlp *lp, const char *filename, rw_mipstarts *got)
   const int32_t n = d->ncols;
   if (filename && filename[0] && io_file_is_xml(env, filename, ".mst"))
     return rw_read_mipstarts_file(env, filename, n, d->colname, got);
-  if (!d->colname) return 1219;
+  if (!d->colname) return VNTERR_NO_NAMES;
   textentries te;
   const int st = read_text_file(env, filename, n, d->colname, false, &te);
   if (st) return st;
@@ -288,9 +288,9 @@ VNTLIBAPI int VNTAPI VNTordread(VNTCENVptr env, const char *filename_str, int nu
   api_frame f(env);
   if (int st = f.check_env()) return f.ret(st);
   if (cnt_p) *cnt_p = 0;
-  if (!filename_str || !cnt_p || !indices || !priority || !direction) return f.ret(1004);
-  if (!colname) return f.ret(1219);
-  if (numcols < 0) return f.ret(1003);
+  if (!filename_str || !cnt_p || !indices || !priority || !direction) return f.ret(VNTERR_NULL_POINTER);
+  if (!colname) return f.ret(VNTERR_NO_NAMES);
+  if (numcols < 0) return f.ret(VNTERR_BAD_ARGUMENT);
   return f.run([&] {
     vntenv *e = const_cast<vntenv *>(env);
     namevector nv{};
@@ -312,7 +312,7 @@ VNTLIBAPI int VNTAPI VNTreadcopyorder(VNTENVptr env, VNTLPptr lp, const char *fi
   return rw_file_entry(env, lp, [&](vntenv *e, vntlp *q) {
     if (int st = prob_check_mip(q)) return st;
     const lpdata *d = q->lpdata;
-    if (!d->colname) return 1219;
+    if (!d->colname) return VNTERR_NO_NAMES;
     textentries te;
     if (int st = read_text_file(e, filename_str, d->ncols, d->colname, true, &te)) return st;
     if (te.ind.empty()) {
@@ -341,7 +341,7 @@ VNTLIBAPI int VNTAPI VNTmstwrite(VNTCENVptr env, VNTCLPptr lp, const char *filen
     return rw_file_entry(env, lp, [&](vntenv *ev, vntlp *q) { return write_mst_text(ev, q, filename_str); });
   return rw_file_entry(env, lp, [&](vntenv *ev, vntlp *q) {
     if (int st = prob_check_mip(q)) return st;
-    if (mipstart_set_count(mipstart_store(q)) < 1) return 1200;
+    if (mipstart_set_count(mipstart_store(q)) < 1) return VNTERR_INDEX_RANGE;
     return rw_xml_write_mipstarts_file(ev, q, filename_str, 0, 0, 0, 1);
   });
 }
@@ -350,8 +350,8 @@ VNTLIBAPI int VNTAPI VNTwritemipstarts(VNTCENVptr env, VNTCLPptr lp, const char 
   return rw_file_entry(env, lp, [&](vntenv *e, vntlp *q) {
     if (int st = prob_check_mip(q)) return st;
     const mipstartset *s = mipstart_store(q);
-    if (!s) return 3020;
-    if (util_check_range(e, "VNTwritemipstarts", begin, end, 0, s->count)) return 1200;
+    if (!s) return VNTERR_NO_MIPSTART;
+    if (util_check_range(e, "VNTwritemipstarts", begin, end, 0, s->count)) return VNTERR_INDEX_RANGE;
     return rw_xml_write_mipstarts_file(e, q, filename_str, begin, end, 1, 1);
   });
 }
@@ -374,7 +374,7 @@ VNTLIBAPI int VNTAPI VNTmstwritesolnpool(VNTCENVptr env, VNTCLPptr lp, int soln,
 VNTLIBAPI int VNTAPI VNTmstwritesolnpoolall(VNTCENVptr env, VNTCLPptr lp, const char *filename_str) {
   return rw_file_entry(env, lp, [&](vntenv *e, vntlp *q) {
     if (int st = prob_check_mip(q)) return st;
-    if (!mipstart_store(q)) return 3020;
+    if (!mipstart_store(q)) return VNTERR_NO_MIPSTART;
     const int n = VNTgetsolnpoolnummipstarts(e, q);
     return rw_xml_write_mipstarts_file(e, q, filename_str, -1, n - 1, 1, 0);
   });

@@ -34,7 +34,7 @@ struct saved {
   }
   int keep(int k, double *v, int64_t n) {
     copy[k] = static_cast<double *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(double)));
-    if (!copy[k]) return 1001;
+    if (!copy[k]) return VNTERR_NO_MEMORY;
     std::memcpy(copy[k], v, size_t(n) * sizeof(double));
     dst[k] = v;
     len[k] = n;
@@ -70,7 +70,7 @@ double bound_draw(vntenv *env, double l, double u, double eps) {
 int64_t perturb_dual(vntenv *env, lpdata *d, double eps) {
   double s = d->objsen;
   double *y = static_cast<double *>(mem_calloc(size_t(d->nrows > 0 ? d->nrows : 1), sizeof(double)));
-  if (!y) return -1001;
+  if (!y) return -VNTERR_NO_MEMORY;
   for (int32_t j = 0; j < d->ncols; ++j) d->obj[j] += s * bound_draw(env, d->lb[j], d->ub[j], eps);
   for (int32_t k = d->ncols; k < d->ncolsext; ++k) {
     double r = bound_draw(env, d->lb[k], d->ub[k], eps);
@@ -98,7 +98,7 @@ template <bool Primal> int perturbed_write(VNTCENVptr cenv, VNTLPptr lp, const c
   vntenv *env = const_cast<vntenv *>(cenv);
   api_frame f(cenv);
   if (int st = f.check_prob_change(lp)) return f.ret(st);
-  if (!prob_resolve_fixed(&lp)) return f.ret(1009);
+  if (!prob_resolve_fixed(&lp)) return f.ret(VNTERR_NO_PROBLEM);
   if (int st = prob_check_nan(env, 1, &eps)) return f.ret(st);
   // The generator is restored on every path from here.
   struct seedguard {

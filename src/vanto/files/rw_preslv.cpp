@@ -27,7 +27,7 @@ namespace {
 // negated (it has reported it). The offset is set once the writer ran.
 int write_reduced(vntenv *env, vntlp *lp, const char *filename, double *offset) {
   vntlp *red = lp->presolve ? lp->presolve->reduced : nullptr;
-  if (!red) return 1103;
+  if (!red) return VNTERR_PRESLV_NO_PROB;
   // The file holds unscaled data; both problems stay unscaled.
   if (prob_is_scaled(red)) prob_unscale(env, red);
   if (prob_is_scaled(lp)) prob_unscale(env, lp);
@@ -45,10 +45,10 @@ int presolve_for_file(vntenv *env, vntlp *lp) {
   const int lst = mippre_presolve_linearized(env, lp, -1, &handled);
   if (handled) return lst;
   if (prob_is_mip(lp)) {
-    if (prob_is_qp(lp) || prob_is_qcp(lp)) return 1017;
+    if (prob_is_qp(lp) || prob_is_qcp(lp)) return VNTERR_NOT_FOR_MIP;
     return mippre_presolve(env, lp, 0);
   }
-  if (prob_is_qcp(lp)) return pre_get_qcp_presolve() ? pre_get_qcp_presolve()(env, lp, -1) : 1018;
+  if (prob_is_qcp(lp)) return pre_get_qcp_presolve() ? pre_get_qcp_presolve()(env, lp, -1) : VNTERR_NOT_FOR_QP;
   if (prob_is_qp(lp)) {
     const int m = env->gen->QPMETHOD;
     return m == 1 || m == 2 || m == 3 ? pre_presolve_lp(env, lp, m) : qp_presolve(env, lp);
@@ -59,7 +59,7 @@ int presolve_for_file(vntenv *env, vntlp *lp) {
 int preslvwrite_body(vntenv *env, vntlp *lp, const char *filename, double *offset) {
   api_frame f(env);
   if (int st = f.check_prob_redirect(&lp)) return f.ret(st);
-  if (!offset) return f.ret(1004);
+  if (!offset) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     if (int st = prob_complete(env, lp)) return st;
     *offset = 0;
@@ -95,9 +95,9 @@ extern "C" int VNTpreslvwrite(VNTENVptr env, VNTLPptr lp, const char *filename_s
       try {
         return preslvwrite_body(e, a->lp, a->filename, a->offset);
       } catch (const std::bad_alloc &) {
-        return 1001;
+        return VNTERR_NO_MEMORY;
       } catch (...) {
-        return 1003;
+        return VNTERR_BAD_ARGUMENT;
       }
     };
     return thr_run_team(env, &j, fn, VNTEgetmaxthreads(env), thr_deterministic(env), 0);

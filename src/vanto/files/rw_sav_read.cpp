@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kData = 1561;
+constexpr int kData = VNTERR_SAV_FILE_DATA;
 
 // The sections in file order: their loaders, the bit of skipped content and
 // its warning line.
@@ -45,11 +45,11 @@ constexpr struct {
 template <class T> T *alloc_n(int64_t n, int *st) {
   if (*st) return nullptr;
   if (n < 0 || uint64_t(n) > SIZE_MAX / sizeof(T)) {
-    *st = 1001;
+    *st = VNTERR_NO_MEMORY;
     return nullptr;
   }
   T *p = static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T)));
-  if (!p) *st = 1001;
+  if (!p) *st = VNTERR_NO_MEMORY;
   return p;
 }
 
@@ -235,10 +235,10 @@ int sav_read_file(vntenv *env, vntlp *lp, const char *filename) {
   if (st) return st;
   st = sav_read_begin_element(&c, SAV_TAG_FILE);
   if (!st) st = sav_read_header(&c);
-  if (st == 1560) {
+  if (st == VNTERR_NOT_SAV_FILE) {
     sav_close_read(&c);
-    io_print_file_error(env, 1560, filename);
-    return -1560;
+    io_print_file_error(env, VNTERR_NOT_SAV_FILE, filename);
+    return -VNTERR_NOT_SAV_FILE;
   }
   // Skipped content: bit 1 for the header and the file element itself, the
   // section's bit for each section.

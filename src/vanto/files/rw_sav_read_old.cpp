@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kShort = 1561, kNotSav = 1560, kFormat = 1563, kMemory = 1001, kEncoding = 1235;
+constexpr int kShort = VNTERR_SAV_FILE_DATA, kNotSav = VNTERR_NOT_SAV_FILE, kFormat = VNTERR_FILE_FORMAT, kMemory = VNTERR_NO_MEMORY, kEncoding = VNTERR_ENCODING_CONVERSION;
 constexpr int kParamFileEncoding = 1129;
 
 struct savfile {
@@ -428,8 +428,8 @@ int rw_sav_read_old_qc(FILE *f, int big, int32_t ncols, qconstrstore **out, detc
 }
 
 int rw_sav_read_old(vntenv *env, const char *filename, filemodel *m) {
-  if (!env_handle_ok(env)) return 1002;
-  if (!filename || !m) return 1004;
+  if (!env_handle_ok(env)) return VNTERR_NO_ENVIRONMENT;
+  if (!filename || !m) return VNTERR_NULL_POINTER;
   *m = filemodel{};
   savfile s;
   // The byte order tried first (VNT_PARAM_REVERSEIND 1: most significant
@@ -442,7 +442,7 @@ int rw_sav_read_old(vntenv *env, const char *filename, filemodel *m) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     st = 0;
     s.f = io_open_compressed(env, filename, "rb", ".sav", 0, 1, &st);
-    if (!s.f) return st ? st : -1423;
+    if (!s.f) return st ? st : -VNTERR_FAIL_OPEN_READ;
     s.left = -1;
     struct stat sb;
     if (!io_compression_kind(filename) && fstat(fileno(s.f), &sb) == 0 && S_ISREG(sb.st_mode)) s.left = sb.st_size;

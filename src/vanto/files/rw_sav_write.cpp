@@ -25,18 +25,18 @@ int unsupported_data(const vntlp *lp) {
   if (t)
     for (int k = VNT_CON_INDICATOR + 1; k < t->nkinds; ++k) {
       const gconstrops *ops = genc_kind_ops(k);
-      if (t->entries[k].count > 0 && !(ops && ops->linearize)) return 1017;
+      if (t->entries[k].count > 0 && !(ops && ops->linearize)) return VNTERR_NOT_FOR_MIP;
     }
-  if (const qpdata *q = rw_prob_qp(lp); q && q->npend > 0) return 1018;
+  if (const qpdata *q = rw_prob_qp(lp); q && q->npend > 0) return VNTERR_NOT_FOR_QP;
   return 0;
 }
 
 }  // namespace
 
 int rw_sav_write_problem(vntenv *env, vntlp *lp, const char *filename) {
-  if (!prob_resolve_query(&lp)) return 1009;
+  if (!prob_resolve_query(&lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
-  if (!filename || !filename[0]) return 1421;
+  if (!filename || !filename[0]) return VNTERR_NO_FILENAME;
   if (int st = unsupported_data(lp)) return st;
   // General constraints are saved as their linearisation (indicators and
   // semi-continuous columns stay).
@@ -45,9 +45,9 @@ int rw_sav_write_problem(vntenv *env, vntlp *lp, const char *filename) {
   if (!(lp = genc_for_writing(env, lp, &owned, &st))) return st;
   st = sav_write_file(env, lp, filename);
   if (owned) prob_free(env, &owned);
-  if (st == 1422) {
-    io_print_file_error(env, 1422, filename);
-    return -1422;
+  if (st == VNTERR_FAIL_OPEN_WRITE) {
+    io_print_file_error(env, VNTERR_FAIL_OPEN_WRITE, filename);
+    return -VNTERR_FAIL_OPEN_WRITE;
   }
   return st;
 }

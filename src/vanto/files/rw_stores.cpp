@@ -59,7 +59,7 @@ int rw_stores_take(vntenv *env, vntlp *lp, filemodel *m) {
   // Everything is allocated first, so a failure stores nothing.
   char *ctype = nullptr;
   if (m->ctype && !(ctype = static_cast<char *>(mem_alloc(size_t(d->colspace > 0 ? d->colspace : 1)))))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   rw_stores_free_all(env, lp);
   prob_ext_free(env, lp, PEXT_sos);
   mem_free(&d->ctype);

@@ -49,7 +49,7 @@ int rw_read_data_line(vntenv *env, textstream *ts, char *buf, const uint8_t *cls
     // A line longer than the limit is refused, whether it was cut by the
     // buffer, ends with a newline or is the last line of the file.
     if (body > RW_LINE_LIMIT) {
-      *status = rw_print_error(env, 1465, static_cast<long long>(*line), int(RW_LINE_LIMIT));
+      *status = rw_print_error(env, VNTERR_LINE_TOO_LONG, static_cast<long long>(*line), int(RW_LINE_LIMIT));
       buf[0] = '\0';
       return 0;
     }
@@ -157,21 +157,21 @@ int rw_convert_number(const char *tok, const char *explet, double *value) {
       eneg = *s == '-';
       s++;
     }
-    if (!(*s >= '0' && *s <= '9')) return *s ? 1434 : 16182;
+    if (!(*s >= '0' && *s <= '9')) return *s ? VNTERR_BAD_NUMBER : 16182;
     int64_t e = 0;
     while (*s >= '0' && *s <= '9') {
       if (e < 100000) e = e * 10 + (*s - '0');
       s++;
     }
-    if (*s) return 1434;
-    if (!eneg && e > 37) return 1435;
+    if (*s) return VNTERR_BAD_NUMBER;
+    if (!eneg && e > 37) return VNTERR_BAD_EXPO_RANGE;
     if (eneg && e > 37) {
       *value = 0.0;
       return 0;
     }
     shift += eneg ? -e : e;
   } else if (*s) {
-    return 1434;
+    return VNTERR_BAD_NUMBER;
   }
   if (nb > 0 && nb <= 19 && mant <= (uint64_t(1) << 53) && shift >= -22 && shift <= 22) {
     // The kept digits and the power of ten are both exact doubles, so one
@@ -199,7 +199,7 @@ int rw_convert_number(const char *tok, const char *explet, double *value) {
     if (r.ec != std::errc() || !std::isfinite(v)) {
       // Out of the range of doubles: underflow reads as 0, overflow fails.
       if (shift + nb < 0) v = 0.0;
-      else return 1434;
+      else return VNTERR_BAD_NUMBER;
     }
   }
   *value = neg ? -v : v;
@@ -209,8 +209,8 @@ int rw_convert_number(const char *tok, const char *explet, double *value) {
 int rw_parse_number(vntenv *env, const char *tok, const uint8_t *, int64_t line, double *value) {
   int st = rw_convert_number(tok, "eEdD", value);
   if (st == 0) return 0;
-  if (st == 1435) return rw_print_error(env, 1435, static_cast<long long>(line), tok);
-  return rw_print_error(env, 1434, static_cast<long long>(line), tok);
+  if (st == VNTERR_BAD_EXPO_RANGE) return rw_print_error(env, VNTERR_BAD_EXPO_RANGE, static_cast<long long>(line), tok);
+  return rw_print_error(env, VNTERR_BAD_NUMBER, static_cast<long long>(line), tok);
 }
 
 int rw_parse_long(vntenv *env, const char *tok, const uint8_t *cls, int64_t line, int numform, int64_t *value) {
@@ -246,12 +246,12 @@ int rw_parse_long(vntenv *env, const char *tok, const uint8_t *cls, int64_t line
     *value = v;
     return 0;
   }
-  if (!numform) return rw_print_error(env, 1434, static_cast<long long>(line), tok);
+  if (!numform) return rw_print_error(env, VNTERR_BAD_NUMBER, static_cast<long long>(line), tok);
   double x = 0;
   int st = rw_parse_number(env, tok, cls, line, &x);
   if (st) return st;
   if (!(x > -9223372036854775808.0 && x < 9223372036854775808.0))
-    return rw_print_error(env, 1434, static_cast<long long>(line), tok);
+    return rw_print_error(env, VNTERR_BAD_NUMBER, static_cast<long long>(line), tok);
   *value = static_cast<int64_t>(x);
   return 0;
 }
@@ -261,7 +261,7 @@ int rw_parse_int(vntenv *env, const char *tok, const uint8_t *cls, int64_t line,
   *value = 0;
   int st = rw_parse_long(env, tok, cls, line, numform, &v);
   if (st) return st;
-  if (v < INT32_MIN || v > INT32_MAX) return rw_print_error(env, 1434, static_cast<long long>(line), tok);
+  if (v < INT32_MIN || v > INT32_MAX) return rw_print_error(env, VNTERR_BAD_NUMBER, static_cast<long long>(line), tok);
   *value = int32_t(v);
   return 0;
 }
@@ -324,7 +324,7 @@ rowblock *rw_rowblock_create(int32_t rows, int64_t nonzeros, int letter, int wit
   if (nonzeros < 1) nonzeros = 1;
   rowblock *b = static_cast<rowblock *>(mem_calloc(1, sizeof(rowblock)));
   if (!b) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   b->rhs = static_cast<double *>(mem_alloc(size_t(rows) * sizeof(double)));
@@ -337,9 +337,9 @@ rowblock *rw_rowblock_create(int32_t rows, int64_t nonzeros, int letter, int wit
     b->indtype = static_cast<int32_t *>(mem_alloc(size_t(rows) * sizeof(int32_t)));
   }
   if (!b->rhs || !b->sense || !b->beg || !b->ind || !b->val || (with_indicators && (!b->indcol || !b->indtype)))
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   if (!st) b->names = rw_names_create(rows, int64_t(rows) * 17, letter, 0, &st);
-  if (!st && !b->names) st = 1001;
+  if (!st && !b->names) st = VNTERR_NO_MEMORY;
   if (st) {
     rw_rowblock_free(&b);
     *status = st;
@@ -379,7 +379,7 @@ void rw_rowblock_free(rowblock **bp) {
 namespace {
 template <class T> int rw_regrow(T **p, int64_t count) {
   T *q = static_cast<T *>(mem_realloc(*p, size_t(count) * sizeof(T)));
-  if (!q) return 1001;
+  if (!q) return VNTERR_NO_MEMORY;
   *p = q;
   return 0;
 }
@@ -388,7 +388,7 @@ template <class T> int rw_regrow(T **p, int64_t count) {
 int rw_rowblock_grow_rows(rowblock *b) {
   int64_t cap = b->rowcap;
   int64_t nc = (cap > 1789569705 || 1.2 * double(cap) > 2147483547.0) ? INT32_MAX : int64_t(1.2 * double(cap) + 100);
-  if (nc <= cap) return 1012;
+  if (nc <= cap) return VNTERR_LIMITS_TOO_BIG;
   int st = rw_regrow(&b->rhs, nc);
   if (!st) st = rw_regrow(&b->sense, nc);
   if (!st) st = rw_regrow(&b->beg, nc + 1);
@@ -403,7 +403,7 @@ int rw_rowblock_grow_nonzeros(rowblock *b) {
   int64_t cap = b->nzcap;
   constexpr int64_t lim = INT64_MAX / int64_t(sizeof(double)) / 2;
   int64_t nc = cap > lim / 2 ? lim : int64_t(1.2 * double(cap) + 100);
-  if (nc <= cap) return 1012;
+  if (nc <= cap) return VNTERR_LIMITS_TOO_BIG;
   int st = rw_regrow(&b->ind, nc);
   if (!st) st = rw_regrow(&b->val, nc);
   if (st) return st;
@@ -478,7 +478,7 @@ int rw_rows_to_columns(const int64_t *rbeg, const int64_t *rend, const int32_t *
   *ccnt = static_cast<int32_t *>(mem_calloc(size_t(colcap), sizeof(int32_t)));
   *cind = static_cast<int32_t *>(mem_alloc(size_t(nzcap) * sizeof(int32_t)));
   *cval = static_cast<double *>(mem_alloc(size_t(nzcap) * sizeof(double)));
-  if (!*cbeg || !*ccnt || !*cind || !*cval) return 1001;
+  if (!*cbeg || !*ccnt || !*cind || !*cval) return VNTERR_NO_MEMORY;
   int64_t *beg = *cbeg;
   int32_t *cnt = *ccnt;
   int64_t work = 0;
@@ -521,10 +521,10 @@ int rw_rows_to_columns(const int64_t *rbeg, const int64_t *rend, const int32_t *
 
 int rw_make_indicators_binary(vntenv *env, const char *const *colnames, const int32_t *indcols, int64_t count,
                               char *ctype, double *lb, double *ub) {
-  if (count < 0) return 1001;
+  if (count < 0) return VNTERR_NO_MEMORY;
   if (count == 0) return 0;
   int32_t *cols = static_cast<int32_t *>(mem_alloc(size_t(count) * sizeof(int32_t)));
-  if (!cols) return 1001;
+  if (!cols) return VNTERR_NO_MEMORY;
   std::memcpy(cols, indcols, size_t(count) * sizeof(int32_t));
   std::sort(cols, cols + count);
   int64_t warned = 0;

@@ -29,11 +29,11 @@ template <class T> struct rw_vec {
   int reserve(int64_t want) {
     if (want <= cap) return 0;
     constexpr int64_t maxcount = INT64_MAX / int64_t(sizeof(T)) / 2;
-    if (want > maxcount) return 1012;
+    if (want > maxcount) return VNTERR_LIMITS_TOO_BIG;
     int64_t nc = cap < maxcount / 2 ? 2 * cap + 1 : maxcount;
     if (nc < want) nc = want;
     T *q = static_cast<T *>(mem_realloc(p, size_t(nc) * sizeof(T)));
-    if (!q) return 1001;
+    if (!q) return VNTERR_NO_MEMORY;
     p = q;
     cap = nc;
     return 0;

@@ -41,7 +41,7 @@ vntenv *mut(VNTCENVptr env) { return const_cast<vntenv *>(env); }
 // Resolves a fixed type to its fixed problem; 1009 when none is valid.
 int resolve(VNTCLPptr lp, vntlp **out) {
   *out = const_cast<vntlp *>(lp);
-  return prob_resolve_query(out) ? 0 : 1009;
+  return prob_resolve_query(out) ? 0 : VNTERR_NO_PROBLEM;
 }
 
 int write_problem(vntenv *env, vntlp *lp, const char *filename, char kind, double *objshift) {
@@ -68,7 +68,7 @@ int write_problem(vntenv *env, vntlp *lp, const char *filename, char kind, doubl
     case 'M': st = rw_mps_write_view(env, &v, filename, RW_MPS_OWN); break;
     case 'm': st = rw_mps_write_view(env, &v, filename, RW_MPS_GENERIC); break;
     case 'D': st = rw_dual_write_view(env, &v, filename, objshift); break;
-    default: st = 1424; break;
+    default: st = VNTERR_BAD_FILETYPE; break;
   }
   rw_view_free(&v);
   if (owned) prob_free(env, &owned);
@@ -132,9 +132,9 @@ VNTLIBAPI int VNTAPI VNTwriteprob(VNTCENVptr env, VNTCLPptr lp, const char *file
   return f.run([&] {
     vntlp *p;
     if (int st = resolve(lp, &p)) return st;
-    if (!filename_str) return 1421;
+    if (!filename_str) return VNTERR_NO_FILENAME;
     char kind = rw_write_kind(filename_str, filetype_str);
-    if (!kind) return 1424;
+    if (!kind) return VNTERR_BAD_FILETYPE;
     return write_problem(mut(env), p, filename_str, kind, nullptr);
   });
 }
@@ -158,7 +158,7 @@ VNTLIBAPI int VNTAPI VNTdualwrite(VNTCENVptr env, VNTCLPptr lp, const char *file
   return f.run([&] {
     vntlp *p;
     if (int st = resolve(lp, &p)) return st;
-    if (!objshift_p) return 1004;
+    if (!objshift_p) return VNTERR_NULL_POINTER;
     return write_problem(mut(env), p, filename_str, 'D', objshift_p);
   });
 }

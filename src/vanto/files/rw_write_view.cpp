@@ -68,7 +68,7 @@ int view_indicators(const vntlp *lp, rw_wview *v) {
     mem_free(&rbeg);
     mem_free(&rind);
     mem_free(&rval);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int64_t *beg = reinterpret_cast<int64_t *>(blk);
   double *rhs = reinterpret_cast<double *>(beg + n + 1);
@@ -128,7 +128,7 @@ int view_indicators(const vntlp *lp, rw_wview *v) {
 int rw_view_from_problem(vntenv *env, vntlp *lp, rw_wview *v) {
   (void)env;
   *v = rw_wview{};
-  if (!prob_is_valid(lp) || !lp->lpdata) return 1009;
+  if (!prob_is_valid(lp) || !lp->lpdata) return VNTERR_NO_PROBLEM;
   const lpdata *d = lp->lpdata;
   v->probname = d->name ? d->name : "";
   v->objname = d->objname;
@@ -156,7 +156,7 @@ int rw_view_from_problem(vntenv *env, vntlp *lp, rw_wview *v) {
     v->matend = d->matend;
   } else {
     int64_t *end = view_own<int64_t>(v, 0, v->ncolsext);
-    if (!end) return 1001;
+    if (!end) return VNTERR_NO_MEMORY;
     for (int32_t j = 0; j < v->ncolsext; ++j) end[j] = d->matbeg[j] + d->matcnt[j];
     v->matend = end;
   }
@@ -182,7 +182,7 @@ int rw_view_from_problem(vntenv *env, vntlp *lp, rw_wview *v) {
       int32_t *qc = view_own<int32_t>(v, 2, v->ncols);
       int32_t *qi = view_own<int32_t>(v, 3, m->nqcols);
       double *qv = view_own<double>(v, 4, m->nqcols);
-      if (!qb || !qc || !qi || !qv) return 1001;
+      if (!qb || !qc || !qi || !qv) return VNTERR_NO_MEMORY;
       int64_t k = 0;
       for (int32_t j = 0; j < v->ncols; ++j) {
         qb[j] = k;

@@ -55,10 +55,10 @@ struct soltable {
     dualside = alloc_fill<double>(n, 0.0);
     stat = alloc_fill<int>(n, 0);
     seen = alloc_fill<int>(n, -1);
-    if (!primary || !dualside || !stat || !seen) return 1001;
+    if (!primary || !dualside || !stat || !seen) return VNTERR_NO_MEMORY;
     if (names) {
       perm = static_cast<int32_t *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(int32_t)));
-      if (!perm) return 1001;
+      if (!perm) return VNTERR_NO_MEMORY;
       for (int k = 0; k < n; ++k) perm[k] = k;
       rw_sort_names(n, names, perm, clock);
     }
@@ -156,7 +156,7 @@ int read_entry(solreadstate *s, soltable &t, const entrykind &k, const XML_Char 
     code = -2;
     for (int c = 0; c < 4 && std::strlen(stat) == 2; ++c)
       if (std::strcmp(stat, kCodes[c]) == 0) code = c;
-    if (code < 0) return rw_print_error(s->env, 1551, (long long)line, stat);
+    if (code < 0) return rw_print_error(s->env, VNTERR_BAD_INDICATOR, (long long)line, stat);
     ++t.nstat;
   }
   if (item < 0) return 0;
@@ -211,7 +211,7 @@ void XMLCALL sol_end(void *arg, const XML_Char *el) {
 int parse_file(vntenv *env, FILE *fp, XML_Parser parser) {
   size_t room = kBlock;
   char *buf = static_cast<char *>(mem_alloc(room));
-  if (!buf) return 1001;
+  if (!buf) return VNTERR_NO_MEMORY;
   int st = 0;
   int64_t fed = 0;
   for (;;) {
@@ -220,12 +220,12 @@ int parse_file(vntenv *env, FILE *fp, XML_Parser parser) {
     if (want > room) {
       // (bounded by the parser's own int length argument)
       if (want > size_t(INT32_MAX)) {
-        st = 1001;
+        st = VNTERR_NO_MEMORY;
         break;
       }
       void *grown = mem_realloc(buf, want);
       if (!grown) {
-        st = 1001;
+        st = VNTERR_NO_MEMORY;
         break;
       }
       buf = static_cast<char *>(grown);
@@ -233,7 +233,7 @@ int parse_file(vntenv *env, FILE *fp, XML_Parser parser) {
     }
     size_t n = std::fread(buf, 1, want, fp);
     if (n < want && std::ferror(fp)) {
-      st = 1426;
+      st = VNTERR_FILE_IO;
       break;
     }
     fed += int64_t(n);
@@ -280,7 +280,7 @@ int read_sol_stream(vntenv *env, FILE *file, int ncols, int nrows, const char *c
   if (!st) st = s.rows.create(nrows, rownames, env_clock(env));
   if (st) return st;
   s.parser = XML_ParserCreate(nullptr);
-  if (!s.parser) return 1001;
+  if (!s.parser) return VNTERR_NO_MEMORY;
   XML_SetUserData(s.parser, &s);
   XML_SetElementHandler(s.parser, sol_start, sol_end);
   XML_UseParserAsHandlerArg(s.parser);
@@ -312,16 +312,16 @@ int rw_read_sol_stream(vntenv *env, void *file, int ncols, int nrows, const char
 int rw_read_sol_file(vntenv *env, const char *filename, int ncols, int nrows, const char *const *colnames,
                      const char *const *rownames, int **cstat, int **rstat, double **x, double **slack,
                      double **dj, double **pi) {
-  if (!env_handle_ok(env)) return 1002;
-  if (!cstat || !rstat || !x || !slack || !dj || !pi) return 1004;
+  if (!env_handle_ok(env)) return VNTERR_NO_ENVIRONMENT;
+  if (!cstat || !rstat || !x || !slack || !dj || !pi) return VNTERR_NULL_POINTER;
   *cstat = *rstat = nullptr;
   *x = *slack = *dj = *pi = nullptr;
-  if (!filename) return 1004;
-  if (ncols < 0 || nrows < 0) return 1003;
-  if (!filename[0]) return 1421;
+  if (!filename) return VNTERR_NULL_POINTER;
+  if (ncols < 0 || nrows < 0) return VNTERR_BAD_ARGUMENT;
+  if (!filename[0]) return VNTERR_NO_FILENAME;
   int st = 0;
   FILE *fp = io_open_compressed(env, filename, "rb", ".sol", 0, 1, &st);
-  if (!fp) return st ? st : 1423;
+  if (!fp) return st ? st : VNTERR_FAIL_OPEN_READ;
   rw_solarrays got;
   st = read_sol_stream(env, fp, ncols, nrows, colnames, rownames, &got.cstat, &got.rstat, &got.x, &got.slack,
                        &got.dj, &got.pi);
@@ -459,13 +459,13 @@ void XMLCALL mst_end(void *arg, const XML_Char *el) {
 
 int rw_read_mipstarts_file(vntenv *env, const char *filename, int ncols, const char *const *colnames,
                            rw_mipstarts *out) {
-  if (!env_handle_ok(env)) return 1002;
-  if (!filename || !out) return 1004;
-  if (ncols < 0) return 1003;
-  if (!filename[0]) return 1421;
+  if (!env_handle_ok(env)) return VNTERR_NO_ENVIRONMENT;
+  if (!filename || !out) return VNTERR_NULL_POINTER;
+  if (ncols < 0) return VNTERR_BAD_ARGUMENT;
+  if (!filename[0]) return VNTERR_NO_FILENAME;
   int st = 0;
   FILE *fp = io_open_compressed(env, filename, "rb", ".mst", 0, 1, &st);
-  if (!fp) return st ? st : 1423;
+  if (!fp) return st ? st : VNTERR_FAIL_OPEN_READ;
   mstreadstate s;
   s.env = env;
   s.out = out;
@@ -474,7 +474,7 @@ int rw_read_mipstarts_file(vntenv *env, const char *filename, int ncols, const c
   st = s.cols.create(ncols, colnames, env_clock(env));
   if (!st) {
     s.parser = XML_ParserCreate(nullptr);
-    if (!s.parser) st = 1001;
+    if (!s.parser) st = VNTERR_NO_MEMORY;
   }
   if (!st) {
     XML_SetUserData(s.parser, &s);

@@ -361,7 +361,7 @@ int rw_xml_write_quality(vntenv *env, vntlp *lp, const double *values, xmlwriter
     }
   }
   // Without values the solution is measured: none, none to write.
-  int st = count > 0 && !values && !prob_is_mip(lp) && !prob_has_solution(lp) ? 1217 : 0;
+  int st = count > 0 && !values && !prob_is_mip(lp) && !prob_has_solution(lp) ? VNTERR_NO_SOLN : 0;
   begin_attr_element(w, "quality");
   for (size_t k = 0; k < count && st == 0; ++k) {
     const item &it = list[k];
@@ -391,7 +391,7 @@ int rw_xml_write_linear_constraints(vntenv *env, vntlp *lp, int level, const dou
   if (level == 2 || level == 4 || (level == 3 && !duals)) return 0;
   arrays a;
   a.a = mem_alloc_n<double>(m);
-  if (!a.a) return 1001;
+  if (!a.a) return VNTERR_NO_MEMORY;
   if (values) {
     pre_slack_from_x(lp, values, a.a, 0, env_clock(env));
   } else if (int st = prob_get_slack(env, lp, a.a, 0, m - 1)) {
@@ -399,12 +399,12 @@ int rw_xml_write_linear_constraints(vntenv *env, vntlp *lp, int level, const dou
   }
   if (duals) {
     a.b = mem_alloc_n<double>(m);
-    if (!a.b) return 1001;
+    if (!a.b) return VNTERR_NO_MEMORY;
     if (int st = prob_get_pi(env, lp, a.b, 0, m - 1)) return st;
   }
   if (type == VNT_BASIC_SOLN) {
     a.stat = mem_alloc_n<int>(m);
-    if (!a.stat) return 1001;
+    if (!a.stat) return VNTERR_NO_MEMORY;
     if (int st = prob_get_base(env, lp, nullptr, a.stat)) return st;
   }
   const bool names = d->rowname || env->namefuncs[NAME_ROW];
@@ -433,18 +433,18 @@ int rw_xml_write_variables(vntenv *env, vntlp *lp, int level, const double *valu
   const double *x = values;
   if (!values) {
     a.a = mem_alloc_n<double>(n);
-    if (!a.a) return 1001;
+    if (!a.a) return VNTERR_NO_MEMORY;
     if (int st = prob_get_x(env, lp, a.a, 0, n - 1)) return st;
     x = a.a;
   }
   if (type == VNT_BASIC_SOLN || type == VNT_NONBASIC_SOLN) {
     a.b = mem_alloc_n<double>(n);
-    if (!a.b) return 1001;
+    if (!a.b) return VNTERR_NO_MEMORY;
     if (int st = prob_get_dj(env, lp, a.b, 0, n - 1)) return st;
   }
   if (type == VNT_BASIC_SOLN) {
     a.stat = mem_alloc_n<int>(n);
-    if (!a.stat) return 1001;
+    if (!a.stat) return VNTERR_NO_MEMORY;
     if (int st = prob_get_base(env, lp, a.stat, nullptr)) return st;
   }
   const bool names = d->colname || env->namefuncs[NAME_COL];
@@ -550,12 +550,12 @@ int rw_xml_write_indicators(vntenv *env, vntlp *lp, int level, const double *val
 
 int rw_xml_write_solution_file(vntenv *env, vntlp *lp, const char *filename, const double *values, int index,
                                int multi) {
-  if (!filename || !filename[0]) return 1421;
+  if (!filename || !filename[0]) return VNTERR_NO_FILENAME;
   xmlwriter w;
   int st = io_open(env, filename, nullptr, "w", nullptr, "UTF-8", 1, 1, &w.ts);
-  if (st == 1422) {
-    io_print_file_error(env, 1422, filename);
-    return -1422;
+  if (st == VNTERR_FAIL_OPEN_WRITE) {
+    io_print_file_error(env, VNTERR_FAIL_OPEN_WRITE, filename);
+    return -VNTERR_FAIL_OPEN_WRITE;
   }
   if (st) return st;
   io_write_text("<?xml version = \"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n", w.ts);
@@ -578,7 +578,7 @@ bool nothing_to_write(const vntlp *lp) { return prob_is_mip(lp) ? !mip_incumbent
 
 int solwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename, int index, int multi) {
   return rw_file_entry(env, lp, [&](vntenv *e, vntlp *q) {
-    if (nothing_to_write(q)) return 1217;
+    if (nothing_to_write(q)) return VNTERR_NO_SOLN;
     if (index >= 0)
       if (int st = util_index_fault(e, "VNTsolwritesolnpool", index, VNTgetsolnpoolnumsolns(e, q))) return st;
     return rw_xml_write_solution_file(e, q, filename, nullptr, index, multi);
@@ -590,7 +590,7 @@ int solwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename, int index, int 
 int rw_write_solution_values(vntenv *env, vntlp *lp, const char *filename, const double *values) {
   if (int st = env_check_handles_redirect(env, &lp)) return st;
   if (int st = prob_complete(env, lp)) return st;
-  if (!values && nothing_to_write(lp)) return 1217;
+  if (!values && nothing_to_write(lp)) return VNTERR_NO_SOLN;
   return rw_xml_write_solution_file(env, lp, filename, values, values ? -2 : -1, 0);
 }
 
@@ -708,12 +708,12 @@ int write_pool_mipstart_element(vntenv *env, vntlp *lp, int index, xmlwriter *w)
 
 int rw_xml_write_mipstarts_file(vntenv *env, vntlp *lp, const char *filename, int first, int last, int multi,
                                 int kind) {
-  if (!filename || !filename[0]) return 1421;
+  if (!filename || !filename[0]) return VNTERR_NO_FILENAME;
   xmlwriter w;
   int st = io_open(env, filename, nullptr, "w", nullptr, "UTF-8", 1, 1, &w.ts);
-  if (st == 1422) {
-    io_print_file_error(env, 1422, filename);
-    return -1422;
+  if (st == VNTERR_FAIL_OPEN_WRITE) {
+    io_print_file_error(env, VNTERR_FAIL_OPEN_WRITE, filename);
+    return -VNTERR_FAIL_OPEN_WRITE;
   }
   if (st) return st;
   io_write_text("<?xml version = \"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n", w.ts);
