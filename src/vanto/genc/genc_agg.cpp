@@ -324,9 +324,9 @@ int add_uncrush(aggmodel &w, int32_t k, const aggrec &P, double s) {
                              {sizeof(int32_t), quad.size()},
                              {sizeof(int32_t), quad.size()},
                              {sizeof(double), quad.size()}}))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   char *p = static_cast<char *>(mem_alloc(size_t(size)));
-  if (!p) return 1001;
+  if (!p) return VNTERR_NO_MEMORY;
   auto step = [](uint64_t b) { return size_t((b + 15) / 16 * 16); };
   aggcrushrec *r = reinterpret_cast<aggcrushrec *>(p);
   size_t off = step(sizeof(aggcrushrec));
@@ -408,7 +408,7 @@ int substitute(aggmodel &w, int32_t k, int32_t p, int32_t r, keyheap32 *heap, do
     const int32_t c = R.state == 0 ? pick_column(w, r, &pv) : -1;
     if (c < 0) {
       w.failed = r;
-      return -5002;
+      return -VNTERR_Q_NOT_POS_DEF;
     }
     if (heap)
       if (int st = spx_keyheap_insert(heap, r, w.status[size_t(c)] == ST_SLACK ? 0.0 : cost(w, r, c))) return st;
@@ -445,7 +445,7 @@ int pivot(aggmodel &w, int32_t p, int32_t k, keyheap32 *heap, double pv) {
   for (int32_t r : targets) {
     if (r == p || w.rec[size_t(r)].state == 1) continue;
     if (int st = substitute(w, k, p, r, heap, s)) {
-      if (st == -5002 && w.failed < 0) w.failed = p;
+      if (st == -VNTERR_Q_NOT_POS_DEF && w.failed < 0) w.failed = p;
       return st;
     }
   }
@@ -453,7 +453,7 @@ int pivot(aggmodel &w, int32_t p, int32_t k, keyheap32 *heap, double pv) {
 }
 
 void report_5002(aggmodel &w) {
-  const char *fmt = err_text(w.env, 5002);
+  const char *fmt = err_text(w.env, VNTERR_Q_NOT_POS_DEF);
   if (!fmt || w.failed < 0) return;
   const aggrec &R = w.rec[size_t(w.failed)];
   std::string nm = R.qc >= 0 ? std::string(qcp_get_name(w.env, w.lp, R.qc)) : R.name;
@@ -481,7 +481,7 @@ int eliminate_with(aggmodel &w, int32_t begin, int32_t end, keyheap32 *heap) {
     const int32_t c = pick_column(w, r, &pv);
     if (c < 0) {
       w.failed = r;
-      return -5002;
+      return -VNTERR_Q_NOT_POS_DEF;
     }
     if (int st = spx_keyheap_insert(heap, r, w.status[size_t(c)] == ST_SLACK ? 0.0 : cost(w, r, c))) return st;
   }
@@ -491,7 +491,7 @@ int eliminate_with(aggmodel &w, int32_t begin, int32_t end, keyheap32 *heap) {
     const int32_t c = w.rec[size_t(r)].state == 0 ? pick_column(w, r, &pv) : -1;
     if (c < 0) {
       w.failed = r;
-      return -5002;
+      return -VNTERR_Q_NOT_POS_DEF;
     }
     if (int st = pivot(w, r, c, heap, pv)) return st;
   }
@@ -694,12 +694,12 @@ int aggregate(vntenv *env, vntlp *lp, int32_t begin, int32_t end, const char *ro
       if (rowmarks[i]) w.rec[size_t(1 + i)].state = -4;
   crushnode *tail = lp->lpdata->gccrush ? lp->lpdata->gccrush->tail : nullptr;
   int st = eliminate(w, begin, end < begin ? begin : end);
-  if (st == -5002) report_5002(w);
+  if (st == -VNTERR_Q_NOT_POS_DEF) report_5002(w);
   vntlp *backup = nullptr;
   if (!st && atomic) {
     int cst = 0;
     backup = prob_clone(env, lp, &cst);
-    if (!backup) st = cst ? cst : 1001;
+    if (!backup) st = cst ? cst : VNTERR_NO_MEMORY;
   }
   if (!st) st = write_back(w);
   if (backup) {

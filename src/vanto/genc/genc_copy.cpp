@@ -20,9 +20,9 @@
 #include "vanto/vanto.h"
 
 int genc_copy_table(vntenv *env, vntlp *dst, const gconstrtable *src) {
-  if (!prob_is_valid_env(env)) return 1002;
-  if (!prob_is_valid(dst)) return 1009;
-  if (!prob_is_not_fixed(dst)) return 1023;
+  if (!prob_is_valid_env(env)) return VNTERR_NO_ENVIRONMENT;
+  if (!prob_is_valid(dst)) return VNTERR_NO_PROBLEM;
+  if (!prob_is_not_fixed(dst)) return VNTERR_NOT_ONE_PROBLEM;
   if (int st = cb_refuse_busy(env, dst)) return st;
   if (int st = prob_complete(env, dst)) return st;
   lpdata *d = dst->lpdata;
@@ -37,7 +37,7 @@ int genc_copy_table(vntenv *env, vntlp *dst, const gconstrtable *src) {
     const gcentry &e = src->entries[k];
     if (e.count == 0) continue;
     if (!ops || !ops->copy) {
-      st = 1003;
+      st = VNTERR_BAD_ARGUMENT;
       break;
     }
     for (int32_t i = 0; i < e.count && !st; ++i) {
@@ -63,15 +63,15 @@ int genc_copy_table(vntenv *env, vntlp *dst, const gconstrtable *src) {
 }
 
 int genc_get_copies(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t end, void **out) {
-  if (!prob_is_valid_env(env)) return 1002;
-  if (!prob_is_valid(lp)) return 1009;
-  if (!prob_is_not_fixed(lp)) return 1023;
-  if (!out) return 1004;
-  if (kind < 1 || kind >= GENC_NKINDS) return 1003;
+  if (!prob_is_valid_env(env)) return VNTERR_NO_ENVIRONMENT;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
+  if (!prob_is_not_fixed(lp)) return VNTERR_NOT_ONE_PROBLEM;
+  if (!out) return VNTERR_NULL_POINTER;
+  if (kind < 1 || kind >= GENC_NKINDS) return VNTERR_BAD_ARGUMENT;
   if (kind == VNT_CON_LINEAR || kind == VNT_CON_QUADRATIC) return 0;
   if (kind == VNT_CON_SOS) {
     const sosdata *sos = lp->lpdata->sos;
-    if (util_check_range(env, "VNTgetgconstrs", begin, end, 0, mipdata_sos_count(lp))) return 1200;
+    if (util_check_range(env, "VNTgetgconstrs", begin, end, 0, mipdata_sos_count(lp))) return VNTERR_INDEX_RANGE;
     int st = 0;
     for (int32_t i = begin; i <= end; ++i) out[i - begin] = nullptr;
     for (int32_t i = begin; i <= end; ++i) {
@@ -82,7 +82,7 @@ int genc_get_copies(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t end
       const size_t bytes = sizeof(genc_sosdesc) + size_t(cnt) * (sizeof(double) + sizeof(int32_t)) + len;
       char *blk = static_cast<char *>(mem_alloc(bytes));
       if (!blk) {
-        st = 1001;
+        st = VNTERR_NO_MEMORY;
         continue;
       }
       genc_sosdesc *h = reinterpret_cast<genc_sosdesc *>(blk);
@@ -101,11 +101,11 @@ int genc_get_copies(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t end
     env_charge(env, uint64_t(end >= begin ? end - begin + 1 : 0) + 1);
     return st;
   }
-  if (kind < GENC_FIRST_TABLE_KIND) return 1003;  // column bounds have no copies
+  if (kind < GENC_FIRST_TABLE_KIND) return VNTERR_BAD_ARGUMENT;  // column bounds have no copies
   gconstrtable *t = genc_table_of(lp);
-  if (util_check_range(env, "VNTgetgconstrs", begin, end, 0, genc_count_of_kind(lp, t, kind))) return 1200;
+  if (util_check_range(env, "VNTgetgconstrs", begin, end, 0, genc_count_of_kind(lp, t, kind))) return VNTERR_INDEX_RANGE;
   const gconstrops *ops = genc_kind_ops(kind);
-  if (!ops || !ops->copy) return 1003;
+  if (!ops || !ops->copy) return VNTERR_BAD_ARGUMENT;
   for (int32_t i = begin; i <= end; ++i) {
     out[i - begin] = nullptr;
     if (int st = ops->copy(env, nullptr, t->entries[kind].records[i]->data, &out[i - begin])) return st;
@@ -186,9 +186,9 @@ int genc_delete_range(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t e
       break;
     case VNT_CON_SOS: {
       const int32_t n = mipdata_sos_count(lp);
-      if (begin < 0 || end >= n) return 1200;
+      if (begin < 0 || end >= n) return VNTERR_INDEX_RANGE;
       int32_t *flags = static_cast<int32_t *>(mem_calloc(size_t(n), sizeof(int32_t)));
-      if (!flags) return 1001;
+      if (!flags) return VNTERR_NO_MEMORY;
       for (int32_t i = begin; i <= end; ++i) flags[i] = 1;
       mipdata_del_sos_flagged(env, lp, flags);
       mem_free(&flags);
@@ -198,11 +198,11 @@ int genc_delete_range(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t e
     case VNT_CON_LOWER_BOUND:
     case VNT_CON_UPPER_BOUND:
       // Quadratic constraints are deleted through their own entry.
-      return 1003;
+      return VNTERR_BAD_ARGUMENT;
     default: {
       gconstrtable *t = genc_table_of(lp);
-      if (!t) return 1200;
-      if (util_check_range(env, "VNTdelgconstrs", begin, end, 0, genc_count_of_kind(lp, t, kind))) return 1200;
+      if (!t) return VNTERR_INDEX_RANGE;
+      if (util_check_range(env, "VNTdelgconstrs", begin, end, 0, genc_count_of_kind(lp, t, kind))) return VNTERR_INDEX_RANGE;
       genc_remove_range(env, lp, kind, begin, end);
     }
   }
@@ -211,15 +211,15 @@ int genc_delete_range(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t e
 }
 
 int genc_delete_flagged(vntenv *env, vntlp *lp, int kind, int32_t *flags) {
-  if (!prob_is_valid_env(env)) return 1002;
-  if (!prob_is_valid(lp)) return 1009;
-  if (!prob_is_not_fixed(lp)) return 1023;
+  if (!prob_is_valid_env(env)) return VNTERR_NO_ENVIRONMENT;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
+  if (!prob_is_not_fixed(lp)) return VNTERR_NOT_ONE_PROBLEM;
   if (int st = cb_refuse_busy(env, lp)) return st;
-  if (!flags) return 1004;
-  if (kind < 1 || kind >= GENC_NKINDS) return 1003;
-  if (kind < GENC_FIRST_TABLE_KIND) return 1003;
+  if (!flags) return VNTERR_NULL_POINTER;
+  if (kind < 1 || kind >= GENC_NKINDS) return VNTERR_BAD_ARGUMENT;
+  if (kind < GENC_FIRST_TABLE_KIND) return VNTERR_BAD_ARGUMENT;
   gconstrtable *t = genc_table_of(lp);
-  if (!t) return 1200;
+  if (!t) return VNTERR_INDEX_RANGE;
   genc_remove_flagged(env, lp, kind, flags);
   prob_pool_stale(env, lp, 1);
   return 0;
@@ -230,7 +230,7 @@ extern "C" {
 int VNTEdelgconstrs(VNTCENVptr env, VNTLPptr lp, int kind, int begin, int end) {
   api_frame f(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
-  if (kind < 1 || kind >= GENC_NKINDS) return f.ret(1003);
+  if (kind < 1 || kind >= GENC_NKINDS) return f.ret(VNTERR_BAD_ARGUMENT);
   if (end < begin) return f.ret(0);
   return f.run([&] {
     vntenv *e = const_cast<vntenv *>(env);

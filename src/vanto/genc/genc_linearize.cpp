@@ -67,7 +67,7 @@ int genc_crush_register(vntlp *lp, const crushops *ops, void *data) {
   crushnode *n = l ? static_cast<crushnode *>(mem_calloc(1, sizeof(crushnode))) : nullptr;
   if (!n) {
     if (ops && ops->free) ops->free(&data);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   n->ops = ops;
   n->data = data;
@@ -106,7 +106,7 @@ void genc_crush_truncate(vntlp *lp, crushnode *tail) {
 
 int genc_add_lin_mark(vntlp *lp, int32_t mark) {
   gccrushlist *l = list_of(lp, true);
-  if (!l) return 1001;
+  if (!l) return VNTERR_NO_MEMORY;
   l->marks |= mark;
   return 0;
 }
@@ -353,7 +353,7 @@ int genc_linearize_semicont(vntenv *env, vntlp *lp) {
         return st;
     }
     semicrush *rec = static_cast<semicrush *>(mem_alloc(sizeof(semicrush)));
-    if (!rec) return 1001;
+    if (!rec) return VNTERR_NO_MEMORY;
     *rec = {j, z, lo};
     if ((st = genc_crush_register(lp, &g_semi_crush, rec))) return st;
   }
@@ -392,13 +392,13 @@ vntlp *genc_clone_for_linearize(vntenv *env, vntlp *lp, int *status) {
   int st = 0;
   vntlp *c = prob_clone(env, lp, &st);
   if (!c) {
-    *status = -(st ? st : 1001);
+    *status = -(st ? st : VNTERR_NO_MEMORY);
     return nullptr;
   }
   gccrushlist *l = list_of(c, true);
   if (!l) {
     prob_free(env, &c);
-    *status = -1001;
+    *status = -VNTERR_NO_MEMORY;
     return nullptr;
   }
   l->marks |= GENC_MARK_COPY;
@@ -493,7 +493,7 @@ int genc_linearize_all(vntenv *env, vntlp *lp, double **point, int writer, std::
   // first on the same copy) stay: the columns it eliminated come back
   // through them.
   if (gccrushlist *l = lp->lpdata->gccrush; l && !(l->marks & GENC_MARK_AGGREGATED)) free_nodes(l);
-  if (!list_of(lp, true)) return 1001;
+  if (!list_of(lp, true)) return VNTERR_NO_MEMORY;
   int st = 0;
   if (writer) {
     param_set_int(env, VNT_PARAM_PREIND, 0);
@@ -551,7 +551,7 @@ int genc_linearize_all(vntenv *env, vntlp *lp, double **point, int writer, std::
     const int32_t n = lp->lpdata->ncols;
     double *grown = static_cast<double *>(mem_realloc(*point, size_t(n > 0 ? n : 1) * sizeof(double)));
     if (!grown) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     } else {
       *point = grown;
       for (int32_t j = n_before; j < n; ++j) grown[j] = 0.0;

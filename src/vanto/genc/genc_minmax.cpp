@@ -72,13 +72,13 @@ int op_enlist(gconstr *gc, void *data, detclock *) {
 int copy_rec(vntenv *env, const minmaxrec *s, minmaxrec **out) {
   *out = nullptr;
   minmaxrec *r = rec_new(s->nexpr);
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   detclock *clock = env_clock(env);
   int st = genc_intlist_set(&r->resultant, s->resultant.count, s->resultant.ind);
   for (int32_t i = 0; i < s->nexpr && !st; ++i) st = genc_linexpr_copy(&r->expr[i], &s->expr[i], clock);
   if (st) {
     rec_free(&r);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   r->constant = s->constant;
   r->kind = s->kind;
@@ -283,8 +283,8 @@ const gconstrops g_minmax_ops = {op_free, op_enlist, op_copy, linearize, nullptr
 // coefficients and the constant finite numbers.
 int check_args(vntenv *env, vntlp *lp, int y, int k, int nzcnt, const int64_t *beg, double d, const int *ind,
                const double *val) {
-  if (k < 0 || nzcnt < 0) return 1003;
-  if ((k > 0 && !beg) || (nzcnt > 0 && (!ind || !val))) return 1004;
+  if (k < 0 || nzcnt < 0) return VNTERR_BAD_ARGUMENT;
+  if ((k > 0 && !beg) || (nzcnt > 0 && (!ind || !val))) return VNTERR_NULL_POINTER;
   const int32_t n = prob_num_cols(lp);
   const int32_t one[1] = {y};
   if (int st = prob_check_index_range(env, 'c', n, 1, one)) return st;
@@ -293,10 +293,10 @@ int check_args(vntenv *env, vntlp *lp, int y, int k, int nzcnt, const int64_t *b
     if (beg[i + 1] < beg[i]) {
       // (prints the first descending begin)
       const int st = prob_check_sparse(env, 'c', n, k, nzcnt, beg, ind, val);
-      return st ? st : 1200;
+      return st ? st : VNTERR_INDEX_RANGE;
     }
   for (int i = 0; i < k; ++i)
-    if (beg[i] < 0 || beg[i] > nzcnt) return 1200;
+    if (beg[i] < 0 || beg[i] > nzcnt) return VNTERR_INDEX_RANGE;
   if (nzcnt > 0) {
     if (int st = prob_check_index_range(env, 'c', n, nzcnt, ind)) return st;
     if (int st = prob_check_doubles(env, nzcnt, val)) return st;
@@ -308,7 +308,7 @@ int add_core(vntenv *env, vntlp *lp, int kind, int y, int k, int nzcnt, const in
              const int *ind, const double *val, const char *name) {
   if (int st = check_args(env, lp, y, k, nzcnt, beg, d, ind, val)) return st;
   minmaxrec *r = rec_new(k);
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   r->kind = kind;
   r->constant = d;
   r->resultant.ind[0] = y;

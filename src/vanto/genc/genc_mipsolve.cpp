@@ -59,7 +59,7 @@ int add_side(vntenv *env, vntlp *lp, const ind_view &v, char sense, double bound
     if (!(M <= kMaxBigM)) *wide = true;
     return 0;
   }
-  if (!(M <= kMaxBigM)) return 1017;
+  if (!(M <= kMaxBigM)) return VNTERR_NOT_FOR_MIP;
   std::vector<int32_t> ind(v.ind, v.ind + v.cnt);
   std::vector<double> val(v.val, v.val + v.cnt);
   genc_merge_terms(ind, val);
@@ -93,7 +93,7 @@ int indicators_to_rows(vntenv *env, vntlp *lp, bool *infeasible, bool *wide = nu
   std::vector<int> rstat(static_cast<size_t>(d->nrows) + 1);
   std::vector<double> plb(lb.size() + 1), pub(ub.size() + 1);
   const int pst = VNTbasicpresolve(env, lp, plb.data(), pub.data(), rstat.data());
-  if (pst == 1117) {
+  if (pst == VNTERR_PRESLV_INF) {
     *infeasible = true;
     return 0;
   }
@@ -139,7 +139,7 @@ int indicators_to_rows(vntenv *env, vntlp *lp, bool *infeasible, bool *wide = nu
     // The "only if" side is not needed by the linearisations' own
     // constraints (any completion that satisfies the "if" side projects onto
     // the same points); a user's type 2 or 3 would lose it.
-    if (v.type == VNT_INDICATOR_ONLYIF || (v.type == VNT_INDICATOR_IFANDONLYIF && i < user)) return 1017;
+    if (v.type == VNT_INDICATOR_ONLYIF || (v.type == VNT_INDICATOR_IFANDONLYIF && i < user)) return VNTERR_NOT_FOR_MIP;
     const indconstr *r = ind_record(lp, i);
     double lo, hi;
     genc_linexpr_activity_bounds(&r->lin, lb.data(), ub.data(), nullptr, &lo, &hi, env_clock(env));
@@ -318,7 +318,7 @@ int move_quadratic_objective(vntenv *env, vntlp *c) {
   try {
     rec = new epigraphcrush;
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   const double s = c->lpdata->objsen < 0 ? -1.0 : 1.0;
   rec->tcol = n;
@@ -338,7 +338,7 @@ int move_quadratic_objective(vntenv *env, vntlp *c) {
     }
   } catch (...) {
     delete rec;
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   const double one = 1.0, lb = s > 0 ? 0.0 : -VNT_INFBOUND, ub = s > 0 ? VNT_INFBOUND : 0.0;
   int st = genc_add_cols(env, c, 1, &one, &lb, &ub, nullptr, nullptr);
@@ -372,7 +372,7 @@ int repair_binary_q(vntenv *env, vntlp *c) {
     if (!convex) {
       const int st = qp_make_psd(env, c);
       // Not repairable: the search names the objective.
-      if (st != 0 && st != 5002) return st;
+      if (st != 0 && st != VNTERR_Q_NOT_POS_DEF) return st;
     }
   }
   int changed = 0;

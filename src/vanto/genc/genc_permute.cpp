@@ -105,7 +105,7 @@ int read_indicators(vntenv *env, vntlp *lp, const int32_t *newindex, permparts *
   p->inds.reserve(size_t(n));
   for (int32_t i = 0; i < n; ++i) {
     ind_view v{};
-    if (!ind_view_of(lp, i, &v)) return 1200;
+    if (!ind_view_of(lp, i, &v)) return VNTERR_INDEX_RANGE;
     indsave s;
     s.col = v.col >= 0 ? newindex[v.col] : v.col;
     s.comp = v.comp ? 1 : 0;
@@ -134,7 +134,7 @@ int save_parts(vntenv *env, vntlp *lp, const int32_t *newindex, void **out) {
   // Crush records of a linearised copy describe the columns in their order.
   if (d->gccrush) return -1;
   auto *p = new (std::nothrow) permparts;
-  if (!p) return 1001;
+  if (!p) return VNTERR_NO_MEMORY;
   read_q(lp, newindex, n, p);
   if (int st = read_indicators(env, lp, newindex, p)) {
     discard(p);

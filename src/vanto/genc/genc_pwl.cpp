@@ -50,7 +50,7 @@ int genc_pwl_slopes_to_values(int32_t n, const double *bx, double *values, const
   double v = fa, prev = a;
   for (int32_t j = i; j < n; ++j) {
     if (j >= 1 && bx[j] == bx[j - 1]) {
-      if (bx[j] == a) return 1213;
+      if (bx[j] == a) return VNTERR_ILL_DEFINED_PWL;
       v += T[j];
     } else {
       v += (bx[j] - prev) * T[j];
@@ -62,7 +62,7 @@ int genc_pwl_slopes_to_values(int32_t n, const double *bx, double *values, const
   prev = a;
   for (int32_t k = i - 1; k >= 0; --k) {
     if (k < n - 1 && bx[k] == bx[k + 1]) {
-      if (bx[k] == a) return 1213;
+      if (bx[k] == a) return VNTERR_ILL_DEFINED_PWL;
       v -= T[k + 1];
     } else {
       v += (bx[k] - prev) * T[k + 1];
@@ -204,11 +204,11 @@ int op_copy(vntenv *env, const gconstr *, const void *data, void **out) {
   const pwlrec *s = static_cast<const pwlrec *>(data);
   *out = nullptr;
   pwlrec *r = genc_pwl_new(s->npts);
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   if (genc_intlist_set(&r->resultant, s->resultant.count, s->resultant.ind) ||
       genc_intlist_set(&r->argument, s->argument.count, s->argument.ind)) {
     genc_pwl_delete(&r);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   const size_t n = size_t(s->npts);
   if (n) {
@@ -287,11 +287,11 @@ const gconstrops *genc_pwl_ops() { return &g_pwl_ops; }
 
 int genc_pwl_add(vntenv *env, vntlp *lp, int y, int n, const double *bx, int m, double d1, double d2,
                  const double *arr, int x, const char *name) {
-  if (n < 0 || m < 0) return 1003;
+  if (n < 0 || m < 0) return VNTERR_BAD_ARGUMENT;
   // Point form has a value per breakpoint, slope form one slope more.
-  if (m != n && m != n + 1) return 1003;
-  if (n == 0 && m != 1) return 1003;
-  if ((n > 0 && !bx) || (m > 0 && !arr)) return 1004;
+  if (m != n && m != n + 1) return VNTERR_BAD_ARGUMENT;
+  if (n == 0 && m != 1) return VNTERR_BAD_ARGUMENT;
+  if ((n > 0 && !bx) || (m > 0 && !arr)) return VNTERR_NULL_POINTER;
   if (int st = check_cols(env, lp, y, x)) return st;
   // Breakpoints, values and slopes are finite numbers whatever the data
   // check says.
@@ -306,7 +306,7 @@ int genc_pwl_add(vntenv *env, vntlp *lp, int y, int n, const double *bx, int m, 
     return genc_pwl_add(env, lp, y, 1, bp, 2, d1, d2, sl, x, name);
   }
   pwlrec *r = new_for(y, x, n + 2);
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   int st = 0;
   if (m == n) {
     genc_pwl_build_points(env, r, n, bx, arr, nullptr, d1, d2);
@@ -324,7 +324,7 @@ int genc_pwl_add(vntenv *env, vntlp *lp, int y, int n, const double *bx, int m, 
 int genc_abs_add(vntenv *env, vntlp *lp, int y, int x, const char *name) {
   if (int st = check_cols(env, lp, y, x)) return st;
   pwlrec *r = new_for(y, x, 3);
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   const double bp[1] = {0.0}, sl[2] = {-1.0, 1.0};
   double v[1];
   genc_pwl_slopes_to_values(1, bp, v, sl, 0.0, 0.0);

@@ -417,7 +417,7 @@ int genc_pwl_linearize(vntenv *env, vntlp *lp, void *data) {
   }
   const int32_t p = D - F;
   pwlrec *r = genc_pwl_new(p);
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   r->resultant.ind[0] = y;
   r->resultant.count = 1;
   r->argument.ind[0] = x;

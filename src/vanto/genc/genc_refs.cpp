@@ -21,7 +21,7 @@ int node_reserve(gcnode *node, double **val, int32_t n, bool keep) {
   const size_t isz = size_t(n) * sizeof(int32_t), vsz = val ? size_t(n) * sizeof(double) : 0;
   // Values first (aligned), indices after them, in one block.
   char *blk = static_cast<char *>(mem_alloc(vsz + isz > 0 ? vsz + isz : 1));
-  if (!blk) return 1001;
+  if (!blk) return VNTERR_NO_MEMORY;
   double *nv = val ? reinterpret_cast<double *>(blk) : nullptr;
   int32_t *ni = reinterpret_cast<int32_t *>(blk + vsz);
   if (keep && node->count > 0) {
@@ -54,7 +54,7 @@ int grow_counts(gconstrtable *t, int64_t b) {
   }
   if (cap > INT32_MAX) cap = INT32_MAX;
   int64_t *blk = static_cast<int64_t *>(mem_calloc(size_t(cap) * 2, sizeof(int64_t)));
-  if (!blk) return 1001;
+  if (!blk) return VNTERR_NO_MEMORY;
   if (t->refcap > 0) {
     std::memcpy(blk, t->refcount, size_t(t->refcap) * sizeof(int64_t));
     std::memcpy(blk + cap, t->markcount, size_t(t->refcap) * sizeof(int64_t));
@@ -245,7 +245,7 @@ int genc_on_delete_col_set(vntenv *env, vntlp *lp, const int32_t *map, int32_t n
     gcentry &e = t->entries[k];
     if (e.count == 0) continue;
     int32_t *flags = static_cast<int32_t *>(mem_calloc(size_t(e.count), sizeof(int32_t)));
-    if (!flags) return 1001;
+    if (!flags) return VNTERR_NO_MEMORY;
     int32_t ndel = 0;
     for (int32_t i = 0; i < e.count; ++i) {
       bool gone = false;
@@ -294,7 +294,7 @@ int genc_on_delete_col_range(vntenv *env, vntlp *lp, int32_t first, int32_t last
   const int32_t n = lp->lpdata->ncols;
   if (!genc_table_of(lp) || last < first) return 0;
   int32_t *map = static_cast<int32_t *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(int32_t)));
-  if (!map) return 1001;
+  if (!map) return VNTERR_NO_MEMORY;
   const int32_t gap = last - first + 1;
   for (int32_t j = 0; j < n; ++j) map[j] = j < first ? j : j > last ? j - gap : -1;
   int st = genc_on_delete_col_set(env, lp, map, n);

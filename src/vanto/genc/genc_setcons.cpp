@@ -121,7 +121,7 @@ int expr_copy(vntenv *env, const gconstr *, const void *data, void **out) {
   const setexprrec *s = static_cast<const setexprrec *>(data);
   *out = expr_new(s->kind, s->ref.ind[0], s->setvar, s->e, s->k, s->w);
   env_charge(env, uint64_t(s->k) + 1);
-  return *out ? 0 : 1001;
+  return *out ? 0 : VNTERR_NO_MEMORY;
 }
 
 // x = f(S) as rows (and, for the smallest and largest weight, indicator
@@ -151,7 +151,7 @@ int expr_linearize(vntenv *env, vntlp *lp, void *data) {
       break;
   }
   // The weights are parallel to the universe: one per element.
-  if (r->k != n) return 1003;
+  if (r->k != n) return VNTERR_BAD_ARGUMENT;
   if (r->kind == VNT_CON_SETVARSUM) {
     b.put(x, 1.0);
     for (int32_t j = 0; j < n; ++j) b.put(y[j], 0.0 - r->w[j]);
@@ -217,7 +217,7 @@ int rel_copy(vntenv *env, const gconstr *, const void *data, void **out) {
   const setrelrec *s = static_cast<const setrelrec *>(data);
   *out = rel_new(s->kind, s->s1, s->s2, s->s3, s->flags, s->n, s->n > 0 ? s->values : nullptr);
   env_charge(env, uint64_t(s->n) + 1);
-  return *out ? 0 : 1001;
+  return *out ? 0 : VNTERR_NO_MEMORY;
 }
 
 bool listed(const setrelrec *r, double v) {
@@ -471,7 +471,7 @@ namespace {
 // constraint is added: 1200, after the range line that names the index.
 int check_setvar(vntenv *env, vntlp *lp, const char *fname, int32_t s) {
   const int32_t count = genc_count_of_kind(lp, genc_table_of(lp), VNT_CON_SETVAR);
-  return util_check_range(env, fname, s, s, 0, count) ? 1200 : 0;
+  return util_check_range(env, fname, s, s, 0, count) ? VNTERR_INDEX_RANGE : 0;
 }
 
 }  // namespace
@@ -479,8 +479,8 @@ int check_setvar(vntenv *env, vntlp *lp, const char *fname, int32_t s) {
 int genc_setexpr_add(vntenv *env, vntlp *lp, const char *fname, int kind, int32_t x, int32_t setvar, double e,
                      int32_t k, const double *w, const char *name) {
   const bool weighted = kind >= VNT_CON_SETVARSUM;
-  if (weighted && k < 0) return 1003;
-  if (weighted && k > 0 && !w) return 1004;
+  if (weighted && k < 0) return VNTERR_BAD_ARGUMENT;
+  if (weighted && k > 0 && !w) return VNTERR_NULL_POINTER;
   if (int st = prob_check_index_range(env, 'c', prob_num_cols(lp), 1, &x)) return st;
   if (int st = check_setvar(env, lp, fname, setvar)) return st;
   // Weights and the member value are finite numbers whatever the data check
@@ -489,7 +489,7 @@ int genc_setexpr_add(vntenv *env, vntlp *lp, const char *fname, int kind, int32_
   if (weighted)
     if (int st = prob_check_doubles(env, k, w)) return st;
   setexprrec *r = expr_new(kind, x, setvar, e, k, w);
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   const int st = genc_add(env, lp, r, kind, name);
   if (st) {
     void *p = r;
@@ -505,14 +505,14 @@ int genc_setrel_add(vntenv *env, vntlp *lp, const char *fname, int kind, int32_t
   const int32_t sets[] = {s1, s2, s3};
   for (int i = 0; i < (one ? 1 : three ? 3 : 2); ++i)
     if (int st = check_setvar(env, lp, fname, sets[i])) return st;
-  if (n < 0) return 1003;
-  if (n > 0 && !values) return 1004;
+  if (n < 0) return VNTERR_BAD_ARGUMENT;
+  if (n > 0 && !values) return VNTERR_NULL_POINTER;
   // The switches are 0 or 1; the values finite numbers.
   for (int i = 0; flags && i < 4; ++i)
-    if (flags[i] != 0 && flags[i] != 1) return 1003;
+    if (flags[i] != 0 && flags[i] != 1) return VNTERR_BAD_ARGUMENT;
   if (int st = prob_check_doubles(env, n, values)) return st;
   setrelrec *r = rel_new(kind, s1, s2, s3, flags, n, values);
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   const int st = genc_add(env, lp, r, kind, name);
   if (st) mem_free_raw(r);
   return st;

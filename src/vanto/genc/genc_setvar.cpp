@@ -29,7 +29,7 @@ void op_free(void **data, detclock *) {
 int op_copy(vntenv *env, const gconstr *, const void *data, void **out) {
   const setvarrec *s = static_cast<const setvarrec *>(data);
   *out = genc_setvar_build(env, s->n, s->values, s->m, s->required);
-  return *out ? 0 : 1001;
+  return *out ? 0 : VNTERR_NO_MEMORY;
 }
 
 // One binary column per element; the first element equal to a required
@@ -105,7 +105,7 @@ int32_t genc_setvar_find(const setvarrec *b, double v) {
 
 int genc_setvar_lookup(vntenv *env, vntlp *lp, int32_t index, setvarrec **out) {
   gconstr *gc = nullptr;
-  if (genc_get_record(env, lp, VNT_CON_SETVAR, index, &gc)) return 1200;
+  if (genc_get_record(env, lp, VNT_CON_SETVAR, index, &gc)) return VNTERR_INDEX_RANGE;
   *out = static_cast<setvarrec *>(gc->data);
   return 0;
 }
@@ -113,7 +113,7 @@ int genc_setvar_lookup(vntenv *env, vntlp *lp, int32_t index, setvarrec **out) {
 int genc_setvar_add(vntenv *env, vntlp *lp, int32_t n, const double *values, int32_t m, const double *required,
                     const char *name) {
   setvarrec *r = genc_setvar_build(env, n, values, m, required);
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   const int st = genc_add(env, lp, r, VNT_CON_SETVAR, name);
   if (st) mem_free_raw(r);
   return st;
@@ -125,8 +125,8 @@ namespace {
 // The values of a set variable are finite numbers whatever the data check
 // says (message 1225 or 1233 with the position).
 int check_lists(vntenv *env, int32_t n, const double *a, int32_t m, const double *b) {
-  if (n < 0 || m < 0) return 1003;
-  if ((n > 0 && !a) || (m > 0 && !b)) return 1004;
+  if (n < 0 || m < 0) return VNTERR_BAD_ARGUMENT;
+  if ((n > 0 && !a) || (m > 0 && !b)) return VNTERR_NULL_POINTER;
   if (int st = prob_check_doubles(env, n, a)) return st;
   return prob_check_doubles(env, m, b);
 }
@@ -148,9 +148,9 @@ int VNTEchgsetvar(VNTCENVptr env, VNTLPptr lp, int index, int n, const double *v
   return genc_set_entry(env, lp, nullptr, [&](vntenv *e, const char *) {
     if (int st = check_lists(e, n, values, m, required)) return st;
     gconstr *gc = nullptr;
-    if (genc_get_record(e, lp, VNT_CON_SETVAR, index, &gc)) return 1200;
+    if (genc_get_record(e, lp, VNT_CON_SETVAR, index, &gc)) return VNTERR_INDEX_RANGE;
     setvarrec *r = genc_setvar_build(e, n, values, m, required);
-    if (!r) return 1001;
+    if (!r) return VNTERR_NO_MEMORY;
     mem_free_raw(gc->data);
     gc->data = r;
     prob_pool_stale(e, lp, 1);
@@ -162,10 +162,10 @@ int VNTEgetsetvarvalues(VNTCENVptr env, VNTCLPptr lp, int index, int n, const in
   api_frame f(env, api_frame::QUIET);
   if (int st = f.check_prob(lp)) return f.ret(st);
   vntenv *e = const_cast<vntenv *>(env);
-  if (n < 0) return f.ret(1003);
-  if (n > 0 && (!values || !results)) return f.ret(1004);
+  if (n < 0) return f.ret(VNTERR_BAD_ARGUMENT);
+  if (n > 0 && (!values || !results)) return f.ret(VNTERR_NULL_POINTER);
   setvarrec *r = nullptr;
-  if (genc_setvar_lookup(e, const_cast<vntlp *>(lp), index, &r)) return f.ret(1200);
+  if (genc_setvar_lookup(e, const_cast<vntlp *>(lp), index, &r)) return f.ret(VNTERR_INDEX_RANGE);
   uint64_t work = 1;
   for (int i = 0; i < n; ++i) {
     const int32_t j = genc_setvar_find(r, double(values[i]));

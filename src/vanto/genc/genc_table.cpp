@@ -47,9 +47,9 @@ int grow_entry(gcentry &e) {
     cap = int64_t(e.capacity) + 128;
   else
     cap = int64_t(e.count) + 1;
-  if (cap > INT32_MAX) return 1001;
+  if (cap > INT32_MAX) return VNTERR_NO_MEMORY;
   void *p = mem_realloc(e.records, size_t(cap) * sizeof(gconstr *));
-  if (!p) return 1001;
+  if (!p) return VNTERR_NO_MEMORY;
   e.records = static_cast<gconstr **>(p);
   e.capacity = int32_t(cap);
   return 0;
@@ -61,7 +61,7 @@ int ensure_names(gcentry &e, int32_t count, detclock *clock) {
   int st = 0;
   const int32_t slots = e.capacity > count ? e.capacity : (count > 0 ? count : 1);
   nameset *s = util_names_create(slots, int64_t(slots) * 16, 'i', 0, &st);
-  if (!s) return st ? st : 1001;
+  if (!s) return st ? st : VNTERR_NO_MEMORY;
   if (count > 0 && (st = util_names_add(s, count, nullptr, clock)) != 0) {
     util_names_free(&s);
     return st;
@@ -101,7 +101,7 @@ int copy_table_hook(vntenv *env, vntlp *dst, const vntlp *src) {
       c->done = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(s->count > 0 ? s->count : 1)));
       c->scale = static_cast<double *>(mem_alloc(sizeof(double) * size_t(s->count > 0 ? s->count : 1)));
       if (!c->done || !c->scale) {
-        st = 1001;
+        st = VNTERR_NO_MEMORY;
       } else {
         std::copy(s->done, s->done + s->count, c->done);
         std::copy(s->scale, s->scale + s->count, c->scale);
@@ -129,7 +129,7 @@ void cleanup_hook(vntenv *env, vntlp *lp, double tol) {
 }  // namespace
 
 int genc_register_kind(int kind, const gconstrops *ops) {
-  if (kind < 0 || kind >= GENC_NKINDS) return 1003;
+  if (kind < 0 || kind >= GENC_NKINDS) return VNTERR_BAD_ARGUMENT;
   g_kinds[kind] = ops;
   return 0;
 }
@@ -195,7 +195,7 @@ gconstrtable *genc_get_table(vntenv *env, vntlp *lp, int *status) {
     if (!t || !e) {
       mem_free_raw(t);
       mem_free_raw(e);
-      *status = 1001;
+      *status = VNTERR_NO_MEMORY;
       return nullptr;
     }
     if (!d->ctype) {
@@ -242,10 +242,10 @@ int genc_add_record(vntenv *env, vntlp *lp, void *data, int kind, const char *na
   gconstrtable *t = genc_get_table(env, lp, &st);
   if (!t) return st;
   const gconstrops *ops = genc_kind_ops(kind);
-  if (kind < GENC_FIRST_TABLE_KIND || kind >= t->nkinds || !ops) return 1003;
+  if (kind < GENC_FIRST_TABLE_KIND || kind >= t->nkinds || !ops) return VNTERR_BAD_ARGUMENT;
   detclock *clock = env_clock(env);
   gconstr *gc = static_cast<gconstr *>(mem_calloc(1, sizeof(gconstr)));
-  if (!gc) return 1001;
+  if (!gc) return VNTERR_NO_MEMORY;
   gc->data = data;
   if (ops->enlist && (st = ops->enlist(gc, data, clock)) != 0) {
     mem_free(&gc);
@@ -328,7 +328,7 @@ int genc_set_name(vntenv *env, vntlp *lp, int kind, int64_t index, const char *n
   gconstrtable *t = genc_table_of(lp);
   if (kind < GENC_FIRST_TABLE_KIND ||
       util_check_range(env, "VNTgcSetName", index, index, 0, genc_count_of_kind(lp, t, kind)))
-    return 1200;
+    return VNTERR_INDEX_RANGE;
   gcentry &e = t->entries[kind];
   if (int st = ensure_names(e, e.count, env_clock(env))) return st;
   const int32_t pos = int32_t(index);
@@ -336,20 +336,20 @@ int genc_set_name(vntenv *env, vntlp *lp, int kind, int64_t index, const char *n
 }
 
 int genc_find_by_name(vntenv *env, vntlp *lp, int kind, const char *name, int32_t *index) {
-  if (!prob_is_valid_env(env)) return 1002;
+  if (!prob_is_valid_env(env)) return VNTERR_NO_ENVIRONMENT;
   vntlp *q = lp;
-  if (!prob_resolve_query(&q)) return 1009;
+  if (!prob_resolve_query(&q)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, q)) return st;
   const gconstrtable *t = genc_table_of(q);
-  if (kind == VNT_CON_INDICATOR && !genc_kind_names(t, kind)) return 1219;
-  if (!name || !index) return 1004;
-  if (!prob_is_valid(q) || kind < 1) return 1210;
-  if (genc_count_of_kind(q, t, kind) == 0) return 1210;
+  if (kind == VNT_CON_INDICATOR && !genc_kind_names(t, kind)) return VNTERR_NO_NAMES;
+  if (!name || !index) return VNTERR_NULL_POINTER;
+  if (!prob_is_valid(q) || kind < 1) return VNTERR_NAME_NOT_FOUND;
+  if (genc_count_of_kind(q, t, kind) == 0) return VNTERR_NAME_NOT_FOUND;
   nameset *s = genc_kind_names(t, kind);
-  if (!s) return 1219;
+  if (!s) return VNTERR_NO_NAMES;
   const int32_t i = util_names_find(s, name);
   env_charge(env, uint64_t(util_names_count(s)) + 1);
-  if (i < 0) return 1210;
+  if (i < 0) return VNTERR_NAME_NOT_FOUND;
   *index = i;
   return 0;
 }
@@ -358,7 +358,7 @@ int genc_get_record(vntenv *env, vntlp *lp, int kind, int64_t index, gconstr **o
   gconstrtable *t = genc_table_of(lp);
   if (kind < GENC_FIRST_TABLE_KIND ||
       util_check_range(env, "VNTPgcGetLinGC", index, index, 0, genc_count_of_kind(lp, t, kind)))
-    return 1200;
+    return VNTERR_INDEX_RANGE;
   *out = t->entries[kind].records[index];
   return 0;
 }
@@ -426,16 +426,16 @@ extern "C" {
 int VNTEgetnumgconstrs(VNTCENVptr env, VNTCLPptr lp, int kind) {
   api_frame f(env);
   int st = env_check_handles(env, lp);
-  if (st && st != 1804) {
+  if (st && st != VNTERR_IN_INFOCALLBACK) {
     f.ret(st);
     return 0;
   }
   if (!prob_is_valid(lp)) {
-    f.ret(1009);
+    f.ret(VNTERR_NO_PROBLEM);
     return 0;
   }
   if (kind < 1) {
-    f.ret(1003);
+    f.ret(VNTERR_BAD_ARGUMENT);
     return 0;
   }
   return genc_count_of_kind(lp, lp->lpdata->gconstrs, kind);

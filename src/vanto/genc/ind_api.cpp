@@ -31,8 +31,8 @@ namespace {
 // passes when `cb_ok`. A fixed-type problem answers for the problem it holds.
 int open_query(const vntenv *env, vntlp **lpp, bool cb_ok) {
   int st = env_check_handles(env, *lpp);
-  if (st && !(cb_ok && st == 1804)) return st;
-  if (!prob_resolve_query(lpp)) return 1009;
+  if (st && !(cb_ok && st == VNTERR_IN_INFOCALLBACK)) return st;
+  if (!prob_resolve_query(lpp)) return VNTERR_NO_PROBLEM;
   return 0;
 }
 
@@ -41,7 +41,7 @@ int open_query(const vntenv *env, vntlp **lpp, bool cb_ok) {
 int point_or_solution(vntenv *env, vntlp *lp, const double *x, const double **point, double **own) {
   *own = nullptr;
   const int32_t n = lp->lpdata->ncols;
-  if (!(*own = mem_alloc_n<double>(n > 0 ? n : 1))) return 1001;
+  if (!(*own = mem_alloc_n<double>(n > 0 ? n : 1))) return VNTERR_NO_MEMORY;
   if (x) {
     if (n > 0) std::memcpy(*own, x, size_t(n) * sizeof(double));
   } else if (n > 0) {
@@ -50,9 +50,9 @@ int point_or_solution(vntenv *env, vntlp *lp, const double *x, const double **po
     int st = 0;
     if (prob_is_mip(lp)) {
       const prob_hooks &h = prob_hooks_get();
-      st = h.mip_incumbent_values ? h.mip_incumbent_values(env, lp, nullptr, *own, 0, n - 1) : 1217;
+      st = h.mip_incumbent_values ? h.mip_incumbent_values(env, lp, nullptr, *own, 0, n - 1) : VNTERR_NO_SOLN;
     } else {
-      st = prob_has_solution(lp) ? prob_get_x(env, lp, *own, 0, n - 1) : 1217;
+      st = prob_has_solution(lp) ? prob_get_x(env, lp, *own, 0, n - 1) : VNTERR_NO_SOLN;
     }
     if (st) {
       mem_free(own);
@@ -138,7 +138,7 @@ int slack_range(vntenv *env, vntlp *q, const double *x, double *out, int begin, 
   if (int st = prob_complete(env, q)) return st;
   if (x)
     if (int st = prob_check_nan(env, q->lpdata->ncols, x)) return st;
-  if (util_check_range(env, fname, begin, end, 0, ind_count(q))) return 1200;
+  if (util_check_range(env, fname, begin, end, 0, ind_count(q))) return VNTERR_INDEX_RANGE;
   if (end < begin) return 0;
   const double *point = nullptr;
   double *own = nullptr;
@@ -158,7 +158,7 @@ int slack_range(vntenv *env, vntlp *q, const double *x, double *out, int begin, 
 int get_name_api(vntenv *env, vntlp *lp, char *buf, int64_t size, int64_t *surplus, int which) {
   if (surplus) *surplus = 0;
   char *tmp = nullptr;
-  if (buf && size > 0 && !(tmp = mem_alloc_n<char>(size))) return 1001;
+  if (buf && size > 0 && !(tmp = mem_alloc_n<char>(size))) return VNTERR_NO_MEMORY;
   struct guard_t {
     char **p;
     ~guard_t() { mem_free(p); }
@@ -167,31 +167,31 @@ int get_name_api(vntenv *env, vntlp *lp, char *buf, int64_t size, int64_t *surpl
   if (int st = prob_complete(env, lp)) return st;
   if (int st = util_index_fault(env, "VNTgetindconstrname", which, ind_count(lp))) return st;
   const nameset *names = ind_names(lp);
-  if (!names) return 1219;
-  if (size > 0 && (!buf || !surplus)) return 1004;
-  if (size <= 0 && !surplus) return 1004;
+  if (!names) return VNTERR_NO_NAMES;
+  if (size > 0 && (!buf || !surplus)) return VNTERR_NULL_POINTER;
+  if (size <= 0 && !surplus) return VNTERR_NULL_POINTER;
   const char *text = util_names_get(names, which);
   const int64_t len = int64_t(std::strlen(text));
   int64_t isurplus;
   int st = 0;
   if (size <= 0) {
     isurplus = -(len + 1);
-    st = 1207;
+    st = VNTERR_NEGATIVE_SURPLUS;
   } else {
     const int64_t n = len < size ? len : size;
     std::memcpy(tmp, text, size_t(n));
     if (len < size) tmp[len] = '\0';
     isurplus = size - (len + 1);
-    if (isurplus < 0) st = 1207;
+    if (isurplus < 0) st = VNTERR_NEGATIVE_SURPLUS;
   }
   env_charge(env, 2 * uint64_t(len) + 1);
   const bool fitted = st == 0;
   int64_t sur = 0;
   int cst = util_from_utf8(env, buf, size > 0 ? size : 0, &sur, fitted ? tmp : nullptr, size > 0 ? size : 0,
                            isurplus);
-  if (!fitted) cst = 1207;
+  if (!fitted) cst = VNTERR_NEGATIVE_SURPLUS;
   if (surplus) *surplus = sur;
-  if (cst == 1207 && size <= 0) return -1207;
+  if (cst == VNTERR_NEGATIVE_SURPLUS && size <= 0) return -VNTERR_NEGATIVE_SURPLUS;
   return cst;
 }
 
@@ -215,12 +215,12 @@ int VNTgetindconstr(VNTCENVptr env, VNTCLPptr lp, int *indvar_p, int *complement
   if (surplus_p) *surplus_p = 0;
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = open_query(env, &q, false)) return f.ret(st);
-  if (space < 0) return f.ret(1003);
+  if (space < 0) return f.ret(VNTERR_BAD_ARGUMENT);
   if (int st = util_index_fault(const_cast<vntenv *>(env), "VNTgetindconstr", which, ind_count(q))) return f.ret(st);
   return f.run([&] {
     int st = ind_get_data(const_cast<vntenv *>(env), q, indvar_p, complemented_p, nzcnt_p, rhs_p, sense_p, linind,
                           linval, space, surplus_p, nullptr, which);
-    return st == 1207 ? -1207 : st;
+    return st == VNTERR_NEGATIVE_SURPLUS ? -VNTERR_NEGATIVE_SURPLUS : st;
   });
 }
 
@@ -232,8 +232,8 @@ int VNTgetindconstrindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, in
     vntenv *e = const_cast<vntenv *>(env);
     if (int st = prob_complete(e, q)) return st;
     const nameset *names = ind_names(q);
-    if (!names) return 1219;
-    if (!lname_str || !index_p) return 1004;
+    if (!names) return VNTERR_NO_NAMES;
+    if (!lname_str || !index_p) return VNTERR_NULL_POINTER;
     const char *utf = nullptr;
     char *tofree = nullptr;
     if (int st = util_to_utf8(e, lname_str, &utf, &tofree)) return st;
@@ -244,11 +244,11 @@ int VNTgetindconstrindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, in
     } else {
       idx = util_names_find(names, utf);
       env_charge(e, uint64_t(util_names_count(names)) + 1);
-      st = idx < 0 ? 1210 : 0;
+      st = idx < 0 ? VNTERR_NAME_NOT_FOUND : 0;
     }
     mem_free(&tofree);
     if (!st) *index_p = idx;
-    return st == 1210 ? -1210 : st;  // an unknown name is an answer, not printed
+    return st == VNTERR_NAME_NOT_FOUND ? -VNTERR_NAME_NOT_FOUND : st;  // an unknown name is an answer, not printed
   });
 }
 
@@ -277,7 +277,7 @@ int VNTgetindconstrname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspac
   if (surplus_p) {
     if (sur > INT32_MAX || sur < INT32_MIN) {
       api_frame g(env);
-      return g.ret(1810);
+      return g.ret(VNTERR_OVERFLOW);
     }
     *surplus_p = int(sur);
   }
@@ -288,7 +288,7 @@ int VNTgetindconstrslack(VNTCENVptr env, VNTCLPptr lp, double *indslack, int beg
   api_frame f(env);
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = open_query(env, &q, false)) return f.ret(st);
-  if (!indslack) return f.ret(1004);
+  if (!indslack) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     return slack_range(const_cast<vntenv *>(env), q, nullptr, indslack, begin, end, "VNTgetindconstrslack", false);
   });
@@ -298,10 +298,10 @@ int VNTindconstrslackfromx(VNTCENVptr env, VNTCLPptr lp, const double *x, double
   api_frame f(env);
   vntlp *q = const_cast<vntlp *>(lp);
   int st = env_check_handles(env, q);
-  if (st && st != 1804) return f.ret(st);
-  if (!prob_is_valid(q)) return f.ret(1009);
-  if (!prob_is_not_fixed(q)) return f.ret(1023);
-  if (!indslack) return f.ret(1004);
+  if (st && st != VNTERR_IN_INFOCALLBACK) return f.ret(st);
+  if (!prob_is_valid(q)) return f.ret(VNTERR_NO_PROBLEM);
+  if (!prob_is_not_fixed(q)) return f.ret(VNTERR_NOT_ONE_PROBLEM);
+  if (!indslack) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     return slack_range(const_cast<vntenv *>(env), q, x, indslack, 0, ind_count(q) - 1, "VNTgetindconstrslack",
                        false);
@@ -312,7 +312,7 @@ int VNTgetindconstrinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double 
   api_frame f(env);
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = open_query(env, &q, false)) return f.ret(st);
-  if (!infeasout) return f.ret(1004);
+  if (!infeasout) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     return slack_range(const_cast<vntenv *>(env), q, x, infeasout, begin, end, "VNTgetindconstrinfeas", true);
   });
@@ -324,7 +324,7 @@ int VNTdelindconstrs(VNTCENVptr env, VNTLPptr lp, int begin, int end) {
   return f.run([&] {
     vntenv *e = const_cast<vntenv *>(env);
     if (int st = prob_complete(e, lp)) return st;
-    if (end < begin || util_check_range(e, "VNTdelindconstrs", begin, end, 0, ind_count(lp))) return 1200;
+    if (end < begin || util_check_range(e, "VNTdelindconstrs", begin, end, 0, ind_count(lp))) return VNTERR_INDEX_RANGE;
     int st = genc_delete_range(e, lp, VNT_CON_INDICATOR, begin, end);
     prob_invalidate(e, lp, 20);
     prob_update_type(lp);

@@ -71,11 +71,11 @@ int op_copy(vntenv *env, const gconstr *, const void *data, void **out) {
   const indconstr *s = static_cast<const indconstr *>(data);
   *out = nullptr;
   indconstr *r = rec_new(s->lin.count + 1);
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   detclock *clock = env_clock(env);
   if (genc_intlist_set(&r->indcol, s->indcol.count, s->indcol.ind) || genc_lincon_copy(&r->lin, &s->lin, clock)) {
     rec_free(&r);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   r->flags = s->flags;
   *out = r;
@@ -138,14 +138,14 @@ int ind_add_one(vntenv *env, vntlp *lp, int indcol, int complemented, int nzcnt,
                 const int *linind, const double *linval, int type, const char *name) {
   // A failed addition still leaves the problem invalidated.
   prob_invalidate(env, lp, 11);
-  if (!prob_is_valid_env(env)) return 1002;
-  if (!prob_is_valid(lp)) return 1009;
-  if (!prob_is_not_fixed(lp)) return 1023;
+  if (!prob_is_valid_env(env)) return VNTERR_NO_ENVIRONMENT;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
+  if (!prob_is_not_fixed(lp)) return VNTERR_NOT_ONE_PROBLEM;
   if (int st = cb_refuse_busy(env, lp)) return st;
-  if (nzcnt < 0) return 1003;
-  if (nzcnt > 0 && (!linind || !linval)) return 1004;
+  if (nzcnt < 0) return VNTERR_BAD_ARGUMENT;
+  if (nzcnt > 0 && (!linind || !linval)) return VNTERR_NULL_POINTER;
   // The writers know three types.
-  if (type < VNT_INDICATOR_IF || type > VNT_INDICATOR_IFANDONLYIF) return 1003;
+  if (type < VNT_INDICATOR_IF || type > VNT_INDICATOR_IFANDONLYIF) return VNTERR_BAD_ARGUMENT;
   const int32_t ncols = prob_num_cols(lp);
   // Column indices are checked whatever the data check says; the data check
   // adds values and repeated indices.
@@ -161,7 +161,7 @@ int ind_add_one(vntenv *env, vntlp *lp, int indcol, int complemented, int nzcnt,
     if (int st = prob_check_index_range(env, 'c', ncols, 1, one)) return st;
   }
   indconstr *r = rec_new(nzcnt + 1);
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   r->flags = uint8_t(((type & 0xf) << 2) | (complemented ? IND_COMPLEMENTED : 0));
   r->lin.sense = char(sense & 0xff);
   r->lin.rhs = rhs;
@@ -185,7 +185,7 @@ int ind_add_one(vntenv *env, vntlp *lp, int indcol, int complemented, int nzcnt,
 int ind_get_data(vntenv *env, vntlp *lp, int *indcol, int *complemented, int *nzcnt, double *rhs, char *sense,
                  int *linind, double *linval, int space, int *surplus, int *type, int which) {
   if (surplus) *surplus = 0;
-  if (space < 0) return 1003;
+  if (space < 0) return VNTERR_BAD_ARGUMENT;
   if (int st = prob_complete(env, lp)) return st;
   ind_view r;
   int32_t cnt = 0;
@@ -204,10 +204,10 @@ int ind_get_data(vntenv *env, vntlp *lp, int *indcol, int *complemented, int *nz
   int copied = 0, st = 0;
   if (space == 0) {
     if (surplus) *surplus = -cnt;
-    st = cnt > 0 ? 1207 : 0;
+    st = cnt > 0 ? VNTERR_NEGATIVE_SURPLUS : 0;
     if (!st && nzcnt) *nzcnt = 0;
   } else {
-    if (!nzcnt || !linind || !linval || !surplus) return 1004;
+    if (!nzcnt || !linind || !linval || !surplus) return VNTERR_NULL_POINTER;
     copied = space < cnt ? space : cnt;
     for (int k = 0; k < copied; ++k) {
       linind[k] = ind[k];
@@ -215,7 +215,7 @@ int ind_get_data(vntenv *env, vntlp *lp, int *indcol, int *complemented, int *nz
     }
     *surplus = copied - cnt;
     if (*surplus < 0)
-      st = 1207;
+      st = VNTERR_NEGATIVE_SURPLUS;
     else
       *nzcnt = copied;
   }
@@ -234,13 +234,13 @@ double ind_slack_at(vntenv *env, const vntlp *lp, int32_t i, const double *x) {
 
 int ind_append_terms(vntenv *env, vntlp *lp, int32_t i, int32_t n, const int32_t *ind, const double *val) {
   gconstrtable *t = table_of(lp);
-  if (i < 0 || !t || i >= t->entries[VNT_CON_INDICATOR].count) return 1200;
+  if (i < 0 || !t || i >= t->entries[VNT_CON_INDICATOR].count) return VNTERR_INDEX_RANGE;
   if (n <= 0) return 0;
   if (int st = prob_check_index_range(env, 'c', prob_num_cols(lp), n, ind)) return st;
   indconstr *r = static_cast<indconstr *>(t->entries[VNT_CON_INDICATOR].records[i]->data);
   // The new terms count as references of the constraint.
   gclincon added;
-  if (genc_lincon_init(&added, n)) return 1001;
+  if (genc_lincon_init(&added, n)) return VNTERR_NO_MEMORY;
   for (int32_t k = 0; k < n; ++k) added.ind[k] = ind[k];
   added.count = n;
   int st = genc_count_node_refs(t, &added, 1);
@@ -344,7 +344,7 @@ int entry_fault(vntenv *env, int code, long long pos) {
   if (!t) return code;
   char fmt[1024];
   std::snprintf(fmt, sizeof fmt, "%s", t);
-  if (code == 1233)
+  if (code == VNTERR_DBL_MAX)
     msg_print(env->errch, fmt, pos, DBL_MAX);
   else
     msg_print(env->errch, fmt, pos);
@@ -359,14 +359,14 @@ int entry_fault(vntenv *env, int code, long long pos) {
 // (it cannot serve as a binary: 3021, entry the column's index).
 int entry_checks(vntenv *env, vntlp *lp, int indvar, int complemented, int nzcnt, double rhs, int sense,
                  const double *linval) {
-  if (sense != 'L' && sense != 'G' && sense != 'E') return entry_fault(env, 1215, 0);
-  if (complemented != 0 && complemented != 1) return 1003;
-  if (std::isnan(rhs)) return entry_fault(env, 1225, 0);
-  if (!(std::fabs(rhs) <= DBL_MAX)) return entry_fault(env, 1233, 0);
+  if (sense != 'L' && sense != 'G' && sense != 'E') return entry_fault(env, VNTERR_BAD_SENSE, 0);
+  if (complemented != 0 && complemented != 1) return VNTERR_BAD_ARGUMENT;
+  if (std::isnan(rhs)) return entry_fault(env, VNTERR_NAN, 0);
+  if (!(std::fabs(rhs) <= DBL_MAX)) return entry_fault(env, VNTERR_DBL_MAX, 0);
   if (nzcnt > 0 && linval)
     for (int k = 0; k < nzcnt; ++k) {
-      if (std::isnan(linval[k])) return entry_fault(env, 1225, k);
-      if (!(std::fabs(linval[k]) <= DBL_MAX)) return entry_fault(env, 1233, k);
+      if (std::isnan(linval[k])) return entry_fault(env, VNTERR_NAN, k);
+      if (!(std::fabs(linval[k]) <= DBL_MAX)) return entry_fault(env, VNTERR_DBL_MAX, k);
     }
   // The indicator column is a column of the problem: a constraint without
   // one could not be written to a file and read back.
@@ -388,7 +388,7 @@ int add_entry(VNTCENVptr env, VNTLPptr lp, int indvar, int complemented, int nzc
   if (st) return f.ret(st);
   if (invalidate_first) prob_invalidate(e, lp, 11);
   return f.run([&] {
-    if (nzcnt > 0 && !linval) return 1004;
+    if (nzcnt > 0 && !linval) return VNTERR_NULL_POINTER;
     if (int s1 = entry_checks(e, lp, indvar, complemented, nzcnt, rhs, sense, linval)) return s1;
     const char *utf = nullptr;
     char *tofree = nullptr;
@@ -422,12 +422,12 @@ int VNTEgetindicator(VNTCENVptr env, VNTCLPptr lp, int *indvar_p, int *complemen
   if (surplus_p) *surplus_p = 0;
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = f.check_prob_redirect(&q)) return f.ret(st);
-  if (space < 0) return f.ret(1003);
+  if (space < 0) return f.ret(VNTERR_BAD_ARGUMENT);
   if (int st = util_index_fault(const_cast<vntenv *>(env), "VNTEgetindicator", which, ind_count(q))) return f.ret(st);
   return f.run([&] {
     int st = ind_get_data(const_cast<vntenv *>(env), q, indvar_p, complemented_p, nzcnt_p, rhs_p, sense_p, linind,
                           linval, space, surplus_p, type_p, which);
-    return st == 1207 ? -1207 : st;  // too little space is an answer, not printed
+    return st == VNTERR_NEGATIVE_SURPLUS ? -VNTERR_NEGATIVE_SURPLUS : st;  // too little space is an answer, not printed
   });
 }
 

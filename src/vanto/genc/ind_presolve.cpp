@@ -145,7 +145,7 @@ int fix_pass(vntenv *env, presolvestate *ps, indicatorset *s) {
 int set_locks(presolvestate *ps, indicatorset *s, detclock *clock) {
   if (!ps->col_locks) {
     ps->col_locks = static_cast<int32_t *>(mem_calloc(size_t(ps->col_cap > 0 ? ps->col_cap : 1), sizeof(int32_t)));
-    if (!ps->col_locks) return 1001;
+    if (!ps->col_locks) return VNTERR_NO_MEMORY;
   }
   ind_mark_locks(s, ps->col_locks, clock);
   return 0;
@@ -412,7 +412,7 @@ int ind_presolve_from_bigm_rows(vntenv *env, vntlp * /*lp*/, presolvestate *ps) 
     ps->col_end[j] = w;
     if (ps->col_scratch) ps->col_scratch[j] = ps->col_len[j] > 0 ? ps->col_len[j] : 0;
   }
-  if (!st && w + k > ps->nz_cap && pre_reserve_entries(ps, w + k - ps->nz_cap)) st = 1001;
+  if (!st && w + k > ps->nz_cap && pre_reserve_entries(ps, w + k - ps->nz_cap)) st = VNTERR_NO_MEMORY;
   int64_t name_at = ps->col_name_store ? pre_name_end(ps->col_names, n0, ps->col_name_store) : 0;
   for (int32_t q = 0; q < k && !st; ++q) {
     const pick &p = picks[size_t(q)];
@@ -657,7 +657,7 @@ int ind_transfer_to_reduced(vntenv *env, vntlp *lp, vntlp *red, const int32_t *c
   if (!st) {
     rs->done = static_cast<int32_t *>(mem_calloc(size_t(kept), sizeof(int32_t)));
     rs->scale = static_cast<double *>(mem_alloc(sizeof(double) * size_t(kept)));
-    if (!rs->done || !rs->scale) st = 1001;
+    if (!rs->done || !rs->scale) st = VNTERR_NO_MEMORY;
   }
   if (!st) st = ind_index_by_indicator(rs, nn, 1, clock);
   if (!st) st = ind_index_by_linked(rs, nn, 1, clock);

@@ -193,9 +193,9 @@ int hook_child_implications(vntenv *env, const vntlp *lp, const vntlp *nodelp, m
       if (b.kind == 'L' && !(v > lb_of(nodelp, b.col) + kZero)) continue;
       if (!c.bdchg) {
         int st = 0;
-        if (!(c.bdchg = mip_bdchg_new(&st))) return 1001;
+        if (!(c.bdchg = mip_bdchg_new(&st))) return VNTERR_NO_MEMORY;
       }
-      if (mip_bdchg_add(c.bdchg, b.col, b.kind, t == 'B' ? 'I' : t, clock, v)) return 1001;
+      if (mip_bdchg_add(c.bdchg, b.col, b.kind, t == 'B' ? 'I' : t, clock, v)) return VNTERR_NO_MEMORY;
     }
   }
   return 0;
@@ -412,7 +412,7 @@ int ind_branch_when_integral(vntenv *env, const vntlp *nodelp, const indicatorse
     }
   env_charge(env, 3 * uint64_t(s->count) + 1);
   if (col < 0) return 0;
-  if (mip_children_reserve(children, capacity, 2, env_clock(env))) return 1001;
+  if (mip_children_reserve(children, capacity, 2, env_clock(env))) return VNTERR_NO_MEMORY;
   mip_child_set(&(*children)[0], 'U', col, -1, -1, 0.5, bound, estimate);
   mip_child_set(&(*children)[1], 'D', col, -1, -1, 0.5, bound, estimate);
   *nch = 2;

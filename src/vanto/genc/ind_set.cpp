@@ -41,7 +41,7 @@ int build_index(const indicatorset *s, const int32_t *colof, int32_t n, int allo
     *beg = mem_alloc_n<int32_t>(int64_t(n) + 2);
     *list = mem_alloc_n<int32_t>(s->count);
   }
-  if (!*beg || !*list) return 1001;
+  if (!*beg || !*list) return VNTERR_NO_MEMORY;
   int32_t *b = *beg;
   for (int32_t k = 0; k < n + 2; ++k) b[k] = 0;
   for (int32_t i = 0; i < s->count; ++i)
@@ -61,7 +61,7 @@ int ind_create_set(int32_t capacity, indicatorset **out) {
   install();
   *out = nullptr;
   indicatorset *s = static_cast<indicatorset *>(mem_calloc(1, sizeof(indicatorset)));
-  if (!s) return 1001;
+  if (!s) return VNTERR_NO_MEMORY;
   s->capacity = capacity > 0 ? capacity : 0;
   s->bigm_flag = 1;
   s->sense = mem_alloc_n<char>(s->capacity);
@@ -72,7 +72,7 @@ int ind_create_set(int32_t capacity, indicatorset **out) {
   s->state = mem_alloc_n<int32_t>(s->capacity);
   if (!s->sense || !s->rhs || !s->indcol || !s->lincol || !s->linrow || !s->state) {
     ind_free_set(&s);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   *out = s;
   return 0;
@@ -96,7 +96,7 @@ int ind_copy_set(indicatorset **out, const indicatorset *src, int32_t mincap, in
   if (src->names) {
     int st = 0;
     s->names = util_names_create(c > 0 ? c : 1, util_names_store_size(src->names), 'i', 0, &st);
-    if (!s->names) return st ? st : 1001;
+    if (!s->names) return st ? st : VNTERR_NO_MEMORY;
     for (int32_t i = 0; i < c; ++i) {
       const char *nm = util_names_get(src->names, i);
       if ((st = util_names_add(s->names, 1, &nm, clock))) return st;
@@ -104,7 +104,7 @@ int ind_copy_set(indicatorset **out, const indicatorset *src, int32_t mincap, in
   }
   if (n != 0) {
     if (src->done && src->scale) {
-      if (!(s->done = mem_alloc_n<int32_t>(c)) || !(s->scale = mem_alloc_n<double>(c))) return 1001;
+      if (!(s->done = mem_alloc_n<int32_t>(c)) || !(s->scale = mem_alloc_n<double>(c))) return VNTERR_NO_MEMORY;
       copy_n(s->done, src->done, c);
       copy_n(s->scale, src->scale, c);
     }
@@ -115,7 +115,7 @@ int ind_copy_set(indicatorset **out, const indicatorset *src, int32_t mincap, in
                 {&src->bylin_beg, &src->bylin_list, &s->bylin_beg, &s->bylin_list}};
     for (const auto &x : idx) {
       if (!*x.from_beg || !*x.from_list) continue;
-      if (!(*x.to_beg = mem_alloc_n<int32_t>(int64_t(n) + 2)) || !(*x.to_list = mem_alloc_n<int32_t>(c))) return 1001;
+      if (!(*x.to_beg = mem_alloc_n<int32_t>(int64_t(n) + 2)) || !(*x.to_list = mem_alloc_n<int32_t>(c))) return VNTERR_NO_MEMORY;
       copy_n(*x.to_beg, *x.from_beg, int64_t(n) + 2);
       copy_n(*x.to_list, *x.from_list, c);
     }
@@ -131,7 +131,7 @@ int ind_append(indicatorset *s, int32_t indcol, int32_t lincol, int complemented
   int st = 0;
   if (name && !s->names) {
     s->names = util_names_create(i > 0 ? i : 1, 17 * int64_t(i > 0 ? i : 1), 'i', 1, &st);
-    if (!s->names) return st ? st : 1001;
+    if (!s->names) return st ? st : VNTERR_NO_MEMORY;
     if (i > 0 && (st = util_names_add(s->names, i, nullptr, clock))) {
       util_names_free(&s->names);
       return st;
@@ -169,7 +169,7 @@ int ind_linked_matrix(const indicatorset *s, int32_t n, int64_t **beg, int32_t *
     mem_free(cnt);
     mem_free(list);
     mem_free(val);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t j = 0; j < n; ++j) (*cnt)[j] = 0;
   for (int32_t i = 0; i < s->count; ++i)

@@ -243,11 +243,11 @@ int hook_branch(vntenv *env, vntlp *lp, vntlp *nodelp, mipchild **children, int3
     mip_child_set(&c, 'X', -1, -1, u.seqnum, 0.0, ctx->node_objval, u.estimate - ctx->node_objval);
     mip_child_set_userhandle(&c, u.handle);
     int s2 = 0;
-    if (!c.bdchg && !(c.bdchg = mip_bdchg_new(&s2))) return s2 ? s2 : 1001;
+    if (!c.bdchg && !(c.bdchg = mip_bdchg_new(&s2))) return s2 ? s2 : VNTERR_NO_MEMORY;
     mip_bdchg_clear(c.bdchg);
     for (const auto &[j, kind, v] : u.bounds)
       if (mip_bdchg_add(c.bdchg, j, kind, lp->lpdata->ctype ? lp->lpdata->ctype[j] : 'C', env_clock(env), v))
-        return 1001;
+        return VNTERR_NO_MEMORY;
     for (const miplocalrow &r : u.rows)
       if (int st3 = mip_localrows_add_child(lp, u.seqnum, r)) return st3;
   }

@@ -63,7 +63,7 @@ int frame(api_frame &f, VNTCENVptr cenv, void *cbdata, int wherefrom, uint32_t s
   auto *cb = mipext_cb_is_live(cbdata) ? static_cast<mipcbdata *>(cbdata) : nullptr;
   *cbp = cb;
   int st = env_check_handles(cenv, cb ? cb->solved : nullptr);
-  if (st && !(infocb_ok && st == 1804)) return st;
+  if (st && !(infocb_ok && st == VNTERR_IN_INFOCALLBACK)) return st;
   (void)f;
   if (!cb) return VNTERR_NOT_MIP;
   if (((need & N_ENV) && !cb->env) || ((need & N_NODELP) && !cb->nodelp) ||

@@ -43,12 +43,12 @@ namespace {
 int check_rows(vntenv *env, int32_t ncols, int32_t rcnt, int64_t nzcnt, const double *rhs, const char *sense,
                const int64_t *beg, const int32_t *ind, const double *val, const char *const *names) {
   for (int32_t i = 0; i < rcnt; ++i)
-    if (sense[i] != 'L' && sense[i] != 'G' && sense[i] != 'E') return mipext_report_at(env, 1215, i);
+    if (sense[i] != 'L' && sense[i] != 'G' && sense[i] != 'E') return mipext_report_at(env, VNTERR_BAD_SENSE, i);
   for (int32_t i = 0; i + 1 < rcnt; ++i)
-    if (beg[i + 1] < beg[i]) return mipext_report_at(env, 1226, int64_t(i) + 1);
-  if (beg[0] < 0 || beg[rcnt - 1] > nzcnt) return 1200;
+    if (beg[i + 1] < beg[i]) return mipext_report_at(env, VNTERR_ARRAY_NOT_ASCENDING, int64_t(i) + 1);
+  if (beg[0] < 0 || beg[rcnt - 1] > nzcnt) return VNTERR_INDEX_RANGE;
   for (int64_t k = beg[0]; k < nzcnt; ++k)
-    if (ind[k] < 0 || ind[k] >= ncols) return mipext_report_at(env, 1201, ind[k]);
+    if (ind[k] < 0 || ind[k] >= ncols) return mipext_report_at(env, VNTERR_COL_INDEX_RANGE, ind[k]);
   env_charge(env, 2 * uint64_t(nzcnt - beg[0]) + uint64_t(rcnt) + 1);
   const bool full = param_get_intval(env, VNT_PARAM_DATACHECK) != 0;
   if (int st = prob_check_values(env, full, rcnt, rhs)) return st;
@@ -67,9 +67,9 @@ int check_rows(vntenv *env, int32_t ncols, int32_t rcnt, int64_t nzcnt, const do
 // Grows *p to n elements, keeping its contents (1001 when memory is short;
 // *p is then unchanged).
 template <class T> int grow(T **p, int64_t n) {
-  if (n < 0 || uint64_t(n) > (SIZE_MAX / 2) / sizeof(T)) return 1001;
+  if (n < 0 || uint64_t(n) > (SIZE_MAX / 2) / sizeof(T)) return VNTERR_NO_MEMORY;
   void *q = mem_realloc(*p, size_t(n > 0 ? n : 1) * sizeof(T));
-  if (!q) return 1001;
+  if (!q) return VNTERR_NO_MEMORY;
   *p = static_cast<T *>(q);
   return 0;
 }
@@ -86,7 +86,7 @@ int add_rows(vntenv *env, vntlp *lp, bool lazy, int32_t rcnt, int64_t nzcnt, con
   int st = env_check_handles(env, lp);
   if (!st) st = cb_refuse_busy(env, lp);
   if (st) return st;
-  if (!lp || !lp->lpdata) return 1009;
+  if (!lp || !lp->lpdata) return VNTERR_NO_PROBLEM;
   if ((st = prob_complete(env, lp))) return st;
   if (lazy) prob_invalidate(env, lp, 17);
   return mipext_cutset_append(env, lp, &set_ref(lp, lazy), rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, names,
@@ -98,7 +98,7 @@ int get_arrays(vntenv *env, vntlp *lp, bool lazy, int32_t *count, int64_t *nzcnt
   if (count) *count = 0;
   if (nzcnt) *nzcnt = 0;
   if (int st = env_check_handles(env, lp)) return st;
-  if (!lp || !lp->lpdata) return 1009;
+  if (!lp || !lp->lpdata) return VNTERR_NO_PROBLEM;
   const usercutset *s = set_of(lp, lazy);
   if (!s) return 0;
   if (count) *count = s->count;
@@ -131,7 +131,7 @@ int copy_sets(vntenv *env, vntlp *dst, const vntlp *src) {
 
 int mipext_cutset_create(usercutset **sp) {
   *sp = static_cast<usercutset *>(mem_calloc(1, sizeof(usercutset)));
-  return *sp ? 0 : 1001;
+  return *sp ? 0 : VNTERR_NO_MEMORY;
 }
 
 void mipext_cutset_free(usercutset **sp) {
@@ -146,11 +146,11 @@ int mipext_cutset_append(vntenv *env, vntlp *lp, usercutset **sp, int32_t rcnt, 
                          const char *sense, const int64_t *rmatbeg, const int32_t *rmatind, const double *rmatval,
                          const char *const *names, int letter) {
   if (rcnt == 0) return 0;
-  if (rcnt < 0) return 1003;
-  if (!rhs || !sense || !rmatbeg) return 1004;
-  if (nzcnt < rmatbeg[0]) return 1003;
+  if (rcnt < 0) return VNTERR_BAD_ARGUMENT;
+  if (!rhs || !sense || !rmatbeg) return VNTERR_NULL_POINTER;
+  if (nzcnt < rmatbeg[0]) return VNTERR_BAD_ARGUMENT;
   const int64_t add = nzcnt - rmatbeg[0];
-  if (add > 0 && (!rmatind || !rmatval)) return 1004;
+  if (add > 0 && (!rmatind || !rmatval)) return VNTERR_NULL_POINTER;
   // Columns still pending count for the index check.
   if (int st = prob_complete(env, lp)) return st;
   if (int st = check_rows(env, lp->lpdata->ncols, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, names))
@@ -160,7 +160,7 @@ int mipext_cutset_append(vntenv *env, vntlp *lp, usercutset **sp, int32_t rcnt, 
   usercutset *s = *sp;
   const int32_t old = s->count;
   const int64_t oldnz = s->begin ? s->begin[old] : 0;
-  if (int64_t(old) + rcnt > INT32_MAX) return 1003;
+  if (int64_t(old) + rcnt > INT32_MAX) return VNTERR_BAD_ARGUMENT;
   const int32_t m = old + rcnt;
   // Every array takes its new size before anything is copied, so that a
   // failed allocation leaves the stored rows as they were.
@@ -190,7 +190,7 @@ int mipext_cutset_append(vntenv *env, vntlp *lp, usercutset **sp, int32_t rcnt, 
       if (!st) st = util_names_add(s->names, rcnt, names, clock);
       if (st) util_names_free(&s->names);
     } else if (!st) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     }
   }
   if (st) {
@@ -284,11 +284,11 @@ int mipext_cutset_copy(vntenv *env, const usercutset *src, usercutset **out) {
     s->begin = prob_alloc_copy(src->begin, int64_t(m) + 1, int64_t(m) + 1);
     s->index = prob_alloc_copy(src->index, nz, nz);
     s->value = prob_alloc_copy(src->value, nz, nz);
-    if (!s->rhs || !s->sense || !s->begin || !s->index || !s->value) st = 1001;
+    if (!s->rhs || !s->sense || !s->begin || !s->index || !s->value) st = VNTERR_NO_MEMORY;
   }
   if (!st && src->names) {
     s->names = util_names_create(m, 17 * int64_t(m), src->names->letter, 0, &st);
-    if (!s->names && !st) st = 1001;
+    if (!s->names && !st) st = VNTERR_NO_MEMORY;
     if (!st) st = util_names_add(s->names, m, util_names_array(src->names), env_clock(env));
   }
   if (st) {

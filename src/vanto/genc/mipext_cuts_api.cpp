@@ -39,7 +39,7 @@ int add_entry(VNTENVptr env, VNTLPptr lp, bool lazy, int rcnt, int64_t nzcnt, co
     if constexpr (std::is_same_v<B, int64_t>) {
       beg = rmatbeg;
     } else if (rmatbeg && rcnt > 0) {
-      if (!(wide = mem_alloc_n<int64_t>(rcnt))) return 1001;
+      if (!(wide = mem_alloc_n<int64_t>(rcnt))) return VNTERR_NO_MEMORY;
       for (int i = 0; i < rcnt; ++i) wide[i] = rmatbeg[i];
       beg = wide;
     }
@@ -63,7 +63,7 @@ int count_entry(VNTCENVptr env, VNTCLPptr lp, bool lazy) {
     return 0;
   }
   if (!lp || !lp->lpdata) {
-    f.ret(1009);
+    f.ret(VNTERR_NO_PROBLEM);
     return 0;
   }
   const usercutset *s = set_of(lp, lazy);
@@ -96,11 +96,11 @@ int name_entry(VNTCENVptr env, VNTCLPptr lp, bool lazy, char *buf, int bufspace,
   char *tmp = nullptr;
   int64_t sur = 0;
   int st = f.run([&]() -> int {
-    if (buf && bufspace > 0 && !(tmp = mem_alloc_n<char>(bufspace))) return 1001;
+    if (buf && bufspace > 0 && !(tmp = mem_alloc_n<char>(bufspace))) return VNTERR_NO_MEMORY;
     vntlp *q = const_cast<vntlp *>(lp);
     vntenv *e = const_cast<vntenv *>(env);
     if (int s = env_check_handles(env, q)) return s;
-    if (!prob_resolve_query(&q)) return 1009;
+    if (!prob_resolve_query(&q)) return VNTERR_NO_PROBLEM;
     if (int s = prob_complete(e, q)) return s;
     const usercutset *set = set_of(q, lazy);
     const int32_t count = set ? set->count : 0;
@@ -115,11 +115,11 @@ int name_entry(VNTCENVptr env, VNTCLPptr lp, bool lazy, char *buf, int bufspace,
       text = dflt;
     }
     const int64_t len = int64_t(std::strlen(text));
-    if (bufspace > 0 && (!buf || !surplus_p)) return 1004;
+    if (bufspace > 0 && (!buf || !surplus_p)) return VNTERR_NULL_POINTER;
     if (bufspace <= 0) {
-      if (!surplus_p) return 1004;
+      if (!surplus_p) return VNTERR_NULL_POINTER;
       sur = -(len + 1);
-      return -1207;  // the size query is an answer, not printed
+      return -VNTERR_NEGATIVE_SURPLUS;  // the size query is an answer, not printed
     }
     const int64_t n = len < bufspace ? len : bufspace;
     std::memcpy(tmp, text, size_t(n));
@@ -128,13 +128,13 @@ int name_entry(VNTCENVptr env, VNTCLPptr lp, bool lazy, char *buf, int bufspace,
     env_charge(e, 2 * uint64_t(len) + 1);
     if (isurplus < 0) {
       sur = isurplus;
-      return 1207;
+      return VNTERR_NEGATIVE_SURPLUS;
     }
     return util_from_utf8(e, buf, bufspace, &sur, tmp, bufspace, isurplus);
   });
   mem_free(&tmp);
   if (surplus_p) {
-    if (sur < INT32_MIN || sur > INT32_MAX) return f.ret(1810);
+    if (sur < INT32_MIN || sur > INT32_MAX) return f.ret(VNTERR_OVERFLOW);
     *surplus_p = int(sur);
   }
   return st;
@@ -153,7 +153,7 @@ int names_entry(VNTCENVptr env, VNTCLPptr lp, bool lazy, char **name, char *stor
     if (int st = qry_open(e, &q, false, true)) return st;
     if (int st = prob_check_mip(q)) return st;
     set = set_of(q, lazy);
-    if (!set || !set->names) return 1219;
+    if (!set || !set->names) return VNTERR_NO_NAMES;
     return qry_range(e, lazy ? "VNTPgetlazyconstraintname" : "VNTPgetusercutname", begin, end, set->count);
   };
   auto pack = [&](char **ptr, char *at, int64_t space, int64_t *isurplus) {
@@ -168,7 +168,7 @@ int names_entry(VNTCENVptr env, VNTCLPptr lp, bool lazy, char **name, char *stor
     }
     env_charge(e, uint64_t(used) + 1);
     *isurplus = space - used;
-    return *isurplus < 0 ? 1207 : 0;
+    return *isurplus < 0 ? VNTERR_NEGATIVE_SURPLUS : 0;
   };
   return f.run([&] { return util_name_range_query(e, name, store, storesize, surplus_p, begin, end, open, pack); });
 }

@@ -132,7 +132,7 @@ int mipext_cb_select_node(vntenv *env, mipcbdata *cb, mipnodeslots *held, int64_
   if (cur && cur != chosen && cur->state != 'T')
     if (int st = mip_node_pack(env, cb->nodelp, mip, lp->lpdata->ctype, lp->lpdata->sos, cur,
                                mip->searchctx->bdchg_a, mip_node_localcuts(cur), nullptr, 0))
-      status = st == 1001 ? 9012 : st;
+      status = st == VNTERR_NO_MEMORY ? 9012 : st;
   for (int k = 0; k < 6 && !status; ++k) {
     mipnode *n = mip_nodeslots_get(held, k);
     if (!n || n->state != 'T') continue;

@@ -136,7 +136,7 @@ int mipext_cutset_to_pool(vntenv *env, const std::vector<vntlp *> &chain, cutpoo
     }
     double offset = 0;
     int st = mipext_crush_row(env, chain, int32_t(e - b), set->index + b, set->value + b, ind, val, &offset);
-    if (st == 1121) {
+    if (st == VNTERR_PRESLV_CRUSHFORM) {
       ++*notcrushed;
       continue;
     }
@@ -219,7 +219,7 @@ int mipext_callback_row(vntenv *env, mipcbdata *cb, int32_t nzcnt, char sense, c
   vntlp *space = original ? cb->caller : cb->solved;
   const int32_t n = space->lpdata->ncols;
   for (int32_t k = 0; k < nzcnt; ++k)
-    if (ind[k] < 0 || ind[k] >= n) return mipext_report_at(env, 1201, ind[k]);
+    if (ind[k] < 0 || ind[k] >= n) return mipext_report_at(env, VNTERR_COL_INDEX_RANGE, ind[k]);
   env_charge(env, 2 * uint64_t(nzcnt > 0 ? nzcnt : 0) + 1);
   ci.assign(ind, ind + nzcnt);
   cv.assign(val, val + nzcnt);
@@ -678,7 +678,7 @@ int hook_pool_rows(const vntlp *lp, mip_lazy_rowset *rows) {
     }
   } catch (const std::bad_alloc &) {
     *rows = mip_lazy_rowset{};
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   return 0;
 }
