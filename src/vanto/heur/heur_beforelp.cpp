@@ -141,7 +141,7 @@ int install_global_bounds(vntenv *env, vntlp *work, mipstate *s) {
     lb.assign(s->globallb, s->globallb + len);
     ub.assign(s->globalub, s->globalub + len);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   ind_apply_fixed(env, set, lb.data(), ub.data(), 1);
   mip_lp_set_bounds(env, work->companion, s->nrows, lb.data(), ub.data());
@@ -156,13 +156,13 @@ int prepare_work(vntenv *env, vntlp *problem, mipstate *state, double start, vnt
   if (*work) return 0;
   int st = 0;
   vntlp *w = VNTcloneprob(env, problem, &st);
-  if (!w) return st ? st : 1001;
+  if (!w) return st ? st : VNTERR_NO_MEMORY;
   *work = w;
-  if (!mipdata_ensure(env, w, &st)) return st ? st : 1001;
+  if (!mipdata_ensure(env, w, &st)) return st ? st : VNTERR_NO_MEMORY;
   if (w->mip->state && w->mip->state != state) mip_state_destroy(env, &w->mip->state);
   w->mip->state = state;
   if ((st = mipdata_build_node_lp(env, w))) return st;
-  if (!w->companion) return 1001;
+  if (!w->companion) return VNTERR_NO_MEMORY;
   if ((st = install_global_bounds(env, w, state))) return st;
   if ((st = mipdata_searchctx_create(env, w))) return st;
   w->mip->searchctx->start_time = start;
@@ -292,12 +292,12 @@ int make_child(vntenv *env, vntlp *lp, vntenv **child, vntlp **copy) {
   int st = 0;
   *copy = nullptr;
   *child = env_clone_child(env, &st);
-  if (!*child) return st ? st : 1001;
+  if (!*child) return st ? st : VNTERR_NO_MEMORY;
   quiet_env(*child, env);
   *copy = VNTcloneprob(*child, lp, &st);
   if (!*copy) {
     VNTfreeparenv(env, child);
-    return st ? st : 1001;
+    return st ? st : VNTERR_NO_MEMORY;
   }
   return 0;
 }
@@ -341,7 +341,7 @@ int heur_beforelp_work(double start, vntenv *env, vntlp *problem, mipstate *stat
       try {
         x.assign(size_t(std::max<int32_t>(n, 1)), 0.0);
       } catch (...) {
-        return 1001;
+        return VNTERR_NO_MEMORY;
       }
       if ((st = mip_incumbent_copy_x(state->incumbent, x.data(), env_clock(env)))) return st;
       int accept = 0;
@@ -406,7 +406,7 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
   mipstate *s = lp && lp->mip ? lp->mip->state : nullptr;
   if (env->beforelp_off || !tasks_allowed(env, orig, lp, s)) return 0;
   beforelptask *run = new (std::nothrow) beforelptask;
-  if (!run) return 1001;
+  if (!run) return VNTERR_NO_MEMORY;
   run->env = env;
   run->start = starttime;
   run->display = env->mip->MIPDISPLAY;
@@ -460,7 +460,7 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
     run->shared = mip_state_clone(env, env, lp, s, MIP_COPY_LIGHT | MIP_COPY_NOCUTS, &st);
     env->mip->SOLNPOOLCAPACITY = cap;
   }
-  if (!run->shared) return st ? st : 1001;
+  if (!run->shared) return st ? st : VNTERR_NO_MEMORY;
   if (!run->shared->incumbent) return 0;
   if ((st = mip_incumbent_reserve_extra(run->shared->incumbent, 8, env_clock(env)))) return st;
   heur_blp_ring_init(&run->ring, n);
@@ -475,14 +475,14 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
     run->tasks.resize(size_t(n));
     run->handles.assign(size_t(n), nullptr);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int i = 0; i < n; ++i) {
     taskrec &t = run->tasks[size_t(i)];
     t.run = run;
     if ((st = make_child(env, lp, &t.env, &t.problem))) return st;
     t.state = mip_state_clone(env, t.env, t.problem, run->shared, MIP_COPY_LIGHT | MIP_COPY_NOCUTS, &st);
-    if (!t.state) return st ? st : 1001;
+    if (!t.state) return st ? st : VNTERR_NO_MEMORY;
   }
   // The tasks start in one deterministic section; one that cannot start
   // just does not run.
@@ -530,7 +530,7 @@ int heur_beforelp_join(vntenv *env, vntlp *lp, beforelptask **handle) {
     try {
       x.assign(size_t(std::max<int32_t>(n, 1)), 0.0);
     } catch (...) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     }
     auto offer = [&](double obj) -> int {
       mipoffer o{};

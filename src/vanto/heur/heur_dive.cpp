@@ -36,7 +36,7 @@ struct diveview {
     vntenv *env = r.env;
     const int32_t n = r.lp->lpdata->ncols;
     const int32_t m = VNTgetnumrows(env, r.nodelp);
-    if (!x.alloc(n) || !lb.alloc(n) || !ub.alloc(n) || !head.alloc(m)) return 1001;
+    if (!x.alloc(n) || !lb.alloc(n) || !ub.alloc(n) || !head.alloc(m)) return VNTERR_NO_MEMORY;
     if (n > 0) {
       if (int st = VNTgetx(env, r.nodelp, x.get(), 0, n - 1)) return st;
       if (int st = VNTgetlb(env, r.nodelp, lb.get(), 0, n - 1)) return st;
@@ -61,10 +61,10 @@ int dive_fix(heurrun &r, int mode, heurstats *hs, int32_t *nfixed) {
   heurbuf<int> idx(n);
   heurbuf<char> kind(n);
   heurbuf<double> val(n);
-  if (!idx || !kind || !val) return 1001;
+  if (!idx || !kind || !val) return VNTERR_NO_MEMORY;
   int cnt = 0;
   heurbuf<char> done(n);
-  if (!done) return 1001;
+  if (!done) return VNTERR_NO_MEMORY;
   auto fix = [&](int32_t j, double value) {
     if (done[j] || std::fabs(v.x[j]) >= kIntLimit) return;
     done[j] = 1;
@@ -179,7 +179,7 @@ int heur_dive_fix_round(heurrun &r, int *found, double *objective, int lazytag) 
   *objective = kNone;
   vntenv *env = r.env;
   heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
-  if (!hs) return 1001;
+  if (!hs) return VNTERR_NO_MEMORY;
   double z = kNone;
   if (int st = heur_solve_node_lp(r, &z, nullptr)) return st;
   if (!heur_node_lp_optimal(r)) return 0;
@@ -193,7 +193,7 @@ int heur_dive_fix_round(heurrun &r, int *found, double *objective, int lazytag) 
   int st = 0;
   bool stored = false;
   heurbuf<double> x(n);
-  if (!x) return guard.restore(1001);
+  if (!x) return guard.restore(VNTERR_NO_MEMORY);
   for (;;) {
     const double C = cutoff_of(r);
     int32_t nfixed = 0;
@@ -304,7 +304,7 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
   heurbuf<double> x(nn), lb(nn), ub(nn), cobj(nn), frac(n);
   heurbuf<int> cstat(nn), idx(nn), fcols(n);
   heurbuf<char> kind(2);
-  if (!x || !lb || !ub || !cobj || !frac || !cstat || !idx || !fcols || !kind) return 1001;
+  if (!x || !lb || !ub || !cobj || !frac || !cstat || !idx || !fcols || !kind) return VNTERR_NO_MEMORY;
   // Work of the penalty estimate and the fixing choice.
   int32_t m = VNTgetnumrows(env, nlp);
   heurbuf<int> head(m), pk(n);
@@ -315,7 +315,7 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
   heurbuf<double> chgval(2 * int64_t(n));
   if ((m > 0 && (!head || !xb)) ||
       (n > 0 && (!pk || !posof || !ppos || !dn || !upp || !pdn || !pup || !pfrac || !fx || !hard || !bin || !chgkind || !chgcol || !chgval)))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   for (int32_t j = 0; j < nn; ++j) idx[j] = j;
   double z = kNone;
   if ((st = heur_solve_node_lp(r, &z, x.get()))) return st;
@@ -331,7 +331,7 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
   // The basis head of the penalty estimate covers the rows just added.
   if (const int32_t rows = VNTgetnumrows(env, nlp); rows != m) {
     m = rows;
-    if (!head.alloc(m) || !xb.alloc(m)) return guard.restore(1001);
+    if (!head.alloc(m) || !xb.alloc(m)) return guard.restore(VNTERR_NO_MEMORY);
   }
   auto roundable = [&](int32_t j) { return locks && mippre_varlocks_one_sided(locks, j); };
   const int display = r.ctx ? r.ctx->mipdisplay : env->mip->MIPDISPLAY;

@@ -247,7 +247,7 @@ int heur_feas_submip(vntenv *env, vntlp *lp, mipstate *state, int64_t nodelim, i
     x.assign(size_t(n > 0 ? n : 1), 0.0);
     marks.assign(size_t(n > 0 ? n : 1), 0);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   prob_unscale(env, lp);
   uint64_t work = uint64_t(n) + uint64_t(m) + 1;
@@ -258,7 +258,7 @@ int heur_feas_submip(vntenv *env, vntlp *lp, mipstate *state, int64_t nodelim, i
       run.savedlb.assign(d->lb, d->lb + n);
       run.savedub.assign(d->ub, d->ub + n);
     } catch (...) {
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     run.fixed = true;
     bool toobig = false;
@@ -291,9 +291,9 @@ int heur_feas_submip(vntenv *env, vntlp *lp, mipstate *state, int64_t nodelim, i
   quiet();
   st = mippre_presolve(env, lp, 0);
   env_charge(env, work);
-  if (st == 1106) return 114;
-  if (st == 1123) return 108;
-  if (st == 1124) return 132;
+  if (st == VNTERR_PRESLV_ABORT) return 114;
+  if (st == VNTERR_PRESLV_TIME_LIM) return 108;
+  if (st == VNTERR_PRESLV_DETTIME_LIM) return 132;
   if (st || !lp->presolve) return 0;
   vntlp *red = lp->presolve->reduced;
   if (red) {
@@ -312,7 +312,7 @@ int heur_feas_submip(vntenv *env, vntlp *lp, mipstate *state, int64_t nodelim, i
     env->gen->THREADS = 1;
     heur_set_submip_params(env);
     const int ms = VNTmipopt(env, red);
-    if (ms == 3018) return 0;
+    if (ms == VNTERR_INT_TOO_BIG) return 0;
     const int stat = VNTgetstat(env, red);
     if (stat == 105 || stat == 106) *nodelimflag = 1;
     if (stat != 101 && stat != 102 && stat != 105 && stat != 133) return ms < 0 ? -ms : ms;
@@ -320,7 +320,7 @@ int heur_feas_submip(vntenv *env, vntlp *lp, mipstate *state, int64_t nodelim, i
     try {
       prex.assign(size_t(rn > 0 ? rn : 1), 0.0);
     } catch (...) {
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     // The sub-MIP's incumbent (a MIP answers its x through the MIP query).
     if (rn > 0 && (st = VNTgetx(env, red, prex.data(), 0, rn - 1))) return 0;

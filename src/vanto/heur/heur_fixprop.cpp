@@ -65,10 +65,10 @@ int heur_fixprop_run(heurrun &r, int32_t k, const int32_t *order, const int32_t 
   mipprobview v;
   mip_problem_view_fill(&v, r.lp, r.state, lb, ub, d->sense);
   heurpropindset inds;
-  if (heur_prop_indicators(r.lp, d->ncols, &inds, env_clock(env))) return 1001;
+  if (heur_prop_indicators(r.lp, d->ncols, &inds, env_clock(env))) return VNTERR_NO_MEMORY;
   heurpropwork w;
   if (heur_prop_alloc(&w, &v, d->nrows, lb, ub, HEURPROP_FIXPROP, inds.get(), env->gen->EPRHS, env_clock(env)))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   heur_prop_activities(&w);
   const double z = heur_cutoff(r), t = heur_epint(r);
   int32_t conflicts = 0;
@@ -149,7 +149,7 @@ int heur_fixprop_order_by_locks(heurrun &r, int mode, const double *lb, const do
   heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
   heurbuf<int64_t> key(n);
   heurbuf<int> pref(n);
-  if (!key || !pref || !hs) return 1001;
+  if (!key || !pref || !hs) return VNTERR_NO_MEMORY;
   for (int32_t j = 0; j < n; ++j) {
     if (heur_state_type(r, j) == 'C' || fixed(lb, ub, j)) continue;
     const int64_t U = locks ? locks->up[j] : 0, D = locks ? locks->down[j] : 0;
@@ -185,7 +185,7 @@ int heur_fixprop_order_mode2(heurrun &r, const double *x, const double *lb, cons
   heurbuf<double> score(n), seg(n);
   heurbuf<int> pos(n);
   heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
-  if (!score || !seg || !pos || !hs) return 1001;
+  if (!score || !seg || !pos || !hs) return VNTERR_NO_MEMORY;
   if (int st = VNTgetdj(env, r.nodelp, score.get(), 0, n - 1)) return st;
   const double sen = double(VNTgetobjsen(env, r.nodelp));
   for (int32_t j = 0; j < n; ++j) {
@@ -302,7 +302,7 @@ int heur_fixprop(heurrun &r, int mode, int *found, double *objective, int lazyta
   const int32_t n = r.lp->lpdata->ncols;
   heurbuf<int> order(n), value(n);
   heurbuf<double> lb(n), ub(n), x(n);
-  if (!order || !value || !lb || !ub || !x) return 1001;
+  if (!order || !value || !lb || !ub || !x) return VNTERR_NO_MEMORY;
   if (int st = VNTgetx(env, r.nodelp, x.get(), 0, n - 1)) return st;
   if (int st = pass_bounds(r, x.get(), lb.get(), ub.get())) return st;
   int32_t k = 0;

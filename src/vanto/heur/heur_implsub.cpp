@@ -105,7 +105,7 @@ int heur_implication_submip(heurrun &r, int *found, double *objective, int lazyt
   const char *ctype = r.state->ctype ? r.state->ctype : d->ctype;
   heurbuf<double> lb(n), ub(n), up(n), down(n), key(n), x(n);
   heurbuf<int> cand(n), marks(n);
-  if (!lb || !ub || !up || !down || !key || !x || !cand || !marks) return 1001;
+  if (!lb || !ub || !up || !down || !key || !x || !cand || !marks) return VNTERR_NO_MEMORY;
   std::copy(r.state->globallb, r.state->globallb + n, lb.get());
   std::copy(r.state->globalub, r.state->globalub + n, ub.get());
   std::fill(marks.get(), marks.get() + n, -1);
@@ -115,10 +115,10 @@ int heur_implication_submip(heurrun &r, int *found, double *objective, int lazyt
   mipprobview v;
   mip_problem_view_fill(&v, r.lp, r.state, lb.get(), ub.get(), d->sense);
   heurpropindset inds;
-  if (heur_prop_indicators(r.lp, n, &inds, env_clock(env))) return guard.restore(1001);
+  if (heur_prop_indicators(r.lp, n, &inds, env_clock(env))) return guard.restore(VNTERR_NO_MEMORY);
   heurpropwork w;
   if (heur_prop_alloc(&w, &v, m, lb.get(), ub.get(), HEURPROP_DIVE, inds.get(), env->gen->EPRHS, env_clock(env)))
-    return guard.restore(1001);
+    return guard.restore(VNTERR_NO_MEMORY);
   const double tol = heur_epint(r);
   heur_prop_activities(&w);
   heur_prop_push_all_rows(&w);
@@ -208,7 +208,7 @@ int heur_implication_submip(heurrun &r, int *found, double *objective, int lazyt
     vntenv *child = env_create_child(env, &st);
     if (!child) {
       env_charge(env, work);
-      return guard.restore(st ? heur_child_failure(st) : 1001);
+      return guard.restore(st ? heur_child_failure(st) : VNTERR_NO_MEMORY);
     }
     child->submipdepth = env->submipdepth + 1;
     tr.submip = true;

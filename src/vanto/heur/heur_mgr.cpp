@@ -80,7 +80,7 @@ class limit_frame {
 
 int heur_counters_create(vntenv *env, heurcounters **out) {
   *out = static_cast<heurcounters *>(mem_calloc(1, sizeof(heurcounters)));
-  if (!*out) return 1001;
+  if (!*out) return VNTERR_NO_MEMORY;
   const int st = thr_lock_init(env, &(*out)->lock);
   (*out)->lockmade = st == 0 ? 1 : 0;
   return st;
@@ -284,7 +284,7 @@ int heur_run_framed(heurcounters *c, int id, heurrun &r, int *found, double *obj
     return 0;
   }
   limit_frame frame(env);
-  if (frame.push(budget)) return 1001;
+  if (frame.push(budget)) return VNTERR_NO_MEMORY;
   const uint64_t t0 = env_clock(env)->count;
   int st = 0;
   if (heurfn fn = heur_function(id)) st = fn(r, &fnd, &obj);

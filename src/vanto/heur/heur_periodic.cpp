@@ -57,7 +57,7 @@ int heur_periodic(heurrun &r, int *found, double *objective, int atroot, int64_t
   *objective = kNone;
   heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
   heurcounters *hc = heur_state_counters(env, r.state);
-  if (!hs || (r.state && !hc)) return 1001;
+  if (!hs || (r.state && !hc)) return VNTERR_NO_MEMORY;
   if (atroot) hs->skip = 0;
   const int64_t heurfreq = r.ctx ? r.ctx->heurfreq : env->mip->HEURFREQ;
   // Thinning of the heavy part at nodes after long fruitless streaks.

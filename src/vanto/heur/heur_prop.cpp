@@ -251,9 +251,9 @@ int heur_prop_indicators(const vntlp *lp, int32_t n, heurpropindset *h, detclock
   if (k == 0) return 0;
   if (!h->bincol.alloc(k) || !h->col.alloc(k) || !h->sign.alloc(k) || !h->colind.alloc(k) || !h->sense.alloc(k) ||
       !h->value.alloc(k) || !h->colbeg.alloc(int64_t(n) + 1))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   heurbuf<int64_t> next(n);
-  if (!next) return 1001;
+  if (!next) return VNTERR_NO_MEMORY;
   std::fill(h->colbeg.get(), h->colbeg.get() + n + 1, int64_t(0));
   int32_t q = 0;
   for (int32_t i = 0; i < s->count; ++i) {
@@ -292,14 +292,14 @@ int heur_prop_alloc(heurpropwork *w, const mipprobview *v, int32_t m, double *lb
   const int64_t cap = 2 * int64_t(m) + w->nsos + w->ind.count;
   if (!w->minact.alloc(m1) || !w->maxact.alloc(m1) || !w->swing.alloc(m1) || !w->binptr.alloc(m1) ||
       !w->intptr.alloc(m1) || !w->ring.alloc(std::max<int64_t>(cap, 1)) || !w->flags.alloc(std::max<int64_t>(cap, 1)))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   if (pol.revarrays) {
     mippre_revarray_reset(&w->rlb);
     mippre_revarray_reset(&w->rub);
     w->revmade = true;
-    if (mippre_revarray_init(&w->rlb, w->n, lb) || mippre_revarray_init(&w->rub, w->n, ub)) return 1001;
+    if (mippre_revarray_init(&w->rlb, w->n, lb) || mippre_revarray_init(&w->rub, w->n, ub)) return VNTERR_NO_MEMORY;
   } else {
-    if (!w->chgcol.alloc(n2) || !w->chgold.alloc(n2) || !w->chgkind.alloc(n2) || !w->marks.alloc(n2)) return 1001;
+    if (!w->chgcol.alloc(n2) || !w->chgold.alloc(n2) || !w->chgkind.alloc(n2) || !w->marks.alloc(n2)) return VNTERR_NO_MEMORY;
     std::fill(w->marks.get(), w->marks.get() + n2, -1);
   }
   w->nchg = 0;

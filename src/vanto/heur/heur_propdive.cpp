@@ -95,7 +95,7 @@ int rc_fixing(dive &d, double gap, int32_t *c) {
   vntenv *env = d.r.env;
   const int32_t n = d.n;
   heurbuf<double> at(n);
-  if (!at) return 1001;
+  if (!at) return VNTERR_NO_MEMORY;
   if (int st = mipbr_implied_redcosts(d.r.nodelp, d.r.state, d.r.ctx,
                                       d.r.state->ctype ? d.r.state->ctype : d.r.lp->lpdata->ctype, d.rc.get(), nullptr,
                                       at.get(), env_clock(env)))
@@ -120,7 +120,7 @@ int read_lp(dive &d) {
   if (int st = VNTgetx(env, d.r.nodelp, d.x.get(), 0, d.n - 1)) return st;
   const int32_t nn = VNTgetnumcols(env, d.r.nodelp);
   heurbuf<int> all(std::max(nn, 1));
-  if (!all) return 1001;
+  if (!all) return VNTERR_NO_MEMORY;
   std::fill(d.cstat.get(), d.cstat.get() + d.n, 0);
   if (prob_has_basis(d.r.nodelp) && VNTgetbase(env, d.r.nodelp, all.get(), nullptr) == 0)
     for (int32_t j = 0; j < d.n; ++j) d.cstat[j] = all[j];
@@ -271,9 +271,9 @@ int heur_propagation_dive(heurrun &r, int mode, int *found, double *objective, i
   d.hs = heur_ctx_stats(env, r.state, r.ctx);
   if (!d.hs || !d.lb.alloc(n) || !d.ub.alloc(n) || !d.x.alloc(n) || !d.rc.alloc(n) || !d.codes.alloc(3 * int64_t(n)) ||
       !d.key.alloc(3 * int64_t(n)) || !d.cstat.alloc(n))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   heurbuf<double> x0(n);
-  if (!x0) return 1001;
+  if (!x0) return VNTERR_NO_MEMORY;
   double lpobj = kNone;
   if (int st = heur_solve_node_lp(r, &lpobj, x0.get())) return st;
   if (!heur_node_lp_optimal(r)) return 0;
@@ -286,10 +286,10 @@ int heur_propagation_dive(heurrun &r, int mode, int *found, double *objective, i
   const char *types = r.state->ctype ? r.state->ctype : r.lp->lpdata->ctype;
   if ((mode == 0 || mode == 2) && types) heur_prop_narrow(n, types, x0.get(), d.tol, d.lb.get(), d.ub.get());
   mip_problem_view_fill(&d.v, r.lp, r.state, d.lb.get(), d.ub.get(), r.lp->lpdata->sense);
-  if (heur_prop_indicators(r.lp, n, &d.inds, env_clock(env))) return guard.restore(1001);
+  if (heur_prop_indicators(r.lp, n, &d.inds, env_clock(env))) return guard.restore(VNTERR_NO_MEMORY);
   if (heur_prop_alloc(&d.w, &d.v, r.lp->lpdata->nrows, d.lb.get(), d.ub.get(), HEURPROP_DIVE, d.inds.get(),
                       env->gen->EPRHS, env_clock(env)))
-    return guard.restore(1001);
+    return guard.restore(VNTERR_NO_MEMORY);
   heur_prop_activities(&d.w);
   heur_prop_push_all_rows(&d.w);
   env_charge(env, uint64_t(r.lp->lpdata->nrows) + 2 * uint64_t(n) + 2);
@@ -299,7 +299,7 @@ int heur_propagation_dive(heurrun &r, int mode, int *found, double *objective, i
   heurbuf<int> cols(n);
   heurbuf<char> kinds(n);
   heurbuf<double> vals(n), nlb(n), nub(n);
-  if (!cols || !kinds || !vals || !nlb || !nub) return guard.restore(1001);
+  if (!cols || !kinds || !vals || !nlb || !nub) return guard.restore(VNTERR_NO_MEMORY);
   bool lpfailed = false;
   int32_t j = 0;
   for (;;) {

@@ -93,7 +93,7 @@ int pump_phase(pumpstate &p, int phase, double *alpha) {
     for (int32_t j : rel)
       if (heur_state_type(r, j) == 'I') ++ng;
     if (ng > 0) {
-      if (int64_t(n) + ng > INT32_MAX || int64_t(m) + 2 * ng > INT32_MAX) st = 1810;
+      if (int64_t(n) + ng > INT32_MAX || int64_t(m) + 2 * ng > INT32_MAX) st = VNTERR_OVERFLOW;
       else {
         cb.resize(size_t(n + ng));
         rb.resize(size_t(m + 2 * ng));
@@ -299,7 +299,7 @@ int heur_feaspump(heurrun &r, int *found, double *objective) {
   const lpdata *d = r.lp->lpdata;
   if (env->mip->FPHEUR == 0 && d->sos && d->sos->count > 0) return 0;
   heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
-  if (!hs) return 1001;
+  if (!hs) return VNTERR_NO_MEMORY;
   double z = kNone;
   const int32_t nmip = d->ncols;
   pumpstate p{r, hs, 0.0, false, kNone, {}};
@@ -359,7 +359,7 @@ static int pump_stage3(heurrun &r, const std::vector<double> &X, int *found, dou
   const double *gub = r.state && r.state->globalub ? r.state->globalub : d->ub;
   int st = 0;
   vntenv *child = env_create_child(env, &st);
-  if (!child) return st ? heur_reported(st) : 1001;
+  if (!child) return st ? heur_reported(st) : VNTERR_NO_MEMORY;
   child->submipdepth = env->submipdepth + 1;
   vntlp *sub = nullptr;
   const double epint = r.ctx ? r.ctx->epint : env->mip->EPINT;
@@ -423,6 +423,6 @@ int heur_id_feaspump(heurrun &r, int *found, double *objective) {
   try {
     return heur_feaspump(r, found, objective);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 }

@@ -51,7 +51,7 @@ int heur_singleton_round(heurrun &r, int *found, double *objective, int lazytag)
   if (!heur_node_lp_optimal(r)) return 0;
   heurbuf<double> x(n), s(m), up(m), dn(m);
   heurbuf<int> head(m), next(n);
-  if (!x || !s || !up || !dn || !head || !next) return 1001;
+  if (!x || !s || !up || !dn || !head || !next) return VNTERR_NO_MEMORY;
   if (n > 0)
     if (int st = VNTgetx(env, r.nodelp, x.get(), 0, n - 1)) return st;
   if (m > 0)
@@ -198,7 +198,7 @@ int heur_lock_round_finish(heurrun &r, double cutoff, const double *lo, const do
   heurbuf<double> l(n), u(n), x(n);
   heurbuf<int> idx(n);
   heurbuf<char> kind(n);
-  if (!l || !u || !x || !idx || !kind) return 1001;
+  if (!l || !u || !x || !idx || !kind) return VNTERR_NO_MEMORY;
   int32_t cnt = 0;
   for (int32_t j = 0; j < n; ++j) {
     l[j] = lo[j];
@@ -327,7 +327,7 @@ int heur_lock_round(heurrun &r, const double *start, int shufflefirst, int *foun
   rowranges rr;
   if (!lo || !hi || !cand || !rr.minf.alloc(m) || !rr.maxf.alloc(m) || !rr.mininf.alloc(m) || !rr.maxinf.alloc(m) ||
       !rr.violated.alloc(m))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   int32_t nc = 0;
   for (int32_t j = 0; j < n; ++j) {
     lo[j] = global_lb(r, j);
@@ -520,7 +520,7 @@ int heur_round_from_start(heurrun &r, int selector, int *found, double *objectiv
   if (selector == 2100000000 && r.state && pointidx >= 0 && pointidx < r.state->nstartvecs)
     stored = r.state->startvecs[pointidx];
   heurbuf<double> p(n);
-  if (!p) return 1001;
+  if (!p) return VNTERR_NO_MEMORY;
   for (int32_t i = 0; i < n; ++i) {
     const double l = global_lb(r, i), u = global_ub(r, i);
     if (heur_state_type(r, i) == 'C') {

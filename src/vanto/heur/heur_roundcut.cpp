@@ -35,7 +35,7 @@ int heur_id_round_and_cut(heurrun &r, int *found, double *objective) {
   heurbuf<int> idx(n);
   heurbuf<char> kind(n);
   heurbuf<double> val(n);
-  if (!x || !idx || !kind || !val) return 1001;
+  if (!x || !idx || !kind || !val) return VNTERR_NO_MEMORY;
   // The cut rows stay in the node LP: they are merged cuts of the pool.
   heur_nodelp_guard guard(r);
   guard.keep_rows();

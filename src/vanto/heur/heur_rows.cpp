@@ -11,12 +11,12 @@ int heurrows::build(vntenv *env, const vntlp *lp) {
   int64_t nnz = 0;
   for (int32_t j = 0; j < ncols; ++j) nnz += d->matcnt[j];
   if (!beg.alloc(int64_t(nrows) + 1) || !ind.alloc(nnz) || !val.alloc(nnz) || !low.alloc(nrows) || !up.alloc(nrows))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   for (int32_t j = 0; j < ncols; ++j)
     for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) beg[d->matind[p] + 1] += 1;
   for (int32_t i = 0; i < nrows; ++i) beg[i + 1] += beg[i];
   heurbuf<int64_t> next(nrows);
-  if (!next) return 1001;
+  if (!next) return VNTERR_NO_MEMORY;
   for (int32_t i = 0; i < nrows; ++i) next[i] = beg[i];
   for (int32_t j = 0; j < ncols; ++j)
     for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {

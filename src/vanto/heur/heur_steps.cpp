@@ -137,7 +137,7 @@ int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double ob
   if (objin >= cutoff) return 0;
   const int32_t n = r.lp->lpdata->ncols;
   heurbuf<double> x(n);
-  if (!x) return 1001;
+  if (!x) return VNTERR_NO_MEMORY;
   if (n > 0)
     if (int st = VNTgetx(r.env, r.nodelp, x.get(), 0, n - 1)) return st;
   if (heur_count_violations(r, x.get()) > 0) return 0;
@@ -255,7 +255,7 @@ int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int acceptta
   const double t = r.ctx ? r.ctx->epint : env->mip->EPINT;
   const double cutoff = r.state && r.state->incumbent ? mip_incumbent_pool_cutoff(r.state->incumbent) : kNone;
   heurbuf<char> sosmark(n);
-  if (!sosmark) return 1001;
+  if (!sosmark) return VNTERR_NO_MEMORY;
   if (d->sos)
     for (int32_t s = 0; s < d->sos->count; ++s)
       for (int64_t p = d->sos->beg[s]; p < d->sos->beg[s + 1]; ++p) sosmark[d->sos->ind[p]] = 1;
@@ -263,7 +263,7 @@ int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int acceptta
   heurbuf<char> lu(2 * int64_t(n));
   heurbuf<double> bd(2 * int64_t(n));
   heurbuf<double> nlb(n), nub(n);
-  if (!idx || !lu || !bd || !nlb || !nub) return 1001;
+  if (!idx || !lu || !bd || !nlb || !nub) return VNTERR_NO_MEMORY;
   if (n > 0) {
     if (int st = VNTgetlb(env, r.nodelp, nlb.get(), 0, n - 1)) return st;
     if (int st = VNTgetub(env, r.nodelp, nub.get(), 0, n - 1)) return st;
@@ -298,13 +298,13 @@ int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int acceptta
   if (cstat) {
     const int32_t m = VNTgetnumrows(env, r.nodelp);
     heurbuf<int> rs(m);
-    if (!rs) return 1001;
+    if (!rs) return VNTERR_NO_MEMORY;
     for (int32_t i = 0; i < m; ++i) rs[i] = i < nrstat && rstat ? rstat[i] : 1;
     if (int st = VNTcopybase(env, r.nodelp, cstat, rs.get())) return st;
   }
   double z = kNone;
   heurbuf<double> lpx(n);
-  if (!lpx) return 1001;
+  if (!lpx) return VNTERR_NO_MEMORY;
   if (int st = heur_solve_node_lp(r, &z, lpx.get())) return st;
   // A try that the LP refutes (infeasible, or at the objective limit when
   // the setting asks for it) gives the search its infeasibility cuts.

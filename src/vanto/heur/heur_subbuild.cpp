@@ -322,7 +322,7 @@ int heur_build_subproblem(const heursubin &in, heursubout &out) {
 
   int st = 0;
   vntlp *sub = VNTcreateprob(in.target, &st, "");
-  if (!sub) return st ? st : 1001;
+  if (!sub) return st ? st : VNTERR_NO_MEMORY;
   auto fail = [&](int s) {
     VNTfreeprob(in.target, &sub);
     out.ncols = nc;

@@ -98,7 +98,7 @@ int heur_local_branching(heurrun &r, int *found, double *objective) {
   {
     childscope cs(env);
     cs.child = env_create_child(env, &st);
-    if (!cs.child) return guard.restore(st ? heur_reported(st) : 1001);
+    if (!cs.child) return guard.restore(st ? heur_reported(st) : VNTERR_NO_MEMORY);
     vntenv *child = cs.child;
     child->submipdepth = env->submipdepth + 1;
     heur_submip_child_params(child, env, HEUR_KIND_AGREE, nodelim, kSchedNone, epint);
@@ -213,7 +213,7 @@ int heur_triple_submip(heurrun &r, int *found, double *objective) {
   const int32_t extra = mip_incumbent_num_extra(s);
   const int32_t have = extra + (mip_incumbent_has_x(s) ? 1 : 0);
   heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
-  if (!hs) return 1001;
+  if (!hs) return VNTERR_NO_MEMORY;
   if (have <= 2 || mip_incumbent_change_count(s) == hs->triplemark) return 0;
   hs->triplemark = mip_incumbent_change_count(s);
   if (!mip_incumbent_exists(s) || !mip_incumbent_any(s)) return 0;
@@ -309,7 +309,7 @@ int heur_repair(heurrun &r, int *found, double *objective) {
   *objective = kSchedNone;
   if (!r.state || r.state->nstartvecs <= 0 || heur_submip_depth(r.env) >= 1) return 0;
   heurcounters *hc = heur_state_counters(r.env, r.state);
-  if (!hc) return 1001;
+  if (!hc) return VNTERR_NO_MEMORY;
   schedrun sr{r, hc, found, objective};
   return repair_points(sr);
 }
@@ -321,7 +321,7 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
   const mipparams *mp = env->mip;
   if (mp->h2070 || !r.state || heur_submip_depth(env) >= 1) return 0;
   heurcounters *hc = heur_state_counters(env, r.state);
-  if (!hc) return 1001;
+  if (!hc) return VNTERR_NO_MEMORY;
   schedrun sr{r, hc, found, objective};
   const int64_t k = node_number(r);
   const int64_t heurfreq = r.ctx ? r.ctx->heurfreq : mp->HEURFREQ;
@@ -352,7 +352,7 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
       // the next one (RINS at every node, as in polishing, would otherwise
       // repeat the same search at every node of the tree).
       heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
-      if (!hs) return 1001;
+      if (!hs) return VNTERR_NO_MEMORY;
       const int64_t mark = mip_incumbent_change_count(inc);
       id = -1;
       if (hs->rinsmark != mark || k >= hs->rinsnext) {
@@ -407,7 +407,7 @@ int heur_node_local_branching(heurrun &r, int *found, double *objective) {
   if (!inc || !mip_incumbent_exists(inc) || !mip_incumbent_any(inc)) return 0;
   if (mip_incumbent_node_count(inc) != r.ctx->node_count) return 0;
   heurcounters *hc = heur_state_counters(env, r.state);
-  if (!hc) return 1001;
+  if (!hc) return VNTERR_NO_MEMORY;
   schedrun sr{r, hc, found, objective};
   return sr.run(29);
 }
@@ -420,7 +420,7 @@ int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
   if (mp->h2070 || !r.state || heur_submip_depth(env) >= 1) return 0;
   heurcounters *hc = heur_state_counters(env, r.state);
   heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
-  if (!hc || !hs) return 1001;
+  if (!hc || !hs) return VNTERR_NO_MEMORY;
   schedrun sr{r, hc, found, objective};
   const int64_t k = node_number(r);
   const int64_t heurfreq = r.ctx ? r.ctx->heurfreq : mp->HEURFREQ;
@@ -516,7 +516,7 @@ int heur_presolved_submip(heurrun &r, int mode, int *found, double *objective) {
   {
     childscope cs(env);
     cs.child = env_create_child(env, &st);
-    if (!cs.child) return guard.restore(st ? heur_reported(st) : 1001);
+    if (!cs.child) return guard.restore(st ? heur_reported(st) : VNTERR_NO_MEMORY);
     vntenv *child = cs.child;
     child->submipdepth = env->submipdepth + 1;
     const double epint = r.ctx ? r.ctx->epint : env->mip->EPINT;
@@ -633,7 +633,7 @@ int heur_population_submip(heurrun &r, int *found, double *objective) {
   vntenv *env = r.env;
   if (heur_submip_depth(env) >= 1 || !r.state || !r.state->incumbent || !r.lp->lpdata->ctype) return 0;
   heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
-  if (!hs) return 1001;
+  if (!hs) return VNTERR_NO_MEMORY;
   if (r.ctx) {
     hs->popnode = r.ctx->node_count;
     hs->popprocessed = r.state->nodes;

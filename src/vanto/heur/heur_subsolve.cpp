@@ -53,7 +53,7 @@ class submipenv {
   int open() {
     int st = 0;
     child_ = env_create_child(parent_, &st);
-    if (!child_) return st ? heur_reported(st) : 1001;
+    if (!child_) return st ? heur_reported(st) : VNTERR_NO_MEMORY;
     child_->submipdepth = parent_->submipdepth + 1;
     return 0;
   }
@@ -520,10 +520,10 @@ int heur_neighbourhood_submip(heurrun &r, int mode, int64_t sizelimit, int64_t c
   if (!heur_node_lp_optimal(r)) return 0;
   const int32_t n = r.lp->lpdata->ncols;
   heurbuf<double> lb(n), ub(n);
-  if (!lb || !ub) return 1001;
+  if (!lb || !ub) return VNTERR_NO_MEMORY;
   // Mode 8 makes rows tight: its own senses, one per node-LP row.
   heurbuf<char> sense;
-  if (mode == HEUR_KIND_FEAS && !sense.alloc(std::max(VNTgetnumrows(r.env, r.nodelp), 1))) return 1001;
+  if (mode == HEUR_KIND_FEAS && !sense.alloc(std::max(VNTgetnumrows(r.env, r.nodelp), 1))) return VNTERR_NO_MEMORY;
   int64_t count = 0;
   int infeasible = 0;
   if (int st = heur_neighbourhood_fix(r, mode, lb.get(), ub.get(), sense.get(), &count, &infeasible)) return st;

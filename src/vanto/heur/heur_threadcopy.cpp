@@ -28,19 +28,19 @@ const heurstats *stats_of(const mipstate *s) { return static_cast<const heurstat
 int copy_hook(vntenv *env, mipstate *dst, const mipstate *src) {
   if (const heurcounters *c = counters_of(src)) {
     heurcounters *d = heur_state_counters(env, dst);
-    if (!d) return 1001;
+    if (!d) return VNTERR_NO_MEMORY;
     heur_counters_copy(c, d);
   }
   if (const heurstats *s = stats_of(src)) {
     heurstats *d = heur_state_stats(env, dst);
-    if (!d) return 1001;
+    if (!d) return VNTERR_NO_MEMORY;
     *d = *s;
   }
   return 0;
 }
 
 int snapshot_hook(vntenv *, void **snap, const mipstate *w) {
-  if (!*snap && !(*snap = mem_calloc(1, sizeof(heursnapshot)))) return 1001;
+  if (!*snap && !(*snap = mem_calloc(1, sizeof(heursnapshot)))) return VNTERR_NO_MEMORY;
   auto *p = static_cast<heursnapshot *>(*snap);
   std::memset(static_cast<void *>(p), 0, sizeof(*p));
   if (const heurcounters *c = counters_of(w)) {
