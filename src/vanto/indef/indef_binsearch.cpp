@@ -32,11 +32,11 @@ int indef_binsearch(int32_t key, const int32_t *values, int32_t length, int *not
 int indeflist_create(indeflist **handle) {
   *handle = nullptr;
   auto *l = static_cast<indeflist *>(mem_alloc(sizeof(indeflist)));
-  if (!l) return 1001;
+  if (!l) return VNTERR_NO_MEMORY;
   l->values = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(INDEFLIST_MINCAP)));
   if (!l->values) {
     mem_free(&l);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   l->count = 0;
   l->capacity = INDEFLIST_MINCAP;
@@ -58,7 +58,7 @@ int indeflist_reset(indeflist *list, int64_t capacity) {
   list->values = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(cap)));
   if (!list->values) {
     list->capacity = 0;
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   list->capacity = cap;
   return 0;
@@ -67,7 +67,7 @@ int indeflist_reset(indeflist *list, int64_t capacity) {
 static int list_grow(indeflist *list) {
   int64_t cap = list->capacity > 0 ? 2 * list->capacity : INDEFLIST_MINCAP;
   auto *v = static_cast<int32_t *>(mem_realloc(list->values, sizeof(int32_t) * size_t(cap)));
-  if (!v) return 1001;
+  if (!v) return VNTERR_NO_MEMORY;
   list->values = v;
   list->capacity = cap;
   return 0;
@@ -76,7 +76,7 @@ static int list_grow(indeflist *list) {
 int indeflist_append(indeflist *list, int32_t v) {
   if (int64_t(list->count) >= list->capacity || !list->values) {
     if (!list->values) list->capacity = 0;
-    if (list_grow(list)) return 1001;
+    if (list_grow(list)) return VNTERR_NO_MEMORY;
   }
   list->values[list->count++] = v;
   return 0;
@@ -95,7 +95,7 @@ int indeflist_copy(indeflist *target, const indeflist *source, detclock *clock) 
   mem_free(&target->values);
   int32_t n = source->count;
   target->values = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(n)));
-  if (!target->values) return 1001;
+  if (!target->values) return VNTERR_NO_MEMORY;
   if (n > 0) std::memcpy(target->values, source->values, sizeof(int32_t) * size_t(n));
   target->count = n;
   target->capacity = n;
@@ -109,12 +109,12 @@ int indefset_create(indefset **handle, int32_t n) {
   *handle = nullptr;
   if (n < 0) n = 0;
   auto *s = static_cast<indefset *>(mem_alloc(sizeof(indefset)));
-  if (!s) return 1001;
+  if (!s) return VNTERR_NO_MEMORY;
   s->nbytes = int64_t(n) / 8 + 1;
   s->bits = static_cast<uint8_t *>(mem_calloc(size_t(s->nbytes), 1));
   if (!s->bits) {
     mem_free(&s);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   s->count = 0;
   *handle = s;
@@ -166,7 +166,7 @@ int indeflist_from_set(indeflist *list, const indefset *set, int32_t n, detclock
     list->values = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(cap)));
     if (!list->values) {
       list->capacity = 0;
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     list->capacity = cap;
   }
@@ -176,7 +176,7 @@ int indeflist_from_set(indeflist *list, const indefset *set, int32_t n, detclock
     if (!byte) continue;
     for (int k = 0; k < 8; ++k)
       if (byte & (1u << k))
-        if (indeflist_append(list, int32_t(b * 8 + k))) return 1001;
+        if (indeflist_append(list, int32_t(b * 8 + k))) return VNTERR_NO_MEMORY;
   }
   detclock_charge(clock, uint64_t(nbytes) + uint64_t(list->count) + 1);
   return 0;

@@ -12,7 +12,7 @@ int indef_rebuild_update_lists(int32_t nsuper, indefsnode **snodes, int32_t *col
     for (int32_t s = 0; s < nsuper; ++s) {
       indefsnode *sn = snodes[s];
       for (int32_t k = 0; k < sn->width; ++k) col2snode[sn->cols[k]] = s;
-      if (indeflist_reset(sn->updlist, 0)) return 1001;
+      if (indeflist_reset(sn->updlist, 0)) return VNTERR_NO_MEMORY;
       work += uint64_t(sn->width);
     }
   }
@@ -25,7 +25,7 @@ int indef_rebuild_update_lists(int32_t nsuper, indefsnode **snodes, int32_t *col
       const int32_t t = col2snode[sn->offrows[l]];
       while (l < nr && col2snode[sn->offrows[l]] == t) ++l;
       indeflist *u = snodes[t]->updlist;
-      if (indeflist_last_is(u, s) != 0 && indeflist_append(u, s)) return 1001;
+      if (indeflist_last_is(u, s) != 0 && indeflist_append(u, s)) return VNTERR_NO_MEMORY;
     }
     work += uint64_t(nr);
     if (nr == 0)
@@ -45,7 +45,7 @@ int indef_copy_update_lists(indefsolver *solver, detclock *clock) {
   if (solver->nthreads == 1) return 0;
   for (int32_t s = 0; s < solver->nsuper; ++s) {
     indefsnode *sn = solver->snodes[s];
-    if (sn->worklist && indeflist_copy(sn->worklist, sn->updlist, clock)) return 1001;
+    if (sn->worklist && indeflist_copy(sn->worklist, sn->updlist, clock)) return VNTERR_NO_MEMORY;
   }
   return 0;
 }

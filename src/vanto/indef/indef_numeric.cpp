@@ -20,13 +20,13 @@
 int indefvalmem_create(indefvalmem **handle, int64_t capacity) {
   *handle = nullptr;
   auto *b = static_cast<indefvalmem *>(mem_calloc(1, sizeof(indefvalmem)));
-  if (!b) return 1001;
+  if (!b) return VNTERR_NO_MEMORY;
   capacity = std::max<int64_t>(capacity, 2);
   capacity += capacity & 1;
   b->storage = static_cast<double *>(mem_alloc(sizeof(double) * size_t(capacity)));
   if (!b->storage) {
     mem_free(&b);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   b->capacity = capacity;
   *handle = b;
@@ -44,7 +44,7 @@ void indefvalmem_free_chain(indefvalmem **handle) {
 
 int indefvalmem_alloc(indefsolver *sv, double **result, int64_t count, int32_t thread, detclock *clock) {
   *result = nullptr;
-  if (count < 0 || count > INT64_MAX - 2) return 1001;
+  if (count < 0 || count > INT64_MAX - 2) return VNTERR_NO_MEMORY;
   const int64_t a = count + (count & 1);
   indefvalmem *b = sv->valmem[thread];
   if (b && b->used + a < b->capacity) {
@@ -62,7 +62,7 @@ int indefvalmem_alloc(indefsolver *sv, double **result, int64_t count, int32_t t
     grow /= sv->nthreads;
   }
   indefvalmem *nb = nullptr;
-  if (indefvalmem_create(&nb, std::max(a + 2, grow)) && indefvalmem_create(&nb, a + 2)) return 1001;
+  if (indefvalmem_create(&nb, std::max(a + 2, grow)) && indefvalmem_create(&nb, a + 2)) return VNTERR_NO_MEMORY;
   nb->next = b;
   sv->valmem[thread] = nb;
   *result = nb->storage;
@@ -85,9 +85,9 @@ int indefvalmem_empty(indefsolver *sv, int32_t thread) {
   if (b->next) {
     int64_t total = 0;
     for (indefvalmem *q = b; q; q = q->next)
-      if (__builtin_add_overflow(total, q->capacity, &total)) return 1001;
+      if (__builtin_add_overflow(total, q->capacity, &total)) return VNTERR_NO_MEMORY;
     indefvalmem *nb = nullptr;
-    if (indefvalmem_create(&nb, total)) return 1001;
+    if (indefvalmem_create(&nb, total)) return VNTERR_NO_MEMORY;
     indefvalmem_free_chain(&sv->valmem[thread]);
     sv->valmem[thread] = nb;
     b = nb;
@@ -131,7 +131,7 @@ int indef_snode_take_delayed(indefsnode *sn, indefsolver *sv, int32_t /*snum*/, 
     ++nrec;
   }
   if (E64 == 0) return 0;
-  if (E64 > INT32_MAX - int64_t(sn->nrows)) return 1810;
+  if (E64 > INT32_MAX - int64_t(sn->nrows)) return VNTERR_OVERFLOW;
   const int32_t E = int32_t(E64);
   sn->flags = uint8_t(sn->flags | INDEF_SNODE_RECEIVED);
   indefset *set1 = sv->sets1[thread], *set2 = sv->nthreads > 1 ? sv->sets2[thread] : nullptr;
@@ -139,7 +139,7 @@ int indef_snode_take_delayed(indefsnode *sn, indefsolver *sv, int32_t /*snum*/, 
   if (set2) indefset_add_list(sn->worklist, set2, clock);
   // Records sorted by child number.
   auto *recs = static_cast<indefdelayed **>(mem_alloc(sizeof(indefdelayed *) * size_t(nrec)));
-  if (!recs) return 1001;
+  if (!recs) return VNTERR_NO_MEMORY;
   int64_t nr = 0;
   while (sn->delayed[0]) {
     recs[nr] = sn->delayed[0];
@@ -155,7 +155,7 @@ int indef_snode_take_delayed(indefsnode *sn, indefsolver *sv, int32_t /*snum*/, 
   int64_t newsize = 0;
   if (__builtin_mul_overflow(int64_t(nc), int64_t(nrw), &newsize)) {
     free_recs();
-    return 1810;
+    return VNTERR_OVERFLOW;
   }
   const int64_t oldsize = int64_t(c) * r;
   // Enlarge the block: the old one and fresh room behind it when they are
@@ -163,7 +163,7 @@ int indef_snode_take_delayed(indefsnode *sn, indefsolver *sv, int32_t /*snum*/, 
   double *room = nullptr, *nblock = nullptr;
   if (indefvalmem_alloc(sv, &room, newsize - oldsize, thread, clock)) {
     free_recs();
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   const bool adjacent = sn->block && oldsize > 0 && room == sn->block + oldsize + (oldsize & 1);
   double *tmp = nullptr;
@@ -171,14 +171,14 @@ int indef_snode_take_delayed(indefsnode *sn, indefsolver *sv, int32_t /*snum*/, 
     nblock = sn->block;
     if (indefvalmem_alloc(sv, &tmp, oldsize, thread, clock)) {
       free_recs();
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     std::memcpy(tmp, sn->block, sizeof(double) * size_t(oldsize));
   } else {
     indefvalmem_release(sv, newsize - oldsize, thread);
     if (indefvalmem_alloc(sv, &nblock, newsize, thread, clock)) {
       free_recs();
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
   }
   const double *old = tmp ? tmp : sn->block;
@@ -190,7 +190,7 @@ int indef_snode_take_delayed(indefsnode *sn, indefsolver *sv, int32_t /*snum*/, 
     mem_free(&cols);
     if (tmp) indefvalmem_release(sv, oldsize, thread);
     free_recs();
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   // Build the new layout into the new block (column-major, leading dimension nrw).
   auto at = [nblock, nrw](int32_t i, int32_t j) -> double & { return nblock[int64_t(j) * nrw + i]; };
@@ -274,9 +274,9 @@ int indef_assemble_snode(indefsolver *sv, int32_t s, const int32_t *perm, int32_
   sn->block = nullptr;
   if (w == 0) return 0;
   int64_t size = 0;
-  if (__builtin_mul_overflow(int64_t(w), int64_t(L), &size)) return 1001;
+  if (__builtin_mul_overflow(int64_t(w), int64_t(L), &size)) return VNTERR_NO_MEMORY;
   double *B = nullptr;
-  if (indefvalmem_alloc(sv, &B, size, thread, clock)) return 1001;
+  if (indefvalmem_alloc(sv, &B, size, thread, clock)) return VNTERR_NO_MEMORY;
   sn->block = B;
   util_sort_int(w, sn->cols, clock);
   const origspmat *o = sv->data->orig;
@@ -344,7 +344,7 @@ int gather(indefsolver *sv, detclock *clock) {
   mem_free(&sv->svpoff);
   for (int32_t s = 0; s < sv->nsuper; ++s) {
     const indefsnode *sn = sv->snodes[s];
-    if (__builtin_add_overflow(total, int64_t(sn->nrows - sn->width), &total)) return 1810;
+    if (__builtin_add_overflow(total, int64_t(sn->nrows - sn->width), &total)) return VNTERR_OVERFLOW;
     if (sn->width > 0) n2 += sn->dinv->n2x2;
     sv->svnrows[s] = sn->nrows;
     sv->svwidth[s] = sn->width;
@@ -358,7 +358,7 @@ int gather(indefsolver *sv, detclock *clock) {
   if (!sv->svrows || !sv->svpoff) {
     mem_free(&sv->svrows);
     mem_free(&sv->svpoff);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int64_t ro = 0, po = 0;
   for (int32_t s = 0; s < sv->nsuper; ++s) {
@@ -391,7 +391,7 @@ int indef_factor_numeric(vntenv *env, indefsolver *sv) {
   if (sv->nthreads == 1) {
     if ((st = indefvalmem_empty(sv, 0))) return st;
     auto *iw = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * (4 * size_t(N) + 1)));
-    if (!iw) return 1001;
+    if (!iw) return VNTERR_NO_MEMORY;
     for (int64_t k = 2 * int64_t(N); k < 4 * int64_t(N); ++k) iw[k] = -1;
     int32_t *map = iw + 2 * N;  // free between the uses of the maps
     for (int32_t i = 0; i < sv->nsuper && !st; ++i) {
@@ -511,7 +511,7 @@ int indef_factor_worker(indefthread *R) {
 int indef_factor_parallel(vntenv *env, indefsolver *sv) {
   const int32_t N = sv->N, T = sv->nthreads, nt = sv->ntasks;
   int64_t slice = 0;
-  if (__builtin_mul_overflow(int64_t(N), int64_t(4 * T), &slice)) return 1001;
+  if (__builtin_mul_overflow(int64_t(N), int64_t(4 * T), &slice)) return VNTERR_NO_MEMORY;
   auto *iw = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * (size_t(slice) + 1)));
   auto *done = static_cast<int32_t *>(mem_calloc(size_t(nt) + 1, sizeof(int32_t)));
   auto *ticks = static_cast<int64_t *>(mem_calloc(size_t(nt) + 1, sizeof(int64_t)));
@@ -519,7 +519,7 @@ int indef_factor_parallel(vntenv *env, indefsolver *sv) {
     mem_free(&iw);
     mem_free(&done);
     mem_free(&ticks);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t s = 0; s < sv->nsuper; ++s) sv->state[s].store(INDEF_PENDING, std::memory_order_relaxed);
   int32_t acct = 0;

@@ -18,13 +18,13 @@ int indef_pivots_create(indefpivots **handle, int32_t npiv) {
   const uint64_t np = uint64_t(std::max(npiv, 0)), nb = np > 0 ? np - 1 : 0;
   uint64_t total = 0;
   if (!mem_sum_sizes(&total, {{sizeof(double), np}, {sizeof(double), nb}, {sizeof(int32_t), nb}, {sizeof(int32_t), nb}}))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   auto *d = static_cast<indefpivots *>(mem_calloc(1, sizeof(indefpivots)));
-  if (!d) return 1001;
+  if (!d) return VNTERR_NO_MEMORY;
   d->pbase = mem_calloc(size_t(total) + 16, 1);
   if (!d->pbase) {
     mem_free(&d);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   char *at = static_cast<char *>(d->pbase);
   d->pdiag = reinterpret_cast<double *>(at);
@@ -57,7 +57,7 @@ void indef_delayed_free(indefdelayed **handle) {
 int indef_snode_create(indefsnode **out, int32_t width, int32_t nrows, int32_t /*index*/, int32_t nthreads) {
   *out = nullptr;
   auto *sn = static_cast<indefsnode *>(mem_calloc(1, sizeof(indefsnode)));
-  if (!sn) return 1001;
+  if (!sn) return VNTERR_NO_MEMORY;
   sn->width = width;
   sn->nrows = nrows;
   sn->nthreads = nthreads;
@@ -66,12 +66,12 @@ int indef_snode_create(indefsnode **out, int32_t width, int32_t nrows, int32_t /
   int32_t *rows = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * (size_t(nrows) + 1)));
   sn->offrows = rows ? rows + width : nullptr;
   sn->delayed = static_cast<indefdelayed **>(mem_calloc(size_t(nthreads) + 1, sizeof(indefdelayed *)));
-  int st = (!sn->cols || !rows || !sn->delayed) ? 1001 : 0;
+  int st = (!sn->cols || !rows || !sn->delayed) ? VNTERR_NO_MEMORY : 0;
   if (!st) st = indeflist_create(&sn->updlist);
   if (!st && nthreads > 1) st = indeflist_create(&sn->worklist);
   if (st) {
     indef_snode_free(&sn, nullptr);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   *out = sn;
   return 0;
@@ -114,7 +114,7 @@ int indef_front_swap(double *block, int32_t ld, int32_t i, int32_t j, detclock *
   auto at = [block, ld](int32_t r, int32_t c) -> double & { return block[int64_t(c) * ld + r]; };
   const int32_t tail = ld - j - 1;
   double *buf = static_cast<double *>(mem_alloc(sizeof(double) * (size_t(ld) + 1)));
-  if (!buf) return 1001;
+  if (!buf) return VNTERR_NO_MEMORY;
   std::swap(at(i, i), at(j, j));
   for (int32_t c = 0; c < i; ++c) std::swap(at(i, c), at(j, c));
   for (int32_t k = i + 1; k < j; ++k) std::swap(at(k, i), at(j, k));
@@ -359,15 +359,15 @@ choice examine_candidate(const indefsnode *sn, const indefsolver *sv, int32_t p,
 int hand_over(indefsnode *sn, int32_t snum, indefsolver *sv, int32_t thread, int32_t p, int32_t *ndelayed,
               detclock *clock) {
   const int32_t e = sn->width, n = sn->nrows;
-  if (sn->parent < 0 || sn->parent >= sv->nsuper) return 1003;
+  if (sn->parent < 0 || sn->parent >= sv->nsuper) return VNTERR_BAD_ARGUMENT;
   *ndelayed += e - p;
   sn->flags = uint8_t(sn->flags | INDEF_SNODE_HANDED);
   auto *rec = static_cast<indefdelayed *>(mem_calloc(1, sizeof(indefdelayed)));
-  if (!rec) return 1001;
+  if (!rec) return VNTERR_NO_MEMORY;
   rec->rowidx = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * (size_t(n - e) + 1)));
   if (!rec->rowidx) {
     indef_delayed_free(&rec);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   if (n > e) std::memcpy(rec->rowidx, sn->offrows, sizeof(int32_t) * size_t(n - e));
   rec->source = sn;
@@ -524,7 +524,7 @@ int indef_snode_factor_full(indefsnode *sn, indefsolver *sv, detclock *clock, do
   const double dtol = 1e-14 * sv->norm;
   uint64_t work = 1;
   auto *w = static_cast<double *>(mem_alloc(sizeof(double) * (size_t(n) + 1)));
-  if (!w) return 1001;
+  if (!w) return VNTERR_NO_MEMORY;
   int32_t j = 0;
   while (j < n) {
     choice c;
@@ -548,7 +548,7 @@ int indef_snode_factor_full(indefsnode *sn, indefsolver *sv, detclock *clock, do
       auto *Nl = static_cast<double *>(mem_alloc(sizeof(double) * (size_t(n) + 1)));
       if (!Nl) {
         mem_free(&w);
-        return 1001;
+        return VNTERR_NO_MEMORY;
       }
       double K = 0;
       choice best;
@@ -644,10 +644,10 @@ int indef_snode_factor(indefsnode *sn, int32_t snum, indefsolver *sv, int32_t th
   if (sn->width == 0) return 0;
   mem_free(&sn->kinds);
   sn->kinds = static_cast<indefpivkind *>(mem_alloc(size_t(sn->width)));
-  if (!sn->kinds) return 1001;
+  if (!sn->kinds) return VNTERR_NO_MEMORY;
   indef_pivots_free(&sn->d);
   indef_pivots_free(&sn->dinv);
-  if (indef_pivots_create(&sn->d, sn->width) || indef_pivots_create(&sn->dinv, sn->width)) return 1001;
+  if (indef_pivots_create(&sn->d, sn->width) || indef_pivots_create(&sn->dinv, sn->width)) return VNTERR_NO_MEMORY;
   if (sn->width == sn->nrows) return indef_snode_factor_full(sn, sv, clock, tau);
   return indef_snode_factor_partial(sn, snum, sv, thread, ndelayed, nperturbed, tau, clock);
 }

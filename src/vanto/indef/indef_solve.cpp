@@ -103,7 +103,7 @@ void indef_solve_backward(const indefsolver *sv, double *x, double *y) {
 
 int indef_solve_inplace(indefsolver *sv, double *x, detclock *clock) {
   auto *t = static_cast<double *>(mem_alloc(sizeof(double) * (size_t(sv->N) + 1)));
-  if (!t) return 1001;
+  if (!t) return VNTERR_NO_MEMORY;
   indef_solve_forward(sv, x, t);
   indef_solve_diagonal(sv, t);
   indef_solve_backward(sv, t, x);
@@ -117,7 +117,7 @@ int indef_solve_refine(vntenv *env, indefsolver *sv, const double *b, double *x,
   const int32_t N = sv->N;
   detclock *clock = env_clock(env);
   auto *r = static_cast<double *>(mem_alloc(sizeof(double) * (2 * size_t(N) + 1)));
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   double *t = r + N;
   double binf = 0, b1 = 0;
   for (int32_t p = 0; p < N; ++p) {

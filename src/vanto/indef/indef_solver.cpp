@@ -18,15 +18,15 @@
 int indef_solver_create(indefsolver **handle, vntenv *env, int32_t N, int32_t nsuper, const int32_t *widths,
                         const int32_t *rowcounts, int32_t qflag, int32_t nthreads) {
   *handle = nullptr;
-  if (N < 0 || nsuper < 0 || nthreads < 1) return 1003;
+  if (N < 0 || nsuper < 0 || nthreads < 1) return VNTERR_BAD_ARGUMENT;
   int64_t sum = 0;
   for (int32_t s = 0; s < nsuper; ++s) {
-    if (widths[s] < 0 || rowcounts[s] < widths[s]) return 1003;
+    if (widths[s] < 0 || rowcounts[s] < widths[s]) return VNTERR_BAD_ARGUMENT;
     sum += widths[s];
   }
-  if (sum != N) return 1003;
+  if (sum != N) return VNTERR_BAD_ARGUMENT;
   auto *sv = static_cast<indefsolver *>(mem_calloc(1, sizeof(indefsolver)));
-  if (!sv) return 1001;
+  if (!sv) return VNTERR_NO_MEMORY;
   sv->env = env;
   sv->N = N;
   sv->nsuper = nsuper;
@@ -52,12 +52,12 @@ int indef_solver_create(indefsolver **handle, vntenv *env, int32_t N, int32_t ns
                               {sizeof(indefthread), t},
                               {sizeof(mtjob), t}})) {
     mem_free(&sv);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   sv->base = mem_calloc(size_t(total), 1);
   if (!sv->base) {
     mem_free(&sv);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   char *at = static_cast<char *>(sv->base);
   auto carve = [&at](uint64_t bytes) {
@@ -88,7 +88,7 @@ int indef_solver_create(indefsolver **handle, vntenv *env, int32_t N, int32_t ns
   // Per-supernode solve arrays and the task table.
   const uint64_t ns = uint64_t(nsuper);
   uint64_t svtotal = 0, tasktotal = 0;
-  int st = sv->lock ? 0 : 1001;
+  int st = sv->lock ? 0 : VNTERR_NO_MEMORY;
   if (!st && (!mem_sum_sizes(&svtotal, {{sizeof(uint8_t), n},
                                          {sizeof(double), n},
                                          {sizeof(int32_t), ns},
@@ -98,11 +98,11 @@ int indef_solver_create(indefsolver **handle, vntenv *env, int32_t N, int32_t ns
                                          {sizeof(int32_t), ns},
                                          {sizeof(int64_t), ns}}) ||
               !mem_sum_sizes(&tasktotal, {{sizeof(int32_t), ns}, {sizeof(int32_t), ns}, {sizeof(uint8_t), ns}})))
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   if (!st) {
     sv->svbase = mem_calloc(size_t(svtotal) + 16, 1);
     sv->taskbase = mem_calloc(size_t(tasktotal) + 16, 1);
-    if (!sv->svbase || !sv->taskbase) st = 1001;
+    if (!sv->svbase || !sv->taskbase) st = VNTERR_NO_MEMORY;
   }
   if (!st) {
     at = static_cast<char *>(sv->svbase);
@@ -151,7 +151,7 @@ int indef_solver_create(indefsolver **handle, vntenv *env, int32_t N, int32_t ns
     int64_t b = 0;
     if (__builtin_mul_overflow(int64_t(widths[s]), int64_t(rowcounts[s]), &b) ||
         __builtin_add_overflow(blocks, b, &blocks))
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
   }
   for (int32_t k = 0; st == 0 && k < nthreads; ++k) {
     int64_t cap = 0, margin = nthreads == 1 ? blocks / 10 : blocks / 5;
@@ -162,7 +162,7 @@ int indef_solver_create(indefsolver **handle, vntenv *env, int32_t N, int32_t ns
     if (st) st = indefvalmem_create(&sv->valmem[k], plain);
     if (!st && nthreads > 1) {
       sv->threads[k].clock = util_detclock_create(env_clock(env));
-      if (!sv->threads[k].clock) st = 1001;
+      if (!sv->threads[k].clock) st = VNTERR_NO_MEMORY;
     }
   }
   for (int32_t k = 0; st == 0 && k < nthreads; ++k) {
@@ -202,12 +202,12 @@ void indef_solver_free(indefsolver **handle, detclock *clock) {
 }
 
 int indef_solver_load_structure(indefsolver *solver, const indefsymbolic *sym) {
-  if (sym->N != solver->N || sym->nsuper != solver->nsuper) return 1003;
+  if (sym->N != solver->N || sym->nsuper != solver->nsuper) return VNTERR_BAD_ARGUMENT;
   for (int32_t s = 0; s < sym->nsuper; ++s) {
     indefsnode *sn = solver->snodes[s];
     if (sym->first[s] != sn->first || sym->first[s + 1] - sym->first[s] != sn->width ||
         sym->rowbeg[s + 1] - sym->rowbeg[s] != int64_t(sn->nrows - sn->width))
-      return 1003;
+      return VNTERR_BAD_ARGUMENT;
   }
   for (int32_t p = 0; p < sym->N; ++p) solver->perm[p] = sym->perm[p];
   for (int32_t s = 0; s < sym->nsuper; ++s) {
@@ -215,7 +215,7 @@ int indef_solver_load_structure(indefsolver *solver, const indefsymbolic *sym) {
     const int32_t *r = sym->rowind + sym->rowbeg[s];
     for (int32_t l = 0; l < sn->nrows - sn->width; ++l) {
       // rows lie beyond the supernode's own positions, ascending
-      if (r[l] < sn->first + sn->width || r[l] >= solver->N || (l > 0 && r[l] <= r[l - 1])) return 1003;
+      if (r[l] < sn->first + sn->width || r[l] >= solver->N || (l > 0 && r[l] <= r[l - 1])) return VNTERR_BAD_ARGUMENT;
       sn->offrows[l] = r[l];
     }
   }
@@ -265,7 +265,7 @@ int indef_factor(vntenv *env, indefsolver *sv, const double *diag) {
     detclock_charge(clock, uint64_t(N) + 1);
   }
   auto *x = static_cast<double *>(mem_alloc(sizeof(double) * (2 * size_t(N) + 1)));
-  if (!x) return 1001;
+  if (!x) return VNTERR_NO_MEMORY;
   double *y = x + N;
   for (;;) {
     int st = indef_compute_norm(sv, clock);
@@ -299,14 +299,14 @@ int indef_factor(vntenv *env, indefsolver *sv, const double *diag) {
 int indef_solve(vntenv *env, indefsolver *sv, double *x) {
   // Without a factor from a successful factorization there is nothing to
   // solve with (the blocks of a failed one are partly built).
-  if (!sv->factored) return 1003;
+  if (!sv->factored) return VNTERR_BAD_ARGUMENT;
   const int32_t N = sv->N;
   auto *w = static_cast<double *>(mem_alloc(sizeof(double) * (size_t(N) + 1)));
-  if (!w) return 1001;
+  if (!w) return VNTERR_NO_MEMORY;
   indef_permute_in(sv, x, w);
   double rinf = 0, r1 = 0, rel = 0;
   const int st = indef_solve_refine(env, sv, w, x, &rinf, &r1, &rel);
-  if (st == 1001) {
+  if (st == VNTERR_NO_MEMORY) {
     mem_free(&w);
     return st;
   }

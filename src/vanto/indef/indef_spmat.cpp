@@ -56,12 +56,12 @@ void free_orig(origspmat **pp) {
 int indef_data_create(indefdata **handle, int32_t N) {
   *handle = nullptr;
   auto *d = static_cast<indefdata *>(mem_calloc(1, sizeof(indefdata)));
-  if (!d) return 1001;
+  if (!d) return VNTERR_NO_MEMORY;
   if (N >= 0) {
     d->diag = static_cast<double *>(mem_calloc(size_t(N) + 1, sizeof(double)));
     if (!d->diag) {
       mem_free(&d);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
   }
   *handle = d;
@@ -104,7 +104,7 @@ int indef_build_row_copy(indefdata *data, detclock *clock) {
     mem_free(&beg);
     mem_free(&ind);
     mem_free(&val);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t j = 0; j < n; ++j)
     for (int64_t k = d->matbeg[j]; k < col_end(d, j); ++k) ++beg[d->matind[k] + 1];
@@ -233,7 +233,7 @@ int indef_build_origspmat(indefsolver *solver, detclock *clock) {
     uint64_t r = uint64_t(sn->nrows), v = uint64_t(sn->nrows) * uint64_t(sn->width);
     if (sumrows + r < sumrows || sumvals + v < sumvals) {
       free_orig(&data->orig);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     sumrows += r;
     sumvals += v;
@@ -249,14 +249,14 @@ int indef_build_origspmat(indefsolver *solver, detclock *clock) {
                               {sizeof(double), sumvals}}) ||
       total > uint64_t(std::numeric_limits<size_t>::max())) {
     free_orig(&data->orig);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   // On failure the source keeps no scattered copy (an earlier one may not
   // fit the partition any more).
   auto *o = static_cast<origspmat *>(mem_calloc(1, sizeof(origspmat)));
   if (!o) {
     free_orig(&data->orig);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   o->base = mem_alloc(size_t(total));
   auto *map = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * (size_t(N) + 1)));
@@ -264,7 +264,7 @@ int indef_build_origspmat(indefsolver *solver, detclock *clock) {
     mem_free(&map);
     free_orig(&o);
     free_orig(&data->orig);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   o->N = N;
   o->nsuper = ns;
@@ -336,7 +336,7 @@ int indef_compute_norm(indefsolver *solver, detclock *clock) {
   const qmatrix *q = active_q(data, solver->qflag);
   if (solver->normstate == 0) {
     auto *E = static_cast<double *>(mem_calloc(size_t(N) + 1, sizeof(double)));
-    if (!E) return 1001;
+    if (!E) return VNTERR_NO_MEMORY;
     uint64_t work = 2 * uint64_t(N) + 1;
     if (data->problem) {
       const lpdata *d = data->problem->lpdata;
@@ -439,7 +439,7 @@ int multiply_implicit(indefsolver *solver, const double *x, double *y, detclock 
   if (!s || !t) {
     mem_free(&s);
     mem_free(&t);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t l = 0; l < N; ++l) t[l] = T(0);
   for (int32_t p = 0; p < N; ++p) s[perm[p]] = x[p];
@@ -483,7 +483,7 @@ int multiply_explicit(const indefexplicit *e, int32_t N, const double *x, double
     t = y;
   else
     t = static_cast<T *>(mem_alloc(sizeof(T) * (size_t(N) + 1)));
-  if (!t) return 1001;
+  if (!t) return VNTERR_NO_MEMORY;
   for (int32_t p = 0; p < N; ++p) t[p] = T(0);
   uint64_t work = 2 * uint64_t(N) + 1;
   for (int32_t c = 0; c < e->dim; ++c) {
@@ -516,7 +516,7 @@ int multiply_orig(const origspmat *o, const double *x, double *y, detclock *cloc
     t = y;
   else
     t = static_cast<T *>(mem_alloc(sizeof(T) * (size_t(o->N) + 1)));
-  if (!t) return 1001;
+  if (!t) return VNTERR_NO_MEMORY;
   for (int32_t p = 0; p < o->N; ++p) t[p] = T(0);
   uint64_t work = 2 * uint64_t(o->N) + 1;
   for (int32_t s = 0; s < o->nsuper; ++s) {

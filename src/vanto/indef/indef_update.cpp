@@ -76,11 +76,11 @@ int indef_apply_update(const indefsnode *s, int32_t N, int32_t wt, int32_t Lt, c
     }
     const int32_t K = R - m;
     int64_t wsz = 0, csz = 0, vsz = 0;
-    if (!mul64(K, ws, &wsz) || !mul64(K, K, &csz) || !mul64(m > 0 ? K : 0, ws, &vsz)) return 1001;
+    if (!mul64(K, ws, &wsz) || !mul64(K, K, &csz) || !mul64(m > 0 ? K : 0, ws, &vsz)) return VNTERR_NO_MEMORY;
     int64_t total = 0;
-    if (__builtin_add_overflow(wsz, csz, &total) || __builtin_add_overflow(total, vsz, &total)) return 1001;
+    if (__builtin_add_overflow(wsz, csz, &total) || __builtin_add_overflow(total, vsz, &total)) return VNTERR_NO_MEMORY;
     auto *buf = static_cast<double *>(mem_alloc(sizeof(double) * (size_t(total) + 1)));
-    if (!buf) return 1001;
+    if (!buf) return VNTERR_NO_MEMORY;
     double *W = buf, *C = buf + wsz, *Vc = C + csz;
     const double *Vu = V;
     int32_t ldv = Ls;
@@ -134,12 +134,12 @@ int indef_apply_update(const indefsnode *s, int32_t N, int32_t wt, int32_t Lt, c
   const int32_t Mp = ccol ? M - mc : M, Rp = crow ? R - mr : R;
   int64_t wsz = 0, csz = 0, v1 = 0, v2 = 0, total = 0;
   if (!mul64(Mp, ws, &wsz) || !mul64(Rp, Mp, &csz) || !mul64(ccol ? Mp : 0, ws, &v1) || !mul64(crow ? Rp : 0, ws, &v2))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   if (__builtin_add_overflow(wsz, csz, &total) || __builtin_add_overflow(total, v1, &total) ||
       __builtin_add_overflow(total, v2, &total))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   auto *buf = static_cast<double *>(mem_alloc(sizeof(double) * (size_t(total) + 1)));
-  if (!buf) return 1001;
+  if (!buf) return VNTERR_NO_MEMORY;
   double *W = buf, *C = W + wsz, *VM = C + csz, *VR = VM + v1;
   // Column part.
   const double *Vm = V;
