@@ -48,10 +48,10 @@ int lpopt_need_factor(vntenv *env, vntlp *lp) {
   if (int st = prob_complete(env, lp)) return st;
   const lpdata *d = lp->lpdata;
   if (!prob_has_factor(lp) || qry_factor_dim(lp->factor) != d->nrows || !lp->soln || !lp->soln->basishead)
-    return 1258;
+    return VNTERR_NO_LU_FACTOR;
   for (int32_t p = 0; p < d->nrows; ++p) {
     const int32_t h = lp->soln->basishead[p];
-    if (h < 0 || (h >= d->ncols && lpopt_logical_row(lp, h) < 0)) return 1258;
+    if (h < 0 || (h >= d->ncols && lpopt_logical_row(lp, h) < 0)) return VNTERR_NO_LU_FACTOR;
   }
   return 0;
 }
@@ -126,12 +126,12 @@ int lpopt_binvcol_core(vntenv *env, vntlp *lp, int i, double *x) {
 
 int lpopt_binvacol_core(vntenv *env, vntlp *lp, int j, double *x, const char *fname) {
   int st = env_check_handles(env, nullptr);
-  if (!st && !prob_is_valid(lp)) st = 1009;
+  if (!st && !prob_is_valid(lp)) st = VNTERR_NO_PROBLEM;
   if (!st) st = lpopt_need_factor(env, lp);
   const lpdata *d = st ? nullptr : lp->lpdata;
   if (!st && (j >= d->ncols || j < -int64_t(d->nrows))) {
     util_check_range(env, fname, j, j, -int64_t(d->nrows), d->ncols);
-    st = 1200;
+    st = VNTERR_INDEX_RANGE;
   }
   if (!st) {
     std::vector<int> ind;
@@ -177,9 +177,9 @@ int lpopt_binvarow_core(vntenv *env, vntlp *lp, int p, double *z) {
 int lpopt_getijrow_core(vntenv *env, vntlp *lp, int i, int j, int *pos) {
   if (int st = prob_complete(env, lp)) return st;
   *pos = -1;
-  if (!prob_has_lp_simplex_status(lp) || !lp->soln->basishead) return 1217;
+  if (!prob_has_lp_simplex_status(lp) || !lp->soln->basishead) return VNTERR_NO_SOLN;
   const lpdata *d = lp->lpdata;
-  if ((i >= 0 && j >= 0) || j >= d->ncols || i >= d->nrows) return 1200;
+  if ((i >= 0 && j >= 0) || j >= d->ncols || i >= d->nrows) return VNTERR_INDEX_RANGE;
   const int32_t *head = lp->soln->basishead;
   for (int32_t p = 0; p < d->nrows; ++p) {
     const int32_t h = head[p];
@@ -195,13 +195,13 @@ int lpopt_getijrow_core(vntenv *env, vntlp *lp, int i, int j, int *pos) {
     }
   }
   env_charge(env, uint64_t(d->nrows) * (j >= 0 ? 1 : 2) + 1);
-  return 1251;
+  return VNTERR_INDEX_NOT_BASIC;
 }
 
 int lpopt_copypartialbase_core(vntenv *env, vntlp *lp, int rcnt, const int *rind, const int *rstat, int ccnt,
                                const int *cind, const int *cstat) {
-  if (rcnt < 0 || ccnt < 0) return 1003;
-  if ((rcnt > 0 && (!rind || !rstat)) || (ccnt > 0 && (!cind || !cstat))) return 1004;
+  if (rcnt < 0 || ccnt < 0) return VNTERR_BAD_ARGUMENT;
+  if ((rcnt > 0 && (!rind || !rstat)) || (ccnt > 0 && (!cind || !cstat))) return VNTERR_NULL_POINTER;
   if (int st = prob_complete(env, lp)) return st;
   const lpdata *d = lp->lpdata;
   // Indices are always checked (they index the status arrays below); the
@@ -234,13 +234,13 @@ template <class Body> int binv_entry(VNTCENVptr env, VNTCLPptr lp, const void *o
   vntenv *e = const_cast<vntenv *>(env);
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = qry_open(e, &q, false, false)) return f.ret(st);
-  if (!out) return f.ret(1004);
+  if (!out) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] { return body(e, q); });
 }
 
 // Range check of a row or position argument naming the function.
 int check_row(vntenv *env, vntlp *lp, const char *fname, int i) {
-  return qry_range(env, fname, i, i, lp->lpdata->nrows) ? 1200 : 0;
+  return qry_range(env, fname, i, i, lp->lpdata->nrows) ? VNTERR_INDEX_RANGE : 0;
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ int lpopt_choose_simplex(vntenv *env, vntlp *lp) {
 }
 
 int lpopt_choose_method(vntenv *env, vntlp *lp, int allow_concurrent, int *method) {
-  if (!prob_is_valid(lp) || !prob_resolve_fixed(&lp)) return 1009;
+  if (!prob_is_valid(lp) || !prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
   const genparams *g = env->gen;
   const int code = int(g->LPMETHOD);
@@ -203,7 +203,7 @@ namespace {
 // The body of conc_optimize_lp inside a thread team, steps after the team.
 int conc_frame(vntenv *env, vntlp *lp, int allow_barrier) {
   if (!env_handle_ok(env)) {
-    int st = 1002;
+    int st = VNTERR_NO_ENVIRONMENT;
     err_report(env, &st);
     return st;
   }
@@ -224,7 +224,7 @@ int conc_frame(vntenv *env, vntlp *lp, int allow_barrier) {
     conc_keep<decltype(g->LPMETHOD)> method(g->LPMETHOD);
     g->LPMETHOD = 0;
     if (!prob_is_valid(lp) || !prob_resolve_fixed(&lp))
-      st = 1009;
+      st = VNTERR_NO_PROBLEM;
     else if ((st = prob_complete(env, lp)) == 0)
       first = lpopt_choose_simplex(env, lp);
   }
@@ -264,7 +264,7 @@ int conc_frame(vntenv *env, vntlp *lp, int allow_barrier) {
     children_made = st == 0;
     vntenv **kids = env->workers;
     for (int i = 0; st == 0 && i < n; ++i)
-      if (!env_handle_ok(kids[i])) st = 1002;
+      if (!env_handle_ok(kids[i])) st = VNTERR_NO_ENVIRONMENT;
     if (st == 0) {
       // User callbacks are called from clone 0 alone; the other clones
       // write to their clone logs only.
@@ -534,8 +534,8 @@ int conc_run_clones(vntenv *env, vntenv **children, vntlp *lp, int n) {
       budget -= children[i]->bar->h3016;
     }
   }
-  if (budget < 0) return 1020;
-  if (!prob_is_valid(lp) || !prob_resolve_fixed(&lp)) return 1009;
+  if (budget < 0) return VNTERR_TOO_MANY_THREADS;
+  if (!prob_is_valid(lp) || !prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
   genparams *g = env->gen;
   conc_keep<decltype(g->ADVIND)> advind(g->ADVIND);
@@ -569,7 +569,7 @@ int conc_run_clones(vntenv *env, vntenv **children, vntlp *lp, int n) {
     int st = 0;
     s.copy = VNTcloneprob(children[i], lp, &st);
     if (!s.copy) {
-      s.status = -(st ? st : 1001);
+      s.status = -(st ? st : VNTERR_NO_MEMORY);
       continue;
     }
     if (lp->nodelink) {
@@ -578,7 +578,7 @@ int conc_run_clones(vntenv *env, vntenv **children, vntlp *lp, int n) {
         *link = *lp->nodelink;
         s.copy->nodelink = link;
       } else {
-        s.status = 1001;
+        s.status = VNTERR_NO_MEMORY;
       }
     }
     if (s.status == 0 && advstart && lp->basis) {

@@ -130,7 +130,7 @@ int basis_violation(vntenv *env, vntlp *lp, const int *status, const int *head, 
   const lpdata *d = lp->lpdata;
   const int m = d->nrows, ns = d->ncolsext, nv = d->ncolsslack;
   mem_array<double> x(m, true);
-  if (!x) return 1001;
+  if (!x) return VNTERR_NO_MEMORY;
   const uint64_t work = start_residual(d, status, x);
   lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, x, x, env_clock(env)); });
   *sum = start_violations{};
@@ -172,7 +172,7 @@ int slack_violation(vntenv *env, const vntlp *lp, const int *status, start_viola
   const int m = d->nrows, ns = d->ncolsext, nslack = d->ncolsslack - ns;
   mem_array<double> res(m, true);
   mem_array<int32_t> slack(m, true);
-  if (!res || !slack) return 1001;
+  if (!res || !slack) return VNTERR_NO_MEMORY;
   std::vector<int> all(size_t(ns), 0);
   for (int j = 0; j < ns; ++j)
     all[size_t(j)] = status[j] == VSTAT_BASIC ? lpopt_default_status(d->lb[j], d->ub[j]) : status[j];
@@ -201,11 +201,11 @@ int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, i
   lu_view_set_matrix_own_slacks(lp, &view, w.xrow, w.xcoef);
   view.factor = lp->factor;
   if (!view.factor) {
-    if (int st = lu_prepare_factor(env, &view)) return st == 1001 ? 1001 : 9001;
+    if (int st = lu_prepare_factor(env, &view)) return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : 9001;
     lp->factor = view.factor;
   }
   mem_array<double> x(m, true);
-  if (!x) return 1001;
+  if (!x) return VNTERR_NO_MEMORY;
   lu_basis b;
   b.m = m;
   b.ncols = d->ncols;
@@ -226,13 +226,13 @@ int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, i
   double kappa = 0;
   if (st == 0 && ratio <= 1000) {
     st = lu_estimate_condition(&view, head, &kappa, env_clock(env));
-  } else if (st != 1001) {
+  } else if (st != VNTERR_NO_MEMORY) {
     // A failed or badly scaled factorization may be worth a stricter build.
     st = 9001;
     if (rebuild) *rebuild = true;
   }
   if (st == 0 && !(kappa <= 1e10)) st = 9001;
-  if (st != 0 && st != 1001) st = 9001;
+  if (st != 0 && st != VNTERR_NO_MEMORY) st = 9001;
   if (st == 0 && violation) st = basis_violation(env, lp, status, head, violation);
   if (lp->factor) lu_discard_factor(&view);
   return st;
@@ -310,7 +310,7 @@ int lpopt_crash_order(vntenv *env, const vntlp *lp, int32_t *list, int ncand, do
   const lpdata *d = lp->lpdata;
   detclock *clock = env_clock(env);
   mem_array<int32_t> klass(ncand, true), sorted(ncand, true);
-  if (!klass || !sorted) return 1001;
+  if (!klass || !sorted) return VNTERR_NO_MEMORY;
   double f = 0;
   const int craind = env->gen->CRAIND;
   if (cost_term && craind != 0) {
@@ -352,7 +352,7 @@ int lpopt_build_primal_crash_basis(vntenv *env, vntlp *lp, int *status, int *hea
   // Pivot flags of the chosen columns (touched) and of the rows (unitcnt).
   if (!w.rows.zeroed(m) || !w.list.zeroed(nv) || !w.key.zeroed(nv) || !w.rejected.zeroed(nv) || !w.touched.zeroed(m) ||
       !w.unitcnt.zeroed(m) || !w.xrow.zeroed(nslack + m) || !w.xcoef.zeroed(nslack + m))
-    return 1001;
+    return VNTERR_NO_MEMORY;
 
   // Density limit: 32 times the average nonzero count of the structural
   // columns that are not fixed.
@@ -382,7 +382,7 @@ int lpopt_build_primal_crash_basis(vntenv *env, vntlp *lp, int *status, int *hea
           w.list[j] = j;
           w.key[j] = 0;
         }
-        if (lpopt_crash_order(env, lp, w.list, nv, w.key, limit, true)) return 1001;
+        if (lpopt_crash_order(env, lp, w.list, nv, w.key, limit, true)) return VNTERR_NO_MEMORY;
         ordered = true;
         ncand = nv;
       }
@@ -403,7 +403,7 @@ int lpopt_build_primal_crash_basis(vntenv *env, vntlp *lp, int *status, int *hea
         fst = lu_factor_columns(env, &view, count, head, w.touched, w.unitcnt, lp->work ? lp->work->tol : 0.01,
                                 lp->work ? lp->work->tol2 : 1e-8, nullptr);
       if (lp->factor) lu_discard_factor(&view);
-      if (fst == 1001) return 1001;
+      if (fst == VNTERR_NO_MEMORY) return VNTERR_NO_MEMORY;
       if (fst == 0 || fst == LU_STATUS_REPAIRED) {
         for (int i = 0; i < m; ++i) w.rows[i] = crashrow{T, 0, w.unitcnt[i] ? 1 : 0};
         int kept = 0;
@@ -454,7 +454,7 @@ int lpopt_build_primal_crash_basis(vntenv *env, vntlp *lp, int *status, int *hea
       if (lp->primal) lp->primal->network_slack_start = 1;
       return 9001;
     }
-    if (st == 0 || st == 1001 || !rebuild) return st;
+    if (st == 0 || st == VNTERR_NO_MEMORY || !rebuild) return st;
   }
   *nart = 0;
   return 9001;
@@ -487,7 +487,7 @@ struct crash_rowcopy {
     int64_t nz = 0;
     for (int j = 0; j < ns; ++j) nz += d->matcnt[j];
     mem_array<int64_t> fill(m, true);
-    if (!beg.zeroed(m + 1) || !col.zeroed(nz > 0 ? nz : 1) || !val.zeroed(nz > 0 ? nz : 1) || !fill) return 1001;
+    if (!beg.zeroed(m + 1) || !col.zeroed(nz > 0 ? nz : 1) || !val.zeroed(nz > 0 ? nz : 1) || !fill) return VNTERR_NO_MEMORY;
     for (int j = 0; j < ns; ++j)
       for (int64_t e = d->matbeg[j], end = e + d->matcnt[j]; e < end; ++e) ++beg[d->matind[e] + 1];
     for (int i = 0; i < m; ++i) beg[i + 1] += beg[i];
@@ -518,7 +518,7 @@ int crash_dual_rows(vntenv *env, const lpdata *d, int *status, int *head, int *c
   detclock *clock = env_clock(env);
   mem_array<int32_t> used(m, true), cand(ns, true);
   mem_array<double> key(ns, true), inf(ns, true);
-  if (!used || !cand || !key || !inf) return 1001;
+  if (!used || !cand || !key || !inf) return VNTERR_NO_MEMORY;
   uint64_t work = uint64_t(m) + uint64_t(ns) + 1;
   int ncand = 0;
   // inf holds each nonbasic column's dual infeasibility at dj, kept with dj.
@@ -539,7 +539,7 @@ int crash_dual_rows(vntenv *env, const lpdata *d, int *status, int *head, int *c
     detclock_charge(clock, work);
     return 0;
   }
-  if (rc.build(d, clock)) return 1001;
+  if (rc.build(d, clock)) return VNTERR_NO_MEMORY;
   const int64_t nz = rc.beg[m];
   util_sort_index_by_double_desc(ncand, key, cand, clock);
   // The trials read whole rows: their work is bounded by a multiple of the
@@ -608,7 +608,7 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
   if (!w.rows.zeroed(m) || !w.list.zeroed(nv) || !w.key.zeroed(nv) || !w.rejected.zeroed(nv) || !w.dj.zeroed(ns) ||
       !w.touched.zeroed(ns) || !w.unitcnt.zeroed(m) || !w.allones.zeroed(m) || !w.xrow.zeroed(nv - ns + m) ||
       !w.xcoef.zeroed(nv - ns + m))
-    return 1001;
+    return VNTERR_NO_MEMORY;
 
   // All-ones rows: equality rows whose every entry is 1.
   for (int i = 0; i < m; ++i) w.unitcnt[i] = d->sense[i] == 'E' ? 0 : -1;
@@ -627,7 +627,7 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
   for (int i = 0; i < m; ++i)
     if (w.unitcnt[i] > 0) w.allones[nones++] = i;
   detclock_charge(clock, 2 * uint64_t(nent) + uint64_t(m) + 1);
-  if (nones > 0 && rc.build(d, clock)) return 1001;
+  if (nones > 0 && rc.build(d, clock)) return VNTERR_NO_MEMORY;
   // Structural and range columns at lower, every slack basic.
   for (int j = 0; j < ns; ++j) status[j] = VSTAT_LOWER;
   int count = 0;
@@ -673,7 +673,7 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
     w.rows[i].threshold = 1.0;
   }
   // Dual infeasible columns into the equality rows still open.
-  if (crash_dual_rows(env, d, status, head, &count, w.rows, w.dj, rc)) return 1001;
+  if (crash_dual_rows(env, d, status, head, &count, w.rows, w.dj, rc)) return VNTERR_NO_MEMORY;
   for (int j = 0; j < ns; ++j) {
     if (status[j] == VSTAT_BASIC) continue;
     if (no_lb(d->lb[j]))
@@ -691,7 +691,7 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
     }
     // Keys: the nonzero count (slack 1), no density rule, no cost term.
     for (int j = 0; j < nv; ++j) w.key[j] = j < ns ? double(d->matcnt[j]) : 1.0;
-    if (lpopt_crash_order(env, lp, w.list, nv, w.key, 0, false)) return 1001;
+    if (lpopt_crash_order(env, lp, w.list, nv, w.key, 0, false)) return VNTERR_NO_MEMORY;
     lpopt_crash_complete(lp, status, head, &count, w.list, nv, w.rows, w.rejected, clock, CRASH_DUAL_PIVOT_SHARE);
   }
 

@@ -130,7 +130,7 @@ int sort_superbasics(vntenv *env, vntlp *lp, int flag, const biasweights *bias, 
     mem_free(&bucket);
     mem_free(&elem);
     mem_free(&val);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   // Key in 0 .. m-1: m minus the column length (primal set), or m minus
   // the fill estimate of the position's row (dual set).
@@ -420,9 +420,9 @@ int block_pass(crossrun &c, int64_t *exch) {
     closed.assign(size_t(m), 0);
     cost.resize(size_t(m));
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
-  if (spx_pvec_create(&rho, std::max(m, 1))) return 1001;
+  if (spx_pvec_create(&rho, std::max(m, 1))) return VNTERR_NO_MEMORY;
   // Position data: phase-1 cost and bounds of each basic value, and the
   // basic costs.
   for (int p = 0; p < m; ++p) {
@@ -699,7 +699,7 @@ int refresh_fill_estimates(crossrun &c) {
   if (!c.bias) {
     const int64_t size = spx_bias_size(c.m);
     c.bias = size < 0 ? nullptr : static_cast<biasweights *>(mem_alloc(size_t(size)));
-    if (!c.bias) return 1001;
+    if (!c.bias) return VNTERR_NO_MEMORY;
     spx_bias_init(c.bias, nullptr, c.m, c.m, c.n, 0, env_clock(c.env));
   }
   spx_bias_set_mode(c.bias, BIAS_ENABLED, env_clock(c.env));
@@ -1083,7 +1083,7 @@ int cross_crossover(vntenv *env, vntlp *lp, int method, int *status, int *head, 
   for (int k = 0; k < *nart && !st; ++k) {
     const int j = spx_add_artificial(lp, artrow[k]);
     if (j < 0)
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     else
       c.s->varstat[j] = VSTAT_BASIC;
   }

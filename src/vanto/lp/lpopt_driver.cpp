@@ -103,7 +103,7 @@ int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, bool primal, preso
       prob_compress_matrix(env, lp, &packed);
     int st = run_primal ? lpopt_primal_simplex_loop(env, red, args) : lpopt_dual_simplex_loop(env, red, args);
     if (int us = prob_uncompress_matrix(env, lp, &packed)) return us;
-    if (st == 1001) st = 0;
+    if (st == VNTERR_NO_MEMORY) st = 0;
     if (st) return st;
     pr->aborted = red->status == 13;
     pr->longdouble = red->factor ? red->factor->extended : 0;
@@ -150,11 +150,11 @@ int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, bool primal, preso
 
 int driver_body(vntenv *env, vntlp *lp, bool primal) {
   lpopt_driver_saved saved(env);
-  if (!prob_resolve_fixed(&lp)) return 1009;
+  if (!prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
-  if (prob_is_mip(lp)) return 1017;
-  if (prob_is_qp(lp)) return 1018;
-  if (prob_is_qcp(lp)) return 1031;
+  if (prob_is_mip(lp)) return VNTERR_NOT_FOR_MIP;
+  if (prob_is_qp(lp)) return VNTERR_NOT_FOR_QP;
+  if (prob_is_qcp(lp)) return VNTERR_NOT_FOR_QCP;
   // Data no solve can use (NaN, infinite coefficients) are refused here, so
   // that no run reports an optimum of them.
   if (int st = prob_check_solvable(env, lp)) return st;
@@ -207,7 +207,7 @@ int driver_body(vntenv *env, vntlp *lp, bool primal) {
 
 int run_driver(vntenv *env, vntlp *lp, bool primal) {
   if (!prob_is_valid_env(env)) {
-    int st = 1002;
+    int st = VNTERR_NO_ENVIRONMENT;
     err_report(env, &st);
     return st;
   }
@@ -223,7 +223,7 @@ int run_driver(vntenv *env, vntlp *lp, bool primal) {
 int lpopt_presolve_call(vntenv *env, vntlp *lp, int method, bool display, double starttime) {
   const int st = pre_presolve_lp(env, lp, method);
   if (display) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - starttime);
-  if (st != 1001) return st;
+  if (st != VNTERR_NO_MEMORY) return st;
   msg_print(env->warnch, "Insufficient memory for presolve.\n");
   return 0;
 }

@@ -34,7 +34,7 @@ int dual_value(const cbinfo_source *src, int wherefrom, int which, cbinfo_value 
     case VNT_CALLBACK_INFO_DUAL_FEAS: out->count = r.phase == 2 ? 1 : 0; return 0;
     case VNT_CALLBACK_INFO_ITCOUNT:
     case VNT_CALLBACK_INFO_ITCOUNT_LONG: out->count = r.itcnt; return 0;
-    default: return 1003;
+    default: return VNTERR_BAD_ARGUMENT;
   }
 }
 

@@ -451,7 +451,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       // with the problem's costs (and repairs the basis when it must).
       dual_clear_tried(r);
       if (++rejected > 5) {
-        if (!r.factored) return 1256;
+        if (!r.factored) return VNTERR_SINGULAR;
         dual_restore_costs(r);
         dual_compute_duals(r);
         *status = DUAL_PRIMAL_CLEANUP;
@@ -589,7 +589,7 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   lpdata *d = lp->lpdata;
   const int m = d->nrows;
   double markowitz = args.markowitz ? *args.markowitz : env->gen->EPMRK;
-  if (args.kind > 6) return 1257;
+  if (args.kind > 6) return VNTERR_PRIIND;
   prob_invalidate(env, lp, 38);
   int st = prob_apply_scaling(env, lp, env->gen->SCAIND);
   if (!st) st = prob_work_create(lp, d->ncolsslack + m, markowitz);
@@ -637,7 +637,7 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   for (int k = 0; k < nart && st == 0; ++k) {
     // The start basis already names the artificial basic.
     const int32_t keep = s->varstat[r.n + k];
-    if (dual_add_artificial(r, ds->artrow[k]) < 0) st = 1001;
+    if (dual_add_artificial(r, ds->artrow[k]) < 0) st = VNTERR_NO_MEMORY;
     s->varstat[r.n + k] = keep;
   }
   int status = 0;

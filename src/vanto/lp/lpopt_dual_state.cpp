@@ -73,7 +73,7 @@ int alloc_arrays(dualstate *ds, int m, int nv) {
             ds->pivrow.ind && ds->pivrow.val && ds->rowvec.ind && ds->rowvec.val;
   ok = ok && spx_pvec_create(&ds->rowsolve, std::max(m, 1)) == 0 && spx_pvec_create(&ds->rowsum, std::max(m, 1)) == 0 &&
        spx_pvec_create(&ds->flips, std::max(nv, 1)) == 0;
-  return ok ? 0 : 1001;
+  return ok ? 0 : VNTERR_NO_MEMORY;
 }
 
 // Bound-flip limit of the ratio test from the flipping mode.
@@ -130,13 +130,13 @@ int lpopt_dual_state_init(vntenv *env, vntlp *lp) {
   const bool fresh = !ds;
   if (fresh) {
     ds = static_cast<dualstate *>(mem_calloc(1, sizeof(dualstate)));
-    if (!ds) return 1001;
+    if (!ds) return VNTERR_NO_MEMORY;
     lp->dual = ds;
     ds->nrows = m;
     ds->nvars = nv;
     if (alloc_arrays(ds, m, nv)) {
       lpopt_dual_state_free(lp);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     ds->loaded = 0;
     ds->fliplimit = 0;
@@ -203,7 +203,7 @@ int lpopt_dual_keep_ray(vntenv *env, vntlp *lp, const double *z, int32_t n) {
     mem_free(&ds->ray);
     ds->nray = 0;
     ds->ray = mem_calloc_n<double>(n > 0 ? n : 1);
-    if (!ds->ray) return 1001;
+    if (!ds->ray) return VNTERR_NO_MEMORY;
     ds->nray = n;
   }
   std::copy(z, z + n, ds->ray);
@@ -228,7 +228,7 @@ void lpopt_dual_set_tolerances(vntenv *env, vntlp *lp, int kind) {
 }
 
 int lpopt_dual_pricing_setup(vntenv *env, vntlp *lp, int kind) {
-  if (kind > 6) return 1257;
+  if (kind > 6) return VNTERR_PRIIND;
   return spx_dual_kind_full(kind) ? spx_dual_full_setup(env, lp) : spx_dse_setup(env, lp);
 }
 

@@ -841,7 +841,7 @@ int pivot(dualrun &r, const row_trial &trial) {
   load_position_bounds(r, p);
   ++r.updates;
   env_charge(r.env, 4 * uint64_t(col->count) + 1);
-  if (cst == 1001) return cst;
+  if (cst == VNTERR_NO_MEMORY) return cst;
   if (r.ps->active) {
     // While perturbed the leaving variable's cost is perturbed too (once);
     // its reduced cost moves the dual feasible way. The routine also moves

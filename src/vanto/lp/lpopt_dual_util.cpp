@@ -173,7 +173,7 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   if (r.kept_block) r.ds->runbusy = 1;
   const bool carved = r.kept_block ? carve_run_arrays(r, cap, m, &r.ds->runblock, &r.ds->runbytes)
                                    : carve_run_arrays(r, cap, m, &r.ownblock, &r.ownbytes);
-  if (!carved) return 1001;
+  if (!carved) return VNTERR_NO_MEMORY;
   if (!r.own_wt) r.wt = r.ds->dse->weights;
   r.c = r.ds->cost;
   r.ps = r.ds->perturb;

@@ -56,7 +56,7 @@ int lpopt_dual_farkas_row(vntenv *env, vntlp *lp, double *y, double *proof, int3
   int32_t p = 0;
   while (p < d->nrows && s->basishead[p] != k) ++p;
   env_charge(env, uint64_t(p) + 1);
-  if (p == d->nrows) return 1265;
+  if (p == d->nrows) return VNTERR_NOT_DUAL_UNBOUNDED;
   std::vector<double> tmp;
   if (!y) {
     tmp.assign(size_t(d->nrows), 0.0);
@@ -85,14 +85,14 @@ int lpopt_dual_farkas_row(vntenv *env, vntlp *lp, double *y, double *proof, int3
 }
 
 int lpopt_unbounded_ray(vntenv *env, vntlp *lp, double *z) {
-  if (lp->status != 2 || !lp->soln) return 1254;
+  if (lp->status != 2 || !lp->soln) return VNTERR_NOT_UNBOUNDED;
   const lpdata *d = lp->lpdata;
   const lpsoln *s = lp->soln;
   if (s->method == 2) {
     // The dual simplex keeps the direction it ended with in its state (its
     // unbounded ends come from the primal clean-up, which proves them).
     const dualstate *ds = lp->dual;
-    if (!ds || !ds->ray || ds->nray != d->ncols) return 1217;
+    if (!ds || !ds->ray || ds->nray != d->ncols) return VNTERR_NO_SOLN;
     std::copy(ds->ray, ds->ray + d->ncols, z);
     env_charge(env, 3 * uint64_t(d->ncols) + 2);
     return 0;
@@ -100,7 +100,7 @@ int lpopt_unbounded_ray(vntenv *env, vntlp *lp, double *z) {
   int32_t k = s->divvar;
   int idiv, jdiv;
   if (int st = prob_get_ijdiv(env, lp, &idiv, &jdiv)) return st;
-  if (k < 0 || k >= d->ncolsused) return 1217;
+  if (k < 0 || k >= d->ncolsused) return VNTERR_NO_SOLN;
   for (int32_t j = 0; j < d->ncols; ++j) z[j] = 0;
   env_charge(env, uint64_t(d->ncols) + 1);
   std::vector<double> w(size_t(d->nrows), 0.0);
@@ -213,23 +213,23 @@ int weights_slack_space(vntenv *env, vntlp *lp, int rcnt, const int64_t *begin, 
 int lpopt_get_weight_core(vntenv *env, vntlp *lp, int rcnt, const int64_t *begin, const int32_t *ind,
                           const double *val, double *weight, int method) {
   int st = env_check_handles(env, lp);
-  if (!st && !lp) st = 1009;
+  if (!st && !lp) st = VNTERR_NO_PROBLEM;
   if (!st) st = prob_complete(env, lp);
-  if (!st && rcnt < 0) st = 1003;
+  if (!st && rcnt < 0) st = VNTERR_BAD_ARGUMENT;
   if (!st && rcnt == 0) {
     msg_print(env->warnch, "Warning:  No weights computed.\n");
     return 0;
   }
-  if (!st && (!begin || !ind || !val || !weight)) st = 1004;
-  if (!st && method != 2 && method != 3) st = 1257;
+  if (!st && (!begin || !ind || !val || !weight)) st = VNTERR_NULL_POINTER;
+  if (!st && method != 2 && method != 3) st = VNTERR_PRIIND;
   if (!st) st = lpopt_need_factor(env, lp);
-  if (!st && (!lp->soln->varstat)) st = 1258;
+  if (!st && (!lp->soln->varstat)) st = VNTERR_NO_LU_FACTOR;
   if (!st) {
     // The begins must run forward from 0 and every index must name a
     // structural, range or slack column: they index the arrays above.
     for (int t = 0; t < rcnt && !st; ++t)
-      if (begin[t] < 0 || begin[t + 1] < begin[t]) st = 1200;
-    if (!st && begin[0] != 0) st = 1200;
+      if (begin[t] < 0 || begin[t + 1] < begin[t]) st = VNTERR_INDEX_RANGE;
+    if (!st && begin[0] != 0) st = VNTERR_INDEX_RANGE;
     if (!st) st = prob_check_index_range(env, 'c', lp->lpdata->ncolsslack, begin[rcnt], ind);
     // The row values enter every weight: NaN is refused whatever the data
     // check says.
@@ -253,11 +253,11 @@ int VNTdualfarkas(VNTCENVptr env, VNTCLPptr lp, double *y, double *proof_p) {
   if (int st = f.check_prob(q)) return f.ret(st);
   return f.run([&] {
     if (int st = prob_complete(e, q)) return st;
-    if (!q->soln || q->soln->method != 2 || q->status != 3) return 1265;
-    if (prob_is_qp(q)) return 1018;
-    if (prob_is_qcp(q)) return 1031;
+    if (!q->soln || q->soln->method != 2 || q->status != 3) return VNTERR_NOT_DUAL_UNBOUNDED;
+    if (prob_is_qp(q)) return VNTERR_NOT_FOR_QP;
+    if (prob_is_qcp(q)) return VNTERR_NOT_FOR_QCP;
     const int32_t k = q->soln->divvar;
-    if (k < 0 || k >= q->lpdata->ncolsused || !q->soln->varstat || q->soln->varstat[k] != VSTAT_BASIC) return 1265;
+    if (k < 0 || k >= q->lpdata->ncolsused || !q->soln->varstat || q->soln->varstat[k] != VSTAT_BASIC) return VNTERR_NOT_DUAL_UNBOUNDED;
     return lpopt_dual_farkas_row(e, q, y, proof_p, k);
   });
 }
@@ -267,7 +267,7 @@ int VNTgetray(VNTCENVptr env, VNTCLPptr lp, double *z) {
   vntenv *e = const_cast<vntenv *>(env);
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = qry_open(e, &q, false, true)) return f.ret(st);
-  if (!z) return f.ret(1004);
+  if (!z) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] { return lpopt_unbounded_ray(e, q, z); });
 }
 

@@ -1262,7 +1262,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
   // infeasible as before.
   int64_t narrowed_at = 0;
   auto unusable = [&]() {
-    if (!narrowing || r.phase != PRIMAL_PHASE_1) return 1256;
+    if (!narrowing || r.phase != PRIMAL_PHASE_1) return VNTERR_SINGULAR;
     *status = 3;
     return 0;
   };
@@ -1499,7 +1499,7 @@ int setup_pricing(primalrun &r, int kind) {
   using setup_fn = int (*)(vntenv *, vntlp *);
   static constexpr setup_fn kSetup[] = {spx_partial_setup, spx_partial_setup,     spx_devex_setup,
                                         spx_pse_setup,     spx_pse_setup,         spx_primal_full_setup};
-  if (kind < PPRICE_PARTIAL || kind > PPRICE_FULL) return 1257;
+  if (kind < PPRICE_PARTIAL || kind > PPRICE_FULL) return VNTERR_PRIIND;
   // The steepest-edge set-up reads the kind (the reference framework).
   r.ps->kind = kind;
   return kSetup[kind - PPRICE_PARTIAL](r.env, r.lp);
@@ -1533,7 +1533,7 @@ int add_artificials(primalrun &r, const std::vector<int32_t> &artrow, int nart, 
     const int idx = r.d->ncolsused;
     const int32_t keep = r.s->varstat[idx];
     const int j = spx_add_artificial(r.lp, artrow[size_t(k)]);
-    if (j < 0) return 1001;
+    if (j < 0) return VNTERR_NO_MEMORY;
     r.s->varstat[j] = fresh ? VSTAT_BASIC : keep;
   }
   return 0;

@@ -63,9 +63,9 @@ int lpopt_primal_state_init(vntenv *env, vntlp *lp) {
     const int64_t area = spx_bias_size(n);
     uint64_t bytes = 0;
     if (area < 0 || !mem_sum_sizes(&bytes, {{uint64_t(kHeader), 1}, {uint64_t(area), 1}}) || bytes > SIZE_MAX)
-      return 1001;
+      return VNTERR_NO_MEMORY;
     ps = static_cast<primalstate *>(mem_calloc(1, size_t(bytes)));
-    if (!ps) return 1001;
+    if (!ps) return VNTERR_NO_MEMORY;
     lp->primal = ps;
     ps->nvars = n;
     ps->nrows = m;
@@ -96,9 +96,9 @@ int lpopt_primal_state_init(vntenv *env, vntlp *lp) {
   ps->lb = mem_alloc_n<double>(n);
   ps->ub = mem_alloc_n<double>(n);
   ps->rowval = mem_alloc_n<double>(m);
-  int st = (ps->lb && ps->ub && ps->rowval && spx_pvec_create(&ps->rowvec, std::max(m, 1)) == 0) ? 0 : 1001;
+  int st = (ps->lb && ps->ub && ps->rowval && spx_pvec_create(&ps->rowvec, std::max(m, 1)) == 0) ? 0 : VNTERR_NO_MEMORY;
   if (st == 0) ps->ratio = spx_ratio_create(env, m, &st);
-  if (st == 0 && !ps->ratio) st = 1001;
+  if (st == 0 && !ps->ratio) st = VNTERR_NO_MEMORY;
   if (st != 0) lpopt_primal_state_free(lp);
   return st;
 }

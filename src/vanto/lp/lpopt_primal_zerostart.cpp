@@ -143,7 +143,7 @@ int lpopt_primal_feasibility_start(vntenv *env, vntlp *lp, int *pricing, int *st
     zero.assign(size_t(n), 0.0);
     ind.resize(size_t(n));
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int j = 0; j < n; ++j) ind[size_t(j)] = j;
   if (n > 0) st = prob_get_obj(env, lp, obj.data(), 0, n - 1);
@@ -170,7 +170,7 @@ int lpopt_primal_feasibility_start(vntenv *env, vntlp *lp, int *pricing, int *st
       args.abort = *stopflag;
       st = lpopt_primal_simplex_loop(env, red, args);
       // Whatever basis a run that ran out of memory reached is carried back.
-      if (st == 1001) st = 0;
+      if (st == VNTERR_NO_MEMORY) st = 0;
       if (!st) {
         *stopflag = red->status == 13 ? 1 : 0;
         if (const primalstate *rps = red->primal) *pricing = rps->devex ? PPRICE_DEVEX : rps->kind;

@@ -40,7 +40,7 @@ int prob_get_base(vntenv *env, vntlp *lp, int *cstat, int *rstat) {
   const lpdata *d = lp->lpdata;
   const lpbasis *b = lp->basis;
   // A barrier solution without crossover leaves no basis.
-  if (!b || !b->cstat || !b->rstat) return 1262;
+  if (!b || !b->cstat || !b->rstat) return VNTERR_NO_BASIS;
   if (cstat) copy_n(b->cstat, cstat, d->ncols);
   if (rstat) copy_n(b->rstat, rstat, d->nrows);
   env_charge(env, 2 * (uint64_t(d->ncols) + uint64_t(d->nrows)) + 2);
@@ -70,15 +70,15 @@ int prob_get_ijdiv(vntenv *env, vntlp *lp, int *idiv, int *jdiv) {
   if (idiv) *idiv = -1;
   if (jdiv) *jdiv = -1;
   if (int st = prob_complete(env, lp)) return st;
-  if (!prob_has_lp_simplex_status(lp)) return 1217;
+  if (!prob_has_lp_simplex_status(lp)) return VNTERR_NO_SOLN;
   int method = lp->soln->method;
-  if (method == 1 && lp->status != 2) return 1254;
-  if (method == 2 && lp->status != 3) return 1265;
-  if (!idiv || !jdiv) return 1004;
+  if (method == 1 && lp->status != 2) return VNTERR_NOT_UNBOUNDED;
+  if (method == 2 && lp->status != 3) return VNTERR_NOT_DUAL_UNBOUNDED;
+  if (!idiv || !jdiv) return VNTERR_NULL_POINTER;
   int32_t v = lp->soln->divvar;
-  if (v < 0) return 1217;
+  if (v < 0) return VNTERR_NO_SOLN;
   int32_t code = head_code(lp, v);
-  if (code == INT_MIN) return 1217;
+  if (code == INT_MIN) return VNTERR_NO_SOLN;
   if (code >= 0)
     *jdiv = code;
   else
@@ -87,7 +87,7 @@ int prob_get_ijdiv(vntenv *env, vntlp *lp, int *idiv, int *jdiv) {
 }
 
 int lpopt_get_basis_head(vntenv *env, vntlp *lp, int *head, double *x) {
-  if (!prob_has_lp_simplex_soln(lp) || !lp->soln->basishead) return 1217;
+  if (!prob_has_lp_simplex_soln(lp) || !lp->soln->basishead) return VNTERR_NO_SOLN;
   const lpdata *d = lp->lpdata;
   const lpsoln *s = lp->soln;
   for (int32_t p = 0; p < d->nrows; ++p) {
@@ -116,7 +116,7 @@ int64_t counter(vntenv *env, vntlp *lp, unsigned valid, int64_t lpsoln::*field) 
   if (int st = prob_complete(env, lp)) return -st;
   bool ok = ((valid & V_LPSPX) && prob_has_lp_simplex_soln(lp)) ||
             ((valid & V_QPSPX) && prob_has_qp_simplex_soln(lp)) || ((valid & V_BAR) && prob_has_barrier_soln(lp));
-  return ok ? lp->soln->*field : -1217;
+  return ok ? lp->soln->*field : -VNTERR_NO_SOLN;
 }
 
 }  // namespace
@@ -160,7 +160,7 @@ int count_query(VNTCENVptr env, VNTCLPptr lp, int64_t (*get)(vntenv *, vntlp *))
 int sb_query(VNTCENVptr env, VNTCLPptr lp, bool primal) {
   return qry_value(env, lp, false, true, 0, [primal](vntenv *, vntlp *q, int *st) {
     if (!(primal ? prob_soln_has_psb(q) : prob_soln_has_dsb(q))) {
-      *st = 1255;
+      *st = VNTERR_SBASE_INCOMPAT;
       return 0;
     }
     return primal ? q->soln->sbcols->count : q->soln->sbrows->count;
@@ -174,7 +174,7 @@ int based_norms(const lpdata *d, const lpbasis *b, double *dnorm) {
   try {
     pos.assign(size_t(n) + size_t(m), -1);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t p = 0; p < b->ndnorm; ++p) {
     int32_t h = b->dnormhead[p];
@@ -184,7 +184,7 @@ int based_norms(const lpdata *d, const lpbasis *b, double *dnorm) {
   int32_t k = 0;
   auto take = [&](int32_t stat, int64_t v) {
     if (stat != VSTAT_BASIC) return 0;
-    if (pos[size_t(v)] < 0 || k >= m) return 1262;
+    if (pos[size_t(v)] < 0 || k >= m) return VNTERR_NO_BASIS;
     dnorm[k++] = b->dnorm[pos[size_t(v)]];
     return 0;
   };
@@ -192,7 +192,7 @@ int based_norms(const lpdata *d, const lpbasis *b, double *dnorm) {
     if (int st = take(b->cstat[j], j)) return st;
   for (int32_t i = 0; i < m; ++i)
     if (int st = take(b->rstat[i], int64_t(n) + i)) return st;
-  return k == m ? 0 : 1262;
+  return k == m ? 0 : VNTERR_NO_BASIS;
 }
 
 }  // namespace
@@ -204,8 +204,8 @@ int VNTgetbase(VNTCENVptr env, VNTCLPptr lp, int *cstat, int *rstat) {
   vntenv *e = const_cast<vntenv *>(env);
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = qry_open(e, &q, false, false)) return f.ret(st);
-  if (!prob_has_basis(q)) return f.ret(1262);
-  if (!cstat && !rstat) return f.ret(1004);
+  if (!prob_has_basis(q)) return f.ret(VNTERR_NO_BASIS);
+  if (!cstat && !rstat) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] { return prob_get_base(e, q, cstat, rstat); });
 }
 
@@ -214,10 +214,10 @@ int VNTgetbasednorms(VNTCENVptr env, VNTCLPptr lp, int *cstat, int *rstat, doubl
   vntenv *e = const_cast<vntenv *>(env);
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = qry_open(e, &q, false, true)) return f.ret(st);
-  if (!prob_has_basis(q)) return f.ret(1262);
-  if (!cstat && !rstat && !dnorm) return f.ret(1004);
+  if (!prob_has_basis(q)) return f.ret(VNTERR_NO_BASIS);
+  if (!cstat && !rstat && !dnorm) return f.ret(VNTERR_NULL_POINTER);
   const lpbasis *b = q->basis;
-  if (dnorm && !(b->dnorm && b->dnormhead && b->ndnorm == q->lpdata->nrows)) return f.ret(1264);
+  if (dnorm && !(b->dnorm && b->dnormhead && b->ndnorm == q->lpdata->nrows)) return f.ret(VNTERR_NO_NORMS);
   return f.run([&] {
     if (dnorm)
       if (int st = based_norms(q->lpdata, b, dnorm)) return st;
@@ -231,7 +231,7 @@ int VNTgetdnorms(VNTCENVptr env, VNTCLPptr lp, double *norm, int *head, int *len
   vntlp *q = const_cast<vntlp *>(lp);
   if (len_p) *len_p = 0;
   if (int st = qry_open(e, &q, false, true)) return f.ret(st);
-  if (!prob_has_dnorms(q)) return f.ret(1264);
+  if (!prob_has_dnorms(q)) return f.ret(VNTERR_NO_NORMS);
   return f.run([&] { return prob_get_dnorms(e, q, norm, head, len_p); });
 }
 
@@ -241,7 +241,7 @@ int VNTgetpnorms(VNTCENVptr env, VNTCLPptr lp, double *cnorm, double *rnorm, int
   vntlp *q = const_cast<vntlp *>(lp);
   if (len_p) *len_p = 0;
   if (int st = qry_open(e, &q, false, false)) return f.ret(st);
-  if (!prob_has_pnorms(q)) return f.ret(1264);
+  if (!prob_has_pnorms(q)) return f.ret(VNTERR_NO_NORMS);
   return f.run([&] { return prob_get_pnorms(e, q, cnorm, rnorm, len_p); });
 }
 
@@ -291,9 +291,9 @@ int VNTgetgrad(VNTCENVptr env, VNTCLPptr lp, int j, int *head, double *y) {
       int64_t lo = -int64_t(d->nrows);
       if (j < lo || j >= d->ncols) {
         util_check_range(e, "VNTgetgrad", j, j, lo, d->ncols);
-        return 1200;
+        return VNTERR_INDEX_RANGE;
       }
-      if (!prob_has_factor(q)) return 1258;
+      if (!prob_has_factor(q)) return VNTERR_NO_LU_FACTOR;
       // B^-1 times the stored column j, or the unit column of the slack of
       // row -j-1.
       std::vector<double> a(size_t(d->nrows), 0.0);

@@ -60,7 +60,7 @@ spx_loop_args next_pass_args(const vntlp *lp, const spx_loop_args &args) {
 
 bool pass_stopped(int st, const vntlp *lp) {
   const int s = lp->status;
-  return st == 1256 || (st == 0 && (s == 10 || abort_is_stop(s)));
+  return st == VNTERR_SINGULAR || (st == 0 && (s == 10 || abort_is_stop(s)));
 }
 
 // Iteration limit of the unscaled pass: floor(1.025 x iterations) + 20 when
@@ -297,6 +297,6 @@ int lpopt_run_with_unscaled_resolve(vntenv *env, vntlp *lp, const spx_loop_args 
                                     bool condition_limit) {
   const int st = run_passes(env, lp, args, pass, condition_limit);
   // A run that failed for memory leaves its basis to recover from.
-  if (st == 1001) spx_write_recovery_basis(env, lp, 'X');
+  if (st == VNTERR_NO_MEMORY) spx_write_recovery_basis(env, lp, 'X');
   return st;
 }

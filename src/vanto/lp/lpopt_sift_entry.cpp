@@ -134,7 +134,7 @@ int siftopt_work(vntenv *env, void *problem, void *) {
 }
 
 int siftopt_core(vntenv *env, vntlp *lp) {
-  if (!prob_resolve_fixed(&lp)) return 1009;
+  if (!prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;
   const uint64_t seed = util_get_seed(env);
   util_reset_seed(env);
   sift_keep<int32_t> advind(env->gen->ADVIND), quiet(env->gen->h1043);
@@ -142,10 +142,10 @@ int siftopt_core(vntenv *env, vntlp *lp) {
   const double start = util_time(env);
   int st = 0;
   if (prob_is_qp(lp)) {
-    st = 1018;  // no quadratic optimizer to hand the problem to
+    st = VNTERR_NOT_FOR_QP;  // no quadratic optimizer to hand the problem to
   } else if ((st = prob_complete(env, lp)) == 0) {
-    if (prob_is_mip(lp)) st = 1017;
-    if (prob_is_qcp(lp)) st = 1031;
+    if (prob_is_mip(lp)) st = VNTERR_NOT_FOR_MIP;
+    if (prob_is_qcp(lp)) st = VNTERR_NOT_FOR_QCP;
     if (!st) st = prob_check_solvable(env, lp);
   }
   if (st) {
@@ -174,7 +174,7 @@ int siftopt_core(vntenv *env, vntlp *lp) {
   siftstate *s = take_state(env, lp, kind, &st);
   if (!s) {
     util_set_seed(env, seed);
-    return st ? st : 1001;
+    return st ? st : VNTERR_NO_MEMORY;
   }
   st = run_once(env, s, kind, start, pr.itcnt, pr.phase1cnt);
   if (lp->presolve && lp->presolve->keep_mode == 0) pre_free_presolve(env, lp);

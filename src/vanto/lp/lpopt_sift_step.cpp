@@ -48,9 +48,9 @@ int step_data_grow(siftstepdata *sd, int64_t need) {
   uint64_t bytes = 0;
   if (need > INT32_MAX ||
       !mem_sum_sizes(&bytes, {{sizeof(double), uint64_t(need) * 4}, {sizeof(int32_t), uint64_t(need)}}))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   auto *block = static_cast<double *>(mem_alloc(bytes));
-  if (!block) return 1001;
+  if (!block) return VNTERR_NO_MEMORY;
   mem_free(&sd->x);
   sd->x = block;
   sd->dj = block + need;
@@ -64,13 +64,13 @@ int step_data_grow(siftstepdata *sd, int64_t need) {
 // A handle check for the functions of the working-LP interface.
 int check_sift(const vntenv *env, const siftstate *s) {
   if (int st = env_check_handles(env, nullptr)) return st;
-  if (!s) return 1004;
+  if (!s) return VNTERR_NULL_POINTER;
   return env_check_handles(env, s->sifted);
 }
 
 // Working objective value (no offset); 1217 when the working problem has no solution.
 int work_objval(vntenv *env, siftstate *s, double *obj) {
-  if (!s->work || !prob_has_solution(s->work)) return 1217;
+  if (!s->work || !prob_has_solution(s->work)) return VNTERR_NO_SOLN;
   int st = prob_get_solution(env, s->work, nullptr, obj, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, -1);
   return st < 0 ? -st : st;
 }
@@ -84,9 +84,9 @@ int range_query(VNTCENVptr env, VNTSIFTptr s, const char *name, double *out, int
   vntenv *e = const_cast<vntenv *>(env);
   int st = check_sift(env, s);
   if (st) return f.ret(st);
-  if (!out && end >= begin) return f.ret(1004);
+  if (!out && end >= begin) return f.ret(VNTERR_NULL_POINTER);
   const lpdata *d = s->sifted->lpdata;
-  if (util_check_range(e, name, begin, end, 0, rows ? d->nrows : d->ncols)) return f.ret(1200);
+  if (util_check_range(e, name, begin, end, 0, rows ? d->nrows : d->ncols)) return f.ret(VNTERR_INDEX_RANGE);
   if (end < begin) return f.ret(0);
   return f.run([&] { return core(e, s, out, begin, end); });
 }
@@ -99,7 +99,7 @@ template <class F> int count_query(VNTCENVptr env, VNTSIFTptr s, F get) {
 }
 
 // The working problem's solution queries need a solution (1217 without).
-int need_soln(const siftstate *s) { return s->work && prob_has_solution(s->work) ? 0 : 1217; }
+int need_soln(const siftstate *s) { return s->work && prob_has_solution(s->work) ? 0 : VNTERR_NO_SOLN; }
 
 int work_pi(vntenv *env, siftstate *s, double *pi, int begin, int end) {
   if (int st = need_soln(s)) return st;
@@ -122,7 +122,7 @@ int sift_full_dj(vntenv *env, siftstate *s, double *dj, int begin, int end) {
   if (int st = need_soln(s)) return st;
   const lpdata *d = s->sifted->lpdata;
   const int m = d->nrows;
-  if (uint64_t(m) + uint64_t(s->listlen) > uint64_t(INT32_MAX)) return 1001;
+  if (uint64_t(m) + uint64_t(s->listlen) > uint64_t(INT32_MAX)) return VNTERR_NO_MEMORY;
   std::vector<double> pi(size_t(m) + 1), wdj(size_t(s->listlen) + 1);
   if (m > 0)
     if (int st = pos(prob_get_pi(env, s->work, pi.data(), 0, m - 1))) return st;
@@ -214,7 +214,7 @@ int VNTsiftgetphase(VNTCENVptr env, VNTSIFTptr s) {
 int VNTsiftgetobjval(VNTCENVptr env, VNTSIFTptr s, double *objval_p) {
   api_frame f(env);
   if (int st = check_sift(env, s)) return f.ret(st);
-  if (!objval_p) return f.ret(1004);
+  if (!objval_p) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] { return sift_objval(const_cast<vntenv *>(env), s, objval_p); });
 }
 
@@ -234,16 +234,16 @@ int VNTsiftgetslack(VNTCENVptr env, VNTSIFTptr s, double *slack, int begin, int 
 int VNTsiftaddcols(VNTENVptr env, VNTSIFTptr s, const int *list, int cnt) {
   api_frame f(env);
   if (int st = check_sift(env, s)) return f.ret(st);
-  if (cnt < 0) return f.ret(1003);
-  if (cnt > 0 && !list) return f.ret(1004);
+  if (cnt < 0) return f.ret(VNTERR_BAD_ARGUMENT);
+  if (cnt > 0 && !list) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] { return sift_api_addcols(s, list, cnt); });
 }
 
 int VNTsiftdelcols(VNTENVptr env, VNTSIFTptr s, const int *list, int cnt) {
   api_frame f(env);
   if (int st = check_sift(env, s)) return f.ret(st);
-  if (cnt < 0) return f.ret(1003);
-  if (cnt > 0 && !list) return f.ret(1004);
+  if (cnt < 0) return f.ret(VNTERR_BAD_ARGUMENT);
+  if (cnt > 0 && !list) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] { return sift_api_delcols(s, list, cnt); });
 }
 
@@ -271,7 +271,7 @@ int sift_set_step(siftstate *s, sift_step_fn fn, void *data) {
     return 0;
   }
   auto *sd = static_cast<siftstepdata *>(mem_calloc(1, sizeof(siftstepdata)));
-  if (!sd) return 1001;
+  if (!sd) return VNTERR_NO_MEMORY;
   s->step = sift_default_step;
   s->stepdata = sd;
   return 0;
@@ -471,9 +471,9 @@ int sift_perturb_start(siftperturb *p, detclock *clock) {
   const lpdata *d = s->sifted->lpdata;
   const int n = d->ncols;
   uint64_t bytes = 0;
-  if (2 * int64_t(n) > INT32_MAX || !mem_sum_sizes(&bytes, {{sizeof(double), 2 * uint64_t(n)}})) return 1001;
+  if (2 * int64_t(n) > INT32_MAX || !mem_sum_sizes(&bytes, {{sizeof(double), 2 * uint64_t(n)}})) return VNTERR_NO_MEMORY;
   auto *blk = static_cast<double *>(mem_alloc(bytes ? bytes : sizeof(double)));
-  if (!blk) return 1001;
+  if (!blk) return VNTERR_NO_MEMORY;
   s->pertlb = blk;
   s->pertub = blk + n;
   for (int i = 0; i < n; ++i) {

@@ -127,7 +127,7 @@ siftstate *sift_create_state(vntenv *env, vntlp *sifted, int startkind, int *sta
   install_hooks();
   auto *s = static_cast<siftstate *>(mem_calloc(1, sizeof(siftstate)));
   if (!s) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   s->env = env;
@@ -168,9 +168,9 @@ int sift_grow(siftstate *s) {
   if (need > INT32_MAX || !mem_sum_sizes(&bytes, {{sizeof(int32_t), uint64_t(need)},
                                                  {sizeof(int32_t), uint64_t(need)},
                                                  {sizeof(int32_t), uint64_t(need)}}))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   auto *block = static_cast<int32_t *>(mem_alloc(bytes));
-  if (!block) return 1001;
+  if (!block) return VNTERR_NO_MEMORY;
   int32_t *list = block, *pos = block + need, *stat = block + 2 * need;
   for (int64_t k = 0; k < need; ++k) {
     const bool old = k < s->capacity;
@@ -199,7 +199,7 @@ int sift_build_work(siftstate *s, detclock *clock) {
   s->objoffset = d->objoffset;
   int st = 0;
   s->work = prob_create_named(env, &st, d->name ? d->name : "");
-  if (!s->work) return st ? st : 1001;
+  if (!s->work) return st ? st : VNTERR_NO_MEMORY;
   std::vector<double> rng;
   if (d->rngval) {
     rng.assign(d->rngval, d->rngval + m);
@@ -412,7 +412,7 @@ namespace {
 
 int64_t sift_count(vntenv *env, vntlp *lp, int64_t lpsoln::*field) {
   int st = env_check_handles_redirect(env, &lp);
-  if (st == 0 && !prob_has_soln_record(lp)) st = 1217;
+  if (st == 0 && !prob_has_soln_record(lp)) st = VNTERR_NO_SOLN;
   if (st) {
     err_report(env, &st);
     return 0;

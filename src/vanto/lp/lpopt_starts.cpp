@@ -55,7 +55,7 @@ int fill_record(vntenv *env, vntlp *lp, const int *cstat, const int *rstat, cons
             alloc_into(&b->djstart, pi, ccap) && alloc_into(&b->pistart, pi, rcap);
   if (!ok) {
     prob_free_basis(lp);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   const int32_t n = d->ncols, m = d->nrows;
   const double dsign = d->objsen < 0 ? -1.0 : 1.0;
@@ -99,8 +99,8 @@ int check_start(vntenv *env, bool full, const lpdata *d, const int *cstat, const
 }
 
 int check_length(int len, int32_t limit) {
-  if (len < 0) return 1003;
-  return len > limit ? 1208 : 0;
+  if (len < 0) return VNTERR_BAD_ARGUMENT;
+  return len > limit ? VNTERR_ARRAY_TOO_LONG : 0;
 }
 
 // One norm array of the basis record: where it lives, its capacity, and
@@ -118,8 +118,8 @@ template <class T> struct norm_slot {
 template <class A, class B>
 int store_pair(lpbasis *rec, int len, int32_t limit, norm_slot<A> a, norm_slot<B> b, int32_t lpbasis::*stored) {
   if (int st = check_length(len, limit)) return st;
-  if (!a.src || !b.src) return 1004;
-  if (!rec) return 1262;
+  if (!a.src || !b.src) return VNTERR_NULL_POINTER;
+  if (!rec) return VNTERR_NO_BASIS;
   A *&da = rec->*a.field;
   B *&db = rec->*b.field;
   rec->*stored = 0;
@@ -131,7 +131,7 @@ int store_pair(lpbasis *rec, int len, int32_t limit, norm_slot<A> a, norm_slot<B
     if (!da || !db) {
       mem_free(&da);
       mem_free(&db);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
   }
   for (int64_t k = 0; k < a.count; ++k) da[k] = a.src[k];
@@ -149,18 +149,18 @@ int lpopt_install_start(vntenv *env, vntlp *lp, const int *cstat, const int *rst
   if (!cstat || !rstat) cstat = rstat = nullptr;
   if (!x) slack = nullptr;
   if (!pi) dj = nullptr;
-  if (!cstat && !x && !pi) return 1004;
+  if (!cstat && !x && !pi) return VNTERR_NULL_POINTER;
   const lpdata *d = lp->lpdata;
   detclock *clock = env_clock(env);
   mem_array<double> slack_tmp(slack || !x ? 0 : d->nrows);
   mem_array<double> dj_tmp(dj || !pi ? 0 : d->ncols);
   if (x && !slack) {
-    if (!slack_tmp.p) return 1001;
+    if (!slack_tmp.p) return VNTERR_NO_MEMORY;
     pre_slack_from_x(lp, x, slack_tmp.p, 0, clock);
     slack = slack_tmp.p;
   }
   if (pi && !dj) {
-    if (!dj_tmp.p) return 1001;
+    if (!dj_tmp.p) return VNTERR_NO_MEMORY;
     pre_dj_from_pi(lp, pi, dj_tmp.p, clock);
     dj = dj_tmp.p;
   }
@@ -193,7 +193,7 @@ int lpopt_store_pnorms(vntenv *env, vntlp *lp, const double *cnorm, const double
 }
 
 int lpopt_copy_start(vntenv *env, vntlp *src, vntlp *dst) {
-  if (!prob_is_valid(src) || !prob_is_valid(dst)) return 1009;
+  if (!prob_is_valid(src) || !prob_is_valid(dst)) return VNTERR_NO_PROBLEM;
   if (!src->basis) return 9007;
   if (int st = prob_complete(env, dst)) return st;
   const lpdata *ds = src->lpdata, *dd = dst->lpdata;
@@ -211,7 +211,7 @@ int lpopt_copy_start(vntenv *env, vntlp *src, vntlp *dst) {
             alloc_into(&bd->djstart, dual, dd->colspace) && alloc_into(&bd->pistart, dual, dd->rowspace);
   if (!ok) {
     prob_free_basis(dst);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t i = 0; i < m; ++i) {
     // Factors of a side without active scaling count as 1.
@@ -246,15 +246,15 @@ int head_of_statuses(const lpdata *d, const lpbasis *b, int *head) {
   int32_t k = 0;
   for (int32_t j = 0; j < d->ncols; ++j)
     if (b->cstat[j] == VSTAT_BASIC) {
-      if (k == d->nrows) return 1262;
+      if (k == d->nrows) return VNTERR_NO_BASIS;
       head[k++] = j;
     }
   for (int32_t i = 0; i < d->nrows; ++i)
     if (b->rstat[i] == VSTAT_BASIC) {
-      if (k == d->nrows) return 1262;
+      if (k == d->nrows) return VNTERR_NO_BASIS;
       head[k++] = -i - 1;
     }
-  return k == d->nrows ? 0 : 1262;
+  return k == d->nrows ? 0 : VNTERR_NO_BASIS;
 }
 
 }  // namespace
@@ -288,7 +288,7 @@ int VNTcopybase(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *rstat)
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = qry_open_change(e, &lp, true, CB_USE_SOLVE)) return f.ret(st);
-  if (!cstat || !rstat) return f.ret(1004);
+  if (!cstat || !rstat) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     return lpopt_install_start(e, lp, cstat, rstat, nullptr, nullptr, nullptr, nullptr, LPSTART_USER);
   });
@@ -298,12 +298,12 @@ int VNTcopydnorms(VNTCENVptr env, VNTLPptr lp, const double *norm, const int *he
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = qry_open_change(e, &lp, false, CB_USE_SOLVE)) return f.ret(st);
-  if (!prob_has_basis(lp)) return f.ret(1262);
+  if (!prob_has_basis(lp)) return f.ret(VNTERR_NO_BASIS);
   return f.run([&] {
     if (int st = prob_complete(e, lp)) return st;
     const lpdata *d = lp->lpdata;
     if (int st = check_length(len, d->nrows)) return st;
-    if (!norm || !head) return 1004;
+    if (!norm || !head) return VNTERR_NULL_POINTER;
     // Head entries are indices: always checked.
     if (int st = prob_check_head_indices(e, 'c', -d->nrows - 1, d->ncols, len, head)) return st;
     // Norms scale the pricing: NaN and infinite ones are refused always.
@@ -316,14 +316,14 @@ int VNTcopybasednorms(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = qry_open_change(e, &lp, true, CB_USE_SOLVE)) return f.ret(st);
-  if (!cstat || !rstat || !dnorm) return f.ret(1004);
+  if (!cstat || !rstat || !dnorm) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     const lpdata *d = lp->lpdata;
     if (int st = prob_check_doubles(e, d->nrows, dnorm)) return st;
     if (int st = lpopt_install_start(e, lp, cstat, rstat, nullptr, nullptr, nullptr, nullptr, LPSTART_USER))
       return st;
     mem_array<int> head(d->nrows);
-    if (!head.p) return 1001;
+    if (!head.p) return VNTERR_NO_MEMORY;
     if (int st = head_of_statuses(d, lp->basis, head.p)) return st;
     return lpopt_store_dnorms(e, lp, dnorm, head.p, d->nrows);
   });
@@ -333,11 +333,11 @@ int VNTcopypnorms(VNTCENVptr env, VNTLPptr lp, const double *cnorm, const double
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = qry_open_change(e, &lp, true, CB_USE_SOLVE)) return f.ret(st);
-  if (!prob_has_basis(lp)) return f.ret(1262);
+  if (!prob_has_basis(lp)) return f.ret(VNTERR_NO_BASIS);
   return f.run([&] {
     const lpdata *d = lp->lpdata;
     if (int st = check_length(len, d->ncols)) return st;
-    if (!cnorm || !rnorm) return 1004;
+    if (!cnorm || !rnorm) return VNTERR_NULL_POINTER;
     if (int st = prob_check_doubles(e, len, cnorm)) return st;
     if (int st = prob_check_doubles(e, d->nrows, rnorm)) return st;
     return lpopt_store_pnorms(e, lp, cnorm, rnorm, len);
@@ -432,7 +432,7 @@ int spx_start_from_presolved(vntenv *env, vntlp *lp, int method) {
   for (int i = 0; i < m; ++i) {
     if (d->sense[i] != 'E' || b->rstat[i] != VSTAT_BASIC) continue;
     const int j = spx_add_artificial(lp, i);
-    if (j < 0) return 1001;
+    if (j < 0) return VNTERR_NO_MEMORY;
     s->varstat[j] = VSTAT_BASIC;
     if (!basic(j, b->slackstart[i], 0.0, 0.0, 0.0)) return -1;
   }

@@ -297,7 +297,7 @@ int superbasis_failed(vntenv *env, vntlp *lp, int st, const char *what) {
     spx_sbset_clear(lp->soln->sbrows, env_clock(env));
   }
   msg_print(env->warnch, "%s superbasis not built.\n", what);
-  return st == 1001 ? 1001 : 9001;
+  return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : 9001;
 }
 
 // Start values of every variable up to the last slack (empty without a
@@ -373,7 +373,7 @@ int lpopt_register_primal_superbasics(vntenv *env, vntlp *lp, const int *status)
     const double v = X[k];
     if (std::fabs(v) > 1e17) continue;
     if (k < z.n && z.d->lb[k] <= -NOBOUND && z.d->ub[k] >= NOBOUND && std::fabs(v) <= eprhs) continue;
-    if (int st = spx_sbset_put(set, k, clock, v)) return st == 1001 ? 1001 : st;
+    if (int st = spx_sbset_put(set, k, clock, v)) return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : st;
   }
   env_charge(env, uint64_t(z.nv) + 1);
   return 0;
