@@ -137,9 +137,9 @@ struct lpscratch {
   }
   int read(vntenv *env, vntlp *lp) {
     const lpdata *d = lp->lpdata;
-    if (!prob_has_solution(lp)) return 1217;
+    if (!prob_has_solution(lp)) return VNTERR_NO_SOLN;
     x = static_cast<double *>(mem_alloc(sizeof(double) * size_t(d->ncols > 0 ? d->ncols : 1)));
-    if (!x) return 1001;
+    if (!x) return VNTERR_NO_MEMORY;
     if (d->ncols > 0)
       if (int st = prob_get_x(env, lp, x, 0, d->ncols - 1)) return st;
     if (prob_has_basis(lp)) {

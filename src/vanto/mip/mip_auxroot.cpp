@@ -145,7 +145,7 @@ void child_settings(vntenv *child, const mipsearchctx *ctx) {
 int build_clone(vntenv *env, vntenv *child, vntlp *lp, mipstate *state, mipauxtask *t) {
   int st = 0;
   t->clone = VNTcloneprob(child, lp, &st);
-  if (!t->clone) return st ? st : 1001;
+  if (!t->clone) return st ? st : VNTERR_NO_MEMORY;
   vntlp *c = t->clone;
   // The copy carries no solver records of its own.
   if (c->mip) mipdata_free(child, c);
@@ -161,17 +161,17 @@ int build_clone(vntenv *env, vntenv *child, vntlp *lp, mipstate *state, mipauxta
     if (st) return st;
   }
   wm->state = mip_state_clone(env, child, c, state, MIP_COPY_LIGHT | MIP_COPY_NOCUTS, &st);
-  if (!wm->state) return st ? st : 1001;
+  if (!wm->state) return st ? st : VNTERR_NO_MEMORY;
   mipstate *s = wm->state;
   if (state->stats) {
     if ((st = mip_stats_create_child(env, state->stats, &t->stats))) return st;
     s->stats = t->stats;
   }
-  if (!s->bestbd && !(s->bestbd = mip_bestbound_create(&st))) return st ? st : 1001;
+  if (!s->bestbd && !(s->bestbd = mip_bestbound_create(&st))) return st ? st : VNTERR_NO_MEMORY;
   // No restart of the task's search; its nodes are numbered from 1.
   mip_state_set_restart_mark(s, -1);
   mipsearchctx *k = wm->searchctx;
-  if (!k) return 1009;
+  if (!k) return VNTERR_NO_PROBLEM;
   k->nthreads = 1;
   k->parallel_mode = -1;
   k->mipdisplay = 0;
@@ -270,7 +270,7 @@ mipauxrootrec *mip_auxroot_start(vntenv *env, vntlp *lp, mipstate *state, mipsea
   // 2. The record, the child environment, the hub and the main settings.
   void *p = mem_calloc(1, sizeof(mipauxrootrec));
   if (!p) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     err_report(env, status);
     return nullptr;
   }
@@ -354,8 +354,8 @@ int mip_auxroot_task(vntenv *env, void *data) {
   // 2. The root node of the copy.
   mipnode *root = mip_node_new();
   if (!root) {
-    t->status.store(1001, std::memory_order_relaxed);
-    return 1001;
+    t->status.store(VNTERR_NO_MEMORY, std::memory_order_relaxed);
+    return VNTERR_NO_MEMORY;
   }
   root->seqnum = 0;
   root->niinf = -1;

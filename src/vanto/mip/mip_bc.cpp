@@ -82,7 +82,7 @@ int hand_back(vntenv *env, mipworkctx *w, mipnode **slot, int status) {
   if (cur && cur->state != 'T') {
     const int st = mip_node_pack(env, w->nodelp, mip, w->lp->lpdata->ctype, w->lp->lpdata->sos, cur,
                                  mip->searchctx->bdchg_a, mip_node_localcuts(cur), nullptr, 0);
-    if (st && !is_error(status)) status = st == 1001 ? 9012 : st;
+    if (st && !is_error(status)) status = st == VNTERR_NO_MEMORY ? 9012 : st;
     if (cur->state != 'T') mip_node_done(env, state, &cur, 6);
   }
   *slot = cur;
@@ -210,7 +210,7 @@ int mip_bc_run_workers(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot
 }
 
 int mip_branch_and_cut(vntenv *env, vntlp *lp, mipnode **root) {
-  if (!lp || !lp->mip || !lp->mip->state || !lp->mip->searchctx || !lp->companion) return 1009;
+  if (!lp || !lp->mip || !lp->mip->state || !lp->mip->searchctx || !lp->companion) return VNTERR_NO_PROBLEM;
   if (int st = prepare(env, lp)) return st;
   return mip_bc_run_workers(env, lp, lp, root);
 }

@@ -311,7 +311,7 @@ int release_held(bcworker *wk, mipworkctx *w, int status) {
     if (n && n->state != 'T') {
       const int st = mip_node_pack(env, wk->wnodelp, mip, wk->wlp->lpdata->ctype, wk->wlp->lpdata->sos, n,
                                    mip->searchctx->bdchg_a, mip_node_localcuts(n), nullptr, 0);
-      if (st) keep_status(&status, st == 1001 ? 9012 : st);
+      if (st) keep_status(&status, st == VNTERR_NO_MEMORY ? 9012 : st);
       if (n->state != 'T') mip_node_done(env, state, &n, 6);
     }
     return n;
@@ -758,7 +758,7 @@ int worker_setup(bcshared *sh, bcworker *wk, vntenv *env, vntlp *lp, int64_t nex
     if (st) return st;
   }
   wk->wlp = VNTcloneprob(wenv, lp, &st);
-  if (!wk->wlp) return st ? st : 1001;
+  if (!wk->wlp) return st ? st : VNTERR_NO_MEMORY;
   wk->ownmip = wk->wlp->mip;
   wk->wlp->mip = wk->wmip;
   // The worker reads the symmetry found at the root (its scratch arrays
@@ -774,7 +774,7 @@ int worker_setup(bcshared *sh, bcworker *wk, vntenv *env, vntlp *lp, int64_t nex
   wk->wlp->pool = lp->pool;
   wk->wstate = mip_state_clone(env, wenv, wk->wlp, main, MIP_COPY_SHAREIMPL, &st);
   wk->wlp->pool = ownpool;
-  if (!wk->wstate) return st ? st : 1001;
+  if (!wk->wstate) return st ? st : VNTERR_NO_MEMORY;
   wk->wmip->state = wk->wstate;
   if (sh->shareinc && main->incumbent) {
     mip_incumbent_store_free(&wk->wstate->incumbent, env_clock(wenv));
@@ -839,7 +839,7 @@ void worker_free(bcworker *wk) {
 int prepare_thread_crush(vntenv *env, vntlp *user, const vntlp *lp, int n) {
   int depth = 0;
   for (vntlp *p = user; p && p != lp && p->presolve && depth < 16; p = p->presolve->reduced, ++depth)
-    if (pre_prepare_thread_crush(env, p, std::min(n, p->presolve->thread_count)) == 1001) return 1001;
+    if (pre_prepare_thread_crush(env, p, std::min(n, p->presolve->thread_count)) == 1001) return VNTERR_NO_MEMORY;
   return 0;
 }
 
@@ -918,10 +918,10 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   const mipcutloophooks *cuthooks = mip_cutloop_hooks();
   mipcutsync mainpos{};
   if (cuthooks->bc_sync_start) cuthooks->bc_sync_start(main, main, 0, &mainpos);
-  if (pthread_mutex_init(&sh.mu, nullptr) != 0) return 1234;
+  if (pthread_mutex_init(&sh.mu, nullptr) != 0) return VNTERR_THREAD_FAILED;
   if (pthread_cond_init(&sh.cv, nullptr) != 0) {
     pthread_mutex_destroy(&sh.mu);
-    return 1234;
+    return VNTERR_THREAD_FAILED;
   }
   // One callback at a time in both modes: a recursive run mutex (a callback
   // may run an optimizer whose callbacks take it again on the same thread).
@@ -934,7 +934,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   if (!runlock_made) {
     pthread_cond_destroy(&sh.cv);
     pthread_mutex_destroy(&sh.mu);
-    return 1234;
+    return VNTERR_THREAD_FAILED;
   }
   pthread_mutex_t *savedlock = env->cblock;
   env->cblock = &runlock;
@@ -955,7 +955,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     workers.resize(size_t(n));
     sh.wbound.assign(size_t(n), 1e75);
   } catch (const std::bad_alloc &) {
-    status = 1001;
+    status = VNTERR_NO_MEMORY;
   }
   sh.workers = &workers;
   if (!status) status = mip_child_envs_create(env, n);
@@ -986,7 +986,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     if (r->state != 'T') {
       const int st = mip_node_pack(env, lp->companion, mip, lp->lpdata->ctype, lp->lpdata->sos, r, ctx->bdchg_a,
                                    mip_node_localcuts(r), nullptr, 0);
-      if (st) status = st == 1001 ? 9012 : st;
+      if (st) status = st == VNTERR_NO_MEMORY ? 9012 : st;
     }
     if (r->state == 'T') {
       miptree *t = mip_state_tree(main);
@@ -1015,7 +1015,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     // idle worker would otherwise hold the others' reports back).
     if (det) {
       logworkers = mip_nodelog_workers_begin(mainlog) == 0;
-      if (!logworkers) status = 1001;
+      if (!logworkers) status = VNTERR_NO_MEMORY;
       else if (workers[0].wstate->nodelog)
         mip_nodelog_worker_start(static_cast<nodeloghandle *>(workers[0].wstate->nodelog), main->nodesleft,
                                  main->itcnt);

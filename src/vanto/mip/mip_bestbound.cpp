@@ -13,7 +13,7 @@ constexpr auto relaxed = std::memory_order_relaxed;
 bestbound *make(bestbound *parent, int *status) {
   void *p = mem_alloc(sizeof(bestbound));
   if (!p) {
-    if (status) *status = 1001;
+    if (status) *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   auto *b = new (p) bestbound;
@@ -62,7 +62,7 @@ int mip_bestbound_resize(bestbound *b, int32_t n) {
   }
   if (n > 1) {
     void *p = mem_alloc(sizeof(std::atomic<double>) * size_t(n));
-    if (!p) return 1001;
+    if (!p) return VNTERR_NO_MEMORY;
     auto *s = static_cast<std::atomic<double> *>(p);
     const double v = b->inl.load(relaxed);
     for (int32_t i = 0; i < n; ++i) new (&s[i]) std::atomic<double>(v);

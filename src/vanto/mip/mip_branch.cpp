@@ -122,11 +122,11 @@ int ensure_score_arrays(mipsearchctx *ctx) {
   mem_free(&ctx->fracvec_2);
   ctx->fracvec_1 = static_cast<double *>(mem_calloc(n, sizeof(double)));
   ctx->fracvec_2 = static_cast<double *>(mem_calloc(n, sizeof(double)));
-  return ctx->fracvec_1 && ctx->fracvec_2 ? 0 : 1001;
+  return ctx->fracvec_1 && ctx->fracvec_2 ? 0 : VNTERR_NO_MEMORY;
 }
 
 void report_too_big(vntenv *env, const vntlp *lp, int32_t col, double x) {
-  const char *fmt = err_text(env, 3018);
+  const char *fmt = err_text(env, VNTERR_INT_TOO_BIG);
   if (!fmt) return;
   const lpdata *d = lp->lpdata;
   char line[VNTMESSAGEBUFSIZE];
@@ -350,16 +350,16 @@ int disjunction_children(vntenv *env, mipstate *state, vntlp *lp, const char *ct
     mip_child_set(downc, 'D', col, -1, downnum, x, z + d.p, 0.0);
     if (!d.flag) {
       int st = 0;
-      if (!downc->bdchg && !(downc->bdchg = mip_bdchg_new(&st))) return st ? st : 1001;
+      if (!downc->bdchg && !(downc->bdchg = mip_bdchg_new(&st))) return st ? st : VNTERR_NO_MEMORY;
       for (int32_t k = 0; k < d.m; ++k) {
         const int32_t c = d.cols[size_t(k)];
         if (c == col) continue;
         double l = 0, u = 0;
-        if (VNTgetlb(env, lp, &l, c, c) || VNTgetub(env, lp, &u, c, c)) return 1001;
+        if (VNTgetlb(env, lp, &l, c, c) || VNTgetub(env, lp, &u, c, c)) return VNTERR_NO_MEMORY;
         const char t = ctype ? ctype[c] : 'C';
         const int bad = d.coef[size_t(k)] > 0 ? mip_bdchg_add(downc->bdchg, c, 'U', t, clock, std::floor(l + 1e-10))
                                               : mip_bdchg_add(downc->bdchg, c, 'L', t, clock, std::ceil(u - 1e-10));
-        if (bad) return 1001;
+        if (bad) return VNTERR_NO_MEMORY;
       }
     }
   } else {
@@ -397,11 +397,11 @@ int fix_images(vntenv *env, vntlp *nodelp, mipstate *state, mipdata *mip, mipsea
   double *ub = mip_tmp_get_coldbl(tc, n);
   int32_t *img = mip_tmp_get_colint(tc, n);
   int st = 0;
-  if (!lb || !ub || !img) st = 1001;
+  if (!lb || !ub || !img) st = VNTERR_NO_MEMORY;
   if (!st) st = prob_get_lb(env, nodelp, lb, 0, n - 1);
   if (!st) st = prob_get_ub(env, nodelp, ub, 0, n - 1);
   const int32_t m = st ? 0 : h->images(mip->symmetry, col, lb, ub, env->mip->SYMMETRY != 2, img, clock);
-  if (m > 0 && !downc->bdchg && !(downc->bdchg = mip_bdchg_new(&st))) st = st ? st : 1001;
+  if (m > 0 && !downc->bdchg && !(downc->bdchg = mip_bdchg_new(&st))) st = st ? st : VNTERR_NO_MEMORY;
   if (m > 0 && !st) {
     const double v = ctype[col] == 'B' ? 0.0 : std::floor(x);
     for (int32_t k = 0; k < m && !st; ++k) st = mip_bdchg_add(downc->bdchg, img[k], 'U', ctype[img[k]], clock, v);
@@ -468,7 +468,7 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
 
   if (ch.col >= 0 && std::fabs(ch.x) > kIntLimit) {
     report_too_big(env, lp, ch.col, ch.x);
-    return finish(-3018);
+    return finish(-VNTERR_INT_TOO_BIG);
   }
 
   // Node estimate.

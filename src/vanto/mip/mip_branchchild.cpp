@@ -26,7 +26,7 @@ int mip_children_reserve(mipchild **arr, int32_t *capacity, int32_t n, detclock 
   const int32_t old = *arr ? *capacity : 0;
   if (n <= old) return 0;
   auto *p = static_cast<mipchild *>(mem_realloc(*arr, sizeof(mipchild) * size_t(n)));
-  if (!p) return 1001;
+  if (!p) return VNTERR_NO_MEMORY;
   for (int32_t k = old; k < n; ++k) mip_child_init(&p[k]);
   *arr = p;
   *capacity = n;

@@ -136,7 +136,7 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
   const int32_t n = *nchildren;
   *nmade = 0;
   auto *index = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(n > 0 ? n : 1)));
-  if (!index) return 1001;
+  if (!index) return VNTERR_NO_MEMORY;
   mip_stats_node_removed(stats, parent, 4);
 
   recognise_user_branch(children, n);
@@ -144,7 +144,7 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
     if (add_dominance_fixings(env, nodelp, state, children[k])) {
       mem_free(&index);
       mip_stats_node_created(stats, parent, 5);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
   }
 
@@ -155,7 +155,7 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
   if (mip_bdchg_capacity(ctx->bdchg_a) < need && mip_bdchg_reserve(ctx->bdchg_a, need + 20)) {
     mem_free(&index);
     mip_stats_node_created(stats, parent, 5);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 
   // Values every child inherits.
@@ -243,7 +243,7 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
       break;
     }
     if (int st = mip_node_pack(env, nodelp, mip, ctype, sos, node, scratch, nullptr, nullptr, 0))
-      status = st == 1001 ? 9012 : st;
+      status = st == VNTERR_NO_MEMORY ? 9012 : st;
   }
   if (status) {
     for (int32_t s = 1; s < nsurv; ++s) mip_node_done(env, state, &out[s], 6);

@@ -92,7 +92,7 @@ bdchglist *copy_list(const bdchglist *src, bool always, int *st, detclock *clock
   bdchglist *l = mip_bdchg_dup(src, st, clock);
   if (l && mip_bdchg_reserve(l, mip_bdchg_capacity(src))) {
     mip_bdchg_free(&l);
-    *st = 1001;
+    *st = VNTERR_NO_MEMORY;
   }
   return l;
 }
@@ -101,9 +101,9 @@ bdchglist *copy_list(const bdchglist *src, bool always, int *st, detclock *clock
 
 int mip_lplink_create(vntlp *lp, const nodelinkrec *src) {
   if (!src) return 0;
-  if (!prob_is_valid(lp)) return 1009;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
   auto *link = static_cast<nodelinkrec *>(mem_calloc(1, sizeof(nodelinkrec)));
-  if (!link) return 1001;
+  if (!link) return VNTERR_NO_MEMORY;
   link->ncols = lp->lpdata->ncols;
   link->marker = -1;
   link->data = nullptr;
@@ -142,7 +142,7 @@ int mip_searchctx_clone(const mipsearchctx *src, mipsearchctx **out, detclock *c
   *out = nullptr;
   if (!src) return 0;
   auto *c = static_cast<mipsearchctx *>(mem_alloc(sizeof(mipsearchctx)));
-  if (!c) return 1001;
+  if (!c) return VNTERR_NO_MEMORY;
   std::memcpy(static_cast<void *>(c), src, sizeof(mipsearchctx));
   clear_owned(c);
   // The per-node part of a worker's context starts as a newly built
@@ -184,7 +184,7 @@ int mip_searchctx_clone(const mipsearchctx *src, mipsearchctx **out, detclock *c
        dup_n(&c->col_priority, src->col_priority, ncols) && dup_n(&c->col_direction, src->col_direction, ncols);
   if (!ok) {
     mipdata_searchctx_free(&c, ncolsext, clock);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   if (c->col_mark)
     for (int32_t j = 0; j < ncols; ++j) c->col_mark[j] = -1;
@@ -197,7 +197,7 @@ int mip_packlayout_clone(const nodepacklayout *src, mipdata *m, detclock *clock)
   mipdata_packlayout_free(&m->packlayout);
   if (!src) return 0;
   auto *p = static_cast<nodepacklayout *>(mem_alloc(sizeof(nodepacklayout)));
-  if (!p) return 1001;
+  if (!p) return VNTERR_NO_MEMORY;
   std::memcpy(static_cast<void *>(p), src, sizeof(nodepacklayout));
   const int32_t n = src->ncols;
   // The class ends fix the sizes of the per-class arrays (classes 3..11
@@ -219,7 +219,7 @@ int mip_packlayout_clone(const nodepacklayout *src, mipdata *m, detclock *clock)
                   (p->scratch = mip_bdchg_new(&st)) != nullptr;
   if (!ok) {
     mipdata_packlayout_free(&p);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   detclock_charge(clock, 2 * uint64_t(n > 0 ? n : 0) + uint64_t(nsmall) + 300);
   m->packlayout = p;
@@ -237,11 +237,11 @@ int mip_worker_clone_create(vntenv *parent, vntlp *lp, const mipdata *src, vnten
                             mipdata **wmip, int index, int openlog) {
   *clone = nullptr;
   *wmip = nullptr;
-  if (!prob_is_valid(lp)) return 1009;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
   if (openlog) mip_clone_log_open(parent, wenv, lp, index);
   int st = 0;
   vntlp *c = VNTcloneprob(wenv, lp, &st);
-  if (!c) return -(st ? st : 1001);
+  if (!c) return -(st ? st : VNTERR_NO_MEMORY);
   if ((st = mip_lplink_create(c, lp->nodelink)) != 0) {
     VNTfreeprob(wenv, &c);
     return st;
@@ -254,7 +254,7 @@ int mip_worker_clone_create(vntenv *parent, vntlp *lp, const mipdata *src, vnten
   auto *m = static_cast<mipdata *>(mem_calloc(1, sizeof(mipdata)));
   if (!m) {
     VNTfreeprob(wenv, &c);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   st = mip_searchctx_clone(src ? src->searchctx : nullptr, &m->searchctx, clock);
   if (st == 0) st = mip_packlayout_clone(src ? src->packlayout : nullptr, m, clock);
@@ -270,17 +270,17 @@ int mip_worker_clone_create(vntenv *parent, vntlp *lp, const mipdata *src, vnten
 
 int mip_solclone_copy(vntenv *env, vntlp *lp, vntlp **out) {
   *out = nullptr;
-  if (!prob_is_valid(lp)) return 1009;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
   int st = 0;
   // prob_clone copies the stored data exactly, with its scale factors, the
   // quadratic objective and constraints and the node-QCP problem.
   vntlp *c = prob_clone(env, lp, &st);
-  if (!c) return st ? st : 1001;
+  if (!c) return st ? st : VNTERR_NO_MEMORY;
   static const char kName[] = "solclone";
   char *nm = static_cast<char *>(mem_alloc(sizeof kName));
   if (!nm) {
     prob_free(env, &c);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   std::memcpy(nm, kName, sizeof kName);
   mem_free(&c->lpdata->name);

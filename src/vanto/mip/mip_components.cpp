@@ -289,7 +289,7 @@ int mip_components_find(vntenv *env, const vntlp *lp, const mipstate *state, int
     const comprows rows = make_rows(lp->lpdata);
     return find_labels(env, lp, state, rows, k, largest, labels, colcounts, rowcounts);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 }
 
@@ -449,7 +449,7 @@ int solve_component(decomposer &c, vntenv *child, int32_t l, double remaining, b
   env_charge(env, 3 * uint64_t(c.rows.rind.size() > 0 ? r1 - r0 : 0) + 1);
   int st = 0;
   VNTLPptr sub = VNTcreateprob(child, &st, "component");
-  if (!sub) return st ? st : 1001;
+  if (!sub) return st ? st : VNTERR_NO_MEMORY;
   struct subguard {
     vntenv *e;
     VNTLPptr *p;
@@ -565,7 +565,7 @@ int solve_body(vntenv *env, vntlp *lp, mipstate *state, int mode, uint64_t work_
   child.parent = env;
   int st = 0;
   child.env = env_create_child(env, &st);
-  if (!child.env) return st ? -st : 1001;
+  if (!child.env) return st ? -st : VNTERR_NO_MEMORY;
   set_child(child.env, env);
   const uint64_t budget = work_so_far / 10 + (mode == 3 ? 5000000000ULL : mode == 2 ? 1000000000ULL : 100000000ULL);
   const uint64_t mark = clock->count;
@@ -640,6 +640,6 @@ int mip_components_solve(vntenv *env, vntlp *lp, mipstate *state, int mode, uint
   try {
     return solve_body(env, lp, state, mode, work_so_far, limit_hit);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 }

@@ -70,7 +70,7 @@ int mipbr_literal_state(char sense, double v, double l, double u) {
 int mipbr_conflictstore_alloc(vntenv *env, conflictstore **out, int32_t n, int32_t capacity, int64_t litcap) {
   *out = nullptr;
   auto *s = static_cast<conflictstore *>(mem_calloc(1, sizeof(conflictstore)));
-  if (!s) return 1001;
+  if (!s) return VNTERR_NO_MEMORY;
   s->ncols = n;
   s->capacity = capacity;
   s->litcapacity = litcap;
@@ -83,7 +83,7 @@ int mipbr_conflictstore_alloc(vntenv *env, conflictstore **out, int32_t n, int32
   s->lowcount = static_cast<int64_t *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(int64_t)));
   if (!s->begin || !s->end || !s->col || !s->val || !s->sense || !s->upcount || !s->lowcount) {
     mipbr_free_conflicts(&s);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   if (int st = thr_lock_init(env, &s->lockrec_)) {
     mipbr_free_conflicts(&s);
@@ -125,7 +125,7 @@ int mipbr_conflictstore_add(conflictstore *s, int32_t k, const int32_t *cols, co
   const int64_t t0 = mipbr_conflictstore_literals(s);
   int st = 0;
   if (!ensure_room(s, int64_t(s->count) + 1, t0 + k)) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   } else {
     std::memcpy(s->col + t0, cols, sizeof(int32_t) * size_t(k));
     std::memcpy(s->val + t0, vals, sizeof(double) * size_t(k));
@@ -143,10 +143,10 @@ int mipbr_conflictstore_add(conflictstore *s, int32_t k, const int32_t *cols, co
 
 int mipbr_conflictstore_copy(conflictstore *dst, const conflictstore *src, int versions, detclock *clock) {
   const int64_t lits = mipbr_conflictstore_literals(src);
-  if (!ensure_room(dst, src->count, lits)) return 1001;
+  if (!ensure_room(dst, src->count, lits)) return VNTERR_NO_MEMORY;
   if (src->ncols > dst->ncols) {
     if (!grow_array(&dst->upcount, dst->ncols, src->ncols) || !grow_array(&dst->lowcount, dst->ncols, src->ncols))
-      return 1001;
+      return VNTERR_NO_MEMORY;
   }
   dst->ncols = src->ncols;
   dst->count = src->count;
@@ -314,7 +314,7 @@ int mipbr_conflicts_transfer(const conflictstore *src, const int32_t *map, const
     if (drop) continue;
     if (col.empty()) {
       detclock_charge(clock, work);
-      return 1117;
+      return VNTERR_PRESLV_INF;
     }
     if (col.size() == 1) {
       onecol[*nsingle] = col[0];

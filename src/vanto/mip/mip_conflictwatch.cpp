@@ -248,7 +248,7 @@ bool index_new(conflictwatch *x, const conflictstore *s, detclock *clock) {
 int mipbr_conflictwatch_alloc(conflictwatch **out, int32_t n, int32_t capacity, detclock *clock) {
   *out = nullptr;
   auto *x = static_cast<conflictwatch *>(mem_calloc(1, sizeof(conflictwatch)));
-  if (!x) return 1001;
+  if (!x) return VNTERR_NO_MEMORY;
   x->ncols = n;
   x->capacity = capacity;
   x->storedlb = alloc_n<double>(n);
@@ -269,7 +269,7 @@ int mipbr_conflictwatch_alloc(conflictwatch **out, int32_t n, int32_t capacity, 
   if (!x->storedlb || !x->storedub || !x->w1 || !x->w2 || !x->head1[0] || !x->head1[1] || !x->head2[0] ||
       !x->head2[1] || !x->next1 || !x->next2 || !x->prev1 || !x->prev2 || !x->qflags || !x->qring || !x->work) {
     mipbr_conflictwatch_free(&x);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   mipbr_queue_init(&x->queue, capacity, x->qring, x->qflags, clock);
   *out = x;
@@ -434,7 +434,7 @@ void mipbr_conflictstore_compact(conflictstore *s, conflictwatch *x, detclock *c
 
 int mipbr_conflictstore_purge(conflictstore *s, conflictwatch *x, detclock *clock) {
   if (x->version != s->version) mipbr_conflictwatch_reset(x, s, clock);
-  if (!index_new(x, s, clock)) return 1001;
+  if (!index_new(x, s, clock)) return VNTERR_NO_MEMORY;
   mipbr_conflicts_lock(s);
   const int32_t c = s->count;
   int32_t *len = alloc_n<int32_t>(c), *perm = alloc_n<int32_t>(c);
@@ -442,7 +442,7 @@ int mipbr_conflictstore_purge(conflictstore *s, conflictwatch *x, detclock *cloc
     mem_free(&len);
     mem_free(&perm);
     mipbr_conflicts_unlock(s);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t i = 0; i < c; ++i) len[i] = int32_t(s->end[i] - s->begin[i]), perm[i] = i;
   util_sort_int_with_int(c, len, perm, clock);

@@ -24,9 +24,9 @@ bool semi_letter(char t) { return t == 'S' || t == 'N'; }
 }  // namespace
 
 int mip_chgctype(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indices, const char *types) {
-  if (cnt < 0) return 1003;
+  if (cnt < 0) return VNTERR_BAD_ARGUMENT;
   if (cnt == 0) return 0;
-  if (!indices || !types) return 1004;
+  if (!indices || !types) return VNTERR_NULL_POINTER;
   const int32_t ncols = prob_num_cols(lp);
   // Indices and type letters are checked whatever the data check says (the
   // letters are written to files as they stand); repeated indices with it on.
@@ -88,7 +88,7 @@ namespace {
 int count_type(VNTCENVptr env, VNTCLPptr lp, char t) {
   api_frame f(env);
   int st = env_check_handles(env, lp);
-  if (st && st != 1804) {
+  if (st && st != VNTERR_IN_INFOCALLBACK) {
     f.ret(st);
     return 0;
   }
@@ -111,7 +111,7 @@ int VNTchgctype(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, const c
 int VNTcopyctype(VNTENVptr env, VNTLPptr lp, const char *xctype) {
   api_frame f(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
-  if (!xctype) return f.ret(1004);
+  if (!xctype) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     if (int st = prob_complete(env, lp)) return st;
     // Type letters are checked whatever the data check says.
@@ -129,9 +129,9 @@ int VNTgetctype(VNTCENVptr env, VNTCLPptr lp, char *xctype, int begin, int end) 
   return f.run([&] {
     if (int st = prob_complete(e, q)) return st;
     const lpdata *d = q->lpdata;
-    if (util_check_range(e, "VNTgetctype", begin, end, 0, d->ncols)) return 1200;
+    if (util_check_range(e, "VNTgetctype", begin, end, 0, d->ncols)) return VNTERR_INDEX_RANGE;
     if (end < begin) return 0;
-    if (!xctype) return 1004;
+    if (!xctype) return VNTERR_NULL_POINTER;
     for (int j = begin; j <= end; ++j) xctype[j - begin] = d->ctype ? d->ctype[j] : 'C';
     env_charge(e, uint64_t(end - begin) + 2);
     return 0;

@@ -42,10 +42,10 @@ int has_state_hook(const vntlp *lp) { return lp->mip && lp->mip->state; }
 int has_incumbent_hook(const vntlp *lp) { return mip_problem_has_incumbent(lp) ? 1 : 0; }
 void free_statslist_hook(vntenv *, vntlp *lp) { mip_stats_list_free(lp); }
 int incumbent_values_hook(vntenv *env, vntlp *lp, double *obj, double *x, int b, int e) {
-  if (!mip_problem_has_incumbent(lp)) return 1217;
+  if (!mip_problem_has_incumbent(lp)) return VNTERR_NO_SOLN;
   incumbentstore *s = lp->mip->state->incumbent;
   if (x && e >= b) {
-    if (e >= s->ncols) return 1217;
+    if (e >= s->ncols) return VNTERR_NO_SOLN;
     if (int st = mip_incumbent_copy_x_range(s, x, b, e, env_clock(env))) return st;
   }
   if (obj) *obj = mip_incumbent_objective(s) * double(lp->lpdata->objsen);
@@ -100,15 +100,15 @@ void mipdata_symmetry_free(vntlp *lp) {
 
 int mipdata_create(vntenv *env, vntlp *lp) {
   mip_install_hooks();
-  if (!prob_is_valid(lp)) return 1004;
+  if (!prob_is_valid(lp)) return VNTERR_NULL_POINTER;
   mipdata_free(env, lp);
   lp->mip = static_cast<mipdata *>(mem_calloc(1, sizeof(mipdata)));
-  return lp->mip ? 0 : 1001;
+  return lp->mip ? 0 : VNTERR_NO_MEMORY;
 }
 
 mipdata *mipdata_ensure(vntenv *env, vntlp *lp, int *status) {
   if (!prob_is_valid(lp)) {
-    *status = 1004;
+    *status = VNTERR_NULL_POINTER;
     return nullptr;
   }
   if (!lp->mip) {
@@ -139,7 +139,7 @@ void mipdata_free(vntenv *env, vntlp *lp) {
 }
 
 int mipdata_state_reset(vntenv *env, vntlp *lp, mipstate *) {
-  if (!prob_is_valid(lp) || !lp->mip) return 1004;
+  if (!prob_is_valid(lp) || !lp->mip) return VNTERR_NULL_POINTER;
   // The node log of the state being replaced passes its printed-line count
   // and tick mark on to the new one.
   nodeloghandle *oldlog = nullptr;
@@ -178,7 +178,7 @@ int mipdata_ctype_create(vntenv *env, vntlp *lp) {
   mip_install_hooks();
   lpdata *d = lp->lpdata;
   char *t = mem_alloc_n<char>(d->colspace > 0 ? d->colspace : 1);
-  if (!t) return 1001;
+  if (!t) return VNTERR_NO_MEMORY;
   std::memset(t, 'C', size_t(d->colspace > 0 ? d->colspace : 1));
   d->ctype = t;
   d->nintcols = 0;
@@ -265,7 +265,7 @@ int mipdata_copy_model_parts(vntenv *env, vntlp *dst, const vntlp *src) {
   mip_install_hooks();
   if (!prob_is_mip(src) || !src->lpdata->ctype) return 0;
   const lpdata *s = src->lpdata;
-  if (s->ncols != dst->lpdata->ncols) return 1003;
+  if (s->ncols != dst->lpdata->ncols) return VNTERR_BAD_ARGUMENT;
   if (int st = mip_copyctype(env, dst, s->ctype)) return st;
   // Indicators, user cuts and lazy constraints live in the model stores.
   const prob_hooks &h = prob_hooks_get();

@@ -228,7 +228,7 @@ int mip_unscaled_check(vntenv *env, vntlp *lp, double saved_epint, int *mipstat)
 }
 
 void mip_memory_hint(vntenv *env, const vntlp *lp, int st) {
-  if (st != 1001 || !lp->mip || !lp->mip->state || lp->mip->state->nodes < 1) return;
+  if (st != VNTERR_NO_MEMORY || !lp->mip || !lp->mip->state || lp->mip->state->nodes < 1) return;
   msg_print(env->errch, env->mip->NODEFILEIND >= 2
                             ? "\nConsider decreasing WorkMem parameter value to reduce memory usage.\n"
                             : "\nConsider using VANTO node files to reduce memory usage.\n");

@@ -145,7 +145,7 @@ int mipbr_optimal_face_walk(vntenv *env, const mipstate *state, vntlp *lp, const
   VNTsetdblparam(env, VNT_PARAM_OBJLLIM, -1e75);
   int st = 0;
   vntlp *copy = VNTcloneprob(env, lp, &st);
-  if (!copy) return st ? st : 1001;
+  if (!copy) return st ? st : VNTERR_NO_MEMORY;
   // The copy is the search's own LP, as the node LP it is made of: it takes
   // over the node LP's type, which the clone does not carry.
   copy->probtype = lp->probtype;

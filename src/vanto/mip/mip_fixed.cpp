@@ -131,9 +131,9 @@ int fixed_point(vntenv *env, vntlp *lp, const double *given, std::vector<double>
     std::memcpy(x->data(), given, sizeof(double) * size_t(n));
     return 0;
   }
-  if (!mip_problem_has_incumbent(lp) || lp->status == 0 || lp->status == -1) return 1217;
+  if (!mip_problem_has_incumbent(lp) || lp->status == 0 || lp->status == -1) return VNTERR_NO_SOLN;
   incumbentstore *s = lp->mip->state->incumbent;
-  if (!mip_incumbent_has_x(s)) return 3023;
+  if (!mip_incumbent_has_x(s)) return VNTERR_NO_INT_X;
   *tol = std::max(s->intslack, 1e-10);
   return mip_incumbent_copy_x(s, x->data(), env_clock(env));
 }
@@ -168,11 +168,11 @@ void incumbent_basis(vntenv *env, incumbentstore *s, int32_t n, int32_t m, std::
 // a problem of a fixed type): 3024 without a current pool, 1200 for a bad
 // index.
 int pool_solution_x(vntenv *env, vntlp *lp, int soln, std::vector<double> *x) {
-  if (!pool_is_current(lp)) return 3024;
+  if (!pool_is_current(lp)) return VNTERR_NO_SOLNPOOL;
   solnpool *p = lp->pool;
   thr_lock_acquire(&p->lock);
   int st = 0;
-  if (p->ncols != lp->lpdata->ncols) st = 1200;
+  if (p->ncols != lp->lpdata->ncols) st = VNTERR_INDEX_RANGE;
   // A solution number outside the pool is named in the range line.
   else if ((st = util_index_fault(env, "VNTchgprobtypesolnpool", soln, p->count)) == 0)
     x->assign(p->sols[soln], p->sols[soln] + p->ncols);
@@ -201,7 +201,7 @@ int fix_added_columns(vntenv *env, vntlp *fx, int32_t n, const double *x) {
 void mip_install_fixed_linearizer(mip_fixed_linearizer fn) { g_fixed_linearizer = fn; }
 
 int mip_build_fixed_problem(vntenv *env, vntlp *lp, const double *given) {
-  if (!prob_is_valid(lp)) return 1009;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
   const int32_t n = lp->lpdata->ncols;
   std::vector<double> x;
   double tol = 0;
@@ -220,7 +220,7 @@ int mip_build_fixed_problem(vntenv *env, vntlp *lp, const double *given) {
     double *xl = nullptr;
     if (!st && g_fixed_linearizer && lp->lpdata->gconstrs) {
       xl = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n > 0 ? n : 1)));
-      if (!xl) st = 1001;
+      if (!xl) st = VNTERR_NO_MEMORY;
       if (xl) std::memcpy(xl, x.data(), sizeof(double) * size_t(n));
       if (!st) st = g_fixed_linearizer(env, lp, lp->fixedlp, &xl);
       if (!st && lp->fixedlp->lpdata->ncols > n) {
@@ -242,7 +242,7 @@ int mip_build_fixed_problem(vntenv *env, vntlp *lp, const double *given) {
           if (!st) st = mip_incumbent_restore_norms(env, store, fx);
         } else {
           double *slack = mip_row_activities(env, lp, x.data(), &st);
-          if (!slack && !st) st = 1001;
+          if (!slack && !st) st = VNTERR_NO_MEMORY;
           if (slack) {
             st = VNTcopystart(env, fx, nullptr, nullptr, x.data(), slack, nullptr, nullptr);
             if (st) st = -st;
@@ -273,11 +273,11 @@ extern "C" int VNTchgprobtypesolnpool(VNTCENVptr env, VNTLPptr lp, int soln, int
   if (int st = f.check_prob_change(lp)) return f.ret(st);
   return f.run([&] {
     vntenv *e = const_cast<vntenv *>(env);
-    if (!prob_is_valid(lp)) return 1009;
-    if (type != VNTPROB_FIXEDMILP && type != VNTPROB_FIXEDMIQP) return 1022;
+    if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
+    if (type != VNTPROB_FIXEDMILP && type != VNTPROB_FIXEDMIQP) return VNTERR_BAD_PROB_TYPE;
     // Fixing needs the results of a MIP optimization: without a solver
     // state nothing is read or built.
-    if (!lp->mip || !lp->mip->state) return 1217;
+    if (!lp->mip || !lp->mip->state) return VNTERR_NO_SOLN;
     if (soln == -1) return mip_chgprobtype_at(e, lp, type, nullptr);
     if (int st = prob_complete(e, lp)) return st;
     std::vector<double> x;

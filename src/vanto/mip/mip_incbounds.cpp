@@ -67,7 +67,7 @@ incumbentbounds *mipbr_incumbent_bounds_new(vntenv *env, int32_t rows, int32_t c
   *status = 0;
   incumbentbounds *r = allocate(rows, columns);
   if (!r) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   std::fill(r->thresholds, r->thresholds + size_t(rows) + size_t(columns), kNoEntry);
@@ -84,7 +84,7 @@ int mipbr_incumbent_bounds_clone(vntenv *env, incumbentbounds **out, const incum
   *out = nullptr;
   if (!src) return 0;
   incumbentbounds *r = allocate(src->rows, src->columns);
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   std::memcpy(r->thresholds, src->thresholds, sizeof(double) * (size_t(src->rows) + size_t(src->columns)));
   std::memcpy(r->values, src->values, sizeof(int32_t) * size_t(src->columns));
   if (int st = thr_lock_init(env, &r->lock)) {

@@ -45,9 +45,9 @@ void soln_empty(incumbentsoln *r) {
 int soln_init(incumbentsoln *r, int32_t ncols) {
   new (r) incumbentsoln{};
   soln_empty(r);
-  if (ncols < 0) return 1001;
+  if (ncols < 0) return VNTERR_NO_MEMORY;
   r->x = alloc_x(ncols);
-  return r->x ? 0 : 1001;
+  return r->x ? 0 : VNTERR_NO_MEMORY;
 }
 
 void soln_free_statuses(incumbentsoln *r) {
@@ -173,7 +173,7 @@ namespace {
 incumbentstore *store_alloc(vntenv *env, int *status) {
   void *p = mem_calloc(1, sizeof(incumbentstore));
   if (!p) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   auto *s = new (p) incumbentstore{};
@@ -181,7 +181,7 @@ incumbentstore *store_alloc(vntenv *env, int *status) {
   s->changes.store(0, relaxed);
   s->lock = static_cast<lockrec *>(mem_calloc(1, sizeof(lockrec)));
   if (!s->lock) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return s;
   }
   if (int st = thr_lock_init(env, s->lock)) {
@@ -239,7 +239,7 @@ int mip_incumbent_store_create(incumbentstore **out, vntenv *env, vntlp *lp, con
   if (st == 0) {
     s->main = static_cast<incumbentsoln *>(mem_alloc(sizeof(incumbentsoln)));
     if (!s->main) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     } else if ((st = soln_init(s->main, d->ncols)) != 0) {
       soln_release(s->main, env_clock(env));
       mem_free(&s->main);
@@ -275,7 +275,7 @@ int mip_incumbent_store_copy(vntenv *env, incumbentstore **out, incumbentstore *
   if (st == 0) {
     s->main = static_cast<incumbentsoln *>(mem_alloc(sizeof(incumbentsoln)));
     if (!s->main) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     } else if ((st = soln_init(s->main, src->ncols)) != 0) {
       soln_release(s->main, env_clock(env));
       mem_free(&s->main);
@@ -336,12 +336,12 @@ int mip_incumbent_set_slots(incumbentstore *s, int32_t n, detclock *clock) {
   free_slots(s, clock);
   if (n < 2) return 0;
   s->slots = static_cast<incumbentsoln *>(mem_calloc(size_t(n), sizeof(incumbentsoln)));
-  if (!s->slots) return 1001;
+  if (!s->slots) return VNTERR_NO_MEMORY;
   for (int32_t i = 0; i < n; ++i) {
     if (soln_init(&s->slots[i], s->ncols) != 0) {
       for (int32_t k = 0; k <= i; ++k) soln_release(&s->slots[k], clock);
       mem_free(&s->slots);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     s->slots[i].obj.store(s->main->obj.load(relaxed), relaxed);
     s->slots[i].cutoff.store(s->main->cutoff.load(relaxed), relaxed);
@@ -480,7 +480,7 @@ int mip_incumbent_copy(incumbentstore *s, double *obj, double *x, int32_t *ncsta
   if (obj) *obj = m->obj.load(relaxed);
   if (x) {
     if (!m->hasx) {
-      st = 3023;
+      st = VNTERR_NO_INT_X;
     } else {
       if (s->ncols > 0) std::memcpy(x, m->x, sizeof(double) * size_t(s->ncols));
       detclock_charge(clock, 2 * uint64_t(s->ncols) + 1);
@@ -491,7 +491,7 @@ int mip_incumbent_copy(incumbentstore *s, double *obj, double *x, int32_t *ncsta
     const int32_t cap = *cnt;
     if (cap < stored) {
       *cnt = cap - stored;
-      if (!st) st = 1207;
+      if (!st) st = VNTERR_NEGATIVE_SURPLUS;
     } else {
       *cnt = stored;
     }
@@ -512,7 +512,7 @@ int mip_incumbent_copy_x(incumbentstore *s, double *x, detclock *clock) {
 
 int mip_incumbent_copy_x_range(incumbentstore *s, double *out, int32_t first, int32_t last, detclock *clock) {
   inc_lock g(s);
-  if (!s->main->hasx) return 3023;
+  if (!s->main->hasx) return VNTERR_NO_INT_X;
   if (!out) return 0;
   for (int32_t j = first; j <= last; ++j) out[j - first] = s->main->x[j];
   detclock_charge(clock, last >= first ? 2 * uint64_t(last - first + 1) + 1 : 1);
@@ -523,7 +523,7 @@ int mip_incumbent_copy_best_x(incumbentstore *s, double *x, detclock *clock) {
   inc_lock g(s);
   const incumbentsoln *m = s->main;
   const double *src = m->hasx ? m->x : m->nextra > 0 ? m->extra[0].x : nullptr;
-  if (!src) return 3023;
+  if (!src) return VNTERR_NO_INT_X;
   if (x && s->ncols > 0) std::memcpy(x, src, sizeof(double) * size_t(s->ncols));
   detclock_charge(clock, 2 * uint64_t(s->ncols) + 1);
   return 0;
@@ -540,7 +540,7 @@ double mip_incumbent_x_value(incumbentstore *s, int32_t j) {
 int mip_incumbent_get_extra(incumbentstore *s, int32_t i, double *x, double *obj, detclock *clock) {
   inc_lock g(s);
   const incumbentsoln *m = s->main;
-  if (i < 0 || i >= m->nextra) return 1200;
+  if (i < 0 || i >= m->nextra) return VNTERR_INDEX_RANGE;
   if (x && s->ncols > 0) {
     std::memcpy(x, m->extra[i].x, sizeof(double) * size_t(s->ncols));
     detclock_charge(clock, 2 * uint64_t(s->ncols) + 1);
@@ -597,11 +597,11 @@ int mip_incumbent_reserve_extra_locked(incumbentstore *s, int32_t n, detclock *c
     return 0;
   }
   void *p = mem_realloc(m->extra, sizeof(incumbentextra) * size_t(cap));
-  if (!p) return 1001;
+  if (!p) return VNTERR_NO_MEMORY;
   m->extra = static_cast<incumbentextra *>(p);
   while (m->extracap < cap) {
     double *x = alloc_x(s->ncols);
-    if (!x) return 1001;
+    if (!x) return VNTERR_NO_MEMORY;
     m->extra[m->extracap++] = incumbentextra{x, 1e75, 0};
   }
   return 0;
@@ -666,7 +666,7 @@ int mip_incumbent_restore_norms(vntenv *env, incumbentstore *s, vntlp *lp) {
   inc_lock g(s);
   if (!s->main->norms) return 0;
   nodenorms *n = mip_norms_clone(s->main->norms, env_clock(env));
-  if (!n) return 1001;
+  if (!n) return VNTERR_NO_MEMORY;
   // Rows of the incumbent's basis beyond the LP's (cut rows the LP does not
   // carry) leave the copy: when their slacks were basic the remaining dual
   // norms are those of the LP's basis.

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int k_not_mip = 3003;
-constexpr int k_no_stats = 1269;
+constexpr int k_not_mip = VNTERR_NOT_MIP;
+constexpr int k_no_stats = VNTERR_NO_KAPPASTATS;
 
 std::atomic<mip_kappa_estimator> g_estimator{nullptr};
 
@@ -63,7 +63,7 @@ int mip_kappa_setting(const mipparams *m, const genparams *g) {
 kappastats *mip_kappa_create(vntenv *env, int *status) {
   auto *k = static_cast<kappastats *>(mem_calloc(1, sizeof(kappastats)));
   if (!k) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   if (int st = thr_lock_init(env, &k->lock)) {

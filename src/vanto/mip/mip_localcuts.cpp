@@ -43,16 +43,16 @@ bool grow_rows(localcutlist *l, int32_t c) {
 
 int mip_localcuts_create(int32_t n, void *part, localcutlist **out) {
   *out = nullptr;
-  if (n < 0) return 1001;
+  if (n < 0) return VNTERR_NO_MEMORY;
   auto *l = static_cast<localcutlist *>(mem_calloc(1, sizeof(localcutlist)));
-  if (!l) return 1001;
+  if (!l) return VNTERR_NO_MEMORY;
   l->capacity = n > 1 ? n : 1;
   l->positions = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(l->capacity)));
   l->rows = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(n > 0 ? n : 1)));
   l->rowcap = n;
   if (!l->positions || !l->rows) {
     mip_localcuts_free(&l);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   // The list keeps its store alive, and each of its cuts in it.
   l->part = part;
@@ -89,11 +89,11 @@ int mip_localcuts_contains(const localcutlist *l, int32_t position, detclock *cl
 }
 
 int mip_localcuts_add(localcutlist *l, int32_t position, int32_t row) {
-  if (int64_t{l->count} + 1 >= kRowLimit) return 1001;
-  if (!grow_positions(l, l->count + 1)) return 1001;
+  if (int64_t{l->count} + 1 >= kRowLimit) return VNTERR_NO_MEMORY;
+  if (!grow_positions(l, l->count + 1)) return VNTERR_NO_MEMORY;
   const int32_t c = l->count + 1;
   // The position counts only once the row has a place.
-  if (!grow_rows(l, c)) return 1001;
+  if (!grow_rows(l, c)) return VNTERR_NO_MEMORY;
   l->positions[c - 1] = position;
   l->rows[c - 1] = row;
   l->count = c;
@@ -107,8 +107,8 @@ int mip_localcuts_copy(localcutlist *dst, const localcutlist *src, detclock *clo
     detclock_charge(clock, 2 * (uint64_t(c) + 1));
     return 0;
   }
-  if (!grow_positions(dst, c)) return 1001;
-  if (!grow_rows(dst, c)) return 1001;
+  if (!grow_positions(dst, c)) return VNTERR_NO_MEMORY;
+  if (!grow_rows(dst, c)) return VNTERR_NO_MEMORY;
   // The source's cuts are named once more before the destination's go, so
   // a cut both name stays.
   void *part = src ? src->part : nullptr;
@@ -157,7 +157,7 @@ localcutlist *mip_localcuts_read(const char **pos, const char *end, int *status,
   *status = 0;
   int32_t k = 0, k2 = 0;
   if (end - *pos < 4) {
-    *status = 1802;
+    *status = VNTERR_WORK_FILE_READ;
     return nullptr;
   }
   std::memcpy(&k, *pos, 4);
@@ -167,12 +167,12 @@ localcutlist *mip_localcuts_read(const char **pos, const char *end, int *status,
     return nullptr;
   }
   if (k < 0 || k >= kRowLimit || end - *pos < 16 + 8 * int64_t{k}) {
-    *status = 1802;
+    *status = VNTERR_WORK_FILE_READ;
     return nullptr;
   }
   std::memcpy(&k2, *pos + 4 + 4 * size_t(k), 4);
   if (k2 != k) {
-    *status = 1802;
+    *status = VNTERR_WORK_FILE_READ;
     return nullptr;
   }
   localcutlist *l = nullptr;

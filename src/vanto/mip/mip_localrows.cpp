@@ -205,7 +205,7 @@ int unload_from(vntenv *env, vntlp *nodelp, lpshare &sh, localtable *t, size_t k
 // Appends a position to the node's own local-cut list (made when absent).
 int list_append(mipnode *node, void *table, int32_t position, int32_t row) {
   if (!node) return 0;
-  if (!node->ext && mip_nodeext_new(&node->ext)) return 1001;
+  if (!node->ext && mip_nodeext_new(&node->ext)) return VNTERR_NO_MEMORY;
   auto *l = static_cast<localcutlist *>(node->ext->localcuts);
   if (!l) {
     if (int st = mip_localcuts_create(4, table, &l)) return st;
@@ -219,7 +219,7 @@ int list_append(mipnode *node, void *table, int32_t position, int32_t row) {
 int mip_node_add_local_cuts(vntenv *env, vntlp *lp, vntlp *nodelp, const miplocalrow *rows, int32_t n) {
   if (n <= 0) return 0;
   localtable *t = table_make(state_of(lp));
-  if (!t || !nodelp) return 1001;
+  if (!t || !nodelp) return VNTERR_NO_MEMORY;
   guard g(t->mu);
   lpshare &sh = t->bylp[nodelp];
   mipnode *node = lp->mip && lp->mip->searchctx ? lp->mip->searchctx->current_node : nullptr;
@@ -266,7 +266,7 @@ int mip_localrows_add_child(vntlp *lp, int64_t seqnum, const miplocalrow &row) {
 
 int mip_localrows_add_child(mipstate *state, int64_t seqnum, const miplocalrow &row) {
   localtable *t = table_make(state);
-  if (!t) return 1001;
+  if (!t) return VNTERR_NO_MEMORY;
   guard g(t->mu);
   const int32_t p = store_row(t, row);
   hold_locked(t, &p, 1);
@@ -292,7 +292,7 @@ int mip_localrows_swap(vntenv *env, mipstate *state, vntlp *nodelp, const mipnod
   const localcutlist *l = list_of(node);
   const int32_t b = mip_localcuts_count(l);
   // A list names rows of its own store only.
-  if (b > 0 && l->part != t) return 1200;
+  if (b > 0 && l->part != t) return VNTERR_INDEX_RANGE;
   auto it = t->bylp.find(nodelp);
   if (it == t->bylp.end() && b == 0) return 0;
   lpshare &sh = it != t->bylp.end() ? it->second : t->bylp[nodelp];
@@ -315,7 +315,7 @@ int mip_localrows_swap(vntenv *env, mipstate *state, vntlp *nodelp, const mipnod
     for (int32_t i = int32_t(k); i < b; ++i) {
       const int32_t pos = l->positions[i];
       // A list names only rows it holds: anything else is a fault.
-      if (!named(t, pos)) return 1200;
+      if (!named(t, pos)) return VNTERR_INDEX_RANGE;
       if (int st = add_to_lp(env, t, nodelp, pos, sh)) return st;
     }
   if (basis && nodelp->basis == basis) {
@@ -385,7 +385,7 @@ int mip_localrows_give_children(vntlp *lp, const vntlp *nodelp, mipnode *const *
       continue;
     }
     if (!n->ext && mip_nodeext_new(&n->ext)) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
       break;
     }
     localcutlist *l = nullptr;
@@ -531,7 +531,7 @@ miplocalhold *mip_localrows_hold_lists(const localcutlist *const *lists, int64_t
   if (named_by.empty()) return nullptr;
   auto *h = new (std::nothrow) miplocalhold;
   if (!h) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   for (auto &[t, v] : named_by) {

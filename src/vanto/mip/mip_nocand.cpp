@@ -44,7 +44,7 @@ int feasibility_submip(vntenv *env, vntlp *nodelp, const mipsearchctx *ctx, cons
   *feasible = false;
   int st = 0;
   vntenv *child = env_clone_child(env, &st);
-  if (!child) return st ? st : 1001;
+  if (!child) return st ? st : VNTERR_NO_MEMORY;
   child->mip->EPINT = ctx->lp.epint;
   child->gen->EPRHS = env->gen->EPRHS;
   child->mip->MIPDISPLAY = 0;
@@ -140,7 +140,7 @@ int mipbr_node_no_candidates(vntenv *env, mipstate *state, const vntlp *lp, vntl
     if (!hasind || !ih->branch_open) return 0;
     const int st = ih->branch_open(env, lp, nodelp, solnflag ? ctx->node_x : nullptr, ctx->node_objval,
                                    ctx->node_estimate, children, capacity, count);
-    return st == 1001 ? 9012 : st;
+    return st == VNTERR_NO_MEMORY ? 9012 : st;
   };
   constexpr double kMinusInf = -9.999999999999999e35;
   if (unbounded && (hassos || hasind) && state->rootobj <= kMinusInf && ctx->node_objval <= kMinusInf) {
@@ -176,7 +176,7 @@ int mipbr_node_no_candidates(vntenv *env, mipstate *state, const vntlp *lp, vntl
   if (*count > 0) return made();
   if (deferred >= 1000) return deferred;
   if (env->mip->h2123) return 0;
-  if (*nodestatus != MIP_NODE_REFUSED && env->mip->h2113 == 0 && env->mip->h2112) return 3019;
+  if (*nodestatus != MIP_NODE_REFUSED && env->mip->h2113 == 0 && env->mip->h2112) return VNTERR_SUBPROB_SOLVE;
   *nodestatus = MIP_NODE_FINISHED;
   return 0;
 }

@@ -60,7 +60,7 @@ std::atomic<mip_deletenode_lookup_fn> g_deletenode_lookup{nullptr};
 
 bdchglist *mip_bdchg_new(int *status) {
   auto *l = static_cast<bdchglist *>(mem_calloc(1, sizeof(bdchglist)));
-  *status = l ? 0 : 1001;
+  *status = l ? 0 : VNTERR_NO_MEMORY;
   return l;
 }
 
@@ -75,7 +75,7 @@ bdchglist *mip_bdchg_dup(const bdchglist *src, int *status, detclock *clock) {
   if (!l) return nullptr;
   if (!alloc_arrays(cap, &l->cols, &l->kinds, &l->vals)) {
     mem_free(&l);
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   l->capacity = cap;
@@ -172,7 +172,7 @@ int mip_bdchg_add(bdchglist *l, int32_t col, char kind, char coltype, detclock *
 
 int mip_bdchg_reserve(bdchglist *l, int32_t n) {
   if (n <= l->capacity) return 0;
-  return regrow(l, n) ? 0 : 1001;
+  return regrow(l, n) ? 0 : VNTERR_NO_MEMORY;
 }
 
 int64_t mip_bdchg_memsize(const bdchglist *l) {
@@ -253,7 +253,7 @@ int mip_bdchg_add_fixings(bdchglist *l, int32_t n, const int32_t *cols, detclock
 int mip_bdchg_copy(bdchglist *dst, const bdchglist *src, detclock *clock) {
   const int32_t n = src ? src->length : 0;
   if (dst->capacity < n || dst->capacity <= 0) {
-    if (!regrow(dst, n > 1 ? n : 1)) return 1001;
+    if (!regrow(dst, n > 1 ? n : 1)) return VNTERR_NO_MEMORY;
   }
   if (n > 0) {
     std::memcpy(dst->cols, src->cols, sizeof(int32_t) * size_t(n));
@@ -309,21 +309,21 @@ bdchglist *mip_bdchg_read(const char **pos, const char *end, int *status) {
   *status = 0;
   int32_t n = 0;
   if (end - *pos < 4) {
-    *status = 1802;
+    *status = VNTERR_WORK_FILE_READ;
     return nullptr;
   }
   std::memcpy(&n, *pos, 4);
   *pos += 4;
   if (n == 0) return nullptr;
   if (n < 0 || end - *pos < 13 * int64_t{n}) {
-    *status = 1802;
+    *status = VNTERR_WORK_FILE_READ;
     return nullptr;
   }
   bdchglist *l = mip_bdchg_new(status);
   if (!l) return nullptr;
   if (!regrow(l, n)) {
     mem_free(&l);
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   std::memcpy(l->cols, *pos, 4 * size_t(n));
@@ -338,7 +338,7 @@ double *mip_row_activities(vntenv *env, const vntlp *lp, const double *x, int *s
   const lpdata *d = lp->lpdata;
   const int32_t m = d->nrows;
   auto *s = static_cast<double *>(mem_calloc(size_t(m > 0 ? m : 1), sizeof(double)));
-  *status = s ? 0 : 1001;
+  *status = s ? 0 : VNTERR_NO_MEMORY;
   if (!s) return nullptr;
   uint64_t nz = 0;
   for (int32_t j = 0; j < d->ncols; ++j) {
@@ -444,7 +444,7 @@ int64_t mip_node_memory(const mipnode *n) {
 
 int mip_nodeext_new(mipnodeext **ep) {
   *ep = static_cast<mipnodeext *>(mem_calloc(1, sizeof(mipnodeext)));
-  return *ep ? 0 : 1001;
+  return *ep ? 0 : VNTERR_NO_MEMORY;
 }
 
 void mip_nodeext_free(mipnodeext **ep) {

@@ -30,9 +30,9 @@
 namespace {
 
 constexpr double kNoKey = 1e75;
-constexpr int k_open_failed = 1801;
-constexpr int k_read_failed = 1802;
-constexpr int k_write_failed = 1803;
+constexpr int k_open_failed = VNTERR_WORK_FILE_OPEN;
+constexpr int k_read_failed = VNTERR_WORK_FILE_READ;
+constexpr int k_write_failed = VNTERR_WORK_FILE_WRITE;
 constexpr int k_node_memory = 9012;
 constexpr const char *k_prefix = "vnt";
 
@@ -118,7 +118,7 @@ int read_file(const char *path, int64_t bytes, uint8_t **out) {
   int st = 0;
   auto *buf = static_cast<uint8_t *>(mem_alloc(size_t(round4(bytes)) + 4));
   if (!buf) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   } else {
     const size_t got = bytes > 0 ? std::fread(buf, 1, size_t(bytes), f) : 0;
     // One more byte would mean the file is not the block written.
@@ -318,7 +318,7 @@ int mip_nodefile_init(miptree *t, int mode, const char *workdir) {
     mem_free(&t->workdir);
     mem_free(&t->index);
     t->indexcap = 0;
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   std::memcpy(t->workdir, workdir, len + 1);
   t->indexcap = MIP_NODEFILE_INDEX_START;
@@ -398,7 +398,7 @@ void mip_nodefile_select(heap64_pair *a, int64_t h, int64_t n, detclock *clock) 
 int mip_nodefile_spill(vntenv *env, mipstate *state, miptree *t, double refobj) {
   detclock *clock = env_clock(env);
   heap64_pair *pairs = nullptr;
-  if (mip_nodequeue_list(t->queue, &pairs, clock)) return 1001;
+  if (mip_nodequeue_list(t->queue, &pairs, clock)) return VNTERR_NO_MEMORY;
   const int64_t n = mip_nodequeue_count(t->queue);
   int64_t sum = 0;
   for (int64_t k = 0; k < n; ++k) sum += mip_nodefile_record_size(t->queue->slots[pairs[k].id].node);
@@ -438,7 +438,7 @@ int mip_nodefile_write(vntenv *env, mipstate *state, miptree *t, heap64_pair *pa
   detclock_charge(clock, 11 * uint64_t(n - s));
   // Zeroed and a multiple of 4 bytes long: the compressor reads words.
   auto *block = static_cast<uint8_t *>(mem_calloc(size_t(round4(size)) + 4, 1));
-  if (!block) return 1001;
+  if (!block) return VNTERR_NO_MEMORY;
   uint8_t *pos = block;
   for (int64_t k = s; k < n; ++k) pos = mip_nodefile_record_write(q->slots[pairs[k].id].node, pos, clock);
   e.filenum = t->filecounter;
@@ -471,7 +471,7 @@ int mip_nodefile_write(vntenv *env, mipstate *state, miptree *t, heap64_pair *pa
       auto *dir = static_cast<char *>(mem_alloc(cap));
       if (!dir) {
         mem_free(&stored);
-        return 1001;
+        return VNTERR_NO_MEMORY;
       }
       if (int st = util_make_temp_dir(env, t->workdir, k_prefix, dir, cap)) {
         // The nodes stay in the queue; the search ends with the reported
@@ -485,12 +485,12 @@ int mip_nodefile_write(vntenv *env, mipstate *state, miptree *t, heap64_pair *pa
         msg_print(env->resch, "Began writing nodes to disk (directory %s created)\n", t->nfdir);
     }
     char *path = block_path(t->nfdir, e.filenum);
-    const int st = path ? write_file(path, stored, e.storedsize) : 1001;
+    const int st = path ? write_file(path, stored, e.storedsize) : VNTERR_NO_MEMORY;
     mem_free(&path);
     mem_free(&stored);
     if (st) {
       // The batch stays in the queue; from now on blocks are kept in memory.
-      if (st == 1001) return st;
+      if (st == VNTERR_NO_MEMORY) return st;
       msg_print(env->warnch,
                 "Warning: Could not write node file (error %d); node files are kept in memory from now on.\n", st);
       t->nfmode = 1;
@@ -561,7 +561,7 @@ int mip_nodefile_read(vntenv *env, mipstate *state, miptree *t, bool bybound) {
   uint8_t *stored = e.data;
   if (!stored) {
     char *path = t->nfdir ? block_path(t->nfdir, e.filenum) : nullptr;
-    const int st = path ? read_file(path, e.storedsize, &stored) : (t->nfdir ? 1001 : k_open_failed);
+    const int st = path ? read_file(path, e.storedsize, &stored) : (t->nfdir ? VNTERR_NO_MEMORY : k_open_failed);
     mem_free(&path);
     if (st) return st;
     detclock_charge(clock, uint64_t(e.storedsize) / 4 + 1);

@@ -218,7 +218,7 @@ int write_incumbent(nodelogshared *r, nodelogentry *e, mipstate *state, vntlp *n
   const int32_t n = nodelp ? nodelp->lpdata->ncols : 0;
   if (!x && state && state->incumbent && mip_incumbent_has_x(state->incumbent) && n >= 0) {
     x = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n > 0 ? n : 1)));
-    if (!x) return 1001;
+    if (!x) return VNTERR_NO_MEMORY;
     if (int st = mip_incumbent_copy_x(state->incumbent, x, util_detclock_default())) {
       mem_free(&x);
       return st;
@@ -237,12 +237,12 @@ int write_incumbent(nodelogshared *r, nodelogentry *e, mipstate *state, vntlp *n
   if (problem && problem->presolve) {
     const int32_t m = problem->lpdata->ncols;
     orig = static_cast<double *>(mem_alloc(sizeof(double) * size_t(m > 0 ? m : 1)));
-    st = orig ? pre_uncrush_x(env, problem, orig, x, n) : 1001;
+    st = orig ? pre_uncrush_x(env, problem, orig, x, n) : VNTERR_NO_MEMORY;
     values = orig;
   }
   if (st == 0) {
     mip_solution_writer_fn writer = g_writer.load();
-    st = writer ? writer(env, problem, name, values) : 1009;
+    st = writer ? writer(env, problem, name, values) : VNTERR_NO_PROBLEM;
     if (st == 0) msg_print(r->env->resch, "New incumbent written to file '%s'.\n", name);
     else msg_print(r->env->errch, "Unable to write new incumbent to file '%s'.\n", name);
   }
@@ -332,12 +332,12 @@ int process(nodelogshared *r, nodelogentry *e, mipstate *state, vntlp *nodelp, c
 int grow_store(nodelogshared *r) {
   const int64_t cap = r->storecap, want = cap > 0 ? 2 * cap : 1;
   auto *s = static_cast<nodelogentry *>(mem_realloc(r->store, sizeof(nodelogentry) * size_t(want)));
-  if (!s) return 1001;
+  if (!s) return VNTERR_NO_MEMORY;
   r->store = s;
   auto *f = static_cast<int64_t *>(mem_realloc(r->freestack, sizeof(int64_t) * size_t(want)));
-  if (!f) return 1001;
+  if (!f) return VNTERR_NO_MEMORY;
   r->freestack = f;
-  if (r->waiting->capacity < want && util_heap64_resize(r->waiting, want)) return 1001;
+  if (r->waiting->capacity < want && util_heap64_resize(r->waiting, want)) return VNTERR_NO_MEMORY;
   for (int64_t k = want - 1; k >= cap; --k) {
     r->store[k].incumbentx = nullptr;
     r->freestack[r->nfree++] = k;
@@ -376,7 +376,7 @@ int order(nodeloghandle *h, nodelogentry *e, mipstate *state, vntlp *nodelp, con
     if (int st = process(r, e, state, nodelp, ctx)) return st;
     if (e->processed) next_turn(r);
   } else {
-    if (r->nfree == 0 && grow_store(r)) return 1001;
+    if (r->nfree == 0 && grow_store(r)) return VNTERR_NO_MEMORY;
     const int64_t idx = r->freestack[--r->nfree];
     r->store[idx] = *e;
     r->store[idx].incumbentx = nullptr;
@@ -388,14 +388,14 @@ int order(nodeloghandle *h, nodelogentry *e, mipstate *state, vntlp *nodelp, con
       if (!x || mip_incumbent_copy_x(state->incumbent, x, util_detclock_default())) {
         mem_free(&x);
         r->freestack[r->nfree++] = idx;
-        return 1001;
+        return VNTERR_NO_MEMORY;
       }
       r->store[idx].incumbentx = x;
     }
     if (util_heap64_insert(r->waiting, idx, v)) {
       mem_free(&r->store[idx].incumbentx);
       r->freestack[r->nfree++] = idx;
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
   }
   return drain(h, state, nodelp, ctx);
@@ -432,7 +432,7 @@ int mip_nodelog_create(vntenv *env, vntlp *problem, nodeloghandle **handle, cons
   *handle = nullptr;
   no_ticks quiet(env);
   auto *r = static_cast<nodelogshared *>(mem_calloc(1, sizeof(nodelogshared)));
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   if (int st = thr_lock_init(env, &r->lock)) {
     free_record(&r, false);
     return st;
@@ -449,7 +449,7 @@ int mip_nodelog_create(vntenv *env, vntlp *problem, nodeloghandle **handle, cons
   auto *h = st ? nullptr : static_cast<nodeloghandle *>(mem_calloc(1, sizeof(nodeloghandle)));
   if (!h) {
     free_record(&r, true);
-    return st ? st : 1001;
+    return st ? st : VNTERR_NO_MEMORY;
   }
   if (parent && parent->shared) {
     r->lastticks = parent->shared->lastticks;
@@ -466,7 +466,7 @@ int mip_nodelog_create(vntenv *env, vntlp *problem, nodeloghandle **handle, cons
 
 int mip_nodelog_attach(nodeloghandle **handle, const nodeloghandle *source) {
   *handle = static_cast<nodeloghandle *>(mem_calloc(1, sizeof(nodeloghandle)));
-  if (!*handle) return 1001;
+  if (!*handle) return VNTERR_NO_MEMORY;
   nodelogshared *r = source->shared;
   (*handle)->shared = r;
   locked g(r);
@@ -497,7 +497,7 @@ int mip_nodelog_workers_begin(nodeloghandle *h) {
   r->slotdone = static_cast<int32_t *>(mem_calloc(size_t(n), sizeof(int32_t)));
   if (!r->vtime || !r->slotopen || !r->slotiters || !r->slotdone) {
     free_workers(r);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t i = 0; i < n; ++i) {
     r->vtime[i] = i;

@@ -59,7 +59,7 @@ int64_t iterations_of(const vntlp *lp) {
 }
 
 bool is_reported_failure(int st) {
-  return st == 1001 || st == 1018 || st == 1027 || st == 5002 || st == 9034;
+  return st == VNTERR_NO_MEMORY || st == VNTERR_NOT_FOR_QP || st == VNTERR_DECOMPRESSION || st == VNTERR_Q_NOT_POS_DEF || st == 9034;
 }
 
 // Barrier settings of node solves: no advanced start, presolve on, REDUCE
@@ -232,7 +232,7 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
     const bool qcp = prob_is_qcp(lp) != 0;
     const int cross = env->bar->BARCROSSALG;
     if (qcp && ((method == 4 && (cross == 1 || cross == 2)) || (method != 0 && method != 4))) {
-      result = 1031;
+      result = VNTERR_NOT_FOR_QCP;
       done = true;
     } else {
       param_restore<int32_t> reduce(g->REDUCE);
@@ -250,7 +250,7 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
         }
         // A starting basis the simplex cannot factor (seen on node LPs with
         // many cut rows): once more without it.
-        if (st == 1256 && g->ADVIND != 0) {
+        if (st == VNTERR_SINGULAR && g->ADVIND != 0) {
           g->ADVIND = 0;
           continue;
         }
@@ -443,7 +443,7 @@ int mip_solve_node_lp_adaptive(vntenv *env, mipstate *s, vntlp *lp, mipnodelpctx
         ctx->bascap = 0;
         ctx->bascstat = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(need > 0 ? need : 1)));
         ctx->basrstat = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(need > 0 ? need : 1)));
-        if (!ctx->bascstat || !ctx->basrstat) return 1001;
+        if (!ctx->bascstat || !ctx->basrstat) return VNTERR_NO_MEMORY;
         ctx->bascap = need;
       }
       saved = prob_get_base(env, lp, ctx->bascstat, ctx->basrstat) == 0;

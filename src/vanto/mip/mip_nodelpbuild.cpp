@@ -91,14 +91,14 @@ int build_node(vntenv *env, vntlp *lp, vntlp *c) {
   const bool qcp = prob_is_qcp(lp) != 0;
   const bool outer = qcp && !qcp_relaxations(lp);
   int st = 0;
-  if (outer && !(c->nodeqcp = prob_create_nodeqcp(env, &st))) return st ? st : 1001;
+  if (outer && !(c->nodeqcp = prob_create_nodeqcp(env, &st))) return st ? st : VNTERR_NO_MEMORY;
   if ((st = copy_linear(env, c, lp))) return st;
   if (outer && (st = copy_linear(env, c->nodeqcp->problem, lp))) return st;
   c->gcflags = lp->gcflags;
   mipdata *m = lp->mip;
   if (lp->lpdata->ctype && m && m->state && m->searchctx) {
     auto *link = static_cast<nodelinkrec *>(mem_calloc(1, sizeof(nodelinkrec)));
-    if (!link) return 1001;
+    if (!link) return VNTERR_NO_MEMORY;
     link->ncols = c->lpdata->ncols;
     link->marker = -1;
     link->data = m->state;
@@ -155,27 +155,27 @@ int build_fixed(vntenv *env, vntlp *lp, vntlp *f) {
 }  // namespace
 
 int mipdata_build_node_lp(vntenv *env, vntlp *lp) {
-  if (!prob_is_valid(lp)) return 1009;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
   // Rows and columns still pending in the addition cache belong to the copy.
   if (int st = prob_complete(env, lp)) return st;
   prob_unscale(env, lp);
   prob_free_companion(env, lp);
   int st = 0;
   lp->companion = prob_create_named(env, &st, "");
-  if (!lp->companion) return st ? st : 1001;
+  if (!lp->companion) return st ? st : VNTERR_NO_MEMORY;
   st = build_node(env, lp, lp->companion);
   if (st) prob_free_companion(env, lp);
   return st;
 }
 
 int mipdata_build_fixed_lp(vntenv *env, vntlp *lp) {
-  if (!prob_is_valid(lp)) return 1009;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
   prob_unscale(env, lp);
   prob_free_fixed_lp(env, lp);
   int st = 0;
   lp->fixedlp = prob_create_named(env, &st, lp->lpdata->name ? lp->lpdata->name : "");
-  if (!lp->fixedlp) return st ? st : 1001;
+  if (!lp->fixedlp) return st ? st : VNTERR_NO_MEMORY;
   st = build_fixed(env, lp, lp->fixedlp);
   if (st) prob_free_fixed_lp(env, lp);
   return st;
@@ -194,13 +194,13 @@ int mipdata_qc_member_lists(nodeqcprec *rec, detclock *clock) {
   if (n == 0) return 0;
   int64_t total = 0;
   for (int32_t i = 0; i < n; ++i) total += qs->records[i]->linnzcnt;
-  if (total > INT32_MAX) return 1001;
+  if (total > INT32_MAX) return VNTERR_NO_MEMORY;
   auto *beg = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(n + 1)));
   auto *cols = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(total > 0 ? total : 1)));
   if (!beg || !cols) {
     mem_free(&beg);
     mem_free(&cols);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int32_t pos = 0;
   for (int32_t i = 0; i < n; ++i) {

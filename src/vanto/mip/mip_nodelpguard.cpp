@@ -50,7 +50,7 @@ int mip_nodelp_guard::save() {
     cstat_.resize(lb_.size());
     rstat_.resize(size_t(std::max(nrows_, 1)));
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   if (ncols_ > 0) {
     if (int st = VNTgetlb(env, lp, lb_.data(), 0, ncols_ - 1)) return st;
@@ -100,7 +100,7 @@ int mip_nodelp_guard::put_back(int status) {
       std::fill(kind.begin(), kind.end(), 'U');
       if (!st) st = VNTchgbds(env, lp, ncols_, idx.data(), kind.data(), ub.data());
     } catch (const std::bad_alloc &) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     }
   }
   if (!st && hasbasis_) {
@@ -111,7 +111,7 @@ int mip_nodelp_guard::put_back(int status) {
         rs.resize(size_t(mk), VNT_BASIC);
         st = VNTcopybase(env, lp, cstat_.data(), rs.data());
       } catch (const std::bad_alloc &) {
-        st = 1001;
+        st = VNTERR_NO_MEMORY;
       }
     } else {
       st = VNTcopybase(env, lp, cstat_.data(), rstat_.data());
@@ -177,7 +177,7 @@ int mip_nodelp_guard::put_back_objective() {
       for (int32_t j = 0; j < ncols_; ++j) idx[size_t(j)] = j;
       st = VNTchgobj(env, lp, ncols_, idx.data(), obj_.data());
     } catch (const std::bad_alloc &) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     }
   }
   return st;

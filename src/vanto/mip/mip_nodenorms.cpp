@@ -51,7 +51,7 @@ int mip_norms_set_dual(nodenorms *n, int32_t count, const double *norms, const i
     free_dual(n);
     if (count > 0 && (!mem_alloc_into(&n->dualnorm, count) || !mem_alloc_into(&n->dualhead, count))) {
       free_dual(n);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
   }
   copy_n(n->dualnorm, norms, count);
@@ -76,7 +76,7 @@ int mip_norms_set_primal(nodenorms *n, int32_t ncol, const double *colnorms, int
   }
   if (!ok) {
     free_primal(n);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   copy_n(n->colnorm, colnorms, ncol);
   copy_n(n->rownorm, rownorms, nrow);
@@ -140,7 +140,7 @@ int mip_norms_restore(vntenv *env, vntlp *lp, nodenorms **np) {
     auto *grown = static_cast<double *>(mem_realloc(n->rownorm, sizeof(double) * size_t(m)));
     if (!grown) {
       mip_norms_free(np);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     for (int32_t i = n->nrow; i < m; ++i) grown[i] = 1.0;
     n->rownorm = grown;
@@ -197,14 +197,14 @@ nodenorms *mip_norms_read(const char **pos, const char *end, int *status, detclo
   *status = 0;
   int32_t counts[3];
   if (end - *pos < 12) {
-    *status = 1802;
+    *status = VNTERR_WORK_FILE_READ;
     return nullptr;
   }
   std::memcpy(counts, *pos, 12);
   const int32_t d = counts[0], c = counts[1], r = counts[2];
   const int64_t body = 12 * int64_t{d} + (c > 0 ? 8 * (int64_t{c} + r) : 0);
   if (d < 0 || c < 0 || r < 0 || end - *pos - 12 < body) {
-    *status = 1802;
+    *status = VNTERR_WORK_FILE_READ;
     return nullptr;
   }
   *pos += 12;
@@ -214,7 +214,7 @@ nodenorms *mip_norms_read(const char **pos, const char *end, int *status, detclo
   if (!n || (d > 0 && mip_norms_set_dual(n, d, nullptr, nullptr, nullptr)) ||
       (c > 0 && mip_norms_set_primal(n, c, nullptr, r, nullptr, nullptr))) {
     mip_norms_free(&n);
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   if (d > 0) {

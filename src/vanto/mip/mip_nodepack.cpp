@@ -144,9 +144,9 @@ const uint32_t *unpack_explicit(nodepacklayout *L, const uint32_t *w, int32_t m,
 }
 
 int ensure_scratch(nodepacklayout *L, int64_t need) {
-  if (need >= (int64_t{1} << 31)) return 1001;
+  if (need >= (int64_t{1} << 31)) return VNTERR_NO_MEMORY;
   if (L->scratchcap >= need) return 0;
-  if (!realloc_n(&L->scratchvals, need)) return 1001;
+  if (!realloc_n(&L->scratchvals, need)) return VNTERR_NO_MEMORY;
   L->scratchcap = static_cast<int32_t>(need);
   return 0;
 }
@@ -165,7 +165,7 @@ int alloc_packed(mipnode *node, const nodepacklayout *L, int64_t F, int64_t m) {
 int make_room(bdchglist *T, int64_t n) {
   const int64_t need = int64_t{T->length} + n;
   if (T->capacity > need) return 0;
-  if (need + 20 > INT32_MAX - 3) return 1001;
+  if (need + 20 > INT32_MAX - 3) return VNTERR_NO_MEMORY;
   return mip_bdchg_reserve(T, static_cast<int32_t>(need + 20));
 }
 
@@ -242,7 +242,7 @@ int pack_lists(vntlp *lp, nodepacklayout *L, const char *ctype, const sosdata *s
   int64_t F = mip_pack_words(mrows, L->rowwidth) + L->class0words + L->class1words;
   // Remembered entries (indices into A) for the explicit part.
   auto *rem = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(a > 0 ? a : 1)));
-  if (!rem) return 1001;
+  if (!rem) return VNTERR_NO_MEMORY;
   int32_t nrem = 0;
   int binmode, intmode;
   int64_t x, m;
@@ -337,7 +337,7 @@ int pack_lists(vntlp *lp, nodepacklayout *L, const char *ctype, const sosdata *s
     S->length = 0;
     if (S->capacity <= m && mip_bdchg_reserve(S, static_cast<int32_t>(m + 20))) {
       mem_free(&rem);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     auto put = [&](int32_t k) {
       S->cols[S->length] = A->cols[k];
@@ -406,7 +406,7 @@ int mip_packlayout_build(vntenv *env, const vntlp *lp, nodepacklayout *L) {
   const char *ct = d->ctype;
   if (sos || !ct) {
     marked = static_cast<char *>(mem_alloc(size_t(n > 0 ? n : 1)));
-    if (!marked) return 1001;
+    if (!marked) return VNTERR_NO_MEMORY;
     if (ct) std::memcpy(marked, ct, size_t(n));
     else std::memset(marked, 'C', size_t(n));
     mipdata_mark_sos_members(marked, sos);
@@ -427,7 +427,7 @@ int mip_packlayout_build(vntenv *env, const vntlp *lp, nodepacklayout *L) {
        realloc_n(&L->upoff, nsmall) && realloc_n(&L->scratchpos, 2 * int64_t{nwide} + 3 * int64_t{count[2]});
   if (!ok) {
     mem_free(&marked);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int32_t next[kClasses];
   std::memcpy(next, start, sizeof(next));
@@ -491,7 +491,7 @@ int mip_node_pack(vntenv *env, vntlp *lp, nodepacklayout *L, const char *ctype, 
                   const bdchglist *A, const localcutlist *Lc, const bdchglist *U, int allnorms) {
   detclock *clock = env_clock(env);
   drop_packed(node);
-  if (!node->ext && mip_nodeext_new(&node->ext)) return 1001;
+  if (!node->ext && mip_nodeext_new(&node->ext)) return VNTERR_NO_MEMORY;
   mipnodeext *e = node->ext;
   {
     auto *norms = static_cast<nodenorms *>(e->norms);
@@ -510,7 +510,7 @@ int mip_node_pack(vntenv *env, vntlp *lp, nodepacklayout *L, const char *ctype, 
   if (misfits > 0) {
     if (!(fitted = mip_bdchg_new(&st)) || !(extra = mip_bdchg_new(&st)) || mip_bdchg_copy(extra, U, clock) ||
         mip_bdchg_reserve(fitted, a) || mip_bdchg_reserve(extra, extra->length + misfits)) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     } else {
       for (int32_t k = 0; k < a; ++k) {
         bdchglist *to = packable(L, ctype, A->cols[k], A->kinds[k], A->vals[k]) ? fitted : extra;
@@ -538,7 +538,7 @@ int mip_node_pack(vntenv *env, vntlp *lp, nodepacklayout *L, const char *ctype, 
 
 int mip_node_pack(vntenv *env, vntlp *lp, mipdata *mip, const char *ctype, const sosdata *sos, mipnode *node,
                   const bdchglist *A, const localcutlist *L, const bdchglist *U, int allnorms) {
-  if (!mip || !mip->packlayout) return 1001;
+  if (!mip || !mip->packlayout) return VNTERR_NO_MEMORY;
   return mip_node_pack(env, lp, mip->packlayout, ctype, sos, node, A, L, U, allnorms);
 }
 
@@ -558,7 +558,7 @@ int mip_node_unpack(vntenv *env, vntlp *lp, nodepacklayout *L, const char *ctype
     if (basisonly) return 0;
     prob_invalidate(env, lp, 41);
     prob_free_basis(lp);
-    if (make_room(T, m)) return 1001;
+    if (make_room(T, m)) return VNTERR_NO_MEMORY;
     if (m > 0) unpack_explicit(L, w, m, T, clock);
     if (int st = mip_node_apply_branch(T, node, ctype, clock)) return st;
     drop_packed(node);
@@ -569,13 +569,13 @@ int mip_node_unpack(vntenv *env, vntlp *lp, nodepacklayout *L, const char *ctype
   lpbasis *b = lp->basis;
   const int32_t rowroom = d->rowspace > stored ? d->rowspace : stored;
   if (b && b->cstat && b->rstat) {
-    if (d->nrows < stored && !realloc_n(&b->rstat, rowroom)) return 1001;
+    if (d->nrows < stored && !realloc_n(&b->rstat, rowroom)) return VNTERR_NO_MEMORY;
   } else {
-    if (prob_basis_create(lp)) return 1001;
+    if (prob_basis_create(lp)) return VNTERR_NO_MEMORY;
     b = lp->basis;
     if (!realloc_n(&b->cstat, d->colspace) || !realloc_n(&b->rstat, rowroom)) {
       prob_free_basis(lp);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     for (int32_t j = 0; j < d->colspace; ++j) b->cstat[j] = 0;
   }
@@ -613,7 +613,7 @@ int mip_node_unpack(vntenv *env, vntlp *lp, nodepacklayout *L, const char *ctype
   if (basisonly) return 0;
   const int32_t nsmall = R.r12 - R.r3;
   const bool offsets = node->packmode[1] == 1 && nsmall > 0;
-  if (make_room(T, setbits + (offsets ? 2 * int64_t{nsmall} : 0) + m)) return 1001;
+  if (make_room(T, setbits + (offsets ? 2 * int64_t{nsmall} : 0) + m)) return VNTERR_NO_MEMORY;
   if (offsets) {
     for (int l = kSmallFirst; l <= kSmallLast; ++l) {
       const int32_t q = L->classsize[l];
@@ -653,7 +653,7 @@ int mip_node_unpack(vntenv *env, vntlp *lp, nodepacklayout *L, const char *ctype
 }
 
 int mip_node_unpack(vntenv *env, vntlp *lp, mipdata *mip, const char *ctype, mipnode *node, int basisonly) {
-  if (!mip || !mip->packlayout || !mip->searchctx || !mip->searchctx->bdchg_a) return 1001;
+  if (!mip || !mip->packlayout || !mip->searchctx || !mip->searchctx->bdchg_a) return VNTERR_NO_MEMORY;
   return mip_node_unpack(env, lp, mip->packlayout, ctype, node, basisonly, mip->searchctx->bdchg_a);
 }
 

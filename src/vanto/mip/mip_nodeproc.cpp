@@ -59,7 +59,7 @@ constexpr double kSosZero = 1e-9;
 // stop of a limit reached on the way, else 3019.
 int unsolved_node_end(vntenv *env, const vntlp *nodelp) {
   const int stop = mip_unsolved_stop(env, nodelp);
-  return stop ? stop : 3019;
+  return stop ? stop : VNTERR_SUBPROB_SOLVE;
 }
 
 // Under the pool-gap pruning (hidden 2113) a node whose integral LP solution
@@ -97,9 +97,9 @@ int split_open_node(vntenv *env, mipstate *state, const vntlp *lp, vntlp *nodelp
   int st = mipbr_node_no_candidates(env, state, lp, nodelp, ctx, ctype, sos, 0, &ns, &ctx->children, &ctx->nchildren,
                                     nch);
   const bool open = !st && *nch == 0 && ns != MIP_NODE_FINISHED;
-  if (kind == nocand::unsolved && (st == 3019 || open)) st = unsolved_node_end(env, nodelp);
-  if (kind == nocand::integral && open && !pool_gap_left(env, state, ctx)) st = 3019;
-  return st == 1001 ? 9012 : st;
+  if (kind == nocand::unsolved && (st == VNTERR_SUBPROB_SOLVE || open)) st = unsolved_node_end(env, nodelp);
+  if (kind == nocand::integral && open && !pool_gap_left(env, state, ctx)) st = VNTERR_SUBPROB_SOLVE;
+  return st == VNTERR_NO_MEMORY ? 9012 : st;
 }
 
 double incumbent_obj(const mipstate *s) {
@@ -159,7 +159,7 @@ int give_up(vntenv *env, mipworkctx *w, int slot) {
     if (int st = mip_node_pack(env, w->nodelp, mip, w->lp->lpdata->ctype, w->lp->lpdata->sos, n,
                                mip->searchctx->bdchg_a, mip_node_localcuts(n), nullptr, 0)) {
       mip_nodeslots_put(&w->held, slot, n);
-      return st == 1001 ? 9012 : st;
+      return st == VNTERR_NO_MEMORY ? 9012 : st;
     }
   }
   miptree *t = mip_state_tree(w->state);
@@ -564,7 +564,7 @@ int mip_resolve_node_lp(vntenv *env, mipstate *state, vntlp *lp, vntlp *nodelp, 
   const int st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, ctype, ctx->lp.method, &state->trouble, &its, &ticks,
                                    z, ctx->node_x);
   state->itcnt += its;
-  if (st > 0 || st == -1001) return st == -1001 ? 1001 : st;
+  if (st > 0 || st == -VNTERR_NO_MEMORY) return st == -VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : st;
   ctx->node_objval = *z;
   mip_node_lp_outcome(env, state, nodelp, lp->mip, ctype, cutoff, st, outcome);
   return 0;
@@ -617,11 +617,11 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
     // choice the most violated set stays.
     if (v->sosset >= 0 && ctx->varsel == 4 &&
         (st = mipbr_sos_pick_reduced(env, nodelp, ctx, sos, kSosZero, &v->sosset)))
-      return st == 1001 ? 9012 : st;
+      return st == VNTERR_NO_MEMORY ? 9012 : st;
     if (v->sosset >= 0 && ctx->nfrac == 0 && (ctx->varsel == 2 || ctx->varsel == 3)) {
       int32_t ruled = -1;
       if ((st = mipbr_sos_select_rule(env, state, nodelp, ctx, sos, kSosZero, ctx->varsel, &ruled)))
-        return st == 1001 ? 9012 : st;
+        return st == VNTERR_NO_MEMORY ? 9012 : st;
       if (ruled >= 0) v->sosset = ruled;
     }
     if (v->sosset >= 0 && v->outcome == MIP_OUT_INTEGRAL) v->outcome = MIP_OUT_FRACTIONAL;
@@ -632,7 +632,7 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
     if (const mipindhooks *ih = mip_ind_hooks(); ih->branch_integral) {
       if ((st = ih->branch_integral(env, lp, nodelp, ctx->node_x, ctx->node_bound, ctx->node_estimate,
                                     &ctx->children, &ctx->nchildren, &v->nch)))
-        return st == 1001 ? 9012 : st;
+        return st == VNTERR_NO_MEMORY ? 9012 : st;
       if (v->nch > 0) v->outcome = MIP_OUT_SPECIAL;
     }
   // Lazy constraints (and the lazy-constraint callback) at an integral
@@ -779,7 +779,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     mip_set_current_node(ctx, node);
     // Rows valid in the node's subtree enter the node LP.
     if ((st = mip_localrows_load(env, lp, nodelp, node))) {
-      status = st == 1001 ? 9012 : st;
+      status = st == VNTERR_NO_MEMORY ? 9012 : st;
       break;
     }
     const bool localrows = mip_localrows_in_lp(lp, nodelp) > 0;
@@ -810,7 +810,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       const int e = h->current == 0 && mip_nodeslots_get(h, 3) ? 0 : 1;
       int32_t moved = 0;
       if ((st = mipbr_node_propagate(env, mip, state, lp, nodelp, node, ctx, e, &moved, &propinf))) {
-        status = st == 1001 ? 9012 : st;
+        status = st == VNTERR_NO_MEMORY ? 9012 : st;
         break;
       }
     }
@@ -818,7 +818,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     if (!propinf && !bycutoff)
       if (const mipindhooks *ih = mip_ind_hooks(); ih->node_fixings) {
         if ((st = ih->node_fixings(env, lp, nodelp, ctype, ctx->bdchg_a, &ctx->node_fixings_work, &propinf))) {
-          status = st == 1001 ? 9012 : st;
+          status = st == VNTERR_NO_MEMORY ? 9012 : st;
           break;
         }
       }
@@ -865,10 +865,10 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         status = st;
         break;
       }
-      if (st > 0 || st == -1001) {
+      if (st > 0 || st == -VNTERR_NO_MEMORY) {
         // The LP solve stopped the search (limit, abort, or memory); the
         // node stays.
-        status = st > 0 ? st : 1001;
+        status = st > 0 ? st : VNTERR_NO_MEMORY;
         break;
       }
       processed = true;
@@ -881,7 +881,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         if (!localrows && (st = mipbr_analyze_node_conflict(env, lp, nodelp, state, ctx, node,
                                                             static_cast<conflictstore *>(state->conflicts),
                                                             static_cast<conflictwatch *>(ctx->conflict_work)))) {
-          status = st == 1001 ? 9012 : st;
+          status = st == VNTERR_NO_MEMORY ? 9012 : st;
           break;
         }
         // Cuts from the node LP's proof: of infeasible LPs at a positive
@@ -891,7 +891,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         if (((nodelp->status == 3 && sw >= 1) || (nodelp->status == 12 && sw > 1)) && !state->globalinfeasible) {
           int32_t moved = 0;
           if ((st = mipbr_add_infeasibility_cuts(env, lp, nodelp, nullptr, ctx, state, &moved))) {
-            status = st == 1001 ? 9012 : st;
+            status = st == VNTERR_NO_MEMORY ? 9012 : st;
             break;
           }
         }
@@ -922,7 +922,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         // re-solve only restores the solution the bound changes cleared.
         int32_t nfix = 0;
         if ((st = mipbr_redcost_fix_node(env, nodelp, state, ctype, mip, mip_state_cutoff(state) - z, &nfix))) {
-          status = st == 1001 ? 9012 : st;
+          status = st == VNTERR_NO_MEMORY ? 9012 : st;
           break;
         }
         if (nfix > 0)
@@ -940,7 +940,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->separate_cones) {
           mip_lazy_effect effect = MIP_LAZY_KEPT;
           if ((st = lh->separate_cones(env, lp, nodelp, &z, &outcome, &effect, false))) {
-            status = st == 1001 ? 9012 : st;
+            status = st == VNTERR_NO_MEMORY ? 9012 : st;
             break;
           }
           if (effect == MIP_LAZY_RESOLVED) {
@@ -1066,7 +1066,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         // The user's branch callback may replace the children.
         if (mip_branch_callback_fn bf = mip_branch_callback(); bf && nch > 0)
           if ((st = bf(env, lp, nodelp, &ctx->children, &ctx->nchildren, &nch))) {
-            status = st == 1001 ? 9012 : st;
+            status = st == VNTERR_NO_MEMORY ? 9012 : st;
             break;
           }
         // A fractional outcome without a fractional column, an SOS set or
@@ -1107,13 +1107,13 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     if (nch > 0)
       if (const mipindhooks *ih = mip_ind_hooks(); ih->child_implications)
         if ((st = ih->child_implications(env, lp, nodelp, ctx->children, nch))) {
-          status = st == 1001 ? 9012 : st;
+          status = st == VNTERR_NO_MEMORY ? 9012 : st;
           break;
         }
     // The node's local rows go to its children (they stay in the node LP
     // until another node is loaded).
     if (nch > 0 && (st = mip_localrows_finish(lp, nodelp, node, ctx->children, nch))) {
-      status = st == 1001 ? 9012 : st;
+      status = st == VNTERR_NO_MEMORY ? 9012 : st;
       break;
     }
     if (nch > 0) {
@@ -1143,7 +1143,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       if (out != outbuf) mem_free(&out);
       out = outbuf;
       state->nodescreated += nmade;
-      if (st) status = st == 1001 ? 9012 : st;
+      if (st) status = st == VNTERR_NO_MEMORY ? 9012 : st;
     } else {
       mipnode *cur = mip_nodeslots_take_current(h);
       mip_node_done(env, state, &cur, outcome == MIP_OUT_CUTOFF && !processed ? 2 : 4);
@@ -1229,7 +1229,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
   // Local rows leave the node LP between calls: the LP then describes the
   // global problem and the packed nodes, whoever takes them up.
   if (const int lst = mip_localrows_swap(env, state, nodelp, nullptr, 0); !status && lst)
-    status = lst == 1001 ? 9012 : lst;
+    status = lst == VNTERR_NO_MEMORY ? 9012 : lst;
   return status ? status : restartdue ? 202 : 0;
 }
 

@@ -42,7 +42,7 @@ void measure_heaps(mipnodequeue *q, double *treemem) {
 // never fails in one heap after it succeeded in the other.
 int reserve_heaps(mipnodequeue *q) {
   for (heap64 *h : {q->selheap, q->boundheap}) {
-    if (h && h->capacity < q->capacity && util_heap64_resize(h, q->capacity)) return 1001;
+    if (h && h->capacity < q->capacity && util_heap64_resize(h, q->capacity)) return VNTERR_NO_MEMORY;
   }
   return 0;
 }
@@ -64,7 +64,7 @@ int grow_slots(mipnodequeue *q, double *treemem, detclock *clock) {
     p = mem_realloc(q->slots, sizeof(mipnodeslot) * size_t(want));
     if (!p) return 9012;
   }
-  if (want <= cap) return 1001;
+  if (want <= cap) return VNTERR_NO_MEMORY;
   q->slots = static_cast<mipnodeslot *>(p);
   for (int64_t k = cap; k < want; ++k) q->slots[k] = {nullptr, k + 1};
   q->firstfree = cap;
@@ -85,7 +85,7 @@ void mip_nodequeue_set_wall_clock(double (*clock)()) { g_wall_clock.store(clock)
 mipnodequeue *mip_nodequeue_create(int64_t capacity, int rule, double *treemem, int *status, detclock *clock) {
   const int64_t cap = capacity <= 0 ? 1 : capacity;
   auto *q = static_cast<mipnodequeue *>(mem_calloc(1, sizeof(mipnodequeue)));
-  int st = q ? 0 : 1001;
+  int st = q ? 0 : VNTERR_NO_MEMORY;
   if (q) {
     q->capacity = cap;
     q->slots = static_cast<mipnodeslot *>(mem_alloc(sizeof(mipnodeslot) * size_t(cap)));
@@ -94,7 +94,7 @@ mipnodequeue *mip_nodequeue_create(int64_t capacity, int rule, double *treemem, 
       q->selheap = util_heap64_create(cap, &st);
       if (!st && rule != 1) q->boundheap = util_heap64_create(cap, &st);
     } else {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     }
   }
   if (st) {
@@ -104,7 +104,7 @@ mipnodequeue *mip_nodequeue_create(int64_t capacity, int rule, double *treemem, 
       mem_free(&q->slots);
       mem_free(&q);
     }
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   q->heapmem = heap_bytes(q);
@@ -118,12 +118,12 @@ int mip_nodequeue_insert(mipnodequeue *q, mipnode *node, double *treemem, detclo
   if (q->firstfree >= q->capacity) {
     if (int st = grow_slots(q, treemem, clock)) return st;
   }
-  if (reserve_heaps(q)) return 1001;
+  if (reserve_heaps(q)) return VNTERR_NO_MEMORY;
   const int64_t s = q->firstfree;
-  if (util_heap64_insert(q->selheap, s, key)) return 1001;
+  if (util_heap64_insert(q->selheap, s, key)) return VNTERR_NO_MEMORY;
   if (q->boundheap && util_heap64_insert(q->boundheap, s, node->bound)) {
     util_heap64_remove(q->selheap, s, 0.0);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   q->firstfree = q->slots[s].link;
   q->slots[s] = {node, node->seqnum};
@@ -157,7 +157,7 @@ int mip_nodequeue_set_rule(vntenv *env, mipnodequeue *q, int *rule, int newrule,
     heap64 *fresh = util_heap64_create(q->capacity, &st);
     if (!fresh) {
       *rule = old;
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     util_heap64_free(&q->boundheap);
     q->boundheap = q->selheap;  // the bound keys stay as they are
@@ -167,7 +167,7 @@ int mip_nodequeue_set_rule(vntenv *env, mipnodequeue *q, int *rule, int newrule,
   }
   for (int64_t s = 0; s < q->inuse; ++s) {
     if (q->slots[s].node && util_heap64_insert(q->selheap, s, keyer->key(env, keyer->ctx, q->slots[s].node)))
-      return 1001;
+      return VNTERR_NO_MEMORY;
   }
   if (newrule == 1) util_heap64_free(&q->boundheap);
   measure_heaps(q, treemem);
@@ -177,7 +177,7 @@ int mip_nodequeue_set_rule(vntenv *env, mipnodequeue *q, int *rule, int newrule,
 int mip_nodequeue_list(const mipnodequeue *q, heap64_pair **out, detclock *clock) {
   const int64_t n = q->selheap->size;
   *out = static_cast<heap64_pair *>(mem_alloc(sizeof(heap64_pair) * size_t(n > 0 ? n : 1)));
-  if (!*out) return 1001;
+  if (!*out) return VNTERR_NO_MEMORY;
   util_heap64_export(q->selheap, *out, clock);
   return 0;
 }

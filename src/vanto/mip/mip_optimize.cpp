@@ -134,7 +134,7 @@ class param_override {
   // for beside control callbacks is refused with 1805.
   int search_strategy() {
     const bool control = env_control_callbacks_set(env_);
-    if (env_->mip->MIPSEARCH == 2 && control) return 1805;
+    if (env_->mip->MIPSEARCH == 2 && control) return VNTERR_MIPSEARCH_WITH_CALLBACKS;
     if (env_->mip->MIPSEARCH != 0) return 0;
     mipsearch_set_ = true;
     if (control && env_->mip->h2121 == 0) {
@@ -242,7 +242,7 @@ int refused_model(vntenv *env, vntlp *lp) {
     if (env->mip->SUBALG == 3) {
       msg_print(env->errch, "MIQP subproblems can not be solved using the ");
       msg_print(env->errch, "hybrid network optimizer.\n");
-      return -1018;
+      return -VNTERR_NOT_FOR_QP;
     }
     if (int st = qp_objective_convexity_test(env, lp)) return st;
   }
@@ -250,15 +250,15 @@ int refused_model(vntenv *env, vntlp *lp) {
     // The search on quadratic constraints holds the objective's linear
     // part only; a quadratic part is moved into a constraint on the copy
     // of the linearised road, never dropped here.
-    if (quadratic_objective_with_qconstrs(env, lp)) return 1018;
+    if (quadratic_objective_with_qconstrs(env, lp)) return VNTERR_NOT_FOR_QP;
     // Every constraint must be a cone or a convex quadratic (-5002
     // reported otherwise), whichever relaxation the nodes solve.
     if (int st = qcp_oa_check_convex(env, lp)) return st;
   }
   // Indicator constraints are solved natively once the problem holds its
   // internal set (made by the general-constraint road).
-  if (VNTgetnumindconstrs(env, lp) > 0 && !lp->lpdata->indicators) return 1017;
-  if (VNTgetnumsemicont(env, lp) > 0 || VNTgetnumsemiint(env, lp) > 0) return 1017;
+  if (VNTgetnumindconstrs(env, lp) > 0 && !lp->lpdata->indicators) return VNTERR_NOT_FOR_MIP;
+  if (VNTgetnumsemicont(env, lp) > 0 || VNTgetnumsemiint(env, lp) > 0) return VNTERR_NOT_FOR_MIP;
   return 0;
 }
 
@@ -272,7 +272,7 @@ int check_int_magnitude(vntenv *env, vntlp *lp) {
     if (l > kIntLimit || u < -kIntLimit) {
       msg_print(env->errch, "Magnitude of variable %.255s: %g exceeds\ninteger limit %d\n",
                 util_colname(env, d->colname, d->ncols, j), l > kIntLimit ? l : u, int(kIntLimit));
-      return 3018;
+      return VNTERR_INT_TOO_BIG;
     }
   }
   return 0;
@@ -514,7 +514,7 @@ int pool_best_to_extras(vntenv *env, vntlp *lp, mipstate *state) {
     order.resize(size_t(count));
     held.resize(size_t(n > 0 ? n : 1));
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   const double sense = double(pool->objsen);
   for (int32_t i = 0; i < count; ++i) order[size_t(i)] = i;
@@ -616,7 +616,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // The pricing rules that the adaptive node-LP solve applies hold for the
   // pass only; the caller's settings come back when it ends.
   param_restore_guard nodelp_pricing(env, kNodeLpPricing);
-  if (!mipdata_ensure(env, lp, &st)) return st ? st : 1001;
+  if (!mipdata_ensure(env, lp, &st)) return st ? st : VNTERR_NO_MEMORY;
   polish_time_arm polish_arm(env);
   // The presolve road may have set the state up already (and evaluated the
   // starts into it) before presolve found nothing to reduce.
@@ -941,7 +941,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // a limit reached on the way (0 with the MIP status), else 3019.
   auto unsolved_end = [&]() -> int {
     const int stop = mip_unsolved_stop(env, nodelp);
-    if (!stop) return 3019;
+    if (!stop) return VNTERR_SUBPROB_SOLVE;
     *mipstat = stop;
     return 0;
   };
@@ -1041,7 +1041,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   if (env->mip->h2112 != 0 && (st = mip_incumbent_link_step(env, state->incumbent, lp))) return st;
 
   mipnode *root = mip_node_new();
-  if (!root) return 1001;
+  if (!root) return VNTERR_NO_MEMORY;
   root->seqnum = 0;
   root->bound = z;
   root->objval = z;
@@ -1149,7 +1149,7 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   if (st == 9012) {
     // The search ran out of memory: no tree is kept.
     *mipstat = inc ? 116 : 117;
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   }
   // A search that failed is not continued by a later call.
   if (st && state->tree) {
@@ -1179,9 +1179,9 @@ mip_linearized_solver g_linearized_solver = nullptr;
 void mip_install_linearized_solver(mip_linearized_solver fn) { g_linearized_solver = fn; }
 
 int mip_optimize(vntenv *env, vntlp *lp) {
-  if (!prob_is_valid(lp)) return 1009;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
-  if (!prob_is_mip(lp) || !lp->lpdata->ctype) return 3003;
+  if (!prob_is_mip(lp) || !lp->lpdata->ctype) return VNTERR_NOT_MIP;
   // The search, its presolve and its checks read the model in the user's
   // units. A simplex or QP solve of the problem as a continuous one leaves
   // its scaling on the data (the column types given back afterwards), and
@@ -1232,7 +1232,7 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   int st = 0;
   t_qcp_root_undecided = false;
   st = mip_road_solve(env, lp, start, solve_sequence, &mipstat, &poolstale);
-  if (st == 3019 && t_qcp_root_undecided && env->mip->MIQCPSTRAT != 2) {
+  if (st == VNTERR_SUBPROB_SOLVE && t_qcp_root_undecided && env->mip->MIQCPSTRAT != 2) {
     // The cone barrier could not decide the root's quadratic relaxation
     // (it proves infeasible and unbounded ones, but a relaxation without
     // interior can stall): the outer approximation decides by linear
@@ -1249,7 +1249,7 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   st = mip_search_close(env, lp, st, mipstat, poolstale);
   // The user's starts give way to the solutions found (carried-over starts);
   // out of memory, no starts are built and the old ones are dropped.
-  if (st == 1001) {
+  if (st == VNTERR_NO_MEMORY) {
     mipstart_free_of(env, lp);
     msg_print(env->warnch, "Warning: MIP starts not constructed because of out-of-memory status.\n");
   } else if (int sst = mipstart_from_solutions(env, lp); sst && !st) {

@@ -123,7 +123,7 @@ void range_levels(const vntlp *lp, int32_t *prio) {
 
 int mipdata_order_create_empty(priorityorder **order) {
   *order = static_cast<priorityorder *>(mem_calloc(1, sizeof(priorityorder)));
-  return *order ? 0 : 1001;
+  return *order ? 0 : VNTERR_NO_MEMORY;
 }
 
 void mipdata_order_free(priorityorder **order) {
@@ -158,8 +158,8 @@ int mipdata_copy_order(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indic
     mipdata_symmetry_free(lp);  // a new order asks for detection again
     return 0;
   }
-  if (!indices) return 1004;
-  if (cnt < 0) return 1003;
+  if (!indices) return VNTERR_NULL_POINTER;
+  if (cnt < 0) return VNTERR_BAD_ARGUMENT;
   const int32_t ncols = lp->lpdata->ncols;
   // Indices, priorities and directions are checked whatever the data check
   // says (the order is written to files as it stands); repeated indices
@@ -172,7 +172,7 @@ int mipdata_copy_order(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indic
   if ((st = prob_check_priorities(env, cnt, priority)) != 0) return st;
   if ((st = prob_check_directions(env, cnt, direction)) != 0) return st;
   priorityorder *o = nullptr;
-  if (mipdata_order_create_empty(&o)) return 1001;
+  if (mipdata_order_create_empty(&o)) return VNTERR_NO_MEMORY;
   bool fail = false;
   o->count = cnt;
   o->indices = copy_ints(indices, cnt, &fail);
@@ -180,7 +180,7 @@ int mipdata_copy_order(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indic
   o->directions = copy_ints(direction, cnt, &fail);
   if (fail) {
     mipdata_order_free(&o);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   mipdata_order_free(&m->order);
   m->order = o;
@@ -193,11 +193,11 @@ int mipdata_generate_order(vntenv *env, vntlp *lp, int type, int32_t *count, int
                            int32_t **priorities, int32_t **directions) {
   *count = 0;
   *indices = *priorities = *directions = nullptr;
-  if (type != MIPORDER_COST && type != MIPORDER_BOUNDS && type != MIPORDER_SCALEDCOST) return 1003;
+  if (type != MIPORDER_COST && type != MIPORDER_BOUNDS && type != MIPORDER_SCALEDCOST) return VNTERR_BAD_ARGUMENT;
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols;
   int32_t *prio = mem_calloc_n<int32_t>(n);
-  if (!prio) return 1001;
+  if (!prio) return VNTERR_NO_MEMORY;
   if (d->ctype) {
     if (type == MIPORDER_BOUNDS)
       range_levels(lp, prio);
@@ -217,7 +217,7 @@ int mipdata_generate_order(vntenv *env, vntlp *lp, int type, int32_t *count, int
   int32_t *ind = mem_alloc_n<int32_t>(k), *pr = mem_alloc_n<int32_t>(k), *dir = mem_calloc_n<int32_t>(k);
   if (!ind || !pr || !dir) {
     mem_free(&ind), mem_free(&pr), mem_free(&dir), mem_free(&prio);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int32_t w = 0;
   for (int32_t j = 0; j < n; ++j)
@@ -247,7 +247,7 @@ int mipdata_order_to_search(vntenv *env, const vntlp *lp, mipsearchctx *ctx) {
   auto spread = [&](const int32_t *vals, bool integer_only, int32_t **out) {
     if (!vals) return 0;
     int32_t *a = mem_calloc_n<int32_t>(n > 0 ? n : 1);
-    if (!a) return 1001;
+    if (!a) return VNTERR_NO_MEMORY;
     bool any = false;
     for (int32_t k = 0; k < o->count; ++k) {
       const int32_t j = o->indices[k];
@@ -307,7 +307,7 @@ int VNTgetorder(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *indices, int *pri
   if (int st = prob_check_mip(q)) return f.ret(st);
   return f.run([&] {
     if (int st = prob_complete(e, q)) return st;
-    if (!surplus_p) return 1004;
+    if (!surplus_p) return VNTERR_NULL_POINTER;
     // The stored order, or one generated for this call and freed after.
     priorityorder gen{};
     const priorityorder *o = q->mip ? q->mip->order : nullptr;
@@ -321,15 +321,15 @@ int VNTgetorder(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *indices, int *pri
     } rel{&gen};
     if (!o) {
       const int type = int(param_get_intval(e, VNT_PARAM_MIPORDTYPE));
-      if (type <= 0) return 3016;
+      if (type <= 0) return VNTERR_NO_ORDER;
       if (int st = mipdata_generate_order(e, q, type, &gen.count, &gen.indices, &gen.priorities, &gen.directions))
         return st;
       o = &gen;
     }
     *surplus_p = ordspace - o->count;
-    if (*surplus_p < 0) return ordspace == 0 ? -1207 : 1207;
+    if (*surplus_p < 0) return ordspace == 0 ? -VNTERR_NEGATIVE_SURPLUS : VNTERR_NEGATIVE_SURPLUS;
     if (ordspace > 0) {
-      if (!indices || !cnt_p) return 1004;
+      if (!indices || !cnt_p) return VNTERR_NULL_POINTER;
       *cnt_p = o->count;
       for (int32_t k = 0; k < o->count; ++k) {
         indices[k] = o->indices[k];

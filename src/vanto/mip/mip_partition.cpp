@@ -79,14 +79,14 @@ int mipbr_find_partition_chains(vntenv *env, const vntlp *lp, mipstate *s) {
       }
   }
   auto *rec = static_cast<mippartition *>(mem_calloc(1, sizeof(mippartition)));
-  if (!rec) return 1001;
+  if (!rec) return VNTERR_NO_MEMORY;
   rec->ncols = n;
   rec->colrow = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(n)));
   rec->rowbeg = static_cast<int64_t *>(mem_calloc(size_t(m) + 1, sizeof(int64_t)));
   rec->cols = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(members.size() > 0 ? members.size() : 1)));
   if (!rec->colrow || !rec->rowbeg || !rec->cols) {
     free_record(&rec);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t j = 0; j < n; ++j) rec->colrow[j] = -1;
   // Per other row: the member that met it first (-1 none, -2 full).
@@ -185,7 +185,7 @@ int mipbr_partition_row_children(vntenv *env, const vntlp *nodelp, const mipstat
   mip_child_set(up, 'R', col, -1, upnum, x, z, 0.0);
   for (mipchild *c : {down, up}) {
     int st = 0;
-    if (!c->bdchg && !(c->bdchg = mip_bdchg_new(&st))) return st ? st : 1001;
+    if (!c->bdchg && !(c->bdchg = mip_bdchg_new(&st))) return st ? st : VNTERR_NO_MEMORY;
     mip_bdchg_clear(c->bdchg);
   }
   const int32_t *path = nullptr;

@@ -243,10 +243,10 @@ void pool_filter_free(poolfilter **f) {
 int pool_filters_append(poolfilterset *set, poolfilter *f, const char *name, detclock *clock) {
   thr_lock_scope g(&set->lock);
   if (set->count >= set->capacity) {
-    if (set->capacity >= (1 << 30)) return 1001;
+    if (set->capacity >= (1 << 30)) return VNTERR_NO_MEMORY;
     const int32_t cap = set->capacity > 0 ? 2 * set->capacity : 1;
     auto *nf = static_cast<poolfilter **>(mem_realloc(set->filters, sizeof(poolfilter *) * size_t(cap)));
-    if (!nf) return 1001;
+    if (!nf) return VNTERR_NO_MEMORY;
     for (int32_t i = set->capacity; i < cap; ++i) nf[i] = nullptr;
     set->filters = nf;
     set->capacity = cap;
@@ -255,7 +255,7 @@ int pool_filters_append(poolfilterset *set, poolfilter *f, const char *name, det
   if (name && !set->names) {
     const int32_t slots = set->count + 1;
     set->names = util_names_create(slots, 17 * int64_t(slots), 'f', 1, &st);
-    if (!set->names) return st ? st : 1001;
+    if (!set->names) return st ? st : VNTERR_NO_MEMORY;
     const char *obj = "defobj";
     st = util_names_add(set->names, 1, &obj, clock);
     for (int32_t i = 1; !st && i < set->count; ++i) st = util_names_add(set->names, 1, nullptr, clock);
@@ -279,7 +279,7 @@ int pool_filters_append(poolfilterset *set, poolfilter *f, const char *name, det
 int pool_filters_delete_range(vntenv *env, poolfilterset *set, int32_t first, int32_t last) {
   (void)env;
   thr_lock_scope g(&set->lock);
-  if (first < 0 || first > last || last >= set->count) return 1200;
+  if (first < 0 || first > last || last >= set->count) return VNTERR_INDEX_RANGE;
   const int32_t k = last - first + 1;
   for (int32_t i = first; i <= last; ++i) {
     pool_filter_free(&set->filters[i]);
@@ -306,7 +306,7 @@ poolfilter *new_objective_filter(int32_t objsen, double absgap, double relgap) {
 int pool_filters_set_gaps(poolfilterset *set, detclock *clock, double absgap, double relgap) {
   if (set->count == 0) {
     poolfilter *f = new_objective_filter(set->objsen, absgap, relgap);
-    if (!f) return 1001;
+    if (!f) return VNTERR_NO_MEMORY;
     if (int st = pool_filters_append(set, f, nullptr, clock)) {
       pool_filter_free(&f);
       return st;
@@ -362,7 +362,7 @@ int pool_filters_create(poolfilterset **out, vntenv *env, vntlp *lp) {
   }
   if (pool_capacity(env) < 1) return 0;
   auto *s = static_cast<poolfilterset *>(mem_calloc(1, sizeof(poolfilterset)));
-  if (!s) return 1001;
+  if (!s) return VNTERR_NO_MEMORY;
   s->ncols = lp->lpdata->ncols;
   s->objsen = lp->lpdata->objsen;
   s->epint = env->mip->EPINT;
@@ -379,7 +379,7 @@ int pool_filters_create(poolfilterset **out, vntenv *env, vntlp *lp) {
     free_filter_set_parts(s);
     thr_lock_destroy(&s->lock);
     mem_free(&s);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   pool_build_coltype(lp, s->coltype, s->ncols);
   detclock_charge(env_clock(env), 2 * uint64_t(s->ncols) + 1);
@@ -414,9 +414,9 @@ int pool_create(solnpool **out, vntenv *env, vntlp *lp, int kind) {
     *out = static_cast<solnpool *>(state->searchpool);
     return 0;
   }
-  if (kind != POOL_PROBLEM && !lp->pool) return 1009;
+  if (kind != POOL_PROBLEM && !lp->pool) return VNTERR_NO_PROBLEM;
   void *mem = mem_calloc(1, sizeof(solnpool));
-  if (!mem) return 1001;
+  if (!mem) return VNTERR_NO_MEMORY;
   solnpool *p = new (mem) solnpool();
   p->kind = kind;
   p->ncols = kind == POOL_PROBLEM ? lp->lpdata->ncols : lp->pool->ncols;
@@ -439,7 +439,7 @@ int pool_create(solnpool **out, vntenv *env, vntlp *lp, int kind) {
   p->work_d = static_cast<double *>(mem_alloc(sizeof(double) * n));
   p->work_i = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * n));
   p->coltype = static_cast<char *>(mem_alloc(n));
-  if (!p->sols || !p->work_d || !p->work_i || !p->coltype) st = 1001;
+  if (!p->sols || !p->work_d || !p->work_i || !p->coltype) st = VNTERR_NO_MEMORY;
   if (!st) {
     if (kind == POOL_PROBLEM) {
       p->nint = pool_build_coltype(lp, p->coltype, p->ncols);
@@ -448,11 +448,11 @@ int pool_create(solnpool **out, vntenv *env, vntlp *lp, int kind) {
       p->nint = lp->pool->nint;
     }
     p->index = util_hash_create(p, pool_hash_solution, pool_same_solution, p->room, 0, &st);
-    if (!p->index && !st) st = 1001;
+    if (!p->index && !st) st = VNTERR_NO_MEMORY;
   }
   if (!st && kind == POOL_PROBLEM) {
     p->names = util_names_create(p->room, 10 * int64_t(p->room), 'p', 1, &st);
-    if (!p->names && !st) st = 1001;
+    if (!p->names && !st) st = VNTERR_NO_MEMORY;
   }
   if (st) {
     pool_free(env, &p);
@@ -466,7 +466,7 @@ int pool_create(solnpool **out, vntenv *env, vntlp *lp, int kind) {
 int pool_create_for_problem(solnpool **out, vntenv *env, vntlp *lp, int kind) {
   *out = nullptr;
   if (pool_capacity(env) < 1) return 0;
-  if (!lp) return 1009;
+  if (!lp) return VNTERR_NO_PROBLEM;
   if (!lp->poolfilters) {
     poolfilterset *s = nullptr;
     if (int st = pool_filters_create(&s, env, lp)) return st;
@@ -646,7 +646,7 @@ void pool_delete_range_locked(solnpool *p, poolfilterset *set, int32_t first, in
 int pool_compute_mean(solnpool *p, detclock *clock) {
   if (p->mean) return 0;
   p->mean = static_cast<double *>(mem_calloc(size_t(p->nint > 0 ? p->nint : 1), sizeof(double)));
-  if (!p->mean) return 1001;
+  if (!p->mean) return VNTERR_NO_MEMORY;
   for (int32_t i = 0; i < p->count; ++i) {
     int32_t c = 0;
     for (int32_t j = 0; j < p->ncols; ++j)
@@ -744,7 +744,7 @@ int pool_set_room(vntenv *env, solnpool *p, poolfilterset *set, int32_t R, int e
   if (R < 1) R = 1;
   if (R == p->room) return 0;
   auto *ns = static_cast<double **>(mem_realloc(p->sols, sizeof(double *) * size_t(R)));
-  if (!ns) return 1001;
+  if (!ns) return VNTERR_NO_MEMORY;
   p->sols = ns;
   for (int32_t i = p->count; i < R; ++i) p->sols[i] = nullptr;
   p->room = R;
@@ -758,7 +758,7 @@ int pool_set_room(vntenv *env, solnpool *p, poolfilterset *set, int32_t R, int e
 }
 
 int pool_set_room_locked(vntenv *env, solnpool *p, poolfilterset *set, int32_t room, int exact) {
-  if (!p) return 3024;
+  if (!p) return VNTERR_NO_SOLNPOOL;
   thr_lock_scope g(&p->lock);
   return pool_set_room(env, p, set, room, exact);
 }
@@ -794,7 +794,7 @@ int pool_insert(vntenv *env, vntlp *lp, solnpool *pool, const double *x, int fro
   }
   if (!lp) {
     out(POOL_NO_PROBLEM);
-    return 1009;
+    return VNTERR_NO_PROBLEM;
   }
   poolfilterset *set = lp->poolfilters;
   detclock *clock = env_clock(env);
@@ -804,7 +804,7 @@ int pool_insert(vntenv *env, vntlp *lp, solnpool *pool, const double *x, int fro
   double *cand = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n + 1)));
   if (!cand) {
     out(POOL_FAILED);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   if (from_solver && lp->presolve) {
     std::fill(cand, cand + n, 0.0);
@@ -969,7 +969,7 @@ int pool_insert(vntenv *env, vntlp *lp, solnpool *pool, const double *x, int fro
 
 int pool_name_size_query(const vntenv *env, int64_t len, int64_t *surplus, bool *quiet) {
   const int st = util_from_utf8(env, nullptr, 0, surplus, nullptr, 0, -(len + 1));
-  if (st != 0 && st != 1207) return st;
+  if (st != 0 && st != VNTERR_NEGATIVE_SURPLUS) return st;
   *quiet = true;
-  return 1207;
+  return VNTERR_NEGATIVE_SURPLUS;
 }

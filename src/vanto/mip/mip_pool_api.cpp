@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kNoPool = 3024;
+constexpr int kNoPool = VNTERR_NO_SOLNPOOL;
 
 // A count of the problem's current pool; 0 after a failed check (reported)
 // or without a current pool (not reported).
@@ -92,14 +92,14 @@ void delete_from_search(vntenv *env, vntlp *lp, const double *v) {
 // The name of pool solution i in the internal encoding: "incumbent" for -1.
 int solution_name(vntenv *env, vntlp *q, int i, const char **name) {
   if (i == -1) {
-    if (!has_incumbent(q)) return 1217;
+    if (!has_incumbent(q)) return VNTERR_NO_SOLN;
     *name = "incumbent";
     return 0;
   }
   if (int st = util_index_fault(env, "VNTgetsolnpoolsolnname", i, q->pool->count, -1)) return st;
-  if (!has_incumbent(q) || !q->pool->names) return 1219;
+  if (!has_incumbent(q) || !q->pool->names) return VNTERR_NO_NAMES;
   *name = util_names_get(q->pool->names, i);
-  return *name ? 0 : 1219;
+  return *name ? 0 : VNTERR_NO_NAMES;
 }
 
 int get_name(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_t *surplus, int i, bool *quiet) {
@@ -114,9 +114,9 @@ int get_name(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_t *surpl
   }
   const int64_t len = int64_t(std::strlen(name));
   if (bufspace <= 0 && surplus) return pool_name_size_query(env, len, surplus, quiet);
-  if (!buf || !surplus) return 1004;
+  if (!buf || !surplus) return VNTERR_NULL_POINTER;
   char *tmp = static_cast<char *>(mem_alloc(size_t(bufspace)));
-  if (!tmp) return 1001;
+  if (!tmp) return VNTERR_NO_MEMORY;
   const int64_t n = len < bufspace ? len : bufspace;
   std::memcpy(tmp, name, size_t(n));
   if (len < bufspace) tmp[len] = '\0';
@@ -124,7 +124,7 @@ int get_name(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_t *surpl
   const bool fitted = isurplus >= 0;
   int st = util_from_utf8(env, buf, bufspace, surplus, fitted ? tmp : nullptr, bufspace, isurplus);
   mem_free(&tmp);
-  return fitted ? st : 1207;
+  return fitted ? st : VNTERR_NEGATIVE_SURPLUS;
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ int VNTgetsolnpoolx(VNTCENVptr env, VNTCLPptr lp, int soln, double *x, int begin
     solnpool *p = q->pool;
     thr_lock_scope g(&p->lock);
     if (int s = util_index_fault(e, "VNTgetsolnpoolx", soln, p->count)) return s;
-    if (begin <= end && util_check_range(e, "VNTgetsolnpoolx", begin, end, 0, p->ncols)) return 1200;
+    if (begin <= end && util_check_range(e, "VNTgetsolnpoolx", begin, end, 0, p->ncols)) return VNTERR_INDEX_RANGE;
     if (x && begin <= end) std::memcpy(x, p->sols[soln] + begin, sizeof(double) * size_t(end - begin + 1));
     return 0;
   });
@@ -186,11 +186,11 @@ int VNTgetsolnpoolx(VNTCENVptr env, VNTCLPptr lp, int soln, double *x, int begin
 int VNTgetsolnpoolslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *slack, int begin, int end) {
   return pool_query(env, lp, [&](vntenv *e, vntlp *q) {
     const int32_t m = q->lpdata->nrows;
-    if (begin <= end && util_check_range(e, "VNTgetsolnpoolslack", begin, end, 0, m)) return 1200;
+    if (begin <= end && util_check_range(e, "VNTgetsolnpoolslack", begin, end, 0, m)) return VNTERR_INDEX_RANGE;
     if (soln == -1) {
       // The incumbent's slacks (the current solution's for a problem that
       // is not a MIP), as VNTgetslack gives them; it reports its failure.
-      if (!slack) return 1004;
+      if (!slack) return VNTERR_NULL_POINTER;
       if (begin > end) return 0;
       const int st = VNTgetslack(e, q, slack, begin, end);
       return st ? -st : 0;
@@ -202,7 +202,7 @@ int VNTgetsolnpoolslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *slack, i
     if (!slack || begin > end) return 0;
     int st = 0;
     double *act = mip_row_activities(e, q, p->sols[soln], &st);
-    if (!act) return st ? st : 1001;
+    if (!act) return st ? st : VNTERR_NO_MEMORY;
     std::memcpy(slack, act + begin, sizeof(double) * size_t(end - begin + 1));
     mem_free(&act);
     return 0;
@@ -213,15 +213,15 @@ int VNTgetsolnpoolqconstrslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *q
   return pool_query(env, lp, [&](vntenv *e, vntlp *q) {
     const int32_t nq = qcp_count(e, q);
     if (soln == -1) {
-      if (begin <= end && util_check_range(e, "VNTgetsolnpoolqconstrslack", begin, end, 0, nq)) return 1200;
-      if (!qcslack) return 1004;
+      if (begin <= end && util_check_range(e, "VNTgetsolnpoolqconstrslack", begin, end, 0, nq)) return VNTERR_INDEX_RANGE;
+      if (!qcslack) return VNTERR_NULL_POINTER;
       return begin <= end ? qcp_slacks_at_solution(e, q, qcslack, begin, end) : 0;
     }
     if (int s = current_pool(q)) return s;
     solnpool *p = q->pool;
     thr_lock_scope g(&p->lock);
     if (int s = util_index_fault(e, "VNTgetsolnpoolqconstrslack", soln, p->count)) return s;
-    if (begin <= end && util_check_range(e, "VNTgetsolnpoolqconstrslack", begin, end, 0, nq)) return 1200;
+    if (begin <= end && util_check_range(e, "VNTgetsolnpoolqconstrslack", begin, end, 0, nq)) return VNTERR_INDEX_RANGE;
     if (!qcslack) return 0;
     for (int32_t i = begin; i <= end; ++i)
       qcp_slack_of_one(q->qc->records[i], p->sols[soln], &qcslack[i - begin], env_clock(e));
@@ -248,8 +248,8 @@ int VNTgetsolnpoolsolnindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str,
   if (int st = f.check_prob_redirect(&q)) return f.ret(st);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = prob_complete(e, q)) return f.ret(st);
-  if (!has_incumbent(q) || !q->pool || !q->pool->names) return f.ret(1219);
-  if (!lname_str || !index_p) return f.ret(1004);
+  if (!has_incumbent(q) || !q->pool || !q->pool->names) return f.ret(VNTERR_NO_NAMES);
+  if (!lname_str || !index_p) return f.ret(VNTERR_NULL_POINTER);
   const char *name = nullptr;
   char *tofree = nullptr;
   if (int st = util_to_utf8(e, lname_str, &name, &tofree)) return f.ret(st);
@@ -261,16 +261,16 @@ int VNTgetsolnpoolsolnindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str,
   }
   if (k >= 0) *index_p = k;
   else if (std::strcmp(name, "incumbent") == 0) *index_p = -1;
-  else st = 1210;
+  else st = VNTERR_NAME_NOT_FOUND;
   mem_free(&tofree);
   // A name that is not there is an answer, not a failure to report.
-  return st == 1210 ? st : f.ret(st);
+  return st == VNTERR_NAME_NOT_FOUND ? st : f.ret(st);
 }
 
 int VNTdelsolnpoolsolns(VNTCENVptr env, VNTLPptr lp, int begin, int end) {
   return pool_delete_call(env, lp, [&](vntenv *e, vntlp *q) {
     solnpool *p = q->pool;
-    if (begin > end || util_check_range(e, "VNTdelsolnpoolsolns", begin, end, 0, p->count)) return 1200;
+    if (begin > end || util_check_range(e, "VNTdelsolnpoolsolns", begin, end, 0, p->count)) return VNTERR_INDEX_RANGE;
     for (int32_t j = begin; j <= end; ++j) delete_from_search(e, q, p->sols[j]);
     pool_delete_range_locked(p, q->poolfilters, begin, end, 1, env_clock(e));
     return 0;
@@ -279,7 +279,7 @@ int VNTdelsolnpoolsolns(VNTCENVptr env, VNTLPptr lp, int begin, int end) {
 
 int VNTdelsetsolnpoolsolns(VNTCENVptr env, VNTLPptr lp, int *delstat) {
   return pool_delete_call(env, lp, [&](vntenv *e, vntlp *q) {
-    if (!delstat) return 1004;
+    if (!delstat) return VNTERR_NULL_POINTER;
     solnpool *p = q->pool;
     const int32_t n = p->count;
     for (int32_t i = n - 1; i >= 0; --i) {
@@ -311,8 +311,8 @@ int VNTgetsolnpoolmipstart(VNTCENVptr env, VNTCLPptr lp, int soln, int *nzcnt_p,
   if (surplus_p) *surplus_p = 0;
   return pool_query(env, lp, [&](vntenv *e, vntlp *q) -> int {
     if (int st = prob_check_mip(q)) return st;
-    if (!surplus_p) return 1004;
-    if (!q->mip || !mipstart_store(q)) return 3020;
+    if (!surplus_p) return VNTERR_NULL_POINTER;
+    if (!q->mip || !mipstart_store(q)) return VNTERR_NO_MIPSTART;
     if (soln == -1) return mipstart_get_single(e, q, nzcnt_p, indices, values, space, surplus_p);
     solnpool *p = q->pool;
     if (!p) return kNoPool;
@@ -327,9 +327,9 @@ int VNTgetsolnpoolmipstart(VNTCENVptr env, VNTCLPptr lp, int soln, int *nzcnt_p,
     int32_t cnt = 0;
     if (int st = mipstart_integer_entries(e, q, x.data(), n, &cnt, nullptr, nullptr)) return st;
     *surplus_p = space - cnt;
-    if (*surplus_p < 0) return space == 0 ? -1207 : 1207;
+    if (*surplus_p < 0) return space == 0 ? -VNTERR_NEGATIVE_SURPLUS : VNTERR_NEGATIVE_SURPLUS;
     if (cnt == 0) return 0;
-    if (!nzcnt_p || !indices || !values) return 1004;
+    if (!nzcnt_p || !indices || !values) return VNTERR_NULL_POINTER;
     if (int st = mipstart_integer_entries(e, q, x.data(), n, &cnt, indices, values)) return st;
     *nzcnt_p = cnt;
     return 0;

@@ -49,9 +49,9 @@ void pool_clear(solnpool *p, poolfilterset *set, int count_filters, detclock *cl
 
 int pool_load_into_search(vntenv *env, vntlp *lp, solnpool *search) {
   if (pool_capacity(env) < 1) return 0;
-  if (!lp) return 1009;
+  if (!lp) return VNTERR_NO_PROBLEM;
   solnpool *pp = lp->pool;
-  if (!pp) return 3024;
+  if (!pp) return VNTERR_NO_SOLNPOOL;
   search->replaced += pp->replaced.load();
   search->filtered += pp->filtered.load();
   if (int st = offer_all(env, lp, search, pp, pp->incumbent_first != 0)) return st;
@@ -66,9 +66,9 @@ int pool_load_into_search(vntenv *env, vntlp *lp, solnpool *search) {
 int pool_collect_search(vntenv *env, vntlp *lp, solnpool *search) {
   const int32_t cap = pool_capacity(env);
   if (cap < 1 || !search || search->count == 0) return 0;
-  if (!lp) return 1009;
+  if (!lp) return VNTERR_NO_PROBLEM;
   solnpool *pp = lp->pool;
-  if (!pp) return 3024;
+  if (!pp) return VNTERR_NO_SOLNPOOL;
   if (pp->room - pp->count < search->count && pp->room < cap) {
     const int64_t want = std::min<int64_t>(cap, int64_t(search->count) + pp->count);
     if (int st = pool_set_room_locked(env, pp, lp->poolfilters, int32_t(want), 1)) return st;
@@ -99,7 +99,7 @@ void pool_count_on(solnpool *search, int64_t n) {
 int pool_rebuild_columns(vntenv *env, vntlp *lp, int *rebuilt) {
   *rebuilt = 0;
   if (pool_capacity(env) < 1) return 0;
-  if (!lp) return 1009;
+  if (!lp) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
   solnpool *p = lp->pool;
   poolfilterset *set = lp->poolfilters;
@@ -107,16 +107,16 @@ int pool_rebuild_columns(vntenv *env, vntlp *lp, int *rebuilt) {
   const int32_t n = lp->lpdata->ncols;
   const size_t bytes = size_t(n > 0 ? n : 1);
   char *pc = static_cast<char *>(mem_realloc(p->coltype, bytes));
-  if (!pc) return 1001;
+  if (!pc) return VNTERR_NO_MEMORY;
   p->coltype = pc;
   char *sc = static_cast<char *>(mem_realloc(set->coltype, bytes));
-  if (!sc) return 1001;
+  if (!sc) return VNTERR_NO_MEMORY;
   set->coltype = sc;
   auto *wd = static_cast<double *>(mem_realloc(p->work_d, sizeof(double) * bytes));
-  if (!wd) return 1001;
+  if (!wd) return VNTERR_NO_MEMORY;
   p->work_d = wd;
   auto *wi = static_cast<int32_t *>(mem_realloc(p->work_i, sizeof(int32_t) * bytes));
-  if (!wi) return 1001;
+  if (!wi) return VNTERR_NO_MEMORY;
   p->work_i = wi;
   mem_free(&p->mean);
   p->objsen = set->objsen = lp->lpdata->objsen;

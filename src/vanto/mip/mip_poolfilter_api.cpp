@@ -32,7 +32,7 @@ int mip_ready(vntenv *env, vntlp *lp) {
 // (after the range line of the API function fname that names it).
 int query_set(vntenv *env, const char *fname, vntlp *lp, int which, poolfilterset **out) {
   *out = lp->poolfilters;
-  if (!*out) return 3024;
+  if (!*out) return VNTERR_NO_SOLNPOOL;
   return util_index_fault(env, fname, which, (*out)->count - 1);
 }
 
@@ -68,7 +68,7 @@ template <class F> int filter_data_query(VNTCENVptr env, VNTCLPptr lp, int space
   vntenv *e = const_cast<vntenv *>(env);
   int st = mip_ready(e, q);
   if (!st) st = body(e, q);
-  if (st == 1207 && space == 0) return st;
+  if (st == VNTERR_NEGATIVE_SURPLUS && space == 0) return st;
   return f.ret(st);
 }
 
@@ -87,9 +87,9 @@ int check_filter_input(vntenv *env, vntlp *lp, int nzcnt, const int *ind, const 
 int ensure_set(vntenv *env, vntlp *lp, poolfilterset **out) {
   *out = lp->poolfilters;
   if (*out) return 0;
-  if (pool_capacity(env) < 1) return 3024;
+  if (pool_capacity(env) < 1) return VNTERR_NO_SOLNPOOL;
   if (int st = pool_filters_create(out, env, lp)) return st;
-  return *out ? 0 : 3024;
+  return *out ? 0 : VNTERR_NO_SOLNPOOL;
 }
 
 // Deletes user filters first..last (nothing for a range outside them).
@@ -103,7 +103,7 @@ int copy_filter(poolfilterset *set, int which, int type, double *lower, double *
                 double *val, double *refval, int space, int *surplus) {
   thr_lock_scope g(&set->lock);
   const poolfilter *f = set->filters[which + 1];
-  if (f->type != type) return 1003;
+  if (f->type != type) return VNTERR_BAD_ARGUMENT;
   if (lower) *lower = f->lower;
   if (upper) *upper = f->upper;
   if (nzcnt) *nzcnt = f->count;
@@ -115,7 +115,7 @@ int copy_filter(poolfilterset *set, int which, int type, double *lower, double *
     if (val) val[k] = vals ? vals[k] : 1.0;
     if (refval) refval[k] = f->refvals ? f->refvals[k] : 1e20;
   }
-  return space < f->count ? 1207 : 0;
+  return space < f->count ? VNTERR_NEGATIVE_SURPLUS : 0;
 }
 
 int filter_name_body(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_t *surplus, int which,
@@ -125,20 +125,20 @@ int filter_name_body(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_
   if (int st = mip_ready(env, lp)) return st;
   poolfilterset *set = nullptr;
   if (int st = query_set(env, "VNTgetsolnpoolfiltername", lp, which, &set)) return st;
-  if (!set->names) return 1219;
+  if (!set->names) return VNTERR_NO_NAMES;
   const char *name = util_names_get(set->names, which + 1);
-  if (!name) return 1219;
+  if (!name) return VNTERR_NO_NAMES;
   const int64_t len = int64_t(std::strlen(name));
   if (bufspace <= 0 && surplus) return pool_name_size_query(env, len, surplus, quiet);
-  if (!buf || !surplus) return 1004;
+  if (!buf || !surplus) return VNTERR_NULL_POINTER;
   char *tmp = static_cast<char *>(mem_alloc(size_t(bufspace)));
-  if (!tmp) return 1001;
+  if (!tmp) return VNTERR_NO_MEMORY;
   std::memcpy(tmp, name, size_t(std::min(len, bufspace)));
   if (len < bufspace) tmp[len] = '\0';
   const int64_t isurplus = bufspace - (len + 1);
   int st = util_from_utf8(env, buf, bufspace, surplus, isurplus >= 0 ? tmp : nullptr, bufspace, isurplus);
   mem_free(&tmp);
-  return isurplus >= 0 ? st : 1207;
+  return isurplus >= 0 ? st : VNTERR_NEGATIVE_SURPLUS;
 }
 
 }  // namespace
@@ -146,17 +146,17 @@ int filter_name_body(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_
 int pool_add_divfilter(vntenv *env, vntlp *lp, int nzcnt, const int *ind, const double *weight,
                        const double *refval, double lower, double upper, const char *name) {
   if (int st = mip_ready(env, lp)) return st;
-  if (nzcnt < 0) return 1003;
-  if (!ind || !refval) return 1004;
+  if (nzcnt < 0) return VNTERR_BAD_ARGUMENT;
+  if (!ind || !refval) return VNTERR_NULL_POINTER;
   if (int st = check_filter_input(env, lp, nzcnt, ind, weight, refval, lower, upper)) return st;
   poolfilterset *set = nullptr;
   if (int st = ensure_set(env, lp, &set)) return st;
   const char *ct = lp->lpdata->ctype;
-  if (!ct) return 3003;
+  if (!ct) return VNTERR_NOT_MIP;
   for (int k = 0; k < nzcnt; ++k)
-    if (ct[ind[k]] != 'B') return 3414;
+    if (ct[ind[k]] != 'B') return VNTERR_FILTER_VARIABLE_TYPE;
   poolfilter *f = pool_filter_alloc(POOLF_DIVERSITY, nzcnt, false, weight != nullptr, true);
-  if (!f) return 1001;
+  if (!f) return VNTERR_NO_MEMORY;
   f->lower = lower;
   f->upper = upper;
   for (int k = 0; k < nzcnt; ++k) {
@@ -175,13 +175,13 @@ int pool_add_divfilter(vntenv *env, vntlp *lp, int nzcnt, const int *ind, const 
 int pool_add_rngfilter(vntenv *env, vntlp *lp, int nzcnt, const int *ind, const double *val, const char *name,
                        double lb, double ub) {
   if (int st = mip_ready(env, lp)) return st;
-  if (nzcnt < 0) return 1003;
-  if (!ind || !val) return 1004;
+  if (nzcnt < 0) return VNTERR_BAD_ARGUMENT;
+  if (!ind || !val) return VNTERR_NULL_POINTER;
   if (int st = check_filter_input(env, lp, nzcnt, ind, val, nullptr, lb, ub)) return st;
   poolfilterset *set = nullptr;
   if (int st = ensure_set(env, lp, &set)) return st;
   poolfilter *f = pool_filter_alloc(POOLF_RANGE, nzcnt, true, false, false);
-  if (!f) return 1001;
+  if (!f) return VNTERR_NO_MEMORY;
   f->lower = lb;
   f->upper = ub;
   for (int k = 0; k < nzcnt; ++k) {
@@ -254,7 +254,7 @@ int VNTaddsolnpoolrngfilter(VNTCENVptr env, VNTLPptr lp, double lb, double ub, i
 
 int VNTdelsolnpoolfilters(VNTCENVptr env, VNTLPptr lp, int begin, int end) {
   return filter_edit(env, lp, [&](vntenv *e, vntlp *q) {
-    if (!q->poolfilters) return 3024;
+    if (!q->poolfilters) return VNTERR_NO_SOLNPOOL;
     delete_user_filters(e, q->poolfilters, begin, end);
     return 0;
   });
@@ -262,8 +262,8 @@ int VNTdelsolnpoolfilters(VNTCENVptr env, VNTLPptr lp, int begin, int end) {
 
 int VNTdelsetsolnpoolfilters(VNTCENVptr env, VNTLPptr lp, int *delstat) {
   return filter_edit(env, lp, [&](vntenv *e, vntlp *q) {
-    if (!q->poolfilters) return 3024;
-    if (!delstat) return 1004;
+    if (!q->poolfilters) return VNTERR_NO_SOLNPOOL;
+    if (!delstat) return VNTERR_NULL_POINTER;
     const int n = q->poolfilters->count - 1;
     for (int k = n - 1; k >= 0; --k)
       if (delstat[k] == 1) delete_user_filters(e, q->poolfilters, k, k);
@@ -284,7 +284,7 @@ int VNTgetsolnpoolnumfilters(VNTCENVptr env, VNTCLPptr lp) {
 
 int VNTgetsolnpoolfiltertype(VNTCENVptr env, VNTCLPptr lp, int *ftype_p, int which) {
   return filter_query(env, lp, [&](vntenv *e, vntlp *q) {
-    if (!ftype_p) return 1004;
+    if (!ftype_p) return VNTERR_NULL_POINTER;
     poolfilterset *set = nullptr;
     if (int st = query_set(e, "VNTgetsolnpoolfiltertype", q, which, &set)) return st;
     *ftype_p = pool_filter_type_of(q, which);
@@ -341,8 +341,8 @@ int VNTgetsolnpoolfilterindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_st
   if (int st = f.check_prob_redirect(&q)) return f.ret(st);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = mip_ready(e, q)) return f.ret(st);
-  if (!pool_has_filter_names(q)) return f.ret(1219);
-  if (!lname_str || !index_p) return f.ret(1004);
+  if (!pool_has_filter_names(q)) return f.ret(VNTERR_NO_NAMES);
+  if (!lname_str || !index_p) return f.ret(VNTERR_NULL_POINTER);
   const char *name = nullptr;
   char *tofree = nullptr;
   if (int st = util_to_utf8(e, lname_str, &name, &tofree)) return f.ret(st);
@@ -352,7 +352,7 @@ int VNTgetsolnpoolfilterindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_st
     k = util_names_find(q->poolfilters->names, name);
   }
   mem_free(&tofree);
-  if (k < 0) return 1210;  // an answer, not reported
+  if (k < 0) return VNTERR_NAME_NOT_FOUND;  // an answer, not reported
   *index_p = k - 1;
   return 0;
 }

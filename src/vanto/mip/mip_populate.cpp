@@ -129,7 +129,7 @@ void limit_status(vntlp *lp, int with, int without) {
 
 int populate(vntenv *env, vntlp *lp) {
   if (int st = prob_complete(env, lp)) return st;
-  if (!prob_is_mip(lp) || !lp->lpdata->ctype) return 3003;
+  if (!prob_is_mip(lp) || !lp->lpdata->ctype) return VNTERR_NOT_MIP;
   const int32_t cap = pool_capacity(env);
   if (cap == 0) {
     msg_print(env->warnch, "Warning: the solution pool needs a positive capacity in order to be populated.\n");
@@ -145,7 +145,7 @@ int populate(vntenv *env, vntlp *lp) {
   solnpool *pool = nullptr;
   if (int st = pool_create_for_problem(&pool, env, lp, POOL_PROBLEM)) return st;
   poolfilterset *set = lp->poolfilters;
-  if (!pool || !set) return 1001;
+  if (!pool || !set) return VNTERR_NO_MEMORY;
   phase_reset reset{lp};
   if (env->gen->ADVIND == 0 && set->popphase != 2) {
     pool_clear(pool, set, 1, env_clock(env));

@@ -104,10 +104,10 @@ int run_step(vntenv *env, vntlp *lp, step s, int oldtype, const double *x) {
     case ENSURE_CTYPE: return lp->lpdata->ctype ? 0 : mipdata_ctype_create(env, lp);
     case ENSURE_Q:
       if (lp->qp) return 0;
-      return h.qp_ensure ? h.qp_ensure(env, lp) : 1022;
+      return h.qp_ensure ? h.qp_ensure(env, lp) : VNTERR_BAD_PROB_TYPE;
     case ENSURE_QC:
       if (lp->qc) return 0;
-      return h.qc_ensure ? h.qc_ensure(env, lp) : 1022;
+      return h.qc_ensure ? h.qc_ensure(env, lp) : VNTERR_BAD_PROB_TYPE;
     case FREE_FIXED: prob_free_fixed_lp(env, lp); return 0;
     case BUILD_FIXED: return mip_build_fixed_problem(env, lp, x);
     case UPDATE_TYPE:
@@ -134,12 +134,12 @@ void mip_drop_mip(vntenv *env, vntlp *lp) {
 }
 
 int mip_chgprobtype_at(vntenv *env, vntlp *lp, int type, const double *x) {
-  if (!prob_is_valid(lp)) return 1009;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
   const int old = lp->probtype;
   if (type == old && !(prob_type_class(type) & PCLASS_FIXED)) return 0;
   if (int st = prob_complete(env, lp)) return st;
   const transition *t = find_transition(type, old);
-  if (!t) return 1022;
+  if (!t) return VNTERR_BAD_PROB_TYPE;
   if (t->error) return t->error;
   for (step s : t->steps) {
     if (s == END) break;

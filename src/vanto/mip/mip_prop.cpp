@@ -94,7 +94,7 @@ mipproprec *mipbr_prop_record(mipsearchctx *ctx, int32_t nrows, int32_t ncols, i
   ctx->prop = nullptr;
   r = static_cast<mipproprec *>(mem_calloc(1, sizeof(mipproprec)));
   if (!r) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   r->nrows = nrows;
@@ -120,7 +120,7 @@ mipproprec *mipbr_prop_record(mipsearchctx *ctx, int32_t nrows, int32_t ncols, i
   if (!r->rowring || !r->rowflags || !r->colring || !r->colflags || !r->lchg || !r->uchg || !r->nodelb ||
       !r->nodeub || !r->newlb || !r->newub || !r->chgcols || !r->chgdirs) {
     mipbr_prop_record_free(&r);
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   ctx->prop = r;
@@ -172,7 +172,7 @@ int mipbr_compute_row_impacts(vntenv *env, vntlp *lp, mipstate *s) {
   mipbr_free_row_impacts(env, s);
   const int32_t m = s->rwnrows > 0 ? s->rwnrows : 0;
   s->rowimpact = static_cast<double *>(mem_alloc(sizeof(double) * size_t(m > 0 ? m : 1)));
-  if (!s->rowimpact) return 1001;
+  if (!s->rowimpact) return VNTERR_NO_MEMORY;
   const double *l = s->globallb, *u = s->globalub;
   uint64_t scanned = 0;
   for (int32_t i = 0; i < m; ++i) s->rowimpact[i] = impact_of(s->rwind, s->rwval, s->rwbeg[i], s->rwend[i], l, u, &scanned);

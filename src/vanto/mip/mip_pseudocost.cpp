@@ -24,7 +24,7 @@ int make(vntenv *env, pseudocosts **out, int32_t n) {
   *out = nullptr;
   if (n < 0) n = 0;
   void *blk = mem_alloc(block_size(n));
-  if (!blk) return 1001;
+  if (!blk) return VNTERR_NO_MEMORY;
   auto *p = static_cast<pseudocosts *>(blk);
   std::memset(static_cast<void *>(p), 0, sizeof(pseudocosts));
   char *a = static_cast<char *>(blk) + sizeof(pseudocosts);

@@ -71,14 +71,14 @@ struct qpsb {
     *lpstat = VNTgetstat(env, w);
     if (its) *its += prob_get_itcnt(env, w);
     if (st) return st < 0 ? -st : st;
-    if (*lpstat == VNT_STAT_ABORT_USER) return 1263;
-    if (*lpstat == VNT_STAT_ABORT_TIME_LIM) return 1266;
-    if (*lpstat == VNT_STAT_ABORT_DETTIME_LIM) return 1270;
+    if (*lpstat == VNT_STAT_ABORT_USER) return VNTERR_ABORT_STRONGBRANCH;
+    if (*lpstat == VNT_STAT_ABORT_TIME_LIM) return VNTERR_TILIM_STRONGBRANCH;
+    if (*lpstat == VNT_STAT_ABORT_DETTIME_LIM) return VNTERR_DETTILIM_STRONGBRANCH;
     switch (env_check_abort(env)) {
       case 0: return 0;
-      case 11: return 1266;
-      case 25: return 1270;
-      default: return 1263;
+      case 11: return VNTERR_TILIM_STRONGBRANCH;
+      case 25: return VNTERR_DETTILIM_STRONGBRANCH;
+      default: return VNTERR_ABORT_STRONGBRANCH;
     }
   }
 
@@ -206,7 +206,7 @@ struct qpsb {
 };
 
 void report_column(vntenv *env, int64_t j) {
-  if (const char *fmt = err_text(env, 1201)) {
+  if (const char *fmt = err_text(env, VNTERR_COL_INDEX_RANGE)) {
     char line[VNTMESSAGEBUFSIZE];
     std::snprintf(line, sizeof line, fmt, static_cast<long long>(j));
     msg_print(env->errch, "%s", line);
@@ -221,14 +221,14 @@ int qp_strong_branch(vntenv *env, vntlp *lp, const sosdata *sos, const char *cty
                      double *sosupobj, int32_t *sosdowncnt, int32_t *sosupcnt, int64_t itlim, int32_t stopafter,
                      int nocutoff, int64_t *itcount) {
   if (itcount) *itcount = 0;
-  if (ncand < 0 || nsos < 0) return 1003;
-  if (nsos > 0 && (!sos || !sosset || !sospos || !sosdownobj || !sosupobj)) return 1004;
+  if (ncand < 0 || nsos < 0) return VNTERR_BAD_ARGUMENT;
+  if (nsos > 0 && (!sos || !sosset || !sospos || !sosdownobj || !sosupobj)) return VNTERR_NULL_POINTER;
   // 1. The node must hold an optimal solution (a node without any solution
   // is not optimal either).
   int stat = 0;
-  if (!prob_has_solution(lp)) return 1252;
+  if (!prob_has_solution(lp)) return VNTERR_NEED_OPT_SOLN;
   if (int st = VNTsolution(env, lp, &stat, nullptr, nullptr, nullptr, nullptr, nullptr)) return -st;
-  if (stat != VNT_STAT_OPTIMAL && stat != VNT_STAT_OPTIMAL_INFEAS) return 1252;
+  if (stat != VNT_STAT_OPTIMAL && stat != VNT_STAT_OPTIMAL_INFEAS) return VNTERR_NEED_OPT_SOLN;
   qpsb r(env);
   r.n = lp->lpdata->ncols;
   r.m = lp->lpdata->nrows;
@@ -246,7 +246,7 @@ int qp_strong_branch(vntenv *env, vntlp *lp, const sosdata *sos, const char *cty
     r.lb.resize(size_t(r.n) + 1);
     r.ub.resize(size_t(r.n) + 1);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   if (int st = VNTgetbase(env, lp, r.cstat.data(), r.rstat.data())) return st;
   if (r.n > 0) {
@@ -254,7 +254,7 @@ int qp_strong_branch(vntenv *env, vntlp *lp, const sosdata *sos, const char *cty
     if (int st = VNTgetub(env, lp, r.ub.data(), 0, r.n - 1)) return st;
   }
   param_restore_guard saved(env, kSaved);
-  if (!saved.saved) return 1001;
+  if (!saved.saved) return VNTERR_NO_MEMORY;
   // 3. Refactorization interval for the trials: every trial starts from a
   // fresh factor, so a set interval below the limit is lifted above it.
   const int32_t reinv = param_get_intval(env, VNT_PARAM_REINV);
@@ -269,14 +269,14 @@ int qp_strong_branch(vntenv *env, vntlp *lp, const sosdata *sos, const char *cty
   int st = 0;
   copy_guard work{env};
   work.lp = prob_clone(env, lp, &st);
-  if (!work.lp) return st ? st : 1001;
+  if (!work.lp) return st ? st : VNTERR_NO_MEMORY;
   r.w = work.lp;
   st = VNTcopybase(env, r.w, r.cstat.data(), r.rstat.data());
   int lpstat = 0;
   if (!st) st = r.solve(&lpstat);
   if (st) return st;
   if (int qs = VNTsolution(env, r.w, &stat, &r.z, nullptr, nullptr, nullptr, nullptr)) return -qs;
-  if (stat != VNT_STAT_OPTIMAL && stat != VNT_STAT_OPTIMAL_INFEAS) return 1252;
+  if (stat != VNT_STAT_OPTIMAL && stat != VNT_STAT_OPTIMAL_INFEAS) return VNTERR_NEED_OPT_SOLN;
   if (r.n > 0)
     if (int qs = VNTgetx(env, r.w, r.x.data(), 0, r.n - 1)) return -qs;
   if (int qs = VNTgetbase(env, r.w, r.cstat.data(), r.rstat.data())) return qs;
@@ -318,7 +318,7 @@ int qp_strong_branch(vntenv *env, vntlp *lp, const sosdata *sos, const char *cty
       const int32_t j = candidates[t];
       if (j < 0 || j >= r.n) {
         report_column(env, j);
-        return -1201;
+        return -VNTERR_COL_INDEX_RANGE;
       }
       const double l = r.lb[size_t(j)], u = r.ub[size_t(j)];
       if (r.cstat[size_t(j)] != VNT_BASIC) {
@@ -340,7 +340,7 @@ int qp_strong_branch(vntenv *env, vntlp *lp, const sosdata *sos, const char *cty
     } else {
       const int64_t k = t - ncand;
       const int32_t s = sosset[k];
-      if (s < 0 || s >= sos->count) return 1200;
+      if (s < 0 || s >= sos->count) return VNTERR_INDEX_RANGE;
       bool crossed = r.sos_changes(ch, s, sospos[k], 'L');
       st = r.child(ch, crossed, &dv, sosdowncnt ? &dc : nullptr);
       if (!st) {

@@ -69,7 +69,7 @@ int mipbr_redcost_node_enabled(const vntenv *env, const mipstate *state) {
 
 int mipbr_implied_redcosts(vntlp *lp, const mipstate *state, const mipsearchctx *, const char *types, double *D,
                            double *R, double *V, detclock *clock) {
-  if (!D) return 1001;
+  if (!D) return VNTERR_NO_MEMORY;
   const lpdata *d = lp->lpdata;
   const int32_t n = state ? std::min(d->ncols, state->ncols) : d->ncols;
   if (prob_is_qp(lp)) {
@@ -124,7 +124,7 @@ int mipbr_redcost_fix_root(vntenv *env, vntlp *problem, vntlp *lp, mipstate *sta
   // An LP wider than the cache's arrays is left alone; only a failed
   // allocation is an error.
   if (w.n < lp->lpdata->ncols) return 0;
-  if (!w.take(2)) return 1001;
+  if (!w.take(2)) return VNTERR_NO_MEMORY;
   double *D = w.a[0], *V = w.a[1];
   detclock *clock = env_clock(env);
   if (int st = mipbr_implied_redcosts(lp, state, ctx, state->ctype, D, nullptr, V, clock)) return st;
@@ -169,7 +169,7 @@ int mipbr_redcost_fix_node(vntenv *env, vntlp *lp, mipstate *state, const char *
   const int32_t n = state ? std::min(d->ncols, state->ncols) : d->ncols;
   cachedarrays w(ctx ? ctx->tmp_cache : nullptr, cache_columns(ctx));
   if (w.n < d->ncols) return 0;
-  if (!w.take(4)) return 1001;
+  if (!w.take(4)) return VNTERR_NO_MEMORY;
   double *D = w.a[0], *V = w.a[1], *NL = w.a[2], *NU = w.a[3];
   detclock *clock = env_clock(env);
   std::fill(NL, NL + d->ncols, -1e20);
@@ -180,7 +180,7 @@ int mipbr_redcost_fix_node(vntenv *env, vntlp *lp, mipstate *state, const char *
   // Statuses are copied before the first change: a bound change clears the
   // solution status of the LP.
   int32_t *stat = ctx && ctx->tmp_cache ? mip_tmp_get_colint(ctx->tmp_cache, w.n) : nullptr;
-  if (!stat) return 1001;
+  if (!stat) return VNTERR_NO_MEMORY;
   std::copy(lp->soln->varstat, lp->soln->varstat + n, stat);
   int32_t count = 0;
   for (int32_t j = 0; j < n; ++j) {

@@ -47,7 +47,7 @@ bool has_incumbent(const mipstate *s) { return s->incumbent && mip_incumbent_exi
 // 0 or 1001 (other failures of the sub-MIP are dropped).
 int feasibility_submip(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx) {
   submipchild sub(env);
-  if (int st = sub.open()) return st == 1001 ? 1001 : 0;
+  if (int st = sub.open()) return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : 0;
   vntenv *c = sub.child();
   heur_set_submip_params(c);
   c->mip->h2014 = 1;
@@ -56,14 +56,14 @@ int feasibility_submip(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ct
   if (env->gen->DATACHECK) c->gen->DATACHECK = 1;
   int st = 0;
   sub.prob = VNTcloneprob(c, lp, &st);
-  if (!sub.prob) return st == 1001 ? 1001 : 0;
+  if (!sub.prob) return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : 0;
   const int32_t n = lp->lpdata->ncols;
   if (n <= 0) return 0;
   std::vector<int> idx(static_cast<size_t>(n), 0);
   std::vector<double> zero(static_cast<size_t>(n), 0.0);
   for (int32_t j = 0; j < n; ++j) idx[size_t(j)] = j;
-  if ((st = VNTchgobj(c, sub.prob, n, idx.data(), zero.data()))) return st == 1001 ? 1001 : 0;
-  if ((st = VNTmipopt(c, sub.prob))) return st == 1001 ? 1001 : 0;
+  if ((st = VNTchgobj(c, sub.prob, n, idx.data(), zero.data()))) return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : 0;
+  if ((st = VNTmipopt(c, sub.prob))) return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : 0;
   if (VNTgetstat(c, sub.prob) != VNTMIP_OPTIMAL) return 0;
   std::vector<double> x(static_cast<size_t>(n));
   if (VNTgetx(c, sub.prob, x.data(), 0, n - 1)) return 0;
@@ -79,7 +79,7 @@ int feasibility_submip(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ct
   o.nodecount = ctx->node_count;
   o.polishdeadline = &ctx->tilim;
   int accepted = 0;
-  if ((st = mip_incumbent_offer(state->incumbent, env, o, &accepted))) return st == 1001 ? 1001 : 0;
+  if ((st = mip_incumbent_offer(state->incumbent, env, o, &accepted))) return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : 0;
   if (!accepted) return 0;
   mip_incumbent_take_slot(state->incumbent, env, o.slot, &ctx->tilim);
   if (state->stats) mip_stats_incumbent(state->stats, state->itcnt, state->nodes, z);

@@ -19,7 +19,7 @@ template <class F> int mip_result_query(VNTCENVptr env, VNTCLPptr lp, F &&body) 
   if (int st = prob_check_mip(q)) return f.ret(st);
   return f.run([&] {
     if (int st = prob_complete(e, q)) return st;
-    if (!mip_has_solve_data(q)) return 1217;
+    if (!mip_has_solve_data(q)) return VNTERR_NO_SOLN;
     return body(e, q, q->mip->state);
   });
 }

@@ -45,7 +45,7 @@ extern "C" {
 
 int VNTgetbestobjval(VNTCENVptr env, VNTCLPptr lp, double *objval_p) {
   return mip_result_query(env, lp, [&](vntenv *, vntlp *q, mipstate *s) {
-    if (!objval_p) return 1004;
+    if (!objval_p) return VNTERR_NULL_POINTER;
     *objval_p = best_bound(q, s);
     return 0;
   });
@@ -53,7 +53,7 @@ int VNTgetbestobjval(VNTCENVptr env, VNTCLPptr lp, double *objval_p) {
 
 int VNTgetcutoff(VNTCENVptr env, VNTCLPptr lp, double *cutoff_p) {
   return mip_result_query(env, lp, [&](vntenv *, vntlp *q, mipstate *s) {
-    if (!cutoff_p) return 1004;
+    if (!cutoff_p) return VNTERR_NULL_POINTER;
     const double z = s->incumbent ? mip_incumbent_objective(s->incumbent) : 1e75;
     *cutoff_p = z * q->lpdata->objsen;
     return 0;
@@ -62,7 +62,7 @@ int VNTgetcutoff(VNTCENVptr env, VNTCLPptr lp, double *cutoff_p) {
 
 int VNTgetmiprelgap(VNTCENVptr env, VNTCLPptr lp, double *gap_p) {
   return mip_result_query(env, lp, [&](vntenv *e, vntlp *q, mipstate *s) {
-    if (!gap_p) return 1004;
+    if (!gap_p) return VNTERR_NULL_POINTER;
     double z = 0;
     if (int st = VNTgetobjval(e, q, &z)) return -st;
     *gap_p = mip_relative_gap(q->lpdata->objsen, z, best_bound(q, s));
@@ -81,7 +81,7 @@ int VNTgetnodeleftcnt(VNTCENVptr env, VNTCLPptr lp) {
 int VNTgetnodeint(VNTCENVptr env, VNTCLPptr lp) {
   int64_t node = -1;
   const int st = mip_result_query(env, lp, [&](vntenv *, vntlp *, mipstate *s) {
-    if (!s->incumbent || !mip_incumbent_exists(s->incumbent)) return 1217;
+    if (!s->incumbent || !mip_incumbent_exists(s->incumbent)) return VNTERR_NO_SOLN;
     node = mip_incumbent_node_number(s->incumbent);
     return 0;
   });

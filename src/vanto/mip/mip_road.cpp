@@ -48,12 +48,12 @@ namespace {
 std::atomic<const mipdriverhooks *> g_driver_hooks{nullptr};
 thread_local int t_last_presolved = 0;
 
-bool is_outcome(int st) { return st == 1101 || st == 1117 || st == 1118; }
+bool is_outcome(int st) { return st == VNTERR_PRESLV_INForUNBD || st == VNTERR_PRESLV_INF || st == VNTERR_PRESLV_UNBD; }
 
 // A fresh solver state on q for the results of the road.
 int fresh_state(vntenv *env, vntlp *q) {
   int st = 0;
-  if (!mipdata_ensure(env, q, &st)) return st ? st : 1001;
+  if (!mipdata_ensure(env, q, &st)) return st ? st : VNTERR_NO_MEMORY;
   return mipdata_state_reset(env, q, nullptr);
 }
 
@@ -255,7 +255,7 @@ int carry_conflicts(vntenv *env, const conflictstore *src, vntlp *owner, const s
   detclock *clock = env_clock(env);
   const int32_t *status = nullptr;
   if (int st = pre_get_column_maps(ps, &status, nullptr, clock)) return st;
-  if (int st = pre_removed_column_values(owner, nullptr, clock)) return st == 1103 ? 0 : st;
+  if (int st = pre_removed_column_values(owner, nullptr, clock)) return st == VNTERR_PRESLV_NO_PROB ? 0 : st;
   const int32_t n = src->ncols;
   std::vector<int32_t> map(size_t(n), -3);
   std::vector<double> fix(size_t(n), 1e75);
@@ -274,7 +274,7 @@ int carry_conflicts(vntenv *env, const conflictstore *src, vntlp *owner, const s
   int32_t ones = 0;
   int st = mipbr_conflicts_transfer(src, map.data(), fix.data(), dst, onecol.data(), onesense.data(), oneval.data(),
                                     &ones, clock);
-  if (st == 1117) {
+  if (st == VNTERR_PRESLV_INF) {
     mipbr_free_conflicts(&dst);
     return 0;
   }
@@ -466,7 +466,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   // The solutions of the passes so far, as the node log counted them.
   const int64_t found =
       red->mip && red->mip->state ? std::max<int64_t>(0, mip_pool_log_count(red->mip->state)) : 0;
-  if (int st = r.h->unpresolve(env, q)) return st == 1117 ? 0 : st;
+  if (int st = r.h->unpresolve(env, q)) return st == VNTERR_PRESLV_INF ? 0 : st;
   const mipstate *rs = red->mip->state;
   const int64_t nodes1 = rs->nodes, its1 = rs->itcnt, made1 = rs->nodescreated;
   const miprunrecord times1 = rs->runrec;
@@ -524,12 +524,12 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   // and red is gone.
   red->poolorigin = nullptr;
   int st = r.h->represolve ? r.h->represolve(env, q, red) : r.h->presolve(env, red, 1);
-  if (st == 1123 || st == 1124) {
+  if (st == VNTERR_PRESLV_TIME_LIM || st == VNTERR_PRESLV_DETTIME_LIM) {
     // A time or tick limit reached while presolving again ends the passes
     // there: q holds the first pass's results (mapped back above). What the
     // second presolve left of a record of red's is dropped.
     if (red->presolve) pre_free_presolve(env, red);
-    *m = st == 1123 ? 108 : 132;
+    *m = st == VNTERR_PRESLV_TIME_LIM ? 108 : 132;
     return kStoppedInRepresolve;
   }
   if (!st && r.h->represolve && q->presolve && q->presolve->reduced != red) {
@@ -676,7 +676,7 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
     mip_kappa_carry(q, red);
   }
   int st = mapped_back ? 0 : r.h->unpresolve(env, q);
-  if (st == 1117) {
+  if (st == VNTERR_PRESLV_INF) {
     m = 103;
     st = 0;
   }
@@ -690,7 +690,7 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
   q->status = m;
   if (m == 119) {
     // Infeasible or unbounded: decided by an incumbent or an open direction.
-    pre_outcome_to_mip_status(q, 1101, env_clock(env));
+    pre_outcome_to_mip_status(q, VNTERR_PRESLV_INForUNBD, env_clock(env));
     m = q->status;
   }
   static constexpr int twins[][2] = {{106, 105}, {108, 107}, {112, 111}, {114, 113}, {132, 131}, {134, 133},
@@ -865,7 +865,7 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
     }
     // A time limit reached inside presolve ends the call with the limit's
     // MIP status, not with an error.
-    if (st == 1123 || st == 1124) {
+    if (st == VNTERR_PRESLV_TIME_LIM || st == VNTERR_PRESLV_DETTIME_LIM) {
       if (pre_outcome_to_mip_status(lp, st, env_clock(env)) == 0) {
         *mipstat = lp->status;
         return 0;

@@ -43,7 +43,7 @@ mipstate *make_hub(vntenv *env, vntlp *lp, mipstate *main, int *status, bool *re
   int st = 0;
   mipstate *hub = mip_state_clone(env, env, lp, main, MIP_COPY_LIGHT, &st);
   if (!hub) {
-    *status = st ? st : 1001;
+    *status = st ? st : VNTERR_NO_MEMORY;
     *reported = st != 0;
     return nullptr;
   }
@@ -55,7 +55,7 @@ mipstate *make_hub(vntenv *env, vntlp *lp, mipstate *main, int *status, bool *re
       mip_incumbent_link_problem(hub->incumbent, lp);
     }
   }
-  if (!st && !hub->bestbd) st = 1001;
+  if (!st && !hub->bestbd) st = VNTERR_NO_MEMORY;
   if (st) {
     mip_state_destroy(env, &hub);
     *status = st;
@@ -88,12 +88,12 @@ int copy_incumbent(vntenv *env, incumbentstore *s, int32_t ncols, int32_t ncstat
   out->x = static_cast<double *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(double)));
   out->cstat = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(ncstatcap > 0 ? ncstatcap : 1)));
   out->rstat = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(nrstatcap > 0 ? nrstatcap : 1)));
-  if (!out->x || !out->cstat || !out->rstat) return 1001;
+  if (!out->x || !out->cstat || !out->rstat) return VNTERR_NO_MEMORY;
   out->ncstat = ncstatcap;
   out->nrstat = nrstatcap;
   int st = mip_incumbent_copy(s, &out->obj, out->x, &out->ncstat, out->cstat, &out->nrstat, out->rstat,
                               env_clock(env));
-  if (st != 0 && st != 1207) return st;
+  if (st != 0 && st != VNTERR_NEGATIVE_SURPLUS) return st;
   // A status array too small for the stored statuses keeps the first ones.
   if (out->ncstat < 0) out->ncstat = ncstatcap;
   if (out->nrstat < 0) out->nrstat = nrstatcap;
@@ -239,10 +239,10 @@ class ordered_scope {
 mipsyncrec *mip_sync_create(vntenv *env, vntlp *lp, mtteam *orderlock, mipstate *main, int *status) {
   int st = 0;
   if (!env || !lp || !main) {
-    st = 1009;
+    st = VNTERR_NO_PROBLEM;
   }
   void *p = st ? nullptr : mem_calloc(1, sizeof(mipsyncrec));
-  if (!st && !p) st = 1001;
+  if (!st && !p) st = VNTERR_NO_MEMORY;
   mipsyncrec *rec = p ? new (p) mipsyncrec{} : nullptr;
   if (rec) {
     rec->env = env;
@@ -280,7 +280,7 @@ void mip_sync_free(vntenv *env, mipsyncrec **rec) {
 mipsyncdata *mip_syncdata_create(int *status) {
   void *p = mem_alloc(sizeof(mipsyncdata));
   if (!p) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   auto *d = new (p) mipsyncdata{};

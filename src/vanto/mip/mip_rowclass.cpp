@@ -52,9 +52,9 @@ int mip_root_classify_rows(vntenv *env, const vntlp *lp, int32_t m, int32_t **cl
     mem_free(&plus);
     mem_free(&minus);
     mem_free(&out);
-    int st = 1001;
+    int st = VNTERR_NO_MEMORY;
     err_report(env, &st);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   uint64_t work = 4 * uint64_t(nrows);
   const bool scaled = prob_is_scaled(lp) != 0;

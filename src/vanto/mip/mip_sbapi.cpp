@@ -23,16 +23,16 @@ namespace {
 // reports a nonzero status once).
 int strongbranch_core(vntenv *env, vntlp *lp, const int *list, int count, double *down, double *up,
                       int64_t itlim) {
-  if (!prob_resolve_fixed(&lp)) return 1009;  // a fixed type works on its fixed LP
+  if (!prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;  // a fixed type works on its fixed LP
   if (int st = prob_complete(env, lp)) return st;
-  if (prob_is_mip(lp)) return 1017;
-  if (prob_is_qcp(lp)) return 1031;
-  if (count < 0) return 1003;
+  if (prob_is_mip(lp)) return VNTERR_NOT_FOR_MIP;
+  if (prob_is_qcp(lp)) return VNTERR_NOT_FOR_QCP;
+  if (count < 0) return VNTERR_BAD_ARGUMENT;
   if (count == 0) {
     msg_print(env->warnch, "Warning:  Variable list empty.\n");
     return 0;
   }
-  if (!list || !down || !up) return 1004;
+  if (!list || !down || !up) return VNTERR_NULL_POINTER;
   if (prob_is_qp(lp)) {
     // A QP node: trials of the dual QP simplex, no SOS branches, no counts,
     // no early stop, with the user's objective limits.

@@ -51,12 +51,12 @@ int check_columns(vntenv *env, const sbargs &a, int32_t n) {
   for (int32_t k = 0; k < a.count; ++k) {
     const int32_t j = a.cols[k];
     if (j >= 0 && j < n) continue;
-    if (const char *fmt = err_text(env, 1201)) {
+    if (const char *fmt = err_text(env, VNTERR_COL_INDEX_RANGE)) {
       char line[VNTMESSAGEBUFSIZE];
       std::snprintf(line, sizeof line, fmt, static_cast<long long>(j));
       msg_print(env->errch, "%s", line);
     }
-    return -1201;
+    return -VNTERR_COL_INDEX_RANGE;
   }
   return 0;
 }
@@ -145,8 +145,8 @@ int mipbr_strongbranch_task(vntenv *env, void *data) {
   int st = mip_solclone_solve(env, t->copy);
   if (st == 0) {
     const int stat = VNTgetstat(env, t->copy);
-    if (stat == VNT_STAT_ABORT_TIME_LIM) st = 1266;
-    else if (stat == VNT_STAT_ABORT_DETTIME_LIM) st = 1270;
+    if (stat == VNT_STAT_ABORT_TIME_LIM) st = VNTERR_TILIM_STRONGBRANCH;
+    else if (stat == VNT_STAT_ABORT_DETTIME_LIM) st = VNTERR_DETTILIM_STRONGBRANCH;
   }
 
   int64_t its = 0;
@@ -185,7 +185,7 @@ int mipbr_strongbranch_parallel(vntenv *env, vntlp *lp, const sbargs &a, int thr
     envs.resize(size_t(n));
     data.resize(size_t(n));
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   if (ntasks) *ntasks = n;
   // The copies are made here, so that the problem is read by this thread
@@ -205,7 +205,7 @@ int mipbr_strongbranch_parallel(vntenv *env, vntlp *lp, const sbargs &a, int thr
     } else {
       t.sos = block_args(a, 0, 0, true);
     }
-    int st = env_handle_ok(t.env) ? refresh_child(t.env, env, i == 0) : 1002;
+    int st = env_handle_ok(t.env) ? refresh_child(t.env, env, i == 0) : VNTERR_NO_ENVIRONMENT;
     if (!st) st = mip_solclone_copy(t.env, lp, &t.copy);
     t.status.store(st, std::memory_order_relaxed);
     envs[size_t(i)] = t.env;

@@ -60,13 +60,13 @@ struct keep_guard {
 // stops.
 int trial_stop(vntenv *env, int st, int lpstat) {
   if (st) return st < 0 ? -st : st;
-  if (lpstat == VNT_STAT_ABORT_USER) return 1263;
-  if (lpstat == VNT_STAT_ABORT_TIME_LIM) return 1266;
-  if (lpstat == VNT_STAT_ABORT_DETTIME_LIM) return 1270;
+  if (lpstat == VNT_STAT_ABORT_USER) return VNTERR_ABORT_STRONGBRANCH;
+  if (lpstat == VNT_STAT_ABORT_TIME_LIM) return VNTERR_TILIM_STRONGBRANCH;
+  if (lpstat == VNT_STAT_ABORT_DETTIME_LIM) return VNTERR_DETTILIM_STRONGBRANCH;
   const int ab = env_check_abort(env);
-  if (ab == 11) return 1266;
-  if (ab == 25) return 1270;
-  if (ab == 13) return 1263;
+  if (ab == 11) return VNTERR_TILIM_STRONGBRANCH;
+  if (ab == 25) return VNTERR_DETTILIM_STRONGBRANCH;
+  if (ab == 13) return VNTERR_ABORT_STRONGBRANCH;
   return ab;
 }
 
@@ -234,12 +234,12 @@ struct runner {
     for (int32_t k = 0; k < a.count; ++k) {
       const int32_t j = a.cols[k];
       if (j < 0 || j >= n) {
-        if (const char *fmt = err_text(env, 1201)) {
+        if (const char *fmt = err_text(env, VNTERR_COL_INDEX_RANGE)) {
           char line[VNTMESSAGEBUFSIZE];
           std::snprintf(line, sizeof line, fmt, static_cast<long long>(j));
           msg_print(env->errch, "%s", line);
         }
-        return -1201;
+        return -VNTERR_COL_INDEX_RANGE;
       }
       if (counts && done_down(k) && done_up(k)) continue;
       const bool both = a.pref && a.pref[k] == 'B';
@@ -307,7 +307,7 @@ int qp_trials(vntenv *env, vntlp *lp, const sbargs &a) {
   try {
     if (sos) pos.assign(a.sossplit, a.sossplit + a.soscount);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   return qp_strong_branch(env, lp, a.sos, a.ctype, a.cols, a.inttol, a.count, a.down, a.up, a.downcnt, a.upcnt,
                           sos ? a.sosset : nullptr, sos ? pos.data() : nullptr, sos ? a.soscount : 0,
@@ -341,8 +341,8 @@ int mipbr_sb_stop_status(int st) {
 int mipbr_sb_node_read(vntenv *env, vntlp *lp, sbnode *nd) {
   const int stat = lp->status;
   if ((stat != VNT_STAT_OPTIMAL && stat != VNT_STAT_OPTIMAL_INFEAS) || !prob_has_solution(lp) || !prob_has_basis(lp))
-    return 1252;
-  if (prob_soln_has_psb(lp) || prob_soln_has_dsb(lp)) return 1261;
+    return VNTERR_NEED_OPT_SOLN;
+  if (prob_soln_has_psb(lp) || prob_soln_has_dsb(lp)) return VNTERR_NO_BASIC_SOLN;
   nd->n = lp->lpdata->ncols;
   nd->m = lp->lpdata->nrows;
   nd->sense = lp->lpdata->objsen < 0 ? -1 : 1;
@@ -353,7 +353,7 @@ int mipbr_sb_node_read(vntenv *env, vntlp *lp, sbnode *nd) {
     nd->cstat.resize(size_t(nd->n));
     nd->rstat.resize(size_t(nd->m));
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   if (nd->n > 0) {
     prob_get_solution(env, lp, nullptr, &nd->z0, nd->x.data(), nullptr, nullptr, nullptr, 0, -1, 0, nd->n - 1);
@@ -367,7 +367,7 @@ int mipbr_sb_node_read(vntenv *env, vntlp *lp, sbnode *nd) {
     try {
       nd->dnorm.resize(size_t(nd->m));
     } catch (...) {
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     if (VNTgetbasednorms(env, lp, nd->cstat.data(), nd->rstat.data(), nd->dnorm.data())) nd->norms = false;
   }
@@ -395,7 +395,7 @@ int trials_core(vntenv *env, vntlp *lp, vntlp *w, const sbnode &nd, const sbargs
   try {
     r.tx.resize(size_t(r.n));
   } catch (...) {
-    return fail_early(a, 1001);
+    return fail_early(a, VNTERR_NO_MEMORY);
   }
   // From here every direction not tried keeps the node objective.
   std::fill(a.down, a.down + a.count, r.z0);
@@ -419,7 +419,7 @@ int trials_core(vntenv *env, vntlp *lp, vntlp *w, const sbnode &nd, const sbargs
   }
 
   param_restore_guard saved(env, kSaved);
-  if (!saved.saved) return 1001;
+  if (!saved.saved) return VNTERR_NO_MEMORY;
   r.limit = mipbr_sb_objective_limit(r.z0, r.sense, saved.dbl(VNT_PARAM_OBJLLIM), saved.dbl(VNT_PARAM_OBJULIM));
   int interval = 0, automatic = 0;
   prob_refactor_interval(env, &interval, &automatic);
@@ -436,7 +436,7 @@ int trials_core(vntenv *env, vntlp *lp, vntlp *w, const sbnode &nd, const sbargs
   copy_guard work{env};
   if (!w) {
     work.lp = prob_clone(env, lp, &st);
-    if (!work.lp) return st ? st : 1001;
+    if (!work.lp) return st ? st : VNTERR_NO_MEMORY;
     w = work.lp;
   }
   r.w = w;

@@ -121,13 +121,13 @@ int build(vntenv *env, vntlp *lp, mipsearchctx *c) {
   c->frac_cap = fc > 0 ? fc : 1;
 
   int status = 0;
-  if (mip_tmp_cache_create(&c->tmp_cache, nrows, ncolsext, nsos)) return 1001;
-  if (!(c->bdchg_a = mip_bdchg_new(&status)) || !(c->bdchg_b = mip_bdchg_new(&status))) return 1001;
+  if (mip_tmp_cache_create(&c->tmp_cache, nrows, ncolsext, nsos)) return VNTERR_NO_MEMORY;
+  if (!(c->bdchg_a = mip_bdchg_new(&status)) || !(c->bdchg_b = mip_bdchg_new(&status))) return VNTERR_NO_MEMORY;
   if (nind > 0) {
-    if (!(c->bdchg_ind = mip_bdchg_new(&status)) || mip_bdchg_reserve(c->bdchg_ind, 2 * nind)) return 1001;
-    if (!mem_calloc_into(&c->col_flags, ncols)) return 1001;
+    if (!(c->bdchg_ind = mip_bdchg_new(&status)) || mip_bdchg_reserve(c->bdchg_ind, 2 * nind)) return VNTERR_NO_MEMORY;
+    if (!mem_calloc_into(&c->col_flags, ncols)) return VNTERR_NO_MEMORY;
   }
-  if (mip_bdchg_reserve(c->bdchg_a, c->frac_cap)) return 1001;
+  if (mip_bdchg_reserve(c->bdchg_a, c->frac_cap)) return VNTERR_NO_MEMORY;
 
   c->row_list_cap = 2 * nrows + nsos + nind;
   c->col_list_cap = 2 * ncols;
@@ -140,14 +140,14 @@ int build(vntenv *env, vntlp *lp, mipsearchctx *c) {
       !mem_alloc_into(&c->row_list_2, c->row_list_cap) || !mem_alloc_into(&c->col_list_1, c->col_list_cap) ||
       !mem_alloc_into(&c->col_list_2, c->col_list_cap) || !mem_alloc_into(&c->rowcol_work, int64_t{nrows} + ncols) ||
       !mem_calloc_into(&c->node_x, ncols))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   for (int32_t j = 0; j < ncols; ++j) c->col_mark[j] = -1;
 
   if (c->varsel >= 2 && c->varsel <= 4) {
     c->nrowcap = d->rowspace;
     if (!mem_alloc_into(&c->rowvec_1, c->nrowcap) || !mem_alloc_into(&c->rowvec_2, c->nrowcap) ||
         !mem_alloc_into(&c->fracvec_1, fcap) || !mem_alloc_into(&c->fracvec_2, fcap))
-      return 1001;
+      return VNTERR_NO_MEMORY;
   }
   env_charge(env, 4 * uint64_t(ncols > 0 ? ncols : 0) + 1);
   return 0;
@@ -179,10 +179,10 @@ void mipdata_searchctx_use_qcp_relaxations(vntenv *env, const vntlp *lp, mipsear
 }
 
 int mipdata_searchctx_create(vntenv *env, vntlp *lp) {
-  if (!prob_is_valid(lp) || !lp->mip) return 1004;
+  if (!prob_is_valid(lp) || !lp->mip) return VNTERR_NULL_POINTER;
   mipdata_searchctx_free(&lp->mip->searchctx, lp->lpdata->ncolsext, env_clock(env));
   auto *c = static_cast<mipsearchctx *>(mem_calloc(1, sizeof(mipsearchctx)));
-  if (!c) return 1001;
+  if (!c) return VNTERR_NO_MEMORY;
   const int st = build(env, lp, c);
   if (st) {
     mipdata_searchctx_free(&c, lp->lpdata->ncolsext, env_clock(env));
@@ -248,10 +248,10 @@ void mipdata_searchctx_free(mipsearchctx **cp, int32_t ncolsext, detclock *clock
 }
 
 int mipdata_packlayout_create(vntlp *lp) {
-  if (!prob_is_valid(lp) || !lp->mip) return 1004;
+  if (!prob_is_valid(lp) || !lp->mip) return VNTERR_NULL_POINTER;
   mipdata_packlayout_free(&lp->mip->packlayout);
   auto *p = static_cast<nodepacklayout *>(mem_calloc(1, sizeof(nodepacklayout)));
-  if (!p) return 1001;
+  if (!p) return VNTERR_NO_MEMORY;
   p->nclasses = 14;
   const int32_t ncols = lp->lpdata->ncols;
   int st = 0;
@@ -259,7 +259,7 @@ int mipdata_packlayout_create(vntlp *lp) {
       !mem_calloc_into(&p->classwords, 14) || !mem_alloc_into(&p->order, ncols) || !mem_alloc_into(&p->colpos, ncols) ||
       !mem_calloc_into(&p->kindcode, 256) || !mem_calloc_into(&p->codekind, 3) || !(p->scratch = mip_bdchg_new(&st))) {
     mipdata_packlayout_free(&p);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   lp->mip->packlayout = p;
   return 0;

@@ -76,13 +76,13 @@ void mip_set_current_node(mipsearchctx *ctx, mipnode *node) {
 }
 
 int mip_grow_pair(void **a1, void **a2, int64_t *capacity, int64_t n) {
-  if (n < 0) return 1001;
+  if (n < 0) return VNTERR_NO_MEMORY;
   const size_t bytes = size_t(n > 0 ? n : 1) * 8;
   void *p1 = mem_realloc(*a1, bytes);
-  if (!p1) return 1001;
+  if (!p1) return VNTERR_NO_MEMORY;
   *a1 = p1;
   void *p2 = mem_realloc(*a2, bytes);
-  if (!p2) return 1001;
+  if (!p2) return VNTERR_NO_MEMORY;
   *a2 = p2;
   *capacity = n;
   return 0;
@@ -115,7 +115,7 @@ int mip_expr_integral_scale(int32_t nlin, const int32_t *lincols, const double *
   *step = 0.0;
   const int64_t total = int64_t{nlin > 0 ? nlin : 0} + (nquad > 0 ? nquad : 0);
   auto *v = static_cast<double *>(mem_alloc(sizeof(double) * size_t(total > 0 ? total : 1)));
-  if (!v) return 1001;
+  if (!v) return VNTERR_NO_MEMORY;
   int64_t n = 0;
   for (int32_t k = 0; k < nlin && *flag; ++k) {
     if (std::fabs(linvals[k]) <= 1e-10) continue;
@@ -145,7 +145,7 @@ int mip_objective_step(vntenv *env, vntlp *lp, const char *ctype, double *step) 
   // (The diagonal-only form keeps its entries in qdiag alone.)
   const int64_t nq = q ? (q->diagonly ? int64_t{d->ncols} : q->qnnz) : 0;
   auto *v = static_cast<double *>(mem_alloc(sizeof(double) * size_t(int64_t{d->ncols} + nq + 1)));
-  if (!v) return 1001;
+  if (!v) return VNTERR_NO_MEMORY;
   int64_t n = 0;
   bool continuous = false;
   for (int32_t j = 0; j < d->ncols && !continuous; ++j) {

@@ -267,7 +267,7 @@ int mipbr_slack_rounding(vntenv *env, vntlp *lp, const char *types, double tol) 
       r.saved = VNTgetbase(env, lp, r.cstat0.data(), r.rstat0.data()) == 0;
     }
   } catch (const std::bad_alloc &) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   }
   r.method = s->method;
   const int32_t advind = g->ADVIND;
@@ -279,7 +279,7 @@ int mipbr_slack_rounding(vntenv *env, vntlp *lp, const char *types, double tol) 
     try {
       st = r.cycle(&more, &resolved, &result);
     } catch (const std::bad_alloc &) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     }
     if (resolved && result != 0) st = -result;
     if (!more) break;

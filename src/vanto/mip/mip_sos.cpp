@@ -86,7 +86,7 @@ int check_sets(vntenv *env, const vntlp *lp, int32_t numsos, int64_t numsosnz, c
   }
   // Without members every set is empty.
   for (int32_t i = 0; !members && i < numsos; ++i)
-    if (sosbeg[i] != sosbeg[0] || sosbeg[0] < 0 || sosbeg[0] > numsosnz) return 1200;
+    if (sosbeg[i] != sosbeg[0] || sosbeg[0] < 0 || sosbeg[0] > numsosnz) return VNTERR_INDEX_RANGE;
   // Set types are checked whatever the data check says (they are written to
   // files as they stand); names with it on.
   if (int st = prob_check_sostypes(env, numsos, sostype)) return st;
@@ -114,7 +114,7 @@ int fill_sets(vntenv *env, sosdata *s, int32_t first, int64_t at, int32_t numsos
     const int64_t b = s->beg[i], e = s->beg[i + 1];
     util_sort_double_with_int(e - b, s->wt + b, s->ind + b, env_clock(env));
     for (int64_t k = b + 1; k < e; ++k)
-      if (s->wt[k] - s->wt[k - 1] < k_min_weight_gap) return 3010;
+      if (s->wt[k] - s->wt[k - 1] < k_min_weight_gap) return VNTERR_UNIQUE_WEIGHTS;
   }
   return 0;
 }
@@ -126,7 +126,7 @@ int build_names(vntenv *env, sosdata *s, const sosdata *old, int32_t nold, int32
   int st = 0;
   const int32_t total = nold + nnew;
   s->names = util_names_create(total, 17 * int64_t(total), 's', 0, &st);
-  if (!s->names) return st ? st : 1001;
+  if (!s->names) return st ? st : VNTERR_NO_MEMORY;
   if (nold > 0) {
     const char *const *on = old && old->names ? util_names_array(old->names) : nullptr;
     if ((st = util_names_add(s->names, nold, on, env_clock(env))) != 0) return st;
@@ -157,7 +157,7 @@ int prepare(vntenv *env, vntlp *lp) {
 int replace_sets(vntenv *env, vntlp *lp, int32_t numsos, int64_t numsosnz, const char *sostype,
                  const int64_t *sosbeg, const int32_t *sosind, const double *soswt, const char *const *names) {
   sos_build b;
-  if (!(b.s = sos_alloc(numsos, numsosnz - sosbeg[0]))) return 1001;
+  if (!(b.s = sos_alloc(numsos, numsosnz - sosbeg[0]))) return VNTERR_NO_MEMORY;
   if (int st = fill_sets(env, b.s, 0, 0, numsos, numsosnz, sostype, sosbeg, sosind, soswt)) return st;
   if (names)
     if (int st = build_names(env, b.s, nullptr, 0, numsos, names)) return st;
@@ -209,8 +209,8 @@ int32_t mipdata_sos_count(const vntlp *lp) {
 int mipdata_copy_sos(vntenv *env, vntlp *lp, int32_t numsos, int64_t numsosnz, const char *sostype,
                      const int64_t *sosbeg, const int32_t *sosind, const double *soswt, const char *const *names) {
   if (numsos == 0) return 0;
-  if (numsos < 0 || numsosnz < 0) return 1003;
-  if (!sostype || !sosbeg || (sosbeg[0] < numsosnz && (!sosind || !soswt))) return 1004;
+  if (numsos < 0 || numsosnz < 0) return VNTERR_BAD_ARGUMENT;
+  if (!sostype || !sosbeg || (sosbeg[0] < numsosnz && (!sosind || !soswt))) return VNTERR_NULL_POINTER;
   if (int st = check_sets(env, lp, numsos, numsosnz, sostype, sosbeg, sosind, soswt, names)) return st;
   return replace_sets(env, lp, numsos, numsosnz, sostype, sosbeg, sosind, soswt, names);
 }
@@ -218,15 +218,15 @@ int mipdata_copy_sos(vntenv *env, vntlp *lp, int32_t numsos, int64_t numsosnz, c
 int mipdata_add_sos(vntenv *env, vntlp *lp, int32_t numsos, int64_t numsosnz, const char *sostype,
                     const int64_t *sosbeg, const int32_t *sosind, const double *soswt, const char *const *names) {
   if (numsos == 0) return 0;
-  if (numsos < 0 || numsosnz < 0) return 1003;
-  if (!sostype || !sosbeg || !sosind || !soswt) return 1004;
+  if (numsos < 0 || numsosnz < 0) return VNTERR_BAD_ARGUMENT;
+  if (!sostype || !sosbeg || !sosind || !soswt) return VNTERR_NULL_POINTER;
   if (int st = check_sets(env, lp, numsos, numsosnz, sostype, sosbeg, sosind, soswt, names)) return st;
   const sosdata *old = lp->lpdata->sos;
   if (!old || old->count == 0) return replace_sets(env, lp, numsos, numsosnz, sostype, sosbeg, sosind, soswt, names);
-  if (int64_t(old->count) + numsos > INT32_MAX) return 1012;
+  if (int64_t(old->count) + numsos > INT32_MAX) return VNTERR_LIMITS_TOO_BIG;
   const int64_t oldm = old->beg[old->count];
   sos_build b;
-  if (!(b.s = sos_alloc(old->count + numsos, oldm + numsosnz - sosbeg[0]))) return 1001;
+  if (!(b.s = sos_alloc(old->count + numsos, oldm + numsosnz - sosbeg[0]))) return VNTERR_NO_MEMORY;
   std::memcpy(b.s->types, old->types, size_t(old->count));
   std::memcpy(b.s->beg, old->beg, size_t(old->count) * sizeof(int64_t));
   if (oldm > 0) {
@@ -317,10 +317,10 @@ int mipdata_get_sos_range(vntenv *env, const vntlp *lp, int64_t *numsosnz, char 
   if (sur < 0) {
     heads();
     // A call with no space asks for the size: the shortfall is not printed.
-    return sossetspace == 0 ? -1207 : 1207;
+    return sossetspace == 0 ? -VNTERR_NEGATIVE_SURPLUS : VNTERR_NEGATIVE_SURPLUS;
   }
   if (sossetspace > 0) {
-    if (!numsosnz || !sostype || !sosbeg || !sosind || !soswt) return 1004;
+    if (!numsosnz || !sostype || !sosbeg || !sosind || !soswt) return VNTERR_NULL_POINTER;
     const int64_t b0 = s->beg[begin];
     for (int32_t k = 0; k < m; ++k) {
       sostype[k] = s->types[begin + k];
@@ -343,8 +343,8 @@ int mipdata_get_sos(vntenv *env, vntlp *lp, int64_t *numsosnz, char *sostype, in
   if (surplus) *surplus = 0;
   if (numsosnz) *numsosnz = 0;
   if (int st = prob_check_mip(lp)) return st;
-  if (!surplus) return 1004;
-  if (util_check_range(env, "VNTgetsos", begin, end, 0, mipdata_sos_count(lp))) return 1200;
+  if (!surplus) return VNTERR_NULL_POINTER;
+  if (util_check_range(env, "VNTgetsos", begin, end, 0, mipdata_sos_count(lp))) return VNTERR_INDEX_RANGE;
   return mipdata_get_sos_range(env, lp, numsosnz, sostype, sosbeg, sosind, soswt, sossetspace, surplus, begin, end);
 }
 
@@ -365,7 +365,7 @@ std::string mipdata_sos_name(vntenv *env, const vntlp *lp, int32_t i) {
 int mipdata_find_sos(vntenv *env, const vntlp *lp, const char *name, int32_t *index) {
   *index = -1;
   const sosdata *s = lp->lpdata->sos;
-  if (!s) return 1210;
+  if (!s) return VNTERR_NAME_NOT_FOUND;
   for (int32_t i = 0; i < s->count; ++i)
     if (mipdata_sos_name(env, lp, i) == name) {
       *index = i;
@@ -373,7 +373,7 @@ int mipdata_find_sos(vntenv *env, const vntlp *lp, const char *name, int32_t *in
       return 0;
     }
   env_charge(env, uint64_t(s->count) + 1);
-  return 1210;
+  return VNTERR_NAME_NOT_FOUND;
 }
 
 void mipdata_sos_infeas(const vntlp *lp, const double *x, double *out, int32_t begin, int32_t end, vntenv *env) {
@@ -453,7 +453,7 @@ struct wide_begins {
   ~wide_begins() { mem_free(&p); }
   int make(const int *beg, int n) {
     if (!beg || n <= 0) return 0;
-    if (!(p = mem_alloc_n<int64_t>(n))) return 1001;
+    if (!(p = mem_alloc_n<int64_t>(n))) return VNTERR_NO_MEMORY;
     for (int i = 0; i < n; ++i) p[i] = beg[i];
     return 0;
   }
@@ -507,7 +507,7 @@ int mipdata_chg_sos_names(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *in
   if (!s->names) {
     int st = 0;
     nameset *ns = util_names_create(s->count, 17 * int64_t(s->count), 's', 1, &st);
-    if (!ns) return st ? st : 1001;
+    if (!ns) return st ? st : VNTERR_NO_MEMORY;
     if ((st = util_names_add(ns, s->count, nullptr, env_clock(env))) != 0) {
       util_names_free(&ns);
       return st;
@@ -521,9 +521,9 @@ int mipdata_get_sos_names_api(vntenv *env, vntlp *lp, char **name, char *namesto
                               int64_t *surplus, int32_t begin, int32_t end) {
   if (surplus) *surplus = 0;
   if (int st = prob_check_mip(lp)) return st;
-  if (util_check_range(env, "VNTgetsosname", begin, end, 0, mipdata_sos_count(lp))) return 1200;
+  if (util_check_range(env, "VNTgetsosname", begin, end, 0, mipdata_sos_count(lp))) return VNTERR_INDEX_RANGE;
   const sosdata *s = lp->lpdata->sos;
-  if (!s || !s->names) return 1219;
+  if (!s || !s->names) return VNTERR_NO_NAMES;
   const int64_t c = end >= begin ? int64_t(end) - begin + 1 : 0;
   if (c == 0) {
     if (surplus) *surplus = storespace > 0 ? storespace : 0;
@@ -537,15 +537,15 @@ int mipdata_get_sos_names_api(vntenv *env, vntlp *lp, char **name, char *namesto
     int64_t sur = 0;
     int st = util_names_from_utf8(env, name, namestore, storespace, &sur, nullptr, c, nullptr, 0, -need);
     if (surplus) *surplus = sur;
-    return st == 1207 ? -1207 : st;  // a size query is not reported
+    return st == VNTERR_NEGATIVE_SURPLUS ? -VNTERR_NEGATIVE_SURPLUS : st;  // a size query is not reported
   }
-  if (!name || !namestore) return 1004;
+  if (!name || !namestore) return VNTERR_NULL_POINTER;
   const int64_t tsize = 4 * (storespace + 10 * c);
   char **iptr = mem_alloc_n<char *>(c);
   char *istore = mem_alloc_n<char>(tsize > need ? tsize : need);
   int st = 0;
   if (!iptr || !istore) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   } else {
     int64_t used = 0;
     for (int32_t k = begin; k <= end; ++k) {
@@ -570,14 +570,14 @@ extern "C" {
 int VNTcopysos(VNTENVptr env, VNTLPptr lp, int numsos, int numsosnz, const char *sostype, const int *sosbeg,
                const int *sosind, const double *soswt, char **sosname) {
   wide_begins wb;
-  if (numsos > 0 && wb.make(sosbeg, numsos)) return api_frame(env).ret(1001);
+  if (numsos > 0 && wb.make(sosbeg, numsos)) return api_frame(env).ret(VNTERR_NO_MEMORY);
   return mipdata_copy_sos_checked(env, lp, numsos, numsosnz, sostype, wb.p, sosind, soswt, sosname);
 }
 
 int VNTaddsos(VNTENVptr env, VNTLPptr lp, int numsos, int numsosnz, const char *sostype, const int *sosbeg,
               const int *sosind, const double *soswt, char **sosname) {
   wide_begins wb;
-  if (numsos > 0 && wb.make(sosbeg, numsos)) return api_frame(env).ret(1001);
+  if (numsos > 0 && wb.make(sosbeg, numsos)) return api_frame(env).ret(VNTERR_NO_MEMORY);
   return mipdata_add_sos_checked(env, lp, numsos, numsosnz, sostype, wb.p, sosind, soswt, sosname);
 }
 
@@ -594,7 +594,7 @@ int VNTLaddsos(VNTENVptr env, VNTLPptr lp, VNTDIM numsos, VNTLONG numsosnz, cons
 int VNTdelsetsos(VNTENVptr env, VNTLPptr lp, int *delstat) {
   api_frame f(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
-  if (!delstat) return f.ret(1004);
+  if (!delstat) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     if (int st = prob_complete(env, lp)) return st;
     mipdata_del_sos_flagged(env, lp, delstat);
@@ -636,15 +636,15 @@ int VNTgetsos(VNTCENVptr env, VNTCLPptr lp, int *numsosnz_p, char *sostype, int 
     if (int st = prob_complete(e, q)) return st;
     const int32_t m = end >= begin ? end - begin + 1 : 0;
     int64_t *beg = nullptr;
-    if (sosbeg && m > 0 && !(beg = mem_alloc_n<int64_t>(m))) return 1001;
+    if (sosbeg && m > 0 && !(beg = mem_alloc_n<int64_t>(m))) return VNTERR_NO_MEMORY;
     int64_t nz = 0, sur = 0;
     int st = mipdata_get_sos(e, q, numsosnz_p ? &nz : nullptr, sostype, beg, sosind, soswt, sossetspace,
                              surplus_p ? &sur : nullptr, begin, end);
-    if (beg && (st == 0 || st == 1207 || st == -1207))
+    if (beg && (st == 0 || st == VNTERR_NEGATIVE_SURPLUS || st == -VNTERR_NEGATIVE_SURPLUS))
       for (int32_t k = 0; k < m; ++k) sosbeg[k] = int(beg[k]);
     mem_free(&beg);
     // Counts of the 64-bit body that an int cannot hold are an overflow.
-    if (nz > INT32_MAX || sur > INT32_MAX || sur < INT32_MIN) return 1810;
+    if (nz > INT32_MAX || sur > INT32_MAX || sur < INT32_MIN) return VNTERR_OVERFLOW;
     if (numsosnz_p) *numsosnz_p = int(nz);
     if (surplus_p) *surplus_p = int(sur);
     return st;
@@ -657,11 +657,11 @@ int VNTgetsosindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *ind
   if (index_p) *index_p = -1;
   if (int st = f.check_prob_redirect(&q)) return f.ret(st);
   if (int st = prob_check_mip(q)) return f.ret(st);
-  if (!lname_str || !index_p) return f.ret(1004);
+  if (!lname_str || !index_p) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     vntenv *e = const_cast<vntenv *>(env);
     if (int st = prob_complete(e, q)) return st;
-    if (!q->lpdata->sos || !q->lpdata->sos->names) return 1219;
+    if (!q->lpdata->sos || !q->lpdata->sos->names) return VNTERR_NO_NAMES;
     const char *utf = nullptr;
     char *tofree = nullptr;
     if (int st = util_to_utf8(e, lname_str, &utf, &tofree)) return st;
@@ -669,7 +669,7 @@ int VNTgetsosindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *ind
     int st = mipdata_find_sos(e, q, utf, &idx);
     mem_free(&tofree);
     *index_p = idx;
-    return st == 1210 ? -1210 : st;  // a missing name is an answer, not printed
+    return st == VNTERR_NAME_NOT_FOUND ? -VNTERR_NAME_NOT_FOUND : st;  // a missing name is an answer, not printed
   });
 }
 
@@ -707,8 +707,8 @@ int VNTLgetsosname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, V
 int VNTEchgsosname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char **newnames) {
   api_frame f(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
-  if (cnt < 0) return f.ret(1003);
-  if (cnt > 0 && (!indices || !newnames)) return f.ret(1004);
+  if (cnt < 0) return f.ret(VNTERR_BAD_ARGUMENT);
+  if (cnt > 0 && (!indices || !newnames)) return f.ret(VNTERR_NULL_POINTER);
   sos_names un;
   return f.run([&] {
     if (int st = prob_complete(env, lp)) return st;
@@ -720,7 +720,7 @@ int VNTEchgsosname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char
       return st;  // set indices are checked whatever the data check says
     }
     for (int k = 0; k < cnt; ++k)
-      if (!newnames[k]) return 1004;
+      if (!newnames[k]) return VNTERR_NULL_POINTER;
     if (int st = un.convert(env, newnames, cnt)) return st;
     return mipdata_chg_sos_names(env, lp, cnt, indices, un.get(newnames));
   });
@@ -754,22 +754,22 @@ int VNTgetsosinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infea
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = f.check_prob_redirect(&q)) return f.ret(st);
   if (int st = prob_check_mip(q)) return f.ret(st);
-  if (!infeasout) return f.ret(1004);
+  if (!infeasout) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     vntenv *e = const_cast<vntenv *>(env);
     if (int st = prob_complete(e, q)) return st;
     if (x)
       if (int st = prob_check_nan(e, q->lpdata->ncols, x)) return st;
-    if (util_check_range(e, "VNTgetsosinfeas", begin, end, 0, mipdata_sos_count(q))) return 1200;
+    if (util_check_range(e, "VNTgetsosinfeas", begin, end, 0, mipdata_sos_count(q))) return VNTERR_INDEX_RANGE;
     if (end < begin) return 0;
     const double *point = x;
     double *own = nullptr;
     if (!point) {
       // The current solution of a MIP is its incumbent, kept with the
       // solver state.
-      if (!q->mip || !q->mip->state) return 1217;
+      if (!q->mip || !q->mip->state) return VNTERR_NO_SOLN;
       const int32_t n = q->lpdata->ncols;
-      if (!(own = mem_alloc_n<double>(n))) return 1001;
+      if (!(own = mem_alloc_n<double>(n))) return VNTERR_NO_MEMORY;
       if (int st = prob_get_x(e, q, own, 0, n - 1)) {
         mem_free(&own);
         return st;

@@ -109,9 +109,9 @@ int mipbr_sos_children(const sosdata *sos, int32_t s, const double *x, double to
     mip_child_set(ch, c == 0 ? 'L' : 'R', -1, s, -1, share[c], bound, estimate);
     if (!ch->bdchg) {
       int st = 0;
-      if (!(ch->bdchg = mip_bdchg_new(&st))) return 1001;
+      if (!(ch->bdchg = mip_bdchg_new(&st))) return VNTERR_NO_MEMORY;
     }
-    if (mip_bdchg_reserve(ch->bdchg, int32_t(ch->bdchg->length + (e - b)))) return 1001;
+    if (mip_bdchg_reserve(ch->bdchg, int32_t(ch->bdchg->length + (e - b)))) return VNTERR_NO_MEMORY;
     for (int64_t k = b; k < e; ++k) {
       const int64_t p = k - b;
       const bool fix = c == 0 ? p > r : (one ? p <= r : p < r);
@@ -127,8 +127,8 @@ int mipbr_sos_children(const sosdata *sos, int32_t s, const double *x, double to
       int st = 0;
       if (l >= 0 && u > 0) st = mip_bdchg_add(ch->bdchg, j, 'U', t, clock, 0.0);
       else if (l < 0 && u <= 0) st = mip_bdchg_add(ch->bdchg, j, 'L', t, clock, 0.0);
-      else if (l < 0 && u > 0) st = mip_bdchg_add_fixings(ch->bdchg, 1, &j, clock) ? 1001 : 0;
-      if (st) return 1001;
+      else if (l < 0 && u > 0) st = mip_bdchg_add_fixings(ch->bdchg, 1, &j, clock) ? VNTERR_NO_MEMORY : 0;
+      if (st) return VNTERR_NO_MEMORY;
     }
   }
   *nch = 2;

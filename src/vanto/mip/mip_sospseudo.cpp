@@ -21,7 +21,7 @@ sospseudocosts *make(vntenv *env, int32_t n, int *status) {
   *status = 0;
   void *blk = mem_alloc(header_size() + 2 * array_size(n));
   if (!blk) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   auto *p = static_cast<sospseudocosts *>(blk);

@@ -85,7 +85,7 @@ int mipbr_sos_pick_reduced(vntenv *env, vntlp *lp, mipsearchctx *ctx, const sosd
   if (int st = mipbr_cache_split_duals(env, lp, ctx)) return st;
   const int32_t m = lp->lpdata->nrows;
   auto *work = static_cast<double *>(mem_alloc(sizeof(double) * size_t(2 * std::max(m, 1))));
-  if (!work) return 1001;
+  if (!work) return VNTERR_NO_MEMORY;
   double best = 0.0, bestviol = 0.0;
   detclock *clock = env_clock(env);
   const int32_t n = list ? nlist : sos->count;
@@ -153,7 +153,7 @@ int collect(const sosdata *sos, const double *x, double tol, soscands *c) {
       c->splits.push_back(r);
     }
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   return 0;
 }
@@ -166,7 +166,7 @@ int strong(vntenv *env, vntlp *lp, mipsearchctx *ctx, const sosdata *sos, soscan
     c->left.assign(size_t(k), 0.0);
     c->right.assign(size_t(k), 0.0);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   sbargs a;
   a.sos = sos;
@@ -186,7 +186,7 @@ int strong(vntenv *env, vntlp *lp, mipsearchctx *ctx, const sosdata *sos, soscan
   const int st = mipbr_strongbranch_sos(env, lp, a, threads);
   if (!st) return 0;
   if (const int mip = mipbr_sb_stop_status(st)) return mip;
-  if (st == 1001 || st == -1001) return 1001;
+  if (st == VNTERR_NO_MEMORY || st == -VNTERR_NO_MEMORY) return VNTERR_NO_MEMORY;
   *fallback = true;
   return 0;
 }

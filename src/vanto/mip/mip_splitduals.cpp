@@ -21,10 +21,10 @@ int mip_grow_double_pair(double **a, double **b, int32_t *capacity, int32_t cap)
   if (cap <= *capacity && *a && *b) return 0;
   const size_t n = size_t(std::max(cap, 1));
   auto *na = static_cast<double *>(mem_realloc(*a, sizeof(double) * n));
-  if (!na) return 1001;
+  if (!na) return VNTERR_NO_MEMORY;
   *a = na;
   auto *nb = static_cast<double *>(mem_realloc(*b, sizeof(double) * n));
-  if (!nb) return 1001;
+  if (!nb) return VNTERR_NO_MEMORY;
   *b = nb;
   *capacity = cap;
   return 0;

@@ -53,7 +53,7 @@ struct startbuf {
     room = n;
     idx = mem_alloc_n<int32_t>(n);
     val = mem_alloc_n<double>(n);
-    return idx && val ? 0 : 1001;
+    return idx && val ? 0 : VNTERR_NO_MEMORY;
   }
 };
 
@@ -109,7 +109,7 @@ struct slotarrays {
     val = mem_alloc_n<double *>(room);
     nz = mem_alloc_n<int32_t>(room);
     nzroom = mem_alloc_n<int32_t>(room);
-    if (!effort || !idx || !val || !nz || !nzroom) return 1001;
+    if (!effort || !idx || !val || !nz || !nzroom) return VNTERR_NO_MEMORY;
     if (s && s->count > 0) {
       const size_t c = size_t(s->count);
       std::memcpy(effort, s->effort, c * sizeof(int32_t));
@@ -137,7 +137,7 @@ int grown_room(const mipstartset *s, int32_t m, int32_t *room) {
   int64_t r = cur;
   if (cur == 0) r = 2 * int64_t(m) + 1;
   else if (cnt + m > cur) r = 2 * (cnt + m);
-  if (r > INT32_MAX) return 1810;
+  if (r > INT32_MAX) return VNTERR_OVERFLOW;
   *room = int32_t(r);
   return 0;
 }
@@ -168,7 +168,7 @@ nameset *build_names(vntenv *env, const mipstartset *s, int32_t nold, int32_t nn
   }
   nameset *ns = util_names_create(total, 17 * int64_t(total > 0 ? total : 1), 'm', 1, st);
   if (!ns) {
-    if (!*st) *st = 1001;
+    if (!*st) *st = VNTERR_NO_MEMORY;
     return nullptr;
   }
   *st = util_names_add(ns, total, all.data(), env_clock(env));
@@ -221,9 +221,9 @@ void mipstart_free_of(vntenv *env, vntlp *lp) {
 int mipstart_create_empty(vntenv *env, vntlp *lp) {
   int st = 0;
   mipdata *md = mipdata_ensure(env, lp, &st);
-  if (!md) return st ? st : 1004;
+  if (!md) return st ? st : VNTERR_NULL_POINTER;
   mipstartset *s = store_alloc();
-  if (!s) return 1001;
+  if (!s) return VNTERR_NO_MEMORY;
   mipstart_free(&md->starts, env_clock(env));
   md->starts = s;
   env_charge(env, uint64_t(prob_num_cols(lp)) + 1);
@@ -281,16 +281,16 @@ namespace {
 // written to files as it stands).
 int check_efforts(int32_t m, const int32_t *effort) {
   for (int32_t i = 0; effort && i < m; ++i)
-    if (effort[i] < -1 || effort[i] > VNT_MIPSTART_REPAIR) return 1003;
+    if (effort[i] < -1 || effort[i] > VNT_MIPSTART_REPAIR) return VNTERR_BAD_ARGUMENT;
   return 0;
 }
 }  // namespace
 
 int mipstart_add_core(vntenv *env, vntlp *lp, int32_t m, int64_t total, const int64_t *beg, const int32_t *ind,
                       const double *val, const int32_t *effort, const char *const *names) {
-  if (!prob_is_valid(lp)) return 1009;
-  if (m < 0 || total < 0) return 1003;
-  if (m > 0 && total > 0 && (!beg || !ind || !val)) return 1004;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
+  if (m < 0 || total < 0) return VNTERR_BAD_ARGUMENT;
+  if (m > 0 && total > 0 && (!beg || !ind || !val)) return VNTERR_NULL_POINTER;
   if (names && prob_datacheck_on(env))
     if (int st = prob_check_names(env, m, names)) return st;
   if (int st = check_efforts(m, effort)) return st;
@@ -299,11 +299,11 @@ int mipstart_add_core(vntenv *env, vntlp *lp, int32_t m, int64_t total, const in
 
   int st = 0;
   mipdata *md = mipdata_ensure(env, lp, &st);
-  if (!md) return st ? st : 1004;
+  if (!md) return st ? st : VNTERR_NULL_POINTER;
   mipstartset *s = md->starts;
   mipstartset *fresh = nullptr;
   if (!s) {
-    if (!(fresh = store_alloc())) return 1001;
+    if (!(fresh = store_alloc())) return VNTERR_NO_MEMORY;
     env_charge(env, uint64_t(n) + 1);
   }
   struct freshguard {
@@ -365,14 +365,14 @@ int mipstart_add_core(vntenv *env, vntlp *lp, int32_t m, int64_t total, const in
 int mipstart_set_values(vntenv *env, vntlp *lp, int32_t m, const int32_t *list, int64_t total, const int64_t *beg,
                         const int32_t *ind, const double *val, const int32_t *effort) {
   mipstartset *s = mipstart_store(lp);
-  if (!s) return 3020;
+  if (!s) return VNTERR_NO_MIPSTART;
   if (m == 0) return 0;
-  if (m < 0 || total < 0) return 1003;
-  if (!list) return 1004;
+  if (m < 0 || total < 0) return VNTERR_BAD_ARGUMENT;
+  if (!list) return VNTERR_NULL_POINTER;
   const bool any = beg || ind || val;
   const bool all = beg && ind && val;
-  if (any && !all) return 1004;
-  if (!any && (!effort || total > 0)) return 1004;
+  if (any && !all) return VNTERR_NULL_POINTER;
+  if (!any && (!effort || total > 0)) return VNTERR_NULL_POINTER;
   // Start indices are always checked; repeated ones only with the data
   // check (they are then processed in list order).
   for (int32_t i = 0; i < m; ++i)
@@ -380,7 +380,7 @@ int mipstart_set_values(vntenv *env, vntlp *lp, int32_t m, const int32_t *list, 
   if (prob_datacheck_on(env)) {
     std::vector<char> seen(size_t(s->count), 0);
     for (int32_t i = 0; i < m; ++i) {
-      if (seen[size_t(list[i])]) return 1222;
+      if (seen[size_t(list[i])]) return VNTERR_DUP_ENTRY;
       seen[size_t(list[i])] = 1;
     }
   }
@@ -439,10 +439,10 @@ int mipstart_set_values(vntenv *env, vntlp *lp, int32_t m, const int32_t *list, 
 
 int mipstart_merge_single(vntenv *env, vntlp *lp, int32_t count, const int32_t *ind, const double *val) {
   int st = 0;
-  if (!mipdata_ensure(env, lp, &st)) return st ? st : 1004;
+  if (!mipdata_ensure(env, lp, &st)) return st ? st : VNTERR_NULL_POINTER;
   if (count == 0) return 0;
-  if (!ind || !val) return 1004;
-  if (count < 0) return 1003;
+  if (!ind || !val) return VNTERR_NULL_POINTER;
+  if (count < 0) return VNTERR_BAD_ARGUMENT;
   const int32_t n = prob_num_cols(lp);
   const int64_t b0 = 0;
   if ((st = check_entries(env, n, 1, count, &b0, ind, val))) return st;
@@ -457,12 +457,12 @@ int mipstart_merge_single(vntenv *env, vntlp *lp, int32_t count, const int32_t *
 }
 
 int mipstart_copy_single(vntenv *env, vntlp *lp, int32_t count, const int32_t *ind, const double *val) {
-  if (!prob_is_valid(lp)) return 1009;
-  if (!prob_is_not_fixed(lp)) return 1023;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
+  if (!prob_is_not_fixed(lp)) return VNTERR_NOT_ONE_PROBLEM;
   if (int st = cb_refuse_busy(env, lp)) return st;
   if (int st = prob_check_mip(lp)) return st;
-  if (count < 0) return 1003;
-  if (count > 0 && (!ind || !val)) return 1004;
+  if (count < 0) return VNTERR_BAD_ARGUMENT;
+  if (count > 0 && (!ind || !val)) return VNTERR_NULL_POINTER;
   // The entries are checked before the old starts go.
   const int64_t b0 = 0;
   if (int st = check_entries(env, prob_num_cols(lp), 1, count, &b0, ind, val)) return st;
@@ -484,17 +484,17 @@ int mipstart_read_range(vntenv *env, const vntlp *lp, const char *fname, int64_t
   if (surplus_out) *surplus_out = 0;
   if (total_out) *total_out = 0;
   const mipstartset *s = mipstart_store(lp);
-  if (!s) return 3020;
-  if (util_check_range(env, fname, begin, end, 0, s->count)) return 1200;
-  if (!surplus_out) return 1004;
+  if (!s) return VNTERR_NO_MIPSTART;
+  if (util_check_range(env, fname, begin, end, 0, s->count)) return VNTERR_INDEX_RANGE;
+  if (!surplus_out) return VNTERR_NULL_POINTER;
   const bool any = beg || ind || val, all = beg && ind && val;
-  if (any && !all) return 1004;
+  if (any && !all) return VNTERR_NULL_POINTER;
   int64_t need = 0;
   for (int32_t i = begin; i <= end; ++i) need += s->nz[i];
   *surplus_out = space - need;
-  if (*surplus_out < 0) return space == 0 ? -1207 : 1207;
+  if (*surplus_out < 0) return space == 0 ? -VNTERR_NEGATIVE_SURPLUS : VNTERR_NEGATIVE_SURPLUS;
   if (space > 0) {
-    if (!total_out) return 1004;
+    if (!total_out) return VNTERR_NULL_POINTER;
     int64_t at = 0;
     for (int32_t i = begin; i <= end; ++i) {
       if (effort) effort[i - begin] = s->effort[i] == -1 ? 0 : s->effort[i];
@@ -515,9 +515,9 @@ int mipstart_get_single(vntenv *env, const vntlp *lp, int32_t *count_out, int32_
                         int32_t space, int32_t *surplus_out) {
   if (count_out) *count_out = 0;
   if (surplus_out) *surplus_out = 0;
-  if (!surplus_out) return 1004;
+  if (!surplus_out) return VNTERR_NULL_POINTER;
   const mipstartset *s = mipstart_store(lp);
-  if (!s || s->count == 0) return 3020;
+  if (!s || s->count == 0) return VNTERR_NO_MIPSTART;
   const int32_t nz = s->nz[0];
   // A carried-over start lists every column; its continuous ones are not
   // reported.
@@ -537,9 +537,9 @@ int mipstart_get_single(vntenv *env, const vntlp *lp, int32_t *count_out, int32_
     }
   }
   *surplus_out = space - cnt;
-  if (*surplus_out < 0) return space == 0 ? -1207 : 1207;
+  if (*surplus_out < 0) return space == 0 ? -VNTERR_NEGATIVE_SURPLUS : VNTERR_NEGATIVE_SURPLUS;
   if (space > 0) {
-    if (!count_out || !ind || !val) return 1004;
+    if (!count_out || !ind || !val) return VNTERR_NULL_POINTER;
     int32_t c = 0;
     for (int32_t k = 0; k < nz; ++k)
       if (keep[size_t(k)]) {
@@ -557,8 +557,8 @@ int mipstart_get_single(vntenv *env, const vntlp *lp, int32_t *count_out, int32_
 
 int mipstart_delete_range(vntenv *env, vntlp *lp, int32_t begin, int32_t end) {
   mipstartset *s = mipstart_store(lp);
-  if (!s) return 3020;
-  if (begin > end || util_check_range(env, "VNTdelmipstarts", begin, end, 0, s->count)) return 1200;
+  if (!s) return VNTERR_NO_MIPSTART;
+  if (begin > end || util_check_range(env, "VNTdelmipstarts", begin, end, 0, s->count)) return VNTERR_INDEX_RANGE;
   if (begin == 0 && end == s->count - 1) {
     mipstart_free(&lp->mip->starts, env_clock(env));
     return 0;
@@ -581,9 +581,9 @@ int mipstart_delete_range(vntenv *env, vntlp *lp, int32_t begin, int32_t end) {
 
 int mipstart_delete_flagged(vntenv *env, vntlp *lp, int32_t *flags) {
   mipstartset *s = mipstart_store(lp);
-  if (!s) return 3020;
+  if (!s) return VNTERR_NO_MIPSTART;
   if (s->count == 0) return 0;
-  if (!flags) return 1004;
+  if (!flags) return VNTERR_NULL_POINTER;
   const int32_t n = s->count;
   std::vector<int32_t> nameflags(static_cast<size_t>(n));
   int32_t w = 0;
@@ -650,9 +650,9 @@ std::string mipstart_name(vntenv *, const vntlp *lp, int32_t i) {
 int mipstart_find_name(const vntlp *lp, const char *name, int32_t *index) {
   *index = -1;
   const mipstartset *s = mipstart_store(lp);
-  if (!s || !s->names) return 1219;
+  if (!s || !s->names) return VNTERR_NO_NAMES;
   const int32_t k = util_names_find(s->names, name);
-  if (k < 0) return 1210;
+  if (k < 0) return VNTERR_NAME_NOT_FOUND;
   *index = k;
   return 0;
 }

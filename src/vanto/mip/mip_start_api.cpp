@@ -29,7 +29,7 @@ struct wide_begins {
   ~wide_begins() { mem_free(&p); }
   int make(const int *beg, int m) {
     if (!beg || m <= 0) return 0;
-    if (!(p = mem_alloc_n<int64_t>(m))) return 1001;
+    if (!(p = mem_alloc_n<int64_t>(m))) return VNTERR_NO_MEMORY;
     for (int i = 0; i < m; ++i) p[i] = beg[i];
     return 0;
   }
@@ -76,8 +76,8 @@ int add_checked(vntenv *env, vntlp *lp, int32_t m, int64_t total, const int64_t 
                 const int32_t *ind, const double *val, const int32_t *effort, const char *const *names) {
   start_names un;
   return modify(env, lp, [&] {
-    if (begnull || !ind || !val) return 1004;
-    if (m < 0 || total < 0) return 1003;
+    if (begnull || !ind || !val) return VNTERR_NULL_POINTER;
+    if (m < 0 || total < 0) return VNTERR_BAD_ARGUMENT;
     if (int st = un.convert(env, names, m)) return st;
     return mipstart_add_core(env, lp, m, total, beg, ind, val, effort, un.get(names));
   });
@@ -105,8 +105,8 @@ int get_names(VNTCENVptr env, VNTCLPptr lp, char **name, char *store, int64_t sp
   return query(env, lp, false, [&](vntenv *e, vntlp *q) {
     const mipstartset *s = mipstart_store(q);
     auto open = [&] {
-      if (!s || !s->names) return 1219;
-      if (util_check_range(e, "VNTPgetmipstartname", begin, end, 0, s->count)) return 1200;
+      if (!s || !s->names) return VNTERR_NO_NAMES;
+      if (util_check_range(e, "VNTPgetmipstartname", begin, end, 0, s->count)) return VNTERR_INDEX_RANGE;
       return 0;
     };
     auto pack = [&](char **ptr, char *buf, int64_t bufsize, int64_t *isurplus) {
@@ -117,7 +117,7 @@ int get_names(VNTCENVptr env, VNTCLPptr lp, char **name, char *store, int64_t sp
 }
 
 int narrow(int64_t v, int *out) {
-  if (v > INT32_MAX || v < INT32_MIN) return 1810;
+  if (v > INT32_MAX || v < INT32_MIN) return VNTERR_OVERFLOW;
   if (out) *out = int(v);
   return 0;
 }
@@ -150,7 +150,7 @@ int VNTgetmipstart(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *indices, doubl
 int VNTaddmipstarts(VNTENVptr env, VNTLPptr lp, int mcnt, int nzcnt, const int *beg, const int *varindices,
                     const double *values, const int *effortlevel, char **mipstartname) {
   wide_begins wb;
-  if (wb.make(beg, mcnt)) return api_frame(env).ret(1001);
+  if (wb.make(beg, mcnt)) return api_frame(env).ret(VNTERR_NO_MEMORY);
   return add_checked(env, lp, mcnt, nzcnt, wb.p, !beg, varindices, values, effortlevel, mipstartname);
 }
 
@@ -162,7 +162,7 @@ int VNTLaddmipstarts(VNTENVptr env, VNTLPptr lp, VNTDIM mcnt, VNTLONG nzcnt, con
 int VNTchgmipstarts(VNTENVptr env, VNTLPptr lp, int mcnt, const int *mipstartindices, int nzcnt, const int *beg,
                     const int *varindices, const double *values, const int *effortlevel) {
   wide_begins wb;
-  if (wb.make(beg, mcnt)) return api_frame(env).ret(1001);
+  if (wb.make(beg, mcnt)) return api_frame(env).ret(VNTERR_NO_MEMORY);
   return change_checked(env, lp, mcnt, mipstartindices, nzcnt, wb.p, varindices, values, effortlevel);
 }
 
@@ -182,10 +182,10 @@ int VNTgetmipstarts(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *beg, int *v
                     int *effortlevel, int startspace, int *surplus_p, int begin, int end) {
   const int m = end >= begin ? end - begin + 1 : 0;
   int64_t *wide = nullptr;
-  if (beg && !(wide = mem_alloc_n<int64_t>(m))) return api_frame(env).ret(1001);
+  if (beg && !(wide = mem_alloc_n<int64_t>(m))) return api_frame(env).ret(VNTERR_NO_MEMORY);
   int64_t nz = 0, sur = 0;
   int st = get_range_checked(env, lp, &nz, wide, varindices, values, effortlevel, startspace, &sur, begin, end);
-  if (st == 0 || st == 1207) {
+  if (st == 0 || st == VNTERR_NEGATIVE_SURPLUS) {
     if (wide)
       for (int k = 0; k < m; ++k) beg[k] = int(wide[k]);
     int ns = narrow(nz, nzcnt_p);
@@ -233,9 +233,9 @@ int VNTLgetmipstartname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namesto
 int VNTgetmipstartindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *index_p) {
   if (index_p) *index_p = -1;
   return query(env, lp, true, [&](vntenv *e, vntlp *q) {
-    if (!mipstart_store(q)) return 3020;
-    if (!mipstart_store(q)->names) return 1219;
-    if (!lname_str || !index_p) return 1004;
+    if (!mipstart_store(q)) return VNTERR_NO_MIPSTART;
+    if (!mipstart_store(q)->names) return VNTERR_NO_NAMES;
+    if (!lname_str || !index_p) return VNTERR_NULL_POINTER;
     const char *utf = nullptr;
     char *tofree = nullptr;
     if (int st = util_to_utf8(e, lname_str, &utf, &tofree)) return st;
@@ -243,7 +243,7 @@ int VNTgetmipstartindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int
     const int st = mipstart_find_name(q, utf, &idx);
     mem_free(&tofree);
     *index_p = idx;
-    return st == 1210 ? -1210 : st;  // a missing name is an answer, not printed
+    return st == VNTERR_NAME_NOT_FOUND ? -VNTERR_NAME_NOT_FOUND : st;  // a missing name is an answer, not printed
   });
 }
 

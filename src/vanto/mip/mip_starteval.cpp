@@ -150,7 +150,7 @@ int solve_submip(vntenv *env, vntlp *lp, const std::vector<double> &lb, const st
   *substat = 0;
   int st = 0;
   vntenv *child = env_clone_child(env, &st);
-  if (!child) return st ? st : 1001;
+  if (!child) return st ? st : VNTERR_NO_MEMORY;
   child->mip->MIPDISPLAY = 0;
   child->gen->SIMDISPLAY = 0;
   // Under a lazy-constraint callback the point must reach a node LP, where
@@ -415,13 +415,13 @@ int mipstart_crush_retained(vntenv *env, vntlp *from, vntlp *to) {
   mipstart_free_retained(to, env_clock(env));
   if (fs->nstartvecs <= 0) return 0;
   ts->startvecs = static_cast<double **>(mem_calloc(size_t(fs->nstartvecs), sizeof(double *)));
-  if (!ts->startvecs) return 1001;
+  if (!ts->startvecs) return VNTERR_NO_MEMORY;
   const int32_t rn = to->lpdata->ncols;
   for (int32_t i = 0; i < fs->nstartvecs; ++i) {
     double *v = static_cast<double *>(mem_calloc(size_t(rn > 0 ? rn : 1), sizeof(double)));
     if (!v) {
       mipstart_free_retained(to, env_clock(env));
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     // A vector that cannot be mapped is dropped. The internal crush also
     // maps into the cone form of quadratic constraints (the cone columns

@@ -252,7 +252,7 @@ void mip_runrecord_print_times(vntenv *env, const miprunrecord *r) {
 mipstate *mip_state_create(vntenv *env, vntlp *lp, int *status) {
   void *p = mem_calloc(1, sizeof(mipstate));
   if (!p) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     err_report(env, status);
     return nullptr;
   }
@@ -282,7 +282,7 @@ mipstate *mip_state_create(vntenv *env, vntlp *lp, int *status) {
   int st = 0;
   for (mipsharedslot &sl : s->slots) {
     if (pthread_mutex_init(&sl.mutex, nullptr) != 0) {
-      st = 1234;
+      st = VNTERR_THREAD_FAILED;
       break;
     }
     sl.made = 1;
@@ -414,7 +414,7 @@ int mip_state_setup_search(vntenv *env, vntlp *lp, mipstate *s) {
     if (!s->globallb || !s->globalub) {
       mem_free(&s->globallb);
       mem_free(&s->globalub);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     for (int32_t j = 0; j < n; ++j) {
       s->globallb[j] = d->lb[j];
@@ -451,7 +451,7 @@ int mip_state_setup_search(vntenv *env, vntlp *lp, mipstate *s) {
   if (!s->incbounds) {
     // Deferred fixings act on the global bound arrays made above.
     int st = 0;
-    if (!(s->incbounds = mipbr_incumbent_bounds_new(env, m, n, &st))) return st ? st : 1001;
+    if (!(s->incbounds = mipbr_incumbent_bounds_new(env, m, n, &st))) return st ? st : VNTERR_NO_MEMORY;
   }
   if (!s->ctype) {
     s->ctype = static_cast<char *>(mem_alloc(size_t(n > 0 ? n : 1)));
@@ -459,7 +459,7 @@ int mip_state_setup_search(vntenv *env, vntlp *lp, mipstate *s) {
     if (!s->ctype || !s->ctypeslack) {
       mem_free(&s->ctype);
       mem_free(&s->ctypeslack);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     for (int32_t j = 0; j < n; ++j) s->ctype[j] = s->ctypeslack[j] = d->ctype ? d->ctype[j] : 'C';
     for (int32_t i = 0; i < m; ++i) s->ctypeslack[n + i] = 'C';

@@ -35,7 +35,7 @@ void init_fields(mipstats *s, int32_t cols, int32_t rows) {
 int make(vntenv *env, mipstats **out) {
   *out = nullptr;
   auto *s = static_cast<mipstats *>(mem_calloc(1, sizeof(mipstats)));
-  if (!s) return 1001;
+  if (!s) return VNTERR_NO_MEMORY;
   if (int st = thr_lock_init(env, &s->lock)) {
     mem_free(&s);
     return st;
@@ -55,12 +55,12 @@ struct guard {
 int mip_stats_list_create(mipstatslist **list, int32_t n) {
   *list = nullptr;
   auto *l = static_cast<mipstatslist *>(mem_calloc(1, sizeof(mipstatslist)));
-  if (!l) return 1001;
+  if (!l) return VNTERR_NO_MEMORY;
   if (n > 0) {
     l->recs = static_cast<mipstats **>(mem_calloc(size_t(n), sizeof(mipstats *)));
     if (!l->recs) {
       mem_free(&l);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
   }
   l->capacity = n > 0 ? n : 0;
@@ -77,9 +77,9 @@ int mip_stats_new_run(vntenv *env, vntlp *lp, mipstate *state, int32_t cols, int
   }
   if (l->count >= l->capacity) {
     const int64_t cap = int64_t(l->count + 1) / 8 * 8 + 8;
-    if (cap > INT32_MAX) return 1001;
+    if (cap > INT32_MAX) return VNTERR_NO_MEMORY;
     void *p = mem_realloc(l->recs, size_t(cap) * sizeof(mipstats *));
-    if (!p) return 1001;
+    if (!p) return VNTERR_NO_MEMORY;
     l->recs = static_cast<mipstats **>(p);
     l->capacity = int32_t(cap);
   }

@@ -24,7 +24,7 @@ submipchild::~submipchild() {
 int submipchild::open() {
   int st = 0;
   child_ = env_create_child(parent_, &st);
-  if (!child_) return st ? st : 1001;
+  if (!child_) return st ? st : VNTERR_NO_MEMORY;
   child_->submipdepth = parent_->submipdepth + 1;
   child_->gen->SCRIND = 0;
   param_sync_screen(child_);

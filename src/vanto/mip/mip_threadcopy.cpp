@@ -182,7 +182,7 @@ int merge_pools(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, bool *
 // refresh (or the clone). 0 or 1001.
 int take_snapshot(vntenv *env, const vntlp *lp, mipstate *w) {
   mipcopyrec *r = ensure_rec(w);
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   int64_t *c[kNumCounters];
   counter_fields(w, c);
   for (int i = 0; i < kNumCounters; ++i) r->counters[i] = *c[i];
@@ -370,7 +370,7 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
     return nullptr;
   };
   mipcopyrec *rec = ensure_rec(c);
-  if (!rec) return fail(1001);
+  if (!rec) return fail(VNTERR_NO_MEMORY);
   rec->flags = flags;
   // Counters, applied cuts, node-LP setting statistics.
   mip_state_copy_stats(c, src, 0);
@@ -407,7 +407,7 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
     } else {
       c->bestbd = mip_bestbound_create_child(src->bestbd, &st);
     }
-    if (!c->bestbd) return fail(st ? st : 1001);
+    if (!c->bestbd) return fail(st ? st : VNTERR_NO_MEMORY);
   }
   // Incumbent store, linked to the copy and the problem.
   if (src->incumbent) {
@@ -449,13 +449,13 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
   const size_t nn = size_t(src->ncols) + size_t(src->nrows);
   if (src->globallb && src->globalub) {
     if (!copy_array(&c->globallb, src->globallb, nn, &bytes) || !copy_array(&c->globalub, src->globalub, nn, &bytes))
-      return fail(1001);
+      return fail(VNTERR_NO_MEMORY);
     arrays += 2;
   }
   if (src->ctype && src->ctypeslack) {
     if (!copy_array(&c->ctype, src->ctype, size_t(src->ncols), &bytes) ||
         !copy_array(&c->ctypeslack, src->ctypeslack, nn, &bytes))
-      return fail(1001);
+      return fail(VNTERR_NO_MEMORY);
     arrays += 2;
   }
   // Cut pools and separator slots: none without cuts; a light copy has
@@ -495,7 +495,7 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
   if (src->sospseudocosts) {
     c->sospseudocosts =
         mipbr_clone_sos_pseudocosts(copyenv, static_cast<const sospseudocosts *>(src->sospseudocosts), &st);
-    if (!c->sospseudocosts) return fail(st ? st : 1001);
+    if (!c->sospseudocosts) return fail(st ? st : VNTERR_NO_MEMORY);
   }
   // Implication table and dominance lists published without the root
   // structure of MIP presolve (which took its own above: a reference with
@@ -508,14 +508,14 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
   // Per-row doubles and row marks (one per row of the row-wise copy).
   const size_t rows = rw_rows(src);
   if (!copy_array(&c->rowimpact, src->rowimpact, rows, &bytes) || !copy_array(&c->rowmarks, src->rowmarks, rows, &bytes))
-    return fail(1001);
+    return fail(VNTERR_NO_MEMORY);
   arrays += (src->rowimpact != nullptr) + (src->rowmarks != nullptr);
   // Start vectors.
   if (src->nstartvecs > 0 && src->startvecs) {
     c->startvecs = static_cast<double **>(mem_calloc(size_t(src->nstartvecs), sizeof(double *)));
-    if (!c->startvecs) return fail(1001);
+    if (!c->startvecs) return fail(VNTERR_NO_MEMORY);
     for (int32_t i = 0; i < src->nstartvecs; ++i) {
-      if (!copy_array(&c->startvecs[i], src->startvecs[i], size_t(src->ncols), &bytes)) return fail(1001);
+      if (!copy_array(&c->startvecs[i], src->startvecs[i], size_t(src->ncols), &bytes)) return fail(VNTERR_NO_MEMORY);
       c->nstartvecs = i + 1;
       ++arrays;
     }
@@ -542,7 +542,7 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
   // Condition statistics.
   if (src->kappa) {
     kappastats *k = mip_kappa_copy(copyenv, static_cast<const kappastats *>(src->kappa), &st);
-    if (!k) return fail(st ? st : 1001);
+    if (!k) return fail(st ? st : VNTERR_NO_MEMORY);
     auto *old = static_cast<kappastats *>(c->kappa);
     mip_kappa_free(&old);
     c->kappa = k;

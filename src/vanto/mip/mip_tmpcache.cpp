@@ -45,7 +45,7 @@ template <class T> void put(tmparraycache *c, int list, T **block, int64_t bytes
 int mip_tmp_cache_create(tmparraycache **out, int32_t rows, int32_t cols, int32_t nsos) {
   *out = nullptr;
   auto *c = static_cast<tmparraycache *>(mem_calloc(1, sizeof(tmparraycache)));
-  if (!c) return 1001;
+  if (!c) return VNTERR_NO_MEMORY;
   c->nrows = rows;
   c->ncols = cols;
   c->nsos = nsos;

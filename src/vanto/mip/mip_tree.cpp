@@ -73,7 +73,7 @@ void install() {
 int mip_tree_create(vntenv *env, miptree **out, int64_t capacity, int nodesel, int varsel, double workmem,
                     double trelim) {
   *out = static_cast<miptree *>(mem_calloc(1, sizeof(miptree)));
-  if (!*out) return 1001;
+  if (!*out) return VNTERR_NO_MEMORY;
   miptree *t = *out;
   t->nodesel = nodesel;
   t->varsel = varsel;
@@ -99,7 +99,7 @@ int mip_tree_set_nodefiles(vntenv *env, miptree *t, int mode, const char *workdi
   }
   const size_t len = std::strlen(workdir);
   auto *copy = static_cast<char *>(mem_alloc(len + 1));
-  if (!copy) return 1001;
+  if (!copy) return VNTERR_NO_MEMORY;
   std::memcpy(copy, workdir, len + 1);
   mem_free(&t->workdir);
   t->workdir = copy;
@@ -286,10 +286,10 @@ int mip_tree_pending_add(vntenv *env, mipstate *state, miptree *t, mipnode **np)
   if (t->npending == t->pendingcap) {
     const int32_t cap = t->pendingcap ? 2 * t->pendingcap : MIP_TREE_PENDING_CAP;
     auto *nodes = static_cast<mipnode **>(mem_realloc(t->pending, sizeof(mipnode *) * size_t(cap)));
-    if (!nodes) return 1001;
+    if (!nodes) return VNTERR_NO_MEMORY;
     t->pending = nodes;
     auto *keys = static_cast<double *>(mem_realloc(t->pendingkeys, sizeof(double) * size_t(cap)));
-    if (!keys) return 1001;
+    if (!keys) return VNTERR_NO_MEMORY;
     t->pendingkeys = keys;
     t->pendingcap = cap;
   }

@@ -160,7 +160,7 @@ int solve_fixed_copy(vntenv *child, vntenv *env, vntlp *lp, const std::vector<in
   *solved = false;
   int st = 0;
   vntlp *sub = VNTcloneprob(child, lp, &st);
-  if (!sub) return st ? st : 1001;
+  if (!sub) return st ? st : VNTERR_NO_MEMORY;
   const bool qp = prob_is_qp(lp);
   st = add_lazy_rows(child, env, lp, sub);
   if (!st) st = active_indicators_to_rows(child, sub, idx, val);
@@ -189,7 +189,7 @@ int mip_point_repair(vntenv *env, vntlp *lp, double *x, double *z, bool *repaire
   env_charge(env, 2 * uint64_t(n) + 1);
   int st = 0;
   vntenv *child = env_clone_child(env, &st);
-  if (!child) return st ? st : 1001;
+  if (!child) return st ? st : VNTERR_NO_MEMORY;
   child->gen->SCAIND = -1;
   child->gen->SIMDISPLAY = 0;
   child->mip->MIPDISPLAY = 0;
@@ -200,7 +200,7 @@ int mip_point_repair(vntenv *env, vntlp *lp, double *x, double *z, bool *repaire
   VNTfreeparenv(env, &child);
   // A copy that cannot be solved leaves the point as it was; only memory
   // running out ends the search.
-  if (st || !solved) return st == 1001 ? st : 0;
+  if (st || !solved) return st == VNTERR_NO_MEMORY ? st : 0;
   bool ok = false;
   if ((st = mip_point_check(env, lp, xr.data(), epf, epi, &ok)) || !ok) return st;
   if (!mip_lazy_point_ok(env, lp, xr.data(), true)) return 0;
