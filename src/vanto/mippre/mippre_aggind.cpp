@@ -259,7 +259,7 @@ int mippre_ind_disjunctive_rows(vntenv *env, vntlp *lp) {
     dense[0].assign(size_t(n), 0.0);
     dense[1].assign(size_t(n), 0.0);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t i = 0; i < s->count; ++i) order[size_t(i)] = i;
   std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return s->indcol[a] < s->indcol[b]; });

@@ -31,7 +31,7 @@ int enlarge(aggunionfind *uf, int32_t cap, detclock *clock) {
   }
   detclock_charge(clock, uint64_t(2 * int64_t(d) + d / 2 + 3));
   const bool ok = grow(&uf->parent, cap) & grow(&uf->scale, cap) & grow(&uf->offset, cap);
-  if (!ok) return 1001;
+  if (!ok) return VNTERR_NO_MEMORY;
   for (int32_t i = uf->capacity; i < cap; ++i) {
     uf->parent[i] = 0;
     uf->scale[i] = 0;
@@ -61,16 +61,16 @@ void fix_at(const vntenv *env, const char *ctype, int32_t r, double *lb, double 
 int mippre_create_aggregation(aggunionfind **slot, int32_t count, int32_t capacity, detclock *clock) {
   mippre_free_aggregation(slot);
   const int32_t cap = std::max(count, capacity);
-  if (count < 0 || cap < 0) return 1001;
+  if (count < 0 || cap < 0) return VNTERR_NO_MEMORY;
   aggunionfind *uf = static_cast<aggunionfind *>(mem_calloc(1, sizeof(aggunionfind)));
-  if (!uf) return 1001;
+  if (!uf) return VNTERR_NO_MEMORY;
   const size_t n = size_t(std::max(cap, 1));
   uf->parent = static_cast<int32_t *>(mem_alloc(n * sizeof(int32_t)));
   uf->scale = static_cast<double *>(mem_alloc(n * sizeof(double)));
   uf->offset = static_cast<double *>(mem_alloc(n * sizeof(double)));
   if (!uf->parent || !uf->scale || !uf->offset) {
     mippre_free_aggregation(&uf);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   uf->capacity = cap;
   uf->count = count;
@@ -153,7 +153,7 @@ int mippre_aggregation_join(vntenv *env, aggunionfind *uf, const char *ctype, in
     // 0 = d: the relation contradicts those merged before. Crossing bounds
     // written as lb - 1 would not cross on an infinite lower bound, so the
     // contradiction is reported directly.
-    return 1101;
+    return VNTERR_PRESLV_INForUNBD;
   }
   return 0;
 }
@@ -182,14 +182,14 @@ int mippre_revarray_init(revarray *r, int32_t n, double *values) {
   r->n = n;
   r->values = values;
   r->count = r->undone = r->mark = 0;
-  if (n < 0) return 1001;
+  if (n < 0) return VNTERR_NO_MEMORY;
   const size_t m = size_t(std::max(n, 1));
   r->idx = static_cast<int32_t *>(mem_calloc(m, sizeof(int32_t)));
-  if (!r->idx) return 1001;
+  if (!r->idx) return VNTERR_NO_MEMORY;
   r->slot = static_cast<int32_t *>(mem_calloc(m, sizeof(int32_t)));
-  if (!r->slot) return 1001;
+  if (!r->slot) return VNTERR_NO_MEMORY;
   r->saved = static_cast<double *>(mem_alloc(m * sizeof(double)));
-  if (!r->saved) return 1001;
+  if (!r->saved) return VNTERR_NO_MEMORY;
   return 0;
 }
 

@@ -31,12 +31,12 @@ int VNTpresolve(VNTENVptr env, VNTLPptr lp, int method) {
     const int lst = mippre_presolve_linearized(e, lp, method, &handled);
     if (handled) return lst;
     if (prob_is_mip(lp)) {
-      if (prob_is_qcp(lp) && prob_is_qp(lp)) return 1017;
+      if (prob_is_qcp(lp) && prob_is_qp(lp)) return VNTERR_NOT_FOR_MIP;
       return mippre_presolve(e, lp, 0);
     }
     // A QCP's quadratic constraints (and objective) become cones.
     if (prob_is_qcp(lp) && pre_get_qcp_presolve()) return pre_get_qcp_presolve()(e, lp, method);
-    if (prob_is_qcp(lp)) return 1018;
+    if (prob_is_qcp(lp)) return VNTERR_NOT_FOR_QP;
     if (prob_is_qp(lp)) return method == 1 || method == 2 || method == 3 ? pre_presolve_lp(e, lp, method) : qp_presolve(e, lp);
     return pre_presolve_lp(e, lp, method);
   });
@@ -46,7 +46,7 @@ int VNTbasicpresolve(VNTENVptr env, VNTLPptr lp, double *redlb, double *redub, i
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   int st = f.check_prob(lp);
-  if (!st && !prob_is_valid(lp)) st = 1009;
+  if (!st && !prob_is_valid(lp)) st = VNTERR_NO_PROBLEM;
   if (!st) st = prob_complete(e, lp);
   if (!st) st = f.run([&] { return mippre_propagate_problem_bounds(e, lp, redlb, redub, rstat); });
   mem_thread_cache_release();

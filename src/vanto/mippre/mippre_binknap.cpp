@@ -216,7 +216,7 @@ int mippre_binary_knapsack_coefficients(vntenv *env, presolvestate *ps) {
   for (int32_t i = 0; i < ps->nrows; ++i)
     if (ps->row_len[i] > 0 && ps->row_end[i] - ps->row_beg[i] > longest) longest = ps->row_end[i] - ps->row_beg[i];
   knapwork w;
-  if (!w.alloc(longest)) return 1001;
+  if (!w.alloc(longest)) return VNTERR_NO_MEMORY;
   uint64_t work = 1;
   for (int32_t i = 0; i < ps->nrows; ++i) {
     work += 4;

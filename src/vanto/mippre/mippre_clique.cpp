@@ -40,7 +40,7 @@ inline void assert_unfrozen(const cliquetable *t) {
 int make_table(cliquetable **slot, int32_t ncols, cliquetable *base, detclock *clock) {
   mippre_free_clique_table(slot, clock);
   void *raw = mem_calloc(1, sizeof(cliquetable));
-  if (!raw) return 1001;
+  if (!raw) return VNTERR_NO_MEMORY;
   auto *t = new (raw) cliquetable{};
   t->base = base;
   t->capacity = FIRST_CAPACITY;
@@ -52,7 +52,7 @@ int make_table(cliquetable **slot, int32_t ncols, cliquetable *base, detclock *c
   t->occurs[1] = mem_calloc_n<int32_t>(ncols);
   if (!t->size || !t->tag || !t->members || !t->occurs[0] || !t->occurs[1]) {
     mippre_free_clique_table(&t, clock);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   *slot = t;
   return 0;
@@ -63,7 +63,7 @@ int list_append(cliquetable *t, int32_t lit, int32_t v) {
   const int32_t c = clq_col(lit), s = clq_pol(lit);
   int32_t *&l = t->lists[s][c];
   auto *nl = static_cast<int32_t *>(mem_realloc(l, sizeof(int32_t) * size_t(t->occurs[s][c] + 1)));
-  if (!nl) return 1001;
+  if (!nl) return VNTERR_NO_MEMORY;
   l = nl;
   l[t->occurs[s][c]++] = v;
   return 0;
@@ -122,19 +122,19 @@ int mippre_add_clique(cliquetable *t, int32_t count, const int32_t *lits, int32_
   if (t->nclq == t->capacity) {
     const int32_t cap = int32_t(int64_t(t->capacity) * 3 / 2);
     auto *sz = static_cast<int32_t *>(mem_realloc(t->size, sizeof(int32_t) * size_t(cap)));
-    if (!sz) return 1001;
+    if (!sz) return VNTERR_NO_MEMORY;
     t->size = sz;
     auto *tg = static_cast<int32_t *>(mem_realloc(t->tag, sizeof(int32_t) * size_t(cap)));
-    if (!tg) return 1001;
+    if (!tg) return VNTERR_NO_MEMORY;
     t->tag = tg;
     auto *mb = static_cast<int32_t **>(mem_realloc(t->members, sizeof(int32_t *) * size_t(cap)));
-    if (!mb) return 1001;
+    if (!mb) return VNTERR_NO_MEMORY;
     t->members = mb;
     for (int32_t k = t->capacity; k < cap; ++k) mb[k] = nullptr;
     t->capacity = cap;
   }
   int32_t *m = mem_alloc_n<int32_t>(count);
-  if (!m) return 1001;
+  if (!m) return VNTERR_NO_MEMORY;
   if (count > 0) std::memcpy(m, lits, sizeof(int32_t) * size_t(count));
   const int32_t k = t->nclq;
   t->members[k] = m;
@@ -143,7 +143,7 @@ int mippre_add_clique(cliquetable *t, int32_t count, const int32_t *lits, int32_
   ++t->tagcount[tag];
   if (t->lists[0] && t->lists[1]) {
     for (int32_t q = 0; q < count; ++q)
-      if (lits[q] != 0 && list_append(t, lits[q], k)) return 1001;
+      if (lits[q] != 0 && list_append(t, lits[q], k)) return VNTERR_NO_MEMORY;
   }
   *out = k;
   ++t->nclq;
@@ -163,7 +163,7 @@ void mippre_delete_clique(cliquetable *t, int32_t k) {
 int mippre_append_to_clique(cliquetable *t, int32_t k, int32_t lit) {
   assert_unfrozen(t);
   auto *m = static_cast<int32_t *>(mem_realloc(t->members[k], sizeof(int32_t) * size_t(t->size[k] + 1)));
-  if (!m) return 1001;
+  if (!m) return VNTERR_NO_MEMORY;
   t->members[k] = m;
   m[t->size[k]++] = lit;
   t->tag[k] = CLQ_TAG_GROWN;
@@ -179,7 +179,7 @@ int mippre_purge_clique_table(cliquetable *t, const double *lb, const double *ub
   for (int s = 0; s < 2; ++s) {
     if (t->lists[s]) continue;
     t->lists[s] = mem_calloc_n<int32_t *>(n);
-    if (!t->lists[s]) return 1001;
+    if (!t->lists[s]) return VNTERR_NO_MEMORY;
     work += uint64_t(n) + 1;
   }
   // Filter the literals the bounds contradict, keeping the order.
@@ -232,13 +232,13 @@ int mippre_purge_clique_table(cliquetable *t, const double *lb, const double *ub
     fill[0].assign(size_t(n > 0 ? n : 0), 0);
     fill[1].assign(size_t(n > 0 ? n : 0), 0);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int s = 0; s < 2; ++s)
     for (int32_t c = 0; c < n; ++c)
       if (t->occurs[s][c] > 0) {
         t->lists[s][c] = mem_alloc_n<int32_t>(t->occurs[s][c]);
-        if (!t->lists[s][c]) return 1001;
+        if (!t->lists[s][c]) return VNTERR_NO_MEMORY;
       }
   for (int32_t k = 0; k < live; ++k)
     for (int32_t q = 0; q < t->size[k]; ++q) {
@@ -283,7 +283,7 @@ int mippre_fix_by_cliques(vntenv *env, cliquetable *t, double *lb, double *ub) {
   try {
     mark.assign(2 * size_t(n > 0 ? n : 0), -1);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   uint64_t work = 2 * uint64_t(n > 0 ? n : 0) + 1;
   bool changed = false;
@@ -421,7 +421,7 @@ int mippre_clique_probing(vntenv *env, cliquetable *t, aggunionfind *uf, const c
     list1.resize(size_t(n));
     list2.resize(size_t(n));
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   double work = 0.0;
   uint64_t ticks = 1;

@@ -228,7 +228,7 @@ int mippre_grow_cliques_presolve(cliquetable *t, double *lb, double *ub, int32_t
   const cliquetable *r = clq_read(t);
   if (r->nclq == 0) return 0;
   growth_work w;
-  if (!w.make(r->ncols, r->nclq)) return 1001;
+  if (!w.make(r->ncols, r->nclq)) return VNTERR_NO_MEMORY;
   detclock_charge(clock, 2 * uint64_t(r->ncols) + uint64_t(r->nclq) / 2 + 2);
   double counter = 0.0;
   const int32_t m = r->nclq;
@@ -250,7 +250,7 @@ int mippre_grow_cliques(const cliquerun *run, double start, double tlim, double 
   vntenv *env = run->env;
   detclock *clock = env_clock(env);
   growth_work w;
-  if (!w.make(r->ncols, r->nclq)) return 1001;
+  if (!w.make(r->ncols, r->nclq)) return VNTERR_NO_MEMORY;
   detclock_charge(clock, 2 * uint64_t(r->ncols) + uint64_t(r->nclq) / 2 + 2);
   const double begin = now(run);
   double lastmsg = begin, lastcb = begin;
@@ -681,7 +681,7 @@ int mippre_remove_dominated_cliques(const cliquerun *run, double start, double t
     touched.resize(size_t(m));
     marks.assign(2 * size_t(n) + 1, -1);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   const bool timed = tlim < NO_LIMIT;
   uint64_t lastticks = timed ? ticks_of(env) : 0;
@@ -836,7 +836,7 @@ int mippre_clique_implication_dfs(cliquetable *t, int32_t a, int32_t *contradict
     }
   } catch (const std::bad_alloc &) {
     detclock_charge(clock, ticks);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   detclock_charge(clock, ticks);
   return 0;
@@ -862,7 +862,7 @@ int mippre_merge_cliques(const cliquerun *run, double start, double tlim) {
     hits.assign(size_t(t->nclq), 0);
     touched.resize(size_t(t->nclq));
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   uint64_t lastticks = ticks_of(env);
   double counter = 0.0;

@@ -79,11 +79,11 @@ int mippre_clique_presolve(vntenv *env, presolvestate *ps) {
     ub.assign(ps->ub, ps->ub + n);
     lits.resize(size_t(n));
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   const uint64_t start = clock ? clock->count : 0;
   cliquetable *t = nullptr;
-  if (mippre_create_clique_table(&t, n, clock)) return 1001;
+  if (mippre_create_clique_table(&t, n, clock)) return VNTERR_NO_MEMORY;
   uint64_t work = 2 + 4 * uint64_t(n);
   int st = 0;
   for (int32_t i = 0; i < m && st == 0; ++i) {
@@ -212,7 +212,7 @@ int mippre_apply_clique_presolve(vntenv *env, presolvestate *ps, cliquetable *t,
     const int32_t k = rowclq[i];
     const int64_t add = k >= 0 ? t->size[k] : ps->row_len[i];
     if (add > 0) {
-      if (total > std::numeric_limits<int64_t>::max() - add) return 1012;
+      if (total > std::numeric_limits<int64_t>::max() - add) return VNTERR_LIMITS_TOO_BIG;
       total += add;
     }
   }
@@ -221,7 +221,7 @@ int mippre_apply_clique_presolve(vntenv *env, presolvestate *ps, cliquetable *t,
         pre_grow_array(&ps->col_val, ps->nz_cap, ps->nz_cap, total, clock) ||
         pre_grow_array(&ps->col_ind, ps->nz_cap, ps->nz_cap, total, clock) ||
         pre_grow_array(&ps->row_val, ps->nz_cap, ps->nz_cap, total, clock))
-      return 1001;
+      return VNTERR_NO_MEMORY;
     ps->nz_cap = total;
   }
   // Rebuild the rows in row order into the column arrays used as scratch.
@@ -231,7 +231,7 @@ int mippre_apply_clique_presolve(vntenv *env, presolvestate *ps, cliquetable *t,
     beg.resize(size_t(m) + 1);
     end.resize(size_t(m) + 1);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t i = 0; i < m; ++i) {
     work += 6;

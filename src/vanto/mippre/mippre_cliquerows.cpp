@@ -285,7 +285,7 @@ int cut_clique_indicators(vntenv *env, vntlp *lp, const char *ctype, int32_t nco
   const int nind = VNTgetnumindconstrs(env, lp);
   if (nind <= 0) return 0;
   auto *v = new (std::nothrow) cliqueindicator[size_t(nind)];
-  if (!v) return 1001;
+  if (!v) return VNTERR_NO_MEMORY;
   int32_t c = 0;
   for (int k = 0; k < nind; ++k) {
     int indvar = -1, comp = 0, nzc = 0, surplus = 0, j = -1;
@@ -317,7 +317,7 @@ int cut_find_row_cliques(vntenv *env, vntlp *lp, mipstate *s, mipsearchctx *, co
     w.coefs.assign(len, 0.0);
     w.acc.assign(len, 0.0);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   const int64_t nnz = s->rwbeg && s->rwnnz > 0 ? s->rwnnz : 1;
   const int64_t limit = cut_clique_literal_limit(n, nnz, env->mip->h2071);

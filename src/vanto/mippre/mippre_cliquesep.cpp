@@ -80,7 +80,7 @@ int candidate_add(cliquesearch &sr, int32_t len, double *counter) {
   try {
     sr.cands.push_back(cliquecand{len, v, std::vector<int32_t>(sr.work, sr.work + len)});
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   detclock_charge(sr.clock, 2 * uint64_t(len) + uint64_t(sr.cands.size()));
   return 0;
@@ -119,7 +119,7 @@ int cut_separate_cliques(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t
     marks.assign(size_t(2) * size_t(n) + 1, -1);
     sr.keys.assign(size_t(2) * size_t(n) + 1, 0.0);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   sr.work = work.data();
   sr.marks = marks.data();
@@ -164,7 +164,7 @@ int cut_separate_cliques(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t
     try {
       weights.assign(size_t(n), 0.0);
     } catch (...) {
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     for (int32_t j = 0; j < n; ++j) weights[size_t(j)] = std::fabs(ws->dj[j]);
   }
@@ -174,7 +174,7 @@ int cut_separate_cliques(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t
     val.assign(size_t(2) * size_t(n) + 1, 0.0);
     ind.assign(size_t(2) * size_t(n) + 1, 0);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   auto *pool = c.pool;
   for (const cliquecand &cd : sr.cands) {

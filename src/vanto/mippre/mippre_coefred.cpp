@@ -82,7 +82,7 @@ template <class T> bool grow(T **arr, int64_t old_n, int64_t new_n) {
 
 int create_cache(coefredcache **out) {
   auto *c = static_cast<coefredcache *>(mem_calloc(1, sizeof(coefredcache)));
-  if (!c) return 1001;
+  if (!c) return VNTERR_NO_MEMORY;
   int st = 0;
   c->index = util_hash_create(c, cache_hash, cache_equal, CACHE_INDEX_CAPACITY, 0, &st);
   c->entry_capacity = CACHE_ENTRIES;
@@ -94,7 +94,7 @@ int create_cache(coefredcache **out) {
   c->result_values = static_cast<double *>(mem_alloc(sizeof(double) * size_t(CACHE_DATA)));
   if (st || !c->index || !c->begin || !c->result_count || !c->key_values || !c->key_ranges || !c->result_values) {
     mippre_free_coefred_cache(&c);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   *out = c;
   return 0;
@@ -141,13 +141,13 @@ struct coefpass {
 int coefpass::open() {
   int st = 0;
   child = env_create_child(env, &st);
-  if (!child) return st ? st : 1001;
+  if (!child) return st ? st : VNTERR_NO_MEMORY;
   child->gen->EPRHS = 1e-9;
   child->gen->EPOPT = 1e-9;
   child->gen->ITLIM = 100;
   child->gen->SIMDISPLAY = 0;
   lp = VNTcreateprob(child, &st, "coeflp");
-  if (!lp) return st ? st : 1001;
+  if (!lp) return st ? st : VNTERR_NO_MEMORY;
   return VNTchgobjsen(child, lp, -1);
 }
 
@@ -240,7 +240,7 @@ int coefpass::solve(const std::vector<group> &g, double K, bool whole, int32_t *
     return st;
   ++cache->lp_solves;
   st = VNTprimopt(child, lp);
-  if (st == 1001) return st;
+  if (st == VNTERR_NO_MEMORY) return st;
   if (st != 0 || VNTgetstat(child, lp) != 1) return 0;
   pi->assign(size_t(n) + 1, 0.0);
   if (VNTgetpi(child, lp, pi->data(), 0, n) != 0) return 0;
@@ -365,7 +365,7 @@ int coefpass::row(int32_t i, bool *rewritten) {
   if (points > double(BOX_LIMIT)) return 0;
   // The cache.
   if (!cache) {
-    if (create_cache(&cache) != 0) return 1001;
+    if (create_cache(&cache) != 0) return VNTERR_NO_MEMORY;
     ps->coefred_cache = cache;
   }
   const int32_t n = int32_t(g.size());
@@ -452,10 +452,10 @@ int mippre_coefred_cache_lookup(coefredcache *c, int32_t len, const double *valu
   const int32_t k = c->entry_count;
   if (k + 1 >= c->entry_capacity) {
     const int64_t cap = std::max<int64_t>(2 * int64_t(c->entry_capacity), int64_t(k) + 2);
-    if (cap > INT32_MAX - 1) return 1001;
+    if (cap > INT32_MAX - 1) return VNTERR_NO_MEMORY;
     if (!grow(&c->begin, int64_t(c->entry_capacity) + 1, cap + 1) ||
         !grow(&c->result_count, c->entry_capacity, cap))
-      return 1001;
+      return VNTERR_NO_MEMORY;
     c->entry_capacity = int32_t(cap);
   }
   const int64_t b = c->data_used;
@@ -463,7 +463,7 @@ int mippre_coefred_cache_lookup(coefredcache *c, int32_t len, const double *valu
     const int64_t cap = std::max<int64_t>(2 * c->data_capacity, b + len);
     if (!grow(&c->key_values, c->data_capacity, cap) || !grow(&c->key_ranges, c->data_capacity, cap) ||
         !grow(&c->result_values, c->data_capacity, cap))
-      return 1001;
+      return VNTERR_NO_MEMORY;
     c->data_capacity = cap;
   }
   c->begin[k] = b;

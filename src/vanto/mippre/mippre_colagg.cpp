@@ -307,7 +307,7 @@ int mippre_apply_aggregation(vntenv *env, vntlp *, presolvestate *ps, int refres
       const char s = ps->sense[r];
       if (((s == 'G' || s == 'E') && b > tol) || ((s == 'L' || s == 'E') && b < -tol)) {
         detclock_charge(clock, work);
-        return 1101;
+        return VNTERR_PRESLV_INForUNBD;
       }
       ps->row_end[r] = out;
       ps->row_len[r] = -1;
@@ -340,7 +340,7 @@ int mippre_apply_aggregation(vntenv *env, vntlp *, presolvestate *ps, int refres
       ps->obj[p] += s * ps->obj[j];
       ps->obj_offset += t * ps->obj[j];
       reductionrec *rec = nullptr;
-      if (pre_push_reduction_values(ps, 1, &rec, PRE_KIND_AFFINE, j, 1, ps->obj[j], t, 0.0)) return 1001;
+      if (pre_push_reduction_values(ps, 1, &rec, PRE_KIND_AFFINE, j, 1, ps->obj[j], t, 0.0)) return VNTERR_NO_MEMORY;
       rec->ind[0] = p;
       rec->val[0] = s;
       ps->col_status[j] = substituted_status(ps->col_status[j], ps->col_status[p]);

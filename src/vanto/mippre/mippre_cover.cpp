@@ -300,7 +300,7 @@ int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool first) {
           ((sn == 'G' || sn == 'E') && imx == 0 && mx < b - e100)) {
         pre_row_message(env, ps, r, "Implied bounds make row '%.255s' infeasible.\n");
         detclock_charge(clock, work);
-        return 1101;
+        return VNTERR_PRESLV_INForUNBD;
       }
       if ((sn == 'L' && imx == 0 && mx < b + EDGE) || (sn == 'G' && imn == 0 && mn > b - EDGE)) {
         if (int st = pre_remove_row(env, ps, ps->row_beg, ps->row_end, ps->col_ind, ps->row_len, ps->col_len, r, 1)) {
@@ -396,7 +396,7 @@ int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool first) {
       if (lo - hi > ps->feas_tol) {
         pre_col_message(env, ps, c, "Bound infeasibility column '%.255s'.\n");
         detclock_charge(clock, work);
-        return 1101;
+        return VNTERR_PRESLV_INForUNBD;
       }
       double big = 0;
       for (int64_t p = ps->col_beg[c]; p < ps->col_end[c]; ++p) big = std::max(big, std::fabs(ps->col_val[p]));

@@ -69,9 +69,9 @@ int mippre_build_dominance(vntenv *env, const vntlp *lp, mipstate *s) {
     dk.assign(size_t(m), 0.0);
   } catch (...) {
     mippre_free_dominance(&dl, clock);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
-  if (!dl) return 1001;
+  if (!dl) return VNTERR_NO_MEMORY;
   uint64_t work = 2 * uint64_t(n) + 2 * uint64_t(m) + 2;
   const int64_t nnz = s->rwnnz;
   const double L = double(nnz) + double(n) * std::log2(double(n));
@@ -192,7 +192,7 @@ int mippre_build_dominance(vntenv *env, const vntlp *lp, mipstate *s) {
     if (len > 0) {
       auto *list = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(len)));
       if (!list) {
-        st = 1001;
+        st = VNTERR_NO_MEMORY;
         break;
       }
       std::memcpy(list, buf.data(), sizeof(int32_t) * size_t(len));

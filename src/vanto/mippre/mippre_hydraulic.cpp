@@ -62,7 +62,7 @@ int lifting::row(int32_t i) {
   // The sub-problem: t a x + s = t b, minimise s.
   int st = 0;
   sub = VNTcreateprob(child, &st, "");
-  if (!sub) return st ? st : 1001;
+  if (!sub) return st ? st : VNTERR_NO_MEMORY;
   const double tb = t * ps->rhs[i];
   const char E = 'E';
   if ((st = VNTnewrows(child, sub, 1, &tb, &E, nullptr, nullptr)) != 0) return st;
@@ -162,7 +162,7 @@ int mippre_hydraulic_lifting(vntenv *env, presolvestate *ps) {
   int st = 0;
   lifting h{env, ps, env_clock(env)};
   h.child = env_create_child(env, &st);
-  if (!h.child) return st ? st : 1001;
+  if (!h.child) return st ? st : VNTERR_NO_MEMORY;
   mipparams *m = h.child->mip;
   m->EPINT = 0;
   m->NODELIM = 1000;

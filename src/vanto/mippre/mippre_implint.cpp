@@ -84,7 +84,7 @@ int mippre_find_implied_integers_rows(vntenv *env, const vntlp *lp, char *t, con
     queue.reserve(2 * size_t(m));
     single.assign(size_t(n), 0);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   // The dual rules below read the objective's linear costs and the matrix
   // as the only constraints on a column: a quadratic objective or a
@@ -207,7 +207,7 @@ int mippre_find_implied_integers(vntenv *env, const vntlp *orig, const vntlp *lp
     try {
       scratch.assign(size_t(d->nrows > 0 ? d->nrows : 1), 0);
     } catch (...) {
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     for (int32_t k = 0; k < d->sos->count; ++k) {
       work += 2;
@@ -254,7 +254,7 @@ int mippre_relax_implied_integral_columns(vntenv *env, const vntlp *lp, mipstate
     B.assign(size_t(m), -1.0);
     order.reserve(size_t(n));
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   uint64_t work = 0;
   bool any = false;

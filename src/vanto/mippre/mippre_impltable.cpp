@@ -73,7 +73,7 @@ impltable *mippre_alloc_impl_table(int32_t m, int32_t n, int64_t capacity, int64
   *status = 0;
   auto *t = static_cast<impltable *>(mem_calloc(1, sizeof(impltable)));
   if (!t) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   t->nrows = m;
@@ -96,7 +96,7 @@ impltable *mippre_alloc_impl_table(int32_t m, int32_t n, int64_t capacity, int64
       !t->sense || !t->implied || !t->bound) {
     free_arrays(t);
     mem_free(&t);
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   for (int32_t j = 0; j < n; ++j) t->switchoff[j] = -1;
@@ -160,7 +160,7 @@ int mippre_impl_add(impltable *t, const double *lb, const double *ub, binliteral
   // The first capacity may exceed the limit: the limit is tested on every
   // add, not only when the arrays are full.
   if (t->count >= t->limit) return 0;
-  if (t->count >= t->capacity && !grow_entries(t)) return 1001;
+  if (t->count >= t->capacity && !grow_entries(t)) return VNTERR_NO_MEMORY;
   if (type == 'I' || type == 'B') x = sense == 'L' ? std::ceil(x - 1e-5) : std::floor(x + 1e-5);
   const int64_t i = t->count;
   const int32_t b = trigger.column, v = trigger.value, k = j.value, n = t->ncols;

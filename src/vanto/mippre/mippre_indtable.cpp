@@ -33,7 +33,7 @@ int mippre_indtable_rows(const gconstrtable *t, int32_t *count, int64_t **begin,
   *begin = mem_alloc_n<int64_t>(int64_t(n) + 1);
   *index = mem_alloc_n<int32_t>(nz);
   *value = mem_alloc_n<double>(nz);
-  if (!*begin || !*index || !*value) return 1001;
+  if (!*begin || !*index || !*value) return VNTERR_NO_MEMORY;
   int64_t k = 0;
   for (int32_t i = 0; i < n; ++i) {
     const indconstr *r = rec(t, i);
@@ -63,7 +63,7 @@ int mippre_indtable_columns(const gconstrtable *t, int32_t n, int64_t **begin, i
   *count = static_cast<int32_t *>(mem_calloc(size_t(n), sizeof(int32_t)));
   *index = mem_alloc_n<int32_t>(nz);
   *value = mem_alloc_n<double>(nz);
-  if (!*begin || !*count || !*index || !*value) return 1001;
+  if (!*begin || !*count || !*index || !*value) return VNTERR_NO_MEMORY;
   // Count per column, prefix sums, then scatter in table order so that the
   // entries of a column follow the constraint order.
   for (int32_t i = 0; i < m; ++i) {

@@ -104,7 +104,7 @@ int mippre_init_row_status(vntenv *env, const vntlp *lp, mipstate *s) {
   ms->nrowstatus = 0;
   const int32_t m = lp->lpdata->nrows;
   ms->rowstatus = static_cast<uint32_t *>(mem_alloc(sizeof(uint32_t) * size_t(m > 0 ? m : 1)));
-  if (!ms->rowstatus) return 1001;
+  if (!ms->rowstatus) return VNTERR_NO_MEMORY;
   for (int32_t i = 0; i < m; ++i) ms->rowstatus[i] = KNAP_NEW_WORD;
   ms->nrowstatus = m;
   env_charge(env, uint64_t(m) + 1);
@@ -123,7 +123,7 @@ int mippre_classify_knapsack_rows(vntenv *env, const vntlp *lp, mipstate *s, int
   auto *coefs = static_cast<double *>(mem_alloc(sizeof(double) * len));
   auto *acc = static_cast<double *>(mem_calloc(len, sizeof(double)));
   int st = 0;
-  if (!cols || !flags || !coefs || !acc) st = 1001;
+  if (!cols || !flags || !coefs || !acc) st = VNTERR_NO_MEMORY;
   const mipstructure *ms = mippre_structure(s);
   const int32_t *switchoff = ms ? mippre_impl_switch_off_map(ms->impl) : nullptr;
   const int32_t P = env->mip->h2083;
@@ -170,7 +170,7 @@ int mippre_proof_cover(vntenv *env, mipstate *s, int32_t level, int32_t nz, doub
   const int32_t n = s->ncols;
   mem_array<int32_t> kcols(nz), kflags(nz), ocols(nz);
   mem_array<double> kcoefs(nz), ocoefs(nz), acc(n > 0 ? n : 1, true);
-  if (!kcols || !kflags || !ocols || !kcoefs || !ocoefs || !acc) return 1001;
+  if (!kcols || !kflags || !ocols || !kcoefs || !ocoefs || !acc) return VNTERR_NO_MEMORY;
   // The 0-1 knapsack of the row over the global bounds: binaries keep
   // their coefficients, other columns go to their bound of least activity
   // or onto the binary that switches them off.

@@ -39,7 +39,7 @@ bool integer_bounds_inconsistent(const vntenv *env, const vntlp *c) {
 // its quadratic equalities aggregated away, is presolved by the road of
 // what it has become.
 int presolve_aggregated(vntenv *env, vntlp *c, int method) {
-  if (prob_is_qcp(c)) return pre_get_qcp_presolve() ? pre_get_qcp_presolve()(env, c, method) : 1018;
+  if (prob_is_qcp(c)) return pre_get_qcp_presolve() ? pre_get_qcp_presolve()(env, c, method) : VNTERR_NOT_FOR_QP;
   if (prob_is_qp(c)) return method == 1 || method == 2 || method == 3 ? pre_presolve_lp(env, c, method) : qp_presolve(env, c);
   return pre_presolve_lp(env, c, method);
 }
@@ -61,7 +61,7 @@ int mippre_presolve_linearized(vntenv *env, vntlp *lp, int method, int *handled)
   vntlp *c = nullptr;
   bool infeasible = false;
   int st = genc_prepare_linearized_copy(env, lp, &c, &infeasible, false);
-  if (st == 1017) {
+  if (st == VNTERR_NOT_FOR_MIP) {
     // Indicator constraints without a finite big-M (a semi-continuous
     // column without an upper bound that propagation cannot bound, or an
     // indicator of type 2 or 3): the problem keeps its record without
@@ -72,7 +72,7 @@ int mippre_presolve_linearized(vntenv *env, vntlp *lp, int method, int *handled)
   }
   if (!st && (infeasible || integer_bounds_inconsistent(env, c))) {
     c->status = 103;
-    st = 1101;
+    st = VNTERR_PRESLV_INForUNBD;
   }
   if (!st) st = quadratic ? presolve_aggregated(env, c, method)
                 : prob_is_mip(c) ? mippre_presolve(env, c, 0) : pre_presolve_lp(env, c, method);

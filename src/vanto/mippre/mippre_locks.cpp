@@ -12,7 +12,7 @@ int mippre_create_varlocks(varlocks **out, const vntlp *lp, detclock *clock) {
   const int32_t n = d->ncols;
   const size_t bytes = sizeof(varlocks) + 2 * sizeof(int32_t) * size_t(n > 0 ? n : 1);
   void *block = mem_calloc(1, bytes);
-  if (!block) return 1001;
+  if (!block) return VNTERR_NO_MEMORY;
   auto *l = static_cast<varlocks *>(block);
   l->down = reinterpret_cast<int32_t *>(l + 1);
   l->up = l->down + (n > 0 ? n : 1);

@@ -37,7 +37,7 @@ int mippre_node_probe(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *s, mipsea
     }
   }
   probeview pv;
-  if (mippre_probe_view_init(&pv, lp, s, lb.data(), ub.data(), clock)) return 1001;
+  if (mippre_probe_view_init(&pv, lp, s, lb.data(), ub.data(), clock)) return VNTERR_NO_MEMORY;
   // The tables are only read: the cliques of the state's own table (a
   // worker's child table holds just its own) and the implication table.
   const mipstructure *ms = mippre_structure(s);

@@ -228,7 +228,7 @@ int add_activity(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *ind, const 
   if (int st = add_row(env, lp, int32_t(ri.size()), ri.data(), rv.data(), 'E', 0.0, name ? rn.c_str() : nullptr))
     return st;
   slackcrush *r = new (std::nothrow) slackcrush;
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   r->col = s;
   r->ind.assign(ind, ind + cnt);
   r->val.assign(val, val + cnt);
@@ -420,7 +420,7 @@ int mippre_ind_to_implications(vntenv *env, vntlp *lp, const int *directions) {
       const int32_t k = prob_num_cols(lp);
       onlyifcrush *oc = new (std::nothrow) onlyifcrush;
       if (!oc) {
-        st = 1001;
+        st = VNTERR_NO_MEMORY;
         break;
       }
       oc->first = k;
@@ -518,7 +518,7 @@ int mippre_linearize_indicators(vntenv *env, vntlp *lp, const int32_t *row_marks
     try {
       dirs.assign(size_t(e->count) + 1, 0);
     } catch (const std::bad_alloc &) {
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     int st = mippre_ind_dual_reductions(env, lp, dirs.data(), row_marks);
     if (!st) st = mippre_ind_to_implications(env, lp, dirs.data());

@@ -102,7 +102,7 @@ struct driver {
     std::string why;
     if (!mippre_check_record(ps(), &why)) {
       g_check_failure = why + " (after the step of line " + std::to_string(line) + ")";
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     return 0;
   }
@@ -483,7 +483,7 @@ int start_copy(driver &r) {
     int *cstat = static_cast<int *>(mem_alloc(sizeof(int) * size_t(next > 0 ? next : 1)));
     int *rstat = static_cast<int *>(mem_alloc(sizeof(int) * size_t(m > 0 ? m : 1)));
     if (!cstat || !rstat) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     } else if ((st = prob_get_base(env, lp, cstat, rstat)) == 0) {
       // The range column of a ranged row takes the row's status.
       for (int32_t j = n; j < next; ++j) {

@@ -475,7 +475,7 @@ int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e) {
       mippre_revarray_undo(&pr.lo, clock);
       mippre_revarray_undo(&pr.hi, clock);
       if (!ok0 && !ok1) {
-        st = 1101;
+        st = VNTERR_PRESLV_INForUNBD;
         break;
       }
       pre_shift_bound(ps, j, ok1 ? 0 : 1, ok1 ? 1.0 : 0.0, clock);

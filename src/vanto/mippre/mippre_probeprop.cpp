@@ -195,7 +195,7 @@ int mippre_probe_view_init(probeview *pv, vntlp *lp, const mipstate *s, double *
     mippre_revarray_reset(&pv->rec[k]);
     if (mippre_revarray_init(&pv->rec[k], n, k < 2 ? lb : ub)) {
       mippre_probe_view_free(pv);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
   }
   mippre_probe_use_records(pv, 0);

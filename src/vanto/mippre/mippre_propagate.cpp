@@ -182,12 +182,12 @@ void init_all(propstate *st, detclock *clk) {
 propstate *mippre_prop_create(vntenv *env, int32_t colcap, int64_t conscap, int *status) {
   *status = 0;
   if (colcap < 0 || conscap < 0) {
-    *status = 1003;
+    *status = VNTERR_BAD_ARGUMENT;
     return nullptr;
   }
   propstate *st = static_cast<propstate *>(mem_calloc(1, sizeof(propstate)));
   if (!st) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   st->env = env;
@@ -216,7 +216,7 @@ propstate *mippre_prop_create(vntenv *env, int32_t colcap, int64_t conscap, int 
   if (!st->lb || !st->ub || !st->synclb || !st->syncub || !st->baselb || !st->baseub || !st->colscratch ||
       !st->watch || !st->marked || !st->markflag || !st->cons || !st->changed.next || !st->queued.next) {
     mippre_prop_free(&st, nullptr);
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   for (int32_t j = 0; j < colcap; ++j) st->changed.next[j] = -2;
@@ -260,10 +260,10 @@ void mippre_prop_free(propstate **slot, detclock *clk) {
 
 int mippre_prop_add_columns(propstate *st, int32_t count, const double *lb, const double *ub, const char *ctype,
                             detclock *clk) {
-  if (count < 0 || int64_t(st->ncols) + count > st->colcap) return 1003;
+  if (count < 0 || int64_t(st->ncols) + count > st->colcap) return VNTERR_BAD_ARGUMENT;
   if (ctype && !st->ctype) {
     st->ctype = static_cast<char *>(mem_alloc(size_t(std::max(st->colcap, 1))));
-    if (!st->ctype) return 1001;
+    if (!st->ctype) return VNTERR_NO_MEMORY;
     std::memset(st->ctype, 'C', size_t(std::max(st->colcap, 1)));
   }
   for (int32_t k = 0; k < count; ++k) {
@@ -292,7 +292,7 @@ void *mippre_prop_alloc_block(propstate *st, size_t bytes, int *status) {
   *status = 0;
   propblock *b = static_cast<propblock *>(mem_alloc(sizeof(propblock) + std::max<size_t>(bytes, 1)));
   if (!b) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   b->next = st->blocks;
@@ -575,13 +575,13 @@ void mippre_prop_set_base_ub(propstate *st, int32_t count, const int32_t *cols, 
 int mippre_prop_start_change_log(propstate *st, detclock *clk) {
   free_log(&st->log);
   propchangelog *lg = static_cast<propchangelog *>(mem_calloc(1, sizeof(propchangelog)));
-  if (!lg) return 1001;
+  if (!lg) return VNTERR_NO_MEMORY;
   lg->cols = mem_alloc_n<int32_t>(st->ncols);
   lg->savedlb = mem_alloc_n<double>(st->ncols);
   lg->savedub = mem_alloc_n<double>(st->ncols);
   if (!lg->cols || !lg->savedlb || !lg->savedub) {
     free_log(&lg);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t j = 0; j < st->ncols; ++j) lg->savedlb[j] = PROP_INF;
   st->log = lg;

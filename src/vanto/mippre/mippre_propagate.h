@@ -16,12 +16,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vanto/vanto_errors.h"
+
 struct vntenv;
 struct vntlp;
 struct detclock;
 struct propstate;
 
-constexpr int PROP_INFEASIBLE = 1117;
+constexpr int PROP_INFEASIBLE = VNTERR_PRESLV_INF;
 constexpr double PROP_INF = 1e20;
 // Outward factors that make activity sums over bounds safe.
 constexpr double PROP_DOWN = 0.99999999999997;

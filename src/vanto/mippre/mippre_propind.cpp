@@ -137,7 +137,7 @@ int mippre_ind_build_propagation(vntenv *, vntlp *lp, void *state, void *data) {
   const int32_t count = inside ? r->lin.count : 0;
   auto *e = static_cast<indpropcons *>(
       mippre_prop_alloc_block(st, sizeof(indpropcons) + size_t(count) * sizeof(propquadentry), &status));
-  if (!e) return status ? status : 1001;
+  if (!e) return status ? status : VNTERR_NO_MEMORY;
   e->h.methods = &indData;
   e->h.status = PROP_KIND_INDICATOR;
   e->record = r;
@@ -145,7 +145,7 @@ int mippre_ind_build_propagation(vntenv *, vntlp *lp, void *state, void *data) {
   e->inert = inside ? 0 : 1;
   e->repeats = count > 0 && has_repeats(r->lin, clk) ? 1 : 0;
   const int64_t cn = mippre_prop_register_constraint(st, &e->h);
-  if (cn < 0) return 1003;
+  if (cn < 0) return VNTERR_BAD_ARGUMENT;
   propquadentry *w = e->entries();
   for (int32_t k = 0; k < count; ++k) mippre_prop_set_entry(&w[k], cn, r->lin.ind[k]);
   return ind_prop_attach(&e->h, st, clk);

@@ -299,7 +299,7 @@ propqscratch *mippre_prop_quad_scratch(propstate *st, vntlp *, int *status, detc
   if (!q || !block) {
     mem_free(&q);
     mem_free(&block);
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   q->lc = block;
@@ -492,9 +492,9 @@ int mippre_prop_add_rows(propstate *st, vntlp *lp, detclock *clk) {
   const lpdata *d = lp->lpdata;
   const int32_t m = d->nrows, n = std::min(d->ncols, st->ncols);
   if (m == 0) return 0;
-  if (st->ncons + m > st->conscap) return 1003;
+  if (st->ncons + m > st->conscap) return VNTERR_BAD_ARGUMENT;
   int64_t *cnt = static_cast<int64_t *>(mem_calloc(size_t(m) + 1, sizeof(int64_t)));
-  if (!cnt) return 1001;
+  if (!cnt) return VNTERR_NO_MEMORY;
   int64_t nz = 0;
   for (int32_t j = 0; j < n; ++j) {
     for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) ++cnt[d->matind[k]];
@@ -564,12 +564,12 @@ int mippre_prop_add_quadratic_constraints(propstate *st, vntlp *lp, detclock *cl
   const qconstrstore *store = lp->qc;
   if (!store || store->count == 0) return 0;
   propqrow *rows = static_cast<propqrow *>(mem_alloc(sizeof(propqrow) * size_t(store->count)));
-  if (!rows) return 1001;
+  if (!rows) return VNTERR_NO_MEMORY;
   for (int32_t i = 0; i < store->count; ++i) {
     const qconstr *c = store->records[i];
     if (c->quadnzcnt > INT32_MAX) {
       mem_free(&rows);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     rows[i] = propqrow{c->sense, c->rhs, c->linnzcnt, c->linind, c->linval,
                        int32_t(c->quadnzcnt), c->quadrow, c->quadcol, c->quadval};
@@ -581,9 +581,9 @@ int mippre_prop_add_quadratic_constraints(propstate *st, vntlp *lp, detclock *cl
 
 int mippre_prop_add_quadratic_rows(propstate *st, int32_t count, const propqrow *rows, detclock *clk) {
   if (count <= 0) return 0;
-  if (st->ncons + count > st->conscap) return 1003;
+  if (st->ncons + count > st->conscap) return VNTERR_BAD_ARGUMENT;
   propqrow *all = static_cast<propqrow *>(mem_realloc(st->qrows, sizeof(propqrow) * size_t(st->nqrows + count)));
-  if (!all) return 1001;
+  if (!all) return VNTERR_NO_MEMORY;
   st->qrows = all;
   int status = 0;
   if (!mippre_prop_quad_scratch(st, st->problem, &status, clk)) return status;
@@ -639,7 +639,7 @@ int mippre_prop_add_quadratic_rows(propstate *st, int32_t count, const propqrow 
 int mippre_prop_add_sos(propstate *st, vntlp *lp, detclock *clk) {
   const sosdata *s = lp->lpdata->sos;
   if (!s || s->count == 0) return 0;
-  if (st->ncons + s->count > st->conscap) return 1003;
+  if (st->ncons + s->count > st->conscap) return VNTERR_BAD_ARGUMENT;
   st->problem = lp;
   for (int32_t k = 0; k < s->count; ++k) {
     const int64_t cnt = s->beg[k + 1] - s->beg[k];

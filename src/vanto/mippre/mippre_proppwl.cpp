@@ -77,7 +77,7 @@ int genc_pwl_build_propagation(vntenv *, vntlp *, void *state, void *data) {
   e->h.status = PROP_KIND_PWL;
   e->record = r;
   const int64_t cn = mippre_prop_register_constraint(st, &e->h);
-  if (cn < 0) return 1003;
+  if (cn < 0) return VNTERR_BAD_ARGUMENT;
   e->watch.next = nullptr;
   e->watch.cons = cn;
   genc_pwl_prop_attach(&e->h, st, clk);

@@ -77,7 +77,7 @@ int mippre_copy_qconstrs_to_reduced(vntenv *env, vntlp *lp) {
       }
       continue;
     }
-    if (!red) return 1001;  // kept columns need the reduced problem
+    if (!red) return VNTERR_NO_MEMORY;  // kept columns need the reduced problem
     int st;
     if (qr.empty()) {
       const int beg = 0;

@@ -61,7 +61,7 @@ int mippre_load_mip_data(vntenv *env, vntlp *lp, presolvestate *ps) {
   ps->coeredind = int32_t(cr == -1 ? 2 : cr);
   if (!ps->ctype) ps->ctype = mem_calloc_n<char>(ps->col_cap);
   if (!ps->row_int_len) ps->row_int_len = mem_calloc_n<int32_t>(ps->row_cap);
-  if (!ps->ctype || !ps->row_int_len) return 1001;
+  if (!ps->ctype || !ps->row_int_len) return VNTERR_NO_MEMORY;
   int32_t ints = 0;
   for (int32_t j = 0; j < ps->col_cap; ++j) {
     const char t = (j < d->ncols && d->ctype) ? d->ctype[j] : 'C';
@@ -91,7 +91,7 @@ int mippre_load_mip_data(vntenv *env, vntlp *lp, presolvestate *ps) {
     }
     if (!s || !ps->sos_map || !ps->col_locks) {
       mem_free(&s);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     for (int32_t k = 0; k < src->count; ++k) {
       s->types[k] = src->types[k];
@@ -119,7 +119,7 @@ int mippre_copy_mip_data_to_reduced(vntenv *env, vntlp *lp, vntlp *red, const in
   const int32_t n = red->lpdata->ncols;
   // Column types: the continuous SOS members are continuous again.
   char *types = mem_calloc_n<char>(n);
-  if (!types) return 1001;
+  if (!types) return VNTERR_NO_MEMORY;
   for (int32_t c = 0; c < n; ++c) types[c] = (ctype && ctype[c] != 'c') ? ctype[c] : 'C';
   int st = mip_copyctype(env, red, types);
   mem_free(&types);
@@ -192,7 +192,7 @@ int mippre_copy_mip_data_to_reduced(vntenv *env, vntlp *lp, vntlp *red, const in
       st = mipdata_copy_sos(env, red, int32_t(t.size()), int64_t(ind.size()), t.data(), beg.data(), ind.data(),
                             wt.data(), lp->lpdata->sos && lp->lpdata->sos->names ? np.data() : nullptr);
       if (st) {
-        msg_print(env->errch, "%s", err_text(env, 1108));
+        msg_print(env->errch, "%s", err_text(env, VNTERR_PRESLV_COPYSOS));
         return st;
       }
     }
@@ -212,7 +212,7 @@ int mippre_copy_mip_data_to_reduced(vntenv *env, vntlp *lp, vntlp *red, const in
     if (!idx.empty()) {
       st = mipdata_copy_order(env, red, int32_t(idx.size()), idx.data(), pri.data(), dir.data());
       if (st) {
-        msg_print(env->errch, "%s", err_text(env, 1109));
+        msg_print(env->errch, "%s", err_text(env, VNTERR_PRESLV_COPYORDER));
         return st;
       }
     }

@@ -35,10 +35,10 @@ class saved_settings {
 }  // namespace
 
 int pre_represolve_mip(vntenv *env, vntlp *lp, vntlp *red) {
-  if (!env || !prob_is_valid_env(env)) return 1002;
-  if (!lp || !prob_is_valid(lp)) return 1009;
-  if (!prob_is_not_fixed(lp)) return 1023;
-  if (!prob_is_mip(lp)) return 3003;
+  if (!env || !prob_is_valid_env(env)) return VNTERR_NO_ENVIRONMENT;
+  if (!lp || !prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
+  if (!prob_is_not_fixed(lp)) return VNTERR_NOT_ONE_PROBLEM;
+  if (!prob_is_mip(lp)) return VNTERR_NOT_MIP;
   presolvestate *ps = lp->presolve;
   if (red) {
     if (!ps || !ps->reduced || red != ps->reduced || red->presolve ||
@@ -50,7 +50,7 @@ int pre_represolve_mip(vntenv *env, vntlp *lp, vntlp *red) {
     red = ps->reduced;
     if (red->presolve) return 9013;
   }
-  if (!prob_is_mip(red)) return 3003;
+  if (!prob_is_mip(red)) return VNTERR_NOT_MIP;
   saved_settings saved(env);
   env->gen->h1079 = 0;
   env->mip->h2145 = 0;

@@ -164,7 +164,7 @@ int keep_reduced_incumbent(vntenv *env, vntlp *lp, vntlp *red) {
 
 int road_unpresolve(vntenv *env, vntlp *lp) {
   presolvestate *ps = lp->presolve;
-  if (!ps) return 1103;
+  if (!ps) return VNTERR_PRESLV_NO_PROB;
   vntlp *red = ps->reduced;
   // Presolve alone solved the model: its one point.
   if (!red) {
@@ -187,7 +187,7 @@ int road_unpresolve(vntenv *env, vntlp *lp) {
     int result = 0;
     return sink->insert(sink->pool, nullptr, 0, z, incumbent, &result);
   }
-  if (!lp->mip || !lp->mip->state) return 1004;
+  if (!lp->mip || !lp->mip->state) return VNTERR_NULL_POINTER;
   mipstate *ls = lp->mip->state;
   const mipstate *rs = red->mip ? red->mip->state : nullptr;
   if (!rs) return 0;

@@ -133,16 +133,16 @@ int clone_hook(vntenv *env, mipstate *dst, const mipstate *src) {
     if (st) return st;
   }
   auto *ms = static_cast<mipstructure *>(mem_calloc(1, sizeof(mipstructure)));
-  if (!ms) return 1001;
+  if (!ms) return VNTERR_NO_MEMORY;
   dst->rootstruct = ms;
   const size_t n = size_t(src->ncols > 0 ? src->ncols : 1);
   ms->branchtypes = static_cast<char *>(mem_alloc(n));
-  if (!ms->branchtypes) return 1001;
+  if (!ms->branchtypes) return VNTERR_NO_MEMORY;
   std::memcpy(ms->branchtypes, from->branchtypes, n);
   ms->pureint = from->pureint;
   ms->nimplied = from->nimplied;
   ms->nrelaxed = from->nrelaxed;
-  if (from->pairs && mippre_copy_column_pairs(&ms->pairs, from->pairs, clock)) return 1001;
+  if (from->pairs && mippre_copy_column_pairs(&ms->pairs, from->pairs, clock)) return VNTERR_NO_MEMORY;
   ms->npairs = from->npairs;
   // The implication table and dominance lists are read only after the
   // root: the copy takes a counted reference to the owner's records. Only
@@ -154,10 +154,10 @@ int clone_hook(vntenv *env, mipstate *dst, const mipstate *src) {
     if (const auto *table = static_cast<const impltable *>(mip_shared_object(src, MIPPRE_SLOT_IMPL))) {
       int st = 0;
       impltable *own = mippre_clone_impl_table(table, clock, &st);
-      if (!own) return st ? st : 1001;
+      if (!own) return st ? st : VNTERR_NO_MEMORY;
       if (!mip_shared_set_impltable(dst, own)) {
         mippre_free_impl_table(&own);
-        return 1001;
+        return VNTERR_NO_MEMORY;
       }
       ms->impl = own;
     }
@@ -241,7 +241,7 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
     if (int st = mippre_build_rowwise_matrix(lp, s, clock)) return st;
   free_structure(s, clock);
   mipstructure *ms = ensure_structure(lp, s);
-  if (!ms) return 1001;
+  if (!ms) return VNTERR_NO_MEMORY;
   const lpdata *d = lp->lpdata;
   const mipparams *mp = env->mip;
   // Implied integers, implied-integral columns, pure-integer flag. The
@@ -263,7 +263,7 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
   // the stop to the search.
   if (mp->h2095 != 0 && (s->cutsw[CUTSW_COVERS] != -1 || s->cutsw[CUTSW_CLIQUES] != -1)) {
     const int st = mippre_find_row_pairs(env, lp, s);
-    if (st == 1001) return st;
+    if (st == VNTERR_NO_MEMORY) return st;
   }
   if (int st = mippre_create_impl_table(s, d->nrows, d->ncols, clock, double(d->ncols) * mp->h2072)) return st;
   if (int st = mippre_build_impl_table(env, lp, s)) return st;

@@ -67,7 +67,7 @@ int compact_columns(lpdata *d, detclock *clock) {
   if (!ni || !nv) {
     mem_free(&ni);
     mem_free(&nv);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int64_t pos = 0;
   for (int32_t j = 0; j < d->ncols; ++j) {
@@ -201,7 +201,7 @@ int mippre_sparse_make_room(int32_t nvec, int64_t *total, int64_t **beg, int64_t
   if (!ni || !nv) {
     mem_free(&ni);
     mem_free(&nv);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   uint64_t w = 1;
   for (int32_t i = nvec - 1; i >= 0; --i) {
@@ -615,7 +615,7 @@ struct probecb {
 
 int probe_value(const cbinfo_source *src, int wherefrom, int which, cbinfo_value *out) {
   const auto *p = static_cast<const probecb *>(src->ctx);
-  if (wherefrom != VNT_CALLBACK_MIP_PROBE) return 1006;
+  if (wherefrom != VNT_CALLBACK_MIP_PROBE) return VNTERR_CALLBACK;
   if (which == VNT_CALLBACK_INFO_PROBE_PHASE) {
     out->count = 1;
     return 0;
@@ -624,7 +624,7 @@ int probe_value(const cbinfo_source *src, int wherefrom, int which, cbinfo_value
     out->x = p->progress;
     return 0;
   }
-  return 1006;
+  return VNTERR_CALLBACK;
 }
 
 // The MIP and informational callbacks with the probe phase; nonzero when
@@ -698,7 +698,7 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
   const int64_t changes0 = t_coefchanges;
 
   probeview pv;
-  if (mippre_probe_view_init(&pv, lp, s, s->globallb, s->globalub, clock)) return 1001;
+  if (mippre_probe_view_init(&pv, lp, s, s->globallb, s->globalub, clock)) return VNTERR_NO_MEMORY;
   pv.cliques = state_cliques(s);
   pv.impl = state_impl(s);
   std::vector<char> slackused(size_t(m), 0);

@@ -36,7 +36,7 @@ void mippre_free_column_pairs(columnpairs **slot) {
 
 int mippre_copy_column_pairs(columnpairs **slot, const columnpairs *list, detclock *clock) {
   *slot = alloc_pairs(list->count);
-  if (!*slot) return 1001;
+  if (!*slot) return VNTERR_NO_MEMORY;
   const size_t c = size_t(list->count);
   (*slot)->count = list->count;
   if (c) {
@@ -84,7 +84,7 @@ int mippre_combine_row_pair(vntenv *env, const vntlp *lp, const mipstate *s, int
   try {
     dense.assign(size_t(s->ncols > 0 ? s->ncols : 1), 0.0);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   std::vector<char> seen(dense.size(), 0);
   for (int64_t p = s->rwbeg[a]; p < s->rwend[a]; ++p) {
@@ -146,9 +146,9 @@ int mippre_find_row_pairs(vntenv *env, const vntlp *lp, mipstate *s) {
     coefs.resize(size_t(n));
   } catch (...) {
     mippre_free_column_pairs(&list);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
-  if (!list) return 1001;
+  if (!list) return VNTERR_NO_MEMORY;
   for (int32_t j = 0; j < n; ++j) {
     if (ct[j] == 'B') continue;
     for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) ++nonbin[size_t(d->matind[p])];
@@ -228,7 +228,7 @@ int mippre_find_row_pairs(vntenv *env, const vntlp *lp, mipstate *s) {
     }
     for (int32_t sr : met) counter[size_t(sr)] = 0;
   }
-  if (st && st != 1001) {
+  if (st && st != VNTERR_NO_MEMORY) {
     // Stopped by the abort test: the list built so far stays at full room.
     if (list->count > 0) {
       ms->pairs = list;
@@ -246,7 +246,7 @@ int mippre_find_row_pairs(vntenv *env, const vntlp *lp, mipstate *s) {
     columnpairs *exact = nullptr;
     if (mippre_copy_column_pairs(&exact, list, clock)) {
       mippre_free_column_pairs(&list);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     mippre_free_column_pairs(&list);
     list = exact;

@@ -38,7 +38,7 @@ int build_sos_lists(const sosdata *sos, int32_t n, mipstate *s, detclock *clock)
   if (!s->sosbeg || !s->sosind) {
     mem_free(&s->sosbeg);
     mem_free(&s->sosind);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int64_t *beg = s->sosbeg;
   std::memset(beg, 0, sizeof(int64_t) * (size_t(n) + 1));
@@ -115,14 +115,14 @@ int mippre_build_rowwise_matrix(const vntlp *lp, mipstate *s, detclock *clock) {
   const char *ctype = d->ctype;
   if (!ctype) {
     typebuf = alloc_array<char>(n);
-    if (!typebuf) return 1001;
+    if (!typebuf) return VNTERR_NO_MEMORY;
     std::memset(typebuf, 'C', size_t(n));
     ctype = n > 0 ? typebuf : &k_none;
   }
   int32_t *counts = static_cast<int32_t *>(mem_calloc(size_t(m > 0 ? m : 1), sizeof(int32_t)));
   int64_t *cend = alloc_array<int64_t>(n);
   int st = 0;
-  if (!counts || !cend) st = 1001;
+  if (!counts || !cend) st = VNTERR_NO_MEMORY;
   int64_t nnz = 0;
   if (!st) {
     for (int32_t j = 0; j < n; ++j) {
@@ -134,7 +134,7 @@ int mippre_build_rowwise_matrix(const vntlp *lp, mipstate *s, detclock *clock) {
     s->rwend = alloc_array<int64_t>(m);
     s->rwind = alloc_array<int32_t>(nnz);
     s->rwval = alloc_array<double>(nnz);
-    if (!s->rwbeg || !s->rwend || !s->rwind || !s->rwval) st = 1001;
+    if (!s->rwbeg || !s->rwend || !s->rwind || !s->rwval) st = VNTERR_NO_MEMORY;
   }
   if (!st) {
     s->rwbeg[0] = 0;
@@ -152,7 +152,7 @@ int mippre_build_rowwise_matrix(const vntlp *lp, mipstate *s, detclock *clock) {
     if (!oi || !ov) {
       mem_free(&oi);
       mem_free(&ov);
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     } else {
       int32_t k = 0;
       for (int32_t j = 0; j < n; ++j) {
@@ -196,7 +196,7 @@ int mippre_clone_rowwise_matrix(mipstate *dst, const mipstate *src, detclock *cl
     dst->rwval = alloc_array<double>(src->rwnnz);
     if (!dst->rwbeg || !dst->rwend || !dst->rwind || !dst->rwval) {
       free_rows(dst);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     std::memcpy(dst->rwbeg, src->rwbeg, sizeof(int64_t) * (size_t(m) + 1));
     if (m > 0) std::memcpy(dst->rwend, src->rwend, sizeof(int64_t) * size_t(m));
@@ -214,7 +214,7 @@ int mippre_clone_rowwise_matrix(mipstate *dst, const mipstate *src, detclock *cl
     if (!dst->objind || !dst->objval) {
       mem_free(&dst->objind);
       mem_free(&dst->objval);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     if (src->objcnt > 0) {
       std::memcpy(dst->objind, src->objind, sizeof(int32_t) * size_t(src->objcnt));
@@ -232,7 +232,7 @@ int mippre_clone_rowwise_matrix(mipstate *dst, const mipstate *src, detclock *cl
     if (!dst->sosbeg || !dst->sosind) {
       mem_free(&dst->sosbeg);
       mem_free(&dst->sosind);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     std::memcpy(dst->sosbeg, src->sosbeg, sizeof(int64_t) * (size_t(n) + 1));
     if (members > 0) std::memcpy(dst->sosind, src->sosind, sizeof(int32_t) * size_t(members));

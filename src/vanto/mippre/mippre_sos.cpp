@@ -421,7 +421,7 @@ int mippre_sos_presolve(vntenv *env, vntlp *lp, presolvestate *ps) {
     if (!row_count || !rows) {
       mem_free(&row_count);
       mem_free(&rows);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     sos_pass pass{env, ps, s, row_count, rows};
     int st = 0;

@@ -204,12 +204,12 @@ int mippre_compact_columns(vntenv *env, presolvestate *ps, int grow) {
   }
   if (grow && total + m > ps->nz_cap) {
     const int64_t need = total + m;
-    if (need < total || need > INT64_MAX / int64_t(sizeof(double))) return 1012;
+    if (need < total || need > INT64_MAX / int64_t(sizeof(double))) return VNTERR_LIMITS_TOO_BIG;
     if (pre_grow_array(&ps->row_ind, ps->nz_cap, ps->nz_cap, need, clock) ||
         pre_grow_array(&ps->col_val, ps->nz_cap, ps->nz_cap, need, clock) ||
         pre_grow_array(&ps->col_ind, ps->nz_cap, ps->nz_cap, need, clock) ||
         pre_grow_array(&ps->row_val, ps->nz_cap, ps->nz_cap, need, clock))
-      return 1001;
+      return VNTERR_NO_MEMORY;
     ps->nz_cap = need;
   }
   // Entries of active rows only; the columns' lengths must then match.
@@ -248,7 +248,7 @@ int mippre_compact_columns(vntenv *env, presolvestate *ps, int grow) {
     if (!ind || !val) {
       mem_free(&ind);
       mem_free(&val);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     int64_t pos = 0;
     std::vector<int64_t> nb(size_t(n) + 1);
@@ -288,7 +288,7 @@ int mippre_sparsify_with_fill(vntenv *env, presolvestate *ps) {
     s.dense.assign(size_t(n), 0.0);
     s.in_e.assign(size_t(n), 0);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   s.used_end = ps->col_beg[n];
   double nz = 0;

@@ -63,7 +63,7 @@ void mippre_copy_search_results(const vntlp *red, vntlp *lp) {
 
 int mippre_unpresolve_incumbent(vntenv *env, vntlp *lp) {
   presolvestate *ps = lp->presolve;
-  if (!ps) return 1103;
+  if (!ps) return VNTERR_PRESLV_NO_PROB;
   vntlp *red = ps->reduced;
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols;
@@ -110,11 +110,11 @@ int mippre_unpresolve_incumbent(vntenv *env, vntlp *lp) {
         msg_print(env->resch, "Infeasibile due to lazy constraint %lld: %g %c= 0.\n", static_cast<long long>(i), viol,
                   rel);
       env_charge(env, work);
-      return 1117;
+      return VNTERR_PRESLV_INF;
     }
     if (i < 0 && !had_incumbent && !(mip_incumbent_cutoff(state->incumbent) > sense * v)) {
       env_charge(env, work);
-      return 1117;
+      return VNTERR_PRESLV_INF;
     }
     if (i >= 0) have_x = false;  // an incumbent exists: the step goes on without this point
   }
