@@ -9,7 +9,7 @@
 #include "problem/prob_check.h"
 
 int net_get_base(const vntnet *net, int *arcstat, int *nodestat) {
-  if (!net_is_solved(net)) return 1262;
+  if (!net_is_solved(net)) return VNTERR_NO_BASIS;
   for (int32_t j = 0; arcstat && j < net->narcs; ++j) {
     int s = net->arcs[j].stat;
     arcstat[j] = s == NET_FIXED ? VNT_AT_LOWER : s;
@@ -23,7 +23,7 @@ int net_get_base(const vntnet *net, int *arcstat, int *nodestat) {
 }
 
 int net_copy_base(vntenv *env, vntnet *net, const int *arcstat, const int *nodestat) {
-  if (!arcstat || !nodestat) return 1004;
+  if (!arcstat || !nodestat) return VNTERR_NULL_POINTER;
   // Status codes outside the basis codes are refused whatever the data check
   // says: the simplex takes them as they stand.
   if (int st = prob_check_basis_status(env, net->nnodes, nodestat)) return st;

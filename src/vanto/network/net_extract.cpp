@@ -162,7 +162,7 @@ std::vector<int32_t> candidate_order(const extraction &x, int rowsbyindex) {
 }
 
 int extract(vntenv *env, netfind *rec, vntlp *lp, vntnet *net, int copynames) {
-  if (!prob_is_valid(lp) || !net_is_valid(net)) return 1009;
+  if (!prob_is_valid(lp) || !net_is_valid(net)) return VNTERR_NO_PROBLEM;
   const int64_t mode = param_get_intval(env, VNT_PARAM_NETFIND);
   rec->rowsbyindex = mode == 1;
   rec->scalemode = mode == 1 ? 0 : mode == 2 ? 1 : 2;
@@ -261,7 +261,7 @@ int extract(vntenv *env, netfind *rec, vntlp *lp, vntnet *net, int copynames) {
   if (!noderow || !arccol) {
     mem_free(&noderow);
     mem_free(&arccol);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   mem_free(&rec->noderow);
   mem_free(&rec->arccol);
@@ -372,7 +372,7 @@ int extract(vntenv *env, netfind *rec, vntlp *lp, vntnet *net, int copynames) {
 
 int map_indices(const int32_t *map, int32_t count, int n, int *idx) {
   for (int k = 0; k < n; ++k) {
-    if (idx[k] < 0 || idx[k] >= count) return 1200;
+    if (idx[k] < 0 || idx[k] >= count) return VNTERR_INDEX_RANGE;
     idx[k] = map[idx[k]];
   }
   return 0;
@@ -381,14 +381,14 @@ int map_indices(const int32_t *map, int32_t count, int n, int *idx) {
 }  // namespace
 
 int net_find_extract(vntenv *env, netfind *rec, vntlp *lp, vntnet *net, int copynames) {
-  if (!rec) return 1004;
+  if (!rec) return VNTERR_NULL_POINTER;
   int st;
   try {
     st = extract(env, rec, lp, net, copynames);
   } catch (const std::bad_alloc &) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   }
-  if (st == 1001) {
+  if (st == VNTERR_NO_MEMORY) {
     mem_free(&rec->noderow);
     mem_free(&rec->arccol);
     rec->arccnt = rec->nodecnt = rec->rowcnt = rec->colcnt = 0;
@@ -397,20 +397,20 @@ int net_find_extract(vntenv *env, netfind *rec, vntlp *lp, vntnet *net, int copy
 }
 
 int net_find_map_nodes(vntenv *, const netfind *rec, int n, int *idx) {
-  if (!rec || (n > 0 && !idx)) return 1004;
+  if (!rec || (n > 0 && !idx)) return VNTERR_NULL_POINTER;
   return map_indices(rec->noderow, rec->nodecnt, n, idx);
 }
 
 int net_find_map_arcs(vntenv *, const netfind *rec, int n, int *idx) {
-  if (!rec || (n > 0 && !idx)) return 1004;
+  if (!rec || (n > 0 && !idx)) return VNTERR_NULL_POINTER;
   return map_indices(rec->arccol, rec->arccnt, n, idx);
 }
 
 extern "C" int VNTNETextract(VNTENVptr env, VNTNETptr net, VNTLPptr lp, int *colmap, int *rowmap) {
   api_frame f(env);
   if (int st = env_check_handles(env, lp)) return f.ret(st);
-  if (!net_is_valid(net)) return f.ret(1009);
-  if (!prob_is_valid(lp)) return f.ret(1004);
+  if (!net_is_valid(net)) return f.ret(VNTERR_NO_PROBLEM);
+  if (!prob_is_valid(lp)) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     int st = 0;
     netfind *rec = net_find_create(env, &st);

@@ -27,7 +27,7 @@ int identity_maps(netfind *rec, int32_t m, int32_t n) {
   if (!nr || !ac) {
     mem_free(&nr);
     mem_free(&ac);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t i = 0; i <= m; ++i) nr[i] = i;
   for (int32_t j = 0; j <= n; ++j) ac[j] = j;
@@ -45,7 +45,7 @@ int identity_maps(netfind *rec, int32_t m, int32_t n) {
 netfind *net_find_create(vntenv *env, int *status) {
   netfind *rec = static_cast<netfind *>(mem_calloc(1, sizeof(netfind)));
   if (!rec) {
-    if (status) *status = 1001;
+    if (status) *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   const int64_t mode = env ? param_get_intval(env, VNT_PARAM_NETFIND) : 2;
@@ -63,8 +63,8 @@ void net_find_free(netfind **recp) {
 }
 
 int net_find_net_to_lp(vntenv *env, netfind *rec, vntnet *net, vntlp *lp) {
-  if (!prob_is_valid_env(env)) return 1002;
-  if (!rec || !net_is_valid(net) || !lp) return 1004;
+  if (!prob_is_valid_env(env)) return VNTERR_NO_ENVIRONMENT;
+  if (!rec || !net_is_valid(net) || !lp) return VNTERR_NULL_POINTER;
   // One row per node: the unused nodes kept as a count become held ones.
   if (int st = net_expand_tail(env, net)) return st;
   if (int st = identity_maps(rec, net->nnodes, net->narcs)) return st;
@@ -110,7 +110,7 @@ int net_find_net_to_lp(vntenv *env, netfind *rec, vntnet *net, vntlp *lp) {
   if (const char *name = net_prob_name(net)) {
     size_t len = std::strlen(name) + 1;
     d->name = static_cast<char *>(mem_alloc(len));
-    if (!d->name) return 1001;
+    if (!d->name) return VNTERR_NO_MEMORY;
     std::memcpy(d->name, name, len);
   }
   return 0;
@@ -118,11 +118,11 @@ int net_find_net_to_lp(vntenv *env, netfind *rec, vntnet *net, vntlp *lp) {
 
 int net_find_basis_to_lp(vntenv *env, const netfind *rec, vntnet *net, const int *arcstat, const int *nodestat,
                          vntlp *lp, int *cstat, int *rstat) {
-  if (!rec || !prob_is_valid_env(env) || !net_is_valid(net) || !prob_is_valid(lp)) return 1004;
+  if (!rec || !prob_is_valid_env(env) || !net_is_valid(net) || !prob_is_valid(lp)) return VNTERR_NULL_POINTER;
   const lpdata *d = lp->lpdata;
   const int32_t m = d->nrows, n = d->ncols;
   if (net->narcs > 0 && (!rec->arccol || !rec->noderow || rec->arccnt != net->narcs || rec->nodecnt != net->nnodes))
-    return 1004;
+    return VNTERR_NULL_POINTER;
   std::vector<int> a(size_t(net->narcs) + 1), v(size_t(net->nnodes) + 1);
   if (!arcstat || !nodestat) {
     if (int st = VNTNETgetbase(env, net, a.data(), v.data())) return -st;
@@ -167,8 +167,8 @@ int net_find_basis_to_lp(vntenv *env, const netfind *rec, vntnet *net, const int
 
 int net_find_basis_to_net(vntenv *env, const netfind *rec, vntlp *lp, const int *cstat, const int *rstat,
                           vntnet *net, int *arcstat, int *nodestat) {
-  if (!rec || !prob_is_valid_env(env) || !net_is_valid(net) || !prob_is_valid(lp)) return 1004;
-  if (net->narcs > 0 && (!rec->arccol || !rec->noderow)) return 1004;
+  if (!rec || !prob_is_valid_env(env) || !net_is_valid(net) || !prob_is_valid(lp)) return VNTERR_NULL_POINTER;
+  if (net->narcs > 0 && (!rec->arccol || !rec->noderow)) return VNTERR_NULL_POINTER;
   const lpdata *d = lp->lpdata;
   const int32_t m = d->nrows, n = d->ncols;
   std::vector<int> c(size_t(n) + 1), r(size_t(m) + 1);

@@ -78,7 +78,7 @@ int net_hybrid_network_phase(vntenv *env, vntlp *lp, int *netstatus) {
   phase_objects o;
   int st = 0;
   if (!(o.rec = net_find_create(env, &st))) return st;
-  if (!(o.net = net_create(env, &st, nullptr))) return st ? st : 1001;
+  if (!(o.net = net_create(env, &st, nullptr))) return st ? st : VNTERR_NO_MEMORY;
   st = net_find_extract(env, o.rec, lp, o.net, 0);
   if (st || o.net->nnodes == 0) {
     // No network: the simplex starts without one (and without a basis
@@ -145,13 +145,13 @@ int hybrid_body(vntenv *env, vntlp *lp, int method) {
   lpopt_driver_saved saved(env);
   genparams *g = env->gen;
   if (g->h1137 == 0) g->h1137 = -1;
-  if (!prob_resolve_fixed(&lp)) return 1009;
+  if (!prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
-  if (prob_is_mip(lp)) return 1017;
-  if (prob_is_qp(lp)) return 1018;
-  if (prob_is_qcp(lp)) return 1031;
+  if (prob_is_mip(lp)) return VNTERR_NOT_FOR_MIP;
+  if (prob_is_qp(lp)) return VNTERR_NOT_FOR_QP;
+  if (prob_is_qcp(lp)) return VNTERR_NOT_FOR_QCP;
   const int simplex = simplex_of(method);
-  if (!simplex) return 1292;
+  if (!simplex) return VNTERR_BAD_METHOD;
   if (int st = prob_check_solvable(env, lp)) return st;
   const double t0 = util_time(env);
   double markowitz = lpopt_start_markowitz(env);
@@ -222,7 +222,7 @@ int hybrid_body(vntenv *env, vntlp *lp, int method) {
     if (simplex == 1) {
       args.kind = 1;
       st = lpopt_primal_simplex_loop(env, lp, args);
-      if (st == 1001) {
+      if (st == VNTERR_NO_MEMORY) {
         if (const lpsoln *so = lp->soln) {
           args.itcnt = so->itcnt;
           args.phase1cnt = so->phase1cnt;
@@ -244,7 +244,7 @@ int hybrid_body(vntenv *env, vntlp *lp, int method) {
 
 int net_hybrid_optimize(vntenv *env, vntlp *lp, int method) {
   if (!prob_is_valid_env(env)) {
-    int st = 1002;
+    int st = VNTERR_NO_ENVIRONMENT;
     err_report(env, &st);
     return st;
   }
@@ -276,17 +276,17 @@ struct embwrite_job {
 
 int embwrite_body(vntenv *env, vntlp *lp, const char *filename) {
   if (int st = env_check_handles(env, lp)) return st;
-  if (!prob_resolve_fixed(&lp)) return 1009;
+  if (!prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
-  if (prob_is_mip(lp)) return 1017;
-  if (prob_is_qp(lp)) return 1018;
-  if (prob_is_qcp(lp)) return 1031;
+  if (prob_is_mip(lp)) return VNTERR_NOT_FOR_MIP;
+  if (prob_is_qp(lp)) return VNTERR_NOT_FOR_QP;
+  if (prob_is_qcp(lp)) return VNTERR_NOT_FOR_QCP;
   prob_unscale(env, lp);
   genparams *g = env->gen;
   vntlp *from = lp;
   bool made = false;
   if (presolvestate *ps = lp->presolve) {
-    if (!ps->reduced) return 1103;
+    if (!ps->reduced) return VNTERR_PRESLV_NO_PROB;
     from = ps->reduced;
   } else if (g->PREIND) {
     const double t0 = util_time(env);
@@ -296,7 +296,7 @@ int embwrite_body(vntenv *env, vntlp *lp, const char *filename) {
         made = true;
         if (!lp->presolve->reduced) {
           pre_free_presolve(env, lp);
-          return 1103;
+          return VNTERR_PRESLV_NO_PROB;
         }
         from = lp->presolve->reduced;
         prob_unscale(env, from);
@@ -317,7 +317,7 @@ int embwrite_body(vntenv *env, vntlp *lp, const char *filename) {
     if (st == 0) st = -VNTNETwriteprob(env, net, filename, "mps");
     net_free(&net);
   } else if (!st) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   }
   if (made) pre_free_presolve(env, lp);
   return st;
@@ -352,9 +352,9 @@ int VNTembwrite(VNTENVptr env, VNTLPptr lp, const char *filename_str) {
 int VNTcopynettolp(VNTENVptr env, VNTLPptr lp, VNTCNETptr net) {
   // The status is returned without a report.
   int st = env_check_handles(env, nullptr);
-  if (!st && (!prob_is_valid(lp) || !prob_is_not_fixed(lp))) st = 1023;
+  if (!st && (!prob_is_valid(lp) || !prob_is_not_fixed(lp))) st = VNTERR_NOT_ONE_PROBLEM;
   if (!st) st = cb_refuse_busy(env, lp);
-  if (!st && !net_is_valid(net)) st = 1004;
+  if (!st && !net_is_valid(net)) st = VNTERR_NULL_POINTER;
   if (!st) st = prob_complete(env, lp);
   if (!st) st = net_copy_to_lp(env, const_cast<vntnet *>(net), lp);
   mem_thread_cache_release();

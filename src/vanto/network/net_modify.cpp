@@ -44,7 +44,7 @@ int delete_flagged(vntenv *env, vntnet *net, int *whichnodes, int *whicharcs) {
   int *arcflags = whicharcs;
   if (!arcflags) {
     arcflags = static_cast<int *>(mem_calloc(size_t(narcs0 > 0 ? narcs0 : 1), sizeof(int)));
-    if (!arcflags) return 1001;
+    if (!arcflags) return VNTERR_NO_MEMORY;
     env_charge(env, uint64_t(narcs0));
   }
   if (whichnodes) {
@@ -99,10 +99,10 @@ int delete_range(VNTENVptr env, VNTNETptr net, int begin, int end, bool nodes) {
   if (int st = net_check_changeable(env, net)) return f.ret(st);
   const char *fname = nodes ? "VNTNETdelnodes" : "VNTNETdelarcs";
   int32_t n = nodes ? net->nnodes : net->narcs;
-  if (util_check_range(env, fname, begin, end, 0, n)) return f.ret(1200);
+  if (util_check_range(env, fname, begin, end, 0, n)) return f.ret(VNTERR_INDEX_RANGE);
   if (end < begin) return f.ret(0);
   int *flags = static_cast<int *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(int)));
-  if (!flags) return f.ret(1001);
+  if (!flags) return f.ret(VNTERR_NO_MEMORY);
   for (int i = begin; i <= end; ++i) flags[i] = 1;
   env_charge(env, uint64_t(n) + 1);
   int st = delete_flagged(env, net, nodes ? flags : nullptr, nodes ? nullptr : flags);
@@ -114,19 +114,19 @@ int delete_range(VNTENVptr env, VNTNETptr net, int begin, int end, bool nodes) {
 int change_names(vntenv *env, vntnet *net, bool nodes, int cnt, const int *indices, const char *const *names) {
   if (nodes) {
     if (int st = net_make_default_names(env, net)) return st;
-    if (cnt < 0) return 1003;
+    if (cnt < 0) return VNTERR_BAD_ARGUMENT;
   } else {
-    if (cnt < 0) return 1003;
+    if (cnt < 0) return VNTERR_BAD_ARGUMENT;
     if (int st = net_make_default_names(env, net)) return st;
   }
   if (cnt == 0) return 0;
-  if (!indices || !names) return 1004;
+  if (!indices || !names) return VNTERR_NULL_POINTER;
   if (int st = check_indices(env, nodes ? 'n' : 'a', nodes ? net->nnodes : net->narcs, cnt, indices)) return st;
   if (net_datacheck_on(env))
     if (int st = prob_check_names(env, cnt, names)) return st;
   // A null name (data check off) keeps the old one.
   for (int i = 0; i < cnt; ++i)
-    if (!names[i]) return 1004;
+    if (!names[i]) return VNTERR_NULL_POINTER;
   return util_names_change(nodes ? net->nodenames : net->arcnames, cnt, indices, names);
 }
 
@@ -152,8 +152,8 @@ int net_chg_name(vntenv *env, vntnet *net, int key, int index, const char *name)
     nodes = true;
   else
     return 0;
-  if (!prob_is_valid_env(env)) return 1002;
-  if (!net_is_valid(net)) return 1009;
+  if (!prob_is_valid_env(env)) return VNTERR_NO_ENVIRONMENT;
+  if (!net_is_valid(net)) return VNTERR_NO_PROBLEM;
   const char *one[1] = {name};
   return change_names(env, net, nodes, 1, &index, one);
 }
@@ -196,7 +196,7 @@ int VNTNETdelset(VNTENVptr env, VNTNETptr net, int *whichnodes, int *whicharcs) 
 int VNTNETchgobjsen(VNTENVptr env, VNTNETptr net, int maxormin) {
   api_frame f(env);
   if (int st = net_check_arc_changeable(env, net)) return f.ret(st);
-  if (maxormin != 1 && maxormin != -1) return f.ret(1003);
+  if (maxormin != 1 && maxormin != -1) return f.ret(VNTERR_BAD_ARGUMENT);
   if (maxormin == net->objsen) return f.ret(0);
   for (int32_t a = 0; a < net->narcs; ++a) net->arcs[a].cost = -net->arcs[a].cost;
   env_charge(env, uint64_t(net->narcs) + 1);
@@ -208,8 +208,8 @@ int VNTNETchgobjsen(VNTENVptr env, VNTNETptr net, int maxormin) {
 int VNTNETchgobj(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, const double *obj) {
   api_frame f(env);
   if (int st = net_check_arc_changeable(env, net)) return f.ret(st);
-  if (cnt < 0) return f.ret(1003);
-  if (cnt > 0 && (!indices || !obj)) return f.ret(1004);
+  if (cnt < 0) return f.ret(VNTERR_BAD_ARGUMENT);
+  if (cnt > 0 && (!indices || !obj)) return f.ret(VNTERR_NULL_POINTER);
   if (!indices || !obj) return f.ret(0);
   if (int st = check_indices(env, 'a', net->narcs, cnt, indices)) return f.ret(st);
   // Costs are finite whatever the data check says.
@@ -223,9 +223,9 @@ int VNTNETchgobj(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, cons
 int VNTNETchgsupply(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, const double *supply) {
   api_frame f(env);
   if (int st = net_check_changeable(env, net)) return f.ret(st);
-  if (cnt < 0) return f.ret(1003);
+  if (cnt < 0) return f.ret(VNTERR_BAD_ARGUMENT);
   if (cnt == 0) return f.ret(0);
-  if (!indices || !supply) return f.ret(1004);
+  if (!indices || !supply) return f.ret(VNTERR_NULL_POINTER);
   // Every index is checked before any entry is applied.
   if (int st = check_indices(env, 'n', net->nnodes, cnt, indices)) return f.ret(st);
   // Supplies are finite whatever the data check says.
@@ -239,9 +239,9 @@ int VNTNETchgsupply(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, c
 int VNTNETchgbds(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, const char *lu, const double *bd) {
   api_frame f(env);
   if (int st = net_check_arc_changeable(env, net)) return f.ret(st);
-  if (cnt < 0) return f.ret(1003);
+  if (cnt < 0) return f.ret(VNTERR_BAD_ARGUMENT);
   if (cnt == 0) return f.ret(0);
-  if (!indices || !lu || !bd) return f.ret(1004);
+  if (!indices || !lu || !bd) return f.ret(VNTERR_NULL_POINTER);
   if (int st = check_indices(env, 'a', net->narcs, cnt, indices)) return f.ret(st);
   // Letters other than L, U, B and NaN bounds are refused whatever the data
   // check says; with it on, infinite bounds too.
@@ -265,9 +265,9 @@ int VNTNETchgarcnodes(VNTENVptr env, VNTNETptr net, int cnt, const int *indices,
                       const int *tonode) {
   api_frame f(env);
   if (int st = net_check_changeable(env, net)) return f.ret(st);
-  if (cnt < 0) return f.ret(1003);
+  if (cnt < 0) return f.ret(VNTERR_BAD_ARGUMENT);
   if (cnt == 0) return f.ret(0);
-  if (!indices) return f.ret(1004);
+  if (!indices) return f.ret(VNTERR_NULL_POINTER);
   if (int st = check_indices(env, 'a', net->narcs, cnt, indices)) return f.ret(st);
   // Node lists get the range check only: several arcs may move to one node.
   if (int st = prob_check_index_range(env, 'n', net->nnodes, cnt, fromnode)) return f.ret(st);

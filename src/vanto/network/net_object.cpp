@@ -52,14 +52,14 @@ int64_t growth_step(const vntenv *env, int num, bool copying) {
 }
 
 int reserve(vntenv *env, vntnet *net, int64_t wanted_nodes, int64_t wanted_arcs, bool copying) {
-  if (!prob_is_valid_env(env)) return 1002;
-  if (!net_is_valid(net)) return 1009;
+  if (!prob_is_valid_env(env)) return VNTERR_NO_ENVIRONMENT;
+  if (!net_is_valid(net)) return VNTERR_NO_PROBLEM;
   int64_t ncap = grown_capacity(net->nodecap, wanted_nodes, growth_step(env, PRM_h1046, copying));
   int64_t acap = grown_capacity(net->arccap, wanted_arcs, growth_step(env, PRM_h1047, copying));
   if (ncap != net->nodecap) {
-    if (uint64_t(ncap) > SIZE_MAX / sizeof(netnode)) return 1001;
+    if (uint64_t(ncap) > SIZE_MAX / sizeof(netnode)) return VNTERR_NO_MEMORY;
     void *p = mem_realloc(net->nodes, size_t(ncap) * sizeof(netnode));
-    if (!p) return 1001;
+    if (!p) return VNTERR_NO_MEMORY;
     bool moved = p != net->nodes;
     net->nodes = static_cast<netnode *>(p);
     net->nodecap = int32_t(ncap);
@@ -71,9 +71,9 @@ int reserve(vntenv *env, vntnet *net, int64_t wanted_nodes, int64_t wanted_arcs,
     }
   }
   if (acap != net->arccap) {
-    if (uint64_t(acap) > SIZE_MAX / sizeof(netarc)) return 1001;
+    if (uint64_t(acap) > SIZE_MAX / sizeof(netarc)) return VNTERR_NO_MEMORY;
     void *p = mem_realloc(net->arcs, size_t(acap) * sizeof(netarc));
-    if (!p) return 1001;
+    if (!p) return VNTERR_NO_MEMORY;
     net->arcs = static_cast<netarc *>(p);
     net->arccap = int32_t(acap);
   }
@@ -94,14 +94,14 @@ void rollback_names(vntnet *net, names_mark m) {
 
 int add_nodes(vntenv *env, vntnet *net, int count, const double *supply, const char *const *names, bool copying) {
   if (int st = env_check_handles(env, nullptr)) return st;
-  if (!net_is_valid(net)) return 1009;
-  if (count < 0) return 1003;
+  if (!net_is_valid(net)) return VNTERR_NO_PROBLEM;
+  if (count < 0) return VNTERR_BAD_ARGUMENT;
   if (net_datacheck_on(env))
     if (int st = prob_check_names(env, names ? count : 0, names)) return st;
   // Supplies are finite numbers whatever the data check says.
   if (int st = prob_check_doubles(env, count, supply)) return st;
   int64_t total = int64_t(net->nnodes) + count;
-  if (total > INT_MAX) return 1001;
+  if (total > INT_MAX) return VNTERR_NO_MEMORY;
   if (total > net->nodecap)
     if (int st = reserve(env, net, int64_t(net->nodecap) + count, net->arccap, copying)) return st;
   names_mark mark = mark_names(net);
@@ -126,10 +126,10 @@ int add_nodes(vntenv *env, vntnet *net, int count, const double *supply, const c
 int add_arcs(vntenv *env, vntnet *net, int count, const int *tail, const int *head, const double *lb,
              const double *ub, const double *cost, const char *const *names, bool copying) {
   if (int st = env_check_handles(env, nullptr)) return st;
-  if (!net_is_valid(net)) return 1009;
+  if (!net_is_valid(net)) return VNTERR_NO_PROBLEM;
   if (count == 0) return 0;
-  if (count < 0) return 1003;
-  if (!tail || !head) return 1004;
+  if (count < 0) return VNTERR_BAD_ARGUMENT;
+  if (!tail || !head) return VNTERR_NULL_POINTER;
   const bool full = net_datacheck_on(env);
   if (full)
     if (int st = prob_check_names(env, names ? count : 0, names)) return st;
@@ -151,7 +151,7 @@ int add_arcs(vntenv *env, vntnet *net, int count, const int *tail, const int *he
     if (tail[i] > m) m = tail[i];
     if (head[i] > m) m = head[i];
   }
-  if (int64_t(net->narcs) + count > INT_MAX) return 1001;
+  if (int64_t(net->narcs) + count > INT_MAX) return VNTERR_NO_MEMORY;
   names_mark mark = mark_names(net);
   int32_t nodes_before = net->nnodes;
   int32_t status_before = net->status;
@@ -216,7 +216,7 @@ void net_set_nowarn(vntnet *net) {
 
 int net_check_handles(const vntenv *env, const vntnet *net) {
   if (int st = env_check_handles(env, nullptr)) return st;
-  return net_is_valid(net) ? 0 : 1009;
+  return net_is_valid(net) ? 0 : VNTERR_NO_PROBLEM;
 }
 
 int net_check_arc_changeable(const vntenv *env, const vntnet *net) {
@@ -238,7 +238,7 @@ vntnet *net_create(vntenv *env, int *status, const char *text) {
   int st = 0;
   auto *net = static_cast<vntnet *>(mem_calloc(1, sizeof(vntnet)));
   if (!net) {
-    if (status) *status = 1001;
+    if (status) *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   net->self = net;
@@ -263,7 +263,7 @@ vntnet *net_create(vntenv *env, int *status, const char *text) {
   }
   net->nodes = static_cast<netnode *>(mem_alloc(sizeof(netnode)));
   net->arcs = static_cast<netarc *>(mem_alloc(sizeof(netarc)));
-  if (!net->nodes || !net->arcs) st = 1001;
+  if (!net->nodes || !net->arcs) st = VNTERR_NO_MEMORY;
   if (!st) net->arcnames = util_names_create(0, 0, 'a', 1, &st);
   if (!st) net->nodenames = util_names_create(0, 0, 'n', 1, &st);
   if (!st) {
@@ -340,8 +340,8 @@ void net_init_arc(vntnet *, netarc *arc, int tail, int head, double lb, double u
 // ---- names ------------------------------------------------------------------------------
 
 int net_make_default_names(vntenv *env, vntnet *net) {
-  if (!prob_is_valid_env(env)) return 1002;
-  if (!net_is_valid(net)) return 1009;
+  if (!prob_is_valid_env(env)) return VNTERR_NO_ENVIRONMENT;
+  if (!net_is_valid(net)) return VNTERR_NO_PROBLEM;
   if (net_has_names(net) || (net->narcs == 0 && net->nnodes == 0)) return 0;
   msg_print(env->warnch, "Default arc  names a1, a2 ... being created.\n");
   int st = util_names_add(net->arcnames, net->narcs, nullptr, env_clock(env));
@@ -360,13 +360,13 @@ void net_clear_names(vntnet *net) {
 }
 
 int net_set_prob_name(vntenv *env, vntnet *net, const char *text) {
-  if (!prob_is_valid_env(env)) return 1002;
-  if (!net_is_valid(net)) return 1009;
+  if (!prob_is_valid_env(env)) return VNTERR_NO_ENVIRONMENT;
+  if (!net_is_valid(net)) return VNTERR_NO_PROBLEM;
   mem_free(&net->name);
   if (!text) return 0;
   size_t n = std::strlen(text) + 1;
   net->name = static_cast<char *>(mem_alloc(n));
-  if (!net->name) return 1001;
+  if (!net->name) return VNTERR_NO_MEMORY;
   std::memcpy(net->name, text, n);
   return 0;
 }
@@ -387,7 +387,7 @@ int net_callback_info(const cbinfo_source *src, int, int which, cbinfo_value *ou
       return 0;
     case VNT_CALLBACK_INFO_ITCOUNT:
     case VNT_CALLBACK_INFO_ITCOUNT_LONG: out->count = net->itcnt; return 0;
-    default: return 1003;
+    default: return VNTERR_BAD_ARGUMENT;
   }
 }
 
@@ -413,7 +413,7 @@ VNTNETptr VNTNETcreateprob(VNTENVptr env, int *status_p, const char *name) {
 
 int VNTNETfreeprob(VNTENVptr env, VNTNETptr *net_p) {
   if (int st = env_check_handles(env, nullptr)) return st;
-  if (!net_p) return 1004;
+  if (!net_p) return VNTERR_NULL_POINTER;
   if (int st = cb_refuse_busy(env, *net_p)) return st;
   net_free(net_p);
   mem_thread_cache_release();

@@ -85,7 +85,7 @@ int multi_init(netpricer *p, vntnet *net, double tol) {
   set_groups(p, net, tol);
   p->cap = 2 * p->gsize;
   p->list = static_cast<int32_t *>(mem_alloc(size_t(p->cap) * sizeof(int32_t)));
-  return p->list ? 0 : 1001;
+  return p->list ? 0 : VNTERR_NO_MEMORY;
 }
 
 void multi_finish(netpricer *p) { mem_free(&p->list); }
@@ -145,7 +145,7 @@ int sorted_init(netpricer *p, vntnet *net, double tol) {
   p->keep = p->gsize;
   p->cap = p->gsize + net->narcs / p->ngroups + 1;
   p->cands = static_cast<net_cand *>(mem_alloc(size_t(p->cap) * sizeof(net_cand)));
-  return p->cands ? 0 : 1001;
+  return p->cands ? 0 : VNTERR_NO_MEMORY;
 }
 
 void sorted_finish(netpricer *p) { mem_free(&p->cands); }
@@ -201,7 +201,7 @@ int32_t sorted_price(netpricer *p, vntnet *net, double *value, detclock *clock) 
 netpricer *make(int rule, int *status) {
   auto *p = static_cast<netpricer *>(mem_calloc(1, sizeof(netpricer)));
   if (!p) {
-    if (status) *status = 1001;
+    if (status) *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   p->rule = rule;

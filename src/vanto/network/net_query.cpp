@@ -20,7 +20,7 @@ namespace {
 // Range check of a query: begin..end inside 0..count-1 unless empty.
 int check_range(vntenv *env, const char *fname, int begin, int end, int32_t count) {
   if (end < begin) return 0;
-  return util_check_range(env, fname, begin, end, 0, count) ? 1200 : 0;
+  return util_check_range(env, fname, begin, end, 0, count) ? VNTERR_INDEX_RANGE : 0;
 }
 
 // A plain range query over nodes or arcs: out[k] = value(begin + k).
@@ -48,7 +48,7 @@ template <class Value> int value_query(VNTCENVptr cenv, VNTCNETptr net, bool net
   api_frame f(env);
   int st = 0;
   if (net_first && !net_is_valid(net))
-    st = 1009;
+    st = VNTERR_NO_PROBLEM;
   else
     st = net_check_handles(env, net);
   if (st) {
@@ -64,7 +64,7 @@ int get_names(vntenv *env, const vntnet *net, bool nodes, char **name, char *nam
               int64_t *surplus, int begin, int end) {
   auto open = [&] {
     if (int st = net_check_handles(env, net)) return st;
-    if (!net_has_names(net)) return 1219;
+    if (!net_has_names(net)) return VNTERR_NO_NAMES;
     const char *fname = nodes ? "VNTNETgetnodename" : "VNTNETgetarcname";
     return check_range(env, fname, begin, end, nodes ? net->nnodes : net->narcs);
   };
@@ -81,9 +81,9 @@ int get_prob_name(vntenv *env, const vntnet *net, char *buf, int64_t bufspace, i
   int64_t len = int64_t(std::strlen(text));
   char *tmp = nullptr;
   if (bufspace > 0) {
-    if (!buf) return 1004;
+    if (!buf) return VNTERR_NULL_POINTER;
     tmp = static_cast<char *>(mem_alloc(size_t(bufspace)));
-    if (!tmp) return 1001;
+    if (!tmp) return VNTERR_NO_MEMORY;
     // The name when it fits, else the empty text.
     if (len < bufspace)
       std::memcpy(tmp, text, size_t(len + 1));
@@ -98,8 +98,8 @@ int get_prob_name(vntenv *env, const vntnet *net, char *buf, int64_t bufspace, i
                           fitted ? tmp : nullptr, bufspace > 0 ? bufspace : 0, fitted ? isurplus : -(len + 1));
   mem_free(&tmp);
   if (surplus) *surplus = sur;
-  if (st == 0 && !fitted) st = 1207;
-  if (st == 1207 && bufspace <= 0) return -1207;
+  if (st == 0 && !fitted) st = VNTERR_NEGATIVE_SURPLUS;
+  if (st == VNTERR_NEGATIVE_SURPLUS && bufspace <= 0) return -VNTERR_NEGATIVE_SURPLUS;
   return st;
 }
 
@@ -109,8 +109,8 @@ int get_index(VNTCENVptr cenv, VNTCNETptr cnet, bool nodes, const char *lname, i
   const vntnet *net = cnet;
   api_frame f(env);
   if (int st = net_check_handles(env, net)) return f.ret(st);
-  if (!net_has_names(net)) return f.ret(1219);
-  if (!index_p) return f.ret(1004);
+  if (!net_has_names(net)) return f.ret(VNTERR_NO_NAMES);
+  if (!index_p) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     const char *u = nullptr;
     char *owned = nullptr;
@@ -127,7 +127,7 @@ int narrow_surplus(int st, int64_t sur, int *surplus_p) {
   int32_t v = 0;
   int over = util_long_to_int(sur, &v);
   if (surplus_p) *surplus_p = v;
-  if (over && (st == 0 || st == 1207 || st == -1207)) return 1810;
+  if (over && (st == 0 || st == VNTERR_NEGATIVE_SURPLUS || st == -VNTERR_NEGATIVE_SURPLUS)) return VNTERR_OVERFLOW;
   return st;
 }
 
@@ -176,9 +176,9 @@ template <class Worker> int name_query_int(VNTCENVptr env, int *surplus_p, Worke
   int64_t sur = 0;
   int st = worker(&sur);
   int nst = narrow_surplus(st, sur, surplus_p);
-  if (nst == 1810) {
+  if (nst == VNTERR_OVERFLOW) {
     api_frame f(env);
-    return f.ret(1810);
+    return f.ret(VNTERR_OVERFLOW);
   }
   return st;
 }
@@ -258,7 +258,7 @@ int VNTNETgetnodearcs(VNTCENVptr cenv, VNTCNETptr net, int *arccnt_p, int *arcbe
   };
   if (arcspace == 0) {
     // Measuring call.
-    if (!surplus_p) return f.ret(1004);
+    if (!surplus_p) return f.ret(VNTERR_NULL_POINTER);
     int64_t total = 0;
     for (int32_t a = 0; a < narcs; ++a) {
       int32_t h = net->arcs[a].head, t = net->arcs[a].tail;
@@ -266,11 +266,11 @@ int VNTNETgetnodearcs(VNTCENVptr cenv, VNTCNETptr net, int *arccnt_p, int *arcbe
     }
     env_charge(env, uint64_t(narcs) + 1);
     int32_t v = 0;
-    if (util_long_to_int(-total, &v)) return f.ret(1810);
+    if (util_long_to_int(-total, &v)) return f.ret(VNTERR_OVERFLOW);
     *surplus_p = v;
-    return f.ret(total > 0 ? -1207 : 0);
+    return f.ret(total > 0 ? -VNTERR_NEGATIVE_SURPLUS : 0);
   }
-  if (!arccnt_p || !arcbeg || !arc) return f.ret(1004);
+  if (!arccnt_p || !arcbeg || !arc) return f.ret(VNTERR_NULL_POINTER);
   // Incidences per node of the range.
   for (int64_t k = 0; k < len; ++k) arcbeg[k] = 0;
   int64_t total = 0;
@@ -280,12 +280,12 @@ int VNTNETgetnodearcs(VNTCENVptr cenv, VNTCNETptr net, int *arccnt_p, int *arcbe
     if (in_range(t)) ++arcbeg[t - begin], ++total;
   }
   int32_t tot32 = 0;
-  if (util_long_to_int(total, &tot32)) return f.ret(1810);
+  if (util_long_to_int(total, &tot32)) return f.ret(VNTERR_OVERFLOW);
   *arccnt_p = tot32;
   if (surplus_p) *surplus_p = int(int64_t(arcspace) - total);
   if (arcspace < total) {
     env_charge(env, len == 1 ? uint64_t(narcs) + 1 : 2 * uint64_t(narcs) + uint64_t(len) + 2);
-    return f.ret(1207);
+    return f.ret(VNTERR_NEGATIVE_SURPLUS);
   }
   // Running sums, then the arcs from the last down, each stored just before
   // its node's running sum: every list ends up in increasing arc order, a

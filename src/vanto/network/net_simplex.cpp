@@ -310,16 +310,16 @@ int net_primopt(vntenv *env, vntnet *net) {
   int st = 0;
   netpricer *pricer = nullptr;
   if (!env_handle_ok(env)) {
-    st = 1002;
+    st = VNTERR_NO_ENVIRONMENT;
   } else if (!net_is_valid(net)) {
-    st = 1009;
+    st = VNTERR_NO_PROBLEM;
   } else {
     net->feastol = param_get_dblval(env, VNT_PARAM_NETEPRHS);
     net->optol = param_get_dblval(env, VNT_PARAM_NETEPOPT);
     net->display = int32_t(param_get_intval(env, VNT_PARAM_NETDISPLAY));
     if (param_get_intval(env, VNT_PARAM_ADVIND) == 0) net->status = NET_NO_BASIS;
     pricer = net_pricer_create(int(param_get_intval(env, VNT_PARAM_NETPPRIIND)), &st);
-    if (!st && !pricer) st = 1004;
+    if (!st && !pricer) st = VNTERR_NULL_POINTER;
     if (!st) {
       net->pricer = pricer;
       st = net_simplex(env, net, pricer, nullptr);

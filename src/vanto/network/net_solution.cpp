@@ -50,7 +50,7 @@ bool has_solution(const vntnet *net) { return net_is_solved(net); }
 // Range check of the solution queries: no messages of their own.
 int check_range(int begin, int end, int32_t count) {
   if (end < begin) return 0;
-  return (begin < 0 || end >= count) ? 1200 : 0;
+  return (begin < 0 || end >= count) ? VNTERR_INDEX_RANGE : 0;
 }
 
 // One range query over arcs (arcs = true) or nodes.
@@ -61,10 +61,10 @@ int range_query(VNTCENVptr cenv, VNTCNETptr cnet, bool arcs, double *out, int be
   const vntnet *net = cnet;
   api_frame f(env);
   if (int st = net_check_handles(env, net)) return f.ret(st);
-  if (!out) return f.ret(1004);
+  if (!out) return f.ret(VNTERR_NULL_POINTER);
   const int32_t count = arcs ? net->narcs : net_num_nodes(env, net);
   if (int st = check_range(begin, end, count)) return f.ret(st);
-  if (!has_solution(net)) return f.ret(1262);
+  if (!has_solution(net)) return f.ret(VNTERR_NO_BASIS);
   if (end < begin) return f.ret(0);
   // The nodes kept in the count are leaves of the root by their basic
   // slacks, without flow: potential 0 from the root's, slack 0.
@@ -91,7 +91,7 @@ double objective_of(vntenv *env, const vntnet *net) {
 int64_t count_of(vntenv *env, const vntnet *net, bool phase1, int *st) {
   if ((*st = net_check_handles(env, net)) != 0) return 0;
   if (net->status == NET_NO_BASIS || net->status == NET_BASIS) {
-    *st = 1217;
+    *st = VNTERR_NO_SOLN;
     return 0;
   }
   return phase1 ? net->phase1cnt : net->itcnt;
@@ -202,8 +202,8 @@ void net_update_objective(vntenv *env, vntnet *net) {
 
 int net_get_infeasibility(vntenv *env, vntnet *net, double *suminf) {
   int st = net_check_handles(env, net);
-  if (!st && !suminf) st = 1004;
-  if (!st && !has_solution(net)) st = 1262;
+  if (!st && !suminf) st = VNTERR_NULL_POINTER;
+  if (!st && !has_solution(net)) st = VNTERR_NO_BASIS;
   if (st) {
     err_report(env, &st);
     return st;
@@ -229,7 +229,7 @@ int VNTNETsolninfo(VNTCENVptr cenv, VNTCNETptr net, int *pfeasind_p, int *dfeasi
   vntenv *env = const_cast<vntenv *>(cenv);
   api_frame f(env);
   if (int st = net_check_handles(env, net)) return f.ret(st);
-  if (net->status <= NET_BASIS || net->status >= STATUS_ROWS) return f.ret(1262);
+  if (net->status <= NET_BASIS || net->status >= STATUS_ROWS) return f.ret(VNTERR_NO_BASIS);
   net_feasibility(net->status, pfeasind_p, dfeasind_p);
   return f.ret(0);
 }
@@ -238,8 +238,8 @@ int VNTNETgetobjval(VNTCENVptr cenv, VNTCNETptr net, double *objval_p) {
   vntenv *env = const_cast<vntenv *>(cenv);
   api_frame f(env);
   if (int st = net_check_handles(env, net)) return f.ret(st);
-  if (!objval_p) return f.ret(1004);
-  if (!has_solution(net)) return f.ret(1262);
+  if (!objval_p) return f.ret(VNTERR_NULL_POINTER);
+  if (!has_solution(net)) return f.ret(VNTERR_NO_BASIS);
   *objval_p = objective_of(env, net);
   return f.ret(0);
 }
@@ -271,7 +271,7 @@ int VNTNETsolution(VNTCENVptr cenv, VNTCNETptr net, int *netstat_p, double *objv
   vntenv *env = const_cast<vntenv *>(cenv);
   api_frame f(env);
   if (int st = net_check_handles(env, net)) return f.ret(st);
-  if (!has_solution(net)) return f.ret(1262);
+  if (!has_solution(net)) return f.ret(VNTERR_NO_BASIS);
   // The parts below report their own failures.
   if (objval_p)
     if (int st = VNTNETgetobjval(env, net, objval_p)) return f.ret(-st);

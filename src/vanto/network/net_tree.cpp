@@ -212,7 +212,7 @@ int net_run_begin(vntnet *net, detclock *clock) {
   net->scratch = static_cast<int32_t *>(mem_alloc(3 * cells * sizeof(int32_t)));
   if (!net->rpi || !net->thread || !net->rthread || !net->rlast || !net->rparent || !net->rdesc || !net->scratch) {
     release_copies(net);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t v = 0; v < n; ++v) {
     net->rpi[v] = net->nodes[v].pi;
@@ -337,14 +337,14 @@ int net_check_basis(vntnet *net, detclock *clock) {
   detclock_charge(clock, uint64_t(net->nnodes) + uint64_t(net->narcs) + 1);
   if (r < 0 || count != net->nnodes) {
     net->status = NET_NO_BASIS;
-    return 1262;
+    return VNTERR_NO_BASIS;
   }
   net->root = r;
   return 0;
 }
 
 int net_build_tree(vntenv *env, vntnet *net) {
-  if (net->status == NET_NO_BASIS) return 1253;
+  if (net->status == NET_NO_BASIS) return VNTERR_BAD_STATUS;
   const int32_t nn = net->nnodes;
   if (nn == 0) return 0;
   detclock *clock = env_clock(env);
@@ -359,7 +359,7 @@ int net_build_tree(vntenv *env, vntnet *net) {
     for (int32_t j = 0; j < net->narcs; ++j)
       if (net->arcs[j].stat == NET_ARC_BASIC) ++nedges;
     int_buffer nbr(2 * nedges), via(2 * nedges);
-    if (!beg.p || !pos.p || !stack.p || !nbr.p || !via.p) return 1001;
+    if (!beg.p || !pos.p || !stack.p || !nbr.p || !via.p) return VNTERR_NO_MEMORY;
     for (int32_t v = 0; v <= nn; ++v) beg.p[v] = 0;
     auto count_edge = [&](int32_t u, int32_t w) {
       ++beg.p[u + 1];
