@@ -69,7 +69,7 @@ int agg_store_init(aggstore *s, int32_t n, int64_t cap) {
   s->len = static_cast<int32_t *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(int32_t)));
   s->ind = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(s->cap)));
   s->val = static_cast<double *>(mem_alloc(sizeof(double) * size_t(s->cap)));
-  return (s->beg && s->room && s->len && s->ind && s->val) ? 0 : 1001;
+  return (s->beg && s->room && s->len && s->ind && s->val) ? 0 : VNTERR_NO_MEMORY;
 }
 
 void agg_store_free(aggstore *s) {
@@ -85,13 +85,13 @@ int agg_store_reserve(aggstore *s, int32_t v, int64_t need, detclock *clock) {
   const int64_t want = need + need / 2 + 2;
   if (s->used + want > s->cap) {
     const int64_t limit = INT64_MAX / 2;
-    if (s->cap > limit || s->used > limit - want) return 1012;
+    if (s->cap > limit || s->used > limit - want) return VNTERR_LIMITS_TOO_BIG;
     int64_t cap = 2 * (s->used + want);
     int32_t *ni = static_cast<int32_t *>(mem_realloc(s->ind, sizeof(int32_t) * size_t(cap)));
-    if (!ni) return 1001;
+    if (!ni) return VNTERR_NO_MEMORY;
     s->ind = ni;
     double *nv = static_cast<double *>(mem_realloc(s->val, sizeof(double) * size_t(cap)));
-    if (!nv) return 1001;
+    if (!nv) return VNTERR_NO_MEMORY;
     s->val = nv;
     s->cap = cap;
   }
@@ -221,7 +221,7 @@ int setup(aggrun &r) {
   presolvestate *ps = r.ps;
   const int32_t m = ps->nrows, n = ps->ncols;
   const int64_t cap = ps->nz_cap;
-  if (agg_store_init(&r.rows, m, cap) || agg_store_init(&r.cols, n, cap)) return 1001;
+  if (agg_store_init(&r.rows, m, cap) || agg_store_init(&r.cols, n, cap)) return VNTERR_NO_MEMORY;
   r.scratch_val = static_cast<double *>(mem_calloc(size_t(n) + 1, sizeof(double)));
   r.scratch_ind = static_cast<int32_t *>(mem_calloc(size_t(n) + 1, sizeof(int32_t)));
   const int32_t big = (m > n ? m : n) + 2;
@@ -234,11 +234,11 @@ int setup(aggrun &r) {
   r.counts_at = static_cast<int64_t *>(mem_alloc(sizeof(int64_t) * (size_t(m) + 1)));
   if (r.counts_at) std::fill(r.counts_at, r.counts_at + m + 1, int64_t(-1));
   if (!r.scratch_val || !r.scratch_ind || !r.order || !r.bucket || !r.rewrites || !r.touched_row || !r.touched_col)
-    return 1001;
+    return VNTERR_NO_MEMORY;
   if (ps->param_1095 < 5e74) {
     if (!ps->agg_work) {
       ps->agg_work = static_cast<double *>(mem_alloc(sizeof(double) * size_t(ps->col_cap > 0 ? ps->col_cap : 1)));
-      if (!ps->agg_work) return 1001;
+      if (!ps->agg_work) return VNTERR_NO_MEMORY;
       for (int32_t j = 0; j < ps->col_cap; ++j) ps->agg_work[j] = 1.0;
     }
     r.growth = ps->agg_work;
@@ -262,16 +262,16 @@ int pack_back(aggrun &r) {
   if (nnz > ps->nz_cap) {
     const int64_t cap = nnz;
     int32_t *a = static_cast<int32_t *>(mem_realloc(ps->col_ind, sizeof(int32_t) * size_t(cap)));
-    if (!a) return 1001;
+    if (!a) return VNTERR_NO_MEMORY;
     ps->col_ind = a;
     double *b = static_cast<double *>(mem_realloc(ps->row_val, sizeof(double) * size_t(cap)));
-    if (!b) return 1001;
+    if (!b) return VNTERR_NO_MEMORY;
     ps->row_val = b;
     int32_t *c = static_cast<int32_t *>(mem_realloc(ps->row_ind, sizeof(int32_t) * size_t(cap)));
-    if (!c) return 1001;
+    if (!c) return VNTERR_NO_MEMORY;
     ps->row_ind = c;
     double *d = static_cast<double *>(mem_realloc(ps->col_val, sizeof(double) * size_t(cap)));
-    if (!d) return 1001;
+    if (!d) return VNTERR_NO_MEMORY;
     ps->col_val = d;
     ps->nz_cap = cap;
   }
@@ -705,7 +705,7 @@ int row_phase(aggrun &r) {
   const int32_t m = ps->nrows;
   int32_t *list = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(m + 1)));
   int32_t *keys = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(m + 1)));
-  int st = (list && keys) ? 0 : 1001;
+  int st = (list && keys) ? 0 : VNTERR_NO_MEMORY;
   while (!st) {
     r.round_subs = 0;
     int32_t n = 0, maxkey = 0;
@@ -832,7 +832,7 @@ int column_phase(aggrun &r) {
   if (m <= 0 || ps->q_beg || ps->q_diag) return 0;
   int32_t *list = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(n + 1)));
   int32_t *keys = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(n + 1)));
-  int st = (list && keys) ? 0 : 1001;
+  int st = (list && keys) ? 0 : VNTERR_NO_MEMORY;
   while (!st) {
     r.round_subs = 0;
     int32_t cnt = 0, maxkey = 0;

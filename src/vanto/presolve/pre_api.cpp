@@ -58,11 +58,11 @@ vntlp *mut(VNTCLPptr lp) { return const_cast<vntlp *>(lp); }
 double *zeroed(int64_t n) { return static_cast<double *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(double))); }
 
 int lin_crush_x(vntenv *env, vntlp *lp, vntlp *w, const double *x, double *prex) {
-  if (!w->presolve || !w->presolve->reduced) return 1103;
-  if (!x || !prex) return 1004;
+  if (!w->presolve || !w->presolve->reduced) return VNTERR_PRESLV_NO_PROB;
+  if (!x || !prex) return VNTERR_NULL_POINTER;
   const int32_t n = lp->lpdata->ncols;
   double *xw = zeroed(w->lpdata->ncols);
-  if (!xw) return 1001;
+  if (!xw) return VNTERR_NO_MEMORY;
   std::memcpy(xw, x, sizeof(double) * size_t(n));
   const auto extend = prob_hooks_get().genc_crush;
   int st = extend ? extend(env, w, xw) : 0;
@@ -72,10 +72,10 @@ int lin_crush_x(vntenv *env, vntlp *lp, vntlp *w, const double *x, double *prex)
 }
 
 int lin_uncrush_x(vntenv *env, vntlp *lp, vntlp *w, double *x, const double *prex) {
-  if (!x) return 1004;
+  if (!x) return VNTERR_NULL_POINTER;
   const int32_t n = lp->lpdata->ncols, nw = w->lpdata->ncols;
   double *xw = zeroed(nw);
-  if (!xw) return 1001;
+  if (!xw) return VNTERR_NO_MEMORY;
   int st = pre_uncrush_x(env, w, xw, prex, nw);
   // The records move the point onto the user's constraints, last first.
   const auto back = prob_hooks_get().genc_uncrush;
@@ -86,11 +86,11 @@ int lin_uncrush_x(vntenv *env, vntlp *lp, vntlp *w, double *x, const double *pre
 }
 
 int lin_crush_pi(vntenv *env, vntlp *lp, vntlp *w, const double *pi, double *prepi) {
-  if (!w->presolve || !w->presolve->reduced) return 1103;
-  if (!pi || !prepi) return 1004;
+  if (!w->presolve || !w->presolve->reduced) return VNTERR_PRESLV_NO_PROB;
+  if (!pi || !prepi) return VNTERR_NULL_POINTER;
   // The added rows' duals start at 0.
   double *pw = zeroed(w->lpdata->nrows);
-  if (!pw) return 1001;
+  if (!pw) return VNTERR_NO_MEMORY;
   std::memcpy(pw, pi, sizeof(double) * size_t(lp->lpdata->nrows));
   const int st = pre_crush_pi(env, w, pw, prepi);
   mem_free(&pw);
@@ -98,9 +98,9 @@ int lin_crush_pi(vntenv *env, vntlp *lp, vntlp *w, const double *pi, double *pre
 }
 
 int lin_uncrush_pi(vntenv *env, vntlp *lp, vntlp *w, double *pi, const double *prepi) {
-  if (!pi) return 1004;
+  if (!pi) return VNTERR_NULL_POINTER;
   double *pw = zeroed(w->lpdata->nrows);
-  if (!pw) return 1001;
+  if (!pw) return VNTERR_NO_MEMORY;
   const int st = pre_uncrush_pi(env, w, pw, prepi, nullptr);
   if (!st) std::memcpy(pi, pw, sizeof(double) * size_t(lp->lpdata->nrows));
   mem_free(&pw);
@@ -115,7 +115,7 @@ int lin_status_arrays(vntenv *env, vntlp *lp, vntlp *w, int *prestat, int *pcsta
   const int32_t nw = w->lpdata->ncols, mw = w->lpdata->nrows;
   int *pc = pcstat ? static_cast<int *>(mem_calloc(size_t(nw > 0 ? nw : 1), sizeof(int))) : nullptr;
   int *pr = prstat ? static_cast<int *>(mem_calloc(size_t(mw > 0 ? mw : 1), sizeof(int))) : nullptr;
-  int st = (pcstat && !pc) || (prstat && !pr) ? 1001 : 0;
+  int st = (pcstat && !pc) || (prstat && !pr) ? VNTERR_NO_MEMORY : 0;
   if (!st) st = pre_status_arrays(env, w, prestat, pc, pr, ocstat, orstat);
   if (!st) {
     if (pcstat) std::memcpy(pcstat, pc, sizeof(int) * size_t(n));
@@ -157,7 +157,7 @@ int lin_crush_form(vntenv *env, vntlp *lp, vntlp *w, int len, const int *ind, co
   if (len <= 0 || !ind) return pre_crush_form(env, w, len, ind, val, plen, poffset, pind, pval, 1);
   if (int st = prob_check_index_range(env, 'c', lp->lpdata->ncolsext, len, ind)) return st;
   int *wi = static_cast<int *>(mem_alloc(sizeof(int) * size_t(len)));
-  if (!wi) return 1001;
+  if (!wi) return VNTERR_NO_MEMORY;
   int st = 0;
   for (int k = 0; k < len; ++k) wi[k] = user_to_copy_col(lp, w, ind[k]);
   if (!st) st = pre_crush_form(env, w, len, wi, val, plen, poffset, pind, pval, 1);
@@ -174,12 +174,12 @@ int lin_uncrush_form(vntenv *env, vntlp *lp, vntlp *w, int len, const int *ind, 
   const int32_t nw = w->lpdata->ncolsext > 0 ? w->lpdata->ncolsext : 1;
   int *wi = static_cast<int *>(mem_alloc(sizeof(int) * size_t(nw)));
   double *wv = static_cast<double *>(mem_alloc(sizeof(double) * size_t(nw)));
-  int st = wi && wv ? 0 : 1001;
+  int st = wi && wv ? 0 : VNTERR_NO_MEMORY;
   int cnt = 0;
   double off = 0;
   if (!st) st = pre_uncrush_form(env, w, len, ind, val, &cnt, &off, wi, wv);
   for (int k = 0; !st && k < cnt; ++k)
-    if ((wi[k] = copy_to_user_col(lp, w, wi[k])) < 0) st = 1120;
+    if ((wi[k] = copy_to_user_col(lp, w, wi[k])) < 0) st = VNTERR_PRESLV_UNCRUSHFORM;
   if (!st) {
     *plen = cnt;
     *poffset = off;
@@ -199,14 +199,14 @@ int pre_status_arrays(vntenv *env, vntlp *lp, int *prestat, int *pcstat, int *pr
     if (prestat) *prestat = 0;
     return 0;
   }
-  if (prob_is_continuous_qp(lp) && ps->method != 1 && ps->method != 2) return 1018;
-  if (ps->dual_mode == 1) return 1119;
+  if (prob_is_continuous_qp(lp) && ps->method != 1 && ps->method != 2) return VNTERR_NOT_FOR_QP;
+  if (ps->dual_mode == 1) return VNTERR_PRESLV_DUAL;
   vntlp *red = ps->reduced;
   if (prestat) *prestat = red ? 1 : 2;
   detclock *clock = env_clock(env);
   const lpdata *d = lp->lpdata;
   if (pcstat || ocstat) {
-    if (pre_column_status(ps, clock)) return 1001;
+    if (pre_column_status(ps, clock)) return VNTERR_NO_MEMORY;
     const int32_t *s = ps->col_map;
     if (pcstat)
       for (int32_t j = 0; j < d->ncols; ++j) pcstat[j] = s[j] == PRE_COL_SUBST_INEQ ? -4 : s[j];
@@ -236,8 +236,8 @@ int pre_status_arrays(vntenv *env, vntlp *lp, int *prestat, int *pcstat, int *pr
 int pre_copy_protected(vntenv *env, vntlp *lp, int cnt, const int *indices) {
   prob_free_protected(lp);
   if (cnt == 0) return 0;
-  if (!indices) return 1004;
-  if (cnt < 0) return 1003;
+  if (!indices) return VNTERR_NULL_POINTER;
+  if (cnt < 0) return VNTERR_BAD_ARGUMENT;
   if (prob_datacheck_on(env))
     if (int st = prob_check_index_list(env, 'c', lp->lpdata->ncols, cnt, indices)) return st;
   // Indices reach presolve as column positions: always range-checked.
@@ -247,7 +247,7 @@ int pre_copy_protected(vntenv *env, vntlp *lp, int cnt, const int *indices) {
   if (!pl || !cols) {
     mem_free(&pl);
     mem_free(&cols);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   std::memcpy(cols, indices, sizeof(int32_t) * size_t(cnt));
   pl->count = cnt;
@@ -285,7 +285,7 @@ int VNTgetprestat(VNTCENVptr env, VNTCLPptr lp, int *prestat_p, int *pcstat, int
   api_frame f(env);
   vntlp *q = mut(lp);
   if (int st = open_problem(f, mut(env), q)) return f.ret(st);
-  if (!prestat_p && !pcstat && !prstat && !ocstat && !orstat) return f.ret(1004);
+  if (!prestat_p && !pcstat && !prstat && !ocstat && !orstat) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     if (vntlp *w = pre_linearized_work(q)) return lin_status_arrays(mut(env), q, w, prestat_p, pcstat, prstat, ocstat, orstat);
     return pre_status_arrays(mut(env), q, prestat_p, pcstat, prstat, ocstat, orstat);
@@ -297,7 +297,7 @@ int VNTgetredlp(VNTCENVptr env, VNTCLPptr lp, VNTCLPptr *redlp_p) {
   api_frame f(env);
   // A query: a callback of the search reads it (its crushes work there).
   if (int st = pre_check_query_handles(env, lp)) return f.ret(st);
-  if (!redlp_p) return f.ret(1004);
+  if (!redlp_p) return f.ret(VNTERR_NULL_POINTER);
   if (!lp->presolve) return f.ret(0);
   vntlp *red = lp->presolve->reduced;
   // While a MIP search works on the reduced problem it is handed out only to
@@ -344,7 +344,7 @@ int VNTuncrushx(VNTCENVptr env, VNTCLPptr lp, double *x, const double *prex) {
     // the presolve's own map back (or from prex itself without presolve).
     const auto agg = prob_hooks_get().genc_uncrush;
     if (!q->presolve && agg && q->lpdata->gccrush) {
-      if (!x || !prex) return 1004;
+      if (!x || !prex) return VNTERR_NULL_POINTER;
       if (x != prex) std::memmove(x, prex, size_t(q->lpdata->ncols) * sizeof(double));
       return agg(mut(env), q, x);
     }
@@ -364,7 +364,7 @@ int VNTuncrushpi(VNTCENVptr env, VNTCLPptr lp, double *pi, const double *prepi) 
   vntlp *q = mut(lp);
   if (int st = f.check_prob_unfixed(q)) return st;
   if (int st = prob_complete(mut(env), q)) return f.ret(st);
-  if (prob_is_qp(q)) return 1018;
+  if (prob_is_qp(q)) return VNTERR_NOT_FOR_QP;
   return f.run([&] {
     if (const vntlp *red = reduced_of(q))
       if (int bad = check_vector(mut(env), red->lpdata->nrows, prepi)) return bad;
@@ -378,7 +378,7 @@ int VNTqpuncrushpi(VNTCENVptr env, VNTCLPptr lp, double *pi, const double *prepi
   vntlp *q = mut(lp);
   if (int st = f.check_prob_unfixed(q)) return st;
   if (int st = prob_complete(mut(env), q)) return f.ret(st);
-  if (!prob_is_qp(q)) return 5004;
+  if (!prob_is_qp(q)) return VNTERR_NOT_QP;
   return f.run([&] {
     if (const vntlp *red = reduced_of(q))
       if (int bad = check_vector(mut(env), red->lpdata->nrows, prepi)) return bad;
@@ -428,12 +428,12 @@ int VNTgetprotected(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *indices, int 
   if (int st = f.check_prob(lp)) return f.ret(st);
   vntlp *q = mut(lp);
   if (int st = prob_complete(mut(env), q)) return f.ret(st);
-  if (!surplus_p) return f.ret(1004);
+  if (!surplus_p) return f.ret(VNTERR_NULL_POINTER);
   const int count = q->protectedcols ? q->protectedcols->count : 0;
   *surplus_p = space - count;
-  if (*surplus_p < 0) return space == 0 ? 1207 : f.ret(1207);  // a size query is not an error
+  if (*surplus_p < 0) return space == 0 ? VNTERR_NEGATIVE_SURPLUS : f.ret(VNTERR_NEGATIVE_SURPLUS);  // a size query is not an error
   if (space > 0) {
-    if (!indices || !cnt_p) return f.ret(1004);
+    if (!indices || !cnt_p) return f.ret(VNTERR_NULL_POINTER);
     *cnt_p = count;
     if (count > 0) std::memcpy(indices, q->protectedcols->cols, sizeof(int32_t) * size_t(count));
   }
@@ -453,7 +453,7 @@ int VNTEgetorigcolind(VNTCENVptr env, VNTCLPptr lp, int j) {
   const int32_t cap = ps->col_cap > ps->ncols ? ps->col_cap : ps->ncols;
   if (j < 0 || j >= cap) return -1;
   if (pre_reduced_to_original(ps, env_clock(mut(env)))) {
-    int st = 1001;
+    int st = VNTERR_NO_MEMORY;
     err_report(mut(env), &st);
     return -1;
   }

@@ -31,10 +31,10 @@ int add_one_row(vntenv *env, vntlp *lp, int32_t n, const int32_t *ind, const dou
   presolvestate *ps = lp->presolve;
   vntlp *red = ps->reduced;
   int32_t *map = static_cast<int32_t *>(mem_realloc(ps->row_status, sizeof(int32_t) * size_t(ps->nrows + 1)));
-  if (!map) return 1001;
+  if (!map) return VNTERR_NO_MEMORY;
   ps->row_status = map;
   int32_t *rind = mem_calloc_n<int32_t>(n);
-  if (!rind) return 1001;
+  if (!rind) return VNTERR_NO_MEMORY;
   for (int32_t k = 0; k < n; ++k) rind[k] = ps->col_status[ind[k]];
   const int64_t beg = 0;
   const char *names[1] = {name};
@@ -101,12 +101,12 @@ int prechgobj(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double 
     return prob_chgobj(env, lp, cnt, ind, values);
   }
   if (cnt == 0) return 0;
-  if (!ind || !values) return 1004;
+  if (!ind || !values) return VNTERR_NULL_POINTER;
   presolvestate *ps = lp->presolve;
   double *delta = mem_calloc_n<double>(cnt > c ? cnt : c);
   int32_t *mind = mem_calloc_n<int32_t>(c);
   double *mval = mem_calloc_n<double>(c);
-  int st = (delta && mind && mval) ? 0 : 1001;
+  int st = (delta && mind && mval) ? 0 : VNTERR_NO_MEMORY;
   int32_t mcnt = 0;
   double offset = 0;
   if (!st) {
@@ -146,9 +146,9 @@ int prechgobj(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double 
 
 int preaddrows(vntenv *env, vntlp *lp, int rcnt, int nzcnt, const double *rhs, const char *sense,
                const int32_t *rmatbeg, const int32_t *rmatind, const double *rmatval, const char *const *rownames) {
-  if (rcnt < 0 || nzcnt < 0) return 1003;
+  if (rcnt < 0 || nzcnt < 0) return VNTERR_BAD_ARGUMENT;
   if (rcnt == 0) return 0;
-  if (nzcnt > 0 && (!rmatbeg || !rmatind || !rmatval)) return 1004;
+  if (nzcnt > 0 && (!rmatbeg || !rmatind || !rmatval)) return VNTERR_NULL_POINTER;
   if (int st = prob_complete(env, lp)) return st;
   if (kept(lp) && sense)
     for (int k = 0; k < rcnt; ++k)
@@ -157,18 +157,18 @@ int preaddrows(vntenv *env, vntlp *lp, int rcnt, int nzcnt, const double *rhs, c
     msg_print(env->warnch, "Warning: Adding rows to the presolved model fails.\n");
     pre_free_presolve(env, lp);
     int64_t *beg = mem_calloc_n<int64_t>(rcnt);
-    if (!beg) return 1001;
+    if (!beg) return VNTERR_NO_MEMORY;
     for (int k = 0; k < rcnt; ++k) beg[k] = rmatbeg ? rmatbeg[k] : 0;
     const int st = prob_addrows(env, lp, 0, rcnt, nzcnt, rhs, sense, beg, rmatind, rmatval, nullptr, rownames);
     mem_free(&beg);
     return st;
   }
   for (int k = 0; k < nzcnt; ++k)
-    if (rmatind[k] < 0 || rmatind[k] >= lp->lpdata->ncols) return 1201;
+    if (rmatind[k] < 0 || rmatind[k] >= lp->lpdata->ncols) return VNTERR_COL_INDEX_RANGE;
   const int32_t c = lp->lpdata->ncols;
   int32_t *ind = mem_calloc_n<int32_t>(c);
   double *val = mem_calloc_n<double>(c);
-  int st = (ind && val) ? 0 : 1001;
+  int st = (ind && val) ? 0 : VNTERR_NO_MEMORY;
   for (int i = 0; i < rcnt && !st; ++i) {
     const int64_t b = nzcnt > 0 ? rmatbeg[i] : 0, e = i + 1 < rcnt ? rmatbeg[i + 1] : nzcnt;
     double r = rhs ? rhs[i] : 0.0;

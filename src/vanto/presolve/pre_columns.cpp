@@ -42,7 +42,7 @@ int pre_settle_column(vntenv *env, presolvestate *rec, int32_t j) {
   if (rec->reduce & 1) {
     if (l - u > rec->feas_tol) {
       pre_col_message(env, rec, j, "Bound infeasibility column '%.255s'.\n");
-      return 1101;
+      return VNTERR_PRESLV_INForUNBD;
     }
     if (u - l < 1e-10) {
       // A tiny range that still moves the rows noticeably is kept.
@@ -56,7 +56,7 @@ int pre_settle_column(vntenv *env, presolvestate *rec, int32_t j) {
   const bool up_locked = locks & LOCK_UP, down_locked = locks & LOCK_DOWN;
   if ((u >= INF && s < -rec->opt_tol && !up_locked) || (l <= -INF && s > rec->opt_tol && !down_locked)) {
     pre_col_message(env, rec, j, "Dual infeasible due to empty column '%.255s'.\n");
-    return 1101;
+    return VNTERR_PRESLV_INForUNBD;
   }
   if (u - l < 1e-10) return 0;
   if (s >= -rec->opt_tol && l > -INF && !down_locked) return pre_record_and_fix(env, rec, j, 4, PRE_AT_LOWER);
@@ -105,7 +105,7 @@ int pre_empty_rows(vntenv *env, vntlp *lp) {
       msg_print(env->resch, "Infeasibility row '%.255s':  0 %c= %g.\n",
                 util_rowname(env, rec->row_names, user_rows, i), rel, b);
     }
-    return 1101;
+    return VNTERR_PRESLV_INForUNBD;
   }
   return 0;
 }

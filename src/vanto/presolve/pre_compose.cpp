@@ -212,7 +212,7 @@ int pre_compose_records(vntenv *env, vntlp *lp, int *composed) {
     if (c >= rd->ncolsext) continue;
     const double v = code == PRE_COL_FIXED_LB ? qry_unscale_lb(rd, c) : qry_unscale_ub(rd, c);
     reductionrec *rec = nullptr;
-    if (pre_push_reduction_values(p2, 0, &rec, 3, c, 0, 0.0, v, v)) return 1001;
+    if (pre_push_reduction_values(p2, 0, &rec, 3, c, 0, 0.0, v, v)) return VNTERR_NO_MEMORY;
   }
   // The new codes and the grown code arrays.
   const int32_t N = n1 + new_cols, M = m1 + new_rows;
@@ -221,7 +221,7 @@ int pre_compose_records(vntenv *env, vntlp *lp, int *composed) {
   if (!cs || !rs) {
     mem_free(&cs);
     mem_free(&rs);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   // Values of the second space's columns for the codes "at a bound".
   auto bound_value = [&](int32_t c, int32_t code) {

@@ -40,7 +40,7 @@ template <class Keep> int oldest_first(const presolvestate *ps, Keep keep, const
   *n = count;
   if (count == 0) return 0;
   const reductionrec **a = mem_calloc_n<const reductionrec *>(count);
-  if (!a) return 1001;
+  if (!a) return VNTERR_NO_MEMORY;
   int64_t k = count;
   for (const reductionrec *r = ps->red_stack; r; r = r->next)
     if (keep(r->kind)) a[--k] = r;
@@ -51,9 +51,9 @@ template <class Keep> int oldest_first(const presolvestate *ps, Keep keep, const
 // Checks shared by the vector services: 1103, 1018, 1031 in that order.
 int common_checks(const vntlp *lp, bool need_reduced) {
   const presolvestate *ps = lp->presolve;
-  if (!ps || (need_reduced && !ps->reduced)) return 1103;
-  if (prob_is_continuous_qp(lp) && ps->method != 1 && ps->method != 2) return 1018;
-  if (prob_is_qcp(lp)) return 1031;
+  if (!ps || (need_reduced && !ps->reduced)) return VNTERR_PRESLV_NO_PROB;
+  if (prob_is_continuous_qp(lp) && ps->method != 1 && ps->method != 2) return VNTERR_NOT_FOR_QP;
+  if (prob_is_qcp(lp)) return VNTERR_NOT_FOR_QCP;
   return 0;
 }
 
@@ -64,14 +64,14 @@ int common_checks(const vntlp *lp, bool need_reduced) {
 int pre_column_status(presolvestate *ps, detclock *clock) {
   if (ps->col_map) return 0;
   int32_t *s = mem_calloc_n<int32_t>(ps->col_cap > ps->ncols ? ps->col_cap : ps->ncols);
-  if (!s) return 1001;
+  if (!s) return VNTERR_NO_MEMORY;
   for (int32_t j = 0; j < ps->ncols; ++j) s[j] = j < ps->orig_cols ? ps->col_status[j] : PRE_COL_DUAL;
   const reductionrec **recs = nullptr;
   int64_t n = 0;
   auto kind_ok = [](int k) { return k == 11 || k == 13 || k == 14 || k == 15 || k == 19 || k == 21 || k == 27; };
   if (oldest_first(ps, kind_ok, &recs, &n)) {
     mem_free(&s);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   uint64_t work = uint64_t(ps->ncols) + 1;
   auto any_defined = [&](const reductionrec *r, int32_t from, int32_t to) {
@@ -100,7 +100,7 @@ int pre_reduced_to_original(presolvestate *ps, detclock *clock) {
   if (ps->col_map_rev) return 0;
   const int32_t cap = ps->col_cap > ps->ncols ? ps->col_cap : ps->ncols;
   int32_t *m = mem_calloc_n<int32_t>(cap);
-  if (!m) return 1001;
+  if (!m) return VNTERR_NO_MEMORY;
   for (int32_t k = 0; k < cap; ++k) m[k] = -1;
   for (int32_t j = 0; j < ps->orig_struct_cols; ++j)
     if (ps->col_status[j] >= 0 && ps->col_status[j] < cap) m[ps->col_status[j]] = j;
@@ -113,7 +113,7 @@ int pre_unchanged_columns(presolvestate *ps, const int32_t **mapp, detclock *clo
   if (!ps->col_map_same) {
     const int32_t cap = ps->col_cap > ps->ncols ? ps->col_cap : ps->ncols;
     int32_t *m = mem_calloc_n<int32_t>(cap);
-    if (!m) return 1001;
+    if (!m) return VNTERR_NO_MEMORY;
     bool known = ps->reduced && ps->dual_mode != 1;
     for (int32_t j = 0; j < cap; ++j) m[j] = known && j < ps->ncols && ps->col_status[j] >= 0 ? ps->col_status[j] : -1;
     uint64_t work = uint64_t(cap) + 1;
@@ -148,12 +148,12 @@ int pre_get_column_maps(presolvestate *ps, const int32_t **statusp, const int32_
 
 int pre_removed_column_values(vntlp *lp, double *values, detclock *clock) {
   presolvestate *ps = lp->presolve;
-  if (!ps) return 1103;
+  if (!ps) return VNTERR_PRESLV_NO_PROB;
   if (int st = pre_column_status(ps, clock)) return st;
   if (!values) {
     if (!ps->removed_values) {
       ps->removed_values = mem_calloc_n<double>(ps->col_cap > ps->ncols ? ps->col_cap : ps->ncols);
-      if (!ps->removed_values) return 1001;
+      if (!ps->removed_values) return VNTERR_NO_MEMORY;
     }
     values = ps->removed_values;
   }
@@ -214,18 +214,18 @@ int pre_crush_x(vntenv *env, vntlp *lp, const double *x, double *prex) {
 }
 
 int pre_crush_point(vntenv *env, vntlp *lp, const double *x, double *prex) {
-  if (!lp->presolve || !lp->presolve->reduced) return 1103;
-  if (!x || !prex) return 1004;
+  if (!lp->presolve || !lp->presolve->reduced) return VNTERR_PRESLV_NO_PROB;
+  if (!x || !prex) return VNTERR_NULL_POINTER;
   presolvestate *ps = lp->presolve;
   const lpdata *d = lp->lpdata;
   // Columns added to the user's problem after presolve have no place.
   if (d->ncolsext > ps->orig_cols) return 9015;
-  if (ps->dual_mode == 1) return 1119;
+  if (ps->dual_mode == 1) return VNTERR_PRESLV_DUAL;
   double *w = mem_calloc_n<double>(ps->ncols);
   double *slack = mem_calloc_n<double>(d->nrows);
   const reductionrec **recs = nullptr;
   int64_t n = 0;
-  int st = (w && slack) ? 0 : 1001;
+  int st = (w && slack) ? 0 : VNTERR_NO_MEMORY;
   if (!st) st = oldest_first(ps, [](int k) { return k == 19 || k == 21 || k == 25 || k == 27; }, &recs, &n);
   if (!st) {
     detclock *clock = env_clock(env);
@@ -276,16 +276,16 @@ int pre_crush_point(vntenv *env, vntlp *lp, const double *x, double *prex) {
 
 int pre_crush_pi(vntenv *env, vntlp *lp, const double *pi, double *prepi) {
   presolvestate *ps = lp->presolve;
-  if (!ps || !ps->reduced) return 1103;
-  if (!pi || !prepi) return 1004;
-  if (prob_is_mip(lp)) return 1017;
+  if (!ps || !ps->reduced) return VNTERR_PRESLV_NO_PROB;
+  if (!pi || !prepi) return VNTERR_NULL_POINTER;
+  if (prob_is_mip(lp)) return VNTERR_NOT_FOR_MIP;
   if (int st = common_checks(lp, true)) return st;
-  if (ps->dual_mode == 1) return 1119;
+  if (ps->dual_mode == 1) return VNTERR_PRESLV_DUAL;
   const int32_t m = lp->lpdata->nrows;
   double *w = mem_calloc_n<double>(ps->nrows > m ? ps->nrows : m);
   const reductionrec **recs = nullptr;
   int64_t n = 0;
-  int st = w ? 0 : 1001;
+  int st = w ? 0 : VNTERR_NO_MEMORY;
   if (!st) st = oldest_first(ps, [](int k) { return k == 22; }, &recs, &n);
   if (!st) {
     for (int32_t i = 0; i < m; ++i) w[i] = pi[i];
@@ -387,14 +387,14 @@ void replay_x_oldstyle(const presolvestate *ps, double *x) {
 
 int pre_uncrush_x(vntenv *env, vntlp *lp, double *x, const double *prex, int32_t xlen) {
   presolvestate *ps = lp->presolve;
-  if (!ps) return 1103;
-  if (!x || (ps->reduced && !prex)) return 1004;
-  if (prob_is_continuous_qp(lp) && ps->method != 1 && ps->method != 2) return 1018;
-  if (ps->dual_mode == 1) return 1119;
+  if (!ps) return VNTERR_PRESLV_NO_PROB;
+  if (!x || (ps->reduced && !prex)) return VNTERR_NULL_POINTER;
+  if (prob_is_continuous_qp(lp) && ps->method != 1 && ps->method != 2) return VNTERR_NOT_FOR_QP;
+  if (ps->dual_mode == 1) return VNTERR_PRESLV_DUAL;
   const lpdata *d = lp->lpdata;
   const bool temp = xlen < ps->ncols;
   double *v = temp ? mem_calloc_n<double>(ps->ncols) : x;
-  if (!v) return 1001;
+  if (!v) return VNTERR_NO_MEMORY;
   const char *old = std::getenv("VANTO_OLDSTYLE_UNCRUSH");
   int st = 0;
   if (old && std::strcmp(old, "yes") == 0) {
@@ -419,14 +419,14 @@ int pre_uncrush_x(vntenv *env, vntlp *lp, double *x, const double *prex, int32_t
 
 int pre_uncrush_pi(vntenv *env, vntlp *lp, double *pi, const double *prepi, const double *x) {
   presolvestate *ps = lp->presolve;
-  if (!ps) return 1103;
+  if (!ps) return VNTERR_PRESLV_NO_PROB;
   vntlp *red = ps->reduced;
   const bool qp = prob_is_qp(lp);
-  if (!pi || (red && !prepi) || (qp && !x)) return 1004;
-  if (prob_is_mip(lp)) return 1017;
-  if (qp && ps->method != 1 && ps->method != 2) return 1018;
-  if (prob_is_qcp(lp)) return 1031;
-  if (ps->dual_mode == 1) return 1119;
+  if (!pi || (red && !prepi) || (qp && !x)) return VNTERR_NULL_POINTER;
+  if (prob_is_mip(lp)) return VNTERR_NOT_FOR_MIP;
+  if (qp && ps->method != 1 && ps->method != 2) return VNTERR_NOT_FOR_QP;
+  if (prob_is_qcp(lp)) return VNTERR_NOT_FOR_QCP;
+  if (ps->dual_mode == 1) return VNTERR_PRESLV_DUAL;
   detclock *clock = env_clock(env);
   const int32_t rn = red ? red->lpdata->ncolsext : 0;
   double *rdj = mem_calloc_n<double>(rn);
@@ -434,7 +434,7 @@ int pre_uncrush_pi(vntenv *env, vntlp *lp, double *pi, const double *prepi, cons
   double *w = mem_calloc_n<double>(ps->ncols);
   double *p = mem_calloc_n<double>(ps->nrows);
   double *prex = qp && red ? mem_calloc_n<double>(rn) : nullptr;
-  int st = (rdj && dj && w && p && (!qp || !red || prex)) ? 0 : 1001;
+  int st = (rdj && dj && w && p && (!qp || !red || prex)) ? 0 : VNTERR_NO_MEMORY;
   if (!st && red) {
     if (qp) {
       st = pre_crush_x(env, lp, x, prex);
@@ -469,11 +469,11 @@ namespace {
 // The calling thread's slot arrays (created on first use). 0, 1020, 1001.
 int thread_slot(vntenv *env, presolvestate *ps, double **dense, int32_t **list) {
   const int k = env->threadnum;
-  if (k < 0 || k >= ps->thread_count || !ps->thread_work_a || !ps->thread_work_b) return 1020;
+  if (k < 0 || k >= ps->thread_count || !ps->thread_work_a || !ps->thread_work_b) return VNTERR_TOO_MANY_THREADS;
   const int32_t cap = ps->col_cap > ps->ncols ? ps->col_cap : ps->ncols;
   if (!ps->thread_work_a[k]) ps->thread_work_a[k] = mem_calloc_n<double>(cap);
   if (!ps->thread_work_b[k]) ps->thread_work_b[k] = mem_calloc_n<int32_t>(cap);
-  if (!ps->thread_work_a[k] || !ps->thread_work_b[k]) return 1001;
+  if (!ps->thread_work_a[k] || !ps->thread_work_b[k]) return VNTERR_NO_MEMORY;
   *dense = static_cast<double *>(ps->thread_work_a[k]);
   *list = static_cast<int32_t *>(ps->thread_work_b[k]);
   return 0;
@@ -485,10 +485,10 @@ int form_checks(vntenv *env, const vntlp *lp, bool need_reduced, int32_t len, co
                 int32_t *plen, double *poffset, const void *pind, const void *pval, bool *done) {
   *done = false;
   const presolvestate *ps = lp->presolve;
-  if (!ps || (need_reduced && !ps->reduced)) return 1103;
-  if (prob_is_continuous_qp(lp) && ps->method != 1 && ps->method != 2) return 1018;
-  if (ps->dual_mode == 1) return 1119;
-  if (len < 0 || !ind || !val || !plen || !poffset || !pind || !pval) return 1003;
+  if (!ps || (need_reduced && !ps->reduced)) return VNTERR_PRESLV_NO_PROB;
+  if (prob_is_continuous_qp(lp) && ps->method != 1 && ps->method != 2) return VNTERR_NOT_FOR_QP;
+  if (ps->dual_mode == 1) return VNTERR_PRESLV_DUAL;
+  if (len < 0 || !ind || !val || !plen || !poffset || !pind || !pval) return VNTERR_BAD_ARGUMENT;
   // A NaN coefficient has no crushed value: refused whatever the data check says.
   if (int st = prob_check_nan(env, len, static_cast<const double *>(val))) return st;
   if (len == 0) {
@@ -585,7 +585,7 @@ int pre_crush_form(vntenv *env, vntlp *lp, int32_t len, const int32_t *ind, cons
   int32_t *list;
   if (int st = thread_slot(env, ps, &dense, &list)) return st;
   detclock *clock = env_clock(env);
-  if (pre_column_status(ps, clock)) return 1001;
+  if (pre_column_status(ps, clock)) return VNTERR_NO_MEMORY;
   const int32_t *status = ps->col_map;
   int32_t n = 0, pending = 0;
   for (int32_t k = 0; k < len; ++k) {
@@ -593,7 +593,7 @@ int pre_crush_form(vntenv *env, vntlp *lp, int32_t len, const int32_t *ind, cons
     if (!present(val[k])) continue;
     if (status[j] == PRE_COL_DUAL) {
       clear_slot(dense, list, n);
-      return 1121;
+      return VNTERR_PRESLV_CRUSHFORM;
     }
     if (dense[j] == 0.0) {
       list[n++] = j;
@@ -610,7 +610,7 @@ int pre_crush_form(vntenv *env, vntlp *lp, int32_t len, const int32_t *ind, cons
     int64_t nrec = 0;
     if (oldest_first(ps, crush_kind, &recs, &nrec)) {
       clear_slot(dense, list, n);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     for (int64_t q = 0; q < nrec && (pending > 0 || slacks); ++q) {
       const reductionrec *r = recs[q];
@@ -646,7 +646,7 @@ int pre_crush_form(vntenv *env, vntlp *lp, int32_t len, const int32_t *ind, cons
     } else if (c == PRE_COL_FIXED_UB) {
       offset += v * qry_unscale_ub(d, j);
     } else if (c < 0) {
-      st = 1121;  // removed without a record that could substitute it
+      st = VNTERR_PRESLV_CRUSHFORM;  // removed without a record that could substitute it
     } else {
       pind[out] = mode == 1 ? c : j;
       pval[out++] = v;
@@ -670,14 +670,14 @@ int pre_uncrush_form(vntenv *env, vntlp *lp, int32_t len, const int32_t *ind, co
   if (int st = prob_check_index_range(env, 'c', ps->reduced->lpdata->ncols, len, ind)) return st;
   detclock *clock = env_clock(env);
   const int32_t *status = nullptr, *map = nullptr;
-  if (pre_get_column_maps(ps, &status, &map, clock)) return 1001;
+  if (pre_get_column_maps(ps, &status, &map, clock)) return VNTERR_NO_MEMORY;
   int32_t n = 0, defined = 0;
   for (int32_t k = 0; k < len; ++k) {
     if (!present(val[k])) continue;
     const int32_t j = map[ind[k]];
     if (j < 0) {
       clear_slot(dense, list, n);
-      return 1120;
+      return VNTERR_PRESLV_UNCRUSHFORM;
     }
     if (dense[j] == 0.0) list[n++] = j;
     dense[j] = val[k];
@@ -729,25 +729,25 @@ int pre_uncrush_form(vntenv *env, vntlp *lp, int32_t len, const int32_t *ind, co
 int pre_prepare_thread_crush(vntenv *env, vntlp *lp, int nthreads) {
   presolvestate *ps = lp ? lp->presolve : nullptr;
   if (!ps) return 0;
-  if (nthreads > ps->thread_count) return 1020;
+  if (nthreads > ps->thread_count) return VNTERR_TOO_MANY_THREADS;
   const int32_t cap = ps->col_cap > ps->ncols ? ps->col_cap : ps->ncols;
   for (int k = 0; k < nthreads; ++k) {
-    if (!ps->thread_work_a[k] && !(ps->thread_work_a[k] = mem_calloc_n<double>(cap))) return 1001;
-    if (!ps->thread_work_b[k] && !(ps->thread_work_b[k] = mem_calloc_n<int32_t>(cap))) return 1001;
+    if (!ps->thread_work_a[k] && !(ps->thread_work_a[k] = mem_calloc_n<double>(cap))) return VNTERR_NO_MEMORY;
+    if (!ps->thread_work_b[k] && !(ps->thread_work_b[k] = mem_calloc_n<int32_t>(cap))) return VNTERR_NO_MEMORY;
   }
   detclock *clock = env_clock(env);
   if (int st = pre_get_column_maps(ps, nullptr, nullptr, clock)) return st;
-  if (pre_column_status(ps, clock) || pre_reduced_to_original(ps, clock)) return 1001;
+  if (pre_column_status(ps, clock) || pre_reduced_to_original(ps, clock)) return VNTERR_NO_MEMORY;
   return pre_removed_column_values(lp, nullptr, clock);
 }
 
 int pre_copy_start_to_reduced(vntenv *env, vntlp *lp, const double *x, const double *pi) {
   presolvestate *ps = lp->presolve;
-  if (!ps || !ps->reduced) return 1103;
+  if (!ps || !ps->reduced) return VNTERR_PRESLV_NO_PROB;
   vntlp *red = ps->reduced;
   double *prex = x ? mem_calloc_n<double>(red->lpdata->ncolsext) : nullptr;
   double *prepi = pi ? mem_calloc_n<double>(red->lpdata->nrows) : nullptr;
-  int st = ((!x || prex) && (!pi || prepi)) ? 0 : 1001;
+  int st = ((!x || prex) && (!pi || prepi)) ? 0 : VNTERR_NO_MEMORY;
   if (!st && x) st = pre_crush_x(env, lp, x, prex);
   if (!st && pi) st = pre_crush_pi(env, lp, pi, prepi);
   if (!st) st = lpopt_install_start(env, red, nullptr, nullptr, prex, nullptr, nullptr, prepi, LPSTART_USER);

@@ -46,7 +46,7 @@ int basic_solution(vntenv *env, vntlp *lp, int method, double *x, double *pi) {
   for (int32_t k = 0; k < nart && !st; ++k) {
     const int j = spx_add_artificial(lp, artrow[size_t(k)]);
     if (j < 0)
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     else
       s->varstat[j] = VSTAT_BASIC;
   }
@@ -125,9 +125,9 @@ int pre_crush_start(vntenv *env, vntlp *lp, int method) {
   uint64_t bytes = 0;
   if (!mem_sum_sizes(&bytes, {{sizeof(double), uint64_t(std::max<int64_t>(rn, 1))},
                               {sizeof(double), uint64_t(std::max<int64_t>(rm, 1))}}))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   auto *block = static_cast<char *>(mem_calloc(1, size_t(bytes)));
-  if (!block) return 1001;
+  if (!block) return VNTERR_NO_MEMORY;
   uint64_t xbytes = 0;
   mem_sum_sizes(&xbytes, {{sizeof(double), uint64_t(std::max<int64_t>(rn, 1))}});
   double *prex = reinterpret_cast<double *>(block);

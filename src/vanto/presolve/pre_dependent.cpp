@@ -52,7 +52,7 @@ struct active_part {
     compact = mem_alloc_n<int32_t>(R);
     row_of = mem_alloc_n<int32_t>(R);
     col_of = mem_alloc_n<int32_t>(C);
-    if (!compact || !row_of || !col_of) return 1001;
+    if (!compact || !row_of || !col_of) return VNTERR_NO_MEMORY;
     for (int32_t i = 0; i < R; ++i) {
       compact[i] = rec->row_len[i] >= 0 ? m : -1;
       if (compact[i] >= 0) row_of[m++] = i;
@@ -72,7 +72,7 @@ struct active_part {
     sense = mem_alloc_n<char>(m);
     slack_row = mem_alloc_n<int32_t>(m);
     slack_coef = mem_alloc_n<double>(m);
-    if (!beg || !cnt || !ind || !val || !lb || !ub || !rhs || !sense || !slack_row || !slack_coef) return 1001;
+    if (!beg || !cnt || !ind || !val || !lb || !ub || !rhs || !sense || !slack_row || !slack_coef) return VNTERR_NO_MEMORY;
     int64_t e = 0;
     for (int32_t c = 0; c < n; ++c) {
       const int32_t j = col_of[c];
@@ -108,7 +108,7 @@ int pre_dependent_rows(vntenv *env, presolvestate *rec, int start) {
   if (a.m == 0 || a.nnz == 0) return 0;
   int32_t *flags = mem_alloc_n<int32_t>(a.m);
   double *residual = mem_alloc_n<double>(a.m);
-  if (!flags || !residual) st = 1001;
+  if (!flags || !residual) st = VNTERR_NO_MEMORY;
   if (!st) {
     lu_lpview view;
     lu_view_set_arrays(&view, a.m, a.n, a.beg, a.cnt, a.ind, a.val, a.slack_row, a.slack_coef);
@@ -121,7 +121,7 @@ int pre_dependent_rows(vntenv *env, presolvestate *rec, int start) {
     int dep = 0;
     st = lu_find_independent(env, &view, &rows, &dep, flags, residual, FACTOR_TOL);
     // Without a verdict of the factorization every row stays.
-    if (st && st != 1001) st = 0, dep = 0;
+    if (st && st != VNTERR_NO_MEMORY) st = 0, dep = 0;
     for (int32_t r = 0; r < a.m && !st && dep > 0; ++r) {
       if (!flags[r]) continue;
       const int32_t i = a.row_of[r];

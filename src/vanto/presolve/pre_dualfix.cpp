@@ -105,7 +105,7 @@ int remove_with_rows(vntenv *env, presolvestate *ps, int32_t k, bool open_above)
   {
     reductionrec *r;
     const double l = ps->lb[k] <= -INF ? -PRE_REC_INF : ps->lb[k], u = ps->ub[k] >= INF ? PRE_REC_INF : ps->ub[k];
-    if (pre_push_reduction_values(ps, int(n), &r, open_above ? 2 : 1, k, 0, ps->obj[k], l, u)) return 1001;
+    if (pre_push_reduction_values(ps, int(n), &r, open_above ? 2 : 1, k, 0, ps->obj[k], l, u)) return VNTERR_NO_MEMORY;
     int32_t w = 0;
     r->ind[w] = open_above ? -1 : -2;
     r->val[w++] = 0.0;
@@ -228,7 +228,7 @@ bool pre_integral_row_multiple(int64_t n, const int32_t *cols, const double *val
 int pre_dual_fixing(vntenv *env, presolvestate *ps) {
   const int32_t n = ps->ncols - ps->sep_added;
   char *work_sense = static_cast<char *>(mem_alloc(size_t(ps->nrows > 0 ? ps->nrows : 1)));
-  if (!work_sense) return 1001;
+  if (!work_sense) return VNTERR_NO_MEMORY;
   if (ps->nrows > 0) std::memcpy(work_sense, ps->sense, size_t(ps->nrows));
   // The columns the pending lists name when they are few, else all.
   // The list is copied: a reduction may grow the record's arrays.

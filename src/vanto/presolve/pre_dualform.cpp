@@ -61,7 +61,7 @@ int swap_names(presolvestate *ps, int32_t m, int32_t t, const int32_t *bound_of,
   ps->col_name_store = rs;
   ps->col_name_store_size = rss;
   if (!rn || t == 0) return 0;
-  if (rss > INT64_MAX - NAME_ROOM * int64_t(t)) return 1012;
+  if (rss > INT64_MAX - NAME_ROOM * int64_t(t)) return VNTERR_LIMITS_TOO_BIG;
   // The end of the last existing name.
   int64_t end = 0;
   for (int32_t i = 0; i < m; ++i) {
@@ -69,11 +69,11 @@ int swap_names(presolvestate *ps, int32_t m, int32_t t, const int32_t *bound_of,
     if (e > end) end = e;
   }
   char **names = static_cast<char **>(mem_realloc(rn, size_t(m + t) * sizeof(char *)));
-  if (!names) return 1001;
+  if (!names) return VNTERR_NO_MEMORY;
   ps->col_names = names;
   const int64_t size = rss + NAME_ROOM * int64_t(t);
   char *store = static_cast<char *>(mem_realloc(rs, size_t(size)));
-  if (!store) return 1001;
+  if (!store) return VNTERR_NO_MEMORY;
   for (int32_t i = 0; i < m; ++i) names[i] = store + (names[i] - rs);
   ps->col_name_store = store;
   ps->col_name_store_size = size;
@@ -103,7 +103,7 @@ int normal_fill_estimate(vntenv *env, const bar_pattern &a, double *estimate) {
   double *fill = mem_alloc_n<double>(int64_t(m) + 1);
   int st = 0;
   if (!hist || !fill) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   } else {
     for (int32_t j = 0; j < a.ncols; ++j)
       if (a.colcnt[j] > 0) ++hist[std::min(a.colcnt[j], m)];
@@ -144,9 +144,9 @@ int pre_choose_dual_formulation(vntenv *env, presolvestate *ps) {
   const bar_pattern dual{ps->nrows, ps->row_len, ps->row_beg, ps->row_end, ps->col_ind,
                          ps->ncols, ps->col_len, ps->col_beg, ps->col_end, ps->row_ind};
   double P = 0.0, D = 0.0;
-  if (normal_fill_estimate(env, primal, &P) != 0) return 1001;
+  if (normal_fill_estimate(env, primal, &P) != 0) return VNTERR_NO_MEMORY;
   if (P < 5000.0) return 0;
-  if (normal_fill_estimate(env, dual, &D) != 0) return 1001;
+  if (normal_fill_estimate(env, dual, &D) != 0) return VNTERR_NO_MEMORY;
   if (D > 2.0 * P) return 0;
   bool form = false;
   if (r < c)
@@ -162,7 +162,7 @@ int pre_choose_dual_formulation(vntenv *env, presolvestate *ps) {
 int pre_dual_formulation_bounds(vntenv *env, presolvestate *ps) {
   if (!ps->dual_lo) ps->dual_lo = mem_alloc_n<double>(ps->row_cap);
   if (!ps->dual_hi) ps->dual_hi = mem_alloc_n<double>(ps->row_cap);
-  if (!ps->dual_lo || !ps->dual_hi) return 1001;
+  if (!ps->dual_lo || !ps->dual_hi) return VNTERR_NO_MEMORY;
   const bool maximise = ps->obj_sense < 0;
   for (int32_t i = 0; i < ps->nrows; ++i) {
     double lo = -INF, hi = INF;
@@ -232,7 +232,7 @@ int pre_form_dual_reduced(vntlp *lp, int *ncols, int *nrows, int *objsen, detclo
   const int64_t z = m > 0 ? ps->row_beg[m] : 0;
   int64_t t = 0;
   for (int32_t j = 0; j < n; ++j) t += has_lower_column(ps->lb[j]) + has_upper_column(ps->lb[j], ps->ub[j]);
-  if (int64_t(m) + t > MAX_COLS) return 1012;
+  if (int64_t(m) + t > MAX_COLS) return VNTERR_LIMITS_TOO_BIG;
   const int32_t nd = int32_t(int64_t(m) + t);
   // The dual's column-wise matrix: one column per primal row, then the
   // bound columns with one entry each.
@@ -249,7 +249,7 @@ int pre_form_dual_reduced(vntlp *lp, int *ncols, int *nrows, int *objsen, detclo
   if (!beg || !cnt || !ind || !val || !obj || !rhs || !sense || !lb || !ub || !bound_of || !upper) {
     mem_free(&beg), mem_free(&cnt), mem_free(&ind), mem_free(&val), mem_free(&obj), mem_free(&rhs);
     mem_free(&sense), mem_free(&lb), mem_free(&ub), mem_free(&bound_of), mem_free(&upper);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t i = 0; i < m; ++i) {
     beg[i] = ps->row_beg[i];

@@ -94,7 +94,7 @@ int pre_fix_column(vntenv *env, presolvestate *rec, int j, int pos) {
   if (std::fabs(f) >= INF) {
     pre_col_message(env, rec, j, "Column '%.255s' set to infinite %s bound.\n",
                     pos == PRE_AT_UPPER ? "upper" : "lower");
-    return 1101;
+    return VNTERR_PRESLV_INForUNBD;
   }
   detclock *clock = env_clock(env);
   uint64_t work = 1;

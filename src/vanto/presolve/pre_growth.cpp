@@ -40,13 +40,13 @@ int pre_grow_names(char ***names, char **store, int64_t *store_size, int32_t use
     std::memset(*store + filled, 0, size_t(*store_size - filled));
     char *old = *store;
     char *grown = static_cast<char *>(mem_realloc(old, size_t(need)));
-    if (!grown) return 1001;
+    if (!grown) return VNTERR_NO_MEMORY;
     for (int32_t j = 0; j < used; ++j)
       if ((*names)[j]) (*names)[j] = grown + ((*names)[j] - old);
     *store = grown;
     *store_size = need;
   }
-  if (pre_grow_array(names, used, old_cap, new_cap, clock)) return 1001;
+  if (pre_grow_array(names, used, old_cap, new_cap, clock)) return VNTERR_NO_MEMORY;
   if (*names)
     for (int32_t j = used; j < new_cap; ++j) (*names)[j] = nullptr;
   return 0;
@@ -61,11 +61,11 @@ void pre_write_name(char **names, char *store, int64_t store_size, int32_t j, in
 }
 
 template <class T> int pre_grow_array(T **slot, int64_t used, int64_t old_cap, int64_t new_cap, detclock *clock) {
-  if (new_cap < 0 || uint64_t(new_cap) > std::numeric_limits<size_t>::max() / sizeof(T) / 2) return 1001;
+  if (new_cap < 0 || uint64_t(new_cap) > std::numeric_limits<size_t>::max() / sizeof(T) / 2) return VNTERR_NO_MEMORY;
   if (!*slot) return 0;
   for (int64_t k = used; k < old_cap; ++k) (*slot)[k] = T{};
   T *grown = static_cast<T *>(mem_realloc(*slot, size_t(new_cap < 1 ? 1 : new_cap) * sizeof(T)));
-  if (!grown) return 1001;
+  if (!grown) return VNTERR_NO_MEMORY;
   *slot = grown;
   detclock_charge(clock, uint64_t(old_cap > used ? old_cap - used : 0) + 1);
   return 0;
@@ -92,7 +92,7 @@ void pre_set_colgroup_hooks(const pre_colgroup_hooks &h) {
 pre_colgroup_hooks pre_get_colgroup_hooks() { return {g_group.load(), g_reserve.load(), g_release.load()}; }
 
 int pre_grow_columns(presolvestate *ps, int32_t k, detclock *clock) {
-  if (MAX_COLS - ps->ncols < k) return 1012;
+  if (MAX_COLS - ps->ncols < k) return VNTERR_LIMITS_TOO_BIG;
   const int32_t n = ps->ncols;
   if (n + k <= ps->col_cap) return 0;
   int64_t cap = int64_t(ps->orig_struct_cols) + ps->nrows / 2;
@@ -101,7 +101,7 @@ int pre_grow_columns(presolvestate *ps, int32_t k, detclock *clock) {
   // The relation store of the column grouping covers the new columns too.
   if (ps->agg_union) {
     const auto reserve = g_reserve.load();
-    if (reserve && reserve(ps->agg_union, int32_t(cap), clock)) return 1001;
+    if (reserve && reserve(ps->agg_union, int32_t(cap), clock)) return VNTERR_NO_MEMORY;
   }
   const int32_t old = ps->col_cap;
   bool ok = pre_grow_array(&ps->col_beg, n + 1, int64_t(old) + 1, cap + 1, clock) == 0 &&
@@ -129,7 +129,7 @@ int pre_grow_columns(presolvestate *ps, int32_t k, detclock *clock) {
   }
   if (ok)
     ok = pre_grow_names(&ps->col_names, &ps->col_name_store, &ps->col_name_store_size, n, old, int32_t(cap), clock) == 0;
-  if (!ok) return 1001;
+  if (!ok) return VNTERR_NO_MEMORY;
   // New flag slots start unmarked.
   for (unsigned char *f : {ps->pass_col_flags, ps->cycle_col_flags})
     if (f) std::memset(f + old, 0, size_t(cap - old));
@@ -141,13 +141,13 @@ int pre_grow_columns(presolvestate *ps, int32_t k, detclock *clock) {
 int pre_add_columns(presolvestate *ps, int32_t k, char type, detclock *clock, double cost, double lower,
                     double upper) {
   const int32_t n = ps->ncols;
-  if (MAX_COLS - n < k) return 1012;
+  if (MAX_COLS - n < k) return VNTERR_LIMITS_TOO_BIG;
   if (n + k > ps->col_cap) {
     const int32_t old = ps->col_cap;
     if (int st = pre_grow_columns(ps, k, clock)) return st;
     if (pre_grow_array(&ps->removed_values, n, old, ps->col_cap, clock) ||
         pre_grow_array(&ps->tightened, n, old, ps->col_cap, clock))
-      return 1001;
+      return VNTERR_NO_MEMORY;
     mem_free(&ps->col_map);
     mem_free(&ps->col_map_rev);
   mem_free(&ps->col_map_same);
@@ -191,7 +191,7 @@ int pre_push_row_column_link(presolvestate *ps, int32_t r, int32_t u, detclock *
     for (int64_t p = ps->row_beg[r]; p < ps->row_end[r]; ++p)
       if (ps->col_ind[p] != u && ps->col_len[ps->col_ind[p]] >= 1) ++n;
   reductionrec *rec = pre_alloc_reduction(ps, n);
-  if (!rec) return 1001;
+  if (!rec) return VNTERR_NO_MEMORY;
   int32_t w = 0;
   rec->ind[w] = r;
   rec->val[w++] = 0.0;
@@ -218,7 +218,7 @@ int pre_range_pairs(vntenv *env, vntlp *lp) {
   detclock *clock = env_clock(env);
   // Selection: a row serves in at most one pair.
   char *sense = static_cast<char *>(mem_alloc(size_t(ps->nrows > 0 ? ps->nrows : 1)));
-  if (!sense) return 1001;
+  if (!sense) return VNTERR_NO_MEMORY;
   std::memcpy(sense, ps->sense, size_t(ps->nrows));
   int32_t o = 0;
   for (int32_t t = 0; t < ps->pair_count; ++t) {
@@ -238,7 +238,7 @@ int pre_range_pairs(vntenv *env, vntlp *lp) {
   for (int32_t t = 0; t < o; ++t) {
     const int32_t p = ps->pair_first[t], q = ps->pair_second[t], u = n0 + t;
     if (int st = pre_push_row_column_link(ps, p, u, clock, -1.0)) return st;
-    if (!ps->mip && pre_push_row_pair(ps, p, q, ps->pair_ratio[t])) return 1001;
+    if (!ps->mip && pre_push_row_pair(ps, p, q, ps->pair_ratio[t])) return VNTERR_NO_MEMORY;
     if (int st = pre_remove_row(env, ps, ps->row_beg, ps->row_end, ps->col_ind, ps->row_len, ps->col_len, q, 1))
       return st;
     if (ps->pending_state != PRE_LISTS_OFF) ps->cycle_row_flags[p] = 3;
@@ -259,7 +259,7 @@ int pre_range_pairs(vntenv *env, vntlp *lp) {
     ps->col_end[j] = w;
     ps->col_scratch[j] = ps->col_len[j] > 0 ? ps->col_len[j] : 0;
   }
-  if (w + o > ps->nz_cap && pre_reserve_entries(ps, w + o - ps->nz_cap)) return 1001;
+  if (w + o > ps->nz_cap && pre_reserve_entries(ps, w + o - ps->nz_cap)) return VNTERR_NO_MEMORY;
   // The range columns.
   int64_t name_at = ps->col_name_store ? pre_name_end(ps->col_names, n0, ps->col_name_store) : 0;
   for (int32_t t = 0; t < o; ++t) {

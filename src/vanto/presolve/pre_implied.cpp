@@ -378,7 +378,7 @@ int pre_propagate_infinite_bounds(presolvestate *rec, double *ub_out, double *lb
   if (!list || !flag) {
     mem_free(&list);
     mem_free(&flag);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t j = 0; j < n; ++j) {
     lb_out[j] = rec->lb[j];
@@ -472,7 +472,7 @@ int pre_strengthen_bounds(vntenv *env, presolvestate *rec, double margin) {
   double *lo = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n + 1)));
   mem_free(&rec->tightened);
   rec->tightened = static_cast<char *>(mem_calloc(size_t(rec->col_cap > n ? rec->col_cap : n) + 1, 1));
-  int st = (up && lo && rec->tightened) ? 0 : 1001;
+  int st = (up && lo && rec->tightened) ? 0 : VNTERR_NO_MEMORY;
   if (!st) st = pre_propagate_infinite_bounds(rec, up, lo, clock);
   bool any = false;
   for (int32_t j = 0; j < n && !st; ++j) {

@@ -64,7 +64,7 @@ int keep_chgobj(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const doubl
     const int st = prob_chgobj_presolved(env, lp, cnt, ind, vals);
     if (st == 0) return 0;
     ps->keep_mode = 0;
-    if (st != 1121) return st;
+    if (st != VNTERR_PRESLV_CRUSHFORM) return st;
   }
   drop(env, lp, "Warning: Changing obj. of the presolved model fails.\n");
   return 0;
@@ -93,7 +93,7 @@ int keep_chgrhs(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const doubl
   const lpdata *rd = red->lpdata;
   int32_t *rind = mem_calloc_n<int32_t>(cnt);
   double *rval = mem_calloc_n<double>(cnt);
-  int st = rind && rval ? 0 : 1001;
+  int st = rind && rval ? 0 : VNTERR_NO_MEMORY;
   if (!st) {
     for (int k = 0; k < cnt; ++k) {
       rind[k] = ps->row_status[ind[k]];
@@ -146,7 +146,7 @@ int keep_chgbds(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *ind, const c
   int32_t *rind = mem_calloc_n<int32_t>(cnt);
   char *rlu = mem_calloc_n<char>(cnt);
   double *rbd = mem_calloc_n<double>(cnt);
-  if (!st && !(rind && rlu && rbd)) st = 1001;
+  if (!st && !(rind && rlu && rbd)) st = VNTERR_NO_MEMORY;
   int64_t n = 0;
   if (!st) {
     const lpdata *rd = red->lpdata;
@@ -187,11 +187,11 @@ void keep_chgobjsen(vntenv *env, vntlp *lp, int sense) {
 // first on (-1 when first is negative). 0, 1001, 1012.
 int extend_row_map(presolvestate *ps, int32_t rcnt, int32_t first) {
   const int64_t need = int64_t(ps->nrows) + rcnt;
-  if (need >= INT32_MAX - 100) return 1012;
+  if (need >= INT32_MAX - 100) return VNTERR_LIMITS_TOO_BIG;
   if (ps->row_cap < need) {
     const int32_t cap = int32_t(need + 100);
     int32_t *map = static_cast<int32_t *>(mem_realloc(ps->row_status, sizeof(int32_t) * size_t(cap)));
-    if (!map) return 1001;
+    if (!map) return VNTERR_NO_MEMORY;
     ps->row_status = map;
     ps->row_cap = cap;
   }
@@ -215,7 +215,7 @@ int mirror_rows(vntenv *env, vntlp *lp, int rcnt, int64_t nzcnt, const double *r
   double *cval = nzcnt > 0 ? mem_calloc_n<double>(cap) : nullptr;
   int32_t *pind = nzcnt > 0 ? mem_calloc_n<int32_t>(width) : nullptr;
   double *pval = nzcnt > 0 ? mem_calloc_n<double>(width) : nullptr;
-  int st = crhs && cbeg && (nzcnt == 0 || (cind && cval && pind && pval)) ? 0 : 1001;
+  int st = crhs && cbeg && (nzcnt == 0 || (cind && cval && pind && pval)) ? 0 : VNTERR_NO_MEMORY;
   int64_t total = 0;
   for (int i = 0; i < rcnt && !st; ++i) {
     crhs[i] = rhs ? rhs[i] : 0.0;
@@ -233,7 +233,7 @@ int mirror_rows(vntenv *env, vntlp *lp, int rcnt, int64_t nzcnt, const double *r
       double *nv = static_cast<double *>(mem_realloc(cval, sizeof(double) * size_t(cap)));
       if (nv) cval = nv;
       if (!ni || !nv) {
-        st = 1001;
+        st = VNTERR_NO_MEMORY;
         break;
       }
     }
@@ -282,11 +282,11 @@ int keep_addrows(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, cons
 // (they are rebuilt when asked for). 0, 1001, 1012.
 int extend_columns(presolvestate *ps, int32_t ccnt, int32_t first) {
   const int64_t need = int64_t(ps->ncols) + ccnt;
-  if (need >= INT32_MAX - 100) return 1012;
+  if (need >= INT32_MAX - 100) return VNTERR_LIMITS_TOO_BIG;
   if (ps->col_cap < need) {
     const int32_t cap = int32_t(need + 100);
     int32_t *codes = static_cast<int32_t *>(mem_realloc(ps->col_status, sizeof(int32_t) * size_t(cap)));
-    if (!codes) return 1001;
+    if (!codes) return VNTERR_NO_MEMORY;
     ps->col_status = codes;
     ps->col_cap = cap;
   }
@@ -327,13 +327,13 @@ int keep_addcols(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *
   int st = prob_complete(env, red);
   const int32_t first = red->lpdata->ncols;
   int32_t *rind = nzcnt > 0 ? mem_calloc_n<int32_t>(nzcnt) : nullptr;
-  if (!st && nzcnt > 0 && !rind) st = 1001;
+  if (!st && nzcnt > 0 && !rind) st = VNTERR_NO_MEMORY;
   if (!st) {
     for (int64_t k = 0; k < nzcnt; ++k) rind[k] = ps->row_status[ind[k]];
     st = prob_addcols(env, red, ccnt, nzcnt, obj, beg, rind, val, lb, ub, colnames);
   }
   if (!st) st = prob_complete(env, red);
-  if (!st && red->lpdata->ncols != first + ccnt) st = 1012;
+  if (!st && red->lpdata->ncols != first + ccnt) st = VNTERR_LIMITS_TOO_BIG;
   if (!st) st = extend_columns(ps, ccnt, first);
   mem_free(&rind);
   if (st) ps->keep_mode = 0;
@@ -378,7 +378,7 @@ int prob_chgobj_presolved(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, c
   const lpdata *d = lp->lpdata, *rd = red->lpdata;
   int32_t *q = mem_calloc_n<int32_t>(cnt);
   double *v = mem_calloc_n<double>(cnt);
-  int st = q && v ? 0 : 1001;
+  int st = q && v ? 0 : VNTERR_NO_MEMORY;
   if (!st) {
     // Every entry is taken against the costs before the call, so that an
     // index listed twice keeps its last value on both sides.

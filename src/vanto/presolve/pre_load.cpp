@@ -128,7 +128,7 @@ int pre_load_problem(vntenv *env, vntlp *lp, presolvestate *ps, int nrows, int n
       ++ps->row_len[i];
     }
     const int64_t cnt = pos - ps->col_beg[j];
-    if (cnt > PRE_NO_LIMIT) return 1012;
+    if (cnt > PRE_NO_LIMIT) return VNTERR_LIMITS_TOO_BIG;
     ps->col_scratch[j] = ps->col_len[j] = int32_t(cnt);
     ps->col_end[j] = pos;
   }

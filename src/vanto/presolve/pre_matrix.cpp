@@ -14,7 +14,7 @@ constexpr double DROP = 1e-13;
 int pre_add_rows(presolvestate *ps, int32_t k, char sense, detclock *clock, double rhs) {
   const int32_t n = ps->nrows;
   const int64_t e = int64_t(n) + k;
-  if (e > 2147483647) return 1001;
+  if (e > 2147483647) return VNTERR_NO_MEMORY;
   if (ps->row_cap < e) {
     const int32_t old = ps->row_cap;
     auto grow = [&](auto **slot, int64_t extra = 0) {
@@ -32,7 +32,7 @@ int pre_add_rows(presolvestate *ps, int32_t k, char sense, detclock *clock, doub
                     grow(&ps->dual_hi) &&
                     pre_grow_names(&ps->row_names, &ps->row_name_store, &ps->row_name_store_size, n, old,
                                    int32_t(e), clock) == 0;
-    if (!ok) return 1001;
+    if (!ok) return VNTERR_NO_MEMORY;
     ps->row_cap = int32_t(e);
   }
   const int64_t at = n > 0 ? ps->row_end[n - 1] : 0;
@@ -68,7 +68,7 @@ int pre_reserve_entries(presolvestate *ps, int64_t extra) {
                   pre_grow_array(&ps->col_val, ps->nz_cap, ps->nz_cap, need, nullptr) == 0 &&
                   pre_grow_array(&ps->col_ind, ps->nz_cap, ps->nz_cap, need, nullptr) == 0 &&
                   pre_grow_array(&ps->row_val, ps->nz_cap, ps->nz_cap, need, nullptr) == 0;
-  if (!ok) return 1001;
+  if (!ok) return VNTERR_NO_MEMORY;
   ps->nz_cap = need;
   return 0;
 }
@@ -76,7 +76,7 @@ int pre_reserve_entries(presolvestate *ps, int64_t extra) {
 int pre_compact_matrix(presolvestate *ps, detclock *clock) {
   const int32_t m = ps->nrows, n = ps->ncols;
   int32_t *kept = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(m > 0 ? m : 1)));
-  if (!kept) return 1001;
+  if (!kept) return VNTERR_NO_MEMORY;
   uint64_t work = 1;
   for (int32_t j = 0; j < n; ++j) ps->col_scratch[j] = 0;
   // Rows compacted in place.

@@ -15,7 +15,7 @@
 namespace {
 
 // Code of the ray test: infeasible or unbounded, to be decided.
-constexpr int CODE_INForUNBD = 1101;
+constexpr int CODE_INForUNBD = VNTERR_PRESLV_INForUNBD;
 
 // Each outcome code with the continuous status it stands for; limit rows are
 // the ones a step can report as a status.

@@ -330,14 +330,14 @@ int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int3
   search s{env, ps, row_mode, M, N, beg, end, ind, val, count, other_count, value,
            row_mode ? pre_parallel_row_pair : pre_duplicate_column_pair, nullptr, nullptr};
   search_arrays w;
-  if (!mem_alloc_into(&w.key, N) || !mem_alloc_into(&w.order, N) || !mem_alloc_into(&w.tmp, N)) return 1001;
+  if (!mem_alloc_into(&w.key, N) || !mem_alloc_into(&w.order, N) || !mem_alloc_into(&w.tmp, N)) return VNTERR_NO_MEMORY;
   // The group list of proportional integer columns (MIP column mode with
   // aggregation on).
   pre_column_groups groups;
   if (!row_mode && ps->mip && ps->ctype && env->mip->h2145 != 0) {
     if (!mem_alloc_into(&w.group_member, N) || !mem_alloc_into(&w.group_factor, N) ||
         !mem_alloc_into(&w.group_start, int64_t(N) + 1))
-      return 1001;
+      return VNTERR_NO_MEMORY;
     groups.member = w.group_member;
     groups.factor = w.group_factor;
     groups.start = w.group_start;
@@ -353,7 +353,7 @@ int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int3
   bool restricted = ps->pending_state != PRE_LISTS_OFF && list_count < N / 10 && int64_t(N) + 10 >= 0 &&
                     int64_t(M) + 10 >= 0 && int64_t(M) + 10 <= 1073741823;
   if (restricted) {
-    if (!mem_alloc_into(&w.marked, M) || !mem_alloc_into(&w.state, N)) return 1001;
+    if (!mem_alloc_into(&w.marked, M) || !mem_alloc_into(&w.state, N)) return VNTERR_NO_MEMORY;
     std::memset(w.state, 0, size_t(N));
     int32_t nmarked = 0;
     const int32_t shift = N + 10;
@@ -429,7 +429,7 @@ int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int3
     return 0;
   }
   // Counting sort by count (stable), buckets 1..B.
-  if (!mem_alloc_into(&w.bucket, int64_t(B) + 2)) return 1001;
+  if (!mem_alloc_into(&w.bucket, int64_t(B) + 2)) return VNTERR_NO_MEMORY;
   std::memset(w.bucket, 0, sizeof(int32_t) * (size_t(B) + 2));
   for (int32_t t = 0; t < ncand; ++t) ++w.bucket[count[w.order[t]] + 1];
   for (int32_t c = 1; c <= B + 1; ++c) w.bucket[c] += w.bucket[c - 1];
@@ -457,7 +457,7 @@ int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int3
   }
   double *skey = w.key;  // the chain's secondary key needs its own array
   double *second = nullptr;
-  if (!mem_alloc_into(&second, N)) return 1001;
+  if (!mem_alloc_into(&second, N)) return VNTERR_NO_MEMORY;
   int st = 0;
   for (int32_t c = 1; c <= B && st == 0; ++c) {
     const int32_t b0 = c == 1 ? 0 : w.bucket[c - 1], b1 = w.bucket[c];
@@ -469,7 +469,7 @@ int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int3
     } else {
       // 100 bins by the key's share of the largest key, bucket order kept.
       if (!w.bin_fill && !mem_alloc_into(&w.bin_fill, BINS + 1)) {
-        st = 1001;
+        st = VNTERR_NO_MEMORY;
         break;
       }
       double kmax = 0.0;
@@ -512,7 +512,7 @@ int pre_parallel_rows(vntenv *env, presolvestate *ps) {
     ps->pair_first = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(R)));
     ps->pair_second = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(R)));
     ps->pair_ratio = static_cast<double *>(mem_alloc(sizeof(double) * size_t(R)));
-    if (!ps->pair_first || !ps->pair_second || !ps->pair_ratio) st = 1001;
+    if (!ps->pair_first || !ps->pair_second || !ps->pair_ratio) st = VNTERR_NO_MEMORY;
   }
   if (!st)
     st = pre_find_parallel_vectors(env, ps, 1, ps->ncols, ps->nrows, ps->row_beg, ps->row_end, ps->col_ind,

@@ -122,16 +122,16 @@ int pre_aggregate_column_groups(vntenv *env, presolvestate *ps, const pre_column
   if (last < 0) last = 0;
   if (ps->nrows > 0 && ps->row_end[ps->nrows - 1] > last) last = ps->row_end[ps->nrows - 1];
   const int64_t need = (tail > last ? tail - last : 0) + groups->used + G;
-  if (pre_reserve_entries(ps, need) || ps->nz_cap < tail + groups->used + G) return 1001;
+  if (pre_reserve_entries(ps, need) || ps->nz_cap < tail + groups->used + G) return VNTERR_NO_MEMORY;
   if (!ps->col_locks) {
-    if (!mem_alloc_into(&ps->col_locks, ps->col_cap)) return 1001;
+    if (!mem_alloc_into(&ps->col_locks, ps->col_cap)) return VNTERR_NO_MEMORY;
     std::memset(ps->col_locks, 0, sizeof(int32_t) * size_t(ps->col_cap));
   }
   group_work w;
   const int32_t most = groups->used;
   if (!mem_alloc_into(&w.mult, ps->ncols) || !mem_alloc_into(&w.keep, most) || !mem_alloc_into(&w.k, most) ||
       !mem_alloc_into(&w.f, most))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   std::memset(w.mult, 0, sizeof(double) * size_t(ps->ncols));
   uint64_t work = 1;
   for (int32_t g = 0; g < G; ++g) {
@@ -185,7 +185,7 @@ int pre_aggregate_column_groups(vntenv *env, presolvestate *ps, const pre_column
       w.mult[w.keep[t]] = w.k[t];
     }
     if (level >= 2) {
-      if (!w.q && !mem_alloc_into(&w.q, int64_t(ps->ncols) + 1)) return 1001;
+      if (!w.q && !mem_alloc_into(&w.q, int64_t(ps->ncols) + 1)) return VNTERR_NO_MEMORY;
       const int32_t first = w.keep[0];
       for (int64_t p = ps->col_beg[first]; p < ps->col_end[first]; ++p) {
         const int32_t i = ps->row_ind[p];

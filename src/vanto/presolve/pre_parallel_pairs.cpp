@@ -298,7 +298,7 @@ int pre_parallel_row_pair(vntenv *env, presolvestate *ps, const int64_t *beg, co
       return 0;
     case MERGE_E: {
       ps->row_status[q] = PRE_ROW_REMOVED;
-      if (!ps->mip && pre_push_row_pair(ps, p, q, e)) return 1001;
+      if (!ps->mip && pre_push_row_pair(ps, p, q, e)) return VNTERR_NO_MEMORY;
       ps->sense[p] = 'E';
       if (ps->pending_state != PRE_LISTS_OFF) ps->cycle_row_flags[p] = 3;
       return remove_row(env, ps, q);
@@ -366,7 +366,7 @@ int pre_duplicate_column_pair(vntenv *env, presolvestate *ps, const int64_t *beg
 int pre_push_column_pair(presolvestate *ps, int kind, int32_t first, int32_t first_code, int32_t second,
                          int32_t second_code, double ratio, double first_value, double second_value) {
   reductionrec *r = nullptr;
-  if (pre_push_reduction_values(ps, 3, &r, kind, first, 3, 0, 0, 0)) return 1001;
+  if (pre_push_reduction_values(ps, 3, &r, kind, first, 3, 0, 0, 0)) return VNTERR_NO_MEMORY;
   r->ind[0] = first_code;
   r->ind[1] = second_code;
   r->ind[2] = second;
@@ -380,7 +380,7 @@ int pre_push_column_pair(presolvestate *ps, int kind, int32_t first, int32_t fir
 
 int pre_push_row_pair(presolvestate *ps, int32_t p, int32_t q, double e) {
   reductionrec *r;
-  if (pre_push_reduction_values(ps, 3, &r, 22, p, 3, 0, 0, 0)) return 1001;
+  if (pre_push_reduction_values(ps, 3, &r, 22, p, 3, 0, 0, 0)) return VNTERR_NO_MEMORY;
   r->ind[0] = int32_t(ps->sense[p]);
   r->ind[1] = int32_t(ps->sense[q]);
   r->ind[2] = q;

@@ -53,7 +53,7 @@ int pre_alloc_pending_lists(vntenv *env, presolvestate *rec) {
                   alloc_into(rec->pass_col_list, C) && alloc_into(rec->pass_row_list, R) &&
                   alloc_into(rec->cycle_col_list, C) && alloc_into(rec->cycle_row_list, R) &&
                   alloc_into(rec->pending_scratch, C > R ? C : R);
-  if (!ok) return 1001;
+  if (!ok) return VNTERR_NO_MEMORY;
   const int32_t n = rec->ncols, m = rec->nrows;
   for (int32_t j = 0; j < C; ++j) {
     rec->pass_col_flags[j] = j < n ? 1 : 0;

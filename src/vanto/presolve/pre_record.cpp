@@ -136,7 +136,7 @@ int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {
   pre_free_presolve(env, lp);
   install_hooks();
   presolvestate *ps = static_cast<presolvestate *>(mem_calloc(1, sizeof(presolvestate)));
-  if (!ps) return 1001;
+  if (!ps) return VNTERR_NO_MEMORY;
   lp->presolve = ps;
   ps->problem = lp;
   // Cone presolve keeps the dual values of a continuous problem with
@@ -195,22 +195,22 @@ int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {
     ps->thread_work_b = static_cast<void **>(mem_calloc(size_t(ps->thread_count), sizeof(void *)));
     ok = ps->thread_work_a && ps->thread_work_b;
   }
-  if (!ok) return 1001;
+  if (!ok) return VNTERR_NO_MEMORY;
   if (int st = pre_pool_init(ps, int64_t(rows) + cols, nnz, env->gen->h1045)) return st;
   if (!mem_alloc_into(&ps->row_ind, ps->nz_cap) || !mem_alloc_into(&ps->col_val, ps->nz_cap) ||
       !mem_alloc_into(&ps->col_ind, ps->nz_cap) || !mem_alloc_into(&ps->row_val, ps->nz_cap))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   // Name stores: the problem's names plus 17 bytes per generated range
   // column name.
   if (d->colname) {
     ps->col_name_store_size = d->colnamestoresize + 17 * int64_t(C - d->ncols);
     if (!mem_alloc_into(&ps->col_name_store, ps->col_name_store_size) || !mem_alloc_into(&ps->col_names, C))
-      return 1001;
+      return VNTERR_NO_MEMORY;
   }
   if (d->rowname) {
     ps->row_name_store_size = d->rownamestoresize + 17 * int64_t(R - rows);
     if (!mem_alloc_into(&ps->row_name_store, ps->row_name_store_size) || !mem_alloc_into(&ps->row_names, R))
-      return 1001;
+      return VNTERR_NO_MEMORY;
   }
   int st = pre_load_problem(env, lp, ps, rows, cols);
   if (st == 0 && load_q) st = qs->load(env, lp, ps);

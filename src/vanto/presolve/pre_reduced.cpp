@@ -35,7 +35,7 @@ int copy_protected(vntlp *red, const presolvestate *ps, int ncols_old, int kept)
   if (!pl || !cols) {
     mem_free(&pl);
     mem_free(&cols);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int k = 0;
   for (int j = 0; j < ncols_old; ++j)
@@ -54,7 +54,7 @@ int pre_shrink_presolve_arrays(presolvestate *ps, int n, int m, int64_t nnz) {
             shrink(&ps->q_diag, n) && shrink(&ps->lb, n) && shrink(&ps->ub, n) && shrink(&ps->ctype, n) &&
             shrink(&ps->col_names, n) && shrink(&ps->rhs, m) && shrink(&ps->sense, m) &&
             shrink(&ps->row_names, m) && shrink(&ps->row_ind, nnz) && shrink(&ps->col_val, nnz);
-  return ok ? 0 : 1001;
+  return ok ? 0 : VNTERR_NO_MEMORY;
 }
 
 int pre_build_reduced_problem(vntenv *env, vntlp *lp) {
@@ -114,7 +114,7 @@ int pre_build_reduced_problem(vntenv *env, vntlp *lp) {
   const char *uname = lp->lpdata->name ? lp->lpdata->name : "";
   const size_t len = std::strlen(uname);
   char *name = mem_alloc_n<char>(int64_t(len) + 1);
-  if (!name) return 1001;
+  if (!name) return VNTERR_NO_MEMORY;
   std::memcpy(name, uname, len + 1);
   int objsense = objsen;
   const bool dual = ps->dual_mode == 1;
@@ -131,7 +131,7 @@ int pre_build_reduced_problem(vntenv *env, vntlp *lp) {
                               n > 0 ? n : 1, m > 0 ? m : 1, nnz > 0 ? nnz : 1, ps->col_name_store_size,
                               ps->row_name_store_size, nullptr);
   mem_free(&name);
-  if (!red) return st ? st : 1001;
+  if (!red) return st ? st : VNTERR_NO_MEMORY;
   ps->reduced = red;
   // The reduced problem refers to the user's problem.
   red->self2 = lp->self2;

@@ -128,5 +128,5 @@ int pre_relax_implied_bounds(vntlp *red, detclock *clock) {
   mem_free(&s.max_inf);
   mem_free(&s.min_inf);
   mem_free(&order);
-  return ok ? 0 : 1001;
+  return ok ? 0 : VNTERR_NO_MEMORY;
 }

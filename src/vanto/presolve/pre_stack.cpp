@@ -86,7 +86,7 @@ void push_record(presolvestate *ps, reductionrec *r, int kind, int index, int co
 
 int pre_pool_init(presolvestate *ps, int64_t rows_cols, int64_t nnz, double f) {
   ps->pool = static_cast<reductionpool *>(mem_calloc(1, sizeof(reductionpool)));
-  if (!ps->pool) return 1001;
+  if (!ps->pool) return VNTERR_NO_MEMORY;
   reductionpool *pool = ps->pool;
   pool->recs_per_block = int32_t(std::floor(double(rows_cols) * f)) + 1;
   pool->vals_per_block = int64_t(std::floor(double(nnz) * f)) + 8;
@@ -136,7 +136,7 @@ reductionrec *pre_alloc_reduction(presolvestate *ps, int n) {
 int pre_push_reduction(presolvestate *ps, int index, int kind, int n, double cost, double lower_or_value,
                        double upper, int bound_choice, detclock *clock) {
   reductionrec *r = pre_alloc_reduction(ps, n);
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   if (bound_choice >= 0 && bound_choice <= 2 && ps->col_status[index] != PRE_COL_DUAL) {
     double v = bound_choice == 0 ? lower_or_value : bound_choice == 1 ? upper : 0.0;
     int32_t st = PRE_COL_REMOVED;
@@ -175,7 +175,7 @@ int pre_push_reduction(presolvestate *ps, int index, int kind, int n, double cos
     if (flag >= 0) {
       reductionrec *m = nullptr;
       if (pre_push_reduction_values(ps, 0, &m, 32, flag ? index : ~index, 0, 0.0, ps->lb[index], ps->ub[index]))
-        return 1001;
+        return VNTERR_NO_MEMORY;
       ps->cone_stages->cone_member(ps, index, &left);
     }
   }
@@ -186,7 +186,7 @@ int pre_push_reduction_values(presolvestate *ps, int n, reductionrec **out, int 
                               double value_a, double value_b, double value_c) {
   reductionrec *r = pre_alloc_reduction(ps, n);
   *out = r;
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   push_record(ps, r, kind, index, count, value_a, value_b, value_c);
   return 0;
 }
@@ -211,7 +211,7 @@ int pre_push_fixed_column(presolvestate *ps, int col, double value) {
   // the replay of older records that compute other columns from rows needs
   // the value in its place on the stack.
   reductionrec *r = nullptr;
-  if (pre_push_reduction_values(ps, 0, &r, 3, col, 0, ps->obj[col], value, value)) return 1001;
+  if (pre_push_reduction_values(ps, 0, &r, 3, col, 0, ps->obj[col], value, value)) return VNTERR_NO_MEMORY;
   return 0;
 }
 

@@ -33,7 +33,7 @@ int fetch_reduced(vntenv *env, const presolvestate *rec, double *x, double *pi, 
   const int32_t rn = rd->ncols, rm = rd->nrows;
   double *rx = mem_calloc_n<double>(rn), *rdj = mem_calloc_n<double>(rn);
   double *rpi = mem_calloc_n<double>(rm), *rsl = mem_calloc_n<double>(rm);
-  int st = (rx && rdj && rpi && rsl) ? 0 : 1001;
+  int st = (rx && rdj && rpi && rsl) ? 0 : VNTERR_NO_MEMORY;
   if (!st && prob_get_solution(env, red, nullptr, nullptr, rx, rpi, rsl, rdj, 0, rm - 1, 0, rn - 1) == 0) {
     if (rec->dual_mode == 1) {
       // The reduced problem is the dual: its primal feasibility is the
@@ -136,14 +136,14 @@ void pre_restore_row_form(int values_only, const lpdata *d, int32_t *rstat, cons
 int pre_unpresolve_values(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int32_t *cstat, double *x,
                           double *slack, double *pi, double *dj) {
   presolvestate *rec = lp->presolve;
-  if (!rec) return 1103;
+  if (!rec) return VNTERR_PRESLV_NO_PROB;
   const lpdata *d = lp->lpdata;
   for (int32_t j = 0; j < rec->ncols; ++j) x[j] = dj[j] = 0.0;
   for (int32_t i = 0; i < rec->nrows; ++i) pi[i] = slack[i] = 0.0;
   int dfeas = 1;
   if (fetch_reduced(env, rec, x, pi, slack, dj, &dfeas)) {
-    pre_print_error_text(env, 1112);
-    return 1001;
+    pre_print_error_text(env, VNTERR_PRESLV_START_LP);
+    return VNTERR_NO_MEMORY;
   }
   const bool basis = kind == PRE_UNPRESOLVE_BASIS && rstat && cstat;
   if (int st = pre_unpresolve_lp(env, lp, rstat, cstat, x, slack, pi, dj, !basis, dfeas, 0, nullptr)) return st;
@@ -153,14 +153,14 @@ int pre_unpresolve_values(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int3
 
 int pre_unpresolve_solution(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int32_t *cstat) {
   presolvestate *rec = lp->presolve;
-  if (!rec) return 1103;
+  if (!rec) return VNTERR_PRESLV_NO_PROB;
   const lpdata *d = lp->lpdata;
   double *x = mem_calloc_n<double>(rec->ncols), *dj = mem_calloc_n<double>(rec->ncols);
   double *pi = mem_calloc_n<double>(rec->nrows), *slack = mem_calloc_n<double>(rec->nrows);
   int st = 0;
   if (!x || !dj || !pi || !slack) {
-    pre_print_error_text(env, 1112);
-    st = 1001;
+    pre_print_error_text(env, VNTERR_PRESLV_START_LP);
+    st = VNTERR_NO_MEMORY;
   }
   if (!st) st = pre_unpresolve_values(env, lp, kind, rstat, cstat, x, slack, pi, dj);
   // The reduced costs of Q columns follow from the rebuilt point, whatever
@@ -206,7 +206,7 @@ int pre_unpresolve_solution(vntenv *env, vntlp *lp, int kind, int32_t *rstat, in
       const bool values = all || superbasic > 0;
       st = lpopt_install_start(env, lp, cstat, rstat, values ? x : nullptr, values ? slack : nullptr,
                                all ? dj : nullptr, all ? pi : nullptr, LPSTART_PRESOLVE);
-      if (st) pre_print_error_text(env, 1114);
+      if (st) pre_print_error_text(env, VNTERR_PRESLV_FAIL_BASIS);
     }
   }
   mem_free(&x);

@@ -727,7 +727,7 @@ int pre_record_written_columns(const reductionrec *r, int32_t cols[2]) {
 int pre_unpresolve_lp(vntenv *env, vntlp *lp, int32_t *rstat, int32_t *cstat, double *x, double *slack, double *pi,
                       double *dj, int values_only, int dual_feasible, int split, const double *extra) {
   presolvestate *rec = lp->presolve;
-  if (!rec) return 1103;
+  if (!rec) return VNTERR_PRESLV_NO_PROB;
   replay w{rstat, cstat, x, slack, pi, dj, cstat != nullptr, pi && dj,
            values_only != 0, dual_feasible != 0, rec->obj_sense, env->gen->EPOPT};
   w.extra = extra;
@@ -740,7 +740,7 @@ int pre_unpresolve_lp(vntenv *env, vntlp *lp, int32_t *rstat, int32_t *cstat, do
     if (!w.djp || !w.djm) {
       mem_free(&w.djp);
       mem_free(&w.djm);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
   }
   uint64_t work = 1;
@@ -749,7 +749,7 @@ int pre_unpresolve_lp(vntenv *env, vntlp *lp, int32_t *rstat, int32_t *cstat, do
       env_charge(env, work);
       mem_free(&w.djp);
       mem_free(&w.djm);
-      return 1114;
+      return VNTERR_PRESLV_FAIL_BASIS;
     }
     w.prev = r;
     work += 2 + 3 * uint64_t(r->count > 0 ? r->count : 0);
@@ -800,12 +800,12 @@ int pre_unpresolve_statuses(vntenv *env, vntlp *lp, int kind, int32_t *rstat, in
     rc = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(red->lpdata->ncols + 1)));
     rr = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(red->lpdata->nrows + 1)));
     if (!rc || !rr) {
-      pre_print_error_text(env, 1107);
-      st = 1001;
+      pre_print_error_text(env, VNTERR_PRESLV_BASIS_MEM);
+      st = VNTERR_NO_MEMORY;
     } else {
-      st = prob_has_basis(red) ? prob_get_base(env, red, rc, rr) : 1262;
+      st = prob_has_basis(red) ? prob_get_base(env, red, rc, rr) : VNTERR_NO_BASIS;
       if (st) {
-        pre_print_error_text(env, 1115);
+        pre_print_error_text(env, VNTERR_PRESLV_NO_BASIS);
         st = -st;
       }
     }
@@ -833,13 +833,13 @@ int pre_unpresolve_statuses(vntenv *env, vntlp *lp, int kind, int32_t *rstat, in
 
 int pre_unpresolve(vntenv *env, vntlp *lp, int kind) {
   presolvestate *rec = lp ? lp->presolve : nullptr;
-  if (!rec) return 1103;  // no record: there is nothing to map back
+  if (!rec) return VNTERR_PRESLV_NO_PROB;  // no record: there is nothing to map back
   // The reduced problem of a QP presolved for the barrier has no simplex
   // basis to map: its solution comes back by values.
   if (kind == PRE_UNPRESOLVE_BASIS && rec->method == 4 && prob_is_qp(lp)) kind = PRE_UNPRESOLVE_VALUES;
   if (kind == PRE_UNPRESOLVE_CONES) {
     const pre_qcp_unpresolve_fn fn = pre_get_qcp_unpresolve();
-    return fn ? fn(env, lp) : 1103;
+    return fn ? fn(env, lp) : VNTERR_PRESLV_NO_PROB;
   }
   if (kind != PRE_UNPRESOLVE_BASIS && kind != PRE_UNPRESOLVE_VALUES)
     return pre_unpresolve_solution(env, lp, kind, nullptr, nullptr);
@@ -847,8 +847,8 @@ int pre_unpresolve(vntenv *env, vntlp *lp, int kind) {
   int32_t *rstat = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(rec->nrows + 1)));
   int st = 0;
   if (!cstat || !rstat) {
-    pre_print_error_text(env, 1107);
-    st = 1001;
+    pre_print_error_text(env, VNTERR_PRESLV_BASIS_MEM);
+    st = VNTERR_NO_MEMORY;
   }
   if (!st) st = pre_unpresolve_statuses(env, lp, kind, rstat, cstat);
   if (!st) st = pre_unpresolve_solution(env, lp, kind, rstat, cstat);

@@ -109,9 +109,9 @@ void pre_for_each_q_entry(const vntlp *lp, void (*f)(void *ctx, int32_t i, int32
 
 int pre_check_query_handles(const vntenv *env, const vntlp *lp) {
   int st = env_check_handles(env, lp);
-  if (st != 0 && st != 1804) return st;
-  if (!prob_is_valid(lp)) return 1009;
-  if (!prob_is_not_fixed(lp)) return 1023;
+  if (st != 0 && st != VNTERR_IN_INFOCALLBACK) return st;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
+  if (!prob_is_not_fixed(lp)) return VNTERR_NOT_ONE_PROBLEM;
   return st;
 }
 
@@ -122,7 +122,7 @@ namespace {
 // additions are merged.
 int open_calc(api_frame &, vntenv *env, vntlp *lp, bool callback_ok) {
   int st = pre_check_query_handles(env, lp);
-  if (st == 1804 && callback_ok) st = 0;
+  if (st == VNTERR_IN_INFOCALLBACK && callback_ok) st = 0;
   if (st) return st;
   return prob_complete(env, lp);
 }
@@ -136,7 +136,7 @@ int VNTslackfromx(VNTCENVptr env, VNTCLPptr lp, const double *x, double *slack) 
   vntenv *e = const_cast<vntenv *>(env);
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = open_calc(f, e, q, true)) return f.ret(st);
-  if (!x || !slack) return f.ret(1004);
+  if (!x || !slack) return f.ret(VNTERR_NULL_POINTER);
   if (int st = prob_check_nan(e, q->lpdata->ncols, x)) return f.ret(st);
   return f.run([&] {
     pre_slack_from_x(q, x, slack, 0, env_clock(e));
@@ -149,8 +149,8 @@ int VNTdjfrompi(VNTCENVptr env, VNTCLPptr lp, const double *pi, double *dj) {
   vntenv *e = const_cast<vntenv *>(env);
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = open_calc(f, e, q, false)) return f.ret(st);
-  if (prob_is_qp(q)) return f.ret(1018);
-  if (!pi || !dj) return f.ret(1004);
+  if (prob_is_qp(q)) return f.ret(VNTERR_NOT_FOR_QP);
+  if (!pi || !dj) return f.ret(VNTERR_NULL_POINTER);
   if (int st = prob_check_nan(e, q->lpdata->nrows, pi)) return f.ret(st);
   return f.run([&] {
     pre_dj_from_pi(q, pi, dj, env_clock(e));
@@ -163,8 +163,8 @@ int VNTqpdjfrompi(VNTCENVptr env, VNTCLPptr lp, const double *pi, const double *
   vntenv *e = const_cast<vntenv *>(env);
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = open_calc(f, e, q, false)) return f.ret(st);
-  if (!prob_is_qp(q)) return f.ret(5004);
-  if (!pi || !x || !dj) return f.ret(1004);
+  if (!prob_is_qp(q)) return f.ret(VNTERR_NOT_QP);
+  if (!pi || !x || !dj) return f.ret(VNTERR_NULL_POINTER);
   if (int st = prob_check_nan(e, q->lpdata->nrows, pi)) return f.ret(st);
   if (int st = prob_check_nan(e, q->lpdata->ncols, x)) return f.ret(st);
   return f.run([&] {
@@ -199,7 +199,7 @@ int pre_qp_column_duals(const vntlp *lp, double sense, const double *x, const do
   if (!pu || !du) {
     mem_free(&pu);
     mem_free(&du);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   // The arrays hold duals in the minimizing sense; the formula reads the
   // user's: d = s·(c - A'(s·pi) + Qx).
