@@ -99,7 +99,7 @@ vntlp *prob_construct(vntenv *env, int *status, char **name, int ncols, int nrow
   int dummy;
   if (!status) status = &dummy;
   if (!name || !*name) {
-    *status = 1004;
+    *status = VNTERR_NULL_POINTER;
     return nullptr;
   }
   if (rowspace < 1 || colspace < 1 || nzspace < 1) {
@@ -107,18 +107,18 @@ vntlp *prob_construct(vntenv *env, int *status, char **name, int ncols, int nrow
     return nullptr;
   }
   if (ncols < 0 || nrows < 0 || ncols > colspace || nrows > rowspace) {
-    *status = 1003;
+    *status = VNTERR_BAD_ARGUMENT;
     return nullptr;
   }
   lp = static_cast<vntlp *>(mem_calloc(1, sizeof(vntlp)));
   if (!lp) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   lp->lpdata = static_cast<lpdata *>(mem_calloc(1, sizeof(lpdata)));
   if (!lp->lpdata) {
     mem_free(&lp);
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   lp->self = lp->self2 = lp->self3 = lp;
@@ -180,7 +180,7 @@ vntlp *prob_construct(vntenv *env, int *status, char **name, int ncols, int nrow
   if (!d->obj || !d->rhs || !d->sense || !d->matbeg || !d->matcnt || !d->matind || !d->matval || !d->lb || !d->ub ||
       (rownamestoresize > 0 && (!d->rowname || !d->rownamestore)) ||
       (colnamestoresize > 0 && (!d->colname || !d->colnamestore))) {
-    st = 1004;
+    st = VNTERR_NULL_POINTER;
     goto fail;
   }
   if ((st = prob_build_range_columns(lp, env_clock(env))) != 0) goto fail;
@@ -204,7 +204,7 @@ vntlp *prob_create_named(vntenv *env, int *status, const char *name) {
   int dummy;
   if (!status) status = &dummy;
   if (!name) {
-    *status = 1004;
+    *status = VNTERR_NULL_POINTER;
     return nullptr;
   }
   size_t len = std::strlen(name);
@@ -220,7 +220,7 @@ vntlp *prob_create_named(vntenv *env, int *status, const char *name) {
     lp = prob_construct(env, status, &nm, 0, 0, 1, &obj, &rhs, &sense, &matbeg, &matcnt, &matind, &matval, &lb,
                         &ub, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, 1, 0, 0, nullptr);
   } else {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
   }
   // Whatever was not taken over.
   mem_free(&nm);
@@ -237,7 +237,7 @@ vntlp *prob_create_named(vntenv *env, int *status, const char *name) {
 }
 
 int prob_build_range_columns(vntlp *lp, detclock *clock) {
-  if (!lp || !lp->lpdata) return 1009;
+  if (!lp || !lp->lpdata) return VNTERR_NO_PROBLEM;
   lpdata *d = lp->lpdata;
   int n = d->ncols;
   // The first free slot is after the last occupied one, wherever that column
@@ -283,7 +283,7 @@ int prob_build_range_columns(vntlp *lp, detclock *clock) {
   d->ncolsext = n;
   if (!d->matend) {
     d->matend = mem_alloc_n<int64_t>(d->colspace);
-    if (!d->matend) return 1001;
+    if (!d->matend) return VNTERR_NO_MEMORY;
   }
   for (int c = 0; c < d->ncolsext; ++c) {
     d->lb[c] = clamp_lb(d->lb[c]);
@@ -295,14 +295,14 @@ int prob_build_range_columns(vntlp *lp, detclock *clock) {
 }
 
 int prob_build_slack_list(vntlp *lp, detclock *clock) {
-  if (!lp || !lp->lpdata) return 1009;
+  if (!lp || !lp->lpdata) return VNTERR_NO_PROBLEM;
   lpdata *d = lp->lpdata;
   if (!d->slackrow) d->slackrow = mem_alloc_n<int32_t>(d->rowspace);
   if (!d->slackcoef) d->slackcoef = mem_alloc_n<double>(d->rowspace);
   if (!d->slackrow || !d->slackcoef) {
     mem_free(&d->slackrow);
     mem_free(&d->slackcoef);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int n = 0;
   for (int i = 0; i < d->nrows; ++i) {
@@ -322,7 +322,7 @@ int prob_build_slack_list(vntlp *lp, detclock *clock) {
 
 int prob_grow_capacity(vntenv *env, vntlp *lp, int rowspace, int colspace, int64_t nzspace,
                        int64_t colnamestoresize, int64_t rownamestoresize) {
-  if (!lp || !lp->lpdata) return 1009;
+  if (!lp || !lp->lpdata) return VNTERR_NO_PROBLEM;
   if (rowspace < 1 || colspace < 1 || nzspace < 1) return 9021;
   lpdata *d = lp->lpdata;
   int newrows = rowspace > d->rowspace ? rowspace : d->rowspace;
@@ -386,7 +386,7 @@ int prob_grow_capacity(vntenv *env, vntlp *lp, int rowspace, int colspace, int64
   }
   if (!ok) {
     for (item &it : items) mem_free(&it.fresh);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   if (colgrow)
     prob_invalidate(env, lp, 2);
@@ -435,7 +435,7 @@ nodeqcprec *prob_create_nodeqcp(vntenv *env, int *status) {
   if (!status) status = &dummy;
   auto *rec = static_cast<nodeqcprec *>(mem_calloc(1, sizeof(nodeqcprec)));
   if (!rec) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   rec->problem = prob_create_named(env, status, "nodeqcp");
@@ -674,7 +674,7 @@ vntlp *prob_clone(vntenv *env, vntlp *src, int *status) {
     return nullptr;
   }
   if (!prob_is_valid(src)) {
-    *status = 1009;
+    *status = VNTERR_NO_PROBLEM;
     return nullptr;
   }
   // Pending additions belong to the model: the clone gets them merged (the
@@ -712,7 +712,7 @@ vntlp *prob_clone(vntenv *env, vntlp *src, int *status) {
     size_t n = std::strlen(s->objname);
     d->objname = prob_alloc_copy(s->objname, int64_t(n) + 1, int64_t(n) + 1);
     if (!d->objname) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
       goto fail;
     }
   }
@@ -724,7 +724,7 @@ vntlp *prob_clone(vntenv *env, vntlp *src, int *status) {
              s->ctype) {
     d->ctype = mem_alloc_n<char>(d->colspace);
     if (!d->ctype) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
       goto fail;
     }
     std::memcpy(d->ctype, s->ctype, size_t(s->ncolsext));
@@ -734,7 +734,7 @@ vntlp *prob_clone(vntenv *env, vntlp *src, int *status) {
     d->rowscalestore = mem_alloc_n<double>(d->rowspace);
     d->colscalestore = mem_alloc_n<double>(d->colspace);
     if (!d->rowscalestore || !d->colscalestore) {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
       goto fail;
     }
     for (int i = 0; i < d->rowspace; ++i) d->rowscalestore[i] = i < s->nrows ? s->rowscalestore[i] : 1.0;
@@ -770,7 +770,7 @@ VNTLPptr VNTcreateprob(VNTENVptr env, int *status_p, const char *name) {
   api_frame f(env);
   int st = f.check_env();
   vntlp *lp = nullptr;
-  if (!st && !name) st = 1004;
+  if (!st && !name) st = VNTERR_NULL_POINTER;
   if (!st) {
     st = f.run([&] {
       const char *utf = nullptr;
@@ -794,7 +794,7 @@ int VNTfreeprob(VNTENVptr env, VNTLPptr *lp_p) {
   if (!st && lp_p && *lp_p) st = cb_refuse_busy(env, *lp_p);
   if (!st && lp_p && *lp_p && (*lp_p)->nodelink && cb_in_user_callback()) st = VNTERR_IN_INFOCALLBACK;
   if (st) return f.ret(st);
-  if (!lp_p) return f.ret(1004);
+  if (!lp_p) return f.ret(VNTERR_NULL_POINTER);
   if (!*lp_p) return f.ret(0);
   prob_free(env, lp_p);
   return f.ret(0);

@@ -53,7 +53,7 @@ int prob_names_build(const lpdata *d, int letter, int32_t count, prob_name_fn ge
   nb->store = mem_alloc_n<char>(bytes > 0 ? bytes : 1);
   if (!nb->ptr || !nb->store) {
     prob_names_discard(nb);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   nb->bytes = bytes > 0 ? bytes : 1;
   int64_t pos = 0;
@@ -178,7 +178,7 @@ int prob_apply_additions(vntenv *env, vntlp *lp, const prob_additions &a, int di
   if (a.ncols <= 0 && a.nrows <= 0 && a.nnz <= 0) return 0;
   const int32_t oc = d->ncols, orr = d->nrows, nc = a.ncols, nr = a.nrows;
   const int32_t nrold = count_ranged(d->sense, orr), nrnew = count_ranged(a.sense, nr);
-  if (int64_t(oc) + nc + nrold + nrnew >= INT_MAX || int64_t(orr) + nr >= INT_MAX) return 1012;
+  if (int64_t(oc) + nc + nrold + nrnew >= INT_MAX || int64_t(orr) + nr >= INT_MAX) return VNTERR_LIMITS_TOO_BIG;
   const int32_t ncol = oc + nc, nrow = orr + nr;
   const int64_t nzneed = structural_nonzeros(d) + a.nnz + nrold + nrnew;
 
@@ -195,7 +195,7 @@ int prob_apply_additions(vntenv *env, vntlp *lp, const prob_additions &a, int di
   mem_array<int64_t> rowpos;
   if (!tind.make(d->nzspace) || !tval.make(d->nzspace) || !start.make(int64_t(ncol) + 1) ||
       !order.make(a.nnz > 0 ? a.nnz : 1) || !rowpos.make(nrow > 0 ? nrow : 1))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   char *newctype = nullptr;
   double *newrng = nullptr;
   int32_t *slackrow = nullptr;
@@ -213,15 +213,15 @@ int prob_apply_additions(vntenv *env, vntlp *lp, const prob_additions &a, int di
     return st;
   };
   if (a.ctype && nc > 0 && !d->ctype) {
-    if (!(newctype = mem_alloc_n<char>(d->colspace))) return fail(1001);
+    if (!(newctype = mem_alloc_n<char>(d->colspace))) return fail(VNTERR_NO_MEMORY);
     std::memset(newctype, 'C', size_t(d->colspace));
   }
   if ((nrnew > 0 || (a.rngval && nr > 0)) && !d->rngval) {
-    if (!(newrng = static_cast<double *>(mem_calloc(size_t(d->rowspace), sizeof(double))))) return fail(1001);
+    if (!(newrng = static_cast<double *>(mem_calloc(size_t(d->rowspace), sizeof(double))))) return fail(VNTERR_NO_MEMORY);
   }
-  if (!d->slackrow && !(slackrow = mem_alloc_n<int32_t>(d->rowspace))) return fail(1001);
-  if (!d->slackcoef && !(slackcoef = mem_alloc_n<double>(d->rowspace))) return fail(1001);
-  if (!d->matend && !(matend = mem_alloc_n<int64_t>(d->colspace))) return fail(1001);
+  if (!d->slackrow && !(slackrow = mem_alloc_n<int32_t>(d->rowspace))) return fail(VNTERR_NO_MEMORY);
+  if (!d->slackcoef && !(slackcoef = mem_alloc_n<double>(d->rowspace))) return fail(VNTERR_NO_MEMORY);
+  if (!d->matend && !(matend = mem_alloc_n<int64_t>(d->colspace))) return fail(VNTERR_NO_MEMORY);
   // Q's column arrays as long as the column capacity (the new columns and
   // the range columns behind them are read there).
   if (const prob_hooks &h = prob_hooks_get(); nc > 0 && lp->qp && h.qp_grow_capacity)
@@ -450,7 +450,7 @@ int to_triplets(int32_t nvec, int64_t nnz, const int64_t *beg, const int32_t *in
   if (!*rows || !*cols) {
     mem_free(rows);
     mem_free(cols);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t k = 0; k < nvec; ++k) {
     int64_t e = k + 1 < nvec ? beg[k + 1] : nnz;
@@ -499,7 +499,7 @@ namespace {
 int newrows_body(vntenv *env, vntlp *lp, int rcnt, const double *rhs, const char *sense, const double *rngval,
                  const char *const *rownames) {
   if (int st = check_lp(env, lp, CB_USE_ROWS)) return st;
-  if (rcnt < 0) return 1003;
+  if (rcnt < 0) return VNTERR_BAD_ARGUMENT;
   if (rcnt == 0) return 0;
   // Senses are always checked: every later step relies on the four letters.
   if (int st = prob_check_senses(env, rcnt, sense)) return st;
@@ -528,7 +528,7 @@ int newrows_body(vntenv *env, vntlp *lp, int rcnt, const double *rhs, const char
 int newcols_body(vntenv *env, vntlp *lp, int ccnt, const double *obj, const double *lb, const double *ub,
                  const char *ctype, const char *const *colnames) {
   if (int st = check_lp(env, lp)) return st;
-  if (ccnt < 0) return 1003;
+  if (ccnt < 0) return VNTERR_BAD_ARGUMENT;
   if (ccnt == 0) return 0;
   {
     const bool full = prob_datacheck_on(env);
@@ -564,13 +564,13 @@ int addrows_body(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, cons
                  const int64_t *rmatbeg, const int32_t *rmatind, const double *rmatval,
                  const char *const *colnames, const char *const *rownames) {
   if (int st = check_lp(env, lp, ccnt > 0 ? CB_USE_CHANGE : CB_USE_ROWS)) return st;
-  if (ccnt < 0 || rcnt < 0 || nzcnt < 0) return 1003;
+  if (ccnt < 0 || rcnt < 0 || nzcnt < 0) return VNTERR_BAD_ARGUMENT;
   if (rcnt == 0) return 0;
-  if (nzcnt > 0 && (!rmatbeg || !rmatind || !rmatval)) return 1004;
-  if (nzcnt >= INT_MAX) return 1012;
+  if (nzcnt > 0 && (!rmatbeg || !rmatind || !rmatval)) return VNTERR_NULL_POINTER;
+  if (nzcnt >= INT_MAX) return VNTERR_LIMITS_TOO_BIG;
   if (int st = prob_check_senses(env, rcnt, sense)) return st;
   int32_t first_col = prob_num_cols(lp), first_row = prob_num_rows(lp);
-  if (int64_t(first_col) + ccnt >= INT_MAX || int64_t(first_row) + rcnt >= INT_MAX) return 1012;
+  if (int64_t(first_col) + ccnt >= INT_MAX || int64_t(first_row) + rcnt >= INT_MAX) return VNTERR_LIMITS_TOO_BIG;
   if (int st = check_begin_form(env, 'c', first_col + ccnt, rcnt, nzcnt, rmatbeg, rmatind, rmatval)) return st;
   {
     const bool full = prob_datacheck_on(env);
@@ -598,12 +598,12 @@ int addcols_body(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *
                  const int32_t *cmatind, const double *cmatval, const double *lb, const double *ub,
                  const char *const *colnames) {
   if (int st = check_lp(env, lp)) return st;
-  if (ccnt < 0 || nzcnt < 0) return 1003;
+  if (ccnt < 0 || nzcnt < 0) return VNTERR_BAD_ARGUMENT;
   if (ccnt == 0) return 0;
-  if (nzcnt > 0 && (!cmatbeg || !cmatind || !cmatval)) return 1004;
-  if (nzcnt >= INT_MAX) return 1012;
+  if (nzcnt > 0 && (!cmatbeg || !cmatind || !cmatval)) return VNTERR_NULL_POINTER;
+  if (nzcnt >= INT_MAX) return VNTERR_LIMITS_TOO_BIG;
   int32_t first_col = prob_num_cols(lp), nrows = prob_num_rows(lp);
-  if (int64_t(first_col) + ccnt >= INT_MAX) return 1012;
+  if (int64_t(first_col) + ccnt >= INT_MAX) return VNTERR_LIMITS_TOO_BIG;
   const bool full = prob_datacheck_on(env);
   if (int st = prob_check_values(env, full, ccnt, obj)) return st;
   if (int st = check_begin_form(env, 'r', nrows, ccnt, nzcnt, cmatbeg, cmatind, cmatval)) return st;

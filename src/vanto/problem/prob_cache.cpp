@@ -78,7 +78,7 @@ template <class... T> int grow_group(int64_t oldcap, int64_t cap, T **...arrays)
   (one(arrays), ...);
   if (!ok) {
     for (void *&f : fresh) mem_free(&f);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   k = 0;
   auto put = [&](auto **p) {
@@ -105,13 +105,13 @@ int copy_names(const char *const *names, int32_t n, char ***out) {
   *out = nullptr;
   if (!names) return 0;
   char **v = static_cast<char **>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(char *)));
-  if (!v) return 1001;
+  if (!v) return VNTERR_NO_MEMORY;
   for (int32_t k = 0; k < n; ++k) {
     if (!names[k] || !names[k][0]) continue;
     if (!(v[k] = dup_name(names[k]))) {
       free_names(v, n);
       mem_free(&v);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
   }
   *out = v;
@@ -122,7 +122,7 @@ int copy_names(const char *const *names, int32_t n, char ***out) {
 
 int prob_cache_add(vntenv *env, vntlp *lp, const prob_additions &a) {
   addcache *c = cache_get(lp);
-  if (!c) return 1001;
+  if (!c) return VNTERR_NO_MEMORY;
   lpdata *d = lp->lpdata;
   int32_t nc = a.ncols > 0 ? a.ncols : 0, nr = a.nrows > 0 ? a.nrows : 0;
   if (nc == 0 && nr == 0 && a.nnz <= 0) return 0;
@@ -131,7 +131,7 @@ int prob_cache_add(vntenv *env, vntlp *lp, const prob_additions &a) {
   if (copy_names(a.colname, nc, &cn) || copy_names(a.rowname, nr, &rn)) {
     free_names(cn, nc);
     mem_free(&cn);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   auto fail = [&](int st) {
     free_names(cn, nc);
@@ -142,10 +142,10 @@ int prob_cache_add(vntenv *env, vntlp *lp, const prob_additions &a) {
   };
   if (c->ncols + int64_t(nc) > c->colcap) {
     int64_t cap = next_cap(c->colcap, c->ncols + int64_t(nc), 100);
-    if (cap > INT32_MAX) return fail(1001);
+    if (cap > INT32_MAX) return fail(VNTERR_NO_MEMORY);
     char *ct = c->ctype;
     char **nm = c->colname;
-    if (grow_group(c->colcap, cap, &c->obj, &c->lb, &c->ub, &ct, &nm)) return fail(1001);
+    if (grow_group(c->colcap, cap, &c->obj, &c->lb, &c->ub, &ct, &nm)) return fail(VNTERR_NO_MEMORY);
     if (!c->obj) {  // first allocation
       c->obj = mem_alloc_n<double>(cap);
       c->lb = mem_alloc_n<double>(cap);
@@ -156,7 +156,7 @@ int prob_cache_add(vntenv *env, vntlp *lp, const prob_additions &a) {
         mem_free(&c->ub);
         c->ctype = ct;
         c->colname = nm;
-        return fail(1001);
+        return fail(VNTERR_NO_MEMORY);
       }
     }
     c->ctype = ct;
@@ -167,9 +167,9 @@ int prob_cache_add(vntenv *env, vntlp *lp, const prob_additions &a) {
   }
   if (c->nrows + int64_t(nr) > c->rowcap) {
     int64_t cap = next_cap(c->rowcap, c->nrows + int64_t(nr), 100);
-    if (cap > INT32_MAX) return fail(1001);
+    if (cap > INT32_MAX) return fail(VNTERR_NO_MEMORY);
     char **nm = c->rowname;
-    if (grow_group(c->rowcap, cap, &c->rhs, &c->sense, &c->rngval, &nm)) return fail(1001);
+    if (grow_group(c->rowcap, cap, &c->rhs, &c->sense, &c->rngval, &nm)) return fail(VNTERR_NO_MEMORY);
     if (!c->rhs) {
       c->rhs = mem_alloc_n<double>(cap);
       c->sense = mem_alloc_n<char>(cap);
@@ -179,7 +179,7 @@ int prob_cache_add(vntenv *env, vntlp *lp, const prob_additions &a) {
         mem_free(&c->sense);
         mem_free(&c->rngval);
         c->rowname = nm;
-        return fail(1001);
+        return fail(VNTERR_NO_MEMORY);
       }
     }
     c->rowname = nm;
@@ -188,14 +188,14 @@ int prob_cache_add(vntenv *env, vntlp *lp, const prob_additions &a) {
     c->rowcap = int32_t(cap);
   }
   if (a.ctype && nc > 0 && !c->ctype) {
-    if (!(c->ctype = mem_alloc_n<char>(c->colcap))) return fail(1001);
+    if (!(c->ctype = mem_alloc_n<char>(c->colcap))) return fail(VNTERR_NO_MEMORY);
     std::memset(c->ctype, 'C', size_t(c->colcap));
   }
   if (cn && !c->colname) {
-    if (!(c->colname = static_cast<char **>(mem_calloc(size_t(c->colcap), sizeof(char *))))) return fail(1001);
+    if (!(c->colname = static_cast<char **>(mem_calloc(size_t(c->colcap), sizeof(char *))))) return fail(VNTERR_NO_MEMORY);
   }
   if (rn && !c->rowname) {
-    if (!(c->rowname = static_cast<char **>(mem_calloc(size_t(c->rowcap), sizeof(char *))))) return fail(1001);
+    if (!(c->rowname = static_cast<char **>(mem_calloc(size_t(c->rowcap), sizeof(char *))))) return fail(VNTERR_NO_MEMORY);
   }
   if (a.nnz > 0) {
     if (c->nnz + a.nnz > c->nzcap) {
@@ -210,13 +210,13 @@ int prob_cache_add(vntenv *env, vntlp *lp, const prob_additions &a) {
           mem_free(&r);
           mem_free(&cc);
           mem_free(&v);
-          return fail(1001);
+          return fail(VNTERR_NO_MEMORY);
         }
         c->nzrow = r;
         c->nzcol = cc;
         c->nzval = v;
       } else if (grow_group(c->nzcap, cap, &c->nzrow, &c->nzcol, &c->nzval)) {
-        return fail(1001);
+        return fail(VNTERR_NO_MEMORY);
       }
       c->nzcap = cap;
     }
@@ -302,7 +302,7 @@ void prob_cache_discard(addcache *c) {
 int prob_cache_defer(vntlp *lp, bool on) {
   if (!on && !lp->lpdata->cache) return 0;
   addcache *c = cache_get(lp);
-  if (!c) return 1001;
+  if (!c) return VNTERR_NO_MEMORY;
   c->defer = on ? 1 : 0;
   return 0;
 }
@@ -374,7 +374,7 @@ void prob_update_type_pending(vntlp *lp) {
 
 int prob_cache_set_ctype(addcache *c, int32_t k, char t) {
   if (!c->ctype) {
-    if (!(c->ctype = mem_alloc_n<char>(c->colcap))) return 1001;
+    if (!(c->ctype = mem_alloc_n<char>(c->colcap))) return VNTERR_NO_MEMORY;
     std::memset(c->ctype, 'C', size_t(c->colcap));
   }
   char old = c->ctype[k];
@@ -386,12 +386,12 @@ int prob_cache_set_ctype(addcache *c, int32_t k, char t) {
 namespace {
 int set_name(char ***names, int32_t cap, int32_t k, const char *name) {
   char *copy = name && name[0] ? dup_name(name) : nullptr;
-  if (name && name[0] && !copy) return 1001;
+  if (name && name[0] && !copy) return VNTERR_NO_MEMORY;
   if (!*names) {
     *names = static_cast<char **>(mem_calloc(size_t(cap), sizeof(char *)));
     if (!*names) {
       mem_free(&copy);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
   }
   mem_free(&(*names)[k]);
@@ -419,7 +419,7 @@ template <class Check, class Fill>
 int cache_entry(VNTENVptr env, VNTLPptr lp, int cnt, char **names, Check check, Fill fill) {
   api_frame f(env, api_frame::QUIET);
   if (int st = f.check_prob_change(lp)) return f.ret(st);
-  if (cnt < 0) return f.ret(1003);
+  if (cnt < 0) return f.ret(VNTERR_BAD_ARGUMENT);
   if (int st = check()) return f.ret(st);
   namevector nv{};
   int st = f.run([&] {
@@ -473,7 +473,7 @@ int VNTEcacheNewRows(VNTENVptr env, VNTLPptr lp, int rcnt, const double *rhs, co
   auto senses_ok = [&] {
     if (sense)
       for (int i = 0; i < rcnt; ++i)
-        if (sense[i] != 'L' && sense[i] != 'G' && sense[i] != 'E' && sense[i] != 'R') return 1215;
+        if (sense[i] != 'L' && sense[i] != 'G' && sense[i] != 'E' && sense[i] != 'R') return VNTERR_BAD_SENSE;
     for (const double *v : {rhs, rngval})
       if (int st = prob_check_nan(env, rcnt, v)) return st;
     return 0;
@@ -491,13 +491,13 @@ int VNTEcacheNewNZsByNZ(VNTENVptr env, VNTLPptr lp, int nzcnt, const int *rowind
                         const double *val) {
   api_frame f(env, api_frame::QUIET);
   if (int st = f.check_prob_change(lp)) return f.ret(st);
-  if (nzcnt < 0) return f.ret(1003);
+  if (nzcnt < 0) return f.ret(VNTERR_BAD_ARGUMENT);
   if (nzcnt == 0) return f.ret(0);
-  if (!rowind || !colind || !val) return f.ret(1004);
+  if (!rowind || !colind || !val) return f.ret(VNTERR_NULL_POINTER);
   // Indices are always checked: the merge writes through them.
   int32_t m = prob_num_rows(lp), n = prob_num_cols(lp);
   for (int k = 0; k < nzcnt; ++k)
-    if (rowind[k] < 0 || rowind[k] >= m || colind[k] < 0 || colind[k] >= n) return f.ret(1200);
+    if (rowind[k] < 0 || rowind[k] >= m || colind[k] < 0 || colind[k] >= n) return f.ret(VNTERR_INDEX_RANGE);
   if (int st = prob_check_nan(env, nzcnt, val)) return f.ret(st);
   return f.run([&] { return prob_cache_add_coefs(env, lp, nzcnt, rowind, colind, val); });
 }

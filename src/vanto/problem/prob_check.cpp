@@ -30,7 +30,7 @@ int fault(vntenv *env, int code, int64_t pos) {
   if (!t) return code;
   char fmt[1024];
   std::snprintf(fmt, sizeof fmt, "%s", t);
-  if (code == 1233)
+  if (code == VNTERR_DBL_MAX)
     msg_print(env->errch, fmt, static_cast<long long>(pos), DBL_MAX);
   else
     msg_print(env->errch, fmt, static_cast<long long>(pos));
@@ -40,10 +40,10 @@ int fault(vntenv *env, int code, int64_t pos) {
 // Code of a bad index of kind `kind`, 0 for the kinds without a message.
 int index_code(int kind) {
   switch (kind) {
-    case 'c': return 1201;
-    case 'r': return 1203;
-    case 'n': return 1230;
-    case 'a': return 1231;
+    case 'c': return VNTERR_COL_INDEX_RANGE;
+    case 'r': return VNTERR_ROW_INDEX_RANGE;
+    case 'n': return VNTERR_NODE_INDEX_RANGE;
+    case 'a': return VNTERR_ARC_INDEX_RANGE;
     default: return 0;
   }
 }
@@ -51,7 +51,7 @@ int index_code(int kind) {
 // The message names the index itself, not its place in the caller's array.
 int bad_index(vntenv *env, int kind, int64_t index) {
   int code = index_code(kind);
-  return code ? fault(env, code, index) : 1200;
+  return code ? fault(env, code, index) : VNTERR_INDEX_RANGE;
 }
 
 template <class T, class Ok> int scan(vntenv *env, int64_t count, const T *a, int code, Ok ok) {
@@ -67,8 +67,8 @@ template <class T, class Ok> int scan(vntenv *env, int64_t count, const T *a, in
 }
 
 int double_fault(vntenv *env, double v, int64_t pos) {
-  if (std::isnan(v)) return fault(env, 1225, pos);
-  if (v > DBL_MAX || v < -DBL_MAX) return fault(env, 1233, pos);
+  if (std::isnan(v)) return fault(env, VNTERR_NAN, pos);
+  if (v > DBL_MAX || v < -DBL_MAX) return fault(env, VNTERR_DBL_MAX, pos);
   return 0;
 }
 
@@ -89,16 +89,16 @@ bool has_repeat(vntenv *env, int32_t *work, const int32_t *ind, int64_t n) {
 // Steps 1-3 of the begin-and-count form; 0 when they pass.
 int counted_structure(vntenv *env, int32_t dim, int32_t nvec, const int64_t *beg, const int32_t *cnt) {
   for (int32_t i = 0; i + 1 < nvec; ++i)
-    if (beg[i + 1] < beg[i]) return fault(env, 1226, int64_t(i) + 1);
-  if (beg[0] < 0 || beg[nvec - 1] > k_max_begin) return 1200;
+    if (beg[i + 1] < beg[i]) return fault(env, VNTERR_ARRAY_NOT_ASCENDING, int64_t(i) + 1);
+  if (beg[0] < 0 || beg[nvec - 1] > k_max_begin) return VNTERR_INDEX_RANGE;
   int st = 0;
   for (int32_t i = 0; i < nvec; ++i) {
-    if (cnt[i] < 0 || cnt[i] > dim) return fault(env, 1227, i);
+    if (cnt[i] < 0 || cnt[i] > dim) return fault(env, VNTERR_COUNT_RANGE, i);
     // Begins are non-negative and ascending here, so the sum fits unsigned.
-    if (i + 1 < nvec && uint64_t(beg[i]) + uint64_t(cnt[i]) > uint64_t(beg[i + 1])) st = fault(env, 1228, i);
+    if (i + 1 < nvec && uint64_t(beg[i]) + uint64_t(cnt[i]) > uint64_t(beg[i + 1])) st = fault(env, VNTERR_COUNT_OVERLAP, i);
   }
   if (uint64_t(beg[nvec - 1]) + uint64_t(cnt[nvec - 1]) > uint64_t(k_max_begin))
-    return fault(env, 1228, int64_t(nvec) - 1);
+    return fault(env, VNTERR_COUNT_OVERLAP, int64_t(nvec) - 1);
   env_charge(env, 2 * uint64_t(nvec) + 1);
   return st;
 }
@@ -112,7 +112,7 @@ int counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg
   for (int32_t i = 0; i < nvec; ++i)
     if (cnt[i] > longest) longest = cnt[i];
   int32_t *work = mem_alloc_n<int32_t>(longest);
-  if (!work) return 1001;
+  if (!work) return VNTERR_NO_MEMORY;
   for (int32_t i = 0; i < nvec && !st; ++i) {
     const int64_t b = beg[i];
     for (int64_t k = b; k < b + cnt[i]; ++k)
@@ -124,14 +124,14 @@ int counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg
     // A repeated index would lose one of its values. An empty vector may
     // begin anywhere, so no pointer is formed for it.
     if (cnt[i] > 1 && has_repeat(env, work, ind + b, cnt[i])) {
-      st = 1222;
+      st = VNTERR_DUP_ENTRY;
       break;
     }
     if (!full) {
       // The shape check still refuses a NaN value, which no solve can use.
       for (int32_t k = 0; k < cnt[i] && val; ++k)
         if (std::isnan(val[b + k])) {
-          st = fault(env, 1225, k);
+          st = fault(env, VNTERR_NAN, k);
           break;
         }
       continue;
@@ -148,8 +148,8 @@ int begin_form(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t nnz, co
                const double *val, bool repeats) {
   if (!beg || !ind || !val || nnz <= 0 || nvec <= 0) return 0;
   for (int32_t i = 0; i + 1 < nvec; ++i)
-    if (beg[i + 1] < beg[i]) return fault(env, 1226, int64_t(i) + 1);
-  if (beg[0] < 0 || beg[nvec - 1] > nnz) return 1200;
+    if (beg[i + 1] < beg[i]) return fault(env, VNTERR_ARRAY_NOT_ASCENDING, int64_t(i) + 1);
+  if (beg[0] < 0 || beg[nvec - 1] > nnz) return VNTERR_INDEX_RANGE;
   for (int64_t j = beg[0]; j < nnz; ++j)
     if (ind[j] < 0 || ind[j] >= dim) return bad_index(env, kind, ind[j]);
   for (int64_t j = beg[0]; j < nnz; ++j)
@@ -168,17 +168,17 @@ int prob_check_sparse_repeats(vntenv *env, int32_t nvec, int64_t nnz, const int6
     if (end - beg[i] > longest) longest = end - beg[i];
   }
   int32_t *work = mem_alloc_n<int32_t>(longest);
-  if (!work) return 1001;
+  if (!work) return VNTERR_NO_MEMORY;
   int st = 0;
   for (int32_t i = 0; i < nvec && !st; ++i) {
     int64_t end = i + 1 < nvec ? beg[i + 1] : nnz;
-    if (has_repeat(env, work, ind + beg[i], end - beg[i])) st = 1222;
+    if (has_repeat(env, work, ind + beg[i], end - beg[i])) st = VNTERR_DUP_ENTRY;
   }
   mem_free(&work);
   return st;
 }
 
-int prob_check_objsense(int sense) { return (sense == 1 || sense == -1) ? 0 : 1003; }
+int prob_check_objsense(int sense) { return (sense == 1 || sense == -1) ? 0 : VNTERR_BAD_ARGUMENT; }
 
 int prob_check_names(vntenv *env, int64_t count, const char *const *names) {
   return scan(env, count, names, 1224, [](const char *p) { return p != nullptr; });
@@ -266,7 +266,7 @@ int prob_check_solvable(vntenv *env, const vntlp *lp) {
   // bounds and range values may be infinite (they are capped at 1e20) but
   // not NaN.
   auto finite = [&](double v, int64_t pos) { return std::isfinite(v) ? 0 : double_fault(env, v, pos); };
-  auto number = [&](double v, int64_t pos) { return std::isnan(v) ? fault(env, 1225, pos) : 0; };
+  auto number = [&](double v, int64_t pos) { return std::isnan(v) ? fault(env, VNTERR_NAN, pos) : 0; };
   for (int32_t j = 0; j < d->ncols; ++j) {
     if (int st = finite(d->obj[j], j)) return st;
     if (int st = number(d->lb[j], j)) return st;
@@ -302,8 +302,8 @@ int prob_check_index_list(vntenv *env, int kind, int32_t dim, int64_t count, con
   int st = prob_check_index_range(env, kind, dim, count, ind);
   if (st || !ind || count <= 0) return st;
   int32_t *work = mem_alloc_n<int32_t>(count);
-  if (!work) return 1001;
-  st = has_repeat(env, work, ind, count) ? 1222 : 0;
+  if (!work) return VNTERR_NO_MEMORY;
+  st = has_repeat(env, work, ind, count) ? VNTERR_DUP_ENTRY : 0;
   mem_free(&work);
   return st;
 }
@@ -314,7 +314,7 @@ int prob_check_head_indices(vntenv *env, int kind, int32_t low, int32_t high, in
     int32_t v = ind[i];
     if (v > low && v < high) continue;
     env_charge(env, uint64_t(i) + 2);
-    if (kind == 'c') return fault(env, v < 0 ? 1203 : 1201, v);
+    if (kind == 'c') return fault(env, v < 0 ? VNTERR_ROW_INDEX_RANGE : 1201, v);
     return bad_index(env, kind, v);
   }
   env_charge(env, uint64_t(count) + 1);
@@ -330,11 +330,11 @@ int prob_check_range_given(vntenv *env, int64_t count, const char *sense, const 
   for (int64_t i = 0; i < count; ++i)
     if (sense[i] == 'R') {
       env_charge(env, uint64_t(i) + 2);
-      if (!env || !env_handle_ok(env)) return 1003;
-      const char *t = err_text(env, 1003);
-      if (!t) return 1003;
+      if (!env || !env_handle_ok(env)) return VNTERR_BAD_ARGUMENT;
+      const char *t = err_text(env, VNTERR_BAD_ARGUMENT);
+      if (!t) return VNTERR_BAD_ARGUMENT;
       msg_print(env->errch, "%s", t);
-      return -1003;
+      return -VNTERR_BAD_ARGUMENT;
     }
   env_charge(env, uint64_t(count) + 1);
   return 0;
@@ -409,19 +409,19 @@ int prob_check_groups_counted(vntenv *env, int32_t ngrp, int64_t nent, const int
                               const char *grptype, int maxkind, const int64_t *counts) {
   if (grpbeg && ngrp > 0) {
     for (int32_t i = 0; i + 1 < ngrp; ++i)
-      if (grpbeg[i + 1] < grpbeg[i]) return fault(env, 1226, int64_t(i) + 1);
-    if (grpbeg[0] < 0 || grpbeg[ngrp - 1] > nent) return 1200;
+      if (grpbeg[i + 1] < grpbeg[i]) return fault(env, VNTERR_ARRAY_NOT_ASCENDING, int64_t(i) + 1);
+    if (grpbeg[0] < 0 || grpbeg[ngrp - 1] > nent) return VNTERR_INDEX_RANGE;
   }
   if (grptype)
     for (int64_t k = 0; k < nent; ++k)
-      if (grptype[k] < 1 || grptype[k] > maxkind) return fault(env, 1212, k);
+      if (grptype[k] < 1 || grptype[k] > maxkind) return fault(env, VNTERR_UNSUPPORTED_CONSTRAINT_TYPE, k);
   if (!grpind || nent <= 0) return 0;
   std::vector<int32_t *> marks(size_t(maxkind) + 1, nullptr);
   int st = 0;
   for (int kind = 1; kind <= maxkind && !st; ++kind) {
     if (counts[kind] > 0) {
       marks[size_t(kind)] = static_cast<int32_t *>(mem_calloc(size_t(counts[kind]), sizeof(int32_t)));
-      if (!marks[size_t(kind)]) st = 1001;
+      if (!marks[size_t(kind)]) st = VNTERR_NO_MEMORY;
     }
   }
   // Without begins the entries form one group.
@@ -433,9 +433,9 @@ int prob_check_groups_counted(vntenv *env, int32_t ngrp, int64_t nent, const int
       int kind = grptype ? grptype[k] : 3;
       int32_t m = grpind[k];
       if (m < 0 || m >= counts[kind])
-        st = 1200;
+        st = VNTERR_INDEX_RANGE;
       else if (marks[size_t(kind)][m])
-        st = 1222;
+        st = VNTERR_DUP_ENTRY;
       else
         marks[size_t(kind)][m] = 1;
     }

@@ -54,7 +54,7 @@ int room_for_ranges(vntenv *env, vntlp *lp, int32_t ranged) {
   }
   if (!d->rngval) {
     d->rngval = static_cast<double *>(mem_calloc(size_t(d->rowspace), sizeof(double)));
-    if (!d->rngval) return 1001;
+    if (!d->rngval) return VNTERR_NO_MEMORY;
   }
   return 0;
 }
@@ -127,7 +127,7 @@ int chgcoef_apply(vntenv *env, vntlp *lp, int32_t i, int32_t j, double v) {
   lpdata *d = lp->lpdata;
   addcache *c = d->cache;
   if (i == -1) {
-    if (j < 0) return 1211;
+    if (j < 0) return VNTERR_NO_RHS_IN_OBJ;
     if (j >= d->ncols) {
       c->obj[j - d->ncols] = v;
       return 0;
@@ -153,12 +153,12 @@ int chgcoef_apply(vntenv *env, vntlp *lp, int32_t i, int32_t j, double v) {
     // A row that is not ranged is refused before anything is written,
     // pending or stored alike.
     if (i >= d->nrows) {
-      if (c->sense[i - d->nrows] != 'R') return 1216;
+      if (c->sense[i - d->nrows] != 'R') return VNTERR_NO_RNGVAL;
       c->rngval[i - d->nrows] = v;
       c->rngseen = 1;
       return 0;
     }
-    if (d->sense[i] != 'R' || !d->rngval) return 1216;
+    if (d->sense[i] != 'R' || !d->rngval) return VNTERR_NO_RNGVAL;
     prob_invalidate(env, lp, 3);
     d->rngval[i] = v;
     prob_build_range_columns(lp, env_clock(env));
@@ -176,9 +176,9 @@ int chgcoef_apply(vntenv *env, vntlp *lp, int32_t i, int32_t j, double v) {
 
 int list_frame(vntenv *env, vntlp *lp, int cnt, const void *ind, const void *vals) {
   if (int st = env_check_handles_unfixed(env, lp)) return st;
-  if (cnt < 0) return 1003;
+  if (cnt < 0) return VNTERR_BAD_ARGUMENT;
   if (cnt == 0) return 0;
-  if (!ind || !vals) return 1004;
+  if (!ind || !vals) return VNTERR_NULL_POINTER;
   return 0;
 }
 
@@ -204,14 +204,14 @@ int prob_chgcoef(vntenv *env, vntlp *lp, int i, int j, double v) {
 int prob_chgcoeflist(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *rows, const int32_t *cols,
                      const double *vals) {
   if (int st = env_check_handles_unfixed(env, lp)) return st;
-  if (cnt < 0) return 1003;
+  if (cnt < 0) return VNTERR_BAD_ARGUMENT;
   if (cnt == 0) return 0;
-  if (!rows || !cols || !vals) return 1004;
+  if (!rows || !cols || !vals) return VNTERR_NULL_POINTER;
   if (int st = prob_check_values(env, prob_datacheck_on(env), cnt, vals)) return st;
   prob_pool_stale(env, lp, 1);
   int32_t m = prob_num_rows(lp), n = prob_num_cols(lp);
   if (cnt <= 2) {
-    if (cnt == 2 && rows[0] == rows[1] && cols[0] == cols[1]) return 1222;
+    if (cnt == 2 && rows[0] == rows[1] && cols[0] == cols[1]) return VNTERR_DUP_ENTRY;
     for (int64_t k = 0; k < cnt; ++k)
       if (int st = prob_check_coef_position(env, "VNTchgcoeflist", lp, rows[k], cols[k])) return st;
     for (int64_t k = 0; k < cnt; ++k)
@@ -221,13 +221,13 @@ int prob_chgcoeflist(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *rows, c
   if (int st = prob_check_index_range(env, 'r', m, cnt, rows)) return st;
   if (int st = prob_check_index_range(env, 'c', n, cnt, cols)) return st;
   int64_t *key = mem_alloc_n<int64_t>(cnt);
-  if (!key) return 1001;
+  if (!key) return VNTERR_NO_MEMORY;
   for (int64_t k = 0; k < cnt; ++k) key[k] = int64_t(cols[k]) * m + rows[k];
   std::sort(key, key + cnt);
   bool dup = std::adjacent_find(key, key + cnt) != key + cnt;
   mem_free(&key);
   env_charge(env, uint64_t(cnt) * 3 + 1);
-  if (dup) return 1222;
+  if (dup) return VNTERR_DUP_ENTRY;
   // Each triplet goes through the single-coefficient change, so the start
   // values are corrected whatever the length of the list.
   for (int64_t k = 0; k < cnt; ++k)
@@ -301,8 +301,8 @@ int prob_chgrhs(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const doubl
 
 int prob_chgrngval(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals) {
   if (int st = env_check_handles_unfixed(env, lp)) return st;
-  if (cnt < 0) return 1003;
-  if (!ind || !vals) return 1004;
+  if (cnt < 0) return VNTERR_BAD_ARGUMENT;
+  if (!ind || !vals) return VNTERR_NULL_POINTER;
   if (cnt == 0) return 0;
   if (int st = check_list(env, 'r', prob_num_rows(lp), cnt, ind, vals)) return st;
   prob_pool_stale(env, lp, 1);
@@ -344,7 +344,7 @@ int prob_chgsense(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const cha
   int32_t after = ranged;
   {
     char *fin = mem_alloc_n<char>(d->nrows);
-    if (!fin) return 1001;
+    if (!fin) return VNTERR_NO_MEMORY;
     std::memcpy(fin, d->sense, size_t(d->nrows));
     for (int k = 0; k < cnt; ++k)
       if (ind[k] < d->nrows) {
@@ -392,7 +392,7 @@ int prob_chgsense(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const cha
 
 int prob_chgobjsen(vntenv *env, vntlp *lp, int sense) {
   if (int st = env_check_handles_unfixed(env, lp)) return st;
-  if (sense != 1 && sense != -1) return 1003;
+  if (sense != 1 && sense != -1) return VNTERR_BAD_ARGUMENT;
   prob_pool_stale(env, lp, 1);
   int s = sense < 0 ? -1 : 1;
   if (lp->lpdata->objsen != s) {
@@ -407,9 +407,9 @@ namespace {
 
 int chgbds_body(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *ind, const char *lu, const double *bd) {
   if (int st = env_check_handles_unfixed(env, lp, CB_USE_BOUNDS)) return st;
-  if (cnt < 0) return 1003;
+  if (cnt < 0) return VNTERR_BAD_ARGUMENT;
   if (cnt == 0) return 0;
-  if (!ind || !lu || !bd) return 1004;
+  if (!ind || !lu || !bd) return VNTERR_NULL_POINTER;
   // Column indices are always checked (the stored arrays are written through them).
   if (int st = prob_check_index_range(env, 'c', prob_num_cols(lp), cnt, ind)) return st;
   // The letters and NaN values are checked always: another letter would
@@ -546,8 +546,8 @@ int VNTtightenbds(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, const
   if (int st = f.check_env()) return f.ret(st);
   return f.run([&] {
     if (int st = prob_complete_if_valid(env, lp)) return st;
-    if (cnt < 0) return 1003;
-    if (cnt > 0 && (!indices || !lu || !bd)) return 1004;
+    if (cnt < 0) return VNTERR_BAD_ARGUMENT;
+    if (cnt > 0 && (!indices || !lu || !bd)) return VNTERR_NULL_POINTER;
     // A tightening of basic, non-fixed columns leaves the row copy of the
     // nonbasic columns as it is: the copy survives when it was valid and
     // every listed column is such a column before and after the change.

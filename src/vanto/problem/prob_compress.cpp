@@ -140,7 +140,7 @@ int prob_uncompress_matrix(vntenv *env, vntlp *lp, matcompress *rec) {
     if (!buf || util_decompress(rec->blocklen[k], rec->blockdata[k], rec->length[k], static_cast<uint32_t *>(buf),
                                 env_clock(env)) != 0) {
       if (buf) mem_free_raw(buf);
-      st = 1027;
+      st = VNTERR_DECOMPRESSION;
       break;
     }
     *rec->slot[k] = buf;
@@ -150,7 +150,7 @@ int prob_uncompress_matrix(vntenv *env, vntlp *lp, matcompress *rec) {
   rec->count = 0;
   if (!st && !d->matend) {
     d->matend = static_cast<int64_t *>(mem_alloc(sizeof(int64_t) * size_t(d->colspace > 0 ? d->colspace : 1)));
-    if (!d->matend) st = 1027;
+    if (!d->matend) st = VNTERR_DECOMPRESSION;
     for (int32_t j = 0; !st && j < d->ncolsext; ++j) d->matend[j] = d->matbeg[j] + d->matcnt[j];
   }
   if (!st) {

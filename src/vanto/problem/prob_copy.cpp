@@ -123,7 +123,7 @@ int64_t rw_grow_namebytes(int64_t n, int geometric, int64_t spare) {
 int rw_expand_row_storage(vntenv *env, vntlp *lp, int64_t cols, int64_t rows, int64_t nz, int64_t colnamebytes,
                           int64_t rownamebytes, int geometric) {
   lpdata *d = lp->lpdata;
-  if (rows > INT_MAX || cols > INT_MAX) return 1810;
+  if (rows > INT_MAX || cols > INT_MAX) return VNTERR_OVERFLOW;
   int32_t nr = d->rowspace, nc = d->colspace;
   int64_t nn = d->nzspace, cb = d->colnamestoresize, rb = d->rownamestoresize;
   if (rows > nr) nr = rw_grow_count(rows, geometric, param_get_intval(env, PRM_h1046));
@@ -183,11 +183,11 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
                    const double *rngval, const char *const *colname, const char *const *rowname, int mode) {
   int st = env_check_handles(env, lp);
   if (st) return st;
-  if (!prob_is_valid(lp)) return 1009;
-  if (!prob_is_not_fixed(lp)) return 1023;
-  if (numcols < 0 || numrows < 0) return 1003;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
+  if (!prob_is_not_fixed(lp)) return VNTERR_NOT_ONE_PROBLEM;
+  if (numcols < 0 || numrows < 0) return VNTERR_BAD_ARGUMENT;
   if ((st = cb_refuse_busy(env, lp))) return st;
-  if (!obj || !rhs || !sense || !matbeg || !matcnt || !matind || !matval || !lb || !ub) return 1004;
+  if (!obj || !rhs || !sense || !matbeg || !matcnt || !matind || !matval || !lb || !ub) return VNTERR_NULL_POINTER;
   if (param_get_intval(env, VNT_PARAM_DATACHECK)) {
     if ((st = prob_check_objsense(objsense)) || (st = prob_check_doubles(env, numcols, obj)) ||
         (st = prob_check_doubles(env, numrows, rhs)) || (st = prob_check_senses(env, numrows, sense)) ||
@@ -216,13 +216,13 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
   int64_t nz = numcols > 0 ? matbeg[numcols - 1] + matcnt[numcols - 1] : 0;
   int64_t colbytes = colname ? name_bytes(numcols, colname) : 0;
   int64_t rowbytes = rowname ? name_bytes(numrows, rowname) : 0;
-  if (colbytes < 0 || rowbytes < 0) return 1001;
+  if (colbytes < 0 || rowbytes < 0) return VNTERR_NO_MEMORY;
   int nR = 0;
   for (int i = 0; i < numrows; ++i)
     if (sense[i] == 'R') ++nR;
   detclock_charge(clock, uint64_t(numrows) + uint64_t(numcols) + 1);
-  if (INT_MAX - nR < numcols) return 1001;
-  if (nz > INT64_MAX - nR) return 1001;
+  if (INT_MAX - nR < numcols) return VNTERR_NO_MEMORY;
+  if (nz > INT64_MAX - nR) return VNTERR_NO_MEMORY;
   int64_t needcols = int64_t(numcols) + nR, needrows = numrows, neednz = nz + nR;
   if (needcols < 1) needcols = 1;
   if (needrows < 1) needrows = 1;
@@ -270,7 +270,7 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
   }
   if (!ok) {
     a.release();
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 
   // From here on nothing fails before the new data are in place.
@@ -435,7 +435,7 @@ int VNTcopylpwnames(VNTENVptr env, VNTLPptr lp, int numcols, int numrows, int ob
   int64_t *beg = nullptr;
   if (matbeg && numcols >= 0 && mem_widen_ints(&beg, matbeg, numcols) != 0) {
     api_frame f(env);
-    return f.ret(1001);
+    return f.ret(VNTERR_NO_MEMORY);
   }
   const int64_t *wide = matbeg && numcols < 0 ? &no_begins : beg;
   int st = prob_copylpwnames_wide(env, lp, numcols, numrows, objsense, obj, rhs, sense, wide, matcnt, matind, matval,

@@ -234,7 +234,7 @@ void rewrite_delstat(int32_t *delstat, int32_t n) {
 
 int range_map(int32_t n, int begin, int end, int32_t **map) {
   *map = mem_alloc_n<int32_t>(n);
-  if (!*map) return 1001;
+  if (!*map) return VNTERR_NO_MEMORY;
   int32_t span = end - begin + 1;
   for (int32_t k = 0; k < n; ++k) (*map)[k] = k < begin ? k : (k > end ? k - span : -1);
   return 0;
@@ -285,7 +285,7 @@ template <class F> int del_range(VNTENVptr env, VNTLPptr lp, int begin, int end,
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
   return f.run([&] {
     int32_t n = rows ? prob_num_rows(lp) : prob_num_cols(lp);
-    if (end < begin || util_check_range(env, rows ? "VNTdelrows" : "VNTdelcols", begin, end, 0, n)) return 1200;
+    if (end < begin || util_check_range(env, rows ? "VNTdelrows" : "VNTdelcols", begin, end, 0, n)) return VNTERR_INDEX_RANGE;
     return core(env, lp, begin, end);
   });
 }
@@ -293,7 +293,7 @@ template <class F> int del_range(VNTENVptr env, VNTLPptr lp, int begin, int end,
 template <class F> int del_set(VNTENVptr env, VNTLPptr lp, int *delstat, F core) {
   api_frame f(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
-  if (!delstat) return f.ret(1004);
+  if (!delstat) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] { return core(env, lp, delstat); });
 }
 

@@ -33,9 +33,9 @@ const char *rename_get(void *ctx, int32_t k, char *buf) {
 
 int chg_names(vntenv *env, vntlp *lp, int letter, int64_t cnt, const int32_t *ind, const char *const *names) {
   if (int st = env_check_handles_unfixed(env, lp)) return st;
-  if (cnt < 0) return 1003;
+  if (cnt < 0) return VNTERR_BAD_ARGUMENT;
   if (cnt == 0) return 0;
-  if (!ind || !names) return 1004;
+  if (!ind || !names) return VNTERR_NULL_POINTER;
   bool rows = letter == 'c';
   int kind = rows ? 'r' : 'c';
   int32_t total = rows ? prob_num_rows(lp) : prob_num_cols(lp);
@@ -53,7 +53,7 @@ int chg_names(vntenv *env, vntlp *lp, int letter, int64_t cnt, const int32_t *in
   for (int64_t k = 0; k < cnt; ++k) stored |= ind[k] < n;
   if (stored) {
     repl = static_cast<const char **>(mem_calloc(size_t(n), sizeof(char *)));
-    if (!repl) return 1001;
+    if (!repl) return VNTERR_NO_MEMORY;
     for (int64_t k = 0; k < cnt; ++k)
       if (ind[k] < n) repl[ind[k]] = names[k];
     renamectx ctx{rows ? d->rowname : d->colname, repl, letter};
@@ -101,13 +101,13 @@ int del_names(vntenv *env, vntlp *lp, bool rows) {
 
 int replace_text(char **slot, const char *text, bool allow_null) {
   if (!text) {
-    if (!allow_null) return 1004;
+    if (!allow_null) return VNTERR_NULL_POINTER;
     mem_free(slot);
     return 0;
   }
   size_t n = std::strlen(text) + 1;
   char *p = mem_alloc_n<char>(int64_t(n));
-  if (!p) return 1001;
+  if (!p) return VNTERR_NO_MEMORY;
   std::memcpy(p, text, n);
   mem_free(slot);
   *slot = p;
@@ -119,7 +119,7 @@ int check_named(VNTENVptr env, VNTLPptr lp) {
   int st = env_check_handles(env, nullptr);
   if (st) return st;
   st = env_check_handles(env, lp);
-  return st == 1009 ? 1023 : st;
+  return st == VNTERR_NO_PROBLEM ? VNTERR_NOT_ONE_PROBLEM : st;
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ namespace {
 int rename_api(VNTENVptr env, VNTLPptr lp, bool rows, int cnt, const int *indices, char **newname) {
   api_frame f(env);
   if (int st = f.check_env()) return f.ret(st);
-  if (cnt < 0) return f.ret(1003);
+  if (cnt < 0) return f.ret(VNTERR_BAD_ARGUMENT);
   namevector nv{};
   int st = f.run([&] {
     int s = newname && cnt > 0 ? util_names_to_utf8(env, newname, cnt, &nv) : 0;
@@ -167,7 +167,7 @@ extern "C" {
 int VNTchgname(VNTENVptr env, VNTLPptr lp, int key, int ij, const char *newname_str) {
   api_frame f(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
-  if (!newname_str) return f.ret(1004);
+  if (!newname_str) return f.ret(VNTERR_NULL_POINTER);
   if (key != 'r' && key != 'c') return f.ret(0);
   const char *name = nullptr;
   char *tofree = nullptr;
@@ -205,7 +205,7 @@ int VNTdelnames(VNTENVptr env, VNTLPptr lp) {
 int VNTchgprobname(VNTENVptr env, VNTLPptr lp, const char *probname) {
   api_frame f(env);
   if (int st = check_named(env, lp)) return f.ret(st);
-  if (!probname) return f.ret(1004);
+  if (!probname) return f.ret(VNTERR_NULL_POINTER);
   const char *name = nullptr;
   char *tofree = nullptr;
   int st = f.run([&] {

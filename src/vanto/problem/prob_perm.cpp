@@ -18,7 +18,7 @@
 #include "base/util.h"
 
 constexpr int PROB_HPARAM_PERMUTE_SEED = 1088;
-constexpr int PROB_HPARAM_PERTURB_SEED = 1108;
+constexpr int PROB_HPARAM_PERTURB_SEED = VNTERR_PRESLV_COPYSOS;
 
 namespace {
 
@@ -59,7 +59,7 @@ int prob_random_permute(vntenv *env, vntlp *lp) {
       !obj.make(n) || !lb.make(n) || !ub.make(n) || !rhs.make(m) || !val.make(nz) || !sense.make(m) ||
       (d->rngval && !rng.make(m)) || (d->ctype && !ctype.make(n)) || (d->colname && !cname.make(n)) ||
       (d->rowname && !rname.make(m)))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   uint64_t saved = util_get_seed(env);
   util_set_seed(env, uint64_t(param_get_intval(env, PROB_HPARAM_PERMUTE_SEED)));
   shuffle(env, pc.p, n);
@@ -107,7 +107,7 @@ int prob_random_permute(vntenv *env, vntlp *lp) {
     }
     return true;
   };
-  if (!own(cname.p, n, cstore) || !own(rname.p, m, rstore)) return 1001;
+  if (!own(cname.p, n, cstore) || !own(rname.p, m, rstore)) return VNTERR_NO_MEMORY;
   // The parts other records hold are copied, renamed, before the LP data
   // are replaced (the copy frees the originals).
   void *held = nullptr;
@@ -134,7 +134,7 @@ int prob_random_permute(vntenv *env, vntlp *lp) {
   d->objoffset = offset;
   if (ctype.p) {
     char *t = mem_alloc_n<char>(d->colspace);
-    if (!t) return 1001;
+    if (!t) return VNTERR_NO_MEMORY;
     std::memcpy(t, ctype.p, size_t(n));
     std::memset(t + n, 'C', size_t(d->colspace - n));
     mem_free(&d->ctype);

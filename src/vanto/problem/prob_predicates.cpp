@@ -50,7 +50,7 @@ int prob_is_valid_env(const vntenv *env) { return env_handle_ok(env) ? 1 : 0; }
 int prob_is_valid(const vntlp *lp) { return (handle_live(lp, HANDLE_PROB) && lp->lpdata && lp->self == lp) ? 1 : 0; }
 
 int prob_is_mip(const vntlp *lp) { return has_class(lp, PCLASS_MIP); }
-int prob_check_mip(const vntlp *lp) { return prob_is_mip(lp) ? 0 : 3003; }
+int prob_check_mip(const vntlp *lp) { return prob_is_mip(lp) ? 0 : VNTERR_NOT_MIP; }
 int prob_is_qp(const vntlp *lp) { return has_class(lp, PCLASS_QOBJ); }
 int prob_is_qcp(const vntlp *lp) { return has_class(lp, PCLASS_QCON); }
 int prob_is_not_fixed(const vntlp *lp) { return prob_is_valid(lp) && !(prob_type_class(lp->probtype) & PCLASS_FIXED); }

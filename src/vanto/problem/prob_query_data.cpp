@@ -21,7 +21,7 @@
 
 int qry_open(vntenv *env, vntlp **lpp, bool accept_cb, bool merge) {
   int st = env_check_handles_redirect(env, lpp);
-  if (st == 1804 && accept_cb) st = 0;
+  if (st == VNTERR_IN_INFOCALLBACK && accept_cb) st = 0;
   if (st) return st;
   return merge ? prob_complete(env, *lpp) : 0;
 }
@@ -35,7 +35,7 @@ int qry_open_change(vntenv *env, vntlp **lpp, bool merge, unsigned use) {
 
 int qry_range(vntenv *env, const char *fname, int64_t begin, int64_t end, int64_t count) {
   if (end < begin) return 0;
-  return util_check_range(env, fname, begin, end, 0, count) ? 1200 : 0;
+  return util_check_range(env, fname, begin, end, 0, count) ? VNTERR_INDEX_RANGE : 0;
 }
 
 double qry_unscale_lb(const lpdata *d, int64_t j) {
@@ -101,7 +101,7 @@ int prob_get_ub(vntenv *env, vntlp *lp, double *ub, int begin, int end) {
 
 int prob_get_rngval(vntenv *env, vntlp *lp, double *rngval, int begin, int end) {
   const lpdata *d = lp->lpdata;
-  if (!d->rngval) return 1216;
+  if (!d->rngval) return VNTERR_NO_RNGVAL;
   fill_range(env, rngval, begin, end, false, [d](int i) { return d->rngval[i]; });
   return 0;
 }
@@ -139,9 +139,9 @@ int get_cols(vntenv *env, const lpdata *d, int64_t *nzcnt, int64_t *beg, int32_t
     *surplus = -k;
     if (beg)
       for (int j = begin; j <= end; ++j) beg[j - begin] = 0;
-    return k > 0 ? -1207 : 0;
+    return k > 0 ? -VNTERR_NEGATIVE_SURPLUS : 0;
   }
-  if (!nzcnt || !beg || !ind || !val || !surplus) return 1004;
+  if (!nzcnt || !beg || !ind || !val || !surplus) return VNTERR_NULL_POINTER;
   int64_t pos = 0;
   for (int j = begin; j <= end; ++j) {
     beg[j - begin] = pos;
@@ -154,7 +154,7 @@ int get_cols(vntenv *env, const lpdata *d, int64_t *nzcnt, int64_t *beg, int32_t
   }
   *surplus = space - k;
   *nzcnt = k <= space ? k : space;
-  return k <= space ? 0 : 1207;
+  return k <= space ? 0 : VNTERR_NEGATIVE_SURPLUS;
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ int prob_get_rows(vntenv *env, vntlp *lp, int64_t *nzcnt, int64_t *beg, int32_t 
   // Entries per row of the range (a column gives a single row at most its
   // first entry there).
   int64_t *cnt = mem_alloc_n<int64_t>(nr);
-  if (!cnt) return 1001;
+  if (!cnt) return VNTERR_NO_MEMORY;
   for (int32_t r = 0; r < nr; ++r) cnt[r] = 0;
   for (int j = 0; j < d->ncols; ++j)
     for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
@@ -189,11 +189,11 @@ int prob_get_rows(vntenv *env, vntlp *lp, int64_t *nzcnt, int64_t *beg, int32_t 
     *surplus = -k;
     if (beg)
       for (int32_t r = 0; r < nr; ++r) beg[r] = 0;
-    return k > 0 ? -1207 : 0;
+    return k > 0 ? -VNTERR_NEGATIVE_SURPLUS : 0;
   }
   if (!nzcnt || !beg || !ind || !val || !surplus) {
     mem_free(&cnt);
-    return 1004;
+    return VNTERR_NULL_POINTER;
   }
   // Begin positions, then the entries at a running position per row. Only
   // positions below the space are written, so a short fill holds the first
@@ -218,7 +218,7 @@ int prob_get_rows(vntenv *env, vntlp *lp, int64_t *nzcnt, int64_t *beg, int32_t 
   mem_free(&cnt);
   *surplus = space - k;
   *nzcnt = k <= space ? k : space;
-  return k <= space ? 0 : 1207;
+  return k <= space ? 0 : VNTERR_NEGATIVE_SURPLUS;
 }
 
 namespace {
@@ -274,7 +274,7 @@ int matrix_int(VNTENVptr env, VNTLPptr lp, int *nzcnt, int *beg, int *ind, doubl
   constexpr int64_t unset = INT64_MIN;
   if (beg && n > 0) {
     wide = mem_alloc_n<int64_t>(n);
-    if (!wide) return f.ret(1001);
+    if (!wide) return f.ret(VNTERR_NO_MEMORY);
     for (int64_t r = 0; r < n; ++r) wide[r] = unset;
   }
   // nzcnt is written back only when the body set it.
@@ -294,7 +294,7 @@ int matrix_int(VNTENVptr env, VNTLPptr lp, int *nzcnt, int *beg, int *ind, doubl
   if (nzcnt && nz != unset) *nzcnt = narrow(nz);
   if (surplus) *surplus = narrow(sur);
   mem_free(&wide);
-  if (overflow && (st == 0 || st == 1207)) return f.ret(1810);
+  if (overflow && (st == 0 || st == VNTERR_NEGATIVE_SURPLUS)) return f.ret(VNTERR_OVERFLOW);
   return st;
 }
 
@@ -318,7 +318,7 @@ int VNTgetnumnz(VNTCENVptr env, VNTCLPptr lp) {
 int VNTEgetnumrownz(VNTCENVptr env, VNTCLPptr lp, const int *rowflags) {
   return qry_value(env, lp, true, false, -1, [rowflags](vntenv *e, vntlp *q, int *st) {
     if (!rowflags) {
-      *st = 1004;
+      *st = VNTERR_NULL_POINTER;
       return -1;
     }
     int64_t nz = prob_get_numrownz(e, q, rowflags);
@@ -336,17 +336,17 @@ int VNTgetcoef(VNTCENVptr env, VNTCLPptr lp, int i, int j, double *coef_p) {
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = env_check_handles_redirect(e, &q)) return f.ret(st);
   if (int st = prob_check_coef_position(e, "VNTgetcoef", q, i, j)) return f.ret(st);
-  if (!coef_p) return f.ret(1004);
+  if (!coef_p) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     if (int st = prob_complete(e, q)) return st;
     const lpdata *d = q->lpdata;
     if (i == -1) {
-      if (j < 0) return 1200;
+      if (j < 0) return VNTERR_INDEX_RANGE;
       *coef_p = d->obj[j] * qry_colfac(d, j);
     } else if (j == -1) {
       *coef_p = d->rhs[i] * qry_rowfac(d, i);
     } else if (j == -2) {
-      if (!d->rngval) return 1216;
+      if (!d->rngval) return VNTERR_NO_RNGVAL;
       *coef_p = d->rngval[i];
     } else {
       *coef_p = stored_entry(d, i, j);
@@ -369,7 +369,7 @@ int vector_query(VNTCENVptr env, VNTCLPptr lp, const char *fname, bool rows, T *
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = qry_open(e, &q, false, true)) return f.ret(st);
   if (int st = qry_range(e, fname, begin, end, rows ? q->lpdata->nrows : q->lpdata->ncols)) return f.ret(st);
-  if (!out && end >= begin) return f.ret(1004);
+  if (!out && end >= begin) return f.ret(VNTERR_NULL_POINTER);
   if (end < begin) return f.ret(0);
   return f.run([&] { return get(e, q, out, begin, end); });
 }
@@ -400,10 +400,10 @@ int VNTgetrngval(VNTCENVptr env, VNTCLPptr lp, double *rngval, int begin, int en
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = env_check_handles_redirect(e, &q)) return f.ret(st);
   if (int st = qry_range(e, "VNTgetrngval", begin, end, prob_num_rows(q))) return f.ret(st);
-  if (!rngval && end >= begin) return f.ret(1004);
+  if (!rngval && end >= begin) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     if (int st = prob_complete(e, q)) return st;
-    if (!q->lpdata->rngval) return 1216;
+    if (!q->lpdata->rngval) return VNTERR_NO_RNGVAL;
     return end < begin ? 0 : prob_get_rngval(e, q, rngval, begin, end);
   });
 }

@@ -44,11 +44,11 @@ int get_names_checked(vntenv *env, vntlp *lp, bool rows, char **name, char *name
     d = lp->lpdata;
     if (int st = qry_range(env, rows ? "VNTgetrowname" : "VNTgetcolname", begin, end, rows ? d->nrows : d->ncols))
       return st;
-    return (rows ? prob_has_rownames(lp) : prob_has_colnames(lp)) ? 0 : 1219;
+    return (rows ? prob_has_rownames(lp) : prob_has_colnames(lp)) ? 0 : VNTERR_NO_NAMES;
   };
   auto pack = [&](char **ptr, char *store, int64_t space, int64_t *isurplus) {
     *isurplus = space - pack_names(item_names(d, rows), begin, end, ptr, store, space);
-    return *isurplus < 0 ? 1207 : 0;
+    return *isurplus < 0 ? VNTERR_NEGATIVE_SURPLUS : 0;
   };
   return util_name_range_query(env, name, namestore, storespace, surplus, begin, end, open, pack);
 }
@@ -59,7 +59,7 @@ int get_name_checked(vntenv *env, vntlp *lp, bool obj, char *buf, int64_t bufspa
   char *tmp = nullptr;
   if (buf && bufspace > 0) {
     tmp = mem_alloc_n<char>(bufspace);
-    if (!tmp) return 1001;
+    if (!tmp) return VNTERR_NO_MEMORY;
   }
   struct cleanup {
     char **p;
@@ -69,30 +69,30 @@ int get_name_checked(vntenv *env, vntlp *lp, bool obj, char *buf, int64_t bufspa
   const lpdata *d = lp->lpdata;
   const char *text = obj ? d->objname : d->name;
   bool has = text && (obj ? true : text[0] != '\0');
-  if (obj && !has) return 1219;
+  if (obj && !has) return VNTERR_NO_NAMES;
   int64_t len = has ? int64_t(std::strlen(text)) : 0;
   int64_t isurplus;
   int st = 0;
   if (bufspace <= 0) {
     isurplus = has ? -(len + 1) : 0;
-    st = 1207;
+    st = VNTERR_NEGATIVE_SURPLUS;
   } else {
-    if (!has) return 1219;
-    if (!buf) return 1004;
+    if (!has) return VNTERR_NO_NAMES;
+    if (!buf) return VNTERR_NULL_POINTER;
     int64_t n = len < bufspace ? len : bufspace;
     std::memcpy(tmp, text, size_t(n));
     if (len < bufspace) tmp[len] = '\0';
     isurplus = bufspace - (len + 1);
-    if (isurplus < 0) st = 1207;
+    if (isurplus < 0) st = VNTERR_NEGATIVE_SURPLUS;
   }
   env_charge(env, 2 * uint64_t(len) + 1);
   bool fitted = st == 0;
   int64_t sur = 0;
   int cst = util_from_utf8(env, buf, bufspace > 0 ? bufspace : 0, &sur, fitted ? tmp : nullptr,
                            bufspace > 0 ? bufspace : 0, isurplus);
-  if (!fitted) cst = 1207;
+  if (!fitted) cst = VNTERR_NEGATIVE_SURPLUS;
   if (surplus) *surplus = sur;
-  if (cst == 1207 && bufspace <= 0) return -1207;
+  if (cst == VNTERR_NEGATIVE_SURPLUS && bufspace <= 0) return -VNTERR_NEGATIVE_SURPLUS;
   return cst;
 }
 
@@ -104,19 +104,19 @@ int get_names_utf8(vntenv *env, vntlp *lp, bool rows, char **name, char *store, 
   const lpdata *d = lp->lpdata;
   if (int st = qry_range(env, rows ? "VNTgetrowname" : "VNTgetcolname", begin, end, rows ? d->nrows : d->ncols))
     return st;
-  if (rows ? !prob_has_rownames(lp) : !prob_has_colnames(lp)) return 1219;
+  if (rows ? !prob_has_rownames(lp) : !prob_has_colnames(lp)) return VNTERR_NO_NAMES;
   int64_t need;
   if (space <= 0) {
     need = pack_names(item_names(d, rows), begin, end, nullptr, nullptr, 0);
     if (name)
       for (int k = begin; k <= end; ++k) name[k - begin] = nullptr;
     if (surplus) *surplus = -need;
-    return need > 0 ? -1207 : 0;
+    return need > 0 ? -VNTERR_NEGATIVE_SURPLUS : 0;
   }
-  if (!name || !store) return 1004;
+  if (!name || !store) return VNTERR_NULL_POINTER;
   need = pack_names(item_names(d, rows), begin, end, name, store, space);
   if (surplus) *surplus = space - need;
-  return need > space ? 1207 : 0;
+  return need > space ? VNTERR_NEGATIVE_SURPLUS : 0;
 }
 
 }  // namespace
@@ -140,16 +140,16 @@ int prob_get_objname(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_
   if (surplus) *surplus = 0;
   if (int st = prob_complete(env, lp)) return st;
   const char *text = lp->lpdata->objname;
-  if (!text) return 1219;
+  if (!text) return VNTERR_NO_NAMES;
   int64_t need = int64_t(std::strlen(text)) + 1;
   if (bufspace <= 0) {
     if (surplus) *surplus = -need;
-    return -1207;
+    return -VNTERR_NEGATIVE_SURPLUS;
   }
-  if (!buf) return 1004;
+  if (!buf) return VNTERR_NULL_POINTER;
   if (need <= bufspace) std::memcpy(buf, text, size_t(need));
   if (surplus) *surplus = bufspace - need;
-  return need > bufspace ? 1207 : 0;
+  return need > bufspace ? VNTERR_NEGATIVE_SURPLUS : 0;
 }
 
 int prob_get_colname(vntenv *env, vntlp *lp, char **name, char *store, int64_t space, int64_t *surplus, int begin,
@@ -167,8 +167,8 @@ namespace {
 // The index of a named row or column.
 int get_index(vntenv *env, vntlp *lp, bool rows, const char *name, int *index) {
   if (int st = qry_open(env, &lp, true, true)) return st;
-  if (rows ? !prob_has_rownames(lp) : !prob_has_colnames(lp)) return 1219;
-  if (!name || !index) return 1004;
+  if (rows ? !prob_has_rownames(lp) : !prob_has_colnames(lp)) return VNTERR_NO_NAMES;
+  if (!name || !index) return VNTERR_NULL_POINTER;
   const char *u = nullptr;
   char *owned = nullptr;
   if (int st = util_to_utf8(env, name, &u, &owned)) return st;
@@ -182,7 +182,7 @@ int get_index(vntenv *env, vntlp *lp, bool rows, const char *name, int *index) {
   env_charge(env, uint64_t(found < 0 ? n : found) + 1);
   mem_free(&owned);
   if (st) return st;
-  if (found < 0) return -1210;
+  if (found < 0) return -VNTERR_NAME_NOT_FOUND;
   *index = found;
   return 0;
 }

@@ -27,7 +27,7 @@ bool mip_has_incumbent(const vntlp *lp) {
 // The incumbent's objective and values of a MIP; 1217 without one.
 int mip_values(vntenv *env, vntlp *lp, double *obj, double *x, int b, int e) {
   const prob_hooks &h = prob_hooks_get();
-  return h.mip_incumbent_values ? h.mip_incumbent_values(env, lp, obj, x, b, e) : 1217;
+  return h.mip_incumbent_values ? h.mip_incumbent_values(env, lp, obj, x, b, e) : VNTERR_NO_SOLN;
 }
 
 // The row of range column j (its single matrix entry).
@@ -60,7 +60,7 @@ int get_x(const vntlp *lp, double *x, int b, int e) {
     for (int j = b; j <= e; ++j) x[j - b] = s->x[j] / qry_colfac(d, j);
     return 0;
   }
-  if (!rebuildable(s)) return 1004;
+  if (!rebuildable(s)) return VNTERR_NULL_POINTER;
   for (int j = b; j <= e; ++j) {
     int st = s->varstat[j];
     x[j - b] = st == VSTAT_LOWER ? d->lb[j] : st == VSTAT_UPPER ? d->ub[j] : 0.0;
@@ -88,7 +88,7 @@ void refresh_pi(vntenv *env, vntlp *lp) {
 int get_pi(vntenv *env, vntlp *lp, double *pi, int b, int e) {
   const lpdata *d = lp->lpdata;
   const lpsoln *s = lp->soln;
-  if (!s->pi) return 1004;
+  if (!s->pi) return VNTERR_NULL_POINTER;
   refresh_pi(env, lp);
   double sg = dual_sign(lp);
   for (int i = b; i <= e; ++i) pi[i - b] = sg * s->pi[i] / qry_rowfac(d, i);
@@ -101,7 +101,7 @@ int get_slack(const vntlp *lp, double *slack, int b, int e) {
   auto in = [b, e](int32_t i) { return i >= b && i <= e; };
   if (s->rowval) {
     for (int i = b; i <= e; ++i) slack[i - b] = d->sense[i] == 'G' ? -s->rowval[i] : s->rowval[i];
-    if (d->ncolsext > d->ncols && !s->x) return 1004;
+    if (d->ncolsext > d->ncols && !s->x) return VNTERR_NULL_POINTER;
     for (int32_t j = d->ncols; j < d->ncolsext; ++j) {
       int32_t i = range_row(d, j);
       if (in(i)) slack[i - b] = s->x[j];
@@ -109,7 +109,7 @@ int get_slack(const vntlp *lp, double *slack, int b, int e) {
     for (int i = b; i <= e; ++i) slack[i - b] *= qry_rowfac(d, i);
     return 0;
   }
-  if (!rebuildable(s)) return 1004;
+  if (!rebuildable(s)) return VNTERR_NULL_POINTER;
   for (int i = b; i <= e; ++i) slack[i - b] = 0.0;
   for (int32_t j = d->ncols; j < d->ncolsext; ++j) {
     int32_t i = range_row(d, j);
@@ -134,7 +134,7 @@ int get_slack(const vntlp *lp, double *slack, int b, int e) {
 int get_dj(const vntlp *lp, double *dj, int b, int e) {
   const lpdata *d = lp->lpdata;
   const lpsoln *s = lp->soln;
-  if (!s->dj) return 1004;
+  if (!s->dj) return VNTERR_NULL_POINTER;
   double sg = dual_sign(lp);
   for (int j = b; j <= e; ++j) {
     dj[j - b] = sg * s->dj[j] * qry_colfac(d, j);
@@ -152,7 +152,7 @@ int prob_get_solution(vntenv *env, vntlp *lp, int *lpstat, double *objval, doubl
   if (lpstat) *lpstat = lp->status;
   // Internal callers reach here without the API's checks: a problem whose
   // solve stopped before it had a solution has none to give.
-  if (!lp->soln) return 1217;
+  if (!lp->soln) return VNTERR_NO_SOLN;
   if (objval) *objval = lp->soln->objval;
   int st = 0;
   if (x && (st = get_x(lp, x, colbegin, colend))) return st;
@@ -183,11 +183,11 @@ namespace {
 // dual values (pi, dj).
 int need_solution(const vntlp *lp, bool dual) {
   if (prob_is_mip(lp)) {
-    if (dual) return 1017;
-    return mip_has_incumbent(lp) ? 3023 : 1217;
+    if (dual) return VNTERR_NOT_FOR_MIP;
+    return mip_has_incumbent(lp) ? VNTERR_NO_INT_X : VNTERR_NO_SOLN;
   }
-  if (!prob_has_solution(lp)) return 1217;
-  if (dual && !prob_has_dual_values(lp)) return 1232;
+  if (!prob_has_solution(lp)) return VNTERR_NO_SOLN;
+  if (dual && !prob_has_dual_values(lp)) return VNTERR_NO_DUAL_SOLN;
   return 0;
 }
 
@@ -200,7 +200,7 @@ int mip_slacks(vntenv *env, vntlp *lp, double *out, int b, int e) {
   const lpdata *d = lp->lpdata;
   double *x = mem_alloc_n<double>(d->ncols > 0 ? d->ncols : 1);
   double *all = mem_alloc_n<double>(d->nrows > 0 ? d->nrows : 1);
-  int st = x && all ? 0 : 1001;
+  int st = x && all ? 0 : VNTERR_NO_MEMORY;
   if (!st) st = mip_values(env, lp, nullptr, x, 0, d->ncols - 1);
   if (!st) st = slacks_of_x(d, x, all);
   if (!st)
@@ -220,7 +220,7 @@ int vector_query(VNTCENVptr env, VNTCLPptr lp, const char *fname, vec which, dou
   bool rows = which == vec::pi || which == vec::slack;
   bool early = which == vec::slack;
   if (int st = qry_open(e, &q, false, false)) return f.ret(st);
-  if (!out) return f.ret(1004);
+  if (!out) return f.ret(VNTERR_NULL_POINTER);
   if (early)
     if (int st = qry_range(e, fname, begin, end, prob_num_rows(q))) return f.ret(st);
   return f.run([&] {
@@ -244,7 +244,7 @@ int vector_query(VNTCENVptr env, VNTCLPptr lp, const char *fname, vec which, dou
 // Ax - rhs ('R'), formed in internal units and scaled back.
 int slacks_of_x(const lpdata *d, const double *x, double *slack) {
   double *act = mem_alloc_n<double>(d->nrows);
-  if (!act) return 1001;
+  if (!act) return VNTERR_NO_MEMORY;
   for (int32_t i = 0; i < d->nrows; ++i) act[i] = 0.0;
   for (int32_t j = 0; j < d->ncols; ++j) {
     double xj = x[j] * qry_colfac(d, j);
@@ -293,7 +293,7 @@ int derived_query(VNTCENVptr env, VNTCLPptr lp, const char *fname, bool rows, do
   vntenv *e = const_cast<vntenv *>(env);
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = qry_open(e, &q, false, false)) return f.ret(st);
-  if (!out) return f.ret(1004);
+  if (!out) return f.ret(VNTERR_NULL_POINTER);
   if (int st = qry_range(e, fname, begin, end, rows ? prob_num_rows(q) : prob_num_cols(q))) return f.ret(st);
   return f.run([&] { return body(e, q); });
 }
@@ -327,7 +327,7 @@ int VNTsolution(VNTCENVptr env, VNTCLPptr lp, int *lpstat_p, double *objval_p, d
     if (prob_is_mip(q) && !dual) {
       // A MIP answers with its incumbent; slacks follow from its values.
       double *all = slack ? mem_alloc_n<double>(d->ncols) : nullptr;
-      if (slack && !all) return 1001;
+      if (slack && !all) return VNTERR_NO_MEMORY;
       int st = mip_values(e, q, objval_p, slack ? all : x, 0, d->ncols - 1);
       if (!st && slack) {
         if (x && d->ncols > 0) std::memcpy(x, all, sizeof(double) * size_t(d->ncols));
@@ -381,7 +381,7 @@ int VNTgetobjval(VNTCENVptr env, VNTCLPptr lp, double *objval_p) {
   vntenv *e = const_cast<vntenv *>(env);
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = qry_open(e, &q, false, false)) return f.ret(st);
-  if (!objval_p) return f.ret(1004);
+  if (!objval_p) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     if (int st = prob_complete(e, q)) return st;
     if (prob_is_mip(q)) return mip_values(e, q, objval_p, nullptr, 0, -1);
@@ -413,7 +413,7 @@ int VNTgetrowinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infea
     if (x) {
       if (int st = prob_check_nan(e, d->ncols, x)) return st;
       double *all = mem_alloc_n<double>(d->nrows);
-      if (!all) return 1001;
+      if (!all) return VNTERR_NO_MEMORY;
       int st = slacks_of_x(d, x, all);
       for (int i = begin; !st && i <= end; ++i) infeasout[i - begin] = all[i];
       mem_free(&all);

@@ -73,7 +73,7 @@ int VNTgetmethod(VNTCENVptr env, VNTCLPptr lp) {
   return qry_value(env, lp, false, false, 0, [](vntenv *, vntlp *q, int *st) {
     bool mip = prob_is_mip(q);
     if (mip ? !mip_has_run(q) : !prob_has_soln_record(q)) {
-      *st = 1217;
+      *st = VNTERR_NO_SOLN;
       return 0;
     }
     if (mip) return relaxed_code(q->status) ? VNT_ALG_FEASOPT : VNT_ALG_MIP;

@@ -82,13 +82,13 @@ int soln_carve(lpsoln *s, int method, int64_t m, int64_t ncap) {
   uint64_t total = 0;
   for (int i = 0; i < n; ++i) {
     uint64_t part;
-    if (!mem_sum_sizes(&part, {{sl[i].size, sl[i].count}})) return 1001;
-    if (total > UINT64_MAX - part) return 1001;
+    if (!mem_sum_sizes(&part, {{sl[i].size, sl[i].count}})) return VNTERR_NO_MEMORY;
+    if (total > UINT64_MAX - part) return VNTERR_NO_MEMORY;
     total += part;
   }
-  if (total > SIZE_MAX) return 1001;
+  if (total > SIZE_MAX) return VNTERR_NO_MEMORY;
   auto *block = static_cast<char *>(mem_alloc(size_t(total ? total : 16)));
-  if (!block) return 1001;
+  if (!block) return VNTERR_NO_MEMORY;
   s->block = block;
   uint64_t off = 0;
   for (int i = 0; i < n; ++i) {
@@ -135,7 +135,7 @@ void prob_free_basis(vntlp *lp) {
 int prob_basis_create(vntlp *lp) {
   prob_free_basis(lp);
   lp->basis = static_cast<lpbasis *>(mem_calloc(1, sizeof(lpbasis)));
-  return lp->basis ? 0 : 1001;
+  return lp->basis ? 0 : VNTERR_NO_MEMORY;
 }
 
 void prob_free_soln(vntlp *lp) {
@@ -160,13 +160,13 @@ int prob_soln_create(vntlp *lp, int method, detclock *clock) {
   }
   prob_free_soln(lp);
   auto *s = static_cast<lpsoln *>(mem_calloc(1, sizeof(lpsoln)));
-  if (!s) return 1001;
+  if (!s) return VNTERR_NO_MEMORY;
   soln_reset(s, method);
   const lpdata *d = lp->lpdata;
   int64_t m = d ? d->nrows : 0, ncap = d ? d->colspace : 0;
   s->sbrows = sbset_create(m);
   s->sbcols = sbset_create(ncap + 2 * m);
-  int st = (s->sbrows && s->sbcols) ? soln_carve(s, method, m, ncap) : 1001;
+  int st = (s->sbrows && s->sbcols) ? soln_carve(s, method, m, ncap) : VNTERR_NO_MEMORY;
   lp->soln = s;
   if (st) {
     prob_free_soln(lp);
@@ -209,12 +209,12 @@ void prob_free_work(vntlp *lp) {
 }
 
 int prob_work_create(vntlp *lp, int dim, double tol) {
-  if (dim < 0) return 1003;
+  if (dim < 0) return VNTERR_BAD_ARGUMENT;
   if (lp->work && lp->work->dim != dim) prob_free_work(lp);
   bool fresh = !lp->work;
   if (fresh) {
     auto *w = static_cast<simplexwork *>(mem_calloc(1, sizeof(simplexwork)));
-    if (!w) return 1001;
+    if (!w) return VNTERR_NO_MEMORY;
     lp->work = w;
     w->singular_limit = 10;
     const lpdata *d = lp->lpdata;
@@ -238,7 +238,7 @@ int prob_work_create(vntlp *lp, int dim, double tol) {
     if (!w->rowvals || !w->colclass || !w->pos1 || !w->pos2 || !w->pos3 || !w->pos4 || !w->pos5 || !w->pos6 ||
         !w->vec || !w->vec->ind || !w->vec->val) {
       prob_free_work(lp);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
   }
   simplexwork *w = lp->work;
@@ -269,7 +269,7 @@ void prob_work_clear_fixshift(vntlp *lp) {
 
 int prob_grow_basis_arrays(lpbasis *b, int oldcols, int oldrows, int newcols, int newrows) {
   if (!b) return 0;
-  if (oldcols < 0 || oldrows < 0 || newcols < 0 || newrows < 0) return 1001;
+  if (oldcols < 0 || oldrows < 0 || newcols < 0 || newrows < 0) return VNTERR_NO_MEMORY;
   struct item {
     void **slot;
     size_t elem;
@@ -301,7 +301,7 @@ int prob_grow_basis_arrays(lpbasis *b, int oldcols, int oldrows, int newcols, in
   }
   if (!ok) {
     for (item &it : items) mem_free(&it.fresh);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (item &it : items) {
     if (!*it.slot) continue;

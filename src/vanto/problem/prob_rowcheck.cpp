@@ -19,7 +19,7 @@ int prob_rows_within(vntenv *env, const vntlp *lp, const double *x, const prob_r
   // the stored matrix times its row and column factors.
   const size_t len = size_t(m > 0 ? m : 1);
   double *act = static_cast<double *>(mem_calloc(terms ? 2 * len : len, sizeof(double)));
-  if (!act) return 1001;
+  if (!act) return VNTERR_NO_MEMORY;
   double *sum = terms ? act + len : nullptr;
   uint64_t work = 0;
   for (int32_t c = 0; c < n; ++c) {

@@ -321,7 +321,7 @@ void prob_unscale(vntenv *env, vntlp *lp) {
 }
 
 int prob_apply_scaling(vntenv *env, vntlp *lp, int mode) {
-  if (!prob_is_valid(lp)) return 1009;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
   lpdata *d = lp->lpdata;
   if (d->nrows == 0 || d->ncols == 0) {
     prob_unscale(env, lp);
@@ -354,7 +354,7 @@ int VNTunscaleprob(VNTCENVptr env, VNTLPptr lp) {
   api_frame f(env, api_frame::QUIET);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = env_check_handles(e, lp)) return f.ret(st);
-  if (!prob_is_valid(lp) || !prob_is_not_fixed(lp)) return f.ret(1023);
+  if (!prob_is_valid(lp) || !prob_is_not_fixed(lp)) return f.ret(VNTERR_NOT_ONE_PROBLEM);
   if (int st = cb_refuse_busy(env, lp)) return f.ret(st);
   return f.run([&] {
     if (int s = prob_complete(e, lp)) return s;
