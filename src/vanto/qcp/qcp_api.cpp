@@ -62,8 +62,8 @@ int qcp_addqconstr_checked(vntenv *env, vntlp *lp, int32_t linnzcnt, int64_t qua
                            const int32_t *quadcol, const double *quadval, const char *lname) {
   api_frame f(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
-  if (!quadrow || !quadcol || !quadval || (linnzcnt > 0 && (!linind || !linval))) return f.ret(1004);
-  if (linnzcnt < 0 || quadnzcnt < 0) return f.ret(1003);
+  if (!quadrow || !quadcol || !quadval || (linnzcnt > 0 && (!linind || !linval))) return f.ret(VNTERR_NULL_POINTER);
+  if (linnzcnt < 0 || quadnzcnt < 0) return f.ret(VNTERR_BAD_ARGUMENT);
   const int32_t n = prob_num_cols(lp);
   // Coefficients and the right-hand side are finite numbers whatever the
   // data check says: no optimizer can use a NaN or an infinite term.
@@ -75,7 +75,7 @@ int qcp_addqconstr_checked(vntenv *env, vntlp *lp, int32_t linnzcnt, int64_t qua
   if (int st = prob_check_index_range(env, 'c', n, quadnzcnt, quadcol)) return f.ret(st);
   if (int st = prob_check_index_range(env, 'c', n, linnzcnt, linind)) return f.ret(st);
   // Every consumer reads a sense as 'L' or 'G'.
-  if (sense != 'L' && sense != 'G') return f.ret(6002);
+  if (sense != 'L' && sense != 'G') return f.ret(VNTERR_QCP_SENSE);
   const char *name = nullptr;
   char *tofree = nullptr;
   int st = lname ? util_to_utf8(env, lname, &name, &tofree) : 0;
@@ -90,7 +90,7 @@ int qcp_addqconstr_checked(vntenv *env, vntlp *lp, int32_t linnzcnt, int64_t qua
 
 int qcp_delete_range(vntenv *env, vntlp *lp, int32_t begin, int32_t end, int invalidate) {
   int st = prob_complete(env, lp);
-  if (!st && (begin < 0 || end < begin || end >= qcp_count(env, lp))) st = 1200;
+  if (!st && (begin < 0 || end < begin || end >= qcp_count(env, lp))) st = VNTERR_INDEX_RANGE;
   if (!st) {
     qcp_store_delete_range(lp->qc, begin, end);
     if (lp->qc->count == 0) qcp_free_store(&lp->qc);
@@ -114,15 +114,15 @@ int qcp_get_qconstr_nocheck(vntenv *, vntlp *lp, int32_t *linnzcnt_p, int64_t *q
   int st = 0;
   if (linspace == 0) {
     if (linsurplus_p) *linsurplus_p = -q->linnzcnt;
-    if (q->linnzcnt > 0) st = 1207;
+    if (q->linnzcnt > 0) st = VNTERR_NEGATIVE_SURPLUS;
   } else if (!linnzcnt_p || !linind || !linval || !linsurplus_p) {
-    return 1004;
+    return VNTERR_NULL_POINTER;
   }
   if (quadspace == 0) {
     if (quadsurplus_p) *quadsurplus_p = -q->quadnzcnt;
-    if (q->quadnzcnt > 0) st = 1207;
+    if (q->quadnzcnt > 0) st = VNTERR_NEGATIVE_SURPLUS;
   } else if (!quadnzcnt_p || !quadrow || !quadcol || !quadval || !quadsurplus_p) {
-    return 1004;
+    return VNTERR_NULL_POINTER;
   }
   if (linspace != 0) {
     const int32_t k = std::min(q->linnzcnt, linspace);
@@ -157,14 +157,14 @@ int qcp_get_qconstr(vntenv *env, vntlp *lp, int32_t *linnzcnt_p, int64_t *quadnz
   for (int64_t *p : {quadsurplus_p, quadnzcnt_p})
     if (p) *p = 0;
   if (int st = f.check_prob(lp)) return f.ret(st);
-  if (!prob_resolve_query(&lp)) return f.ret(1009);
+  if (!prob_resolve_query(&lp)) return f.ret(VNTERR_NO_PROBLEM);
   if (int st = util_index_fault(env, "VNTgetqconstr", which, qcp_count(env, lp))) return f.ret(st);
   return f.run([&] {
     int st = prob_complete(env, lp);
     if (!st)
       st = qcp_get_qconstr_nocheck(env, lp, linnzcnt_p, quadnzcnt_p, rhs_p, sense_p, linind, linval, linspace,
                                    linsurplus_p, quadrow, quadcol, quadval, quadspace, quadsurplus_p, which);
-    return st == 1207 ? -1207 : st;
+    return st == VNTERR_NEGATIVE_SURPLUS ? -VNTERR_NEGATIVE_SURPLUS : st;
   });
 }
 
@@ -186,10 +186,10 @@ namespace {
 int current_x(vntenv *env, vntlp *lp, double **x) {
   const int32_t n = lp->lpdata->ncols;
   *x = static_cast<double *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(double)));
-  if (!*x) return 1001;
+  if (!*x) return VNTERR_NO_MEMORY;
   // The current solution of a MIP is its incumbent.
   const prob_hooks &h = prob_hooks_get();
-  int st = 1217;
+  int st = VNTERR_NO_SOLN;
   if (prob_is_mip(lp)) {
     if (h.mip_incumbent_values && n > 0) st = h.mip_incumbent_values(env, lp, nullptr, *x, 0, n - 1);
   } else if (prob_has_solution(lp)) {
@@ -275,26 +275,26 @@ int qcp_get_qconstr_name(vntenv *env, vntlp *lp, char *buf_str, int64_t bufspace
   api_frame f(env);
   if (surplus_p) *surplus_p = 0;
   if (int st = f.check_prob(lp)) return f.ret(st);
-  if (!prob_resolve_query(&lp)) return f.ret(1009);
+  if (!prob_resolve_query(&lp)) return f.ret(VNTERR_NO_PROBLEM);
   return f.run([&] {
     if (int st = prob_complete(env, lp)) return st;
     if (int st = util_index_fault(env, "VNTgetqconstrname", which, qcp_count(env, lp))) return st;
-    if (!qcp_has_names(lp)) return 1219;
-    if ((bufspace != 0 || !surplus_p) && (!buf_str || bufspace <= 0 || !surplus_p)) return 1004;
+    if (!qcp_has_names(lp)) return VNTERR_NO_NAMES;
+    if ((bufspace != 0 || !surplus_p) && (!buf_str || bufspace <= 0 || !surplus_p)) return VNTERR_NULL_POINTER;
     const char *name = util_names_get(lp->qc->names, which);
     const int64_t len = int64_t(std::strlen(name));
     char *tmp = nullptr;
     int64_t shortfall = -(len + 1);
     if (bufspace > 0) {
       tmp = static_cast<char *>(mem_alloc(size_t(bufspace)));
-      if (!tmp) return 1001;
+      if (!tmp) return VNTERR_NO_MEMORY;
       const int64_t k = std::min(len + 1, bufspace);
       std::memcpy(tmp, name, size_t(k));
       shortfall = bufspace - (len + 1);
     }
     int st = util_from_utf8(env, buf_str, bufspace, surplus_p, tmp ? tmp : name, bufspace, shortfall);
     mem_free(&tmp);
-    return st == 1207 && bufspace == 0 ? -1207 : st;
+    return st == VNTERR_NEGATIVE_SURPLUS && bufspace == 0 ? -VNTERR_NEGATIVE_SURPLUS : st;
   });
 }
 
@@ -303,15 +303,15 @@ int qcp_copy_names(vntenv *env, vntlp *lp, char **name, char *store, int64_t sto
   if (surplus_p) *surplus_p = 0;
   if (int st = env_check_handles_redirect(env, &lp)) return st;
   if (int st = prob_complete(env, lp)) return st;
-  if (!qcp_has_names(lp)) return 1219;
-  if (util_check_range(env, "VNTPgetqconstrname", begin, end, 0, qcp_count(env, lp))) return -1200;
+  if (!qcp_has_names(lp)) return VNTERR_NO_NAMES;
+  if (util_check_range(env, "VNTPgetqconstrname", begin, end, 0, qcp_count(env, lp))) return -VNTERR_INDEX_RANGE;
   return util_names_copy_out(lp->qc->names, name, store, storespace, surplus_p, begin, end);
 }
 
 int qcp_delete_names(vntenv *env, vntlp *lp) {
-  if (!prob_is_valid_env(env)) return 1002;
-  if (!prob_is_valid(lp)) return 1009;
-  if (!prob_is_not_fixed(lp)) return 1023;
+  if (!prob_is_valid_env(env)) return VNTERR_NO_ENVIRONMENT;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
+  if (!prob_is_not_fixed(lp)) return VNTERR_NOT_ONE_PROBLEM;
   if (int st = cb_refuse_busy(env, lp)) return st;
   if (int st = prob_complete(env, lp)) return st;
   if (lp->qc) util_names_free(&lp->qc->names);
@@ -339,7 +339,7 @@ int VNTLaddqconstr(VNTENVptr env, VNTLPptr lp, VNTDIM linnzcnt, VNTLONG quadnzcn
 int VNTdelqconstrs(VNTENVptr env, VNTLPptr lp, int begin, int end) {
   api_frame f(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
-  if (util_check_range(env, "VNTdelqconstrs", begin, end, 0, qcp_count(env, lp))) return f.ret(1200);
+  if (util_check_range(env, "VNTdelqconstrs", begin, end, 0, qcp_count(env, lp))) return f.ret(VNTERR_INDEX_RANGE);
   return f.run([&] { return qcp_delete_range(env, lp, begin, end, 1); });
 }
 
@@ -347,12 +347,12 @@ int VNTgetnumqconstrs(VNTCENVptr env, VNTCLPptr lp) {
   api_frame f(env);
   vntlp *q = const_cast<vntlp *>(lp);
   int st = env_check_handles(env, q);
-  if (st && st != 1804) {
+  if (st && st != VNTERR_IN_INFOCALLBACK) {
     f.ret(st);
     return 0;
   }
   if (!prob_resolve_query(&q)) {
-    f.ret(1009);
+    f.ret(VNTERR_NO_PROBLEM);
     return 0;
   }
   return qcp_count(env, q);
@@ -367,10 +367,10 @@ int VNTgetqconstr(VNTCENVptr env, VNTCLPptr lp, int *linnzcnt_p, int *quadnzcnt_
   int st = qcp_get_qconstr(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), linnzcnt_p,
                            quadnzcnt_p ? &qn : nullptr, rhs_p, sense_p, linind, linval, linspace, linsurplus_p,
                            quadrow, quadcol, quadval, quadspace, quadsurplus_p ? &qs : nullptr, which);
-  if (st != 0 && st != 1207) return st;
+  if (st != 0 && st != VNTERR_NEGATIVE_SURPLUS) return st;
   int nst = 0;
-  if (quadnzcnt_p && util_long_to_int(qn, quadnzcnt_p)) nst = 1810;
-  if (quadsurplus_p && util_long_to_int(qs, quadsurplus_p)) nst = 1810;
+  if (quadnzcnt_p && util_long_to_int(qn, quadnzcnt_p)) nst = VNTERR_OVERFLOW;
+  if (quadsurplus_p && util_long_to_int(qs, quadsurplus_p)) nst = VNTERR_OVERFLOW;
   if (nst) {
     api_frame f(env);
     return f.ret(nst);
@@ -392,9 +392,9 @@ int VNTgetqconstrslack(VNTCENVptr env, VNTCLPptr lp, double *slack, int begin, i
   vntlp *q = const_cast<vntlp *>(lp);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = f.check_prob(q)) return f.ret(st);
-  if (!prob_resolve_query(&q)) return f.ret(1009);
-  if (!slack) return f.ret(1004);
-  if (util_check_range(e, "VNTgetqconstrslack", begin, end, 0, qcp_count(e, q))) return f.ret(-1200);
+  if (!prob_resolve_query(&q)) return f.ret(VNTERR_NO_PROBLEM);
+  if (!slack) return f.ret(VNTERR_NULL_POINTER);
+  if (util_check_range(e, "VNTgetqconstrslack", begin, end, 0, qcp_count(e, q))) return f.ret(-VNTERR_INDEX_RANGE);
   return f.run([&] { return qcp_slacks_at_solution(e, q, slack, begin, end); });
 }
 
@@ -403,14 +403,14 @@ int VNTqconstrslackfromx(VNTCENVptr env, VNTCLPptr lp, const double *x, double *
   vntlp *q = const_cast<vntlp *>(lp);
   vntenv *e = const_cast<vntenv *>(env);
   int st = env_check_handles(e, q);
-  if (st == 1804) {
+  if (st == VNTERR_IN_INFOCALLBACK) {
     // Allowed inside the informational callback.
-    st = prob_is_valid(q) ? 0 : 1009;
+    st = prob_is_valid(q) ? 0 : VNTERR_NO_PROBLEM;
   } else if (!st && (!prob_is_valid(q) || !prob_is_not_fixed(q))) {
-    st = 1023;
+    st = VNTERR_NOT_ONE_PROBLEM;
   }
   if (st) return f.ret(st);
-  if (qcp_count(e, q) > 0 && (!x || !slack)) return f.ret(1004);
+  if (qcp_count(e, q) > 0 && (!x || !slack)) return f.ret(VNTERR_NULL_POINTER);
   if (x && (st = prob_check_nan(e, q->lpdata->ncols, x))) return f.ret(st);
   return f.run([&] { return qcp_slacks_from_x(e, q, x, slack); });
 }
@@ -420,17 +420,17 @@ int VNTgetqconstrinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *i
   vntlp *q = const_cast<vntlp *>(lp);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = f.check_prob(q)) return f.ret(st);
-  if (!prob_resolve_query(&q)) return f.ret(1009);
-  if (!infeasout) return f.ret(1004);
+  if (!prob_resolve_query(&q)) return f.ret(VNTERR_NO_PROBLEM);
+  if (!infeasout) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     if (int st = prob_complete(e, q)) return st;
-    if (util_check_range(e, "VNTgetqconstrinfeas", begin, end, 0, qcp_count(e, q))) return -1200;
+    if (util_check_range(e, "VNTgetqconstrinfeas", begin, end, 0, qcp_count(e, q))) return -VNTERR_INDEX_RANGE;
     double *xx = nullptr;
     if (x) {
       const int32_t n = q->lpdata->ncols;
       if (int st = prob_check_nan(e, n, x)) return st;
       xx = static_cast<double *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(double)));
-      if (!xx) return 1001;
+      if (!xx) return VNTERR_NO_MEMORY;
       if (n > 0) std::memcpy(xx, x, size_t(n) * sizeof(double));
     } else if (int st = current_x(e, q, &xx)) {
       return st;
@@ -454,11 +454,11 @@ int VNTgetxqxax(VNTCENVptr env, VNTCLPptr lp, double *xqxax, int begin, int end)
   vntlp *q = const_cast<vntlp *>(lp);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = f.check_prob(q)) return f.ret(st);
-  if (!prob_resolve_query(&q)) return f.ret(1009);
-  if (!xqxax) return f.ret(1004);
+  if (!prob_resolve_query(&q)) return f.ret(VNTERR_NO_PROBLEM);
+  if (!xqxax) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     if (int st = prob_complete(e, q)) return st;
-    if (util_check_range(e, "VNTgetxqxax", begin, end, 0, qcp_count(e, q))) return -1200;
+    if (util_check_range(e, "VNTgetxqxax", begin, end, 0, qcp_count(e, q))) return -VNTERR_INDEX_RANGE;
     // The solution's values (a MIP's incumbent); 1217 without them.
     if (int st = qcp_slacks_at_solution(e, q, xqxax, begin, end)) return st;
     for (int32_t i = begin; i <= end; ++i) xqxax[i - begin] = q->qc->records[i]->rhs - xqxax[i - begin];
@@ -471,12 +471,12 @@ int VNTgetqconstrindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int 
   vntlp *q = const_cast<vntlp *>(lp);
   vntenv *e = const_cast<vntenv *>(env);
   int st = env_check_handles(e, q);
-  if (st && st != 1804) return f.ret(st);
-  if (!prob_resolve_query(&q)) return f.ret(1009);
+  if (st && st != VNTERR_IN_INFOCALLBACK) return f.ret(st);
+  if (!prob_resolve_query(&q)) return f.ret(VNTERR_NO_PROBLEM);
   return f.run([&] {
     if (int s = prob_complete(e, q)) return s;
-    if (!q->qc || !q->qc->names) return 1219;
-    if (!lname_str || !index_p) return 1004;
+    if (!q->qc || !q->qc->names) return VNTERR_NO_NAMES;
+    if (!lname_str || !index_p) return VNTERR_NULL_POINTER;
     const char *name = nullptr;
     char *tofree = nullptr;
     int s = util_to_utf8(e, lname_str, &name, &tofree);
@@ -495,10 +495,10 @@ int VNTgetqconstrname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace,
   int64_t s64 = 0;
   int st = qcp_get_qconstr_name(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace,
                                 surplus_p ? &s64 : nullptr, which);
-  if (st != 0 && st != 1207) return st;
+  if (st != 0 && st != VNTERR_NEGATIVE_SURPLUS) return st;
   if (surplus_p && util_long_to_int(s64, surplus_p)) {
     api_frame f(env);
-    return f.ret(1810);
+    return f.ret(VNTERR_OVERFLOW);
   }
   return st;
 }
@@ -512,8 +512,8 @@ int VNTLgetqconstrname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, VNTSIZE bufs
 int VNTEchgqcname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char **newname) {
   api_frame f(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
-  if (cnt < 0) return f.ret(1003);
-  if (!indices || !newname) return f.ret(1004);
+  if (cnt < 0) return f.ret(VNTERR_BAD_ARGUMENT);
+  if (!indices || !newname) return f.ret(VNTERR_NULL_POINTER);
   namevector nv{};
   int st = util_names_to_utf8(env, newname, cnt, &nv);
   if (!st) {
@@ -526,7 +526,7 @@ int VNTEchgqcname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char 
     } else {
       st = prob_check_index_range(env, 'r', count, cnt, indices);
       for (int64_t k = 0; !st && k < cnt; ++k)
-        if (!nv.names[k]) st = 1004;
+        if (!nv.names[k]) st = VNTERR_NULL_POINTER;
     }
   }
   if (!st)
@@ -537,7 +537,7 @@ int VNTEchgqcname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char 
       if (!s->names) {
         int c = 0;
         nameset *ns = util_names_create(s->count, int64_t(s->count) * 17, 'q', 1, &c);
-        if (!ns) return c ? c : 1001;
+        if (!ns) return c ? c : VNTERR_NO_MEMORY;
         if (s->count > 0 && (c = util_names_add(ns, s->count, nullptr, env_clock(env))) != 0) {
           util_names_free(&ns);
           return c;

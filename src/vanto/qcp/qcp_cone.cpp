@@ -34,7 +34,7 @@ qconstr *new_record(int32_t lin, int64_t quad) {
 // Prints the not-convex report for a copy ("objective" or the quoted
 // constraint name).
 void print_not_convex(vntenv *env, vntlp *lp, const coneconv *conv, int32_t t) {
-  const char *fmt = err_text(env, 5002);
+  const char *fmt = err_text(env, VNTERR_Q_NOT_POS_DEF);
   if (!fmt) return;
   char name[300];
   if (conv->hasobjcone && t == conv->qccnt - 1)
@@ -70,7 +70,7 @@ bool substitute_term(int32_t i, int32_t j, double v, double scale, const double 
 int qcp_create_coneconv(coneconv **out, int32_t qccnt, int32_t ncols) {
   *out = nullptr;
   auto *c = static_cast<coneconv *>(mem_calloc(1, sizeof(coneconv)));
-  if (!c) return 1001;
+  if (!c) return VNTERR_NO_MEMORY;
   c->qccnt = qccnt;
   c->ncols = ncols;
   c->linshift = mem_calloc_n<double>(ncols);
@@ -81,7 +81,7 @@ int qcp_create_coneconv(coneconv **out, int32_t qccnt, int32_t ncols) {
   *out = c;
   if (!c->linshift || !c->colnewnz || !c->conesize || !c->qckind || !c->qccopy) {
     qcp_free_coneconv(out, nullptr);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   return 0;
 }
@@ -107,7 +107,7 @@ int qcp_copy_constraint_le(vntlp *lp, int substitute, const double *lb, const do
   const double s = src->sense == 'G' ? -1.0 : 1.0;
   // Linear terms may grow by one per column of a quadratic term.
   qconstr *q = new_record(src->linnzcnt + int32_t(2 * src->quadnzcnt), src->quadnzcnt);
-  if (!q) return 1001;
+  if (!q) return VNTERR_NO_MEMORY;
   q->sense = 'L';
   q->rhs = std::fabs(s * src->rhs) < ZERO_TERM ? 0.0 : s * src->rhs;
   int32_t nl = 0;
@@ -160,7 +160,7 @@ int qcp_objective_constraint(vntlp *lp, int substitute, const double *lb, const 
   const double g = lp->lpdata->objsen == -1 ? -1.0 : 1.0;
   const int64_t cap = m->diagonly ? m->nqcols : m->qnnz;
   qconstr *q = new_record(0, cap);
-  if (!q) return 1001;
+  if (!q) return VNTERR_NO_MEMORY;
   int64_t nq = 0;
   bool anylin = false;
   double constant = 0.0;
@@ -203,7 +203,7 @@ int qcp_check_convex(vntenv *env, qconstr *qc, int32_t ncols, int flag, double s
   double *vals = mem_calloc_n<double>(int64_t(n) + 1);
   if (!rows || !vals) {
     mem_free(&rows), mem_free(&vals);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int pass = 1;
   for (int32_t j = 0; j < n && pass; ++j) {
@@ -239,7 +239,7 @@ int count_factored(vntenv *env, qconstr *q, int32_t ncols, const double *lb, boo
   double *vals = mem_calloc_n<double>(int64_t(n) + 1);
   if (!rows || !vals) {
     mem_free(&rows), mem_free(&vals);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int32_t H = 0;
   for (int32_t j = 0; j < n; ++j) {
@@ -295,7 +295,7 @@ int qcp_analyze_cones(vntenv *env, vntlp *lp, const double *lb, const double *ub
   const int32_t saved = env->bar->BARDISPLAY;
   env->bar->BARDISPLAY = 0;
   int32_t *posmap = binaryfix ? mem_calloc_n<int32_t>(ncols) : nullptr;
-  int st = (binaryfix && !posmap) ? 1001 : 0;
+  int st = (binaryfix && !posmap) ? VNTERR_NO_MEMORY : 0;
   if (posmap)
     for (int32_t j = 0; j < ncols; ++j) posmap[j] = -1;
   bool notconvex = false;
@@ -363,7 +363,7 @@ int qcp_analyze_cones(vntenv *env, vntlp *lp, const double *lb, const double *ub
       kind = QCP_KIND_EMPTY;
       if (q->rhs < -env->gen->EPRHS) {
         *changed = 1;
-        st = 1101;
+        st = VNTERR_PRESLV_INForUNBD;
         break;
       }
     }
@@ -391,7 +391,7 @@ int qcp_analyze_cones(vntenv *env, vntlp *lp, const double *lb, const double *ub
   if (st != 0) return st;
   if (notconvex) {
     print_not_convex(env, lp, conv, bad);
-    return -5002;
+    return -VNTERR_Q_NOT_POS_DEF;
   }
   return 0;
 }

@@ -89,12 +89,12 @@ int squares_only(vntlp *lp, coneconv *conv, int32_t t, int isobjective, int32_t 
   if (isobjective) {
     for (int64_t k = 0; k < q->quadnzcnt; ++k) conv->linshift[q->quadcol[k]] += q->quadval[k] * g;
     qconstr *r = new_record(0, 0);
-    if (!r) return 1001;
+    if (!r) return VNTERR_NO_MEMORY;
     replace(conv, t, r, changed);
     return 0;
   }
   qconstr *r = new_record(q->linnzcnt + int32_t(q->quadnzcnt), 0);
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   r->linnzcnt = 0;
   for (int64_t k = 0; k < q->quadnzcnt; ++k) add_linear(r, posmap, q->quadcol[k], q->quadval[k]);
   for (int32_t k = 0; k < q->linnzcnt; ++k) add_linear(r, posmap, q->linind[k], q->linval[k]);
@@ -128,7 +128,7 @@ int qcp_binary_convexify(vntenv *env, vntlp *lp, const double *lb, const double 
   // copies are checked as the rewritten one will be, without the head.
   const int32_t n = q->qdim;
   mem_array<int32_t> slotcol(n, true);
-  if (!slotcol.p) return 1001;
+  if (!slotcol.p) return VNTERR_NO_MEMORY;
   bool head = false;
   for (int32_t p = 0; p < n; ++p) {
     head = head || (flag && q->pivotmap && q->pivotmap[q->factor->perm[p]] != n);
@@ -136,7 +136,7 @@ int qcp_binary_convexify(vntenv *env, vntlp *lp, const double *lb, const double 
   }
   const int trialflag = head ? 0 : flag;
   mem_array<double> R(n, true), S(n, true), d(n, true);
-  if (!R.p || !S.p || !d.p) return 1001;
+  if (!R.p || !S.p || !d.p) return VNTERR_NO_MEMORY;
   for (int32_t s = 0; s < n; ++s) posmap[slotcol[s]] = s;
   for (int64_t k = 0; k < q->quadnzcnt; ++k) {
     const int32_t a = q->quadrow[k], b = q->quadcol[k];
@@ -164,7 +164,7 @@ int qcp_binary_convexify(vntenv *env, vntlp *lp, const double *lb, const double 
     const double K = (lower + J) / 2;
     for (int32_t s = 0; s < n; ++s) d[s] = K * R[s] + (1 - K) * S[s];
     qconstr *trial = perturbed(q, slotcol.p, n, d.p, 0);
-    if (!trial) return 1001;
+    if (!trial) return VNTERR_NO_MEMORY;
     int st = qcp_normalize(trial, 0, env_clock(env));
     int pass = 0;
     if (st == 0) st = qcp_check_convex(env, trial, ncols, trialflag, 1.0, &pass);
@@ -179,7 +179,7 @@ int qcp_binary_convexify(vntenv *env, vntlp *lp, const double *lb, const double 
 
   const double g = lp->lpdata->objsen == -1 ? -1.0 : 1.0;
   qconstr *r = perturbed(q, slotcol.p, n, d.p, isobjective ? 0 : n + int32_t(q->quadnzcnt) + q->linnzcnt);
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   if (isobjective) {
     for (int32_t s = 0; s < n; ++s) conv->linshift[slotcol[s]] -= d[s] * g;
     for (int64_t k = 0; k < q->quadnzcnt; ++k)
@@ -244,7 +244,7 @@ int qcp_repair_binary_constraints(vntenv *env, vntlp *lp, int *changed) {
   if (int st = qcp_create_coneconv(&conv, nq, n)) return st;
   mem_array<double> work(n, true);
   mem_array<int32_t> posmap(n, true);
-  int st = work.p && posmap.p ? 0 : 1001;
+  int st = work.p && posmap.p ? 0 : VNTERR_NO_MEMORY;
   for (int32_t j = 0; j < n && st == 0; ++j) posmap[j] = -1;
   std::vector<rewritten> done;
   try {
@@ -274,7 +274,7 @@ int qcp_repair_binary_constraints(vntenv *env, vntlp *lp, int *changed) {
       *changed = 1;
     }
   } catch (const std::bad_alloc &) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   }
   for (rewritten &w : done) qcp_free_record(&w.rec);
   qcp_free_coneconv(&conv, env_clock(env));

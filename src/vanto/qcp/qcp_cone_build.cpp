@@ -233,7 +233,7 @@ int append_to_record(presolvestate *ps, const appendix &a, detclock *clock) {
   }
   if (ok) ok = grow(&ps->col_locks, N);
   if (ok && ps->ctype) ok = grow(&ps->ctype, N);
-  if (!ok) return 1001;
+  if (!ok) return VNTERR_NO_MEMORY;
   // Move the old columns apart (from the last) to make room for their new
   // entries, then place the new entries.
   std::vector<int64_t> newbeg(size_t(N) + 1, 0);
@@ -303,13 +303,13 @@ int record_definitions(presolvestate *ps, const appendix &a) {
   if (order.empty()) return 0;
   const int32_t n = int32_t(order.size());
   preaddedcols *out = mem_calloc_n<preaddedcols>(1);
-  if (!out) return 1001;
+  if (!out) return VNTERR_NO_MEMORY;
   ps->added_cols = out;
   if (!mem_alloc_into(&out->col, n) || !mem_alloc_into(&out->kind, n) || !mem_alloc_into(&out->rhs, n) ||
       !mem_alloc_into(&out->coef, n) || !mem_alloc_into(&out->beg, int64_t(n) + 1) ||
       !mem_alloc_into(&out->ind, terms) || !mem_alloc_into(&out->val, terms)) {
     pre_free_added_cols(&ps->added_cols);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int64_t p = 0;
   for (int32_t k = 0; k < n; ++k) {
@@ -348,7 +348,7 @@ int make_conestruct(presolvestate *ps, const appendix &a, int32_t nqc, bool reco
   int32_t *src = static_cast<int32_t *>(mem_calloc(size_t(std::max(K, 1)), sizeof(int32_t)));
   if (!blk || !src) {
     mem_free(&blk), mem_free(&src);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   char *p = blk;
   auto take = [&](int64_t b) {
@@ -457,7 +457,7 @@ int build(vntenv *env, vntlp *lp, presolvestate *ps, coneconv *conv, int record)
     }
     // Every cone the barrier sees has at most one head, which is >= 0.
     if (cb.heads > 1 || (cb.head >= 0 && cb.head < a.ncols0 && ps->lb[cb.head] < -1e-10)) {
-      if (const char *fmt = err_text(env, 5002)) {
+      if (const char *fmt = err_text(env, VNTERR_Q_NOT_POS_DEF)) {
         char name[300], line[VNTMESSAGEBUFSIZE];
         if (objcone)
           std::snprintf(name, sizeof name, "objective");
@@ -466,7 +466,7 @@ int build(vntenv *env, vntlp *lp, presolvestate *ps, coneconv *conv, int record)
         std::snprintf(line, sizeof line, fmt, name);
         msg_print(env->errch, "%s", line);
       }
-      return -5002;
+      return -VNTERR_Q_NOT_POS_DEF;
     }
     close_cone(a, cb, constant, t);
     a.qcbeg.push_back(int64_t(a.members.size()));
@@ -475,9 +475,9 @@ int build(vntenv *env, vntlp *lp, presolvestate *ps, coneconv *conv, int record)
   if (int st = append_to_record(ps, a, clock)) return st;
   const int32_t dn = int32_t(a.collb.size()), dm = int32_t(a.rowrhs.size());
   if (ps->col_names && !append_names(&ps->col_names, &ps->col_name_store, &ps->col_name_store_size, a.ncols0, dn, "QCV"))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   if (ps->row_names && !append_names(&ps->row_names, &ps->row_name_store, &ps->row_name_store_size, a.nrows0, dm, "QCR"))
-    return 1001;
+    return VNTERR_NO_MEMORY;
   ps->cols_added += dn;
   ps->rows_added += dm;
   if (int st = record_definitions(ps, a)) return st;
@@ -490,7 +490,7 @@ int qcp_build_cones(vntenv *env, vntlp *lp, presolvestate *ps, coneconv *conv, i
   try {
     return build(env, lp, ps, conv, record_members);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 }
 
@@ -511,14 +511,14 @@ int qcp_presolve_setup(vntenv *env, vntlp *lp, presolvestate *ps, int *changed) 
   coneconv *conv = nullptr;
   int st = qcp_create_coneconv(&conv, nq + (qobj ? 1 : 0), n);
   double *work = st == 0 ? static_cast<double *>(mem_calloc(size_t(std::max(n, 1)), sizeof(double))) : nullptr;
-  if (st == 0 && !work) st = 1001;
+  if (st == 0 && !work) st = VNTERR_NO_MEMORY;
   for (int32_t t = 0; t < nq && st == 0; ++t)
     st = qcp_copy_constraint_le(lp, substitute, nullptr, nullptr, &conv->qccopy[t], t, work, env_clock(env));
   mem_free(&work);
   if (st == 0 && qobj) st = qcp_objective_constraint(lp, substitute, nullptr, nullptr, conv, conv->linshift, env_clock(env));
   if (st == 0) st = qcp_analyze_cones(env, lp, nullptr, nullptr, binaryfix, conv, changed);
   if (st == 0 && (int64_t(ps->ncols) + conv->newcols > 2147483647 || int64_t(ps->nrows) + conv->newrows > 2147483647))
-    st = 1012;
+    st = VNTERR_LIMITS_TOO_BIG;
   if (st == 0) st = qcp_build_cones(env, lp, ps, conv, ps->mip ? 0 : 1);
   if (st == 0) {
     ps->obj_offset += conv->objshift;

@@ -94,7 +94,7 @@ int qcp_presolve_cones(vntenv *env, presolvestate *ps, double *lb, double *ub) {
     count.assign(size_t(K), 0);
     room.assign(size_t(K), 0.0);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   const double e = std::max(env->mip->EPINT, 1e-5);
   uint64_t work = 0;
@@ -110,11 +110,11 @@ int qcp_presolve_cones(vntenv *env, presolvestate *ps, double *lb, double *ub) {
       const double v = fixed[size_t(j)];
       // A cone column leaves only by a fixing: the cone bits of its
       // locks keep the other reductions off it.
-      if (std::isnan(v)) return 1001;
+      if (std::isnan(v)) return VNTERR_NO_MEMORY;
       for (int64_t p = cs->colmemberbeg[j]; p < cs->colmemberbeg[j] + cs->colmembercnt[j]; ++p) {
         const int32_t m = cs->membercone[p];
         const int32_t k = m < 0 ? -(m + 1) : m;
-        if (m < 0 && v < -tol) return 1101;
+        if (m < 0 && v < -tol) return VNTERR_PRESLV_INForUNBD;
         cs->coneconst[k] += m < 0 ? -v * v : v * v;
       }
       work += uint64_t(cs->colmembercnt[j]) + 1;
@@ -133,7 +133,7 @@ int qcp_presolve_cones(vntenv *env, presolvestate *ps, double *lb, double *ub) {
         if (state[size_t(k)] < CONE_ACTIVE) continue;
         count[size_t(k)]++;
         if (m < 0) {
-          if (ub[j] < -tol) return 1101;
+          if (ub[j] < -tol) return VNTERR_PRESLV_INForUNBD;
           if (ub[j] < 0) set_bounds(ps, lb, ub, j, lb[j], 0.0);
           room[size_t(k)] += ub[j] * ub[j];
         } else {
@@ -150,7 +150,7 @@ int qcp_presolve_cones(vntenv *env, presolvestate *ps, double *lb, double *ub) {
     bool any = false;
     for (int32_t k = 0; k < K; ++k) {
       if (state[size_t(k)] < CONE_ACTIVE) continue;
-      if (room[size_t(k)] < -tol) return 1101;
+      if (room[size_t(k)] < -tol) return VNTERR_PRESLV_INForUNBD;
       if (count[size_t(k)] == 0) {
         state[size_t(k)] = CONE_DROPPED;
       } else if (count[size_t(k)] == 1) {
@@ -210,7 +210,7 @@ int qcp_presolve_cones(vntenv *env, presolvestate *ps, double *lb, double *ub) {
       }
       if (ps->ctype && (ps->ctype[j] == 'B' || ps->ctype[j] == 'I' || ps->ctype[j] == 'N'))
         hi = std::floor(hi + e), lo = std::ceil(lo - e);
-      if (lo > hi + tol) return 1101;
+      if (lo > hi + tol) return VNTERR_PRESLV_INForUNBD;
       if (hi - lo < 1e-10) {
         set_bounds(ps, lb, ub, j, lo, lo);
         if (int st = pre_record_and_fix(env, ps, j, 3, PRE_AT_LOWER)) return st;

@@ -165,13 +165,13 @@ int qcp_oa_check_convex(vntenv *env, vntlp *lp) {
   const int32_t n = qs ? qs->count : 0;
   for (int32_t i = 0; i < n; ++i) {
     if (qcp_oa_form(qs->records[i], lp->lpdata->lb, true) != QCP_OA_NONCONVEX) continue;
-    if (const char *fmt = err_text(env, 5002)) {
+    if (const char *fmt = err_text(env, VNTERR_Q_NOT_POS_DEF)) {
       char name[300], line[VNTMESSAGEBUFSIZE];
       std::snprintf(name, sizeof name, "'%.255s'", qcp_get_name(env, lp, i));
       std::snprintf(line, sizeof line, fmt, name);
       msg_print(env->errch, "%s", line);
     }
-    return -5002;
+    return -VNTERR_Q_NOT_POS_DEF;
   }
   return 0;
 }

@@ -47,7 +47,7 @@ int add_reduced_cones(vntenv *env, vntlp *lp, presolvestate *ps, const conestruc
   std::vector<double> fixed;
   mem_free(&ps->cone_cols);
   ps->cone_cols = static_cast<unsigned char *>(mem_calloc(size_t(std::max(ps->ncols, 1)), 1));
-  if (!ps->cone_cols) return 1001;
+  if (!ps->cone_cols) return VNTERR_NO_MEMORY;
   for (int32_t j = 0; j < cs->ncols; ++j) {
     const int32_t r = j < ps->ncols ? ps->col_status[j] : -1;
     for (int64_t p = cs->colmemberbeg[j]; p < cs->colmemberbeg[j] + cs->colmembercnt[j]; ++p) {
@@ -58,9 +58,9 @@ int add_reduced_cones(vntenv *env, vntlp *lp, presolvestate *ps, const conestruc
         const double v = j < ps->ncols ? fixed[size_t(j)] : std::nan("");
         // A cone keeps every member that was not fixed: a column that left
         // the reduced problem otherwise would change the cone's meaning.
-        if (std::isnan(v)) return 1001;
+        if (std::isnan(v)) return VNTERR_NO_MEMORY;
         constant[size_t(k)] += m < 0 ? -v * v : v * v;
-        if (m < 0 && v < -ps->feas_tol) return 1101;
+        if (m < 0 && v < -ps->feas_tol) return VNTERR_PRESLV_INForUNBD;
         ps->model_changed = 1;
         continue;
       }
@@ -76,11 +76,11 @@ int add_reduced_cones(vntenv *env, vntlp *lp, presolvestate *ps, const conestruc
     std::vector<int32_t> &c = cols[size_t(k)];
     const double ck = constant[size_t(k)];
     // A kept member or head needs the reduced problem it was mapped to.
-    if (!red && (!c.empty() || head[size_t(k)] >= 0)) return 1001;
+    if (!red && (!c.empty() || head[size_t(k)] >= 0)) return VNTERR_NO_MEMORY;
     if (c.empty()) {
       // -h^2 <= -c: h >= sqrt(c) (h >= 0 already); without a head 0 <= -c.
       if (head[size_t(k)] < 0) {
-        if (ck > ps->feas_tol) return 1101;
+        if (ck > ps->feas_tol) return VNTERR_PRESLV_INForUNBD;
         continue;
       }
       if (ck > 0) {
@@ -94,7 +94,7 @@ int add_reduced_cones(vntenv *env, vntlp *lp, presolvestate *ps, const conestruc
       }
       continue;
     }
-    if (head[size_t(k)] < 0 && ck > ps->feas_tol) return 1101;
+    if (head[size_t(k)] < 0 && ck > ps->feas_tol) return VNTERR_PRESLV_INForUNBD;
     if (head[size_t(k)] >= 0 && ck > 0) {
       // sum x^2 + c <= h^2 is a cone over one more member fixed at sqrt(c).
       const double w = std::sqrt(ck);
@@ -130,7 +130,7 @@ int qcp_setup_cones(vntenv *env, vntlp *lp, presolvestate *ps) {
     ps->dual_mode = -1;
     return qcp_presolve_cones(env, ps, ps->lb, ps->ub);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 }
 
@@ -149,7 +149,7 @@ int qcp_finish_with_cones(vntenv *env, vntlp *lp, presolvestate *ps, int (*finis
     if (st == 0 && lp->presolve && cones)
       st = add_reduced_cones(env, lp, lp->presolve, static_cast<const conestruct *>(cones));
   } catch (const std::bad_alloc &) {
-    st = 1001;
+    st = VNTERR_NO_MEMORY;
   }
   if (lp->presolve && !lp->presolve->cone_data) {
     lp->presolve->cone_data = cones;
@@ -292,10 +292,10 @@ int uncrush(vntenv *env, vntlp *lp) {
 }  // namespace
 
 int qcp_uncrush(vntenv *env, vntlp *lp) {
-  if (!lp || !lp->presolve) return 1103;
+  if (!lp || !lp->presolve) return VNTERR_PRESLV_NO_PROB;
   try {
     return uncrush(env, lp);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 }

@@ -55,7 +55,7 @@ void qcp_q_row_values(const void *owner, int32_t j, double *dense, detclock *clo
 // Steps 1-2: the symmetric expansion when some product term exists.
 int expand(qconstr *qc, int32_t ncols, detclock *clock) {
   int64_t *start = mem_calloc_n<int64_t>(int64_t(ncols) + 1);
-  if (!start) return 1001;
+  if (!start) return VNTERR_NO_MEMORY;
   int64_t k = 0;
   for (int64_t t = 0; t < qc->quadnzcnt; ++t) {
     start[qc->quadcol[t] + 1]++, ++k;
@@ -73,7 +73,7 @@ int expand(qconstr *qc, int32_t ncols, detclock *clock) {
   qc->fullval = mem_calloc_n<double>(k);
   if (!qc->fullcol || !qc->fullrow || !qc->fullval) {
     mem_free(&start);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t j = 0; j < ncols; ++j) start[j + 1] += start[j];
   auto place = [&](int32_t row, int32_t col, double v) {
@@ -115,7 +115,7 @@ int qcp_factor_q(vntenv *env, qconstr *qc, int32_t ncols, double scalar) {
   qc->qdim = qdim;
   qc->qcols = mem_calloc_n<int32_t>(qdim);
   qc->colpos = mem_calloc_n<int32_t>(ncols);
-  if (!qc->qcols || !qc->colpos) return 1001;
+  if (!qc->qcols || !qc->colpos) return VNTERR_NO_MEMORY;
   localq lq;
   lq.n = qdim;
   lq.beg = mem_calloc_n<int64_t>(int64_t(qdim) + 1);
@@ -123,7 +123,7 @@ int qcp_factor_q(vntenv *env, qconstr *qc, int32_t ncols, double scalar) {
   lq.row = mem_calloc_n<int32_t>(k);
   lq.val = mem_calloc_n<double>(k);
   lq.ident = mem_calloc_n<int32_t>(qdim);
-  if (!lq.beg || !lq.cnt || !lq.row || !lq.val || !lq.ident) return 1001;
+  if (!lq.beg || !lq.cnt || !lq.row || !lq.val || !lq.ident) return VNTERR_NO_MEMORY;
   for (int32_t j = 0; j < ncols; ++j) qc->colpos[j] = -1;
   int32_t r = -1;
   for (int64_t p = 0; p < k; ++p) {
@@ -141,7 +141,7 @@ int qcp_factor_q(vntenv *env, qconstr *qc, int32_t ncols, double scalar) {
   // Step 4: heads and rotated partners (only with an expansion).
   if (full) {
     qc->pivotmap = mem_calloc_n<int64_t>(qdim);
-    if (!qc->pivotmap) return 1001;
+    if (!qc->pivotmap) return VNTERR_NO_MEMORY;
     for (int32_t c = 0; c < qdim; ++c) {
       qc->pivotmap[c] = qdim;
       const int64_t p = lq.beg[c];
@@ -181,7 +181,7 @@ int qcp_factor_q(vntenv *env, qconstr *qc, int32_t ncols, double scalar) {
 
   // Step 7: the problem column at each factor position.
   qc->factorcol = mem_calloc_n<int32_t>(qdim);
-  if (!qc->factorcol) return 1001;
+  if (!qc->factorcol) return VNTERR_NO_MEMORY;
   for (int32_t p = 0; p < qdim; ++p) qc->factorcol[p] = qc->qcols[qc->factor->perm[p]];
   // Step 8: the expansion's values are no longer needed; the triplets of a
   // diagonal-only matrix were never changed.

@@ -29,14 +29,14 @@ template <class T> int alloc_array(T **p, int64_t n) {
   *p = nullptr;
   if (n <= 0) return 0;
   *p = static_cast<T *>(mem_alloc(size_t(n) * sizeof(T)));
-  return *p ? 0 : 1001;
+  return *p ? 0 : VNTERR_NO_MEMORY;
 }
 
 // A new name set holding default names for the n constraints there are.
 int create_names(qconstrstore *s, detclock *clock) {
   int st = 0;
   nameset *ns = util_names_create(s->count, int64_t(s->count) * 17, 'q', 1, &st);
-  if (!ns) return st ? st : 1001;
+  if (!ns) return st ? st : VNTERR_NO_MEMORY;
   if (s->count > 0 && (st = util_names_add(ns, s->count, nullptr, clock)) != 0) {
     util_names_free(&ns);
     return st;
@@ -63,7 +63,7 @@ int qcp_init_record(qconstr *q, int32_t linnzcnt, int64_t quadnzcnt) {
   q->sense = 'L';
   q->qdim = -1;
   q->factorncols = -1;
-  if (linnzcnt < 0 || quadnzcnt < 0) return 1001;
+  if (linnzcnt < 0 || quadnzcnt < 0) return VNTERR_NO_MEMORY;
   int st = alloc_array(&q->linind, linnzcnt);
   if (!st) st = alloc_array(&q->linval, linnzcnt);
   if (!st) st = alloc_array(&q->quadrow, quadnzcnt);
@@ -101,7 +101,7 @@ void qcp_free_record(qconstr **qp) {
 
 qconstrstore *qcp_store_create(int *status) {
   qconstrstore *s = static_cast<qconstrstore *>(mem_calloc(1, sizeof(qconstrstore)));
-  *status = s ? 0 : 1001;
+  *status = s ? 0 : VNTERR_NO_MEMORY;
   return s;
 }
 
@@ -111,7 +111,7 @@ int qcp_store_reserve(qconstrstore *s, int32_t n) {
     if (cap < n) cap = n;
     if (cap > INT32_MAX) cap = INT32_MAX;
     auto *r = static_cast<qconstr **>(mem_realloc(s->records, size_t(cap) * sizeof(qconstr *)));
-    if (!r) return 1001;
+    if (!r) return VNTERR_NO_MEMORY;
     s->records = r;
     s->capacity = int32_t(cap);
   }
@@ -126,15 +126,15 @@ int qcp_normalize(qconstr *q, int symmetric, detclock *clock) {
   for (int32_t k = 0; k < L; ++k) {
     // Columns are range-checked by the callers; a negative one would index
     // the column map below.
-    if (q->linind[k] < 0) return 1200;
+    if (q->linind[k] < 0) return VNTERR_INDEX_RANGE;
     if (q->linind[k] > maxcol) maxcol = q->linind[k];
   }
   for (int64_t k = 0; k < Q; ++k)
-    if (q->quadrow[k] < 0 || q->quadcol[k] < 0) return 1200;
+    if (q->quadrow[k] < 0 || q->quadcol[k] < 0) return VNTERR_INDEX_RANGE;
   int64_t len = int64_t(maxcol) + 1 > Q ? int64_t(maxcol) + 1 : Q;
   if (len < 1) len = 1;
   int64_t *scratch = static_cast<int64_t *>(mem_alloc(size_t(len) * sizeof(int64_t)));
-  if (!scratch) return 1001;
+  if (!scratch) return VNTERR_NO_MEMORY;
   int st = 0;
   if (Q > 0) {
     for (int64_t k = 0; k < Q; ++k) {
@@ -151,7 +151,7 @@ int qcp_normalize(qconstr *q, int symmetric, detclock *clock) {
     void *tmp = mem_alloc(size_t(Q) * 8);
     if (!tmp) {
       mem_free(&scratch);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     auto apply = [&](auto *arr) {
       using T = std::remove_pointer_t<decltype(arr)>;
@@ -169,10 +169,10 @@ int qcp_normalize(qconstr *q, int symmetric, detclock *clock) {
         const bool diag = q->quadrow[k] == q->quadcol[k];
         const bool same_next = k + 1 < Q && q->quadrow[k + 1] == q->quadrow[k] && q->quadcol[k + 1] == q->quadcol[k];
         if (diag) {
-          if (same_next) st = 5012;
+          if (same_next) st = VNTERR_Q_NOT_SYMMETRIC;
           k += 1;
         } else {
-          if (!same_next || q->quadval[k + 1] != q->quadval[k]) st = 5012;
+          if (!same_next || q->quadval[k + 1] != q->quadval[k]) st = VNTERR_Q_NOT_SYMMETRIC;
           k += 2;
         }
       }
@@ -222,10 +222,10 @@ int qcp_normalize(qconstr *q, int symmetric, detclock *clock) {
 int qcp_store_append(qconstrstore *s, int symmetric, int32_t linnzcnt, int64_t quadnzcnt, char sense,
                      const int32_t *linind, double rhs, const double *linval, const int32_t *quadrow,
                      const int32_t *quadcol, const double *quadval, const char *name, detclock *clock) {
-  if (s->count == INT32_MAX) return 1012;
+  if (s->count == INT32_MAX) return VNTERR_LIMITS_TOO_BIG;
   if (int st = qcp_store_reserve(s, s->count + 1)) return st;
   qconstr *q = static_cast<qconstr *>(mem_alloc(sizeof(qconstr)));
-  if (!q) return 1001;
+  if (!q) return VNTERR_NO_MEMORY;
   int st = qcp_init_record(q, linnzcnt, quadnzcnt);
   if (!st) {
     q->rhs = rhs;
@@ -324,13 +324,13 @@ int qcp_append_linear_terms(vntenv *env, vntlp *lp, int32_t i, int32_t cnt, cons
   prob_invalidate(env, lp, 62);
   qconstr *q = s->records[i];
   if (cnt <= 0) return 0;
-  if (q->linnzcnt > INT32_MAX - cnt) return 1001;
+  if (q->linnzcnt > INT32_MAX - cnt) return VNTERR_NO_MEMORY;
   const int32_t n = q->linnzcnt + cnt;
   auto *ind = static_cast<int32_t *>(mem_realloc(q->linind, size_t(n) * sizeof(int32_t)));
-  if (!ind) return 1001;
+  if (!ind) return VNTERR_NO_MEMORY;
   q->linind = ind;
   auto *val = static_cast<double *>(mem_realloc(q->linval, size_t(n) * sizeof(double)));
-  if (!val) return 1001;
+  if (!val) return VNTERR_NO_MEMORY;
   q->linval = val;
   std::memcpy(q->linind + q->linnzcnt, cols, size_t(cnt) * sizeof(int32_t));
   std::memcpy(q->linval + q->linnzcnt, vals, size_t(cnt) * sizeof(double));
