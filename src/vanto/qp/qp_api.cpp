@@ -43,7 +43,7 @@ int to_general(vntlp *lp) {
   double *qval = static_cast<double *>(mem_calloc(size_t(C) + 2, sizeof(double)));
   if (!qbeg || !qcnt || !qind || !qval) {
     mem_free(&qbeg), mem_free(&qcnt), mem_free(&qind), mem_free(&qval);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int32_t lastq = -1;
   for (int32_t c = 0; c < C; ++c) {
@@ -141,7 +141,7 @@ int chgqpcoef(vntenv *env, vntlp *lp, int32_t i, int32_t j, double v) {
     return 0;
   }
   if (v == 0.0 && lp->qp->npend == 0) return 0;
-  if (qp_queue_entries(lp, 1, &i, &j, &v)) return 1001;
+  if (qp_queue_entries(lp, 1, &i, &j, &v)) return VNTERR_NO_MEMORY;
   prob_invalidate(env, lp, 26);
   return 0;
 }
@@ -151,7 +151,7 @@ template <class F> int64_t count_query(VNTCENVptr env, VNTCLPptr lp, F body) {
   api_frame f(env);
   vntlp *q = const_cast<vntlp *>(lp);
   int st = f.check_prob_redirect(&q);
-  if (st == 1804 && prob_is_valid(q)) st = 0;
+  if (st == VNTERR_IN_INFOCALLBACK && prob_is_valid(q)) st = 0;
   if (!st) st = prob_complete(const_cast<vntenv *>(env), q);
   if (!st) st = sync_columns(q);
   if (st) {
@@ -179,7 +179,7 @@ int qp_getquad_checked(vntenv *env, vntlp *lp, int64_t *nzcnt, int64_t *qmatbeg,
   if (int st = prob_complete(env, lp)) return st;
   if (int st = sync_columns(lp)) return st;
   const int32_t n = lp->lpdata->ncols;
-  if (util_check_range(env, "VNTgetquad", begin, end, 0, n)) return 1200;
+  if (util_check_range(env, "VNTgetquad", begin, end, 0, n)) return VNTERR_INDEX_RANGE;
   if (begin > end) return 0;
   if (!lp->qp) {
     if (qmatbeg) std::fill(qmatbeg, qmatbeg + (end - begin + 1), int64_t(0));
@@ -210,7 +210,7 @@ int qp_getquad_checked(vntenv *env, vntlp *lp, int64_t *nzcnt, int64_t *qmatbeg,
   }
   if (nzcnt) *nzcnt = g;
   if (surplus) *surplus = S - g;
-  if (S - g < 0) return S > 0 ? 1207 : -1207;
+  if (S - g < 0) return S > 0 ? VNTERR_NEGATIVE_SURPLUS : -VNTERR_NEGATIVE_SURPLUS;
   return 0;
 }
 
@@ -228,10 +228,10 @@ int VNTcopyquad(VNTENVptr env, VNTLPptr lp, const int *qmatbeg, const int *qmatc
   api_frame f(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
   return f.run([&] {
-    if (!qmatbeg || !qmatcnt || !qmatind || !qmatval) return 1004;
+    if (!qmatbeg || !qmatcnt || !qmatind || !qmatval) return VNTERR_NULL_POINTER;
     const int32_t n = std::max(prob_num_cols(lp), 1);
     int64_t *beg = static_cast<int64_t *>(mem_alloc(size_t(n) * sizeof(int64_t)));
-    if (!beg) return 1001;
+    if (!beg) return VNTERR_NO_MEMORY;
     for (int32_t j = 0; j < prob_num_cols(lp); ++j) beg[j] = qmatbeg[j];
     int st = qp_copyquad_checked(env, lp, beg, qmatcnt, qmatind, qmatval);
     mem_free(&beg);
@@ -243,7 +243,7 @@ int VNTcopyqpsep(VNTENVptr env, VNTLPptr lp, const double *qsepvec) {
   api_frame f(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
   return f.run([&] {
-    if (!qsepvec) return 1004;
+    if (!qsepvec) return VNTERR_NULL_POINTER;
     return qp_copyqpsep_unchecked(env, lp, qsepvec);
   });
 }
@@ -265,10 +265,10 @@ int VNTgetqpcoef(VNTCENVptr env, VNTCLPptr lp, int i, int j, double *coef_p) {
     vntenv *e = const_cast<vntenv *>(env);
     if (int st = prob_complete(e, q)) return st;
     if (int st = sync_columns(q)) return st;
-    if (!q->qp) return 5004;
+    if (!q->qp) return VNTERR_NOT_QP;
     const int32_t n = q->lpdata->ncols;
     if (int st = util_pair_fault(e, "VNTgetqpcoef", i, n, 0, j, n, 0)) return st;
-    if (!coef_p) return 1004;
+    if (!coef_p) return VNTERR_NULL_POINTER;
     const qmatrix *m = q->qp->qmat;
     const double *s = scale_of(q);
     double v = 0.0;
@@ -308,13 +308,13 @@ int VNTgetquad(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *qmatbeg, int *qm
     const int32_t m = end >= begin ? end - begin + 1 : 0;
     int64_t *beg = nullptr;
     if (qmatbeg && m > 0 && begin >= 0 && !(beg = static_cast<int64_t *>(mem_alloc(size_t(m) * sizeof(int64_t)))))
-      return 1001;
+      return VNTERR_NO_MEMORY;
     int64_t nz = 0, sur = 0;
     int st = qp_getquad_checked(e, q, &nz, beg, qmatind, qmatval, qmatspace, &sur, begin, end);
-    if (beg && (st == 0 || st == 1207 || st == -1207))
+    if (beg && (st == 0 || st == VNTERR_NEGATIVE_SURPLUS || st == -VNTERR_NEGATIVE_SURPLUS))
       for (int32_t k = 0; k < m; ++k) qmatbeg[k] = int(beg[k]);
     mem_free(&beg);
-    if (nz > INT32_MAX || sur > INT32_MAX || sur < INT32_MIN) return 1810;
+    if (nz > INT32_MAX || sur > INT32_MAX || sur < INT32_MIN) return VNTERR_OVERFLOW;
     if (nzcnt_p) *nzcnt_p = int(nz);
     if (surplus_p) *surplus_p = int(sur);
     return st;

@@ -44,11 +44,11 @@ struct road_saved {
 // already printed.
 int road(vntenv *env, vntlp *lp, int method) {
   genparams *g = env->gen;
-  if (!prob_resolve_fixed(&lp)) return 1009;
+  if (!prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
-  if (prob_is_mip(lp)) return 1017;
-  if (prob_is_qcp(lp)) return 1031;
-  if (!prob_is_qp(lp) || !lp->qp) return 5004;
+  if (prob_is_mip(lp)) return VNTERR_NOT_FOR_MIP;
+  if (prob_is_qcp(lp)) return VNTERR_NOT_FOR_QCP;
+  if (!prob_is_qp(lp) || !lp->qp) return VNTERR_NOT_QP;
   // A node QP of the MIP search has no QP presolve: the barrier takes it as
   // it is.
   if (!prob_is_continuous_qp(lp)) {
@@ -125,7 +125,7 @@ int road(vntenv *env, vntlp *lp, int method) {
 
 int qp_barrier_presolved(vntenv *env, vntlp *lp, int method) {
   if (!prob_is_valid_env(env)) {
-    int st = 1002;
+    int st = VNTERR_NO_ENVIRONMENT;
     err_report(env, &st);
     return st;
   }
@@ -138,7 +138,7 @@ int qp_barrier_presolved(vntenv *env, vntlp *lp, int method) {
       if (prob_resolve_fixed(&q)) st = pre_outcome_to_status(env, q, st, env_clock(env));
     }
   }
-  if (st < 0 && st != -5002) return -st;  // an entry it called reported it
+  if (st < 0 && st != -VNTERR_Q_NOT_POS_DEF) return -st;  // an entry it called reported it
   if (st) err_report(env, &st);
   return st;
 }
@@ -148,7 +148,7 @@ int qp_barrier_crossover(vntenv *env, vntlp *lp, int method) {
   // form); a failure has been reported there.
   if (int st = qp_barrier_presolved(env, lp, 'n')) return -st;
   vntlp *q = lp;
-  if (!prob_resolve_fixed(&q)) return 1009;
+  if (!prob_resolve_fixed(&q)) return VNTERR_NO_PROBLEM;
   if (q->status != 1 || !prob_has_solution(q)) return 0;  // the barrier's verdict stands
   const int n = q->lpdata->ncols, m = q->lpdata->nrows;
   const int64_t baritcnt = q->soln ? q->soln->baritcnt : 0;

@@ -159,7 +159,7 @@ int qp_refactor(vntenv *env, vntlp *kkt) {
 int qp_factor_kkt_basis(vntenv *env, vntlp *kkt) { return factor_basis(env, kkt); }
 
 int qp_solve_basic_values(vntenv *env, vntlp *kkt) {
-  if (!factor_valid(kkt)) return 1009;
+  if (!factor_valid(kkt)) return VNTERR_NO_PROBLEM;
   solve_basic_values(env, kkt);
   return 0;
 }
@@ -402,7 +402,7 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
 }
 
 int qp_ftran_column(vntenv *env, vntlp *kkt, int col, workvec *out) {
-  if (!factor_valid(kkt)) return 1009;
+  if (!factor_valid(kkt)) return VNTERR_NO_PROBLEM;
   const int R = kkt->lpdata->nrows;
   detclock *clock = env_clock(env);
   // A sparse solve that leaves the column spike for the update.

@@ -39,7 +39,7 @@ int find_certificate(vntenv *env, vntlp *lp, double *x) {
       x[j] = 1.0;
       return 0;
     }
-  if (q->diagonly) return 5014;
+  if (q->diagonly) return VNTERR_Q_NOT_INDEF;
 
   // A negative 2x2 principal minor (absolute test).
   for (int32_t i = 0; i < n; ++i) {
@@ -77,7 +77,7 @@ int find_certificate(vntenv *env, vntlp *lp, double *x) {
     const double r = d / a;
     if (r < bestratio) bestratio = r, best = p;
   }
-  if (best < 0) return 5014;
+  if (best < 0) return VNTERR_Q_NOT_INDEF;
   std::vector<double> y(size_t(k), 0.0);
   y[size_t(best)] = 1.0;
   if (int st = chol_backward_solve(F, y.data(), clock)) return st;
@@ -88,7 +88,7 @@ int find_certificate(vntenv *env, vntlp *lp, double *x) {
 
 int certificate(vntenv *env, vntlp *lp, double *x) {
   if (int st = prob_complete(env, lp)) return st;
-  if (!lp->qp) return 5004;
+  if (!lp->qp) return VNTERR_NOT_QP;
   const lpdata *d = lp->lpdata;
   if (int st = qp_grow_q_capacity(lp, std::max({d->colspace, d->ncolsext, d->ncols, 1}), 0)) return st;
   const int32_t n = lp->lpdata->ncols;
@@ -131,7 +131,7 @@ int VNTqpindefcertificate(VNTCENVptr env, VNTCLPptr lp, double *x) {
   api_frame f(env);
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = f.check_prob_redirect(&q)) return f.ret(st);
-  if (!q->qp) return f.ret(5004);
-  if (!x) return f.ret(1003);
+  if (!q->qp) return f.ret(VNTERR_NOT_QP);
+  if (!x) return f.ret(VNTERR_BAD_ARGUMENT);
   return f.run([&] { return certificate(e, q, x); });
 }

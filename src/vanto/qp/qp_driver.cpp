@@ -82,12 +82,12 @@ int qp_objective_convexity_test(vntenv *env, vntlp *lp) {
   int convex = 1;
   if (int st = qp_objective_is_convex(env, lp, &convex)) return st;
   if (convex) return 0;
-  if (const char *fmt = err_text(env, 5002)) {
+  if (const char *fmt = err_text(env, VNTERR_Q_NOT_POS_DEF)) {
     char line[256];
     std::snprintf(line, sizeof line, fmt, "objective");
     msg_print(env->errch, "%s", line);
   }
-  return -5002;
+  return -VNTERR_Q_NOT_POS_DEF;
 }
 
 namespace {
@@ -133,7 +133,7 @@ int presolve_road(vntenv *env, vntlp *lp, int method, int netstart, double start
   prob_unscale(env, lp);
   const int pst = pre_presolve_lp(env, lp, method);
   if (g->SIMDISPLAY) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - start);
-  if (pst == 1001) {
+  if (pst == VNTERR_NO_MEMORY) {
     msg_print(env->warnch, "Insufficient memory for presolve.\n");
     pre_free_presolve(env, lp);
     return 0;
@@ -153,7 +153,7 @@ int presolve_road(vntenv *env, vntlp *lp, int method, int netstart, double start
     } else {
       st = lp_run(env, red, method);
     }
-    if (st == 1001) st = 0;
+    if (st == VNTERR_NO_MEMORY) st = 0;
     if (st) return st;
     *stop = red->status == VNT_STAT_ABORT_USER;
     has_status = red->status != 0 && prob_has_basis(red);
@@ -185,13 +185,13 @@ int presolve_road(vntenv *env, vntlp *lp, int method, int netstart, double start
 
 int body(vntenv *env, vntlp *lp, int method, int netstart) {
   genparams *g = env->gen;
-  if (!prob_resolve_fixed(&lp)) return 1009;
-  if (method != 1 && method != 2) return 1292;
+  if (!prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;
+  if (method != 1 && method != 2) return VNTERR_BAD_METHOD;
   if (int st = prob_complete(env, lp)) return st;
   int code = 0;
-  if (prob_is_mip(lp)) code = 1017;
-  if (prob_is_qcp(lp)) code = 1031;
-  if (!prob_is_qp(lp) || !lp->qp) code = 5004;
+  if (prob_is_mip(lp)) code = VNTERR_NOT_FOR_MIP;
+  if (prob_is_qcp(lp)) code = VNTERR_NOT_FOR_QCP;
+  if (!prob_is_qp(lp) || !lp->qp) code = VNTERR_NOT_QP;
   if (code) return code;
   double markowitz = start_markowitz(env);
   // A record left by an earlier run is not reused: the settings it was
@@ -254,7 +254,7 @@ int body(vntenv *env, vntlp *lp, int method, int netstart) {
 
 int qp_simplex_optimize(vntenv *env, vntlp *lp, int method, int netstart) {
   if (!prob_is_valid_env(env)) {
-    int st = 1002;
+    int st = VNTERR_NO_ENVIRONMENT;
     err_report(env, &st);
     return st;
   }

@@ -56,7 +56,7 @@ int build_factor(vntenv *env, qpdata *qp, qfactor *qf, int s, detclock *clock) {
   auto *vals = static_cast<double *>(mem_calloc(size_t(k), sizeof(double)));
   if (!rows || !vals) {
     mem_free(&rows), mem_free(&vals);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t j = 0; j < k; ++j) {
     int32_t cnt = 0;
@@ -108,12 +108,12 @@ int qp_factor_q(vntenv *env, qpdata *qp, int s) {
   const int32_t k = qp->qmat->nqcols;
   qp_free_qfactor(&qp->qfac, clock);
   auto *qf = static_cast<qfactor *>(mem_calloc(1, sizeof(qfactor)));
-  if (!qf) return 1001;
+  if (!qf) return VNTERR_NO_MEMORY;
   qf->dim = k;
   qf->colcount = alloc_ints(k);
   qf->order = alloc_ints(k);
   qf->iorder = alloc_ints(k);
-  int st = (qf->colcount && qf->order && qf->iorder) ? 0 : 1001;
+  int st = (qf->colcount && qf->order && qf->iorder) ? 0 : VNTERR_NO_MEMORY;
   if (st == 0) {
     qp_emphasis_off guard(env);
     st = build_factor(env, qp, qf, s, clock);

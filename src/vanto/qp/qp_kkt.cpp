@@ -54,7 +54,7 @@ int load_q(const vntlp *lp, int32_t n, qcolumns *q, int64_t *qnz) {
   }
   q->tbeg = mem_alloc_n<int64_t>(n), q->tcnt = mem_alloc_n<int32_t>(n), q->tind = mem_alloc_n<int32_t>(n);
   q->tval = mem_alloc_n<double>(n);
-  if (!q->tbeg || !q->tcnt || !q->tind || !q->tval) return 1001;
+  if (!q->tbeg || !q->tcnt || !q->tind || !q->tval) return VNTERR_NO_MEMORY;
   for (int32_t j = 0; j < n; ++j) {
     double v = Q->qdiag ? Q->qdiag[j] : 0.0;
     q->tbeg[j] = *qnz;
@@ -76,14 +76,14 @@ void install() {
 }  // namespace
 
 int qp_kkt_sizes(int64_t n, int64_t m, int64_t anz, int64_t qnz, int64_t *entries) {
-  if (n < 0 || m < 0 || anz < 0 || qnz < 0) return 1001;
-  if (n > 1073741823 || m > 715827882 || 2 * n > int64_t(INT_MAX) - 3 * m) return 1001;
+  if (n < 0 || m < 0 || anz < 0 || qnz < 0) return VNTERR_NO_MEMORY;
+  if (n > 1073741823 || m > 715827882 || 2 * n > int64_t(INT_MAX) - 3 * m) return VNTERR_NO_MEMORY;
   // Qnz + 2 (Anz + m) + n + m, step by step.
   int64_t t = anz;
   if (__builtin_add_overflow(t, m, &t) || __builtin_mul_overflow(t, int64_t(2), &t) ||
       __builtin_add_overflow(t, qnz, &t) || __builtin_add_overflow(t, n, &t) || __builtin_add_overflow(t, m, &t) ||
       t == INT64_MAX)
-    return 1001;
+    return VNTERR_NO_MEMORY;
   *entries = t;
   return 0;
 }
@@ -94,7 +94,7 @@ void qp_free_kkt_layout(vntlp *kkt) {
 
 int qp_build_kkt_problem(vntenv *env, vntlp *lp, int objflag) {
   (void)objflag;  // every caller asks for the zero objective
-  if (!lp || !lp->lpdata || !lp->qp) return 1009;
+  if (!lp || !lp->lpdata || !lp->qp) return VNTERR_NO_PROBLEM;
   lpdata *d = lp->lpdata;
   const int32_t n = d->ncols, m = d->nrows;
   detclock *clock = env_clock(env);
@@ -109,12 +109,12 @@ int qp_build_kkt_problem(vntenv *env, vntlp *lp, int objflag) {
       for (int32_t j = 0; j < n; ++j) qnz += (Q->qdiag[j] != 0.0 || std::isnan(Q->qdiag[j])) ? 1 : 0;
   }
   int64_t nz;
-  if (qp_kkt_sizes(n, m, anz, qnz, &nz)) return 1001;
+  if (qp_kkt_sizes(n, m, anz, qnz, &nz)) return VNTERR_NO_MEMORY;
   // 2.
   qp_free_kkt_problem(env, lp);
   prob_unscale(env, lp);
   qcolumns q;
-  if (load_q(lp, n, &q, &qnz)) return 1001;
+  if (load_q(lp, n, &q, &qnz)) return VNTERR_NO_MEMORY;
   const int32_t P = n + m, E = n + 2 * m, N = 2 * n + 3 * m, R = n + 2 * m;
   const double s = d->objsen < 0 ? -1.0 : 1.0;
   // Sign and bounds of each row's slack; the range columns lend theirs.
@@ -128,7 +128,7 @@ int qp_build_kkt_problem(vntenv *env, vntlp *lp, int objflag) {
   if (!a.name || !a.obj || !a.rhs || !a.sense || !a.beg || !a.cnt || !a.ind || !a.val || !a.lb || !a.ub || !sigma ||
       !rowstart) {
     mem_free(&sigma), mem_free(&rowstart);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   std::memcpy(a.name, "qpkkt", 6);
   for (int32_t j = 0; j < N; ++j) a.obj[j] = 0.0;
@@ -178,7 +178,7 @@ int qp_build_kkt_problem(vntenv *env, vntlp *lp, int objflag) {
     int64_t *cur = mem_alloc_n<int64_t>(m);
     if (!cur) {
       mem_free(&sigma), mem_free(&rowstart);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     for (int32_t i = 0; i < m; ++i) cur[i] = a.beg[P + i];
     for (int32_t j = 0; j < n; ++j)
@@ -210,7 +210,7 @@ int qp_build_kkt_problem(vntenv *env, vntlp *lp, int objflag) {
   auto *k = static_cast<kktlayout *>(mem_calloc(1, sizeof(kktlayout)));
   if (!k) {
     prob_free(env, &kkt);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   k->n = n, k->m = m, k->nprimal = P, k->firstrc = E, k->boundsok = 1;
   k->qpos = lp->qp->qmat ? lp->qp->qmat->qcolpos : nullptr;

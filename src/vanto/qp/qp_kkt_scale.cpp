@@ -25,7 +25,7 @@ void install() {
 
 int qp_scale_kkt_problem(vntenv *env, vntlp *kkt) {
   kktlayout *k = qp_kkt_layout(kkt);
-  if (!k) return 1009;
+  if (!k) return VNTERR_NO_PROBLEM;
   lpdata *d = kkt->lpdata;
   detclock *clock = env_clock(env);
   const int32_t m = k->m, P = k->nprimal, nrows = d->nrows, ncols = d->ncols;
@@ -37,7 +37,7 @@ int qp_scale_kkt_problem(vntenv *env, vntlp *kkt) {
   if (!R || !S || !flag) {
     mem_free(&R), mem_free(&S), mem_free(&flag);
     prob_drop_scale_factors(kkt);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t j = 0; j < P; ++j) flag[j] = 0;
   for (int32_t i = 0; i < d->rowspace; ++i) R[i] = 0.0;

@@ -118,14 +118,14 @@ int qp_cbvalue(const cbinfo_source *src, int, int which, cbinfo_value *out) {
     case VNT_CALLBACK_INFO_PRIMAL_OBJ:
     case VNT_CALLBACK_INFO_DUAL_OBJ: out->x = kkt->soln->objval; return 0;
     case VNT_CALLBACK_INFO_PRIMAL_INFMEAS:
-    case VNT_CALLBACK_INFO_DUAL_INFMEAS: return 1018;
+    case VNT_CALLBACK_INFO_DUAL_INFMEAS: return VNTERR_NOT_FOR_QP;
     case VNT_CALLBACK_INFO_PRIMAL_FEAS:
       out->count = qp_test_primal_feasible(kkt, clock, kkt->qpsimplex->pricetol);
       return 0;
     case VNT_CALLBACK_INFO_DUAL_FEAS: out->count = qp_test_dual_feasible(kkt, clock, kkt->qpsimplex->pricetol); return 0;
     case VNT_CALLBACK_INFO_ITCOUNT:
     case VNT_CALLBACK_INFO_ITCOUNT_LONG: out->count = kkt->soln->itcnt; return 0;
-    default: return 1003;
+    default: return VNTERR_BAD_ARGUMENT;
   }
 }
 

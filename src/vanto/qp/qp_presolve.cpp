@@ -51,7 +51,7 @@ int prepare(vntenv *env, vntlp *lp, presolvestate *ps, int32_t *rows, int32_t *c
   ps->param_1126 = M;
   if (M > S) {
     msg_print(env->errch, "Invalid combination of VNT_PARAM_QPSD and VNT_PARAM_MAKEQSEP.\n");
-    return 1122;
+    return VNTERR_PRESLV_BAD_PARAM;
   }
   bool make_sep = M > 0, require_psd = S > 0;
   const bool note_only = S <= 0;
@@ -71,12 +71,12 @@ int prepare(vntenv *env, vntlp *lp, presolvestate *ps, int32_t *rows, int32_t *c
     if (require_psd || note_only) {
       if (!qp_minor_convex_pretest(lp, strict, clock)) {
         if (require_psd) {
-          if (const char *fmt = err_text(env, 5002)) {
+          if (const char *fmt = err_text(env, VNTERR_Q_NOT_POS_DEF)) {
             char line[256];
             std::snprintf(line, sizeof line, fmt, "objective");
             msg_print(env->errch, "%s", line);
           }
-          return -5002;
+          return -VNTERR_Q_NOT_POS_DEF;
         }
         msg_print(env->resch, "Note: Q in objective is not positive semi-definite.\n");
       } else if (!require_psd) {
@@ -119,13 +119,13 @@ int separable_form(vntenv *env, vntlp *lp, presolvestate *ps) {
   };
   if (!tcol || !frows || !tval || !fvals || !trow || !added || !beg) {
     release();
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int64_t t = 0;
   char *fixed_zero = mem_calloc_n<char>(n);
   if (!fixed_zero) {
     release();
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t k = 0; k < n; ++k) {
     int32_t count = 0;
@@ -151,7 +151,7 @@ int separable_form(vntenv *env, vntlp *lp, presolvestate *ps) {
         if (!c2 || !r2 || !v2) {
           mem_free(&fixed_zero);
           release();
-          return 1001;
+          return VNTERR_NO_MEMORY;
         }
         cap = ncap;
       }
@@ -195,7 +195,7 @@ int separable_form(vntenv *env, vntlp *lp, presolvestate *ps) {
     mem_free(&val);
     mem_free(&fixed_zero);
     release();
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   // Fill: old entries, then the triplets in order (the fill pointer of
   // column j is kept in added[j], counted down from its end).
@@ -284,7 +284,7 @@ int load(vntenv *env, vntlp *lp, presolvestate *ps) {
   const int32_t C = ps->col_cap, nc = ps->ncols;
   if (q->diagonly || ps->q_separated) {
     ps->q_diag = mem_calloc_n<double>(C);
-    if (!ps->q_diag) return 1001;
+    if (!ps->q_diag) return VNTERR_NO_MEMORY;
     if (ps->q_separated) return separable_form(env, lp, ps);
     for (int32_t j = 0; j < d->ncols; ++j) {
       const double v = q->qdiag[j];
@@ -301,7 +301,7 @@ int load(vntenv *env, vntlp *lp, presolvestate *ps) {
   ps->q_cnt = mem_calloc_n<int32_t>(C);
   ps->q_ind = mem_calloc_n<int32_t>(qnz);
   ps->q_val = mem_calloc_n<double>(qnz);
-  if (!ps->q_beg || !ps->q_cnt || !ps->q_ind || !ps->q_val) return 1001;
+  if (!ps->q_beg || !ps->q_cnt || !ps->q_ind || !ps->q_val) return VNTERR_NO_MEMORY;
   int64_t pos = 0;
   for (int32_t j = 0; j < C; ++j) {
     ps->q_beg[j] = pos;
@@ -331,7 +331,7 @@ int install_reduced(vntenv *env, vntlp *lp, presolvestate *ps, vntlp *red) {
     for (int32_t c = 0; c < n && !any; ++c) any = ps->q_diag[c] != 0.0;
     if (!any && drop_zero) return 0;
     double *diag = mem_calloc_n<double>(n);
-    if (!diag) return 1001;
+    if (!diag) return VNTERR_NO_MEMORY;
     std::memcpy(diag, ps->q_diag, sizeof(double) * size_t(n));
     return qp_install_diagonal_q(env, red, &diag);
   }
@@ -341,7 +341,7 @@ int install_reduced(vntenv *env, vntlp *lp, presolvestate *ps, vntlp *red) {
   int32_t *cnt = mem_calloc_n<int32_t>(n);
   int32_t *ind = mem_calloc_n<int32_t>(ps->qnz);
   double *val = mem_calloc_n<double>(ps->qnz);
-  int st = (beg && cnt && ind && val) ? 0 : 1001;
+  int st = (beg && cnt && ind && val) ? 0 : VNTERR_NO_MEMORY;
   int64_t pos = 0;
   if (!st) {
     for (int32_t j = 0; j < N; ++j) {

@@ -131,7 +131,7 @@ int make_room(vntlp *lp) {
   auto *val = static_cast<double *>(mem_calloc(size_t(std::max<int64_t>(cap, 1)), sizeof(double)));
   if (!ind || !val) {
     mem_free(&ind), mem_free(&val);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int64_t pos = 0;
   for (int32_t j = 0; j < n; ++j) {
@@ -158,7 +158,7 @@ int repair_binary_diagonal(vntenv *env, vntlp *lp) {
   // Q positions of the columns at entry (a zero diagonal may drop a column
   // from qcols while the trials run).
   auto *cols = static_cast<int32_t *>(mem_calloc(size_t(std::max(k, 1)), sizeof(int32_t)));
-  int st = (O && U && W && M && cols) ? 0 : 1001;
+  int st = (O && U && W && M && cols) ? 0 : VNTERR_NO_MEMORY;
   bool changed = false;
   if (st == 0) {
     std::copy(q->qdiag, q->qdiag + n, O);
@@ -182,7 +182,7 @@ int repair_binary_diagonal(vntenv *env, vntlp *lp) {
     } else if (st == 0) {
       if (!proven) {
         st = trial(env, lp, U, &passes);
-        if (st == 0 && !passes) st = 5002;
+        if (st == 0 && !passes) st = VNTERR_Q_NOT_POS_DEF;
       }
       for (int step = 0; st == 0 && step < steps; ++step) {
         for (int32_t p = 0; p < k; ++p) M[p] = (U[p] + W[p]) / 2;
@@ -234,7 +234,7 @@ int qp_make_psd(vntenv *env, vntlp *lp) {
         }
       }
     } else if (qp_minor_convex_pretest(lp, 1, clock) != 1) {
-      st = 5002;
+      st = VNTERR_Q_NOT_POS_DEF;
     }
   } else {
     if (!lp->qp->qfac) st = qp_factor_q(env, lp->qp, int(s));
@@ -246,7 +246,7 @@ int qp_make_psd(vntenv *env, vntlp *lp) {
       st = repair_binary_diagonal(env, lp);
       touched = true;
     } else if (st == 0 && qp_minor_convex_pretest(lp, 1, clock) != 1) {
-      st = 5002;
+      st = VNTERR_Q_NOT_POS_DEF;
     }
   }
   // Q and the objective changed: drop what was derived from them.

@@ -92,12 +92,12 @@ qpratiotest *qp_ratio_create(int size, int *status) {
   const uint64_t k = uint64_t(size > 0 ? size : 1);
   if (size < 0 || !mem_sum_sizes(&total, {{1, align16(sizeof(qpratiotest))}, {4, k}, {8, k}, {8, k}}) ||
       total > SIZE_MAX) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   auto *b = static_cast<char *>(mem_calloc(1, size_t(total + 32)));
   if (!b) {
-    *status = 1001;
+    *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   auto *r = reinterpret_cast<qpratiotest *>(b);
@@ -116,7 +116,7 @@ void qp_ratio_free(qpratiotest **r) { mem_free(r); }
 
 int qp_state_create(vntenv *env, vntlp *kkt) {
   const kktlayout *k = qp_kkt_layout(kkt);
-  if (!k || !kkt->lpdata) return 1009;
+  if (!k || !kkt->lpdata) return VNTERR_NO_PROBLEM;
   qpsimplexstate *s = kkt->qpsimplex;
   if (!s) {
     const int32_t N = kkt->lpdata->ncols, R = kkt->lpdata->nrows, P = k->nprimal;
@@ -124,14 +124,14 @@ int qp_state_create(vntenv *env, vntlp *kkt) {
     // One block: the record, the bias weights, the two rejected lists and
     // the selector with its arrays.
     const int64_t biasbytes = spx_bias_size(P), selbytes = spx_candsel_size(P);
-    if (biasbytes < 0 || selbytes < 0) return 1001;
+    if (biasbytes < 0 || selbytes < 0) return VNTERR_NO_MEMORY;
     const uint64_t o_bias = align16(sizeof(qpsimplexstate));
     const uint64_t o_rej = o_bias + align16(uint64_t(biasbytes));
     const uint64_t o_sel = o_rej + align16(2 * 4 * uint64_t(T + 1));
     const uint64_t o_selarr = o_sel + align16(sizeof(candselect));
     const uint64_t total = o_selarr + align16(uint64_t(selbytes));
     auto *b = static_cast<char *>(mem_calloc(1, size_t(total)));
-    if (!b) return 1001;
+    if (!b) return VNTERR_NO_MEMORY;
     s = reinterpret_cast<qpsimplexstate *>(b);
     s->ncols = N, s->nrows = R, s->nprimal = P;
     s->bias = reinterpret_cast<biasweights *>(b + o_bias);
@@ -152,7 +152,7 @@ int qp_state_create(vntenv *env, vntlp *kkt) {
         !s->costmark || !s->restpos) {
       free_arrays(s);
       mem_free(&s);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     s->ratio->colcount = kkt->lpdata->matcnt;
     const lpdata *d = kkt->lpdata;
@@ -192,7 +192,7 @@ void qp_set_feasibility_flags(lpsoln *soln, int a, int b) {
 int qp_copy_basis_to_problem(vntlp *lp, int mode, detclock *clock) {
   vntlp *kkt = lp && lp->qp ? lp->qp->kktlp : nullptr;
   const kktlayout *k = qp_kkt_layout(kkt);
-  if (!k || !kkt->soln || !kkt->soln->varstat) return 1009;
+  if (!k || !kkt->soln || !kkt->soln->varstat) return VNTERR_NO_PROBLEM;
   lpdata *d = lp->lpdata;
   int32_t *stat = kkt->soln->varstat;
   const int32_t n = k->n, m = k->m, P = k->nprimal, E = k->firstrc;
@@ -205,7 +205,7 @@ int qp_copy_basis_to_problem(vntlp *lp, int mode, detclock *clock) {
     if (!b->rstat) b->rstat = mem_alloc_n<int32_t>(d->rowspace);
     if (!b->cstat || !b->rstat) {
       prob_free_basis(lp);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     for (int32_t j = 0; j < n; ++j) b->cstat[j] = stat[j];
     for (int32_t i = 0; i < m; ++i) {
@@ -246,7 +246,7 @@ int qp_copy_solution_to_problem(vntenv *env, vntlp *lp) {
   vntlp *kkt = lp && lp->qp ? lp->qp->kktlp : nullptr;
   const kktlayout *k = qp_kkt_layout(kkt);
   const lpsoln *ks = kkt ? kkt->soln : nullptr;
-  if (!k || !ks || !ks->varstat || !ks->basishead || !ks->xbasic) return 1009;
+  if (!k || !ks || !ks->varstat || !ks->basishead || !ks->xbasic) return VNTERR_NO_PROBLEM;
   detclock *clock = env_clock(env);
   const lpdata *kd = kkt->lpdata;
   const int32_t N = kd->ncols, R = kd->nrows, n = k->n, m = k->m, P = k->nprimal, E = k->firstrc;
@@ -259,7 +259,7 @@ int qp_copy_solution_to_problem(vntenv *env, vntlp *lp) {
   double *v = mem_alloc_n<double>(N);
   if (!v) {
     prob_free_soln(lp);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int32_t j = 0; j < N; ++j) {
     const int32_t st = ks->varstat[j];

@@ -72,7 +72,7 @@ int build_record(int32_t n, int32_t rangeend, int32_t colcap, int64_t **qbeg, in
     if (!(qdiag && *qdiag)) mem_free(&diag);
     mem_free(&cols);
     mem_free(&pos);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   r->qmat = q;
   std::fill(pos, pos + colcap, -1);
@@ -208,12 +208,12 @@ int build_from_columns(vntenv *env, vntlp *lp, const int64_t *qmatbeg, const int
   if (cap < 1) return drop(), 9021;
   if (!is_symmetric(n, qbeg, qcnt, qind, qval)) {
     drop();
-    if (const char *fmt = err_text(env, 5012)) {
+    if (const char *fmt = err_text(env, VNTERR_Q_NOT_SYMMETRIC)) {
       char line[512];
       std::snprintf(line, sizeof line, fmt, "objective");
       msg_print(env->errch, "%s", line);
     }
-    return -5012;
+    return -VNTERR_Q_NOT_SYMMETRIC;
   }
   int st = build_record(n, d->ncolsext, C, &qbeg, &qcnt, &qind, &qval, cap, nullptr, out);
   drop();
@@ -286,7 +286,7 @@ void qp_install_hooks() {
 int qp_rebuild_q_index(qmatrix *q, int32_t ncols, int32_t rangeend, int32_t colcap) {
   if (!q->qcols) q->qcols = mem_alloc_n<int32_t>(colcap);
   if (!q->qcolpos) q->qcolpos = mem_alloc_n<int32_t>(colcap);
-  if (!q->qcols || !q->qcolpos) return 1001;
+  if (!q->qcols || !q->qcolpos) return VNTERR_NO_MEMORY;
   bool diagonal = true;
   q->nqcols = 0;
   q->qnnz = 0;
@@ -342,12 +342,12 @@ int qp_install_q(vntenv *env, vntlp *lp, int64_t **qbeg, int32_t **qcnt, int32_t
   if (qnzcap < 1) {
     st = 9021;
   } else if (!is_symmetric(n, *qbeg, *qcnt, *qind, *qval)) {
-    if (const char *fmt = err_text(env, 5012)) {
+    if (const char *fmt = err_text(env, VNTERR_Q_NOT_SYMMETRIC)) {
       char line[512];
       std::snprintf(line, sizeof line, fmt, "objective");
       msg_print(env->errch, "%s", line);
     }
-    st = -5012;
+    st = -VNTERR_Q_NOT_SYMMETRIC;
   } else {
     st = qp_construct_qdata(env, lp, qbeg, qcnt, qind, qval, qnzcap, nullptr);
   }
@@ -366,10 +366,10 @@ int qp_set_q_columns(vntenv *env, vntlp *lp, const int64_t *qbeg, const int32_t 
 
 int qp_copyquad_checked(vntenv *env, vntlp *lp, const int64_t *qmatbeg, const int32_t *qmatcnt,
                         const int32_t *qmatind, const double *qmatval) {
-  if (!prob_is_valid(lp)) return 1009;
-  if (!prob_is_not_fixed(lp)) return 1023;
+  if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
+  if (!prob_is_not_fixed(lp)) return VNTERR_NOT_ONE_PROBLEM;
   if (int st = cb_refuse_busy(env, lp)) return st;
-  if (!qmatbeg || !qmatcnt || !qmatind || !qmatval) return 1004;
+  if (!qmatbeg || !qmatcnt || !qmatind || !qmatval) return VNTERR_NULL_POINTER;
   if (int st = prob_complete(env, lp)) return st;
   // The new record is built and checked first: a rejected copy leaves the
   // previous Q in place.
@@ -386,7 +386,7 @@ int qp_copyqpsep_unchecked(vntenv *env, vntlp *lp, const double *qsepvec) {
   // Entries of Q are finite whatever the data check says.
   if (int st = prob_check_doubles(env, n, qsepvec)) return st;
   double *diag = static_cast<double *>(mem_calloc(size_t(C), sizeof(double)));
-  if (!diag) return 1001;
+  if (!diag) return VNTERR_NO_MEMORY;
   if (n > 0) std::memcpy(diag, qsepvec, size_t(n) * sizeof(double));
   qpdata *r = nullptr;
   int st = build_record(n, d->ncolsext, C, nullptr, nullptr, nullptr, nullptr, 0, &diag, &r);
@@ -406,7 +406,7 @@ int qp_copy_q(vntenv *env, vntlp *target, const vntlp *source) {
   int st = 0;
   if (s->diagonly) {
     double *diag = static_cast<double *>(mem_calloc(size_t(C), sizeof(double)));
-    if (!diag) return 1001;
+    if (!diag) return VNTERR_NO_MEMORY;
     if (n > 0) std::memcpy(diag, s->qdiag, size_t(n) * sizeof(double));
     st = build_record(d->ncols, d->ncolsext, C, nullptr, nullptr, nullptr, nullptr, 0, &diag, &r);
     mem_free(&diag);
@@ -423,7 +423,7 @@ int qp_copy_q(vntenv *env, vntlp *target, const vntlp *source) {
       std::fill(qbeg + n, qbeg + C, n > 0 ? s->qbeg[n - 1] + s->qcnt[n - 1] : 0);
       st = build_record(d->ncols, d->ncolsext, C, &qbeg, &qcnt, &qind, &qval, s->qnzcap, nullptr, &r);
     } else {
-      st = 1001;
+      st = VNTERR_NO_MEMORY;
     }
     mem_free(&qbeg);
     mem_free(&qcnt);
@@ -448,7 +448,7 @@ int qp_create_zero_q(vntenv *env, vntlp *lp) {
   int32_t *qcnt = static_cast<int32_t *>(mem_calloc(size_t(C), sizeof(int32_t)));
   int32_t *qind = mem_alloc_n<int32_t>(cap);
   double *qval = mem_alloc_n<double>(cap);
-  int st = 1001;
+  int st = VNTERR_NO_MEMORY;
   if (qbeg && qcnt && qind && qval) st = qp_install_q(env, lp, &qbeg, &qcnt, &qind, &qval, cap);
   mem_free(&qbeg);
   mem_free(&qcnt);
@@ -477,17 +477,17 @@ int qp_grow_q_capacity(vntlp *lp, int32_t newcolcap, int64_t newnzcap) {
   if (newcolcap > q->colcap) {
     const int32_t old = q->colcap;
     if (!grow(&q->qcols, old, newcolcap) || !grow(&q->qcolpos, old, newcolcap) || !grow(&q->qdiag, old, newcolcap))
-      return 1001;
+      return VNTERR_NO_MEMORY;
     if (!q->diagonly) {
       const int64_t end = old > 0 ? q->qbeg[old - 1] + q->qcnt[old - 1] : 0;
-      if (!grow(&q->qbeg, old, newcolcap) || !grow(&q->qcnt, old, newcolcap)) return 1001;
+      if (!grow(&q->qbeg, old, newcolcap) || !grow(&q->qcnt, old, newcolcap)) return VNTERR_NO_MEMORY;
       for (int32_t j = old; j < newcolcap; ++j) q->qbeg[j] = end;
     }
     for (int32_t j = old; j < newcolcap; ++j) q->qcolpos[j] = -1;
     q->colcap = newcolcap;
   }
   if (!q->diagonly && newnzcap > q->qnzcap) {
-    if (!grow(&q->qind, q->qnzcap, newnzcap) || !grow(&q->qval, q->qnzcap, newnzcap)) return 1001;
+    if (!grow(&q->qind, q->qnzcap, newnzcap) || !grow(&q->qval, q->qnzcap, newnzcap)) return VNTERR_NO_MEMORY;
     q->qnzcap = newnzcap;
   }
   return 0;

@@ -33,7 +33,7 @@ struct pending {
 
 int qp_queue_entries(vntlp *lp, int64_t count, const int32_t *rows, const int32_t *cols, const double *vals) {
   qpdata *r = lp->qp;
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   int64_t need = r->npend;
   for (int64_t k = 0; k < count; ++k) need += rows[k] == cols[k] ? 1 : 2;
   if (need > r->pendcap) {
@@ -43,7 +43,7 @@ int qp_queue_entries(vntlp *lp, int64_t count, const int32_t *rows, const int32_
     int32_t *pj = pi ? static_cast<int32_t *>(mem_realloc(r->pendj, size_t(cap) * sizeof(int32_t))) : nullptr;
     if (pj) r->pendj = pj;
     double *pv = pj ? static_cast<double *>(mem_realloc(r->pendv, size_t(cap) * sizeof(double))) : nullptr;
-    if (!pv) return 1001;
+    if (!pv) return VNTERR_NO_MEMORY;
     r->pendv = pv;
     r->pendcap = cap;
   }
@@ -72,7 +72,7 @@ int qp_merge_pending_entries(vntenv *env, vntlp *lp) {
   try {
     e.reserve(size_t(count));
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   for (int64_t k = 0; k < count; ++k) {
     const int32_t i = r->pendi[k], j = r->pendj[k];
@@ -110,7 +110,7 @@ int qp_merge_pending_entries(vntenv *env, vntlp *lp) {
   double *nval = static_cast<double *>(mem_alloc(size_t(std::max<int64_t>(cap, 1)) * sizeof(double)));
   if (!nbeg || !ncnt || !nind || !nval) {
     mem_free(&nbeg), mem_free(&ncnt), mem_free(&nind), mem_free(&nval);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   int64_t pos = 0;
   size_t pe = 0;

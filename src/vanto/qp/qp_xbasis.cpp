@@ -108,7 +108,7 @@ int qp_complete_basis(vntenv *env, const vntlp *lp, const qpcols &q, const int *
     int st = list.empty() ? LU_STATUS_REPAIRED : f.factor(int(list.size()), list.data(), chosen.data(),
                                                            covered.data(), markowitz, tol, nullptr);
     if (list.empty()) std::fill(covered.begin(), covered.end(), 0);
-    if (st != 0 && st != LU_STATUS_REPAIRED) return st == 1001 ? 1001 : NO_BASIS;
+    if (st != 0 && st != LU_STATUS_REPAIRED) return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : NO_BASIS;
     if (st == 0 && int(list.size()) == m) {
       done = true;
       break;
@@ -307,7 +307,7 @@ int qp_crossover_start_point(vntenv *env, vntlp *lp, vntlp *kkt, const std::vect
     }
   }
   sbset *sb = sol->sbcols;
-  if (!sb) return 1001;
+  if (!sb) return VNTERR_NO_MEMORY;
   detclock *clock = env_clock(env);
   spx_sbset_clear(sb, clock);
   for (int c = E; c < E + P; ++c)
@@ -523,7 +523,7 @@ int qp_build_crossover_basis(vntenv *env, vntlp *lp, vntlp *kkt) {
       list.push_back(j);
     }
     const int st = qp_complete_basis(env, lp, q, order.data(), list, marks);
-    if (st == 1001) return st;
+    if (st == VNTERR_NO_MEMORY) return st;
     if (st) qp_slack_basis_marks(q, marks);
   }
   // 9.-10.

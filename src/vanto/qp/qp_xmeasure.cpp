@@ -69,7 +69,7 @@ int qp_kkt_residual_norm(vntenv *env, const vntlp *kkt, double *residual) {
   try {
     r.assign(s->wrhs, s->wrhs + R);
   } catch (...) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   auto sub = [&](int j, double v) {
     if (v == 0.0) return;
