@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int k_no_barrier = 1223;
-constexpr int k_no_dual = 1232;
+constexpr int k_no_barrier = VNTERR_NO_BARRIER_SOLN;
+constexpr int k_no_dual = VNTERR_NO_DUAL_SOLN;
 
 int need_barrier(const vntlp *lp, bool duals) {
   if (!prob_has_barrier_status(lp)) return k_no_barrier;

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int k_no_factor = 1258;
-constexpr int k_condition_stopped = 1268;
+constexpr int k_no_factor = VNTERR_NO_LU_FACTOR;
+constexpr int k_condition_stopped = VNTERR_TILIM_CONDITION_NO;
 
 // The problem whose factor is measured into *out, or the status why there
 // is none. A problem with a quadratic objective is measured through the KKT

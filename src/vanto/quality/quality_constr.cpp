@@ -39,7 +39,7 @@ int qc_slacks(vntenv *env, vntlp *lp, const qualityqchooks *h, int32_t k, const 
   uint64_t work = 0;
   for (int32_t q = 0; q < k; ++q) {
     qconstrview c;
-    if (!h->view(lp, q, &c)) return 1200;
+    if (!h->view(lp, q, &c)) return VNTERR_INDEX_RANGE;
     s[size_t(q)] = static_cast<double>(static_cast<long double>(c.rhs) - qc_activity(c, xv.data()));
     work += 2 * uint64_t(c.cnt) + 3 * uint64_t(c.qcnt) + 1;
   }
@@ -73,7 +73,7 @@ int quality_qc_slack(vntenv *env, vntlp *lp, const double *x, qtriple *abss, qtr
   if (int st = qc_slacks(env, lp, h, k, x, xv, s)) return st;
   for (int32_t q = 0; q < k; ++q) {
     qconstrview c;
-    if (!h->view(lp, q, &c)) return 1200;
+    if (!h->view(lp, q, &c)) return VNTERR_INDEX_RANGE;
     const double sq = s[size_t(q)];
     abss->offer(std::fabs(sq), q);
     viol->offer(c.sense == 'G' ? sq : -sq, q);
@@ -84,7 +84,7 @@ int quality_qc_slack(vntenv *env, vntlp *lp, const double *x, qtriple *abss, qtr
 
 int quality_qc_residual(vntenv *env, vntlp *lp, const double *x, qtriple *res) {
   *res = qtriple{};
-  if (!prob_resolve_query(&lp)) return 1009;
+  if (!prob_resolve_query(&lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
   const qualityqchooks *h = g_qc.load();
   const int32_t k = quality_qc_count(env, lp);
@@ -95,7 +95,7 @@ int quality_qc_residual(vntenv *env, vntlp *lp, const double *x, qtriple *res) {
   uint64_t work = 4 * uint64_t(k) + 2;
   for (int32_t q = 0; q < k; ++q) {
     qconstrview c;
-    if (!h->view(lp, q, &c)) return 1200;
+    if (!h->view(lp, q, &c)) return VNTERR_INDEX_RANGE;
     const long double rho = static_cast<long double>(c.rhs) - s[size_t(q)] - qc_activity(c, xv.data());
     res->offer(static_cast<double>(std::fabs(rho)), q);
     work += 3 * uint64_t(c.cnt) + 5 * uint64_t(c.qcnt) + 2;
@@ -115,7 +115,7 @@ int quality_indicator_infeas(vntenv *env, vntlp *lp, const double *x, qtriple *v
   uint64_t work = uint64_t(k) + 1;
   for (int32_t i = 0; i < k; ++i) {
     qconstrview c;
-    if (!h->view(lp, i, &c)) return 1200;
+    if (!h->view(lp, i, &c)) return VNTERR_INDEX_RANGE;
     const double z = c.col >= 0 ? xv[size_t(c.col)] : 0.0;
     long double a = 0.0L;
     for (int32_t p = 0; p < c.cnt; ++p) a += static_cast<long double>(c.val[p]) * xv[size_t(c.ind[p])];

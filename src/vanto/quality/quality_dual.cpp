@@ -17,8 +17,8 @@
 namespace {
 
 int need_duals(const vntlp *lp) {
-  if (prob_is_mip(lp)) return 1017;
-  if (!prob_has_dual_values(lp)) return 1232;
+  if (prob_is_mip(lp)) return VNTERR_NOT_FOR_MIP;
+  if (!prob_has_dual_values(lp)) return VNTERR_NO_DUAL_SOLN;
   return 0;
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int k_no_solution = 1217;
+constexpr int k_no_solution = VNTERR_NO_SOLN;
 
 enum metrics_kind { KIND_FEASOPT = 0, KIND_SIMPLEX = 1, KIND_QCP = 2, KIND_OTHER = 3, KIND_MIP = 4 };
 
@@ -200,7 +200,7 @@ int mip_metrics(vntenv *env, vntlp *lp, int soln, double *data, int *idata) {
 }
 
 int quality_metrics(vntenv *env, vntlp *lp, int soln, double *data, int *idata) {
-  if (!prob_resolve_query(&lp)) return 1009;
+  if (!prob_resolve_query(&lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
   if (prob_is_mip(lp)) {
     idata[0] = KIND_MIP;
@@ -231,10 +231,10 @@ int VNTEgetqualitymetrics(VNTCENVptr env, VNTCLPptr lp, int soln, double *data, 
   // The call prints no message of its own; failures of the public getters
   // it calls have been reported by them.
   api_frame f(env, api_frame::QUIET);
-  if (!data || !idata) return f.ret(1004);
+  if (!data || !idata) return f.ret(VNTERR_NULL_POINTER);
   for (int k = 0; k < 10; ++k) idata[k] = 0;
   for (int k = 0; k < 24; ++k) data[k] = 0.0;
-  if (!prob_is_valid_env(env)) return f.ret(1002);
+  if (!prob_is_valid_env(env)) return f.ret(VNTERR_NO_ENVIRONMENT);
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = f.check_prob(q)) return f.ret(st);
   return f.run([&] { return quality_metrics(const_cast<vntenv *>(env), q, soln, data, idata); });

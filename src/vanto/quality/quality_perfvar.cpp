@@ -92,14 +92,14 @@ int solve_by_type(vntenv *env, VNTLPptr lp) {
 }
 
 int perf_variability(vntenv *env, vntlp *lp, double *variability) {
-  if (!prob_resolve_query(&lp)) return 1009;
-  if (!variability) return 1004;
+  if (!prob_resolve_query(&lp)) return VNTERR_NO_PROBLEM;
+  if (!variability) return VNTERR_NULL_POINTER;
   if (int st = prob_complete(env, lp)) return st;
   param_guard saved(env);
   clone_holder clone{env};
   int st = 0;
   clone.lp = VNTcloneprob(env, lp, &st);
-  if (st || !clone.lp) return st ? -st : 1001;
+  if (st || !clone.lp) return st ? -st : VNTERR_NO_MEMORY;
   int32_t n = 10, display = 1, measure = 0;
   param_get_int(env, VNT_PARAM_PERFVAR_RUNS, &n);
   param_get_int(env, VNT_PARAM_PERFVAR_DISPLAY, &display);
@@ -130,14 +130,14 @@ int perf_variability(vntenv *env, vntlp *lp, double *variability) {
     // scaled data, which the next permutation could not carry along.
     clone_holder run{env};
     run.lp = VNTcloneprob(env, clone.lp, &st);
-    if (st || !run.lp) return st ? -st : 1001;
+    if (st || !run.lp) return st ? -st : VNTERR_NO_MEMORY;
     const double t0 = util_time(env);
     const int ost = solve_by_type(env, run.lp);
     const double elapsed = util_time(env) - t0;
     if (ost) last_opt = ost;
     const int stat = VNTgetstat(env, run.lp);
     bool aborted = false;
-    if (prob_is_error_code(ost) && ost != 1101) {
+    if (prob_is_error_code(ost) && ost != VNTERR_PRESLV_INForUNBD) {
       failed = true;
     } else if (status_aborted(stat)) {
       failed = aborted = true;

@@ -44,7 +44,7 @@ int qual_fetch_x(vntenv *env, vntlp *lp, const double *x, std::vector<double> &o
   // The current solution of a MIP is its incumbent, kept by the MIP search.
   if (prob_is_mip(lp)) {
     const prob_hooks &h = prob_hooks_get();
-    if (!qual_mip_has_incumbent(lp) || !h.mip_incumbent_values) return 1217;
+    if (!qual_mip_has_incumbent(lp) || !h.mip_incumbent_values) return VNTERR_NO_SOLN;
     return h.mip_incumbent_values(env, lp, nullptr, out.data(), 0, n - 1);
   }
   return prob_get_x(env, lp, out.data(), 0, n - 1);
@@ -167,7 +167,7 @@ int quality_slack(vntenv *env, vntlp *lp, const double *x, qpair *abss, qpair *v
 int quality_primal_residual(vntenv *env, vntlp *lp, const double *x, qpair *res, double *relative) {
   *res = qpair{};
   if (relative) *relative = 0.0;
-  if (!prob_resolve_query(&lp)) return 1009;
+  if (!prob_resolve_query(&lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols, m = d->nrows;
@@ -233,7 +233,7 @@ double qual_int_error(double v) {
 
 int quality_int_infeas(vntenv *env, vntlp *lp, const double *x, qtriple *err) {
   *err = qtriple{};
-  if (!prob_is_mip(lp)) return 3003;
+  if (!prob_is_mip(lp)) return VNTERR_NOT_MIP;
   const lpdata *d = lp->lpdata;
   std::vector<double> v;
   if (int st = qual_fetch_x(env, lp, x, v)) return st;

@@ -102,7 +102,7 @@ int VNTEgetprobstats(VNTCENVptr env, VNTCLPptr lp, int *nrows, int *ncols, int *
         {minlazyrhs, s.lazyrhsmin}, {maxlazyrhs, s.lazyrhsmax}, {minucut, s.cutmin}, {maxucut, s.cutmax},
         {minucutrhs, s.cutrhsmin}, {maxucutrhs, s.cutrhsmax}})
     if (o.out) *o.out = o.v;
-  return overflow ? 1810 : 0;
+  return overflow ? VNTERR_OVERFLOW : 0;
 }
 
 }  // extern "C"

@@ -20,18 +20,18 @@
 
 namespace {
 
-constexpr int k_bad_argument = 1003;
-constexpr int k_null_pointer = 1004;
-constexpr int k_no_solution = 1217;
-constexpr int k_no_kappa_stats = 1269;
-constexpr int k_not_mip = 3003;
+constexpr int k_bad_argument = VNTERR_BAD_ARGUMENT;
+constexpr int k_null_pointer = VNTERR_NULL_POINTER;
+constexpr int k_no_solution = VNTERR_NO_SOLN;
+constexpr int k_no_kappa_stats = VNTERR_NO_KAPPASTATS;
+constexpr int k_not_mip = VNTERR_NOT_MIP;
 
 // Steps shared by both queries: handles, the fixed-type redirection, the
 // result pointer, the merge of pending additions and the availability of
 // a solution. *lpp becomes the problem to measure.
 int open_query(vntenv *env, vntlp **lpp, const void *result, int what, const double *x) {
   if (int st = env_check_handles(env, *lpp)) return st;
-  if (!prob_resolve_query(lpp)) return 1009;
+  if (!prob_resolve_query(lpp)) return VNTERR_NO_PROBLEM;
   if (!result) return k_null_pointer;
   vntlp *lp = *lpp;
   if (int st = prob_complete(env, lp)) return st;
@@ -226,7 +226,7 @@ template <class F> int guarded(F body) {
   try {
     return body();
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 }
 
@@ -265,7 +265,7 @@ int quality_get_int_measure(vntenv *env, vntlp *lp, int *index, int what, const 
   return guarded([&] {
     int st = open_query(env, &lp, index, what, x);
     if (st) {
-      if (index && what == VNT_MAX_INT_INFEAS && st != 1002 && st != 1009) *index = -1;
+      if (index && what == VNT_MAX_INT_INFEAS && st != VNTERR_NO_ENVIRONMENT && st != VNTERR_NO_PROBLEM) *index = -1;
       return st;
     }
     const quality_id_row &r = *quality_find_id(what);

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int k_no_solution = 1217;
+constexpr int k_no_solution = VNTERR_NO_SOLN;
 constexpr double k_list_threshold = 1e-10;
 constexpr int k_label_width = 22;
 
@@ -241,7 +241,7 @@ int kappa_block(vntenv *env, vntlp *lp) {
 }
 
 int show_quality(vntenv *env, vntlp *lp, int soln) {
-  if (!prob_resolve_query(&lp)) return 1009;
+  if (!prob_resolve_query(&lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
   if (prob_is_mip(lp)) {
     if (!qual_mip_has_incumbent(lp) && soln < 0) {
@@ -420,7 +420,7 @@ extern "C" {
 
 int VNTEshowquality(VNTCENVptr env, VNTCLPptr lp, int soln) {
   api_frame f(env);
-  if (!prob_is_valid_env(env)) return f.ret(1002);
+  if (!prob_is_valid_env(env)) return f.ret(VNTERR_NO_ENVIRONMENT);
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = f.check_prob(q)) return f.ret(st);
   return f.run([&] { return show_quality(const_cast<vntenv *>(env), q, soln); });
