@@ -42,9 +42,9 @@ template <class T> int alloc_for(const savcodec *c, int64_t n, int64_t min_octet
   *out = nullptr;
   if (n < 0 || n > sav_bytes_left(c) / min_octets) return SAV_ERR_DATA;
   n += extra;
-  if (uint64_t(n) > SIZE_MAX / sizeof(T) - 1) return 1001;
+  if (uint64_t(n) > SIZE_MAX / sizeof(T) - 1) return VNTERR_NO_MEMORY;
   *out = static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T)));
-  return *out ? 0 : 1001;
+  return *out ? 0 : VNTERR_NO_MEMORY;
 }
 
 // Octets of the smallest element of each kind: a REAL, an INTEGER, a

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "vanto/vanto_errors.h"
+
 struct vntenv;
 struct berwriter;
 struct berreader;
@@ -28,8 +30,8 @@ constexpr int SAV_STACK_SIZE = 128;
 constexpr int SAV_TAG_FILE = 1;
 constexpr int SAV_TAG_HEADER = 2;
 constexpr int SAV_TAG_TEXT = 24;
-constexpr int SAV_ERR_DATA = 1561;
-constexpr int SAV_ERR_VALUE = 1564;
+constexpr int SAV_ERR_DATA = VNTERR_SAV_FILE_DATA;
+constexpr int SAV_ERR_VALUE = VNTERR_SAV_FILE_VALUE;
 
 struct savcodec {
   berwriter *writer;  // when writing

@@ -39,10 +39,10 @@ int read_set(savcodec *c, vntenv *env, vntlp *lp, bool lazy) {
   if (!st) st = sav_next_tag_is(c, 20, &yes);
   if (!st && yes) st = util_names_read_sav(c, &names);
   // The names must cover the rows they are read for.
-  if (!st && names && util_names_count(names) != rows) st = 1561;
+  if (!st && names && util_names_count(names) != rows) st = VNTERR_SAV_FILE_DATA;
   if (!st) st = sav_read_end_element(c, tag);
   if (!st) st = env_check_handles(env, lp);
-  if (!st && (!lp || !lp->lpdata)) st = 1009;
+  if (!st && (!lp || !lp->lpdata)) st = VNTERR_NO_PROBLEM;
   if (!st) {
     if (lazy) prob_invalidate(env, lp, 17);
     st = mipext_cutset_append(env, lp, lazy ? &lp->lpdata->lazycons : &lp->lpdata->usercuts, rows, nz, rhs, sense,

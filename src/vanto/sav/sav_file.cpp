@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char *kTitle = "VANTO binary SAV file";
 constexpr int kWriteVersion = 1;
-constexpr int kNotSav = 1560;
+constexpr int kNotSav = VNTERR_NOT_SAV_FILE;
 
 }  // namespace
 
@@ -25,19 +25,19 @@ int sav_open_write(vntenv *env, const char *filename, savcodec *c) {
   // The FILE of a compressed name has no descriptor: the stream works on the
   // FILE itself and leaves closing it to sav_close_write.
   c->fp = io_open_compressed_write(filename, "wb", 1);
-  if (!c->fp) return 1422;
+  if (!c->fp) return VNTERR_FAIL_OPEN_WRITE;
   c->writer = ber_writer_open_file(c->fp);
   if (!c->writer) {
     io_close_compressed(filename, &c->fp);
-    return 1422;
+    return VNTERR_FAIL_OPEN_WRITE;
   }
   return 0;
 }
 
 int sav_close_write(savcodec *c) {
-  int st = ber_writer_close(c->writer) ? 1562 : 0;
+  int st = ber_writer_close(c->writer) ? VNTERR_SAV_FILE_WRITE : 0;
   c->writer = nullptr;
-  if (io_close_compressed(nullptr, &c->fp) && !st) st = 1562;
+  if (io_close_compressed(nullptr, &c->fp) && !st) st = VNTERR_SAV_FILE_WRITE;
   return st;
 }
 
@@ -45,18 +45,18 @@ int sav_open_read(vntenv *env, const char *filename, savcodec *c) {
   *c = savcodec{};
   c->env = env;
   c->version = 1;
-  if (!filename || !filename[0]) return 1421;
+  if (!filename || !filename[0]) return VNTERR_NO_FILENAME;
   int st = 0;
   c->fp = io_open_compressed(env, filename, "rb", ".sav", 0, 1, &st);
   if (st) {
     io_close_compressed(filename, &c->fp);
     return st;
   }
-  if (!c->fp) return 1423;
+  if (!c->fp) return VNTERR_FAIL_OPEN_READ;
   c->reader = ber_reader_open_file(c->fp);
   if (!c->reader) {
     io_close_compressed(filename, &c->fp);
-    return 1423;
+    return VNTERR_FAIL_OPEN_READ;
   }
   return 0;
 }

@@ -44,7 +44,7 @@ int util_names_read_list(savcodec *codec, int32_t *count, char ***names, int64_t
   if (!st) {
     *names = static_cast<char **>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(char *)));
     *block = static_cast<char *>(mem_alloc(size_t(b > 0 ? b : 1)));
-    if (!*names || !*block) st = 1001;
+    if (!*names || !*block) st = VNTERR_NO_MEMORY;
   }
   if (!st) st = sav_read_string_array(codec, n, *names, b, *block);
   if (!st) st = sav_read_end_element(codec, tag);
@@ -90,7 +90,7 @@ int util_names_read_sav(savcodec *codec, nameset **s) {
     // An empty list still gives the set its one slot and octet.
     names = static_cast<char **>(mem_calloc(1, sizeof(char *)));
     block = static_cast<char *>(mem_calloc(1, 1));
-    if (!names || !block) st = 1001;
+    if (!names || !block) st = VNTERR_NO_MEMORY;
   }
   nameset *set = nullptr;
   if (!st) set = util_names_adopt(&names, &block, count > 0 ? count : 1, count, bytes > 0 ? bytes : 1, bytes,

@@ -209,7 +209,7 @@ int read_qconstrs(savcodec *c, vntenv *env, vntlp *lp) {
   if (!st && n > sav_bytes_left(c)) st = SAV_ERR_DATA;
   if (st) return st;
   qcread r{qcp_store_create(&st), env, prob_num_cols(lp)};
-  if (!st && !r.store) st = 1001;
+  if (!st && !r.store) st = VNTERR_NO_MEMORY;
   if (!st) st = qcp_store_reserve(r.store, n);
   if (!st) st = sav_read_sequence(c, n, read_qconstr, &r);
   if (!st && r.store->count != n) st = SAV_ERR_DATA;

@@ -60,7 +60,7 @@ class owners {
     for (int32_t j = 1; j < N_ && sorted; ++j) sorted = d_->matbeg[j] >= d_->matbeg[j - 1];
     if (sorted) return 0;
     order_ = static_cast<int32_t *>(mem_alloc(size_t(N_) * sizeof(int32_t)));
-    if (!order_) return 1001;
+    if (!order_) return VNTERR_NO_MEMORY;
     for (int32_t j = 0; j < N_; ++j) order_[j] = j;
     const lpdata *d = d_;
     std::stable_sort(order_, order_ + N_, [d](int32_t a, int32_t b) { return d->matbeg[a] < d->matbeg[b]; });
@@ -166,7 +166,7 @@ int sav_write_start_section(savcodec *c, vntlp *lp) {
     const lpdata *d = lp->lpdata;
     int32_t *cstat = static_cast<int32_t *>(mem_alloc(size_t(d->ncols > 0 ? d->ncols : 1) * sizeof(int32_t)));
     int32_t *rstat = static_cast<int32_t *>(mem_alloc(size_t(d->nrows > 0 ? d->nrows : 1) * sizeof(int32_t)));
-    if (!cstat || !rstat) st = 1001;
+    if (!cstat || !rstat) st = VNTERR_NO_MEMORY;
     if (!st) st = prob_get_base(c->env, lp, cstat, rstat);
     if (!st) st = sav_write_int_lists(c, d->ncols, cstat, d->nrows, rstat);
     mem_free(&cstat);
@@ -178,7 +178,7 @@ int sav_write_start_section(savcodec *c, vntlp *lp) {
 
 int sav_write_file(vntenv *env, vntlp *lp, const char *filename) {
   savcodec c{};
-  if (sav_open_write(env, filename, &c)) return 1422;
+  if (sav_open_write(env, filename, &c)) return VNTERR_FAIL_OPEN_WRITE;
   int st = sav_begin_element(&c, SAV_TAG_FILE);
   if (!st) st = sav_write_header(&c);
   if (!st) st = sav_write_names_section(&c, lp);
