@@ -135,10 +135,10 @@ int complete_basis(advbuild &b, spx_advbasis_args *a) {
   b.rows = static_cast<crashrow *>(mem_calloc(size_t(b.m > 0 ? b.m : 1), sizeof(crashrow)));
   b.cand = mem_alloc_n<int32_t>(nvar);
   b.rejected = static_cast<int32_t *>(mem_calloc(size_t(nvar > 0 ? nvar : 1), sizeof(int32_t)));
-  if (!b.rows || !b.cand || !b.rejected) return 1001;
+  if (!b.rows || !b.cand || !b.rejected) return VNTERR_NO_MEMORY;
   const int st = lu_factor_columns(b.env, &b.view, b.nbasic, b.head, b.chosen, b.covered, a->used_markowitz,
                                    a->used_pivot_tol, nullptr);
-  if (st == 1001) return 1001;
+  if (st == VNTERR_NO_MEMORY) return VNTERR_NO_MEMORY;
   if (!factor_ok(st)) return 9001;
   for (int i = 0; i < b.m; ++i) b.rows[i] = {1.0, 0, b.covered[i] ? 1 : 0};
   // Kept entries count in the rows they touch; unit columns close their row.
@@ -182,7 +182,7 @@ int complete_basis(advbuild &b, spx_advbasis_args *a) {
   // Crash order of the candidates: initial keys 0 with the cost term, no
   // density rule.
   double *key = mem_calloc_n<double>(nvar);
-  if (!key) return 1001;
+  if (!key) return VNTERR_NO_MEMORY;
   const int ost = lpopt_crash_order(b.env, b.lp, b.cand, ncand, key, 0, true);
   mem_free(&key);
   if (ost) return ost;
@@ -214,7 +214,7 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
   b.xval = mem_alloc_n<double>(b.m);
   b.chosen = mem_alloc_n<int>(b.m);
   b.covered = mem_alloc_n<int>(b.m);
-  if (!b.xrow || !b.xcoef || !b.xval || !b.chosen || !b.covered) return 1001;
+  if (!b.xrow || !b.xcoef || !b.xval || !b.chosen || !b.covered) return VNTERR_NO_MEMORY;
   for (int i = 0; i < b.m; ++i) b.xval[i] = 0.0;
   lu_view_set_matrix_own_slacks(lp, &b.view, b.xrow, b.xcoef);
   b.view.factor = lp->factor;
@@ -235,7 +235,7 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
   if (!b.view.factor) {
     const int st = lu_prepare_factor(b.env, &b.view);
     lp->factor = b.view.factor;
-    if (st) return st == 1001 ? 1001 : 9001;
+    if (st) return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : 9001;
   }
 
   a->used_markowitz = a->markowitz;
@@ -264,7 +264,7 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
     lu_keep_store(b.env, &b.view, keep, prehead.p, b.head, markowitz, a->used_pivot_tol);
   if (st) a->repaired = 1;
   if (!a->flawed && !a->completed) a->markowitz = markowitz;
-  if ((st == LU_STATUS_REPAIRED && !a->flawed) || st == 1256) {
+  if ((st == LU_STATUS_REPAIRED && !a->flawed) || st == VNTERR_SINGULAR) {
     if (markowitz < 0.1 || a->used_pivot_tol < 0.001) {
       markowitz = std::max(markowitz, 0.1);
       a->used_pivot_tol = std::max(a->used_pivot_tol, 0.001);
@@ -273,7 +273,7 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
     }
   }
   // Only a factorization that succeeded describes the basis handed back.
-  if (st == 1001) return 1001;
+  if (st == VNTERR_NO_MEMORY) return VNTERR_NO_MEMORY;
   if (!factor_ok(st)) return 9001;
   if (a->repaired && !(a->primal && lp->basis && lp->basis->xstart)) restore_wishes(b);
   int count = 0;

@@ -175,7 +175,7 @@ void spx_bias_set_mode(biasweights *b, int mode, detclock *clock) {
 int spx_bias_save(biasweights *b, biasweights *saved, detclock *clock) {
   if (has_weights(b->mode)) {
     auto *copy = static_cast<double *>(mem_alloc(size_t(b->dim > 0 ? b->dim : 1) * sizeof(double)));
-    if (!copy) return 1001;
+    if (!copy) return VNTERR_NO_MEMORY;
     if (b->dim > 0) std::memcpy(copy, b->weights, size_t(b->dim) * sizeof(double));
     saved->weights = copy;
     saved->dim = b->dim;

@@ -115,7 +115,7 @@ int lpopt_primal_bulk_pass(vntenv *env, vntlp *lp, bulk_log *log, bulk_pass_info
   std::vector<double> blb(static_cast<size_t>(m)), bub(static_cast<size_t>(m));
   for (int p = 0; p < m; ++p) spx_var_bounds(lp, s->basishead[p], &blb[size_t(p)], &bub[size_t(p)]);
   workvec col;
-  if (spx_workvec_create(&col, m)) return 1001;
+  if (spx_workvec_create(&col, m)) return VNTERR_NO_MEMORY;
   int st = 0;
   ratiotest *rt = spx_pivot_ratio_record(env, lp, &st);
   if (!rt) {

@@ -87,7 +87,7 @@ namespace {
 // failure is the result.
 template <class Body> int check_frame(vntenv *env, vntlp *lp, int *out, Body body) {
   if (int st = qry_open(env, &lp, false, false)) return st;
-  if (!out) return 1004;
+  if (!out) return VNTERR_NULL_POINTER;
   if (int st = spx_pivot_checks(env, lp)) return st;
   if (int st = spx_prepare_pivot_api(env, lp)) return spx_api_status(st);
   *out = body(lp);

@@ -53,7 +53,7 @@ int spx_dual_full_setup(vntenv *, vntlp *lp) {
     if (!mem_sum_sizes(&bytes, {{sizeof(dualfullnorms), 1}, {4, DPRICE_DROPPED}}) ||
         !(r = static_cast<dualfullnorms *>(mem_calloc(1, size_t(bytes))))) {
       spx_rowcopy_free(lp, env_clock(lp->env));
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     uint64_t off = 0;
     mem_sum_sizes(&off, {{sizeof(dualfullnorms), 1}});
@@ -89,7 +89,7 @@ int spx_dse_setup(vntenv *env, vntlp *lp) {
     if (!mem_sum_sizes(&bytes, {{sizeof(dsenorms), 1}, {4, DPRICE_DROPPED}, {8, um}, {8, um}}) ||
         !(r = static_cast<dsenorms *>(mem_calloc(1, size_t(bytes))))) {
       spx_rowcopy_free(lp, env_clock(env));
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     char *base = reinterpret_cast<char *>(r);
     uint64_t off = 0, part = 0;
@@ -230,7 +230,7 @@ int spx_dual_full_compute_norms(vntenv *env, vntlp *lp, double *weights, int *ab
   detclock *clock = env_clock(env);
   if (param_get_intval(env, VNT_PARAM_SIMDISPLAY) != 0) msg_print(env->resch, "Initializing dual full norms . . .\n");
   packedvec buf{};
-  if (spx_pvec_create(&buf, m)) return 1001;
+  if (spx_pvec_create(&buf, m)) return VNTERR_NO_MEMORY;
   std::vector<int> row;
   std::vector<double> coef;
   singleton_rows(lp, row, coef);
@@ -272,7 +272,7 @@ int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored) {
   ++r->wgen;
   const bool display = param_get_intval(env, VNT_PARAM_SIMDISPLAY) != 0;
   packedvec buf{};
-  if (spx_pvec_create(&buf, m)) return 1001;
+  if (spx_pvec_create(&buf, m)) return VNTERR_NO_MEMORY;
   const lpbasis *bs = lp->basis;
   if (use_stored && bs && bs->ndnorm > 0 && bs->dnorm && bs->dnormhead) {
     if (display && lp->soln->itcnt == 0) {

@@ -43,7 +43,7 @@ int fix_list_reserve(simplexwork *w, int count, int rows) {
   w->fixrhs = static_cast<double *>(mem_alloc(size_t(rows > 0 ? rows : 1) * sizeof(double)));
   if (!w->fixind || !w->fixlb || !w->fixub || !w->fixrhs) {
     fix_list_free(w);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   w->fixcap = cap;
   return 0;

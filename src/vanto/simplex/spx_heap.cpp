@@ -36,7 +36,7 @@ template <class O> void kh_build_over(keyheap32 *h, int n, int32_t *list, double
 }  // namespace
 
 keyheap32 *spx_keyheap_create(int capacity, int *status) {
-  *status = 1001;
+  *status = VNTERR_NO_MEMORY;
   if (capacity < 0) return nullptr;
   auto *h = static_cast<keyheap32 *>(mem_calloc(1, sizeof(keyheap32)));
   if (!h) return nullptr;
@@ -64,11 +64,11 @@ void spx_keyheap_free(keyheap32 **h) {
 int spx_keyheap_reserve(keyheap32 *h, int capacity) {
   const size_t c = capacity > 0 ? size_t(capacity) : 1;
   void *p = mem_realloc(h->heap, 4 * c);
-  if (!p) return 1001;
+  if (!p) return VNTERR_NO_MEMORY;
   h->heap = static_cast<int32_t *>(p);
-  if (!(p = mem_realloc(h->key, 8 * c))) return 1001;
+  if (!(p = mem_realloc(h->key, 8 * c))) return VNTERR_NO_MEMORY;
   h->key = static_cast<double *>(p);
-  if (!(p = mem_realloc(h->pos, 4 * c))) return 1001;
+  if (!(p = mem_realloc(h->pos, 4 * c))) return VNTERR_NO_MEMORY;
   h->pos = static_cast<int32_t *>(p);
   h->capacity = capacity;
   return 0;

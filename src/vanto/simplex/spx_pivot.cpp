@@ -53,7 +53,7 @@ int adopt_dual_artificials(vntlp *lp) {
   spx_drop_artificials(lp);
   for (size_t k = 0; k < rows.size(); ++k) {
     const int j = spx_add_artificial(lp, rows[k]);
-    if (j < 0) return 1001;
+    if (j < 0) return VNTERR_NO_MEMORY;
     lp->soln->varstat[j] = stat[k];
   }
   return 0;
@@ -280,9 +280,9 @@ void spx_pivot_recompute_duals(vntenv *env, vntlp *lp) { recompute_duals(env, lp
 
 int spx_pivot_checks(vntenv *env, vntlp *lp) {
   if (int st = prob_complete(env, lp)) return st;
-  if (prob_is_mip(lp)) return 1017;
-  if (prob_is_qp(lp)) return 1018;
-  if (prob_is_qcp(lp)) return 1031;
+  if (prob_is_mip(lp)) return VNTERR_NOT_FOR_MIP;
+  if (prob_is_qp(lp)) return VNTERR_NOT_FOR_QP;
+  if (prob_is_qcp(lp)) return VNTERR_NOT_FOR_QCP;
   return 0;
 }
 
@@ -314,7 +314,7 @@ int spx_prepare_pivot_api(vntenv *env, vntlp *lp) {
     lpopt_build_start_basis(env, lp, s->varstat, s->basishead, env->gen->ADVIND, artrow.data(), &nart);
     for (int k = 0; k < nart; ++k) {
       const int j = spx_add_artificial(lp, artrow[size_t(k)]);
-      if (j < 0) return 1001;
+      if (j < 0) return VNTERR_NO_MEMORY;
       s->varstat[j] = VSTAT_BASIC;
     }
     lp->status = 13;
@@ -497,7 +497,7 @@ int spx_pivot_step(vntenv *env, vntlp *lp, int32_t q, int32_t p, int leavestat) 
 int spx_set_superbasics(vntlp *lp, int count, const int *ind, const double *val, detclock *clock) {
   const lpdata *d = lp->lpdata;
   lpsoln *s = lp->soln;
-  if (!s || !s->varstat || !s->sbcols) return 1001;
+  if (!s || !s->varstat || !s->sbcols) return VNTERR_NO_MEMORY;
   for (int t = 0; t < count; ++t) {
     int32_t k;
     if (ind[t] >= 0) {
@@ -507,9 +507,9 @@ int spx_set_superbasics(vntlp *lp, int count, const int *ind, const double *val,
     } else {
       if (-int64_t(ind[t]) - 1 >= d->nrows) continue;
       k = spx_row_column(lp, -ind[t] - 1, clock);
-      if (k < 0) return 1001;
+      if (k < 0) return VNTERR_NO_MEMORY;
     }
-    if (spx_sbset_put(s->sbcols, k, clock, val[t])) return 1001;
+    if (spx_sbset_put(s->sbcols, k, clock, val[t])) return VNTERR_NO_MEMORY;
     if (s->varstat[k] == VSTAT_UPPER && lp->rowcopy && lp->rowcopy->valid) spx_rowcopy_negate_column(lp, k, clock);
     s->varstat[k] = VSTAT_FREE;
   }
@@ -524,7 +524,7 @@ ratiotest *spx_pivot_ratio_record(vntenv *env, vntlp *lp, int *status) {
   *status = 0;
   ratiotest *rt = spx_ratio_create(env, std::max(lp->lpdata->nrows, 1), status);
   if (!rt) {
-    if (!*status) *status = 1001;
+    if (!*status) *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   spx_ratio_init_primal(rt, env, lp);

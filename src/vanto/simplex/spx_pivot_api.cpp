@@ -50,9 +50,9 @@ int setphase2_body(vntenv *env, vntlp *lp) {
 int ratio_list_checks(vntenv *env, vntlp *lp, const int *ind, int cnt, bool *done) {
   *done = false;
   if (int st = spx_pivot_checks(env, lp)) return st;
-  if (!prob_has_factor(lp)) return 1258;
-  if (!ind) return 1004;
-  if (cnt < 0) return 1003;
+  if (!prob_has_factor(lp)) return VNTERR_NO_LU_FACTOR;
+  if (!ind) return VNTERR_NULL_POINTER;
+  if (cnt < 0) return VNTERR_BAD_ARGUMENT;
   if (cnt == 0) {
     msg_print(env->warnch, "Variable list empty.\n");
     *done = true;
@@ -74,7 +74,7 @@ int ratio_query_open(vntenv *env, vntlp *lp, int *ind, int cnt, bool wanted, boo
   if (int st = spx_prepare_pivot_api(env, lp)) return spx_api_status(st);
   for (int t = 0; t < cnt; ++t) {
     const int32_t k = to_internal(env, lp, ind[t]);
-    if (k < 0) return 1001;
+    if (k < 0) return VNTERR_NO_MEMORY;
     ind[t] = k;
   }
   return 0;
@@ -99,8 +99,8 @@ int index_fault(vntenv *env, int code, int64_t index) {
 int inout_checks(vntenv *env, vntlp *lp, int cnt, int limit, const char *empty, bool *done) {
   *done = false;
   if (int st = spx_pivot_checks(env, lp)) return st;
-  if (!prob_has_basis(lp)) return 1262;
-  if (cnt < 0 || cnt > limit) return 1003;
+  if (!prob_has_basis(lp)) return VNTERR_NO_BASIS;
+  if (cnt < 0 || cnt > limit) return VNTERR_BAD_ARGUMENT;
   // With the display off an empty list goes on and finds nothing to move.
   if (cnt == 0 && env->gen->SIMDISPLAY != 0) {
     msg_print(env->warnch, "%s", empty);
@@ -156,7 +156,7 @@ int pivot_inout(VNTCENVptr env, VNTLPptr lp, const int *list, int cnt, const ino
     const lpdata *d = lp->lpdata;
     const int limit = k.index_error == 1203 ? d->nrows : d->ncols;
     if (int st = inout_checks(e, lp, cnt, limit, k.empty, &done); st || done) return st;
-    if (cnt > 0 && !list) return 1004;
+    if (cnt > 0 && !list) return VNTERR_NULL_POINTER;
     for (int t = 0; t < cnt; ++t) {
       if (list[t] < 0 || list[t] >= limit) return index_fault(e, k.index_error, list[t]);
       if (int st = entry_check(lp, list[t])) return st;
@@ -191,12 +191,12 @@ int pivot_inout(VNTCENVptr env, VNTLPptr lp, const int *list, int cnt, const ino
 // reported here with its index) or not basic (1251) ends the call. The
 // pivoting state is left prepared and not marked as produced by pivoting.
 int spx_mdleave_core(vntenv *env, vntlp *lp, const int *ind, int cnt, double *down, double *up) {
-  if (cnt < 0) return 1003;
+  if (cnt < 0) return VNTERR_BAD_ARGUMENT;
   if (cnt == 0) {
     msg_print(env->warnch, "Variable list empty.\n");
     return 0;
   }
-  if (!ind) return 1004;
+  if (!ind) return VNTERR_NULL_POINTER;
   if (int st = prob_complete(env, lp)) return st;
   if (int st = spx_prepare_pivot_api(env, lp)) return spx_api_status(st);
   const lpdata *d = lp->lpdata;
@@ -208,7 +208,7 @@ int spx_mdleave_core(vntenv *env, vntlp *lp, const int *ind, int cnt, double *do
     const int j = ind[t];
     if (j < 0 || j >= d->ncols || at[size_t(j)] < 0) {
       env_charge(env, base + 2);
-      return j < 0 || j >= d->ncols ? index_fault(env, 1201, j) : 1251;
+      return j < 0 || j >= d->ncols ? index_fault(env, VNTERR_COL_INDEX_RANGE, j) : VNTERR_INDEX_NOT_BASIC;
     }
     const int32_t p = at[size_t(j)];
     spx_dual_ratio_rows(env, lp, &p, 1, down ? down + t : nullptr, up ? up + t : nullptr, nullptr, nullptr,
@@ -248,10 +248,10 @@ int VNTpivot(VNTCENVptr env, VNTLPptr lp, int enter, int leave, int leavestat) {
     const lpdata *d = lp->lpdata;
     const int64_t lo = -int64_t(d->nrows) - 1;
     auto valid = [&](int v) { return v == SPX_NONE || (v >= lo && v < d->ncols); };
-    if ((enter == SPX_NONE && leave == SPX_NONE) || !valid(enter) || !valid(leave)) return 1267;
+    if ((enter == SPX_NONE && leave == SPX_NONE) || !valid(enter) || !valid(leave)) return VNTERR_BAD_PIVOT;
     int32_t q = to_internal(e, lp, enter), k = to_internal(e, lp, leave);
-    if (q < 0 || k < 0) return 1001;
-    if (q != SPX_NONE && lp->soln->varstat[q] == VSTAT_BASIC && q != k) return 1267;
+    if (q < 0 || k < 0) return VNTERR_NO_MEMORY;
+    if (q != SPX_NONE && lp->soln->varstat[q] == VSTAT_BASIC && q != k) return VNTERR_BAD_PIVOT;
     if (int st = spx_prepare_pivot_api(e, lp)) return spx_api_status(st);
     lp->status = 13;
     lpsoln *s = lp->soln;
@@ -358,7 +358,7 @@ int VNTpivotin(VNTCENVptr env, VNTLPptr lp, const int *rlist, int rlen) {
     std::vector<int32_t> rowvar(static_cast<size_t>(rlen));
     for (int t = 0; t < rlen; ++t) {
       rowvar[size_t(t)] = spx_row_column(q, rlist[t], env_clock(e));
-      if (rowvar[size_t(t)] < 0) return 1001;
+      if (rowvar[size_t(t)] < 0) return VNTERR_NO_MEMORY;
     }
     held.assign(size_t(q->lpdata->ncolsused), 0);
     for (int32_t g : rowvar) held[size_t(g)] = 1;
@@ -381,12 +381,12 @@ int VNTpivotin(VNTCENVptr env, VNTLPptr lp, const int *rlist, int rlen) {
 int VNTpivotout(VNTCENVptr env, VNTLPptr lp, const int *clist, int clen) {
   static const inout_kind kind = {1201, 9, "No variables to pivot out.\n", "All indicated variables are nonbasic.\n",
                                   "One variable pivoted out.\n", "%lld variables pivoted out.\n"};
-  auto entry_check = [](vntlp *q, int j) { return q->lpdata->ub[j] - q->lpdata->lb[j] >= 1e-10 ? 1221 : 0; };
+  auto entry_check = [](vntlp *q, int j) { return q->lpdata->ub[j] - q->lpdata->lb[j] >= 1e-10 ? VNTERR_NOT_FIXED : 0; };
   auto to_move = [](vntlp *q, int j) { return q->basis->cstat[j] == VSTAT_BASIC; };
   auto before = [](vntlp *q) {
     const bool superbasis =
         prob_soln_has_psb(q) || prob_soln_has_dsb(q) || prob_has_start_x(q) || prob_has_start_dual(q);
-    return superbasis ? 1255 : 0;
+    return superbasis ? VNTERR_SBASE_INCOMPAT : 0;
   };
   auto walk = [&](vntenv *e, vntlp *q, int64_t *count) {
     const int m = q->lpdata->nrows;

@@ -326,7 +326,7 @@ void spx_start_reduced_costs(const vntlp *lp, double *d, detclock *clock) {
 }
 
 int spx_save_dual_start(vntlp *lp, detclock *clock) {
-  if (!start_arrays(lp, &lpbasis::djstart, &lpbasis::pistart)) return 1001;
+  if (!start_arrays(lp, &lpbasis::djstart, &lpbasis::pistart)) return VNTERR_NO_MEMORY;
   const lpdata *d = lp->lpdata;
   const lpsoln *s = lp->soln;
   lpbasis *b = lp->basis;
@@ -352,7 +352,7 @@ int spx_save_dual_start(vntlp *lp, detclock *clock) {
 }
 
 int spx_save_primal_start(vntlp *lp, detclock *clock) {
-  if (!start_arrays(lp, &lpbasis::xstart, &lpbasis::slackstart)) return 1001;
+  if (!start_arrays(lp, &lpbasis::xstart, &lpbasis::slackstart)) return VNTERR_NO_MEMORY;
   const lpdata *d = lp->lpdata;
   const lpsoln *s = lp->soln;
   lpbasis *b = lp->basis;

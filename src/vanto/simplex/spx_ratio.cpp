@@ -148,12 +148,12 @@ ratiotest *spx_ratio_create(vntenv *, int n, int *status) {
   uint64_t un = uint64_t(n < 0 ? 0 : n);
   if (n < 0 || !mem_sum_sizes(&bytes, {{sizeof(ratiotest), 1}, {4, un}, {4, 2 * un}, {4, un}, {8, un}, {8, un}, {8, un}, {8, un}, {8, 2 * un}}) ||
       bytes > SIZE_MAX) {
-    if (status) *status = 1001;
+    if (status) *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   auto *block = static_cast<char *>(mem_calloc(1, size_t(bytes)));
   if (!block) {
-    if (status) *status = 1001;
+    if (status) *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   auto *rt = reinterpret_cast<ratiotest *>(block);

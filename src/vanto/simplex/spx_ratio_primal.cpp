@@ -262,7 +262,7 @@ int spx_primal_ratio_core(ratiotest *rt, const primal_ratio_in &in, int dir, con
 }
 
 int spx_compute_basic_values(vntlp *lp, double *xb, detclock *clock) {
-  if (!lp->factor || !lp->factor->factored || !lp->work || !lp->work->rowvals) return 1258;
+  if (!lp->factor || !lp->factor->factored || !lp->work || !lp->work->rowvals) return VNTERR_NO_LU_FACTOR;
   const double *r = lp->work->rowvals;
   lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, xb, r, clock); });
   return 0;

@@ -60,12 +60,12 @@ rowcopy *spx_rowcopy_create(int m, int64_t capacity, int *status) {
       !mem_sum_sizes(&bytes, {{sizeof(rowcopy), 1}, {8, uint64_t(m)}, {8, uint64_t(m)}, {4, uint64_t(capacity)},
                               {8, uint64_t(capacity)}, {1, uint64_t(m)}}) ||
       bytes > SIZE_MAX) {
-    if (status) *status = 1001;
+    if (status) *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   auto *block = static_cast<char *>(mem_alloc(size_t(bytes)));
   if (!block) {
-    if (status) *status = 1001;
+    if (status) *status = VNTERR_NO_MEMORY;
     return nullptr;
   }
   auto *rc = reinterpret_cast<rowcopy *>(block);
@@ -187,7 +187,7 @@ int spx_rowcopy_alloc_accumulator(vntlp *lp) {
   rc->nacc = 0;
   int64_t n = int64_t(spx_num_structural(lp)) + lp->lpdata->nrows;
   rc->acc = static_cast<long double *>(mem_calloc(size_t(std::max<int64_t>(n, 1)), sizeof(long double)));
-  if (!rc->acc) return 1001;
+  if (!rc->acc) return VNTERR_NO_MEMORY;
   rc->nacc = int32_t(n);
   return 0;
 }
@@ -251,7 +251,7 @@ static void rc_mark_ones_rows(unsigned char *onesrow, const int64_t *rowbeg, con
 }
 
 int spx_rowcopy_build(vntlp *lp, detclock *clock) {
-  if (!lp || !lp->lpdata) return 1009;
+  if (!lp || !lp->lpdata) return VNTERR_NO_PROBLEM;
   rowcopy *rc = lp->rowcopy;
   if (rc && rc->valid) return 0;
   rc_columns c = rc_columns_of(lp);
@@ -267,7 +267,7 @@ int spx_rowcopy_build(vntlp *lp, detclock *clock) {
   }
   auto fail = [&]() {
     spx_rowcopy_free(lp, clock);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   };
   bool extended = lp->factor && lp->factor->extended;
   if (extended) {
@@ -326,16 +326,16 @@ int rc_fill(rowcopy *rc, const rc_columns &c, const double *slb, const double *s
     total += rc->rowend[i];
     rc->rowend[i] = rc->rowbeg[i];
   }
-  if (total > rc->capacity) return 1001;  // never taken: the build sizes the copy
+  if (total > rc->capacity) return VNTERR_NO_MEMORY;  // never taken: the build sizes the copy
   int64_t n = int64_t(c.ns) + m;
   if (mode == RC_BLOCKED) {
     int64_t B = total * 512 >= n * m ? n / 8192 : total / (16 * int64_t(std::max(m, 1)));
     B = std::clamp<int64_t>(B, 1, 2147483646);
     mem_free(&rc->blockstart);
     uint64_t bytes = 0;
-    if (!mem_sum_sizes(&bytes, {{8, uint64_t(B + 1) * uint64_t(m)}}) || bytes > SIZE_MAX) return 1001;
+    if (!mem_sum_sizes(&bytes, {{8, uint64_t(B + 1) * uint64_t(m)}}) || bytes > SIZE_MAX) return VNTERR_NO_MEMORY;
     rc->blockstart = static_cast<int64_t *>(mem_alloc(size_t(std::max<uint64_t>(bytes, 8))));
-    if (!rc->blockstart) return 1001;
+    if (!rc->blockstart) return VNTERR_NO_MEMORY;
     rc->nblocks = int32_t(B);
   } else {
     rc->nblocks = 0;

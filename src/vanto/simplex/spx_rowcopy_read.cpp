@@ -249,7 +249,7 @@ void spx_rowcopy_reduced_costs(const rowcopy *rc, const int32_t *status, int n, 
 }
 
 int spx_compute_duals_and_djs(vntenv *, vntlp *lp, double *y, double *d, const double *g, detclock *clock) {
-  if (!lp->factor || !lp->factor->factored || !lp->soln) return 1258;
+  if (!lp->factor || !lp->factor->factored || !lp->soln) return VNTERR_NO_LU_FACTOR;
   const double *cB = spx_basic_costs(lp);
   lu_visit(lp->factor, [&](auto *F) { lu_btran_dense(F, y, cB, clock); });
   int st = spx_rowcopy_build(lp, clock);

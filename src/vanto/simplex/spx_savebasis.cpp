@@ -51,7 +51,7 @@ int spx_save_dual_norms(vntlp *lp, const double *norms, detclock *clock) {
       mem_free(&bas->dnorm);
       mem_free(&bas->dnormhead);
       bas->ndnorm = 0;
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
   }
   const int *head = lp->soln->basishead;
@@ -80,7 +80,7 @@ int spx_save_simplex_basis(vntlp *lp, const double *dnorms, int savestart, detcl
     mem_free(&bas->rstat);
     if (!ensure(&bas->cstat, d->colspace) || !ensure(&bas->rstat, d->rowspace)) {
       prob_free_basis(lp);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
   }
   const int *st = s->varstat;

@@ -31,22 +31,22 @@ int sb_grow(sbset *s) {
       mem_free(&s->elem);
       mem_free(&s->val);
       mem_free(&s->map);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
     for (int e = 0; e < u; ++e) s->map[e] = -1;
     s->capacity = SB_FIRST_CAPACITY;
     return 0;
   }
-  if (s->capacity == INT_MAX) return 1001;
+  if (s->capacity == INT_MAX) return VNTERR_NO_MEMORY;
   const int32_t cap = s->capacity < (1 << 30) ? 2 * s->capacity : INT_MAX;
   if (void *v = mem_realloc(s->val, size_t(cap) * sizeof(double)))
     s->val = static_cast<double *>(v);
   else
-    return 1001;
+    return VNTERR_NO_MEMORY;
   if (void *e = mem_realloc(s->elem, size_t(cap) * sizeof(int32_t)))
     s->elem = static_cast<int32_t *>(e);
   else
-    return 1001;
+    return VNTERR_NO_MEMORY;
   s->capacity = cap;
   return 0;
 }
@@ -79,7 +79,7 @@ void spx_sbset_clear(sbset *s, detclock *clock) {
 
 int spx_sbset_put(sbset *s, int e, detclock *clock, double value) {
   (void)clock;
-  if (e < 0 || e >= s->universe) return 1200;  // no map slot for it
+  if (e < 0 || e >= s->universe) return VNTERR_INDEX_RANGE;  // no map slot for it
   const int p = spx_sbset_find(s, e);
   if (p >= 0) {
     s->val[p] = value;

@@ -256,7 +256,7 @@ int spx_check_solve(vntlp *lp, const spx_solve_operand &r, const spx_solve_opera
   const int m = d->nrows;
   if (side != 'L' && side != 'R') return 9010;
   auto *buf = static_cast<double *>(mem_alloc(size_t(m > 0 ? 3 * m : 1) * sizeof(double)));
-  if (!buf) return 1001;
+  if (!buf) return VNTERR_NO_MEMORY;
   double *v = buf, *rv = buf + m, *sv = buf + 2 * m;
   int st = 0;
   if (!expand_operand(r, m, rv) || !expand_operand(s, m, sv)) st = 9010;

@@ -22,14 +22,14 @@ int spx_workvec_create(workvec *v, int n) {
   v->count = 0;
   v->ind = nullptr;
   v->val = nullptr;
-  if (n < 0) return 1001;
+  if (n < 0) return VNTERR_NO_MEMORY;
   size_t k = n > 0 ? size_t(n) : 1;
   v->ind = static_cast<int *>(mem_alloc(k * sizeof(int)));
   v->val = static_cast<double *>(mem_calloc(k, sizeof(double)));
   if (!v->ind || !v->val) {
     mem_free(&v->val);
     mem_free(&v->ind);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   v->dim = n;
   return 0;
@@ -180,14 +180,14 @@ int spx_pvec_create(packedvec *v, int n) {
   v->len = 0;
   v->ind = nullptr;
   v->val = nullptr;
-  if (n < 0) return 1001;
+  if (n < 0) return VNTERR_NO_MEMORY;
   size_t k = n > 0 ? size_t(n) : 1;
   v->val = static_cast<double *>(mem_alloc(k * sizeof(double)));
   v->ind = static_cast<int *>(mem_alloc(k * sizeof(int)));
   if (!v->ind || !v->val) {
     mem_free(&v->val);
     mem_free(&v->ind);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   return 0;
 }
