@@ -635,7 +635,7 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
     const int64_t nedges = int64_t(g.edges.size() / 2);
     s = symm_search_create(env, g.nv, g.ncolours, nedges, g.edges.data(), g.nv, v.n, v.m + v.nsos(), v.ctype.data(),
                            v.obj.data());
-    if (!s) return 1001;
+    if (!s) return VNTERR_NO_MEMORY;
     if (int st = symm_partition_init(s, g.colour.data(), env_clock(env))) {
       symm_search_free(&s);
       return st;
@@ -819,7 +819,7 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
     return symm_record_create(env, lp, list.empty() ? nullptr : list.data(), int32_t(kept.size()), total);
   } catch (const std::bad_alloc &) {
     symm_search_free(&s);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 }
 

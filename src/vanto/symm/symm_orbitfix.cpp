@@ -255,6 +255,6 @@ int symm_fix_by_orbits(vntenv *env, vntlp *lp, mipstate *state, const symmetryin
     if (changes > 0 && x && lp->companion) mip_lp_set_bounds(env, lp->companion, state->nrows, lb, ub);
     return 0;
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 }

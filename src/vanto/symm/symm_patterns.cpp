@@ -452,7 +452,7 @@ int symm_find_patterns(vntenv *env, vntlp *lp, int *out) {
     search_patterns(d, a, colcls, rowcls, &pats, clock);
     // Every pattern is checked exactly before it is used.
     symmchecker *chk = symm_checker_create(env, lp);
-    if (!chk) return 1001;
+    if (!chk) return VNTERR_NO_MEMORY;
     for (pattern &pt : pats) {
       if (pt.skip) continue;
       for (int32_t b = 0; b + 1 < pt.nblocks && !pt.skip; ++b)
@@ -491,7 +491,7 @@ int symm_find_patterns(vntenv *env, vntlp *lp, int *out) {
     }
     return prob_complete(env, lp);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 }
 

@@ -50,7 +50,7 @@ int fill(symmetryinfo *r, const symmstructure *list, detclock *clock) {
   r->bycol = mem_alloc_n<int32_t>(r->nentries);
   r->colstart = mem_calloc_n<int64_t>(int64_t(r->ncols) + 1);
   if (!r->start || !r->nblocks || !r->blocklen || !r->firstblock || !r->entries || !r->bycol || !r->colstart)
-    return 1001;
+    return VNTERR_NO_MEMORY;
   int64_t *cnt = r->colstart;
   int32_t s = 0;
   int64_t at = 0;
@@ -77,14 +77,14 @@ int fill(symmetryinfo *r, const symmstructure *list, detclock *clock) {
   if (r->overlap) {
     r->colmark = mem_calloc_n<unsigned char>(r->ncols);
     r->colwork = mem_alloc_n<int32_t>(r->ncols);
-    if (!r->colmark || !r->colwork) return 1001;
+    if (!r->colmark || !r->colwork) return VNTERR_NO_MEMORY;
   } else if (!(r->colwork = mem_alloc_n<int32_t>(r->maxblocks))) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   r->blockwork = mem_alloc_n<int32_t>(r->maxblocks);
   r->blockvals = mem_alloc_n<double>(r->maxblocks);
   r->blocktotwork = mem_alloc_n<int32_t>(r->blocktotal);
-  if (!r->blockwork || !r->blockvals || !r->blocktotwork) return 1001;
+  if (!r->blockwork || !r->blockvals || !r->blocktotwork) return VNTERR_NO_MEMORY;
   // Counters into column starts: inclusive running sums, then each entry
   // decrements its column's sum, structures in ascending order, so each
   // column's group lists its structures in descending order.
@@ -116,7 +116,7 @@ int symm_record_create(vntenv *env, vntlp *lp, const symmstructure *list, int32_
   if (!m) return st;
   symm_free(m);
   auto *r = static_cast<symmetryinfo *>(mem_calloc(1, sizeof(symmetryinfo)));
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   r->maxblocks = 1;
   // The range columns count once the problem is complete; the entries
   // never reach beyond the columns.
@@ -129,7 +129,7 @@ int symm_record_create(vntenv *env, vntlp *lp, const symmstructure *list, int32_
   if (nstruct > 0) {
     if (fill(r, list, env_clock(env))) {
       free_record(&r);
-      return 1001;
+      return VNTERR_NO_MEMORY;
     }
   }
   m->symmetry = r;
@@ -144,7 +144,7 @@ int symm_copy(const symmetryinfo *src, symmetryinfo **out, detclock *clock) {
   *out = nullptr;
   if (!src) return 0;
   auto *r = static_cast<symmetryinfo *>(mem_calloc(1, sizeof(symmetryinfo)));
-  if (!r) return 1001;
+  if (!r) return VNTERR_NO_MEMORY;
   std::memcpy(r, src, sizeof(symmetryinfo));
   r->start = nullptr, r->nblocks = nullptr, r->blocklen = nullptr, r->entries = nullptr, r->bycol = nullptr;
   r->colstart = nullptr, r->colwork = nullptr, r->colmark = nullptr, r->firstblock = nullptr;
@@ -166,7 +166,7 @@ int symm_copy(const symmetryinfo *src, symmetryinfo **out, detclock *clock) {
   detclock_charge(clock, words + 10);
   if (!ok) {
     free_record(&r);
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   *out = r;
   return 0;

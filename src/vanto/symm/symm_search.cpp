@@ -647,7 +647,7 @@ int symm_partition_init(symmsearch *s, const int64_t *colours, detclock *clock) 
     s->refine(&h);
     return s->abortst;
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
 }
 
@@ -660,7 +660,7 @@ int symm_search(symmsearch *s, mipstate *state, detclock *clock) {
     s->start_time = s->last_msg = s->env ? symm_time(s->env) : 0.0;
     return s->run();
   } catch (const std::bad_alloc &) {
-    return -1001;
+    return -VNTERR_NO_MEMORY;
   }
 }
 
