@@ -72,7 +72,7 @@ int feasopt_ext(vntenv *env, vntlp *lp, int groupcount, int64_t membercount, con
   api_frame f(env);
   if (int st = f.check_prob_redirect(&lp)) return f.ret(st);
   if (int st = cb_refuse_busy(env, lp)) return f.ret(st);
-  if (groupcount < 0 || membercount < 0) return f.ret(1003);
+  if (groupcount < 0 || membercount < 0) return f.ret(VNTERR_BAD_ARGUMENT);
   if (int st = env_push_limits(env)) return f.ret(st);
   struct pop {
     vntenv *e;
@@ -89,7 +89,7 @@ int feasopt_ext(vntenv *env, vntlp *lp, int groupcount, int64_t membercount, con
         if (memberkind[k] != VNT_CON_LOWER_BOUND && memberkind[k] != VNT_CON_UPPER_BOUND &&
             memberkind[k] != VNT_CON_LINEAR && memberkind[k] != VNT_CON_QUADRATIC &&
             memberkind[k] != VNT_CON_INDICATOR)
-          return 1212;
+          return VNTERR_UNSUPPORTED_CONSTRAINT_TYPE;
     // The shape of the groups is checked whatever the data check says too:
     // the builder indexes the problem with the members.
     if (int st = prob_check_groups(env, lp, groupcount, membercount, groupbegin, memberindex, memberkind)) return st;

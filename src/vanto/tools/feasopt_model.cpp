@@ -280,7 +280,7 @@ int ind_drop_terms(vntenv *env, vntlp *lp, int32_t i, int32_t keep) {
   indconstr *r = static_cast<indconstr *>(t->entries[VNT_CON_INDICATOR].records[i]->data);
   if (r->lin.count <= keep) return 0;
   gclincon removed;
-  if (genc_lincon_init(&removed, r->lin.count - keep)) return 1001;
+  if (genc_lincon_init(&removed, r->lin.count - keep)) return VNTERR_NO_MEMORY;
   for (int32_t k = keep; k < r->lin.count; ++k) removed.ind[k - keep] = r->lin.ind[k];
   removed.count = r->lin.count - keep;
   genc_count_node_refs(t, &removed, -1);
@@ -527,7 +527,7 @@ int feasopt_build_counting(vntenv *env, vntlp *lp, const feasoptsaved &s, const 
   if (type == VNTPROB_LP) to = VNTPROB_MILP;
   else if (type == VNTPROB_QP) to = VNTPROB_MIQP;
   else if (type == VNTPROB_QCP) to = VNTPROB_MIQCP;
-  else if (!feasopt_type_is_mip(type)) return 1022;
+  else if (!feasopt_type_is_mip(type)) return VNTERR_BAD_PROB_TYPE;
   if (to != type)
     if (int st = VNTchgprobtype(env, lp, to)) return api(st);
   std::vector<int32_t> watched;

@@ -705,8 +705,8 @@ class start_guard {
 
 int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
   const int type0 = VNTgetprobtype(env, lp);
-  if (type0 != VNTPROB_LP && type0 != VNTPROB_QP && type0 != VNTPROB_QCP && !feasopt_type_is_mip(type0)) return 1022;
-  if (mode < VNT_FEASOPT_MIN_SUM || mode > VNT_FEASOPT_OPT_QUAD) return 1003;
+  if (type0 != VNTPROB_LP && type0 != VNTPROB_QP && type0 != VNTPROB_QCP && !feasopt_type_is_mip(type0)) return VNTERR_BAD_PROB_TYPE;
+  if (mode < VNT_FEASOPT_MIN_SUM || mode > VNT_FEASOPT_OPT_QUAD) return VNTERR_BAD_ARGUMENT;
   const bool callermip = feasopt_type_is_mip(type0);
   const bool optimizing = mode % 2 == 1;
   param_guard params(env);
@@ -814,7 +814,7 @@ int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
   if (built) {
     const int rs = feasopt_restore_model(env, lp, saved);
     if (!st) st = rs;
-    if ((!st || st == -3019) && point.valid) {
+    if ((!st || st == -VNTERR_SUBPROB_SOLVE) && point.valid) {
       bool ok = false;
       int cs = check_unrelaxed(env, lp, saved, point.x, &ok);
       if (!cs && ok && p1 != -1) point.status = callermip ? VNTMIP_FEASIBLE : VNT_STAT_FEASIBLE;

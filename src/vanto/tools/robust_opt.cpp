@@ -497,7 +497,7 @@ extern "C" int VNTrobustopt(VNTENVptr env, VNTLPptr lp, VNTLPptr lower, VNTLPptr
   if (int st = cb_refuse_busy(env, lp)) return f.ret(st);
   // The bounding problems: valid handles, the shape of the problem, the
   // same row senses.
-  if (!lower || !upper || env_check_handles(env, lower) || env_check_handles(env, upper)) return f.ret(1009);
+  if (!lower || !upper || env_check_handles(env, lower) || env_check_handles(env, upper)) return f.ret(VNTERR_NO_PROBLEM);
   return f.run([&]() -> int {
     auto body = [&](vntenv *e) -> int {
       const int n = VNTgetnumcols(e, lp), m = VNTgetnumrows(e, lp);
@@ -521,9 +521,9 @@ extern "C" int VNTrobustopt(VNTENVptr env, VNTLPptr lp, VNTLPptr lower, VNTLPptr
       try {
         return (*static_cast<B *>(d))(e);
       } catch (const std::bad_alloc &) {
-        return 1001;
+        return VNTERR_NO_MEMORY;
       } catch (...) {
-        return 1003;
+        return VNTERR_BAD_ARGUMENT;
       }
     };
     return thr_run_team(env, &body, guarded, VNTEgetmaxthreads(env), thr_deterministic(env), 0);

@@ -21,7 +21,7 @@ namespace {
 
 // Prints the text of 1253 with the column index in its placeholder.
 void report_bad_status(vntenv *env, int j) {
-  const char *fmt = err_text(env, 1253);
+  const char *fmt = err_text(env, VNTERR_BAD_STATUS);
   if (!fmt) return;
   char line[VNTMESSAGEBUFSIZE];
   std::snprintf(line, sizeof line, fmt, (long long)j);
@@ -92,7 +92,7 @@ int sens_bound_ranges(vntenv *env, vntlp *lp, int begin, int end, const int *sel
         break;
       default:
         report_bad_status(env, j);
-        return -1253;
+        return -VNTERR_BAD_STATUS;
     }
     // A lower bound cannot pass the upper bound, nor the upper bound the
     // lower one.

@@ -137,8 +137,8 @@ void sens_basis::column_step(int j, double *tmin, double *tmax) {
 
 int sens_check_solution(const vntlp *lp, bool objective) {
   // Ranging needs a final simplex basis, which a MIP solution does not have.
-  if (prob_is_mip(lp)) return 1017;
-  if (!prob_has_lp_simplex_status(lp)) return 1217;
+  if (prob_is_mip(lp)) return VNTERR_NOT_FOR_MIP;
+  if (!prob_has_lp_simplex_status(lp)) return VNTERR_NO_SOLN;
   const lpdata *d = lp->lpdata;
   const lpsoln *s = lp->soln;
   // A factor of another dimension, or without the head and basic values
@@ -149,10 +149,10 @@ int sens_check_solution(const vntlp *lp, bool objective) {
   bool ranged = st == 1 || st == 5;
   if (objective) {
     ranged = ranged || (st == 2 && primal_made);
-    if (!ranged) return 1260;
-    return factor ? 0 : 1258;
+    if (!ranged) return VNTERR_NO_SENSIT;
+    return factor ? 0 : VNTERR_NO_LU_FACTOR;
   }
-  if (!factor) return 1258;
+  if (!factor) return VNTERR_NO_LU_FACTOR;
   ranged = ranged || ((st == 3 || st == 2) && primal_made);
-  return ranged ? 0 : 1260;
+  return ranged ? 0 : VNTERR_NO_SENSIT;
 }

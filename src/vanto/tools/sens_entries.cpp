@@ -23,8 +23,8 @@ int ranging_entry(api_frame &f, vntenv *env, vntlp *lp, const char *fname, bool 
   if (int st = prob_complete(env, lp)) return f.ret(st);
   if (int st = sens_check_solution(lp, objective)) return f.ret(st);
   const int count = k == kind::rows ? lp->lpdata->nrows : lp->lpdata->ncols;
-  if (begin > end) return f.ret(1200);
-  if (util_check_range(env, fname, begin, end, 0, count)) return f.ret(1200);
+  if (begin > end) return f.ret(VNTERR_INDEX_RANGE);
+  if (util_check_range(env, fname, begin, end, 0, count)) return f.ret(VNTERR_INDEX_RANGE);
   return f.run([&] { return body(lp); });
 }
 
@@ -36,7 +36,7 @@ int VNTrhssa(VNTCENVptr env, VNTCLPptr lp, int begin, int end, double *lower, do
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = f.check_env()) return f.ret(st);
-  if (!lower || !upper) return f.ret(1004);
+  if (!lower || !upper) return f.ret(VNTERR_NULL_POINTER);
   return ranging_entry(f, e, const_cast<vntlp *>(lp), "VNTrhssa", false, kind::rows, begin, end,
                        [&](vntlp *q) { return sens_rhs_ranges(e, q, begin, end, nullptr, lower, upper); });
 }
@@ -46,7 +46,7 @@ int VNTboundsa(VNTCENVptr env, VNTCLPptr lp, int begin, int end, double *lblower
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = f.check_env()) return f.ret(st);
-  if (!(lblower && lbupper) && !(ublower && ubupper)) return f.ret(1004);
+  if (!(lblower && lbupper) && !(ublower && ubupper)) return f.ret(VNTERR_NULL_POINTER);
   return ranging_entry(f, e, const_cast<vntlp *>(lp), "VNTboundsa", false, kind::cols, begin, end, [&](vntlp *q) {
     return sens_bound_ranges(e, q, begin, end, nullptr, lblower, lbupper, ublower, ubupper);
   });
@@ -57,7 +57,7 @@ int VNTErangesa(VNTCENVptr env, VNTCLPptr lp, int begin, int end, double *lblowe
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = f.check_env()) return f.ret(st);
-  if (!lblower || !lbupper || !ublower || !ubupper) return f.ret(1004);
+  if (!lblower || !lbupper || !ublower || !ubupper) return f.ret(VNTERR_NULL_POINTER);
   return ranging_entry(f, e, const_cast<vntlp *>(lp), "VNTErangesa", false, kind::rows, begin, end, [&](vntlp *q) {
     return sens_row_limit_ranges(e, q, begin, end, lblower, lbupper, ublower, ubupper);
   });
@@ -67,7 +67,7 @@ int VNTobjsa(VNTCENVptr env, VNTCLPptr lp, int begin, int end, double *lower, do
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = f.check_env()) return f.ret(st);
-  if (!lower || !upper) return f.ret(1004);
+  if (!lower || !upper) return f.ret(VNTERR_NULL_POINTER);
   return ranging_entry(f, e, const_cast<vntlp *>(lp), "VNTobjsa", true, kind::cols, begin, end,
                        [&](vntlp *q) { return sens_obj_ranges(e, q, begin, end, nullptr, lower, upper); });
 }

@@ -42,8 +42,8 @@ struct obj_ranging {
   bool selected(int j) const { return !select || select[j] != 0; }
 
   int open() {
-    if (begin > end || begin < 0 || end >= n) return 1200;
-    if (!prob_has_dual_values(lp)) return 1232;
+    if (begin > end || begin < 0 || end >= n) return VNTERR_INDEX_RANGE;
+    if (!prob_has_dual_values(lp)) return VNTERR_NO_DUAL_SOLN;
     pi.assign(size_t(std::max(m, 1)), 0.0);
     dj.assign(size_t(n), 0.0);
     c.assign(size_t(end - begin + 1), 0.0);
@@ -229,7 +229,7 @@ int sens_obj_ranges_ftran(vntenv *env, vntlp *lp, int begin, int end, const int 
 }
 
 int sens_obj_ranges(vntenv *env, vntlp *lp, int begin, int end, const int *select, double *lower, double *upper) {
-  if (begin > end || begin < 0 || end >= lp->lpdata->ncols) return 1200;
+  if (begin > end || begin < 0 || end >= lp->lpdata->ncols) return VNTERR_INDEX_RANGE;
   return sens_obj_uses_ftran(lp, begin, end, select)
              ? sens_obj_ranges_ftran(env, lp, begin, end, select, lower, upper)
              : sens_obj_ranges_btran(env, lp, begin, end, select, lower, upper);

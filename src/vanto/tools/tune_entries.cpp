@@ -128,7 +128,7 @@ int driver_body(vntenv *env, tuneprobset *set, const paramset *fixed, paramset_p
       return st;
     return tune_report(env, res.get(), tune_probset_count(set), c.measure, c.goal, result);
   }
-  return 1730;
+  return VNTERR_TUNE_MIXED;
 }
 
 struct driverjob {
@@ -143,9 +143,9 @@ int team_entry(vntenv *env, void *data) {
   try {
     return driver_body(env, j->set, j->fixed, j->result, j->tunestat);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    return VNTERR_NO_MEMORY;
   } catch (...) {
-    return 1003;
+    return VNTERR_BAD_ARGUMENT;
   }
 }
 
@@ -206,9 +206,9 @@ int make_copies(vntenv *env, vntlp *lp, int repeat, tuneprobset *set, std::vecto
 
 int check_lists(int ni, const int *inum, const int *ival, int nd, const int *dnum, const double *dval, int ns,
                 const int *snum, char **sval, int *tunestat) {
-  if (!tunestat) return 1004;
-  if (ni < 0 || nd < 0 || ns < 0) return 1003;
-  if ((ni > 0 && (!inum || !ival)) || (nd > 0 && (!dnum || !dval)) || (ns > 0 && (!snum || !sval))) return 1004;
+  if (!tunestat) return VNTERR_NULL_POINTER;
+  if (ni < 0 || nd < 0 || ns < 0) return VNTERR_BAD_ARGUMENT;
+  if ((ni > 0 && (!inum || !ival)) || (nd > 0 && (!dnum || !dval)) || (ns > 0 && (!snum || !sval))) return VNTERR_NULL_POINTER;
   return 0;
 }
 
@@ -290,8 +290,8 @@ int VNTtuneparamprobset(VNTENVptr env, int filecnt, char **filename, char **file
   if (int st = f.check_env()) return f.ret(st);
   if (int st = check_lists(intcnt, intnum, intval, dblcnt, dblnum, dblval, strcnt, strnum, strval, tunestat_p))
     return f.ret(st);
-  if (filecnt < 0) return f.ret(1003);
-  if (filecnt > 0 && !filename) return f.ret(1004);
+  if (filecnt < 0) return f.ret(VNTERR_BAD_ARGUMENT);
+  if (filecnt > 0 && !filename) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
     // The tuning callback may not close the environment.
     cb_busy_scope busy(env, nullptr);

@@ -68,7 +68,7 @@ int tune_probset_add_file(tuneprobset *set, vntenv *env, const char *filename, c
     }
   }
   char *utf8 = nullptr;
-  if (util_latin1_to_utf8(filename ? filename : "", &utf8)) return 1001;
+  if (util_latin1_to_utf8(filename ? filename : "", &utf8)) return VNTERR_NO_MEMORY;
   int st = 0;
   vntlp *lp = prob_create_named(env, &st, utf8);
   if (!st) {

@@ -192,7 +192,7 @@ int tune_report(vntenv *env, const tuneresults *res, int nprobs, int measure, in
   int best = -1;
   if (int st = tune_choose(res, nprobs, measure, goal, &best)) return st;
   if (best < 0) return 0;
-  if (!res->tests || best >= res->tests->count()) return 1003;
+  if (!res->tests || best >= res->tests->count()) return VNTERR_BAD_ARGUMENT;
   int st = 0;
   paramset_ptr copy(param_set_copy(res->tests->sets[size_t(best)].get(), &st));
   if (st) return st;

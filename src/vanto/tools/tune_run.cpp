@@ -226,7 +226,7 @@ int tune_cb_value(const cbinfo_source *src, int, int which, cbinfo_value *out) {
     out->x = d->endtime;
     return 0;
   }
-  return 1003;
+  return VNTERR_BAD_ARGUMENT;
 }
 
 // A problem of the set for the runs: the one in memory, or the file read
@@ -252,7 +252,7 @@ int load_problem(vntenv *env, const tuneprobentry &e, runproblem *rp) {
     return 0;
   }
   char *utf8 = nullptr;
-  if (util_latin1_to_utf8(e.filename.c_str(), &utf8)) return 1001;
+  if (util_latin1_to_utf8(e.filename.c_str(), &utf8)) return VNTERR_NO_MEMORY;
   int st = 0;
   rp->lp = prob_create_named(env, &st, utf8);
   mem_free(&utf8);
