@@ -177,7 +177,10 @@ inline void peer_parse(const peer_config &c, peer_result *r) {
         r->status = peer_status::infeasible;
       } else if (std::strstr(s, "Dual infeasible") == s || std::strstr(s, "Problem is unbounded") == s) {
         r->status = peer_status::unbounded;
-      } else if (std::strstr(s, "Stopped on time") == s) {
+      } else if (std::strstr(s, "Stopped on time") == s || std::strstr(s, "Stopped objective") == s) {
+        // The second form is the closing line of a run the time limit ended
+        // ("Stopped objective 788.2 - 61302 iterations time 60.002"); it is
+        // given no other limit.
         r->status = peer_status::timelimit;
       }
       // The last line "... - N iterations time T" of any outcome.
