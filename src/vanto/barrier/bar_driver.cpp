@@ -121,7 +121,7 @@ int map_outcome(vntenv *env, int status, int feasflag) {
     case 9034: return -9034;
     default: break;
   }
-  if (status <= 0 || status < 1000) return status;
+  if (!is_unreported_error(status)) return status;
   // Every error is reported here once and passed on negated.
   msg_print(env->errch, "%s", err_text(env, status));
   return -status;

@@ -19,6 +19,7 @@
 #include "barrier/bar_stop.h"
 #include "barrier/bar_work.h"
 #include "base/env.h"
+#include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
@@ -526,7 +527,7 @@ int bar_pc_loop(vntenv *env, barwork *work, int continuing, double *obj, int *pf
       r = bar_refine_ne(env, work, &riters, P, work->factor ? work->factor->pivratio : 0.0, t);
     else
       r = bar_refine_dense(env, work, &riters, t);
-    if (r >= 1000) {
+    if (is_unreported_error(r)) {
       status = r;
       break;
     }
@@ -591,7 +592,7 @@ int bar_pc_loop(vntenv *env, barwork *work, int continuing, double *obj, int *pf
   }
 
   // End.
-  if (status < 1000) {
+  if (!is_unreported_error(status)) {
     bar_keep_best_iterate(env, work, count);
     const bool keep_last = status == 1 || status == 11 || status == 13 || status == 25 || status == 9034;
     if (!keep_last && it->bestslot.point && it->bestslot.point->itn >= 0) {

@@ -10,6 +10,7 @@
 #include "barrier/bar_work.h"
 #include "base/env.h"
 #include "base/env_limits.h"
+#include "base/err.h"
 #include "base/mt/thr.h"
 #include "base/msg.h"
 #include "base/param.h"
@@ -194,7 +195,7 @@ int bar_ne_optimize(vntenv *env, vntlp *lp, double *x, double *slack, double *dj
       keep = true;
     else if ((status == 11 || status == 13 || status == 25) && res->itcnt > 0)
       keep = true;
-    if (status < 1000) {
+    if (!is_unreported_error(status)) {
       if (work->iterate->hsdmode != 0) bar_scale_point(work, 1, clock);
       bar_copy_solution(work->view, work->point, x, slack, dj, pi, clock);
     }
@@ -209,7 +210,7 @@ int bar_ne_optimize(vntenv *env, vntlp *lp, double *x, double *slack, double *dj
     else
       bar_copy_solution(work->view, work->point, x, slack, dj, pi, clock);
   }
-  if (status < 1000 && work->iterate && work->iterate->crossready && colratio && upratio && rowratio) {
+  if (!is_unreported_error(status) && work->iterate && work->iterate->crossready && colratio && upratio && rowratio) {
     crossover_ratios(work, colratio, upratio, rowratio);
     res->crossready = 1;
   }

@@ -33,3 +33,17 @@ const char *err_text(vntenv *env, int code);
 // The count as a 32-bit value, clamped to the int range; a count out of
 // range prints the overflow error (1810) on the environment's error channel.
 int32_t err_narrow_count(vntenv *env, int64_t count);
+
+// The kinds of a status: 0 is success; 1 to 99 are solution statuses of the
+// continuous optimizers (VNT_STAT_*) and 101 to 999 those of the MIP search
+// (VNTMIP_*); from ERR_FIRST_CODE on a status is an error code (VNTERR_*),
+// negated once it has been reported.
+constexpr int ERR_FIRST_CODE = 1000;
+// An error code, reported or not.
+constexpr bool is_error(int st) { return st >= ERR_FIRST_CODE || st <= -ERR_FIRST_CODE; }
+// An error code that has not been reported yet.
+constexpr bool is_unreported_error(int st) { return st >= ERR_FIRST_CODE; }
+// A solution status of either kind.
+constexpr bool is_solution_status(int st) { return st > 0 && st < ERR_FIRST_CODE; }
+// A solution status of the MIP search.
+constexpr bool is_mip_status(int st) { return st > 100 && st < ERR_FIRST_CODE; }

@@ -46,7 +46,6 @@ constexpr size_t IO_ZBUF = 16384;    // compressed bytes per codec transfer
 constexpr size_t IO_BLOCK = 65536;   // read-ahead of a plain file opened for reading
 constexpr int64_t IO_PIECE = 8192;   // piece of io_read_long_line
 
-bool io_is_error_code(int s) { return s >= 1000 || s <= -1000; }
 
 // ---- in-process codecs behind a FILE ----------------------------------------
 
@@ -423,7 +422,7 @@ struct textstream {
 
 void io_set_error(textstream *ts, int status) {
   if (!ts || status == 0) return;
-  if (ts->error == 0 || (!io_is_error_code(ts->error) && io_is_error_code(status))) ts->error = status;
+  if (ts->error == 0 || (!is_error(ts->error) && is_error(status))) ts->error = status;
 }
 
 static int io_record(textstream *ts, int status) {
@@ -531,7 +530,7 @@ int io_close(vntenv *, vntchannel *, textstream **tsp, int status) {
     if (std::fclose(ts->file) != 0) io_set_error(ts, IO_FILE_IO);
     ts->file = nullptr;
   }
-  if (status == 0 || (!io_is_error_code(status) && io_is_error_code(ts->error))) status = ts->error;
+  if (status == 0 || (!is_error(status) && is_error(ts->error))) status = ts->error;
   io_free_stream(tsp);
   return status;
 }

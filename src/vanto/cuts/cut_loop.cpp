@@ -28,6 +28,7 @@
 
 #include "base/env.h"
 #include "base/env_callback.h"
+#include "base/err.h"
 #include "base/param.h"
 #include "cuts/cut_family.h"
 #include "cuts/cut_lp.h"
@@ -69,8 +70,6 @@ constexpr int64_t kUnlimited = 9223372036800000000LL;
 constexpr double kNone = 1e75;
 // Values of SOS members at most this far from zero count as zero.
 constexpr double kSosZero = 1e-9;
-
-bool is_error(int st) { return st >= 1000 || st <= -1000; }
 
 }  // namespace
 

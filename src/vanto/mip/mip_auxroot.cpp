@@ -70,7 +70,6 @@ std::atomic<int64_t> g_last_pauses{0}, g_last_exchanges{0};
 std::atomic<double> g_last_given{1e75}, g_last_mainafter{1e75}, g_last_repaired{1e75};
 std::atomic<int64_t> g_last_rootinits{0}, g_last_rootrows{0};
 
-bool aux_is_error(int st) { return st >= 1000 || st <= -1000; }
 
 // The tolerance under which an SOS member counts as zero (as the node
 // processing has it).
@@ -415,7 +414,7 @@ int mip_auxroot_task(vntenv *env, void *data) {
     ctx->intsollim = (s->stats ? int64_t(s->stats->incumbents) : 0) + 1;
     const int r = mip_branch_and_cut(env, c, &root);
     t->pauses.fetch_add(1, std::memory_order_relaxed);
-    if (aux_is_error(r) || r < 0) break;
+    if (is_error(r) || r < 0) break;
     if (exchange() != 0 || r != 104) break;
     bounds_into_lp();
     // The search goes on from its tree; nothing left to search ends it.

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mt/thr.h"
 #include "base/param.h"
 #include "base/util_timer.h"
@@ -22,8 +23,6 @@
 #include "problem/prob_lp.h"
 
 namespace {
-
-bool is_error(int st) { return st >= 1000 || st <= -1000; }
 
 // Sets up the records the loop needs that the root did not make: the node
 // tree and the packing layout.

@@ -32,6 +32,7 @@
 #include "base/env.h"
 #include "base/env_callback.h"
 #include "base/env_limits.h"
+#include "base/err.h"
 #include "base/msg.h"
 #include "base/mt/thr.h"
 #include "base/param.h"
@@ -65,7 +66,6 @@
 namespace mip_bcpar_detail {
 namespace {
 
-bool is_error(int st) { return st >= 1000 || st <= -1000; }
 // The first error code wins; otherwise the first nonzero status.
 void keep_status(int *into, int st) {
   if (!st) return;
@@ -839,7 +839,7 @@ void worker_free(bcworker *wk) {
 int prepare_thread_crush(vntenv *env, vntlp *user, const vntlp *lp, int n) {
   int depth = 0;
   for (vntlp *p = user; p && p != lp && p->presolve && depth < 16; p = p->presolve->reduced, ++depth)
-    if (pre_prepare_thread_crush(env, p, std::min(n, p->presolve->thread_count)) == 1001) return VNTERR_NO_MEMORY;
+    if (pre_prepare_thread_crush(env, p, std::min(n, p->presolve->thread_count)) == VNTERR_NO_MEMORY) return VNTERR_NO_MEMORY;
   return 0;
 }
 

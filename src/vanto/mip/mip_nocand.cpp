@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
 #include "mip/mip_branchchild.h"
@@ -174,7 +175,7 @@ int mipbr_node_no_candidates(vntenv *env, mipstate *state, const vntlp *lp, vntl
   }
   if (int st = indicator_split()) return st;
   if (*count > 0) return made();
-  if (deferred >= 1000) return deferred;
+  if (is_unreported_error(deferred)) return deferred;
   if (env->mip->h2123) return 0;
   if (*nodestatus != MIP_NODE_REFUSED && env->mip->h2113 == 0 && env->mip->h2112) return VNTERR_SUBPROB_SOLVE;
   *nodestatus = MIP_NODE_FINISHED;

@@ -7,6 +7,7 @@
 #include "base/env.h"
 #include "base/env_callback.h"
 #include "base/env_limits.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
 #include "mip/mip_bestbound.h"
@@ -861,7 +862,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         if (w->unpacked == 2) c.moved += 1, c.movediters += its;
         w->unpacked = 0;
       }
-      if (st >= 1000) {
+      if (is_unreported_error(st)) {
         status = st;
         break;
       }

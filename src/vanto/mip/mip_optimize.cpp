@@ -91,7 +91,6 @@ constexpr double kIntLimit = 2100000000.0;
 // one.
 constexpr int kTwins[][2] = {{106, 105}, {108, 107}, {112, 111}, {114, 113}, {132, 131}, {134, 133}};
 
-bool is_error_code(int s) { return s >= 1000 || s <= -1000; }
 
 // The parameters the driver changes for one call. The destructor puts
 // them back in reverse order of change, whatever path the call takes.
@@ -321,7 +320,7 @@ int mip_search_end_status(int s, bool incumbent, int64_t open, int *status) {
     *status = 101;
     return 0;
   }
-  if (!is_error_code(s)) {
+  if (!is_error(s)) {
     if (incumbent) {
       if (s == 102 && open == 0) s = 101;
       for (const auto &t : kTwins)
@@ -650,7 +649,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     // with its MIP status, not with an error.
     if (const mipstructhooks *h = mip_struct_hooks(); h->root)
       if ((st = h->root(env, lp, state))) {
-        if (st > 100 && st < 1000) {
+        if (is_mip_status(st)) {
           *mipstat = st;
           return 0;
         }
@@ -739,7 +738,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
       *mipstat = st;
       return 0;
     }
-    if (st > 0 && st < 1000) {
+    if (is_solution_status(st)) {
       *mipstat = st;
       return 0;
     }
@@ -752,7 +751,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     const bool had_record = lp->mip->symmetry != nullptr;
     st = h->detect(env, lp, state);
     detected_now = !had_record && lp->mip && lp->mip->symmetry;
-    if (st > 100 && st < 1000) {
+    if (is_mip_status(st)) {
       *mipstat = st;
       return 0;
     }
@@ -836,7 +835,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
                            &ticks, &z, ctx->node_x);
     state->itcnt += its;
     if (st < 0) return -st;
-    if (st >= 1000) return st;
+    if (is_unreported_error(st)) return st;
     if (st > 0) {
       *mipstat = st;
       return 0;
@@ -851,7 +850,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     // sub-MIP) ends the solve with that status.
     if ((st = beside.start(lp->poolorigin, start))) {
       const int js = beside.join();
-      if (st < 100 || st >= 1000) return st;
+      if (!is_mip_status(st)) return st;
       if (js) return js;
       *mipstat = st;
       return 0;
@@ -889,7 +888,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
         choice_passes_ran = true;
       }
       if (st < 0) return -st;
-      if (st >= 1000) return st;
+      if (is_unreported_error(st)) return st;
       if (st > 0) {
         *mipstat = st;
         return 0;
@@ -931,7 +930,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     mip_lazy_effect effect = MIP_LAZY_KEPT;
     st = h->separate_cones(env, lp, nodelp, &z, nullptr, &effect, true);
     if (st < 0) return -st;
-    if (st >= 1000) return st;
+    if (is_unreported_error(st)) return st;
     if (st > 0) {
       *mipstat = st;
       return 0;
@@ -1116,7 +1115,7 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   // of the tree whose bound reaches it. With the objective step the cutoff
   // lies below the incumbent, so the search may stop on such nodes while
   // their bound is still below the incumbent; they hold no better solution.
-  if (inc && env->mip->h2112 != 0 && env->mip->h2114 == 0 && !is_error_code(s)) {
+  if (inc && env->mip->h2112 != 0 && env->mip->h2114 == 0 && !is_error(s)) {
     const double c = mip_cutoff(state->incumbent);
     if (root && mip_bound_at_cutoff(root->bound, c)) mip_node_done(env, state, &root, 2);
     if (miptree *t = mip_state_tree(state)) mip_tree_prune(env, t, state, c);
@@ -1136,7 +1135,7 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
     if (root) mip_node_done(env, state, &root, 6);
     if (miptree *t = mip_state_tree(state)) mip_tree_prune(env, t, state, -1e75);
   }
-  if (root && !is_error_code(s)) {
+  if (root && !is_error(s)) {
     void *keep = root;
     root = nullptr;
     if (int kst = mip_search_keep_node(env, state, &keep)) s = kst;

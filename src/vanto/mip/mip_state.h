@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/err.h"
 #include "base/mt/thr.h"
 
 struct vntenv;
@@ -164,7 +165,7 @@ void mip_substat_init(mipsubstat *r);
 void mip_substat_set(mipsubstat *r, int status, int method);
 void mip_substat_copy(mipsubstat *to, const mipsubstat *from);
 inline bool mip_substat_is_set(const mipsubstat *r) { return r->status != 0; }
-inline bool mip_substat_is_error(const mipsubstat *r) { return r->status >= 1000; }
+inline bool mip_substat_is_error(const mipsubstat *r) { return is_unreported_error(r->status); }
 inline int mip_substat_code(const mipsubstat *r) { return r->status; }
 inline int mip_substat_method(const mipsubstat *r) { return r->method; }
 

@@ -5,6 +5,7 @@
 
 #include "base/env.h"
 #include "base/env_handles.h"
+#include "base/err.h"
 #include "base/param.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
@@ -82,7 +83,7 @@ int prob_status_optimal_like(const vntlp *lp, int flag) {
   return (flag && !status_in(lp, {13, 11, 25})) ? 1 : 0;
 }
 
-int prob_is_error_code(int code) { return (code >= 1000 || code <= -1000) ? 1 : 0; }
+int prob_is_error_code(int code) { return is_error(code) ? 1 : 0; }
 
 int prob_has_mip_info_callback(const vntenv *env) {
   if (!env || !env->mip) return 0;

@@ -12,6 +12,7 @@
 #include "base/env.h"
 #include "base/env_callback.h"
 #include "base/env_limits.h"
+#include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util.h"
@@ -395,7 +396,7 @@ int close_pair(xctx &x, int *skipped) {
       w->entering = q;
       st = qp_crossover_pivot(env, kkt, 0, &oc);
     }
-    if (st >= 1000 && st != QP_UNSAFE_PIVOT) return st;
+    if (is_unreported_error(st) && st != QP_UNSAFE_PIVOT) return st;
     if (kkt->status == 2) break;
     if ((it + 1) % 100 == 0) {
       const int cb = callback(x);
@@ -710,7 +711,7 @@ int qp_crossover(vntenv *env, vntlp *lp, vntlp *kkt, int *interrupted) {
     partner_limits(letter);
     double step = 0.0;
     int st = qp_crossover_move_superbasic(v, env, kkt, letter, &step);
-    if (retry && st != 0 && (st == QP_UNSAFE_PIVOT || st < 1000)) {
+    if (retry && st != 0 && (st == QP_UNSAFE_PIVOT || !is_unreported_error(st))) {
       kkt->status = 0;
       w->leavepos = -1;
       letter = letter == 'D' ? 'I' : 'D';
@@ -721,7 +722,7 @@ int qp_crossover(vntenv *env, vntlp *lp, vntlp *kkt, int *interrupted) {
       }
       st = qp_crossover_move_superbasic(v, env, kkt, letter, &step);
     }
-    if (st >= 1000 && st != QP_UNSAFE_PIVOT) {
+    if (is_unreported_error(st) && st != QP_UNSAFE_PIVOT) {
       result = st;
       break;
     }
