@@ -229,7 +229,7 @@ int env_abort_to_mip_status(int status) {
 
 int env_is_dettime_stop(int status) {
   switch (status) {
-    case 14: case 15: case 25: case 39: case 131: case 132: case 1124: case 1715: return 1;
+    case 14: case 15: case 25: case 39: case 131: case 132: case VNTERR_PRESLV_DETTIME_LIM: case VNTERR_IIS_SUB_DETTIME_LIM: return 1;
     default: return 0;
   }
 }

@@ -98,12 +98,12 @@ const char *err_lookup(const vntenv *env, int code) {
 
 bool err_is_silent(int status, int64_t presolve_msgs) {
   switch (status) {
-    case 1101:
-    case 1106:
-    case 1117:
-    case 1118:
-    case 1123:
-    case 1124:
+    case VNTERR_PRESLV_INForUNBD:
+    case VNTERR_PRESLV_ABORT:
+    case VNTERR_PRESLV_INF:
+    case VNTERR_PRESLV_UNBD:
+    case VNTERR_PRESLV_TIME_LIM:
+    case VNTERR_PRESLV_DETTIME_LIM:
       return presolve_msgs == 0;
     case 9034:
       return true;

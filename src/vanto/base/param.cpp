@@ -305,9 +305,9 @@ int param_set_double(vntenv *env, int num, double v) {
   int range = 0;
   if (p->dmin != p->dmax) {
     if (v < p->dmin)
-      range = 1014;
+      range = VNTERR_PARAM_TOO_SMALL;
     else if (v > p->dmax)
-      range = 1015;
+      range = VNTERR_PARAM_TOO_BIG;
   }
   if (param_incompatible(env, num, v)) return VNTERR_PARAM_INCOMPATIBLE;
   if (range) return range;

@@ -102,13 +102,13 @@ int refine_body(vntenv *env, vntlp *lp, int caller, int64_t ngroups, int64_t nen
   int32_t cs = 0;
   switch (code) {
     case 0: cs = res->kind == 1 ? VNT_STAT_CONFLICT_MINIMAL : VNT_STAT_CONFLICT_ABORT_CONTRADICTION; break;
-    case 1703: case 1704: case 1705: cs = VNT_STAT_CONFLICT_FEASIBLE; break;
-    case 1706: return VNTERR_NO_CONFLICT;
-    case 1710: cs = VNT_STAT_CONFLICT_ABORT_OBJ_LIM; break;
-    case 1711: cs = VNT_STAT_CONFLICT_ABORT_IT_LIM; break;
-    case 1712: cs = VNT_STAT_CONFLICT_ABORT_TIME_LIM; break;
-    case 1714: cs = VNT_STAT_CONFLICT_ABORT_USER; break;
-    case 1715: cs = VNT_STAT_CONFLICT_ABORT_DETTIME_LIM; break;
+    case VNTERR_IIS_FEAS: case VNTERR_IIS_NOT_INFEAS: case VNTERR_IIS_OPT_INFEAS: cs = VNT_STAT_CONFLICT_FEASIBLE; break;
+    case VNTERR_IIS_DEFAULT: return VNTERR_NO_CONFLICT;
+    case VNTERR_IIS_SUB_OBJ_LIM: cs = VNT_STAT_CONFLICT_ABORT_OBJ_LIM; break;
+    case VNTERR_IIS_SUB_IT_LIM: cs = VNT_STAT_CONFLICT_ABORT_IT_LIM; break;
+    case VNTERR_IIS_SUB_TIME_LIM: cs = VNT_STAT_CONFLICT_ABORT_TIME_LIM; break;
+    case VNTERR_IIS_SUB_ABORT: cs = VNT_STAT_CONFLICT_ABORT_USER; break;
+    case VNTERR_IIS_SUB_DETTIME_LIM: cs = VNT_STAT_CONFLICT_ABORT_DETTIME_LIM; break;
     default: return code;
   }
   *cstatus = cs;

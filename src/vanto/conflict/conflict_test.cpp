@@ -463,17 +463,17 @@ bool conflict_solve_working(conflictundo *w, int method, int *error) {
   }
   bool infeasible = false;
   switch (code) {
-    case -1124:
+    case -VNTERR_PRESLV_DETTIME_LIM:
       lp->status = VNT_STAT_ABORT_DETTIME_LIM;
       code = 0;
       break;
-    case -1123:
+    case -VNTERR_PRESLV_TIME_LIM:
       lp->status = VNT_STAT_ABORT_TIME_LIM;
       code = 0;
       break;
-    case -1117:
-    case -1118:
-    case -1101:
+    case -VNTERR_PRESLV_INF:
+    case -VNTERR_PRESLV_UNBD:
+    case -VNTERR_PRESLV_INForUNBD:
       code = 0;
       infeasible = true;
       break;

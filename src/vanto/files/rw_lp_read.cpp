@@ -203,12 +203,12 @@ int lp_next_line(lpreader &r, int set, bool keep) {
   for (;;) {
     r.pos = 0;
     r.text.n = 0;
-    if (r.text.reserve(1)) return r.status = 1001, LPSEC_ERROR;
+    if (r.text.reserve(1)) return r.status = VNTERR_NO_MEMORY, LPSEC_ERROR;
     r.text.p[0] = '\0';
     if (r.againpos < r.again.size()) {
       // A line of the row being parsed again: text as it was returned.
       const lpreader::keptline &k = r.again[r.againpos++];
-      if (r.text.reserve(int64_t(k.text.size()) + 1)) return r.status = 1001, LPSEC_ERROR;
+      if (r.text.reserve(int64_t(k.text.size()) + 1)) return r.status = VNTERR_NO_MEMORY, LPSEC_ERROR;
       std::memcpy(r.text.p, k.text.c_str(), k.text.size() + 1);
       r.text.n = int64_t(k.text.size());
       r.lineno = k.lineno;
@@ -236,7 +236,7 @@ int lp_next_line(lpreader &r, int set, bool keep) {
     // The line's text ends at a line end, a comment or a NUL.
     int64_t n = 0;
     while (n < len && !(r.cc(static_cast<unsigned char>(r.raw[n])) & LPC_ENDLINE)) n++;
-    if (r.text.reserve(n + 2)) return r.status = 1001, LPSEC_ERROR;
+    if (r.text.reserve(n + 2)) return r.status = VNTERR_NO_MEMORY, LPSEC_ERROR;
     // Drops invalid control characters with a warning; they end the first word.
     auto invalid = [&](unsigned char c) {
       if (c >= 128 || (r.cls[c] & LPC_VALID)) return false;
@@ -340,7 +340,7 @@ int lp_number(lpreader &r, const char *tok, double *v) {
     case 0: return 0;
     case 16181: rw_print_error(r.env, VNTERR_BAD_EXPONENT, r.ln(), tok, "started"); return r.err(VNTERR_BAD_EXPONENT);
     case 16182: rw_print_error(r.env, VNTERR_BAD_EXPONENT, r.ln(), tok, "ended"); return r.err(VNTERR_BAD_EXPONENT);
-    case 1435: rw_print_error(r.env, VNTERR_BAD_EXPO_RANGE, r.ln(), tok); return r.err(VNTERR_BAD_EXPO_RANGE);
+    case VNTERR_BAD_EXPO_RANGE: rw_print_error(r.env, VNTERR_BAD_EXPO_RANGE, r.ln(), tok); return r.err(VNTERR_BAD_EXPO_RANGE);
     default: rw_print_error(r.env, VNTERR_BAD_NUMBER, r.ln(), tok); return r.err(VNTERR_BAD_NUMBER);
   }
 }
@@ -477,7 +477,7 @@ int lp_term(lpreader &r, bool objective, double *coef, int32_t *col, int *code, 
         return r.err(VNTERR_NO_ID_FIRST);
       }
     } else if (!(r.cc(r.cur()) & LPC_NAMESTART)) {
-      rw_print_error(r.env, 1616, r.ln(), int(r.cur()));
+      rw_print_error(r.env, VNTERR_NO_ID, r.ln(), int(r.cur()));
       return r.err(VNTERR_NO_ID);
     }
   }
@@ -537,7 +537,7 @@ int lp_bracket(lpreader &r, bool objective, double bsign, rw_vec<triplet> *tri, 
     } else if (c == '*') {
       r.pos++;
       if (r.atend() && !lp_more(r, code)) return ROW_END;
-      if (!(r.cc(r.cur()) & LPC_NAMESTART)) return rw_print_error(r.env, 1616, r.ln(), int(r.cur())), r.err(VNTERR_NO_ID);
+      if (!(r.cc(r.cur()) & LPC_NAMESTART)) return rw_print_error(r.env, VNTERR_NO_ID, r.ln(), int(r.cur())), r.err(VNTERR_NO_ID);
       if (lp_column(r, &cj)) return ROW_ERR;
     } else {
       return rw_print_error(r.env, VNTERR_NO_QP_OPERATOR, r.ln()), r.err(VNTERR_NO_QP_OPERATOR);
@@ -564,7 +564,7 @@ int lp_bracket(lpreader &r, bool objective, double bsign, rw_vec<triplet> *tri, 
   if (r.atend() && !lp_more(r, code)) return ROW_END;
   *pending = false;
   int64_t q = lp_number_run(r, r.pos, false);
-  if (q == r.pos) return rw_print_error(r.env, 1615, r.ln(), int(r.cur())), r.err(VNTERR_NO_NUMBER);
+  if (q == r.pos) return rw_print_error(r.env, VNTERR_NO_NUMBER, r.ln(), int(r.cur())), r.err(VNTERR_NO_NUMBER);
   double d = 0;
   if (lp_convert_run(r, r.pos, q, &d)) return ROW_ERR;
   if (std::fabs(d - 2.0) > 1e-10) return rw_print_error(r.env, VNTERR_Q_DIVISOR, r.ln()), r.err(VNTERR_Q_DIVISOR);
@@ -625,7 +625,7 @@ int lp_row(lpreader &r, bool objective, bool extended, bool named_allowed, rowbl
       hadsign = true;
       r.pos++;
     } else if (!first) {
-      int code_ = objective ? 1607 : 1608;
+      int code_ = objective ? VNTERR_NO_OPERATOR : VNTERR_NO_OP_OR_SENSE;
       rw_print_error(r.env, code_, r.ln(), int(c));
       return r.err(code_);
     }
@@ -644,7 +644,7 @@ int lp_row(lpreader &r, bool objective, bool extended, bool named_allowed, rowbl
       continue;
     }
     if ((r.cc(r.cur()) & LPC_QUAD) && hadsign) {
-      rw_print_error(r.env, 1615, r.ln(), int(r.cur()));
+      rw_print_error(r.env, VNTERR_NO_NUMBER, r.ln(), int(r.cur()));
       return r.err(VNTERR_NO_NUMBER);
     }
     double coef = 1.0;
@@ -1001,7 +1001,7 @@ int lp_bound_line(lpreader &r) {
         int32_t j;
         if (!column(t, &j)) return 0;
       }
-      return rw_print_error(r.env, VNTERR_NO_BOUND_SENSE, r.ln()), r.status = -1621, -1621;
+      return rw_print_error(r.env, VNTERR_NO_BOUND_SENSE, r.ln()), r.status = -VNTERR_NO_BOUND_SENSE, -VNTERR_NO_BOUND_SENSE;
     }
     std::snprintf(buf, sizeof buf, "%.*s", int(std::min<size_t>(s, 255)), t);
     int32_t j;
@@ -1009,7 +1009,7 @@ int lp_bound_line(lpreader &r) {
     int sl = 0;
     char sense = lp_sense_at(t + s, &sl);
     const char *rest = t + s + sl;
-    if (!*rest) return rw_print_error(r.env, VNTERR_NO_NUMBER_BOUND, r.ln()), r.status = -1623, -1623;
+    if (!*rest) return rw_print_error(r.env, VNTERR_NO_NUMBER_BOUND, r.ln()), r.status = -VNTERR_NO_NUMBER_BOUND, -VNTERR_NO_NUMBER_BOUND;
     double v = 0;
     if (lp_bound_value(r, rest, &v)) return r.status;
     st = lp_add_bound(r, j, sense == 'L' ? 'U' : sense == 'G' ? 'L' : 'B', v);
@@ -1017,7 +1017,7 @@ int lp_bound_line(lpreader &r) {
   }
   if ((r.cc(c) & LPC_DIGIT) || c == '.' || c == '+' || c == '-') {
     size_t s = firstsense(0);
-    if (s == n) return rw_print_error(r.env, VNTERR_BAD_BOUND_SENSE, r.ln()), r.status = -1622, -1622;
+    if (s == n) return rw_print_error(r.env, VNTERR_BAD_BOUND_SENSE, r.ln()), r.status = -VNTERR_BAD_BOUND_SENSE, -VNTERR_BAD_BOUND_SENSE;
     std::snprintf(buf, sizeof buf, "%.*s", int(std::min<size_t>(s, 255)), t);
     double v1 = 0;
     if (lp_bound_value(r, buf, &v1)) return r.status;
@@ -1034,13 +1034,13 @@ int lp_bound_line(lpreader &r) {
     char s2c = lp_sense_at(t + s2, &sl2);
     if (s2c != s1) msg_print(r.wch(), "Warning, line %lld: Possible sense conflict.\n", r.ln());
     const char *rest = t + s2 + sl2;
-    if (!*rest) return rw_print_error(r.env, VNTERR_NO_NUMBER_BOUND, r.ln()), r.status = -1623, -1623;
+    if (!*rest) return rw_print_error(r.env, VNTERR_NO_NUMBER_BOUND, r.ln()), r.status = -VNTERR_NO_NUMBER_BOUND, -VNTERR_NO_NUMBER_BOUND;
     double v2 = 0;
     if (lp_bound_value(r, rest, &v2)) return r.status;
     st = lp_add_bound(r, j, s2c == 'L' ? 'U' : s2c == 'G' ? 'L' : 'B', v2);
     return st ? (r.status = st) : 0;
   }
-  return rw_print_error(r.env, VNTERR_NO_NUMBER_BOUND, r.ln()), r.status = -1623, -1623;
+  return rw_print_error(r.env, VNTERR_NO_NUMBER_BOUND, r.ln()), r.status = -VNTERR_NO_NUMBER_BOUND, -VNTERR_NO_NUMBER_BOUND;
 }
 
 int lp_read_bounds(lpreader &r) {
@@ -1130,7 +1130,7 @@ int lp_sos_line_parse(lpreader &r);
 
 int lp_read_sos(lpreader &r) {
   int st = 0;
-  if (!r.sosnames && !(r.sosnames = rw_names_create(100, 1700, 's', 0, &st))) return r.status = st ? st : 1001, LPSEC_ERROR;
+  if (!r.sosnames && !(r.sosnames = rw_names_create(100, 1700, 's', 0, &st))) return r.status = st ? st : VNTERR_NO_MEMORY, LPSEC_ERROR;
   for (;;) {
     r.rowlines.clear();
     int code = lp_next_line(r, LPSEC_END, true);
@@ -1194,7 +1194,7 @@ int lp_sos_line_parse(lpreader &r) {
         char wt[256];
         int kw = lp_sos_token(r, &p, wt);
         bool lone = (wt[0] == '+' || wt[0] == '-' || (r.cc(static_cast<unsigned char>(wt[0])) & LPC_SENSE)) && !wt[1];
-        if (kw != SOSTOK_WORD || lone) return rw_print_error(r.env, VNTERR_BAD_NUMBER, r.ln(), kw == SOSTOK_WORD ? wt : ""), r.status = -1434, LPSEC_ERROR;
+        if (kw != SOSTOK_WORD || lone) return rw_print_error(r.env, VNTERR_BAD_NUMBER, r.ln(), kw == SOSTOK_WORD ? wt : ""), r.status = -VNTERR_BAD_NUMBER, LPSEC_ERROR;
         double v = 0;
         if (lp_number(r, wt, &v)) return LPSEC_ERROR;
         r.soswt.p[r.soswt.n - 1] = v;
@@ -1210,11 +1210,11 @@ int lp_sos_line_parse(lpreader &r) {
       unsigned char c = static_cast<unsigned char>(w[0]);
       if (k != SOSTOK_WORD && k != SOSTOK_TYPE) {
         rw_print_error(r.env, VNTERR_NO_ID, r.ln(), int(k == SOSTOK_DCOLON ? ':' : c));
-        return r.status = -1616, LPSEC_ERROR;
+        return r.status = -VNTERR_NO_ID, LPSEC_ERROR;
       }
       if (!(r.cc(c) & LPC_NAMESTART)) {
         rw_print_error(r.env, VNTERR_NO_ID, r.ln(), int(c));
-        return r.status = -1616, LPSEC_ERROR;
+        return r.status = -VNTERR_NO_ID, LPSEC_ERROR;
       }
       if (r.sostype.n == 0) {
         // A member before any set header belongs to no set.
@@ -1411,7 +1411,7 @@ int lp_hand_over(lpreader &r, int objsense, const rw_vec<double> &objc, filemode
     m->qcnt = static_cast<int32_t *>(mem_calloc(size_t(ncols) + 1, sizeof(int32_t)));
     m->qind = static_cast<int32_t *>(mem_alloc(size_t(out) * sizeof(int32_t)));
     m->qval = static_cast<double *>(mem_alloc(size_t(out) * sizeof(double)));
-    if (!m->qbeg || !m->qcnt || !m->qind || !m->qval) return e.clear(), 1001;
+    if (!m->qbeg || !m->qcnt || !m->qind || !m->qval) return e.clear(), VNTERR_NO_MEMORY;
     for (int64_t k = 0; k < out; k++) {
       m->qcnt[e.p[k].j]++;
       m->qind[k] = e.p[k].i;

@@ -299,13 +299,13 @@ int rw_report_read_fault(vntenv *env, textstream *ts, int64_t line, int status) 
 
 int rw_report_line_error(vntenv *env, int code, const char *name, int64_t line) {
   switch (code) {
-    case 1448:
-    case 1449: return rw_print_error(env, code, static_cast<long long>(line), name ? name : "");
-    case 1454:
-    case 1455:
-    case 1456:
-    case 1458:
-    case 1459: return rw_print_error(env, code, static_cast<long long>(line));
+    case VNTERR_ROW_UNKNOWN:
+    case VNTERR_COL_UNKNOWN: return rw_print_error(env, code, static_cast<long long>(line), name ? name : "");
+    case VNTERR_EXTRA_FX_BOUND:
+    case VNTERR_EXTRA_FR_BOUND:
+    case VNTERR_EXTRA_BV_BOUND:
+    case VNTERR_UP_BOUND_REPEATS:
+    case VNTERR_LO_BOUND_REPEATS: return rw_print_error(env, code, static_cast<long long>(line));
     default: return -code;
   }
 }

@@ -239,7 +239,7 @@ int parse_file(vntenv *env, FILE *fp, XML_Parser parser) {
     fed += int64_t(n);
     const bool last = n < want && std::feof(fp);
     if (XML_Parse(parser, buf, int(n), last) == XML_STATUS_ERROR) {
-      st = rw_print_error(env, 1425, (long long)XML_GetCurrentLineNumber(parser),
+      st = rw_print_error(env, VNTERR_XMLPARSE, (long long)XML_GetCurrentLineNumber(parser),
                           XML_ErrorString(XML_GetErrorCode(parser)));
       break;
     }

@@ -374,7 +374,7 @@ int rw_xml_write_quality(vntenv *env, vntlp *lp, const double *values, xmlwriter
     const int q = quality_get_dbl_measure(env, lp, &v, it.id, values);
     if (q == 0) {
       attr_real(w, it.name, v);
-    } else if (q == 1001) {
+    } else if (q == VNTERR_NO_MEMORY) {
       st = q;
     }
   }

@@ -150,7 +150,7 @@ heurcounters *heur_state_counters(vntenv *env, mipstate *state) {
   if (!state) return nullptr;
   if (!state->heurcounters) {
     heurcounters *c = nullptr;
-    if (heur_counters_create(env, &c) == 1001) return nullptr;
+    if (heur_counters_create(env, &c) == VNTERR_NO_MEMORY) return nullptr;
     state->heurcounters = c;
   }
   return static_cast<heurcounters *>(state->heurcounters);

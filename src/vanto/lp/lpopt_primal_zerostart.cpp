@@ -27,7 +27,7 @@ constexpr double ZS_INF = 1e20;
 // solve decides them.
 bool quiet_outcome(int st) {
   switch (st) {
-    case 1101: case 1106: case 1117: case 1118: case 1123: case 1124:
+    case VNTERR_PRESLV_INForUNBD: case VNTERR_PRESLV_ABORT: case VNTERR_PRESLV_INF: case VNTERR_PRESLV_UNBD: case VNTERR_PRESLV_TIME_LIM: case VNTERR_PRESLV_DETTIME_LIM:
       return true;
     default:
       return false;

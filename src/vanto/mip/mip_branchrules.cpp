@@ -49,7 +49,7 @@ int sb_failure(int st, bool *absorbed) {
   if (!st) return 0;
   if (int mip = mipbr_sb_stop_status(st)) return mip;
   const int a = st < 0 ? -st : st;
-  if (a == 1252 || a == 1261) {
+  if (a == VNTERR_NEED_OPT_SOLN || a == VNTERR_NO_BASIC_SOLN) {
     *absorbed = true;
     return 0;
   }

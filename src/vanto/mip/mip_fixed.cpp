@@ -148,7 +148,7 @@ void incumbent_basis(vntenv *env, incumbentstore *s, int32_t n, int32_t m, std::
   cstat->clear();
   rstat->clear();
   int32_t nc = 0, nr = 0;
-  if (mip_incumbent_copy(s, nullptr, nullptr, &nc, nullptr, &nr, nullptr, env_clock(env)) != 1207) return;
+  if (mip_incumbent_copy(s, nullptr, nullptr, &nc, nullptr, &nr, nullptr, env_clock(env)) != VNTERR_NEGATIVE_SURPLUS) return;
   nc = -nc;
   nr = -nr;
   if (nc != n || nr < m || n <= 0) return;

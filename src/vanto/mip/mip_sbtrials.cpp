@@ -331,9 +331,9 @@ double mipbr_sb_objective_limit(double z0, int sense, double objllim, double obj
 
 int mipbr_sb_stop_status(int st) {
   switch (st < 0 ? -st : st) {
-    case 1263: return 114;
-    case 1266: return 108;
-    case 1270: return 132;
+    case VNTERR_ABORT_STRONGBRANCH: return VNTMIP_ABORT_INFEAS;
+    case VNTERR_TILIM_STRONGBRANCH: return VNTMIP_TIME_LIM_INFEAS;
+    case VNTERR_DETTILIM_STRONGBRANCH: return VNTMIP_DETTIME_LIM_INFEAS;
     default: return 0;
   }
 }

@@ -25,7 +25,7 @@ constexpr int32_t MIRRORED = 2100000000;
 // visible as crossed bounds of column j, which the callers test.
 void join(vntenv *env, aggunionfind *uf, const char *ctype, int32_t j, int32_t k, double *lb, double *ub, double a,
           double b) {
-  if (mippre_aggregation_join(env, uf, ctype, j, k, lb, ub, a, b) == 1101) {
+  if (mippre_aggregation_join(env, uf, ctype, j, k, lb, ub, a, b) == VNTERR_PRESLV_INForUNBD) {
     lb[j] = 1.0;
     ub[j] = 0.0;
   }

@@ -237,7 +237,7 @@ int simplex(run &r) {
     case NET_NO_BASIS: net_slack_basis(net); [[fallthrough]];
     case NET_BASIS: {
       const int32_t contra = contradictory_arc(net);
-      if (net_check_basis(net, clock) == 1262) net_slack_basis(net);
+      if (net_check_basis(net, clock) == VNTERR_NO_BASIS) net_slack_basis(net);
       if (int st = net_build_tree(env, net)) return st;
       net_tree_flows(net, clock);
       net->status = (net->nnodes > 0 && net->nodes[net->root].treeflow > net->feastol) ? NET_INFEASIBLE : NET_PHASE1;

@@ -18,6 +18,8 @@
 #pragma once
 #include <cstdint>
 
+#include "vanto/vanto_errors.h"
+
 struct vntenv;
 struct vntlp;
 struct detclock;
@@ -26,12 +28,12 @@ struct detclock;
 
 // Presolve outcome codes.
 enum {
-  PRE_INFEASIBLE_OR_UNBOUNDED = 1101,
-  PRE_ABORTED = 1106,
-  PRE_INFEASIBLE = 1117,
-  PRE_UNBOUNDED = 1118,
-  PRE_TIME_LIMIT = 1123,
-  PRE_DETTIME_LIMIT = 1124,
+  PRE_INFEASIBLE_OR_UNBOUNDED = VNTERR_PRESLV_INForUNBD,
+  PRE_ABORTED = VNTERR_PRESLV_ABORT,
+  PRE_INFEASIBLE = VNTERR_PRESLV_INF,
+  PRE_UNBOUNDED = VNTERR_PRESLV_UNBD,
+  PRE_TIME_LIMIT = VNTERR_PRESLV_TIME_LIM,
+  PRE_DETTIME_LIMIT = VNTERR_PRESLV_DETTIME_LIM,
 };
 // pre_end_pass / pre_end_cycle: the pass budget is spent.
 constexpr int PRE_BUDGET_SPENT = -1;

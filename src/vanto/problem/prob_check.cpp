@@ -181,7 +181,7 @@ int prob_check_sparse_repeats(vntenv *env, int32_t nvec, int64_t nnz, const int6
 int prob_check_objsense(int sense) { return (sense == 1 || sense == -1) ? 0 : VNTERR_BAD_ARGUMENT; }
 
 int prob_check_names(vntenv *env, int64_t count, const char *const *names) {
-  return scan(env, count, names, 1224, [](const char *p) { return p != nullptr; });
+  return scan(env, count, names, VNTERR_NULL_NAME, [](const char *p) { return p != nullptr; });
 }
 
 int prob_check_doubles(vntenv *env, int64_t count, const double *values) {
@@ -196,7 +196,7 @@ int prob_check_doubles(vntenv *env, int64_t count, const double *values) {
 }
 
 int prob_check_nan(vntenv *env, int64_t count, const double *values) {
-  return scan(env, count, values, 1225, [](double v) { return !std::isnan(v); });
+  return scan(env, count, values, VNTERR_NAN, [](double v) { return !std::isnan(v); });
 }
 
 int prob_check_values(vntenv *env, bool full, int64_t count, const double *values) {
@@ -314,7 +314,7 @@ int prob_check_head_indices(vntenv *env, int kind, int32_t low, int32_t high, in
     int32_t v = ind[i];
     if (v > low && v < high) continue;
     env_charge(env, uint64_t(i) + 2);
-    if (kind == 'c') return fault(env, v < 0 ? VNTERR_ROW_INDEX_RANGE : 1201, v);
+    if (kind == 'c') return fault(env, v < 0 ? VNTERR_ROW_INDEX_RANGE : VNTERR_COL_INDEX_RANGE, v);
     return bad_index(env, kind, v);
   }
   env_charge(env, uint64_t(count) + 1);
@@ -322,7 +322,7 @@ int prob_check_head_indices(vntenv *env, int kind, int32_t low, int32_t high, in
 }
 
 int prob_check_senses(vntenv *env, int64_t count, const char *sense) {
-  return scan(env, count, sense, 1215, [](char c) { return c == 'E' || c == 'G' || c == 'L' || c == 'R'; });
+  return scan(env, count, sense, VNTERR_BAD_SENSE, [](char c) { return c == 'E' || c == 'G' || c == 'L' || c == 'R'; });
 }
 
 int prob_check_range_given(vntenv *env, int64_t count, const char *sense, const double *rngval) {
@@ -341,28 +341,28 @@ int prob_check_range_given(vntenv *env, int64_t count, const char *sense, const 
 }
 
 int prob_check_ctypes(vntenv *env, int64_t count, const char *ctype) {
-  return scan(env, count, ctype, 3021,
+  return scan(env, count, ctype, VNTERR_BAD_CTYPE,
               [](char c) { return c == 'B' || c == 'C' || c == 'I' || c == 'N' || c == 'S'; });
 }
 
 int prob_check_bound_letters(vntenv *env, int64_t count, const char *lu) {
-  return scan(env, count, lu, 1229, [](char c) { return c == 'L' || c == 'U' || c == 'B'; });
+  return scan(env, count, lu, VNTERR_BAD_LUB, [](char c) { return c == 'L' || c == 'U' || c == 'B'; });
 }
 
 int prob_check_sostypes(vntenv *env, int64_t count, const char *types) {
-  return scan(env, count, types, 3009, [](char c) { return c == '1' || c == '2'; });
+  return scan(env, count, types, VNTERR_ARRAY_BAD_SOS_TYPE, [](char c) { return c == '1' || c == '2'; });
 }
 
 int prob_check_priorities(vntenv *env, int64_t count, const int32_t *prio) {
-  return scan(env, count, prio, 3006, [](int32_t v) { return v >= 0; });
+  return scan(env, count, prio, VNTERR_BAD_PRIORITY, [](int32_t v) { return v >= 0; });
 }
 
 int prob_check_directions(vntenv *env, int64_t count, const int32_t *dir) {
-  return scan(env, count, dir, 3007, [](int32_t v) { return v == 0 || v == 1 || v == -1; });
+  return scan(env, count, dir, VNTERR_ORDER_BAD_DIRECTION, [](int32_t v) { return v == 0 || v == 1 || v == -1; });
 }
 
 int prob_check_basis_status(vntenv *env, int64_t count, const int32_t *stat) {
-  return scan(env, count, stat, 1253, [](int32_t v) { return v >= 0 && v <= 3; });
+  return scan(env, count, stat, VNTERR_BAD_STATUS, [](int32_t v) { return v >= 0 && v <= 3; });
 }
 
 int prob_check_sparse(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t nnz, const int64_t *beg,

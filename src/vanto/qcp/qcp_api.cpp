@@ -131,7 +131,7 @@ int qcp_get_qconstr_nocheck(vntenv *, vntlp *lp, int32_t *linnzcnt_p, int64_t *q
       std::memcpy(linval, q->linval, size_t(k) * sizeof(double));
     }
     *linsurplus_p = linspace - q->linnzcnt;
-    if (*linsurplus_p < 0) st = 1207, *linnzcnt_p = linspace;
+    if (*linsurplus_p < 0) st = VNTERR_NEGATIVE_SURPLUS, *linnzcnt_p = linspace;
     else *linnzcnt_p = q->linnzcnt;
   }
   if (quadspace != 0) {
@@ -142,7 +142,7 @@ int qcp_get_qconstr_nocheck(vntenv *, vntlp *lp, int32_t *linnzcnt_p, int64_t *q
       std::memcpy(quadval, q->quadval, size_t(k) * sizeof(double));
     }
     *quadsurplus_p = quadspace - q->quadnzcnt;
-    if (*quadsurplus_p < 0) st = 1207, *quadnzcnt_p = quadspace;
+    if (*quadsurplus_p < 0) st = VNTERR_NEGATIVE_SURPLUS, *quadnzcnt_p = quadspace;
     else *quadnzcnt_p = q->quadnzcnt;
   }
   return st;
@@ -482,7 +482,7 @@ int VNTgetqconstrindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int 
     int s = util_to_utf8(e, lname_str, &name, &tofree);
     if (!s) {
       const int32_t at = util_names_find(q->qc->names, name);
-      if (at < 0) s = -1210;  // a missing name is an answer, not printed
+      if (at < 0) s = -VNTERR_NAME_NOT_FOUND;  // a missing name is an answer, not printed
       else *index_p = at;
     }
     mem_free(&tofree);

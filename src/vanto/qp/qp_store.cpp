@@ -189,7 +189,7 @@ int build_from_columns(vntenv *env, vntlp *lp, const int64_t *qmatbeg, const int
     mem_free(&qind);
     mem_free(&qval);
   };
-  if (!qbeg || !qcnt || !qind || !qval) return drop(), 1001;
+  if (!qbeg || !qcnt || !qind || !qval) return drop(), VNTERR_NO_MEMORY;
   std::fill(qbeg, qbeg + C, int64_t(0));
   std::fill(qcnt, qcnt + C, 0);
   for (int32_t j = 0; j < n; ++j) {

@@ -268,8 +268,8 @@ template <class T> void put(T *out, int t, T v) {
 // The outputs of an entry no ratio test runs for: both statuses 1267, no
 // entering or leaving variable.
 void put_refused(int t, int *downstat, int *upstat, int *downvar, int *upvar) {
-  put(downstat, t, 1267);
-  put(upstat, t, 1267);
+  put(downstat, t, VNTERR_BAD_PIVOT);
+  put(upstat, t, VNTERR_BAD_PIVOT);
   put(downvar, t, int(SPX_NONE));
   put(upvar, t, int(SPX_NONE));
 }

@@ -133,7 +133,7 @@ bool basics_feasible(const vntenv *env, const vntlp *lp, const std::vector<char>
 }
 // What distinguishes pivoting rows in from pivoting variables out.
 struct inout_kind {
-  int index_error;         // 1203 rows, 1201 columns
+  int index_error;         // VNTERR_ROW_INDEX_RANGE or VNTERR_COL_INDEX_RANGE
   int method;              // solution method recorded on success
   const char *empty;       // warning for an empty list (display on)
   const char *nothing;     // warning when nothing is to move (display on)
@@ -154,7 +154,7 @@ int pivot_inout(VNTCENVptr env, VNTLPptr lp, const int *list, int cnt, const ino
   return f.run([&] {
     bool done;
     const lpdata *d = lp->lpdata;
-    const int limit = k.index_error == 1203 ? d->nrows : d->ncols;
+    const int limit = k.index_error == VNTERR_ROW_INDEX_RANGE ? d->nrows : d->ncols;
     if (int st = inout_checks(e, lp, cnt, limit, k.empty, &done); st || done) return st;
     if (cnt > 0 && !list) return VNTERR_NULL_POINTER;
     for (int t = 0; t < cnt; ++t) {
@@ -343,7 +343,7 @@ int VNTpratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cnt, double *downra
 }
 
 int VNTpivotin(VNTCENVptr env, VNTLPptr lp, const int *rlist, int rlen) {
-  static const inout_kind kind = {1203, 8, "No rows to pivot in.\n", "All indicated row variables are basic.\n",
+  static const inout_kind kind = {VNTERR_ROW_INDEX_RANGE, 8, "No rows to pivot in.\n", "All indicated row variables are basic.\n",
                                   "1 row pivoted in.\n", "%lld rows pivoted in.\n"};
   std::vector<char> held;
   auto entry_check = [](vntlp *, int) { return 0; };
@@ -379,7 +379,7 @@ int VNTpivotin(VNTCENVptr env, VNTLPptr lp, const int *rlist, int rlen) {
 }
 
 int VNTpivotout(VNTCENVptr env, VNTLPptr lp, const int *clist, int clen) {
-  static const inout_kind kind = {1201, 9, "No variables to pivot out.\n", "All indicated variables are nonbasic.\n",
+  static const inout_kind kind = {VNTERR_COL_INDEX_RANGE, 9, "No variables to pivot out.\n", "All indicated variables are nonbasic.\n",
                                   "One variable pivoted out.\n", "%lld variables pivoted out.\n"};
   auto entry_check = [](vntlp *q, int j) { return q->lpdata->ub[j] - q->lpdata->lb[j] >= 1e-10 ? VNTERR_NOT_FIXED : 0; };
   auto to_move = [](vntlp *q, int j) { return q->basis->cstat[j] == VSTAT_BASIC; };

@@ -798,7 +798,7 @@ int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
         if (p2 == 0) {
           st = save_solution(env, lp, saved, map, form.groups, &point);
           phase2done = true;
-        } else if (p2 == -1 || p2 == -3019) {
+        } else if (p2 == -1 || p2 == -VNTERR_SUBPROB_SOLVE) {
           point.objval = own_objective(saved, point.x);
           point.bestbound = -1e75;
           st = p2 == -1 ? 0 : p2;
