@@ -16,6 +16,12 @@ double mip_real_gcd(double a, double b, double tol) {
   return h;
 }
 
+bool mip_integral_multiple(double v, double a) {
+  const double q = v / a, k = std::nearbyint(q);
+  if (!(std::fabs(q - k) <= 1e-10)) return false;
+  return k != 0 || std::fabs(v) <= 1e-9;
+}
+
 bool mip_integral_scale(int64_t count, const double *values, detclock *clock, double tol, double *step) {
   *step = 0.0;
   if (count <= 0) return false;

@@ -11,6 +11,7 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
+#include "base/util_intscale.h"
 #include "genc/mipext_cuts.h"
 #include "mip/mip_lazy.h"
 #include "mip/mip_sos.h"
@@ -40,10 +41,10 @@ bool mippre_row_integral_after_scaling(const char *types, const int64_t *rbeg, c
                                        const int32_t *rind, const double *rval, int32_t r, double a, double b,
                                        detclock *clock) {
   uint64_t scanned = 0;
-  bool ok = integral(b / a);
+  bool ok = mip_integral_multiple(b, a);
   for (int64_t p = rbeg[r]; ok && p < rend[r]; ++p) {
     ++scanned;
-    if (types[rind[p]] != 'C' && !integral(rval[p] / a)) ok = false;
+    if (types[rind[p]] != 'C' && !mip_integral_multiple(rval[p], a)) ok = false;
   }
   detclock_charge(clock, 2 * scanned + 1);
   return ok;
@@ -268,9 +269,9 @@ int mippre_relax_implied_integral_columns(vntenv *env, const vntlp *lp, mipstate
     bool ok = true;
     for (int64_t q = rb; q < re && ok; ++q) {
       work += 3;
-      if (b[s->rwind[q]] == 'C' || !integral(std::fabs(s->rwval[q]) / mn)) ok = false;
+      if (b[s->rwind[q]] == 'C' || !mip_integral_multiple(std::fabs(s->rwval[q]), mn)) ok = false;
     }
-    if (ok && !integral(d->rhs[i] / mn)) ok = false;
+    if (ok && !mip_integral_multiple(d->rhs[i], mn)) ok = false;
     if (ok) {
       B[size_t(i)] = mn;
       any = true;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/util_detclock.h"
+#include "base/util_intscale.h"
 #include "base/env.h"
 #include "base/mem.h"
 #include "presolve/pre_parallel.h"
@@ -213,13 +214,12 @@ int dual_fix_column(vntenv *env, presolvestate *ps, const char *work_sense, int3
 
 bool pre_integral_row_multiple(int64_t n, const int32_t *cols, const double *vals, const int32_t *col_len,
                                const char *ctype, detclock *clock, double a, double b) {
-  auto integral = [](double x) { return x - std::floor(x + 1e-10) <= 1e-10; };
-  bool ok = integral(b / a);
+  bool ok = mip_integral_multiple(b, a);
   int64_t k = 0;
   for (; k < n && ok; ++k) {
     if (col_len[cols[k]] <= 0) continue;
     const char t = ctype[cols[k]];
-    ok = t != 'c' && t != 'C' && integral(vals[k] / a);
+    ok = t != 'c' && t != 'C' && mip_integral_multiple(vals[k], a);
   }
   detclock_charge(clock, 2 * uint64_t(k) + 1);
   return ok;

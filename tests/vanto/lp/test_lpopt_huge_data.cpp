@@ -107,6 +107,11 @@ TEST(HugeData, NoOptimumAtABrokenPoint) {
             EXPECT_NE(c.value[0], '\0') << "refused: " << errors;
           } else {
             const int stat = VNTgetstat(env, lp);
+            // x = 0 is a solution.
+            EXPECT_NE(stat, VNT_STAT_INFEASIBLE);
+            EXPECT_NE(stat, VNT_STAT_INForUNBD);
+            EXPECT_NE(stat, VNTMIP_INFEASIBLE);
+            EXPECT_NE(stat, VNTMIP_INForUNBD);
             if (stat == VNT_STAT_OPTIMAL || stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) {
               std::vector<double> x(size_t(n), NAN);
               double objval = NAN;
@@ -119,6 +124,55 @@ TEST(HugeData, NoOptimumAtABrokenPoint) {
           VNTfreeprob(env, &lp);
           VNTcloseVANTO(&env);
         }
+}
+
+// A MIP whose integer x0 has a huge coefficient in the first row: x0 must
+// be 0, and x = (0, 1, 1) is optimal (2). A presolve that takes the ratio of
+// a small value to the huge one for an integer (2.5 / 1e12) makes the row
+// an equality that no integer point meets and ends "infeasible".
+TEST(HugeData, MipWithAHugeCoefficientIsNotInfeasible) {
+  struct Setting {
+    const char *what;
+    int preind, reduce;
+  } settings[] = {{"presolve", 1, 3}, {"primal reductions", 1, 1}, {"dual reductions", 1, 2},
+                  {"no reductions", 1, 0}, {"presolve off", 0, 3}};
+  for (double a : {1e11, 1e12, 1e14, 1e16, 1e19})
+    for (const Setting &set : settings) {
+      SCOPED_TRACE(std::string(set.what) + " coefficient " + std::to_string(a));
+      int st = 0;
+      VNTENVptr env = VNTopenVANTO(&st);
+      ASSERT_EQ(st, 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, set.preind), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, set.reduce), 0);
+      VNTLPptr lp = VNTcreateprob(env, &st, "huge");
+      const double obj[3] = {1, 1, 1}, lb[3] = {0, 0, 0}, ub[3] = {4, 4, 4};
+      const int beg[2] = {0, 3}, ind[5] = {0, 1, 2, 0, 1};
+      const double val[5] = {a, 1, 1, 1, -1}, rhs[2] = {2.5, -1};
+      ASSERT_EQ(VNTnewcols(env, lp, 3, obj, lb, ub, "III", nullptr), 0);
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 2, 5, rhs, "LG", beg, ind, val, nullptr, nullptr), 0);
+      ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      // Optimal at a point that holds, or the report that the optimum found
+      // breaks the user's rows (an optimum the tolerances let lean on x0 a
+      // hair below 0).
+      const int stat = VNTgetstat(env, lp);
+      ASSERT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL || stat == VNTMIP_OPTIMAL_INFEAS) << stat;
+      std::vector<double> x(3, NAN);
+      double objval = NAN;
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 2), 0);
+      ASSERT_EQ(VNTgetobjval(env, lp, &objval), 0);
+      if (stat != VNTMIP_OPTIMAL_INFEAS) {
+        const HugeCase c{"", a};
+        EXPECT_LE(violation(c, x), 1e-6) << x[0] << " " << x[1] << " " << x[2];
+        EXPECT_NEAR(objval, x[0] + x[1] + x[2], 1e-6);
+      }
+      // With the bound of x0 strengthened to 0 the answer is the optimum.
+      if (set.preind && (set.reduce & 1)) {
+        EXPECT_NEAR(objval, 2.0, 1e-9);
+      }
+      VNTfreeprob(env, &lp);
+      VNTcloseVANTO(&env);
+    }
 }
 
 }  // namespace
