@@ -987,8 +987,14 @@ POOL_CASES = {
 CASES.update(POOL_CASES)
 
 
-# Indicator constraints: "ic: x = 1 -> y <= 2" on the fixture.
+# Indicator constraints: "ic: x = 1 -> y <= 2" on the fixture, with x made
+# binary (an indicator's column is binary).
+def binary_x(fx):
+    fx.test.assertEqual(vnt.VNTXchgctype(fx.env, fx.lp, 1, ints([0]), "B"), 0)
+
+
 def with_ind(fx):
+    binary_x(fx)
     fx.test.assertEqual(vnt.VNTXaddindconstr(fx.env, fx.lp, 0, 0, 1, 2.0, "L", ints([1]), doubles([1.0]), "ic"), 0)
 
 
@@ -1032,8 +1038,8 @@ def case_delindconstrs(fx):
 
 
 IND_CASES = {
-    "VNTXaddindconstr": lambda fx: ((fx.env, fx.lp, 0, 1, 1, 2.0, "G", ints([1]), doubles([1.0]), "ic"),
-                                    status_then(0, lp_has("ic: x = 0 -> y >= 2"))),
+    "VNTXaddindconstr": lambda fx: (binary_x(fx), ((fx.env, fx.lp, 0, 1, 1, 2.0, "G", ints([1]), doubles([1.0]), "ic"),
+                                                   status_then(0, lp_has("ic: x = 0 -> y >= 2"))))[1],
     "VNTXgetnumindconstrs": lambda fx: (with_ind(fx), ((fx.env, fx.lp), result_is(1)))[1],
     "VNTXgetindconstr": case_getindconstr,
     "VNTXgetindconstrindex": lambda fx: (with_ind(fx), case_index("VNTXgetindconstrindex", "ic", 0)(fx))[1],

@@ -401,6 +401,12 @@ int solve_native(vntenv *env, vntlp *lp) {
 int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   *handled = 0;
   if (t_native == lp) return 0;
+  // A column's type or bounds may have changed since its indicator was
+  // added: a continuous indicator column is refused here too.
+  if (int st = ind_columns_fault(env, lp)) {
+    *handled = 1;
+    return st;
+  }
   const bool epigraph = genc_lin_marks(lp) == 0 && quadratic_objective_with_qconstrs(env, lp);
   // The native indicator search works on linear node LPs; a quadratic
   // model's indicators become rows of the copy.

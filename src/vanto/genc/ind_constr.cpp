@@ -351,12 +351,55 @@ int entry_fault(vntenv *env, int code, long long pos) {
   return -code;
 }
 
+}  // namespace
+
+int ind_column_fault(vntenv *env, const vntlp *lp, int32_t z) {
+  const lpdata *d = lp->lpdata;
+  const char t = d->ctype && z < d->ncols ? d->ctype[z] : 'C';
+  const double l = d->lb[z], u = d->ub[z];
+  const char *what = nullptr;
+  if (t == 'I' && (l < 0 || u > 1))
+    what = "general integer beyond [0, 1]";
+  else if (t == 'S' || t == 'N')
+    what = "semi-continuous";
+  else if (t == 'C' && !(l == u && (l == 0 || l == 1)))
+    what = "continuous";
+  if (!what) return 0;
+  if (!env) return -VNTERR_BAD_CTYPE;
+  // One line: the code's message with the column's index, then its name and
+  // type.
+  const char *text = err_text(env, VNTERR_BAD_CTYPE);
+  if (!text) return VNTERR_BAD_CTYPE;
+  char fmt[1024], head[1100];
+  std::snprintf(fmt, sizeof fmt, "%s", text);
+  size_t n = std::strlen(fmt);
+  while (n > 0 && (fmt[n - 1] == '\n' || fmt[n - 1] == '.')) fmt[--n] = '\0';
+  std::snprintf(head, sizeof head, fmt, static_cast<long long>(z));
+  msg_print(env->errch, "%s: indicator column '%.255s' is %s; an indicator's column must be binary.\n", head,
+            util_colname(env, d->colname, d->ncols, z), what);
+  return -VNTERR_BAD_CTYPE;
+}
+
+int ind_columns_fault(vntenv *env, const vntlp *lp) {
+  const gconstrtable *t = lp->lpdata->gconstrs;
+  if (!t) return 0;
+  const gcentry &e = t->entries[VNT_CON_INDICATOR];
+  for (int32_t i = 0; i < e.count; ++i) {
+    const int32_t z = ind_column(static_cast<const indconstr *>(e.records[i]->data));
+    if (z >= 0 && z < lp->lpdata->ncols)
+      if (int st = ind_column_fault(env, lp, z)) return st;
+  }
+  env_charge(env, uint64_t(e.count) + 1);
+  return 0;
+}
+
+namespace {
+
 // The checks of the add entries that hold whatever the data check says:
 // the sense is 'L', 'G' or 'E' (1215), the complemented flag 0 or 1
 // (1003), the right-hand side and the values finite numbers (1225 NaN,
 // 1233 infinite; the rhs counts as entry 0), the indicator column in range
-// (1201), and not typed general integer beyond [0, 1] or semi-continuous
-// (it cannot serve as a binary: 3021, entry the column's index).
+// (1201), and one that can serve as a binary (ind_column_fault: 3021).
 int entry_checks(vntenv *env, vntlp *lp, int indvar, int complemented, int nzcnt, double rhs, int sense,
                  const double *linval) {
   if (sense != 'L' && sense != 'G' && sense != 'E') return entry_fault(env, VNTERR_BAD_SENSE, 0);
@@ -372,10 +415,7 @@ int entry_checks(vntenv *env, vntlp *lp, int indvar, int complemented, int nzcnt
   // one could not be written to a file and read back.
   if (indvar < 0 || indvar >= prob_num_cols(lp)) return entry_fault(env, VNTERR_COL_INDEX_RANGE, indvar);
   if (int st = prob_complete(env, lp)) return st;
-  const lpdata *d = lp->lpdata;
-  const char t = d->ctype && indvar < d->ncols ? d->ctype[indvar] : 'C';
-  const bool wide = t == 'I' && (d->lb[indvar] < 0 || d->ub[indvar] > 1);
-  if (wide || t == 'S' || t == 'N') return entry_fault(env, VNTERR_BAD_CTYPE, indvar);
+  if (int st = ind_column_fault(env, lp, indvar)) return st;
   env_charge(env, uint64_t(nzcnt > 0 ? nzcnt : 0) + 1);
   return 0;
 }

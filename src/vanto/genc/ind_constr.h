@@ -32,6 +32,17 @@ const gconstrops *ind_ops();
 // come back negated).
 int ind_add_one(vntenv *env, vntlp *lp, int indcol, int complemented, int nzcnt, double rhs, int sense,
                 const int *linind, const double *linval, int type, const char *name);
+// Column z of lp can serve as an indicator column: typed binary, general
+// integer within [0, 1], or continuous and fixed at 0 or at 1. A continuous
+// column that could take other values is not read as its own value by the
+// search (it is clipped to binary there), so the answer would be another
+// model's. Otherwise prints a message naming the column and its type, then
+// the 3021 line with the column's index, and returns -3021 (printed).
+int ind_column_fault(vntenv *env, const vntlp *lp, int32_t z);
+// The same check for every indicator constraint of lp's table (the
+// optimizer's check: the column's type or bounds may have changed since the
+// constraint was added).
+int ind_columns_fault(vntenv *env, const vntlp *lp);
 // Reads constraint `which` (the caller checked the range) of the problem's
 // table: the surplus protocol of VNTEgetindicator.
 int ind_get_data(vntenv *env, vntlp *lp, int *indcol, int *complemented, int *nzcnt, double *rhs, char *sense,

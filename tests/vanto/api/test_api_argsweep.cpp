@@ -144,6 +144,9 @@ const std::map<std::pair<std::string, std::string>, double> &valid_values() {
       {{"getsolnpooldblquality", "what"}, VNT_MAX_PRIMAL_INFEAS},
       {{"getsolnpoolintquality", "what"}, VNT_MAX_PRIMAL_INFEAS},
       {{"Eaddindconstr", "type"}, VNT_INDICATOR_IF},
+      // An indicator's column is binary: x1 of the MIP shapes.
+      {{"addindconstr", "indvar"}, 1},
+      {{"Eaddindconstr", "indvar"}, 1},
       {{"addsolnpooldivfilter", "ind"}, 1},
       {{"Edelgconstrs", "contype"}, VNT_CON_SETVAR},
       {{"chgprobtypesolnpool", "type"}, VNTPROB_FIXEDMILP},

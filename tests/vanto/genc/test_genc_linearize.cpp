@@ -272,9 +272,10 @@ TEST_F(GencLin, WriterModeAndParameters) {
   const int beg[2] = {0, 1}, ind[2] = {1, 2};
   const double val[2] = {1, 1};
   ASSERT_EQ(VNTEaddmaxexpr(env, lp, 0, 2, 2, beg, 0.5, ind, val, nullptr), 0);
-  const int user_ind[1] = {2};
+  const int user_ind[1] = {2}, z = 1;
   const double one[1] = {1};
-  ASSERT_EQ(VNTaddindconstr(env, lp, 1, 0, 1, 4.0, 'L', user_ind, one, nullptr), 0);
+  ASSERT_EQ(VNTchgctype(env, lp, 1, &z, "B"), 0);
+  ASSERT_EQ(VNTaddindconstr(env, lp, z, 0, 1, 4.0, 'L', user_ind, one, nullptr), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 2), 0);
   ASSERT_EQ(linearize(1), 0);
   int v = -1;

@@ -24,7 +24,9 @@ class GencTable : public ProbLpEnv {
     lp = VNTcreateprob(env, &st, "g");
     ASSERT_EQ(st, 0);
     std::vector<double> obj(size_t(n), 0.0), lb(size_t(n), 0.0), ub(size_t(n), 10.0);
-    ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
+    // Binary columns: any of them may serve as an indicator's column.
+    ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), std::string(size_t(n), 'B').c_str(), nullptr),
+              0);
   }
   void add(int col, std::vector<int> ind, std::vector<double> val, const char *name = nullptr, double rhs = 1.0,
            char sense = 'L') {

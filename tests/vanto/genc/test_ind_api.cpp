@@ -18,8 +18,9 @@ namespace {
 
 class IndApi : public ProbLpEnv {
  protected:
-  // n columns in [0, 10] (column 0 binary-like in [0, 1]) and one row.
-  void make(int n) {
+  // n columns in [0, 10] (column 0 in [0, 1]) and one row; with binaries,
+  // every column is typed 'B' (an indicator's column is binary).
+  void make(int n, bool binaries = true) {
     int st = 0;
     lp = VNTcreateprob(env, &st, "ind");
     ASSERT_EQ(st, 0);
@@ -34,6 +35,10 @@ class IndApi : public ProbLpEnv {
     ASSERT_EQ(VNTaddcols(env, lp, n, n, obj.data(), beg.data(), ind.data(), val.data(), lb.data(), ub.data(),
                          nullptr),
               0);
+    if (!binaries) return;
+    std::vector<int> cols(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) cols[size_t(j)] = j;
+    ASSERT_EQ(VNTchgctype(env, lp, n, cols.data(), std::string(size_t(n), 'B').c_str()), 0);
   }
   struct Ind {
     int col = -2, comp = -1, nz = -1, type = -1;
@@ -69,8 +74,13 @@ class IndApi : public ProbLpEnv {
 // Counts per kind, the change to a MILP with an all-'C' type array, and the
 // refusal of kind 0.
 TEST_F(IndApi, CountsPerKindAndProblemType) {
-  make(3);
+  make(3, false);
   EXPECT_EQ(VNTgetprobtype(env, lp), 0);
+  // A continuous column fixed at 1 can only take the indicator's value.
+  const int zero = 0;
+  const char lo = 'L';
+  const double one = 1.0;
+  ASSERT_EQ(VNTchgbds(env, lp, 1, &zero, &lo, &one), 0);
   int ind[1] = {1};
   double val[1] = {2.0};
   ASSERT_EQ(VNTaddindconstr(env, lp, 0, 0, 1, 4.0, 'L', ind, val, nullptr), 0);
@@ -142,7 +152,7 @@ TEST_F(IndApi, ReadBackAndSurplus) {
 // still drops the solution.
 TEST_F(IndApi, AddChecks) {
   make(3);
-  ASSERT_EQ(VNTlpopt(env, lp), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
   double obj = 0;
   ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
   int ind[2] = {1, 1};

@@ -33,7 +33,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(), true);
+[[maybe_unused]] const bool g_lazy_miplib_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(), true);
 
 using Rows = prob_rows;
 

@@ -101,6 +101,8 @@ TEST_F(SavCuts, IndicatorItemRoundTrip) {
     lp = make("a");
     int ind[2] = {1, 2};
     double val[2] = {2, -1};
+    const int binaries[2] = {0, 1};
+    ASSERT_EQ(VNTchgctype(env, lp, 2, binaries, "BB"), 0);
     ASSERT_EQ(VNTaddindconstr(env, lp, 0, 1, 2, 3.0, 'L', ind, val, named ? "first" : nullptr), 0);
     ASSERT_EQ(VNTEaddindconstr(env, lp, 1, 0, 1, -1.0, 'E', ind, val, 3, named ? "second" : nullptr), 0);
     MemCodec m;
