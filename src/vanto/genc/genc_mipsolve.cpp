@@ -452,6 +452,11 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   // Propagation proved the copy infeasible: so is the user's problem.
   if (st == 0 && infeasible) lp->status = 103;
   prob_free(env, &c);
+  // The user's starts give way to the solutions found, as after a search of
+  // the problem itself: the second phase of VNTpopulate starts from them
+  // (without, it searched the copy afresh and ended worse than the first
+  // phase's optimum).
+  if (int sst = mipstart_from_solutions(env, lp); sst && !st) st = sst;
   return st;
 }
 

@@ -4,7 +4,8 @@
 // lazy-constraint, user-cut or incumbent callback that adds and refuses
 // nothing, and a node limit of 1: the run ends with the start's objective,
 // on one and four threads, presolve on and off. Populate with such a
-// lazy-constraint callback ends with the incumbent it ends with without.
+// lazy-constraint callback, or with a row stated as an indicator, ends with
+// the incumbent it ends with without.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -121,20 +122,37 @@ TEST_P(StartCallbackMiplib, StartKeepsItsObjectiveUnderACallbackThatDoesNothing)
       }
 }
 
-// Populate with a lazy-constraint callback that adds nothing: its second
-// phase starts from the first phase's solutions, which stay solutions, so
-// it ends with the first phase's optimum, as without the callback (on the
-// models whose populate takes seconds).
-TEST_P(StartCallbackMiplib, PopulateWithAnIdleLazyCallbackKeepsTheIncumbent) {
+// Populate with a lazy-constraint callback that adds nothing, or with the
+// middle row of the model stated as an indicator constraint on a binary
+// column fixed at 1: its second phase starts from the first phase's
+// solutions, which stay solutions, so it ends with the first phase's
+// optimum, as the plain model does (on the models whose populate takes
+// seconds).
+TEST_P(StartCallbackMiplib, PopulateKeepsTheIncumbentWithAnIdleLazyCallbackOrARowAsAnIndicator) {
   const std::string name = GetParam();
   if (name == "bell5" || name == "misc07" || name == "fixnet6" || name == "pp08a" || name == "stein27")
     GTEST_SKIP() << "populate of " << name << " is left to the benchmarks";
   ASSERT_NO_FATAL_FAILURE(optimal_point());
-  for (bool with : {false, true}) {
-    SCOPED_TRACE(with ? "lazy-constraint callback" : "no callback");
+  for (const char *form : {"plain", "lazy-constraint callback", "row as an indicator"}) {
+    SCOPED_TRACE(form);
     ASSERT_NO_FATAL_FAILURE(read());
-    if (with) {
+    const std::string f = form;
+    if (f == "lazy-constraint callback") {
       ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, idle_cut, nullptr), 0);
+    } else if (f == "row as an indicator") {
+      const int i = VNTgetnumrows(env, lp) / 2, z = VNTgetnumcols(env, lp);
+      int nz = 0, beg = 0, surplus = 0;
+      std::vector<int> ind(x.size());
+      std::vector<double> val(x.size());
+      ASSERT_EQ(VNTgetrows(env, lp, &nz, &beg, ind.data(), val.data(), int(ind.size()), &surplus, i, i), 0);
+      double rhs = 0;
+      char sense = 'L';
+      ASSERT_EQ(VNTgetrhs(env, lp, &rhs, i, i), 0);
+      ASSERT_EQ(VNTgetsense(env, lp, &sense, i, i), 0);
+      const double zero = 0, one = 1;
+      ASSERT_EQ(VNTnewcols(env, lp, 1, &zero, &one, &one, "B", nullptr), 0);
+      ASSERT_EQ(VNTaddindconstr(env, lp, z, 0, nz, rhs, sense, ind.data(), val.data(), nullptr), 0);
+      ASSERT_EQ(VNTdelrows(env, lp, i, i), 0);
     }
     const int rc = VNTpopulate(env, lp);
     ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
