@@ -16,6 +16,7 @@
 #include "conflict/conflict.h"
 #include "mip/mip_start.h"
 #include "genc/genc_table.h"
+#include "lp/lpopt_conc.h"
 #include "mippre/mippre_propagate.h"
 #include "presolve/pre.h"
 #include "qcp/qcp_store.h"
@@ -398,6 +399,26 @@ int load_start(conflictundo *w) {
   return 0;
 }
 
+// An LP test that starts from the basis an earlier test left (every test
+// after the first) with the automatic LP method: solved by the automatic
+// choice without the concurrent optimizer, that is by the simplex the basis
+// suits. On a large LP with threads to spare the automatic method would run
+// the concurrent optimizer for each of the many short re-solves, copying the
+// problem for every clone and running a barrier, which cannot use the basis,
+// beside the simplex: for ceria3d (3,576 rows, 2,364 tests) on two
+// processors 41.5 CPU s for the refinement against 6.4. Returns what
+// VNTlpopt returns.
+int solve_lp_test(vntenv *env, vntlp *lp) {
+  genparams *g = env->gen;
+  int method = 0;
+  if (g->LPMETHOD != 0 || !prob_has_basis(lp) || lpopt_choose_method(env, lp, 0, &method) != 0)
+    return VNTlpopt(env, lp);
+  g->LPMETHOD = method;
+  const int st = VNTlpopt(env, lp);
+  g->LPMETHOD = 0;
+  return st;
+}
+
 }  // namespace
 
 bool conflict_solve_working(conflictundo *w, int method, int *error) {
@@ -459,7 +480,7 @@ bool conflict_solve_working(conflictundo *w, int method, int *error) {
     env->gen->PREIND = pre;
     env->gen->REDUCE = red;
   } else {
-    code = api(VNTlpopt(env, lp));
+    code = api(solve_lp_test(env, lp));
   }
   bool infeasible = false;
   switch (code) {
