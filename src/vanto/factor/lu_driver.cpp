@@ -160,7 +160,8 @@ void permute_positions(T *a, const int *order, double *scratch, int m) {
 void lu_sort_basis_order(lu_basis *b, int *iwork, double *dwork, detclock *clock) {
   const int m = b->m;
   std::iota(iwork, iwork + m, 0);
-  std::stable_sort(iwork, iwork + m, [&](int a, int c) { return b->head[a] < b->head[c]; });
+  // Ties (none in a basis) by position: the order a stable sort gives.
+  std::sort(iwork, iwork + m, [&](int a, int c) { return b->head[a] < b->head[c] || (b->head[a] == b->head[c] && a < c); });
   permute_positions(b->head, iwork, dwork, m);
   permute_positions(b->x, iwork, dwork, m);
   // The dual simplex's position marks follow their variables; the rows its

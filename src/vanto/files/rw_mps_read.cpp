@@ -1062,20 +1062,30 @@ int mps_read_body(mpsreader &r) {
   }
   // Repeated rows within a column: all are reported.
   bool rep = false;
+  // Entries ordered by row index, values moving along.
+  struct entry {
+    int32_t i;
+    double v;
+  };
+  rw_vec<entry> tmp;
+  struct guard {
+    rw_vec<entry> &t;
+    ~guard() { t.clear(); }
+  } g{tmp};
   for (int32_t j = 0; j < r.ncols; j++) {
     int64_t b = r.beg.p[j], e = r.beg.p[j + 1];
     if (e - b < 2) continue;
-    // Entries ordered by row index, values moving along.
-    struct entry {
-      int32_t i;
-      double v;
-    };
-    rw_vec<entry> tmp;
-    int st2 = tmp.reserve(e - b);
-    if (st2) return st2;
-    for (int64_t k = b; k < e; k++) tmp.p[tmp.n++] = {r.ind.p[k], r.val.p[k]};
+    env_charge(r.env, uint64_t(e - b));
+    // Most files list a column's rows in order already: such a column has
+    // nothing to sort and no repeat.
+    int64_t k = b + 1;
+    while (k < e && r.ind.p[k - 1] < r.ind.p[k]) k++;
+    if (k == e) continue;
+    tmp.n = 0;
+    if (int st2 = tmp.reserve(e - b)) return st2;
+    for (k = b; k < e; k++) tmp.p[tmp.n++] = {r.ind.p[k], r.val.p[k]};
     std::stable_sort(tmp.p, tmp.p + tmp.n, [](const entry &x, const entry &y) { return x.i < y.i; });
-    for (int64_t k = b; k < e; k++) {
+    for (k = b; k < e; k++) {
       r.ind.p[k] = tmp.p[k - b].i;
       r.val.p[k] = tmp.p[k - b].v;
       if (k > b && r.ind.p[k] == r.ind.p[k - 1]) {
@@ -1083,8 +1093,6 @@ int mps_read_body(mpsreader &r) {
         rep = true;
       }
     }
-    tmp.clear();
-    env_charge(r.env, uint64_t(e - b));
   }
   if (rep) return -VNTERR_COL_ROW_REPEATS;
   return 0;

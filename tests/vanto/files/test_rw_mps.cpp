@@ -103,6 +103,25 @@ std::string mps(const std::string &head, const std::string &cols, const std::str
 }
 const char *k_cols = "    x obj 1 c1 1\n    x c2 1\n    y obj 2 c1 1\n";
 
+// A column's entries come back in row order whatever order the file lists
+// them in, each value with its row; columns in order stay as they are.
+TEST_F(RwTest, MpsColumnEntriesInRowOrder) {
+  ASSERT_EQ(read("o.mps", mps("", "    x c2 5 c1 7\n    x obj 3\n    y c1 1 c2 2\n")), 0) << errors;
+  const int c1 = row("c1"), c2 = row("c2");
+  ASSERT_LT(c1, c2);
+  for (const char *name : {"x", "y"}) {
+    SCOPED_TRACE(name);
+    const int j = col(name);
+    ASSERT_EQ(m.matcnt[j], 2);
+    EXPECT_EQ(m.matind[m.matbeg[j]], c1);
+    EXPECT_EQ(m.matind[m.matbeg[j] + 1], c2);
+  }
+  EXPECT_EQ(coef(c1, col("x")), 7.0);
+  EXPECT_EQ(coef(c2, col("x")), 5.0);
+  EXPECT_EQ(m.obj[col("x")], 3.0);
+  EXPECT_EQ(coef(c2, col("y")), 2.0);
+}
+
 TEST_F(RwTest, MpsObjectiveSense) {
   ASSERT_EQ(read("a.mps", mps("OBJSENSE\n    MAX\n", k_cols)), 0) << errors;
   EXPECT_EQ(m.objsense, -1);
