@@ -288,12 +288,25 @@ VNTX_CALLBACK_SOLVE *enforcement_callback(const vntenv *env, const mipsearchctx 
 // One call of fn with handle h from wherefrom under the callback protocol.
 // *abort set for action 3 when it is allowed (the cut rounds); otherwise
 // action 3 is an unknown action (a lazy-constraint check cannot be skipped).
+// With judgerows given, the callback judges a heuristic's point: its global
+// rows go into that part and *judgelocal counts its local rows.
 int call_solve_callback(vntenv *env, vntlp *lp, vntlp *nodelp, VNTX_CALLBACK_SOLVE *fn, void *h, int wherefrom,
-                        int *abort) {
+                        int *abort, cutpoolpart *judgerows = nullptr, int32_t *judgelocal = nullptr) {
   mipcbdata cb;
   mipext_cbdata_fill(&cb, env, lp, nodelp);
+  if (judgerows) {
+    // The point is integral.
+    cb.judgerows = judgerows;
+    cb.callvalue = 0;
+    cb.calldouble = 0;
+  }
+  const auto local = [&] {
+    if (judgelocal) *judgelocal = cb.judgelocal;
+  };
   int action = 0;
-  if (int st = mipext_cb_protocol(env, &cb, [&] { return fn(env, &cb, wherefrom, h, &action); })) return st;
+  const int st = mipext_cb_protocol(env, &cb, [&] { return fn(env, &cb, wherefrom, h, &action); });
+  local();
+  if (st) return st;
   if (action == 1) return mipext_cb_fail_status(&cb);
   if (action == 3 && abort) *abort = 1;
   else if (action != 0 && action != 2) return VNTERR_CALLBACK;
@@ -388,14 +401,35 @@ int hook_enforce(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome,
   cutpool *pool = e.pool;
   const bool callback = e.callback;
   const double tol = env->gen->EPRHS;
+  // The node LP with its new rows solved again and classified.
+  const auto solve_again = [&] {
+    if (int rs = resolve(env, lp, nodelp, z)) return rs;
+    *effect = MIP_LAZY_RESOLVED;
+    const double cutoff = state->incumbent ? mip_cutoff(state->incumbent) : 1e75;
+    mip_node_lp_outcome(env, state, nodelp, lp->mip, lp->lpdata->ctype, cutoff, 0, outcome);
+    return 0;
+  };
   for (int pass = 0; pass < kPassCap && *outcome == MIP_OUT_INTEGRAL; ++pass) {
-    const int32_t c0 = part->count, l0 = mip_localrows_in_lp(lp, nodelp);
+    int32_t c0 = part->count;
+    const int32_t l0 = mip_localrows_in_lp(lp, nodelp);
+    int32_t added = 0;
     if (part_active(lazy)) {
-      int32_t added = 0;
       int64_t addednz = 0;
       if ((st = cut_pool_add_violated(lazy, ctx->node_x, kLazyPerPass, INT64_MAX, pool, 0, tol, &added, &addednz,
                                       env_clock(env), CUT_MEASURE_GIVEN)))
         return st;
+    }
+    // The callback is asked at points that the lazy rows known already
+    // accept: a point they cut off is solved again with them first (unless
+    // none of them entered the LP: then the callback judges this point).
+    if (callback && added > 0) {
+      bool grown = false;
+      if ((st = transfer(env, pool, nodelp, &grown))) return st;
+      if (grown) {
+        if ((st = solve_again())) return st;
+        continue;
+      }
+      c0 = part->count;
     }
     if (callback && (st = call_enforcement_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_FEAS))) return st;
     int32_t conecuts = 0;
@@ -407,10 +441,7 @@ int hook_enforce(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome,
     bool grown = false;
     if ((st = transfer(env, pool, nodelp, &grown))) return st;
     if (!grown && localviol == 0) break;
-    if ((st = resolve(env, lp, nodelp, z))) return st;
-    *effect = MIP_LAZY_RESOLVED;
-    const double cutoff = state->incumbent ? mip_cutoff(state->incumbent) : 1e75;
-    mip_node_lp_outcome(env, state, nodelp, lp->mip, lp->lpdata->ctype, cutoff, 0, outcome);
+    if ((st = solve_again())) return st;
   }
   return 0;
 }
@@ -572,6 +603,27 @@ int hook_enforce_ray(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_
   return 0;
 }
 
+int hook_judge(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x, mip_lazy_verdict *verdict) {
+  *verdict = MIP_LAZY_UNJUDGED;
+  mipstate *state = lp->mip ? lp->mip->state : nullptr;
+  void *h = nullptr;
+  VNTX_CALLBACK_SOLVE *fn = enforcement_callback(env, ctx_of(lp), &h);
+  cutpoolpart *lazy = state ? state_part(state, MIP_CUTPART_LAZY) : nullptr;
+  if (!fn || !lazy) return 0;
+  // A point that breaks a lazy row known already is cut off without asking.
+  if (!mipext_lazy_pool_satisfied(env, lazy, x)) {
+    *verdict = MIP_LAZY_CUT_OFF;
+    return 0;
+  }
+  const int32_t c0 = lazy->count;
+  int32_t local = 0;
+  if (int st = call_solve_callback(env, lp, nodelp, fn, h, VNT_CALLBACK_MIP_CUT_FEAS, nullptr, lazy, &local))
+    return st;
+  const bool cut = local > 0 || violated_from(lazy, c0, x, env->gen->EPRHS) > 0;
+  *verdict = cut ? MIP_LAZY_CUT_OFF : MIP_LAZY_PASSED;
+  return 0;
+}
+
 int hook_root_reduction(vntenv *env, vntlp *lp, vntlp *nodelp, double *z) {
   mipstate *state = lp && lp->mip ? lp->mip->state : nullptr;
   cutpoolpart *lazy = state ? state_part(state, MIP_CUTPART_LAZY) : nullptr;
@@ -686,7 +738,8 @@ int hook_pool_rows(const vntlp *lp, mip_lazy_rowset *rows) {
 const miplazyhooks k_hooks{hook_load,           hook_enforce,      hook_enforce_ray,
                            hook_root_reduction, hook_cut_callback, hook_has_cut_callback,
                            hook_satisfied,      hook_separate_cones, mipext_cone_check_candidate,
-                           hook_choose_cone_relaxation, hook_clear_root_cuts, hook_pool_rows};
+                           hook_choose_cone_relaxation, hook_clear_root_cuts, hook_pool_rows,
+                           hook_judge};
 
 }  // namespace
 
@@ -747,6 +800,10 @@ int VNTcutcallbackadd(VNTCENVptr cenv, void *cbdata, int wherefrom, int nzcnt, d
     default: break;
   }
   if (type < 0) return f.ret(VNTERR_BAD_ARGUMENT);
+  // A row that judges a heuristic's point joins the lazy constraints.
+  if (auto *judge = static_cast<cutpoolpart *>(cb->judgerows))
+    return f.ret(mipext_add_callback_cut(env, cb, nzcnt, char(sense), cutind, cutval, rhs, MIPEXT_CUTTYPE_LAZY,
+                                         nullptr, cb->thread, judge));
   auto *pool = static_cast<cutpool *>(cb->state->cutpool);
   int st = 0;
   if (!thread_part(env, pool, &st)) return f.ret(st ? st : VNTERR_NOT_MIP);
@@ -762,7 +819,26 @@ int VNTcutcallbackaddlocal(VNTCENVptr cenv, void *cbdata, int wherefrom, int nzc
   if (int st = cut_entry_frame(cenv, cbdata, wherefrom, nzcnt, cutind, cutval, true, &cb)) return f.ret(st);
   if (int st = cut_values_ok(env, nzcnt, rhs, cutval)) return f.ret(st);
   const mipnode *cur = cb->mip->searchctx->current_node;
-  if (!cur || cur->seqnum <= 0 || !cb->state) {
+  // A row that judges a heuristic's point: at the root it holds for the
+  // whole tree and joins the lazy constraints; below the root it holds for
+  // the subtree of the node being processed, which the point may lie
+  // outside of, so nothing of it can be kept: the row is checked and
+  // counted, and the point is cut off.
+  const bool root = !cur || cur->seqnum <= 0;
+  if (auto *judge = static_cast<cutpoolpart *>(cb->judgerows); judge && root)
+    return f.ret(mipext_add_callback_cut(env, cb, nzcnt, char(sense), cutind, cutval, rhs, MIPEXT_CUTTYPE_LAZY,
+                                         nullptr, cb->thread, judge));
+  if (cb->judgerows) {
+    std::vector<int32_t> ci;
+    std::vector<double> cv;
+    char s = 0;
+    double r = 0;
+    if (int st = mipext_callback_row(env, cb, nzcnt, char(sense), cutind, cutval, rhs, ci, cv, &s, &r))
+      return f.ret(st);
+    ++cb->judgelocal;
+    return f.ret(0);
+  }
+  if (root || !cb->state) {
     auto *pool = static_cast<cutpool *>(cb->state->cutpool);
     int st = 0;
     if (!thread_part(env, pool, &st)) return f.ret(st ? st : VNTERR_NOT_MIP);

@@ -23,6 +23,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_infeascut.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_pool.h"
@@ -166,6 +167,11 @@ int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double ob
   const lpdata *d = r.lp->lpdata;
   if (int st = mipext_check_solution(r.env, r.lp, d->ctype, d->sos, nullptr, nullptr, x.get(), &feasible)) return st;
   if (!feasible) return 0;
+  // Rows only the lazy-constraint callback knows: it judges the point at
+  // the node LP, and the rows it gives join the search's lazy constraints.
+  mip_lazy_verdict verdict = MIP_LAZY_UNJUDGED;
+  if (int st = mip_lazy_judge_point(r.env, r.lp, r.nodelp, x.get(), &verdict)) return st;
+  if (verdict == MIP_LAZY_CUT_OFF) return 0;
   mipaccept a{};
   a.lp = r.lp;
   a.state = r.state;
@@ -177,6 +183,7 @@ int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double ob
   a.progress = r.ctx ? r.ctx->dive_end_count : 0;
   a.source = HEUR_WHEREFROM;
   a.heuristic = 1;
+  a.judged = verdict == MIP_LAZY_PASSED;
   a.nodelp = r.nodelp;
   double z = objin;
   int stored = 0, poolres = 0, oc = 0;

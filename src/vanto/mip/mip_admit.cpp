@@ -246,7 +246,7 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
   }
   // Lazy constraints belong to the model: a point that violates one is not
   // a solution, whatever found it.
-  if (a.lp && sc.x && !mip_lazy_point_ok(env, a.lp, sc.x, !a.heuristic)) {
+  if (a.lp && sc.x && !mip_lazy_point_ok(env, a.lp, sc.x, !a.heuristic || a.judged)) {
     if (outcome) *outcome = 5;
     return 0;
   }

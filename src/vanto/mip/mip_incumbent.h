@@ -187,6 +187,10 @@ struct mipaccept {
   int64_t progress;
   int32_t source;
   int32_t heuristic;
+  // A heuristic's point that the lazy-constraint or cut callback judged at
+  // the node LP and let pass (mip_lazy_judge_point): it is measured
+  // against the lazy rows like a node LP's point.
+  int32_t judged;
   vntlp *nodelp;          // the LP whose solution is the candidate
   const mipnodeinfo *node;  // for the check-switch rule (may be null)
   double *polishdeadline;   // the search context's polishing deadline (may be null)

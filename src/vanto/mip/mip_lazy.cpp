@@ -65,6 +65,14 @@ int mip_lazy_enforce_measured(vntenv *env, vntlp *lp, vntlp *nodelp, double cuto
   return 0;
 }
 
+int mip_lazy_judge_point(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x, mip_lazy_verdict *verdict) {
+  *verdict = MIP_LAZY_UNJUDGED;
+  const miplazyhooks *lh = mip_lazy_hooks();
+  if (!lh || !lh->judge || !lp || !nodelp || !x || !mip_lazy_callback_installed(env)) return 0;
+  const int st = lh->judge(env, lp, nodelp, x, verdict);
+  return st == 1001 ? 9012 : st;
+}
+
 bool mip_lazy_point_ok(vntenv *env, const vntlp *lp, const double *x, bool enforced) {
   const miplazyhooks *h = mip_lazy_hooks();
   return !h || !h->satisfied || !lp || !x || h->satisfied(env, lp, x, enforced);

@@ -21,6 +21,13 @@ enum mip_lazy_effect : int {
   MIP_LAZY_RESOLVED = 1,  // rows were added and the node LP solved again
 };
 
+// What the lazy-constraint or cut callback said of a heuristic's point.
+enum mip_lazy_verdict : int {
+  MIP_LAZY_UNJUDGED = 0,  // no such callback (or nowhere to keep its rows): the point is not judged
+  MIP_LAZY_PASSED = 1,    // the callback gave no row the point violates
+  MIP_LAZY_CUT_OFF = 2,   // a row the callback gave cuts the point off
+};
+
 // Lazy rows copied out for a solve that states them as ordinary rows.
 struct mip_lazy_rowset {
   int count = 0;
@@ -89,6 +96,10 @@ struct miplazyhooks {
   // The lazy rows of lp's pool over lp's columns in the terms they were
   // given (rows->count 0 without a pool). 0 or 1001.
   int (*pool_rows)(const vntlp *lp, mip_lazy_rowset *rows);
+  // The lazy-constraint or cut callback (wherefrom 115) at the integral
+  // point x of the node LP that a heuristic reached (see
+  // mip_lazy_judge_point). 0 or a status.
+  int (*judge)(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x, mip_lazy_verdict *verdict);
 };
 void mip_install_lazy_hooks(const miplazyhooks *h);
 
@@ -112,6 +123,18 @@ int mip_lazy_measure_integral(vntenv *env, vntlp *lp, vntlp *nodelp, double cuto
 int mip_lazy_enforce_measured(vntenv *env, vntlp *lp, vntlp *nodelp, double cutoff, double *z, int *outcome,
                               double *bound, bool *resolved);
 const miplazyhooks *mip_lazy_hooks();
+
+// A heuristic's point meets rows that only the lazy-constraint or cut
+// callback knows: the callback is asked at the node LP holding the point
+// (integral, optimal) as at an integral node LP. The global rows it gives
+// join the lazy constraints of the search, so that the root's cut rounds
+// and the nodes take them into the node LP as soon as an LP point (a
+// fractional one too) violates them, as they take the lazy constraints
+// given with the problem; the node LP does not change here, so the
+// heuristic's restore of it holds. A local row cannot be stated for the
+// point's subtree and is not kept; the point counts as cut off. 0 or a
+// status.
+int mip_lazy_judge_point(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x, mip_lazy_verdict *verdict);
 
 // The satisfied test through the hooks (true without them).
 bool mip_lazy_point_ok(vntenv *env, const vntlp *lp, const double *x, bool enforced);

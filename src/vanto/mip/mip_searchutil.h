@@ -47,6 +47,11 @@ struct mipcbdata {
   double calldouble;
   void *callptr[4];
   void *scratch;  // owned; null until a callback needs it
+  // While the callback judges a heuristic's point (mip_lazy_judge_point):
+  // the lazy-constraint part of the solver state, which takes the global
+  // rows it gives, and the count of the local rows it gave (not kept).
+  void *judgerows;
+  int32_t judgelocal;
 };
 void mip_cbdata_init(mipcbdata *r, vntlp *caller, vntlp *solved, mipstate *state, vntenv *env, vntlp *nodelp,
                      mipdata *mip, const char *ctype, const sosdata *sos, int32_t thread);

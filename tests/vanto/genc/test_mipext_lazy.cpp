@@ -905,13 +905,16 @@ struct LazyKnapsack {
   }
 };
 
-// Beside the lazy rows, a lazy-constraint callback that adds nothing: at
-// each of its points (integral node LPs) it counts, per lazy row, the
-// points that break it.
+// A lazy-constraint callback that counts, per lazy row, the points it is
+// shown (integral node LPs, and the heuristics' points) that break it; with
+// give set it gives back the rows they break, as the only source of them.
+// An incumbent callback checks every incumbent against every row and
+// counts those from the heuristics.
 struct BrokenCb {
   const LazyKnapsack *k = nullptr;
+  bool give = false;
   std::vector<int> broken;
-  int calls = 0, status = 0;
+  int calls = 0, status = 0, incumbents = 0, heuristic = 0, badincumbents = 0;
 };
 
 int VNTAPI broken_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
@@ -923,66 +926,112 @@ int VNTAPI broken_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, 
     h->status = st;
     return 0;
   }
-  for (int i = LazyKnapsack::kModelRows; i < LazyKnapsack::kRows; ++i)
-    if (h->k->violation(x.data(), i, i + 1) > 1e-6) ++h->broken[size_t(i)];
+  std::vector<int> ind(static_cast<size_t>(LazyKnapsack::kCols));
+  std::iota(ind.begin(), ind.end(), 0);
+  for (int i = LazyKnapsack::kModelRows; i < LazyKnapsack::kRows; ++i) {
+    if (h->k->violation(x.data(), i, i + 1) <= 1e-6) continue;
+    ++h->broken[size_t(i)];
+    if (!h->give) continue;
+    if (int st = VNTcutcallbackadd(env, cbdata, wherefrom, LazyKnapsack::kCols, h->k->rhs[size_t(i)], 'L', ind.data(),
+                                   h->k->a[size_t(i)].data(), VNT_USECUT_FORCE))
+      h->status = st;
+  }
   return 0;
 }
 
+int VNTAPI incumbent_cb(VNTCENVptr, void *, int wherefrom, void *handle, double, double *x, int *isfeas,
+                        int *useraction) {
+  auto *h = static_cast<BrokenCb *>(handle);
+  *isfeas = 1;
+  *useraction = 0;
+  ++h->incumbents;
+  h->heuristic += wherefrom == VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN;
+  h->badincumbents += h->k->violation(x, 0, LazyKnapsack::kRows) > 1e-6;
+  return 0;
+}
+
+// The rows past the model's given back as lazy constraints (beside a
+// callback that only counts), by the lazy-constraint callback alone, or
+// kept in the model beside a callback that only counts. A row the callback
+// gave, for a node LP's point or a heuristic's, joins the lazy rows: the
+// search takes it into the node LP as soon as an LP point breaks it, so no
+// later point breaks it again, and no incumbent breaks any row. (The
+// heuristics' points used to be refused unasked while the callback was
+// installed, even with every row in the model: the callback's rows came
+// only from integral node LPs, after the root's cut rounds had run
+// without them, and the tree was bounded without them until such a point
+// broke each; pp08a with 40 rows from the callback took 327,237 nodes.)
 TEST_F(MipextLazy, ALazyRowOnceBrokenHoldsInEveryLaterNode) {
-  for (unsigned seed : {1u, 2u, 3u}) {
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    const LazyKnapsack k(seed);
-    double best[2] = {0, 0};
-    for (int lazy : {0, 1}) {
-      int st = 0;
-      lp = VNTcreateprob(env, &st, "knap");
-      ASSERT_EQ(st, 0);
-      const std::vector<double> lb(size_t(LazyKnapsack::kCols), 0.0), ub(size_t(LazyKnapsack::kCols), 1.0);
-      const std::vector<char> ctype(size_t(LazyKnapsack::kCols), 'B');
-      ASSERT_EQ(VNTnewcols(env, lp, LazyKnapsack::kCols, k.profit.data(), lb.data(), ub.data(), ctype.data(), nullptr),
-                0);
-      ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
-      std::vector<int> ind(static_cast<size_t>(LazyKnapsack::kCols));
-      std::iota(ind.begin(), ind.end(), 0);
-      for (int i = 0; i < LazyKnapsack::kRows; ++i) {
-        const int beg = 0;
-        const char sense = 'L';
-        if (i >= LazyKnapsack::kModelRows && lazy) {
-          ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, LazyKnapsack::kCols, &k.rhs[size_t(i)], &sense, &beg, ind.data(),
-                        k.a[size_t(i)].data(), nullptr),
-                    0);
-        } else {
-          ASSERT_EQ(VNTaddrows(env, lp, 0, 1, LazyKnapsack::kCols, &k.rhs[size_t(i)], &sense, &beg, ind.data(),
-                               k.a[size_t(i)].data(), nullptr, nullptr),
-                    0);
+  static const char *const kForms[] = {"lazy constraints", "rows from the callback", "rows in the model"};
+  for (int form : {0, 1, 2})
+    for (unsigned seed : {1u, 2u, 3u}) {
+      const bool give = form == 1;
+      SCOPED_TRACE(testing::Message() << kForms[form] << ", seed " << seed);
+      const LazyKnapsack k(seed);
+      double best[2] = {0, 0};
+      for (int lazy : {0, 1}) {
+        int st = 0;
+        lp = VNTcreateprob(env, &st, "knap");
+        ASSERT_EQ(st, 0);
+        const std::vector<double> lb(size_t(LazyKnapsack::kCols), 0.0), ub(size_t(LazyKnapsack::kCols), 1.0);
+        const std::vector<char> ctype(size_t(LazyKnapsack::kCols), 'B');
+        ASSERT_EQ(
+            VNTnewcols(env, lp, LazyKnapsack::kCols, k.profit.data(), lb.data(), ub.data(), ctype.data(), nullptr), 0);
+        ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
+        std::vector<int> ind(static_cast<size_t>(LazyKnapsack::kCols));
+        std::iota(ind.begin(), ind.end(), 0);
+        for (int i = 0; i < LazyKnapsack::kRows; ++i) {
+          const int beg = 0;
+          const char sense = 'L';
+          if (i >= LazyKnapsack::kModelRows && lazy && form != 2) {
+            if (!give) {
+              ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, LazyKnapsack::kCols, &k.rhs[size_t(i)], &sense, &beg,
+                                              ind.data(), k.a[size_t(i)].data(), nullptr),
+                        0);
+            }
+          } else {
+            ASSERT_EQ(VNTaddrows(env, lp, 0, 1, LazyKnapsack::kCols, &k.rhs[size_t(i)], &sense, &beg, ind.data(),
+                                 k.a[size_t(i)].data(), nullptr, nullptr),
+                      0);
+          }
         }
+        BrokenCb h;
+        h.k = &k;
+        h.give = give;
+        h.broken.assign(size_t(LazyKnapsack::kRows), 0);
+        if (lazy) {
+          ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, broken_cb, &h), 0);
+          ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &h), 0);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+        }
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+        ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+        ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
+        const int stat = VNTgetstat(env, lp);
+        EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+        std::vector<double> x(static_cast<size_t>(LazyKnapsack::kCols));
+        ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, LazyKnapsack::kCols - 1), 0);
+        EXPECT_LE(k.violation(x.data(), 0, LazyKnapsack::kRows), 1e-6);
+        for (int j = 0; j < LazyKnapsack::kCols; ++j) best[lazy] += k.profit[size_t(j)] * x[size_t(j)];
+        if (lazy) {
+          EXPECT_EQ(h.status, 0);
+          for (int i = LazyKnapsack::kModelRows; i < LazyKnapsack::kRows; ++i)
+            EXPECT_LE(h.broken[size_t(i)], 1) << "lazy row " << i << " broken again after it was found";
+          EXPECT_GT(h.incumbents, 0);
+          EXPECT_EQ(h.badincumbents, 0);
+          // The callback judges the heuristics' points: with every row in
+          // the model they are taken.
+          if (form == 2) {
+            EXPECT_GT(h.heuristic, 0);
+          }
+        }
+        ASSERT_EQ(VNTfreeprob(env, &lp), 0);
       }
-      BrokenCb h;
-      h.k = &k;
-      h.broken.assign(size_t(LazyKnapsack::kRows), 0);
-      if (lazy) {
-        ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, broken_cb, &h), 0);
-      }
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
-      ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
-      ASSERT_EQ(VNTmipopt(env, lp), 0);
-      ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
-      const int stat = VNTgetstat(env, lp);
-      EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
-      std::vector<double> x(static_cast<size_t>(LazyKnapsack::kCols));
-      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, LazyKnapsack::kCols - 1), 0);
-      EXPECT_LE(k.violation(x.data(), 0, LazyKnapsack::kRows), 1e-6);
-      for (int j = 0; j < LazyKnapsack::kCols; ++j) best[lazy] += k.profit[size_t(j)] * x[size_t(j)];
-      if (lazy) {
-        EXPECT_EQ(h.status, 0);
-        for (int i = LazyKnapsack::kModelRows; i < LazyKnapsack::kRows; ++i)
-          EXPECT_LE(h.broken[size_t(i)], 1) << "lazy row " << i << " broken again after it was found";
-      }
-      ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+      // The same optimum as with the rows in the model.
+      EXPECT_NEAR(best[1], best[0], 1e-6);
     }
-    // The same optimum as with the rows in the model.
-    EXPECT_NEAR(best[1], best[0], 1e-6);
-  }
   ASSERT_EQ(VNTsetdefaults(env), 0);
   EXPECT_TRUE(errors.empty()) << errors.front();
 }
