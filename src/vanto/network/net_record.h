@@ -104,6 +104,15 @@ struct vntnet {
   int64_t logfreq;
   int32_t loglines;
   double costscale;
+  // 1 when a run stopped by a limit in the second stage of phase one (costs
+  // scaled below the penalties): the resumed run goes on in that stage
+  // instead of undoing its progress with the unscaled costs.
+  int32_t p1scaled;
+  // Penalty per unit of flow outside the bounds in the potentials of phase
+  // one: a power of two above the cost of any path in the first stage (so
+  // that the costs still guide the pivots while the infeasibility goes), 1
+  // in the stage with scaled costs.
+  double p1pen;
   double optol;
   double feastol;
   int64_t phase1cnt;

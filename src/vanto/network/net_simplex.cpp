@@ -1,11 +1,13 @@
 // The primal network simplex: VNTNETprimopt, its driver, the two phases,
 // the stop test, the iteration log and the network callback.
 //
-// Phase one works with composite costs: the potentials carry a unit
-// penalty for every tree arc outside its bounds. When it ends without
-// reaching feasibility, the costs are divided by a power of two above their
-// total so that the penalties dominate, and phase one runs again; the costs
-// are multiplied back (exactly) on every exit from phase one.
+// Phase one works with composite costs: the potentials carry a penalty for
+// every tree arc outside its bounds, first a power of two above the cost of
+// any path (the costs still steer the pivots, so that phase two starts near
+// the optimum). When it ends without reaching feasibility, the costs are
+// divided by a power of two above their total, the penalties become 1, and
+// phase one runs again; the costs are multiplied back (exactly) on every
+// exit from phase one. A run stopped in that second stage resumes in it.
 #include <climits>
 #include <cmath>
 
@@ -146,21 +148,48 @@ void scale_costs(vntnet *net) {
   for (int32_t j = 0; j < net->narcs; ++j) net->arcs[j].cost /= s;
 }
 
+// The penalty of the first stage of phase one: the smallest power of two
+// above the node count times one plus the largest cost magnitude, so that
+// sending a unit along any simple path costs less than leaving it outside
+// its bounds; 1 when that power would be so large that the potentials lose
+// the costs' precision.
+double first_stage_penalty(const vntnet *net) {
+  constexpr double PENALTY_CAP = 0x1p40;
+  double cmax = 0;
+  for (int32_t j = 0; j < net->narcs; ++j) cmax = std::fmax(cmax, std::fabs(net->arcs[j].cost));
+  const double want = (cmax + 1.0) * (double(net->nnodes) + 1.0);
+  if (!(want < PENALTY_CAP)) return 1.0;
+  int e = 0;
+  std::frexp(want, &e);
+  return std::ldexp(1.0, e);
+}
+
 // Phase one. 0 or an error; the costs are the user's again on every exit.
 int phase1(run &r) {
   vntnet *net = r.net;
   detclock *clock = clock_of(r);
+  // A run stopped in phase one leaves the potentials of the user's costs
+  // with unit penalties, whatever stage it stopped in.
   struct restore_costs {
     vntnet *net;
+    detclock *clock;
     ~restore_costs() {
       net->phase1cnt = net->itcnt;
+      const int s = net->status;
+      const bool stopped = s == NET_P1_ITLIM || s == NET_P1_TIMELIM || s == NET_P1_ABORT || s == NET_P1_TICKLIM;
+      net->p1scaled = net->costscale != 1.0 && stopped;
+      const bool rederive = stopped && (net->costscale != 1.0 || net->p1pen != 1.0);
+      net->p1pen = 1.0;
       if (net->costscale != 1.0) {
         for (int32_t j = 0; j < net->narcs; ++j) net->arcs[j].cost *= net->costscale;
         net->costscale = 1.0;
       }
+      if (rederive) net_phase1_duals(net, -1, clock);
     }
-  } finish{net};
+  } finish{net, clock};
   int64_t remembered = -1;
+  if (net->p1scaled) scale_costs(net);
+  net->p1pen = net->p1scaled ? 1.0 : first_stage_penalty(net);
   for (;;) {
     if (int st = stop_test(r)) return st == 1 ? 0 : st;
     net_phase1_duals(net, -1, clock);
@@ -196,6 +225,7 @@ int phase1(run &r) {
     }
     if (net->costscale == 1.0) {
       scale_costs(net);
+      net->p1pen = 1.0;
       remembered = net->itcnt;
       continue;
     }
@@ -226,6 +256,7 @@ int simplex(run &r) {
     ~run_copies() { net_run_end(net); }
   } copies{net};
   net->stopreq = 0;
+  net->p1pen = 1.0;
   net->phase1cnt = 0;
   net->itcnt = 0;
   env_charge(env, 1);
@@ -236,6 +267,7 @@ int simplex(run &r) {
     case NET_INF_OR_UNBD: return 0;
     case NET_NO_BASIS: net_slack_basis(net); [[fallthrough]];
     case NET_BASIS: {
+      net->p1scaled = 0;
       const int32_t contra = contradictory_arc(net);
       if (net_check_basis(net, clock) == VNTERR_NO_BASIS) net_slack_basis(net);
       if (int st = net_build_tree(env, net)) return st;

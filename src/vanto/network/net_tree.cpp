@@ -56,14 +56,15 @@ double phase1_pi(const vntnet *net, int32_t v, int32_t *flag) {
   const netnode &n = net->nodes[v];
   const double up = net->rpi[n.parent];
   const double t = n.treeflow;
+  const double pen = net->p1pen;
   if (is_slack(n.treearc)) {
     if (t > 0) {
       *flag = 1;
-      return up + 1.0;
+      return up + pen;
     }
     if (t < 0) {
       *flag = 1;
-      return up - 1.0;
+      return up - pen;
     }
     *flag = 0;
     return up;
@@ -72,7 +73,7 @@ double phase1_pi(const vntnet *net, int32_t v, int32_t *flag) {
   const bool tail = a.tail == v;
   const double f = tail ? t : -t;
   double pi = tail ? a.cost + up : up - a.cost;
-  const double dir = tail ? 1.0 : -1.0;
+  const double dir = tail ? pen : -pen;
   *flag = 0;
   if (f > a.ub + net->feastol) {
     pi += dir;

@@ -67,7 +67,8 @@ void net_tree_flows(vntnet *net, detclock *clock);
 void net_check_feasible(vntnet *net, detclock *clock);
 // Potentials of phase two over the whole tree.
 void net_phase2_duals(vntnet *net, detclock *clock);
-// Potentials of phase one (unit penalties on tree arcs outside their bounds)
+// Potentials of phase one (penalties of net->p1pen per unit on tree arcs
+// outside their bounds)
 // and infeasibility flags, for the whole tree (sub = -1; ninfeas is
 // recounted) or for the subtree of node sub (ninfeas follows the flags).
 void net_phase1_duals(vntnet *net, int32_t sub, detclock *clock);

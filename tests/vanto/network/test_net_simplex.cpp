@@ -333,8 +333,10 @@ TEST_F(NetSimplex, CallbackSeesTheProgressAndCanStopTheRun) {
 }
 
 TEST_F(NetSimplex, StopInScaledPhaseOneLeavesTheCostsAsTheyWere) {
-  // Costs far above the unit penalties: phase one has to scale them.
-  const gen_net g = path_network(40, 1000.0 / 3.0);
+  // Costs so large that no penalty above the cost of a path keeps their
+  // precision: phase one has to scale them.
+  const double cost = 1e12 / 3.0;
+  const gen_net g = path_network(40, cost);
   ASSERT_EQ(g.copy_to(env, net), 0);
   cb_record rec;
   rec.stop_when_scaled = true;
@@ -349,7 +351,7 @@ TEST_F(NetSimplex, StopInScaledPhaseOneLeavesTheCostsAsTheyWere) {
   ASSERT_EQ(VNTsetnetcallbackfunc(env, nullptr, nullptr), 0);
   ASSERT_EQ(VNTNETprimopt(env, net), 0);
   EXPECT_EQ(VNTNETgetstat(env, net), VNT_STAT_OPTIMAL);
-  EXPECT_NEAR(objval(), 39 * 1000.0 / 3.0, 1e-9);
+  EXPECT_NEAR(objval(), 39 * cost, 1e-12 * 39 * cost);
   EXPECT_EQ(obj(), g.cost);
 }
 
@@ -474,17 +476,20 @@ TEST_F(NetSimplex, WarmStartResumesFromTheStoredTree) {
 TEST_F(NetSimplex, RunsStoppedEveryFewIterationsResumeToTheLpOptimum) {
   // Every resumed run takes the tree a stopped run left in the network
   // (mid phase one and mid phase two), and at every stop the potentials
-  // and the flows read back must be those of that tree.
+  // and the flows read back must be those of that tree. Limits of a few
+  // iterations stop phase one in its stage with scaled costs, which the
+  // resumed run must go on with.
   set_int(VNT_PARAM_NETDISPLAY, 0);
-  for (uint32_t seed : {2u, 9u}) {
-    SCOPED_TRACE(seed);
+  for (const auto &[seed, limit] : {std::pair{2u, 60}, std::pair{9u, 60}, std::pair{2u, 1}, std::pair{9u, 3},
+                                    std::pair{2u, 10}}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ", limit " << limit);
     const gen_net g = gen_transport(70, 50, 12, seed);
     double lp_obj = 0;
     ASSERT_EQ(solve_as_lp(env, g, true, &lp_obj), 0);
     ASSERT_EQ(g.copy_to(env, net), 0);
-    set_int(VNT_PARAM_NETITLIM, 60);
+    set_int(VNT_PARAM_NETITLIM, limit);
     int runs = 0, feasible_stops = 0;
-    for (; runs < 5000; ++runs) {
+    for (; runs < 20000; ++runs) {
       ASSERT_EQ(VNTNETprimopt(env, net), 0);
       const int stat = VNTNETgetstat(env, net);
       if (stat == VNT_STAT_OPTIMAL) break;
