@@ -165,9 +165,11 @@
 // per-instance speed-ups over the instances one thread takes more than 1 s
 // on with the smallest of them, vanto's mean over each peer's at the same
 // thread count, and the deterministic/opportunistic time ratio (over all
-// instances and over those both solve). --profile adds per vanto run where
-// the time went, from the run record of the search: the root and its
-// parallel phase (auxiliary root threads), the set-up and end of the
+// instances and over those both solve). --profile adds per vanto run its
+// process CPU seconds (over the wall seconds: the processors the run got)
+// and where the time went, from the run record of the search: the root and
+// its parallel phase (auxiliary root threads, and the main thread's waits
+// for them), the set-up and end of the
 // branch and cut, and per worker its node processing (of which node LPs),
 // its own turn sections, its waits for a turn, for the slowest worker and
 // without nodes, with its nodes, passes, iterations per node LP and the
@@ -815,15 +817,15 @@ const miprunrecord *search_record(VNTLPptr lp) {
 
 // The profile of one run as text: the root (its parallel phase), the
 // branch and cut's set-up and end, and per worker where its time went.
-std::string profile_text(const miprunrecord *r, const std::string &config, double wall) {
+std::string profile_text(const miprunrecord *r, const std::string &config, double wall, double cpu) {
   if (!r) return "  " + config + ": no run record\n";
   char buf[512];
   std::string out;
   std::snprintf(buf, sizeof buf,
-                "  %-8s wall %7.2f  root %6.2f (parallel phase %6.2f on %d threads)  b&c %7.2f (set-up %5.2f, end "
-                "%5.2f, %d workers)\n",
-                config.c_str(), wall, r->roottime, r->rootpar, r->rootparthreads, r->bctime, r->bcsetup, r->bcfinish,
-                r->profworkers);
+                "  %-8s wall %7.2f  CPU %7.2f (%4.2f processors)  root %6.2f (parallel phase %6.2f on %d threads, "
+                "waits %6.2f)  b&c %7.2f (set-up %5.2f, end %5.2f, %d workers)\n",
+                config.c_str(), wall, cpu, wall > 0 ? cpu / wall : 0.0, r->roottime, r->rootpar, r->rootparthreads,
+                r->rootparwait, r->bctime, r->bcsetup, r->bcfinish, r->profworkers);
   out += buf;
   const int n = std::min(r->profworkers, MIP_PROFILE_WORKERS);
   for (int i = 0; i < n; ++i) {
@@ -927,7 +929,7 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
         }
         v = vanto_solve(env, lp, model, row, tilim, relgap, absgap, {}, false, configs[k].threads, configs[k].mode,
                         true, &ticks);
-        if (opt.profile) profiles += profile_text(search_record(lp), configs[k].name, v.wall);
+        if (opt.profile) profiles += profile_text(search_record(lp), configs[k].name, v.wall, v.cpu);
         VNTfreeprob(env, &lp);
       }
       std::printf(" | %3.3s %8lld %6.2f %8.1f%s", v.status.c_str(), v.nodes, v.wall, double(ticks) * 1e-6,
@@ -1010,7 +1012,9 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
                     configs[a].threads, sgm[a] / sgm[b], both ? std::exp(s / both) : NAN, both);
       }
   if (opt.profile) {
-    std::printf("\nprofile (wall seconds): root, its parallel phase, branch and cut; per worker node processing "
+    std::printf("\nprofile (wall seconds): the process's CPU seconds and the processors they make over the wall "
+                "seconds; root, its parallel phase (the main thread's waits for the auxiliary threads), branch and "
+                "cut; per worker node processing "
                 "(its CPU time, its node LPs), own turn sections, waits for a turn, for the slowest worker at the end of a "
                 "pass, idle (passes without nodes, the idle barrier); nodes, passes, simplex iterations per node "
                 "LP, node LPs per node, the share of the ticks the alignment added\n%s",

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/util_timer.h"
 #include "base/env_callback.h"
 #include "base/err.h"
 #include "base/mem.h"
@@ -442,12 +443,14 @@ int mip_auxroot_stop(vntenv *env, vntlp *lp, mipauxrootrec **slot) {
   // task got after it is a matter of timing, so the join is charged one
   // tick whatever it waited for.
   if (r->task) {
+    const double t0 = util_wall_time();
     thr_signal_tasks(env, 1, &r->task);
     detclock *clock = env_clock(env);
     const uint64_t before = mt_count_of(clock);
     thr_wait_task(env, r->task);
     r->task = nullptr;
     if (!detclock_is_dummy(clock)) mt_count_set(clock, before + 1);
+    if (mipstate *state = lp && lp->mip ? lp->mip->state : nullptr) state->runrec.rootparwait += util_wall_time() - t0;
   }
   // The final exchange with interval 0, the global bounds into the node
   // LP; the hub and the settings are freed.

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "base/env.h"
+#include "base/util_timer.h"
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/mt/mt.h"
@@ -332,7 +333,9 @@ int mip_sync_exchange(vntenv *env, mipsyncrec *rec, mipstate *own, vntlp *lp, mi
 
 int mip_auxroot_exchange(vntenv *env, vntlp *lp, mipstate *state, mipcbdata *cb, mipauxroot *aux) {
   if (!aux || !aux->sync || !aux->main) return 0;
+  const double t0 = util_wall_time();
   const int st = mip_sync_exchange(env, aux->sync, state, lp, cb, aux->main);
+  state->runrec.rootparwait += util_wall_time() - t0;
   if (lp && lp->companion && state->globallb && state->globalub)
     mip_lp_set_bounds(env, lp->companion, state->nrows, state->globallb, state->globalub);
   return st;

@@ -211,6 +211,7 @@ void mip_runrecord_add_profile(miprunrecord *r, const miprunrecord *from) {
   r->bcsetup += from->bcsetup;
   r->bcfinish += from->bcfinish;
   r->rootpar += from->rootpar;
+  r->rootparwait += from->rootparwait;
   r->rootparthreads = std::max(r->rootparthreads, from->rootparthreads);
 }
 
@@ -222,7 +223,7 @@ void mip_runrecord_copy_times(miprunrecord *to, const miprunrecord *from) {
   to->avgsync = from->avgsync;
   to->profworkers = 0;
   for (mipworkerprofile &w : to->prof) w = mipworkerprofile{};
-  to->bcsetup = to->bcfinish = to->rootpar = 0.0;
+  to->bcsetup = to->bcfinish = to->rootpar = to->rootparwait = 0.0;
   to->rootparthreads = 0;
   mip_runrecord_add_profile(to, from);
 }

@@ -129,12 +129,15 @@ struct miprunrecord {
   // every pass in prof[min(i, MIP_PROFILE_WORKERS - 1)]), the set-up of
   // the workers (copies of the problem and the state) and their fold-back,
   // the root's parallel phase (auxiliary root threads beside the cut loop)
-  // and the threads it ran on.
+  // and the threads it ran on, and the main thread's waits in that phase
+  // for the auxiliary threads (its exchanges and their stop, which come in
+  // tick order: the main thread waits until their clocks reach its own).
   int32_t profworkers;
   mipworkerprofile prof[MIP_PROFILE_WORKERS];
   double bcsetup;
   double bcfinish;
   double rootpar;
+  double rootparwait;
   int32_t rootparthreads;
   int32_t flags[2];
   // The settings a restart retuned, as the pass after it ran with them

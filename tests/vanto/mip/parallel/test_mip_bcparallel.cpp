@@ -897,6 +897,10 @@ TEST_P(BcParallelMiplibRepeat, DeterministicRunsWithCutExchangeRepeat) {
     r.ticks = env_clock(reinterpret_cast<vntenv *>(env))->count;
     if (const vntlp *q = reinterpret_cast<const vntlp *>(lp); q->mip && q->mip->state) {
       const miprunrecord &rec = q->mip->state->runrec;
+      // The main thread's waits for the auxiliary root threads lie inside
+      // the root's parallel phase.
+      EXPECT_GE(rec.rootparwait, 0.0);
+      EXPECT_LE(rec.rootparwait, rec.rootpar);
       r.profworkers = rec.profworkers;
       for (int i = 0; i < std::min(rec.profworkers, MIP_PROFILE_WORKERS); ++i) {
         const mipworkerprofile &w = rec.prof[i];
