@@ -83,6 +83,9 @@ void heur_stats_from_search(mipstate *state, mipsearchctx *ctx);
 // Frees what the solver state holds of the heuristics.
 void heur_state_free(mipstate *state);
 
+// Local branching runs at most this many rounds.
+constexpr int HEUR_LB_MAX_ROUNDS = 20;
+
 // What one heuristic run works on: the search problem lp (MIP data with
 // solver state and search context), its node LP, the node, the caller's
 // log values, the start point of id 8 and the point index of ids 11, 26.
@@ -96,6 +99,15 @@ struct heurrun {
   int64_t logvals[4];
   const double *point;
   int32_t pointidx;
+  // What the last run of local branching (id 29) and of the population
+  // sub-MIPs (id 30) on this record hands back beside found and objective
+  // (tests and benchmarks read it): the rounds of local branching with the
+  // k of each, and the solutions id 30 took (-1 when it ended before) and
+  // whether it took them from the solution pool.
+  int32_t lbrounds = 0;
+  int32_t lbk[HEUR_LB_MAX_ROUNDS] = {};
+  int32_t popcount = -1;
+  bool popfrompool = false;
 };
 
 // The work budget of id in deterministic time units (1e75: no limit;

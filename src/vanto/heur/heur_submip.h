@@ -135,11 +135,9 @@ int heur_neighbourhood_fix(heurrun &r, int mode, double *lb, double *ub, char *s
 int64_t heur_feas_size_limit(int64_t n);
 int64_t heur_feas_column_limit(int64_t n);
 
-// Local branching around the incumbent (id 29).
+// Local branching around the incumbent (id 29); its rounds and the k of
+// each go to r.lbrounds and r.lbk.
 int heur_local_branching(heurrun &r, int *found, double *objective);
-// Rounds of the last heur_local_branching call on this thread and the k of
-// each (tests).
-int heur_local_branching_rounds(int32_t *ks, int cap);
 
 // The schedules: heur_submip_schedule at the root (atroot 1) and at tree
 // nodes, heur_submip_schedule_tree at tree nodes after it.
@@ -165,9 +163,7 @@ int heur_presolved_submip(heurrun &r, int mode, int *found, double *objective);
 // Id 30: mutation, recombination and crossover sub-MIPs over up to ten
 // known solutions. heur_population_insert places the scratch entry x[*count]
 // (objective obj[*count]) into the sorted population, dropping duplicates.
+// The solutions taken from the incumbent store or, without a solution
+// there, from the solution pool go to r.popcount and r.popfrompool.
 int heur_population_submip(heurrun &r, int *found, double *objective);
 void heur_population_insert(heurrun &r, std::vector<std::vector<double>> &x, double *obj, int *count);
-// The solutions id 30 took from the incumbent store or, without a
-// solution there, from the solution pool (*frompool) in its last call on
-// this thread (-1 when it ended before; tests).
-int heur_population_last_count(bool *frompool = nullptr);

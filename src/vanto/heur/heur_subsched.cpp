@@ -28,10 +28,6 @@ namespace {
 
 constexpr double kSchedNone = 1e75;
 
-thread_local std::vector<int32_t> t_lbks;
-thread_local int t_popcount = -1;
-thread_local bool t_popfrompool = false;
-
 // The child environment and the sub-problem of one run, freed on every
 // path.
 struct childscope {
@@ -59,21 +55,10 @@ int incumbent_vector(heurrun &r, double *x) {
 
 }  // namespace
 
-int heur_local_branching_rounds(int32_t *ks, int cap) {
-  const int k = int(t_lbks.size());
-  for (int i = 0; i < std::min(k, cap); ++i) ks[i] = t_lbks[size_t(i)];
-  return k;
-}
-
-int heur_population_last_count(bool *frompool) {
-  if (frompool) *frompool = t_popfrompool;
-  return t_popcount;
-}
-
 int heur_local_branching(heurrun &r, int *found, double *objective) {
   *found = 0;
   *objective = kSchedNone;
-  t_lbks.clear();
+  r.lbrounds = 0;
   vntenv *env = r.env;
   const lpdata *d = r.lp->lpdata;
   const int32_t n = d->ncols;
@@ -121,7 +106,8 @@ int heur_local_branching(heurrun &r, int *found, double *objective) {
     const int32_t k0 = int32_t(env->mip->h2069);
     int32_t k = k0;
     for (int round = 0; round <= 19 && !st;) {
-      t_lbks.push_back(k);
+      if (r.lbrounds < HEUR_LB_MAX_ROUNDS) r.lbk[r.lbrounds] = k;
+      ++r.lbrounds;
       *objective = kSchedNone;
       bool foundround = false;
       if (VNTgetnumrows(child, sub) > basem) {
@@ -198,7 +184,7 @@ int heur_local_branching(heurrun &r, int *found, double *objective) {
         ++round;
       }
     }
-    env_charge(env, uint64_t(t_lbks.size()) + 2);
+    env_charge(env, uint64_t(r.lbrounds) + 2);
   }
   if (*found == 0) *objective = kSchedNone;
   return guard.restore(st);
@@ -629,7 +615,8 @@ void heur_population_insert(heurrun &r, std::vector<std::vector<double>> &x, dou
 int heur_population_submip(heurrun &r, int *found, double *objective) {
   *found = 0;
   *objective = kSchedNone;
-  t_popcount = -1;
+  r.popcount = -1;
+  r.popfrompool = false;
   vntenv *env = r.env;
   if (heur_submip_depth(env) >= 1 || !r.state || !r.state->incumbent || !r.lp->lpdata->ctype) return 0;
   heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
@@ -671,8 +658,8 @@ int heur_population_submip(heurrun &r, int *found, double *objective) {
         std::swap(P.obj[b], P.obj[b - 1]);
       }
   }
-  t_popcount = P.count;
-  t_popfrompool = !fromstore;
+  r.popcount = P.count;
+  r.popfrompool = !fromstore;
   if (P.count == 0) return 0;
   double z = kSchedNone;
   if (int st = heur_solve_node_lp(r, &z, nullptr)) return st;

@@ -363,6 +363,7 @@ struct runrec {
   int64_t k;  // node number at the run
   int found;
   bool atinc;  // the incumbent was found at this node (before the run)
+  std::vector<int32_t> lbk{};  // id 29: the k of each of its rounds
 };
 std::vector<runrec> g_runs;
 std::vector<std::vector<double>> g_points;  // heuristic incumbents, user's columns
@@ -380,6 +381,10 @@ int wrapped(heurrun &r, int *found, double *obj) {
   // Heuristics inside the sub-MIPs work on the sub-problems: not recorded.
   if (heur_submip_depth(r.env) > 0) return st;
   g_runs.push_back({ID, k, *found, atinc});
+  if (ID == 29) {
+    EXPECT_LE(r.lbrounds, HEUR_LB_MAX_ROUNDS);
+    g_runs.back().lbk.assign(r.lbk, r.lbk + std::min(r.lbrounds, HEUR_LB_MAX_ROUNDS));
+  }
   if (*found && r.state && r.state->incumbent) {
     const int n = VNTgetnumcols(r.env, r.lp);
     std::vector<double> x(static_cast<size_t>(n));
@@ -579,10 +584,9 @@ TEST_F(SubmipMiplib, LocalBranchingRunsAtTheRootAndAtTheNodesOfNewIncumbents) {
         EXPECT_TRUE(r.atinc) << r.k;
       }
     }
-    int32_t ks[32];
-    const int rounds = heur_local_branching_rounds(ks, 32);
-    EXPECT_LE(rounds, 20);
-    for (int i = 0; i < std::min(rounds, 32); ++i) EXPECT_TRUE(ks[i] == 10 || ks[i] == 5) << ks[i];
+    // Every run's k starts at 10 and is halved only while above 5.
+    for (const runrec &r : g_runs)
+      for (int32_t k : r.lbk) EXPECT_TRUE(k == 10 || k == 5) << k;
   }
   if (!tried) GTEST_SKIP() << "p0548, fixnet6 not found";
 }
@@ -808,7 +812,10 @@ int store_watch(heurrun &r, int *found, double *obj) {
   v.status = k_wrappers[ID](r, found, obj);
   v.after = mip_incumbent_change_count(s);
   v.ran = hs && hs->triplemark != mark;
-  if (ID == 30) v.popcount = heur_population_last_count(&v.frompool);
+  if (ID == 30) {
+    v.popcount = r.popcount;
+    v.frompool = r.popfrompool;
+  }
   v.found = *found;
   g_seen.push_back(v);
   return v.status;
