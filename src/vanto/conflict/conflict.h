@@ -228,27 +228,18 @@ int conflict_refine_by_iis(vntenv *env, vntlp *lp, int caller, int64_t ngroups, 
 int conflict_build_problem(vntenv *env, vntlp *lp, vntlp **out, int *sumrow);
 
 // ---- entries (conflict_entries.cpp) ----
-// The body of VNTrefineconflict (no handle checks); also the MIP-start refiner's.
-int conflict_refine(vntenv *env, vntlp *lp, int *confnumrows_p, int *confnumcols_p);
-// While alive, refinements on the calling thread run in the MIP-start mode
-// (method 7) whatever hidden parameter 1073 holds.
-class conflict_mipstart_mode {
- public:
-  conflict_mipstart_mode();
-  ~conflict_mipstart_mode();
-  conflict_mipstart_mode(const conflict_mipstart_mode &) = delete;
-  conflict_mipstart_mode &operator=(const conflict_mipstart_mode &) = delete;
-
- private:
-  int old_;
-};
+// The body of VNTrefineconflict (no handle checks); also the MIP-start
+// refiner's. `requested` is the method asked for: hidden parameter 1073 for
+// the user's refinements, CONFLICT_MIPSTART for the MIP-start refiner's
+// (the parameter's range holds no value for that mode).
+int conflict_refine(vntenv *env, vntlp *lp, int requested, int *confnumrows_p, int *confnumcols_p);
 // Runs body(env, data) as the job of a thread team of VNTEgetmaxthreads
 // threads when called outside any parallel run, else directly on env. A C++
 // exception never leaves the job (1001 for memory, 1003 otherwise).
 int conflict_run_team(vntenv *env, int (*body)(vntenv *, void *), void *data);
-// The group body without handle checks.
-int conflict_refine_groups(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentries, const double *pref,
-                           const int64_t *begin, const int32_t *index, const char *kind);
+// The group body without handle checks (`requested` as for conflict_refine).
+int conflict_refine_groups(vntenv *env, vntlp *lp, int requested, int64_t ngroups, int64_t nentries,
+                           const double *pref, const int64_t *begin, const int32_t *index, const char *kind);
 // The 64-bit bodies of VNTrefineconflictext and VNTgetconflictext (own frame).
 int conflict_refine_ext(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentries, const double *pref,
                         const int64_t *begin, const int32_t *index, const char *kind);

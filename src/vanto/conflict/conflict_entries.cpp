@@ -129,15 +129,6 @@ int check_structure(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentries, c
                                    counts);
 }
 
-// The MIP-start mode of the refiner: a private switch of the calling thread
-// set by conflict_mipstart_mode, so that hidden parameter 1073 never holds a
-// value outside its range.
-thread_local int t_mipstart_mode = 0;
-
-int requested_method(const vntenv *env) {
-  return t_mipstart_mode ? int(CONFLICT_MIPSTART) : int(env->gen->h1073);
-}
-
 // Runs a refinement body on a thread team (conflict_run_team); the
 // optimizers it calls then run inside that team.
 template <class F> int run_refinement(vntenv *env, F &&body) {
@@ -146,9 +137,6 @@ template <class F> int run_refinement(vntenv *env, F &&body) {
 }
 
 }  // namespace
-
-conflict_mipstart_mode::conflict_mipstart_mode() : old_(t_mipstart_mode) { t_mipstart_mode = 1; }
-conflict_mipstart_mode::~conflict_mipstart_mode() { t_mipstart_mode = old_; }
 
 int conflict_run_team(vntenv *env, int (*body)(vntenv *, void *), void *data) {
   struct job {
@@ -196,11 +184,10 @@ int conflict_default_groups(vntenv *env, vntlp *lp, std::vector<double> *pref, s
   return 0;
 }
 
-int conflict_refine(vntenv *env, vntlp *lp, int *confnumrows_p, int *confnumcols_p) {
+int conflict_refine(vntenv *env, vntlp *lp, int requested, int *confnumrows_p, int *confnumcols_p) {
   refine_scope scope(env, lp);
   if (int st = scope.open()) return st;
   const bool advanced = env->gen->ADVIND != 0;
-  const int requested = requested_method(env);
   // A feasible problem says nothing about a MIP start: in the MIP-start
   // mode (where advanced starts are always on) the shortcut is not taken.
   if (advanced && requested != CONFLICT_MIPSTART && feasible_status(lp->status)) {
@@ -243,8 +230,8 @@ int conflict_refine(vntenv *env, vntlp *lp, int *confnumrows_p, int *confnumcols
   return st;
 }
 
-int conflict_refine_groups(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentries, const double *pref,
-                           const int64_t *begin, const int32_t *index, const char *kind) {
+int conflict_refine_groups(vntenv *env, vntlp *lp, int requested, int64_t ngroups, int64_t nentries,
+                           const double *pref, const int64_t *begin, const int32_t *index, const char *kind) {
   refine_scope scope(env, lp);
   if (int st = scope.open()) return st;
   if (!pref || !begin || !index || !kind) return VNTERR_NULL_POINTER;
@@ -260,7 +247,6 @@ int conflict_refine_groups(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nent
     return VNTERR_NO_MEMORY;
   }
   const bool advanced = env->gen->ADVIND != 0;
-  const int requested = requested_method(env);
   if (advanced && requested != CONFLICT_MIPSTART && lp->conflict && lp->conflict->method != CONFLICT_MIPSTART &&
       same_groups(lp->conflict, ngroups, nentries, begin, index, kind)) {
     if (lp->conflict->status == VNT_STAT_CONFLICT_MINIMAL) return 0;
@@ -282,7 +268,7 @@ int conflict_refine_ext(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentrie
   if (int st = cb_refuse_busy(env, lp)) return f.ret(st);
   return f.run([&] {
     return run_refinement(env, [&](vntenv *e) {
-      return conflict_refine_groups(e, lp, ngroups, nentries, pref, begin, index, kind);
+      return conflict_refine_groups(e, lp, int(e->gen->h1073), ngroups, nentries, pref, begin, index, kind);
     });
   });
 }
@@ -372,7 +358,7 @@ int VNTrefineconflict(VNTENVptr env, VNTLPptr lp, int *confnumrows_p, int *confn
   if (int st = f.check_prob_redirect(&lp)) return f.ret(st);
   if (int st = cb_refuse_busy(env, lp)) return f.ret(st);
   return f.run([&] {
-    return run_refinement(env, [&](vntenv *e) { return conflict_refine(e, lp, confnumrows_p, confnumcols_p); });
+    return run_refinement(env, [&](vntenv *e) { return conflict_refine(e, lp, int(e->gen->h1073), confnumrows_p, confnumcols_p); });
   });
 }
 

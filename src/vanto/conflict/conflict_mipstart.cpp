@@ -63,13 +63,11 @@ int refine_start(vntenv *env, const starttask &t) {
   mipstart_set_evalonly(mipstart_store(lp), 1);
   const int32_t advind = env->gen->ADVIND;
   env->gen->ADVIND = 1;
-  {
-    conflict_mipstart_mode mode;
-    if (const startgroups *g = t.groups)
-      st = conflict_refine_groups(env, lp, g->ngroups, g->nentries, g->pref, g->begin, g->index, g->kind);
-    else
-      st = conflict_refine(env, lp, t.rows, t.cols);
-  }
+  if (const startgroups *g = t.groups)
+    st = conflict_refine_groups(env, lp, CONFLICT_MIPSTART, g->ngroups, g->nentries, g->pref, g->begin, g->index,
+                                g->kind);
+  else
+    st = conflict_refine(env, lp, CONFLICT_MIPSTART, t.rows, t.cols);
   env->gen->ADVIND = advind;
   mipstart_attach(env, lp, keep);
   return st;
