@@ -351,7 +351,7 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
   if (!err && status == 1 && mapback && !skip_presolve && !prob_is_qcp(lp) && lp->soln && lp->presolve &&
       lp->presolve->reduced && !point_within_tolerance(env, lp)) {
     const int64_t its = lp->soln->baritcnt;
-    bar_target_tightening closer(0.01);
+    bar_target_tightening closer(env, 0.01);
     if (int st = solve_and_map()) return st;
     if (lp->soln) lp->soln->baritcnt += its;
   }

@@ -143,22 +143,16 @@ double bar_merit(const barpoint *pt, const bariterate *it) {
   return m;
 }
 
-namespace {
+bar_target_tightening::bar_target_tightening(vntenv *env, double factor) : env(env), saved(env->bartargetfactor) {
+  env->bartargetfactor *= factor;
+}
 
-// The factor of the targets' share of the tolerances on this thread (see
-// bar_target_tightening).
-thread_local double t_target_factor = 1.0;
-
-}  // namespace
-
-bar_target_tightening::bar_target_tightening(double factor) : saved(t_target_factor) { t_target_factor *= factor; }
-
-bar_target_tightening::~bar_target_tightening() { t_target_factor = saved; }
+bar_target_tightening::~bar_target_tightening() { env->bartargetfactor = saved; }
 
 void bar_residual_targets(vntenv *env, const barwork *work, double *primal, double *dual) {
   // Half of each tolerance: the postsolve of presolve's reductions can
   // spread a residual over the rows and columns it restores.
-  const double share = 0.5 * t_target_factor;
+  const double share = 0.5 * env->bartargetfactor;
   const barview *v = work->view;
   const barpoint *pt = work->point;
   const bariterate *it = work->iterate;

@@ -45,17 +45,18 @@ double bar_merit(const barpoint *pt, const bariterate *it);
 // problem, or a row the scaling shrank, end far off its side.
 void bar_residual_targets(vntenv *env, const barwork *work, double *primal, double *dual);
 
-// The share of the tolerances that bar_residual_targets aims at on this
-// thread is multiplied by `factor` while the guard lives: a solve whose
-// point the postsolve spread off the user's rows is done again closer to
-// them.
+// The share of the tolerances that bar_residual_targets aims at under env
+// (and the children made from it meanwhile) is multiplied by `factor` while
+// the guard lives: a solve whose point the postsolve spread off the user's
+// rows is done again closer to them.
 struct bar_target_tightening {
-  explicit bar_target_tightening(double factor);
+  bar_target_tightening(vntenv *env, double factor);
   ~bar_target_tightening();
   bar_target_tightening(const bar_target_tightening &) = delete;
   bar_target_tightening &operator=(const bar_target_tightening &) = delete;
 
  private:
+  vntenv *env;
   double saved;
 };
 

@@ -148,6 +148,7 @@ vntenv *env_create(int *status, int root, vntenv *parent) {
   }
   env->randstate = 1;
   env->randseed = 1;
+  env->bartargetfactor = 1.0;
   env->self = env;
   std::memset(env->errindex, 0xff, sizeof(env->errindex));
   env->ticks->current = util_detclock_default();

@@ -106,6 +106,11 @@ struct vntenv {
   // pattern; 2 every cone head dense (two rank-one updates per cone) and
   // the plain ordering. Children inherit it.
   int barconeroad;
+  // The factor of the barrier's residual targets (bar_residual_targets)
+  // beside their share of the tolerances: 1, or 0.01 while the barrier
+  // solves a presolved problem again closer to the user's rows
+  // (bar_target_tightening). Children inherit it.
+  double bartargetfactor;
 };
 
 // Builds an environment; root when parent is null.

@@ -34,6 +34,7 @@ vntenv *make_child(vntenv *parent, int *status) {
   child->submipdepth = parent->submipdepth;
   child->beforelp_off = parent->beforelp_off;
   child->barconeroad = parent->barconeroad;
+  child->bartargetfactor = parent->bartargetfactor;
   *status = 0;
   return child;
 }
