@@ -319,7 +319,9 @@
 #include "mippre/mippre_clique.h"
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
+#include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_query.h"
 #include "symm/symm_detect.h"
 #include "symm/symm_record.h"
 #include "binpacking_gen.h"
@@ -4329,7 +4331,13 @@ int main(int argc, char **argv) {
     const uint64_t t0 = env_clock(env)->count;
     const auto w0 = std::chrono::steady_clock::now();
     mippre_reset_clique_stats();
-    const int pst = VNTpresolve(env, lp, 0);
+    // VNTpresolve's road for a MIP, with the efforts of the run handed back.
+    mippre_efforts e;
+    int pst = prob_complete(env, lp);
+    if (pst == 0) {
+      prob_unscale(env, lp);
+      pst = mippre_presolve(env, lp, 0, mippre_efforts{}, &e);
+    }
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
     const uint64_t ticks = env_clock(env)->count - t0;
     VNTCLPptr red = nullptr;
@@ -4344,7 +4352,6 @@ int main(int argc, char **argv) {
                 after.ints, coefs, secs, static_cast<unsigned long long>(ticks), relax0, relax1, row.optimum());
     {
       const presolvestate *ps = lp->presolve;
-      const mippre_efforts &e = mippre_last_efforts();
       std::printf(" | %6lld %7lld %6lld %6lld %6lld %6lld %5.1f%%",
                   ps ? static_cast<long long>(ps->substitutions) : 0LL,
                   ps ? static_cast<long long>(ps->bound_changes) : 0LL, static_cast<long long>(e.probe_fixed),

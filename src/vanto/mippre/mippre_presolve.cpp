@@ -38,8 +38,6 @@ namespace {
 
 std::atomic<bool> g_debug_checks{false};
 thread_local std::string g_check_failure;
-thread_local mippre_efforts g_last_efforts;
-thread_local mippre_efforts g_start_efforts;
 
 // Semi-continuous columns and general constraints: columns whose bounds
 // are not plain bounds.
@@ -70,6 +68,8 @@ struct driver {
   vntenv *env;
   vntlp *lp;
   int mode;
+  // The efforts every run of the driver starts from.
+  mippre_efforts start_efforts{};
   bool primal = false, dual = false;
   // The record holds indicator constraints: reductions that argue from
   // optimality or substitute columns away do not see them and stay off.
@@ -142,7 +142,7 @@ struct driver {
 // Step 3: the record with its MIP data and the opening reductions.
 // PRE_BUDGET_SPENT means: no reductions, go to the finish.
 int driver::setup() {
-  efforts = g_start_efforts;
+  efforts = start_efforts;
   if (int st = pre_create_presolve(env, lp, -1, mode)) return st;
   presolvestate *p = ps();
   // The quadratic constraints, and a quadratic objective beside them,
@@ -531,14 +531,17 @@ int driver::ind_reduce() { return ind ? ind_presolve_reduce(env, lp) : 0; }
 
 }  // namespace
 
-const mippre_efforts &mippre_last_efforts() { return g_last_efforts; }
-void mippre_set_start_efforts(const mippre_efforts &start) { g_start_efforts = start; }
 
 void mippre_set_debug_checks(bool on) { g_debug_checks.store(on, std::memory_order_relaxed); }
 const std::string &mippre_check_failure() { return g_check_failure; }
 
 int mippre_presolve(vntenv *env, vntlp *lp, int mode) {
-  driver r{env, lp, mode};
+  mippre_efforts spent;
+  return mippre_presolve(env, lp, mode, mippre_efforts{}, &spent);
+}
+
+int mippre_presolve(vntenv *env, vntlp *lp, int mode, const mippre_efforts &start, mippre_efforts *spent) {
+  driver r{env, lp, mode, start};
   const lpdata *d = lp->lpdata;
   r.is_miqp = prob_is_qp(lp) != 0;
   r.is_miqcp = prob_is_qcp(lp) != 0;
@@ -565,7 +568,7 @@ int mippre_presolve(vntenv *env, vntlp *lp, int mode) {
       break;
     }
   }
-  g_last_efforts = r.efforts;
+  *spent = r.efforts;
   if (r.is_miqp && lp->qp) qp_free_qfactor(&lp->qp->qfac, env_clock(env));
   const int code = pre_close_run(env, lp, st, r.dual);
   cb_profile_event(env, 5);

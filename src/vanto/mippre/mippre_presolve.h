@@ -62,6 +62,11 @@ struct mippresos {
 // without reductions. 0 with the record on lp; otherwise 1117, 1118, 1101,
 // -5002 or an error status with the record freed.
 int mippre_presolve(vntenv *env, vntlp *lp, int mode);
+struct mippre_efforts;
+// The same with the budgeted reductions' efforts starting from `start`
+// instead of zero; *spent receives the efforts at the end of the run
+// (tests and benchmarks).
+int mippre_presolve(vntenv *env, vntlp *lp, int mode, const mippre_efforts &start, mippre_efforts *spent);
 // Presolves lp's reduced problem red (null: the one lp's record holds) once
 // more in mode 1 and folds the second record into lp's, so that lp's record
 // leads from the newest reduced problem back to lp. Without a record lp is
@@ -89,10 +94,6 @@ struct mippre_efforts {
   int64_t probe_coefs = 0;
   uint64_t probe_ticks = 0;
 };
-// The efforts of the calling thread's last mippre_presolve run, and the
-// efforts its next runs start from (zero unless a test sets them).
-const mippre_efforts &mippre_last_efforts();
-void mippre_set_start_efforts(const mippre_efforts &start);
 
 // ---- pending lists ----
 

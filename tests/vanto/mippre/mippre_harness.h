@@ -24,7 +24,10 @@
 #include <utility>
 #include <vector>
 
+#include "mippre/mippre_presolve.h"
 #include "prob_rows.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_query.h"
 #include "vanto/vanto.h"
 
 namespace mippre_harness {
@@ -917,6 +920,15 @@ inline VNTLPptr build(VNTENVptr env, const Model &m) {
               0);
   }
   return lp;
+}
+
+// VNTpresolve of the MIP lp with the budgeted reductions' efforts starting
+// at `start`; *spent receives the efforts at the end of the run (no entry of
+// the library hands them out).
+inline int presolve_counted(VNTENVptr env, VNTLPptr lp, mippre_efforts *spent, const mippre_efforts &start = {}) {
+  if (int st = prob_complete(env, lp)) return st;
+  prob_unscale(env, lp);
+  return mippre_presolve(env, lp, 0, start, spent);
 }
 
 // Checks the three properties on one model; failures name the model by

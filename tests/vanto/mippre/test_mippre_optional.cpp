@@ -55,10 +55,11 @@ class OptionalReductions : public ::testing::Test {
     if (lp) VNTfreeprob(env, &lp);
     VNTcloseVANTO(&env);
   }
-  int presolve(const Model &m) {
+  // With `spent`, the efforts of the run go there.
+  int presolve(const Model &m, mippre_efforts *spent = nullptr) {
     if (lp) VNTfreeprob(env, &lp);
     lp = mippre_harness::build(env, m);
-    return VNTpresolve(env, lp, 0);
+    return spent ? mippre_harness::presolve_counted(env, lp, spent) : VNTpresolve(env, lp, 0);
   }
   Model reduced() {
     VNTCLPptr red = nullptr;
@@ -293,16 +294,18 @@ TEST_F(OptionalReductions, SingletonDualsThroughPresolve) {
     SCOPED_TRACE(std::to_string(spare) + " spare singletons");
     Model m = make({0, 0, 0}, {10, 10, 10}, "IIC", {{{{0, 1}, {1, 1}, {2, -1}}, 'E', 3}}, {1, 2, -1}, 1);
     add_spare_singletons(&m, spare);
-    ASSERT_EQ(presolve(m), 0);
-    EXPECT_EQ(mippre_last_efforts().singleton_calls, 1);
+    mippre_efforts e;
+    ASSERT_EQ(presolve(m, &e), 0);
+    EXPECT_EQ(e.singleton_calls, 1);
     const Model r = reduced();
     SCOPED_TRACE(mippre_harness::describe(r));
     ASSERT_GE(r.ctype.size(), 3u);
     EXPECT_EQ(r.ctype[2], spare == 1 ? 'C' : 'I');
   }
   env->gen->h1069 = 0;
-  ASSERT_EQ(presolve(make({0, 0, 0}, {10, 10, 10}, "IIC", {{{{0, 1}, {1, 1}, {2, -1}}, 'E', 3}})), 0);
-  EXPECT_EQ(mippre_last_efforts().singleton_calls, 0);
+  mippre_efforts e;
+  ASSERT_EQ(presolve(make({0, 0, 0}, {10, 10, 10}, "IIC", {{{{0, 1}, {1, 1}, {2, -1}}, 'E', 3}}), &e), 0);
+  EXPECT_EQ(e.singleton_calls, 0);
 }
 
 // ---- coefficient reduction by an auxiliary LP ----

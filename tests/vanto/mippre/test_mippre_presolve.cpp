@@ -56,11 +56,13 @@ class MipPresolve : public ::testing::Test {
     if (lp) VNTfreeprob(env, &lp);
     VNTcloseVANTO(&env);
   }
-  int presolve(const Model &m) {
+  // With `spent`, the efforts of the run go there (its budgeted reductions
+  // start at `start`).
+  int presolve(const Model &m, mippre_efforts *spent = nullptr, const mippre_efforts &start = {}) {
     if (lp) VNTfreeprob(env, &lp);
     lp = mippre_harness::build(env, m);
     results.clear();
-    return VNTpresolve(env, lp, 0);
+    return spent ? mippre_harness::presolve_counted(env, lp, spent, start) : VNTpresolve(env, lp, 0);
   }
   Model reduced() {
     VNTCLPptr red = nullptr;
@@ -700,13 +702,15 @@ TEST_F(MipPresolve, ProbingStrengthensCoefficients) {
     SCOPED_TRACE(on ? "probing on" : "probing off");
     ASSERT_EQ(VNTsetintparam(env, 1070, on), 0);
     ASSERT_EQ(presolve(m), 0);
-    ASSERT_EQ(mippre_presolve(env, lp, 1), 0);  // mode 1: a reduced problem in any case
+    mippre_efforts spent;
+    // mode 1: a reduced problem in any case
+    ASSERT_EQ(mippre_presolve(env, lp, 1, mippre_efforts{}, &spent), 0);
     const Model r = reduced();
     ASSERT_EQ(r.rows.size(), 1u);
     const Row &row = r.rows[0];
     ASSERT_EQ(row.terms.size(), 2u);
     if (on) {
-      EXPECT_GT(mippre_last_efforts().probe_coefs, 0);
+      EXPECT_GT(spent.probe_coefs, 0);
       EXPECT_DOUBLE_EQ(row.terms[0].second, row.terms[1].second);
       EXPECT_DOUBLE_EQ(row.rhs, row.terms[0].second);
     } else {
@@ -888,10 +892,8 @@ TEST_F(MipPresolve, ProbingStopsAtItsEffortLimit) {
   for (const double start : {0.0, MIPPRE_EFFORT_LIMIT}) {
     mippre_efforts e;
     e.probe = start;
-    mippre_set_start_efforts(e);
-    ASSERT_EQ(presolve(broken), 0);
-    mippre_set_start_efforts(mippre_efforts{});
-    const mippre_efforts &last = mippre_last_efforts();
+    mippre_efforts last;
+    ASSERT_EQ(presolve(broken, &last, e), 0);
     if (start > 0) {
       EXPECT_EQ(last.probe_calls, 0);
     } else {
@@ -904,9 +906,10 @@ TEST_F(MipPresolve, ProbingStopsAtItsEffortLimit) {
   // call spends nothing.
   const Model packing = make({-1, -2, -1}, 1, {0, 0, 0}, {1, 1, 1}, "BBB",
                              {{{{0, 1}, {1, 1}}, 'L', 1}, {{{1, 1}, {2, 1}}, 'L', 1}});
-  presolve(packing);
-  EXPECT_GT(mippre_last_efforts().probe_calls, 0);
-  EXPECT_EQ(mippre_last_efforts().probe, 0);
+  mippre_efforts spent;
+  presolve(packing, &spent);
+  EXPECT_GT(spent.probe_calls, 0);
+  EXPECT_EQ(spent.probe, 0);
 }
 
 // The relation sources read at the load of the record. The tied model

@@ -361,10 +361,12 @@ TEST_F(RowReductions, DominatedBinaries) {
 // Through VNTpresolve: the switches turn the steps off and on.
 class RowReductionSwitches : public RowReductions {
  protected:
-  int presolve(const Model &m) {
+  // With `spent`, the efforts of the run go there (its budgeted reductions
+  // start at `start`).
+  int presolve(const Model &m, mippre_efforts *spent = nullptr, const mippre_efforts &start = {}) {
     drop();
     lp = mippre_harness::build(env, m);
-    return VNTpresolve(env, lp, 0);
+    return spent ? mippre_harness::presolve_counted(env, lp, spent, start) : VNTpresolve(env, lp, 0);
   }
   Model reduced() {
     VNTCLPptr red = nullptr;
@@ -480,8 +482,8 @@ TEST_F(RowReductionSwitches, NestedPairsAndSparsificationFollow1071) {
   for (int h1071 : {0, 1, 2}) {
     SCOPED_TRACE("1071 = " + std::to_string(h1071));
     env->gen->h1071 = h1071;
-    ASSERT_EQ(presolve(nested), 0);
-    const mippre_efforts e = mippre_last_efforts();
+    mippre_efforts e;
+    ASSERT_EQ(presolve(nested, &e), 0);
     EXPECT_EQ(e.nested_calls > 0, h1071 != 0);
     EXPECT_EQ(e.sparsify_calls > 0, h1071 != 0);
     const Model r = reduced();
@@ -554,9 +556,8 @@ TEST_F(RowReductionSwitches, BudgetedReductionsStopAtTenBudgets) {
     mippre_efforts start;
     start.sparsify = c.start_sparsify;
     start.nested = c.start_nested;
-    mippre_set_start_efforts(start);
-    ASSERT_EQ(presolve(m), 0);
-    const mippre_efforts e = mippre_last_efforts();
+    mippre_efforts e;
+    ASSERT_EQ(presolve(m, &e, start), 0);
     // -1: called in every pass (more than one).
     for (auto [calls, expected] : {std::pair{e.sparsify_calls, c.sparsify_calls}, {e.nested_calls, c.nested_calls}})
       if (expected < 0) {
@@ -574,7 +575,6 @@ TEST_F(RowReductionSwitches, BudgetedReductionsStopAtTenBudgets) {
     // The rows lost the equality's columns: x_(3+i) <= 1 each.
     EXPECT_EQ(reduced().rows.size(), c.start_sparsify < 10 ? 1u : size_t(rows) + 1);
   }
-  mippre_set_start_efforts(mippre_efforts{});
 }
 
 }  // namespace
