@@ -176,11 +176,6 @@ struct presolve_forced {
   }
 };
 
-// Re-entries of the driver under way on this thread: the re-entry way runs
-// the driver once more on its target and never deeper (a target that would
-// re-enter again, such as one with Q off the diagonal, takes the direct way).
-thread_local int t_reentry_depth = 0;
-
 // The re-entry way: the driver without crossover on target (the presolved
 // problem, or lp itself) under the barrier's presolve settings. The
 // target's status, or a negated error (reported by the driver).
@@ -188,9 +183,9 @@ int reenter(vntenv *env, vntlp *target) {
   int st;
   {
     presolve_forced forced(env);
-    ++t_reentry_depth;
+    ++env->barreentries;
     st = bar_driver(env, target, -1);
-    --t_reentry_depth;
+    --env->barreentries;
   }
   return st ? -st : target->status;
 }
@@ -280,7 +275,7 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
   // Settings the barrier presolve does not run under, and a Q off the
   // diagonal, take the re-entry way.
   const bool diagonal = !prob_is_qp(lp) || (lp->qp && lp->qp->qmat && lp->qp->qmat->diagonly);
-  const bool reentry = !rewrite && t_reentry_depth == 0 && (!diagonal || g->REDUCE != 3 || g->PRELINEAR != 1);
+  const bool reentry = !rewrite && env->barreentries == 0 && (!diagonal || g->REDUCE != 3 || g->PRELINEAR != 1);
   // The solve and the map back of its point; 0, or a status to return at
   // once.
   auto solve_and_map = [&]() -> int {
@@ -484,7 +479,7 @@ int barrier_only(vntenv *env, vntlp *lp, double start) {
   int feasflag = 0;
   const int st = bar_run(env, lp, false, &feasflag, start);
   // A re-entered driver leaves the line to the outer one.
-  if (st == 0 && env->gen->SIMDISPLAY != 0 && t_reentry_depth == 0)
+  if (st == 0 && env->gen->SIMDISPLAY != 0 && env->barreentries == 0)
     msg_print(env->resch, "\nTotal time on %d threads = %7.2f sec.\n", thr_count_barrier(env),
               util_time(env) - start);
   return st;

@@ -111,6 +111,22 @@ struct vntenv {
   // solves a presolved problem again closer to the user's rows
   // (bar_target_tightening). Children inherit it.
   double bartargetfactor;
+  // Re-entries of the barrier driver under way on this environment: the
+  // re-entry way runs the driver once more on its target and never deeper
+  // (a target that would re-enter again, such as one with Q off the
+  // diagonal, takes the direct way). Children inherit it.
+  int barreentries;
+  // The populate phase (0 none, 1 or 2) of the MIP optimization running on
+  // this environment (mip_populate_phase_scope). Children do not inherit
+  // it: a sub-MIP in a child environment runs outside populate, and a
+  // branch-and-cut worker's child is given its caller's phase.
+  int popphase;
+  // Set by the root of a MIP search on this environment when the root's
+  // quadratic relaxation (asked for by MIQCPSTRAT 1 or chosen at the root
+  // under 0) ends without a decision (neither optimal nor infeasible nor
+  // unbounded): the MIP optimizer then solves with the outer approximation
+  // instead. Cleared by the optimizer before its search.
+  int qcprootundecided;
 };
 
 // Builds an environment; root when parent is null.

@@ -35,6 +35,7 @@ vntenv *make_child(vntenv *parent, int *status) {
   child->beforelp_off = parent->beforelp_off;
   child->barconeroad = parent->barconeroad;
   child->bartargetfactor = parent->bartargetfactor;
+  child->barreentries = parent->barreentries;
   *status = 0;
   return child;
 }

@@ -726,7 +726,7 @@ int worker_task(vntenv *wenv, void *data) {
   auto *wk = static_cast<bcworker *>(data);
   bcshared *sh = wk->sh;
   mip_usercb_scope cbscope(wenv, sh->user, sh->userprogress);
-  // The populate phase is kept per thread and environment: without it the
+  // The populate phase is kept per environment: without it the
   // workers would never see the populate limit.
   mip_populate_phase_scope phase(wenv, sh->popphase);
   // Start barrier: no worker begins before all have started.

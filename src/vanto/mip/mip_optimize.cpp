@@ -562,12 +562,6 @@ class beforelp_scope {
 // Root set-up, root LP and branch and bound on lp (or the resumed search of
 // a run stopped by a limit). Returns 0 with *mipstat the search's MIP
 // status, or an error code.
-// Set when the root's quadratic relaxation (asked for by MIQCPSTRAT 1 or
-// chosen at the root under 0) ends without a decision (neither optimal nor
-// infeasible nor unbounded): the driver then solves with the outer
-// approximation instead.
-thread_local bool t_qcp_root_undecided = false;
-
 // Parameters of the root LP of a MIQCP whose relaxation is still to be
 // chosen, and of the tangent-cut passes that choose it.
 constexpr int kRootLpNumeric[] = {VNT_PARAM_NUMERICALEMPHASIS};
@@ -970,7 +964,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
       }
       default: {
         const int end = unsolved_end();
-        if (end != 0 && prob_is_qcp(nodelp)) t_qcp_root_undecided = true;
+        if (end != 0 && prob_is_qcp(nodelp)) env->qcprootundecided = 1;
         return end;
       }
     }
@@ -1229,14 +1223,14 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   guard.quiet_node_lps();
   int mipstat = 0, poolstale = 0;
   int st = 0;
-  t_qcp_root_undecided = false;
+  env->qcprootundecided = 0;
   st = mip_road_solve(env, lp, start, solve_sequence, &mipstat, &poolstale);
-  if (st == VNTERR_SUBPROB_SOLVE && t_qcp_root_undecided && env->mip->MIQCPSTRAT != 2) {
+  if (st == VNTERR_SUBPROB_SOLVE && env->qcprootundecided && env->mip->MIQCPSTRAT != 2) {
     // The cone barrier could not decide the root's quadratic relaxation
     // (it proves infeasible and unbounded ones, but a relaxation without
     // interior can stall): the outer approximation decides by linear
     // relaxations.
-    t_qcp_root_undecided = false;
+    env->qcprootundecided = 0;
     const int32_t saved = env->mip->MIQCPSTRAT;
     env->mip->MIQCPSTRAT = 2;
     mipstat = 0, poolstale = 0;

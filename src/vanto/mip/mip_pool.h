@@ -217,24 +217,22 @@ class mip_pool_settings {
  private:
   vntenv *env_;
   int32_t intensity_, reduce_, h2112_, h2113_, h2115_;
-  const vntenv *prevenv_;
   int prevphase_;
 };
-// The populate phase (0 none, 1 or 2) of the optimization running on this
-// thread for env.
+// The populate phase (0 none, 1 or 2) of the optimization running on env.
 int mip_populate_phase(const vntenv *env);
-// Puts the populate phase `phase` in force for env on this thread for the
-// scope's life (a branch-and-cut worker runs its caller's phase on a child
-// environment and a thread of its own); the previous phase comes back.
+// Puts the populate phase `phase` in force on env for the scope's life (a
+// branch-and-cut worker runs its caller's phase on its child environment);
+// the previous phase comes back.
 class mip_populate_phase_scope {
  public:
-  mip_populate_phase_scope(const vntenv *env, int phase);
+  mip_populate_phase_scope(vntenv *env, int phase);
   ~mip_populate_phase_scope();
   mip_populate_phase_scope(const mip_populate_phase_scope &) = delete;
   mip_populate_phase_scope &operator=(const mip_populate_phase_scope &) = delete;
 
  private:
-  const vntenv *prevenv_;
+  vntenv *env_;
   int prevphase_;
 };
 // The nodes that phase I of the populate call running on this thread

@@ -11,28 +11,13 @@
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
 
-namespace {
+int mip_populate_phase(const vntenv *env) { return env ? env->popphase : 0; }
 
-// The populate phase of the optimization running on this thread, with the
-// environment it runs in (a sub-MIP in a child environment runs outside
-// populate).
-thread_local const vntenv *t_phase_env = nullptr;
-thread_local int t_phase = 0;
-
-}  // namespace
-
-int mip_populate_phase(const vntenv *env) { return env && env == t_phase_env ? t_phase : 0; }
-
-mip_populate_phase_scope::mip_populate_phase_scope(const vntenv *env, int phase)
-    : prevenv_(t_phase_env), prevphase_(t_phase) {
-  t_phase_env = env;
-  t_phase = phase;
+mip_populate_phase_scope::mip_populate_phase_scope(vntenv *env, int phase) : env_(env), prevphase_(env->popphase) {
+  env->popphase = phase;
 }
 
-mip_populate_phase_scope::~mip_populate_phase_scope() {
-  t_phase_env = prevenv_;
-  t_phase = prevphase_;
-}
+mip_populate_phase_scope::~mip_populate_phase_scope() { env_->popphase = prevphase_; }
 
 mip_pool_settings::mip_pool_settings(vntenv *env, const vntlp *lp)
     : env_(env),
@@ -41,13 +26,11 @@ mip_pool_settings::mip_pool_settings(vntenv *env, const vntlp *lp)
       h2112_(env->mip->h2112),
       h2113_(env->mip->h2113),
       h2115_(env->mip->h2115),
-      prevenv_(t_phase_env),
-      prevphase_(t_phase) {
+      prevphase_(env->popphase) {
   int phase = mip_populate_phase(env);
   // A reduced problem's own filter set never runs a populate phase.
   if (lp && lp->poolfilters && lp->poolfilters->popphase != 0) phase = lp->poolfilters->popphase;
-  t_phase_env = env;
-  t_phase = phase;
+  env->popphase = phase;
   mipparams *m = env->mip;
   if (m->SOLNPOOLINTENSITY == 0 && phase == 0) m->SOLNPOOLINTENSITY = 1;
   const int32_t I = m->SOLNPOOLINTENSITY;
@@ -70,8 +53,7 @@ mip_pool_settings::~mip_pool_settings() {
   m->h2115 = h2115_;
   m->h2112 = h2112_;
   m->h2113 = h2113_;
-  t_phase_env = prevenv_;
-  t_phase = prevphase_;
+  env_->popphase = prevphase_;
 }
 
 int mip_populate_limit_status(const vntenv *env, const mipstate *state) {
