@@ -127,6 +127,11 @@ struct vntenv {
   // unbounded): the MIP optimizer then solves with the outer approximation
   // instead. Cleared by the optimizer before its search.
   int qcprootundecided;
+  // Restarts the MIP driver's road has made so far in the optimization
+  // running on this environment (its searches after a restart count them).
+  // Children inherit it: the sub-MIPs and workers of a pass after a restart
+  // run in that pass.
+  int miprestarts;
 };
 
 // Builds an environment; root when parent is null.

@@ -36,6 +36,7 @@ vntenv *make_child(vntenv *parent, int *status) {
   child->barconeroad = parent->barconeroad;
   child->bartargetfactor = parent->bartargetfactor;
   child->barreentries = parent->barreentries;
+  child->miprestarts = parent->miprestarts;
   *status = 0;
   return child;
 }

@@ -944,7 +944,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   if (env->mip->MIPDISPLAY == 5) {
     env->mip->MIPDISPLAY = 3;
     env->gen->SIMDISPLAY = 0;
-    if (mip_road_restart_count() == 0) {
+    if (mip_road_restart_count(env) == 0) {
       msg_print(env->warnch, "Subproblem optimization logging appears only in clone logs.\n");
       if (!env->gen->logfile)
         msg_print(env->warnch, "Enable log file output (e.g., call VNTsetlogfile() in C API) to get clone logs.\n");

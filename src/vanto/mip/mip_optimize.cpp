@@ -636,7 +636,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // population and agreement sub-MIPs and polishing work from them.
   if (const int32_t room = extra_room(env); room > 0)
     if ((st = mip_incumbent_reserve_extra(state->incumbent, room, env_clock(env)))) return st;
-  if (mip_road_restart_count() == 0 && (st = pool_best_to_extras(env, lp, state))) return st;
+  if (mip_road_restart_count(env) == 0 && (st = pool_best_to_extras(env, lp, state))) return st;
   if (!resume) {
     if ((st = mip_state_setup_search(env, lp, state))) return st;
     // A limit reached while the root structure is built ends the solve
@@ -658,7 +658,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     if ((st = mip_stats_new_run(env, lp, state, lp->lpdata->ncols, lp->lpdata->nrows))) return st;
     // The restarts so far, and the node count of the first restart check
     // when this search may ask for one.
-    state->runrec.run = mip_road_restart_count();
+    state->runrec.run = mip_road_restart_count(env);
     mip_road_keep_tuned(env, state);
     mip_state_set_restart_mark(state, mip_road_search_budget(env, lp));
     // A pass after a restart starts from the bound the earlier ones proved
@@ -786,7 +786,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   }
 
   // A pass after a restart prints no banner and no root relaxation time.
-  const bool firstpass = resume || mip_road_restart_count() == 0;
+  const bool firstpass = resume || mip_road_restart_count(env) == 0;
   if (firstpass) print_banner(env, lp);
   if (resume) {
     // A resumed search keeps the restart schedule the earlier call left in

@@ -67,42 +67,35 @@ int solve_reduced(vntenv *env, vntlp *red, double start, mip_sequence_fn seq, in
   return mip_search_close(env, red, st, *redstat, stale);
 }
 
-// The starts on the road: the problem whose solver state and starts the road
-// prepared before presolve (searched itself when presolve reduced nothing),
-// and the problem whose reduced problem is being searched, with it. Saved
-// and put back by each scope, so that nested optimizations (sub-MIPs) keep
-// their own.
-thread_local const vntlp *t_prepared = nullptr;
-thread_local vntlp *t_handover_from = nullptr;
-thread_local const vntlp *t_handover_to = nullptr;
-
-class prepared_scope {
- public:
-  explicit prepared_scope(const vntlp *lp) : saved_(t_prepared) { t_prepared = lp; }
-  prepared_scope(const prepared_scope &) = delete;
-  prepared_scope &operator=(const prepared_scope &) = delete;
-  ~prepared_scope() { t_prepared = saved_; }
-
- private:
-  const vntlp *saved_;
+// Sets a road mark of a problem (lproadmarks) for the life of the scope and
+// puts the one it found back, so that nested optimizations (sub-MIPs) keep
+// their own. Nothing without a problem.
+template <class T> struct mark_set {
+  T *slot;
+  T saved{};
+  mark_set(vntlp *lp, T lproadmarks::*field, T v) : slot(lp ? &(lp->road.*field) : nullptr) {
+    if (!slot) return;
+    saved = *slot;
+    *slot = v;
+  }
+  ~mark_set() {
+    if (slot) *slot = saved;
+  }
+  mark_set(const mark_set &) = delete;
+  mark_set &operator=(const mark_set &) = delete;
 };
 
-class handover_scope {
- public:
-  handover_scope(vntlp *from, const vntlp *to) : from_(t_handover_from), to_(t_handover_to) {
-    t_handover_from = from;
-    t_handover_to = to;
-  }
-  handover_scope(const handover_scope &) = delete;
-  handover_scope &operator=(const handover_scope &) = delete;
-  ~handover_scope() {
-    t_handover_from = from_;
-    t_handover_to = to_;
-  }
+// The starts on the road: the problem whose solver state and starts the road
+// prepared before presolve (searched itself when presolve reduced nothing),
+// and the problem whose reduced problem is being searched, with it.
+struct prepared_scope {
+  mark_set<int32_t> prepared;
+  explicit prepared_scope(vntlp *lp) : prepared(lp, &lproadmarks::prepared, 1) {}
+};
 
- private:
-  vntlp *from_;
-  const vntlp *to_;
+struct handover_scope {
+  mark_set<vntlp *> from;
+  handover_scope(vntlp *from, vntlp *to) : from(to, &lproadmarks::handoverfrom, from) {}
 };
 
 }  // namespace
@@ -111,11 +104,11 @@ void mip_install_driver_hooks(const mipdriverhooks *h) { g_driver_hooks.store(h)
 const mipdriverhooks *mip_driver_hooks() { return g_driver_hooks.load(); }
 int mip_road_last_presolved() { return t_last_presolved; }
 
-bool mip_road_starts_prepared(const vntlp *lp) { return lp && lp == t_prepared; }
+bool mip_road_starts_prepared(const vntlp *lp) { return lp && lp->road.prepared; }
 
 int mip_road_hand_over(vntenv *env, vntlp *lp) {
-  if (!lp || lp != t_handover_to || !t_handover_from) return 0;
-  return mipstart_hand_over(env, t_handover_from, lp);
+  if (!lp || !lp->road.handoverfrom) return 0;
+  return mipstart_hand_over(env, lp->road.handoverfrom, lp);
 }
 
 int mip_search_close(vntenv *env, vntlp *q, int st, int mipstat, int poolstale) {
@@ -141,44 +134,26 @@ int mip_search_close(vntenv *env, vntlp *q, int st, int mipstat, int poolstale) 
 
 namespace {
 
-// The problem whose search may ask for a restart at its root (the reduced
-// problem of a road's first pass), and the effective repeat-presolve mode.
-thread_local const vntlp *t_restart_problem = nullptr;
-thread_local int t_restart_mode = 0;
-thread_local int t_restart_count = 0;
-
-// A search after a restart for the life of the scope.
-struct restarted_scope {
-  restarted_scope() { ++t_restart_count; }
-  ~restarted_scope() { --t_restart_count; }
-  restarted_scope(const restarted_scope &) = delete;
-  restarted_scope &operator=(const restarted_scope &) = delete;
+// Restarts made so far on the road running on env (vntenv::miprestarts)
+// for the life of the scope: one more, or a given count.
+struct restarts_scope {
+  vntenv *env;
+  const int saved;
+  explicit restarts_scope(vntenv *e) : restarts_scope(e, e->miprestarts + 1) {}
+  restarts_scope(vntenv *e, int count) : env(e), saved(e->miprestarts) { e->miprestarts = count; }
+  ~restarts_scope() { env->miprestarts = saved; }
+  restarts_scope(const restarts_scope &) = delete;
+  restarts_scope &operator=(const restarts_scope &) = delete;
 };
 
 // The reduced problem whose search may ask for a restart (its restart
-// decision runs), and the factor on its base budget; -1: none.
-thread_local const vntlp *t_search_problem = nullptr;
-thread_local int64_t t_search_factor = -1;
-
-// Sets a thread-local value for the life of the scope and puts the one it
-// found back.
-template <class T> struct tls_set {
-  T &slot;
-  const T saved;
-  tls_set(T &s, T v) : slot(s), saved(s) { s = v; }
-  ~tls_set() { slot = saved; }
-  tls_set(const tls_set &) = delete;
-  tls_set &operator=(const tls_set &) = delete;
-};
-
+// decision runs) gets the factor on its base budget; -1: none.
 struct search_scope {
-  tls_set<const vntlp *> problem;
-  tls_set<int64_t> factor;
-  search_scope(const vntlp *lp, int64_t f)
-      : problem(t_search_problem, f > 0 ? lp : nullptr), factor(t_search_factor, f) {}
+  mark_set<int64_t> factor;
+  search_scope(vntlp *lp, int64_t f) : factor(lp, &lproadmarks::searchfactor, f > 0 ? f : 0) {}
 };
 
-// The reduced problem of a pass after a restart, the bound the earlier
+// The reduced problem of a pass after a restart gets the bound the earlier
 // passes carry into its search (in its minimisation form), the number of
 // solutions they found (the node log counts on from it), the nodes they
 // processed (the base of the pass's node numbers), the simplex iterations
@@ -186,33 +161,21 @@ struct search_scope {
 // they wrote (the pass's files are numbered on from them) and their times
 // in the root and in branch and cut (the timing summary counts on from
 // them).
-thread_local const vntlp *t_carried_problem = nullptr;
-thread_local double t_carried_bound = -1e75;
-thread_local int64_t t_carried_solutions = 0;
-thread_local int64_t t_carried_nodes = 0;
-thread_local int64_t t_carried_iterations = 0;
-thread_local int64_t t_carried_files = 0;
-thread_local const miprunrecord *t_carried_times = nullptr;
-
 struct carried_scope {
-  tls_set<const vntlp *> problem;
-  tls_set<double> bound;
-  tls_set<int64_t> solutions;
-  tls_set<int64_t> nodes;
-  tls_set<int64_t> iterations;
-  tls_set<int64_t> files;
-  tls_set<const miprunrecord *> times;
-  carried_scope(const vntlp *lp, double b, int64_t n, int64_t nodesbefore = 0, int64_t itsbefore = 0,
+  mark_set<int32_t> carried;
+  mark_set<double> bound;
+  mark_set<int64_t> solutions;
+  mark_set<int64_t> nodes;
+  mark_set<int64_t> iterations;
+  mark_set<int64_t> files;
+  mark_set<const miprunrecord *> times;
+  carried_scope(vntlp *lp, double b, int64_t n, int64_t nodesbefore = 0, int64_t itsbefore = 0,
                 int64_t filesbefore = 0, const miprunrecord *timesbefore = nullptr)
-      : problem(t_carried_problem, lp), bound(t_carried_bound, b), solutions(t_carried_solutions, n),
-        nodes(t_carried_nodes, nodesbefore), iterations(t_carried_iterations, itsbefore),
-        files(t_carried_files, filesbefore), times(t_carried_times, timesbefore) {}
+      : carried(lp, &lproadmarks::carried, 1), bound(lp, &lproadmarks::carriedbound, b),
+        solutions(lp, &lproadmarks::carriedsolutions, n), nodes(lp, &lproadmarks::carriednodes, nodesbefore),
+        iterations(lp, &lproadmarks::carriediterations, itsbefore),
+        files(lp, &lproadmarks::carriedfiles, filesbefore), times(lp, &lproadmarks::carriedtimes, timesbefore) {}
 };
-
-// The conflicts a restart carries into the search of the newest reduced
-// problem, in that problem's columns.
-thread_local const vntlp *t_conflict_problem = nullptr;
-thread_local const conflictstore *t_conflicts = nullptr;
 
 struct carried_conflicts {
   conflictstore *store = nullptr;
@@ -222,11 +185,11 @@ struct carried_conflicts {
   ~carried_conflicts() { mipbr_free_conflicts(&store); }
 };
 
+// The conflicts a restart carries into the search of the newest reduced
+// problem, in that problem's columns.
 struct conflicts_scope {
-  tls_set<const vntlp *> problem;
-  tls_set<const conflictstore *> store;
-  conflicts_scope(const vntlp *lp, const conflictstore *s)
-      : problem(t_conflict_problem, s ? lp : nullptr), store(t_conflicts, s) {}
+  mark_set<const conflictstore *> store;
+  conflicts_scope(vntlp *lp, const conflictstore *s) : store(lp, &lproadmarks::conflicts, s) {}
 };
 
 // Red's columns in the column space of q's record (-3 for none), read
@@ -461,8 +424,8 @@ constexpr int kNodeLimit[] = {VNT_PARAM_NODELIM};
 // both passes add up. *m receives red's status.
 int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   vntenv *env = r.env;
-  restarted_scope counted;
-  if (from_search) retune(env, red, t_restart_count, r.h2144);
+  restarts_scope counted(env);
+  if (from_search) retune(env, red, env->miprestarts, r.h2144);
   // The solutions of the passes so far, as the node log counted them.
   const int64_t found =
       red->mip && red->mip->state ? std::max<int64_t>(0, mip_pool_log_count(red->mip->state)) : 0;
@@ -549,7 +512,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
       conflicts_scope ccs(red2, carried_store.store);
       // q's incumbent (the first pass's) and starts for the second pass.
       handover_scope hs(q, red2);
-      search_scope ss(red2, pass_factor(env, q, t_restart_count));
+      search_scope ss(red2, pass_factor(env, q, env->miprestarts));
       carried_scope cs(red2, to_sense(carried, qsense, red2->lpdata->objsen), found, nodesbefore, itsbefore,
                        filesbefore, &times1);
       if ((st = solve_reduced(env, red2, r.start, r.seq, m))) return st;
@@ -581,7 +544,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
     int stale = 0;
     if ((st = mip_pool_begin(env, red, red->mip->state, &stale))) return st;
     {
-      const vntlp *red2 = red->presolve->reduced;
+      vntlp *red2 = red->presolve->reduced;
       conflicts_scope ccs(red2, carried_store.store);
       carried_scope cs(red2, red2 ? to_sense(carried, qsense, red2->lpdata->objsen) : -1e75, found, nodesbefore,
                        itsbefore, filesbefore, &times1);
@@ -615,7 +578,7 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
     origin_scope os(red, q);
     if (red->presolve && red->presolve->reduced) {
       // A search presolved again by a restart continues there.
-      restarted_scope counted;
+      restarts_scope counted(env);
       if ((st = fresh_state(env, red))) return st;
       int stale = 0;
       if ((st = mip_pool_begin(env, red, red->mip->state, &stale))) return st;
@@ -628,24 +591,11 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
       // to it, as the call that made them did: its settings, its restart
       // decision and a restart it asks for are those of that pass.
       const mipstate *kept = red->mip ? red->mip->state : nullptr;
-      tls_set<int> runs(t_restart_count,
-                        kept && mip_search_can_resume(red) ? int(kept->runrec.run) : t_restart_count);
+      restarts_scope runs(env, kept && mip_search_can_resume(red) ? int(kept->runrec.run) : env->miprestarts);
       {
-        // The sub-MIPs of the heuristics inside red's search run roads of
-        // their own: the problem that may restart after its root is put
-        // back when the scope ends, not cleared.
-        const vntlp *saved_problem = t_restart_problem;
-        const int saved_mode = t_restart_mode;
-        struct restore_restart {
-          const vntlp *p;
-          int mode;
-          ~restore_restart() {
-            t_restart_problem = p;
-            t_restart_mode = mode;
-          }
-        } restore{saved_problem, saved_mode};
-        t_restart_problem = restart_ok ? red : nullptr;
-        t_restart_mode = r.mode;
+        // Red's search may ask for a restart at its root under the road's
+        // repeat-presolve mode.
+        mark_set<int32_t> restartmode(red, &lproadmarks::restartmode, restart_ok ? r.mode : 0);
         // q's starts were evaluated before presolve: red's search takes
         // their solution.
         handover_scope hs(q, red);
@@ -718,7 +668,7 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
 
 }  // namespace
 
-int mip_road_restart_count() { return t_restart_count; }
+int mip_road_restart_count(const vntenv *env) { return env->miprestarts; }
 
 bool mip_road_dynamic_restarts(const vntenv *env, const vntlp *lp) {
   // Presolve made lp (it is searched as the reduced problem of the road),
@@ -749,42 +699,37 @@ bool mip_road_resume_restarts(const vntenv *env, const vntlp *lp) {
 }
 
 void mip_road_first_pass_settings(vntenv *env, const vntlp *lp, mipsearchctx *ctx) {
-  if (t_restart_count != 0 || !ctx || !mip_road_dynamic_restarts(env, lp)) return;
+  if (env->miprestarts != 0 || !ctx || !mip_road_dynamic_restarts(env, lp)) return;
   // Pseudo-costs (the rule VARSEL 0 stands for) become pseudo reduced
   // costs in this search only; a rule the user chose stays.
   if (env->mip->VARSEL == 0 && ctx->varsel == 2) ctx->varsel = 4;
   if (param_is_default(env, PRM_h2144)) env->mip->h2144 = 0.25;
 }
 
-double mip_road_carried_bound(const vntlp *lp) {
-  return lp && lp == t_carried_problem ? t_carried_bound : -1e75;
-}
+double mip_road_carried_bound(const vntlp *lp) { return lp && lp->road.carried ? lp->road.carriedbound : -1e75; }
 
-int64_t mip_road_carried_solutions(const vntlp *lp) {
-  return lp && lp == t_carried_problem ? t_carried_solutions : 0;
-}
+int64_t mip_road_carried_solutions(const vntlp *lp) { return lp && lp->road.carried ? lp->road.carriedsolutions : 0; }
 
-int64_t mip_road_carried_nodes(const vntlp *lp) { return lp && lp == t_carried_problem ? t_carried_nodes : 0; }
+int64_t mip_road_carried_nodes(const vntlp *lp) { return lp && lp->road.carried ? lp->road.carriednodes : 0; }
 int64_t mip_road_carried_iterations(const vntlp *lp) {
-  return lp && lp == t_carried_problem ? t_carried_iterations : 0;
+  return lp && lp->road.carried ? lp->road.carriediterations : 0;
 }
-int64_t mip_road_carried_files(const vntlp *lp) { return lp && lp == t_carried_problem ? t_carried_files : 0; }
+int64_t mip_road_carried_files(const vntlp *lp) { return lp && lp->road.carried ? lp->road.carriedfiles : 0; }
 const miprunrecord *mip_road_carried_times(const vntlp *lp) {
-  return lp && lp == t_carried_problem ? t_carried_times : nullptr;
+  return lp && lp->road.carried ? lp->road.carriedtimes : nullptr;
 }
 
-const conflictstore *mip_road_carried_conflicts(const vntlp *lp) {
-  return lp && lp == t_conflict_problem ? t_conflicts : nullptr;
-}
+const conflictstore *mip_road_carried_conflicts(const vntlp *lp) { return lp ? lp->road.conflicts : nullptr; }
 
 int64_t mip_road_search_budget(vntenv *env, const vntlp *lp) {
-  if (!lp || lp != t_search_problem || t_search_factor <= 0) return -1;
-  return mip_restart_base_budget(env, lp) * t_search_factor;
+  if (!lp || lp->road.searchfactor <= 0) return -1;
+  return mip_restart_base_budget(env, lp) * lp->road.searchfactor;
 }
 
 bool mip_road_restart_wanted(vntenv *env, const vntlp *lp, const mipstate *state, int32_t nfrac) {
-  if (lp != t_restart_problem || t_restart_mode == 0 || nfrac == 0 || env->mip->h2116 < 0) return false;
-  if (t_restart_mode > 0) return true;
+  const int mode = lp ? lp->road.restartmode : 0;
+  if (mode == 0 || nfrac == 0 || env->mip->h2116 < 0) return false;
+  if (mode > 0) return true;
   // Automatic: more than a quarter of the columns fixed at the root.
   const lpdata *d = lp->lpdata;
   const double *l = state->globallb ? state->globallb : d->lb;
@@ -796,7 +741,7 @@ bool mip_road_restart_wanted(vntenv *env, const vntlp *lp, const mipstate *state
 }
 
 bool mip_road_restart_due(vntenv *env, const vntlp *lp, const mipstate *state, int32_t nfrac) {
-  return t_restart_mode < 0 && mip_road_restart_wanted(env, lp, state, nfrac);
+  return lp && lp->road.restartmode < 0 && mip_road_restart_wanted(env, lp, state, nfrac);
 }
 
 int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, int *mipstat, int *poolstale) {

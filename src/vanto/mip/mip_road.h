@@ -108,10 +108,10 @@ bool mip_road_restart_due(vntenv *env, const vntlp *lp, const mipstate *state, i
 // presolved (mipstart_hand_over); 0 or an error.
 bool mip_road_starts_prepared(const vntlp *lp);
 int mip_road_hand_over(vntenv *env, vntlp *lp);
-// Number of restarts of the solve running on this thread that led to the
-// search now running (0 in a first pass); progress lines of the root steps
-// are printed only at 0.
-int mip_road_restart_count();
+// Number of restarts of the solve running on env that led to the search now
+// running (0 in a first pass); progress lines of the root steps are printed
+// only at 0.
+int mip_road_restart_count(const vntenv *env);
 // True when the search of lp is the dynamic search on the reduced problem
 // of a road's presolve that may be presolved again (primal reductions,
 // neither a quadratic objective nor quadratic constraints, hidden 2096 at

@@ -287,7 +287,7 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
   if (const auto *t = static_cast<const cliquetable *>(s->cliques)) {
     ms->ncliques = 0;
     for (int32_t c : t->tagcount) ms->ncliques += c;
-    if (ms->ncliques > 0 && mp->MIPDISPLAY > 1 && mip_road_restart_count() == 0)
+    if (ms->ncliques > 0 && mp->MIPDISPLAY > 1 && mip_road_restart_count(env) == 0)
       msg_print(env->resch, "Clique table members: %lld.\n", static_cast<long long>(ms->ncliques));
   }
   // Root probing on what the cliques left, within what remains of the

@@ -162,6 +162,38 @@ struct lpdata {
   gccrushlist *gccrush;  // general-constraint crush records of presolve
 };
 
+struct miprunrecord;
+struct conflictstore;
+
+// What the MIP driver's road hands to the search of a problem while the
+// road runs it (all zero outside): set by the road's scopes on the problem
+// searched and put back when they end, so that every thread of the search
+// reads them from the problem itself.
+struct lproadmarks {
+  // The road prepared this problem's solver state and starts before
+  // presolve (it is searched itself when presolve reduced nothing).
+  int32_t prepared;
+  // The problem whose reduced problem this is: the search takes the
+  // solution of its starts, evaluated before presolve.
+  vntlp *handoverfrom;
+  // The repeat-presolve mode under which the search may ask for a restart
+  // at its root (0: it may not).
+  int32_t restartmode;
+  // The factor on the base budget of the search's restart decision (0:
+  // none).
+  int64_t searchfactor;
+  // Set when earlier passes of the road carry into this search (a pass
+  // after a restart): the bound they proved (in the minimisation form),
+  // the solutions they found, the nodes they processed, the simplex
+  // iterations they ran, the incumbent files they wrote and their times.
+  int32_t carried;
+  double carriedbound;
+  int64_t carriedsolutions, carriednodes, carriediterations, carriedfiles;
+  const miprunrecord *carriedtimes;
+  // The conflicts a restart carries into this search, in its columns.
+  const conflictstore *conflicts;
+};
+
 struct vntlp {
   vntlp *self;  // the handle itself while the problem is alive
   vntlp *self2;
@@ -210,4 +242,5 @@ struct vntlp {
   // owned; null when none): a simplex start from the basis record that
   // builds that basis begins on a copy of it instead of factoring it again.
   lu_startkeep *startkeep;
+  lproadmarks road;
 };

@@ -652,7 +652,7 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
     g_stats.steps = symm_search_steps(s);
     g_stats.bases = symm_search_base_count(s);
     g_stats.capped = symm_search_capped(s);
-    if (symm_search_progress_messages(s) > 0 && env->mip->MIPDISPLAY != 0 && mip_road_restart_count() == 0) {
+    if (symm_search_progress_messages(s) > 0 && env->mip->MIPDISPLAY != 0 && mip_road_restart_count(env) == 0) {
       char line[128];
       symm_group_line(lng, line, int(sizeof line));
       if (line[0]) msg_print(env->resch, "%s", line);

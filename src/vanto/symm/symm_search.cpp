@@ -656,7 +656,7 @@ int symm_search(symmsearch *s, mipstate *state, detclock *clock) {
     s->clock = clock;
     // A search of a restarted solve prints no progress lines.
     (void)state;
-    s->restarted = mip_road_restart_count() > 0;
+    s->restarted = s->env && mip_road_restart_count(s->env) > 0;
     s->start_time = s->last_msg = s->env ? symm_time(s->env) : 0.0;
     return s->run();
   } catch (const std::bad_alloc &) {

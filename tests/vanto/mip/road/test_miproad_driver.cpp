@@ -1194,7 +1194,7 @@ struct pass_bounds {
 int VNTAPI pass_bound_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle) {
   auto *p = static_cast<pass_bounds *>(handle);
   double b = 0;
-  const int pass = std::min(mip_road_restart_count(), 1);
+  const int pass = std::min(mip_road_restart_count(env), 1);
   // (Calls from the repeated presolve know no bound.)
   if (VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_BEST_REMAINING, &b) != 0) return 0;
   p->seen[pass].push_back(b);
