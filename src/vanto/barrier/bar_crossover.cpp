@@ -13,6 +13,7 @@
 #include "barrier/bar_driver.h"
 #include "barrier/bar_work.h"
 #include "base/env.h"
+#include "base/err.h"
 #include "base/msg.h"
 #include "base/mt/thr.h"
 #include "base/param.h"
@@ -119,8 +120,8 @@ void timing_lines(vntenv *env, double start, double crosstime, bool crosstimed) 
 // mapped (the caller then crosses over from scratch), or an error.
 int map_barrier_result(vntenv *env, vntlp *lp, vntlp *p) {
   if (int st = prob_soln_create(lp, 4, env_clock(env))) return st;
-  if (!p->soln || !p->soln->available) return 9001;
-  if (pre_unpresolve(env, lp, 1) != 0) return 9001;
+  if (!p->soln || !p->soln->available) return ERR_NOT_BUILT;
+  if (pre_unpresolve(env, lp, 1) != 0) return ERR_NOT_BUILT;
   int status = p->status;
   if (lp->presolve && lp->presolve->dual_mode == 1) {
     if (status == 2 || status == 3) status = 5 - status;
@@ -219,7 +220,7 @@ int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start) {
           timing_lines(env, start, crosstime, crosstimed);
           return 0;
         }
-        if (st != 9001) return st;
+        if (st != ERR_NOT_BUILT) return st;
       }
       pre_free_presolve(env, lp);
       prob_free_soln(lp);

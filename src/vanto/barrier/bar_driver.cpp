@@ -118,7 +118,7 @@ int map_outcome(vntenv *env, int status, int feasflag) {
                   "limit).\n");
       return status;
     case 42: msg_print(env->warnch, "Numerical difficulties in barrier algorithm.\n"); return -42;
-    case 9034: return -9034;
+    case ERR_MT_SIGNALLED: return -ERR_MT_SIGNALLED;
     default: break;
   }
   if (!is_unreported_error(status)) return status;

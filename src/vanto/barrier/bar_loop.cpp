@@ -594,7 +594,7 @@ int bar_pc_loop(vntenv *env, barwork *work, int continuing, double *obj, int *pf
   // End.
   if (!is_unreported_error(status)) {
     bar_keep_best_iterate(env, work, count);
-    const bool keep_last = status == 1 || status == 11 || status == 13 || status == 25 || status == 9034;
+    const bool keep_last = status == 1 || status == 11 || status == 13 || status == 25 || status == ERR_MT_SIGNALLED;
     if (!keep_last && it->bestslot.point && it->bestslot.point->itn >= 0) {
       bar_restore_iterate(work, &it->bestslot, clock);
       if (pt->itn != count) bar_log_restored_iterate(env, work);

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/mt/thr.h"
@@ -501,7 +502,7 @@ int bar_team_create(barwork *work, int nthreads) {
 int bar_team_run(vntenv *env, barwork *work, mt_jobfn fn) {
   barteam *t = work->team;
   const int T = t->nthreads;
-  if (thr_team_size(env) < T) return 9031;
+  if (thr_team_size(env) < T) return ERR_MT_THREAD_COUNT;
   for (int k = 0; k < T; ++k) {
     t->blocks[k].ticks = 0;
     t->jobs[k] = mtjob{fn, &t->blocks[k]};

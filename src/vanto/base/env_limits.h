@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/err.h"
+
 struct vntenv;
 
 constexpr double LIMIT_NONE_TIME = 1e75;
@@ -31,7 +33,7 @@ struct limitframe {
 constexpr int ABORT_TIME_LIMIT = 11;
 constexpr int ABORT_USER = 13;
 constexpr int ABORT_DETTIME_LIMIT = 25;
-constexpr int ABORT_SIGNALLED = 9034;
+constexpr int ABORT_SIGNALLED = ERR_MT_SIGNALLED;
 // Whether a code met inside an optimizer is a stop (a limit or a request)
 // that ends the run as the problem's status rather than as an error.
 constexpr bool abort_is_stop(int code) {

@@ -105,7 +105,7 @@ bool err_is_silent(int status, int64_t presolve_msgs) {
     case VNTERR_PRESLV_TIME_LIM:
     case VNTERR_PRESLV_DETTIME_LIM:
       return presolve_msgs == 0;
-    case 9034:
+    case ERR_MT_SIGNALLED:
       return true;
     default:
       return false;

@@ -47,3 +47,30 @@ constexpr bool is_unreported_error(int st) { return st >= ERR_FIRST_CODE; }
 constexpr bool is_solution_status(int st) { return st > 0 && st < ERR_FIRST_CODE; }
 // A solution status of the MIP search.
 constexpr bool is_mip_status(int st) { return st > 100 && st < ERR_FIRST_CODE; }
+
+// Internal statuses, passed between the parts of the library and turned into
+// a public code or a solution status before they reach a user (the threading
+// statuses have rows of the error table for the logs).
+enum err_internal : int {
+  ERR_NOT_BUILT = 9001,               // no start, basis or point was built: the caller falls back
+  ERR_BASIS_REPAIRED = 9002,          // a singular basis was repaired: choose again with fresh values
+  ERR_PIVOT_REFUSED = 9003,           // a pivot or ratio test refused its candidate
+  ERR_BASIS_FILE_SHAPE = 9004,        // a basis file's header counts differ from the problem (strict read)
+  ERR_BASIS_FILE_NO_COLUMN = 9005,    // a basis file names an unknown column (strict read)
+  ERR_BASIS_FILE_NO_ROW = 9006,       // a basis file names an unknown row (strict read)
+  ERR_NO_BASIS_RECORD = 9007,         // the source problem holds no basis record
+  ERR_SHAPES_DIFFER = 9008,           // the two problems differ in rows or columns
+  ERR_BAD_SOLVE_OPERAND = 9010,       // a residual check was given a wrong side or operand
+  ERR_SEARCH_NO_MEMORY = 9012,        // the MIP search ran out of memory: it ends without its tree
+  ERR_NOT_REDUCED_PROBLEM = 9013,     // not the reduced problem of a presolve record, or has its own
+  ERR_COLUMNS_AFTER_PRESOLVE = 9015,  // columns were added to the user's problem after presolve
+  ERR_SET_FULL = 9016,                // a set of fixed capacity is full
+  ERR_CAPACITY_BELOW_ONE = 9021,      // a storage capacity below 1 was asked for
+  ERR_REPORT_INFEASIBLE = 9022,       // infeasibility seen outside the loop (bounds that admit no
+                                      // value, a start far off): the run reports infeasible
+  ERR_NO_ROOM_FOR_RANGES = 9023,      // the column or nonzero storage has no room for the range columns
+  ERR_MT_THREAD_COUNT = 9031,         // a thread count the team or pool cannot serve
+  ERR_MT_THREAD_STATE = 9032,         // a team member is busy
+  ERR_MT_SIGNALLED = 9034,            // the task was signalled to stop
+  ERR_MT_ROOT_TASK = 9036,            // not allowed for the root task
+};

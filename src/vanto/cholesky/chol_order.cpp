@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/mt/thr.h"
@@ -340,7 +341,7 @@ int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t
       int32_t T = bp->h3022 > 0 ? int32_t(bp->h3022) : std::min(thr_count_barrier(env), 2);
       T = std::max(1, std::min(T, thr_team_size(env)));
       bool shown = true;
-      int pst = 9031;
+      int pst = ERR_MT_THREAD_COUNT;
       if (T >= 2) {
         pst = parallel_trials(env, kind, source, T, start, perm, &sh);
         if (stats) {
@@ -348,12 +349,12 @@ int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t
           stats->trials += sh.trials;
           stats->batches = sh.batches;
         }
-        if (pst != 0 && pst != 9031) {
+        if (pst != 0 && pst != ERR_MT_THREAD_COUNT) {
           status = pst;
           shown = false;
         }
       }
-      if (pst == 9031) {
+      if (pst == ERR_MT_THREAD_COUNT) {
         // One thread (or a team too busy for T): trials in sequence.
         int64_t failures = 0;
         for (int32_t k = 1;; ++k) {

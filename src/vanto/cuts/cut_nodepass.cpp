@@ -18,6 +18,7 @@
 
 #include "base/env.h"
 #include "base/env_callback.h"
+#include "base/err.h"
 #include "base/param.h"
 #include "cuts/cut_family.h"
 #include "cuts/cut_loop.h"
@@ -387,7 +388,7 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
     if (const mipprobehooks *ph = mip_probe_hooks(); ph && ph->node) {
       int32_t nfix = 0;
       st = ph->node(env, lp, nodelp, state, ctx, &nfix);
-      if (st == VNTERR_NO_MEMORY) st = 9012;
+      if (st == VNTERR_NO_MEMORY) st = ERR_SEARCH_NO_MEMORY;
       if (!st && nfix > 0) st = solve(p);
     }
   if (!st && localcovers && !p.proven && *outcome == MIP_OUT_FRACTIONAL) {

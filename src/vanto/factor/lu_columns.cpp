@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int LU_ABORT_TIME = 11, LU_ABORT_USER = 13, LU_ABORT_DETTIME = 25, LU_TASK_SIGNALLED = 9034;
+constexpr int LU_ABORT_TIME = 11, LU_ABORT_USER = 13, LU_ABORT_DETTIME = 25, LU_TASK_SIGNALLED = ERR_MT_SIGNALLED;
 
 inline bool is_stop(int st) {
   return st == LU_ABORT_TIME || st == LU_ABORT_USER || st == LU_ABORT_DETTIME || st == LU_TASK_SIGNALLED;

@@ -6,13 +6,14 @@
 #include <numeric>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/msg.h"
 #include "factor/lu_nucleus.h"
 #include "base/param.h"
 #include "problem/prob_predicates.h"
 
 namespace {
-constexpr int LU_ABORT_TIME = 11, LU_ABORT_USER = 13, LU_ABORT_DETTIME = 25, LU_TASK_SIGNALLED = 9034;
+constexpr int LU_ABORT_TIME = 11, LU_ABORT_USER = 13, LU_ABORT_DETTIME = 25, LU_TASK_SIGNALLED = ERR_MT_SIGNALLED;
 
 // Statuses that end a factorization at once: limits, user abort, and a
 // signalled parallel task.

@@ -1,12 +1,13 @@
 // The Markowitz kernel run (counting through layout and pivot-ratio test)
 // and the factorization driver with its retries and singularity repair.
 #pragma once
+#include "base/err.h"
 #include "factor/lu_record.h"
 #include "factor/lu_repair.h"
 
 struct vntenv;
 
-constexpr int LU_STATUS_REPAIRED = 9002;
+constexpr int LU_STATUS_REPAIRED = ERR_BASIS_REPAIRED;
 
 // One run of the kernel on the list of `count` <= m columns. selection 0 =
 // basis factorization (count = m; the record holds the factorization on

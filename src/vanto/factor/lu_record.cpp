@@ -47,7 +47,7 @@ lu_prepare_settings lu_settings_from_env(const vntenv *env) {
 
 template <class V, class P> int64_t lu_initial_estimate(int m, int interval, int automatic) {
   using T = lu_traits<V, P>;
-  if (automatic) return m < 50 ? 100 * int64_t(m) + 1 : 5001;
+  if (automatic) return m < 50 ? 100 * int64_t(m) + 1 : 5001;  // not a status: a count of entries
   int64_t v = double(m) * double(interval) + 1.0 > T::pos_max_d ? int64_t(T::pos_max)
                                                                  : int64_t(m) * interval + 1;
   return m < 50 ? v : std::min(v, 50 * int64_t(interval) + 1);

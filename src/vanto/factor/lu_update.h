@@ -3,13 +3,14 @@
 // U, or a refactorization), factoring chosen columns, finding dependent
 // equality rows, and restoring a saved factor record.
 #pragma once
+#include "base/err.h"
 #include "factor/lu_driver.h"
 #include "factor/lu_eta.h"
 #include "factor/lu_record.h"
 
 struct vntenv;
 
-constexpr int LU_PIVOT_REJECTED = 9003;
+constexpr int LU_PIVOT_REJECTED = ERR_PIVOT_REFUSED;
 
 // ---- column replacement in U ----
 

@@ -264,7 +264,7 @@ int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const
   } else if (strict) {
     int64_t hr = -1, hc = -1;
     st = header_counts(buf.data(), &hr, &hc);
-    if (!st && (hr != nrows || hc != ncols)) st = 9004;
+    if (!st && (hr != nrows || hc != ncols)) st = ERR_BASIS_FILE_SHAPE;
   }
   while (!st && (have = rw_read_data_line(env, ts, buf.data(), cls, &line, &st) != 0) &&
          rw_is_white(static_cast<unsigned char>(buf[0]))) {
@@ -309,7 +309,7 @@ int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const
     const int32_t first = rowline ? rn.find(env, name1) : cn.find(env, name1);
     if (first < 0) {
       if (strict) {
-        st = rowline ? 9006 : 9005;
+        st = rowline ? ERR_BASIS_FILE_NO_ROW : ERR_BASIS_FILE_NO_COLUMN;
         break;
       }
       if (rowline)
@@ -321,7 +321,7 @@ int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const
       const int32_t r = rn.find(env, name2);
       if (r < 0) {
         if (strict) {
-          st = 9005;
+          st = ERR_BASIS_FILE_NO_COLUMN;
           break;
         }
         warn("Warning, line %lld: '%.255s' is not a row.\n", (long long)line, name2);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
@@ -743,7 +744,7 @@ int genc_pwl_node_bounds(vntenv *env, const vntlp *lp, vntlp *nodelp, const char
   if (!w || w->lp != lp) {
     if (!w) {
       w = new (std::nothrow) gencpwlnodes;
-      if (!w) return 9012;
+      if (!w) return ERR_SEARCH_NO_MEMORY;
       *work = w;
     }
     w->lp = lp;
@@ -785,7 +786,7 @@ int genc_pwl_node_bounds(vntenv *env, const vntlp *lp, vntlp *nodelp, const char
         const char kind = side ? 'U' : 'L';
         if (mip_bdchg_add(changes, j, kind, ct, clock, v)) {
           g_pwl_tightened.fetch_add(made, std::memory_order_relaxed);
-          return 9012;
+          return ERR_SEARCH_NO_MEMORY;
         }
         mip_lp_apply_bound_changes(env, nodelp, 1, &j, &kind, &v);
         ++made;

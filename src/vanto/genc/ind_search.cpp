@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "cuts/cut_lp.h"
@@ -234,7 +235,7 @@ int indicator_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const ch
       if (v == v0) continue;
       if (t != 'C') v = side ? std::floor(v + 1e-6) : std::ceil(v - 1e-6);
       const char k = side ? 'U' : 'L';
-      if (mip_bdchg_add(changes, j, k, ct, clock, v)) return 9012;
+      if (mip_bdchg_add(changes, j, k, ct, clock, v)) return ERR_SEARCH_NO_MEMORY;
       mip_lp_apply_bound_changes(env, nodelp, 1, &j, &k, &v);
     }
   }

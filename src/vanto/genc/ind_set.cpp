@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_nameset.h"
@@ -126,7 +127,7 @@ int ind_copy_set(indicatorset **out, const indicatorset *src, int32_t mincap, in
 
 int ind_append(indicatorset *s, int32_t indcol, int32_t lincol, int complemented, char sense, int32_t linrow,
                double rhs, const char *name, detclock *clock) {
-  if (s->count >= s->capacity) return 9016;
+  if (s->count >= s->capacity) return ERR_SET_FULL;
   const int32_t i = s->count;
   int st = 0;
   if (name && !s->names) {

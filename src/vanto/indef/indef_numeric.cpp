@@ -5,6 +5,7 @@
 
 #include "base/env.h"
 #include "base/env_limits.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/mt/mt.h"
 #include "base/mt/thr.h"
@@ -543,8 +544,8 @@ int indef_factor_parallel(vntenv *env, indefsolver *sv) {
   if (!st) {
     sv->nexttask = 0;
     if (env && thr_team_size(env) >= T) st = thr_parallel_for(env, T, sv->jobs);
-    else st = 9031;
-    if (st == 9031) {
+    else st = ERR_MT_THREAD_COUNT;
+    if (st == ERR_MT_THREAD_COUNT) {
       // No team of T threads: the records run one after the other on this
       // thread (the first takes every task); the results are the same.
       st = 0;

@@ -54,7 +54,7 @@ template <class T> struct conc_keep {
 // simplex starts this far behind, so the dual wins every race it finishes
 // within that margin.
 constexpr uint64_t CONC_HANDICAP = 100000000;
-constexpr int CONC_STOPPED = 9034;
+constexpr int CONC_STOPPED = ERR_MT_SIGNALLED;
 
 // Columns including the range columns ('R' rows carry one each).
 int64_t cols_with_ranges(const vntlp *lp) {

@@ -24,6 +24,7 @@
 #include "factor/lu_solve.h"
 #include "factor/lu_update.h"
 #include "factor/lu_view.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
 #include "problem/prob_records.h"
@@ -201,7 +202,7 @@ int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, i
   lu_view_set_matrix_own_slacks(lp, &view, w.xrow, w.xcoef);
   view.factor = lp->factor;
   if (!view.factor) {
-    if (int st = lu_prepare_factor(env, &view)) return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : 9001;
+    if (int st = lu_prepare_factor(env, &view)) return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : ERR_NOT_BUILT;
     lp->factor = view.factor;
   }
   mem_array<double> x(m, true);
@@ -228,11 +229,11 @@ int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, i
     st = lu_estimate_condition(&view, head, &kappa, env_clock(env));
   } else if (st != VNTERR_NO_MEMORY) {
     // A failed or badly scaled factorization may be worth a stricter build.
-    st = 9001;
+    st = ERR_NOT_BUILT;
     if (rebuild) *rebuild = true;
   }
-  if (st == 0 && !(kappa <= 1e10)) st = 9001;
-  if (st != 0 && st != VNTERR_NO_MEMORY) st = 9001;
+  if (st == 0 && !(kappa <= 1e10)) st = ERR_NOT_BUILT;
+  if (st != 0 && st != VNTERR_NO_MEMORY) st = ERR_NOT_BUILT;
   if (st == 0 && violation) st = basis_violation(env, lp, status, head, violation);
   if (lp->factor) lu_discard_factor(&view);
   return st;
@@ -438,7 +439,7 @@ int lpopt_build_primal_crash_basis(vntenv *env, vntlp *lp, int *status, int *hea
       status[j] = VSTAT_BASIC;
       head[count++] = j;
     }
-    if (count < m) return 9001;
+    if (count < m) return ERR_NOT_BUILT;
     bool rebuild = false;
     start_violations crashed, slack;
     int st = judge_basis(env, lp, status, head, w, *nart, &rebuild, &crashed);
@@ -452,12 +453,12 @@ int lpopt_build_primal_crash_basis(vntenv *env, vntlp *lp, int *status, int *hea
         network_share(d, clock) >= CRASH_NETWORK_SHARE) {
       *nart = 0;
       if (lp->primal) lp->primal->network_slack_start = 1;
-      return 9001;
+      return ERR_NOT_BUILT;
     }
     if (st == 0 || st == VNTERR_NO_MEMORY || !rebuild) return st;
   }
   *nart = 0;
-  return 9001;
+  return ERR_NOT_BUILT;
 }
 
 namespace {
@@ -707,6 +708,6 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
     status[j] = VSTAT_BASIC;
     head[count++] = j;
   }
-  if (count < m) return 9001;
+  if (count < m) return ERR_NOT_BUILT;
   return judge_basis(env, lp, status, head, w, *nart);
 }

@@ -39,6 +39,7 @@
 #include "lp/lpopt_superbasis.h"
 #include "factor/lu_record.h"
 #include "factor/lu_solve.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
@@ -304,7 +305,7 @@ int walk_set(crossrun &c, sbset *set, int64_t *pushes, int64_t *exchanges, Move 
   while (set->count > given && !c.stopped) {
     bool exchanged = false;
     const int st = move(&exchanged);
-    if (st == 9003)
+    if (st == ERR_PIVOT_REFUSED)
       spx_sbset_swap(set, set->count - 1, given++);
     else if (st)
       return st;
@@ -374,11 +375,11 @@ char push_direction(crossrun &c, int q, double v, const workvec *col, bool *othe
 int push_move(crossrun &c, int q, char dir, bool other, workvec *col, double pivtol, bool *exchanged) {
   push_step mv;
   int st = spx_primal_push_trial(c.env, c.lp, q, dir, col, pivtol, &mv);
-  if (st == 9003 && other) st = spx_primal_push_trial(c.env, c.lp, q, dir == 'I' ? 'D' : 'I', col, pivtol, &mv);
+  if (st == ERR_PIVOT_REFUSED && other) st = spx_primal_push_trial(c.env, c.lp, q, dir == 'I' ? 'D' : 'I', col, pivtol, &mv);
   if (st) return st;
   *exchanged = mv.leavepos >= 0;
   st = spx_primal_push_apply(c.env, c.lp, q, mv, col);
-  if (st == 9003) return 9003;
+  if (st == ERR_PIVOT_REFUSED) return ERR_PIVOT_REFUSED;
   if (st) return recover_factor(c);
   return 0;
 }
@@ -649,11 +650,11 @@ int dual_move(crossrun &c, dual_push_work &w, bool *exchanged) {
   int nties = 0;
   double step = 0, bestmag = 0;
   const int q = spx_push_pick_max(c.lp, &cands, cands.bound, w.ties.data(), &nties, &step, &bestmag, clock);
-  if (q < 0) return 9003;
+  if (q < 0) return ERR_PIVOT_REFUSED;
   const double Pref = bestmag < 0.1 ? P : bestmag;
-  if (bestmag < 1e-8 || bestmag / Pref < 1e-8) return 9003;
+  if (bestmag < 1e-8 || bestmag / Pref < 1e-8) return ERR_PIVOT_REFUSED;
   workvec *col = spx_push_column(c.env, c.lp, q);
-  if (std::fabs(col->val[r]) < 1e-8) return 9003;
+  if (std::fabs(col->val[r]) < 1e-8) return ERR_PIVOT_REFUSED;
   const int j = c.s->basishead[r];
   const int leavestat = dual_leave_status(c, j, dr);
   // In the primal crossover the basic values are feasible: a leaving
@@ -675,7 +676,7 @@ int dual_move(crossrun &c, dual_push_work &w, bool *exchanged) {
   spx_change_info info;
   int st = spx_change_basis(c.env, c.lp, r, leavestat == VSTAT_FREE ? VSTAT_LOWER : leavestat, q, nullptr, col,
                             nullptr, nullptr, data, &info);
-  if (st == 9003) return 9003;
+  if (st == ERR_PIVOT_REFUSED) return ERR_PIVOT_REFUSED;
   // q's reduced cost reaches zero; j leaves with what is left of dr.
   const double delta = c.s->dj[q] / row.val[q];
   move_duals(delta);
@@ -1052,7 +1053,7 @@ bool cross_wanted(const vntenv *env, const vntlp *lp) {
 int cross_crossover(vntenv *env, vntlp *lp, int method, int *status, int *head, int32_t *artrow, int32_t *nart) {
   crossrun c(env, lp, method == 1 ? VARIANT_PRIMAL : VARIANT_DUAL);
   const bool crossing = cross_wanted(env, lp);
-  if (!crossing && !(c.method == VARIANT_PRIMAL ? prob_has_start_x(lp) : prob_has_start_dual(lp))) return 9001;
+  if (!crossing && !(c.method == VARIANT_PRIMAL ? prob_has_start_x(lp) : prob_has_start_dual(lp))) return ERR_NOT_BUILT;
   if (crossing && c.display())
     msg_print(env->resch, c.method == VARIANT_PRIMAL ? "\nPrimal crossover.\n" : "\nDual crossover.\n");
   simplexwork *w = lp->work;

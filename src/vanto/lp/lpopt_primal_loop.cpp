@@ -31,6 +31,7 @@
 #include "problem/prob_predicates.h"
 #include "factor/lu_record.h"
 #include "factor/lu_solve.h"
+#include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "problem/prob_inval.h"
@@ -1611,7 +1612,7 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   // contradictory bounds end the run as infeasible.
   int status = 0;
   st = spx_classify_bounds(env, lp, lp->work->colclass);
-  if (st == 9022) {
+  if (st == ERR_REPORT_INFEASIBLE) {
     status = 3;
     st = 0;
   }

@@ -312,8 +312,8 @@ namespace {
 int add_target(int n) {
   if (n >= 10000000) return 20000;
   if (n >= 1000000) return 10000;
-  if (n >= 100000) return 5000;
-  if (n >= 10000) return 1000;
+  if (n >= 100000) return 5000;  // not a status: counts of candidates
+  if (n >= 10000) return 1000;  // not a status
   return 500;
 }
 

@@ -9,6 +9,7 @@
 #include "base/env_callback.h"
 #include "base/env.h"
 #include "problem/prob_lp.h"
+#include "base/err.h"
 #include "base/param.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
@@ -194,10 +195,10 @@ int lpopt_store_pnorms(vntenv *env, vntlp *lp, const double *cnorm, const double
 
 int lpopt_copy_start(vntenv *env, vntlp *src, vntlp *dst) {
   if (!prob_is_valid(src) || !prob_is_valid(dst)) return VNTERR_NO_PROBLEM;
-  if (!src->basis) return 9007;
+  if (!src->basis) return ERR_NO_BASIS_RECORD;
   if (int st = prob_complete(env, dst)) return st;
   const lpdata *ds = src->lpdata, *dd = dst->lpdata;
-  if (ds->nrows != dd->nrows || ds->ncols != dd->ncols) return 9008;
+  if (ds->nrows != dd->nrows || ds->ncols != dd->ncols) return ERR_SHAPES_DIFFER;
   if (src == dst) return 0;
   const int32_t n = dd->ncols, m = dd->nrows;
   const lpbasis *bs = src->basis;

@@ -14,6 +14,7 @@
 #include "lp/lpopt_dual.h"
 #include "factor/lu_record.h"
 #include "factor/lu_solve.h"
+#include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "problem/prob_predicates.h"
@@ -190,7 +191,7 @@ int primal_threshold_search(vntenv *env, vntlp *lp, const sbdims &z, const doubl
     v /= 10;
     if (!(!feasible && (M > rho || M > sigma) && M > 0.001 && v > 1e-6)) break;
   }
-  if (!improved) return primal_eval(env, lp, z, X, status, w, vbest, t, &feasible, &M) ? 9001 : 0;
+  if (!improved) return primal_eval(env, lp, z, X, status, w, vbest, t, &feasible, &M) ? ERR_NOT_BUILT : 0;
   return 0;
 }
 
@@ -297,7 +298,7 @@ int superbasis_failed(vntenv *env, vntlp *lp, int st, const char *what) {
     spx_sbset_clear(lp->soln->sbrows, env_clock(env));
   }
   msg_print(env->warnch, "%s superbasis not built.\n", what);
-  return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : 9001;
+  return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : ERR_NOT_BUILT;
 }
 
 // Start values of every variable up to the last slack (empty without a

@@ -157,7 +157,7 @@ int build_clone(vntenv *env, vntenv *child, vntlp *lp, mipstate *state, mipauxta
   c->mip = wm;
   if (lp->companion->basis) {
     st = lpopt_copy_start(child, lp->companion, nodelp);
-    if (st == 9007) st = 0;
+    if (st == ERR_NO_BASIS_RECORD) st = 0;
     if (st) return st;
   }
   wm->state = mip_state_clone(env, child, c, state, MIP_COPY_LIGHT | MIP_COPY_NOCUTS, &st);

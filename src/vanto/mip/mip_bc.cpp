@@ -81,7 +81,7 @@ int hand_back(vntenv *env, mipworkctx *w, mipnode **slot, int status) {
   if (cur && cur->state != 'T') {
     const int st = mip_node_pack(env, w->nodelp, mip, w->lp->lpdata->ctype, w->lp->lpdata->sos, cur,
                                  mip->searchctx->bdchg_a, mip_node_localcuts(cur), nullptr, 0);
-    if (st && !is_error(status)) status = st == VNTERR_NO_MEMORY ? 9012 : st;
+    if (st && !is_error(status)) status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
     if (cur->state != 'T') mip_node_done(env, state, &cur, 6);
   }
   *slot = cur;

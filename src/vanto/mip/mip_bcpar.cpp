@@ -754,7 +754,7 @@ int worker_setup(bcshared *sh, bcworker *wk, vntenv *env, vntlp *lp, int64_t nex
   if (st) return st;
   if (lp->companion->basis) {
     st = lpopt_copy_start(wenv, lp->companion, wk->wnodelp);
-    if (st == 9007) st = 0;
+    if (st == ERR_NO_BASIS_RECORD) st = 0;
     if (st) return st;
   }
   wk->wlp = VNTcloneprob(wenv, lp, &st);
@@ -986,7 +986,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     if (r->state != 'T') {
       const int st = mip_node_pack(env, lp->companion, mip, lp->lpdata->ctype, lp->lpdata->sos, r, ctx->bdchg_a,
                                    mip_node_localcuts(r), nullptr, 0);
-      if (st) status = st == VNTERR_NO_MEMORY ? 9012 : st;
+      if (st) status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
     }
     if (r->state == 'T') {
       miptree *t = mip_state_tree(main);

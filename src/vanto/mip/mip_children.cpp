@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
 #include "mip/mip_branchchild.h"
@@ -101,9 +102,9 @@ int add_child_changes(bdchglist *l, const bdchglist *src, const char *ctype, det
     const char t = ctype ? ctype[j] : 'C';
     if (src->kinds[i] == 'B' && t == 'I') {
       if (mip_bdchg_add(l, j, 'L', t, clock, src->vals[i]) || mip_bdchg_add(l, j, 'U', t, clock, src->vals[i]))
-        return 9012;
+        return ERR_SEARCH_NO_MEMORY;
     } else if (mip_bdchg_add(l, j, src->kinds[i], t, clock, src->vals[i])) {
-      return 9012;
+      return ERR_SEARCH_NO_MEMORY;
     }
   }
   return 0;
@@ -119,7 +120,7 @@ int add_dominance_fixings(vntenv *env, const vntlp *nodelp, const mipstate *stat
   if (!c.bdchg) {
     int st = 0;
     c.bdchg = mip_bdchg_new(&st);
-    if (!c.bdchg) return 9012;
+    if (!c.bdchg) return ERR_SEARCH_NO_MEMORY;
   }
   return h->down_child(env, state, nodelp, c.branchcol, c.bdchg);
 }
@@ -187,7 +188,7 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
     if (nsurv > 0) {
       node = mip_node_alloc();
       if (!node) {
-        status = 9012;
+        status = ERR_SEARCH_NO_MEMORY;
         break;
       }
       mip_node_copy(node, parent);
@@ -232,14 +233,14 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
     node->estimate = c.estimate;
     if (c.userhandle) {
       if (mip_nodeext_new(&node->ext)) {
-        status = 9012;
+        status = ERR_SEARCH_NO_MEMORY;
         break;
       }
       node->ext->userhandle = c.userhandle;
     }
     bdchglist *scratch = ctx->bdchg_b;
     if (mip_bdchg_copy(scratch, ctx->bdchg_a, clock) || add_child_changes(scratch, c.bdchg, ctype, clock)) {
-      status = 9012;
+      status = ERR_SEARCH_NO_MEMORY;
       break;
     }
     if (int st = mip_node_pack(env, nodelp, mip, ctype, sos, node, scratch, nullptr, nullptr, 0))
@@ -262,16 +263,16 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
   parent->parentnum = parentnum;
   parent->estimate = c.estimate;
   if (c.userhandle) {
-    if (!parent->ext && mip_nodeext_new(&parent->ext)) status = 9012;
+    if (!parent->ext && mip_nodeext_new(&parent->ext)) status = ERR_SEARCH_NO_MEMORY;
     else parent->ext->userhandle = c.userhandle;
   }
   const int32_t before = mip_bdchg_length(ctx->bdchg_a);
-  if (!status && add_child_changes(ctx->bdchg_a, c.bdchg, ctype, clock)) status = 9012;
+  if (!status && add_child_changes(ctx->bdchg_a, c.bdchg, ctype, clock)) status = ERR_SEARCH_NO_MEMORY;
   if (!status && is_var_branch(c.kind) && c.branchcol >= 0) {
     char k;
     double v;
     branch_bound(c, &k, &v);
-    if (mip_bdchg_add(ctx->bdchg_a, c.branchcol, k, ctype ? ctype[c.branchcol] : 'C', clock, v)) status = 9012;
+    if (mip_bdchg_add(ctx->bdchg_a, c.branchcol, k, ctype ? ctype[c.branchcol] : 'C', clock, v)) status = ERR_SEARCH_NO_MEMORY;
     else mip_lp_apply_bound_changes(env, nodelp, 1, &c.branchcol, &k, &v);
   }
   if (!status && c.bdchg && c.bdchg->length > 0) mip_lp_apply_bdchg_list(env, nodelp, c.bdchg);

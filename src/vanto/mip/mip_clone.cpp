@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
@@ -287,7 +288,7 @@ int mip_solclone_copy(vntenv *env, vntlp *lp, vntlp **out) {
   c->lpdata->name = nm;
   if (lp->basis) {
     st = lpopt_copy_start(env, lp, c);
-    if (st == 9007) st = 0;
+    if (st == ERR_NO_BASIS_RECORD) st = 0;
     if (st) {
       prob_free(env, &c);
       return st;

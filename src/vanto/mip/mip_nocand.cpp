@@ -141,7 +141,7 @@ int mipbr_node_no_candidates(vntenv *env, mipstate *state, const vntlp *lp, vntl
     if (!hasind || !ih->branch_open) return 0;
     const int st = ih->branch_open(env, lp, nodelp, solnflag ? ctx->node_x : nullptr, ctx->node_objval,
                                    ctx->node_estimate, children, capacity, count);
-    return st == VNTERR_NO_MEMORY ? 9012 : st;
+    return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
   };
   constexpr double kMinusInf = -9.999999999999999e35;
   if (unbounded && (hassos || hasind) && state->rootobj <= kMinusInf && ctx->node_objval <= kMinusInf) {

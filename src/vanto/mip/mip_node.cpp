@@ -8,6 +8,7 @@
 
 #include "base/env_callback.h"
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/util_detclock.h"
 #include "mip/mip_localcuts.h"
@@ -161,7 +162,7 @@ int mip_bdchg_add(bdchglist *l, int32_t col, char kind, char coltype, detclock *
   if (l->length >= l->capacity) {
     int64_t cap = int64_t{l->length} + 100;
     if (cap == 0) cap = 101;
-    if (cap > INT32_MAX - 3 || !regrow(l, static_cast<int32_t>(cap))) return 9012;
+    if (cap > INT32_MAX - 3 || !regrow(l, static_cast<int32_t>(cap))) return ERR_SEARCH_NO_MEMORY;
   }
   l->cols[l->length] = col;
   l->kinds[l->length] = kind;
@@ -203,8 +204,8 @@ int mip_bdchg_merge_arrays(bdchglist *l, double *lb, double *ub, const char *cty
   detclock_charge(clock, 3 * uint64_t(l->length) + 2 * uint64_t(ncols > 0 ? ncols : 0) + 2);
   if (s == 0) return 0;
   const int64_t need = int64_t{l->length} + s;
-  if (need > INT32_MAX - 3) return 9012;
-  if (l->capacity < need && !regrow(l, static_cast<int32_t>(need))) return 9012;
+  if (need > INT32_MAX - 3) return ERR_SEARCH_NO_MEMORY;
+  if (l->capacity < need && !regrow(l, static_cast<int32_t>(need))) return ERR_SEARCH_NO_MEMORY;
   int64_t added = 0;
   int32_t c = 0;
   for (; c < ncols && added < s; ++c) {
@@ -228,8 +229,8 @@ int mip_bdchg_merge_arrays(bdchglist *l, double *lb, double *ub, const char *cty
 int mip_bdchg_add_fixings(bdchglist *l, int32_t n, const int32_t *cols, detclock *clock) {
   if (n <= 0) return 0;
   const int64_t need = int64_t{l->length} + n;
-  if (need > INT32_MAX - 3) return 9012;
-  if (need > l->capacity && !regrow(l, static_cast<int32_t>(need > 1 ? need : 1))) return 9012;
+  if (need > INT32_MAX - 3) return ERR_SEARCH_NO_MEMORY;
+  if (need > l->capacity && !regrow(l, static_cast<int32_t>(need > 1 ? need : 1))) return ERR_SEARCH_NO_MEMORY;
   for (int32_t k = 0; k < n; ++k) {
     int32_t i = 0;
     for (; i < l->length; ++i)
@@ -241,7 +242,7 @@ int mip_bdchg_add_fixings(bdchglist *l, int32_t n, const int32_t *cols, detclock
     }
     if (l->length >= l->capacity) {
       const int64_t cap = int64_t{l->length} + 100;
-      if (cap > INT32_MAX - 3 || !regrow(l, static_cast<int32_t>(cap))) return 9012;
+      if (cap > INT32_MAX - 3 || !regrow(l, static_cast<int32_t>(cap))) return ERR_SEARCH_NO_MEMORY;
     }
     l->cols[l->length] = cols[k];
     l->kinds[l->length] = 'B';

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/io_blockzip.h"
 #include "base/mem.h"
 #include "base/msg.h"
@@ -33,7 +34,7 @@ constexpr double kNoKey = 1e75;
 constexpr int k_open_failed = VNTERR_WORK_FILE_OPEN;
 constexpr int k_read_failed = VNTERR_WORK_FILE_READ;
 constexpr int k_write_failed = VNTERR_WORK_FILE_WRITE;
-constexpr int k_node_memory = 9012;
+constexpr int k_node_memory = ERR_SEARCH_NO_MEMORY;
 constexpr const char *k_prefix = "vnt";
 
 std::atomic<mip_nodefile_writer> g_block_writer{nullptr};

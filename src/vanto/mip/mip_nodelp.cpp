@@ -7,6 +7,7 @@
 #include "base/env.h"
 #include "base/env_callback.h"
 #include "base/env_limits.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_timer.h"
@@ -59,7 +60,7 @@ int64_t iterations_of(const vntlp *lp) {
 }
 
 bool is_reported_failure(int st) {
-  return st == VNTERR_NO_MEMORY || st == VNTERR_NOT_FOR_QP || st == VNTERR_DECOMPRESSION || st == VNTERR_Q_NOT_POS_DEF || st == 9034;
+  return st == VNTERR_NO_MEMORY || st == VNTERR_NOT_FOR_QP || st == VNTERR_DECOMPRESSION || st == VNTERR_Q_NOT_POS_DEF || st == ERR_MT_SIGNALLED;
 }
 
 // Barrier settings of node solves: no advanced start, presolve on, REDUCE

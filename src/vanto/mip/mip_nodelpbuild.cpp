@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
@@ -60,7 +61,7 @@ int copy_start(vntenv *env, vntlp *src, vntlp *dst) {
   dst->lpdata->objoffset = src->lpdata->objoffset;
   if (!src->basis) return 0;
   const int st = lpopt_copy_start(env, src, dst);
-  return st == 9007 ? 0 : st;
+  return st == ERR_NO_BASIS_RECORD ? 0 : st;
 }
 
 // MIQCP strategy of the search: odd asks for QCP relaxations at the nodes

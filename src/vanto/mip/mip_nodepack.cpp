@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/util_detclock.h"
 #include "mip/mip_data.h"
@@ -154,9 +155,9 @@ int ensure_scratch(nodepacklayout *L, int64_t need) {
 int alloc_packed(mipnode *node, const nodepacklayout *L, int64_t F, int64_t m) {
   const int64_t words =
       F + mip_pack_words(m, 2) + mip_pack_words(m, L->indexwidth) + mip_pack_words(m, L->valuewidth);
-  if (words > kMaxWords) return 9012;
+  if (words > kMaxWords) return ERR_SEARCH_NO_MEMORY;
   node->packed = static_cast<int32_t *>(mem_calloc(size_t(words > 0 ? words : 1), sizeof(int32_t)));
-  if (!node->packed) return 9012;
+  if (!node->packed) return ERR_SEARCH_NO_MEMORY;
   node->packedlen = static_cast<int32_t>(words);
   return 0;
 }
@@ -680,7 +681,7 @@ int mip_node_apply_branch(bdchglist *l, const mipnode *node, const char *ctype, 
   }
   if (l->length >= l->capacity) {
     const int64_t cap = int64_t{l->length} + 20;
-    if (cap > INT32_MAX - 3 || mip_bdchg_reserve(l, static_cast<int32_t>(cap))) return 9012;
+    if (cap > INT32_MAX - 3 || mip_bdchg_reserve(l, static_cast<int32_t>(cap))) return ERR_SEARCH_NO_MEMORY;
   }
   l->cols[l->length] = c;
   l->kinds[l->length] = kind;

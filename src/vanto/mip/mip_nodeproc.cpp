@@ -100,7 +100,7 @@ int split_open_node(vntenv *env, mipstate *state, const vntlp *lp, vntlp *nodelp
   const bool open = !st && *nch == 0 && ns != MIP_NODE_FINISHED;
   if (kind == nocand::unsolved && (st == VNTERR_SUBPROB_SOLVE || open)) st = unsolved_node_end(env, nodelp);
   if (kind == nocand::integral && open && !pool_gap_left(env, state, ctx)) st = VNTERR_SUBPROB_SOLVE;
-  return st == VNTERR_NO_MEMORY ? 9012 : st;
+  return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
 }
 
 double incumbent_obj(const mipstate *s) {
@@ -160,7 +160,7 @@ int give_up(vntenv *env, mipworkctx *w, int slot) {
     if (int st = mip_node_pack(env, w->nodelp, mip, w->lp->lpdata->ctype, w->lp->lpdata->sos, n,
                                mip->searchctx->bdchg_a, mip_node_localcuts(n), nullptr, 0)) {
       mip_nodeslots_put(&w->held, slot, n);
-      return st == VNTERR_NO_MEMORY ? 9012 : st;
+      return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
     }
   }
   miptree *t = mip_state_tree(w->state);
@@ -618,11 +618,11 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
     // choice the most violated set stays.
     if (v->sosset >= 0 && ctx->varsel == 4 &&
         (st = mipbr_sos_pick_reduced(env, nodelp, ctx, sos, kSosZero, &v->sosset)))
-      return st == VNTERR_NO_MEMORY ? 9012 : st;
+      return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
     if (v->sosset >= 0 && ctx->nfrac == 0 && (ctx->varsel == 2 || ctx->varsel == 3)) {
       int32_t ruled = -1;
       if ((st = mipbr_sos_select_rule(env, state, nodelp, ctx, sos, kSosZero, ctx->varsel, &ruled)))
-        return st == VNTERR_NO_MEMORY ? 9012 : st;
+        return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
       if (ruled >= 0) v->sosset = ruled;
     }
     if (v->sosset >= 0 && v->outcome == MIP_OUT_INTEGRAL) v->outcome = MIP_OUT_FRACTIONAL;
@@ -633,7 +633,7 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
     if (const mipindhooks *ih = mip_ind_hooks(); ih->branch_integral) {
       if ((st = ih->branch_integral(env, lp, nodelp, ctx->node_x, ctx->node_bound, ctx->node_estimate,
                                     &ctx->children, &ctx->nchildren, &v->nch)))
-        return st == VNTERR_NO_MEMORY ? 9012 : st;
+        return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
       if (v->nch > 0) v->outcome = MIP_OUT_SPECIAL;
     }
   // Lazy constraints (and the lazy-constraint callback) at an integral
@@ -780,7 +780,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     mip_set_current_node(ctx, node);
     // Rows valid in the node's subtree enter the node LP.
     if ((st = mip_localrows_load(env, lp, nodelp, node))) {
-      status = st == VNTERR_NO_MEMORY ? 9012 : st;
+      status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
       break;
     }
     const bool localrows = mip_localrows_in_lp(lp, nodelp) > 0;
@@ -811,7 +811,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       const int e = h->current == 0 && mip_nodeslots_get(h, 3) ? 0 : 1;
       int32_t moved = 0;
       if ((st = mipbr_node_propagate(env, mip, state, lp, nodelp, node, ctx, e, &moved, &propinf))) {
-        status = st == VNTERR_NO_MEMORY ? 9012 : st;
+        status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
         break;
       }
     }
@@ -819,7 +819,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     if (!propinf && !bycutoff)
       if (const mipindhooks *ih = mip_ind_hooks(); ih->node_fixings) {
         if ((st = ih->node_fixings(env, lp, nodelp, ctype, ctx->bdchg_a, &ctx->node_fixings_work, &propinf))) {
-          status = st == VNTERR_NO_MEMORY ? 9012 : st;
+          status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
           break;
         }
       }
@@ -882,7 +882,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         if (!localrows && (st = mipbr_analyze_node_conflict(env, lp, nodelp, state, ctx, node,
                                                             static_cast<conflictstore *>(state->conflicts),
                                                             static_cast<conflictwatch *>(ctx->conflict_work)))) {
-          status = st == VNTERR_NO_MEMORY ? 9012 : st;
+          status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
           break;
         }
         // Cuts from the node LP's proof: of infeasible LPs at a positive
@@ -892,7 +892,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         if (((nodelp->status == 3 && sw >= 1) || (nodelp->status == 12 && sw > 1)) && !state->globalinfeasible) {
           int32_t moved = 0;
           if ((st = mipbr_add_infeasibility_cuts(env, lp, nodelp, nullptr, ctx, state, &moved))) {
-            status = st == VNTERR_NO_MEMORY ? 9012 : st;
+            status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
             break;
           }
         }
@@ -923,7 +923,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         // re-solve only restores the solution the bound changes cleared.
         int32_t nfix = 0;
         if ((st = mipbr_redcost_fix_node(env, nodelp, state, ctype, mip, mip_state_cutoff(state) - z, &nfix))) {
-          status = st == VNTERR_NO_MEMORY ? 9012 : st;
+          status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
           break;
         }
         if (nfix > 0)
@@ -941,7 +941,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->separate_cones) {
           mip_lazy_effect effect = MIP_LAZY_KEPT;
           if ((st = lh->separate_cones(env, lp, nodelp, &z, &outcome, &effect, false))) {
-            status = st == VNTERR_NO_MEMORY ? 9012 : st;
+            status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
             break;
           }
           if (effect == MIP_LAZY_RESOLVED) {
@@ -1056,7 +1056,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         }
         if (!st && nch == 0 && sosset >= 0)
           st = mipbr_sos_children(sos, sosset, ctx->node_x, kSosZero, ctype, nodelp, ctx->node_bound, 0.0,
-                                  &ctx->children, &ctx->nchildren, &nch, clock) ? 9012 : 0;
+                                  &ctx->children, &ctx->nchildren, &nch, clock) ? ERR_SEARCH_NO_MEMORY : 0;
         if (st) {
           status = st;
           break;
@@ -1067,7 +1067,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         // The user's branch callback may replace the children.
         if (mip_branch_callback_fn bf = mip_branch_callback(); bf && nch > 0)
           if ((st = bf(env, lp, nodelp, &ctx->children, &ctx->nchildren, &nch))) {
-            status = st == VNTERR_NO_MEMORY ? 9012 : st;
+            status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
             break;
           }
         // A fractional outcome without a fractional column, an SOS set or
@@ -1108,13 +1108,13 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     if (nch > 0)
       if (const mipindhooks *ih = mip_ind_hooks(); ih->child_implications)
         if ((st = ih->child_implications(env, lp, nodelp, ctx->children, nch))) {
-          status = st == VNTERR_NO_MEMORY ? 9012 : st;
+          status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
           break;
         }
     // The node's local rows go to its children (they stay in the node LP
     // until another node is loaded).
     if (nch > 0 && (st = mip_localrows_finish(lp, nodelp, node, ctx->children, nch))) {
-      status = st == VNTERR_NO_MEMORY ? 9012 : st;
+      status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
       break;
     }
     if (nch > 0) {
@@ -1122,7 +1122,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       if (nch > 8 && !(out = static_cast<mipnode **>(mem_alloc(sizeof(mipnode *) * size_t(nch))))) {
         out = outbuf;
         mip_nodeslots_put(h, h->current, cur);
-        status = 9012;
+        status = ERR_SEARCH_NO_MEMORY;
         break;
       }
       st = mip_make_children(env, nodelp, mip, state, ctype, lp->lpdata->sos, cutoff, snap.bound, ctx->children, &nch, cur,
@@ -1144,7 +1144,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       if (out != outbuf) mem_free(&out);
       out = outbuf;
       state->nodescreated += nmade;
-      if (st) status = st == VNTERR_NO_MEMORY ? 9012 : st;
+      if (st) status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
     } else {
       mipnode *cur = mip_nodeslots_take_current(h);
       mip_node_done(env, state, &cur, outcome == MIP_OUT_CUTOFF && !processed ? 2 : 4);
@@ -1219,7 +1219,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       w->loaded = 0;
     }
   }
-  if (status == 9012) {
+  if (status == ERR_SEARCH_NO_MEMORY) {
     for (int i = 0; i < 6; ++i) {
       mipnode *n = mip_nodeslots_take(h, i);
       mip_node_done(env, state, &n, 6);
@@ -1230,7 +1230,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
   // Local rows leave the node LP between calls: the LP then describes the
   // global problem and the packed nodes, whoever takes them up.
   if (const int lst = mip_localrows_swap(env, state, nodelp, nullptr, 0); !status && lst)
-    status = lst == VNTERR_NO_MEMORY ? 9012 : lst;
+    status = lst == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : lst;
   return status ? status : restartdue ? 202 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
@@ -62,7 +63,7 @@ int grow_slots(mipnodequeue *q, double *treemem, detclock *clock) {
   if (!p) {
     want = cap + 10;
     p = mem_realloc(q->slots, sizeof(mipnodeslot) * size_t(want));
-    if (!p) return 9012;
+    if (!p) return ERR_SEARCH_NO_MEMORY;
   }
   if (want <= cap) return VNTERR_NO_MEMORY;
   q->slots = static_cast<mipnodeslot *>(p);

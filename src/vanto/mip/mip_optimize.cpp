@@ -303,7 +303,7 @@ int mip_check_bounds(vntenv *env, vntlp *lp) {
       if (env->mip->MIPDISPLAY != 0)
         msg_print(env->warnch, "Warning:  Bound infeasibility column '%s'.\n",
                   util_colname(env, d->colname, d->ncols, j));
-      return 9022;
+      return ERR_REPORT_INFEASIBLE;
     }
   }
   detclock_charge(env_clock(env), 5 * uint64_t(d->ncols) + 1);
@@ -1139,7 +1139,7 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   if (root) mip_node_done(env, state, &root, 6);
   st = mip_search_end_status(s, inc, open, mipstat);
   if (!st && s == 0) *mipstat = mip_populate_end_status(env, *mipstat);
-  if (st == 9012) {
+  if (st == ERR_SEARCH_NO_MEMORY) {
     // The search ran out of memory: no tree is kept.
     *mipstat = inc ? 116 : 117;
     st = VNTERR_NO_MEMORY;

@@ -3,6 +3,7 @@
 // user's problem keeps one record from the newest reduced problem back to
 // itself (uncrush, crush and unpresolve go all the way).
 #include "base/env.h"
+#include "base/err.h"
 #include "base/param.h"
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
@@ -43,12 +44,12 @@ int pre_represolve_mip(vntenv *env, vntlp *lp, vntlp *red) {
   if (red) {
     if (!ps || !ps->reduced || red != ps->reduced || red->presolve ||
         red->lpdata->ncols != ps->reduced->lpdata->ncols)
-      return 9013;
+      return ERR_NOT_REDUCED_PROBLEM;
   } else {
     if (!ps) return mippre_presolve(env, lp, 0);
     if (!ps->reduced) return 0;
     red = ps->reduced;
-    if (red->presolve) return 9013;
+    if (red->presolve) return ERR_NOT_REDUCED_PROBLEM;
   }
   if (!prob_is_mip(red)) return VNTERR_NOT_MIP;
   saved_settings saved(env);

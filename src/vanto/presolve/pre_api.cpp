@@ -317,10 +317,10 @@ int VNTcrushx(VNTCENVptr env, VNTCLPptr lp, const double *x, double *prex) {
       if (int bad = check_vector(mut(env), q->lpdata->ncols, x)) return bad;
     vntlp *w = pre_linearized_work(q);
     st = w ? lin_crush_x(mut(env), q, w, x, prex) : pre_crush_x(mut(env), q, x, prex);
-    return st == 9015 ? 0 : st;
+    return st == ERR_COLUMNS_AFTER_PRESOLVE ? 0 : st;
   });
   // Columns added after presolve: returned without a message.
-  return st == 9015 ? 9015 : r;
+  return st == ERR_COLUMNS_AFTER_PRESOLVE ? ERR_COLUMNS_AFTER_PRESOLVE : r;
 }
 
 int VNTcrushpi(VNTCENVptr env, VNTCLPptr lp, const double *pi, double *prepi) {

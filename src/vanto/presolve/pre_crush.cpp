@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/err.h"
 #include "base/util_detclock.h"
 #include "base/env.h"
 #include "problem/prob_lp.h"
@@ -219,7 +220,7 @@ int pre_crush_point(vntenv *env, vntlp *lp, const double *x, double *prex) {
   presolvestate *ps = lp->presolve;
   const lpdata *d = lp->lpdata;
   // Columns added to the user's problem after presolve have no place.
-  if (d->ncolsext > ps->orig_cols) return 9015;
+  if (d->ncolsext > ps->orig_cols) return ERR_COLUMNS_AFTER_PRESOLVE;
   if (ps->dual_mode == 1) return VNTERR_PRESLV_DUAL;
   double *w = mem_calloc_n<double>(ps->ncols);
   double *slack = mem_calloc_n<double>(d->nrows);

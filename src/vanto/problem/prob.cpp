@@ -10,6 +10,7 @@
 #include "base/env_callback.h"
 #include "base/env.h"
 #include "base/env_handles.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
@@ -103,7 +104,7 @@ vntlp *prob_construct(vntenv *env, int *status, char **name, int ncols, int nrow
     return nullptr;
   }
   if (rowspace < 1 || colspace < 1 || nzspace < 1) {
-    *status = 9021;
+    *status = ERR_CAPACITY_BELOW_ONE;
     return nullptr;
   }
   if (ncols < 0 || nrows < 0 || ncols > colspace || nrows > rowspace) {
@@ -254,7 +255,7 @@ int prob_build_range_columns(vntlp *lp, detclock *clock) {
       if (d->sense[k] != 'R') continue;
       if (n >= d->colspace || j >= d->nzspace) {
         mem_free(&d->matend);
-        return 9023;
+        return ERR_NO_ROOM_FOR_RANGES;
       }
       d->matbeg[n] = j;
       d->matcnt[n] = 1;
@@ -323,7 +324,7 @@ int prob_build_slack_list(vntlp *lp, detclock *clock) {
 int prob_grow_capacity(vntenv *env, vntlp *lp, int rowspace, int colspace, int64_t nzspace,
                        int64_t colnamestoresize, int64_t rownamestoresize) {
   if (!lp || !lp->lpdata) return VNTERR_NO_PROBLEM;
-  if (rowspace < 1 || colspace < 1 || nzspace < 1) return 9021;
+  if (rowspace < 1 || colspace < 1 || nzspace < 1) return ERR_CAPACITY_BELOW_ONE;
   lpdata *d = lp->lpdata;
   int newrows = rowspace > d->rowspace ? rowspace : d->rowspace;
   int newcols = colspace > d->colspace ? colspace : d->colspace;

@@ -14,6 +14,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/err.h"
 #include "problem/prob_lp.h"
 #include "qp/qp_kkt.h"
 #include "qp/qp_state.h"
@@ -24,7 +25,7 @@ struct workvec;
 
 constexpr double QP_NOT_CANDIDATE = 1e37;
 constexpr double QP_TAKE_FIRST = -1e37;
-constexpr int QP_UNSAFE_PIVOT = 9003;
+constexpr int QP_UNSAFE_PIVOT = ERR_PIVOT_REFUSED;
 constexpr int QP_BASIS_SINGULAR = VNTERR_SINGULAR;
 // The iterations cycle between the phases on tolerances the loop tightened.
 constexpr int QP_PHASE_CYCLE = 9005;

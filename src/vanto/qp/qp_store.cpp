@@ -205,7 +205,7 @@ int build_from_columns(vntenv *env, vntlp *lp, const int64_t *qmatbeg, const int
   int64_t end = n > 0 ? qbeg[n - 1] + qcnt[n - 1] : 0;
   for (int32_t j = n; j < C; ++j) qbeg[j] = end;
   sort_columns(n, qbeg, qcnt, qind, qval);
-  if (cap < 1) return drop(), 9021;
+  if (cap < 1) return drop(), ERR_CAPACITY_BELOW_ONE;
   if (!is_symmetric(n, qbeg, qcnt, qind, qval)) {
     drop();
     if (const char *fmt = err_text(env, VNTERR_Q_NOT_SYMMETRIC)) {
@@ -340,7 +340,7 @@ int qp_install_q(vntenv *env, vntlp *lp, int64_t **qbeg, int32_t **qcnt, int32_t
   sort_columns(n, *qbeg, *qcnt, *qind, *qval);
   int st = 0;
   if (qnzcap < 1) {
-    st = 9021;
+    st = ERR_CAPACITY_BELOW_ONE;
   } else if (!is_symmetric(n, *qbeg, *qcnt, *qind, *qval)) {
     if (const char *fmt = err_text(env, VNTERR_Q_NOT_SYMMETRIC)) {
       char line[512];
@@ -442,7 +442,7 @@ int qp_copy_q(vntenv *env, vntlp *target, const vntlp *source) {
 
 int qp_create_zero_q(vntenv *env, vntlp *lp) {
   const int64_t cap = param_get_intval(env, VNT_PARAM_QPNZREADLIM);
-  if (cap < 1) return 9021;
+  if (cap < 1) return ERR_CAPACITY_BELOW_ONE;
   const int32_t C = col_capacity(lp);
   int64_t *qbeg = static_cast<int64_t *>(mem_calloc(size_t(C), sizeof(int64_t)));
   int32_t *qcnt = static_cast<int32_t *>(mem_calloc(size_t(C), sizeof(int32_t)));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
@@ -35,8 +36,8 @@
 
 namespace {
 
-constexpr int NO_BASIS = 9001;
-constexpr int SEVERELY_INFEASIBLE = 9022;
+constexpr int NO_BASIS = ERR_NOT_BUILT;
+constexpr int SEVERELY_INFEASIBLE = ERR_REPORT_INFEASIBLE;
 constexpr double BASIC_RATIO = 0.001;
 
 // The QP's simplex columns: structural 0..n-1, range n..R-1, slack R..T-1

@@ -55,7 +55,7 @@ void set_unbounded(vntlp *kkt) {
 // 0, 1256 (singular) or an error.
 int refactor_here(vntenv *env, vntlp *kkt) {
   const int st = qp_factor_kkt_basis(env, kkt);
-  if (st == 9002) return QP_BASIS_SINGULAR;
+  if (st == ERR_BASIS_REPAIRED) return QP_BASIS_SINGULAR;
   if (st) return st;
   qp_solve_basic_values(env, kkt);
   qp_pricing_after_factor(env, kkt);
@@ -122,7 +122,7 @@ int mqpbaseupd(double c, double v, vntenv *env, vntlp *kkt, int pi, int leavesta
   if (!bound_move) {
     if (const int st = qp_update_kkt_factor(env, kkt, pi, q, r, apiv)) {
       qp_clear_spikes(kkt);
-      return st == 9002 ? QP_BASIS_SINGULAR : st;
+      return st == ERR_BASIS_REPAIRED ? QP_BASIS_SINGULAR : st;
     }
     refactored = qp_factor_updates(kkt) == 0;
   }
@@ -747,7 +747,7 @@ int qp_crossover(vntenv *env, vntlp *lp, vntlp *kkt, int *interrupted) {
   }
   if (result == 0 && qp_factor_updates(kkt) > 0) {
     const int st = qp_factor_kkt_basis(env, kkt);
-    result = st == 9002 ? QP_BASIS_SINGULAR : st;
+    result = st == ERR_BASIS_REPAIRED ? QP_BASIS_SINGULAR : st;
   }
   finish(x, method);
   if (result == 2 || result == QP_UNSAFE_PIVOT) result = 0;

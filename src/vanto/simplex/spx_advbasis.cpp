@@ -13,6 +13,7 @@
 #include "factor/lu_keep.h"
 #include "factor/lu_update.h"
 #include "factor/lu_view.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
@@ -139,7 +140,7 @@ int complete_basis(advbuild &b, spx_advbasis_args *a) {
   const int st = lu_factor_columns(b.env, &b.view, b.nbasic, b.head, b.chosen, b.covered, a->used_markowitz,
                                    a->used_pivot_tol, nullptr);
   if (st == VNTERR_NO_MEMORY) return VNTERR_NO_MEMORY;
-  if (!factor_ok(st)) return 9001;
+  if (!factor_ok(st)) return ERR_NOT_BUILT;
   for (int i = 0; i < b.m; ++i) b.rows[i] = {1.0, 0, b.covered[i] ? 1 : 0};
   // Kept entries count in the rows they touch; unit columns close their row.
   int k = 0, nart = 0;
@@ -190,7 +191,7 @@ int complete_basis(advbuild &b, spx_advbasis_args *a) {
   for (int i = 0; i < b.m && b.nbasic < b.m; ++i)
     if (!b.rows[i].covered) b.head[b.nbasic++] = lu_add_artificial(&b.basis, i);
   env_charge(b.env, 3 * uint64_t(b.m) + uint64_t(nvar) + 1);
-  return b.nbasic == b.m ? 0 : 9001;
+  return b.nbasic == b.m ? 0 : ERR_NOT_BUILT;
 }
 
 // Step 12: after a repair, nonbasic columns go back to the bound the user
@@ -235,7 +236,7 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
   if (!b.view.factor) {
     const int st = lu_prepare_factor(b.env, &b.view);
     lp->factor = b.view.factor;
-    if (st) return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : 9001;
+    if (st) return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : ERR_NOT_BUILT;
   }
 
   a->used_markowitz = a->markowitz;
@@ -274,11 +275,11 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
   }
   // Only a factorization that succeeded describes the basis handed back.
   if (st == VNTERR_NO_MEMORY) return VNTERR_NO_MEMORY;
-  if (!factor_ok(st)) return 9001;
+  if (!factor_ok(st)) return ERR_NOT_BUILT;
   if (a->repaired && !(a->primal && lp->basis && lp->basis->xstart)) restore_wishes(b);
   int count = 0;
   for (int j = 0; j < b.ns + b.nslack + lb.nart; ++j) count += b.status[j] == VSTAT_BASIC;
-  return count == b.m ? 0 : 9001;
+  return count == b.m ? 0 : ERR_NOT_BUILT;
 }
 
 }  // namespace
@@ -288,7 +289,7 @@ int lpopt_build_basis_from_wishes(vntenv *env, vntlp *lp, const int32_t *cwish, 
   const lpdata *d = lp->lpdata;
   advbuild b{env, lp, d, cwish, rwish, status, head, d->nrows, d->ncols, d->ncolsext, d->ncolsslack - d->ncolsext};
   *nart = 0;
-  const int st = cwish && rwish ? build(b, lp, args) : 9001;
+  const int st = cwish && rwish ? build(b, lp, args) : ERR_NOT_BUILT;
   if (st == 0) {
     *nart = b.basis.nart;
     for (int k = 0; k < b.basis.nart; ++k) artrow[k] = b.xrow[b.nslack + k];
@@ -300,7 +301,7 @@ int lpopt_build_advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, i
                                spx_advbasis_args *args) {
   const lpbasis *rec = lp->basis;
   const int st = rec ? lpopt_build_basis_from_wishes(env, lp, rec->cstat, rec->rstat, status, head, artrow, nart, args)
-                     : 9001;
+                     : ERR_NOT_BUILT;
   if (st != 0) {
     msg_print(env->warnch, "Advanced basis not built.\n");
     return st;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/err.h"
 #include "base/util_detclock.h"
 #include "base/env.h"
 #include "lp/lpopt_dual.h"
@@ -493,7 +494,7 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
   // changes.
   const bool pivoting = r >= 0 && q >= 0;
   const double pivot = pivoting ? col->val[r] : 1.0;
-  if (pivoting && pivot == 0.0) return 9003;
+  if (pivoting && pivot == 0.0) return ERR_PIVOT_REFUSED;
   if (w) {
     w->entering = q;
     w->leaving = p;

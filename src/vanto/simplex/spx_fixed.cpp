@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/err.h"
 #include "base/util_detclock.h"
 #include "base/env.h"
 #include "base/mem.h"
@@ -68,7 +69,7 @@ int spx_classify_bounds(vntenv *env, vntlp *lp, int32_t *cls) {
       if (ub - lb < -FIX_GAP) {
         if (status == 0 && !(prob_type_class(lp->probtype) & PCLASS_NODE))
           msg_print(env->warnch, "Warning:  Bounds on '%s' contradictory.\n", fixed_col_name(env, d, j));
-        status = 9022;
+        status = ERR_REPORT_INFEASIBLE;
       } else {
         cls[j] = SPX_CLASS_FIXED;
         ++nfixed;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/err.h"
 #include "base/util_detclock.h"
 #include "base/env.h"
 #include "lp/lpopt_binv.h"
@@ -411,11 +412,11 @@ int change_basis(vntenv *env, vntlp *lp, int32_t q, int32_t p, int leavestat) {
   lpsoln *s = lp->soln;
   std::vector<double> w;
   workvec *col = solve_column(env, lp, q, w);
-  if (p >= 0 && std::fabs(w[size_t(p)]) <= 1e-11) return 9003;
+  if (p >= 0 && std::fabs(w[size_t(p)]) <= 1e-11) return ERR_PIVOT_REFUSED;
   spx_change_data data;
   data.xb = s->xbasic;
   int st = spx_change_basis(env, lp, p, leavestat, q, nullptr, col, nullptr, nullptr, data);
-  if (st == 9003) return st;
+  if (st == ERR_PIVOT_REFUSED) return st;
   if (st) {
     // The header holds the new basis; the update declined it.
     if ((st = spx_refactor(env, lp))) return st;
@@ -440,7 +441,7 @@ int choose(const ratio_result &down, bool rundown, const ratio_result &up, bool 
 int spx_pivot_step(vntenv *env, vntlp *lp, int32_t q, int32_t p, int leavestat) {
   const lpdata *d = lp->lpdata;
   const lpsoln *s = lp->soln;
-  if (q == SPX_NONE && p == SPX_NONE) return 9003;
+  if (q == SPX_NONE && p == SPX_NONE) return ERR_PIVOT_REFUSED;
   if (q == SPX_NONE) {
     // Dual choice of the entering variable for position p.
     double lb, ub;
@@ -469,13 +470,13 @@ int spx_pivot_step(vntenv *env, vntlp *lp, int32_t q, int32_t p, int leavestat) 
     tableau_row(env, lp, p, alpha);
     const ratio_result down = dual_ratio(lp, alpha, p, false), up = dual_ratio(lp, alpha, p, true);
     const int pick = choose(down, rundown, up, runup);
-    if (pick < 0) return 9003;
+    if (pick < 0) return ERR_PIVOT_REFUSED;
     q = (pick ? up : down).index;
     leavestat = status;
   } else if (p == SPX_NONE) {
     // Primal choice of the leaving position for entering q.
     const int st = s->varstat[q];
-    if (st == VSTAT_BASIC) return 9003;
+    if (st == VSTAT_BASIC) return ERR_PIVOT_REFUSED;
     std::vector<double> w;
     solve_column(env, lp, q, w);
     double lb, ub;
@@ -484,12 +485,12 @@ int spx_pivot_step(vntenv *env, vntlp *lp, int32_t q, int32_t p, int leavestat) 
     const ratio_result down = primal_ratio(lp, w, -1, st == VSTAT_UPPER ? range : NO_LIMIT);
     const ratio_result up = primal_ratio(lp, w, +1, st == VSTAT_LOWER ? range : NO_LIMIT);
     const int pick = choose(down, st != VSTAT_LOWER, up, st != VSTAT_UPPER);
-    if (pick < 0) return 9003;
+    if (pick < 0) return ERR_PIVOT_REFUSED;
     const ratio_result &r = pick ? up : down;
     p = r.index;
     leavestat = r.index < 0 ? (pick ? VSTAT_UPPER : VSTAT_LOWER) : r.leavestat;
   }
-  if (p == SPX_NONE) return 9003;
+  if (p == SPX_NONE) return ERR_PIVOT_REFUSED;
   if (p >= 0 && s->basishead[p] >= d->ncolsext) leavestat = VSTAT_LOWER;
   return change_basis(env, lp, q, p, leavestat);
 }
@@ -581,7 +582,7 @@ int spx_pivot_row_in(vntenv *env, vntlp *lp, int32_t g, const std::vector<char> 
   if (res == RATIO_REFUSED || res == RATIO_UNBOUNDED) res = spx_primal_ratio_for_core(rt, in, 'D', col, slope, NO_LIMIT, clock);
   const int p = rt->result, leavestat = rt->leavestat;
   spx_ratio_free(&rt);
-  if (res == RATIO_REFUSED || res == RATIO_UNBOUNDED || p < 0) return 9003;
+  if (res == RATIO_REFUSED || res == RATIO_UNBOUNDED || p < 0) return ERR_PIVOT_REFUSED;
   const int32_t h = s->basishead[p];
   return change_basis(env, lp, g, p, h >= d->ncolsext ? VSTAT_LOWER : leavestat);
 }
@@ -591,6 +592,6 @@ int spx_pivot_col_out(vntenv *env, vntlp *lp, int p) {
   tableau_row(env, lp, p, alpha);
   ratio_result r = dual_ratio(lp, alpha, p, true);
   if (r.status != 0) r = dual_ratio(lp, alpha, p, false);
-  if (r.status != 0) return 9003;
+  if (r.status != 0) return ERR_PIVOT_REFUSED;
   return change_basis(env, lp, r.index, p, VSTAT_LOWER);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/err.h"
 #include "simplex/spx_ratio.h"
 
 struct vntenv;
@@ -24,7 +25,7 @@ constexpr int32_t SPX_NONE = 2100000000;
 int spx_pivot_checks(vntenv *env, vntlp *lp);
 // A status of the pivoting bodies as the API reports it: 9003 (no pivot
 // possible) is 1267, 9002 (singular basis) 1256.
-inline int spx_api_status(int st) { return st == 9003 ? VNTERR_BAD_PIVOT : st == 9002 ? VNTERR_SINGULAR : st; }
+inline int spx_api_status(int st) { return st == ERR_PIVOT_REFUSED ? VNTERR_BAD_PIVOT : st == ERR_BASIS_REPAIRED ? VNTERR_SINGULAR : st; }
 // Internal variable k as the user names it: column j, or -i-1 for the row
 // variable (slack, range or artificial column) of row i; SPX_NONE stays.
 int32_t spx_external_index(const vntlp *lp, int32_t k);

@@ -262,10 +262,10 @@ int VNTpivot(VNTCENVptr env, VNTLPptr lp, int enter, int leave, int leavestat) {
       double lb, ub;
       spx_var_bounds(lp, q, &lb, &ub);
       if (s->varstat[q] == VSTAT_BASIC)
-        st = 9003;
+        st = ERR_PIVOT_REFUSED;
       else if (q >= d->ncolsext ? leavestat != 0
                                 : (leavestat == 0 && lb <= -1e20) || (leavestat == 2 && ub >= 1e20))
-        st = 9003;
+        st = ERR_PIVOT_REFUSED;
       else if (leavestat != s->varstat[q])
         st = spx_pivot_step(e, lp, q, -1, leavestat);
     } else {
@@ -275,7 +275,7 @@ int VNTpivot(VNTCENVptr env, VNTLPptr lp, int enter, int leave, int leavestat) {
         for (int r = 0; r < d->nrows && p < 0; ++r)
           if (s->basishead[r] == k) p = r;
         env_charge(e, uint64_t(p < 0 ? d->nrows : p + 1));
-        if (p < 0) st = 9003;
+        if (p < 0) st = ERR_PIVOT_REFUSED;
       }
       if (!st) st = spx_pivot_step(e, lp, q, p, leavestat);
     }
@@ -365,7 +365,7 @@ int VNTpivotin(VNTCENVptr env, VNTLPptr lp, const int *rlist, int rlen) {
     for (int32_t g : rowvar) {
       if (q->soln->varstat[g] == VSTAT_BASIC) continue;
       const int st = spx_pivot_row_in(e, q, g, held);
-      if (st == 9003) continue;
+      if (st == ERR_PIVOT_REFUSED) continue;
       if (st) return st;
       ++*count;
     }
@@ -397,7 +397,7 @@ int VNTpivotout(VNTCENVptr env, VNTLPptr lp, const int *clist, int clen) {
         if (q->soln->basishead[r] == j) p = r;
       if (p < 0) continue;
       int st = spx_pivot_col_out(e, q, p);
-      if (st == 9003) st = 0;
+      if (st == ERR_PIVOT_REFUSED) st = 0;
       if (st) return st;
       if (q->soln->varstat[j] != VSTAT_BASIC) ++*count;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/err.h"
 #include "base/util_detclock.h"
 #include "base/env.h"
 #include "problem/prob_lp.h"
@@ -234,21 +235,21 @@ int spx_primal_push_trial(vntenv *env, vntlp *lp, int q, char dir, const workvec
   const double own = dir == 'I' ? (u < NOBOUND ? u - v : 1e75) : (l > -NOBOUND ? v - l : 1e75);
   *out = push_step();
   if (c.bound > own) {
-    if (own >= 1e75) return 9003;
+    if (own >= 1e75) return ERR_PIVOT_REFUSED;
     out->step = std::max(own, 0.0);
     out->leavestat = dir == 'I' ? 2 : 0;
     return 0;
   }
-  if (c.count == 0) return 9003;
+  if (c.count == 0) return ERR_PIVOT_REFUSED;
   int nlist = 0;
   double step = 0;
   const int r = spx_push_pick_leaving(lp, &c, s->basishead, c.bound, list.data(), &nlist, &step, clock);
-  if (r < 0) return 9003;
+  if (r < 0) return ERR_PIVOT_REFUSED;
   const double p = std::fabs(col->val[r]);
   double P = p;
   if (p < 0.1)
     for (int t = 0; t < c.count; ++t) P = std::max(P, c.mag[t]);
-  if (p < pivtol || p / P < 1e-8) return 9003;
+  if (p < pivtol || p / P < 1e-8) return ERR_PIVOT_REFUSED;
   out->leavepos = r;
   out->step = std::max(step, 0.0);
   // The leaving variable goes to the bound its new value is nearer.

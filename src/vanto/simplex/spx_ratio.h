@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/err.h"
 #include "problem/prob_lp.h"
 #include "simplex/spx_workvec.h"
 
@@ -17,7 +18,7 @@ struct vntenv;
 
 constexpr int RATIO_OK = 0;
 constexpr int RATIO_UNBOUNDED = 2;
-constexpr int RATIO_REFUSED = 9003;
+constexpr int RATIO_REFUSED = ERR_PIVOT_REFUSED;
 constexpr double RATIO_INF = 1e75;
 
 struct ratiotest {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/err.h"
 #include "base/util_detclock.h"
 #include "base/env.h"
 #include "lp/lpopt_dual.h"
@@ -254,12 +255,12 @@ int spx_check_solve(vntlp *lp, const spx_solve_operand &r, const spx_solve_opera
                     detclock *clock) {
   const lpdata *d = lp->lpdata;
   const int m = d->nrows;
-  if (side != 'L' && side != 'R') return 9010;
+  if (side != 'L' && side != 'R') return ERR_BAD_SOLVE_OPERAND;
   auto *buf = static_cast<double *>(mem_alloc(size_t(m > 0 ? 3 * m : 1) * sizeof(double)));
   if (!buf) return VNTERR_NO_MEMORY;
   double *v = buf, *rv = buf + m, *sv = buf + 2 * m;
   int st = 0;
-  if (!expand_operand(r, m, rv) || !expand_operand(s, m, sv)) st = 9010;
+  if (!expand_operand(r, m, rv) || !expand_operand(s, m, sv)) st = ERR_BAD_SOLVE_OPERAND;
   if (st == 0) {
     std::memcpy(v, rv, size_t(m) * sizeof(double));
     uint64_t entries = 0;
@@ -282,7 +283,7 @@ int spx_check_solve(vntlp *lp, const spx_solve_operand &r, const spx_solve_opera
     detclock_charge(clock, 2 * entries + 4 * uint64_t(m) + 1);
     if (worst > 1e-5) {
       std::fprintf(stderr, "max relative error %g\n", worst);
-      st = 9010;
+      st = ERR_BAD_SOLVE_OPERAND;
     }
   }
   mem_free(&buf);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/mem.h"
+#include "base/err.h"
 #include "base/mt/mt.h"
 
 namespace {
@@ -157,7 +158,7 @@ int mt_pool_take_worker(mtpool *pool, const pthread_t *caller, mtworker **out) {
     make_own = true;
   } else {
     pthread_mutex_unlock(&pool->mutex);
-    return 9031;
+    return ERR_MT_THREAD_COUNT;
   }
   pthread_mutex_unlock(&pool->mutex);
   if (!w) {
@@ -240,7 +241,7 @@ int mt_team_init(mtteam *team, mtteam *parent, int caller_takes_part, uint32_t n
   team->parent = parent;
   team->asked = n;
   int st = 0;
-  if (parent && uint64_t(n) - c > parent->idle_count.load(std::memory_order_acquire)) return 9031;
+  if (parent && uint64_t(n) - c > parent->idle_count.load(std::memory_order_acquire)) return ERR_MT_THREAD_COUNT;
   team->members = static_cast<mtmember **>(mem_calloc(n ? n : 1, sizeof(mtmember *)));
   if (!team->members) return VNTERR_NO_MEMORY;
   team->nmembers = n;

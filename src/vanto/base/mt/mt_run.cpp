@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/mem.h"
+#include "base/err.h"
 #include "base/mt/mt.h"
 
 namespace {
@@ -75,7 +76,7 @@ int mt_worker_loop(mtworker *w) {
 }
 
 int mt_run_root(mtjob job, uint32_t n, uint32_t flags, uint64_t user) {
-  if (n == 0) return 9031;
+  if (n == 0) return ERR_MT_THREAD_COUNT;
   mtteam team;
   const pthread_t self = pthread_self();
   int st = mt_team_init(&team, nullptr, 0, n, flags & ~MT_CALLER, 0, user, &self);
@@ -104,8 +105,8 @@ int mt_run_root(mtjob job, uint32_t n, uint32_t flags, uint64_t user) {
 
 int mt_start_team(mtmember *m, const mtjob *jobs, uint32_t a, uint32_t n, uint32_t flags, uint64_t user,
                   int32_t shift_inc, mtteam **out) {
-  if (n == 0 || n < a) return 9031;
-  if (m->flags & MT_MEMBER_BUSY) return 9032;
+  if (n == 0 || n < a) return ERR_MT_THREAD_COUNT;
+  if (m->flags & MT_MEMBER_BUSY) return ERR_MT_THREAD_STATE;
   const uint32_t c = flags & MT_CALLER;
   mtteam *p = m->team;
   mtpool *pool = p->pool;
@@ -249,8 +250,8 @@ void mt_wait_team(mtmember *m, mtteam *t) {
 }
 
 int mt_parallel_loop(mtmember *m, const mtjob *jobs, uint32_t n) {
-  if (n == 0) return 9031;
-  if (m->flags & MT_MEMBER_BUSY) return 9032;
+  if (n == 0) return ERR_MT_THREAD_COUNT;
+  if (m->flags & MT_MEMBER_BUSY) return ERR_MT_THREAD_STATE;
   mtteam *t = m->team;
   const bool held = t->owner.load(std::memory_order_acquire) == m;
   if (!held) mt_team_lock(m, t);
@@ -267,7 +268,7 @@ int mt_parallel_loop(mtmember *m, const mtjob *jobs, uint32_t n) {
     t->running.fetch_add(n - 1, std::memory_order_acq_rel);
   }
   if (!held) mt_team_unlock(m, t);
-  if (!enough) return 9031;
+  if (!enough) return ERR_MT_THREAD_COUNT;
   m->flags |= MT_MEMBER_BUSY;
   {
     uint32_t j = 1;

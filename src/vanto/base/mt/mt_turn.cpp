@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include "base/mem.h"
+#include "base/err.h"
 #include "base/mt/mt.h"
 
 namespace {
@@ -69,7 +70,7 @@ void mt_team_unlock(mtmember *m, mtteam *t) {
 
 int mt_team_lock(mtmember *m, mtteam *t) {
   const bool own = (t == m->team);
-  if (!own && chain_signalled(m)) return 9034;
+  if (!own && chain_signalled(m)) return ERR_MT_SIGNALLED;
   if (!(t->flags & MT_DETERMINISTIC)) {
     pthread_mutex_lock(&t->turn);
   } else {
@@ -78,14 +79,14 @@ int mt_team_lock(mtmember *m, mtteam *t) {
     for (;;) {
       uint64_t e = pool_epoch(pool);
       for (;;) {
-        if (!wait_for_members(m, t, tick, own)) return 9034;
+        if (!wait_for_members(m, t, tick, own)) return ERR_MT_SIGNALLED;
         pthread_mutex_lock(&pool->mutex);
         const bool moved = pool->transition.load(std::memory_order_acquire) != 0 || pool->epoch != e;
         e = pool->epoch;
         pthread_mutex_unlock(&pool->mutex);
         if (!moved) break;
       }
-      if (!own && chain_signalled(m)) return 9034;
+      if (!own && chain_signalled(m)) return ERR_MT_SIGNALLED;
       // The turn is taken only when the mutex is free and was last released
       // before this member's tick. A mutex that is held, or that was
       // released at this tick or later, counts as held: both are the same
@@ -106,7 +107,7 @@ int mt_team_lock(mtmember *m, mtteam *t) {
   if (own) return 0;
   if (chain_signalled(m)) {
     mt_team_unlock(m, t);
-    return 9034;
+    return ERR_MT_SIGNALLED;
   }
   const uint64_t c = mt_count(m);
   if (c > m->highest) m->highest = c;
@@ -165,10 +166,10 @@ void mt_signal_children(mtmember *m, mtteam *const *teams, uint32_t n, const mtj
 int mt_signal_siblings(mtmember *m, mtteam *const *teams, uint32_t n, const mtjob *job) {
   if (n == 0) return 0;
   mtteam *p = m->team->parent;
-  if (!p) return 9036;
+  if (!p) return ERR_MT_ROOT_TASK;
   marks mk(n);
   if (!mk.p) return VNTERR_NO_MEMORY;
-  if (mt_team_lock(m, p) != 0) return 9034;
+  if (mt_team_lock(m, p) != 0) return ERR_MT_SIGNALLED;
   signal_teams(m, teams, n, mk.p);
   mt_team_unlock(m, p);
   await_teams(teams, n, mk.p, job);

@@ -207,7 +207,7 @@ int thr_spawn_task(vntenv *env, thr_func fn, vntenv *taskenv, void *data, int n,
                    mtteam **handle) {
   mtmember *m = member_of(env);
   *handle = nullptr;
-  if (n < 1) return 9031;
+  if (n < 1) return ERR_MT_THREAD_COUNT;
   auto *rec = static_cast<thr_taskrec *>(mem_alloc(sizeof(thr_taskrec)));
   if (!rec) return VNTERR_NO_MEMORY;
   *rec = thr_taskrec{fn, taskenv, data, pthread_self(), m->team};
@@ -226,7 +226,7 @@ int thr_spawn_tasks(vntenv *env, thr_func fn, vntenv **taskenvs, void **data, in
   mtmember *m = member_of(env);
   detclock *clock = env_clock(env);
   *handle = nullptr;
-  if (count < 1) return 9031;
+  if (count < 1) return ERR_MT_THREAD_COUNT;
   auto *jobs = static_cast<mtjob *>(mem_calloc(size_t(count), sizeof(mtjob)));
   if (!jobs) return VNTERR_NO_MEMORY;
   int st = 0;
@@ -261,7 +261,7 @@ int thr_spawn_tasks(vntenv *env, thr_func fn, vntenv **taskenvs, void **data, in
 void thr_wait_task(vntenv *env, mtteam *handle) { mt_wait_team(member_of(env), handle); }
 
 int thr_parallel_for(vntenv *env, int n, const mtjob *jobs) {
-  if (n < 1) return 9031;
+  if (n < 1) return ERR_MT_THREAD_COUNT;
   detclock *saved = env->ticks->current;
   env->ticks->current = util_detclock_default();
   int st = mt_parallel_loop(member_of(env), jobs, uint32_t(n));
