@@ -535,6 +535,6 @@ inline void expect_mip_refused(VNTENVptr env, VNTLPptr lp, int (*optimize)(VNTEN
   ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
   const double zero = 0, one = 1;
   ASSERT_EQ(VNTnewcols(env, lp, 1, &zero, &zero, &one, "I", nullptr), 0);
-  EXPECT_EQ(optimize(env, lp), 1017);
+  EXPECT_EQ(optimize(env, lp), VNTERR_NOT_FOR_MIP);
   EXPECT_NE(errors.find("1017"), std::string::npos) << errors;
 }

@@ -85,7 +85,7 @@ class BadInput : public ProbLpEnv {
     EXPECT_EQ(c.call(env, lp), c.code);
     ASSERT_FALSE(errors.empty());
     for (size_t k = 0; k + 1 < errors.size(); ++k)
-      EXPECT_TRUE(c.code == 1200 && errors.size() <= 3 &&
+      EXPECT_TRUE(c.code == VNTERR_INDEX_RANGE && errors.size() <= 3 &&
                   (errors[k].rfind(error_prefix(1205), 0) == 0 || errors[k].rfind(error_prefix(1206), 0) == 0))
           << errors[k];
     EXPECT_EQ(errors.back().rfind(error_prefix(c.code), 0), 0u) << errors.back();
@@ -505,7 +505,7 @@ TEST_F(BadInput, ChgcoefObjectiveRowAndRhsColumnAreData) {
   ASSERT_EQ(VNTgetobjval(env, lp, &v), 0);
   EXPECT_EQ(v, 6.0);
   // Column -2 is the range value: the row is not ranged.
-  EXPECT_EQ(VNTchgcoef(env, lp, 0, -2, 1), 1216);
+  EXPECT_EQ(VNTchgcoef(env, lp, 0, -2, 1), VNTERR_NO_RNGVAL);
   EXPECT_TRUE(errors.size() == 1 && errors[0].rfind(error_prefix(1216), 0) == 0);
 }
 
@@ -531,7 +531,7 @@ TEST_F(BadInput, CopyTooLargeToAllocate) {
   const int64_t beg[] = {0, int64_t(4) << 60};
   const int cnt[] = {1, 0};
   errors.clear();
-  EXPECT_EQ(prob_copylp_wide(env, lp, 2, 1, 1, kObj, kRhs, "G", beg, cnt, kInd, kVal, kLb, kUb, nullptr), 1001);
+  EXPECT_EQ(prob_copylp_wide(env, lp, 2, 1, 1, kObj, kRhs, "G", beg, cnt, kInd, kVal, kLb, kUb, nullptr), VNTERR_NO_MEMORY);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind(error_prefix(1001), 0), 0u);
   EXPECT_EQ(data(), before);
@@ -555,7 +555,7 @@ TEST_F(BadInput, OptimizersRefuseInfiniteData) {
       SCOPED_TRACE(d.name);
       ASSERT_EQ(VNTcopylp(env, lp, 2, 1, 1, d.obj, d.rhs, d.sense, kBeg, kCnt, kInd, d.val, kLb, kUb, nullptr), 0);
       errors.clear();
-      EXPECT_EQ(opt(env, lp), 1233);
+      EXPECT_EQ(opt(env, lp), VNTERR_DBL_MAX);
       ASSERT_EQ(errors.size(), 1u);
       EXPECT_EQ(errors[0].rfind(error_prefix(1233), 0), 0u) << errors[0];
       EXPECT_NE(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
@@ -565,7 +565,7 @@ TEST_F(BadInput, OptimizersRefuseInfiniteData) {
   }
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DATACHECK, 1), 0);
   errors.clear();
-  EXPECT_EQ(VNTcopylp(env, lp, 2, 1, 1, objinf, kRhs, "G", kBeg, kCnt, kInd, kVal, kLb, kUb, nullptr), 1233);
+  EXPECT_EQ(VNTcopylp(env, lp, 2, 1, 1, objinf, kRhs, "G", kBeg, kCnt, kInd, kVal, kLb, kUb, nullptr), VNTERR_DBL_MAX);
   EXPECT_EQ(errors.size(), 1u);
 }
 
@@ -694,11 +694,11 @@ TEST_F(BadInput, OptimizersWithBadHandles) {
   } opts[] = {{"lpopt", VNTlpopt}, {"dualopt", VNTdualopt}, {"primopt", VNTprimopt}, {"siftopt", VNTsiftopt}};
   for (const auto &o : opts) {
     SCOPED_TRACE(o.name);
-    EXPECT_EQ(o.opt(env, nullptr), 1009);
-    EXPECT_EQ(o.opt(env, stale), 1009);
-    EXPECT_EQ(o.opt(env, foreign), 1806);
-    EXPECT_EQ(o.opt(nullptr, lp), 1002);
-    EXPECT_EQ(o.opt(nullptr, nullptr), 1002);
+    EXPECT_EQ(o.opt(env, nullptr), VNTERR_NO_PROBLEM);
+    EXPECT_EQ(o.opt(env, stale), VNTERR_NO_PROBLEM);
+    EXPECT_EQ(o.opt(env, foreign), VNTERR_LP_NOT_IN_ENVIRONMENT);
+    EXPECT_EQ(o.opt(nullptr, lp), VNTERR_NO_ENVIRONMENT);
+    EXPECT_EQ(o.opt(nullptr, nullptr), VNTERR_NO_ENVIRONMENT);
     EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   }
   VNTfreeprob(other, &foreign);

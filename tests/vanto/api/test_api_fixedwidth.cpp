@@ -71,7 +71,7 @@ TEST_F(FixedWidth, ForwardersPassArgumentsAndResultsThrough) {
   EXPECT_EQ(VNTLversion(nullptr), nullptr);
   VNTENVptr bad = nullptr;
   EXPECT_EQ(VNTScloseVANTO(&bad), VNTcloseVANTO(&bad));
-  EXPECT_EQ(VNTSgetchannels(nullptr, &r[0], nullptr, nullptr, nullptr), 1002);
+  EXPECT_EQ(VNTSgetchannels(nullptr, &r[0], nullptr, nullptr, nullptr), VNTERR_NO_ENVIRONMENT);
 }
 
 // The 64-bit member takes a 64-bit begin array and loads the same problem as
@@ -106,7 +106,7 @@ TEST_F(FixedWidth, CopylpWith64BitBeginsLoadsTheSameProblem) {
   }
   EXPECT_EQ(VNTLcopylpwnames(nullptr, c, 3, 2, 1, obj, rhs, sense, beg64, cnt, ind, val, lb, ub, nullptr, nullptr,
                              nullptr),
-            1002);
+            VNTERR_NO_ENVIRONMENT);
   EXPECT_EQ(VNTLgetprobtype(env, c), VNTgetprobtype(env, a));
   for (VNTLPptr *p : {&a, &b, &c}) EXPECT_EQ(VNTSfreeprob(env, p), 0);
 }

@@ -61,7 +61,7 @@ TEST_F(AugDriver, EveryAllocationFailureIsOutOfMemoryWithTheRangeRestored) {
       // The indefinite solver takes a failed value block as a cue to retry
       // with a smaller one: that failure is absorbed and the run converges.
       if (o.status == 24) continue;
-      ASSERT_EQ(o.status, 1001) << k;
+      ASSERT_EQ(o.status, VNTERR_NO_MEMORY) << k;
       EXPECT_EQ(o.both, 0) << k;
       ++failures;
     }

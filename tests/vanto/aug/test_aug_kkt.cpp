@@ -352,7 +352,7 @@ TEST_F(AugKkt, NewtonSolvePropagatesOutOfMemory) {
     mem_test_fail_at(k);
     const int st = aug_solve_newton(env, lp, &r->it, &r->work, 1, 0);
     mem_test_fail_at(0);
-    EXPECT_EQ(st, 1001) << k;
+    EXPECT_EQ(st, VNTERR_NO_MEMORY) << k;
   }
   EXPECT_EQ(aug_solve_newton(env, lp, &r->it, &r->work, 1, 0), 0);
 }

@@ -236,7 +236,7 @@ TEST_F(AugLdl, DenseBlockBeyond32BitsIsOutOfMemory) {
   const int last = s.nsuper - 1;
   const int32_t sz = s.snodesize[last], wd = s.snodewidth[last];
   s.snodesize[last] = s.snodewidth[last] = 50000;  // 2.5e9 entries
-  EXPECT_EQ(aug_factor(env, lp, &r->work, 0), 1001);
+  EXPECT_EQ(aug_factor(env, lp, &r->work, 0), VNTERR_NO_MEMORY);
   s.snodesize[last] = sz;
   s.snodewidth[last] = wd;
   EXPECT_LE(solve_check(lp, r, 0, 12), 1e-10);

@@ -319,7 +319,7 @@ TEST_F(AugOpt, NonConvexQpRoads) {
     SCOPED_TRACE(method);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_QPMETHOD, method), 0);
     errors.clear();
-    EXPECT_EQ(VNTqpopt(env, lp), 5002);
+    EXPECT_EQ(VNTqpopt(env, lp), VNTERR_Q_NOT_POS_DEF);
   }
 }
 

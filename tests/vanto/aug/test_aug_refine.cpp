@@ -128,7 +128,7 @@ TEST_F(AugRefine, OutOfMemoryLeavesTheSolutionUnchanged) {
     mem_test_fail_at(k);
     const int st = aug_refine(env, lp, &r->work, x.data(), b.data());
     mem_test_fail_at(0);
-    EXPECT_EQ(st, 1001) << k;
+    EXPECT_EQ(st, VNTERR_NO_MEMORY) << k;
     EXPECT_EQ(x, keep);
   }
 }

@@ -150,7 +150,7 @@ TEST_F(AugStart, FactorWithoutMemoryIsReported) {
   mem_test_fail_at(1);
   const int st = aug_start_point(env, lp, &r->it, &r->work);
   mem_test_fail_at(0);
-  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(st, VNTERR_NO_MEMORY);
   EXPECT_EQ(aug_start_point(env, lp, &r->it, &r->work), 0);
 }
 

@@ -238,7 +238,7 @@ TEST_F(AugSymb, EveryAllocationFailureIsOutOfMemory) {
       mem_test_fail_at(0);
       if (st == 0 && made < k) break;  // no allocation left to fail
       if (useindef && st == 0) continue;
-      EXPECT_EQ(st, 1001) << k;
+      EXPECT_EQ(st, VNTERR_NO_MEMORY) << k;
       ++failures;
     }
     EXPECT_GT(failures, 20);

@@ -167,7 +167,7 @@ TEST_F(ConeOpt, ConcaveMaximisation) {
 TEST_F(ConeOpt, CrossoverRefusedWithoutCrossoverRuns) {
   cols({1, 2, 2}, {-INF, -INF, -INF}, {INF, INF, INF});
   qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 4, 'L');
-  EXPECT_EQ(VNThybbaropt(env, lp, 'p'), 1031);
+  EXPECT_EQ(VNThybbaropt(env, lp, 'p'), VNTERR_NOT_FOR_QCP);
   ASSERT_EQ(VNThybbaropt(env, lp, 'n'), 0);
   EXPECT_EQ(VNTgetstat(env, lp), 1);
 }

@@ -102,7 +102,7 @@ TEST_P(ConeMarosMeszaros, QcpFormReachesTheOptimum) {
   ASSERT_EQ(VNTsetintparam(env, 3026, 1), 0);
   const int rc = VNTbaropt(env, lp);
   if (name == "values") {
-    EXPECT_EQ(rc, 5002);
+    EXPECT_EQ(rc, VNTERR_Q_NOT_POS_DEF);
     EXPECT_EQ(VNTgetbaritcnt(env, lp), 0);
     return;
   }

@@ -242,7 +242,7 @@ TEST_F(BarEngine, UpdateCancellingAPivotZeroesIt) {
   EXPECT_EQ(f->diagref[r0], 0.0);
   // No slot left: the update fails and the count stays.
   v.assign(2, 1.0);
-  EXPECT_EQ(bar_update_vector(w, v.data(), nullptr, 1.0), 1001);
+  EXPECT_EQ(bar_update_vector(w, v.data(), nullptr, 1.0), VNTERR_NO_MEMORY);
   EXPECT_EQ(f->lrcount, 2);
   std::vector<double> y(2);
   for (auto [b0, expect] : {std::pair{8.0, 8e8}, std::pair{0.0, 0.0}}) {

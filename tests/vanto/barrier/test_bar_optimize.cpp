@@ -589,7 +589,7 @@ TEST_F(BarOpt, ConvexQOffTheDiagonalIsOptimalAndTheAugmentedSystemFirstOrder) {
   const char types[] = {'I', 'C'};
   ASSERT_EQ(VNTcopyctype(env, p, types), 0);
   errors.clear();
-  EXPECT_EQ(VNTbaropt(env, p), 1017);
+  EXPECT_EQ(VNTbaropt(env, p), VNTERR_NOT_FOR_MIP);
   EXPECT_NE(errors.find("Not available for mixed-integer programs"), std::string::npos) << errors;
   VNTfreeprob(env, &p);
 }

@@ -268,7 +268,7 @@ TEST_F(BarWork, AllocationFailuresLeaveNoRecord) {
       break;
     }
     ++failures;
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
     EXPECT_EQ(w, nullptr);
     EXPECT_EQ(lp->bar, nullptr);
   }
@@ -282,7 +282,7 @@ TEST_F(BarWork, AllocationFailuresLeaveNoRecord) {
     mem_test_fail_at(0);
     bar_work_free(&w, env_clock(env));
     if (st == 0) break;
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
   }
   // Freeing the problem frees a record still attached.
   barwork *w = work_of(lp);

@@ -28,20 +28,20 @@ TEST(Environment, OpenCloseAndVersion) {
 TEST(Environment, BadHandles) {
   EXPECT_EQ(VNTopenVANTO(nullptr), nullptr);
   VNTENVptr env = nullptr;
-  EXPECT_EQ(VNTcloseVANTO(&env), 1002);
-  EXPECT_EQ(VNTcloseVANTO(nullptr), 1002);
+  EXPECT_EQ(VNTcloseVANTO(&env), VNTERR_NO_ENVIRONMENT);
+  EXPECT_EQ(VNTcloseVANTO(nullptr), VNTERR_NO_ENVIRONMENT);
   int status;
   env = VNTopenVANTO(&status);
   VNTENVptr stale = env;
   ASSERT_EQ(VNTcloseVANTO(&env), 0);
   // A closed environment's handle is refused without touching freed memory.
-  EXPECT_EQ(VNTcloseVANTO(&stale), 1002);
+  EXPECT_EQ(VNTcloseVANTO(&stale), VNTERR_NO_ENVIRONMENT);
   EXPECT_EQ(VNTversion(stale), nullptr);
-  EXPECT_EQ(VNTgetchannels(stale, nullptr, nullptr, nullptr, nullptr), 1002);
-  EXPECT_EQ(VNTflushstdchannels(stale), 1002);
+  EXPECT_EQ(VNTgetchannels(stale, nullptr, nullptr, nullptr, nullptr), VNTERR_NO_ENVIRONMENT);
+  EXPECT_EQ(VNTflushstdchannels(stale), VNTERR_NO_ENVIRONMENT);
   // The host-pointer functions check no parameters but never touch a dead record.
   int host = 0;
-  EXPECT_EQ(VNTEsetJNI(stale, &host), 1002);
+  EXPECT_EQ(VNTEsetJNI(stale, &host), VNTERR_NO_ENVIRONMENT);
   EXPECT_EQ(VNTEgetJNI(stale), nullptr);
   EXPECT_EQ(VNTEgetThreadNumber(stale), 0);
 }
@@ -92,7 +92,7 @@ TEST(Environment, RootOfChain) {
   EXPECT_EQ(env_root(nullptr, &maxthr), nullptr);
   EXPECT_EQ(maxthr, 0);
   // A child cannot be closed through the root's entry point.
-  EXPECT_EQ(VNTcloseVANTO(&grandchild), 1021);
+  EXPECT_EQ(VNTcloseVANTO(&grandchild), VNTERR_CANT_CLOSE_CHILD);
   EXPECT_NE(grandchild, nullptr);
   env_destroy(&grandchild);
   env_destroy(&child);
@@ -114,7 +114,7 @@ TEST(Environment, OpenFailsCleanlyOutOfMemory) {
       EXPECT_LT(made, k) << "allocation " << k << " failed but open succeeded";
       break;
     }
-    EXPECT_EQ(status, 1001) << "allocation " << k;
+    EXPECT_EQ(status, VNTERR_NO_MEMORY) << "allocation " << k;
   }
 }
 

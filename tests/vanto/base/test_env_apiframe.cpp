@@ -64,85 +64,85 @@ class Frame : public ::testing::Test {
 };
 
 TEST_F(Frame, EnvironmentHandles) {
-  EXPECT_EQ(env_check_handles(nullptr, nullptr), 1002);
+  EXPECT_EQ(env_check_handles(nullptr, nullptr), VNTERR_NO_ENVIRONMENT);
   EXPECT_EQ(env_check_handles(root, nullptr), 0);
   EXPECT_EQ(env_check_handles(child, nullptr), 0);
   // A record without its general parameter block is no environment.
   genparams *g = root->gen;
   root->gen = nullptr;
-  EXPECT_EQ(env_check_handles(root, nullptr), 1002);
+  EXPECT_EQ(env_check_handles(root, nullptr), VNTERR_NO_ENVIRONMENT);
   root->gen = g;
   // Nor is one whose self field is not itself.
   root->self = nullptr;
-  EXPECT_EQ(env_check_handles(root, nullptr), 1002);
+  EXPECT_EQ(env_check_handles(root, nullptr), VNTERR_NO_ENVIRONMENT);
   root->self = root;
 
   int st;
   VNTENVptr gone = VNTopenVANTO(&st);
   VNTENVptr stale = gone;
   ASSERT_EQ(VNTcloseVANTO(&gone), 0);
-  EXPECT_EQ(env_check_handles(stale, nullptr), 1002);
+  EXPECT_EQ(env_check_handles(stale, nullptr), VNTERR_NO_ENVIRONMENT);
   // Something that was never an environment.
   int junk[64] = {};
-  EXPECT_EQ(env_check_handles(reinterpret_cast<vntenv *>(junk), nullptr), 1002);
+  EXPECT_EQ(env_check_handles(reinterpret_cast<vntenv *>(junk), nullptr), VNTERR_NO_ENVIRONMENT);
 }
 
 TEST_F(Frame, ProblemHandles) {
   FakeProb mine(root), foreign(other);
   EXPECT_EQ(env_check_handles(root, &mine.lp), 0);
   EXPECT_EQ(env_check_handles(child, &mine.lp), 0);  // a child works on its root's problems
-  EXPECT_EQ(env_check_handles(root, &foreign.lp), 1806);
-  EXPECT_EQ(env_check_handles(child, &foreign.lp), 1806);
+  EXPECT_EQ(env_check_handles(root, &foreign.lp), VNTERR_LP_NOT_IN_ENVIRONMENT);
+  EXPECT_EQ(env_check_handles(child, &foreign.lp), VNTERR_LP_NOT_IN_ENVIRONMENT);
   EXPECT_EQ(env_check_handles(other, &foreign.lp), 0);
   FakeProb dead(root);
   dead.kill();
-  EXPECT_EQ(env_check_handles(root, &dead.lp), 1009);
+  EXPECT_EQ(env_check_handles(root, &dead.lp), VNTERR_NO_PROBLEM);
   int junk[64] = {};
-  EXPECT_EQ(env_check_handles(root, reinterpret_cast<vntlp *>(junk)), 1009);
+  EXPECT_EQ(env_check_handles(root, reinterpret_cast<vntlp *>(junk)), VNTERR_NO_PROBLEM);
 }
 
 TEST_F(Frame, InsideInformationalCallback) {
   FakeProb mine(root);
   root->in_info_callback = 1;
-  EXPECT_EQ(env_check_handles(root, nullptr), 1804);
-  EXPECT_EQ(env_check_handles(child, &mine.lp), 1804);
+  EXPECT_EQ(env_check_handles(root, nullptr), VNTERR_IN_INFOCALLBACK);
+  EXPECT_EQ(env_check_handles(child, &mine.lp), VNTERR_IN_INFOCALLBACK);
   // A worker whose environment (or an environment on the way up) has a
   // thread number is not the thread that runs the callback.
   child->threadnum = 2;
   EXPECT_EQ(env_check_handles(child, &mine.lp), 0);
-  EXPECT_EQ(env_check_handles(root, nullptr), 1804);
+  EXPECT_EQ(env_check_handles(root, nullptr), VNTERR_IN_INFOCALLBACK);
   // Other failures come first.
   FakeProb foreign(other);
-  EXPECT_EQ(env_check_handles(root, &foreign.lp), 1806);
+  EXPECT_EQ(env_check_handles(root, &foreign.lp), VNTERR_LP_NOT_IN_ENVIRONMENT);
   root->in_info_callback = 0;
 }
 
 TEST_F(Frame, ModifyingAndRedirectingChecks) {
   FakeProb lp(root), fixed(root, PROBTYPE_FIXEDMILP), fixedlp(root), foreign(other);
   EXPECT_EQ(env_check_handles_unfixed(root, &lp.lp), 0);
-  EXPECT_EQ(env_check_handles_unfixed(root, nullptr), 1009);
-  EXPECT_EQ(env_check_handles_unfixed(root, &fixed.lp), 1023);
-  EXPECT_EQ(env_check_handles_unfixed(root, &foreign.lp), 1806);
-  EXPECT_EQ(env_check_handles_unfixed(nullptr, &lp.lp), 1002);
+  EXPECT_EQ(env_check_handles_unfixed(root, nullptr), VNTERR_NO_PROBLEM);
+  EXPECT_EQ(env_check_handles_unfixed(root, &fixed.lp), VNTERR_NOT_ONE_PROBLEM);
+  EXPECT_EQ(env_check_handles_unfixed(root, &foreign.lp), VNTERR_LP_NOT_IN_ENVIRONMENT);
+  EXPECT_EQ(env_check_handles_unfixed(nullptr, &lp.lp), VNTERR_NO_ENVIRONMENT);
   root->in_info_callback = 1;
-  EXPECT_EQ(env_check_handles_unfixed(root, &lp.lp), 1804);
-  EXPECT_EQ(env_check_handles_unfixed(root, &fixed.lp), 1023);
+  EXPECT_EQ(env_check_handles_unfixed(root, &lp.lp), VNTERR_IN_INFOCALLBACK);
+  EXPECT_EQ(env_check_handles_unfixed(root, &fixed.lp), VNTERR_NOT_ONE_PROBLEM);
   root->in_info_callback = 0;
 
   vntlp *h = &lp.lp;
   EXPECT_EQ(env_check_handles_redirect(root, &h), 0);
   EXPECT_EQ(h, &lp.lp);
   h = &fixed.lp;
-  EXPECT_EQ(env_check_handles_redirect(root, &h), 1009);  // holds no fixed problem
+  EXPECT_EQ(env_check_handles_redirect(root, &h), VNTERR_NO_PROBLEM);  // holds no fixed problem
   EXPECT_EQ(h, nullptr);
   fixed.lp.fixedlp = &fixedlp.lp;
   h = &fixed.lp;
   EXPECT_EQ(env_check_handles_redirect(root, &h), 0);
   EXPECT_EQ(h, &fixedlp.lp);
   h = nullptr;
-  EXPECT_EQ(env_check_handles_redirect(root, &h), 1009);
-  EXPECT_EQ(env_check_handles_redirect(root, nullptr), 1009);
-  EXPECT_EQ(env_check_handles_redirect(nullptr, nullptr), 1002);
+  EXPECT_EQ(env_check_handles_redirect(root, &h), VNTERR_NO_PROBLEM);
+  EXPECT_EQ(env_check_handles_redirect(root, nullptr), VNTERR_NO_PROBLEM);
+  EXPECT_EQ(env_check_handles_redirect(nullptr, nullptr), VNTERR_NO_ENVIRONMENT);
 }
 
 // Entry points built on the frame, for the report-once rule.
@@ -181,22 +181,22 @@ TEST_F(Frame, ReportsOnceAndReturnsPositive) {
     EXPECT_EQ(errors.lines.size(), c.lines) << c.st;
   }
   errors.lines.clear();
-  EXPECT_EQ(entry_with_status(root, 1001), 1001);
+  EXPECT_EQ(entry_with_status(root, 1001), VNTERR_NO_MEMORY);
   ASSERT_EQ(errors.lines.size(), 1u);
   EXPECT_EQ(errors.lines[0], "VANTO Error  1001: Out of memory.\n");
 
   errors.lines.clear();
-  EXPECT_EQ(quiet_entry(root, 1004), 1004);
-  EXPECT_EQ(quiet_entry(root, -1004), 1004);
+  EXPECT_EQ(quiet_entry(root, 1004), VNTERR_NULL_POINTER);
+  EXPECT_EQ(quiet_entry(root, -1004), VNTERR_NULL_POINTER);
   EXPECT_TRUE(errors.lines.empty());
   // Invalid environments return their status and print nowhere.
-  EXPECT_EQ(entry_with_status(nullptr, 0), 1002);
+  EXPECT_EQ(entry_with_status(nullptr, 0), VNTERR_NO_ENVIRONMENT);
 }
 
 TEST_F(Frame, ExceptionsBecomeStatuses) {
   errors.lines.clear();
-  EXPECT_EQ(throwing_entry(root, 1), 1001);
-  EXPECT_EQ(throwing_entry(root, 2), 1003);
+  EXPECT_EQ(throwing_entry(root, 1), VNTERR_NO_MEMORY);
+  EXPECT_EQ(throwing_entry(root, 2), VNTERR_BAD_ARGUMENT);
   EXPECT_EQ(throwing_entry(root, 0), 0);
   EXPECT_EQ(errors.lines.size(), 2u);
 }
@@ -205,9 +205,9 @@ TEST_F(Frame, ProblemEntry) {
   FakeProb mine(root), foreign(other);
   errors.lines.clear();
   EXPECT_EQ(problem_entry(root, &mine.lp), 0);
-  EXPECT_EQ(problem_entry(root, nullptr), 1009);
-  EXPECT_EQ(problem_entry(root, &foreign.lp), 1806);
-  EXPECT_EQ(problem_entry(nullptr, &mine.lp), 1002);
+  EXPECT_EQ(problem_entry(root, nullptr), VNTERR_NO_PROBLEM);
+  EXPECT_EQ(problem_entry(root, &foreign.lp), VNTERR_LP_NOT_IN_ENVIRONMENT);
+  EXPECT_EQ(problem_entry(nullptr, &mine.lp), VNTERR_NO_ENVIRONMENT);
   EXPECT_EQ(errors.lines.size(), 2u);  // 1009 and 1806 reported on the caller's environment
 }
 

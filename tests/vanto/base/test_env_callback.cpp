@@ -110,15 +110,15 @@ TEST_F(Callbacks, SettersAndGettersRoundTripPerSlot) {
 // environment, 1804 inside an informational callback.
 TEST_F(Callbacks, AccessorsReturnHandleFailuresUnprinted) {
   for (const Accessors &a : k_accessors) {
-    EXPECT_EQ(a.set(nullptr, cb_a, nullptr), 1002) << a.name;
-    EXPECT_EQ(a.get(nullptr, nullptr, nullptr), 1002) << a.name;
+    EXPECT_EQ(a.set(nullptr, cb_a, nullptr), VNTERR_NO_ENVIRONMENT) << a.name;
+    EXPECT_EQ(a.get(nullptr, nullptr, nullptr), VNTERR_NO_ENVIRONMENT) << a.name;
   }
   env->in_info_callback = 1;
   for (const Accessors &a : k_accessors) {
-    EXPECT_EQ(a.set(env, cb_a, nullptr), 1804) << a.name;
-    EXPECT_EQ(a.get(env, nullptr, nullptr), 1804) << a.name;
+    EXPECT_EQ(a.set(env, cb_a, nullptr), VNTERR_IN_INFOCALLBACK) << a.name;
+    EXPECT_EQ(a.get(env, nullptr, nullptr), VNTERR_IN_INFOCALLBACK) << a.name;
   }
-  EXPECT_EQ(VNTsetprofcallbackfunc(env, prof_a, nullptr), 1804);
+  EXPECT_EQ(VNTsetprofcallbackfunc(env, prof_a, nullptr), VNTERR_IN_INFOCALLBACK);
   env->in_info_callback = 0;
   VNTCALLBACKFUNC fn = nullptr;
   ASSERT_EQ(VNTgetlpcallbackfunc(env, &fn, nullptr), 0);
@@ -247,14 +247,14 @@ TEST_F(CallbackInfo, RefusalsFollowTheWhereFromTable) {
     EXPECT_EQ(VNTgetcallbackinfo(env, c.cbdata, c.wherefrom, c.which, &x), c.status)
         << c.wherefrom << "/" << c.which;
   for (int which = 0; which <= 142; ++which)
-    EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 112, which, &x), 1003) << which;
-  EXPECT_EQ(VNTgetcallbackinfo(env, lp, 1, 7, nullptr), 1004);
-  EXPECT_EQ(VNTgetcallbackinfo(nullptr, lp, 1, 7, &x), 1002);
+    EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 112, which, &x), VNTERR_BAD_ARGUMENT) << which;
+  EXPECT_EQ(VNTgetcallbackinfo(env, lp, 1, 7, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTgetcallbackinfo(nullptr, lp, 1, 7, &x), VNTERR_NO_ENVIRONMENT);
   EXPECT_TRUE(errors.lines.empty());  // the callback decides; nothing is printed
 
   // A source that finds its records missing.
   lpsrc.check = [](const cbinfo_source *, int) { return 1006; };
-  EXPECT_EQ(VNTgetcallbackinfo(env, lp, 1, 7, &x), 1006);
+  EXPECT_EQ(VNTgetcallbackinfo(env, lp, 1, 7, &x), VNTERR_CALLBACK);
 }
 
 // Counts that do not fit into an int become 2147483647 with 1810, except the
@@ -265,7 +265,7 @@ TEST_F(CallbackInfo, CountsAreNarrowedWithTheOverflowStatus) {
   progress.mipits = 5000000000LL;
   int n = 0;
   int64_t l = 0;
-  EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 101, 103, &n), 1810);
+  EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 101, 103, &n), VNTERR_OVERFLOW);
   EXPECT_EQ(n, 2147483647);
   EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 101, 140, &l), 0);
   EXPECT_EQ(l, 3000000000LL);
@@ -291,7 +291,7 @@ TEST_F(CallbackInfo, MipValuesFollowTheObjectiveSense) {
   progress.best = -7.5;  // internal (minimisation) value
   EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 101, 101, &x), 0);
   EXPECT_EQ(x, 7.5);
-  EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 101, 127, &x), 1269);
+  EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 101, 127, &x), VNTERR_NO_KAPPASTATS);
   progress.kappa = true;
   EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 101, 131, &x), 0);
   EXPECT_EQ(x, 0.5);
@@ -312,10 +312,10 @@ TEST_F(CallbackInfo, InformationalCallbackGetsOnlyProgressCodes) {
   EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 101, 101, &x), 0);
   EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 117, 103, &n), 0);
   EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 101, 19, &x), 0);
-  EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 101, 17, &p), 1804);
-  EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 101, 124, &n), 1804);
-  EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 102, 101, &x), 1804);
-  EXPECT_EQ(VNTgetcallbackinfo(env, &prob->lp, 1, 7, &n), 1804);
+  EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 101, 17, &p), VNTERR_IN_INFOCALLBACK);
+  EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 101, 124, &n), VNTERR_IN_INFOCALLBACK);
+  EXPECT_EQ(VNTgetcallbackinfo(env, &mipcbrecord, 102, 101, &x), VNTERR_IN_INFOCALLBACK);
+  EXPECT_EQ(VNTgetcallbackinfo(env, &prob->lp, 1, 7, &n), VNTERR_IN_INFOCALLBACK);
   env->in_info_callback = 0;
 }
 
@@ -400,7 +400,7 @@ TEST_F(CallbackInfo, LpCallbackFiredByAnOptimizerLoopReadsProgressAndStopsIt) {
   EXPECT_EQ(seen.phase, (std::vector<int>{0, 1, 1}));
   // Outside the callback the source is gone: the data carries no records.
   int it = 0;
-  EXPECT_EQ(VNTgetcallbackinfo(env, &prob->lp, 1, 7, &it), 1006);
+  EXPECT_EQ(VNTgetcallbackinfo(env, &prob->lp, 1, 7, &it), VNTERR_CALLBACK);
   // Without a callback the loop runs to its end.
   ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
   EXPECT_EQ(run_primal_loop(env, &prob->lp, &progress), 0);

@@ -35,8 +35,8 @@ TEST(EnvChild, ParenvCopiesParametersIndependently) {
   // A child cannot have children of its own, and cannot be closed directly.
   VNTENVptr grand = VNTparenv(child, &st);
   EXPECT_EQ(grand, nullptr);
-  EXPECT_EQ(st, 1019);
-  EXPECT_EQ(VNTcloseVANTO(&child), 1021);
+  EXPECT_EQ(st, VNTERR_CHILD_OF_CHILD);
+  EXPECT_EQ(VNTcloseVANTO(&child), VNTERR_CANT_CLOSE_CHILD);
   EXPECT_EQ(VNTfreeparenv(env, &child), 0);
   EXPECT_EQ(child, nullptr);
   EXPECT_EQ(env->childcount, 0);
@@ -61,7 +61,7 @@ TEST(EnvChild, FreeingAChildOfAnotherParent) {
   VNTENVptr child = VNTparenv(a.env, &st);
   ASSERT_NE(child, nullptr);
   b.clear();
-  EXPECT_EQ(VNTfreeparenv(b.env, &child), 1003);
+  EXPECT_EQ(VNTfreeparenv(b.env, &child), VNTERR_BAD_ARGUMENT);
   EXPECT_EQ(b.err, "VANTO Error  1003: Bad argument to Callable Library function.\n");
   EXPECT_NE(child, nullptr);
   EXPECT_TRUE(env_handle_ok(child));
@@ -69,7 +69,7 @@ TEST(EnvChild, FreeingAChildOfAnotherParent) {
   // A freed handle is refused, not read.
   VNTENVptr stale = child;
   EXPECT_EQ(VNTfreeparenv(a.env, &child), 0);
-  EXPECT_EQ(VNTfreeparenv(a.env, &stale), 1003);
+  EXPECT_EQ(VNTfreeparenv(a.env, &stale), VNTERR_BAD_ARGUMENT);
 }
 
 TEST(EnvChild, ClosingTheParentFreesChildren) {
@@ -170,7 +170,7 @@ TEST(EnvChild, SnapshotRestoresEverythingInTheBlocks) {
     mem_test_fail_at(k);
     int st = env_save_params(env, &snap);
     mem_test_fail_at(0);
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
     EXPECT_EQ(snap, nullptr);
   }
 }
@@ -210,7 +210,7 @@ TEST(EnvChild, OutOfMemoryLeavesNoChild) {
       VNTfreeparenv(env, &child);
       break;
     }
-    EXPECT_EQ(st, 1001) << k;
+    EXPECT_EQ(st, VNTERR_NO_MEMORY) << k;
     EXPECT_EQ(env->childcount, 0);
     EXPECT_EQ(env->objects, nullptr);
     ASSERT_LT(k, 200);

@@ -259,24 +259,24 @@ TEST_F(Limits, RestartReturnsTheNewLimits) {
 TEST_F(Limits, PushFailsCleanly) {
   limitframe *before = top();
   mem_test_fail_at(1);
-  EXPECT_EQ(env_push_limits_with(env, 1.0, 1.0), 1001);
+  EXPECT_EQ(env_push_limits_with(env, 1.0, 1.0), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(top(), before);
 }
 
 TEST(LimitsNoEnv, NullAndStaleHandles) {
-  EXPECT_EQ(env_push_limits(nullptr), 1002);
+  EXPECT_EQ(env_push_limits(nullptr), VNTERR_NO_ENVIRONMENT);
   env_pop_limits(nullptr);
   EXPECT_EQ(env_check_abort(nullptr), 0);
   EXPECT_EQ(env_get_tick_limit(nullptr), UINT64_MAX);
   volatile int flag = 0;
-  EXPECT_EQ(VNTsetterminate(nullptr, &flag), 1002);
-  EXPECT_EQ(VNTEsetterminatefunc(nullptr, terminate_func), 1002);
+  EXPECT_EQ(VNTsetterminate(nullptr, &flag), VNTERR_NO_ENVIRONMENT);
+  EXPECT_EQ(VNTEsetterminatefunc(nullptr, terminate_func), VNTERR_NO_ENVIRONMENT);
   int st;
   VNTENVptr env = VNTopenVANTO(&st);
   VNTENVptr stale = env;
   ASSERT_EQ(VNTcloseVANTO(&env), 0);
-  EXPECT_EQ(VNTsetterminate(stale, &flag), 1002);
+  EXPECT_EQ(VNTsetterminate(stale, &flag), VNTERR_NO_ENVIRONMENT);
 }
 
 TEST(LimitsNoEnv, StatusMaps) {

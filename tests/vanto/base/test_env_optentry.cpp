@@ -151,13 +151,13 @@ TEST_F(OptEntry, FailuresAreReportedExactlyOnce) {
     Job j;
     j.result = 1256;
     j.report = true;
-    EXPECT_EQ(opt_entry_run(env, &lp->lp, opt_entry_id(id), job_work, &j, 1), 1256);
+    EXPECT_EQ(opt_entry_run(env, &lp->lp, opt_entry_id(id), job_work, &j, 1), VNTERR_SINGULAR);
     EXPECT_EQ(errors.lines.size(), 1u);
 
     if (opt_entries[id].env_only) continue;  // the network entry checks no problem
     errors.lines.clear();
     Job k;
-    EXPECT_EQ(opt_entry_run(env, &foreign->lp, opt_entry_id(id), job_work, &k, 1), 1806);
+    EXPECT_EQ(opt_entry_run(env, &foreign->lp, opt_entry_id(id), job_work, &k, 1), VNTERR_LP_NOT_IN_ENVIRONMENT);
     EXPECT_EQ(k.calls, 0);
     const bool printed = opt_entries[id].status == OPT_STATUS_REPORT;
     EXPECT_EQ(errors.lines.size(), printed ? 1u : 0u);
@@ -166,10 +166,10 @@ TEST_F(OptEntry, FailuresAreReportedExactlyOnce) {
   errors.lines.clear();
   Job j;
   j.throw_oom = true;
-  EXPECT_EQ(opt_entry_run(env, &lp->lp, OPT_MIPOPT, job_work, &j), 1001);
+  EXPECT_EQ(opt_entry_run(env, &lp->lp, OPT_MIPOPT, job_work, &j), VNTERR_NO_MEMORY);
   EXPECT_EQ(errors.lines.size(), 1u);
   // No environment: nothing can be printed, nothing is read.
-  EXPECT_EQ(opt_entry_run(nullptr, &lp->lp, OPT_MIPOPT, job_work, &j), 1002);
+  EXPECT_EQ(opt_entry_run(nullptr, &lp->lp, OPT_MIPOPT, job_work, &j), VNTERR_NO_ENVIRONMENT);
   vntenv *stale = env;
   VNTENVptr gone = nullptr;
   {
@@ -178,7 +178,7 @@ TEST_F(OptEntry, FailuresAreReportedExactlyOnce) {
     stale = gone;
     VNTcloseVANTO(&gone);
   }
-  EXPECT_EQ(opt_entry_run(stale, &lp->lp, OPT_PRIMOPT, job_work, &j), 1002);
+  EXPECT_EQ(opt_entry_run(stale, &lp->lp, OPT_PRIMOPT, job_work, &j), VNTERR_NO_ENVIRONMENT);
 }
 
 // An inner-path call that fails its handle check leaves the enclosing limit
@@ -188,7 +188,7 @@ TEST_F(OptEntry, FailedInnerCheckKeepsTheEnclosingFrame) {
   limitframe *enclosing = env->limits;
   env->pardepth = 1;
   Job j;
-  EXPECT_EQ(opt_entry_run(env, &foreign->lp, OPT_DUALOPT, job_work, &j), 1806);
+  EXPECT_EQ(opt_entry_run(env, &foreign->lp, OPT_DUALOPT, job_work, &j), VNTERR_LP_NOT_IN_ENVIRONMENT);
   EXPECT_EQ(env->limits, enclosing);
   env->pardepth = 0;
   env_pop_limits(env);
@@ -208,11 +208,11 @@ TEST_F(OptEntry, ProfilingEventsEncloseTheMipAndNetworkDrivers) {
   EXPECT_EQ(opt_entry_run(env, &lp->lp, OPT_DUALOPT, job_work, &j), 0);
   EXPECT_EQ(events, (std::vector<int>{-1}));
   events.clear();
-  EXPECT_EQ(opt_entry_run(env, &foreign->lp, OPT_MIPOPT, job_work, &j), 1806);
+  EXPECT_EQ(opt_entry_run(env, &foreign->lp, OPT_MIPOPT, job_work, &j), VNTERR_LP_NOT_IN_ENVIRONMENT);
   EXPECT_TRUE(events.empty());
   // A failing driver still gets its end event.
   j.result = 1256;
-  EXPECT_EQ(opt_entry_run(env, &lp->lp, OPT_MIPOPT, job_work, &j), 1256);
+  EXPECT_EQ(opt_entry_run(env, &lp->lp, OPT_MIPOPT, job_work, &j), VNTERR_SINGULAR);
   EXPECT_EQ(events, (std::vector<int>{0, -1, 1}));
 }
 
@@ -313,7 +313,7 @@ TEST_F(OptEntry, DispatchRunsTheChosenEntryAndReportsOnce) {
   // The handle failure is the dispatcher's own: printed once, nothing runs.
   log = DispatchLog{};
   errors.lines.clear();
-  EXPECT_EQ(opt_dispatch(env, &foreign->lp, 0, k_entries), 1806);
+  EXPECT_EQ(opt_dispatch(env, &foreign->lp, 0, k_entries), VNTERR_LP_NOT_IN_ENVIRONMENT);
   EXPECT_TRUE(log.calls.empty());
   EXPECT_EQ(errors.lines.size(), 1u);
   g_log = nullptr;
@@ -382,12 +382,12 @@ TEST_F(OptEntry, StrongBranchHandsTheLimitWholeAndReportsOnce) {
 
   seen = SbSeen{};
   seen.result = 1017;
-  EXPECT_EQ(opt_strongbranch(env, &lp->lp, list, 0, down, up, -1, sb_core), 1017);
+  EXPECT_EQ(opt_strongbranch(env, &lp->lp, list, 0, down, up, -1, sb_core), VNTERR_NOT_FOR_MIP);
   EXPECT_EQ(errors.lines.size(), 1u);
 
   seen = SbSeen{};
   errors.lines.clear();
-  EXPECT_EQ(opt_strongbranch(env, &foreign->lp, list, 3, down, up, 5, sb_core), 1806);
+  EXPECT_EQ(opt_strongbranch(env, &foreign->lp, list, 3, down, up, 5, sb_core), VNTERR_LP_NOT_IN_ENVIRONMENT);
   EXPECT_EQ(seen.calls, 0);
   EXPECT_EQ(errors.lines.size(), 1u);
   g_sb = nullptr;

@@ -59,7 +59,7 @@ TEST(EnvWorkers, ClockTypeRuleAndZeroChildren) {
   ASSERT_EQ(mip_child_envs_create(env, 0), 0);
   EXPECT_EQ(env->nworkers, 0);
   EXPECT_EQ(env->childcount, 0);
-  EXPECT_EQ(mip_child_envs_create(env, -1), 1001);
+  EXPECT_EQ(mip_child_envs_create(env, -1), VNTERR_NO_MEMORY);
   EXPECT_EQ(env->childcount, 0);
 }
 

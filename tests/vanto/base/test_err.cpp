@@ -225,7 +225,7 @@ TEST_F(ErrorString, BadHandleOrBufferIsRefusedSafely) {
 using ErrorReport = Env;
 
 TEST_F(ErrorReport, PrintsOnceAndKeepsStatus) {
-  EXPECT_EQ(report(1001), 1001);
+  EXPECT_EQ(report(1001), VNTERR_NO_MEMORY);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "VANTO Error  1001: Out of memory.\n");
 
@@ -235,7 +235,7 @@ TEST_F(ErrorReport, PrintsOnceAndKeepsStatus) {
   err_report(env, &st);
   st = -st;
   err_report(env, &st);
-  EXPECT_EQ(st, 1217);
+  EXPECT_EQ(st, VNTERR_NO_SOLN);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "VANTO Error  1217: No solution exists.\n");
 }
@@ -272,10 +272,10 @@ TEST_F(ErrorReport, TextsAndUnknownCodes) {
 TEST_F(ErrorReport, NoPrintWithoutValidEnvironment) {
   int st = 1001;
   err_report(nullptr, &st);
-  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(st, VNTERR_NO_MEMORY);
   st = -1002;
   err_report(nullptr, &st);
-  EXPECT_EQ(st, 1002);
+  EXPECT_EQ(st, VNTERR_NO_ENVIRONMENT);
 
   int status;
   VNTENVptr other = VNTopenVANTO(&status);
@@ -283,7 +283,7 @@ TEST_F(ErrorReport, NoPrintWithoutValidEnvironment) {
   ASSERT_EQ(VNTcloseVANTO(&other), 0);
   st = 1003;
   err_report(stale, &st);
-  EXPECT_EQ(st, 1003);
+  EXPECT_EQ(st, VNTERR_BAD_ARGUMENT);
   EXPECT_TRUE(lines.empty());
 }
 
@@ -323,14 +323,14 @@ TEST(ErrorSilence, PresolveOutcomesFollowTheSetting) {
 }
 
 TEST_F(ErrorReport, PresolveOutcomeSuppressedWhenMessagesOff) {
-  EXPECT_EQ(report(1117), 1117);
+  EXPECT_EQ(report(1117), VNTERR_PRESLV_INF);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "VANTO Error  1117: Presolve determines problem is infeasible.\n");
   if (param_set_intval(env, 1043, 0) != 0) GTEST_SKIP() << "parameter 1043 cannot be set yet";
   lines.clear();
   for (int code : {1101, 1106, 1117, 1118, 1123, 1124}) EXPECT_EQ(report(code), code);
   EXPECT_TRUE(lines.empty());
-  EXPECT_EQ(report(1103), 1103);
+  EXPECT_EQ(report(1103), VNTERR_PRESLV_NO_PROB);
   EXPECT_EQ(lines.size(), 1u);
 }
 

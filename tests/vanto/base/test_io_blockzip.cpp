@@ -229,20 +229,20 @@ TEST(BlockZip, DamagedBlocksGiveAnError) {
       {"block ends early", {0x00}, 8},
       {"empty block", {}, 4},
   };
-  for (auto &b : bad) EXPECT_EQ(decompress(b.blk, b.ulen, back), 1802) << b.what;
+  for (auto &b : bad) EXPECT_EQ(decompress(b.blk, b.ulen, back), VNTERR_WORK_FILE_READ) << b.what;
   // Every truncation, and random byte damage: an error or some words, never
   // a read or write out of range (run under the address sanitizer too).
   for (size_t cut = 0; cut < good.size(); ++cut) {
     std::vector<uint8_t> t(good.begin(), good.begin() + cut);
     int st = decompress(t, len, back);
-    EXPECT_TRUE(st == 0 || st == 1802);
+    EXPECT_TRUE(st == 0 || st == VNTERR_WORK_FILE_READ);
   }
   std::mt19937 rng(99);
   for (int i = 0; i < 3000; ++i) {
     auto t = good;
     for (int k = 0; k < 3; ++k) t[rng() % t.size()] = uint8_t(rng());
     int st = decompress(t, len, back);
-    EXPECT_TRUE(st == 0 || st == 1802);
+    EXPECT_TRUE(st == 0 || st == VNTERR_WORK_FILE_READ);
   }
 }
 

@@ -186,7 +186,7 @@ TEST_F(ApiEnc, ToUtf8) {
   for (const char *bad : {"caf\xE9", "\xC0\xAF", "ab\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
     out = reinterpret_cast<const char *>(1);
     tofree = reinterpret_cast<char *>(1);
-    EXPECT_EQ(util_to_utf8(env, bad, &out, &tofree), 1235) << bad;
+    EXPECT_EQ(util_to_utf8(env, bad, &out, &tofree), VNTERR_ENCODING_CONVERSION) << bad;
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(tofree, nullptr);
   }
@@ -207,7 +207,7 @@ TEST_F(ApiEnc, ToUtf8OutOfMemory) {
     const char *out = reinterpret_cast<const char *>(1);
     char *tofree = reinterpret_cast<char *>(1);
     mem_test_fail_at(k);
-    EXPECT_EQ(util_to_utf8(env, "caf\xE9", &out, &tofree), 1001) << k;
+    EXPECT_EQ(util_to_utf8(env, "caf\xE9", &out, &tofree), VNTERR_NO_MEMORY) << k;
     mem_test_fail_at(0);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(tofree, nullptr);
@@ -238,7 +238,7 @@ TEST_F(ApiEnc, NamesToUtf8) {
   const char *two[] = {"\xE0", "\xE8"};
   namevector part{};
   mem_test_fail_at(6);
-  EXPECT_EQ(util_names_to_utf8(env, two, 2, &part), 1001);
+  EXPECT_EQ(util_names_to_utf8(env, two, 2, &part), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(part.count, 1);
   EXPECT_EQ(std::string(part.names[0]), "\xC3\xA0");
@@ -256,7 +256,7 @@ TEST_F(ApiEnc, FromUtf8Latin1) {
 
   // One byte short: 1207, surplus -1, the destination untouched.
   std::memset(dest, 'x', sizeof dest);
-  EXPECT_EQ(util_from_utf8(env, dest, 4, &surplus, text, 8, 2), 1207);
+  EXPECT_EQ(util_from_utf8(env, dest, 4, &surplus, text, 8, 2), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(surplus, -1);
   EXPECT_EQ(bytes(dest, 8), std::string(8, 'x'));
 
@@ -266,17 +266,17 @@ TEST_F(ApiEnc, FromUtf8Latin1) {
   EXPECT_EQ(surplus, 4);
   // ... but never beyond the destination it was given.
   std::memset(dest, 'x', sizeof dest);
-  EXPECT_EQ(util_from_utf8(env, dest, 3, &surplus, "abc", 8, 4), 1207);
+  EXPECT_EQ(util_from_utf8(env, dest, 3, &surplus, "abc", 8, 4), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(surplus, -1);
   EXPECT_EQ(dest[0], 'x');
 
   // The text did not fit the caller's buffer: an estimate from the bytes
   // needed, (need + 9) * max char size + 1 (Latin-1: 1 byte per char).
-  EXPECT_EQ(util_from_utf8(env, dest, 8, &surplus, text, 4, -2), 1207);
+  EXPECT_EQ(util_from_utf8(env, dest, 8, &surplus, text, 4, -2), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(surplus, 8 - (6 + 9) * 1 - 1);
   EXPECT_EQ(util_from_utf8(env, dest, 30, &surplus, nullptr, 4, -2), 0);
   EXPECT_EQ(surplus, 30 - 16);
-  EXPECT_EQ(util_from_utf8(env, dest, 8, nullptr, nullptr, 4, -2), 1207);
+  EXPECT_EQ(util_from_utf8(env, dest, 8, nullptr, nullptr, 4, -2), VNTERR_NEGATIVE_SURPLUS);
 }
 
 TEST_F(ApiEnc, FromUtf8Utf16) {
@@ -291,19 +291,19 @@ TEST_F(ApiEnc, FromUtf8Utf16) {
   EXPECT_EQ(util_strlen16(dest), 4);
 
   std::memset(dest, 'x', sizeof dest);
-  EXPECT_EQ(util_from_utf8(env, dest, 5, &surplus, "A\xC3\xA9", 16, 12), 1207);
+  EXPECT_EQ(util_from_utf8(env, dest, 5, &surplus, "A\xC3\xA9", 16, 12), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(surplus, -1);
   EXPECT_EQ(dest[0], 'x');
 
   // Malformed internal text: conversion failure, surplus stays 0.
   surplus = 5;
-  EXPECT_EQ(util_from_utf8(env, dest, 16, &surplus, "a\xFF", 16, 13), 1235);
+  EXPECT_EQ(util_from_utf8(env, dest, 16, &surplus, "a\xFF", 16, 13), VNTERR_ENCODING_CONVERSION);
   EXPECT_EQ(surplus, 0);
   EXPECT_EQ(dest[0], 'x');
 
   for (int k = 1; k <= 2; ++k) {
     mem_test_fail_at(k);
-    EXPECT_EQ(util_from_utf8(env, dest, 16, &surplus, "ab", 16, 13), 1001);
+    EXPECT_EQ(util_from_utf8(env, dest, 16, &surplus, "ab", 16, 13), VNTERR_NO_MEMORY);
     mem_test_fail_at(0);
     EXPECT_EQ(surplus, 0);
   }
@@ -335,15 +335,15 @@ TEST_F(ApiEnc, NamesFromUtf8) {
 
   // Too small a store: 1207 with the missing room; the store is untouched.
   std::memset(store, 'x', sizeof store);
-  EXPECT_EQ(util_names_from_utf8(env, out, store, 9, &surplus, inames, 2, istore, 10, 4), 1207);
+  EXPECT_EQ(util_names_from_utf8(env, out, store, 9, &surplus, inames, 2, istore, 10, 4), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(surplus, -1);
   EXPECT_EQ(bytes(store, 16), std::string(16, 'x'));
 
   // The internal names did not fit: estimate (surplus - 10 n) * max char size.
   const int64_t m = ucnv_getMaxCharSize(env->apiconv);
-  EXPECT_EQ(util_names_from_utf8(env, out, store, 16, &surplus, inames, 2, istore, 10, -3), 1207);
+  EXPECT_EQ(util_names_from_utf8(env, out, store, 16, &surplus, inames, 2, istore, 10, -3), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(surplus, (-3 - 20) * m);
-  EXPECT_EQ(util_names_from_utf8(env, out, store, 16, &surplus, nullptr, 2, istore, 10, 4), 1207);
+  EXPECT_EQ(util_names_from_utf8(env, out, store, 16, &surplus, nullptr, 2, istore, 10, 4), VNTERR_NEGATIVE_SURPLUS);
 }
 
 TEST_F(ApiEnc, InPlaceMessageText) {
@@ -366,11 +366,11 @@ TEST_F(ApiEnc, InPlaceMessageText) {
 
   // A converted text that would not fit the buffer leaves the UTF-8 text.
   char small[5] = "AB\xC3\xA9";
-  EXPECT_EQ(util_utf8_to_api_in_place(env, small, 5), 1235);
+  EXPECT_EQ(util_utf8_to_api_in_place(env, small, 5), VNTERR_ENCODING_CONVERSION);
   EXPECT_EQ(bytes(small, 5), bytes("AB\xC3\xA9", 5));
   // An unterminated buffer is refused, not read past its end.
   char raw[3] = {'a', 'b', 'c'};
-  EXPECT_EQ(util_utf8_to_api_in_place(env, raw, 3), 1235);
+  EXPECT_EQ(util_utf8_to_api_in_place(env, raw, 3), VNTERR_ENCODING_CONVERSION);
 }
 
 TEST_F(ApiEnc, ErrorStringInApiEncoding) {
@@ -401,7 +401,7 @@ TEST(Latin1ToUtf8, Conversions) {
   mem_free(&out);
 
   mem_test_fail_at(1);
-  EXPECT_EQ(util_latin1_to_utf8("abc", &out), 1001);
+  EXPECT_EQ(util_latin1_to_utf8("abc", &out), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(out, nullptr);
 }

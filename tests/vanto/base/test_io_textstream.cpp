@@ -85,7 +85,7 @@ TEST_F(TextStream, EncodingsRoundTrip) {
   EXPECT_STREQ(io_encoding(ts), "ISO-8859-1");
   EXPECT_EQ(io_close(env, nullptr, &ts, 0), 0);
   // No mode: refused rather than taken as writing (which would truncate).
-  EXPECT_EQ(io_open(env, path("p.txt").c_str(), nullptr, nullptr, nullptr, "", 1, 0, &ts), 1003);
+  EXPECT_EQ(io_open(env, path("p.txt").c_str(), nullptr, nullptr, nullptr, "", 1, 0, &ts), VNTERR_BAD_ARGUMENT);
 
   // A decomposed name is handed out composed (NFC).
   spit(path("nfd.txt"), "cafe\xCC\x81\n");
@@ -204,14 +204,14 @@ TEST_F(TextStream, ReadAheadReadsAsChunkByChunk) {
 
 TEST_F(TextStream, TextTheEncodingCannotHoldIsAnError) {
   // A Euro sign has no ISO-8859-1 byte: an error, not a silent substitute.
-  EXPECT_EQ(write_file(path("euro.txt"), "price \xE2\x82\xAC 5\n", "ISO-8859-1"), 1235);
+  EXPECT_EQ(write_file(path("euro.txt"), "price \xE2\x82\xAC 5\n", "ISO-8859-1"), VNTERR_ENCODING_CONVERSION);
   // Bytes that are not UTF-8 in a UTF-8 file.
   spit(path("bad.txt"), "good line\nbad \xC3\x28 line\n");
   std::string back;
-  EXPECT_EQ(read_file(path("bad.txt"), back, "UTF-8"), 1235);
+  EXPECT_EQ(read_file(path("bad.txt"), back, "UTF-8"), VNTERR_ENCODING_CONVERSION);
   // An unknown encoding name.
   textstream *ts = nullptr;
-  EXPECT_EQ(io_open(env, path("x").c_str(), nullptr, "w", nullptr, "no-such-encoding", 1, 0, &ts), 1235);
+  EXPECT_EQ(io_open(env, path("x").c_str(), nullptr, "w", nullptr, "no-such-encoding", 1, 0, &ts), VNTERR_ENCODING_CONVERSION);
   EXPECT_EQ(ts, nullptr);
 }
 
@@ -245,10 +245,10 @@ TEST_F(TextStream, WritersPrimitives) {
 TEST_F(TextStream, FirstErrorRule) {
   textstream *ts = nullptr;
   ASSERT_EQ(io_open(env, path("num.txt").c_str(), nullptr, "w", nullptr, "UTF-8", 1, 0, &ts), 0);
-  EXPECT_EQ(io_write_number(ts, ".15g", std::numeric_limits<double>::infinity()), 1650);
+  EXPECT_EQ(io_write_number(ts, ".15g", std::numeric_limits<double>::infinity()), VNTERR_INVALID_NUMBER);
   EXPECT_EQ(io_write_text(" ok\n", ts), 0);
   io_set_error(ts, 5);  // not an error code: does not replace the error
-  EXPECT_EQ(io_close(env, nullptr, &ts, 0), 1650);
+  EXPECT_EQ(io_close(env, nullptr, &ts, 0), VNTERR_INVALID_NUMBER);
   EXPECT_EQ(slurp(path("num.txt")), "Infinity ok\n");
 
   struct {
@@ -338,13 +338,13 @@ TEST_F(TextStream, DamagedCompressedInputIsAnError) {
     };
     for (auto &b : bad) {
       spit(p, b.bytes);
-      EXPECT_EQ(read_file(p, back, "UTF-8"), 1426) << name << " " << b.what;
+      EXPECT_EQ(read_file(p, back, "UTF-8"), VNTERR_FILE_IO) << name << " " << b.what;
     }
   }
   // Old LZW .Z data cannot be read: refused with the open report.
   spit(path("old.Z"), std::string("\x1F\x9D\x90 abc", 6));
   textstream *ts = nullptr;
-  EXPECT_EQ(io_open(env, path("old.Z").c_str(), nullptr, "r", nullptr, "UTF-8", 1, 1, &ts), -1423);
+  EXPECT_EQ(io_open(env, path("old.Z").c_str(), nullptr, "r", nullptr, "UTF-8", 1, 1, &ts), -VNTERR_FAIL_OPEN_READ);
   EXPECT_EQ(count_lines("Could not open file '" + path("old.Z") + "' for reading"), 1);
 }
 
@@ -353,14 +353,14 @@ TEST_F(TextStream, FailedWritesAreErrors) {
   // when the stream is closed.
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
   std::filesystem::create_symlink("/dev/full", path("full.gz"));
-  EXPECT_EQ(write_file("/dev/full", std::string(100000, 'a'), "UTF-8"), 1426);
-  EXPECT_EQ(write_file("/dev/full", "short\n", "UTF-8"), 1426);
-  EXPECT_EQ(write_file(path("full.gz"), "short\n", "UTF-8"), 1426);
+  EXPECT_EQ(write_file("/dev/full", std::string(100000, 'a'), "UTF-8"), VNTERR_FILE_IO);
+  EXPECT_EQ(write_file("/dev/full", "short\n", "UTF-8"), VNTERR_FILE_IO);
+  EXPECT_EQ(write_file(path("full.gz"), "short\n", "UTF-8"), VNTERR_FILE_IO);
   // Files that cannot be made: 1422, nothing printed (the writer reports).
   textstream *ts = nullptr;
-  EXPECT_EQ(io_open(env, path("no/dir/f.txt").c_str(), nullptr, "w", nullptr, "", 1, 0, &ts), 1422);
-  EXPECT_EQ(io_open(env, dir.c_str(), nullptr, "w", nullptr, "", 1, 0, &ts), 1422);
-  EXPECT_EQ(io_open(env, path("no/dir/f.bz2").c_str(), nullptr, "w", nullptr, "", 1, 1, &ts), 1422);
+  EXPECT_EQ(io_open(env, path("no/dir/f.txt").c_str(), nullptr, "w", nullptr, "", 1, 0, &ts), VNTERR_FAIL_OPEN_WRITE);
+  EXPECT_EQ(io_open(env, dir.c_str(), nullptr, "w", nullptr, "", 1, 0, &ts), VNTERR_FAIL_OPEN_WRITE);
+  EXPECT_EQ(io_open(env, path("no/dir/f.bz2").c_str(), nullptr, "w", nullptr, "", 1, 1, &ts), VNTERR_FAIL_OPEN_WRITE);
   EXPECT_EQ(ts, nullptr);
   EXPECT_TRUE(errors.empty());
 }
@@ -396,13 +396,13 @@ TEST_F(TextStream, OpeningForReadingTriesTheExtension) {
   }
   // A directory given as a file.
   errors.clear();
-  EXPECT_EQ(io_open(env, dir.c_str(), nullptr, "r", nullptr, "", 1, 1, &ts), -1423);
+  EXPECT_EQ(io_open(env, dir.c_str(), nullptr, "r", nullptr, "", 1, 1, &ts), -VNTERR_FAIL_OPEN_READ);
   EXPECT_EQ(count_lines("1423"), 1);
   // An unreadable file (unless the tests run with the privilege to read it).
   spit(path("secret"), "x\n");
   chmod(path("secret").c_str(), 0);
   if (geteuid() != 0) {
-    EXPECT_EQ(io_open(env, path("secret").c_str(), nullptr, "r", nullptr, "", 1, 1, &ts), -1423);
+    EXPECT_EQ(io_open(env, path("secret").c_str(), nullptr, "r", nullptr, "", 1, 1, &ts), -VNTERR_FAIL_OPEN_READ);
   }
 }
 
@@ -410,7 +410,7 @@ TEST_F(TextStream, FileLevelServices) {
   int st = 0;
   FILE *f = io_open_compressed(env, path("none").c_str(), "r", ".lp", 0, 1, &st);
   EXPECT_EQ(f, nullptr);
-  EXPECT_EQ(st, -1423);
+  EXPECT_EQ(st, -VNTERR_FAIL_OPEN_READ);
   EXPECT_EQ(count_lines("1423"), 2);
 
   f = io_open_compressed_write(path("w.gz").c_str(), "w", 1);
@@ -426,7 +426,7 @@ TEST_F(TextStream, FileLevelServices) {
     f = io_open_compressed_write("/dev/full", "w", 1);
     ASSERT_NE(f, nullptr);
     std::fputs("data", f);
-    EXPECT_EQ(io_close_file(&f), 1426);
+    EXPECT_EQ(io_close_file(&f), VNTERR_FILE_IO);
   }
 }
 
@@ -467,7 +467,7 @@ TEST_F(TextStream, LongLinesAndLastLines) {
   // Memory running out while the buffer grows: 1001, the old buffer kept.
   ASSERT_EQ(io_open(env, path("long.txt").c_str(), nullptr, "r", nullptr, "UTF-8", 1, 0, &ts), 0);
   mem_test_fail_at(1);
-  EXPECT_EQ(io_read_long_line(ts, &none, &nocap, &len), 1001);
+  EXPECT_EQ(io_read_long_line(ts, &none, &nocap, &len), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(none, nullptr);
   EXPECT_EQ(io_close(env, nullptr, &ts, 0), 0);
@@ -483,7 +483,7 @@ TEST_F(TextStream, OpenRunsOutOfMemory) {
       EXPECT_EQ(io_close(env, nullptr, &ts, 0), 0);
       continue;
     }
-    EXPECT_EQ(st, 1001) << k;
+    EXPECT_EQ(st, VNTERR_NO_MEMORY) << k;
     EXPECT_EQ(ts, nullptr);
   }
 }
@@ -501,11 +501,11 @@ TEST_F(TextStream, StandardInputIsReadCharacterByCharacter) {
   int64_t len = 0;
   EXPECT_EQ(io_read_line(line, sizeof line, &len, ts), 0);
   EXPECT_STREQ(line, "ab\n");
-  EXPECT_EQ(io_read_char(ts, &cp), 1235);  // a lone continuation byte
+  EXPECT_EQ(io_read_char(ts, &cp), VNTERR_ENCODING_CONVERSION);  // a lone continuation byte
   EXPECT_EQ(cp, -1);
   EXPECT_EQ(io_read_char(ts, &cp), 0);
   EXPECT_EQ(cp, -1);
-  EXPECT_EQ(io_close(env, nullptr, &ts, 0), 1235);
+  EXPECT_EQ(io_close(env, nullptr, &ts, 0), VNTERR_ENCODING_CONVERSION);
   EXPECT_NE(std::ftell(stdin), -1);  // the caller's FILE stays open
 }
 

@@ -63,7 +63,7 @@ TEST(Memory, WidenAndNarrow) {
   wide[1] = 3000000000LL;
   wide[2] = -3000000000LL;
   int32_t dst[3];
-  EXPECT_EQ(mem_narrow_longs(&wide, dst, 3), 1810);
+  EXPECT_EQ(mem_narrow_longs(&wide, dst, 3), VNTERR_OVERFLOW);
   EXPECT_EQ(wide, nullptr);
   EXPECT_EQ(dst[0], 1);
   EXPECT_EQ(dst[1], 2147483647);
@@ -76,13 +76,13 @@ TEST(Memory, WidenAndNarrow) {
   int32_t v;
   EXPECT_EQ(util_long_to_int(2147483647, &v), 0);
   EXPECT_EQ(v, 2147483647);
-  EXPECT_EQ(util_long_to_int(2147483648LL, &v), 1810);
+  EXPECT_EQ(util_long_to_int(2147483648LL, &v), VNTERR_OVERFLOW);
   EXPECT_EQ(v, 2147483647);
-  EXPECT_EQ(util_long_to_int(-2147483649LL, &v), 1810);
+  EXPECT_EQ(util_long_to_int(-2147483649LL, &v), VNTERR_OVERFLOW);
   EXPECT_EQ(v, -2147483647 - 1);
 
   mem_test_fail_at(1);
-  EXPECT_EQ(mem_widen_ints(&wide, src, 3), 1001);
+  EXPECT_EQ(mem_widen_ints(&wide, src, 3), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(wide, nullptr);
 }

@@ -159,7 +159,7 @@ TEST_F(Channels, NewestDestinationFirst) {
   EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
   // Removing the middle one keeps the others in order.
   ASSERT_EQ(VNTdelfuncdest(env, ch, &b, Sink::fn), 0);
-  EXPECT_EQ(VNTdelfuncdest(env, ch, &b, Sink::fn), 1053);
+  EXPECT_EQ(VNTdelfuncdest(env, ch, &b, Sink::fn), VNTERR_MSG_NO_FUNCTION);
   order.clear();
   msg_print(ch, "y");
   EXPECT_EQ(order, (std::vector<int>{3, 1}));
@@ -177,7 +177,7 @@ TEST_F(Channels, DelFpDestRemovesNewestOnly) {
   msg_print(ch, "\xC3\xA9");
   EXPECT_EQ(t.take(), "\xE9");
   ASSERT_EQ(VNTdelfpdest(env, ch, t.f), 0);
-  EXPECT_EQ(VNTdelfpdest(env, ch, t.f), 1052);
+  EXPECT_EQ(VNTdelfpdest(env, ch, t.f), VNTERR_MSG_NO_FILEPTR);
   msg_print(ch, "z");
   EXPECT_EQ(t.take(), "");
 }
@@ -203,7 +203,7 @@ TEST_F(Channels, VNTmsgCutsAt1023) {
   Sink s;
   ASSERT_EQ(VNTaddfuncdest(env, ch, &s, Sink::fn), 0);
   std::string big(1500, 'a');
-  EXPECT_EQ(VNTmsg(ch, "%s", big.c_str()), 1023);
+  EXPECT_EQ(VNTmsg(ch, "%s", big.c_str()), VNTERR_NOT_ONE_PROBLEM);
   ASSERT_EQ(s.got.size(), 1u);
   EXPECT_EQ(s.got[0], std::string(1023, 'a'));
 }
@@ -267,7 +267,7 @@ TEST_F(Channels, UnknownEncodingLeavesHarmlessDestination) {
   TmpFile good, bad;
   ASSERT_EQ(VNTaddfpdest(env, ch, good.f), 0);
   set_str_param(env, VNT_PARAM_FILEENCODING, "no-such-encoding");
-  EXPECT_EQ(VNTaddfpdest(env, ch, bad.f), 1235);
+  EXPECT_EQ(VNTaddfpdest(env, ch, bad.f), VNTERR_ENCODING_CONVERSION);
   EXPECT_EQ(msg_print(ch, "caf\xC3\xA9"), 5);
   EXPECT_EQ(good.take(), "caf\xE9");
   EXPECT_EQ(bad.take(), "caf\xC3\xA9");  // stays in the list, gets UTF-8
@@ -275,7 +275,7 @@ TEST_F(Channels, UnknownEncodingLeavesHarmlessDestination) {
 
   set_str_param(env, 1134, "no-such-encoding");
   Sink s;
-  EXPECT_EQ(VNTaddfuncdest(env, ch, &s, Sink::fn), 1235);
+  EXPECT_EQ(VNTaddfuncdest(env, ch, &s, Sink::fn), VNTERR_ENCODING_CONVERSION);
   EXPECT_EQ(VNTdelfuncdest(env, ch, &s, Sink::fn), 0);
 }
 
@@ -296,12 +296,12 @@ TEST_F(Channels, AddOutOfMemory) {
   TmpFile t;
   for (int k = 1; k <= 3; ++k) {
     mem_test_fail_at(k);
-    EXPECT_EQ(VNTaddfpdest(env, ch, t.f), 1001) << k;
+    EXPECT_EQ(VNTaddfpdest(env, ch, t.f), VNTERR_NO_MEMORY) << k;
     mem_test_fail_at(0);
   }
   msg_print(ch, "nothing");
   EXPECT_EQ(t.take(), "");
-  EXPECT_EQ(VNTdelfpdest(env, ch, t.f), 1052);
+  EXPECT_EQ(VNTdelfpdest(env, ch, t.f), VNTERR_MSG_NO_FILEPTR);
 
   mem_test_fail_at(1);
   EXPECT_EQ(VNTaddchannel(env), nullptr);
@@ -311,15 +311,15 @@ TEST_F(Channels, AddOutOfMemory) {
 TEST_F(Channels, ArgumentAndHandleErrors) {
   Sink s;
   TmpFile t;
-  EXPECT_EQ(VNTaddfpdest(env, nullptr, t.f), 1051);
-  EXPECT_EQ(VNTaddfpdest(env, ch, nullptr), 1052);
-  EXPECT_EQ(VNTdelfpdest(env, nullptr, t.f), 1051);
-  EXPECT_EQ(VNTdelfpdest(env, ch, t.f), 1052);
-  EXPECT_EQ(VNTaddfuncdest(env, nullptr, &s, Sink::fn), 1051);
-  EXPECT_EQ(VNTaddfuncdest(env, ch, &s, nullptr), 1053);
-  EXPECT_EQ(VNTdelfuncdest(env, nullptr, &s, Sink::fn), 1051);
-  EXPECT_EQ(VNTdelfuncdest(env, ch, &s, Sink::fn), 1053);
-  EXPECT_EQ(VNTaddfpdest(nullptr, ch, t.f), 1002);
+  EXPECT_EQ(VNTaddfpdest(env, nullptr, t.f), VNTERR_MSG_NO_CHANNEL);
+  EXPECT_EQ(VNTaddfpdest(env, ch, nullptr), VNTERR_MSG_NO_FILEPTR);
+  EXPECT_EQ(VNTdelfpdest(env, nullptr, t.f), VNTERR_MSG_NO_CHANNEL);
+  EXPECT_EQ(VNTdelfpdest(env, ch, t.f), VNTERR_MSG_NO_FILEPTR);
+  EXPECT_EQ(VNTaddfuncdest(env, nullptr, &s, Sink::fn), VNTERR_MSG_NO_CHANNEL);
+  EXPECT_EQ(VNTaddfuncdest(env, ch, &s, nullptr), VNTERR_MSG_NO_FUNCTION);
+  EXPECT_EQ(VNTdelfuncdest(env, nullptr, &s, Sink::fn), VNTERR_MSG_NO_CHANNEL);
+  EXPECT_EQ(VNTdelfuncdest(env, ch, &s, Sink::fn), VNTERR_MSG_NO_FUNCTION);
+  EXPECT_EQ(VNTaddfpdest(nullptr, ch, t.f), VNTERR_NO_ENVIRONMENT);
   EXPECT_EQ(VNTdisconnectchannel(env, nullptr), 0);
   EXPECT_EQ(VNTflushchannel(env, nullptr), 0);
   EXPECT_EQ(VNTaddchannel(nullptr), nullptr);
@@ -327,7 +327,7 @@ TEST_F(Channels, ArgumentAndHandleErrors) {
   // The standard channels belong to the environment and cannot be deleted.
   VNTCHANNELptr errch = nullptr;
   ASSERT_EQ(VNTgetchannels(env, nullptr, nullptr, &errch, nullptr), 0);
-  EXPECT_EQ(VNTdelchannel(env, &errch), 1003);
+  EXPECT_EQ(VNTdelchannel(env, &errch), VNTERR_BAD_ARGUMENT);
   EXPECT_NE(errch, nullptr);
 
   // A deleted channel's handle is refused without touching freed memory.
@@ -336,10 +336,10 @@ TEST_F(Channels, ArgumentAndHandleErrors) {
   ASSERT_EQ(VNTdelchannel(env, &ch), 0);
   EXPECT_EQ(ch, nullptr);
   EXPECT_EQ(VNTdelchannel(env, &ch), 0);
-  EXPECT_EQ(VNTaddfpdest(env, stale, t.f), 1051);
-  EXPECT_EQ(VNTflushchannel(env, stale), 1051);
-  EXPECT_EQ(VNTdisconnectchannel(env, stale), 1051);
-  EXPECT_EQ(VNTdelchannel(env, &stale), 1051);
+  EXPECT_EQ(VNTaddfpdest(env, stale, t.f), VNTERR_MSG_NO_CHANNEL);
+  EXPECT_EQ(VNTflushchannel(env, stale), VNTERR_MSG_NO_CHANNEL);
+  EXPECT_EQ(VNTdisconnectchannel(env, stale), VNTERR_MSG_NO_CHANNEL);
+  EXPECT_EQ(VNTdelchannel(env, &stale), VNTERR_MSG_NO_CHANNEL);
   EXPECT_EQ(VNTmsgstr(stale, "x"), -1);
   EXPECT_TRUE(s.got.empty());
 
@@ -347,7 +347,7 @@ TEST_F(Channels, ArgumentAndHandleErrors) {
   int st;
   VNTENVptr other = VNTopenVANTO(&st);
   VNTCHANNELptr theirs = VNTaddchannel(other);
-  EXPECT_EQ(VNTdelchannel(env, &theirs), 1003);
+  EXPECT_EQ(VNTdelchannel(env, &theirs), VNTERR_BAD_ARGUMENT);
   EXPECT_EQ(VNTdelchannel(other, &theirs), 0);
   VNTcloseVANTO(&other);
 }

@@ -37,8 +37,8 @@ TEST(ParamApi, IntAnd64BitForms) {
   EXPECT_EQ(lv, -9223372036800000000LL);
   EXPECT_EQ(VNTsetlongparam(env, VNT_PARAM_MIPINTERVAL, 9223372036800000000LL), 0);
   // The 64-bit setter on an int parameter refuses what does not fit 32 bits.
-  EXPECT_EQ(VNTsetlongparam(env, VNT_PARAM_CLOCKTYPE, 4294967298LL), 1015);
-  EXPECT_EQ(VNTsetlongparam(env, VNT_PARAM_CLOCKTYPE, -4294967298LL), 1014);
+  EXPECT_EQ(VNTsetlongparam(env, VNT_PARAM_CLOCKTYPE, 4294967298LL), VNTERR_PARAM_TOO_BIG);
+  EXPECT_EQ(VNTsetlongparam(env, VNT_PARAM_CLOCKTYPE, -4294967298LL), VNTERR_PARAM_TOO_SMALL);
   EXPECT_EQ(VNTsetlongparam(env, VNT_PARAM_CLOCKTYPE, 1), 0);
   EXPECT_EQ(VNTgetintparam(env, VNT_PARAM_CLOCKTYPE, &iv), 0);
   EXPECT_EQ(iv, 1);
@@ -50,25 +50,25 @@ TEST(ParamApi, ArgumentChecksAndReports) {
   int iv;
   char buf[512];
   // The null out pointer is found before the bad number.
-  EXPECT_EQ(VNTgetintparam(env, 7000, nullptr), 1004);
-  EXPECT_EQ(VNTgetintparam(env, 7000, &iv), 1013);
-  EXPECT_EQ(VNTgetparamname(env, 1035, nullptr), 1004);
-  EXPECT_EQ(VNTgetparamname(nullptr, 7000, buf), 1013);
-  EXPECT_EQ(VNTgetintparam(nullptr, VNT_PARAM_SCRIND, &iv), 1002);
-  EXPECT_EQ(VNTsetintparam(nullptr, VNT_PARAM_SCRIND, 1), 1002);
+  EXPECT_EQ(VNTgetintparam(env, 7000, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTgetintparam(env, 7000, &iv), VNTERR_BAD_PARAM_NUM);
+  EXPECT_EQ(VNTgetparamname(env, 1035, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTgetparamname(nullptr, 7000, buf), VNTERR_BAD_PARAM_NUM);
+  EXPECT_EQ(VNTgetintparam(nullptr, VNT_PARAM_SCRIND, &iv), VNTERR_NO_ENVIRONMENT);
+  EXPECT_EQ(VNTsetintparam(nullptr, VNT_PARAM_SCRIND, 1), VNTERR_NO_ENVIRONMENT);
   EXPECT_EQ(VNTgetparamnum(env, "VNT_PARAM_SCRIND", &iv), 0);
   EXPECT_EQ(iv, 1035);
-  EXPECT_EQ(VNTgetparamnum(env, "vnt_param_epopt", &iv), 1028);
+  EXPECT_EQ(VNTgetparamnum(env, "vnt_param_epopt", &iv), VNTERR_BAD_PARAM_NAME);
   EXPECT_EQ(iv, -1);
-  EXPECT_EQ(VNTgetparamnum(env, std::string(2000, 'A').c_str(), &iv), 1028);
+  EXPECT_EQ(VNTgetparamnum(env, std::string(2000, 'A').c_str(), &iv), VNTERR_BAD_PARAM_NAME);
   EXPECT_EQ(VNTgetparamname(env, 1124, buf), 0);
   EXPECT_STREQ(buf, "");
   // Each failure is reported exactly once, with the table's text.
   c.clear();
-  EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_SCRIND, 2), 1015);
+  EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_SCRIND, 2), VNTERR_PARAM_TOO_BIG);
   EXPECT_EQ(c.err, "VANTO Error  1015: Parameter value too big.\n");
   c.clear();
-  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-10), 1014);
+  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-10), VNTERR_PARAM_TOO_SMALL);
   EXPECT_EQ(c.err, "VANTO Error  1014: Parameter value too small.\n");
 }
 
@@ -79,18 +79,18 @@ TEST(ParamApi, DoubleRules) {
   // A default below its own minimum is installed as it is.
   EXPECT_EQ(VNTgetdblparam(env, VNT_PARAM_SINGTOL, &v), 0);
   EXPECT_EQ(v, 1e-13);
-  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_SINGTOL, 1e-13), 1014);
+  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_SINGTOL, 1e-13), VNTERR_PARAM_TOO_SMALL);
   for (double x : {-5.0, 0.0, 1e300}) EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_OBJULIM, x), 0);
   EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_OBJULIM, INFINITY), 0);
   // NaN is refused everywhere, also where any value is allowed.
-  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_OBJULIM, NAN), 1003);
-  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, NAN), 1003);
+  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_OBJULIM, NAN), VNTERR_BAD_ARGUMENT);
+  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, NAN), VNTERR_BAD_ARGUMENT);
   EXPECT_EQ(VNTgetdblparam(env, VNT_PARAM_EPOPT, &v), 0);
   EXPECT_EQ(v, 1e-6);
   EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1), 0);
-  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1.5), 1015);
-  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_EPINT, 0.6), 1015);
-  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_BAREPCOMP, 1e-13), 1014);
+  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1.5), VNTERR_PARAM_TOO_BIG);
+  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_EPINT, 0.6), VNTERR_PARAM_TOO_BIG);
+  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_BAREPCOMP, 1e-13), VNTERR_PARAM_TOO_SMALL);
   EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_BAREPCOMP, 1e-12), 0);
 }
 
@@ -99,10 +99,10 @@ TEST(ParamApi, PolishingRule) {
   VNTENVptr env = c.env;
   // Polish time on: the polish-after limits are refused.
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHTIME, 10), 0);
-  EXPECT_EQ(VNTsetlongparam(env, VNT_PARAM_POLISHAFTERNODE, 1000000000), 1807);
+  EXPECT_EQ(VNTsetlongparam(env, VNT_PARAM_POLISHAFTERNODE, 1000000000), VNTERR_PARAM_INCOMPATIBLE);
   EXPECT_EQ(VNTsetlongparam(env, VNT_PARAM_POLISHAFTERNODE, 2100000000), 0);
-  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHAFTEREPGAP, 0.5), 1807);
-  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHAFTERTIME, 1e74), 1807);
+  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHAFTEREPGAP, 0.5), VNTERR_PARAM_INCOMPATIBLE);
+  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHAFTERTIME, 1e74), VNTERR_PARAM_INCOMPATIBLE);
   EXPECT_EQ(mip_polish_requested(env), 0);
   // Polish-after limit 1e9 does not count as a request (threshold 2.1e8).
   ASSERT_EQ(VNTsetdefaults(env), 0);
@@ -112,8 +112,8 @@ TEST(ParamApi, PolishingRule) {
   ASSERT_EQ(VNTsetdefaults(env), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_POLISHAFTERINTSOL, 5), 0);
   EXPECT_EQ(mip_polish_requested(env), 1);
-  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHTIME, 1e80), 1807);
-  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHTIME, -1), 1014);
+  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHTIME, 1e80), VNTERR_PARAM_INCOMPATIBLE);
+  EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHTIME, -1), VNTERR_PARAM_TOO_SMALL);
   EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHTIME, 0), 0);
 }
 
@@ -155,7 +155,7 @@ TEST(ParamApi, EchoOfChanges) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 2), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, 5000000000LL), 0);
   ASSERT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, "/tmp"), 0);
-  EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 7), 1015);
+  EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 7), VNTERR_PARAM_TOO_BIG);
   EXPECT_EQ(c.res,
             "Parameter 1014 set to 1e-07.\n"
             "Parameter 1001 set to 2.\n"
@@ -169,11 +169,11 @@ TEST(ParamApi, StringsLengthAndEncodings) {
   char buf[512];
   std::string s511(511, 'd'), s512(512, 'd');
   EXPECT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, s511.c_str()), 0);
-  EXPECT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, s512.c_str()), 1026);
-  EXPECT_EQ(VNTsetstrparam(env, 4011, std::string(5000, 'e').c_str()), 1026);
+  EXPECT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, s512.c_str()), VNTERR_STR_PARAM_TOO_LONG);
+  EXPECT_EQ(VNTsetstrparam(env, 4011, std::string(5000, 'e').c_str()), VNTERR_STR_PARAM_TOO_LONG);
   ASSERT_EQ(VNTgetstrparam(env, VNT_PARAM_WORKDIR, buf), 0);
   EXPECT_EQ(buf, s511);
-  EXPECT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, nullptr), 1004);
+  EXPECT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, nullptr), VNTERR_NULL_POINTER);
 
   // 4011 is converted from the API encoding and back.
   ASSERT_EQ(VNTsetstrparam(env, 4011, "caf\xE9"), 0);
@@ -183,11 +183,11 @@ TEST(ParamApi, StringsLengthAndEncodings) {
 
   // An unknown encoding keeps the old value and converter.
   UConverter *before = env->apiconv;
-  EXPECT_EQ(VNTsetstrparam(env, VNT_PARAM_APIENCODING, "no-such-encoding"), 1003);
+  EXPECT_EQ(VNTsetstrparam(env, VNT_PARAM_APIENCODING, "no-such-encoding"), VNTERR_BAD_ARGUMENT);
   EXPECT_EQ(env->apiconv, before);
   ASSERT_EQ(VNTgetstrparam(env, VNT_PARAM_APIENCODING, buf), 0);
   EXPECT_STREQ(buf, "ISO-8859-1");
-  EXPECT_EQ(VNTsetstrparam(env, VNT_PARAM_FILEENCODING, "no-such-encoding"), 1003);
+  EXPECT_EQ(VNTsetstrparam(env, VNT_PARAM_FILEENCODING, "no-such-encoding"), VNTERR_BAD_ARGUMENT);
 
   // A new API encoding takes effect for the texts that follow.
   ASSERT_EQ(VNTsetstrparam(env, VNT_PARAM_APIENCODING, "UTF-8"), 0);
@@ -212,7 +212,7 @@ TEST(ParamApi, ChangedList) {
   ASSERT_EQ(VNTsetintparam(env, 1124, 5), 0);  // hidden: never listed
   c.clear();
   // A size query with space 0 is not an error message.
-  EXPECT_EQ(VNTgetchgparam(env, &cnt, nullptr, 0, &surplus), 1207);
+  EXPECT_EQ(VNTgetchgparam(env, &cnt, nullptr, 0, &surplus), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(cnt, 0);
   EXPECT_EQ(surplus, -1);
   EXPECT_EQ(c.err, "");
@@ -228,11 +228,11 @@ TEST(ParamApi, ChangedList) {
   EXPECT_EQ(cnt, 4);
   EXPECT_EQ(std::vector<int>(nums, nums + 4), (std::vector<int>{1014, 1064, 2009, 5005}));
   c.clear();
-  EXPECT_EQ(VNTgetchgparam(env, &cnt, nums, 2, &surplus), 1207);
+  EXPECT_EQ(VNTgetchgparam(env, &cnt, nums, 2, &surplus), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(surplus, -2);
   EXPECT_EQ(c.err, "VANTO Error  1207: Insufficient array length.\n");
-  EXPECT_EQ(VNTgetchgparam(env, nullptr, nums, 2, &surplus), 1004);
-  EXPECT_EQ(VNTgetchgparam(env, &cnt, nums, 2, nullptr), 1004);
+  EXPECT_EQ(VNTgetchgparam(env, nullptr, nums, 2, &surplus), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTgetchgparam(env, &cnt, nums, 2, nullptr), VNTERR_NULL_POINTER);
 }
 
 TEST(ParamApi, LogFile) {
@@ -262,7 +262,7 @@ TEST(ParamApi, LogFile) {
   for (VNTCHANNELptr ch : chs) msg_print(ch, "z");
   std::fflush(b);
   EXPECT_EQ(std::ftell(b), 4);
-  EXPECT_EQ(VNTgetlogfile(env, nullptr), 1004);
+  EXPECT_EQ(VNTgetlogfile(env, nullptr), VNTERR_NULL_POINTER);
   std::fclose(a);
   std::fclose(b);
 }
@@ -277,7 +277,7 @@ TEST(ParamApi, SetIfDefaultAndBatches) {
   EXPECT_EQ(changed, 0);
   EXPECT_EQ(env->gen->ADVIND, 2);
   EXPECT_EQ(param_set_double_if_default(env, VNT_PARAM_EPOPT, nullptr, 1e-7, &changed), 0);
-  EXPECT_EQ(param_set_int_if_default(env, VNT_PARAM_EPOPT, nullptr, 1, &changed), 1013);
+  EXPECT_EQ(param_set_int_if_default(env, VNT_PARAM_EPOPT, nullptr, 1, &changed), VNTERR_BAD_PARAM_NUM);
 
   const int nums[] = {VNT_PARAM_ADVIND, VNT_PARAM_ITLIM, VNT_PARAM_EPRHS};
   uint64_t slots[3];
@@ -286,10 +286,10 @@ TEST(ParamApi, SetIfDefaultAndBatches) {
   ASSERT_EQ(param_set_many(env, 3, nums, slots), 0);
   EXPECT_EQ(env->gen->ADVIND, 2);
   const int bad[] = {VNT_PARAM_ADVIND, VNT_PARAM_WORKDIR};
-  EXPECT_EQ(param_get_many(env, 2, bad, slots), 1013);
+  EXPECT_EQ(param_get_many(env, 2, bad, slots), VNTERR_BAD_PARAM_NUM);
   EXPECT_EQ(param_set_to_max(env, VNT_PARAM_SCAIND), 0);
   EXPECT_EQ(env->gen->SCAIND, 1);
-  EXPECT_EQ(param_set_to_min(env, VNT_PARAM_WORKDIR), 1013);
+  EXPECT_EQ(param_set_to_min(env, VNT_PARAM_WORKDIR), VNTERR_BAD_PARAM_NUM);
 }
 
 TEST(ParamApi, OutOfMemoryInConversion) {
@@ -298,7 +298,7 @@ TEST(ParamApi, OutOfMemoryInConversion) {
   mem_test_fail_at(1);
   int st = VNTsetstrparam(env, 4011, "caf\xE9");
   mem_test_fail_at(0);
-  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(st, VNTERR_NO_MEMORY);
   EXPECT_STREQ(env->qp->h4011, "");
 }
 

@@ -104,7 +104,7 @@ TEST_F(FileTest, CompressedFilesByName) {
 TEST_F(FileTest, NonFiniteDoublesAreWrittenAndReported) {
   VNTENVptr env = c.env;
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_OBJULIM, -INFINITY), 0);
-  EXPECT_EQ(VNTwriteparam(env, path.c_str()), 1650);
+  EXPECT_EQ(VNTwriteparam(env, path.c_str()), VNTERR_INVALID_NUMBER);
   EXPECT_EQ(read_text(path), header(env) + pad32("VNT_PARAM_OBJULIM") + " -Infinity              \n");
   ASSERT_EQ(VNTsetdefaults(env), 0);
   EXPECT_EQ(VNTreadcopyparam(env, path.c_str()), 0);
@@ -130,21 +130,21 @@ TEST_F(FileTest, StringsThatCannotBeWrittenFailTheWrite) {
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-7), 0);
   for (const char *bad : {"/tmp/a\nVNT_PARAM_SCRIND 1", "say \"x\""}) {
     ASSERT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, bad), 0);
-    EXPECT_EQ(VNTwriteparam(env, path.c_str()), 1003);
+    EXPECT_EQ(VNTwriteparam(env, path.c_str()), VNTERR_BAD_ARGUMENT);
     EXPECT_EQ(read_text(path), header(env) + pad32("VNT_PARAM_EPOPT") + " 1.00000000000000e-07   \n");
   }
 }
 
 TEST_F(FileTest, WriteErrors) {
   VNTENVptr env = c.env;
-  EXPECT_EQ(VNTwriteparam(env, nullptr), 1421);
-  EXPECT_EQ(VNTwriteparam(env, ""), 1421);
+  EXPECT_EQ(VNTwriteparam(env, nullptr), VNTERR_NO_FILENAME);
+  EXPECT_EQ(VNTwriteparam(env, ""), VNTERR_NO_FILENAME);
   c.clear();
-  EXPECT_EQ(VNTwriteparam(env, "/no/such/dir/x.prm"), 1422);
+  EXPECT_EQ(VNTwriteparam(env, "/no/such/dir/x.prm"), VNTERR_FAIL_OPEN_WRITE);
   EXPECT_EQ(c.err, "VANTO Error  1422: Could not open file '/no/such/dir/x.prm' for writing.\n");
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-7), 0);
   c.clear();
-  EXPECT_EQ(VNTwriteparam(env, "/dev/full"), 1426);
+  EXPECT_EQ(VNTwriteparam(env, "/dev/full"), VNTERR_FILE_IO);
   EXPECT_EQ(c.err, "VANTO Error  1426: Low level I/O error occurred while trying to access the target file.\n");
 }
 
@@ -271,14 +271,14 @@ TEST_F(FileTest, MissingFilesAndDefaultExtension) {
   EXPECT_EQ(env->gen->ADVIND, 0);
   std::remove((stem + ".prm").c_str());
   c.clear();
-  EXPECT_EQ(VNTreadcopyparam(env, stem.c_str()), 1423);
+  EXPECT_EQ(VNTreadcopyparam(env, stem.c_str()), VNTERR_FAIL_OPEN_READ);
   EXPECT_EQ(c.err, "VANTO Error  1423: Could not open file '" + stem + "' for reading.\n" +
                        "VANTO Error  1423: Could not open file '" + stem + ".prm' for reading.\n");
-  EXPECT_EQ(VNTreadcopyparam(env, ""), 1421);
-  EXPECT_EQ(VNTreadcopyparam(env, nullptr), 1421);
-  EXPECT_EQ(VNTreadcopyparam(nullptr, path.c_str()), 1002);
+  EXPECT_EQ(VNTreadcopyparam(env, ""), VNTERR_NO_FILENAME);
+  EXPECT_EQ(VNTreadcopyparam(env, nullptr), VNTERR_NO_FILENAME);
+  EXPECT_EQ(VNTreadcopyparam(nullptr, path.c_str()), VNTERR_NO_ENVIRONMENT);
   // A directory is refused like a missing file.
-  EXPECT_EQ(VNTreadcopyparam(env, "/tmp"), 1423);
+  EXPECT_EQ(VNTreadcopyparam(env, "/tmp"), VNTERR_FAIL_OPEN_READ);
 }
 
 TEST_F(FileTest, OutOfMemoryWhileReading) {
@@ -294,7 +294,7 @@ TEST_F(FileTest, OutOfMemoryWhileReading) {
       EXPECT_EQ(env->gen->EPOPT, 1e-7);
       break;
     }
-    EXPECT_EQ(st, 1001) << k;
+    EXPECT_EQ(st, VNTERR_NO_MEMORY) << k;
     EXPECT_TRUE(BlockImage(env) == before) << k;
     ASSERT_LT(k, 100);
   }

@@ -99,7 +99,7 @@ TEST(ParamSet, MergeAndCopy) {
   EXPECT_EQ(b.s->store_cap, 8);
   EXPECT_NE(b.s->strs.vals[1], a.s->strs.vals[1]);
   EXPECT_STREQ(b.s->strs.vals[1], "dir");
-  EXPECT_EQ(param_set_merge(nullptr, a.s), 1003);
+  EXPECT_EQ(param_set_merge(nullptr, a.s), VNTERR_BAD_ARGUMENT);
   EXPECT_EQ(param_set_merge(a.s, nullptr), 0);
   EXPECT_EQ(param_set_copy(nullptr, &st), nullptr);
   EXPECT_EQ(st, 0);
@@ -125,7 +125,7 @@ TEST(ParamSet, FromArraysRoutesByType) {
   SetPtr q;
   q.s = param_set_from_arrays(c.env, 0, nullptr, nullptr, 1, lnums, big, 0, nullptr, nullptr, 0, nullptr, nullptr,
                               &st);
-  EXPECT_EQ(st, 1810);
+  EXPECT_EQ(st, VNTERR_OVERFLOW);
   EXPECT_NE(q.s, nullptr);
 }
 
@@ -151,7 +151,7 @@ TEST(ParamSet, ApplyOrderSkipAndStop) {
   param_set_add_int(bad.s, 1019, 2);
   param_set_add_int(bad.s, 1019 /* SIMDISPLAY */, 3);
   param_set_add_int(bad.s, 1001, 1);
-  EXPECT_EQ(param_set_apply(env, bad.s), 1015);
+  EXPECT_EQ(param_set_apply(env, bad.s), VNTERR_PARAM_TOO_BIG);
   EXPECT_EQ(env->gen->SIMDISPLAY, 2);
   EXPECT_EQ(env->gen->ADVIND, 0);
   EXPECT_EQ(param_set_apply(env, nullptr), 0);
@@ -184,16 +184,16 @@ TEST(ParamSet, OutOfMemory) {
       param_set_free(&s);
       break;
     }
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
   }
   int st;
   SetPtr p;
   p.s = param_set_create(1, 1, &st);
   param_set_add_int(p.s, 1001, 1);
   mem_test_fail_at(1);
-  EXPECT_EQ(param_set_add_int(p.s, 1002, 2), 1001);
+  EXPECT_EQ(param_set_add_int(p.s, 1002, 2), VNTERR_NO_MEMORY);
   mem_test_fail_at(1);
-  EXPECT_EQ(param_set_add_string(p.s, 1064, "long text"), 1001);
+  EXPECT_EQ(param_set_add_string(p.s, 1064, "long text"), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(param_set_size(p.s), 1);
   EXPECT_EQ(p.s->ints.capacity, 1);

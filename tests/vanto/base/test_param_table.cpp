@@ -137,7 +137,7 @@ void expect_value_is_default(VNTENVptr env, const paramrow &p) {
       EXPECT_EQ(d, p.idef);
       EXPECT_EQ(lo, p.imin);
       double dd;
-      EXPECT_EQ(VNTgetdblparam(env, n, &dd), 1013) << n;
+      EXPECT_EQ(VNTgetdblparam(env, n, &dd), VNTERR_BAD_PARAM_NUM) << n;
       break;
     }
     case VNT_PARAMTYPE_LONG: {
@@ -165,7 +165,7 @@ void expect_value_is_default(VNTENVptr env, const paramrow &p) {
       EXPECT_EQ(lo, p.dmin);
       EXPECT_EQ(hi, p.dmax);
       int iv;
-      EXPECT_EQ(VNTgetintparam(env, n, &iv), 1013) << n;
+      EXPECT_EQ(VNTgetintparam(env, n, &iv), VNTERR_BAD_PARAM_NUM) << n;
       break;
     }
     case VNT_PARAMTYPE_STRING: {
@@ -175,7 +175,7 @@ void expect_value_is_default(VNTENVptr env, const paramrow &p) {
       ASSERT_EQ(VNTinfostrparam(env, n, d), 0);
       EXPECT_STREQ(d, p.sdef);
       int iv;
-      EXPECT_EQ(VNTgetintparam(env, n, &iv), 1013) << n;
+      EXPECT_EQ(VNTgetintparam(env, n, &iv), VNTERR_BAD_PARAM_NUM) << n;
       break;
     }
   }
@@ -194,8 +194,8 @@ void expect_limits_enforced(VNTENVptr env, const paramrow &p) {
       VNTLONG v;
       VNTgetlongparam(env, n, &v);
       EXPECT_EQ(v, hi) << n;
-      EXPECT_EQ(VNTsetlongparam(env, n, lo - 1), 1014) << n;
-      EXPECT_EQ(VNTsetlongparam(env, n, hi + 1), 1015) << n;
+      EXPECT_EQ(VNTsetlongparam(env, n, lo - 1), VNTERR_PARAM_TOO_SMALL) << n;
+      EXPECT_EQ(VNTsetlongparam(env, n, hi + 1), VNTERR_PARAM_TOO_BIG) << n;
       VNTgetlongparam(env, n, &v);
       EXPECT_EQ(v, hi) << n << " a refused value must not be stored";
       break;
@@ -206,10 +206,10 @@ void expect_limits_enforced(VNTENVptr env, const paramrow &p) {
       } else {
         EXPECT_EQ(VNTsetdblparam(env, n, p.dmin), 0) << n;
         EXPECT_EQ(VNTsetdblparam(env, n, p.dmax), 0) << n;
-        EXPECT_EQ(VNTsetdblparam(env, n, std::nextafter(p.dmin, -INFINITY)), 1014) << n;
-        EXPECT_EQ(VNTsetdblparam(env, n, std::nextafter(p.dmax, INFINITY)), 1015) << n;
+        EXPECT_EQ(VNTsetdblparam(env, n, std::nextafter(p.dmin, -INFINITY)), VNTERR_PARAM_TOO_SMALL) << n;
+        EXPECT_EQ(VNTsetdblparam(env, n, std::nextafter(p.dmax, INFINITY)), VNTERR_PARAM_TOO_BIG) << n;
       }
-      EXPECT_EQ(VNTsetdblparam(env, n, NAN), 1003) << n;
+      EXPECT_EQ(VNTsetdblparam(env, n, NAN), VNTERR_BAD_ARGUMENT) << n;
       break;
     }
     case VNT_PARAMTYPE_STRING:
@@ -239,7 +239,7 @@ TEST(ParamTable, EveryRowThroughTheApi) {
     } else {
       // Hidden parameters have no name, even those with a public constant.
       EXPECT_STREQ(name, "");
-      EXPECT_EQ(VNTgetparamnum(env, p.name, &num), 1028);
+      EXPECT_EQ(VNTgetparamnum(env, p.name, &num), VNTERR_BAD_PARAM_NAME);
       EXPECT_EQ(num, -1);
     }
     expect_value_is_default(env, p);
@@ -266,17 +266,17 @@ TEST(ParamTable, UndefinedNumbersAndWindow) {
       EXPECT_EQ(type, VNT_PARAMTYPE_NONE);
       EXPECT_EQ(VNTgetparamname(env, n, name), 0);
       EXPECT_STREQ(name, "");
-      EXPECT_EQ(VNTgetintparam(env, n, &iv), 1013) << n;
-      EXPECT_EQ(VNTsetintparam(env, n, 0), 1013) << n;
-      EXPECT_EQ(VNTsetdblparam(env, n, 0), 1013) << n;
+      EXPECT_EQ(VNTgetintparam(env, n, &iv), VNTERR_BAD_PARAM_NUM) << n;
+      EXPECT_EQ(VNTsetintparam(env, n, 0), VNTERR_BAD_PARAM_NUM) << n;
+      EXPECT_EQ(VNTsetdblparam(env, n, 0), VNTERR_BAD_PARAM_NUM) << n;
     }
   EXPECT_EQ(undefined, 10 + 11 + 4 + 7);
   int type;
   for (int n : {0, 999, 1000, 1138, 1999, 2146, 4012, 5006, 6000, -5}) {
-    EXPECT_EQ(VNTgetparamtype(env, n, &type), 1013) << n;
+    EXPECT_EQ(VNTgetparamtype(env, n, &type), VNTERR_BAD_PARAM_NUM) << n;
     int iv;
-    EXPECT_EQ(VNTsetintparam(env, n, 0), 1013) << n;
-    EXPECT_EQ(VNTgetintparam(env, n, &iv), 1013) << n;
+    EXPECT_EQ(VNTsetintparam(env, n, 0), VNTERR_BAD_PARAM_NUM) << n;
+    EXPECT_EQ(VNTgetintparam(env, n, &iv), VNTERR_BAD_PARAM_NUM) << n;
   }
 }
 

@@ -91,9 +91,9 @@ TEST_F(Util, NameFunctions) {
   EXPECT_STREQ(util_colname(env, names, 1, 0), "given");  // given names win
   EXPECT_EQ(calls, 2);
 
-  EXPECT_EQ(VNTEsetnamefunctions(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1002);
+  EXPECT_EQ(VNTEsetnamefunctions(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), VNTERR_NO_ENVIRONMENT);
   env->in_info_callback = 1;
-  EXPECT_EQ(VNTEsetnamefunctions(env, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1804);
+  EXPECT_EQ(VNTEsetnamefunctions(env, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), VNTERR_IN_INFOCALLBACK);
   env->in_info_callback = 0;
   EXPECT_TRUE(errors.lines.empty());  // not printed
   ASSERT_EQ(VNTEsetnamefunctions(env, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
@@ -197,10 +197,10 @@ TEST_F(Util, SelectByPattern) {
   EXPECT_GE(env_clock(env)->count, before + 21);
   mem_free(&flags);
 
-  EXPECT_EQ(util_select_by_pattern(env, nullptr, nullptr, -1, 'c', nullptr, &first, &last, &flags), 1001);
+  EXPECT_EQ(util_select_by_pattern(env, nullptr, nullptr, -1, 'c', nullptr, &first, &last, &flags), VNTERR_NO_MEMORY);
   EXPECT_EQ(flags, nullptr);
   mem_test_fail_at(1);
-  EXPECT_EQ(util_select_by_pattern(env, nullptr, nullptr, 4, 'c', nullptr, &first, &last, &flags), 1001);
+  EXPECT_EQ(util_select_by_pattern(env, nullptr, nullptr, 4, 'c', nullptr, &first, &last, &flags), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(flags, nullptr);
   EXPECT_EQ(first, -1);

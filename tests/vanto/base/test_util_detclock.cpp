@@ -78,7 +78,7 @@ TEST(DetClock, BlockOwnsOrBorrows) {
   util_detclock_block_free(nullptr);
 
   mem_test_fail_at(1);
-  EXPECT_EQ(util_detclock_block_init(&root, nullptr), 1001);
+  EXPECT_EQ(util_detclock_block_init(&root, nullptr), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(root.owned, nullptr);
 }

@@ -64,7 +64,7 @@ TEST(Hash, GrowthSizes) {
   EXPECT_EQ(t->capacity, 501);
   ASSERT_EQ(util_hash_insert(t, "b", 501), 0);
   EXPECT_EQ(t->capacity, 1002);
-  EXPECT_EQ(util_hash_insert(t, "c", -1), 1200);
+  EXPECT_EQ(util_hash_insert(t, "c", -1), VNTERR_INDEX_RANGE);
   // Growing to 3000 and beyond rebuilds the buckets; every key stays found.
   std::vector<std::string> keys;
   for (int i = 0; i < 3000; i++) keys.push_back("k" + std::to_string(i));
@@ -182,7 +182,7 @@ TEST(Hash, OutOfMemoryKeepsTable) {
     hashtable *t = util_hash_create(nullptr, text_hash, text_equal, 10, 0, &st);
     mem_test_fail_at(0);
     EXPECT_EQ(t, nullptr);
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
   }
   // Growth: the entry array (1st) or the bucket array (2nd) fails.
   for (int k = 1; k <= 2; k++) {
@@ -192,7 +192,7 @@ TEST(Hash, OutOfMemoryKeepsTable) {
     util_hash_insert(t, "x", 0);
     util_hash_insert(t, "y", 2916);
     mem_test_fail_at(k);
-    EXPECT_EQ(util_hash_insert(t, "z", 2917), 1001);
+    EXPECT_EQ(util_hash_insert(t, "z", 2917), VNTERR_NO_MEMORY);
     mem_test_fail_at(0);
     EXPECT_EQ(util_hash_find(t, "x"), 0);
     EXPECT_EQ(util_hash_find(t, "y"), 2916);

@@ -81,14 +81,14 @@ TEST(Heap64, GrowthAndLimits) {
   ASSERT_EQ(util_heap64_insert(h, 100, 1.0), 0);
   EXPECT_EQ(h->capacity, 121);
   EXPECT_EQ(util_heap64_bytes(h), 24 * 121);
-  EXPECT_EQ(util_heap64_insert(h, -1, 1.0), 1200);
+  EXPECT_EQ(util_heap64_insert(h, -1, 1.0), VNTERR_INDEX_RANGE);
   // Growth beyond the largest capacity is refused without allocating.
-  EXPECT_EQ(util_heap64_insert(h, HEAP64_MAX_CAPACITY, 1.0), 1001);
+  EXPECT_EQ(util_heap64_insert(h, HEAP64_MAX_CAPACITY, 1.0), VNTERR_NO_MEMORY);
   EXPECT_EQ(h->capacity, 121);
   util_heap64_free(&h);
 
   EXPECT_EQ(util_heap64_create(HEAP64_MAX_CAPACITY + 1, &st), nullptr);
-  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(st, VNTERR_NO_MEMORY);
   EXPECT_EQ(util_heap64_create(-1, &st), nullptr);
   EXPECT_EQ(util_heap64_bytes(nullptr), 0);
   util_heap64_free(nullptr);
@@ -107,7 +107,7 @@ TEST(Heap64, OutOfMemoryLeavesHeapUsable) {
     heap64 *h = util_heap64_create(4, &st);
     mem_test_fail_at(0);
     EXPECT_EQ(h, nullptr);
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
   }
   // Growth: the k-th of the three reallocations fails; capacity and items
   // stay, and the next insertion grows.
@@ -119,7 +119,7 @@ TEST(Heap64, OutOfMemoryLeavesHeapUsable) {
     mem_test_fail_at(k);
     st = util_heap64_insert(h, 50, 0.5);
     mem_test_fail_at(0);
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
     EXPECT_EQ(h->capacity, 4);
     EXPECT_EQ(h->size, 4);
     check_heap(h, false);
@@ -132,7 +132,7 @@ TEST(Heap64, OutOfMemoryLeavesHeapUsable) {
   int st;
   heap64 *h = util_heap64_create(100, &st);
   mem_test_fail_at(2);
-  EXPECT_EQ(util_heap64_resize(h, 10), 1001);
+  EXPECT_EQ(util_heap64_resize(h, 10), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(h->capacity, 10);
   EXPECT_EQ(util_heap64_resize(h, 200), 0);
@@ -207,7 +207,7 @@ TEST(Heap64, ExportAndCallerArrays) {
   EXPECT_EQ(h->size, 5);
   EXPECT_EQ(ids[0], 4);
   check_heap(h, false);
-  EXPECT_EQ(util_heap64_resize(h, 10), 1003);
+  EXPECT_EQ(util_heap64_resize(h, 10), VNTERR_BAD_ARGUMENT);
   util_heap64_free(&h);
 }
 

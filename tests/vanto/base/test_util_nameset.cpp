@@ -159,24 +159,24 @@ TEST(NameSet, CopyOut) {
   char *ptrs[2];
   int64_t surplus = 0;
   std::memset(buf, '#', sizeof buf);
-  EXPECT_EQ(util_names_copy_out(s, ptrs, buf, 4, &surplus, 0, 1), 1207);
+  EXPECT_EQ(util_names_copy_out(s, ptrs, buf, 4, &surplus, 0, 1), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(surplus, -1);
   EXPECT_EQ(ptrs[0], buf);
   EXPECT_EQ(ptrs[1], nullptr);
   EXPECT_EQ(buf[3], 'c');   // bytes that fit are written
   EXPECT_EQ(buf[4], '#');   // nothing beyond the given size
   // Without a surplus output the shortage is still reported.
-  EXPECT_EQ(util_names_copy_out(s, ptrs, buf, 4, nullptr, 0, 1), 1207);
+  EXPECT_EQ(util_names_copy_out(s, ptrs, buf, 4, nullptr, 0, 1), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(util_names_copy_out(s, ptrs, buf, 5, &surplus, 0, 1), 0);
   EXPECT_EQ(surplus, 0);
   EXPECT_STREQ(ptrs[1], "c");
-  EXPECT_EQ(util_names_copy_out(s, ptrs, buf, 0, &surplus, 0, 1), 1207);
+  EXPECT_EQ(util_names_copy_out(s, ptrs, buf, 0, &surplus, 0, 1), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(surplus, -5);
   EXPECT_EQ(util_names_copy_out(s, ptrs, buf, 8, &surplus, 1, 0), 0);
-  EXPECT_EQ(util_names_copy_out(s, ptrs, buf, 8, &surplus, -1, 0), 1200);
-  EXPECT_EQ(util_names_copy_out(s, ptrs, buf, 8, &surplus, 0, 2), 1200);
-  EXPECT_EQ(util_names_copy_out(s, nullptr, buf, 8, &surplus, 0, 1), 1004);
-  EXPECT_EQ(util_names_copy_out(nullptr, ptrs, buf, 8, &surplus, 0, 1), 1004);
+  EXPECT_EQ(util_names_copy_out(s, ptrs, buf, 8, &surplus, -1, 0), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(util_names_copy_out(s, ptrs, buf, 8, &surplus, 0, 2), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(util_names_copy_out(s, nullptr, buf, 8, &surplus, 0, 1), VNTERR_NULL_POINTER);
+  EXPECT_EQ(util_names_copy_out(nullptr, ptrs, buf, 8, &surplus, 0, 1), VNTERR_NULL_POINTER);
   EXPECT_EQ(util_names_max_length(s, -3, 10), 2);
   EXPECT_EQ(util_names_max_length(nullptr, 0, 1), 0);
   util_names_free(&s);
@@ -209,7 +209,7 @@ TEST(NameSet, ChangeMovesLaterNames) {
   EXPECT_EQ(util_names_find(s, "dddddddd"), 0);
   check_set(s);
   int32_t bad[] = {4};
-  EXPECT_EQ(util_names_change(s, 1, bad, nn), 1200);
+  EXPECT_EQ(util_names_change(s, 1, bad, nn), VNTERR_INDEX_RANGE);
   util_names_free(&s);
 }
 
@@ -265,7 +265,7 @@ TEST(NameSet, RepeatWarnings) {
     mem_test_fail_at(k);
     st = util_names_warn_repeats(s, "Column", nullptr, others, 3, env);
     mem_test_fail_at(0);
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
   }
   EXPECT_EQ(names_of(s), (vector<string>{"b", "a", "b", "c"}));
   util_names_free(&s);
@@ -291,14 +291,14 @@ TEST(NameSet, GrowthModesAndLimits) {
   EXPECT_EQ(names_of(s), (vector<string>{"abcd", "efgh", "ijkl"}));
 
   // Limits give 1012 without allocating.
-  EXPECT_EQ(util_names_compact(s, 0, NAMES_STORE_LIMIT), 1012);
-  EXPECT_EQ(util_names_add(s, int64_t(INT32_MAX), nullptr, nullptr), 1012);
-  EXPECT_EQ(util_names_add(s, -1, nullptr, nullptr), 1200);
-  EXPECT_EQ(util_names_add(nullptr, 1, nullptr, nullptr), 1004);
+  EXPECT_EQ(util_names_compact(s, 0, NAMES_STORE_LIMIT), VNTERR_LIMITS_TOO_BIG);
+  EXPECT_EQ(util_names_add(s, int64_t(INT32_MAX), nullptr, nullptr), VNTERR_LIMITS_TOO_BIG);
+  EXPECT_EQ(util_names_add(s, -1, nullptr, nullptr), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(util_names_add(nullptr, 1, nullptr, nullptr), VNTERR_NULL_POINTER);
   EXPECT_EQ(util_names_create(-1, 0, 'x', 0, &st), nullptr);
-  EXPECT_EQ(st, 1012);
+  EXPECT_EQ(st, VNTERR_LIMITS_TOO_BIG);
   EXPECT_EQ(util_names_create(0, NAMES_STORE_LIMIT, 'x', 0, &st), nullptr);
-  EXPECT_EQ(st, 1012);
+  EXPECT_EQ(st, VNTERR_LIMITS_TOO_BIG);
   EXPECT_EQ(util_names_count(nullptr), -1);
   EXPECT_EQ(util_names_get(s, 3), nullptr);
   EXPECT_EQ(util_names_get(nullptr, 0), nullptr);
@@ -340,7 +340,7 @@ TEST(NameSet, FindOrAddBuildIndexAndRelease) {
   mem_free(&arr);
   mem_free(&store);
   t = make_set({"a"});
-  EXPECT_EQ(util_names_release(&t, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1004);
+  EXPECT_EQ(util_names_release(&t, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), VNTERR_NULL_POINTER);
   EXPECT_EQ(t, nullptr);
 }
 
@@ -370,8 +370,8 @@ TEST(NameSet, OutOfMemoryLeavesSetUsable) {
         }
         int64_t used = mem_test_alloc_count();
         mem_test_fail_at(0);
-        ASSERT_TRUE(st == 0 || st == 1001) << st;
-        failures += st == 1001;
+        ASSERT_TRUE(st == 0 || st == VNTERR_NO_MEMORY) << st;
+        failures += st == VNTERR_NO_MEMORY;
         vector<string> after = names_of(s);
         // Only names added one at a time (op 0) may stop part way.
         if (st && op != 0) {
@@ -404,7 +404,7 @@ TEST(NameSet, OutOfMemoryLeavesSetUsable) {
       EXPECT_EQ(st, 0);
       util_names_free(&s);
     } else {
-      EXPECT_EQ(st, 1001);
+      EXPECT_EQ(st, VNTERR_NO_MEMORY);
     }
   }
 }
@@ -427,13 +427,13 @@ TEST(NameSet, AddNamesThroughApi) {
     mem_test_fail_at(k);
     st = VNTEnsAddNames(env, s, 2, latin);
     mem_test_fail_at(0);
-    ASSERT_TRUE(st == 0 || st == 1001) << st;
+    ASSERT_TRUE(st == 0 || st == VNTERR_NO_MEMORY) << st;
     EXPECT_EQ(util_names_count(s), st ? before : before + 2);
     check_set(s);
   }
-  EXPECT_EQ(VNTEnsAddNames(nullptr, s, 1, latin), 1002);
-  EXPECT_EQ(VNTEnsAddNames(env, nullptr, 1, latin), 1004);
-  EXPECT_EQ(VNTEnsAddNames(env, s, -1, latin), 1200);
+  EXPECT_EQ(VNTEnsAddNames(nullptr, s, 1, latin), VNTERR_NO_ENVIRONMENT);
+  EXPECT_EQ(VNTEnsAddNames(env, nullptr, 1, latin), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTEnsAddNames(env, s, -1, latin), VNTERR_INDEX_RANGE);
 
   // Under a UTF-8 API encoding, an invalid byte sequence never reaches the
   // set as it is: it is refused (set unchanged) or replaced by valid text.
@@ -446,7 +446,7 @@ TEST(NameSet, AddNamesThroughApi) {
   const char *bad[] = {"ok", "a\xFF\xFE"};
   int32_t before0 = util_names_count(s);
   st = VNTEnsAddNames(env, s, 2, bad);
-  ASSERT_TRUE(st == 0 || st == 1235) << st;
+  ASSERT_TRUE(st == 0 || st == VNTERR_ENCODING_CONVERSION) << st;
   EXPECT_EQ(util_names_count(s), st ? before0 : before0 + 2);
   for (int32_t i = 0; i < util_names_count(s); i++)
     EXPECT_EQ(std::strpbrk(util_names_get(s, i), "\xFF\xFE"), nullptr);

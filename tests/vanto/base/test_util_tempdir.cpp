@@ -53,7 +53,7 @@ TEST_F(TempDir, UsesTheWorkDirectoryParameterOrTheCurrentDirectory) {
 TEST_F(TempDir, FailuresAreReportedWithTheTemplate) {
   char p[512];
   std::string missing = path("no/such/dir");
-  EXPECT_EQ(util_make_temp_dir(env, missing.c_str(), "vnt", p, sizeof p), -1422);
+  EXPECT_EQ(util_make_temp_dir(env, missing.c_str(), "vnt", p, sizeof p), -VNTERR_FAIL_OPEN_WRITE);
   std::string tmpl = missing + "/vntXXXXXX";
   EXPECT_STREQ(p, tmpl.c_str());
   EXPECT_EQ(errors, "VANTO Error  1422: Could not open file '" + tmpl + "' for writing.\n");
@@ -62,7 +62,7 @@ TEST_F(TempDir, FailuresAreReportedWithTheTemplate) {
   errors.clear();
   char small[12];
   std::memset(small, 'z', sizeof small);
-  EXPECT_EQ(util_make_temp_dir(env, dir.c_str(), "vnt", small, 8), -1422);
+  EXPECT_EQ(util_make_temp_dir(env, dir.c_str(), "vnt", small, 8), -VNTERR_FAIL_OPEN_WRITE);
   EXPECT_EQ(std::strlen(small), 7u);
   EXPECT_EQ(small[8], 'z');
   EXPECT_EQ(count_lines("1422"), 1);

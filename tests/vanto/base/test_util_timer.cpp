@@ -51,12 +51,12 @@ TEST(Timer, GetTime) {
   EXPECT_GE(t2, t1);
   env->in_info_callback = 0;
 
-  EXPECT_EQ(VNTgettime(env, nullptr), 1004);
+  EXPECT_EQ(VNTgettime(env, nullptr), VNTERR_NULL_POINTER);
   VNTENVptr stale = env;
   ASSERT_EQ(VNTcloseVANTO(&env), 0);
   double t3 = -7;
-  EXPECT_EQ(VNTgettime(stale, &t3), 1002);
-  EXPECT_EQ(VNTgettime(nullptr, &t3), 1002);
+  EXPECT_EQ(VNTgettime(stale, &t3), VNTERR_NO_ENVIRONMENT);
+  EXPECT_EQ(VNTgettime(nullptr, &t3), VNTERR_NO_ENVIRONMENT);
   EXPECT_EQ(t3, -7);  // nothing stored on failure
 }
 

@@ -67,9 +67,9 @@ TEST_F(CholFactor, MemoryEmphasisAsksForOutOfCore) {
 
 TEST_F(CholFactor, BadSizesLeaveAFreeableRecord) {
   cholfactor *f = nullptr;
-  EXPECT_EQ(bar_create_factor(env, &f, 0, -1, 0, 1), 1001);
+  EXPECT_EQ(bar_create_factor(env, &f, 0, -1, 0, 1), VNTERR_NO_MEMORY);
   bar_free_factor(&f, nullptr);
-  EXPECT_EQ(bar_create_factor(env, &f, 10, 10, 0, 0), 1001);
+  EXPECT_EQ(bar_create_factor(env, &f, 10, 10, 0, 0), VNTERR_NO_MEMORY);
   bar_free_factor(&f, nullptr);
   EXPECT_EQ(f, nullptr);
 }
@@ -89,7 +89,7 @@ TEST_F(CholFactor, AllocationFailuresFreeThePartialRecord) {
         EXPECT_EQ(st, 0);
         break;
       }
-      EXPECT_EQ(st, 1001) << "failure at allocation " << k;
+      EXPECT_EQ(st, VNTERR_NO_MEMORY) << "failure at allocation " << k;
       EXPECT_EQ(f, nullptr);
     }
   }

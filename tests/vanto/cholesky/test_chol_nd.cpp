@@ -262,8 +262,8 @@ TEST_F(CholNd, MemoryFailuresGive1001) {
     const int st = chol_order_graph(env, 1200, g.count.data(), g.list.data(), 3, level.data(), 1e75, 1,
                                     perm.data(), &cc, &cost);
     mem_test_fail_at(0);
-    ASSERT_TRUE(st == 0 || st == 1001) << st;
-    failed += st == 1001;
+    ASSERT_TRUE(st == 0 || st == VNTERR_NO_MEMORY) << st;
+    failed += st == VNTERR_NO_MEMORY;
     if (st == 0) {
       EXPECT_TRUE(is_permutation_of(perm, 1200));
     }

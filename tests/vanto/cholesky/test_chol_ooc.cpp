@@ -319,7 +319,7 @@ TEST_F(CholOoc, AllocationFailuresOfTheSetUpLeaveNothing) {
       EXPECT_TRUE(ooc);
       break;
     }
-    EXPECT_EQ(st, 1001) << "failure at allocation " << k;
+    EXPECT_EQ(st, VNTERR_NO_MEMORY) << "failure at allocation " << k;
     ++failed;
   }
   EXPECT_GT(failed, 5);
@@ -343,12 +343,12 @@ TEST_F(CholOoc, ReadsAreCheckedAgainstTheSpace) {
   ASSERT_EQ(chol_ooc_read(&o, 0, 2, 4, back, nullptr), 0);  // across the file end
   EXPECT_EQ(back[0], 3);
   EXPECT_EQ(back[3], 6);
-  EXPECT_EQ(chol_ooc_read(&o, 0, 4, 3, back, nullptr), 1802);   // past the space
-  EXPECT_EQ(chol_ooc_read(&o, 0, -1, 2, back, nullptr), 1802);  // before it
-  EXPECT_EQ(chol_ooc_read(&o, 1, 0, 1, back, nullptr), 1802);   // no update space
+  EXPECT_EQ(chol_ooc_read(&o, 0, 4, 3, back, nullptr), VNTERR_WORK_FILE_READ);   // past the space
+  EXPECT_EQ(chol_ooc_read(&o, 0, -1, 2, back, nullptr), VNTERR_WORK_FILE_READ);  // before it
+  EXPECT_EQ(chol_ooc_read(&o, 1, 0, 1, back, nullptr), VNTERR_WORK_FILE_READ);   // no update space
   // A file shorter than the space claims (truncated behind the store).
   o.factor_size = 8;
-  EXPECT_EQ(chol_ooc_read(&o, 0, 4, 4, back, nullptr), 1802);
+  EXPECT_EQ(chol_ooc_read(&o, 0, 4, 4, back, nullptr), VNTERR_WORK_FILE_READ);
   o.files = nullptr;
   std::fclose(files[0]);
   std::fclose(files[1]);

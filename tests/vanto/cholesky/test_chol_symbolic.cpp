@@ -192,7 +192,7 @@ TEST_F(CholSymbolic, Limits) {
   ASSERT_EQ(VNTsetdblparam(env, 3021, 1e-4), 0);
   edge_list tri;
   for (int i = 0; i + 1 < 20; ++i) tri.push_back({i, i + 1});
-  EXPECT_EQ(run(test_qpattern(20, tri)), 1001);
+  EXPECT_EQ(run(test_qpattern(20, tri)), VNTERR_NO_MEMORY);
   EXPECT_EQ(f->lval, nullptr);
   ASSERT_EQ(VNTsetdblparam(env, 3021, 1e75), 0);
   EXPECT_EQ(run(test_qpattern(20, tri)), 0);
@@ -230,7 +230,7 @@ TEST_F(CholSymbolic, AllocationFailuresFreeThePartialRecord) {
       check_structure(f, adjacency(40, e));
       break;
     }
-    EXPECT_EQ(st, 1001) << "failure at allocation " << k;
+    EXPECT_EQ(st, VNTERR_NO_MEMORY) << "failure at allocation " << k;
     EXPECT_EQ(f->engine, nullptr) << "failure at allocation " << k;  // a failed engine set-up frees the engine
   }
 }

@@ -247,11 +247,11 @@ TEST_F(ConflictIis, IterationLimitGivesPartialResult) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, 1), 0);
   iis r = find(1, 0, 0, nullptr);
-  EXPECT_EQ(r.status, 1711);
+  EXPECT_EQ(r.status, VNTERR_IIS_SUB_IT_LIM);
   EXPECT_EQ(r.kind, 2);
   EXPECT_EQ(r.rows, std::vector<int>({0, 1, 2, 3, 4}));
   r = find(0, 0, 0, nullptr);
-  EXPECT_EQ(r.status, 1711);
+  EXPECT_EQ(r.status, VNTERR_IIS_SUB_IT_LIM);
   EXPECT_EQ(r.kind, 0) << "no result without the filter";
 
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CONFLICTDISPLAY, 0), 0);
@@ -334,7 +334,7 @@ TEST_F(ConflictIis, FeasibleProblemMapsToConflictFeasible) {
   ASSERT_EQ(VNTlpopt(env, lp), 0);
   ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
-  EXPECT_EQ(find(1, 1, 1, nullptr).status, 1703);
+  EXPECT_EQ(find(1, 1, 1, nullptr).status, VNTERR_IIS_FEAS);
   const double pref[] = {1};
   const int64_t beg[] = {0};
   const int32_t ind[] = {0};
@@ -422,7 +422,7 @@ TEST_F(ConflictIis, VariablePrioritiesAndTheirRemoval) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 1e-11), 0);
-  EXPECT_EQ(find(1, 1, 0, nullptr).status, 1712);
+  EXPECT_EQ(find(1, 1, 0, nullptr).status, VNTERR_IIS_SUB_TIME_LIM);
   double tilim = 0;
   ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_TILIM, &tilim), 0);
   EXPECT_EQ(tilim, 1e-11);

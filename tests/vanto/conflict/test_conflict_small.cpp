@@ -531,8 +531,8 @@ TEST_F(ConflictSmall, GroupStatusRanges) {
   EXPECT_EQ(VNTgetconflictext(env, lp, out, 3, 2), 0);
   EXPECT_EQ(out[0], 7);
   EXPECT_EQ(VNTgetconflictext(env, lp, nullptr, 0, 4), 0);
-  EXPECT_EQ(VNTgetconflictext(env, lp, out, -1, 2), 1200);
-  EXPECT_EQ(VNTgetconflictext(env, lp, out, 0, 5), 1200);
+  EXPECT_EQ(VNTgetconflictext(env, lp, out, -1, 2), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTgetconflictext(env, lp, out, 0, 5), VNTERR_INDEX_RANGE);
   EXPECT_EQ(VNTgetconflictext(env, lp, out, 2, 3), 0);
   EXPECT_EQ(out[0], st[2]);
   EXPECT_EQ(out[1], st[3]);
@@ -679,7 +679,7 @@ TEST_F(ConflictSmall, MipStartMethodIsWrittenRaw) {
   mippre_start_hooks_install();
   env->gen->h1073 = 7;
   int n0 = -1, c0 = -1;
-  EXPECT_EQ(VNTrefineconflict(env, lp, &n0, &c0), 1200);
+  EXPECT_EQ(VNTrefineconflict(env, lp, &n0, &c0), VNTERR_INDEX_RANGE);
   // (3, 4) meets r1 to r3 and violates r0 and r4 (either alone explains it).
   const int sbeg = 0, sind[2] = {0, 1}, slev = VNT_MIPSTART_CHECKFEAS;
   const double sval[2] = {3, 4};

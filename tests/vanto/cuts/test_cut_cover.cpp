@@ -139,7 +139,7 @@ TEST(CoverSeparate, WithoutWorkspaceIs1004) {
   int32_t cnt = 5, col = 0, oc = 0;
   double w = 1, x = 0.5, rhs = 3, ov = 0;
   int32_t cm = 0;
-  EXPECT_EQ(cut_cover_separate(nullptr, 1, &col, &w, &cm, &x, 0.5, nullptr, &cnt, &rhs, &oc, &ov, nullptr), 1004);
+  EXPECT_EQ(cut_cover_separate(nullptr, 1, &col, &w, &cm, &x, 0.5, nullptr, &cnt, &rhs, &oc, &ov, nullptr), VNTERR_NULL_POINTER);
   EXPECT_EQ(cnt, 0);
 }
 

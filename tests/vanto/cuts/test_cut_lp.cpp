@@ -165,7 +165,7 @@ TEST_F(CutLp, NewCutsFromTheSeparationPartAreNamedByRowIndex) {
   EXPECT_EQ(VNTgetnumrows(env, lp), 2);
   EXPECT_EQ(rowname(1), "q1");
   EXPECT_EQ(p->sep[0]->count, 2);
-  EXPECT_EQ(cut_pool_add_new_to_lp(env, lp, p, 0, 3), 1200);
+  EXPECT_EQ(cut_pool_add_new_to_lp(env, lp, p, 0, 3), VNTERR_INDEX_RANGE);
 }
 
 // One purge over cut rows x_k <= r_k: the rows whose slack exceeds 1e-5

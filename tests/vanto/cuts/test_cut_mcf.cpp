@@ -506,7 +506,7 @@ TEST_F(McfDetect, AllocationFailureStoresNothingAndMissingDualsAreZero) {
   // The work record is one allocation: failing it fails detection, and
   // nothing is stored (the next call tries again).
   mem_test_fail_at(1);
-  EXPECT_EQ(cut_mcf_detect(env, w.ws, nullptr, s, 2), 1001);
+  EXPECT_EQ(cut_mcf_detect(env, w.ws, nullptr, s, 2), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(mip_state_mcf_networks(s), nullptr);
   // An unsolved node LP has no duals: zeros, and detection goes on.

@@ -200,11 +200,11 @@ TEST_F(PartTest, PositionsAreRangeChecked) {
   cutpoolpart *p = part(CUTKIND_SCALED);
   ASSERT_EQ(add(p, {0, {1}, {1}, 'L', 1}), 0);
   cutrecord *r = reinterpret_cast<cutrecord *>(1);
-  EXPECT_EQ(cut_pool_part_cut_at(p, 1, &r), 1200);
+  EXPECT_EQ(cut_pool_part_cut_at(p, 1, &r), VNTERR_INDEX_RANGE);
   EXPECT_EQ(r, nullptr);
-  EXPECT_EQ(cut_pool_part_cut_at(p, -1, &r), 1200);
+  EXPECT_EQ(cut_pool_part_cut_at(p, -1, &r), VNTERR_INDEX_RANGE);
   int32_t len = 0;
-  EXPECT_EQ(cut_pool_part_get_cut(p, 1, nullptr, nullptr, &len, nullptr, nullptr, nullptr, nullptr), 1200);
+  EXPECT_EQ(cut_pool_part_get_cut(p, 1, nullptr, nullptr, &len, nullptr, nullptr, nullptr, nullptr), VNTERR_INDEX_RANGE);
   int type = -1;
   double rhs = 0;
   char sense = 0;
@@ -293,7 +293,7 @@ TEST_F(PartTest, OutOfMemoryLeavesThePartIntact) {
     const int st = add(p, {0, {1, 2}, {1, 1}, 'L', 1}, &flag, &pos);
     mem_test_fail_at(0);
     if (st) {
-      EXPECT_EQ(st, 1001);
+      EXPECT_EQ(st, VNTERR_NO_MEMORY);
       EXPECT_EQ(pos, -1);
       failed = true;
     }
@@ -313,7 +313,7 @@ TEST_F(PartTest, FailedIndexRebuildIsReported) {
   mem_test_fail_at(1);
   int flag = 0;
   int32_t pos = 0;
-  EXPECT_EQ(add(p, {0, {0}, {2}, 'L', 2}, &flag, &pos), 1001);
+  EXPECT_EQ(add(p, {0, {0}, {2}, 'L', 2}, &flag, &pos), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(pos, -1);
   EXPECT_EQ(p->count, 5000);

@@ -31,7 +31,7 @@ TEST_F(PoolTest, CreateGivesKindsAndOneThread) {
     EXPECT_EQ(cut_pool_part_of_thread(p, 1), nullptr);
   }
   cutpool *p = pool(1);
-  EXPECT_EQ(cut_pool_set_threads(env, p, -1), 1001);
+  EXPECT_EQ(cut_pool_set_threads(env, p, -1), VNTERR_NO_MEMORY);
   EXPECT_EQ(p->nthreads, 0);
   EXPECT_EQ(cut_pool_set_threads(env, p, 3), 0);
   EXPECT_EQ(p->nthreads, 3);
@@ -94,7 +94,7 @@ TEST_F(PoolTest, MergedSetEntryOutsideTheSharedPartFails) {
   cutpool *p = pool(1);
   ASSERT_EQ(cut_set_append(p->merged, 4), 0);
   int32_t c = 0;
-  EXPECT_EQ(cut_pool_merge_part(p, 0, &c, nullptr, env_clock(env)), 1200);
+  EXPECT_EQ(cut_pool_merge_part(p, 0, &c, nullptr, env_clock(env)), VNTERR_INDEX_RANGE);
   EXPECT_EQ(c, 0);
 }
 
@@ -306,19 +306,19 @@ TEST_F(PoolTest, CutSetOperations) {
   for (int32_t v : {4, 8, 15, 16}) ASSERT_EQ(cut_set_append(s, v), 0);
   EXPECT_TRUE(cut_set_contains(s, 15, nullptr));
   EXPECT_FALSE(cut_set_contains(s, 5, nullptr));
-  EXPECT_EQ(cut_set_remove_at(s, 4, nullptr), 1200);
+  EXPECT_EQ(cut_set_remove_at(s, 4, nullptr), VNTERR_INDEX_RANGE);
   ASSERT_EQ(cut_set_remove_at(s, 3, nullptr), 0);
   ASSERT_EQ(cut_set_remove_at(s, 0, nullptr), 0);
   EXPECT_EQ(positions(s), (std::vector<int32_t>{8, 15}));
   int32_t pos = -1;
-  EXPECT_EQ(cut_set_position_at(s, 2, &pos), 1200);
+  EXPECT_EQ(cut_set_position_at(s, 2, &pos), VNTERR_INDEX_RANGE);
   ASSERT_EQ(cut_set_position_at(s, 1, &pos), 0);
   EXPECT_EQ(pos, 15);
   // Entries naming positions outside the part are refused.
   cut_set_attach_pool(s, p);
   EXPECT_EQ(s->part, p->shared);
   cutrecord *r = nullptr;
-  EXPECT_EQ(cut_set_get(s, 0, &r), 1200);
+  EXPECT_EQ(cut_set_get(s, 0, &r), VNTERR_INDEX_RANGE);
   EXPECT_EQ(cut_set_memory_size(s), int64_t(4 * s->capacity + sizeof(cutset)));
   cutset *d = nullptr;
   ASSERT_EQ(cut_set_create(1, nullptr, &d), 0);
@@ -357,7 +357,7 @@ TEST_F(PoolTest, PackWritesPoolIdentityAndUnpacksEqual) {
   // Short data is refused, never read past its end.
   rp = buf;
   EXPECT_EQ(cut_set_unpack(&rp, buf + 20, &st, nullptr, cands, 2), nullptr);
-  EXPECT_EQ(st, 1200);
+  EXPECT_EQ(st, VNTERR_INDEX_RANGE);
   EXPECT_EQ(rp, buf);
   EXPECT_EQ(cut_set_pack(nullptr, buf, nullptr), buf);
   cut_set_free(&s);

@@ -341,7 +341,7 @@ TEST_F(FracFixture, ProgressCallbackStopsAndLinesFollowTheClock) {
   EXPECT_EQ(g_infost, 0);
   EXPECT_DOUBLE_EQ(g_frac, 0.3);
   double d = 0;
-  EXPECT_EQ(VNTgetcallbackinfo(env, &marker, 108, VNT_CALLBACK_INFO_FRACCUT_PROGRESS, &d), 1006);
+  EXPECT_EQ(VNTgetcallbackinfo(env, &marker, 108, VNT_CALLBACK_INFO_FRACCUT_PROGRESS, &d), VNTERR_CALLBACK);
   ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
   // The progress line: only after 10 seconds since the start.
   FILE *f = tmpfile();

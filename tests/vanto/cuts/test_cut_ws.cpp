@@ -131,7 +131,7 @@ TEST_F(RowFixture, RangesActivityAndSort) {
 TEST(CutWorkspace, ReserveMakesGroupsAndRegrowsCountedArrays) {
   detclock clock{};
   sepworkspace *ws = nullptr;
-  EXPECT_EQ(cut_workspace_reserve(nullptr, 0, 0, CUTWS_MIR), 1004);
+  EXPECT_EQ(cut_workspace_reserve(nullptr, 0, 0, CUTWS_MIR), VNTERR_NULL_POINTER);
   ASSERT_EQ(cut_workspace_create(&ws, 4, 2, 2, &clock), 0);
   EXPECT_EQ(clock.count, 14u);  // two cut rows of n + m + 1
   ASSERT_EQ(cut_workspace_reserve(ws, 0, 0, CUTWS_MIR), 0);
@@ -356,7 +356,7 @@ TEST(CutWorkspaceMemory, EveryFailingAllocationReports1001) {
     if (st == 0) {
       completed = true;
     } else {
-      EXPECT_EQ(st, 1001) << k;
+      EXPECT_EQ(st, VNTERR_NO_MEMORY) << k;
       if (ws && !ws->rbeg) {
         EXPECT_EQ(ws->rind, nullptr);
         EXPECT_EQ(ws->ctype, nullptr);

@@ -69,18 +69,18 @@ TYPED_TEST(CondEst, SpecialOutcomes) {
     for (int k = 1; k <= 2; ++k) {
       mem_test_fail_at(k);
       kappa = 0;
-      EXPECT_EQ(lu_estimate_condition(&lp.view, lp.head.data(), &kappa, nullptr), 1001) << k;
+      EXPECT_EQ(lu_estimate_condition(&lp.view, lp.head.data(), &kappa, nullptr), VNTERR_NO_MEMORY) << k;
       mem_test_fail_at(0);
       EXPECT_EQ(kappa, -1.0);
     }
     lp.view.factor->factored = 0;
-    EXPECT_EQ(lu_estimate_condition(&lp.view, lp.head.data(), &kappa, nullptr), 1258);
+    EXPECT_EQ(lu_estimate_condition(&lp.view, lp.head.data(), &kappa, nullptr), VNTERR_NO_LU_FACTOR);
     EXPECT_EQ(kappa, -1.0);
   }
   {
     lu_sparselp lp(2, {});
     double kappa = 0;
-    EXPECT_EQ(lu_estimate_condition(&lp.view, lp.head.data(), &kappa, nullptr), 1258) << "no factor record";
+    EXPECT_EQ(lu_estimate_condition(&lp.view, lp.head.data(), &kappa, nullptr), VNTERR_NO_LU_FACTOR) << "no factor record";
     EXPECT_EQ(kappa, -1.0);
   }
   {
@@ -145,7 +145,7 @@ TEST(CondEstProblem, UsesTheFactorOfTheProblemsBasis) {
                    {{1, 1, 0}, {3, -1, 2}, {0, 4, 1}}, {4, 6, 8}, {}, "LLL"};
   ASSERT_EQ(load_dense(ce.env, lp, p), 0);
   double kappa = 0;
-  EXPECT_EQ(lu_estimate_condition(ce.env, lp, &kappa, nullptr), 1258);
+  EXPECT_EQ(lu_estimate_condition(ce.env, lp, &kappa, nullptr), VNTERR_NO_LU_FACTOR);
   EXPECT_EQ(kappa, -1.0);
   ASSERT_EQ(VNTdualopt(ce.env, lp), 0);
   const lpdata *d = lp->lpdata;
@@ -169,7 +169,7 @@ TEST(CondEstProblem, UsesTheFactorOfTheProblemsBasis) {
   const int beg = 0, ind = 0;
   const char sense = 'L';
   ASSERT_EQ(VNTaddrows(ce.env, lp, 0, 1, 1, &one, &sense, &beg, &ind, &one, nullptr, nullptr), 0);
-  EXPECT_EQ(lu_estimate_condition(ce.env, lp, &kappa, nullptr), 1258);
+  EXPECT_EQ(lu_estimate_condition(ce.env, lp, &kappa, nullptr), VNTERR_NO_LU_FACTOR);
   EXPECT_EQ(kappa, -1.0);
   VNTfreeprob(ce.env, &lp);
 }

@@ -243,7 +243,7 @@ TYPED_TEST(LuElim, OutOfMemoryInTheStepGives1001) {
     mem_test_fail_at(kth);
     int st = pivot_on(k, lp.view, 0, 0, &net);
     mem_test_fail_at(0);
-    if (st == 1001) {
+    if (st == VNTERR_NO_MEMORY) {
       ++failures;
     } else {
       EXPECT_EQ(st, 0);

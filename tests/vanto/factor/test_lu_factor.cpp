@@ -176,8 +176,8 @@ TYPED_TEST(LuFactor, SingularAndFailureStatuses) {
     mem_test_fail_at(kth);
     const int st = factor_list<TypeParam>(bad, rb.list);
     mem_test_fail_at(0);
-    ASSERT_TRUE(st == 1001 || st == 9009 || st == 1256) << kth << " " << st;
-    failures += st == 1001;
+    ASSERT_TRUE(st == VNTERR_NO_MEMORY || st == 9009 || st == VNTERR_SINGULAR) << kth << " " << st;
+    failures += st == VNTERR_NO_MEMORY;
   }
   EXPECT_GT(failures, 0);
   EXPECT_EQ(factor_list<TypeParam>(bad, rb.list, 0.01), 9009);

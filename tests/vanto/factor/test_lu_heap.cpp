@@ -45,10 +45,10 @@ TEST(LuHeap, EmptyAndFailedCreation) {
   ASSERT_EQ(lu_heap_create(&h, 0), 0);
   EXPECT_NE(h.keys, nullptr);
   lu_heap_free(&h);
-  EXPECT_EQ(lu_heap_create(&h, -1), 1001);
+  EXPECT_EQ(lu_heap_create(&h, -1), VNTERR_NO_MEMORY);
   EXPECT_EQ(h.keys, nullptr);
   mem_test_fail_at(1);
-  EXPECT_EQ(lu_heap_create(&h, 10), 1001);
+  EXPECT_EQ(lu_heap_create(&h, 10), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(h.capacity, 0);
 }

@@ -121,7 +121,7 @@ TYPED_TEST(LuRecord, EveryAllocationFailureGives1001AndNoRecord) {
       EXPECT_LT(made, k);
       break;
     }
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
     EXPECT_EQ(lp.view.factor, nullptr);
     ASSERT_LT(k, 50);
   }
@@ -158,12 +158,12 @@ TYPED_TEST(LuRecord, EtaFileLife) {
   e.etaind[99] = 42;
   e.entrymax = 1000;
   mem_test_fail_at(2);
-  EXPECT_EQ(lu_eta_set_entrycap(&e, 300), 1001);
+  EXPECT_EQ(lu_eta_set_entrycap(&e, 300), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(int64_t(e.entrycap), 100);
   EXPECT_EQ(e.etaind[99], 42);
   mem_test_fail_at(1);
-  EXPECT_EQ(lu_eta_set_etamax(&e, 20, 1), 1001);
+  EXPECT_EQ(lu_eta_set_etamax(&e, 20, 1), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(e.etamax, 10);
   ASSERT_EQ(lu_eta_set_etamax(&e, 20, 1), 0);

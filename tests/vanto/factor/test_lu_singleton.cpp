@@ -249,7 +249,7 @@ TYPED_TEST(LuSingleton, SetUpAllocationsAndReuse) {
   for (int kth = 1; kth <= 3; ++kth) {
     lu_kernel<V, P> k;
     mem_test_fail_at(kth);
-    EXPECT_EQ(lu_kernel_setup(&k, &lp.view, list.data(), m, 1e-11, nullptr), 1001) << kth;
+    EXPECT_EQ(lu_kernel_setup(&k, &lp.view, list.data(), m, 1e-11, nullptr), VNTERR_NO_MEMORY) << kth;
     mem_test_fail_at(0);
     EXPECT_EQ(f->factored, 0);
     lu_kernel_release(&k);

@@ -70,13 +70,13 @@ TEST_F(RwBaseTest, SimplexFormAndRecordForm) {
   for (auto [c, msg] : {std::pair{few, "2 too few basic variable(s)"}, std::pair{extra, "1 extra basic variable(s)"}}) {
     ASSERT_EQ(VNTcopybase(env, rec, c, rs), 0);
     clear_channels();
-    EXPECT_EQ(VNTmbasewrite(env, rec, p.c_str()), 1555);
+    EXPECT_EQ(VNTmbasewrite(env, rec, p.c_str()), VNTERR_BAS_FILE_SIZE);
     EXPECT_EQ(slurp(p), "* ENCODING=ISO-8859-1\n");
     EXPECT_EQ(count(errors, msg), 1) << errors;
   }
   // No basis; no file name.
-  EXPECT_EQ(VNTmbasewrite(env, three_rows(), p.c_str()), 1262);
-  EXPECT_EQ(VNTmbasewrite(env, lp, ""), 1421);
+  EXPECT_EQ(VNTmbasewrite(env, three_rows(), p.c_str()), VNTERR_NO_BASIS);
+  EXPECT_EQ(VNTmbasewrite(env, lp, ""), VNTERR_NO_FILENAME);
 }
 
 TEST_F(RwBaseTest, ReaderLines) {
@@ -116,7 +116,7 @@ TEST_F(RwBaseTest, ReaderLines) {
       EXPECT_EQ(cv, nullptr);
     }
   }
-  EXPECT_EQ(read("NAME\n\n XU\nENDATA\n"), -1553);
+  EXPECT_EQ(read("NAME\n\n XU\nENDATA\n"), -VNTERR_FILE_ENTRIES);
   EXPECT_NE(errors.find("Line 3: Wrong number of entries"), std::string::npos) << errors;
 
   // Superbasic lines hand out values; a 'G' row's value is negated back.
@@ -131,12 +131,12 @@ TEST_F(RwBaseTest, ReaderLines) {
   EXPECT_EQ(rv[0], -1);
   // Without row senses (the network reader) superbasic lines are refused.
   std::string p = write("n.bas", "NAME\n SC a 1\nENDATA\n");
-  EXPECT_EQ(rw_read_basis_file(env, p.c_str(), 3, 2, cols, rows, cstat, rstat), 1554);
+  EXPECT_EQ(rw_read_basis_file(env, p.c_str(), 3, 2, cols, rows, cstat, rstat), VNTERR_SBASE_ILLEGAL);
   // Superbasic indicators in lower or mixed case (read with two names) are
   // refused the same way.
   for (const char *ind : {"sc", "Br", "sR"}) {
     p = write("n.bas", std::string("NAME\n ") + ind + " r1 2 1\nENDATA\n");
-    EXPECT_EQ(rw_read_basis_file(env, p.c_str(), 3, 2, cols, rows, cstat, rstat), 1554) << ind;
+    EXPECT_EQ(rw_read_basis_file(env, p.c_str(), 3, 2, cols, rows, cstat, rstat), VNTERR_SBASE_ILLEGAL) << ind;
   }
 
   // 25 unknown names: 20 warnings and the count of the rest.
@@ -203,7 +203,7 @@ TEST_F(RwBaseTest, ReadCopyBaseAndUnnamedRoundTrip) {
   probs.push_back(empty);
   EXPECT_EQ(VNTreadcopybase(env, empty, path("none.bas").c_str()), 0);
   clear_channels();
-  EXPECT_EQ(VNTreadcopybase(env, lp, path("none").c_str()), 1423);
+  EXPECT_EQ(VNTreadcopybase(env, lp, path("none").c_str()), VNTERR_FAIL_OPEN_READ);
   EXPECT_EQ(count(errors, "Could not open file"), 2) << errors;  // also with ".bas"
 }
 
@@ -242,13 +242,13 @@ TEST_F(RwBaseTest, VectorFiles) {
   EXPECT_EQ(lp->basis->xstart[0], 1);
   EXPECT_EQ(lp->basis->pistart, nullptr);
   // Errors.
-  EXPECT_EQ(VNTreadcopyvec(env, lp, write("bad.vec", "NAME\n c a\nENDATA\n").c_str()), 1553);
-  EXPECT_EQ(VNTreadcopyvec(env, lp, write("bad.vec", " c a 1 1\n").c_str()), 1441);
+  EXPECT_EQ(VNTreadcopyvec(env, lp, write("bad.vec", "NAME\n c a\nENDATA\n").c_str()), VNTERR_FILE_ENTRIES);
+  EXPECT_EQ(VNTreadcopyvec(env, lp, write("bad.vec", " c a 1 1\n").c_str()), VNTERR_NO_NAME_SECTION);
   // A file that ends before ENDATA is truncated.
   EXPECT_EQ(VNTreadcopyvec(env, lp, write("cut.vec", "NAME three\n C a 1\n").c_str()), VNTERR_FILE_IO);
-  EXPECT_EQ(VNTreadcopyvec(env, lp, write("bad.vec", "NAME\n c a 1 z\nENDATA\n").c_str()), 1434);
-  EXPECT_EQ(VNTreadcopyvec(env, lp, nullptr), 1004);
-  EXPECT_EQ(VNTvecwrite(env, three_rows(), p.c_str()), 1556);
+  EXPECT_EQ(VNTreadcopyvec(env, lp, write("bad.vec", "NAME\n c a 1 z\nENDATA\n").c_str()), VNTERR_BAD_NUMBER);
+  EXPECT_EQ(VNTreadcopyvec(env, lp, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTvecwrite(env, three_rows(), p.c_str()), VNTERR_NO_VECTOR_SOLN);
 }
 
 TEST_F(RwBaseTest, RestartFile) {
@@ -274,7 +274,7 @@ TEST_F(RwBaseTest, RestartFile) {
   // The dual simplex refuses superbasic values; the primal takes them.
   write("rs.xxx", "NAME  rs  Iterations 1  Rows 1  Cols 2\n XU x1 c1 3\n SC x2 0.5\nENDATA\n");
   clear_channels();
-  EXPECT_EQ(rw_load_restart_file(env, copy, 2), 1554);
+  EXPECT_EQ(rw_load_restart_file(env, copy, 2), VNTERR_SBASE_ILLEGAL);
   EXPECT_EQ(results, "Load of restart from file failed.\n");
   clear_channels();
   EXPECT_EQ(rw_load_restart_file(env, copy, 1), 0) << errors;

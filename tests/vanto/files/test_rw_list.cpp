@@ -154,13 +154,13 @@ TEST_F(RwListTest, QuadraticConstraintsIndicatorsAndCuts) {
   out.clear();
   ASSERT_EQ(rw_lp_write_qconstrs(env, lp, ch(), 0, 1, "r*"), 0);
   EXPECT_EQ(out, "No quadratic constraints match 'r*'.\n");
-  EXPECT_EQ(rw_lp_write_qconstrs(env, lp, ch(), 1, 2, nullptr), 1200);
+  EXPECT_EQ(rw_lp_write_qconstrs(env, lp, ch(), 1, 2, nullptr), VNTERR_INDEX_RANGE);
 
   out.clear();
   ASSERT_EQ(rw_lp_write_indicators(env, lp, ch(), 0), 0);
   EXPECT_EQ(out, " i1: b1 = 1 -> x <= 5\n");
   errors.clear();
-  EXPECT_EQ(rw_lp_write_indicators(env, lp, ch(), 1), 1200);
+  EXPECT_EQ(rw_lp_write_indicators(env, lp, ch(), 1), VNTERR_INDEX_RANGE);
   EXPECT_EQ(errors, "");  // the caller reports
 
   out.clear();
@@ -186,8 +186,8 @@ TEST_F(RwListTest, EmptyKindsPrintTheirMessages) {
   EXPECT_EQ(out, "Maximize\n obj: x + 2 y\n");
   // Types and SOS need a MIP.
   errors.clear();
-  EXPECT_EQ(rw_lp_write_types(env, lp, ch(), 0, 1, nullptr, "B", nullptr, "binary"), 3003);
-  EXPECT_EQ(rw_lp_write_sos(env, lp, ch(), 0, 0, nullptr, nullptr, nullptr), 3003);
+  EXPECT_EQ(rw_lp_write_types(env, lp, ch(), 0, 1, nullptr, "B", nullptr, "binary"), VNTERR_NOT_MIP);
+  EXPECT_EQ(rw_lp_write_sos(env, lp, ch(), 0, 0, nullptr, nullptr, nullptr), VNTERR_NOT_MIP);
   EXPECT_EQ(count(errors, "3003"), 2) << errors;
 }
 
@@ -211,7 +211,7 @@ TEST_F(RwListTest, TypesListingsAndMessages) {
     EXPECT_EQ(rw_lp_write_types(env, lp, ch(), c.first, c.last, c.pattern, c.letters, c.heading, c.kind), 0);
     EXPECT_EQ(out, c.text);
   }
-  EXPECT_EQ(rw_lp_write_types(env, lp, ch(), 0, 4, nullptr, "B", nullptr, nullptr), 1200);
+  EXPECT_EQ(rw_lp_write_types(env, lp, ch(), 0, 4, nullptr, "B", nullptr, nullptr), VNTERR_INDEX_RANGE);
 }
 
 TEST_F(RwListTest, SosListings) {
@@ -230,7 +230,7 @@ TEST_F(RwListTest, SosListings) {
     EXPECT_EQ(rw_lp_write_sos(env, lp, ch(), c.first, c.last, c.pattern, c.heading, c.trailer), 0);
     EXPECT_EQ(out, c.text);
   }
-  EXPECT_EQ(rw_lp_write_sos(env, lp, ch(), 1, 2, nullptr, nullptr, nullptr), 1200);
+  EXPECT_EQ(rw_lp_write_sos(env, lp, ch(), 1, 2, nullptr, nullptr, nullptr), VNTERR_INDEX_RANGE);
 }
 
 TEST_F(RwListTest, OutOfMemoryIsReported) {
@@ -242,7 +242,7 @@ TEST_F(RwListTest, OutOfMemoryIsReported) {
     int st = rw_lp_write_rows(env, lp, ch(), 0, 2, "c*", 0);
     mem_test_fail_at(0);
     if (st == 0) break;
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
     EXPECT_EQ(count(errors, "1001"), 1) << errors;
   }
 }

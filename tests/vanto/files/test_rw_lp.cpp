@@ -78,7 +78,7 @@ TEST_F(RwTest, LpKeywords) {
     EXPECT_STREQ(m.rownames[0], "c");
   }
   // subjectto on its own is text, not a keyword: here a second name.
-  EXPECT_EQ(read("k.lp", "min\n x\nsubjectto\n"), -1607);
+  EXPECT_EQ(read("k.lp", "min\n x\nsubjectto\n"), -VNTERR_NO_OPERATOR);
   // A keyword with text after it is text: "bounds x <= 1" continues the rows.
   ASSERT_EQ(read("k.lp", "min\n x\nst\n c: x >= 1\nbound\n x <= 4\nint\n x\nend\n"), 0) << errors;
   EXPECT_EQ(m.ub[0], 4.0);
@@ -93,7 +93,7 @@ TEST_F(RwTest, LpKeywords) {
   // one byte short).
   ASSERT_EQ(read("k.lp", "\nmin\n x\nend\n"), 0);
   EXPECT_EQ(m.ncols, 1);
-  EXPECT_EQ(read("k.lp", "M"), 1436);
+  EXPECT_EQ(read("k.lp", "M"), VNTERR_NO_OBJ_SENSE);
   // Only a sense keyword and End: empty model.
   ASSERT_EQ(read("k.lp", "minimize\nend\n"), 0);
   EXPECT_EQ(m.ncols, 0);
@@ -143,7 +143,7 @@ TEST_F(RwTest, LpRowsOverLines) {
     EXPECT_EQ(m.matcnt[0], 1);
     EXPECT_EQ(m.matind[0], 1);
   }
-  EXPECT_EQ(read("c.lp", "min\n x\nst\n >= 2\nend\n"), -1615);
+  EXPECT_EQ(read("c.lp", "min\n x\nst\n >= 2\nend\n"), -VNTERR_NO_NUMBER);
   // The last line of a file without a newline is read whole.
   ASSERT_EQ(read("c.lp", "min\n x\nst\n c: x + y >= 2\nend"), 0) << errors;
   EXPECT_EQ(m.nrows, 1);

@@ -99,11 +99,11 @@ TEST_F(RwInput, FaultyLinesAreEnteredAgain) {
 TEST_F(RwInput, WhatStillEndsTheRead) {
   // An error on the sense keyword's own line, and the first line not a
   // sense keyword.
-  EXPECT_EQ(read_input("min x >= 2\nend\n"), -1603);
+  EXPECT_EQ(read_input("min x >= 2\nend\n"), -VNTERR_RHS_IN_OBJ);
   EXPECT_EQ(count(prompts, kReenter), 0);
-  EXPECT_EQ(read_input("\\ comment\n x\nmin\n x\nend\n"), 1436);
+  EXPECT_EQ(read_input("\\ comment\n x\nmin\n x\nend\n"), VNTERR_NO_OBJ_SENSE);
   // A named file is never read interactively: the first error ends it.
-  EXPECT_EQ(read("f.lp", "min\n x +\n + y\n z\nend\n"), -1602);
+  EXPECT_EQ(read("f.lp", "min\n x +\n + y\n z\nend\n"), -VNTERR_ADJ_SIGNS);
 }
 
 TEST_F(RwInput, BoundsAndSosLinesEnteredAgain) {
@@ -189,7 +189,7 @@ TEST_F(RwInput, AdditionsErrors) {
   // Without column names: 1219, reported once.
   int st = 0;
   lp = VNTcreateprob(env, &st, "p");
-  EXPECT_EQ(add("x >= 1\nend\n"), 1219);
+  EXPECT_EQ(add("x >= 1\nend\n"), VNTERR_NO_NAMES);
   EXPECT_EQ(count(errors, "VANTO Error  1219"), 1) << errors;
   VNTfreeprob(env, &lp);
   load("min\n x\nst\n c1: x >= 1\nend\n");
@@ -197,7 +197,7 @@ TEST_F(RwInput, AdditionsErrors) {
   std::string p = write("add.lp", "c2: x +\n + y >= 1\nend\n");
   rw_lp_additions_free(&a);
   errors.clear();
-  EXPECT_EQ(rw_lp_read_additions(env, env->resch, lp, p.c_str(), nullptr, &a), 1602);
+  EXPECT_EQ(rw_lp_read_additions(env, env->resch, lp, p.c_str(), nullptr, &a), VNTERR_ADJ_SIGNS);
   EXPECT_EQ(count(errors, "VANTO Error  1602"), 1) << errors;
   EXPECT_EQ(a.newrows, 0);
   EXPECT_EQ(a.rownames, nullptr);

@@ -130,7 +130,7 @@ TEST_F(RwTest, MpsObjectiveSense) {
   // A sense on the section line itself is read, not ignored.
   ASSERT_EQ(read("a.mps", mps("OBJSENSE MAXIMIZE\n", k_cols)), 0) << errors;
   EXPECT_EQ(m.objsense, -1);
-  EXPECT_EQ(read("a.mps", mps("OBJSENSE\n    UP\n", k_cols)), -1487);
+  EXPECT_EQ(read("a.mps", mps("OBJSENSE\n    UP\n", k_cols)), -VNTERR_BAD_OBJ_SENSE);
   EXPECT_EQ(errors, "VANTO Error  1487: Line 3: Unrecognized objective sense 'UP'.\n");
   // OBJSENSE after OBJNAME is out of order and ignored.
   ASSERT_EQ(read("a.mps", mps("OBJNAME\n obj\nOBJSENSE\n MAX\n", k_cols)), 0) << errors;
@@ -144,7 +144,7 @@ TEST_F(RwTest, MpsObjectiveChoice) {
   EXPECT_STREQ(m.objname, "obj");
   EXPECT_EQ(count(warnings, "Warning:  Specified objective 'c1' not found.\n"), 1);
   // No N row at all.
-  EXPECT_EQ(read("a.mps", "NAME\nROWS\n L c1\nCOLUMNS\n x c1 1\nENDATA\n"), -1476);
+  EXPECT_EQ(read("a.mps", "NAME\nROWS\n L c1\nCOLUMNS\n x c1 1\nENDATA\n"), -VNTERR_NO_OBJECTIVE);
   EXPECT_EQ(errors, "VANTO Error  1476: Line 4: No objective row found.\n");
 }
 
@@ -225,7 +225,7 @@ TEST_F(RwTest, MpsErrorsWithLineNumbers) {
 TEST_F(RwTest, MpsRepeatedRowMessagesAreCapped) {
   std::string t = "NAME\nROWS\n N obj\n";
   for (int k = 0; k < 26; k++) t += " L r\n";
-  EXPECT_EQ(read("e.mps", t), -1445);
+  EXPECT_EQ(read("e.mps", t), -VNTERR_ROW_REPEATS);
   EXPECT_EQ(count(errors, "Row 'r' repeats"), 20);
   EXPECT_EQ(count(errors, "VANTO Error  1477: 5 Row repeats messages not printed.\n"), 1);
 }
@@ -260,12 +260,12 @@ TEST_F(RwTest, MpsLineLength) {
   std::string okline = "    x c1 1" + pad + "        ";
   ASSERT_EQ(okline.size(), 9999u + 1 - 1);
   EXPECT_EQ(read("a.mps", mps("", okline + "\n")), 0) << errors;
-  EXPECT_EQ(read("a.mps", mps("", okline + " \n")), -1465);
+  EXPECT_EQ(read("a.mps", mps("", okline + " \n")), -VNTERR_LINE_TOO_LONG);
   EXPECT_EQ(errors, "VANTO Error  1465: Line 7: Line longer than limit of 9999 characters.\n");
   // (a last line within the limit is read; the file then ends before ENDATA)
   EXPECT_EQ(read("a.mps", mps("", k_cols, "RHS\n" + okline.substr(0, 9999))), -VNTERR_FILE_IO) << errors;
   EXPECT_EQ(count(errors, "1465"), 0) << errors;
-  EXPECT_EQ(read("a.mps", mps("", std::string(1000000, 'x') + "\n")), -1465);
+  EXPECT_EQ(read("a.mps", mps("", std::string(1000000, 'x') + "\n")), -VNTERR_LINE_TOO_LONG);
 }
 
 TEST_F(RwTest, MpsLongFields) {
@@ -276,7 +276,7 @@ TEST_F(RwTest, MpsLongFields) {
   EXPECT_EQ(std::string(m.colnames[0]), longname.substr(0, 255));
   EXPECT_EQ(count(warnings, "truncated.\n"), 1);
   std::string longnum = "1." + std::string(300, '0');
-  EXPECT_EQ(read("a.mps", mps("", "    x c1 " + longnum + "\n")), -1434);
+  EXPECT_EQ(read("a.mps", mps("", "    x c1 " + longnum + "\n")), -VNTERR_BAD_NUMBER);
   // 21 cut names: 20 warnings and a summary line.
   std::string cols;
   for (int k = 0; k < 21; k++) cols += "    " + std::string(255, 'a' + k % 26) + char('a' + k) + " c1 1\n";
@@ -309,10 +309,10 @@ TEST_F(RwTest, MpsMarkersAndSos) {
   EXPECT_EQ(count(warnings, "'zz' is not a variable.\n"), 1);
   EXPECT_EQ(count(warnings, "Default weights 1, 2,... generated for set 'named'\n"), 1);
   // Bad SOS types.
-  EXPECT_EQ(read("a.mps", mps("", "    S3 s 'MARKER' 'SOSORG'\n")), -1442);
+  EXPECT_EQ(read("a.mps", mps("", "    S3 s 'MARKER' 'SOSORG'\n")), -VNTERR_BAD_SOS_TYPE);
   EXPECT_EQ(errors, "VANTO Error  1442: Line 7: Unrecognized SOS type: S3.\n");
-  EXPECT_EQ(read("a.mps", mps("", cols, "RHS\nSOS\n x3 s\n")), -1442);
-  EXPECT_EQ(read("a.mps", mps("", cols, "RHS\nSOS\n S")), -3301);
+  EXPECT_EQ(read("a.mps", mps("", cols, "RHS\nSOS\n x3 s\n")), -VNTERR_BAD_SOS_TYPE);
+  EXPECT_EQ(read("a.mps", mps("", cols, "RHS\nSOS\n S")), -VNTERR_MISS_SOS_TYPE);
 }
 
 TEST_F(RwTest, MpsQuadraticSections) {
@@ -326,7 +326,7 @@ TEST_F(RwTest, MpsQuadraticSections) {
   EXPECT_EQ(m.qind[1], 1);
   EXPECT_EQ(m.qval[1], 1.0);
   EXPECT_EQ(m.qval[3], 4.0);
-  EXPECT_EQ(read("a.qps", mps("", k_cols, "RHS\nQUADOBJ\n    x y 1\n    y x 1\n")), -5011);
+  EXPECT_EQ(read("a.qps", mps("", k_cols, "RHS\nQUADOBJ\n    x y 1\n    y x 1\n")), -VNTERR_Q_DUP_ENTRY);
   EXPECT_EQ(errors, "VANTO Error  5011: Duplicate entry in 'objective' for pair 'x' and 'y'.\n");
   ASSERT_EQ(read("a.qps", mps("", k_cols, "RHS\nQMATRIX\n    x y 1\n    y x 1\nENDATA\n")), 0) << errors;
   EXPECT_EQ(m.qnz, 2);
@@ -345,9 +345,9 @@ TEST_F(RwTest, MpsQuadraticSections) {
   EXPECT_EQ(q.linnzcnt, 2);
   ASSERT_EQ(q.quadnzcnt, 2);
   EXPECT_EQ(q.quadval[1], 4.0);
-  EXPECT_EQ(read("a.qps", mps("", k_cols, "RHS\nQCMATRIX c1\n    x y 2\n")), -5012);
+  EXPECT_EQ(read("a.qps", mps("", k_cols, "RHS\nQCMATRIX c1\n    x y 2\n")), -VNTERR_Q_NOT_SYMMETRIC);
   EXPECT_EQ(errors, "VANTO Error  5012: Q in 'c1' is not symmetric.\n");
-  EXPECT_EQ(read("a.qps", mps("", k_cols, "RHS\nQCMATRIX\n")), -1486);
+  EXPECT_EQ(read("a.qps", mps("", k_cols, "RHS\nQCMATRIX\n")), -VNTERR_NO_ROW_NAME);
 }
 
 TEST_F(RwTest, MpsSpecialRows) {
@@ -392,11 +392,11 @@ TEST_F(RwTest, MpsFreeFieldNames) {
   // Names with blanks are not free-field MPS: a row name "DEDO3 1R" reads
   // as "DEDO3", repeats, and the read fails after listing the repeats.
   const char *text = "NAME\nROWS\n N obj\n L DEDO3 1R\n L DEDO3 2R\nCOLUMNS\n";
-  EXPECT_EQ(read("a.mps", text), -1445);
+  EXPECT_EQ(read("a.mps", text), -VNTERR_ROW_REPEATS);
   EXPECT_EQ(errors, "VANTO Error  1445: Row 'DEDO3' repeats.\n");
   // An empty set-name field in RHS makes the row name the set name and a
   // number the row name.
-  EXPECT_EQ(read("a.mps", mps("", k_cols, "RHS\n    c1 4\n")), -1448);
+  EXPECT_EQ(read("a.mps", mps("", k_cols, "RHS\n    c1 4\n")), -VNTERR_ROW_UNKNOWN);
   EXPECT_EQ(errors, "VANTO Error  1448: Line 11: '4' is not a row name.\n");
 }
 

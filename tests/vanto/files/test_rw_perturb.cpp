@@ -163,14 +163,14 @@ TEST_F(RwPerturbTest, FailuresRestoreEverything) {
   util_set_seed(env, 99);
   std::vector<double> next = draws(99, 1);
   errors.clear();
-  EXPECT_EQ(VNTpperwrite(env, lp, path("no/dir/p.sav").c_str(), 1), 1422);
-  EXPECT_EQ(VNTdperwrite(env, lp, path("no/dir/p.sav").c_str(), 1), 1422);
+  EXPECT_EQ(VNTpperwrite(env, lp, path("no/dir/p.sav").c_str(), 1), VNTERR_FAIL_OPEN_WRITE);
+  EXPECT_EQ(VNTdperwrite(env, lp, path("no/dir/p.sav").c_str(), 1), VNTERR_FAIL_OPEN_WRITE);
   EXPECT_EQ(count(errors, "1422"), 2) << errors;
   EXPECT_EQ(util_random_double(env), next[0]);
   EXPECT_EQ(vec(d->obj, 4), obj);
   EXPECT_EQ(vec(d->rhs, 4), rhs);
   EXPECT_EQ(vec(d->ub, 5), ub);
-  EXPECT_EQ(VNTpperwrite(env, nullptr, path("p.sav").c_str(), 1), 1009);
+  EXPECT_EQ(VNTpperwrite(env, nullptr, path("p.sav").c_str(), 1), VNTERR_NO_PROBLEM);
   // Out of memory at every allocation of the call.
   std::string p = path("m.sav");
   for (int k = 1; k < 200; ++k) {
@@ -179,7 +179,7 @@ TEST_F(RwPerturbTest, FailuresRestoreEverything) {
     int st = VNTdperwrite(env, lp, p.c_str(), 1);
     mem_test_fail_at(0);
     if (st == 0) break;
-    EXPECT_EQ(st, 1001) << k;
+    EXPECT_EQ(st, VNTERR_NO_MEMORY) << k;
     EXPECT_EQ(count(errors, "1001"), 1) << errors;
     EXPECT_EQ(vec(d->obj, 4), obj);
   }

@@ -75,13 +75,13 @@ TEST_F(RwPreslvTest, Failures) {
   build("one", 1, {1}, {{1}}, "G", {1}, {0}, {1e20});
   const std::string p = path("none.sav");
   double off = -1;
-  EXPECT_EQ(VNTpreslvwrite(env, lp, p.c_str(), &off), 1103);
+  EXPECT_EQ(VNTpreslvwrite(env, lp, p.c_str(), &off), VNTERR_PRESLV_NO_PROB);
   EXPECT_EQ(off, 0.0);
   EXPECT_FALSE(std::filesystem::exists(p));
   EXPECT_EQ(redlp(), nullptr);
-  EXPECT_EQ(VNTpreslvwrite(env, lp, p.c_str(), nullptr), 1004);
-  EXPECT_EQ(VNTpreslvwrite(env, nullptr, p.c_str(), &off), 1009);
-  EXPECT_EQ(VNTSpreslvwrite(env, lp, p.c_str(), nullptr), 1004);
+  EXPECT_EQ(VNTpreslvwrite(env, lp, p.c_str(), nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTpreslvwrite(env, nullptr, p.c_str(), &off), VNTERR_NO_PROBLEM);
+  EXPECT_EQ(VNTSpreslvwrite(env, lp, p.c_str(), nullptr), VNTERR_NULL_POINTER);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(RwReadCopy, LoadsEveryPart) {
   int indcol = -1, sur = 0;
   EXPECT_EQ(VNTEgetindicator(env, lp, &indcol, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &sur, nullptr,
                              0),
-            1207);
+            VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(indcol, 2);
   ASSERT_NE(rw_prob_qp(lp), nullptr);
   EXPECT_EQ(rw_prob_qp(lp)->qmat->qnnz, 1);
@@ -84,7 +84,7 @@ TEST_F(RwReadCopy, FailuresLeaveTheProblem) {
   // keeps its data and name.
   std::string bad = write("bad.mps", "NAME\nROWS\n N o\n L c\nCOLUMNS\n    x zz 1\n");
   errors.clear();
-  EXPECT_EQ(VNTreadcopyprob(env, lp, bad.c_str(), nullptr), 1448);
+  EXPECT_EQ(VNTreadcopyprob(env, lp, bad.c_str(), nullptr), VNTERR_ROW_UNKNOWN);
   EXPECT_EQ(errors, "VANTO Error  1448: Line 6: 'zz' is not a row name.\n");
   EXPECT_EQ(lp->lpdata->ncols, 3);
   EXPECT_EQ(std::string(lp->lpdata->name), p);
@@ -101,8 +101,8 @@ TEST_F(RwReadCopy, FailuresLeaveTheProblem) {
     EXPECT_EQ(VNTreadcopyprob(env, lp, c.file ? f.c_str() : nullptr, c.type), c.status);
     EXPECT_EQ(lp->lpdata->ncols, 3);
   }
-  EXPECT_EQ(VNTreadcopyprob(env, nullptr, p.c_str(), nullptr), 1009);
-  EXPECT_EQ(VNTreadcopyprob(nullptr, lp, p.c_str(), nullptr), 1002);
+  EXPECT_EQ(VNTreadcopyprob(env, nullptr, p.c_str(), nullptr), VNTERR_NO_PROBLEM);
+  EXPECT_EQ(VNTreadcopyprob(nullptr, lp, p.c_str(), nullptr), VNTERR_NO_ENVIRONMENT);
 }
 
 TEST_F(RwReadCopy, OutOfMemory) {
@@ -113,7 +113,7 @@ TEST_F(RwReadCopy, OutOfMemory) {
     int64_t used = mem_test_alloc_count();
     mem_test_fail_at(0);
     if (st) {
-      EXPECT_EQ(st, 1001) << k;
+      EXPECT_EQ(st, VNTERR_NO_MEMORY) << k;
     }
     if (used < k) {
       EXPECT_GT(k, 50);

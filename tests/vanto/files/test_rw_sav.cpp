@@ -177,9 +177,9 @@ TEST_F(RwSavTest, ProblemRoundTrips) {
   EXPECT_EQ(warnings, "");
   EXPECT_EQ(lp_text(back, "b.lp"), want);
   // Write errors.
-  EXPECT_EQ(VNTsavwrite(env, lp, path("no/dir/x.sav").c_str()), 1422);
-  EXPECT_EQ(VNTsavwrite(env, lp, nullptr), 1421);
-  EXPECT_EQ(VNTsavwrite(env, nullptr, p.c_str()), 1009);
+  EXPECT_EQ(VNTsavwrite(env, lp, path("no/dir/x.sav").c_str()), VNTERR_FAIL_OPEN_WRITE);
+  EXPECT_EQ(VNTsavwrite(env, lp, nullptr), VNTERR_NO_FILENAME);
+  EXPECT_EQ(VNTsavwrite(env, nullptr, p.c_str()), VNTERR_NO_PROBLEM);
 }
 
 // Quadratic constraints in the QP section: three come back exactly, named
@@ -380,7 +380,7 @@ TEST_F(RwSavTest, LoaderEdgeCases) {
   ASSERT_EQ(VNTreadcopyprob(env, back, p.c_str(), nullptr), 0) << errors;
   EXPECT_EQ(warnings, "Warning: Additional data in SAV file ignored.\nWarning: - additional LP data ignored.\n");
   EXPECT_EQ(back->lpdata->objname, nullptr);
-  EXPECT_EQ(VNTgetbase(env, back, nullptr, nullptr), 1262);  // a column list alone is no basis
+  EXPECT_EQ(VNTgetbase(env, back, nullptr, nullptr), VNTERR_NO_BASIS);  // a column list alone is no basis
   // Negative counts, a column whose entries lie outside the arrays, a
   // missing section.
   struct Bad {
@@ -585,7 +585,7 @@ TEST_F(RwSavTest, DamagedAndInconsistentFiles) {
     std::string p = write("bad.sav", c.octets);
     EXPECT_EQ(read_back(p), c.status);
     EXPECT_EQ(VNTgetnumcols(env, back), 0);  // nothing loaded
-    std::string want = c.status == 1560 ? "VANTO Error  1560: File '" + p + "' is not a SAV file.\n"
+    std::string want = c.status == VNTERR_NOT_SAV_FILE ? "VANTO Error  1560: File '" + p + "' is not a SAV file.\n"
                                         : "VANTO Error  1561: Not enough data in SAV file.\n";
     EXPECT_EQ(errors, want);
   }
@@ -594,7 +594,7 @@ TEST_F(RwSavTest, DamagedAndInconsistentFiles) {
   std::string good = file_of(names_section("o") + good_lp + basis_section());
   for (size_t keep : {size_t(3), size_t(40), good.size() / 2, good.size() - basis_section().size(), good.size() - 1}) {
     SCOPED_TRACE(keep);
-    EXPECT_EQ(read_back(write("cut.sav", good.substr(0, keep))), 1561);
+    EXPECT_EQ(read_back(write("cut.sav", good.substr(0, keep))), VNTERR_SAV_FILE_DATA);
     EXPECT_EQ(count(errors, "1561"), 1);
   }
 }
@@ -662,10 +662,10 @@ TEST_F(RwSavTest, ReaderSwitchAndOlderLayout) {
   std::string p = path("m.sav");
   ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
   setenv("VANTO_SAVFILE_VERSION", "", 1);
-  EXPECT_EQ(read_back(p), 1560);
+  EXPECT_EQ(read_back(p), VNTERR_NOT_SAV_FILE);
   EXPECT_EQ(errors, "VANTO Error  1560: File '" + p + "' is not a SAV file.\n");
   std::string q = write("old.sav", std::string("\x0c" "VANTOMIP 2.0", 13) + std::string(200, '\0'));
-  EXPECT_EQ(read_back(q), 1563);
+  EXPECT_EQ(read_back(q), VNTERR_FILE_FORMAT);
   EXPECT_EQ(count(errors, "1563"), 1) << errors;
   unsetenv("VANTO_SAVFILE_VERSION");
   EXPECT_EQ(read_back(p), 0) << errors;
@@ -689,12 +689,12 @@ TEST_F(RwSavTest, WriteFailuresAreReportedOnceWithTheName) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     errors.clear();
-    EXPECT_EQ(c.call(), 1422);
+    EXPECT_EQ(c.call(), VNTERR_FAIL_OPEN_WRITE);
     EXPECT_EQ(errors, open_error);
   }
   // A full device: the octets fail when the file is closed.
   errors.clear();
-  EXPECT_EQ(VNTsavwrite(env, lp, "/dev/full"), 1562);
+  EXPECT_EQ(VNTsavwrite(env, lp, "/dev/full"), VNTERR_SAV_FILE_WRITE);
   EXPECT_EQ(errors, "VANTO Error  1562: Unable to write SAV file to disk.\n");
 }
 
@@ -707,7 +707,7 @@ TEST_F(RwSavTest, LargeWriteFailureKeepsThePartialFileAndFails) {
   build("big", 1, obj, a, "L", {1}, lb, ub);
   errors.clear();
   int st = VNTsavwrite(env, lp, "/dev/full");
-  EXPECT_TRUE(st == 1561 || st == 1562) << st;
+  EXPECT_TRUE(st == VNTERR_SAV_FILE_DATA || st == VNTERR_SAV_FILE_WRITE) << st;
   EXPECT_EQ(count(errors, "VANTO Error"), 1);
   // The same file written where it fits reads back and ends in 00 00: the
   // outer element's length was settled after a write-out.
@@ -850,7 +850,7 @@ TEST_F(RwSavTest, OlderLayoutQuadraticConstraints) {
         ASSERT_EQ(VNTgetqconstrindex(env, back, "cd", &idx), 0);
         EXPECT_EQ(idx, 1);
       } else {
-        EXPECT_EQ(VNTgetqconstrindex(env, back, "q1", &idx), 1219);
+        EXPECT_EQ(VNTgetqconstrindex(env, back, "q1", &idx), VNTERR_NO_NAMES);
       }
     }
   }
@@ -875,7 +875,7 @@ TEST(RwSavOldQc, RecordsAfterAnErrorExistEmpty) {
   bad.i32(1).i32(0).dbl(2).i32('L').i32(1).dbl(4);  // record 0: 4 x1 <= 2
   bad.i32(-1).i32(0).dbl(1).i32('G');               // record 1: a negative count
   bad.i32(0).i32(1).dbl(9).i32('L').i32(0).i32(0).dbl(1);  // record 2, never read
-  EXPECT_EQ(read(bad.out, &q), 1561);
+  EXPECT_EQ(read(bad.out, &q), VNTERR_SAV_FILE_DATA);
   ASSERT_NE(q, nullptr);
   ASSERT_EQ(q->count, 3);
   EXPECT_EQ(q->records[0]->linnzcnt, 1);
@@ -963,7 +963,7 @@ TEST_F(RwSavTest, OlderLayoutInBothByteOrders) {
     std::string q = write("bad.sav", c.octets);
     EXPECT_EQ(read_back(q), c.status);
     EXPECT_EQ(count(errors, std::to_string(c.status)), 1) << errors;
-    if (c.status != 1561) {
+    if (c.status != VNTERR_SAV_FILE_DATA) {
       EXPECT_NE(errors.find(q), std::string::npos);
     }
     EXPECT_EQ(VNTgetnumcols(env, back), 0);

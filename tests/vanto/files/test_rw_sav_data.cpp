@@ -339,7 +339,7 @@ TEST_P(SavMarosMeszaros, CopyHasTheSameQAndSolvesToTheOptimum) {
   VNTsetintparam(env, VNT_PARAM_QPMETHOD, 2);
   const int rc = VNTqpopt(env, back);
   if (r.name == "values") {
-    EXPECT_EQ(rc, 5002);
+    EXPECT_EQ(rc, VNTERR_Q_NOT_POS_DEF);
     return;
   }
   ASSERT_EQ(rc, 0) << errors;

@@ -143,16 +143,16 @@ TEST_F(RwSolTest, ErrorsWithTheirLines) {
   // The first error is the result; every faulty line is reported.
   readout r;
   read(r, doc("  <variable index=\"0\" status=\"XX\"/>\n  <variable index=\"1\" value=\"?\"/>\n"), false);
-  EXPECT_EQ(r.status, -1551);
+  EXPECT_EQ(r.status, -VNTERR_BAD_INDICATOR);
   EXPECT_EQ(count(errors, "VANTO Error"), 2);
   // Missing files and bad arguments.
   readout m;
   m.status = rw_read_sol_file(env, path("none").c_str(), 1, 1, nullptr, nullptr, &m);
-  EXPECT_EQ(m.status, -1423);
+  EXPECT_EQ(m.status, -VNTERR_FAIL_OPEN_READ);
   EXPECT_EQ(rw_read_sol_file(env, nullptr, 1, 1, nullptr, nullptr, &m.cstat, &m.rstat, &m.x, &m.slack, &m.dj, &m.pi),
-            1004);
+            VNTERR_NULL_POINTER);
   EXPECT_EQ(rw_read_sol_file(env, "x", -1, 1, nullptr, nullptr, &m.cstat, &m.rstat, &m.x, &m.slack, &m.dj, &m.pi),
-            1003);
+            VNTERR_BAD_ARGUMENT);
 }
 
 TEST_F(RwSolTest, ReadCopySolInstallsAllOrNothing) {
@@ -180,7 +180,7 @@ TEST_F(RwSolTest, ReadCopySolInstallsAllOrNothing) {
   std::string bad = write("bad.sol", doc("  <variable name=\"x1\" status=\"UL\" value=\"4\"/>\n"
                                          "  <variable name=\"x2\" value=\"oops\"/>\n"));
   clear_channels();
-  EXPECT_EQ(VNTreadcopysol(env, other, bad.c_str()), 1434);
+  EXPECT_EQ(VNTreadcopysol(env, other, bad.c_str()), VNTERR_BAD_NUMBER);
   EXPECT_EQ(count(errors, "VANTO Error"), 1) << errors;
   EXPECT_EQ(other->basis, before);
   EXPECT_EQ(other->basis->xstart, nullptr);
@@ -189,8 +189,8 @@ TEST_F(RwSolTest, ReadCopySolInstallsAllOrNothing) {
   EXPECT_EQ(c2[0], 1);
   // A file without any entry has nothing to install.
   std::string empty = write("empty.sol", std::string(kHead) + "<VANTOSolution/>\n");
-  EXPECT_EQ(VNTreadcopysol(env, other, empty.c_str()), 1004);
-  EXPECT_EQ(VNTreadcopysol(env, other, path("missing").c_str()), 1423);
+  EXPECT_EQ(VNTreadcopysol(env, other, empty.c_str()), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTreadcopysol(env, other, path("missing").c_str()), VNTERR_FAIL_OPEN_READ);
 }
 
 }  // namespace

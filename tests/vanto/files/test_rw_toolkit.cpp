@@ -41,7 +41,7 @@ TEST(RwNumbers, Conversion) {
   EXPECT_EQ(v, 1e30);
   EXPECT_EQ(rw_convert_number(("1" + std::string(308, '0')).c_str(), "eE", &v), 0);
   EXPECT_EQ(v, 1e308);
-  EXPECT_EQ(rw_convert_number(("1" + std::string(309, '0')).c_str(), "eE", &v), 1434);
+  EXPECT_EQ(rw_convert_number(("1" + std::string(309, '0')).c_str(), "eE", &v), VNTERR_BAD_NUMBER);
   EXPECT_EQ(rw_convert_number("0.30000000000000000000000000000000000000000000001", "eE", &v), 0);
   EXPECT_EQ(v, 0.3);
 }
@@ -122,7 +122,7 @@ TEST_F(RwToolkit, IntegerParsers) {
   }
   errors.clear();
   double d = 0;
-  EXPECT_EQ(rw_parse_number(env, "1x", cls, 12, &d), -1434);
+  EXPECT_EQ(rw_parse_number(env, "1x", cls, 12, &d), -VNTERR_BAD_NUMBER);
   EXPECT_EQ(errors, "VANTO Error  1434: Line 12: Couldn't convert '1x' to a number.\n");
 }
 
@@ -178,7 +178,7 @@ TEST_F(RwToolkit, DataLines) {
   ASSERT_EQ(rw_read_data_line(env, ts, buf, cls, &line, &st), 1);
   EXPECT_EQ(line, 6);
   EXPECT_EQ(rw_read_data_line(env, ts, buf, cls, &line, &st), 0);
-  EXPECT_EQ(st, -1465);
+  EXPECT_EQ(st, -VNTERR_LINE_TOO_LONG);
   EXPECT_EQ(errors, "VANTO Error  1465: Line 7: Line longer than limit of 9999 characters.\n");
   mem_free(&buf);
   io_close(env, nullptr, &ts, 0);
@@ -280,7 +280,7 @@ TEST_F(RwToolkit, FormatChoice) {
   }
   // A type string decides without opening the file.
   char kind = 0;
-  EXPECT_EQ(rw_choose_read_kind(env, path("missing.mps").c_str(), "X", &kind), 1424);
+  EXPECT_EQ(rw_choose_read_kind(env, path("missing.mps").c_str(), "X", &kind), VNTERR_BAD_FILETYPE);
   EXPECT_EQ(rw_choose_read_kind(env, path("missing.mps").c_str(), "lp", &kind), 0);
   EXPECT_EQ(kind, 'l');
   // Sniffing by the first character.
@@ -299,9 +299,9 @@ TEST_F(RwToolkit, FormatChoice) {
     EXPECT_EQ(rw_choose_read_kind(env, p.c_str(), nullptr, &kind), c.status);
     EXPECT_EQ(kind, c.kind);
   }
-  EXPECT_EQ(rw_choose_read_kind(env, path("nothing").c_str(), nullptr, &kind), -1423);
+  EXPECT_EQ(rw_choose_read_kind(env, path("nothing").c_str(), nullptr, &kind), -VNTERR_FAIL_OPEN_READ);
   // The back end refuses kinds it cannot read.
-  EXPECT_EQ(rw_read_model_file(env, nullptr, path("nothing").c_str(), 'n', &m), 1424);
+  EXPECT_EQ(rw_read_model_file(env, nullptr, path("nothing").c_str(), 'n', &m), VNTERR_BAD_FILETYPE);
 }
 
 TEST_F(RwToolkit, ContinuousModelsKeepNoTypes) {

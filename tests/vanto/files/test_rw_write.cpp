@@ -85,8 +85,8 @@ TEST_F(LineBuilder, TermsSenseAndNames) {
   EXPECT_EQ(out, " - x + 1.0000001 y  = -2\n");
   out.clear();
   double bad[] = {1, std::numeric_limits<double>::infinity(), 4};
-  EXPECT_EQ(rw_lpline_put_terms(b, ind, bad, 3, names, nullptr), 1650);
-  EXPECT_EQ(rw_lpline_put_sense_rhs(b, 'X', kNaN), 1650);
+  EXPECT_EQ(rw_lpline_put_terms(b, ind, bad, 3, names, nullptr), VNTERR_INVALID_NUMBER);
+  EXPECT_EQ(rw_lpline_put_sense_rhs(b, 'X', kNaN), VNTERR_INVALID_NUMBER);
   rw_lpline_flush(b);
   EXPECT_EQ(out, " x + ? y  ? ?\n");
 
@@ -323,8 +323,8 @@ TEST_F(RwWriteTest, BoundListings) {
     EXPECT_EQ(out, c.text);
   }
   errors.clear();
-  EXPECT_EQ(rw_lp_write_bounds(env, lp, 1, env->resch, 3, 7, nullptr), 1200);
-  EXPECT_EQ(rw_lp_write_bounds(env, lp, 1, env->resch, 2, 1, nullptr), 1200);
+  EXPECT_EQ(rw_lp_write_bounds(env, lp, 1, env->resch, 3, 7, nullptr), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(rw_lp_write_bounds(env, lp, 1, env->resch, 2, 1, nullptr), VNTERR_INDEX_RANGE);
   EXPECT_EQ(count(errors, "VANTO Error  1200"), 2) << errors;
 }
 
@@ -332,23 +332,23 @@ TEST_F(RwWriteTest, LpNonFiniteObjectiveEndsTheBody) {
   build("n", 1, {1, std::numeric_limits<double>::infinity(), 1}, {{1, 1, 1}}, "L", {1}, {0, 0, 0}, {1, 1, 1},
         {"x", "y", "z"}, {"r"});
   std::string p = path("n.lp");
-  EXPECT_EQ(VNTlpwrite(env, lp, p.c_str()), 1650);
+  EXPECT_EQ(VNTlpwrite(env, lp, p.c_str()), VNTERR_INVALID_NUMBER);
   EXPECT_EQ(slurp(p).substr(slurp(p).find("Minimize")), "Minimize\n obj: x + ? y\nEnd\n");
   EXPECT_NE(errors.find("1650"), std::string::npos) << errors;
 }
 
 TEST_F(RwWriteTest, FileErrors) {
   build("f", 1, {1}, {}, "", {}, {0}, {kInf}, {"x"});
-  EXPECT_EQ(VNTlpwrite(env, lp, nullptr), 1421);
-  EXPECT_EQ(VNTmpswrite(env, lp, ""), 1421);
+  EXPECT_EQ(VNTlpwrite(env, lp, nullptr), VNTERR_NO_FILENAME);
+  EXPECT_EQ(VNTmpswrite(env, lp, ""), VNTERR_NO_FILENAME);
   errors.clear();
   std::string bad = path("no/such/dir/f.mps");
-  EXPECT_EQ(VNTmpswrite(env, lp, bad.c_str()), 1422);
+  EXPECT_EQ(VNTmpswrite(env, lp, bad.c_str()), VNTERR_FAIL_OPEN_WRITE);
   EXPECT_EQ(count(errors, "Could not open file '" + bad + "' for writing"), 1) << errors;
   double shift = 0;
-  EXPECT_EQ(VNTdualwrite(env, lp, path("d.mps").c_str(), nullptr), 1004);
-  EXPECT_EQ(VNTlpwrite(env, nullptr, path("x.lp").c_str()), 1009);
-  EXPECT_EQ(VNTdualwrite(nullptr, lp, path("x.lp").c_str(), &shift), 1002);
+  EXPECT_EQ(VNTdualwrite(env, lp, path("d.mps").c_str(), nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTlpwrite(env, nullptr, path("x.lp").c_str()), VNTERR_NO_PROBLEM);
+  EXPECT_EQ(VNTdualwrite(nullptr, lp, path("x.lp").c_str(), &shift), VNTERR_NO_ENVIRONMENT);
 }
 
 TEST_F(RwWriteTest, WriteKindChoice) {
@@ -363,7 +363,7 @@ TEST_F(RwWriteTest, WriteKindChoice) {
   };
   for (const auto &c : cases) EXPECT_EQ(rw_write_kind(c.name, c.type), c.kind) << c.name << " " << (c.type ? c.type : "");
   build("k", 1, {1}, {}, "", {}, {0}, {kInf}, {"x"});
-  EXPECT_EQ(VNTwriteprob(env, lp, path("out.lp.z").c_str(), nullptr), 1424);
+  EXPECT_EQ(VNTwriteprob(env, lp, path("out.lp.z").c_str(), nullptr), VNTERR_BAD_FILETYPE);
   EXPECT_FALSE(std::filesystem::exists(path("out.lp.z")));
 }
 
@@ -648,7 +648,7 @@ TEST_F(RwWriteTest, DualOfSmallLp) {
   VNTfreeprob(env, &lp);
   build("i", 1, {1}, {}, "", {}, {0}, {1});
   set_types("I");
-  EXPECT_EQ(VNTdualwrite(env, lp, path("m.mps").c_str(), &shift), 1017);
+  EXPECT_EQ(VNTdualwrite(env, lp, path("m.mps").c_str(), &shift), VNTERR_NOT_FOR_MIP);
   EXPECT_FALSE(std::filesystem::exists(path("m.mps")));
 }
 
@@ -671,7 +671,7 @@ TEST_F(RwWriteTest, OutOfMemoryPaths) {
       else
         st = VNTwriteprob(env, lp, p.c_str(), nullptr);
       mem_test_fail_at(0);
-      EXPECT_TRUE(st == 0 || st == 1001) << ext << " k=" << k << " st=" << st;
+      EXPECT_TRUE(st == 0 || st == VNTERR_NO_MEMORY) << ext << " k=" << k << " st=" << st;
     }
     EXPECT_EQ(st, 0) << ext;
     EXPECT_NE(slurp(p).find(std::string(ext) == "lp" ? "\nEnd\n" : "\nENDATA\n"), std::string::npos) << ext;

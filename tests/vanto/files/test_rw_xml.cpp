@@ -180,7 +180,7 @@ TEST_F(RwXmlTest, NumberTextAndNonFiniteValues) {
   // A value that is not finite is written as text, the file is complete,
   // and closing reports 1650.
   const double bad[] = {INFINITY, -INFINITY, NAN, 0, 0, 0, 0};
-  ASSERT_EQ(rw_write_solution_values(env, lp, p.c_str(), bad), 1650);
+  ASSERT_EQ(rw_write_solution_values(env, lp, p.c_str(), bad), VNTERR_INVALID_NUMBER);
   t = slurp(p);
   EXPECT_NE(t.find("value=\"Infinity\""), std::string::npos);
   EXPECT_NE(t.find("value=\"-Infinity\""), std::string::npos);
@@ -230,26 +230,26 @@ TEST_F(RwXmlTest, WriterErrors) {
   VNTLPptr lp = example();
   std::string p = path("e.sol");
   // No solution.
-  EXPECT_EQ(VNTsolwrite(env, lp, p.c_str()), 1217);
-  EXPECT_EQ(VNTsolwritesolnpoolall(env, lp, p.c_str()), 1217);
+  EXPECT_EQ(VNTsolwrite(env, lp, p.c_str()), VNTERR_NO_SOLN);
+  EXPECT_EQ(VNTsolwritesolnpoolall(env, lp, p.c_str()), VNTERR_NO_SOLN);
   EXPECT_FALSE(std::filesystem::exists(p));
   ASSERT_EQ(VNTdualopt(env, lp), 0);
   clear_channels();
-  EXPECT_EQ(VNTsolwrite(env, lp, nullptr), 1421);
-  EXPECT_EQ(VNTsolwrite(env, lp, ""), 1421);
+  EXPECT_EQ(VNTsolwrite(env, lp, nullptr), VNTERR_NO_FILENAME);
+  EXPECT_EQ(VNTsolwrite(env, lp, ""), VNTERR_NO_FILENAME);
   std::string bad = path("no/such/dir/x.sol");
-  EXPECT_EQ(VNTsolwrite(env, lp, bad.c_str()), 1422);
+  EXPECT_EQ(VNTsolwrite(env, lp, bad.c_str()), VNTERR_FAIL_OPEN_WRITE);
   EXPECT_EQ(count(errors, "Could not open file '" + bad + "' for writing"), 1) << errors;
   // Pool indices: below -1 fails before any handle check; no pool
   // solutions exist for a continuous problem.
-  EXPECT_EQ(VNTsolwritesolnpool(nullptr, nullptr, -2, p.c_str()), 1200);
-  EXPECT_EQ(VNTsolwritesolnpool(env, lp, 0, p.c_str()), 1200);
-  EXPECT_EQ(VNTsolwrite(nullptr, lp, p.c_str()), 1002);
-  EXPECT_EQ(VNTsolwrite(env, nullptr, p.c_str()), 1009);
+  EXPECT_EQ(VNTsolwritesolnpool(nullptr, nullptr, -2, p.c_str()), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTsolwritesolnpool(env, lp, 0, p.c_str()), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTsolwrite(nullptr, lp, p.c_str()), VNTERR_NO_ENVIRONMENT);
+  EXPECT_EQ(VNTsolwrite(env, nullptr, p.c_str()), VNTERR_NO_PROBLEM);
   // The incumbent-file writer needs no solution when values are given.
   VNTLPptr fresh = example();
   const double x[] = {1, 2};
-  EXPECT_EQ(rw_write_solution_values(env, fresh, p.c_str(), nullptr), 1217);
+  EXPECT_EQ(rw_write_solution_values(env, fresh, p.c_str(), nullptr), VNTERR_NO_SOLN);
   EXPECT_EQ(rw_write_solution_values(env, fresh, p.c_str(), x), 0);
   // A compressed name is written compressed and reads back.
   std::string gz = path("s.sol.gz");

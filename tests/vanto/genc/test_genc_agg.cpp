@@ -247,7 +247,7 @@ TEST_F(Agg, QuadraticEqualityWithoutColumnFails) {
   make(2, 0, 5);
   qc({0}, {1}, {0, 1}, {0, 1}, {1, 1}, 'E', 1, "sphere");
   errors.clear();
-  EXPECT_EQ(VNTEaggregatevars(env, lp, 0, 2, nullptr), 5002);
+  EXPECT_EQ(VNTEaggregatevars(env, lp, 0, 2, nullptr), VNTERR_Q_NOT_POS_DEF);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("Q in 'sphere' is not positive semi-definite"), std::string::npos) << errors[0];
   EXPECT_EQ(nqcs(), 1);
@@ -475,7 +475,7 @@ TEST_F(Agg, RefusedEliminationsLeaveTheProblemAsItWas) {
     keep_original();
     errors.clear();
     const std::vector<char> marks(static_cast<size_t>(nrows()), c.mark ? 1 : 0);
-    EXPECT_EQ(VNTEaggregatevars(env, lp, 0, 0, marks.data()), 5002);
+    EXPECT_EQ(VNTEaggregatevars(env, lp, 0, 0, marks.data()), VNTERR_Q_NOT_POS_DEF);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find(std::string("Q in '") + c.name + "' is not positive semi-definite"), std::string::npos)
         << errors[0];

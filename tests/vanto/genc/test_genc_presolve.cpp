@@ -240,7 +240,7 @@ TEST_F(GencPresolve, ReducedProblemOfTheLinearisation) {
     ASSERT_EQ(VNTchgobj(env, lp, 1, &j0, &c0), 0);
     ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
     EXPECT_EQ(red, nullptr);
-    EXPECT_EQ(VNTcrushx(env, lp, xs.data(), prex.data()), 1103);
+    EXPECT_EQ(VNTcrushx(env, lp, xs.data(), prex.data()), VNTERR_PRESLV_NO_PROB);
   }
 }
 

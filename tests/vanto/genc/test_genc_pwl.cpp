@@ -138,7 +138,7 @@ TEST_F(GencPwl, CheckAtJump) {
 // The slope form with its anchor on a jump is refused with 1213, unprinted.
 TEST_F(GencPwl, AnchorOnJump) {
   const double bx[2] = {1, 1}, sl[3] = {1, 2, 0};
-  EXPECT_EQ(VNTEaddpwl(env, lp, 0, 2, bx, 3, 1.0, 0.0, sl, 1, nullptr), 1213);
+  EXPECT_EQ(VNTEaddpwl(env, lp, 0, 2, bx, 3, 1.0, 0.0, sl, 1, nullptr), VNTERR_ILL_DEFINED_PWL);
   EXPECT_EQ(VNTEgetnumgconstrs(env, lp, VNT_CON_PWL), 0);
   EXPECT_TRUE(errors.empty());
 }

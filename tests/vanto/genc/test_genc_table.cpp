@@ -60,8 +60,8 @@ TEST_F(GencTable, GrowthAndNames) {
   int32_t idx = -1;
   EXPECT_EQ(genc_find_by_name(env, lp, VNT_CON_INDICATOR, "third", &idx), 0);
   EXPECT_EQ(idx, 2);
-  EXPECT_EQ(genc_find_by_name(env, lp, VNT_CON_INDICATOR, "none", &idx), 1210);
-  EXPECT_EQ(genc_set_name(env, lp, VNT_CON_INDICATOR, 33, "x"), 1200);
+  EXPECT_EQ(genc_find_by_name(env, lp, VNT_CON_INDICATOR, "none", &idx), VNTERR_NAME_NOT_FOUND);
+  EXPECT_EQ(genc_set_name(env, lp, VNT_CON_INDICATOR, 33, "x"), VNTERR_INDEX_RANGE);
   EXPECT_NE(errors.back().find("VNTgcSetName"), std::string::npos);
 }
 
@@ -121,10 +121,10 @@ TEST_F(GencTable, AppendTermsAndAccessors) {
   add(0, {1}, {1.0}, nullptr, 2.0, 'G');
   const int32_t ind[2] = {3, 4};
   const double val[2] = {2.0, -1.0};
-  EXPECT_EQ(ind_append_terms(env, lp, 1, 2, ind, val), 1200);
+  EXPECT_EQ(ind_append_terms(env, lp, 1, 2, ind, val), VNTERR_INDEX_RANGE);
   const int32_t bad[1] = {5};
   // The index check prints its message and hands the code back negated.
-  EXPECT_EQ(ind_append_terms(env, lp, 0, 1, bad, val), -1201);
+  EXPECT_EQ(ind_append_terms(env, lp, 0, 1, bad, val), -VNTERR_COL_INDEX_RANGE);
   ASSERT_EQ(ind_append_terms(env, lp, 0, 2, ind, val), 0);
   const indconstr *r = ind_record(lp, 0);
   EXPECT_EQ(std::vector<int>(r->lin.ind, r->lin.ind + r->lin.count), (std::vector<int>{1, 3, 4}));
@@ -180,7 +180,7 @@ TEST_F(GencTable, FlaggedDeletion) {
   EXPECT_EQ(names(), (std::vector<std::string>{"n0", "n2", "n4"}));
   EXPECT_EQ(ind_record(lp, 1)->lin.val[0], 3.0);
   EXPECT_EQ(table()->refcount[1], 3);
-  EXPECT_EQ(genc_delete_flagged(env, lp, VNT_CON_INDICATOR, nullptr), 1004);
+  EXPECT_EQ(genc_delete_flagged(env, lp, VNT_CON_INDICATOR, nullptr), VNTERR_NULL_POINTER);
   int32_t all[3] = {1, 1, 1};
   ASSERT_EQ(genc_delete_flagged(env, lp, VNT_CON_INDICATOR, all), 0);
   EXPECT_EQ(table(), nullptr);
@@ -206,7 +206,7 @@ TEST_F(GencTable, CopyTable) {
     if (st == 0) {
       succeeded = true;
     } else {
-      EXPECT_EQ(st, 1001) << k;
+      EXPECT_EQ(st, VNTERR_NO_MEMORY) << k;
       EXPECT_EQ(dst->lpdata->gconstrs, nullptr) << k;
     }
   }
@@ -244,10 +244,10 @@ TEST_F(GencTable, GetCopies) {
   ind_ops()->free(&out[0], nullptr);
   EXPECT_EQ(out[0], nullptr);
   EXPECT_EQ(genc_get_copies(env, lp, VNT_CON_LINEAR, 0, 0, out), 0);
-  EXPECT_EQ(genc_get_copies(env, lp, VNT_CON_INDICATOR, 0, 1, out), 1200);
-  EXPECT_EQ(genc_get_copies(env, lp, VNT_CON_SOS, 2, 2, out), 1200);
-  EXPECT_EQ(genc_get_copies(env, lp, 0, 0, 0, out), 1003);
-  EXPECT_EQ(genc_get_copies(env, lp, VNT_CON_INDICATOR, 0, 0, nullptr), 1004);
+  EXPECT_EQ(genc_get_copies(env, lp, VNT_CON_INDICATOR, 0, 1, out), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(genc_get_copies(env, lp, VNT_CON_SOS, 2, 2, out), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(genc_get_copies(env, lp, 0, 0, 0, out), VNTERR_BAD_ARGUMENT);
+  EXPECT_EQ(genc_get_copies(env, lp, VNT_CON_INDICATOR, 0, 0, nullptr), VNTERR_NULL_POINTER);
 }
 
 // The rows an indicator implies at a point: the linear part when on (if

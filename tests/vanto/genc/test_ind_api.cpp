@@ -130,20 +130,20 @@ TEST_F(IndApi, ReadBackAndSurplus) {
   // A too small positive space: 1207 without a message, the count left alone.
   int got[2], nz = -5, sur = 0;
   double gv[2];
-  EXPECT_EQ(VNTgetindconstr(env, lp, nullptr, nullptr, &nz, nullptr, nullptr, got, gv, 2, &sur, 0), 1207);
+  EXPECT_EQ(VNTgetindconstr(env, lp, nullptr, nullptr, &nz, nullptr, nullptr, got, gv, 2, &sur, 0), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(sur, -1);
   EXPECT_EQ(nz, -5);
   EXPECT_EQ(got[0], 3);
   EXPECT_TRUE(errors.empty());
   // Space 0 answers silently; a positive space needs every array.
-  EXPECT_EQ(VNTgetindconstr(env, lp, nullptr, nullptr, &nz, nullptr, nullptr, nullptr, nullptr, 0, &sur, 0), 1207);
+  EXPECT_EQ(VNTgetindconstr(env, lp, nullptr, nullptr, &nz, nullptr, nullptr, nullptr, nullptr, 0, &sur, 0), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(sur, -3);
-  EXPECT_EQ(VNTgetindconstr(env, lp, nullptr, nullptr, &nz, nullptr, nullptr, got, nullptr, 2, &sur, 0), 1004);
-  EXPECT_EQ(VNTgetindconstr(env, lp, nullptr, nullptr, &nz, nullptr, nullptr, got, gv, -1, &sur, 0), 1003);
+  EXPECT_EQ(VNTgetindconstr(env, lp, nullptr, nullptr, &nz, nullptr, nullptr, got, nullptr, 2, &sur, 0), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTgetindconstr(env, lp, nullptr, nullptr, &nz, nullptr, nullptr, got, gv, -1, &sur, 0), VNTERR_BAD_ARGUMENT);
   for (int which : {-1, 2})
     EXPECT_EQ(VNTEgetindicator(env, lp, nullptr, nullptr, &nz, nullptr, nullptr, nullptr, nullptr, 0, &sur, nullptr,
                                which),
-              1200);
+              VNTERR_INDEX_RANGE);
   // 1004, 1003, and each 1200 after the range line that names the index.
   EXPECT_EQ(errors.size(), 6u);
 }
@@ -190,7 +190,7 @@ TEST_F(IndApi, AddChecks) {
         << c.what;
   }
   EXPECT_EQ(VNTgetnumindconstrs(env, lp), 0);
-  EXPECT_EQ(VNTgetobjval(env, lp, &obj), 1217);
+  EXPECT_EQ(VNTgetobjval(env, lp, &obj), VNTERR_NO_SOLN);
   // Without the data check, repeated columns are stored as given.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DATACHECK, 0), 0);
   EXPECT_EQ(VNTaddindconstr(env, lp, 0, 0, 2, 1.0, 'L', ind, val, nullptr), 0);
@@ -260,7 +260,7 @@ TEST_F(IndApi, Names) {
   double val[1] = {1.0};
   ASSERT_EQ(VNTaddindconstr(env, lp, 0, 0, 1, 1.0, 'L', ind, val, nullptr), 0);
   int idx = -7;
-  EXPECT_EQ(VNTgetindconstrindex(env, lp, "i1", &idx), 1219);
+  EXPECT_EQ(VNTgetindconstrindex(env, lp, "i1", &idx), VNTERR_NO_NAMES);
   EXPECT_EQ(name(0), "error 1219");
   errors.clear();
   ASSERT_EQ(VNTaddindconstr(env, lp, 0, 0, 1, 1.0, 'L', ind, val, "lim"), 0);
@@ -270,14 +270,14 @@ TEST_F(IndApi, Names) {
   EXPECT_EQ(name(2), "i3");
   EXPECT_EQ(VNTgetindconstrindex(env, lp, "lim", &idx), 0);
   EXPECT_EQ(idx, 1);
-  EXPECT_EQ(VNTgetindconstrindex(env, lp, "nothere", &idx), 1210);
+  EXPECT_EQ(VNTgetindconstrindex(env, lp, "nothere", &idx), VNTERR_NAME_NOT_FOUND);
   EXPECT_TRUE(errors.empty());
   char buf[2];
   int sur = 0;
-  EXPECT_EQ(VNTgetindconstrname(env, lp, nullptr, 0, &sur, 1), 1207);
+  EXPECT_EQ(VNTgetindconstrname(env, lp, nullptr, 0, &sur, 1), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_LT(sur, -3);
   EXPECT_TRUE(errors.empty());
-  EXPECT_EQ(VNTgetindconstrname(env, lp, buf, 2, &sur, 1), 1207);
+  EXPECT_EQ(VNTgetindconstrname(env, lp, buf, 2, &sur, 1), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(errors.size(), 1u);
   EXPECT_EQ(name(3), "error 1200");
 }
@@ -337,9 +337,9 @@ TEST_F(IndApi, InfeasibilityAndSlackTable) {
       }
     }
   // Ranges and the stored solution.
-  EXPECT_EQ(VNTgetindconstrinfeas(env, lp, nullptr, infeas.data(), 0, n), 1200);
-  EXPECT_EQ(VNTgetindconstrslack(env, lp, slack.data(), -1, 0), 1200);
-  EXPECT_EQ(VNTgetindconstrslack(env, lp, slack.data(), 0, 0), 1217);
+  EXPECT_EQ(VNTgetindconstrinfeas(env, lp, nullptr, infeas.data(), 0, n), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTgetindconstrslack(env, lp, slack.data(), -1, 0), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTgetindconstrslack(env, lp, slack.data(), 0, 0), VNTERR_NO_SOLN);
 }
 
 // Deletion by range through both entries, flags of a table kept in step
@@ -353,10 +353,10 @@ TEST_F(IndApi, Deletion) {
     ASSERT_EQ(VNTaddindconstr(env, lp, 0, 0, 1, 1.0, 'L', ind, val, nm.c_str()), 0);
   }
   EXPECT_EQ(VNTEdelgconstrs(env, lp, VNT_CON_INDICATOR, 3, 2), 0);
-  EXPECT_EQ(VNTEdelgconstrs(env, lp, 0, 0, 0), 1003);
-  EXPECT_EQ(VNTdelindconstrs(env, lp, 2, 1), 1200);
-  EXPECT_EQ(VNTdelindconstrs(env, lp, 4, 5), 1200);
-  EXPECT_EQ(VNTEdelgconstrs(env, lp, VNT_CON_INDICATOR, 0, 5), 1200);
+  EXPECT_EQ(VNTEdelgconstrs(env, lp, 0, 0, 0), VNTERR_BAD_ARGUMENT);
+  EXPECT_EQ(VNTdelindconstrs(env, lp, 2, 1), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTdelindconstrs(env, lp, 4, 5), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTEdelgconstrs(env, lp, VNT_CON_INDICATOR, 0, 5), VNTERR_INDEX_RANGE);
   EXPECT_EQ(VNTgetnumindconstrs(env, lp), 5);
   ASSERT_EQ(VNTdelindconstrs(env, lp, 1, 2), 0);
   ASSERT_EQ(VNTgetnumindconstrs(env, lp), 3);
@@ -364,8 +364,8 @@ TEST_F(IndApi, Deletion) {
   EXPECT_EQ(get(1).val, (std::vector<double>{4.0}));
   ASSERT_EQ(VNTEdelgconstrs(env, lp, VNT_CON_INDICATOR, 0, 2), 0);
   EXPECT_EQ(lp->lpdata->gconstrs, nullptr);
-  EXPECT_EQ(VNTdelindconstrs(env, lp, 0, 0), 1200);
-  EXPECT_EQ(VNTEdelgconstrs(env, lp, VNT_CON_INDICATOR, 0, 0), 1200);
+  EXPECT_EQ(VNTdelindconstrs(env, lp, 0, 0), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTEdelgconstrs(env, lp, VNT_CON_INDICATOR, 0, 0), VNTERR_INDEX_RANGE);
 }
 
 // A clone owns an independent copy with the names; deleting columns

@@ -229,7 +229,7 @@ TEST_F(IndPresolve, InfeasibleIndicatorConstraint) {
   build(8.0, {{0, 'G', 9.0}}, 1.0, 1.0);
   std::vector<std::string> lines;
   ASSERT_EQ(VNTaddfuncdest(env, env->resch, &lines, collect), 0);
-  EXPECT_EQ(VNTpresolve(env, lp, 0), 1101);
+  EXPECT_EQ(VNTpresolve(env, lp, 0), VNTERR_PRESLV_INForUNBD);
   bool seen = false;
   for (const std::string &l : lines) seen = seen || l.find("Infeasible indicator constraint\n") != std::string::npos;
   EXPECT_TRUE(seen);

@@ -123,7 +123,7 @@ TEST_F(IndSetProblem, QueriesAndCheck) {
   EXPECT_EQ(nz, 1);
   EXPECT_EQ(ind[0], 2);
   EXPECT_EQ(val[0], 1.0);
-  EXPECT_EQ(VNTdelindconstrs(env, lp, 0, 0), 1200);
+  EXPECT_EQ(VNTdelindconstrs(env, lp, 0, 0), VNTERR_INDEX_RANGE);
   // x = 5 with z0 = 1 violates constraint 0; constraint 1 (z1 fixed) is
   // then not examined. With z0 = 0 nothing was counted before it, and it
   // counts: x's bounds do not enforce x >= 12.

@@ -331,14 +331,14 @@ TEST_F(MipextCone, RefusedModels) {
   const Model md{"nonconvex", {-1, -1}, {-5, -5}, {5, 5}, "II", {}, "", {},
                  {{{}, {}, {0, 1}, {0, 1}, {1, -1}, 'L', 1}}, nullptr};
   build(md);
-  EXPECT_EQ(VNTmipopt(env, lp), 5002);
+  EXPECT_EQ(VNTmipopt(env, lp), VNTERR_Q_NOT_POS_DEF);
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors.back().find("not positive semi-definite"), std::string::npos);
   // The same with quadratic node relaxations.
   errors.clear();
   build(md);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIQCPSTRAT, 1), 0);
-  EXPECT_EQ(VNTmipopt(env, lp), 5002);
+  EXPECT_EQ(VNTmipopt(env, lp), VNTERR_Q_NOT_POS_DEF);
 }
 
 // Quadratic node relaxations (MIQCPSTRAT 1) are solved by the cone

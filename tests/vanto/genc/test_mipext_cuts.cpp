@@ -151,23 +151,23 @@ TEST_F(MipextCuts, AppendsNamesAndArrays) {
 TEST_F(MipextCuts, NameQuerySizes) {
   ASSERT_EQ(add(false, {{1}, "L", {0}, {0}, {1}, {"abcdef"}}), 0);
   int sur = 0;
-  EXPECT_EQ(VNTEgetusercutname(env, lp, nullptr, 0, &sur, 0), 1207);
+  EXPECT_EQ(VNTEgetusercutname(env, lp, nullptr, 0, &sur, 0), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(sur, -7);
   EXPECT_TRUE(errors.empty());
   char buf[8] = {};
-  EXPECT_EQ(VNTEgetusercutname(env, lp, buf, 4, &sur, 0), 1207);
+  EXPECT_EQ(VNTEgetusercutname(env, lp, buf, 4, &sur, 0), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(sur, -3);
   EXPECT_EQ(errors.size(), 1u);
   EXPECT_EQ(VNTEgetusercutname(env, lp, buf, 7, &sur, 0), 0);
   EXPECT_STREQ(buf, "abcdef");
   EXPECT_EQ(sur, 0);
-  EXPECT_EQ(VNTEgetusercutname(env, lp, buf, 8, &sur, 1), 1200);
-  EXPECT_EQ(VNTEgetlazyconstraintname(env, lp, buf, 8, &sur, 0), 1200);  // no set: count 0
+  EXPECT_EQ(VNTEgetusercutname(env, lp, buf, 8, &sur, 1), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTEgetlazyconstraintname(env, lp, buf, 8, &sur, 0), VNTERR_INDEX_RANGE);  // no set: count 0
   // Defaults of a nameless set follow the same protocol.
   ASSERT_EQ(add(true, {{1}, "L", {0}, {0}, {1}, {}}), 0);
-  EXPECT_EQ(VNTEgetlazyconstraintname(env, lp, nullptr, 0, &sur, 0), 1207);
+  EXPECT_EQ(VNTEgetlazyconstraintname(env, lp, nullptr, 0, &sur, 0), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(sur, -3);
-  EXPECT_EQ(VNTEgetlazyconstraintname(env, lp, buf, 2, &sur, 0), 1207);
+  EXPECT_EQ(VNTEgetlazyconstraintname(env, lp, buf, 2, &sur, 0), VNTERR_NEGATIVE_SURPLUS);
 }
 
 // The range name queries: the names of rows begin..end into one store with
@@ -184,16 +184,16 @@ TEST_F(MipextCuts, RangeNameQueries) {
     char store[32] = {};
     VNTSIZE sur = 99;
     // No set, then a set without names.
-    EXPECT_EQ(query(lp, name, store, 32, &sur, 0, 0), 1219);
+    EXPECT_EQ(query(lp, name, store, 32, &sur, 0, 0), VNTERR_NO_NAMES);
     EXPECT_EQ(sur, 0);
     ASSERT_EQ(add(lazy, {{1, 2}, "LL", {0, 1}, {0, 1}, {1, 1}, {}}), 0);
-    EXPECT_EQ(query(lp, name, store, 32, &sur, 0, 1), 1219);
+    EXPECT_EQ(query(lp, name, store, 32, &sur, 0, 1), VNTERR_NO_NAMES);
     // Names for a later batch: the earlier rows take their defaults.
     ASSERT_EQ(add(lazy, {{3}, "G", {0}, {2}, {1}, {"cap"}}), 0);
     const std::string l = lazy ? "l" : "u";
     errors.clear();
     // "u1", "u2", "cap": 10 bytes, and 10 a name of slack for the conversion.
-    EXPECT_EQ(query(lp, nullptr, nullptr, 0, &sur, 0, 2), 1207);
+    EXPECT_EQ(query(lp, nullptr, nullptr, 0, &sur, 0, 2), VNTERR_NEGATIVE_SURPLUS);
     EXPECT_EQ(sur, -40);
     EXPECT_TRUE(errors.empty());
     ASSERT_EQ(query(lp, name, store, 32, &sur, 0, 2), 0);
@@ -204,10 +204,10 @@ TEST_F(MipextCuts, RangeNameQueries) {
     ASSERT_EQ(query(lp, name, store, 32, &sur, 2, 2), 0);
     EXPECT_EQ(std::string(name[0]), "cap");
     // A store too short by 4 bytes.
-    EXPECT_EQ(query(lp, name, store, 6, &sur, 0, 2), 1207);
+    EXPECT_EQ(query(lp, name, store, 6, &sur, 0, 2), VNTERR_NEGATIVE_SURPLUS);
     EXPECT_EQ(sur, -4);
-    EXPECT_EQ(query(lp, name, store, 32, &sur, 1, 3), 1200);
-    EXPECT_EQ(query(lp, name, store, 32, &sur, -1, 0), 1200);
+    EXPECT_EQ(query(lp, name, store, 32, &sur, 1, 3), VNTERR_INDEX_RANGE);
+    EXPECT_EQ(query(lp, name, store, 32, &sur, -1, 0), VNTERR_INDEX_RANGE);
     ASSERT_EQ(lazy ? VNTfreelazyconstraints(env, lp) : VNTfreeusercuts(env, lp), 0);
   }
   // A problem that is not a MIP.
@@ -216,7 +216,7 @@ TEST_F(MipextCuts, RangeNameQueries) {
   char *name[1] = {};
   char store[8] = {};
   VNTSIZE sur = 0;
-  EXPECT_EQ(VNTPgetusercutname(env, lp, name, store, 8, &sur, 0, 0), 3003);
+  EXPECT_EQ(VNTPgetusercutname(env, lp, name, store, 8, &sur, 0, 0), VNTERR_NOT_MIP);
 }
 
 // Every refused batch leaves the set as it was. Senses, begins and column
@@ -249,16 +249,16 @@ TEST_F(MipextCuts, RefusedBatches) {
   double rhs = 1;
   int beg = 0, ind = 0;
   double val = 1;
-  EXPECT_EQ(VNTaddusercuts(env, lp, -1, 1, &rhs, "L", &beg, &ind, &val, nullptr), 1003);
-  EXPECT_EQ(VNTaddusercuts(env, lp, 1, 1, nullptr, "L", &beg, &ind, &val, nullptr), 1004);
-  EXPECT_EQ(VNTaddusercuts(env, lp, 1, 1, &rhs, "L", &beg, nullptr, &val, nullptr), 1004);
-  EXPECT_EQ(VNTaddusercuts(env, nullptr, 1, 1, &rhs, "L", &beg, &ind, &val, nullptr), 1009);
+  EXPECT_EQ(VNTaddusercuts(env, lp, -1, 1, &rhs, "L", &beg, &ind, &val, nullptr), VNTERR_BAD_ARGUMENT);
+  EXPECT_EQ(VNTaddusercuts(env, lp, 1, 1, nullptr, "L", &beg, &ind, &val, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTaddusercuts(env, lp, 1, 1, &rhs, "L", &beg, nullptr, &val, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTaddusercuts(env, nullptr, 1, 1, &rhs, "L", &beg, &ind, &val, nullptr), VNTERR_NO_PROBLEM);
   EXPECT_EQ(data(false), before);
   // The data check adds duplicates and names.
   ASSERT_EQ(param_set_intval(env, VNT_PARAM_DATACHECK, 1), 0);
-  EXPECT_EQ(add(false, {{1}, "L", {0}, {0, 0}, {1, 1}, {}}), 1222);
+  EXPECT_EQ(add(false, {{1}, "L", {0}, {0, 0}, {1, 1}, {}}), VNTERR_DUP_ENTRY);
   const char *nonames[1] = {nullptr};
-  EXPECT_EQ(VNTaddusercuts(env, lp, 1, 1, &rhs, "L", &beg, &ind, &val, const_cast<char **>(nonames)), 1224);
+  EXPECT_EQ(VNTaddusercuts(env, lp, 1, 1, &rhs, "L", &beg, &ind, &val, const_cast<char **>(nonames)), VNTERR_NULL_NAME);
   EXPECT_EQ(data(false), before);
 }
 

@@ -467,7 +467,7 @@ TEST_F(MiqcpQobj, StartsAndNonconvexObjective) {
   flipped.objsen = -1;
   lp = build(flipped);
   errors.clear();
-  EXPECT_EQ(VNTmipopt(env, lp), 5002);
+  EXPECT_EQ(VNTmipopt(env, lp), VNTERR_Q_NOT_POS_DEF);
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors.front().find("Q in objective is not positive semi-definite"), std::string::npos)
       << errors.front();

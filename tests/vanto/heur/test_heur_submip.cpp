@@ -657,7 +657,7 @@ TEST_F(SubmipMiplib, FailureInsideASubMipEndsTheSearchOnce) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_LBHEUR, 1), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_RINSHEUR, 1), 0);
   const int st = VNTmipopt(env, lp);
-  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(st, VNTERR_NO_MEMORY);
   size_t reports = 0;
   for (size_t p = log.find("Error  1001:"); p != std::string::npos; p = log.find("Error  1001:", p + 1)) ++reports;
   EXPECT_EQ(reports, 1u) << log;

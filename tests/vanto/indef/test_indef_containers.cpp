@@ -7,6 +7,7 @@
 #include "base/mem.h"
 #include "base/util_detclock.h"
 #include "indef/indef_binsearch.h"
+#include "vanto/vanto_errors.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(IndefList, CreateAppendDoubleLastAndCopy) {
   // A failed growth keeps values and capacity.
   for (int v = 17; v < 32; ++v) ASSERT_EQ(indeflist_append(l, 100 + v), 0);
   mem_test_fail_at(1);
-  EXPECT_EQ(indeflist_append(l, 999), 1001);
+  EXPECT_EQ(indeflist_append(l, 999), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(l->count, 32);
   EXPECT_EQ(l->capacity, 32);
@@ -90,7 +91,7 @@ TEST(IndefList, CreateAppendDoubleLastAndCopy) {
   ASSERT_EQ(indeflist_reset(c, 0), 0);
   EXPECT_EQ(c->capacity, 16);
   mem_test_fail_at(1);
-  EXPECT_EQ(indeflist_reset(c, 40), 1001);
+  EXPECT_EQ(indeflist_reset(c, 40), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(c->capacity, 0);
   EXPECT_EQ(c->values, nullptr);
@@ -106,7 +107,7 @@ TEST(IndefList, CreateFailureLeavesNothing) {
   for (int k = 1; k <= 2; ++k) {
     indeflist *l = reinterpret_cast<indeflist *>(0x1);
     mem_test_fail_at(k);
-    EXPECT_EQ(indeflist_create(&l), 1001);
+    EXPECT_EQ(indeflist_create(&l), VNTERR_NO_MEMORY);
     mem_test_fail_at(0);
     EXPECT_EQ(l, nullptr);
   }

@@ -134,10 +134,10 @@ TEST(IndefUpdateLists, StructureThatDoesNotFitIsRefused) {
   const int32_t widths[] = {1, 1}, rows[] = {2, 1};
   indefsolver *sv = nullptr;
   ASSERT_EQ(indef_solver_create(&sv, nullptr, 2, 2, widths, rows, 0, 1), 0);
-  EXPECT_EQ(indef_solver_load_structure(sv, &sym), 1003);
+  EXPECT_EQ(indef_solver_load_structure(sv, &sym), VNTERR_BAD_ARGUMENT);
   indef_solver_free(&sv, nullptr);
   const int32_t badw[] = {1, 2};
-  EXPECT_EQ(indef_solver_create(&sv, nullptr, 2, 2, badw, rows, 0, 1), 1003);  // widths do not sum to N
+  EXPECT_EQ(indef_solver_create(&sv, nullptr, 2, 2, badw, rows, 0, 1), VNTERR_BAD_ARGUMENT);  // widths do not sum to N
   EXPECT_EQ(sv, nullptr);
 }
 

@@ -318,10 +318,10 @@ TEST_F(SnodeFactor, AllocationFailuresReturn1001) {
     mem_test_fail_at(k);
     int st = factor(1e-3);
     mem_test_fail_at(0);
-    EXPECT_TRUE(st == 0 || st == 1001) << k;
+    EXPECT_TRUE(st == 0 || st == VNTERR_NO_MEMORY) << k;
   }
   mem_test_fail_at(1);
-  EXPECT_EQ(factor(1e-3), 1001);  // kinds
+  EXPECT_EQ(factor(1e-3), VNTERR_NO_MEMORY);  // kinds
   mem_test_fail_at(0);
 }
 

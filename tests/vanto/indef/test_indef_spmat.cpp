@@ -259,7 +259,7 @@ TEST_F(IndefSources, NormStateMachine) {
   // A failed scratch allocation keeps state 0.
   sv->normstate = 0;
   mem_test_fail_at(1);
-  EXPECT_EQ(indef_compute_norm(sv, nullptr), 1001);
+  EXPECT_EQ(indef_compute_norm(sv, nullptr), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(sv->normstate, 0);
 }
@@ -271,7 +271,7 @@ TEST_F(IndefSources, AllocationFailures) {
   const int64_t *beg = sv->data->rowbeg;
   for (int k = 1; k <= 3; ++k) {
     mem_test_fail_at(k);
-    EXPECT_EQ(indef_build_row_copy(sv->data, nullptr), 1001);
+    EXPECT_EQ(indef_build_row_copy(sv->data, nullptr), VNTERR_NO_MEMORY);
     mem_test_fail_at(0);
     EXPECT_EQ(sv->data->rowbeg, beg);
   }
@@ -279,7 +279,7 @@ TEST_F(IndefSources, AllocationFailures) {
   for (int k = 1; k <= 3; ++k) {
     ASSERT_EQ(indef_build_origspmat(sv, nullptr), 0);
     mem_test_fail_at(k);
-    EXPECT_EQ(indef_build_origspmat(sv, nullptr), 1001);
+    EXPECT_EQ(indef_build_origspmat(sv, nullptr), VNTERR_NO_MEMORY);
     mem_test_fail_at(0);
     EXPECT_EQ(sv->data->orig, nullptr);
   }
@@ -287,7 +287,7 @@ TEST_F(IndefSources, AllocationFailures) {
   std::vector<double> x(static_cast<size_t>(k.N), 1.0), y(x);
   for (int f = 1; f <= 2; ++f) {
     mem_test_fail_at(f);
-    EXPECT_EQ(indef_multiply_extended(env, sv, x.data(), y.data(), nullptr), 1001);
+    EXPECT_EQ(indef_multiply_extended(env, sv, x.data(), y.data(), nullptr), VNTERR_NO_MEMORY);
     mem_test_fail_at(0);
   }
 }

@@ -208,7 +208,7 @@ TEST_F(BasisFiles, RunFailingForMemoryWritesTheRecoveryFile) {
     mem_test_fail_at(0);
     if (!hit) break;
     if (results.find("Basis recovery file written to '" + (dir / "rec.xxx").string() + "'.\n") != std::string::npos) {
-      EXPECT_EQ(st, 1001);
+      EXPECT_EQ(st, VNTERR_NO_MEMORY);
       ++written;
     }
   }

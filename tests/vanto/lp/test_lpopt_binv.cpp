@@ -208,7 +208,7 @@ TEST_P(BinvQuery, HeaderAndPositionsAgree) {
     for (int h : head) basic |= h == j;
     if (basic) continue;
     int pos = 5;
-    EXPECT_EQ(VNTgetijrow(env, lp, -1, j, &pos), 1251);
+    EXPECT_EQ(VNTgetijrow(env, lp, -1, j, &pos), VNTERR_INDEX_NOT_BASIC);
     EXPECT_EQ(pos, -1);
   }
 }
@@ -228,14 +228,14 @@ TEST_F(BinvErrors, CodesAndMessages) {
   std::vector<double> v(8);
   int pos = 0;
   // No factor and no solution yet.
-  EXPECT_EQ(VNTbinvcol(env, lp, 0, v.data()), 1258);
-  EXPECT_EQ(VNTbinvrow(env, lp, 0, v.data()), 1258);
-  EXPECT_EQ(VNTbinvacol(env, lp, 0, v.data()), 1258);
-  EXPECT_EQ(VNTbinvarow(env, lp, 0, v.data()), 1258);
-  EXPECT_EQ(VNTftran(env, lp, v.data()), 1258);
-  EXPECT_EQ(VNTbtran(env, lp, v.data()), 1258);
-  EXPECT_EQ(VNTgetbhead(env, lp, nullptr, v.data()), 1217);
-  EXPECT_EQ(VNTgetijrow(env, lp, 0, -1, &pos), 1217);
+  EXPECT_EQ(VNTbinvcol(env, lp, 0, v.data()), VNTERR_NO_LU_FACTOR);
+  EXPECT_EQ(VNTbinvrow(env, lp, 0, v.data()), VNTERR_NO_LU_FACTOR);
+  EXPECT_EQ(VNTbinvacol(env, lp, 0, v.data()), VNTERR_NO_LU_FACTOR);
+  EXPECT_EQ(VNTbinvarow(env, lp, 0, v.data()), VNTERR_NO_LU_FACTOR);
+  EXPECT_EQ(VNTftran(env, lp, v.data()), VNTERR_NO_LU_FACTOR);
+  EXPECT_EQ(VNTbtran(env, lp, v.data()), VNTERR_NO_LU_FACTOR);
+  EXPECT_EQ(VNTgetbhead(env, lp, nullptr, v.data()), VNTERR_NO_SOLN);
+  EXPECT_EQ(VNTgetijrow(env, lp, 0, -1, &pos), VNTERR_NO_SOLN);
   EXPECT_NE(errors.find("VANTO Error  1258: No LU factorization exists.\n"), std::string::npos);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
@@ -256,27 +256,27 @@ TEST_F(BinvErrors, CodesAndMessages) {
   };
   for (const range_case &c : ranges) {
     errors.clear();
-    EXPECT_EQ(c.call(env, lp, c.arg, v.data()), 1200) << c.fname << " " << c.arg;
+    EXPECT_EQ(c.call(env, lp, c.arg, v.data()), VNTERR_INDEX_RANGE) << c.fname << " " << c.arg;
     EXPECT_NE(errors.find(c.line), std::string::npos) << errors;
-    EXPECT_EQ(c.call(env, lp, 0, nullptr), 1004) << c.fname;
+    EXPECT_EQ(c.call(env, lp, 0, nullptr), VNTERR_NULL_POINTER) << c.fname;
   }
   // One report for a failure of the column body.
   errors.clear();
-  EXPECT_EQ(VNTbinvacol(env, lp, 7, v.data()), 1200);
+  EXPECT_EQ(VNTbinvacol(env, lp, 7, v.data()), VNTERR_INDEX_RANGE);
   size_t count = 0;
   for (size_t at = errors.find("VANTO Error  1200"); at != std::string::npos; at = errors.find("VANTO Error  1200", at + 1))
     ++count;
   EXPECT_EQ(count, 1u) << errors;
-  EXPECT_EQ(VNTgetijrow(env, lp, 0, 0, &pos), 1200);
-  EXPECT_EQ(VNTgetijrow(env, lp, -1, 2, &pos), 1200);
-  EXPECT_EQ(VNTgetijrow(env, lp, 2, -1, &pos), 1200);
-  EXPECT_EQ(VNTgetijrow(env, lp, -1, -1, &pos), 1251);
+  EXPECT_EQ(VNTgetijrow(env, lp, 0, 0, &pos), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTgetijrow(env, lp, -1, 2, &pos), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTgetijrow(env, lp, 2, -1, &pos), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTgetijrow(env, lp, -1, -1, &pos), VNTERR_INDEX_NOT_BASIC);
   EXPECT_EQ(pos, -1);
-  EXPECT_EQ(VNTgetijrow(env, lp, 0, -1, nullptr), 1004);
-  EXPECT_EQ(VNTftran(env, lp, nullptr), 1004);
-  EXPECT_EQ(VNTgetobjoffset(env, lp, nullptr), 1004);
-  EXPECT_EQ(VNTbinvcol(nullptr, lp, 0, v.data()), 1002);
-  EXPECT_EQ(VNTbinvcol(env, nullptr, 0, v.data()), 1009);
+  EXPECT_EQ(VNTgetijrow(env, lp, 0, -1, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTftran(env, lp, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTgetobjoffset(env, lp, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTbinvcol(nullptr, lp, 0, v.data()), VNTERR_NO_ENVIRONMENT);
+  EXPECT_EQ(VNTbinvcol(env, nullptr, 0, v.data()), VNTERR_NO_PROBLEM);
 }
 
 TEST_F(BinvErrors, ObjectiveOffsetAsStored) {

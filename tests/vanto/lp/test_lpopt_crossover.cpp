@@ -317,7 +317,7 @@ TEST_F(Crossover, MemoryFailureSkipsTheCrossover) {
       const bool hit = mem_test_alloc_count() >= k;
       mem_test_fail_at(0);
       ASSERT_TRUE(hit) << mc.name << ": no allocation " << k << " failed before the message";
-      ASSERT_TRUE(st == 0 || st == 1001) << st;
+      ASSERT_TRUE(st == 0 || st == VNTERR_NO_MEMORY) << st;
       seen = warnings.find("Not enough memory for standard crossover.\n") != std::string::npos;
       if (seen) {
         EXPECT_EQ(st, 0);

@@ -273,7 +273,7 @@ TEST_F(DualOpt, StateForPrimalCleanup) {
   ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
   ASSERT_EQ(prob_complete(env, lp), 0);
   ASSERT_EQ(prob_soln_create(lp, 1, env_clock(env)), 0);
-  EXPECT_EQ(lpopt_dual_state_for_primal(env, lp, 7), 1257);
+  EXPECT_EQ(lpopt_dual_state_for_primal(env, lp, 7), VNTERR_PRIIND);
   ASSERT_EQ(lpopt_dual_state_for_primal(env, lp, 5), 0);
   ASSERT_NE(lp->dual, nullptr);
   EXPECT_EQ(lp->dual->kind, 5);
@@ -444,7 +444,7 @@ TEST_F(DualOpt, OutOfMemoryPaths) {
     const bool hit = mem_test_alloc_count() >= k;
     mem_test_fail_at(0);
     if (hit) {
-      EXPECT_TRUE(rc == 0 || rc == 1001) << rc;
+      EXPECT_TRUE(rc == 0 || rc == VNTERR_NO_MEMORY) << rc;
     } else {
       EXPECT_EQ(rc, 0);
       EXPECT_EQ(q->status, 1);

@@ -120,12 +120,12 @@ TEST_F(EditsAfterSolve, ABasisWithoutItsFactorHasNoHead) {
   ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
   VNTLPptr copy = read("afiro");
   ASSERT_EQ(VNTcopybase(env, copy, cstat.data(), rstat.data()), 0);
-  EXPECT_EQ(VNTgetbhead(env, copy, head.data(), xb.data()), 1217);
-  EXPECT_EQ(VNTbinvrow(env, copy, 0, rho.data()), 1258);
+  EXPECT_EQ(VNTgetbhead(env, copy, head.data(), xb.data()), VNTERR_NO_SOLN);
+  EXPECT_EQ(VNTbinvrow(env, copy, 0, rho.data()), VNTERR_NO_LU_FACTOR);
   double a = 0;
   ASSERT_EQ(VNTgetcoef(env, lp, 0, 0, &a), 0);
   ASSERT_EQ(VNTchgcoef(env, lp, 0, 0, a), 0);
-  EXPECT_EQ(VNTgetbhead(env, lp, head.data(), xb.data()), 1217);
+  EXPECT_EQ(VNTgetbhead(env, lp, head.data(), xb.data()), VNTERR_NO_SOLN);
   VNTfreeprob(env, &copy);
   VNTfreeprob(env, &lp);
 }

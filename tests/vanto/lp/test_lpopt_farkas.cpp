@@ -59,7 +59,7 @@ TEST_F(Farkas, CertificateProvesInfeasibility) {
       if (lp->soln->method != 2) {
         // Dual infeasible as well: the primal simplex proved the primal
         // infeasibility, and only a dual simplex result carries the proof.
-        EXPECT_EQ(VNTdualfarkas(env, lp, y.data(), &proof), 1265);
+        EXPECT_EQ(VNTdualfarkas(env, lp, y.data(), &proof), VNTERR_NOT_DUAL_UNBOUNDED);
         continue;
       }
       ASSERT_EQ(VNTdualfarkas(env, lp, y.data(), &proof), 0);
@@ -70,24 +70,24 @@ TEST_F(Farkas, CertificateProvesInfeasibility) {
         if (p.sense[i] == 'G') { EXPECT_GE(y[i], 0.0) << "row " << i; }
       }
       EXPECT_EQ(VNTdualfarkas(env, lp, nullptr, nullptr), 0);
-      EXPECT_EQ(VNTgetray(env, lp, y.data()), 1254);
+      EXPECT_EQ(VNTgetray(env, lp, y.data()), VNTERR_NOT_UNBOUNDED);
     }
 }
 
 TEST_F(Farkas, RefusedWithoutDualInfeasibleResult) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   double proof = 0;
-  EXPECT_EQ(VNTdualfarkas(env, lp, nullptr, &proof), 1265);  // nothing solved
+  EXPECT_EQ(VNTdualfarkas(env, lp, nullptr, &proof), VNTERR_NOT_DUAL_UNBOUNDED);  // nothing solved
   dense_lp p = infeasible_lps()[0];
   ASSERT_EQ(load_dense(env, lp, p), 0);
   ASSERT_EQ(VNTprimopt(env, lp), 0);
   ASSERT_EQ(VNTgetstat(env, lp), 3);
-  EXPECT_EQ(VNTdualfarkas(env, lp, nullptr, &proof), 1265);  // primal simplex result
+  EXPECT_EQ(VNTdualfarkas(env, lp, nullptr, &proof), VNTERR_NOT_DUAL_UNBOUNDED);  // primal simplex result
   ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
-  EXPECT_EQ(VNTdualfarkas(env, lp, nullptr, &proof), 1265);  // optimal
+  EXPECT_EQ(VNTdualfarkas(env, lp, nullptr, &proof), VNTERR_NOT_DUAL_UNBOUNDED);  // optimal
   EXPECT_NE(errors.find("VANTO Error  1265: Dual unbounded solution required.\n"), std::string::npos);
-  EXPECT_EQ(VNTdualfarkas(nullptr, lp, nullptr, &proof), 1002);
+  EXPECT_EQ(VNTdualfarkas(nullptr, lp, nullptr, &proof), VNTERR_NO_ENVIRONMENT);
 }
 
 // Unbounded LPs: the ray is a direction of the feasible set's recession cone
@@ -191,10 +191,10 @@ TEST_F(Ray, RefusedUnlessUnbounded) {
   ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
   ASSERT_EQ(VNTprimopt(env, lp), 0);
   std::vector<double> z(2, 7);
-  EXPECT_EQ(VNTgetray(env, lp, z.data()), 1254);
+  EXPECT_EQ(VNTgetray(env, lp, z.data()), VNTERR_NOT_UNBOUNDED);
   EXPECT_EQ(z, (std::vector<double>{7, 7}));
-  EXPECT_EQ(VNTgetray(env, lp, nullptr), 1004);
-  EXPECT_EQ(VNTgetray(env, nullptr, z.data()), 1009);
+  EXPECT_EQ(VNTgetray(env, lp, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTgetray(env, nullptr, z.data()), VNTERR_NO_PROBLEM);
 }
 
 // Row weights: method 2 is 1 + |B^-T v_B|^2 against a dense reference from
@@ -241,11 +241,11 @@ TEST_F(Ray, RowWeights) {
   EXPECT_EQ(w, 1.0);
   ASSERT_EQ(VNTgetweight(env, lp, 0, nullptr, nullptr, nullptr, nullptr, 2), 0);
   EXPECT_NE(warnings.find("Warning:  No weights computed.\n"), std::string::npos);
-  EXPECT_EQ(VNTgetweight(env, lp, 1, beg, ind, val, &w, 1), 1257);
-  EXPECT_EQ(VNTgetweight(env, lp, -1, beg, ind, val, &w, 2), 1003);
-  EXPECT_EQ(VNTgetweight(env, lp, 1, beg, nullptr, val, &w, 2), 1004);
+  EXPECT_EQ(VNTgetweight(env, lp, 1, beg, ind, val, &w, 1), VNTERR_PRIIND);
+  EXPECT_EQ(VNTgetweight(env, lp, -1, beg, ind, val, &w, 2), VNTERR_BAD_ARGUMENT);
+  EXPECT_EQ(VNTgetweight(env, lp, 1, beg, nullptr, val, &w, 2), VNTERR_NULL_POINTER);
   const int far[] = {99};
-  EXPECT_EQ(VNTgetweight(env, lp, 1, sbeg, far, sval, &w, 2), 1201);
+  EXPECT_EQ(VNTgetweight(env, lp, 1, sbeg, far, sval, &w, 2), VNTERR_COL_INDEX_RANGE);
   const int64_t lbeg[] = {0, 2};
   EXPECT_EQ(VNTLgetweight(env, lp, 1, lbeg, ind, val, &w, 2), 0);
   EXPECT_NEAR(w, w2[0], 1e-12);
@@ -292,7 +292,7 @@ TEST_P(FarkasNetlib, ProofIsPositive) {
     EXPECT_GT(proof, 1e-7);
   } else {
     // Dual infeasible too: the primal simplex proved the infeasibility.
-    EXPECT_EQ(VNTdualfarkas(env, lp, y.data(), &proof), 1265);
+    EXPECT_EQ(VNTdualfarkas(env, lp, y.data(), &proof), VNTERR_NOT_DUAL_UNBOUNDED);
   }
   VNTfreeprob(env, &lp);
   VNTcloseVANTO(&env);

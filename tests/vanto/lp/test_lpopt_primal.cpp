@@ -158,7 +158,7 @@ TEST_F(PrimOpt, PricingKindOutsideTheRangeIsRefused) {
     ASSERT_EQ(load_dense(env, lp, p), 0);
     spx_loop_args args;
     args.kind = kind;
-    EXPECT_EQ(lpopt_primal_simplex_loop(env, lp, args), 1257);
+    EXPECT_EQ(lpopt_primal_simplex_loop(env, lp, args), VNTERR_PRIIND);
     ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
     EXPECT_EQ(lp->status, 1);
   }

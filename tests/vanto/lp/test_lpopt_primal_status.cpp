@@ -120,7 +120,7 @@ TEST_F(PrimStatus, AllocationFailureAnywhereInARun) {
       ASSERT_EQ(VNTgetstat(env, lp), 1);
       expect_kkt(p, read_solution(env, lp, p));
     } else {
-      EXPECT_EQ(st, 1001);
+      EXPECT_EQ(st, VNTERR_NO_MEMORY);
       EXPECT_NE(VNTgetstat(env, lp), 1);
     }
     if (!hit) break;

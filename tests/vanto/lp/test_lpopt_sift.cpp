@@ -250,7 +250,7 @@ TEST_F(SiftTest, RefusedProblemsAndCountQueries) {
   ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
   EXPECT_EQ(VNTgetsiftitcnt(env, lp), 0);
   EXPECT_NE(errors.find("1217"), std::string::npos) << errors;
-  EXPECT_EQ(VNTsiftopt(env, nullptr), 1009);
+  EXPECT_EQ(VNTsiftopt(env, nullptr), VNTERR_NO_PROBLEM);
   EXPECT_EQ(VNTgetsiftphase1cnt(env, nullptr), 0);
 }
 
@@ -263,7 +263,7 @@ TEST_F(SiftTest, FailureSeamGivesOutOfMemory) {
     const int st = VNTsiftopt(env, lp);
     mem_test_fail_at(0);
     if (st) {
-      EXPECT_EQ(st, 1001) << k;
+      EXPECT_EQ(st, VNTERR_NO_MEMORY) << k;
       EXPECT_NE(VNTgetstat(env, lp), 1) << k;
       failed = true;
     }
@@ -514,19 +514,19 @@ TEST_F(SiftTest, InterfaceRefusesBadArguments) {
   EXPECT_EQ(VNTsiftgetphase(env, nullptr), -1);
   EXPECT_EQ(errors, "");
   double v = 0;
-  EXPECT_EQ(VNTsiftgetobjval(env, nullptr, &v), 1004);
+  EXPECT_EQ(VNTsiftgetobjval(env, nullptr, &v), VNTERR_NULL_POINTER);
   ASSERT_EQ(load_dense(env, lp, wide_lp(4, 30, 71)), 0);
   state_guard g;
   build_state(env, lp, g);
   ASSERT_NE(g.s, nullptr);
-  EXPECT_EQ(VNTsiftgetobjval(env, g.s, nullptr), 1004);
+  EXPECT_EQ(VNTsiftgetobjval(env, g.s, nullptr), VNTERR_NULL_POINTER);
   std::vector<double> buf(40);
-  EXPECT_EQ(VNTsiftgetx(env, g.s, buf.data(), 0, 30), 1200);
-  EXPECT_EQ(VNTsiftgetpi(env, g.s, buf.data(), -1, 2), 1200);
-  EXPECT_EQ(VNTsiftgetdj(env, g.s, nullptr, 0, 3), 1004);
+  EXPECT_EQ(VNTsiftgetx(env, g.s, buf.data(), 0, 30), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTsiftgetpi(env, g.s, buf.data(), -1, 2), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTsiftgetdj(env, g.s, nullptr, 0, 3), VNTERR_NULL_POINTER);
   EXPECT_NE(errors.find("VNTsiftgetx"), std::string::npos) << errors;
   // The working problem has no solution yet: the query's status passes through.
-  EXPECT_EQ(VNTsiftgetobjval(env, g.s, &v), 1217);
+  EXPECT_EQ(VNTsiftgetobjval(env, g.s, &v), VNTERR_NO_SOLN);
 }
 
 TEST_F(SiftTest, StalledObjectiveStartsAndRemovesThePerturbation) {

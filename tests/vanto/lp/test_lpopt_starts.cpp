@@ -101,7 +101,7 @@ TEST_P(StartTest, NormsReadBackAsStored) {
   EXPECT_TRUE(prob_has_pnorms(lp));
   VNTkillpnorms(lp);
   EXPECT_FALSE(prob_has_pnorms(lp));
-  EXPECT_EQ(VNTgetpnorms(env, lp, c2, r2, &len), 1264);
+  EXPECT_EQ(VNTgetpnorms(env, lp, c2, r2, &len), VNTERR_NO_NORMS);
   EXPECT_EQ(len, 0);
   VNTkillpnorms(lp);  // nothing left: no change
   EXPECT_TRUE(prob_has_dnorms(lp));
@@ -175,7 +175,7 @@ TEST_F(QueryLp, EachInstallReplacesTheWholeStart) {
   ASSERT_EQ(VNTcopypnorms(env, lp, dn, dn, 3), 0);
   EXPECT_TRUE(prob_has_start_x(lp));
   // A null row-status array is refused and changes nothing.
-  EXPECT_EQ(VNTcopybase(env, lp, cstat, nullptr), 1004);
+  EXPECT_EQ(VNTcopybase(env, lp, cstat, nullptr), VNTERR_NULL_POINTER);
   EXPECT_TRUE(prob_has_start_x(lp) && prob_has_pnorms(lp));
   // Statuses alone drop the values and norms.
   ASSERT_EQ(VNTcopybase(env, lp, cstat, rstat), 0);
@@ -184,7 +184,7 @@ TEST_F(QueryLp, EachInstallReplacesTheWholeStart) {
   // Values alone drop the basis.
   ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, xs, nullptr, nullptr, nullptr), 0);
   EXPECT_FALSE(prob_has_basis(lp));
-  EXPECT_EQ(VNTgetbase(env, lp, nullptr, nullptr), 1262);
+  EXPECT_EQ(VNTgetbase(env, lp, nullptr, nullptr), VNTERR_NO_BASIS);
 }
 
 TEST_F(QueryLp, InstallOutOfMemoryFreesTheRecord) {
@@ -198,7 +198,7 @@ TEST_F(QueryLp, InstallOutOfMemoryFreesTheRecord) {
       ASSERT_EQ(st, 0);
       break;
     }
-    ASSERT_EQ(st, 1001) << k;
+    ASSERT_EQ(st, VNTERR_NO_MEMORY) << k;
     // No half-built record is left behind.
     EXPECT_EQ(lp->basis, nullptr) << k;
   }
@@ -261,7 +261,7 @@ TEST_F(CopyStart, Refusals) {
   EXPECT_EQ(lpopt_copy_start(env, lp, other), 9008);
   VNTLPptr stale = other;
   ASSERT_EQ(VNTfreeprob(env, &other), 0);
-  EXPECT_EQ(lpopt_copy_start(env, lp, stale), 1009);
+  EXPECT_EQ(lpopt_copy_start(env, lp, stale), VNTERR_NO_PROBLEM);
 }
 
 }  // namespace

@@ -92,13 +92,13 @@ INSTANTIATE_TEST_SUITE_P(Scaling, ValuesTest, ::testing::Bool());
 TEST_F(QueryLp, CalculatorErrors) {
   const double v[3] = {0, 0, 0};
   double out[3];
-  EXPECT_EQ(VNTqpdjfrompi(env, lp, v, v, out), 5004);
-  EXPECT_EQ(VNTslackfromx(env, lp, nullptr, out), 1004);
-  EXPECT_EQ(VNTdjfrompi(env, lp, v, nullptr), 1004);
+  EXPECT_EQ(VNTqpdjfrompi(env, lp, v, v, out), VNTERR_NOT_QP);
+  EXPECT_EQ(VNTslackfromx(env, lp, nullptr, out), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTdjfrompi(env, lp, v, nullptr), VNTERR_NULL_POINTER);
   EXPECT_EQ(VNTEobjfromx(nullptr, v), 0.0);
   VNTLPptr stale = lp;
   ASSERT_EQ(VNTfreeprob(env, &lp), 0);
-  EXPECT_EQ(VNTslackfromx(env, stale, v, out), 1009);
+  EXPECT_EQ(VNTslackfromx(env, stale, v, out), VNTERR_NO_PROBLEM);
   EXPECT_EQ(VNTEobjfromx(stale, v), 0.0);  // a freed handle is recognised, not read
   errors.clear();
 }
@@ -107,9 +107,9 @@ TEST_F(QueryLp, FixedTypeIsNotASingleProblem) {
   lp->probtype = PROBTYPE_FIXEDMILP;
   const double v[3] = {0, 0, 0};
   double out[3];
-  EXPECT_EQ(VNTslackfromx(env, lp, v, out), 1023);
-  EXPECT_EQ(VNTdjfrompi(env, lp, v, out), 1023);
-  EXPECT_EQ(VNTqpdjfrompi(env, lp, v, v, out), 1023);
+  EXPECT_EQ(VNTslackfromx(env, lp, v, out), VNTERR_NOT_ONE_PROBLEM);
+  EXPECT_EQ(VNTdjfrompi(env, lp, v, out), VNTERR_NOT_ONE_PROBLEM);
+  EXPECT_EQ(VNTqpdjfrompi(env, lp, v, v, out), VNTERR_NOT_ONE_PROBLEM);
   lp->probtype = PROBTYPE_LP;
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors.back().find("1023"), std::string::npos);
@@ -150,7 +150,7 @@ TEST_F(QpValues, QuadraticPartOfReducedCostsAndObjective) {
   EXPECT_NEAR(dj[1], -0.5, 1e-12);
   // 1/2 x'Qx = 1/2 (2*9 + 2*3*(-1) + 4*1) = 8; c'x = 2.
   EXPECT_NEAR(VNTEobjfromx(lp, x), 10, 1e-12);
-  EXPECT_EQ(VNTdjfrompi(env, lp, pi, dj), 1018);
+  EXPECT_EQ(VNTdjfrompi(env, lp, pi, dj), VNTERR_NOT_FOR_QP);
 }
 
 // ---- outcome codes ------------------------------------------------------------
@@ -243,8 +243,8 @@ TEST_F(OutcomeLp, OutcomeTablesAndPassThrough) {
   // An invalid handle passes the code through.
   VNTLPptr stale = lp;
   ASSERT_EQ(VNTfreeprob(env, &lp), 0);
-  EXPECT_EQ(pre_outcome_to_status(env, stale, 1117, nullptr), 1117);
-  EXPECT_EQ(pre_outcome_to_mip_status(stale, 1117, nullptr), 1117);
+  EXPECT_EQ(pre_outcome_to_status(env, stale, 1117, nullptr), VNTERR_PRESLV_INF);
+  EXPECT_EQ(pre_outcome_to_mip_status(stale, 1117, nullptr), VNTERR_PRESLV_INF);
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST(MipBdchgServices, NodeFileFormRoundTrips) {
     if (!es.empty()) {
       pos = buf.data();
       EXPECT_EQ(mip_bdchg_read(&pos, buf.data() + size - 1, &st), nullptr);
-      EXPECT_EQ(st, 1802);
+      EXPECT_EQ(st, VNTERR_WORK_FILE_READ);
     }
     mip_bdchg_free(&back);
     mip_bdchg_free(&l);
@@ -174,7 +174,7 @@ TEST_F(MipRowActivities, SlackSignsBySense) {
   mem_test_fail_at(1);
   EXPECT_EQ(mip_row_activities(env, lp, x, &st), nullptr);
   mem_test_fail_at(0);
-  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(st, VNTERR_NO_MEMORY);
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST(MipBinaryNonconvex, SolvedAsTheHandLinearisedModel) {
   ASSERT_EQ(VNTsetintparam(g.env, VNT_PARAM_QPMAKEPSDIND, 0), 0);
   const std::string m = write(cases()[0].model, "off");
   g.errors.clear();
-  EXPECT_EQ(solve(g.env, m).rc, 5002);
+  EXPECT_EQ(solve(g.env, m).rc, VNTERR_Q_NOT_POS_DEF);
   EXPECT_NE(g.errors.find("Q in objective is not positive semi-definite"), std::string::npos) << g.errors;
   std::remove(m.c_str());
 }
@@ -202,7 +202,7 @@ TEST(MipBinaryNonconvex, NonBinaryColumnStaysRefused) {
       VNTLPptr lp = VNTcreateprob(g.env, &st, "m");
       ASSERT_EQ(VNTreadcopyprob(g.env, lp, path.c_str(), nullptr), 0);
       g.errors.clear();
-      EXPECT_EQ(VNTmipopt(g.env, lp), 5002);
+      EXPECT_EQ(VNTmipopt(g.env, lp), VNTERR_Q_NOT_POS_DEF);
       EXPECT_NE(g.errors.find(c.message), std::string::npos) << g.errors;
       if (c.objective) {
         // The columns are x, n: s x'Qx < 0 along the certificate.

@@ -182,7 +182,7 @@ TEST_F(MipBranch, ColumnBeyondTheIntegerLimitStopsTheSelection) {
   ASSERT_NO_FATAL_FAILURE(build({3e9 + 0.5, 0.5}, "II", {}, 1, {}, {1e10, 1e10}));
   ctx->varsel = 1;
   errors.clear();
-  EXPECT_EQ(select(), -3018);
+  EXPECT_EQ(select(), -VNTERR_INT_TOO_BIG);
   EXPECT_EQ(nch, 0);
   std::string all;
   for (const std::string &e : errors) all += e;
@@ -1273,18 +1273,18 @@ TEST_F(MipBranch, AllocationFailuresAreReported) {
   mipchild *arr = nullptr;
   int32_t cap = 0;
   mem_test_fail_at(1);
-  EXPECT_EQ(mip_children_reserve(&arr, &cap, 2, nullptr), 1001);
+  EXPECT_EQ(mip_children_reserve(&arr, &cap, 2, nullptr), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(arr, nullptr);
   EXPECT_EQ(cap, 0);
   // Pseudo-costs: no record on failure.
   pseudocosts *p = reinterpret_cast<pseudocosts *>(1);
   mem_test_fail_at(1);
-  EXPECT_EQ(mipbr_create_pseudocosts(env, &p, lp), 1001);
+  EXPECT_EQ(mipbr_create_pseudocosts(env, &p, lp), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(p, nullptr);
   mem_test_fail_at(1);
-  EXPECT_EQ(mipbr_clone_pseudocosts(env, &p, lp, pc()), 1001);
+  EXPECT_EQ(mipbr_clone_pseudocosts(env, &p, lp, pc()), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(p, nullptr);
   // Split-dual arrays that cannot grow stop rule 4 with 1001 and no child.
@@ -1293,7 +1293,7 @@ TEST_F(MipBranch, AllocationFailuresAreReported) {
   ctx->nrowcap = 0;
   ctx->varsel = 4;
   mem_test_fail_at(1);
-  EXPECT_EQ(select(), 1001);
+  EXPECT_EQ(select(), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(nch, 0);
   EXPECT_EQ(ctx->varsel, 4);
@@ -1305,7 +1305,7 @@ TEST_F(MipBranch, AllocationFailuresAreReported) {
   ctx->nchildren = 0;
   ctx->varsel = 1;
   mem_test_fail_at(1);
-  EXPECT_EQ(select(), 1001);
+  EXPECT_EQ(select(), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(ctx->children, nullptr);
 }

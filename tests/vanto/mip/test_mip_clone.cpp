@@ -250,7 +250,7 @@ TEST_F(MipClone, SolcloneSolvesFromTheCopiedBasis) {
   ASSERT_EQ(VNTgetobjval(w, c, &zc), 0);
   EXPECT_DOUBLE_EQ(zc, z);
   VNTfreeprob(w, &c);
-  EXPECT_EQ(mip_solclone_copy(w, nullptr, &c), 1009);
+  EXPECT_EQ(mip_solclone_copy(w, nullptr, &c), VNTERR_NO_PROBLEM);
   EXPECT_EQ(c, nullptr);
 }
 

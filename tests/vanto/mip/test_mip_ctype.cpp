@@ -159,20 +159,20 @@ TEST_F(MipCtype, ErrorsInCheckOrder) {
     if (c.status) {
       EXPECT_EQ(all.find(c.line), all.rfind(c.line)) << "reported twice: " << all;
     }
-    if (c.status && c.status != 1009) {
+    if (c.status && c.status != VNTERR_NO_PROBLEM) {
       EXPECT_EQ(lp->lpdata->nintcols, recount(lp));
     }
   }
   // A fixed type refuses type changes.
   lp->probtype = VNTPROB_FIXEDMILP;
-  EXPECT_EQ(VNTchgctype(env, lp, 1, ok, "B"), 1023);
-  EXPECT_EQ(VNTcopyctype(env, lp, "BBB"), 1023);
+  EXPECT_EQ(VNTchgctype(env, lp, 1, ok, "B"), VNTERR_NOT_ONE_PROBLEM);
+  EXPECT_EQ(VNTcopyctype(env, lp, "BBB"), VNTERR_NOT_ONE_PROBLEM);
   lp->probtype = VNTPROB_MILP;
   // VNTcopyctype: null array, bad letters under the data check.
-  EXPECT_EQ(VNTcopyctype(env, lp, nullptr), 1004);
+  EXPECT_EQ(VNTcopyctype(env, lp, nullptr), VNTERR_NULL_POINTER);
   ASSERT_EQ(param_set_intval(env, VNT_PARAM_DATACHECK, 1), 0);
   errors.clear();
-  EXPECT_EQ(VNTcopyctype(env, lp, "BIQ"), 3021);
+  EXPECT_EQ(VNTcopyctype(env, lp, "BIQ"), VNTERR_BAD_CTYPE);
   EXPECT_NE(joined(errors).find("Illegal ctype entry 2"), std::string::npos);
   ASSERT_EQ(VNTcopyctype(env, lp, "BIC"), 0);
   EXPECT_EQ(types(), "BIC");
@@ -184,14 +184,14 @@ TEST_F(MipCtype, ErrorsInCheckOrder) {
 TEST_F(MipCtype, GetctypeChecks) {
   make(3);
   char t[4] = {};
-  EXPECT_EQ(VNTgetctype(env, lp, t, 0, 2), 3003);
+  EXPECT_EQ(VNTgetctype(env, lp, t, 0, 2), VNTERR_NOT_MIP);
   ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_MILP), 0);
   ASSERT_EQ(VNTgetctype(env, lp, t, 0, 2), 0);
   EXPECT_STREQ(t, "CCC");
   errors.clear();
-  EXPECT_EQ(VNTgetctype(env, lp, t, 1, 3), 1200);
+  EXPECT_EQ(VNTgetctype(env, lp, t, 1, 3), VNTERR_INDEX_RANGE);
   EXPECT_NE(joined(errors).find("VNTgetctype"), std::string::npos) << joined(errors);
-  EXPECT_EQ(VNTgetctype(env, lp, nullptr, 0, 1), 1004);
+  EXPECT_EQ(VNTgetctype(env, lp, nullptr, 0, 1), VNTERR_NULL_POINTER);
 }
 
 // A change to a continuous type keeps every value a semi-continuous or
@@ -266,7 +266,7 @@ TEST_F(MipCtype, FixedWidthFamilies) {
   EXPECT_EQ(VNTLgetnumint(env, lp), 1);
   EXPECT_EQ(VNTSgetnumsemicont(env, lp), 0);
   EXPECT_EQ(VNTLgetnumsemiint(env, lp), 0);
-  EXPECT_EQ(VNTSchgctype(env, lp, -1, ind, "B"), 1003);
+  EXPECT_EQ(VNTSchgctype(env, lp, -1, ind, "B"), VNTERR_BAD_ARGUMENT);
 }
 
 }  // namespace

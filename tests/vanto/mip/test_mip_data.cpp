@@ -17,8 +17,8 @@ using MipData = MipEnv;
 // a reset needs a holder; freeing the problem frees the holder.
 TEST_F(MipData, HolderLife) {
   make(2);
-  EXPECT_EQ(mipdata_state_reset(env, lp, nullptr), 1004);
-  EXPECT_EQ(mipdata_create(env, nullptr), 1004);
+  EXPECT_EQ(mipdata_state_reset(env, lp, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(mipdata_create(env, nullptr), VNTERR_NULL_POINTER);
   ASSERT_EQ(mipdata_create(env, lp), 0);
   ASSERT_NE(lp->mip, nullptr);
   EXPECT_EQ(lp->mip->order, nullptr);

@@ -74,8 +74,8 @@ TEST_F(MipIncumbentTest, FreshStore) {
   EXPECT_EQ(mip_incumbent_cutoff(store), 1e75);
   EXPECT_FALSE(mip_incumbent_exists(store));
   double x[3];
-  EXPECT_EQ(mip_incumbent_copy_x(store, x, nullptr), 3023);
-  EXPECT_EQ(mip_incumbent_copy_best_x(store, x, nullptr), 3023);
+  EXPECT_EQ(mip_incumbent_copy_x(store, x, nullptr), VNTERR_NO_INT_X);
+  EXPECT_EQ(mip_incumbent_copy_best_x(store, x, nullptr), VNTERR_NO_INT_X);
   EXPECT_EQ(mip_incumbent_pool_gap_bound(store), 1e75);
   EXPECT_EQ(mip_incumbent_gap_open(env, store, 5.0), 1);
 }
@@ -183,7 +183,7 @@ TEST_F(MipIncumbentTest, CopyOutWithShortArrays) {
   ASSERT_EQ(mip_incumbent_offer(store, env, o, nullptr), 0);
   int32_t nc = 3, nr = 1, cout[3] = {-9, -9, -9}, rout[1];
   double obj, xo[3];
-  EXPECT_EQ(mip_incumbent_copy(store, &obj, xo, &nc, cout, &nr, rout, nullptr), 1207);
+  EXPECT_EQ(mip_incumbent_copy(store, &obj, xo, &nc, cout, &nr, rout, nullptr), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(nc, -2);
   EXPECT_EQ(nr, 1);
   EXPECT_EQ(std::vector<int>(cout, cout + 3), (std::vector<int>{1, 0, 1}));
@@ -417,13 +417,13 @@ TEST_F(MipIncumbentTest, QueriesAnswerThroughTheProblem) {
   ASSERT_EQ(mipdata_create(env, lp), 0);
   ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
   double x[3], z;
-  EXPECT_EQ(VNTgetx(env, lp, x, 0, 2), 1217);
-  EXPECT_EQ(VNTgetobjval(env, lp, &z), 1217);
+  EXPECT_EQ(VNTgetx(env, lp, x, 0, 2), VNTERR_NO_SOLN);
+  EXPECT_EQ(VNTgetobjval(env, lp, &z), VNTERR_NO_SOLN);
   incumbentstore *s = lp->mip->state->incumbent;
   // A value without a vector: the objective answers, x does not.
   ASSERT_EQ(mip_incumbent_record_value(s, env, 0, 0, 1, 1, -4.0, 0, 0, nullptr), 0);
   EXPECT_TRUE(mip_problem_has_incumbent(lp));
-  EXPECT_EQ(VNTgetx(env, lp, x, 0, 2), 3023);
+  EXPECT_EQ(VNTgetx(env, lp, x, 0, 2), VNTERR_NO_INT_X);
   ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
   EXPECT_EQ(z, 4.0);  // a maximisation: the store keeps -4
   std::vector<double> v = {1, 2, 3};
@@ -441,7 +441,7 @@ TEST_F(MipIncumbentTest, QueriesAnswerThroughTheProblem) {
   EXPECT_EQ(std::vector<double>(all, all + 3), v);
   EXPECT_EQ(slack[0], 100 - 6);
   double pi[1];
-  EXPECT_EQ(VNTsolution(env, lp, nullptr, nullptr, nullptr, pi, nullptr, nullptr), 1017);
+  EXPECT_EQ(VNTsolution(env, lp, nullptr, nullptr, nullptr, pi, nullptr, nullptr), VNTERR_NOT_FOR_MIP);
 }
 
 }  // namespace

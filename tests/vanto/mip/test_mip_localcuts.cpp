@@ -71,7 +71,7 @@ TEST_F(MipLocalCuts, CreateAddAndContains) {
   // A failed growth leaves the list as it was.
   ASSERT_EQ(mip_localcuts_add(l, 13, 1), 0);
   mem_test_fail_at(1);
-  EXPECT_EQ(mip_localcuts_add(l, 14, 2), 1001);
+  EXPECT_EQ(mip_localcuts_add(l, 14, 2), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(l->count, 4);
   EXPECT_EQ(std::vector<int32_t>(l->rows, l->rows + 4), (std::vector<int32_t>{4, -1, 7, 1}));
@@ -79,7 +79,7 @@ TEST_F(MipLocalCuts, CreateAddAndContains) {
   EXPECT_EQ(mip_localcuts_count(l), 0);
   mip_localcuts_free(&l);
   EXPECT_EQ(l, nullptr);
-  EXPECT_EQ(mip_localcuts_create(-1, nullptr, &l), 1001);
+  EXPECT_EQ(mip_localcuts_create(-1, nullptr, &l), VNTERR_NO_MEMORY);
   EXPECT_EQ(l, nullptr);
 }
 
@@ -114,7 +114,7 @@ TEST_F(MipLocalCuts, CopyAndNodeFileForm) {
             (std::vector<int32_t>{100, 101, 102, 103, 104}));
   pos = buf.data();
   EXPECT_EQ(mip_localcuts_read(&pos, end - 1, &st, nullptr), nullptr);
-  EXPECT_EQ(st, 1802);
+  EXPECT_EQ(st, VNTERR_WORK_FILE_READ);
 
   // A missing or empty list: 4 bytes, read back as none.
   mip_localcuts_clear(dst);

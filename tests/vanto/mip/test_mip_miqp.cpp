@@ -443,12 +443,12 @@ TEST_F(MipMiqp, RefusesNonConvexQAndNetworkSubproblems) {
   Miqp m = generate(g, 1);
   m.q[0][0] = -1;  // a negative diagonal: not positive semi-definite
   make(m);
-  EXPECT_EQ(VNTmipopt(env, lp), 5002);
+  EXPECT_EQ(VNTmipopt(env, lp), VNTERR_Q_NOT_POS_DEF);
   EXPECT_NE(joined(errors).find("Q in objective is not positive semi-definite"), std::string::npos) << joined(errors);
   errors.clear();
   make(generate(g, 1));
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SUBALG, 3), 0);
-  EXPECT_EQ(VNTmipopt(env, lp), 1018);
+  EXPECT_EQ(VNTmipopt(env, lp), VNTERR_NOT_FOR_QP);
   EXPECT_NE(joined(errors).find("MIQP subproblems can not be solved using the hybrid network optimizer."),
             std::string::npos);
 }

@@ -81,7 +81,7 @@ TEST(MipBdchg, GrowsByHundredAndKeepsEntriesOnFailure) {
   bdchglist *failed = mip_bdchg_copy(l, &st, nullptr);
   mem_test_fail_at(0);
   EXPECT_EQ(failed, nullptr);
-  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(st, VNTERR_NO_MEMORY);
   int32_t lp, up;
   mip_bdchg_free(&e);
   e = mip_bdchg_new(&st);

@@ -74,8 +74,8 @@ TEST_F(MipNodeLpBuild, BoundsNamesAndTypes) {
   EXPECT_EQ(lp->companion->nodelink->ncols, 4);
   EXPECT_EQ(lp->companion->nodelink->ctypecopy, lp->lpdata->ctype);
   EXPECT_EQ(lp->companion->nodelink->data, lp->mip->state);
-  EXPECT_EQ(mipdata_build_node_lp(env, nullptr), 1009);
-  EXPECT_EQ(mipdata_build_fixed_lp(env, nullptr), 1009);
+  EXPECT_EQ(mipdata_build_node_lp(env, nullptr), VNTERR_NO_PROBLEM);
+  EXPECT_EQ(mipdata_build_fixed_lp(env, nullptr), VNTERR_NO_PROBLEM);
 }
 
 TEST_F(MipNodeLpBuild, MiqcpShapesByStrategy) {

@@ -91,7 +91,7 @@ TEST(MipNodeNorms, NodeFileFormAndClone) {
   EXPECT_EQ(rows_of(back), rows_of(n));
   pos = buf.data();
   EXPECT_EQ(mip_norms_read(&pos, buf.data() + size - 8, &st, nullptr), nullptr);
-  EXPECT_EQ(st, 1802);
+  EXPECT_EQ(st, VNTERR_WORK_FILE_READ);
   mip_norms_free(&back);
   mip_norms_free(&c);
   mip_norms_free(&n);
@@ -180,7 +180,7 @@ TEST_F(MipNormsLp, RestoreAfterRowsAddedAndRemoved) {
   ASSERT_EQ(n->nrow, 1);
   ASSERT_EQ(VNTnewrows(env, lp, 1, rhs, nullptr, nullptr, nullptr), 0);
   mem_test_fail_at(1);
-  EXPECT_EQ(mip_norms_restore(env, lp, &n), 1001);
+  EXPECT_EQ(mip_norms_restore(env, lp, &n), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(n, nullptr);
 }

@@ -182,7 +182,7 @@ TEST_F(MipNodeQueue, HeapFailures) {
   add(2, 2, 2);
   mipnode *n = node(3, 3, 3);
   mem_test_fail_at(4);  // slots grow; the second heap's reservation fails
-  EXPECT_EQ(mip_nodequeue_insert(q, n, &mem, nullptr, 3), 1001);
+  EXPECT_EQ(mip_nodequeue_insert(q, n, &mem, nullptr, 3), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(q->selheap->size, 2);
   EXPECT_EQ(q->boundheap->size, 2);
@@ -197,7 +197,7 @@ TEST_F(MipNodeQueue, HeapFailures) {
     other = mip_nodequeue_create(4, 2, &m2, &st, nullptr);
     mem_test_fail_at(0);
     if (!other) {
-      EXPECT_EQ(st, 1001);
+      EXPECT_EQ(st, VNTERR_NO_MEMORY);
       ++fails;
     }
     mip_nodequeue_free(env, &other, nullptr);

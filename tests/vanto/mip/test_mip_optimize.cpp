@@ -158,7 +158,7 @@ TEST_F(MipOpt, SolvesGeneratedModelsToTheEnumeratedOptimum) {
           ++infeasible;
           EXPECT_EQ(stat, 103);
           double z = 0;
-          EXPECT_EQ(VNTgetobjval(env, lp, &z), 1217);
+          EXPECT_EQ(VNTgetobjval(env, lp, &z), VNTERR_NO_SOLN);
           EXPECT_EQ(VNTgetnodeint(env, lp), -1);  // no incumbent
           double cutoff = 0;
           ASSERT_EQ(VNTgetcutoff(env, lp, &cutoff), 0);
@@ -394,22 +394,22 @@ TEST_F(MipOpt, EarlyExits) {
   // Result queries before any solve.
   ASSERT_NO_FATAL_FAILURE(load(m));
   double v = 0;
-  EXPECT_EQ(VNTgetbestobjval(env, lp, &v), 1217);
-  EXPECT_EQ(VNTgetcutoff(env, lp, &v), 1217);
-  EXPECT_EQ(VNTgetmiprelgap(env, lp, &v), 1217);
+  EXPECT_EQ(VNTgetbestobjval(env, lp, &v), VNTERR_NO_SOLN);
+  EXPECT_EQ(VNTgetcutoff(env, lp, &v), VNTERR_NO_SOLN);
+  EXPECT_EQ(VNTgetmiprelgap(env, lp, &v), VNTERR_NO_SOLN);
   EXPECT_EQ(VNTgetnodecnt(env, lp), 0);
   EXPECT_EQ(VNTgetmipitcnt(env, lp), 0);
   EXPECT_EQ(VNTgetnodeint(env, lp), -1);
   EXPECT_EQ(VNTgetsubstat(env, lp), 0);
   EXPECT_EQ(VNTgetsubmethod(env, lp), 0);
-  EXPECT_EQ(VNTgetbestobjval(env, lp, nullptr), 1217);
+  EXPECT_EQ(VNTgetbestobjval(env, lp, nullptr), VNTERR_NO_SOLN);
 
   // An LP is not a MIP.
   Milp cont = m;
   cont.types.assign(cont.obj.size(), 'C');
   ASSERT_NO_FATAL_FAILURE(load(cont));
   ASSERT_EQ(VNTchgprobtype(env, lp, 0), 0);
-  EXPECT_EQ(VNTmipopt(env, lp), 3003);
+  EXPECT_EQ(VNTmipopt(env, lp), VNTERR_NOT_MIP);
 
   // An integer column fixed at a fractional value: infeasible with the
   // warning naming it.
@@ -427,7 +427,7 @@ TEST_F(MipOpt, EarlyExits) {
   big.ub[1] = 4e9;
   ASSERT_NO_FATAL_FAILURE(load(big));
   errors.clear();
-  EXPECT_EQ(VNTmipopt(env, lp), 3018);
+  EXPECT_EQ(VNTmipopt(env, lp), VNTERR_INT_TOO_BIG);
   EXPECT_NE(joined(errors).find("x2"), std::string::npos) << joined(errors);
 }
 
@@ -451,7 +451,7 @@ TEST_F(MipOpt, SettingsReadBackUnchanged) {
   big.lb[0] = 3e9;
   big.ub[0] = 3e9;
   ASSERT_NO_FATAL_FAILURE(load(big));
-  EXPECT_EQ(VNTmipopt(env, lp), 3018);
+  EXPECT_EQ(VNTmipopt(env, lp), VNTERR_INT_TOO_BIG);
   ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPINT, &epint), 0);
   EXPECT_EQ(epint, 0.0);
 }
@@ -561,7 +561,7 @@ TEST_F(MipOpt, AllocationFailuresThenAFreshSolve) {
       mem_test_fail_at(0);
       if (st == 0 && same_each_time && made < k) break;
       if (st == 0) continue;
-      EXPECT_EQ(st, 1001);
+      EXPECT_EQ(st, VNTERR_NO_MEMORY);
       const int stat = VNTgetstat(env, lp);
       noTree += stat == 116 || stat == 117;
       ASSERT_EQ(VNTmipopt(env, lp), 0);

@@ -20,7 +20,7 @@ class MipOrder : public MipEnv {
     Order o;
     int cnt = 0, sur = 0;
     *st = VNTgetorder(env, lp, &cnt, nullptr, nullptr, nullptr, 0, &sur);
-    if (*st != 0 && *st != 1207) return o;
+    if (*st != 0 && *st != VNTERR_NEGATIVE_SURPLUS) return o;
     const int n = -sur;
     o.ind.resize(size_t(n));
     o.prio.resize(size_t(n));
@@ -61,7 +61,7 @@ TEST_F(MipOrder, StoredOrders) {
   ASSERT_EQ(VNTcopyorder(env, lp, 0, nullptr, nullptr, nullptr), 0);
   errors.clear();
   o = get(&st);
-  EXPECT_EQ(st, 3016);
+  EXPECT_EQ(st, VNTERR_NO_ORDER);
   EXPECT_NE(joined(errors).find("No priority order exists"), std::string::npos);
 }
 
@@ -70,7 +70,7 @@ TEST_F(MipOrder, StoredOrders) {
 TEST_F(MipOrder, CopyErrorsKeepTheOrder) {
   make(3);
   int oi[2] = {0, 1}, op[2] = {1, 2};
-  EXPECT_EQ(VNTcopyorder(env, lp, 2, oi, op, nullptr), 3003);  // not a MIP
+  EXPECT_EQ(VNTcopyorder(env, lp, 2, oi, op, nullptr), VNTERR_NOT_MIP);  // not a MIP
   ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_MILP), 0);
   ASSERT_EQ(VNTcopyorder(env, lp, 2, oi, op, nullptr), 0);
   int bad[2] = {0, 3}, dup[2] = {1, 1}, neg[2] = {1, -4}, dir[2] = {2, 0};
@@ -105,12 +105,12 @@ TEST_F(MipOrder, CopyErrorsKeepTheOrder) {
   // The size query is quiet; a real shortage is reported.
   int cnt = 0, sur = 0, i[1], p[1];
   errors.clear();
-  EXPECT_EQ(VNTgetorder(env, lp, &cnt, i, p, nullptr, 0, &sur), 1207);
+  EXPECT_EQ(VNTgetorder(env, lp, &cnt, i, p, nullptr, 0, &sur), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(sur, -2);
   EXPECT_TRUE(errors.empty());
-  EXPECT_EQ(VNTgetorder(env, lp, &cnt, i, p, nullptr, 1, &sur), 1207);
+  EXPECT_EQ(VNTgetorder(env, lp, &cnt, i, p, nullptr, 1, &sur), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_FALSE(errors.empty());
-  EXPECT_EQ(VNTgetorder(env, lp, &cnt, i, p, nullptr, 2, nullptr), 1004);
+  EXPECT_EQ(VNTgetorder(env, lp, &cnt, i, p, nullptr, 2, nullptr), VNTERR_NULL_POINTER);
 }
 
 // Generated orders: the numeric examples of the three types, their lines at
@@ -144,7 +144,7 @@ TEST_F(MipOrder, GeneratedOrders) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPORDTYPE, 0), 0);
   int st = -1;
   get(&st);
-  EXPECT_EQ(st, 3016);  // the generated orders were not stored
+  EXPECT_EQ(st, VNTERR_NO_ORDER);  // the generated orders were not stored
 
   // Type 2: a binary, integers of ranges [0, 3] and [0, 10], one with an
   // infinite bound, and a continuous column.
@@ -212,8 +212,8 @@ TEST_F(MipOrder, FixedWidthFamilies) {
   EXPECT_EQ(cnt, 2);
   EXPECT_EQ(i[0], 2);
   EXPECT_EQ(p[1], 1);
-  EXPECT_EQ(VNTSgetorder(env, lp, &cnt, i, p, d, 0, &sur), 1207);
-  EXPECT_EQ(VNTLcopyorder(env, lp, -1, oi, op, nullptr), 1003);
+  EXPECT_EQ(VNTSgetorder(env, lp, &cnt, i, p, d, 0, &sur), VNTERR_NEGATIVE_SURPLUS);
+  EXPECT_EQ(VNTLcopyorder(env, lp, -1, oi, op, nullptr), VNTERR_BAD_ARGUMENT);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(MipProbtype, TransitionTable) {
       EXPECT_EQ(joined(warnings), datacheck ? c.lines : "");
       const bool mipafter = c.after == 1 || c.after == 7 || c.after == 11;
       EXPECT_EQ(lp->lpdata->ctype != nullptr, mipafter);
-      if (c.status == 1022) {
+      if (c.status == VNTERR_BAD_PROB_TYPE) {
         EXPECT_NE(joined(errors).find("Unknown problem type.  Problem not changed"), std::string::npos);
       }
     }
@@ -128,7 +128,7 @@ TEST_F(MipProbtype, DropMipAndSameType) {
   EXPECT_EQ(lp->lpdata->nintcols, 0);
   // The fixed-width families.
   EXPECT_EQ(VNTSchgprobtype(env, lp, VNTPROB_LP), 0);
-  EXPECT_EQ(VNTLchgprobtype(env, lp, 2), 1022);
+  EXPECT_EQ(VNTLchgprobtype(env, lp, 2), VNTERR_BAD_PROB_TYPE);
 }
 
 }  // namespace

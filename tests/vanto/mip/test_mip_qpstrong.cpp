@@ -172,10 +172,10 @@ TEST_F(QpStrongBranch, NodeAndKktProblemLeftBitForBit) {
   ASSERT_EQ(run({0, 1, 2}, down, up, nullptr, nullptr, 3), 0);
   EXPECT_EQ(kkt_bytes(), before);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 0.0), 0);
-  EXPECT_EQ(run({0, 1, 2}, down, up), 1266);
+  EXPECT_EQ(run({0, 1, 2}, down, up), VNTERR_TILIM_STRONGBRANCH);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 1e75), 0);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, 0.0), 0);
-  EXPECT_EQ(run({0, 1, 2}, down, up), 1270);
+  EXPECT_EQ(run({0, 1, 2}, down, up), VNTERR_DETTILIM_STRONGBRANCH);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, 1e75), 0);
   EXPECT_EQ(kkt_bytes(), before);
   double z = 0;
@@ -308,7 +308,7 @@ TEST_F(QpStrongBranch, Errors) {
   small();
   std::vector<double> down, up;
   errors.clear();
-  EXPECT_EQ(run({0, 9}, down, up), -1201);
+  EXPECT_EQ(run({0, 9}, down, up), -VNTERR_COL_INDEX_RANGE);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("1201"), std::string::npos) << errors[0];
   EXPECT_NE(down[0], -7);  // the earlier candidate's values stay
@@ -319,11 +319,11 @@ TEST_F(QpStrongBranch, Errors) {
   ASSERT_EQ(VNTqpopt(env, lp), 0);
   ASSERT_NE(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, 2100000000), 0);
-  EXPECT_EQ(run({0}, down, up), 1252);
+  EXPECT_EQ(run({0}, down, up), VNTERR_NEED_OPT_SOLN);
   EXPECT_EQ(down[0], -7);
   const int list[] = {0};
   double d = 0, u = 0;
-  EXPECT_EQ(VNTstrongbranch(env, lp, list, 1, &d, &u, 10), 1252);
+  EXPECT_EQ(VNTstrongbranch(env, lp, list, 1, &d, &u, 10), VNTERR_NEED_OPT_SOLN);
 }
 
 // Maros-Meszaros QPs: for up to five fractional basic columns each, both

@@ -183,7 +183,7 @@ TEST_F(MipSearchCtx, ScratchAndFractionalLists) {
   c = build();
   EXPECT_EQ(c->frac_cap, 1);
   EXPECT_NE(c->rowvec_1, nullptr);
-  EXPECT_EQ(mipdata_searchctx_create(env, nullptr), 1004);
+  EXPECT_EQ(mipdata_searchctx_create(env, nullptr), VNTERR_NULL_POINTER);
 }
 
 TEST_F(MipSearchCtx, AllocationFailuresLeaveNothing) {
@@ -194,7 +194,7 @@ TEST_F(MipSearchCtx, AllocationFailuresLeaveNothing) {
     const int st = mipdata_searchctx_create(env, lp);
     mem_test_fail_at(0);
     if (st == 0) break;
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
     EXPECT_EQ(lp->mip->searchctx, nullptr);
     ++fails;
   }
@@ -212,10 +212,10 @@ TEST_F(MipSearchCtx, PackLayoutFrame) {
   EXPECT_EQ(mip_bdchg_length(p->scratch), 0);
   EXPECT_EQ(p->rootlb, nullptr);
   mem_test_fail_at(3);
-  EXPECT_EQ(mipdata_packlayout_create(lp), 1001);
+  EXPECT_EQ(mipdata_packlayout_create(lp), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(lp->mip->packlayout, nullptr);
-  EXPECT_EQ(mipdata_packlayout_create(nullptr), 1004);
+  EXPECT_EQ(mipdata_packlayout_create(nullptr), VNTERR_NULL_POINTER);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(MipSearchUtilEnv, PolishRequestAndNumbering) {
   EXPECT_EQ(mip_substat_method(&s), -1);
   mip_substat_set(&s, -1001, 2);
   EXPECT_TRUE(mip_substat_is_error(&s));
-  EXPECT_EQ(mip_substat_code(&s), 1001);
+  EXPECT_EQ(mip_substat_code(&s), VNTERR_NO_MEMORY);
 }
 
 TEST(MipSearchUtil, GrowPair) {
@@ -106,10 +106,10 @@ TEST(MipSearchUtil, GrowPair) {
   static_cast<double *>(a)[9] = 1.5;
   ASSERT_EQ(mip_grow_pair(&a, &b, &cap, 20), 0);
   EXPECT_EQ(static_cast<double *>(a)[9], 1.5);
-  EXPECT_EQ(mip_grow_pair(&a, &b, &cap, -1), 1001);
+  EXPECT_EQ(mip_grow_pair(&a, &b, &cap, -1), VNTERR_NO_MEMORY);
   EXPECT_EQ(cap, 20);
   mem_test_fail_at(2);
-  EXPECT_EQ(mip_grow_pair(&a, &b, &cap, 40), 1001);
+  EXPECT_EQ(mip_grow_pair(&a, &b, &cap, 40), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(cap, 20);
   mem_free(&a);

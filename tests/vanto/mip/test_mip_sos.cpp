@@ -120,7 +120,7 @@ TEST_F(MipSos, FailuresKeepThePreviousSets) {
   EXPECT_EQ(VNTgetnumsos(env, lp), 1);
   // A fixed type refuses both.
   lp->probtype = VNTPROB_FIXEDMILP;
-  EXPECT_EQ(VNTaddsos(env, lp, 1, 2, "1", beg, ind, wt, nullptr), 1023);
+  EXPECT_EQ(VNTaddsos(env, lp, 1, 2, "1", beg, ind, wt, nullptr), VNTERR_NOT_ONE_PROBLEM);
   lp->probtype = VNTPROB_MILP;
 }
 
@@ -142,7 +142,7 @@ TEST_F(MipSos, DeleteByFlagsAndNames) {
   EXPECT_EQ(idx, 1);
   // A missing name is an answer: 1210 without a message.
   errors.clear();
-  EXPECT_EQ(VNTgetsosindex(env, lp, "a", &idx), 1210);
+  EXPECT_EQ(VNTgetsosindex(env, lp, "a", &idx), VNTERR_NAME_NOT_FOUND);
   EXPECT_EQ(idx, -1);
   EXPECT_TRUE(errors.empty()) << joined(errors);
   // Sets added without names get default names after the named ones.
@@ -158,15 +158,15 @@ TEST_F(MipSos, DeleteByFlagsAndNames) {
   ASSERT_EQ(VNTdelnames(env, lp), 0);
   ASSERT_EQ(VNTgetsosindex(env, lp, "b", &idx), 0);
   ASSERT_EQ(VNTEdelnames(env, lp), 0);
-  EXPECT_EQ(VNTgetsosindex(env, lp, "b", &idx), 1219);
+  EXPECT_EQ(VNTgetsosindex(env, lp, "b", &idx), VNTERR_NO_NAMES);
   EXPECT_EQ(mipdata_sos_name(env, lp, 0), "s1");
-  EXPECT_EQ(VNTEdelnames(nullptr, lp), 1002);
+  EXPECT_EQ(VNTEdelnames(nullptr, lp), VNTERR_NO_ENVIRONMENT);
   // Deleting every set leaves none; a null array is refused.
   int all[3] = {1, 1, 1};
   ASSERT_EQ(VNTdelsetsos(env, lp, all), 0);
   EXPECT_EQ(VNTgetnumsos(env, lp), 0);
   EXPECT_EQ(lp->lpdata->sos, nullptr);
-  EXPECT_EQ(VNTdelsetsos(env, lp, nullptr), 1004);
+  EXPECT_EQ(VNTdelsetsos(env, lp, nullptr), VNTERR_NULL_POINTER);
 }
 
 // The size query: too little space gives 1207 with the negative surplus,
@@ -180,14 +180,14 @@ TEST_F(MipSos, SizeQuery) {
   char t[2] = {};
   double w[5];
   errors.clear();
-  EXPECT_EQ(VNTgetsos(env, lp, &nz, t, b, nullptr, nullptr, 0, &sur, 0, 1), 1207);
+  EXPECT_EQ(VNTgetsos(env, lp, &nz, t, b, nullptr, nullptr, 0, &sur, 0, 1), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(sur, -5);
   EXPECT_EQ(nz, 0);
   EXPECT_EQ(std::string(t, 2), "21");
   EXPECT_EQ(b[0], 0);
   EXPECT_EQ(b[1], 0);
   EXPECT_TRUE(errors.empty()) << joined(errors);
-  EXPECT_EQ(VNTgetsos(env, lp, &nz, t, b, i, w, 2, &sur, 0, 1), 1207);
+  EXPECT_EQ(VNTgetsos(env, lp, &nz, t, b, i, w, 2, &sur, 0, 1), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(sur, -3);
   EXPECT_FALSE(errors.empty());  // a real shortage is reported
   ASSERT_EQ(VNTgetsos(env, lp, &nz, t, b, i, w, 3, &sur, 1, 1), 0);
@@ -195,16 +195,16 @@ TEST_F(MipSos, SizeQuery) {
   EXPECT_EQ(sur, 0);
   EXPECT_EQ(b[0], 0);
   EXPECT_EQ(i[0], 2);
-  EXPECT_EQ(VNTgetsos(env, lp, &nz, t, b, i, w, 3, nullptr, 0, 1), 1004);
+  EXPECT_EQ(VNTgetsos(env, lp, &nz, t, b, i, w, 3, nullptr, 0, 1), VNTERR_NULL_POINTER);
   errors.clear();
-  EXPECT_EQ(VNTgetsos(env, lp, &nz, t, b, i, w, 3, &sur, 0, 2), 1200);
+  EXPECT_EQ(VNTgetsos(env, lp, &nz, t, b, i, w, 3, &sur, 0, 2), VNTERR_INDEX_RANGE);
   EXPECT_NE(joined(errors).find("VNTgetsos"), std::string::npos);
   // The 64-bit member: 64-bit begins, surplus and count.
   VNTLONG lnz = 0, lsur = 0, lb[2] = {};
   ASSERT_EQ(VNTLgetsos(env, lp, &lnz, t, lb, i, w, 5, &lsur, 0, 1), 0);
   EXPECT_EQ(lnz, 5);
   EXPECT_EQ(lb[1], 2);
-  EXPECT_EQ(VNTLgetsos(env, lp, &lnz, t, lb, i, w, 0, &lsur, 0, 1), 1207);
+  EXPECT_EQ(VNTLgetsos(env, lp, &lnz, t, lb, i, w, 0, &lsur, 0, 1), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(lsur, -5);
 }
 
@@ -227,11 +227,11 @@ TEST_F(MipSos, Infeasibility) {
     ASSERT_EQ(VNTgetsosinfeas(env, lp, c.x, &out, 0, 0), 0);
     EXPECT_DOUBLE_EQ(out, c.infeas) << c.type << " " << c.x[0] << " " << c.x[1] << " " << c.x[2];
   }
-  EXPECT_EQ(VNTgetsosinfeas(env, lp, cases[0].x, nullptr, 0, 0), 1004);
+  EXPECT_EQ(VNTgetsosinfeas(env, lp, cases[0].x, nullptr, 0, 0), VNTERR_NULL_POINTER);
   double out[2];
-  EXPECT_EQ(VNTgetsosinfeas(env, lp, cases[0].x, out, 0, 1), 1200);
+  EXPECT_EQ(VNTgetsosinfeas(env, lp, cases[0].x, out, 0, 1), VNTERR_INDEX_RANGE);
   // Without a point the current solution is read: there is none.
-  EXPECT_EQ(VNTgetsosinfeas(env, lp, nullptr, out, 0, 0), 1217);
+  EXPECT_EQ(VNTgetsosinfeas(env, lp, nullptr, out, 0, 0), VNTERR_NO_SOLN);
 }
 
 // Deleting columns shortens the sets and renumbers the members; a clone
@@ -275,7 +275,7 @@ TEST_F(MipSos, FixedWidthFamilies) {
   EXPECT_EQ(s.ind, (std::vector<int>{1, 0, 3, 2, 1, 0, 3, 2}));
   int nz = 0, sur = 0, b[4];
   char t[4];
-  EXPECT_EQ(VNTSgetsos(env, lp, &nz, t, b, nullptr, nullptr, 0, &sur, 0, 3), 1207);
+  EXPECT_EQ(VNTSgetsos(env, lp, &nz, t, b, nullptr, nullptr, 0, &sur, 0, 3), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(sur, -8);
   int flags[4] = {0, 1, 0, 0};
   ASSERT_EQ(VNTSdelsetsos(env, lp, flags), 0);
@@ -294,10 +294,10 @@ TEST_F(MipSos, FixedWidthFamilies) {
   char *nm[1];
   char store[8];
   int ssur = 0;
-  EXPECT_EQ(VNTSgetsosname(env, lp, nm, store, 8, &ssur, 0, 0), 1219);
+  EXPECT_EQ(VNTSgetsosname(env, lp, nm, store, 8, &ssur, 0, 0), VNTERR_NO_NAMES);
   int idx = 0;
-  EXPECT_EQ(VNTSgetsosindex(env, lp, "none", &idx), 1219);  // no names
-  EXPECT_EQ(VNTLgetsosindex(env, lp, "none", &idx), 1219);
+  EXPECT_EQ(VNTSgetsosindex(env, lp, "none", &idx), VNTERR_NO_NAMES);  // no names
+  EXPECT_EQ(VNTLgetsosindex(env, lp, "none", &idx), VNTERR_NO_NAMES);
 }
 
 // Set names: the name query with its size protocol, renaming (default names
@@ -310,12 +310,12 @@ TEST_F(MipSos, NameQueriesAndRenaming) {
   char *names[3] = {};
   char store[32];
   int sur = 0;
-  EXPECT_EQ(VNTgetsosname(env, lp, names, store, 32, &sur, 0, 2), 1219);
+  EXPECT_EQ(VNTgetsosname(env, lp, names, store, 32, &sur, 0, 2), VNTERR_NO_NAMES);
   int which[2] = {2, 0};
   const char *fresh[2] = {"last", "first"};
   ASSERT_EQ(VNTEchgsosname(env, lp, 2, which, const_cast<char **>(fresh)), 0);
   errors.clear();
-  EXPECT_EQ(VNTgetsosname(env, lp, nullptr, nullptr, 0, &sur, 0, 2), 1207);
+  EXPECT_EQ(VNTgetsosname(env, lp, nullptr, nullptr, 0, &sur, 0, 2), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_LE(sur, -14);  // at least "first", "s2", "last" with terminators
   EXPECT_TRUE(errors.empty()) << joined(errors);
   ASSERT_EQ(VNTgetsosname(env, lp, names, store, 32, &sur, 0, 2), 0);
@@ -332,9 +332,9 @@ TEST_F(MipSos, NameQueriesAndRenaming) {
   EXPECT_EQ(idx, 2);
   errors.clear();
   int bad[1] = {3};
-  EXPECT_EQ(VNTEchgsosname(env, lp, 1, bad, const_cast<char **>(fresh)), 1203);
+  EXPECT_EQ(VNTEchgsosname(env, lp, 1, bad, const_cast<char **>(fresh)), VNTERR_ROW_INDEX_RANGE);
   EXPECT_NE(joined(errors).find("index 3 out of range"), std::string::npos) << joined(errors);
-  EXPECT_EQ(VNTgetsosname(env, lp, names, store, 32, &sur, 1, 3), 1200);
+  EXPECT_EQ(VNTgetsosname(env, lp, names, store, 32, &sur, 1, 3), VNTERR_INDEX_RANGE);
 }
 
 // Out of memory at any allocation of an add: either the add succeeds or it
@@ -360,7 +360,7 @@ TEST_F(MipSos, OutOfMemoryKeepsThePreviousSets) {
       EXPECT_EQ(mipdata_sos_name(env, lp, 1), "q");
       break;
     }
-    ASSERT_EQ(st, 1001);
+    ASSERT_EQ(st, VNTERR_NO_MEMORY);
     const Sets after = sets();
     EXPECT_EQ(after.ind, before.ind);
     EXPECT_EQ(after.wt, before.wt);

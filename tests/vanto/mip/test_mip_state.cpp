@@ -106,7 +106,7 @@ TEST_F(MipStateTest, CreationFailsCleanlyOnEveryAllocation) {
       mip_state_destroy(env, &s);
       continue;
     }
-    EXPECT_EQ(st, 1001) << "allocation " << k;
+    EXPECT_EQ(st, VNTERR_NO_MEMORY) << "allocation " << k;
   }
 }
 

@@ -187,12 +187,12 @@ TEST_F(StrongBranch, EntryErrors) {
   small();
   const int cols[] = {0};
   double d = 0, u = 0;
-  EXPECT_EQ(VNTstrongbranch(nullptr, lp, cols, 1, &d, &u, 10), 1002);
-  EXPECT_EQ(VNTstrongbranch(env, nullptr, cols, 1, &d, &u, 10), 1009);
-  EXPECT_EQ(VNTstrongbranch(env, lp, cols, -1, &d, &u, 10), 1003);
+  EXPECT_EQ(VNTstrongbranch(nullptr, lp, cols, 1, &d, &u, 10), VNTERR_NO_ENVIRONMENT);
+  EXPECT_EQ(VNTstrongbranch(env, nullptr, cols, 1, &d, &u, 10), VNTERR_NO_PROBLEM);
+  EXPECT_EQ(VNTstrongbranch(env, lp, cols, -1, &d, &u, 10), VNTERR_BAD_ARGUMENT);
   const int bad[] = {7};
   errors.clear();
-  EXPECT_EQ(VNTstrongbranch(env, lp, bad, 1, &d, &u, 10), 1201);
+  EXPECT_EQ(VNTstrongbranch(env, lp, bad, 1, &d, &u, 10), VNTERR_COL_INDEX_RANGE);
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors.front().find('7'), std::string::npos) << errors.front();
 
@@ -215,23 +215,23 @@ TEST_F(StrongBranch, EntryErrors) {
 
   // A model change drops the solution: no optimal basis to branch from.
   ASSERT_EQ(VNTchgobj(env, lp, 1, cols, &d), 0);
-  EXPECT_EQ(VNTstrongbranch(env, lp, cols, 1, &d, &u, 10), 1252);
+  EXPECT_EQ(VNTstrongbranch(env, lp, cols, 1, &d, &u, 10), VNTERR_NEED_OPT_SOLN);
 
   // A MIP, a quadratic objective not yet solved, quadratic constraints.
   small();
   const char t[] = {'B'};
   ASSERT_EQ(VNTchgctype(env, lp, 1, cols, t), 0);
-  EXPECT_EQ(VNTstrongbranch(env, lp, cols, 1, &d, &u, 10), 1017);
+  EXPECT_EQ(VNTstrongbranch(env, lp, cols, 1, &d, &u, 10), VNTERR_NOT_FOR_MIP);
   small();
   const double q[] = {1, 1, 1, 1, 1};
   ASSERT_EQ(VNTcopyqpsep(env, lp, q), 0);
   // A QP goes to the QP trials, which need the optimum of the QP itself.
-  EXPECT_EQ(VNTstrongbranch(env, lp, cols, 1, &d, &u, 10), 1252);
+  EXPECT_EQ(VNTstrongbranch(env, lp, cols, 1, &d, &u, 10), VNTERR_NEED_OPT_SOLN);
   small();
   const int qi[] = {0}, qj[] = {0};
   const double qv[] = {1};
   ASSERT_EQ(VNTaddqconstr(env, lp, 0, 1, 1.0, 'L', nullptr, nullptr, qi, qj, qv, nullptr), 0);
-  EXPECT_EQ(VNTstrongbranch(env, lp, cols, 1, &d, &u, 10), 1031);
+  EXPECT_EQ(VNTstrongbranch(env, lp, cols, 1, &d, &u, 10), VNTERR_NOT_FOR_QCP);
 }
 
 // The refactorization interval reads itlim + 1 while the trials run when
@@ -338,7 +338,7 @@ TEST_F(StrongBranch, TrialCountsAndFailures) {
   const int one[] = {4};
   double c = 1;
   ASSERT_EQ(VNTchgobj(env, lp, 1, one, &c), 0);
-  EXPECT_EQ(mipbr_strongbranch_trials(env, p, a), 1252);
+  EXPECT_EQ(mipbr_strongbranch_trials(env, p, a), VNTERR_NEED_OPT_SOLN);
   EXPECT_EQ(dc[0], -1);
   EXPECT_EQ(uc[1], -1);
   EXPECT_EQ(down[0], -1e75);

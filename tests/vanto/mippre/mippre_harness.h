@@ -948,12 +948,12 @@ inline void check_properties(VNTENVptr env, const Model &m, int reduce, const st
   }
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, reduce), 0);
   const int st = VNTpresolve(env, lp, 0);
-  if (st == 1117 || st == 1101 || st == 1118) {
+  if (st == VNTERR_PRESLV_INF || st == VNTERR_PRESLV_INForUNBD || st == VNTERR_PRESLV_UNBD) {
     // A proof of infeasibility must be right; the models are bounded.
     EXPECT_FALSE(base.feasible) << "presolve status " << st << " on a feasible model, optimum " << base.best;
     // Without primal reductions a proof reads as unboundedness.
     if (reduce != 2) {
-      EXPECT_NE(st, 1118);
+      EXPECT_NE(st, VNTERR_PRESLV_UNBD);
     }
     VNTfreeprob(env, &lp);
     return;

@@ -106,7 +106,7 @@ TEST_F(AggEnv, ContradictionReturnsInfeasible) {
   make(2);
   lb[1] = -INF;
   ASSERT_EQ(join("CC", 0, 1, 1, 0), 0);
-  EXPECT_EQ(join("CC", 1, 0, 1, 1), 1101);
+  EXPECT_EQ(join("CC", 1, 0, 1, 1), VNTERR_PRESLV_INForUNBD);
   EXPECT_EQ(lb[1], -INF);
   EXPECT_EQ(ub[1], 10);
   // Within EPRHS it is the same relation again.
@@ -141,7 +141,7 @@ TEST_F(AggEnv, ReserveAndCopyKeepTheRelations) {
   mippre_free_aggregation(&dst);
   EXPECT_EQ(dst, nullptr);
   aggunionfind *bad = nullptr;
-  EXPECT_EQ(mippre_create_aggregation(&bad, -1, -1, nullptr), 1001);
+  EXPECT_EQ(mippre_create_aggregation(&bad, -1, -1, nullptr), VNTERR_NO_MEMORY);
   EXPECT_EQ(bad, nullptr);
 }
 
@@ -728,7 +728,7 @@ TEST_F(RevArray, ClearCommitsAndStaleSlotsStayUnrecorded) {
   EXPECT_EQ(v[0], 8);
   revarray bad;
   mippre_revarray_reset(&bad);
-  EXPECT_EQ(mippre_revarray_init(&bad, -1, v), 1001);
+  EXPECT_EQ(mippre_revarray_init(&bad, -1, v), VNTERR_NO_MEMORY);
   mippre_revarray_free(&bad);
 }
 

@@ -105,20 +105,20 @@ TEST_F(BasicPresolve, NullArraysHandlesAndMessages) {
   ASSERT_NO_FATAL_FAILURE(build({0, 0}, {10, 10}, {{{0, 1}, {1, 1}, 'G', 30}}));
   ASSERT_EQ(VNTsetintparam(env, 1043, 0), 0);
   errors.clear();
-  EXPECT_EQ(VNTbasicpresolve(env, lp, nullptr, nullptr, nullptr), 1117);
+  EXPECT_EQ(VNTbasicpresolve(env, lp, nullptr, nullptr, nullptr), VNTERR_PRESLV_INF);
   EXPECT_TRUE(errors.empty());
   ASSERT_EQ(VNTsetintparam(env, 1043, 1), 0);
-  EXPECT_EQ(VNTbasicpresolve(env, lp, nullptr, nullptr, nullptr), 1117);
+  EXPECT_EQ(VNTbasicpresolve(env, lp, nullptr, nullptr, nullptr), VNTERR_PRESLV_INF);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("1117"), std::string::npos);
 
-  EXPECT_EQ(VNTbasicpresolve(env, nullptr, nullptr, nullptr, nullptr), 1009);
-  EXPECT_EQ(VNTbasicpresolve(nullptr, lp, nullptr, nullptr, nullptr), 1002);
+  EXPECT_EQ(VNTbasicpresolve(env, nullptr, nullptr, nullptr, nullptr), VNTERR_NO_PROBLEM);
+  EXPECT_EQ(VNTbasicpresolve(nullptr, lp, nullptr, nullptr, nullptr), VNTERR_NO_ENVIRONMENT);
   int st = 0;
   VNTENVptr other = VNTopenVANTO(&st);
   ASSERT_EQ(st, 0);
   double lo[2] = {-7, -7};
-  EXPECT_EQ(VNTbasicpresolve(other, lp, lo, nullptr, nullptr), 1806);
+  EXPECT_EQ(VNTbasicpresolve(other, lp, lo, nullptr, nullptr), VNTERR_LP_NOT_IN_ENVIRONMENT);
   EXPECT_EQ(lo[0], -7);
   VNTcloseVANTO(&other);
 
@@ -126,7 +126,7 @@ TEST_F(BasicPresolve, NullArraysHandlesAndMessages) {
   double obj = 1, clb = 0, cub = 3;
   ASSERT_EQ(VNTnewcols(env, lp, 1, &obj, &clb, &cub, nullptr, nullptr), 0);
   double lo3[3], hi3[3];
-  EXPECT_EQ(VNTbasicpresolve(env, lp, lo3, hi3, nullptr), 1117);
+  EXPECT_EQ(VNTbasicpresolve(env, lp, lo3, hi3, nullptr), VNTERR_PRESLV_INF);
   EXPECT_EQ(hi3[2], 3);
 }
 

@@ -154,7 +154,7 @@ TEST_F(CliquePresolve, CrossedFixingsAreInfeasible) {
                             {{{2, -1}, {4, 1}}, 'L', 0}});
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BNDSTRENIND, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 3), 0);
-  EXPECT_EQ(presolve(m), 1101) << results;
+  EXPECT_EQ(presolve(m), VNTERR_PRESLV_INForUNBD) << results;
   EXPECT_NE(results.find("Bound infeasibility column 'x3'.\n"), std::string::npos) << results;
 }
 

@@ -842,8 +842,8 @@ TEST_F(IndPresolveModels, AllocationFailuresEndWithAStatus) {
     mem_test_fail_at(k);
     const int st = VNTpresolve(env, lp, VNT_ALG_NONE);
     mem_test_fail_at(0);
-    EXPECT_TRUE(st == 0 || st == 1001) << st;
-    failed += st == 1001;
+    EXPECT_TRUE(st == 0 || st == VNTERR_NO_MEMORY) << st;
+    failed += st == VNTERR_NO_MEMORY;
   }
   EXPECT_GT(failed, 0);
   load(m);

@@ -353,7 +353,7 @@ TEST_F(MipPresolve, InfeasibilityRerunStopsBeforeTheProof) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BNDSTRENIND, 0), 0);
   const Model m =
       make({1, 1, 1}, 1, {0, 0, 0}, {3, 3, 5}, "III", {{{{0, 1}, {1, 1}}, 'E', 1.5}, {{{2, 1}}, 'L', 2}});
-  EXPECT_EQ(presolve(m), 1117);
+  EXPECT_EQ(presolve(m), VNTERR_PRESLV_INF);
   env->gen->h1085 = 1;
   EXPECT_EQ(presolve(m), 0);
   env->gen->h1085 = 0;
@@ -496,7 +496,7 @@ TEST_F(MipPresolve, PointOfAFullyReducedMipBecomesTheIncumbent) {
   const char sense = 'L';
   ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr), 0);
   ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
-  EXPECT_EQ(mippre_unpresolve_incumbent(env, lp), 1117);
+  EXPECT_EQ(mippre_unpresolve_incumbent(env, lp), VNTERR_PRESLV_INF);
   EXPECT_TRUE(logged("Infeasibile due to lazy constraint 0: 1 <= 0.\n")) << results;
 }
 
@@ -542,7 +542,7 @@ TEST_F(MipPresolve, AllocationFailuresLeaveNoRecord) {
       VNTfreepresolve(env, lp);
       break;
     }
-    EXPECT_EQ(st, 1001) << "allocation " << k;
+    EXPECT_EQ(st, VNTERR_NO_MEMORY) << "allocation " << k;
     EXPECT_EQ(lp->presolve, nullptr) << "allocation " << k;
   }
 }
@@ -762,7 +762,7 @@ TEST_F(MipPresolve, CoverActivityNamesAnInfeasibleRow) {
   const Model m = make({1, 1, 1}, 1, {0, 0, 0}, {1, 1, 1}, "BBB",
                        {{{{0, 1}, {1, 1}, {2, 1}}, 'L', 1}, {{{0, 2}, {1, 3}, {2, 3}}, 'G', 4}});
   const int st = presolve(m);
-  EXPECT_TRUE(st == 1101 || st == 1117) << st;
+  EXPECT_TRUE(st == VNTERR_PRESLV_INForUNBD || st == VNTERR_PRESLV_INF) << st;
   EXPECT_TRUE(logged("Implied bounds make row 'c2' infeasible.\n")) << results;
 }
 
@@ -1040,7 +1040,7 @@ TEST_F(MipPresolveSources, CancelledRowIsRemovedOrInfeasible) {
     ASSERT_EQ(mippre_aggregation_join(env, *uf, m.ctype.c_str(), 0, 1, lb.data(), ub.data(), -1, 1), 0);
     const int st = run();
     if (sense == 'E') {
-      EXPECT_EQ(st, 1117);  // infeasible, with primal reductions only
+      EXPECT_EQ(st, VNTERR_PRESLV_INF);  // infeasible, with primal reductions only
       continue;
     }
     ASSERT_EQ(st, 0);

@@ -243,7 +243,7 @@ TEST_F(PropEnv, WholeProblemOutOfMemory) {
     const int rc = mippre_propagate_problem_bounds(env, lp, lb.data(), ub.data(), nullptr);
     mem_test_fail_at(0);
     if (rc == 0) break;
-    EXPECT_EQ(rc, 1001);
+    EXPECT_EQ(rc, VNTERR_NO_MEMORY);
     EXPECT_EQ(lb[0], -7);  // untouched
   }
 }

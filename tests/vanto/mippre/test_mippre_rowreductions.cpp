@@ -527,7 +527,7 @@ TEST_F(RowReductionSwitches, EmptiedViolatedRowIsReportedInfeasible) {
   const Model m = make({0, 0, 0, 0}, {3, 3, 3, 3}, "IIII",
                        {{{{0, 1}, {1, 1}, {2, 1}}, 'E', 2}, {{{0, 1}, {1, 1}, {2, 1}, {3, 0.5}}, 'G', 4.5}});
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 3), 0);
-  EXPECT_EQ(presolve(m), 1101);
+  EXPECT_EQ(presolve(m), VNTERR_PRESLV_INForUNBD);
 }
 
 // The effort rule: each call adds min(1, work / budget), and the driver

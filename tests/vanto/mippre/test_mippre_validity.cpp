@@ -210,7 +210,7 @@ void sweep_RepeatedPresolveComposesRecords(VNTENVptr env, int share) {
     const int st = pre_represolve_mip(const_cast<vntenv *>(e), lp, nullptr);
     EXPECT_EQ(VNTsetintparam(e, VNT_PARAM_PREPASS, 1), 0);
     // A second proof of infeasibility leaves the first record as it was.
-    ASSERT_TRUE(st == 0 || st == 1117 || st == 1118 || st == 1101) << "represolve status " << st;
+    ASSERT_TRUE(st == 0 || st == VNTERR_PRESLV_INF || st == VNTERR_PRESLV_UNBD || st == VNTERR_PRESLV_INForUNBD) << "represolve status " << st;
     if (st != 0 || !lp->presolve) return;
     withred += red != nullptr;
     composed += lp->presolve->composed > 0;
@@ -268,13 +268,13 @@ TEST_F(MipPresolveValidity, RepeatedPresolveRefusals) {
       EXPECT_EQ(pre_represolve_mip(e, lp, nullptr), 9013);
     }
   }
-  EXPECT_EQ(pre_represolve_mip(nullptr, lp, nullptr), 1002);
+  EXPECT_EQ(pre_represolve_mip(nullptr, lp, nullptr), VNTERR_NO_ENVIRONMENT);
   VNTfreeprob(env, &lp);
   // An LP is no MIP.
   int st = 0;
   VNTLPptr plain = VNTcreateprob(env, &st, "lp");
   ASSERT_EQ(st, 0);
-  EXPECT_EQ(pre_represolve_mip(e, plain, nullptr), 3003);
+  EXPECT_EQ(pre_represolve_mip(e, plain, nullptr), VNTERR_NOT_MIP);
   VNTfreeprob(env, &plain);
 }
 

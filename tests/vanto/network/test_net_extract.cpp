@@ -273,7 +273,7 @@ TEST_F(NetExtract, RowsThatBreakTheNetworkAreRejected) {
   EXPECT_EQ(idx[0], 1);
   EXPECT_EQ(idx[1], -3);
   int bad[] = {1, 3};
-  EXPECT_EQ(net_find_map_arcs(env, rec.get(), 2, bad), 1200);
+  EXPECT_EQ(net_find_map_arcs(env, rec.get(), 2, bad), VNTERR_INDEX_RANGE);
   EXPECT_EQ(bad[0], 1);
   EXPECT_EQ(bad[1], 3);
 }
@@ -328,8 +328,8 @@ TEST_F(NetExtract, NoUsableRowLeavesAnEmptyNetwork) {
   EXPECT_EQ(VNTNETgetnumarcs(env, net), 0);
   EXPECT_EQ(log(), "");
   // Bad handles.
-  EXPECT_EQ(VNTNETextract(env, nullptr, lp, nullptr, nullptr), 1009);
-  EXPECT_EQ(VNTNETextract(env, net, nullptr, nullptr, nullptr), 1004);
+  EXPECT_EQ(VNTNETextract(env, nullptr, lp, nullptr, nullptr), VNTERR_NO_PROBLEM);
+  EXPECT_EQ(VNTNETextract(env, net, nullptr, nullptr, nullptr), VNTERR_NULL_POINTER);
 }
 
 // ---- the network-then-simplex optimizer -------------------------------------------
@@ -405,13 +405,13 @@ TEST_F(NetExtract, RefusedCallsOfTheOptimizer) {
   ASSERT_EQ(transport_lp().load(env, lp), 0);
   EXPECT_EQ(VNThybnetopt(env, lp, 'x'), VNTERR_BAD_METHOD);
   EXPECT_EQ(VNTgetstat(env, lp), 0);  // nothing solved
-  EXPECT_EQ(VNThybnetopt(env, nullptr, 'p'), 1009);
+  EXPECT_EQ(VNThybnetopt(env, nullptr, 'p'), VNTERR_NO_PROBLEM);
   char ctype[6] = {'I', 'C', 'C', 'C', 'C', 'C'};
   ASSERT_EQ(VNTcopyctype(env, lp, ctype), 0);
-  EXPECT_EQ(VNThybnetopt(env, lp, 'p'), 1017);
+  EXPECT_EQ(VNThybnetopt(env, lp, 'p'), VNTERR_NOT_FOR_MIP);
   const std::string file =
       (std::filesystem::temp_directory_path() / ("vnt_emb_mip_" + std::to_string(getpid()) + ".mps")).string();
-  EXPECT_EQ(VNTembwrite(env, lp, file.c_str()), 1017);
+  EXPECT_EQ(VNTembwrite(env, lp, file.c_str()), VNTERR_NOT_FOR_MIP);
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
@@ -440,7 +440,7 @@ TEST_F(NetExtract, QuadraticProblemsTakeTheirOwnRoads) {
   const int qi[] = {0};
   const double qv[] = {1.0};
   ASSERT_EQ(VNTaddqconstr(env, lp, 0, 1, 100.0, 'L', nullptr, nullptr, qi, qi, qv, "q"), 0);
-  EXPECT_EQ(VNThybnetopt(env, lp, 'p'), 1031);
+  EXPECT_EQ(VNThybnetopt(env, lp, 'p'), VNTERR_NOT_FOR_QCP);
 }
 
 TEST_F(NetExtract, EmbeddedNetworkWriter) {
@@ -473,7 +473,7 @@ TEST_F(NetExtract, EmbeddedNetworkWriter) {
   ASSERT_EQ(one.load(env, lp), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
   std::filesystem::remove(file);
-  EXPECT_EQ(VNTembwrite(env, lp, file.c_str()), 1103);
+  EXPECT_EQ(VNTembwrite(env, lp, file.c_str()), VNTERR_PRESLV_NO_PROB);
   EXPECT_FALSE(std::filesystem::exists(file));
   std::filesystem::remove_all(dir);
 }
@@ -488,8 +488,8 @@ TEST_F(NetExtract, CopyNetworkToLp) {
   // to do.
   ASSERT_EQ(VNTprimopt(env, lp), 0);
   EXPECT_EQ(VNTgetitcnt(env, lp), 0);
-  EXPECT_EQ(VNTcopynettolp(env, lp, nullptr), 1004);
-  EXPECT_EQ(VNTcopynettolp(env, nullptr, net), 1023);
+  EXPECT_EQ(VNTcopynettolp(env, lp, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTcopynettolp(env, nullptr, net), VNTERR_NOT_ONE_PROBLEM);
   EXPECT_TRUE(errors.empty());  // the statuses are returned, not reported
 }
 

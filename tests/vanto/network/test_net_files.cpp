@@ -404,7 +404,7 @@ TEST_F(NetFiles, DimacsDeclaredSizesNeedTheirData) {
   for (const char *text : {"p min 2000000000 2000000000\na 1 2 0 1 1\n", "p min 200000000 2\nn 1 1\na 1 2 0 1 1\n",
                            "p min 2000000000 1\nn 7 1\nc no arc\n"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(read_text(text, "t.min"), 1538);
+    EXPECT_EQ(read_text(text, "t.min"), VNTERR_NET_FILE_SHORT);
     EXPECT_EQ(VNTNETgetnumnodes(env, other), 0);
   }
   rusage after{};
@@ -618,16 +618,16 @@ TEST_F(NetFiles, WriteTypesAndLpForm) {
     EXPECT_NEAR(lpobj, netobj, 1e-9 * std::fabs(netobj));
     VNTfreeprob(env, &lp);
   }
-  EXPECT_EQ(VNTNETwriteprob(env, net, nullptr, "NET"), 1421);
-  EXPECT_EQ(VNTNETwriteprob(env, net, "/nonexistent-dir/x.net", nullptr), 1422);
+  EXPECT_EQ(VNTNETwriteprob(env, net, nullptr, "NET"), VNTERR_NO_FILENAME);
+  EXPECT_EQ(VNTNETwriteprob(env, net, "/nonexistent-dir/x.net", nullptr), VNTERR_FAIL_OPEN_WRITE);
   EXPECT_TRUE(error_has("Could not open file '/nonexistent-dir/x.net' for writing"));
 }
 
 TEST_F(NetFiles, BasisFilesRoundTrip) {
   ASSERT_EQ(copy_transport(false), 0);
   std::vector<int> a(6), n(5);
-  EXPECT_EQ(VNTNETgetbase(env, net, a.data(), n.data()), 1262);
-  EXPECT_EQ(VNTNETbasewrite(env, net, path("none.bas").c_str()), 1262);
+  EXPECT_EQ(VNTNETgetbase(env, net, a.data(), n.data()), VNTERR_NO_BASIS);
+  EXPECT_EQ(VNTNETbasewrite(env, net, path("none.bas").c_str()), VNTERR_NO_BASIS);
   ASSERT_EQ(VNTNETprimopt(env, net), 0);
   ASSERT_EQ(VNTNETgetbase(env, net, a.data(), n.data()), 0);
   int basic = 0;
@@ -646,7 +646,7 @@ TEST_F(NetFiles, BasisFilesRoundTrip) {
   // The same network elsewhere starts from the file and takes no iteration.
   ASSERT_EQ(copy_into_other(), 0);
   ASSERT_EQ(VNTNETreadcopybase(env, other, p.c_str()), 0);
-  EXPECT_EQ(VNTNETgetbase(env, other, nullptr, nullptr), 1262);
+  EXPECT_EQ(VNTNETgetbase(env, other, nullptr, nullptr), VNTERR_NO_BASIS);
   ASSERT_EQ(VNTNETprimopt(env, other), 0);
   EXPECT_EQ(VNTNETgetitcnt(env, other), 0);
   ASSERT_EQ(VNTNETbasewrite(env, other, path("o.bas").c_str()), 0);
@@ -664,19 +664,19 @@ TEST_F(NetFiles, BasisFilesRoundTrip) {
   ASSERT_EQ(VNTNETcopybase(env, other, a.data(), n.data()), 0);
   ASSERT_EQ(VNTNETprimopt(env, other), 0);
   EXPECT_EQ(VNTNETgetitcnt(env, other), 0);
-  EXPECT_EQ(VNTNETcopybase(env, other, nullptr, n.data()), 1004);
+  EXPECT_EQ(VNTNETcopybase(env, other, nullptr, n.data()), VNTERR_NULL_POINTER);
   datacheck(1);
   std::vector<int> badarc = a;
   badarc[0] = 4;
-  EXPECT_EQ(VNTNETcopybase(env, other, badarc.data(), n.data()), 1253);
+  EXPECT_EQ(VNTNETcopybase(env, other, badarc.data(), n.data()), VNTERR_BAD_STATUS);
   // A status outside the basis codes is refused without the data check too.
   datacheck(0);
-  EXPECT_EQ(VNTNETcopybase(env, other, badarc.data(), n.data()), 1253);
+  EXPECT_EQ(VNTNETcopybase(env, other, badarc.data(), n.data()), VNTERR_BAD_STATUS);
 
   // A basis that is not a spanning tree cannot be written.
   std::vector<int> none(6, VNT_AT_LOWER), nonodes(5, VNT_AT_LOWER);
   ASSERT_EQ(VNTNETcopybase(env, other, none.data(), nonodes.data()), 0);
-  EXPECT_EQ(VNTNETbasewrite(env, other, path("bad.bas").c_str()), 1262);
+  EXPECT_EQ(VNTNETbasewrite(env, other, path("bad.bas").c_str()), VNTERR_NO_BASIS);
 
   // A network of one node and no arc.
   double zero[] = {0};

@@ -90,18 +90,18 @@ TEST_F(NetModify, SenseCostsBoundsEndNodesAndNames) {
   EXPECT_EQ(net->arcs[0].cost, -1.0);
   EXPECT_EQ(net->arcs[1].cost, 2.0);
   EXPECT_EQ(obj(), (std::vector<double>{1, -2}));
-  EXPECT_EQ(VNTNETchgobjsen(env, net, 2), 1003);
+  EXPECT_EQ(VNTNETchgobjsen(env, net, 2), VNTERR_BAD_ARGUMENT);
   const int i1[] = {1};
   const double c7[] = {7};
   ASSERT_EQ(VNTNETchgobj(env, net, 1, i1, c7), 0);
   EXPECT_EQ(net->arcs[1].cost, -7.0);
-  EXPECT_EQ(VNTNETchgobj(env, net, 1, i1, nullptr), 1004);
+  EXPECT_EQ(VNTNETchgobj(env, net, 1, i1, nullptr), VNTERR_NULL_POINTER);
 
   // Bounds: an unknown letter is refused without the data check too, and
   // nothing changes.
   const int both[] = {0, 1, 0};
   const double bd[] = {2, 9, 4};
-  EXPECT_EQ(VNTNETchgbds(env, net, 3, both, "LXU", bd), 1229);
+  EXPECT_EQ(VNTNETchgbds(env, net, 3, both, "LXU", bd), VNTERR_BAD_LUB);
   EXPECT_EQ(net->arcs[1].ub, 1e20);
   const int first[] = {0, 0};
   const double lu[] = {2, 4};
@@ -114,7 +114,7 @@ TEST_F(NetModify, SenseCostsBoundsEndNodesAndNames) {
   EXPECT_EQ(net->arcs[1].lb, 5.0);
   EXPECT_EQ(net->arcs[1].ub, 5.0);
   datacheck(1);
-  EXPECT_EQ(VNTNETchgbds(env, net, 1, i1, "X", b5), 1229);
+  EXPECT_EQ(VNTNETchgbds(env, net, 1, i1, "X", b5), VNTERR_BAD_LUB);
   EXPECT_TRUE(error_has("Illegal bound change indicator entry 0"));
 
   // End nodes: only the heads given; two arcs may move to one node, also
@@ -127,7 +127,7 @@ TEST_F(NetModify, SenseCostsBoundsEndNodesAndNames) {
   EXPECT_EQ(net->arcs[1].head, 0);
   EXPECT_EQ(VNTNETchgarcnodes(env, net, 2, arcs, heads, nullptr), 0);
   const int twice[] = {1, 1};
-  EXPECT_EQ(VNTNETchgarcnodes(env, net, 2, twice, heads, nullptr), 1222);
+  EXPECT_EQ(VNTNETchgarcnodes(env, net, 2, twice, heads, nullptr), VNTERR_DUP_ENTRY);
 
   // Names: key 'x' does nothing; the others create default names first.
   EXPECT_EQ(VNTNETchgname(env, net, 'x', 0, "nope"), 0);
@@ -196,7 +196,7 @@ TEST_F(NetModify, IndicesAreAlwaysRangeChecked) {
   EXPECT_EQ(VNTNETchgsupply(env, net, 2, rep, v), 0);
   EXPECT_EQ(net->nodes[3].supply, 200.0);
   datacheck(1);
-  EXPECT_EQ(VNTNETchgsupply(env, net, 2, rep, v), 1222);
+  EXPECT_EQ(VNTNETchgsupply(env, net, 2, rep, v), VNTERR_DUP_ENTRY);
 }
 
 // NaN anywhere, infinite costs and supplies, unknown bound letters and basis

@@ -44,7 +44,7 @@ TEST_F(NetObject, CopyOfATransportationNetwork) {
   net->status = NET_OPTIMAL;
   EXPECT_EQ(VNTNETcopynet(env, net, 0, 2, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
                           nullptr),
-            1003);
+            VNTERR_BAD_ARGUMENT);
   EXPECT_EQ(VNTNETgetnumnodes(env, net), 0);
   EXPECT_EQ(VNTNETgetnumarcs(env, net), 0);
   EXPECT_EQ(net->status, NET_NO_BASIS);
@@ -62,7 +62,7 @@ TEST_F(NetObject, CreationNameAndHandles) {
   EXPECT_EQ(unnamed->arccap, 1);
   EXPECT_EQ(unnamed->root, -1);
   EXPECT_EQ(VNTNETcreateprob(nullptr, &st, "x"), nullptr);
-  EXPECT_EQ(st, 1002);
+  EXPECT_EQ(st, VNTERR_NO_ENVIRONMENT);
 
   // Freeing: twice is harmless, a null pointer is 1004, neither reports.
   VNTNETptr again = unnamed;
@@ -73,8 +73,8 @@ TEST_F(NetObject, CreationNameAndHandles) {
   EXPECT_EQ(VNTNETgetnumnodes(env, again), 0);  // a freed handle is 1009
   EXPECT_TRUE(error_has("1009"));
   errors.clear();
-  EXPECT_EQ(VNTNETfreeprob(env, nullptr), 1004);
-  EXPECT_EQ(VNTNETfreeprob(nullptr, &net), 1002);
+  EXPECT_EQ(VNTNETfreeprob(env, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTNETfreeprob(nullptr, &net), VNTERR_NO_ENVIRONMENT);
   EXPECT_TRUE(errors.empty());
 }
 
@@ -166,7 +166,7 @@ TEST_F(NetObject, AppendedArcsCreateMissingNodesAndTakeDefaults) {
   EXPECT_EQ(VNTNETaddarcs(env, net, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(net->status, NET_OPTIMAL);
   const int bad[] = {1, -3};
-  EXPECT_EQ(VNTNETaddarcs(env, net, 2, t, bad, nullptr, nullptr, nullptr, nullptr), 1230);
+  EXPECT_EQ(VNTNETaddarcs(env, net, 2, t, bad, nullptr, nullptr, nullptr, nullptr), VNTERR_NODE_INDEX_RANGE);
   EXPECT_TRUE(error_has("Node index -3 out of range"));
   EXPECT_EQ(net->narcs, 3);
   // An append may at most double the nodes and add two per arc: an end
@@ -174,14 +174,14 @@ TEST_F(NetObject, AppendedArcsCreateMissingNodesAndTakeDefaults) {
   const int far[] = {50000000, 2 * (6 + 2)};
   for (const int *end : {far, far + 1}) {
     const int from[] = {0, 1}, to[] = {1, *end};
-    EXPECT_EQ(VNTNETaddarcs(env, net, 2, from, to, nullptr, nullptr, nullptr, nullptr), 1230);
+    EXPECT_EQ(VNTNETaddarcs(env, net, 2, from, to, nullptr, nullptr, nullptr, nullptr), VNTERR_NODE_INDEX_RANGE);
     EXPECT_TRUE(error_has("Node index " + std::to_string(*end) + " out of range"));
     EXPECT_EQ(VNTNETgetnumnodes(env, net), 6);
     EXPECT_EQ(net->narcs, 3);
   }
-  EXPECT_EQ(VNTNETaddarcs(env, net, -1, t, h, nullptr, nullptr, nullptr, nullptr), 1003);
-  EXPECT_EQ(VNTNETaddarcs(env, net, 1, nullptr, h, nullptr, nullptr, nullptr, nullptr), 1004);
-  EXPECT_EQ(VNTNETaddnodes(env, net, -1, nullptr, nullptr), 1003);
+  EXPECT_EQ(VNTNETaddarcs(env, net, -1, t, h, nullptr, nullptr, nullptr, nullptr), VNTERR_BAD_ARGUMENT);
+  EXPECT_EQ(VNTNETaddarcs(env, net, 1, nullptr, h, nullptr, nullptr, nullptr, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTNETaddnodes(env, net, -1, nullptr, nullptr), VNTERR_BAD_ARGUMENT);
   EXPECT_EQ(net->status, NET_OPTIMAL);
   // Adding 0 nodes still drops the solution.
   EXPECT_EQ(VNTNETaddnodes(env, net, 0, nullptr, nullptr), 0);
@@ -232,7 +232,7 @@ TEST_F(NetObject, FailedAppendsRollBackTheirNames) {
     int st = VNTNETaddarcs(env, net, 2, t, h, nullptr, nullptr, nullptr, const_cast<char **>(an));
     mem_test_fail_at(0);
     if (st == 0) break;
-    ASSERT_EQ(st, 1001) << "allocation " << k;
+    ASSERT_EQ(st, VNTERR_NO_MEMORY) << "allocation " << k;
     ++failures;
     EXPECT_EQ(net->nnodes, nodes0);
     EXPECT_EQ(net->narcs, arcs0);
@@ -279,7 +279,7 @@ TEST_F(NetObject, CallbackInformationOfARun) {
     EXPECT_EQ(v.count, c.count);
   }
   cbinfo_value v;
-  EXPECT_EQ(net_callback_info(&src, VNT_CALLBACK_NETWORK, VNT_CALLBACK_INFO_DUAL_OBJ, &v), 1003);
+  EXPECT_EQ(net_callback_info(&src, VNT_CALLBACK_NETWORK, VNT_CALLBACK_INFO_DUAL_OBJ, &v), VNTERR_BAD_ARGUMENT);
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(NetPricing, CreationFailsCleanlyWithoutMemory) {
   netpricer *p = net_pricer_create(2, &st);
   mem_test_fail_at(0);
   EXPECT_EQ(p, nullptr);
-  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(st, VNTERR_NO_MEMORY);
   // Through the entry: every failing allocation gives 1001, never reported twice,
   // and a later run still solves the network.
   int st_run = 1001;

@@ -41,7 +41,7 @@ TEST_F(NetQuery, IncidentArcs) {
               c.status);
     EXPECT_EQ(arccnt, c.arccnt);
     EXPECT_EQ(surplus, c.surplus);
-    EXPECT_EQ(error_has("1207"), c.status == 1207 && c.space > 0);  // a measuring call is silent
+    EXPECT_EQ(error_has("1207"), c.status == VNTERR_NEGATIVE_SURPLUS && c.space > 0);  // a measuring call is silent
     for (size_t k = 0; k < c.beg.size(); ++k) EXPECT_EQ(beg[k], c.beg[k]) << k;
     for (size_t k = 0; k < c.arcs.size(); ++k) EXPECT_EQ(arcs[k], c.arcs[k]) << k;
     if (c.arcs.empty()) {
@@ -50,8 +50,8 @@ TEST_F(NetQuery, IncidentArcs) {
   }
   int arccnt = 0;
   int beg[3], arcs[6];
-  EXPECT_EQ(VNTNETgetnodearcs(env, net, &arccnt, beg, nullptr, 6, nullptr, 0, 2), 1004);
-  EXPECT_EQ(VNTNETgetnodearcs(env, net, &arccnt, beg, arcs, 0, nullptr, 0, 2), 1004);
+  EXPECT_EQ(VNTNETgetnodearcs(env, net, &arccnt, beg, nullptr, 6, nullptr, 0, 2), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTNETgetnodearcs(env, net, &arccnt, beg, arcs, 0, nullptr, 0, 2), VNTERR_NULL_POINTER);
 }
 
 // Range checks name the function; nothing is written on a failure.
@@ -84,7 +84,7 @@ TEST_F(NetQuery, RangesAreCheckedWithTheFunctionsName) {
     errors.clear();
     d[0] = -7;
     i1[0] = -7;
-    EXPECT_EQ(c.call(), 1200);
+    EXPECT_EQ(c.call(), VNTERR_INDEX_RANGE);
     EXPECT_TRUE(error_has(c.message));
     EXPECT_EQ(d[0], -7);
     EXPECT_EQ(i1[0], -7);
@@ -116,8 +116,8 @@ TEST_F(NetQuery, NamesBySurplus) {
   int idx = 0;
   // No names yet.
   ASSERT_EQ(copy_transport(false), 0);
-  EXPECT_EQ(VNTNETgetnodename(env, net, names, store, 32, &surplus, 0, 1), 1219);
-  EXPECT_EQ(VNTNETgetnodeindex(env, net, "s1", &idx), 1219);
+  EXPECT_EQ(VNTNETgetnodename(env, net, names, store, 32, &surplus, 0, 1), VNTERR_NO_NAMES);
+  EXPECT_EQ(VNTNETgetnodeindex(env, net, "s1", &idx), VNTERR_NO_NAMES);
 
   ASSERT_EQ(copy_transport(true), 0);
   struct Case {
@@ -145,7 +145,7 @@ TEST_F(NetQuery, NamesBySurplus) {
     else
       EXPECT_EQ(surplus, c.surplus);
     // A measuring call is not an error worth a message; a short store is.
-    EXPECT_EQ(error_has("1207"), c.status == 1207 && c.space > 0);
+    EXPECT_EQ(error_has("1207"), c.status == VNTERR_NEGATIVE_SURPLUS && c.space > 0);
     for (size_t k = 0; k < c.want.size(); ++k) {
       if (c.want[k])
         EXPECT_STREQ(names[k], c.want[k]);
@@ -159,7 +159,7 @@ TEST_F(NetQuery, NamesBySurplus) {
   EXPECT_EQ(idx, -1);
   EXPECT_EQ(VNTNETgetarcindex(env, net, nullptr, &idx), 0);
   EXPECT_EQ(idx, -1);
-  EXPECT_EQ(VNTNETgetarcindex(env, net, "r3", nullptr), 1004);
+  EXPECT_EQ(VNTNETgetarcindex(env, net, "r3", nullptr), VNTERR_NULL_POINTER);
 
   // The problem name, and the empty text of a network without one.
   char buf[16];
@@ -167,9 +167,9 @@ TEST_F(NetQuery, NamesBySurplus) {
   EXPECT_STREQ(buf, "transport");
   EXPECT_EQ(surplus, 6);
   // Short or measuring: a negative estimate of the space needed.
-  EXPECT_EQ(VNTNETgetprobname(env, net, buf, 4, &surplus), 1207);
+  EXPECT_EQ(VNTNETgetprobname(env, net, buf, 4, &surplus), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_LE(surplus, -6);
-  EXPECT_EQ(VNTNETgetprobname(env, net, nullptr, 0, &surplus), 1207);
+  EXPECT_EQ(VNTNETgetprobname(env, net, nullptr, 0, &surplus), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_LE(surplus, -10);
   int st = 0;
   VNTNETptr unnamed = VNTNETcreateprob(env, &st, nullptr);
@@ -199,18 +199,18 @@ TEST_F(NetQuery, FixedWidthFamilies) {
   ASSERT_EQ(VNTLNETgetnodename(env, net, n2, s2, VNTSIZE(32), &sur64, 0, 4), 0);
   EXPECT_EQ(sur64, sur32);
   for (int k = 0; k < 5; ++k) EXPECT_STREQ(n1[k], n2[k]);
-  EXPECT_EQ(VNTLNETgetarcname(env, net, nullptr, nullptr, 0, &sur64, 0, 5), 1207);
+  EXPECT_EQ(VNTLNETgetarcname(env, net, nullptr, nullptr, 0, &sur64, 0, 5), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_LE(sur64, -18);
   char buf[4];
-  EXPECT_EQ(VNTLNETgetprobname(env, net, buf, 4, &sur64), 1207);
-  EXPECT_EQ(VNTSNETgetprobname(env, net, buf, 4, &sur32), 1207);
+  EXPECT_EQ(VNTLNETgetprobname(env, net, buf, 4, &sur64), VNTERR_NEGATIVE_SURPLUS);
+  EXPECT_EQ(VNTSNETgetprobname(env, net, buf, 4, &sur32), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(sur64, sur32);
 
   // Changes through the families: the same checks.
   const int idx[] = {7};
   const double v[] = {1};
-  EXPECT_EQ(VNTSNETchgsupply(env, net, 1, idx, v), 1230);
-  EXPECT_EQ(VNTLNETchgobj(env, net, 1, idx, v), 1231);
+  EXPECT_EQ(VNTSNETchgsupply(env, net, 1, idx, v), VNTERR_NODE_INDEX_RANGE);
+  EXPECT_EQ(VNTLNETchgobj(env, net, 1, idx, v), VNTERR_ARC_INDEX_RANGE);
   VNTNETptr other = nullptr;
   int st = 0;
   other = VNTLNETcreateprob(env, &st, "l");

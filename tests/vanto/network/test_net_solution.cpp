@@ -15,21 +15,21 @@ TEST_F(NetSolution, FreshNetworkHasNoSolution) {
   ASSERT_EQ(copy_transport(false), 0);
   EXPECT_EQ(VNTNETgetstat(env, net), 0);
   double x[6];
-  EXPECT_EQ(VNTNETgetx(env, net, x, 0, 5), 1262);
+  EXPECT_EQ(VNTNETgetx(env, net, x, 0, 5), VNTERR_NO_BASIS);
   int pf = 0, df = 0;
-  EXPECT_EQ(VNTNETsolninfo(env, net, &pf, &df), 1262);
+  EXPECT_EQ(VNTNETsolninfo(env, net, &pf, &df), VNTERR_NO_BASIS);
   double z = 0;
-  EXPECT_EQ(VNTNETgetobjval(env, net, &z), 1262);
-  EXPECT_EQ(VNTNETsolution(env, net, nullptr, &z, nullptr, nullptr, nullptr, nullptr), 1262);
+  EXPECT_EQ(VNTNETgetobjval(env, net, &z), VNTERR_NO_BASIS);
+  EXPECT_EQ(VNTNETsolution(env, net, nullptr, &z, nullptr, nullptr, nullptr, nullptr), VNTERR_NO_BASIS);
   errors.clear();
   EXPECT_EQ(VNTNETgetitcnt(env, net), 0);
   EXPECT_TRUE(error_has("1217"));
   EXPECT_EQ(VNTNETgetphase1cnt(env, net), 0);
   // Invalid handles.
   EXPECT_EQ(VNTNETgetstat(env, nullptr), -1);
-  EXPECT_EQ(VNTNETgetx(env, nullptr, x, 0, 0), 1009);
+  EXPECT_EQ(VNTNETgetx(env, nullptr, x, 0, 0), VNTERR_NO_PROBLEM);
   EXPECT_EQ(VNTNETgetstat(nullptr, net), -1);
-  EXPECT_EQ(VNTNETprimopt(env, nullptr), 1009);
+  EXPECT_EQ(VNTNETprimopt(env, nullptr), VNTERR_NO_PROBLEM);
 }
 
 TEST_F(NetSolution, RangeAndPointerChecks) {
@@ -44,17 +44,17 @@ TEST_F(NetSolution, RangeAndPointerChecks) {
   const range_case cases[] = {{VNTNETgetx, 6}, {VNTNETgetdj, 6}, {VNTNETgetpi, 5}, {VNTNETgetslack, 5}};
   for (const range_case &c : cases) {
     errors.clear();
-    EXPECT_EQ(c.fn(env, net, buf, 0, c.count), 1200);
-    EXPECT_EQ(c.fn(env, net, buf, -1, 0), 1200);
+    EXPECT_EQ(c.fn(env, net, buf, 0, c.count), VNTERR_INDEX_RANGE);
+    EXPECT_EQ(c.fn(env, net, buf, -1, 0), VNTERR_INDEX_RANGE);
     // Only the error line itself, no range messages.
     EXPECT_EQ(errors.size(), 2u);
-    EXPECT_EQ(c.fn(env, net, nullptr, 0, 0), 1004);
+    EXPECT_EQ(c.fn(env, net, nullptr, 0, 0), VNTERR_NULL_POINTER);
     buf[0] = 7;
     EXPECT_EQ(c.fn(env, net, buf, 3, 2), 0);
     EXPECT_EQ(buf[0], 7);
     EXPECT_EQ(c.fn(env, net, buf, c.count - 1, c.count - 1), 0);
   }
-  EXPECT_EQ(VNTNETgetobjval(env, net, nullptr), 1004);
+  EXPECT_EQ(VNTNETgetobjval(env, net, nullptr), VNTERR_NULL_POINTER);
 }
 
 TEST_F(NetSolution, StatusAndFeasibilityTables) {
@@ -78,7 +78,7 @@ TEST_F(NetSolution, StatusAndFeasibilityTables) {
   for (int s : {0, 1}) {
     net->status = s;
     EXPECT_EQ(VNTNETgetstat(env, net), 0);
-    EXPECT_EQ(VNTNETsolninfo(env, net, nullptr, nullptr), 1262);
+    EXPECT_EQ(VNTNETsolninfo(env, net, nullptr, nullptr), VNTERR_NO_BASIS);
   }
 }
 
@@ -106,7 +106,7 @@ TEST_F(NetSolution, SlacksAreZeroOnTreeArcsAndTheImbalanceOnSlackArcs) {
   double inf = -1;
   EXPECT_EQ(net_get_infeasibility(env, net, &inf), 0);
   EXPECT_EQ(inf, 0);
-  EXPECT_EQ(net_get_infeasibility(env, net, nullptr), 1004);
+  EXPECT_EQ(net_get_infeasibility(env, net, nullptr), VNTERR_NULL_POINTER);
 }
 
 TEST_F(NetSolution, InfeasibilityOfAStoppedRun) {
@@ -114,7 +114,7 @@ TEST_F(NetSolution, InfeasibilityOfAStoppedRun) {
   const int from[] = {1}, to[] = {2};
   ASSERT_EQ(VNTNETcopynet(env, net, 1, 3, supply, nullptr, 1, from, to, nullptr, nullptr, nullptr, nullptr), 0);
   double inf = -1;
-  EXPECT_EQ(net_get_infeasibility(env, net, &inf), 1262);
+  EXPECT_EQ(net_get_infeasibility(env, net, &inf), VNTERR_NO_BASIS);
   ASSERT_EQ(param_set_intval(env, VNT_PARAM_NETITLIM, 0), 0);
   ASSERT_EQ(VNTNETprimopt(env, net), 0);
   EXPECT_EQ(net_get_infeasibility(env, net, &inf), 0);

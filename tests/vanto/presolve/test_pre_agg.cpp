@@ -354,7 +354,7 @@ TEST_F(PreAgg, MemoryFailures) {
     const int st = aggregate();
     mem_test_fail_at(0);
     if (st == 0) break;
-    ASSERT_EQ(st, 1001) << "allocation " << k;
+    ASSERT_EQ(st, VNTERR_NO_MEMORY) << "allocation " << k;
     ASSERT_LT(k, 200);
   }
 }

@@ -53,7 +53,7 @@ TEST_F(PreApi, PrestatBeforeAndAfterPresolve) {
   ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), pr.data(), nullptr, nullptr), 0);
   EXPECT_EQ(prestat, 0);
   EXPECT_EQ(pc, std::vector<int>(4, 99));  // nothing else written
-  EXPECT_EQ(VNTgetprestat(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr), 1004);
+  EXPECT_EQ(VNTgetprestat(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr), VNTERR_NULL_POINTER);
 
   ASSERT_EQ(VNTpresolve(env, lp, 2), 0);
   VNTCLPptr red = nullptr;
@@ -186,17 +186,17 @@ TEST_F(PreApi, RefusalsOfTheCrushServices) {
   const int ind[] = {0, 2};
   const double val[] = {1, 1};
   // No presolve record.
-  EXPECT_EQ(VNTcrushx(env, lp, x.data(), pre.data()), 1103);
-  EXPECT_EQ(VNTuncrushx(env, lp, x.data(), pre.data()), 1103);
-  EXPECT_EQ(VNTcrushpi(env, lp, pi.data(), pre.data()), 1103);
-  EXPECT_EQ(VNTcrushform(env, lp, 2, ind, val, &plen, &off, pind.data(), pre.data()), 1103);
-  EXPECT_EQ(VNTqpuncrushpi(env, lp, pi.data(), pre.data(), x.data()), 5004);
+  EXPECT_EQ(VNTcrushx(env, lp, x.data(), pre.data()), VNTERR_PRESLV_NO_PROB);
+  EXPECT_EQ(VNTuncrushx(env, lp, x.data(), pre.data()), VNTERR_PRESLV_NO_PROB);
+  EXPECT_EQ(VNTcrushpi(env, lp, pi.data(), pre.data()), VNTERR_PRESLV_NO_PROB);
+  EXPECT_EQ(VNTcrushform(env, lp, 2, ind, val, &plen, &off, pind.data(), pre.data()), VNTERR_PRESLV_NO_PROB);
+  EXPECT_EQ(VNTqpuncrushpi(env, lp, pi.data(), pre.data(), x.data()), VNTERR_NOT_QP);
   ASSERT_EQ(VNTpresolve(env, lp, 2), 0);
   errors.clear();
-  EXPECT_EQ(VNTcrushx(env, lp, nullptr, pre.data()), 1004);
-  EXPECT_EQ(VNTuncrushx(env, lp, x.data(), nullptr), 1004);
-  EXPECT_EQ(VNTcrushform(env, lp, -1, ind, val, &plen, &off, pind.data(), pre.data()), 1003);
-  EXPECT_EQ(VNTcrushform(env, lp, 2, ind, val, nullptr, &off, pind.data(), pre.data()), 1003);
+  EXPECT_EQ(VNTcrushx(env, lp, nullptr, pre.data()), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTuncrushx(env, lp, x.data(), nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTcrushform(env, lp, -1, ind, val, &plen, &off, pind.data(), pre.data()), VNTERR_BAD_ARGUMENT);
+  EXPECT_EQ(VNTcrushform(env, lp, 2, ind, val, nullptr, &off, pind.data(), pre.data()), VNTERR_BAD_ARGUMENT);
   warnings.clear();
   plen = off = 5;
   EXPECT_EQ(VNTcrushform(env, lp, 0, ind, val, &plen, &off, pind.data(), pre.data()), 0);
@@ -204,7 +204,7 @@ TEST_F(PreApi, RefusalsOfTheCrushServices) {
   EXPECT_EQ(off, 0);
   EXPECT_EQ(warnings, "Warning: form length is zero.\n");
   const int bad[] = {2, 9};
-  EXPECT_EQ(VNTcrushform(env, lp, 2, bad, val, &plen, &off, pind.data(), pre.data()), 1201);
+  EXPECT_EQ(VNTcrushform(env, lp, 2, bad, val, &plen, &off, pind.data(), pre.data()), VNTERR_COL_INDEX_RANGE);
   EXPECT_NE(errors.find("Column index 9 out of range"), std::string::npos);
 }
 
@@ -220,7 +220,7 @@ TEST_F(PreApi, SlotsAreCleanAfterFailures) {
   double off = 0;
   const int first[] = {2, 3, 1, 0, 40};
   const double fval[] = {5, 6, 7, 8, 1};
-  EXPECT_EQ(VNTcrushform(env, lp, 5, first, fval, &plen, &off, pind.data(), pval.data()), 1201);
+  EXPECT_EQ(VNTcrushform(env, lp, 5, first, fval, &plen, &off, pind.data(), pval.data()), VNTERR_COL_INDEX_RANGE);
   const int second[] = {0};
   const double sval[] = {3};
   ASSERT_EQ(VNTcrushform(env, lp, 1, second, sval, &plen, &off, pind.data(), pval.data()), 0);
@@ -238,7 +238,7 @@ TEST_F(PreApi, SlotsAreCleanAfterFailures) {
   ASSERT_GE(range, 0);
   const int mixed[] = {kept, range};
   const double mval[] = {4, 1};
-  EXPECT_EQ(VNTuncrushform(env, lp, 2, mixed, mval, &plen, &off, pind.data(), pval.data()), 1120);
+  EXPECT_EQ(VNTuncrushform(env, lp, 2, mixed, mval, &plen, &off, pind.data(), pval.data()), VNTERR_PRESLV_UNCRUSHFORM);
   const double one = 1;
   ASSERT_EQ(VNTuncrushform(env, lp, 1, &kept, &one, &plen, &off, pind.data(),
                            pval.data()),
@@ -259,7 +259,7 @@ TEST_F(PreApi, SlotsAreCleanAfterFailures) {
   ASSERT_EQ(pc[0], -5);
   const int dup[] = {2, 0};
   const double dval[] = {5, 1};
-  EXPECT_EQ(VNTcrushform(env, lp, 2, dup, dval, &plen, &off, pind.data(), pval.data()), 1121);
+  EXPECT_EQ(VNTcrushform(env, lp, 2, dup, dval, &plen, &off, pind.data(), pval.data()), VNTERR_PRESLV_CRUSHFORM);
   const int two = 2;
   ASSERT_EQ(VNTcrushform(env, lp, 1, &two, &one, &plen, &off, pind.data(), pval.data()), 0);
   ASSERT_EQ(plen, 1);
@@ -268,7 +268,7 @@ TEST_F(PreApi, SlotsAreCleanAfterFailures) {
   // One crush slot per thread the environment may run.
   const int slots = thr_count_for(env, 0, nullptr);
   EXPECT_EQ(pre_prepare_thread_crush(env, lp, slots), 0);
-  EXPECT_EQ(pre_prepare_thread_crush(env, lp, slots + 1), 1020);
+  EXPECT_EQ(pre_prepare_thread_crush(env, lp, slots + 1), VNTERR_TOO_MANY_THREADS);
 }
 
 TEST_F(PreApi, ProtectedColumnsStayAndReadBack) {
@@ -285,7 +285,7 @@ TEST_F(PreApi, ProtectedColumnsStayAndReadBack) {
   int cnt = -1, surplus = 0;
   std::vector<int> got(2, -1);
   errors.clear();
-  EXPECT_EQ(VNTgetprotected(env, lp, &cnt, got.data(), 0, &surplus), 1207);
+  EXPECT_EQ(VNTgetprotected(env, lp, &cnt, got.data(), 0, &surplus), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(surplus, -1);
   EXPECT_EQ(errors, "");
   ASSERT_EQ(VNTgetprotected(env, lp, &cnt, got.data(), 2, &surplus), 0);
@@ -300,7 +300,7 @@ TEST_F(PreApi, ProtectedColumnsStayAndReadBack) {
   ASSERT_EQ(VNTgetprotected(env, lp, &cnt, got.data(), 2, &surplus), 0);
   EXPECT_EQ(cnt, 0);
   EXPECT_EQ(surplus, 2);
-  EXPECT_EQ(VNTcopyprotected(env, lp, -1, prot), 1003);
+  EXPECT_EQ(VNTcopyprotected(env, lp, -1, prot), VNTERR_BAD_ARGUMENT);
 }
 
 // Both primal uncrush roads (the replay of this service under the

@@ -119,7 +119,7 @@ TEST_P(PreCrushSources, UncrushedOptimaSolveTheUserProblemAndFormsAgree) {
     for (int i = 0; i < m; ++i) {
       double v = 0;
       const int st = crushed_value(user_row(p, i), &v);
-      if (st == 1121) continue;  // a column defined through others: no crushed form
+      if (st == VNTERR_PRESLV_CRUSHFORM) continue;  // a column defined through others: no crushed form
       ASSERT_EQ(st, 0) << "row " << i;
       EXPECT_NEAR(v, dot(user_row(p, i), x), 1e-6 * (1 + std::fabs(v))) << "row " << i;
     }
@@ -144,7 +144,7 @@ TEST_P(PreCrushSources, UncrushedOptimaSolveTheUserProblemAndFormsAgree) {
       int olen = 0;
       double off = 0;
       const int st = VNTuncrushform(env, lp, nz, rind.data(), rval.data(), &olen, &off, oind.data(), oval.data());
-      if (st == 1120) continue;  // a range column has no user column
+      if (st == VNTERR_PRESLV_UNCRUSHFORM) continue;  // a range column has no user column
       ASSERT_EQ(st, 0);
       // A form over a range column of the user's problem (a reduced column
       // that stands for a merged pair with one) is not checked here.

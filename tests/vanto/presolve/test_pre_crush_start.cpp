@@ -294,7 +294,7 @@ TEST_F(PreCrushStart, OutOfMemoryLeavesTheReducedProblemWithoutStart) {
       EXPECT_FALSE(reduced_pi().empty());
       break;
     }
-    EXPECT_TRUE(st == 1001 || st == -1001) << "allocation " << k << " status " << st;
+    EXPECT_TRUE(st == VNTERR_NO_MEMORY || st == -VNTERR_NO_MEMORY) << "allocation " << k << " status " << st;
     EXPECT_TRUE(reduced_pi().empty()) << "allocation " << k;
   }
   EXPECT_TRUE(done);

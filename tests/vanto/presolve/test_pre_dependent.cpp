@@ -75,7 +75,7 @@ TEST_F(PreDependent, DriverRunsTheSearchAsAsked) {
     const int st = pre_presolve_lp(env, lp, 2);
     const bool reported = results.find("is dependent and infeasible.\n") != std::string::npos;
     EXPECT_EQ(reported, depind != 0);
-    if (depind != 0) { EXPECT_EQ(st, 1101); }
+    if (depind != 0) { EXPECT_EQ(st, VNTERR_PRESLV_INForUNBD); }
   }
 }
 

@@ -95,7 +95,7 @@ TEST_F(PreDriver, MemoryFailureLeavesNoRecord) {
     mem_test_fail_at(0);
     EXPECT_EQ(lp->presolve, nullptr);
     if (st == 0) break;
-    EXPECT_EQ(st, 1001) << "allocation " << k;
+    EXPECT_EQ(st, VNTERR_NO_MEMORY) << "allocation " << k;
     ++failures;
   }
   EXPECT_GT(failures, 10);

@@ -117,7 +117,7 @@ TEST_F(PreDualopt, MemoryFailuresOnTheRoad) {
     }
     if (st == 0 && mem_test_alloc_count() < k) break;
     if (st != 0) {
-      EXPECT_EQ(st, 1001);
+      EXPECT_EQ(st, VNTERR_NO_MEMORY);
       ++failures;
     }
   }

@@ -43,7 +43,7 @@ TEST_F(PreFix, FixColumnMovesValueIntoRowsObjectiveAndCounters) {
 TEST_F(PreFix, FixAtZeroChangesNoRhsAndInfiniteValueIsRefused) {
   presolvestate *ps = record_of(one_column(-INF, 5, 1));
   ASSERT_NE(ps, nullptr);
-  EXPECT_EQ(pre_fix_column(env, ps, 0, PRE_AT_LOWER), 1101);
+  EXPECT_EQ(pre_fix_column(env, ps, 0, PRE_AT_LOWER), VNTERR_PRESLV_INForUNBD);
   EXPECT_NE(results.find("Column 'x1' set to infinite lower bound.\n"), std::string::npos) << results;
   EXPECT_EQ(ps->col_len[0], 1);  // nothing changed
   EXPECT_EQ(ps->cols_removed, 0);
@@ -91,9 +91,9 @@ TEST_F(PreFix, EmptiedColumnRule) {
     } else {
       EXPECT_TRUE(kinds.empty());
     }
-    if (t.status == 1101 && t.l > t.u) {
+    if (t.status == VNTERR_PRESLV_INForUNBD && t.l > t.u) {
       EXPECT_NE(results.find("Bound infeasibility column 'x1'.\n"), std::string::npos) << results;
-    } else if (t.status == 1101) {
+    } else if (t.status == VNTERR_PRESLV_INForUNBD) {
       EXPECT_NE(results.find("Dual infeasible due to empty column 'x1'.\n"), std::string::npos) << results;
     }
     if (!st) {
@@ -169,7 +169,7 @@ TEST_F(PreFix, MessagesNameNothingWithOutcomeLinesOff) {
   presolvestate *ps = record_of(one_column(-INF, INF, 2));
   ASSERT_NE(ps, nullptr);
   env->gen->h1043 = 0;
-  EXPECT_EQ(pre_remove_row(env, ps, ps->row_beg, ps->row_end, ps->col_ind, ps->row_len, ps->col_len, 0, 1), 1101);
+  EXPECT_EQ(pre_remove_row(env, ps, ps->row_beg, ps->row_end, ps->col_ind, ps->row_len, ps->col_len, 0, 1), VNTERR_PRESLV_INForUNBD);
   EXPECT_EQ(results, "");
 }
 

@@ -122,7 +122,7 @@ TEST_F(PreStepTable, StrengthenBounds) {
   pre_free_presolve(env, lp);
   ps = record_of(lp_of({0, 0}, {INF, INF}, {{1, 1}, {1, 0}}, {1, 3}, "LG"));
   ps->row_len[1] = 2;  // keep the singleton row from being read as a bound
-  EXPECT_EQ(pre_strengthen_bounds(env, ps, 0.01), 1101);
+  EXPECT_EQ(pre_strengthen_bounds(env, ps, 0.01), VNTERR_PRESLV_INForUNBD);
   EXPECT_EQ(results, "Bound infeasibility column 'x1'.\n");
 }
 

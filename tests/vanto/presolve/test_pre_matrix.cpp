@@ -132,8 +132,8 @@ TEST_F(PreMatrix, AddColumnsNamesThemAndKeepsMapsWithinCapacity) {
   EXPECT_EQ(ps->lb[6], 0);
   EXPECT_EQ(ps->ub[6], 3);
   // Past the largest column count nothing is added.
-  EXPECT_EQ(pre_add_columns(ps, INT_MAX, 'C', env_clock(env), 0, 0, 1), 1012);
-  EXPECT_EQ(pre_grow_columns(ps, INT_MAX, env_clock(env)), 1012);
+  EXPECT_EQ(pre_add_columns(ps, INT_MAX, 'C', env_clock(env), 0, 0, 1), VNTERR_LIMITS_TOO_BIG);
+  EXPECT_EQ(pre_grow_columns(ps, INT_MAX, env_clock(env)), VNTERR_LIMITS_TOO_BIG);
   EXPECT_EQ(ps->ncols, 7);
 }
 
@@ -248,7 +248,7 @@ TEST_F(PreMatrix, AllocationFailuresReturnOutOfMemory) {
       mem_test_fail_at(0);
       pre_free_presolve(env, lp);
       if (st == 0 && beyond) break;
-      EXPECT_EQ(st, 1001) << "allocation " << k;
+      EXPECT_EQ(st, VNTERR_NO_MEMORY) << "allocation " << k;
       ++failed;
     }
     EXPECT_GT(failed, 0);

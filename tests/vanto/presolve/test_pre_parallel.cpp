@@ -88,7 +88,7 @@ TEST_F(PreParallel, RowPairDecisions) {
     presolvestate *ps = named_record_of(c.p);
     ASSERT_NE(ps, nullptr);
     EXPECT_EQ(pre_parallel_rows(env, ps), c.status);
-    if (c.status == 1101) {
+    if (c.status == VNTERR_PRESLV_INForUNBD) {
       EXPECT_EQ(results, "Constraints 'r0' and 'r1' are inconsistent.\n");
     } else {
       EXPECT_EQ(results, "");

@@ -218,7 +218,7 @@ TEST_F(PreRecord, FailedSetUpLeavesARecordThatFreesCleanly) {
     pre_free_presolve(env, lp);
     EXPECT_EQ(lp->presolve, nullptr);
     if (st == 0) break;
-    EXPECT_EQ(st, 1001) << "allocation " << k;
+    EXPECT_EQ(st, VNTERR_NO_MEMORY) << "allocation " << k;
     ++failures;
   }
   EXPECT_GT(failures, 10);

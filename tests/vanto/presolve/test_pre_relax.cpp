@@ -82,7 +82,7 @@ TEST_F(PreRelax, OutOfMemoryStoresNothing) {
     const int st = pre_relax_implied_bounds(lp, env_clock(env));
     mem_test_fail_at(0);
     if (st == 0) break;
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
     EXPECT_EQ(lp->lpdata->implb, nullptr);
     EXPECT_EQ(lp->lpdata->impub, nullptr);
   }

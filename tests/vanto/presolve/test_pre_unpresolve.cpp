@@ -271,7 +271,7 @@ TEST_F(PreReplay, ZeroDivisorsAreRefusedAndInteriorFixesReplay) {
     SCOPED_TRACE(r.kind);
     ps.red_stack = nullptr;
     push(r.kind, 0, r.ind, r.val);
-    EXPECT_EQ(replay(1), 1114);
+    EXPECT_EQ(replay(1), VNTERR_PRESLV_FAIL_BASIS);
     for (int j = 0; j < COLS; ++j) EXPECT_TRUE(std::isfinite(x[j]));
   }
   ps.red_stack = nullptr;
@@ -294,10 +294,10 @@ TEST_F(PreFixture, UnpresolveWithoutRecordIsRefused) {
   p.rhs = {1};
   p.sense = "L";
   ASSERT_EQ(load_dense(env, lp, p), 0);
-  EXPECT_EQ(pre_unpresolve(env, lp, 0), 1103);
-  EXPECT_EQ(pre_unpresolve(env, lp, 1), 1103);
+  EXPECT_EQ(pre_unpresolve(env, lp, 0), VNTERR_PRESLV_NO_PROB);
+  EXPECT_EQ(pre_unpresolve(env, lp, 1), VNTERR_PRESLV_NO_PROB);
   double x = 0;
-  EXPECT_EQ(pre_unpresolve_lp(env, lp, nullptr, nullptr, &x, nullptr, nullptr, nullptr, 1, 1, 0, nullptr), 1103);
+  EXPECT_EQ(pre_unpresolve_lp(env, lp, nullptr, nullptr, &x, nullptr, nullptr, nullptr, 1, 1, 0, nullptr), VNTERR_PRESLV_NO_PROB);
 }
 
 // With presolve proving everything, the record holds no reduced problem and
@@ -355,7 +355,7 @@ TEST_F(PreFixture, OutOfMemoryInUnpresolve) {
     mem_test_fail_at(0);
     if (st == 0) break;
     ++failures;
-    EXPECT_EQ(st, 1001) << "allocation " << k;
+    EXPECT_EQ(st, VNTERR_NO_MEMORY) << "allocation " << k;
     EXPECT_NE(errors.find("VANTO Error"), std::string::npos) << errors;
   }
   EXPECT_GT(failures, 0);

@@ -58,17 +58,17 @@ TEST_F(Prob, CreateGivesAnEmptyProblem) {
 TEST_F(Prob, CreateAndFreeRefuseBadArguments) {
   int st = 0;
   EXPECT_EQ(VNTcreateprob(env, &st, nullptr), nullptr);
-  EXPECT_EQ(st, 1004);
+  EXPECT_EQ(st, VNTERR_NULL_POINTER);
   EXPECT_EQ(VNTcreateprob(nullptr, &st, "x"), nullptr);
-  EXPECT_EQ(st, 1002);
+  EXPECT_EQ(st, VNTERR_NO_ENVIRONMENT);
   VNTLPptr none = nullptr;
   EXPECT_EQ(VNTfreeprob(env, &none), 0);
-  EXPECT_EQ(VNTfreeprob(env, nullptr), 1004);
+  EXPECT_EQ(VNTfreeprob(env, nullptr), VNTERR_NULL_POINTER);
   VNTLPptr lp = VNTcreateprob(env, &st, "x");
   VNTLPptr stale = lp;
   EXPECT_EQ(VNTfreeprob(env, &lp), 0);
   EXPECT_FALSE(prob_is_valid(stale));
-  EXPECT_EQ(VNTfreeprob(env, &stale), 1009);
+  EXPECT_EQ(VNTfreeprob(env, &stale), VNTERR_NO_PROBLEM);
   EXPECT_EQ(VNTgetprobtype(env, stale), -1);
   // Each failure printed once.
   EXPECT_EQ(errors.size(), 4u);
@@ -188,7 +188,7 @@ TEST_F(Prob, ConstructRefusesWhatDoesNotFit) {
   double *keep = static_cast<double *>(arr(1));
   lp = prob_construct(env, &st, nullptr, 0, 0, 1, &keep, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, 1, 0, 0, nullptr);
-  EXPECT_EQ(st, 1004);
+  EXPECT_EQ(st, VNTERR_NULL_POINTER);
   EXPECT_NE(keep, nullptr);
   mem_free(&keep);
 }
@@ -204,7 +204,7 @@ TEST_F(Prob, OutOfMemoryInCreationLeavesNothing) {
       VNTfreeprob(env, &lp);
       break;
     }
-    EXPECT_EQ(st, 1001) << k;
+    EXPECT_EQ(st, VNTERR_NO_MEMORY) << k;
   }
 }
 
@@ -250,7 +250,7 @@ TEST_F(Prob, RecordsAreMadeReusedAndFreed) {
   lp->basis->cstat[1] = 2;
   EXPECT_EQ(prob_grow_basis_arrays(lp->basis, 2, 5, 10, 9), 0);
   EXPECT_EQ(lp->basis->cstat[1], 2);
-  EXPECT_EQ(prob_grow_basis_arrays(lp->basis, 10, 9, -1, 9), 1001);
+  EXPECT_EQ(prob_grow_basis_arrays(lp->basis, 10, 9, -1, 9), VNTERR_NO_MEMORY);
   VNTfreeprob(env, &lp);  // frees every record (ASan checks)
 }
 
@@ -261,7 +261,7 @@ TEST_F(Prob, RecordOutOfMemoryLeavesNoRecord) {
     int st = prob_soln_create(lp, 2, nullptr);
     mem_test_fail_at(0);
     if (st == 0) break;
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
     EXPECT_EQ(lp->soln, nullptr);
   }
   prob_free_soln(lp);
@@ -270,7 +270,7 @@ TEST_F(Prob, RecordOutOfMemoryLeavesNoRecord) {
     int st = prob_work_create(lp, 3, 0);
     mem_test_fail_at(0);
     if (st == 0) break;
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
     EXPECT_EQ(lp->work, nullptr);
   }
   VNTfreeprob(env, &lp);
@@ -285,7 +285,7 @@ TEST_F(Prob, TypeChangesOnLpData) {
   EXPECT_EQ(VNTchgprobtype(env, lp, VNTPROB_LP), 0);
   EXPECT_EQ(VNTgetprobtype(env, lp), VNTPROB_LP);
   EXPECT_EQ(lp->lpdata->ctype, nullptr);
-  EXPECT_EQ(VNTchgprobtype(env, lp, 2), 1022);
+  EXPECT_EQ(VNTchgprobtype(env, lp, 2), VNTERR_BAD_PROB_TYPE);
   VNTfreeprob(env, &lp);
 }
 
@@ -411,7 +411,7 @@ TEST_F(Prob, CloneFailuresLeaveNothingBehind) {
   VNTLPptr lp = sample();
   int st = 0;
   EXPECT_EQ(VNTcloneprob(env, nullptr, &st), nullptr);
-  EXPECT_EQ(st, 1009);
+  EXPECT_EQ(st, VNTERR_NO_PROBLEM);
   bool done = false;
   for (int k = 1; k < 80 && !done; ++k) {
     mem_test_fail_at(k);
@@ -421,7 +421,7 @@ TEST_F(Prob, CloneFailuresLeaveNothingBehind) {
       done = true;
       VNTfreeprob(env, &c);
     } else {
-      EXPECT_EQ(st, 1001) << k;
+      EXPECT_EQ(st, VNTERR_NO_MEMORY) << k;
     }
   }
   EXPECT_TRUE(done);

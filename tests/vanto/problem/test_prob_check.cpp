@@ -20,25 +20,25 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST_F(ProbCheck, LetterAndValueChecksNameThePositionOnce) {
   const char *names[] = {"a", "b", nullptr, "d"};
-  EXPECT_EQ(prob_check_names(env, 4, names), -1224);
+  EXPECT_EQ(prob_check_names(env, 4, names), -VNTERR_NULL_NAME);
   const char senses[] = {'L', 'E', 'G', 'R', 'X'};
-  EXPECT_EQ(prob_check_senses(env, 5, senses), -1215);
+  EXPECT_EQ(prob_check_senses(env, 5, senses), -VNTERR_BAD_SENSE);
   const char ctypes[] = {'B', 'C', 'I', 'N', 'S', 'c'};
-  EXPECT_EQ(prob_check_ctypes(env, 6, ctypes), -3021);
+  EXPECT_EQ(prob_check_ctypes(env, 6, ctypes), -VNTERR_BAD_CTYPE);
   const char lu[] = {'L', 'U', 'B', 'l'};
-  EXPECT_EQ(prob_check_bound_letters(env, 4, lu), -1229);
+  EXPECT_EQ(prob_check_bound_letters(env, 4, lu), -VNTERR_BAD_LUB);
   const char sos[] = {'1', '2', '3'};
-  EXPECT_EQ(prob_check_sostypes(env, 3, sos), -3009);
+  EXPECT_EQ(prob_check_sostypes(env, 3, sos), -VNTERR_ARRAY_BAD_SOS_TYPE);
   const int prio[] = {0, 5, -1};
-  EXPECT_EQ(prob_check_priorities(env, 3, prio), -3006);
+  EXPECT_EQ(prob_check_priorities(env, 3, prio), -VNTERR_BAD_PRIORITY);
   const int dir[] = {-1, 0, 1, 2};
-  EXPECT_EQ(prob_check_directions(env, 4, dir), -3007);
+  EXPECT_EQ(prob_check_directions(env, 4, dir), -VNTERR_ORDER_BAD_DIRECTION);
   const int stat[] = {0, 1, 2, 3, 4};
-  EXPECT_EQ(prob_check_basis_status(env, 5, stat), -1253);
+  EXPECT_EQ(prob_check_basis_status(env, 5, stat), -VNTERR_BAD_STATUS);
   const double nan_at_1[] = {1.0, kNaN};
-  EXPECT_EQ(prob_check_doubles(env, 2, nan_at_1), -1225);
+  EXPECT_EQ(prob_check_doubles(env, 2, nan_at_1), -VNTERR_NAN);
   const double inf_at_0[] = {kInf, 1.0};
-  EXPECT_EQ(prob_check_doubles(env, 2, inf_at_0), -1233);
+  EXPECT_EQ(prob_check_doubles(env, 2, inf_at_0), -VNTERR_DBL_MAX);
   ASSERT_EQ(errors.size(), 10u);
   EXPECT_EQ(errors[0], "VANTO Error  1224: Null pointer 2 in name array.\n");
   EXPECT_EQ(errors[1], "VANTO Error  1215: Illegal sense entry 4.\n");
@@ -61,7 +61,7 @@ TEST_F(ProbCheck, GoodArraysNullArraysAndEmptyCountsPass) {
   EXPECT_EQ(prob_check_senses(env, -3, bad), 0);
   EXPECT_EQ(prob_check_objsense(1), 0);
   EXPECT_EQ(prob_check_objsense(-1), 0);
-  EXPECT_EQ(prob_check_objsense(0), 1003);
+  EXPECT_EQ(prob_check_objsense(0), VNTERR_BAD_ARGUMENT);
   EXPECT_TRUE(errors.empty());
 }
 
@@ -69,7 +69,7 @@ TEST_F(ProbCheck, RangeGivenPrintsTheBareArgumentText) {
   const char senses[] = {'L', 'R'};
   const double rng[] = {0, 1};
   EXPECT_EQ(prob_check_range_given(env, 2, senses, rng), 0);
-  EXPECT_EQ(prob_check_range_given(env, 2, senses, nullptr), -1003);
+  EXPECT_EQ(prob_check_range_given(env, 2, senses, nullptr), -VNTERR_BAD_ARGUMENT);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "VANTO Error  1003: Bad argument to Callable Library function.\n");
 }
@@ -101,9 +101,9 @@ TEST_F(ProbCheck, IndexKindsChooseTheMessage) {
 
 TEST_F(ProbCheck, IndexListFindsRepeatsSilently) {
   const int list[] = {3, 1, 3};
-  EXPECT_EQ(prob_check_index_list(env, 'c', 5, 3, list), 1222);
+  EXPECT_EQ(prob_check_index_list(env, 'c', 5, 3, list), VNTERR_DUP_ENTRY);
   EXPECT_TRUE(errors.empty());
-  EXPECT_EQ(prob_check_index_list(env, 'c', 3, 3, list), -1201);
+  EXPECT_EQ(prob_check_index_list(env, 'c', 3, 3, list), -VNTERR_COL_INDEX_RANGE);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "VANTO Error  1201: Column index 3 out of range.\n");
   const int distinct[] = {4, 0, 2};
@@ -113,9 +113,9 @@ TEST_F(ProbCheck, IndexListFindsRepeatsSilently) {
 TEST_F(ProbCheck, HeadIndicesSplitRowsAndColumns) {
   // Rows 3, columns 4: entries -3..3 pass.
   const int low[] = {-1, 3, -3, -4};
-  EXPECT_EQ(prob_check_head_indices(env, 'c', -4, 4, 4, low), -1203);
+  EXPECT_EQ(prob_check_head_indices(env, 'c', -4, 4, 4, low), -VNTERR_ROW_INDEX_RANGE);
   const int high[] = {0, 4};
-  EXPECT_EQ(prob_check_head_indices(env, 'c', -4, 4, 2, high), -1201);
+  EXPECT_EQ(prob_check_head_indices(env, 'c', -4, 4, 2, high), -VNTERR_COL_INDEX_RANGE);
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0], "VANTO Error  1203: Row index -4 out of range.\n");
   EXPECT_EQ(errors[1], "VANTO Error  1201: Column index 4 out of range.\n");
@@ -125,11 +125,11 @@ TEST_F(ProbCheck, BeginForm) {
   const int ind[] = {0, 1, 2, 0, 1};
   const double val[] = {1, 2, 3, 4, 5};
   const int64_t descending[] = {0, 2, 1};
-  EXPECT_EQ(prob_check_sparse(env, 'c', 5, 3, 5, descending, ind, val), -1226);
+  EXPECT_EQ(prob_check_sparse(env, 'c', 5, 3, 5, descending, ind, val), -VNTERR_ARRAY_NOT_ASCENDING);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "VANTO Error  1226: Array entry 2 not ascending.\n");
   const int64_t beyond[] = {0, 5};
-  EXPECT_EQ(prob_check_sparse(env, 'c', 5, 2, 4, beyond, ind, val), 1200);
+  EXPECT_EQ(prob_check_sparse(env, 'c', 5, 2, 4, beyond, ind, val), VNTERR_INDEX_RANGE);
   const int64_t empty_last[] = {0, 4};
   const int distinct[] = {0, 1, 2, 3};
   EXPECT_EQ(prob_check_sparse(env, 'c', 5, 2, 4, empty_last, distinct, val), 0);
@@ -137,15 +137,15 @@ TEST_F(ProbCheck, BeginForm) {
   const int64_t two[] = {0, 3};
   EXPECT_EQ(prob_check_sparse(env, 'c', 5, 2, 5, two, ind, val), 0);
   const int rep[] = {0, 2, 0};
-  EXPECT_EQ(prob_check_sparse(env, 'c', 5, 1, 3, two, rep, val), 1222);
+  EXPECT_EQ(prob_check_sparse(env, 'c', 5, 1, 3, two, rep, val), VNTERR_DUP_ENTRY);
   EXPECT_EQ(prob_check_sparse_nodup(env, 'c', 5, 1, 3, two, rep, val), 0);
   // Positions of values count from the first begin; indices are absolute.
   const double nanval[] = {0, 0, 1, kNaN};
   const int64_t from2[] = {2};
   errors.clear();
-  EXPECT_EQ(prob_check_sparse(env, 'c', 5, 1, 4, from2, ind, nanval), -1225);
+  EXPECT_EQ(prob_check_sparse(env, 'c', 5, 1, 4, from2, ind, nanval), -VNTERR_NAN);
   const int badind[] = {0, 0, 1, 9};
-  EXPECT_EQ(prob_check_sparse(env, 'c', 5, 1, 4, from2, badind, val), -1201);
+  EXPECT_EQ(prob_check_sparse(env, 'c', 5, 1, 4, from2, badind, val), -VNTERR_COL_INDEX_RANGE);
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0], "VANTO Error  1225: Numeric entry 1 is not a double precison number (NAN).\n");
   EXPECT_EQ(errors[1], "VANTO Error  1201: Column index 9 out of range.\n");
@@ -156,30 +156,30 @@ TEST_F(ProbCheck, CountedFormReportsEveryOverlap) {
   const double val[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   const int64_t beg[] = {0, 1, 3, 4};
   const int cnt[] = {2, 2, 2, 1};  // vectors 0 and 2 overlap their successors
-  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 4, beg, cnt, ind, val), -1228);
+  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 4, beg, cnt, ind, val), -VNTERR_COUNT_OVERLAP);
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0], "VANTO Error  1228: Count entry 0 indicates overlapping entries.\n");
   EXPECT_EQ(errors[1], "VANTO Error  1228: Count entry 2 indicates overlapping entries.\n");
   errors.clear();
   const int negative[] = {1, -1, 1, 1};
-  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 4, beg, negative, ind, val), -1227);
+  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 4, beg, negative, ind, val), -VNTERR_COUNT_RANGE);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "VANTO Error  1227: Count entry 1 negative or larger than allowed.\n");
   errors.clear();
   const int toolong[] = {3, 0, 0, 0};
-  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 4, beg, toolong, ind, val), -1227);
+  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 4, beg, toolong, ind, val), -VNTERR_COUNT_RANGE);
   // The begin limit guards the sums.
   const int64_t huge[] = {0, 9223372036800000000LL};
   const int one[] = {1, 1};
-  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 2, huge, one, ind, val), -1228);
+  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 2, huge, one, ind, val), -VNTERR_COUNT_OVERLAP);
   const int64_t past[] = {0, 9223372036800000001LL};
-  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 2, past, one, ind, val), 1200);
+  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 2, past, one, ind, val), VNTERR_INDEX_RANGE);
   // Value positions count within the vector.
   errors.clear();
   const double infval[] = {1, 1, 1, kInf};
   const int64_t b2[] = {0, 2};
   const int c2[] = {2, 2};
-  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 2, b2, c2, ind, infval), -1233);
+  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 2, b2, c2, ind, infval), -VNTERR_DBL_MAX);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "VANTO Error  1233: Numeric entry 1 is larger than allowed maximum of 1.79769e+308.\n");
 }
@@ -238,7 +238,7 @@ TEST_F(ProbCheck, GroupsShareTheirMarks) {
   ASSERT_EQ(VNTcopylp(env, lp, 2, 3, 1, obj, rhs, "LLL", beg, cnt, ind, val, lb, ub, nullptr), 0);
   const int64_t gb[] = {0, 2};
   const int rows_twice[] = {0, 1, 1};
-  EXPECT_EQ(prob_check_groups(env, lp, 2, 3, gb, rows_twice, nullptr), 1222);
+  EXPECT_EQ(prob_check_groups(env, lp, 2, 3, gb, rows_twice, nullptr), VNTERR_DUP_ENTRY);
   const int rows_ok[] = {0, 1, 2};
   EXPECT_EQ(prob_check_groups(env, lp, 2, 3, gb, rows_ok, nullptr), 0);
   // Column 1 as a lower bound and as an upper bound are different members.
@@ -246,9 +246,9 @@ TEST_F(ProbCheck, GroupsShareTheirMarks) {
   const int mixed[] = {1, 1, 2};
   EXPECT_EQ(prob_check_groups(env, lp, 2, 3, gb, mixed, kinds), 0);
   const int outside[] = {2, 0, 0};
-  EXPECT_EQ(prob_check_groups(env, lp, 2, 3, gb, outside, kinds), 1200);
+  EXPECT_EQ(prob_check_groups(env, lp, 2, 3, gb, outside, kinds), VNTERR_INDEX_RANGE);
   const char badkind[] = {1, 10, 3};
-  EXPECT_EQ(prob_check_groups(env, lp, 2, 3, gb, rows_ok, badkind), -1212);
+  EXPECT_EQ(prob_check_groups(env, lp, 2, 3, gb, rows_ok, badkind), -VNTERR_UNSUPPORTED_CONSTRAINT_TYPE);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "VANTO Error  1212: Constraint type unsupported by VNTfeasopt.\n");
   EXPECT_EQ(VNTfreeprob(env, &lp), 0);
@@ -264,7 +264,7 @@ TEST_F(ProbCheck, PrintedOnceThroughTheApi) {
   const int beg[1] = {0}, cnt[1] = {1}, ind[1] = {0};
   char *cn[1] = {nullptr};
   EXPECT_EQ(VNTcopylpwnames(env, lp, 1, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr, cn, nullptr),
-            1224);
+            VNTERR_NULL_NAME);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "VANTO Error  1224: Null pointer 0 in name array.\n");
   EXPECT_EQ(VNTfreeprob(env, &lp), 0);
@@ -278,13 +278,13 @@ namespace {
 // of a begin-and-count matrix counted within their vector.
 TEST_F(ProbCheck, UncheckedModeStillRefusesNaN) {
   const double inf_then_nan[] = {kInf, -kInf, kNaN};
-  EXPECT_EQ(prob_check_nan(env, 3, inf_then_nan), -1225);
+  EXPECT_EQ(prob_check_nan(env, 3, inf_then_nan), -VNTERR_NAN);
   EXPECT_EQ(prob_check_values(env, false, 2, inf_then_nan), 0);
-  EXPECT_EQ(prob_check_values(env, true, 2, inf_then_nan), -1233);
+  EXPECT_EQ(prob_check_values(env, true, 2, inf_then_nan), -VNTERR_DBL_MAX);
   const int64_t beg[] = {0, 2};
   const int32_t cnt[] = {2, 2}, ind[] = {0, 1, 0, 1};
   const double val[] = {1, kInf, 2, kNaN};
-  EXPECT_EQ(prob_check_sparse_counted_shape(env, 'r', 2, 2, beg, cnt, ind, val), -1225);
+  EXPECT_EQ(prob_check_sparse_counted_shape(env, 'r', 2, 2, beg, cnt, ind, val), -VNTERR_NAN);
   EXPECT_EQ(prob_check_sparse_counted_shape(env, 'r', 2, 2, beg, cnt, ind, nullptr), 0);
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(errors[0], "VANTO Error  1225: Numeric entry 2 is not a double precison number (NAN).\n");
@@ -304,9 +304,9 @@ TEST_F(ProbCheck, SolvableDataNamesColumnOrRow) {
   ASSERT_EQ(VNTcopylp(env, lp, 2, 2, 1, obj, rhs, "LL", beg, cnt, ind, fine, lb, ub, nullptr), 0);
   EXPECT_EQ(prob_check_solvable(env, lp), 0);  // infinite bounds are bounds
   ASSERT_EQ(VNTcopylp(env, lp, 2, 2, 1, obj, rhs, "LL", beg, cnt, ind, val, lb, ub, nullptr), 0);
-  EXPECT_EQ(prob_check_solvable(env, lp), -1233);
+  EXPECT_EQ(prob_check_solvable(env, lp), -VNTERR_DBL_MAX);
   ASSERT_EQ(VNTcopylp(env, lp, 2, 2, 1, obj, rhsinf, "LL", beg, cnt, ind, fine, lb, ub, nullptr), 0);
-  EXPECT_EQ(prob_check_solvable(env, lp), -1233);
+  EXPECT_EQ(prob_check_solvable(env, lp), -VNTERR_DBL_MAX);
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0].find("Numeric entry 1 "), 19u) << errors[0];
   EXPECT_EQ(errors[1].find("Numeric entry 1 "), 19u) << errors[1];

@@ -152,11 +152,11 @@ TEST_F(Copy, EmptyProblemAndArgumentErrors) {
   EXPECT_EQ(lp->lpdata->nrows, 0);
   EXPECT_EQ(lp->lpdata->ncolsext, 0);
   // A negative count is a bad argument, whether or not there are begins to widen.
-  EXPECT_EQ(VNTcopylp(env, lp, -1, 0, 1, d0, d0, "", i0, i0, i0, d0, d0, d0, nullptr), 1003);
-  EXPECT_EQ(VNTcopylp(env, lp, -1, 0, 1, d0, d0, "", nullptr, i0, i0, d0, d0, d0, nullptr), 1003);
-  EXPECT_EQ(VNTcopylp(env, lp, 1, 0, 1, nullptr, d0, "", i0, i0, i0, d0, d0, d0, nullptr), 1004);
-  EXPECT_EQ(VNTcopylp(env, nullptr, 0, 0, 1, d0, d0, "", i0, i0, i0, d0, d0, d0, nullptr), 1009);
-  EXPECT_EQ(VNTcopylp(nullptr, lp, 0, 0, 1, d0, d0, "", i0, i0, i0, d0, d0, d0, nullptr), 1002);
+  EXPECT_EQ(VNTcopylp(env, lp, -1, 0, 1, d0, d0, "", i0, i0, i0, d0, d0, d0, nullptr), VNTERR_BAD_ARGUMENT);
+  EXPECT_EQ(VNTcopylp(env, lp, -1, 0, 1, d0, d0, "", nullptr, i0, i0, d0, d0, d0, nullptr), VNTERR_BAD_ARGUMENT);
+  EXPECT_EQ(VNTcopylp(env, lp, 1, 0, 1, nullptr, d0, "", i0, i0, i0, d0, d0, d0, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTcopylp(env, nullptr, 0, 0, 1, d0, d0, "", i0, i0, i0, d0, d0, d0, nullptr), VNTERR_NO_PROBLEM);
+  EXPECT_EQ(VNTcopylp(nullptr, lp, 0, 0, 1, d0, d0, "", i0, i0, i0, d0, d0, d0, nullptr), VNTERR_NO_ENVIRONMENT);
   EXPECT_EQ(errors.size(), 4u);  // each reported once (not without an environment)
 }
 
@@ -166,7 +166,7 @@ TEST_F(Copy, FixedTypesAreRefusedAndNodeTypesKeepColumnTypes) {
   lp->probtype = PROBTYPE_FIXEDMILP;
   const double d0[1] = {0};
   const int i0[1] = {0};
-  EXPECT_EQ(VNTcopylp(env, lp, 0, 0, 1, d0, d0, "", i0, i0, i0, d0, d0, d0, nullptr), 1023);
+  EXPECT_EQ(VNTcopylp(env, lp, 0, 0, 1, d0, d0, "", i0, i0, i0, d0, d0, d0, nullptr), VNTERR_NOT_ONE_PROBLEM);
   lp->probtype = PROBTYPE_LP;
   EXPECT_EQ(snapshot(lp), before);
   // A node LP with column types becomes a MILP; any other problem an LP.
@@ -211,7 +211,7 @@ TEST_F(Copy, OutOfMemoryLeavesTheProblemAsItWas) {
     if (st == 0) {
       done = true;
     } else {
-      EXPECT_EQ(st, 1001) << k;
+      EXPECT_EQ(st, VNTERR_NO_MEMORY) << k;
       EXPECT_EQ(snapshot(lp), before) << k;
     }
   }
@@ -258,7 +258,7 @@ TEST_F(Copy, HugeSizesFailCleanly) {
   const int cnt[] = {0, 0};
   const double obj[] = {0, 0}, rhs[] = {0}, lb[] = {0, 0}, ub[] = {1, 1}, val[] = {0};
   const int ind[] = {0};
-  EXPECT_EQ(prob_copylp_wide(env, lp, 2, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 1001);
+  EXPECT_EQ(prob_copylp_wide(env, lp, 2, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), VNTERR_NO_MEMORY);
   EXPECT_EQ(snapshot(lp), before);
 }
 
@@ -296,7 +296,7 @@ TEST_F(Copy, CapacitiesGrowByTheRules) {
   EXPECT_EQ(rw_grow_count(2147483600, 1, -1), 2147483647);
   EXPECT_EQ(rw_grow_nonzeros(10, 0, -1), 510);
   EXPECT_EQ(rw_grow_nonzeros(10000, 1, -1), 12000);
-  EXPECT_EQ(rw_grow_namebytes(5, 0, -1), 1712);
+  EXPECT_EQ(rw_grow_namebytes(5, 0, -1), VNTERR_IIS_SUB_TIME_LIM);
   EXPECT_EQ(rw_grow_namebytes(5, 0, 2), 40);
   ASSERT_EQ(load(), 0);
   const lpdata *d = lp->lpdata;
@@ -315,7 +315,7 @@ TEST_F(Copy, GrowingCapacityRebasesNamesAndFailsAtomically) {
     int st = prob_grow_capacity(env, lp, 200, 300, 1000, 5000, 6000);
     mem_test_fail_at(0);
     if (st == 0) break;
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
     EXPECT_EQ(snapshot(lp), before) << k;
   }
   EXPECT_EQ(d->colspace, 300);

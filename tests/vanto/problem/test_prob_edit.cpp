@@ -119,15 +119,15 @@ TEST_F(Edit, CacheKeepsAdditionsPendingUntilMergedAndCountsThem) {
   EXPECT_STREQ(d->rowname[4], "c5");
   // Triplets with bad indices are refused.
   int badr = 9;
-  EXPECT_EQ(VNTEcacheNewNZsByNZ(env, lp, 1, &badr, c, v), 1200);
+  EXPECT_EQ(VNTEcacheNewNZsByNZ(env, lp, 1, &badr, c, v), VNTERR_INDEX_RANGE);
   // A NaN in any value array is refused before it reaches the cache.
   const double nan = std::nan(""), one = 1.0;
   const int r0 = 0, c0 = 0;
-  EXPECT_EQ(VNTEcacheNewCols(env, lp, 1, &nan, nullptr, nullptr, nullptr, nullptr), 1225);
-  EXPECT_EQ(VNTEcacheNewCols(env, lp, 1, &one, nullptr, &nan, nullptr, nullptr), 1225);
-  EXPECT_EQ(VNTEcacheNewRows(env, lp, 1, &nan, "E", nullptr, nullptr), 1225);
-  EXPECT_EQ(VNTEcacheNewRows(env, lp, 1, &one, "R", &nan, nullptr), 1225);
-  EXPECT_EQ(VNTEcacheNewNZsByNZ(env, lp, 1, &r0, &c0, &nan), 1225);
+  EXPECT_EQ(VNTEcacheNewCols(env, lp, 1, &nan, nullptr, nullptr, nullptr, nullptr), VNTERR_NAN);
+  EXPECT_EQ(VNTEcacheNewCols(env, lp, 1, &one, nullptr, &nan, nullptr, nullptr), VNTERR_NAN);
+  EXPECT_EQ(VNTEcacheNewRows(env, lp, 1, &nan, "E", nullptr, nullptr), VNTERR_NAN);
+  EXPECT_EQ(VNTEcacheNewRows(env, lp, 1, &one, "R", &nan, nullptr), VNTERR_NAN);
+  EXPECT_EQ(VNTEcacheNewNZsByNZ(env, lp, 1, &r0, &c0, &nan), VNTERR_NAN);
   ASSERT_EQ(VNTcompletelp(env, lp), 0);
   EXPECT_EQ(lp->lpdata->ncols, 4);
   EXPECT_EQ(lp->lpdata->nrows, 5);
@@ -148,7 +148,7 @@ TEST_F(Edit, FailedAdditionsAndMergesChangeNothingAndLoseNothing) {
     if (st == 0) {
       done = true;
     } else {
-      ASSERT_EQ(st, 1001);
+      ASSERT_EQ(st, VNTERR_NO_MEMORY);
       ASSERT_EQ(snap(lp), before) << k;
     }
   }
@@ -290,7 +290,7 @@ TEST_F(Edit, RenamesMakeDefaultNamesAndReachPendingItems) {
   EXPECT_STREQ(lp->lpdata->colname[4], "late");
   ASSERT_EQ(VNTchgprobname(env, lp, "renamed"), 0);
   EXPECT_STREQ(lp->lpdata->name, "renamed");
-  EXPECT_EQ(VNTchgprobname(env, lp, nullptr), 1004);
+  EXPECT_EQ(VNTchgprobname(env, lp, nullptr), VNTERR_NULL_POINTER);
   ASSERT_EQ(VNTcopyobjname(env, lp, "cost"), 0);
   EXPECT_STREQ(lp->lpdata->objname, "cost");
   ASSERT_EQ(VNTcopyobjname(env, lp, nullptr), 0);

@@ -109,7 +109,7 @@ TEST_F(Predicates, InvalidHandlesAreNothing) {
   handle_remove(&p.lp);
   EXPECT_EQ(prob_is_valid(&p.lp), 0);
   EXPECT_EQ(prob_is_mip(&p.lp), 0);
-  EXPECT_EQ(prob_check_mip(&p.lp), 3003);
+  EXPECT_EQ(prob_check_mip(&p.lp), VNTERR_NOT_MIP);
   EXPECT_EQ(prob_owner_env(&p.lp), nullptr);
   EXPECT_EQ(prob_is_not_fixed(nullptr), 0);
   EXPECT_EQ(prob_status_optimal_like(nullptr, 1), 0);

@@ -63,7 +63,7 @@ TEST_F(QueryLp, VectorsAndCoefficients) {
     int i, j, st;
   } bad[] = {{-2, 0, 1200}, {3, 0, 1200}, {0, -3, 1200}, {0, 3, 1200}, {-1, -1, 1200}};
   for (auto c : bad) EXPECT_EQ(VNTgetcoef(env, lp, c.i, c.j, &v), c.st) << c.i << "," << c.j;
-  EXPECT_EQ(VNTgetcoef(env, lp, 0, 0, nullptr), 1004);
+  EXPECT_EQ(VNTgetcoef(env, lp, 0, 0, nullptr), VNTERR_NULL_POINTER);
   // Rows ranged by VNTgetrows: the entries of each row by increasing column.
   int beg[3], ind[6], cnt = 0, sur = 0;
   double val[6];
@@ -75,12 +75,12 @@ TEST_F(QueryLp, VectorsAndCoefficients) {
   EXPECT_EQ((std::vector<double>(val, val + 6)), (std::vector<double>{1, 2, 1, 1, 300, 1}));
   // Range check messages name the function.
   errors.clear();
-  EXPECT_EQ(VNTgetobj(env, lp, s.obj.data(), 0, 3), 1200);
-  EXPECT_EQ(VNTgetrhs(env, lp, s.rhs.data(), -1, 0), 1200);
+  EXPECT_EQ(VNTgetobj(env, lp, s.obj.data(), 0, 3), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTgetrhs(env, lp, s.rhs.data(), -1, 0), VNTERR_INDEX_RANGE);
   ASSERT_EQ(errors.size(), 4u);
   EXPECT_NE(errors[0].find("VNTgetobj"), std::string::npos) << errors[0];
   EXPECT_NE(errors[2].find("VNTgetrhs"), std::string::npos) << errors[2];
-  EXPECT_EQ(VNTgetlb(env, lp, nullptr, 0, 1), 1004);
+  EXPECT_EQ(VNTgetlb(env, lp, nullptr, 0, 1), VNTERR_NULL_POINTER);
   EXPECT_EQ(VNTgetlb(env, lp, nullptr, 1, 0), 0);  // an empty range needs no array
 }
 
@@ -142,9 +142,9 @@ TEST_F(QueryLp, MatrixSurplusProtocol) {
     for (int k = c.written; k < 8; ++k) EXPECT_EQ(ind[k], -9) << k;
   }
   int cnt, sur;
-  EXPECT_EQ(VNTgetcols(env, lp, &cnt, nullptr, nullptr, nullptr, 3, &sur, 0, 2), 1004);
+  EXPECT_EQ(VNTgetcols(env, lp, &cnt, nullptr, nullptr, nullptr, 3, &sur, 0, 2), VNTERR_NULL_POINTER);
   int beg[4] = {5, 6, 7, 8};
-  EXPECT_EQ(VNTgetrows(env, lp, &cnt, beg, nullptr, nullptr, 0, &sur, 0, 3), 1200);
+  EXPECT_EQ(VNTgetrows(env, lp, &cnt, beg, nullptr, nullptr, 0, &sur, 0, 3), VNTERR_INDEX_RANGE);
   EXPECT_EQ((std::vector<int>(beg, beg + 4)), (std::vector<int>{5, 6, 7, 8}));
 }
 
@@ -154,7 +154,7 @@ TEST_F(QueryLp, NameSurplusProtocol) {
   int sur = 0;
   // "x1" and "c": 5 bytes plus 10 a name of slack for the conversion.
   errors.clear();
-  EXPECT_EQ(VNTgetcolname(env, lp, names, store, 0, &sur, 0, 1), 1207);
+  EXPECT_EQ(VNTgetcolname(env, lp, names, store, 0, &sur, 0, 1), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(sur, -25);
   EXPECT_TRUE(errors.empty());
   ASSERT_EQ(VNTgetcolname(env, lp, names, store, 25, &sur, 0, 1), 0);
@@ -163,21 +163,21 @@ TEST_F(QueryLp, NameSurplusProtocol) {
   EXPECT_STREQ(names[1], "c");
   ASSERT_EQ(VNTgetcolname(env, lp, names, store, 5, &sur, 0, 1), 0);
   EXPECT_EQ(sur, 0);
-  EXPECT_EQ(VNTgetcolname(env, lp, names, store, 4, &sur, 0, 1), 1207);
+  EXPECT_EQ(VNTgetcolname(env, lp, names, store, 4, &sur, 0, 1), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_LT(sur, 0);
   EXPECT_EQ(errors.size(), 1u);
-  EXPECT_EQ(VNTgetrowname(env, lp, names, store, 64, &sur, 2, 3), 1200);
-  EXPECT_EQ(VNTgetrowname(env, lp, nullptr, store, 64, &sur, 0, 1), 1004);
+  EXPECT_EQ(VNTgetrowname(env, lp, names, store, 64, &sur, 2, 3), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTgetrowname(env, lp, nullptr, store, 64, &sur, 0, 1), VNTERR_NULL_POINTER);
   // The problem name "abc".
   char buf[32];
-  EXPECT_EQ(VNTgetprobname(env, lp, buf, 0, &sur), 1207);
+  EXPECT_EQ(VNTgetprobname(env, lp, buf, 0, &sur), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(sur, -14);
   ASSERT_EQ(VNTgetprobname(env, lp, buf, 14, &sur), 0);
   EXPECT_EQ(sur, 10);
   EXPECT_STREQ(buf, "abc");
   ASSERT_EQ(VNTgetprobname(env, lp, buf, 4, &sur), 0);
-  EXPECT_EQ(VNTgetprobname(env, lp, buf, 3, &sur), 1207);
-  EXPECT_EQ(VNTgetobjname(env, lp, buf, 32, &sur), 1219);
+  EXPECT_EQ(VNTgetprobname(env, lp, buf, 3, &sur), VNTERR_NEGATIVE_SURPLUS);
+  EXPECT_EQ(VNTgetobjname(env, lp, buf, 32, &sur), VNTERR_NO_NAMES);
   ASSERT_EQ(VNTcopyobjname(env, lp, "cost"), 0);
   ASSERT_EQ(VNTgetobjname(env, lp, buf, 32, &sur), 0);
   EXPECT_STREQ(buf, "cost");
@@ -185,10 +185,10 @@ TEST_F(QueryLp, NameSurplusProtocol) {
   // A problem without a name.
   int st = 0;
   VNTLPptr anon = VNTcreateprob(env, &st, "");
-  EXPECT_EQ(VNTgetprobname(env, anon, buf, 0, &sur), 1207);
+  EXPECT_EQ(VNTgetprobname(env, anon, buf, 0, &sur), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(sur, -10);
-  EXPECT_EQ(VNTgetprobname(env, anon, buf, 32, &sur), 1219);
-  EXPECT_EQ(VNTgetcolname(env, anon, names, store, 64, &sur, 0, -1), 1219);
+  EXPECT_EQ(VNTgetprobname(env, anon, buf, 32, &sur), VNTERR_NO_NAMES);
+  EXPECT_EQ(VNTgetcolname(env, anon, names, store, 64, &sur, 0, -1), VNTERR_NO_NAMES);
   VNTfreeprob(env, &anon);
 }
 
@@ -213,10 +213,10 @@ TEST_F(QueryLp, IndexLookups) {
   EXPECT_EQ(idx, 2);
   errors.clear();
   idx = -7;
-  EXPECT_EQ(VNTgetcolindex(env, lp, "nope", &idx), 1210);
+  EXPECT_EQ(VNTgetcolindex(env, lp, "nope", &idx), VNTERR_NAME_NOT_FOUND);
   EXPECT_EQ(idx, -7);
   EXPECT_TRUE(errors.empty());
-  EXPECT_EQ(VNTgetcolindex(env, lp, nullptr, &idx), 1004);
+  EXPECT_EQ(VNTgetcolindex(env, lp, nullptr, &idx), VNTERR_NULL_POINTER);
 }
 
 TEST_F(QueryLp, ScaledDataReadBackUnscaled) {
@@ -269,11 +269,11 @@ TEST_F(QueryLp, OutOfMemoryGivesNoMemory) {
   };
   for (Call &c : calls) {
     int st = 1001;
-    for (int64_t k = 1; st == 1001 && k < 50; ++k) {
+    for (int64_t k = 1; st == VNTERR_NO_MEMORY && k < 50; ++k) {
       mem_test_fail_at(k);
       st = c.run();
       mem_test_fail_at(0);
-      EXPECT_TRUE(st == 0 || st == 1001) << c.name << " " << k << " " << st;
+      EXPECT_TRUE(st == 0 || st == VNTERR_NO_MEMORY) << c.name << " " << k << " " << st;
     }
     EXPECT_EQ(st, 0) << c.name;
   }

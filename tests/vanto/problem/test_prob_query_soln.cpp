@@ -82,8 +82,8 @@ TEST_F(QueryLp, MissingSolutionsAndBadArguments) {
   double v[3];
   int stat = -7;
   // No solution at all: 1217, nothing written; solninfo gives its defaults.
-  EXPECT_EQ(VNTgetx(env, lp, v, 0, 2), 1217);
-  EXPECT_EQ(VNTsolution(env, lp, &stat, nullptr, nullptr, nullptr, nullptr, nullptr), 1217);
+  EXPECT_EQ(VNTgetx(env, lp, v, 0, 2), VNTERR_NO_SOLN);
+  EXPECT_EQ(VNTsolution(env, lp, &stat, nullptr, nullptr, nullptr, nullptr, nullptr), VNTERR_NO_SOLN);
   EXPECT_EQ(stat, -7);
   int meth = 5, type = 5, pf = 5, df = 5;
   EXPECT_EQ(VNTsolninfo(env, lp, &meth, &type, &pf, &df), 0);
@@ -93,19 +93,19 @@ TEST_F(QueryLp, MissingSolutionsAndBadArguments) {
   EXPECT_EQ(df, 0);
   // A FeasOpt solution has no duals: 1232 for pi and dj, x is fine.
   install(11, VNT_STAT_FEASIBLE);
-  EXPECT_EQ(VNTgetpi(env, lp, v, 0, 2), 1232);
-  EXPECT_EQ(VNTsolution(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr, v), 1232);
+  EXPECT_EQ(VNTgetpi(env, lp, v, 0, 2), VNTERR_NO_DUAL_SOLN);
+  EXPECT_EQ(VNTsolution(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr, v), VNTERR_NO_DUAL_SOLN);
   EXPECT_EQ(VNTsolninfo(env, lp, &meth, &type, &pf, &df), 0);
   EXPECT_EQ(meth, 11);
   EXPECT_EQ(type, VNT_PRIMAL_SOLN);
   // Status 0 (data changed since) counts as no solution.
   install(4, 0);
-  EXPECT_EQ(VNTgetobjval(env, lp, v), 1217);
+  EXPECT_EQ(VNTgetobjval(env, lp, v), VNTERR_NO_SOLN);
   install(4, VNT_STAT_OPTIMAL);
   errors.clear();
-  EXPECT_EQ(VNTgetx(env, lp, nullptr, 0, 2), 1004);
-  EXPECT_EQ(VNTgetx(env, lp, v, 0, 3), 1200);
-  EXPECT_EQ(VNTgetslack(env, lp, v, -1, 1), 1200);
+  EXPECT_EQ(VNTgetx(env, lp, nullptr, 0, 2), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTgetx(env, lp, v, 0, 3), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTgetslack(env, lp, v, -1, 1), VNTERR_INDEX_RANGE);
   ASSERT_GE(errors.size(), 4u);
   EXPECT_NE(errors[1].find("VNTgetx"), std::string::npos) << errors[1];
   EXPECT_NE(errors[3].find("VNTgetslack"), std::string::npos) << errors[3];
@@ -126,9 +126,9 @@ TEST_F(QueryLp, MixedIntegerProblemsRefuseDualsAndWantAnIncumbent) {
   ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_MILP), 0);
   install(4, VNT_STAT_OPTIMAL);
   double v[3];
-  EXPECT_EQ(VNTgetpi(env, lp, v, 0, 2), 1017);
-  EXPECT_EQ(VNTsolution(env, lp, nullptr, nullptr, nullptr, v, nullptr, nullptr), 1017);
-  EXPECT_EQ(VNTgetx(env, lp, v, 0, 2), 1217);
+  EXPECT_EQ(VNTgetpi(env, lp, v, 0, 2), VNTERR_NOT_FOR_MIP);
+  EXPECT_EQ(VNTsolution(env, lp, nullptr, nullptr, nullptr, v, nullptr, nullptr), VNTERR_NOT_FOR_MIP);
+  EXPECT_EQ(VNTgetx(env, lp, v, 0, 2), VNTERR_NO_SOLN);
   EXPECT_EQ(VNTgetmethod(env, lp), 0);
 }
 
@@ -155,7 +155,7 @@ TEST_F(QueryLp, InfeasibilitiesOfRowsAndColumns) {
   EXPECT_EQ(out[1], 2);
   EXPECT_EQ(out[2], -2);
   // Without x both take the current solution, which needs one.
-  EXPECT_EQ(VNTgetrowinfeas(env, lp, nullptr, out, 0, 2), 1217);
+  EXPECT_EQ(VNTgetrowinfeas(env, lp, nullptr, out, 0, 2), VNTERR_NO_SOLN);
   install(2, VNT_STAT_OPTIMAL);
   ASSERT_EQ(VNTgetcolinfeas(env, lp, nullptr, out, 0, 2), 0);
   EXPECT_EQ(out[0], 0);
@@ -232,18 +232,18 @@ TEST_F(QueryLp, StatusAndMethod) {
 
 TEST_F(QueryLp, BasisAndNorms) {
   int cs[3], rs[3];
-  EXPECT_EQ(VNTgetbase(env, lp, cs, rs), 1262);
+  EXPECT_EQ(VNTgetbase(env, lp, cs, rs), VNTERR_NO_BASIS);
   EXPECT_EQ(VNTEcangetbase(env, lp), 0);
   install_basis();
   EXPECT_EQ(VNTEcangetbase(env, lp), 1);
-  EXPECT_EQ(VNTgetbase(env, lp, nullptr, nullptr), 1004);
+  EXPECT_EQ(VNTgetbase(env, lp, nullptr, nullptr), VNTERR_NULL_POINTER);
   ASSERT_EQ(VNTgetbase(env, lp, cs, rs), 0);
   EXPECT_EQ(std::memcmp(cs, cstat, sizeof cs), 0);
   EXPECT_EQ(std::memcmp(rs, rstat, sizeof rs), 0);
   double dn[3];
   int len = 9;
-  EXPECT_EQ(VNTgetbasednorms(env, lp, cs, rs, dn), 1264);
-  EXPECT_EQ(VNTgetdnorms(env, lp, dn, cs, &len), 1264);
+  EXPECT_EQ(VNTgetbasednorms(env, lp, cs, rs, dn), VNTERR_NO_NORMS);
+  EXPECT_EQ(VNTgetdnorms(env, lp, dn, cs, &len), VNTERR_NO_NORMS);
   EXPECT_EQ(len, 0);
   // Dual norms by basis position: the slack of r2, x2, the slack of r0.
   lpbasis *b = lp->basis;
@@ -265,15 +265,15 @@ TEST_F(QueryLp, BasisAndNorms) {
   // A basic variable without a stored norm.
   b->rstat[1] = VSTAT_BASIC;
   b->cstat[2] = VSTAT_LOWER;
-  EXPECT_EQ(VNTgetbasednorms(env, lp, nullptr, nullptr, dn), 1262);
+  EXPECT_EQ(VNTgetbasednorms(env, lp, nullptr, nullptr, dn), VNTERR_NO_BASIS);
   // After a row is added the norms no longer fit; the statuses still do.
   double rhs = 1;
   ASSERT_EQ(VNTnewrows(env, lp, 1, &rhs, "L", nullptr, nullptr), 0);
-  EXPECT_EQ(VNTgetbasednorms(env, lp, nullptr, nullptr, dn), 1264);
+  EXPECT_EQ(VNTgetbasednorms(env, lp, nullptr, nullptr, dn), VNTERR_NO_NORMS);
   int rs4[4];
   EXPECT_EQ(VNTgetbasednorms(env, lp, cs, rs4, nullptr), 0);
   double cn[3], rn[4];
-  EXPECT_EQ(VNTgetpnorms(env, lp, cn, rn, &len), 1264);
+  EXPECT_EQ(VNTgetpnorms(env, lp, cn, rn, &len), VNTERR_NO_NORMS);
 }
 
 TEST_F(QueryLp, CountersFollowTheSolutionKind) {
@@ -328,7 +328,7 @@ TEST_F(QueryLp, DivergingVariable) {
   EXPECT_EQ(head[1], -3);
   EXPECT_EQ(head[2], -1);
   EXPECT_EQ(xb[0], 2);
-  EXPECT_EQ(VNTgetgrad(env, lp, 0, head, xb), 1258);  // no factor yet
+  EXPECT_EQ(VNTgetgrad(env, lp, 0, head, xb), VNTERR_NO_LU_FACTOR);  // no factor yet
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(QueryLp, ScalingDecisions) {
   int type = lp->probtype;
   lp->probtype = VNTPROB_FIXEDMILP;
   errors.clear();
-  EXPECT_EQ(VNTunscaleprob(env, lp), 1023);
+  EXPECT_EQ(VNTunscaleprob(env, lp), VNTERR_NOT_ONE_PROBLEM);
   EXPECT_TRUE(errors.empty());
   lp->probtype = type;
 }

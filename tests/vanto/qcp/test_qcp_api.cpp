@@ -85,7 +85,7 @@ TEST_F(QcpApi, AddChecksInOrder) {
   // Under the data check the values come first, then the columns.
   ASSERT_TRUE(datacheck_on());
   errors.clear();
-  EXPECT_EQ(VNTaddqconstr(env, lp, 0, 1, 0.0, 'L', nullptr, nullptr, bad, bad, nan, nullptr), 1225);
+  EXPECT_EQ(VNTaddqconstr(env, lp, 0, 1, 0.0, 'L', nullptr, nullptr, bad, bad, nan, nullptr), VNTERR_NAN);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(VNTgetnumqconstrs(env, lp), 0);
 }
@@ -102,7 +102,7 @@ TEST_F(QcpApi, ProblemTypeFollowsTheConstraints) {
   EXPECT_EQ(lp->qc, nullptr);
   EXPECT_EQ(VNTgetnumqconstrs(env, lp), 0);
   int idx = -1;
-  EXPECT_EQ(VNTgetqconstrindex(env, lp, "q1", &idx), 1219);
+  EXPECT_EQ(VNTgetqconstrindex(env, lp, "q1", &idx), VNTERR_NO_NAMES);
   // With a quadratic objective the type goes back to QP, with types to MILP.
   const double sep[] = {1, 1, 1};
   ASSERT_EQ(VNTcopyqpsep(env, lp, sep), 0);
@@ -123,17 +123,17 @@ TEST_F(QcpApi, ProblemTypeFollowsTheConstraints) {
 
 TEST_F(QcpApi, DeleteRanges) {
   errors.clear();
-  EXPECT_EQ(VNTdelqconstrs(env, lp, 0, 0), 1200);  // no constraints
+  EXPECT_EQ(VNTdelqconstrs(env, lp, 0, 0), VNTERR_INDEX_RANGE);  // no constraints
   for (int i = 0; i < 3; ++i) ASSERT_EQ(add({}, {}, {0}, {0}, {double(i)}, i, 'L'), 0);
-  EXPECT_EQ(VNTdelqconstrs(env, lp, 1, 0), 1200);
-  EXPECT_EQ(VNTdelqconstrs(env, lp, 2, 3), 1200);
-  EXPECT_EQ(VNTdelqconstrs(env, lp, -1, 0), 1200);
+  EXPECT_EQ(VNTdelqconstrs(env, lp, 1, 0), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTdelqconstrs(env, lp, 2, 3), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTdelqconstrs(env, lp, -1, 0), VNTERR_INDEX_RANGE);
   EXPECT_EQ(VNTgetnumqconstrs(env, lp), 3);
   ASSERT_EQ(VNTdelqconstrs(env, lp, 0, 1), 0);
   double rhs = 0;
   ASSERT_EQ(VNTgetqconstr(env, lp, nullptr, nullptr, &rhs, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
                           nullptr, 0, nullptr, 0),
-            1207);  // a size query, with the right-hand side filled in
+            VNTERR_NEGATIVE_SURPLUS);  // a size query, with the right-hand side filled in
   EXPECT_EQ(rhs, 2.0);
 }
 
@@ -145,13 +145,13 @@ TEST_F(QcpApi, ReadBack) {
   // Size query: 1207 without a message.
   EXPECT_EQ(VNTgetqconstr(env, lp, &lin, &quad, nullptr, nullptr, nullptr, nullptr, 0, &linsur, nullptr, nullptr,
                           nullptr, 0, &quadsur, 0),
-            1207);
+            VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(linsur, -3);
   EXPECT_EQ(quadsur, -2);
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(VNTgetqconstr(env, lp, &lin, &quad, nullptr, nullptr, nullptr, nullptr, 0, &linsur, nullptr, nullptr,
                           nullptr, 0, &quadsur, 1),
-            1207);
+            VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(linsur, 0);
   EXPECT_EQ(quadsur, -1);
   // Everything, in stored order (triplets in the lower triangle).
@@ -174,26 +174,26 @@ TEST_F(QcpApi, ReadBack) {
   // A short linear array: one term, surplus -2, 1207.
   EXPECT_EQ(VNTgetqconstr(env, lp, &lin, &quad, nullptr, nullptr, li.data(), lv.data(), 1, &linsur, qr.data(),
                           qc.data(), qv.data(), 2, &quadsur, 0),
-            1207);
+            VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(lin, 1);
   EXPECT_EQ(linsur, -2);
   EXPECT_EQ(VNTgetqconstr(env, lp, &lin, &quad, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
                           nullptr, 0, nullptr, 2),
-            1200);
+            VNTERR_INDEX_RANGE);
   // A count beyond 32 bits is narrowed with 1810 by the int entry and
   // handed over whole by the 64-bit one (a size query reads no array).
   lp->qc->records[0]->quadnzcnt = 3000000000LL;
   errors.clear();
   EXPECT_EQ(VNTgetqconstr(env, lp, &lin, &quad, nullptr, nullptr, nullptr, nullptr, 0, &linsur, nullptr, nullptr,
                           nullptr, 0, &quadsur, 0),
-            1810);
+            VNTERR_OVERFLOW);
   EXPECT_EQ(quadsur, INT32_MIN);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("VANTO Error  1810", 0), 0u);
   VNTLONG big = 0;
   EXPECT_EQ(VNTLgetqconstr(env, lp, &lin, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
                            nullptr, 0, &big, 0),
-            1207);
+            VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(big, -3000000000LL);
   lp->qc->records[0]->quadnzcnt = 2;
   // The 64-bit member reads the same.
@@ -213,8 +213,8 @@ TEST_F(QcpApi, Evaluations) {
   ASSERT_EQ(add({}, {}, {0, 1}, {0, 1}, {1, 1}, 4, 'G'), 0);  // x0^2 + x1^2 >= 4: activity 5
   ASSERT_EQ(add({}, {}, {0}, {0}, {1}, 4, 'L'), 0);           // x0^2 <= 4... activity 4
   double out[3] = {9, 9, 9};
-  EXPECT_EQ(VNTgetqconstrslack(env, lp, out, 0, 0), 1217);
-  EXPECT_EQ(VNTgetxqxax(env, lp, out, 0, 0), 1217);
+  EXPECT_EQ(VNTgetqconstrslack(env, lp, out, 0, 0), VNTERR_NO_SOLN);
+  EXPECT_EQ(VNTgetxqxax(env, lp, out, 0, 0), VNTERR_NO_SOLN);
   solve();
   ASSERT_EQ(VNTgetxqxax(env, lp, out, 0, 2), 0);
   EXPECT_EQ(out[0], 4.0);
@@ -226,7 +226,7 @@ TEST_F(QcpApi, Evaluations) {
   EXPECT_EQ(VNTgetqconstrslack(env, lp, out, 0, -1), 0);
   EXPECT_EQ(out[0], 9.0);
   errors.clear();
-  EXPECT_EQ(VNTgetqconstrslack(env, lp, out, 1, 3), 1200);
+  EXPECT_EQ(VNTgetqconstrslack(env, lp, out, 1, 3), VNTERR_INDEX_RANGE);
   ASSERT_EQ(errors.size(), 1u);  // the range message stands for the 1200
   EXPECT_EQ(errors[0], "VANTO Error  1206: VNTgetqconstrslack: 'end' value 3 is greater than 2.\n");
   // Infeasibilities at the solution and at a given point.
@@ -243,7 +243,7 @@ TEST_F(QcpApi, Evaluations) {
   EXPECT_EQ(out[2], 3.0);
   // Inside the informational callback only the point form and the count work.
   env->in_info_callback = 1;
-  EXPECT_EQ(VNTgetqconstrslack(env, lp, out, 0, 0), 1804);
+  EXPECT_EQ(VNTgetqconstrslack(env, lp, out, 0, 0), VNTERR_IN_INFOCALLBACK);
   EXPECT_EQ(VNTqconstrslackfromx(env, lp, x, out), 0);
   EXPECT_EQ(VNTgetnumqconstrs(env, lp), 3);
   env->in_info_callback = 0;
@@ -293,9 +293,9 @@ TEST_F(QcpApi, Names) {
   char buf[16] = "untouched";
   int sur = 7, idx = -1;
   errors.clear();
-  EXPECT_EQ(VNTgetqconstrname(env, lp, buf, 16, &sur, 0), 1219);
+  EXPECT_EQ(VNTgetqconstrname(env, lp, buf, 16, &sur, 0), VNTERR_NO_NAMES);
   EXPECT_EQ(sur, 0);
-  EXPECT_EQ(VNTgetqconstrindex(env, lp, "q1", &idx), 1219);
+  EXPECT_EQ(VNTgetqconstrindex(env, lp, "q1", &idx), VNTERR_NO_NAMES);
   EXPECT_STREQ(qcp_get_name(env, lp, 4), "q5");
   ASSERT_EQ(VNTEsetnamefunctions(env, nullptr, nullptr, nullptr, qc_names, nullptr, nullptr), 0);
   EXPECT_STREQ(qcp_get_name(env, lp, 4), "fn4");
@@ -310,13 +310,13 @@ TEST_F(QcpApi, Names) {
   ASSERT_EQ(VNTgetqconstrindex(env, lp, "middle", &idx), 0);
   EXPECT_EQ(idx, 1);
   errors.clear();
-  EXPECT_EQ(VNTgetqconstrindex(env, lp, "nowhere", &idx), 1210);
+  EXPECT_EQ(VNTgetqconstrindex(env, lp, "nowhere", &idx), VNTERR_NAME_NOT_FOUND);
   EXPECT_TRUE(errors.empty());
   // Size query without a message, then a buffer one byte short with one.
-  EXPECT_EQ(VNTgetqconstrname(env, lp, nullptr, 0, &sur, 1), 1207);
+  EXPECT_EQ(VNTgetqconstrname(env, lp, nullptr, 0, &sur, 1), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_LE(sur, -7);  // at least the name and its zero byte
   EXPECT_TRUE(errors.empty());
-  EXPECT_EQ(VNTgetqconstrname(env, lp, buf, 6, &sur, 1), 1207);
+  EXPECT_EQ(VNTgetqconstrname(env, lp, buf, 6, &sur, 1), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_STREQ(buf, "untouched");
   EXPECT_EQ(errors.size(), 1u);
   ASSERT_EQ(VNTgetqconstrname(env, lp, buf, 16, &sur, 1), 0);
@@ -325,7 +325,7 @@ TEST_F(QcpApi, Names) {
   // Indices of a rename are checked whatever the data check says.
   const int far[] = {3};
   errors.clear();
-  EXPECT_EQ(VNTEchgqcname(env, lp, 1, far, nm), 1203);
+  EXPECT_EQ(VNTEchgqcname(env, lp, 1, far, nm), VNTERR_ROW_INDEX_RANGE);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("VANTO Error  1203: Row index 3 out of range", 0), 0u) << errors[0];
   // VNTdelnames removes row and column names only; VNTEdelnames also the
@@ -333,7 +333,7 @@ TEST_F(QcpApi, Names) {
   ASSERT_EQ(VNTdelnames(env, lp), 0);
   ASSERT_EQ(VNTgetqconstrindex(env, lp, "middle", &idx), 0);
   ASSERT_EQ(VNTEdelnames(env, lp), 0);
-  EXPECT_EQ(VNTgetqconstrindex(env, lp, "middle", &idx), 1219);
+  EXPECT_EQ(VNTgetqconstrindex(env, lp, "middle", &idx), VNTERR_NO_NAMES);
   EXPECT_STREQ(qcp_get_name(env, lp, 1), "q2");
 }
 

@@ -189,7 +189,7 @@ TEST_F(QcpCone, FixedColumnsAreSubstituted) {
   qcp_free_coneconv(&conv, nullptr);
   // The second constraint, x2^2 <= 0 with x2 fixed at 1, is 0 <= -1 once
   // substituted: infeasible.
-  EXPECT_EQ(analyze(1, 0), 1101);
+  EXPECT_EQ(analyze(1, 0), VNTERR_PRESLV_INForUNBD);
   EXPECT_EQ(changed, 1);
 }
 
@@ -269,7 +269,7 @@ TEST_F(QcpCone, BinaryColumns) {
   // the constraint is refused.
   errors.clear();
   build({{0, 0}, {2, 1}, "IB", {{{}, {}, {1, 0}, {0, 0}, {1, -1}, 0, 'L'}}});
-  EXPECT_EQ(analyze(1, 1), -5002);
+  EXPECT_EQ(analyze(1, 1), -VNTERR_Q_NOT_POS_DEF);
   EXPECT_NE(all_errors().find("Q in 'q1' is not positive semi-definite"), std::string::npos);
 }
 

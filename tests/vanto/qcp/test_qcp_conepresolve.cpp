@@ -56,7 +56,7 @@ class QcpConePresolve : public ProbLpEnv {
 TEST_F(QcpConePresolve, InfeasibleCone) {
   // x^2 + y^2 <= t^2, t <= 1, x >= 2.
   make({2, -INF, 0}, {INF, INF, 1}, {{{0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 0}});
-  EXPECT_EQ(run(), 1101);
+  EXPECT_EQ(run(), VNTERR_PRESLV_INForUNBD);
 }
 
 TEST_F(QcpConePresolve, SingleMemberGetsBoundsAndTheConeGoes) {

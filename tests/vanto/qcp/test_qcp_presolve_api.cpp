@@ -167,7 +167,7 @@ TEST_F(QcpPresolveApi, QuadraticObjective) {
   make({-INF, -INF, 0}, {INF, INF, INF});
   ASSERT_EQ(addqc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 0, 'L', "c"), 0);
   ASSERT_EQ(VNTcopyqpsep(env, lp, q), 0);
-  EXPECT_EQ(VNTpresolve(env, lp, 4), 5002);
+  EXPECT_EQ(VNTpresolve(env, lp, 4), VNTERR_Q_NOT_POS_DEF);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("Q in objective is not positive semi-definite"), std::string::npos) << errors[0];
 }

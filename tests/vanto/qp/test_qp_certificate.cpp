@@ -60,20 +60,20 @@ TEST_F(QpCertificate, Failures) {
     make(q, 1);
     std::vector<double> x(2, 7.0);
     errors.clear();
-    EXPECT_EQ(VNTqpindefcertificate(env, lp, x.data()), 5014);
+    EXPECT_EQ(VNTqpindefcertificate(env, lp, x.data()), VNTERR_Q_NOT_INDEF);
     EXPECT_EQ(x, std::vector<double>(2, 0.0));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("Q in objective is not indefinite"), std::string::npos) << errors[0];
   }
   // Null x: 1003, an LP: 5004, a bad problem handle: 1009; x untouched.
   std::vector<double> x(2, 7.0);
-  EXPECT_EQ(VNTqpindefcertificate(env, lp, nullptr), 1003);
+  EXPECT_EQ(VNTqpindefcertificate(env, lp, nullptr), VNTERR_BAD_ARGUMENT);
   int st = 0;
   VNTLPptr plain = VNTcreateprob(env, &st, "lp");
   ASSERT_EQ(st, 0);
-  EXPECT_EQ(VNTqpindefcertificate(env, plain, x.data()), 5004);
+  EXPECT_EQ(VNTqpindefcertificate(env, plain, x.data()), VNTERR_NOT_QP);
   VNTfreeprob(env, &plain);
-  EXPECT_EQ(VNTqpindefcertificate(env, nullptr, x.data()), 1009);
+  EXPECT_EQ(VNTqpindefcertificate(env, nullptr, x.data()), VNTERR_NO_PROBLEM);
   EXPECT_EQ(x, std::vector<double>(2, 7.0));
 }
 

@@ -60,7 +60,7 @@ TEST(QpConvexData, EveryQpIsConvex) {
     const int n = VNTgetnumcols(env, lp);
     std::vector<double> x(size_t(n), 1.0);
     if (convex) {
-      EXPECT_EQ(VNTqpindefcertificate(env, lp, x.data()), 5014);
+      EXPECT_EQ(VNTqpindefcertificate(env, lp, x.data()), VNTERR_Q_NOT_INDEF);
       EXPECT_EQ(std::count(x.begin(), x.end(), 0.0), std::ptrdiff_t(x.size()));
     } else {
       // The certificate, checked on Q as the query returns it.

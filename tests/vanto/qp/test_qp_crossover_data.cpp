@@ -61,7 +61,7 @@ TEST_P(QpCrossoverData, BarrierAndCrossoverGiveAnOptimalBasis) {
   ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
   const int rc = VNThybbaropt(env, lp, GetParam().method);
   if (c.name == "values") {
-    EXPECT_EQ(rc, 5002);
+    EXPECT_EQ(rc, VNTERR_Q_NOT_POS_DEF);
   } else {
     ASSERT_EQ(rc, 0);
     const int stat = VNTgetstat(env, lp);

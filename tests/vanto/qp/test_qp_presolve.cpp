@@ -173,7 +173,7 @@ TEST_F(QpPresolve, ColumnsTheFixingLeaves) {
   // The separable-form switch above the convexity switch is refused.
   param_set_intval(env, 1126, 1);
   errors.clear();
-  EXPECT_EQ(pre_create_presolve(env, lp, 4, 0), 1122);
+  EXPECT_EQ(pre_create_presolve(env, lp, 4, 0), VNTERR_PRESLV_BAD_PARAM);
   EXPECT_EQ(errors, "Invalid combination of VNT_PARAM_QPSD and VNT_PARAM_MAKEQSEP.\n");
   pre_free_presolve(env, lp);
 }
@@ -275,7 +275,7 @@ TEST_F(QpPresolve, OutcomesOfThePresolveRoad) {
   lp = VNTcreateprob(env, &st, "qp");
   load(2, 1, 1, {1, 1}, {1, 1}, "L", {4}, {0, 0}, {3, 3}, {1, 2, 2, 1});
   VNTsetintparam(env, VNT_PARAM_QPMETHOD, 0);
-  EXPECT_EQ(VNTqpopt(env, lp), 5002);
+  EXPECT_EQ(VNTqpopt(env, lp), VNTERR_Q_NOT_POS_DEF);
   EXPECT_EQ(VNTgetbaritcnt(env, lp), 0);
 }
 

@@ -128,7 +128,7 @@ TEST_P(QpBarrierData, SolvesToThePublishedOptimum) {
   ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
   const int rc = VNTqpopt(env, lp);
   if (c.row.name == "values") {
-    EXPECT_EQ(rc, 5002);
+    EXPECT_EQ(rc, VNTERR_Q_NOT_POS_DEF);
     EXPECT_EQ(VNTgetbaritcnt(env, lp), 0);
   } else {
     ASSERT_EQ(rc, 0);

@@ -206,7 +206,7 @@ TEST_F(QpRead, SectionEdgeCases) {
   // A read limit past the entry cap: 1012 before the section is read.
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_QPNZREADLIM, 1152921504600000000LL), 0);
   errors.clear();
-  EXPECT_EQ(VNTreadcopyprob(env, lp, file("t.qps", head + "QUADOBJ\n    x x 1\nENDATA\n").c_str(), nullptr), 1012);
+  EXPECT_EQ(VNTreadcopyprob(env, lp, file("t.qps", head + "QUADOBJ\n    x x 1\nENDATA\n").c_str(), nullptr), VNTERR_LIMITS_TOO_BIG);
   EXPECT_NE(errtext().find("Problem size limits too large"), std::string::npos) << errtext();
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_QPNZREADLIM, 5000), 0);
   // The unknown-name warnings: 20 printed, then the count of the rest.

@@ -249,7 +249,7 @@ TEST_F(QpSimplex, StatusTable) {
     } else {
       EXPECT_EQ(VNTgetstat(env, lp), c.stat);
     }
-    if (c.rc == 5002) {
+    if (c.rc == VNTERR_Q_NOT_POS_DEF) {
       EXPECT_NE(errors.find("Q in objective is not positive semi-definite"), std::string::npos);
     }
     if (c.stat == 13) {

@@ -68,7 +68,7 @@ void solve_and_check(const qp_case &c) {
   }
   const int rc = VNTqpopt(env, lp);
   if (c.row.name == "values") {
-    EXPECT_EQ(rc, 5002);
+    EXPECT_EQ(rc, VNTERR_Q_NOT_POS_DEF);
     double obj = 0;
     EXPECT_NE(VNTgetobjval(env, lp, &obj), 0);
   } else {

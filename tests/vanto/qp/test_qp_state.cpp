@@ -86,7 +86,7 @@ TEST_F(QpState, CreateResetAndFree) {
       qp_state_free(kkt);
       break;
     }
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
     EXPECT_EQ(kkt->qpsimplex, nullptr);
   }
   // The record goes with the KKT problem (ASan checks the release).

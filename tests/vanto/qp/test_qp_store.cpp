@@ -141,7 +141,7 @@ TEST_F(QpStore, CopyquadCases) {
   // The one-triangle error is printed once.
   make(3);
   errors.clear();
-  EXPECT_EQ(copyquad({0, 2, 3}, {2, 1, 1}, {0, 1, 1, 2}, {2, 1, 4, 6}), 5012);
+  EXPECT_EQ(copyquad({0, 2, 3}, {2, 1, 1}, {0, 1, 1, 2}, {2, 1, 4, 6}), VNTERR_Q_NOT_SYMMETRIC);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "VANTO Error  5012: Q in objective is not symmetric.\n");
 }
@@ -172,7 +172,7 @@ TEST_F(QpStore, CopyqpsepTypesAndCapacityLimit) {
   ASSERT_EQ(VNTcopyqpsep(env, lp, z), 0);
   EXPECT_EQ(VNTgetprobtype(env, lp), VNTPROB_QP);
   EXPECT_EQ(VNTgetnumquad(env, lp), 0);
-  EXPECT_EQ(VNTcopyqpsep(env, lp, nullptr), 1004);
+  EXPECT_EQ(VNTcopyqpsep(env, lp, nullptr), VNTERR_NULL_POINTER);
   // QPNZREADLIM 0: the empty copy has no room (9021, not in the error table).
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_QPNZREADLIM, 0), 0);
   make(2);
@@ -186,7 +186,7 @@ TEST_F(QpStore, GetquadRangesAndSpace) {
   make(3);
   // LP: no coefficient, an empty range.
   double c = -1;
-  EXPECT_EQ(VNTgetqpcoef(env, lp, 0, 0, &c), 5004);
+  EXPECT_EQ(VNTgetqpcoef(env, lp, 0, 0, &c), VNTERR_NOT_QP);
   int nz = -1, sur = -1, beg[3] = {9, 9, 9}, ind[5];
   double val[5];
   EXPECT_EQ(VNTgetquad(env, lp, &nz, beg, ind, val, 5, &sur, 0, 2), 0);
@@ -196,7 +196,7 @@ TEST_F(QpStore, GetquadRangesAndSpace) {
   ASSERT_EQ(copyquad(kBeg, kCnt, kInd, kVal), 0);
   // Partial fill: what fits is written; later begins equal the space.
   errors.clear();
-  EXPECT_EQ(VNTgetquad(env, lp, &nz, beg, ind, val, 3, &sur, 0, 2), 1207);
+  EXPECT_EQ(VNTgetquad(env, lp, &nz, beg, ind, val, 3, &sur, 0, 2), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(nz, 5);
   EXPECT_EQ(sur, -2);
   EXPECT_EQ(beg[0], 0);
@@ -207,7 +207,7 @@ TEST_F(QpStore, GetquadRangesAndSpace) {
   EXPECT_EQ(errors.size(), 1u);
   // Space 0: a silent size query.
   errors.clear();
-  EXPECT_EQ(VNTgetquad(env, lp, &nz, nullptr, nullptr, nullptr, 0, &sur, 1, 2), 1207);
+  EXPECT_EQ(VNTgetquad(env, lp, &nz, nullptr, nullptr, nullptr, 0, &sur, 1, 2), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(sur, -3);
   EXPECT_TRUE(errors.empty());
   // begin > end: empty, no error.
@@ -215,10 +215,10 @@ TEST_F(QpStore, GetquadRangesAndSpace) {
   EXPECT_EQ(nz, 0);
   // Range errors: both messages, status 1200.
   errors.clear();
-  EXPECT_EQ(VNTgetquad(env, lp, &nz, beg, ind, val, 5, &sur, -1, 3), 1200);
+  EXPECT_EQ(VNTgetquad(env, lp, &nz, beg, ind, val, 5, &sur, -1, 3), VNTERR_INDEX_RANGE);
   EXPECT_NE(errtext().find("VNTgetquad: 'begin' value -1 is less than 0"), std::string::npos) << errtext();
   EXPECT_NE(errtext().find("VNTgetquad: 'end' value 3 is greater than 2"), std::string::npos) << errtext();
-  EXPECT_EQ(VNTgetqpcoef(env, lp, 3, 0, &c), 1200);
+  EXPECT_EQ(VNTgetqpcoef(env, lp, 3, 0, &c), VNTERR_INDEX_RANGE);
   EXPECT_EQ(VNTgetqpcoef(env, lp, 1, 0, &c), 0);
   EXPECT_EQ(c, 1.0);
   EXPECT_EQ(VNTgetqpcoef(env, lp, 2, 0, &c), 0);
@@ -282,8 +282,8 @@ TEST_F(QpStore, ChgqpcoefPendingAndMerged) {
   EXPECT_FALSE(diagonly());
   EXPECT_EQ(VNTgetnumqpnz(env, lp), 5);
   check();
-  EXPECT_EQ(VNTchgqpcoef(env, lp, 0, 3, 1.0), 1200);
-  EXPECT_EQ(VNTchgqpcoef(env, lp, -1, 0, 1.0), 1200);
+  EXPECT_EQ(VNTchgqpcoef(env, lp, 0, 3, 1.0), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTchgqpcoef(env, lp, -1, 0, 1.0), VNTERR_INDEX_RANGE);
 }
 
 TEST_F(QpStore, CloneCopiesQAndFreeLeavesNothing) {
@@ -547,9 +547,9 @@ TEST_F(QpStore, CountsInsideTheInfoCallback) {
   EXPECT_EQ(VNTgetnumqpnz(env, lp), 5);
   EXPECT_EQ(VNTgetnumquad(env, lp), 3);
   double c = 0;
-  EXPECT_EQ(VNTgetqpcoef(env, lp, 0, 0, &c), 1804);
+  EXPECT_EQ(VNTgetqpcoef(env, lp, 0, 0, &c), VNTERR_IN_INFOCALLBACK);
   int nz = 0, sur = 0;
-  EXPECT_EQ(VNTgetquad(env, lp, &nz, nullptr, nullptr, nullptr, 0, &sur, 0, 2), 1804);
+  EXPECT_EQ(VNTgetquad(env, lp, &nz, nullptr, nullptr, nullptr, 0, &sur, 0, 2), VNTERR_IN_INFOCALLBACK);
   env->in_info_callback = 0;
 }
 

@@ -138,7 +138,7 @@ TEST_F(QpTransfer, FailedTransferLeavesNoSolution) {
     const int st = qp_copy_solution_to_problem(env, lp);
     mem_test_fail_at(0);
     if (st == 0) break;
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
     EXPECT_EQ(lp->soln, nullptr);
     int stat = 0;
     double obj = 0;

@@ -146,8 +146,8 @@ class MipSolutionFiles : public ::testing::Test {
     const std::vector<mps_text::solution> last = mps_text::read_solutions(path("last.sol"));
     ASSERT_EQ(last.size(), 1u);
     EXPECT_EQ(last[0].value, file.back().value);
-    EXPECT_EQ(VNTsolwritesolnpool(env, lp, pool, path("none.sol").c_str()), 1200);
-    EXPECT_EQ(VNTgetsolnpooldblquality(env, lp, pool, &q, VNT_MAX_X), 1200);
+    EXPECT_EQ(VNTsolwritesolnpool(env, lp, pool, path("none.sol").c_str()), VNTERR_INDEX_RANGE);
+    EXPECT_EQ(VNTgetsolnpooldblquality(env, lp, pool, &q, VNT_MAX_X), VNTERR_INDEX_RANGE);
   }
 
   // The solution files read back by a copy of the model as its MIP starts,
@@ -212,9 +212,9 @@ TEST_F(MipSolutionFiles, KnapsackSolutionsAreWrittenMeasuredAndReadBack) {
   const double w[4] = {5, 7, 4, 3}, p[4] = {8, 11, 6, 4};
   // Before the search: no incumbent, nothing to write or measure.
   double q = 0;
-  EXPECT_EQ(VNTsolwrite(env, lp, path("early.sol").c_str()), 1217);
-  EXPECT_EQ(VNTgetdblquality(env, lp, &q, VNT_MAX_X), 1217);
-  EXPECT_EQ(VNTgetsolnpooldblquality(env, lp, 0, &q, VNT_MAX_X), 3024);
+  EXPECT_EQ(VNTsolwrite(env, lp, path("early.sol").c_str()), VNTERR_NO_SOLN);
+  EXPECT_EQ(VNTgetdblquality(env, lp, &q, VNT_MAX_X), VNTERR_NO_SOLN);
+  EXPECT_EQ(VNTgetsolnpooldblquality(env, lp, 0, &q, VNT_MAX_X), VNTERR_NO_SOLNPOOL);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
   const int pool = VNTgetsolnpoolnumsolns(env, lp);
@@ -241,11 +241,11 @@ TEST_F(MipSolutionFiles, KnapsackSolutionsAreWrittenMeasuredAndReadBack) {
   }
   // Dual measures are not defined for a MIP; a pool index beyond the pool
   // is refused.
-  EXPECT_EQ(VNTgetdblquality(env, lp, &q, VNT_MAX_RED_COST), 1017);
-  EXPECT_EQ(VNTgetsolnpooldblquality(env, lp, pool, &q, VNT_MAX_X), 1200);
+  EXPECT_EQ(VNTgetdblquality(env, lp, &q, VNT_MAX_RED_COST), VNTERR_NOT_FOR_MIP);
+  EXPECT_EQ(VNTgetsolnpooldblquality(env, lp, pool, &q, VNT_MAX_X), VNTERR_INDEX_RANGE);
   double data[26];
   int idata[10];
-  EXPECT_EQ(VNTEgetqualitymetrics(env, lp, pool, data, idata), 1200);
+  EXPECT_EQ(VNTEgetqualitymetrics(env, lp, pool, data, idata), VNTERR_INDEX_RANGE);
   // The incumbent's file: header and lists.
   ASSERT_EQ(VNTsolwrite(env, lp, path("inc.sol").c_str()), 0) << errors;
   const std::vector<mps_text::solution> inc = mps_text::read_solutions(path("inc.sol"));

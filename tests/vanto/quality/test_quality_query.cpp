@@ -66,8 +66,8 @@ TEST_F(QualityQuery, UnassignedIdsAndIdsWithoutIndexAreRefused) {
   double q = 0;
   int idx = 0;
   for (int id : {0, 20, 22, 58, -1, 1000}) {
-    EXPECT_EQ(VNTgetdblquality(env, lp, &q, id), 1003) << id;
-    EXPECT_EQ(VNTgetintquality(env, lp, &idx, id), 1003) << id;
+    EXPECT_EQ(VNTgetdblquality(env, lp, &q, id), VNTERR_BAD_ARGUMENT) << id;
+    EXPECT_EQ(VNTgetintquality(env, lp, &idx, id), VNTERR_BAD_ARGUMENT) << id;
   }
   // The ids without an index.
   std::vector<int> none = {3, 4, 7, 8, 10, 13, 14, 17, 18, 21};
@@ -75,7 +75,7 @@ TEST_F(QualityQuery, UnassignedIdsAndIdsWithoutIndexAreRefused) {
   for (int id : {44, 46, 48}) none.push_back(id);
   for (int id = 50; id <= 57; ++id) none.push_back(id);
   for (int id : none) {
-    EXPECT_EQ(VNTgetintquality(env, lp, &idx, id), 1003) << id;
+    EXPECT_EQ(VNTgetintquality(env, lp, &idx, id), VNTERR_BAD_ARGUMENT) << id;
     EXPECT_EQ(quality_find_id(id)->index, qindex::none) << id;
   }
   // Every other assigned id has an index (the table and the list agree).
@@ -84,8 +84,8 @@ TEST_F(QualityQuery, UnassignedIdsAndIdsWithoutIndexAreRefused) {
       EXPECT_NE(r.index, qindex::none) << r.id;
     }
   // Null result pointers.
-  EXPECT_EQ(VNTgetdblquality(env, lp, nullptr, VNT_MAX_X), 1004);
-  EXPECT_EQ(VNTgetintquality(env, lp, nullptr, VNT_MAX_X), 1004);
+  EXPECT_EQ(VNTgetdblquality(env, lp, nullptr, VNT_MAX_X), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTgetintquality(env, lp, nullptr, VNT_MAX_X), VNTERR_NULL_POINTER);
 }
 
 TEST_F(QualityQuery, DefinednessOfEachKindOfId) {
@@ -101,13 +101,13 @@ TEST_F(QualityQuery, DefinednessOfEachKindOfId) {
   double q = 0;
   int idx = 0;
   // An LP simplex solution holds no barrier measures.
-  for (int id : {19, 21, 40, 41, 42}) EXPECT_EQ(VNTgetdblquality(env, lp, &q, id), 1223) << id;
-  EXPECT_EQ(VNTgetintquality(env, lp, &idx, 19), 1223);
+  for (int id : {19, 21, 40, 41, 42}) EXPECT_EQ(VNTgetdblquality(env, lp, &q, id), VNTERR_NO_BARRIER_SOLN) << id;
+  EXPECT_EQ(VNTgetintquality(env, lp, &idx, 19), VNTERR_NO_BARRIER_SOLN);
   EXPECT_EQ(data_snapshot(), before);
   // Integrality ids need a MIP; kappa statistics as well.
-  for (int id : {9, 10, 52, 57}) EXPECT_EQ(VNTgetdblquality(env, lp, &q, id), 3003) << id;
+  for (int id : {9, 10, 52, 57}) EXPECT_EQ(VNTgetdblquality(env, lp, &q, id), VNTERR_NOT_MIP) << id;
   idx = 7;
-  EXPECT_EQ(VNTgetintquality(env, lp, &idx, 9), 3003);
+  EXPECT_EQ(VNTgetintquality(env, lp, &idx, 9), VNTERR_NOT_MIP);
   EXPECT_EQ(idx, -1);
   // Without quadratic or indicator constraints their measures are 0.
   for (int id : {43, 44, 45, 46, 47, 48, 49, 50}) {
@@ -119,8 +119,8 @@ TEST_F(QualityQuery, DefinednessOfEachKindOfId) {
   EXPECT_EQ(idx, -1);
   // Each failure is reported once on the error channel.
   errors.clear();
-  EXPECT_EQ(VNTgetdblquality(env, lp, &q, 40), 1223);
-  EXPECT_EQ(VNTgetdblquality(env, lp, &q, 20), 1003);
+  EXPECT_EQ(VNTgetdblquality(env, lp, &q, 40), VNTERR_NO_BARRIER_SOLN);
+  EXPECT_EQ(VNTgetdblquality(env, lp, &q, 20), VNTERR_BAD_ARGUMENT);
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find("1223"), std::string::npos) << errors[0];
   EXPECT_NE(errors[1].find("1003"), std::string::npos) << errors[1];
@@ -135,13 +135,13 @@ TEST_F(QualityQuery, HandleFailuresArePrintedOnlyByThePoolIntQuery) {
   int idx = 0;
   errors.clear();
   // A problem of another environment.
-  EXPECT_EQ(VNTgetdblquality(other, lp, &q, VNT_MAX_X), 1806);
-  EXPECT_EQ(VNTgetintquality(other, lp, &idx, VNT_MAX_X), 1806);
-  EXPECT_EQ(VNTgetsolnpooldblquality(other, lp, -1, &q, VNT_MAX_X), 1806);
+  EXPECT_EQ(VNTgetdblquality(other, lp, &q, VNT_MAX_X), VNTERR_LP_NOT_IN_ENVIRONMENT);
+  EXPECT_EQ(VNTgetintquality(other, lp, &idx, VNT_MAX_X), VNTERR_LP_NOT_IN_ENVIRONMENT);
+  EXPECT_EQ(VNTgetsolnpooldblquality(other, lp, -1, &q, VNT_MAX_X), VNTERR_LP_NOT_IN_ENVIRONMENT);
   EXPECT_TRUE(errors.empty());
   std::vector<std::string> other_errors;
   ASSERT_EQ(VNTaddfuncdest(other, other->errch, &other_errors, collect), 0);
-  EXPECT_EQ(VNTgetsolnpoolintquality(other, lp, -1, &idx, VNT_MAX_X), 1806);
+  EXPECT_EQ(VNTgetsolnpoolintquality(other, lp, -1, &idx, VNT_MAX_X), VNTERR_LP_NOT_IN_ENVIRONMENT);
   EXPECT_EQ(other_errors.size(), 1u);
   VNTcloseVANTO(&other);
 }
@@ -150,17 +150,17 @@ TEST_F(QualityQuery, AvailabilityWithoutASolutionAndOnAMip) {
   load_small();
   double q = 5;
   int idx = 0;
-  EXPECT_EQ(VNTgetdblquality(env, lp, &q, VNT_MAX_X), 1217);
-  EXPECT_EQ(VNTgetdblquality(env, lp, &q, VNT_KAPPA), 1217);
+  EXPECT_EQ(VNTgetdblquality(env, lp, &q, VNT_MAX_X), VNTERR_NO_SOLN);
+  EXPECT_EQ(VNTgetdblquality(env, lp, &q, VNT_KAPPA), VNTERR_NO_SOLN);
   EXPECT_EQ(q, -1.0);
-  EXPECT_EQ(VNTgetintquality(env, lp, &idx, VNT_MAX_X), 1217);
+  EXPECT_EQ(VNTgetintquality(env, lp, &idx, VNT_MAX_X), VNTERR_NO_SOLN);
   // A MIP without an incumbent: 1217 for every id but the kappa statistics,
   // which are not collected (1269); they have no index.
   ASSERT_EQ(VNTcopyctype(env, lp, "IC"), 0);
-  for (int id : {1, 5, 9, 29, 39}) EXPECT_EQ(VNTgetdblquality(env, lp, &q, id), 1217) << id;
+  for (int id : {1, 5, 9, 29, 39}) EXPECT_EQ(VNTgetdblquality(env, lp, &q, id), VNTERR_NO_SOLN) << id;
   for (int id = 52; id <= 57; ++id) {
-    EXPECT_EQ(VNTgetdblquality(env, lp, &q, id), 1269) << id;
-    EXPECT_EQ(VNTgetintquality(env, lp, &idx, id), 1003) << id;
+    EXPECT_EQ(VNTgetdblquality(env, lp, &q, id), VNTERR_NO_KAPPASTATS) << id;
+    EXPECT_EQ(VNTgetintquality(env, lp, &idx, id), VNTERR_BAD_ARGUMENT) << id;
   }
   // With given values (a pool or written solution) the primal ids are
   // measured; the dual ids are not defined for a MIP.
@@ -171,11 +171,11 @@ TEST_F(QualityQuery, AvailabilityWithoutASolutionAndOnAMip) {
   EXPECT_NEAR(q, 1e-7, 1e-15);
   ASSERT_EQ(quality_get_int_measure(e, l, &idx, VNT_MAX_INT_INFEAS, x), 0);
   EXPECT_EQ(idx, 0);  // the continuous column is never counted
-  for (int id : {5, 15, 25, 29}) EXPECT_EQ(quality_get_dbl_measure(e, l, &q, id, x), 1017) << id;
+  for (int id : {5, 15, 25, 29}) EXPECT_EQ(quality_get_dbl_measure(e, l, &q, id, x), VNTERR_NOT_FOR_MIP) << id;
   // The pool forms: solution -1 is the incumbent (none), a pool solution
   // needs a pool.
-  EXPECT_EQ(VNTgetsolnpooldblquality(env, lp, -1, &q, VNT_MAX_X), 1217);
-  EXPECT_EQ(VNTgetsolnpooldblquality(env, lp, 0, &q, VNT_MAX_X), 3024);
+  EXPECT_EQ(VNTgetsolnpooldblquality(env, lp, -1, &q, VNT_MAX_X), VNTERR_NO_SOLN);
+  EXPECT_EQ(VNTgetsolnpooldblquality(env, lp, 0, &q, VNT_MAX_X), VNTERR_NO_SOLNPOOL);
 }
 
 TEST_F(QualityQuery, SemiContinuousColumnsMayRestAtZero) {
@@ -263,8 +263,8 @@ TEST_F(QualityQuery, MaximisationOptimumHasNoDualInfeasibilityAndPoolFormsAgree)
     EXPECT_EQ(ia, ib) << id;
   }
   // A pool solution of a problem that is not a MIP.
-  EXPECT_EQ(VNTgetsolnpooldblquality(env, lp, 0, &q, VNT_MAX_X), 3003);
-  EXPECT_EQ(VNTgetsolnpoolintquality(env, lp, 0, &idx, VNT_MAX_X), 3003);
+  EXPECT_EQ(VNTgetsolnpooldblquality(env, lp, 0, &q, VNT_MAX_X), VNTERR_NOT_MIP);
+  EXPECT_EQ(VNTgetsolnpoolintquality(env, lp, 0, &idx, VNT_MAX_X), VNTERR_NOT_MIP);
 }
 
 TEST_F(QualityQuery, FixedColumnsNeverViolateFreeColumnsReportTheirReducedCost) {
@@ -365,7 +365,7 @@ TEST_F(QualityQuery, ConditionNumbers) {
   // A stop request during the solves.
   volatile int stop = 1;
   ASSERT_EQ(VNTsetterminate(env, &stop), 0);
-  EXPECT_EQ(VNTgetdblquality(env, lp, &exact, VNT_EXACT_KAPPA), 1268);
+  EXPECT_EQ(VNTgetdblquality(env, lp, &exact, VNT_EXACT_KAPPA), VNTERR_TILIM_CONDITION_NO);
   EXPECT_EQ(exact, -1.0);
   ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
   // Without a factor both fail with 1258 and give -1.
@@ -375,7 +375,7 @@ TEST_F(QualityQuery, ConditionNumbers) {
   f->factored = 0;
   for (int id : {VNT_KAPPA, VNT_EXACT_KAPPA}) {
     double v = 5;
-    EXPECT_EQ(VNTgetdblquality(env, lp, &v, id), 1258) << id;
+    EXPECT_EQ(VNTgetdblquality(env, lp, &v, id), VNTERR_NO_LU_FACTOR) << id;
     EXPECT_EQ(v, -1.0) << id;
   }
   f->factored = saved;

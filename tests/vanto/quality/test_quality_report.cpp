@@ -255,14 +255,14 @@ TEST_F(QualityReport, StatusesWithoutASolution) {
   int idata[10];
   // No solution.
   load_small(env, lp);
-  EXPECT_EQ(show(), 1217);
+  EXPECT_EQ(show(), VNTERR_NO_SOLN);
   EXPECT_EQ(results, "");
-  EXPECT_EQ(VNTEgetqualitymetrics(env, lp, -1, data, idata), 1217);
+  EXPECT_EQ(VNTEgetqualitymetrics(env, lp, -1, data, idata), VNTERR_NO_SOLN);
   // Handles and arrays.
-  EXPECT_EQ(VNTEshowquality(nullptr, lp, -1), 1002);
-  EXPECT_EQ(VNTEgetqualitymetrics(nullptr, lp, -1, data, idata), 1002);
-  EXPECT_EQ(VNTEshowquality(env, nullptr, -1), 1009);
-  EXPECT_EQ(VNTEgetqualitymetrics(env, lp, -1, nullptr, idata), 1004);
+  EXPECT_EQ(VNTEshowquality(nullptr, lp, -1), VNTERR_NO_ENVIRONMENT);
+  EXPECT_EQ(VNTEgetqualitymetrics(nullptr, lp, -1, data, idata), VNTERR_NO_ENVIRONMENT);
+  EXPECT_EQ(VNTEshowquality(env, nullptr, -1), VNTERR_NO_PROBLEM);
+  EXPECT_EQ(VNTEgetqualitymetrics(env, lp, -1, nullptr, idata), VNTERR_NULL_POINTER);
   // A MIP without incumbent: the incumbent asked for is no error; a pool
   // solution cannot be read without a pool.
   char ctype[2] = {'I', 'C'};
@@ -272,7 +272,7 @@ TEST_F(QualityReport, StatusesWithoutASolution) {
   ASSERT_EQ(VNTEgetqualitymetrics(env, lp, -1, data, idata), 0);
   EXPECT_EQ(idata[0], 4);
   EXPECT_EQ(idata[4], 0);
-  EXPECT_EQ(VNTEgetqualitymetrics(env, lp, 2, data, idata), 3024);
+  EXPECT_EQ(VNTEgetqualitymetrics(env, lp, 2, data, idata), VNTERR_NO_SOLNPOOL);
   EXPECT_EQ(idata[0], 4);
   EXPECT_EQ(idata[4], 1);
 }
@@ -475,7 +475,7 @@ TEST_F(QualityPerfVar, FailedRunsAndSilentDisplay) {
   int v = 0;
   EXPECT_EQ(VNTgetintparam(env, VNT_PARAM_SIMDISPLAY, &v), 0);
   EXPECT_EQ(v, 1);
-  EXPECT_EQ(quality_perf_variability(env, lp, nullptr), 1004);
+  EXPECT_EQ(quality_perf_variability(env, lp, nullptr), VNTERR_NULL_POINTER);
 }
 
 }  // namespace

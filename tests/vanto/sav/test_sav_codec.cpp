@@ -460,10 +460,10 @@ TEST_F(SavFileTest, FilesByNamePlainAndCompressed) {
   ASSERT_EQ(sav_close_write(&c), 0);
   ASSERT_EQ(sav_open_read(env, other.c_str(), &c), 0);
   ASSERT_EQ(sav_read_begin_element(&c, SAV_TAG_FILE), 0);
-  EXPECT_EQ(sav_read_header(&c), 1560);
+  EXPECT_EQ(sav_read_header(&c), VNTERR_NOT_SAV_FILE);
   sav_close_read(&c);
-  EXPECT_EQ(sav_open_write(env, (dir + "/no/dir/x.sav").c_str(), &c), 1422);
-  EXPECT_EQ(sav_open_read(env, nullptr, &c), 1421);
+  EXPECT_EQ(sav_open_write(env, (dir + "/no/dir/x.sav").c_str(), &c), VNTERR_FAIL_OPEN_WRITE);
+  EXPECT_EQ(sav_open_read(env, nullptr, &c), VNTERR_NO_FILENAME);
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ TEST_F(AdvBasis, OutOfMemoryNeverLeavesABasisWithoutFactor) {
         ASSERT_EQ(st, 0);
         break;
       }
-      EXPECT_TRUE(st == 0 || st == 1001 || st == 9001) << k << " " << st;
+      EXPECT_TRUE(st == 0 || st == VNTERR_NO_MEMORY || st == 9001) << k << " " << st;
       if (st) { EXPECT_EQ(warnings.back(), "Advanced basis not built.\n"); }
     }
   }

@@ -149,7 +149,7 @@ TEST_F(SpxFixed, EveryExitPathRestoresTheProblem) {
     mem_test_fail_at(k);
     const int st = guard.shift();
     mem_test_fail_at(0);
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
     EXPECT_FALSE(guard.active());
     EXPECT_EQ(lp->work->fixcap, 0);
     EXPECT_EQ(lp->work->fixshift, 0);

@@ -324,18 +324,18 @@ TEST_F(PivotCodes, MdleaveCodes) {
   ASSERT_EQ(VNTdualopt(env, lp), 0);  // optimum: both columns basic
   double d[3] = {-1, -1, -1}, u[3] = {-1, -1, -1};
   int both[2] = {0, 1};
-  EXPECT_EQ(VNTmdleave(env, lp, both, -1, d, u), 1003);
+  EXPECT_EQ(VNTmdleave(env, lp, both, -1, d, u), VNTERR_BAD_ARGUMENT);
   warnings.clear();
   EXPECT_EQ(VNTmdleave(env, lp, both, 0, d, u), 0);
   EXPECT_EQ(warnings, "Variable list empty.\n");
-  EXPECT_EQ(VNTmdleave(env, lp, nullptr, 1, d, u), 1004);
+  EXPECT_EQ(VNTmdleave(env, lp, nullptr, 1, d, u), VNTERR_NULL_POINTER);
   ASSERT_EQ(VNTmdleave(env, lp, both, 2, d, nullptr), 0);  // outputs optional
   for (int t = 0; t < 2; ++t) EXPECT_GE(d[t], 0);
   for (int bad : {2, -1}) {
     errors.clear();
     int list[3] = {1, bad, 0};
     d[0] = d[2] = -1;
-    EXPECT_EQ(VNTmdleave(env, lp, list, 3, d, u), 1201);
+    EXPECT_EQ(VNTmdleave(env, lp, list, 3, d, u), VNTERR_COL_INDEX_RANGE);
     EXPECT_EQ(errors, "VANTO Error  1201: Column index " + std::to_string(bad) + " out of range.\n");
     EXPECT_GE(d[0], 0) << "entries before the bad one are answered";
     EXPECT_EQ(d[2], -1) << "entries after it are not";
@@ -344,12 +344,12 @@ TEST_F(PivotCodes, MdleaveCodes) {
   ASSERT_EQ(VNTpivot(env, lp, -1, 0, 0), 0);
   int col0[1] = {0};
   errors.clear();
-  EXPECT_EQ(VNTmdleave(env, lp, col0, 1, d, u), 1251);
+  EXPECT_EQ(VNTmdleave(env, lp, col0, 1, d, u), VNTERR_INDEX_NOT_BASIC);
   EXPECT_EQ(errors, "VANTO Error  1251: Index must correspond to a basic variable.\n");
   // A query on a problem without a simplex basis builds one: status 13.
   reload(two_by_two(), -1);
   int col[1] = {0};
-  EXPECT_EQ(VNTmdleave(env, lp, col, 1, d, u), 1251);  // slack basis: column 0 nonbasic
+  EXPECT_EQ(VNTmdleave(env, lp, col, 1, d, u), VNTERR_INDEX_NOT_BASIC);  // slack basis: column 0 nonbasic
   EXPECT_EQ(VNTgetstat(env, lp), 13);
 }
 
@@ -359,13 +359,13 @@ TEST_F(PivotCodes, PivotRefusals) {
   reload(p, -1);
   ASSERT_EQ(VNTsetphase2(env, lp), 0);
   // Slack basis: both columns at their lower bound, both slacks basic.
-  EXPECT_EQ(VNTpivot(env, lp, NONE, NONE, 0), 1267);
+  EXPECT_EQ(VNTpivot(env, lp, NONE, NONE, 0), VNTERR_BAD_PIVOT);
   EXPECT_NE(errors.find("VANTO Error  1267: Illegal pivot.\n"), std::string::npos) << errors;
-  EXPECT_EQ(VNTpivot(env, lp, -1, NONE, 0), 1267);   // basic entering
-  EXPECT_EQ(VNTpivot(env, lp, 0, 1, 0), 1267);       // nonbasic leaving
-  EXPECT_EQ(VNTpivot(env, lp, 2, NONE, 0), 1267);    // out of range
-  EXPECT_EQ(VNTpivot(env, lp, -4, NONE, 0), 1267);
-  EXPECT_EQ(VNTpivot(env, lp, 1, 1, 2), 1267);       // infinite upper bound
+  EXPECT_EQ(VNTpivot(env, lp, -1, NONE, 0), VNTERR_BAD_PIVOT);   // basic entering
+  EXPECT_EQ(VNTpivot(env, lp, 0, 1, 0), VNTERR_BAD_PIVOT);       // nonbasic leaving
+  EXPECT_EQ(VNTpivot(env, lp, 2, NONE, 0), VNTERR_BAD_PIVOT);    // out of range
+  EXPECT_EQ(VNTpivot(env, lp, -4, NONE, 0), VNTERR_BAD_PIVOT);
+  EXPECT_EQ(VNTpivot(env, lp, 1, 1, 2), VNTERR_BAD_PIVOT);       // infinite upper bound
   std::vector<int> cs(2), rs(2);
   ASSERT_EQ(VNTgetbase(env, lp, cs.data(), rs.data()), 0);
   EXPECT_EQ(cs, (std::vector<int>{0, 0}));
@@ -383,8 +383,8 @@ TEST_F(PivotCodes, PivotRefusals) {
   EXPECT_EQ(rs, (std::vector<int>{0, 1}));
   // Mixed-integer problems are refused.
   ASSERT_EQ(VNTchgprobtype(env, lp, 1), 0);
-  EXPECT_EQ(VNTpivot(env, lp, 0, NONE, 0), 1017);
-  EXPECT_EQ(VNTsetphase2(env, lp), 1017);
+  EXPECT_EQ(VNTpivot(env, lp, 0, NONE, 0), VNTERR_NOT_FOR_MIP);
+  EXPECT_EQ(VNTsetphase2(env, lp), VNTERR_NOT_FOR_MIP);
 }
 
 // The ratio queries' list handling: the caller's array rewritten in place,
@@ -395,11 +395,11 @@ TEST_F(PivotCodes, RatioQueryLists) {
   int ind[3] = {0, 0, 0};
   double d[3], u[3];
   int a[3], b[3], c[3], e[3], g[3], h[3];
-  EXPECT_EQ(VNTpratio(env, lp, ind, 1, d, u, a, b, c, e, g, h), 1258);
+  EXPECT_EQ(VNTpratio(env, lp, ind, 1, d, u, a, b, c, e, g, h), VNTERR_NO_LU_FACTOR);
   ASSERT_EQ(VNTsetphase2(env, lp), 0);
-  EXPECT_EQ(VNTpratio(env, lp, nullptr, 1, d, u, a, b, c, e, g, h), 1004);
-  EXPECT_EQ(VNTpratio(env, lp, ind, -1, d, u, a, b, c, e, g, h), 1003);
-  EXPECT_EQ(VNTdratio(env, lp, ind, -1, d, u, a, b, c, e), 1003);
+  EXPECT_EQ(VNTpratio(env, lp, nullptr, 1, d, u, a, b, c, e, g, h), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTpratio(env, lp, ind, -1, d, u, a, b, c, e, g, h), VNTERR_BAD_ARGUMENT);
+  EXPECT_EQ(VNTdratio(env, lp, ind, -1, d, u, a, b, c, e), VNTERR_BAD_ARGUMENT);
   warnings.clear();
   EXPECT_EQ(VNTdratio(env, lp, ind, 0, d, u, a, b, c, e), 0);
   EXPECT_EQ(warnings, "Variable list empty.\n");
@@ -478,18 +478,18 @@ TEST_F(PivotCodes, PivotInAndOutChecks) {
   p.ub = {INF, 2};  // column 1 fixed
   reload(p, -1);
   const int row0[] = {0}, bad[] = {5}, col0[] = {0}, col1[] = {1}, col2[] = {2};
-  EXPECT_EQ(VNTpivotin(env, lp, row0, 1), 1262);  // no basis yet
+  EXPECT_EQ(VNTpivotin(env, lp, row0, 1), VNTERR_NO_BASIS);  // no basis yet
   ASSERT_EQ(VNTdualopt(env, lp), 0);
-  EXPECT_EQ(VNTpivotin(env, lp, row0, -1), 1003);
-  EXPECT_EQ(VNTpivotin(env, lp, row0, 3), 1003);
-  EXPECT_EQ(VNTpivotout(env, lp, col0, 3), 1003);
+  EXPECT_EQ(VNTpivotin(env, lp, row0, -1), VNTERR_BAD_ARGUMENT);
+  EXPECT_EQ(VNTpivotin(env, lp, row0, 3), VNTERR_BAD_ARGUMENT);
+  EXPECT_EQ(VNTpivotout(env, lp, col0, 3), VNTERR_BAD_ARGUMENT);
   errors.clear();
-  EXPECT_EQ(VNTpivotin(env, lp, bad, 1), 1203);
+  EXPECT_EQ(VNTpivotin(env, lp, bad, 1), VNTERR_ROW_INDEX_RANGE);
   EXPECT_EQ(errors, "VANTO Error  1203: Row index 5 out of range.\n");
   errors.clear();
-  EXPECT_EQ(VNTpivotout(env, lp, col2, 1), 1201);
+  EXPECT_EQ(VNTpivotout(env, lp, col2, 1), VNTERR_COL_INDEX_RANGE);
   EXPECT_EQ(errors, "VANTO Error  1201: Column index 2 out of range.\n");
-  EXPECT_EQ(VNTpivotout(env, lp, col0, 1), 1221);
+  EXPECT_EQ(VNTpivotout(env, lp, col0, 1), VNTERR_NOT_FIXED);
   EXPECT_NE(errors.find("Only fixed variables are pivoted out"), std::string::npos);
   const int status_before = VNTgetstat(env, lp);
   for (int display : {1, 0}) {
@@ -525,9 +525,9 @@ TEST_F(PivotCodes, FixedColumnPivotedOut) {
   // start values alone are no basis.
   const double x[] = {0.5, 1};
   ASSERT_EQ(VNTcopystart(env, lp, cs.data(), rs.data(), x, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(VNTpivotout(env, lp, col1, 1), 1255);
+  EXPECT_EQ(VNTpivotout(env, lp, col1, 1), VNTERR_SBASE_INCOMPAT);
   ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, x, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(VNTpivotout(env, lp, col1, 1), 1262);
+  EXPECT_EQ(VNTpivotout(env, lp, col1, 1), VNTERR_NO_BASIS);
   ASSERT_EQ(VNTcopybase(env, lp, cs.data(), rs.data()), 0);
   results.clear();
   ASSERT_EQ(VNTpivotout(env, lp, col1, 1), 0);

@@ -141,17 +141,17 @@ TEST_F(FeasCheck, ChecksLeaveTheBasis) {
 TEST_F(FeasCheck, Codes) {
   reload(two_by_two(), -1);
   errors.clear();
-  EXPECT_EQ(VNTcheckpfeas(env, lp, nullptr), 1004);
-  EXPECT_EQ(VNTcheckdfeas(env, lp, nullptr), 1004);
-  EXPECT_EQ(VNTchecksoln(env, lp, nullptr), 1004);
+  EXPECT_EQ(VNTcheckpfeas(env, lp, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTcheckdfeas(env, lp, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTchecksoln(env, lp, nullptr), VNTERR_NULL_POINTER);
   EXPECT_NE(errors.find("VANTO Error  1004: "), std::string::npos) << errors;
   int v = 0;
-  EXPECT_EQ(VNTcheckpfeas(env, nullptr, &v), 1009);
-  EXPECT_EQ(VNTcheckpfeas(nullptr, lp, &v), 1002);
+  EXPECT_EQ(VNTcheckpfeas(env, nullptr, &v), VNTERR_NO_PROBLEM);
+  EXPECT_EQ(VNTcheckpfeas(nullptr, lp, &v), VNTERR_NO_ENVIRONMENT);
   ASSERT_EQ(VNTchgprobtype(env, lp, 1), 0);
-  EXPECT_EQ(VNTcheckpfeas(env, lp, &v), 1017);
-  EXPECT_EQ(VNTcheckdfeas(env, lp, &v), 1017);
-  EXPECT_EQ(VNTchecksoln(env, lp, &v), 1017);
+  EXPECT_EQ(VNTcheckpfeas(env, lp, &v), VNTERR_NOT_FOR_MIP);
+  EXPECT_EQ(VNTcheckdfeas(env, lp, &v), VNTERR_NOT_FOR_MIP);
+  EXPECT_EQ(VNTchecksoln(env, lp, &v), VNTERR_NOT_FOR_MIP);
 }
 
 }  // namespace

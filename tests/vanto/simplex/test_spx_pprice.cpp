@@ -189,7 +189,7 @@ TEST(PrimalPricing, OutOfMemory) {
         default: f.ps()->kind = PPRICE_PSE_FRAMEWORK; st = spx_pse_setup(f.env, f.lp); break;
       }
       mem_test_fail_at(0);
-      ASSERT_TRUE(st == 0 || st == 1001) << what << " " << k << " " << st;
+      ASSERT_TRUE(st == 0 || st == VNTERR_NO_MEMORY) << what << " " << k << " " << st;
       if (st == 0) continue;
       ++failures;
       if (what == 0) {

@@ -152,7 +152,7 @@ TEST(SpxProgress, RestartStatusIsReturned) {
     ++m.t.lp->soln->itcnt;
     st = spx_progress_check(&m.pm, m.t.env, m.t.lp);
   }
-  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(st, VNTERR_NO_MEMORY);
   EXPECT_EQ(m.t.lp->soln->itcnt, 51);
 }
 

@@ -412,7 +412,7 @@ TEST(SpxRowcopy, OutOfMemoryLeavesNoCopy) {
       EXPECT_LT(made, k);
       break;
     }
-    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(st, VNTERR_NO_MEMORY);
     EXPECT_EQ(t.lp->rowcopy, nullptr);
   }
   ASSERT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);

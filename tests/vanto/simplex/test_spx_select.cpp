@@ -115,11 +115,11 @@ TEST(SpxHeap, FailedGrowthInsertsNothingAndKeepsTheCapacity) {
   mem_test_fail_at(1);
   EXPECT_EQ(spx_keyheap_create(5, &st), nullptr);
   mem_test_fail_at(0);
-  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(st, VNTERR_NO_MEMORY);
   keyheap32 *h = spx_keyheap_create(5, &st);
   ASSERT_EQ(spx_keyheap_insert(h, 1, 2.0), 0);
   mem_test_fail_at(2);
-  EXPECT_EQ(spx_keyheap_insert(h, 40, 1.0), 1001);
+  EXPECT_EQ(spx_keyheap_insert(h, 40, 1.0), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(h->capacity, 5);
   EXPECT_EQ(h->size, 1);

@@ -321,7 +321,7 @@ TEST(SpxBias, SaveAndRestoreAreBitExact) {
   r.b->mode = BIAS_DUAL_TROUBLE;
   biasweights saved{};
   mem_test_fail_at(1);
-  EXPECT_EQ(spx_bias_save(r.b, &saved, &clock), 1001);
+  EXPECT_EQ(spx_bias_save(r.b, &saved, &clock), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(r.b->mode, BIAS_DUAL_TROUBLE);
   EXPECT_EQ(std::vector<double>(r.b->weights, r.b->weights + 40), before);

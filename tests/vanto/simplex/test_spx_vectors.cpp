@@ -148,16 +148,16 @@ TEST_F(SpxVectors, CreationAndAttachLayout) {
   EXPECT_NE(v.ind, nullptr);
   EXPECT_EQ(v.dim, 0);
   spx_workvec_free(&v);
-  EXPECT_EQ(spx_workvec_create(&v, -1), 1001);
+  EXPECT_EQ(spx_workvec_create(&v, -1), VNTERR_NO_MEMORY);
   EXPECT_EQ(v.ind, nullptr);
   EXPECT_EQ(v.val, nullptr);
   mem_test_fail_at(2);
-  EXPECT_EQ(spx_workvec_create(&v, 5), 1001);
+  EXPECT_EQ(spx_workvec_create(&v, 5), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(v.dim, 0);
   EXPECT_EQ(v.ind, nullptr);
   packedvec pv{};
-  EXPECT_EQ(spx_pvec_create(&pv, -3), 1001);
+  EXPECT_EQ(spx_pvec_create(&pv, -3), VNTERR_NO_MEMORY);
   EXPECT_EQ(spx_workvec_size(5), 32 + 48);
   EXPECT_EQ(spx_workvec_size_ld(5), 32 + 80);
   alignas(16) char block[128];
@@ -348,8 +348,8 @@ TEST_F(SpxSbset, PutFindRemoveAndGrowth) {
   EXPECT_EQ(spx_sbset_find(&s, last), -1);
   s.map[last] = s.count + 3;
   EXPECT_EQ(spx_sbset_find(&s, last), -1);
-  EXPECT_EQ(spx_sbset_put(&s, 100, &clock, 1.0), 1200);  // outside the universe
-  EXPECT_EQ(spx_sbset_put(&s, -1, &clock, 1.0), 1200);
+  EXPECT_EQ(spx_sbset_put(&s, 100, &clock, 1.0), VNTERR_INDEX_RANGE);  // outside the universe
+  EXPECT_EQ(spx_sbset_put(&s, -1, &clock, 1.0), VNTERR_INDEX_RANGE);
   spx_sbset_remove(&s, -4);
   spx_sbset_remove(&s, 99);  // not a member
   EXPECT_EQ(s.changes, 2);
@@ -368,7 +368,7 @@ TEST_F(SpxSbset, FailedGrowthLeavesTheSetUsable) {
   sbset s;
   spx_sbset_init(&s, 10);
   mem_test_fail_at(2);
-  EXPECT_EQ(spx_sbset_put(&s, 1, &clock, 1.0), 1001);
+  EXPECT_EQ(spx_sbset_put(&s, 1, &clock, 1.0), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(s.capacity, 0);
   EXPECT_EQ(s.elem, nullptr);

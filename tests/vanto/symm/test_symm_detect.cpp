@@ -175,7 +175,7 @@ TEST_F(SymmEnv, RecordLayoutOverlapAndSkip) {
   mem_test_fail_at(5);
   const int st = symm_copy(r, &cp, nullptr);
   mem_test_fail_at(0);
-  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(st, VNTERR_NO_MEMORY);
   EXPECT_EQ(cp, nullptr);
   // No structure: a record without arrays that still marks detection done.
   ASSERT_EQ(symm_record_create(env, lp, nullptr, 0, 0), 0);

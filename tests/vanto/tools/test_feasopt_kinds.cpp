@@ -98,7 +98,7 @@ TEST_F(FeasoptKinds, IndicatorMember) {
   }
   // Members are counted per kind: there is no second indicator.
   const int past = 1;
-  EXPECT_EQ(VNTfeasoptext(env, lp, 1, 1, &gp, &beg, &past, &kind), 1200);
+  EXPECT_EQ(VNTfeasoptext(env, lp, 1, 1, &gp, &beg, &past, &kind), VNTERR_INDEX_RANGE);
 }
 
 // A quadratic-constraint member and the same through qcpref: relaxation 1.
@@ -123,7 +123,7 @@ TEST_F(FeasoptKinds, QuadraticConstraint) {
   EXPECT_EQ(VNTgetnumqconstrs(env, lp), 1);
   // There is no second quadratic constraint.
   const int past = 1;
-  EXPECT_EQ(VNTfeasoptext(env, lp, 1, 1, &gp, &beg, &past, &kind), 1200);
+  EXPECT_EQ(VNTfeasoptext(env, lp, 1, 1, &gp, &beg, &past, &kind), VNTERR_INDEX_RANGE);
 }
 
 // A cheap quadratic-constraint relaxation beside a row preference of 1:

@@ -316,12 +316,12 @@ TEST_F(FeasoptSmall, ArgumentChecks) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DATACHECK, 1), 0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double rowpref[] = {1.0, nan};
-  EXPECT_EQ(VNTfeasopt(env, lp, rowpref, nullptr, nullptr, nullptr), 1225);
-  EXPECT_EQ(VNTfeasopt(env, lp, nullptr, nullptr, nullptr, rowpref), 1225);
+  EXPECT_EQ(VNTfeasopt(env, lp, rowpref, nullptr, nullptr, nullptr), VNTERR_NAN);
+  EXPECT_EQ(VNTfeasopt(env, lp, nullptr, nullptr, nullptr, rowpref), VNTERR_NAN);
   EXPECT_EQ(text(), before);
   // Handles are checked first.
-  EXPECT_EQ(VNTfeasopt(env, nullptr, rowpref, nullptr, nullptr, nullptr), 1009);
-  EXPECT_EQ(VNTfeasopt(nullptr, lp, rowpref, nullptr, nullptr, nullptr), 1002);
+  EXPECT_EQ(VNTfeasopt(env, nullptr, rowpref, nullptr, nullptr, nullptr), VNTERR_NO_PROBLEM);
+  EXPECT_EQ(VNTfeasopt(nullptr, lp, rowpref, nullptr, nullptr, nullptr), VNTERR_NO_ENVIRONMENT);
 }
 
 TEST_F(FeasoptSmall, ParametersComeBack) {

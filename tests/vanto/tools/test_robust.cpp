@@ -295,7 +295,7 @@ TEST_F(RobustTest, P0033Budgets) {
   ASSERT_EQ(VNTrobustopt(env, lp, lo, up, gr.data(), 1.0), 0);
   EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
   double v = 0.0;
-  EXPECT_EQ(VNTgetobjval(env, lp, &v), 1217);
+  EXPECT_EQ(VNTgetobjval(env, lp, &v), VNTERR_NO_SOLN);
   EXPECT_EQ(text(""), before);
 }
 
@@ -367,7 +367,7 @@ TEST_F(RobustTest, SignSortingAndChecks) {
   EXPECT_EQ(VNTrobustopt(env, lp, lo, up, g, 1.0), 9017);
   VNTfreeprob(env, &lo2);
   VNTfreeprob(env, &up2);
-  EXPECT_EQ(VNTrobustopt(env, lp, nullptr, up, g, 1.0), 1009);
+  EXPECT_EQ(VNTrobustopt(env, lp, nullptr, up, g, 1.0), VNTERR_NO_PROBLEM);
   EXPECT_EQ(text(""), before);
 }
 
@@ -394,7 +394,7 @@ TEST_F(RobustTest, EqualityRows) {
   ASSERT_EQ(VNTrobustopt(env, lp, lo, up, g, 0.0), 0);
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_INFEASIBLE);
   double v = 0.0;
-  EXPECT_EQ(VNTgetobjval(env, lp, &v), 1217);
+  EXPECT_EQ(VNTgetobjval(env, lp, &v), VNTERR_NO_SOLN);
   EXPECT_EQ(text(""), before);
 
   // The coefficient of column 1 in the equality row is uncertain instead:

@@ -190,7 +190,7 @@ TEST_F(SensRanges, BoundsWithOnePairWriteOnlyThatPair) {
   EXPECT_NEAR(q[2], 1.6, 1e-9);
   EXPECT_EQ(q[3], 1e20);
   // Neither pair complete.
-  EXPECT_EQ(VNTboundsa(env, lp, 0, 0, &q[0], nullptr, nullptr, &q[3]), 1004);
+  EXPECT_EQ(VNTboundsa(env, lp, 0, 0, &q[0], nullptr, nullptr, &q[3]), VNTERR_NULL_POINTER);
 }
 
 TEST_F(SensRanges, BadRangesWriteNothing) {
@@ -205,9 +205,9 @@ TEST_F(SensRanges, BadRangesWriteNothing) {
     q = {S, S, S, S};
     EXPECT_EQ(VNTErangesa(env, lp, r.b, r.e, &q[0], &q[1], &q[2], &q[3]), rows_ok ? 0 : 1200);
     q = {S, S, S, S};
-    EXPECT_EQ(VNTboundsa(env, lp, r.b, r.e, &q[0], &q[1], &q[2], &q[3]), 1200);
+    EXPECT_EQ(VNTboundsa(env, lp, r.b, r.e, &q[0], &q[1], &q[2], &q[3]), VNTERR_INDEX_RANGE);
     EXPECT_EQ(q, (std::array<double, 4>{S, S, S, S})) << r.b << ".." << r.e;
-    EXPECT_EQ(VNTobjsa(env, lp, r.b, r.e, &q[0], &q[1]), 1200);
+    EXPECT_EQ(VNTobjsa(env, lp, r.b, r.e, &q[0], &q[1]), VNTERR_INDEX_RANGE);
     EXPECT_EQ(q, (std::array<double, 4>{S, S, S, S})) << r.b << ".." << r.e;
   }
 }
@@ -240,8 +240,8 @@ TEST_F(SensRanges, UnboundedPrimalSolutionHasNoObjectiveRange) {
   // The dual simplex's unbounded solution has no ranges.
   solve(unbounded(), VNTdualopt);
   if (VNTgetstat(env, lp) == 2 && lp->soln->method == 2) {
-    EXPECT_EQ(VNTrhssa(env, lp, 0, 0, l, u), 1260);
-    EXPECT_EQ(VNTobjsa(env, lp, 0, 1, l, u), 1260);
+    EXPECT_EQ(VNTrhssa(env, lp, 0, 0, l, u), VNTERR_NO_SENSIT);
+    EXPECT_EQ(VNTobjsa(env, lp, 0, 1, l, u), VNTERR_NO_SENSIT);
   }
 }
 
@@ -263,25 +263,25 @@ TEST_F(SensRanges, PreconditionsInTheirOrder) {
   double l[3], u[3], q[4][3];
   // No solution yet; no environment; no problem; no outputs first.
   reload(three_rows(), -1);
-  EXPECT_EQ(VNTrhssa(env, lp, 0, 0, l, u), 1217);
-  EXPECT_EQ(VNTobjsa(env, lp, 0, 0, l, u), 1217);
-  EXPECT_EQ(VNTrhssa(nullptr, lp, 0, 0, l, u), 1002);
-  EXPECT_EQ(VNTrhssa(env, nullptr, 0, 0, l, u), 1009);
-  EXPECT_EQ(VNTrhssa(env, nullptr, 0, 0, nullptr, u), 1004);
-  EXPECT_EQ(VNTErangesa(env, nullptr, 0, 0, q[0], q[1], q[2], nullptr), 1004);
-  EXPECT_EQ(VNTobjsa(env, nullptr, 0, 0, l, nullptr), 1004);
+  EXPECT_EQ(VNTrhssa(env, lp, 0, 0, l, u), VNTERR_NO_SOLN);
+  EXPECT_EQ(VNTobjsa(env, lp, 0, 0, l, u), VNTERR_NO_SOLN);
+  EXPECT_EQ(VNTrhssa(nullptr, lp, 0, 0, l, u), VNTERR_NO_ENVIRONMENT);
+  EXPECT_EQ(VNTrhssa(env, nullptr, 0, 0, l, u), VNTERR_NO_PROBLEM);
+  EXPECT_EQ(VNTrhssa(env, nullptr, 0, 0, nullptr, u), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTErangesa(env, nullptr, 0, 0, q[0], q[1], q[2], nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTobjsa(env, nullptr, 0, 0, l, nullptr), VNTERR_NULL_POINTER);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
   // Inside an informational callback: refused by the frame.
   env->in_info_callback = 1;
-  EXPECT_EQ(VNTrhssa(env, lp, 0, 0, l, u), 1804);
-  EXPECT_EQ(VNTobjsa(env, lp, 0, 0, l, u), 1804);
+  EXPECT_EQ(VNTrhssa(env, lp, 0, 0, l, u), VNTERR_IN_INFOCALLBACK);
+  EXPECT_EQ(VNTobjsa(env, lp, 0, 0, l, u), VNTERR_IN_INFOCALLBACK);
   env->in_info_callback = 0;
   // Without a factor: 1258; a bad range is tested after it.
   lp->factor->factored = 0;
-  EXPECT_EQ(VNTrhssa(env, lp, 5, 0, l, u), 1258);
-  EXPECT_EQ(VNTboundsa(env, lp, 0, 0, q[0], q[1], q[2], q[3]), 1258);
-  EXPECT_EQ(VNTErangesa(env, lp, 0, 0, q[0], q[1], q[2], q[3]), 1258);
-  EXPECT_EQ(VNTobjsa(env, lp, 0, 0, l, u), 1258);
+  EXPECT_EQ(VNTrhssa(env, lp, 5, 0, l, u), VNTERR_NO_LU_FACTOR);
+  EXPECT_EQ(VNTboundsa(env, lp, 0, 0, q[0], q[1], q[2], q[3]), VNTERR_NO_LU_FACTOR);
+  EXPECT_EQ(VNTErangesa(env, lp, 0, 0, q[0], q[1], q[2], q[3]), VNTERR_NO_LU_FACTOR);
+  EXPECT_EQ(VNTobjsa(env, lp, 0, 0, l, u), VNTERR_NO_LU_FACTOR);
   lp->factor->factored = 1;
   EXPECT_EQ(VNTrhssa(env, lp, 0, 2, l, u), 0);
 
@@ -289,13 +289,13 @@ TEST_F(SensRanges, PreconditionsInTheirOrder) {
   // objective query tests the status before the factor.
   solve(infeasible(), VNTdualopt);
   ASSERT_EQ(VNTgetstat(env, lp), 3);
-  EXPECT_EQ(VNTrhssa(env, lp, 0, 1, l, u), 1260);
-  EXPECT_EQ(VNTboundsa(env, lp, 0, 0, q[0], q[1], q[2], q[3]), 1260);
-  EXPECT_EQ(VNTErangesa(env, lp, 0, 1, q[0], q[1], q[2], q[3]), 1260);
-  EXPECT_EQ(VNTobjsa(env, lp, 0, 0, l, u), 1260);
+  EXPECT_EQ(VNTrhssa(env, lp, 0, 1, l, u), VNTERR_NO_SENSIT);
+  EXPECT_EQ(VNTboundsa(env, lp, 0, 0, q[0], q[1], q[2], q[3]), VNTERR_NO_SENSIT);
+  EXPECT_EQ(VNTErangesa(env, lp, 0, 1, q[0], q[1], q[2], q[3]), VNTERR_NO_SENSIT);
+  EXPECT_EQ(VNTobjsa(env, lp, 0, 0, l, u), VNTERR_NO_SENSIT);
   lp->factor->factored = 0;
-  EXPECT_EQ(VNTrhssa(env, lp, 0, 1, l, u), 1258);
-  EXPECT_EQ(VNTobjsa(env, lp, 0, 0, l, u), 1260);
+  EXPECT_EQ(VNTrhssa(env, lp, 0, 1, l, u), VNTERR_NO_LU_FACTOR);
+  EXPECT_EQ(VNTobjsa(env, lp, 0, 0, l, u), VNTERR_NO_SENSIT);
   lp->factor->factored = 1;
 
   // The primal simplex ending infeasible: the three feasibility queries
@@ -306,14 +306,14 @@ TEST_F(SensRanges, PreconditionsInTheirOrder) {
   EXPECT_EQ(VNTrhssa(env, lp, 0, 1, l, u), 0);
   EXPECT_EQ(VNTboundsa(env, lp, 0, 0, q[0], q[1], q[2], q[3]), 0);
   EXPECT_EQ(VNTErangesa(env, lp, 0, 1, q[0], q[1], q[2], q[3]), 0);
-  EXPECT_EQ(VNTobjsa(env, lp, 0, 0, l, u), 1260);
+  EXPECT_EQ(VNTobjsa(env, lp, 0, 0, l, u), VNTERR_NO_SENSIT);
 
   // A quadratic objective: no linear simplex solution.
   solve(three_rows());
   const double qsep[2] = {1, 1};
   ASSERT_EQ(VNTcopyqpsep(env, lp, qsep), 0);
-  EXPECT_EQ(VNTrhssa(env, lp, 0, 0, l, u), 1217);
-  EXPECT_EQ(VNTobjsa(env, lp, 0, 0, l, u), 1217);
+  EXPECT_EQ(VNTrhssa(env, lp, 0, 0, l, u), VNTERR_NO_SOLN);
+  EXPECT_EQ(VNTobjsa(env, lp, 0, 0, l, u), VNTERR_NO_SOLN);
 }
 
 TEST_F(SensRanges, BadStatusEntryIsReportedWithItsIndex) {
@@ -323,7 +323,7 @@ TEST_F(SensRanges, BadStatusEntryIsReportedWithItsIndex) {
   lp->soln->varstat[1] = 7;
   errors.clear();
   std::array<double, 2> ll{S, S}, lu{S, S}, ul{S, S}, uu{S, S};
-  EXPECT_EQ(VNTboundsa(env, lp, 0, 1, ll.data(), lu.data(), ul.data(), uu.data()), 1253);
+  EXPECT_EQ(VNTboundsa(env, lp, 0, 1, ll.data(), lu.data(), ul.data(), uu.data()), VNTERR_BAD_STATUS);
   lp->soln->varstat[1] = keep;
   // Printed once, with the index; the first column stays written.
   EXPECT_EQ(errors, "VANTO Error  1253: Invalid status entry 1 for basis specification.\n");

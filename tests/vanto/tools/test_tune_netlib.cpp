@@ -153,20 +153,20 @@ TEST_F(TuneNetlib, ArgumentErrorsAndEmptySet) {
   // A null tuning-status pointer is refused.
   EXPECT_EQ(VNTtuneparamprobset(env, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr,
                                 nullptr, nullptr),
-            1004);
+            VNTERR_NULL_POINTER);
   int nums[1] = {VNT_PARAM_SCAIND};
   EXPECT_EQ(VNTtuneparamprobset(env, 0, nullptr, nullptr, -1, nums, nums, 0, nullptr, nullptr, 0, nullptr, nullptr,
                                 &tunestat),
-            1003);
+            VNTERR_BAD_ARGUMENT);
   EXPECT_EQ(tunestat, 0);
   EXPECT_EQ(VNTtuneparamprobset(env, 0, nullptr, nullptr, 1, nums, nullptr, 0, nullptr, nullptr, 0, nullptr,
                                 nullptr, &tunestat),
-            1004);
+            VNTERR_NULL_POINTER);
   EXPECT_EQ(VNTtuneparamprobset(env, 2, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr,
                                 nullptr, &tunestat),
-            1004);
+            VNTERR_NULL_POINTER);
   EXPECT_EQ(VNTtuneparam(env, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, &tunestat),
-            1009);
+            VNTERR_NO_PROBLEM);
   // An empty set: nothing runs, the parameters become defaults + fixed.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, 99), 0);
   int vals[1] = {1};
@@ -195,7 +195,7 @@ TEST_F(TuneNetlib, MixedSetAndIllegalGoal) {
   mixed.push_back(mip[0]);
   int tunestat = -1;
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, 99), 0);
-  EXPECT_EQ(tune_files(mixed, &tunestat), 1730);
+  EXPECT_EQ(tune_files(mixed, &tunestat), VNTERR_TUNE_MIXED);
   EXPECT_NE(errors.find("Mixed problem sets cannot be tuned"), std::string::npos) << errors;
   int v = 0;
   EXPECT_EQ(VNTgetintparam(env, VNT_PARAM_ITLIM, &v), 0);

@@ -104,12 +104,12 @@ TEST(MtRoot, OutOfMemoryWhileMakingTheTeamLeavesNoThread) {
   const int before = threads_before_teams();
   int ran = 0;
   int st = 1001;
-  for (int k = 1; st == 1001 && k < 200; ++k) {
+  for (int k = 1; st == VNTERR_NO_MEMORY && k < 200; ++k) {
     mem_test_fail_at(k);
     st = run_root(4, MT_DETERMINISTIC, [&](mtmember *) { ++ran; });
     mem_test_fail_at(0);
-    EXPECT_TRUE(st == 0 || st == 1001) << st;
-    if (st == 1001) {
+    EXPECT_TRUE(st == 0 || st == VNTERR_NO_MEMORY) << st;
+    if (st == VNTERR_NO_MEMORY) {
       EXPECT_EQ(0, ran);
     }
     EXPECT_GE(before, threads_after_join(before)) << "after failing allocation " << k;
@@ -130,7 +130,7 @@ TEST(MtChild, ShortageGives9031AndChangesNothing) {
     EXPECT_EQ(nullptr, t);
     for (int k = 1; k <= 2; ++k) {  // the team record, then its member array
       mem_test_fail_at(k);
-      EXPECT_EQ(1001, mt_start_team(m, jobs, 2, 2, 0, 0, 0, &t)) << k;
+      EXPECT_EQ(VNTERR_NO_MEMORY, mt_start_team(m, jobs, 2, 2, 0, 0, 0, &t)) << k;
       mem_test_fail_at(0);
     }
     EXPECT_EQ(nullptr, t);

@@ -139,13 +139,13 @@ TEST_F(Envs, RingHandsTheTurnRoundInOrder) {
 TEST_F(Envs, RingCreateRefusesBadCountsAndFailedAllocations) {
   eventring ring;
   for (int n : {-1, 0}) {
-    EXPECT_EQ(1001, thr_ring_create(a, &ring, n)) << n;
+    EXPECT_EQ(VNTERR_NO_MEMORY, thr_ring_create(a, &ring, n)) << n;
     EXPECT_EQ(0, ring.n);
     EXPECT_EQ(nullptr, ring.events);
     EXPECT_EQ(nullptr, ring.env);
   }
   mem_test_fail_at(1);
-  EXPECT_EQ(1001, thr_ring_create(a, &ring, 4));
+  EXPECT_EQ(VNTERR_NO_MEMORY, thr_ring_create(a, &ring, 4));
   mem_test_fail_at(0);
   EXPECT_EQ(nullptr, ring.events);
 }

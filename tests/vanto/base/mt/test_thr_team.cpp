@@ -143,7 +143,7 @@ TEST_F(EnvFixture, RunTeamChargesTheWorkToTheOwnClockWithItsShift) {
     detclock *own = env->ticks->current;
     own->shift = 2;
     const uint64_t before = own->count;
-    EXPECT_EQ(1234, thr_run_team(env, &p, probe_fn, 3, det, 0));
+    EXPECT_EQ(VNTERR_THREAD_FAILED, thr_run_team(env, &p, probe_fn, 3, det, 0));
     EXPECT_EQ(before + (100u << 2), own->count);
     EXPECT_EQ(own, env->ticks->current);
     own->shift = 0;
@@ -251,7 +251,7 @@ int spawn_oom_fn(vntenv *env, void *) {
     mem_test_fail_at(k);
     const int st = thr_spawn_tasks(env, task_fn, kids, data, 2, 0, 0, &h);
     mem_test_fail_at(0);
-    EXPECT_EQ(1001, st) << k;
+    EXPECT_EQ(VNTERR_NO_MEMORY, st) << k;
     EXPECT_EQ(nullptr, h);
     EXPECT_EQ(-1, slots[0].status);  // nothing ran
     EXPECT_EQ(-1, slots[1].status);
@@ -261,7 +261,7 @@ int spawn_oom_fn(vntenv *env, void *) {
   }
   EXPECT_EQ(2, thr_team_spare(env));
   mem_test_fail_at(1);
-  EXPECT_EQ(1001, thr_spawn_task(env, task_fn, kid, &slots[0], 1, 0, 1, &h));
+  EXPECT_EQ(VNTERR_NO_MEMORY, thr_spawn_task(env, task_fn, kid, &slots[0], 1, 0, 1, &h));
   mem_test_fail_at(0);
   env_destroy(&kid);
   return 0;

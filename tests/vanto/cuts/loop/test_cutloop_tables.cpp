@@ -352,7 +352,7 @@ TEST_F(CutRound, GcsRunsWithoutATypeZeroCutAndWithCoversOnOnly) {
       const int64_t used = mem_test_alloc_count();
       mem_test_fail_at(0);
       SCOPED_TRACE(k);
-      EXPECT_TRUE(st == 0 || st == 1001 || st == -1001) << st;
+      EXPECT_TRUE(st == 0 || st == VNTERR_NO_MEMORY || st == -VNTERR_NO_MEMORY) << st;
       failures += st != 0;
       late += st != 0 && cut_gcs_submip_count() > calls;  // failed in or after a sub-solve
       EXPECT_EQ(env->childcount, children);

@@ -134,7 +134,7 @@ TEST_F(IndefParallel, FailingSupernodeFailsItsAncestorsOnly) {
     for (int a = sv->snodes[f]->parent; a >= 0; a = sv->snodes[a]->parent) ancestors.push_back(a);
     ASSERT_FALSE(ancestors.empty());
     sv->snodes[f]->parent = -1;
-    EXPECT_EQ(indef_factor_numeric(e, sv), 1003);
+    EXPECT_EQ(indef_factor_numeric(e, sv), VNTERR_BAD_ARGUMENT);
     EXPECT_EQ(sv->factored, 0);
     for (int s = 0; s < sv->nsuper; ++s) states->push_back(sv->state[s].load());
     EXPECT_EQ((*states)[static_cast<size_t>(f)], INDEF_FAILED);

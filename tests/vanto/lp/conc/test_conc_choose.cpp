@@ -87,7 +87,7 @@ TEST(ConcChoose, MethodTable) {
   }
   conc_env e;
   int m = -1;
-  EXPECT_EQ(lpopt_choose_method(e.env, nullptr, 1, &m), 1009);
+  EXPECT_EQ(lpopt_choose_method(e.env, nullptr, 1, &m), VNTERR_NO_PROBLEM);
 }
 
 TEST(ConcChoose, AdvancedBasisPrimalFeasibleOrNot) {

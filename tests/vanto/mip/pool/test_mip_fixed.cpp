@@ -75,7 +75,7 @@ TEST_F(MipFixed, FixedLpGivesThePoolObjectives) {
       ASSERT_EQ(VNTchgprobtypesolnpool(env, lp, i, VNTPROB_FIXEDMILP), 0);
       EXPECT_NEAR(fixed_objective(), pz[size_t(i)], 1e-6 * (1 + std::fabs(pz[size_t(i)])));
     }
-    EXPECT_EQ(VNTchgprobtypesolnpool(env, lp, cnt, VNTPROB_FIXEDMILP), 1200);
+    EXPECT_EQ(VNTchgprobtypesolnpool(env, lp, cnt, VNTPROB_FIXEDMILP), VNTERR_INDEX_RANGE);
     EXPECT_EQ(VNTgetprobtype(env, lp), VNTPROB_FIXEDMILP);
     ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_MILP), 0);
     EXPECT_EQ(VNTgetprobtype(env, lp), VNTPROB_MILP);
@@ -97,12 +97,12 @@ TEST_F(MipFixed, ErrorsBeforeAnySolve) {
   m.sense = "G";
   m.rhs = {2};
   load(m);
-  EXPECT_EQ(VNTchgprobtypesolnpool(env, lp, -1, VNTPROB_FIXEDMILP), 1217);
-  EXPECT_EQ(VNTchgprobtypesolnpool(env, lp, 0, VNTPROB_FIXEDMILP), 1217);
-  EXPECT_EQ(VNTchgprobtype(env, lp, VNTPROB_FIXEDMILP), 1217);
+  EXPECT_EQ(VNTchgprobtypesolnpool(env, lp, -1, VNTPROB_FIXEDMILP), VNTERR_NO_SOLN);
+  EXPECT_EQ(VNTchgprobtypesolnpool(env, lp, 0, VNTPROB_FIXEDMILP), VNTERR_NO_SOLN);
+  EXPECT_EQ(VNTchgprobtype(env, lp, VNTPROB_FIXEDMILP), VNTERR_NO_SOLN);
   EXPECT_EQ(lp->fixedlp, nullptr);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(VNTchgprobtypesolnpool(env, lp, 0, 13), 1022);
+  EXPECT_EQ(VNTchgprobtypesolnpool(env, lp, 0, 13), VNTERR_BAD_PROB_TYPE);
   EXPECT_EQ(VNTgetprobtype(env, lp), VNTPROB_MILP);
   // A model change makes the pool out of date.
   double ub = 4;

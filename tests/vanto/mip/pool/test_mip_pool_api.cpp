@@ -129,7 +129,7 @@ TEST_F(MipPoolApi, PoolSolutionsAreFeasibleAfterMipopt) {
     const Milp m = k % 3 == 0 ? knapsack(g) : k % 3 == 1 ? set_cover(g) : general(g);
     load(m);
     double v = 0;
-    EXPECT_EQ(VNTgetsolnpoolobjval(env, lp, 0, &v), 3024);
+    EXPECT_EQ(VNTgetsolnpoolobjval(env, lp, 0, &v), VNTERR_NO_SOLNPOOL);
     EXPECT_EQ(VNTgetsolnpoolnumsolns(env, lp), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     const int s = VNTgetstat(env, lp);
@@ -220,34 +220,34 @@ TEST_F(MipPoolApi, QueryErrorsAndModelChanges) {
   ASSERT_GE(cnt, 1);
   std::vector<double> x(4), slack(1);
   errors.clear();
-  EXPECT_EQ(VNTgetsolnpoolx(env, lp, cnt, x.data(), 0, 3), 1200);
-  EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), 0, 4), 1200);
+  EXPECT_EQ(VNTgetsolnpoolx(env, lp, cnt, x.data(), 0, 3), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), 0, 4), VNTERR_INDEX_RANGE);
   EXPECT_NE(joined(errors).find("VNTgetsolnpoolx: 'end' value 4 is greater than 3"), std::string::npos)
       << joined(errors);
-  EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), -1, 2), 1200);
+  EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), -1, 2), VNTERR_INDEX_RANGE);
   EXPECT_NE(joined(errors).find("VNTgetsolnpoolx: 'begin' value -1 is less than 0"), std::string::npos);
-  EXPECT_EQ(VNTgetsolnpoolslack(env, lp, 0, slack.data(), 0, 1), 1200);
+  EXPECT_EQ(VNTgetsolnpoolslack(env, lp, 0, slack.data(), 0, 1), VNTERR_INDEX_RANGE);
   EXPECT_NE(joined(errors).find("VNTgetsolnpoolslack"), std::string::npos);
   // No quadratic constraints: only the empty range passes.
   EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, 0, slack.data(), 0, -1), 0);
-  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, 0, slack.data(), 0, 0), 1200);
+  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, 0, slack.data(), 0, 0), VNTERR_INDEX_RANGE);
   EXPECT_NE(joined(errors).find("VNTgetsolnpoolqconstrslack"), std::string::npos);
-  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, cnt, slack.data(), 0, -1), 1200);
-  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, -1, nullptr, 0, -1), 1004);
+  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, cnt, slack.data(), 0, -1), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, -1, nullptr, 0, -1), VNTERR_NULL_POINTER);
   EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), 3, 2), 0);   // begin > end copies nothing
   EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, nullptr, 0, 3), 0);    // a null array succeeds
   double v = 0;
-  EXPECT_EQ(VNTgetsolnpoolobjval(env, lp, -2, &v), 1200);
+  EXPECT_EQ(VNTgetsolnpoolobjval(env, lp, -2, &v), VNTERR_INDEX_RANGE);
 
   double lb = 1;
   int j = 0;
   ASSERT_EQ(VNTchgbds(env, lp, 1, &j, "L", &lb), 0);
   EXPECT_EQ(VNTgetsolnpoolnumsolns(env, lp), 0);
-  EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), 0, 3), 3024);
-  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, 0, slack.data(), 0, -1), 3024);
+  EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), 0, 3), VNTERR_NO_SOLNPOOL);
+  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, 0, slack.data(), 0, -1), VNTERR_NO_SOLNPOOL);
   EXPECT_EQ(VNTgetsolnpoolnummipstarts(env, lp), cnt);
   double mean = 7;
-  EXPECT_EQ(VNTgetsolnpoolmeanobjval(env, lp, &mean), 3024);
+  EXPECT_EQ(VNTgetsolnpoolmeanobjval(env, lp, &mean), VNTERR_NO_SOLNPOOL);
   EXPECT_EQ(mean, 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   ASSERT_GE(VNTgetsolnpoolnumsolns(env, lp), 1);
@@ -256,7 +256,7 @@ TEST_F(MipPoolApi, QueryErrorsAndModelChanges) {
 
   // Not a MIP.
   ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_LP), 0);
-  EXPECT_EQ(VNTgetsolnpoolobjval(env, lp, 0, &v), 3003);
+  EXPECT_EQ(VNTgetsolnpoolobjval(env, lp, 0, &v), VNTERR_NOT_MIP);
 }
 
 // Pool solutions as MIP starts: only the non-continuous entries; space 0
@@ -271,7 +271,7 @@ TEST_F(MipPoolApi, PoolSolutionsAsMipStarts) {
   std::vector<int> ind(4);
   std::vector<double> val(4);
   errors.clear();
-  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, ind.data(), val.data(), 4, &surplus), 3020);
+  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, ind.data(), val.data(), 4, &surplus), VNTERR_NO_MIPSTART);
   EXPECT_EQ(nz, 0);
   EXPECT_EQ(surplus, 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
@@ -280,10 +280,10 @@ TEST_F(MipPoolApi, PoolSolutionsAsMipStarts) {
   std::vector<double> x(4);
   ASSERT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), 0, 3), 0);
   errors.clear();
-  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, nullptr, nullptr, 0, &surplus), 1207);
+  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, nullptr, nullptr, 0, &surplus), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(surplus, -3);
   EXPECT_TRUE(errors.empty()) << joined(errors);
-  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, ind.data(), val.data(), 2, &surplus), 1207);
+  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, ind.data(), val.data(), 2, &surplus), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_FALSE(errors.empty());
   ASSERT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, ind.data(), val.data(), 4, &surplus), 0);
   EXPECT_EQ(surplus, 1);
@@ -293,10 +293,10 @@ TEST_F(MipPoolApi, PoolSolutionsAsMipStarts) {
     EXPECT_EQ(ind[size_t(k)], cols[k]);
     EXPECT_EQ(val[size_t(k)], x[size_t(cols[k])]);
   }
-  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, nullptr, val.data(), 4, &surplus), 1004);
-  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, ind.data(), val.data(), 4, nullptr), 1004);
-  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, cnt, &nz, ind.data(), val.data(), 4, &surplus), 1200);
-  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, -2, &nz, ind.data(), val.data(), 4, &surplus), 1200);
+  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, nullptr, val.data(), 4, &surplus), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, ind.data(), val.data(), 4, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, cnt, &nz, ind.data(), val.data(), 4, &surplus), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, -2, &nz, ind.data(), val.data(), 4, &surplus), VNTERR_INDEX_RANGE);
   // -1: the problem's first start, as VNTgetmipstart reads it.
   int nz2 = 0, surplus2 = 0;
   std::vector<int> ind2(4);
@@ -310,11 +310,11 @@ TEST_F(MipPoolApi, PoolSolutionsAsMipStarts) {
   double lb = 1;
   int j = 0;
   ASSERT_EQ(VNTchgbds(env, lp, 1, &j, "L", &lb), 0);
-  EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), 0, 3), 3024);
+  EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), 0, 3), VNTERR_NO_SOLNPOOL);
   EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, ind.data(), val.data(), 4, &surplus), 0);
   EXPECT_EQ(nz, 3);
   ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_LP), 0);
-  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, ind.data(), val.data(), 4, &surplus), 3003);
+  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, ind.data(), val.data(), 4, &surplus), VNTERR_NOT_MIP);
 }
 
 // Names: "incumbent" for -1, positional default names "p1", ... for the
@@ -338,15 +338,15 @@ TEST_F(MipPoolApi, SolutionNames) {
     EXPECT_EQ(idx, i);
   }
   errors.clear();
-  EXPECT_EQ(VNTgetsolnpoolsolnname(env, lp, buf, 0, &surplus, -1), 1207);
+  EXPECT_EQ(VNTgetsolnpoolsolnname(env, lp, buf, 0, &surplus, -1), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(surplus, -20);  // (9 + 10) x 1 + 1 under ISO-8859-1
-  EXPECT_EQ(VNTgetsolnpoolsolnname(env, lp, buf, 2, &surplus, 0), 1207);
+  EXPECT_EQ(VNTgetsolnpoolsolnname(env, lp, buf, 2, &surplus, 0), VNTERR_NEGATIVE_SURPLUS);
   int idx = 0;
   EXPECT_EQ(VNTgetsolnpoolsolnindex(env, lp, "incumbent", &idx), 0);
   EXPECT_EQ(idx, -1);
-  EXPECT_EQ(VNTgetsolnpoolsolnindex(env, lp, "nothere", &idx), 1210);
+  EXPECT_EQ(VNTgetsolnpoolsolnindex(env, lp, "nothere", &idx), VNTERR_NAME_NOT_FOUND);
   EXPECT_EQ(errors.size(), 1u) << joined(errors);  // only the 1207 with a buffer
-  EXPECT_EQ(VNTgetsolnpoolsolnname(env, lp, buf, sizeof buf, &surplus, cnt), 1200);
+  EXPECT_EQ(VNTgetsolnpoolsolnname(env, lp, buf, sizeof buf, &surplus, cnt), VNTERR_INDEX_RANGE);
 }
 
 // Deletion by range and by flags. The flag array comes back with the
@@ -383,9 +383,9 @@ TEST_F(MipPoolApi, DeletionRangesAndFlags) {
   ASSERT_EQ(VNTgetsolnpoolsolnname(env, lp, buf, sizeof buf, &surplus, 0), 0);
   EXPECT_STREQ(buf, "p2");
 
-  EXPECT_EQ(VNTdelsolnpoolsolns(env, lp, 1, 0), 1200);
-  EXPECT_EQ(VNTdelsolnpoolsolns(env, lp, 0, cnt), 1200);
-  EXPECT_EQ(VNTdelsetsolnpoolsolns(env, lp, nullptr), 1004);
+  EXPECT_EQ(VNTdelsolnpoolsolns(env, lp, 1, 0), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTdelsolnpoolsolns(env, lp, 0, cnt), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTdelsetsolnpoolsolns(env, lp, nullptr), VNTERR_NULL_POINTER);
   ASSERT_EQ(VNTdelsolnpoolsolns(env, lp, 0, VNTgetsolnpoolnumsolns(env, lp) - 1), 0);
   EXPECT_EQ(VNTgetsolnpoolnumsolns(env, lp), 0);
 }
@@ -517,7 +517,7 @@ TEST_F(MipPoolApi, QuadraticConstraintSlacks) {
   ASSERT_EQ(VNTaddqconstr(env, lp, 1, 2, 1.5, 'L', l0, l0v, q0r, q0c, q0v, nullptr), 0);
   ASSERT_EQ(VNTaddqconstr(env, lp, 1, 1, 3.0, 'L', l1, l1v, q1r, q1c, q1v, nullptr), 0);
   std::vector<double> qs(2);
-  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, 0, qs.data(), 0, 1), 3024);
+  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, 0, qs.data(), 0, 1), VNTERR_NO_SOLNPOOL);
   // The MIP optimizer does not take quadratic constraints yet: the pool is
   // filled directly.
   solnpool *pool = nullptr;
@@ -538,9 +538,9 @@ TEST_F(MipPoolApi, QuadraticConstraintSlacks) {
     EXPECT_EQ(one, qs[1]);
   }
   errors.clear();
-  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, 0, qs.data(), 0, 2), 1200);
+  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, 0, qs.data(), 0, 2), VNTERR_INDEX_RANGE);
   EXPECT_NE(joined(errors).find("VNTgetsolnpoolqconstrslack"), std::string::npos) << joined(errors);
-  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, cnt, qs.data(), 0, 1), 1200);
+  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, cnt, qs.data(), 0, 1), VNTERR_INDEX_RANGE);
   EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, 0, nullptr, 0, 1), 0);
 }
 

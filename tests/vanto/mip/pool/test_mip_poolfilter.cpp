@@ -57,7 +57,7 @@ class MipPoolFilter : public MipEnv {
   Div div(int which) {
     Div d;
     int nz = 0, surplus = 0;
-    EXPECT_EQ(VNTgetsolnpooldivfilter(env, lp, &d.lo, &d.up, &nz, nullptr, nullptr, nullptr, 0, &surplus, which), 1207);
+    EXPECT_EQ(VNTgetsolnpooldivfilter(env, lp, &d.lo, &d.up, &nz, nullptr, nullptr, nullptr, 0, &surplus, which), VNTERR_NEGATIVE_SURPLUS);
     d.ind.resize(size_t(nz));
     d.w.resize(size_t(nz));
     d.ref.resize(size_t(nz));
@@ -80,31 +80,31 @@ TEST_F(MipPoolFilter, AddingChecksTheColumns) {
   int ind[] = {0, 3};
   double ref[] = {1, 0};
   errors.clear();
-  EXPECT_EQ(VNTaddsolnpooldivfilter(env, lp, 0, 2, 2, ind, nullptr, ref, "d1"), 3414);
+  EXPECT_EQ(VNTaddsolnpooldivfilter(env, lp, 0, 2, 2, ind, nullptr, ref, "d1"), VNTERR_FILTER_VARIABLE_TYPE);
   EXPECT_NE(joined(errors).find("Diversity filter has non-binary variable"), std::string::npos) << joined(errors);
   EXPECT_EQ(VNTgetsolnpoolnumfilters(env, lp), 0);
   int bad[] = {0, 7};
-  EXPECT_EQ(VNTaddsolnpooldivfilter(env, lp, 0, 2, 2, bad, nullptr, ref, nullptr), 1201);
-  EXPECT_EQ(VNTaddsolnpoolrngfilter(env, lp, 0, 2, 2, bad, ref, nullptr), 1201);
-  EXPECT_EQ(VNTaddsolnpoolrngfilter(env, lp, 0, 2, -1, ind, ref, nullptr), 1003);
-  EXPECT_EQ(VNTaddsolnpooldivfilter(env, lp, 0, 2, 1, ind, nullptr, nullptr, nullptr), 1004);
+  EXPECT_EQ(VNTaddsolnpooldivfilter(env, lp, 0, 2, 2, bad, nullptr, ref, nullptr), VNTERR_COL_INDEX_RANGE);
+  EXPECT_EQ(VNTaddsolnpoolrngfilter(env, lp, 0, 2, 2, bad, ref, nullptr), VNTERR_COL_INDEX_RANGE);
+  EXPECT_EQ(VNTaddsolnpoolrngfilter(env, lp, 0, 2, -1, ind, ref, nullptr), VNTERR_BAD_ARGUMENT);
+  EXPECT_EQ(VNTaddsolnpooldivfilter(env, lp, 0, 2, 1, ind, nullptr, nullptr, nullptr), VNTERR_NULL_POINTER);
   // An empty range filter bounds the objective value.
   EXPECT_EQ(VNTaddsolnpoolrngfilter(env, lp, 1, 9, 0, ind, ref, nullptr), 0);
   EXPECT_EQ(VNTgetsolnpoolnumfilters(env, lp), 1);
   int type = 0;
   ASSERT_EQ(VNTgetsolnpoolfiltertype(env, lp, &type, 0), 0);
   EXPECT_EQ(type, VNT_SOLNPOOL_FILTER_RANGE);
-  EXPECT_EQ(VNTgetsolnpoolfiltertype(env, lp, &type, 1), 1200);
+  EXPECT_EQ(VNTgetsolnpoolfiltertype(env, lp, &type, 1), VNTERR_INDEX_RANGE);
   // Without names the name queries have nothing to tell.
   char buf[8];
   int surplus = 0;
-  EXPECT_EQ(VNTgetsolnpoolfiltername(env, lp, buf, sizeof buf, &surplus, 0), 1219);
+  EXPECT_EQ(VNTgetsolnpoolfiltername(env, lp, buf, sizeof buf, &surplus, 0), VNTERR_NO_NAMES);
   // A diversity query on a range filter.
   double lo = 0;
-  EXPECT_EQ(VNTgetsolnpooldivfilter(env, lp, &lo, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &surplus, 0), 1003);
+  EXPECT_EQ(VNTgetsolnpooldivfilter(env, lp, &lo, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &surplus, 0), VNTERR_BAD_ARGUMENT);
   // Not a MIP.
   ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_LP), 0);
-  EXPECT_EQ(VNTaddsolnpoolrngfilter(env, lp, 1, 9, 0, ind, ref, nullptr), 3003);
+  EXPECT_EQ(VNTaddsolnpoolrngfilter(env, lp, 1, 9, 0, ind, ref, nullptr), VNTERR_NOT_MIP);
 }
 
 TEST_F(MipPoolFilter, NamesAndIndices) {
@@ -122,10 +122,10 @@ TEST_F(MipPoolFilter, NamesAndIndices) {
   ASSERT_EQ(VNTgetsolnpoolfilterindex(env, lp, "defobj", &idx), 0);
   EXPECT_EQ(idx, -1);
   errors.clear();
-  EXPECT_EQ(VNTgetsolnpoolfilterindex(env, lp, "far", &idx), 1210);
+  EXPECT_EQ(VNTgetsolnpoolfilterindex(env, lp, "far", &idx), VNTERR_NAME_NOT_FOUND);
   char buf[4];
   int surplus = 0;
-  EXPECT_EQ(VNTgetsolnpoolfiltername(env, lp, buf, 0, &surplus, 1), 1207);
+  EXPECT_EQ(VNTgetsolnpoolfiltername(env, lp, buf, 0, &surplus, 1), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(surplus, -15);  // (4 + 10) x 1 + 1 under ISO-8859-1
   EXPECT_TRUE(errors.empty()) << joined(errors);
   const Div d = div(1);

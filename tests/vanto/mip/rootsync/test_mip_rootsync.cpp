@@ -145,7 +145,7 @@ TEST_F(MipRootSync, CreationFailuresFreeEverything) {
       made = true;
       mip_sync_free(env, &rec);
     } else {
-      EXPECT_EQ(st, 1001) << "allocation " << k;
+      EXPECT_EQ(st, VNTERR_NO_MEMORY) << "allocation " << k;
       // Reported once, by whichever step failed.
       EXPECT_EQ(errors.size(), 1u) << "allocation " << k << ": " << ::testing::PrintToString(errors);
     }
@@ -155,7 +155,7 @@ TEST_F(MipRootSync, CreationFailuresFreeEverything) {
   mem_test_fail_at(1);
   EXPECT_EQ(mip_syncdata_create(&st), nullptr);
   mem_test_fail_at(0);
-  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(st, VNTERR_NO_MEMORY);
 }
 
 // A main state without an incumbent store or a tracker still gets a hub

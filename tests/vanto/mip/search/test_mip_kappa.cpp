@@ -259,7 +259,7 @@ TEST_F(MipKappaSolve, QueriesAndTicksThroughMipopt) {
     const uint64_t off = solve_ticks();
     double q = 7;
     errors.clear();
-    EXPECT_EQ(VNTgetdblquality(env, lp, &q, VNT_KAPPA_MAX), 1269);
+    EXPECT_EQ(VNTgetdblquality(env, lp, &q, VNT_KAPPA_MAX), VNTERR_NO_KAPPASTATS);
     EXPECT_EQ(q, 0.0);
     EXPECT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPKAPPASTATS, 2), 0);
@@ -280,9 +280,9 @@ TEST_F(MipKappaSolve, QueriesAndTicksThroughMipopt) {
   // An LP answers 3003, solved or not.
   make(3, {1, 2, 3});
   double q = 1;
-  EXPECT_EQ(VNTgetdblquality(env, lp, &q, VNT_KAPPA_STABLE), 3003);
+  EXPECT_EQ(VNTgetdblquality(env, lp, &q, VNT_KAPPA_STABLE), VNTERR_NOT_MIP);
   ASSERT_EQ(VNTlpopt(env, lp), 0);
-  EXPECT_EQ(VNTgetdblquality(env, lp, &q, VNT_KAPPA_ATTENTION), 3003);
+  EXPECT_EQ(VNTgetdblquality(env, lp, &q, VNT_KAPPA_ATTENTION), VNTERR_NOT_MIP);
   EXPECT_EQ(q, 0.0);
 }
 

@@ -218,7 +218,7 @@ TEST_F(NodeFiles, RecordRoundTripAndChecks) {
     st = 0;
     mipnode *got = mip_nodefile_record_read(bad.data(), bad.data() + len, &rs, nullptr, &st, nullptr);
     EXPECT_EQ(got, nullptr);
-    EXPECT_EQ(st, 1802);
+    EXPECT_EQ(st, VNTERR_WORK_FILE_READ);
     if (got) mip_node_free(env, &got);
   }
 }
@@ -360,7 +360,7 @@ TEST_F(NodeFiles, WriteFailuresKeepTheNodes) {
   tree(3, missing);
   for (int k = 0; k < 8; ++k) insert(node(k, double(k)));
   errors.clear();
-  EXPECT_EQ(write_all(), -1422);
+  EXPECT_EQ(write_all(), -VNTERR_FAIL_OPEN_WRITE);
   EXPECT_EQ(joined(errors), "VANTO Error  1422: Could not open file '" + missing + "/vntXXXXXX' for writing.\n");
   EXPECT_EQ(mip_tree_queue_count(t), 8);
   EXPECT_EQ(t->nindex, 0);
@@ -427,7 +427,7 @@ TEST_F(NodeFiles, DamagedBlocksGive1802) {
       }
     }
     mipnode *n = nullptr;
-    EXPECT_EQ(mip_tree_select(env, state, t, &n), 1802);
+    EXPECT_EQ(mip_tree_select(env, state, t, &n), VNTERR_WORK_FILE_READ);
     if (n) mip_node_free(env, &n);
     // The block is gone, the tree still consistent.
     EXPECT_EQ(t->nindex, 0);
@@ -617,7 +617,7 @@ TEST_F(NodeFileSearch, SmallModelSpillsAndSolves) {
   VNTfreeprob(env, &lp);
   lp = VNTcloneprob(env, model, &st);
   errors.clear();
-  EXPECT_EQ(VNTmipopt(env, lp), 1422);
+  EXPECT_EQ(VNTmipopt(env, lp), VNTERR_FAIL_OPEN_WRITE);
   EXPECT_NE(joined(errors).find("Could not open file '" + missing + "/vntXXXXXX' for writing"), std::string::npos)
       << joined(errors);
 }

@@ -35,7 +35,7 @@ class MipStartApi : public MipEnv {
   start get(int i) {
     start s{};
     int nz = 0, beg = 0, sur = 0;
-    EXPECT_NE(VNTgetmipstarts(env, lp, &nz, nullptr, nullptr, nullptr, nullptr, 0, &sur, i, i), 1004);
+    EXPECT_NE(VNTgetmipstarts(env, lp, &nz, nullptr, nullptr, nullptr, nullptr, 0, &sur, i, i), VNTERR_NULL_POINTER);
     const int need = -sur;
     s.ind.resize(size_t(need > 0 ? need : 1));
     s.val.resize(size_t(need > 0 ? need : 1));
@@ -88,8 +88,8 @@ TEST_F(MipStartApi, LevelsAndSlotGrowth) {
   EXPECT_EQ(mipstart_store(lp)->room, 3);
   ASSERT_EQ(add({1}, {1.0}, 3), 0);
   ASSERT_EQ(add({1}, {1.0}, 4), 0);
-  EXPECT_EQ(add({1}, {1.0}, 7), 1003);
-  EXPECT_EQ(add({1}, {1.0}, -2), 1003);
+  EXPECT_EQ(add({1}, {1.0}, 7), VNTERR_BAD_ARGUMENT);
+  EXPECT_EQ(add({1}, {1.0}, -2), VNTERR_BAD_ARGUMENT);
   ASSERT_EQ(add({1}, {1.0}, 2), 0);
   EXPECT_EQ(mipstart_store(lp)->room, 8);
   EXPECT_EQ(VNTgetnummipstarts(env, lp), 4);
@@ -114,19 +114,19 @@ TEST_F(MipStartApi, EmptyAddAndRangeQueries) {
   ASSERT_EQ(add({2, 3}, {1, 1}), 0);
   // A size query is silent; a short array is reported.
   errors.clear();
-  EXPECT_EQ(VNTgetmipstarts(env, lp, &nz, nullptr, nullptr, nullptr, nullptr, 0, &sur, 0, 1), 1207);
+  EXPECT_EQ(VNTgetmipstarts(env, lp, &nz, nullptr, nullptr, nullptr, nullptr, 0, &sur, 0, 1), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(sur, -4);
   EXPECT_TRUE(errors.empty());
   int b2[2], i4[4];
   double v4[4];
-  EXPECT_EQ(VNTgetmipstarts(env, lp, &nz, b2, i4, v4, nullptr, 1, &sur, 0, 1), 1207);
+  EXPECT_EQ(VNTgetmipstarts(env, lp, &nz, b2, i4, v4, nullptr, 1, &sur, 0, 1), VNTERR_NEGATIVE_SURPLUS);
   EXPECT_EQ(errors.size(), 1u);
   ASSERT_EQ(VNTgetmipstarts(env, lp, &nz, b2, i4, v4, nullptr, 4, &sur, 0, 1), 0);
   EXPECT_EQ(b2[1], 2);
   EXPECT_EQ(i4[3], 3);
   // The range names the entry.
   errors.clear();
-  EXPECT_EQ(VNTgetmipstarts(env, lp, &nz, b2, i4, v4, nullptr, 4, &sur, 0, 2), 1200);
+  EXPECT_EQ(VNTgetmipstarts(env, lp, &nz, b2, i4, v4, nullptr, 4, &sur, 0, 2), VNTERR_INDEX_RANGE);
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors[0].find("VNTgetmipstarts: 'end' value 2 is greater than 1"), std::string::npos);
 }
@@ -137,25 +137,25 @@ TEST_F(MipStartApi, FailuresKeepTheStarts) {
   int list = 0, beg = 0, bad[1] = {6}, good[1] = {1};
   double val[1] = {5.0};
   // chg with one entry and all three arrays null.
-  EXPECT_EQ(VNTchgmipstarts(env, lp, 1, &list, 1, nullptr, nullptr, nullptr, nullptr), 1004);
+  EXPECT_EQ(VNTchgmipstarts(env, lp, 1, &list, 1, nullptr, nullptr, nullptr, nullptr), VNTERR_NULL_POINTER);
   // Column index out of range, with the data check off: still refused.
   ASSERT_EQ(param_set_intval(env, VNT_PARAM_DATACHECK, 0), 0);
-  EXPECT_EQ(VNTchgmipstarts(env, lp, 1, &list, 1, &beg, bad, val, nullptr), 1201);
-  EXPECT_EQ(VNTaddmipstarts(env, lp, 1, 1, &beg, bad, val, nullptr, nullptr), 1201);
+  EXPECT_EQ(VNTchgmipstarts(env, lp, 1, &list, 1, &beg, bad, val, nullptr), VNTERR_COL_INDEX_RANGE);
+  EXPECT_EQ(VNTaddmipstarts(env, lp, 1, 1, &beg, bad, val, nullptr, nullptr), VNTERR_COL_INDEX_RANGE);
   // Start index out of range.
   int list_bad = 4;
-  EXPECT_EQ(VNTchgmipstarts(env, lp, 1, &list_bad, 1, &beg, good, val, nullptr), 1200);
-  EXPECT_EQ(VNTaddmipstarts(env, lp, -1, 0, &beg, good, val, nullptr, nullptr), 1003);
-  EXPECT_EQ(VNTaddmipstarts(env, lp, 1, 1, nullptr, good, val, nullptr, nullptr), 1004);
+  EXPECT_EQ(VNTchgmipstarts(env, lp, 1, &list_bad, 1, &beg, good, val, nullptr), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTaddmipstarts(env, lp, -1, 0, &beg, good, val, nullptr, nullptr), VNTERR_BAD_ARGUMENT);
+  EXPECT_EQ(VNTaddmipstarts(env, lp, 1, 1, nullptr, good, val, nullptr, nullptr), VNTERR_NULL_POINTER);
   double nan = std::nan("");
-  EXPECT_EQ(VNTaddmipstarts(env, lp, 1, 1, &beg, good, &nan, nullptr, nullptr), 1225);
+  EXPECT_EQ(VNTaddmipstarts(env, lp, 1, 1, &beg, good, &nan, nullptr, nullptr), VNTERR_NAN);
   // Repeated start index with the data check on.
   ASSERT_TRUE(datacheck_on());
   int twice[2] = {0, 0}, beg2[2] = {0, 1}, ind2[2] = {1, 1};
   double val2[2] = {1, 2};
-  EXPECT_EQ(VNTchgmipstarts(env, lp, 2, twice, 2, beg2, ind2, val2, nullptr), 1222);
+  EXPECT_EQ(VNTchgmipstarts(env, lp, 2, twice, 2, beg2, ind2, val2, nullptr), VNTERR_DUP_ENTRY);
   char *nullname[1] = {nullptr};
-  EXPECT_EQ(VNTaddmipstarts(env, lp, 1, 1, &beg, good, val, nullptr, nullname), 1224);
+  EXPECT_EQ(VNTaddmipstarts(env, lp, 1, 1, &beg, good, val, nullptr, nullname), VNTERR_NULL_NAME);
   ASSERT_EQ(VNTgetnummipstarts(env, lp), 1);
   const start s = get(0);
   EXPECT_EQ(s.ind, (std::vector<int>{0, 1}));
@@ -197,8 +197,8 @@ TEST_F(MipStartApi, NamesAndIndexLookups) {
   char *p[1];
   char buf[16];
   int sur = 0, idx = 7;
-  EXPECT_EQ(VNTgetmipstartname(env, lp, p, buf, sizeof buf, &sur, 0, 0), 1219);
-  EXPECT_EQ(VNTgetmipstartindex(env, lp, "m1", &idx), 1219);
+  EXPECT_EQ(VNTgetmipstartname(env, lp, p, buf, sizeof buf, &sur, 0, 0), VNTERR_NO_NAMES);
+  EXPECT_EQ(VNTgetmipstartindex(env, lp, "m1", &idx), VNTERR_NO_NAMES);
   EXPECT_EQ(mipstart_name(env, lp, 0), "m1");
   // A named start gives the earlier ones their default names.
   ASSERT_EQ(add({1}, {1}, 0, "second"), 0);
@@ -209,10 +209,10 @@ TEST_F(MipStartApi, NamesAndIndexLookups) {
   ASSERT_EQ(VNTgetmipstartindex(env, lp, "second", &idx), 0);
   EXPECT_EQ(idx, 1);
   errors.clear();
-  EXPECT_EQ(VNTgetmipstartindex(env, lp, "absent", &idx), 1210);
+  EXPECT_EQ(VNTgetmipstartindex(env, lp, "absent", &idx), VNTERR_NAME_NOT_FOUND);
   EXPECT_EQ(idx, -1);
   EXPECT_TRUE(errors.empty());
-  EXPECT_EQ(VNTgetmipstartname(env, lp, p, buf, sizeof buf, &sur, 0, 3), 1200);
+  EXPECT_EQ(VNTgetmipstartname(env, lp, p, buf, sizeof buf, &sur, 0, 3), VNTERR_INDEX_RANGE);
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors[0].find("VNTPgetmipstartname: 'end' value 3 is greater than 2"), std::string::npos);
 }
@@ -225,8 +225,8 @@ TEST_F(MipStartApi, Deletion) {
   EXPECT_EQ(name(1), "sd");
   EXPECT_EQ(get(1).ind, (std::vector<int>{3}));
   errors.clear();
-  EXPECT_EQ(VNTdelmipstarts(env, lp, 1, 0), 1200);
-  EXPECT_EQ(VNTdelmipstarts(env, lp, 0, 2), 1200);
+  EXPECT_EQ(VNTdelmipstarts(env, lp, 1, 0), VNTERR_INDEX_RANGE);
+  EXPECT_EQ(VNTdelmipstarts(env, lp, 0, 2), VNTERR_INDEX_RANGE);
   ASSERT_EQ(VNTdelmipstarts(env, lp, 0, 0), 0);
   EXPECT_EQ(name(0), "sd");
   ASSERT_EQ(VNTdelmipstarts(env, lp, 0, 0), 0);
@@ -234,7 +234,7 @@ TEST_F(MipStartApi, Deletion) {
   // one with start 0.
   EXPECT_EQ(mipstart_store(lp), nullptr);
   int nz = 0, sur = 0;
-  EXPECT_EQ(VNTgetmipstarts(env, lp, &nz, nullptr, nullptr, nullptr, nullptr, 0, &sur, 0, 0), 3020);
+  EXPECT_EQ(VNTgetmipstarts(env, lp, &nz, nullptr, nullptr, nullptr, nullptr, 0, &sur, 0, 0), VNTERR_NO_MIPSTART);
   int one = 0;
   double v = 1;
   ASSERT_EQ(VNTchgmipstart(env, lp, 1, &one, &v), 0);
@@ -262,16 +262,16 @@ TEST_F(MipStartApi, ModelAndHandleChecks) {
   double val = 1;
   // An LP has no starts (3003); a fixed type refuses changes (1023).
   make(2);
-  EXPECT_EQ(VNTaddmipstarts(env, lp, 1, 1, &beg, &ind, &val, nullptr, nullptr), 3003);
+  EXPECT_EQ(VNTaddmipstarts(env, lp, 1, 1, &beg, &ind, &val, nullptr, nullptr), VNTERR_NOT_MIP);
   EXPECT_EQ(VNTgetnummipstarts(env, lp), 0);
   ASSERT_EQ(VNTcopyctype(env, lp, "II"), 0);
   lp->probtype = VNTPROB_FIXEDMILP;
-  EXPECT_EQ(VNTaddmipstarts(env, lp, 1, 1, &beg, &ind, &val, nullptr, nullptr), 1023);
-  EXPECT_EQ(VNTcopymipstart(env, lp, 1, &ind, &val), 1023);
-  EXPECT_EQ(VNTchgmipstart(env, lp, 1, &ind, &val), 1023);
-  EXPECT_EQ(VNTdelmipstarts(env, lp, 0, 0), 1023);
+  EXPECT_EQ(VNTaddmipstarts(env, lp, 1, 1, &beg, &ind, &val, nullptr, nullptr), VNTERR_NOT_ONE_PROBLEM);
+  EXPECT_EQ(VNTcopymipstart(env, lp, 1, &ind, &val), VNTERR_NOT_ONE_PROBLEM);
+  EXPECT_EQ(VNTchgmipstart(env, lp, 1, &ind, &val), VNTERR_NOT_ONE_PROBLEM);
+  EXPECT_EQ(VNTdelmipstarts(env, lp, 0, 0), VNTERR_NOT_ONE_PROBLEM);
   int list = 0;
-  EXPECT_EQ(VNTchgmipstarts(env, lp, 1, &list, 1, &beg, &ind, &val, nullptr), 1023);
+  EXPECT_EQ(VNTchgmipstarts(env, lp, 1, &list, 1, &beg, &ind, &val, nullptr), VNTERR_NOT_ONE_PROBLEM);
 }
 
 // The fixed-width members reach the same store: 64-bit begins on VNTL,

@@ -426,7 +426,7 @@ TEST_F(MipStartEval, OutOfMemoryDropsTheStarts) {
     mem_test_fail_at(k);
     const int st = VNTmipopt(env, lp);
     mem_test_fail_at(0);
-    if (st != 1001) continue;
+    if (st != VNTERR_NO_MEMORY) continue;
     const bool warned = printed(warnings, "Warning: MIP starts not constructed because of out-of-memory status.\n");
     EXPECT_EQ(VNTgetnummipstarts(env, lp), warned ? 0 : 1);
     dropped += warned;

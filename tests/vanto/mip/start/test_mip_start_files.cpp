@@ -93,7 +93,7 @@ TEST_F(MipStartFiles, OrderRoundTrip) {
   EXPECT_EQ(after.dir, before.dir);
   // Without a stored order and MIPORDTYPE 0 there is nothing to write.
   load();
-  EXPECT_EQ(VNTordwrite(env, lp, file("none.ord").c_str()), 3016);
+  EXPECT_EQ(VNTordwrite(env, lp, file("none.ord").c_str()), VNTERR_NO_ORDER);
 }
 
 // The reader's errors and warnings, one file each.
@@ -179,7 +179,7 @@ TEST_F(MipStartFiles, StartXmlRoundTrip) {
   EXPECT_NE(read("one.mst").find("MIPStartEffortLevel=\"1\""), std::string::npos);
   ASSERT_EQ(VNTwritemipstarts(env, lp, file("all.mst").c_str(), 0, 1), 0);
   errors.clear();
-  EXPECT_EQ(VNTwritemipstarts(env, lp, file("bad.mst").c_str(), 0, 2), 1200);
+  EXPECT_EQ(VNTwritemipstarts(env, lp, file("bad.mst").c_str(), 0, 2), VNTERR_INDEX_RANGE);
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors[0].find("VNTwritemipstarts: 'end' value 2 is greater than 1"), std::string::npos);
   load();
@@ -231,9 +231,9 @@ namespace {
 // solution, with their integer values; read back they are the same points.
 TEST_F(MipStartFiles, PoolSolutionsAsStarts) {
   errors.clear();
-  EXPECT_EQ(VNTmstwritesolnpool(env, lp, -2, file("x.mst").c_str()), 1200);
+  EXPECT_EQ(VNTmstwritesolnpool(env, lp, -2, file("x.mst").c_str()), VNTERR_INDEX_RANGE);
   EXPECT_FALSE(std::filesystem::exists(file("x.mst")));
-  EXPECT_EQ(VNTmstwritesolnpoolall(env, lp, file("x.mst").c_str()), 3020);  // no start store yet
+  EXPECT_EQ(VNTmstwritesolnpoolall(env, lp, file("x.mst").c_str()), VNTERR_NO_MIPSTART);  // no start store yet
   EXPECT_NE(VNTmstwritesolnpool(env, lp, -1, file("x.mst").c_str()), 0);    // no incumbent yet
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   ASSERT_EQ(VNTgetstat(env, lp), 101);
@@ -244,7 +244,7 @@ TEST_F(MipStartFiles, PoolSolutionsAsStarts) {
   ASSERT_EQ(VNTmstwritesolnpoolall(env, lp, file("all.mst").c_str()), 0);
   EXPECT_NE(read("all.mst").find("<VANTOSolutions"), std::string::npos);
   ASSERT_EQ(VNTmstwritesolnpool(env, lp, n - 1, file("last.mst").c_str()), 0);
-  EXPECT_EQ(VNTmstwritesolnpool(env, lp, n, file("bad.mst").c_str()), 1200);
+  EXPECT_EQ(VNTmstwritesolnpool(env, lp, n, file("bad.mst").c_str()), VNTERR_INDEX_RANGE);
   double last[3];
   ASSERT_EQ(VNTgetsolnpoolx(env, lp, n - 1, last, 0, 2), 0);
   load();

@@ -145,7 +145,7 @@ TEST_F(MipStartRefine, GroupFormKeepsOnePreferredRow) {
   // plain entry.
   const int64_t lbeg[4] = {0, 1, 2, 3};
   errors.clear();
-  EXPECT_EQ(VNTLrefinemipstartconflictext(env, lp, 5, 4, 4, pref, lbeg, ind, kind), 1200);
+  EXPECT_EQ(VNTLrefinemipstartconflictext(env, lp, 5, 4, 4, pref, lbeg, ind, kind), VNTERR_INDEX_RANGE);
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors[0].find("VNTrefinemipstartconflict"), std::string::npos);
   expect_starts_kept();
@@ -155,10 +155,10 @@ TEST_F(MipStartRefine, BadIndexAndFailuresRestoreEverything) {
   ASSERT_EQ(param_set_intval(env, VNT_PARAM_ADVIND, 0), 0);
   int rows = 0, cols = 0;
   errors.clear();
-  EXPECT_EQ(VNTrefinemipstartconflict(env, lp, 2, &rows, &cols), 1200);
+  EXPECT_EQ(VNTrefinemipstartconflict(env, lp, 2, &rows, &cols), VNTERR_INDEX_RANGE);
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors[0].find("VNTrefinemipstartconflict: 'end' value 2 is greater than 1"), std::string::npos);
-  EXPECT_EQ(VNTrefinemipstartconflict(env, lp, -1, &rows, &cols), 1200);
+  EXPECT_EQ(VNTrefinemipstartconflict(env, lp, -1, &rows, &cols), VNTERR_INDEX_RANGE);
   expect_starts_kept();
   // A refiner failure (a time limit of zero stops it at once) also restores.
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 0.0), 0);
