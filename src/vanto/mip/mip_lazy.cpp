@@ -71,7 +71,7 @@ int mip_lazy_judge_point(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x,
   const miplazyhooks *lh = mip_lazy_hooks();
   if (!lh || !lh->judge || !lp || !nodelp || !x || !mip_lazy_callback_installed(env)) return 0;
   const int st = lh->judge(env, lp, nodelp, x, verdict);
-  return st == VNTERR_NO_MEMORY ? 9012 : st;
+  return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
 }
 
 bool mip_lazy_point_ok(vntenv *env, const vntlp *lp, const double *x, bool enforced) {
