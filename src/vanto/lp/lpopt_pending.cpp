@@ -10,6 +10,7 @@
 #include "problem/prob_predicates.h"
 #include "qp/qp_presolve.h"
 #include "qp/qp_simplex.h"
+#include "quality/quality_sound.h"
 #include "vanto/vanto_errors.h"
 
 namespace {
@@ -49,5 +50,5 @@ extern "C" int VNTqpopt(VNTENVptr env, VNTLPptr lp) {
   e.hybbaropt = qp_barrier_standin;
   e.siftopt = VNTsiftopt;
   e.concurrent = qp_concurrent;
-  return opt_dispatch(env, lp, 1, e);
+  return quality_sound_run(env, lp, [&] { return opt_dispatch(env, lp, 1, e); });
 }

@@ -31,6 +31,7 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "quality/quality_sound.h"
 
 namespace {
 
@@ -333,7 +334,7 @@ int embwrite_team(vntenv *env, void *data) {
 extern "C" {
 
 int VNThybnetopt(VNTENVptr env, VNTLPptr lp, int method) {
-  return opt_entry_run(env, lp, OPT_HYBNETOPT, hybnet_work, &method);
+  return quality_sound_run(env, lp, [&] { return opt_entry_run(env, lp, OPT_HYBNETOPT, hybnet_work, &method); });
 }
 
 int VNTembwrite(VNTENVptr env, VNTLPptr lp, const char *filename_str) {

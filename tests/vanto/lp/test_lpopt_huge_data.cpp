@@ -175,4 +175,51 @@ TEST(HugeData, MipWithAHugeCoefficientIsNotInfeasible) {
     }
 }
 
+// The same huge values through VNTqpopt and VNThybnetopt: refused with the
+// value named, or no optimal status at a point that breaks a row.
+TEST(HugeData, QpAndNetworkEntriesConfirmTheirOptimum) {
+  const struct {
+    const char *what;
+    double a00, c0;
+    const char *value;
+  } cases[] = {{"coefficient 1e14", 1e14, 1, ""}, {"coefficient 1e100", 1e100, 1, "1e+100"}, {"cost 1e60", 1, 1e60, "1e+60"}};
+  const struct {
+    const char *what;
+    int (*run)(VNTENVptr, VNTLPptr);
+  } entries[] = {{"VNTqpopt", [](VNTENVptr e, VNTLPptr l) { return VNTqpopt(e, l); }},
+                 {"VNThybnetopt primal", [](VNTENVptr e, VNTLPptr l) { return VNThybnetopt(e, l, VNT_ALG_PRIMAL); }},
+                 {"VNThybnetopt dual", [](VNTENVptr e, VNTLPptr l) { return VNThybnetopt(e, l, VNT_ALG_DUAL); }}};
+  for (const auto &c : cases)
+    for (const auto &entry : entries) {
+      SCOPED_TRACE(std::string(c.what) + " " + entry.what);
+      int st = 0;
+      VNTENVptr env = VNTopenVANTO(&st);
+      ASSERT_EQ(st, 0);
+      std::string errors;
+      VNTCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
+      ASSERT_EQ(VNTgetchannels(env, &res, &warn, &err, &log), 0);
+      ASSERT_EQ(VNTaddfuncdest(env, err, &errors, collect), 0);
+      VNTLPptr lp = VNTcreateprob(env, &st, "huge");
+      const double obj[3] = {c.c0, 1, 1}, lb[3] = {0, 0, 0}, ub[3] = {4, 4, 4};
+      const int beg[2] = {0, 3}, ind[5] = {0, 1, 2, 0, 1};
+      const double val[5] = {c.a00, 1, 1, 1, -1}, rhs[2] = {2.5, -1};
+      ASSERT_EQ(VNTnewcols(env, lp, 3, obj, lb, ub, nullptr, nullptr), 0);
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 2, 5, rhs, "LG", beg, ind, val, nullptr, nullptr), 0);
+      ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
+      const int rc = entry.run(env, lp);
+      if (rc != 0) {
+        EXPECT_EQ(rc, VNTERR_DBL_MAX) << errors;
+        EXPECT_NE(c.value[0], '\0') << "refused: " << errors;
+        EXPECT_NE(errors.find(c.value), std::string::npos) << errors;
+      } else if (VNTgetstat(env, lp) == VNT_STAT_OPTIMAL) {
+        std::vector<double> x(3, NAN);
+        ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 2), 0);
+        const HugeCase h{"", c.a00, c.c0};
+        EXPECT_LE(violation(h, x), 1e-6) << x[0] << " " << x[1] << " " << x[2];
+      }
+      VNTfreeprob(env, &lp);
+      VNTcloseVANTO(&env);
+    }
+}
+
 }  // namespace
