@@ -12,6 +12,7 @@
 #include "genc/ind_constr.h"
 #include "genc/ind_set.h"
 #include "mippre/mippre_indtable.h"
+#include "problem/prob_add.h"
 #include "problem/prob_lp.h"
 #include "sav/sav_codec.h"
 #include "vanto/vanto.h"
@@ -133,6 +134,11 @@ int ind_sav_read(savcodec *c, vntenv *env, vntlp *lp) {
         end[size_t(i)] - beg[size_t(i)] > INT32_MAX)
       st = SAV_ERR_DATA;
   if (!st) st = sav_read_end_element(c, SAV_TAG_INDICATORS);
+  // Every constraint has its column, as the add entries ask (one without
+  // could not be written to an LP file and read back): nothing is added
+  // otherwise.
+  for (int32_t i = 0; !st && i < n; ++i)
+    if (cols[size_t(i)] < 0 || cols[size_t(i)] >= prob_num_cols(lp)) st = SAV_ERR_DATA;
   for (int32_t i = 0; !st && i < n; ++i) {
     const int32_t t = types[size_t(i)];
     const int64_t b = beg[size_t(i)];

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "genc/ind_constr.h"
 #include "genc/ind_set.h"
 #include "genc/mipext_cuts.h"
 #include "mip/mip_sos.h"
@@ -146,6 +147,24 @@ TEST_F(SavCuts, IndicatorItemRoundTrip) {
   }
 }
 
+
+// An item whose constraint has no column is a read error, as the add
+// entries refuse such a constraint (it could not be written to an LP file
+// and read back), and nothing is added. The item is made with the add
+// without checks.
+TEST_F(SavCuts, IndicatorWithoutAColumnIsRefused) {
+  lp = make("a");
+  int ind[1] = {1};
+  double val[1] = {1};
+  ASSERT_EQ(ind_add_one(env, lp, -1, 0, 1, 0.5, 'L', ind, val, 1, nullptr), 0);
+  MemCodec m;
+  m.c.env = env;
+  ASSERT_EQ(ind_sav_write(&m.c, lp), 0);
+  m.finish();
+  back = make("b");
+  EXPECT_NE(ind_sav_read(m.read(), env, back), 0);
+  EXPECT_EQ(VNTgetnumindconstrs(env, back), 0);
+}
 
 // A reduced problem's indicators live in its indicator set: the item holds
 // one term per constraint, coefficient 1.0 on the linked column, and reads
