@@ -2,6 +2,7 @@
 #include "network/net_pricing.h"
 
 #include <climits>
+#include <cmath>
 #include <utility>
 
 #include "base/mem.h"
@@ -40,44 +41,92 @@ int partial_init(netpricer *p, vntnet *net, double tol) {
 
 void partial_finish(netpricer *) {}
 
-int32_t partial_price(netpricer *p, vntnet *net, double *value, detclock *clock) {
-  const int32_t n = net->narcs, s = p->ngroups;
-  const double tol = p->tol;
-  double best = -tol;
+// Offers arc a to the choice of the best violation: both directions of a
+// free arc, the one direction of an arc at a bound, nothing for basic and
+// fixed arcs.
+template <class Offer> inline void offer_arc(const vntnet *net, int32_t a, Offer &offer) {
+  const netarc &x = net->arcs[a];
+  switch (x.stat) {
+    case NET_AT_LOWER: offer(a, reduced(net, x)); break;
+    case NET_AT_UPPER: offer(a, -reduced(net, x)); break;
+    case NET_FREE_ZERO: {
+      const double d = reduced(net, x);
+      offer(a, d);
+      offer(a, -d);
+      break;
+    }
+    default: break;
+  }
+}
+
+// The best arc so far: an arc replaces the chosen one only when better by
+// more than the tie margin, so that the first of equal arcs stays.
+struct best_arc {
+  double tol;
+  double best;
   int32_t chosen = -1;
-  int32_t k = p->cursor;
-  const int32_t start = k;
-  uint64_t work = 0;
-  // An arc replaces the chosen one only when better by more than the margin.
-  auto offer = [&](int32_t a, double v) {
+  explicit best_arc(double t) : tol(t), best(-t) {}
+  void operator()(int32_t a, double v) {
     if (v < -tol && v < best - NET_TIE_EPS) {
       best = v;
       chosen = a;
     }
-  };
+  }
+};
+
+int32_t partial_price(netpricer *p, vntnet *net, double *value, detclock *clock) {
+  const int32_t n = net->narcs, s = p->ngroups;
+  best_arc offer(p->tol);
+  int32_t k = p->cursor;
+  const int32_t start = k;
+  uint64_t work = 0;
   do {
     for (int32_t a = k; a < n; a += s) {
-      const netarc &x = net->arcs[a];
+      offer_arc(net, a, offer);
       ++work;
-      switch (x.stat) {
-        case NET_AT_LOWER: offer(a, reduced(net, x)); break;
-        case NET_AT_UPPER: offer(a, -reduced(net, x)); break;
-        case NET_FREE_ZERO: {
-          const double d = reduced(net, x);
-          offer(a, d);
-          offer(a, -d);
-          break;
-        }
-        default: break;
-      }
     }
     ++work;
     k = k + 1 < s ? k + 1 : 0;
-  } while (chosen < 0 && k != start);
+  } while (offer.chosen < 0 && k != start);
   p->cursor = k;
   detclock_charge(clock, work);
-  if (chosen >= 0) *value = best;
-  return chosen;
+  if (offer.chosen >= 0) *value = offer.best;
+  return offer.chosen;
+}
+
+// ---- automatic: block pricing ----
+// The arcs are scanned in their order from the cursor, in blocks of about
+// the square root of their count; the best arc of the first block that has
+// an eligible one enters, and the next call goes on after that block. The
+// scan reads consecutive arcs, and the block grows with the network, so
+// that the choice stays good where a pivot's tree update is expensive.
+constexpr int32_t MIN_BLOCK = 10;
+
+int block_init(netpricer *p, vntnet *net, double tol) {
+  set_groups(p, net, tol);
+  const int32_t b = int32_t(std::ceil(std::sqrt(double(net->narcs))));
+  p->gsize = b > MIN_BLOCK ? b : MIN_BLOCK;
+  return 0;
+}
+
+int32_t block_price(netpricer *p, vntnet *net, double *value, detclock *clock) {
+  const int32_t n = net->narcs, block = p->gsize;
+  best_arc offer(p->tol);
+  int32_t a = p->cursor < n ? p->cursor : 0, left = block, scanned = 0;
+  while (scanned < n) {
+    offer_arc(net, a, offer);
+    ++scanned;
+    if (++a == n) a = 0;
+    if (--left == 0) {
+      if (offer.chosen >= 0) break;
+      left = block;
+    }
+  }
+  const uint64_t work = uint64_t(scanned) + 1;
+  p->cursor = a;
+  detclock_charge(clock, work);
+  if (offer.chosen >= 0) *value = offer.best;
+  return offer.chosen;
 }
 
 // ---- rule 2 ----
@@ -207,6 +256,11 @@ netpricer *make(int rule, int *status) {
   p->rule = rule;
   p->set_tolerance = set_tolerance;
   switch (rule) {
+    case 0:
+      p->init = block_init;
+      p->price = block_price;
+      p->finish = partial_finish;
+      break;
     case 1:
       p->init = partial_init;
       p->price = partial_price;
@@ -262,7 +316,8 @@ netpricer *net_pricer_create(int rule, int *status) {
   switch (rule) {
     case 1: return net_pricer_partial_create(status);
     case 2: return net_pricer_multi_create(status);
-    default: return net_pricer_sorted_create(status);
+    case 3: return net_pricer_sorted_create(status);
+    default: return make(0, status);
   }
 }
 

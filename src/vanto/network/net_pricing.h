@@ -1,13 +1,16 @@
-// Pricing of the network simplex: the choice of the entering arc. Three
+// Pricing of the network simplex: the choice of the entering arc. Four
 // rules behind one table of operations, chosen per run:
+//   0 automatic, block pricing: consecutive arcs from a cursor in blocks of
+//     about the square root of the arc count, the best arc of the first
+//     block that has an eligible one;
 //   1 partial pricing: groups of arcs scanned in turn, the best arc of the
 //     first group that has an eligible one;
 //   2 multiple partial pricing: a candidate list re-priced at every call and
 //     refilled from the groups;
 //   3 multiple partial pricing with sorting: as 2, with the list cut to the g
 //     most violated candidates by a partial selection.
-// The arcs are dealt over s groups of about g arcs: group k holds the arcs
-// k, k + s, k + 2s, ...
+// Rules 1 to 3 deal the arcs over s groups of about g arcs: group k holds
+// the arcs k, k + s, k + 2s, ...
 #pragma once
 #include <cstdint>
 
@@ -29,7 +32,7 @@ struct netpricer {
   int32_t rule;
   int32_t cursor;   // next group to scan
   int32_t ngroups;  // s
-  int32_t gsize;    // g
+  int32_t gsize;    // g (automatic rule: the block size)
   double tol;
   int32_t *list;    // rule 2: candidate arcs
   net_cand *cands;  // rule 3: candidates with their violations
@@ -46,8 +49,8 @@ int32_t net_pricing_group_count(int64_t narcs);
 // positive value for basic and fixed arcs, which are never candidates.
 double net_arc_violation(const vntnet *net, int32_t a);
 
-// The pricing object of rule 1, 2 or 3 (any other value: 3); null with
-// *status 1001 when out of memory.
+// The pricing object of rule 1, 2 or 3 (any other value: the automatic
+// block pricing); null with *status 1001 when out of memory.
 netpricer *net_pricer_create(int rule, int *status);
 netpricer *net_pricer_partial_create(int *status);
 netpricer *net_pricer_multi_create(int *status);

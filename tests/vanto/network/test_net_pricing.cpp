@@ -57,7 +57,7 @@ TEST(NetPricingGroups, SizeAndCountFollowTheArcCount) {
 
 TEST_F(NetPricing, NoEligibleArcScansEveryGroupOnceAndKeepsTheCursor) {
   parallel_arcs(std::vector<double>(999, 1.0));
-  for (int rule : {1, 2, 3}) {
+  for (int rule : {0, 1, 2, 3}) {
     SCOPED_TRACE(rule);
     netpricer *p = make(rule);
     p->cursor = 17;
@@ -70,15 +70,15 @@ TEST_F(NetPricing, NoEligibleArcScansEveryGroupOnceAndKeepsTheCursor) {
   }
 }
 
-TEST_F(NetPricing, TiesWithinTheMarginStayWithTheFirstArcOnlyInPartialPricing) {
+TEST_F(NetPricing, TiesWithinTheMarginStayWithTheFirstArcOnlyInPartialAndBlockPricing) {
   parallel_arcs({-1.0, -1.0 - 5e-11, 2.0});
   const int32_t expected[] = {0, 0, 1, 1};
-  for (int rule : {1, 2, 3}) {
+  for (int rule : {0, 1, 2, 3}) {
     SCOPED_TRACE(rule);
     netpricer *p = make(rule);
     double v = 0;
     EXPECT_EQ(price(p, &v), expected[rule]);
-    EXPECT_EQ(v, rule == 1 ? -1.0 : -1.0 - 5e-11);
+    EXPECT_EQ(v, rule <= 1 ? -1.0 : -1.0 - 5e-11);
     net_pricer_free(&p);
   }
 }
@@ -96,6 +96,32 @@ TEST_F(NetPricing, PartialPricingTakesTheBestArcOfTheFirstGroupWithOne) {
   EXPECT_EQ(v, -2);
   EXPECT_EQ(price(p, &v), 7);  // group 1
   EXPECT_EQ(p->cursor, 0);
+  net_pricer_free(&p);
+}
+
+TEST_F(NetPricing, BlockPricingTakesTheBestArcOfConsecutiveBlocksInTurn) {
+  // 30 arcs in blocks of 10 (the smallest block): 0-9, 10-19, 20-29.
+  std::vector<double> cost(30, 1.0);
+  cost[3] = -5;
+  cost[7] = -9;
+  cost[12] = -2;
+  cost[25] = -20;
+  parallel_arcs(cost);
+  netpricer *p = make(0);
+  ASSERT_EQ(p->gsize, 10);
+  double v = 0;
+  EXPECT_EQ(price(p, &v), 7);
+  EXPECT_EQ(v, -9);
+  EXPECT_EQ(p->cursor, 10);
+  EXPECT_EQ(price(p, &v), 12);
+  EXPECT_EQ(price(p, &v), 25);
+  EXPECT_EQ(p->cursor, 0);
+  EXPECT_EQ(price(p, &v), 7);
+  net_pricer_free(&p);
+  // The block grows as the square root of the arc count.
+  parallel_arcs(std::vector<double>(2500, 1.0));
+  p = make(0);
+  EXPECT_EQ(p->gsize, 50);
   net_pricer_free(&p);
 }
 

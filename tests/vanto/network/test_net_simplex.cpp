@@ -434,8 +434,6 @@ TEST_F(NetSimplex, PricingRulesAgreeWithEachOtherAndWithTheLpSimplex) {
     }
     for (double b : balance) EXPECT_NEAR(b, 0.0, 1e-9);
   }
-  // Rule 0 is rule 3.
-  EXPECT_EQ(iterations[2], iterations[3]);
   EXPECT_EQ(param_get_intval(env, VNT_PARAM_NETPPRIIND), 0);
 }
 
