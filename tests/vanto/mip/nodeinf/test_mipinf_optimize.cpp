@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ const Setting kSettings[] = {{"default", VNT_PARAM_PRESLVND, 0},
                              {"2140 1", 2140, 1},
                              {"MIPEMPHASIS 3", VNT_PARAM_MIPEMPHASIS, 3},
                              {"MIPEMPHASIS 3, COVERS 1", VNT_PARAM_MIPEMPHASIS, 3, VNT_PARAM_COVERS, 1}};
+// The last two settings are the two switches of the cuts from infeasibility
+// proofs.
+const Setting *const kSwitches = std::end(kSettings) - 2;
 
 class MipInf : public MipEnv {
  protected:
@@ -179,8 +183,11 @@ class MipInfMiplib : public MipEnv, public ::testing::WithParamInterface<const c
   }
 };
 
+// The two switches run in InfeasibilityCutSwitchesKeepTheOptimum, on one
+// thread with presolve as here and in more forms.
 TEST_P(MipInfMiplib, SettingsKeepTheOptimum) {
-  for (const Setting &s : kSettings) {
+  for (const Setting *p = kSettings; p != kSwitches; ++p) {
+    const Setting &s = *p;
     SCOPED_TRACE(s.name);
     std::string skip;
     double opt = 0;
@@ -202,15 +209,14 @@ TEST_P(MipInfMiplib, SettingsKeepTheOptimum) {
 // stein27 switch 2 on one thread also runs under the other node
 // selections, and the count is taken over all of them.
 TEST_P(MipInfMiplib, InfeasibilityCutSwitchesKeepTheOptimum) {
-  static const Setting kSwitches[] = {{"switch 1", VNT_PARAM_MIPEMPHASIS, 3},
-                                      {"switch 2", VNT_PARAM_MIPEMPHASIS, 3, VNT_PARAM_COVERS, 1}};
   const bool stein27 = std::string(GetParam()) == "stein27";
   struct run {
     int presolve, threads, nodesel;
   };
   std::vector<run> runs = {{1, 1, -1}, {0, 1, -1}, {1, 4, -1}};
   int mir = 0;
-  for (const Setting &s : kSwitches) {
+  for (const Setting *p = kSwitches; p != std::end(kSettings); ++p) {
+    const Setting &s = *p;
     const bool proofs = s.param2 == VNT_PARAM_COVERS;
     if (proofs && stein27)
       for (int nodesel : {0, 2, 3}) runs.insert(runs.end(), {{1, 1, nodesel}, {0, 1, nodesel}});
