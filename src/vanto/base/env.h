@@ -14,6 +14,7 @@ struct qpparams;
 struct netparams;
 struct limitframe;
 struct textstream;
+struct vntlp;
 struct lockrec;
 struct UConverter;
 
@@ -132,6 +133,10 @@ struct vntenv {
   // Children inherit it: the sub-MIPs and workers of a pass after a restart
   // run in that pass.
   int miprestarts;
+  // The user's problem of the MIP solve running on this environment
+  // (mip_usercb_scope; null outside a solve). Children inherit it; a
+  // branch-and-cut worker's child is given its caller's.
+  vntlp *mipuser;
 };
 
 // Builds an environment; root when parent is null.

@@ -37,6 +37,7 @@ vntenv *make_child(vntenv *parent, int *status) {
   child->bartargetfactor = parent->bartargetfactor;
   child->barreentries = parent->barreentries;
   child->miprestarts = parent->miprestarts;
+  child->mipuser = parent->mipuser;
   *status = 0;
   return child;
 }

@@ -50,7 +50,7 @@ thread_local mipextnodelist t_nodelist;
 }  // namespace
 
 void mipext_cbdata_fill(mipcbdata *cb, vntenv *env, vntlp *lp, vntlp *nodelp) {
-  vntlp *user = mip_usercb_user_problem();
+  vntlp *user = mip_usercb_user_problem(env);
   mipdata *mip = lp->mip;
   mip_cbdata_init(cb, user ? user : lp, lp, mip ? mip->state : nullptr, env, nodelp, mip, lp->lpdata->ctype,
                   lp->lpdata->sos, 0);

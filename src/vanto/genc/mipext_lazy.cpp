@@ -152,7 +152,7 @@ int mipext_cutset_to_pool(vntenv *env, const std::vector<vntlp *> &chain, cutpoo
 int mipext_load_user_cuts_and_lazy(vntenv *env, vntlp *lp) {
   if (!lp || !lp->mip || !lp->mip->state) return 0;
   mipstate *s = lp->mip->state;
-  vntlp *user = mip_usercb_user_problem();
+  vntlp *user = mip_usercb_user_problem(env);
   std::vector<vntlp *> chain = user ? mipext_presolve_chain(user, lp) : std::vector<vntlp *>{};
   if (chain.empty()) chain = {lp};
   vntlp *src = chain.front();

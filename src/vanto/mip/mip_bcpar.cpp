@@ -902,7 +902,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   bcshared sh;
   sh.env = env;
   sh.lp = lp;
-  sh.user = mip_usercb_user_problem();
+  sh.user = mip_usercb_user_problem(env);
   sh.userprogress = env_progress_reaches_user(env) ? 1 : 0;
   sh.main = main;
   sh.mainctx = ctx;

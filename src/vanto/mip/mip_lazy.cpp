@@ -99,5 +99,5 @@ bool mip_lazy_callback_installed(const vntenv *env) {
 }
 
 bool mip_search_has_lazy(const vntenv *env, const vntlp *lp) {
-  return holds_lazy_rows(lp) || holds_lazy_rows(mip_usercb_user_problem()) || mip_lazy_callback_installed(env);
+  return holds_lazy_rows(lp) || holds_lazy_rows(mip_usercb_user_problem(env)) || mip_lazy_callback_installed(env);
 }

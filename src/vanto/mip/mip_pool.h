@@ -235,8 +235,8 @@ class mip_populate_phase_scope {
   vntenv *env_;
   int prevphase_;
 };
-// The nodes that phase I of the populate call running on this thread
-// processed (restarts included), when lp is the populated problem or one
+// The nodes that phase I of the populate call running on the populated
+// problem processed (restarts included), when lp is that problem or one
 // presolved from it, else 0: the search phase II sets up afresh counts on
 // from them (the informational callback's node count, the node log, the
 // node of an incumbent), as a pass after a restart counts on from the

@@ -33,28 +33,31 @@ constexpr int64_t kNoCount = 9223372036800000000LL;
 
 bool nothing_to_find(int s) { return s == 103 || s == 110 || s == 112 || s == 117 || s == 118 || s == 119; }
 
-// The node count phase II's search counts on from: the populated problem,
-// the nodes of phase I, and whether a search set up on the problem took
-// the count.
-struct carried_nodes {
-  const vntlp *top = nullptr;
-  int64_t nodes = 0;
-  bool taken = false;
-};
-thread_local carried_nodes t_carried;
-
 // Carries phase I's node count into the search of phase II for the scope's
-// life (the previous carry comes back).
+// life, on the populated problem (lproadmarks; the previous carry comes
+// back).
 class carry_scope {
  public:
-  carry_scope(const vntlp *top, int64_t nodes) : prev_(t_carried) { t_carried = carried_nodes{top, nodes, false}; }
-  ~carry_scope() { t_carried = prev_; }
+  carry_scope(vntlp *top, int64_t nodes)
+      : top_(top), popcarry_(top->road.popcarry), popnodes_(top->road.popnodes), poptaken_(top->road.poptaken) {
+    top->road.popcarry = 1;
+    top->road.popnodes = nodes;
+    top->road.poptaken = 0;
+  }
+  ~carry_scope() {
+    top_->road.popcarry = popcarry_;
+    top_->road.popnodes = popnodes_;
+    top_->road.poptaken = poptaken_;
+  }
   carry_scope(const carry_scope &) = delete;
   carry_scope &operator=(const carry_scope &) = delete;
-  bool taken() const { return t_carried.taken; }
+  bool taken() const { return top_->road.poptaken != 0; }
 
  private:
-  carried_nodes prev_;
+  vntlp *top_;
+  int32_t popcarry_;
+  int64_t popnodes_;
+  int32_t poptaken_;
 };
 
 // The parameters populate changes, saved at the start and stored back at
@@ -322,10 +325,10 @@ int populate(vntenv *env, vntlp *lp) {
 }  // namespace
 
 int64_t mip_populate_take_carried_nodes(const vntlp *lp) {
-  for (const vntlp *q = lp; q && t_carried.top; q = q->poolorigin)
-    if (q == t_carried.top) {
-      t_carried.taken = true;
-      return t_carried.nodes;
+  for (const vntlp *q = lp; q; q = q->poolorigin)
+    if (q->road.popcarry) {
+      q->road.poptaken = 1;
+      return q->road.popnodes;
     }
   return 0;
 }

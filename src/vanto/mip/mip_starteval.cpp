@@ -281,7 +281,7 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
   const int display = env->mip->MIPDISPLAY;
   // The lazy constraints are the user's problem's (the search on a reduced
   // problem holds them in its pool, not in its own set).
-  vntlp *user = mip_usercb_user_problem();
+  vntlp *user = mip_usercb_user_problem(env);
   // A lazy-constraint callback judges only points of a search: its starts
   // are solved as fixed problems too, by a search that calls it.
   const bool lazy = VNTEgetnumlazyconstraints(env, lp) > 0 || s->lazyrows ||

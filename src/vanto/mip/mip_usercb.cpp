@@ -11,7 +11,6 @@ namespace {
 
 std::atomic<const mipusercbhooks *> g_hooks{nullptr};
 std::atomic<mip_branch_callback_fn> g_branch{nullptr};
-thread_local vntlp *t_user_problem = nullptr;
 
 // The callback mutex of solves whose environment brings none. Recursive, so
 // that a callback may run an optimizer of its own whose callbacks take the
@@ -28,9 +27,9 @@ void mip_install_branch_callback(mip_branch_callback_fn fn) { g_branch.store(fn)
 mip_branch_callback_fn mip_branch_callback() { return g_branch.load(); }
 
 mip_usercb_scope::mip_usercb_scope(vntenv *env, vntlp *user, int reaches)
-    : env_(env), saved_(t_user_problem), owns_lock_(false), savedreach_(0) {
-  t_user_problem = user;
+    : env_(env), saved_(env ? env->mipuser : nullptr), owns_lock_(false), savedreach_(0) {
   if (!env_) return;
+  env_->mipuser = user;
   if (!env_->cblock) {
     env_->cblock = &g_cb_mutex;
     owns_lock_ = true;
@@ -41,13 +40,13 @@ mip_usercb_scope::mip_usercb_scope(vntenv *env, vntlp *user, int reaches)
 }
 
 mip_usercb_scope::~mip_usercb_scope() {
-  t_user_problem = saved_;
   if (!env_) return;
+  env_->mipuser = saved_;
   if (owns_lock_) env_->cblock = nullptr;
   --env_->mipframes;
   env_->userprogress = savedreach_;
 }
 
-vntlp *mip_usercb_user_problem() { return t_user_problem; }
+vntlp *mip_usercb_user_problem(const vntenv *env) { return env ? env->mipuser : nullptr; }
 
 pthread_mutex_t *mip_usercb_process_mutex() { return &g_cb_mutex; }

@@ -97,9 +97,8 @@ class mip_usercb_scope {
   bool owns_lock_;
   int savedreach_;
 };
-// The user's problem of the solve running on this thread (null outside a
-// solve).
-vntlp *mip_usercb_user_problem();
+// The user's problem of the solve running on env (null outside a solve).
+vntlp *mip_usercb_user_problem(const vntenv *env);
 // The process's callback mutex (recursive), for callbacks that run outside
 // a solve on an environment without a lock of its own (nodes freed with
 // their problem).

@@ -109,7 +109,7 @@ int mippre_find_implied_integers_rows(vntenv *env, const vntlp *lp, char *t, con
   for (int32_t j = 0; j < n; ++j) single[size_t(j)] = d->matcnt[j] == 1 && !insos[size_t(j)];
   // (The sets of the user's problem count for a presolved problem, which
   // carries none of its own.)
-  const vntlp *user = mip_usercb_user_problem();
+  const vntlp *user = mip_usercb_user_problem(env);
   const bool cuts = has_rows(d->usercuts) || (user && has_rows(user->lpdata->usercuts)) || mip_search_has_lazy(env, lp);
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
   auto accept = [&](int32_t k, const int32_t *cols) {

@@ -192,6 +192,12 @@ struct lproadmarks {
   const miprunrecord *carriedtimes;
   // The conflicts a restart carries into this search, in its columns.
   const conflictstore *conflicts;
+  // Set on the problem populate runs on during its phase II: the nodes of
+  // phase I, which the search of phase II (on this problem or one presolved
+  // from it) counts on from, and whether that search took them.
+  int32_t popcarry;
+  int64_t popnodes;
+  mutable int32_t poptaken;
 };
 
 struct vntlp {
