@@ -11,7 +11,9 @@
 #include "problem/prob_predicates.h"
 
 namespace {
-// The depth of informational callbacks the calling thread is inside.
+// The depth of informational callbacks the calling thread is inside
+// (per-thread infrastructure: which thread runs user code, for the checks of
+// the calls made from it).
 thread_local int t_info_depth = 0;
 }  // namespace
 

@@ -98,6 +98,8 @@ constexpr bool cb_info_allowed(int wherefrom, int which) {
 }
 
 // ---- sources of the calling thread ----
+// Per-thread infrastructure: the callback data records open on this thread,
+// which a callback's queries find by their address.
 thread_local cbinfo_source *t_sources = nullptr;
 
 const cbinfo_source *cbinfo_find(const void *cbdata) {
@@ -224,9 +226,11 @@ void cbinfo_pop(cbinfo_source *src) {
 
 namespace {
 
-// Depth of user callbacks running on this thread (env_lock to env_unlock).
+// Per-thread infrastructure (which thread runs user code and optimizers, for
+// the checks of the calls made from it): the depth of user callbacks
+// running on this thread (env_lock to env_unlock), and the busy scopes open
+// on it (the optimizers it runs).
 thread_local int t_user_callbacks = 0;
-// Busy scopes open on this thread: the optimizers it runs.
 thread_local int t_optimizer_runs = 0;
 
 // The objects being optimized or handed to a running callback. Each mark

@@ -29,6 +29,8 @@ struct live_entry {
   uint64_t generation = 0;  // 0: empty (the generation starts at 1)
 };
 constexpr int kLiveSlots = 8;
+// Per-thread infrastructure: the thread's cache of live handles and whether
+// it keeps one; no result and no setting of a run lives here.
 thread_local live_entry t_live[kLiveSlots];
 thread_local bool t_memory = true;
 

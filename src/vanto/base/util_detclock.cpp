@@ -16,7 +16,7 @@
 namespace {
 // The process-wide dummy clock. Many threads may charge it at once; its count
 // is never read, so each thread gets its own copy to keep those charges free
-// of data races.
+// of data races (per-thread infrastructure).
 thread_local detclock t_dummy{0, 0, nullptr, 0, 0};
 }  // namespace
 

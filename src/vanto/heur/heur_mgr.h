@@ -108,6 +108,10 @@ struct heurrun {
   int32_t lbk[HEUR_LB_MAX_ROUNDS] = {};
   int32_t popcount = -1;
   bool popfrompool = false;
+  // The most passes a sub-MIP solved on this record took, and the sub-MIPs
+  // solved on it (heur_solve_submip).
+  int32_t submippasses = 0;
+  int64_t submipsolves = 0;
 };
 
 // The work budget of id in deterministic time units (1e75: no limit;

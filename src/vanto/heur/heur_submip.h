@@ -108,10 +108,6 @@ int heur_start_submip(vntenv *env, vntlp *lp, double *lb, double *ub, int *found
 // The calls of heur_start_submip so far, in the process (tests).
 int64_t heur_start_submip_count();
 
-// The most passes any heur_solve_submip call of this thread made and the
-// number of calls that solved a sub-MIP, since the last reset (tests).
-void heur_submip_pass_stats(int *maxpasses, int64_t *solves, bool reset);
-
 // The settings every neighbourhood sub-MIP gets on its child environment
 // child, in this order: no screen output and no log file, solution limit 1,
 // the node limit, the deterministic time limit, the sub-MIP parameters,

@@ -35,10 +35,6 @@ namespace {
 
 constexpr double kSolveNone = 1e75;
 
-// The most passes one sub-MIP of this thread took, and the sub-MIPs
-// solved (tests read them through heur_submip_pass_stats).
-thread_local int t_maxpasses = 0;
-thread_local int64_t t_solves = 0;
 // The fixed sub-MIPs of MIP starts solved (tests; the evaluation may run
 // on a thread of the optimization's team).
 std::atomic<int64_t> g_startsolves{0};
@@ -316,8 +312,8 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
     const bool again = nsub <= collimit && ((probe && (s == 133 || s == 134)) || (s == 104 && kind != HEUR_KIND_REPAIR));
     if (!again) break;
   }
-  t_maxpasses = std::max(t_maxpasses, res.passes);
-  if (res.passes > 0) ++t_solves;
+  r.submippasses = std::max(r.submippasses, int32_t(res.passes));
+  if (res.passes > 0) ++r.submipsolves;
   if (res.objective >= kSolveNone && subbest < kSolveNone) res.objective = subbest;
   if (xout && havesubx)
     for (int32_t j = 0; j < n; ++j) xout[j] = colmap[size_t(j)] >= 0 ? subx[size_t(colmap[size_t(j)])] : lb[j];
@@ -357,12 +353,6 @@ int heur_start_submip(vntenv *env, vntlp *lp, double *lb, double *ub, int *found
 }
 
 int64_t heur_start_submip_count() { return g_startsolves.load(std::memory_order_relaxed); }
-
-void heur_submip_pass_stats(int *maxpasses, int64_t *solves, bool reset) {
-  if (maxpasses) *maxpasses = t_maxpasses;
-  if (solves) *solves = t_solves;
-  if (reset) t_maxpasses = 0, t_solves = 0;
-}
 
 // ---- the neighbourhood heuristics by fixing rule ----
 

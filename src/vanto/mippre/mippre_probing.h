@@ -59,6 +59,9 @@ struct probeview {
   const cliquetable *cliques = nullptr;  // read in place (own cliques only)
   const impltable *impl = nullptr;
   bool crossed = false;  // a bound crossed its partner during the probe
+  // Coefficient changes made through this view (the probing pass rebuilds
+  // the matrix copies after any).
+  int64_t coefchanges = 0;
   // Rows whose slack the implication table mentions (their coefficients
   // stay as they are); null: none.
   const std::vector<char> *slackused = nullptr;

@@ -53,9 +53,6 @@ void load_map(probeview::probemap *m, const revarray *r, int32_t n) {
   }
 }
 
-// Coefficient changes made by this thread (a pass compares before and after).
-thread_local int64_t t_coefchanges = 0;
-
 // Closes the gaps that insertions left between the columns and shrinks the
 // arrays to the entries. 0 or 1001.
 int compact_columns(lpdata *d, detclock *clock) {
@@ -304,7 +301,7 @@ int mippre_probe_strengthen_coefficients(vntenv *env, vntlp *lp, mipstate *s, pr
       return st;
     s->rwnnz = total;
   }
-  ++t_coefchanges;
+  ++pv->coefchanges;
   for (size_t q : ord) {
     const int32_t r = rows->row[q];
     const double dd = rows->amount[q];
@@ -380,7 +377,7 @@ int mippre_probe_strengthen_rowslack(vntenv *env, vntlp *lp, mipstate *s, probev
       return st;
     s->rwnnz = total;
   }
-  ++t_coefchanges;
+  ++pv->coefchanges;
   const double p = d->sense[r0] == 'G' ? -1.0 : 1.0;
   for (size_t q = 0; q < list.size(); ++q) {
     const int32_t r = list[q];
@@ -695,7 +692,6 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
   const bool coefs = senses && level > 1;
   int64_t nnz0 = 0;
   for (int32_t j = 0; j < n; ++j) nnz0 += d->matcnt[j];
-  const int64_t changes0 = t_coefchanges;
 
   probeview pv;
   if (mippre_probe_view_init(&pv, lp, s, s->globallb, s->globalub, clock)) return VNTERR_NO_MEMORY;
@@ -880,11 +876,11 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
   // dropped; the MIP data stays.
   int64_t nnz1 = 0;
   for (int32_t j = 0; j < n; ++j) nnz1 += d->matcnt[j];
-  if (t_coefchanges > changes0) {
+  if (pv.coefchanges > 0) {
     if (int st = compact_columns(lp->lpdata, clock)) return st;
     if (int st = mippre_build_rowwise_matrix(lp, s, clock)) return st;
   }
-  if (cnt.senses > 0 || t_coefchanges > changes0) prob_invalidate(env, lp, PROBE_CHANGE_KIND);
+  if (cnt.senses > 0 || pv.coefchanges > 0) prob_invalidate(env, lp, PROBE_CHANGE_KIND);
   if (display) {
     if (cnt.fixed + cnt.tightened > 0)
       msg_print(env->resch, "Probing fixed %lld vars, tightened %lld bounds.\n", static_cast<long long>(cnt.fixed),

@@ -364,6 +364,7 @@ struct runrec {
   int found;
   bool atinc;  // the incumbent was found at this node (before the run)
   std::vector<int32_t> lbk{};  // id 29: the k of each of its rounds
+  int32_t passes = 0;          // the most passes of a sub-MIP solved on its run record
 };
 std::vector<runrec> g_runs;
 std::vector<std::vector<double>> g_points;  // heuristic incumbents, user's columns
@@ -381,6 +382,7 @@ int wrapped(heurrun &r, int *found, double *obj) {
   // Heuristics inside the sub-MIPs work on the sub-problems: not recorded.
   if (heur_submip_depth(r.env) > 0) return st;
   g_runs.push_back({ID, k, *found, atinc});
+  g_runs.back().passes = r.submippasses;
   if (ID == 29) {
     EXPECT_LE(r.lbrounds, HEUR_LB_MAX_ROUNDS);
     g_runs.back().lbk.assign(r.lbk, r.lbk + std::min(r.lbrounds, HEUR_LB_MAX_ROUNDS));
@@ -544,14 +546,10 @@ TEST_F(SubmipMiplib, RinsRunsEveryTenthNode) {
     g_points.clear();
     g_pointids.clear();
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_RINSHEUR, 10), 0);
-    heur_submip_pass_stats(nullptr, nullptr, true);
     ASSERT_NO_FATAL_FAILURE(expect_optimum());
-    // A sub-MIP resumed at each solution it finds stops after 50 passes.
-    int maxpasses = 0;
-    int64_t solves = 0;
-    heur_submip_pass_stats(&maxpasses, &solves, false);
-    EXPECT_LE(maxpasses, 50);
     for (const runrec &r : g_runs) {
+      // A sub-MIP resumed at each solution it finds stops after 50 passes.
+      EXPECT_LE(r.passes, 50) << r.id;
       if (r.id == 19) {
         EXPECT_EQ(r.k % 10, 0) << r.k;
       }

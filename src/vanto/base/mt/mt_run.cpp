@@ -50,7 +50,8 @@ void start_member(mtteam *t, mtmember *m, uint64_t h) {
 
 namespace {
 // Depth of worker loops on this thread (the root team's caller runs one
-// inside the call that started the team).
+// inside the call that started the team); per-thread infrastructure of the
+// thread pool.
 thread_local int t_pool_depth = 0;
 struct pool_depth {
   pool_depth() { ++t_pool_depth; }
