@@ -130,19 +130,19 @@ int map_outcome(vntenv *env, int status, int feasflag) {
 // ADVIND, PERIND, hidden 1043 and 3037 and BARCROSSALG, put back on exit.
 struct driver_saved {
   vntenv *env;
-  int64_t advind, perind, h1043, crossalg;
+  int64_t advind, perind, presolve_messages, crossalg;
   double h3037;
   explicit driver_saved(vntenv *e)
       : env(e),
         advind(e->gen->ADVIND),
         perind(e->gen->PERIND),
-        h1043(e->gen->h1043),
+        presolve_messages(e->gen->PRESOLVE_MESSAGES),
         crossalg(e->bar->BARCROSSALG),
         h3037(e->bar->h3037) {}
   ~driver_saved() {
     env->gen->ADVIND = decltype(env->gen->ADVIND)(advind);
     env->gen->PERIND = decltype(env->gen->PERIND)(perind);
-    env->gen->h1043 = decltype(env->gen->h1043)(h1043);
+    env->gen->PRESOLVE_MESSAGES = decltype(env->gen->PRESOLVE_MESSAGES)(presolve_messages);
     env->bar->BARCROSSALG = decltype(env->bar->BARCROSSALG)(crossalg);
     env->bar->h3037 = h3037;
   }
@@ -489,7 +489,7 @@ int driver_body(vntenv *env, vntlp *lp, int method, double start) {
   if (!prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
   if (prob_is_mip(lp)) return VNTERR_NOT_FOR_MIP;
-  if (env->bar->BARDISPLAY == 0) env->gen->h1043 = 0;
+  if (env->bar->BARDISPLAY == 0) env->gen->PRESOLVE_MESSAGES = 0;
   if (prob_is_qcp(lp)) return cone_road(env, lp, method, start);
   int kind = BAR_CROSS_NONE;
   if (int st = bar_cross_resolve(env, lp, method, &kind)) return st;

@@ -43,14 +43,14 @@ vntenv *make_child(vntenv *parent, int *status) {
 }
 
 void seed_from_param(vntenv *env) {
-  env->randstate = uint64_t(int64_t(env->gen->h1124));
-  env->randseed = env->gen->h1124;
+  env->randstate = uint64_t(int64_t(env->gen->RANDOM_SEED));
+  env->randseed = env->gen->RANDOM_SEED;
 }
 
 // The settings that must agree across the workers of a parallel run.
 void copy_worker_settings(vntenv *child, const vntenv *parent) {
   child->gen->CLOCKTYPE = parent->gen->CLOCKTYPE;
-  child->gen->h1124 = parent->gen->h1124;
+  child->gen->RANDOM_SEED = parent->gen->RANDOM_SEED;
   child->gen->PARALLELMODE = parent->gen->PARALLELMODE;
   child->gen->THREADS = parent->gen->THREADS;
   child->mip->h2014 = parent->mip->h2014;
@@ -212,7 +212,7 @@ int mip_child_envs_create(vntenv *env, int n) {
     // The parent's log file stays the parent's: freeing the child must not
     // close it.
     c->gen->logfile = nullptr;
-    c->gen->h1124 += i;
+    c->gen->RANDOM_SEED += i;
     seed_from_param(c);
   }
   env_charge(env, 3 * uint64_t(n) + uint64_t(n) + 2);

@@ -151,7 +151,7 @@ void err_report(vntenv *env, int *status) {
   }
   if (!env_handle_ok(env)) return;
   if (s == VNTERR_IN_INFOCALLBACK && cb_foreign_to_busy(env)) return;
-  if (err_is_silent(s, param_get_intval(env, 1043))) return;
+  if (err_is_silent(s, param_get_intval(env, PRM_PRESOLVE_MESSAGES))) return;
   // Printing is not work of the caller: charge it to the dummy clock.
   detclock_push(env->ticks);
   char buf[1024];

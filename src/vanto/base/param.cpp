@@ -378,8 +378,8 @@ void param_reset_all(vntenv *env, int screen) {
   for (int i = 0; i < param_nrows; ++i) install_default(env, param_row_ordered(i));
   env_charge(env, uint64_t(param_nrows) + 1);
   if (screen) screen_on(env, 0);
-  env->randstate = uint64_t(int64_t(env->gen->h1124));
-  env->randseed = env->gen->h1124;
+  env->randstate = uint64_t(int64_t(env->gen->RANDOM_SEED));
+  env->randseed = env->gen->RANDOM_SEED;
 }
 
 int param_reset_keep_screen(vntenv *env) {

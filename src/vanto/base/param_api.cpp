@@ -30,7 +30,7 @@ bool stored_as_passed(int num) {
   }
 }
 
-bool echo_on(const vntenv *env) { return env->gen->h1075 != 0; }
+bool echo_on(const vntenv *env) { return env->gen->PARAM_ECHO != 0; }
 
 }  // namespace
 

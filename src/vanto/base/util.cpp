@@ -13,7 +13,6 @@
 #include "base/param.h"
 
 namespace {
-constexpr int PARAM_RANDOMSEED = 1124;
 constexpr uint64_t LCG_MUL = 6364136223846793005ULL;
 constexpr uint64_t LCG_ADD = 1442695040888963407ULL;
 
@@ -178,7 +177,7 @@ uint64_t util_get_seed(const vntenv *env) { return env ? env->randstate : 0; }
 
 uint64_t util_reset_seed(vntenv *env) {
   if (!env) return 0;
-  env->randseed = param_get_intval(env, PARAM_RANDOMSEED);
+  env->randseed = param_get_intval(env, PRM_RANDOM_SEED);
   env->randstate = uint64_t(env->randseed);
   return env->randstate;
 }

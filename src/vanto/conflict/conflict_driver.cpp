@@ -201,7 +201,7 @@ namespace {
 struct driver_params {
   vntenv *env;
   char prefix0;
-  int32_t sim, h1043, sift, bar, mipdisp;
+  int32_t sim, presolve_messages, sift, bar, mipdisp;
   double cutup, cutlo, objulim, objllim;
   int64_t intsollim;
 
@@ -209,7 +209,7 @@ struct driver_params {
     prefix0 = e->mip->INTSOLFILEPREFIX[0];
     e->mip->INTSOLFILEPREFIX[0] = '\0';
     sim = e->gen->SIMDISPLAY;
-    h1043 = e->gen->h1043;
+    presolve_messages = e->gen->PRESOLVE_MESSAGES;
     sift = e->gen->SIFTDISPLAY;
     bar = e->bar->BARDISPLAY;
     mipdisp = e->mip->MIPDISPLAY;
@@ -225,7 +225,7 @@ struct driver_params {
     VNTsetlongparam(e, VNT_PARAM_INTSOLLIM, 1);
     if (e->gen->CONFLICTDISPLAY <= 1) {
       e->gen->SIMDISPLAY = 0;
-      e->gen->h1043 = 0;
+      e->gen->PRESOLVE_MESSAGES = 0;
       e->gen->SIFTDISPLAY = 0;
       e->bar->BARDISPLAY = 0;
       e->mip->MIPDISPLAY = 0;
@@ -234,7 +234,7 @@ struct driver_params {
   ~driver_params() {
     env->mip->INTSOLFILEPREFIX[0] = prefix0;
     env->gen->SIMDISPLAY = sim;
-    env->gen->h1043 = h1043;
+    env->gen->PRESOLVE_MESSAGES = presolve_messages;
     env->gen->SIFTDISPLAY = sift;
     env->bar->BARDISPLAY = bar;
     env->mip->MIPDISPLAY = mipdisp;

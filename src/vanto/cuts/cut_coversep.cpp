@@ -97,7 +97,7 @@ int cut_sep_covers(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *adde
   cutrow *base = nullptr;
   if (int st = cut_row_create(&base, ws->n, ws->m, clock)) return st;
   // Pseudo-random start, so that budget-limited calls spread over the rows.
-  uint64_t s = lcg(uint64_t(param_get_intval(c.env, 1124)) + uint64_t(c.state ? c.state->itcnt : 0));
+  uint64_t s = lcg(uint64_t(param_get_intval(c.env, PRM_RANDOM_SEED)) + uint64_t(c.state ? c.state->itcnt : 0));
   const int32_t R = ws->nmodel;
   const int32_t start = start_of(s, R);
   int st = 0;

@@ -196,8 +196,8 @@ int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type) 
   }
   // Performance-variability runs: the problem as read, perturbed and then
   // permuted by the seeds the hidden parameters give.
-  if (!st && env->gen->h1108 > 0) prob_random_perturb(env, lp);
-  if (!st && env->gen->h1088 > 0) st = prob_random_permute(env, lp);
+  if (!st && env->gen->PERTURB_SEED > 0) prob_random_perturb(env, lp);
+  if (!st && env->gen->PERMUTE_SEED > 0) st = prob_random_permute(env, lp);
   mem_free(&probname);
   rw_model_free(&m);
   return st;

@@ -43,7 +43,7 @@ bool removed(const presolvestate *ps, int32_t j) { return ps->col_len[j] < 0; }
 
 // The infeasibility message, only with presolve messages on.
 int infeasible(vntenv *env) {
-  if (env && env->gen->h1043) msg_print(env->resch, "Infeasible indicator constraint\n");
+  if (env && env->gen->PRESOLVE_MESSAGES) msg_print(env->resch, "Infeasible indicator constraint\n");
   return PRE_INFEASIBLE_OR_UNBOUNDED;
 }
 

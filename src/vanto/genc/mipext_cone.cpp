@@ -193,7 +193,7 @@ int mipext_cone_check_candidate(vntenv *env, vntlp *lp, vntlp *nodelp, double *x
     saved_param<decltype(env->gen->PREIND)> preind(env->gen->PREIND, 1);
     // The completion's barrier and presolve lines stay out of the MIP log.
     saved_param<decltype(env->bar->BARDISPLAY)> bardisplay(env->bar->BARDISPLAY, 0);
-    saved_param<decltype(env->gen->h1043)> prelog(env->gen->h1043, 0);
+    saved_param<decltype(env->gen->PRESOLVE_MESSAGES)> prelog(env->gen->PRESOLVE_MESSAGES, 0);
     // One thread, like the search that asks for it.
     saved_param<decltype(env->gen->THREADS)> threads(env->gen->THREADS, 1);
     st = VNTbaropt(env, q);

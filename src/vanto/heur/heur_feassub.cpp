@@ -285,7 +285,7 @@ int heur_feas_submip(vntenv *env, vntlp *lp, mipstate *state, int64_t nodelim, i
   run.poolset = true;
   auto quiet = [&]() {
     env_clear_callbacks(env);
-    env->gen->h1043 = 0;
+    env->gen->PRESOLVE_MESSAGES = 0;
     env->mip->SOLNPOOLCAPACITY = -1;
   };
   quiet();

@@ -119,7 +119,7 @@ void heur_counters_copy(const heurcounters *a, heurcounters *b) {
 
 void heur_stats_init(vntenv *env, heurstats *s) {
   std::memset(s, 0, sizeof *s);
-  s->rng = s->rngstart = uint64_t(int64_t(param_get_intval(env, 1124)));
+  s->rng = s->rngstart = uint64_t(int64_t(param_get_intval(env, PRM_RANDOM_SEED)));
   s->divefactor = 0.5;
   s->fixfrac = 0.8;
   s->fixstep = 0.15;

@@ -539,9 +539,9 @@ int conc_run_clones(vntenv *env, vntenv **children, vntlp *lp, int n) {
   if (int st = prob_complete(env, lp)) return st;
   genparams *g = env->gen;
   conc_keep<decltype(g->ADVIND)> advind(g->ADVIND);
-  conc_keep<decltype(g->h1043)> h1043(g->h1043);
+  conc_keep<decltype(g->PRESOLVE_MESSAGES)> presolve_messages(g->PRESOLVE_MESSAGES);
   conc_keep<decltype(g->h1137)> h1137(g->h1137);
-  if (g->SIMDISPLAY == 0) g->h1043 = 0;
+  if (g->SIMDISPLAY == 0) g->PRESOLVE_MESSAGES = 0;
   const bool advstart = g->ADVIND != 0 && (prob_has_basis(lp) || prob_has_start_dual(lp));
   // Inconsistent bounds: the primal simplex alone.
   {

@@ -30,12 +30,12 @@
 #include "qp/qp_simplex.h"
 
 lpopt_driver_saved::lpopt_driver_saved(vntenv *e)
-    : env(e), advind(e->gen->ADVIND), perind(e->gen->PERIND), p1043(e->gen->h1043), p1137(e->gen->h1137) {}
+    : env(e), advind(e->gen->ADVIND), perind(e->gen->PERIND), presolve_messages(e->gen->PRESOLVE_MESSAGES), p1137(e->gen->h1137) {}
 
 lpopt_driver_saved::~lpopt_driver_saved() {
   env->gen->ADVIND = advind;
   env->gen->PERIND = perind;
-  env->gen->h1043 = p1043;
+  env->gen->PRESOLVE_MESSAGES = presolve_messages;
   env->gen->h1137 = p1137;
 }
 
@@ -172,7 +172,7 @@ int driver_body(vntenv *env, vntlp *lp, bool primal) {
   if (g->ADVIND == 2 && g->PREDUAL == 1) wanted = false;
   if (g->ADVIND == 1 && (primal ? has_primal_start(lp) : has_start(lp))) wanted = false;
   if (g->SIMDISPLAY == 0)
-    g->h1043 = 0;
+    g->PRESOLVE_MESSAGES = 0;
   else
     args.starttime = util_time(env);
   presolved_run pr;

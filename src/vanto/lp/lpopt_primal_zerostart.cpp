@@ -37,12 +37,12 @@ bool quiet_outcome(int st) {
 // Parameters the path changes for the duration of the call.
 struct zs_saved {
   vntenv *env;
-  int32_t h1097, h1043, preind, predual;
+  int32_t h1097, presolve_messages, preind, predual;
   explicit zs_saved(vntenv *e)
-      : env(e), h1097(e->gen->h1097), h1043(e->gen->h1043), preind(e->gen->PREIND), predual(int32_t(e->gen->PREDUAL)) {}
+      : env(e), h1097(e->gen->h1097), presolve_messages(e->gen->PRESOLVE_MESSAGES), preind(e->gen->PREIND), predual(int32_t(e->gen->PREDUAL)) {}
   ~zs_saved() {
     env->gen->h1097 = h1097;
-    env->gen->h1043 = h1043;
+    env->gen->PRESOLVE_MESSAGES = presolve_messages;
     env->gen->PREIND = preind;
     env->gen->PREDUAL = predual;
   }
@@ -132,7 +132,7 @@ int lpopt_primal_feasibility_start(vntenv *env, vntlp *lp, int *pricing, int *st
       if (lp->presolve) pre_free_presolve(env, lp);
       return 0;
     }
-    g->h1043 = 0;
+    g->PRESOLVE_MESSAGES = 0;
   }
   lpdata *d = lp->lpdata;
   const int n = d->ncols;
@@ -158,7 +158,7 @@ int lpopt_primal_feasibility_start(vntenv *env, vntlp *lp, int *pricing, int *st
   const double start = util_time(env);
   if (!lp->presolve) {
     st = pre_presolve_lp(env, lp, 1);
-    if (g->h1043 && g->SIMDISPLAY) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - start);
+    if (g->PRESOLVE_MESSAGES && g->SIMDISPLAY) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - start);
   }
   if (!st && lp->presolve) {
     presolvestate *ps = lp->presolve;

@@ -137,8 +137,8 @@ int siftopt_core(vntenv *env, vntlp *lp) {
   if (!prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;
   const uint64_t seed = util_get_seed(env);
   util_reset_seed(env);
-  sift_keep<int32_t> advind(env->gen->ADVIND), quiet(env->gen->h1043);
-  if (env->gen->SIFTDISPLAY == 0) env->gen->h1043 = 0;
+  sift_keep<int32_t> advind(env->gen->ADVIND), quiet(env->gen->PRESOLVE_MESSAGES);
+  if (env->gen->SIFTDISPLAY == 0) env->gen->PRESOLVE_MESSAGES = 0;
   const double start = util_time(env);
   int st = 0;
   if (prob_is_qp(lp)) {

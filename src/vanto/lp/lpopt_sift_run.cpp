@@ -72,7 +72,7 @@ int solve_work(siftstate *s) {
     s->outcome = SIFT_STOP;
     return 0;
   }
-  sift_keep<int32_t> quiet(env->gen->h1043, 0);
+  sift_keep<int32_t> quiet(env->gen->PRESOLVE_MESSAGES, 0);
   {
     sift_keep<int32_t> method(env->gen->LPMETHOD, s->workalg);
     if (int st = VNTlpopt(env, s->work)) return api(st);
@@ -457,7 +457,7 @@ int sift_run(siftstate *s, detclock *clock) {
   // 1. Everything the run overrides is put back on every exit.
   sift_keep<double> epopt(g->EPOPT), objl(g->OBJLLIM), obju(g->OBJULIM);
   sift_keep<int32_t> fastmip(g->FASTMIP), advind(g->ADVIND), preind(g->PREIND), reduce(g->REDUCE),
-      ppriind(g->PPRIIND), simdisp(g->SIMDISPLAY), netdisp(env->net->NETDISPLAY), quiet(g->h1043),
+      ppriind(g->PPRIIND), simdisp(g->SIMDISPLAY), netdisp(env->net->NETDISPLAY), quiet(g->PRESOLVE_MESSAGES),
       predual(g->PREDUAL), bardisp(env->bar->BARDISPLAY), barcross(env->bar->BARCROSSALG), scaind(g->SCAIND);
   sift_keep<int64_t> itlim(g->ITLIM);
   const int sa = g->SIFTALG;

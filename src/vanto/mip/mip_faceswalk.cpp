@@ -121,7 +121,7 @@ int mipbr_optimal_face_walk(vntenv *env, const mipstate *state, vntlp *lp, const
   VNTgetdblparam(env, VNT_PARAM_EPINT, &epint);
   w.eps = std::max(epint, 1e-9);
   const long target = long(0.5 * n + 10000);
-  mmix rng{uint64_t(env->gen->h1124)};
+  mmix rng{uint64_t(env->gen->RANDOM_SEED)};
   const size_t N = size_t(n), M = size_t(std::max(m, 1));
   w.lb.resize(N);
   w.ub.resize(N);

@@ -102,7 +102,7 @@ class param_override {
   ~param_override() {
     if (simdisplay_set_) env_->gen->SIMDISPLAY = simdisplay_;
     if (epint_set_) env_->mip->EPINT = epint_;
-    if (h1043_set_) env_->gen->h1043 = h1043_;
+    if (h1043_set_) env_->gen->PRESOLVE_MESSAGES = presolve_messages_;
     if (mipsearch_set_) env_->mip->MIPSEARCH = 0;
   }
   // The user's EPINT (before the call raised it).
@@ -123,9 +123,9 @@ class param_override {
   // A MIP display of 0 silences the presolve lines of the log too.
   void quiet_presolve() {
     if (env_->mip->MIPDISPLAY != 0) return;
-    h1043_ = env_->gen->h1043;
+    presolve_messages_ = env_->gen->PRESOLVE_MESSAGES;
     h1043_set_ = true;
-    env_->gen->h1043 = 0;
+    env_->gen->PRESOLVE_MESSAGES = 0;
   }
   // The automatic search strategy (0) runs as the traditional branch and
   // cut when control callbacks are set, with a warning unless hidden 2121
@@ -149,7 +149,7 @@ class param_override {
   vntenv *env_;
   double epint_ = 0;
   int32_t simdisplay_ = 0;
-  decltype(genparams::h1043) h1043_ = 0;
+  decltype(genparams::PRESOLVE_MESSAGES) presolve_messages_ = 0;
   bool epint_set_ = false, simdisplay_set_ = false, h1043_set_ = false, mipsearch_set_ = false;
 };
 

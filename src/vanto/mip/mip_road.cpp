@@ -479,7 +479,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   }
   if (!idx.empty())
     if (int st = VNTchgbds(env, red, int(idx.size()), idx.data(), lu.data(), bd.data())) return st;
-  if (env->gen->h1043) msg_print(env->resch, "\nRepeating presolve.\n");
+  if (env->gen->PRESOLVE_MESSAGES) msg_print(env->resch, "\nRepeating presolve.\n");
   const conflictstore *learnt = learnt_copy.store;
   const double t0 = util_time(env);
   // The second presolve is folded into q's record when it can be: q's
@@ -496,7 +496,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
     return kStoppedInRepresolve;
   }
   if (!st && r.h->represolve && q->presolve && q->presolve->reduced != red) {
-    if (env->gen->h1043 && env->mip->MIPDISPLAY > 0)
+    if (env->gen->PRESOLVE_MESSAGES && env->mip->MIPDISPLAY > 0)
       msg_print(env->resch, "Represolve time = %7.2f sec.\n", util_time(env) - t0);
     vntlp *red2 = q->presolve->reduced;
     if (!red2) {
@@ -528,7 +528,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
     return 0;
   }
   red->poolorigin = q;
-  if (env->gen->h1043 && env->mip->MIPDISPLAY > 0)
+  if (env->gen->PRESOLVE_MESSAGES && env->mip->MIPDISPLAY > 0)
     msg_print(env->resch, "Represolve time = %7.2f sec.\n", util_time(env) - t0);
   if (is_outcome(st)) {
     // Nothing better than the first pass's incumbent is left.
@@ -798,7 +798,7 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
     const double t0 = util_time(env);
     st = h->presolve(env, lp, mode);
     if (record && wanted) t_last_presolved = 1;
-    if (wanted && env->gen->h1043 && env->mip->MIPDISPLAY)
+    if (wanted && env->gen->PRESOLVE_MESSAGES && env->mip->MIPDISPLAY)
       msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - t0);
     if (is_outcome(st)) {
       // Presolve proved the model infeasible or unbounded.

@@ -92,7 +92,7 @@ struct seedguard {
   vntenv *env;
   uint64_t saved;
   explicit seedguard(vntenv *e) : env(e), saved(util_get_seed(e)) {
-    util_set_seed(env, uint64_t(param_get_intval(env, 1124)) + 2133u);
+    util_set_seed(env, uint64_t(param_get_intval(env, PRM_RANDOM_SEED)) + 2133u);
   }
   ~seedguard() { util_set_seed(env, saved); }
   seedguard(const seedguard &) = delete;

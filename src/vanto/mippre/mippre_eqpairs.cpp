@@ -86,12 +86,12 @@ void combine(presolvestate *ps, int32_t t, int32_t o, double x, int32_t ct, doub
 }  // namespace
 
 int mippre_row_pairs(vntenv *env, presolvestate *ps) {
-  if (ps->param_1094 == 0 || (ps->param_1094 == -1 && !ps->indicators)) return 0;
+  if (ps->row_pairs == 0 || (ps->row_pairs == -1 && !ps->indicators)) return 0;
   detclock *clock = env_clock(env);
   uint64_t work = 1;
   // Singleton mode (the default with an indicator copy): the pairs whose
   // own columns are column singletons. General mode: any own columns.
-  const bool singleton = ps->param_1094 == -1;
+  const bool singleton = ps->row_pairs == -1;
   // Candidates: equality rows of more than two entries, keyed by length
   // and, in singleton mode, by the columns they hold besides their one
   // column singleton (rows that can pair hold the same ones).

@@ -146,7 +146,7 @@ int mippre_nested_row_pairs(vntenv *env, presolvestate *ps, double *effort) {
   const int64_t bounds0 = ps->bound_changes, mods0 = ps->coefs_modified;
   std::vector<int32_t> counter(size_t(m), 0), touched, full;
   std::vector<double> ratio(size_t(m), 0.0);
-  const double limit = 1.0 / ps->param_1055;
+  const double limit = 1.0 / ps->agg_pivot_ratio;
   const mippre_scan scan = mippre_pass_rows(ps);
   std::vector<int32_t> rows(size_t(scan.count));
   for (int32_t k = 0; k < scan.count; ++k) rows[size_t(k)] = scan.at(k);

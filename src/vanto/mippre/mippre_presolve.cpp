@@ -169,7 +169,7 @@ int driver::setup() {
   dual = p->reduce >= 2;
   make_psd = is_miqp && env->qp->QPMAKEPSDIND != 0 && p->reduce > 1;
   singleton_step = linear_only && !p->sos && !has_special_columns(lp) && !has_indicators(lp) && primal && dual &&
-                   p->param_1069 != 0;
+                   p->mip_singleton_step != 0;
   // Semi-continuous columns, indicators and general constraints have no
   // rules of their own yet; the LP reductions would read their bounds as
   // plain bounds. Such a problem gets its record without reductions.
@@ -254,12 +254,12 @@ int driver::pass_rest(int64_t pass_index, bool stalled, int64_t *last_probe) {
     if (int st = checked(pre_parallel_rows(env, p))) return st;
     if (p->sos && expensive)
       if (int st = checked(mippre_sos_presolve(env, lp, p))) return st;
-    if (p->param_1070 && expensive && efforts.probe < MIPPRE_EFFORT_LIMIT) {
+    if (p->probe_binaries && expensive && efforts.probe < MIPPRE_EFFORT_LIMIT) {
       *last_probe = pass_index;
       ++efforts.probe_calls;
       if (int st = checked(mippre_probe_binaries(env, p, &efforts))) return st;
     }
-    if (p->param_1071 != 0) {
+    if (p->sparsify_rows != 0) {
       // Each of the two spends at most ten of its work budgets over the
       // whole run.
       if (efforts.sparsify < MIPPRE_EFFORT_LIMIT) {
@@ -270,7 +270,7 @@ int driver::pass_rest(int64_t pass_index, bool stalled, int64_t *last_probe) {
         ++efforts.nested_calls;
         if (int st = checked(mippre_nested_row_pairs(env, p, &efforts.nested))) return st;
       }
-      if (p->param_1071 == 2)
+      if (p->sparsify_rows == 2)
         if (int st = checked(mippre_sparsify_with_fill(env, p))) return st;
     }
     if (!ind)
@@ -308,7 +308,7 @@ int driver::aggregator_step(bool *changed) {
   agg_cols = p->cols_removed;
   agg_changes = changes;
   if (int st = checked(mippre_tie_to_binary(env, p))) return st;
-  if (p->param_1094 != 0)
+  if (p->row_pairs != 0)
     if (int st = checked(mippre_row_pairs(env, p))) return st;
   {
     // The substitutions rewrite rows: their integer counts are recounted
@@ -374,22 +374,22 @@ int driver::outer_rounds() {
 int driver::closing() {
   presolvestate *p = ps();
   pre_free_pending_lists(p);
-  if (env->gen->h1043) {
+  if (env->gen->PRESOLVE_MESSAGES) {
     if (agg_count == 1)
       msg_print(env->resch, "Tried aggregator 1 time.\n");
     else
       msg_print(env->resch, "Tried aggregator %d times.\n", agg_count);
   }
   if (primal) {
-    if (p->param_1072)
+    if (p->clique_presolve)
       if (int st = checked(mippre_clique_presolve(env, p))) return st;
-    if (p->param_1091 && !ind)
+    if (p->dominant_binaries && !ind)
       if (int st = checked(mippre_dominant_binaries(env, p))) return st;
     if (dual && !ind && env->mip->h2038 != 0)
       if (int st = checked(mippre_dominated_binaries(env, p))) return st;
-    if (p->param_1059 == 1)
+    if (p->knapsack_coefs == 1)
       if (int st = checked(mippre_binary_knapsack_coefficients(env, p))) return st;
-    if (p->param_1092)
+    if (p->hydraulic_lifting)
       if (int st = checked(mippre_hydraulic_lifting(env, p))) return st;
     if (p->depind > 1)
       if (int st = checked(pre_dependent_rows(env, p, 0))) return st;
@@ -464,8 +464,8 @@ int finish_with_mip_data(vntenv *env, vntlp *lp, const mippresos *sos, bool miqp
 int start_copy(driver &r) {
   vntenv *env = r.env;
   vntlp *lp = r.lp;
-  const int64_t saved1043 = env->gen->h1043;
-  env->gen->h1043 = 0;
+  const int64_t saved1043 = env->gen->PRESOLVE_MESSAGES;
+  env->gen->PRESOLVE_MESSAGES = 0;
   int st = pre_create_presolve(env, lp, -1, 2);
   if (!st) st = mippre_load_mip_data(env, lp, lp->presolve);
   if (!st) {
@@ -497,7 +497,7 @@ int start_copy(driver &r) {
     mem_free(&rstat);
     env_charge(env, 2 * uint64_t(n) + 2 * uint64_t(m) + 5 * uint64_t(next - n) + 3);
   }
-  env->gen->h1043 = saved1043;
+  env->gen->PRESOLVE_MESSAGES = saved1043;
   return st;
 }
 

@@ -17,19 +17,19 @@ namespace {
 class saved_settings {
  public:
   explicit saved_settings(vntenv *env)
-      : env_(env), prelinear_(env->gen->PRELINEAR), h1079_(env->gen->h1079), h2145_(env->mip->h2145) {}
+      : env_(env), prelinear_(env->gen->PRELINEAR), parallel_rows_(env->gen->PARALLEL_ROWS), h2145_(env->mip->h2145) {}
   saved_settings(const saved_settings &) = delete;
   saved_settings &operator=(const saved_settings &) = delete;
   ~saved_settings() {
     env_->gen->PRELINEAR = prelinear_;
-    env_->gen->h1079 = h1079_;
+    env_->gen->PARALLEL_ROWS = parallel_rows_;
     env_->mip->h2145 = h2145_;
   }
 
  private:
   vntenv *env_;
   decltype(genparams::PRELINEAR) prelinear_;
-  decltype(genparams::h1079) h1079_;
+  decltype(genparams::PARALLEL_ROWS) parallel_rows_;
   decltype(mipparams::h2145) h2145_;
 };
 
@@ -53,7 +53,7 @@ int pre_represolve_mip(vntenv *env, vntlp *lp, vntlp *red) {
   }
   if (!prob_is_mip(red)) return VNTERR_NOT_MIP;
   saved_settings saved(env);
-  env->gen->h1079 = 0;
+  env->gen->PARALLEL_ROWS = 0;
   env->mip->h2145 = 0;
   // The reduced problem's cuts are not carried into the newest one: a new
   // search starts on it (the cuts are valid inequalities only, nothing of

@@ -433,7 +433,7 @@ int mippre_sos_presolve(vntenv *env, vntlp *lp, presolvestate *ps) {
     eliminated = pass.eliminated;
     fixed = pass.fixed;
     if (st == PRE_INFEASIBLE_OR_UNBOUNDED) {
-      if (env->gen->h1043 && ps->internal_copy == 0)
+      if (env->gen->PRESOLVE_MESSAGES && ps->internal_copy == 0)
         msg_print(env->resch, "Inconsistency between regular and SOS constraints.\n");
       return st;
     }
@@ -453,7 +453,7 @@ int mippre_sos_presolve(vntenv *env, vntlp *lp, presolvestate *ps) {
   ps->mip_counter_a += int32_t(eliminated);
   if (eliminated > 0 || fixed > 0)
     if (int st = pre_empty_rows(env, lp)) return st;
-  if (env->gen->h1043 && eliminated > 0)
+  if (env->gen->PRESOLVE_MESSAGES && eliminated > 0)
     msg_print(env->resch, "MIP Presolve eliminated %lld redundant SOS constraints.\n",
               static_cast<long long>(eliminated));
   return 0;

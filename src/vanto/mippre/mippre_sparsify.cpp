@@ -166,7 +166,7 @@ void mippre_sparsify_row_pair(vntenv *env, presolvestate *ps, int32_t e, int32_t
   double *mult = dense + n;
   for (int64_t p = ps->row_beg[r]; p < ps->row_end[r]; ++p) dense[ps->col_ind[p]] = ps->row_val[p];
   *work += ps->row_len[r];
-  const double limit = 1.0 / ps->param_1055;
+  const double limit = 1.0 / ps->agg_pivot_ratio;
   int32_t kept = 0;
   for (int64_t p = ps->row_beg[e]; p < ps->row_end[e]; ++p) {
     const int32_t j = ps->col_ind[p];

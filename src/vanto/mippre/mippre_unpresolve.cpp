@@ -106,7 +106,7 @@ int mippre_unpresolve_incumbent(vntenv *env, vntlp *lp) {
       if (s == 'G') viol = -viol;
     }
     if (i >= 0 && !had_incumbent) {
-      if (env->gen->h1043 && !quiet)
+      if (env->gen->PRESOLVE_MESSAGES && !quiet)
         msg_print(env->resch, "Infeasibile due to lazy constraint %lld: %g %c= 0.\n", static_cast<long long>(i), viol,
                   rel);
       env_charge(env, work);

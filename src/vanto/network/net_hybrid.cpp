@@ -163,7 +163,7 @@ int hybrid_body(vntenv *env, vntlp *lp, int method) {
   args.resolve_once = &resolve_once;
   // Presolve's outcome lines follow the network display, and like the
   // other simplex drivers no line at all is printed under SIMDISPLAY 0.
-  if (env->net->NETDISPLAY == 0 || g->SIMDISPLAY == 0) g->h1043 = 0;
+  if (env->net->NETDISPLAY == 0 || g->SIMDISPLAY == 0) g->PRESOLVE_MESSAGES = 0;
   // A presolve record of an earlier solve is not reused.
   if (lp->presolve) pre_free_presolve(env, lp);
   prob_invalidate(env, lp, 50);

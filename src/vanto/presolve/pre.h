@@ -159,13 +159,13 @@ struct presolvestate {
   int32_t prelinear;
   int32_t keep_mode;      // 0 one-shot, 1 kept, 2 pinned during a change
   int32_t internal_copy;  // 0 the user's own problem (messages may name rows and columns)
-  int32_t param_1092, param_1059, param_1069, param_1060, param_1061, param_1094, param_1070, param_1072,
-      param_1071, param_1091, param_1100;
-  int32_t param_1079;
-  double param_1055;
+  int32_t hydraulic_lifting, knapsack_coefs, mip_singleton_step, param_1060, agg_counting_sort, row_pairs;
+  int32_t probe_binaries, clique_presolve, sparsify_rows, dominant_binaries, param_1100;
+  int32_t parallel_rows;
+  double agg_pivot_ratio;
   double param_2096;
   double param_2097;
-  double param_1095;
+  double agg_growth_limit;
   int32_t aggind;
   int32_t depind;
   int32_t dual_mode;  // -1 primal reduced problem, 0 undecided, 1 dual formed

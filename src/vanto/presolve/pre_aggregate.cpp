@@ -235,7 +235,7 @@ int setup(aggrun &r) {
   if (r.counts_at) std::fill(r.counts_at, r.counts_at + m + 1, int64_t(-1));
   if (!r.scratch_val || !r.scratch_ind || !r.order || !r.bucket || !r.rewrites || !r.touched_row || !r.touched_col)
     return VNTERR_NO_MEMORY;
-  if (ps->param_1095 < 5e74) {
+  if (ps->agg_growth_limit < 5e74) {
     if (!ps->agg_work) {
       ps->agg_work = static_cast<double *>(mem_alloc(sizeof(double) * size_t(ps->col_cap > 0 ? ps->col_cap : 1)));
       if (!ps->agg_work) return VNTERR_NO_MEMORY;
@@ -354,7 +354,7 @@ rowcount recount(const aggrun &r, int32_t i) {
 // Pivot-size test: every entry of column c against pivot a (k = 2 may pass
 // by the other coefficient w of its row instead).
 bool pivot_ok(const aggrun &r, int32_t c, double a, int32_t k, double w) {
-  const double rho = r.ps->param_1055, t = std::fabs(a) + 1e-10;
+  const double rho = r.ps->agg_pivot_ratio, t = std::fabs(a) + 1e-10;
   if (k == 2 && std::fabs(w) * rho * rho <= t) return true;
   const int64_t b = r.cols.beg[c];
   for (int32_t q = 0; q < r.cols.len[c]; ++q)
@@ -365,7 +365,7 @@ bool pivot_ok(const aggrun &r, int32_t c, double a, int32_t k, double w) {
 // Growth test over row i with pivot column c.
 bool growth_ok(const aggrun &r, int32_t i, int32_t c, double a) {
   if (!r.growth) return true;
-  const double G = r.ps->param_1095, gc = r.growth[c];
+  const double G = r.ps->agg_growth_limit, gc = r.growth[c];
   if (std::fabs(gc / a) > G) return false;
   const int64_t b = r.rows.beg[i];
   for (int32_t k = 0; k < r.rows.len[i]; ++k) {
@@ -717,7 +717,7 @@ int row_phase(aggrun &r) {
         ++n;
       }
     detclock_charge(r.clock, 3 * uint64_t(m) + 1);
-    if (ps->param_1061)
+    if (ps->agg_counting_sort)
       counting_sort(r, list, n, keys, maxkey, r.order);
     else
       std::memcpy(r.order, list, sizeof(int32_t) * size_t(n));
@@ -803,7 +803,7 @@ int try_column(aggrun &r, int32_t j) {
   double vmax;
   bool skip;
   if (!implied_free(r, j, &vmax, &skip) || skip) return 0;
-  const double rho = ps->param_1055;
+  const double rho = ps->agg_pivot_ratio;
   int32_t best = -1, weight = 0;
   double pv = 0;
   const int64_t cb = r.cols.beg[j];

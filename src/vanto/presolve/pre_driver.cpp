@@ -184,7 +184,7 @@ int run_attempt(driver_run &r, int *retry) {
     if (st != 0 && st != PRE_BUDGET_SPENT) return st;
     if (st == 0) {
       pre_free_pending_lists(ps);
-      if (env->gen->h1043) {
+      if (env->gen->PRESOLVE_MESSAGES) {
         if (r.aggs == 1)
           msg_print(env->resch, "Tried aggregator 1 time.\n");
         else
@@ -234,7 +234,7 @@ int run_attempt(driver_run &r, int *retry) {
 int pre_check_progress(vntenv *env, vntlp *lp, double *last_time, uint64_t *last_ticks) {
   if (!lp || !lp->presolve) return 0;
   const presolvestate *ps = lp->presolve;
-  if (env->gen->h1043) {
+  if (env->gen->PRESOLVE_MESSAGES) {
     const uint64_t ticks = env_clock(env)->count;
     const double now = util_time(env);
     if (ticks > *last_ticks + 10000000 && now > *last_time + 5.0) {

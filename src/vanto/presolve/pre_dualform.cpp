@@ -131,7 +131,7 @@ int pre_choose_dual_formulation(vntenv *env, presolvestate *ps) {
   ps->dual_mode = -1;
   if (ps->method == 1 || ps->method == 2) {
     if (r >= 5000 && c <= r / 4) {
-      if (env->gen->h1043) msg_print(env->resch, "DUAL formed by presolve\n");
+      if (env->gen->PRESOLVE_MESSAGES) msg_print(env->resch, "DUAL formed by presolve\n");
       ps->dual_mode = 1;
     }
     return 0;
@@ -154,7 +154,7 @@ int pre_choose_dual_formulation(vntenv *env, presolvestate *ps) {
   else if (r > c)
     form = P > 1.2 * D + 5000.0;
   if (!form) return 0;
-  if (env->bar->BARDISPLAY > 0 && env->gen->h1043) msg_print(env->resch, "DUAL formed by presolve\n");
+  if (env->bar->BARDISPLAY > 0 && env->gen->PRESOLVE_MESSAGES) msg_print(env->resch, "DUAL formed by presolve\n");
   ps->dual_mode = 1;
   return 0;
 }

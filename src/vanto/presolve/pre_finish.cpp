@@ -47,7 +47,7 @@ void print_summary(vntenv *env, const presolvestate *ps, const char *word) {
 }  // namespace
 
 int pre_finish_reduced_problem(vntenv *env, vntlp *lp, presolvestate *ps) {
-  const bool msgs = env->gen->h1043 != 0;
+  const bool msgs = env->gen->PRESOLVE_MESSAGES != 0;
   pre_free_work_arrays(ps, ps->dual_mode != -1);
   const char *word = kind_word(ps, lp);
   const bool reduced = counts_as_reduced(ps, lp);
@@ -108,7 +108,7 @@ int pre_finish_patterns(vntenv *env, vntlp *lp, presolvestate *ps) {
   if (VNTgetnumindconstrs(env, lp) > 0 || red->nodeqcp || !red->lpdata->ctype) return 0;
   int out = 0;
   if (int st = g_pattern_hook(env, red, &out)) return st;
-  if (out == 2 && env->gen->h1043) {
+  if (out == 2 && env->gen->PRESOLVE_MESSAGES) {
     const lpdata *rd = red->lpdata;
     int64_t nz = 0;
     for (int j = 0; j < rd->ncols; ++j) nz += rd->matcnt[j];

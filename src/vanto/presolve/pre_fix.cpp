@@ -68,7 +68,7 @@ void move_objective(presolvestate *rec, int32_t j, double f, uint64_t *work) {
 }  // namespace
 
 bool pre_may_name(const vntenv *env, const presolvestate *rec, int64_t index, int64_t count) {
-  return env->gen->h1043 && rec->internal_copy == 0 && index >= 0 && index < count;
+  return env->gen->PRESOLVE_MESSAGES && rec->internal_copy == 0 && index >= 0 && index < count;
 }
 
 void pre_col_message(vntenv *env, const presolvestate *rec, int32_t j, const char *fmt, const char *word) {

@@ -232,7 +232,7 @@ int chain(search &s, int32_t *m, int32_t n, double *skey) {
 // Re-keys a run by a hash of its value ratios (scaling invariant) and sorts
 // it by that hash; near-equal hashes are made equal.
 void rekey(search &s, int32_t *m, int32_t n) {
-  const uint64_t seed = uint64_t(s.env->gen->h1124);
+  const uint64_t seed = uint64_t(s.env->gen->RANDOM_SEED);
   for (int32_t i = 0; i < n; ++i) {
     const int32_t v = m[i];
     const int64_t f = s.first_active(v);
@@ -507,7 +507,7 @@ int pre_duplicate_columns(vntenv *env, presolvestate *ps) {
 int pre_parallel_rows(vntenv *env, presolvestate *ps) {
   ps->pair_count = 0;
   int st = 0;
-  if (ps->param_1079 && !(ps->method == 4 && ps->q_diag)) {
+  if (ps->parallel_rows && !(ps->method == 4 && ps->q_diag)) {
     const int32_t R = ps->nrows > 0 ? ps->nrows : 1;
     ps->pair_first = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(R)));
     ps->pair_second = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(R)));

@@ -52,18 +52,18 @@ void copy_settings(presolvestate *ps, const vntenv *env, vntlp *lp, int method, 
   // else was reduced.
   ps->symmetry = lp->lpdata->ctype && lp->lpdata->nintcols > 0 && env->mip->SYMMETRY == 1 ? 1 : 0;
   ps->prelinear = int32_t(g->PRELINEAR);
-  ps->param_1092 = int32_t(g->h1092);
-  ps->param_1059 = int32_t(g->h1059);
-  ps->param_1069 = int32_t(g->h1069);
+  ps->hydraulic_lifting = int32_t(g->HYDRAULIC_LIFTING);
+  ps->knapsack_coefs = int32_t(g->KNAPSACK_COEFS);
+  ps->mip_singleton_step = int32_t(g->MIP_SINGLETON_STEP);
   ps->param_1060 = int32_t(g->h1060);
-  ps->param_1061 = int32_t(g->h1061);
-  ps->param_1094 = int32_t(g->h1094);
-  ps->param_1070 = int32_t(g->h1070);
-  ps->param_1072 = int32_t(g->h1072);
-  ps->param_1071 = int32_t(g->h1071);
-  ps->param_1091 = int32_t(g->h1091);
-  ps->param_1055 = g->h1055;
-  ps->param_1095 = g->h1095;
+  ps->agg_counting_sort = int32_t(g->AGG_COUNTING_SORT);
+  ps->row_pairs = int32_t(g->ROW_PAIRS);
+  ps->probe_binaries = int32_t(g->PROBE_BINARIES);
+  ps->clique_presolve = int32_t(g->CLIQUE_PRESOLVE);
+  ps->sparsify_rows = int32_t(g->SPARSIFY_ROWS);
+  ps->dominant_binaries = int32_t(g->DOMINANT_BINARIES);
+  ps->agg_pivot_ratio = g->AGG_PIVOT_RATIO;
+  ps->agg_growth_limit = g->AGG_GROWTH_LIMIT;
   ps->aggind = int32_t(g->AGGIND);
   ps->depind = int32_t(g->DEPIND);
   ps->predual = int32_t(g->PREDUAL);
@@ -76,8 +76,8 @@ void copy_settings(presolvestate *ps, const vntenv *env, vntlp *lp, int method, 
   ps->internal_copy = lp->self2 == lp ? 0 : (lp->companion && lp->companion->status == 1 ? 2 : 1);
   // The make-separable hold is off for a linear program without quadratic
   // constraints when PRELINEAR is on.
-  ps->param_1079 = g->PRELINEAR ? int32_t(g->h1079) : 0;
-  int hold = ps->param_1079;
+  ps->parallel_rows = g->PRELINEAR ? int32_t(g->PARALLEL_ROWS) : 0;
+  int hold = ps->parallel_rows;
   if (method == 1 || method == 2 || method == 4 || g->PREDUAL != 0) {
     ps->dual_mode = int32_t(g->PREDUAL);
     if (g->PREDUAL == 1) hold = 1;
@@ -142,7 +142,7 @@ int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {
   // Cone presolve keeps the dual values of a continuous problem with
   // quadratic constraints (hidden QP parameter 1136, on by default): the map
   // back hands them on unless a reduction on the way made them inexact.
-  ps->cone_mode = env->qp->h1136 != 0 && prob_is_qcp(lp) && !mip_mode && !prob_is_mip(lp) ? 1 : 0;
+  ps->cone_mode = env->qp->CONE_PRESOLVE != 0 && prob_is_qcp(lp) && !mip_mode && !prob_is_mip(lp) ? 1 : 0;
   ps->cone_inexact = ps->cone_mode ? 0 : 1;
   ps->cone_stages = nullptr;
   const lpdata *d = lp->lpdata;

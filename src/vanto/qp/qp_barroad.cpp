@@ -29,13 +29,13 @@ namespace {
 // 3037), back at every exit.
 struct road_saved {
   vntenv *env;
-  int32_t preind, p1043;
+  int32_t preind, presolve_messages;
   double p3037;
   explicit road_saved(vntenv *e)
-      : env(e), preind(e->gen->PREIND), p1043(e->gen->h1043), p3037(e->bar->h3037) {}
+      : env(e), preind(e->gen->PREIND), presolve_messages(e->gen->PRESOLVE_MESSAGES), p3037(e->bar->h3037) {}
   ~road_saved() {
     env->gen->PREIND = preind;
-    env->gen->h1043 = p1043;
+    env->gen->PRESOLVE_MESSAGES = presolve_messages;
     env->bar->h3037 = p3037;
   }
 };
@@ -55,7 +55,7 @@ int road(vntenv *env, vntlp *lp, int method) {
     const int st = VNThybbaropt(env, lp, method);
     return st ? -st : 0;
   }
-  if (env->bar->BARDISPLAY == 0) g->h1043 = 0;
+  if (env->bar->BARDISPLAY == 0) g->PRESOLVE_MESSAGES = 0;
   // No crossover follows: the barrier's answer is the QP's answer. As on the
   // driver's crossover road, an iteration that meets the complementarity
   // tolerance is only a candidate, and the run goes on while the measures

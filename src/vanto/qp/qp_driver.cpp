@@ -36,11 +36,11 @@ namespace {
 // ADVIND and hidden parameters 1043 and 1137, back at every exit.
 struct driver_saved {
   vntenv *env;
-  int32_t advind, p1043, p1137;
-  explicit driver_saved(vntenv *e) : env(e), advind(e->gen->ADVIND), p1043(e->gen->h1043), p1137(e->gen->h1137) {}
+  int32_t advind, presolve_messages, p1137;
+  explicit driver_saved(vntenv *e) : env(e), advind(e->gen->ADVIND), presolve_messages(e->gen->PRESOLVE_MESSAGES), p1137(e->gen->h1137) {}
   ~driver_saved() {
     env->gen->ADVIND = advind;
-    env->gen->h1043 = p1043;
+    env->gen->PRESOLVE_MESSAGES = presolve_messages;
     env->gen->h1137 = p1137;
   }
 };
@@ -205,7 +205,7 @@ int body(vntenv *env, vntlp *lp, int method, int netstart) {
   const bool crossover_start = g->ADVIND != 0 && !prob_has_basis(lp) && prob_has_start_x(lp) && prob_has_start_dual(lp);
   const bool presolve = g->PREIND != 0 && !user_basis && !crossover_start && prob_is_continuous_qp(lp);
   const double start = util_time(env);
-  if (g->SIMDISPLAY == 0) g->h1043 = 0;
+  if (g->SIMDISPLAY == 0) g->PRESOLVE_MESSAGES = 0;
   run_counts counts;
   int stop = 0;
   bool tested = false, unpresolved = false;

@@ -325,7 +325,7 @@ int load(vntenv *env, vntlp *lp, presolvestate *ps) {
 int install_reduced(vntenv *env, vntlp *lp, presolvestate *ps, vntlp *red) {
   (void)lp;
   const int32_t n = red->lpdata->ncols;
-  const bool drop_zero = env->gen->h1087 != 0;
+  const bool drop_zero = env->gen->QP_DROP_ZEROS != 0;
   if (ps->q_diag) {
     bool any = false;
     for (int32_t c = 0; c < n && !any; ++c) any = ps->q_diag[c] != 0.0;
@@ -542,7 +542,7 @@ int qp_presolve(vntenv *env, vntlp *lp) {
       ++tally;
       if (ps->substitutions <= S0) break;
     }
-    if (env->gen->h1043) {
+    if (env->gen->PRESOLVE_MESSAGES) {
       if (aggs == 1)
         msg_print(env->resch, "Tried aggregator 1 time.\n");
       else

@@ -239,9 +239,9 @@ int qp_make_psd(vntenv *env, vntlp *lp) {
   } else {
     if (!lp->qp->qfac) st = qp_factor_q(env, lp->qp, int(s));
     if (st == 0 && binary) {
-      int32_t h1043 = 1;
-      param_get_int(env, 1043, &h1043);
-      if (h1043 == 1 && qp_minor_convex_pretest(lp, 1, clock) != 1)
+      int32_t presolve_messages = 1;
+      param_get_int(env, PRM_PRESOLVE_MESSAGES, &presolve_messages);
+      if (presolve_messages == 1 && qp_minor_convex_pretest(lp, 1, clock) != 1)
         msg_print(env->resch, "Repairing indefinite Q in the objective.\n");
       st = repair_binary_diagonal(env, lp);
       touched = true;

@@ -475,7 +475,7 @@ int symm_find_patterns(vntenv *env, vntlp *lp, int *out) {
                                 q + 1 < keep.size() ? &list[q + 1] : nullptr};
       return symm_record_create(env, lp, list.empty() ? nullptr : list.data(), int32_t(keep.size()), total);
     }
-    if (env->gen->h1043 && good > 0) {
+    if (env->gen->PRESOLVE_MESSAGES && good > 0) {
       if (good == 1) msg_print(env->resch, "One symmetric pattern found.\n");
       else msg_print(env->resch, "%lld symmetric patterns found.\n", static_cast<long long>(good));
     }

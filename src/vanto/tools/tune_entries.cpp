@@ -66,7 +66,7 @@ int build_base(vntenv *env, int display, paramset_ptr *out) {
       (st = param_set_add_int(b, VNT_PARAM_NETDISPLAY, cur(VNT_PARAM_NETDISPLAY))) ||
       (st = param_set_add_int(b, VNT_PARAM_SIFTDISPLAY, cur(VNT_PARAM_SIFTDISPLAY))))
     return st;
-  if (!verbose && (st = param_set_add_int(b, PRM_h1043, 0))) return st;
+  if (!verbose && (st = param_set_add_int(b, PRM_PRESOLVE_MESSAGES, 0))) return st;
   *out = std::move(base);
   return 0;
 }
@@ -183,8 +183,8 @@ int make_copies(vntenv *env, vntlp *lp, int repeat, tuneprobset *set, std::vecto
     return 0;
   }
   int32_t seed = 0;
-  param_get_int(env, PRM_h1088, &seed);
-  param_set_int(env, PRM_h1088, 511);
+  param_get_int(env, PRM_PERMUTE_SEED, &seed);
+  param_set_int(env, PRM_PERMUTE_SEED, 511);
   int st = 0;
   for (int j = 1; j < repeat && !st; ++j) {
     vntlp *c = VNTcloneprob(env, lp, &st);
@@ -196,11 +196,11 @@ int make_copies(vntenv *env, vntlp *lp, int repeat, tuneprobset *set, std::vecto
     char name[32];
     std::snprintf(name, sizeof name, "copy%d", j);
     if ((st = prob_set_probname(env, c, name))) break;
-    param_set_int(env, PRM_h1088, int32_t(param_get_intval(env, PRM_h1088) + 1));
+    param_set_int(env, PRM_PERMUTE_SEED, int32_t(param_get_intval(env, PRM_PERMUTE_SEED) + 1));
     if ((st = prob_random_permute(env, c))) break;
     st = tune_probset_add_problem(set, env, c);
   }
-  param_set_int(env, PRM_h1088, seed);
+  param_set_int(env, PRM_PERMUTE_SEED, seed);
   return st;
 }
 

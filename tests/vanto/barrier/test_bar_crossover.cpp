@@ -670,7 +670,7 @@ TEST_F(BarCross, SettingsRestoredOnEveryExit) {
   const VNTINT values[] = {2, 1, 1, 7, 1, 0, -1, 2};
   for (size_t k = 0; k < std::size(ints); ++k) ASSERT_EQ(VNTsetintparam(env, ints[k], values[k]), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0), 0);
-  e->gen->h1043 = 1;
+  e->gen->PRESOLVE_MESSAGES = 1;
   e->bar->h3037 = 0.0;
   auto unchanged = [&] {
     for (size_t k = 0; k < std::size(ints); ++k) {
@@ -678,7 +678,7 @@ TEST_F(BarCross, SettingsRestoredOnEveryExit) {
       ASSERT_EQ(VNTgetintparam(env, ints[k], &v), 0);
       EXPECT_EQ(v, values[k]) << "parameter " << ints[k];
     }
-    EXPECT_EQ(e->gen->h1043, 1);
+    EXPECT_EQ(e->gen->PRESOLVE_MESSAGES, 1);
     EXPECT_EQ(e->bar->h3037, 0.0);
   };
   for (int method : {int('p'), int('d'), 0, int('x')}) {

@@ -4,6 +4,7 @@
 #include "base/env_limits.h"
 #include "base/mem.h"
 #include "base/msg.h"
+#include "base/param.h"
 #include "param_testutil.h"
 
 namespace {
@@ -15,7 +16,7 @@ TEST(EnvChild, ParenvCopiesParametersIndependently) {
   VNTENVptr env = c.env;
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-7), 0);
   ASSERT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, "/tmp/w"), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1124, 99), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_RANDOM_SEED, 99), 0);
   env->mip->infocb.func = reinterpret_cast<void *>(&dummy_cb);
   uint64_t before = env_clock(env)->count;
   int st = -1;
@@ -92,7 +93,7 @@ TEST(EnvChild, WorkerChildInheritsOnlyTheParallelSettings) {
   CapturedEnv c;
   vntenv *env = c.env;
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CLOCKTYPE, 1), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1124, 7), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_RANDOM_SEED, 7), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, -1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, 2014, 1), 0);
@@ -103,7 +104,7 @@ TEST(EnvChild, WorkerChildInheritsOnlyTheParallelSettings) {
   vntenv *w = env_create_child(env, &st);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->gen->CLOCKTYPE, 1);
-  EXPECT_EQ(w->gen->h1124, 7);
+  EXPECT_EQ(w->gen->RANDOM_SEED, 7);
   EXPECT_EQ(w->randstate, 7u);
   EXPECT_EQ(w->gen->PARALLELMODE, -1);
   EXPECT_EQ(w->gen->THREADS, 1);

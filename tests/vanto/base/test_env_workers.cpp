@@ -29,7 +29,7 @@ TEST(EnvWorkers, ChildrenOwnClockSeedAndThreadNumber) {
     EXPECT_EQ(w->gen->THREADS, 1);
     EXPECT_EQ(w->gen->CLOCKTYPE, 2);
     EXPECT_EQ(w->gen->EPOPT, 1e-7);
-    EXPECT_EQ(w->gen->h1124, 201109222 + i);
+    EXPECT_EQ(w->gen->RANDOM_SEED, 201109222 + i);
     EXPECT_EQ(w->randseed, 201109222 + i);
     EXPECT_NE(env_clock(w), env_clock(env));
     // Started at the parent's count (plus the parameter settings' work).

@@ -326,7 +326,7 @@ TEST_F(ErrorReport, PresolveOutcomeSuppressedWhenMessagesOff) {
   EXPECT_EQ(report(1117), VNTERR_PRESLV_INF);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "VANTO Error  1117: Presolve determines problem is infeasible.\n");
-  if (param_set_intval(env, 1043, 0) != 0) GTEST_SKIP() << "parameter 1043 cannot be set yet";
+  if (param_set_intval(env, PRM_PRESOLVE_MESSAGES, 0) != 0) GTEST_SKIP() << "parameter 1043 cannot be set yet";
   lines.clear();
   for (int code : {1101, 1106, 1117, 1118, 1123, 1124}) EXPECT_EQ(report(code), code);
   EXPECT_TRUE(lines.empty());

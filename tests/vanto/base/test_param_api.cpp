@@ -8,6 +8,7 @@
 
 #include "base/mem.h"
 #include "base/msg.h"
+#include "base/param.h"
 #include "param_testutil.h"
 
 namespace {
@@ -138,7 +139,7 @@ TEST(ParamApi, SeedSideEffectAndReset) {
   CapturedEnv c;
   VNTENVptr env = c.env;
   EXPECT_EQ(env->randseed, 201109222);
-  ASSERT_EQ(VNTsetintparam(env, 1124, 77), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_RANDOM_SEED, 77), 0);
   EXPECT_EQ(env->randstate, 77u);
   EXPECT_EQ(env->randseed, 77);
   env->randstate = 999;
@@ -149,7 +150,7 @@ TEST(ParamApi, SeedSideEffectAndReset) {
 TEST(ParamApi, EchoOfChanges) {
   CapturedEnv c;
   VNTENVptr env = c.env;
-  ASSERT_EQ(VNTsetintparam(env, 1075, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_PARAM_ECHO, 1), 0);
   c.clear();
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-7), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 2), 0);
@@ -209,7 +210,7 @@ TEST(ParamApi, ChangedList) {
   EXPECT_EQ(cnt, 0);
   EXPECT_EQ(surplus, 4);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-7), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1124, 5), 0);  // hidden: never listed
+  ASSERT_EQ(VNTsetintparam(env, PRM_RANDOM_SEED, 5), 0);  // hidden: never listed
   c.clear();
   // A size query with space 0 is not an error message.
   EXPECT_EQ(VNTgetchgparam(env, &cnt, nullptr, 0, &surplus), VNTERR_NEGATIVE_SURPLUS);

@@ -11,6 +11,7 @@
 
 #include "base/mem.h"
 #include "base/msg.h"
+#include "base/param.h"
 #include "base/param_rows.h"
 #include "param_testutil.h"
 #include "base/param_set.h"
@@ -37,7 +38,7 @@ TEST_F(FileTest, WrittenFormatIsExact) {
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-7), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 2), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NETITLIM, 5000000000LL), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1124, 5), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_RANDOM_SEED, 5), 0);
   ASSERT_EQ(VNTsetintparam(env, 1053, 1), 0);  // never written
   ASSERT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, "/tmp/a b#c"), 0);
   ASSERT_EQ(VNTsetintparam(env, 4010, 0), 0);
@@ -173,7 +174,7 @@ TEST_F(FileTest, ReaderAcceptsCommentsQuotesAndNumbers) {
   EXPECT_STREQ(env->gen->WORKDIR, "/tmp/a b#c");
   EXPECT_STREQ(env->mip->INTSOLFILEPREFIX, "/tmp/a");
   EXPECT_EQ(env->gen->EPOPT, 1e-7);
-  EXPECT_EQ(env->gen->h1124, 42);
+  EXPECT_EQ(env->gen->RANDOM_SEED, 42);
   EXPECT_EQ(env->randstate, 42u);
   EXPECT_EQ(env->gen->ADVIND, 2);
   EXPECT_EQ(env->net->NETITLIM, 123);

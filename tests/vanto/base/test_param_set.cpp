@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/mem.h"
+#include "base/param.h"
 #include "param_testutil.h"
 #include "base/param_set.h"
 
@@ -165,7 +166,7 @@ TEST(ParamSet, Print) {
   param_set_add_string(p.s, 1064, "/w");
   param_set_add_double(p.s, 1014, 1e-7);
   param_set_add_long(p.s, 1020, 5000000000LL);
-  param_set_add_int(p.s, 1124, 3);
+  param_set_add_int(p.s, PRM_RANDOM_SEED, 3);
   c.clear();
   param_set_print(c.env, p.s);
   EXPECT_EQ(c.res, "  3\nVNT_PARAM_ITLIM  5000000000\nVNT_PARAM_EPOPT  0.000000\nVNT_PARAM_WORKDIR  /w\n");

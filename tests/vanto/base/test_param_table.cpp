@@ -120,7 +120,7 @@ TEST(ParamTable, SpotChecksOfDefinitions) {
   // Blocks: 1042 in the MIP block, 1126 and 1136 in the QP block.
   EXPECT_EQ(env->mip->h1042, 0);
   EXPECT_EQ(env->qp->h1126, 1);
-  EXPECT_EQ(env->qp->h1136, 1);
+  EXPECT_EQ(env->qp->CONE_PRESOLVE, 1);
 }
 
 void expect_value_is_default(VNTENVptr env, const paramrow &p) {

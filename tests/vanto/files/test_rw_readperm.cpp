@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rw_write_test_env.h"
+#include "base/param.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -61,7 +62,7 @@ TEST_F(RwReadPermTest, SeedsChangeTheFormNotTheProblem) {
 
   // The permutation: another order of the same named rows and columns, the same
   // optimum, and the same order again for the same seed.
-  ASSERT_EQ(VNTsetintparam(env, 1088, 5), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_PERMUTE_SEED, 5), 0);
   ASSERT_EQ(read_back(file), 0) << errors;
   const auto perm_names = colnames(back);
   EXPECT_NE(perm_names, plain_names);
@@ -76,11 +77,11 @@ TEST_F(RwReadPermTest, SeedsChangeTheFormNotTheProblem) {
   EXPECT_NEAR(solve(back), want, 1e-9);
   ASSERT_EQ(read_back(file), 0) << errors;
   EXPECT_EQ(colnames(back), perm_names);
-  ASSERT_EQ(VNTsetintparam(env, 1088, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_PERMUTE_SEED, 0), 0);
 
   // The perturbation: costs move by at most (|c| + 1) 1e-15 (plus the
   // rounding of the sum), some move; the optimum stays.
-  ASSERT_EQ(VNTsetintparam(env, 1108, 3), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_PERTURB_SEED, 3), 0);
   ASSERT_EQ(read_back(file), 0) << errors;
   const auto pert = obj(back);
   int moved = 0;
@@ -240,7 +241,7 @@ TEST_F(RwReadPermPartsTest, EveryPartOfAMixedQuadraticModelFollowsThePermutation
 
   for (int seed : {3, 8, 21}) {
     SCOPED_TRACE(seed);
-    ASSERT_EQ(VNTsetintparam(env, 1088, seed), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_PERMUTE_SEED, seed), 0);
     ASSERT_EQ(read_back(f), 0) << errors;
     EXPECT_EQ(warnings, "");
     EXPECT_NE(colnames(back), plain_names);
@@ -254,7 +255,7 @@ TEST_F(RwReadPermPartsTest, EveryPartOfAMixedQuadraticModelFollowsThePermutation
     ASSERT_EQ(VNTgetobjval(env, back, &z), 0);
     EXPECT_NEAR(z, want, 1e-6);
   }
-  ASSERT_EQ(VNTsetintparam(env, 1088, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_PERMUTE_SEED, 0), 0);
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(IndPresolve, BigMRowsByBoundRange) {
 // integrality tolerance, so each constraint gets its own row and stays.
 TEST_F(IndPresolve, PairOnOneColumnBecomesOneRow) {
   // Probing would take the pair's bounds on x first.
-  VNTsetintparam(env, 1070, 0);
+  VNTsetintparam(env, PRM_PROBE_BINARIES, 0);
   for (double r0 : {2.0625, 7.0}) {
     SCOPED_TRACE(r0);
     build(8.0, {{0, 'L', 2.0}, {1, 'L', r0}});
@@ -268,7 +268,7 @@ TEST_F(IndPresolve, BigMRowBecomesIndicator) {
   };
   // Coefficient reduction or probing would shrink the big coefficient first.
   VNTsetintparam(env, VNT_PARAM_COEREDIND, 0);
-  VNTsetintparam(env, 1070, 0);
+  VNTsetintparam(env, PRM_PROBE_BINARIES, 0);
   env->mip->h2096 = 50;
   make();
   ASSERT_EQ(VNTpresolve(env, lp, 0), 0);

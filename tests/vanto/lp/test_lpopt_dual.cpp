@@ -382,7 +382,7 @@ TEST_F(DualOpt, ParametersAndRandomStateRestored) {
     EXPECT_EQ(util_get_seed(env), 12345u);
     EXPECT_EQ(env->gen->FASTMIP, before.FASTMIP);
     EXPECT_EQ(env->gen->h1137, before.h1137);
-    EXPECT_EQ(env->gen->h1043, before.h1043);
+    EXPECT_EQ(env->gen->PRESOLVE_MESSAGES, before.PRESOLVE_MESSAGES);
     EXPECT_EQ(env->gen->h1120, before.h1120);
     EXPECT_EQ(env->gen->ADVIND, before.ADVIND);
     EXPECT_EQ(env->gen->PERIND, before.PERIND);

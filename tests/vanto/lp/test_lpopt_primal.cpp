@@ -233,7 +233,7 @@ TEST_F(PrimOpt, ParametersRandomStateAndLog) {
     EXPECT_EQ(lp->status, 1);
     EXPECT_EQ(util_get_seed(env), 12345u);
     EXPECT_EQ(env->gen->h1137, before.h1137);
-    EXPECT_EQ(env->gen->h1043, before.h1043);
+    EXPECT_EQ(env->gen->PRESOLVE_MESSAGES, before.PRESOLVE_MESSAGES);
     EXPECT_EQ(env->gen->ADVIND, before.ADVIND);
     EXPECT_EQ(env->gen->PERIND, before.PERIND);
     if (display == 0) {

@@ -73,7 +73,7 @@ TEST_F(ZeroStart, ActivityTestDecidesAndTheProblemIsLeftAsItWas) {
     EXPECT_EQ(objective(), before);
     EXPECT_EQ(lp->presolve, nullptr);
     EXPECT_EQ(env->gen->h1097, 0);
-    EXPECT_EQ(env->gen->h1043, 1);
+    EXPECT_EQ(env->gen->PRESOLVE_MESSAGES, 1);
     EXPECT_EQ(env->gen->PREIND, 1);
     EXPECT_EQ(env->gen->PREDUAL, 0);
   }

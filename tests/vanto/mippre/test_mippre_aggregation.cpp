@@ -387,7 +387,7 @@ TEST_F(AggApply, EqualityRowReductions) {
   // x1 + x2 + x3 + u = 5 and 2x1 + 2x2 + 2x3 + v = 8: the first becomes
   // u - 0.5v = 1
   build({0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {5, 5, 5, 9, 9}, "IIICC", {{1, 1, 1, 1, 0}, {2, 2, 2, 0, 1}}, "EE", {5, 8});
-  ps->param_1094 = 1;
+  ps->row_pairs = 1;
   pre_compute_row_activities(ps, env_clock(env));
   ASSERT_EQ(mippre_row_pairs(env, ps), 0);
   EXPECT_EQ(ps->row_len[0], 2);
@@ -400,7 +400,7 @@ TEST_F(AggApply, EqualityRowReductions) {
   drop();
   // Off: nothing.
   build({0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {5, 5, 5, 9, 9}, "IIICC", {{1, 1, 1, 1, 0}, {2, 2, 2, 0, 1}}, "EE", {5, 8});
-  ps->param_1094 = 0;
+  ps->row_pairs = 0;
   ASSERT_EQ(mippre_row_pairs(env, ps), 0);
   EXPECT_EQ(ps->row_len[0], 4);
 }
@@ -438,7 +438,7 @@ TEST_F(AggApply, RowPairCandidateFilters) {
       rhs.push_back(9);
     }
     build({0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}, {5, 5, 5, 9, 9, 9, 9}, "IIICCCC", rows, senses.c_str(), rhs);
-    ps->param_1094 = c.setting;
+    ps->row_pairs = c.setting;
     indicatorset *set = nullptr;
     if (c.setting == -1) {
       ASSERT_EQ(ind_create_set(1, &set), 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "prob_rows.h"
+#include "base/param.h"
 #include "prob_test_env.h"
 #include "vanto/vanto.h"
 
@@ -103,11 +104,11 @@ TEST_F(BasicPresolve, PropagatedBoundsAndRedundantRows) {
 // foreign problem is refused before anything is written.
 TEST_F(BasicPresolve, NullArraysHandlesAndMessages) {
   ASSERT_NO_FATAL_FAILURE(build({0, 0}, {10, 10}, {{{0, 1}, {1, 1}, 'G', 30}}));
-  ASSERT_EQ(VNTsetintparam(env, 1043, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_PRESOLVE_MESSAGES, 0), 0);
   errors.clear();
   EXPECT_EQ(VNTbasicpresolve(env, lp, nullptr, nullptr, nullptr), VNTERR_PRESLV_INF);
   EXPECT_TRUE(errors.empty());
-  ASSERT_EQ(VNTsetintparam(env, 1043, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_PRESOLVE_MESSAGES, 1), 0);
   EXPECT_EQ(VNTbasicpresolve(env, lp, nullptr, nullptr, nullptr), VNTERR_PRESLV_INF);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("1117"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/param.h"
 #include "mippre/mippre_presolve.h"
 #include "mippre_harness.h"
 #include "vanto/vanto.h"
@@ -27,7 +28,7 @@ class CliquePresolve : public ::testing::Test {
     // Primal reductions only, and no probing: the rows under test reach the
     // clique step as they were given.
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
-    ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_PROBE_BINARIES, 0), 0);
     mippre_set_debug_checks(true);
   }
   void TearDown() override {
@@ -130,13 +131,13 @@ TEST_F(CliquePresolve, CliqueRowsAreWrittenBackFromTheGrownTable) {
 TEST_F(CliquePresolve, SwitchedOffByHidden1072) {
   const Model m =
       binaries(3, -1, {{{{0, -1}, {1, -1}}, 'G', -1}, {{{0, 1}, {2, 1}}, 'L', 1}, {{{1, 1}, {2, 1}}, 'L', 1}});
-  ASSERT_EQ(VNTsetintparam(env, 1072, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CLIQUE_PRESOLVE, 0), 0);
   ASSERT_EQ(presolve(m), 0);
   // Nothing else reduces this model: no reduced problem is made.
   VNTCLPptr red = nullptr;
   ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
   EXPECT_EQ(red, nullptr);
-  ASSERT_EQ(VNTsetintparam(env, 1072, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CLIQUE_PRESOLVE, 1), 0);
   ASSERT_EQ(presolve(m), 0);
   ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
   EXPECT_NE(red, nullptr);

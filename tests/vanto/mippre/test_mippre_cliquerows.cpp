@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/param.h"
 #include "base/util.h"
 #include "base/util_detclock.h"
 #include "cuts/cut_part.h"
@@ -425,7 +426,7 @@ TEST_F(CliqueSeparator, GrowthFromLiteralsDrawsFromItsOwnSeed) {
   std::vector<std::vector<int32_t>> seen;
   for (int seed : {1, 2, 3, 4, 5, 6, 7, 8}) {
     SCOPED_TRACE(seed);
-    ASSERT_EQ(VNTsetintparam(env, 1124, seed), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_RANDOM_SEED, seed), 0);
     // The triangle the draws pick: candidates in the order of x1's cliques.
     util_set_seed(env, uint64_t(seed) + 2133u);
     std::vector<int32_t> w = {1, 2, 3, 4, 5};

@@ -132,7 +132,7 @@ TEST_F(OptionalReductions, BinaryKnapsackRows) {
   };
   for (const RowCase &c : cases) {
     SCOPED_TRACE(c.name);
-    env->gen->h1059 = 1;
+    env->gen->KNAPSACK_COEFS = 1;
     ASSERT_EQ(presolve(c.model), 0);
     expect_single_row(reduced(), c);
   }
@@ -144,10 +144,10 @@ TEST_F(OptionalReductions, BinaryKnapsackRows) {
   };
   for (const Model &m : alone) {
     SCOPED_TRACE(mippre_harness::describe(m));
-    env->gen->h1059 = 0;
+    env->gen->KNAPSACK_COEFS = 0;
     const int off = presolve(m);
     const Model r0 = off == 0 ? reduced() : Model{};
-    env->gen->h1059 = 1;
+    env->gen->KNAPSACK_COEFS = 1;
     ASSERT_EQ(presolve(m), off);
     if (off != 0) continue;
     const Model r1 = reduced();
@@ -158,7 +158,7 @@ TEST_F(OptionalReductions, BinaryKnapsackRows) {
     }
   }
   // Off by default: 2x + 5y <= 6 does not become 5x + 5y <= 5.
-  env->gen->h1059 = 0;
+  env->gen->KNAPSACK_COEFS = 0;
   ASSERT_EQ(presolve(make({0, 0}, {1, 1}, "BB", {{{{0, 2}, {1, 5}}, 'L', 6}})), 0);
   for (const Row &r : reduced().rows) EXPECT_NE(r.terms, (Terms{{0, 5}, {1, 5}}));
 }
@@ -289,7 +289,7 @@ TEST_F(OptionalReductions, SingletonDualsMoveBounds) {
 // and a call that changes nothing (or does not apply) is the last one.
 TEST_F(OptionalReductions, SingletonDualsThroughPresolve) {
   set(VNT_PARAM_REDUCE, 3);
-  env->gen->h1069 = 1;
+  env->gen->MIP_SINGLETON_STEP = 1;
   for (int spare : {1, 3}) {
     SCOPED_TRACE(std::to_string(spare) + " spare singletons");
     Model m = make({0, 0, 0}, {10, 10, 10}, "IIC", {{{{0, 1}, {1, 1}, {2, -1}}, 'E', 3}}, {1, 2, -1}, 1);
@@ -302,7 +302,7 @@ TEST_F(OptionalReductions, SingletonDualsThroughPresolve) {
     ASSERT_GE(r.ctype.size(), 3u);
     EXPECT_EQ(r.ctype[2], spare == 1 ? 'C' : 'I');
   }
-  env->gen->h1069 = 0;
+  env->gen->MIP_SINGLETON_STEP = 0;
   mippre_efforts e;
   ASSERT_EQ(presolve(make({0, 0, 0}, {10, 10, 10}, "IIC", {{{{0, 1}, {1, 1}, {2, -1}}, 'E', 3}}), &e), 0);
   EXPECT_EQ(e.singleton_calls, 0);
@@ -516,12 +516,12 @@ TEST_F(HydraulicLifting, ThroughPresolve) {
   const Model m = make({0, 0}, {1, 1}, "BB", {{{{0, 2.5}, {1, 3.5}}, 'L', 5}});
   for (int h : {0, 1}) {
     SCOPED_TRACE("1092 = " + std::to_string(h));
-    env->gen->h1092 = h;
+    env->gen->HYDRAULIC_LIFTING = h;
     results.clear();
     ASSERT_EQ(presolve(m), 0);
     EXPECT_EQ(results.find("Hydraulic lifting modified 2 coefficients\n") != std::string::npos, h == 1) << results;
   }
-  env->gen->h1092 = 0;
+  env->gen->HYDRAULIC_LIFTING = 0;
   EXPECT_EQ(env->no_pool, 0);
   EXPECT_EQ(env->mip->EPGAP, 1e-4);
   EXPECT_EQ(env->mip->NODELIM, param_get_intval(env, VNT_PARAM_NODELIM));
@@ -631,7 +631,7 @@ TEST_F(OptionalReductions, SparsificationWithFillThroughPresolve) {
                        {1, 2, 3, 4, 5});
   for (int h : {1, 2}) {
     SCOPED_TRACE("1071 = " + std::to_string(h));
-    env->gen->h1071 = h;
+    env->gen->SPARSIFY_ROWS = h;
     ASSERT_EQ(presolve(m), 0);
     const Model r = reduced();
     size_t entries = 0;
@@ -642,7 +642,7 @@ TEST_F(OptionalReductions, SparsificationWithFillThroughPresolve) {
       EXPECT_EQ(entries, 8u) << mippre_harness::describe(r);
     }
   }
-  env->gen->h1071 = 1;
+  env->gen->SPARSIFY_ROWS = 1;
 }
 
 // Fill into a column-wise copy without a free slot (the fill column comes

@@ -152,7 +152,7 @@ TEST_F(MipPresolve, NearThirdsSnapToMultiplesOf1Over300) {
   } cases[] = {{0.33333333333, 100.0 / 300.0}, {0.3334, 0.3334}, {2.0000000000001, 2.0}};
   // Coefficient tightening and probing would rewrite the coefficient first.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_PROBE_BINARIES, 0), 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.given);
     const Model m = make({1, 1}, -1, {0, 0}, {5, 1.5}, "IC",
@@ -645,7 +645,7 @@ TEST_F(MipPresolve, ProbingFixesTightensAndTies) {
                            {{{0, 1}, {2, 1}}, 'L', 6}});
   for (const int on : {1, 0}) {
     SCOPED_TRACE(on ? "probing on" : "probing off");
-    ASSERT_EQ(VNTsetintparam(env, 1070, on), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_PROBE_BINARIES, on), 0);
     std::vector<int> pc(4);
     int prestat = 0;
 
@@ -700,7 +700,7 @@ TEST_F(MipPresolve, ProbingStrengthensCoefficients) {
   const Model m = make({-1, -1}, 1, {0, 0}, {1, 1}, "BB", {{{{0, 2}, {1, 5}}, 'L', 6}});
   for (const int on : {1, 0}) {
     SCOPED_TRACE(on ? "probing on" : "probing off");
-    ASSERT_EQ(VNTsetintparam(env, 1070, on), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_PROBE_BINARIES, on), 0);
     ASSERT_EQ(presolve(m), 0);
     mippre_efforts spent;
     // mode 1: a reduced problem in any case
@@ -729,7 +729,7 @@ TEST_F(MipPresolve, ProbingUsesTheIndicatorsOfTheProbedBinary) {
   const Model m = make({1, -1}, 1, {0, 0}, {10, 1}, "CB", {{{{0, 1}, {1, -3}}, 'G', 0}});
   for (const int on : {1, 0}) {
     SCOPED_TRACE(on ? "probing on" : "probing off");
-    ASSERT_EQ(VNTsetintparam(env, 1070, on), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_PROBE_BINARIES, on), 0);
     if (lp) VNTfreeprob(env, &lp);
     lp = mippre_harness::build(env, m);
     const int xi[] = {0};
@@ -778,7 +778,7 @@ TEST_F(MipPresolve, EqualityRowPairKeepsItsOwnColumns) {
                        {{{{0, 1}, {1, 1}, {2, 1}, {3, 1}}, 'E', 5}, {{{0, 2}, {1, 2}, {2, 2}, {4, 1}}, 'E', 8}});
   for (const int on : {1, 0}) {
     SCOPED_TRACE(on ? "row pairs on" : "row pairs off");
-    ASSERT_EQ(VNTsetintparam(env, 1094, on), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_ROW_PAIRS, on), 0);
     ASSERT_EQ(presolve(m), 0);
     ASSERT_EQ(mippre_presolve(env, lp, 1), 0);  // mode 1: a reduced problem in any case
     std::vector<int> pc(5), pr(2);
@@ -819,7 +819,7 @@ TEST_F(MipPresolve, EqualityRowPairKeepsItsOwnColumns) {
 // into a copy of the cover first (the probe of x2 at 1, the coefficient 3
 // at the rhs), and the parallel-row step would drop the cover instead.
 TEST_F(MipPresolve, CoverRemovesARowItsActivityMeets) {
-  ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_PROBE_BINARIES, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
   for (const double cover_rhs : {1.0, 2.0}) {
     SCOPED_TRACE(cover_rhs);
@@ -852,7 +852,7 @@ TEST_F(MipPresolve, CoverRemovesARowItsActivityMeets) {
 // coefficient tightening rewrites the row as x2 + x3 + y >= 2, itself a
 // cover, which the cover step leaves as it is.
 TEST_F(MipPresolve, CoverMakesARowMetAtItsLimitAnEquality) {
-  ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_PROBE_BINARIES, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
   // columns x1, x2, x3, x4, y
   const Model m = make({-1, 2, 3, -1, 1}, 1, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, "BBBBC",
@@ -922,7 +922,7 @@ class MipPresolveSources : public MipPresolve {
     MipPresolve::SetUp();
     mippre_install_struct_hooks();
     symm_install_hooks();
-    ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_PROBE_BINARIES, 0), 0);
   }
   // A problem of m with a fresh solver state.
   mipstate *build_with_state(const Model &m) {

@@ -227,12 +227,12 @@ TEST_F(RowReductions, EqualitySparsification) {
   ASSERT_EQ(mippre_sparsify_equalities(env, ps, &effort), 0);
   expect_row(ps, 1, {{0, 2.5}, {1, 2.5}, {4, 1}}, 'L', 4);
   // A larger limit of the multiplier (hidden 1055 = 0.04: below 25) lets 20 in.
-  env->gen->h1055 = 0.04;
+  env->gen->AGG_PIVOT_RATIO = 0.04;
   ps = load(make({0, 0, 0, 0}, {3, 3, 3, 3}, "IIII",
                  {{{{0, 1}, {1, 1}, {2, 1}}, 'E', 2}, {{{0, 20}, {1, 20}, {2, 20}, {3, 1}}, 'L', 50}}));
   ASSERT_EQ(mippre_sparsify_equalities(env, ps, &effort), 0);
   expect_row(ps, 1, {{3, 1}}, 'L', 10);
-  env->gen->h1055 = 0.05;
+  env->gen->AGG_PIVOT_RATIO = 0.05;
   // Two-entry equality rows are left to the doubleton reductions.
   ps = load(make({0, 0, 0}, {3, 3, 3}, "III", {{{{0, 1}, {1, 1}}, 'E', 2}, {{{0, 1}, {1, 1}, {2, 1}}, 'L', 4}}));
   ASSERT_EQ(mippre_sparsify_equalities(env, ps, &effort), 0);
@@ -477,27 +477,27 @@ TEST_F(RowReductionSwitches, NestedPairsAndSparsificationFollow1071) {
       make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 1}, {1, 1}}, 'L', 1}, {{{0, 2}, {1, 2}, {2, 3}}, 'L', 4}}, {1, 1, 1}, -1);
   // Probing would strengthen R's z coefficient by itself, and so would the
   // coefficient rules of the cover activities (coefficient reduction).
-  ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_PROBE_BINARIES, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
-  for (int h1071 : {0, 1, 2}) {
-    SCOPED_TRACE("1071 = " + std::to_string(h1071));
-    env->gen->h1071 = h1071;
+  for (int sparsify_rows : {0, 1, 2}) {
+    SCOPED_TRACE("1071 = " + std::to_string(sparsify_rows));
+    env->gen->SPARSIFY_ROWS = sparsify_rows;
     mippre_efforts e;
     ASSERT_EQ(presolve(nested, &e), 0);
-    EXPECT_EQ(e.nested_calls > 0, h1071 != 0);
-    EXPECT_EQ(e.sparsify_calls > 0, h1071 != 0);
+    EXPECT_EQ(e.nested_calls > 0, sparsify_rows != 0);
+    EXPECT_EQ(e.sparsify_calls > 0, sparsify_rows != 0);
     const Model r = reduced();
     double zcoef = 0;
     for (const Row &row : r.rows)
       for (auto [j, v] : row.terms)
         if (j == 2 && row.terms.size() == 3) zcoef = v;
-    if (h1071) {
+    if (sparsify_rows) {
       EXPECT_EQ(zcoef, 1);
     } else {
       EXPECT_NE(zcoef, 1);
     }
   }
-  env->gen->h1071 = 1;
+  env->gen->SPARSIFY_ROWS = 1;
 }
 
 TEST_F(RowReductionSwitches, DominantBinariesFollow1091) {
@@ -508,18 +508,18 @@ TEST_F(RowReductionSwitches, DominantBinariesFollow1091) {
   // Coefficient reduction or probing would make the second row parallel to
   // the first.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
-  for (int h1091 : {0, 1}) {
-    SCOPED_TRACE("1091 = " + std::to_string(h1091));
-    env->gen->h1091 = h1091;
+  ASSERT_EQ(VNTsetintparam(env, PRM_PROBE_BINARIES, 0), 0);
+  for (int dominant_binaries : {0, 1}) {
+    SCOPED_TRACE("1091 = " + std::to_string(dominant_binaries));
+    env->gen->DOMINANT_BINARIES = dominant_binaries;
     ASSERT_EQ(presolve(m), 0);
     const Model r = reduced();
     SCOPED_TRACE(mippre_harness::describe(r));
     bool equation = false;
     for (const Row &row : r.rows) equation = equation || row.sense == 'E';
-    EXPECT_EQ(equation, h1091 == 1);
+    EXPECT_EQ(equation, dominant_binaries == 1);
   }
-  env->gen->h1091 = 1;
+  env->gen->DOMINANT_BINARIES = 1;
 }
 
 TEST_F(RowReductionSwitches, EmptiedViolatedRowIsReportedInfeasible) {

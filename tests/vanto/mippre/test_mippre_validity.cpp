@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "base/param.h"
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
 #include "problem/prob_lp.h"
@@ -93,7 +94,7 @@ TEST_F(MipPresolveValiditySweep, RandomModelsKeepOptimumAndPoints) {
 // The same with equality-row pairs combined in general mode (hidden 1094 at
 // 1; by default they need an indicator copy).
 void sweep_RowPairsKeepOptimumAndPoints(VNTENVptr env, int share) {
-  ASSERT_EQ(VNTsetintparam(env, 1094, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_ROW_PAIRS, 1), 0);
   const ValidityCase cases[] = {{"tied mixed, row pairs", 8, 3, 300, 71},
                                 {"structured mixed, row pairs", 6, 3, 300, 72},
                                 {"structured integer, row pairs", 5, 1, 300, 73}};
@@ -169,11 +170,11 @@ TEST_F(MipPresolveValiditySweep, WithoutAggregatorKeepOptimumAndPoints) {
 // coefficient reduction by an auxiliary LP (COEREDIND 3), hydraulic
 // lifting (1092), sparsification with fill (1071 at 2).
 void sweep_OptionalReductionsKeepOptimumAndPoints(VNTENVptr env, int share) {
-  ASSERT_EQ(VNTsetintparam(env, 1059, 1), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1092, 1), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1071, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_KNAPSACK_COEFS, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_HYDRAULIC_LIFTING, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_SPARSIFY_ROWS, 2), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 3), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1069, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_MIP_SINGLETON_STEP, 1), 0);
   const ValidityCase cases[] = {{"binary, optional reductions", 0, 3, 400, 91},
                                 {"structured binary, optional reductions", 4, 3, 300, 92},
                                 {"structured integer, optional reductions", 5, 1, 200, 93},

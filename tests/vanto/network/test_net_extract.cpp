@@ -386,7 +386,7 @@ TEST_F(NetExtract, ParametersComeBackAndTheLogObeysSimdisplay) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_NETPPRIIND, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
-  const int32_t h1043 = env->gen->h1043, h1137 = env->gen->h1137;
+  const int32_t presolve_messages = env->gen->PRESOLVE_MESSAGES, h1137 = env->gen->h1137;
   ASSERT_EQ(VNThybnetopt(env, lp, 'd'), 0);
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   EXPECT_EQ(log(), "");
@@ -397,7 +397,7 @@ TEST_F(NetExtract, ParametersComeBackAndTheLogObeysSimdisplay) {
   EXPECT_EQ(v, 1);
   ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_NETPPRIIND, &v), 0);
   EXPECT_EQ(v, 0);
-  EXPECT_EQ(env->gen->h1043, h1043);
+  EXPECT_EQ(env->gen->PRESOLVE_MESSAGES, presolve_messages);
   EXPECT_EQ(env->gen->h1137, h1137);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/mem.h"
+#include "base/param.h"
 #include "presolve/pre_aggregate.h"
 #include "pre_testutil.h"
 
@@ -217,7 +218,7 @@ TEST_F(PreAgg, GrowthArrayOnlyWhenTheLimitIsFinite) {
   for (double g : {1e9, 1e75}) {
     TearDown();
     SetUp();
-    ASSERT_EQ(VNTsetdblparam(env, 1095, g), 0);
+    ASSERT_EQ(VNTsetdblparam(env, PRM_AGG_GROWTH_LIMIT, g), 0);
     dense_lp p;
     p.obj = {1, 1};
     p.lb = {-INF, 0};

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "base/param.h"
 #include "presolve/pre_crush.h"
 #include "pre_testutil.h"
 
@@ -84,7 +85,7 @@ TEST_P(PreCrushSources, UncrushedOptimaSolveTheUserProblemAndFormsAgree) {
     SCOPED_TRACE(who);
     TearDown();
     SetUp();
-    if (c.range_pairs) { ASSERT_EQ(VNTsetintparam(env, 1079, 1), 0); }
+    if (c.range_pairs) { ASSERT_EQ(VNTsetintparam(env, PRM_PARALLEL_ROWS, 1), 0); }
     reduced_point pt;
     if (!presolve_and_solve(p, &pt, c.method)) continue;
     for (int k : stack_kinds(lp->presolve)) ++kinds[k];

@@ -58,7 +58,7 @@ TEST_F(PreDriver, AggregatorCountAndReducedPresolveLines) {
     results.clear();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, c.aggind), 0);
-    env->gen->h1043 = c.msgs;
+    env->gen->PRESOLVE_MESSAGES = c.msgs;
     EXPECT_EQ(pre_presolve_lp(env, lp, 2), 0);
     EXPECT_EQ(lp->presolve, nullptr);
     EXPECT_EQ(results, c.expected) << "PREIND " << c.preind << " AGGIND " << c.aggind;

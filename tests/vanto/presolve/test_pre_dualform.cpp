@@ -208,7 +208,7 @@ TEST_F(PreDualForm, BarrierComparesTheNormalMatrices) {
       {"small normal matrix", 80, 100, 3, false},
   };
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 1), 0);
-  env->gen->h1043 = 1;
+  env->gen->PRESOLVE_MESSAGES = 1;
   for (const shape_case &c : cases) {
     SCOPED_TRACE(c.what);
     std::mt19937_64 rng(5);

@@ -168,7 +168,7 @@ TEST_F(PreFix, EmptyRows) {
 TEST_F(PreFix, MessagesNameNothingWithOutcomeLinesOff) {
   presolvestate *ps = record_of(one_column(-INF, INF, 2));
   ASSERT_NE(ps, nullptr);
-  env->gen->h1043 = 0;
+  env->gen->PRESOLVE_MESSAGES = 0;
   EXPECT_EQ(pre_remove_row(env, ps, ps->row_beg, ps->row_end, ps->col_ind, ps->row_len, ps->col_len, 0, 1), VNTERR_PRESLV_INForUNBD);
   EXPECT_EQ(results, "");
 }

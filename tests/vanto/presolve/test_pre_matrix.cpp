@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/mem.h"
+#include "base/param.h"
 #include "presolve/pre_parallel.h"
 #include "pre_testutil.h"
 
@@ -150,7 +151,7 @@ TEST_F(PreMatrix, RangePairBecomesRangedEquality) {
       {"L row with a G partner", "LG", 10, 4, 0, 6},
       {"G row with an L partner", "GL", 4, 10, -6, 0},
   };
-  ASSERT_EQ(VNTsetintparam(env, 1079, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_PARALLEL_ROWS, 1), 0);
   for (const range_case &c : cases) {
     SCOPED_TRACE(c.name);
     dense_lp p;
@@ -223,7 +224,7 @@ TEST_F(PreMatrix, AllocationFailuresReturnOutOfMemory) {
   p.a = {{1, 1, -1, 2}, {2, 2, 0, 4}, {1, 1, 0, 2}, {0, 1, 1, 0}};
   p.sense = "LGGL";
   p.rhs = {10, 4, 1, 6};
-  ASSERT_EQ(VNTsetintparam(env, 1079, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_PARALLEL_ROWS, 1), 0);
   struct step {
     const char *name;
     int (*run)(vntenv *, presolvestate *);

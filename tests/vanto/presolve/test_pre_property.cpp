@@ -10,6 +10,7 @@
 
 #include <map>
 
+#include "base/param.h"
 #include "pre_testutil.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST_P(PreProperty, PresolveOnAndOffAgree) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DEPIND, 3), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BNDSTRENIND, 1), 0);
   }
-  if (c.range_pairs) { ASSERT_EQ(VNTsetintparam(env, 1079, 1), 0); }
+  if (c.range_pairs) { ASSERT_EQ(VNTsetintparam(env, PRM_PARALLEL_ROWS, 1), 0); }
   int reduced = 0, unpresolved = 0, proven = 0;
   std::map<int, int> kinds;  // replayed reduction kinds
   for (uint64_t seed = c.first; seed < c.first + c.count; ++seed) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/mem.h"
+#include "base/param.h"
 #include "problem/prob.h"
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
@@ -379,7 +380,7 @@ TEST_F(Edit, BoundChangesFollowTheInfinityRules) {
 
 TEST_F(Edit, PermutationIsSeededAndPerturbationIsTiny) {
   small();
-  ASSERT_EQ(param_set_intval(env, 1088, 7), 0);
+  ASSERT_EQ(param_set_intval(env, PRM_PERMUTE_SEED, 7), 0);
   util_set_seed(env, 12345);
   int st = 0;
   VNTLPptr twin = VNTcloneprob(env, lp, &st);
@@ -403,7 +404,7 @@ TEST_F(Edit, PermutationIsSeededAndPerturbationIsTiny) {
   VNTfreeprob(env, &twin);
   (void)before;
 
-  ASSERT_EQ(param_set_intval(env, 1108, 3), 0);
+  ASSERT_EQ(param_set_intval(env, PRM_PERTURB_SEED, 3), 0);
   int row = 0;
   double zero = 0;
   ASSERT_EQ(VNTchgrhs(env, lp, 1, &row, &zero), 0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "prob_rows.h"
+#include "base/param.h"
 #include "prob_test_env.h"
 #include "presolve/pre.h"
 #include "problem/prob_lp.h"
@@ -194,7 +195,7 @@ TEST_F(QcpUncrush, ConePresolveSwitchKeepsDuals) {
   std::vector<double> first;
   for (int cone : {1, 0}) {
     SCOPED_TRACE(cone);
-    ASSERT_EQ(VNTsetintparam(env, 1136, cone), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_CONE_PRESOLVE, cone), 0);
     make({-1, -2}, {-kFree, -kFree}, {kFree, kFree});
     row({0, 1}, {1.0, 1.0}, 'L', 1.2);
     quad({{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'});
@@ -721,7 +722,7 @@ TEST_F(QcpUncrush, DualsSatisfyTheOptimalityConditions) {
       for (int preind : {0, 1, 2}) {
         SCOPED_TRACE(name + (preind ? ", presolve on" : ", presolve off") + (preind == 2 ? ", AGGIND 1" : "") +
                      (cone ? "" : ", 1136 off"));
-        ASSERT_EQ(VNTsetintparam(env, 1136, cone), 0);
+        ASSERT_EQ(VNTsetintparam(env, PRM_CONE_PRESOLVE, cone), 0);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind ? 1 : 0), 0);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, preind == 2 ? 1 : -1), 0);
         make(m.c, m.lb, m.ub, m.sense);
@@ -761,7 +762,7 @@ TEST_F(QcpUncrush, DualsSatisfyTheOptimalityConditions) {
   }
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, -1), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1136, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CONE_PRESOLVE, 1), 0);
 }
 
 }  // namespace

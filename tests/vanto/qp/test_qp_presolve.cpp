@@ -456,7 +456,7 @@ TEST_F(QpPresolve, MappedBackSolutionsMatchTheDirectSolve) {
         const double rng = 2;
         ASSERT_EQ(VNTchgrngval(env, lp, 1, &i0, &rng), 0);
       }
-      ASSERT_EQ(VNTsetintparam(env, 1079, f.rowpairs), 0);
+      ASSERT_EQ(VNTsetintparam(env, PRM_PARALLEL_ROWS, f.rowpairs), 0);
       if (method == 2) {
         // The fixture exercises the reductions it is named after.
         VNTsetintparam(env, VNT_PARAM_PREIND, 1);

@@ -10,6 +10,7 @@
 #include "base/env.h"
 #include "base/env_limits.h"
 #include "base/mem.h"
+#include "base/param.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
 #include "mip/mip_testmodels.h"
@@ -558,7 +559,7 @@ TEST_F(SymmEnv, PatternsInThePresolveOfAMip) {
   // Bin packing through VNTpresolve under SYMMETRY 1: the message, the
   // reduced problem, and the optimum of the solve.
   ASSERT_EQ(mip_test_models::load_milp(env, lp, bin_packing(4)), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1043, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_PRESOLVE_MESSAGES, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, 1), 0);
   ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
   VNTCLPptr red = nullptr;
@@ -611,7 +612,7 @@ TEST_F(SymmEnv, OrderingRowsInTheReducedProblem) {
   // same position of neighbouring blocks.
   const Milp shop = machine_shop(5, {3, 4, 5, 6, 7}, {3.5, 4.2, 5.1, 6.3, 7.2}, 13, 9, 55);
   ASSERT_EQ(mip_test_models::load_milp(env, lp, shop), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1043, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_PRESOLVE_MESSAGES, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, 1), 0);
   ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
   VNTCLPptr red = nullptr;
@@ -715,7 +716,7 @@ TEST_F(SymmEnv, NoProgressLinesAfterARestart) {
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1043, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_PRESOLVE_MESSAGES, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, -1), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   const size_t again = find_line("Repeating presolve.");

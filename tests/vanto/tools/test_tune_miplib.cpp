@@ -41,11 +41,11 @@ class TuneMip : public TuneEnv {
     tune_probset_add_problem(&set, env, mine.back());
     for (int j = 1; j < repeat; ++j) {
       mine.push_back(VNTcloneprob(env, lp, &st));
-      VNTsetintparam(env, 1088, 511 + j);
+      VNTsetintparam(env, PRM_PERMUTE_SEED, 511 + j);
       EXPECT_EQ(prob_random_permute(env, mine.back()), 0);
       tune_probset_add_problem(&set, env, mine.back());
     }
-    VNTsetintparam(env, 1088, 0);
+    VNTsetintparam(env, PRM_PERMUTE_SEED, 0);
     paramset_ptr base = tune_make_set(&st);
     for (int num : {VNT_PARAM_ADVIND, VNT_PARAM_SOLNPOOLCAPACITY, VNT_PARAM_SIMDISPLAY, VNT_PARAM_BARDISPLAY,
                     VNT_PARAM_MIPDISPLAY, VNT_PARAM_NETDISPLAY, VNT_PARAM_SIFTDISPLAY, 1043})
