@@ -710,30 +710,45 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
   return 0;
 }
 
-}  // namespace
+// One node's pass through mip_node_process: what its steps share.
+struct nodepass {
+  mipnode *node = nullptr;
+  mipslotsnap snap{};      // the node's slot when it was taken up
+  double cutoff = 0;       // the cutoff when the node was taken up
+  bool localrows = false;  // local rows sit in the node LP
+  nodeverdict nv;          // the classification, which the settle step reads and updates
+  bool processed = false;  // counted as a processed node
+  // The fractional count of the node LP for the node log, taken before the
+  // branching rule, which clears ctx->nfrac when it decides without the
+  // candidate list (strong branching that forces or fixes).
+  int32_t lognfrac = -1;
+  mipbrobs obs;  // the branching's pseudo-cost observation (haveobs)
+  bool haveobs = false;
+  int32_t nmade = 0;  // children made
+  mipnode *firstchild = nullptr;
+  int64_t firstnum = -1;
+  bool abandoned = false;  // the children's list could not be allocated: the loop ends at once
+};
 
-int mip_node_process(vntenv *env, mipworkctx *w) {
-  vntlp *lp = w->lp;
-  mipdata *mip = lp->mip;
-  mipsearchctx *ctx = mip->searchctx;
+// Where a call of mip_node_process started, for its batch limits.
+struct batchmark {
+  uint64_t tick0;
+  int64_t wnc0, dive0;
+};
+
+// The node of w's current slot taken up at the start of a call. Held nodes
+// without a current one (the current node was pruned by a new cutoff
+// between two calls) go back to the tree, which the selection draws from:
+// kept in their slots, nothing would ever process them. An empty current
+// slot takes the tree's next node; a node not yet in the node LP is loaded
+// on the global bounds, which may have changed since the node LP was last
+// loaded.
+int take_up_node(vntenv *env, mipworkctx *w) {
   mipstate *state = w->state;
-  vntlp *nodelp = w->nodelp;
-  const char *ctype = lp->lpdata->ctype;
+  mipsearchctx *ctx = w->lp->mip->searchctx;
   miptree *tree = mip_state_tree(state);
   mipnodeslots *h = &w->held;
-  detclock *clock = env_clock(env);
-  const uint64_t tick0 = clock ? clock->count : 0;
-  const int64_t wnc0 = ctx->worker_node_count, dive0 = ctx->dive_end_count;
-  pseudocosts *pc = static_cast<pseudocosts *>(state->pseudocosts);
   int status = 0;
-  bool batchend = false;
-  mipnode *outbuf[8];
-  mipnode **out = outbuf;
-
-  // Held nodes without a current one (the current node was pruned by a
-  // new cutoff between two calls): they go back to the tree, which the
-  // selection below draws from. Kept in their slots, nothing would ever
-  // process them.
   if (!mip_nodeslots_current(h) && held_count(h) > 0) {
     for (int i = 0; i < 6; ++i)
       if ((status = give_up(env, w, i))) return status;
@@ -750,12 +765,477 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     w->loaded = 0;
   }
   if (mip_nodeslots_current(h) && !w->loaded) {
-    // The global bounds may have changed since the node LP was last loaded.
     take_snapshot(w, h->current);
-    mip_lp_set_bounds(env, nodelp, state->nrows, state->globallb, state->globalub);
+    mip_lp_set_bounds(env, w->nodelp, state->nrows, state->globallb, state->globalub);
     mip_bdchg_clear(ctx->bdchg_a);
     if ((status = load_current(env, w))) return status;
   }
+  return 0;
+}
+
+// The bounds of the node before its LP: node propagation, the bounds its
+// fixed indicator columns imply, and a scan for crossed bounds (an SOS child
+// fixing to zero a member whose lower bound is positive, or a branch
+// against a propagated bound), which leave no point though the LP solve may
+// not say so and keep the parent's solution. Sets *propinf when the bounds
+// admit no solution.
+int tighten_node_bounds(vntenv *env, mipworkctx *w, mipnode *node, int *propinf) {
+  vntlp *lp = w->lp, *nodelp = w->nodelp;
+  mipdata *mip = lp->mip;
+  mipsearchctx *ctx = mip->searchctx;
+  int st = 0;
+  if (!*propinf && env->mip->PRESLVND != -1) {
+    // e = 0 keeps the parent's cached bounds while a sibling still waits in
+    // the held slots.
+    const int e = w->held.current == 0 && mip_nodeslots_get(&w->held, 3) ? 0 : 1;
+    int32_t moved = 0;
+    if ((st = mipbr_node_propagate(env, mip, w->state, lp, nodelp, node, ctx, e, &moved, propinf)))
+      return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
+  }
+  if (!*propinf)
+    if (const mipindhooks *ih = mip_ind_hooks(); ih->node_fixings)
+      if ((st = ih->node_fixings(env, lp, nodelp, lp->lpdata->ctype, ctx->bdchg_a, &ctx->node_fixings_work, propinf)))
+        return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
+  if (!*propinf) {
+    const lpdata *d = nodelp->lpdata;
+    int32_t j = 0;
+    for (; j < d->ncols && !*propinf; ++j) *propinf = d->lb[j] - d->ub[j] > 1e-6 * (1.0 + std::fabs(d->ub[j]));
+    detclock_charge(env_clock(env), uint64_t(j) + 1);
+  }
+  return 0;
+}
+
+// The node LP solved with the cheapest of the node-LP settings measured so
+// far (dual or primal simplex with a pricing rule; a solve callback may
+// solve it itself, the solve then takes its solution), and what its outcome
+// teaches: conflicts and infeasibility cuts from an infeasible or cut-off
+// LP, the SOS and column pseudo-cost observations. Returns the status that
+// stops the search (a limit, abort, or memory; the node stays).
+int solve_node(vntenv *env, mipworkctx *w, nodepass *p) {
+  vntlp *lp = w->lp, *nodelp = w->nodelp;
+  mipdata *mip = lp->mip;
+  mipsearchctx *ctx = mip->searchctx;
+  mipstate *state = w->state;
+  const char *ctype = lp->lpdata->ctype;
+  mipnode *node = p->node;
+  int &outcome = p->nv.outcome;
+  double &z = p->nv.z;
+  int st = 0;
+  int64_t its = 0, ticks = 0;
+  if (const mipusercbhooks *uh = mip_usercb_hooks(); uh && uh->solve) {
+    int solved = 0;
+    if ((st = uh->solve(env, lp, nodelp, &its, &solved))) return st;
+  }
+  st = mip_solve_node_lp_adaptive(env, state, nodelp, &ctx->lp, ctype, &state->trouble, &its, &ticks, &z,
+                                  ctx->node_x);
+  state->itcnt += its;
+  if (w->unpacked) {
+    mipnodelpclock &c = state->lpclock;
+    c.unpacked += 1;
+    c.unpackediters += its;
+    if (w->unpacked == 2) c.moved += 1, c.movediters += its;
+    w->unpacked = 0;
+  }
+  if (is_unreported_error(st)) return st;
+  if (st > 0 || st == -VNTERR_NO_MEMORY) return st > 0 ? st : VNTERR_NO_MEMORY;
+  p->processed = true;
+  ctx->node_objval = z;
+  mip_node_lp_outcome(env, state, nodelp, mip, ctype, p->cutoff, st, &outcome);
+  p->nv.lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
+  if (st == 0 && (nodelp->status == 3 || nodelp->status == 12)) {
+    // Conflict analysis learns from the infeasible or cut-off node LP
+    // (not while local rows sit in it: its proofs do not tell them apart).
+    if (!p->localrows && (st = mipbr_analyze_node_conflict(env, lp, nodelp, state, ctx, node,
+                                                           static_cast<conflictstore *>(state->conflicts),
+                                                           static_cast<conflictwatch *>(ctx->conflict_work))))
+      return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
+    // Cuts from the node LP's proof: of infeasible LPs at a positive
+    // switch, also of LPs at the objective limit above 1. A proof that
+    // leans on a local row gives none.
+    const int32_t sw = state->cutsw[CUTSW_INFEAS];
+    if (((nodelp->status == 3 && sw >= 1) || (nodelp->status == 12 && sw > 1)) && !state->globalinfeasible) {
+      int32_t moved = 0;
+      if ((st = mipbr_add_infeasibility_cuts(env, lp, nodelp, nullptr, ctx, state, &moved)))
+        return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
+    }
+    // No solution the search can still use exists: every open node goes
+    // (held nodes are dropped when they are taken up).
+    if (state->globalinfeasible) mip_tree_prune(env, mip_state_tree(state), state, -1e75);
+  }
+  if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
+  const char k = node->kind;
+  // An SOS child learns what its branch cost per unit of its share.
+  if (node->branchset >= 0 && (k == 'L' || k == 'R') && node->branchval > 0 &&
+      (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) && z > node->objval) {
+    auto *spc = static_cast<sospseudocosts *>(state->sospseudocosts);
+    const double gain = (z - node->objval) / node->branchval;
+    if (k == 'L') mipbr_sos_pseudocost_update_l(spc, node->branchset, gain);
+    else mipbr_sos_pseudocost_update_r(spc, node->branchset, gain);
+  }
+  if (node->branchcol >= 0 && (k == 'U' || k == 'D' || k == 'u' || k == 'd')) {
+    const double c = outcome == MIP_OUT_INFEASIBLE ? p->snap.bound : z;
+    mip_branch_observation(static_cast<pseudocosts *>(state->pseudocosts), outcome, k, node->branchcol, node->objval,
+                           c, node->branchval, node->shift, p->cutoff, &p->obs);
+    p->haveobs = p->obs.col >= 0 && (p->obs.change >= 0 || p->obs.cutoff || p->obs.infeasible);
+  }
+  return 0;
+}
+
+// A fractional node LP tightened: reduced-cost fixing, tangent cuts of the
+// quadratic constraints the node LP leaves to the outer approximation, and
+// the cut passes (when the cut subsystem installed them).
+int tighten_node_lp(vntenv *env, mipworkctx *w, nodepass *p) {
+  vntlp *lp = w->lp, *nodelp = w->nodelp;
+  mipdata *mip = lp->mip;
+  mipsearchctx *ctx = mip->searchctx;
+  mipstate *state = w->state;
+  mipnode *node = p->node;
+  int &outcome = p->nv.outcome;
+  double &z = p->nv.z;
+  int st = 0;
+  if (outcome == MIP_OUT_FRACTIONAL && mipbr_redcost_node_enabled(env, state)) {
+    // The fixings keep the LP optimum; the re-solve only restores the
+    // solution the bound changes cleared.
+    int32_t nfix = 0;
+    if ((st = mipbr_redcost_fix_node(env, nodelp, state, lp->lpdata->ctype, mip, mip_state_cutoff(state) - z, &nfix)))
+      return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
+    if (nfix > 0)
+      if ((st = mip_resolve_node_lp(env, state, lp, nodelp, p->cutoff, &z, &outcome))) return st;
+    // Shallow nodes leave thresholds valid for the whole search.
+    if (env->mip->h2091 >= 2 && !(node->ext && node->ext->localcuts) && !p->localrows && node->depth <= 10)
+      if ((st = mipbr_redcost_record_node(env, lp, nodelp, state))) return st;
+  }
+  if (outcome == MIP_OUT_FRACTIONAL && nodelp->nodeqcp)
+    if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->separate_cones) {
+      mip_lazy_effect effect = MIP_LAZY_KEPT;
+      if ((st = lh->separate_cones(env, lp, nodelp, &z, &outcome, &effect, false)))
+        return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
+      if (effect == MIP_LAZY_RESOLVED) {
+        node->kind = 'N';
+        if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL)
+          ctx->node_bound = std::max(ctx->node_bound, z);
+        p->nv.lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
+      }
+    }
+  // A node whose bound is within 2 % of the best bound may get new cut
+  // families.
+  if (outcome == MIP_OUT_FRACTIONAL)
+    if (const mipcutloophooks *hk = mip_cutloop_hooks(); hk->node) {
+      const double best = state->bestbd ? mip_bestbound_min(state->bestbd) : z;
+      const int near = z - best <= 0.02 * std::max(1.0, std::fabs(best)) ? 1 : 0;
+      int found = 0;
+      if ((st = hk->node(env, lp, nodelp, node, near, &z, &outcome, &found))) return st;
+      if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
+    }
+  return 0;
+}
+
+// A solution a heuristic found at the node becomes the search's incumbent:
+// shared, the tree pruned, the incumbent's bounds applied; the node is cut
+// off when its bound has reached the new cutoff.
+void take_heuristic_incumbent(vntenv *env, mipworkctx *w, nodepass *p) {
+  vntlp *lp = w->lp;
+  mipsearchctx *ctx = lp->mip->searchctx;
+  mipstate *state = w->state;
+  share_incumbent(env, state, lp, ctx);
+  mip_tree_prune(env, mip_state_tree(state), state, mip_state_cutoff(state));
+  mipbr_apply_incumbent_bounds(env, lp, state);
+  p->nv.newinc = 1;
+  if (node_at_cutoff(state, ctx)) p->nv.outcome = MIP_OUT_CUTOFF;
+}
+
+// The heuristics at a fractional node: the periodic ones at every 10th node
+// (HEURFREQ 0) or every HEURFREQ-th node, the sub-MIP heuristics of a
+// processed tree node, and the user's heuristic callback; a solution they
+// find may cut the node off. A heuristic that changed the node LP solved it
+// again on its way out (heur_nodelp_guard); that solve may end at another
+// vertex than the node's own (from the restored basis it may still pivot,
+// and a degenerate optimum has several vertices), and the point, objective
+// and fractional list are then that vertex's. The node is what that vertex
+// makes of it: an integral one goes through the lazy constraints and the
+// incumbent store like any integral node, a fractional one branches on its
+// own candidates.
+int run_node_heuristics(vntenv *env, mipworkctx *w, nodepass *p) {
+  vntlp *lp = w->lp, *nodelp = w->nodelp;
+  mipdata *mip = lp->mip;
+  mipsearchctx *ctx = mip->searchctx;
+  mipstate *state = w->state;
+  mipnode *node = p->node;
+  int &outcome = p->nv.outcome;
+  int st = 0;
+  const int64_t resolves = ctx->nodelp_resolves;
+  if (const mipheurhooks *hh = mip_heur_hooks(); hh->periodic && outcome == MIP_OUT_FRACTIONAL) {
+    const int64_t hf = ctx->heurfreq, k = ctx->node_count;
+    const int64_t kn = k / (ctx->node_stride > 0 ? ctx->node_stride : 1);
+    if (k != 0 && ((hf == 0 && kn % 10 == 0) || (hf > 0 && kn % hf == 0))) {
+      int hfound = 0;
+      double hobj = 0;
+      const int heavy = env->mip->MIPEMPHASIS == 1 && hf == 0 ? 0 : 1;
+      if ((st = hh->periodic(env, lp, nodelp, node, 0, 1, heavy, &hfound, &hobj))) return st;
+      if (hfound) take_heuristic_incumbent(env, w, p);
+    }
+  }
+  if (const mipheurhooks *hh = mip_heur_hooks(); hh->submip && outcome == MIP_OUT_FRACTIONAL && ctx->node_count >= 1) {
+    int hfound = 0;
+    double hobj = 0;
+    if ((st = hh->submip(env, lp, nodelp, node, 0, &hfound, &hobj))) return st;
+    if (hfound) take_heuristic_incumbent(env, w, p);
+  }
+  if (const mipusercbhooks *uh = mip_usercb_hooks(); outcome == MIP_OUT_FRACTIONAL && uh && uh->heuristic) {
+    int found = 0;
+    double hz = 0;
+    if ((st = uh->heuristic(env, lp, nodelp, &found, &hz))) return st;
+    if (found) take_heuristic_incumbent(env, w, p);
+  }
+  if (outcome == MIP_OUT_FRACTIONAL && ctx->nodelp_resolves != resolves) {
+    p->nv.z = ctx->node_objval;
+    mip_node_lp_outcome(env, state, nodelp, mip, lp->lpdata->ctype, mip_state_cutoff(state), 0, &outcome);
+    p->nv.lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
+    if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL)
+      ctx->node_bound = std::max(ctx->node_bound, p->nv.z);
+    if ((st = settle_node(env, w, node, p->cutoff, &p->nv))) return st;
+  }
+  return 0;
+}
+
+// The children of a fractional node in the search context's list: by the
+// branching rule (indicator constraints the LP point violates offer their
+// indicator columns beside the fractional columns), or of the violated SOS
+// set, then as the user's branch callback replaces them. A fractional
+// outcome without a fractional column, an SOS set or a forced choice leaves
+// nothing to branch on, yet the node's domain is open: it is split on an
+// unfixed integer column (or the search stops) rather than closed
+// unbranched. (The classification after the heuristics does not leave such
+// a node; this keeps any other step that might from losing a subtree.)
+int branch_node(vntenv *env, mipworkctx *w, nodepass *p) {
+  vntlp *lp = w->lp, *nodelp = w->nodelp;
+  mipdata *mip = lp->mip;
+  mipsearchctx *ctx = mip->searchctx;
+  mipstate *state = w->state;
+  const char *ctype = lp->lpdata->ctype;
+  const sosdata *sos = lp->lpdata->sos;
+  int32_t &nch = p->nv.nch, sosset = p->nv.sosset;
+  double nodeest = 0, score = 0;
+  int32_t prifloor = 0;
+  int forced = 0;
+  int st = 0;
+  if (sosset >= 0 && ctx->nfrac == 0) {
+    st = 0;
+  } else {
+    const indicatorset *ind = mip_node_indicator_candidates(env, lp, nodelp, ctx);
+    p->lognfrac = ctx->nfrac;
+    st = mipbr_select_branch(env, state, nodelp, mip, ctype, lp->lpdata->sos, 1.0, ind, &nodeest, &prifloor, &score,
+                             &forced, 0, p->node->depth, state->itcnt, &ctx->children, &ctx->nchildren, &nch);
+    if (st < 0) st = unsolved_node_end(env, nodelp);
+  }
+  if (!st && nch == 0 && sosset >= 0)
+    st = mipbr_sos_children(sos, sosset, ctx->node_x, kSosZero, ctype, nodelp, ctx->node_bound, 0.0, &ctx->children,
+                            &ctx->nchildren, &nch, env_clock(env))
+             ? ERR_SEARCH_NO_MEMORY
+             : 0;
+  if (st) return st;
+  ctx->est_delta = nodeest;
+  ctx->node_estimate = ctx->node_bound + nodeest;
+  for (int32_t c = 0; c < nch; ++c) mip_child_set_estimate(&ctx->children[c], nodeest);
+  if (mip_branch_callback_fn bf = mip_branch_callback(); bf && nch > 0)
+    if ((st = bf(env, lp, nodelp, &ctx->children, &ctx->nchildren, &nch)))
+      return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
+  if (nch == 0 && p->lognfrac == 0 && sosset < 0 && !forced)
+    if ((st = split_open_node(env, state, lp, nodelp, ctx, ctype, sos, nocand::unsolved, MIP_NODE_UNSOLVED, &nch)))
+      return st;
+  if (nch == 0) p->nv.outcome = MIP_OUT_CUTOFF;
+  return 0;
+}
+
+// What the node is: cut off by its bound, infeasible by its bounds, or what
+// its LP, the cut passes, the settle step and the heuristics make of it; a
+// fractional node gets its children. Returns the status that stops the
+// search.
+int classify_node(vntenv *env, mipworkctx *w, nodepass *p) {
+  int propinf = w->state->globalinfeasible ? 1 : 0;
+  const bool bycutoff = mip_bound_at_cutoff(p->node->bound, p->cutoff);
+  int st = 0;
+  if (!bycutoff && (st = tighten_node_bounds(env, w, p->node, &propinf))) return st;
+  if (bycutoff) {
+    p->nv.outcome = MIP_OUT_CUTOFF;
+    return 0;
+  }
+  if (propinf) {
+    // The node's bounds admit no solution: dropped without an LP.
+    p->processed = true;
+    p->nv.lpinfeasible = true;
+    p->nv.outcome = MIP_OUT_INFEASIBLE;
+    return 0;
+  }
+  if ((st = solve_node(env, w, p)) || (st = tighten_node_lp(env, w, p))) return st;
+  // What the node LP's solution makes of the node before the heuristics.
+  if ((st = settle_node(env, w, p->node, p->cutoff, &p->nv)) || (st = run_node_heuristics(env, w, p))) return st;
+  if (p->nv.outcome == MIP_OUT_FRACTIONAL) return branch_node(env, w, p);
+  return 0;
+}
+
+// A processed node counted, in the statistics and the node log.
+int count_node(vntenv *env, mipworkctx *w, nodepass *p) {
+  mipstate *state = w->state;
+  mipsearchctx *ctx = w->lp->mip->searchctx;
+  state->nodes++;
+  ctx->node_count += ctx->node_stride > 0 ? ctx->node_stride : 1;
+  const double bb = std::max(state->rootobj < kNone ? state->rootobj : -kNone,
+                             state->bestbd ? mip_bestbound_min(state->bestbd) : -kNone);
+  const int64_t open = mip_tree_open_count(mip_state_tree(state)) + held_count(&w->held) - 1;
+  mip_stats_node(state->stats, state->itcnt, state->nodes, open, bb);
+  if (auto *log = static_cast<nodeloghandle *>(state->nodelog)) {
+    const nodeverdict &nv = p->nv;
+    const int kind = nv.lpinfeasible ? 1 : nv.outcome == MIP_OUT_CUTOFF && !nv.newinc ? 2 : 0;
+    return mip_nodelog_report(env, log, state, w->nodelp, ctx, p->node, kind == 0 ? ctx->node_objval : kNone, bb,
+                              incumbent_obj(state), p->node->kind, kind, has_incumbent(state) ? 1 : 0, nullptr, open,
+                              state->itcnt, p->lognfrac >= 0 ? p->lognfrac : ctx->nfrac, nv.newinc, 0, 1);
+  }
+  return 0;
+}
+
+// What the children of a branching inherit before they are made: the
+// bounds the branchings imply through indicator constraints, and the node's
+// local rows (they stay in the node LP until another node is loaded).
+int pass_on_to_children(vntenv *env, mipworkctx *w, nodepass *p) {
+  vntlp *lp = w->lp, *nodelp = w->nodelp;
+  mipsearchctx *ctx = lp->mip->searchctx;
+  const int32_t nch = p->nv.nch;
+  int st = 0;
+  if (nch > 0)
+    if (const mipindhooks *ih = mip_ind_hooks(); ih->child_implications)
+      if ((st = ih->child_implications(env, lp, nodelp, ctx->children, nch)))
+        return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
+  if (nch > 0 && (st = mip_localrows_finish(lp, nodelp, p->node, ctx->children, nch)))
+    return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
+  return 0;
+}
+
+// The children made and placed in the held slots or the tree, or the node's
+// end when it has none. Returns the status that stops the search; sets
+// p->abandoned when the list of the children could not be allocated (the
+// node then stays current).
+int place_or_close_node(vntenv *env, mipworkctx *w, nodepass *p) {
+  vntlp *lp = w->lp, *nodelp = w->nodelp;
+  mipdata *mip = lp->mip;
+  mipsearchctx *ctx = mip->searchctx;
+  mipstate *state = w->state;
+  mipnodeslots *h = &w->held;
+  int32_t nch = p->nv.nch;
+  if (nch <= 0) {
+    mipnode *cur = mip_nodeslots_take_current(h);
+    mip_node_done(env, state, &cur, p->nv.outcome == MIP_OUT_CUTOFF && !p->processed ? 2 : 4);
+    return 0;
+  }
+  mipnode *outbuf[8];
+  mipnode **out = outbuf;
+  mipnode *cur = mip_nodeslots_take_current(h);
+  if (nch > 8 && !(out = static_cast<mipnode **>(mem_alloc(sizeof(mipnode *) * size_t(nch))))) {
+    mip_nodeslots_put(h, h->current, cur);
+    p->abandoned = true;
+    return ERR_SEARCH_NO_MEMORY;
+  }
+  int st = mip_make_children(env, nodelp, mip, state, lp->lpdata->ctype, lp->lpdata->sos, p->cutoff, p->snap.bound,
+                             ctx->children, &nch, cur, out, &p->nmade);
+  p->nv.nch = nch;
+  if (const int lst = mip_localrows_give_children(lp, nodelp, out, p->nmade); !st && lst) st = lst;
+  if (p->nmade == 0) {
+    // Every child pruned: the branching counted the node done and only the
+    // record remains. A branching that failed before making anything left
+    // the node counted open: it is counted out here.
+    if (st) mip_node_done(env, state, &cur, 6);
+    else mip_node_free(env, &cur);
+    p->nv.outcome = MIP_OUT_CUTOFF;
+  } else {
+    p->firstchild = out[0];
+    p->firstnum = out[0]->seqnum;
+    const int pst = place_children(env, w, out, p->nmade);
+    if (!st) st = pst;
+  }
+  if (out != outbuf) mem_free(&out);
+  state->nodescreated += p->nmade;
+  return st ? (st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st) : 0;
+}
+
+// The next node: chosen among the held ones (or the tree's next when none
+// is held, or as the user's node callback selects), the end of the batch
+// judged, and the node loaded into the node LP unless it is the first child
+// just made, whose bounds the node LP already has. Sets *batchend when the
+// call's batch is spent.
+int advance_to_next_node(vntenv *env, mipworkctx *w, const nodepass *p, const batchmark &mark, bool *batchend) {
+  vntlp *lp = w->lp, *nodelp = w->nodelp;
+  mipsearchctx *ctx = lp->mip->searchctx;
+  mipstate *state = w->state;
+  miptree *tree = mip_state_tree(state);
+  mipnodeslots *h = &w->held;
+  detclock *clock = env_clock(env);
+  int st = 0;
+  if ((st = mip_choose_next_node(env, w, p->nmade, 1, ctx->brdir == 0 ? 1 : 0))) return st;
+  if ((st = mip_tree_pending_flush(env, state, tree))) return st;
+  if (p->processed) {
+    ctx->worker_node_count++;
+    if (!mip_nodeslots_current(h)) ctx->dive_end_count++;
+  }
+  // Batch limits.
+  if (ctx->worker_node_count != mark.wnc0) {
+    const mipnodebatch &b = w->batch;
+    if ((clock && clock->count - mark.tick0 >= b.tickbudget) ||
+        (b.diveendcap >= 0 && ctx->dive_end_count - mark.dive0 >= b.diveendcap) ||
+        (b.nodecap >= 0 && ctx->worker_node_count - mark.wnc0 >= b.nodecap) ||
+        (b.opencap >= 0 && mip_tree_queue_count(tree) >= b.opencap))
+      *batchend = true;
+  }
+  if (!mip_nodeslots_current(h) && !*batchend) {
+    const double before = mip_tree_best_bound(tree);
+    mipnode *n = nullptr;
+    if ((st = mip_tree_select(env, state, tree, &n))) return st;
+    if (n) {
+      h->current = 0;
+      mip_nodeslots_put(h, 0, n);
+    }
+    if (ctx->backtrack_request) {
+      ctx->backtrack_mark = ctx->dive_end_count;
+      ctx->backtrack_request = 0;
+    } else if (mip_tree_best_bound(tree) - before > (before + 1.0) * 1e-10) {
+      ctx->backtrack_mark = ctx->dive_end_count;
+    }
+  }
+  // A node callback may choose another node.
+  if (const mipusercbhooks *uh = mip_usercb_hooks(); uh && uh->node && mip_nodeslots_current(h) && !*batchend) {
+    int selected = 0;
+    if ((st = uh->node(env, lp, nodelp, h, &selected))) return st;
+  }
+  mipnode *next = mip_nodeslots_current(h);
+  update_tracker(w);
+  state->nodesleft = mip_tree_open_count(tree) + held_count(h);
+  if (next) take_snapshot(w, h->current);
+  if (next && next == p->firstchild && next->seqnum == p->firstnum) {
+    if (next->state == 'T') next->state = 'F';
+    w->loaded = 1;
+  } else if (next) {
+    mip_lp_set_bounds(env, nodelp, state->nrows, state->globallb, state->globalub);
+    mip_bdchg_clear(ctx->bdchg_a);
+    if ((st = load_current(env, w))) return st;
+  } else {
+    w->loaded = 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int mip_node_process(vntenv *env, mipworkctx *w) {
+  vntlp *lp = w->lp;
+  mipsearchctx *ctx = lp->mip->searchctx;
+  mipstate *state = w->state;
+  vntlp *nodelp = w->nodelp;
+  mipnodeslots *h = &w->held;
+  detclock *clock = env_clock(env);
+  const batchmark mark{clock ? clock->count : 0, ctx->worker_node_count, ctx->dive_end_count};
+  pseudocosts *pc = static_cast<pseudocosts *>(state->pseudocosts);
+  bool batchend = false;
+  int status = take_up_node(env, w);
+  if (status) return status;
 
   // The intensified heuristics the restart decision asked for, for this
   // call (the settings come back at its end).
@@ -783,441 +1263,25 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
       break;
     }
-    const bool localrows = mip_localrows_in_lp(lp, nodelp) > 0;
-    const mipslotsnap snap = w->snaps[h->current];
-    const double cutoff = mip_state_cutoff(state);
+    nodepass p;
+    p.node = node;
+    p.localrows = mip_localrows_in_lp(lp, nodelp) > 0;
+    p.snap = w->snaps[h->current];
+    p.cutoff = mip_state_cutoff(state);
     ctx->node_bound = node->bound;
     ctx->est_multiplier = 0.0;
-    // The node's classification, which the settle step reads and updates.
-    nodeverdict nv;
-    int &outcome = nv.outcome;
-    bool &lpinfeasible = nv.lpinfeasible;
-    int &newinc = nv.newinc;
-    int32_t &nch = nv.nch, &sosset = nv.sosset;
-    double &z = nv.z;
-    bool processed = false;
-    int32_t nmade = 0;
-    // The fractional count of the node LP for the node log, taken before the
-    // branching rule, which clears ctx->nfrac when it decides without the
-    // candidate list (strong branching that forces or fixes).
-    int32_t lognfrac = -1;
-    mipbrobs obs;
-    bool haveobs = false;
-    int propinf = state->globalinfeasible ? 1 : 0;
-    const bool bycutoff = mip_bound_at_cutoff(node->bound, cutoff);
-    if (!propinf && !bycutoff && env->mip->PRESLVND != -1) {
-      // Node propagation; e = 0 keeps the parent's cached bounds while a
-      // sibling still waits in the held slots.
-      const int e = h->current == 0 && mip_nodeslots_get(h, 3) ? 0 : 1;
-      int32_t moved = 0;
-      if ((st = mipbr_node_propagate(env, mip, state, lp, nodelp, node, ctx, e, &moved, &propinf))) {
-        status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
-        break;
-      }
-    }
-    // Bounds implied by the node's fixed indicator columns.
-    if (!propinf && !bycutoff)
-      if (const mipindhooks *ih = mip_ind_hooks(); ih->node_fixings) {
-        if ((st = ih->node_fixings(env, lp, nodelp, ctype, ctx->bdchg_a, &ctx->node_fixings_work, &propinf))) {
-          status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
-          break;
-        }
-      }
-    // Crossed bounds (an SOS child fixing to zero a member whose lower
-    // bound is positive, or a branch against a propagated bound) leave no
-    // point; the LP solve may not say so and keep the parent's solution.
-    if (!propinf && !bycutoff) {
-      const lpdata *d = nodelp->lpdata;
-      int32_t j = 0;
-      for (; j < d->ncols && !propinf; ++j) propinf = d->lb[j] - d->ub[j] > 1e-6 * (1.0 + std::fabs(d->ub[j]));
-      detclock_charge(clock, uint64_t(j) + 1);
-    }
-    if (bycutoff) {
-      outcome = MIP_OUT_CUTOFF;
-    } else if (propinf) {
-      // The node's bounds admit no solution: dropped without an LP.
-      processed = true;
-      lpinfeasible = true;
-      outcome = MIP_OUT_INFEASIBLE;
-    } else {
-      int64_t its = 0, ticks = 0;
-      // A solve callback may solve the node LP itself; the solve below then
-      // takes its solution.
-      if (const mipusercbhooks *uh = mip_usercb_hooks(); uh && uh->solve) {
-        int solved = 0;
-        if ((st = uh->solve(env, lp, nodelp, &its, &solved))) {
-          status = st;
-          break;
-        }
-      }
-      // The node LP runs with the cheapest of the node-LP settings measured
-      // so far (dual or primal simplex with a pricing rule).
-      st = mip_solve_node_lp_adaptive(env, state, nodelp, &ctx->lp, ctype, &state->trouble, &its, &ticks, &z,
-                                      ctx->node_x);
-      state->itcnt += its;
-      if (w->unpacked) {
-        mipnodelpclock &c = state->lpclock;
-        c.unpacked += 1;
-        c.unpackediters += its;
-        if (w->unpacked == 2) c.moved += 1, c.movediters += its;
-        w->unpacked = 0;
-      }
-      if (is_unreported_error(st)) {
-        status = st;
-        break;
-      }
-      if (st > 0 || st == -VNTERR_NO_MEMORY) {
-        // The LP solve stopped the search (limit, abort, or memory); the
-        // node stays.
-        status = st > 0 ? st : VNTERR_NO_MEMORY;
-        break;
-      }
-      processed = true;
-      ctx->node_objval = z;
-      mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff, st, &outcome);
-      lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
-      if (st == 0 && (nodelp->status == 3 || nodelp->status == 12)) {
-        // Conflict analysis learns from the infeasible or cut-off node LP
-        // (not while local rows sit in it: its proofs do not tell them apart).
-        if (!localrows && (st = mipbr_analyze_node_conflict(env, lp, nodelp, state, ctx, node,
-                                                            static_cast<conflictstore *>(state->conflicts),
-                                                            static_cast<conflictwatch *>(ctx->conflict_work)))) {
-          status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
-          break;
-        }
-        // Cuts from the node LP's proof: of infeasible LPs at a positive
-        // switch, also of LPs at the objective limit above 1. A proof that
-        // leans on a local row gives none.
-        const int32_t sw = state->cutsw[CUTSW_INFEAS];
-        if (((nodelp->status == 3 && sw >= 1) || (nodelp->status == 12 && sw > 1)) && !state->globalinfeasible) {
-          int32_t moved = 0;
-          if ((st = mipbr_add_infeasibility_cuts(env, lp, nodelp, nullptr, ctx, state, &moved))) {
-            status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
-            break;
-          }
-        }
-        if (state->globalinfeasible) {
-          // No solution the search can still use exists: every open node goes.
-          // (held nodes are dropped when they are taken up).
-          mip_tree_prune(env, tree, state, -1e75);
-        }
-      }
-      if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
-      const char k = node->kind;
-      // An SOS child learns what its branch cost per unit of its share.
-      if (node->branchset >= 0 && (k == 'L' || k == 'R') && node->branchval > 0 &&
-          (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) && z > node->objval) {
-        auto *spc = static_cast<sospseudocosts *>(state->sospseudocosts);
-        const double gain = (z - node->objval) / node->branchval;
-        if (k == 'L') mipbr_sos_pseudocost_update_l(spc, node->branchset, gain);
-        else mipbr_sos_pseudocost_update_r(spc, node->branchset, gain);
-      }
-      if (node->branchcol >= 0 && (k == 'U' || k == 'D' || k == 'u' || k == 'd')) {
-        const double c = outcome == MIP_OUT_INFEASIBLE ? snap.bound : z;
-        mip_branch_observation(pc, outcome, k, node->branchcol, node->objval, c, node->branchval, node->shift, cutoff,
-                               &obs);
-        haveobs = obs.col >= 0 && (obs.change >= 0 || obs.cutoff || obs.infeasible);
-      }
-      if (outcome == MIP_OUT_FRACTIONAL && mipbr_redcost_node_enabled(env, state)) {
-        // Reduced-cost fixing; the fixings keep the LP optimum, the
-        // re-solve only restores the solution the bound changes cleared.
-        int32_t nfix = 0;
-        if ((st = mipbr_redcost_fix_node(env, nodelp, state, ctype, mip, mip_state_cutoff(state) - z, &nfix))) {
-          status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
-          break;
-        }
-        if (nfix > 0)
-          if ((status = mip_resolve_node_lp(env, state, lp, nodelp, cutoff, &nv.z, &nv.outcome))) break;
-        // Shallow nodes leave thresholds valid for the whole search.
-        if (env->mip->h2091 >= 2 && !(node->ext && node->ext->localcuts) && !localrows && node->depth <= 10)
-          if ((st = mipbr_redcost_record_node(env, lp, nodelp, state))) {
-            status = st;
-            break;
-          }
-      }
-      // Tangent cuts of the quadratic constraints the node LP leaves to the
-      // outer approximation.
-      if (outcome == MIP_OUT_FRACTIONAL && nodelp->nodeqcp)
-        if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->separate_cones) {
-          mip_lazy_effect effect = MIP_LAZY_KEPT;
-          if ((st = lh->separate_cones(env, lp, nodelp, &z, &outcome, &effect, false))) {
-            status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
-            break;
-          }
-          if (effect == MIP_LAZY_RESOLVED) {
-            node->kind = 'N';
-            if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
-            lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
-          }
-        }
-      // Cut passes of a fractional node (when the cut subsystem installed
-      // them); a node whose bound is within 2 % of the best bound may get
-      // new cut families.
-      if (outcome == MIP_OUT_FRACTIONAL)
-        if (const mipcutloophooks *hk = mip_cutloop_hooks(); hk->node) {
-          const double best = state->bestbd ? mip_bestbound_min(state->bestbd) : z;
-          const int near = z - best <= 0.02 * std::max(1.0, std::fabs(best)) ? 1 : 0;
-          int found = 0;
-          if ((st = hk->node(env, lp, nodelp, node, near, &z, &outcome, &found))) {
-            status = st;
-            break;
-          }
-          if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL)
-            ctx->node_bound = std::max(ctx->node_bound, z);
-        }
-      const sosdata *sos = lp->lpdata->sos;
-      // What the node LP's solution makes of the node before the heuristics.
-      if ((status = settle_node(env, w, node, cutoff, &nv))) break;
-      const int64_t resolves = ctx->nodelp_resolves;
-      // The periodic heuristics at every 10th node (HEURFREQ 0) or every
-      // HEURFREQ-th node.
-      if (const mipheurhooks *hh = mip_heur_hooks(); hh->periodic && outcome == MIP_OUT_FRACTIONAL) {
-        const int64_t hf = ctx->heurfreq, k = ctx->node_count;
-        const int64_t kn = k / (ctx->node_stride > 0 ? ctx->node_stride : 1);
-        if (k != 0 && ((hf == 0 && kn % 10 == 0) || (hf > 0 && kn % hf == 0))) {
-          int hfound = 0;
-          double hobj = 0;
-          const int heavy = env->mip->MIPEMPHASIS == 1 && hf == 0 ? 0 : 1;
-          if ((st = hh->periodic(env, lp, nodelp, node, 0, 1, heavy, &hfound, &hobj))) {
-            status = st;
-            break;
-          }
-          if (hfound) {
-            share_incumbent(env, state, lp, ctx);
-            mip_tree_prune(env, tree, state, mip_state_cutoff(state));
-            mipbr_apply_incumbent_bounds(env, lp, state);
-            newinc = 1;
-            if (node_at_cutoff(state, ctx)) outcome = MIP_OUT_CUTOFF;
-          }
-        }
-      }
-      // The sub-MIP heuristics of a processed tree node.
-      if (const mipheurhooks *hh = mip_heur_hooks(); hh->submip && outcome == MIP_OUT_FRACTIONAL && ctx->node_count >= 1) {
-        int hfound = 0;
-        double hobj = 0;
-        if ((st = hh->submip(env, lp, nodelp, node, 0, &hfound, &hobj))) {
-          status = st;
-          break;
-        }
-        if (hfound) {
-          share_incumbent(env, state, lp, ctx);
-          mip_tree_prune(env, tree, state, mip_state_cutoff(state));
-          mipbr_apply_incumbent_bounds(env, lp, state);
-          newinc = 1;
-          if (node_at_cutoff(state, ctx)) outcome = MIP_OUT_CUTOFF;
-        }
-      }
-      // The user's heuristic callback at a fractional node; its solution
-      // may cut the node off.
-      if (const mipusercbhooks *uh = mip_usercb_hooks(); outcome == MIP_OUT_FRACTIONAL && uh && uh->heuristic) {
-        int found = 0;
-        double hz = 0;
-        if ((st = uh->heuristic(env, lp, nodelp, &found, &hz))) {
-          status = st;
-          break;
-        }
-        if (found) {
-          share_incumbent(env, state, lp, ctx);
-          mip_tree_prune(env, tree, state, mip_state_cutoff(state));
-          mipbr_apply_incumbent_bounds(env, lp, state);
-          newinc = 1;
-          if (node_at_cutoff(state, ctx)) outcome = MIP_OUT_CUTOFF;
-        }
-      }
-      // A heuristic that changed the node LP solved it again on its way out
-      // (heur_nodelp_guard); that solve may end at another vertex than the
-      // node's own (from the restored basis it may still pivot, and a
-      // degenerate optimum has several vertices), and the point, objective
-      // and fractional list are then that vertex's.
-      // The node is what that vertex makes of it: an integral one goes
-      // through the lazy constraints and the incumbent store like any
-      // integral node, a fractional one branches on its own candidates.
-      if (outcome == MIP_OUT_FRACTIONAL && ctx->nodelp_resolves != resolves) {
-        z = ctx->node_objval;
-        mip_node_lp_outcome(env, state, nodelp, mip, ctype, mip_state_cutoff(state), 0, &outcome);
-        lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
-        if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
-        if ((status = settle_node(env, w, node, cutoff, &nv))) break;
-      }
-      if (outcome == MIP_OUT_FRACTIONAL) {
-        double nodeest = 0, score = 0;
-        int32_t prifloor = 0;
-        int forced = 0;
-        if (sosset >= 0 && ctx->nfrac == 0) {
-          st = 0;
-        } else {
-          // Indicator constraints the LP point violates offer their
-          // indicator columns beside the fractional columns.
-          const indicatorset *ind = mip_node_indicator_candidates(env, lp, nodelp, ctx);
-          lognfrac = ctx->nfrac;
-          st = mipbr_select_branch(env, state, nodelp, mip, ctype, lp->lpdata->sos, 1.0, ind, &nodeest, &prifloor,
-                                   &score, &forced, 0, node->depth, state->itcnt, &ctx->children, &ctx->nchildren, &nch);
-          if (st < 0) st = unsolved_node_end(env, nodelp);
-        }
-        if (!st && nch == 0 && sosset >= 0)
-          st = mipbr_sos_children(sos, sosset, ctx->node_x, kSosZero, ctype, nodelp, ctx->node_bound, 0.0,
-                                  &ctx->children, &ctx->nchildren, &nch, clock) ? ERR_SEARCH_NO_MEMORY : 0;
-        if (st) {
-          status = st;
-          break;
-        }
-        ctx->est_delta = nodeest;
-        ctx->node_estimate = ctx->node_bound + nodeest;
-        for (int32_t c = 0; c < nch; ++c) mip_child_set_estimate(&ctx->children[c], nodeest);
-        // The user's branch callback may replace the children.
-        if (mip_branch_callback_fn bf = mip_branch_callback(); bf && nch > 0)
-          if ((st = bf(env, lp, nodelp, &ctx->children, &ctx->nchildren, &nch))) {
-            status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
-            break;
-          }
-        // A fractional outcome without a fractional column, an SOS set or
-        // a forced choice leaves nothing to branch on, yet the node's domain
-        // is open: it is split on an unfixed integer column (or the search
-        // stops) rather than closed unbranched. (The classification after
-        // the heuristics does not leave such a node; this keeps any other
-        // step that might from losing a subtree.)
-        if (nch == 0 && lognfrac == 0 && sosset < 0 && !forced)
-          if ((status = split_open_node(env, state, lp, nodelp, ctx, ctype, sos, nocand::unsolved, MIP_NODE_UNSOLVED,
-                                        &nch)))
-            break;
-        if (nch == 0) outcome = MIP_OUT_CUTOFF;
-      }
-    }
-    if (processed) {
-      state->nodes++;
-      ctx->node_count += ctx->node_stride > 0 ? ctx->node_stride : 1;
-      const double bb = std::max(state->rootobj < kNone ? state->rootobj : -kNone,
-                                 state->bestbd ? mip_bestbound_min(state->bestbd) : -kNone);
-      const int64_t open = mip_tree_open_count(tree) + held_count(h) - 1;
-      mip_stats_node(state->stats, state->itcnt, state->nodes, open, bb);
-      if (auto *log = static_cast<nodeloghandle *>(state->nodelog)) {
-        const int kind = lpinfeasible ? 1 : outcome == MIP_OUT_CUTOFF && !newinc ? 2 : 0;
-        st = mip_nodelog_report(env, log, state, nodelp, ctx, node, kind == 0 ? ctx->node_objval : kNone, bb,
-                                incumbent_obj(state), node->kind, kind, has_incumbent(state) ? 1 : 0, nullptr, open,
-                                state->itcnt, lognfrac >= 0 ? lognfrac : ctx->nfrac, newinc, 0, 1);
-        if (st) {
-          status = st;
-          break;
-        }
-      }
-    }
+    if ((status = classify_node(env, w, &p))) break;
+    if (p.processed && (status = count_node(env, w, &p))) break;
     // Children, or the end of the node.
-    mipnode *firstchild = nullptr;
-    int64_t firstnum = -1;
-    // The bounds the branchings imply through indicator constraints.
-    if (nch > 0)
-      if (const mipindhooks *ih = mip_ind_hooks(); ih->child_implications)
-        if ((st = ih->child_implications(env, lp, nodelp, ctx->children, nch))) {
-          status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
-          break;
-        }
-    // The node's local rows go to its children (they stay in the node LP
-    // until another node is loaded).
-    if (nch > 0 && (st = mip_localrows_finish(lp, nodelp, node, ctx->children, nch))) {
-      status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
-      break;
-    }
-    if (nch > 0) {
-      mipnode *cur = mip_nodeslots_take_current(h);
-      if (nch > 8 && !(out = static_cast<mipnode **>(mem_alloc(sizeof(mipnode *) * size_t(nch))))) {
-        out = outbuf;
-        mip_nodeslots_put(h, h->current, cur);
-        status = ERR_SEARCH_NO_MEMORY;
-        break;
-      }
-      st = mip_make_children(env, nodelp, mip, state, ctype, lp->lpdata->sos, cutoff, snap.bound, ctx->children, &nch, cur,
-                             out, &nmade);
-      if (const int lst = mip_localrows_give_children(lp, nodelp, out, nmade); !st && lst) st = lst;
-      if (nmade == 0) {
-        // Every child pruned: the branching counted the node done and
-        // only the record remains. A branching that failed before making
-        // anything left the node counted open: it is counted out here.
-        if (st) mip_node_done(env, state, &cur, 6);
-        else mip_node_free(env, &cur);
-        outcome = MIP_OUT_CUTOFF;
-      } else {
-        firstchild = out[0];
-        firstnum = out[0]->seqnum;
-        const int pst = place_children(env, w, out, nmade);
-        if (!st) st = pst;
-      }
-      if (out != outbuf) mem_free(&out);
-      out = outbuf;
-      state->nodescreated += nmade;
-      if (st) status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
-    } else {
-      mipnode *cur = mip_nodeslots_take_current(h);
-      mip_node_done(env, state, &cur, outcome == MIP_OUT_CUTOFF && !processed ? 2 : 4);
-    }
-    if (haveobs && pc)
-      mipbr_pseudocost_update(pc, ctx, obs.col, state->itcnt, 0, obs.infeasible, obs.change, obs.dist, obs.estimated);
+    if ((status = pass_on_to_children(env, w, &p))) break;
+    status = place_or_close_node(env, w, &p);
+    if (p.abandoned) break;
+    if (p.haveobs && pc)
+      mipbr_pseudocost_update(pc, ctx, p.obs.col, state->itcnt, 0, p.obs.infeasible, p.obs.change, p.obs.dist,
+                              p.obs.estimated);
     mip_set_current_node(ctx, nullptr);
     if (status) break;
-    // Next node.
-    if ((st = mip_choose_next_node(env, w, nmade, 1, ctx->brdir == 0 ? 1 : 0))) {
-      status = st;
-      break;
-    }
-    if ((st = mip_tree_pending_flush(env, state, tree))) {
-      status = st;
-      break;
-    }
-    if (processed) {
-      ctx->worker_node_count++;
-      if (!mip_nodeslots_current(h)) ctx->dive_end_count++;
-    }
-    // Batch limits.
-    if (ctx->worker_node_count != wnc0) {
-      const mipnodebatch &b = w->batch;
-      if ((clock && clock->count - tick0 >= b.tickbudget) ||
-          (b.diveendcap >= 0 && ctx->dive_end_count - dive0 >= b.diveendcap) ||
-          (b.nodecap >= 0 && ctx->worker_node_count - wnc0 >= b.nodecap) ||
-          (b.opencap >= 0 && mip_tree_queue_count(tree) >= b.opencap))
-        batchend = true;
-    }
-    if (!mip_nodeslots_current(h) && !batchend) {
-      const double before = mip_tree_best_bound(tree);
-      mipnode *n = nullptr;
-      if ((st = mip_tree_select(env, state, tree, &n))) {
-        status = st;
-        break;
-      }
-      if (n) {
-        h->current = 0;
-        mip_nodeslots_put(h, 0, n);
-      }
-      if (ctx->backtrack_request) {
-        ctx->backtrack_mark = ctx->dive_end_count;
-        ctx->backtrack_request = 0;
-      } else if (mip_tree_best_bound(tree) - before > (before + 1.0) * 1e-10) {
-        ctx->backtrack_mark = ctx->dive_end_count;
-      }
-    }
-    // A node callback may choose another node.
-    if (const mipusercbhooks *uh = mip_usercb_hooks(); uh && uh->node && mip_nodeslots_current(h) && !batchend) {
-      int selected = 0;
-      if ((st = uh->node(env, lp, nodelp, h, &selected))) {
-        status = st;
-        break;
-      }
-    }
-    mipnode *next = mip_nodeslots_current(h);
-    update_tracker(w);
-    state->nodesleft = mip_tree_open_count(tree) + held_count(h);
-    if (next) take_snapshot(w, h->current);
-    if (next && next == firstchild && next->seqnum == firstnum) {
-      if (next->state == 'T') next->state = 'F';
-      w->loaded = 1;
-    } else if (next) {
-      mip_lp_set_bounds(env, nodelp, state->nrows, state->globallb, state->globalub);
-      mip_bdchg_clear(ctx->bdchg_a);
-      if ((st = load_current(env, w))) {
-        status = st;
-        break;
-      }
-    } else {
-      w->loaded = 0;
-    }
+    if ((status = advance_to_next_node(env, w, &p, mark, &batchend))) break;
   }
   if (status == ERR_SEARCH_NO_MEMORY) {
     for (int i = 0; i < 6; ++i) {
