@@ -21,7 +21,8 @@ Options:
   --only NAME     only instance NAME (repeatable)
   --nodes N       node limit of each MIP run (default 300)
   --ticks T       deterministic tick limit of each MIP run (default: none)
-  --jobs J        runs at a time (default 3; a 4-thread MIP run counts once)
+  --itlim N       simplex iteration limit of each LP run (default: none)
+  --jobs J        runs at a time (default 4; a 4-thread MIP run counts once)
   --timeout S     wall-clock guard per run in seconds (default 900): a run
                   that exceeds it is reported as failed, never compared
   --keep DIR      write each run's masked output to DIR/<build>/<case>.txt
@@ -93,7 +94,7 @@ def library_dirs(build):
     return dirs
 
 
-def cases(data, sets, only, nodes, ticks):
+def cases(data, sets, only, nodes, ticks, itlim):
     out = []
     with open(os.path.join(data, 'optimal.tsv')) as f:
         rows = list(csv.DictReader(f, delimiter='\t'))
@@ -115,6 +116,8 @@ def cases(data, sets, only, nodes, ticks):
             for method, code in (('dual', 2), ('primal', 1)):
                 for pre in (1, 0):
                     params = ['VNT_PARAM_THREADS=1', 'VNT_PARAM_LPMETHOD=%d' % code, 'VNT_PARAM_PREIND=%d' % pre]
+                    if itlim:
+                        params.append('VNT_PARAM_ITLIM=%d' % itlim)
                     out.append(('%s %s presolve=%s' % (name, method, 'on' if pre else 'off'), path, params))
     return out
 
@@ -171,7 +174,8 @@ def main():
     ap.add_argument('--only', action='append', default=[])
     ap.add_argument('--nodes', type=int, default=300)
     ap.add_argument('--ticks', default=None)
-    ap.add_argument('--jobs', type=int, default=3)
+    ap.add_argument('--itlim', type=int, default=None)
+    ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('--timeout', type=int, default=900)
     ap.add_argument('--keep', default=None)
     args = ap.parse_args()
@@ -188,20 +192,20 @@ def main():
     if not os.path.exists(os.path.join(args.data, 'optimal.tsv')):
         print('%s: no optimal.tsv (give --data)' % args.data, file=sys.stderr)
         return 2
-    todo = cases(args.data, set(args.sets.split(',')), set(args.only), args.nodes, args.ticks)
+    todo = cases(args.data, set(args.sets.split(',')), set(args.only), args.nodes, args.ticks, args.itlim)
     if not todo:
         print('no models found for sets %s in %s' % (args.sets, args.data), file=sys.stderr)
         return 2
 
-    def both(case):
-        label, path, params = case
-        return [run(d, l, path, params, args.timeout) for d, l in builds]
-
-    ndiff = nfail = nsame = 0
+    # Every run (a case in one build) is a task of its own, so that the two
+    # builds of a long case run side by side.
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for case, results in zip(todo, pool.map(both, todo)):
+        futures = [[pool.submit(run, d, l, path, params, args.timeout) for d, l in builds]
+                   for _label, path, params in todo]
+        ndiff = nfail = nsame = 0
+        for case, pair in zip(todo, futures):
             label = case[0]
-            (la, ea), (lb, eb) = results
+            (la, ea), (lb, eb) = [f.result() for f in pair]
             if args.keep:
                 for tag, lines in (('before', la), ('after', lb)):
                     d = os.path.join(args.keep, tag)
