@@ -21,7 +21,7 @@ Options:
   --only NAME     only instance NAME (repeatable)
   --nodes N       node limit of each MIP run (default 300)
   --ticks T       deterministic tick limit of each MIP run (default: none)
-  --itlim N       simplex iteration limit of each LP run (default: none)
+  --itlim N       simplex iteration limit of each LP run (default 20000, 0 none)
   --jobs J        runs at a time (default 4; a 4-thread MIP run counts once)
   --timeout S     wall-clock guard per run in seconds (default 900): a run
                   that exceeds it is reported as failed, never compared
@@ -174,7 +174,7 @@ def main():
     ap.add_argument('--only', action='append', default=[])
     ap.add_argument('--nodes', type=int, default=300)
     ap.add_argument('--ticks', default=None)
-    ap.add_argument('--itlim', type=int, default=None)
+    ap.add_argument('--itlim', type=int, default=20000)
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('--timeout', type=int, default=900)
     ap.add_argument('--keep', default=None)

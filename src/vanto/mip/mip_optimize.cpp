@@ -22,6 +22,7 @@
 // a constraint over an added column on the copy of the linearised road.
 #include "mip/mip_optimize.h"
 
+#include <optional>
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -593,125 +594,120 @@ void set_nodelp_presolve(vntenv *env, vntlp *lp, const mipstate *state, const mi
   env->gen->AGGIND = on ? 1 : 0;
 }
 
-int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *poolstale) {
+// The steps of solve_sequence return std::nullopt to go on, or the value
+// the pass returns (an error, or 0 with *mipstat the MIP status of an early
+// end).
+using passend = std::optional<int>;
+
+// The state of the pass: a resumed search frees its search pool and goes
+// on with the settings a restart tuned; a fresh one is reset (unless the
+// presolve road prepared it), gets the problem's pool as its search pool,
+// counts its solutions on from the earlier passes', and keeps room beside
+// the incumbent for the incumbents it replaces (the population and
+// agreement sub-MIPs and polishing work from them).
+int prepare_pass_state(vntenv *env, vntlp *lp, bool prepared, bool resume, int *poolstale) {
   int st = 0;
-  // The pass's root processing runs from here to branch and cut (the
-  // timing summary's root time).
-  const double passstart = util_time(env);
-  // LP presolve of the LPs after the root: set for the search, put back
-  // when the pass ends.
-  param_restore_guard nodelp_presolve(env, kNodeLpPresolve);
-  // The LPs of the search trust a simplex run whose tolerances are those in
-  // force (no confirming factorization at its end, no unscaled re-solve);
-  // numerical emphasis keeps the full end processing.
-  param_restore_guard fastmip(env, kFastmip);
-  env->gen->FASTMIP = env->gen->NUMERICALEMPHASIS ? 0 : env->mip->h2140 == -1 ? 3 : 2;
-  // The pricing rules that the adaptive node-LP solve applies hold for the
-  // pass only; the caller's settings come back when it ends.
-  param_restore_guard nodelp_pricing(env, kNodeLpPricing);
-  if (!mipdata_ensure(env, lp, &st)) return st ? st : VNTERR_NO_MEMORY;
-  polish_time_arm polish_arm(env);
-  // The presolve road may have set the state up already (and evaluated the
-  // starts into it) before presolve found nothing to reduce.
-  const bool prepared = mip_road_starts_prepared(lp);
-  // A search stopped by a limit continues from its open nodes.
-  // (An advanced start of 0 asks for a fresh search.)
-  const bool resume = !prepared && env->gen->ADVIND != 0 && mip_search_can_resume(lp);
   if (resume) {
     mip_pool_free_search(env, lp->mip->state);
-    // A pass after a restart goes on with the settings the restart tuned.
     mip_road_resume_tuned(env, lp->mip->state);
   } else if (!prepared && (st = mipdata_state_reset(env, lp, nullptr))) {
     return st;
   }
   mipstate *state = lp->mip->state;
-  // The problem's pool goes into the search pool of the new state.
   if (!prepared && (st = mip_pool_begin(env, lp, state, poolstale))) return st;
-  // A pass after a restart counts its solutions on from those of the
-  // earlier passes, so that the node log's solution count stays the
-  // total of the optimization.
+  // The node log's solution count stays the total of the optimization.
   if (const int64_t n = mip_road_carried_solutions(lp); n > 0 && !prepared)
     pool_count_on(static_cast<solnpool *>(state->searchpool), n);
-  // Room beside the incumbent for the incumbents it replaces: the
-  // population and agreement sub-MIPs and polishing work from them.
   if (const int32_t room = extra_room(env); room > 0)
     if ((st = mip_incumbent_reserve_extra(state->incumbent, room, env_clock(env)))) return st;
   if (mip_road_restart_count(env) == 0 && (st = pool_best_to_extras(env, lp, state))) return st;
-  if (!resume) {
-    if ((st = mip_state_setup_search(env, lp, state))) return st;
-    // A limit reached while the root structure is built ends the solve
-    // with its MIP status, not with an error.
-    if (const mipstructhooks *h = mip_struct_hooks(); h->root)
-      if ((st = h->root(env, lp, state))) {
-        if (is_mip_status(st)) {
-          *mipstat = st;
-          return 0;
-        }
-        return st;
-      }
-    // Chained set-partitioning rows, split by halves when branched on
-    // (hidden 2085 at 0: none).
-    if (env->mip->h2085 == 0) mipbr_partition_free(state);
-    else if ((st = mipbr_find_partition_chains(env, lp, state))) return st;
-    if ((st = mipbr_pseudocosts_at_root(env, state, lp))) return st;
-    if ((st = mipbr_sos_pseudocosts_at_root(env, state, lp))) return st;
-    if ((st = mip_stats_new_run(env, lp, state, lp->lpdata->ncols, lp->lpdata->nrows))) return st;
-    // The restarts so far, and the node count of the first restart check
-    // when this search may ask for one.
-    state->runrec.run = mip_road_restart_count(env);
-    mip_road_keep_tuned(env, state);
-    mip_state_set_restart_mark(state, mip_road_search_budget(env, lp));
-    // A pass after a restart starts from the bound the earlier ones proved
-    // and counts its nodes and iterations on from theirs (the search of
-    // populate's phase II its nodes from phase I's).
-    state->runrec.carriedbound = mip_road_carried_bound(lp);
-    state->runrec.nodebase = mip_road_carried_nodes(lp) + mip_populate_take_carried_nodes(lp);
-    state->runrec.iterbase = mip_road_carried_iterations(lp);
-    state->runrec.filebase = mip_road_carried_files(lp);
-    if (const miprunrecord *t = mip_road_carried_times(lp)) {
-      mip_runrecord_add_root_time(&state->runrec, t->roottime);
-      if (t->threads != 0) mip_runrecord_add_bc_time(&state->runrec, t->threads, t->bctime, t->avgsync, t->avgwait);
-      mip_runrecord_add_profile(&state->runrec, t);
-    }
-    // And with the conflicts the earlier pass learnt that reach its columns.
-    if (const conflictstore *c = mip_road_carried_conflicts(lp); c && c->ncols == lp->lpdata->ncols) {
-      auto *store = static_cast<conflictstore *>(state->conflicts);
-      if (store && store->ncols != c->ncols) {
-        mipbr_free_conflicts(&store);
-        state->conflicts = nullptr;
-      }
-      if (!store) {
-        if ((st = mipbr_conflictstore_create(env, &store, c->ncols))) return st;
-        state->conflicts = store;
-      }
-      if ((st = mipbr_conflictstore_append_all(store, c, env_clock(env)))) return st;
-    }
-    // User cuts and lazy constraints, in the columns of the problem searched.
-    if (const miplazyhooks *h = mip_lazy_hooks(); h && h->load)
-      if ((st = h->load(env, lp))) return st;
+  return 0;
+}
+
+// What a fresh search takes from the passes before it: the restarts so
+// far, the node count of the first restart check when this search may ask
+// for one, the bound the earlier passes proved, their node, iteration and
+// node-file counts (the search of populate's phase II its nodes from phase
+// I's) and times, and the conflicts they learnt that reach its columns.
+int carry_over_earlier_passes(vntenv *env, vntlp *lp, mipstate *state) {
+  int st = 0;
+  state->runrec.run = mip_road_restart_count(env);
+  mip_road_keep_tuned(env, state);
+  mip_state_set_restart_mark(state, mip_road_search_budget(env, lp));
+  state->runrec.carriedbound = mip_road_carried_bound(lp);
+  state->runrec.nodebase = mip_road_carried_nodes(lp) + mip_populate_take_carried_nodes(lp);
+  state->runrec.iterbase = mip_road_carried_iterations(lp);
+  state->runrec.filebase = mip_road_carried_files(lp);
+  if (const miprunrecord *t = mip_road_carried_times(lp)) {
+    mip_runrecord_add_root_time(&state->runrec, t->roottime);
+    if (t->threads != 0) mip_runrecord_add_bc_time(&state->runrec, t->threads, t->bctime, t->avgsync, t->avgwait);
+    mip_runrecord_add_profile(&state->runrec, t);
   }
-  if ((st = mipdata_searchctx_create(env, lp))) return st;
+  if (const conflictstore *c = mip_road_carried_conflicts(lp); c && c->ncols == lp->lpdata->ncols) {
+    auto *store = static_cast<conflictstore *>(state->conflicts);
+    if (store && store->ncols != c->ncols) {
+      mipbr_free_conflicts(&store);
+      state->conflicts = nullptr;
+    }
+    if (!store) {
+      if ((st = mipbr_conflictstore_create(env, &store, c->ncols))) return st;
+      state->conflicts = store;
+    }
+    if ((st = mipbr_conflictstore_append_all(store, c, env_clock(env)))) return st;
+  }
+  return 0;
+}
+
+// A fresh search set up: the search records, the root structure (a limit
+// reached while it is built ends the solve with its MIP status, not with an
+// error), the chained set-partitioning rows split by halves when branched
+// on (hidden 2085 at 0: none), the root pseudo-costs, the statistics, what
+// the earlier passes hand on, and the user cuts and lazy constraints in the
+// columns of the problem searched.
+passend set_up_fresh_search(vntenv *env, vntlp *lp, mipstate *state, int *mipstat) {
+  int st = 0;
+  if ((st = mip_state_setup_search(env, lp, state))) return st;
+  if (const mipstructhooks *h = mip_struct_hooks(); h->root)
+    if ((st = h->root(env, lp, state))) {
+      if (is_mip_status(st)) {
+        *mipstat = st;
+        return 0;
+      }
+      return st;
+    }
+  if (env->mip->h2085 == 0) mipbr_partition_free(state);
+  else if ((st = mipbr_find_partition_chains(env, lp, state))) return st;
+  if ((st = mipbr_pseudocosts_at_root(env, state, lp))) return st;
+  if ((st = mipbr_sos_pseudocosts_at_root(env, state, lp))) return st;
+  if ((st = mip_stats_new_run(env, lp, state, lp->lpdata->ncols, lp->lpdata->nrows))) return st;
+  if ((st = carry_over_earlier_passes(env, lp, state))) return st;
+  if (const miplazyhooks *h = mip_lazy_hooks(); h && h->load)
+    if ((st = h->load(env, lp))) return st;
+  return std::nullopt;
+}
+
+// The search context seeded: the priority order in force steers the choice
+// of branching column and direction; the MIP starts, before the root, seed
+// the incumbent (on the presolve road they were evaluated before presolve,
+// and a reduced problem takes their solution from the problem presolved);
+// the node LP is built, except that a resumed search goes on with the node
+// LP it stopped with (its cut rows are those its open nodes were bounded
+// and warm-started with) unless a change freed it; with root probing on,
+// the bounds the root structure proved (probing, clique fixings) hold in
+// the root LP from its first solve.
+passend seed_search(vntenv *env, vntlp *lp, double start, bool prepared, bool resume, int *mipstat) {
+  int st = 0;
+  mipstate *state = lp->mip->state;
   mipsearchctx *ctx = lp->mip->searchctx;
-  ctx->start_time = start;
-  // The priority order in force steers the choice of branching column and
-  // direction.
   if ((st = mipdata_order_to_search(env, lp, ctx))) return st;
-  // The MIP starts, before the root: their solutions seed the incumbent. On
-  // the presolve road they were evaluated before presolve, and a reduced
-  // problem takes their solution from the problem presolved.
   if (!prepared) {
     if ((st = mipstart_evaluate(env, lp, resume, start, mipstat))) return st;
     if (*mipstat && mipstart_stop_ends(env, lp)) return 0;
     *mipstat = 0;
   }
   if ((st = mip_road_hand_over(env, lp))) return st;
-  // A resumed search goes on with the node LP it stopped with: its cut rows
-  // are those its open nodes were bounded and warm-started with. A fresh
-  // search, or a resume whose node LP a change freed, builds one.
   if (!(resume && lp->companion) && (st = mipdata_build_node_lp(env, lp))) return st;
   vntlp *nodelp = lp->companion;
-  // With root probing on, the bounds the root structure proved (probing,
-  // clique fixings) hold in the root LP from its first solve.
   if (!resume && state->globallb && state->globalub && state->probe >= 0 && env->mip->PROBETIME > 0) {
     const lpdata *d = lp->lpdata;
     bool tighter = false;
@@ -719,56 +715,68 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
       tighter = state->globallb[j] > d->lb[j] || state->globalub[j] < d->ub[j];
     if (tighter) mip_lp_set_bounds(env, nodelp, state->nrows, state->globallb, state->globalub);
   }
-  // Independent blocks of the problem: the small ones are settled here (dual
-  // fixing, sub-MIPs), the largest is left to the search; a block without a
-  // solution ends the solve. Settling a block keeps one of its optima only:
-  // not while the search checks every integral point further (populate's
-  // enumeration), moves lazy constraints, or may not make dual reductions.
-  // (Populate once ended "all solutions enumerated" with a column that no
-  // row holds fixed at its cheaper bound: half the solutions missing.)
-  if (!resume && env->mip->h2113 == 0 && env->mip->h2057 == 0 && pre_dual_reductions_allowed(env)) {
-    st = mip_components_solve(env, lp, state, env->mip->h2092, env_clock(env)->count - state->createticks, nullptr);
-    if (st == VNTMIP_OPTIMAL || st == VNTMIP_INFEASIBLE) {
-      *mipstat = st;
-      return 0;
-    }
-    if (is_solution_status(st)) {
-      *mipstat = st;
-      return 0;
-    }
-    if (st) return st;
+  return std::nullopt;
+}
+
+// Independent blocks of the problem: the small ones are settled here (dual
+// fixing, sub-MIPs), the largest is left to the search; a block without a
+// solution ends the solve. Settling a block keeps one of its optima only:
+// not while the search checks every integral point further (populate's
+// enumeration), moves lazy constraints, or may not make dual reductions.
+// (Populate once ended "all solutions enumerated" with a column that no
+// row holds fixed at its cheaper bound: half the solutions missing.)
+passend settle_components(vntenv *env, vntlp *lp, mipstate *state, int *mipstat) {
+  if (env->mip->h2113 != 0 || env->mip->h2057 != 0 || !pre_dual_reductions_allowed(env)) return std::nullopt;
+  const int st =
+      mip_components_solve(env, lp, state, env->mip->h2092, env_clock(env)->count - state->createticks, nullptr);
+  if (st == VNTMIP_OPTIMAL || st == VNTMIP_INFEASIBLE) {
+    *mipstat = st;
+    return 0;
   }
-  // Symmetry detection before the root LP, once per problem; an abort ends
-  // the solve with its MIP status.
-  bool detected_now = false;
-  if (const mipsymmhooks *h = mip_symm_hooks(); !resume && h->detect) {
+  if (is_solution_status(st)) {
+    *mipstat = st;
+    return 0;
+  }
+  if (st) return st;
+  return std::nullopt;
+}
+
+// Symmetry detection before the root LP, once per problem (*detected_now
+// when this solve made the record); an abort ends the solve with its MIP
+// status. On a presolved problem (the reduced problem of the presolve,
+// first or repeated) orbit fixing (SYMMETRY 4) runs right after the
+// detection, without LP values: the blocks are fixed in their order and the
+// root LP is solved on those bounds from its first solve. A problem searched
+// as given waits for its root LP solution to choose the blocks.
+passend detect_symmetry(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *state, bool presolved, bool *detected_now,
+                        int *mipstat) {
+  int st = 0;
+  if (const mipsymmhooks *h = mip_symm_hooks(); h->detect) {
     const bool had_record = lp->mip->symmetry != nullptr;
     st = h->detect(env, lp, state);
-    detected_now = !had_record && lp->mip && lp->mip->symmetry;
+    *detected_now = !had_record && lp->mip && lp->mip->symmetry;
     if (is_mip_status(st)) {
       *mipstat = st;
       return 0;
     }
     if (st) return st;
   }
-  // On a presolved problem (the reduced problem of the presolve, first or
-  // repeated) orbit fixing (SYMMETRY 4) runs right after the detection,
-  // without LP values: the blocks are fixed in their order and the root LP
-  // is solved on those bounds from its first solve. A problem searched as
-  // given waits for its root LP solution to choose the blocks.
-  const bool presolved = lp->poolorigin != nullptr;
-  if (const mipsymmhooks *h = mip_symm_hooks(); detected_now && presolved && h->fix_at_root) {
+  if (const mipsymmhooks *h = mip_symm_hooks(); *detected_now && presolved && h->fix_at_root) {
     int64_t changed = 0;
     if ((st = h->fix_at_root(env, lp, state, nullptr, &changed))) return st;
     if (changed > 0) mip_lp_set_bounds(env, nodelp, state->nrows, state->globallb, state->globalub);
   }
-  // The interchangeable blocks found serve one of two steps, on problems
-  // without SOS sets and without a branch callback: node propagation
-  // (symmetry mode 5) under the automatic setting and under 5, and under
-  // 2, 3 and 4 the fixing of the branching column's images in its down
-  // child. Both rest on each down branch of a column having its plain up
-  // branch beside it; SOS branches and the children a user's callback makes
-  // need not be such pairs.
+  return std::nullopt;
+}
+
+// The interchangeable blocks found serve one of two steps, on problems
+// without SOS sets and without a branch callback: node propagation
+// (symmetry mode 5) under the automatic setting and under 5, and under 2, 3
+// and 4 the fixing of the branching column's images in its down child. Both
+// rest on each down branch of a column having its plain up branch beside
+// it; SOS branches and the children a user's callback makes need not be
+// such pairs.
+void choose_symmetry_use(vntenv *env, vntlp *lp, mipsearchctx *ctx) {
   ctx->symmetry_mode = 0;
   ctx->symmetry_images = 0;
   const param_cbslot *cbs = env->mip->controlcb;
@@ -784,255 +792,309 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
       else if (v.ncols == lp->lpdata->ncols) ctx->symmetry_images = 1;
     }
   }
+}
 
-  // A pass after a restart prints no banner and no root relaxation time.
-  const bool firstpass = resume || mip_road_restart_count(env) == 0;
-  if (firstpass) print_banner(env, lp);
-  if (resume) {
-    // A resumed search keeps the restart schedule the earlier call left in
-    // the state (its next check, threshold and flags): the tree it goes on
-    // with may still ask for the restart a single run would make, unless
-    // the settings of this call no longer allow one.
-    if (!mip_road_resume_restarts(env, lp)) mip_state_set_restart_mark(state, -1);
-    ctx->next_node_number = state->nodescreated + 1;
-    ctx->node_count = state->searchcounts.node_count;
-    ctx->worker_node_count = state->searchcounts.worker_node_count;
-    ctx->dive_end_count = state->searchcounts.dive_end_count;
-    ctx->backtrack_mark = state->searchcounts.backtrack_mark;
-    mip_road_first_pass_settings(env, lp, ctx);
-    set_nodelp_presolve(env, lp, state, ctx);
-    // The node the earlier call was about to process comes first.
-    mipnode *handed = nullptr;
-    if (state->handednode > 0) handed = mip_tree_take_numbered(mip_state_tree(state), state->handednode - 1);
-    state->handednode = 0;
-    polish_arm.arm(ctx, state);
-    const int s = mip_branch_and_cut(env, lp, &handed);
-    return search_end(env, lp, state, s, handed, mipstat, polish_arm);
-  }
-  // Indicator constraints without rows of their own enter the root
-  // relaxation as big-M cuts.
-  if (const mipindhooks *ih = mip_ind_hooks(); ih->root_rows)
-    if ((st = ih->root_rows(env, lp, nodelp))) return st;
-  // An iteration limit of 0 stops before the root LP.
-  if (ctx->lp.itlim == 0) {
-    *mipstat = 134;
-    return 0;
-  }
-  int64_t its = 0, ticks = 0;
-  double z = 0;
-  // Solves the root LP: -1 when it is solved, else what the sequence
-  // returns (an error, or 0 with the MIP status of an early end).
-  auto solve_root_lp = [&]() -> int {
-    param_restore_guard rootlp(env, kFastmip);
-    env->gen->FASTMIP = 0;
-    st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, ctx->lp.method, &state->trouble, &its,
-                           &ticks, &z, ctx->node_x);
-    state->itcnt += its;
-    if (st < 0) return -st;
-    if (is_unreported_error(st)) return st;
-    if (st > 0) {
-      *mipstat = st;
-      return 0;
-    }
-    return -1;
-  };
-  // The heuristics beside the root LP, on spare threads while it is
-  // solved; joined after it, and on every way out before that.
-  beforelp_scope beside(env, lp);
-  if (firstpass) {
-    // A MIP status (the solution limit met, a limit or an abort in its
-    // sub-MIP) ends the solve with that status.
-    if ((st = beside.start(lp->poolorigin, start))) {
-      const int js = beside.join();
-      if (!is_mip_status(st)) return st;
-      if (js) return js;
-      *mipstat = st;
-      return 0;
-    }
-  }
-  // The root of a MIQCP whose node LP holds the outer approximation
-  // (MIQCPSTRAT 0 or 2) chooses the relaxation of the nodes once; its root
-  // LP is solved with numerical emphasis.
-  const bool choose = miqcp_choice_pending(env, lp, state);
-  const double lpstart = util_time(env);
-  {
-    param_restore_guard numeric(env, kRootLpNumeric);
-    if (choose) env->gen->NUMERICALEMPHASIS = 1;
-    if (int end = solve_root_lp(); end >= 0) return end;
-  }
-  if (env->mip->MIPDISPLAY > 1 && firstpass)
-    msg_print(env->resch, "Root relaxation solution time = %7.2f sec.\n", util_time(env) - lpstart);
-  if ((st = beside.join())) return st;
-  bool choice_passes_ran = false;
-  if (choose) {
-    // A root LP that is not optimal (the linear part alone unbounded, say)
-    // asks for the quadratic relaxations; otherwise the tangent-cut passes
-    // of the outer approximation decide by how they converge.
-    int choice = -1;
-    const miplazyhooks *h = mip_lazy_hooks();
-    if (VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL) {
-      choice = 1;
-      if (h && h->choose_cone_relaxation) {
-        param_restore_guard saved(env, kChoiceParams);
-        env->gen->EPMRK = 0.1;
-        env->gen->ADVIND = 1;
-        env->gen->NUMERICALEMPHASIS = 1;
-        mip_lazy_effect effect = MIP_LAZY_KEPT;
-        st = h->choose_cone_relaxation(env, lp, nodelp, &z, &effect, &choice);
-        choice_passes_ran = true;
-      }
-      if (st < 0) return -st;
-      if (is_unreported_error(st)) return st;
-      if (st > 0) {
-        *mipstat = st;
-        return 0;
-      }
-    }
-    state->miqcpdecided = 1;
-    if (choice < 0 && env->mip->MIQCPSTRAT != 2) {
-      // Quadratic relaxations at the nodes, solved by the barrier: the
-      // node LP is built again with the constraints (without the tangent
-      // cuts, whose pool is emptied) and the root solved on it.
-      state->miqcpstrat = 1;
-      mipdata_searchctx_use_qcp_relaxations(env, lp, ctx);
-      if (h && h->clear_root_cuts) h->clear_root_cuts(lp);
-      if ((st = mipdata_build_node_lp(env, lp))) return st;
-      nodelp = lp->companion;
-      if (state->globallb && state->globalub)
-        mip_lp_set_bounds(env, nodelp, state->nrows, state->globallb, state->globalub);
-      if (const mipindhooks *ih = mip_ind_hooks(); ih->root_rows)
-        if ((st = ih->root_rows(env, lp, nodelp))) return st;
-      if (int end = solve_root_lp(); end >= 0) return end;
-    } else {
-      // Linear relaxations: their integral points are completed by the
-      // candidate check, and the cutoff is not widened for the barrier's
-      // tolerance.
-      state->miqcpstrat = 2;
-      if (state->incumbent) state->incumbent->bartol = 0.0;
-    }
-  }
-  // An unbounded root LP may be bounded by lazy constraints that its
-  // direction violates.
-  if (const miplazyhooks *h = mip_lazy_hooks(); h && h->enforce_ray && VNTgetstat(env, nodelp) == VNT_STAT_UNBOUNDED) {
-    mip_lazy_effect effect = MIP_LAZY_KEPT;
-    if ((st = h->enforce_ray(env, lp, nodelp, &z, &effect))) return st;
-  }
-  // Quadratic constraints left to the outer approximation: tangent-cut
-  // rounds on the root LP (unless the passes of the choice made them).
-  if (const miplazyhooks *h = mip_lazy_hooks(); h && h->separate_cones && !choice_passes_ran && nodelp->nodeqcp &&
-                                                VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL) {
-    mip_lazy_effect effect = MIP_LAZY_KEPT;
-    st = h->separate_cones(env, lp, nodelp, &z, nullptr, &effect, true);
-    if (st < 0) return -st;
-    if (is_unreported_error(st)) return st;
-    if (st > 0) {
-      *mipstat = st;
-      return 0;
-    }
-  }
-  // The end of the solve when a step left the root LP unsolved: the stop of
-  // a limit reached on the way (0 with the MIP status), else 3019.
-  auto unsolved_end = [&]() -> int {
-    const int stop = mip_unsolved_stop(env, nodelp);
-    if (!stop) return VNTERR_SUBPROB_SOLVE;
-    *mipstat = stop;
-    return 0;
-  };
-  // The end of the solve when the root LP is not optimal (-1 when it is).
+// A resumed search keeps the restart schedule the earlier call left in the
+// state (its next check, threshold and flags): the tree it goes on with may
+// still ask for the restart a single run would make, unless the settings
+// of this call no longer allow one. Its counts come back into the search
+// context, and the node the earlier call was about to process comes first.
+int resume_search(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx, int *mipstat,
+                  polish_time_arm &polish_arm) {
+  if (!mip_road_resume_restarts(env, lp)) mip_state_set_restart_mark(state, -1);
+  ctx->next_node_number = state->nodescreated + 1;
+  ctx->node_count = state->searchcounts.node_count;
+  ctx->worker_node_count = state->searchcounts.worker_node_count;
+  ctx->dive_end_count = state->searchcounts.dive_end_count;
+  ctx->backtrack_mark = state->searchcounts.backtrack_mark;
+  mip_road_first_pass_settings(env, lp, ctx);
+  set_nodelp_presolve(env, lp, state, ctx);
+  mipnode *handed = nullptr;
+  if (state->handednode > 0) handed = mip_tree_take_numbered(mip_state_tree(state), state->handednode - 1);
+  state->handednode = 0;
+  polish_arm.arm(ctx, state);
+  const int s = mip_branch_and_cut(env, lp, &handed);
+  return search_end(env, lp, state, s, handed, mipstat, polish_arm);
+}
+
+// The root LP of a pass and what its steps share.
+struct rootlp {
+  vntenv *env;
+  vntlp *lp;
+  mipstate *state;
+  mipsearchctx *ctx;
+  vntlp *nodelp;
+  int *mipstat;
   // SOS sets and indicator constraints are not in the relaxation: an
   // unbounded root LP beside them may hide a bounded MIP (a free column
   // bounded through indicators only), and the search decides, from a root
   // bound of minus infinity, by branching on them.
-  const bool outside_lp = (lp->lpdata->sos && lp->lpdata->sos->count > 0) || lp->lpdata->indicators;
-  auto root_not_optimal = [&]() -> int {
-    const int lpstat = VNTgetstat(env, nodelp);
-    if (lpstat == VNT_STAT_UNBOUNDED || lpstat == VNT_STAT_INForUNBD) {
-      z = -1e37;
-      if (outside_lp) return -1;
-      *mipstat = lpstat == VNT_STAT_INForUNBD ? 119 : 118;
+  bool outside_lp;
+  int64_t its = 0, ticks = 0;
+  double z = 0;  // the root LP's objective value
+};
+
+// Solves the root LP: -1 when it is solved, else what the pass returns (an
+// error, or 0 with the MIP status of an early end).
+int solve_root_lp(rootlp *r) {
+  vntenv *env = r->env;
+  mipstate *state = r->state;
+  mipsearchctx *ctx = r->ctx;
+  param_restore_guard rootlp(env, kFastmip);
+  env->gen->FASTMIP = 0;
+  const int st = mip_solve_node_lp(env, state, r->nodelp, &ctx->lp, r->lp->lpdata->ctype, ctx->lp.method,
+                                   &state->trouble, &r->its, &r->ticks, &r->z, ctx->node_x);
+  state->itcnt += r->its;
+  if (st < 0) return -st;
+  if (is_unreported_error(st)) return st;
+  if (st > 0) {
+    *r->mipstat = st;
+    return 0;
+  }
+  return -1;
+}
+
+// The end of the pass when a step left the root LP unsolved: the stop of a
+// limit reached on the way (0 with the MIP status), else 3019.
+int root_unsolved_end(rootlp *r) {
+  const int stop = mip_unsolved_stop(r->env, r->nodelp);
+  if (!stop) return VNTERR_SUBPROB_SOLVE;
+  *r->mipstat = stop;
+  return 0;
+}
+
+// The end of the pass when the root LP is not optimal (-1 when it is).
+int root_not_optimal(rootlp *r) {
+  vntenv *env = r->env;
+  mipstate *state = r->state;
+  const int lpstat = VNTgetstat(env, r->nodelp);
+  if (lpstat == VNT_STAT_UNBOUNDED || lpstat == VNT_STAT_INForUNBD) {
+    r->z = -1e37;
+    if (r->outside_lp) return -1;
+    *r->mipstat = lpstat == VNT_STAT_INForUNBD ? 119 : 118;
+    return 0;
+  }
+  switch (lpstat) {
+    case VNT_STAT_OPTIMAL: return -1;
+    case VNT_STAT_INFEASIBLE: *r->mipstat = 103; return 0;
+    case VNT_STAT_ABORT_OBJ_LIM: {
+      // The root bound reaches the cutoff of an incumbent found before
+      // the root (a MIP start): nothing better exists.
+      const bool inc = state->incumbent && mip_incumbent_exists(state->incumbent);
+      if (inc && state->bestbd) mip_bestbound_set(state->bestbd, 0, mip_incumbent_objective(state->incumbent));
+      return mip_search_end_status(0, inc, 0, r->mipstat);
+    }
+    default: {
+      const int end = root_unsolved_end(r);
+      if (end != 0 && prob_is_qcp(r->nodelp)) env->qcprootundecided = 1;
+      return end;
+    }
+  }
+}
+
+// The root of a MIQCP whose node LP holds the outer approximation
+// (MIQCPSTRAT 0 or 2) chooses the relaxation of the nodes once. A root LP
+// that is not optimal (the linear part alone unbounded, say) asks for the
+// quadratic relaxations; otherwise the tangent-cut passes of the outer
+// approximation decide by how they converge (*passes_ran).
+passend choose_miqcp_relaxation(rootlp *r, bool *passes_ran) {
+  vntenv *env = r->env;
+  vntlp *lp = r->lp;
+  mipstate *state = r->state;
+  int st = 0;
+  int choice = -1;
+  const miplazyhooks *h = mip_lazy_hooks();
+  if (VNTgetstat(env, r->nodelp) == VNT_STAT_OPTIMAL) {
+    choice = 1;
+    if (h && h->choose_cone_relaxation) {
+      param_restore_guard saved(env, kChoiceParams);
+      env->gen->EPMRK = 0.1;
+      env->gen->ADVIND = 1;
+      env->gen->NUMERICALEMPHASIS = 1;
+      mip_lazy_effect effect = MIP_LAZY_KEPT;
+      st = h->choose_cone_relaxation(env, lp, r->nodelp, &r->z, &effect, &choice);
+      *passes_ran = true;
+    }
+    if (st < 0) return -st;
+    if (is_unreported_error(st)) return st;
+    if (st > 0) {
+      *r->mipstat = st;
       return 0;
     }
-    switch (lpstat) {
-      case VNT_STAT_OPTIMAL: return -1;
-      case VNT_STAT_INFEASIBLE: *mipstat = 103; return 0;
-      case VNT_STAT_ABORT_OBJ_LIM: {
-        // The root bound reaches the cutoff of an incumbent found before
-        // the root (a MIP start): nothing better exists.
-        const bool inc = state->incumbent && mip_incumbent_exists(state->incumbent);
-        if (inc && state->bestbd) mip_bestbound_set(state->bestbd, 0, mip_incumbent_objective(state->incumbent));
-        return mip_search_end_status(0, inc, 0, mipstat);
-      }
-      default: {
-        const int end = unsolved_end();
-        if (end != 0 && prob_is_qcp(nodelp)) env->qcprootundecided = 1;
-        return end;
-      }
-    }
-  };
-  if (int end = root_not_optimal(); end >= 0) return end;
-  // An unbounded root LP that the search goes on from (see above) has no
-  // optimal solution for the steps on one; its point is no root solution.
-  const bool rootopt = VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL;
-  // The first root objective for the restart decision.
-  mip_stats_root_lp(state->stats, state->itcnt, 0, z);
-  // Hidden parameter 2132 at 1 or more walks the root LP's optimal face to
-  // a basis with fewer fractional integer columns (same objective); a root
-  // QP has no such face of bases.
-  if (rootopt && env->mip->h2132 >= 1 && !prob_is_qp(nodelp)) {
-    if ((st = mipbr_optimal_face_walk(env, state, nodelp, lp->lpdata->ctype))) return st < 0 ? -st : st;
-    if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return unsolved_end();
-    if ((st = VNTgetx(env, nodelp, ctx->node_x, 0, nodelp->lpdata->ncols - 1))) return st;
   }
-  // Orbit fixing (SYMMETRY 4) of a problem searched as given, in the solve
-  // whose detection made the record: the root LP solution chooses the
-  // blocks fixed; the root LP is solved again on the new bounds.
-  if (const mipsymmhooks *h = mip_symm_hooks(); rootopt && detected_now && !presolved && h->fix_at_root) {
+  state->miqcpdecided = 1;
+  if (choice < 0 && env->mip->MIQCPSTRAT != 2) {
+    // Quadratic relaxations at the nodes, solved by the barrier: the node
+    // LP is built again with the constraints (without the tangent cuts,
+    // whose pool is emptied) and the root solved on it.
+    state->miqcpstrat = 1;
+    mipdata_searchctx_use_qcp_relaxations(env, lp, r->ctx);
+    if (h && h->clear_root_cuts) h->clear_root_cuts(lp);
+    if ((st = mipdata_build_node_lp(env, lp))) return st;
+    r->nodelp = lp->companion;
+    if (state->globallb && state->globalub)
+      mip_lp_set_bounds(env, r->nodelp, state->nrows, state->globallb, state->globalub);
+    if (const mipindhooks *ih = mip_ind_hooks(); ih->root_rows)
+      if ((st = ih->root_rows(env, lp, r->nodelp))) return st;
+    if (int end = solve_root_lp(r); end >= 0) return end;
+  } else {
+    // Linear relaxations: their integral points are completed by the
+    // candidate check, and the cutoff is not widened for the barrier's
+    // tolerance.
+    state->miqcpstrat = 2;
+    if (state->incumbent) state->incumbent->bartol = 0.0;
+  }
+  return std::nullopt;
+}
+
+// The root LP solved, with the heuristics beside it on spare threads while
+// it is solved (joined after it, and on every way out before that; a MIP
+// status of theirs, the solution limit met or a limit or an abort in their
+// sub-MIP, ends the solve with that status). The root LP of a MIQCP whose
+// relaxation is still to be chosen is solved with numerical emphasis, and
+// the choice made on it.
+passend solve_root_relaxation(rootlp *r, bool firstpass, double start, bool *passes_ran) {
+  vntenv *env = r->env;
+  vntlp *lp = r->lp;
+  int st = 0;
+  beforelp_scope beside(env, lp);
+  if (firstpass) {
+    if ((st = beside.start(lp->poolorigin, start))) {
+      const int js = beside.join();
+      if (!is_mip_status(st)) return st;
+      if (js) return js;
+      *r->mipstat = st;
+      return 0;
+    }
+  }
+  const bool choose = miqcp_choice_pending(env, lp, r->state);
+  const double lpstart = util_time(env);
+  {
+    param_restore_guard numeric(env, kRootLpNumeric);
+    if (choose) env->gen->NUMERICALEMPHASIS = 1;
+    if (int end = solve_root_lp(r); end >= 0) return end;
+  }
+  if (env->mip->MIPDISPLAY > 1 && firstpass)
+    msg_print(env->resch, "Root relaxation solution time = %7.2f sec.\n", util_time(env) - lpstart);
+  if ((st = beside.join())) return st;
+  if (choose) return choose_miqcp_relaxation(r, passes_ran);
+  return std::nullopt;
+}
+
+// The root LP completed by the lazy constraints and tangent cuts it needs:
+// an unbounded root LP may be bounded by lazy constraints that its
+// direction violates; quadratic constraints left to the outer approximation
+// get tangent-cut rounds on the root LP (unless the passes of the choice
+// made them). A root LP still not optimal ends the pass.
+passend complete_root_lp(rootlp *r, bool passes_ran) {
+  vntenv *env = r->env;
+  vntlp *lp = r->lp;
+  int st = 0;
+  if (const miplazyhooks *h = mip_lazy_hooks();
+      h && h->enforce_ray && VNTgetstat(env, r->nodelp) == VNT_STAT_UNBOUNDED) {
+    mip_lazy_effect effect = MIP_LAZY_KEPT;
+    if ((st = h->enforce_ray(env, lp, r->nodelp, &r->z, &effect))) return st;
+  }
+  if (const miplazyhooks *h = mip_lazy_hooks(); h && h->separate_cones && !passes_ran && r->nodelp->nodeqcp &&
+                                                VNTgetstat(env, r->nodelp) == VNT_STAT_OPTIMAL) {
+    mip_lazy_effect effect = MIP_LAZY_KEPT;
+    st = h->separate_cones(env, lp, r->nodelp, &r->z, nullptr, &effect, true);
+    if (st < 0) return -st;
+    if (is_unreported_error(st)) return st;
+    if (st > 0) {
+      *r->mipstat = st;
+      return 0;
+    }
+  }
+  if (int end = root_not_optimal(r); end >= 0) return end;
+  return std::nullopt;
+}
+
+// The optimal root LP reworked: hidden parameter 2132 at 1 or more walks
+// its optimal face to a basis with fewer fractional integer columns (same
+// objective; a root QP has no such face of bases); orbit fixing (SYMMETRY
+// 4) of a problem searched as given, in the solve whose detection made the
+// record, chooses the blocks fixed by the root LP solution and solves the
+// root LP again on the new bounds; rows slack at the root may leave the LP
+// for the lazy pool (hidden 2057).
+passend rework_root_lp(rootlp *r, bool detected_now, bool presolved) {
+  vntenv *env = r->env;
+  vntlp *lp = r->lp;
+  mipstate *state = r->state;
+  mipsearchctx *ctx = r->ctx;
+  int st = 0;
+  if (env->mip->h2132 >= 1 && !prob_is_qp(r->nodelp)) {
+    if ((st = mipbr_optimal_face_walk(env, state, r->nodelp, lp->lpdata->ctype))) return st < 0 ? -st : st;
+    if (VNTgetstat(env, r->nodelp) != VNT_STAT_OPTIMAL) return root_unsolved_end(r);
+    if ((st = VNTgetx(env, r->nodelp, ctx->node_x, 0, r->nodelp->lpdata->ncols - 1))) return st;
+  }
+  if (const mipsymmhooks *h = mip_symm_hooks(); detected_now && !presolved && h->fix_at_root) {
     int64_t changed = 0;
     if ((st = h->fix_at_root(env, lp, state, ctx->node_x, &changed))) return st;
     if (changed > 0) {
-      if (int end = solve_root_lp(); end >= 0) return end;
-      if (int end = root_not_optimal(); end >= 0) return end;
+      if (int end = solve_root_lp(r); end >= 0) return end;
+      if (int end = root_not_optimal(r); end >= 0) return end;
     }
   }
-  // Rows slack at the root may leave the LP for the lazy pool (hidden 2057).
-  if (const miplazyhooks *h = mip_lazy_hooks(); rootopt && h && h->root_reduction) {
-    if ((st = h->root_reduction(env, lp, nodelp, &z))) return st;
-    if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return unsolved_end();
+  if (const miplazyhooks *h = mip_lazy_hooks(); h && h->root_reduction) {
+    if ((st = h->root_reduction(env, lp, r->nodelp, &r->z))) return st;
+    if (VNTgetstat(env, r->nodelp) != VNT_STAT_OPTIMAL) return root_unsolved_end(r);
   }
+  return std::nullopt;
+}
+
+// What the root LP leaves the search: its objective, fractional count and
+// infeasibility sum (an unsolved root counts every integer column and SOS
+// set as infeasible, half a unit each, and the search context sees an
+// unsolved node: one infeasibility, no fractional column listed); the root
+// reduced-cost fixing (thresholds for later fixings, and global tightening
+// when a cutoff is already known); the classes of the model rows, read by
+// the separators and shared with the thread copies of the state; with
+// pruning on, the cutoff stepping down to the last objective an integer
+// solution can take below the incumbent.
+int record_root(rootlp *r, bool rootopt) {
+  vntenv *env = r->env;
+  vntlp *lp = r->lp;
+  mipstate *state = r->state;
+  mipsearchctx *ctx = r->ctx;
+  int st = 0;
   double sum = 0;
   int32_t rootnfrac = 0;
   if (rootopt) {
-    mip_collect_fractionals(env, nodelp, ctx, lp->lpdata->ctype, nullptr, 0, &sum);
+    mip_collect_fractionals(env, r->nodelp, ctx, lp->lpdata->ctype, nullptr, 0, &sum);
     rootnfrac = ctx->nfrac;
   } else {
-    // Not solved: the root counts every integer column and SOS set as
-    // infeasible, half a unit each; the search context sees an unsolved
-    // node (one infeasibility, no fractional column listed).
     rootnfrac = lp->lpdata->sos ? lp->lpdata->sos->count : 0;
     for (int32_t j = 0; j < lp->lpdata->ncols; ++j) rootnfrac += lp->lpdata->ctype[j] != 'C';
     rootnfrac = std::max(rootnfrac, 1);
     sum = 0.5 * rootnfrac;
     ctx->nfrac = 1;
   }
-  state->rootobj = z;
+  state->rootobj = r->z;
   state->rootnfrac = rootnfrac;
   state->rootinfsum = sum;
-  // Root reduced-cost fixing: thresholds for later fixings, and global
-  // tightening when a cutoff is already known.
   if (mipbr_redcost_root_enabled(env))
-    if ((st = mipbr_redcost_fix_root(env, lp, nodelp, state, ctx))) return st;
-  // The classes of the model rows, read by the separators and shared with
-  // the thread copies of the state.
+    if ((st = mipbr_redcost_fix_root(env, lp, r->nodelp, state, ctx))) return st;
   {
     int32_t *classes = nullptr;
     const int32_t m = lp->lpdata->nrows;
     if ((st = mip_root_classify_rows(env, lp, m, &classes))) return st;
     mip_shared_set_rowclasses(state, classes, m);
   }
-  // With pruning on, the cutoff steps down to the last objective an integer
-  // solution can take below the incumbent.
   if (env->mip->h2112 != 0 && (st = mip_incumbent_link_step(env, state->incumbent, lp))) return st;
+  return 0;
+}
 
+// The root node on the root LP, the root's heuristics and cut loop, and
+// branch and cut unless the loop decided the search or a restart is
+// wanted; returns what the pass returns.
+int search_from_root(rootlp *r, double passstart, polish_time_arm &polish_arm) {
+  vntenv *env = r->env;
+  vntlp *lp = r->lp, *nodelp = r->nodelp;
+  mipstate *state = r->state;
+  mipsearchctx *ctx = r->ctx;
+  int *mipstat = r->mipstat;
+  const double z = r->z;
   mipnode *root = mip_node_new();
   if (!root) return VNTERR_NO_MEMORY;
   root->seqnum = 0;
@@ -1044,8 +1106,6 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // costs and gives the heuristics a smaller share.
   mip_road_first_pass_settings(env, lp, ctx);
   set_nodelp_presolve(env, lp, state, ctx);
-  // The root cut loop (when the cut subsystem installed it); branch and
-  // cut unless the loop decided the search.
   int s = 0;
   // The periodic heuristics on the root LP (the pump may run), and again
   // after the cut loop; this call stands for the cut loop's first round,
@@ -1094,6 +1154,76 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     }
   }
   return search_end(env, lp, state, s, root, mipstat, polish_arm);
+}
+
+int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *poolstale) {
+  int st = 0;
+  // The pass's root processing runs from here to branch and cut (the
+  // timing summary's root time).
+  const double passstart = util_time(env);
+  // LP presolve of the LPs after the root: set for the search, put back
+  // when the pass ends.
+  param_restore_guard nodelp_presolve(env, kNodeLpPresolve);
+  // The LPs of the search trust a simplex run whose tolerances are those in
+  // force (no confirming factorization at its end, no unscaled re-solve);
+  // numerical emphasis keeps the full end processing.
+  param_restore_guard fastmip(env, kFastmip);
+  env->gen->FASTMIP = env->gen->NUMERICALEMPHASIS ? 0 : env->mip->h2140 == -1 ? 3 : 2;
+  // The pricing rules that the adaptive node-LP solve applies hold for the
+  // pass only; the caller's settings come back when it ends.
+  param_restore_guard nodelp_pricing(env, kNodeLpPricing);
+  if (!mipdata_ensure(env, lp, &st)) return st ? st : VNTERR_NO_MEMORY;
+  polish_time_arm polish_arm(env);
+  // The presolve road may have set the state up already (and evaluated the
+  // starts into it) before presolve found nothing to reduce.
+  const bool prepared = mip_road_starts_prepared(lp);
+  // A search stopped by a limit continues from its open nodes.
+  // (An advanced start of 0 asks for a fresh search.)
+  const bool resume = !prepared && env->gen->ADVIND != 0 && mip_search_can_resume(lp);
+  if ((st = prepare_pass_state(env, lp, prepared, resume, poolstale))) return st;
+  mipstate *state = lp->mip->state;
+  if (!resume)
+    if (passend end = set_up_fresh_search(env, lp, state, mipstat)) return *end;
+  if ((st = mipdata_searchctx_create(env, lp))) return st;
+  mipsearchctx *ctx = lp->mip->searchctx;
+  ctx->start_time = start;
+  if (passend end = seed_search(env, lp, start, prepared, resume, mipstat)) return *end;
+  vntlp *nodelp = lp->companion;
+  if (!resume)
+    if (passend end = settle_components(env, lp, state, mipstat)) return *end;
+  bool detected_now = false;
+  const bool presolved = lp->poolorigin != nullptr;
+  if (!resume)
+    if (passend end = detect_symmetry(env, lp, nodelp, state, presolved, &detected_now, mipstat)) return *end;
+  choose_symmetry_use(env, lp, ctx);
+
+  // A pass after a restart prints no banner and no root relaxation time.
+  const bool firstpass = resume || mip_road_restart_count(env) == 0;
+  if (firstpass) print_banner(env, lp);
+  if (resume) return resume_search(env, lp, state, ctx, mipstat, polish_arm);
+  // Indicator constraints without rows of their own enter the root
+  // relaxation as big-M cuts.
+  if (const mipindhooks *ih = mip_ind_hooks(); ih->root_rows)
+    if ((st = ih->root_rows(env, lp, nodelp))) return st;
+  // An iteration limit of 0 stops before the root LP.
+  if (ctx->lp.itlim == 0) {
+    *mipstat = 134;
+    return 0;
+  }
+  const bool outside_lp = (lp->lpdata->sos && lp->lpdata->sos->count > 0) || lp->lpdata->indicators;
+  rootlp r{env, lp, state, ctx, nodelp, mipstat, outside_lp};
+  bool choice_passes_ran = false;
+  if (passend end = solve_root_relaxation(&r, firstpass, start, &choice_passes_ran)) return *end;
+  if (passend end = complete_root_lp(&r, choice_passes_ran)) return *end;
+  // An unbounded root LP that the search goes on from (see above) has no
+  // optimal solution for the steps on one; its point is no root solution.
+  const bool rootopt = VNTgetstat(env, r.nodelp) == VNT_STAT_OPTIMAL;
+  // The first root objective for the restart decision.
+  mip_stats_root_lp(state->stats, state->itcnt, 0, r.z);
+  if (rootopt)
+    if (passend end = rework_root_lp(&r, detected_now, presolved)) return *end;
+  if ((st = record_root(&r, rootopt))) return st;
+  return search_from_root(&r, passstart, polish_arm);
 }
 
 // The end of branch and bound with status s: polishing when asked for, the
