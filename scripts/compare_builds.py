@@ -26,6 +26,10 @@ Options:
   --timeout S     wall-clock guard per run in seconds (default 900): a run
                   that exceeds it is reported as failed, never compared
   --keep DIR      write each run's masked output to DIR/<build>/<case>.txt
+  --ignore RE     leave log lines matching RE out of the comparison
+                  (repeatable)
+  --strict        compare also the lines known to come or go between two
+                  runs of one build (see UNSTEADY_LINES)
 
 It prints one line per difference (the first differing log line of a case
 with both texts), a summary line, and exits with 1 when any case differs or
@@ -71,6 +75,12 @@ TIME_PATTERNS = [
 # leave the comparison. The node log's status line ("Elapsed time = ...
 # (tree size = ...)") comes at a node count and stays, its time masked.
 CLOCK_LINE = re.compile(r'^\s*Elapsed (?!.*tree size)')
+
+# Lines known to come or go between two runs of one build, left out unless
+# --strict: the warning of an advanced basis not built, which the work
+# beside the root LP prints at several threads when it gets that far before
+# the root LP ends (seen on bell3a, gesa2 and l152lav at four threads).
+UNSTEADY_LINES = [re.compile(r'^Advanced basis not built\.$')]
 
 
 def mask(line):
@@ -122,7 +132,7 @@ def cases(data, sets, only, nodes, ticks, itlim):
     return out
 
 
-def run(driver, libdirs, path, params, timeout):
+def run(driver, libdirs, path, params, timeout, dropped):
     env = dict(os.environ)
     env['LD_LIBRARY_PATH'] = ':'.join(libdirs + [env.get('LD_LIBRARY_PATH', '')]).rstrip(':')
     cmd = [driver, '-s']
@@ -134,7 +144,8 @@ def run(driver, libdirs, path, params, timeout):
     except subprocess.TimeoutExpired:
         return None, 'no end within %d s' % timeout
     text = p.stdout.decode('utf-8', 'replace')
-    lines = [mask(l) for l in text.splitlines() if not CLOCK_LINE.match(l)]
+    lines = [mask(l) for l in text.splitlines()
+             if not CLOCK_LINE.match(l) and not any(p.match(l) for p in dropped)]
     if p.returncode != 0:
         return lines, 'exit code %d' % p.returncode
     return lines, None
@@ -178,6 +189,8 @@ def main():
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('--timeout', type=int, default=900)
     ap.add_argument('--keep', default=None)
+    ap.add_argument('--ignore', action='append', default=[])
+    ap.add_argument('--strict', action='store_true')
     args = ap.parse_args()
 
     builds = []
@@ -200,7 +213,8 @@ def main():
     # Every run (a case in one build) is a task of its own, so that the two
     # builds of a long case run side by side.
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        futures = [[pool.submit(run, d, l, path, params, args.timeout) for d, l in builds]
+        dropped = ([] if args.strict else UNSTEADY_LINES) + [re.compile(x) for x in args.ignore]
+        futures = [[pool.submit(run, d, l, path, params, args.timeout, dropped) for d, l in builds]
                    for _label, path, params in todo]
         ndiff = nfail = nsame = 0
         for case, pair in zip(todo, futures):
