@@ -11,6 +11,7 @@
 
 #include "base/util_detclock.h"
 #include "base/mem.h"
+#include "vanto/vanto_errors.h"
 
 struct vntenv;
 struct textstream;
