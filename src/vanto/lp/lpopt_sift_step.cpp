@@ -310,10 +310,12 @@ namespace {
 
 // Adds candidates to take per step by the full problem's column count.
 int add_target(int n) {
-  if (n >= 10000000) return 20000;
-  if (n >= 1000000) return 10000;
-  if (n >= 100000) return 5000;  // not a status: counts of candidates
-  if (n >= 10000) return 1000;  // not a status
+  // (smallest column count, columns to add) from the largest down.
+  static constexpr struct {
+    int from, add;
+  } k_targets[] = {{10000000, 20000}, {1000000, 10000}, {100000, 5000}, {10000, 1000}, {0, 500}};
+  for (const auto &t : k_targets)
+    if (n >= t.from) return t.add;
   return 500;
 }
 
