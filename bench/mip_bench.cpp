@@ -1715,10 +1715,10 @@ int root_mcf_all(const std::string &dir, const std::string &filter, double tilim
   if (solves) cols += " |  mcf2-s     nodes";
   auto body = [&](VNTENVptr env, const std::string &path, const kitrun &,
                   const std::function<double(double)> &closed) {
-    cut_mcf_clear_last_detection();
+    cut_mcf_clear_last_detection(env);
     const kitrun mc = kit_solve(env, path, {VNT_PARAM_MCFCUTS}, false, false, false, false, tilim);
     mcfdetectstats ds{};
-    const bool ran = cut_mcf_last_detection(&ds, nullptr);
+    const bool ran = cut_mcf_last_detection(env, &ds, nullptr);
     const kitrun df = kit_solve(env, path, {}, true, false, false, false, tilim, {{VNT_PARAM_MCFCUTS, -1}});
     const kitrun dm = kit_solve(env, path, {}, true, false, false, false, tilim, {{VNT_PARAM_MCFCUTS, 2}});
     const double share = ran && dm.seconds > 0 ? 100.0 * ds.seconds / dm.seconds : NAN;
@@ -1932,34 +1932,34 @@ int root_subcuts_all(const std::string &dir, const std::string &filter, double t
   auto body = [&](VNTENVptr env, const std::string &path, const kitrun &, const std::function<double(double)> &closed) {
     auto pct = [](double part, double whole) { return whole > 0 ? 100.0 * part / whole : NAN; };
     // Tightening alone (every other family off).
-    double l0 = cut_lift_seconds();
+    double l0 = env->stats.liftseconds;
     const kitrun t = kit_solve(env, path, {}, false, false, false, false, tilim, {{2080, 1}});
     std::printf(" | %6.1f %5lld %7.2f %5.1f", closed(t.bound), (long long)t.counts[VNT_CUT_TIGHTEN], t.seconds,
-                pct(cut_lift_seconds() - l0, t.seconds));
+                pct(env->stats.liftseconds - l0, t.seconds));
     // Covers alone, without and with the GCS (it runs with covers on).
     cut_gcs_set_enabled(false);
     const kitrun c = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim);
     cut_gcs_set_enabled(true);
     std::printf(" | %6.1f %7.2f", closed(c.bound), c.seconds);
-    const int64_t n0 = cut_gcs_submip_count();
-    double g0 = cut_gcs_submip_seconds();
+    const int64_t n0 = env->stats.gcssubmips;
+    double g0 = env->stats.gcsseconds;
     const kitrun g = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim);
-    std::printf(" | %6.1f %5lld %7.2f %5.1f", closed(g.bound), (long long)(cut_gcs_submip_count() - n0), g.seconds,
-                pct(cut_gcs_submip_seconds() - g0, g.seconds));
+    std::printf(" | %6.1f %5lld %7.2f %5.1f", closed(g.bound), (long long)(env->stats.gcssubmips - n0), g.seconds,
+                pct(env->stats.gcsseconds - g0, g.seconds));
     // The defaults without both, and with both.
     cut_gcs_set_enabled(false);
     const kitrun d = kit_solve(env, path, {}, true, false, false, false, tilim);
     cut_gcs_set_enabled(true);
     std::printf(" | %6.1f %7.2f", closed(d.bound), d.seconds);
-    l0 = cut_lift_seconds();
-    g0 = cut_gcs_submip_seconds();
+    l0 = env->stats.liftseconds;
+    g0 = env->stats.gcsseconds;
     const kitrun b = kit_solve(env, path, {}, true, false, false, false, tilim, {{2080, 1}});
     std::printf(" | %6.1f %7.2f %5.1f", closed(b.bound), b.seconds,
-                pct(cut_lift_seconds() - l0 + cut_gcs_submip_seconds() - g0, b.seconds));
+                pct(env->stats.liftseconds - l0 + env->stats.gcsseconds - g0, b.seconds));
     if (solves) {
-      const int64_t i0 = heur_improved_count();
+      const int64_t i0 = env->stats.heurimproved;
       const kitrun on = kit_solve(env, path, {}, true, false, true, false, tilim, {{2080, 1}});
-      const int64_t improved = heur_improved_count() - i0;
+      const int64_t improved = env->stats.heurimproved - i0;
       cut_gcs_set_enabled(false);
       const kitrun off = kit_solve(env, path, {}, true, false, true, false, tilim);
       cut_gcs_set_enabled(true);
@@ -2279,7 +2279,7 @@ int symmetry_all(const std::string &dir, const std::string &filter, double tilim
     const auto d0 = std::chrono::steady_clock::now();
     const int dst = symm_detect_permutations(env, lp, nullptr);
     const double dsec = std::chrono::duration<double>(std::chrono::steady_clock::now() - d0).count();
-    const symmdetectstats ds = symm_last_detect_stats();
+    const symmdetectstats ds = symm_last_detect_stats(env);
     std::printf("%-14s %8.3f %8.2f %6d %7lld", row.name.c_str(), dsec, ds.lngroup / std::log(10.0), ds.structures,
                 static_cast<long long>(ds.blocks));
     if (dst) std::printf(" (status %d)", dst);
@@ -4330,7 +4330,7 @@ int main(int argc, char **argv) {
     const double relax0 = relaxation(env, lp);
     const uint64_t t0 = env_clock(env)->count;
     const auto w0 = std::chrono::steady_clock::now();
-    mippre_reset_clique_stats();
+    mippre_reset_clique_stats(env);
     // VNTpresolve's road for a MIP, with the efforts of the run handed back.
     mippre_efforts e;
     int pst = prob_complete(env, lp);
@@ -4359,7 +4359,7 @@ int main(int argc, char **argv) {
                   static_cast<long long>(e.probe_coefs), ticks ? 100.0 * double(e.probe_ticks) / double(ticks) : 0.0);
       // The clique presolve's findings; its seconds estimated from its
       // share of the presolve ticks.
-      const mippre_clique_stats &c = mippre_last_clique_stats();
+      const mippre_clique_stats &c = mippre_last_clique_stats(env);
       const double share = ticks ? double(c.ticks) / double(ticks) : 0.0;
       std::printf(" | %6lld %6lld %6lld %6lld %6lld %5.1f%% %8.4f", static_cast<long long>(c.rows),
                   static_cast<long long>(c.fixed), static_cast<long long>(c.removed),

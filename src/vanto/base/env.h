@@ -31,6 +31,75 @@ typedef int (*env_terminatefunc)(const vntenv *env);
 
 constexpr int ERR_INDEX_SIZE = 479;
 
+// Figures of the last symmetry detection (envstats.symm): seconds, ln of
+// the group order, structures, blocks.
+struct symmdetectstats {
+  double seconds;
+  double lngroup;
+  int32_t generators;
+  int32_t rejected;  // generators refused by the exact check
+  int32_t structures;
+  int64_t blocks;
+  int64_t steps;  // search steps
+  int64_t bases;  // first-path levels
+  int capped;     // the search stopped at its step cap or budget
+  int ran;
+};
+
+// What the clique presolve steps found (envstats.clique): clique rows read,
+// columns fixed, rows removed, rows that got longer and the entries they
+// gained, and the ticks charged.
+struct mippre_clique_stats {
+  int64_t rows, fixed, removed, longer, added;
+  uint64_t ticks;
+};
+
+// Figures of one detection of multicommodity-flow networks by the cut loop
+// (envstats.mcf).
+struct mcfdetectstats {
+  int32_t nnetworks;
+  int32_t nodes, arcs, commodities;  // of the largest network
+  int32_t modeltype;
+  double seconds;     // the detection
+  double sepseconds;  // the separator's calls since the figures were cleared
+  int64_t sepcalls;
+};
+
+// What the solves run on one environment report about their own work, for
+// tests and benchmarks: nothing in the library decides by these figures.
+// Each environment counts what ran on it; a child starts at zero, so the
+// work of workers and sub-MIPs in children is not in its parent's figures.
+struct envstats {
+  // Optimal bases the slack-based rounding of the MIP search scanned.
+  int64_t slackroundscans;
+  // 1 when the last MIP road of a user's solve (not a heuristic's sub-MIP)
+  // ran presolve.
+  int32_t roadpresolved;
+  // Points the heuristics' pre-pass improved.
+  int64_t heurimproved;
+  // Calls of the certificate MIP of the GCS separator and the wall-clock
+  // seconds its sub-problems took.
+  int64_t gcssubmips;
+  double gcsseconds;
+  // Sub-MIP solves the liftings of cuts started and the wall-clock seconds
+  // the liftings took.
+  int64_t liftsolves;
+  double liftseconds;
+  // The last detection of multicommodity-flow networks that stored its
+  // list in a solver state: mcfdetected is 1 once one ran since the figures
+  // were cleared (cut_mcf_clear_last_detection), mcf its figures (and the
+  // separator's calls since the clear), mcfticks the ticks it took.
+  int32_t mcfdetected;
+  mcfdetectstats mcf;
+  uint64_t mcfticks;
+  // The last symmetry detection on this environment (cleared when one
+  // starts).
+  symmdetectstats symm;
+  // The clique presolve steps on this environment since the figures were
+  // reset (mippre_reset_clique_stats).
+  mippre_clique_stats clique;
+};
+
 struct vntenv {
   void *host;
   vntenv *self;
@@ -137,6 +206,8 @@ struct vntenv {
   // (mip_usercb_scope; null outside a solve). Children inherit it; a
   // branch-and-cut worker's child is given its caller's.
   vntlp *mipuser;
+  // Figures of the work done on this environment (envstats).
+  envstats stats;
 };
 
 // Builds an environment; root when parent is null.

@@ -38,14 +38,16 @@ namespace {
 constexpr double k_inf = 1e20;
 constexpr int k_max_sets = 20;
 
-thread_local int64_t t_gcs_calls = 0;
-thread_local double t_gcs_seconds = 0.0;
 std::atomic<bool> g_gcs_enabled{true};
 
-// Adds the wall-clock seconds of its scope to t_gcs_seconds.
+// Adds the wall-clock seconds of its scope to env->stats.gcsseconds.
 struct gcstimer {
+  vntenv *env;
   std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
-  ~gcstimer() { t_gcs_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
+  explicit gcstimer(vntenv *e) : env(e) {}
+  ~gcstimer() { env->stats.gcsseconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
+  gcstimer(const gcstimer &) = delete;
+  gcstimer &operator=(const gcstimer &) = delete;
 };
 
 int gcs_reported(int st) { return st > 0 ? -st : st; }
@@ -95,8 +97,6 @@ struct rowbuf {
 
 }  // namespace
 
-int64_t cut_gcs_submip_count() { return t_gcs_calls; }
-double cut_gcs_submip_seconds() { return t_gcs_seconds; }
 void cut_gcs_set_enabled(bool on) { g_gcs_enabled.store(on); }
 
 int cut_gcs_build_mip(vntenv *env, const gcsmodel &g, double theta, vntlp **out) {
@@ -428,7 +428,7 @@ int cut_gcs_separate(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
   const int64_t snl = env->mip->SUBMIPNODELIM;
   const int64_t half_m = std::min<int64_t>(m / 2, 200), half_n = std::min<int64_t>(N / 2, 200);
   const int64_t itlim = level == 0 ? 10 * (half_m + snl) + 2 * half_n : 20 * (half_m + snl) + 4 * half_n;
-  const gcstimer timer;
+  const gcstimer timer(env);
   submipchild ge(env);
   if (int st = ge.open()) return st;
   vntenv *child = ge.child();
@@ -464,7 +464,7 @@ int cut_gcs_separate(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
       child->mip->NODELIM = left;
     }
     if (int st = env_abort_to_mip_status(env_check_abort(env))) return st;
-    ++t_gcs_calls;
+    ++env->stats.gcssubmips;
     if (int st = VNTmipopt(child, ge.prob)) return gcs_reported(st);
     const int stat = VNTgetstat(child, ge.prob);
     if (stat != VNTMIP_OPTIMAL && stat != VNTMIP_OPTIMAL_TOL && stat != VNTMIP_SOL_LIM) break;

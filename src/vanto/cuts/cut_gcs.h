@@ -51,13 +51,10 @@ int cut_gcs_size_estimate(const gcsmodel &g, double theta, int32_t *rows, int32_
 
 // The separator of the round (bit 19, called while the thread's part holds
 // no type-0 cut). 0, 1001, a MIP stop status of the caller's limits, or the
-// failing status of a service.
+// failing status of a service. The calls of the certificate MIP and the
+// seconds its sub-problems took go to env->stats (gcssubmips, gcsseconds).
 int cut_gcs_separate(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 
-// Calls of the certificate MIP made by this thread and the wall-clock
-// seconds its sub-problems took (tests and benches).
-int64_t cut_gcs_submip_count();
-double cut_gcs_submip_seconds();
 // Switches the separator off (false) or on for the process (benches
 // compare runs with and without it); on by default.
 void cut_gcs_set_enabled(bool on);

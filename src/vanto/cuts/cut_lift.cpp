@@ -24,13 +24,14 @@ namespace {
 constexpr int32_t k_max_binaries = 100;
 constexpr int64_t k_node_limit = 1000;
 
-thread_local int64_t t_solves = 0;
-thread_local double t_seconds = 0.0;
-
-// Adds the wall-clock seconds of its scope to t_seconds.
+// Adds the wall-clock seconds of its scope to env->stats.liftseconds.
 struct lifttimer {
+  vntenv *env;
   std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
-  ~lifttimer() { t_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
+  explicit lifttimer(vntenv *e) : env(e) {}
+  ~lifttimer() { env->stats.liftseconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
+  lifttimer(const lifttimer &) = delete;
+  lifttimer &operator=(const lifttimer &) = delete;
 };
 
 int reported(int st) { return st > 0 ? -st : st; }
@@ -38,8 +39,6 @@ int reported(int st) { return st > 0 ? -st : st; }
 
 }  // namespace
 
-int64_t cut_lift_solve_count() { return t_solves; }
-double cut_lift_seconds() { return t_seconds; }
 
 int cut_lift_by_submip(vntenv *env, const char *ctype, const double *lb, const double *ub, int32_t *nz, double *b,
                        double beta, int32_t *idx, double *val, int32_t srclen, const int32_t *srcidx,
@@ -120,7 +119,7 @@ int cut_lift_by_submip(vntenv *env, const char *ctype, const double *lb, const d
   }
   for (int32_t k = 0; k < srclen; ++k) rind[size_t(k)] = inv[size_t(sidx[size_t(k)])];
 
-  const lifttimer timer;
+  const lifttimer timer(env);
   submipchild le(env);
   if (int st = le.open()) return st;
   vntenv *child = le.child();
@@ -147,7 +146,7 @@ int cut_lift_by_submip(vntenv *env, const char *ctype, const double *lb, const d
   // bound of the activity (an infeasible or unbounded sub-MIP gives none).
   auto evaluate = [&](double *B, bool *ok) -> int {
     *ok = false;
-    ++t_solves;
+    ++env->stats.liftsolves;
     if (int s = VNTmipopt(child, le.prob)) return reported(s);
     const int stat = VNTgetstat(child, le.prob);
     if (stat == VNTMIP_INFEASIBLE || stat == VNTMIP_INForUNBD || stat == VNTMIP_UNBOUNDED) return 0;

@@ -20,12 +20,10 @@ struct vntenv;
 // infeasible or unbounded): an infeasible fixing leaves the coefficient.
 // *changes (optional): the right-hand-side lowering and each lifted
 // coefficient count one. 0, 1001 or the failing status of a public entry
-// (negated: reported already); after a failure the cut is as it was.
+// (negated: reported already); after a failure the cut is as it was. The
+// sub-MIP solves and the seconds of the lifting go to env->stats
+// (liftsolves, liftseconds).
 int cut_lift_by_submip(vntenv *env, const char *ctype, const double *lb, const double *ub, int32_t *nz, double *b,
                        double beta, int32_t *idx, double *val, int32_t srclen, const int32_t *srcidx,
                        const double *srcval, int32_t *changes, int32_t *aux = nullptr);
 
-// Sub-MIP solves the liftings of this thread started and the wall-clock
-// seconds the liftings took (tests and benches).
-int64_t cut_lift_solve_count();
-double cut_lift_seconds();

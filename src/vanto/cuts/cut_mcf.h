@@ -24,6 +24,7 @@
 #include "cuts/cut_separate.h"
 
 struct vntenv;
+struct mcfdetectstats;
 struct vntlp;
 struct mipstate;
 struct sepworkspace;
@@ -196,21 +197,14 @@ bool cut_mcf_arc_pair_equal(const mcfnetwork *net, int32_t a, int32_t b);
 // The separator of the round (bit 10).
 int cut_sep_mcf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 
-// Statistics of the last detection of this process (tests and benchmarks).
-struct mcfdetectstats {
-  int32_t nnetworks;
-  int32_t nodes, arcs, commodities;  // of the largest network
-  int32_t modeltype;
-  double seconds;     // detection (cut_mcf_last_detection only)
-  double sepseconds;  // separator calls of this thread since the last clear
-  int64_t sepcalls;
-};
+// The figures of a list (mcfdetectstats of base/env.h; seconds and the
+// separator's figures 0).
 void cut_mcf_stats_of(const mcfnetworklist *list, mcfdetectstats *out);
-// The statistics of the last list this thread's detection stored in a
-// solver state, the ticks and seconds it took, and the seconds of the
-// thread's separator calls since the last clear (tests and benchmarks);
-// false when the thread has not run detection since the last clear.
-bool cut_mcf_last_detection(mcfdetectstats *out, uint64_t *ticks);
-void cut_mcf_clear_last_detection();
-// Adds one separator call of the given seconds to the thread's record.
-void cut_mcf_note_separation(double seconds);
+// The figures of the last list a detection on env stored in a solver
+// state, the ticks and seconds it took, and the separator's calls on env
+// since the last clear (tests and benchmarks; env->stats.mcf); false when
+// no detection ran on env since the last clear.
+bool cut_mcf_last_detection(const vntenv *env, mcfdetectstats *out, uint64_t *ticks);
+void cut_mcf_clear_last_detection(vntenv *env);
+// Adds one separator call of the given seconds to env's figures.
+void cut_mcf_note_separation(vntenv *env, double seconds);

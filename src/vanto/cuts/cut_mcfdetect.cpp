@@ -1041,37 +1041,21 @@ int cut_mcf_detect_list(vntenv *env, const sepworkspace *ws, vntlp *nodelp, int 
   return to_list(&keep, out);
 }
 
-namespace {
-
-thread_local bool t_detected = false;
-thread_local mcfdetectstats t_stats{};
-thread_local uint64_t t_ticks = 0;
-thread_local double t_sepseconds = 0;
-thread_local int64_t t_sepcalls = 0;
-
-}  // namespace
-
-void cut_mcf_note_separation(double seconds) {
-  t_sepseconds += seconds;
-  ++t_sepcalls;
+void cut_mcf_note_separation(vntenv *env, double seconds) {
+  env->stats.mcf.sepseconds += seconds;
+  ++env->stats.mcf.sepcalls;
 }
 
-bool cut_mcf_last_detection(mcfdetectstats *out, uint64_t *ticks) {
-  if (out) {
-    *out = t_stats;
-    out->sepseconds = t_sepseconds;
-    out->sepcalls = t_sepcalls;
-  }
-  if (ticks) *ticks = t_ticks;
-  return t_detected;
+bool cut_mcf_last_detection(const vntenv *env, mcfdetectstats *out, uint64_t *ticks) {
+  if (out) *out = env->stats.mcf;
+  if (ticks) *ticks = env->stats.mcfticks;
+  return env->stats.mcfdetected != 0;
 }
 
-void cut_mcf_clear_last_detection() {
-  t_detected = false;
-  t_stats = mcfdetectstats{};
-  t_ticks = 0;
-  t_sepseconds = 0;
-  t_sepcalls = 0;
+void cut_mcf_clear_last_detection(vntenv *env) {
+  env->stats.mcfdetected = 0;
+  env->stats.mcf = mcfdetectstats{};
+  env->stats.mcfticks = 0;
 }
 
 int cut_mcf_detect(vntenv *env, const sepworkspace *ws, vntlp *nodelp, mipstate *s, int level) {
@@ -1080,10 +1064,17 @@ int cut_mcf_detect(vntenv *env, const sepworkspace *ws, vntlp *nodelp, mipstate 
   const uint64_t start = clock ? clock->count : 0;
   const double t0 = util_time(env);
   if (int st = cut_mcf_detect_list(env, ws, nodelp, level, &list)) return st;
-  cut_mcf_stats_of(list, &t_stats);
-  t_stats.seconds = util_time(env) - t0;
-  t_ticks = clock ? clock->count - start : 0;
-  t_detected = true;
+  if (env) {
+    envstats &e = env->stats;
+    mcfdetectstats d{};
+    cut_mcf_stats_of(list, &d);
+    d.seconds = util_time(env) - t0;
+    d.sepseconds = e.mcf.sepseconds;
+    d.sepcalls = e.mcf.sepcalls;
+    e.mcf = d;
+    e.mcfticks = clock->count - start;
+    e.mcfdetected = 1;
+  }
   mip_state_offer_mcf_networks(s, list);
   return 0;
 }

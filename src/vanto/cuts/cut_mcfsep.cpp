@@ -451,7 +451,7 @@ int cut_sep_mcf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, 
   struct timing {
     vntenv *env;
     double t0;
-    ~timing() { cut_mcf_note_separation(util_time(env) - t0); }
+    ~timing() { cut_mcf_note_separation(env, util_time(env) - t0); }
   } timer{env, util_time(env)};
   if (!list) {
     if (int st = cut_mcf_detect(env, ws, c.nodelp, c.state, int(param_get_intval(env, VNT_PARAM_MCFCUTS)))) return st;

@@ -90,14 +90,10 @@ int32_t heur_count_violations(heurrun &r, const double *x) {
 }
 
 namespace {
-// Points the pre-pass improved on this thread (heur_improved_count).
-thread_local int64_t t_improved = 0;
 std::atomic<bool> g_improve_enabled{true};
 }  // namespace
 
 void heur_set_improve_enabled(bool on) { g_improve_enabled.store(on); }
-
-int64_t heur_improved_count() { return t_improved; }
 
 bool heur_prepass_applies(const heurrun &r) {
   const vntlp *lp = r.lp;
@@ -127,7 +123,7 @@ int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double ob
                                       &improved))
       return st;
     if (improved) {
-      ++t_improved;
+      ++r.env->stats.heurimproved;
       objin = z;
     }
   }

@@ -62,8 +62,6 @@ int32_t heur_count_violations(heurrun &r, const double *x);
 // the problem searched: linear rows and objective, no SOS sets, no
 // indicator constraints, heuristics not switched off.
 bool heur_prepass_applies(const heurrun &r);
-// Points the pre-pass improved on this thread so far (tests and benches).
-int64_t heur_improved_count();
 // Switches the pre-pass off (false) or on for the process (benches compare
 // runs with and without it); on by default.
 void heur_set_improve_enabled(bool on);
@@ -71,7 +69,8 @@ void heur_set_improve_enabled(bool on);
 // form). found/objout: the store took it; accept: the store's own flag.
 // With prepass set (and heur_prepass_applies) the point is first improved
 // by mip_improve_solution, which may fix the node LP's integer columns at
-// the improved point and solve it again (the callers restore the node LP).
+// the improved point and solve it again (the callers restore the node LP);
+// an improved point is counted in r.env->stats.heurimproved.
 int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double objin, int *found, int *accept,
                         double *objout, int lazytag, int prepass);
 // Imposes x on the node LP (integer columns fixed at floor(x + 0.5),

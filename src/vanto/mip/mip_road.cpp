@@ -46,7 +46,6 @@
 namespace {
 
 std::atomic<const mipdriverhooks *> g_driver_hooks{nullptr};
-thread_local int t_last_presolved = 0;
 
 bool is_outcome(int st) { return st == VNTERR_PRESLV_INForUNBD || st == VNTERR_PRESLV_INF || st == VNTERR_PRESLV_UNBD; }
 
@@ -102,7 +101,6 @@ struct handover_scope {
 
 void mip_install_driver_hooks(const mipdriverhooks *h) { g_driver_hooks.store(h); }
 const mipdriverhooks *mip_driver_hooks() { return g_driver_hooks.load(); }
-int mip_road_last_presolved() { return t_last_presolved; }
 
 bool mip_road_starts_prepared(const vntlp *lp) { return lp && lp->road.prepared; }
 
@@ -747,7 +745,7 @@ bool mip_road_restart_due(vntenv *env, const vntlp *lp, const mipstate *state, i
 int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, int *mipstat, int *poolstale) {
   // The sub-MIPs of the heuristics inside this solve leave the record alone.
   const bool record = env->submipdepth == 0;
-  if (record) t_last_presolved = 0;
+  if (record) env->stats.roadpresolved = 0;
   // User callbacks see lp as the original problem and run one at a time.
   mip_usercb_scope cbscope(env, lp);
   // Settings a restart retunes come back at the end.
@@ -797,7 +795,7 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
                           : env->mip->PROBE >= 2 || env->mip->h2116 >= 0 || env->mip->MIPEMPHASIS == 3 || repeat > 0;
     const double t0 = util_time(env);
     st = h->presolve(env, lp, mode);
-    if (record && wanted) t_last_presolved = 1;
+    if (record && wanted) env->stats.roadpresolved = 1;
     if (wanted && env->gen->PRESOLVE_MESSAGES && env->mip->MIPDISPLAY)
       msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - t0);
     if (is_outcome(st)) {

@@ -50,7 +50,8 @@ int mip_search_close(vntenv *env, vntlp *q, int st, int mipstat, int poolstale);
 // no advanced start with a basis) or a record kept from an earlier call it
 // presolves, runs seq on the reduced problem, maps the result back and
 // turns the reduced status into lp's; otherwise it runs seq on lp.
-// 0 with *mipstat set, or an error status.
+// env->stats.roadpresolved tells whether it presolved (left alone in the
+// sub-MIPs of the heuristics). 0 with *mipstat set, or an error status.
 int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, int *mipstat, int *poolstale);
 // Status of a search on the reduced problem that stopped to restart
 // (presolve the problem again with what the search learnt): MIP_RESTART
@@ -133,10 +134,6 @@ void mip_road_first_pass_settings(vntenv *env, const vntlp *lp, mipsearchctx *ct
 // still has its default (the road puts them back at the end of the call).
 void mip_road_keep_tuned(vntenv *env, mipstate *state);
 void mip_road_resume_tuned(vntenv *env, const mipstate *state);
-// The "Presolve time" line and the presolve status of one road, for tests:
-// 1 when the last road on this thread ran presolve (sub-MIPs of the
-// heuristics not counted).
-int mip_road_last_presolved();
 
 // ---- resume ----------------------------------------------------------------------
 // True when lp's solver state holds a search stopped by a limit: root LP

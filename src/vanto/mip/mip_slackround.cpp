@@ -228,18 +228,13 @@ struct rounding {
   }
 };
 
-// Scans of an optimal basis made on this thread (slack_rounding_scans).
-thread_local int64_t t_scans = 0;
-
 }  // namespace
-
-int64_t mipbr_slack_rounding_scans() { return t_scans; }
 
 int mipbr_slack_rounding(vntenv *env, vntlp *lp, const char *types, double tol) {
   if (!types || !prob_has_lp_simplex_soln(lp)) return 0;
   lpsoln *s = lp->soln;
   if (!s->basishead || !s->xbasic) return 0;
-  ++t_scans;
+  ++env->stats.slackroundscans;
   rounding r(env, lp, types, tol);
   const int m = r.m;
   int count = 0;

@@ -16,9 +16,8 @@ struct vntlp;
 // entry in an equality or ranged row are not rounded. At most 10 cycles.
 // On every exit the LP has its bounds of entry and ADVIND and LPMETHOD their
 // values of entry; the LP holds the improved optimal basis, the result of a
-// re-solve, or its basis of entry. A re-solve uses the method that produced
+// re-solve, or its basis of entry. Each scan of a basis for candidates is
+// counted in env->stats.slackroundscans. A re-solve uses the method that produced
 // the solution at entry, the dual simplex when that was a pivoting method.
 // 0, or the negated status of a failing re-solve.
 int mipbr_slack_rounding(vntenv *env, vntlp *lp, const char *types, double tol);
-// The optimal bases scanned for candidates on this thread so far (tests).
-int64_t mipbr_slack_rounding_scans();

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 struct vntenv;
+struct mippre_clique_stats;
 struct vntlp;
 struct mipstate;
 struct detclock;
@@ -150,15 +151,10 @@ void mippre_transpose_matrix(int32_t nsrc, int32_t ntgt, const int64_t *sbeg, co
                              const int32_t *sind, const double *sval, int32_t *count, int64_t *tbeg, int64_t *tend,
                              int32_t *tind, double *tval, int32_t *count2, detclock *clock);
 
-// What the calling thread's clique presolve steps found since the last
-// reset: clique rows read, columns fixed, rows removed, rows that got
-// longer and the entries they gained, and the ticks charged.
-struct mippre_clique_stats {
-  int64_t rows = 0, fixed = 0, removed = 0, longer = 0, added = 0;
-  uint64_t ticks = 0;
-};
-const mippre_clique_stats &mippre_last_clique_stats();
-void mippre_reset_clique_stats();
+// What the clique presolve steps on env found since the last reset
+// (mippre_clique_stats of base/env.h).
+const mippre_clique_stats &mippre_last_clique_stats(const vntenv *env);
+void mippre_reset_clique_stats(vntenv *env);
 
 // ---- the root table of a solver state ----
 // Makes the state's table (empty until rows fill it), then growth, the

@@ -33,12 +33,10 @@ inline bool continuous(const presolvestate *ps, int32_t j) {
   return !ps->ctype || ps->ctype[j] == 'C' || ps->ctype[j] == 'c';
 }
 
-thread_local mippre_clique_stats g_stats;
-
 }  // namespace
 
-const mippre_clique_stats &mippre_last_clique_stats() { return g_stats; }
-void mippre_reset_clique_stats() { g_stats = mippre_clique_stats{}; }
+const mippre_clique_stats &mippre_last_clique_stats(const vntenv *env) { return env->stats.clique; }
+void mippre_reset_clique_stats(vntenv *env) { env->stats.clique = mippre_clique_stats{}; }
 
 void mippre_transpose_matrix(int32_t nsrc, int32_t ntgt, const int64_t *sbeg, const int64_t *send,
                              const int32_t *sind, const double *sval, int32_t *count, int64_t *tbeg, int64_t *tend,
@@ -134,7 +132,7 @@ int mippre_clique_presolve(vntenv *env, presolvestate *ps) {
     st = mippre_add_clique(t, len, lits.data(), tag, &idx, clock);
     if (st == 0) {
       rowclq[size_t(i)] = idx;
-      ++g_stats.rows;
+      ++env->stats.clique.rows;
     }
   }
   detclock_charge(clock, work);
@@ -146,7 +144,7 @@ int mippre_clique_presolve(vntenv *env, presolvestate *ps) {
     if (st == 0 && t->nclq == before) st = mippre_apply_clique_presolve(env, ps, t, rowclq.data(), lb.data(), ub.data());
   }
   mippre_free_clique_table(&t, clock);
-  if (clock) g_stats.ticks += clock->count - start;
+  if (clock) env->stats.clique.ticks += clock->count - start;
   return st;
 }
 
@@ -181,7 +179,7 @@ int mippre_apply_clique_presolve(vntenv *env, presolvestate *ps, cliquetable *t,
     } else if (l > ps->lb[j]) {
       if (!(st = pre_push_fixed_column(ps, j, u))) st = pre_fix_column(env, ps, j, PRE_AT_UPPER);
     }
-    if (ps->col_len[j] < 0) ++g_stats.fixed;
+    if (ps->col_len[j] < 0) ++env->stats.clique.fixed;
     ps->lb[j] = ps->ub[j] = l;
     if (st) {
       detclock_charge(clock, work);
@@ -202,7 +200,7 @@ int mippre_apply_clique_presolve(vntenv *env, presolvestate *ps, cliquetable *t,
       detclock_charge(clock, work);
       return st;
     }
-    ++g_stats.removed;
+    ++env->stats.clique.removed;
   }
   // The entries of the rebuilt rows.
   int64_t total = 0;
@@ -256,8 +254,8 @@ int mippre_apply_clique_presolve(vntenv *env, presolvestate *ps, cliquetable *t,
       ps->sense[i] = t->tag[k] == CLQ_TAG_EQUALITY ? 'E' : 'L';
       if (t->size[k] > ps->row_len[i]) {
         ++ps->coefs_modified;
-        ++g_stats.longer;
-        g_stats.added += t->size[k] - ps->row_len[i];
+        ++env->stats.clique.longer;
+        env->stats.clique.added += t->size[k] - ps->row_len[i];
       }
       double rhs = 1.0;
       for (int32_t q = 0; q < t->size[k]; ++q) {

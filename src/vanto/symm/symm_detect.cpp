@@ -26,8 +26,6 @@
 
 namespace {
 
-thread_local symmdetectstats g_stats;
-
 // Unscaled copy of the data detection reads (structural columns only).
 struct probview {
   int32_t n = 0, m = 0;
@@ -556,7 +554,7 @@ bool symm_check_column_perm(vntenv *env, vntlp *lp, const std::vector<int32_t> &
   return check_perm(v, ix, perm, env_clock(env));
 }
 
-const symmdetectstats &symm_last_detect_stats() { return g_stats; }
+const symmdetectstats &symm_last_detect_stats(const vntenv *env) { return env->stats.symm; }
 
 struct symmchecker {
   vntenv *env;
@@ -610,7 +608,7 @@ void symm_checker_free(symmchecker **c) {
 }
 
 int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
-  g_stats = symmdetectstats{};
+  env->stats.symm = symmdetectstats{};
   if (int st = prob_complete(env, lp)) return st;
   const lpdata *d = lp->lpdata;
   if (prob_is_qp(lp) || prob_is_qcp(lp) || lp->nodeqcp) return 0;
@@ -647,11 +645,11 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
     }
     // The group size, printed only after a progress line.
     const double lng = symm_search_log_group(s);
-    g_stats.lngroup = lng;
-    g_stats.ran = 1;
-    g_stats.steps = symm_search_steps(s);
-    g_stats.bases = symm_search_base_count(s);
-    g_stats.capped = symm_search_capped(s);
+    env->stats.symm.lngroup = lng;
+    env->stats.symm.ran = 1;
+    env->stats.symm.steps = symm_search_steps(s);
+    env->stats.symm.bases = symm_search_base_count(s);
+    env->stats.symm.capped = symm_search_capped(s);
     if (symm_search_progress_messages(s) > 0 && env->mip->MIPDISPLAY != 0 && mip_road_restart_count(env) == 0) {
       char line[128];
       symm_group_line(lng, line, int(sizeof line));
@@ -667,7 +665,7 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
     for (int32_t j = 0; j < v.n; ++j) det.perm[size_t(j)] = j;
     const auto &gens = symm_search_generators(s);
     std::vector<gen_swaps> gs(gens.size());
-    g_stats.generators = int32_t(gens.size());
+    env->stats.symm.generators = int32_t(gens.size());
     for (size_t k = 0; k < gens.size(); ++k) {
       if (int st = env_check_abort(env)) {
         symm_search_free(&s);
@@ -696,7 +694,7 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
         det.perm[size_t(sw.first)] = sw.first;
         det.perm[size_t(sw.second)] = sw.second;
       }
-      if (!o.usable) ++g_stats.rejected;
+      if (!o.usable) ++env->stats.symm.rejected;
     }
     // Chains of partners into structures of blocks.
     auto moved_by = [](const gen_swaps &gsw, int32_t x) {
@@ -812,10 +810,10 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
     for (size_t q = 0; q < kept.size(); ++q) {
       list[q] = symmstructure{0, keptblocks[q], keptlen[q], kept[q].data(), q + 1 < kept.size() ? &list[q + 1] : nullptr};
       total += int64_t(kept[q].size());
-      g_stats.blocks += keptblocks[q];
+      env->stats.symm.blocks += keptblocks[q];
     }
-    g_stats.structures = int32_t(kept.size());
-    g_stats.seconds = symm_time(env) - t0;
+    env->stats.symm.structures = int32_t(kept.size());
+    env->stats.symm.seconds = symm_time(env) - t0;
     return symm_record_create(env, lp, list.empty() ? nullptr : list.data(), int32_t(kept.size()), total);
   } catch (const std::bad_alloc &) {
     symm_search_free(&s);
@@ -824,7 +822,7 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
 }
 
 int symm_driver_detect(vntenv *env, vntlp *lp, mipstate *state) {
-  g_stats = symmdetectstats{};
+  env->stats.symm = symmdetectstats{};
   const int mode = env->mip->SYMMETRY;
   if (!env->mip->h2112 || env->gen->REDUCE != 3 || symm_record_of(lp)) return 0;
   if (mode == 0 || mode == 1) return 0;

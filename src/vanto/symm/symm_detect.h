@@ -12,6 +12,7 @@
 #include <vector>
 
 struct vntenv;
+struct symmdetectstats;
 struct vntlp;
 struct mipstate;
 
@@ -53,18 +54,6 @@ symmchecker *symm_checker_create(vntenv *env, vntlp *lp);
 bool symm_checker_swap_ok(symmchecker *c, const int32_t *a, const int32_t *b, int32_t len);
 void symm_checker_free(symmchecker **c);
 
-// Statistics of the last detection on this thread, for tests and the
-// benchmark: seconds, ln of the group order, structures, blocks.
-struct symmdetectstats {
-  double seconds = 0;
-  double lngroup = 0;
-  int32_t generators = 0;
-  int32_t rejected = 0;  // generators refused by the exact check
-  int32_t structures = 0;
-  int64_t blocks = 0;
-  int64_t steps = 0;     // search steps
-  int64_t bases = 0;     // first-path levels
-  int capped = 0;        // the search stopped at its step cap or budget
-  int ran = 0;
-};
-const symmdetectstats &symm_last_detect_stats();
+// The figures of the last detection on env (symmdetectstats of
+// base/env.h), for tests and the benchmark.
+const symmdetectstats &symm_last_detect_stats(const vntenv *env);

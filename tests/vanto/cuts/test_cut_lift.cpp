@@ -98,10 +98,10 @@ TEST_P(CutLiftLeftAlone, NoSubMipAndNoChange) {
   Cut c{{0, 1}, {1, 1}, 1};
   const Cut orig = c;
   int32_t changes = -1;
-  const int64_t solves = cut_lift_solve_count();
+  const int64_t solves = env->stats.liftsolves;
   ASSERT_EQ(lift(c, p.src, p.ctype, lb, ub, &changes), 0);
   EXPECT_EQ(changes, 0);
-  EXPECT_EQ(cut_lift_solve_count(), solves);
+  EXPECT_EQ(env->stats.liftsolves, solves);
   EXPECT_EQ(c.idx, orig.idx);
   EXPECT_EQ(c.val, orig.val);
   EXPECT_EQ(c.rhs, orig.rhs);
@@ -131,11 +131,11 @@ TEST_F(CutLiftTest, HundredBinariesAreStillLifted) {
   const Cut src = wide(100, false);
   Cut c{{0, 1}, {1, 1}, 5};
   int32_t changes = 0;
-  const int64_t solves = cut_lift_solve_count();
+  const int64_t solves = env->stats.liftsolves;
   ASSERT_EQ(lift(c, src, std::string(100, 'B'), std::vector<double>(100, 0.0), std::vector<double>(100, 1.0),
                  &changes),
             0);
-  EXPECT_GT(cut_lift_solve_count(), solves);
+  EXPECT_GT(env->stats.liftsolves, solves);
 }
 
 TEST_F(CutLiftTest, ColumnsNotFreeBetweenZeroAndOneAndInfeasibleFixingsKeepTheirCoefficient) {
@@ -159,9 +159,9 @@ TEST_F(CutLiftTest, NoBoundOverTheRowEndsAfterOneSolve) {
   const Cut src{{0, 1}, {3, 2}, 4};
   Cut c{{0, 1, 2}, {1, 1, 1}, 2};
   int32_t changes = -1;
-  const int64_t solves = cut_lift_solve_count();
+  const int64_t solves = env->stats.liftsolves;
   ASSERT_EQ(lift(c, src, "BBC", {0, 0, 0}, {1, 1, 1e20}, &changes), 0);
-  EXPECT_EQ(cut_lift_solve_count(), solves + 1);
+  EXPECT_EQ(env->stats.liftsolves, solves + 1);
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(c.val, (std::vector<double>{1, 1, 1}));
   EXPECT_EQ(c.rhs, 2.0);
@@ -179,7 +179,7 @@ TEST_F(CutLiftTest, EveryFailureFreesTheChildAndLeavesCutAndParametersAsTheyWere
   for (int64_t k = 1; k < 200000 && !succeeded; k += 1 + k / 8) {
     Cut c{{0, 1, 2}, {1, 1, 1}, 2};
     int32_t changes = -1;
-    const int64_t solves = cut_lift_solve_count();
+    const int64_t solves = env->stats.liftsolves;
     mem_test_fail_at(k);
     const int st = lift(c, k_knap, "BBB", {0, 0, 0}, {1, 1, 1}, &changes);
     const int64_t used = mem_test_alloc_count();
@@ -201,7 +201,7 @@ TEST_F(CutLiftTest, EveryFailureFreesTheChildAndLeavesCutAndParametersAsTheyWere
       ++failures;
       // A failure in the second or a later sub-MIP solve, after the right-
       // hand side was evaluated.
-      if (cut_lift_solve_count() - solves >= 2) ++late;
+      if (env->stats.liftsolves - solves >= 2) ++late;
       EXPECT_EQ(c.idx, (std::vector<int32_t>{0, 1, 2}));
       EXPECT_EQ(c.val, (std::vector<double>{1, 1, 1}));
       EXPECT_EQ(c.rhs, 2.0);
@@ -261,20 +261,20 @@ TEST_F(CutLiftTest, StrengthenModeFourLiftsTheRowAgainstItself) {
     r.aux.resize(size_t(r.nz));
   };
   run m3, m4, m5;
-  int64_t solves = cut_lift_solve_count();
+  int64_t solves = env->stats.liftsolves;
   strengthen(3, m3);
-  EXPECT_EQ(cut_lift_solve_count(), solves);
+  EXPECT_EQ(env->stats.liftsolves, solves);
   EXPECT_EQ(m3.code, 2);
   strengthen(4, m4);
-  EXPECT_GT(cut_lift_solve_count(), solves);
+  EXPECT_GT(env->stats.liftsolves, solves);
   EXPECT_EQ(m4.code, 4);
   EXPECT_TRUE(valid(m4.idx, m4.val, m4.rhs));
   EXPECT_NE(m4.val, m3.val);
   for (size_t k = 0; k < m4.idx.size(); ++k) EXPECT_EQ(m4.aux[k], 10 + m4.idx[k]);
   // Mode 5 is mode 3: no sub-MIP.
-  solves = cut_lift_solve_count();
+  solves = env->stats.liftsolves;
   strengthen(5, m5);
-  EXPECT_EQ(cut_lift_solve_count(), solves);
+  EXPECT_EQ(env->stats.liftsolves, solves);
   EXPECT_EQ(m5.code, m3.code);
   EXPECT_EQ(m5.val, m3.val);
   EXPECT_EQ(m5.rhs, m3.rhs);

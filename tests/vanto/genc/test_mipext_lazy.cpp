@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/env.h"
 #include "mip/mip_road.h"
 #include "mip/mip_testutil.h"
 #include "tsp_gen.h"
@@ -146,7 +147,7 @@ TEST_F(MipextLazy, TspReachesShortestTour) {
         results.clear();
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
         ASSERT_EQ(VNTmipopt(env, lp), 0);
-        EXPECT_EQ(mip_road_last_presolved(), preind);
+        EXPECT_EQ(env->stats.roadpresolved, preind);
         if (callback) {
           EXPECT_EQ(h.status, 0);
           EXPECT_GT(h.calls, 0);
@@ -857,7 +858,7 @@ TEST_F(MipextLazy, UserCutOverRemovedColumnFoldsIntoItsRhs) {
   results.clear();
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, 0), 0);
-  ASSERT_EQ(mip_road_last_presolved(), 1);
+  ASSERT_EQ(env->stats.roadpresolved, 1);
   EXPECT_NE(log().find("Problem contains 1 user cuts.\n"), std::string::npos) << log();
   EXPECT_EQ(log().find("Could not crush"), std::string::npos) << log();
   double z = 0;

@@ -294,9 +294,9 @@ TEST_F(HeurSteps, OfferedPointsAreImprovedLocallyFirst) {
   double z = 0;
   int64_t before = 0, after = 0;
   ASSERT_TRUE(solve_with([&](heurrun &r) {
-    before = heur_improved_count();
+    before = r.env->stats.heurimproved;
     EXPECT_EQ(heur_singleton_round(r, &found, &z, 0), 0);
-    after = heur_improved_count();
+    after = r.env->stats.heurimproved;
   }));
   EXPECT_EQ(found, 1);
   EXPECT_EQ(z, 2.0);

@@ -292,9 +292,9 @@ TEST_P(RootSlackRoundingMiplib, SettingGatesTheLoopsRounding) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_HEURFREQ, -1), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, 1), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
-    const int64_t before = mipbr_slack_rounding_scans();
+    const int64_t before = env->stats.slackroundscans;
     ASSERT_EQ(VNTmipopt(env, lp), 0);
-    scans[i] = mipbr_slack_rounding_scans() - before;
+    scans[i] = env->stats.slackroundscans - before;
   }
   EXPECT_EQ(scans[0] + 1, scans[1]);
   EXPECT_EQ(scans[1], scans[2]);

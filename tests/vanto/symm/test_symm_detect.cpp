@@ -218,7 +218,7 @@ TEST_F(SymmEnv, BinPackingBinsAreInterchangeable) {
   ASSERT_EQ(r->nstruct, 1);
   EXPECT_EQ(r->nblocks[0], 4);  // the four bins
   EXPECT_EQ(r->blocklen[0], 7);  // six items and the bin's own column
-  EXPECT_EQ(symm_last_detect_stats().rejected, 0);
+  EXPECT_EQ(symm_last_detect_stats(env).rejected, 0);
   // A second detection is not run while the record stands.
   EXPECT_EQ(symm_driver_detect(env, lp, nullptr), 0);
   EXPECT_EQ(symm_record_of(lp), r);
@@ -394,7 +394,7 @@ TEST_F(SymmEnv, SosSetsInTheGraphAndTheCheck) {
     ASSERT_EQ(r->nstruct, 1);
     EXPECT_EQ(r->nblocks[0], everybin ? 4 : 3);
     EXPECT_EQ(r->blocklen[0], 7);
-    EXPECT_EQ(symm_last_detect_stats().rejected, 0);
+    EXPECT_EQ(symm_last_detect_stats(env).rejected, 0);
     if (!everybin) {
       for (int64_t e = 0; e < r->nentries; ++e) EXPECT_NE(r->entries[e] % nb, 0) << r->entries[e];
     }
@@ -722,7 +722,7 @@ TEST_F(SymmEnv, NoProgressLinesAfterARestart) {
   const size_t again = find_line("Repeating presolve.");
   ASSERT_NE(again, std::string::npos);
   // The second pass's detection ran (the statistics are of the last one).
-  EXPECT_EQ(symm_last_detect_stats().ran, 1);
+  EXPECT_EQ(symm_last_detect_stats(env).ran, 1);
   std::vector<size_t> progress, found;
   for (size_t k = 0; k < log.size(); ++k) {
     if (log[k].find("Symmetry detection still in progress.") != std::string::npos) progress.push_back(k);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/env.h"
 #include "mip_check.h"
 #include "optimal_tsv.h"
 #include "prob_test_env.h"
@@ -68,7 +69,7 @@ TEST_P(SymmMiplib, EverySymmetrySettingReachesTheOptimum) {
       }
       nodes4 = VNTgetnodecnt(env, lp);
     }
-    const symmdetectstats &ds = symm_last_detect_stats();
+    const symmdetectstats &ds = symm_last_detect_stats(env);
     EXPECT_EQ(ds.rejected, 0);
     printf("%s SYMMETRY %d: structures %d blocks %lld ln|G| %.2f detect %.3fs\n", GetParam(), symmetry,
            ds.structures, (long long)ds.blocks, ds.lngroup, ds.seconds);

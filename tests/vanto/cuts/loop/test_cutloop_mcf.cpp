@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/env.h"
 #include "cuts/cut_mcf.h"
 #include "cutloop_settings.h"
 #include "mcf_design_gen.h"
@@ -125,10 +126,10 @@ TEST_P(McfMiplib, RootBoundStaysBelowTheOptimum) {
   ASSERT_NO_FATAL_FAILURE(load(f, 1));
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 60.0), 0);
-  cut_mcf_clear_last_detection();
+  cut_mcf_clear_last_detection(env);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   mcfdetectstats ds{};
-  const bool ran = cut_mcf_last_detection(&ds, nullptr);
+  const bool ran = cut_mcf_last_detection(env, &ds, nullptr);
   double b = 0;
   if (VNTgetbestobjval(env, lp, &b) != 0) GTEST_SKIP() << "no bound within the limit";
   const double opt = r.optimum();
@@ -192,10 +193,10 @@ TEST_P(McfMiplib, DetectionLimitsFollowTheLevel) {
     // The aggregator substitutes continuous flow columns out of the
     // presolved problem, and with them the network the limits are about.
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, 0), 0);
-    cut_mcf_clear_last_detection();
+    cut_mcf_clear_last_detection(env);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     mcfdetectstats ds{};
-    ASSERT_TRUE(cut_mcf_last_detection(&ds, nullptr));
+    ASSERT_TRUE(cut_mcf_last_detection(env, &ds, nullptr));
     EXPECT_EQ(ds.nnetworks, expect[size_t(level)]);
   }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/env.h"
 #include "cutloop_settings.h"
 #include "cuts/cut_gcs.h"
 #include "mip/mip_testmodels.h"
@@ -110,10 +111,10 @@ TEST_F(SubMipCuts, GcsRunsWithCoversOnAndKeepsTheOptimum) {
     lp = VNTcreateprob(env, &st, "gcs");
     ASSERT_EQ(load_milp(env, lp, tighten_knapsack()), 0);
     ASSERT_NO_FATAL_FAILURE(cutloop_test::one_family(env, VNT_PARAM_COVERS, covers, -1));
-    const int64_t before = cut_gcs_submip_count();
+    const int64_t before = env->stats.gcssubmips;
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     if (covers < 0) {
-      EXPECT_EQ(cut_gcs_submip_count(), before);
+      EXPECT_EQ(env->stats.gcssubmips, before);
     }
     EXPECT_EQ(VNTgetstat(env, lp), 101);
     double obj = 0;

@@ -327,11 +327,11 @@ TEST_F(CutRound, GcsRunsWithoutATypeZeroCutAndWithCoversOnOnly) {
   const int32_t keep = s->cutsw[CUTSW_COVERS];
   auto run = [&](int32_t level) {
     s->cutsw[CUTSW_COVERS] = level;
-    const int64_t before = cut_gcs_submip_count();
+    const int64_t before = env->stats.gcssubmips;
     int32_t rows = 50;
     int64_t nz = 1000;
     EXPECT_EQ(cut_separate_with(args(50), CUTSEP_GCS, table, 1, &rows, &nz, nullptr), 0);
-    return cut_gcs_submip_count() - before;
+    return env->stats.gcssubmips - before;
   };
   EXPECT_GT(run(2), 0);   // a nonzero level: no size gate
   // Allocation failures anywhere in the separator (child environment,
@@ -346,7 +346,7 @@ TEST_F(CutRound, GcsRunsWithoutATypeZeroCutAndWithCoversOnOnly) {
     for (int64_t k = 1; k < 100000; k += 1 + k / 6) {
       int32_t rows = 50;
       int64_t nz = 1000;
-      const int64_t calls = cut_gcs_submip_count();
+      const int64_t calls = env->stats.gcssubmips;
       mem_test_fail_at(k);
       const int st = cut_separate_with(args(50), CUTSEP_GCS, table, 1, &rows, &nz, nullptr);
       const int64_t used = mem_test_alloc_count();
@@ -354,7 +354,7 @@ TEST_F(CutRound, GcsRunsWithoutATypeZeroCutAndWithCoversOnOnly) {
       SCOPED_TRACE(k);
       EXPECT_TRUE(st == 0 || st == VNTERR_NO_MEMORY || st == -VNTERR_NO_MEMORY) << st;
       failures += st != 0;
-      late += st != 0 && cut_gcs_submip_count() > calls;  // failed in or after a sub-solve
+      late += st != 0 && env->stats.gcssubmips > calls;  // failed in or after a sub-solve
       EXPECT_EQ(env->childcount, children);
       EXPECT_EQ(std::memcmp(env->gen, &gen0, sizeof gen0), 0);
       EXPECT_EQ(std::memcmp(env->mip, &mip0, sizeof mip0), 0);

@@ -152,7 +152,7 @@ TEST_F(Road, PresolveOnAndOffReachTheEnumeratedOptimum) {
         load(m);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
         ASSERT_EQ(VNTmipopt(env, lp), 0);
-        EXPECT_EQ(mip_road_last_presolved(), preind);
+        EXPECT_EQ(env->stats.roadpresolved, preind);
         const int s = VNTgetstat(env, lp);
         if (best >= 1e75) {
           EXPECT_EQ(s, 103);
@@ -206,7 +206,7 @@ TEST_F(Road, PresolveLineOutcomesAndAdvancedStart) {
   results.clear();
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(mip_road_last_presolved(), 1);
+  EXPECT_EQ(env->stats.roadpresolved, 1);
   EXPECT_EQ(log().find("Presolve time"), std::string::npos);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
   // A basis under ADVIND 1 skips presolve; ADVIND 0 does not.
@@ -217,7 +217,7 @@ TEST_F(Road, PresolveLineOutcomesAndAdvancedStart) {
     ASSERT_EQ(VNTcopybase(env, lp, cs.data(), rs.data()), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, adv), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_EQ(mip_road_last_presolved(), adv == 1 ? 0 : 1) << adv;
+    EXPECT_EQ(env->stats.roadpresolved, adv == 1 ? 0 : 1) << adv;
     EXPECT_EQ(VNTgetstat(env, lp), 101);
     EXPECT_NEAR(objval(), brute_force(m), 1e-6);
   }
@@ -234,7 +234,7 @@ TEST_F(Road, PoolSolutionsAreMappedBack) {
       SCOPED_TRACE(testing::Message() << rep << (populate ? " populate" : " mipopt"));
       load(m);
       ASSERT_EQ(populate ? VNTpopulate(env, lp) : VNTmipopt(env, lp), 0);
-      EXPECT_EQ(mip_road_last_presolved(), 1);
+      EXPECT_EQ(env->stats.roadpresolved, 1);
       const int k = VNTgetsolnpoolnumsolns(env, lp);
       EXPECT_GE(k, 1);
       for (int i = 0; i < k; ++i) {
@@ -305,7 +305,7 @@ TEST_P(RoadMiplib, PresolveOnAndOffReachThePublishedOptimum) {
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_EQ(mip_road_last_presolved(), preind);
+    EXPECT_EQ(env->stats.roadpresolved, preind);
     const int s = VNTgetstat(env, lp);
     EXPECT_TRUE(s == 101 || s == 102) << s;
     EXPECT_NEAR(objval(), opt, 1e-6 * std::fabs(opt) + 1e-6);
