@@ -382,25 +382,22 @@ int repair_binary_q(vntenv *env, vntlp *c) {
 // Models whose general constraints are indicator constraints of one term
 // each are solved natively: the problem gets its internal set for the
 // solve (presolve copies it, the search branches on and propagates it),
-// which leaves it again afterwards.
-// The problem being solved so on this thread: a nested solve of another
-// problem (the sub-MIP that completes a partial MIP start, a heuristic's
-// copy) takes its own road.
-thread_local const vntlp *t_native = nullptr;
-
+// which leaves it again afterwards. The problem is marked for the solve
+// (lp->nativeind): a nested solve of another problem (the sub-MIP that
+// completes a partial MIP start, a heuristic's copy) takes its own road.
 int solve_native(vntenv *env, vntlp *lp) {
   if (int st = ind_prepare_set(env, lp)) return st;
-  const vntlp *outer = t_native;
-  t_native = lp;
+  const int32_t outer = lp->nativeind;
+  lp->nativeind = 1;
   const int st = mip_optimize(env, lp);
-  t_native = outer;
+  lp->nativeind = outer;
   ind_free_set(&lp->lpdata->indicators);
   return st;
 }
 
 int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   *handled = 0;
-  if (t_native == lp) return 0;
+  if (lp->nativeind) return 0;
   // A column's type or bounds may have changed since its indicator was
   // added: a continuous indicator column is refused here too.
   if (int st = ind_columns_fault(env, lp)) {

@@ -50,16 +50,15 @@ struct userchild {
   std::vector<miplocalrow> rows;  // branching rows (working columns)
 };
 
-// The branch callback running on this thread: its callback data, the node
-// numbers its children take and the children made so far.
+// The frame of a running branch callback, held by its callback data
+// (mipcbdata::branchframe): the search's children, the node numbers the
+// callback's children take and the children made so far.
 struct branchframe {
-  const mipcbdata *cb = nullptr;
   const mipchild *proposed = nullptr;  // the search's children shown to the callback
   int32_t nproposed = 0;
   std::vector<int64_t> numbers;
   std::vector<userchild> kids;
 };
-thread_local branchframe *t_frame = nullptr;
 
 // A bound handed to the callback as int: truncated, clamped to the int range.
 int to_int(double v) {
@@ -190,13 +189,11 @@ int hook_branch(vntenv *env, vntlp *lp, vntlp *nodelp, mipchild **children, int3
     for (int &j : shown) j = rmap[size_t(j)];
   }
   branchframe frame;
-  frame.cb = &cb;
   frame.proposed = *children;
   frame.nproposed = *nch;
   for (int32_t k = 0; k < *nch; ++k) frame.numbers.push_back((*children)[k].seqnum);
   while (int32_t(frame.numbers.size()) < kMaxUserChildren) frame.numbers.push_back(mip_next_node_number(ctx));
-  branchframe *outer = t_frame;
-  t_frame = &frame;
+  cb.branchframe = &frame;
   int action = 0;
   const int bdcnt = int(shown.size());
   if (shown.empty()) shown.push_back(0), f.lu.push_back('L'), f.bd.push_back(0);
@@ -204,7 +201,7 @@ int hook_branch(vntenv *env, vntlp *lp, vntlp *nodelp, mipchild **children, int3
     return fn(env, &cb, wherefrom, h, brtype, sosidx, *nch, bdcnt, f.est.data(), f.nodebeg.data(), shown.data(),
               f.lu.data(), f.bd.data(), &action);
   });
-  t_frame = outer;
+  cb.branchframe = nullptr;
   // Children the callback made but did not set in place of the search's are
   // deleted at once: the delete-node callback releases their user handles.
   auto drop_kids = [&] {
@@ -265,8 +262,8 @@ int branch_create(VNTCENVptr cenv, void *cbdata, double nodeest, int varcnt, con
   if (seqnum) *seqnum = -1;
   auto *cb = mipext_cb_is_live(cbdata) ? static_cast<mipcbdata *>(cbdata) : nullptr;
   if (int st = env_check_handles(cenv, cb ? cb->solved : nullptr)) return st;
-  branchframe *fr = t_frame;
-  if (!cb || !fr || fr->cb != cb || !cb->mip || !cb->mip->searchctx || !cb->nodelp) return VNTERR_NOT_MIP;
+  auto *fr = cb ? static_cast<branchframe *>(cb->branchframe) : nullptr;
+  if (!cb || !fr || !cb->mip || !cb->mip->searchctx || !cb->nodelp) return VNTERR_NOT_MIP;
   vntenv *env = envof(cenv);
   if (varcnt < 0 || rcnt < 0 || nzcnt < 0) return VNTERR_BAD_ARGUMENT;
   if (varcnt > 0 && (!varind || !varlu || !varbd)) return VNTERR_NULL_POINTER;
@@ -347,11 +344,11 @@ int branch_constraints(VNTCENVptr cenv, void *cbdata, int wherefrom, int which, 
                        int64_t *surplus) {
   auto *cb = mipext_cb_is_live(cbdata) ? static_cast<mipcbdata *>(cbdata) : nullptr;
   if (int st = env_check_handles(cenv, cb ? cb->solved : nullptr)) return st;
-  const branchframe *fr = t_frame;
+  const auto *fr = cb ? static_cast<const branchframe *>(cb->branchframe) : nullptr;
   if (!cb || !cb->env || !cb->nodelp || !cb->state || !cb->solved) return VNTERR_NOT_MIP;
   if (wherefrom != VNT_CALLBACK_MIP_BRANCH && wherefrom != VNT_CALLBACK_MIP_BRANCH_NOSOLN)
     return VNTERR_BAD_ARGUMENT;
-  if (!fr || fr->cb != cb) return VNTERR_NOT_MIP;
+  if (!fr) return VNTERR_NOT_MIP;
   if (space < 0) return VNTERR_BAD_ARGUMENT;
   if (!surplus) return VNTERR_NULL_POINTER;
   if (space > 0 && (!matbeg || !matind || !matval)) return VNTERR_NULL_POINTER;

@@ -43,19 +43,13 @@
 
 // ---- callback data and answer space --------------------------------------------------
 
-namespace {
-// The node list of the callback running on this thread (callbacks of one
-// thread never nest in the search).
-thread_local mipextnodelist t_nodelist;
-}  // namespace
-
 void mipext_cbdata_fill(mipcbdata *cb, vntenv *env, vntlp *lp, vntlp *nodelp) {
   vntlp *user = mip_usercb_user_problem(env);
   mipdata *mip = lp->mip;
   mip_cbdata_init(cb, user ? user : lp, lp, mip ? mip->state : nullptr, env, nodelp, mip, lp->lpdata->ctype,
                   lp->lpdata->sos, 0);
-  mipextnodelist *l = &t_nodelist;
-  *l = mipextnodelist{};
+  mipcbnodelist *l = &cb->nodelist;
+  *l = mipcbnodelist{};
   if (mip && mip->searchctx) {
     cb->calldouble = mip->searchctx->sum_infeas;
     cb->callvalue = mip->searchctx->nfrac;
@@ -64,12 +58,11 @@ void mipext_cbdata_fill(mipcbdata *cb, vntenv *env, vntlp *lp, vntlp *nodelp) {
       l->count = 1;
     }
   }
-  cb->callptr[0] = l;
 }
 
 void mipext_cb_list_nodes(mipcbdata *cb, mipnodeslots *held) {
-  auto *l = static_cast<mipextnodelist *>(cb->callptr[0]);
-  *l = mipextnodelist{};
+  mipcbnodelist *l = &cb->nodelist;
+  *l = mipcbnodelist{};
   if (mipnode *c = mip_nodeslots_current(held)) {
     l->nodes[0] = c;
     l->slot[0] = held->current;
@@ -85,13 +78,12 @@ void mipext_cb_list_nodes(mipcbdata *cb, mipnodeslots *held) {
 }
 
 int64_t mipext_cb_listed_count(const mipcbdata *cb) {
-  const auto *l = static_cast<const mipextnodelist *>(cb->callptr[0]);
-  return l ? l->count : 0;
+  return cb->nodelist.count;
 }
 
 mipnode *mipext_cb_listed_node(const mipcbdata *cb, int64_t i) {
-  const auto *l = static_cast<const mipextnodelist *>(cb->callptr[0]);
-  return l && i >= 0 && i < l->count ? l->nodes[i] : nullptr;
+  const mipcbnodelist &l = cb->nodelist;
+  return i >= 0 && i < l.count ? l.nodes[i] : nullptr;
 }
 
 mipnode *mipext_cb_queue_node(const mipcbdata *cb, int64_t p, int64_t *slot) {
@@ -119,7 +111,7 @@ int mipext_cb_select_node(vntenv *env, mipcbdata *cb, mipnodeslots *held, int64_
   miptree *t = mip_state_tree(state);
   mipnode *chosen = nullptr;
   if (i < listed) {
-    chosen = mip_nodeslots_take(held, static_cast<const mipextnodelist *>(cb->callptr[0])->slot[i]);
+    chosen = mip_nodeslots_take(held, cb->nodelist.slot[i]);
   } else {
     int64_t slot = -1;
     if (!mipext_cb_queue_node(cb, i - listed, &slot)) return VNTERR_INDEX_RANGE;

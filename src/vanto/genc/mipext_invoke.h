@@ -13,14 +13,8 @@ struct mipnodeslots;
 // into the node release (once; also done while the library loads).
 void mipext_install_callback_hooks();
 
-// The nodes a callback's node queries index first: from a node callback
-// the worker's held candidates (the one the search takes next first), from
-// any other callback the current node. Kept in the callback data.
-struct mipextnodelist {
-  mipnode *nodes[6];
-  int32_t count;
-  int32_t slot[6];  // held slot of each listed node
-};
+// The nodes a callback's node queries index first are kept in the callback
+// data (mipcbdata::nodelist).
 void mipext_cb_list_nodes(mipcbdata *cb, mipnodeslots *held);
 int64_t mipext_cb_listed_count(const mipcbdata *cb);
 mipnode *mipext_cb_listed_node(const mipcbdata *cb, int64_t i);

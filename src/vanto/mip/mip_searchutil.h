@@ -32,6 +32,15 @@ struct sosdata;
 struct mipstate;
 struct mipdata;
 struct vntlp;
+// The nodes a callback's node queries index first: from a node callback
+// the worker's held candidates (the one the search takes next first), from
+// any other callback the current node (filled by the callback code).
+struct mipcbnodelist {
+  mipnode *nodes[6];
+  int32_t count;
+  int32_t slot[6];  // held slot of each listed node
+};
+
 struct mipcbdata {
   vntlp *caller;
   vntlp *solved;
@@ -45,13 +54,17 @@ struct mipcbdata {
   // Filled by the callback code before each call.
   int64_t callvalue;
   double calldouble;
-  void *callptr[4];
   void *scratch;  // owned; null until a callback needs it
   // While the callback judges a heuristic's point (mip_lazy_judge_point):
   // the lazy-constraint part of the solver state, which takes the global
   // rows it gives, and the count of the local rows it gave (not kept).
   void *judgerows;
   int32_t judgelocal;
+  // While a branch callback runs on this data: the frame of that call (the
+  // children the search proposed and those the callback made).
+  void *branchframe;
+  // The nodes its node queries index first.
+  mipcbnodelist nodelist;
 };
 void mip_cbdata_init(mipcbdata *r, vntlp *caller, vntlp *solved, mipstate *state, vntenv *env, vntlp *nodelp,
                      mipdata *mip, const char *ctype, const sosdata *sos, int32_t thread);

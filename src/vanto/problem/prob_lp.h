@@ -249,4 +249,10 @@ struct vntlp {
   // builds that basis begins on a copy of it instead of factoring it again.
   lu_startkeep *startkeep;
   lproadmarks road;
+  // Set while the MIP optimizer solves this problem with its indicator
+  // constraints as an internal set (the native road of the general
+  // constraints): the linearising road leaves such a solve to the search.
+  // Nested solves of other problems (a heuristic's copy, the sub-MIP that
+  // completes a MIP start) have their own mark.
+  int32_t nativeind;
 };
