@@ -67,8 +67,6 @@ void cblas_dtrsm(int order, int side, int uplo, int transa, int diag, int m, int
   g_dtrsm.load(std::memory_order_acquire)(order, side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);
 }
 
-thread_local uint64_t t_pair_calls = 0;
-thread_local uint64_t t_scalar_calls = 0;
 
 inline double dot(const double *x, const double *y, int32_t k) {
   double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
@@ -139,10 +137,6 @@ void blas_gemm(int32_t rows, int32_t c, int32_t k, const double *S, const double
 
 int chol_kernels_available() { return 1; }
 
-void chol_kernel_counts(uint64_t *pair, uint64_t *scalar) {
-  *pair = t_pair_calls;
-  *scalar = t_scalar_calls;
-}
 
 int chol_kernel_flags(int h3026) {
   const int blas = blas_available() ? CHOL_KF_BLAS : 0;
@@ -153,7 +147,6 @@ int chol_kernel_flags(int h3026) {
 
 void chol_kernel28(int32_t b, int32_t c, int32_t kb, const double *A, const double *B, double *C, int32_t sa,
                    int32_t sb, int32_t sc) {
-  ++t_scalar_calls;
   int32_t s = 0;
   for (; s + 2 <= c; s += 2) {
     const double *b0 = B + int64_t(sb) * s, *b1 = b0 + sb;
@@ -188,7 +181,6 @@ void chol_kernel28(int32_t b, int32_t c, int32_t kb, const double *A, const doub
 // kb and the strides even.
 void chol_kernel28_pair(int32_t b, int32_t c, int32_t kb, const double *A, const double *B, double *C, int32_t sa,
                         int32_t sb, int32_t sc) {
-  ++t_pair_calls;
   auto hsum = [](__m128d v) {
     double x[2];
     _mm_storeu_pd(x, v);
@@ -226,8 +218,9 @@ void chol_kernel28_pair(int32_t b, int32_t c, int32_t kb, const double *A, const
   }
 }
 
-void chol_gemm28(int32_t n, int32_t c, int32_t k, const double *S, const double *W, double *T, int32_t a, int32_t w,
-                 const int32_t *rowoff, const int32_t *colpos, double *scratch, double *blockbuf, bool pairok) {
+int chol_gemm28(int32_t n, int32_t c, int32_t k, const double *S, const double *W, double *T, int32_t a, int32_t w,
+                const int32_t *rowoff, const int32_t *colpos, double *scratch, double *blockbuf, bool pairok) {
+  int used = 0;
   const bool colscont = contiguous(colpos, c);
   for (int32_t r0 = 0; r0 < n; r0 += 28) {
     const int32_t b = std::min<int32_t>(28, n - r0);
@@ -245,24 +238,29 @@ void chol_gemm28(int32_t n, int32_t c, int32_t k, const double *S, const double 
     }
     if (k <= 28) {
       chol_kernel28(b, c, k, Sc, W, C, k, a, sc);
+      used |= CHOL_USED_SCALAR;
     } else {
       for (int32_t l0 = 0; l0 < k; l0 += 28) {
         const int32_t kb = std::min<int32_t>(28, k - l0);
         for (int32_t r = 0; r < b; ++r) std::memcpy(scratch + kb * r, Sc + int64_t(k) * r + l0, sizeof(double) * kb);
-        if (pairok && kb % 2 == 0 && a % 2 == 0)
+        if (pairok && kb % 2 == 0 && a % 2 == 0) {
           chol_kernel28_pair(b, c, kb, scratch, W + l0, C, kb, a, sc);
-        else
+          used |= CHOL_USED_PAIR;
+        } else {
           chol_kernel28(b, c, kb, scratch, W + l0, C, kb, a, sc);
+          used |= CHOL_USED_SCALAR;
+        }
       }
     }
     if (!direct) scatter_add(b, c, blockbuf, T, w, rowoff + r0, colpos);
   }
+  return used;
 }
 
-void chol_update_rect(int32_t n, int32_t c, int32_t k, const double *S, const double *W, double *T, int32_t a,
-                      int32_t w, const int32_t *rowoff, const int32_t *colpos, double *scratch, double *blockbuf,
-                      int kflags, detclock *clock) {
-  if (n <= 0 || c <= 0 || k <= 0) return;
+int chol_update_rect(int32_t n, int32_t c, int32_t k, const double *S, const double *W, double *T, int32_t a,
+                     int32_t w, const int32_t *rowoff, const int32_t *colpos, double *scratch, double *blockbuf,
+                     int kflags, detclock *clock) {
+  if (n <= 0 || c <= 0 || k <= 0) return 0;
   const uint64_t ops = uint64_t(n) * uint64_t(c) * uint64_t(k);
   if (k == 1) {
     for (int32_t r = 0; r < n; ++r) {
@@ -298,13 +296,15 @@ void chol_update_rect(int32_t n, int32_t c, int32_t k, const double *S, const do
       }
     }
     detclock_charge(clock, ops * 4 / 5);
-    return;
+    return 0;
   } else {
-    chol_gemm28(n, c, k, S, W, T, a, w, rowoff, colpos, scratch, blockbuf, (kflags & CHOL_KF_PAIR) != 0);
+    const int used =
+        chol_gemm28(n, c, k, S, W, T, a, w, rowoff, colpos, scratch, blockbuf, (kflags & CHOL_KF_PAIR) != 0);
     detclock_charge(clock, ops * 4 / 5);
-    return;
+    return used;
   }
   detclock_charge(clock, ops);
+  return 0;
 }
 
 void chol_solve_rect(int32_t n, int32_t w, double *X, const double *P, const double *dinv, double *scratch,

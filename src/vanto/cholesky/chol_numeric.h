@@ -165,13 +165,18 @@ void chol_factor_panel_reg(int32_t m, int32_t w, double *T, double *d, double *d
 
 // ---- dense kernels ----
 
-void chol_update_rect(int32_t n, int32_t c, int32_t k, const double *S, const double *W, double *T, int32_t a,
-                      int32_t w, const int32_t *rowoff, const int32_t *colpos, double *scratch, double *blockbuf,
-                      int kflags, detclock *clock);
+// The 28-wide kernels an update ran (chol_update_rect and chol_gemm28
+// return them; 0 for the other roads): they show which kernel a shape
+// reached.
+constexpr int CHOL_USED_PAIR = 1;
+constexpr int CHOL_USED_SCALAR = 2;
+int chol_update_rect(int32_t n, int32_t c, int32_t k, const double *S, const double *W, double *T, int32_t a,
+                     int32_t w, const int32_t *rowoff, const int32_t *colpos, double *scratch, double *blockbuf,
+                     int kflags, detclock *clock);
 void chol_solve_rect(int32_t n, int32_t w, double *X, const double *P, const double *dinv, double *scratch,
                      int kflags, detclock *clock);
-void chol_gemm28(int32_t n, int32_t c, int32_t k, const double *S, const double *W, double *T, int32_t a, int32_t w,
-                 const int32_t *rowoff, const int32_t *colpos, double *scratch, double *blockbuf, bool pairok);
+int chol_gemm28(int32_t n, int32_t c, int32_t k, const double *S, const double *W, double *T, int32_t a, int32_t w,
+                const int32_t *rowoff, const int32_t *colpos, double *scratch, double *blockbuf, bool pairok);
 void chol_kernel28(int32_t b, int32_t c, int32_t kb, const double *A, const double *B, double *C, int32_t sa,
                    int32_t sb, int32_t sc);
 void chol_kernel28_pair(int32_t b, int32_t c, int32_t kb, const double *A, const double *B, double *C, int32_t sa,
@@ -181,9 +186,6 @@ void chol_kernel28_tri(int32_t c, int32_t k, const double *S, const double *W, d
 void chol_update_diag_block(int32_t c, int32_t k, const double *S, const double *W, int32_t a, double *T,
                             const int32_t *pos, double *scratch, double *blockbuf, int kflags, detclock *clock);
 int chol_kernels_available();
-// Counts of the paired and the scalar 28-wide kernel calls on this thread
-// (they show which kernel a shape reached).
-void chol_kernel_counts(uint64_t *pair, uint64_t *scalar);
 
 // ---- solves (vectors in factor order, overwritten) ----
 

@@ -140,13 +140,10 @@ TEST(CholKernels, OddPieceOrStrideFallsBackToScalar) {
     std::vector<int32_t> rowoff(n), colpos(c);
     for (int i = 0; i < n; ++i) rowoff[size_t(i)] = colpos[size_t(i)] = i;
     std::vector<double> T(size_t(n) * c, 0.0);
-    uint64_t p0, s0, p1, s1;
-    chol_kernel_counts(&p0, &s0);
-    chol_update_rect(n, c, s.k, S.data(), W.data(), T.data(), s.a, c, rowoff.data(), colpos.data(), scratch.data(),
-                     buf.data(), chol_kernel_flags(1), nullptr);
-    chol_kernel_counts(&p1, &s1);
-    EXPECT_EQ(p1 > p0, s.pairs) << s.k << " " << s.a;
-    EXPECT_EQ(s1 > s0, s.scalars) << s.k << " " << s.a;
+    const int used = chol_update_rect(n, c, s.k, S.data(), W.data(), T.data(), s.a, c, rowoff.data(), colpos.data(),
+                                      scratch.data(), buf.data(), chol_kernel_flags(1), nullptr);
+    EXPECT_EQ((used & CHOL_USED_PAIR) != 0, s.pairs) << s.k << " " << s.a;
+    EXPECT_EQ((used & CHOL_USED_SCALAR) != 0, s.scalars) << s.k << " " << s.a;
   }
 }
 
