@@ -97,14 +97,27 @@ constexpr bool cb_info_allowed(int wherefrom, int which) {
   return wf && code;
 }
 
-// ---- sources of the calling thread ----
-// Per-thread infrastructure: the callback data records open on this thread,
-// which a callback's queries find by their address.
-thread_local cbinfo_source *t_sources = nullptr;
+// ---- the calling thread's callbacks ----
+// Per-thread infrastructure, the callback bookkeeping of the calling thread
+// (for the queries and checks of the calls made from it):
+//   sources        the callback data records open on this thread, which a
+//                  callback's queries find by their address;
+//   usercallbacks  the depth of user callbacks running on this thread
+//                  (env_lock to env_unlock);
+//   optimizerruns  the busy scopes open on it (the optimizers it runs);
+//   livecb         the callback data of the MIP control callback running on
+//                  it (cb_live_swap).
+struct cbthread {
+  cbinfo_source *sources = nullptr;
+  int usercallbacks = 0;
+  int optimizerruns = 0;
+  const void *livecb = nullptr;
+};
+thread_local cbthread t_cb;
 
 const cbinfo_source *cbinfo_find(const void *cbdata) {
   if (!cbdata) return nullptr;
-  for (const cbinfo_source *s = t_sources; s; s = s->outer)
+  for (const cbinfo_source *s = t_cb.sources; s; s = s->outer)
     if (s->cbdata == cbdata) return s;
   return nullptr;
 }
@@ -208,14 +221,22 @@ char cbinfo_type(int which) { return (which < 0 || which > CBINFO_MAXCODE) ? 0 :
 int cbinfo_served(int wherefrom, int which) { return cb_served(wherefrom, which) ? 1 : 0; }
 
 void cbinfo_push(cbinfo_source *src) {
-  src->outer = t_sources;
-  t_sources = src;
+  src->outer = t_cb.sources;
+  t_cb.sources = src;
 }
+
+const void *cb_live_swap(const void *cbdata) {
+  const void *prev = t_cb.livecb;
+  t_cb.livecb = cbdata;
+  return prev;
+}
+
+bool cb_live_is(const void *cbdata) { return cbdata && cbdata == t_cb.livecb; }
 
 void cbinfo_pop(cbinfo_source *src) {
   // Sources leave in the reverse order of their arrival; a source that is not
   // on top is unlinked wherever it is so that the list stays sound.
-  for (cbinfo_source **pp = &t_sources; *pp; pp = &(*pp)->outer) {
+  for (cbinfo_source **pp = &t_cb.sources; *pp; pp = &(*pp)->outer) {
     if (*pp == src) {
       *pp = src->outer;
       break;
@@ -225,13 +246,6 @@ void cbinfo_pop(cbinfo_source *src) {
 }
 
 namespace {
-
-// Per-thread infrastructure (which thread runs user code and optimizers, for
-// the checks of the calls made from it): the depth of user callbacks
-// running on this thread (env_lock to env_unlock), and the busy scopes open
-// on it (the optimizers it runs).
-thread_local int t_user_callbacks = 0;
-thread_local int t_optimizer_runs = 0;
 
 // The objects being optimized or handed to a running callback. Each mark
 // carries the uses a callback may still make of its object; an object is
@@ -291,7 +305,7 @@ const void *root_of(const vntenv *env) {
 }  // namespace
 
 cb_busy_scope::cb_busy_scope(const vntenv *env, const void *object) noexcept
-    : root_(env ? root_of(env) : nullptr), object_(object), depth_(t_user_callbacks) {
+    : root_(env ? root_of(env) : nullptr), object_(object), depth_(t_cb.usercallbacks) {
   bool root_marked = false;
   try {
     if (root_) busy().add(root_, 0);
@@ -302,13 +316,13 @@ cb_busy_scope::cb_busy_scope(const vntenv *env, const void *object) noexcept
     if (root_marked) busy().remove(root_, 0);
     root_ = object_ = nullptr;
   }
-  t_user_callbacks = 0;
-  ++t_optimizer_runs;
+  t_cb.usercallbacks = 0;
+  ++t_cb.optimizerruns;
 }
 
 cb_busy_scope::~cb_busy_scope() {
-  --t_optimizer_runs;
-  t_user_callbacks = depth_;
+  --t_cb.optimizerruns;
+  t_cb.usercallbacks = depth_;
   if (object_) busy().remove(object_, 0);
   if (root_) busy().remove(root_, 0);
 }
@@ -334,9 +348,9 @@ cb_reach_scope::~cb_reach_scope() {
 }
 
 int cb_refuse_busy(const vntenv *env, const void *object, cb_use use) {
-  const bool in_callback = t_user_callbacks > 0;
+  const bool in_callback = t_cb.usercallbacks > 0;
   // The optimizer's own work on its thread and on the pool's threads.
-  if (!in_callback && (t_optimizer_runs > 0 || mt_thread_in_pool())) return 0;
+  if (!in_callback && (t_cb.optimizerruns > 0 || mt_thread_in_pool())) return 0;
   const void *p = object ? object : (env ? root_of(env) : nullptr);
   unsigned allow = 0;
   if (!p || !busy().holds(p, &allow)) return 0;
@@ -346,28 +360,28 @@ int cb_refuse_busy(const vntenv *env, const void *object, cb_use use) {
 }
 
 bool cb_foreign_to_busy(const vntenv *env) {
-  if (t_user_callbacks > 0 || t_optimizer_runs > 0 || mt_thread_in_pool() || !env) return false;
+  if (t_cb.usercallbacks > 0 || t_cb.optimizerruns > 0 || mt_thread_in_pool() || !env) return false;
   unsigned allow = 0;
   return busy().holds(root_of(env), &allow);
 }
 
-cb_library_scope::cb_library_scope() noexcept : depth_(t_user_callbacks) {
-  t_user_callbacks = 0;
-  ++t_optimizer_runs;
+cb_library_scope::cb_library_scope() noexcept : depth_(t_cb.usercallbacks) {
+  t_cb.usercallbacks = 0;
+  ++t_cb.optimizerruns;
 }
 
 cb_library_scope::~cb_library_scope() {
-  --t_optimizer_runs;
-  t_user_callbacks = depth_;
+  --t_cb.optimizerruns;
+  t_cb.usercallbacks = depth_;
 }
 
-int cb_in_user_callback() { return t_user_callbacks > 0 ? 1 : 0; }
+int cb_in_user_callback() { return t_cb.usercallbacks > 0 ? 1 : 0; }
 
-cb_user_call_scope::cb_user_call_scope() noexcept { ++t_user_callbacks; }
-cb_user_call_scope::~cb_user_call_scope() { --t_user_callbacks; }
+cb_user_call_scope::cb_user_call_scope() noexcept { ++t_cb.usercallbacks; }
+cb_user_call_scope::~cb_user_call_scope() { --t_cb.usercallbacks; }
 
 void env_lock(env_lockguard *g, vntenv *env) {
-  ++t_user_callbacks;
+  ++t_cb.usercallbacks;
   g->env = env;
   g->savedclock = env->ticks ? env->ticks->current : nullptr;
   g->notlocked = 1;
@@ -378,7 +392,7 @@ void env_lock(env_lockguard *g, vntenv *env) {
 }
 
 void env_unlock(env_lockguard *g) {
-  --t_user_callbacks;
+  --t_cb.usercallbacks;
   vntenv *env = g->env;
   if (!g->notlocked) pthread_mutex_unlock(env->cblock);
   if (env->ticks && g->savedclock) env->ticks->current = g->savedclock;

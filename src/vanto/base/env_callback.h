@@ -191,6 +191,12 @@ struct cbinfo_source {
 // own); cbinfo_pop removes it again.
 void cbinfo_push(cbinfo_source *src);
 void cbinfo_pop(cbinfo_source *src);
+// The callback data of the MIP control callback running on the calling
+// thread, whose queries answer only for it (never for a pointer they cannot
+// vouch for): cb_live_swap makes cbdata the running one and returns the one
+// it replaces; cb_live_is tells whether cbdata is it (false for null).
+const void *cb_live_swap(const void *cbdata);
+bool cb_live_is(const void *cbdata);
 struct cbinfo_scope {
   explicit cbinfo_scope(cbinfo_source *s) : src(s) { cbinfo_push(s); }
   ~cbinfo_scope() { cbinfo_pop(src); }

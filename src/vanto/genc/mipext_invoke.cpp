@@ -290,18 +290,10 @@ int mipext_cb_reverse_map(vntenv *env, const mipcbdata *cb, std::vector<int32_t>
 
 // ---- protocol --------------------------------------------------------------------------
 
-namespace {
-// The callback data of the control callback running on this thread: the
-// queries answer only for it, never for a pointer they cannot vouch for.
-thread_local const mipcbdata *t_live_cb = nullptr;
-}  // namespace
-
-bool mipext_cb_is_live(const void *cbdata) { return cbdata && cbdata == t_live_cb; }
+bool mipext_cb_is_live(const void *cbdata) { return cb_live_is(cbdata); }
 
 const mipcbdata *mipext_cb_swap_live(const mipcbdata *cb) {
-  const mipcbdata *prev = t_live_cb;
-  t_live_cb = cb;
-  return prev;
+  return static_cast<const mipcbdata *>(cb_live_swap(cb));
 }
 
 mipext_live_scope::mipext_live_scope(const mipcbdata *cb, unsigned nodelp_allow) noexcept
