@@ -1151,6 +1151,7 @@ struct RefusedPointsCase {
 class MipCbMiplib : public MipCb {
  protected:
   void expect_refused_points_keep_their_nodes_open(const RefusedPointsCase &c);
+  void expect_branched_nodes_below_the_incumbent(const char *name, int threads);
   bool read(const std::string &name) {
     const std::string dir = vanto_data_dir();
     if (dir.empty()) return false;
@@ -1510,34 +1511,43 @@ int VNTAPI below_branch(VNTCENVptr e, void *cbdata, int w, void *h, int, int, in
   return 0;
 }
 
+void MipCbMiplib::expect_branched_nodes_below_the_incumbent(const char *name, int threads) {
+  SCOPED_TRACE(testing::Message() << name << " threads " << threads);
+  if (lp) VNTfreeprob(env, &lp);
+  if (!read(name)) GTEST_SKIP() << "MIPLIB data not found: " << name;
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+  BelowIncumbent b;
+  b.margin = 0.5 * objective_step(env, lp);
+  ASSERT_EQ(VNTsetbranchcallbackfunc(env, below_branch, &b), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  // Optimal within the default relative gap, never better than the optimum.
+  const double scale = std::max(1.0, std::fabs(optimum));
+  EXPECT_GE(objval(), optimum - 1e-6 * scale);
+  EXPECT_LE(objval(), optimum + 1e-4 * scale);
+  std::vector<double> x(static_cast<size_t>(VNTgetnumcols(env, lp)));
+  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+  expect_feasible(lp, x.data());
+  EXPECT_GT(b.calls, 0);
+  EXPECT_EQ(b.above, 0) << "of " << b.calls << " branchings; first: " << b.first;
+  ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
+// stein27 on one and four threads in every build; the larger models with the
+// data suites.
 TEST_F(MipCbMiplib, BranchedNodesLieBelowTheIncumbent) {
-  struct Case {
-    const char *name;
-    int threads;
-  };
-  const Case cases[] = {{"stein27", 1}, {"pp08aCUTS", 1}, {"dcmulti", 1}, {"stein27", 4}, {"pp08aCUTS", 4}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.name << " threads " << c.threads);
-    if (lp) VNTfreeprob(env, &lp);
-    if (!read(c.name)) GTEST_SKIP() << "MIPLIB data not found: " << c.name;
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, c.threads), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
-    BelowIncumbent b;
-    b.margin = 0.5 * objective_step(env, lp);
-    ASSERT_EQ(VNTsetbranchcallbackfunc(env, below_branch, &b), 0);
-    ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
-    // Optimal within the default relative gap, never better than the optimum.
-    const double scale = std::max(1.0, std::fabs(optimum));
-    EXPECT_GE(objval(), optimum - 1e-6 * scale);
-    EXPECT_LE(objval(), optimum + 1e-4 * scale);
-    std::vector<double> x(static_cast<size_t>(VNTgetnumcols(env, lp)));
-    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
-    expect_feasible(lp, x.data());
-    EXPECT_GT(b.calls, 0);
-    EXPECT_EQ(b.above, 0) << "of " << b.calls << " branchings; first: " << b.first;
-    ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
-    ASSERT_EQ(VNTsetdefaults(env), 0);
+  for (const int threads : {1, 4}) {
+    expect_branched_nodes_below_the_incumbent("stein27", threads);
+    if (HasFatalFailure() || IsSkipped()) return;
+  }
+}
+
+TEST_F(MipCbMiplibSet, BranchedNodesLieBelowTheIncumbent) {
+  for (const auto &[name, threads] : {std::pair<const char *, int>{"pp08aCUTS", 1}, {"dcmulti", 1}, {"pp08aCUTS", 4}}) {
+    expect_branched_nodes_below_the_incumbent(name, threads);
+    if (HasFatalFailure() || IsSkipped()) return;
   }
 }
 
