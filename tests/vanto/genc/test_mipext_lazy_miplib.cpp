@@ -412,7 +412,10 @@ INSTANTIATE_TEST_SUITE_P(Models, LazyCallbackRoadsMiplib, ::testing::Values("ren
 
 INSTANTIATE_TEST_SUITE_P(Models, LazyRoadsMiplib,
                          ::testing::Values("gr4x6", "egout", "p0282", "p0033", "misc03", "p0201", "rgn", "mod010",
-                                           "dcmulti", "stein27", "fixnet6", "p0548"));
+                                           "dcmulti", "stein27"));
+// The two models of the longest searches (about 90 s of the suite's 200 on
+// two processors): a long form, run on request (label "long").
+INSTANTIATE_TEST_SUITE_P(Larger, LazyRoadsMiplib, ::testing::Values("fixnet6", "p0548"));
 
 // ---- paths that offer points ------------------------------------------------------
 
