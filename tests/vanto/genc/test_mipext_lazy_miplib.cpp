@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "cb_covers.h"
 #include "cb_userrows.h"
@@ -33,7 +32,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_lazy_miplib_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(), true);
+[[maybe_unused]] const bool g_lazy_miplib_hooks = (mippre_install_struct_hooks(), true);
 
 using Rows = prob_rows;
 

@@ -21,7 +21,6 @@
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
 #include "mip_check.h"
-#include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "presolve/pre.h"
@@ -33,7 +32,7 @@ namespace {
 
 using namespace mip_test_models;
 
-[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(), true);
+[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), true);
 
 class Road : public MipEnv {
  protected:

@@ -23,7 +23,6 @@
 #include "base/mt/thr.h"
 #include "cuts/cut_loop.h"
 #include "genc/mipext_invoke.h"
-#include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "prob_test_env.h"
@@ -32,8 +31,8 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(),
-                                       cut_install_loop_hooks(), mipext_install_callback_hooks(), true);
+[[maybe_unused]] const bool g_hooks =
+    (mippre_install_struct_hooks(), cut_install_loop_hooks(), mipext_install_callback_hooks(), true);
 
 // What the callbacks of one test do and see; the handle of every callback.
 struct Recorder {
