@@ -269,6 +269,83 @@ void measure(const cone_problem &P, const cone_iterate &it, cone_measures &me) {
   me.gapt = cx - by;
 }
 
+// The largest residual of a row at the point x/tau against the row's own
+// size: its right-hand side or its largest term a_ij x_j / tau, at least 1
+// (as the check of the user's rows measures it). The stopping tests weigh
+// every row against the whole of b, so a row with small sides beside large
+// ones can stay off its sides far beyond the feasibility tolerance.
+double row_relative_residual(const cone_problem &P, const cone_iterate &I, const cone_measures &me) {
+  const qcp_sparse &A = P.A;
+  std::vector<double> size(size_t(A.m), 1.0);
+  for (int32_t i = 0; i < A.m; ++i) size[size_t(i)] = std::max(1.0, std::fabs(P.b[size_t(i)]));
+  for (int32_t j = 0; j < A.n; ++j) {
+    const double xj = std::fabs(I.x[size_t(j)]) / I.tau;
+    if (xj == 0.0) continue;
+    for (int64_t e = A.cbeg[size_t(j)]; e < A.cbeg[size_t(j) + 1]; ++e) {
+      double &s = size[size_t(A.cind[size_t(e)])];
+      s = std::max(s, std::fabs(A.cval[size_t(e)]) * xj);
+    }
+  }
+  double worst = 0.0;
+  for (int32_t i = 0; i < A.m; ++i) worst = std::max(worst, std::fabs(me.rp[size_t(i)]) / I.tau / size[size_t(i)]);
+  return worst;
+}
+
+// Whether x lies strictly inside its blocks: every nonnegative entry
+// positive, every cone's head above the norm of its members.
+bool strictly_inside(const qcp_cone_blocks &B, const std::vector<double> &x) {
+  for (int32_t j = 0; j < B.n; ++j)
+    if (B.kind[size_t(j)] >= 0 && !(x[size_t(j)] > 0.0)) return false;
+  for (int32_t c = 0; c < B.ncones(); ++c) {
+    const int64_t s0 = B.start[size_t(c)], e = B.start[size_t(c) + 1];
+    const double h = x[size_t(B.mem[size_t(s0)])];
+    double r = 0.0;
+    for (int64_t k = s0 + 1; k < e; ++k) r += x[size_t(B.mem[size_t(k)])] * x[size_t(B.mem[size_t(k)])];
+    if (!(h > 0.0 && h * h > r)) return false;
+  }
+  return true;
+}
+
+// A primal correction of an optimal point whose rows miss rowtol against
+// their own sizes (row_relative_residual): dx = W^2 A' M^-1 r_p with
+// M = A W^2 A' at the last iterate's scaling solves A dx = r_p and moves
+// each entry by its share of W, so that entries near their cone's boundary
+// move little. A step that would leave a cone is halved (three times at
+// most); a correction is kept only where it lowers the measure, and four
+// passes are made at most on the one factor of M (one more iteration's
+// work, spent only on such points). 0, or 1001.
+int polish_rows(const cone_problem &P, cone_iterate &I, cone_measures &me, const qcp_cone_scaling &sc,
+                qcp_cone_work &cw, qcp_normal_system &ns, double rowtol) {
+  const qcp_cone_blocks &B = P.blocks;
+  const size_t n = size_t(B.n), m = size_t(P.A.m);
+  double rr = row_relative_residual(P, I, me);
+  if (!(rr > rowtol)) return 0;
+  std::vector<double> zero(n, 0.0), dxs(n), dx(n), dy(m), scratch(m, 0.0);
+  qcp_cone_vectors(B, P.A, sc, cw, scratch.data());
+  if (int st = qcp_factor_normal(ns)) return st == VNTERR_NO_MEMORY ? st : 0;
+  for (int pass = 0; pass < 4 && rr > rowtol; ++pass) {
+    if (int st = qcp_solve_normal(ns, zero.data(), me.rp.data(), dxs.data(), dy.data()))
+      return st == VNTERR_NO_MEMORY ? st : 0;
+    qcp_apply_scaling(B, sc, dxs.data(), dx.data());
+    bool kept = false;
+    for (double alpha = 1.0; alpha > 0.1 && !kept; alpha *= 0.5) {
+      cone_iterate T = I;
+      for (size_t j = 0; j < n; ++j) T.x[j] += alpha * dx[j];
+      if (!strictly_inside(B, T.x)) continue;
+      cone_measures mt;
+      measure(P, T, mt);
+      const double rt = row_relative_residual(P, T, mt);
+      if (!(rt < rr)) continue;
+      I = std::move(T);
+      me = std::move(mt);
+      rr = rt;
+      kept = true;
+    }
+    if (!kept) break;
+  }
+  return 0;
+}
+
 // Relative infeasibilities of the point x/tau, y/tau, z/tau: the residuals
 // over tau against the point's own size (1-norms of x, and of y and z).
 // Not the homogeneous residuals, which fall with tau on an infeasible or
@@ -941,6 +1018,10 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
                "  *  ");
     I = best;
   }
+  // An optimum whose rows miss their own sizes' tolerance is corrected
+  // (a tenth of the feasibility tolerance, room for the map back).
+  if (status == 1)
+    if (int st = polish_rows(P, I, me, sc, cw, ns, 0.1 * env->gen->EPRHS)) return st;
   res->itcnt = it;
   md.its = it - it0;
   if (it == it0 && (status == 10 || status == 11 || status == 13 || status == 25)) return status;

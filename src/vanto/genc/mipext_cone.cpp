@@ -104,7 +104,9 @@ bool mipext_cone_satisfied(const vntlp *lp, const double *x, double tol) {
   if (!qs || !x) return true;
   for (int32_t i = 0; i < qs->count; ++i) {
     const qconstr *q = qs->records[i];
-    if (qcp_oa_violation(q, qcp_oa_form(q, lp->lpdata->lb, false), x) > tol) return false;
+    const int form = qcp_oa_form(q, lp->lpdata->lb, false);
+    const double t = form == QCP_OA_CONE || form == QCP_OA_ROTATED ? 0.5 * tol : tol;
+    if (qcp_oa_violation(q, form, x) > t) return false;
   }
   return true;
 }

@@ -49,7 +49,10 @@ int mipext_cone_stall_rule(const std::vector<std::vector<double>> &rel, int g);
 int mipext_cone_share_rule(double m, double u, double o);
 
 // True when x satisfies every quadratic constraint of lp within tol (true
-// without any).
+// without any). A cone is measured in its norm form ||w|| - h, whose
+// violation d is a violation near 2 d h of ||w||^2 - h^2 <= 0, d of its
+// size h^2 (at least 1) twice over: the norm form must meet half of tol
+// for the quadratic constraint as the user states it to meet tol.
 bool mipext_cone_satisfied(const vntlp *lp, const double *x, double tol);
 
 // The check of a node LP's integral point x (objective *z, minimisation

@@ -571,6 +571,7 @@ bool qc_view(const vntlp *lp, int32_t q, qconstrview *v) {
 int qc_slacks(vntenv *env, vntlp *lp, double *slack, int32_t count) {
   return count > 0 ? qcp_slacks_at_solution(env, lp, slack, 0, count - 1) : 0;
 }
-const qualityqchooks g_quality_qc_hooks = {qcp_count, qc_view, qc_slacks};
+const char *qc_name(vntenv *env, vntlp *lp, int32_t q) { return qcp_get_name(env, lp, q); }
+const qualityqchooks g_quality_qc_hooks = {qcp_count, qc_view, qc_slacks, qc_name};
 [[maybe_unused]] const bool g_quality_qc_installed = (quality_install_qc_hooks(&g_quality_qc_hooks), true);
 }  // namespace

@@ -60,6 +60,13 @@ int quality_int_infeas(vntenv *env, vntlp *lp, const double *x, qtriple *err);
 int quality_qc_slack(vntenv *env, vntlp *lp, const double *x, qtriple *abss, qtriple *viol);
 int quality_qc_residual(vntenv *env, vntlp *lp, const double *x, qtriple *res);
 int quality_indicator_infeas(vntenv *env, vntlp *lp, const double *x, qtriple *viol);
+// The largest violation at x of a quadratic constraint relative to its size
+// (its largest term, linear or quadratic, or its right-hand side, at least
+// 1), NaN counting as infinite, with the constraint (-1 when none is
+// violated); 0, or a status.
+int quality_qc_point_violation(vntenv *env, vntlp *lp, const double *x, double *worst, int32_t *where);
+// The name of quadratic constraint q for a message.
+const char *quality_qc_name(vntenv *env, vntlp *lp, int32_t q);
 // Numbers of quadratic and of indicator constraints.
 int32_t quality_qc_count(const vntenv *env, const vntlp *lp);
 int32_t quality_ind_count(const vntlp *lp);

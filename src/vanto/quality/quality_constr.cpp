@@ -20,6 +20,7 @@ namespace {
 
 std::atomic<const qualityqchooks *> g_qc{nullptr};
 std::atomic<const qualityindhooks *> g_ind{nullptr};
+std::atomic<const qualitycrushhooks *> g_crush{nullptr};
 
 // Activity a'x + x'Qx of a quadratic constraint, in extended precision.
 long double qc_activity(const qconstrview &c, const double *x) {
@@ -51,6 +52,10 @@ int qc_slacks(vntenv *env, vntlp *lp, const qualityqchooks *h, int32_t k, const 
 
 void quality_install_qc_hooks(const qualityqchooks *h) { g_qc.store(h); }
 void quality_install_ind_hooks(const qualityindhooks *h) { g_ind.store(h); }
+void quality_install_crush_hooks(const qualitycrushhooks *h) { g_crush.store(h); }
+void quality_mark_recomputed(const vntlp *lp, char *mark, int32_t n) {
+  if (const qualitycrushhooks *h = g_crush.load()) h->mark_recomputed(lp, mark, n);
+}
 
 int32_t quality_qc_count(const vntenv *env, const vntlp *lp) {
   const qualityqchooks *h = g_qc.load();
@@ -80,6 +85,36 @@ int quality_qc_slack(vntenv *env, vntlp *lp, const double *x, qtriple *abss, qtr
   }
   env_charge(env, 2 * uint64_t(k) + 1);
   return 0;
+}
+
+int quality_qc_point_violation(vntenv *env, vntlp *lp, const double *x, double *worst, int32_t *where) {
+  *worst = 0.0;
+  *where = -1;
+  const qualityqchooks *h = g_qc.load();
+  const int32_t k = quality_qc_count(env, lp);
+  uint64_t work = uint64_t(k) + 1;
+  for (int32_t q = 0; q < k; ++q) {
+    qconstrview c;
+    if (!h->view(lp, q, &c)) return VNTERR_INDEX_RANGE;
+    double size = std::fmax(1.0, std::fabs(c.rhs));
+    for (int32_t p = 0; p < c.cnt; ++p) size = std::fmax(size, std::fabs(c.val[p] * x[c.ind[p]]));
+    for (int64_t p = 0; p < c.qcnt; ++p)
+      size = std::fmax(size, std::fabs(c.qval[p] * x[c.qrow[p]] * x[c.qcol[p]]));
+    const double a = static_cast<double>(qc_activity(c, x));
+    const double v = (c.sense == 'G' ? c.rhs - a : a - c.rhs) / size;
+    if (std::isnan(v) || v > *worst) {
+      *worst = std::isnan(v) ? INFINITY : v;
+      *where = q;
+    }
+    work += 3 * uint64_t(c.cnt) + 5 * uint64_t(c.qcnt);
+  }
+  env_charge(env, work);
+  return 0;
+}
+
+const char *quality_qc_name(vntenv *env, vntlp *lp, int32_t q) {
+  const qualityqchooks *h = g_qc.load();
+  return h ? h->name(env, lp, q) : "";
 }
 
 int quality_qc_residual(vntenv *env, vntlp *lp, const double *x, qtriple *res) {

@@ -33,10 +33,21 @@ struct qualityqchooks {
   bool (*view)(const vntlp *lp, int32_t q, qconstrview *v);
   // rhs - activity of every constraint at the current solution; a status.
   int (*slacks_at_solution)(vntenv *env, vntlp *lp, double *slack, int32_t count);
+  // The name of constraint q for a message (the stored one or its default).
+  const char *(*name)(vntenv *env, vntlp *lp, int32_t q);
 };
 struct qualityindhooks {
   int32_t (*count)(const vntlp *lp);
   bool (*view)(const vntlp *lp, int32_t i, qconstrview *v);
 };
+// The columns a problem's own crush records recompute when a point is
+// carried back (columns that an aggregation of the problem eliminated and
+// fixed at 0): mark[j] becomes 1 for each, of lp's n columns.
+struct qualitycrushhooks {
+  void (*mark_recomputed)(const vntlp *lp, char *mark, int32_t n);
+};
+void quality_install_crush_hooks(const qualitycrushhooks *h);
+// Marks them through the installed hook (nothing without one).
+void quality_mark_recomputed(const vntlp *lp, char *mark, int32_t n);
 void quality_install_qc_hooks(const qualityqchooks *h);
 void quality_install_ind_hooks(const qualityindhooks *h);

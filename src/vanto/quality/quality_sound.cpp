@@ -21,6 +21,7 @@
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "quality/quality.h"
+#include "quality/quality_constr.h"
 #include "quality/quality_util.h"
 #include "vanto/vanto.h"
 
@@ -137,8 +138,13 @@ int quality_point_violation(vntenv *env, vntlp *lp, const double *x, double *wor
     offer(row_violation(d->sense[i], static_cast<double>(act[size_t(i)]), b, r) / s, i);
   }
   // Bounds, relative to the bound's size (at least 1); a semi-continuous
-  // column may rest at 0 below its lower bound.
+  // column may rest at 0 below its lower bound. A column the problem's
+  // aggregation eliminated stands fixed at 0 in place of the bounds it had
+  // (which its rows implied) and takes its value from its record.
+  std::vector<char> recomputed(static_cast<size_t>(n) + 1, 0);
+  quality_mark_recomputed(lp, recomputed.data(), n);
   for (int32_t j = 0; j < n; ++j) {
+    if (recomputed[size_t(j)]) continue;
     const double lb = qry_unscale_lb(d, j), ub = qry_unscale_ub(d, j), xj = x[j];
     const char t = d->ctype ? d->ctype[j] : 'C';
     double v = 0.0;
@@ -149,12 +155,16 @@ int quality_point_violation(vntenv *env, vntlp *lp, const double *x, double *wor
     offer(v, int64_t(m) + j);
   }
   env_charge(env, work);
+  // Quadratic constraints, relative to their own size.
+  double qworst = 0.0;
+  int32_t q = -1;
+  if (int st = quality_qc_point_violation(env, lp, x, &qworst, &q)) return st;
+  if (q >= 0) offer(qworst, int64_t(m) + n + q);
   return 0;
 }
 
 void quality_confirm_optimal(vntenv *env, vntlp *lp) {
-  // (quadratic constraints are measured by their own optimizers)
-  if (!lp || !lp->lpdata || prob_is_qcp(lp)) return;
+  if (!lp || !lp->lpdata) return;
   const bool mip = prob_is_mip(lp);
   const bool optimal =
       mip ? (lp->status == VNTMIP_OPTIMAL || lp->status == VNTMIP_OPTIMAL_TOL) : lp->status == VNT_STAT_OPTIMAL;
@@ -180,6 +190,10 @@ void quality_confirm_optimal(vntenv *env, vntlp *lp) {
   } else if (where < d->nrows) {
     msg_print(env->warnch, "Warning: row '%s' is violated by %g of its size at the optimal point.\n",
               row_name(d, int32_t(where)).c_str(), worst);
+  } else if (where >= int64_t(d->nrows) + d->ncols) {
+    msg_print(env->warnch,
+              "Warning: quadratic constraint '%s' is violated by %g of its size at the optimal point.\n",
+              quality_qc_name(env, lp, int32_t(where - d->nrows - d->ncols)), worst);
   } else {
     msg_print(env->warnch, "Warning: a bound of column '%s' is violated by %g of its size at the optimal point.\n",
               col_name(d, int32_t(where - d->nrows)).c_str(), worst);

@@ -12,13 +12,15 @@ struct vntlp;
 int quality_refuse_huge_data(vntenv *env, vntlp *lp);
 // The largest violation at the point x (the user's units) of a row of the
 // user's problem, relative to the row's size (its largest term a_ij x_j or
-// its right-hand side, at least 1), or of a bound relative to the bound (at
-// least 1); NaN counts as infinite. *where: the row, or the number of rows
-// plus the column, -1 when nothing is violated.
+// its right-hand side, at least 1), of a bound relative to the bound (at
+// least 1), or of a quadratic constraint relative to its size (its largest
+// linear or quadratic term or its right-hand side); NaN counts as infinite.
+// *where: the row; the number of rows plus the column; the numbers of rows
+// and columns plus the quadratic constraint; -1 when nothing is violated.
 int quality_point_violation(vntenv *env, vntlp *lp, const double *x, double *worst, int64_t *where);
-// After a run: an optimal status (1; 101, 102 for a MIP) of a problem without
-// quadratic constraints at a point that
-// breaks a row or a bound by more than VNT_PARAM_EPRHS (relative as above),
+// After a run: an optimal status (1; 101, 102 for a MIP) at a point that
+// breaks a row, a bound or a quadratic constraint by more than
+// VNT_PARAM_EPRHS (relative as above),
 // or with an objective value that is not finite, becomes 5 (115 for a MIP),
 // with a warning that names the row or column.
 void quality_confirm_optimal(vntenv *env, vntlp *lp);

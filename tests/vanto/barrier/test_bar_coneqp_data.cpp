@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mps_text_model.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -38,7 +39,44 @@ std::vector<std::string> qp_models() {
           "s268", "tame", "values", "zecevic2"};
 }
 
-class ConeMarosMeszaros : public ::testing::TestWithParam<std::string> {
+// Where the barrier's point breaks a row of the file by more than the
+// feasibility tolerance, and the check on the user's problem reports it with
+// status 5: qforplan's and qpcboei2's rows with small sides beside very
+// large ones, which neither the iterations nor their last correction bring
+// within 1e-6 of their size.
+bool reported_unscaled(const std::string &name) { return name == "qforplan" || name == "qpcboei2"; }
+
+// The largest violation at x, each relative to its own size as the check on
+// the user's problem measures it, of the file's rows and bounds (read from
+// the text) and of the constraint 1/2 x'Qx - t <= 0 (triplets qr, qc, qv).
+double worst_violation(const mps_text::model &m, const std::vector<double> &x, const std::vector<int> &qr,
+                       const std::vector<int> &qc, const std::vector<double> &qv, int t) {
+  double worst = 0.0;
+  for (size_t j = 0; j < m.lb.size(); ++j) {
+    if (m.ub[j] < mps_text::kInf) worst = std::max(worst, (x[j] - m.ub[j]) / std::max(1.0, std::fabs(m.ub[j])));
+    if (m.lb[j] > -mps_text::kInf) worst = std::max(worst, (m.lb[j] - x[j]) / std::max(1.0, std::fabs(m.lb[j])));
+  }
+  for (size_t i = 0; i < m.rows.size(); ++i) {
+    const double a = mps_text::activity(m, i, x);
+    double size = std::max({1.0, std::fabs(m.lo[i]) < mps_text::kInf ? std::fabs(m.lo[i]) : 0.0,
+                            std::fabs(m.hi[i]) < mps_text::kInf ? std::fabs(m.hi[i]) : 0.0});
+    for (const auto &e : m.rows[i]) size = std::max(size, std::fabs(e.second * x[size_t(e.first)]));
+    if (m.hi[i] < mps_text::kInf) worst = std::max(worst, (a - m.hi[i]) / size);
+    if (m.lo[i] > -mps_text::kInf) worst = std::max(worst, (m.lo[i] - a) / size);
+  }
+  long double q = -static_cast<long double>(x[size_t(t)]);
+  double size = std::max(1.0, std::fabs(x[size_t(t)]));
+  for (size_t k = 0; k < qv.size(); ++k) {
+    const double term = qv[k] * x[size_t(qr[k])] * x[size_t(qc[k])];
+    q += term;
+    size = std::max(size, std::fabs(term));
+  }
+  return std::max(worst, static_cast<double>(q) / size);
+}
+
+// An environment, a problem, and the QCP form of a model of the set.
+template <class Param>
+class MarosMeszarosQcp : public ::testing::TestWithParam<Param> {
  protected:
   VNTENVptr env = nullptr;
   VNTLPptr lp = nullptr;
@@ -53,7 +91,59 @@ class ConeMarosMeszaros : public ::testing::TestWithParam<std::string> {
     if (lp) VNTfreeprob(env, &lp);
     if (env) VNTcloseVANTO(&env);
   }
+  // The file of model name, read into lp and rewritten into its QCP form:
+  // Q out of the objective, a column t of cost 1 and the constraint
+  // 1/2 x'Qx - t <= 0 (its triplets kept in qr, qc, qv).
+  std::string file;
+  int n = 0, t = 0;
+  std::vector<int> qr, qc;
+  std::vector<double> qv;
+  void qcp_form(const std::string &dir, const std::string &name) {
+    file = (std::filesystem::path(dir) / "qp" / (name + ".qps")).string();
+    ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+    n = VNTgetnumcols(env, lp);
+    const int qnz = VNTgetnumqpnz(env, lp);
+    std::vector<int> beg(size_t(n) + 1), ind(size_t(qnz) + 1);
+    std::vector<double> val(size_t(qnz) + 1);
+    int got = 0, surplus = 0;
+    ASSERT_EQ(VNTgetquad(env, lp, &got, beg.data(), ind.data(), val.data(), qnz, &surplus, 0, n - 1), 0);
+    beg[size_t(n)] = got;
+    qr.clear();
+    qc.clear();
+    qv.clear();
+    for (int j = 0; j < n; ++j)
+      for (int k = beg[size_t(j)]; k < beg[size_t(j) + 1]; ++k) {
+        qr.push_back(ind[size_t(k)]);
+        qc.push_back(j);
+        qv.push_back(0.5 * val[size_t(k)]);
+      }
+    ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_LP), 0);
+    const double one = 1.0, zero = 0.0, inf = 1e20;
+    ASSERT_EQ(VNTnewcols(env, lp, 1, &one, &zero, &inf, nullptr, nullptr), 0);
+    t = n;
+    const double minus1 = -1.0;
+    // The file's objective constant (which the reader drops) as a column
+    // fixed at 1: the optimum is then the published one, and the barrier
+    // must reach it to 1e-6 also where the constant nearly cancels the rest.
+    const double constant = mps_objective_constant(file);
+    if (constant != 0.0) {
+      ASSERT_EQ(VNTnewcols(env, lp, 1, &constant, &one, &one, nullptr, nullptr), 0);
+    }
+    ASSERT_EQ(
+        VNTaddqconstr(env, lp, 1, int(qv.size()), 0.0, 'L', &t, &minus1, qr.data(), qc.data(), qv.data(), "obj"), 0);
+  }
+  // The largest violation of lp's point on the file (worst_violation).
+  void point_violation(double *worst) {
+    const mps_text::model m = mps_text::read(file);
+    ASSERT_TRUE(m.ok) << file;
+    ASSERT_EQ(int(m.lb.size()), n);
+    std::vector<double> x(size_t(VNTgetnumcols(env, lp)));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+    *worst = worst_violation(m, x, qr, qc, qv, t);
+  }
 };
+
+using ConeMarosMeszaros = MarosMeszarosQcp<std::string>;
 
 TEST_P(ConeMarosMeszaros, QcpFormReachesTheOptimum) {
   const std::string dir = vanto_data_dir();
@@ -63,38 +153,8 @@ TEST_P(ConeMarosMeszaros, QcpFormReachesTheOptimum) {
   for (const optimal_row &r : read_optimal_tsv(dir))
     if (r.set == "qp" && r.name == name && r.known()) z = r.optimum();
   if (std::isnan(z)) GTEST_SKIP() << name << ": no known optimum";
-  const std::string file = (std::filesystem::path(dir) / "qp" / (name + ".qps")).string();
-  ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
-  const int n = VNTgetnumcols(env, lp);
-  // Q, then the problem without it plus the column t and the constraint.
-  const int qnz = VNTgetnumqpnz(env, lp);
-  std::vector<int> beg(size_t(n) + 1), ind(size_t(qnz) + 1);
-  std::vector<double> val(size_t(qnz) + 1);
-  int got = 0, surplus = 0;
-  ASSERT_EQ(VNTgetquad(env, lp, &got, beg.data(), ind.data(), val.data(), qnz, &surplus, 0, n - 1), 0);
-  beg[size_t(n)] = got;
-  std::vector<int> qr, qc;
-  std::vector<double> qv;
-  for (int j = 0; j < n; ++j)
-    for (int k = beg[size_t(j)]; k < beg[size_t(j) + 1]; ++k) {
-      qr.push_back(ind[size_t(k)]);
-      qc.push_back(j);
-      qv.push_back(0.5 * val[size_t(k)]);
-    }
-  ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_LP), 0);
-  const double one = 1.0, zero = 0.0, inf = 1e20;
-  ASSERT_EQ(VNTnewcols(env, lp, 1, &one, &zero, &inf, nullptr, nullptr), 0);
-  const int t = n;
-  const double minus1 = -1.0;
-  // The file's objective constant (which the reader drops) as a column
-  // fixed at 1: the optimum is then the published one, and the barrier
-  // must reach it to 1e-6 also where the constant nearly cancels the rest.
-  const double constant = mps_objective_constant(file);
-  if (constant != 0.0) {
-    ASSERT_EQ(VNTnewcols(env, lp, 1, &constant, &one, &one, nullptr, nullptr), 0);
-  }
-  ASSERT_EQ(VNTaddqconstr(env, lp, 1, int(qv.size()), 0.0, 'L', &t, &minus1, qr.data(), qc.data(), qv.data(), "obj"),
-            0);
+  qcp_form(dir, name);
+  if (HasFatalFailure()) return;
   // The factor's dense blocks by the library's own kernels (hidden 3026 = 1):
   // OpenBLAS picks its kernels by processor and rounds differently with each,
   // and near the optimum of these models the iterations are sensitive enough
@@ -107,7 +167,21 @@ TEST_P(ConeMarosMeszaros, QcpFormReachesTheOptimum) {
     return;
   }
   ASSERT_EQ(rc, 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  // The point against the file's own rows and bounds: optimal only where it
+  // meets them within 1e-6 of their size, else reported as status 5.
+  double worst = 0.0;
+  ASSERT_NO_FATAL_FAILURE(point_violation(&worst));
+  const int stat = VNTgetstat(env, lp);
+  if (reported_unscaled(name)) {
+    EXPECT_EQ(stat, VNT_STAT_OPTIMAL_INFEAS);
+  } else {
+    EXPECT_EQ(stat, VNT_STAT_OPTIMAL);
+  }
+  if (stat == VNT_STAT_OPTIMAL) {
+    EXPECT_LE(worst, 1e-6);
+  } else if (stat == VNT_STAT_OPTIMAL_INFEAS) {
+    EXPECT_GT(worst, 1e-6);
+  }
   double obj = 0.0;
   ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
   const double tol = optimal_absolute(name) ? 1e-6 : 1e-6 * std::max(1.0, std::fabs(z));
@@ -156,5 +230,64 @@ INSTANTIATE_TEST_SUITE_P(Qp, BarrierMarosMeszaros,
                          ::testing::Values("cvxqp1_s", "cvxqp2_s", "cvxqp3_s", "qafiro", "dualc1", "primalc1",
                                            "genhs28", "qadlittl", "qshare2b"),
                          [](const ::testing::TestParamInfo<std::string> &i) { return i.param; });
+
+// The QCP forms through VNTqpopt or, with up to three columns of finite
+// bounds made integer, through VNTmipopt (on models small enough for a
+// search): an optimal status (1; 101 or 102) only at a point that meets the
+// file's rows and bounds and the quadratic constraint within 1e-6 of their
+// size (and is integral where asked), the unscaled-infeasibility status
+// (5; 115) only at a point that breaks them.
+struct entry_case {
+  const char *name;
+  bool mip;
+};
+
+using EntriesMarosMeszaros = MarosMeszarosQcp<entry_case>;
+
+TEST_P(EntriesMarosMeszaros, OptimalOnlyAtAPointThatMeetsTheFile) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  const entry_case c = GetParam();
+  ASSERT_EQ(VNTsetintparam(env, 3026, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_NO_FATAL_FAILURE(qcp_form(dir, c.name));
+  std::vector<int> ints;
+  if (c.mip) {
+    std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+    ASSERT_EQ(VNTgetlb(env, lp, lb.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetub(env, lp, ub.data(), 0, n - 1), 0);
+    for (int j = 0; j < n && ints.size() < 3; ++j)
+      if (lb[size_t(j)] > -1e20 && ub[size_t(j)] < 1e20 && ub[size_t(j)] > lb[size_t(j)]) ints.push_back(j);
+    ASSERT_FALSE(ints.empty());
+    const std::string types(ints.size(), 'I');
+    ASSERT_EQ(VNTchgctype(env, lp, int(ints.size()), ints.data(), types.c_str()), 0);
+  }
+  ASSERT_EQ(c.mip ? VNTmipopt(env, lp) : VNTqpopt(env, lp), 0);
+  const int stat = VNTgetstat(env, lp);
+  double worst = 0.0;
+  ASSERT_NO_FATAL_FAILURE(point_violation(&worst));
+  if (c.mip) {
+    std::vector<double> x(static_cast<size_t>(n));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+    for (int j : ints) worst = std::max(worst, std::fabs(x[size_t(j)] - std::nearbyint(x[size_t(j)])));
+  }
+  const bool optimal = c.mip ? stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL : stat == VNT_STAT_OPTIMAL;
+  const bool unscaled = stat == (c.mip ? VNTMIP_OPTIMAL_INFEAS : VNT_STAT_OPTIMAL_INFEAS);
+  EXPECT_TRUE(optimal || unscaled) << stat;
+  if (optimal) {
+    EXPECT_LE(worst, 1e-6);
+  } else if (unscaled) {
+    EXPECT_GT(worst, 1e-6);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Qp, EntriesMarosMeszaros,
+                         ::testing::Values(entry_case{"qforplan", false}, entry_case{"qgfrdxpn", false},
+                                           entry_case{"qpcboei2", false}, entry_case{"qafiro", false},
+                                           entry_case{"hs118", true}, entry_case{"dualc1", true},
+                                           entry_case{"hs21", true}),
+                         [](const ::testing::TestParamInfo<entry_case> &i) {
+                           return std::string(i.param.name) + (i.param.mip ? "_mipopt" : "_qpopt");
+                         });
 
 }  // namespace
