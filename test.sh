@@ -4,6 +4,8 @@
 # then a short fuzz run of the model-file readers. Each stage prints its time
 # at its end; the closing lines repeat the ctest summary of each stage.
 # ccache is used when it is installed (VANTO_CCACHE=0 turns it off).
+# VANTO_LONG_TESTS=1 also runs the long forms (label "long") in the normal
+# build.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
@@ -45,11 +47,19 @@ normal() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_TESTS=ON -DVANTO_WERROR=ON \
     -DVANTO_TEST_SHARDS=ON \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "${cache[@]}"
-  # What the tests run (the library, examples, Python modules, test
-  # programs), not the benchmark programs: no test runs them, and they cost
-  # about a tenth of this stage. A plain `cmake --build build` builds them.
-  cmake --build build -j "$jobs" --target vanto_user tests/all src/python/all
-  run_ctest build
+  # What the tests below run (the library, examples, Python modules, the
+  # test programs that hold data suites or long forms), not the benchmark
+  # programs: no test runs them, and they cost about a tenth of this stage.
+  # A plain `cmake --build build` builds them and every test program.
+  cmake --build build -j "$jobs" --target vanto_user vanto_data_tests src/python/all
+  # The unit tests (labels "unit" and "threading") run in the sanitizer
+  # build, which checks the same paths for memory and undefined-behaviour
+  # faults as well; here run what that build leaves out: the data suites,
+  # the Python tests, the examples and the checks of the built and
+  # installed files.
+  local leave_out="unit|threading|long"
+  if [ "${VANTO_LONG_TESTS:-0}" != 0 ]; then leave_out="unit|threading"; fi
+  run_ctest build -LE "$leave_out"
 }
 
 # With clang installed, the sanitizer build is a clang build whose library
@@ -76,14 +86,14 @@ fresh_if_other_compiler() {
 
 sanitized() {
   # Every test but the slow data-driven suites (label "data"), which the
-  # optimized build runs: every reader, every API entry family and the
-  # threading package still run here.
+  # optimized build runs, and the long forms (label "long"): every unit
+  # test, every reader, every API entry family and the threading package.
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
   if [ ${#san_cc[@]} -gt 0 ]; then fresh_if_other_compiler build-asan clang; else fresh_if_other_compiler build-asan gcc; fi
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_SANITIZE=ON -DVANTO_TESTS=ON "${san_cc[@]}" "${cache[@]}"
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_ctest build-asan -LE data
+    run_ctest build-asan -LE "data|long"
 }
 
 threads() {

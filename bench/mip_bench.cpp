@@ -314,7 +314,6 @@
 #include "heur/heur_steps.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
-#include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "mippre/mippre_clique.h"
 #include "mippre/mippre_presolve.h"
@@ -4104,7 +4103,6 @@ int main(int argc, char **argv) {
   // The archive links only referenced objects: install the structure hooks
   // (row-wise copy of the solver state) as the shared library's load does.
   mippre_install_struct_hooks();
-  mippre_install_road_hooks();
   cut_install_loop_hooks();
   symm_install_hooks();
   bool symmetry = false, bins = false;

@@ -50,7 +50,6 @@
 #include "heur/heur_periodic.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
-#include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "peer_run.h"
@@ -312,7 +311,6 @@ void print_num(double v, const char *fmt) {
 
 int main(int argc, char **argv) {
   mippre_install_struct_hooks();
-  mippre_install_road_hooks();
   cut_install_loop_hooks();
   heur_install_hooks();
   wrap_all(std::make_integer_sequence<int, HEUR_NUM_IDS>{});

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "base/mem.h"
+
 namespace {
 
 constexpr bool ASC = false;
@@ -31,14 +33,37 @@ void sort_direct(int64_t n, K *key, detclock *clock, C *...comp) {
   sort_charge(clock, n, 2);
 }
 
-// Index sort: idx[] is reordered by the keys its entries point to.
+// Index sort: idx[] is reordered by the keys its entries point to. From
+// PAIRED_FROM entries on the keys are copied beside their indices first, so
+// that the steps compare and exchange adjacent pairs instead of reading
+// key[] at scattered places; the steps and so the order are the same either
+// way (also when the copy's memory is short and the sort reads key[]).
+constexpr int64_t PAIRED_FROM = 32;
+
+template <class K, class I> struct keyed {
+  K key;
+  I idx;
+};
+
 template <bool Desc, class K, class I>
 void sort_index(int64_t n, const K *key, I *idx, detclock *clock) {
+  sort_charge(clock, n, 4);
+  if (n >= PAIRED_FROM) {
+    if (mem_array<keyed<K, I>> pair{n}; pair) {
+      keyed<K, I> *w = pair;
+      for (int64_t i = 0; i < n; ++i) w[i] = {key[idx[i]], idx[i]};
+      util_sort_steps(
+          n, [&](int64_t i, int64_t j) { return sort_gt<Desc>(w[i].key, w[j].key); },
+          [&](int64_t i, int64_t j) { return sort_ge<Desc>(w[i].key, w[j].key); },
+          [&](int64_t i, int64_t j) { std::swap(w[i], w[j]); });
+      for (int64_t i = 0; i < n; ++i) idx[i] = w[i].idx;
+      return;
+    }
+  }
   util_sort_steps(
       n, [&](int64_t i, int64_t j) { return sort_gt<Desc>(key[idx[i]], key[idx[j]]); },
       [&](int64_t i, int64_t j) { return sort_ge<Desc>(key[idx[i]], key[idx[j]]); },
       [&](int64_t i, int64_t j) { std::swap(idx[i], idx[j]); });
-  sort_charge(clock, n, 4);
 }
 
 }  // namespace

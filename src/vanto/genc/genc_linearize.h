@@ -125,7 +125,8 @@ bool genc_needs_linearization(const vntlp *lp, bool semicont = true);
 vntlp *genc_for_writing(vntenv *env, vntlp *lp, vntlp **owned, int *status);
 
 // Installed by genc_install while the library loads: the free hook of the
-// crush list and the MIP optimizer's road through a linearised copy.
+// crush list, and the linearisation of a fixed problem with the indicator
+// search's hooks for the MIP search.
 void genc_install_crush_hooks();
 void genc_install_mip_road();
 

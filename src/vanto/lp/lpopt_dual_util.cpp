@@ -107,17 +107,21 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
                         bytes(2 * m, sizeof(double)) +
                         bytes(m + 1, sizeof(int)) + (r.own_wt ? bytes(m, sizeof(double)) : 0);
   if (need > SIZE_MAX) return false;
+  // A new block comes zeroed from the system (pages the run never touches
+  // stay untouched); a kept one is cleared past the loaded arrays.
+  bool fresh = false;
   if (*bytes_held < need) {
     mem_free(block);
     *bytes_held = 0;
-    *block = mem_alloc(size_t(need));
+    *block = mem_calloc(1, size_t(need));
     if (!*block) return false;
     *bytes_held = need;
+    fresh = true;
   }
   char *at = static_cast<char *>(*block);
   // c0, lb, ub, lbw and ubw lead the block (dual_load_problem fills them).
   const uint64_t loaded = 5 * bytes(cap, sizeof(double));
-  std::memset(at + loaded, 0, size_t(need - loaded));
+  if (!fresh) std::memset(at + loaded, 0, size_t(need - loaded));
   auto take = [&](auto *&p, int64_t n) {
     using T = std::remove_reference_t<decltype(*p)>;
     p = reinterpret_cast<T *>(at);

@@ -192,3 +192,25 @@ int mip_restart_check(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx
   }
   return MIP_RESTART;
 }
+
+// ---- the restart checks of a pass of the presolve road ---------------------------
+
+int mip_road_restart_count(const vntenv *env) { return env->miprestarts; }
+
+bool mip_road_restart_wanted(vntenv *env, const vntlp *lp, const mipstate *state, int32_t nfrac) {
+  const int mode = lp ? lp->road.restartmode : 0;
+  if (mode == 0 || nfrac == 0 || env->mip->h2116 < 0) return false;
+  if (mode > 0) return true;
+  // Automatic: more than a quarter of the columns fixed at the root.
+  const lpdata *d = lp->lpdata;
+  const double *l = state->globallb ? state->globallb : d->lb;
+  const double *u = state->globalub ? state->globalub : d->ub;
+  int64_t fixed = 0;
+  for (int32_t j = 0; j < d->ncols; ++j) fixed += u[j] - l[j] < 1e-10;
+  env_charge(env, 2 * uint64_t(d->ncols) + 1);
+  return double(fixed) > 0.25 * d->ncols;
+}
+
+bool mip_road_restart_due(vntenv *env, const vntlp *lp, const mipstate *state, int32_t nfrac) {
+  return lp && lp->road.restartmode < 0 && mip_road_restart_wanted(env, lp, state, nfrac);
+}

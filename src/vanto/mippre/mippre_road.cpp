@@ -1,12 +1,11 @@
 // The presolve road of VNTmipopt, MIP presolve's side: the presolve the
 // driver runs before the root and the map back of the reduced search's
 // results into the user's problem (incumbent, pool solutions, counts, best
-// bound). Installed in the driver's hooks once while the library loads.
+// bound), called by the driver's road (mipsearch/search_road.cpp).
 #include "mippre/mippre_road.h"
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <vector>
 
 #include "base/env.h"
@@ -17,7 +16,6 @@
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lazy.h"
 #include "mip/mip_pool.h"
-#include "mip/mip_road.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip/mip_userpoint.h"
@@ -30,9 +28,6 @@
 #include "qp/qp_store.h"
 
 namespace {
-
-int road_presolve(vntenv *env, vntlp *lp, int mode) { return mippre_presolve(env, lp, mode); }
-int road_represolve(vntenv *env, vntlp *lp, vntlp *red) { return pre_represolve_mip(env, lp, red); }
 
 // Offers the reduced point rx (rn values; null when presolve removed every
 // column) to lp's incumbent store, mapped back, and to lp's search pool,
@@ -162,7 +157,9 @@ int keep_reduced_incumbent(vntenv *env, vntlp *lp, vntlp *red) {
   return 0;
 }
 
-int road_unpresolve(vntenv *env, vntlp *lp) {
+}  // namespace
+
+int mippre_road_unpresolve(vntenv *env, vntlp *lp) {
   presolvestate *ps = lp->presolve;
   if (!ps) return VNTERR_PRESLV_NO_PROB;
   vntlp *red = ps->reduced;
@@ -213,17 +210,3 @@ int road_unpresolve(vntenv *env, vntlp *lp) {
   }
   return keep_reduced_incumbent(env, lp, red);
 }
-
-}  // namespace
-
-void mippre_install_road_hooks() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    static const mipdriverhooks h{road_presolve, road_unpresolve, road_represolve};
-    mip_install_driver_hooks(&h);
-  });
-}
-
-namespace {
-[[maybe_unused]] const bool g_road_installed = (mippre_install_road_hooks(), true);
-}  // namespace

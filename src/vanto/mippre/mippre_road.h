@@ -1,15 +1,19 @@
-// The presolve road of VNTmipopt on MIP presolve's side (the hooks of
-// mip/mip_road.h). The library installs them while it loads; test programs
-// that link the static archive call the installer themselves.
+// The presolve road of VNTmipopt on MIP presolve's side: the map back of
+// the reduced search (the driver's road, mipsearch/search_road.cpp, runs
+// mippre_presolve before it and pre_represolve_mip on a restart).
 #pragma once
-
-// Installs the driver hooks (once).
-void mippre_install_road_hooks();
-
 #include <cstdint>
 
 struct vntenv;
 struct vntlp;
+
+// Maps the result of the reduced search back into lp's solver state: the
+// reduced incumbent and the reduced search pool's solutions become offers
+// to lp's incumbent store (and search pool), the counts and the best
+// bound are copied. When presolve removed everything, the one point it
+// left becomes the incumbent (VNTERR_PRESLV_INF when it is ruled out).
+// 0 or a status.
+int mippre_road_unpresolve(vntenv *env, vntlp *lp);
 
 // The transfer of a search of the reduced problem red back to lp, the
 // problem it was presolved from: the solutions red's incumbent store keeps

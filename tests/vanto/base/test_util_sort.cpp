@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "base/mem.h"
 #include "base/util_sort.h"
 
 namespace {
@@ -125,6 +126,28 @@ TEST(Sort, GoldenTieOrders) {
     int64_t sum = 0;
     for (int64_t i = 0; i < c.n; i++) sum += i * comp[size_t(i)];
     EXPECT_EQ(sum, c.weighted_sum) << c.n;
+  }
+}
+
+// An index sort ends with equal keys where the direct sort with a companion
+// puts them: below 32 entries it reads the keys through the index, from 32 on
+// it sorts a copy of (key, index) pairs, and when that copy's memory is
+// refused it falls back to the index; all three run the same steps.
+TEST(Sort, IndexSortTieOrderMatchesDirectSort) {
+  for (int64_t n : {31, 32, 499, 600}) {
+    for (bool refused : {false, true}) {
+      vector<double> key(static_cast<size_t>(n)), direct(static_cast<size_t>(n));
+      vector<int32_t> comp(static_cast<size_t>(n)), idx(static_cast<size_t>(n));
+      for (int64_t i = 0; i < n; i++) {
+        key[size_t(i)] = direct[size_t(i)] = double((i * 7) % 5);
+        comp[size_t(i)] = idx[size_t(i)] = int32_t(i);
+      }
+      util_sort_double_with_int(n, direct.data(), comp.data(), nullptr);
+      if (refused) mem_test_fail_at(1);
+      util_sort_index_by_double(n, key.data(), idx.data(), nullptr);
+      mem_test_fail_at(0);
+      EXPECT_EQ(idx, comp) << "n=" << n << (refused ? " (copy refused)" : "");
+    }
   }
 }
 

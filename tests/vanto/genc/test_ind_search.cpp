@@ -15,7 +15,6 @@
 
 #include "genc/ind_search.h"
 #include "genc/ind_set.h"
-#include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "prob_rows.h"
 #include "prob_test_env.h"
@@ -25,7 +24,7 @@ namespace {
 
 // The presolve road and the root structure of the search, as VNTmipopt has
 // them in the library.
-[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(), true);
+[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), true);
 
 constexpr double I = 1e20;
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "base/env.h"
-#include "mip/mip_road.h"
 #include "mip/mip_testutil.h"
 #include "tsp_gen.h"
 #include "vanto/vanto.h"

@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "cb_covers.h"
 #include "cb_userrows.h"
@@ -33,7 +32,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_lazy_miplib_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(), true);
+[[maybe_unused]] const bool g_lazy_miplib_hooks = (mippre_install_struct_hooks(), true);
 
 using Rows = prob_rows;
 
@@ -412,7 +411,10 @@ INSTANTIATE_TEST_SUITE_P(Models, LazyCallbackRoadsMiplib, ::testing::Values("ren
 
 INSTANTIATE_TEST_SUITE_P(Models, LazyRoadsMiplib,
                          ::testing::Values("gr4x6", "egout", "p0282", "p0033", "misc03", "p0201", "rgn", "mod010",
-                                           "dcmulti", "stein27", "fixnet6", "p0548"));
+                                           "dcmulti", "stein27"));
+// The two models of the longest searches (about 90 s of the suite's 200 on
+// two processors): a long form, run on request (label "long").
+INSTANTIATE_TEST_SUITE_P(Larger, LazyRoadsMiplib, ::testing::Values("fixnet6", "p0548"));
 
 // ---- paths that offer points ------------------------------------------------------
 

@@ -40,7 +40,6 @@
 
 #include "data_model.h"
 #include "mip_check.h"
-#include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "prob_bigm.h"
@@ -51,7 +50,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_sweep_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(), true);
+[[maybe_unused]] const bool g_sweep_hooks = (mippre_install_struct_hooks(), true);
 
 // What the informational callback saw on every worker.
 struct Watch {

@@ -9,7 +9,6 @@
 #include "heur/heur_periodic.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
-#include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "problem/prob_lp.h"
@@ -19,7 +18,6 @@
 inline void heur_test_install_search_hooks() {
   heur_install_hooks();
   mippre_install_struct_hooks();
-  mippre_install_road_hooks();
   cut_install_loop_hooks();
 }
 

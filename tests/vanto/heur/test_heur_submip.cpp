@@ -25,7 +25,6 @@
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip/mip_submip.h"
-#include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "problem/prob_lp.h"
@@ -417,7 +416,6 @@ class SubmipMiplib : public ::testing::Test {
  protected:
   void SetUp() override {
     mippre_install_struct_hooks();
-    mippre_install_road_hooks();
     cut_install_loop_hooks();
     for (int id = 0; id < HEUR_NUM_IDS; ++id) {
       g_orig[id] = heur_function(id);

@@ -16,7 +16,7 @@
 #include "mip_optimum.h"
 #include "optimal_tsv.h"
 #include "base/mem.h"
-#include "mip/mip_optimize.h"
+#include "mipsearch/search_optimize.h"
 #include "mip_testmodels.h"
 #include "mip_testutil.h"
 #include "test_data_dir.h"

@@ -276,23 +276,38 @@ void expect_same_path(const output_case &c, int threads) {
   }
 }
 
-TEST(DeterministicSearchOutput, GeneratedModelsTakeTheSamePath) {
-  const int threads = 4;
-  if (threads < 2) GTEST_SKIP() << "one available processor";
-  std::mt19937 g(2026);
-  const BinQp cut = max_cut(g, 40, 0.5);
-  const BinQp qap7 = quadratic_assignment(g, 7);
-  const BinQp qap6 = quadratic_assignment(g, 6);
-  std::mt19937 g3(3);
-  const BinQp folio = portfolio(g3, 60, 30, 2, false);
-  const output_case cases[] = {
-      {"max cut, MIQP, node limit", generated(cut, false), 2000, -1, &cut},
-      {"quadratic assignment linearised, MIP, node limit", generated(qap7, true), 500, -1, &qap7},
-      {"quadratic assignment, MIQP, tick limit", generated(qap7, false), -1, 300, &qap7},
-      {"quadratic assignment, MIQP, to the optimum", generated(qap6, false), -1, -1, &qap6},
-      {"portfolio, MIQCP, node limit", generated(folio, false), 40, -1, &folio},
-  };
-  for (const output_case &c : cases) expect_same_path(c, threads);
+// Generated models of each kind (MIQP, MIP, MIQCP) under each kind of
+// limit. The first case runs in every build; all of them take minutes under
+// ThreadSanitizer and run with the data suites (DeterministicSearchOutputKinds).
+struct generated_models {
+  BinQp cut, qap7, qap6, folio;
+  generated_models() {
+    std::mt19937 g(2026);
+    cut = max_cut(g, 40, 0.5);
+    qap7 = quadratic_assignment(g, 7);
+    qap6 = quadratic_assignment(g, 6);
+    std::mt19937 g3(3);
+    folio = portfolio(g3, 60, 30, 2, false);
+  }
+  std::vector<output_case> cases() const {
+    return {
+        {"quadratic assignment, MIQP, to the optimum", generated(qap6, false), -1, -1, &qap6},
+        {"max cut, MIQP, node limit", generated(cut, false), 2000, -1, &cut},
+        {"quadratic assignment linearised, MIP, node limit", generated(qap7, true), 500, -1, &qap7},
+        {"quadratic assignment, MIQP, tick limit", generated(qap7, false), -1, 300, &qap7},
+        {"portfolio, MIQCP, node limit", generated(folio, false), 40, -1, &folio},
+    };
+  }
+};
+
+TEST(DeterministicSearchOutput, GeneratedModelTakesTheSamePath) {
+  const generated_models m;
+  expect_same_path(m.cases().front(), 4);
+}
+
+TEST(DeterministicSearchOutputKinds, GeneratedModelsTakeTheSamePath) {
+  const generated_models m;
+  for (const output_case &c : m.cases()) expect_same_path(c, 4);
 }
 
 // A model of the shared data set: it runs with the data suites.

@@ -21,7 +21,6 @@
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
 #include "mip_check.h"
-#include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "presolve/pre.h"
@@ -33,10 +32,12 @@ namespace {
 
 using namespace mip_test_models;
 
-[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(), true);
+[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), true);
 
 class Road : public MipEnv {
  protected:
+  // The resumed search on four threads (ResumedSearchOnFourThreads).
+  void expect_resumed_search_on_four_threads(const char *name, int preind, int64_t stop);
   void load(const Milp &m) {
     int st = 0;
     if (lp) VNTfreeprob(env, &lp);
@@ -429,54 +430,55 @@ TEST_F(Road, ResumedSearchKeepsItsRootWork) {
 // the count of a four-worker search swings with the order in which its
 // nodes meet the incumbent, vpm2 without presolve from 354 to 810 nodes
 // with the way the nodes are dealt). Opportunistic: the answer only. Both
-// reach the published optimum at a point the model file accepts.
-TEST_F(Road, ResumedSearchOnFourThreads) {
-  struct Case {
-    const char *name;
-    int preind;
-    int64_t stop;
-  };
-  const Case cases[] = {{"vpm2", 1, 50}, {"vpm2", 0, 50}, {"p0201", 1, 20}};
-  for (const bool det : {true, false})
-    for (const Case &c : cases) {
-      SCOPED_TRACE(testing::Message() << c.name << " PREIND " << c.preind << " stop " << c.stop
-                                      << (det ? " deterministic" : " opportunistic"));
-      double opt = 0;
-      if (!read_miplib(c.name, &opt)) GTEST_SKIP() << "MIPLIB data not found: " << c.name;
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
+// reach the published optimum at a point the model file accepts. (Without
+// presolve, whose resumed search ResumedSearchKeepsItsRootWork checks on
+// one thread in every build: RoadRestart.ResumedSearchOnFourThreadsWithoutPresolve.)
+void Road::expect_resumed_search_on_four_threads(const char *name, int preind, int64_t stop) {
+  for (const bool det : {true, false}) {
+    SCOPED_TRACE(testing::Message() << name << " PREIND " << preind << " stop " << stop
+                                    << (det ? " deterministic" : " opportunistic"));
+    double opt = 0;
+    if (!read_miplib(name, &opt)) GTEST_SKIP() << "MIPLIB data not found: " << name;
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int64_t single1 = VNTgetnodecnt(env, lp);
+    ASSERT_TRUE(read_miplib(name, &opt));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 4), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, det ? 1 : -1), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int64_t single = std::max<int64_t>(VNTgetnodecnt(env, lp), single1);
+    int64_t counts[2][2] = {};
+    for (int run = 0; run < (det ? 2 : 1); ++run) {
+      ASSERT_TRUE(read_miplib(name, &opt));
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, stop), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const int s1 = VNTgetstat(env, lp);
+      counts[run][0] = VNTgetnodecnt(env, lp);
       ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
       ASSERT_EQ(VNTmipopt(env, lp), 0);
-      const int64_t single1 = VNTgetnodecnt(env, lp);
-      ASSERT_TRUE(read_miplib(c.name, &opt));
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 4), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, det ? 1 : -1), 0);
-      ASSERT_EQ(VNTmipopt(env, lp), 0);
-      const int64_t single = std::max<int64_t>(VNTgetnodecnt(env, lp), single1);
-      int64_t counts[2][2] = {};
-      for (int run = 0; run < (det ? 2 : 1); ++run) {
-        ASSERT_TRUE(read_miplib(c.name, &opt));
-        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, c.stop), 0);
-        ASSERT_EQ(VNTmipopt(env, lp), 0);
-        const int s1 = VNTgetstat(env, lp);
-        counts[run][0] = VNTgetnodecnt(env, lp);
-        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
-        ASSERT_EQ(VNTmipopt(env, lp), 0);
-        counts[run][1] = VNTgetnodecnt(env, lp);
-        const int s2 = VNTgetstat(env, lp);
-        EXPECT_TRUE(s2 == 101 || s2 == 102) << s2;
-        EXPECT_NEAR(objval(), opt, 1e-6 * std::fabs(opt) + 1e-6);
-        ASSERT_NO_FATAL_FAILURE(check_against_file(c.name));
-        if (!det) continue;
-        // (An opportunistic search may finish before the limit.)
-        EXPECT_TRUE(s1 == 105 || s1 == 106) << s1;
-        EXPECT_LE(counts[run][1], 2 * single + c.stop);
-      }
-      if (det) {
-        EXPECT_EQ(counts[0][0], counts[1][0]);
-        EXPECT_EQ(counts[0][1], counts[1][1]);
-      }
+      counts[run][1] = VNTgetnodecnt(env, lp);
+      const int s2 = VNTgetstat(env, lp);
+      EXPECT_TRUE(s2 == 101 || s2 == 102) << s2;
+      EXPECT_NEAR(objval(), opt, 1e-6 * std::fabs(opt) + 1e-6);
+      ASSERT_NO_FATAL_FAILURE(check_against_file(name));
+      if (!det) continue;
+      // (An opportunistic search may finish before the limit.)
+      EXPECT_TRUE(s1 == 105 || s1 == 106) << s1;
+      EXPECT_LE(counts[run][1], 2 * single + stop);
     }
+    if (det) {
+      EXPECT_EQ(counts[0][0], counts[1][0]);
+      EXPECT_EQ(counts[0][1], counts[1][1]);
+    }
+  }
+}
+
+TEST_F(Road, ResumedSearchOnFourThreads) {
+  expect_resumed_search_on_four_threads("vpm2", 1, 50);
+  if (HasFatalFailure() || IsSkipped()) return;
+  expect_resumed_search_on_four_threads("p0201", 1, 20);
   ASSERT_EQ(VNTsetdefaults(env), 0);
 }
 
@@ -1406,6 +1408,11 @@ TEST_F(RoadRestart, IterationLimitCountsEveryPass) {
     ASSERT_EQ(VNTsetdefaults(env), 0);
   }
   EXPECT_GT(restarted, 0);
+}
+
+TEST_F(RoadRestart, ResumedSearchOnFourThreadsWithoutPresolve) {
+  expect_resumed_search_on_four_threads("vpm2", 0, 50);
+  ASSERT_EQ(VNTsetdefaults(env), 0);
 }
 
 // Polishing: the PolishAfter condition, POLISHTIME after a node limit, time

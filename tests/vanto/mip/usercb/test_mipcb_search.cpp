@@ -23,7 +23,6 @@
 #include "base/mt/thr.h"
 #include "cuts/cut_loop.h"
 #include "genc/mipext_invoke.h"
-#include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "prob_test_env.h"
@@ -32,8 +31,8 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(),
-                                       cut_install_loop_hooks(), mipext_install_callback_hooks(), true);
+[[maybe_unused]] const bool g_hooks =
+    (mippre_install_struct_hooks(), cut_install_loop_hooks(), mipext_install_callback_hooks(), true);
 
 // What the callbacks of one test do and see; the handle of every callback.
 struct Recorder {
@@ -1142,8 +1141,16 @@ TEST_F(MipCb, BranchingInPlaceOfDisjunctionChildrenKeepsTheOptimum) {
 
 // ---- MIPLIB ------------------------------------------------------------------------
 
+// A model, one of its binaries, and the optimum with that binary at 0.
+struct RefusedPointsCase {
+  const char *name, *col;
+  double fixed;
+};
+
 class MipCbMiplib : public MipCb {
  protected:
+  void expect_refused_points_keep_their_nodes_open(const RefusedPointsCase &c);
+  void expect_branched_nodes_below_the_incumbent(const char *name, int threads);
   bool read(const std::string &name) {
     const std::string dir = vanto_data_dir();
     if (dir.empty()) return false;
@@ -1193,11 +1200,16 @@ class MipCbMiplib : public MipCb {
   std::string file;
 };
 
+// Searches of several MIPLIB models that take minutes under the sanitizers;
+// they run with the data suites, and a small model or the knapsack of MipCb
+// takes the same paths in every build.
+class MipCbMiplibSet : public MipCbMiplib {};
+
 // The callback's branchings in place of disjunction children on MIPLIB
 // models (no cut passes): the published optimum. (When the callback's
 // children kept the replaced children's rows, pp08a ended at 7380 for
 // 7350.)
-TEST_F(MipCbMiplib, BranchingInPlaceOfDisjunctionChildrenKeepsTheOptimum) {
+TEST_F(MipCbMiplibSet, BranchingInPlaceOfDisjunctionChildrenKeepsTheOptimum) {
   for (const char *name : {"p0201", "misc03", "pp08a"}) {
     SCOPED_TRACE(name);
     if (lp) VNTfreeprob(env, &lp);
@@ -1221,43 +1233,49 @@ TEST_F(MipCbMiplib, BranchingInPlaceOfDisjunctionChildrenKeepsTheOptimum) {
 // at 0 (by glpsol), at a point the model accepts with the binary at 0.
 // Dual reductions are off (they may remove the points the callback would
 // take); presolve on and off; the callback sees the user's columns.
+void MipCbMiplib::expect_refused_points_keep_their_nodes_open(const RefusedPointsCase &c) {
+  for (const int preind : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << c.name << " PREIND " << preind);
+    if (lp) VNTfreeprob(env, &lp);
+    if (!read(c.name)) GTEST_SKIP() << "MIPLIB data not found";
+    int k = -1;
+    ASSERT_EQ(VNTgetcolindex(env, lp, c.col, &k), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+    rec = Recorder{};
+    int refused = 0;
+    rec.incumbent = [&](VNTCENVptr, void *, int, double, double *x, int *feas, int *) {
+      if (x[k] > 0.5) *feas = 0, ++refused;
+      return 0;
+    };
+    ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+    EXPECT_NEAR(objval(), c.fixed, 1e-6 * std::max(1.0, std::fabs(c.fixed)));
+    EXPECT_GT(refused, 0);
+    std::vector<double> x(static_cast<size_t>(VNTgetnumcols(env, lp)));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+    EXPECT_LT(x[size_t(k)], 0.5);
+    expect_feasible(lp, x.data());
+    ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+  }
+}
+
+// (Presolve on and off for each model: the first model in every build, the
+// others with the data suites.)
 TEST_F(MipCbMiplib, RefusedPointsKeepTheirNodesOpen) {
-  struct Case {
-    const char *name, *col;
-    double fixed;  // the optimum with col at 0
-  };
-  const Case cases[] = {{"p0033", "C157", 3095},
-                        {"gr4x6", "Y0", 211.4},
-                        {"egout", "I.001...", 574.56635},
-                        {"l152lav", "CO100002", 4732}};
-  for (const Case &c : cases)
-    for (const int preind : {1, 0}) {
-      SCOPED_TRACE(testing::Message() << c.name << " PREIND " << preind);
-      if (lp) VNTfreeprob(env, &lp);
-      if (!read(c.name)) GTEST_SKIP() << "MIPLIB data not found";
-      int k = -1;
-      ASSERT_EQ(VNTgetcolindex(env, lp, c.col, &k), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
-      rec = Recorder{};
-      int refused = 0;
-      rec.incumbent = [&](VNTCENVptr, void *, int, double, double *x, int *feas, int *) {
-        if (x[k] > 0.5) *feas = 0, ++refused;
-        return 0;
-      };
-      ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
-      ASSERT_EQ(VNTmipopt(env, lp), 0);
-      EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
-      EXPECT_NEAR(objval(), c.fixed, 1e-6 * std::max(1.0, std::fabs(c.fixed)));
-      EXPECT_GT(refused, 0);
-      std::vector<double> x(static_cast<size_t>(VNTgetnumcols(env, lp)));
-      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
-      EXPECT_LT(x[size_t(k)], 0.5);
-      expect_feasible(lp, x.data());
-      ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
-      ASSERT_EQ(VNTsetdefaults(env), 0);
-    }
+  expect_refused_points_keep_their_nodes_open({"p0033", "C157", 3095});
+}
+
+TEST_F(MipCbMiplibSet, RefusedPointsKeepTheirNodesOpen) {
+  for (const RefusedPointsCase &c : {RefusedPointsCase{"gr4x6", "Y0", 211.4},
+                                     RefusedPointsCase{"egout", "I.001...", 574.56635},
+                                     RefusedPointsCase{"l152lav", "CO100002", 4732}}) {
+    expect_refused_points_keep_their_nodes_open(c);
+    if (HasFatalFailure() || IsSkipped()) return;
+  }
 }
 
 class MipCbMiplibModels : public MipCbMiplib, public ::testing::WithParamInterface<const char *> {};
@@ -1492,34 +1510,43 @@ int VNTAPI below_branch(VNTCENVptr e, void *cbdata, int w, void *h, int, int, in
   return 0;
 }
 
+void MipCbMiplib::expect_branched_nodes_below_the_incumbent(const char *name, int threads) {
+  SCOPED_TRACE(testing::Message() << name << " threads " << threads);
+  if (lp) VNTfreeprob(env, &lp);
+  if (!read(name)) GTEST_SKIP() << "MIPLIB data not found: " << name;
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+  BelowIncumbent b;
+  b.margin = 0.5 * objective_step(env, lp);
+  ASSERT_EQ(VNTsetbranchcallbackfunc(env, below_branch, &b), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  // Optimal within the default relative gap, never better than the optimum.
+  const double scale = std::max(1.0, std::fabs(optimum));
+  EXPECT_GE(objval(), optimum - 1e-6 * scale);
+  EXPECT_LE(objval(), optimum + 1e-4 * scale);
+  std::vector<double> x(static_cast<size_t>(VNTgetnumcols(env, lp)));
+  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+  expect_feasible(lp, x.data());
+  EXPECT_GT(b.calls, 0);
+  EXPECT_EQ(b.above, 0) << "of " << b.calls << " branchings; first: " << b.first;
+  ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
+// stein27 on one and four threads in every build; the larger models with the
+// data suites.
 TEST_F(MipCbMiplib, BranchedNodesLieBelowTheIncumbent) {
-  struct Case {
-    const char *name;
-    int threads;
-  };
-  const Case cases[] = {{"stein27", 1}, {"pp08aCUTS", 1}, {"dcmulti", 1}, {"stein27", 4}, {"pp08aCUTS", 4}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.name << " threads " << c.threads);
-    if (lp) VNTfreeprob(env, &lp);
-    if (!read(c.name)) GTEST_SKIP() << "MIPLIB data not found: " << c.name;
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, c.threads), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
-    BelowIncumbent b;
-    b.margin = 0.5 * objective_step(env, lp);
-    ASSERT_EQ(VNTsetbranchcallbackfunc(env, below_branch, &b), 0);
-    ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
-    // Optimal within the default relative gap, never better than the optimum.
-    const double scale = std::max(1.0, std::fabs(optimum));
-    EXPECT_GE(objval(), optimum - 1e-6 * scale);
-    EXPECT_LE(objval(), optimum + 1e-4 * scale);
-    std::vector<double> x(static_cast<size_t>(VNTgetnumcols(env, lp)));
-    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
-    expect_feasible(lp, x.data());
-    EXPECT_GT(b.calls, 0);
-    EXPECT_EQ(b.above, 0) << "of " << b.calls << " branchings; first: " << b.first;
-    ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
-    ASSERT_EQ(VNTsetdefaults(env), 0);
+  for (const int threads : {1, 4}) {
+    expect_branched_nodes_below_the_incumbent("stein27", threads);
+    if (HasFatalFailure() || IsSkipped()) return;
+  }
+}
+
+TEST_F(MipCbMiplibSet, BranchedNodesLieBelowTheIncumbent) {
+  for (const auto &[name, threads] : {std::pair<const char *, int>{"pp08aCUTS", 1}, {"dcmulti", 1}, {"pp08aCUTS", 4}}) {
+    expect_branched_nodes_below_the_incumbent(name, threads);
+    if (HasFatalFailure() || IsSkipped()) return;
   }
 }
 

@@ -19,13 +19,9 @@ int mip_check_bounds(vntenv *env, vntlp *lp);
 // left; returns s when it is an error code, else 0.
 int mip_search_end_status(int s, bool incumbent, int64_t open, int *status);
 
-// A model with general constraints or semi-continuous columns is solved
-// through a linearised copy by the general-constraint layer, which installs
-// this solver once while the library loads. It sets *handled when it took
-// the model and then returns as mip_optimize does.
-typedef int (*mip_linearized_solver)(vntenv *env, vntlp *lp, int *handled);
-void mip_install_linearized_solver(mip_linearized_solver fn);
 // Whether lp has a quadratic objective or constraint that is not convex and
 // whose quadratic columns are all binary, with VNT_PARAM_QPMAKEPSDIND 1:
 // the linearised road repairs it on its copy.
 bool mip_binary_nonconvex(vntenv *env, vntlp *lp);
+// Whether lp has a quadratic objective beside quadratic constraints.
+bool mip_quadratic_objective_with_qconstrs(vntenv *env, vntlp *lp);

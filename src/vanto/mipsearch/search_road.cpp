@@ -1,15 +1,14 @@
 // The presolve road of the MIP driver and the resumed search.
 //
-// Road: MIP presolve (through the driver hooks) before the root, the search
+// Road: MIP presolve (mippre/) before the root, the search
 // on the reduced MIP, and the map back of its incumbent, pool solutions,
 // counts and best bound into the user's problem. The reduced problem keeps
 // its solver state while its status is not final, so that the next call
 // continues its search; a proven result frees the record.
-#include "mip/mip_road.h"
+#include "mipsearch/search_road.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -26,7 +25,6 @@
 #include "mip/mip_kappa.h"
 #include "mip/mip_node.h"
 #include "mip/mip_nodelog.h"
-#include "mip/mip_optimize.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_start.h"
@@ -35,6 +33,9 @@
 #include "mip/mip_search.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_usercb.h"
+#include "mippre/mippre_presolve.h"
+#include "mippre/mippre_road.h"
+#include "mipsearch/search_optimize.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
 #include "presolve/pre_outcome.h"
@@ -45,7 +46,6 @@
 
 namespace {
 
-std::atomic<const mipdriverhooks *> g_driver_hooks{nullptr};
 
 bool is_outcome(int st) { return st == VNTERR_PRESLV_INForUNBD || st == VNTERR_PRESLV_INF || st == VNTERR_PRESLV_UNBD; }
 
@@ -99,8 +99,6 @@ struct handover_scope {
 
 }  // namespace
 
-void mip_install_driver_hooks(const mipdriverhooks *h) { g_driver_hooks.store(h); }
-const mipdriverhooks *mip_driver_hooks() { return g_driver_hooks.load(); }
 
 bool mip_road_starts_prepared(const vntlp *lp) { return lp && lp->road.prepared; }
 
@@ -392,7 +390,6 @@ struct road {
   vntenv *env;
   double start;
   mip_sequence_fn seq;
-  const mipdriverhooks *h;
   int mode;
   double h2144;  // as the call found it
 };
@@ -427,7 +424,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   // The solutions of the passes so far, as the node log counted them.
   const int64_t found =
       red->mip && red->mip->state ? std::max<int64_t>(0, mip_pool_log_count(red->mip->state)) : 0;
-  if (int st = r.h->unpresolve(env, q)) return st == VNTERR_PRESLV_INF ? 0 : st;
+  if (int st = mippre_road_unpresolve(env, q)) return st == VNTERR_PRESLV_INF ? 0 : st;
   const mipstate *rs = red->mip->state;
   const int64_t nodes1 = rs->nodes, its1 = rs->itcnt, made1 = rs->nodescreated;
   const miprunrecord times1 = rs->runrec;
@@ -484,7 +481,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   // record then leads from the newest reduced problem straight back to q,
   // and red is gone.
   red->poolorigin = nullptr;
-  int st = r.h->represolve ? r.h->represolve(env, q, red) : r.h->presolve(env, red, 1);
+  int st = pre_represolve_mip(env, q, red);
   if (st == VNTERR_PRESLV_TIME_LIM || st == VNTERR_PRESLV_DETTIME_LIM) {
     // A time or tick limit reached while presolving again ends the passes
     // there: q holds the first pass's results (mapped back above). What the
@@ -493,7 +490,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
     *m = st == VNTERR_PRESLV_TIME_LIM ? 108 : 132;
     return kStoppedInRepresolve;
   }
-  if (!st && r.h->represolve && q->presolve && q->presolve->reduced != red) {
+  if (!st && q->presolve && q->presolve->reduced != red) {
     if (env->gen->PRESOLVE_MESSAGES && env->mip->MIPDISPLAY > 0)
       msg_print(env->resch, "Represolve time = %7.2f sec.\n", util_time(env) - t0);
     vntlp *red2 = q->presolve->reduced;
@@ -623,7 +620,7 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
     // The condition statistics of the reduced search are the user's.
     mip_kappa_carry(q, red);
   }
-  int st = mapped_back ? 0 : r.h->unpresolve(env, q);
+  int st = mapped_back ? 0 : mippre_road_unpresolve(env, q);
   if (st == VNTERR_PRESLV_INF) {
     m = 103;
     st = 0;
@@ -666,7 +663,6 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
 
 }  // namespace
 
-int mip_road_restart_count(const vntenv *env) { return env->miprestarts; }
 
 bool mip_road_dynamic_restarts(const vntenv *env, const vntlp *lp) {
   // Presolve made lp (it is searched as the reduced problem of the road),
@@ -724,24 +720,6 @@ int64_t mip_road_search_budget(vntenv *env, const vntlp *lp) {
   return mip_restart_base_budget(env, lp) * lp->road.searchfactor;
 }
 
-bool mip_road_restart_wanted(vntenv *env, const vntlp *lp, const mipstate *state, int32_t nfrac) {
-  const int mode = lp ? lp->road.restartmode : 0;
-  if (mode == 0 || nfrac == 0 || env->mip->h2116 < 0) return false;
-  if (mode > 0) return true;
-  // Automatic: more than a quarter of the columns fixed at the root.
-  const lpdata *d = lp->lpdata;
-  const double *l = state->globallb ? state->globallb : d->lb;
-  const double *u = state->globalub ? state->globalub : d->ub;
-  int64_t fixed = 0;
-  for (int32_t j = 0; j < d->ncols; ++j) fixed += u[j] - l[j] < 1e-10;
-  env_charge(env, 2 * uint64_t(d->ncols) + 1);
-  return double(fixed) > 0.25 * d->ncols;
-}
-
-bool mip_road_restart_due(vntenv *env, const vntlp *lp, const mipstate *state, int32_t nfrac) {
-  return lp && lp->road.restartmode < 0 && mip_road_restart_wanted(env, lp, state, nfrac);
-}
-
 int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, int *mipstat, int *poolstale) {
   // The sub-MIPs of the heuristics inside this solve leave the record alone.
   const bool record = env->submipdepth == 0;
@@ -750,7 +728,6 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
   mip_usercb_scope cbscope(env, lp);
   // Settings a restart retunes come back at the end.
   param_restore_guard retuned(env, kRetuned);
-  const mipdriverhooks *h = mip_driver_hooks();
   // A record kept from an earlier call is resumed (unless an advanced start
   // of 0 asks for a fresh search); otherwise presolve runs unless switched
   // off or an advanced start brings a basis. A store in evaluate-only mode
@@ -759,11 +736,11 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
   // start would be evaluated.
   const mipstartset *starts = mipstart_store(lp);
   const bool evalonly = starts && starts->evalonly && starts->count > 0;
-  const bool kept = h && !evalonly && env->gen->ADVIND != 0 && lp->presolve && lp->presolve->reduced &&
+  const bool kept = !evalonly && env->gen->ADVIND != 0 && lp->presolve && lp->presolve->reduced &&
                     prob_is_mip(lp->presolve->reduced);
   if (lp->presolve && !kept) pre_free_presolve(env, lp);
   const bool qcp = VNTgetnumqconstrs(env, lp) > 0;
-  const bool wanted = h && !kept && !evalonly && env->gen->PREIND != 0 &&
+  const bool wanted = !kept && !evalonly && env->gen->PREIND != 0 &&
                       !(env->gen->ADVIND != 0 && prob_has_basis(lp));
   // Without presolve a problem with ranged rows is searched on a copy that
   // presolve builds without reductions (mode 2), its range columns made
@@ -772,7 +749,7 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
   // which with PREIND 0 runs no pass but its closing reductions.
   const bool ranged = lp->lpdata->ncolsext > lp->lpdata->ncols && !lp->lpdata->indicators &&
                       VNTgetnumindconstrs(env, lp) == 0;
-  const bool copy = h && !kept && !wanted && !evalonly && ((qcp && env->gen->PREIND == 0) || ranged);
+  const bool copy = !kept && !wanted && !evalonly && ((qcp && env->gen->PREIND == 0) || ranged);
   if (!kept && !wanted && !copy) return seq(env, lp, start, mipstat, poolstale);
 
   int st = fresh_state(env, lp);
@@ -794,7 +771,7 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
     const int mode = copy ? (qcp ? 1 : 2)
                           : env->mip->PROBE >= 2 || env->mip->h2116 >= 0 || env->mip->MIPEMPHASIS == 3 || repeat > 0;
     const double t0 = util_time(env);
-    st = h->presolve(env, lp, mode);
+    st = mippre_presolve(env, lp, mode);
     if (record && wanted) env->stats.roadpresolved = 1;
     if (wanted && env->gen->PRESOLVE_MESSAGES && env->mip->MIPDISPLAY)
       msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - t0);
@@ -822,7 +799,7 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
     prepared_scope ps(lp);
     return seq(env, lp, start, mipstat, poolstale);
   }
-  const road r{env, start, seq, h, repeat, retuned.dbl(2144)};
+  const road r{env, start, seq, repeat, retuned.dbl(2144)};
   int mapped = 0;
   if ((st = search_record(r, lp, wanted, &mapped))) return st;
   // A proven result needs the record no more; otherwise it stays so that the

@@ -1,6 +1,6 @@
 // The MIP optimizer: VNTmipopt. The driver checks the model and the
 // settings, adjusts the settings it runs with, takes the presolve road
-// (mip_road.cpp: MIP presolve, the search on the reduced MIP, the map back)
+// (search_road.cpp: MIP presolve, the search on the reduced MIP, the map back)
 // or searches the problem itself, sets the root up (solver state, search
 // context, node LP, the root LP) or resumes a search a limit stopped, runs
 // branch and bound, polishes when asked, turns the end of the search into
@@ -20,7 +20,7 @@
 // constraints; strategy 1 solves quadratic node relaxations by the cone
 // barrier. A quadratic objective beside quadratic constraints is moved into
 // a constraint over an added column on the copy of the linearised road.
-#include "mip/mip_optimize.h"
+#include "mipsearch/search_optimize.h"
 
 #include <optional>
 #include <algorithm>
@@ -72,6 +72,8 @@
 #include "mip/mip_components.h"
 #include "mip/mip_nodefile.h"
 #include "mip/mip_tree.h"
+#include "mipsearch/search_linearized.h"
+#include "mipsearch/search_road.h"
 #include "presolve/pre.h"
 #include "quality/quality_sound.h"
 #include "problem/prob_cache.h"
@@ -195,11 +197,6 @@ class polish_time_arm {
   bool armed_ = false;
 };
 
-// A quadratic objective beside quadratic constraints.
-bool quadratic_objective_with_qconstrs(vntenv *env, vntlp *lp) {
-  return lp->qp && qp_count_q_nonzeros(env, lp) > 0 && VNTgetnumqconstrs(env, lp) > 0;
-}
-
 // A column that is binary for the repair of a Q over binaries: type 'B',
 // or 'I' with bounds exactly [0, 1].
 bool binary_column(const lpdata *d, int32_t j) {
@@ -207,6 +204,10 @@ bool binary_column(const lpdata *d, int32_t j) {
 }
 
 }  // namespace
+
+bool mip_quadratic_objective_with_qconstrs(vntenv *env, vntlp *lp) {
+  return lp->qp && qp_count_q_nonzeros(env, lp) > 0 && VNTgetnumqconstrs(env, lp) > 0;
+}
 
 bool mip_binary_nonconvex(vntenv *env, vntlp *lp) {
   if (env->qp->QPMAKEPSDIND != 1 || !lp->lpdata->ctype) return false;
@@ -250,7 +251,7 @@ int refused_model(vntenv *env, vntlp *lp) {
     // The search on quadratic constraints holds the objective's linear
     // part only; a quadratic part is moved into a constraint on the copy
     // of the linearised road, never dropped here.
-    if (quadratic_objective_with_qconstrs(env, lp)) return VNTERR_NOT_FOR_QP;
+    if (mip_quadratic_objective_with_qconstrs(env, lp)) return VNTERR_NOT_FOR_QP;
     // Every constraint must be a cone or a convex quadratic (-5002
     // reported otherwise), whichever relaxation the nodes solve.
     if (int st = qcp_oa_check_convex(env, lp)) return st;
@@ -1295,12 +1296,6 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
 
 }  // namespace
 
-namespace {
-mip_linearized_solver g_linearized_solver = nullptr;
-}  // namespace
-
-void mip_install_linearized_solver(mip_linearized_solver fn) { g_linearized_solver = fn; }
-
 int mip_optimize(vntenv *env, vntlp *lp) {
   if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
@@ -1325,11 +1320,11 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   // So do models whose Q (objective or constraint) is not convex over
   // binary columns only: the copy is made convex with x^2 = x; and
   // quadratic models with indicator constraints, stated on the copy as rows.
-  if (g_linearized_solver && ((!prob_is_qp(lp) && VNTgetnumqconstrs(env, lp) == 0) || quadratic_equality ||
-                              quadratic_objective_with_qconstrs(env, lp) || mip_binary_nonconvex(env, lp) ||
+  if (((!prob_is_qp(lp) && VNTgetnumqconstrs(env, lp) == 0) || quadratic_equality ||
+                              mip_quadratic_objective_with_qconstrs(env, lp) || mip_binary_nonconvex(env, lp) ||
                               VNTgetnumindconstrs(env, lp) > 0)) {
     int handled = 0;
-    const int st = g_linearized_solver(env, lp, &handled);
+    const int st = mip_solve_linearized(env, lp, &handled);
     if (handled) return st;
   }
   if (int st = refused_model(env, lp)) return st;
