@@ -266,7 +266,8 @@ int root_log_line(rootloop &r, const mipnode *root, const int32_t *counts) {
   const double best = inc ? mip_incumbent_objective(state->incumbent) : kNone;
   const int64_t open = mip_tree_open_count(mip_state_tree(state));
   return mip_nodelog_report(r.env, log, state, r.nodelp, r.ctx, root, kind == 0 ? r.z : kNone, bound, best, 'N',
-                            kind, inc ? 1 : 0, counts, open, state->itcnt, r.ctx->nfrac, 0, 0, 0);
+                            kind, inc ? 1 : 0, counts, open, state->itcnt,
+                            mip_log_infeasibilities(r.env, r.nodelp, r.ctx, r.ctype, r.lp, r.ctx->nfrac), 0, 0, 0);
 }
 
 // The user's heuristic callback on the round's LP solution: a solution it

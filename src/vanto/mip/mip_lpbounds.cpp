@@ -1,8 +1,10 @@
 // Bound loaders of the node LP and the analysis of its solution.
 #include "mip/mip_lpbounds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/env.h"
 #include "base/mem.h"
@@ -11,9 +13,11 @@
 #include "base/util_detclock.h"
 #include "lp/lpopt_starts.h"
 #include "mip/mip_node.h"
+#include "mip/mip_nodelp.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_state.h"
+#include "problem/prob.h"
 #include "problem/prob_add.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
@@ -21,6 +25,7 @@
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_fixed.h"
+#include "simplex/spx_pivot.h"
 #include "simplex/spx_rowcopy.h"
 #include "simplex/spx_sbset.h"
 
@@ -343,3 +348,64 @@ int32_t mip_collect_fractionals(vntenv *env, vntlp *lp, mipsearchctx *ctx, const
 }
 
 bool mip_lp_is_infeasible(const vntlp *lp) { return prob_is_valid(lp) && lp->status == 3; }
+
+void mip_count_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype,
+                               const vntlp *model, double tol, int boundedonly, int32_t *count) {
+  if (!prob_is_valid(lp) || (lp->status != 1 && lp->status != 5)) {
+    *count = ctx ? ctx->ninfeas : 0;
+    return;
+  }
+  int32_t n = 0;
+  double sum = 0.0;
+  mip_list_fractionals(env, lp, ctype, boundedonly, &n, &sum, tol, nullptr, nullptr);
+  if (model) {
+    double *x = primal_values(env, lp);
+    double ss = 0.0;
+    n += sos_violations(env, model, x, &ss);
+    if (n == 0 && x) n = int32_t(mip_indicator_violated(env, model, x));
+    mem_free(&x);
+  }
+  *count = n;
+}
+
+int32_t mip_log_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype,
+                                const vntlp *model, int32_t held) {
+  if (!ctx || !ctx->check_solutions) return held;
+  int32_t n = held;
+  mip_count_infeasibilities(env, lp, ctx, ctype, model, ctx->lp.epint, 0, &n);
+  return n;
+}
+
+int mip_lp_pivot_out_fixed(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *lpctx, const char *ctype,
+                           const sosdata *sos, double *z, double *x) {
+  if (!prob_is_valid(lp) || lp->status != 1 || !prob_soln_is_lp_simplex(lp) || !lp->basis || prob_is_qp(lp) ||
+      !lp->soln->varstat)
+    return 0;
+  const lpdata *d = lp->lpdata;
+  const int32_t *varstat = lp->soln->varstat;
+  std::vector<int32_t> out;
+  auto fixed_basic = [&](int32_t j) { return varstat[j] == VSTAT_BASIC && d->ub[j] - d->lb[j] < kFixGap; };
+  for (int32_t j = 0; j < d->ncols; ++j)
+    if (ctype && ctype[j] != 'C' && fixed_basic(j)) out.push_back(j);
+  if (sos)
+    for (int64_t k = 0; k < sos->beg[sos->count]; ++k) {
+      const int32_t j = sos->ind[k];
+      if (j >= 0 && j < d->ncols && (!ctype || ctype[j] == 'C') && d->lb[j] == 0.0 && d->ub[j] == 0.0 &&
+          varstat[j] == VSTAT_BASIC && std::find(out.begin(), out.end(), j) == out.end())
+        out.push_back(j);
+    }
+  env_charge(env, 2 * uint64_t(d->ncols) + 1);
+  if (out.empty()) return 0;
+  // The re-solve takes the method of the solution it replaces.
+  const int method = lp->soln->method == 1 ? 1 : 2;
+  // Whatever the pivots achieved, the LP is solved again: the pivoting
+  // state replaced the solution record's method and dual state.
+  int64_t moved = 0;
+  if (spx_pivot_out(env, lp, out.data(), int32_t(out.size()), &moved) == VNTERR_NO_MEMORY) return VNTERR_NO_MEMORY;
+  prob_clear_status(lp);
+  int64_t its = 0, ticks = 0;
+  const int st = mip_solve_node_lp(env, state, lp, lpctx, nullptr, method, &state->trouble, &its, &ticks, z, x);
+  state->itcnt += its;
+  if (st > 0 || st == -VNTERR_NO_MEMORY) return st > 0 ? st : VNTERR_NO_MEMORY;
+  return 0;
+}

@@ -22,6 +22,8 @@ struct vntlp;
 struct mipsearchctx;
 struct mipstate;
 struct bdchglist;
+struct mipnodelpctx;
+struct sosdata;
 
 void mip_lp_apply_bound_changes(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *cols, const char *kinds,
                                 const double *vals);
@@ -48,4 +50,28 @@ void mip_list_fractionals(vntenv *env, vntlp *lp, const char *ctype, int bounded
 int32_t mip_collect_fractionals(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, const vntlp *model,
                                 int boundedonly, double *sum);
 bool mip_lp_is_infeasible(const vntlp *lp);
+// The integer infeasibilities of the LP's point under tolerance tol: the
+// fractional 'B' and 'I' columns (with boundedonly 0 also those whose
+// value lies outside their own bounds), the violated SOS sets of model and,
+// when there are none of either, its violated indicator constraints (model
+// null: columns only). An LP without an optimal solution (status 1 or 5)
+// keeps the count the search context holds.
+void mip_count_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype,
+                               const vntlp *model, double tol, int boundedonly, int32_t *count);
+// The integer infeasibility figure of a node-log line: held, as the
+// fractional list gave it, or counted again over all columns (the model's
+// SOS sets and indicator constraints included) when the search re-tests
+// points that look integral.
+int32_t mip_log_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype,
+                                const vntlp *model, int32_t held);
+// The basic columns of an optimal simplex solution that cannot move, the
+// non-continuous ones whose bounds lie within 1e-10 and the continuous SOS
+// members of sos fixed at 0, pivoted out of the basis, and the LP solved
+// again (by the method of its solution) from there, so that each such
+// column takes its bound exactly. Nothing happens without such a column,
+// for a QP, or without an optimal simplex solution. *z and x (may be
+// null) receive the objective and point of the new solve, its iterations
+// go to the state. 0, 1001, or the status that stops the search.
+int mip_lp_pivot_out_fixed(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *lpctx, const char *ctype,
+                           const sosdata *sos, double *z, double *x);
 

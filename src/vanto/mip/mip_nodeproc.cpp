@@ -221,6 +221,42 @@ int mip_node_load_lp(vntenv *env, vntlp *nodelp, mipdata *mip, const char *ctype
   return mip_localrows_swap(env, mip->state, nodelp, node, packed ? 2 : 1);
 }
 
+namespace {
+
+// The re-test of a node LP point that looks integral when the search
+// checks such points (check_solutions): the fractional list leaves out the
+// columns outside their own bounds, which can stray from their integer
+// bound by as much as the feasibility tolerance. Counted over all columns,
+// a point with such strays gets its fixed basic columns pivoted out and
+// the LP solved again from there, so that every fixed column takes its
+// bound exactly, and the new point is classified again: infeasible, cut
+// off, fractional (a column now fractional within its bounds), not solved,
+// or integral. A stray the pivots could not remove (no basis change takes
+// its column out) is a column within the feasibility tolerance of its
+// integer bound; the incumbent store measures such a point in the user's
+// terms and refuses one it cannot mend.
+int recheck_integral(vntenv *env, mipstate *state, vntlp *nodelp, mipsearchctx *ctx, const char *ctype, double z) {
+  int32_t strays = 0;
+  mip_count_infeasibilities(env, nodelp, ctx, ctype, nullptr, ctx->lp.epint, 0, &strays);
+  if (strays == 0) return MIP_OUT_INTEGRAL;
+  double obj = ctx->node_objval;
+  if (mip_lp_pivot_out_fixed(env, state, nodelp, &ctx->lp, ctype, nullptr, &obj, ctx->node_x) != 0 ||
+      (nodelp->status != 1 && nodelp->status != 5 && nodelp->status != 3 && nodelp->status != 12)) {
+    ctx->nfrac = 1;
+    return MIP_OUT_UNSOLVED;
+  }
+  if (nodelp->status == 3) return MIP_OUT_INFEASIBLE;
+  if (nodelp->status == 12) return MIP_OUT_CUTOFF;
+  ctx->node_objval = obj;
+  if (mip_bound_at_cutoff(std::max(ctx->node_bound, obj), z)) return MIP_OUT_CUTOFF;
+  double sum = 0;
+  mip_collect_fractionals(env, nodelp, ctx, ctype, nullptr, 1, &sum);
+  ctx->sum_infeas = sum;
+  return ctx->nfrac > 0 ? MIP_OUT_FRACTIONAL : MIP_OUT_INTEGRAL;
+}
+
+}  // namespace
+
 int mip_node_lp_outcome(vntenv *env, mipstate *state, vntlp *nodelp, mipdata *mip, const char *ctype, double z,
                         int lpstatus, int *outcome) {
   mipsearchctx *ctx = mip->searchctx;
@@ -235,9 +271,11 @@ int mip_node_lp_outcome(vntenv *env, mipstate *state, vntlp *nodelp, mipdata *mi
     *outcome = MIP_OUT_CUTOFF;
   } else if (lpstatus == 0 && (s == 1 || s == 5)) {
     double sum = 0;
-    mip_collect_fractionals(env, nodelp, ctx, ctype, nullptr, 0, &sum);
+    mip_collect_fractionals(env, nodelp, ctx, ctype, nullptr, 1, &sum);
     ctx->sum_infeas = sum;
     *outcome = ctx->nfrac > 0 ? MIP_OUT_FRACTIONAL : MIP_OUT_INTEGRAL;
+    if (*outcome == MIP_OUT_INTEGRAL && ctx->check_solutions)
+      *outcome = recheck_integral(env, state, nodelp, ctx, ctype, z);
     // A fractional node whose own LP value reaches the cutoff is closed by
     // bound rather than branched (every child inherits that value). An
     // integral point goes on to the incumbent store and the pool, which
@@ -568,6 +606,7 @@ int mip_resolve_node_lp(vntenv *env, mipstate *state, vntlp *lp, vntlp *nodelp, 
   if (st > 0 || st == -VNTERR_NO_MEMORY) return st == -VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : st;
   ctx->node_objval = *z;
   mip_node_lp_outcome(env, state, nodelp, lp->mip, ctype, cutoff, st, outcome);
+  *z = ctx->node_objval;
   return 0;
 }
 
@@ -841,6 +880,7 @@ int solve_node(vntenv *env, mipworkctx *w, nodepass *p) {
   p->processed = true;
   ctx->node_objval = z;
   mip_node_lp_outcome(env, state, nodelp, mip, ctype, p->cutoff, st, &outcome);
+  z = ctx->node_objval;  // a re-test may have solved the LP again
   p->nv.lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
   if (st == 0 && (nodelp->status == 3 || nodelp->status == 12)) {
     // Conflict analysis learns from the infeasible or cut-off node LP
@@ -990,6 +1030,7 @@ int run_node_heuristics(vntenv *env, mipworkctx *w, nodepass *p) {
   if (outcome == MIP_OUT_FRACTIONAL && ctx->nodelp_resolves != resolves) {
     p->nv.z = ctx->node_objval;
     mip_node_lp_outcome(env, state, nodelp, mip, lp->lpdata->ctype, mip_state_cutoff(state), 0, &outcome);
+    p->nv.z = ctx->node_objval;
     p->nv.lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
     if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL)
       ctx->node_bound = std::max(ctx->node_bound, p->nv.z);
@@ -1087,9 +1128,11 @@ int count_node(vntenv *env, mipworkctx *w, nodepass *p) {
   if (auto *log = static_cast<nodeloghandle *>(state->nodelog)) {
     const nodeverdict &nv = p->nv;
     const int kind = nv.lpinfeasible ? 1 : nv.outcome == MIP_OUT_CUTOFF && !nv.newinc ? 2 : 0;
+    const int32_t infeas = mip_log_infeasibilities(env, w->nodelp, ctx, w->lp->lpdata->ctype, w->lp,
+                                                   p->lognfrac >= 0 ? p->lognfrac : ctx->nfrac);
     return mip_nodelog_report(env, log, state, w->nodelp, ctx, p->node, kind == 0 ? ctx->node_objval : kNone, bb,
                               incumbent_obj(state), p->node->kind, kind, has_incumbent(state) ? 1 : 0, nullptr, open,
-                              state->itcnt, p->lognfrac >= 0 ? p->lognfrac : ctx->nfrac, nv.newinc, 0, 1);
+                              state->itcnt, infeas, nv.newinc, 0, 1);
   }
   return 0;
 }

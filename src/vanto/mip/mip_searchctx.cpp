@@ -175,6 +175,7 @@ int32_t mip_indicator_count(const vntlp *lp) {
 void mipdata_searchctx_use_qcp_relaxations(vntenv *env, const vntlp *lp, mipsearchctx *c) {
   c->lp.method = 4;
   c->lp.canchgmethod = 0;
+  c->check_solutions = 1;
   c->varsel = search_varsel(env, lp, lp->mip ? lp->mip->state : nullptr);
 }
 

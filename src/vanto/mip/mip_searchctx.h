@@ -29,6 +29,12 @@ struct mipsearchctx {
   int32_t dynamic_search;
   int32_t brdir;
   int32_t divetype;
+  // Set by the root when node LP points that look integral are tested
+  // again before they are accepted (mip_node_lp_outcome): the feasibility
+  // tolerance is wider than the integrality tolerance in force, node
+  // relaxations are quadratic, or node LPs are solved by the barrier
+  // without crossover. 0 in a new context.
+  int32_t check_solutions;
   int64_t heurfreq;
   int32_t mipdisplay;
   int64_t mipinterval;
@@ -201,9 +207,10 @@ struct nodepacklayout {
 int mipdata_searchctx_create(vntenv *env, vntlp *lp);
 // The context of a MIQCP whose root chose quadratic node relaxations (its
 // solver state's strategy now 1): node problems are solved by the barrier
-// without automatic changes of method, and the variable selection becomes
-// one such relaxations support (as when the context is made for that
-// strategy, warning included).
+// without automatic changes of method, their integral-looking points are
+// tested again (check_solutions), and the variable selection becomes one
+// such relaxations support (as when the context is made for that strategy,
+// warning included).
 void mipdata_searchctx_use_qcp_relaxations(vntenv *env, const vntlp *lp, mipsearchctx *c);
 // Sets the per-node part of a context (counts, node bound and numbering,
 // the heuristics' per-node figures) as a newly built context has it.

@@ -943,6 +943,7 @@ passend choose_miqcp_relaxation(rootlp *r, bool *passes_ran) {
     // candidate check, and the cutoff is not widened for the barrier's
     // tolerance.
     state->miqcpstrat = 2;
+    r->ctx->check_solutions = 0;
     if (state->incumbent) state->incumbent->bartol = 0.0;
   }
   return std::nullopt;
@@ -1017,7 +1018,7 @@ passend complete_root_lp(rootlp *r, bool passes_ran) {
 // 4) of a problem searched as given, in the solve whose detection made the
 // record, chooses the blocks fixed by the root LP solution and solves the
 // root LP again on the new bounds; rows slack at the root may leave the LP
-// for the lazy pool (hidden 2057).
+// for the lazy pool (hidden 2057) unless node points are re-tested.
 passend rework_root_lp(rootlp *r, bool detected_now, bool presolved) {
   vntenv *env = r->env;
   vntlp *lp = r->lp;
@@ -1037,7 +1038,9 @@ passend rework_root_lp(rootlp *r, bool detected_now, bool presolved) {
       if (int end = root_not_optimal(r); end >= 0) return end;
     }
   }
-  if (const miplazyhooks *h = mip_lazy_hooks(); h && h->root_reduction) {
+  // Not while points that look integral are tested again: those tests
+  // see the rows of the node LP only.
+  if (const miplazyhooks *h = mip_lazy_hooks(); h && h->root_reduction && !ctx->check_solutions) {
     if ((st = h->root_reduction(env, lp, r->nodelp, &r->z))) return st;
     if (VNTgetstat(env, r->nodelp) != VNT_STAT_OPTIMAL) return root_unsolved_end(r);
   }
@@ -1157,6 +1160,29 @@ int search_from_root(rootlp *r, double passstart, polish_time_arm &polish_arm) {
   return search_end(env, lp, state, s, root, mipstat, polish_arm);
 }
 
+// Whether the search tests node LP points that look integral again before
+// it takes them (the search context's check_solutions): under a
+// feasibility tolerance above the integrality tolerance in force, a basic
+// integer column of a solved LP may lie outside its bounds by more than the
+// integrality tolerance, which the fractional list does not see; the
+// points of quadratic node relaxations and of barrier node solves without
+// crossover are not vertices either. Lazy constraints are enforced at integral nodes on their own
+// terms, so with them the wider tolerance only gets a warning.
+void mark_check_solutions(vntenv *env, vntlp *lp, mipsearchctx *ctx) {
+  if (env->gen->EPRHS > ctx->lp.epint) {
+    if (!mip_search_has_lazy(env, lp)) {
+      ctx->check_solutions = 1;
+    } else if (mip_road_restart_count(env) == 0) {
+      msg_print(env->warnch,
+                "Warning: Lazy constraints are present for the setting with smaller integrality\n"
+                "    tolerance than feasibility tolerance.\n");
+    }
+  }
+  const mipstate *state = lp->mip->state;
+  if (prob_is_qcp(lp) && state && state->miqcpstrat == 1) ctx->check_solutions = 1;
+  if ((ctx->lp.method == 4 || env->mip->STARTALG == 4) && env->bar->BARCROSSALG == -1) ctx->check_solutions = 1;
+}
+
 int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *poolstale) {
   int st = 0;
   // The pass's root processing runs from here to branch and cut (the
@@ -1188,6 +1214,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   if ((st = mipdata_searchctx_create(env, lp))) return st;
   mipsearchctx *ctx = lp->mip->searchctx;
   ctx->start_time = start;
+  mark_check_solutions(env, lp, ctx);
   if (passend end = seed_search(env, lp, start, prepared, resume, mipstat)) return *end;
   vntlp *nodelp = lp->companion;
   if (!resume)

@@ -90,6 +90,14 @@ primal_ratio_in spx_pivot_ratio_input(const vntlp *lp, int32_t q, const double *
 // variables flagged in held (by variable) never block. 0 (also when g is
 // basic already), 9003 when no basic variable blocks either way.
 int spx_pivot_row_in(vntenv *env, vntlp *lp, int32_t g, const std::vector<char> &held);
+// Pivots the listed structural columns, those that are basic, out of the
+// basis of lp's simplex solution (the pivoting state is prepared and the
+// basis saved at the end): each leaves at its bound by a dual ratio test,
+// so a dual feasible basis stays dual feasible. Meant for fixed columns,
+// whose bound is their value; the caller re-solves. *moved receives the
+// number that left. 0 or the status of the pivoting state as the API
+// reports it.
+int spx_pivot_out(vntenv *env, vntlp *lp, const int32_t *cols, int32_t cnt, int64_t *moved);
 // Takes the basic variable at position p out of the basis at its lower
 // bound by a dual ratio test (towards the lower bound first). 0 or 9003.
 int spx_pivot_col_out(vntenv *env, vntlp *lp, int p);

@@ -183,7 +183,34 @@ int pivot_inout(VNTCENVptr env, VNTLPptr lp, const int *list, int cnt, const ino
   });
 }
 
+// The listed columns that are basic leave the basis one by one at their
+// bound (dual ratio tests); one no basis change can take out stays basic.
+// *count receives the number that left.
+int pivot_out_walk(vntenv *env, vntlp *lp, const int32_t *cols, int32_t cnt, int64_t *count) {
+  const int m = lp->lpdata->nrows;
+  for (int32_t t = 0; t < cnt; ++t) {
+    const int32_t j = cols[t];
+    int p = -1;
+    for (int r = 0; r < m && p < 0; ++r)
+      if (lp->soln->basishead[r] == j) p = r;
+    if (p < 0) continue;
+    int st = spx_pivot_col_out(env, lp, p);
+    if (st == ERR_PIVOT_REFUSED) st = 0;
+    if (st) return st;
+    if (lp->soln->varstat[j] != VSTAT_BASIC) ++*count;
+  }
+  return 0;
+}
+
 }  // namespace
+
+int spx_pivot_out(vntenv *env, vntlp *lp, const int32_t *cols, int32_t cnt, int64_t *moved) {
+  *moved = 0;
+  if (int st = spx_prepare_pivot_api(env, lp)) return spx_api_status(st);
+  int st = pivot_out_walk(env, lp, cols, cnt, moved);
+  const int fin = spx_finish_pivoting(env, lp);
+  return spx_api_status(st ? st : fin);
+}
 
 // The body of VNTmdleave: for each listed basic structural column, the
 // dual steps of its leaving at its upper (down) and lower (up) bound. The
@@ -388,21 +415,7 @@ int VNTpivotout(VNTCENVptr env, VNTLPptr lp, const int *clist, int clen) {
         prob_soln_has_psb(q) || prob_soln_has_dsb(q) || prob_has_start_x(q) || prob_has_start_dual(q);
     return superbasis ? VNTERR_SBASE_INCOMPAT : 0;
   };
-  auto walk = [&](vntenv *e, vntlp *q, int64_t *count) {
-    const int m = q->lpdata->nrows;
-    for (int t = 0; t < clen; ++t) {
-      const int j = clist[t];
-      int p = -1;
-      for (int r = 0; r < m && p < 0; ++r)
-        if (q->soln->basishead[r] == j) p = r;
-      if (p < 0) continue;
-      int st = spx_pivot_col_out(e, q, p);
-      if (st == ERR_PIVOT_REFUSED) st = 0;
-      if (st) return st;
-      if (q->soln->varstat[j] != VSTAT_BASIC) ++*count;
-    }
-    return 0;
-  };
+  auto walk = [&](vntenv *e, vntlp *q, int64_t *count) { return pivot_out_walk(e, q, clist, clen, count); };
   auto flags = [](vntenv *e, vntlp *q) {
     q->soln->dfeas = spx_max_dual_violation(e, q).index == SPX_NONE ? 1 : 0;
     q->soln->pfeas = 0;
