@@ -91,7 +91,8 @@ struct vntnet {
   // descendant count + 1 consecutive nodes, and the last node of each
   // node's stretch (rlast); the parents (kept in the records as well) and
   // the descendant counts (returned with the potentials); scratch holds
-  // 3 * nnodes entries for the re-threading of a pivot.
+  // 3 * nnodes entries for the re-threading of a pivot; rslackdir the
+  // direction of each node's slack arc in phase one (see net_tree.h).
   double *rpi;
   int32_t *thread;
   int32_t *rthread;
@@ -99,6 +100,7 @@ struct vntnet {
   int32_t *rparent;
   int32_t *rdesc;
   int32_t *scratch;
+  int8_t *rslackdir;
   int32_t root;       // root of the spanning tree, -1 for none
   int32_t display;
   int64_t logfreq;

@@ -58,16 +58,10 @@ double phase1_pi(const vntnet *net, int32_t v, int32_t *flag) {
   const double t = n.treeflow;
   const double pen = net->p1pen;
   if (is_slack(n.treearc)) {
-    if (t > 0) {
-      *flag = 1;
-      return up + pen;
-    }
-    if (t < 0) {
-      *flag = 1;
-      return up - pen;
-    }
-    *flag = 0;
-    return up;
+    int8_t &dir = net->rslackdir[v];
+    if (t != 0) dir = t > 0 ? 1 : -1;
+    *flag = t != 0;
+    return dir > 0 ? up + pen : up - pen;
   }
   const netarc &a = net->arcs[n.treearc];
   const bool tail = a.tail == v;
@@ -164,7 +158,10 @@ int32_t rethread(vntnet *net, int32_t q, int32_t L, int32_t p, uint64_t *walked)
 double residual(const vntnet *net, int32_t v, bool gaining) {
   const netnode &n = net->nodes[v];
   const double t = n.treeflow;
-  if (is_slack(n.treearc)) return gaining ? -t : t;
+  if (is_slack(n.treearc)) {
+    if (net->status == NET_PHASE1 && (net->rslackdir[v] > 0) == gaining) return INFINITY;
+    return gaining ? -t : t;
+  }
   const netarc &a = net->arcs[n.treearc];
   const bool tail = a.tail == v;
   const bool flagged = n.infeas != 0;
@@ -197,6 +194,7 @@ void release_copies(vntnet *net) {
   mem_free(&net->rparent);
   mem_free(&net->rdesc);
   mem_free(&net->scratch);
+  mem_free(&net->rslackdir);
 }
 }  // namespace
 
@@ -211,7 +209,9 @@ int net_run_begin(vntnet *net, detclock *clock) {
   net->rparent = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
   net->rdesc = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
   net->scratch = static_cast<int32_t *>(mem_alloc(3 * cells * sizeof(int32_t)));
-  if (!net->rpi || !net->thread || !net->rthread || !net->rlast || !net->rparent || !net->rdesc || !net->scratch) {
+  net->rslackdir = static_cast<int8_t *>(mem_alloc(cells));
+  if (!net->rpi || !net->thread || !net->rthread || !net->rlast || !net->rparent || !net->rdesc || !net->scratch ||
+      !net->rslackdir) {
     release_copies(net);
     return VNTERR_NO_MEMORY;
   }
@@ -219,6 +219,7 @@ int net_run_begin(vntnet *net, detclock *clock) {
     net->rpi[v] = net->nodes[v].pi;
     net->rparent[v] = net->nodes[v].parent;
     net->rdesc[v] = net->nodes[v].ndesc;
+    net->rslackdir[v] = net->nodes[v].treeflow < 0 ? -1 : 1;
   }
   if (n > 0 && net->root >= 0) {
     const int32_t root = net->root;
@@ -506,6 +507,14 @@ void net_phase1_duals(vntnet *net, int32_t sub, detclock *clock) {
       net->ninfeas += flag;
       ++visited;
     }
+  } else if (is_slack(net->nodes[top].treearc)) {
+    // A slack's potential does not depend on its flag (its direction stays):
+    // only the flag changes.
+    int32_t flag = 0;
+    phase1_pi(net, top, &flag);
+    net->ninfeas += flag - net->nodes[top].infeas;
+    net->nodes[top].infeas = flag;
+    ++visited;
   } else {
     int32_t v = top;
     for (int32_t k = 0; k <= net->rdesc[top]; ++k, v = th[v]) {

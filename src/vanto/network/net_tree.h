@@ -8,7 +8,14 @@
 // Flow conventions: a nonbasic arc carries lb (status 0), ub (2 and 4) or 0
 // (3); the tree arc of node v carries treeflow(v) when v is its tail and
 // -treeflow(v) when v is its head; the slack arc of v carries treeflow(v)
-// and must be 0 in a feasible flow. Reduced cost d(a) = cost - pi(tail) +
+// and must be 0 in a feasible flow. In phase one a slack arc is directed:
+// out of v toward the root while its flow is positive, into v while it is
+// negative (a node's supply or demand at the slack start), toward the root
+// when it starts at zero, and it keeps that direction when its flow reaches
+// zero. It carries flow only that way, without bound, at the penalty per
+// unit (the artificial arcs of a big-M start), so that a slack at zero blocks
+// a cycle in one direction only and the tree stays strongly feasible; in
+// phase two every slack is fixed at zero. Reduced cost d(a) = cost - pi(tail) +
 // pi(head); tree arcs have d = 0 and the root has potential 0. Between the
 // whole-tree passes a pivot may shift all stored potentials by a common
 // constant (it updates the smaller side of the tree); net_node_pi gives the
