@@ -111,22 +111,36 @@ int block_init(netpricer *p, vntnet *net, double tol) {
 
 int32_t block_price(netpricer *p, vntnet *net, double *value, detclock *clock) {
   const int32_t n = net->narcs, block = p->gsize;
-  best_arc offer(p->tol);
-  int32_t a = p->cursor < n ? p->cursor : 0, left = block, scanned = 0;
+  const netprice_arc *arcs = net->rprice;
+  const int8_t *sign = net->rsign;
+  const double *pi = net->rpi;
+  // The violation s * d is 0 for basic and fixed arcs (s = 0), so that the
+  // scan needs no test of the status; a free arc offers its better side.
+  // An arc replaces the best one only when better by the tie margin.
+  double best = -p->tol, bar = best - NET_TIE_EPS;
+  int32_t chosen = -1;
+  int32_t a = p->cursor < n ? p->cursor : 0, scanned = 0;
   while (scanned < n) {
-    offer_arc(net, a, offer);
-    ++scanned;
-    if (++a == n) a = 0;
-    if (--left == 0) {
-      if (offer.chosen >= 0) break;
-      left = block;
+    const int32_t len = block < n - scanned ? block : n - scanned;
+    for (int32_t k = 0; k < len; ++k) {
+      const netprice_arc &x = arcs[a];
+      const int8_t s = sign[a];
+      const double d = x.cost - pi[x.tail] + pi[x.head];
+      const double v = s == 2 ? -std::fabs(d) : double(s) * d;
+      if (v < bar) {
+        best = v;
+        bar = v - NET_TIE_EPS;
+        chosen = a;
+      }
+      if (++a == n) a = 0;
     }
+    scanned += len;
+    if (chosen >= 0) break;
   }
-  const uint64_t work = uint64_t(scanned) + 1;
   p->cursor = a;
-  detclock_charge(clock, work);
-  if (offer.chosen >= 0) *value = offer.best;
-  return offer.chosen;
+  detclock_charge(clock, uint64_t(scanned) + 1);
+  if (chosen >= 0) *value = best;
+  return chosen;
 }
 
 // ---- rule 2 ----

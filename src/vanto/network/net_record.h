@@ -59,6 +59,25 @@ struct netarc {
   int32_t stat; // net_arc_stat
 };
 
+// An arc as the pricing reads it.
+struct netprice_arc {
+  double cost;
+  int32_t tail;
+  int32_t head;
+};
+
+// How the pricing reads an arc's reduced cost d: +1 at the lower bound
+// (improving when d < 0), -1 at the upper bound (when d > 0), 2 for a free
+// arc at zero (either), 0 for basic and fixed arcs (never).
+inline int8_t net_pricing_sign(int32_t stat) {
+  switch (stat) {
+    case NET_AT_LOWER: return 1;
+    case NET_AT_UPPER: return -1;
+    case NET_FREE_ZERO: return 2;
+    default: return 0;
+  }
+}
+
 struct vntnet {
   vntnet *self;
   vntenv *owner;      // environment whose object list holds the network
@@ -92,7 +111,10 @@ struct vntnet {
   // node's stretch (rlast); the parents (kept in the records as well) and
   // the descendant counts (returned with the potentials); scratch holds
   // 3 * nnodes entries for the re-threading of a pivot; rslackdir the
-  // direction of each node's slack arc in phase one (see net_tree.h).
+  // direction of each node's slack arc in phase one (see net_tree.h). The
+  // pricing scans rprice (cost, tail and head of every arc, compact) and
+  // rsign (net_pricing_sign of its status), kept with the statuses and the
+  // costs during a run.
   double *rpi;
   int32_t *thread;
   int32_t *rthread;
@@ -101,6 +123,8 @@ struct vntnet {
   int32_t *rdesc;
   int32_t *scratch;
   int8_t *rslackdir;
+  netprice_arc *rprice;
+  int8_t *rsign;
   int32_t root;       // root of the spanning tree, -1 for none
   int32_t display;
   int64_t logfreq;

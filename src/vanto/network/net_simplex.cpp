@@ -146,6 +146,7 @@ void scale_costs(vntnet *net) {
   if (s < 2) s = 2;
   net->costscale = s;
   for (int32_t j = 0; j < net->narcs; ++j) net->arcs[j].cost /= s;
+  net_run_costs(net);
 }
 
 // The penalty of the first stage of phase one: the smallest power of two
@@ -183,6 +184,7 @@ int phase1(run &r) {
       if (net->costscale != 1.0) {
         for (int32_t j = 0; j < net->narcs; ++j) net->arcs[j].cost *= net->costscale;
         net->costscale = 1.0;
+        net_run_costs(net);
       }
       if (rederive) net_phase1_duals(net, -1, clock);
     }

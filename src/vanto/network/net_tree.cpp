@@ -195,6 +195,8 @@ void release_copies(vntnet *net) {
   mem_free(&net->rdesc);
   mem_free(&net->scratch);
   mem_free(&net->rslackdir);
+  mem_free(&net->rprice);
+  mem_free(&net->rsign);
 }
 }  // namespace
 
@@ -210,10 +212,18 @@ int net_run_begin(vntnet *net, detclock *clock) {
   net->rdesc = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
   net->scratch = static_cast<int32_t *>(mem_alloc(3 * cells * sizeof(int32_t)));
   net->rslackdir = static_cast<int8_t *>(mem_alloc(cells));
+  const size_t arcs = size_t(net->narcs > 0 ? net->narcs : 1);
+  net->rprice = static_cast<netprice_arc *>(mem_alloc(arcs * sizeof(netprice_arc)));
+  net->rsign = static_cast<int8_t *>(mem_alloc(arcs));
   if (!net->rpi || !net->thread || !net->rthread || !net->rlast || !net->rparent || !net->rdesc || !net->scratch ||
-      !net->rslackdir) {
+      !net->rslackdir || !net->rprice || !net->rsign) {
     release_copies(net);
     return VNTERR_NO_MEMORY;
+  }
+  for (int32_t j = 0; j < net->narcs; ++j) {
+    const netarc &a = net->arcs[j];
+    net->rprice[j] = {a.cost, a.tail, a.head};
+    net->rsign[j] = net_pricing_sign(a.stat);
   }
   for (int32_t v = 0; v < n; ++v) {
     net->rpi[v] = net->nodes[v].pi;
@@ -241,8 +251,17 @@ int net_run_begin(vntnet *net, detclock *clock) {
     }
     for (v = 0; v < n; ++v) net->rlast[v] = order[net->scratch[n + v] + net->nodes[v].ndesc];
   }
-  detclock_charge(clock, 4 * uint64_t(n) + 1);
+  detclock_charge(clock, 4 * uint64_t(n) + 2 * uint64_t(net->narcs) + 1);
   return 0;
+}
+
+void net_run_arc_status(vntnet *net, int32_t a) {
+  if (net->rsign) net->rsign[a] = net_pricing_sign(net->arcs[a].stat);
+}
+
+void net_run_costs(vntnet *net) {
+  if (!net->rprice) return;
+  for (int32_t j = 0; j < net->narcs; ++j) net->rprice[j].cost = net->arcs[j].cost;
 }
 
 void net_run_sync(vntnet *net) {
@@ -591,6 +610,7 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
   // 1. An arc whose bounds have met is only marked fixed.
   if (e.ub <= e.lb + net->feastol) {
     e.stat = NET_FIXED;
+    net_run_arc_status(net, entering);
     detclock_charge(clock, 1);
     return;
   }
@@ -618,6 +638,7 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
       e.stat = NET_AT_LOWER;
     else
       e.stat = d < 0 ? NET_AT_UPPER : NET_AT_LOWER;
+    net_run_arc_status(net, entering);
     detclock_charge(clock, work);
     return;
   }
@@ -634,6 +655,7 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
       la.stat = std::fabs(la.ub - la.lb) <= net->feastol ? NET_FIXED : NET_AT_UPPER;
     else
       la.stat = NET_AT_LOWER;
+    net_run_arc_status(net, larc);
   }
   net->ninfeas -= nodes[L].infeas;
   double fe;
@@ -647,6 +669,7 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
   const int32_t p = r->side > 0 ? r->gaining_end : r->losing_end;
   if (e.head == q && e.tail != q) fe = -fe;
   e.stat = NET_ARC_BASIC;
+  net_run_arc_status(net, entering);
   // 5. Re-hanging: the preorder and the descendant counts first, on the
   // old links.
   const int32_t S = desc[L] + 1;

@@ -51,6 +51,10 @@ struct net_ratio {
 // reads or writes potentials during a run (duals, ratio test, pivot,
 // pricing) works on them. 0, or 1001 with nothing held.
 int net_run_begin(vntnet *net, detclock *clock);
+// The pricing copies of arc a after its status changed, of every cost after
+// the costs were scaled (nothing when no copies are held).
+void net_run_arc_status(vntnet *net, int32_t a);
+void net_run_costs(vntnet *net);
 // Writes the run's potentials to the node records.
 void net_run_sync(vntnet *net);
 // net_run_sync, then releases the copies; nothing when none are held.
