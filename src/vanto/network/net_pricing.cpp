@@ -102,31 +102,130 @@ int32_t partial_price(netpricer *p, vntnet *net, double *value, detclock *clock)
 // that the choice stays good where a pivot's tree update is expensive.
 constexpr int32_t MIN_BLOCK = 10;
 
+// Violation of arc a in the block pricing's copies: sign times reduced cost,
+// 0 for basic and fixed arcs (sign 0), a free arc's better side.
+inline double block_violation(const vntnet *net, int32_t a) {
+  const netprice_arc &x = net->rprice[a];
+  const int8_t s = net->rsign[a];
+  const double d = x.cost - net->rpi[x.tail] + net->rpi[x.head];
+  return s == 2 ? -std::fabs(d) : double(s) * d;
+}
+
+// Temporary int32 array, released at scope end.
+struct int_array {
+  int32_t *p = nullptr;
+  explicit int_array(int64_t n) { p = static_cast<int32_t *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(int32_t))); }
+  ~int_array() { mem_free(&p); }
+  int_array(const int_array &) = delete;
+  int_array &operator=(const int_array &) = delete;
+};
+
+// The start from the slack basis: arcs that block pricing offers before its
+// first scan, each entering while it is still eligible, so that the demand
+// is met by real arcs in a few pivots of short cycles. With one supply and
+// one demand node, the arcs of a breadth-first search backwards from the
+// demand node over arcs at their lower bound that can carry the whole
+// supply; otherwise the cheapest such arc into each demand node. Nothing
+// when the tree is not the slack basis (a resumed run).
+int block_start(netpricer *p, vntnet *net) {
+  const int32_t nn = net->nnodes, m = net->narcs, root = net->root;
+  if (net->status != NET_PHASE1 || root < 0 || m == 0) return 0;
+  int32_t nsup = 0, ndem = 0, src = -1, dst = -1;
+  double total = 0;
+  for (int32_t v = 0; v < nn; ++v) {
+    if (v == root) continue;
+    const netnode &x = net->nodes[v];
+    if (x.treearc >= 0) return 0;
+    if (x.treeflow > 0) {
+      ++nsup;
+      src = v;
+      total += x.treeflow;
+    } else if (x.treeflow < 0) {
+      ++ndem;
+      dst = v;
+    }
+  }
+  if (ndem == 0) return 0;
+  p->list = static_cast<int32_t *>(mem_alloc(size_t(nn) * sizeof(int32_t)));
+  if (!p->list) return VNTERR_NO_MEMORY;
+  auto usable = [net](int32_t a, double need) {
+    const netarc &x = net->arcs[a];
+    return x.stat == NET_AT_LOWER && x.ub - x.lb >= need;
+  };
+  int32_t len = 0;
+  if (nsup == 1 && ndem == 1) {
+    int_array beg(int64_t(nn) + 1), in(m), queue(nn);
+    if (!beg.p || !in.p || !queue.p) return VNTERR_NO_MEMORY;
+    for (int32_t v = 0; v <= nn; ++v) beg.p[v] = 0;
+    for (int32_t a = 0; a < m; ++a) ++beg.p[net->arcs[a].head + 1];
+    for (int32_t v = 0; v < nn; ++v) beg.p[v + 1] += beg.p[v];
+    for (int32_t a = 0; a < m; ++a) in.p[beg.p[net->arcs[a].head]++] = a;
+    for (int32_t v = nn; v > 0; --v) beg.p[v] = beg.p[v - 1];
+    beg.p[0] = 0;
+    int_array reached(nn);
+    if (!reached.p) return VNTERR_NO_MEMORY;
+    for (int32_t v = 0; v < nn; ++v) reached.p[v] = 0;
+    int32_t head = 0, tail = 0;
+    queue.p[tail++] = dst;
+    reached.p[dst] = 1;
+    while (head < tail) {
+      const int32_t v = queue.p[head++];
+      if (v == src) break;
+      for (int32_t k = beg.p[v]; k < beg.p[v + 1]; ++k) {
+        const int32_t a = in.p[k], u = net->arcs[a].tail;
+        if (reached.p[u] || !usable(a, total)) continue;
+        reached.p[u] = 1;
+        queue.p[tail++] = u;
+        p->list[len++] = a;
+      }
+    }
+  } else {
+    int_array cheapest(nn);
+    if (!cheapest.p) return VNTERR_NO_MEMORY;
+    for (int32_t v = 0; v < nn; ++v) cheapest.p[v] = -1;
+    for (int32_t a = 0; a < m; ++a) {
+      const netarc &x = net->arcs[a];
+      if (x.head == root || net->nodes[x.head].treeflow >= 0 || !usable(a, 0)) continue;
+      int32_t &c = cheapest.p[x.head];
+      if (c < 0 || x.cost < net->arcs[c].cost) c = a;
+    }
+    for (int32_t v = 0; v < nn; ++v)
+      if (cheapest.p[v] >= 0) p->list[len++] = cheapest.p[v];
+  }
+  p->len = len;
+  return 0;
+}
+
 int block_init(netpricer *p, vntnet *net, double tol) {
   set_groups(p, net, tol);
   const int32_t b = int32_t(std::ceil(std::sqrt(double(net->narcs))));
   p->gsize = b > MIN_BLOCK ? b : MIN_BLOCK;
-  return 0;
+  p->keep = 0;
+  mem_free(&p->list);
+  return block_start(p, net);
 }
 
 int32_t block_price(netpricer *p, vntnet *net, double *value, detclock *clock) {
+  while (p->keep < p->len) {
+    const int32_t a = p->list[p->keep++];
+    const double v = block_violation(net, a);
+    if (v < -p->tol) {
+      detclock_charge(clock, uint64_t(p->keep));
+      *value = v;
+      return a;
+    }
+  }
   const int32_t n = net->narcs, block = p->gsize;
-  const netprice_arc *arcs = net->rprice;
-  const int8_t *sign = net->rsign;
-  const double *pi = net->rpi;
-  // The violation s * d is 0 for basic and fixed arcs (s = 0), so that the
-  // scan needs no test of the status; a free arc offers its better side.
-  // An arc replaces the best one only when better by the tie margin.
+  // The violation is 0 for basic and fixed arcs, so that the scan needs no
+  // test of the status. An arc replaces the best one only when better by
+  // the tie margin.
   double best = -p->tol, bar = best - NET_TIE_EPS;
   int32_t chosen = -1;
   int32_t a = p->cursor < n ? p->cursor : 0, scanned = 0;
   while (scanned < n) {
     const int32_t len = block < n - scanned ? block : n - scanned;
     for (int32_t k = 0; k < len; ++k) {
-      const netprice_arc &x = arcs[a];
-      const int8_t s = sign[a];
-      const double d = x.cost - pi[x.tail] + pi[x.head];
-      const double v = s == 2 ? -std::fabs(d) : double(s) * d;
+      const double v = block_violation(net, a);
       if (v < bar) {
         best = v;
         bar = v - NET_TIE_EPS;
@@ -273,7 +372,7 @@ netpricer *make(int rule, int *status) {
     case 0:
       p->init = block_init;
       p->price = block_price;
-      p->finish = partial_finish;
+      p->finish = multi_finish;
       break;
     case 1:
       p->init = partial_init;

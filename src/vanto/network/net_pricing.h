@@ -2,7 +2,8 @@
 // rules behind one table of operations, chosen per run:
 //   0 automatic, block pricing: consecutive arcs from a cursor in blocks of
 //     about the square root of the arc count, the best arc of the first
-//     block that has an eligible one;
+//     block that has an eligible one; from the slack basis it first offers
+//     a list of start arcs into the demand nodes;
 //   1 partial pricing: groups of arcs scanned in turn, the best arc of the
 //     first group that has an eligible one;
 //   2 multiple partial pricing: a candidate list re-priced at every call and
@@ -34,11 +35,11 @@ struct netpricer {
   int32_t ngroups;  // s
   int32_t gsize;    // g (automatic rule: the block size)
   double tol;
-  int32_t *list;    // rule 2: candidate arcs
+  int32_t *list;    // rule 2: candidate arcs; automatic rule: the start arcs
   net_cand *cands;  // rule 3: candidates with their violations
   int32_t len;
   int32_t cap;
-  int32_t keep;     // rule 3: length the list is cut to
+  int32_t keep;     // rule 3: length the list is cut to; automatic rule: next start arc
 };
 
 // Group size g for n arcs (the table of sizes by arc count).
