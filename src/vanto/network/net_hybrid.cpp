@@ -93,10 +93,7 @@ int net_hybrid_network_phase(vntenv *env, vntlp *lp, int *netstatus) {
   if (g->SIMDISPLAY) msg_print(env->resch, "Extraction time = %7.2f sec.\n", util_time(env) - start);
   if (lp->probtype == 4) net_set_nowarn(o.net);
   const double netstart = util_time(env);
-  const int32_t pricing = env->net->NETPPRIIND;
-  if (pricing <= 0) env->net->NETPPRIIND = 3;
   st = VNTNETprimopt(env, o.net);
-  env->net->NETPPRIIND = pricing;
   if (st) return -st;
   *netstatus = VNTNETgetstat(env, o.net);
   if ((st = net_find_basis_to_lp(env, o.rec, o.net, nullptr, nullptr, lp, nullptr, nullptr)) != 0) {
