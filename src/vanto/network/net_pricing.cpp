@@ -111,15 +111,6 @@ inline double block_violation(const vntnet *net, int32_t a) {
   return s == 2 ? -std::fabs(d) : double(s) * d;
 }
 
-// Temporary int32 array, released at scope end.
-struct int_array {
-  int32_t *p = nullptr;
-  explicit int_array(int64_t n) { p = static_cast<int32_t *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(int32_t))); }
-  ~int_array() { mem_free(&p); }
-  int_array(const int_array &) = delete;
-  int_array &operator=(const int_array &) = delete;
-};
-
 // The start from the slack basis: arcs that block pricing offers before its
 // first scan, each entering while it is still eligible, so that the demand
 // is met by real arcs in a few pivots of short cycles. With one supply and
@@ -154,7 +145,7 @@ int block_start(netpricer *p, vntnet *net) {
   };
   int32_t len = 0;
   if (nsup == 1 && ndem == 1) {
-    int_array beg(int64_t(nn) + 1), in(m), queue(nn);
+    int_buffer beg(int64_t(nn) + 1), in(m), queue(nn);
     if (!beg.p || !in.p || !queue.p) return VNTERR_NO_MEMORY;
     for (int32_t v = 0; v <= nn; ++v) beg.p[v] = 0;
     for (int32_t a = 0; a < m; ++a) ++beg.p[net->arcs[a].head + 1];
@@ -162,7 +153,7 @@ int block_start(netpricer *p, vntnet *net) {
     for (int32_t a = 0; a < m; ++a) in.p[beg.p[net->arcs[a].head]++] = a;
     for (int32_t v = nn; v > 0; --v) beg.p[v] = beg.p[v - 1];
     beg.p[0] = 0;
-    int_array reached(nn);
+    int_buffer reached(nn);
     if (!reached.p) return VNTERR_NO_MEMORY;
     for (int32_t v = 0; v < nn; ++v) reached.p[v] = 0;
     int32_t head = 0, tail = 0;
@@ -180,7 +171,7 @@ int block_start(netpricer *p, vntnet *net) {
       }
     }
   } else {
-    int_array cheapest(nn);
+    int_buffer cheapest(nn);
     if (!cheapest.p) return VNTERR_NO_MEMORY;
     for (int32_t v = 0; v < nn; ++v) cheapest.p[v] = -1;
     for (int32_t a = 0; a < m; ++a) {

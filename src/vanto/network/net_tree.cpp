@@ -21,15 +21,6 @@ constexpr double POTENTIAL_DRIFT = 1e6; // root potential at which the stored po
 
 inline bool is_slack(int32_t treearc) { return treearc < 0; }
 
-// Temporary int32 array of the memory layer, released at scope end.
-struct int_buffer {
-  int32_t *p = nullptr;
-  explicit int_buffer(int64_t n) { p = static_cast<int32_t *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(int32_t))); }
-  ~int_buffer() { mem_free(&p); }
-  int_buffer(const int_buffer &) = delete;
-  int_buffer &operator=(const int_buffer &) = delete;
-};
-
 // Takes v out of its parent's child list.
 void unlink_child(netnode *nodes, int32_t v) {
   netnode &n = nodes[v];

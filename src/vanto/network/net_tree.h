@@ -24,7 +24,10 @@
 // Every walk over the tree is iterative (child, sibling and parent links),
 // so trees of any depth are handled without recursion.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "base/mem.h"
 
 struct vntenv;
 struct vntnet;
@@ -34,6 +37,16 @@ struct detclock;
 constexpr double NET_TREE_INF = 1e20;
 // Reduced-cost and ratio ties are decided within this margin.
 constexpr double NET_TIE_EPS = 1e-10;
+
+// Temporary int32 array of the memory layer, released at scope end (p is
+// null when out of memory).
+struct int_buffer {
+  int32_t *p = nullptr;
+  explicit int_buffer(int64_t n) { p = static_cast<int32_t *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(int32_t))); }
+  ~int_buffer() { mem_free(&p); }
+  int_buffer(const int_buffer &) = delete;
+  int_buffer &operator=(const int_buffer &) = delete;
+};
 
 // The outcome of a ratio test.
 struct net_ratio {
