@@ -29,6 +29,7 @@
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "mipsearch/search_optimize.h"
+#include "mipsearch/search_starteval.h"
 #include "presolve/pre.h"
 #include "presolve/pre_values.h"
 #include "problem/prob.h"

@@ -74,6 +74,7 @@
 #include "mip/mip_tree.h"
 #include "mipsearch/search_linearized.h"
 #include "mipsearch/search_road.h"
+#include "mipsearch/search_starteval.h"
 #include "presolve/pre.h"
 #include "quality/quality_sound.h"
 #include "problem/prob_cache.h"

@@ -36,6 +36,7 @@
 #include "mippre/mippre_presolve.h"
 #include "mippre/mippre_road.h"
 #include "mipsearch/search_optimize.h"
+#include "mipsearch/search_starteval.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
 #include "presolve/pre_outcome.h"

@@ -18,7 +18,6 @@
 #include "problem/prob_lp.h"
 #include "base/util_detclock.h"
 #include "conflict_test_util.h"
-#include "mippre/mippre_starthooks.h"
 
 namespace {
 
@@ -674,9 +673,6 @@ TEST_F(ConflictSmall, MipStartMethodIsWrittenRaw) {
   ASSERT_EQ(VNTcopyctype(env, lp, "IC"), 0);
   EXPECT_NE(VNTsetintparam(env, 1073, 7), 0);
   // Method 7 evaluates MIP start 0 in every test: none, no refinement.
-  // The start check reaches genc/ through hooks this static program
-  // installs itself.
-  mippre_start_hooks_install();
   env->gen->h1073 = 7;
   int n0 = -1, c0 = -1;
   EXPECT_EQ(VNTrefineconflict(env, lp, &n0, &c0), VNTERR_INDEX_RANGE);

@@ -20,7 +20,6 @@
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
 #include "mip/mip_testutil.h"
-#include "mippre/mippre_starthooks.h"
 #include "presolve/pre.h"
 #include "test_data_dir.h"
 
@@ -37,7 +36,6 @@ class MipStartEval : public MipEnv {
  protected:
   void SetUp() override {
     MipEnv::SetUp();
-    mippre_start_hooks_install();
     path = (std::filesystem::temp_directory_path() / ("mipstart_eval_" + std::to_string(::getpid()) + ".lp")).string();
     std::ofstream(path) << kModel;
     load(path);
@@ -440,10 +438,6 @@ TEST_F(MipStartEval, OutOfMemoryDropsTheStarts) {
 
 class MipStartMiplib : public MipEnv {
  protected:
-  void SetUp() override {
-    MipEnv::SetUp();
-    mippre_start_hooks_install();
-  }
   bool load(const char *name) {
     const std::string dir = vanto_data_dir();
     if (dir.empty()) return false;

@@ -11,7 +11,6 @@
 #include "base/env.h"
 #include "base/param.h"
 #include "mip/mip_testutil.h"
-#include "mippre/mippre_starthooks.h"
 
 namespace {
 
@@ -23,7 +22,6 @@ class MipStartRefine : public MipEnv {
  protected:
   void SetUp() override {
     MipEnv::SetUp();
-    mippre_start_hooks_install();
     path = (std::filesystem::temp_directory_path() / ("mipstart_refine_" + std::to_string(::getpid()) + ".lp"))
                .string();
     std::ofstream(path) << kModel;

@@ -27,6 +27,7 @@
 #include "base/util_detclock.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "genc/mipext_check.h"
 #include "mip/mip_data.h"
 #include "mip/mip_heurhooks.h"
 #include "mip/mip_incumbent.h"
@@ -37,6 +38,8 @@
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_usercb.h"
+#include "mippre/mippre_propagate.h"
+#include "mipsearch/search_starteval.h"
 #include "presolve/pre_crush.h"
 #include "presolve/pre_values.h"
 #include "problem/prob_lp.h"
@@ -44,8 +47,6 @@
 #include "vanto/vanto.h"
 
 namespace {
-
-mipstarthooks g_hooks{};
 
 constexpr double kNone = 1e75;
 constexpr double kTwoM51 = 4.440892098500626e-16;  // 2^-51
@@ -62,6 +63,12 @@ double min_objective(const vntlp *lp, const double *x) {
   return lp->lpdata->objsen < 0 ? -z : z;
 }
 
+// Whether x (one value per column) is a feasible solution of lp: 0 with
+// *feasible set, or an error.
+int check_solution(vntenv *env, const vntlp *lp, const double *x, int *feasible) {
+  return mipext_check_solution(env, lp, lp->lpdata->ctype, lp->lpdata->sos, nullptr, nullptr, x, feasible);
+}
+
 std::string objective_text(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, std::fabs(v) < 1e7 ? "%.4f.\n" : "%.4e.\n", v);
@@ -74,7 +81,6 @@ std::string objective_text(double v) {
 // leaves the start as it was.
 void complete_by_propagation(vntenv *env, vntlp *lp, std::vector<int32_t> &idx, std::vector<double> &val,
                              int32_t &cnt) {
-  if (!g_hooks.propagate) return;
   lpdata *d = lp->lpdata;
   const int32_t n = d->ncols;
   std::vector<double> lb(d->lb, d->lb + n), ub(d->ub, d->ub + n), plb(static_cast<size_t>(n)), pub(static_cast<size_t>(n));
@@ -87,7 +93,7 @@ void complete_by_propagation(vntenv *env, vntlp *lp, std::vector<int32_t> &idx, 
   double *olb = d->lb, *oub = d->ub;
   d->lb = lb.data();
   d->ub = ub.data();
-  const int st = g_hooks.propagate(env, lp, plb.data(), pub.data());
+  const int st = mippre_propagate_problem_bounds(env, lp, plb.data(), pub.data(), nullptr);
   d->lb = olb;
   d->ub = oub;
   if (st) return;
@@ -255,7 +261,6 @@ int solve_fixed(vntenv *env, vntlp *lp, const char *types, const int32_t *idx, c
 
 }  // namespace
 
-void mipstart_install_hooks(const mipstarthooks *h) { g_hooks = *h; }
 
 bool mipstart_stop_ends(const vntenv *env, const vntlp *lp) {
   const mipstartset *s = mipstart_store(lp);
@@ -346,10 +351,10 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
     if (level == 1) {
       bool complete = cnt >= n;
       for (int32_t k = 0; complete && k < cnt; ++k) complete = std::fabs(val[size_t(k)]) < 1e19;
-      if (complete && g_hooks.check) {
+      if (complete) {
         for (int32_t k = 0; k < cnt; ++k) x[size_t(idx[size_t(k)])] = val[size_t(k)];
         int feasible = 0;
-        if (int st = g_hooks.check(env, lp, x.data(), &feasible)) return st;
+        if (int st = check_solution(env, lp, x.data(), &feasible)) return st;
         if (feasible) {
           z = min_objective(lp, x.data());
           int accepted = 0;
@@ -437,7 +442,6 @@ int mipstart_crush_retained(vntenv *env, vntlp *from, vntlp *to) {
 
 int mip_incumbent_transfer(vntenv *env, vntlp *from, vntlp *to) {
   if (!from->mip || !from->mip->state || !to->mip || !to->mip->state || !to->mip->state->incumbent) return 0;
-  if (!g_hooks.check) return 0;
   incumbentstore *src = from->mip->state->incumbent;
   incumbentstore *dst = to->mip->state->incumbent;
   const int32_t n = from->lpdata->ncols, rn = to->lpdata->ncols;
@@ -448,7 +452,7 @@ int mip_incumbent_transfer(vntenv *env, vntlp *from, vntlp *to) {
   auto offer = [&](int64_t nodenum) -> int {
     int feasible = 0;
     if (pre_crush_point(env, from, x.data(), rx.data()) != 0) return 0;
-    if (int st = g_hooks.check(env, to, rx.data(), &feasible)) return st;
+    if (int st = check_solution(env, to, rx.data(), &feasible)) return st;
     if (!feasible) return 0;
     mipoffer o{};
     o.lp = to;
