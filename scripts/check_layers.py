@@ -31,27 +31,34 @@ ALLOWED = {
         "the problem's basis record holds its superbasic set by value",
     ('factor/lu_solve.h', 'simplex/spx_workvec.h'):
         'the basis solves read and write the sparse work vectors of the engine',
-    ('factor/lu_repair.cpp', '*'):
-        'the repair of a singular basis also mends the running simplex: it '
-        'moves variables in the pricing records, the row copy and the dual and '
-        'primal states',
-    ('simplex/*', 'lp/lpopt_dual.h'):
-        'the engine works on the dual state record that the dual optimizer owns',
-    ('simplex/*', 'lp/lpopt_primal.h'):
-        'the engine works on the primal state record that the primal optimizer owns',
-    ('simplex/*', 'lp/lpopt_binv.h'):
+    **{('factor/lu_repair.cpp', h):
+       'the repair of a singular basis also mends the running simplex: it '
+       'moves variables in the pricing records, the row copy and the dual and '
+       'primal states'
+       for h in ('simplex/spx_dualstate.h', 'simplex/spx_primalstate.h', 'simplex/spx_pprice.h',
+                 'simplex/spx_rowcopy.h', 'simplex/spx_sbset.h')},
+    ('simplex/spx_advbasis.cpp', 'lp/lpopt_dual.h'):
+        'an advanced basis completes its statuses by the default status rule of the dual optimizer',
+    ('simplex/spx_pivot.cpp', 'lp/lpopt_dual.h'):
+        'a pivot on a problem without a basis builds the start basis and drops the stale dual state',
+    ('simplex/spx_pivot.cpp', 'lp/lpopt_binv.h'):
+        'pivot-level services compute tableau rows through the B^-1 services',
+    ('simplex/spx_pivot_api.cpp', 'lp/lpopt_binv.h'):
         'pivot-level services compute tableau rows through the B^-1 services',
     ('simplex/spx_advbasis.cpp', 'lp/lpopt_crash.h'):
         'an advanced basis falls back to the crash basis',
-    ('simplex/*', 'lp/lpopt_superbasis.h'):
-        'a pivot or an advanced basis moves superbasic variables to bounds',
+    ('simplex/spx_advbasis.cpp', 'lp/lpopt_superbasis.h'):
+        'an advanced basis moves superbasic variables to bounds',
+    ('simplex/spx_pivot.cpp', 'lp/lpopt_superbasis.h'):
+        'a pivot moves superbasic variables to bounds',
     ('presolve/pre_crush.cpp', 'lp/lpopt_starts.h'):
         'crushing a start installs it in the problem through the start services',
     ('presolve/pre_unmap.cpp', 'lp/lpopt_starts.h'):
         'unpresolve installs the uncrushed start through the start services',
-    ('presolve/pre_crush_start.cpp', '*'):
-        'crushing a basis completes it with a factorization and dual-state '
-        'bookkeeping of the simplex engine',
+    **{('presolve/pre_crush_start.cpp', h):
+       'crushing a basis completes it with the start basis and the start '
+       'services of the LP optimizers'
+       for h in ('lp/lpopt_dual.h', 'lp/lpopt_starts.h')},
     ('presolve/pre_values.cpp', 'files/rw_stores.h'):
         'presolve reads the quadratic data held by the model stores',
 }

@@ -5,8 +5,8 @@
 
 #include "base/env.h"
 #include "problem/prob_lp.h"
-#include "lp/lpopt_dual.h"
-#include "lp/lpopt_primal.h"
+#include "simplex/spx_dualstate.h"
+#include "simplex/spx_primalstate.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"

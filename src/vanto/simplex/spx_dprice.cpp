@@ -9,7 +9,7 @@
 #include "base/util_detclock.h"
 #include "base/env.h"
 #include "base/env_handles.h"
-#include "lp/lpopt_dual.h"
+#include "simplex/spx_dualstate.h"
 #include "base/env_limits.h"
 #include "factor/lu_solve.h"
 #include "base/mem.h"

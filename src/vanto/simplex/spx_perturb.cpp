@@ -7,7 +7,7 @@
 
 #include "base/util_detclock.h"
 #include "base/env.h"
-#include "lp/lpopt_dual.h"
+#include "simplex/spx_dualstate.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "problem/prob_inval.h"

@@ -6,7 +6,7 @@
 
 #include "base/env.h"
 #include "factor/lu_record.h"
-#include "lp/lpopt_dual.h"
+#include "simplex/spx_dualstate.h"
 #include "factor/lu_solve.h"
 #include "base/mem.h"
 #include "base/param.h"

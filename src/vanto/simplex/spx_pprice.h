@@ -13,7 +13,7 @@
 #pragma once
 #include <cstdint>
 
-#include "lp/lpopt_primal.h"
+#include "simplex/spx_primalstate.h"
 #include "simplex/spx_heap.h"
 #include "simplex/spx_workvec.h"
 

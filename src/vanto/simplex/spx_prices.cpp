@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "base/util_detclock.h"
-#include "lp/lpopt_dual.h"
-#include "lp/lpopt_primal.h"
+#include "simplex/spx_dualstate.h"
+#include "simplex/spx_primalstate.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_pprice.h"
 #include "simplex/spx_rowcopy.h"

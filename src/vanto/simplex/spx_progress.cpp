@@ -6,7 +6,7 @@
 
 #include "base/util_detclock.h"
 #include "base/env.h"
-#include "lp/lpopt_dual.h"
+#include "simplex/spx_dualstate.h"
 #include "base/param.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_dprice.h"

@@ -10,7 +10,7 @@
 #include "base/param.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_perturb.h"
-#include "lp/lpopt_dual.h"
+#include "simplex/spx_dualstate.h"
 #include "simplex/spx_rowcopy.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "base/util_detclock.h"
-#include "lp/lpopt_dual.h"
+#include "simplex/spx_dualstate.h"
 #include "factor/lu_record.h"
 #include "base/mem.h"
 #include "problem/prob_hooks.h"

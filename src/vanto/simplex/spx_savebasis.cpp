@@ -7,7 +7,7 @@
 
 #include "base/env.h"
 #include "problem/prob_lp.h"
-#include "lp/lpopt_dual.h"
+#include "simplex/spx_dualstate.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "problem/prob_hooks.h"

@@ -9,7 +9,7 @@
 #include "base/err.h"
 #include "base/util_detclock.h"
 #include "base/env.h"
-#include "lp/lpopt_dual.h"
+#include "simplex/spx_dualstate.h"
 #include "base/mem.h"
 #include "base/param.h"
 #include "problem/prob_predicates.h"
