@@ -213,6 +213,38 @@ void mip_lp_set_bounds(vntenv *env, vntlp *lp, int32_t nrows, const double *lb, 
   prob_invalidate(env, lp, 5);
 }
 
+void mip_lp_load_bounds(vntenv *env, vntlp *lp, int32_t nrows, const double *lb, const double *ub) {
+  if (!prob_is_valid(lp)) return;
+  lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols;
+  int32_t before = 0, after = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    before += is_fixed(d->lb[j], d->ub[j]) ? 1 : 0;
+    after += is_fixed(stored(lp, j, lb[j]), stored(lp, j, ub[j])) ? 1 : 0;
+  }
+  // A large change of the fixed set is cheaper to set up afresh.
+  if (lp->work && std::abs(after - before) > 0.1 * n) lp->work->active = 0;
+  lpview v(env, lp);
+  bool work_ok = true;
+  int32_t changed = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const double nl = stored(lp, j, lb[j]), nu = stored(lp, j, ub[j]);
+    const double oldlb = d->lb[j], oldub = d->ub[j];
+    if (std::fabs(nl - oldlb) <= kFixGap && std::fabs(nu - oldub) <= kFixGap) continue;
+    d->lb[j] = nl;
+    d->ub[j] = nu;
+    ++changed;
+    v.follow_status(j, false);
+    if (work_ok) work_ok = v.follow_work(j, oldlb, oldub, true);
+  }
+  if (v.fixedset_changed) spx_rowcopy_invalidate(lp);
+  rows_to_equality(env, lp, nrows, ub);
+  env_charge(env, 2 * uint64_t(n) + 4 * uint64_t(changed) + uint64_t(nrows > 0 ? nrows : 0) + 1);
+  // The bounds changed under the basis: its basic values are recomputed by
+  // the next solve, the basis and the work stay.
+  if (changed > 0) prob_invalidate(env, lp, 4);
+}
+
 namespace {
 void set_one(vntenv *env, vntlp *lp, int32_t col, int64_t value, bool lower) {
   if (!prob_is_valid(lp) || col < 0 || col >= lp->lpdata->ncols) return;

@@ -32,6 +32,12 @@ void mip_lp_set_bound_list(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *c
                            const double *vals);
 // ub holds one entry per column, then the bound of each row's slack.
 void mip_lp_set_bounds(vntenv *env, vntlp *lp, int32_t nrows, const double *lb, const double *ub);
+// The same vectors into a node LP that keeps its warm basis: only the
+// columns whose bounds move by more than 1e-10 change, nonbasic statuses
+// and the simplex work's fixed marks follow them (the work is set up again
+// only when the number of fixed columns changes by more than a tenth of
+// the columns), and rows whose slack bound is 0 become equality rows.
+void mip_lp_load_bounds(vntenv *env, vntlp *lp, int32_t nrows, const double *lb, const double *ub);
 void mip_lp_set_lb_int(vntenv *env, vntlp *lp, int32_t col, int64_t value);
 void mip_lp_set_ub_int(vntenv *env, vntlp *lp, int32_t col, int64_t value);
 // Tightening on the state's global bound arrays; the entries read.

@@ -806,6 +806,7 @@ int take_up_node(vntenv *env, mipworkctx *w) {
   if (mip_nodeslots_current(h) && !w->loaded) {
     take_snapshot(w, h->current);
     mip_lp_set_bounds(env, w->nodelp, state->nrows, state->globallb, state->globalub);
+    w->boundscutoff = mip_state_cutoff(state);
     mip_bdchg_clear(ctx->bdchg_a);
     if ((status = load_current(env, w))) return status;
   }
@@ -1200,6 +1201,29 @@ int place_or_close_node(vntenv *env, mipworkctx *w, nodepass *p) {
   return st ? (st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st) : 0;
 }
 
+// The global bounds a better incumbent tightened, taken up by the node LP
+// of a dive on its warm basis: each column's bounds become the tighter of
+// its global bounds and those the node LP holds (the node's own branchings
+// and fixings), the rows' slack bounds the global ones.
+void take_up_global_bounds(vntenv *env, mipworkctx *w) {
+  mipstate *state = w->state;
+  vntlp *nodelp = w->nodelp;
+  const lpdata *d = nodelp->lpdata;
+  const int32_t n = d->ncols, m = state->nrows;
+  w->boundscutoff = mip_state_cutoff(state);
+  if (!state->globallb || !state->globalub || n != state->ncols) return;
+  const bool scaled = d->colscale && d->rowscale;
+  auto user = [&](int32_t j, double b) { return std::fabs(b) >= 1e20 || !scaled ? b : b / d->colscale[j]; };
+  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n) + size_t(std::max(m, 0)));
+  for (int32_t j = 0; j < n; ++j) {
+    lb[size_t(j)] = std::max(state->globallb[j], user(j, d->lb[j]));
+    ub[size_t(j)] = std::min(state->globalub[j], user(j, d->ub[j]));
+  }
+  for (int32_t i = 0; i < m; ++i) ub[size_t(n + i)] = state->globalub[n + i];
+  detclock_charge(env_clock(env), 2 * uint64_t(n) + uint64_t(std::max(m, 0)) + 1);
+  mip_lp_load_bounds(env, nodelp, m, lb.data(), ub.data());
+}
+
 // The next node: chosen among the held ones (or the tree's next when none
 // is held, or as the user's node callback selects), the end of the batch
 // judged, and the node loaded into the node LP unless it is the first child
@@ -1255,8 +1279,10 @@ int advance_to_next_node(vntenv *env, mipworkctx *w, const nodepass *p, const ba
   if (next && next == p->firstchild && next->seqnum == p->firstnum) {
     if (next->state == 'T') next->state = 'F';
     w->loaded = 1;
+    if (mip_state_cutoff(state) < w->boundscutoff) take_up_global_bounds(env, w);
   } else if (next) {
     mip_lp_set_bounds(env, nodelp, state->nrows, state->globallb, state->globalub);
+    w->boundscutoff = mip_state_cutoff(state);
     mip_bdchg_clear(ctx->bdchg_a);
     if ((st = load_current(env, w))) return st;
   } else {

@@ -97,6 +97,10 @@ struct mipworkctx {
   // solved yet (2: a node another worker made); the profile of the node
   // LP starts reads it.
   int unpacked;
+  // The cutoff when the node LP last took the state's global bounds: a
+  // better incumbent since then has tightened them (reduced-cost fixing
+  // by the incumbent), and a dive takes them up at its next child.
+  double boundscutoff = 1e75;
 };
 
 // A work context of the search on problem lp with node LP nodelp and the

@@ -1,6 +1,6 @@
-// Bound loaders of the node LP (tightening, setting, loading, the status
-// table, work counts against a recount, warnings, warm dual re-solves on
-// MIPLIB relaxations) and the fractionality analysis of an LP solution.
+// Bound loaders of the node LP (tightening, setting, loading whole vectors
+// on a warm basis, the status table, work counts against a recount,
+// warnings, warm dual re-solves on MIPLIB relaxations) and the fractionality analysis of an LP solution.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,6 +139,14 @@ TEST_F(MipLpBounds, SetWholeVectors) {
   mip_lp_set_lb_int(env, lp, 1, 0);
   EXPECT_EQ(bd(0), std::make_pair(1.0, 2.0));
   EXPECT_EQ(bd(1), std::make_pair(0.0, 4.0));
+  // Loading on a warm basis: a move within 1e-10 leaves the bound as it
+  // is, a larger one is taken, and the row rule is that of the setter.
+  const double wl[2] = {1 + 1e-12, 0.5};
+  const double wu[3] = {2, 4, 0.0};
+  mip_lp_load_bounds(env, lp, 1, wl, wu);
+  EXPECT_EQ(bd(0), std::make_pair(1.0, 2.0));
+  EXPECT_EQ(bd(1), std::make_pair(0.5, 4.0));
+  EXPECT_EQ(lp->lpdata->sense[0], 'E');
 }
 
 TEST_F(MipLpBounds, Fractionality) {
@@ -263,7 +271,20 @@ TEST_P(MipLpBoundsMiplib, WarmResolveMatchesColdSolve) {
       kinds.push_back(up ? 'L' : 'U');
       vals.push_back(up ? u : l);
     }
-    mip_lp_apply_bound_changes(env, node, int32_t(cols.size()), cols.data(), kinds.data(), vals.data());
+    if (round % 2 == 0) {
+      mip_lp_apply_bound_changes(env, node, int32_t(cols.size()), cols.data(), kinds.data(), vals.data());
+    } else {
+      // The whole vectors, loaded on the warm basis: only the changed
+      // columns move.
+      std::vector<double> wl(static_cast<size_t>(n)), wu(static_cast<size_t>(n));
+      ASSERT_EQ(VNTgetlb(env, node, wl.data(), 0, n - 1), 0);
+      ASSERT_EQ(VNTgetub(env, node, wu.data(), 0, n - 1), 0);
+      for (size_t k = 0; k < cols.size(); ++k) {
+        double &b = kinds[k] == 'L' ? wl[size_t(cols[k])] : wu[size_t(cols[k])];
+        b = kinds[k] == 'L' ? std::max(b, vals[k]) : std::min(b, vals[k]);
+      }
+      mip_lp_load_bounds(env, node, 0, wl.data(), wu.data());
+    }
     ASSERT_EQ(VNTdualopt(env, node), 0);
     warm_its += VNTgetitcnt(env, node);
     const int wstat = VNTgetstat(env, node);
