@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/param.h"
 #include "bench_stats.h"
 #include "optimal_tsv.h"
 #include "peer_run.h"
@@ -43,7 +44,7 @@ run_result run_vanto(VNTENVptr env, const std::string &file, bool aug, bool qp) 
     return r;
   }
   VNTgetobjoffset(env, lp, &r.offset);
-  VNTsetintparam(env, 3027, aug ? 0 : 1);
+  VNTsetintparam(env, PRM_BAR_NORMAL_EQUATIONS, aug ? 0 : 1);
   const auto t0 = std::chrono::steady_clock::now();
   st = qp && !aug ? VNTqpopt(env, lp) : VNTbaropt(env, lp);
   r.secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

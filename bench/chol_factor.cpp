@@ -170,8 +170,8 @@ int main(int argc, char **argv) {
     for (int j = 0; j < N; j = f->snodemap[j] + 1) maxsn = std::max(maxsn, f->snodemap[j] - j + 1);
     const int reps = f->opcount > 1e9 ? 2 : f->opcount > 1e7 ? 5 : 20;
     std::printf("%-10s %6d %10.1f %9d", name.c_str(), N, f->opcount / 1e6, maxsn);
-    for (int h3026 : {0, 1}) {
-      env->bar->h3026 = h3026;
+    for (int chol_kernels : {0, 1}) {
+      env->bar->CHOL_KERNELS = chol_kernels;
       chol_free_engine(&f->engine, nullptr);  // the kernel choice is read at set-up
       chol_setup_engine(env, &cv, f, cv.densemark, 1);
       for (int T : threads) {
@@ -179,7 +179,7 @@ int main(int argc, char **argv) {
         std::printf(" %8.4f %6.0f", t.status == 0 ? t.factor : -1.0, f->opcount / std::max(t.factor, 1e-9) / 1e6);
       }
     }
-    env->bar->h3026 = 0;
+    env->bar->CHOL_KERNELS = 0;
     std::vector<double> x(size_t(N), 1.0);
     double solve = 1e30;
     for (int r = 0; r < reps; ++r) {

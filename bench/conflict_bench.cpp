@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/param.h"
 #include "base/util_detclock.h"
 #include "conflict/conflict.h"
 #include "mippre/mippre_root.h"
@@ -85,7 +86,7 @@ void run(const std::string &dir, const std::string &set, const std::string &name
   const char *display = std::getenv("CONFLICT_DISPLAY");
   VNTsetintparam(env, VNT_PARAM_CONFLICTDISPLAY, display ? std::atoi(display) : 0);
   if (display) VNTsetintparam(env, VNT_PARAM_SCRIND, 1);
-  VNTsetintparam(env, 1073, method);
+  VNTsetintparam(env, PRM_CONFLICT_METHOD, method);
   const uint64_t t0 = env_clock(env)->count;
   const auto w0 = std::chrono::steady_clock::now();
   int rows = 0, cols = 0;

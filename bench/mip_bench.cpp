@@ -1253,8 +1253,8 @@ root_run root_solve(VNTENVptr env, const std::string &path, const std::string &n
   VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
   VNTsetintparam(env, VNT_PARAM_THREADS, 1);
   VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
-  VNTsetintparam(env, 2100, on);
-  VNTsetintparam(env, 2038, on);
+  VNTsetintparam(env, PRM_IMPLIED_INTEGERS, on);
+  VNTsetintparam(env, PRM_DOMINANCE, on);
   if (nodelim >= 0) VNTsetintparam(env, VNT_PARAM_NODELIM, nodelim);
   const auto w0 = std::chrono::steady_clock::now();
   const int rc = VNTmipopt(env, lp);
@@ -1793,7 +1793,7 @@ int root_covers_all(const std::string &dir, const std::string &filter, double ti
     const kitrun cv = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim);
     const kitrun gb = kit_solve(env, path, {VNT_PARAM_GUBCOVERS}, false, false, false, false, tilim);
     const double clp0 = cut_covering_lp_seconds();
-    const kitrun en = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim, {{2083, 10}});
+    const kitrun en = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim, {{PRM_SHORT_KNAPSACK, 10}});
     const double clp = cut_covering_lp_seconds() - clp0;
     const kitrun df = kit_solve(env, path, {}, true, false, false, false, tilim);
     std::printf(" | %6.1f %5lld %6.2f | %6.1f %5lld %6.2f | %6.1f %5lld %6.2f %6.2f | %6.1f %5lld %5lld %6.2f",
@@ -1902,7 +1902,7 @@ int root_disj_all(const std::string &dir, const std::string &filter, double tili
     // objective disjunctions alone, without disjunctive rounds.
     auto nothing = [](VNTCENVptr, void *, int, void *, int *) { return 0; };
     VNTsetusercutcallbackfunc(env, nothing, nullptr);
-    show(kit_solve(env, path, {}, false, false, false, false, tilim, {{2081, 1}}), VNT_CUT_OBJDISJ);
+    show(kit_solve(env, path, {}, false, false, false, false, tilim, {{PRM_OBJDISJ_CUTS, 1}}), VNT_CUT_OBJDISJ);
     VNTsetusercutcallbackfunc(env, nullptr, nullptr);
     if (solves)
       for (int level : {-1, 2}) {
@@ -1932,7 +1932,7 @@ int root_subcuts_all(const std::string &dir, const std::string &filter, double t
     auto pct = [](double part, double whole) { return whole > 0 ? 100.0 * part / whole : NAN; };
     // Tightening alone (every other family off).
     double l0 = env->stats.liftseconds;
-    const kitrun t = kit_solve(env, path, {}, false, false, false, false, tilim, {{2080, 1}});
+    const kitrun t = kit_solve(env, path, {}, false, false, false, false, tilim, {{PRM_TIGHTEN_CUTS, 1}});
     std::printf(" | %6.1f %5lld %7.2f %5.1f", closed(t.bound), (long long)t.counts[VNT_CUT_TIGHTEN], t.seconds,
                 pct(env->stats.liftseconds - l0, t.seconds));
     // Covers alone, without and with the GCS (it runs with covers on).
@@ -1952,18 +1952,18 @@ int root_subcuts_all(const std::string &dir, const std::string &filter, double t
     std::printf(" | %6.1f %7.2f", closed(d.bound), d.seconds);
     l0 = env->stats.liftseconds;
     g0 = env->stats.gcsseconds;
-    const kitrun b = kit_solve(env, path, {}, true, false, false, false, tilim, {{2080, 1}});
+    const kitrun b = kit_solve(env, path, {}, true, false, false, false, tilim, {{PRM_TIGHTEN_CUTS, 1}});
     std::printf(" | %6.1f %7.2f %5.1f", closed(b.bound), b.seconds,
                 pct(env->stats.liftseconds - l0 + env->stats.gcsseconds - g0, b.seconds));
     if (solves) {
       const int64_t i0 = env->stats.heurimproved;
-      const kitrun on = kit_solve(env, path, {}, true, false, true, false, tilim, {{2080, 1}});
+      const kitrun on = kit_solve(env, path, {}, true, false, true, false, tilim, {{PRM_TIGHTEN_CUTS, 1}});
       const int64_t improved = env->stats.heurimproved - i0;
       cut_gcs_set_enabled(false);
       const kitrun off = kit_solve(env, path, {}, true, false, true, false, tilim);
       cut_gcs_set_enabled(true);
       heur_set_improve_enabled(false);
-      const kitrun ni = kit_solve(env, path, {}, true, false, true, false, tilim, {{2080, 1}});
+      const kitrun ni = kit_solve(env, path, {}, true, false, true, false, tilim, {{PRM_TIGHTEN_CUTS, 1}});
       heur_set_improve_enabled(true);
       std::printf(" | %8.2f %9lld %8.2f %9lld | %6lld %8.2f %9lld", on.seconds, on.nodes, off.seconds, off.nodes,
                   (long long)improved, ni.seconds, ni.nodes);
@@ -2043,15 +2043,15 @@ int indicators_all(double tilim) {
   VNTsetintparam(env, VNT_PARAM_THREADS, 1);
   VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
   const struct {
-    int h1107;
-    double h2099;
+    int indicator_presolve;
+    double indicator_bigm;
   } settings[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {1, 1e4}};
   std::printf("%-12s %6s %8s %7s %7s %8s | %7s %7s %8s %8s | %6s %14s %9s %8s\n", "model", "1107", "2099", "rows",
               "cols", "inds", "rows'", "cols'", "inds'", "pre-sec", "status", "mip-obj", "nodes", "mip-sec");
   for (int sites : {50, 100, 200, 500}) {
     for (const auto &c : settings) {
-      VNTsetintparam(env, 1107, c.h1107);
-      VNTsetdblparam(env, 2099, c.h2099);
+      VNTsetintparam(env, PRM_INDICATOR_PRESOLVE, c.indicator_presolve);
+      VNTsetdblparam(env, PRM_INDICATOR_BIGM, c.indicator_bigm);
       VNTLPptr lp = facility_model(env, sites);
       if (!lp) return 1;
       const int rows = VNTgetnumrows(env, lp), cols = VNTgetnumcols(env, lp), inds = VNTgetnumindconstrs(env, lp);
@@ -2061,7 +2061,7 @@ int indicators_all(double tilim) {
       VNTCLPptr red = nullptr;
       VNTgetredlp(env, lp, &red);
       std::printf("%-12s %6d %8g %7d %7d %8d | %7d %7d %8d %8.3f", ("facility" + std::to_string(sites)).c_str(),
-                  c.h1107, c.h2099, rows, cols, inds, red ? VNTgetnumrows(env, red) : -1,
+                  c.indicator_presolve, c.indicator_bigm, rows, cols, inds, red ? VNTgetnumrows(env, red) : -1,
                   red ? VNTgetnumcols(env, red) : -1, red ? VNTgetnumindconstrs(env, red) : -1, psecs);
       if (pst != 0) std::printf(" presolve status %d", pst);
       VNTfreeprob(env, &lp);
@@ -2076,8 +2076,8 @@ int indicators_all(double tilim) {
       VNTfreeprob(env, &lp);
     }
   }
-  VNTsetintparam(env, 1107, 1);
-  VNTsetdblparam(env, 2099, 0.0);
+  VNTsetintparam(env, PRM_INDICATOR_PRESOLVE, 1);
+  VNTsetdblparam(env, PRM_INDICATOR_BIGM, 0.0);
   VNTcloseVANTO(&env);
   return 0;
 }

@@ -67,7 +67,7 @@ void set_off(VNTENVptr env) {
   VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1);
   VNTsetintparam(env, VNT_PARAM_FPHEUR, -1);
   VNTsetlongparam(env, VNT_PARAM_RINSHEUR, -1);
-  for (int p : {2076, 2077, 2142}) VNTsetintparam(env, p, 0);
+  for (int p : {PRM_PRESOLVED_SUBMIP, PRM_DUAL_SUBMIP, PRM_IMPLICATION_SUBMIP}) VNTsetintparam(env, p, 0);
 }
 
 // The sub-MIP family off: neighbourhood, local-branching, node-LP,
@@ -75,9 +75,9 @@ void set_off(VNTENVptr env) {
 void set_submip_off(VNTENVptr env) {
   VNTsetlongparam(env, VNT_PARAM_RINSHEUR, -1);
   VNTsetintparam(env, VNT_PARAM_LBHEUR, 0);
-  VNTsetintparam(env, 2077, 0);
-  VNTsetlongparam(env, 2089, -1);
-  VNTsetlongparam(env, 2119, -1);
+  VNTsetintparam(env, PRM_DUAL_SUBMIP, 0);
+  VNTsetlongparam(env, PRM_POPULATION_SUBMIP_FREQ, -1);
+  VNTsetlongparam(env, PRM_TRIPLE_SUBMIP_FREQ, -1);
 }
 
 // The environment's own tick count (the current clock may be a stand-in

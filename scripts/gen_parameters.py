@@ -7,9 +7,12 @@ one-line meanings of scripts/param_meanings.tsv (NAME, a tab, the meaning).
     scripts/gen_parameters.py           rewrite docs/parameters.md
     scripts/gen_parameters.py --check   fail when the page is not what it would write
 
-Fails when a public parameter has no meaning, a meaning names no public
-parameter, or a public constant has no row of the table (or the other way
-round), so a new parameter cannot be added without its line on the page.
+The hidden parameters (visibility H: no name in the registry and no public
+constant) follow in a section of their own under their table ids, which the
+library's code uses (PRM_<id>). Fails when a parameter has no meaning, a
+meaning names no parameter, or a public constant has no row of the table (or
+the other way round), so a new parameter cannot be added without its line on
+the page.
 """
 import os
 import re
@@ -66,8 +69,6 @@ def rows():
         if not m:
             continue
         kind, num, block, ident, vis, rest = m.groups()
-        if vis == 'H':
-            continue
         args = split_args(rest)
         r = {'kind': kind, 'num': int(num), 'block': block, 'id': ident, 'vis': vis}
         if kind == 'STR':
@@ -126,7 +127,7 @@ def page(rs, mean):
            '(`src/vanto/base/param_table.def`) by `scripts/gen_parameters.py`; the',
            'test `docs_check` fails when it is out of date.', '']
     for block, title in BLOCKS:
-        sel = sorted((r for r in rs if r['block'] == block), key=lambda r: r['num'])
+        sel = sorted((r for r in rs if r['block'] == block and r['vis'] != 'H'), key=lambda r: r['num'])
         if not sel:
             continue
         out += [f'## {title}', '', '| symbol | number | type | default | range | meaning |',
@@ -136,6 +137,18 @@ def page(rs, mean):
             out.append(f"| `VNT_PARAM_{r['id']}`{mark} | {r['num']} | {TYPES[r['kind']]} | {r['default']} "
                        f"| {r['range']} | {mean[r['id']].replace('|', '&#124;')} |")
         out.append('')
+    hidden = sorted((r for r in rs if r['vis'] == 'H'), key=lambda r: r['num'])
+    out += ['## Hidden parameters', '',
+            'Parameters without a name in the registry and without a public constant:',
+            'they are set and read by number (`VNTsetintparam(env, 2091, 0)`), and a',
+            'parameter file holds them by number. The id is the name of the parameter',
+            'in the parameter table and in the library\'s code (`PRM_` id).', '',
+            '| number | id | block | type | default | range | meaning |',
+            '|---|---|---|---|---|---|---|']
+    for r in hidden:
+        out.append(f"| {r['num']} | `{r['id']}` | {r['block']} | {TYPES[r['kind']]} | {r['default']} "
+                   f"| {r['range']} | {mean[r['id']].replace('|', '&#124;')} |")
+    out.append('')
     return '\n'.join(out)
 
 
@@ -147,14 +160,19 @@ def main():
     ids = {r['id']: r for r in rs}
     for r in rs:
         if r['id'] not in mean:
-            bad.append(f"VNT_PARAM_{r['id']} ({r['num']}) has no meaning in scripts/param_meanings.tsv")
+            shown = r['id'] if r['vis'] == 'H' else 'VNT_PARAM_' + r['id']
+            bad.append(f"{shown} ({r['num']}) has no meaning in scripts/param_meanings.tsv")
+        if r['vis'] == 'H':
+            if r['id'] in cons:
+                bad.append(f"vanto_params.h defines VNT_PARAM_{r['id']}, which is a hidden parameter without a constant")
+            continue
         if cons.get(r['id']) != r['num']:
             bad.append(f"VNT_PARAM_{r['id']} ({r['num']}) has no matching constant in vanto_params.h")
     for name in mean:
         if name not in ids:
-            bad.append(f'scripts/param_meanings.tsv names VNT_PARAM_{name}, which is no public parameter')
+            bad.append(f'scripts/param_meanings.tsv names {name}, which is no parameter of the table')
     for name, num in cons.items():
-        if name not in ids:
+        if name not in ids or ids[name]['vis'] == 'H':
             bad.append(f'vanto_params.h defines VNT_PARAM_{name} ({num}), which has no public row in the table')
     if bad:
         for b in bad:

@@ -25,6 +25,9 @@ LPPtr = make_class("VNTLPptrPtr")
 
 CALLBACK_ERROR = 1006
 SET = 2  # VNT_CALLBACK_SET
+# Hidden parameters, which are set by number (their ids in the parameter table).
+TABLEAU_DISJ_FREQ = 2086
+REDCOST_FIX_LEVEL = 2091
 DATA = os.environ.get("VANTO_TEST_DATA_DIR", "")
 
 # The knapsack of the tests: maximise VALUE.x subject to two capacity rows
@@ -567,10 +570,10 @@ class Knapsack(unittest.TestCase):
                                                  IntPtr())
 
     def test_branch_constraints_of_disjunction_children(self):
-        # Tableau-row disjunctions (hidden 2086 -1) make children with
+        # Tableau-row disjunctions (TABLEAU_DISJ_FREQ -1) make children with
         # branching rows: the count first, then the rows into arrays of that size.
         r = self.run_of()
-        self.assertEqual(vnt.VNTXsetlongparam(r.env, 2086, -1), 0)
+        self.assertEqual(vnt.VNTXsetlongparam(r.env, TABLEAU_DISJ_FREQ, -1), 0)
         rows = []
 
         def body(cb):
@@ -924,11 +927,11 @@ class Miplib(object):
         r = self.run_of()
         # Without root probing the search takes nodes from its tree (with
         # it, p0033 ends in dives that never ask the node callback); without
-        # reduced-cost fixing (hidden 2091), which closes p0033 at the root;
+        # reduced-cost fixing (REDCOST_FIX_LEVEL), which closes p0033 at the root;
         # without the periodic heuristics, whose incumbent between the root's
         # cut rounds leaves a tree too small to take a node from.
         self.assertEqual(vnt.VNTXsetintparam(r.env, vnt.VNT_PARAM_PROBE, -1), 0)
-        self.assertEqual(vnt.VNTXsetintparam(r.env, 2091, 0), 0)
+        self.assertEqual(vnt.VNTXsetintparam(r.env, REDCOST_FIX_LEVEL, 0), 0)
         self.assertEqual(vnt.VNTXsetlongparam(r.env, vnt.VNT_PARAM_HEURFREQ, -1), 0)
         for param, value in self.BRANCHING:
             self.assertEqual(vnt.VNTXsetintparam(r.env, param, value), 0)

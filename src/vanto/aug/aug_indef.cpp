@@ -221,8 +221,8 @@ int setup_indef(vntenv *env, const vntlp *lp, augwork *work, int withq) {
   if (st) return st;
   indefsolver *sv = b->solver;
   if (env && env->bar) {
-    indef_set_pivot_threshold(sv, env->bar->h3028);
-    indef_set_perturbation_factor(sv, env->bar->h3035);
+    indef_set_pivot_threshold(sv, env->bar->AUG_PIVOT_TOL);
+    indef_set_perturbation_factor(sv, env->bar->AUG_PERTURB_FACTOR);
   } else {
     indef_set_pivot_threshold(sv, 0.001);
     indef_set_perturbation_factor(sv, 1.0);

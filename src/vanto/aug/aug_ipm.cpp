@@ -118,7 +118,7 @@ int aug_check_stop(vntenv *env, vntlp *lp, const augiterate *it, const augwork *
     H = 24;
   } else {
     // Stall: no progress over the last 19 iterations, never before 500.
-    int64_t floor = env && env->bar ? int64_t(env->bar->h3023) : 50;
+    int64_t floor = env && env->bar ? int64_t(env->bar->BAR_STALL_START) : 50;
     if (floor < 500) floor = 500;
     if (iter >= floor) {
       const double rc = ring_ratio(work, 0, iter), rg = ring_ratio(work, 1, iter);

@@ -22,7 +22,7 @@ namespace {
 // The solution-target test: false when hidden parameter 1125 is on and the
 // solution target is not first order.
 bool solution_target_test(const vntenv *env) {
-  return !env || !env->gen || env->gen->h1125 == 0 || env->gen->SOLUTIONTARGET == 2;
+  return !env || !env->gen || env->gen->QP_REQUIRE_PSD == 0 || env->gen->SOLUTIONTARGET == 2;
 }
 
 // s c_j + s (Qx)_j - (A'y)_j: the reduced cost of column j.

@@ -38,8 +38,8 @@ int aug_alloc(vntenv *env, const vntlp *lp, augiterate *it, augwork *work) {
   if (N64 > INT32_MAX) return VNTERR_OVERFLOW;
   const size_t N = size_t(N64), m = size_t(v.m), n = size_t(v.n);
   if (env && env->bar) {
-    work->pivtol = env->bar->h3028;
-    work->useindef = env->bar->h3033;
+    work->pivtol = env->bar->AUG_PIVOT_TOL;
+    work->useindef = env->bar->AUG_INDEF_SOLVER;
   }
   // One zeroed allocation for the 22 vectors (18 of N entries, 4 of m),
   // each starting on a 16-byte boundary; one for perm, iperm, colflags.

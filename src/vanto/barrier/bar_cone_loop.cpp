@@ -721,7 +721,7 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
   // Polishing (hidden 3032 below 1): after the first iteration that meets
   // eps the run goes on while the largest relative measure halves, down to
   // tol2.
-  const double tol2 = std::max((env->bar->h3032 == 0.0 ? 1.0 : env->bar->h3032) * eps, 1e-12);
+  const double tol2 = std::max((env->bar->CONE_TOL_FACTOR == 0.0 ? 1.0 : env->bar->CONE_TOL_FACTOR) * eps, 1e-12);
   const bool polishing = tol2 < eps;
   int64_t first = -1;
   double polish_best = eps;
@@ -741,7 +741,7 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
   qcp_scaling_identity(B, sc);
   qcp_cone_work cw;
   qcp_build_cone_work(B, P.A, cw);
-  qcp_normal_system ns{env, &B, &P.A, &sc, &cw, int(env->bar->h3029)};
+  qcp_normal_system ns{env, &B, &P.A, &sc, &cw, int(env->bar->CONE_REFINEMENT)};
   // The ordering and the symbolic factor (with its summary) come before the
   // iteration log.
   if (int st = qcp_prepare_normal(ns)) return st;
@@ -792,7 +792,7 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
   double bestmerit = 1e300;
   int64_t bestit = it0;
   std::vector<double> history(20, 1e75);
-  const int64_t h3023 = env->bar->h3023;
+  const int64_t bar_stall_start = env->bar->BAR_STALL_START;
   double bmax = 0.0, cmax = 0.0;
   for (double v : P.b) bmax = std::max(bmax, std::fabs(v));
   for (double v : P.c) cmax = std::max(cmax, std::fabs(v));
@@ -911,7 +911,7 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
       }
       // Once hidden 3023 is reached, a merit that fell by less than 10% over
       // the last 20 iterations (or no new best in 20) is a stall.
-      if (it >= h3023 && (merit > 0.9 * slot || it - bestit >= 20)) return 6;
+      if (it >= bar_stall_start && (merit > 0.9 * slot || it - bestit >= 20)) return 6;
       return range_test();
     };
     status = stop_test();
@@ -950,7 +950,7 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
     qcp_jordan_product(B, lam.data(), lam.data(), lam2.data());
     for (int32_t j = 0; j < n; ++j) rc[size_t(j)] = -lam2[size_t(j)];
     qcp_direction_input in{P.c.data(), P.b.data(), I.y.data(), I.tau, I.kappa, rds.data(), me.rp.data(), rc.data(),
-                           -I.tau * I.kappa, me.gapt + I.kappa, 0.0, 1, int(env->bar->h3030)};
+                           -I.tau * I.kappa, me.gapt + I.kappa, 0.0, 1, int(env->bar->CONE_SECOND_SOLVE)};
     if (int st = qcp_solve_direction(ns, in, dir)) {
       status = st;
       break;

@@ -168,8 +168,8 @@ int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start) {
       presolve = false;
     }
   }
-  const double h3037 = env->bar->h3037;
-  if (h3037 == 0.0) env->bar->h3037 = 0.1;
+  const double bar_tol_factor = env->bar->BAR_TOL_FACTOR;
+  if (bar_tol_factor == 0.0) env->bar->BAR_TOL_FACTOR = 0.1;
   bool cleanup = false;
   bool barrier_point = false;  // the user's problem holds a barrier point to cross over from
 
@@ -216,7 +216,7 @@ int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start) {
         const int st = map_barrier_result(env, lp, p);
         if (st == 0) {
           if (lp->presolve && lp->presolve->keep_mode == 0) pre_free_presolve(env, lp);
-          env->bar->h3037 = h3037;
+          env->bar->BAR_TOL_FACTOR = bar_tol_factor;
           timing_lines(env, start, crosstime, crosstimed);
           return 0;
         }
@@ -257,7 +257,7 @@ int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start) {
     }
   }
   if (lp->presolve && lp->presolve->keep_mode == 0) pre_free_presolve(env, lp);
-  env->bar->h3037 = h3037;
+  env->bar->BAR_TOL_FACTOR = bar_tol_factor;
   if (cleanup) {
     cs.dpricing = 4;
     cs.ppricing = 1;

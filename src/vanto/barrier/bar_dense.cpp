@@ -126,10 +126,10 @@ int bar_dense_find(vntenv *env, barwork *work) {
   } else {
     const barrowcopy *r = v->rowwise;
     const bar_pattern pat{n, nullptr, v->matbeg, v->matend, v->matind, m, nullptr, r->rowbeg, nullptr, r->rowcol};
-    const int largecap = !(v->qdiag || bp->BARALG == 3 || bp->h3034 == -1);
+    const int largecap = !(v->qdiag || bp->BARALG == 3 || bp->BAR_RESID_SCALE == -1);
     if (automatic_threshold(env, m, n, v->matcnt, &pat, largecap, &threshold) != 0) return VNTERR_NO_MEMORY;
   }
-  return mark_dense(env, work, v->matcnt, threshold, bp->h3015 == 2 ? 2 : 1, nullptr);
+  return mark_dense(env, work, v->matcnt, threshold, bp->DENSE_COL_KIND == 2 ? 2 : 1, nullptr);
 }
 
 int bar_dense_cone_heads(vntenv *env, barwork *work) {
@@ -151,7 +151,7 @@ int bar_dense_find_cones(vntenv *env, barwork *work) {
   const barview *v = work->view;
   const barparams *bp = env->bar;
   const int32_t m = v->nrows, n = v->ncolsall;
-  if (bp->h3015 == 1 || (bp->BARCOLNZ == 0 && m < 100)) return bar_dense_cone_heads(env, work);
+  if (bp->DENSE_COL_KIND == 1 || (bp->BARCOLNZ == 0 && m < 100)) return bar_dense_cone_heads(env, work);
   // Each head takes its cone's merged pattern; the other members keep their
   // own (every head is skipped for them).
   std::vector<int32_t> cnt(size_t(std::max(n, 1))), head(size_t(std::max(n, 1)), -1), patlen(size_t(std::max(n, 1)), 0);

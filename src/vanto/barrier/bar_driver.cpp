@@ -131,20 +131,20 @@ int map_outcome(vntenv *env, int status, int feasflag) {
 struct driver_saved {
   vntenv *env;
   int64_t advind, perind, presolve_messages, crossalg;
-  double h3037;
+  double bar_tol_factor;
   explicit driver_saved(vntenv *e)
       : env(e),
         advind(e->gen->ADVIND),
         perind(e->gen->PERIND),
         presolve_messages(e->gen->PRESOLVE_MESSAGES),
         crossalg(e->bar->BARCROSSALG),
-        h3037(e->bar->h3037) {}
+        bar_tol_factor(e->bar->BAR_TOL_FACTOR) {}
   ~driver_saved() {
     env->gen->ADVIND = decltype(env->gen->ADVIND)(advind);
     env->gen->PERIND = decltype(env->gen->PERIND)(perind);
     env->gen->PRESOLVE_MESSAGES = decltype(env->gen->PRESOLVE_MESSAGES)(presolve_messages);
     env->bar->BARCROSSALG = decltype(env->bar->BARCROSSALG)(crossalg);
-    env->bar->h3037 = h3037;
+    env->bar->BAR_TOL_FACTOR = bar_tol_factor;
   }
 };
 
@@ -599,7 +599,7 @@ int bar_dispatch(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, d
     status = closed_form_columns(lp, x, dj, res);
   } else if (d->ncolsext == 0) {
     status = closed_form_rows(env, lp, slack, pi, res);
-  } else if (!convex || !diagonal || env->bar->h3027 == 0) {
+  } else if (!convex || !diagonal || env->bar->BAR_NORMAL_EQUATIONS == 0) {
     // The augmented system: a Q that fails the pre-test, a Q off the
     // diagonal (the normal equations here take a diagonal one), and every
     // problem with rows when hidden parameter 3027 is 0.

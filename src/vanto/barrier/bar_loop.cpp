@@ -330,7 +330,7 @@ int64_t bar_max_corrections(const vntenv *env, const barwork *work) {
 }
 
 double bar_step_factor(const vntenv *env, const barwork *work) {
-  if (env->bar->h3025 != 0.0) return env->bar->h3025;
+  if (env->bar->BAR_STEP_FACTOR != 0.0) return env->bar->BAR_STEP_FACTOR;
   if (env->gen->NUMERICALEMPHASIS) return 0.99;
   return work->view->qdiag ? 0.995 : 0.99995;
 }
@@ -604,7 +604,7 @@ int bar_pc_loop(vntenv *env, barwork *work, int continuing, double *obj, int *pf
       status = 6;
       if (!feasible && bp->BARDISPLAY != 0) msg_print(env->resch, "Numerical difficulties encountered.\n");
     }
-    if (!hsd && !qp && bp->h3027 == 1) {
+    if (!hsd && !qp && bp->BAR_NORMAL_EQUATIONS == 1) {
       const bool pbad = it->minpinfmax >= FEAS_EPS && it->minpinf / (pt->xnorm + 1.0) >= 1e-6;
       const bool dbad = it->mindinfmax >= FEAS_EPS && it->mindinf / (pt->ynorm + 1.0) >= 1e-6;
       if (pbad || dbad) {

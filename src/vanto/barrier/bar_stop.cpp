@@ -32,7 +32,7 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
   const bool hsd = it->hsdmode != 0;
   const bool display = bp->BARDISPLAY != 0;
   const double E = bp->BAREPCOMP;
-  const double EPS = std::max(1e-12, (bp->h3037 == 0.0 ? 1.0 : bp->h3037) * E);
+  const double EPS = std::max(1e-12, (bp->BAR_TOL_FACTOR == 0.0 ? 1.0 : bp->BAR_TOL_FACTOR) * E);
   const bool tight = EPS < E;
   const double tau = p->tau, kappa = p->kappa, o = v->objoffset;
   const double w = hsd ? p->complsum / (tau * tau) : p->complsum;
@@ -107,7 +107,7 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
       status = accept();
     } else if (rel && Gp < E) {
       status = accept();
-    } else if (k >= bp->h3023 && L > 0.99 && N > 0.99) {
+    } else if (k >= bp->BAR_STALL_START && L > 0.99 && N > 0.99) {
       status = 6;
     }
     if (status == 0) goto limits;
@@ -117,7 +117,7 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
   // 3. Stalling over the last 20 iterations. A homogeneous run whose
   // tau/kappa fell by more than a factor 1000 over the last ten iterations
   // is not stalled: it is on its way to a certificate.
-  if (k >= bp->h3023 && !(hsd && k >= 10 && tau / kappa < 1e-3 * it->ratiohist[int(((k % 10) + 10) % 10)])) {
+  if (k >= bp->BAR_STALL_START && !(hsd && k >= 10 && tau / kappa < 1e-3 * it->ratiohist[int(((k % 10) + 10) % 10)])) {
     bool stall;
     if (it->pfeasseen && it->dfeasseen)
       stall = H > 0.9 && J > 0.9;

@@ -338,10 +338,10 @@ int bar_iterate_create(vntenv *env, barwork *work, int cone) {
   }
   if (bp->BARALG == 3)
     it->residscale = 0;
-  else if (bp->h3034 == 0)
+  else if (bp->BAR_RESID_SCALE == 0)
     it->residscale = lp ? 1 : 0;
   else
-    it->residscale = bp->h3034 == -1 ? 0 : 1;
+    it->residscale = bp->BAR_RESID_SCALE == -1 ? 0 : 1;
   it->threads = thr_count_barrier(env);
   it->counter = 0;
   it->minpinf = it->minpinfmax = it->mindinf = it->mindinfmax = BAR_NONE;

@@ -53,8 +53,8 @@ void copy_worker_settings(vntenv *child, const vntenv *parent) {
   child->gen->RANDOM_SEED = parent->gen->RANDOM_SEED;
   child->gen->PARALLELMODE = parent->gen->PARALLELMODE;
   child->gen->THREADS = parent->gen->THREADS;
-  child->mip->h2014 = parent->mip->h2014;
-  child->bar->h3026 = parent->bar->h3026;
+  child->mip->MIP_THREADS = parent->mip->MIP_THREADS;
+  child->bar->CHOL_KERNELS = parent->bar->CHOL_KERNELS;
   if (parent->mip->AUXROOTTHREADS == -1) child->mip->AUXROOTTHREADS = -1;
 }
 

@@ -20,7 +20,6 @@ enum msg_kind { MSG_FILE = 1, MSG_FUNC = 3 };
 
 // Hidden string parameter: the encoding of function destinations (empty:
 // the API encoding).
-constexpr int MSG_PARAM_FUNCENCODING = 1134;
 
 constexpr int32_t MSG_INITIAL_CAP = 1024;
 // Bytes kept behind the converted text for its terminator (up to 4 zeros).
@@ -143,7 +142,7 @@ void msg_disconnect(vntchannel *ch) {
 const char *msg_dest_encoding(const vntenv *env, int kind, const FILE *fp) {
   if (kind == MSG_FILE && (fp == stdout || fp == stderr)) return nullptr;
   if (kind == MSG_FUNC) {
-    const char *m = param_get_strval(env, MSG_PARAM_FUNCENCODING);
+    const char *m = param_get_strval(env, PRM_FUNC_ENCODING);
     if (m && *m) return m;
     return param_get_strval(env, VNT_PARAM_APIENCODING);
   }

@@ -275,7 +275,7 @@ void param_sync_screen(vntenv *env) { screen_on(env, env->gen->SCRIND != 0); }
 
 static void side_effects(vntenv *env, int num, int64_t v) {
   if (num == VNT_PARAM_SCRIND) screen_on(env, v != 0);
-  if (num == 1124) {
+  if (num == PRM_RANDOM_SEED) {
     env->randstate = uint64_t(v);
     env->randseed = v;
   }

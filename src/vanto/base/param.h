@@ -2,7 +2,7 @@
 //
 // The values live in five blocks of the environment (env->gen, env->mip,
 // env->bar, env->qp, env->net); solvers read them directly, e.g.
-// env->gen->EPOPT or env->mip->h2014. The fields are generated from
+// env->gen->EPOPT or env->mip->MIP_THREADS. The fields are generated from
 // param_table.def; the registry is the catalogue over them.
 #pragma once
 #include <cstdint>
@@ -105,7 +105,7 @@ struct netparams {
 #undef PARAM_DBL
 #undef PARAM_STR
 
-// Parameter numbers by their table id (PRM_EPOPT, PRM_h2014, ...), for the
+// Parameter numbers by their table id (PRM_EPOPT, PRM_MIP_THREADS, ...), for the
 // hidden parameters that have no public constant and for internal use.
 enum param_num : int {
 #define PARAM_INT(n, b, id, v, d, lo, hi) PRM_##id = n,

@@ -20,11 +20,11 @@ bool in_window(int num) { return num > VNT_PARAM_ALL_MIN && num < VNT_PARAM_ALL_
 bool stored_as_passed(int num) {
   switch (num) {
     case VNT_PARAM_WORKDIR:
-    case 1106:
-    case 1116:
+    case PRM_FEASOPT_FILE:
+    case PRM_CONFLICT_FILE:
     case VNT_PARAM_FILEENCODING:
     case VNT_PARAM_APIENCODING:
-    case 1134:
+    case PRM_FUNC_ENCODING:
     case VNT_PARAM_INTSOLFILEPREFIX: return true;
     default: return false;
   }

@@ -55,7 +55,7 @@ int write_file(vntenv *env, const char *filename, bool skip_screen) {
   io_printf(ts, "VANTO Parameter File Version %s\n", env->version);
   for (int i = 0; i < param_row_count(); ++i) {
     const paramrow *p = param_row_ordered(i);
-    if (p->num == 1053 || param_row_is_default(env, p)) continue;
+    if (p->num == PRM_PRMFILE_NAMES_ONLY || param_row_is_default(env, p)) continue;
     if (skip_screen && (p->num == VNT_PARAM_SCRIND || p->num == VNT_PARAM_MIPCBREDLP)) continue;
     const void *loc = param_loc(env, p);
     if (p->type == VNT_PARAMTYPE_STRING && std::strpbrk(static_cast<const char *>(loc), "\"\n")) {
@@ -165,7 +165,7 @@ int read_entry(vntenv *env, long long lineno, char *line, readbufs &b, paramset 
   const char *value = skip_ws(p + n);
 
   int num = -1;
-  if (env->gen->h1053 == 0 && starts_number(b.field)) {
+  if (env->gen->PRMFILE_NAMES_ONLY == 0 && starts_number(b.field)) {
     long long v = std::strtoll(b.field, nullptr, 10);
     num = (v > INT_MAX || v < INT_MIN) ? INT_MAX : int(v);
   } else {

@@ -200,9 +200,9 @@ int param_set_apply(vntenv *env, const paramset *set) {
   if (!set) return 0;
   int st = 0;
   for (int i = 0; !st && i < set->ints.count; ++i)
-    if (set->ints.nums[i] != 1053) st = param_set_int(env, set->ints.nums[i], set->ints.vals[i]);
+    if (set->ints.nums[i] != PRM_PRMFILE_NAMES_ONLY) st = param_set_int(env, set->ints.nums[i], set->ints.vals[i]);
   for (int i = 0; !st && i < set->longs.count; ++i)
-    if (set->longs.nums[i] != 1053) st = param_set_long(env, set->longs.nums[i], set->longs.vals[i]);
+    if (set->longs.nums[i] != PRM_PRMFILE_NAMES_ONLY) st = param_set_long(env, set->longs.nums[i], set->longs.vals[i]);
   for (int i = 0; !st && i < set->dbls.count; ++i) st = param_set_double(env, set->dbls.nums[i], set->dbls.vals[i]);
   for (int i = 0; !st && i < set->strs.count; ++i) st = param_set_string(env, set->strs.nums[i], set->strs.vals[i]);
   env_charge(env, uint64_t(param_set_size(set)) + 1);

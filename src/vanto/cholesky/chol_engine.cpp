@@ -98,7 +98,7 @@ int setup_fresh(vntenv *env, const cholview *view, cholfactor *f, const int32_t 
   e->dim = n;
   e->lnnz = f->lnnz;
   e->opcount = f->opcount;
-  e->kflags = chol_kernel_flags(env && env->bar ? int(env->bar->h3026) : 0);
+  e->kflags = chol_kernel_flags(env && env->bar ? int(env->bar->CHOL_KERNELS) : 0);
   e->mutex = new (std::nothrow) std::mutex;
   if (!e->mutex) return VNTERR_THREAD_FAILED;
   e->formops = view ? chol_adat_ops(view, mark, clock) : 0.0;

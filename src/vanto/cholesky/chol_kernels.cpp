@@ -138,10 +138,10 @@ void blas_gemm(int32_t rows, int32_t c, int32_t k, const double *S, const double
 int chol_kernels_available() { return 1; }
 
 
-int chol_kernel_flags(int h3026) {
+int chol_kernel_flags(int chol_kernels) {
   const int blas = blas_available() ? CHOL_KF_BLAS : 0;
-  if (h3026 == 0) return (chol_kernels_available() ? CHOL_KF_PAIR : 0) | blas;
-  if (h3026 > 0) return h3026 & 3 & (blas | ~CHOL_KF_BLAS);
+  if (chol_kernels == 0) return (chol_kernels_available() ? CHOL_KF_PAIR : 0) | blas;
+  if (chol_kernels > 0) return chol_kernels & 3 & (blas | ~CHOL_KF_BLAS);
   return 0;
 }
 

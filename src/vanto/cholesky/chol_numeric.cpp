@@ -127,11 +127,11 @@ int panel_step(cholblock *b, int32_t f, detclock *clock, int wait, int64_t start
   // Pivots.
   const bool raise = !req->regularized && req->blockfirst < F->dim && rows[m - 1] >= req->blockfirst;
   const barparams *bp = e->env ? e->env->bar : nullptr;
-  const bool reg = req->regularized && !(bp && bp->h3024 == 1);
+  const bool reg = req->regularized && !(bp && bp->CHOL_NO_REGULARIZE == 1);
   cholpivstats st{1e75, 0, 0};
   double *dinv = b->dwork, *work = b->dwork + w;
   if (reg)
-    chol_factor_panel_reg(m, w, T, F->diag + f, dinv, work, raise, bp ? bp->h3031 : 0.0, e->kflags, &st, clock);
+    chol_factor_panel_reg(m, w, T, F->diag + f, dinv, work, raise, bp ? bp->CHOL_PIVOT_SHIFT : 0.0, e->kflags, &st, clock);
   else
     chol_factor_panel(m, w, T, F->diag + f, dinv, work, raise, 0.0, e->kflags, &st, clock);
   if (e->nthreads > 1) {
@@ -443,7 +443,7 @@ int chol_numeric_factor(cholengine *e, detclock *clock) {
   if (n > 0 && !F->lval) return VNTERR_NO_MEMORY;
   if (F->paneldone) std::memset(F->paneldone, 0, sizeof(double) * size_t(n));
   const double start = util_time(env);
-  const int h3036 = env && env->bar ? int(env->bar->h3036) : 0;
+  const int chol_scheduler = env && env->bar ? int(env->bar->CHOL_SCHEDULER) : 0;
   cholrun run{};
   run.callerclock = clock;
   run.tickdiv = uint64_t(e->nthreads);
@@ -451,7 +451,7 @@ int chol_numeric_factor(cholengine *e, detclock *clock) {
   if (e->nthreads <= 1 || !F->taskfirst) {
     run.scheduler = 0;
   } else {
-    run.scheduler = (h3036 == 1 || (h3036 == 0 && e->ntasks == 1)) ? 1 : 2;
+    run.scheduler = (chol_scheduler == 1 || (chol_scheduler == 0 && e->ntasks == 1)) ? 1 : 2;
   }
   char *mem = nullptr;
   if (run.scheduler != 0) {

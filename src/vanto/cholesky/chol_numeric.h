@@ -117,7 +117,7 @@ constexpr int CHOL_KF_BLAS = 2;
 int chol_setup_engine(vntenv *env, const cholview *view, cholfactor *factor, const int32_t *mark, int nthreads);
 void chol_free_engine(cholengine **ep, detclock *clock);
 // The kernel flags for a value of hidden parameter 3026.
-int chol_kernel_flags(int h3026);
+int chol_kernel_flags(int chol_kernels);
 
 // ---- the numeric factorization ----
 

@@ -391,11 +391,11 @@ void ooc_pivots(cholengine *e, int32_t f, double *T, detclock *clock) {
   const int32_t *rows = F->rowlist[f];
   const bool raise = !req->regularized && req->blockfirst < F->dim && rows[m - 1] >= req->blockfirst;
   const barparams *bp = e->env ? e->env->bar : nullptr;
-  const bool reg = req->regularized && !(bp && bp->h3024 == 1);
+  const bool reg = req->regularized && !(bp && bp->CHOL_NO_REGULARIZE == 1);
   cholpivstats ps{1e75, 0, 0};
   double *dinv = b->dwork, *work = b->dwork + w;
   if (reg)
-    chol_factor_panel_reg(m, w, T, F->diag + f, dinv, work, raise, bp ? bp->h3031 : 0.0, e->kflags, &ps, clock);
+    chol_factor_panel_reg(m, w, T, F->diag + f, dinv, work, raise, bp ? bp->CHOL_PIVOT_SHIFT : 0.0, e->kflags, &ps, clock);
   else
     chol_factor_panel(m, w, T, F->diag + f, dinv, work, raise, 0.0, e->kflags, &ps, clock);
   F->minpivot = std::min(F->minpivot, ps.minpivot);

@@ -338,7 +338,7 @@ int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t
       // The trial threads: hidden 3022 when set, else at most two of the
       // barrier's threads; never more than the team can run at once, so
       // the counter barriers of a batch always complete.
-      int32_t T = bp->h3022 > 0 ? int32_t(bp->h3022) : std::min(thr_count_barrier(env), 2);
+      int32_t T = bp->ORDER_TRIAL_THREADS > 0 ? int32_t(bp->ORDER_TRIAL_THREADS) : std::min(thr_count_barrier(env), 2);
       T = std::max(1, std::min(T, thr_team_size(env)));
       bool shown = true;
       int pst = ERR_MT_THREAD_COUNT;

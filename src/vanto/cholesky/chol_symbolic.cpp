@@ -103,7 +103,7 @@ void print_summary(vntenv *env, int kind, const cholfactor *f, int32_t N, int32_
 int chol_symbolic_limits(vntenv *env, cholfactor *factor, double intspace, double nl) {
   if (!(intspace < 4294967296.0)) return VNTERR_NO_MEMORY;
   if (factor->oocwanted && nl <= env->gen->WORKMEM * 131072.0) factor->oocwanted = 0;
-  const double cap = env->bar->h3021;
+  const double cap = env->bar->CHOL_SIZE_LIMIT;
   if (cap < 1e75 && nl > cap * 131072.0) return VNTERR_NO_MEMORY;
   return 0;
 }

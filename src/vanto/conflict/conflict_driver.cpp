@@ -339,7 +339,7 @@ int conflict_refine_continue(vntenv *env, vntlp *lp, int64_t ngroups, int64_t ne
       p2[size_t(g)] = pref[g];
     }
   }
-  int method = int(env->gen->h1073);
+  int method = int(env->gen->CONFLICT_METHOD);
   if (method == 0 && old->method == CONFLICT_OPT) method = CONFLICT_OPT;
   const int st = conflict_refine_driver(env, lp, ngroups, nentries, p2.data(), begin, index, kind, group_status,
                                         method, known);

@@ -268,7 +268,7 @@ int conflict_refine_ext(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentrie
   if (int st = cb_refuse_busy(env, lp)) return f.ret(st);
   return f.run([&] {
     return run_refinement(env, [&](vntenv *e) {
-      return conflict_refine_groups(e, lp, int(e->gen->h1073), ngroups, nentries, pref, begin, index, kind);
+      return conflict_refine_groups(e, lp, int(e->gen->CONFLICT_METHOD), ngroups, nentries, pref, begin, index, kind);
     });
   });
 }
@@ -358,7 +358,7 @@ int VNTrefineconflict(VNTENVptr env, VNTLPptr lp, int *confnumrows_p, int *confn
   if (int st = f.check_prob_redirect(&lp)) return f.ret(st);
   if (int st = cb_refuse_busy(env, lp)) return f.ret(st);
   return f.run([&] {
-    return run_refinement(env, [&](vntenv *e) { return conflict_refine(e, lp, int(e->gen->h1073), confnumrows_p, confnumcols_p); });
+    return run_refinement(env, [&](vntenv *e) { return conflict_refine(e, lp, int(e->gen->CONFLICT_METHOD), confnumrows_p, confnumcols_p); });
   });
 }
 

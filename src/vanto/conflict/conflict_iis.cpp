@@ -701,10 +701,10 @@ int iis_find(vntenv *env, vntlp *lp, int *rowcount, int *colcount, int filter, i
   if (!prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
   const int32_t m = lp->lpdata->nrows, n = lp->lpdata->ncols;
-  const int32_t h1018 = env->gen->h1018;
+  const int32_t conflict_priorities = env->gen->CONFLICT_PRIORITIES;
   // A kept result found with the same arguments is the answer.
   if (iisresult *old = lp->iis) {
-    if (env->gen->ADVIND != 0 && old->priorities == h1018 && old->filter == filter && old->precheck == precheck &&
+    if (env->gen->ADVIND != 0 && old->priorities == conflict_priorities && old->filter == filter && old->precheck == precheck &&
         same_priorities(old, rowpriority, m)) {
       *rowcount = old->nrows;
       *colcount = old->ncols;
@@ -743,7 +743,7 @@ int iis_find(vntenv *env, vntlp *lp, int *rowcount, int *colcount, int filter, i
   w.priority = rowpriority;
   w.tilim = env->gen->TILIM;
   w.display = env->gen->CONFLICTDISPLAY != 0;
-  w.priorities = h1018 == 1;
+  w.priorities = conflict_priorities == 1;
   w.start = util_time(env);
   iisresult *res = nullptr;
   int st = 0;
@@ -765,7 +765,7 @@ int iis_find(vntenv *env, vntlp *lp, int *rowcount, int *colcount, int filter, i
     st = VNTERR_NO_MEMORY;
   }
   if (res && (st == 0 || (st >= VNTERR_IIS_SUB_OBJ_LIM && st <= VNTERR_IIS_SUB_DETTIME_LIM))) {
-    res->priorities = h1018;
+    res->priorities = conflict_priorities;
     res->filter = filter;
     res->precheck = precheck;
     if (rowpriority && m > 0) {

@@ -320,7 +320,7 @@ bool conflict_subproblem_name(const char *pattern, int64_t iterations, char *out
 namespace {
 
 void write_subproblem(conflictstate *s, detclock *clock) {
-  const char *pattern = param_get_strval(s->env, 1116);
+  const char *pattern = param_get_strval(s->env, PRM_CONFLICT_FILE);
   if (!pattern || !*pattern) return;
   detclock_charge(clock, 2 * uint64_t(std::strlen(pattern)) + 1);
   char name[522];
@@ -439,8 +439,8 @@ bool conflict_solve_working(conflictundo *w, int method, int *error) {
       if (error) *error = 0;
       return false;
     }
-    const int32_t keep = env->gen->h1085;
-    env->gen->h1085 = 0;
+    const int32_t keep = env->gen->PRESOLVE_DEBUG;
+    env->gen->PRESOLVE_DEBUG = 0;
     const int type = VNTgetprobtype(env, lp);
     int st;
     if (prob_is_mip(lp) || prob_is_qcp(lp) || is_qp_type(type)) {
@@ -452,7 +452,7 @@ bool conflict_solve_working(conflictundo *w, int method, int *error) {
         st = pre_presolve_lp(env, lp, 2100000000);
       }
     }
-    env->gen->h1085 = keep;
+    env->gen->PRESOLVE_DEBUG = keep;
     if (st == VNTERR_PRESLV_INF || st == VNTERR_PRESLV_UNBD || st == VNTERR_PRESLV_INForUNBD) {
       if (error) *error = 0;
       return true;

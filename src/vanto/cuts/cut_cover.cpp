@@ -678,7 +678,7 @@ int cut_cover_exact(vntenv *env, sepworkspace *ws, int32_t m, const int32_t *col
   if (int st = cut_workspace_reserve(ws, 0, 0, CUTWS_KNAPSACK)) return st;
   if (!env || m < 1) return 0;
   const knap k{m, cols, w, cmpl, x};
-  const int mode = int(param_get_intval(env, 2122));
+  const int mode = int(param_get_intval(env, PRM_COVER_LIFTING));
   try {
     const int st = cover_exact(env, k, b, mu, key, mode, L, cnt, rhs, ocols, ocoefs, lpflag, clock);
     if (st) *cnt = 0;
@@ -699,9 +699,9 @@ namespace {
 int knapsack_cover_routines(vntenv *env, sepworkspace *ws, int32_t m, const int32_t *cols, const double *w,
                             const int32_t *cmpl, double cap, const double *x, const double *key, int32_t *cnt,
                             double *rhs, int32_t *ocols, double *ocoefs, detclock *clock) {
-  int p = env ? int(param_get_intval(env, 2122)) : 1;
+  int p = env ? int(param_get_intval(env, PRM_COVER_LIFTING)) : 1;
   if (p == 0) p = 1;
-  const int32_t q = env ? int32_t(param_get_intval(env, 2083)) : 0;
+  const int32_t q = env ? int32_t(param_get_intval(env, PRM_SHORT_KNAPSACK)) : 0;
   const int32_t L = q < 0 ? -q : 0;
   double mu = 0.1;
   if (env && L > 0) {

@@ -141,7 +141,7 @@ int cut_sep_covers(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *adde
     }
   }
   // Row pairs: GUB covers in automatic mode only under hidden 2135 = 2.
-  if (gub && gubsetting == 0 && param_get_intval(c.env, 2135) < 2) {
+  if (gub && gubsetting == 0 && param_get_intval(c.env, PRM_CUT_GENERATORS) < 2) {
     gub = false;
     cctx.cliques = nullptr;
   }
@@ -185,7 +185,7 @@ int cut_cover_root_setup(vntenv *env, vntlp *nodelp, mipstate *state, const doub
   mip_shared_release(state, MIP_SLOT_ENUMCOVER, env_clock(env));
   mem_free(&state->rowmarks);
   const bool gubwanted = state->cutsw[CUTSW_GUBCOVERS] >= 0;
-  const int32_t p = int32_t(param_get_intval(env, 2083));
+  const int32_t p = int32_t(param_get_intval(env, PRM_SHORT_KNAPSACK));
   const bool enumwanted = p > 0 && state->cutsw[CUTSW_COVERS] >= 0;
   mipcliqueview view{};
   const bool cliques = gubwanted && mip_state_clique_view(state, &view);

@@ -404,7 +404,7 @@ int cut_gcs_separate(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
   g.lb = ws->lb;
   g.ub = ws->ub;
   g.x = ws->x;
-  const int64_t big = env->mip->h2135 >= 2 ? 1 : 0;
+  const int64_t big = env->mip->CUT_GENERATORS >= 2 ? 1 : 0;
   const int32_t Rlim = std::min(m / 2, big ? 800 : 200), Clim = std::min(N / 2, big ? 400 : 200);
   double theta = 1e75;
   if (level == 0) {
@@ -435,8 +435,8 @@ int cut_gcs_separate(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
   child->mip->CUTPASS = -1;
   child->mip->PROBE = -1;
   child->mip->REPEATPRESOLVE = 0;
-  child->mip->h2132 = -1;
-  child->mip->h2014 = 1;
+  child->mip->ROOT_LP_REWORK = -1;
+  child->mip->MIP_THREADS = 1;
   if (env->gen->DATACHECK) child->gen->DATACHECK = 1;
   child->gen->EPRHS = 1e-9;
   child->mip->EPINT = 0.0;

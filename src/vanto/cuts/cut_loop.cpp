@@ -213,7 +213,7 @@ int solve_classify(rootloop &r) {
 // the bound from b0. The LP is solved and classified again afterwards.
 int root_slack_rounding(rootloop &r, int64_t k, bool progress, double b0, int64_t *mark) {
   vntenv *env = r.env;
-  const int setting = env->mip->h2132 == 0 ? 1 : int(env->mip->h2132);
+  const int setting = env->mip->ROOT_LP_REWORK == 0 ? 1 : int(env->mip->ROOT_LP_REWORK);
   if (setting == -1 || r.state->itcnt == *mark || !prob_has_lp_simplex_soln(r.nodelp)) return 0;
   if (k > 0 && setting <= 2 && progress) {
     const double b = r.z;
@@ -345,7 +345,7 @@ int select_and_add(rootloop &r, int32_t *counts, int32_t *kept) {
   const lpdata *d = r.lp->lpdata;
   cutselectlimits lim{};
   auto *purged = static_cast<cutpoolpart *>(r.state->cutparts[MIP_CUTPART_PURGED]);
-  if (cut_root_select_limits(env->mip->h2124, r.state->nrows, r.state->nnz, d->nrows, d->ncols, r.state->nnz, &lim)) {
+  if (cut_root_select_limits(env->mip->ROOT_CUT_SELECTION, r.state->nrows, r.state->nnz, d->nrows, d->ncols, r.state->nnz, &lim)) {
     const double *lb = r.state->globallb ? r.state->globallb : d->lb;
     const double *ub = r.state->globalub ? r.state->globalub : d->ub;
     if (int st = cut_pool_select_thread(env, r.pool, 0, r.ctx->node_x, lb, ub, &lim, purged, d->ncols)) return st;
@@ -426,9 +426,9 @@ int run_rounds(rootloop &r, mipnode **root) {
   // longer, and the first ten rounds need no more than a moving bound.
   const int32_t restarts = std::max<int32_t>(0, state->runrec.run);
   const int64_t S = 2 * int64_t(restarts) + 2;
-  const bool objdisj_on = state->cutsw[CUTSW_H2081] >= 0;
+  const bool objdisj_on = state->cutsw[CUTSW_OBJDISJ] >= 0;
   bool finalstage;
-  if (p->h2082) {
+  if (p->DEFER_TABLEAU_CUTS) {
     frac = disj = 0;
     finalstage = false;
   } else {
@@ -506,7 +506,7 @@ int run_rounds(rootloop &r, mipnode **root) {
       if (int st = offer_integral(r, &accepted)) return st;
       // Without the incumbent-based pruning (populate's phase II) an
       // integral root is split further like any integral node.
-      if (accepted && env->mip->h2112 != 0 && env->mip->h2114 <= 1) {
+      if (accepted && env->mip->OPTIMALITY_REDUCTIONS != 0 && env->mip->KEEP_CUTOFF_NODES <= 1) {
         // The root is solved: processed and done.
         ++state->nodes;
         mip_node_done(env, state, root, 4);

@@ -251,7 +251,7 @@ int separate_network(mcfsepdata &sd, const mcfnetwork *net, const mcfpartition *
   const int32_t n = ws->n, N = net->nnodes, K = net->ncommodities, NA = net->narcs;
   const double eprhs = env->gen->EPRHS;
   const int level = sd.state ? sd.state->cutsw[CUTSW_MCF] : 0;
-  const uint32_t bits = (param_get_intval(env, 2135) >= 2 || level != 0) ? 107u : 8u;
+  const uint32_t bits = (param_get_intval(env, PRM_CUT_GENERATORS) >= 2 || level != 0) ? 107u : 8u;
   const int64_t Alim = int64_t(std::floor(0.1 * n + 100));
   const bool directed = net->modeltype != 2;
   std::vector<double> mult(size_t(ws->nmodel), 0.0), P(size_t(K), 0.0), acap(size_t(K), 0.0);

@@ -123,7 +123,7 @@ int drop_trial_rows(nodepass &p, int32_t m0, int32_t m1, const std::vector<int> 
 // comes back, with one more solve.
 int trial(nodepass &p, int32_t a0) {
   vntenv *env = p.env;
-  const int v = p.env->mip->h2141 == 0 ? 1 : p.env->mip->h2141;
+  const int v = p.env->mip->NODE_CUT_TRIAL == 0 ? 1 : p.env->mip->NODE_CUT_TRIAL;
   if (v < 0) return 0;
   vntlp *lp = p.nodelp;
   if (!prob_has_basis(lp) || p.part->count <= a0) return 0;
@@ -141,7 +141,7 @@ int trial(nodepass &p, int32_t a0) {
                           !prob_has_basis(lp) ||
                           (v > 1 && *p.bound - b0 <= (std::fabs(b0) + 1 + std::fabs(*p.bound)) * 5e-4 &&
                            p.ctx->nfrac - f0 > -10 && oc != MIP_OUT_INTEGRAL);
-    if ((oc == MIP_OUT_CUTOFF && !p.env->mip->h2114) || oc == MIP_OUT_INFEASIBLE) p.proven = true;
+    if ((oc == MIP_OUT_CUTOFF && !p.env->mip->KEEP_CUTOFF_NODES) || oc == MIP_OUT_INFEASIBLE) p.proven = true;
     if (drop_all) {
       st = cut_pool_part_truncate(p.part, a0, env_clock(env));
     } else if (m1 > m0) {
@@ -266,7 +266,7 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
     // Pool (16): filters of the problem that owns the pool (slot 0 is the
     // objective filter).
     const vntlp *owner = lp->poolorigin ? lp->poolorigin : lp;
-    if (mp->h2113 && owner->poolfilters && owner->poolfilters->count > 1) mask |= CUTT(16);
+    if (mp->CONTINUE_AT_SOLUTIONS && owner->poolfilters && owner->poolfilters->count > 1) mask |= CUTT(16);
   }
   const int fc = state->cutsw[CUTSW_FLOWCOVERS], mc = state->cutsw[CUTSW_MIRCUTS];
   const int flowmode = fc == 2 && mc == 2 ? 3 : (fc == 2 ? 1 : 2);

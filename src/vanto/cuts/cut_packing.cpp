@@ -89,7 +89,7 @@ struct lpholder {
 };
 
 // The parameters the covering LPs change.
-constexpr int kInt[3] = {VNT_PARAM_SIMDISPLAY, VNT_PARAM_PREIND, 1017};
+constexpr int kInt[3] = {VNT_PARAM_SIMDISPLAY, VNT_PARAM_PREIND, VNT_PARAM_FASTMIP};
 constexpr int kDbl[3] = {VNT_PARAM_EPRHS, VNT_PARAM_EPOPT, VNT_PARAM_EPMRK};
 
 }  // namespace
@@ -106,7 +106,7 @@ cutcoverlpguard::cutcoverlpguard(vntenv *env) : env_(env) {
   }
   VNTsetintparam(e, VNT_PARAM_SIMDISPLAY, 0);
   VNTsetintparam(e, VNT_PARAM_PREIND, 0);
-  VNTsetintparam(e, 1017, 0);
+  VNTsetintparam(e, VNT_PARAM_FASTMIP, 0);
   VNTsetdblparam(e, VNT_PARAM_EPRHS, 1e-9);
   VNTsetdblparam(e, VNT_PARAM_EPOPT, 1e-9);
   VNTsetdblparam(e, VNT_PARAM_EPMRK, 0.99);

@@ -111,7 +111,7 @@ int cut_sep_mir_flow(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
   a.root = c.root;
   a.mode = c.flowmode & 3;
   a.aggcutlim = c.aggcutlim;
-  a.h2135 = int(param_get_intval(c.env, 2135));
+  a.cut_generators = int(param_get_intval(c.env, PRM_CUT_GENERATORS));
   if (c.state) {
     a.outlb = c.state->globallb;
     a.outub = c.state->globalub;

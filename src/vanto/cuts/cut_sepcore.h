@@ -88,7 +88,7 @@ struct cutmirargs {
   int root = 1;
   int mode = 0;                 // bit 0 flow covers, bit 1 MIR, 0 automatic
   int32_t aggcutlim = 3;        // aggregation steps allowed from a start row
-  int h2135 = 0;                // generator choice (2 adds strong CG and covers)
+  int cut_generators = 0;                // generator choice (2 adds strong CG and covers)
   double *outlb = nullptr;      // the search's bound arrays (propagation)
   double *outub = nullptr;
   lockrec *lock = nullptr;      // held while the bound arrays change

@@ -191,7 +191,7 @@ void classify(mirrun &r) {
 
 uint32_t generator_bits(const mirrun &r, bool changed, double *tol) {
   const int mode = r.a.mode;
-  const bool extra = r.a.h2135 >= 2;
+  const bool extra = r.a.cut_generators >= 2;
   uint32_t bits = 0;
   if (mode != 0) {
     if (mode & 1) bits |= 1u << 6;

@@ -327,7 +327,7 @@ void cut_strengthen(vntenv *env, const char *ctype, const double *lb, const doub
   int c = 0;
   if (code) *code = 0;
   if (mode == 5) mode = 3;
-  if (!env || env->mip->h2084 == 0 || mode == 0) return;
+  if (!env || env->mip->CUT_STRENGTHEN == 0 || mode == 0) return;
   detclock *clock = env_clock(env);
   const double tol = env->gen->EPRHS;
   row r{nz, rhs, idx, val, aux};

@@ -264,7 +264,7 @@ void length_limits(const cutsepctx &c, int32_t *L, int32_t *L0) {
   const int64_t lo = std::min<int64_t>(std::min(a, b) + 100, 2147483647);
   const int level = c.state ? c.state->cutsw[CUTSW_ZEROHALF] : int(param_get_intval(c.env, VNT_PARAM_ZEROHALFCUTS));
   *L0 = int32_t(lo);
-  *L = int32_t(level == 0 && param_get_intval(c.env, 2135) < 2 ? lo : hi);
+  *L = int32_t(level == 0 && param_get_intval(c.env, PRM_CUT_GENERATORS) < 2 ? lo : hi);
 }
 
 }  // namespace
@@ -303,7 +303,7 @@ int cut_sep_zerohalf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
   if (sys.ncols() == 0 || sys.nsys() == 0) return 0;
   zerohalfctx z{env, c.state, ws, sc.part, sc.A, 0, 0, 0, &sys};
   length_limits(c, &z.L, &z.L0);
-  z.genbits = param_get_intval(env, 2135) < 2 ? 8u : 107u;
+  z.genbits = param_get_intval(env, PRM_CUT_GENERATORS) < 2 ? 8u : 107u;
   mod2matrix m;
   mod2elim e;
   std::vector<char> parity;

@@ -200,7 +200,7 @@ int factor_basis_body(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz
   lu_eta_clear(&f->etas);
   f->updates = 0;
   // 5. Basis sort, with the record's work arrays.
-  if (param_get_intval(env, PRM_h1120) >= 0 &&
+  if (param_get_intval(env, PRM_LU_BASIS_SORT) >= 0 &&
       double(b->iterations - f->last_sort_iteration) > 0.1 * double(m) + 50) {
     lu_sort_basis_order(b, reinterpret_cast<int *>(f->work_f), reinterpret_cast<double *>(f->work_a), clock);
     f->last_sort_iteration = b->iterations;

@@ -165,7 +165,7 @@ int lu_nucleus_eliminate(lu_kernel<V, P> *k, vntenv *env, lu_lpview *lp, double 
   int F = k->npiv;
   const int F0 = F;
   const int64_t active0 = k->active;
-  const bool abort_checks = env && param_get_intval(env, PRM_h1137) == 1;
+  const bool abort_checks = env && param_get_intval(env, PRM_LU_ABORT_CHECKS) == 1;
   auto early = [&](int st) {
     k->npiv = F;
     detclock_charge(k->clock, uint64_t(t / 2) + 1);

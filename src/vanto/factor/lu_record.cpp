@@ -13,9 +13,9 @@
 
 static int64_t round16(int64_t b) { return (b + 15) / 16 * 16; }
 
-void lu_variant_from_params(int64_t p1093, int64_t p1133, int *extended, int *narrow) {
-  if (extended) *extended = p1093 > 0 ? 1 : 0;
-  if (narrow) *narrow = p1133 <= 0 ? 1 : 0;
+void lu_variant_from_params(int64_t factor_precision, int64_t lu_wide_positions, int *extended, int *narrow) {
+  if (extended) *extended = factor_precision > 0 ? 1 : 0;
+  if (narrow) *narrow = lu_wide_positions <= 0 ? 1 : 0;
 }
 
 void lu_variant_flags(const vntenv *env, const lu_lpview *lp, int *extended, int *narrow) {
@@ -24,7 +24,7 @@ void lu_variant_flags(const vntenv *env, const lu_lpview *lp, int *extended, int
     if (narrow) *narrow = lp->factor->narrow_positions;
     return;
   }
-  lu_variant_from_params(param_get_intval(env, PRM_h1093), param_get_intval(env, PRM_h1133),
+  lu_variant_from_params(param_get_intval(env, PRM_FACTOR_PRECISION), param_get_intval(env, PRM_LU_WIDE_POSITIONS),
                          extended, narrow);
 }
 

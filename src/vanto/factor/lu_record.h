@@ -252,7 +252,7 @@ inline int lu_maxheap_pop(intheap *h) { return lu_heap_pop(h, lu_heap_larger{});
 // ---- variant choice and sizing rules ----
 // Variant from the two hidden parameters: extended = (p1093 > 0),
 // narrow = (p1133 <= 0).
-void lu_variant_from_params(int64_t p1093, int64_t p1133, int *extended, int *narrow);
+void lu_variant_from_params(int64_t factor_precision, int64_t lu_wide_positions, int *extended, int *narrow);
 // The record's flags when there is one, else the parameters of env.
 void lu_variant_flags(const vntenv *env, const lu_lpview *lp, int *extended, int *narrow);
 // Refactorization interval from the value of the REINV parameter.

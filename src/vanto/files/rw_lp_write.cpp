@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kParamObjZero = 1086;    // hidden: write zero objective terms
-constexpr int kParamConformLp = 1105;  // hidden: conform names to LP syntax
 constexpr double kInf = 1e20;
 
 // Default names letter1 .. letterN in slots 0 .. n-1 of an array of `slots`.
@@ -165,7 +163,7 @@ int prepare_names(vntenv *env, const rw_wview *v, int mode, bool file, rw_lpname
     n.cuts = v->cuts.names;
     n.lazy = v->lazy.names;
   }
-  if (file && mode == RW_LP_OWN && param_get_intval(env, kParamConformLp)) {
+  if (file && mode == RW_LP_OWN && param_get_intval(env, PRM_LP_WRITE_CONFORM)) {
     bool any = false, ch = false;
     if (n.objname && name_needs_conform(n.objname)) {
       rw_wnames tmp;
@@ -440,7 +438,7 @@ int rw_lpsec_objective(vntenv *env, const rw_wview *v, const rw_lpnames &n, cons
   if (!b) return st;
   rw_lpline_put_text(b, label, len);
   bool scaled = rw_view_scaled(v);
-  int zero = int(param_get_intval(env, kParamObjZero));
+  int zero = int(param_get_intval(env, PRM_LP_WRITE_ZERO_OBJ));
   int first = 1;
   char tok[RW_LPLINE_SCRATCH];
   for (int32_t j = 0; j < v->ncols && !st; ++j) {

@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int PARAM_FILEENCODING = 1129;
-constexpr int PARAM_SECTION_MSGS = 1117;  // hidden: "Selected ..." messages
 
 struct qtriplet {
   int32_t i, j;
@@ -1106,7 +1105,7 @@ int rw_read_mps_file(vntenv *env, const char *filename, filemodel *m) {
   std::memset(m, 0, sizeof *m);
   mpsreader r;
   r.env = env;
-  r.msgs = param_get_intval(env, PARAM_SECTION_MSGS) != 0;
+  r.msgs = param_get_intval(env, PRM_MPS_SELECTED_MSGS) != 0;
   int st = io_open(env, filename, nullptr, "rb", ".mps", param_get_strval(env, PARAM_FILEENCODING), 0, 1, &r.ts);
   if (st) return st;
   r.line = static_cast<char *>(mem_alloc(size_t(RW_LINE_BUF)));

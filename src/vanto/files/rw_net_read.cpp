@@ -449,9 +449,9 @@ struct netreader {
 // geometrically (the spare-room parameters are off while it runs and are
 // given back at the end in every case, their room added where positive).
 int read_net(vntenv *env, vntnet *net, netlines *in) {
-  const int64_t spare_nodes = param_get_intval(env, PRM_h1046), spare_arcs = param_get_intval(env, PRM_h1047);
-  param_set_intval(env, PRM_h1046, -1);
-  param_set_intval(env, PRM_h1047, -1);
+  const int64_t spare_nodes = param_get_intval(env, PRM_ROW_GROWTH), spare_arcs = param_get_intval(env, PRM_COL_GROWTH);
+  param_set_intval(env, PRM_ROW_GROWTH, -1);
+  param_set_intval(env, PRM_COL_GROWTH, -1);
   const int64_t nodes = param_get_intval(env, VNT_PARAM_ROWREADLIM), arcs = param_get_intval(env, VNT_PARAM_COLREADLIM);
   int st = net_reserve(env, net, nodes, arcs);
   if (!st && net->nodenames) st = util_names_compact(net->nodenames, arcs, 8 * arcs);
@@ -462,8 +462,8 @@ int read_net(vntenv *env, vntnet *net, netlines *in) {
     netreader r{env, net, netlexer{env, in, 0, token{}, false}};
     st = r.run();
   }
-  param_set_intval(env, PRM_h1046, spare_nodes);
-  param_set_intval(env, PRM_h1047, spare_arcs);
+  param_set_intval(env, PRM_ROW_GROWTH, spare_nodes);
+  param_set_intval(env, PRM_COL_GROWTH, spare_arcs);
   if (!st)
     st = net_reserve(env, net, int64_t(net->nnodes) + std::max<int64_t>(spare_nodes, 0),
                      int64_t(net->narcs) + std::max<int64_t>(spare_arcs, 0));

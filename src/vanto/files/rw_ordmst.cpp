@@ -337,7 +337,7 @@ VNTLIBAPI int VNTAPI VNTordwrite(VNTCENVptr env, VNTLPptr lp, const char *filena
 
 VNTLIBAPI int VNTAPI VNTmstwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str) {
   vntenv *e = const_cast<vntenv *>(env);
-  if (env_handle_ok(e) && param_get_intval(e, 1102) == 0)
+  if (env_handle_ok(e) && param_get_intval(e, PRM_MST_WRITE_XML) == 0)
     return rw_file_entry(env, lp, [&](vntenv *ev, vntlp *q) { return write_mst_text(ev, q, filename_str); });
   return rw_file_entry(env, lp, [&](vntenv *ev, vntlp *q) {
     if (int st = prob_check_mip(q)) return st;

@@ -183,7 +183,7 @@ int genc_add_indicator(vntenv *env, vntlp *lp, int32_t indcol, int complemented,
 // ---- direction test -----------------------------------------------------------------
 
 int genc_resultant_direction(vntenv *env, vntlp *lp, int32_t c) {
-  if (param_get_intval(env, 1107) == 0) return 0;
+  if (param_get_intval(env, PRM_INDICATOR_PRESOLVE) == 0) return 0;
   if (genc_column_refcount(lp, c) > 1) return 0;
   const lpdata *d = lp->lpdata;
   if (c < 0 || c >= d->ncols) return 0;

@@ -433,7 +433,7 @@ int genc_pwl_linearize(vntenv *env, vntlp *lp, void *data) {
   int st = 0;
   const bool jump = has_jump(r);
   int direction = 0;
-  if (param_get_intval(env, 1107) != 0) direction = genc_resultant_direction(env, lp, y);
+  if (param_get_intval(env, PRM_INDICATOR_PRESOLVE) != 0) direction = genc_resultant_direction(env, lp, y);
   if (direction != 0) {
     // The one-sided rows leave y free on one side up to f: a bound of y on
     // that side that some value of f over x's range passes would stop y
@@ -462,7 +462,7 @@ int genc_pwl_linearize(vntenv *env, vntlp *lp, void *data) {
   } else if (r->npts == 3 && !jump) {
     r->form = 2;
     st = lin_three_points(env, lp, r, x, y, lb, ub, pre);
-  } else if (param_get_intval(env, 2101) == 1 || r->npts < 2) {
+  } else if (param_get_intval(env, PRM_PWL_SOS2) == 1 || r->npts < 2) {
     r->form = 1;
     st = lin_sos2(env, lp, r, x, y, lb, ub, pre);
   } else {

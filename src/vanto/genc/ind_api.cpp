@@ -102,7 +102,7 @@ double must_fail(char sense, double F, double w) {
 
 double ind_infeasibility(vntenv *env, const ind_view &r, const double *x) {
   const double t = param_get_dblval(env, VNT_PARAM_EPINT);
-  const double w = param_get_dblval(env, 2068);
+  const double w = param_get_dblval(env, VNT_PARAM_EPLIN);
   double act = 0.0;
   for (int32_t k = 0; k < r.cnt; ++k) act += r.val[k] * x[r.ind[k]];
   const double F = r.rhs - act;

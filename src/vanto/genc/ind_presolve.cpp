@@ -322,7 +322,7 @@ int ind_presolve_fix_pass(vntenv *env, presolvestate *ps) {
 }
 
 int ind_presolve_from_bigm_rows(vntenv *env, vntlp * /*lp*/, presolvestate *ps) {
-  const double threshold = env->mip->h2096;
+  const double threshold = env->mip->BIGM_INDICATORS;
   if (threshold >= 5e74 || ps->ncols == 0) return 0;
   detclock *clock = env_clock(env);
   const double f = std::max(1e-6, ps->feas_tol);
@@ -486,11 +486,11 @@ int ind_transfer_to_reduced(vntenv *env, vntlp *lp, vntlp *red, const int32_t *c
   const double t = ps->feas_tol;
   // 1. Big-M limit M and keep threshold T.
   double M, T;
-  if (env->mip->h2097 < 0) {
+  if (env->mip->BIGM_ROW_LIMIT < 0) {
     T = 10;
     M = env->gen->NUMERICALEMPHASIS == 0 && s->bigm_flag ? 1e4 : 10;
   } else {
-    M = T = env->mip->h2097;
+    M = T = env->mip->BIGM_ROW_LIMIT;
   }
   // A big-M row holds its constraint only up to k times the integrality
   // tolerance of the indicator column: z within that tolerance of its

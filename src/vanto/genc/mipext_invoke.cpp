@@ -377,7 +377,7 @@ int user_point(vntenv *env, const mipcbdata *cb, std::vector<double> &point, dou
   const incumbentstore *store = cb->state ? cb->state->incumbent : nullptr;
   std::unique_lock<std::mutex> g;
   if (store && store->userpoint) g = std::unique_lock<std::mutex>(*store->userpoint);
-  if (env->mip->h2087 == 1) {
+  if (env->mip->CHECK_ORIGINAL == 1) {
     int feasible = 1;
     if (int st = mipext_check_solution(env, user, d->ctype, d->sos, d->indicators, d->gconstrs, point.data(),
                                        &feasible))

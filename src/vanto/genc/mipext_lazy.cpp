@@ -75,7 +75,7 @@ int remake_part(vntenv *env, mipstate *s, int slot) {
 }  // namespace
 
 int mipext_usercut_type(const vntenv *env) {
-  switch (env->mip->h2125) {
+  switch (env->mip->USER_CUT_TYPE) {
     case 0: return 14;
     case 1: return 21;
     case 2: return 22;
@@ -627,7 +627,7 @@ int hook_judge(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x, mip_lazy_
 int hook_root_reduction(vntenv *env, vntlp *lp, vntlp *nodelp, double *z) {
   mipstate *state = lp && lp->mip ? lp->mip->state : nullptr;
   cutpoolpart *lazy = state ? state_part(state, MIP_CUTPART_LAZY) : nullptr;
-  if (env->mip->h2057 != 1 || !lazy || !nodelp || VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 0;
+  if (env->mip->LAZY_ROOT_ROWS != 1 || !lazy || !nodelp || VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 0;
   const lpdata *d = nodelp->lpdata;
   const int32_t m = std::min(d->nrows, lp->lpdata->nrows), n = d->ncols;
   if (m <= 0 || n <= 0) return 0;

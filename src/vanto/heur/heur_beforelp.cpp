@@ -442,8 +442,8 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
   if (run->inlinefound && env->mip->INTSOLLIM < 2 && env->mip->POLISHTIME <= 0 && !mip_polish_requested(env) &&
       phase != 1 && phase != 2)
     return 104;
-  const int h2138 = env->mip->h2138;
-  if (h2138 != 0 && h2138 != 1 && h2138 != 3) return 0;
+  const int beside_root_heur = env->mip->BESIDE_ROOT_HEUR;
+  if (beside_root_heur != 0 && beside_root_heur != 1 && beside_root_heur != 3) return 0;
   const int n = std::min(kBlpMaxTasks, mip_auxroot_count(env, lp, env->mip->STARTALG, 1));
   if (n <= 0 || !env->member) return 0;
   run->team = thr_member_team(static_cast<mtmember *>(env->member));
@@ -468,7 +468,7 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
   if (limited) heur_blp_ring_push(&run->ring, HEUR_BLP_FEAS_FULL);
   heur_blp_ring_push(&run->ring, HEUR_BLP_ROUND_LOW);
   heur_blp_ring_push(&run->ring, HEUR_BLP_ROUND_UP);
-  if (env->mip->h2142 != 0) heur_blp_ring_push(&run->ring, HEUR_BLP_IMPLSUB);
+  if (env->mip->IMPLICATION_SUBMIP != 0) heur_blp_ring_push(&run->ring, HEUR_BLP_IMPLSUB);
   // Every task's environment, problem copy and state copy are made here, so
   // that the problem and the shared state are read by this thread alone.
   try {

@@ -303,9 +303,9 @@ int heur_feas_submip(vntenv *env, vntlp *lp, mipstate *state, int64_t nodelim, i
     mp->MIPDISPLAY = 0;
     mp->NODELIM = nodelim;
     mp->MIPEMPHASIS = 1;
-    mp->h2074 = kFeasNoLimit;
-    mp->h2076 = 0;
-    mp->h2014 = 1;
+    mp->NODE_SUBMIP_FREQ = kFeasNoLimit;
+    mp->PRESOLVED_SUBMIP = 0;
+    mp->MIP_THREADS = 1;
     mp->HEURFREQ = -1;
     mp->CUTUP = 1e75;
     mp->CUTLO = -1e75;

@@ -98,7 +98,7 @@ int heur_implication_submip(heurrun &r, int *found, double *objective, int lazyt
   *found = 0;
   *objective = kImplNone;
   vntenv *env = r.env;
-  if (env->mip->h2142 == 0) return 0;
+  if (env->mip->IMPLICATION_SUBMIP == 0) return 0;
   if (!heur_prop_usable(r)) return 0;
   const lpdata *d = r.lp->lpdata;
   const int32_t n = d->ncols, m = d->nrows;

@@ -227,7 +227,7 @@ void heur_state_free(mipstate *state) {
 }
 
 double heur_budget(vntenv *env, heurcounters *c, int id, const mipstate *state) {
-  double f = env->mip->h2120;
+  double f = env->mip->HEUR_BUDGET_FACTOR;
   if (env->mip->HEURFREQ > 0 || (id == 19 && env->mip->RINSHEUR > 0)) f = kNoLimit;
   if (f >= kNoLimit) return kNoLimit;
   int64_t o = 0, p = 0, t = 0, a = 0;
@@ -240,7 +240,7 @@ double heur_budget(vntenv *env, heurcounters *c, int id, const mipstate *state) 
   }
   const double w = 3.0 * double(o + 1) / double(1 + o + p) + 1.0;
   const double n = state ? double(state->nodes) : 0.0;
-  const double s = env->mip->h2144 / (n / 1000.0 + 1.0);
+  const double s = env->mip->HEUR_BUDGET_SCALE / (n / 1000.0 + 1.0);
   const double r = state ? util_ticks_to_units(uint64_t(state->lpticks > 0 ? state->lpticks : 0)) : 0.0;
   const double g = (util_ticks_to_units(8000000000ULL) * s + 0.2 * w * r) * f - util_ticks_to_units(uint64_t(a));
   const double h = (util_ticks_to_units(2000000000ULL) * s + 0.05 * w * r) * f - util_ticks_to_units(uint64_t(t));
@@ -280,7 +280,7 @@ int heur_run_framed(heurcounters *c, int id, heurrun &r, int *found, double *obj
   if (objective) *objective = kNoLimit;
   const double budget = heur_budget(env, c, id, r.state);
   if (budget <= 0) {
-    if (env->mip->h2115 == 1) return heur_stop_status(env, r.lp, r.state, r.ctx);
+    if (env->mip->POOL_GAP_CUTOFF == 1) return heur_stop_status(env, r.lp, r.state, r.ctx);
     return 0;
   }
   limit_frame frame(env);
@@ -306,7 +306,7 @@ int heur_run_framed(heurcounters *c, int id, heurrun &r, int *found, double *obj
         lst = mip_nodelog_solution_line(env, static_cast<nodeloghandle *>(r.state->nodelog), r.state, r.ctx,
                                         r.nodelp, r.node, obj, r.logvals[2], r.state->itcnt + r.logvals[3], 1);
       st = lst ? lst : heur_stop_status(env, r.lp, r.state, r.ctx);
-    } else if (env->mip->h2115 == 1) {
+    } else if (env->mip->POOL_GAP_CUTOFF == 1) {
       st = heur_stop_status(env, r.lp, r.state, r.ctx);
     }
   }

@@ -124,7 +124,7 @@ int heur_periodic(heurrun &r, int *found, double *objective, int atroot, int64_t
     }
     // The implication sub-MIP on a child environment for an all-binary
     // problem still without an incumbent, outside the manager's budget.
-    if (atroot && !has_incumbent(r) && env->mip->h2142 != 0) {
+    if (atroot && !has_incumbent(r) && env->mip->IMPLICATION_SUBMIP != 0) {
       const char *t = r.lp->lpdata->ctype;
       const int32_t n = r.lp->lpdata->ncols;
       bool allbinary = t != nullptr && n > 0;
@@ -144,14 +144,14 @@ int heur_periodic(heurrun &r, int *found, double *objective, int atroot, int64_t
             lst = mip_nodelog_solution_line(env, static_cast<nodeloghandle *>(r.state->nodelog), r.state, r.ctx,
                                             r.nodelp, r.node, z, r.logvals[2], r.state->itcnt + r.logvals[3], 1);
           st = lst ? lst : heur_stop_status(env, r.lp, r.state, r.ctx);
-        } else if (env->mip->h2115 == 1) {
+        } else if (env->mip->POOL_GAP_CUTOFF == 1) {
           st = heur_stop_status(env, r.lp, r.state, r.ctx);
         }
         if (st) break;
       }
     }
     bool lockdive = false;
-    switch (env->mip->h2118) {
+    switch (env->mip->LOCK_DIVE) {
       case 0:
         lockdive = VNTgetnumqconstrs(env, r.lp) == 0 && env->mip->FPHEUR >= 0 && !has_incumbent(r);
         break;
@@ -162,7 +162,7 @@ int heur_periodic(heurrun &r, int *found, double *objective, int atroot, int64_t
     if (lockdive && !hs->skip && atroot && (st = run(18, false, nullptr))) break;
   } while (false);
   if (*found) hs->streak = 0;
-  if (atroot) hs->skip = env->mip->h2070;
+  if (atroot) hs->skip = env->mip->SKIP_TREE_SUBMIPS;
   return st;
 }
 

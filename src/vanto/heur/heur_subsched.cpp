@@ -103,7 +103,7 @@ int heur_local_branching(heurrun &r, int *found, double *objective) {
     std::vector<double> xbar(size_t(std::max(n, 1))), subx(size_t(std::max(ns, 1))), full(size_t(std::max(n, 1)));
     std::vector<int> rind;
     std::vector<double> rval;
-    const int32_t k0 = int32_t(env->mip->h2069);
+    const int32_t k0 = int32_t(env->mip->LOCAL_BRANCH_K);
     int32_t k = k0;
     for (int round = 0; round <= 19 && !st;) {
       if (r.lbrounds < HEUR_LB_MAX_ROUNDS) r.lbk[r.lbrounds] = k;
@@ -165,7 +165,7 @@ int heur_local_branching(heurrun &r, int *found, double *objective) {
               foundround = true;
               *objective = zz;
               if ((st = heur_stop_status(env, r.lp, r.state, r.ctx))) break;
-            } else if (env->mip->h2115 == 1 && (st = heur_stop_status(env, r.lp, r.state, r.ctx))) {
+            } else if (env->mip->POOL_GAP_CUTOFF == 1 && (st = heur_stop_status(env, r.lp, r.state, r.ctx))) {
               break;
             }
           }
@@ -305,7 +305,7 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
   *objective = kSchedNone;
   vntenv *env = r.env;
   const mipparams *mp = env->mip;
-  if (mp->h2070 || !r.state || heur_submip_depth(env) >= 1) return 0;
+  if (mp->SKIP_TREE_SUBMIPS || !r.state || heur_submip_depth(env) >= 1) return 0;
   heurcounters *hc = heur_state_counters(env, r.state);
   if (!hc) return VNTERR_NO_MEMORY;
   schedrun sr{r, hc, found, objective};
@@ -317,11 +317,11 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
   bool hasinc = inc && mip_incumbent_exists(inc);
   bool anyvec = inc && mip_incumbent_any(inc);
   int st = 0;
-  if (!atroot && mult(k, mp->h2074) && (st = sr.run(27))) return st;
-  if (!hasinc && mult(k, mp->h2078) && (st = sr.run(24))) return st;
-  if (atroot && !qc && !sos && !hasinc && mp->h2076 != 0 && (st = sr.run(28))) return st;
+  if (!atroot && mult(k, mp->NODE_SUBMIP_FREQ) && (st = sr.run(27))) return st;
+  if (!hasinc && mult(k, mp->INTEGRAL_SUBMIP_FREQ) && (st = sr.run(24))) return st;
+  if (atroot && !qc && !sos && !hasinc && mp->PRESOLVED_SUBMIP != 0 && (st = sr.run(28))) return st;
   // The dual neighbourhood for feasibility, at the root only.
-  if (atroot && heurfreq != -1 && !qc && mp->h2077 != 0 && (st = sr.run(32))) return st;
+  if (atroot && heurfreq != -1 && !qc && mp->DUAL_SUBMIP != 0 && (st = sr.run(32))) return st;
   // The steps below build on what the ones above found.
   hasinc = inc && mip_incumbent_exists(inc);
   anyvec = inc && mip_incumbent_any(inc);
@@ -403,7 +403,7 @@ int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
   *objective = kSchedNone;
   vntenv *env = r.env;
   const mipparams *mp = env->mip;
-  if (mp->h2070 || !r.state || heur_submip_depth(env) >= 1) return 0;
+  if (mp->SKIP_TREE_SUBMIPS || !r.state || heur_submip_depth(env) >= 1) return 0;
   heurcounters *hc = heur_state_counters(env, r.state);
   heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
   if (!hc || !hs) return VNTERR_NO_MEMORY;
@@ -415,9 +415,9 @@ int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
   // Random fixing around the incumbent, its fraction adapted to the result:
   // every 2090-th node, or late in a time-limited search.
   const double tilim = r.ctx ? r.ctx->tilim : env->gen->TILIM;
-  const bool late = mp->h2090 == 0 && tilim < 1e75 && heurfreq != -1 && mp->MIPEMPHASIS != 2 && k % 100 == 0 &&
+  const bool late = mp->RANDOM_SUBMIP_FREQ == 0 && tilim < 1e75 && heurfreq != -1 && mp->MIPEMPHASIS != 2 && k % 100 == 0 &&
                     mp->POLISHTIME == 0 && r.ctx && util_time(env) - r.ctx->start_time > 0.9 * tilim;
-  if ((mult(k, mp->h2090) || late) && inc) {
+  if ((mult(k, mp->RANDOM_SUBMIP_FREQ) || late) && inc) {
     // The reference: the incumbent, else the newest pool solution.
     double o = kSchedNone;
     if (mip_incumbent_exists(inc) && mip_incumbent_any(inc)) {
@@ -444,7 +444,7 @@ int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
   }
   // The population sub-MIPs every 2089-th node once the tree moved on
   // since their last run and since the incumbent.
-  if (const int64_t p = mp->h2089; mult(k, p) && inc) {
+  if (const int64_t p = mp->POPULATION_SUBMIP_FREQ; mult(k, p) && inc) {
     const int64_t big = 9223372036800000000LL;
     const bool stale = mip_incumbent_run(inc) < r.state->runrec.run;
     const int64_t stride = r.ctx && r.ctx->node_stride > 0 ? r.ctx->node_stride : 1;
@@ -454,7 +454,7 @@ int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
     if ((p == 1 || (u >= p && v >= 2)) && (st = sr.run(30))) return st;
   }
   if (VNTgetnumqconstrs(env, r.lp) == 0 && inc) {
-    const int64_t q = mp->h2119;
+    const int64_t q = mp->TRIPLE_SUBMIP_FREQ;
     if (q > 0 || (q == 0 && heurfreq != -1)) {
       const int64_t T = q > 0 ? q : 100;
       const bool stale = mip_incumbent_run(inc) < r.state->runrec.run;
@@ -493,7 +493,7 @@ int heur_presolved_submip(heurrun &r, int mode, int *found, double *objective) {
     if (int st = VNTgetlb(env, r.nodelp, lb.data(), 0, n - 1)) return heur_reported(st);
     if (int st = VNTgetub(env, r.nodelp, ub.data(), 0, n - 1)) return heur_reported(st);
   }
-  const bool zero = mode == 1 && env->mip->h2076 != 2;
+  const bool zero = mode == 1 && env->mip->PRESOLVED_SUBMIP != 2;
   if (!zero && n > 0)
     if (int st = VNTgetobj(env, r.nodelp, obj.data(), 0, n - 1)) return heur_reported(st);
   heur_nodelp_guard guard(r);
@@ -510,12 +510,12 @@ int heur_presolved_submip(heurrun &r, int mode, int *found, double *objective) {
     heur_submip_child_params(child, env, HEUR_KIND_INTEGRAL, nodelim, kSchedNone, epint);
     child->mip->INTSOLLIM = env->mip->INTSOLLIM;  // the search stops at its first point only by its limits
     child->gen->PREIND = 1;
-    child->mip->h2074 = 9223372036800000000LL;
+    child->mip->NODE_SUBMIP_FREQ = 9223372036800000000LL;
     child->mip->POLISHTIME = 0;
-    child->mip->h2076 = 0;
-    child->mip->h2077 = 0;
+    child->mip->PRESOLVED_SUBMIP = 0;
+    child->mip->DUAL_SUBMIP = 0;
     child->mip->RINSHEUR = -1;
-    child->mip->h2014 = 1;
+    child->mip->MIP_THREADS = 1;
     const double c = r.state && r.state->incumbent ? mip_incumbent_pool_cutoff(r.state->incumbent) : kSchedNone;
     const int sensemul = VNTgetobjsen(env, r.nodelp) < 0 ? -1 : 1;
     if (!zero) {

@@ -107,7 +107,7 @@ void heur_submip_child_params(vntenv *child, const vntenv *parent, int kind, int
     child->mip->CUTPASS = -1;
     child->mip->PROBE = -1;
     child->mip->REPEATPRESOLVE = 0;
-    child->mip->h2132 = -1;
+    child->mip->ROOT_LP_REWORK = -1;
   }
   if (kind == HEUR_KIND_REPAIR) {
     child->mip->EPINT = epint;
@@ -243,7 +243,7 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
       res.objective = z;
       return heur_stop_status(env, r.lp, r.state, r.ctx);
     }
-    if (env->mip->h2115 == 1) return heur_stop_status(env, r.lp, r.state, r.ctx);
+    if (env->mip->POOL_GAP_CUTOFF == 1) return heur_stop_status(env, r.lp, r.state, r.ctx);
     return 0;
   };
   if (!se.sub) {
@@ -267,10 +267,10 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
   bool havesubx = false;
   int st = 0;
   for (int pass = 0; pass < 50; ++pass) {
-    child->mip->h2133 = 9223372036800000000LL;
+    child->mip->MIP_ITLIM = 9223372036800000000LL;
     probe = false;
     if (pass == 0 && nsub > collimit) {
-      child->mip->h2133 = 0;
+      child->mip->MIP_ITLIM = 0;
       probe = true;
     }
     if (pass > 0) child->mip->NODELIM = std::max<int64_t>(0, nodelim - VNTgetnodecnt(child, sub));

@@ -183,7 +183,7 @@ int conc_thread_count(vntenv *env, int *nclones) {
   int64_t t = s + 1;
   int64_t n;
   if (thr_deterministic_team(env)) {
-    const int64_t b = env->bar->h3016;
+    const int64_t b = env->bar->BAR_THREADS;
     if (b > 0)
       t = std::min(t, b + 1);
     else if (t > 2 && env->gen->THREADS == 0)
@@ -213,7 +213,7 @@ int conc_frame(vntenv *env, vntlp *lp, int allow_barrier) {
   }
   genparams *g = env->gen;
   const int32_t saved_threads = int32_t(g->THREADS);
-  const int32_t saved_3016 = int32_t(env->bar->h3016);
+  const int32_t saved_bar_threads = int32_t(env->bar->BAR_THREADS);
   int n = 0;
   const int t = conc_thread_count(env, &n);
   int st = 0;
@@ -307,7 +307,7 @@ int conc_frame(vntenv *env, vntlp *lp, int allow_barrier) {
       kids[0]->gen->LPMETHOD = first;
       if (barrier) {
         kids[1]->gen->LPMETHOD = 4;
-        kids[1]->bar->h3016 = std::max(1, t - n + 1);
+        kids[1]->bar->BAR_THREADS = std::max(1, t - n + 1);
         if (n == 3) {
           kids[0]->gen->LPMETHOD = 2;
           kids[2]->gen->LPMETHOD = 1;
@@ -341,7 +341,7 @@ int conc_frame(vntenv *env, vntlp *lp, int allow_barrier) {
   }
   env->workers = kept_workers;
   env->nworkers = kept_nworkers;
-  env->bar->h3016 = saved_3016;
+  env->bar->BAR_THREADS = saved_bar_threads;
   g->THREADS = saved_threads;
   err_report(env, &st);
   env_pop_limits(env);
@@ -420,7 +420,7 @@ int conc_clone_task(vntenv *env, void *data) {
   conc_keep<decltype(env->bar->BARCROSSALG)> cross(env->bar->BARCROSSALG);
   conc_keep<decltype(env->bar->BARALG)> baralg(env->bar->BARALG);
   conc_keep<decltype(g->ADVIND)> advind(g->ADVIND);
-  conc_keep<decltype(g->h1097)> h1097(g->h1097);
+  conc_keep<decltype(g->PRIMAL_ZERO_START)> primal_zero_start(g->PRIMAL_ZERO_START);
   conc_keep<decltype(g->LPMETHOD)> method(g->LPMETHOD);
   if (env->bar->BARCROSSALG == 0) env->bar->BARCROSSALG = 1;
   if (env->bar->BARALG == 0) env->bar->BARALG = 3;
@@ -429,7 +429,7 @@ int conc_clone_task(vntenv *env, void *data) {
   if (!s->copy) {
     publish(s, nullptr);
   } else {
-    if (!prob_has_basis(s->copy) && g->h1097 >= 0 && (m == 1 || m == 2) && g->REDUCE == 3) g->h1097 = 2;
+    if (!prob_has_basis(s->copy) && g->PRIMAL_ZERO_START >= 0 && (m == 1 || m == 2) && g->REDUCE == 3) g->PRIMAL_ZERO_START = 2;
     publish(s, member ? thr_member_team(member) : nullptr);
     int st = solve_with_method(env, s->copy, m);
     if (st != 0) {
@@ -497,7 +497,7 @@ int resolve_from_winner(vntenv *env, vntenv *wenv, vntlp *copy, vntlp *lp, int w
   g->ITLIM = solved ? 9223372036800000000LL : 0;
   g->ADVIND = 1;
   g->LPMETHOD = wm == 2 ? 2 : 1;
-  if (g->h1137 == 0) g->h1137 = -1;
+  if (g->LU_ABORT_CHECKS == 0) g->LU_ABORT_CHECKS = -1;
   lpsoln before{};
   if (copy->soln) before = *copy->soln;
   st = solve_with_method(env, lp, int(g->LPMETHOD));
@@ -527,11 +527,11 @@ int conc_run_clones(vntenv *env, vntenv **children, vntlp *lp, int n) {
     const int m = int(children[i]->gen->LPMETHOD);
     if (m >= 0 && m <= 3) {
       budget -= 1;
-    } else if (children[i]->bar->h3016 <= 0) {
+    } else if (children[i]->bar->BAR_THREADS <= 0) {
       budget -= 1;
       ++autos;
     } else {
-      budget -= children[i]->bar->h3016;
+      budget -= children[i]->bar->BAR_THREADS;
     }
   }
   if (budget < 0) return VNTERR_TOO_MANY_THREADS;
@@ -540,7 +540,7 @@ int conc_run_clones(vntenv *env, vntenv **children, vntlp *lp, int n) {
   genparams *g = env->gen;
   conc_keep<decltype(g->ADVIND)> advind(g->ADVIND);
   conc_keep<decltype(g->PRESOLVE_MESSAGES)> presolve_messages(g->PRESOLVE_MESSAGES);
-  conc_keep<decltype(g->h1137)> h1137(g->h1137);
+  conc_keep<decltype(g->LU_ABORT_CHECKS)> lu_abort_checks(g->LU_ABORT_CHECKS);
   if (g->SIMDISPLAY == 0) g->PRESOLVE_MESSAGES = 0;
   const bool advstart = g->ADVIND != 0 && (prob_has_basis(lp) || prob_has_start_dual(lp));
   // Inconsistent bounds: the primal simplex alone.
@@ -594,7 +594,7 @@ int conc_run_clones(vntenv *env, vntenv **children, vntlp *lp, int n) {
     const int m = int(children[i]->gen->LPMETHOD);
     int threads = 1;
     if (m < 0 || m > 3) {
-      threads = int(children[i]->bar->h3016);
+      threads = int(children[i]->bar->BAR_THREADS);
       if (threads <= 0) {
         threads = int(budget / std::max(1, autos - started_autos)) + 1;
         ++started_autos;

@@ -530,7 +530,7 @@ int primal_push_phase(crossrun &c) {
   if (c.method == VARIANT_PRIMAL) {
     // Block passes while they pay (many superbasics, many exchanges per
     // pass), then the sparsest columns move first.
-    const int64_t level = param_get_intval(c.env, PRM_h1054);
+    const int64_t level = param_get_intval(c.env, PRM_BULK_PIVOT_LEVEL);
     if (level >= 3 && set->count > 4000) {
       int64_t exch = 0;
       do {
@@ -716,7 +716,7 @@ int dual_push_phase(crossrun &c) {
   dual_push_work work(c);
   // The primal crossover orders the positions by the fill their inverse
   // rows are estimated to carry, and again after each refactorization.
-  const bool sorted = c.method == VARIANT_PRIMAL && param_get_intval(c.env, PRM_h1054) >= 2 && c.m >= 100;
+  const bool sorted = c.method == VARIANT_PRIMAL && param_get_intval(c.env, PRM_BULK_PIVOT_LEVEL) >= 2 && c.m >= 100;
   if (sorted && set->count > 1) {
     if (int st = refresh_fill_estimates(c)) return st;
     if (int st = sort_superbasics(c.env, c.lp, 0, c.bias, 0)) return st;

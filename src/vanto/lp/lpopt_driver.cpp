@@ -30,13 +30,13 @@
 #include "qp/qp_simplex.h"
 
 lpopt_driver_saved::lpopt_driver_saved(vntenv *e)
-    : env(e), advind(e->gen->ADVIND), perind(e->gen->PERIND), presolve_messages(e->gen->PRESOLVE_MESSAGES), p1137(e->gen->h1137) {}
+    : env(e), advind(e->gen->ADVIND), perind(e->gen->PERIND), presolve_messages(e->gen->PRESOLVE_MESSAGES), lu_abort_checks(e->gen->LU_ABORT_CHECKS) {}
 
 lpopt_driver_saved::~lpopt_driver_saved() {
   env->gen->ADVIND = advind;
   env->gen->PERIND = perind;
   env->gen->PRESOLVE_MESSAGES = presolve_messages;
-  env->gen->h1137 = p1137;
+  env->gen->LU_ABORT_CHECKS = lu_abort_checks;
 }
 
 namespace {
@@ -97,7 +97,7 @@ int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, bool primal, preso
     // compressed while the presolved problem is solved.
     matcompress packed;
     matcompress_clear(&packed);
-    const int64_t squeeze = g->h1066;
+    const int64_t squeeze = g->MATRIX_COMPRESS;
     const int pt = lp->probtype;
     if (pt != 4 && pt != 9 && pt != 12 && (squeeze == 1 || (squeeze == 0 && g->MEMORYEMPHASIS)))
       prob_compress_matrix(env, lp, &packed);
@@ -108,7 +108,7 @@ int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, bool primal, preso
     pr->aborted = red->status == 13;
     pr->longdouble = red->factor ? red->factor->extended : 0;
     if (const lpsoln *so = red->soln) {
-      if (g->h1137 == 0) g->h1137 = -1;
+      if (g->LU_ABORT_CHECKS == 0) g->LU_ABORT_CHECKS = -1;
       pr->itcnt = so->itcnt;
       pr->phase1cnt = so->phase1cnt;
       pr->itcnt2 = so->itcnt2;

@@ -13,7 +13,7 @@ struct vntlp;
 // driver, put back when it exits.
 struct lpopt_driver_saved {
   vntenv *env;
-  int32_t advind, perind, presolve_messages, p1137;
+  int32_t advind, perind, presolve_messages, lu_abort_checks;
   explicit lpopt_driver_saved(vntenv *e);
   ~lpopt_driver_saved();
   lpopt_driver_saved(const lpopt_driver_saved &) = delete;

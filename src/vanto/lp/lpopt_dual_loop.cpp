@@ -42,16 +42,16 @@ namespace {
 // back on every exit.
 struct loop_saved {
   vntenv *env;
-  int32_t fastmip, p1137;
+  int32_t fastmip, lu_abort_checks;
   uint64_t seed;
   explicit loop_saved(vntenv *e) : env(e) {
     fastmip = e->gen->FASTMIP;
-    p1137 = e->gen->h1137;
+    lu_abort_checks = e->gen->LU_ABORT_CHECKS;
     seed = util_get_seed(e);
   }
   ~loop_saved() {
     env->gen->FASTMIP = fastmip;
-    env->gen->h1137 = p1137;
+    env->gen->LU_ABORT_CHECKS = lu_abort_checks;
     util_set_seed(env, seed);
   }
 };
@@ -390,10 +390,10 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       } else if (r.updates > 0) {
         // The closing factorization must not be stopped by the same request
         // that ends the run: its result would replace the stop status.
-        const int32_t checks = env->gen->h1137;
-        env->gen->h1137 = 0;
+        const int32_t checks = env->gen->LU_ABORT_CHECKS;
+        env->gen->LU_ABORT_CHECKS = 0;
         const int st = refresh(r);
-        env->gen->h1137 = checks;
+        env->gen->LU_ABORT_CHECKS = checks;
         if (st) return st;
       }
       *status = cbstop ? ABORT_USER : r.itcnt >= itlim ? 10 : args.abort ? ABORT_USER : answer;
@@ -523,7 +523,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
     const bool restored = dual_restore_costs(r);
     if (restored) {
       dual_compute_duals(r);
-      if (primal_cleanup_chosen(r, env->gen->h1096, &decisions)) {
+      if (primal_cleanup_chosen(r, env->gen->FINISH_OTHER_SIMPLEX, &decisions)) {
         *status = DUAL_PRIMAL_CLEANUP;
         return 0;
       }
@@ -554,7 +554,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
     // as they are, on columns with a long way to a bound, they hold the
     // objective far from the optimum (a phase-one LP of qual: 0.4 percent
     // above it with reduced costs of 1e-7).
-    if (tol > tight && env->gen->h1096 != -1 && !dual_is_dual_feasible(r, r.lb, r.ub, tight)) {
+    if (tol > tight && env->gen->FINISH_OTHER_SIMPLEX != -1 && !dual_is_dual_feasible(r, r.lb, r.ub, tight)) {
       *status = DUAL_PRIMAL_CLEANUP;
       return 0;
     }
@@ -585,7 +585,7 @@ int keep_cleanup_ray(vntenv *env, vntlp *lp) {
 int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   loop_saved saved(env);
   util_reset_seed(env);
-  if (env->gen->h1137 == 0) env->gen->h1137 = 1;
+  if (env->gen->LU_ABORT_CHECKS == 0) env->gen->LU_ABORT_CHECKS = 1;
   lpdata *d = lp->lpdata;
   const int m = d->nrows;
   double markowitz = args.markowitz ? *args.markowitz : env->gen->EPMRK;
@@ -597,7 +597,7 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   if (!st) st = lpopt_dual_state_init(env, lp);
   // A run after one that needed extended precision (the presolved problem
   // of the same model) starts in extended precision.
-  if (!st && args.longdouble && env->gen->h1093 == 0) st = spx_factor_to_extended(env, lp);
+  if (!st && args.longdouble && env->gen->FACTOR_PRECISION == 0) st = spx_factor_to_extended(env, lp);
   if (st) return st;
   lpopt_dual_set_tolerances(env, lp, args.kind);
   prob_work_set_singularity(lp->work, m, env->gen->SINGLIM);
@@ -655,7 +655,7 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   } else if (st == 0) {
     // Later factorizations run to their end: a stop is taken at the limit
     // checks between iterations, where the run has a point to report.
-    if (saved.p1137 == 0) env->gen->h1137 = -1;
+    if (saved.lu_abort_checks == 0) env->gen->LU_ABORT_CHECKS = -1;
     point = true;
     dual_start_weights(r);
     dual_compute_duals(r);
@@ -671,7 +671,7 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     // runs). The pass makes no weight updates; the positions it pivots
     // start the iterations at weight 1.
     bulk_log blog;  // its clock is read when a bulk pass runs
-    if (env->gen->h1054 >= 3) st = lpopt_dual_bulk_pivot(r, &blog);
+    if (env->gen->BULK_PIVOT_LEVEL >= 3) st = lpopt_dual_bulk_pivot(r, &blog);
     if (st == 0) st = iterate(r, args, &status);
     // A limit or a stop request met inside a refactorization ends the run
     // like one met between iterations: as the problem's status.

@@ -153,7 +153,7 @@ int lpopt_dual_state_init(vntenv *env, vntlp *lp) {
   }
   // Fill bias: only large problems compute weights; hidden parameter 1054
   // at 0 switches it off.
-  spx_bias_init(ds->bias, nullptr, m, m, d->ncols, env->gen->h1054 == 0, env_clock(env));
+  spx_bias_init(ds->bias, nullptr, m, m, d->ncols, env->gen->BULK_PIVOT_LEVEL == 0, env_clock(env));
   ds->ntried = 0;
   ds->phase = DUAL_PHASE_NONE;
   ds->cleanup_stop = 0;
@@ -171,7 +171,7 @@ int lpopt_dual_state_init(vntenv *env, vntlp *lp) {
   spx_perturb_init(ds->perturb, env);
   spx_progress_init(ds->progress, env, lp);
   ds->progress->hooks = progress_hooks{};
-  ds->flipmode = env->gen->h1051;
+  ds->flipmode = env->gen->BOUND_FLIP_MODE;
   ds->flips.len = 0;
   ds->advstart = 0;
   ds->fliplimit = flip_limit(env, lp, ds);

@@ -1120,7 +1120,7 @@ int lpopt_dual_bulk_pass(dualrun &r, bulk_log *log, int *repeat) {
 
 int lpopt_dual_bulk_pivot(dualrun &r, bulk_log *log) {
   const int kind = r.ds->kind;
-  if (!(kind == 0 || kind == 1 || kind == 4 || kind == 5) || r.env->gen->h1054 == 0) return 0;
+  if (!(kind == 0 || kind == 1 || kind == 4 || kind == 5) || r.env->gen->BULK_PIVOT_LEVEL == 0) return 0;
   if (!lpopt_bulk_applies(r.env, r.lp)) return 0;
   log->start = log->lasttime = util_time(r.env);
   int repeat = 1;

@@ -366,7 +366,7 @@ bool dual_factor_fits_start(dualrun &r) {
   if (sn->markowitz != r.markowitz || sn->tol != r.singtol || r.nv != r.n || int(sn->head.size()) != r.m) return false;
   // The factorization of the run would sort the head first: not the same.
   const bool sorts = lu_visit(r.lp->factor, [&](auto *f) {
-    return f->updates != 0 || (r.env->gen->h1120 >= 0 &&
+    return f->updates != 0 || (r.env->gen->LU_BASIS_SORT >= 0 &&
                                double(r.itcnt - f->last_sort_iteration) > 0.1 * double(r.m) + 50);
   });
   if (sorts) return false;

@@ -59,11 +59,11 @@ constexpr double PRIMAL_INF = 1e20;
 // back on every exit.
 struct primal_saved {
   vntenv *env;
-  int32_t p1137;
+  int32_t lu_abort_checks;
   uint64_t seed;
-  explicit primal_saved(vntenv *e) : env(e), p1137(e->gen->h1137), seed(util_get_seed(e)) {}
+  explicit primal_saved(vntenv *e) : env(e), lu_abort_checks(e->gen->LU_ABORT_CHECKS), seed(util_get_seed(e)) {}
   ~primal_saved() {
-    env->gen->h1137 = p1137;
+    env->gen->LU_ABORT_CHECKS = lu_abort_checks;
     util_set_seed(env, seed);
   }
 };
@@ -1313,7 +1313,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     // problem (not while bounds are perturbed: the pass works with the
     // problem's bounds): many independent pivots at once, then the values,
     // prices and norms afresh.
-    if (r.phase == PRIMAL_PHASE_2 && bulk_phase < r.phase && env->gen->h1054 >= 2 && r.lp->work->perturbmark == 0) {
+    if (r.phase == PRIMAL_PHASE_2 && bulk_phase < r.phase && env->gen->BULK_PIVOT_LEVEL >= 2 && r.lp->work->perturbmark == 0) {
       bulk_phase = r.phase;
       if (lpopt_bulk_applies(env, r.lp)) {
         r.s->itcnt = r.itcnt;
@@ -1368,7 +1368,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       int rerr = 0;
       if (perturb_remove(r, *r.moved, &rerr)) {
         if (rerr) return rerr;
-        if (was_optimal && dual_finish_chosen(r, env->gen->h1096, &finishes)) {
+        if (was_optimal && dual_finish_chosen(r, env->gen->FINISH_OTHER_SIMPLEX, &finishes)) {
           int stop = 0, verdict = 0;
           if (int st = dual_cleanup(r, args, true, &stop, &verdict)) return st;
           if (stop) {
@@ -1545,7 +1545,7 @@ int add_artificials(primalrun &r, const std::vector<int32_t> &artrow, int nart, 
 int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   primal_saved saved(env);
   util_reset_seed(env);
-  if (env->gen->h1137 == 0) env->gen->h1137 = 1;
+  if (env->gen->LU_ABORT_CHECKS == 0) env->gen->LU_ABORT_CHECKS = 1;
   lpdata *d = lp->lpdata;
   const int m = d->nrows;
   const double markowitz = args.markowitz ? *args.markowitz : env->gen->EPMRK;
@@ -1563,7 +1563,7 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   if (!st) st = lpopt_primal_state_init(env, lp);
   // A run after one that needed extended precision (the presolved problem
   // of the same model) starts in extended precision.
-  if (!st && args.longdouble && env->gen->h1093 == 0) st = spx_factor_to_extended(env, lp);
+  if (!st && args.longdouble && env->gen->FACTOR_PRECISION == 0) st = spx_factor_to_extended(env, lp);
   if (st) return st;
   prob_work_set_singularity(lp->work, m, env->gen->SINGLIM);
   moved_bounds moved;
@@ -1627,7 +1627,7 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   } else if (!st && !contradictory) {
     // Later factorizations run to their end; stops are taken between
     // iterations, where the run has a point to report.
-    if (saved.p1137 == 0) env->gen->h1137 = -1;
+    if (saved.lu_abort_checks == 0) env->gen->LU_ABORT_CHECKS = -1;
     point = true;
     r.factored = 1;
     take_added_columns(r);
@@ -1691,8 +1691,8 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
 // advanced start.
 bool zero_start_wanted(vntenv *env, const vntlp *lp) {
   const genparams *g = env->gen;
-  if (g->h1097 == 2) return true;
-  if (g->h1097 < 0 || !g->PREIND || g->REDUCE != 3) return false;
+  if (g->PRIMAL_ZERO_START == 2) return true;
+  if (g->PRIMAL_ZERO_START < 0 || !g->PREIND || g->REDUCE != 3) return false;
   // A kept simplex solution is a basis too (the primal clean-up of the
   // dual simplex continues from one).
   const bool kept = lp->soln && lp->soln->available;

@@ -57,7 +57,7 @@ int lpopt_primal_state_init(vntenv *env, vntlp *lp) {
     lpopt_primal_state_free(lp);
     ps = nullptr;
   }
-  const int switched_off = env->gen->h1054 == 0;
+  const int switched_off = env->gen->BULK_PIVOT_LEVEL == 0;
   const bool fresh = !ps;
   if (fresh) {
     const int64_t area = spx_bias_size(n);

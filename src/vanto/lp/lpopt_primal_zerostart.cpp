@@ -37,11 +37,11 @@ bool quiet_outcome(int st) {
 // Parameters the path changes for the duration of the call.
 struct zs_saved {
   vntenv *env;
-  int32_t h1097, presolve_messages, preind, predual;
+  int32_t primal_zero_start, presolve_messages, preind, predual;
   explicit zs_saved(vntenv *e)
-      : env(e), h1097(e->gen->h1097), presolve_messages(e->gen->PRESOLVE_MESSAGES), preind(e->gen->PREIND), predual(int32_t(e->gen->PREDUAL)) {}
+      : env(e), primal_zero_start(e->gen->PRIMAL_ZERO_START), presolve_messages(e->gen->PRESOLVE_MESSAGES), preind(e->gen->PREIND), predual(int32_t(e->gen->PREDUAL)) {}
   ~zs_saved() {
-    env->gen->h1097 = h1097;
+    env->gen->PRIMAL_ZERO_START = primal_zero_start;
     env->gen->PRESOLVE_MESSAGES = presolve_messages;
     env->gen->PREIND = preind;
     env->gen->PREDUAL = predual;
@@ -127,7 +127,7 @@ int lpopt_primal_feasibility_start(vntenv *env, vntlp *lp, int *pricing, int *st
   int st = 0;
   // Presolve and the activity test work on the user's data.
   prob_unscale(env, lp);
-  if (g->h1097 == 0) {
+  if (g->PRIMAL_ZERO_START == 0) {
     if (!lpopt_primal_zero_start_looks_hard(env, lp)) {
       if (lp->presolve) pre_free_presolve(env, lp);
       return 0;
@@ -152,7 +152,7 @@ int lpopt_primal_feasibility_start(vntenv *env, vntlp *lp, int *pricing, int *st
     if (lp->presolve) pre_free_presolve(env, lp);
     return st;
   }
-  g->h1097 = -1;
+  g->PRIMAL_ZERO_START = -1;
   g->PREDUAL = -1;
   g->PREIND = 1;
   const double start = util_time(env);

@@ -29,23 +29,23 @@ namespace {
 // back when the pass ends.
 struct pass_settings {
   vntenv *env;
-  int32_t scaind, advind, perind, p1137;
+  int32_t scaind, advind, perind, lu_abort_checks;
   int64_t itlim;
   pass_settings(vntenv *e, int32_t scale, int64_t limit)
-      : env(e), scaind(e->gen->SCAIND), advind(e->gen->ADVIND), perind(e->gen->PERIND), p1137(e->gen->h1137),
+      : env(e), scaind(e->gen->SCAIND), advind(e->gen->ADVIND), perind(e->gen->PERIND), lu_abort_checks(e->gen->LU_ABORT_CHECKS),
         itlim(e->gen->ITLIM) {
     e->gen->SCAIND = scale;
     e->gen->ADVIND = 1;
     e->gen->PERIND = 0;
     e->gen->ITLIM = limit;
-    if (p1137 == 0) e->gen->h1137 = -1;
+    if (lu_abort_checks == 0) e->gen->LU_ABORT_CHECKS = -1;
   }
   ~pass_settings() {
     env->gen->SCAIND = scaind;
     env->gen->ADVIND = advind;
     env->gen->PERIND = perind;
     env->gen->ITLIM = itlim;
-    env->gen->h1137 = p1137;
+    env->gen->LU_ABORT_CHECKS = lu_abort_checks;
   }
 };
 

@@ -84,8 +84,8 @@ void slack_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow
 
 void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int advanced, int32_t *artrow,
                              int32_t *nart, bool crash, bool *factored) {
-  const int32_t saved = env->gen->h1120;
-  env->gen->h1120 = -1;
+  const int32_t saved = env->gen->LU_BASIS_SORT;
+  env->gen->LU_BASIS_SORT = -1;
   if (factored) *factored = false;
   lpsoln *s = lp->soln;
   const bool had_solution = s->available && simplex_method(s->method);
@@ -113,5 +113,5 @@ void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int
                       (s->method == 2 && lpopt_build_dual_crash_basis(env, lp, status, head, artrow, nart) == 0));
     if (!from_record && !from_values && !crashed) slack_basis(env, lp, status, head, artrow, nart);
   }
-  env->gen->h1120 = saved;
+  env->gen->LU_BASIS_SORT = saved;
 }

@@ -70,7 +70,7 @@ void search_effects(incumbentstore *s, vntenv *env, mipstate *st, vntlp *lp) {
       ((t->nodesel == 2 && t->varsel != 4) || t->nodesel == 3 || t->nodesel == 4))
     mip_tree_rekey(env, st, t);
   if (lp) mipbr_apply_incumbent_bounds(env, lp, st);
-  if (t && s->prunesw && env->mip->h2114 == 0) mip_tree_prune(env, t, st, mip_cutoff(s));
+  if (t && s->prunesw && env->mip->KEEP_CUTOFF_NODES == 0) mip_tree_prune(env, t, st, mip_cutoff(s));
 }
 
 // The same for the linked state and problem of the store.
@@ -172,7 +172,7 @@ int check_original(vntenv *env, const incumbentstore *s, vntlp *lp, vntlp *nodel
   *ok = true;
   const mipusercbhooks *h = mip_usercb_hooks();
   if (!h || !h->original || !lp || !x) return 0;
-  if (env->mip->h2087 != 1 && !(*z < s->main->obj.load(relaxed))) return 0;
+  if (env->mip->CHECK_ORIGINAL != 1 && !(*z < s->main->obj.load(relaxed))) return 0;
   int pass = 1;
   if (int st = h->original(env, lp, nodelp, x, z, &pass)) return st;
   *ok = pass != 0;

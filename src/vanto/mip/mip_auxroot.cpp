@@ -53,7 +53,7 @@ int mip_auxroot_count(vntenv *env, const vntlp *lp, int alg, int concurrent) {
   const bool qcp = lp && prob_is_qcp(lp);
   if (alg == 4 || (alg == 0 && qcp)) {
     // The barrier takes its threads first.
-    const int b = env->bar->h3016;
+    const int b = env->bar->BAR_THREADS;
     n = b == 0 ? s + 1 : s + 1 - b;
   } else if (alg == 6 || (alg == 0 && concurrent)) {
     const int c = conc_thread_count(env, nullptr);
@@ -130,7 +130,7 @@ void child_settings(vntenv *child, const mipsearchctx *ctx) {
   child->mip->MIPDISPLAY = 0;
   child->mip->SOLNPOOLCAPACITY = 0;
   child->mip->MIPSEARCH = 1;
-  child->mip->h2116 = -1;
+  child->mip->RESTART_NODES = -1;
   child->mip->VARSEL = ctx->varsel;
   child->mip->NODESEL = ctx->nodesel;
   child->mip->CUTPASS = -1;
@@ -252,8 +252,8 @@ mipauxrootrec *mip_auxroot_start(vntenv *env, vntlp *lp, mipstate *state, mipsea
   if (thr_team_running(env) != 1) return nullptr;
   // A heuristic's or a component's sub-MIP searches on one thread.
   if (env->submipdepth > 0) return nullptr;
-  const int32_t h2138 = env->mip->h2138;
-  if (h2138 != 0 && !(h2138 & 2)) return nullptr;
+  const int32_t beside_root_heur = env->mip->BESIDE_ROOT_HEUR;
+  if (beside_root_heur != 0 && !(beside_root_heur & 2)) return nullptr;
   // Lazy constraints are enforced through the cut pools, which the task's
   // copy does not have: its incumbents could violate them.
   const mipcutloophooks *ch = mip_cutloop_hooks();

@@ -42,7 +42,7 @@ int prepare(vntenv *env, vntlp *lp) {
   if (int st = mip_tree_set_nodefiles(env, mip_state_tree(state), ctx->nodefileind, env->gen->WORKDIR)) return st;
   // With pruning on, an incumbent found anywhere during the search applies
   // the incumbent bound table on the problem searched.
-  if (state->incumbent && env->mip->h2112 != 0) mip_incumbent_link_problem(state->incumbent, lp);
+  if (state->incumbent && env->mip->OPTIMALITY_REDUCTIONS != 0) mip_incumbent_link_problem(state->incumbent, lp);
   if (!mip->packlayout) {
     if (int st = mipdata_packlayout_create(lp)) return st;
     if (int st = mip_packlayout_build(env, lp, mip->packlayout)) {
@@ -65,7 +65,7 @@ int prepare(vntenv *env, vntlp *lp) {
 int hand_back(vntenv *env, mipworkctx *w, mipnode **slot, int status) {
   mipstate *state = w->state;
   mipdata *mip = w->lp->mip;
-  if (state->incumbent && mip_incumbent_exists(state->incumbent) && env->mip->h2114 == 0)
+  if (state->incumbent && mip_incumbent_exists(state->incumbent) && env->mip->KEEP_CUTOFF_NODES == 0)
     mip_nodeslots_prune(env, &w->held, state, mip_cutoff(state->incumbent));
   miptree *tree = mip_state_tree(state);
   mipnode *cur = mip_nodeslots_take_current(&w->held);
@@ -112,7 +112,7 @@ void mip_worker_node_loop(vntenv *env, mipworker *wk) {
   wk->node = nullptr;
   int status = 0;
   while (!*wk->stop) {
-    if (state->incumbent && mip_incumbent_exists(state->incumbent) && env->mip->h2114 == 0)
+    if (state->incumbent && mip_incumbent_exists(state->incumbent) && env->mip->KEEP_CUTOFF_NODES == 0)
       mip_nodeslots_prune(env, &w.held, state, mip_cutoff(state->incumbent));
     // Local bound of the worker.
     double b = std::min(incumbent_obj(state), mip_tree_best_bound(tree));

@@ -253,7 +253,7 @@ int take_from_main(bcworker *wk, int64_t count) {
   for (int64_t k = 0; k < count && !st && !mip_tree_is_empty(from);) {
     mipnode *nd = nullptr;
     if ((st = mip_tree_select(wk->wenv, sh->main, from, &nd)) || !nd) break;
-    if (mip_bound_at_cutoff(nd->bound, z) && sh->env->mip->h2114 == 0) {
+    if (mip_bound_at_cutoff(nd->bound, z) && sh->env->mip->KEEP_CUTOFF_NODES == 0) {
       mip_node_done(wk->wenv, sh->main, &nd, 2);
       continue;
     }
@@ -305,7 +305,7 @@ int release_held(bcworker *wk, mipworkctx *w, int status) {
   mipstate *state = wk->wstate;
   mipdata *mip = wk->wmip;
   vntenv *env = wk->wenv;
-  if (has_incumbent(state) && env->mip->h2114 == 0) mip_nodeslots_prune(env, &w->held, state, mip_state_cutoff(state));
+  if (has_incumbent(state) && env->mip->KEEP_CUTOFF_NODES == 0) mip_nodeslots_prune(env, &w->held, state, mip_state_cutoff(state));
   miptree *tree = mip_state_tree(state);
   auto pack = [&](mipnode *n) -> mipnode * {
     if (n && n->state != 'T') {
@@ -500,7 +500,7 @@ void det_loop(bcworker *wk) {
     mip_stats_refresh(sh->main->stats, wk->stats);
     if (!stop) {
       keep_status(&status, mip_state_refresh(wk->wenv, wk->wlp, sh->main, wk->wstate, wctx, 1));
-      if (has_incumbent(wk->wstate) && wk->wenv->mip->h2114 == 0)
+      if (has_incumbent(wk->wstate) && wk->wenv->mip->KEEP_CUTOFF_NODES == 0)
         mip_nodeslots_prune(wk->wenv, &w.held, wk->wstate, mip_state_cutoff(wk->wstate));
       if (i == 0) {
         const int64_t open = mip_tree_open_count(mip_state_tree(sh->main)) + sh->work;
@@ -521,7 +521,7 @@ void det_loop(bcworker *wk) {
             break;
           }
           if (!nd) break;
-          if (mip_bound_at_cutoff(nd->bound, z) && sh->env->mip->h2114 == 0) {
+          if (mip_bound_at_cutoff(nd->bound, z) && sh->env->mip->KEEP_CUTOFF_NODES == 0) {
             mip_node_done(wk->wenv, sh->main, &nd, 2);
             continue;
           }
@@ -641,7 +641,7 @@ void opp_loop(bcworker *wk) {
     keep_status(&status, mip_state_refresh(wk->wenv, wk->wlp, sh->main, wk->wstate, wctx, 1));
     keep_status(&status, sync_cuts(wk));
     follow_incumbent(wk);
-    if (has_incumbent(wk->wstate) && wk->wenv->mip->h2114 == 0)
+    if (has_incumbent(wk->wstate) && wk->wenv->mip->KEEP_CUTOFF_NODES == 0)
       mip_nodeslots_prune(wk->wenv, &w.held, wk->wstate, mip_state_cutoff(wk->wstate));
     // The node limit is used up by the batches running: their merges decide
     // the stop; a batch started now would process nodes past the limit (its
@@ -1112,7 +1112,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   // A worker hands its nodes back under the cutoff of its own copy, which
   // the others' last incumbent may have passed: the nodes left are those
   // that can still improve the main incumbent, as in a search on one.
-  if (has_incumbent(main) && env->mip->h2114 == 0) mip_tree_prune(env, tree, main, mip_state_cutoff(main));
+  if (has_incumbent(main) && env->mip->KEEP_CUTOFF_NODES == 0) mip_tree_prune(env, tree, main, mip_state_cutoff(main));
   for (bcworker &wk : workers) {
     if (is_error(wk.status)) {
       keep_status(&status, wk.status);

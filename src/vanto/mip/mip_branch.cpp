@@ -527,7 +527,7 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
     // A general disjunction from the column's tableau row: at every node
     // with hidden 2086 < 0, above depth 2086 where the up side looks much
     // worse than the down side otherwise.
-    const int64_t P = env->mip->h2086;
+    const int64_t P = env->mip->TABLEAU_DISJ_FREQ;
     // (Not on a node QP: its basis is not one of the LP's rows.) Not with
     // the symmetry step either (with both, p0201 lost its optimum: 7675 for
     // 7615).
@@ -550,7 +550,7 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
     // shallow node's reduced costs carried to the global box): it holds in
     // every node, so each child starts from the larger of it and the LP's
     // estimate.
-    if (state && env->mip->h2112 != 0 && ctype && ctype[col] == 'B') {
+    if (state && env->mip->OPTIMALITY_REDUCTIONS != 0 && ctype && ctype[col] == 'B') {
       const auto *ib = static_cast<const incumbentbounds *>(state->incbounds);
       upbound = std::max(upbound, mipbr_incumbent_bound_threshold(ib, col, 1));
       downbound = std::max(downbound, mipbr_incumbent_bound_threshold(ib, col, 0));

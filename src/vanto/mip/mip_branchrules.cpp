@@ -470,7 +470,7 @@ int mipbr_select_pseudocost(vntenv *env, mipstate *state, vntlp *lp, mipsearchct
     const int sense = lp_sense(lp);
     const double z = ctx->node_objval;
     const double tol = ctx->lp.epint;
-    const int64_t rel = param_get_intval(env, 2117);
+    const int64_t rel = param_get_intval(env, PRM_RELIABILITY);
     const int32_t restarts = state ? state->runrec.run : 0;
     const int64_t T = mipbr_reliability_threshold(itmark, state ? state->sbitcnt : 0, restarts);
     std::vector<int32_t> lcols, lcand;

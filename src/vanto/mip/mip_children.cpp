@@ -116,7 +116,7 @@ int add_child_changes(bdchglist *l, const bdchglist *src, const char *ctype, det
 // first survivor and its siblings alike receive them.
 int add_dominance_fixings(vntenv *env, const vntlp *nodelp, const mipstate *state, mipchild &c) {
   const mipstructhooks *h = mip_struct_hooks();
-  if (!state || !h->down_child || env->mip->h2038 != 1 || c.kind != 'D' || c.branchcol < 0) return 0;
+  if (!state || !h->down_child || env->mip->DOMINANCE != 1 || c.kind != 'D' || c.branchcol < 0) return 0;
   if (!c.bdchg) {
     int st = 0;
     c.bdchg = mip_bdchg_new(&st);

@@ -375,7 +375,7 @@ int offer_point(decomposer &c, std::vector<double> &cand, bool *accepted) {
     if (int st = h->incumbent(c.env, c.lp, c.lp->companion, VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN, cand.data(), z,
                               &feasible))
       return st;
-    if (!feasible) return c.env->mip->h2115 ? mip_solution_stop_status(c.env, c.state, ctx) : 0;
+    if (!feasible) return c.env->mip->POOL_GAP_CUTOFF ? mip_solution_stop_status(c.env, c.state, ctx) : 0;
   }
   mipoffer o{};
   o.lp = c.lp;
@@ -387,7 +387,7 @@ int offer_point(decomposer &c, std::vector<double> &cand, bool *accepted) {
   o.nodecount = ctx ? ctx->node_count : 0;
   int took = 0;
   if (int st = mip_incumbent_offer(inc, c.env, o, &took)) return st;
-  if (!took) return c.env->mip->h2115 ? mip_solution_stop_status(c.env, c.state, ctx) : 0;
+  if (!took) return c.env->mip->POOL_GAP_CUTOFF ? mip_solution_stop_status(c.env, c.state, ctx) : 0;
   *accepted = true;
   if (c.state->stats) mip_stats_incumbent(c.state->stats, c.state->itcnt, o.nodecount, z);
   c.point.swap(cand);

@@ -184,7 +184,7 @@ int mipbr_analyze_node_conflict(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate 
                                 mipnode *node, conflictstore *store, conflictwatch *watch) {
   (void)node;
   (void)ctx;
-  const int mode = env->mip->h2140 == 0 ? 2 : env->mip->h2140;
+  const int mode = env->mip->NODE_CONFLICTS == 0 ? 2 : env->mip->NODE_CONFLICTS;
   if (mode < 0 || prob_is_qp(nodelp) || prob_is_qcp(nodelp)) return 0;
   const lpdata *d = nodelp->lpdata;
   const int32_t n = d->ncols, m = d->nrows;

@@ -94,8 +94,8 @@ std::string status_sentence(vntenv *env, int s) {
 
 // Values polishing changes and gives back.
 struct polish_saved {
-  double epgap, epagap, tilim, after_epagap, after_epgap, after_time, h2120, ctx_tilim;
-  int64_t after_node, after_intsol, h2116, nodelim, intsollim, itlim;
+  double epgap, epagap, tilim, after_epagap, after_epgap, after_time, heur_budget_factor, ctx_tilim;
+  int64_t after_node, after_intsol, restart_nodes, nodelim, intsollim, itlim;
   int64_t rinsheur, heurfreq;
 };
 
@@ -147,16 +147,16 @@ int mip_polish_step(vntenv *env, vntlp *lp, int s, mipnode **root) {
   }
   auto *m = env->mip;
   polish_saved sv{m->EPGAP,           m->EPAGAP,       env->gen->TILIM, m->POLISHAFTEREPAGAP, m->POLISHAFTEREPGAP,
-                  m->POLISHAFTERTIME, m->h2120,        ctx->tilim,      m->POLISHAFTERNODE,   m->POLISHAFTERINTSOL,
-                  m->h2116,           ctx->nodelim,    ctx->intsollim,  ctx->lp.itlim,        ctx->rinsheur,
+                  m->POLISHAFTERTIME, m->HEUR_BUDGET_FACTOR,        ctx->tilim,      m->POLISHAFTERNODE,   m->POLISHAFTERINTSOL,
+                  m->RESTART_NODES,           ctx->nodelim,    ctx->intsollim,  ctx->lp.itlim,        ctx->rinsheur,
                   ctx->heur_freq_hidden};
   ctx->rinsheur = 1;
   ctx->heur_freq_hidden = 1;
   // No restarts while polishing.
   const int64_t restartmark = state->runrec.restartmark;
   mip_state_set_restart_mark(state, -1);
-  m->h2116 = -1;
-  m->h2120 = 1e75;
+  m->RESTART_NODES = -1;
+  m->HEUR_BUDGET_FACTOR = 1e75;
   if (after) {
     // The condition must not fire again; the user's other limits stay.
     m->POLISHAFTEREPAGAP = 0;
@@ -182,8 +182,8 @@ int mip_polish_step(vntenv *env, vntlp *lp, int s, mipnode **root) {
   m->POLISHAFTERTIME = sv.after_time;
   m->POLISHAFTERNODE = sv.after_node;
   m->POLISHAFTERINTSOL = sv.after_intsol;
-  m->h2120 = sv.h2120;
-  m->h2116 = sv.h2116;
+  m->HEUR_BUDGET_FACTOR = sv.heur_budget_factor;
+  m->RESTART_NODES = sv.restart_nodes;
   mip_state_set_restart_mark(state, restartmark);
   ctx->tilim = sv.ctx_tilim;
   ctx->nodelim = sv.nodelim;

@@ -220,10 +220,10 @@ void mip_incumbent_store_free(incumbentstore **sp, detclock *clock) {
 
 void mip_incumbent_read_params(incumbentstore *s, vntenv *env) {
   inc_lock g(s);
-  s->checksw = env->mip->h2113;
-  s->prunesw = env->mip->h2112;
-  s->h2114 = env->mip->h2114;
-  s->poolgapsw = env->mip->h2115;
+  s->checksw = env->mip->CONTINUE_AT_SOLUTIONS;
+  s->prunesw = env->mip->OPTIMALITY_REDUCTIONS;
+  s->keep_cutoff_nodes = env->mip->KEEP_CUTOFF_NODES;
+  s->poolgapsw = env->mip->POOL_GAP_CUTOFF;
   s->poolgap = env->mip->SOLNPOOLGAP;
   s->poolagap = env->mip->SOLNPOOLAGAP;
   s->objdif = env->mip->OBJDIF;
@@ -287,7 +287,7 @@ int mip_incumbent_store_copy(vntenv *env, incumbentstore **out, incumbentstore *
   }
   s->checksw = src->checksw;
   s->prunesw = src->prunesw;
-  s->h2114 = src->h2114;
+  s->keep_cutoff_nodes = src->keep_cutoff_nodes;
   s->poolgapsw = src->poolgapsw;
   s->poolgap = src->poolgap;
   s->poolagap = src->poolagap;

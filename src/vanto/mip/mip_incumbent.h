@@ -64,7 +64,7 @@ struct incumbentstore {
   incumbentsoln *slots;
   int32_t checksw;   // hidden 2113
   int32_t prunesw;   // hidden 2112: 0 reports no cutoff
-  int32_t h2114;
+  int32_t keep_cutoff_nodes;
   int32_t poolgapsw;  // hidden 2115
   double poolgap;     // SOLNPOOLGAP
   double poolagap;    // SOLNPOOLAGAP

@@ -122,7 +122,7 @@ int mipbr_node_no_candidates(vntenv *env, mipstate *state, const vntlp *lp, vntl
   if (prob_status_is_itlim(nodelp)) return 0;
   // Under the pool-gap pruning an integral node beyond the pool's gap of
   // the incumbent is left to the caller: nothing in it enters the pool.
-  if (ctx->nfrac <= 0 && env->mip->h2113 == 1 && state->incumbent &&
+  if (ctx->nfrac <= 0 && env->mip->CONTINUE_AT_SOLUTIONS == 1 && state->incumbent &&
       mip_incumbent_pool_gap_bound(state->incumbent) < ctx->node_objval)
     return 0;
   const int solnflag = prob_soln_primal_feasible(nodelp) ? 1 : 0;
@@ -176,8 +176,8 @@ int mipbr_node_no_candidates(vntenv *env, mipstate *state, const vntlp *lp, vntl
   if (int st = indicator_split()) return st;
   if (*count > 0) return made();
   if (is_unreported_error(deferred)) return deferred;
-  if (env->mip->h2123) return 0;
-  if (*nodestatus != MIP_NODE_REFUSED && env->mip->h2113 == 0 && env->mip->h2112) return VNTERR_SUBPROB_SOLVE;
+  if (env->mip->FIXED_NODE_LPS) return 0;
+  if (*nodestatus != MIP_NODE_REFUSED && env->mip->CONTINUE_AT_SOLUTIONS == 0 && env->mip->OPTIMALITY_REDUCTIONS) return VNTERR_SUBPROB_SOLVE;
   *nodestatus = MIP_NODE_FINISHED;
   return 0;
 }

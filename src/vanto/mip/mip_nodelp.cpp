@@ -69,8 +69,8 @@ void barrier_settings(vntenv *env) {
   env->gen->ADVIND = 0;
   env->gen->PREIND = 1;
   env->gen->REDUCE |= 2;
-  if (env->bar->h3032 == 0.0) env->bar->h3032 = 0.01;
-  env->bar->h3030 = 1;
+  if (env->bar->CONE_TOL_FACTOR == 0.0) env->bar->CONE_TOL_FACTOR = 0.01;
+  env->bar->CONE_SECOND_SOLVE = 1;
 }
 
 // Runs one method on lp; every temporary parameter change is undone right
@@ -107,8 +107,8 @@ int run_method(vntenv *env, vntlp *lp, int method, int64_t *its) {
         if (st || prob_soln_is_optimal(lp)) return st;
       }
       param_restore<int32_t> adv(env->gen->ADVIND), pre(env->gen->PREIND), red(env->gen->REDUCE),
-          h3030(env->bar->h3030), cross(env->bar->BARCROSSALG), display(env->bar->BARDISPLAY);
-      param_restore<double> h3032(env->bar->h3032);
+          cone_second_solve(env->bar->CONE_SECOND_SOLVE), cross(env->bar->BARCROSSALG), display(env->bar->BARDISPLAY);
+      param_restore<double> cone_tol_factor(env->bar->CONE_TOL_FACTOR);
       barrier_settings(env);
       if (prob_is_qcp(lp)) env->bar->BARDISPLAY = 0;
       if (prob_is_qp(lp) && env->bar->BARCROSSALG == 0) env->bar->BARCROSSALG = 1;
@@ -125,8 +125,8 @@ int run_method(vntenv *env, vntlp *lp, int method, int64_t *its) {
     default: {
       if (prob_is_qcp(lp)) {
         param_restore<int32_t> adv(env->gen->ADVIND), pre(env->gen->PREIND), red(env->gen->REDUCE),
-            h3030(env->bar->h3030), display(env->bar->BARDISPLAY);
-        param_restore<double> h3032(env->bar->h3032);
+            cone_second_solve(env->bar->CONE_SECOND_SOLVE), display(env->bar->BARDISPLAY);
+        param_restore<double> cone_tol_factor(env->bar->CONE_TOL_FACTOR);
         barrier_settings(env);
         // The node relaxations' barrier and presolve lines stay out of the
         // MIP log.
@@ -140,9 +140,9 @@ int run_method(vntenv *env, vntlp *lp, int method, int64_t *its) {
         st = VNThybbaropt(env, lp, 1);
       } else {
         param_restore<int32_t> m(env->gen->LPMETHOD);
-        param_restore<double> h3037(env->bar->h3037);
+        param_restore<double> bar_tol_factor(env->bar->BAR_TOL_FACTOR);
         env->gen->LPMETHOD = 0;
-        if (param_is_default(env, 3037)) env->bar->h3037 = 1.0;
+        if (param_is_default(env, PRM_BAR_TOL_FACTOR)) env->bar->BAR_TOL_FACTOR = 1.0;
         st = VNTlpopt(env, lp);
       }
     }
@@ -170,7 +170,7 @@ void mip_nodelp_ctx_init(vntenv *env, const vntlp *lp, const mipstate *st, mipno
   ctx->canchgmethod = m->SUBALG == 0 && !qcprelax;
   ctx->canchgppri = g->PPRIIND == 0;
   ctx->canchgdpri = g->DPRIIND == 0;
-  ctx->itlim = m->h2133;
+  ctx->itlim = m->MIP_ITLIM;
   ctx->epint = m->EPINT;
   ctx->kappastats = mip_kappa_setting(m, g);
 }
@@ -196,7 +196,7 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
   const int64_t itstart = itacc ? *itacc : 0;
   cb_profile_event(env, 2);
   double cutoff = state && state->incumbent ? mip_cutoff(state->incumbent) : 1e75;
-  if (env->mip->h2114 == 3) cutoff = 1e75;
+  if (env->mip->KEEP_CUTOFF_NODES == 3) cutoff = 1e75;
   if (trouble) mip_substat_init(trouble);
   bool mipbudget = false;
   if (ctx && ctx->itlim < k_no_itlim) {
@@ -211,7 +211,7 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
   int64_t passes = 0;
   bool solved_or_skipped = prob_soln_is_optimal(lp);
   bool done = false;
-  if (!solved_or_skipped && env->mip->h2123 && method != 0) {
+  if (!solved_or_skipped && env->mip->FIXED_NODE_LPS && method != 0) {
     // Node LPs of problems whose non-continuous columns are all fixed only.
     const lpdata *d = lp->lpdata;
     int32_t j = 0;
@@ -229,7 +229,7 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
     } else {
       g->OBJLLIM = -cutoff;
     }
-    if (env->mip->h2088) g->ADVIND = 0;
+    if (env->mip->NODELP_PRESOLVE) g->ADVIND = 0;
     const bool qcp = prob_is_qcp(lp) != 0;
     const int cross = env->bar->BARCROSSALG;
     if (qcp && ((method == 4 && (cross == 1 || cross == 2)) || (method != 0 && method != 4))) {
@@ -263,7 +263,7 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
           continue;
         }
         if (lp->status == 2) {
-          if (env->mip->h2088 && g->PREIND != 0 && st == 0) {
+          if (env->mip->NODELP_PRESOLVE && g->PREIND != 0 && st == 0) {
             g->PREIND = 0;
             continue;
           }
@@ -320,7 +320,7 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
       // A stop at the objective limit proves the LP bound reaches the
       // cutoff: the cutoff is the objective the caller gets.
       if (obj && lp->status == 12) *obj = cutoff;
-    } else if (obj && env->mip->h2114 != 0 && lp->status == 12) {
+    } else if (obj && env->mip->KEEP_CUTOFF_NODES != 0 && lp->status == 12) {
       *obj = cutoff;
     }
   }
@@ -416,7 +416,7 @@ int mip_solve_node_lp_adaptive(vntenv *env, mipstate *s, vntlp *lp, mipnodelpctx
   int first = 0, last = -1;
   bool explore = false;
   if (ctx->canchgmethod) {
-    explore = !prob_is_qcp(lp) && !env->mip->h2123 && dualits < 1e75 && dualits >= 200;
+    explore = !prob_is_qcp(lp) && !env->mip->FIXED_NODE_LPS && dualits < 1e75 && dualits >= 200;
     last = explore ? 8 : 3;
   } else if (ctx->method == 1) {
     first = 4, last = 8;

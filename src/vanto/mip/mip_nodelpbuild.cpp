@@ -30,17 +30,17 @@ namespace {
 // is made (exact room, no spare) and get their values back on every exit.
 struct copy_params_zeroed {
   genparams *g;
-  int32_t s1046, s1047;
-  int64_t s1048;
-  explicit copy_params_zeroed(vntenv *env) : g(env->gen), s1046(g->h1046), s1047(g->h1047), s1048(g->h1048) {
-    g->h1046 = 0;
-    g->h1047 = 0;
-    g->h1048 = 0;
+  int32_t row_growth, col_growth;
+  int64_t nz_growth;
+  explicit copy_params_zeroed(vntenv *env) : g(env->gen), row_growth(g->ROW_GROWTH), col_growth(g->COL_GROWTH), nz_growth(g->NZ_GROWTH) {
+    g->ROW_GROWTH = 0;
+    g->COL_GROWTH = 0;
+    g->NZ_GROWTH = 0;
   }
   ~copy_params_zeroed() {
-    g->h1046 = s1046;
-    g->h1047 = s1047;
-    g->h1048 = s1048;
+    g->ROW_GROWTH = row_growth;
+    g->COL_GROWTH = col_growth;
+    g->NZ_GROWTH = nz_growth;
   }
   copy_params_zeroed(const copy_params_zeroed &) = delete;
   copy_params_zeroed &operator=(const copy_params_zeroed &) = delete;

@@ -67,7 +67,7 @@ int unsolved_node_end(vntenv *env, const vntlp *nodelp) {
 // lies beyond the pool's gap of the incumbent holds nothing the pool keeps:
 // the no-candidate step leaves it, and it is closed.
 bool pool_gap_left(const vntenv *env, const mipstate *state, const mipsearchctx *ctx) {
-  return env->mip->h2113 == 1 && state->incumbent && mip_incumbent_pool_gap_bound(state->incumbent) < ctx->node_objval;
+  return env->mip->CONTINUE_AT_SOLUTIONS == 1 && state->incumbent && mip_incumbent_pool_gap_bound(state->incumbent) < ctx->node_objval;
 }
 
 // The current node's bound has reached the search's cutoff: nothing below
@@ -453,9 +453,9 @@ int mip_choose_next_node(vntenv *env, mipworkctx *w, int32_t nmade, int varbranc
   if (!F && N) q = -1;
   // 6. Limits.
   if (10 * m < ctx->dive_length) q = -1;
-  if (env->mip->h2113) {
+  if (env->mip->CONTINUE_AT_SOLUTIONS) {
     if (state->incumbent && Z > mip_incumbent_pool_gap_bound(state->incumbent)) q = -1;
-  } else if (env->mip->h2112 == 0 && state->incumbent && Z > mip_incumbent_cutoff(state->incumbent)) {
+  } else if (env->mip->OPTIMALITY_REDUCTIONS == 0 && state->incumbent && Z > mip_incumbent_cutoff(state->incumbent)) {
     q = -1;
   }
   if (q >= 0 && !mip_nodeslots_get(h, q)) q = -1;
@@ -943,7 +943,7 @@ int tighten_node_lp(vntenv *env, mipworkctx *w, nodepass *p) {
     if (nfix > 0)
       if ((st = mip_resolve_node_lp(env, state, lp, nodelp, p->cutoff, &z, &outcome))) return st;
     // Shallow nodes leave thresholds valid for the whole search.
-    if (env->mip->h2091 >= 2 && !(node->ext && node->ext->localcuts) && !p->localrows && node->depth <= 10)
+    if (env->mip->REDCOST_FIX_LEVEL >= 2 && !(node->ext && node->ext->localcuts) && !p->localrows && node->depth <= 10)
       if ((st = mipbr_redcost_record_node(env, lp, nodelp, state))) return st;
   }
   if (outcome == MIP_OUT_FRACTIONAL && nodelp->nodeqcp)

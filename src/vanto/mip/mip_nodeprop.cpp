@@ -218,7 +218,7 @@ int mipbr_node_propagate(vntenv *env, mipdata *mip, mipstate *state, vntlp *lp, 
   const int64_t nconflicts = std::max<int64_t>(mipbr_conflictstore_count(store),
                                                mipbr_conflictwatch_count(static_cast<conflictwatch *>(ctx->conflict_work)));
   ++r->calls;
-  const bool h2123 = mp->h2123 != 0;
+  const bool fixed_node_lps = mp->FIXED_NODE_LPS != 0;
   if (!state->rwbeg || !state->rowimpact) return 0;
   // The symmetry step of the node (symmetry mode 5) on the structures of
   // the problem's symmetry record.
@@ -226,14 +226,14 @@ int mipbr_node_propagate(vntenv *env, mipdata *mip, mipstate *state, vntlp *lp, 
   const mipsymmhooks *sh = mip_symm_hooks();
   const bool symmetry = ctx->symmetry_mode == 5 && lp->mip && lp->mip->symmetry && sh->blocks &&
                         sh->blocks(lp->mip->symmetry, &symm) && symm.ncols == n;
-  if (state->unitcoef && nconflicts == 0 && !symmetry && !h2123) return 0;
+  if (state->unitcoef && nconflicts == 0 && !symmetry && !fixed_node_lps) return 0;
   if (node->branchcol < 0) return 0;
   const char dir = char(std::toupper(static_cast<unsigned char>(node->kind)));
   if (dir == 'N') return 0;
   const bool slow = r->calls - r->lastprod > 100 && r->calls % 100 != 0;
   bool conflictsonly = false;
   // Throttle.
-  if (mp->PRESLVND == 0 && mp->h2112 && !h2123 && ctx->symmetry_mode != 5 && slow) {
+  if (mp->PRESLVND == 0 && mp->OPTIMALITY_REDUCTIONS && !fixed_node_lps && ctx->symmetry_mode != 5 && slow) {
     if (d->ctype[node->branchcol] != 'B' || std::fabs(node->objval - node->bound) < 1e-6) return 0;
     // A node whose bound is the incumbent bound table's for its side (the
     // child started from it) is propagated in full.
@@ -269,12 +269,12 @@ int mipbr_node_propagate(vntenv *env, mipdata *mip, mipstate *state, vntlp *lp, 
   const int32_t symmlowered =
       symmetry ? symmetry_step(symm, d->ctype, n, r->nodelb, r->nodeub, r->uchg, env_clock(env)) : 0;
   if (!symmlowered) {
-    if (state->unitcoef && !h2123) return 0;
-    if (mp->PRESLVND == 0 && !h2123 && slow) conflictsonly = true;
+    if (state->unitcoef && !fixed_node_lps) return 0;
+    if (mp->PRESLVND == 0 && !fixed_node_lps && slow) conflictsonly = true;
   }
   int mode = fromcache ? 1 : 2;
   // Rows of +1 and -1 coefficients only are not propagated (conflicts are).
-  const bool rowsoff = conflictsonly || (state->unitcoef && !h2123);
+  const bool rowsoff = conflictsonly || (state->unitcoef && !fixed_node_lps);
   int64_t work = 0, tight = 0;
   int changed = 0;
   if (!rowsoff || nconflicts > 0) {
@@ -297,17 +297,17 @@ int mipbr_node_propagate(vntenv *env, mipdata *mip, mipstate *state, vntlp *lp, 
     const double eps = ctx->epint;
     for (int32_t j = 0; j < n; ++j) {
       if (d->ctype[j] == 'C') continue;
-      if (!r->lchg[j] && !r->uchg[j] && !h2123) continue;
+      if (!r->lchg[j] && !r->uchg[j] && !fixed_node_lps) continue;
       double lpl = 0, lpu = 0;
       prob_get_lb(env, nodelp, &lpl, j, j);
       prob_get_ub(env, nodelp, &lpu, j, j);
       const double l = r->nodelb[j], u = r->nodeub[j];
-      if ((r->lchg[j] || h2123) && std::fabs(l) < 2.1e9 && l > lpl + eps) {
+      if ((r->lchg[j] || fixed_node_lps) && std::fabs(l) < 2.1e9 && l > lpl + eps) {
         mip_lp_set_lb_int(env, nodelp, j, int64_t(l));
         r->newlb[j] = double(int64_t(l));
         ++moved;
       }
-      if ((r->uchg[j] || h2123) && std::fabs(u) < 2.1e9 && u < lpu - eps) {
+      if ((r->uchg[j] || fixed_node_lps) && std::fabs(u) < 2.1e9 && u < lpu - eps) {
         mip_lp_set_ub_int(env, nodelp, j, int64_t(u));
         r->newub[j] = double(int64_t(u));
         ++moved;

@@ -216,7 +216,7 @@ class mip_pool_settings {
 
  private:
   vntenv *env_;
-  int32_t intensity_, reduce_, h2112_, h2113_, h2115_;
+  int32_t intensity_, reduce_, optimality_reductions_, continue_at_solutions_, pool_gap_cutoff_;
   int prevphase_;
 };
 // The populate phase (0 none, 1 or 2) of the optimization running on env.

@@ -23,9 +23,9 @@ mip_pool_settings::mip_pool_settings(vntenv *env, const vntlp *lp)
     : env_(env),
       intensity_(env->mip->SOLNPOOLINTENSITY),
       reduce_(env->gen->REDUCE),
-      h2112_(env->mip->h2112),
-      h2113_(env->mip->h2113),
-      h2115_(env->mip->h2115),
+      optimality_reductions_(env->mip->OPTIMALITY_REDUCTIONS),
+      continue_at_solutions_(env->mip->CONTINUE_AT_SOLUTIONS),
+      pool_gap_cutoff_(env->mip->POOL_GAP_CUTOFF),
       prevphase_(env->popphase) {
   int phase = mip_populate_phase(env);
   // A reduced problem's own filter set never runs a populate phase.
@@ -36,13 +36,13 @@ mip_pool_settings::mip_pool_settings(vntenv *env, const vntlp *lp)
   const int32_t I = m->SOLNPOOLINTENSITY;
   if (I == 4) env->gen->REDUCE = 1;
   if (phase == 2) {
-    m->h2112 = 0;
-    m->h2113 = 1;
-    if (I != 4) m->h2115 = 1;
+    m->OPTIMALITY_REDUCTIONS = 0;
+    m->CONTINUE_AT_SOLUTIONS = 1;
+    if (I != 4) m->POOL_GAP_CUTOFF = 1;
   }
-  if (m->h2115 != 0) {
-    m->h2112 = 0;
-    m->h2113 = 1;
+  if (m->POOL_GAP_CUTOFF != 0) {
+    m->OPTIMALITY_REDUCTIONS = 0;
+    m->CONTINUE_AT_SOLUTIONS = 1;
   }
 }
 
@@ -50,9 +50,9 @@ mip_pool_settings::~mip_pool_settings() {
   mipparams *m = env_->mip;
   m->SOLNPOOLINTENSITY = intensity_;
   env_->gen->REDUCE = reduce_;
-  m->h2115 = h2115_;
-  m->h2112 = h2112_;
-  m->h2113 = h2113_;
+  m->POOL_GAP_CUTOFF = pool_gap_cutoff_;
+  m->OPTIMALITY_REDUCTIONS = optimality_reductions_;
+  m->CONTINUE_AT_SOLUTIONS = continue_at_solutions_;
   env_->popphase = prevphase_;
 }
 

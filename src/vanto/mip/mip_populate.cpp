@@ -80,13 +80,13 @@ class populate_params {
     p->IMPLBD = m_.IMPLBD;
     p->ZEROHALFCUTS = m_.ZEROHALFCUTS;
     p->MCFCUTS = m_.MCFCUTS;
-    p->h2089 = m_.h2089;
+    p->POPULATION_SUBMIP_FREQ = m_.POPULATION_SUBMIP_FREQ;
     p->RINSHEUR = m_.RINSHEUR;
     p->BTTOL = m_.BTTOL;
     p->REPEATPRESOLVE = m_.REPEATPRESOLVE;
-    p->h2116 = m_.h2116;
+    p->RESTART_NODES = m_.RESTART_NODES;
     p->NODELIM = m_.NODELIM;
-    p->h2133 = m_.h2133;
+    p->MIP_ITLIM = m_.MIP_ITLIM;
     p->NODESEL = m_.NODESEL;
     env_->gen->TILIM = tilim_;
     env_->gen->ADVIND = advind_;
@@ -240,13 +240,13 @@ int populate(vntenv *env, vntlp *lp) {
       }
       p->NODELIM = left;
     }
-    if (user.h2133 < kNoCount) {
-      const int64_t left = user.h2133 - its;
+    if (user.MIP_ITLIM < kNoCount) {
+      const int64_t left = user.MIP_ITLIM - its;
       if (left < 1) {
         limit_status(lp, 133, 134);
         return 0;
       }
-      p->h2133 = left;
+      p->MIP_ITLIM = left;
     }
     s1 = pool->count;
     if (!(p->POPULATELIM > 2099999999 || s1 - s0 < p->POPULATELIM)) return 0;
@@ -284,14 +284,14 @@ int populate(vntenv *env, vntlp *lp) {
     prob_invalidate(env, lp, 52);
   }
   clear_final_status(lp);
-  p->h2116 = -1;
+  p->RESTART_NODES = -1;
   p->REPEATPRESOLVE = 0;
   p->DISJCUTS = p->FRACCUTS = p->MIRCUTS = p->CLIQUES = p->COVERS = p->FLOWCOVERS = -1;
   p->FLOWPATHS = p->GUBCOVERS = p->IMPLBD = p->ZEROHALFCUTS = p->MCFCUTS = -1;
   if (p->NODESEL == 1) p->NODESEL = 4;
   if (p->BTTOL == 0.9999) p->BTTOL = 0.1;
   if (I == 1) {
-    p->h2089 = 1;
+    p->POPULATION_SUBMIP_FREQ = 1;
     p->RINSHEUR = 1;
   }
   {

@@ -432,7 +432,7 @@ int mipbr_propagate_bounds(vntenv *env, mipstate *state, mipsearchctx *ctx, mipp
   bool rowsmoved = false;
   if (r) {
     // 1. Work limit.
-    const double F = env->mip->h2123 ? 100000.0 : mode == 2 ? 80.0 : 20.0;
+    const double F = env->mip->FIXED_NODE_LPS ? 100000.0 : mode == 2 ? 80.0 : 20.0;
     const double limit = double(std::min<int64_t>(5 * int64_t(m), n)) * F;
     // 2. Queues.
     mipbr_queue_init(&r->rowq, 2 * m + view->nsos, r->rowring, r->rowflags, clock);

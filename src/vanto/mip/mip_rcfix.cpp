@@ -60,7 +60,7 @@ int64_t cache_columns(const mipsearchctx *ctx) { return ctx && ctx->tmp_cache ? 
 
 }  // namespace
 
-int mipbr_redcost_root_enabled(const vntenv *env) { return env->mip->h2091 >= 1 && env->mip->h2112 != 0; }
+int mipbr_redcost_root_enabled(const vntenv *env) { return env->mip->REDCOST_FIX_LEVEL >= 1 && env->mip->OPTIMALITY_REDUCTIONS != 0; }
 
 int mipbr_redcost_node_enabled(const vntenv *env, const mipstate *state) {
   if (!mipbr_redcost_root_enabled(env) || !state || !state->incumbent) return 0;

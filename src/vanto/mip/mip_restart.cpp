@@ -50,7 +50,7 @@ int feasibility_submip(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ct
   if (int st = sub.open()) return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : 0;
   vntenv *c = sub.child();
   heur_set_submip_params(c);
-  c->mip->h2014 = 1;
+  c->mip->MIP_THREADS = 1;
   c->mip->NODELIM = 100;
   c->mip->FPHEUR = 1;
   if (env->gen->DATACHECK) c->gen->DATACHECK = 1;
@@ -91,7 +91,7 @@ int feasibility_submip(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ct
 }  // namespace
 
 int64_t mip_restart_base_budget(const vntenv *env, const vntlp *lp) {
-  if (env->mip->h2116 > 0) return env->mip->h2116;
+  if (env->mip->RESTART_NODES > 0) return env->mip->RESTART_NODES;
   // floor(500 ln(T + 1) / ln 2) - 50 for T = 3 threads, and a spread by the
   // problem's size.
   const int64_t m = lp->lpdata->nrows, n = lp->lpdata->ncolsext;

@@ -109,7 +109,7 @@ int mipbr_split_integral_column(vntenv *env, vntlp *lp, mipsearchctx *ctx, const
       return 0;
     }
     const double l = lo(col), u = hi(col);
-    if (solnflag && x && env->mip->h2113 == 1) {
+    if (solnflag && x && env->mip->CONTINUE_AT_SOLUTIONS == 1) {
       const double m = std::floor(x[col] + 0.5);
       g = l + 0.5 > m ? l + 0.3 : m > u - 0.5 ? u - 0.3 : m + 0.3;
     } else {

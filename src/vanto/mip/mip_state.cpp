@@ -41,8 +41,8 @@ constexpr int32_t mipparams::*k_switch_params[MIP_NUM_CUTSWITCHES] = {
     &mipparams::COVERS,    &mipparams::CLIQUES,  nullptr,
     &mipparams::FLOWCOVERS, &mipparams::FLOWPATHS, &mipparams::IMPLBD,
     &mipparams::GUBCOVERS, &mipparams::FRACCUTS, &mipparams::DISJCUTS,
-    &mipparams::MIRCUTS,   &mipparams::h2075,    &mipparams::h2080,
-    &mipparams::h2081,     &mipparams::ZEROHALFCUTS, &mipparams::MCFCUTS,
+    &mipparams::MIRCUTS,   &mipparams::LOCAL_COVERS,    &mipparams::TIGHTEN_CUTS,
+    &mipparams::OBJDISJ_CUTS,     &mipparams::ZEROHALFCUTS, &mipparams::MCFCUTS,
 };
 
 mipstructhooks g_struct_hooks{};
@@ -115,7 +115,7 @@ void mip_state_read_cut_switches(vntenv *env, mipstate *s) {
   mip_read_cut_switches(env, s->cutsw, &s->probe);
   s->runrec.mipsearch = env->mip->MIPSEARCH;
   s->runrec.fpheur = env->mip->FPHEUR;
-  s->runrec.restartmark = env->mip->h2116;
+  s->runrec.restartmark = env->mip->RESTART_NODES;
   s->runrec.restartthreshold = 0.3;
 }
 
@@ -131,7 +131,7 @@ void mip_state_set_cut_limits(vntenv *env, mipstate *s) {
   // built, the problem's counts taken at the set-up stand in for them.
   const int64_t rows = s->rwnrows >= 0 ? s->rwnrows : s->nrows;
   const int64_t nnz = s->rwnnz >= 0 ? s->rwnnz : s->nnz;
-  mip_cut_limits(rows, nnz, env->mip->CUTSFACTOR, env->mip->h2131, &s->maxcutrows, &s->maxcutnz);
+  mip_cut_limits(rows, nnz, env->mip->CUTSFACTOR, env->mip->CUT_NZ_FACTOR, &s->maxcutrows, &s->maxcutnz);
 }
 
 void mip_state_set_restart_mark(mipstate *s, int64_t nodes) {

@@ -44,9 +44,9 @@ enum mip_cutswitch {
   CUTSW_FRACCUTS,
   CUTSW_DISJCUTS,
   CUTSW_MIRCUTS,
-  CUTSW_H2075,
-  CUTSW_H2080,
-  CUTSW_H2081,
+  CUTSW_LOCALCOVERS,
+  CUTSW_TIGHTEN,
+  CUTSW_OBJDISJ,
   CUTSW_ZEROHALF,
   CUTSW_MCF,
 };
@@ -117,7 +117,7 @@ struct miprunrecord {
   int32_t rootprobe;
   int32_t rootflowcovers;
   int32_t rootaggcutlim;
-  int32_t root2132;
+  int32_t root_root_lp_rework;
   int32_t rootstartalg;
   int32_t rootcoredind;
   int32_t threads;

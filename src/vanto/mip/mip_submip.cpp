@@ -7,12 +7,12 @@
 
 void heur_set_submip_params(vntenv *env) {
   mipparams *m = env->mip;
-  if (m->NODELIM <= 2000) m->h2116 = -1;
+  if (m->NODELIM <= 2000) m->RESTART_NODES = -1;
   m->MCFCUTS = -1;
-  m->h2077 = 0;
-  m->h2144 = 0.25;
-  m->h2145 = 0;
-  if (m->h2136 != 1) m->h2136 = -1;
+  m->DUAL_SUBMIP = 0;
+  m->HEUR_BUDGET_SCALE = 0.25;
+  m->PARALLEL_COL_AGG = 0;
+  if (m->FINAL_RESOLVE != 1) m->FINAL_RESOLVE = -1;
   param_set_string(env, VNT_PARAM_INTSOLFILEPREFIX, "");
 }
 

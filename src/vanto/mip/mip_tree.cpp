@@ -230,7 +230,7 @@ int mip_tree_select(vntenv *env, mipstate *state, miptree *t, mipnode **np) {
   } else {
     const mipparams *m = env->mip;
     const double b = mip_nodequeue_node_bound(q, top);
-    if (m->h2113 == 0 && (m->h2112 == 0 || m->h2114 != 0)) {
+    if (m->CONTINUE_AT_SOLUTIONS == 0 && (m->OPTIMALITY_REDUCTIONS == 0 || m->KEEP_CUTOFF_NODES != 0)) {
       bestbound = true;
     } else {
       double thr = 0;
@@ -301,7 +301,7 @@ int mip_tree_pending_add(vntenv *env, mipstate *state, miptree *t, mipnode **np)
 
 int mip_tree_pending_flush(vntenv *env, mipstate *state, miptree *t) {
   const double cutoff = cutoff_of(state);
-  const bool keepall = env->mip->h2114 != 0;
+  const bool keepall = env->mip->KEEP_CUTOFF_NODES != 0;
   while (t->npending > 0) {
     const int32_t i = t->npending - 1;
     mipnode *n = t->pending[i];
@@ -353,8 +353,8 @@ int mip_bound_can_improve(vntenv *env, const mipstate *state, double b, double *
   const incumbentstore *s = state ? state->incumbent : nullptr;
   double thr = kNone;
   const bool inc = s && mip_incumbent_exists(s);
-  if (m->h2113 == 0) {
-    if (m->h2115) {
+  if (m->CONTINUE_AT_SOLUTIONS == 0) {
+    if (m->POOL_GAP_CUTOFF) {
       if (threshold) *threshold = b;
       return 1;
     }
@@ -364,7 +364,7 @@ int mip_bound_can_improve(vntenv *env, const mipstate *state, double b, double *
         if (threshold) *threshold = thr;
         return 0;
       }
-      if (m->h2112 == 0) {
+      if (m->OPTIMALITY_REDUCTIONS == 0) {
         thr = mip_incumbent_cutoff(s);
         if (b >= thr) {
           if (threshold) *threshold = thr;

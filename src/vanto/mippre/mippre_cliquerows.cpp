@@ -320,7 +320,7 @@ int cut_find_row_cliques(vntenv *env, vntlp *lp, mipstate *s, mipsearchctx *, co
     return VNTERR_NO_MEMORY;
   }
   const int64_t nnz = s->rwbeg && s->rwnnz > 0 ? s->rwnnz : 1;
-  const int64_t limit = cut_clique_literal_limit(n, nnz, env->mip->h2071);
+  const int64_t limit = cut_clique_literal_limit(n, nnz, env->mip->CLIQUE_CAP_FACTOR);
   int st = 0;
   if (s->rwbeg) st = row_cliques(env, lp, s, t, limit, w);
   if (!st && s->rwbeg) st = pair_cliques(env, lp, s, t, limit, w);

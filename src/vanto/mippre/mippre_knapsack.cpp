@@ -126,7 +126,7 @@ int mippre_classify_knapsack_rows(vntenv *env, const vntlp *lp, mipstate *s, int
   if (!cols || !flags || !coefs || !acc) st = VNTERR_NO_MEMORY;
   const mipstructure *ms = mippre_structure(s);
   const int32_t *switchoff = ms ? mippre_impl_switch_off_map(ms->impl) : nullptr;
-  const int32_t P = env->mip->h2083;
+  const int32_t P = env->mip->SHORT_KNAPSACK;
   for (int32_t i = 0; i < m && !st; ++i) {
     const char sense = d->sense[i];
     const int64_t b = s->rwbeg[i];

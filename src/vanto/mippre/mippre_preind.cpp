@@ -264,7 +264,7 @@ int mippre_ind_add_implication(vntenv *env, vntlp *lp, int32_t z, int complement
     return 0;
   }
   int32_t linrow = -1;
-  const double M = param_get_dblval(env, 2099);
+  const double M = param_get_dblval(env, PRM_INDICATOR_BIGM);
   if (M > 0) {
     double base = 0;
     std::vector<int32_t> gi{z};
@@ -451,10 +451,10 @@ int mippre_ind_to_implications(vntenv *env, vntlp *lp, const int *directions) {
     return st;
   }
   const int32_t aggind = int32_t(param_get_intval(env, VNT_PARAM_AGGIND));
-  const int64_t h1107 = param_get_intval(env, 1107);
-  if (aggind != 0 && param_get_intval(env, VNT_PARAM_PREIND) != 0 && h1107 > 1) {
+  const int64_t indicator_presolve = param_get_intval(env, PRM_INDICATOR_PRESOLVE);
+  if (aggind != 0 && param_get_intval(env, VNT_PARAM_PREIND) != 0 && indicator_presolve > 1) {
     mippre_aggregate_indicators(env, lp);
-    if (h1107 > 2) st = mippre_ind_disjunctive_rows(env, lp);
+    if (indicator_presolve > 2) st = mippre_ind_disjunctive_rows(env, lp);
     if (!st) st = prob_complete(env, lp);
   }
   // A set left empty (every constraint decided or dropped) goes: the
@@ -512,7 +512,7 @@ int mippre_linearize_indicators(vntenv *env, vntlp *lp, const int32_t *row_marks
   if (!e) return 0;
   merge_linear_parts(env, e);
   const int64_t reduce = param_get_intval(env, VNT_PARAM_REDUCE);
-  if (param_get_intval(env, VNT_PARAM_PREIND) != 0 && param_get_intval(env, 1107) != 0 &&
+  if (param_get_intval(env, VNT_PARAM_PREIND) != 0 && param_get_intval(env, PRM_INDICATOR_PRESOLVE) != 0 &&
       (reduce == 2 || reduce == 3)) {
     std::vector<int> dirs;
     try {

@@ -385,7 +385,7 @@ int driver::closing() {
       if (int st = checked(mippre_clique_presolve(env, p))) return st;
     if (p->dominant_binaries && !ind)
       if (int st = checked(mippre_dominant_binaries(env, p))) return st;
-    if (dual && !ind && env->mip->h2038 != 0)
+    if (dual && !ind && env->mip->DOMINANCE != 0)
       if (int st = checked(mippre_dominated_binaries(env, p))) return st;
     if (p->knapsack_coefs == 1)
       if (int st = checked(mippre_binary_knapsack_coefficients(env, p))) return st;
@@ -559,7 +559,7 @@ int mippre_presolve(vntenv *env, vntlp *lp, int mode, const mippre_efforts &star
       mippre_ind_release(lp);
       // One rerun after a proof of infeasibility, stopping at the last
       // round the first run completed.
-      if (env->gen->h1085 > 0 && st == PRE_INFEASIBLE_OR_UNBOUNDED && lp->presolve &&
+      if (env->gen->PRESOLVE_DEBUG > 0 && st == PRE_INFEASIBLE_OR_UNBOUNDED && lp->presolve &&
           r.round_budget == PRE_NO_LIMIT) {
         r.round_budget = lp->presolve->passes_done;
         pre_free_presolve(env, lp);

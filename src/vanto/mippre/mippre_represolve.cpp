@@ -17,20 +17,20 @@ namespace {
 class saved_settings {
  public:
   explicit saved_settings(vntenv *env)
-      : env_(env), prelinear_(env->gen->PRELINEAR), parallel_rows_(env->gen->PARALLEL_ROWS), h2145_(env->mip->h2145) {}
+      : env_(env), prelinear_(env->gen->PRELINEAR), parallel_rows_(env->gen->PARALLEL_ROWS), parallel_col_agg_(env->mip->PARALLEL_COL_AGG) {}
   saved_settings(const saved_settings &) = delete;
   saved_settings &operator=(const saved_settings &) = delete;
   ~saved_settings() {
     env_->gen->PRELINEAR = prelinear_;
     env_->gen->PARALLEL_ROWS = parallel_rows_;
-    env_->mip->h2145 = h2145_;
+    env_->mip->PARALLEL_COL_AGG = parallel_col_agg_;
   }
 
  private:
   vntenv *env_;
   decltype(genparams::PRELINEAR) prelinear_;
   decltype(genparams::PARALLEL_ROWS) parallel_rows_;
-  decltype(mipparams::h2145) h2145_;
+  decltype(mipparams::PARALLEL_COL_AGG) parallel_col_agg_;
 };
 
 }  // namespace
@@ -54,7 +54,7 @@ int pre_represolve_mip(vntenv *env, vntlp *lp, vntlp *red) {
   if (!prob_is_mip(red)) return VNTERR_NOT_MIP;
   saved_settings saved(env);
   env->gen->PARALLEL_ROWS = 0;
-  env->mip->h2145 = 0;
+  env->mip->PARALLEL_COL_AGG = 0;
   // The reduced problem's cuts are not carried into the newest one: a new
   // search starts on it (the cuts are valid inequalities only, nothing of
   // the model is lost without them).

@@ -42,7 +42,7 @@ int offer_uncrushed(vntenv *env, vntlp *lp, mipstate *state, const double *rx, i
   const int32_t n = d->ncols;
   x->assign(size_t(n > 0 ? n : 1), 0.0);
   if (int st = pre_uncrush_x(env, lp, x->data(), rx, n)) return st;
-  if (env->mip->h2087 == 1) {
+  if (env->mip->CHECK_ORIGINAL == 1) {
     int feasible = 1;
     if (int st = mipext_check_solution(env, lp, d->ctype, d->sos, d->indicators, d->gconstrs, x->data(), &feasible))
       return st;

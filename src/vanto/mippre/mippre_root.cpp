@@ -248,7 +248,7 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
   // found types enter the problem only when it is the reduced problem of a
   // presolve (the user's own problem keeps the types the user gave it).
   const vntlp *orig = lp->poolorigin ? lp->poolorigin : lp;
-  if (mp->h2100 != 0)
+  if (mp->IMPLIED_INTEGERS != 0)
     if (int st = mippre_find_implied_integers(env, orig, lp, s, s->ctypeslack, &ms->nimplied)) return st;
   if (int st = mippre_relax_implied_integral_columns(env, lp, s, ms->branchtypes, &ms->nrelaxed)) return st;
   if (ms->nimplied > 0 && lp->poolorigin)
@@ -261,24 +261,24 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
   // Row pairs feed the clique and knapsack separators (hidden 2095 switches
   // them off); a stop of the abort test ends this optional step and leaves
   // the stop to the search.
-  if (mp->h2095 != 0 && (s->cutsw[CUTSW_COVERS] != -1 || s->cutsw[CUTSW_CLIQUES] != -1)) {
+  if (mp->COLUMN_PAIRS != 0 && (s->cutsw[CUTSW_COVERS] != -1 || s->cutsw[CUTSW_CLIQUES] != -1)) {
     const int st = mippre_find_row_pairs(env, lp, s);
     if (st == VNTERR_NO_MEMORY) return st;
   }
-  if (int st = mippre_create_impl_table(s, d->nrows, d->ncols, clock, double(d->ncols) * mp->h2072)) return st;
+  if (int st = mippre_create_impl_table(s, d->nrows, d->ncols, clock, double(d->ncols) * mp->IMPL_PER_COLUMN)) return st;
   if (int st = mippre_build_impl_table(env, lp, s)) return st;
   // The implications of the problem's indicator constraints.
   if (const indicatorset *is = d->indicators; is && is->count > 0)
     if (int st = ind_add_implications(env, lp, s, is)) return st;
   if (int st = mippre_init_row_status(env, lp, s)) return st;
-  if (s->cutsw[CUTSW_COVERS] >= 0 || mp->h2075 >= 0)
+  if (s->cutsw[CUTSW_COVERS] >= 0 || mp->LOCAL_COVERS >= 0)
     if (int st = mippre_classify_knapsack_rows(env, lp, s, &ms->nknapsack, &ms->nshort, &ms->shortlen)) return st;
   // Dominance compares columns over the matrix rows and the linear
   // objective alone: rows it cannot see (lazy constraints, indicators), SOS
   // sets and quadratic terms could forbid moving units between columns.
   const bool unseen = VNTgetnumindconstrs(env, lp) > 0 || mip_search_has_lazy(env, lp) ||
                       (d->sos && d->sos->count > 0) || prob_is_qp(lp) || prob_is_qcp(lp);
-  if (!unseen && mp->h2038 == 1 && mp->h2112 != 0 && pre_dual_reductions_allowed(env))
+  if (!unseen && mp->DOMINANCE == 1 && mp->OPTIMALITY_REDUCTIONS != 0 && pre_dual_reductions_allowed(env))
     if (int st = mippre_build_dominance(env, lp, s)) return st;
   // The clique table (empty until rows fill it); fixings that cross bounds
   // mark the root infeasible.

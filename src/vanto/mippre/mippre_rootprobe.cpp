@@ -409,7 +409,7 @@ bool solved_lp(const vntlp *lp, int32_t n) {
 
 bool mippre_probe_lp_test_init(const vntenv *env, const vntlp *lp, const mipstate *s, probelptest *t) {
   *t = probelptest{};
-  if (!env->mip->h2112 || !s || !s->incbounds || !s->globallb || !lp || !lp->lpdata) return false;
+  if (!env->mip->OPTIMALITY_REDUCTIONS || !s || !s->incbounds || !s->globallb || !lp || !lp->lpdata) return false;
   // A quadratic objective's reduced costs depend on the point; its LP record
   // gives no bound here.
   if (prob_is_qp(lp) || prob_is_qcp(lp)) return false;
@@ -686,7 +686,7 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
   }
   if (mp->PROBETIME < NO_LIMIT) T = NO_LIMIT;
   const double z = m > 0 && s->rwend ? double(std::max<int64_t>(1, s->rwend[m - 1])) : 1.0;
-  const int64_t C = int64_t(std::min(2100000000.0, 2.0 * n + 100.0 + z * mp->h2071));
+  const int64_t C = int64_t(std::min(2100000000.0, 2.0 * n + 100.0 + z * mp->CLIQUE_CAP_FACTOR));
   // Matrix changes only on the internal presolved problem in mode 0.
   const bool senses = lp->poolorigin != nullptr && mode == 0;
   const bool coefs = senses && level > 1;

@@ -140,7 +140,7 @@ class param_override {
     if (env_->mip->MIPSEARCH == 2 && control) return VNTERR_MIPSEARCH_WITH_CALLBACKS;
     if (env_->mip->MIPSEARCH != 0) return 0;
     mipsearch_set_ = true;
-    if (control && env_->mip->h2121 == 0) {
+    if (control && env_->mip->CALLBACK_DYNAMIC_SEARCH == 0) {
       msg_print(env_->warnch, "Warning: Control callbacks may disable some MIP features.\n");
       env_->mip->MIPSEARCH = 1;
     } else {
@@ -491,8 +491,8 @@ int root_final_fixing(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *state, mi
 // else 3, or none beyond what it has when hidden 2119 is negative.
 int32_t extra_room(const vntenv *env) {
   const mipparams *m = env->mip;
-  if (m->h2089 >= 0 || m->POLISHTIME > 0 || mip_polish_requested(env)) return 9;
-  return m->h2119 < 0 ? 0 : 3;
+  if (m->POPULATION_SUBMIP_FREQ >= 0 || m->POLISHTIME > 0 || mip_polish_requested(env)) return 9;
+  return m->TRIPLE_SUBMIP_FREQ < 0 ? 0 : 3;
 }
 
 // The best solutions of the search pool beside the incumbent: when the
@@ -590,7 +590,7 @@ constexpr int kNodeLpPricing[] = {VNT_PARAM_PPRIIND, VNT_PARAM_DPRIIND};
 // LPs go to the barrier, node-LP presolve is asked for (hidden 2088), or a
 // MIQCP solves quadratic relaxations at the nodes.
 void set_nodelp_presolve(vntenv *env, vntlp *lp, const mipstate *state, const mipsearchctx *ctx) {
-  const bool on = env->mip->SUBALG == 4 || ctx->lp.method == 4 || env->mip->h2088 != 0 ||
+  const bool on = env->mip->SUBALG == 4 || ctx->lp.method == 4 || env->mip->NODELP_PRESOLVE != 0 ||
                   (prob_is_qcp(lp) && state->miqcpstrat == 1);
   env->gen->PREIND = on ? 1 : 0;
   env->gen->AGGIND = on ? 1 : 0;
@@ -677,7 +677,7 @@ passend set_up_fresh_search(vntenv *env, vntlp *lp, mipstate *state, int *mipsta
       }
       return st;
     }
-  if (env->mip->h2085 == 0) mipbr_partition_free(state);
+  if (env->mip->ROW_CHAINS == 0) mipbr_partition_free(state);
   else if ((st = mipbr_find_partition_chains(env, lp, state))) return st;
   if ((st = mipbr_pseudocosts_at_root(env, state, lp))) return st;
   if ((st = mipbr_sos_pseudocosts_at_root(env, state, lp))) return st;
@@ -728,9 +728,9 @@ passend seed_search(vntenv *env, vntlp *lp, double start, bool prepared, bool re
 // (Populate once ended "all solutions enumerated" with a column that no
 // row holds fixed at its cheaper bound: half the solutions missing.)
 passend settle_components(vntenv *env, vntlp *lp, mipstate *state, int *mipstat) {
-  if (env->mip->h2113 != 0 || env->mip->h2057 != 0 || !pre_dual_reductions_allowed(env)) return std::nullopt;
+  if (env->mip->CONTINUE_AT_SOLUTIONS != 0 || env->mip->LAZY_ROOT_ROWS != 0 || !pre_dual_reductions_allowed(env)) return std::nullopt;
   const int st =
-      mip_components_solve(env, lp, state, env->mip->h2092, env_clock(env)->count - state->createticks, nullptr);
+      mip_components_solve(env, lp, state, env->mip->COMPONENTS, env_clock(env)->count - state->createticks, nullptr);
   if (st == VNTMIP_OPTIMAL || st == VNTMIP_INFEASIBLE) {
     *mipstat = st;
     return 0;
@@ -1026,7 +1026,7 @@ passend rework_root_lp(rootlp *r, bool detected_now, bool presolved) {
   mipstate *state = r->state;
   mipsearchctx *ctx = r->ctx;
   int st = 0;
-  if (env->mip->h2132 >= 1 && !prob_is_qp(r->nodelp)) {
+  if (env->mip->ROOT_LP_REWORK >= 1 && !prob_is_qp(r->nodelp)) {
     if ((st = mipbr_optimal_face_walk(env, state, r->nodelp, lp->lpdata->ctype))) return st < 0 ? -st : st;
     if (VNTgetstat(env, r->nodelp) != VNT_STAT_OPTIMAL) return root_unsolved_end(r);
     if ((st = VNTgetx(env, r->nodelp, ctx->node_x, 0, r->nodelp->lpdata->ncols - 1))) return st;
@@ -1086,7 +1086,7 @@ int record_root(rootlp *r, bool rootopt) {
     if ((st = mip_root_classify_rows(env, lp, m, &classes))) return st;
     mip_shared_set_rowclasses(state, classes, m);
   }
-  if (env->mip->h2112 != 0 && (st = mip_incumbent_link_step(env, state->incumbent, lp))) return st;
+  if (env->mip->OPTIMALITY_REDUCTIONS != 0 && (st = mip_incumbent_link_step(env, state->incumbent, lp))) return st;
   return 0;
 }
 
@@ -1132,7 +1132,7 @@ int search_from_root(rootlp *r, double passstart, polish_time_arm &polish_arm) {
   // The end of the root: the thresholds the incumbents of the root's
   // heuristics reach fix their columns; reduced-cost fixing on the final
   // root LP (solved again on those bounds) with the final cutoff.
-  if (!s && root && env->mip->h2112 != 0) s = root_final_fixing(env, lp, nodelp, state, ctx);
+  if (!s && root && env->mip->OPTIMALITY_REDUCTIONS != 0) s = root_final_fixing(env, lp, nodelp, state, ctx);
   // A restart presolves the problem again with what the root learnt.
   if (!s && root && mip_road_restart_wanted(env, lp, state, ctx->nfrac)) {
     // The pass's root time counts in the summary of the passes after it.
@@ -1196,7 +1196,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // force (no confirming factorization at its end, no unscaled re-solve);
   // numerical emphasis keeps the full end processing.
   param_restore_guard fastmip(env, kFastmip);
-  env->gen->FASTMIP = env->gen->NUMERICALEMPHASIS ? 0 : env->mip->h2140 == -1 ? 3 : 2;
+  env->gen->FASTMIP = env->gen->NUMERICALEMPHASIS ? 0 : env->mip->NODE_CONFLICTS == -1 ? 3 : 2;
   // The pricing rules that the adaptive node-LP solve applies hold for the
   // pass only; the caller's settings come back when it ends.
   param_restore_guard nodelp_pricing(env, kNodeLpPricing);
@@ -1268,7 +1268,7 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   // of the tree whose bound reaches it. With the objective step the cutoff
   // lies below the incumbent, so the search may stop on such nodes while
   // their bound is still below the incumbent; they hold no better solution.
-  if (inc && env->mip->h2112 != 0 && env->mip->h2114 == 0 && !is_error(s)) {
+  if (inc && env->mip->OPTIMALITY_REDUCTIONS != 0 && env->mip->KEEP_CUTOFF_NODES == 0 && !is_error(s)) {
     const double c = mip_cutoff(state->incumbent);
     if (root && mip_bound_at_cutoff(root->bound, c)) mip_node_done(env, state, &root, 2);
     if (miptree *t = mip_state_tree(state)) mip_tree_prune(env, t, state, c);

@@ -286,7 +286,7 @@ double pass_bound(const mipstate *s) {
 bool dynamic_search_restartable(const vntenv *env) {
   const mipparams *m = env->mip;
   // Control callbacks make the search the traditional one.
-  return m->h2116 >= 0 && m->MIPSEARCH != 1 && (env->gen->REDUCE & 1) && !env_control_callbacks_set(env);
+  return m->RESTART_NODES >= 0 && m->MIPSEARCH != 1 && (env->gen->REDUCE & 1) && !env_control_callbacks_set(env);
 }
 
 // Restarts from the search: the dynamic search on a presolved problem with
@@ -303,7 +303,7 @@ bool search_restarts_allowed(const vntenv *env) {
 int64_t pass_factor(const vntenv *env, const vntlp *q, int k) {
   if (!search_restarts_allowed(env)) return -1;
   if (k == 0) return 1;
-  if (k >= 2 || env->mip->h2116 != 0) return -1;
+  if (k >= 2 || env->mip->RESTART_NODES != 0) return -1;
   return mip_problem_has_incumbent(q) ? 20 : 2;
 }
 
@@ -313,9 +313,9 @@ int64_t pass_factor(const vntenv *env, const vntlp *q, int k) {
 // Hidden 2144 (the heuristics' work share) is lowered by the first pass of
 // a search that may restart (mip_road_first_pass_settings).
 constexpr int kRetuned[] = {VNT_PARAM_PROBE,     VNT_PARAM_FRACCUTS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS,
-                            VNT_PARAM_AGGCUTLIM, VNT_PARAM_CUTSFACTOR, 2135, 2117, 2132, 2092,
-                            VNT_PARAM_STARTALG,  2141, VNT_PARAM_COEREDIND, VNT_PARAM_PRESLVND,
-                            VNT_PARAM_CUTPASS,   VNT_PARAM_RINSHEUR, 2144};
+                            VNT_PARAM_AGGCUTLIM, VNT_PARAM_CUTSFACTOR, PRM_CUT_GENERATORS, PRM_RELIABILITY, PRM_ROOT_LP_REWORK, PRM_COMPONENTS,
+                            VNT_PARAM_STARTALG,  PRM_NODE_CUT_TRIAL, VNT_PARAM_COEREDIND, VNT_PARAM_PRESLVND,
+                            VNT_PARAM_CUTPASS,   VNT_PARAM_RINSHEUR, PRM_HEUR_BUDGET_SCALE};
 
 // The settings of the passes after a restart from the search (k restarts
 // now), each only where it still has its default: stronger probing and
@@ -324,10 +324,10 @@ constexpr int kRetuned[] = {VNT_PARAM_PROBE,     VNT_PARAM_FRACCUTS, VNT_PARAM_F
 // statistics of the pass that restarted choose RINS at every node when the
 // tree did not move the bound past the root's, and no cut rounds when the
 // root's cuts did little against the tree. Hidden 2144 goes back to the
-// value the call found (h2144).
-void retune(vntenv *env, const vntlp *red, int k, double h2144) {
+// value the call found (HEUR_BUDGET_SCALE).
+void retune(vntenv *env, const vntlp *red, int k, double heur_budget_scale) {
   mipparams *p = env->mip;
-  p->h2144 = h2144;
+  p->HEUR_BUDGET_SCALE = heur_budget_scale;
   // Each goes through its typed setter, only where it still has its default.
   const auto seti = [env](int num, int32_t v) { param_set_int_if_default(env, num, nullptr, v, nullptr); };
   const auto setl = [env](int num, int64_t v) { param_set_long_if_default(env, num, nullptr, v, nullptr); };
@@ -337,12 +337,12 @@ void retune(vntenv *env, const vntlp *red, int k, double h2144) {
   seti(PRM_MIRCUTS, 1);
   seti(PRM_AGGCUTLIM, 10);
   param_set_double_if_default(env, PRM_CUTSFACTOR, nullptr, 6.0, nullptr);
-  seti(PRM_h2135, 2);
-  setl(PRM_h2117, -2);
-  seti(PRM_h2132, 2);
-  seti(PRM_h2092, 2);
+  seti(PRM_CUT_GENERATORS, 2);
+  setl(PRM_RELIABILITY, -2);
+  seti(PRM_ROOT_LP_REWORK, 2);
+  seti(PRM_COMPONENTS, 2);
   seti(PRM_STARTALG, 2);
-  seti(PRM_h2141, 2);
+  seti(PRM_NODE_CUT_TRIAL, 2);
   seti(PRM_COEREDIND, 3);
   const mipstate *rs = red->mip ? red->mip->state : nullptr;
   const bool inc = mip_problem_has_incumbent(red);
@@ -392,7 +392,7 @@ struct road {
   double start;
   mip_sequence_fn seq;
   int mode;
-  double h2144;  // as the call found it
+  double heur_budget_scale;  // as the call found it
 };
 
 int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped);
@@ -421,7 +421,7 @@ constexpr int kNodeLimit[] = {VNT_PARAM_NODELIM};
 int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   vntenv *env = r.env;
   restarts_scope counted(env);
-  if (from_search) retune(env, red, env->miprestarts, r.h2144);
+  if (from_search) retune(env, red, env->miprestarts, r.heur_budget_scale);
   // The solutions of the passes so far, as the node log counted them.
   const int64_t found =
       red->mip && red->mip->state ? std::max<int64_t>(0, mip_pool_log_count(red->mip->state)) : 0;
@@ -669,7 +669,7 @@ bool mip_road_dynamic_restarts(const vntenv *env, const vntlp *lp) {
   // Presolve made lp (it is searched as the reduced problem of the road),
   // and presolving it again is allowed: primal reductions, neither a
   // quadratic objective nor quadratic constraints, no hidden 2096 limit.
-  if (!lp || !lp->poolorigin || !(env->mip->h2096 > 5e74) || prob_is_qp(lp) || prob_is_qcp(lp)) return false;
+  if (!lp || !lp->poolorigin || !(env->mip->BIGM_INDICATORS > 5e74) || prob_is_qp(lp) || prob_is_qcp(lp)) return false;
   return dynamic_search_restartable(env);
 }
 
@@ -698,7 +698,7 @@ void mip_road_first_pass_settings(vntenv *env, const vntlp *lp, mipsearchctx *ct
   // Pseudo-costs (the rule VARSEL 0 stands for) become pseudo reduced
   // costs in this search only; a rule the user chose stays.
   if (env->mip->VARSEL == 0 && ctx->varsel == 2) ctx->varsel = 4;
-  if (param_is_default(env, PRM_h2144)) env->mip->h2144 = 0.25;
+  if (param_is_default(env, PRM_HEUR_BUDGET_SCALE)) env->mip->HEUR_BUDGET_SCALE = 0.25;
 }
 
 double mip_road_carried_bound(const vntlp *lp) { return lp && lp->road.carried ? lp->road.carriedbound : -1e75; }
@@ -770,7 +770,7 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
     // Presolve mode: always a reduced problem when restarts or probing may
     // presolve it again.
     const int mode = copy ? (qcp ? 1 : 2)
-                          : env->mip->PROBE >= 2 || env->mip->h2116 >= 0 || env->mip->MIPEMPHASIS == 3 || repeat > 0;
+                          : env->mip->PROBE >= 2 || env->mip->RESTART_NODES >= 0 || env->mip->MIPEMPHASIS == 3 || repeat > 0;
     const double t0 = util_time(env);
     st = mippre_presolve(env, lp, mode);
     if (record && wanted) env->stats.roadpresolved = 1;
@@ -800,12 +800,12 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
     prepared_scope ps(lp);
     return seq(env, lp, start, mipstat, poolstale);
   }
-  const road r{env, start, seq, repeat, retuned.dbl(2144)};
+  const road r{env, start, seq, repeat, retuned.dbl(PRM_HEUR_BUDGET_SCALE)};
   int mapped = 0;
   if ((st = search_record(r, lp, wanted, &mapped))) return st;
   // A proven result needs the record no more; otherwise it stays so that the
   // next call continues the reduced search.
-  if (!lp->presolve->reduced || (mip_status_is_final(mapped) && env->mip->h2112 != 0 && env->mip->h2114 == 0))
+  if (!lp->presolve->reduced || (mip_status_is_final(mapped) && env->mip->OPTIMALITY_REDUCTIONS != 0 && env->mip->KEEP_CUTOFF_NODES == 0))
     pre_free_presolve(env, lp);
   *mipstat = mapped;
   return 0;

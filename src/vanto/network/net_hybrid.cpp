@@ -142,7 +142,7 @@ int network_then_simplex(vntenv *env, vntlp *lp, int simplex, double pretime, sp
 int hybrid_body(vntenv *env, vntlp *lp, int method) {
   lpopt_driver_saved saved(env);
   genparams *g = env->gen;
-  if (g->h1137 == 0) g->h1137 = -1;
+  if (g->LU_ABORT_CHECKS == 0) g->LU_ABORT_CHECKS = -1;
   if (!prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;
   if (int st = prob_complete(env, lp)) return st;
   if (prob_is_mip(lp)) return VNTERR_NOT_FOR_MIP;

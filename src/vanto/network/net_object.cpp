@@ -54,8 +54,8 @@ int64_t growth_step(const vntenv *env, int num, bool copying) {
 int reserve(vntenv *env, vntnet *net, int64_t wanted_nodes, int64_t wanted_arcs, bool copying) {
   if (!prob_is_valid_env(env)) return VNTERR_NO_ENVIRONMENT;
   if (!net_is_valid(net)) return VNTERR_NO_PROBLEM;
-  int64_t ncap = grown_capacity(net->nodecap, wanted_nodes, growth_step(env, PRM_h1046, copying));
-  int64_t acap = grown_capacity(net->arccap, wanted_arcs, growth_step(env, PRM_h1047, copying));
+  int64_t ncap = grown_capacity(net->nodecap, wanted_nodes, growth_step(env, PRM_ROW_GROWTH, copying));
+  int64_t acap = grown_capacity(net->arccap, wanted_arcs, growth_step(env, PRM_COL_GROWTH, copying));
   if (ncap != net->nodecap) {
     if (uint64_t(ncap) > SIZE_MAX / sizeof(netnode)) return VNTERR_NO_MEMORY;
     void *p = mem_realloc(net->nodes, size_t(ncap) * sizeof(netnode));

@@ -159,25 +159,25 @@ struct presolvestate {
   int32_t prelinear;
   int32_t keep_mode;      // 0 one-shot, 1 kept, 2 pinned during a change
   int32_t internal_copy;  // 0 the user's own problem (messages may name rows and columns)
-  int32_t hydraulic_lifting, knapsack_coefs, mip_singleton_step, param_1060, agg_counting_sort, row_pairs;
-  int32_t probe_binaries, clique_presolve, sparsify_rows, dominant_binaries, param_1100;
+  int32_t hydraulic_lifting, knapsack_coefs, mip_singleton_step, basic_presolve_estimate, agg_counting_sort, row_pairs;
+  int32_t probe_binaries, clique_presolve, sparsify_rows, dominant_binaries, cone_sum_form;
   int32_t parallel_rows;
   double agg_pivot_ratio;
-  double param_2096;
-  double param_2097;
+  double bigm_indicators;
+  double bigm_row_limit;
   double agg_growth_limit;
   int32_t aggind;
   int32_t depind;
   int32_t dual_mode;  // -1 primal reduced problem, 0 undecided, 1 dual formed
   int32_t predual;
   int32_t coeredind;
-  int32_t param_1042;
+  int32_t costed_singletons;
   int32_t bndstrenind;
   int32_t symmetry;
   int64_t aggfill;
   int32_t mip_mode;
   int32_t qpmakepsdind;
-  double param_3031;
+  double chol_pivot_shift;
   // Reduction counters.
   int32_t rows_removed, rows_added, cols_removed, cols_added;
   int64_t coefs_modified;
@@ -210,8 +210,8 @@ struct presolvestate {
   double *q_diag;
   int32_t solutiontarget;
   int32_t q_separated;
-  int32_t param_1126;
-  int32_t param_1125;
+  int32_t qp_make_separable;
+  int32_t qp_require_psd;
   int32_t strict_convexity;
   char *sense;  // [R]
   char *ctype;  // [C] MIP only

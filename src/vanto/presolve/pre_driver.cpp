@@ -290,7 +290,7 @@ int pre_presolve_lp_staged(vntenv *env, vntlp *lp, int method, const pre_cone_st
     // One retry after a proof of infeasibility when a reference point is
     // asked for: it stops at the last pass or cycle end the first attempt
     // completed.
-    if (env->gen->h1085 >= 1 && st == PRE_INFEASIBLE_OR_UNBOUNDED && lp->presolve && retry == PRE_NO_LIMIT) {
+    if (env->gen->PRESOLVE_DEBUG >= 1 && st == PRE_INFEASIBLE_OR_UNBOUNDED && lp->presolve && retry == PRE_NO_LIMIT) {
       retry = lp->presolve->passes_done;
       pre_free_presolve(env, lp);
       continue;

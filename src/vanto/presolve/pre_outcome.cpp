@@ -122,7 +122,7 @@ int pre_outcome_to_status(vntenv *env, vntlp *lp, int code, detclock *clock) {
   if (code == CODE_INForUNBD) {
     // A quadratic objective under the solution target keeps "infeasible or
     // unbounded" without a scan.
-    const bool target = !(env && env->gen->h1125 != 0 && env->gen->SOLUTIONTARGET != 2);
+    const bool target = !(env && env->gen->QP_REQUIRE_PSD != 0 && env->gen->SOLUTIONTARGET != 2);
     if (!(prob_is_qp(lp) && target)) status = some_column_unbounded(lp, clock) ? 4 : 3;
   }
   lp->status = status;

@@ -334,7 +334,7 @@ int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int3
   // The group list of proportional integer columns (MIP column mode with
   // aggregation on).
   pre_column_groups groups;
-  if (!row_mode && ps->mip && ps->ctype && env->mip->h2145 != 0) {
+  if (!row_mode && ps->mip && ps->ctype && env->mip->PARALLEL_COL_AGG != 0) {
     if (!mem_alloc_into(&w.group_member, N) || !mem_alloc_into(&w.group_factor, N) ||
         !mem_alloc_into(&w.group_start, int64_t(N) + 1))
       return VNTERR_NO_MEMORY;

@@ -109,7 +109,7 @@ int pre_aggregate_column_groups(vntenv *env, presolvestate *ps, const pre_column
   detclock *clock = env_clock(env);
   const int32_t G = groups->count;
   const int32_t n = ps->ncols, m = ps->nrows;
-  const int level = env->mip->h2145 < 0 ? 1 : env->mip->h2145;
+  const int level = env->mip->PARALLEL_COL_AGG < 0 ? 1 : env->mip->PARALLEL_COL_AGG;
   if (int st = pre_add_columns(ps, G, 'I', clock, 0.0, -GROUP_INF, GROUP_INF)) return st;
   if (int st = pre_add_rows(ps, G, 'E', clock, 0.0)) return st;
   // The new rows go after the last used entry of the row-wise copy.

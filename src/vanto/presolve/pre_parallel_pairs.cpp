@@ -336,7 +336,7 @@ int pre_duplicate_column_pair(vntenv *env, presolvestate *ps, const int64_t *beg
     // Integer pairs are left to the MIP presolve; proportional integer
     // columns give an integral ratio for their aggregation.
     *merged = 0;
-    if (ratio && ps->mip && ps->ctype && env->mip->h2145 != 0) *ratio = pre_integral_column_ratio(ps, g, h, J);
+    if (ratio && ps->mip && ps->ctype && env->mip->PARALLEL_COL_AGG != 0) *ratio = pre_integral_column_ratio(ps, g, h, J);
     return 0;
   }
   column_pair c{env, ps, g, h, J, 1, 0, 0, false, false, false, false, merged};

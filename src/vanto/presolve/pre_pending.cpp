@@ -46,7 +46,7 @@ template <class T> bool alloc_into(T *&p, int64_t n) {
 }  // namespace
 
 int pre_alloc_pending_lists(vntenv *env, presolvestate *rec) {
-  if (!env->gen->h1104 || rec->ncols <= 9 || rec->nrows <= 9) return 0;
+  if (!env->gen->PRESOLVE_PENDING_LISTS || rec->ncols <= 9 || rec->nrows <= 9) return 0;
   const int32_t C = rec->col_cap, R = rec->row_cap;
   const bool ok = alloc_into(rec->pass_col_flags, C) && alloc_into(rec->pass_row_flags, R) &&
                   alloc_into(rec->cycle_col_flags, C) && alloc_into(rec->cycle_row_flags, R) &&

@@ -55,7 +55,7 @@ void copy_settings(presolvestate *ps, const vntenv *env, vntlp *lp, int method, 
   ps->hydraulic_lifting = int32_t(g->HYDRAULIC_LIFTING);
   ps->knapsack_coefs = int32_t(g->KNAPSACK_COEFS);
   ps->mip_singleton_step = int32_t(g->MIP_SINGLETON_STEP);
-  ps->param_1060 = int32_t(g->h1060);
+  ps->basic_presolve_estimate = int32_t(g->BASIC_PRESOLVE_ESTIMATE);
   ps->agg_counting_sort = int32_t(g->AGG_COUNTING_SORT);
   ps->row_pairs = int32_t(g->ROW_PAIRS);
   ps->probe_binaries = int32_t(g->PROBE_BINARIES);
@@ -68,7 +68,7 @@ void copy_settings(presolvestate *ps, const vntenv *env, vntlp *lp, int method, 
   ps->depind = int32_t(g->DEPIND);
   ps->predual = int32_t(g->PREDUAL);
   ps->bndstrenind = int32_t(env->mip->BNDSTRENIND);
-  ps->param_1042 = int32_t(env->mip->h1042);
+  ps->costed_singletons = int32_t(env->mip->COSTED_SINGLETONS);
   ps->aggfill = int64_t(g->AGGFILL);
   ps->solutiontarget = int32_t(g->SOLUTIONTARGET);
   ps->feas_tol = g->EPRHS;
@@ -196,7 +196,7 @@ int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {
     ok = ps->thread_work_a && ps->thread_work_b;
   }
   if (!ok) return VNTERR_NO_MEMORY;
-  if (int st = pre_pool_init(ps, int64_t(rows) + cols, nnz, env->gen->h1045)) return st;
+  if (int st = pre_pool_init(ps, int64_t(rows) + cols, nnz, env->gen->PRESOLVE_POOL_FACTOR)) return st;
   if (!mem_alloc_into(&ps->row_ind, ps->nz_cap) || !mem_alloc_into(&ps->col_val, ps->nz_cap) ||
       !mem_alloc_into(&ps->col_ind, ps->nz_cap) || !mem_alloc_into(&ps->row_val, ps->nz_cap))
     return VNTERR_NO_MEMORY;

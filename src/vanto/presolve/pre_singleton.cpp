@@ -132,7 +132,7 @@ bool locked(const presolvestate *rec, int32_t j) { return rec->col_locks && (rec
 
 int pre_free_column_singletons(vntenv *env, presolvestate *rec) {
   detclock *clock = env_clock(env);
-  const double B = rec->param_1042 > 1 ? INF : PRE_ZERO;
+  const double B = rec->costed_singletons > 1 ? INF : PRE_ZERO;
   const candidates cand = singleton_candidates(rec, clock);
   uint64_t work = 1;
   for (int32_t k = 0; k < cand.count; ++k) {

@@ -126,11 +126,11 @@ int rw_expand_row_storage(vntenv *env, vntlp *lp, int64_t cols, int64_t rows, in
   if (rows > INT_MAX || cols > INT_MAX) return VNTERR_OVERFLOW;
   int32_t nr = d->rowspace, nc = d->colspace;
   int64_t nn = d->nzspace, cb = d->colnamestoresize, rb = d->rownamestoresize;
-  if (rows > nr) nr = rw_grow_count(rows, geometric, param_get_intval(env, PRM_h1046));
-  if (cols > nc) nc = rw_grow_count(cols, geometric, param_get_intval(env, PRM_h1047));
-  if (nz > nn) nn = rw_grow_nonzeros(nz, geometric, param_get_intval(env, PRM_h1048));
-  if (colnamebytes > cb) cb = rw_grow_namebytes(colnamebytes, geometric, param_get_intval(env, PRM_h1047));
-  if (rownamebytes > rb) rb = rw_grow_namebytes(rownamebytes, geometric, param_get_intval(env, PRM_h1046));
+  if (rows > nr) nr = rw_grow_count(rows, geometric, param_get_intval(env, PRM_ROW_GROWTH));
+  if (cols > nc) nc = rw_grow_count(cols, geometric, param_get_intval(env, PRM_COL_GROWTH));
+  if (nz > nn) nn = rw_grow_nonzeros(nz, geometric, param_get_intval(env, PRM_NZ_GROWTH));
+  if (colnamebytes > cb) cb = rw_grow_namebytes(colnamebytes, geometric, param_get_intval(env, PRM_COL_GROWTH));
+  if (rownamebytes > rb) rb = rw_grow_namebytes(rownamebytes, geometric, param_get_intval(env, PRM_ROW_GROWTH));
   if (nr == d->rowspace && nc == d->colspace && nn == d->nzspace && cb == d->colnamestoresize &&
       rb == d->rownamestoresize)
     return 0;
@@ -228,9 +228,9 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
   if (needrows < 1) needrows = 1;
   if (neednz < 1) neednz = 1;
   bool exact = mode == PROB_COPY_EXACT;
-  int64_t sparerows = exact ? 0 : param_get_intval(env, PRM_h1046);
-  int64_t sparecols = exact ? 0 : param_get_intval(env, PRM_h1047);
-  int64_t sparenz = exact ? 0 : param_get_intval(env, PRM_h1048);
+  int64_t sparerows = exact ? 0 : param_get_intval(env, PRM_ROW_GROWTH);
+  int64_t sparecols = exact ? 0 : param_get_intval(env, PRM_COL_GROWTH);
+  int64_t sparenz = exact ? 0 : param_get_intval(env, PRM_NZ_GROWTH);
   int32_t colcap = d->colspace >= needcols ? d->colspace : rw_grow_count(needcols, 0, sparecols);
   int32_t rowcap = d->rowspace >= needrows ? d->rowspace : rw_grow_count(needrows, 0, sparerows);
   int64_t nzcap = d->nzspace >= neednz ? d->nzspace : rw_grow_nonzeros(neednz, 0, sparenz);

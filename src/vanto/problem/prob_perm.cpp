@@ -17,7 +17,6 @@
 #include "problem/prob_util.h"
 #include "base/util.h"
 
-constexpr int PROB_HPARAM_PERMUTE_SEED = 1088;
 constexpr int PROB_HPARAM_PERTURB_SEED = VNTERR_PRESLV_COPYSOS;
 
 namespace {
@@ -61,7 +60,7 @@ int prob_random_permute(vntenv *env, vntlp *lp) {
       (d->rowname && !rname.make(m)))
     return VNTERR_NO_MEMORY;
   uint64_t saved = util_get_seed(env);
-  util_set_seed(env, uint64_t(param_get_intval(env, PROB_HPARAM_PERMUTE_SEED)));
+  util_set_seed(env, uint64_t(param_get_intval(env, PRM_PERMUTE_SEED)));
   shuffle(env, pc.p, n);
   shuffle(env, pr.p, m);
   util_set_seed(env, saved);

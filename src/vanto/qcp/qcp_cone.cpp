@@ -369,7 +369,7 @@ int qcp_analyze_cones(vntenv *env, vntlp *lp, const double *lb, const double *ub
     }
     if (kind >= QCP_KIND_FACTORED && q->linnzcnt > 0) {
       // t0 and t1 with their two rows carry the linear part.
-      const int per = env->gen->h1100 == 1 ? 2 : 1;
+      const int per = env->gen->CONE_SUM_FORM == 1 ? 2 : 1;
       size += 2;
       conv->newcols += 2, conv->newrows += 2;
       for (int32_t k = 0; k < q->linnzcnt; ++k) conv->colnewnz[q->linind[k]] += per;

@@ -405,7 +405,7 @@ int make_conestruct(presolvestate *ps, const appendix &a, int32_t nqc, bool reco
 int build(vntenv *env, vntlp *lp, presolvestate *ps, coneconv *conv, int record) {
   appendix a;
   a.ncols0 = ps->ncols, a.nrows0 = ps->nrows;
-  const int h1100 = env->gen->h1100;
+  const int cone_sum_form = env->gen->CONE_SUM_FORM;
   a.qcbeg.push_back(0);
   for (int32_t t = 0; t < conv->qccnt; ++t) {
     const qconstr *q = conv->qccopy[t];
@@ -424,7 +424,7 @@ int build(vntenv *env, vntlp *lp, presolvestate *ps, coneconv *conv, int record)
     double constant = -q->rhs;
     if (kind != QCP_KIND_STANDARD && q->linnzcnt > 0) {
       // t0 = (b - a'x + 1)/2 (head), t1 = (b - a'x - 1)/2.
-      const int32_t r1 = a.row((q->rhs + 1) / 2), r2 = a.row(h1100 == 1 ? q->rhs : 1.0);
+      const int32_t r1 = a.row((q->rhs + 1) / 2), r2 = a.row(cone_sum_form == 1 ? q->rhs : 1.0);
       int32_t t0 = -1, t1 = -1;
       cb.add(a, true, 0.0, &t0);
       cb.add(a, false, -INF, &t1);
@@ -432,11 +432,11 @@ int build(vntenv *env, vntlp *lp, presolvestate *ps, coneconv *conv, int record)
       a.defs.push_back({t1, r2, {}});
       for (int32_t k = 0; k < q->linnzcnt; ++k) {
         a.entry(r1, q->linind[k], 0.5 * q->linval[k]);
-        if (h1100 == 1) a.entry(r2, q->linind[k], q->linval[k]);
+        if (cone_sum_form == 1) a.entry(r2, q->linind[k], q->linval[k]);
       }
       a.entry(r1, t0, 1.0);
       a.entry(r2, t0, 1.0);
-      a.entry(r2, t1, h1100 == 1 ? 1.0 : -1.0);
+      a.entry(r2, t1, cone_sum_form == 1 ? 1.0 : -1.0);
       constant = 0.0;
     }
     if (objcone) {

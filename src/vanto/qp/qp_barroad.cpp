@@ -30,13 +30,13 @@ namespace {
 struct road_saved {
   vntenv *env;
   int32_t preind, presolve_messages;
-  double p3037;
+  double bar_tol_factor;
   explicit road_saved(vntenv *e)
-      : env(e), preind(e->gen->PREIND), presolve_messages(e->gen->PRESOLVE_MESSAGES), p3037(e->bar->h3037) {}
+      : env(e), preind(e->gen->PREIND), presolve_messages(e->gen->PRESOLVE_MESSAGES), bar_tol_factor(e->bar->BAR_TOL_FACTOR) {}
   ~road_saved() {
     env->gen->PREIND = preind;
     env->gen->PRESOLVE_MESSAGES = presolve_messages;
-    env->bar->h3037 = p3037;
+    env->bar->BAR_TOL_FACTOR = bar_tol_factor;
   }
 };
 
@@ -63,7 +63,7 @@ int road(vntenv *env, vntlp *lp, int method) {
   // 1e-9 relative off, which is too much for a model whose own objective
   // constant (an RHS on the objective row, which the reader drops) nearly
   // cancels the optimum: hs268 is 6e-7 with its constant and -1.4e4 here.
-  if (env->bar->h3037 == 0.0) env->bar->h3037 = 0.1;
+  if (env->bar->BAR_TOL_FACTOR == 0.0) env->bar->BAR_TOL_FACTOR = 0.1;
   prob_unscale(env, lp);
   prob_invalidate(env, lp, 61);
   if (int st = qp_presolve(env, lp)) return st;

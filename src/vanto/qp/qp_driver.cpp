@@ -36,12 +36,12 @@ namespace {
 // ADVIND and hidden parameters 1043 and 1137, back at every exit.
 struct driver_saved {
   vntenv *env;
-  int32_t advind, presolve_messages, p1137;
-  explicit driver_saved(vntenv *e) : env(e), advind(e->gen->ADVIND), presolve_messages(e->gen->PRESOLVE_MESSAGES), p1137(e->gen->h1137) {}
+  int32_t advind, presolve_messages, lu_abort_checks;
+  explicit driver_saved(vntenv *e) : env(e), advind(e->gen->ADVIND), presolve_messages(e->gen->PRESOLVE_MESSAGES), lu_abort_checks(e->gen->LU_ABORT_CHECKS) {}
   ~driver_saved() {
     env->gen->ADVIND = advind;
     env->gen->PRESOLVE_MESSAGES = presolve_messages;
-    env->gen->h1137 = p1137;
+    env->gen->LU_ABORT_CHECKS = lu_abort_checks;
   }
 };
 
@@ -161,7 +161,7 @@ int presolve_road(vntenv *env, vntlp *lp, int method, int netstart, double start
       counts->iterations = red->soln->itcnt;
       counts->phase1 = red->soln->phase1cnt;
       counts->third = red->soln->itcnt2;
-      if (g->h1137 == 0) g->h1137 = -1;
+      if (g->LU_ABORT_CHECKS == 0) g->LU_ABORT_CHECKS = -1;
     }
     const int rs = red->status;
     if (rs == 1 || rs == 2 || rs == 3 || rs == 5) prob_invalidate(env, red, 57);

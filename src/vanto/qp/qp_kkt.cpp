@@ -218,6 +218,6 @@ int qp_build_kkt_problem(vntenv *env, vntlp *lp, int objflag) {
   kkt->qpobjscale = k;
   lp->qp->kktlp = kkt;
   // 7.
-  if (env->qp->h4011[0]) return VNTwriteprob(env, kkt, env->qp->h4011, nullptr);
+  if (env->qp->KKT_FILE[0]) return VNTwriteprob(env, kkt, env->qp->KKT_FILE, nullptr);
   return 0;
 }

@@ -46,12 +46,12 @@ constexpr int MAX_PASSES = 1000;
 // Hidden parameters 1120 and 1137 and the random state, back on return.
 struct loop_saved {
   vntenv *env;
-  int32_t p1120, p1137;
+  int32_t lu_basis_sort, lu_abort_checks;
   uint64_t seed;
-  explicit loop_saved(vntenv *e) : env(e), p1120(e->gen->h1120), p1137(e->gen->h1137), seed(util_get_seed(e)) {}
+  explicit loop_saved(vntenv *e) : env(e), lu_basis_sort(e->gen->LU_BASIS_SORT), lu_abort_checks(e->gen->LU_ABORT_CHECKS), seed(util_get_seed(e)) {}
   ~loop_saved() {
-    env->gen->h1120 = p1120;
-    env->gen->h1137 = p1137;
+    env->gen->LU_BASIS_SORT = lu_basis_sort;
+    env->gen->LU_ABORT_CHECKS = lu_abort_checks;
     util_set_seed(env, seed);
   }
 };
@@ -292,11 +292,11 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
   loop_saved saved(env);
   // 1.
   const int perind = g->PERIND, advind = g->ADVIND;
-  g->h1120 = -1;
+  g->LU_BASIS_SORT = -1;
   util_reset_seed(env);
   int64_t marker = -1;
   spx_refresh_tolerances(&marker, env, kkt);
-  if (g->h1137 == 0) g->h1137 = 1;
+  if (g->LU_ABORT_CHECKS == 0) g->LU_ABORT_CHECKS = 1;
   detclock *clock = env_clock(env);
   // 2.
   prob_invalidate(env, kkt, 61);
@@ -358,7 +358,7 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
       if (bs == 0) {
         for (int j = 0; j < s->nprimal; ++j) s->ckstat[j] = sol->varstat[j];
         s->ckiter = sol->itcnt;
-        if (saved.p1137 == 0) g->h1137 = -1;
+        if (saved.lu_abort_checks == 0) g->LU_ABORT_CHECKS = -1;
         r = qp_crossover(env, lp, kkt, &xinterrupted);
         if (r == 0 && !xinterrupted && sol->sbcols) spx_sbset_clear(sol->sbcols, clock);
       } else {
@@ -392,7 +392,7 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
     // 9.
     r = factor_limit_to_status(kkt, qp_recompute_basic_solution(env, kkt));
     if (r || kkt->status) break;
-    if (saved.p1137 == 0) g->h1137 = -1;
+    if (saved.lu_abort_checks == 0) g->LU_ABORT_CHECKS = -1;
     qp_progress_start(&s->progress, kkt);
     if (s->pricestate < 1) qp_price_all(kkt, clock);
     r = iterate(c);

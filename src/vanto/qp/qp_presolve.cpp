@@ -45,10 +45,10 @@ int prepare(vntenv *env, vntlp *lp, presolvestate *ps, int32_t *rows, int32_t *c
   *nz = 0;
   detclock *clock = env_clock(env);
   const bool mip = prob_is_mip(lp) != 0;
-  int S = int(env->gen->h1125), M = int(env->qp->h1126);
+  int S = int(env->gen->QP_REQUIRE_PSD), M = int(env->qp->QP_MAKE_SEPARABLE);
   if (!mip && env->gen->SOLUTIONTARGET == 2) S = M = 0;
-  ps->param_1125 = S;
-  ps->param_1126 = M;
+  ps->qp_require_psd = S;
+  ps->qp_make_separable = M;
   if (M > S) {
     msg_print(env->errch, "Invalid combination of VNT_PARAM_QPSD and VNT_PARAM_MAKEQSEP.\n");
     return VNTERR_PRESLV_BAD_PARAM;

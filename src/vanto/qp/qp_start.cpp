@@ -24,21 +24,18 @@
 
 namespace {
 
-constexpr int PARAM_XXXIND = 1041;
-constexpr int PARAM_BASINTERVAL = 1004;
-
 // The parameters the LP start changes, put back on every way out.
 struct lpstart_saved {
   vntenv *env;
-  int32_t craind, p1041, preind;
-  int64_t p1004;
+  int32_t craind, xxxind, preind;
+  int64_t basinterval;
   explicit lpstart_saved(vntenv *e)
-      : env(e), craind(e->gen->CRAIND), p1041(int32_t(param_get_intval(e, PARAM_XXXIND))), preind(e->gen->PREIND),
-        p1004(param_get_intval(e, PARAM_BASINTERVAL)) {}
+      : env(e), craind(e->gen->CRAIND), xxxind(int32_t(param_get_intval(e, VNT_PARAM_XXXIND))), preind(e->gen->PREIND),
+        basinterval(param_get_intval(e, VNT_PARAM_BASINTERVAL)) {}
   ~lpstart_saved() {
     env->gen->CRAIND = craind;
-    param_set_intval(env, PARAM_XXXIND, p1041);
-    param_set_intval(env, PARAM_BASINTERVAL, p1004);
+    param_set_intval(env, VNT_PARAM_XXXIND, xxxind);
+    param_set_intval(env, VNT_PARAM_BASINTERVAL, basinterval);
     env->gen->PREIND = preind;
   }
 };
@@ -62,8 +59,8 @@ bool lp_start(vntenv *env, vntlp *lp, int netstart) {
     ok = VNTchgobj(env, copy, n, idx.data(), zero.data()) == 0;
   }
   env->gen->CRAIND = 1;
-  param_set_intval(env, PARAM_XXXIND, 0);
-  param_set_intval(env, PARAM_BASINTERVAL, 2099999999);
+  param_set_intval(env, VNT_PARAM_XXXIND, 0);
+  param_set_intval(env, VNT_PARAM_BASINTERVAL, 2099999999);
   env->gen->PREIND = 0;
   if (ok) {
     // The network simplex start runs the LP start until the network

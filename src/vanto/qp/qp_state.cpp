@@ -139,7 +139,7 @@ int qp_state_create(vntenv *env, vntlp *kkt) {
     s->rejpart = s->rejcand + (T + 1);
     s->sel = reinterpret_cast<candselect *>(b + o_sel);
     s->ncandpivot = T;
-    spx_bias_init(s->bias, nullptr, P, R, N, param_get_intval(env, PRM_h1054) == 0, env_clock(env));
+    spx_bias_init(s->bias, nullptr, P, R, N, param_get_intval(env, PRM_BULK_PIVOT_LEVEL) == 0, env_clock(env));
     spx_candsel_init(s->sel, b + o_selarr, P, s->bias);
     s->ckstat = mem_alloc_n<int32_t>(P), s->wlb = mem_alloc_n<double>(N), s->wub = mem_alloc_n<double>(N);
     s->wrhs = mem_alloc_n<double>(R), s->bpos = mem_alloc_n<int32_t>(N), s->pval = mem_alloc_n<double>(P);
@@ -289,7 +289,7 @@ int qp_copy_solution_to_problem(vntenv *env, vntlp *lp) {
   mem_free(&v);
   detclock_charge(clock, 2 * uint64_t(N) + uint64_t(R) + uint64_t(d->ncolsext) + 1);
   // 5.
-  if (param_get_intval(env, PRM_h1085) == 2) {
+  if (param_get_intval(env, PRM_PRESOLVE_DEBUG) == 2) {
     if (lp->basis || prob_basis_create(lp) == 0) {
       lpbasis *b = lp->basis;
       if (!b->xstart) b->xstart = mem_alloc_n<double>(d->colspace);

@@ -98,7 +98,7 @@ int qp_merge_pending_entries(vntenv *env, vntlp *lp) {
   int64_t need = stored + int64_t(e.size());
   int64_t cap = q->diagonly ? 0 : q->qnzcap;
   if (need > cap) {
-    const int64_t extra = param_get_intval(env, 4002);
+    const int64_t extra = param_get_intval(env, PRM_QP_GROWTH);
     double grown = double(need + 200) * 1.2;
     int64_t g = extra == -1 ? (grown >= 9.2233720368547758e18 ? std::numeric_limits<int64_t>::max() : int64_t(grown))
                             : extra + need;

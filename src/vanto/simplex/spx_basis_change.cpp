@@ -215,7 +215,7 @@ int spx_factor_to_extended(vntenv *env, vntlp *lp) {
 }
 
 int spx_extend_on_singular(const vntenv *env, const vntlp *lp, bool start) {
-  if (!(start || lp->primal || lp->dual) || env->gen->h1093 != 0) return 0;
+  if (!(start || lp->primal || lp->dual) || env->gen->FACTOR_PRECISION != 0) return 0;
   return lp->factor && lp->factor->extended ? 0 : 1;
 }
 

@@ -85,7 +85,7 @@ int lpopt_primal_bulk_pass(vntenv *env, vntlp *lp, bulk_log *log, bulk_pass_info
   detclock *clock = env_clock(env);
   const int m = d->nrows;
   const double tol = env->gen->EPOPT;
-  const int indep = param_get_intval(env, PRM_h1054);
+  const int indep = param_get_intval(env, PRM_BULK_PIVOT_LEVEL);
 
   // Prices afresh, then the attractive candidates: negative signed reduced
   // cost at a bound, any beyond the tolerance for a free or superbasic

@@ -189,7 +189,7 @@ void spx_ratio_free(ratiotest **rt) { mem_free(rt); }
 
 static void ratio_init(ratiotest *rt, vntenv *env, vntlp *lp, int tolparam) {
   rt->result = -1;
-  rt->nstruct = param_get_intval(env, PRM_h1068) == 1 ? -1 : lp->lpdata->ncols;
+  rt->nstruct = param_get_intval(env, PRM_RATIO_ROW_ORDER) == 1 ? -1 : lp->lpdata->ncols;
   rt->collen = lp->lpdata->matcnt;
   rt->pivtol = 1e-8;
   rt->harristol = param_get_dblval(env, tolparam);

@@ -131,7 +131,7 @@ int spx_save_simplex_basis(vntlp *lp, const double *dnorms, int savestart, detcl
 int spx_save_basis(vntenv *env, vntlp *lp, const double *dnorms) {
   const lpsoln *s = lp->soln;
   if (!s || !simplex_method(s->method) || quadratic_type(lp->probtype)) return 0;
-  return spx_save_simplex_basis(lp, dnorms, env->gen->h1085 == 2, env_clock(env));
+  return spx_save_simplex_basis(lp, dnorms, env->gen->PRESOLVE_DEBUG == 2, env_clock(env));
 }
 
 void spx_strip_compression_suffix(char *out, const char *name) {

@@ -824,7 +824,7 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
 int symm_driver_detect(vntenv *env, vntlp *lp, mipstate *state) {
   env->stats.symm = symmdetectstats{};
   const int mode = env->mip->SYMMETRY;
-  if (!env->mip->h2112 || env->gen->REDUCE != 3 || symm_record_of(lp)) return 0;
+  if (!env->mip->OPTIMALITY_REDUCTIONS || env->gen->REDUCE != 3 || symm_record_of(lp)) return 0;
   if (mode == 0 || mode == 1) return 0;
   if (mode == 2) return symm_find_patterns(env, lp, nullptr);
   return symm_detect_permutations(env, lp, state);

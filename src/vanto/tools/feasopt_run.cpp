@@ -365,7 +365,7 @@ int optimize(vntenv *env, vntlp *lp) {
 // '.'; a last '.' in first place (the default ".lp") or an empty text asks
 // for no file.
 int write_phase_file(vntenv *env, vntlp *lp, int phase) {
-  const char *name = param_get_strval(env, 1106);
+  const char *name = param_get_strval(env, PRM_FEASOPT_FILE);
   if (!name || !*name) return 0;
   const std::string text(name);
   const size_t dot = text.rfind('.');

@@ -424,7 +424,7 @@ int robust_solve(vntenv *env, vntlp *lp, vntlp *lower, vntlp *upper, const doubl
   if (int st = read_dev(env, upper, &up)) return st;
   const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
   double t = 0.5;
-  VNTgetdblparam(env, 1101, &t);
+  VNTgetdblparam(env, PRM_ROBUST_BUDGET, &t);
   double g0 = objbudget;
   if (g0 < 0.0) {
     int k = 0;

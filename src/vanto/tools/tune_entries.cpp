@@ -84,7 +84,7 @@ int driver_body(vntenv *env, tuneprobset *set, const paramset *fixed, paramset_p
   c.tilim = param_get_dblval(env, VNT_PARAM_TILIM);
   c.tunetilim = param_get_dblval(env, VNT_PARAM_TUNINGTILIM);
   c.measure = int(param_get_intval(env, VNT_PARAM_TUNINGMEASURE));
-  c.goal = int(param_get_intval(env, PRM_h1119));
+  c.goal = int(param_get_intval(env, PRM_TUNING_GOAL));
   const int display = int(param_get_intval(env, VNT_PARAM_TUNINGDISPLAY));
   // A fixed time limit is the limit of each test; the time limit in force
   // stays the limit of the whole tuning.

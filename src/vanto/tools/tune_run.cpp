@@ -259,10 +259,10 @@ int load_problem(vntenv *env, const tuneprobentry &e, runproblem *rp) {
   if (st) return st;
   rp->owned = true;
   int32_t keep = 1;
-  param_get_int(env, PRM_h1117, &keep);
-  param_set_int(env, PRM_h1117, 0);
+  param_get_int(env, PRM_MPS_SELECTED_MSGS, &keep);
+  param_set_int(env, PRM_MPS_SELECTED_MSGS, 0);
   st = VNTreadcopyprob(env, rp->lp, e.filename.c_str(), e.hastype ? e.filetype.c_str() : nullptr);
-  param_set_int(env, PRM_h1117, keep);
+  param_set_int(env, PRM_MPS_SELECTED_MSGS, keep);
   return st ? -st : 0;
 }
 

@@ -73,7 +73,7 @@ TEST_F(AugDriver, EveryAllocationFailureIsOutOfMemoryWithTheRangeRestored) {
 // parameter 3023 says; an old ring value of 0 counts as no progress.
 TEST_F(AugDriver, StallFloorIs500) {
   vntlp *lp = build(aug_random_lp(4, 6, 2, 3, 0));
-  ASSERT_EQ(VNTsetlongparam(env, 3023, 1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, PRM_BAR_STALL_START, 1), 0);
   run *r = analyse(lp, 0);
   augwork &w = r->work;
   augiterate &it = r->it;
@@ -105,7 +105,7 @@ TEST_F(AugDriver, StallFloorIs500) {
   w.hist[1][(500 + 1) % 20] = 5.0;
   EXPECT_EQ(aug_check_stop(env, lp, &it, &w, 500, 1, 1), 6);
   // Above the floor hidden 3023 counts.
-  ASSERT_EQ(VNTsetlongparam(env, 3023, 800), 0);
+  ASSERT_EQ(VNTsetlongparam(env, PRM_BAR_STALL_START, 800), 0);
   EXPECT_EQ(aug_check_stop(env, lp, &it, &w, 799, 1, 1), 0);
   EXPECT_EQ(aug_check_stop(env, lp, &it, &w, 800, 1, 1), 6);
   // The iteration limit, then convergence, which wins over it.

@@ -144,7 +144,7 @@ double known_optimum(const std::string &dir, const char *set, const std::string 
 struct lp_case {
   const char *name;
   int preind;
-  int h3033 = 1;
+  int aug_indef_solver = 1;
 };
 
 class AugOptNetlib : public AugOpt, public ::testing::WithParamInterface<lp_case> {};
@@ -157,11 +157,11 @@ TEST_P(AugOptNetlib, FirstOrderAtTheKnownOptimum) {
   ASSERT_FALSE(std::isnan(z)) << c.name;
   const std::string file = (std::filesystem::path(dir) / "netlib" / (std::string(c.name) + ".mps")).string();
   ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
-  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_BAR_NORMAL_EQUATIONS, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
   // Hidden 3033: 0 the built-in supernodal factorization, 1 (default) the
   // sparse indefinite solver.
-  ASSERT_EQ(VNTsetintparam(env, 3033, c.h3033), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_AUG_INDEF_SOLVER, c.aug_indef_solver), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_FIRSTORDER) << results;
   double obj = 0.0;
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Fast, AugOptNetlib,
                                            lp_case{"share2b", 0, 0}),
                          [](const ::testing::TestParamInfo<lp_case> &i) {
                            return std::string(i.param.name) + "_pre" + std::to_string(i.param.preind) + "_f" +
-                                  std::to_string(i.param.h3033);
+                                  std::to_string(i.param.aug_indef_solver);
                          });
 
 
@@ -233,7 +233,7 @@ TEST_P(AugOptQp, FirstOrderAtTheKnownOptimum) {
   VNTgetobjoffset(env, lp, &off);
   const double z = qp_optimum(dir, name, off);
   ASSERT_FALSE(std::isnan(z));
-  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_BAR_NORMAL_EQUATIONS, 0), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_FIRSTORDER) << results;
   double obj = 0.0;
@@ -370,7 +370,7 @@ void small_lp(VNTENVptr env, VNTLPptr lp, bool ranged) {
 // in the library's sign convention (the KKT check), the log header.
 TEST_F(AugOpt, MaximizationHeaderAndLines) {
   small_lp(env, lp, false);
-  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_BAR_NORMAL_EQUATIONS, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_FIRSTORDER);
@@ -399,7 +399,7 @@ TEST_F(AugOpt, MaximizationHeaderAndLines) {
 // feasibility flags are the measured ones, not 1.
 TEST_F(AugOpt, IterationLimitZero) {
   small_lp(env, lp, false);
-  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_BAR_NORMAL_EQUATIONS, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 0), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
@@ -420,7 +420,7 @@ TEST_F(AugOpt, InfeasibleRunIsNotFeasible) {
   const char sense[] = {'L'};
   const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 0};
   ASSERT_EQ(VNTcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
-  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_BAR_NORMAL_EQUATIONS, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 200), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
@@ -441,7 +441,7 @@ TEST_F(AugOpt, HugeCostsAreRefusedBeforeTheRun) {
     const int j[] = {0, 1};
     const double huge[] = {1e308, -1e308};
     ASSERT_EQ(VNTchgobj(env, lp, 2, j, huge), 0);
-    ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_BAR_NORMAL_EQUATIONS, 0), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, display), 0);
     results.clear();
@@ -459,7 +459,7 @@ TEST_F(AugOpt, CentralCorrectionLimits) {
   if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
   const std::string file = (std::filesystem::path(dir) / "qp" / "qadlittl.qps").string();
   ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
-  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_BAR_NORMAL_EQUATIONS, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 2), 0);
   for (long long maxcor : {-1LL, 3LL}) {
     SCOPED_TRACE(maxcor);
@@ -489,7 +489,7 @@ TEST_F(AugOpt, NoPairsLogsZeroMu) {
   ASSERT_EQ(VNTcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
   const double qsep[] = {1, 1};
   ASSERT_EQ(VNTcopyqpsep(env, lp, qsep), 0);
-  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_BAR_NORMAL_EQUATIONS, 0), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_FIRSTORDER) << results;
   double x[2] = {};
@@ -522,7 +522,7 @@ int VNTAPI barrier_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle)
 
 TEST_F(AugOpt, CallbackStopsEvenWhenConverged) {
   small_lp(env, lp, true);
-  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_BAR_NORMAL_EQUATIONS, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   cbstate s;
   ASSERT_EQ(VNTsetlpcallbackfunc(env, barrier_cb, &s), 0);
@@ -580,7 +580,7 @@ TEST_F(AugOpt, RunsAreRepeatable) {
 // system is crossed over to an optimal basis.
 TEST_F(AugOpt, CrossoverFromTheFirstOrderPoint) {
   small_lp(env, lp, true);
-  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_BAR_NORMAL_EQUATIONS, 0), 0);
   for (int pre : {0, 1}) {
     SCOPED_TRACE(pre);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
@@ -667,7 +667,7 @@ TEST(AugOptData, NetlibLps) {
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   ASSERT_EQ(st, 0);
-  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_BAR_NORMAL_EQUATIONS, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 300), 0);
   run_data_set(env, "netlib", "netlib", ".mps", 40000);
@@ -678,7 +678,7 @@ TEST(AugOptData, MarosMeszarosQps) {
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   ASSERT_EQ(st, 0);
-  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_BAR_NORMAL_EQUATIONS, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 300), 0);
   run_data_set(env, "qp", "qp", ".qps", 60000);

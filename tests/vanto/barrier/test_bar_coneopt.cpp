@@ -395,7 +395,7 @@ TEST_F(ConeOpt, PolishingGoesOnWhileTheMeasuresHalve) {
   int its[2];
   const double factor[2] = {0.0, 1e-6};
   for (int k = 0; k < 2; ++k) {
-    ASSERT_EQ(VNTsetdblparam(env, 3032, factor[k]), 0);
+    ASSERT_EQ(VNTsetdblparam(env, PRM_CONE_TOL_FACTOR, factor[k]), 0);
     ASSERT_EQ(VNTbaropt(env, lp), 0);
     EXPECT_EQ(VNTgetstat(env, lp), 1);
     double obj = 0;
@@ -562,7 +562,7 @@ TEST_F(ConeOpt, LargeTermsCancellingToAnOptimumNearZero) {
   const case_t cases[] = {{3, 7, 1, 1e-6}, {4, 8, 1, 1e-6}, {5, 3, 1, 1e-6}, {5, 8, 1, 1e-6}, {5, 5, 10, 1e-6}};
   // The factor's dense blocks by the library's own kernels (see the
   // Maros-Meszaros data test): the outcome must not hang on the processor.
-  ASSERT_EQ(VNTsetintparam(env, 3026, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CHOL_KERNELS, 1), 0);
   for (const case_t &c : cases) {
     SCOPED_TRACE("n " + std::to_string(c.n) + " seed " + std::to_string(c.seed) + " scale " + std::to_string(c.scale));
     const size_t n = size_t(c.n);

@@ -159,7 +159,7 @@ TEST_P(ConeMarosMeszaros, QcpFormReachesTheOptimum) {
   // OpenBLAS picks its kernels by processor and rounds differently with each,
   // and near the optimum of these models the iterations are sensitive enough
   // that the outcome would depend on the machine.
-  ASSERT_EQ(VNTsetintparam(env, 3026, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CHOL_KERNELS, 1), 0);
   const int rc = VNTbaropt(env, lp);
   if (name == "values") {
     EXPECT_EQ(rc, VNTERR_Q_NOT_POS_DEF);

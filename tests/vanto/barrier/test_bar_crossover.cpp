@@ -671,7 +671,7 @@ TEST_F(BarCross, SettingsRestoredOnEveryExit) {
   for (size_t k = 0; k < std::size(ints); ++k) ASSERT_EQ(VNTsetintparam(env, ints[k], values[k]), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0), 0);
   e->gen->PRESOLVE_MESSAGES = 1;
-  e->bar->h3037 = 0.0;
+  e->bar->BAR_TOL_FACTOR = 0.0;
   auto unchanged = [&] {
     for (size_t k = 0; k < std::size(ints); ++k) {
       VNTINT v = -99;
@@ -679,7 +679,7 @@ TEST_F(BarCross, SettingsRestoredOnEveryExit) {
       EXPECT_EQ(v, values[k]) << "parameter " << ints[k];
     }
     EXPECT_EQ(e->gen->PRESOLVE_MESSAGES, 1);
-    EXPECT_EQ(e->bar->h3037, 0.0);
+    EXPECT_EQ(e->bar->BAR_TOL_FACTOR, 0.0);
   };
   for (int method : {int('p'), int('d'), 0, int('x')}) {
     SCOPED_TRACE(method);

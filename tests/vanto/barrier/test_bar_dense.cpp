@@ -45,17 +45,17 @@ barwork *with_rowcopy(BarEnv *, barwork *w, vntenv *env) {
 
 TEST_F(BarDense, UserThresholdKindsAndMessages) {
   struct threshold_case {
-    int h3015;
+    int dense_col_kind;
     int kind, blockcount;
   };
   for (const threshold_case &c : {threshold_case{0, 1, 2}, threshold_case{2, 2, 0}}) {
-    SCOPED_TRACE(c.h3015);
+    SCOPED_TRACE(c.dense_col_kind);
     results.clear();
     // Eight rows: columns with 5, 4 and 6 nonzeros before the singletons.
     vntlp *lp = build(dense_fixture(8, 0, {5, 4, 6}));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARCOLNZ, 5), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 2), 0);
-    env->bar->h3015 = c.h3015;
+    env->bar->DENSE_COL_KIND = c.dense_col_kind;
     barwork *w = with_rowcopy(this, work_of(lp), env);
     ASSERT_EQ(bar_dense_find(env, w), 0);
     ASSERT_NE(w->dense, nullptr);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/param.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -402,7 +403,7 @@ TEST_P(BarOptInfeas, NeverOptimal) {
   // differently with the kernels it picks for each processor, and the count
   // of proofs moves with it (14 instead of 17 standard-form proofs with its
   // AVX-512 kernels).
-  ASSERT_EQ(VNTsetintparam(env, 3026, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CHOL_KERNELS, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARALG, alg), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   int proven = 0, total = 0;
@@ -576,13 +577,13 @@ TEST_F(BarOpt, ConvexQOffTheDiagonalIsOptimalAndTheAugmentedSystemFirstOrder) {
   const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 0};
   ASSERT_EQ(VNTcopylp(env, p, 2, 1, 1, obj2, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);  // the augmented system
+  ASSERT_EQ(VNTsetintparam(env, PRM_BAR_NORMAL_EQUATIONS, 0), 0);  // the augmented system
   errors.clear();
   EXPECT_EQ(VNTbaropt(env, p), 0) << errors;
   EXPECT_EQ(VNTgetstat(env, p), VNT_STAT_FIRSTORDER);
   ASSERT_EQ(VNTgetobjval(env, p, &obj), 0);
   EXPECT_NEAR(obj, 1.0, 1e-7);
-  ASSERT_EQ(VNTsetintparam(env, 3027, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_BAR_NORMAL_EQUATIONS, 1), 0);
   EXPECT_EQ(VNTbaropt(env, p), 0);
   EXPECT_EQ(VNTgetstat(env, p), 1);
   // A MIP is not the barrier's.

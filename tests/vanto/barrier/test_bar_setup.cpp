@@ -86,7 +86,7 @@ TEST_F(BarSetup, CorrectionsAndStepFactor) {
   EXPECT_EQ(bar_step_factor(env, w), 0.99995);
   env->gen->NUMERICALEMPHASIS = 1;
   EXPECT_EQ(bar_step_factor(env, w), 0.99);
-  env->bar->h3025 = 0.9;
+  env->bar->BAR_STEP_FACTOR = 0.9;
   EXPECT_EQ(bar_step_factor(env, w), 0.9);
   bar_work_free(&w, nullptr);
 }

@@ -494,7 +494,7 @@ TEST_F(BarStop, OutputsObjectiveShiftCallbackAndAbort) {
 }
 
 TEST_F(BarStop, TightModeKeepsGoingWhileMeasuresHalve) {
-  env->bar->h3037 = 0.01;  // EPS 1e-10 below the 1e-8 of BAREPCOMP
+  env->bar->BAR_TOL_FACTOR = 0.01;  // EPS 1e-10 below the 1e-8 of BAREPCOMP
   barwork *w = record();
   optimal(w);
   barpoint *p = w->point;
@@ -509,7 +509,7 @@ TEST_F(BarStop, TightModeKeepsGoingWhileMeasuresHalve) {
   EXPECT_DOUBLE_EQ(tolmem, 5e-10);
   EXPECT_EQ(stop(w, 9), 1);  // nothing halves it any more
   // Without the factor the same point is accepted at once.
-  env->bar->h3037 = 0.0;
+  env->bar->BAR_TOL_FACTOR = 0.0;
   pending = -1;
   tolmem = 1e-8;
   EXPECT_EQ(stop(w, 7), 1);
@@ -530,7 +530,7 @@ TEST_F(BarStop, NanMeasureIsNumericalDifficulty) {
     for (bool tight : {false, true}) {
       for (size_t c = 0; c < std::size(spoil); ++c) {
         SCOPED_TRACE(testing::Message() << "hsd " << hsd << " tight " << tight << " case " << c);
-        env->bar->h3037 = tight ? 0.01 : 0.0;
+        env->bar->BAR_TOL_FACTOR = tight ? 0.01 : 0.0;
         barwork *w = record();
         optimal(w);
         w->iterate->hsdmode = hsd;

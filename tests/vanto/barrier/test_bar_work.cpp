@@ -193,7 +193,7 @@ TEST_F(BarWork, ThreadCountIsOnlyLoweredAndAnnounced) {
 
 TEST_F(BarWork, PointAndIterateRecords) {
   struct variant {
-    int baralg, h3034;
+    int baralg, bar_resid_scale;
     bool qp;
     int hsdmode, residscale;
   };
@@ -212,13 +212,13 @@ TEST_F(BarWork, PointAndIterateRecords) {
     p.sense = "LE";
     vntlp *lp = build(p);
     for (const variant &c : table) {
-      SCOPED_TRACE(::testing::Message() << "upper " << upper << " BARALG " << c.baralg << " 3034 " << c.h3034
+      SCOPED_TRACE(::testing::Message() << "upper " << upper << " BARALG " << c.baralg << " BAR_RESID_SCALE " << c.bar_resid_scale
                                         << (c.qp ? " QP" : " LP"));
       barwork *w = work_of(lp);
       ASSERT_NE(w, nullptr);
       w->view->qdiag = c.qp ? qd : nullptr;
       env->bar->BARALG = c.baralg;
-      env->bar->h3034 = c.h3034;
+      env->bar->BAR_RESID_SCALE = c.bar_resid_scale;
       ASSERT_EQ(bar_point_create(w, env_clock(env)), 0);
       ASSERT_EQ(bar_iterate_create(env, w, 0), 0);
       const barpoint *pt = w->point;

@@ -96,8 +96,8 @@ TEST(EnvChild, WorkerChildInheritsOnlyTheParallelSettings) {
   ASSERT_EQ(VNTsetintparam(env, PRM_RANDOM_SEED, 7), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, -1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
-  ASSERT_EQ(VNTsetintparam(env, 2014, 1), 0);
-  ASSERT_EQ(VNTsetintparam(env, 3026, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_MIP_THREADS, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CHOL_KERNELS, 2), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-7), 0);
   int st;
@@ -108,8 +108,8 @@ TEST(EnvChild, WorkerChildInheritsOnlyTheParallelSettings) {
   EXPECT_EQ(w->randstate, 7u);
   EXPECT_EQ(w->gen->PARALLELMODE, -1);
   EXPECT_EQ(w->gen->THREADS, 1);
-  EXPECT_EQ(w->mip->h2014, 1);
-  EXPECT_EQ(w->bar->h3026, 2);
+  EXPECT_EQ(w->mip->MIP_THREADS, 1);
+  EXPECT_EQ(w->bar->CHOL_KERNELS, 2);
   EXPECT_EQ(w->mip->AUXROOTTHREADS, -1);
   EXPECT_EQ(w->gen->EPOPT, 1e-6);  // everything else at its default
   ASSERT_EQ(env_get_tick_limit(w), env_get_tick_limit(env));

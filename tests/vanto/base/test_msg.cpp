@@ -233,7 +233,7 @@ TEST_F(Channels, FunctionDestinationEncodings) {
   EXPECT_EQ(api.got[0], std::string(in16, 4));
   EXPECT_EQ(VNTdelfuncdest(env, ch, &api, Sink::fn), 0);
 
-  set_str_param(env, 1134, "UTF-8");
+  set_str_param(env, PRM_FUNC_ENCODING, "UTF-8");
   Sink u8;
   ASSERT_EQ(VNTaddfuncdest(env, ch, &u8, Sink::fn), 0);
   VNTmsgstr(ch, in16);
@@ -273,7 +273,7 @@ TEST_F(Channels, UnknownEncodingLeavesHarmlessDestination) {
   EXPECT_EQ(bad.take(), "caf\xC3\xA9");  // stays in the list, gets UTF-8
   EXPECT_EQ(VNTdelfpdest(env, ch, bad.f), 0);
 
-  set_str_param(env, 1134, "no-such-encoding");
+  set_str_param(env, PRM_FUNC_ENCODING, "no-such-encoding");
   Sink s;
   EXPECT_EQ(VNTaddfuncdest(env, ch, &s, Sink::fn), VNTERR_ENCODING_CONVERSION);
   EXPECT_EQ(VNTdelfuncdest(env, ch, &s, Sink::fn), 0);

@@ -171,15 +171,15 @@ TEST(ParamApi, StringsLengthAndEncodings) {
   std::string s511(511, 'd'), s512(512, 'd');
   EXPECT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, s511.c_str()), 0);
   EXPECT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, s512.c_str()), VNTERR_STR_PARAM_TOO_LONG);
-  EXPECT_EQ(VNTsetstrparam(env, 4011, std::string(5000, 'e').c_str()), VNTERR_STR_PARAM_TOO_LONG);
+  EXPECT_EQ(VNTsetstrparam(env, PRM_KKT_FILE, std::string(5000, 'e').c_str()), VNTERR_STR_PARAM_TOO_LONG);
   ASSERT_EQ(VNTgetstrparam(env, VNT_PARAM_WORKDIR, buf), 0);
   EXPECT_EQ(buf, s511);
   EXPECT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, nullptr), VNTERR_NULL_POINTER);
 
   // 4011 is converted from the API encoding and back.
-  ASSERT_EQ(VNTsetstrparam(env, 4011, "caf\xE9"), 0);
-  EXPECT_STREQ(env->qp->h4011, "caf\xC3\xA9");
-  ASSERT_EQ(VNTgetstrparam(env, 4011, buf), 0);
+  ASSERT_EQ(VNTsetstrparam(env, PRM_KKT_FILE, "caf\xE9"), 0);
+  EXPECT_STREQ(env->qp->KKT_FILE, "caf\xC3\xA9");
+  ASSERT_EQ(VNTgetstrparam(env, PRM_KKT_FILE, buf), 0);
   EXPECT_STREQ(buf, "caf\xE9");
 
   // An unknown encoding keeps the old value and converter.
@@ -192,7 +192,7 @@ TEST(ParamApi, StringsLengthAndEncodings) {
 
   // A new API encoding takes effect for the texts that follow.
   ASSERT_EQ(VNTsetstrparam(env, VNT_PARAM_APIENCODING, "UTF-8"), 0);
-  ASSERT_EQ(VNTgetstrparam(env, 4011, buf), 0);
+  ASSERT_EQ(VNTgetstrparam(env, PRM_KKT_FILE, buf), 0);
   EXPECT_STREQ(buf, "caf\xC3\xA9");
   // The reset leaves the converter in place although the text is reset.
   UConverter *utf8 = env->apiconv;
@@ -297,10 +297,10 @@ TEST(ParamApi, OutOfMemoryInConversion) {
   CapturedEnv c;
   VNTENVptr env = c.env;
   mem_test_fail_at(1);
-  int st = VNTsetstrparam(env, 4011, "caf\xE9");
+  int st = VNTsetstrparam(env, PRM_KKT_FILE, "caf\xE9");
   mem_test_fail_at(0);
   EXPECT_EQ(st, VNTERR_NO_MEMORY);
-  EXPECT_STREQ(env->qp->h4011, "");
+  EXPECT_STREQ(env->qp->KKT_FILE, "");
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST_F(FileTest, ReaderErrorsLeaveEnvironmentUnchanged) {
     std::string text;
     int status;
     std::string err;  // the printed error line ("" when none)
-    bool hidden1053;
+    bool prmfile_names_only;
   } cases[] = {
       {"   \n" + h, 1661, "VANTO Error  1661: Line 1:  Missing or invalid header.\n", false},
       {"# c\n\nVANTO Parameter Files\n", 1661, "VANTO Error  1661: Line 3:  Missing or invalid header.\n", false},
@@ -248,7 +248,7 @@ TEST_F(FileTest, ReaderErrorsLeaveEnvironmentUnchanged) {
     ASSERT_EQ(VNTsetdefaults(env), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-5), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCRIND, 1), 0);
-    ASSERT_EQ(VNTsetintparam(env, 1053, t.hidden1053 ? 1 : 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, 1053, t.prmfile_names_only ? 1 : 0), 0);
     env->randstate = 4242;
     UConverter *conv = env->apiconv;
     BlockImage before(env);

@@ -24,11 +24,11 @@ TEST(ParamSet, GrowthOfListsAndStore) {
   paramset *s = p.s;
   EXPECT_EQ(s->ints.capacity, 1);
   EXPECT_EQ(s->store_cap, 1);
-  ASSERT_EQ(param_set_add_string(s, 1064, "abcd"), 0);
+  ASSERT_EQ(param_set_add_string(s, VNT_PARAM_WORKDIR, "abcd"), 0);
   EXPECT_EQ(s->store_cap, 2 * 1 + 4 + 1);
   // The store moves when it grows; earlier references move with it.
-  ASSERT_EQ(param_set_add_string(s, 1106, std::string(100, 'x').c_str()), 0);
-  ASSERT_EQ(param_set_add_string(s, 1116, ""), 0);
+  ASSERT_EQ(param_set_add_string(s, PRM_FEASOPT_FILE, std::string(100, 'x').c_str()), 0);
+  ASSERT_EQ(param_set_add_string(s, PRM_CONFLICT_FILE, ""), 0);
   EXPECT_STREQ(s->strs.vals[0], "abcd");
   EXPECT_EQ(std::string(s->strs.vals[1]), std::string(100, 'x'));
   EXPECT_STREQ(s->strs.vals[2], "");
@@ -56,9 +56,9 @@ TEST(ParamSet, FindRemoveContains) {
   SetPtr p;
   p.s = param_set_create(4, 4, &st);
   paramset *s = p.s;
-  param_set_add_int(s, 1001, 1);
-  param_set_add_int(s, 1002, 2);
-  param_set_add_int(s, 1003, 3);
+  param_set_add_int(s, VNT_PARAM_ADVIND, 1);
+  param_set_add_int(s, VNT_PARAM_AGGFILL, 2);
+  param_set_add_int(s, VNT_PARAM_AGGIND, 3);
   param_set_add_long(s, 1020, 5000000000LL);
   param_set_remove_int(s, 1002);
   param_set_remove_int(s, 9999);
@@ -85,9 +85,9 @@ TEST(ParamSet, MergeAndCopy) {
   int st;
   SetPtr a, b;
   a.s = param_set_create(1, 1, &st);
-  param_set_add_int(a.s, 1001, 2);
+  param_set_add_int(a.s, VNT_PARAM_ADVIND, 2);
   param_set_add_double(a.s, 1014, 1e-7);
-  param_set_add_string(a.s, 1064, "dir");
+  param_set_add_string(a.s, VNT_PARAM_WORKDIR, "dir");
   // Merging a set into itself doubles it; the strings survive the store move.
   ASSERT_EQ(param_set_merge(a.s, a.s), 0);
   EXPECT_EQ(param_set_size(a.s), 6);
@@ -136,22 +136,22 @@ TEST(ParamSet, ApplyOrderSkipAndStop) {
   int st;
   SetPtr p;
   p.s = param_set_create(2, 2, &st);
-  param_set_add_int(p.s, 1035, 1);
-  param_set_add_int(p.s, 1053, 1);  // never applied from a set
-  param_set_add_int(p.s, 1001, 2);
-  param_set_add_int(p.s, 1001, 0);  // the last entry wins
-  param_set_add_string(p.s, 1064, "/w");
+  param_set_add_int(p.s, VNT_PARAM_SCRIND, 1);
+  param_set_add_int(p.s, PRM_PRMFILE_NAMES_ONLY, 1);  // never applied from a set
+  param_set_add_int(p.s, VNT_PARAM_ADVIND, 2);
+  param_set_add_int(p.s, VNT_PARAM_ADVIND, 0);  // the last entry wins
+  param_set_add_string(p.s, VNT_PARAM_WORKDIR, "/w");
   EXPECT_EQ(param_set_apply(env, p.s), 0);
   EXPECT_EQ(env->gen->SCRIND, 1);
-  EXPECT_EQ(env->gen->h1053, 0);
+  EXPECT_EQ(env->gen->PRMFILE_NAMES_ONLY, 0);
   EXPECT_EQ(env->gen->ADVIND, 0);
   EXPECT_STREQ(env->gen->WORKDIR, "/w");
-  VNTsetintparam(env, 1035, 0);
+  VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
   SetPtr bad;
   bad.s = param_set_create(2, 2, &st);
-  param_set_add_int(bad.s, 1019, 2);
-  param_set_add_int(bad.s, 1019 /* SIMDISPLAY */, 3);
-  param_set_add_int(bad.s, 1001, 1);
+  param_set_add_int(bad.s, VNT_PARAM_SIMDISPLAY, 2);
+  param_set_add_int(bad.s, VNT_PARAM_SIMDISPLAY /* SIMDISPLAY */, 3);
+  param_set_add_int(bad.s, VNT_PARAM_ADVIND, 1);
   EXPECT_EQ(param_set_apply(env, bad.s), VNTERR_PARAM_TOO_BIG);
   EXPECT_EQ(env->gen->SIMDISPLAY, 2);
   EXPECT_EQ(env->gen->ADVIND, 0);
@@ -163,7 +163,7 @@ TEST(ParamSet, Print) {
   int st;
   SetPtr p;
   p.s = param_set_create(2, 2, &st);
-  param_set_add_string(p.s, 1064, "/w");
+  param_set_add_string(p.s, VNT_PARAM_WORKDIR, "/w");
   param_set_add_double(p.s, 1014, 1e-7);
   param_set_add_long(p.s, 1020, 5000000000LL);
   param_set_add_int(p.s, PRM_RANDOM_SEED, 3);
@@ -190,11 +190,11 @@ TEST(ParamSet, OutOfMemory) {
   int st;
   SetPtr p;
   p.s = param_set_create(1, 1, &st);
-  param_set_add_int(p.s, 1001, 1);
+  param_set_add_int(p.s, VNT_PARAM_ADVIND, 1);
   mem_test_fail_at(1);
-  EXPECT_EQ(param_set_add_int(p.s, 1002, 2), VNTERR_NO_MEMORY);
+  EXPECT_EQ(param_set_add_int(p.s, VNT_PARAM_AGGFILL, 2), VNTERR_NO_MEMORY);
   mem_test_fail_at(1);
-  EXPECT_EQ(param_set_add_string(p.s, 1064, "long text"), VNTERR_NO_MEMORY);
+  EXPECT_EQ(param_set_add_string(p.s, VNT_PARAM_WORKDIR, "long text"), VNTERR_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(param_set_size(p.s), 1);
   EXPECT_EQ(p.s->ints.capacity, 1);

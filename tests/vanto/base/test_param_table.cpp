@@ -118,8 +118,8 @@ TEST(ParamTable, SpotChecksOfDefinitions) {
   ASSERT_EQ(VNTgetstrparam(env, VNT_PARAM_WORKDIR, buf), 0);
   EXPECT_STREQ(buf, ".");
   // Blocks: 1042 in the MIP block, 1126 and 1136 in the QP block.
-  EXPECT_EQ(env->mip->h1042, 0);
-  EXPECT_EQ(env->qp->h1126, 1);
+  EXPECT_EQ(env->mip->COSTED_SINGLETONS, 0);
+  EXPECT_EQ(env->qp->QP_MAKE_SEPARABLE, 1);
   EXPECT_EQ(env->qp->CONE_PRESOLVE, 1);
 }
 

@@ -55,12 +55,12 @@ double rel_diff(const std::vector<double> &a, const std::vector<double> &b) {
 TEST(CholKernels, AgreeWithNaiveLoops) {
   const int sizes[] = {1, 2, 3, 27, 28, 29, 55, 56, 57, 112};
   std::vector<double> buf(CHOL_BLOCKBUF), scratch(20000);
-  for (int h3026 : {-1, 1, 2, 3}) {
-    const int kf = chol_kernel_flags(h3026);
+  for (int chol_kernels : {-1, 1, 2, 3}) {
+    const int kf = chol_kernel_flags(chol_kernels);
     for (int k : sizes)
       for (int c : sizes)
         for (int scattered : {0, 1}) {
-          SCOPED_TRACE(testing::Message() << "3026=" << h3026 << " k=" << k << " c=" << c << " sc=" << scattered);
+          SCOPED_TRACE(testing::Message() << "CHOL_KERNELS=" << chol_kernels << " k=" << k << " c=" << c << " sc=" << scattered);
           const int n = 31, a = k + (k % 2), w = scattered ? 2 * c + 1 : c;
           const auto S = randvec(size_t(n + c) * k, unsigned(k * 131 + c));
           auto W = randvec(size_t(c) * a, unsigned(k * 7 + c * 3));
@@ -99,7 +99,7 @@ TEST(CholKernels, AgreeWithNaiveLoops) {
     // pivot zeroes its column.
     for (int wdt : sizes)
       for (int n : {0, 1, 2, 29}) {
-        SCOPED_TRACE(testing::Message() << "solve 3026=" << h3026 << " w=" << wdt << " n=" << n);
+        SCOPED_TRACE(testing::Message() << "solve CHOL_KERNELS=" << chol_kernels << " w=" << wdt << " n=" << n);
         auto P = randvec(size_t(wdt) * (wdt + 1) / 2, unsigned(wdt));
         for (double &x : P) x *= 0.1;
         auto dinv = randvec(size_t(wdt), 3u);
@@ -217,7 +217,7 @@ TEST_F(CholNumeric, PivotRatioAndShift) {
       {{1, 2, 3}, 0, 1e-8, 3.0, 0},
   };
   for (const ratio_case &t : cases) {
-    env->bar->h3031 = t.shift;
+    env->bar->CHOL_PIVOT_SHIFT = t.shift;
     sym_matrix m(3);
     for (int i = 0; i < 3; ++i) m.add(i, i, 1.0);
     bar_free_factor(&f, nullptr);
@@ -262,9 +262,9 @@ TEST_F(CholNumeric, GridFactorAndSolve) {
     sym_source src{&m, f};
     cholrequest req{f, sym_source::column, &src, 0, f->dim};
     std::vector<double> first;
-    for (int h3026 : {0, -1, 1, 2, 3}) {
-      SCOPED_TRACE(testing::Message() << "side " << side << " 3026=" << h3026);
-      f->engine->kflags = chol_kernel_flags(h3026);
+    for (int chol_kernels : {0, -1, 1, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << "side " << side << " CHOL_KERNELS=" << chol_kernels);
+      f->engine->kflags = chol_kernel_flags(chol_kernels);
       ASSERT_EQ(bar_factor_numeric(&req, nullptr), 0);
       EXPECT_EQ(f->nzeropiv, 0);
       EXPECT_EQ(f->nnegpiv, 0);

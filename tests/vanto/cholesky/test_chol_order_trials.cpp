@@ -41,7 +41,7 @@ class CholOrderTrials : public BarEnv {
     c.perm.assign(size_t(q.q.n), -1);
     EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_BARORDER, order), 0);
     EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 1), 0);
-    env->bar->h3022 = trialthreads;
+    env->bar->ORDER_TRIAL_THREADS = trialthreads;
     results.clear();
     c.status = chol_choose_ordering_kind(e, CHOL_KIND_Q, &q.q, q.q.n, c.perm.data(), &c.stats);
     for (const std::string &s : results) c.log += s;

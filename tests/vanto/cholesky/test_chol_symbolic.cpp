@@ -185,16 +185,16 @@ TEST_F(CholSymbolic, Limits) {
       {10, 131073, 1.0, 1001},      {10, 1e12, 1e75, 0},
   };
   for (const limit_case &c : cases) {
-    env->bar->h3021 = c.cap;
+    env->bar->CHOL_SIZE_LIMIT = c.cap;
     EXPECT_EQ(chol_symbolic_limits(env, &rec, c.intspace, c.nl), c.status) << c.intspace << " " << c.nl;
   }
   // The hidden cap through the whole step: the partial record frees cleanly.
-  ASSERT_EQ(VNTsetdblparam(env, 3021, 1e-4), 0);
+  ASSERT_EQ(VNTsetdblparam(env, PRM_CHOL_SIZE_LIMIT, 1e-4), 0);
   edge_list tri;
   for (int i = 0; i + 1 < 20; ++i) tri.push_back({i, i + 1});
   EXPECT_EQ(run(test_qpattern(20, tri)), VNTERR_NO_MEMORY);
   EXPECT_EQ(f->lval, nullptr);
-  ASSERT_EQ(VNTsetdblparam(env, 3021, 1e75), 0);
+  ASSERT_EQ(VNTsetdblparam(env, PRM_CHOL_SIZE_LIMIT, 1e75), 0);
   EXPECT_EQ(run(test_qpattern(20, tri)), 0);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/param.h"
 #include "conflict/conflict.h"
 #include "conflict_test_util.h"
 #include "problem/prob_lp.h"
@@ -136,7 +137,7 @@ TEST_F(ConflictClp, FileHoldsTheConflictAndReadsBackInfeasible) {
   for (const clp_case &c : cases) {
     SCOPED_TRACE(c.what);
     load(c.name, c.lb, c.ub, c.rows);
-    ASSERT_EQ(VNTsetintparam(env, 1073, c.method), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_CONFLICT_METHOD, c.method), 0);
     int nr = 0, nc = 0;
     ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
     ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_MINIMAL);

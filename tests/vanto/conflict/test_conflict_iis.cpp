@@ -158,26 +158,26 @@ TEST_F(ConflictIis, ActivityTest) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
   struct activity_case {
     const char *what;
-    int h1018;
+    int conflict_priorities;
     std::vector<int32_t> priority;
     std::vector<int> rows, cols;
   };
   const std::vector<activity_case> cases = {
       {"first infeasible row", 0, {}, {0}, {0, 1}},
-      {"priorities unused without parameter 1018", 0, {1, 1, 5, 1}, {0}, {0, 1}},
+      {"priorities unused without CONFLICT_PRIORITIES", 0, {1, 1, 5, 1}, {0}, {0, 1}},
       {"higher priority wins", 1, {1, 1, 5, 1}, {2}, {0, 1}},
       {"first of equal priorities", 1, {5, 1, 5, 1}, {0}, {0, 1}},
   };
   for (const activity_case &c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(VNTsetintparam(env, 1018, c.h1018), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_CONFLICT_PRIORITIES, c.conflict_priorities), 0);
     const iis r = find(0, 0, 1, c.priority.empty() ? nullptr : c.priority.data());
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.rows, c.rows);
     EXPECT_EQ(r.cols, c.cols);
   }
   // Without the test the model sees every row.
-  ASSERT_EQ(VNTsetintparam(env, 1018, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CONFLICT_PRIORITIES, 0), 0);
   const iis r = find(0, 0, 0, nullptr);
   ASSERT_EQ(r.status, 0);
   EXPECT_FALSE(r.rows.empty());
@@ -197,7 +197,7 @@ TEST_F(ConflictIis, KeptResultAndItsKeys) {
   EXPECT_EQ(env_clock(env)->count, t0) << "a reused result costs nothing";
   struct key_case {
     const char *what;
-    int filter, precheck, h1018;
+    int filter, precheck, conflict_priorities;
     const int32_t *priority;
   };
   const std::vector<key_case> cases = {
@@ -205,11 +205,11 @@ TEST_F(ConflictIis, KeptResultAndItsKeys) {
       {"no priorities", 1, 0, 0, nullptr},
       {"other filter", 0, 0, 0, nullptr},
       {"other precheck", 0, 1, 0, nullptr},
-      {"other parameter 1018", 0, 1, 1, nullptr},
+      {"other CONFLICT_PRIORITIES", 0, 1, 1, nullptr},
   };
   for (const key_case &c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(VNTsetintparam(env, 1018, c.h1018), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_CONFLICT_PRIORITIES, c.conflict_priorities), 0);
     t0 = env_clock(env)->count;
     ASSERT_EQ(find(c.filter, 0, c.precheck, c.priority).status, 0);
     EXPECT_GT(env_clock(env)->count, t0) << "searched again";
@@ -392,7 +392,7 @@ TEST_F(ConflictIis, VariablePrioritiesAndTheirRemoval) {
   load({0, 0}, {100, 100},
        {{{1, 1}, 'G', 15}, {{1, 0}, 'L', 3}, {{0, 1}, 'L', 4}, {{1, 1}, 'L', 20}, {{1, 0}, 'G', 8}});
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1018, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CONFLICT_PRIORITIES, 1), 0);
   // Without presolve the dual simplex proves the infeasibility itself and
   // leaves its witness.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);

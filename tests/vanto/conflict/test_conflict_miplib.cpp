@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/param.h"
 #include "conflict/conflict.h"
 #include "conflict_test_util.h"
 #include "mippre/mippre_root.h"
@@ -67,7 +68,7 @@ TEST_P(ConflictMiplib, MinimalConflictCheckedByTheMipOptimizer) {
   add_objective_row(env, lp, c.optimum - 1.0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CONFLICTDISPLAY, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1073, c.method), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CONFLICT_METHOD, c.method), 0);
   const std::string before = dump_problem(env, lp);
   int nrows = -1, ncols = -1;
   ASSERT_EQ(VNTrefineconflict(env, lp, &nrows, &ncols), 0);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/param.h"
 #include "base/util_detclock.h"
 #include "conflict/conflict.h"
 #include "problem/prob_lp.h"
@@ -59,7 +60,7 @@ TEST_P(ConflictNetlib, MinimalConflictAndProblemRestored) {
   VNTLPptr lp = VNTcreateprob(env, &st, c.name);
   ASSERT_EQ(VNTreadcopyprob(env, lp, (dir + "/netlib-infeas/" + c.name + ".mps").c_str(), nullptr), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CONFLICTDISPLAY, 0), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1073, c.method), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CONFLICT_METHOD, c.method), 0);
   const std::string before = dump_problem(env, lp);
   int nrows = -1, ncols = -1;
   ASSERT_EQ(VNTrefineconflict(env, lp, &nrows, &ncols), 0);
@@ -136,7 +137,7 @@ TEST_P(ConflictNetlibRepeat, TwoRunsAreIdentical) {
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   ASSERT_EQ(st, 0);
-  ASSERT_EQ(VNTsetintparam(env, 1073, c.method), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CONFLICT_METHOD, c.method), 0);
   std::string log[2];
   uint64_t ticks[2];
   conflict cf[2];

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/param.h"
 #include "conflict/conflict.h"
 #include "conflict_test_util.h"
 
@@ -188,7 +189,7 @@ TEST_F(ConflictProblem, DeletedIndicatorsComeBackInPlaceWithNames) {
   // one indicator that is not excluded.
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("vanto_conflict_ind_" + std::to_string(::getpid()) + "_%d.lp");
-  ASSERT_EQ(VNTsetstrparam(env, 1116, file.string().c_str()), 0);
+  ASSERT_EQ(VNTsetstrparam(env, PRM_CONFLICT_FILE, file.string().c_str()), 0);
   EXPECT_EQ(VNTrefineconflictext(env, lp, 4, 4, pref, gbeg, gind, gkind), 0);
   EXPECT_EQ(dump(), before);
   char written[600];
@@ -232,10 +233,10 @@ TEST_F(ConflictProblem, QuadraticConstraintsGetASlackTermAndLoseItAgain) {
   const std::string before = dump();
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("vanto_conflict_qc_" + std::to_string(::getpid()) + "_%d.lp");
-  ASSERT_EQ(VNTsetstrparam(env, 1116, file.string().c_str()), 0);
+  ASSERT_EQ(VNTsetstrparam(env, PRM_CONFLICT_FILE, file.string().c_str()), 0);
   // The presolve test works on the working problem (the automatic first
   // test would prove this conflict by bound propagation alone).
-  ASSERT_EQ(VNTsetintparam(env, 1073, 3), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CONFLICT_METHOD, 3), 0);
   const double pref[] = {1, 1, 1};
   const int gbeg[] = {0, 1, 2}, gind[] = {0, 0, 1};
   const char gkind[] = {VNT_CON_LINEAR, VNT_CON_QUADRATIC, VNT_CON_QUADRATIC};

@@ -120,7 +120,7 @@ TEST_F(ConflictSmall, PreferencesChooseTheConflict) {
   // Preferences order the candidates of the exact method; the IIS road
   // (the automatic one on an LP) weighs rows only under row priorities.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1073, 6), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CONFLICT_METHOD, 6), 0);
   for (const prefcase &c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<int> st = refine_rows(c.pref);
@@ -138,7 +138,7 @@ TEST_F(ConflictSmall, PropagationAloneGivesPossibleMembers) {
   two_conflicts(this);
   // Bound propagation proves both conflicts; a refinement by it alone is not
   // verified by an exact method, so its groups are possible members.
-  ASSERT_EQ(VNTsetintparam(env, 1073, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CONFLICT_METHOD, 2), 0);
   EXPECT_EQ(refine_rows({3, 2, 3, 1, 1}), std::vector<int>({0, 0, 0, -1, -1}));
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_MINIMAL);
   const conflict c = get_conflict(env, lp);
@@ -164,7 +164,7 @@ TEST_F(ConflictSmall, PropagationWithIndicatorsAndQuadratics) {
       {"quadratic", {{{1, 0, 0}, 'G', 2}, {{0, 0, 1}, 'G', 0}, {{1, 1, 0}, 'L', 100}}, VNT_CON_QUADRATIC,
        {P, X, X, P}},
   };
-  ASSERT_EQ(VNTsetintparam(env, 1073, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CONFLICT_METHOD, 2), 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     int st = 0;
@@ -384,7 +384,7 @@ TEST_F(ConflictSmall, AdvancedStartShortcuts) {
 
 TEST_F(ConflictSmall, ContinuesAfterALimit) {
   two_conflicts(this);
-  ASSERT_EQ(VNTsetintparam(env, 1073, 6), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CONFLICT_METHOD, 6), 0);
   // Stopped by the iteration limit in the loops: a result with status 34.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, 0), 0);
   const std::vector<double> pref = {3, 2, 3, 1, 1};
@@ -407,9 +407,9 @@ TEST_F(ConflictSmall, SubproblemFilesFollowThePattern) {
   const fs::path dir = fs::temp_directory_path() / ("vanto_conflict_sub_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  ASSERT_EQ(VNTsetstrparam(env, 1116, (dir / "sub%d.lp").string().c_str()), 0);
+  ASSERT_EQ(VNTsetstrparam(env, PRM_CONFLICT_FILE, (dir / "sub%d.lp").string().c_str()), 0);
   // The exact method solves the working problem in every test.
-  ASSERT_EQ(VNTsetintparam(env, 1073, 6), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CONFLICT_METHOD, 6), 0);
   int nr = 0, nc = 0;
   ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
   EXPECT_TRUE(fs::exists(dir / "sub0.lp"));
@@ -424,7 +424,7 @@ TEST_F(ConflictSmall, SubproblemFilesFollowThePattern) {
   // The default pattern writes nothing.
   fs::remove_all(dir);
   fs::create_directories(dir);
-  ASSERT_EQ(VNTsetstrparam(env, 1116, ".lp"), 0);
+  ASSERT_EQ(VNTsetstrparam(env, PRM_CONFLICT_FILE, ".lp"), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
   ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
   EXPECT_TRUE(fs::is_empty(dir));
@@ -439,7 +439,7 @@ TEST_F(ConflictSmall, LogOfTheExactMethod) {
   // infeasible: two log lines.
   load({-100}, {100},
        {{{1}, 'L', 10}, {{1}, 'L', 11}, {{1}, 'L', 12}, {{1}, 'L', 1}, {{1}, 'L', 13}, {{1}, 'G', 5}});
-  ASSERT_EQ(VNTsetintparam(env, 1073, 6), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CONFLICT_METHOD, 6), 0);
   const std::vector<double> pref = {5, 4, 3, 2, 1, 0};
   results.clear();
   const std::vector<int> st = refine_rows(pref);
@@ -541,13 +541,13 @@ TEST_F(ConflictSmall, PresolveOffProvesNothing) {
   two_conflicts(this);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   // Method 3 alone cannot prove anything without presolve: not infeasible.
-  ASSERT_EQ(VNTsetintparam(env, 1073, 3), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CONFLICT_METHOD, 3), 0);
   int nr = 0, nc = 0;
   ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_FEASIBLE);
   // The automatic method skips the presolve stage and still finds a
   // minimal conflict.
-  ASSERT_EQ(VNTsetintparam(env, 1073, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CONFLICT_METHOD, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
   ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_MINIMAL);
@@ -671,9 +671,9 @@ TEST_F(ConflictSmall, MipStartMethodIsWrittenRaw) {
   // sets it, by writing the stored value directly.
   two_conflicts(this);
   ASSERT_EQ(VNTcopyctype(env, lp, "IC"), 0);
-  EXPECT_NE(VNTsetintparam(env, 1073, 7), 0);
+  EXPECT_NE(VNTsetintparam(env, PRM_CONFLICT_METHOD, 7), 0);
   // Method 7 evaluates MIP start 0 in every test: none, no refinement.
-  env->gen->h1073 = 7;
+  env->gen->CONFLICT_METHOD = 7;
   int n0 = -1, c0 = -1;
   EXPECT_EQ(VNTrefineconflict(env, lp, &n0, &c0), VNTERR_INDEX_RANGE);
   // (3, 4) meets r1 to r3 and violates r0 and r4 (either alone explains it).
@@ -686,7 +686,7 @@ TEST_F(ConflictSmall, MipStartMethodIsWrittenRaw) {
   };
   for (const shortcut_case c :
        {shortcut_case{0, VNT_STAT_CONFLICT_FEASIBLE}, shortcut_case{7, VNT_STAT_CONFLICT_MINIMAL}}) {
-    env->gen->h1073 = c.method;
+    env->gen->CONFLICT_METHOD = c.method;
     lp->status = VNT_STAT_CONFLICT_FEASIBLE;
     int nr = -1, nc = -1;
     ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
@@ -707,8 +707,8 @@ TEST_F(ConflictSmall, MipStartMethodIsWrittenRaw) {
   ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
   EXPECT_NE(results.find("Refine conflict"), std::string::npos);
   EXPECT_EQ(get_conflict(env, lp).rows, first.rows);
-  EXPECT_EQ(env->gen->h1073, 7);
-  env->gen->h1073 = 0;
+  EXPECT_EQ(env->gen->CONFLICT_METHOD, 7);
+  env->gen->CONFLICT_METHOD = 0;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/param.h"
 #include "cut_ws_testutil.h"
 #include "cuts/cut_cover.h"
 #include "vanto/vanto.h"
@@ -311,7 +312,7 @@ TEST(Packings, CoveringLpCuts) {
   ASSERT_NE(env, nullptr);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPRHS, 1e-7), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1017, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FASTMIP, 2), 0);
   struct Case {
     const char *name;
     std::vector<double> w, y;
@@ -347,9 +348,9 @@ TEST(Packings, CoveringLpCuts) {
     }
     // Every changed parameter is back.
     double eprhs = 0, epopt = 0, epmrk = 0;
-    int preind = 0, simdisp = 0, h1017 = 0;
-    ASSERT_EQ(VNTgetintparam(env, 1017, &h1017), 0);
-    EXPECT_EQ(h1017, 2);
+    int preind = 0, simdisp = 0, fastmip = 0;
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_FASTMIP, &fastmip), 0);
+    EXPECT_EQ(fastmip, 2);
     ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPRHS, &eprhs), 0);
     ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPOPT, &epopt), 0);
     ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPMRK, &epmrk), 0);
@@ -424,7 +425,7 @@ TEST(CoverExactProperty, CutsHoldAtEverySolution) {
   ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_SIMDISPLAY, &disp0), 0);
   for (int mode : {2, 4, 1}) {
     SCOPED_TRACE(mode);
-    ASSERT_EQ(VNTsetintparam(env, 2122, mode), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_COVER_LIFTING, mode), 0);
     std::mt19937 rng(2122 + mode);
     std::uniform_int_distribution<int> nd(2, 8), wd(1, 20), pick(0, 5);
     std::uniform_real_distribution<double> ud(0.0, 1.0);
@@ -523,8 +524,8 @@ TEST(CoverGenerator, RoutinesByHiddenParameters) {
   };
   for (const Case c : {Case{0, 0, false}, Case{3, -8, true}}) {
     SCOPED_TRACE(c.p);
-    ASSERT_EQ(VNTsetintparam(env, 2122, c.p), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2083, c.q), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_COVER_LIFTING, c.p), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_SHORT_KNAPSACK, c.q), 0);
     const double t0 = cut_covering_lp_seconds();
     double v = 0;
     ASSERT_EQ(cut_gen_knapsack_cover(h.ws, base, h.ws->x, nullptr, 0.1, out, &v, &h.clock), 0);

@@ -466,7 +466,7 @@ TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
         a.ws = h.ws;
         a.part = p;
         a.aggcutlim = 3;
-        a.h2135 = trial % 3 == 0 ? 2 : 0;
+        a.cut_generators = trial % 3 == 0 ? 2 : 0;
         ASSERT_EQ(cut_mir_separate(a, 20, 1000, &added, &nz), 0);
       } else {
         cutflowpathargs a{env, h.ws, p, sw.data()};

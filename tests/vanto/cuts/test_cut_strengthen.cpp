@@ -81,7 +81,7 @@ TEST_F(StrengthenTest, ListedRewrites) {
 }
 
 TEST_F(StrengthenTest, HiddenSwitchTurnsItOff) {
-  ASSERT_EQ(param_set_intval(env, 2084, 0), 0);
+  ASSERT_EQ(param_set_intval(env, PRM_CUT_STRENGTHEN, 0), 0);
   int code = -1;
   const Row r = run({{0}, {3}, 7.5}, "I", {0}, {10}, 3, &code);
   EXPECT_DOUBLE_EQ(r.rhs, 7.5);

@@ -315,7 +315,7 @@ TYPED_TEST(LuDriver, AbortIsKept) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
   CapturedEnv ce;
-  ASSERT_EQ(VNTsetintparam(ce.env, PRM_h1137, 1), 0);
+  ASSERT_EQ(VNTsetintparam(ce.env, PRM_LU_ABORT_CHECKS, 1), 0);
   volatile int stop = 1;
   ASSERT_EQ(VNTsetterminate(ce.env, &stop), 0);
   // A singleton pivot of 1e-12 (pivot ratio 1e12), then a nucleus.
@@ -344,7 +344,7 @@ TYPED_TEST(LuDriver, BasisSort) {
   lu_basis_data rb = lu_make_random_basis(100, 0.3, 8, 3, 12);
   for (int sort_param : {0, -1}) {
     CapturedEnv ce;
-    ASSERT_EQ(VNTsetintparam(ce.env, PRM_h1120, sort_param), 0);
+    ASSERT_EQ(VNTsetintparam(ce.env, PRM_LU_BASIS_SORT, sort_param), 0);
     lu_sparselp lp(100, rb.cols);
     lp.set_basis(rb.list);
     for (int p = 0; p < 100; ++p) lp.x[size_t(p)] = rb.list[size_t(p)] + 0.5;

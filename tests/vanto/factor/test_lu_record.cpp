@@ -5,11 +5,11 @@ TYPED_TEST_SUITE(LuRecord, lu_variants);
 
 TEST(LuRecordChoice, VariantFromParameters) {
   struct {
-    int p1093, p1133, ext, narrow;
+    int factor_precision, lu_wide_positions, ext, narrow;
   } cases[] = {{0, 0, 0, 1}, {1, 0, 1, 1}, {0, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1}};
   for (auto c : cases) {
     int e = -1, n = -1;
-    lu_variant_from_params(c.p1093, c.p1133, &e, &n);
+    lu_variant_from_params(c.factor_precision, c.lu_wide_positions, &e, &n);
     EXPECT_EQ(e, c.ext);
     EXPECT_EQ(n, c.narrow);
   }

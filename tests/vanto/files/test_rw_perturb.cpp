@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/param.h"
 #include "rw_write_test_env.h"
 #include "base/util.h"
 #include "vanto/vanto.h"
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr double kInf = 1e20;
-constexpr int kParamRandomSeed = 1124;
+constexpr int kParamRandomSeed = PRM_RANDOM_SEED;
 
 class RwPerturbTest : public RwWriteTest {
  protected:

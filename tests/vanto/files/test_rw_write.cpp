@@ -159,7 +159,7 @@ TEST_F(RwWriteTest, LpGenericNamesAndConformance) {
   EXPECT_EQ(warnings, "Warning:  Output names have been modified to conform to LP format.\n");
   EXPECT_NE(slurp(p).find(" obj: a_b#0 + 0 _2y#2\nSubject To\n r: a_b#0 + xm1#1 <= 4\n"), std::string::npos)
       << slurp(p);
-  ASSERT_EQ(param_set_intval(env, 1105, 0), 0);
+  ASSERT_EQ(param_set_intval(env, PRM_LP_WRITE_CONFORM, 0), 0);
   warnings.clear();
   ASSERT_EQ(VNTlpwrite(env, lp, p.c_str()), 0);
   EXPECT_EQ(warnings, "");

@@ -82,9 +82,9 @@ TEST_F(GencLin, EdgeCases) {
          EXPECT_EQ(VNTEaddpwl(env, lp, 0, 2, bx, 2, 0, 0, by, 1, nullptr), 0);
        },
        {"-1*c1 -10*c3 1*c5 10*c6 E 0", "1*c3 1*c4 1*c5 1*c6 E 1", "-1*c0 1*c5 1*c6 E 0"}, "CCCC", 0, 1},
-      {"hidden 2101 at 0: segment choice (left ray, piece, right ray)",
+      {"PWL_SOS2 at 0: segment choice (left ray, piece, right ray)",
        [&] {
-         EXPECT_EQ(VNTsetintparam(env, 2101, 0), 0);
+         EXPECT_EQ(VNTsetintparam(env, PRM_PWL_SOS2, 0), 0);
          const double bx[2] = {0, 1}, by[2] = {0, 1};
          EXPECT_EQ(VNTEaddpwl(env, lp, 0, 2, bx, 2, 0, 0, by, 1, nullptr), 0);
        },
@@ -95,7 +95,7 @@ TEST_F(GencLin, EdgeCases) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     make(3);
-    VNTsetintparam(env, 2101, 1);
+    VNTsetintparam(env, PRM_PWL_SOS2, 1);
     c.build();
     const int r0 = VNTgetnumrows(env, lp), c0 = VNTgetnumcols(env, lp);
     ASSERT_EQ(linearize(), 0);
@@ -469,7 +469,7 @@ TEST_F(GencExhaustive, TinyModels) {
   for (int round = 0; round < 4; ++round)
     for (int kind = 0; kind <= 4; ++kind) {
       for (int pre = 0; pre <= 1; ++pre) {
-        VNTsetintparam(env, 2101, round % 2 == 0 ? 1 : 0);
+        VNTsetintparam(env, PRM_PWL_SOS2, round % 2 == 0 ? 1 : 0);
         VNTsetintparam(env, VNT_PARAM_PREIND, pre);
         tinymodel m = random_model(rng, kind);
         SCOPED_TRACE(m.what + (pre ? " presolve on" : " presolve off") + " round " + std::to_string(round));
@@ -490,7 +490,7 @@ TEST_F(GencExhaustive, TinyDomainOnlyFunctions) {
   VNTsetintparam(env, VNT_PARAM_THREADS, 1);
   for (int round = 0; round < 6; ++round)
     for (int pre = 0; pre <= 1; ++pre) {
-      VNTsetintparam(env, 2101, round % 2 == 0 ? 1 : 0);
+      VNTsetintparam(env, PRM_PWL_SOS2, round % 2 == 0 ? 1 : 0);
       VNTsetintparam(env, VNT_PARAM_PREIND, pre);
       tinymodel m = random_model(rng, 5);
       SCOPED_TRACE(m.what + (pre ? " presolve on" : " presolve off") + " round " + std::to_string(round));

@@ -124,7 +124,7 @@ TEST_P(IndMiplibTwins, ReachesOptimum) {
   // modglob's variable upper bounds are 17360: above the default big-M
   // limit (hidden 2097, automatic 1e4) its indicators would stay without
   // rows, and the search would enumerate them.
-  if (name == "modglob") env->mip->h2097 = 1e5;
+  if (name == "modglob") env->mip->BIGM_ROW_LIMIT = 1e5;
   VNTLPptr orig = read(file), twin = read(file);
   // bell5's upper-bound rows are on general integers: its twin keeps them.
   const int replaced = make_twin(twin);

@@ -269,7 +269,7 @@ TEST_F(IndPresolve, BigMRowBecomesIndicator) {
   // Coefficient reduction or probing would shrink the big coefficient first.
   VNTsetintparam(env, VNT_PARAM_COEREDIND, 0);
   VNTsetintparam(env, PRM_PROBE_BINARIES, 0);
-  env->mip->h2096 = 50;
+  env->mip->BIGM_INDICATORS = 50;
   make();
   ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
   VNTCLPptr red = nullptr;
@@ -296,7 +296,7 @@ TEST_F(IndPresolve, BigMRowBecomesIndicator) {
   VNTfreeprob(env, &lp);
   make();
   EXPECT_NEAR(solve(0), 11.0, 1e-9);
-  env->mip->h2096 = 1e75;
+  env->mip->BIGM_INDICATORS = 1e75;
 }
 
 }  // namespace

@@ -662,11 +662,11 @@ TEST_P(BranchMiplib, MostFractionalRule) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
   // Nor root reduced-cost fixing (hidden 2091), which closes p0033 at the
   // root.
-  ASSERT_EQ(VNTsetintparam(env, 2091, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_REDCOST_FIX_LEVEL, 0), 0);
   // Nor, on p0033, the new integer columns and linking rows of proportional
   // column groups (hidden 2145), which close it at the root too.
   if (std::string(GetParam()) == "p0033") {
-    ASSERT_EQ(VNTsetintparam(env, 2145, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_PARALLEL_COL_AGG, 0), 0);
   }
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_EQ(h.status, 0);

@@ -536,10 +536,10 @@ TEST_F(MipextLazy, RootReductionMovesSlackRows) {
               0);
     ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2057, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_LAZY_ROOT_ROWS, 1), 0);
     results.clear();
     ASSERT_EQ(VNTmipopt(env, lp), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2057, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_LAZY_ROOT_ROWS, 0), 0);
     const bool printed = log().find("Lazy constraints: 1 of 3 (NZ in A from 7 to 4)\n") != std::string::npos;
     EXPECT_EQ(printed, slackrow) << log();
     EXPECT_EQ(log().find("Lazy constraints: ") != std::string::npos, slackrow);

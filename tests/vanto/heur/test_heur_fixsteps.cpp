@@ -248,7 +248,7 @@ class HeurFixProp : public ::testing::Test {
     VNTsetintparam(env, VNT_PARAM_PROBE, -1);
     // Each triple is a block of its own, which the component decomposition
     // (hidden 2092) would settle before the heuristic runs.
-    VNTsetintparam(env, 2092, -1);
+    VNTsetintparam(env, PRM_COMPONENTS, -1);
     lp = VNTcreateprob(env, &st, "fp");
     ASSERT_EQ(st, 0);
   }

@@ -127,13 +127,13 @@ TEST_F(HeurImplSubPhases, PhaseLimitsAndTheSubMipGate) {
   const struct {
     const char *name;
     int pairs;
-    int h2142;
+    int implication_submip;
     std::vector<int32_t> fixed;
     bool submip;
   } cases[] = {
       {"20 pairs", 20, 1, {-1, 20, 24, 32, 36}, true},
       {"14 pairs, 12 loose", 14, 1, {-1, 20, 24, 28, 28}, false},
-      {"hidden 2142 at 0", 20, 0, {-1, -1, -1, -1, -1}, false},
+      {"IMPLICATION_SUBMIP at 0", 20, 0, {-1, -1, -1, -1, -1}, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,7 +148,7 @@ TEST_F(HeurImplSubPhases, PhaseLimitsAndTheSubMipGate) {
       for (int j = 2 * c.pairs; j < n; ++j) ind.push_back(j);
       ASSERT_NO_FATAL_FAILURE(row(ind, std::vector<double>(size_t(loose), 1.0), 'L', 100));
     }
-    ASSERT_EQ(VNTsetintparam(env, 2142, c.h2142), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_IMPLICATION_SUBMIP, c.implication_submip), 0);
     heurimpltrace tr;
     int found = -1;
     ASSERT_EQ(run(&tr, &found), 0);
@@ -162,7 +162,7 @@ TEST_F(HeurImplSubPhases, PhaseLimitsAndTheSubMipGate) {
       for (int k = 0; k < c.pairs; ++k) EXPECT_LE(x[size_t(2 * k)] + x[size_t(2 * k + 1)], 1 + 1e-9) << k;
     }
   }
-  ASSERT_EQ(VNTsetintparam(env, 2142, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_IMPLICATION_SUBMIP, 1), 0);
 }
 
 // Phase 1: four hubs, each with a packing row over it and some leaves
@@ -303,19 +303,19 @@ class HeurImplSubSearch : public ::testing::Test {
 TEST_F(HeurImplSubSearch, GivesTheRootItsIncumbentOnAnAllBinaryProblem) {
   const struct {
     const char *name;
-    int h2142;
+    int implication_submip;
     bool continuous;
     int stat;
   } cases[] = {
       {"on", 1, false, 105},                    // node limit with a solution
-      {"hidden 2142 at 0", 0, false, 106},      // node limit, no solution
+      {"IMPLICATION_SUBMIP at 0", 0, false, 106},      // node limit, no solution
       {"a continuous column", 1, true, 106},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     if (lp) VNTfreeprob(env, &lp);
     ASSERT_NO_FATAL_FAILURE(gap(c.continuous));
-    ASSERT_EQ(VNTsetintparam(env, 2142, c.h2142), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_IMPLICATION_SUBMIP, c.implication_submip), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     EXPECT_EQ(VNTgetstat(env, lp), c.stat);
     if (c.stat == 105) {
@@ -324,7 +324,7 @@ TEST_F(HeurImplSubSearch, GivesTheRootItsIncumbentOnAnAllBinaryProblem) {
       EXPECT_TRUE(assignment_holds(x));
     }
   }
-  ASSERT_EQ(VNTsetintparam(env, 2142, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_IMPLICATION_SUBMIP, 1), 0);
 }
 
 }  // namespace

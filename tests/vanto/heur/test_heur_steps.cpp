@@ -81,7 +81,7 @@ class HeurSteps : public ::testing::Test {
     VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1);
     // The models hold independent blocks (a free column, separate triangles)
     // that the heuristics must see as they are: no component decomposition.
-    VNTsetintparam(env, 2092, -1);
+    VNTsetintparam(env, PRM_COMPONENTS, -1);
     lp = VNTcreateprob(env, &st, "h");
     ASSERT_EQ(st, 0);
   }

@@ -309,9 +309,9 @@ TEST(SubmipParams, SettingsOfTheSubMipEnvironment) {
   ASSERT_EQ(st, 0);
   struct row {
     int64_t nodelim;
-    int h2136;
-    int64_t h2116;
-    int want2136;
+    int final_resolve;
+    int64_t restart_nodes;
+    int want_final_resolve;
   };
   // 2116 is cleared only for small node limits; 2136 keeps the value 1.
   const row cases[] = {{2000, 0, -1, -1}, {2001, 1, 0, 1}, {10, 1, -1, 1}};
@@ -320,15 +320,15 @@ TEST(SubmipParams, SettingsOfTheSubMipEnvironment) {
     vntenv *e = env_create_child(env, &st);
     ASSERT_NE(e, nullptr);
     e->mip->NODELIM = c.nodelim;
-    e->mip->h2136 = c.h2136;
+    e->mip->FINAL_RESOLVE = c.final_resolve;
     ASSERT_EQ(VNTsetstrparam(e, VNT_PARAM_INTSOLFILEPREFIX, "inc"), 0);
     heur_set_submip_params(e);
-    EXPECT_EQ(e->mip->h2116, c.h2116);
+    EXPECT_EQ(e->mip->RESTART_NODES, c.restart_nodes);
     EXPECT_EQ(e->mip->MCFCUTS, -1);
-    EXPECT_EQ(e->mip->h2077, 0);
-    EXPECT_EQ(e->mip->h2144, 0.25);
-    EXPECT_EQ(e->mip->h2145, 0);
-    EXPECT_EQ(e->mip->h2136, c.want2136);
+    EXPECT_EQ(e->mip->DUAL_SUBMIP, 0);
+    EXPECT_EQ(e->mip->HEUR_BUDGET_SCALE, 0.25);
+    EXPECT_EQ(e->mip->PARALLEL_COL_AGG, 0);
+    EXPECT_EQ(e->mip->FINAL_RESOLVE, c.want_final_resolve);
     char buf[64] = "x";
     ASSERT_EQ(VNTgetstrparam(e, VNT_PARAM_INTSOLFILEPREFIX, buf), 0);
     EXPECT_STREQ(buf, "");
@@ -346,7 +346,7 @@ TEST(SubmipParams, SettingsOfTheSubMipEnvironment) {
   EXPECT_EQ(e->no_pool, 1);
   EXPECT_EQ(e->mip->INTSOLLIM, 1);
   EXPECT_EQ(e->mip->NODELIM, 500);
-  EXPECT_EQ(e->mip->h2116, -1);
+  EXPECT_EQ(e->mip->RESTART_NODES, -1);
   EXPECT_EQ(e->mip->MIPEMPHASIS, 1);
   EXPECT_EQ(e->gen->DATACHECK, 1);
   EXPECT_EQ(e->mip->MIPKAPPASTATS, -1);
@@ -606,14 +606,14 @@ TEST_F(SubmipMiplib, NodeLpSubMipLeavesTheNodeLpAsItWas) {
   int tried = 0;
   for (const char *name : {"p0548", "fixnet6"})
     for (int h : {1, 2}) {
-      SCOPED_TRACE(std::string(name) + " 2076=" + std::to_string(h));
+      SCOPED_TRACE(std::string(name) + " PRESOLVED_SUBMIP=" + std::to_string(h));
       if (!open(name)) continue;
       ++tried;
       // Only id 28 runs, so no other heuristic finds the first incumbent.
       for (int id = 0; id < HEUR_NUM_IDS; ++id) heur_set_function(id, nullptr);
       heur_set_function(28, node_sub_watch);
       g_nodelp.clear();
-      ASSERT_EQ(VNTsetintparam(env, 2076, h), 0);
+      ASSERT_EQ(VNTsetintparam(env, PRM_PRESOLVED_SUBMIP, h), 0);
       ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
       ASSERT_EQ(VNTmipopt(env, lp), 0);
       ASSERT_EQ(g_nodelp.size(), 1u);
@@ -661,7 +661,7 @@ TEST_F(SubmipMiplib, FailureInsideASubMipEndsTheSearchOnce) {
 
 TEST_F(SubmipMiplib, PopulationSubMipsRunAndTheirPointsCheckOut) {
   if (!open("misc07")) GTEST_SKIP() << "misc07 not found";
-  ASSERT_EQ(VNTsetlongparam(env, 2089, 50), 0);
+  ASSERT_EQ(VNTsetlongparam(env, PRM_POPULATION_SUBMIP_FREQ, 50), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 1500), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_GE(runs(30), 1);
@@ -908,8 +908,8 @@ class StoredSolutions : public SubmipMiplib {
 
 TEST_F(StoredSolutions, PopulationAndAgreementSubMipsOnAGeneratedKnapsack) {
   ASSERT_NO_FATAL_FAILURE(open_knapsack());
-  ASSERT_EQ(VNTsetlongparam(env, 2089, 20), 0);
-  ASSERT_EQ(VNTsetlongparam(env, 2119, 5), 0);
+  ASSERT_EQ(VNTsetlongparam(env, PRM_POPULATION_SUBMIP_FREQ, 20), 0);
+  ASSERT_EQ(VNTsetlongparam(env, PRM_TRIPLE_SUBMIP_FREQ, 5), 0);
   ASSERT_NO_FATAL_FAILURE(expect_optimum());
   SCOPED_TRACE(VNTgetnodecnt(env, lp));
   expect_stored_solutions_used();
@@ -945,7 +945,7 @@ TEST_F(StoredSolutions, PopulationFromThePoolWhenTheStoreBeginsEmpty) {
   ASSERT_EQ(pooled, 1);
   ASSERT_EQ(VNTdelmipstarts(env, lp, 0, VNTgetnummipstarts(env, lp) - 1), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, 9223372036800000000LL), 0);
-  ASSERT_EQ(VNTsetlongparam(env, 2089, 1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, PRM_POPULATION_SUBMIP_FREQ, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_HEURFREQ, -1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
   // A few nodes show the first run; the rest of the tree repeats runs
@@ -974,7 +974,7 @@ class StoredSolutionsMiplib : public StoredSolutions {
 
 TEST_F(StoredSolutionsMiplib, PopulationAndAgreementSubMips) {
   if (!open("misc07")) GTEST_SKIP() << "misc07 not found";
-  ASSERT_EQ(VNTsetlongparam(env, 2089, 50), 0);
+  ASSERT_EQ(VNTsetlongparam(env, PRM_POPULATION_SUBMIP_FREQ, 50), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 1500), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   SCOPED_TRACE(VNTgetnodecnt(env, lp));

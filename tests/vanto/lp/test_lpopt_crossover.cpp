@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <chrono>
 
+#include "base/param.h"
 #include "dualopt_testutil.h"
 #include "base/env.h"
 #include "lp/lpopt_cross.h"
@@ -408,7 +409,7 @@ TEST_F(Crossover, BlockPassMovesManySuperbasicsAtOnce) {
   for (int level : {2, 3}) {
     SCOPED_TRACE("hidden 1054 = " + std::to_string(level));
     reload(p, 0);
-    ASSERT_EQ(VNTsetintparam(env, 1054, level), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_BULK_PIVOT_LEVEL, level), 0);
     ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, k.x0.data(), nullptr, nullptr, k.w.data()), 0);
     int &c = calls[level - 2];
     ASSERT_EQ(VNTsetlpcallbackfunc(env, count_primal_phase_calls, &c), 0);
@@ -428,7 +429,7 @@ TEST_F(Crossover, BlockPassMovesManySuperbasicsAtOnce) {
   // Degenerate exchanges close rows early, so the pass leaves most moves
   // to the single pushes; still a share of them moved at once.
   EXPECT_LT(calls[1] * 10, calls[0] * 9) << calls[0] << " " << calls[1];
-  ASSERT_EQ(VNTsetintparam(env, 1054, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_BULK_PIVOT_LEVEL, 2), 0);
 }
 
 // The crossover's progress line: after 200 moves since the last check, at a

@@ -381,9 +381,9 @@ TEST_F(DualOpt, ParametersAndRandomStateRestored) {
     ASSERT_EQ(VNTdualopt(env, lp), 0);
     EXPECT_EQ(util_get_seed(env), 12345u);
     EXPECT_EQ(env->gen->FASTMIP, before.FASTMIP);
-    EXPECT_EQ(env->gen->h1137, before.h1137);
+    EXPECT_EQ(env->gen->LU_ABORT_CHECKS, before.LU_ABORT_CHECKS);
     EXPECT_EQ(env->gen->PRESOLVE_MESSAGES, before.PRESOLVE_MESSAGES);
-    EXPECT_EQ(env->gen->h1120, before.h1120);
+    EXPECT_EQ(env->gen->LU_BASIS_SORT, before.LU_BASIS_SORT);
     EXPECT_EQ(env->gen->ADVIND, before.ADVIND);
     EXPECT_EQ(env->gen->PERIND, before.PERIND);
     EXPECT_EQ(lp->status, 1);

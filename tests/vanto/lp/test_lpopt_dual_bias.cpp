@@ -71,20 +71,20 @@ struct BiasFixture {
 }  // namespace
 
 TEST(DualBias, SmallProblemsAndSwitchedOffKeepUnitWeights) {
-  for (int h1054 : {2, 0}) {
-    SCOPED_TRACE(h1054);
+  for (int bulk_pivot_level : {2, 0}) {
+    SCOPED_TRACE(bulk_pivot_level);
     BiasFixture f(2, 40, 60);
-    if (h1054 == 0) {
-      ASSERT_EQ(VNTsetintparam(f.t.env, 1054, 0), 0);
+    if (bulk_pivot_level == 0) {
+      ASSERT_EQ(VNTsetintparam(f.t.env, PRM_BULK_PIVOT_LEVEL, 0), 0);
       ASSERT_EQ(lpopt_dual_state_init(f.t.env, f.t.lp), 0);
     }
     biasweights *b = f.t.lp->dual->bias;
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->dim, 40);
-    EXPECT_EQ(b->mode, h1054 ? BIAS_OFF : BIAS_SWITCHED_OFF);
+    EXPECT_EQ(b->mode, bulk_pivot_level ? BIAS_OFF : BIAS_SWITCHED_OFF);
     // A factorization leaves them alone.
     spx_bias_after_factor_dual(b, f.t.lp, f.t.clock());
-    EXPECT_EQ(b->mode, h1054 ? BIAS_OFF : BIAS_SWITCHED_OFF);
+    EXPECT_EQ(b->mode, bulk_pivot_level ? BIAS_OFF : BIAS_SWITCHED_OFF);
     for (int i = 0; i < 40; ++i) ASSERT_EQ(b->weights[i], 1.0) << i;
     EXPECT_EQ(spx_dual_bias_keys(f.t.lp->dual, 40), nullptr);
   }

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "base/param.h"
 #include "dualopt_testutil.h"
 #include "lp/lpopt_dual.h"
 #include "problem/prob_lp.h"
@@ -55,7 +56,7 @@ class DualMeasure : public LpOptTest {
   // are the ordinary ones, one per basis change.
   void run_cover(int rows, int cols, int itlim, dsenorms **r) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-    ASSERT_EQ(VNTsetintparam(env, 1054, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_BULK_PIVOT_LEVEL, 0), 0);
     ASSERT_NO_FATAL_FAILURE(load_cover(rows, cols, 7));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, itlim), 0);
     ASSERT_EQ(VNTdualopt(env, lp), 0);

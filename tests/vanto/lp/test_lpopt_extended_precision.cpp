@@ -48,7 +48,7 @@ class ExtendedPrecision : public LpOptTest {
     reload(c.p, -1);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
-    ASSERT_EQ(VNTsetintparam(env, 1093, precision), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_FACTOR_PRECISION, precision), 0);
     const int cstat[2] = {VNT_BASIC, VNT_BASIC}, rstat[2] = {VNT_AT_LOWER, VNT_AT_LOWER};
     ASSERT_EQ(VNTcopybase(env, lp, cstat, rstat), 0);
     warnings.clear();

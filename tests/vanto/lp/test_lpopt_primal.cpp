@@ -232,7 +232,7 @@ TEST_F(PrimOpt, ParametersRandomStateAndLog) {
     ASSERT_EQ(VNTprimopt(env, lp), 0);
     EXPECT_EQ(lp->status, 1);
     EXPECT_EQ(util_get_seed(env), 12345u);
-    EXPECT_EQ(env->gen->h1137, before.h1137);
+    EXPECT_EQ(env->gen->LU_ABORT_CHECKS, before.LU_ABORT_CHECKS);
     EXPECT_EQ(env->gen->PRESOLVE_MESSAGES, before.PRESOLVE_MESSAGES);
     EXPECT_EQ(env->gen->ADVIND, before.ADVIND);
     EXPECT_EQ(env->gen->PERIND, before.PERIND);
@@ -264,7 +264,7 @@ TEST_F(PrimOpt, DualSimplexWithPrimalCleanup) {
       SCOPED_TRACE(p.name + " 1096=" + std::to_string(mode));
       ASSERT_EQ(VNTsetdefaults(env), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, 1), 0);
-      env->gen->h1096 = mode;
+      env->gen->FINISH_OTHER_SIMPLEX = mode;
       ASSERT_EQ(load_dense(env, lp, p), 0);
       ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
       ASSERT_TRUE(status_matches(lp->status, p.status)) << lp->status;
@@ -291,11 +291,11 @@ TEST_F(PrimOpt, PrimalSimplexWithDualCleanup) {
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, 1), 0);
         ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPPER, 0.1), 0);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_LPMETHOD, lpopt ? 1 : 0), 0);
-        env->gen->h1096 = mode;
+        env->gen->FINISH_OTHER_SIMPLEX = mode;
         ASSERT_EQ(load_dense(env, lp, p), 0);
         ASSERT_EQ(lpopt ? VNTlpopt(env, lp) : VNTprimopt(env, lp), 0) << errors;
         ASSERT_TRUE(status_matches(lp->status, p.status)) << lp->status;
-        EXPECT_EQ(env->gen->h1096, mode);
+        EXPECT_EQ(env->gen->FINISH_OTHER_SIMPLEX, mode);
         if (p.status != 1) continue;
         EXPECT_EQ(lp->soln->method, 1);
         EXPECT_EQ(lp->dual, nullptr);
@@ -503,7 +503,7 @@ TEST_F(PrimOpt, DualFinishAfterRemovingThePerturbation) {
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, 1), 0);
       ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPPER, 0.1), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
-      env->gen->h1096 = mode;
+      env->gen->FINISH_OTHER_SIMPLEX = mode;
       ASSERT_EQ(load_covering(env, lp, c), 0);
       results.clear();
       ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
@@ -521,7 +521,7 @@ TEST_F(PrimOpt, DualFinishAfterRemovingThePerturbation) {
       } else if (mode == -1) {
         EXPECT_EQ(dual, std::string::npos) << results;
       }
-      EXPECT_EQ(env->gen->h1096, mode);
+      EXPECT_EQ(env->gen->FINISH_OTHER_SIMPLEX, mode);
       EXPECT_EQ(env->gen->PERIND, 1);
       EXPECT_EQ(env->gen->ADVIND, 1);
       EXPECT_EQ(lp->soln->method, 1);

@@ -72,7 +72,7 @@ TEST_F(ZeroStart, ActivityTestDecidesAndTheProblemIsLeftAsItWas) {
     }
     EXPECT_EQ(objective(), before);
     EXPECT_EQ(lp->presolve, nullptr);
-    EXPECT_EQ(env->gen->h1097, 0);
+    EXPECT_EQ(env->gen->PRIMAL_ZERO_START, 0);
     EXPECT_EQ(env->gen->PRESOLVE_MESSAGES, 1);
     EXPECT_EQ(env->gen->PREIND, 1);
     EXPECT_EQ(env->gen->PREDUAL, 0);
@@ -86,7 +86,7 @@ TEST_F(ZeroStart, ActivityTestDecidesAndTheProblemIsLeftAsItWas) {
 // and no basis.
 TEST_F(ZeroStart, ForcedPathAndPresolveOutcomes) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
-  env->gen->h1097 = 1;
+  env->gen->PRIMAL_ZERO_START = 1;
   struct forced_case {
     const char *what;
     dense_lp p;
@@ -111,7 +111,7 @@ TEST_F(ZeroStart, ForcedPathAndPresolveOutcomes) {
       EXPECT_GT(o.count, 0);
     }
     EXPECT_NE(results.find("Presolve time = "), std::string::npos) << results;
-    EXPECT_EQ(env->gen->h1097, 1);
+    EXPECT_EQ(env->gen->PRIMAL_ZERO_START, 1);
     EXPECT_EQ(lp->presolve, nullptr);
     std::vector<double> c_after(c.p.obj.size());
     ASSERT_EQ(VNTgetobj(env, lp, c_after.data(), 0, int(c_after.size()) - 1), 0);
@@ -133,7 +133,7 @@ TEST_F(ZeroStart, LoopContinuesFromTheFeasibleBasis) {
   for (int mode : {0, 1}) {
     SCOPED_TRACE("1097 = " + std::to_string(mode));
     ASSERT_EQ(load_covering(env, lp, spec), 0);
-    env->gen->h1097 = mode;
+    env->gen->PRIMAL_ZERO_START = mode;
     double markowitz = 0.01;
     int once = 1;
     spx_loop_args args;
@@ -144,7 +144,7 @@ TEST_F(ZeroStart, LoopContinuesFromTheFeasibleBasis) {
     EXPECT_NEAR(lp->soln->objval, reference, 1e-9 * std::fabs(reference));
     expect_one_basic_per_row(env, lp, spec.n, spec.m);
     EXPECT_EQ(env->gen->ADVIND, 1);  // the default, put back
-    EXPECT_EQ(env->gen->h1097, mode);
+    EXPECT_EQ(env->gen->PRIMAL_ZERO_START, mode);
     EXPECT_EQ(env->gen->PREIND, 1);
   }
 }

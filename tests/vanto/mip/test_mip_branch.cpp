@@ -685,7 +685,7 @@ TEST_F(MipBranchTrials, ReliabilityRuleBudgetAndRepeatAtTheSameNode) {
   }
   // Hidden reliability 0: pure pseudo-cost branching, no trial.
   ASSERT_NO_FATAL_FAILURE(pairs(v, w));
-  ASSERT_EQ(param_set_intval(env, 2117, 0), 0);
+  ASSERT_EQ(param_set_intval(env, PRM_RELIABILITY, 0), 0);
   ctx->varsel = 2;
   ASSERT_EQ(select(), 0);
   EXPECT_EQ(nch, 2);
@@ -694,7 +694,7 @@ TEST_F(MipBranchTrials, ReliabilityRuleBudgetAndRepeatAtTheSameNode) {
 
   // Default reliability: every column without an observation is tried once
   // each way and learns its true degradations.
-  ASSERT_EQ(param_set_intval(env, 2117, -1), 0);
+  ASSERT_EQ(param_set_intval(env, PRM_RELIABILITY, -1), 0);
   ASSERT_NO_FATAL_FAILURE(pairs(v, w));
   ctx->varsel = 2;
   ASSERT_EQ(select(), 0);
@@ -1083,7 +1083,7 @@ TEST_F(MipBranch, IntegralNodeColumnSplit) {
   struct Case {
     const char *what;
     double ub;
-    int solnflag, h2113;
+    int solnflag, continue_at_solutions;
     double x;
     double g;
     char first;
@@ -1107,7 +1107,7 @@ TEST_F(MipBranch, IntegralNodeColumnSplit) {
     ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
     ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
     ctx = lp->mip->searchctx;
-    ASSERT_EQ(param_set_intval(env, 2113, c.h2113), 0);
+    ASSERT_EQ(param_set_intval(env, PRM_CONTINUE_AT_SOLUTIONS, c.continue_at_solutions), 0);
     ctx->node_x[0] = c.x;
     ctx->node_objval = 4.5;
     mipchild *arr = nullptr;
@@ -1321,7 +1321,7 @@ TEST_F(MipBranch, SplitDualsRecomputedThroughTheFactorAgree) {
   const int m = VNTgetnumrows(env, node);
   ASSERT_EQ(mipbr_cache_split_duals(env, node, ctx), 0);
   const std::vector<double> neg(ctx->rowvec_1, ctx->rowvec_1 + m), pos(ctx->rowvec_2, ctx->rowvec_2 + m);
-  ASSERT_EQ(param_set_intval(env, 1017, 2), 0);
+  ASSERT_EQ(param_set_intval(env, VNT_PARAM_FASTMIP, 2), 0);
   node->soln->pi[0] = 99.0;  // ignored: the duals come from the basic costs
   ctx->duals_cached = 0;
   ASSERT_EQ(mipbr_cache_split_duals(env, node, ctx), 0);

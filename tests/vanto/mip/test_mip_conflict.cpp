@@ -542,7 +542,7 @@ TEST_F(MipInfeasibleNode, FarkasConflictTightensTheGlobalBound) {
   EXPECT_EQ(state->globalinfeasible, 0);
   // Analysis off: nothing learnt.
   state->globallb[0] = 0;
-  ASSERT_EQ(VNTsetintparam(env, 2140, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_NODE_CONFLICTS, -1), 0);
   ASSERT_EQ(mipbr_analyze_node_conflict(env, lp, nodelp, state, ctx, nullptr,
                                         static_cast<conflictstore *>(state->conflicts),
                                         static_cast<conflictwatch *>(ctx->conflict_work)),

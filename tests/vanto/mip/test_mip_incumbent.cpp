@@ -116,7 +116,7 @@ TEST_F(MipIncumbentTest, CutoffRuleTable) {
 }
 
 TEST_F(MipIncumbentTest, PruningSwitchOffReportsNoCutoff) {
-  env->mip->h2112 = 0;
+  env->mip->OPTIMALITY_REDUCTIONS = 0;
   fresh();
   ASSERT_EQ(offer(10), 0);
   EXPECT_LT(mip_incumbent_cutoff(store), 10);

@@ -68,7 +68,7 @@ TEST_F(MipNoCand, NodesWithoutCandidatesCloseSplitOrFail) {
     const char *what;
     std::string types;
     std::vector<double> lb, ub;
-    int lpstatus, nodestatus, h2123, deferred;
+    int lpstatus, nodestatus, fixed_node_lps, deferred;
     int result, statusout, children;
   } cases[] = {
       {"crossed bounds close the node", "IC", {3, 0}, {2, 1}, 0, 3, 0, 0, 0, 1, 0},
@@ -88,7 +88,7 @@ TEST_F(MipNoCand, NodesWithoutCandidatesCloseSplitOrFail) {
       lp->lpdata->ub[j] = c.ub[j];
     }
     lp->status = c.lpstatus;
-    ASSERT_EQ(param_set_intval(env, 2123, c.h2123), 0);
+    ASSERT_EQ(param_set_intval(env, PRM_FIXED_NODE_LPS, c.fixed_node_lps), 0);
     int ns = c.nodestatus;
     count = 0;
     ctx->nfrac = 0;

@@ -185,7 +185,7 @@ TEST_F(MipNodeLp, CutoffStopsTheSolveAtTheObjectiveLimit) {
   EXPECT_EQ(z, cutoff);
   EXPECT_TRUE(Saved::of(env) == before);
   // Also with hidden 2114 set the cutoff is returned as the objective.
-  env->mip->h2114 = 1;
+  env->mip->KEEP_CUTOFF_NODES = 1;
   ASSERT_EQ(VNTchgobjsen(env, lp, 1), 0);  // drops the solution
   make_state();
   ASSERT_EQ(mip_incumbent_offer(state->incumbent, env, o, nullptr), 0);
@@ -193,7 +193,7 @@ TEST_F(MipNodeLp, CutoffStopsTheSolveAtTheObjectiveLimit) {
   EXPECT_EQ(VNTgetstat(env, lp), 12);
   EXPECT_EQ(z, cutoff);
   // 2114 = 3: no objective limit at all.
-  env->mip->h2114 = 3;
+  env->mip->KEEP_CUTOFF_NODES = 3;
   make_state();
   ASSERT_EQ(mip_incumbent_offer(state->incumbent, env, o, nullptr), 0);
   ASSERT_EQ(VNTchgobjsen(env, lp, 1), 0);

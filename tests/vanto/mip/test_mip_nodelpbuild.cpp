@@ -128,17 +128,17 @@ TEST_F(MipNodeLpBuild, QuadraticConstraintColumnLists) {
 }
 
 TEST_F(MipNodeLpBuild, CopyParametersRestoredOnEveryExit) {
-  env->gen->h1046 = 7;
-  env->gen->h1047 = 8;
-  env->gen->h1048 = 9;
+  env->gen->ROW_GROWTH = 7;
+  env->gen->COL_GROWTH = 8;
+  env->gen->NZ_GROWTH = 9;
   int failures = 0;
   for (int k = 1; k < 80; ++k) {
     mem_test_fail_at(k);
     const int st = mipdata_build_node_lp(env, lp);
     mem_test_fail_at(0);
-    EXPECT_EQ(env->gen->h1046, 7);
-    EXPECT_EQ(env->gen->h1047, 8);
-    EXPECT_EQ(env->gen->h1048, 9);
+    EXPECT_EQ(env->gen->ROW_GROWTH, 7);
+    EXPECT_EQ(env->gen->COL_GROWTH, 8);
+    EXPECT_EQ(env->gen->NZ_GROWTH, 9);
     if (st == 0) break;
     ++failures;
     EXPECT_EQ(lp->companion, nullptr) << k;
@@ -148,7 +148,7 @@ TEST_F(MipNodeLpBuild, CopyParametersRestoredOnEveryExit) {
     mem_test_fail_at(k);
     const int st = mipdata_build_fixed_lp(env, lp);
     mem_test_fail_at(0);
-    EXPECT_EQ(env->gen->h1046, 7);
+    EXPECT_EQ(env->gen->ROW_GROWTH, 7);
     if (st == 0) break;
     EXPECT_EQ(lp->fixedlp, nullptr) << k;
   }

@@ -122,7 +122,7 @@ TEST_F(MipOpt, ChainedPartitionRowsSplitUnlessSwitchedOff) {
   for (int chains : {1, 0}) {
     SCOPED_TRACE(testing::Message() << "hidden 2085 " << chains);
     ASSERT_NO_FATAL_FAILURE(load(m));
-    ASSERT_EQ(VNTsetintparam(env, 2085, chains), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_ROW_CHAINS, chains), 0);
     int widest = 0;
     ASSERT_NO_FATAL_FAILURE(solve_to(m, best, widest_child, &widest));
     ASSERT_GT(widest, 0);
@@ -342,7 +342,7 @@ TEST_F(MipOpt, DisjunctionBranchingReachesTheEnumeratedOptimum) {
       const double best = brute_force(m);
       for (const int64_t p : {int64_t{-1}, int64_t{1000}}) {
         SCOPED_TRACE(testing::Message() << "model " << k << " rep " << rep << " 2086 " << p);
-        ASSERT_EQ(VNTsetlongparam(env, 2086, p), 0);
+        ASSERT_EQ(VNTsetlongparam(env, PRM_TABLEAU_DISJ_FREQ, p), 0);
         ASSERT_NO_FATAL_FAILURE(load(m));
         ASSERT_EQ(VNTmipopt(env, lp), 0);
         if (best >= 1e75) {
@@ -621,7 +621,7 @@ TEST_F(MipOpt, RootOutcomes) {
   // An iteration limit of 0 stops before the root LP.
   std::mt19937 g(9);
   ASSERT_NO_FATAL_FAILURE(load(knapsack(g)));
-  ASSERT_EQ(VNTsetlongparam(env, 2133, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, PRM_MIP_ITLIM, 0), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_EQ(VNTgetstat(env, lp), 134);
   EXPECT_EQ(VNTgetmipitcnt(env, lp), 0);
@@ -789,7 +789,7 @@ TEST_F(MipOpt, RowPairsGiveCliques) {
   m.rhs = {1, 0.5};
   for (int pairs : {1, 0}) {
     SCOPED_TRACE(pairs ? "row pairs on" : "row pairs off");
-    ASSERT_EQ(VNTsetintparam(env, 2095, pairs), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_COLUMN_PAIRS, pairs), 0);
     ASSERT_NO_FATAL_FAILURE(load(m));
     results.clear();
     ASSERT_NO_FATAL_FAILURE(solve_to(m, 1.0, nullptr, nullptr));
@@ -914,7 +914,7 @@ TEST_P(MipOptMiplib, ReachesThePublishedOptimum) {
     double opt = 0;
     if (!read(&skip, &opt)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
-    ASSERT_EQ(VNTsetlongparam(env, 2086, disj), 0);
+    ASSERT_EQ(VNTsetlongparam(env, PRM_TABLEAU_DISJ_FREQ, disj), 0);
     ASSERT_NO_FATAL_FAILURE(solve_to_optimum(opt));
   }
 }
@@ -944,7 +944,7 @@ TEST_P(MipOptMiplib, ReducedCostFixingLevelsKeepTheOptimum) {
     double opt = 0;
     if (!read(&skip, &opt)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2091, level), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_REDCOST_FIX_LEVEL, level), 0);
     ASSERT_NO_FATAL_FAILURE(solve_to_optimum(opt));
   }
 }
@@ -986,10 +986,10 @@ TEST_P(MipOptMiplib, FaceWalkSettingsKeepTheOptimum) {
     double opt = 0;
     if (!read(&skip, &opt)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2132, level), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_ROOT_LP_REWORK, level), 0);
     ASSERT_NO_FATAL_FAILURE(solve_to_optimum(opt));
   }
-  ASSERT_EQ(VNTsetintparam(env, 2132, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_ROOT_LP_REWORK, 0), 0);
 }
 
 // Runs stopped by a node or a time limit: the status pair of the limit,
@@ -1069,7 +1069,7 @@ int VNTAPI keep_branches(VNTCENVptr, void *, int, void *, int, int, int, int, co
 TEST_P(MipOptMiplib, SearchStrategyBesideControlCallbacks) {
   struct Case {
     const char *name;
-    int mipsearch, h2121;
+    int mipsearch, callback_dynamic_search;
     bool callback;
     int status;
     bool warned;
@@ -1090,7 +1090,7 @@ TEST_P(MipOptMiplib, SearchStrategyBesideControlCallbacks) {
     double opt = 0;
     if (!read(&skip, &opt)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPSEARCH, c.mipsearch), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2121, c.h2121), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_CALLBACK_DYNAMIC_SEARCH, c.callback_dynamic_search), 0);
     ASSERT_EQ(VNTsetbranchcallbackfunc(env, c.callback ? keep_branches : nullptr, nullptr), 0);
     results.clear();
     warnings.clear();

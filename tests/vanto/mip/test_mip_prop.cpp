@@ -221,13 +221,13 @@ TEST_F(MipProp, WorkLimitsOfTheModes) {
   const int64_t row = 3 + pad - 1;
   struct Case {
     int mode;
-    int h2123;
+    int fixed_node_lps;
     int64_t limit;  // work stays below limit + one row
     int infeasible;
   } cases[] = {{0, 0, 0, 0}, {1, 0, 300, 0}, {2, 0, 1200, 0}, {1, 1, 300000, 1}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.mode * 10 + c.h2123);
-    ASSERT_EQ(VNTsetintparam(env, 2123, c.h2123), 0);
+    SCOPED_TRACE(c.mode * 10 + c.fixed_node_lps);
+    ASSERT_EQ(VNTsetintparam(env, PRM_FIXED_NODE_LPS, c.fixed_node_lps), 0);
     std::vector<double> lb = m.lb, ub = m.ub;
     ub[0] = 7900;
     int64_t work = -1, tight = -1;

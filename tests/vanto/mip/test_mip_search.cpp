@@ -432,16 +432,16 @@ TEST_F(MipSearch, NewIncumbentPrunesAndRekeysTheTree) {
   enum Path { OFFER, RECORD, MERGE, SLOT };
   struct Case {
     Path path;
-    int h2114;
+    int keep_cutoff_nodes;
   };
   const Case cases[] = {{OFFER, 0}, {RECORD, 0}, {MERGE, 0}, {SLOT, 0}, {OFFER, 1}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << "path " << c.path << " hidden 2114 " << c.h2114);
+    SCOPED_TRACE(testing::Message() << "path " << c.path << " hidden 2114 " << c.keep_cutoff_nodes);
     // A fresh store, linked to the state as the search links it.
     mip_incumbent_store_free(&state->incumbent, nullptr);
     ASSERT_EQ(mip_incumbent_store_create(&state->incumbent, env, lp, state), 0);
     mip_incumbent_link_state(state->incumbent, state);
-    env->mip->h2114 = c.h2114;
+    env->mip->KEEP_CUTOFF_NODES = c.keep_cutoff_nodes;
     // Root at 8: before an incumbent the target of rule 3 is 10, after the
     // incumbent -20 its cutoff (about -20).
     state->rootobj = 8;
@@ -508,7 +508,7 @@ TEST_F(MipSearch, NewIncumbentPrunesAndRekeysTheTree) {
     }
     ASSERT_EQ(mip_incumbent_objective(state->incumbent), z);
     EXPECT_EQ(state->incobj.load(), z);
-    EXPECT_EQ(mip_tree_open_count(t), c.h2114 ? 3 : 2);
+    EXPECT_EQ(mip_tree_open_count(t), c.keep_cutoff_nodes ? 3 : 2);
     EXPECT_EQ(t->bestbound, -30);
     // Every queued key is the one under the new cutoff; the top is B.
     for (int64_t sl = 0; sl < t->queue->inuse; ++sl) {
@@ -524,7 +524,7 @@ TEST_F(MipSearch, NewIncumbentPrunesAndRekeysTheTree) {
     mip_tree_free(env, &t, state);
     state->tree = nullptr;
   }
-  env->mip->h2114 = 0;
+  env->mip->KEEP_CUTOFF_NODES = 0;
 }
 
 // Moving between distant nodes gives the LP of a fresh copy with the

@@ -268,7 +268,7 @@ class RootSlackRoundingMiplib : public ::testing::TestWithParam<const char *> {
     env = VNTopenVANTO(&st);
     ASSERT_EQ(st, 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2132, setting), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_ROOT_LP_REWORK, setting), 0);
     lp = VNTcreateprob(env, &st, "m");
     ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
   }

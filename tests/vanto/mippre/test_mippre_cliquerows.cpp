@@ -178,7 +178,7 @@ TEST_F(RowCliques, LiteralLimitEndsRowsButNotThePurge) {
   // Row 0 fixes x0 (weight 7 > 5) and gives a clique of 3; each further row
   // is a set-partitioning row of 60. Before the fifth of them the table
   // holds 243 literals, so it is not examined; the purge still takes x0 out.
-  ASSERT_EQ(VNTsetdblparam(env, 2071, 0.0), 0);
+  ASSERT_EQ(VNTsetdblparam(env, PRM_CLIQUE_CAP_FACTOR, 0.0), 0);
   Model m{std::string(60, 'B'), {}, {}, {}, {}};
   m.rows.push_back({{{0, 7}, {1, 3}, {2, 3}}, 'L', 5});
   structtest::Row part{{}, 'E', 1};

@@ -108,7 +108,7 @@ TEST_F(MippreDominance, SwitchesLeaveNoLists) {
   const Model m{"II", {1, 2}, {}, {}, {{{{0, 1}, {1, 1}}, 'G', 3}}};
   struct Case {
     int param, value;
-  } cases[] = {{2038, 0}, {2112, 0}, {VNT_PARAM_REDUCE, 1}};
+  } cases[] = {{PRM_DOMINANCE, 0}, {PRM_OPTIMALITY_REDUCTIONS, 0}, {VNT_PARAM_REDUCE, 1}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.param);
     ASSERT_EQ(VNTsetdefaults(env), 0);
@@ -165,8 +165,8 @@ TEST_F(MippreDominance, SearchKeepsTheOptimumOnRandomModels) {
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
       double z[2] = {0, 0};
       for (int on = 0; on < 2; ++on) {
-        ASSERT_EQ(VNTsetintparam(env, 2038, on), 0);
-        ASSERT_EQ(VNTsetintparam(env, 2100, on), 0);
+        ASSERT_EQ(VNTsetintparam(env, PRM_DOMINANCE, on), 0);
+        ASSERT_EQ(VNTsetintparam(env, PRM_IMPLIED_INTEGERS, on), 0);
         build(m);
         ASSERT_EQ(VNTmipopt(env, lp), 0);
         ASSERT_EQ(VNTgetstat(env, lp), 101);
@@ -237,15 +237,15 @@ TEST_P(MipStructMiplib, OptimumWithImpliedIntegersAndDominanceOnAndOff) {
     int implied, dominance;
   } settings[] = {{1, 1}, {0, 1}, {1, 0}, {0, 0}};
   for (const Setting &st : settings) {
-    SCOPED_TRACE(testing::Message() << "2100=" << st.implied << " 2038=" << st.dominance);
+    SCOPED_TRACE(testing::Message() << "IMPLIED_INTEGERS=" << st.implied << " DOMINANCE=" << st.dominance);
     int status = 0;
     if (lp) VNTfreeprob(env, &lp);
     lp = VNTcreateprob(env, &status, "m");
     ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2100, st.implied), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2038, st.dominance), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_IMPLIED_INTEGERS, st.implied), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_DOMINANCE, st.dominance), 0);
     ASSERT_NO_FATAL_FAILURE(expect_mip_optimum(env, lp, opt));
     ASSERT_NO_FATAL_FAILURE(check_solution());
   }

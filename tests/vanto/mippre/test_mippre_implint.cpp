@@ -68,7 +68,7 @@ TEST_F(MippreImplInt, ForcedColumnBoundsAreRoundedInward) {
 }
 
 TEST_F(MippreImplInt, SwitchedOffByHiddenParameter) {
-  ASSERT_EQ(VNTsetintparam(env, 2100, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_IMPLIED_INTEGERS, 0), 0);
   build({"CII", {}, {}, {10, 10, 10}, {{{{0, 1}, {1, 2}, {2, 3}}, 'E', 7}}}, true);
   EXPECT_EQ(search_types(), "CII");
 }
@@ -123,7 +123,7 @@ TEST_F(MippreImplInt, PureIntegerFlag) {
   } cases[] = {{"BI", 1}, {"BS", 1}, {"BC", 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.ctype);
-    ASSERT_EQ(VNTsetintparam(env, 2100, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_IMPLIED_INTEGERS, 0), 0);
     build({c.ctype, {}, {}, {1, 10}, {{{{0, 1}, {1, 1}}, 'L', 5}}}, true);
     EXPECT_EQ(mippre_structure(s)->pureint, c.flag);
   }

@@ -469,8 +469,8 @@ std::string dump(const IndModel &m, const std::vector<double> &x, int redinds) {
 }
 
 struct Setting {
-  int preind, h1107;
-  double h2099;
+  int preind, indicator_presolve;
+  double indicator_bigm;
 };
 
 TEST_F(IndPresolveModels, GeneratedModelsKeepTheirOptimum) {
@@ -482,11 +482,11 @@ TEST_F(IndPresolveModels, GeneratedModelsKeepTheirOptimum) {
     SCOPED_TRACE("model " + std::to_string(t));
     const double opt = enumerate(m);
     for (const Setting &s : settings) {
-      SCOPED_TRACE("preind " + std::to_string(s.preind) + " 1107 " + std::to_string(s.h1107) + " 2099 " +
-                   std::to_string(s.h2099));
+      SCOPED_TRACE("preind " + std::to_string(s.preind) + " INDICATOR_PRESOLVE " + std::to_string(s.indicator_presolve) + " INDICATOR_BIGM " +
+                   std::to_string(s.indicator_bigm));
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, s.preind), 0);
-      ASSERT_EQ(VNTsetintparam(env, 1107, s.h1107), 0);
-      ASSERT_EQ(VNTsetdblparam(env, 2099, s.h2099), 0);
+      ASSERT_EQ(VNTsetintparam(env, PRM_INDICATOR_PRESOLVE, s.indicator_presolve), 0);
+      ASSERT_EQ(VNTsetdblparam(env, PRM_INDICATOR_BIGM, s.indicator_bigm), 0);
       load(m);
       ASSERT_EQ(VNTmipopt(env, lp), 0);
       const int stat = VNTgetstat(env, lp);
@@ -516,8 +516,8 @@ TEST_F(IndPresolveModels, GeneratedModelsKeepTheirOptimum) {
     }
   }
   EXPECT_GT(solved, 500);
-  VNTsetintparam(env, 1107, 1);
-  VNTsetdblparam(env, 2099, 0.0);
+  VNTsetintparam(env, PRM_INDICATOR_PRESOLVE, 1);
+  VNTsetdblparam(env, PRM_INDICATOR_BIGM, 0.0);
 }
 
 // The linearised copy of a model: its indicator set entries, the rows and
@@ -526,8 +526,8 @@ class IndLinearize : public IndPresolveModels {
  protected:
   void TearDown() override {
     if (copy) VNTfreeprob(env, &copy);
-    VNTsetintparam(env, 1107, 1);
-    VNTsetdblparam(env, 2099, 0.0);
+    VNTsetintparam(env, PRM_INDICATOR_PRESOLVE, 1);
+    VNTsetdblparam(env, PRM_INDICATOR_BIGM, 0.0);
     IndPresolveModels::TearDown();
   }
   // z, x1, x2 in [0, 4] integer; named z <-> 3 x1 + 6 x2 = 7 and
@@ -543,8 +543,8 @@ class IndLinearize : public IndPresolveModels {
     ASSERT_EQ(VNTEaddindconstr(env, lp, 0, 0, 2, 7.0, 'E', i2, v2, VNT_INDICATOR_IFANDONLYIF, "eq"), 0);
     ASSERT_EQ(VNTEaddindconstr(env, lp, 0, 0, 1, 4.0, 'L', i1, v1, VNT_INDICATOR_IF, nullptr), 0);
     // Without the dual analysis every direction is converted.
-    ASSERT_EQ(VNTsetintparam(env, 1107, 0), 0);
-    ASSERT_EQ(VNTsetdblparam(env, 2099, bigm), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_INDICATOR_PRESOLVE, 0), 0);
+    ASSERT_EQ(VNTsetdblparam(env, PRM_INDICATOR_BIGM, bigm), 0);
     bool infeasible = false;
     ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false), 0);
     ASSERT_NE(copy, nullptr);
@@ -655,7 +655,7 @@ TEST_F(IndLinearize, RedundantRowsLockNothing) {
     m.rows = {{{0, 2}, {1, 1}, 'G', c.rowrhs}};
     m.inds.push_back({0, 0, VNT_INDICATOR_IF, 'L', 2.0, {1}, {1}});
     load(m);
-    ASSERT_EQ(VNTsetintparam(env, 1107, c.analysis), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_INDICATOR_PRESOLVE, c.analysis), 0);
     bool infeasible = false;
     ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false), 0);
     ASSERT_NE(copy, nullptr);
@@ -684,7 +684,7 @@ class IndAggregate : public IndLinearize {
     m.rows = rows;
     m.inds.push_back({2, comp, VNT_INDICATOR_IF, 'L', 0.0, {0, 4}, {1, 1}});
     load(m);
-    ASSERT_EQ(VNTsetintparam(env, 1107, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_INDICATOR_PRESOLVE, 0), 0);
     bool infeasible = false;
     ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false), 0);
     ASSERT_NE(copy, nullptr);
@@ -755,7 +755,7 @@ TEST_F(IndAggregate, OneWayRowKeepsTheOptimum) {
     m.ctype = "CBBBC";
     m.rows.push_back({{1, 2}, {1, -1}, 'G', 0});
     m.inds.push_back({2, 0, VNT_INDICATOR_IF, 'L', 0.0, {0, 4}, {1, 1}});
-    ASSERT_EQ(VNTsetintparam(env, 1107, h), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_INDICATOR_PRESOLVE, h), 0);
     load(m);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     double obj = 0;
@@ -772,7 +772,7 @@ TEST_F(IndAggregate, DisjunctiveRow) {
   build(0, {});
   int ind[2] = {0, 1};
   double val[2] = {1, 2};
-  ASSERT_EQ(VNTsetintparam(env, 1107, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_INDICATOR_PRESOLVE, 0), 0);
   VNTfreeprob(env, &copy);
   ASSERT_EQ(VNTEaddindconstr(env, lp, 2, 1, 2, 4.0, 'L', ind, val, VNT_INDICATOR_IF, nullptr), 0);
   bool infeasible = false;
@@ -826,8 +826,8 @@ TEST_F(IndPresolveModels, AllocationFailuresEndWithAStatus) {
   m.inds.push_back({1, 0, VNT_INDICATOR_ONLYIF, 'L', 1.0, {3}, {1}});
   const double opt = enumerate(m);
   ASSERT_FALSE(std::isnan(opt));
-  ASSERT_EQ(VNTsetintparam(env, 1107, 3), 0);
-  ASSERT_EQ(VNTsetdblparam(env, 2099, 10.0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_INDICATOR_PRESOLVE, 3), 0);
+  ASSERT_EQ(VNTsetdblparam(env, PRM_INDICATOR_BIGM, 10.0), 0);
   // The allocations of one presolve run.
   load(m);
   mem_test_fail_at(int64_t(1) << 40);
@@ -851,8 +851,8 @@ TEST_F(IndPresolveModels, AllocationFailuresEndWithAStatus) {
   double obj = 0;
   ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
   EXPECT_NEAR(obj, opt, 1e-9);
-  VNTsetintparam(env, 1107, 1);
-  VNTsetdblparam(env, 2099, 0.0);
+  VNTsetintparam(env, PRM_INDICATOR_PRESOLVE, 1);
+  VNTsetdblparam(env, PRM_INDICATOR_BIGM, 0.0);
 }
 
 }  // namespace

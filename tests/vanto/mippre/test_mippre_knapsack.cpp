@@ -110,7 +110,7 @@ TEST_F(MippreKnapsack, SwitchOffBinaryBecomesComplementedItem) {
 TEST_F(MippreKnapsack, StatusWordsKeepTheEffectiveLevel) {
   // Row 0: 2x1 + 3x2 <= 4 (knapsack); row 1: x1 + x2 = 1 (both sides are
   // cardinality rows); row 2: 2x1 + 3x2 >= 1.
-  ASSERT_EQ(VNTsetintparam(env, 2083, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_SHORT_KNAPSACK, 2), 0);
   build({"BB", {}, {}, {}, {{{{0, 2}, {1, 3}}, 'L', 4}, {{{0, 1}, {1, 1}}, 'E', 1}, {{{0, 2}, {1, 3}}, 'G', 1}}});
   ASSERT_EQ(mip_struct_hooks()->root(env, lp, s), 0);
   const mipstructure *ms = mippre_structure(s);
@@ -242,7 +242,7 @@ TEST_F(MippreImplTable, RowsGiveEntriesThatCutATenthOfTheRange) {
       // Integer column: (5 - 3) / 1 = 2 on x.
       {"integer column", {"BI", {}, {}, {1, 10}, {{{{0, 3}, {1, 1}}, 'L', 5}}}, {{0, 1, 1, 'U', 2}}},
   };
-  ASSERT_EQ(VNTsetintparam(env, 2100, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_IMPLIED_INTEGERS, 0), 0);
   // The entries of the rows alone: root probing would add its own.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PROBE, -1), 0);
   for (const Case &c : cases) {
@@ -272,7 +272,7 @@ TEST_F(MippreImplTable, RowsGiveEntriesThatCutATenthOfTheRange) {
 }
 
 TEST_F(MippreImplTable, LimitIsColumnsTimesHiddenParameter) {
-  ASSERT_EQ(VNTsetdblparam(env, 2072, 0.5), 0);
+  ASSERT_EQ(VNTsetdblparam(env, PRM_IMPL_PER_COLUMN, 0.5), 0);
   // Four rows, each gives one entry; the limit is 4 x 0.5 = 2.
   Model m{"BBBBC", {}, {}, {1, 1, 1, 1, 10}, {}};
   for (int b = 0; b < 4; ++b) m.rows.push_back({{{b, 1}, {4, 1}}, 'L', 5});
@@ -308,7 +308,7 @@ TEST_F(MippreRowPairs, PairsCancelContinuousColumns) {
       {"pure binary problem", {"BB", {}, {}, {}, {{{{0, 1}, {1, 1}}, 'L', 1}}}, {}, {}},
       {"no binaries", {"IC", {}, {}, {}, {{{{0, 1}, {1, 1}}, 'L', 1}, {{{0, 2}, {1, -1}}, 'L', 0}}}, {}, {}},
   };
-  ASSERT_EQ(VNTsetintparam(env, 2100, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_IMPLIED_INTEGERS, 0), 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     build(c.m, true);
@@ -340,7 +340,7 @@ TEST_F(MippreRowPairs, PairsCancelContinuousColumns) {
 }
 
 TEST_F(MippreRowPairs, CombinationScalesTheLargerMultiplierToOne) {
-  ASSERT_EQ(VNTsetintparam(env, 2100, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_IMPLIED_INTEGERS, 0), 0);
   build({"BBC", {}, {}, {}, {{{{0, 1}, {2, 4}}, 'L', 4}, {{{1, 1}, {2, -1}}, 'L', 0}}}, true);
   std::vector<int32_t> cols(3);
   std::vector<double> coefs(3);

@@ -121,7 +121,7 @@ Model powers(int n) {
 TEST_F(OptionalReductions, BinaryKnapsackRows) {
   set(VNT_PARAM_REDUCE, 1);
   set(VNT_PARAM_COEREDIND, 0);
-  set(1070, 0);  // probing would strengthen the rows first
+  set(PRM_PROBE_BINARIES, 0);  // probing would strengthen the rows first
   const RowCase cases[] = {
       {"rhs lowered, x lifted", make({0, 0}, {1, 1}, "BB", {{{{0, 2}, {1, 5}}, 'L', 6}}), {{0, 5}, {1, 5}}, 'L', 5},
       {"'G' row through its negation", make({0, 0}, {1, 1}, "BB", {{{{0, -2}, {1, -5}}, 'G', -6}}), {{0, -5}, {1, -5}},
@@ -512,10 +512,10 @@ TEST_F(HydraulicLifting, KeepsEveryPointOfTheRow) {
 TEST_F(HydraulicLifting, ThroughPresolve) {
   set(VNT_PARAM_REDUCE, 1);
   set(VNT_PARAM_COEREDIND, 0);
-  set(1070, 0);  // probing would strengthen the row first
+  set(PRM_PROBE_BINARIES, 0);  // probing would strengthen the row first
   const Model m = make({0, 0}, {1, 1}, "BB", {{{{0, 2.5}, {1, 3.5}}, 'L', 5}});
   for (int h : {0, 1}) {
-    SCOPED_TRACE("1092 = " + std::to_string(h));
+    SCOPED_TRACE("HYDRAULIC_LIFTING = " + std::to_string(h));
     env->gen->HYDRAULIC_LIFTING = h;
     results.clear();
     ASSERT_EQ(presolve(m), 0);
@@ -630,7 +630,7 @@ TEST_F(OptionalReductions, SparsificationWithFillThroughPresolve) {
                        {{{{0, 1}, {1, 1}, {2, 1}, {3, 1}}, 'E', 2}, {{{0, 2.5}, {1, 2.5}, {2, 2.5}, {4, 1.5}}, 'L', 7}},
                        {1, 2, 3, 4, 5});
   for (int h : {1, 2}) {
-    SCOPED_TRACE("1071 = " + std::to_string(h));
+    SCOPED_TRACE("SPARSIFY_ROWS = " + std::to_string(h));
     env->gen->SPARSIFY_ROWS = h;
     ASSERT_EQ(presolve(m), 0);
     const Model r = reduced();

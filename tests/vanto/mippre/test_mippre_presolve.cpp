@@ -354,9 +354,9 @@ TEST_F(MipPresolve, InfeasibilityRerunStopsBeforeTheProof) {
   const Model m =
       make({1, 1, 1}, 1, {0, 0, 0}, {3, 3, 5}, "III", {{{{0, 1}, {1, 1}}, 'E', 1.5}, {{{2, 1}}, 'L', 2}});
   EXPECT_EQ(presolve(m), VNTERR_PRESLV_INF);
-  env->gen->h1085 = 1;
+  env->gen->PRESOLVE_DEBUG = 1;
   EXPECT_EQ(presolve(m), 0);
-  env->gen->h1085 = 0;
+  env->gen->PRESOLVE_DEBUG = 0;
   const Model r = reduced();
   ASSERT_EQ(r.rows.size(), 1u);
   EXPECT_EQ(r.rows[0].sense, 'E');
@@ -757,7 +757,7 @@ TEST_F(MipPresolve, ProbingUsesTheIndicatorsOfTheProbedBinary) {
 // the clique presolve, coefficient tightening and sparsification off: they
 // would find it first).
 TEST_F(MipPresolve, CoverActivityNamesAnInfeasibleRow) {
-  for (const int h : {1070, 1072, 1071}) ASSERT_EQ(VNTsetintparam(env, h, 0), 0);
+  for (const int h : {PRM_PROBE_BINARIES, PRM_CLIQUE_PRESOLVE, PRM_SPARSIFY_ROWS}) ASSERT_EQ(VNTsetintparam(env, h, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
   const Model m = make({1, 1, 1}, 1, {0, 0, 0}, {1, 1, 1}, "BBB",
                        {{{{0, 1}, {1, 1}, {2, 1}}, 'L', 1}, {{{0, 2}, {1, 3}, {2, 3}}, 'G', 4}});
@@ -1257,7 +1257,7 @@ TEST_F(MipPresolve, ProportionalIntegerColumnsAreAggregated) {
                           {{{0, 2}, {1, 2 * s}, {3, 1}}, 'L', 11},
                           {{{0, 3}, {1, 3 * s}, {4, 3}}, 'L', 17}});
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 3), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2145, c.level), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_PARALLEL_COL_AGG, c.level), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PRELINEAR, 1), 0);
     ASSERT_EQ(presolve(m), 0);
     if (c.level == -1) {
@@ -1296,6 +1296,6 @@ TEST_F(MipPresolve, ProportionalIntegerColumnsAreAggregated) {
     }
     EXPECT_NEAR(best[0], best[1], 1e-6);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2145, -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_PARALLEL_COL_AGG, -1), 0);
   }
 }

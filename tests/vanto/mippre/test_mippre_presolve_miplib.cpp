@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/param.h"
 #include "data_model.h"
 #include "base/env.h"
 #include "base/util_detclock.h"
@@ -226,9 +227,9 @@ TEST_P(MipPresolveMiplib, OptimaWithEachRowReductionOff) {
   struct Toggle {
     const char *name;
     int param, value;
-  } toggles[] = {{"all on", VNT_PARAM_COEREDIND, -1}, {"1071 off", 1071, 0},   {"1091 off", 1091, 0},
-                 {"2038 off", 2038, 0},               {"COEREDIND 0", VNT_PARAM_COEREDIND, 0},
-                 {"1072 off", 1072, 0},               {"1070 off", 1070, 0}};
+  } toggles[] = {{"all on", VNT_PARAM_COEREDIND, -1}, {"SPARSIFY_ROWS off", PRM_SPARSIFY_ROWS, 0},   {"DOMINANT_BINARIES off", PRM_DOMINANT_BINARIES, 0},
+                 {"DOMINANCE off", PRM_DOMINANCE, 0},               {"COEREDIND 0", VNT_PARAM_COEREDIND, 0},
+                 {"CLIQUE_PRESOLVE off", PRM_CLIQUE_PRESOLVE, 0},               {"PROBE_BINARIES off", PRM_PROBE_BINARIES, 0}};
   for (const Toggle &t : toggles) {
     SCOPED_TRACE(t.name);
     ASSERT_EQ(VNTsetintparam(env, t.param, t.value), 0);
@@ -248,11 +249,11 @@ struct OptionalSwitch {
   const char *name;
   int param, on, off;
 };
-constexpr OptionalSwitch k_optional[] = {{"1059", 1059, 1, 0},
-                                         {"1069", 1069, 1, 0},
+constexpr OptionalSwitch k_optional[] = {{"KNAPSACK_COEFS", PRM_KNAPSACK_COEFS, 1, 0},
+                                         {"MIP_SINGLETON_STEP", PRM_MIP_SINGLETON_STEP, 1, 0},
                                          {"COEREDIND 3", VNT_PARAM_COEREDIND, 3, -1},
-                                         {"1092", 1092, 1, 0},
-                                         {"1071 at 2", 1071, 2, 1}};
+                                         {"HYDRAULIC_LIFTING", PRM_HYDRAULIC_LIFTING, 1, 0},
+                                         {"SPARSIFY_ROWS at 2", PRM_SPARSIFY_ROWS, 2, 1}};
 
 TEST_P(MipPresolveMiplib, OptionalReductionsKeepTheOptimum) {
   const optimal_row &c = GetParam();

@@ -458,16 +458,16 @@ TEST_F(RowReductionSwitches, DominatedBinariesFollow2038AndReduce) {
                        {1, 1, 5});
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
   struct Case {
-    int h2038, reduce, columns;
+    int dominance, reduce, columns;
   } cases[] = {{1, 3, 2}, {0, 3, 3}, {-1, 3, 2}, {1, 1, 3}};
   for (const Case &c : cases) {
-    SCOPED_TRACE("2038 = " + std::to_string(c.h2038) + ", REDUCE " + std::to_string(c.reduce));
-    env->mip->h2038 = c.h2038;
+    SCOPED_TRACE("DOMINANCE = " + std::to_string(c.dominance) + ", REDUCE " + std::to_string(c.reduce));
+    env->mip->DOMINANCE = c.dominance;
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, c.reduce), 0);
     ASSERT_EQ(presolve(m), 0);
     EXPECT_EQ(reduced().n(), c.columns) << mippre_harness::describe(reduced());
   }
-  env->mip->h2038 = 1;
+  env->mip->DOMINANCE = 1;
 }
 
 TEST_F(RowReductionSwitches, NestedPairsAndSparsificationFollow1071) {
@@ -480,7 +480,7 @@ TEST_F(RowReductionSwitches, NestedPairsAndSparsificationFollow1071) {
   ASSERT_EQ(VNTsetintparam(env, PRM_PROBE_BINARIES, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
   for (int sparsify_rows : {0, 1, 2}) {
-    SCOPED_TRACE("1071 = " + std::to_string(sparsify_rows));
+    SCOPED_TRACE("SPARSIFY_ROWS = " + std::to_string(sparsify_rows));
     env->gen->SPARSIFY_ROWS = sparsify_rows;
     mippre_efforts e;
     ASSERT_EQ(presolve(nested, &e), 0);
@@ -510,7 +510,7 @@ TEST_F(RowReductionSwitches, DominantBinariesFollow1091) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, PRM_PROBE_BINARIES, 0), 0);
   for (int dominant_binaries : {0, 1}) {
-    SCOPED_TRACE("1091 = " + std::to_string(dominant_binaries));
+    SCOPED_TRACE("DOMINANT_BINARIES = " + std::to_string(dominant_binaries));
     env->gen->DOMINANT_BINARIES = dominant_binaries;
     ASSERT_EQ(presolve(m), 0);
     const Model r = reduced();

@@ -145,7 +145,7 @@ TEST_F(MippreRowwise, SlackClasses) {
       {"semi-continuous column", "BS", {{{0, 1}, {1, 1}}, 'L', 12}, 'C', 12},
   };
   // Implied integers would retype the continuous columns of these rows.
-  ASSERT_EQ(VNTsetintparam(env, 2100, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_IMPLIED_INTEGERS, 0), 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Model m;

@@ -111,7 +111,7 @@ TEST_F(MipPresolveValiditySweep, RowPairsKeepOptimumAndPoints) {
 // the absorbed cliques go, and a column they held that stands only in the
 // merged clique now must not be settled as an empty column on the way.
 TEST_F(MipPresolveValidity, MergedCliqueRowsKeepTheirColumns) {
-  ASSERT_EQ(VNTsetintparam(env, 1003, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, 0), 0);
   Model m;
   m.obj = {3, -1, 0, 0, -4, 0};
   m.lb.assign(6, 0);
@@ -146,7 +146,7 @@ TEST_F(MipPresolveValidity, SosMembersRetypedToBinaryGetIntegralBounds) {
 // The same with the aggregator off (hidden 1003 at 0): the other
 // reductions then meet the rows and columns it would have substituted out.
 void sweep_WithoutAggregatorKeepOptimumAndPoints(VNTENVptr env, int share) {
-  ASSERT_EQ(VNTsetintparam(env, 1003, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, 0), 0);
   const ValidityCase cases[] = {
       {"binary, no aggregator", 0, 3, 300, 121},           {"integer, no aggregator", 1, 3, 300, 122},
       {"mixed, no aggregator", 2, 3, 200, 123},            {"integer primal only, no aggregator", 1, 1, 200, 124},

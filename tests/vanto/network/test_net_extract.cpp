@@ -386,7 +386,7 @@ TEST_F(NetExtract, ParametersComeBackAndTheLogObeysSimdisplay) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_NETPPRIIND, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
-  const int32_t presolve_messages = env->gen->PRESOLVE_MESSAGES, h1137 = env->gen->h1137;
+  const int32_t presolve_messages = env->gen->PRESOLVE_MESSAGES, lu_abort_checks = env->gen->LU_ABORT_CHECKS;
   ASSERT_EQ(VNThybnetopt(env, lp, 'd'), 0);
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   EXPECT_EQ(log(), "");
@@ -398,7 +398,7 @@ TEST_F(NetExtract, ParametersComeBackAndTheLogObeysSimdisplay) {
   ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_NETPPRIIND, &v), 0);
   EXPECT_EQ(v, 0);
   EXPECT_EQ(env->gen->PRESOLVE_MESSAGES, presolve_messages);
-  EXPECT_EQ(env->gen->h1137, h1137);
+  EXPECT_EQ(env->gen->LU_ABORT_CHECKS, lu_abort_checks);
 }
 
 TEST_F(NetExtract, RefusedCallsOfTheOptimizer) {

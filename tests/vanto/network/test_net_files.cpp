@@ -181,8 +181,8 @@ TEST_F(NetFiles, NetReadGrowsPastTheReadLimitsAndKeepsTheSpareRoom) {
   ASSERT_EQ(VNTNETwriteprob(env, net, p.c_str(), nullptr), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ROWREADLIM, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COLREADLIM, 1), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1046, 7), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1047, 9), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_ROW_GROWTH, 7), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_COL_GROWTH, 9), 0);
   ASSERT_EQ(VNTNETreadcopyprob(env, other, p.c_str()), 0) << (errors.empty() ? "" : errors.back());
   const data got = get(other);
   EXPECT_EQ(got.from, want.from);
@@ -191,9 +191,9 @@ TEST_F(NetFiles, NetReadGrowsPastTheReadLimitsAndKeepsTheSpareRoom) {
   expect_near(got.obj, want.obj, 1e-14);
   EXPECT_EQ(names(other, false), names(net, false));
   int v = 0;
-  ASSERT_EQ(VNTgetintparam(env, 1046, &v), 0);
+  ASSERT_EQ(VNTgetintparam(env, PRM_ROW_GROWTH, &v), 0);
   EXPECT_EQ(v, 7);
-  ASSERT_EQ(VNTgetintparam(env, 1047, &v), 0);
+  ASSERT_EQ(VNTgetintparam(env, PRM_COL_GROWTH, &v), 0);
   EXPECT_EQ(v, 9);
   EXPECT_GE(other->nodecap, other->nnodes + 7);
   EXPECT_GE(other->arccap, other->narcs + 9);

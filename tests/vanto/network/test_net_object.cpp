@@ -92,7 +92,7 @@ TEST_F(NetObject, ClosingTheEnvironmentFreesOpenNetworks) {
 // Capacity after one append of `add` nodes to a network of `have` nodes.
 struct GrowthCase {
   const char *what;
-  int h1046;
+  int row_growth;
   int have, add;
   bool by_copy;
   int nodecap;
@@ -110,7 +110,7 @@ TEST_F(NetObject, GrowthOfTheNodeArray) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(param_set_intval(env, 1046, c.h1046), 0);
+    ASSERT_EQ(param_set_intval(env, PRM_ROW_GROWTH, c.row_growth), 0);
     int st = 0;
     VNTNETptr n = VNTNETcreateprob(env, &st, nullptr);
     ASSERT_EQ(VNTNETaddnodes(env, n, c.have, nullptr, nullptr), 0);
@@ -121,12 +121,12 @@ TEST_F(NetObject, GrowthOfTheNodeArray) {
     else
       ASSERT_EQ(VNTNETaddnodes(env, n, c.add, nullptr, nullptr), 0);
     EXPECT_EQ(n->nodecap, c.nodecap);
-    EXPECT_EQ(param_get_intval(env, 1046), c.h1046);
+    EXPECT_EQ(param_get_intval(env, PRM_ROW_GROWTH), c.row_growth);
     VNTNETfreeprob(env, &n);
   }
   // Arcs follow hidden 1047; growing a solved network's nodes keeps every end.
-  ASSERT_EQ(param_set_intval(env, 1046, -1), 0);
-  ASSERT_EQ(param_set_intval(env, 1047, 3), 0);
+  ASSERT_EQ(param_set_intval(env, PRM_ROW_GROWTH, -1), 0);
+  ASSERT_EQ(param_set_intval(env, PRM_COL_GROWTH, 3), 0);
   const int t[] = {0, 1}, h[] = {1, 0};
   ASSERT_EQ(VNTNETaddarcs(env, net, 2, t, h, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(net->arccap, 6);  // request 1 + 2, plus 3

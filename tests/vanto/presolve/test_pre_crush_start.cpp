@@ -21,7 +21,7 @@ namespace {
 // 1093 > 0, 32-bit positions when 1133 <= 0.
 struct variant {
   const char *name;
-  int p1093, p1133;
+  int factor_precision, lu_wide_positions;
   int extended, narrow;
 };
 constexpr variant variants[] = {
@@ -116,8 +116,8 @@ class PreCrushStart : public PreFixture {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 2), 0);
   }
   void use_variant(const variant &v) {
-    env->gen->h1093 = v.p1093;
-    env->gen->h1133 = v.p1133;
+    env->gen->FACTOR_PRECISION = v.factor_precision;
+    env->gen->LU_WIDE_POSITIONS = v.lu_wide_positions;
   }
   // A fresh problem holding p with the given statuses as its start, then
   // presolved for the method (primal reductions only); the reduced problem

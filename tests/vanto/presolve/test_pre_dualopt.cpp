@@ -75,7 +75,7 @@ TEST_F(PreDualopt, DriverParametersAreRestored) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 2), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
-  const int64_t presolve_messages = env->gen->PRESOLVE_MESSAGES, h1137 = env->gen->h1137;
+  const int64_t presolve_messages = env->gen->PRESOLVE_MESSAGES, lu_abort_checks = env->gen->LU_ABORT_CHECKS;
   ASSERT_EQ(VNTdualopt(env, lp), 0);
   int v = 0;
   ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_ADVIND, &v), 0);
@@ -83,7 +83,7 @@ TEST_F(PreDualopt, DriverParametersAreRestored) {
   ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_PERIND, &v), 0);
   EXPECT_EQ(v, 1);
   EXPECT_EQ(env->gen->PRESOLVE_MESSAGES, presolve_messages);
-  EXPECT_EQ(env->gen->h1137, h1137);
+  EXPECT_EQ(env->gen->LU_ABORT_CHECKS, lu_abort_checks);
 }
 
 int stop_in_presolve(VNTCENVptr, void *, int wherefrom, void *) { return wherefrom == VNT_CALLBACK_PRESOLVE; }

@@ -35,7 +35,7 @@ TEST_F(StepTable, FreeColumnSingletons) {
 // With hidden parameter 1042 at 2 a singleton with a cost is substituted
 // too: its cost moves onto the row's other columns and the offset.
 TEST_F(PreStepTable, FreeColumnSingletonWithCost) {
-  ASSERT_EQ(VNTsetintparam(env, 1042, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_COSTED_SINGLETONS, 2), 0);
   presolvestate *ps = record_of(free_singleton_lp(0, INF, 2, 2, 6));
   ASSERT_NE(ps, nullptr);
   const double off = ps->obj_offset;

@@ -92,7 +92,7 @@ TEST_F(QcpCone, ConversionTable) {
   struct Case {
     const char *what;
     model m;
-    int h1100;
+    int cone_sum_form;
     int status;
     int kind;  // of copy 0
     int32_t newcols, newrows;
@@ -113,7 +113,7 @@ TEST_F(QcpCone, ConversionTable) {
       {"linear term, one entry per linear column",
        {{-INF, -INF, 0}, {INF, INF, INF}, "", {{{2}, {-1}, {0, 1}, {0, 1}, {1, 1}, 0, 'L'}}},
        0, 0, QCP_KIND_DIAGONAL, 2, 2, {0, 0, 1}, nullptr},
-      {"linear term, two entries under hidden 1100",
+      {"linear term, two entries under CONE_SUM_FORM",
        {{-INF, -INF, 0}, {INF, INF, INF}, "", {{{2}, {-1}, {0, 1}, {0, 1}, {1, 1}, 0, 'L'}}},
        1, 0, QCP_KIND_DIAGONAL, 2, 2, {0, 0, 2}, nullptr},
       {"rotated cone w^2 <= x y",
@@ -133,7 +133,7 @@ TEST_F(QcpCone, ConversionTable) {
     SCOPED_TRACE(c.what);
     errors.clear();
     build(c.m);
-    env->gen->h1100 = c.h1100;
+    env->gen->CONE_SUM_FORM = c.cone_sum_form;
     const int st = analyze(0, 0);
     EXPECT_EQ(st, c.status);
     if (c.message) {
@@ -145,7 +145,7 @@ TEST_F(QcpCone, ConversionTable) {
       for (size_t j = 0; j < c.colnewnz.size(); ++j) EXPECT_EQ(conv->colnewnz[j], c.colnewnz[j]) << "column " << j;
       EXPECT_EQ(conv->conecnt, 1);
     }
-    env->gen->h1100 = 0;
+    env->gen->CONE_SUM_FORM = 0;
     qcp_free_coneconv(&conv, nullptr);
     VNTfreeprob(env, &lp);
   }

@@ -102,7 +102,7 @@ TEST_F(QcpConeBuild, KindsOfCones) {
   // x^2 + y^2 <= z: t0 (head, lb 0) and t1; z in one or both rows.
   for (int h : {0, 1}) {
     SCOPED_TRACE(h);
-    env->gen->h1100 = h;
+    env->gen->CONE_SUM_FORM = h;
     make({-INF, -INF, 0}, {INF, INF, INF}, {{{2}, {-1}, {0, 1}, {0, 1}, {1, 1}, 0, 'L'}});
     ASSERT_EQ(setup(), 0);
     ASSERT_EQ(ps->ncols, 5);
@@ -110,7 +110,7 @@ TEST_F(QcpConeBuild, KindsOfCones) {
     EXPECT_EQ(ps->col_len[2], h ? 2 : 1);
     EXPECT_EQ(members(0), (std::vector<int32_t>{~3, 0, 1, 4}));
     EXPECT_EQ(ps->lb[3], 0.0);
-    env->gen->h1100 = 0;
+    env->gen->CONE_SUM_FORM = 0;
   }
 }
 
@@ -247,10 +247,10 @@ TEST_F(QcpConeBuild, ConeValueEqualsConstraintValueOnRandomConvexConstraints) {
       if (trial % 2) q.li = {3}, q.lv = {u(rng)};
       q.rhs = s * (1.0 + std::fabs(u(rng)));
     }
-    env->gen->h1100 = trial % 5 == 0;
+    env->gen->CONE_SUM_FORM = trial % 5 == 0;
     make(lb, std::vector<double>(size_t(n), INF), {q});
     ASSERT_EQ(setup(), 0) << "trial " << trial;
-    env->gen->h1100 = 0;
+    env->gen->CONE_SUM_FORM = 0;
     const conestruct *cs = qcp_cones_of(ps);
     ASSERT_EQ(cs->ncones, 1);
     for (int rep = 0; rep < 5; ++rep) {

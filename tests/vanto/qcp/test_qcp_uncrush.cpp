@@ -721,7 +721,7 @@ TEST_F(QcpUncrush, DualsSatisfyTheOptimalityConditions) {
       // Presolve off, on, and on with the aggregator.
       for (int preind : {0, 1, 2}) {
         SCOPED_TRACE(name + (preind ? ", presolve on" : ", presolve off") + (preind == 2 ? ", AGGIND 1" : "") +
-                     (cone ? "" : ", 1136 off"));
+                     (cone ? "" : ", CONE_PRESOLVE off"));
         ASSERT_EQ(VNTsetintparam(env, PRM_CONE_PRESOLVE, cone), 0);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind ? 1 : 0), 0);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, preind == 2 ? 1 : -1), 0);

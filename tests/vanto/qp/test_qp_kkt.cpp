@@ -59,7 +59,7 @@ TEST_F(QpKkt, TwoRowQpGivesTheBlocksAndTheGoldenFile) {
   char tmpl[] = "/tmp/vanto_kkt_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string path = std::string(tmpl) + "/kkt.lp";
-  ASSERT_EQ(param_set_string(env, 4011, path.c_str()), 0);
+  ASSERT_EQ(param_set_string(env, PRM_KKT_FILE, path.c_str()), 0);
   vntlp *kkt = build();
   ASSERT_NE(kkt, nullptr);
   const lpdata *d = kkt->lpdata;

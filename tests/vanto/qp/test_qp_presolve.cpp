@@ -162,8 +162,8 @@ TEST_F(QpPresolve, ColumnsTheFixingLeaves) {
   int st = 0;
   lp = VNTcreateprob(env, &st, "qp");
   load(1, 0, 1, {0}, {}, "", {}, {0}, {INF}, {-1});
-  param_set_intval(env, 1125, 0);
-  param_set_intval(env, 1126, 0);
+  param_set_intval(env, PRM_QP_REQUIRE_PSD, 0);
+  param_set_intval(env, PRM_QP_MAKE_SEPARABLE, 0);
   ASSERT_EQ(pre_create_presolve(env, lp, 4, 0), 0);
   EXPECT_NE(results.find("Note: Q in objective is not positive semi-definite.\n"), std::string::npos);
   ASSERT_EQ(qp_pre_fix_objective_columns(env, lp->presolve), 0);
@@ -171,7 +171,7 @@ TEST_F(QpPresolve, ColumnsTheFixingLeaves) {
   EXPECT_EQ(lp->presolve->ub[0], INF);
   pre_free_presolve(env, lp);
   // The separable-form switch above the convexity switch is refused.
-  param_set_intval(env, 1126, 1);
+  param_set_intval(env, PRM_QP_MAKE_SEPARABLE, 1);
   errors.clear();
   EXPECT_EQ(pre_create_presolve(env, lp, 4, 0), VNTERR_PRESLV_BAD_PARAM);
   EXPECT_EQ(errors, "Invalid combination of VNT_PARAM_QPSD and VNT_PARAM_MAKEQSEP.\n");

@@ -162,15 +162,15 @@ TEST_F(QpSimplex, RandomQpsAgreeBetweenTheMethods) {
 
 // Parameters and state a run may change, compared before and after.
 struct snapshot {
-  int64_t advind, fastmip, presolve_messages, h1120, h1137, reinv, itlim, craind, preind, basint;
+  int64_t advind, fastmip, presolve_messages, lu_basis_sort, lu_abort_checks, reinv, itlim, craind, preind, basint;
   double objllim, objulim;
   uint64_t seed;
   bool operator==(const snapshot &) const = default;
 };
 snapshot take(VNTENVptr env) {
   const genparams *g = env->gen;
-  return {g->ADVIND, g->FASTMIP, g->PRESOLVE_MESSAGES, g->h1120, g->h1137, param_get_intval(env, VNT_PARAM_REINV), g->ITLIM,
-          g->CRAIND, g->PREIND, param_get_intval(env, 1004), g->OBJLLIM, g->OBJULIM, util_get_seed(env)};
+  return {g->ADVIND, g->FASTMIP, g->PRESOLVE_MESSAGES, g->LU_BASIS_SORT, g->LU_ABORT_CHECKS, param_get_intval(env, VNT_PARAM_REINV), g->ITLIM,
+          g->CRAIND, g->PREIND, param_get_intval(env, VNT_PARAM_BASINTERVAL), g->OBJLLIM, g->OBJULIM, util_get_seed(env)};
 }
 
 // Counts its calls from the QP simplex, reads the progress values there

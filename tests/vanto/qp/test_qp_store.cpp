@@ -418,7 +418,7 @@ TEST_F(QpStore, EditedColumnsSolveLikeTheProblemBuiltAtOnce) {
       for (int j = 0; j < 3; ++j) m.q[{j, j}] = j + 1.0;
       if (!diag) m.q[{0, 1}] = m.q[{1, 0}] = 0.5;
       // No spare column room: every addition below grows the capacity.
-      ASSERT_EQ(VNTsetintparam(env, 1047, 0), 0);
+      ASSERT_EQ(VNTsetintparam(env, PRM_COL_GROWTH, 0), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
       int st = 0;
       if (lp) VNTfreeprob(env, &lp);
@@ -560,7 +560,7 @@ TEST_F(QpStore, MergeGrowthAndAllocationFailure) {
   for (int64_t extra : {int64_t(-1), int64_t(10)}) {
     SCOPED_TRACE(extra);
     make(20);
-    ASSERT_EQ(VNTsetlongparam(env, 4002, extra), 0);
+    ASSERT_EQ(VNTsetlongparam(env, PRM_QP_GROWTH, extra), 0);
     ASSERT_EQ(VNTcopyqpsep(env, lp, std::vector<double>(20, 1.0).data()), 0);
     const int64_t room = lp->qp->qmat->colcap + 2;
     int queued = 0;

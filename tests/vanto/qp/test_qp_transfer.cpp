@@ -149,7 +149,7 @@ TEST_F(QpTransfer, FailedTransferLeavesNoSolution) {
 TEST_F(QpTransfer, PrimalStartKeptWithParameter1085) {
   make_kernel(1, 2);
   finish_kkt_soln(-3);
-  ASSERT_EQ(VNTsetintparam(env, 1085, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_PRESOLVE_DEBUG, 2), 0);
   ASSERT_EQ(qp_copy_solution_to_problem(env, lp), 0);
   ASSERT_NE(lp->basis, nullptr);
   ASSERT_NE(lp->basis->xstart, nullptr);

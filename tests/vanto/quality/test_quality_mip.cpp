@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/param.h"
 #include "mps_text_model.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
@@ -415,7 +416,7 @@ TEST_P(MipQualityMiplib, PresolveRoadCarriesTheSolutions) {
   for (const auto &c : cases) {
     SCOPED_TRACE("presolve " + std::to_string(c.preind) + " check " + std::to_string(c.check));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2087, c.check), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_CHECK_ORIGINAL, c.check), 0);
     VNTLPptr lp = fresh(name.c_str());
     ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0) << errors;
     ASSERT_EQ(VNTmipopt(env, lp), 0) << errors;

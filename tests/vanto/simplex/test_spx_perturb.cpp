@@ -256,7 +256,7 @@ TEST(SpxPerturb, WorkingTolerancesBetweenRuns) {
   PerturbFixture f;
   lpdata *d = f.t.lp->lpdata;
   int64_t marker = 7;
-  ASSERT_EQ(VNTsetdblparam(f.t.env, 1050, 1e-7), 0);
+  ASSERT_EQ(VNTsetdblparam(f.t.env, VNT_PARAM_EPRHS_H, 1e-7), 0);
   spx_refresh_tolerances(&marker, f.t.env, f.t.lp);
   EXPECT_EQ(marker, -1);
   EXPECT_EQ(d->feastolcap, 1e-7);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/param.h"
 #include "feasopt_test_util.h"
 
 namespace {
@@ -151,7 +152,7 @@ TEST_F(FeasoptKinds, SemiContinuousLowerBound) {
   const fs::path dir = fs::path(::testing::TempDir()) / "feasopt_kinds_sc";
   fs::remove_all(dir);
   fs::create_directories(dir);
-  ASSERT_EQ(VNTsetstrparam(env, 1106, (dir / "feas.lp").c_str()), 0);
+  ASSERT_EQ(VNTsetstrparam(env, PRM_FEASOPT_FILE, (dir / "feas.lp").c_str()), 0);
   const double lbpref = 1.0;
   ASSERT_EQ(VNTfeasopt(env, lp, nullptr, nullptr, &lbpref, nullptr), 0);
   EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_FEASIBLE_RELAXED_SUM);

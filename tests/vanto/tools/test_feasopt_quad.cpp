@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/param.h"
 #include "feasopt_test_util.h"
 #include "test_data_dir.h"
 
@@ -115,9 +116,9 @@ TEST_P(FeasoptQuadPhaseOne, PrimalAndDualQpSimplexAgree) {
     std::vector<double> pref(sz(m));
     for (int i = 0; i < m; ++i) pref[sz(i)] = i % 2 == 0 ? 1.0 : 2.0;
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FEASOPTMODE, 4), 0);
-    ASSERT_EQ(VNTsetstrparam(env, 1106, base.c_str()), 0);
+    ASSERT_EQ(VNTsetstrparam(env, PRM_FEASOPT_FILE, base.c_str()), 0);
     ASSERT_EQ(VNTfeasopt(env, lp, pref.data(), nullptr, nullptr, nullptr), 0);
-    ASSERT_EQ(VNTsetstrparam(env, 1106, ""), 0);
+    ASSERT_EQ(VNTsetstrparam(env, PRM_FEASOPT_FILE, ""), 0);
     VNTfreeprob(env, &lp);
   }
   double ref = NAN;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/param.h"
 #include "feasopt_test_util.h"
 
 namespace {
@@ -365,7 +366,7 @@ TEST_F(FeasoptSmall, PhaseFiles) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.param);
-    ASSERT_EQ(VNTsetstrparam(env, 1106, c.param.c_str()), 0);
+    ASSERT_EQ(VNTsetstrparam(env, PRM_FEASOPT_FILE, c.param.c_str()), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FEASOPTMODE, c.mode), 0);
     ASSERT_EQ(VNTfeasopt(env, lp, rowpref, nullptr, nullptr, nullptr), 0);
     for (const std::string &f : c.want) EXPECT_TRUE(fs::exists(dir / f)) << f;

@@ -202,7 +202,7 @@ TEST_F(TuneNetlib, MixedSetAndIllegalGoal) {
   EXPECT_EQ(v, 99);  // parameters as before the call on failure
   // Goal 2 (gap) has no meaning for LPs.
   errors.clear();
-  ASSERT_EQ(VNTsetintparam(env, 1119, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_TUNING_GOAL, 2), 0);
   EXPECT_EQ(tune_files(files("netlib", {"afiro.mps"}), &tunestat), 1);
   EXPECT_EQ(tunestat, VNT_TUNE_ABORT);
   EXPECT_EQ(errors, "Illegal tuning goal");

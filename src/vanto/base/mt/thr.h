@@ -14,8 +14,8 @@ struct vntenv;
 // Parameters that decide thread counts.
 constexpr int THR_PARAM_THREADS = PRM_THREADS;
 constexpr int THR_PARAM_PARALLELMODE = PRM_PARALLELMODE;
-constexpr int THR_PARAM_MIPTHREADS = PRM_h2014;
-constexpr int THR_PARAM_BARTHREADS = PRM_h3016;
+constexpr int THR_PARAM_MIPTHREADS = PRM_MIP_THREADS;
+constexpr int THR_PARAM_BARTHREADS = PRM_BAR_THREADS;
 
 enum thr_use { THR_USE_AVAILABLE = 0, THR_USE_GENERAL = 1, THR_USE_BARRIER = 2, THR_USE_MIP = 3 };
 

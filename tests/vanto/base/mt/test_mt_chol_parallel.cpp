@@ -82,10 +82,10 @@ TEST_F(CholParallel, SchedulersAndThreadCountsAgree) {
   cholrequest req{f, sym_source::column, &src, 0, f->dim};
   const run_result ref = factor_on(1, &req);
   ASSERT_EQ(ref.status, 0);
-  for (int h3036 : {0, 1, 2}) {
-    env->bar->h3036 = h3036;
+  for (int chol_scheduler : {0, 1, 2}) {
+    env->bar->CHOL_SCHEDULER = chol_scheduler;
     for (int T : {1, 2, 4}) {
-      SCOPED_TRACE(testing::Message() << "3036=" << h3036 << " threads=" << T);
+      SCOPED_TRACE(testing::Message() << "3036=" << chol_scheduler << " threads=" << T);
       const run_result a = factor_on(T, &req);
       const run_result b = factor_on(T, &req);
       ASSERT_EQ(a.status, 0);
@@ -190,8 +190,8 @@ TEST_F(CholParallel, TerminateAbandonsTheRunAndTheNextStartsClean) {
   std::atomic<int> columns{0};
   stopping_source src{{&m, f}, &columns, m.n / 3, &flag};
   cholrequest req{f, stopping_source::column, &src, 0, f->dim};
-  for (int h3036 : {1, 2}) {
-    env->bar->h3036 = h3036;
+  for (int chol_scheduler : {1, 2}) {
+    env->bar->CHOL_SCHEDULER = chol_scheduler;
     columns = 0;
     flag = 0;
     const run_result stopped = factor_on(4, &req);

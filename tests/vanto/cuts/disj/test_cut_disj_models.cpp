@@ -55,7 +55,7 @@ class DisjModels : public MipEnv {
     for (int p : k_families) {
       EXPECT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_DISJCUTS ? disj : -1), 0);
     }
-    EXPECT_EQ(VNTsetintparam(env, 2081, objdisj), 0);
+    EXPECT_EQ(VNTsetintparam(env, PRM_OBJDISJ_CUTS, objdisj), 0);
     EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     EXPECT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
     EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);

@@ -21,7 +21,7 @@
 namespace {
 
 using cutloop_test::k_families;
-constexpr int kObjDisjParam = 2081;
+constexpr int kObjDisjParam = PRM_OBJDISJ_CUTS;
 
 struct DisjRun {
   int stat = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/param.h"
 #include "vanto/vanto.h"
 
 namespace cutloop_test {
@@ -12,7 +13,7 @@ namespace cutloop_test {
 // The parameters of the cut families (2075: local covers at tree nodes).
 inline constexpr int k_families[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS,   VNT_PARAM_MIRCUTS,
                                      VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,    VNT_PARAM_ZEROHALFCUTS,
-                                     VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS,     2075};
+                                     VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS,     PRM_LOCAL_COVERS};
 
 // Defaults, then `family` at `level` and every other family at -1, one
 // thread, no heuristics, presolve off; a node limit when nodelim >= 0.

@@ -159,10 +159,10 @@ TEST_F(CoverFamilies, LocalCoversInASmallTree) {
   const Milp m = tree_model();
   const double best = brute_force(m);
   double b = 0, z = 0;
-  ASSERT_NO_FATAL_FAILURE(solve(m, 2075, 2, -1, &b, &z));
+  ASSERT_NO_FATAL_FAILURE(solve(m, PRM_LOCAL_COVERS, 2, -1, &b, &z));
   EXPECT_GT(cuts(VNT_CUT_LOCALCOVER), 0);
   EXPECT_NEAR(z, best, 1e-9);
-  ASSERT_NO_FATAL_FAILURE(solve(m, 2075, -1, -1, &b, &z));
+  ASSERT_NO_FATAL_FAILURE(solve(m, PRM_LOCAL_COVERS, -1, -1, &b, &z));
   EXPECT_EQ(cuts(VNT_CUT_LOCALCOVER), 0);
   EXPECT_NEAR(z, best, 1e-9);
 }
@@ -204,8 +204,8 @@ TEST_F(CoverFamilies, ExactCoverModes) {
       lp = VNTcreateprob(env, &st, "m");
       ASSERT_EQ(load_milp(env, lp, m), 0);
       settings(VNT_PARAM_COVERS, 2, full ? -1 : 0);
-      ASSERT_EQ(VNTsetintparam(env, 2122, mode), 0);
-      ASSERT_EQ(VNTsetintparam(env, 2083, -8), 0);
+      ASSERT_EQ(VNTsetintparam(env, PRM_COVER_LIFTING, mode), 0);
+      ASSERT_EQ(VNTsetintparam(env, PRM_SHORT_KNAPSACK, -8), 0);
       ASSERT_EQ(VNTmipopt(env, lp), 0);
       double b = 0, z = 0;
       ASSERT_EQ(VNTgetbestobjval(env, lp, &b), 0);
@@ -251,7 +251,7 @@ TEST_P(EnumCoverMiplib, RootCutsCountedAsCovers) {
     lp = VNTcreateprob(env, &st, "m");
     ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
     settings(VNT_PARAM_COVERS, 2, 0);
-    ASSERT_EQ(VNTsetintparam(env, 2083, k == 0 ? 0 : ec.p), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_SHORT_KNAPSACK, k == 0 ? 0 : ec.p), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTgetbestobjval(env, lp, &bound[k]), 0);
     counted[k] = cuts(VNT_CUT_COVER);

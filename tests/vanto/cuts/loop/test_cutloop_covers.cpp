@@ -86,7 +86,7 @@ class CoverMiplib : public CoverCuts, public ::testing::WithParamInterface<Cover
       ASSERT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_COVERS ? covers : -1), 0);
     }
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2083, exact), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_SHORT_KNAPSACK, exact), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);
     if (rootonly) {
       // Covers of the model's own rows (presolve would tighten them first).
@@ -165,7 +165,7 @@ TEST_P(CoverMiplibAll, RootBoundStaysValid) {
     ASSERT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_COVERS || p == VNT_PARAM_GUBCOVERS ? 2 : -1), 0);
   }
   // Every cover family: enumerated covers of rows up to 10 items too.
-  ASSERT_EQ(VNTsetintparam(env, 2083, 10), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_SHORT_KNAPSACK, 10), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);

@@ -120,12 +120,12 @@ TEST_F(CutLoop, GeneratedModelsKeepTheirOptimaWithCutsOnAndOff) {
   // sub-MIPs; with covers at 2 the GCS separator runs too.
   struct Setting {
     const char *name;
-    int cutpass, families, h2141;  // families: -2 leave, else the value of every family
-    int h2080 = -1;
+    int cutpass, families, node_cut_trial;  // families: -2 leave, else the value of every family
+    int tighten_cuts = -1;
   };
   const Setting settings[] = {{"default", 0, -2, 0},
                               {"families 2", 0, 2, 0},
-                              {"families 2, 2141 -1", 0, 2, -1},
+                              {"families 2, NODE_CUT_TRIAL -1", 0, 2, -1},
                               {"CUTPASS -1", -1, -2, 0},
                               {"families 2, tightening 2", 0, 2, 0, 2}};
   const int families[] = {VNT_PARAM_COVERS, VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS,
@@ -143,8 +143,8 @@ TEST_F(CutLoop, GeneratedModelsKeepTheirOptimaWithCutsOnAndOff) {
         ASSERT_NO_FATAL_FAILURE(load(m));
         ASSERT_EQ(VNTsetdefaults(env), 0);
         ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, s.cutpass), 0);
-        ASSERT_EQ(VNTsetintparam(env, 2141, s.h2141), 0);
-        ASSERT_EQ(VNTsetintparam(env, 2080, s.h2080), 0);
+        ASSERT_EQ(VNTsetintparam(env, PRM_NODE_CUT_TRIAL, s.node_cut_trial), 0);
+        ASSERT_EQ(VNTsetintparam(env, PRM_TIGHTEN_CUTS, s.tighten_cuts), 0);
         if (s.families != -2) {
           for (int p : families) {
             ASSERT_EQ(VNTsetintparam(env, p, s.families), 0);
@@ -165,7 +165,7 @@ TEST_F(CutLoop, GeneratedModelsKeepTheirOptimaWithCutsOnAndOff) {
           EXPECT_EQ(cuts, 0);
         }
         cutsseen += cuts;
-        if (s.h2080 > 0) {
+        if (s.tighten_cuts > 0) {
           int k = 0;
           ASSERT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_TIGHTEN, &k), 0);
           tightenseen += k;

@@ -87,7 +87,7 @@ TEST_F(CutLoopRcFix, CutRoundsFixWhatTheFirstRootLpCouldNot) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_NO_FATAL_FAILURE(cutloop_test::one_family(env, VNT_PARAM_CLIQUES, c.cliques, 0));
-    ASSERT_EQ(VNTsetintparam(env, 2091, c.rcfix), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_REDCOST_FIX_LEVEL, c.rcfix), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_CUTUP, -3.0), 0);
     EXPECT_EQ(y_upper_after_root(), c.yub);
   }

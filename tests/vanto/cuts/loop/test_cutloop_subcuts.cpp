@@ -66,7 +66,7 @@ class SubMipCuts : public MipEnv {
       EXPECT_EQ(VNTchgrngval(env, lp, 1, &i, &rng), 0);
     }
     EXPECT_NO_FATAL_FAILURE(cutloop_test::one_family(env, VNT_PARAM_COVERS, -1, nodelim));
-    EXPECT_EQ(VNTsetintparam(env, 2080, tighten), 0);
+    EXPECT_EQ(VNTsetintparam(env, PRM_TIGHTEN_CUTS, tighten), 0);
     EXPECT_EQ(VNTmipopt(env, lp), 0);
     r.stat = VNTgetstat(env, lp);
     EXPECT_EQ(VNTgetbestobjval(env, lp, &r.bound), 0);
@@ -158,7 +158,7 @@ class SubCutsMiplib : public MipEnv {
     EXPECT_EQ(VNTreadcopyprob(env, lp, f.string().c_str(), nullptr), 0);
     EXPECT_EQ(VNTsetdefaults(env), 0);
     EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
-    EXPECT_EQ(VNTsetintparam(env, 2080, 1), 0);  // tightening at the root; GCS is on by default
+    EXPECT_EQ(VNTsetintparam(env, PRM_TIGHTEN_CUTS, 1), 0);  // tightening at the root; GCS is on by default
     return true;
   }
 };

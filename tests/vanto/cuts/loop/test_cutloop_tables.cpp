@@ -126,9 +126,9 @@ TEST(CutLoopTables, StallRule) {
   };
   const int64_t huge = 9223372036800000000LL;
   const Case cases[] = {
-      {"2081 off", false, {0, true, w, 1, 0},
+      {"OBJDISJ_CUTS off", false, {0, true, w, 1, 0},
        {{true, false, 0, true, w, 1}, {false, false, 1, true, w, 1}, {false, false, 2, true, 0, 0}}},
-      {"2081 on", true, {0, false, w, 1, 0},
+      {"OBJDISJ_CUTS on", true, {0, false, w, 1, 0},
        {{false, false, 1, false, w, 1},
         {false, false, 0, true, w | CUTSEP_OBJDISJ, 2},
         {true, false, 0, true, w | CUTSEP_OBJDISJ, 2},
@@ -154,7 +154,7 @@ TEST(CutLoopTables, StallRule) {
 TEST(CutLoopTables, FlagWordAndRootOnlyFamilies) {
   mipstate s{};
   for (int32_t &v : s.cutsw) v = 0;
-  s.cutsw[CUTSW_H2075] = s.cutsw[CUTSW_H2080] = s.cutsw[CUTSW_H2081] = -1;
+  s.cutsw[CUTSW_LOCALCOVERS] = s.cutsw[CUTSW_TIGHTEN] = s.cutsw[CUTSW_OBJDISJ] = -1;
   const uint32_t pools = CUTSEP_USERPOOL | CUTSEP_PURGEDPOOL;
   EXPECT_EQ(cut_root_flag_word(&s), pools | CUTSEP_COVER | CUTSEP_GCS | CUTSEP_GUBCOVER | CUTSEP_CLIQUE |
                                         CUTSEP_IMPLBD | CUTSEP_MIRFLOW | CUTSEP_FLOWPATH | CUTSEP_ZEROHALF |
@@ -179,10 +179,10 @@ TEST(CutLoopTables, FlagWordAndRootOnlyFamilies) {
   s.cutsw[CUTSW_COVERS] = 1;
   s.cutsw[CUTSW_MIRCUTS] = 2;
   s.cutsw[CUTSW_FRACCUTS] = 1;
-  s.cutsw[CUTSW_H2080] = 1;
+  s.cutsw[CUTSW_TIGHTEN] = 1;
   cut_switch_off_root_only(&s);
   EXPECT_EQ(s.cutsw[CUTSW_COVERS], -1);
-  EXPECT_EQ(s.cutsw[CUTSW_H2080], -1);
+  EXPECT_EQ(s.cutsw[CUTSW_TIGHTEN], -1);
   EXPECT_EQ(s.cutsw[CUTSW_MIRCUTS], 2);
   EXPECT_EQ(s.cutsw[CUTSW_FRACCUTS], 1);
 }

@@ -652,7 +652,7 @@ TEST_F(HeurBeforeLp, Hidden2138KeepsTheTasksOff) {
     ASSERT_NO_FATAL_FAILURE(cover(60, 40));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 3), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2138, h), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_BESIDE_ROOT_HEUR, h), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
     const int64_t runs = heur_beforelp_inline_runs(), started = heur_beforelp_tasks_started();
     ASSERT_EQ(VNTmipopt(env, lp), 0);

@@ -361,14 +361,14 @@ TEST(ConcFrame, ThreadPlan) {
     SCOPED_TRACE(std::to_string(c.deterministic) + " " + std::to_string(c.threads) + " " +
                  std::to_string(c.barthreads));
     e.env->gen->THREADS = c.threads;
-    e.env->bar->h3016 = c.barthreads;
+    e.env->bar->BAR_THREADS = c.barthreads;
     plan_seen p;
     ASSERT_EQ(thr_run_team(e.env, &p, plan_body, 4, c.deterministic, 0), 0);
     EXPECT_EQ(p.t, c.t);
     EXPECT_EQ(p.n, c.n);
   }
   e.env->gen->THREADS = 0;
-  e.env->bar->h3016 = 0;
+  e.env->bar->BAR_THREADS = 0;
   int n = 0;
   EXPECT_EQ(conc_thread_count(e.env, &n), 1) << "outside a team";
   EXPECT_EQ(n, 1);

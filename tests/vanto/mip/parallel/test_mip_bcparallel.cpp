@@ -554,7 +554,7 @@ TEST(BcParallelLog, DisplayFiveSendsSubproblemLoggingToCloneLogs) {
   // messages need the tree search)
   const chanrun a = solve_captured(d, 2, 1, [](VNTENVptr env) {
     VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 5);
-    VNTsetintparam(env, 2091, 0);
+    VNTsetintparam(env, PRM_REDCOST_FIX_LEVEL, 0);
   });
   EXPECT_EQ(a.status, 0);
   EXPECT_NE(a.warnings.find(kSubLog), std::string::npos) << a.warnings;
@@ -569,7 +569,7 @@ TEST(BcParallelLog, DisplayFiveSendsSubproblemLoggingToCloneLogs) {
   std::FILE *f = std::fopen("main.log", "w");
   const chanrun b = solve_captured(d, 2, 1, [f](VNTENVptr env) {
     VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 5);
-    VNTsetintparam(env, 2091, 0);
+    VNTsetintparam(env, PRM_REDCOST_FIX_LEVEL, 0);
     VNTsetlogfile(env, f);
   });
   const bool clone0 = fs::exists("clone0.log"), clone1 = fs::exists("clone1.log");
@@ -583,7 +583,7 @@ TEST(BcParallelLog, DisplayFiveSendsSubproblemLoggingToCloneLogs) {
   // Display 3 prints neither line.
   const chanrun c = solve_captured(d, 2, 1, [](VNTENVptr env) {
     VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 3);
-    VNTsetintparam(env, 2091, 0);
+    VNTsetintparam(env, PRM_REDCOST_FIX_LEVEL, 0);
   });
   EXPECT_EQ(c.warnings.find(kSubLog), std::string::npos);
 }
@@ -656,7 +656,7 @@ TEST(BcParallelStop, RestartFromTheSearchKeepsTheOptimum) {
     for (int mode : {-1, 1}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode));
       const chanrun r = solve_captured(d, 2, mode, [](VNTENVptr env) {
-        VNTsetlongparam(env, 2116, 20);
+        VNTsetlongparam(env, PRM_RESTART_NODES, 20);
         VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1);
         VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1);
         VNTsetintparam(env, VNT_PARAM_FPHEUR, -1);
@@ -884,7 +884,7 @@ TEST_P(BcParallelMiplibRepeat, DeterministicRunsWithCutExchangeRepeat) {
     set_node_cuts(env);
     // Cuts are exchanged in the tree: without root reduced-cost fixing
     // (hidden 2091), which closes rgn at the root.
-    VNTsetintparam(env, 2091, 0);
+    VNTsetintparam(env, PRM_REDCOST_FIX_LEVEL, 0);
     VNTLPptr lp = VNTcreateprob(env, &st, GetParam());
     EXPECT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
     const int64_t runs = mip_bc_last_run().runs;

@@ -402,7 +402,7 @@ TEST_F(Road, ResumedSearchKeepsItsRootWork) {
     if (!read_miplib(c.name, &opt)) GTEST_SKIP() << "MIPLIB data not found: " << c.name;
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
-    ASSERT_EQ(VNTsetlongparam(env, 2116, c.budget), 0);
+    ASSERT_EQ(VNTsetlongparam(env, PRM_RESTART_NODES, c.budget), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     const int64_t single = VNTgetnodecnt(env, lp);
@@ -420,7 +420,7 @@ TEST_F(Road, ResumedSearchKeepsItsRootWork) {
     EXPECT_NEAR(objval(), opt, 1e-6 * std::fabs(opt) + 1e-6);
     ASSERT_NO_FATAL_FAILURE(check_against_file(c.name));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
-    ASSERT_EQ(VNTsetlongparam(env, 2116, 0), 0);
+    ASSERT_EQ(VNTsetlongparam(env, PRM_RESTART_NODES, 0), 0);
   }
 }
 
@@ -757,7 +757,7 @@ class RoadRestart : public Road {
     load(multi_knapsack(seed, 40, 3, false));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, -1), 0);
-    ASSERT_EQ(VNTsetlongparam(env, 2116, 20), 0);
+    ASSERT_EQ(VNTsetlongparam(env, PRM_RESTART_NODES, 20), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
@@ -827,8 +827,8 @@ struct first_pass_seen {
   vntenv *env = nullptr;
   int calls = 0;
   int varsel = -1;
-  double h2144 = -1;
-  double last_h2144 = -1;  // at the last call
+  double heur_budget_scale = -1;
+  double last_heur_budget_scale = -1;  // at the last call
   // LP presolve switches at the calls made once nodes were processed.
   int tree_calls = 0;
   int tree_preind_max = -1, tree_aggind_max = -1;
@@ -840,9 +840,9 @@ int VNTAPI first_pass_cb(VNTCENVptr, void *, int, void *handle) {
   if (!q->mip || !q->mip->searchctx) return 0;
   if (s->calls++ == 0) {
     s->varsel = q->mip->searchctx->varsel;
-    s->h2144 = s->env->mip->h2144;
+    s->heur_budget_scale = s->env->mip->HEUR_BUDGET_SCALE;
   }
-  s->last_h2144 = s->env->mip->h2144;
+  s->last_heur_budget_scale = s->env->mip->HEUR_BUDGET_SCALE;
   if (q->mip->searchctx->node_count > 0) {
     ++s->tree_calls;
     s->tree_preind_max = std::max<int>(s->tree_preind_max, int(s->env->gen->PREIND));
@@ -867,7 +867,7 @@ TEST_F(Road, GeneratedKnapsacksRestartFromTheSearchAndKeepTheOptimum) {
       load(m);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, repeat), 0);
-      ASSERT_EQ(VNTsetlongparam(env, 2116, 20), 0);
+      ASSERT_EQ(VNTsetlongparam(env, PRM_RESTART_NODES, 20), 0);
       ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
       ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
@@ -882,12 +882,12 @@ TEST_F(Road, GeneratedKnapsacksRestartFromTheSearchAndKeepTheOptimum) {
       const bool again = log().find("\nRepeating presolve.\n") != std::string::npos;
       EXPECT_EQ(VNTgetstat(env, lp), 101);
       if (seen.calls > 0) {
-        EXPECT_EQ(seen.h2144, 0.25);
-        EXPECT_EQ(seen.last_h2144, again ? 1.0 : 0.25);
+        EXPECT_EQ(seen.heur_budget_scale, 0.25);
+        EXPECT_EQ(seen.last_heur_budget_scale, again ? 1.0 : 0.25);
       }
-      double h2144 = 0;
-      ASSERT_EQ(VNTgetdblparam(env, 2144, &h2144), 0);
-      EXPECT_EQ(h2144, 1.0);
+      double heur_budget_scale = 0;
+      ASSERT_EQ(VNTgetdblparam(env, PRM_HEUR_BUDGET_SCALE, &heur_budget_scale), 0);
+      EXPECT_EQ(heur_budget_scale, 1.0);
       ASSERT_NO_FATAL_FAILURE(check_x());
       if (repeat == 0) {
         EXPECT_FALSE(again);
@@ -948,7 +948,7 @@ TEST_F(Road, SolutionCountOfTheNodeLogGoesOnAfterARestart) {
 TEST_F(RoadRestart, SearchRestartKeepsTheOptimum) {
   struct setting {
     int repeat;
-    int64_t h2116;
+    int64_t restart_nodes;
     bool restarts;
   };
   // Hidden 2116 at 20 checks for a restart after 20 nodes (the default
@@ -956,12 +956,12 @@ TEST_F(RoadRestart, SearchRestartKeepsTheOptimum) {
   // depends on every change of the node LPs' path).
   const setting cases[] = {{-1, 20, true}, {0, 20, false}, {-1, -1, false}};
   for (const setting &c : cases) {
-    SCOPED_TRACE(testing::Message() << "REPEATPRESOLVE " << c.repeat << " hidden 2116 " << c.h2116);
+    SCOPED_TRACE(testing::Message() << "REPEATPRESOLVE " << c.repeat << " hidden 2116 " << c.restart_nodes);
     double opt = 0;
     if (!read_miplib("stein27", &opt)) GTEST_SKIP() << "MIPLIB data not found: stein27";
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, c.repeat), 0);
-    ASSERT_EQ(VNTsetlongparam(env, 2116, c.h2116), 0);
+    ASSERT_EQ(VNTsetlongparam(env, PRM_RESTART_NODES, c.restart_nodes), 0);
     // Pseudo-cost branching, which the first pass keeps when the user asks
     // for it: with it the search on stein27 asks for a restart; with the
     // pseudo reduced costs of VARSEL 0 it ends without one.
@@ -1083,10 +1083,10 @@ TEST_F(RoadRestart, FirstPassOfARestartableSearch) {
   struct Case {
     const char *name;
     int varsel, mipsearch, preind, repeat;
-    int64_t h2116;
-    double h2144;
+    int64_t restart_nodes;
+    double heur_budget_scale;
     int seen_varsel;
-    double seen_h2144;
+    double seen_heur_budget_scale;
   };
   const Case cases[] = {
       {"defaults", 0, 0, 1, -1, 0, 1.0, 4, 0.25},
@@ -1107,8 +1107,8 @@ TEST_F(RoadRestart, FirstPassOfARestartableSearch) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPSEARCH, c.mipsearch), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, c.repeat), 0);
-    ASSERT_EQ(VNTsetlongparam(env, 2116, c.h2116), 0);
-    ASSERT_EQ(VNTsetdblparam(env, 2144, c.h2144), 0);
+    ASSERT_EQ(VNTsetlongparam(env, PRM_RESTART_NODES, c.restart_nodes), 0);
+    ASSERT_EQ(VNTsetdblparam(env, PRM_HEUR_BUDGET_SCALE, c.heur_budget_scale), 0);
     // Cut rounds call the stop test at the root already.
     first_pass_seen seen;
     seen.lp = lp;
@@ -1122,13 +1122,13 @@ TEST_F(RoadRestart, FirstPassOfARestartableSearch) {
     EXPECT_NEAR(objval(), best, 1e-9);
     ASSERT_GT(seen.calls, 0);
     EXPECT_EQ(seen.varsel, c.seen_varsel);
-    EXPECT_EQ(seen.h2144, c.seen_h2144);
+    EXPECT_EQ(seen.heur_budget_scale, c.seen_heur_budget_scale);
     VNTINT v = -1;
     double d = -1;
     ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_VARSEL, &v), 0);
     EXPECT_EQ(v, c.varsel);
-    ASSERT_EQ(VNTgetdblparam(env, 2144, &d), 0);
-    EXPECT_EQ(d, c.h2144);
+    ASSERT_EQ(VNTgetdblparam(env, PRM_HEUR_BUDGET_SCALE, &d), 0);
+    EXPECT_EQ(d, c.heur_budget_scale);
     ASSERT_EQ(VNTsetdefaults(env), 0);
   }
 }
@@ -1141,7 +1141,7 @@ TEST_F(RoadRestart, SearchAfterTheRootRunsWithoutLpPresolve) {
   const Milp m = multi_knapsack(5, 24, 3, false);
   struct Case {
     const char *name;
-    int preind, aggind, h2088, subalg;
+    int preind, aggind, nodelp_presolve, subalg;
     int seen;  // PREIND and AGGIND in the tree
   };
   const Case cases[] = {
@@ -1158,7 +1158,7 @@ TEST_F(RoadRestart, SearchAfterTheRootRunsWithoutLpPresolve) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, c.aggind), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2088, c.h2088), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_NODELP_PRESOLVE, c.nodelp_presolve), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SUBALG, c.subalg), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
@@ -1237,7 +1237,7 @@ TEST_F(RoadRestart, SecondPassStartsFromTheFirstPassBound) {
       const auto optimize = [&](int repeat, pass_bounds *pb) {
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, repeat), 0);
-        ASSERT_EQ(VNTsetlongparam(env, 2116, 20), 0);
+        ASSERT_EQ(VNTsetlongparam(env, PRM_RESTART_NODES, 20), 0);
         ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
         ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
@@ -1389,7 +1389,7 @@ TEST_F(RoadRestart, IterationLimitCountsEveryPass) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     auto solve = [&](int64_t limit) {
       ASSERT_NO_FATAL_FAILURE(load_restartable_knapsack(seed));
-      ASSERT_EQ(VNTsetlongparam(env, 2133, limit), 0);
+      ASSERT_EQ(VNTsetlongparam(env, PRM_MIP_ITLIM, limit), 0);
       results.clear();
       ASSERT_EQ(VNTmipopt(env, lp), 0);
     };

@@ -154,12 +154,12 @@ TEST_F(MipAuxRoot, ConditionsThatStartNothing) {
                                   VNT_PARAM_MIRCUTS,   VNT_PARAM_FLOWPATHS, VNT_PARAM_ZEROHALFCUTS};
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
   for (int p : kFamilies) ASSERT_EQ(VNTsetintparam(env, p, -1), 0);
-  env->mip->h2075 = env->mip->h2080 = env->mip->h2081 = -1;
+  env->mip->LOCAL_COVERS = env->mip->TIGHTEN_CUTS = env->mip->OBJDISJ_CUTS = -1;
   double z = 0;
   EXPECT_EQ(started_by_solve(&z), 0) << "all cut families -1";
   EXPECT_NEAR(z, base, 1e-6);
   for (int p : kFamilies) ASSERT_EQ(VNTsetintparam(env, p, 0), 0);
-  env->mip->h2075 = env->mip->h2080 = env->mip->h2081 = 0;
+  env->mip->LOCAL_COVERS = env->mip->TIGHTEN_CUTS = env->mip->OBJDISJ_CUTS = 0;
   threads(1);
   EXPECT_EQ(started_by_solve(&z), 0) << "one thread";
   EXPECT_NEAR(z, base, 1e-6);
@@ -244,7 +244,7 @@ TEST_F(MipAuxRoot, RepairPointAndBranchingInitAtTaskRoot) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
     // (without reduced-cost fixing, with which the main root finds the
     // optimum before the task can repair the start into an improvement)
-    ASSERT_EQ(VNTsetintparam(env, 2091, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_REDCOST_FIX_LEVEL, 0), 0);
     const double base = solve();
     // The start: the optimum with three more items packed, over a capacity
     // (the optimum fills them).
@@ -316,7 +316,7 @@ TEST_F(MipAuxRoot, DisjunctionChildrenOfTheTaskRootGiveBackTheirRows) {
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, varsel), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, 0), 0);
-      ASSERT_EQ(VNTsetlongparam(env, 2086, -1), 0);
+      ASSERT_EQ(VNTsetlongparam(env, PRM_TABLEAU_DISJ_FREQ, -1), 0);
       if (varsel == 2) {
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
         base = solve();

@@ -366,7 +366,7 @@ TEST_F(Components, ImprovedBlocksReachTheIncumbentCallbackBeforeTheRootLp) {
     Seen seen;
     seen.n = n;
     ASSERT_EQ(VNTsetincumbentcallbackfunc(env, record_incumbent, &seen), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2092, mode), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_COMPONENTS, mode), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
     ASSERT_EQ(VNTgetstat(env, lp), 101);
@@ -526,7 +526,7 @@ TEST(ComponentsMiplib, BlockDiagonalModelSolvesToTheSum) {
     const int beg = 0, effort = VNT_MIPSTART_CHECKFEAS;
     ASSERT_EQ(VNTaddmipstarts(env, lp, 1, n, &beg, idx.data(), start.data(), &effort, nullptr), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2092, mode), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_COMPONENTS, mode), 0);
     Seen seen;
     seen.n = n;
     ASSERT_EQ(VNTsetincumbentcallbackfunc(env, record_incumbent, &seen), 0);

@@ -141,7 +141,7 @@ TEST_F(MipStartFiles, OrderReaderErrorsAndWarnings) {
 }
 
 TEST_F(MipStartFiles, StartTextRoundTrip) {
-  ASSERT_EQ(param_set_intval(env, 1102, 0), 0);
+  ASSERT_EQ(param_set_intval(env, PRM_MST_WRITE_XML, 0), 0);
   const int beg = 0, ind[3] = {0, 1, 2};
   const double val[3] = {-2.5, 5e-14, 1e20};
   const int lev = 0;

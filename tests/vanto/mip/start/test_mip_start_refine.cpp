@@ -54,7 +54,7 @@ class MipStartRefine : public MipEnv {
     EXPECT_EQ(VNTgetmipstartindex(env, lp, "bad", &idx), 0);
     EXPECT_EQ(idx, 1);
     EXPECT_EQ(param_get_intval(env, VNT_PARAM_ADVIND), 0);
-    EXPECT_EQ(param_get_intval(env, 1073), 0);
+    EXPECT_EQ(param_get_intval(env, PRM_CONFLICT_METHOD), 0);
   }
   std::string path;
 };
@@ -98,10 +98,10 @@ TEST_F(MipStartRefine, SolvedProblemStillRefinesTheStart) {
 // evaluates start 0 in every test and leaves the problem's starts alone.
 TEST_F(MipStartRefine, RawMethodSevenEvaluatesStartZero) {
   ASSERT_EQ(VNTdelmipstarts(env, lp, 0, 0), 0);  // "bad" becomes start 0
-  env->gen->h1073 = 7;
+  env->gen->CONFLICT_METHOD = 7;
   int rows = -1, cols = -1;
   const int st = VNTrefineconflict(env, lp, &rows, &cols);
-  env->gen->h1073 = 0;
+  env->gen->CONFLICT_METHOD = 0;
   ASSERT_EQ(st, 0);
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_MINIMAL);
   EXPECT_EQ(rows, 1);

@@ -356,7 +356,7 @@ int VNTAPI level_cb(VNTCENVptr env, void *, int, void *h, int *action) {
 TEST_F(MipCb, NodeLpsRunWithTheSearchEndLevelAndTheUserValueComesBack) {
   struct level_case {
     const char *name;
-    int emphasis, h2140;
+    int emphasis, node_conflicts;
     VNTINT expected;
   } cases[] = {
       {"default", 0, 0, 2},
@@ -368,7 +368,7 @@ TEST_F(MipCb, NodeLpsRunWithTheSearchEndLevelAndTheUserValueComesBack) {
     knapsack();
     std::set<VNTINT> seen;
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_NUMERICALEMPHASIS, c.emphasis), 0);
-    ASSERT_EQ(VNTsetintparam(env, 2140, c.h2140), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_NODE_CONFLICTS, c.node_conflicts), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FASTMIP, 1), 0);
     ASSERT_EQ(VNTsetsolvecallbackfunc(env, level_cb, &seen), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
@@ -382,7 +382,7 @@ TEST_F(MipCb, NodeLpsRunWithTheSearchEndLevelAndTheUserValueComesBack) {
     VNTfreeprob(env, &lp);
   }
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_NUMERICALEMPHASIS, 0), 0);
-  ASSERT_EQ(VNTsetintparam(env, 2140, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_NODE_CONFLICTS, 0), 0);
 }
 
 // The dual pricing the node LPs run with, read by a solve callback: with
@@ -1065,7 +1065,7 @@ int VNTAPI disj_branch_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h, 
 
 TEST_F(MipCb, BranchConstraintsOfDisjunctionChildren) {
   knapsack();
-  ASSERT_EQ(VNTsetlongparam(env, 2086, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, PRM_TABLEAU_DISJ_FREQ, -1), 0);
   RowChildren r;
   ASSERT_EQ(VNTsetbranchcallbackfunc(env, disj_branch_cb, &r), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
@@ -1129,7 +1129,7 @@ int VNTAPI replace_row_children_cb(VNTCENVptr env, void *cbdata, int wherefrom, 
 
 TEST_F(MipCb, BranchingInPlaceOfDisjunctionChildrenKeepsTheOptimum) {
   knapsack();
-  ASSERT_EQ(VNTsetlongparam(env, 2086, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, PRM_TABLEAU_DISJ_FREQ, -1), 0);
   ReplaceRowChildren r;
   ASSERT_EQ(VNTsetbranchcallbackfunc(env, replace_row_children_cb, &r), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
@@ -1214,7 +1214,7 @@ TEST_F(MipCbMiplibSet, BranchingInPlaceOfDisjunctionChildrenKeepsTheOptimum) {
     SCOPED_TRACE(name);
     if (lp) VNTfreeprob(env, &lp);
     if (!read(name)) GTEST_SKIP() << "MIPLIB data not found";
-    ASSERT_EQ(VNTsetlongparam(env, 2086, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, PRM_TABLEAU_DISJ_FREQ, -1), 0);
     ReplaceRowChildren r;
     ASSERT_EQ(VNTsetbranchcallbackfunc(env, replace_row_children_cb, &r), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
@@ -1367,7 +1367,7 @@ TEST_P(MipCbMiplibModels, NodeQueriesAtBranchingNodesInBothSpaces) {
     VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, redlp);
     // The queries are checked at branching nodes: without root reduced-cost
     // fixing (hidden 2091), which closes p0548 at the root.
-    VNTsetintparam(env, 2091, 0);
+    VNTsetintparam(env, PRM_REDCOST_FIX_LEVEL, 0);
     NodeCheck c;
     ASSERT_EQ(VNTsetbranchcallbackfunc(env, nodecheck_branch, &c), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
@@ -1554,7 +1554,7 @@ TEST_F(MipCbMiplibSet, BranchedNodesLieBelowTheIncumbent) {
 // (hidden parameter 2087) maps each candidate over all original columns.
 TEST_P(MipCbMiplibModels, OriginalModelCheckOfCandidates) {
   if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
-  ASSERT_EQ(VNTsetintparam(env, 2087, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CHECK_ORIGINAL, 1), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
   EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
