@@ -83,10 +83,15 @@ CLOCK_LINE = re.compile(r'^\s*Elapsed (?!.*tree size)')
 UNSTEADY_LINES = [re.compile(r'^Advanced basis not built\.$')]
 
 
+# The padding before a masked time: a time printed in a fixed width takes
+# one more column of spaces when it has one digit fewer.
+TIME_PADDING = re.compile(r' +<t>')
+
+
 def mask(line):
     for pat, rep in TIME_PATTERNS:
         line = pat.sub(rep, line)
-    return line
+    return TIME_PADDING.sub(' <t>', line)
 
 
 def find_driver(build):
