@@ -228,7 +228,7 @@ struct disjprogress {
           env_lock(&g, env);
           const int r = fn(env, cbdata, CUT_WHEREFROM_DISJCUT, s->handle);
           env_unlock(&g);
-          if (r) return 114;
+          if (r) return VNTMIP_ABORT_INFEAS;
         }
       }
     }
@@ -300,9 +300,9 @@ bool cut_disj_normalise(int32_t n, const double *alpha, double beta, bool usescu
 
 int cut_disj_exit_status(int st, bool incumbent) {
   switch (st) {
-    case 11: return incumbent ? 107 : 108;
-    case 25: return incumbent ? 131 : 132;
-    case 114: return incumbent ? 113 : 114;
+    case VNT_STAT_ABORT_TIME_LIM: return incumbent ? VNTMIP_TIME_LIM_FEAS : VNTMIP_TIME_LIM_INFEAS;
+    case VNT_STAT_ABORT_DETTIME_LIM: return incumbent ? VNTMIP_DETTIME_LIM_FEAS : VNTMIP_DETTIME_LIM_INFEAS;
+    case VNTMIP_ABORT_INFEAS: return incumbent ? VNTMIP_ABORT_FEAS : VNTMIP_ABORT_INFEAS;
     default: return st;
   }
 }

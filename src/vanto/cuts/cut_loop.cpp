@@ -233,7 +233,7 @@ int root_slack_rounding(rootloop &r, int64_t k, bool progress, double b0, int64_
 int ended_infeasible(rootloop &r) {
   r.z = kNone;
   if (r.state->bestbd) mip_bestbound_set(r.state->bestbd, 0, kNone);
-  return has_incumbent(r.state) ? 101 : 103;
+  return has_incumbent(r.state) ? VNTMIP_OPTIMAL : VNTMIP_INFEASIBLE;
 }
 
 // The restart check between rounds (automatic restart mode only): true
@@ -509,7 +509,7 @@ int run_rounds(rootloop &r, mipnode **root) {
       if (accepted && env->mip->OPTIMALITY_REDUCTIONS != 0 && env->mip->KEEP_CUTOFF_NODES <= 1) {
         // The root is solved: processed and done.
         ++state->nodes;
-        mip_node_done(env, state, root, 4);
+        mip_node_done(env, state, root, MIPNODE_PROCESSED);
         return 0;
       }
     }

@@ -68,7 +68,7 @@ void mipext_cb_list_nodes(mipcbdata *cb, mipnodeslots *held) {
     l->slot[0] = held->current;
     l->count = 1;
   }
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < MIP_HELD_SLOTS; ++i) {
     mipnode *n = mip_nodeslots_get(held, i);
     if (n && i != held->current) {
       l->slot[l->count] = i;
@@ -125,7 +125,7 @@ int mipext_cb_select_node(vntenv *env, mipcbdata *cb, mipnodeslots *held, int64_
     if (int st = mip_node_pack(env, cb->nodelp, mip, lp->lpdata->ctype, lp->lpdata->sos, cur,
                                mip->searchctx->bdchg_a, mip_node_localcuts(cur), nullptr, 0))
       status = st == VNTERR_NO_MEMORY ? 9012 : st;
-  for (int k = 0; k < 6 && !status; ++k) {
+  for (int k = 0; k < MIP_HELD_SLOTS && !status; ++k) {
     mipnode *n = mip_nodeslots_get(held, k);
     if (!n || n->state != 'T') continue;
     n = mip_nodeslots_take(held, k);
@@ -136,23 +136,24 @@ int mipext_cb_select_node(vntenv *env, mipcbdata *cb, mipnodeslots *held, int64_
   }
   if (status) {
     // The chosen node is released through the search's node accounting.
-    mip_node_done(env, state, &chosen, 6);
+    mip_node_done(env, state, &chosen, MIPNODE_DISCARDED);
     return status;
   }
-  // A held node that stays (one that could not be packed) leaves slot 0.
-  if (mipnode *n0 = mip_nodeslots_get(held, 0))
-    for (int k = 1; k < 6; ++k)
+  // A held node that stays (one that could not be packed) leaves the first
+  // slot.
+  if (mipnode *n0 = mip_nodeslots_get(held, MIP_HELD_A))
+    for (int k = MIP_HELD_A + 1; k < MIP_HELD_SLOTS; ++k)
       if (!mip_nodeslots_get(held, k)) {
-        mip_nodeslots_put(held, k, mip_nodeslots_take(held, 0));
+        mip_nodeslots_put(held, k, mip_nodeslots_take(held, MIP_HELD_A));
         (void)n0;
         break;
       }
-  if (mip_nodeslots_get(held, 0)) {
-    mip_node_done(env, state, &chosen, 6);
+  if (mip_nodeslots_get(held, MIP_HELD_A)) {
+    mip_node_done(env, state, &chosen, MIPNODE_DISCARDED);
     return VNTERR_CALLBACK;
   }
-  held->current = 0;
-  mip_nodeslots_put(held, 0, chosen);
+  held->current = MIP_HELD_A;
+  mip_nodeslots_put(held, MIP_HELD_A, chosen);
   *selected = 1;
   return 0;
 }
@@ -320,7 +321,7 @@ int mipext_cb_after(vntenv *, mipcbdata *cb, int result, int32_t type0) {
 
 int mipext_cb_fail_status(const mipcbdata *cb) {
   const mipstate *s = cb->state;
-  return s && s->incumbent && mip_incumbent_exists(s->incumbent) ? 113 : 114;
+  return s && s->incumbent && mip_incumbent_exists(s->incumbent) ? VNTMIP_ABORT_FEAS : VNTMIP_ABORT_INFEAS;
 }
 
 namespace {
@@ -457,7 +458,7 @@ int hook_solve(vntenv *env, vntlp *lp, vntlp *nodelp, int64_t *itcnt, int *solve
   if (int st = mipext_cb_protocol(
           env, &cb, [&] { return fn(env, &cb, VNT_CALLBACK_MIP_SOLVE, h, &action); }, CB_USE_BOUNDS | CB_USE_SOLVE))
     return st;
-  if (action == 1) return 114;
+  if (action == 1) return VNTMIP_ABORT_INFEAS;
   if (action == 2) {
     if (itcnt && prob_has_solution(nodelp)) *itcnt += VNTgetitcnt(env, nodelp);
     *solved = 1;

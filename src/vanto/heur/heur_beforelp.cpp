@@ -441,7 +441,7 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
   const int phase = mip_populate_phase(env);
   if (run->inlinefound && env->mip->INTSOLLIM < 2 && env->mip->POLISHTIME <= 0 && !mip_polish_requested(env) &&
       phase != 1 && phase != 2)
-    return 104;
+    return VNTMIP_SOL_LIM;
   const int beside_root_heur = env->mip->BESIDE_ROOT_HEUR;
   if (beside_root_heur != 0 && beside_root_heur != 1 && beside_root_heur != 3) return 0;
   const int n = std::min(kBlpMaxTasks, mip_auxroot_count(env, lp, env->mip->STARTALG, 1));

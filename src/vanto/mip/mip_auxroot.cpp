@@ -359,7 +359,7 @@ int mip_auxroot_task(vntenv *env, void *data) {
   }
   root->seqnum = 0;
   root->niinf = -1;
-  mip_stats_node_created(s->stats, root, 0);
+  mip_stats_node_created(s->stats, root, MIPNODE_NEW);
   // 3. Its LP, from the main root's basis.
   double z = 0;
   auto solve_root = [&]() {
@@ -425,7 +425,7 @@ int mip_auxroot_task(vntenv *env, void *data) {
   // 8. The last exchange (refused once the task is signalled: the main
   // side then makes the final one).
   st = exchange();
-  if (root) mip_node_done(env, s, &root, 6);
+  if (root) mip_node_done(env, s, &root, MIPNODE_DISCARDED);
   return st;
 }
 

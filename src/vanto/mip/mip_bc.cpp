@@ -69,20 +69,20 @@ int hand_back(vntenv *env, mipworkctx *w, mipnode **slot, int status) {
     mip_nodeslots_prune(env, &w->held, state, mip_cutoff(state->incumbent));
   miptree *tree = mip_state_tree(state);
   mipnode *cur = mip_nodeslots_take_current(&w->held);
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < MIP_HELD_SLOTS; ++i) {
     mipnode *n = mip_nodeslots_take(&w->held, i);
     if (!n) continue;
     if (n->state == 'T') {
       if (int st = mip_tree_pending_add(env, state, tree, &n); st && !is_error(status)) status = st;
     }
-    if (n) mip_node_done(env, state, &n, 6);
+    if (n) mip_node_done(env, state, &n, MIPNODE_DISCARDED);
   }
   if (int st = mip_tree_pending_flush(env, state, tree); st && !is_error(status)) status = st;
   if (cur && cur->state != 'T') {
     const int st = mip_node_pack(env, w->nodelp, mip, w->lp->lpdata->ctype, w->lp->lpdata->sos, cur,
                                  mip->searchctx->bdchg_a, mip_node_localcuts(cur), nullptr, 0);
     if (st && !is_error(status)) status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
-    if (cur->state != 'T') mip_node_done(env, state, &cur, 6);
+    if (cur->state != 'T') mip_node_done(env, state, &cur, MIPNODE_DISCARDED);
   }
   *slot = cur;
   return status;
@@ -108,7 +108,7 @@ void mip_worker_node_loop(vntenv *env, mipworker *wk) {
   mip_nodeslots_reset(&w.held, wk->node);
   // A node still unpacked describes the node LP as it is (the root).
   w.loaded = wk->node && wk->node->state != 'T';
-  if (wk->node) w.snaps[0] = mipslotsnap{wk->node->niinf, wk->node->siinf, wk->node->bound, wk->node->objval};
+  if (wk->node) w.snaps[MIP_HELD_A] = mipslotsnap{wk->node->niinf, wk->node->siinf, wk->node->bound, wk->node->objval};
   wk->node = nullptr;
   int status = 0;
   while (!*wk->stop) {

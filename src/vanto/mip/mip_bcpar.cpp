@@ -236,7 +236,7 @@ int move_all_to_main(bcworker *wk) {
     mipnode *nd = nullptr;
     if ((st = mip_tree_select(wk->wenv, wk->wstate, from, &nd)) || !nd) break;
     const double key = mip_node_key(wk->wenv, sh->main, to, nd);
-    if ((st = mip_tree_insert(wk->wenv, sh->main, to, &nd, key))) mip_node_done(wk->wenv, sh->main, &nd, 6);
+    if ((st = mip_tree_insert(wk->wenv, sh->main, to, &nd, key))) mip_node_done(wk->wenv, sh->main, &nd, MIPNODE_DISCARDED);
     env_charge(wk->wenv, 1);
   }
   return st;
@@ -254,11 +254,11 @@ int take_from_main(bcworker *wk, int64_t count) {
     mipnode *nd = nullptr;
     if ((st = mip_tree_select(wk->wenv, sh->main, from, &nd)) || !nd) break;
     if (mip_bound_at_cutoff(nd->bound, z) && sh->env->mip->KEEP_CUTOFF_NODES == 0) {
-      mip_node_done(wk->wenv, sh->main, &nd, 2);
+      mip_node_done(wk->wenv, sh->main, &nd, MIPNODE_AT_CUTOFF);
       continue;
     }
     const double key = mip_node_key(wk->wenv, wk->wstate, to, nd);
-    if ((st = mip_tree_insert(wk->wenv, wk->wstate, to, &nd, key))) mip_node_done(wk->wenv, sh->main, &nd, 6);
+    if ((st = mip_tree_insert(wk->wenv, wk->wstate, to, &nd, key))) mip_node_done(wk->wenv, sh->main, &nd, MIPNODE_DISCARDED);
     ++k;
   }
   return st;
@@ -312,18 +312,18 @@ int release_held(bcworker *wk, mipworkctx *w, int status) {
       const int st = mip_node_pack(env, wk->wnodelp, mip, wk->wlp->lpdata->ctype, wk->wlp->lpdata->sos, n,
                                    mip->searchctx->bdchg_a, mip_node_localcuts(n), nullptr, 0);
       if (st) keep_status(&status, st == VNTERR_NO_MEMORY ? 9012 : st);
-      if (n->state != 'T') mip_node_done(env, state, &n, 6);
+      if (n->state != 'T') mip_node_done(env, state, &n, MIPNODE_DISCARDED);
     }
     return n;
   };
   mipnode *cur = pack(mip_nodeslots_take_current(&w->held));
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < MIP_HELD_SLOTS; ++i) {
     mipnode *n = mip_nodeslots_take(&w->held, i);
     if (!n) continue;
     if (n->state == 'T') {
       if (int st = mip_tree_pending_add(env, state, tree, &n)) keep_status(&status, st);
     }
-    if (n) mip_node_done(env, state, &n, 6);
+    if (n) mip_node_done(env, state, &n, MIPNODE_DISCARDED);
   }
   if (int st = mip_tree_pending_flush(env, state, tree)) keep_status(&status, st);
   w->loaded = 0;
@@ -522,7 +522,7 @@ void det_loop(bcworker *wk) {
           }
           if (!nd) break;
           if (mip_bound_at_cutoff(nd->bound, z) && sh->env->mip->KEEP_CUTOFF_NODES == 0) {
-            mip_node_done(wk->wenv, sh->main, &nd, 2);
+            mip_node_done(wk->wenv, sh->main, &nd, MIPNODE_AT_CUTOFF);
             continue;
           }
           sh->dist[size_t(sh->ndist++)] = nd;
@@ -538,7 +538,7 @@ void det_loop(bcworker *wk) {
         const double key = mip_node_key(wk->wenv, wk->wstate, own, nd);
         if (int st = mip_tree_insert(wk->wenv, wk->wstate, own, &nd, key)) {
           keep_status(&status, st);
-          mip_node_done(wk->wenv, wk->wstate, &nd, 6);
+          mip_node_done(wk->wenv, wk->wstate, &nd, MIPNODE_DISCARDED);
         }
       }
       // (No publication here: the workers before this one already process
@@ -807,7 +807,7 @@ int worker_setup(bcshared *sh, bcworker *wk, vntenv *env, vntlp *lp, int64_t nex
 void worker_free(bcworker *wk) {
   vntenv *wenv = wk->wenv;
   if (!wenv) return;
-  if (wk->node) mip_node_done(wenv, wk->wstate, &wk->node, 6);
+  if (wk->node) mip_node_done(wenv, wk->wstate, &wk->node, MIPNODE_DISCARDED);
   if (wk->wstate) {
     wk->wstate->stats = nullptr;
     // (a shared incumbent store belongs to the main state)
@@ -992,7 +992,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
       miptree *t = mip_state_tree(main);
       if (int st = mip_tree_insert(env, main, t, &r, mip_node_key(env, main, t, r))) keep_status(&status, st);
     }
-    if (r) mip_node_done(env, main, &r, 6);
+    if (r) mip_node_done(env, main, &r, MIPNODE_DISCARDED);
   }
   for (int i = 0; i < n && !status; ++i) {
     bcworker &wk = workers[size_t(i)];
@@ -1106,7 +1106,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     const double key = mip_node_key(env, main, tree, wk.node);
     if (int st = mip_tree_insert(env, main, tree, &wk.node, key)) {
       keep_status(&status, st);
-      mip_node_done(env, main, &wk.node, 6);
+      mip_node_done(env, main, &wk.node, MIPNODE_DISCARDED);
     }
   }
   // A worker hands its nodes back under the cutoff of its own copy, which

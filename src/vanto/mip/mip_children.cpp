@@ -138,13 +138,13 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
   *nmade = 0;
   auto *index = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(n > 0 ? n : 1)));
   if (!index) return VNTERR_NO_MEMORY;
-  mip_stats_node_removed(stats, parent, 4);
+  mip_stats_node_removed(stats, parent, MIPNODE_PROCESSED);
 
   recognise_user_branch(children, n);
   for (int32_t k = 0; k < n; ++k) {
     if (add_dominance_fixings(env, nodelp, state, children[k])) {
       mem_free(&index);
-      mip_stats_node_created(stats, parent, 5);
+      mip_stats_node_created(stats, parent, MIPNODE_REQUEUED);
       return VNTERR_NO_MEMORY;
     }
   }
@@ -155,7 +155,7 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
   const int32_t need = mip_bdchg_length(ctx->bdchg_a) + m + 2;
   if (mip_bdchg_capacity(ctx->bdchg_a) < need && mip_bdchg_reserve(ctx->bdchg_a, need + 20)) {
     mem_free(&index);
-    mip_stats_node_created(stats, parent, 5);
+    mip_stats_node_created(stats, parent, MIPNODE_REQUEUED);
     return VNTERR_NO_MEMORY;
   }
 
@@ -196,15 +196,15 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
     node->bound = b;
     out[nsurv] = node;
     index[nsurv++] = k;
-    mip_stats_node_created(stats, node, 0);
+    mip_stats_node_created(stats, node, MIPNODE_NEW);
   }
   if (status) {
     for (int32_t s = 1; s < nsurv; ++s) {
-      mip_stats_node_removed(stats, out[s], 6);
+      mip_stats_node_removed(stats, out[s], MIPNODE_DISCARDED);
       mem_free(&out[s]);
     }
     // The parent's record stays with the caller as the only node made.
-    if (nsurv == 0) mip_stats_node_created(stats, parent, 0);
+    if (nsurv == 0) mip_stats_node_created(stats, parent, MIPNODE_NEW);
     *nmade = 1;
     out[0] = parent;
     *nchildren = 0;
@@ -247,7 +247,7 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
       status = st == VNTERR_NO_MEMORY ? 9012 : st;
   }
   if (status) {
-    for (int32_t s = 1; s < nsurv; ++s) mip_node_done(env, state, &out[s], 6);
+    for (int32_t s = 1; s < nsurv; ++s) mip_node_done(env, state, &out[s], MIPNODE_DISCARDED);
     *nmade = 1;
     mem_free(&index);
     return status;

@@ -115,7 +115,7 @@ int mip_polish_step(vntenv *env, vntlp *lp, int s, mipnode **root) {
   if (!any) {
     if (!timed) return s;
     if (env->mip->MIPDISPLAY != 0) msg_print(env->resch, "\nPolishing requested, but no solution to polish.\n\n");
-    return 110;
+    return VNTMIP_FAIL_INFEAS;
   }
   if (inc) {
     miptree *t = mip_state_tree(state);

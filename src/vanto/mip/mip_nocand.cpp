@@ -160,10 +160,10 @@ int mipbr_node_no_candidates(vntenv *env, mipstate *state, const vntlp *lp, vntl
     // constraint, and an integral point of the unbounded relaxation, or one
     // that the feasibility sub-MIP finds, is a feasible point with the
     // objective unbounded below; without one nothing lies in the node.
-    if (solnflag && integral_point(d, ctype, ctx->node_x, ctx->lp.epint)) return 118;
+    if (solnflag && integral_point(d, ctype, ctx->node_x, ctx->lp.epint)) return VNTMIP_UNBOUNDED;
     bool feasible = false;
     if (int st = feasibility_submip(env, nodelp, ctx, ctype, sos, &feasible)) return st;
-    if (feasible) return 118;
+    if (feasible) return VNTMIP_UNBOUNDED;
     *nodestatus = MIP_NODE_FINISHED;
     return 0;
   }

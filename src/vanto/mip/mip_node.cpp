@@ -470,8 +470,8 @@ const localcutlist *mip_node_localcuts(const mipnode *n) {
 
 void mip_nodeslots_reset(mipnodeslots *s, mipnode *node) {
   for (auto &slot : s->slots) slot = nullptr;
-  s->current = 0;
-  s->slots[0] = node;
+  s->current = MIP_HELD_A;
+  s->slots[MIP_HELD_A] = node;
   s->filled = node ? 1 : 0;
 }
 
@@ -491,10 +491,11 @@ mipnode *mip_nodeslots_take(mipnodeslots *s, int index) {
 mipnode *mip_nodeslots_get(const mipnodeslots *s, int index) { return s->slots[index]; }
 
 mipnode *mip_nodeslots_current(const mipnodeslots *s) {
-  return s->current >= 0 && s->current < 6 ? s->slots[s->current] : nullptr;
+  return s->current >= 0 && s->current < MIP_HELD_SLOTS ? s->slots[s->current] : nullptr;
 }
 
 mipnode *mip_nodeslots_paired(const mipnodeslots *s) {
-  static constexpr int k_pair[6] = {3, 2, 1, 0, 5, 4};
-  return s->current >= 0 && s->current < 6 ? s->slots[k_pair[s->current]] : nullptr;
+  static constexpr int k_pair[MIP_HELD_SLOTS] = {MIP_HELD_B,        MIP_HELD_A_CHILD2, MIP_HELD_A_CHILD1,
+                                                 MIP_HELD_A,        MIP_HELD_B_CHILD2, MIP_HELD_B_CHILD1};
+  return s->current >= 0 && s->current < MIP_HELD_SLOTS ? s->slots[k_pair[s->current]] : nullptr;
 }

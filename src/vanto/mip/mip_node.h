@@ -148,10 +148,24 @@ bool mip_deletenode_callback(const vntenv *env, mip_deletenode_fn *fn, void **cb
 bool mip_report_deleted_node(vntenv *env, int64_t seqnum, void *userhandle);
 
 // ---- node slot set -------------------------------------------------------------
+// The six slots are two triplets: a node and the first and second child of
+// its last branching. The current index (MIP_HELD_A or MIP_HELD_B) names the
+// triplet in use; the first slot of the other one keeps a sibling in hand.
+enum mip_heldslot : int {
+  MIP_HELD_A = 0,
+  MIP_HELD_A_CHILD1 = 1,
+  MIP_HELD_A_CHILD2 = 2,
+  MIP_HELD_B = 3,
+  MIP_HELD_B_CHILD1 = 4,
+  MIP_HELD_B_CHILD2 = 5,
+  MIP_HELD_SLOTS = 6
+};
+// The children's slots in a triplet, from its first slot.
+constexpr int MIP_HELD_CHILD1 = 1, MIP_HELD_CHILD2 = 2;
 struct mipnodeslots {
   int32_t current;
   int32_t filled;
-  mipnode *slots[6];
+  mipnode *slots[MIP_HELD_SLOTS];
 };
 void mip_nodeslots_reset(mipnodeslots *s, mipnode *node);
 void mip_nodeslots_put(mipnodeslots *s, int index, mipnode *node);

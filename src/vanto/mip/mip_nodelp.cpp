@@ -46,10 +46,10 @@ template <class T> struct param_restore {
 // time limit or a user abort; 0 otherwise.
 int mip_stop_of(int lpstatus, bool mipbudget) {
   switch (lpstatus) {
-    case 10: return mipbudget ? 134 : 0;
-    case 11: return 108;
-    case 25: return 132;
-    case 13: return 114;
+    case VNT_STAT_ABORT_IT_LIM: return mipbudget ? 134 : 0;
+    case VNT_STAT_ABORT_TIME_LIM: return VNTMIP_TIME_LIM_INFEAS;
+    case VNT_STAT_ABORT_DETTIME_LIM: return VNTMIP_DETTIME_LIM_INFEAS;
+    case VNT_STAT_ABORT_USER: return VNTMIP_ABORT_INFEAS;
     default: return 0;
   }
 }

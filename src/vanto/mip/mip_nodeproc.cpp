@@ -322,30 +322,30 @@ int mip_search_stop_test(vntenv *env, mipworkctx *w) {
     const double B2 =
         mip_state_tracked_bound(state, std::max(root, state->bestbd ? mip_bestbound_min(state->bestbd) : -kNone));
     if ((B2 != B || std::isnan(B2)) && mip_bound_can_improve(env, state, B2, &thr)) return -5;
-    return mip_populate_end_status(env, B2 == incumbent_obj(state) ? 101 : 102);
+    return mip_populate_end_status(env, B2 == incumbent_obj(state) ? VNTMIP_OPTIMAL : VNTMIP_OPTIMAL_TOL);
   }
   if (state->stats && !mip_populate_phase(env)) {
     // The solution limit, and the solution condition of polishing once a
     // solution exists.
     const int32_t found = inc ? mip_stats_incumbent_count(state->stats) : 0;
-    if (inc && found >= ctx->intsollim) return 104;
-    if (inc && found >= env->mip->POLISHAFTERINTSOL) return 104;
+    if (inc && found >= ctx->intsollim) return VNTMIP_SOL_LIM;
+    if (inc && found >= env->mip->POLISHAFTERINTSOL) return VNTMIP_SOL_LIM;
   }
   if (ctx->lp.itlim < 9223372036800000000LL && mip_state_iteration_count(state) >= ctx->lp.itlim) return inc ? 133 : 134;
-  if (state->nodes - w->nodestart >= ctx->nodelim) return inc ? 105 : 106;
+  if (state->nodes - w->nodestart >= ctx->nodelim) return inc ? VNTMIP_NODE_LIM_FEAS : VNTMIP_NODE_LIM_INFEAS;
   // The node condition of polishing fires once a solution exists.
-  if (inc && state->nodes - w->nodestart >= env->mip->POLISHAFTERNODE) return 105;
+  if (inc && state->nodes - w->nodestart >= env->mip->POLISHAFTERNODE) return VNTMIP_NODE_LIM_FEAS;
   const miptree *t = mip_state_tree(state);
-  if (t && mip_tree_memory(t) > t->treememlimit) return inc ? 111 : 112;
+  if (t && mip_tree_memory(t) > t->treememlimit) return inc ? VNTMIP_MEM_LIM_FEAS : VNTMIP_MEM_LIM_INFEAS;
   return 0;
 }
 
 void mip_nodeslots_prune(vntenv *env, mipnodeslots *held, mipstate *state, double cutoff) {
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < MIP_HELD_SLOTS; ++i) {
     mipnode *n = mip_nodeslots_get(held, i);
     if (n && mip_bound_at_cutoff(n->bound, cutoff)) {
       n = mip_nodeslots_take(held, i);
-      mip_node_done(env, state, &n, 2);
+      mip_node_done(env, state, &n, MIPNODE_AT_CUTOFF);
     }
   }
 }
@@ -363,10 +363,13 @@ int mip_choose_next_node(vntenv *env, mipworkctx *w, int32_t nmade, int varbranc
     if (int st = give_up(env, w, h->current)) return st;
   }
   // 2. Compact the triplets.
-  if (mip_nodeslots_get(h, 2) && !mip_nodeslots_get(h, 1)) move_slot(h, 2, 1);
-  if (mip_nodeslots_get(h, 5) && !mip_nodeslots_get(h, 4)) move_slot(h, 5, 4);
-  mipnode *p = mip_nodeslots_get(h, 1), *J = mip_nodeslots_get(h, 3), *I = mip_nodeslots_get(h, 4);
-  const int O = h->current + 1;
+  if (mip_nodeslots_get(h, MIP_HELD_A_CHILD2) && !mip_nodeslots_get(h, MIP_HELD_A_CHILD1))
+    move_slot(h, MIP_HELD_A_CHILD2, MIP_HELD_A_CHILD1);
+  if (mip_nodeslots_get(h, MIP_HELD_B_CHILD2) && !mip_nodeslots_get(h, MIP_HELD_B_CHILD1))
+    move_slot(h, MIP_HELD_B_CHILD2, MIP_HELD_B_CHILD1);
+  mipnode *p = mip_nodeslots_get(h, MIP_HELD_A_CHILD1), *J = mip_nodeslots_get(h, MIP_HELD_B),
+          *I = mip_nodeslots_get(h, MIP_HELD_B_CHILD1);
+  const int O = h->current + MIP_HELD_CHILD1;
 
   const double hb = state->bestbd ? mip_bestbound_min(state->bestbd) : -kNone;
   const bool tagged = state->incumbent && mip_incumbent_tag(state->incumbent) < 0;
@@ -425,14 +428,14 @@ int mip_choose_next_node(vntenv *env, mipworkctx *w, int32_t nmade, int varbranc
     q = O;
     if (!varbranch && nodesel != 0) {
       q = -1;
-      if (h->current == 0) {
-        if (J && est && u <= o - mJ) q = 3;
+      if (h->current == MIP_HELD_A) {
+        if (J && est && u <= o - mJ) q = MIP_HELD_B;
       } else if (I && p) {
-        q = o <= oI + 1e-10 ? 1 : 4;
+        q = o <= oI + 1e-10 ? MIP_HELD_A_CHILD1 : MIP_HELD_B_CHILD1;
       }
       if (q < 0) {
         if (std::fabs(z) > 1e74 || ((std::fabs(hb) + 1) * 0.1 < M &&
-                                    (ctx->nfrac < w->snaps[0].niinf || ctx->sum_infeas < w->snaps[0].siinf)) ||
+                                    (ctx->nfrac < w->snaps[MIP_HELD_A].niinf || ctx->sum_infeas < w->snaps[MIP_HELD_A].siinf)) ||
             Z < T || F)
           q = O;
       }
@@ -440,12 +443,12 @@ int mip_choose_next_node(vntenv *env, mipworkctx *w, int32_t nmade, int varbranc
     tryother = q < 0;
   }
   if (tryother) {
-    if (h->current == 3) {
-      if (!I && p) q = 1;
+    if (h->current == MIP_HELD_B) {
+      if (!I && p) q = MIP_HELD_A_CHILD1;
     } else if (J && t > 0) {
       if (nodesel == 0 || F || J->bound < 0.2 * gI + hb || (J->niinf < 4 && 0.15 * (std::fabs(hb) + 1) < gI) ||
           J->bound < T) {
-        q = 3;
+        q = MIP_HELD_B;
         jump = true;
       }
     }
@@ -464,35 +467,35 @@ int mip_choose_next_node(vntenv *env, mipworkctx *w, int32_t nmade, int varbranc
     if (int st = give_up(env, w, O)) return st;
   // 8. No candidate: everything goes back.
   if (q < 0) {
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < MIP_HELD_SLOTS; ++i)
       if (int st = give_up(env, w, i)) return st;
-    h->current = 0;
+    h->current = MIP_HELD_A;
     ctx->dive_length = 0;
     if (F) ctx->backtrack_request = 1;
     return 0;
   }
   // 9. Rearrange.
-  if (q == 1) {
-    for (int i = 3; i < 6; ++i)
+  if (q == MIP_HELD_A_CHILD1) {
+    for (int i = MIP_HELD_B; i < MIP_HELD_SLOTS; ++i)
       if (int st = give_up(env, w, i)) return st;
-    move_slot(h, 1, 0);
-    move_slot(h, 2, 3);
-    h->current = 0;
-  } else if (q == 4) {
-    for (int i = 0; i < 3; ++i)
+    move_slot(h, MIP_HELD_A_CHILD1, MIP_HELD_A);
+    move_slot(h, MIP_HELD_A_CHILD2, MIP_HELD_B);
+    h->current = MIP_HELD_A;
+  } else if (q == MIP_HELD_B_CHILD1) {
+    for (int i = MIP_HELD_A; i < MIP_HELD_B; ++i)
       if (int st = give_up(env, w, i)) return st;
-    move_slot(h, 4, 0);
-    move_slot(h, 5, 3);
-    h->current = 0;
-  } else if (q == 3 && jump) {
-    for (int i = 1; i < 3; ++i)
+    move_slot(h, MIP_HELD_B_CHILD1, MIP_HELD_A);
+    move_slot(h, MIP_HELD_B_CHILD2, MIP_HELD_B);
+    h->current = MIP_HELD_A;
+  } else if (q == MIP_HELD_B && jump) {
+    for (int i = MIP_HELD_A_CHILD1; i <= MIP_HELD_A_CHILD2; ++i)
       if (int st = give_up(env, w, i)) return st;
-    move_slot(h, 3, 0);
-    for (int i = 4; i < 6; ++i)
+    move_slot(h, MIP_HELD_B, MIP_HELD_A);
+    for (int i = MIP_HELD_B_CHILD1; i <= MIP_HELD_B_CHILD2; ++i)
       if (int st = give_up(env, w, i)) return st;
-    h->current = 0;
+    h->current = MIP_HELD_A;
   } else {
-    h->current = 3;
+    h->current = MIP_HELD_B;
   }
   // 10.
   if (F) ctx->backtrack_request = 1;
@@ -558,8 +561,8 @@ int load_current(vntenv *env, mipworkctx *w) {
 // further survivor goes to the pending row so that no child is lost.
 int place_children(vntenv *env, mipworkctx *w, mipnode **out, int32_t nmade) {
   mipnodeslots *h = &w->held;
-  if (nmade >= 1) mip_nodeslots_put(h, h->current + 1, out[0]);
-  if (nmade >= 2) mip_nodeslots_put(h, h->current + 2, out[1]);
+  if (nmade >= 1) mip_nodeslots_put(h, h->current + MIP_HELD_CHILD1, out[0]);
+  if (nmade >= 2) mip_nodeslots_put(h, h->current + MIP_HELD_CHILD2, out[1]);
   int status = 0;
   miptree *t = mip_state_tree(w->state);
   [[maybe_unused]] const int64_t pending0 = t->npending;
@@ -568,7 +571,7 @@ int place_children(vntenv *env, mipworkctx *w, mipnode **out, int32_t nmade) {
     if (!status) status = mip_tree_pending_add(env, w->state, t, &out[k]);
     if (out[k]) {
       // Only when the pending row cannot grow: the node is counted out.
-      mip_node_done(env, w->state, &out[k], 6);
+      mip_node_done(env, w->state, &out[k], MIPNODE_DISCARDED);
       ++dropped;
     }
   }
@@ -789,18 +792,18 @@ int take_up_node(vntenv *env, mipworkctx *w) {
   mipnodeslots *h = &w->held;
   int status = 0;
   if (!mip_nodeslots_current(h) && held_count(h) > 0) {
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < MIP_HELD_SLOTS; ++i)
       if ((status = give_up(env, w, i))) return status;
     if ((status = mip_tree_pending_flush(env, state, tree))) return status;
-    h->current = 0;
+    h->current = MIP_HELD_A;
     ctx->dive_length = 0;
     w->loaded = 0;
   }
   if (!mip_nodeslots_current(h) && !mip_tree_is_empty(tree)) {
     mipnode *n = nullptr;
     if ((status = mip_tree_select(env, state, tree, &n))) return status;
-    h->current = 0;
-    mip_nodeslots_put(h, 0, n);
+    h->current = MIP_HELD_A;
+    mip_nodeslots_put(h, MIP_HELD_A, n);
     w->loaded = 0;
   }
   if (mip_nodeslots_current(h) && !w->loaded) {
@@ -827,7 +830,7 @@ int tighten_node_bounds(vntenv *env, mipworkctx *w, mipnode *node, int *propinf)
   if (!*propinf && env->mip->PRESLVND != -1) {
     // e = 0 keeps the parent's cached bounds while a sibling still waits in
     // the held slots.
-    const int e = w->held.current == 0 && mip_nodeslots_get(&w->held, 3) ? 0 : 1;
+    const int e = w->held.current == MIP_HELD_A && mip_nodeslots_get(&w->held, MIP_HELD_B) ? 0 : 1;
     int32_t moved = 0;
     if ((st = mipbr_node_propagate(env, mip, w->state, lp, nodelp, node, ctx, e, &moved, propinf)))
       return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
@@ -1168,7 +1171,7 @@ int place_or_close_node(vntenv *env, mipworkctx *w, nodepass *p) {
   int32_t nch = p->nv.nch;
   if (nch <= 0) {
     mipnode *cur = mip_nodeslots_take_current(h);
-    mip_node_done(env, state, &cur, p->nv.outcome == MIP_OUT_CUTOFF && !p->processed ? 2 : 4);
+    mip_node_done(env, state, &cur, p->nv.outcome == MIP_OUT_CUTOFF && !p->processed ? MIPNODE_AT_CUTOFF : MIPNODE_PROCESSED);
     return 0;
   }
   mipnode *outbuf[8];
@@ -1187,7 +1190,7 @@ int place_or_close_node(vntenv *env, mipworkctx *w, nodepass *p) {
     // Every child pruned: the branching counted the node done and only the
     // record remains. A branching that failed before making anything left
     // the node counted open: it is counted out here.
-    if (st) mip_node_done(env, state, &cur, 6);
+    if (st) mip_node_done(env, state, &cur, MIPNODE_DISCARDED);
     else mip_node_free(env, &cur);
     p->nv.outcome = MIP_OUT_CUTOFF;
   } else {
@@ -1257,8 +1260,8 @@ int advance_to_next_node(vntenv *env, mipworkctx *w, const nodepass *p, const ba
     mipnode *n = nullptr;
     if ((st = mip_tree_select(env, state, tree, &n))) return st;
     if (n) {
-      h->current = 0;
-      mip_nodeslots_put(h, 0, n);
+      h->current = MIP_HELD_A;
+      mip_nodeslots_put(h, MIP_HELD_A, n);
     }
     if (ctx->backtrack_request) {
       ctx->backtrack_mark = ctx->dive_end_count;
@@ -1353,9 +1356,9 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     if ((status = advance_to_next_node(env, w, &p, mark, &batchend))) break;
   }
   if (status == ERR_SEARCH_NO_MEMORY) {
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < MIP_HELD_SLOTS; ++i) {
       mipnode *n = mip_nodeslots_take(h, i);
-      mip_node_done(env, state, &n, 6);
+      mip_node_done(env, state, &n, MIPNODE_DISCARDED);
     }
     w->loaded = 0;
   }

@@ -18,8 +18,6 @@ namespace {
 
 constexpr double kNone = 1e75;
 constexpr int64_t kDoublingLimit = 99999;
-constexpr int kPruned = 3;
-constexpr int kDiscarded = 6;
 constexpr double kMessageSeconds = 5.0;
 
 std::atomic<double (*)()> g_wall_clock{nullptr};
@@ -191,7 +189,7 @@ int64_t mip_nodequeue_prune(vntenv *env, mipnodequeue *q, double *treemem, mipst
     mipnode *node = nullptr;
     mip_nodequeue_remove(q, s, &node);
     if (treemem) *treemem -= double(mip_node_memory(node));
-    mip_stats_node_removed(stats, node, cutoff > -kNone ? kPruned : kDiscarded);
+    mip_stats_node_removed(stats, node, cutoff > -kNone ? MIPNODE_QUEUE_CUTOFF : MIPNODE_DISCARDED);
     mip_node_free(env, &node);
     ++removed;
   }
@@ -239,7 +237,7 @@ void mip_nodequeue_free(vntenv *env, mipnodequeue **qp, mipstats *stats) {
     util_heap64_remove(q->selheap, s, 0.0);
     mipnode *node = q->slots[s].node;
     q->slots[s].node = nullptr;
-    mip_stats_node_removed(stats, node, kDiscarded);
+    mip_stats_node_removed(stats, node, MIPNODE_DISCARDED);
     mip_node_free(env, &node);
     if (++freed % 1000 != 0) continue;
     const double now = wall_now();

@@ -81,9 +81,9 @@ int mip_solution_stop_status(vntenv *env, mipstate *state, const mipsearchctx *c
     if (populating) return 0;
     if (!mip_incumbent_exists(inc)) return 0;
     const int64_t solutions = mip_incumbent_change_count(inc);
-    if (ctx && solutions >= ctx->intsollim) return 104;
-    if (solutions >= env->mip->POLISHAFTERINTSOL) return 104;
+    if (ctx && solutions >= ctx->intsollim) return VNTMIP_SOL_LIM;
+    if (solutions >= env->mip->POLISHAFTERINTSOL) return VNTMIP_SOL_LIM;
     return 0;
   }
-  return mip_populate_end_status(env, b >= mip_incumbent_cutoff(inc) ? 101 : 102);
+  return mip_populate_end_status(env, b >= mip_incumbent_cutoff(inc) ? VNTMIP_OPTIMAL : VNTMIP_OPTIMAL_TOL);
 }

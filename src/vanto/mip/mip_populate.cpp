@@ -31,7 +31,9 @@ namespace {
 constexpr double kNoTime = 1e74;
 constexpr int64_t kNoCount = 9223372036800000000LL;
 
-bool nothing_to_find(int s) { return s == 103 || s == 110 || s == 112 || s == 117 || s == 118 || s == 119; }
+bool nothing_to_find(int s) { return s == VNTMIP_INFEASIBLE || s == VNTMIP_FAIL_INFEAS || s == VNTMIP_MEM_LIM_INFEAS || s == VNTMIP_FAIL_INFEAS_NO_TREE ||
+         s == VNTMIP_UNBOUNDED || s == VNTMIP_INForUNBD;
+}
 
 // Carries phase I's node count into the search of phase II for the scope's
 // life, on the populated problem (lproadmarks; the previous carry comes

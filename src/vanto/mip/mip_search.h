@@ -89,7 +89,7 @@ struct mipworkctx {
   mipstate *state;
   mipnodebatch batch;
   mipnodeslots held;
-  mipslotsnap snaps[6];
+  mipslotsnap snaps[MIP_HELD_SLOTS];
   int stop;        // stop request
   int loaded;      // the node LP describes the current node
   int64_t nodestart;

@@ -165,20 +165,18 @@ void mip_stats_set_time(mipstats *s, int which, double seconds) {
   if (which == 1) s->cuttime = seconds;
 }
 
-// Kind 5: a node taken out and put back with a new bound; kind 3: removed by
-// a finite cutoff in the queue's pruning.
-void mip_stats_node_created(mipstats *s, const void *node, int kind) {
+void mip_stats_node_created(mipstats *s, const void *node, mip_nodeevent kind) {
   if (!s || !node) return;
   guard g(s);
   s->open++;
-  if (kind != 5) s->growth = s->growth * s->smoothing + (1.0 - s->smoothing);
+  if (kind != MIPNODE_REQUEUED) s->growth = s->growth * s->smoothing + (1.0 - s->smoothing);
 }
 
-void mip_stats_node_removed(mipstats *s, const void *node, int kind) {
+void mip_stats_node_removed(mipstats *s, const void *node, mip_nodeevent kind) {
   if (!s || !node) return;
   guard g(s);
   s->open--;
-  if (kind != 3 && kind != 5) s->growth = s->growth * s->smoothing - (1.0 - s->smoothing);
+  if (kind != MIPNODE_QUEUE_CUTOFF && kind != MIPNODE_REQUEUED) s->growth = s->growth * s->smoothing - (1.0 - s->smoothing);
 }
 
 void mip_stats_nodes_pruned(mipstats *s, int64_t n) {

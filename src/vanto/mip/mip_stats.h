@@ -12,6 +12,20 @@ struct vntenv;
 struct vntlp;
 struct mipstate;
 
+// Why a node enters or leaves the open nodes that the statistics count. The
+// growth estimate moves with every event but a node put back with a new
+// bound and, on leaving, a node that the queue's pruning removes by a finite
+// cutoff.
+enum mip_nodeevent : int {
+  MIPNODE_NEW = 0,              // a new node: the root or a child
+  MIPNODE_AFTER_INCUMBENT = 1,  // pruned after a new incumbent
+  MIPNODE_AT_CUTOFF = 2,        // its bound reached the cutoff
+  MIPNODE_QUEUE_CUTOFF = 3,     // removed by the queue's pruning at a finite cutoff
+  MIPNODE_PROCESSED = 4,        // processed: branched or closed
+  MIPNODE_REQUEUED = 5,         // taken out and put back with a new bound
+  MIPNODE_DISCARDED = 6,        // dropped without processing (end of the search, no memory)
+};
+
 struct mipstats {
   mipstats *parent;
   lockrec lock;
@@ -57,8 +71,8 @@ void mip_stats_root_lp(mipstats *s, int64_t its, int32_t cuts, double obj);
 void mip_stats_node(mipstats *s, int64_t its, int64_t nodes, int64_t open, double bound);
 void mip_stats_incumbent(mipstats *s, int64_t its, int64_t nodes, double obj);
 void mip_stats_set_time(mipstats *s, int which, double seconds);
-void mip_stats_node_created(mipstats *s, const void *node, int kind);
-void mip_stats_node_removed(mipstats *s, const void *node, int kind);
+void mip_stats_node_created(mipstats *s, const void *node, mip_nodeevent kind);
+void mip_stats_node_removed(mipstats *s, const void *node, mip_nodeevent kind);
 void mip_stats_nodes_pruned(mipstats *s, int64_t n);
 double mip_stats_progress(mipstats *s);
 // The incumbents recorded, under the lock (0 for null): the record may be

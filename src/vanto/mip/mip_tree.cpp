@@ -111,7 +111,7 @@ void mip_tree_free(vntenv *env, miptree **tp, mipstate *state) {
   miptree *t = *tp;
   mipstats *stats = state ? state->stats : nullptr;
   for (int32_t i = 0; i < t->npending; ++i) {
-    mip_stats_node_removed(stats, t->pending[i], 6);
+    mip_stats_node_removed(stats, t->pending[i], MIPNODE_DISCARDED);
     mip_node_free(env, &t->pending[i]);
   }
   mem_free(&t->pending);
@@ -308,7 +308,7 @@ int mip_tree_pending_flush(vntenv *env, mipstate *state, miptree *t) {
     if (!mip_bound_at_cutoff(n->bound, cutoff) || keepall) {
       if (int st = mip_tree_insert(env, state, t, &n, t->pendingkeys[i])) return st;
     } else {
-      mip_node_done(env, state, &n, 4);
+      mip_node_done(env, state, &n, MIPNODE_PROCESSED);
     }
     t->pending[i] = nullptr;
     t->npending = i;
@@ -381,7 +381,7 @@ int mip_bound_can_improve(vntenv *env, const mipstate *state, double b, double *
   return 1;
 }
 
-void mip_node_done(vntenv *env, mipstate *state, mipnode **np, int kind) {
+void mip_node_done(vntenv *env, mipstate *state, mipnode **np, mip_nodeevent kind) {
   if (!np || !*np) return;
   mip_stats_node_removed(state ? state->stats : nullptr, *np, kind);
   mip_node_free(env, np);

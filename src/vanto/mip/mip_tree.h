@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "mip/mip_state.h"
+#include "mip/mip_stats.h"
 
 struct nodefileentry;
 
@@ -120,6 +121,5 @@ inline miptree *mip_state_tree(const mipstate *s) { return s ? static_cast<miptr
 // Whether a node of bound b can still improve the search (1 keep, 0 prune);
 // *threshold receives the value compared.
 int mip_bound_can_improve(vntenv *env, const mipstate *state, double b, double *threshold);
-// Counts a node as done in the statistics (kind: 1 pruned after an
-// incumbent, 2 at the cutoff, 4 processed, 6 discarded) and frees it.
-void mip_node_done(vntenv *env, mipstate *state, mipnode **np, int kind);
+// Counts a node as done in the statistics (why it leaves) and frees it.
+void mip_node_done(vntenv *env, mipstate *state, mipnode **np, mip_nodeevent kind);

@@ -269,7 +269,7 @@ int mippre_grow_cliques(const cliquerun *run, double start, double tlim, double 
       }
       if (run->probe && !run->quiet && tm - lastcb > 0.5) {
         lastcb = tm;
-        if (run->probe(run->probedata, double(k) / double(m), 0)) return 114;
+        if (run->probe(run->probedata, double(k) / double(m), 0)) return VNTMIP_ABORT_INFEAS;
       }
     }
     if (int st = mippre_grow_clique(t, run->lb, run->ub, k, w.list.data(), w.marks.data(), w.hits.data(),
@@ -875,7 +875,7 @@ int mippre_merge_cliques(const cliquerun *run, double start, double tlim) {
     }
     if (run->probe && !run->quiet && lasttime - lastcb > 0.5) {
       lastcb = lasttime;
-      if (run->probe(run->probedata, double(done) / double(total), 3)) return 114;
+      if (run->probe(run->probedata, double(done) / double(total), 3)) return VNTMIP_ABORT_INFEAS;
     }
     if (run->mipdisplay >= 2 && !run->quiet && lasttime - lastmsg > 10.0) {
       msg_print(env->resch, "Elapsed time %7.2f sec. for %.0f%% of clique merging\n", lasttime - begin,

@@ -210,9 +210,9 @@ int root_sos_fixing(vntenv *env, const vntlp *lp, mipstate *s) {
     if (nforced == 0) continue;
     int64_t keep0 = first, keep1 = first;
     if (sos->types[k] == '1') {
-      if (nforced > 1) return 103;
+      if (nforced > 1) return VNTMIP_INFEASIBLE;
     } else {
-      if (nforced > 2 || (nforced == 2 && second != first + 1)) return 103;
+      if (nforced > 2 || (nforced == 2 && second != first + 1)) return VNTMIP_INFEASIBLE;
       if (nforced == 2) {
         keep1 = second;
       } else {

@@ -283,7 +283,8 @@ int check_int_magnitude(vntenv *env, vntlp *lp) {
 }  // namespace
 
 int mip_status_is_final(int status) {
-  return status == 101 || status == 103 || status == 115 || status == 118 || status == 119;
+  return status == VNTMIP_OPTIMAL || status == VNTMIP_INFEASIBLE || status == VNTMIP_OPTIMAL_INFEAS ||
+         status == VNTMIP_UNBOUNDED || status == VNTMIP_INForUNBD;
 }
 
 int mip_check_bounds(vntenv *env, vntlp *lp) {
@@ -1105,7 +1106,7 @@ int search_from_root(rootlp *r, double passstart, polish_time_arm &polish_arm) {
   root->seqnum = 0;
   root->bound = z;
   root->objval = z;
-  mip_stats_node_created(state->stats, root, 0);
+  mip_stats_node_created(state->stats, root, MIPNODE_NEW);
   mip_bestbound_set(state->bestbd, 0, z);
   // A first pass of a search that may restart branches by pseudo reduced
   // costs and gives the heuristics a smaller share.
@@ -1137,7 +1138,7 @@ int search_from_root(rootlp *r, double passstart, polish_time_arm &polish_arm) {
   if (!s && root && mip_road_restart_wanted(env, lp, state, ctx->nfrac)) {
     // The pass's root time counts in the summary of the passes after it.
     mip_runrecord_add_root_time(&state->runrec, util_time(env) - passstart);
-    mip_node_done(env, state, &root, 6);
+    mip_node_done(env, state, &root, MIPNODE_DISCARDED);
     *mipstat = MIP_RESTART_ROOT;
     return 0;
   }
@@ -1149,7 +1150,7 @@ int search_from_root(rootlp *r, double passstart, polish_time_arm &polish_arm) {
       // The restart decision of the search: the road presolves again; the
       // tree of this pass goes with the problem.
       polish_arm.disarm(ctx);
-      if (root) mip_node_done(env, state, &root, 6);
+      if (root) mip_node_done(env, state, &root, MIPNODE_DISCARDED);
       if (miptree *t = mip_state_tree(state)) {
         mip_tree_free(env, &t, state);
         state->tree = nullptr;
@@ -1270,7 +1271,7 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   // their bound is still below the incumbent; they hold no better solution.
   if (inc && env->mip->OPTIMALITY_REDUCTIONS != 0 && env->mip->KEEP_CUTOFF_NODES == 0 && !is_error(s)) {
     const double c = mip_cutoff(state->incumbent);
-    if (root && mip_bound_at_cutoff(root->bound, c)) mip_node_done(env, state, &root, 2);
+    if (root && mip_bound_at_cutoff(root->bound, c)) mip_node_done(env, state, &root, MIPNODE_AT_CUTOFF);
     if (miptree *t = mip_state_tree(state)) mip_tree_prune(env, t, state, c);
   }
   // A node handed back by a search the gap stopped is open work whether or
@@ -1285,7 +1286,7 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   // none of those nodes can improve on it, so the search leaves none open.
   // A populate phase goes on from them.
   if (s == 101 && inc && mip_populate_phase(env) == 0) {
-    if (root) mip_node_done(env, state, &root, 6);
+    if (root) mip_node_done(env, state, &root, MIPNODE_DISCARDED);
     if (miptree *t = mip_state_tree(state)) mip_tree_prune(env, t, state, -1e75);
   }
   if (root && !is_error(s)) {
@@ -1295,7 +1296,7 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   }
   state->nodesleft = mip_tree_open_count(mip_state_tree(state)) + (root ? 1 : 0);
   const int64_t open = std::max<int64_t>(state->nodesleft, handedback ? 1 : 0);
-  if (root) mip_node_done(env, state, &root, 6);
+  if (root) mip_node_done(env, state, &root, MIPNODE_DISCARDED);
   st = mip_search_end_status(s, inc, open, mipstat);
   if (!st && s == 0) *mipstat = mip_populate_end_status(env, *mipstat);
   if (st == ERR_SEARCH_NO_MEMORY) {

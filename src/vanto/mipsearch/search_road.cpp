@@ -382,8 +382,8 @@ int effective_repeat_mode(const vntenv *env) {
 // point of an unbounded model, primal ones every improving ray of an
 // infeasible one.
 int map_reduced_status(const vntenv *env, int s) {
-  if (env->gen->REDUCE > 1 && s == 103) return 119;
-  if ((env->gen->REDUCE & 1) && s == 118) return 119;
+  if (env->gen->REDUCE > 1 && s == VNTMIP_INFEASIBLE) return VNTMIP_INForUNBD;
+  if ((env->gen->REDUCE & 1) && s == VNTMIP_UNBOUNDED) return VNTMIP_INForUNBD;
   return s;
 }
 
@@ -826,13 +826,13 @@ int mip_search_keep_node(vntenv *env, mipstate *state, void **node) {
   mipnode *n = static_cast<mipnode *>(*node);
   miptree *t = mip_state_tree(state);
   if (!t || n->state != 'T') {
-    mip_node_done(env, state, &n, 6);
+    mip_node_done(env, state, &n, MIPNODE_DISCARDED);
     *node = nullptr;
     return 0;
   }
   if (n->seqnum >= 0) state->handednode = n->seqnum + 1;
   int st = mip_tree_pending_add(env, state, t, &n);
-  if (n) mip_node_done(env, state, &n, 6);
+  if (n) mip_node_done(env, state, &n, MIPNODE_DISCARDED);
   *node = nullptr;
   if (!st) st = mip_tree_pending_flush(env, state, t);
   return st;

@@ -327,7 +327,7 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
     ++taken;
     const int64_t lim = env->mip->INTSOLLIM;
     const int64_t counted = std::max(taken, state->stats ? int64_t(state->stats->incumbents) : int64_t(0));
-    return lim > 0 && counted >= lim ? 104 : 0;
+    return lim > 0 && counted >= lim ? VNTMIP_SOL_LIM : 0;
   };
   for (int32_t j = 0; j < s->count && *stop == 0; ++j) {
     if (resume && s->effort[j] == -1) continue;

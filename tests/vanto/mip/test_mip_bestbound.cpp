@@ -99,15 +99,15 @@ class MipStats : public MipEnv {
 
 TEST_F(MipStats, GrowthEstimate) {
   int node = 0;
-  mip_stats_node_created(s, &node, 0);
+  mip_stats_node_created(s, &node, MIPNODE_NEW);
   EXPECT_EQ(s->growth, 0.001953125);
-  mip_stats_node_removed(s, &node, 0);
+  mip_stats_node_removed(s, &node, MIPNODE_NEW);
   EXPECT_EQ(s->growth, -0.000003814697265625);
   EXPECT_EQ(s->open, 0);
   // Kind 5 moves neither way; kind 3 removes without moving; no node, no event.
-  mip_stats_node_created(s, &node, 5);
-  mip_stats_node_removed(s, &node, 3);
-  mip_stats_node_created(s, nullptr, 0);
+  mip_stats_node_created(s, &node, MIPNODE_REQUEUED);
+  mip_stats_node_removed(s, &node, MIPNODE_QUEUE_CUTOFF);
+  mip_stats_node_created(s, nullptr, MIPNODE_NEW);
   EXPECT_EQ(s->growth, -0.000003814697265625);
   EXPECT_EQ(s->open, 0);
   // Progress is unknown until five nodes were recorded.
@@ -148,8 +148,8 @@ TEST_F(MipStats, RecordsAndMerges) {
   EXPECT_EQ(c->incobj, 20.0);
   // The child records nodes but no incumbent, and a smaller first value.
   int node = 0;
-  mip_stats_node_created(c, &node, 0);
-  mip_stats_node_created(c, &node, 0);
+  mip_stats_node_created(c, &node, MIPNODE_NEW);
+  mip_stats_node_created(c, &node, MIPNODE_NEW);
   mip_stats_node(c, 90, 7, 2, 10.5);
   c->first = 9.0;
   c->firstits = 5;

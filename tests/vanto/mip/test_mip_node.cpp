@@ -185,32 +185,34 @@ TEST_F(MipNode, RecordsCopiesAndDeleteCallback) {
 }
 
 TEST(MipNodeSlots, PutTakeAndPairs) {
-  mipnode nodes[6] = {};
+  mipnode nodes[MIP_HELD_SLOTS] = {};
   mipnodeslots s;
   mip_nodeslots_reset(&s, nullptr);
   EXPECT_EQ(s.filled, 0);
   EXPECT_EQ(mip_nodeslots_current(&s), nullptr);
-  mip_nodeslots_reset(&s, &nodes[0]);
+  mip_nodeslots_reset(&s, &nodes[MIP_HELD_A]);
   EXPECT_EQ(s.filled, 1);
-  EXPECT_EQ(mip_nodeslots_current(&s), &nodes[0]);
-  for (int i = 1; i < 6; ++i) mip_nodeslots_put(&s, i, &nodes[i]);
-  EXPECT_EQ(s.filled, 6);
-  const int pair[6] = {3, 2, 1, 0, 5, 4};
-  for (int c = 0; c < 6; ++c) {
+  EXPECT_EQ(mip_nodeslots_current(&s), &nodes[MIP_HELD_A]);
+  for (int i = MIP_HELD_A_CHILD1; i < MIP_HELD_SLOTS; ++i) mip_nodeslots_put(&s, i, &nodes[i]);
+  EXPECT_EQ(s.filled, MIP_HELD_SLOTS);
+  // Each triplet's node pairs with the other's; a child with its sibling.
+  const int pair[MIP_HELD_SLOTS] = {MIP_HELD_B, MIP_HELD_A_CHILD2, MIP_HELD_A_CHILD1,
+                                    MIP_HELD_A, MIP_HELD_B_CHILD2, MIP_HELD_B_CHILD1};
+  for (int c = 0; c < MIP_HELD_SLOTS; ++c) {
     s.current = c;
     EXPECT_EQ(mip_nodeslots_paired(&s), &nodes[pair[c]]) << c;
   }
-  s.current = 6;
+  s.current = MIP_HELD_SLOTS;
   EXPECT_EQ(mip_nodeslots_paired(&s), nullptr);
-  s.current = 0;
-  mip_nodeslots_put(&s, 2, nullptr);
+  s.current = MIP_HELD_A;
+  mip_nodeslots_put(&s, MIP_HELD_A_CHILD2, nullptr);
   EXPECT_EQ(s.filled, 5);
-  EXPECT_EQ(mip_nodeslots_take(&s, 2), nullptr);
+  EXPECT_EQ(mip_nodeslots_take(&s, MIP_HELD_A_CHILD2), nullptr);
   EXPECT_EQ(s.filled, 5);
-  EXPECT_EQ(mip_nodeslots_take(&s, 4), &nodes[4]);
+  EXPECT_EQ(mip_nodeslots_take(&s, MIP_HELD_B_CHILD1), &nodes[MIP_HELD_B_CHILD1]);
   EXPECT_EQ(s.filled, 4);
-  EXPECT_EQ(mip_nodeslots_get(&s, 4), nullptr);
-  EXPECT_EQ(mip_nodeslots_get(&s, 5), &nodes[5]);
+  EXPECT_EQ(mip_nodeslots_get(&s, MIP_HELD_B_CHILD1), nullptr);
+  EXPECT_EQ(mip_nodeslots_get(&s, MIP_HELD_B_CHILD2), &nodes[MIP_HELD_B_CHILD2]);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ class MipSearch : public MipEnv {
       state->rootinfsum = sum;
       rootnode->bound = z;
     }
-    mip_stats_node_created(state->stats, rootnode, 0);
+    mip_stats_node_created(state->stats, rootnode, MIPNODE_NEW);
     mip_bestbound_set(state->bestbd, 0, rootnode->bound);
   }
 
@@ -759,7 +759,7 @@ TEST_F(MipSearch, NextNodeChoice) {
     mipnode *n = mip_node_new();
     n->seqnum = seq;
     n->bound = bound;
-    mip_stats_node_created(state->stats, n, 0);
+    mip_stats_node_created(state->stats, n, MIPNODE_NEW);
     return n;
   };
   struct Case {
@@ -806,7 +806,7 @@ TEST_F(MipSearch, NextNodeChoice) {
     ASSERT_EQ(mip_tree_pending_flush(env, state, t), 0);
     for (int i = 0; i < 6; ++i) {
       mipnode *n = mip_nodeslots_take(&w.held, i);
-      mip_node_done(env, state, &n, 6);
+      mip_node_done(env, state, &n, MIPNODE_DISCARDED);
     }
     mip_tree_prune(env, t, state, -1e75);
     EXPECT_EQ(state->stats->open, 1);  // the root
