@@ -199,7 +199,7 @@ int mip_road_restart_count(const vntenv *env) { return env->miprestarts; }
 
 bool mip_road_restart_wanted(vntenv *env, const vntlp *lp, const mipstate *state, int32_t nfrac) {
   const int mode = lp ? lp->road.restartmode : 0;
-  if (mode == 0 || nfrac == 0 || env->mip->h2116 < 0) return false;
+  if (mode == 0 || nfrac == 0 || env->mip->RESTART_NODES < 0) return false;
   if (mode > 0) return true;
   // Automatic: more than a quarter of the columns fixed at the root.
   const lpdata *d = lp->lpdata;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/param.h"
 #include "mps_text_model.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
@@ -248,7 +249,7 @@ TEST_P(EntriesMarosMeszaros, OptimalOnlyAtAPointThatMeetsTheFile) {
   const std::string dir = vanto_data_dir();
   if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
   const entry_case c = GetParam();
-  ASSERT_EQ(VNTsetintparam(env, 3026, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, PRM_CHOL_KERNELS, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   ASSERT_NO_FATAL_FAILURE(qcp_form(dir, c.name));
   std::vector<int> ints;
