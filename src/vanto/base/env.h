@@ -98,6 +98,10 @@ struct envstats {
   // The clique presolve steps on this environment since the figures were
   // reset (mippre_reset_clique_stats).
   mippre_clique_stats clique;
+  // Why the record check of the MIP presolve (presolvechecks) failed on
+  // this environment, with the step after which it did; empty while it
+  // held.
+  char presolvecheck[256];
 };
 
 struct vntenv {
@@ -206,6 +210,10 @@ struct vntenv {
   // (mip_usercb_scope; null outside a solve). Children inherit it; a
   // branch-and-cut worker's child is given its caller's.
   vntlp *mipuser;
+  // Set on an environment whose MIP presolve checks its record after every
+  // step and fails with VNTERR_NO_MEMORY on a broken one (tests; the reason
+  // goes to stats.presolvecheck). Children inherit it.
+  int presolvechecks;
   // Figures of the work done on this environment (envstats).
   envstats stats;
 };

@@ -33,6 +33,7 @@ vntenv *make_child(vntenv *parent, int *status) {
   child->libchild = 1;
   child->submipdepth = parent->submipdepth;
   child->beforelp_off = parent->beforelp_off;
+  child->presolvechecks = parent->presolvechecks;
   child->barconeroad = parent->barconeroad;
   child->bartargetfactor = parent->bartargetfactor;
   child->barreentries = parent->barreentries;

@@ -35,6 +35,9 @@ struct gubscratch {
   }
 };
 
+// Per-thread infrastructure, a scratch cache that changes no result (it is
+// clean between calls): the buffers stay with the thread instead of being
+// allocated and cleared for each call.
 gubscratch &scratch() {
   thread_local gubscratch s;
   return s;

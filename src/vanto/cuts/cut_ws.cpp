@@ -135,9 +135,14 @@ struct sorted_rows_memo {
 // stays small).
 constexpr int64_t k_memo_entries = int64_t(1) << 18;
 
-// Two matrices per thread: the search's node LP and one other (a sub-MIP's).
-thread_local sorted_rows_memo t_memo[2];
-thread_local uint64_t t_memo_age = 0;
+// Per-thread infrastructure, a cache that changes neither results nor the
+// clock (see sorted_rows_memo): two matrices per thread, the search's node
+// LP and one other (a sub-MIP's), and the age of the last use.
+struct sorted_rows_memos {
+  sorted_rows_memo slot[2];
+  uint64_t age = 0;
+};
+thread_local sorted_rows_memos t_memos;
 
 uint8_t rank_of(char t) { return t == 'B' ? 0 : (t == 'C' ? 2 : 1); }
 
@@ -168,8 +173,8 @@ int sort_rows(const int64_t *rbeg, const int64_t *rend, int32_t *rind, double *r
   int st = (make(&key, longest) || make(&cv, longest) || make(&ci, longest)) ? VNTERR_NO_MEMORY : 0;
   sorted_rows_memo *old = nullptr;
   if (owner && total <= k_memo_entries) {
-    old = t_memo[0].age <= t_memo[1].age ? &t_memo[0] : &t_memo[1];
-    for (sorted_rows_memo &mm : t_memo)
+    old = t_memos.slot[0].age <= t_memos.slot[1].age ? &t_memos.slot[0] : &t_memos.slot[1];
+    for (sorted_rows_memo &mm : t_memos.slot)
       if (mm.owner == owner && mm.n == n) old = &mm;
   }
   const bool known = old && old->owner == owner && old->n == n;
@@ -227,7 +232,7 @@ int sort_rows(const int64_t *rbeg, const int64_t *rend, int32_t *rind, double *r
     }
   }
   if (keep && st == 0 && all_found) {
-    old->age = ++t_memo_age;
+    old->age = ++t_memos.age;
   } else if (keep && st == 0) {
     // The new memo: found rows from the old one, the others as they came
     // and as sorted now.
@@ -261,7 +266,7 @@ int sort_rows(const int64_t *rbeg, const int64_t *rend, int32_t *rind, double *r
       }
       next.owner = owner;
       next.n = n;
-      next.age = ++t_memo_age;
+      next.age = ++t_memos.age;
       *old = std::move(next);
     } catch (const std::bad_alloc &) {
       *old = sorted_rows_memo{};

@@ -3,8 +3,8 @@
 // they stop making progress, the closing reductions, and lets the LP
 // presolve build the reduced problem, which then gets its MIP data. A proof
 // of infeasibility can rerun the presolve once up to the round before it.
-#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -35,9 +35,6 @@
 #include "vanto/vanto.h"
 
 namespace {
-
-std::atomic<bool> g_debug_checks{false};
-thread_local std::string g_check_failure;
 
 // Semi-continuous columns and general constraints: columns whose bounds
 // are not plain bounds.
@@ -98,10 +95,11 @@ struct driver {
   // (line: the caller's, through the builtin both compilers evaluate at the
   // call site).
   int checked(int st, int line = __builtin_LINE()) {
-    if (st || !g_debug_checks.load(std::memory_order_relaxed) || !ps()) return st;
+    if (st || !env->presolvechecks || !ps()) return st;
     std::string why;
     if (!mippre_check_record(ps(), &why)) {
-      g_check_failure = why + " (after the step of line " + std::to_string(line) + ")";
+      why += " (after the step of line " + std::to_string(line) + ")";
+      std::snprintf(env->stats.presolvecheck, sizeof env->stats.presolvecheck, "%s", why.c_str());
       return VNTERR_NO_MEMORY;
     }
     return 0;
@@ -531,9 +529,8 @@ int driver::ind_reduce() { return ind ? ind_presolve_reduce(env, lp) : 0; }
 
 }  // namespace
 
-
-void mippre_set_debug_checks(bool on) { g_debug_checks.store(on, std::memory_order_relaxed); }
-const std::string &mippre_check_failure() { return g_check_failure; }
+void mippre_set_debug_checks(vntenv *env, bool on) { env->presolvechecks = on ? 1 : 0; }
+const char *mippre_check_failure(const vntenv *env) { return env->stats.presolvecheck; }
 
 int mippre_presolve(vntenv *env, vntlp *lp, int mode) {
   mippre_efforts spent;

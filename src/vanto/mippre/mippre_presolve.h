@@ -290,10 +290,11 @@ void mippre_copy_search_results(const vntlp *red, vntlp *lp);
 // (within a relative 1e-9). True when they hold; otherwise *why says what
 // broke. Used by tests after every reduction.
 bool mippre_check_record(const presolvestate *ps, std::string *why);
-// When set, the driver runs the check after every step and fails with 1001
-// (and the reason in *mippre_check_failure()) on a broken record.
-void mippre_set_debug_checks(bool on);
-const std::string &mippre_check_failure();
+// When set on env (env->presolvechecks; children inherit it), the driver
+// runs the check after every step and fails with VNTERR_NO_MEMORY on a
+// broken record; mippre_check_failure tells why (empty while it held).
+void mippre_set_debug_checks(vntenv *env, bool on);
+const char *mippre_check_failure(const vntenv *env);
 
 // VNTpresolve of a problem with general constraints that have a
 // linearisation or with semi-continuous columns (not a QP or QCP): presolve

@@ -29,10 +29,10 @@ class CliquePresolve : public ::testing::Test {
     // clique step as they were given.
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
     ASSERT_EQ(VNTsetintparam(env, PRM_PROBE_BINARIES, 0), 0);
-    mippre_set_debug_checks(true);
+    mippre_set_debug_checks(env, true);
   }
   void TearDown() override {
-    mippre_set_debug_checks(false);
+    mippre_set_debug_checks(env, false);
     if (lp) VNTfreeprob(env, &lp);
     VNTcloseVANTO(&env);
   }

@@ -47,11 +47,11 @@ class OptionalReductions : public ::testing::Test {
     int st = 0;
     env = VNTopenVANTO(&st);
     ASSERT_EQ(st, 0);
-    mippre_set_debug_checks(true);
+    mippre_set_debug_checks(env, true);
   }
   void TearDown() override {
-    EXPECT_EQ(mippre_check_failure(), "");
-    mippre_set_debug_checks(false);
+    EXPECT_EQ(std::string(mippre_check_failure(env)), "");
+    mippre_set_debug_checks(env, false);
     if (lp) VNTfreeprob(env, &lp);
     VNTcloseVANTO(&env);
   }

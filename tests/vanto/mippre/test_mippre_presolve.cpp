@@ -49,10 +49,10 @@ class MipPresolve : public ::testing::Test {
     // Primal reductions only: dual fixing would empty these small models
     // before the reductions under test show.
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
-    mippre_set_debug_checks(true);
+    mippre_set_debug_checks(env, true);
   }
   void TearDown() override {
-    mippre_set_debug_checks(false);
+    mippre_set_debug_checks(env, false);
     if (lp) VNTfreeprob(env, &lp);
     VNTcloseVANTO(&env);
   }
@@ -533,7 +533,7 @@ TEST_F(MipPresolve, AllocationFailuresLeaveNoRecord) {
                        {{{{0, 3}, {1, 2}}, 'L', 4}, {{{1, 2}, {2, 4}, {3, 1}}, 'L', 5}, {{{0, 1}, {2, 1}}, 'G', 1}},
                        {{'1', {0, 1, 2}}});
   lp = mippre_harness::build(env, m);
-  mippre_set_debug_checks(false);
+  mippre_set_debug_checks(env, false);
   for (int64_t k = 1; k < 400; ++k) {
     mem_test_fail_at(k);
     const int st = VNTpresolve(env, lp, 0);

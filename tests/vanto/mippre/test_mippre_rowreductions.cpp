@@ -56,10 +56,10 @@ class RowReductions : public ::testing::Test {
     env = VNTopenVANTO(&st);
     ASSERT_EQ(st, 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
-    mippre_set_debug_checks(true);
+    mippre_set_debug_checks(env, true);
   }
   void TearDown() override {
-    mippre_set_debug_checks(false);
+    mippre_set_debug_checks(env, false);
     drop();
     VNTcloseVANTO(&env);
   }
@@ -546,7 +546,7 @@ TEST_F(RowReductionSwitches, BudgetedReductionsStopAtTenBudgets) {
     const double f = 1 + i % 5;
     m.rows.push_back({{{0, f}, {1, f}, {2, f}, {3 + i, 1}}, 'L', 2 * f + 1});
   }
-  mippre_set_debug_checks(false);
+  mippre_set_debug_checks(env, false);
   struct Case {
     double start_sparsify, start_nested;
     int sparsify_calls, nested_calls;  // -1: more than one

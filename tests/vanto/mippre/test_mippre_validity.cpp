@@ -24,10 +24,10 @@ class MipPresolveValidity : public ::testing::Test {
     int st = 0;
     env = VNTopenVANTO(&st);
     ASSERT_EQ(st, 0);
-    mippre_set_debug_checks(true);
+    mippre_set_debug_checks(env, true);
   }
   void TearDown() override {
-    mippre_set_debug_checks(false);
+    mippre_set_debug_checks(env, false);
     VNTcloseVANTO(&env);
   }
   VNTENVptr env = nullptr;
@@ -57,7 +57,7 @@ void run_cases(VNTENVptr env, const ValidityCase (&cases)[N], int share,
     for (int k = 0; k < models; ++k) {
       const Model m = g.make(c.kind);
       check_properties(env, m, c.reduce, std::string(c.name) + " #" + std::to_string(k), after);
-      ASSERT_EQ(mippre_check_failure(), "") << c.name << " #" << k;
+      ASSERT_EQ(std::string(mippre_check_failure(env)), "") << c.name << " #" << k;
       if (::testing::Test::HasFailure()) return;
     }
   }
@@ -122,7 +122,7 @@ TEST_F(MipPresolveValidity, MergedCliqueRowsKeepTheirColumns) {
             {{{0, -4.0 / 3}, {1, 3}}, 'G', -1},
             {{{1, 5}, {4, 4}, {2, -5}, {5, -5}}, 'G', -7}};
   check_properties(env, m, 3, "merged clique rows");
-  EXPECT_EQ(mippre_check_failure(), "");
+  EXPECT_EQ(std::string(mippre_check_failure(env)), "");
 }
 
 // An SOS1 over a partition row whose members become binaries: x3, which a
@@ -140,7 +140,7 @@ TEST_F(MipPresolveValidity, SosMembersRetypedToBinaryGetIntegralBounds) {
             {{{3, -3}}, 'G', -0.5}};
   m.sos = {{'1', {2, 3, 4, 5, 6}}};
   for (const int reduce : {1, 3}) check_properties(env, m, reduce, "SOS members retyped, REDUCE " + std::to_string(reduce));
-  EXPECT_EQ(mippre_check_failure(), "");
+  EXPECT_EQ(std::string(mippre_check_failure(env)), "");
 }
 
 // The same with the aggregator off (hidden 1003 at 0): the other
