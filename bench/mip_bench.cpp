@@ -1895,9 +1895,9 @@ int root_disj_all(const std::string &dir, const std::string &filter, double tili
     };
     for (int level : {1, 2, 3})
       show(kit_solve(env, path, {}, false, false, false, false, tilim, {{VNT_PARAM_DISJCUTS, level}}), VNT_CUT_DISJ);
-    cut_disj_set_improve(false);
+    cut_disj_set_improve(env, false);
     show(kit_solve(env, path, {}, false, false, false, false, tilim, {{VNT_PARAM_DISJCUTS, 3}}), VNT_CUT_DISJ);
-    cut_disj_set_improve(true);
+    cut_disj_set_improve(env, true);
     // The loop runs for a user-cut callback that adds nothing: the
     // objective disjunctions alone, without disjunctive rounds.
     auto nothing = [](VNTCENVptr, void *, int, void *, int *) { return 0; };
@@ -1936,9 +1936,9 @@ int root_subcuts_all(const std::string &dir, const std::string &filter, double t
     std::printf(" | %6.1f %5lld %7.2f %5.1f", closed(t.bound), (long long)t.counts[VNT_CUT_TIGHTEN], t.seconds,
                 pct(env->stats.liftseconds - l0, t.seconds));
     // Covers alone, without and with the GCS (it runs with covers on).
-    cut_gcs_set_enabled(false);
+    cut_gcs_set_enabled(env, false);
     const kitrun c = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim);
-    cut_gcs_set_enabled(true);
+    cut_gcs_set_enabled(env, true);
     std::printf(" | %6.1f %7.2f", closed(c.bound), c.seconds);
     const int64_t n0 = env->stats.gcssubmips;
     double g0 = env->stats.gcsseconds;
@@ -1946,9 +1946,9 @@ int root_subcuts_all(const std::string &dir, const std::string &filter, double t
     std::printf(" | %6.1f %5lld %7.2f %5.1f", closed(g.bound), (long long)(env->stats.gcssubmips - n0), g.seconds,
                 pct(env->stats.gcsseconds - g0, g.seconds));
     // The defaults without both, and with both.
-    cut_gcs_set_enabled(false);
+    cut_gcs_set_enabled(env, false);
     const kitrun d = kit_solve(env, path, {}, true, false, false, false, tilim);
-    cut_gcs_set_enabled(true);
+    cut_gcs_set_enabled(env, true);
     std::printf(" | %6.1f %7.2f", closed(d.bound), d.seconds);
     l0 = env->stats.liftseconds;
     g0 = env->stats.gcsseconds;
@@ -1959,12 +1959,12 @@ int root_subcuts_all(const std::string &dir, const std::string &filter, double t
       const int64_t i0 = env->stats.heurimproved;
       const kitrun on = kit_solve(env, path, {}, true, false, true, false, tilim, {{PRM_TIGHTEN_CUTS, 1}});
       const int64_t improved = env->stats.heurimproved - i0;
-      cut_gcs_set_enabled(false);
+      cut_gcs_set_enabled(env, false);
       const kitrun off = kit_solve(env, path, {}, true, false, true, false, tilim);
-      cut_gcs_set_enabled(true);
-      heur_set_improve_enabled(false);
+      cut_gcs_set_enabled(env, true);
+      heur_set_improve_enabled(env, false);
       const kitrun ni = kit_solve(env, path, {}, true, false, true, false, tilim, {{PRM_TIGHTEN_CUTS, 1}});
-      heur_set_improve_enabled(true);
+      heur_set_improve_enabled(env, true);
       std::printf(" | %8.2f %9lld %8.2f %9lld | %6lld %8.2f %9lld", on.seconds, on.nodes, off.seconds, off.nodes,
                   (long long)improved, ni.seconds, ni.nodes);
     }

@@ -54,6 +54,33 @@ struct mippre_clique_stats {
   uint64_t ticks;
 };
 
+// Results of one call of the disjunctive cut separator beyond the counts
+// (envstats.disj).
+struct disjstats {
+  int32_t candidates = 0;  // candidates examined
+  int32_t fixings = 0;     // bounds tightened
+  int32_t cuts = 0;        // cuts stored
+  int32_t branchsolves = 0;
+  int32_t warnings = 0;     // memory warnings printed
+  int32_t improve_its = 0;  // improvement iterations, and those that moved
+  int32_t improve_moves = 0;
+  int32_t skipped = 0;  // candidates the improvement step skipped
+  int32_t deeper = 0;   // candidates whose branch-1 depth the step raised, and lowered
+  int32_t shallower = 0;
+  int32_t lowered = 0;  // cuts whose right-hand side the bound over both branches lowered
+  int status = 0;       // the call's (mapped) status
+  double epopt = 0;     // EPOPT and FASTMIP in force during the call
+  int32_t fastmip = -1;
+};
+
+// Objective-disjunction calls since the figures were reset
+// (envstats.objdisj): calls, the most cuts one call stored, fixings.
+struct objdisjstats {
+  int32_t calls = 0;
+  int32_t maxcuts = 0;
+  int32_t fixings = 0;
+};
+
 // Figures of one detection of multicommodity-flow networks by the cut loop
 // (envstats.mcf).
 struct mcfdetectstats {
@@ -102,6 +129,11 @@ struct envstats {
   // this environment, with the step after which it did; empty while it
   // held.
   char presolvecheck[256];
+  // The last call of the disjunctive cut separator on this environment
+  // (zero before the first), and the objective-disjunction calls since the
+  // figures were reset (cut_objdisj_reset_stats).
+  disjstats disj;
+  objdisjstats objdisj;
 };
 
 struct vntenv {
@@ -214,6 +246,13 @@ struct vntenv {
   // step and fails with VNTERR_NO_MEMORY on a broken one (tests; the reason
   // goes to stats.presolvecheck). Children inherit it.
   int presolvechecks;
+  // Switches benchmarks and tests compare runs with, off when set (children
+  // inherit them): the GCS separator, the local-improvement pre-pass of the
+  // points the heuristics offer, and the improvement step of the
+  // disjunctive cuts.
+  int gcsoff;
+  int prepassoff;
+  int disjimproveoff;
   // Figures of the work done on this environment (envstats).
   envstats stats;
 };

@@ -34,6 +34,9 @@ vntenv *make_child(vntenv *parent, int *status) {
   child->submipdepth = parent->submipdepth;
   child->beforelp_off = parent->beforelp_off;
   child->presolvechecks = parent->presolvechecks;
+  child->gcsoff = parent->gcsoff;
+  child->prepassoff = parent->prepassoff;
+  child->disjimproveoff = parent->disjimproveoff;
   child->barconeroad = parent->barconeroad;
   child->bartargetfactor = parent->bartargetfactor;
   child->barreentries = parent->barreentries;

@@ -42,9 +42,7 @@ constexpr double kInf = 1e20;
 constexpr int32_t kMaxCandidates = 100;
 constexpr uint64_t kTickStep = 10000000;
 
-std::atomic<bool> g_improve{true};
 std::atomic<bool> g_failwork{false};
-disjstats g_last;  // written by the last call (tests and benches run one thread)
 
 // EPOPT tightened to 1% (not below 1e-9) and FASTMIP 0 for the call; both
 // back to the caller's values on every exit.
@@ -254,11 +252,10 @@ struct cutbuild {
 
 }  // namespace
 
-void cut_disj_set_improve(bool on) { g_improve.store(on); }
-bool cut_disj_improve_enabled() { return g_improve.load(); }
+void cut_disj_set_improve(vntenv *env, bool on) { env->disjimproveoff = on ? 0 : 1; }
 void cut_disj_test_fail_work(bool on) { g_failwork.store(on); }
 bool cut_disj_test_fail_work_enabled() { return g_failwork.load(); }
-disjstats cut_disj_last_stats() { return g_last; }
+disjstats cut_disj_last_stats(const vntenv *env) { return env->stats.disj; }
 
 int cut_disj_separation_lp(vntenv *env, vntlp *lp, const char *ctype, vntlp **out) {
   *out = nullptr;
@@ -531,7 +528,7 @@ int separate(disjcall &dc, int32_t cap, int64_t nzcap, int32_t *added, int64_t *
     in.z2 = z2;
     in.k = k;
     in.fl = fl;
-    in.improve = g_improve.load();
+    in.improve = dc.env->disjimproveoff == 0;
     disjimproveout out;
     int ist = 0;
     const int outcome = cut_disj_improve(in, &out, &ist);
@@ -729,6 +726,6 @@ int cut_sep_disj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added,
     }
   }
   dc.stats.status = cut_disj_exit_status(st, dc.incumbent);
-  g_last = dc.stats;
+  c.env->stats.disj = dc.stats;
   return dc.stats.status;
 }

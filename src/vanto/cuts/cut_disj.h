@@ -20,6 +20,8 @@
 #include <vector>
 
 struct vntenv;
+struct disjstats;
+struct objdisjstats;
 struct vntlp;
 struct detclock;
 struct cutsepctx;
@@ -107,42 +109,19 @@ bool cut_disj_normalise(int32_t n, const double *alpha, double beta, bool usescu
 // 132 by incumbent existence, 114 -> 113 with an incumbent, else unchanged.
 int cut_disj_exit_status(int st, bool incumbent);
 
-// Per-call results beyond the counts (tests, benches).
-struct disjstats {
-  int32_t candidates = 0;  // candidates examined
-  int32_t fixings = 0;     // bounds tightened
-  int32_t cuts = 0;        // cuts stored
-  int32_t branchsolves = 0;
-  int32_t warnings = 0;    // memory warnings printed
-  int32_t improve_its = 0;  // improvement iterations, and those that moved
-  int32_t improve_moves = 0;
-  int32_t skipped = 0;      // candidates the improvement step skipped
-  int32_t deeper = 0;       // candidates whose branch-1 depth the step raised, and lowered
-  int32_t shallower = 0;
-  int32_t lowered = 0;     // cuts whose right-hand side the bound over both branches lowered
-  int status = 0;          // the call's (mapped) status
-  double epopt = 0;        // EPOPT and FASTMIP in force during the call
-  int32_t fastmip = -1;
-};
-
 // The separation round's entries (cut_separate.cpp).
 int cut_sep_disj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 int cut_sep_objdisj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 
-// Switches for tests and benches (process-wide): the improvement step on
-// (default) or off, the per-candidate work arrays failing to allocate, and
-// the statistics of the last disjunctive call.
-void cut_disj_set_improve(bool on);
-bool cut_disj_improve_enabled();
+// Switches for tests and benches: the improvement step on (default) or off
+// on env (env->disjimproveoff; children inherit it), and, process-wide, the
+// per-candidate work arrays failing to allocate. The results of the last
+// disjunctive call on env (disjstats of base/env.h).
+void cut_disj_set_improve(vntenv *env, bool on);
 void cut_disj_test_fail_work(bool on);
 bool cut_disj_test_fail_work_enabled();
-disjstats cut_disj_last_stats();
-// Objective-disjunction calls since the last reset: calls, the most cuts
-// one call stored, fixings.
-struct objdisjstats {
-  int32_t calls = 0;
-  int32_t maxcuts = 0;
-  int32_t fixings = 0;
-};
-void cut_objdisj_reset_stats();
-objdisjstats cut_objdisj_stats();
+disjstats cut_disj_last_stats(const vntenv *env);
+// The objective-disjunction calls on env since the last reset
+// (objdisjstats of base/env.h).
+void cut_objdisj_reset_stats(vntenv *env);
+objdisjstats cut_objdisj_stats(const vntenv *env);

@@ -16,7 +16,6 @@
 #include "cuts/cut_gcs.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -37,8 +36,6 @@ namespace {
 
 constexpr double k_inf = 1e20;
 constexpr int k_max_sets = 20;
-
-std::atomic<bool> g_gcs_enabled{true};
 
 // Adds the wall-clock seconds of its scope to env->stats.gcsseconds.
 struct gcstimer {
@@ -97,7 +94,7 @@ struct rowbuf {
 
 }  // namespace
 
-void cut_gcs_set_enabled(bool on) { g_gcs_enabled.store(on); }
+void cut_gcs_set_enabled(vntenv *env, bool on) { env->gcsoff = on ? 0 : 1; }
 
 int cut_gcs_build_mip(vntenv *env, const gcsmodel &g, double theta, vntlp **out) {
   *out = nullptr;
@@ -352,7 +349,7 @@ int cut_gcs_size_estimate(const gcsmodel &g, double theta, int32_t *rows, int32_
 int cut_gcs_separate(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
   *added = 0;
   *addednz = 0;
-  if (cap < 1 || nzcap < 1 || !c.ws || !c.state || !c.pool || !g_gcs_enabled.load()) return 0;
+  if (cap < 1 || nzcap < 1 || !c.ws || !c.state || !c.pool || c.env->gcsoff) return 0;
   vntenv *env = c.env;
   mipstate *s = c.state;
   // Covers off (-1) is off here too.

@@ -55,6 +55,6 @@ int cut_gcs_size_estimate(const gcsmodel &g, double theta, int32_t *rows, int32_
 // seconds its sub-problems took go to env->stats (gcssubmips, gcsseconds).
 int cut_gcs_separate(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 
-// Switches the separator off (false) or on for the process (benches
-// compare runs with and without it); on by default.
-void cut_gcs_set_enabled(bool on);
+// Switches the separator off (false) or on on env and its children
+// (env->gcsoff; benches compare runs with and without it); on by default.
+void cut_gcs_set_enabled(vntenv *env, bool on);

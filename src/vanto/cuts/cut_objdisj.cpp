@@ -31,8 +31,6 @@ namespace {
 
 constexpr double kInfObj = 1e75;
 
-objdisjstats g_stats;  // tests and benches (one thread)
-
 int separate_objdisj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
   vntenv *env = c.env;
   vntlp *lp = c.nodelp;
@@ -98,11 +96,11 @@ int separate_objdisj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
     const double vd = s * dn[size_t(i)], vu = s * upv[size_t(i)];
     if (vd >= kInfObj) {
       glb[k] = 1;
-      ++g_stats.fixings;
+      ++env->stats.objdisj.fixings;
     } else Dd[size_t(i)] = vd - z < tol ? 0.0 : vd - z;
     if (vu >= kInfObj) {
       gub[k] = 0;
-      ++g_stats.fixings;
+      ++env->stats.objdisj.fixings;
     } else Du[size_t(i)] = vu - z < tol ? 0.0 : vu - z;
     score[size_t(i)] = 1e8 * std::min(Dd[size_t(i)], Du[size_t(i)]) + std::max(Dd[size_t(i)], Du[size_t(i)]);
   }
@@ -150,7 +148,7 @@ int separate_objdisj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
       ++*added;
       ++made;
       *addednz += int64_t(ind.size());
-      g_stats.maxcuts = std::max(g_stats.maxcuts, made);
+      env->stats.objdisj.maxcuts = std::max(env->stats.objdisj.maxcuts, made);
     }
   }
   return 0;
@@ -158,8 +156,8 @@ int separate_objdisj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
 
 }  // namespace
 
-void cut_objdisj_reset_stats() { g_stats = objdisjstats{}; }
-objdisjstats cut_objdisj_stats() { return g_stats; }
+void cut_objdisj_reset_stats(vntenv *env) { env->stats.objdisj = objdisjstats{}; }
+objdisjstats cut_objdisj_stats(const vntenv *env) { return env->stats.objdisj; }
 
 int cut_sep_objdisj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
   *added = 0;
@@ -168,7 +166,7 @@ int cut_sep_objdisj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *add
   // children's increases, and the fixings are global.
   if (!c.root || !c.state || !c.pool || !c.nodelp || cap < 1 || nzcap < 1) return 0;
   if (!c.state->globallb || !c.state->globalub) return 0;
-  ++g_stats.calls;
+  ++c.env->stats.objdisj.calls;
   try {
     return separate_objdisj(c, cap, nzcap, added, addednz);
   } catch (const std::bad_alloc &) {

@@ -3,7 +3,6 @@
 #include "heur/heur_steps.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -89,11 +88,7 @@ int32_t heur_count_violations(heurrun &r, const double *x) {
   return count;
 }
 
-namespace {
-std::atomic<bool> g_improve_enabled{true};
-}  // namespace
-
-void heur_set_improve_enabled(bool on) { g_improve_enabled.store(on); }
+void heur_set_improve_enabled(vntenv *env, bool on) { env->prepassoff = on ? 0 : 1; }
 
 bool heur_prepass_applies(const heurrun &r) {
   const vntlp *lp = r.lp;
@@ -116,7 +111,7 @@ int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double ob
   // The pre-pass: local improvement of the point by single and pair moves
   // of its integer columns, on linear models without SOS sets or
   // indicators while heuristics are on.
-  if (prepass && g_improve_enabled.load() && heur_prepass_applies(r)) {
+  if (prepass && !r.env->prepassoff && heur_prepass_applies(r)) {
     double z = objin;
     int improved = 0;
     if (int st = mip_improve_solution(r.env, r.state, r.lp, r.nodelp, r.ctx, r.ctx ? &r.ctx->lp : nullptr, &z,

@@ -62,9 +62,10 @@ int32_t heur_count_violations(heurrun &r, const double *x);
 // the problem searched: linear rows and objective, no SOS sets, no
 // indicator constraints, heuristics not switched off.
 bool heur_prepass_applies(const heurrun &r);
-// Switches the pre-pass off (false) or on for the process (benches compare
-// runs with and without it); on by default.
-void heur_set_improve_enabled(bool on);
+// Switches the pre-pass off (false) or on on env and its children
+// (env->prepassoff; benches compare runs with and without it); on by
+// default.
+void heur_set_improve_enabled(vntenv *env, bool on);
 // Offers the node LP's optimal solution (objective objin, minimisation
 // form). found/objout: the store took it; accept: the store's own flag.
 // With prepass set (and heur_prepass_applies) the point is first improved

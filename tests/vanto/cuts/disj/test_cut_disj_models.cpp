@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/env.h"
 #include "cuts/cut_disj.h"
 #include "cuts/loop/cutloop_settings.h"
 #include "mip/mip_testmodels.h"
@@ -168,18 +169,18 @@ TEST_F(DisjModels, EmptyBranchFixesTheOtherSide) {
   const SmallRun d = run(m, 3, -1, true);
   EXPECT_NEAR(d.bound, 2.5, 1e-9);
   EXPECT_EQ(d.disj, 0);
-  EXPECT_GE(cut_disj_last_stats().fixings, 1);
+  EXPECT_GE(cut_disj_last_stats(env).fixings, 1);
   // Objective disjunctions: strong branching finds the down child infeasible.
   // (A user-cut callback that adds nothing runs the loop, the disjunctive
   // rounds stay off.)
-  cut_objdisj_reset_stats();
+  cut_objdisj_reset_stats(env);
   auto nothing = [](VNTCENVptr, void *, int, void *, int *) { return 0; };
   ASSERT_EQ(VNTsetusercutcallbackfunc(env, nothing, nullptr), 0);
   const SmallRun o = run(m, -1, 1, true);
   ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
   EXPECT_NEAR(o.bound, 2.5, 1e-9);
   EXPECT_EQ(o.objdisj, 0);
-  EXPECT_GE(cut_objdisj_stats().fixings, 1);
+  EXPECT_GE(cut_objdisj_stats(env).fixings, 1);
 }
 
 TEST_F(DisjModels, MemoryWarningOncePerCall) {
@@ -193,7 +194,7 @@ TEST_F(DisjModels, MemoryWarningOncePerCall) {
     cut_disj_test_fail_work(true);
     const SmallRun r = run(m, 3, -1, true, 1);
     cut_disj_test_fail_work(false);
-    const disjstats ds = cut_disj_last_stats();
+    const disjstats ds = cut_disj_last_stats(env);
     EXPECT_EQ(r.disj, 0);  // every candidate that reached the step was skipped
     EXPECT_LE(ds.warnings, 1);
     int lines = 0;

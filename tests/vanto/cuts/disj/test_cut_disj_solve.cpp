@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/env.h"
 #include "cuts/cut_disj.h"
 #include "cuts/loop/cutloop_settings.h"
 #include "mip/mip_testutil.h"
@@ -38,7 +39,7 @@ constexpr int kCallerFastmip = 1;
 class DisjSolve : public MipEnv {
  protected:
   void TearDown() override {
-    cut_disj_set_improve(true);
+    cut_disj_set_improve(env, true);
     MipEnv::TearDown();
   }
   // disj: DISJCUTS; objdisj: hidden 2081 (-1 off); rootonly: node limit 0.
@@ -104,7 +105,7 @@ TEST_P(DisjCutsMiplib, RootBoundRisesAndOptimumStays) {
   const double tol = 1e-6 * std::fmax(1.0, std::fabs(opt));
   const DisjRun off = run(f, -1, -1, true);
   const DisjRun on = run(f, 3, -1, true);
-  const disjstats ds = cut_disj_last_stats();
+  const disjstats ds = cut_disj_last_stats(env);
   RecordProperty("improvement_iterations", ds.improve_its);
   RecordProperty("shallower", ds.shallower);
   EXPECT_EQ(ds.shallower, 0);  // the step never makes the branch-1 inequality shallower
@@ -123,9 +124,9 @@ TEST_P(DisjCutsMiplib, RootBoundRisesAndOptimumStays) {
   EXPECT_EQ(on.epopt, kCallerEpopt);
   EXPECT_EQ(on.fastmip, kCallerFastmip);
   // Without the improvement step the cuts come from the branch bases alone.
-  cut_disj_set_improve(false);
+  cut_disj_set_improve(env, false);
   const DisjRun plain = run(f, 3, -1, true);
-  cut_disj_set_improve(true);
+  cut_disj_set_improve(env, true);
   RecordProperty("bound_plain", std::to_string(plain.bound));
   EXPECT_GE(on.bound, plain.bound - tol);
   EXPECT_LE(plain.bound, opt + tol);
@@ -189,10 +190,10 @@ TEST_P(ObjDisjMiplib, OneCutPerCallAndOptimumStays) {
   auto nothing = [](VNTCENVptr, void *, int, void *, int *) { return 0; };
   ASSERT_EQ(VNTsetusercutcallbackfunc(env, nothing, nullptr), 0);
   const DisjRun off = run(f, -1, -1, true, 1);
-  cut_objdisj_reset_stats();
+  cut_objdisj_reset_stats(env);
   const DisjRun on = run(f, -1, 1, true, 1);
   EXPECT_EQ(on.disj, 0);
-  const objdisjstats os = cut_objdisj_stats();
+  const objdisjstats os = cut_objdisj_stats(env);
   EXPECT_EQ(off.objdisj, 0);
   EXPECT_GT(on.objdisj, 0);
   EXPECT_GT(os.calls, 0);
@@ -283,7 +284,7 @@ TEST_F(DisjSolve, DeadlineInsideTheSeparator) {
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, ticks), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     const int stat = VNTgetstat(env, lp);
-    const disjstats ds = cut_disj_last_stats();
+    const disjstats ds = cut_disj_last_stats(env);
     // The call that met the limit ended with its own stop status or, when a
     // branch solve met it first, with 0 (the loop's stop test follows).
     EXPECT_TRUE(ds.status == 0 || ds.status == 132) << ds.status;
