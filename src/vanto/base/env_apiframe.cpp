@@ -10,19 +10,6 @@
 #include "base/mem.h"
 #include "problem/prob_predicates.h"
 
-namespace {
-// The depth of informational callbacks the calling thread is inside
-// (per-thread infrastructure: which thread runs user code, for the checks of
-// the calls made from it).
-thread_local int t_info_depth = 0;
-}  // namespace
-
-void env_info_callback_thread(int inside) { t_info_depth += inside ? 1 : -1; }
-
-bool env_in_info_callback() { return t_info_depth > 0; }
-
-bool env_info_callback_refuses(int mark) { return mark == 1 || (mark == 2 && t_info_depth > 0); }
-
 int env_check_handles(const vntenv *env, const vntlp *lp) {
   if (!prob_is_valid_env(env)) return VNTERR_NO_ENVIRONMENT;
   int maxthread = 0;

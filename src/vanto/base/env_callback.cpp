@@ -106,12 +106,14 @@ constexpr bool cb_info_allowed(int wherefrom, int which) {
 //                  (env_lock to env_unlock);
 //   optimizerruns  the busy scopes open on it (the optimizers it runs);
 //   livecb         the callback data of the MIP control callback running on
-//                  it (cb_live_swap).
+//                  it (cb_live_swap);
+//   infodepth      the depth of informational callbacks it is inside.
 struct cbthread {
   cbinfo_source *sources = nullptr;
   int usercallbacks = 0;
   int optimizerruns = 0;
   const void *livecb = nullptr;
+  int infodepth = 0;
 };
 thread_local cbthread t_cb;
 
@@ -224,6 +226,12 @@ void cbinfo_push(cbinfo_source *src) {
   src->outer = t_cb.sources;
   t_cb.sources = src;
 }
+
+void env_info_callback_thread(int inside) { t_cb.infodepth += inside ? 1 : -1; }
+
+bool env_in_info_callback() { return t_cb.infodepth > 0; }
+
+bool env_info_callback_refuses(int mark) { return mark == 1 || (mark == 2 && t_cb.infodepth > 0); }
 
 const void *cb_live_swap(const void *cbdata) {
   const void *prev = t_cb.livecb;
