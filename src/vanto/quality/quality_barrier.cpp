@@ -55,7 +55,7 @@ int fetch(vntenv *env, vntlp *lp, bool primal, bool duals, bar_values *v) {
 
 double unscaled_obj(const lpdata *d, int32_t j) { return d->obj[j] * qry_colfac(d, j); }
 double unscaled_rhs(const lpdata *d, int32_t i) { return d->rhs[i] * qry_rowfac(d, i); }
-double unscaled_rng(const lpdata *d, int32_t i) { return d->rngval ? d->rngval[i] * qry_rowfac(d, i) : 0.0; }
+double unscaled_rng(const lpdata *d, int32_t i) { return d->rngval ? d->rngval[i] : 0.0; }
 double unscaled_a(const lpdata *d, int64_t p, int32_t j) {
   return d->matval[p] * qry_rowfac(d, d->matind[p]) * qry_colfac(d, j);
 }

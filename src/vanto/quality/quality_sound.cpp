@@ -133,7 +133,7 @@ int quality_point_violation(vntenv *env, vntlp *lp, const double *x, double *wor
   };
   for (int32_t i = 0; i < m; ++i) {
     const double b = d->rhs[i] * qry_rowfac(d, i);
-    const double r = d->rngval ? d->rngval[i] * qry_rowfac(d, i) : 0.0;
+    const double r = d->rngval ? d->rngval[i] : 0.0;  // ranges are kept in the user's units
     const double s = std::fmax(size[size_t(i)], std::fabs(b));
     offer(row_violation(d->sense[i], static_cast<double>(act[size_t(i)]), b, r) / s, i);
   }

@@ -175,6 +175,38 @@ TEST(HugeData, MipWithAHugeCoefficientIsNotInfeasible) {
     }
 }
 
+// A ranged row with a coefficient at the infinity of the bounds: max
+// -1e20 x0 s.t. -1e20 <= 1e20 x0 <= 0, 1e-300 x0 <= 0, x0 >= 1 has no
+// solution (the first row needs x0 <= 0). The row's scale factor is far from
+// 1, and its range is kept in the user's units: a check of the point that
+// scaled the range as well let x0 = 1 pass as optimal.
+TEST(HugeData, RangedRowWithAHugeCoefficientIsNotOptimal) {
+  for (int datacheck : {0, 1})
+    for (int method : {VNT_ALG_AUTOMATIC, VNT_ALG_PRIMAL, VNT_ALG_DUAL, VNT_ALG_BARRIER}) {
+      SCOPED_TRACE("method " + std::to_string(method) + " data check " + std::to_string(datacheck));
+      int st = 0;
+      VNTENVptr env = VNTopenVANTO(&st);
+      ASSERT_EQ(st, 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DATACHECK, datacheck), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_LPMETHOD, method), 0);
+      VNTLPptr lp = VNTcreateprob(env, &st, "huge");
+      const double obj[1] = {-1e20}, lb[1] = {1}, ub[1] = {DBL_MAX}, rhs[2] = {-1e20, 0}, rng[2] = {1e20, 0};
+      const double val[2] = {1e20, 1e-300};
+      const int beg[1] = {0}, cnt[1] = {2}, ind[2] = {0, 1};
+      ASSERT_EQ(VNTcopylp(env, lp, 1, 2, VNT_MAX, obj, rhs, "RL", beg, cnt, ind, val, lb, ub, rng), 0);
+      const int rc = VNTlpopt(env, lp);
+      if (rc != 0) {
+        EXPECT_EQ(rc, VNTERR_DBL_MAX);
+      } else if (VNTgetstat(env, lp) == VNT_STAT_OPTIMAL) {
+        double x = NAN;
+        ASSERT_EQ(VNTgetx(env, lp, &x, 0, 0), 0);
+        ADD_FAILURE() << "optimal at x0 = " << x << ", where the first row's activity is " << 1e20 * x;
+      }
+      VNTfreeprob(env, &lp);
+      VNTcloseVANTO(&env);
+    }
+}
+
 // The same huge values through VNTqpopt and VNThybnetopt: refused with the
 // value named, or no optimal status at a point that breaks a row.
 TEST(HugeData, QpAndNetworkEntriesConfirmTheirOptimum) {
