@@ -45,12 +45,17 @@ normal() {
   # measured 406 against 506 CPU s for this stage's tests on two cores. A
   # plain build keeps one ctest entry per test case (VANTO_TEST_SHARDS).
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_TESTS=ON -DVANTO_WERROR=ON \
-    -DVANTO_TEST_SHARDS=ON \
+    -DVANTO_TEST_SHARDS=ON -DVANTO_DATA_TESTS_ONLY=ON \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "${cache[@]}"
   # What the tests below run (the library, examples, Python modules, the
   # test programs that hold data suites or long forms), not the benchmark
   # programs: no test runs them, and they cost about a tenth of this stage.
-  # A plain `cmake --build build` builds them and every test program.
+  # A plain `cmake --build build` builds them too. The test programs are
+  # made of the files that hold data suites or long forms alone
+  # (VANTO_DATA_TESTS_ONLY): the unit tests of the other files run in the
+  # sanitizer build, and compiling them here took about a quarter of this
+  # stage's build. Configure with -DVANTO_DATA_TESTS_ONLY=OFF for the whole
+  # programs in this directory again.
   cmake --build build -j "$jobs" --target vanto_user vanto_data_tests src/python/all
   # The unit tests (labels "unit" and "threading") run in the sanitizer
   # build, which checks the same paths for memory and undefined-behaviour
