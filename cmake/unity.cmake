@@ -13,14 +13,21 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/unity_skip.cmake)
 
-# vanto_unity(TARGET BASE_DIR): groups the target's sources below BASE_DIR by
-# folder and batch; files on the skip list (paths relative to the project
-# root) stay separate translation units.
+# vanto_unity(TARGET BASE_DIR [SOURCES...]): groups the target's sources below
+# BASE_DIR by folder and batch; files on the skip list (paths relative to the
+# project root) stay separate translation units. Given SOURCES, the batches
+# are those of that list and the target's sources keep their batch in it: a
+# program made of some of a folder's files (VANTO_DATA_TESTS_ONLY) meets no
+# neighbours in a batch that the whole folder's program would not.
 function(vanto_unity target base)
   if(NOT VANTO_UNITY)
     return()
   endif()
-  get_target_property(sources ${target} SOURCES)
+  get_target_property(own ${target} SOURCES)
+  set(sources ${ARGN})
+  if(NOT sources)
+    set(sources ${own})
+  endif()
   list(SORT sources)
   set(count_in "")
   foreach(src ${sources})
@@ -37,7 +44,9 @@ function(vanto_unity target base)
     endif()
     math(EXPR batch "${n_${key}} / ${VANTO_UNITY_BATCH}")
     math(EXPR n_${key} "${n_${key}} + 1")
-    set_source_files_properties(${src} PROPERTIES UNITY_GROUP "${key}_${batch}")
+    if(src IN_LIST own)
+      set_source_files_properties(${src} PROPERTIES UNITY_GROUP "${key}_${batch}")
+    endif()
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()
