@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs every test: a normal build, then a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the threading tests under ThreadSanitizer,
-# then a short fuzz run of the model-file readers. Each stage prints its time
-# at its end; the closing lines repeat the ctest summary of each stage.
+# Runs every test: a check of the library's layout, a normal build, then a
+# build under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# threading tests under ThreadSanitizer, then a short fuzz run of the
+# model-file readers. Each stage prints its time at its end; the closing
+# lines repeat the ctest summary of each stage.
 # ccache is used when it is installed (VANTO_CCACHE=0 turns it off).
 # VANTO_LONG_TESTS=1 also runs the long forms (label "long") in the normal
 # build.
@@ -34,6 +35,16 @@ stage() {
 run_ctest() {
   local dir="$1"; shift
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$dir/ctest.log"
+}
+
+# The layout of the library's sources (.clang-format), checked before the
+# builds: it takes seconds. Without clang-format 14 the script says so and the
+# check is skipped (its exit status 77).
+format_check() {
+  local st=0
+  scripts/check_format.py || st=$?
+  if [ "$st" -eq 77 ]; then return 0; fi
+  return "$st"
 }
 
 normal() {
@@ -118,6 +129,7 @@ fuzz() {
   FUZZ_BUILD_DIR="$PWD/build-asan" FUZZ_SECONDS="${VANTO_FUZZ_SECONDS:-10}" fuzz/run.sh
 }
 
+stage "format check" format_check
 stage "normal build and tests" normal
 stage "sanitizer build and tests" sanitized
 if [ -n "${VANTO_TSAN_TESTS:-}" ] || [ -n "$(compgen -G 'tests/vanto/base/mt/test_*.cpp' || true)" ]; then
