@@ -9,7 +9,7 @@
 
 #include "vanto/vanto.h"
 
-#define VNT_FAMILY_FWD(P, ret, name, params, args)                                 \
+#define VNT_FAMILY_FWD(P, ret, name, params, args)                                  \
   static_assert(std::is_same_v<decltype(&VNT##name), ret(*) params>,                \
                 "the row of VNT" #name " in vanto_api.def differs from its entry"); \
   ret P##name params { return VNT##name args; }

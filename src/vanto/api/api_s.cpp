@@ -9,8 +9,8 @@ extern "C" {
 #define VNT_CONV(ret, name, params)
 #define VNT_WIDE(ret, name, params)
 // The rows of the other entries state the exact types of their declarations.
-#define VNT_ENTRY(ret, name, params)                                     \
-  static_assert(std::is_same_v<decltype(&VNT##name), ret(*) params>,     \
+#define VNT_ENTRY(ret, name, params)                                 \
+  static_assert(std::is_same_v<decltype(&VNT##name), ret(*) params>, \
                 "the row of VNT" #name " in vanto_api.def differs from its entry");
 #include "vanto/vanto_api.def"
 #undef VNT_ENTRY

@@ -2,8 +2,8 @@
 // arrays and call the 64-bit worker of their entry directly. The worker owns
 // the frame (handle check, report, cache release); the member passes its
 // arguments unchanged and returns the worker's result.
-#include "problem/prob_copy.h"
 #include "conflict/conflict.h"
+#include "problem/prob_copy.h"
 #include "tools/feasopt.h"
 #include "vanto/vanto.h"
 
@@ -18,9 +18,8 @@ int VNTLcopylpwnames(VNTENVptr env, VNTLPptr lp, VNTDIM numcols, VNTDIM numrows,
 }
 
 int VNTLcopylp(VNTENVptr env, VNTLPptr lp, VNTDIM numcols, VNTDIM numrows, VNTINT objsense, const double *objective,
-               const double *rhs, const char *sense, const VNTLONG *matbeg, const VNTDIM *matcnt,
-               const VNTDIM *matind, const double *matval, const double *lb, const double *ub,
-               const double *rngval) {
+               const double *rhs, const char *sense, const VNTLONG *matbeg, const VNTDIM *matcnt, const VNTDIM *matind,
+               const double *matval, const double *lb, const double *ub, const double *rngval) {
   return prob_copylp_wide(env, lp, numcols, numrows, objsense, objective, rhs, sense, matbeg, matcnt, matind, matval,
                           lb, ub, rngval);
 }
@@ -34,7 +33,6 @@ int VNTLrefineconflictext(VNTENVptr env, VNTLPptr lp, VNTINT grpcnt, VNTLONG con
                           const VNTLONG *grpbeg, const VNTDIM *concind, const char *contype) {
   return conflict_refine_ext(env, lp, grpcnt, concnt, grppref, grpbeg, concind, contype);
 }
-
 
 int VNTLrefinemipstartconflictext(VNTENVptr env, VNTLPptr lp, VNTDIM mipstartindex, VNTINT grpcnt, VNTLONG concnt,
                                   const double *grppref, const VNTLONG *grpbeg, const VNTDIM *concind,

@@ -31,7 +31,7 @@ struct augindef {
   int32_t *lind = nullptr, *uind = nullptr;
   double *lval = nullptr, *uval = nullptr;
   int32_t *idx2pos = nullptr;
-  double *qpart = nullptr;  // [N] -sigma q_jj by K index (the diagonal of K without diag)
+  double *qpart = nullptr;    // [N] -sigma q_jj by K index (the diagonal of K without diag)
   double *scratch = nullptr;  // [N] work vector of the half solves
 };
 

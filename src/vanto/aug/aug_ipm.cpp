@@ -71,13 +71,11 @@ double aug_trial_complementarity(const vntlp *lp, const augiterate *it, const au
   const int32_t n = a.n, m = a.m;
   double s = 0.0;
   for (int32_t j = 0; j < n; ++j) {
-    if (aug_has_lower(a, j))
-      s += (it->x[j] - a.lb[j] + ap * work->dx[j]) * (it->z[j] + ad * work->dz[j]);
+    if (aug_has_lower(a, j)) s += (it->x[j] - a.lb[j] + ap * work->dx[j]) * (it->z[j] + ad * work->dz[j]);
     if (aug_has_upper(a, j)) s += (it->t[j] + ap * work->dt[j]) * (it->w[j] + ad * work->dw[j]);
   }
   for (int32_t i = 0; i < m; ++i)
-    if (aug_slack_sign(a, i) != 0.0)
-      s += (it->x[n + i] + ap * work->dx[n + i]) * (it->z[n + i] + ad * work->dz[n + i]);
+    if (aug_slack_sign(a, i) != 0.0) s += (it->x[n + i] + ap * work->dx[n + i]) * (it->z[n + i] + ad * work->dz[n + i]);
   return s;
 }
 
@@ -180,8 +178,7 @@ void aug_compl_rhs(const vntlp *lp, const augiterate *it, augwork *work, int cen
       const double v = it->x[j] - a.lb[j];
       work->rcl[j] = centred ? mu - v * it->z[j] - dx[j] * dz[j] : -v * it->z[j];
     }
-    if (aug_has_upper(a, j))
-      work->rcu[j] = centred ? mu - it->t[j] * it->w[j] - dt[j] * dw[j] : -it->t[j] * it->w[j];
+    if (aug_has_upper(a, j)) work->rcu[j] = centred ? mu - it->t[j] * it->w[j] - dt[j] * dw[j] : -it->t[j] * it->w[j];
   }
   for (int32_t i = 0; i < m; ++i) {
     const int32_t k = n + i;
@@ -253,8 +250,7 @@ int64_t aug_central_correction(vntenv *env, const vntlp *lp, const augiterate *i
     if (aug_slack_sign(a, i) != 0.0) clip((it->x[k] + ap * dx[k]) * (it->z[k] + ad * dz[k]), work->rcl[k]);
   }
   for (int32_t j = 0; j < n; ++j)
-    if (aug_has_upper(a, j))
-      clip((it->t[j] + ap * work->dt[j]) * (it->w[j] + ad * work->dw[j]), work->rcu[j]);
+    if (aug_has_upper(a, j)) clip((it->t[j] + ap * work->dt[j]) * (it->w[j] + ad * work->dw[j]), work->rcu[j]);
   env_charge(env, uint64_t(3 * (n + m) + 1));
   return count;
 }
@@ -263,7 +259,7 @@ double aug_step_merit(const vntlp *lp, const augwork *work) {
   const double kappa = 1.0 / aug_damping(lp);
   const double E = std::fmin(kappa, work->pstep), F = std::fmin(kappa, work->dstep);
   return work->pinf1 / (work->xnorm1 + 1.0) > work->dinf1 / (work->ynorm1 + 1.0 + work->znorm1) ? 2.0 * E + F
-                                                                                                 : E + 2.0 * F;
+                                                                                                : E + 2.0 * F;
 }
 
 namespace {

@@ -63,5 +63,5 @@ void aug_update(vntenv *env, const vntlp *lp, augiterate *it, const augwork *wor
 // senses of ranged rows are 'E' during the run and 'R' again after it.
 // Returns 24 on convergence, another solution status, or an error code
 // (1001, 1810, an error of the analysis or factorization).
-int aug_optimize(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, double *objval,
-                 int *pfeas, int *dfeas, int64_t *itcount, int *bothfeas);
+int aug_optimize(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, double *objval, int *pfeas,
+                 int *dfeas, int64_t *itcount, int *bothfeas);

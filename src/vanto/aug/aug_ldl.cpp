@@ -16,11 +16,11 @@
 namespace {
 
 // Row states during a factorization.
-constexpr int32_t ROW_OPEN = -1;     // not yet eliminated
-constexpr int32_t ROW_TARGET = -2;   // pivot row of the supernode being factored
-constexpr int32_t ROW_DONE = 1;      // eliminated
+constexpr int32_t ROW_OPEN = -1;    // not yet eliminated
+constexpr int32_t ROW_TARGET = -2;  // pivot row of the supernode being factored
+constexpr int32_t ROW_DONE = 1;     // eliminated
 
-constexpr double ZERO_REL = 1e-14;   // a column below this share of its row's scale is a zero pivot
+constexpr double ZERO_REL = 1e-14;  // a column below this share of its row's scale is a zero pivot
 
 // Scale of a row for the zero-pivot test.
 inline double row_scale(const augwork *w, int32_t r) { return std::max(w->negdiag[r], w->posdiag[r]); }
@@ -217,8 +217,7 @@ int aug_blk_choose_pivot(augwork *work, int32_t n, int32_t u, int32_t c, double 
   return 0;
 }
 
-int aug_blk_factor_block(vntenv *env, const vntlp *lp, augwork *work, int32_t u, int32_t *pos, int withq,
-                         double tol) {
+int aug_blk_factor_block(vntenv *env, const vntlp *lp, augwork *work, int32_t u, int32_t *pos, int withq, double tol) {
   augsymb &s = work->symb;
   const int32_t sz = s.snodesize[u], w0 = s.snodewidth[u];
   const int32_t n = aug_view(lp).n;
@@ -324,7 +323,8 @@ int aug_blk_factor(vntenv *env, const vntlp *lp, augwork *work, int withq) {
       work->posdiag[rows[t]] = 0.0;
       work->negdiag[rows[t]] = 0.0;
     }
-    s.snodeblock[u] = static_cast<double *>(mem_calloc(size_t(std::max<int64_t>(int64_t(szu) * wu, 1)), sizeof(double)));
+    s.snodeblock[u] = static_cast<double *>(
+        mem_calloc(size_t(std::max<int64_t>(int64_t(szu) * wu, 1)), sizeof(double)));
     if (!s.snodeblock[u]) {
       status = VNTERR_NO_MEMORY;
       break;

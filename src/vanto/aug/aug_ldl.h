@@ -27,8 +27,7 @@ struct augwork;
 int aug_blk_factor(vntenv *env, const vntlp *lp, augwork *work, int withq);
 // Assembles and factors supernode u (its descendants' updates are already
 // in its block). 0 or 1001.
-int aug_blk_factor_block(vntenv *env, const vntlp *lp, augwork *work, int32_t u, int32_t *pos, int withq,
-                         double tol);
+int aug_blk_factor_block(vntenv *env, const vntlp *lp, augwork *work, int32_t u, int32_t *pos, int withq, double tol);
 // Chooses the pivot for position c of supernode u (n: the columns of the
 // problem, which accept a 1x1 pivot at tol^2), swapping columns and
 // delaying as needed. 0 or 1001.

@@ -105,8 +105,8 @@ int aug_optimize(vntenv *env, vntlp *lp, double *xout, double *slack, double *dj
     if (maxcor >= 0) {
       kmax = maxcor + 1;
     } else if (!qp) {
-      const double r = work.symb.fillops / (30.0 * (double(m) + double(n)) + 2.0 * double(work.nnz) +
-                                            2.0 * work.symb.fillnz);
+      const double r = work.symb.fillops /
+                       (30.0 * (double(m) + double(n)) + 2.0 * double(work.nnz) + 2.0 * work.symb.fillnz);
       if (r >= 50.0) kmax = std::min<int64_t>(int64_t(std::floor(r / 50.0)) + 3, 21);
     }
     if (display2) msg_print(res, "Max number of central corrections is %lld\n", static_cast<long long>(kmax - 1));

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "aug/aug_kkt.h"
 #include "aug/aug_indef.h"
+#include "aug/aug_kkt.h"
 #include "aug/aug_ldl.h"
 #include "aug/aug_work.h"
 #include "base/env.h"

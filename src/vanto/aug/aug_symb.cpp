@@ -131,8 +131,8 @@ int aug_symb_factor(vntenv *env, const vntlp *lp, augwork *work, int withq, int 
   s.snodekinds = static_cast<augpivot **>(mem_calloc(nv, sizeof(augpivot *)));
   s.snoderows = static_cast<int32_t **>(mem_calloc(nv, sizeof(int32_t *)));
   s.snodeblock = static_cast<double **>(mem_calloc(nv, sizeof(double *)));
-  int status = (mark && head && gather && s.snodesize && s.snodewidth && s.snodeof && s.snodekinds &&
-                s.snoderows && s.snodeblock)
+  int status = (mark && head && gather && s.snodesize && s.snodewidth && s.snodeof && s.snodekinds && s.snoderows &&
+                s.snodeblock)
                    ? 0
                    : VNTERR_NO_MEMORY;
   uint64_t ticks = 0;

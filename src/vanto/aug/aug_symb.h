@@ -62,9 +62,9 @@ struct augsymb {
   int32_t *sparent = nullptr;       // [nsuper] parent supernode; nsuper for a root
   int32_t *sfirstchild = nullptr;   // [nsuper] first child, -1 for a leaf (children highest number first)
   int32_t *snextsibling = nullptr;  // [nsuper] next child of the same parent, -1 at the end
-  double fillints = 0.0;  // integer space: sum over supernodes of (size - width)
-  double fillnz = 0.0;    // nonzeros of L including the diagonal
-  double fillops = 0.0;   // operation count of the factorization
+  double fillints = 0.0;            // integer space: sum over supernodes of (size - width)
+  double fillnz = 0.0;              // nonzeros of L including the diagonal
+  double fillops = 0.0;             // operation count of the factorization
 };
 
 // Builds the graph of K and orders it into perm (iperm is left to

@@ -43,10 +43,10 @@ int aug_alloc(vntenv *env, const vntlp *lp, augiterate *it, augwork *work) {
   }
   // One zeroed allocation for the 22 vectors (18 of N entries, 4 of m),
   // each starting on a 16-byte boundary; one for perm, iperm, colflags.
-  double **dvec[] = {&it->x,      &it->y,    &it->z,      &it->t,      &it->w,   &work->dx,  &work->dy,
-                     &work->dz,   &work->dt, &work->dw,   &work->sdx,  &work->sdy, &work->sdz, &work->sdt,
-                     &work->sdw,  &work->rp, &work->rd,   &work->rcl,  &work->rcu, &work->diag,
-                     &work->posdiag, &work->negdiag};
+  double **dvec[] = {&it->x,     &it->y,      &it->z,         &it->t,        &it->w,     &work->dx,
+                     &work->dy,  &work->dz,   &work->dt,      &work->dw,     &work->sdx, &work->sdy,
+                     &work->sdz, &work->sdt,  &work->sdw,     &work->rp,     &work->rd,  &work->rcl,
+                     &work->rcu, &work->diag, &work->posdiag, &work->negdiag};
   const size_t dlen[] = {N, m, N, N, N, N, m, N, N, N, N, m, N, N, N, m, N, N, N, N, N, N};
   static_assert(sizeof dlen / sizeof dlen[0] == sizeof dvec / sizeof dvec[0]);
   uint64_t dbytes = 0, ibytes = 0, part = 0;
@@ -54,7 +54,8 @@ int aug_alloc(vntenv *env, const vntlp *lp, augiterate *it, augwork *work) {
     if (!mem_sum_sizes(&part, {{sizeof(double), k}}) || part > UINT64_MAX - dbytes) return VNTERR_NO_MEMORY;
     dbytes += part;
   }
-  if (!mem_sum_sizes(&ibytes, {{sizeof(int32_t), N}, {sizeof(int32_t), N}, {sizeof(int32_t), n}})) return VNTERR_NO_MEMORY;
+  if (!mem_sum_sizes(&ibytes, {{sizeof(int32_t), N}, {sizeof(int32_t), N}, {sizeof(int32_t), n}}))
+    return VNTERR_NO_MEMORY;
   work->dblock = static_cast<double *>(mem_calloc(size_t(dbytes > 0 ? dbytes : 1), 1));
   if (!work->dblock) return VNTERR_NO_MEMORY;
   char *p = reinterpret_cast<char *>(work->dblock);

@@ -19,9 +19,9 @@ constexpr double AUG_INF = 1e20;  // a bound at or beyond this magnitude is abse
 
 // What the augmented-system barrier reads of a problem (borrowed arrays).
 struct augview {
-  int32_t m = 0;   // rows
-  int32_t n = 0;   // columns with the range columns
-  int32_t ns = 0;  // structural columns
+  int32_t m = 0;       // rows
+  int32_t n = 0;       // columns with the range columns
+  int32_t ns = 0;      // structural columns
   double sigma = 1.0;  // objective sense: +1 minimise, -1 maximise
   double objoffset = 0.0;
   const double *obj = nullptr;
@@ -73,7 +73,7 @@ struct augwork {
   int32_t *rowcol = nullptr;
   double *rowval = nullptr;
   int64_t nnz = 0;
-  double *diag = nullptr;  // [N] diagonal of K: diag_x on the columns, diag_s on the rows
+  double *diag = nullptr;         // [N] diagonal of K: diag_x on the columns, diag_s on the rows
   double preg = 0.0, dreg = 0.0;  // regularization of the current iteration
   augsymb symb;                   // symbolic analysis (aug_symb.h)
   double *posdiag = nullptr;      // [N] built-in factorization: positive part of each row's diagonal
@@ -86,7 +86,7 @@ struct augwork {
   double *sdx = nullptr, *sdy = nullptr, *sdz = nullptr, *sdt = nullptr, *sdw = nullptr;
   void *solver = nullptr;  // indefinite solver record, null with the built-in factorization
   // Settings of the run (barrier parameters).
-  int64_t itlim = 0;    // iteration limit
+  int64_t itlim = 0;     // iteration limit
   double epcomp = 1e-8;  // complementarity and feasibility tolerance
   double objrng = 1e20;  // objective limit
   // Measures of the current iterate (aug_measure_norms).

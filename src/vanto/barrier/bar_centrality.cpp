@@ -30,13 +30,11 @@ void for_pairs(const barwork *work, const corr_args &a, int32_t cf, int32_t ce, 
   const int32_t n = v->ncolsall;
   const double tau = pt->tau, *lb = v->lb, *ub = v->ub;
   for (int32_t j = cf; j < ce; ++j)
-    if (finite_lb(lb[j]))
-      fn(0, j, (pt->x[j] - lb[j] * tau + a.ap * it->dx[j]) * (pt->z[j] + a.ad * it->dz[j]));
+    if (finite_lb(lb[j])) fn(0, j, (pt->x[j] - lb[j] * tau + a.ap * it->dx[j]) * (pt->z[j] + a.ad * it->dz[j]));
   if (v->boundflags & 1)
     for (int32_t j = cf; j < ce; ++j)
       if (finite_ub(ub[j]))
-        fn(1, j,
-           (pt->s[j] + a.ap * (it->uresid[j] - it->dx[j] + ub[j] * it->dtau)) * (pt->w[j] + a.ad * it->dw[j]));
+        fn(1, j, (pt->s[j] + a.ap * (it->uresid[j] - it->dx[j] + ub[j] * it->dtau)) * (pt->w[j] + a.ad * it->dw[j]));
   for (int32_t i = rf; i < re; ++i)
     if (v->sense[i] != 'E') fn(2, n + i, (pt->x[n + i] + a.ap * it->dx[n + i]) * (pt->z[n + i] + a.ad * it->dz[n + i]));
 }
@@ -90,8 +88,7 @@ void trial_job(mtmember *, void *data) {
   auto *b = static_cast<barblock *>(data);
   int32_t cf, ce, rf, re;
   slice_of(b, &cf, &ce, &rf, &re);
-  trial_sum(b->work, *static_cast<const corr_args *>(b->args), cf, ce, rf, re, &b->result[0], &b->result[1],
-            &b->ticks);
+  trial_sum(b->work, *static_cast<const corr_args *>(b->args), cf, ce, rf, re, &b->result[0], &b->result[1], &b->ticks);
 }
 
 void apply_job(mtmember *, void *data) {
@@ -148,10 +145,10 @@ namespace {
 
 // The scalars of one balancing pass, shared by its workers.
 struct balance_args {
-  double mu;    // mean product
-  double I;     // dual budget
-  double Ir;    // row-slack budget
-  double epu;   // upper-slack budget
+  double mu;   // mean product
+  double I;    // dual budget
+  double Ir;   // row-slack budget
+  double epu;  // upper-slack budget
 };
 
 // A dual raise of a pair with distance g, dual d and residual entry r
@@ -319,7 +316,8 @@ void bar_balance_products(vntenv *env, barwork *work) {
     double delta = mu / z[j] - g;
     for (int64_t q = v->matbeg[j]; q < v->matend[j]; ++q) {
       const double aij = v->matval[q], r = rp[v->matind[q]];
-      delta = aij * r > 0.0 ? std::min(delta, std::fabs(r) / std::fabs(aij) + eps) : std::min(delta, eps / std::fabs(aij));
+      delta = aij * r > 0.0 ? std::min(delta, std::fabs(r) / std::fabs(aij) + eps)
+                            : std::min(delta, eps / std::fabs(aij));
     }
     if (upper) delta = ru[j] > 0.0 ? std::min(ru[j] + eps, delta) : std::min(eps, delta);
     if (delta > 0.5 * g) {

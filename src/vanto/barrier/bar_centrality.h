@@ -16,8 +16,7 @@ struct barwork;
 // min(1, 1.2 α + 0.1): every product outside [0.1 μ̄, 10 μ̄] gets a target
 // change added to the corrector right-hand sides. *corrected receives the
 // number of corrected products. 0 or the status of a team run.
-int bar_centrality_correct(vntenv *env, barwork *work, int64_t *corrected, double mu_t, double alpha_p,
-                           double alpha_d);
+int bar_centrality_correct(vntenv *env, barwork *work, int64_t *corrected, double mu_t, double alpha_p, double alpha_d);
 // Raises the duals, then the primal values, of the pairs whose product is
 // below 1 % of the mean product, within budgets taken from the residuals
 // (presid, dresid, uresid, which follow the changes). Standard form only;

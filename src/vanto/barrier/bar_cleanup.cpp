@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "barrier/bar_work.h"
 #include "base/env.h"
 #include "base/util_detclock.h"
-#include "barrier/bar_work.h"
 
 namespace {
 

@@ -83,8 +83,8 @@ struct qcp_sparse {
 // The per-cone row patterns and cone vectors of A W^2 A' and the per-row
 // lists of the cones whose pattern holds the row.
 struct qcp_cone_work {
-  std::vector<std::vector<int32_t>> pattern;  // per cone, sorted rows
-  std::vector<std::vector<double>> vec;       // per cone, v = A_K w_K on the pattern
+  std::vector<std::vector<int32_t>> pattern;   // per cone, sorted rows
+  std::vector<std::vector<double>> vec;        // per cone, v = A_K w_K on the pattern
   std::vector<std::vector<int32_t>> rowcones;  // per row
 };
 void qcp_build_cone_work(const qcp_cone_blocks &b, const qcp_sparse &A, qcp_cone_work &cw);
@@ -94,8 +94,8 @@ void qcp_cone_vectors(const qcp_cone_blocks &b, const qcp_sparse &A, const qcp_c
                       double *scratch);
 // Adds row r of M = A W^2 A' (entries on and right of the diagonal) into
 // dense_row, whose positions r..m-1 the caller has zeroed.
-void qcp_normal_row(const qcp_cone_blocks &b, const qcp_sparse &A, const qcp_cone_scaling &s,
-                    const qcp_cone_work &cw, int32_t r, double *dense_row);
+void qcp_normal_row(const qcp_cone_blocks &b, const qcp_sparse &A, const qcp_cone_scaling &s, const qcp_cone_work &cw,
+                    int32_t r, double *dense_row);
 
 // The rows of A·A' that a cone's columns touch form one dense block of
 // the cone's matrix. For every cone of the view (conebeg/conecols, head
@@ -106,8 +106,7 @@ void qcp_normal_row(const qcp_cone_blocks &b, const qcp_sparse &A, const qcp_con
 // array cannot be made (that cone's pattern stays null; the others are
 // made and must still be freed).
 struct barview;
-int qcp_cone_row_patterns(vntenv *env, const barview *view, const int32_t *skip, int32_t *patlen,
-                          int32_t **pattern);
+int qcp_cone_row_patterns(vntenv *env, const barview *view, const int32_t *skip, int32_t *patlen, int32_t **pattern);
 // Frees what qcp_cone_row_patterns made and nulls every cone member's
 // pointer.
 void qcp_free_cone_row_patterns(vntenv *env, const barview *view, int32_t **pattern);
@@ -157,9 +156,9 @@ int qcp_solve_normal(const qcp_normal_system &ns, const double *r, const double 
 
 // Inputs of one search direction of the homogeneous system.
 struct qcp_direction_input {
-  const double *c;       // n (in the minimizing sense)
-  const double *bvec;    // m
-  const double *y;       // m
+  const double *c;     // n (in the minimizing sense)
+  const double *bvec;  // m
+  const double *y;     // m
   double tau, kappa;
   const double *rd_scaled;  // W times the reduced dual residual (n)
   const double *rp;         // reduced primal residual (m)

@@ -7,10 +7,10 @@
 #include "barrier/bar_cone.h"
 #include "barrier/bar_setup.h"
 #include "barrier/bar_work.h"
-#include "base/mem.h"
 #include "base/env.h"
 #include "base/env_callback.h"
 #include "base/env_limits.h"
+#include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "problem/prob_lp.h"
@@ -34,10 +34,10 @@ struct cone_problem {
   qcp_sparse A;
   std::vector<double> c, b;
   std::vector<colmap> map;
-  int32_t m0 = 0;    // rows of the problem (the first rows of A)
+  int32_t m0 = 0;       // rows of the problem (the first rows of A)
   double cshift = 0.0;  // c'x of the bound shifts, in the minimizing sense
   double cfixed = 0.0;  // the part of cshift from fixed columns (a constant)
-  int32_t nlin = 0;  // nonnegative entries
+  int32_t nlin = 0;     // nonnegative entries
   // The free columns split into x = xs[pos] - xs[neg].
   std::vector<std::pair<int32_t, int32_t>> splits;
 };
@@ -361,8 +361,8 @@ bool rel_feasible(const cone_measures &me, const cone_iterate &I, bool dual) {
 // -c'x = 1), its residual times the size of b (of c) must lie within eps:
 // a residual r rules out only feasible points of norm below 1 / r, which
 // on badly scaled problems lets feasible points through.
-bool certificate_holds(const cone_problem &P, const cone_iterate &I, const cone_measures &me, int verdict,
-                       double bmax, double cmax, double eps) {
+bool certificate_holds(const cone_problem &P, const cone_iterate &I, const cone_measures &me, int verdict, double bmax,
+                       double cmax, double eps) {
   double res = 0.0;
   if (verdict == 3) {
     // A'y + z = c tau - r_d.
@@ -387,8 +387,8 @@ bool certificate_holds(const cone_problem &P, const cone_iterate &I, const cone_
 // cones whose dual values are 1e7, above the optimality tolerance. The
 // scaled point and W follow the scaled step as before; x and z only serve
 // the residuals, the gap and the solution. wdx: scratch of length n.
-void take_step(const cone_problem &P, const qcp_cone_scaling &sc, const qcp_direction &dir, double alpha,
-               double gamma, const cone_measures &me, cone_iterate &I, std::vector<double> &wdx) {
+void take_step(const cone_problem &P, const qcp_cone_scaling &sc, const qcp_direction &dir, double alpha, double gamma,
+               const cone_measures &me, cone_iterate &I, std::vector<double> &wdx) {
   const qcp_sparse &A = P.A;
   qcp_apply_scaling(P.blocks, sc, dir.dx.data(), wdx.data());
   for (int32_t j = 0; j < A.n; ++j) {
@@ -405,8 +405,8 @@ void take_step(const cone_problem &P, const qcp_cone_scaling &sc, const qcp_dire
 
 void log_line(vntenv *env, int64_t it, double pobj, double dobj, double pinf, double dinf, double ratio,
               const char *mark) {
-  msg_print(env->resch, "%s%3lld %15.7e %15.7e %9.2e %9.2e %9.2e %9.2e\n", mark, static_cast<long long>(it), pobj,
-            dobj, pinf, 0.0, dinf, ratio);
+  msg_print(env->resch, "%s%3lld %15.7e %15.7e %9.2e %9.2e %9.2e %9.2e\n", mark, static_cast<long long>(it), pobj, dobj,
+            pinf, 0.0, dinf, ratio);
 }
 
 // The point kept on the user's problem after a limit stop, from which the
@@ -420,8 +420,7 @@ barwork *kept_record(vntlp *user, const cone_problem &P) {
   barwork *w = user->bar;
   if (!w || !w->view || w->view->viewkind != 2 || !w->point || w->iterate) return nullptr;
   const barview *v = w->view;
-  if (v->nrows != P.A.m || v->ncolsall != P.A.n || v->nnz != P.A.cbeg[size_t(P.A.n)] ||
-      v->ncones != P.blocks.ncones())
+  if (v->nrows != P.A.m || v->ncolsall != P.A.n || v->nnz != P.A.cbeg[size_t(P.A.n)] || v->ncones != P.blocks.ncones())
     return nullptr;
   return w;
 }
@@ -565,7 +564,7 @@ struct run_mode {
   // (the gap stopped falling before it met eps against the optimum).
   bool loose = false;
   double loose_merit = 0.0;  // out: the objective measure of a loose answer
-  bool has_splits = false;  // out: the standard form has split free columns
+  bool has_splits = false;   // out: the standard form has split free columns
 };
 
 int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res,
@@ -801,8 +800,9 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
   qcp_direction dir;
   int status = 0;
   int64_t it = it0;
-  if (display) msg_print(env->resch, " %3s %15s %15s %9s %9s %9s %9s\n", "Itn", "Primal Obj", "Dual Obj", "Prim Inf",
-                         "Upper Inf", "Dual Inf", "Inf Ratio");
+  if (display)
+    msg_print(env->resch, " %3s %15s %15s %9s %9s %9s %9s\n", "Itn", "Primal Obj", "Dual Obj", "Prim Inf", "Upper Inf",
+              "Dual Inf", "Inf Ratio");
   for (;; ++it) {
     measure(P, I, me);
     const double po = S * me.pobj + offset, dob = S * me.dobj + offset;
@@ -852,8 +852,9 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
       if (int ab = env_check_abort(env)) {
         if (display)
           msg_print(env->resch, "%s",
-                    ab == 11 ? " Barrier time limit exceeded.\n"
-                             : ab == 25 ? " Barrier limit exceeded.\n" : " Barrier aborted.\n");
+                    ab == 11   ? " Barrier time limit exceeded.\n"
+                    : ab == 25 ? " Barrier limit exceeded.\n"
+                               : " Barrier aborted.\n");
         return ab;
       }
       if (polishing && first >= 0) {
@@ -949,15 +950,26 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
     qcp_apply_scaling(B, sc, me.rd.data(), rds.data());
     qcp_jordan_product(B, lam.data(), lam.data(), lam2.data());
     for (int32_t j = 0; j < n; ++j) rc[size_t(j)] = -lam2[size_t(j)];
-    qcp_direction_input in{P.c.data(), P.b.data(), I.y.data(), I.tau, I.kappa, rds.data(), me.rp.data(), rc.data(),
-                           -I.tau * I.kappa, me.gapt + I.kappa, 0.0, 1, int(env->bar->CONE_SECOND_SOLVE)};
+    qcp_direction_input in{P.c.data(),
+                           P.b.data(),
+                           I.y.data(),
+                           I.tau,
+                           I.kappa,
+                           rds.data(),
+                           me.rp.data(),
+                           rc.data(),
+                           -I.tau * I.kappa,
+                           me.gapt + I.kappa,
+                           0.0,
+                           1,
+                           int(env->bar->CONE_SECOND_SOLVE)};
     if (int st = qcp_solve_direction(ns, in, dir)) {
       status = st;
       break;
     }
     double aa = qcp_max_step(B, lam.data(), dir.dx.data(), dir.dz.data(), I.tau, dir.dtau, I.kappa, dir.dkappa);
-    aa = qcp_neighbourhood_cut(B, lam.data(), dir.dx.data(), dir.dz.data(), I.tau, dir.dtau, I.kappa, dir.dkappa,
-                               1e-5, nu, aa);
+    aa = qcp_neighbourhood_cut(B, lam.data(), dir.dx.data(), dir.dz.data(), I.tau, dir.dtau, I.kappa, dir.dkappa, 1e-5,
+                               nu, aa);
     const double a = std::min(1.0, aa), t = 1.0 - a;
     double gamma = std::clamp(std::min(t * t, 0.5) * t, 1e-4, 0.5);
     const double mu = (I.tau * I.kappa + dotv(lam, lam)) / nu;
@@ -981,8 +993,8 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
       break;
     }
     double ac = qcp_max_step(B, lam.data(), dir.dx.data(), dir.dz.data(), I.tau, dir.dtau, I.kappa, dir.dkappa);
-    ac = qcp_neighbourhood_cut(B, lam.data(), dir.dx.data(), dir.dz.data(), I.tau, dir.dtau, I.kappa, dir.dkappa,
-                               beta, nu, ac);
+    ac = qcp_neighbourhood_cut(B, lam.data(), dir.dx.data(), dir.dz.data(), I.tau, dir.dtau, I.kappa, dir.dkappa, beta,
+                               nu, ac);
     const double alpha = 0.998 * std::min(1.0, ac);
     for (int32_t j = 0; j < n; ++j) {
       xt[size_t(j)] = lam[size_t(j)] + alpha * dir.dx[size_t(j)];

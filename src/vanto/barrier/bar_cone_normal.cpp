@@ -71,8 +71,8 @@ void qcp_cone_vectors(const qcp_cone_blocks &b, const qcp_sparse &A, const qcp_c
   }
 }
 
-void qcp_normal_row(const qcp_cone_blocks &b, const qcp_sparse &A, const qcp_cone_scaling &s,
-                    const qcp_cone_work &cw, int32_t r, double *dense_row) {
+void qcp_normal_row(const qcp_cone_blocks &b, const qcp_sparse &A, const qcp_cone_scaling &s, const qcp_cone_work &cw,
+                    int32_t r, double *dense_row) {
   for (int64_t k = A.rbeg[size_t(r)]; k < A.rbeg[size_t(r) + 1]; ++k) {
     const int32_t j = A.rind[size_t(k)];
     const int32_t kd = b.kind[size_t(j)];
@@ -84,7 +84,8 @@ void qcp_normal_row(const qcp_cone_blocks &b, const qcp_sparse &A, const qcp_con
       // The cone of member j: its eta^2 block with the head's sign flipped.
       E = a * s.eta2[size_t(b.cone[size_t(j)])] * (j == ~kd ? -1.0 : 1.0);
     }
-    for (int64_t e = A.rpos[size_t(k)]; e < A.cbeg[size_t(j) + 1]; ++e) dense_row[A.cind[size_t(e)]] += A.cval[size_t(e)] * E;
+    for (int64_t e = A.rpos[size_t(k)]; e < A.cbeg[size_t(j) + 1]; ++e)
+      dense_row[A.cind[size_t(e)]] += A.cval[size_t(e)] * E;
   }
   for (int32_t c : cw.rowcones[size_t(r)]) {
     const std::vector<int32_t> &pat = cw.pattern[size_t(c)];
@@ -94,8 +95,7 @@ void qcp_normal_row(const qcp_cone_blocks &b, const qcp_sparse &A, const qcp_con
   }
 }
 
-int qcp_cone_row_patterns(vntenv *env, const barview *view, const int32_t *skip, int32_t *patlen,
-                          int32_t **pattern) {
+int qcp_cone_row_patterns(vntenv *env, const barview *view, const int32_t *skip, int32_t *patlen, int32_t **pattern) {
   const int32_t m = view->nrows;
   for (int32_t c = 0; c < view->ncones; ++c) pattern[view->conecols[view->conebeg[c]]] = nullptr;
   std::vector<int32_t> list;
@@ -230,7 +230,8 @@ int setup_engine(qcp_normal_system &ns) {
   int st = qcp_cone_row_patterns(env, v, ndense > 0 ? w->dense->mark : nullptr, patlen.data(), pattern.data());
   cv.patcnt = patlen.data();
   cv.patrow = pattern.data();
-  if (st == 0) st = road == 0 ? chol_choose_ordering_cones(env, &cv, w->factor) : chol_choose_ordering(env, &cv.base, w->factor);
+  if (st == 0)
+    st = road == 0 ? chol_choose_ordering_cones(env, &cv, w->factor) : chol_choose_ordering(env, &cv.base, w->factor);
   if (st == 0) st = bar_symbolic_cones(env, w, &cv);
   qcp_free_cone_row_patterns(env, v, pattern.data());
   return st;
@@ -301,7 +302,8 @@ void mult_t(const qcp_sparse &A, const double *v, double *out) {
 void mult(const qcp_sparse &A, const double *v, double *out) {
   std::fill(out, out + A.m, 0.0);
   for (int32_t j = 0; j < A.n; ++j)
-    for (int64_t e = A.cbeg[size_t(j)]; e < A.cbeg[size_t(j) + 1]; ++e) out[A.cind[size_t(e)]] += A.cval[size_t(e)] * v[j];
+    for (int64_t e = A.cbeg[size_t(j)]; e < A.cbeg[size_t(j) + 1]; ++e)
+      out[A.cind[size_t(e)]] += A.cval[size_t(e)] * v[j];
 }
 
 double norm1(const std::vector<double> &v) {
@@ -320,8 +322,7 @@ double dot(const double *u, const double *v, size_t n) {
 struct normal_ops {
   const qcp_normal_system &ns;
   std::vector<double> t1, t2, t3;
-  explicit normal_ops(const qcp_normal_system &s)
-      : ns(s), t1(size_t(s.A->n)), t2(size_t(s.A->n)), t3(size_t(s.A->m)) {}
+  explicit normal_ops(const qcp_normal_system &s) : ns(s), t1(size_t(s.A->n)), t2(size_t(s.A->n)), t3(size_t(s.A->m)) {}
   // out (n) = W A' v.
   void wat(const double *v, double *out) {
     mult_t(*ns.A, v, t1.data());

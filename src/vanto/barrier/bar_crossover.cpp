@@ -55,12 +55,12 @@ struct cross_counts {
 
 // The settings of the simplex runs, read once.
 struct cross_settings {
-  int kind;             // BAR_CROSS_PRIMAL, BAR_CROSS_DUAL or BAR_CROSS_CONCURRENT
-  int64_t ppricing;     // VNT_PARAM_PPRIIND, 1 in clean-up mode
-  int64_t dpricing;     // VNT_PARAM_DPRIIND, 4 in clean-up mode
-  double markowitz;     // the start Markowitz threshold, written back by the loops
-  double start;         // start time of the call
-  int resolve_once;     // the once-only unscaled re-solve of the simplex runs
+  int kind;          // BAR_CROSS_PRIMAL, BAR_CROSS_DUAL or BAR_CROSS_CONCURRENT
+  int64_t ppricing;  // VNT_PARAM_PPRIIND, 1 in clean-up mode
+  int64_t dpricing;  // VNT_PARAM_DPRIIND, 4 in clean-up mode
+  double markowitz;  // the start Markowitz threshold, written back by the loops
+  double start;      // start time of the call
+  int resolve_once;  // the once-only unscaled re-solve of the simplex runs
 };
 
 bool complete_start(const vntlp *lp) { return prob_has_start_x(lp) && prob_has_start_dual(lp); }

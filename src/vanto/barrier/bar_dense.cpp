@@ -101,7 +101,8 @@ int mark_dense(vntenv *env, barwork *work, const int32_t *cnt, int64_t threshold
               static_cast<long long>(threshold));
   if (count == 0) return 0;
   if (bar_densecols_create(work, kind, count, nnz, clock) != 0) return VNTERR_NO_MEMORY;
-  if (bp->BARDISPLAY > 0) msg_print(env->resch, "\n***NOTE: Found %lld dense columns.\n\n", static_cast<long long>(count));
+  if (bp->BARDISPLAY > 0)
+    msg_print(env->resch, "\n***NOTE: Found %lld dense columns.\n\n", static_cast<long long>(count));
   densecols *d = work->dense;
   int32_t k = 0;
   for (int32_t j = 0; j < n; ++j)
@@ -157,7 +158,8 @@ int bar_dense_find_cones(vntenv *env, barwork *work) {
   std::vector<int32_t> cnt(size_t(std::max(n, 1))), head(size_t(std::max(n, 1)), -1), patlen(size_t(std::max(n, 1)), 0);
   std::vector<int32_t *> pattern(size_t(std::max(n, 1)), nullptr);
   for (int32_t c = 0; c < v->ncones; ++c)
-    for (int64_t p = v->conebeg[c]; p < v->conebeg[c + 1]; ++p) head[size_t(v->conecols[p])] = v->conecols[v->conebeg[c]];
+    for (int64_t p = v->conebeg[c]; p < v->conebeg[c + 1]; ++p)
+      head[size_t(v->conecols[p])] = v->conecols[v->conebeg[c]];
   std::vector<int32_t> skip(size_t(std::max(n, 1)), 1);
   int st = qcp_cone_row_patterns(env, v, skip.data(), patlen.data(), pattern.data());
   for (int32_t j = 0; j < n && st == 0; ++j)
@@ -198,8 +200,8 @@ int bar_dense_find_cones(vntenv *env, barwork *work) {
     }
     if (st == 0) {
       env_charge(env, 2 * uint64_t(rind.size() + rcol.size()) + uint64_t(n) + uint64_t(m) + 1);
-      const bar_pattern pat{n,       cnt.data(), cbeg.data(), cbeg.data() + 1, rind.data(),
-                            m,       nullptr,    rbeg.data(), nullptr,         rcol.data()};
+      const bar_pattern pat{n, cnt.data(), cbeg.data(), cbeg.data() + 1, rind.data(),
+                            m, nullptr,    rbeg.data(), nullptr,         rcol.data()};
       st = automatic_threshold(env, m, n, cnt.data(), &pat, 0, &threshold);
     }
   }

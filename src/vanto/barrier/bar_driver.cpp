@@ -25,7 +25,6 @@
 #include "presolve/pre_outcome.h"
 #include "presolve/pre_unpresolve.h"
 #include "presolve/pre_values.h"
-#include "quality/quality_sound.h"
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_inval.h"
@@ -39,6 +38,7 @@
 #include "qp/qp_presolve.h"
 #include "qp/qp_simplex.h"
 #include "qp/qp_store.h"
+#include "quality/quality_sound.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -480,8 +480,7 @@ int barrier_only(vntenv *env, vntlp *lp, double start) {
   const int st = bar_run(env, lp, false, &feasflag, start);
   // A re-entered driver leaves the line to the outer one.
   if (st == 0 && env->gen->SIMDISPLAY != 0 && env->barreentries == 0)
-    msg_print(env->resch, "\nTotal time on %d threads = %7.2f sec.\n", thr_count_barrier(env),
-              util_time(env) - start);
+    msg_print(env->resch, "\nTotal time on %d threads = %7.2f sec.\n", thr_count_barrier(env), util_time(env) - start);
   return st;
 }
 
@@ -580,7 +579,6 @@ int hybbaropt_work(vntenv *env, void *lp, void *method) {
 
 }  // namespace
 
-
 int bar_dispatch(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res) {
   *res = barresult{};
   const lpdata *d = lp->lpdata;
@@ -604,8 +602,7 @@ int bar_dispatch(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, d
     // diagonal (the normal equations here take a diagonal one), and every
     // problem with rows when hidden parameter 3027 is 0.
     res->itcnt = 0;
-    status = aug_optimize(env, lp, x, slack, dj, pi, &res->obj, &res->pfeas, &res->dfeas, &res->itcnt,
-                          &res->feasseen);
+    status = aug_optimize(env, lp, x, slack, dj, pi, &res->obj, &res->pfeas, &res->dfeas, &res->itcnt, &res->feasseen);
   } else {
     status = bar_ne_optimize(env, lp, x, slack, dj, pi, res, nullptr, nullptr, nullptr);
   }

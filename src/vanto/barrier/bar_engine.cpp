@@ -20,8 +20,9 @@ namespace {
 // to end[j], in rows row[q]). On entry rowbeg[r + 1] holds the count of row
 // r (rowbeg[0] = 0); on return rowbeg holds the row starts, and put(e, j, q)
 // has been told slot e of each entry in row order.
-template <class Put> void row_lists(int32_t nrows, int32_t ncols, int64_t *rowbeg, const int64_t *beg,
-                                    const int64_t *end, const int32_t *row, Put put) {
+template <class Put>
+void row_lists(int32_t nrows, int32_t ncols, int64_t *rowbeg, const int64_t *beg, const int64_t *end,
+               const int32_t *row, Put put) {
   for (int32_t r = 0; r < nrows; ++r) rowbeg[r + 1] += rowbeg[r];
   std::vector<int64_t> next(rowbeg, rowbeg + nrows);
   for (int32_t j = 0; j < ncols; ++j)
@@ -30,8 +31,7 @@ template <class Put> void row_lists(int32_t nrows, int32_t ncols, int64_t *rowbe
 
 // The matrix with its rows renumbered by iperm, each column ascending, and
 // the row-wise copy of it.
-int build_copy(const barview *v, const cholfactor *f, const int32_t *keep, int32_t h, barnormal *c,
-               detclock *clock) {
+int build_copy(const barview *v, const cholfactor *f, const int32_t *keep, int32_t h, barnormal *c, detclock *clock) {
   const int32_t m = v->nrows, n = v->ncolsall;
   int64_t nnz = 0;
   for (int32_t j = 0; j < n; ++j) nnz += v->matend[j] - v->matbeg[j];
@@ -283,7 +283,8 @@ int symbolic_rows(vntenv *env, barwork *work, int print, const int32_t *keep, in
     h = m;
   }
   if (N > 0) {
-    const int st = cones ? chol_symbolic_cones(env, f, cones) : chol_symbolic(env, f, h, N, CHOL_KIND_NORMAL, print, &cv);
+    const int st = cones ? chol_symbolic_cones(env, f, cones)
+                         : chol_symbolic(env, f, h, N, CHOL_KIND_NORMAL, print, &cv);
     if (st) return st;
   }
   bar_normal_free(&work->normal);
@@ -297,8 +298,8 @@ int symbolic_rows(vntenv *env, barwork *work, int print, const int32_t *keep, in
   }
   const bool block = d && d->kind == 1 && d->count > 0;
   if (block)
-    chol_fill_dense_block(env, m, v->matbeg, v->matend, v->matind, v->matval, d->count, d->list, c->rpos,
-                          d->blockbeg, d->blockind, d->blockval);
+    chol_fill_dense_block(env, m, v->matbeg, v->matend, v->matind, v->matval, d->count, d->list, c->rpos, d->blockbeg,
+                          d->blockind, d->blockval);
   c->src = cholnormal{h,
                       block ? d->count : 0,
                       c->n,

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "base/env.h"
-#include "base/util_detclock.h"
 #include "barrier/bar_measure.h"
 #include "barrier/bar_start.h"
 #include "barrier/bar_work.h"
+#include "base/env.h"
+#include "base/util_detclock.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"

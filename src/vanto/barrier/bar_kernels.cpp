@@ -193,7 +193,8 @@ int bar_predictor_rhs(vntenv *env, barwork *work, double *colrhs, double *nerhs)
   env_charge(env, 3 * uint64_t(n) + 2 * uint64_t(m) + 1);
   const densecols *d = work->dense;
   const bool kind1 = d && d->kind == 1 && d->count > 0;
-  const int st = kind1 ? bar_matvec_ax_sparse(env, work, nerhs, colrhs, d->mark) : bar_matvec_ax(env, work, nerhs, colrhs);
+  const int st = kind1 ? bar_matvec_ax_sparse(env, work, nerhs, colrhs, d->mark)
+                       : bar_matvec_ax(env, work, nerhs, colrhs);
   if (st != 0) return st;
   for (int32_t i = 0; i < m; ++i) nerhs[i] += it->presid[i];
   if (kind1)
@@ -215,8 +216,7 @@ void bar_second_order_terms(vntenv *env, const barview *v, const barpoint *pt, b
   if (v->boundflags & 1)
     for (int32_t j = 0; j < n; ++j)
       it->corrup[j] = finite_ub(ub[j]) ? -it->dw[j] * (it->uresid[j] - dx[j] + ub[j] * dtau) / pt->s[j] : 0.0;
-  for (int32_t i = 0; i < m; ++i)
-    it->corrlo[n + i] = v->sense[i] != 'E' ? -dx[n + i] * dz[n + i] / x[n + i] : 0.0;
+  for (int32_t i = 0; i < m; ++i) it->corrlo[n + i] = v->sense[i] != 'E' ? -dx[n + i] * dz[n + i] / x[n + i] : 0.0;
   env_charge(env, 2 * uint64_t(n) + uint64_t(m) + 1);
 }
 
@@ -290,7 +290,8 @@ void bar_take_step(vntenv *env, const barview *v, barpoint *pt, const bariterate
     const double t = pt->tau;
     for (int32_t j = 0; j < n; ++j) {
       const double l = v->lb[j];
-      if (l > -BAR_INF && l != 0.0 && !(pt->x[j] - l * t > 0.0)) pt->x[j] = l * t + 4.0 * DBL_EPSILON * std::fabs(l * t);
+      if (l > -BAR_INF && l != 0.0 && !(pt->x[j] - l * t > 0.0))
+        pt->x[j] = l * t + 4.0 * DBL_EPSILON * std::fabs(l * t);
     }
   }
   pt->xnorm = bar_norm1_counted(pt->x, N, clock);
@@ -371,8 +372,8 @@ void tau_job(mtmember *, void *data) {
   tau_sums(a->v, a->pt, a->it, cf, ce, rf, re, &b->result[0], &b->result[1], &b->ticks);
 }
 
-void combine_range(const barview *v, const barpoint *pt, bariterate *it, int32_t cf, int32_t ce, int32_t rf,
-                   int32_t re, double d, uint64_t *ticks) {
+void combine_range(const barview *v, const barpoint *pt, bariterate *it, int32_t cf, int32_t ce, int32_t rf, int32_t re,
+                   double d, uint64_t *ticks) {
   const int32_t n = v->ncolsall;
   const double tau = pt->tau, *lb = v->lb, *ub = v->ub;
   for (int32_t i = rf; i < re; ++i) it->dy[i] -= d * it->hsdy[i];
@@ -436,8 +437,8 @@ int bar_tau_step(vntenv *env, barwork *work, const barview *v, const barpoint *p
   return 0;
 }
 
-int bar_hsd_combine(vntenv *env, barwork *work, const barview *v, const barpoint *pt, bariterate *it,
-                    detclock *clock, double d) {
+int bar_hsd_combine(vntenv *env, barwork *work, const barview *v, const barpoint *pt, bariterate *it, detclock *clock,
+                    double d) {
   if (!bar_on_team(work, v)) {
     uint64_t ticks = 0;
     combine_range(v, pt, it, 0, v->ncolsall, 0, v->nrows, d, &ticks);

@@ -54,8 +54,8 @@ int bar_tau_step(vntenv *env, barwork *work, const barview *v, const barpoint *p
                  detclock *clock, double t);
 // Subtracts d times the second solution from the direction. 0 or the status
 // of the team run.
-int bar_hsd_combine(vntenv *env, barwork *work, const barview *v, const barpoint *pt, bariterate *it,
-                    detclock *clock, double d);
+int bar_hsd_combine(vntenv *env, barwork *work, const barview *v, const barpoint *pt, bariterate *it, detclock *clock,
+                    double d);
 
 // Results of a residual range, each divided by tau.
 struct bar_resid_norms {

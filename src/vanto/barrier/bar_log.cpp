@@ -1,11 +1,11 @@
 // The barrier's iteration log.
 #include "barrier/bar_log.h"
 
+#include "barrier/bar_work.h"
 #include "base/env.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
-#include "barrier/bar_work.h"
 
 namespace {
 

@@ -321,8 +321,8 @@ int64_t bar_max_corrections(const vntenv *env, const barwork *work) {
   const barview *v = work->view;
   const cholfactor *f = work->factor;
   if (!f) return 0;
-  const double r =
-      f->opcount / (2.0 * (double(f->lnnz) + double(v->nnz)) + 30.0 * (double(v->nrows) + double(v->ncolsall)));
+  const double r = f->opcount /
+                   (2.0 * (double(f->lnnz) + double(v->nnz)) + 30.0 * (double(v->nrows) + double(v->ncolsall)));
   const double h = 30.0 * (double(v->threads) - 1.0) + 50.0;
   if (r < h) return 0;
   const double dd = f->oocwanted ? 500.0 : h;

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "barrier/bar_work.h"
 #include "base/env.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
-#include "barrier/bar_work.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
 
@@ -194,8 +194,8 @@ void bar_residual_targets(vntenv *env, const barwork *work, double *primal, doub
 }
 
 int bar_measures_nan(const barpoint *pt) {
-  const double f[] = {pt->pinf,  pt->pinfmax, pt->uinf, pt->uinfmax, pt->dinf, pt->dinfmax, pt->pobj,
-                      pt->dobj,  pt->gap,     pt->complsum, pt->tau,  pt->kappa, pt->relpinf, pt->reldinf};
+  const double f[] = {pt->pinf, pt->pinfmax, pt->uinf,     pt->uinfmax, pt->dinf,  pt->dinfmax, pt->pobj,
+                      pt->dobj, pt->gap,     pt->complsum, pt->tau,     pt->kappa, pt->relpinf, pt->reldinf};
   for (double q : f)
     if (std::isnan(q)) return 1;
   return 0;

@@ -34,8 +34,7 @@ int recover_dx(vntenv *env, barwork *work, double *dx, const double *dy) {
 
 void print_line(vntenv *env, double orig, double refined, double target, int iters) {
   if (env->bar->BARDISPLAY >= 2)
-    msg_print(env->resch, "Refinement - orig %.2e, refined %.2e, target %.2e, %d iter\n", orig, refined, target,
-              iters);
+    msg_print(env->resch, "Refinement - orig %.2e, refined %.2e, target %.2e, %d iter\n", orig, refined, target, iters);
 }
 
 }  // namespace

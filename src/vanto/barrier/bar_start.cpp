@@ -166,8 +166,10 @@ int bar_start_least_squares(vntenv *env, barwork *work, int *outcome) {
     shifted = true;
     for (int32_t j = 0; j < n; ++j) {
       const bool fl = finite_lb(lb[j]) && lb[j] != 0.0;
-      if (fl) x[j] = lb[j];
-      else if (F == 3 && !finite_lb(lb[j]) && finite_ub(ub[j])) x[j] = ub[j];
+      if (fl)
+        x[j] = lb[j];
+      else if (F == 3 && !finite_lb(lb[j]) && finite_ub(ub[j]))
+        x[j] = ub[j];
     }
   }
   const int32_t N = work->factor->dim;
@@ -200,8 +202,7 @@ int bar_start_least_squares(vntenv *env, barwork *work, int *outcome) {
     std::copy(sol, sol + m, y);
   }
   if (const int st = bar_matvec_aty(env, work, z, y)) return st;
-  for (int32_t j = 0; j < n; ++j)
-    z[j] = (finite_lb(lb[j]) || finite_ub(ub[j])) ? sigma * c[j] - z[j] : 0.0;
+  for (int32_t j = 0; j < n; ++j) z[j] = (finite_lb(lb[j]) || finite_ub(ub[j])) ? sigma * c[j] - z[j] : 0.0;
   for (int32_t i = 0; i < m; ++i) z[n + i] = -z[n + i];
   if (F >= 2)
     for (int32_t j = 0; j < n; ++j)

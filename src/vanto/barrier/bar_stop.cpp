@@ -314,8 +314,7 @@ limits:
   }
   if (status == 0) {
     if (std::fabs(p->dobj + o) > 9.999999999999999e75 || std::fabs(p->pobj + o) > 9.999999999999999e75) status = 42;
-    if (p->complsum > 1e75 || p->xnormcols > 1e75 || p->xnorm > 1e75 || p->ynorm > 1e75 || p->znorm > 1e75)
-      status = 42;
+    if (p->complsum > 1e75 || p->xnormcols > 1e75 || p->xnorm > 1e75 || p->ynorm > 1e75 || p->znorm > 1e75) status = 42;
   }
 
 callback:
@@ -326,8 +325,8 @@ callback:
     if (cb.func) {
       env_lockguard g;
       env_lock(&g, env);
-      const int r = reinterpret_cast<VNTCALLBACKFUNC>(cb.func)(
-          env, work->lp, v->qdiag ? VNT_CALLBACK_QPBARRIER : VNT_CALLBACK_BARRIER, cb.handle);
+      const int r = reinterpret_cast<VNTCALLBACKFUNC>(
+          cb.func)(env, work->lp, v->qdiag ? VNT_CALLBACK_QPBARRIER : VNT_CALLBACK_BARRIER, cb.handle);
       env_unlock(&g);
       if (r) {
         status = 13;

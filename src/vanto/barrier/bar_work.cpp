@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "barrier/bar_engine.h"
 #include "base/env.h"
 #include "base/err.h"
 #include "base/mem.h"
@@ -13,7 +14,6 @@
 #include "base/mt/thr.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
-#include "barrier/bar_engine.h"
 #include "cholesky/chol_factor.h"
 #include "cholesky/chol_order.h"
 #include "problem/prob_hooks.h"
@@ -314,9 +314,9 @@ int bar_iterate_create(vntenv *env, barwork *work, int cone) {
   const barview *v = work->view;
   const int64_t N = int64_t(v->nrows) + v->ncolsall, C = v->ncolsall, R = v->nrows, K = v->ncones;
   bool ok = true;
-  for (double **p : {&it->dx, &it->dy, &it->dz, &it->corrlo, &it->bdx, &it->bdy, &it->bdz, &it->bcorrlo,
-                     &it->bcolrhs, &it->refdx, &it->refdy, &it->dresid, &it->theta, &it->nerhs, &it->hsdrhs,
-                     &it->colrhs, &it->hsdaux, &it->hsdx})
+  for (double **p :
+       {&it->dx, &it->dy, &it->dz, &it->corrlo, &it->bdx, &it->bdy, &it->bdz, &it->bcorrlo, &it->bcolrhs, &it->refdx,
+        &it->refdy, &it->dresid, &it->theta, &it->nerhs, &it->hsdrhs, &it->colrhs, &it->hsdaux, &it->hsdx})
     ok = (*p = mem_calloc_n<double>(N)) && ok;
   for (double **p : {&it->presid, &it->hsdy}) ok = (*p = mem_calloc_n<double>(R)) && ok;
   if (v->boundflags & 1)
@@ -357,10 +357,10 @@ void bar_iterate_free(bariterate **itp) {
   bariterate *it = *itp;
   bar_point_free(&it->saveslot.point);
   bar_point_free(&it->bestslot.point);
-  for (double **p : {&it->dx, &it->ds, &it->dy, &it->dz, &it->dw, &it->corrlo, &it->corrup, &it->bdx, &it->bdy,
-                     &it->bdz, &it->bcorrlo, &it->bcolrhs, &it->bds, &it->bdw, &it->bcorrup, &it->refdx,
-                     &it->refdy, &it->presid, &it->dresid, &it->uresid, &it->theta, &it->nerhs, &it->hsdrhs,
-                     &it->colrhs, &it->hsdaux, &it->hsdx, &it->hsdy, &it->conec})
+  for (double **p : {&it->dx,      &it->ds,     &it->dy,     &it->dz,      &it->dw,      &it->corrlo, &it->corrup,
+                     &it->bdx,     &it->bdy,    &it->bdz,    &it->bcorrlo, &it->bcolrhs, &it->bds,    &it->bdw,
+                     &it->bcorrup, &it->refdx,  &it->refdy,  &it->presid,  &it->dresid,  &it->uresid, &it->theta,
+                     &it->nerhs,   &it->hsdrhs, &it->colrhs, &it->hsdaux,  &it->hsdx,    &it->hsdy,   &it->conec})
     mem_free(p);
   for (double *&p : it->conen) mem_free(&p);
   for (double *&p : it->conek) mem_free(&p);

@@ -21,8 +21,8 @@ struct cholfactor;  // the sparse factor of the normal equations (null until mad
 struct cholview;
 struct barnormal;  // the normal-equations engine's copy of the matrix (bar_engine.h)
 
-constexpr double BAR_INF = 1e20;       // a bound at or beyond this is absent
-constexpr double BAR_NONE = 1e75;      // a measure that has no value yet
+constexpr double BAR_INF = 1e20;   // a bound at or beyond this is absent
+constexpr double BAR_NONE = 1e75;  // a measure that has no value yet
 constexpr int32_t BAR_NOTHREADS = 2100000000;
 
 // The constraint matrix stored by rows; entries of a row in ascending column
@@ -64,9 +64,9 @@ struct barview {
   int32_t nlbfinite;
   int32_t nubfinite;
   int32_t nfree;
-  int32_t *freecols;  // owned; only when nfree > 0 at creation
-  int64_t npairs;     // complementary pairs, set by the main loop
-  int32_t threads;    // only ever lowered
+  int32_t *freecols;    // owned; only when nfree > 0 at creation
+  int64_t npairs;       // complementary pairs, set by the main loop
+  int32_t threads;      // only ever lowered
   barrowcopy *rowwise;  // owned; null until bar_rowcopy_create
   int32_t ncones;
   int64_t *conebeg;
@@ -134,7 +134,7 @@ struct bariterate {
   double *theta;       // n + m
   double *nerhs;       // m + dense count
   double *hsdrhs, *colrhs, *hsdaux, *hsdx, *hsdy;
-  int32_t hsdmode;     // 0 standard, 1 or 2 homogeneous
+  int32_t hsdmode;  // 0 standard, 1 or 2 homogeneous
   int32_t residscale;
   double dtau, dkappa, alphatau, alphakappa, dtauaff, dkappaaff;
   double pshift, dshift;  // primal and dual shifts of the start
@@ -192,8 +192,8 @@ void bar_cone_free(barcone **cp);
 // fills the job slots, runs one job per block and combines the results in
 // thread order.
 struct barblock {
-  int32_t nthreads;  // T
-  int32_t tid;       // t
+  int32_t nthreads;            // T
+  int32_t tid;                 // t
   int32_t acolfirst, acolend;  // column range of the products (equal nonzero shares)
   int32_t arowfirst, arowend;  // row range of the products
   double *dwork;               // nrows partial sums (buffer of the thread)
@@ -222,7 +222,7 @@ struct barwork {
   cholfactor *factor;
   densecols *dense;
   vntlp *lp;
-  barteam *team;  // per-thread blocks; null runs everything serially
+  barteam *team;      // per-thread blocks; null runs everything serially
   barnormal *normal;  // null until bar_symbolic_normal
   barcone *cone;      // cone programs only
 };

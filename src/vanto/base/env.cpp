@@ -12,15 +12,15 @@
 
 #include "base/env_apiframe.h"
 #include "base/env_callback.h"
-#include "base/err.h"
 #include "base/env_handles.h"
 #include "base/env_limits.h"
+#include "base/err.h"
+#include "base/io_textstream.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/mt/thr.h"
 #include "base/param.h"
 #include "problem/prob.h"
-#include "base/io_textstream.h"
 
 namespace {
 std::once_flag g_atexit_once;
@@ -67,8 +67,10 @@ namespace {
 // caller's (the list also holds what other threads registered meanwhile,
 // so its length is no work the caller can count on).
 void charge_walk(vntenv *env, vntenv *caller, uint64_t walked) {
-  if (!caller) env_charge(env, walked + 1);
-  else env_charge(caller, 1);
+  if (!caller)
+    env_charge(env, walked + 1);
+  else
+    env_charge(caller, 1);
 }
 }  // namespace
 
@@ -184,8 +186,8 @@ vntenv *env_create(int *status, int root, vntenv *parent) {
   env->warnch = msg_channel_create(env);
   env->resch = msg_channel_create(env);
   env->logch = msg_channel_create(env);
-  if (!env->gen || !env->mip || !env->bar || !env->qp || !env->net || !env->errch || !env->warnch ||
-      !env->resch || !env->logch) {
+  if (!env->gen || !env->mip || !env->bar || !env->qp || !env->net || !env->errch || !env->warnch || !env->resch ||
+      !env->logch) {
     st = VNTERR_NO_MEMORY;
     goto fail;
   }
@@ -204,8 +206,7 @@ vntenv *env_create(int *status, int root, vntenv *parent) {
     if (override_file) param_override_file(env, override_file);
   }
 
-  if ((st = util_detclock_block_init(env->ticks, (!root && parent) ? env_clock(parent) : nullptr)) != 0)
-    goto fail;
+  if ((st = util_detclock_block_init(env->ticks, (!root && parent) ? env_clock(parent) : nullptr)) != 0) goto fail;
   if ((st = env_push_limits(env)) != 0) goto fail;
 
   *status = 0;
@@ -287,9 +288,7 @@ void env_free_object(vntenv *env, env_regentry *e) {
       }
       env_unregister_object(env, e->kind, e->object);
       break;
-    default:
-      env_unregister_object(env, e->kind, e->object);
-      break;
+    default: env_unregister_object(env, e->kind, e->object); break;
   }
 }
 }  // namespace
@@ -323,8 +322,7 @@ void VNTinitialize(void) { g_shared_object = true; }
 
 void VNTfinalize(void) { mem_release_all(); }
 
-int VNTgetchannels(VNTCENVptr env, VNTCHANNELptr *res, VNTCHANNELptr *warn, VNTCHANNELptr *err,
-                   VNTCHANNELptr *log) {
+int VNTgetchannels(VNTCENVptr env, VNTCHANNELptr *res, VNTCHANNELptr *warn, VNTCHANNELptr *err, VNTCHANNELptr *log) {
   api_frame f(env, api_frame::QUIET);
   if (int st = f.check_env()) return f.ret(st);
   if (res) *res = env->resch;

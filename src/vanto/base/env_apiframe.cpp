@@ -6,8 +6,8 @@
 #include "base/env.h"
 #include "base/env_callback.h"
 #include "base/err.h"
-#include "problem/prob_lp.h"
 #include "base/mem.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 
 int env_check_handles(const vntenv *env, const vntlp *lp) {

@@ -10,15 +10,15 @@
 #include <mutex>
 #include <vector>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
-#include "base/err.h"
+#include "base/env_apiframe.h"
 #include "base/env_limits.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
-#include "base/param.h"
 #include "base/mt/mt.h"
 #include "base/mt/thr.h"
+#include "base/param.h"
 
 namespace {
 
@@ -456,12 +456,12 @@ int cb_profile_event(vntenv *env, int event) {
 
 extern "C" {
 
-#define CB_ACCESSORS(lower, K)                                                          \
-  int VNTset##lower##callbackfunc(VNTENVptr env, VNTCALLBACKFUNC callback, void *cbhandle) { \
-    return cb_set<K>(env, callback, cbhandle);                                          \
-  }                                                                                     \
+#define CB_ACCESSORS(lower, K)                                                                      \
+  int VNTset##lower##callbackfunc(VNTENVptr env, VNTCALLBACKFUNC callback, void *cbhandle) {        \
+    return cb_set<K>(env, callback, cbhandle);                                                      \
+  }                                                                                                 \
   int VNTget##lower##callbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p) { \
-    return cb_get<K>(env, callback_p, cbhandle_p);                                      \
+    return cb_get<K>(env, callback_p, cbhandle_p);                                                  \
   }
 CB_ACCESSORS(lp, CB_LP)
 CB_ACCESSORS(tuning, CB_TUNING)

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "base/env.h"
-#include "base/err.h"
 #include "base/env_limits.h"
+#include "base/err.h"
 #include "base/io_textstream.h"
 #include "base/mem.h"
 #include "base/param.h"

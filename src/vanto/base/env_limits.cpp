@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "base/env_apiframe.h"
-#include "base/util_detclock.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "base/util_detclock.h"
 #include "base/util_timer.h"
 
 namespace {
@@ -77,8 +77,7 @@ void env_pop_limits(vntenv *env) {
 
 void env_pop_limits_with(vntenv *env) { env_pop_limits(env); }
 
-void env_restart_limits(vntenv *env, double timelimit, double dettimelimit, uint64_t *ticklimit,
-                        double *deadline) {
+void env_restart_limits(vntenv *env, double timelimit, double dettimelimit, uint64_t *ticklimit, double *deadline) {
   limitframe *f = env ? env->limits : nullptr;
   if (f) {
     f->starttime = f->lasttime = util_time(env);
@@ -229,7 +228,14 @@ int env_abort_to_mip_status(int status) {
 
 int env_is_dettime_stop(int status) {
   switch (status) {
-    case 14: case 15: case 25: case 39: case 131: case 132: case VNTERR_PRESLV_DETTIME_LIM: case VNTERR_IIS_SUB_DETTIME_LIM: return 1;
+    case 14:
+    case 15:
+    case 25:
+    case 39:
+    case 131:
+    case 132:
+    case VNTERR_PRESLV_DETTIME_LIM:
+    case VNTERR_IIS_SUB_DETTIME_LIM: return 1;
     default: return 0;
   }
 }

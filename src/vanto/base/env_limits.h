@@ -20,13 +20,13 @@ struct limitframe {
   limitframe *enclosing;  // null for the bottom frame
   double deadline;        // absolute time on the environment's clock; 1e75 none
   double starttime;
-  double lasttime;        // time read at the last time check
-  double elapsed;         // seconds accumulated between time checks
-  uint64_t ticklimit;     // absolute tick count; all ones none
+  double lasttime;     // time read at the last time check
+  double elapsed;      // seconds accumulated between time checks
+  uint64_t ticklimit;  // absolute tick count; all ones none
   uint64_t startticks;
-  uint64_t lastticks;     // count at the last time check
-  uint64_t nextcheck;     // count from which the time is read again
-  uint64_t accticks;      // ticks accumulated between time checks
+  uint64_t lastticks;  // count at the last time check
+  uint64_t nextcheck;  // count from which the time is read again
+  uint64_t accticks;   // ticks accumulated between time checks
 };
 
 // Stop statuses.
@@ -51,8 +51,7 @@ void env_pop_limits_with(vntenv *env);
 // Restarts the top frame from now without limits, then applies the two
 // limits as a push does. Stores the new tick limit and deadline (either out
 // may be null).
-void env_restart_limits(vntenv *env, double timelimit, double dettimelimit, uint64_t *ticklimit,
-                        double *deadline);
+void env_restart_limits(vntenv *env, double timelimit, double dettimelimit, uint64_t *ticklimit, double *deadline);
 // Copies the deadline and tick limit (start time and start ticks) of the
 // parent's top frame into the child's top frame.
 void env_inherit_limits(vntenv *child, const vntenv *parent);

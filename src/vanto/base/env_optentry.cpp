@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <new>
 
+#include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/env_callback.h"
-#include "base/env.h"
-#include "base/err.h"
 #include "base/env_limits.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
+#include "base/mt/thr.h"
 #include "base/param.h"
 #include "base/util.h"
 #include "problem/prob_predicates.h"
-#include "base/mt/thr.h"
 
 // One row per entry, in the order of opt_entry_id.
 const opt_entry_desc opt_entries[OPT_NENTRIES] = {
@@ -26,8 +26,7 @@ const opt_entry_desc opt_entries[OPT_NENTRIES] = {
     {"VNThybnetopt", OPT_OUTER_NONE, OPT_TEAM_MAX, OPT_STATUS_REPORT, OPT_EVENTS_NONE, false, true, false},
     {"VNTmipopt", OPT_OUTER_NONE, OPT_TEAM_MAX, OPT_STATUS_REPORT, OPT_EVENTS_MIP, false, true, false},
     {"VNTNETprimopt", OPT_OUTER_NONE, OPT_TEAM_ONE, OPT_STATUS_PASS, OPT_EVENTS_OPT, true, true, false},
-    {"VNTstrongbranch", OPT_OUTER_REPORTED, OPT_TEAM_COUNT, OPT_STATUS_REPORT, OPT_EVENTS_NONE, false, false,
-     true},
+    {"VNTstrongbranch", OPT_OUTER_REPORTED, OPT_TEAM_COUNT, OPT_STATUS_REPORT, OPT_EVENTS_NONE, false, false, true},
     {"VNTsiftopt", OPT_OUTER_NONE, OPT_TEAM_MAX, OPT_STATUS_REPORT, OPT_EVENTS_NONE, false, true, false},
 };
 

@@ -7,10 +7,10 @@
 
 #include "base/env.h"
 #include "base/env_callback.h"
+#include "base/io_textenc.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
-#include "base/io_textenc.h"
 
 namespace {
 struct errrow {
@@ -103,12 +103,9 @@ bool err_is_silent(int status, int64_t presolve_msgs) {
     case VNTERR_PRESLV_INF:
     case VNTERR_PRESLV_UNBD:
     case VNTERR_PRESLV_TIME_LIM:
-    case VNTERR_PRESLV_DETTIME_LIM:
-      return presolve_msgs == 0;
-    case ERR_MT_SIGNALLED:
-      return true;
-    default:
-      return false;
+    case VNTERR_PRESLV_DETTIME_LIM: return presolve_msgs == 0;
+    case ERR_MT_SIGNALLED: return true;
+    default: return false;
   }
 }
 
@@ -196,8 +193,7 @@ extern "C" const char *VNTgeterrorstring(VNTCENVptr env, int errcode, char *buff
     // its index is never read.
     const vntenv *e = env_handle_ok(env) ? env : nullptr;
     const char *t = err_lookup(e, errcode);
-    std::snprintf(buffer_str, VNTMESSAGEBUFSIZE, "VANTO Error %5d: %s.\n", errcode,
-                  t ? t : "Unknown error code");
+    std::snprintf(buffer_str, VNTMESSAGEBUFSIZE, "VANTO Error %5d: %s.\n", errcode, t ? t : "Unknown error code");
     if (t) {
       if (e) err_line_to_api(e, buffer_str);
       result = buffer_str;

@@ -1,17 +1,17 @@
 // Block compression of 32-bit words; format described in io_blockzip.h.
 #include "base/io_blockzip.h"
 
-#include "base/util_detclock.h"
 #include "base/mem.h"
+#include "base/util_detclock.h"
 
 namespace {
 
-constexpr int BZ_WINDOW = 4096;           // positions a reference can reach back
-constexpr uint32_t BZ_NONE = 4096;        // "no entry" in the chain links
-constexpr int BZ_HASHES = 65536;          // number of hash chains
-constexpr int64_t BZ_MAXLEN = 270;        // longest reference
-constexpr uint32_t BZ_ZERO_DIST = 4095;   // D of a zero run
-constexpr int BZ_DAMAGED = VNTERR_WORK_FILE_READ;          // "Failure on temporary file read"
+constexpr int BZ_WINDOW = 4096;                    // positions a reference can reach back
+constexpr uint32_t BZ_NONE = 4096;                 // "no entry" in the chain links
+constexpr int BZ_HASHES = 65536;                   // number of hash chains
+constexpr int64_t BZ_MAXLEN = 270;                 // longest reference
+constexpr uint32_t BZ_ZERO_DIST = 4095;            // D of a zero run
+constexpr int BZ_DAMAGED = VNTERR_WORK_FILE_READ;  // "Failure on temporary file read"
 
 inline uint32_t bz_hash(uint32_t w) { return (w & 0xFFFFu) ^ (w >> 16); }
 

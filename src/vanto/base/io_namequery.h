@@ -15,8 +15,8 @@
 // Returns the query's status; 1207 of a measuring call (storespace <= 0)
 // comes back negated so the caller does not print it.
 template <class Open, class Pack>
-int util_name_range_query(vntenv *env, char **name, char *namestore, int64_t storespace, int64_t *surplus,
-                          int begin, int end, Open open, Pack pack) {
+int util_name_range_query(vntenv *env, char **name, char *namestore, int64_t storespace, int64_t *surplus, int begin,
+                          int end, Open open, Pack pack) {
   if (surplus) *surplus = 0;
   int64_t c = end >= begin ? int64_t(end) - begin + 1 : 0;
   // The API encoding may need up to four bytes a character.

@@ -122,9 +122,7 @@ int util_itoa(char *buf, int64_t v) {
 
 // ---- ASCII and UTF-8 tests -------------------------------------------------
 
-int util_ascii_compatible(int type) {
-  return type == UCNV_LATIN_1 || type == UCNV_UTF8 || type == UCNV_US_ASCII;
-}
+int util_ascii_compatible(int type) { return type == UCNV_LATIN_1 || type == UCNV_UTF8 || type == UCNV_US_ASCII; }
 
 int util_is_ascii(const char *s) {
   if (!s) return 1;
@@ -249,14 +247,11 @@ int util_converter_unit_width(const UConverter *conv) {
   switch (ucnv_getType(conv)) {
     case UCNV_UTF16_BigEndian:
     case UCNV_UTF16_LittleEndian:
-    case UCNV_UTF16:
-      return 2;
+    case UCNV_UTF16: return 2;
     case UCNV_UTF32_BigEndian:
     case UCNV_UTF32_LittleEndian:
-    case UCNV_UTF32:
-      return 4;
-    default:
-      return 1;
+    case UCNV_UTF32: return 4;
+    default: return 1;
   }
 }
 

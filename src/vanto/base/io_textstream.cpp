@@ -20,10 +20,10 @@
 
 #include "base/env.h"
 #include "base/err.h"
+#include "base/io_textenc.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/util_numfmt.h"
-#include "base/io_textenc.h"
 
 namespace {
 
@@ -38,14 +38,13 @@ constexpr int IO_OPEN_READ = VNTERR_FAIL_OPEN_READ;
 constexpr int IO_FILE_IO = VNTERR_FILE_IO;
 constexpr int IO_OVERFLOW = VNTERR_OVERFLOW;
 
-constexpr size_t IO_RAW = 32;        // encoded bytes per chunk
-constexpr int32_t IO_WIDE = 64;      // UTF-16 units from one chunk
+constexpr size_t IO_RAW = 32;                 // encoded bytes per chunk
+constexpr int32_t IO_WIDE = 64;               // UTF-16 units from one chunk
 constexpr int32_t IO_WIDE_NFC = 3 * IO_WIDE;  // NFC may expand up to three times
 constexpr size_t IO_TEXT = 4 * IO_WIDE_NFC;   // UTF-8 of the normalised units
-constexpr size_t IO_ZBUF = 16384;    // compressed bytes per codec transfer
-constexpr size_t IO_BLOCK = 65536;   // read-ahead of a plain file opened for reading
-constexpr int64_t IO_PIECE = 8192;   // piece of io_read_long_line
-
+constexpr size_t IO_ZBUF = 16384;             // compressed bytes per codec transfer
+constexpr size_t IO_BLOCK = 65536;            // read-ahead of a plain file opened for reading
+constexpr int64_t IO_PIECE = 8192;            // piece of io_read_long_line
 
 // ---- in-process codecs behind a FILE ----------------------------------------
 
@@ -305,8 +304,8 @@ static FILE *io_open_decompressing(const char *name, int kind) {
   return io_z_wrap(f, kind, 0);
 }
 
-FILE *io_open_compressed(vntenv *env, const char *name, const char *mode, const char *ext, int exact,
-                         int compress, int *status) {
+FILE *io_open_compressed(vntenv *env, const char *name, const char *mode, const char *ext, int exact, int compress,
+                         int *status) {
   int dummy = 0;
   if (!status) status = &dummy;
   if (!name || !*name) {
@@ -411,11 +410,11 @@ struct textstream {
   // them one by one would give the same bytes.  Such a run keeps the chunk
   // borders at every 32 bytes from its start, so that it can be cut back to
   // the current chunk where a chunk-by-chunk reader would stand.
-  int blk_ok;        // the stream may read ahead (a plain file it opened for reading)
-  int blk_done;      // the last fill of the block came back short (end of the file or an error)
-  int in_block;      // the text is a run of ASCII chunks inside the block
-  int pending;       // the converter holds bytes of an unfinished character
-  int chunk_ahead;   // in a run, at a chunk border: the chunk after it counts as fetched
+  int blk_ok;       // the stream may read ahead (a plain file it opened for reading)
+  int blk_done;     // the last fill of the block came back short (end of the file or an error)
+  int in_block;     // the text is a run of ASCII chunks inside the block
+  int pending;      // the converter holds bytes of an unfinished character
+  int chunk_ahead;  // in a run, at a chunk border: the chunk after it counts as fetched
   char *blk;
   size_t blk_pos, blk_len;
 };
@@ -438,8 +437,8 @@ static void io_free_stream(textstream **tsp) {
   mem_free(tsp);
 }
 
-int io_open(vntenv *env, const char *path, FILE *fp, const char *mode, const char *ext, const char *encoding,
-            int exact, int compress, textstream **out) {
+int io_open(vntenv *env, const char *path, FILE *fp, const char *mode, const char *ext, const char *encoding, int exact,
+            int compress, textstream **out) {
   if (!out) return IO_NULL_POINTER;
   *out = nullptr;
   auto *ts = static_cast<textstream *>(mem_calloc(1, sizeof(textstream)));
@@ -507,8 +506,7 @@ int io_open(vntenv *env, const char *path, FILE *fp, const char *mode, const cha
     // its bytes as they come, as a chunk-by-chunk read takes them.
     struct stat sb;
     // Without memory for the block the file is read chunk by chunk.
-    if (fstat(fileno(ts->file), &sb) == 0 && S_ISREG(sb.st_mode))
-      ts->blk = static_cast<char *>(mem_alloc(IO_BLOCK));
+    if (fstat(fileno(ts->file), &sb) == 0 && S_ISREG(sb.st_mode)) ts->blk = static_cast<char *>(mem_alloc(IO_BLOCK));
     ts->blk_ok = ts->blk != nullptr;
   }
   if (status != 0) {
@@ -639,8 +637,8 @@ static int io_refill(textstream *ts, size_t want) {
   ts->text_pos = 0;
   ts->text_fill = 0;
   UErrorCode err = U_ZERO_ERROR;
-  if (ts->ascii_ok && util_is_ascii_prefix(ts->raw, int64_t(ts->raw_fill)) &&
-      !std::memchr(ts->raw, 0, ts->raw_fill) && ucnv_toUCountPending(ts->converter, &err) == 0) {
+  if (ts->ascii_ok && util_is_ascii_prefix(ts->raw, int64_t(ts->raw_fill)) && !std::memchr(ts->raw, 0, ts->raw_fill) &&
+      ucnv_toUCountPending(ts->converter, &err) == 0) {
     std::memcpy(ts->text, ts->raw, ts->raw_fill);
     ts->text_fill = ts->raw_fill;
     ts->raw_fill = 0;

@@ -31,8 +31,8 @@ int io_compression_kind(const char *name);
 // already ends with it).  A failure prints 1423 with the name (and a second
 // time with the extended name) and sets *status to -1423; 1421 for no name and
 // 1001 are left to the caller.  Directories are refused like missing files.
-FILE *io_open_compressed(vntenv *env, const char *name, const char *mode, const char *ext, int exact,
-                         int compress, int *status);
+FILE *io_open_compressed(vntenv *env, const char *name, const char *mode, const char *ext, int exact, int compress,
+                         int *status);
 // Opens a file for writing (a compressed name through its compressor when
 // `compress` is set).  Null when nothing could be opened; nothing printed.
 FILE *io_open_compressed_write(const char *name, const char *mode, int compress);
@@ -55,8 +55,8 @@ void io_print_file_error(vntenv *env, int code, const char *path);
 // mode writes.  `encoding` null or empty: the platform default converter
 // (ISO-8859-1 for a US-ASCII default).  Statuses: 0, 1001, 1235, 1421, 1422,
 // -1423 (already printed).  *out is null after a failure.
-int io_open(vntenv *env, const char *path, FILE *fp, const char *mode, const char *ext, const char *encoding,
-            int exact, int compress, textstream **out);
+int io_open(vntenv *env, const char *path, FILE *fp, const char *mode, const char *ext, const char *encoding, int exact,
+            int compress, textstream **out);
 // Closes and frees the stream (null handles ignored) and nulls *ts.  Returns
 // `status`, replaced by the stream's first error when `status` is 0 or not an
 // error code.  The close of the file itself is checked (1426).

@@ -6,13 +6,13 @@
 #include <climits>
 #include <cstring>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
-#include "base/err.h"
+#include "base/env_apiframe.h"
 #include "base/env_handles.h"
+#include "base/err.h"
+#include "base/io_textenc.h"
 #include "base/mem.h"
 #include "base/param.h"
-#include "base/io_textenc.h"
 
 namespace {
 
@@ -103,14 +103,9 @@ void msg_deliver(vntchannel *ch, const char *text, size_t len, int ascii) {
       n = len;
     }
     switch (d->kind) {
-      case MSG_FILE:
-        std::fwrite(out, 1, n, d->fp);
-        break;
-      case MSG_FUNC:
-        d->func(d->handle, out);
-        break;
-      default:
-        break;
+      case MSG_FILE: std::fwrite(out, 1, n, d->fp); break;
+      case MSG_FUNC: d->func(d->handle, out); break;
+      default: break;
     }
   }
 }

@@ -168,8 +168,7 @@ int param_set_many(vntenv *env, int count, const int *nums, const uint64_t *slot
 // Saves the N listed parameters when made and puts them back when it leaves
 // scope (nothing is put back when the save failed). dbl(num) reads the saved
 // value of a listed double parameter (0 for one not listed).
-template <int N>
-struct param_restore_guard {
+template <int N> struct param_restore_guard {
   vntenv *env;
   const int (&nums)[N];
   uint64_t slots[N] = {};

@@ -4,11 +4,11 @@
 
 #include "base/env.h"
 #include "base/err.h"
+#include "base/io_textenc.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/param_api.h"
-#include "base/io_textenc.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -212,8 +212,7 @@ int VNTinfointparam(VNTCENVptr env, int whichparam, VNTINT *defvalue_p, VNTINT *
   });
 }
 
-int VNTinfolongparam(VNTCENVptr env, int whichparam, VNTLONG *defvalue_p, VNTLONG *minvalue_p,
-                     VNTLONG *maxvalue_p) {
+int VNTinfolongparam(VNTCENVptr env, int whichparam, VNTLONG *defvalue_p, VNTLONG *minvalue_p, VNTLONG *maxvalue_p) {
   return param_frame(env, [&](vntenv *e) {
     if (!in_window(whichparam)) return VNTERR_BAD_PARAM_NUM;
     int type = 0;

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstddef>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
 
 // Runs the body of an entry point (given the environment, returning a
 // status) inside the API frame: handle check, one report of a nonzero status

@@ -10,13 +10,13 @@
 
 #include "base/env.h"
 #include "base/err.h"
+#include "base/io_textstream.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/param_api.h"
 #include "base/param_rows.h"
 #include "base/param_set.h"
-#include "base/io_textstream.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -181,7 +181,7 @@ int read_entry(vntenv *env, long long lineno, char *line, readbufs &b, paramset 
     case VNT_PARAMTYPE_INT:
     case VNT_PARAMTYPE_LONG: {
       char *end;
-        long long v = std::strtoll(value, &end, 10);
+      long long v = std::strtoll(value, &end, 10);
       if (end == value || is_ws(*value)) {
         report_bad_number(env, lineno, value, b.scratch);
         return -VNTERR_BAD_NUMBER;

@@ -90,8 +90,7 @@ paramset *param_set_create(int n, int64_t m, int *status) {
   auto *s = static_cast<paramset *>(mem_calloc(1, sizeof(paramset)));
   int st = s ? 0 : VNTERR_NO_MEMORY;
   if (!st) {
-    int a = list_init(s->ints, n), b = list_init(s->longs, n), c = list_init(s->dbls, n),
-        d = list_init(s->strs, n);
+    int a = list_init(s->ints, n), b = list_init(s->longs, n), c = list_init(s->dbls, n), d = list_init(s->strs, n);
     s->store = static_cast<char *>(mem_alloc(size_t(m)));
     s->store_cap = m;
     if (a || b || c || d || !s->store) st = VNTERR_NO_MEMORY;
@@ -112,9 +111,15 @@ void param_set_free(paramset **set) {
   mem_free(set);
 }
 
-int param_set_add_int(paramset *set, int num, int32_t v) { return set ? list_add(set->ints, num, v) : VNTERR_BAD_ARGUMENT; }
-int param_set_add_long(paramset *set, int num, int64_t v) { return set ? list_add(set->longs, num, v) : VNTERR_BAD_ARGUMENT; }
-int param_set_add_double(paramset *set, int num, double v) { return set ? list_add(set->dbls, num, v) : VNTERR_BAD_ARGUMENT; }
+int param_set_add_int(paramset *set, int num, int32_t v) {
+  return set ? list_add(set->ints, num, v) : VNTERR_BAD_ARGUMENT;
+}
+int param_set_add_long(paramset *set, int num, int64_t v) {
+  return set ? list_add(set->longs, num, v) : VNTERR_BAD_ARGUMENT;
+}
+int param_set_add_double(paramset *set, int num, double v) {
+  return set ? list_add(set->dbls, num, v) : VNTERR_BAD_ARGUMENT;
+}
 
 int param_set_add_string(paramset *set, int num, const char *text) {
   if (!set || !text) return VNTERR_BAD_ARGUMENT;
@@ -166,17 +171,17 @@ paramset *param_set_copy(const paramset *src, int *status) {
   return c;
 }
 
-paramset *param_set_from_arrays(vntenv *env, int ni, const int *inums, const int32_t *ivals, int nl,
-                                const int *lnums, const int64_t *lvals, int nd, const int *dnums,
-                                const double *dvals, int ns, const int *snums, const char *const *svals,
-                                int *status) {
+paramset *param_set_from_arrays(vntenv *env, int ni, const int *inums, const int32_t *ivals, int nl, const int *lnums,
+                                const int64_t *lvals, int nd, const int *dnums, const double *dvals, int ns,
+                                const int *snums, const char *const *svals, int *status) {
   int st;
   int64_t total = int64_t(ni > 0 ? ni : 0) + (nl > 0 ? nl : 0) + (nd > 0 ? nd : 0) + (ns > 0 ? ns : 0);
   paramset *s = param_set_create(total > INT32_MAX ? INT32_MAX : int(total), 1, &st);
   for (int i = 0; !st && i < ni; ++i) {
     int type = 0;
     param_get_type(env, inums[i], &type);
-    st = type == VNT_PARAMTYPE_LONG ? param_set_add_long(s, inums[i], ivals[i]) : param_set_add_int(s, inums[i], ivals[i]);
+    st = type == VNT_PARAMTYPE_LONG ? param_set_add_long(s, inums[i], ivals[i])
+                                    : param_set_add_int(s, inums[i], ivals[i]);
   }
   for (int i = 0; !st && i < nl; ++i) {
     int type = 0;

@@ -29,10 +29,9 @@ int param_set_add_int(paramset *set, int num, int32_t v);
 int param_set_add_long(paramset *set, int num, int64_t v);
 int param_set_add_double(paramset *set, int num, double v);
 int param_set_add_string(paramset *set, int num, const char *text);
-paramset *param_set_from_arrays(vntenv *env, int ni, const int *inums, const int32_t *ivals, int nl,
-                                const int *lnums, const int64_t *lvals, int nd, const int *dnums,
-                                const double *dvals, int ns, const int *snums, const char *const *svals,
-                                int *status);
+paramset *param_set_from_arrays(vntenv *env, int ni, const int *inums, const int32_t *ivals, int nl, const int *lnums,
+                                const int64_t *lvals, int nd, const int *dnums, const double *dvals, int ns,
+                                const int *snums, const char *const *svals, int *status);
 int param_set_apply(vntenv *env, const paramset *set);
 int param_set_merge(paramset *target, const paramset *source);
 int param_set_contains(const paramset *set, int num);

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"

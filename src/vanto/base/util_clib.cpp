@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/util_detclock.h"
 #include "base/mem.h"
+#include "base/util_detclock.h"
 #include "base/util_sort.h"
 #include "vanto/vanto.h"
 

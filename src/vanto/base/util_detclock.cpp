@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <new>
-#include <cstdint>
 
 #include "base/mem.h"
 

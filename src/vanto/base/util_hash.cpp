@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int32_t hash_primes[] = {1021,     8191,     65521,     131071,    262139,    524287,
-                                   1048573,  2097143,  4194301,   8388593,   16777213,  33554393,
+constexpr int32_t hash_primes[] = {1021,     8191,      65521,     131071,    262139,    524287,
+                                   1048573,  2097143,   4194301,   8388593,   16777213,  33554393,
                                    67108859, 134217689, 268435399, 536870909, 1073741788};
 constexpr int hash_nprimes = int(sizeof hash_primes / sizeof hash_primes[0]);
 
@@ -136,8 +136,8 @@ int32_t util_hash_bucket_count(int64_t capacity) {
   return hash_primes[k];
 }
 
-hashtable *util_hash_create(void *context, hash_func hash, hash_equal_func equal, int32_t capacity,
-                            int32_t tag, int *status) {
+hashtable *util_hash_create(void *context, hash_func hash, hash_equal_func equal, int32_t capacity, int32_t tag,
+                            int *status) {
   int st = 0;
   auto *t = static_cast<hashtable *>(mem_calloc(1, sizeof(hashtable)));
   if (!t || capacity < 0) {

@@ -35,8 +35,8 @@ struct hashtable {
 // Bucket count for a capacity: the first prime-table value above 0.35 x c.
 int32_t util_hash_bucket_count(int64_t capacity);
 
-hashtable *util_hash_create(void *context, hash_func hash, hash_equal_func equal, int32_t capacity,
-                            int32_t tag, int *status);
+hashtable *util_hash_create(void *context, hash_func hash, hash_equal_func equal, int32_t capacity, int32_t tag,
+                            int *status);
 void util_hash_free(hashtable **tp);
 int32_t util_hash_find(const hashtable *t, const void *key);
 int32_t util_hash_find_int(const hashtable *t, int32_t key);

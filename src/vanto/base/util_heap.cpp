@@ -2,8 +2,8 @@
 // in the order (a policy type below).
 #include "base/util_heap.h"
 
-#include "base/util_heap_core.h"
 #include "base/mem.h"
+#include "base/util_heap_core.h"
 
 namespace {
 
@@ -16,9 +16,18 @@ using by_key_id = heapcore_by_key_id;
 int heap_realloc(heap64 *h, int64_t cap) {
   size_t n = size_t(cap);
   int st = 0;
-  if (void *p = mem_realloc(h->heap, n * 8)) h->heap = static_cast<int64_t *>(p); else st = VNTERR_NO_MEMORY;
-  if (void *p = mem_realloc(h->key, n * 8)) h->key = static_cast<double *>(p); else st = VNTERR_NO_MEMORY;
-  if (void *p = mem_realloc(h->pos, n * 8)) h->pos = static_cast<int64_t *>(p); else st = VNTERR_NO_MEMORY;
+  if (void *p = mem_realloc(h->heap, n * 8))
+    h->heap = static_cast<int64_t *>(p);
+  else
+    st = VNTERR_NO_MEMORY;
+  if (void *p = mem_realloc(h->key, n * 8))
+    h->key = static_cast<double *>(p);
+  else
+    st = VNTERR_NO_MEMORY;
+  if (void *p = mem_realloc(h->pos, n * 8))
+    h->pos = static_cast<int64_t *>(p);
+  else
+    st = VNTERR_NO_MEMORY;
   if (st == 0 || cap < h->capacity) h->capacity = cap;
   return st;
 }

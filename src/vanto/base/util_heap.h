@@ -8,9 +8,9 @@
 #include "base/util_detclock.h"
 
 struct heap64 {
-  int64_t *heap;     // ids in heap order; children of p are 2p+1, 2p+2
-  double *key;       // indexed by id
-  int64_t *pos;      // indexed by id: position in heap, -1 once removed
+  int64_t *heap;  // ids in heap order; children of p are 2p+1, 2p+2
+  double *key;    // indexed by id
+  int64_t *pos;   // indexed by id: position in heap, -1 once removed
   int64_t size;
   int64_t capacity;  // -1 when the arrays belong to the caller
 };

@@ -10,8 +10,10 @@
 double mip_real_gcd(double a, double b, double tol) {
   double h = a, l = b;
   while (l > tol) {
-    if (l > h) std::swap(h, l);
-    else h -= l * std::max(1.0, std::floor(h / l));
+    if (l > h)
+      std::swap(h, l);
+    else
+      h -= l * std::max(1.0, std::floor(h / l));
   }
   return h;
 }

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "base/env.h"
-#include "base/util_hash.h"
 #include "base/mem.h"
 #include "base/msg.h"
+#include "base/util_hash.h"
 #include "base/util_names.h"
 
 namespace {
@@ -117,8 +117,8 @@ int ns_add_defaults(nameset *s, int64_t n, detclock *clock) {
   char **tmpnames = nullptr;
   char *tmpblock = nullptr;
   int64_t bytes = 0;
-  int st = rw_make_default_names(s->count, s->count + n, &tmpnames, 0, &tmpblock, &bytes, s->letter, s->names,
-                                 &counter, clock);
+  int st = rw_make_default_names(s->count, s->count + n, &tmpnames, 0, &tmpblock, &bytes, s->letter, s->names, &counter,
+                                 clock);
   if (st) return st;
   int64_t needed = 0;
   for (int64_t k = 0; k < n; k++) needed += ns_len(tmpnames[k]) + 1;
@@ -244,8 +244,8 @@ void util_names_free(nameset **sp) {
   mem_free(sp);
 }
 
-int util_names_release(nameset **sp, char ***names, char **store, int32_t *compact, int32_t *slots,
-                       int32_t *count, int64_t *store_cap, int64_t *store_used) {
+int util_names_release(nameset **sp, char ***names, char **store, int32_t *compact, int32_t *slots, int32_t *count,
+                       int64_t *store_cap, int64_t *store_used) {
   if (!sp || !*sp) return VNTERR_NULL_POINTER;
   nameset *s = *sp;
   if (!names || !store) {
@@ -513,8 +513,8 @@ int util_names_compact(nameset *s, int64_t slots, int64_t bytes) {
   return st;
 }
 
-int util_names_copy_out(const nameset *s, char **ptrs, char *buf, int64_t bufsize, int64_t *surplus,
-                        int32_t first, int32_t last) {
+int util_names_copy_out(const nameset *s, char **ptrs, char *buf, int64_t bufsize, int64_t *surplus, int32_t first,
+                        int32_t last) {
   if (!s) return VNTERR_NULL_POINTER;
   if (first < 0 || last >= s->count) return VNTERR_INDEX_RANGE;
   if (last < first) {
@@ -563,8 +563,8 @@ int util_names_build_index(nameset *s) {
   return st;
 }
 
-int util_names_rename_marked(nameset *s, int marker, const char *const *first_list,
-                             const char *const *second_list, int64_t nsecond, vntenv *env) {
+int util_names_rename_marked(nameset *s, int marker, const char *const *first_list, const char *const *second_list,
+                             int64_t nsecond, vntenv *env) {
   if (!s) return VNTERR_NULL_POINTER;
   detclock *clock = env_clock(env);
   int64_t base = -1;
@@ -576,12 +576,10 @@ int util_names_rename_marked(nameset *s, int marker, const char *const *first_li
       struct {
         const char *const *names;
         int64_t n;
-      } scans[3] = {{first_list, first_list ? 1 : 0}, {second_list, second_list ? nsecond : 0},
-                    {s->names, s->count}};
+      } scans[3] = {{first_list, first_list ? 1 : 0}, {second_list, second_list ? nsecond : 0}, {s->names, s->count}};
       for (auto &sc : scans) {
         int64_t c = -1;
-        int st = rw_default_name_start(sc.n, sc.n, s->letter, sc.names, &c,
-                                       nullptr, clock);
+        int st = rw_default_name_start(sc.n, sc.n, s->letter, sc.names, &c, nullptr, clock);
         if (st) return st;
         if (c > best) best = c;
       }
@@ -627,8 +625,7 @@ int util_names_warn_repeats(const nameset *s, const char *kind, const char *extr
   }
   if (extra && util_names_find(s, extra) >= 0) report(extra);
   if (others && nothers > 0) {
-    if (nothers > INT32_MAX ||
-        !(operm = static_cast<int32_t *>(mem_alloc(size_t(nothers) * sizeof(int32_t))))) {
+    if (nothers > INT32_MAX || !(operm = static_cast<int32_t *>(mem_alloc(size_t(nothers) * sizeof(int32_t))))) {
       mem_free(&perm);
       return VNTERR_NO_MEMORY;
     }

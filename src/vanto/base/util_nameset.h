@@ -17,19 +17,19 @@ constexpr int64_t NAMES_STORE_LIMIT = 9223372036800000000LL;
 constexpr int64_t NAMES_STORE_MAXCAP = 9223372036799999999LL;
 
 struct nameset {
-  hashtable *index;    // name -> position, or null
-  char **names;        // name of position i, pointing into store
-  char *store;         // the names with their zero bytes
-  int32_t compact;     // 1: names lie in position order without gaps
-  int32_t slot_step;   // slots added per growth in fixed mode
-  int64_t byte_step;   // bytes added per growth in fixed mode
-  int32_t slots;       // capacity of names
+  hashtable *index;   // name -> position, or null
+  char **names;       // name of position i, pointing into store
+  char *store;        // the names with their zero bytes
+  int32_t compact;    // 1: names lie in position order without gaps
+  int32_t slot_step;  // slots added per growth in fixed mode
+  int64_t byte_step;  // bytes added per growth in fixed mode
+  int32_t slots;      // capacity of names
   int32_t count;
   int64_t store_cap;
   int64_t store_used;  // gaps included
   int32_t letter;      // letter of default names
   char default_buf[12];
-  int32_t growth;      // 1: fixed steps, otherwise geometric
+  int32_t growth;           // 1: fixed steps, otherwise geometric
   int32_t default_counter;  // last default number handed out, -1 unknown
 };
 
@@ -37,8 +37,8 @@ nameset *util_names_create(int32_t slots, int64_t bytes, int letter, int with_in
 nameset *util_names_adopt(char ***names, char **store, int32_t slots, int32_t count, int64_t store_cap,
                           int64_t store_used, int letter, int *status);
 void util_names_free(nameset **sp);
-int util_names_release(nameset **sp, char ***names, char **store, int32_t *compact, int32_t *slots,
-                       int32_t *count, int64_t *store_cap, int64_t *store_used);
+int util_names_release(nameset **sp, char ***names, char **store, int32_t *compact, int32_t *slots, int32_t *count,
+                       int64_t *store_cap, int64_t *store_used);
 int util_names_release_copy(nameset **sp, char ***names, char **store);
 void util_names_clear(nameset *s);
 void util_names_truncate(nameset *s, int32_t n);
@@ -59,13 +59,13 @@ int util_names_compact(nameset *s, int64_t slots, int64_t bytes);
 int util_names_pack(nameset *s);
 // Copies names first..last into buf (bufsize bytes); ptrs[j - first] points
 // to name j when it fits completely, else is null. 1207 when not all fit.
-int util_names_copy_out(const nameset *s, char **ptrs, char *buf, int64_t bufsize, int64_t *surplus,
-                        int32_t first, int32_t last);
+int util_names_copy_out(const nameset *s, char **ptrs, char *buf, int64_t bufsize, int64_t *surplus, int32_t first,
+                        int32_t last);
 int64_t util_names_max_length(const nameset *s, int32_t first, int32_t last);
 const char *util_names_default(nameset *s, int64_t i);
 int util_names_build_index(nameset *s);
-int util_names_rename_marked(nameset *s, int marker, const char *const *first_list,
-                             const char *const *second_list, int64_t nsecond, vntenv *env);
+int util_names_rename_marked(nameset *s, int marker, const char *const *first_list, const char *const *second_list,
+                             int64_t nsecond, vntenv *env);
 int util_names_warn_repeats(const nameset *s, const char *kind, const char *extra, const char *const *others,
                             int64_t nothers, vntenv *env);
 void util_names_set_growth(nameset *s, int32_t growth);

@@ -2,9 +2,9 @@
 #include <new>
 
 #include "base/env.h"
+#include "base/io_textenc.h"
 #include "base/mem.h"
 #include "base/util_nameset.h"
-#include "base/io_textenc.h"
 
 namespace {
 

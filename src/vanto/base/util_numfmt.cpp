@@ -241,9 +241,8 @@ int util_format_number(char *buf, size_t bufsize, const char *spec, int *status,
   return numfmt_finish(buf, bufsize, o, sp.width, sp.leftjust);
 }
 
-int util_format_double(char *buf, size_t bufsize, int fixed, int exponential, char letter, int shortexp,
-                       int leftjust, double x, int width, int digits, int upper, int lower, int withminus,
-                       int qmark, int *status) {
+int util_format_double(char *buf, size_t bufsize, int fixed, int exponential, char letter, int shortexp, int leftjust,
+                       double x, int width, int digits, int upper, int lower, int withminus, int qmark, int *status) {
   if (status) *status = 0;
   if (width > NUMFMT_MAX_WIDTH) width = NUMFMT_MAX_WIDTH;
   numfmt_digits r;

@@ -18,9 +18,8 @@ int util_format_number(char *buf, size_t bufsize, const char *spec, int *status,
 
 // The same machine with every choice given by the caller (the writers'
 // settings).  Returns the length of the full text.
-int util_format_double(char *buf, size_t bufsize, int fixed, int exponential, char letter, int shortexp,
-                       int leftjust, double x, int width, int digits, int upper, int lower, int withminus,
-                       int qmark, int *status);
+int util_format_double(char *buf, size_t bufsize, int fixed, int exponential, char letter, int shortexp, int leftjust,
+                       double x, int width, int digits, int upper, int lower, int withminus, int qmark, int *status);
 
 // Formats into a local buffer and writes the text with fputs; returns the
 // length, or -1 for a bad spec (an empty text is written then).

@@ -36,7 +36,8 @@ inline void scatter_sub_scaled(T *__restrict s, const I *__restrict ind, const A
 }
 
 // The same with every value 1: s[ind[p]] -= r (equal to subtracting r * 1.0).
-template <class T, class I, class P> inline void scatter_sub(T *__restrict s, const I *__restrict ind, P p0, P p1, T r) {
+template <class T, class I, class P>
+inline void scatter_sub(T *__restrict s, const I *__restrict ind, P p0, P p1, T r) {
   P p = p0;
   for (; p + 4 <= p1; p += 4) {
     const I j0 = ind[p], j1 = ind[p + 1], j2 = ind[p + 2], j3 = ind[p + 3];

@@ -21,8 +21,7 @@ inline void sort_charge(detclock *clock, int64_t n, uint64_t w) {
 }
 
 // Direct sort of key[] with companions that follow every exchange.
-template <bool Desc, class K, class... C>
-void sort_direct(int64_t n, K *key, detclock *clock, C *...comp) {
+template <bool Desc, class K, class... C> void sort_direct(int64_t n, K *key, detclock *clock, C *...comp) {
   util_sort_steps(
       n, [&](int64_t i, int64_t j) { return sort_gt<Desc>(key[i], key[j]); },
       [&](int64_t i, int64_t j) { return sort_ge<Desc>(key[i], key[j]); },
@@ -45,8 +44,7 @@ template <class K, class I> struct keyed {
   I idx;
 };
 
-template <bool Desc, class K, class I>
-void sort_index(int64_t n, const K *key, I *idx, detclock *clock) {
+template <bool Desc, class K, class I> void sort_index(int64_t n, const K *key, I *idx, detclock *clock) {
   sort_charge(clock, n, 4);
   if (n >= PAIRED_FROM) {
     if (mem_array<keyed<K, I>> pair{n}; pair) {
@@ -87,8 +85,7 @@ void util_sort_double_with_int(int64_t n, double *key, int32_t *a, detclock *clo
 void util_sort_double_with_double(int64_t n, double *key, double *a, detclock *clock) {
   sort_direct<ASC>(n, key, clock, a);
 }
-void util_sort_double_with_int_int_double(int64_t n, double *key, int32_t *a, int32_t *b, double *c,
-                                          detclock *clock) {
+void util_sort_double_with_int_int_double(int64_t n, double *key, int32_t *a, int32_t *b, double *c, detclock *clock) {
   sort_direct<ASC>(n, key, clock, a, b, c);
 }
 void util_sort_double_desc_with_int(int64_t n, double *key, int32_t *a, detclock *clock) {
@@ -100,8 +97,7 @@ void util_sort_double_desc_with_int_double(int64_t n, double *key, int32_t *a, d
 
 void util_sort_pairs(int64_t n, int32_t *key, int32_t *second, int64_t *a, detclock *clock) {
   util_sort_steps(
-      n,
-      [&](int64_t i, int64_t j) { return key[i] > key[j] || (key[i] == key[j] && second[i] > second[j]); },
+      n, [&](int64_t i, int64_t j) { return key[i] > key[j] || (key[i] == key[j] && second[i] > second[j]); },
       [&](int64_t i, int64_t j) { return key[i] > key[j] || (key[i] == key[j] && second[i] >= second[j]); },
       [&](int64_t i, int64_t j) {
         std::swap(key[i], key[j]);

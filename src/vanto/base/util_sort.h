@@ -10,8 +10,7 @@
 
 // The common steps. `gt(i, j)` is "position i > position j", `ge(i, j)` is
 // "position i >= position j" and `swap(i, j)` exchanges two positions.
-template <class Gt, class Ge, class Swap>
-void util_sort_steps(int64_t n, Gt &&gt, Ge &&ge, Swap &&swap) {
+template <class Gt, class Ge, class Swap> void util_sort_steps(int64_t n, Gt &&gt, Ge &&ge, Swap &&swap) {
   if (n < 2) return;
   if (n == 2) {
     if (gt(0, 1)) swap(0, 1);
@@ -64,8 +63,7 @@ void util_sort_int_with_int_double(int64_t n, int32_t *key, int32_t *a, double *
 void util_sort_pairs(int64_t n, int32_t *key, int32_t *second, int64_t *a, detclock *clock);
 void util_sort_double_with_int(int64_t n, double *key, int32_t *a, detclock *clock);
 void util_sort_double_with_double(int64_t n, double *key, double *a, detclock *clock);
-void util_sort_double_with_int_int_double(int64_t n, double *key, int32_t *a, int32_t *b, double *c,
-                                          detclock *clock);
+void util_sort_double_with_int_int_double(int64_t n, double *key, int32_t *a, int32_t *b, double *c, detclock *clock);
 void util_sort_double_desc_with_int(int64_t n, double *key, int32_t *a, detclock *clock);
 void util_sort_double_desc_with_int_double(int64_t n, double *key, int32_t *a, double *b, detclock *clock);
 // Index routines: reorder idx so that key[idx[0]], key[idx[1]], ... are in

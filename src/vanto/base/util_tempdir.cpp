@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "base/env.h"
-#include "base/param.h"
 #include "base/io_textstream.h"
+#include "base/param.h"
 
 namespace {
 constexpr int TEMPDIR_PARAM_WORKDIR = PRM_WORKDIR;

@@ -7,8 +7,8 @@
 
 #include <atomic>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
 #include "base/param.h"
 
 namespace {

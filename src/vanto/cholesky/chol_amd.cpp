@@ -36,8 +36,8 @@ struct amd {
   int32_t **list = nullptr;  // the graph's lists
   int32_t *level = nullptr;
   // Work arrays.
-  int32_t *cap = nullptr;     // allocated length of each list
-  int32_t *elen = nullptr;    // elements at the front of a variable's list
+  int32_t *cap = nullptr;   // allocated length of each list
+  int32_t *elen = nullptr;  // elements at the front of a variable's list
   int32_t *weight = nullptr;
   int32_t *degree = nullptr;
   int32_t *score = nullptr;
@@ -45,12 +45,12 @@ struct amd {
   int32_t *head = nullptr;     // n + 1 bucket heads
   int32_t *next = nullptr;
   int32_t *prev = nullptr;
-  int32_t *chain = nullptr;    // next member of the same supervariable
-  int32_t *tail = nullptr;     // last member of a supervariable's chain
+  int32_t *chain = nullptr;  // next member of the same supervariable
+  int32_t *tail = nullptr;   // last member of a supervariable's chain
   int32_t *pos = nullptr;
   int32_t *pattern = nullptr;
   int32_t *mark = nullptr;
-  int32_t *hhead = nullptr;    // hash buckets of the supervariable search
+  int32_t *hhead = nullptr;  // hash buckets of the supervariable search
   int32_t *hnext = nullptr;
   int32_t *touched = nullptr;  // elements given an outside count this step
   int32_t bound = 0;           // no non-empty bucket below this key
@@ -325,9 +325,8 @@ int eliminate(amd &a, int32_t J) {
 
 }  // namespace
 
-int chol_min_degree(vntenv *env, int mode, int32_t n, int32_t *count, int32_t **list, int32_t *level,
-                    double starttime, int32_t *perm, int32_t *work, int64_t *colcount, int64_t *ordcost,
-                    double *lastmsg) {
+int chol_min_degree(vntenv *env, int mode, int32_t n, int32_t *count, int32_t **list, int32_t *level, double starttime,
+                    int32_t *perm, int32_t *work, int64_t *colcount, int64_t *ordcost, double *lastmsg) {
   amd a;
   a.env = env;
   a.clock = env_clock(env);
@@ -337,9 +336,8 @@ int chol_min_degree(vntenv *env, int mode, int32_t n, int32_t *count, int32_t **
   a.list = list;
   a.level = level;
   int status = 0;
-  int32_t **arrays[] = {&a.cap,  &a.elen,  &a.weight,  &a.degree, &a.score,   &a.outside, &a.next,
-                        &a.prev, &a.chain, &a.tail,    &a.pattern, &a.mark,   &a.hhead,   &a.hnext,
-                        &a.touched};
+  int32_t **arrays[] = {&a.cap,   &a.elen, &a.weight,  &a.degree, &a.score, &a.outside, &a.next,   &a.prev,
+                        &a.chain, &a.tail, &a.pattern, &a.mark,   &a.hhead, &a.hnext,   &a.touched};
   const size_t bytes = size_t(std::max(n, 1)) * sizeof(int32_t);
   for (int32_t **arr : arrays) {
     *arr = static_cast<int32_t *>(mem_alloc(bytes));

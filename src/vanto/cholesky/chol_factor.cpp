@@ -13,8 +13,7 @@
 namespace {
 
 // An array of count entries of T; a size of zero still allocates one byte.
-template <class T>
-bool alloc_array(T **p, int64_t count) {
+template <class T> bool alloc_array(T **p, int64_t count) {
   const uint64_t bytes = uint64_t(count) * sizeof(T);
   *p = static_cast<T *>(mem_alloc(bytes == 0 ? 1 : bytes));
   return *p != nullptr;
@@ -22,8 +21,7 @@ bool alloc_array(T **p, int64_t count) {
 
 // The same, cleared: arrays the release reads must be cleared at once so
 // that a record left part-built by a later failure frees safely.
-template <class T>
-bool alloc_cleared(T **p, int64_t count) {
+template <class T> bool alloc_cleared(T **p, int64_t count) {
   *p = static_cast<T *>(mem_calloc(size_t(std::max<int64_t>(count, 1)), sizeof(T)));
   return *p != nullptr;
 }

@@ -18,10 +18,10 @@ struct detclock;
 struct cholengine;  // the numeric engine (null until set up)
 
 struct cholfactor {
-  int32_t dim;       // n, the dimension of the factored matrix
-  int32_t nbase;     // rows of A for the normal equations; dim otherwise
-  int32_t nthreads;  // threads the per-thread arrays are sized for
-  double *lval;      // lnnz doubles, panel after panel; null out of core
+  int32_t dim;        // n, the dimension of the factored matrix
+  int32_t nbase;      // rows of A for the normal equations; dim otherwise
+  int32_t nthreads;   // threads the per-thread arrays are sized for
+  double *lval;       // lnnz doubles, panel after panel; null out of core
   int32_t **rowlist;  // per column its index list (shared within a supernode)
   int32_t *collen;    // per column the length of its index list
   int64_t *panelbeg;  // n + 1 offsets into lval; entry n = lnnz
@@ -32,26 +32,26 @@ struct cholfactor {
   double *diag;
   double *diagref;
   int64_t lnnz;
-  double opcount;     // sum of the squared column counts
-  int32_t *perm;      // factor position -> unpermuted index (max(n, nbase))
-  int32_t *iperm;     // unpermuted index -> factor position
+  double opcount;  // sum of the squared column counts
+  int32_t *perm;   // factor position -> unpermuted index (max(n, nbase))
+  int32_t *iperm;  // unpermuted index -> factor position
   double pivratio;
   double minpivot;
   int32_t nnegpiv;
   int32_t nzeropiv;
-  int64_t lrcount;    // product-form updates attached
-  int64_t lrmax;      // slots for product-form updates
+  int64_t lrcount;  // product-form updates attached
+  int64_t lrmax;    // slots for product-form updates
   int32_t *lrcap;
   int32_t *lrlen;
   int32_t **lridx;
   double **lrval;
   double **lrmul;
   int32_t *panelmap;
-  int32_t *taskfirst;  // only with nthreads > 1
-  int32_t *taskend;    // only with nthreads > 1
-  double *paneldone;   // only with nthreads > 1
-  int32_t oocwanted;   // 1 when out-of-core storage was asked for
-  cholooc ooc;         // out-of-core state, empty until storage starts
+  int32_t *taskfirst;   // only with nthreads > 1
+  int32_t *taskend;     // only with nthreads > 1
+  double *paneldone;    // only with nthreads > 1
+  int32_t oocwanted;    // 1 when out-of-core storage was asked for
+  cholooc ooc;          // out-of-core state, empty until storage starts
   int32_t *scattermap;  // nthreads * n
   int32_t *iwork;       // nthreads * (n + 1)
   double *dwork;        // nthreads * dworklen

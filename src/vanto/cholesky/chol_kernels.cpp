@@ -67,7 +67,6 @@ void cblas_dtrsm(int order, int side, int uplo, int transa, int diag, int m, int
   g_dtrsm.load(std::memory_order_acquire)(order, side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);
 }
 
-
 inline double dot(const double *x, const double *y, int32_t k) {
   double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
   int32_t l = 0;
@@ -136,7 +135,6 @@ void blas_gemm(int32_t rows, int32_t c, int32_t k, const double *S, const double
 }  // namespace
 
 int chol_kernels_available() { return 1; }
-
 
 int chol_kernel_flags(int chol_kernels) {
   const int blas = blas_available() ? CHOL_KF_BLAS : 0;
@@ -257,9 +255,9 @@ int chol_gemm28(int32_t n, int32_t c, int32_t k, const double *S, const double *
   return used;
 }
 
-int chol_update_rect(int32_t n, int32_t c, int32_t k, const double *S, const double *W, double *T, int32_t a,
-                     int32_t w, const int32_t *rowoff, const int32_t *colpos, double *scratch, double *blockbuf,
-                     int kflags, detclock *clock) {
+int chol_update_rect(int32_t n, int32_t c, int32_t k, const double *S, const double *W, double *T, int32_t a, int32_t w,
+                     const int32_t *rowoff, const int32_t *colpos, double *scratch, double *blockbuf, int kflags,
+                     detclock *clock) {
   if (n <= 0 || c <= 0 || k <= 0) return 0;
   const uint64_t ops = uint64_t(n) * uint64_t(c) * uint64_t(k);
   if (k == 1) {
@@ -298,8 +296,8 @@ int chol_update_rect(int32_t n, int32_t c, int32_t k, const double *S, const dou
     detclock_charge(clock, ops * 4 / 5);
     return 0;
   } else {
-    const int used =
-        chol_gemm28(n, c, k, S, W, T, a, w, rowoff, colpos, scratch, blockbuf, (kflags & CHOL_KF_PAIR) != 0);
+    const int used = chol_gemm28(n, c, k, S, W, T, a, w, rowoff, colpos, scratch, blockbuf,
+                                 (kflags & CHOL_KF_PAIR) != 0);
     detclock_charge(clock, ops * 4 / 5);
     return used;
   }
@@ -307,8 +305,8 @@ int chol_update_rect(int32_t n, int32_t c, int32_t k, const double *S, const dou
   return 0;
 }
 
-void chol_solve_rect(int32_t n, int32_t w, double *X, const double *P, const double *dinv, double *scratch,
-                     int kflags, detclock *clock) {
+void chol_solve_rect(int32_t n, int32_t w, double *X, const double *P, const double *dinv, double *scratch, int kflags,
+                     detclock *clock) {
   if (n <= 0 || w <= 0) return;
   if (w == 1) {
     for (int32_t r = 0; r < n; ++r) X[r] *= dinv[0];
@@ -370,16 +368,15 @@ void chol_solve_rect(int32_t n, int32_t w, double *X, const double *P, const dou
   detclock_charge(clock, ops);
 }
 
-void chol_kernel28_tri(int32_t c, int32_t k, const double *S, const double *W, double *P, int32_t a,
-                       const int32_t *pos, double *scratch, double *blockbuf, bool pairok, detclock *clock) {
+void chol_kernel28_tri(int32_t c, int32_t k, const double *S, const double *W, double *P, int32_t a, const int32_t *pos,
+                       double *scratch, double *blockbuf, bool pairok, detclock *clock) {
   for (int32_t j = 0; j < c; j += 28) {
     const int32_t b = std::min<int32_t>(28, c - j);
     const int32_t cols = j + b;  // W rows up to the block's end
     std::memset(blockbuf, 0, sizeof(double) * size_t(b) * size_t(cols));
     for (int32_t l0 = 0; l0 < k; l0 += 28) {
       const int32_t kb = std::min<int32_t>(28, k - l0);
-      for (int32_t r = 0; r < b; ++r)
-        std::memcpy(scratch + kb * r, S + int64_t(k) * (j + r) + l0, sizeof(double) * kb);
+      for (int32_t r = 0; r < b; ++r) std::memcpy(scratch + kb * r, S + int64_t(k) * (j + r) + l0, sizeof(double) * kb);
       if (pairok && kb % 2 == 0 && a % 2 == 0)
         chol_kernel28_pair(b, cols, kb, scratch, W + l0, blockbuf, kb, a, cols);
       else

@@ -415,8 +415,8 @@ bool coarsen(vntenv *env, ndlevel *from, ndlevel *to, int32_t *mark, uint64_t *s
 
 // Runs up to five passes per level from level hi down to lo, handing the
 // labels down between levels. Returns the objective of the last pass.
-double chol_nd_refine_levels(vntenv *env, ndlevel *lev, int64_t f, int lo, int hi, int64_t weights[3],
-                             ndrefine *ws, uint64_t *seed) {
+double chol_nd_refine_levels(vntenv *env, ndlevel *lev, int64_t f, int lo, int hi, int64_t weights[3], ndrefine *ws,
+                             uint64_t *seed) {
   double obj = 1e74;
   for (int i = hi; i >= lo; --i) {
     ndlevel &L = lev[i];
@@ -445,8 +445,7 @@ int32_t restart_count(const int64_t W[3], int64_t f, int64_t E) {
 }  // namespace
 
 int chol_nd_separator(vntenv *env, int32_t size, int32_t n, const int32_t *count, int32_t *const *list,
-                      const int32_t *weight, const int32_t *part, int32_t *labels, int32_t *work,
-                      uint64_t *seed) {
+                      const int32_t *weight, const int32_t *part, int32_t *labels, int32_t *work, uint64_t *seed) {
   ndlevel lev[ND_MAX_LEVELS];
   int nlev = 0;
   int status = 0;
@@ -636,8 +635,8 @@ int chol_order_graph(vntenv *env, int32_t n, int32_t *count, int32_t **list, int
     }
   }
   if (status == 0) {
-    status = chol_min_degree(env, method == 1 ? 0 : 1, n, count, list, level, starttime, perm, label, colcount,
-                             ordcost, &lastmsg);
+    status = chol_min_degree(env, method == 1 ? 0 : 1, n, count, list, level, starttime, perm, label, colcount, ordcost,
+                             &lastmsg);
   }
   mem_free(&mark);
   mem_free(&buf);

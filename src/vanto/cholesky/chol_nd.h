@@ -28,20 +28,20 @@ void chol_split_components(vntenv *env, int32_t *start, int32_t *size, int32_t *
 // .. f-1) and the per-vertex arrays of one pass.
 struct ndrefine {
   int64_t f = 0;
-  int32_t cap = 0;              // vertices the arrays hold
-  int32_t *head[2] = {};        // bucket heads, index cost + f
-  int64_t low[2] = {};          // no non-empty bucket below this index
-  int32_t *cost[2] = {};        // cost to move to side 0 / 1, or the lock marker
+  int32_t cap = 0;        // vertices the arrays hold
+  int32_t *head[2] = {};  // bucket heads, index cost + f
+  int64_t low[2] = {};    // no non-empty bucket below this index
+  int32_t *cost[2] = {};  // cost to move to side 0 / 1, or the lock marker
   int32_t *next[2] = {};
   int32_t *prev[2] = {};
   char *inbucket[2] = {};
-  char *moved = nullptr;        // moved during the current pass
-  int32_t *movelog = nullptr;   // moved vertices in order
-  int32_t *moveside = nullptr;  // the side each move went to
-  int32_t *pulledend = nullptr; // end of each move's stretch of the pulled log
-  int32_t *pulled = nullptr;    // pulled vertices
+  char *moved = nullptr;         // moved during the current pass
+  int32_t *movelog = nullptr;    // moved vertices in order
+  int32_t *moveside = nullptr;   // the side each move went to
+  int32_t *pulledend = nullptr;  // end of each move's stretch of the pulled log
+  int32_t *pulled = nullptr;     // pulled vertices
   int32_t *pulledside = nullptr;
-  int32_t nmoves = 0;           // moves of the last pass (including undone ones)
+  int32_t nmoves = 0;  // moves of the last pass (including undone ones)
 };
 constexpr int32_t ND_LOCKED = -1000000000;
 

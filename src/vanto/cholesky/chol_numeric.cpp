@@ -50,9 +50,7 @@ inline uint64_t count_of(const detclock *c) {
   return std::atomic_ref<const uint64_t>(c->count).load(std::memory_order_relaxed);
 }
 
-inline double flag_load(const double *p) {
-  return std::atomic_ref<const double>(*p).load(std::memory_order_acquire);
-}
+inline double flag_load(const double *p) { return std::atomic_ref<const double>(*p).load(std::memory_order_acquire); }
 inline void flag_store(double *p, double v) { std::atomic_ref<double>(*p).store(v, std::memory_order_release); }
 
 std::mutex &mutex_of(const cholengine *e) { return *static_cast<std::mutex *>(e->mutex); }
@@ -81,8 +79,7 @@ int panel_step(cholblock *b, int32_t f, detclock *clock, int wait, int64_t start
   const int32_t l = F->panelmap[f], w = l - f + 1, m = F->collen[f];
   const int32_t *rows = F->rowlist[f];
   double *T = F->lval + F->panelbeg[f];
-  if (b->abortcode == 0)
-    b->abortcode = run->scheduler == 0 ? env_check_abort(e->env) : env_check_abort_worker(e->env);
+  if (b->abortcode == 0) b->abortcode = run->scheduler == 0 ? env_check_abort(e->env) : env_check_abort_worker(e->env);
   if (b->abortcode == 0 && run->scheduler != 0 && b->tid == 0 && run->ticklimit != LIMIT_NONE_TICKS) {
     std::lock_guard<std::mutex> g(mutex_of(e));
     if (count_of(run->callerclock) >= run->ticklimit) b->abortcode = ABORT_DETTIME_LIMIT;
@@ -121,8 +118,8 @@ int panel_step(cholblock *b, int32_t f, detclock *clock, int wait, int64_t start
     int32_t q = p + 1;
     while (q < ms && rs[q] <= l) ++q;
     const double *S = F->lval + F->panelbeg[s] + int64_t(ws) * p - int64_t(ws) * (ws - 1) / 2;
-    chol_update_panel(ms, ws, rs, S, w, T, F->diag + s, p, q, b->scattermap, b->iwork, b->dwork, b->blockbuf,
-                      e->kflags, clock);
+    chol_update_panel(ms, ws, rs, S, w, T, F->diag + s, p, q, b->scattermap, b->iwork, b->dwork, b->blockbuf, e->kflags,
+                      clock);
   }
   // Pivots.
   const bool raise = !req->regularized && req->blockfirst < F->dim && rows[m - 1] >= req->blockfirst;
@@ -131,7 +128,8 @@ int panel_step(cholblock *b, int32_t f, detclock *clock, int wait, int64_t start
   cholpivstats st{1e75, 0, 0};
   double *dinv = b->dwork, *work = b->dwork + w;
   if (reg)
-    chol_factor_panel_reg(m, w, T, F->diag + f, dinv, work, raise, bp ? bp->CHOL_PIVOT_SHIFT : 0.0, e->kflags, &st, clock);
+    chol_factor_panel_reg(m, w, T, F->diag + f, dinv, work, raise, bp ? bp->CHOL_PIVOT_SHIFT : 0.0, e->kflags, &st,
+                          clock);
   else
     chol_factor_panel(m, w, T, F->diag + f, dinv, work, raise, 0.0, e->kflags, &st, clock);
   if (e->nthreads > 1) {
@@ -235,8 +233,7 @@ void task_worker_dyn(mtmember *, void *data) {
 void finish_numeric(cholengine *e, double start, detclock *clock);
 int ooc_numeric(cholengine *e, detclock *clock);
 
-template <class T>
-T *carve(char *&p, int64_t count) {
+template <class T> T *carve(char *&p, int64_t count) {
   T *out = reinterpret_cast<T *>(p);
   p += (int64_t(sizeof(T)) * count + 15) / 16 * 16;
   return out;
@@ -301,8 +298,8 @@ void chol_adat_rowops(const cholview *v, double *work, const int32_t *mark, detc
 
 // ---- panel steps ----
 
-void chol_build_panel(const cholrequest *req, int32_t f, int32_t m, int32_t w, const int32_t *rows,
-                      double *diagref, double *diagslice, double *T, double *dense, detclock *clock) {
+void chol_build_panel(const cholrequest *req, int32_t f, int32_t m, int32_t w, const int32_t *rows, double *diagref,
+                      double *diagslice, double *T, double *dense, detclock *clock) {
   for (int32_t i = 0; i < w; ++i) {
     const int32_t j = f + i;
     for (int32_t r = i; r < m; ++r) dense[rows[r]] = 0.0;
@@ -316,8 +313,8 @@ void chol_build_panel(const cholrequest *req, int32_t f, int32_t m, int32_t w, c
 }
 
 void chol_update_panel(int32_t ms, int32_t ws, const int32_t *rows_s, const double *S, int32_t wt, double *T,
-                       const double *ds, int32_t p, int32_t q, const int32_t *scattermap, int32_t *iwork,
-                       double *dwork, double *blockbuf, int kflags, detclock *clock) {
+                       const double *ds, int32_t p, int32_t q, const int32_t *scattermap, int32_t *iwork, double *dwork,
+                       double *blockbuf, int kflags, detclock *clock) {
   const int32_t c = q - p, below = ms - q;
   int32_t *pos = iwork, *off = iwork + c;
   for (int32_t i = 0; i < c; ++i) pos[i] = scattermap[rows_s[p + i]];

@@ -54,10 +54,10 @@ struct cholnormal {
   const int64_t *rowbeg;
   const int32_t *rowcol;
   const int64_t *rowpos;
-  const double *theta;       // ncols + R: columns, then the slack part per row
-  const int32_t *mark;       // may be null; nonzero for a dense column
-  const int64_t *blockbeg;   // R + k + 1 (block rows of the constraint rows)
-  const int32_t *blockind;   // dense ordinal of a block entry
+  const double *theta;      // ncols + R: columns, then the slack part per row
+  const int32_t *mark;      // may be null; nonzero for a dense column
+  const int64_t *blockbeg;  // R + k + 1 (block rows of the constraint rows)
+  const int32_t *blockind;  // dense ordinal of a block entry
   const double *blockval;
   const int32_t *denselist;  // the k dense columns, block row R + t is list[t]
 };
@@ -137,11 +137,11 @@ void chol_get_factor_column(const cholengine *engine, int32_t j, int32_t *count,
 
 // ---- panel steps ----
 
-void chol_build_panel(const cholrequest *request, int32_t f, int32_t m, int32_t w, const int32_t *rows,
-                      double *diagref, double *diagslice, double *T, double *dense, detclock *clock);
+void chol_build_panel(const cholrequest *request, int32_t f, int32_t m, int32_t w, const int32_t *rows, double *diagref,
+                      double *diagslice, double *T, double *dense, detclock *clock);
 void chol_update_panel(int32_t ms, int32_t ws, const int32_t *rows_s, const double *S, int32_t wt, double *T,
-                       const double *ds, int32_t p, int32_t q, const int32_t *scattermap, int32_t *iwork,
-                       double *dwork, double *blockbuf, int kflags, detclock *clock);
+                       const double *ds, int32_t p, int32_t q, const int32_t *scattermap, int32_t *iwork, double *dwork,
+                       double *blockbuf, int kflags, detclock *clock);
 
 // Adds an update block (g columns, R rows: the first g of `rows` are its
 // columns, laid out like a panel) into the target panel of width wt at T,
@@ -158,8 +158,8 @@ struct cholpivstats {
 // The pivot rules for a computed pivot c of a column with assembled
 // diagonal ajj; raise is set when the panel reaches a dense-column block.
 double chol_pivot_rule(double c, double ajj, bool raise, cholpivstats *st);
-void chol_factor_panel(int32_t m, int32_t w, double *T, double *d, double *dinv, double *work, bool raise,
-                       double shift, int kflags, cholpivstats *st, detclock *clock);
+void chol_factor_panel(int32_t m, int32_t w, double *T, double *d, double *dinv, double *work, bool raise, double shift,
+                       int kflags, cholpivstats *st, detclock *clock);
 void chol_factor_panel_reg(int32_t m, int32_t w, double *T, double *d, double *dinv, double *work, bool raise,
                            double shift, int kflags, cholpivstats *st, detclock *clock);
 
@@ -170,19 +170,19 @@ void chol_factor_panel_reg(int32_t m, int32_t w, double *T, double *d, double *d
 // reached.
 constexpr int CHOL_USED_PAIR = 1;
 constexpr int CHOL_USED_SCALAR = 2;
-int chol_update_rect(int32_t n, int32_t c, int32_t k, const double *S, const double *W, double *T, int32_t a,
-                     int32_t w, const int32_t *rowoff, const int32_t *colpos, double *scratch, double *blockbuf,
-                     int kflags, detclock *clock);
-void chol_solve_rect(int32_t n, int32_t w, double *X, const double *P, const double *dinv, double *scratch,
-                     int kflags, detclock *clock);
+int chol_update_rect(int32_t n, int32_t c, int32_t k, const double *S, const double *W, double *T, int32_t a, int32_t w,
+                     const int32_t *rowoff, const int32_t *colpos, double *scratch, double *blockbuf, int kflags,
+                     detclock *clock);
+void chol_solve_rect(int32_t n, int32_t w, double *X, const double *P, const double *dinv, double *scratch, int kflags,
+                     detclock *clock);
 int chol_gemm28(int32_t n, int32_t c, int32_t k, const double *S, const double *W, double *T, int32_t a, int32_t w,
                 const int32_t *rowoff, const int32_t *colpos, double *scratch, double *blockbuf, bool pairok);
 void chol_kernel28(int32_t b, int32_t c, int32_t kb, const double *A, const double *B, double *C, int32_t sa,
                    int32_t sb, int32_t sc);
 void chol_kernel28_pair(int32_t b, int32_t c, int32_t kb, const double *A, const double *B, double *C, int32_t sa,
                         int32_t sb, int32_t sc);
-void chol_kernel28_tri(int32_t c, int32_t k, const double *S, const double *W, double *P, int32_t a,
-                       const int32_t *pos, double *scratch, double *blockbuf, bool pairok, detclock *clock);
+void chol_kernel28_tri(int32_t c, int32_t k, const double *S, const double *W, double *P, int32_t a, const int32_t *pos,
+                       double *scratch, double *blockbuf, bool pairok, detclock *clock);
 void chol_update_diag_block(int32_t c, int32_t k, const double *S, const double *W, int32_t a, double *T,
                             const int32_t *pos, double *scratch, double *blockbuf, int kflags, detclock *clock);
 int chol_kernels_available();

@@ -48,7 +48,8 @@ bool piece(FILE *fp, int64_t off, int64_t c, double *rd, const double *wr) {
   if (!fp) return false;
   if (injected(rd ? 1 : 2)) return false;
   if (std::fseek(fp, long(off * 8), SEEK_SET) != 0) return false;
-  const size_t got = rd ? std::fread(rd, sizeof(double), size_t(c), fp) : std::fwrite(wr, sizeof(double), size_t(c), fp);
+  const size_t got = rd ? std::fread(rd, sizeof(double), size_t(c), fp)
+                        : std::fwrite(wr, sizeof(double), size_t(c), fp);
   return got == size_t(c);
 }
 
@@ -162,8 +163,7 @@ int chol_ooc_setup(vntenv *env, cholengine *e, cholooc *o) {
   if (2.0 * double(maxpanel) > W) {
     W = 2.0 * double(maxpanel);
     if (env->bar->BARDISPLAY != 0)
-      msg_print(env->warnch, "WARNING: not enough working storage allocated, increasing to %.2fMB\n",
-                W / 131072.0);
+      msg_print(env->warnch, "WARNING: not enough working storage allocated, increasing to %.2fMB\n", W / 131072.0);
   }
   if (!(W < 9223372036854775808.0) || W > double(SIZE_MAX / 8)) return VNTERR_NO_MEMORY;
   o->workstore_size = int64_t(W);
@@ -317,8 +317,7 @@ int chol_ooc_partition(cholengine *e, int64_t C, detclock *clock) {
     size[s] += value_count(F->panelmap[s] - s + 1, F->collen[s]);
     size[parent[s]] += size[s];
   }
-  for (int32_t s = 0; s < n; s = F->panelmap[s] + 1)
-    o->status[s] = size[s] > C ? 2 : size[parent[s]] > C ? 1 : 0;
+  for (int32_t s = 0; s < n; s = F->panelmap[s] + 1) o->status[s] = size[s] > C ? 2 : size[parent[s]] > C ? 1 : 0;
   // Chunks: consecutive panels while their values fit in C.
   {
     int32_t id = 0;
@@ -395,7 +394,8 @@ void ooc_pivots(cholengine *e, int32_t f, double *T, detclock *clock) {
   cholpivstats ps{1e75, 0, 0};
   double *dinv = b->dwork, *work = b->dwork + w;
   if (reg)
-    chol_factor_panel_reg(m, w, T, F->diag + f, dinv, work, raise, bp ? bp->CHOL_PIVOT_SHIFT : 0.0, e->kflags, &ps, clock);
+    chol_factor_panel_reg(m, w, T, F->diag + f, dinv, work, raise, bp ? bp->CHOL_PIVOT_SHIFT : 0.0, e->kflags, &ps,
+                          clock);
   else
     chol_factor_panel(m, w, T, F->diag + f, dinv, work, raise, 0.0, e->kflags, &ps, clock);
   F->minpivot = std::min(F->minpivot, ps.minpivot);
@@ -423,8 +423,8 @@ int ooc_panel(cholengine *e, int32_t f, double *T, detclock *clock) {
     int st = 0;
     const double *S = chol_ooc_locate_panel(e, s, p, 0, &st, clock);
     if (!S) return st;
-    chol_update_panel(ms, ws, rs, S, w, T, F->diag + s, p, q, b->scattermap, b->iwork, b->dwork, b->blockbuf,
-                      e->kflags, clock);
+    chol_update_panel(ms, ws, rs, S, w, T, F->diag + s, p, q, b->scattermap, b->iwork, b->dwork, b->blockbuf, e->kflags,
+                      clock);
   }
   ooc_pivots(e, f, T, clock);
   return 0;
@@ -471,8 +471,8 @@ int chol_ooc_factor_subtree(cholengine *e, int32_t a, int32_t b, int64_t *updpos
       while (q < mu && ru[q] <= Ll) ++q;
       const double *S = chol_ooc_locate_panel(e, u, p, 0, &st, clock);
       if (!S) return st;
-      chol_update_panel(mu, wu, ru, S, g, B, F->diag + u, p, q, blk->scattermap, blk->iwork, blk->dwork,
-                        blk->blockbuf, e->kflags, clock);
+      chol_update_panel(mu, wu, ru, S, g, B, F->diag + u, p, q, blk->scattermap, blk->iwork, blk->dwork, blk->blockbuf,
+                        e->kflags, clock);
     }
     if ((st = chol_ooc_write(o, 1, *updpos, size, B, clock)) != 0) return st;
     *updpos += size;

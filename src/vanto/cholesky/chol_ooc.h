@@ -21,8 +21,8 @@ struct cholooc {
   FILE **files;            // nfactor_files + nupdate_files handles
   int64_t nfactor_files;
   int64_t nupdate_files;
-  int64_t block_size;      // doubles per file
-  int32_t *status;         // per column: 0 in a fitting subtree, 1 its root, 2 left-looking
+  int64_t block_size;  // doubles per file
+  int32_t *status;     // per column: 0 in a fitting subtree, 1 its root, 2 left-looking
   double *workstore;
   double *panel_buffer;    // workstore + capacity: one panel
   int64_t *update_offset;  // per column, where a panel's update matrix starts

@@ -18,9 +18,9 @@
 #include "base/util_detclock.h"
 #include "base/util_sort.h"
 #include "base/util_timer.h"
-#include "vanto/vanto.h"
 #include "cholesky/chol_factor.h"
 #include "cholesky/chol_symbolic.h"
+#include "vanto/vanto.h"
 
 void chol_free_graph(ordgraph *g) {
   if (g->list)
@@ -223,8 +223,8 @@ int chol_order_trial_worker(mtmember *member, ordtrial *t) {
   while (!stop) {
     const int64_t m = trial_allowance(B, t->nnz);
     const int64_t a = (T + m - 1) / T;
-    const int st = chol_order_trial(t->child, t->parent, t->source, 3, t->kind, 0, t->starttime, s, t->perm,
-                                    nullptr, t->bestcost, t->besttrial, t->mc);
+    const int st = chol_order_trial(t->child, t->parent, t->source, 3, t->kind, 0, t->starttime, s, t->perm, nullptr,
+                                    t->bestcost, t->besttrial, t->mc);
     pthread_mutex_lock(&t->mc->mutex);
     charge_parent(t, &last);
     ++t->shared->trials;
@@ -263,8 +263,7 @@ void trial_job(mtmember *member, void *data) { chol_order_trial_worker(member, s
 
 // Runs batches of T nested-dissection trials on T threads. 9031 when the
 // team cannot run them all at once (nothing has run then).
-int parallel_trials(vntenv *env, int kind, const void *source, int32_t T, double start, int32_t *perm,
-                    ordshared *sh) {
+int parallel_trials(vntenv *env, int kind, const void *source, int32_t T, double start, int32_t *perm, ordshared *sh) {
   uint64_t bytes = 0;
   if (!mem_sum_sizes(&bytes, {{sizeof(ordtrial), uint64_t(T)}, {sizeof(mtjob), uint64_t(T)}})) return VNTERR_NO_MEMORY;
   void *block = mem_calloc(1, size_t(bytes));
@@ -317,8 +316,8 @@ int parallel_trials(vntenv *env, int kind, const void *source, int32_t T, double
 
 }  // namespace
 
-int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t n, int32_t *perm,
-                              ordstats *stats, int quiet) {
+int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t n, int32_t *perm, ordstats *stats,
+                              int quiet) {
   if (stats) *stats = ordstats{};
   if (n <= 0) return 0;
   const barparams *bp = env->bar;

@@ -90,9 +90,8 @@ constexpr int32_t CHOL_SCORE_CAP = 2100000000;
 // permutation, the column-count total and the sum of the squared column
 // counts (ordcost), both saturating at 2^63 - 1. 0, 1001, or the status of
 // the abort test.
-int chol_min_degree(vntenv *env, int mode, int32_t n, int32_t *count, int32_t **list, int32_t *level,
-                    double starttime, int32_t *perm, int32_t *work, int64_t *colcount, int64_t *ordcost,
-                    double *lastmsg);
+int chol_min_degree(vntenv *env, int mode, int32_t n, int32_t *count, int32_t **list, int32_t *level, double starttime,
+                    int32_t *perm, int32_t *work, int64_t *colcount, int64_t *ordcost, double *lastmsg);
 
 // Orders a graph with method 1 (approximate minimum degree), 2 (approximate
 // minimum fill) or 3 (nested dissection: the vertices of every separator get
@@ -132,8 +131,8 @@ struct ordstats {
 // in automatic mode minimum degree kept when its cost is at most 500 times
 // the nonzeros of the lower triangle, else nested-dissection trials while
 // they improve by 10 %. stats may be null. quiet: no messages.
-int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t n, int32_t *perm,
-                              ordstats *stats, int quiet = 0);
+int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t n, int32_t *perm, ordstats *stats,
+                              int quiet = 0);
 
 // Chooses the ordering of A·A' and writes it into the factor's perm.
 int chol_choose_ordering(vntenv *env, const cholview *view, cholfactor *factor);

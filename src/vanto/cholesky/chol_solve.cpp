@@ -19,14 +19,10 @@ inline const double *row_of(const double *P, int32_t k, int32_t h) {
 }
 
 // The vectors of one solve: NR of them, each entry of the factor loaded once.
-template <int NR>
-struct vecs {
-  double *x[NR];
-};
+template <int NR> struct vecs { double *x[NR]; };
 
 // Diagonal block of panel f (k columns): x[f+j] −= Σ_{i<j} L(j,i) x[f+i].
-template <int NR>
-void fwd_diag(const double *P, int32_t f, int32_t k, vecs<NR> v) {
+template <int NR> void fwd_diag(const double *P, int32_t f, int32_t k, vecs<NR> v) {
   for (int32_t j = 1; j < k; ++j) {
     const double *row = P + int64_t(j) * (j + 1) / 2;
     for (int r = 0; r < NR; ++r) {
@@ -66,8 +62,7 @@ void fwd_rows(const double *P, const int32_t *R, int32_t f, int32_t k, int32_t f
 
 // Rows h >= k of panel f into its own columns: x[f+i] −= L(h,i) x[R[h]];
 // then the diagonal block from the bottom.
-template <int NR>
-void bwd_panel(const double *P, const int32_t *R, int32_t f, int32_t k, int32_t m, vecs<NR> v) {
+template <int NR> void bwd_panel(const double *P, const int32_t *R, int32_t f, int32_t k, int32_t m, vecs<NR> v) {
   for (int32_t h = k; h < m; ++h) {
     const double *row = row_of(P, k, h);
     for (int r = 0; r < NR; ++r) {
@@ -99,8 +94,7 @@ inline uint64_t count_of(const detclock *c) {
 
 // Forward scatter of panel f: its diagonal block, then the rows below up to
 // the row limit.
-template <int NR>
-uint64_t fwd_scatter(const cholfactor *F, int32_t f, int32_t limit, vecs<NR> v) {
+template <int NR> uint64_t fwd_scatter(const cholfactor *F, int32_t f, int32_t limit, vecs<NR> v) {
   const int32_t k = F->panelmap[f] - f + 1, m = F->collen[f];
   const int32_t *R = F->rowlist[f];
   const double *P = F->lval + F->panelbeg[f];
@@ -116,8 +110,7 @@ uint64_t fwd_scatter(const cholfactor *F, int32_t f, int32_t limit, vecs<NR> v) 
 
 // Forward gather of panel s: the rows of every source inside s (waiting on
 // each source when flags are given), then its diagonal block.
-template <int NR>
-uint64_t fwd_gather(const cholfactor *F, int32_t s, double *done, vecs<NR> v) {
+template <int NR> uint64_t fwd_gather(const cholfactor *F, int32_t s, double *done, vecs<NR> v) {
   const int32_t l = F->panelmap[s], k = l - s + 1;
   uint64_t ops = 0;
   for (int64_t e = F->srcbeg[s]; e < F->srcbeg[s + 1]; ++e) {
@@ -136,8 +129,7 @@ uint64_t fwd_gather(const cholfactor *F, int32_t s, double *done, vecs<NR> v) {
 
 // Backward step of panel f; with flags, the rows below are taken in groups
 // of one owner panel each, waiting for the owner first.
-template <int NR>
-uint64_t bwd_step(const cholfactor *F, int32_t f, double *done, vecs<NR> v) {
+template <int NR> uint64_t bwd_step(const cholfactor *F, int32_t f, double *done, vecs<NR> v) {
   const int32_t k = F->panelmap[f] - f + 1, m = F->collen[f];
   const int32_t *R = F->rowlist[f];
   if (done)
@@ -150,8 +142,7 @@ uint64_t bwd_step(const cholfactor *F, int32_t f, double *done, vecs<NR> v) {
   return (uint64_t(k) * uint64_t(m) + uint64_t(m)) * NR;
 }
 
-template <int NR>
-int forward_seq(cholfactor *F, vecs<NR> v, detclock *clock) {
+template <int NR> int forward_seq(cholfactor *F, vecs<NR> v, detclock *clock) {
   const int32_t n = F->dim;
   uint64_t ops = 0;
   if (n > 0 && F->panelmap[0] == n - 1) {
@@ -163,8 +154,7 @@ int forward_seq(cholfactor *F, vecs<NR> v, detclock *clock) {
   return 0;
 }
 
-template <int NR>
-int backward_seq(cholfactor *F, vecs<NR> v, detclock *clock) {
+template <int NR> int backward_seq(cholfactor *F, vecs<NR> v, detclock *clock) {
   uint64_t ops = 0;
   for (int32_t l = F->dim - 1; l >= 0;) {
     const int32_t f = std::min(l, F->panelmap[l]);
@@ -177,8 +167,7 @@ int backward_seq(cholfactor *F, vecs<NR> v, detclock *clock) {
 
 // One solve on the thread team: tasks handed out in order (forward from
 // the first, backward from the last), ticks charged in that order.
-template <int NR>
-struct solverun {
+template <int NR> struct solverun {
   cholengine *e;
   vecs<NR> v;
   int dir;  // +1 forward, -1 backward
@@ -189,14 +178,12 @@ struct solverun {
   detclock *caller;
 };
 
-template <int NR>
-struct solvejob {
+template <int NR> struct solvejob {
   solverun<NR> *r;
   cholblock *b;
 };
 
-template <int NR>
-void charge_solve(solverun<NR> *r) {
+template <int NR> void charge_solve(solverun<NR> *r) {
   const int32_t nt = r->e->ntasks;
   while (r->account >= 0 && r->account < nt && r->state[r->account] == 1) {
     std::atomic_ref<uint64_t>(r->caller->count)
@@ -205,8 +192,7 @@ void charge_solve(solverun<NR> *r) {
   }
 }
 
-template <int NR>
-void solve_worker(mtmember *, void *data) {
+template <int NR> void solve_worker(mtmember *, void *data) {
   auto *j = static_cast<solvejob<NR> *>(data);
   solverun<NR> *r = j->r;
   cholengine *e = r->e;
@@ -259,8 +245,7 @@ void solve_worker(mtmember *, void *data) {
 
 // Out of core: the panels come through windows of the working storage,
 // forward windows from the first panel, backward windows from the last.
-template <int NR>
-int solve_ooc(cholfactor *F, vecs<NR> v, int dir, detclock *clock) {
+template <int NR> int solve_ooc(cholfactor *F, vecs<NR> v, int dir, detclock *clock) {
   cholengine *e = F->engine;
   const int32_t n = F->dim;
   uint64_t ops = 0;
@@ -289,8 +274,7 @@ int solve_ooc(cholfactor *F, vecs<NR> v, int dir, detclock *clock) {
   return st;
 }
 
-template <int NR>
-int solve(cholfactor *F, vecs<NR> v, int dir, detclock *clock) {
+template <int NR> int solve(cholfactor *F, vecs<NR> v, int dir, detclock *clock) {
   cholengine *e = F->engine;
   if (!clock) clock = util_detclock_default();
   if (e && e->oocstore) return solve_ooc<NR>(F, v, dir, clock);
@@ -302,8 +286,14 @@ int solve(cholfactor *F, vecs<NR> v, int dir, detclock *clock) {
   const size_t off1 = (size_t(nt) * 8 + 15) / 16 * 16, off2 = off1 + (size_t(nt) * 4 + 15) / 16 * 16;
   auto *mem = static_cast<char *>(mem_calloc(1, off2 + sizeof(solvejob<NR>) * size_t(e->nthreads)));
   if (!mem) return VNTERR_NO_MEMORY;
-  solverun<NR> r{e, v, dir, dir > 0 ? 0 : nt - 1, dir > 0 ? 0 : nt - 1, reinterpret_cast<uint64_t *>(mem),
-                 reinterpret_cast<int32_t *>(mem + off1), clock};
+  solverun<NR> r{e,
+                 v,
+                 dir,
+                 dir > 0 ? 0 : nt - 1,
+                 dir > 0 ? 0 : nt - 1,
+                 reinterpret_cast<uint64_t *>(mem),
+                 reinterpret_cast<int32_t *>(mem + off1),
+                 clock};
   auto *jobs = reinterpret_cast<solvejob<NR> *>(mem + off2);
   std::fill(F->paneldone, F->paneldone + F->dim, 0.0);
   for (int32_t t = 0; t < e->nthreads; ++t) {
@@ -314,8 +304,8 @@ int solve(cholfactor *F, vecs<NR> v, int dir, detclock *clock) {
   // Tasks no job charged yet, skipping unfinished ones.
   for (; r.account >= 0 && r.account < nt; r.account += dir)
     if (r.state[r.account] == 1)
-      std::atomic_ref<uint64_t>(clock->count).fetch_add(r.ticks[r.account] / uint64_t(e->nthreads),
-                                                        std::memory_order_relaxed);
+      std::atomic_ref<uint64_t>(clock->count)
+          .fetch_add(r.ticks[r.account] / uint64_t(e->nthreads), std::memory_order_relaxed);
   mem_free(&mem);
   return st;
 }

@@ -25,12 +25,12 @@
 namespace {
 
 struct symwork {
-  int32_t *mark = nullptr;    // max(N, m)
-  int32_t *buf = nullptr;     // structure buffer, N
-  int32_t *pos = nullptr;     // position per supernode head, N
-  int32_t *wait = nullptr;    // head of the waiting list per row, N
-  int32_t *wnext = nullptr;   // next supernode in a waiting list, N
-  int64_t *dbeg = nullptr;    // dense ordinals per new row (bordered form)
+  int32_t *mark = nullptr;   // max(N, m)
+  int32_t *buf = nullptr;    // structure buffer, N
+  int32_t *pos = nullptr;    // position per supernode head, N
+  int32_t *wait = nullptr;   // head of the waiting list per row, N
+  int32_t *wnext = nullptr;  // next supernode in a waiting list, N
+  int64_t *dbeg = nullptr;   // dense ordinals per new row (bordered form)
   int32_t *dind = nullptr;
   int32_t *amal[5] = {};
   ~symwork() {
@@ -45,14 +45,13 @@ struct symwork {
   }
 };
 
-template <class T>
-bool alloc_n(T **p, int64_t n) {
+template <class T> bool alloc_n(T **p, int64_t n) {
   *p = static_cast<T *>(mem_alloc(size_t(std::max<int64_t>(n, 1)) * sizeof(T)));
   return *p != nullptr;
 }
 
-void print_summary(vntenv *env, int kind, const cholfactor *f, int32_t N, int32_t threads, double intspace,
-                   double nl, double ops) {
+void print_summary(vntenv *env, int kind, const cholfactor *f, int32_t N, int32_t threads, double intspace, double nl,
+                   double ops) {
   vntchannel *ch = env->resch;
   msg_print(ch, kind == CHOL_KIND_NORMAL ? "Summary statistics for Cholesky factor:\n"
                                          : "Summary statistics for factor of Q:\n");
@@ -275,8 +274,7 @@ int chol_symbolic(vntenv *env, cholfactor *f, int32_t m, int32_t N, int kind, in
   f->lnnz = int64_t(nl);
   f->opcount = ops;
   if (double(f->lnnz) != nl) return VNTERR_NO_MEMORY;
-  if (print && env->bar->BARDISPLAY > 0)
-    print_summary(env, kind, f, N, view ? view->threads : 1, intspace, nl, ops);
+  if (print && env->bar->BARDISPLAY > 0) print_summary(env, kind, f, N, view ? view->threads : 1, intspace, nl, ops);
   detclock_charge(clock, uint64_t(N));
   // Only the normal-equations factor is kept in files: the Q and cone
   // factors are read column by column from memory by their callers.

@@ -57,11 +57,11 @@ void conflict_install_hooks();
 
 // One kind of constraints (5 .. 26) held aside by the working problem.
 struct kindsave {
-  int32_t saved_count = 0;    // constraints of the kind at the build
-  int32_t current_count = 0;  // constraints of the kind now in the problem
-  std::vector<int32_t> position;  // per original constraint: its position now, -1 deleted
-  std::vector<void *> saved;      // copies of the original constraints
-  std::vector<std::string> names; // names at the build (empty: none kept)
+  int32_t saved_count = 0;         // constraints of the kind at the build
+  int32_t current_count = 0;       // constraints of the kind now in the problem
+  std::vector<int32_t> position;   // per original constraint: its position now, -1 deleted
+  std::vector<void *> saved;       // copies of the original constraints
+  std::vector<std::string> names;  // names at the build (empty: none kept)
   bool has_names = false;
   bool active = false;
 };
@@ -130,7 +130,7 @@ struct conflictstate {
   std::vector<int32_t> bound_work;
   std::vector<int64_t> elem_work;
   std::vector<int32_t> group_code;
-  std::vector<double> elem_value;  // bound values staged for the propagation state
+  std::vector<double> elem_value;   // bound values staged for the propagation state
   conflictundo *working = nullptr;  // methods 3, 5, 6, 7
   propstate *prop = nullptr;        // method 2
   // Method 7: the start every test evaluates, and the problem's own start
@@ -187,18 +187,17 @@ int conflict_verify_and_refine(conflictstate *s, int64_t known, detclock *clock)
 
 // ---- driver (conflict_driver.cpp) ----
 conflictstate *conflict_state_create(vntenv *env, vntlp *lp, int method, int64_t ngroups, int64_t nentries,
-                                     const double *pref, const int64_t *begin, const int32_t *index,
-                                     const char *kind, int32_t *group_status, int *status);
+                                     const double *pref, const int64_t *begin, const int32_t *index, const char *kind,
+                                     int32_t *group_status, int *status);
 int conflict_state_free(conflictstate **s, detclock *clock);
 int conflict_refine_driver(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentries, const double *pref,
                            const int64_t *begin, const int32_t *index, const char *kind, int32_t *group_status,
                            int method, int64_t known);
 int conflict_refine_continue(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentries, const double *pref,
-                             const int64_t *begin, const int32_t *index, const char *kind,
-                             int32_t *group_status);
+                             const int64_t *begin, const int32_t *index, const char *kind, int32_t *group_status);
 conflictresult *conflict_result_create(vntlp *lp, int status, int method, int64_t iterations, int64_t ngroups,
-                                       int64_t nentries, const int64_t *begin, const int32_t *index,
-                                       const char *kind, const int32_t *group_status, int *st);
+                                       int64_t nentries, const int64_t *begin, const int32_t *index, const char *kind,
+                                       const int32_t *group_status, int *st);
 
 // ---- IIS finder (conflict_iis.cpp) ----
 // An irreducible infeasible subsystem of the problem's rows and bounds.
@@ -217,9 +216,9 @@ int iis_find(vntenv *env, vntlp *lp, int *rowcount, int *colcount, int filter, i
 int32_t conflict_iis_weight(double pref);
 // Refines the groups in one IIS search. On 0, *cstatus holds 30 .. 39 and,
 // for 31 .. 39, group_status is filled. The problem is put back.
-int conflict_refine_by_iis(vntenv *env, vntlp *lp, int caller, int64_t ngroups, int64_t nentries,
-                           const double *pref, const int64_t *begin, const int32_t *index, const char *kind,
-                           int32_t *group_status, int32_t *cstatus);
+int conflict_refine_by_iis(vntenv *env, vntlp *lp, int caller, int64_t ngroups, int64_t nentries, const double *pref,
+                           const int64_t *begin, const int32_t *index, const char *kind, int32_t *group_status,
+                           int32_t *cstatus);
 
 // ---- the conflict as a problem (conflict_clp.cpp) ----
 // Builds the conflict kept on lp as a new problem named "<name>_conflict";
@@ -238,8 +237,8 @@ int conflict_refine(vntenv *env, vntlp *lp, int requested, int *confnumrows_p, i
 // exception never leaves the job (1001 for memory, 1003 otherwise).
 int conflict_run_team(vntenv *env, int (*body)(vntenv *, void *), void *data);
 // The group body without handle checks (`requested` as for conflict_refine).
-int conflict_refine_groups(vntenv *env, vntlp *lp, int requested, int64_t ngroups, int64_t nentries,
-                           const double *pref, const int64_t *begin, const int32_t *index, const char *kind);
+int conflict_refine_groups(vntenv *env, vntlp *lp, int requested, int64_t ngroups, int64_t nentries, const double *pref,
+                           const int64_t *begin, const int32_t *index, const char *kind);
 // The 64-bit bodies of VNTrefineconflictext and VNTgetconflictext (own frame).
 int conflict_refine_ext(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentries, const double *pref,
                         const int64_t *begin, const int32_t *index, const char *kind);
@@ -247,8 +246,7 @@ int conflict_get_groups(vntenv *env, vntlp *lp, int32_t *grpstat, int64_t begin,
 // The body of VNTrefinemipstartconflictext with 64-bit beginnings (own
 // frame and thread team); the 64-bit family calls it directly.
 int mipstart_refine_ext_core(vntenv *env, vntlp *lp, int mipstartindex, int64_t grpcnt, int64_t concnt,
-                             const double *grppref, const int64_t *grpbeg, const int32_t *concind,
-                             const char *contype);
+                             const double *grppref, const int64_t *grpbeg, const int32_t *concind, const char *contype);
 // Builds the default groups of VNTrefineconflict.
 int conflict_default_groups(vntenv *env, vntlp *lp, std::vector<double> *pref, std::vector<int64_t> *begin,
                             std::vector<int32_t> *index, std::vector<char> *kind);

@@ -84,10 +84,18 @@ int build(vntenv *env, vntlp *lp, vntlp **out, int *sumrow) {
         case VNT_CON_UPPER_BOUND:
           if (gs == VNT_CONFLICT_EXCLUDED && i < n) flag[size_t(i)] &= static_cast<unsigned char>(~HAS_UB);
           break;
-        case VNT_CON_LINEAR: if (i < m) rowmark[size_t(i)] = gs; break;
-        case VNT_CON_QUADRATIC: if (i < nq) qmark[size_t(i)] = gs; break;
-        case VNT_CON_SOS: if (i < nsos) smark[size_t(i)] = gs; break;
-        case VNT_CON_INDICATOR: if (i < nind) imark[size_t(i)] = gs; break;
+        case VNT_CON_LINEAR:
+          if (i < m) rowmark[size_t(i)] = gs;
+          break;
+        case VNT_CON_QUADRATIC:
+          if (i < nq) qmark[size_t(i)] = gs;
+          break;
+        case VNT_CON_SOS:
+          if (i < nsos) smark[size_t(i)] = gs;
+          break;
+        case VNT_CON_INDICATOR:
+          if (i < nind) imark[size_t(i)] = gs;
+          break;
         default: break;
       }
     }
@@ -105,8 +113,7 @@ int build(vntenv *env, vntlp *lp, vntlp **out, int *sumrow) {
     if (qmark[size_t(q)] < 0) continue;
     qc_data d{q, 0, 'L', {}, {}, {}, {}, {}};
     int ln = 0, qn = 0, ls = 0, qs = 0;
-    VNTgetqconstr(env, lp, &ln, &qn, &d.rhs, &d.sense, nullptr, nullptr, 0, &ls, nullptr, nullptr, nullptr, 0, &qs,
-                  q);
+    VNTgetqconstr(env, lp, &ln, &qn, &d.rhs, &d.sense, nullptr, nullptr, 0, &ls, nullptr, nullptr, nullptr, 0, &qs, q);
     d.lind.resize(size_t(-ls) + 1);
     d.lval.resize(size_t(-ls) + 1);
     d.qrow.resize(size_t(-qs) + 1);
@@ -160,8 +167,8 @@ int build(vntenv *env, vntlp *lp, vntlp **out, int *sumrow) {
     if (imark[size_t(q)] < 0) continue;
     ind_data d{q, -1, 0, 1, 0, 'L', {}, {}};
     int nz = 0, surplus = 0;
-    VNTEgetindicator(env, lp, &d.indvar, &d.complemented, &nz, &d.rhs, &d.sense, nullptr, nullptr, 0, &surplus,
-                     &d.type, q);
+    VNTEgetindicator(env, lp, &d.indvar, &d.complemented, &nz, &d.rhs, &d.sense, nullptr, nullptr, 0, &surplus, &d.type,
+                     q);
     d.ind.resize(size_t(-surplus) + 1);
     d.val.resize(size_t(-surplus) + 1);
     if (int st = VNTEgetindicator(env, lp, &d.indvar, &d.complemented, &nz, &d.rhs, &d.sense, d.ind.data(),
@@ -287,8 +294,7 @@ int build(vntenv *env, vntlp *lp, vntlp **out, int *sumrow) {
     char sumname[] = "sum_eq";
     char *sn = sumname;
     const char e = 'E';
-    if ((st = VNTaddrows(env, cp, 0, 1, int(sind.size()), &srhs, &e, &zero, sind.data(), sval.data(), nullptr,
-                         &sn)))
+    if ((st = VNTaddrows(env, cp, 0, 1, int(sind.size()), &srhs, &e, &zero, sind.data(), sval.data(), nullptr, &sn)))
       return api(st);
     *sumrow = 1;
   }

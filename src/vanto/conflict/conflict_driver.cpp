@@ -24,8 +24,8 @@ inline int api(int st) { return st ? -st : 0; }
 }  // namespace
 
 conflictstate *conflict_state_create(vntenv *env, vntlp *lp, int method, int64_t ngroups, int64_t nentries,
-                                     const double *pref, const int64_t *begin, const int32_t *index,
-                                     const char *kind, int32_t *group_status, int *status) {
+                                     const double *pref, const int64_t *begin, const int32_t *index, const char *kind,
+                                     int32_t *group_status, int *status) {
   conflictstate *s = new (std::nothrow) conflictstate;
   if (!s) {
     *status = VNTERR_NO_MEMORY;
@@ -163,8 +163,8 @@ int conflict_state_free(conflictstate **sp, detclock *clock) {
 }
 
 conflictresult *conflict_result_create(vntlp *lp, int status, int method, int64_t iterations, int64_t ngroups,
-                                       int64_t nentries, const int64_t *begin, const int32_t *index,
-                                       const char *kind, const int32_t *group_status, int *st) {
+                                       int64_t nentries, const int64_t *begin, const int32_t *index, const char *kind,
+                                       const int32_t *group_status, int *st) {
   *st = 0;
   if (status == VNT_STAT_CONFLICT_FEASIBLE) return nullptr;
   conflictresult *r = new (std::nothrow) conflictresult;
@@ -268,8 +268,8 @@ int conflict_refine_driver(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nent
     int32_t cstatus = 0;
     st = conflict_refine_by_iis(env, lp, 1, ngroups, nentries, pref, begin, index, kind, group_status, &cstatus);
     if (st == 0) {
-      conflictresult *res = conflict_result_create(lp, cstatus, CONFLICT_IIS, 1, ngroups, nentries, begin, index,
-                                                   kind, group_status, &st);
+      conflictresult *res = conflict_result_create(lp, cstatus, CONFLICT_IIS, 1, ngroups, nentries, begin, index, kind,
+                                                   group_status, &st);
       if (res) res->tests = 1;
       if (st == 0) {
         lp->status = cstatus;
@@ -279,8 +279,8 @@ int conflict_refine_driver(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nent
     return st;
   }
   lp->status = 0;
-  conflictstate *s = conflict_state_create(env, lp, method, ngroups, nentries, pref, begin, index, kind,
-                                           group_status, &st);
+  conflictstate *s = conflict_state_create(env, lp, method, ngroups, nentries, pref, begin, index, kind, group_status,
+                                           &st);
   // The working data is undone on every way out, an exception included.
   struct state_guard {
     conflictstate **s;
@@ -316,8 +316,7 @@ int conflict_refine_driver(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nent
 }
 
 int conflict_refine_continue(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentries, const double *pref,
-                             const int64_t *begin, const int32_t *index, const char *kind,
-                             int32_t *group_status) {
+                             const int64_t *begin, const int32_t *index, const char *kind, int32_t *group_status) {
   conflictresult *old = lp->conflict;
   lp->conflict = nullptr;
   std::vector<double> p2;
@@ -341,8 +340,8 @@ int conflict_refine_continue(vntenv *env, vntlp *lp, int64_t ngroups, int64_t ne
   }
   int method = int(env->gen->CONFLICT_METHOD);
   if (method == 0 && old->method == CONFLICT_OPT) method = CONFLICT_OPT;
-  const int st = conflict_refine_driver(env, lp, ngroups, nentries, p2.data(), begin, index, kind, group_status,
-                                        method, known);
+  const int st = conflict_refine_driver(env, lp, ngroups, nentries, p2.data(), begin, index, kind, group_status, method,
+                                        known);
   if (st == 0) {
     if (lp->conflict) {
       for (int64_t g = 0; g < ngroups; ++g) {

@@ -10,8 +10,8 @@
 #include "base/env_apiframe.h"
 #include "base/env_callback.h"
 #include "base/env_limits.h"
-#include "base/mt/thr.h"
 #include "base/msg.h"
+#include "base/mt/thr.h"
 #include "base/param.h"
 #include "base/util.h"
 #include "conflict/conflict.h"
@@ -80,14 +80,29 @@ class refine_scope {
 // Statuses that carry a feasible point: the refinement answers at once.
 bool feasible_status(int st) {
   switch (st) {
-    case 1: case 5: case 6: case 23: case 30: case 101: case 102: case 104: case 105: case 107: case 109:
-    case 111: case 113: case 116: case 127: case 131: case 133: return true;
+    case 1:
+    case 5:
+    case 6:
+    case 23:
+    case 30:
+    case 101:
+    case 102:
+    case 104:
+    case 105:
+    case 107:
+    case 109:
+    case 111:
+    case 113:
+    case 116:
+    case 127:
+    case 131:
+    case 133: return true;
     default: return false;
   }
 }
 
-bool same_groups(const conflictresult *r, int64_t ngroups, int64_t nentries, const int64_t *begin,
-                 const int32_t *index, const char *kind) {
+bool same_groups(const conflictresult *r, int64_t ngroups, int64_t nentries, const int64_t *begin, const int32_t *index,
+                 const char *kind) {
   if (!r || r->group_count != ngroups || r->member_count != nentries) return false;
   for (int64_t g = 0; g < ngroups; ++g)
     if (r->group_begin[size_t(g)] != begin[g]) return false;
@@ -125,15 +140,15 @@ int check_structure(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentries, c
                     const int32_t *index, const char *kind) {
   int64_t counts[CONFLICT_KIND_LAST] = {};
   for (int k = 1; k < CONFLICT_KIND_LAST; ++k) counts[k] = conflict_kind_count(lp, k);
-  return prob_check_groups_counted(env, int32_t(ngroups), nentries, begin, index, kind, CONFLICT_KIND_LAST - 1,
-                                   counts);
+  return prob_check_groups_counted(env, int32_t(ngroups), nentries, begin, index, kind, CONFLICT_KIND_LAST - 1, counts);
 }
 
 // Runs a refinement body on a thread team (conflict_run_team); the
 // optimizers it calls then run inside that team.
 template <class F> int run_refinement(vntenv *env, F &&body) {
   using B = std::remove_reference_t<F>;
-  return conflict_run_team(env, [](vntenv *e, void *data) { return (*static_cast<B *>(data))(e); }, &body);
+  return conflict_run_team(
+      env, [](vntenv *e, void *data) { return (*static_cast<B *>(data))(e); }, &body);
 }
 
 }  // namespace
@@ -230,8 +245,8 @@ int conflict_refine(vntenv *env, vntlp *lp, int requested, int *confnumrows_p, i
   return st;
 }
 
-int conflict_refine_groups(vntenv *env, vntlp *lp, int requested, int64_t ngroups, int64_t nentries,
-                           const double *pref, const int64_t *begin, const int32_t *index, const char *kind) {
+int conflict_refine_groups(vntenv *env, vntlp *lp, int requested, int64_t ngroups, int64_t nentries, const double *pref,
+                           const int64_t *begin, const int32_t *index, const char *kind) {
   refine_scope scope(env, lp);
   if (int st = scope.open()) return st;
   if (!pref || !begin || !index || !kind) return VNTERR_NULL_POINTER;
@@ -277,8 +292,8 @@ namespace {
 
 bool member(int32_t s) { return s == VNT_CONFLICT_MEMBER || s == VNT_CONFLICT_LB || s == VNT_CONFLICT_UB; }
 
-int get_core(vntlp *lp, int *confstat_p, int *rowind, int *rowbdstat, int *confnumrows_p, int *colind,
-             int *colbdstat, int *confnumcols_p) {
+int get_core(vntlp *lp, int *confstat_p, int *rowind, int *rowbdstat, int *confnumrows_p, int *colind, int *colbdstat,
+             int *confnumcols_p) {
   if (confstat_p) *confstat_p = lp->status;
   const conflictresult *r = lp->conflict;
   if (!r) return VNTERR_NO_CONFLICT;
@@ -358,12 +373,14 @@ int VNTrefineconflict(VNTENVptr env, VNTLPptr lp, int *confnumrows_p, int *confn
   if (int st = f.check_prob_redirect(&lp)) return f.ret(st);
   if (int st = cb_refuse_busy(env, lp)) return f.ret(st);
   return f.run([&] {
-    return run_refinement(env, [&](vntenv *e) { return conflict_refine(e, lp, int(e->gen->CONFLICT_METHOD), confnumrows_p, confnumcols_p); });
+    return run_refinement(env, [&](vntenv *e) {
+      return conflict_refine(e, lp, int(e->gen->CONFLICT_METHOD), confnumrows_p, confnumcols_p);
+    });
   });
 }
 
-int VNTrefineconflictext(VNTENVptr env, VNTLPptr lp, int grpcnt, int concnt, const double *grppref,
-                         const int *grpbeg, const int *concind, const char *contype) {
+int VNTrefineconflictext(VNTENVptr env, VNTLPptr lp, int grpcnt, int concnt, const double *grppref, const int *grpbeg,
+                         const int *concind, const char *contype) {
   api_frame f(env);
   std::vector<int64_t> wide;
   try {

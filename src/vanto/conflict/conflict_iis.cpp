@@ -41,7 +41,8 @@ int map_limit(int stat) {
     case VNT_STAT_ABORT_TIME_LIM: return VNTERR_IIS_SUB_TIME_LIM;
     case 25: return VNTERR_IIS_SUB_DETTIME_LIM;
     case VNT_STAT_ABORT_IT_LIM: return VNTERR_IIS_SUB_IT_LIM;
-    case 21: case 22: return VNTERR_IIS_SUB_OBJ_LIM;
+    case 21:
+    case 22: return VNTERR_IIS_SUB_OBJ_LIM;
     case 13: return VNTERR_IIS_SUB_ABORT;
     default: return 0;
   }
@@ -121,8 +122,7 @@ iisresult *new_result(const std::vector<int32_t> &rows, const std::vector<int32_
     std::memcpy(*out, v.data(), v.size() * sizeof(int32_t));
     return true;
   };
-  if (!copy(rows, &r->rowind) || !copy(rstat, &r->rowstat) || !copy(cols, &r->colind) ||
-      !copy(cstat, &r->colstat)) {
+  if (!copy(rows, &r->rowind) || !copy(rstat, &r->rowstat) || !copy(cols, &r->colind) || !copy(cstat, &r->colstat)) {
     mem_free(&r->rowind);
     mem_free(&r->rowstat);
     mem_free(&r->colind);
@@ -322,8 +322,8 @@ int sensitivity_filter(iiswork &w) {
     auto add = [&]() {
       if (w.display) msg_print(env->resch, "Setting variable priorities with row multiplier : %.8f.\n", w.mult);
       added.present = true;
-      return api(VNTaddcols(env, lp, m, m, obj.data(), beg.data(), ind.data(), one.data(), lo.data(), up.data(),
-                            nullptr));
+      return api(
+          VNTaddcols(env, lp, m, m, obj.data(), beg.data(), ind.data(), one.data(), lo.data(), up.data(), nullptr));
     };
     if (int st = add()) return st;
     for (;;) {
@@ -402,8 +402,7 @@ int prepare(iiswork &w, int soltype, int filter, int warmstart, int precheck) {
     w.nnz = -int64_t(surplus);
     w.rind.resize(size_t(w.nnz) + 1);
     w.rval.resize(size_t(w.nnz) + 1);
-    if (int st = VNTgetrows(env, lp, &nz, w.rbeg.data(), w.rind.data(), w.rval.data(), int(w.nnz), &surplus, 0,
-                            m - 1))
+    if (int st = VNTgetrows(env, lp, &nz, w.rbeg.data(), w.rind.data(), w.rval.data(), int(w.nnz), &surplus, 0, m - 1))
       return api(st);
     w.rbeg[size_t(m)] = nz;
   }
@@ -434,10 +433,16 @@ int prepare(iiswork &w, int soltype, int filter, int warmstart, int precheck) {
         const double l = w.lb[size_t(j)], u = w.ub[size_t(j)];
         const double lo_b = a > 0 ? l : u, up_b = a > 0 ? u : l;
         if (!least_inf) {
-          if (lo_b <= -INF || lo_b >= INF) least_inf = true; else least += a * lo_b;
+          if (lo_b <= -INF || lo_b >= INF)
+            least_inf = true;
+          else
+            least += a * lo_b;
         }
         if (!most_inf) {
-          if (up_b <= -INF || up_b >= INF) most_inf = true; else most += a * up_b;
+          if (up_b <= -INF || up_b >= INF)
+            most_inf = true;
+          else
+            most += a * up_b;
         }
       }
       env_charge(env, 2 * uint64_t(w.rbeg[size_t(i) + 1] - w.rbeg[size_t(i)]) + 1);
@@ -704,8 +709,8 @@ int iis_find(vntenv *env, vntlp *lp, int *rowcount, int *colcount, int filter, i
   const int32_t conflict_priorities = env->gen->CONFLICT_PRIORITIES;
   // A kept result found with the same arguments is the answer.
   if (iisresult *old = lp->iis) {
-    if (env->gen->ADVIND != 0 && old->priorities == conflict_priorities && old->filter == filter && old->precheck == precheck &&
-        same_priorities(old, rowpriority, m)) {
+    if (env->gen->ADVIND != 0 && old->priorities == conflict_priorities && old->filter == filter &&
+        old->precheck == precheck && same_priorities(old, rowpriority, m)) {
       *rowcount = old->nrows;
       *colcount = old->ncols;
       *result = old;
@@ -722,8 +727,8 @@ int iis_find(vntenv *env, vntlp *lp, int *rowcount, int *colcount, int filter, i
   }
   const int stat = lp->status;
   const bool search = env->gen->ADVIND < 1 || soltype == VNT_NO_SOLN || soltype == VNT_PRIMAL_SOLN || stat == 3 ||
-                      stat == 2 || stat == 13 || stat == 10 || stat == 11 || stat == 25 || stat == 12 ||
-                      stat == 21 || stat == 22;
+                      stat == 2 || stat == 13 || stat == 10 || stat == 11 || stat == 25 || stat == 12 || stat == 21 ||
+                      stat == 22;
   if (!search) {
     if (stat == VNT_STAT_OPTIMAL || stat == 30) {
       int method = 0, st2 = 0, pfeas = 0, dfeas = 0;
@@ -755,7 +760,8 @@ int iis_find(vntenv *env, vntlp *lp, int *rowcount, int *colcount, int filter, i
     } else if (st == 0) {
       st = time_test(w);
       if (st == 0) st = solve_model(w, warmstart, &res);
-      if (filter && (st == VNTERR_IIS_SUB_OBJ_LIM || st == VNTERR_IIS_SUB_IT_LIM || st == VNTERR_IIS_SUB_TIME_LIM || st == VNTERR_IIS_SUB_ABORT || st == VNTERR_IIS_SUB_DETTIME_LIM)) {
+      if (filter && (st == VNTERR_IIS_SUB_OBJ_LIM || st == VNTERR_IIS_SUB_IT_LIM || st == VNTERR_IIS_SUB_TIME_LIM ||
+                     st == VNTERR_IIS_SUB_ABORT || st == VNTERR_IIS_SUB_DETTIME_LIM)) {
         std::vector<char> all(size_t(w.model_rows()), 1);
         res = collect(w, all, 2);
         if (!res) st = VNTERR_NO_MEMORY;

@@ -24,10 +24,10 @@ struct iis_restore {
   vntenv *env;
   vntlp *lp;
   int *status;
-  std::vector<double> lb, ub;        // all columns, as they were
+  std::vector<double> lb, ub;               // all columns, as they were
   std::vector<int> relaxed_lb, relaxed_ub;  // columns whose bound was relaxed
-  std::vector<int> rows;             // excluded rows
-  std::vector<char> sense;           // their senses and right-hand sides
+  std::vector<int> rows;                    // excluded rows
+  std::vector<char> sense;                  // their senses and right-hand sides
   std::vector<double> rhs;
   bool rows_changed = false;
 
@@ -46,8 +46,8 @@ struct iis_restore {
 };
 
 int refine_body(vntenv *env, vntlp *lp, int caller, int64_t ngroups, int64_t nentries, const double *pref,
-                const int64_t *begin, const int32_t *index, const char *kind, int32_t *group_status,
-                int32_t *cstatus, iis_restore &undo) {
+                const int64_t *begin, const int32_t *index, const char *kind, int32_t *group_status, int32_t *cstatus,
+                iis_restore &undo) {
   const int32_t m = lp->lpdata->nrows, n = lp->lpdata->ncols;
   undo.lb.resize(size_t(n));
   undo.ub.resize(size_t(n));
@@ -102,7 +102,9 @@ int refine_body(vntenv *env, vntlp *lp, int caller, int64_t ngroups, int64_t nen
   int32_t cs = 0;
   switch (code) {
     case 0: cs = res->kind == 1 ? VNT_STAT_CONFLICT_MINIMAL : VNT_STAT_CONFLICT_ABORT_CONTRADICTION; break;
-    case VNTERR_IIS_FEAS: case VNTERR_IIS_NOT_INFEAS: case VNTERR_IIS_OPT_INFEAS: cs = VNT_STAT_CONFLICT_FEASIBLE; break;
+    case VNTERR_IIS_FEAS:
+    case VNTERR_IIS_NOT_INFEAS:
+    case VNTERR_IIS_OPT_INFEAS: cs = VNT_STAT_CONFLICT_FEASIBLE; break;
     case VNTERR_IIS_DEFAULT: return VNTERR_NO_CONFLICT;
     case VNTERR_IIS_SUB_OBJ_LIM: cs = VNT_STAT_CONFLICT_ABORT_OBJ_LIM; break;
     case VNTERR_IIS_SUB_IT_LIM: cs = VNT_STAT_CONFLICT_ABORT_IT_LIM; break;
@@ -159,9 +161,9 @@ int32_t conflict_iis_weight(double pref) {
   return w >= 2147483647.0 ? 2147483647 : int32_t(w);
 }
 
-int conflict_refine_by_iis(vntenv *env, vntlp *lp, int caller, int64_t ngroups, int64_t nentries,
-                           const double *pref, const int64_t *begin, const int32_t *index, const char *kind,
-                           int32_t *group_status, int32_t *cstatus) {
+int conflict_refine_by_iis(vntenv *env, vntlp *lp, int caller, int64_t ngroups, int64_t nentries, const double *pref,
+                           const int64_t *begin, const int32_t *index, const char *kind, int32_t *group_status,
+                           int32_t *cstatus) {
   int st = 0;
   try {
     iis_restore undo{env, lp, &st, {}, {}, {}, {}, {}, {}, {}, false};
@@ -171,4 +173,3 @@ int conflict_refine_by_iis(vntenv *env, vntlp *lp, int caller, int64_t ngroups, 
   }
   return st;
 }
-

@@ -12,8 +12,8 @@
 #include "base/util_sort.h"
 #include "conflict/conflict.h"
 #include "genc/genc_table.h"
-#include "mippre/mippre_propagate.h"
 #include "mip/mip_sos.h"
+#include "mippre/mippre_propagate.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 
@@ -22,9 +22,8 @@ namespace {
 inline int api(int st) { return st ? -st : 0; }
 
 bool on_working_problem(const conflictstate *s) {
-  return s->working &&
-         (s->method == CONFLICT_PRESOLVE || s->method == CONFLICT_OPT_BUDGET || s->method == CONFLICT_OPT ||
-          s->method == CONFLICT_MIPSTART);
+  return s->working && (s->method == CONFLICT_PRESOLVE || s->method == CONFLICT_OPT_BUDGET ||
+                        s->method == CONFLICT_OPT || s->method == CONFLICT_MIPSTART);
 }
 
 int free_presolve_unless_kept(conflictstate *s) {
@@ -83,9 +82,11 @@ int drop_on_problem(conflictstate *s, conflictundo *w) {
     return st;
   const int32_t ns = slack_columns(s, w);
   if (ns > 0) {
-    if (int st = VNTchgbds(w->env, w->lp, ns, w->slack_work.data(), w->lu_lower.data(), w->relaxed_lb.data() + w->orig_cols))
+    if (int st = VNTchgbds(w->env, w->lp, ns, w->slack_work.data(), w->lu_lower.data(),
+                           w->relaxed_lb.data() + w->orig_cols))
       return api(st);
-    if (int st = VNTchgbds(w->env, w->lp, ns, w->slack_work.data(), w->lu_upper.data(), w->relaxed_ub.data() + w->orig_cols))
+    if (int st = VNTchgbds(w->env, w->lp, ns, w->slack_work.data(), w->lu_upper.data(),
+                           w->relaxed_ub.data() + w->orig_cols))
       return api(st);
   }
   for (int k = VNT_CON_SOS; k < CONFLICT_KIND_LAST; ++k) {
@@ -247,8 +248,7 @@ void mark_range(conflictstate *s, int64_t a, int64_t b, int32_t code, detclock *
   const int64_t before = s->active_count;
   for (int64_t p = a; p <= b; ++p) s->group_code[size_t(s->group_order[size_t(p)])] = code;
   const int64_t tail = before - (b + 1);
-  if (tail > 0)
-    std::memmove(s->group_order.data() + a, s->group_order.data() + b + 1, sizeof(int64_t) * size_t(tail));
+  if (tail > 0) std::memmove(s->group_order.data() + a, s->group_order.data() + b + 1, sizeof(int64_t) * size_t(tail));
   s->active_count = before - (b - a + 1);
   detclock_charge(clock, 2 * uint64_t(std::max(before, b + 1) - a + 1));
 }
@@ -257,6 +257,4 @@ void mark_range(conflictstate *s, int64_t a, int64_t b, int32_t code, detclock *
 
 void conflict_mark_members(conflictstate *s, int64_t a, int64_t b, detclock *clock) { mark_range(s, a, b, 1, clock); }
 
-void conflict_mark_excluded(conflictstate *s, int64_t a, int64_t b, detclock *clock) {
-  mark_range(s, a, b, -1, clock);
-}
+void conflict_mark_excluded(conflictstate *s, int64_t a, int64_t b, detclock *clock) { mark_range(s, a, b, -1, clock); }

@@ -48,7 +48,8 @@ int refine_start(vntenv *env, const starttask &t) {
   vntlp *lp = t.lp;
   if (!prob_is_mip(lp) && !lp->lpdata->ctype) return VNTERR_NOT_MIP;
   mipstartset *old = mipstart_store(lp);
-  if (util_check_range(env, "VNTrefinemipstartconflict", t.start, t.start, 0, mipstart_set_count(old))) return VNTERR_INDEX_RANGE;
+  if (util_check_range(env, "VNTrefinemipstartconflict", t.start, t.start, 0, mipstart_set_count(old)))
+    return VNTERR_INDEX_RANGE;
   const int32_t i = t.start;
   // The level rule of the evaluation, with the start's index in the old store.
   int32_t level = mipstart_effort(old, i);
@@ -96,14 +97,12 @@ int mipstart_refine_ext_core(vntenv *env, vntlp *lp, int mipstartindex, int64_t 
 
 extern "C" {
 
-int VNTrefinemipstartconflict(VNTENVptr env, VNTLPptr lp, int mipstartindex, int *confnumrows_p,
-                              int *confnumcols_p) {
+int VNTrefinemipstartconflict(VNTENVptr env, VNTLPptr lp, int mipstartindex, int *confnumrows_p, int *confnumcols_p) {
   return refine_call(env, starttask{lp, mipstartindex, confnumrows_p, confnumcols_p, nullptr});
 }
 
 int VNTrefinemipstartconflictext(VNTENVptr env, VNTLPptr lp, int mipstartindex, int grpcnt, int concnt,
-                                 const double *grppref, const int *grpbeg, const int *concind,
-                                 const char *contype) {
+                                 const double *grppref, const int *grpbeg, const int *concind, const char *contype) {
   std::vector<int64_t> wide;
   try {
     if (grpbeg) {

@@ -14,16 +14,16 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "conflict/conflict.h"
-#include "mip/mip_start.h"
 #include "genc/genc_table.h"
 #include "lp/lpopt_conc.h"
+#include "mip/mip_start.h"
 #include "mippre/mippre_propagate.h"
 #include "presolve/pre.h"
-#include "qcp/qcp_store.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
+#include "qcp/qcp_store.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -31,9 +31,7 @@ namespace {
 inline int api(int st) { return st ? -st : 0; }
 
 bool is_mip_type(int t) { return t == VNTPROB_MILP || t == VNTPROB_MIQP || t == VNTPROB_MIQCP; }
-bool is_qp_type(int t) {
-  return t == VNTPROB_QP || t == VNTPROB_MIQP || t == VNTPROB_FIXEDMIQP || t == VNTPROB_NODEQP;
-}
+bool is_qp_type(int t) { return t == VNTPROB_QP || t == VNTPROB_MIQP || t == VNTPROB_FIXEDMIQP || t == VNTPROB_NODEQP; }
 bool is_qcp_type(int t) { return t >= VNTPROB_QCP && t <= VNTPROB_FIXEDMIQCP; }
 
 // Saves the quadratic objective of columns 0 .. c-1.
@@ -48,8 +46,7 @@ int save_q(conflictundo *w) {
   w->q_ind.assign(size_t(need > 0 ? need : 1), 0);
   w->q_val.assign(size_t(need > 0 ? need : 1), 0.0);
   if (need > 0)
-    if ((st = VNTgetquad(w->env, w->lp, &nz, beg.data(), w->q_ind.data(), w->q_val.data(), need, &surplus, 0,
-                         c - 1)))
+    if ((st = VNTgetquad(w->env, w->lp, &nz, beg.data(), w->q_ind.data(), w->q_val.data(), need, &surplus, 0, c - 1)))
       return api(st);
   w->q_beg.assign(beg.begin(), beg.begin() + c);
   w->q_cnt.resize(size_t(c));
@@ -129,8 +126,8 @@ int build(conflictundo *w) {
   }
   if (q > 0) {
     // Quadratic constraint j gets the linear term +1 times column c + r + j.
-    if (int st = VNTnewcols(env, lp, int(q), w->fixed_zero.data(), w->fixed_zero.data(), w->fixed_zero.data(),
-                            nullptr, nullptr))
+    if (int st = VNTnewcols(env, lp, int(q), w->fixed_zero.data(), w->fixed_zero.data(), w->fixed_zero.data(), nullptr,
+                            nullptr))
       return api(st);
     if (int st = prob_complete(env, lp)) return st;
     const double one = 1.0;
@@ -457,13 +454,13 @@ bool conflict_solve_working(conflictundo *w, int method, int *error) {
       if (error) *error = 0;
       return true;
     }
-    if (st == VNTERR_PRESLV_DETTIME_LIM || st == VNTERR_PRESLV_TIME_LIM) lp->status = st == VNTERR_PRESLV_DETTIME_LIM ? VNT_STAT_ABORT_DETTIME_LIM : VNT_STAT_ABORT_TIME_LIM;
+    if (st == VNTERR_PRESLV_DETTIME_LIM || st == VNTERR_PRESLV_TIME_LIM)
+      lp->status = st == VNTERR_PRESLV_DETTIME_LIM ? VNT_STAT_ABORT_DETTIME_LIM : VNT_STAT_ABORT_TIME_LIM;
     if (error) *error = st == VNTERR_PRESLV_TIME_LIM || st == VNTERR_PRESLV_DETTIME_LIM ? 0 : api(st);
     // Any other outcome (reduced, nothing reduced) proves nothing.
     return false;
   }
-  if (method == CONFLICT_OPT_BUDGET && w->node_budget >= 2 &&
-      (keep_nodes < 0 || w->node_budget < keep_nodes))
+  if (method == CONFLICT_OPT_BUDGET && w->node_budget >= 2 && (keep_nodes < 0 || w->node_budget < keep_nodes))
     env->mip->NODELIM = w->node_budget;
   const int type = VNTgetprobtype(env, lp);
   if (is_mip_type(type)) {

@@ -76,8 +76,8 @@ int32_t cutgen::mir_divisors(double *v, int32_t n, detclock *clock) {
   return kept;
 }
 
-int cut_gen_cmir(sepworkspace *ws, const cutrow *base, const double *x, cutrow *out, double *delta,
-                 double *violation, double ratio, double minfrac, double tol, detclock *clock) {
+int cut_gen_cmir(sepworkspace *ws, const cutrow *base, const double *x, cutrow *out, double *delta, double *violation,
+                 double ratio, double minfrac, double tol, detclock *clock) {
   if (delta) *delta = 0.0;
   if (violation) *violation = 0.0;
   cut_row_clear(out, clock);

@@ -14,8 +14,8 @@
 #include "vanto/vanto.h"
 
 int32_t cut_cover_knapsack(const int32_t *switchoff, const char *ctype, const double *lb, const double *ub,
-                           int32_t ncols, double rhs, int32_t count, const int32_t *ind, const double *val,
-                           double *acc, int32_t *cols, double *w, int32_t *cmpl, double *cap, detclock *clock) {
+                           int32_t ncols, double rhs, int32_t count, const int32_t *ind, const double *val, double *acc,
+                           int32_t *cols, double *w, int32_t *cmpl, double *cap, detclock *clock) {
   int32_t listed = 0;
   for (int32_t k = 0; k < count; ++k) {
     const int32_t j = ind[k];
@@ -441,7 +441,8 @@ bool lift_zero_exact(const knap &k, const std::vector<int32_t> &zero, double b, 
   std::fill(T.begin() + 1, T.begin() + beta + 1, 1e37);
   uint64_t work = 0;
   for (const entry &e : E)
-    for (int64_t p = beta; p >= e.alpha; --p, ++work) T[size_t(p)] = std::min(T[size_t(p)], T[size_t(p - e.alpha)] + e.a);
+    for (int64_t p = beta; p >= e.alpha; --p, ++work)
+      T[size_t(p)] = std::min(T[size_t(p)], T[size_t(p - e.alpha)] + e.a);
   for (int32_t i : zero) {
     const int64_t alpha = lift_exact_step(T, beta, tau + b, k.w[i], &work);
     if (alpha > 0) E.push_back({i, alpha, k.w[i]});

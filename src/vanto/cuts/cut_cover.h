@@ -34,8 +34,8 @@ struct cutcoverctx {
 // the item count, -1 when the knapsack cannot be violated (its weights add
 // up to less than the capacity + 1e-6).
 int32_t cut_cover_knapsack(const int32_t *switchoff, const char *ctype, const double *lb, const double *ub,
-                           int32_t ncols, double rhs, int32_t count, const int32_t *ind, const double *val,
-                           double *acc, int32_t *cols, double *w, int32_t *cmpl, double *cap, detclock *clock);
+                           int32_t ncols, double rhs, int32_t count, const int32_t *ind, const double *val, double *acc,
+                           int32_t *cols, double *w, int32_t *cmpl, double *cap, detclock *clock);
 
 // The knapsacks of the model row sides of a prepared workspace under its
 // global bounds: 'L' rows in their sense (side 0), 'G' rows negated (side
@@ -134,8 +134,8 @@ class cutcoverlpguard {
 // 1): its value *z, the k row duals pi and, when cstat is given, the final
 // basis (np column and k row statuses). Returns 0 or the status of an LP
 // operation; env is the environment of a cutcoverlpguard.
-int cut_covering_lp(vntenv *env, int32_t k, int64_t np, const uint32_t *masks, const double *r, int *optimal,
-                    double *z, double *pi, int *cstat, int *rstat);
+int cut_covering_lp(vntenv *env, int32_t k, int64_t np, const uint32_t *masks, const double *r, int *optimal, double *z,
+                    double *pi, int *cstat, int *rstat);
 // Wall-clock seconds all covering LPs of the process took so far (for
 // benchmarks).
 double cut_covering_lp_seconds();

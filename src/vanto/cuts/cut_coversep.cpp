@@ -44,9 +44,7 @@ bool may_hold_knapsack(const sepworkspace *ws, int32_t r) {
 
 uint64_t lcg(uint64_t s) { return s * 6364136223846793005ull + 1442695040888963407ull; }
 
-int32_t start_of(uint64_t s, int64_t n) {
-  return n > 0 ? int32_t(((s >> 32) & 0x7fffffffull) % uint64_t(n)) : 0;
-}
+int32_t start_of(uint64_t s, int64_t n) { return n > 0 ? int32_t(((s >> 32) & 0x7fffffffull) % uint64_t(n)) : 0; }
 
 // The node's bounds (the node LP's) as the workspace's node bounds.
 int load_node_bounds(const cutsepctx &c, sepworkspace *ws) {
@@ -172,8 +170,8 @@ int cut_sep_covers(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *adde
       cut_row_strengthen(c.env, base, ws, 3);
       int gen = -1;
       double aux = 0, viol = 0;
-      st = cut_kit_best_cut_to_part(c.env, c.state, ws, part, base, 1, 0.5, CUT_KIT_TOL_DEFAULT, ws->x, ws->lb,
-                                    ws->ub, ws->dj, ws->cstat, bits, 0, &gen, &aux, &viol, added, addednz);
+      st = cut_kit_best_cut_to_part(c.env, c.state, ws, part, base, 1, 0.5, CUT_KIT_TOL_DEFAULT, ws->x, ws->lb, ws->ub,
+                                    ws->dj, ws->cstat, bits, 0, &gen, &aux, &viol, added, addednz);
     }
   }
   cut_row_free(&base);

@@ -19,8 +19,8 @@
 #include "cuts/cut_disj.h"
 #include "cuts/cut_pool.h"
 #include "cuts/cut_select.h"
-#include "cuts/cut_sepcore.h"
 #include "cuts/cut_separate.h"
+#include "cuts/cut_sepcore.h"
 #include "cuts/cut_ws.h"
 #include "lp/lpopt_binv.h"
 #include "mip/mip_branch.h"
@@ -165,8 +165,10 @@ int build_sepdata(vntenv *env, vntlp *lp, const char *ctype, sepdata *s) {
     const double v = (s->rhs[size_t(i)] - act[size_t(i)]) / coef;
     s->x[size_t(c)] = v;
     // The slack column takes its row's status; nonbasic at the nearer bound.
-    if (rs[size_t(i)] == 1) s->cstat[size_t(c)] = 1;
-    else s->cstat[size_t(c)] = u < kInf && std::fabs(v - u) < std::fabs(v - l) ? 2 : 0;
+    if (rs[size_t(i)] == 1)
+      s->cstat[size_t(c)] = 1;
+    else
+      s->cstat[size_t(c)] = u < kInf && std::fabs(v - u) < std::fabs(v - l) ? 2 : 0;
     s->rstat[size_t(i)] = 0;
     s->slackrow[size_t(c - n)] = i;
     ++c;
@@ -362,7 +364,8 @@ int separate(disjcall &dc, int32_t cap, int64_t nzcap, int32_t *added, int64_t *
   std::vector<int32_t> allidx(size_t(std::max(T, 1)));
   for (int32_t j = 0; j < T; ++j) allidx[size_t(j)] = j;
   std::vector<double> curobj = s.obj, newobj(size_t(std::max(T, 1)));
-  std::vector<double> d1(static_cast<size_t>(T)), d2(static_cast<size_t>(T)), w(size_t(std::max(m, 1))), a(size_t(std::max(T, 1)));
+  std::vector<double> d1(static_cast<size_t>(T)), d2(static_cast<size_t>(T)), w(size_t(std::max(m, 1))),
+      a(size_t(std::max(T, 1)));
   std::vector<int> S1(static_cast<size_t>(T)), S2(static_cast<size_t>(T)), rdummy(size_t(std::max(m, 1)));
   double *glb = state->globallb, *gub = state->globalub;
   disjprogress prog{env, nodelp, param_get_intval(env, VNT_PARAM_MIPDISPLAY) > 0};
@@ -442,8 +445,10 @@ int separate(disjcall &dc, int32_t cap, int64_t nzcap, int32_t *added, int64_t *
         const int cs = s.cstat[size_t(j)];
         const double aj = a[size_t(j)];
         bool sel = false;
-        if (movedown) sel = (cs == 0 && aj >= kZero) || (cs == 2 && aj <= -kZero);
-        else sel = (cs == 0 && aj <= -kZero) || (cs == 2 && aj >= kZero);
+        if (movedown)
+          sel = (cs == 0 && aj >= kZero) || (cs == 2 && aj <= -kZero);
+        else
+          sel = (cs == 0 && aj <= -kZero) || (cs == 2 && aj >= kZero);
         newobj[size_t(j)] = !sel ? 0.0 : cs == 0 ? 1.0 : -1.0;
       }
       env_charge(env, 3 * uint64_t(s.rbeg[size_t(m)]) + 2 * uint64_t(T) + 1);
@@ -468,8 +473,10 @@ int separate(disjcall &dc, int32_t cap, int64_t nzcap, int32_t *added, int64_t *
         VNTdualopt(env, sep.lp);
         if (int sst = VNTsolution(env, sep.lp, lpstat, z, nullptr, nullptr, nullptr, d.data())) {
           // No solution (the solve stopped early): the branch is unknown.
-          if (!prob_has_solution(sep.lp)) *lpstat = 0;
-          else rst = -std::abs(sst);
+          if (!prob_has_solution(sep.lp))
+            *lpstat = 0;
+          else
+            rst = -std::abs(sst);
         }
         if (!rst && *lpstat == VNT_STAT_OPTIMAL)
           if (int gst = VNTgetbase(env, sep.lp, S.data(), rdummy.data())) rst = -std::abs(gst);
@@ -601,8 +608,10 @@ int separate(disjcall &dc, int32_t cap, int64_t nzcap, int32_t *added, int64_t *
     double beta = cb.alpha[size_t(k)] * fl;
     for (int32_t j = 0; j < T; ++j) {
       if (j == k) continue;
-      if (S1[size_t(j)] == 0) beta += cb.alpha[size_t(j)] * s.lb[size_t(j)];
-      else if (S1[size_t(j)] == 2) beta += cb.alpha[size_t(j)] * s.ub[size_t(j)];
+      if (S1[size_t(j)] == 0)
+        beta += cb.alpha[size_t(j)] * s.lb[size_t(j)];
+      else if (S1[size_t(j)] == 2)
+        beta += cb.alpha[size_t(j)] * s.ub[size_t(j)];
     }
     {
       auto boxmin = [&](double coef, double lo, double hi, bool *unb) {

@@ -77,10 +77,10 @@ struct disjimproveout {
 };
 
 enum disj_improve_outcome {
-  DISJ_IMPROVE_CUT = 0,   // out holds the final vectors
-  DISJ_IMPROVE_SKIP = 1,  // next candidate
-  DISJ_IMPROVE_END = 2,   // end the separator with *status
-  DISJ_IMPROVE_NOMEM = 3, // the work arrays could not be allocated (candidate skipped)
+  DISJ_IMPROVE_CUT = 0,    // out holds the final vectors
+  DISJ_IMPROVE_SKIP = 1,   // next candidate
+  DISJ_IMPROVE_END = 2,    // end the separator with *status
+  DISJ_IMPROVE_NOMEM = 3,  // the work arrays could not be allocated (candidate skipped)
 };
 
 // Largest number of differing branch-1 columns the step works on.

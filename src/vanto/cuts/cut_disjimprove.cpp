@@ -174,9 +174,12 @@ int cut_disj_improve(const disjimprovein &in, disjimproveout *out, int *status) 
   for (int32_t i = 0; i < D1; ++i) {
     const int32_t j = L1[size_t(i)];
     double v = b1value(j);
-    if (S2[j] == 1) v -= basispos[size_t(j)] >= 0 ? xb[size_t(basispos[size_t(j)])] : 0.0;
-    else if (S2[j] == 0) v -= in.lb[j];
-    else if (S2[j] == 2) v -= in.ub[j];
+    if (S2[j] == 1)
+      v -= basispos[size_t(j)] >= 0 ? xb[size_t(basispos[size_t(j)])] : 0.0;
+    else if (S2[j] == 0)
+      v -= in.lb[j];
+    else if (S2[j] == 2)
+      v -= in.ub[j];
     M[i] = v;
   }
   int32_t e = -1;
@@ -252,8 +255,10 @@ int cut_disj_improve(const disjimprovein &in, disjimproveout *out, int *status) 
     std::fill(z, z + D2 + 1, 0.0);
     std::fill(w, w + m, 0.0);
     for (int32_t i = 0; i <= t; ++i) {
-      if (P[size_t(i)] < 0) z[-1 - P[size_t(i)]] = y[i];
-      else w[P[size_t(i)]] = y[i];
+      if (P[size_t(i)] < 0)
+        z[-1 - P[size_t(i)]] = y[i];
+      else
+        w[P[size_t(i)]] = y[i];
     }
     if (int st = VNTbtran(env, in.sep, w)) return end_with(-std::abs(st));
     for (int32_t i = 0; i <= D2; ++i) z[i] -= column_dot(w, L2[size_t(i)]);
@@ -264,10 +269,14 @@ int cut_disj_improve(const disjimprovein &in, disjimproveout *out, int *status) 
     cut_disj_ratio_test(D2 + 1, z, S2, L2.data(), V2.data(), clock, &l2p, &q2p, &l2m, &q2m);
     double step = 0;
     int32_t q = t;
-    if (l1p < kZero) q = q1p;
-    else if (l1m > -kZero) q = q1m;
-    else if (l2p < kZero) q = -1 - q2p;
-    else if (l2m > -kZero) q = -1 - q2m;
+    if (l1p < kZero)
+      q = q1p;
+    else if (l1m > -kZero)
+      q = q1m;
+    else if (l2p < kZero)
+      q = -1 - q2p;
+    else if (l2m > -kZero)
+      q = -1 - q2m;
     else {
       const double lplus = std::min(l1p, l2p);
       const int32_t qplus = l2p < l1p ? -1 - q2p : q1p;

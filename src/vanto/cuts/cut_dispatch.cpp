@@ -67,13 +67,13 @@ struct generatordef {
 };
 
 const generatordef k_cut_generators[CUT_KIT_NUM_GENERATORS] = {
-    {0, gen_gubcover, 1, TOL_COVER},   // GUB cover
+    {0, gen_gubcover, 1, TOL_COVER},     // GUB cover
     {1, gen_knapcover, 0, TOL_COVER},    // knapsack cover
     {2, gen_localcover, 11, TOL_COVER},  // local cover
-    {3, gen_cmir, 5, TOL_MIR},     // c-MIR
-    {4, gen_gomory, 4, TOL_MIR},   // Gomory mixed-integer
-    {5, gen_strongcg, 5, TOL_MIR},     // strong Chvatal-Gomory
-    {6, gen_flowcover, 2, TOL_FLOW},    // lifted flow cover
+    {3, gen_cmir, 5, TOL_MIR},           // c-MIR
+    {4, gen_gomory, 4, TOL_MIR},         // Gomory mixed-integer
+    {5, gen_strongcg, 5, TOL_MIR},       // strong Chvatal-Gomory
+    {6, gen_flowcover, 2, TOL_FLOW},     // lifted flow cover
 };
 
 int resolve_type(int type, int bit) { return type == CUT_KIT_TYPE_BY_GENERATOR ? cut_kit_generator_type(bit) : type; }
@@ -92,9 +92,8 @@ int call(sepworkspace *ws, cutrow *base, const double *x, const double *dj, cons
 // Runs the selected generators pass by pass; visit(bit, row, viol) returns
 // false to end the dispatch. The base row is restored on every exit.
 template <class Visit>
-int each_candidate(sepworkspace *ws, cutrow *base, int passes, const double *x, const double *dj,
-                   const int32_t *cstat, double ratio, double t, uint32_t bits, double *aux, detclock *clock,
-                   Visit visit) {
+int each_candidate(sepworkspace *ws, cutrow *base, int passes, const double *x, const double *dj, const int32_t *cstat,
+                   double ratio, double t, uint32_t bits, double *aux, detclock *clock, Visit visit) {
   for (int pass = 0; pass <= passes; ++pass) {
     detclock_charge(clock, 8);
     if (pass > 0) cut_row_scale(base, clock, -1.0);
@@ -145,8 +144,8 @@ void cut_kit_resolve_tolerance(int bit, double t, double *minfrac, double *tol) 
 double cut_row_rating(const cutrow *row, const double *x, const double *lb, const double *ub, double *viol,
                       double *largest, double *norm, detclock *clock) {
   double v = 0, l = 0, nm = 0;
-  double r = cut_rate(cut_row_length(row), 'L', cut_row_indices(row), cut_row_values(row), x, lb, ub,
-                      cut_row_rhs(row), &v, &l, &nm, clock);
+  double r = cut_rate(cut_row_length(row), 'L', cut_row_indices(row), cut_row_values(row), x, lb, ub, cut_row_rhs(row),
+                      &v, &l, &nm, clock);
   if (viol) *viol = v;
   if (largest) *largest = l;
   if (norm) *norm = nm;
@@ -185,22 +184,22 @@ int cut_kit_run_generators(vntenv *env, mipstate *, sepworkspace *ws, cutrow *ba
 }
 
 int cut_kit_best_cut(vntenv *env, mipstate *ms, sepworkspace *ws, cutrow *base, int passes, const double *x,
-                     double ratio, double t, const double *lb, const double *ub, const double *dj,
-                     const int32_t *cstat, uint32_t bits, cutrow *dst, int *bestgen, double *aux, double *bestviol) {
+                     double ratio, double t, const double *lb, const double *ub, const double *dj, const int32_t *cstat,
+                     uint32_t bits, cutrow *dst, int *bestgen, double *aux, double *bestviol) {
   detclock *clock = env_clock(env);
   cut_row_clear(dst, clock);
   cutrow *best = nullptr;
   double v = 0;
-  int st = cut_kit_run_generators(env, ms, ws, base, passes, x, ratio, t, lb, ub, dj, cstat, bits, &best, bestgen,
-                                  aux, &v);
+  int st = cut_kit_run_generators(env, ms, ws, base, passes, x, ratio, t, lb, ub, dj, cstat, bits, &best, bestgen, aux,
+                                  &v);
   if (bestviol) *bestviol = v;
   if (v > 0.0 && best) cut_row_copy(dst, best, clock);
   return st;
 }
 
-int cut_kit_call_generator(vntenv *env, mipstate *, sepworkspace *ws, cutrow *base, const double *x,
-                           const double *dj, double ratio, double t, const int32_t *cstat, int bit, cutrow *out,
-                           double *aux, double *viol) {
+int cut_kit_call_generator(vntenv *env, mipstate *, sepworkspace *ws, cutrow *base, const double *x, const double *dj,
+                           double ratio, double t, const int32_t *cstat, int bit, cutrow *out, double *aux,
+                           double *viol) {
   detclock *clock = env_clock(env);
   if (aux) *aux = 0;
   if (viol) *viol = 0;
@@ -223,8 +222,8 @@ void emptied(cutrow *row) {
 int cut_row_add_to_part(cutrow *row, cutpoolpart *part, int type, int *added, int32_t *pos, detclock *clock) {
   cut_row_reset_map(row, clock);
   int notstored = 1;
-  int st = cut_pool_part_add(part, type, row->generation, row->len, 'L', row->rhs, row->index, row->value,
-                             &notstored, pos, clock);
+  int st = cut_pool_part_add(part, type, row->generation, row->len, 'L', row->rhs, row->index, row->value, &notstored,
+                             pos, clock);
   if (added) *added = st == 0 && !notstored;
   emptied(row);
   return st;
@@ -256,15 +255,14 @@ int cut_kit_store_cut(vntenv *env, sepworkspace *ws, cutpoolpart *part, cutrow *
   return st;
 }
 
-int cut_kit_best_cut_to_part(vntenv *env, mipstate *ms, sepworkspace *ws, cutpoolpart *part, cutrow *base,
-                             int passes, double ratio, double t, const double *x, const double *lb, const double *ub,
-                             const double *dj, const int32_t *cstat, uint32_t bits, int type, int *bestgen,
-                             double *aux, double *bestviol, int32_t *count, int64_t *nz) {
+int cut_kit_best_cut_to_part(vntenv *env, mipstate *ms, sepworkspace *ws, cutpoolpart *part, cutrow *base, int passes,
+                             double ratio, double t, const double *x, const double *lb, const double *ub,
+                             const double *dj, const int32_t *cstat, uint32_t bits, int type, int *bestgen, double *aux,
+                             double *bestviol, int32_t *count, int64_t *nz) {
   cutrow *best = nullptr;
   int g = -1;
   double v = 0;
-  int st = cut_kit_run_generators(env, ms, ws, base, passes, x, ratio, t, lb, ub, dj, cstat, bits, &best, &g, aux,
-                                  &v);
+  int st = cut_kit_run_generators(env, ms, ws, base, passes, x, ratio, t, lb, ub, dj, cstat, bits, &best, &g, aux, &v);
   if (bestgen) *bestgen = g;
   if (bestviol) *bestviol = v;
   if (st || !(v > 0.0) || !best) return st;
@@ -284,24 +282,23 @@ int cut_kit_one_generator_to_part(vntenv *env, mipstate *ms, sepworkspace *ws, c
 namespace {
 
 int to_part(vntenv *env, sepworkspace *ws, cutpoolpart *part, cutrow *base, int passes, double ratio, double t,
-            const double *x, const double *dj, const int32_t *cstat, uint32_t bits, int type, bool first,
-            int *outbits, double *aux, double *maxviol, int32_t *count, int64_t *nz) {
+            const double *x, const double *dj, const int32_t *cstat, uint32_t bits, int type, bool first, int *outbits,
+            double *aux, double *maxviol, int32_t *count, int64_t *nz) {
   detclock *clock = env_clock(env);
   int produced = first ? -1 : 0;
   double vmax = 0.0;
   int storest = 0;
-  int st = each_candidate(ws, base, passes, x, dj, cstat, ratio, t, bits, aux, clock,
-                          [&](int bit, double v, double) {
-                            if (!(v > 0.0)) return true;
-                            if (v > vmax) vmax = v;
-                            storest = cut_kit_store_cut(env, ws, part, ws->A, resolve_type(type, bit), count, nz);
-                            if (first) {
-                              produced = bit;
-                              return false;
-                            }
-                            produced |= 1 << bit;
-                            return storest == 0;
-                          });
+  int st = each_candidate(ws, base, passes, x, dj, cstat, ratio, t, bits, aux, clock, [&](int bit, double v, double) {
+    if (!(v > 0.0)) return true;
+    if (v > vmax) vmax = v;
+    storest = cut_kit_store_cut(env, ws, part, ws->A, resolve_type(type, bit), count, nz);
+    if (first) {
+      produced = bit;
+      return false;
+    }
+    produced |= 1 << bit;
+    return storest == 0;
+  });
   if (outbits) *outbits = produced;
   if (maxviol) *maxviol = vmax;
   return st ? st : storest;
@@ -309,18 +306,18 @@ int to_part(vntenv *env, sepworkspace *ws, cutpoolpart *part, cutrow *base, int 
 
 }  // namespace
 
-int cut_kit_first_cut_to_part(vntenv *env, mipstate *, sepworkspace *ws, cutpoolpart *part, cutrow *base,
-                              int passes, double ratio, double t, const double *x, const double *dj,
-                              const int32_t *cstat, uint32_t bits, int type, int *outbits, double *aux,
-                              double *maxviol, int32_t *count, int64_t *nz) {
+int cut_kit_first_cut_to_part(vntenv *env, mipstate *, sepworkspace *ws, cutpoolpart *part, cutrow *base, int passes,
+                              double ratio, double t, const double *x, const double *dj, const int32_t *cstat,
+                              uint32_t bits, int type, int *outbits, double *aux, double *maxviol, int32_t *count,
+                              int64_t *nz) {
   return to_part(env, ws, part, base, passes, ratio, t, x, dj, cstat, bits, type, true, outbits, aux, maxviol, count,
                  nz);
 }
 
-int cut_kit_all_cuts_to_part(vntenv *env, mipstate *, sepworkspace *ws, cutpoolpart *part, cutrow *base,
-                             int passes, double ratio, double t, const double *x, const double *dj,
-                             const int32_t *cstat, uint32_t bits, int type, int *outbits, double *aux,
-                             double *maxviol, int32_t *count, int64_t *nz) {
-  return to_part(env, ws, part, base, passes, ratio, t, x, dj, cstat, bits, type, false, outbits, aux, maxviol,
-                 count, nz);
+int cut_kit_all_cuts_to_part(vntenv *env, mipstate *, sepworkspace *ws, cutpoolpart *part, cutrow *base, int passes,
+                             double ratio, double t, const double *x, const double *dj, const int32_t *cstat,
+                             uint32_t bits, int type, int *outbits, double *aux, double *maxviol, int32_t *count,
+                             int64_t *nz) {
+  return to_part(env, ws, part, base, passes, ratio, t, x, dj, cstat, bits, type, false, outbits, aux, maxviol, count,
+                 nz);
 }

@@ -23,10 +23,10 @@
 
 struct enumcoverdata {
   int32_t nrows = 0;
-  std::vector<int64_t> colbeg{0};  // first column entry of each stored row
-  std::vector<int32_t> cols;       // items' columns, a complemented item as ~j
-  std::vector<int64_t> maskbeg{0}; // first mask of each stored row
-  std::vector<uint32_t> masks;     // maximal packings, bit i = the row's item i
+  std::vector<int64_t> colbeg{0};   // first column entry of each stored row
+  std::vector<int32_t> cols;        // items' columns, a complemented item as ~j
+  std::vector<int64_t> maskbeg{0};  // first mask of each stored row
+  std::vector<uint32_t> masks;      // maximal packings, bit i = the row's item i
 };
 
 void cut_free_enumcover_data(enumcoverdata **p) {
@@ -40,8 +40,8 @@ int32_t cut_enumcover_rows(const enumcoverdata *d) { return d ? d->nrows : 0; }
 namespace {
 
 // Stores the packings of every short row side (see cut_enumcover_root_setup).
-int store_short_rows(vntenv *env, sepworkspace *ws, int32_t p, double eprhs, int64_t maskroom,
-                            enumcoverdata *d, uint32_t *marks, std::vector<uint32_t> &room, detclock *clock) {
+int store_short_rows(vntenv *env, sepworkspace *ws, int32_t p, double eprhs, int64_t maskroom, enumcoverdata *d,
+                     uint32_t *marks, std::vector<uint32_t> &room, detclock *clock) {
   return cut_cover_row_knapsacks(ws, clock, [&](int32_t r, int side, int32_t m, double b) {
     int32_t *cols = ws->I[1], *cmpl = ws->I[5];
     double *w = ws->D[1];
@@ -110,9 +110,9 @@ int cut_enumcover_root_setup(vntenv *env, sepworkspace *ws, int32_t p, uint32_t 
   return 0;
 }
 
-int cut_enumcover_separate(vntenv *env, const enumcoverdata *d, const double *x, const char *ctype,
-                           const double *lb, const double *ub, cutpool *pool, int32_t thread, int32_t cap,
-                           int64_t nzcap, int32_t *added, int64_t *addednz) {
+int cut_enumcover_separate(vntenv *env, const enumcoverdata *d, const double *x, const char *ctype, const double *lb,
+                           const double *ub, cutpool *pool, int32_t thread, int32_t cap, int64_t nzcap, int32_t *added,
+                           int64_t *addednz) {
   *added = 0;
   *addednz = 0;
   if (!d || d->nrows == 0 || cap < 1 || nzcap < 1) return 0;
@@ -136,8 +136,8 @@ int cut_enumcover_separate(vntenv *env, const enumcoverdata *d, const double *x,
       }
       int optimal = 0;
       double z = 0;
-      if (int st = cut_covering_lp(guard.env(), g, m1 - m0, d->masks.data() + m0, r.data(), &optimal, &z, pi.data(), nullptr,
-                                   nullptr))
+      if (int st = cut_covering_lp(guard.env(), g, m1 - m0, d->masks.data() + m0, r.data(), &optimal, &z, pi.data(),
+                                   nullptr, nullptr))
         return st;
       if (!optimal || z <= theta) continue;
       // sum pi_i y_i <= 1 back in the columns.
@@ -180,6 +180,6 @@ int cut_sep_enumcover(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *a
   if (!c.state || !c.pool || !c.x) return 0;
   const auto *d = static_cast<const enumcoverdata *>(mip_shared_object(c.state, MIP_SLOT_ENUMCOVER));
   if (!d) return 0;
-  return cut_enumcover_separate(c.env, d, c.x, c.state->ctype, c.state->globallb, c.state->globalub, c.pool,
-                                c.thread, cap, nzcap, added, addednz);
+  return cut_enumcover_separate(c.env, d, c.x, c.state->ctype, c.state->globallb, c.state->globalub, c.pool, c.thread,
+                                cap, nzcap, added, addednz);
 }

@@ -32,6 +32,6 @@ int32_t cut_enumcover_rows(const enumcoverdata *d);
 // lb, ub and stored as type 20 in part `thread` of pool, until cap cuts or
 // nzcap nonzeros are stored (duplicates do not count). 0, 1001, or the
 // status of an LP or pool operation; env's parameters are restored.
-int cut_enumcover_separate(vntenv *env, const enumcoverdata *d, const double *x, const char *ctype,
-                           const double *lb, const double *ub, cutpool *pool, int32_t thread, int32_t cap,
-                           int64_t nzcap, int32_t *added, int64_t *addednz);
+int cut_enumcover_separate(vntenv *env, const enumcoverdata *d, const double *x, const char *ctype, const double *lb,
+                           const double *ub, cutpool *pool, int32_t thread, int32_t cap, int64_t nzcap, int32_t *added,
+                           int64_t *addednz);

@@ -21,8 +21,8 @@ namespace {
 // Families whose bit enters the root's main round; fractional and
 // disjunctive cuts have rounds of their own, objective disjunctions join in
 // the final stage, local covers are a node family.
-constexpr uint32_t kMainRoundBits = CUTSEP_COVER | CUTSEP_GUBCOVER | CUTSEP_CLIQUE | CUTSEP_MIRFLOW |
-                                    CUTSEP_FLOWPATH | CUTSEP_IMPLBD | CUTSEP_ZEROHALF | CUTSEP_MCF | CUTSEP_TIGHTEN;
+constexpr uint32_t kMainRoundBits = CUTSEP_COVER | CUTSEP_GUBCOVER | CUTSEP_CLIQUE | CUTSEP_MIRFLOW | CUTSEP_FLOWPATH |
+                                    CUTSEP_IMPLBD | CUTSEP_ZEROHALF | CUTSEP_MCF | CUTSEP_TIGHTEN;
 
 int32_t switch_of(const mipstate *s, int f) {
   const int sw = k_cut_families[f].sw;
@@ -64,9 +64,9 @@ uint32_t cut_root_flag_word(const mipstate *s) {
 }
 
 bool cut_any_family_on(const mipstate *s) {
-  static constexpr int kFamilies[] = {CUTFAM_GUBCOVER, CUTFAM_CLIQUE,   CUTFAM_COVER,    CUTFAM_IMPLBD,
-                                      CUTFAM_FLOWCOVER, CUTFAM_MIR,     CUTFAM_FLOWPATH, CUTFAM_FRAC,
-                                      CUTFAM_ZEROHALF, CUTFAM_MCF,      CUTFAM_TIGHTEN};
+  static constexpr int kFamilies[] = {CUTFAM_GUBCOVER,  CUTFAM_CLIQUE, CUTFAM_COVER,    CUTFAM_IMPLBD,
+                                      CUTFAM_FLOWCOVER, CUTFAM_MIR,    CUTFAM_FLOWPATH, CUTFAM_FRAC,
+                                      CUTFAM_ZEROHALF,  CUTFAM_MCF,    CUTFAM_TIGHTEN};
   for (int f : kFamilies)
     if (switch_of(s, f) >= 0) return true;
   return switch_of(s, CUTFAM_DISJ) >= 1;

@@ -20,12 +20,12 @@ enum cut_family_id : int {
 };
 
 struct cutfamily {
-  const char *name;       // enumerator text, for diagnostics
+  const char *name;           // enumerator text, for diagnostics
   int32_t mipparams::*param;  // its setting, null for none
-  int sw;                 // solver-state cut switch, -1 none
-  uint32_t types;         // cut type codes counted
-  int flagbit;            // bit of the root flag word, -1 none
-  const char *summary;    // summary line
+  int sw;                     // solver-state cut switch, -1 none
+  uint32_t types;             // cut type codes counted
+  int flagbit;                // bit of the root flag word, -1 none
+  const char *summary;        // summary line
   int rootonly;
   int popoff;
   int auxoff;

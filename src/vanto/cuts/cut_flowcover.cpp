@@ -40,8 +40,8 @@ void cut_flowcover_lift(double *g, const double *M, const double *rho, int32_t r
   *g = u > M[h] - lambda ? M[h] - u - (h + 1) * lambda : -h * lambda;
 }
 
-int cut_gen_flowcover(sepworkspace *ws, const cutrow *base, const double *x, cutrow *out, double *violation,
-                      double tol, detclock *clock) {
+int cut_gen_flowcover(sepworkspace *ws, const cutrow *base, const double *x, cutrow *out, double *violation, double tol,
+                      detclock *clock) {
   if (violation) *violation = 0.0;
   cut_row_clear(out, clock);
   int st = cut_workspace_reserve(ws, 0, 0, CUTWS_FLOWCOVER);

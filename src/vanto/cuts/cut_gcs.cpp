@@ -49,9 +49,7 @@ struct gcstimer {
 
 int gcs_reported(int st) { return st > 0 ? -st : st; }
 
-bool decided(const gcsmodel &g, int32_t j) {
-  return g.ctype[j] == 'B' && (g.x[j] < 1e-5 || g.x[j] > 0.99999);
-}
+bool decided(const gcsmodel &g, int32_t j) { return g.ctype[j] == 'B' && (g.x[j] < 1e-5 || g.x[j] > 0.99999); }
 
 // Row activities at x and slacks (1e75 for a ranged row).
 void row_slacks(const gcsmodel &g, std::vector<double> &slack) {
@@ -69,7 +67,6 @@ void row_slacks(const gcsmodel &g, std::vector<double> &slack) {
     }
   }
 }
-
 
 // Rows collected for one VNTaddrows call.
 struct rowbuf {
@@ -118,8 +115,10 @@ int cut_gcs_build_mip(vntenv *env, const gcsmodel &g, double theta, vntlp **out)
     dec[size_t(j)] = decided(g, j);
     for (int64_t k = g.cbeg[j]; k < g.cend[j]; ++k) {
       const int32_t r = g.cind[k];
-      if (!dec[size_t(j)]) ++P[size_t(r)];
-      else if (g.x[j] > 0.5) b[size_t(r)] -= g.cval[k];
+      if (!dec[size_t(j)])
+        ++P[size_t(r)];
+      else if (g.x[j] > 0.5)
+        b[size_t(r)] -= g.cval[k];
     }
   }
   for (int32_t i = 0; i < m; ++i) {
@@ -138,8 +137,10 @@ int cut_gcs_build_mip(vntenv *env, const gcsmodel &g, double theta, vntlp **out)
   };
   rowbuf rows;
   for (int32_t i = 0; i < m; ++i) {
-    if (!kept[size_t(i)]) bound(gcs_col_u(g, i), 'U', 0.0);
-    else if (g.sense[i] == 'E') bound(gcs_col_u(g, i), 'L', -k_inf);
+    if (!kept[size_t(i)])
+      bound(gcs_col_u(g, i), 'U', 0.0);
+    else if (g.sense[i] == 'E')
+      bound(gcs_col_u(g, i), 'L', -k_inf);
   }
   bound(m, 'U', 0.0);
   for (int blk = GCS_C; blk <= GCS_F; ++blk)
@@ -229,11 +230,15 @@ int cut_gcs_build_mip(vntenv *env, const gcsmodel &g, double theta, vntlp **out)
         continue;
       }
       if (alpha > 0) {
-        if (t > g.ub[o] - 1e-9) bound(gcs_col_u(g, i), 'U', 0.0);
-        else impub = std::min(impub, t);
+        if (t > g.ub[o] - 1e-9)
+          bound(gcs_col_u(g, i), 'U', 0.0);
+        else
+          impub = std::min(impub, t);
       } else {
-        if (t < g.lb[o] + 1e-9) bound(gcs_col_u(g, i), 'U', 0.0);
-        else implb = std::max(implb, t);
+        if (t < g.lb[o] + 1e-9)
+          bound(gcs_col_u(g, i), 'U', 0.0);
+        else
+          implb = std::max(implb, t);
       }
     }
     if (implb > g.lb[o] + 1e-9) bound(gcs_col(g, GCS_A, o), 'U', 0.0);
@@ -302,10 +307,14 @@ int cut_gcs_size_estimate(const gcsmodel &g, double theta, int32_t *rows, int32_
       const int32_t r = g.cind[k];
       const double a = g.cval[k], l = lb[size_t(j)], u = ub[size_t(j)];
       const double lo = a > 0 ? l : u, hi = a > 0 ? u : l;
-      if (std::fabs(lo) >= k_inf) ++ninfmn[size_t(r)];
-      else mn[size_t(r)] += a * lo;
-      if (std::fabs(hi) >= k_inf) ++ninfmx[size_t(r)];
-      else mx[size_t(r)] += a * hi;
+      if (std::fabs(lo) >= k_inf)
+        ++ninfmn[size_t(r)];
+      else
+        mn[size_t(r)] += a * lo;
+      if (std::fabs(hi) >= k_inf)
+        ++ninfmx[size_t(r)];
+      else
+        mx[size_t(r)] += a * hi;
       ++rbeg[size_t(r) + 1];
       ++nnz;
     }
@@ -327,8 +336,10 @@ int cut_gcs_size_estimate(const gcsmodel &g, double theta, int32_t *rows, int32_
     if (s != 'L' && s != 'G' && s != 'E') continue;
     const int64_t b0 = rbeg[size_t(i)], b1 = rbeg[size_t(i) + 1];
     bool forced = false;
-    if ((s == 'L' || s == 'E') && ninfmn[size_t(i)] == 0 && mn[size_t(i)] > g.rhs[i] - 1e-10) forced = true;
-    else if ((s == 'G' || s == 'E') && ninfmx[size_t(i)] == 0 && mx[size_t(i)] < g.rhs[i] + 1e-10) forced = true;
+    if ((s == 'L' || s == 'E') && ninfmn[size_t(i)] == 0 && mn[size_t(i)] > g.rhs[i] - 1e-10)
+      forced = true;
+    else if ((s == 'G' || s == 'E') && ninfmx[size_t(i)] == 0 && mx[size_t(i)] < g.rhs[i] + 1e-10)
+      forced = true;
     if (forced) {
       for (int64_t p = b0; p < b1; ++p) mark[size_t(rind[size_t(p)])] = 1;
       continue;
@@ -478,8 +489,10 @@ int cut_gcs_separate(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
         if (ws->ctype[k] != 'B') continue;
         const double A = blocks[size_t(k)], B = blocks[size_t(N + k)], C = blocks[size_t(2 * N + k)],
                      D = blocks[size_t(3 * N + k)];
-        if (C > 1e-5 && !(ws->lb[k] == 0.0 && C - A < 1e-5)) set.push_back(k);
-        else if (D > 1e-5 && !(ws->ub[k] == 1.0 && D - B < 1e-5)) set.push_back(N + k);
+        if (C > 1e-5 && !(ws->lb[k] == 0.0 && C - A < 1e-5))
+          set.push_back(k);
+        else if (D > 1e-5 && !(ws->ub[k] == 1.0 && D - B < 1e-5))
+          set.push_back(N + k);
       }
       sets.push_back(std::move(set));
     } catch (...) {

@@ -13,12 +13,12 @@
 // Bound magnitude from which the MIR family treats a bound as infinite.
 constexpr double CUT_MIR_INF = 1e7;
 
-int cut_gen_cmir(sepworkspace *ws, const cutrow *base, const double *x, cutrow *out, double *delta,
-                 double *violation, double ratio, double minfrac, double tol, detclock *clock);
+int cut_gen_cmir(sepworkspace *ws, const cutrow *base, const double *x, cutrow *out, double *delta, double *violation,
+                 double ratio, double minfrac, double tol, detclock *clock);
 int cut_gen_strongcg(sepworkspace *ws, const cutrow *base, const double *x, cutrow *out, double *violation,
                      double ratio, double minfrac, double tol, detclock *clock);
-int cut_gen_flowcover(sepworkspace *ws, const cutrow *base, const double *x, cutrow *out, double *violation,
-                      double tol, detclock *clock);
+int cut_gen_flowcover(sepworkspace *ws, const cutrow *base, const double *x, cutrow *out, double *violation, double tol,
+                      detclock *clock);
 // Superadditive lifting function of the flow cover: g(u) from the prefix
 // sums M of the r big capacities, adjustments rho, total btot and excess
 // lambda.
@@ -53,8 +53,7 @@ void back_substitute(const sepworkspace *ws, const workrow &w, int32_t k, double
 // coefficient -a, the binary receiving ub(x) * a). Entries at or below
 // 1e-10 in magnitude are dropped.
 template <class Accept>
-void build_vub_row(sepworkspace *ws, const cutrow *base, const double *x, workrow &w, Accept accept,
-                   detclock *clock);
+void build_vub_row(sepworkspace *ws, const cutrow *base, const double *x, workrow &w, Accept accept, detclock *clock);
 // Violation test: v = (activity - rhs) / g; false when v < tol or
 // v < -tol * length.
 bool violated_enough(const cutrow *out, const double *x, double g, double tol, double *v, detclock *clock);

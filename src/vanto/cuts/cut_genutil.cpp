@@ -4,9 +4,7 @@
 
 #include "cuts/cut_gen.h"
 
-cutgen::workrow cutgen::work_arrays(sepworkspace *ws) {
-  return {ws->I[1], ws->D[1], ws->I[5], ws->D[2], 0};
-}
+cutgen::workrow cutgen::work_arrays(sepworkspace *ws) { return {ws->I[1], ws->D[1], ws->I[5], ws->D[2], 0}; }
 
 bool cutgen::eliminate_slacks_or_drop(cutrow *out, const sepworkspace *ws, detclock *clock) {
   cut_row_eliminate_slacks(out, ws, clock);
@@ -19,8 +17,8 @@ bool cutgen::eliminate_slacks_or_drop(cutrow *out, const sepworkspace *ws, detcl
   return false;
 }
 
-void cutgen::back_substitute(const sepworkspace *ws, const workrow &w, int32_t k, double g, cutrow *out,
-                             double *rhs, detclock *clock) {
+void cutgen::back_substitute(const sepworkspace *ws, const workrow &w, int32_t k, double g, cutrow *out, double *rhs,
+                             detclock *clock) {
   int32_t j = w.col[k];
   switch (w.kind[k]) {
     case 1:

@@ -44,8 +44,7 @@ gubscratch &scratch() {
 }
 
 // Cliques of column j: the literal at 0 first, then the literal at 1.
-template <class F>
-void each_clique_of(const mipcliqueview &v, int32_t j, F f) {
+template <class F> void each_clique_of(const mipcliqueview &v, int32_t j, F f) {
   if (j < 0 || j >= v.ncols) return;
   for (int p = 0; p < 2; ++p)
     for (int32_t e = 0; e < v.occurs[p][j]; ++e) f(v.lists[p][j][e]);
@@ -62,8 +61,8 @@ struct position {
 
 }  // namespace
 
-void cut_gub_pair_fits(int32_t m, const int32_t *cols, const double *w, const mipcliqueview &v, double cap,
-                       int *flag, detclock *clock) {
+void cut_gub_pair_fits(int32_t m, const int32_t *cols, const double *w, const mipcliqueview &v, double cap, int *flag,
+                       detclock *clock) {
   *flag = 0;
   if (m > kMaxItems) return;
   gubscratch &s = scratch();
@@ -88,8 +87,8 @@ void cut_gub_pair_fits(int32_t m, const int32_t *cols, const double *w, const mi
   if (clock) detclock_charge(clock, work + uint64_t(m) + 1);
 }
 
-int cut_gen_gub_cover(sepworkspace *ws, const mipcliqueview *v, const cutrow *base, const double *x,
-                      double minviol, cutrow *out, double *violation, detclock *clock) {
+int cut_gen_gub_cover(sepworkspace *ws, const mipcliqueview *v, const cutrow *base, const double *x, double minviol,
+                      cutrow *out, double *violation, detclock *clock) {
   if (violation) *violation = 0.0;
   if (!ws) return VNTERR_NULL_POINTER;
   cut_row_clear(out, clock);

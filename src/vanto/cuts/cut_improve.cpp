@@ -34,9 +34,7 @@ void charge(detclock *clock, uint64_t w) { detclock_charge(clock, w ? w : 1); }
 bool is_int(const improverows &p, int32_t j) { return p.ctype && p.ctype[j] != 'C'; }
 
 // Whether activity a satisfies row r within tol.
-bool fits(const improverows &p, int32_t r, double a, double tol) {
-  return a >= p.lo[r] - tol && a <= p.hi[r] + tol;
-}
+bool fits(const improverows &p, int32_t r, double a, double tol) { return a >= p.lo[r] - tol && a <= p.hi[r] + tol; }
 
 // Whether a change of the activity of row r by delta (from act) needs a
 // repair: an equality row always does, another row when it leaves its
@@ -267,8 +265,10 @@ int mip_improve_pair_moves(const improverows &p, double *x, double *act, int64_t
             const double X = p.rval[t], sj = sdir(j);
             if (nviol == 1) {
               int type = -1;
-              if (fits(p, r, na + sj * X, tolfeas)) type = 0;
-              else if (j > K && fits(p, r, na - sj * X, tolfeas)) type = 2;
+              if (fits(p, r, na + sj * X, tolfeas))
+                type = 0;
+              else if (j > K && fits(p, r, na - sj * X, tolfeas))
+                type = 2;
               if (type < 0 || inlist[size_t(j)] >= 0) continue;
               inlist[size_t(j)] = int32_t(cands.size());
               cands.push_back({j, type});
@@ -315,12 +315,15 @@ int mip_improve_pair_moves(const improverows &p, double *x, double *act, int64_t
         const double sj = sdir(j);
         double dirs[2];
         int nd = 0;
-        if (c.type == 0) dirs[nd++] = sj;
+        if (c.type == 0)
+          dirs[nd++] = sj;
         else if (c.type == 1) {
           dirs[nd++] = sj;
           dirs[nd++] = -sj;
-        } else if (c.type == 2) dirs[nd++] = -sj;
-        else dirs[nd++] = 0.0;
+        } else if (c.type == 2)
+          dirs[nd++] = -sj;
+        else
+          dirs[nd++] = 0.0;
         bool done = false;
         for (int d = 0; d < nd && !done; ++d) {
           const double e = dirs[d];
@@ -344,8 +347,8 @@ int mip_improve_pair_moves(const improverows &p, double *x, double *act, int64_t
   return 0;
 }
 
-int mip_improve_solution(vntenv *env, mipstate *state, vntlp *lp, vntlp *sub, mipsearchctx *ctx,
-                         mipnodelpctx *lpctx, double *obj, int *improved) {
+int mip_improve_solution(vntenv *env, mipstate *state, vntlp *lp, vntlp *sub, mipsearchctx *ctx, mipnodelpctx *lpctx,
+                         double *obj, int *improved) {
   if (improved) *improved = 0;
   if (!env || !lp || !sub || !lp->lpdata || !sub->lpdata) return 0;
   const lpdata *d = lp->lpdata;
@@ -418,8 +421,14 @@ int mip_improve_solution(vntenv *env, mipstate *state, vntlp *lp, vntlp *sub, mi
   for (int32_t i = 0; i < m; ++i) {
     const double r = d->rhs[i];
     switch (d->sense[i]) {
-      case 'L': lo[size_t(i)] = -k_inf; hi[size_t(i)] = r; break;
-      case 'G': lo[size_t(i)] = r; hi[size_t(i)] = k_inf; break;
+      case 'L':
+        lo[size_t(i)] = -k_inf;
+        hi[size_t(i)] = r;
+        break;
+      case 'G':
+        lo[size_t(i)] = r;
+        hi[size_t(i)] = k_inf;
+        break;
       case 'R': {
         const double g = d->rngval ? d->rngval[i] : 0.0;
         lo[size_t(i)] = r + std::min(0.0, g);

@@ -62,5 +62,5 @@ int mip_improve_pair_moves(const improverows &p, double *x, double *act, int64_t
 // point and sub is solved again, *obj receiving its objective (minimisation
 // form). 0, 1001 or the status of the LP solve; *improved (optional) is 1
 // when the LP was solved again.
-int mip_improve_solution(vntenv *env, mipstate *state, vntlp *lp, vntlp *sub, mipsearchctx *ctx,
-                         mipnodelpctx *lpctx, double *obj, int *improved = nullptr);
+int mip_improve_solution(vntenv *env, mipstate *state, vntlp *lp, vntlp *sub, mipsearchctx *ctx, mipnodelpctx *lpctx,
+                         double *obj, int *improved = nullptr);

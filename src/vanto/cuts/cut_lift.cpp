@@ -29,16 +29,16 @@ struct lifttimer {
   vntenv *env;
   std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
   explicit lifttimer(vntenv *e) : env(e) {}
-  ~lifttimer() { env->stats.liftseconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
+  ~lifttimer() {
+    env->stats.liftseconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
   lifttimer(const lifttimer &) = delete;
   lifttimer &operator=(const lifttimer &) = delete;
 };
 
 int reported(int st) { return st > 0 ? -st : st; }
 
-
 }  // namespace
-
 
 int cut_lift_by_submip(vntenv *env, const char *ctype, const double *lb, const double *ub, int32_t *nz, double *b,
                        double beta, int32_t *idx, double *val, int32_t srclen, const int32_t *srcidx,

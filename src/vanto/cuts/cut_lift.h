@@ -26,4 +26,3 @@ struct vntenv;
 int cut_lift_by_submip(vntenv *env, const char *ctype, const double *lb, const double *ub, int32_t *nz, double *b,
                        double beta, int32_t *idx, double *val, int32_t srclen, const int32_t *srcidx,
                        const double *srcval, int32_t *changes, int32_t *aux = nullptr);
-

@@ -36,7 +36,6 @@
 #include "cuts/cut_pool.h"
 #include "cuts/cut_separate.h"
 #include "cuts/cut_strengthen.h"
-#include "mip/mip_probehooks.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
@@ -48,6 +47,7 @@
 #include "mip/mip_nodelog.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_pool.h"
+#include "mip/mip_probehooks.h"
 #include "mip/mip_rcfix.h"
 #include "mip/mip_road.h"
 #include "mip/mip_rootsync.h"
@@ -159,9 +159,9 @@ struct rootloop {
   cutpool *pool;
   const char *ctype;
   int32_t catchup = 0;
-  double z = 0;     // LP bound
+  double z = 0;  // LP bound
   int outcome = MIP_OUT_NONE;
-  bool solved = false;  // the node LP has a solution
+  bool solved = false;    // the node LP has a solution
   bool lastcall = false;  // the cut callback ran after the last round
   bool restart = false;   // the loop ended for a restart
 };
@@ -257,7 +257,7 @@ int root_log_line(rootloop &r, const mipnode *root, const int32_t *counts) {
   auto *log = static_cast<nodeloghandle *>(r.state->nodelog);
   if (!log) return 0;
   mipstate *state = r.state;
-  const int kind = r.outcome == MIP_OUT_CUTOFF ? 2
+  const int kind = r.outcome == MIP_OUT_CUTOFF                                     ? 2
                    : r.outcome == MIP_OUT_UNSOLVED || r.outcome == MIP_OUT_SPECIAL ? 3
                                                                                    : 0;
   double bound = state->runrec.carriedbound;
@@ -265,8 +265,8 @@ int root_log_line(rootloop &r, const mipnode *root, const int32_t *counts) {
   const bool inc = has_incumbent(state);
   const double best = inc ? mip_incumbent_objective(state->incumbent) : kNone;
   const int64_t open = mip_tree_open_count(mip_state_tree(state));
-  return mip_nodelog_report(r.env, log, state, r.nodelp, r.ctx, root, kind == 0 ? r.z : kNone, bound, best, 'N',
-                            kind, inc ? 1 : 0, counts, open, state->itcnt,
+  return mip_nodelog_report(r.env, log, state, r.nodelp, r.ctx, root, kind == 0 ? r.z : kNone, bound, best, 'N', kind,
+                            inc ? 1 : 0, counts, open, state->itcnt,
                             mip_log_infeasibilities(r.env, r.nodelp, r.ctx, r.ctype, r.lp, r.ctx->nfrac), 0, 0, 0);
 }
 
@@ -345,7 +345,8 @@ int select_and_add(rootloop &r, int32_t *counts, int32_t *kept) {
   const lpdata *d = r.lp->lpdata;
   cutselectlimits lim{};
   auto *purged = static_cast<cutpoolpart *>(r.state->cutparts[MIP_CUTPART_PURGED]);
-  if (cut_root_select_limits(env->mip->ROOT_CUT_SELECTION, r.state->nrows, r.state->nnz, d->nrows, d->ncols, r.state->nnz, &lim)) {
+  if (cut_root_select_limits(env->mip->ROOT_CUT_SELECTION, r.state->nrows, r.state->nnz, d->nrows, d->ncols,
+                             r.state->nnz, &lim)) {
     const double *lb = r.state->globallb ? r.state->globallb : d->lb;
     const double *ub = r.state->globalub ? r.state->globalub : d->ub;
     if (int st = cut_pool_select_thread(env, r.pool, 0, r.ctx->node_x, lb, ub, &lim, purged, d->ncols)) return st;
@@ -412,9 +413,12 @@ int run_rounds(rootloop &r, mipnode **root) {
   uint32_t flags = cut_root_flag_word(state);
   const int32_t fc = state->cutsw[CUTSW_FLOWCOVERS], mc = state->cutsw[CUTSW_MIRCUTS];
   int flowmode;
-  if (fc < 0) flowmode = 2;
-  else if (fc > 0) flowmode = mc <= 0 ? 1 : 3;
-  else flowmode = mc < 0 ? 1 : (mc > 0 ? 2 : 0);
+  if (fc < 0)
+    flowmode = 2;
+  else if (fc > 0)
+    flowmode = mc <= 0 ? 1 : 3;
+  else
+    flowmode = mc < 0 ? 1 : (mc > 0 ? 2 : 0);
   bool contorint = false;
   for (int32_t j = 0; j < d->ncols && !contorint; ++j) contorint = r.ctype[j] == 'C' || r.ctype[j] == 'I';
   const int64_t frac0 = cut_root_frac_budget(state->cutsw[CUTSW_FRACCUTS], p->FRACPASS, r.nodelp->lpdata->nrows,
@@ -439,7 +443,7 @@ int run_rounds(rootloop &r, mipnode **root) {
   int32_t prevc = ctx->nfrac;
   int64_t s = 0, k = 0, itmark = -1, roundmark = -1;
   bool progressed = false;  // the progress flag of the last round's test
-  bool still = false;  // the last solve made no iteration: the last round's rows did not move the LP
+  bool still = false;       // the last solve made no iteration: the last round's rows did not move the LP
   int32_t counts[CUT_NUM_TYPES] = {};
   int32_t kept = 0;
   const double restartbound = -kNone;
@@ -737,9 +741,9 @@ int cut_proof_cut(vntenv *env, mipstate *s, int kind, int32_t level, int32_t nz,
 void cut_install_loop_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const mipcutloophooks h{cut_root_loop,      cut_node_passes,      cut_summary,   cut_root_wanted,
-                            cut_aux_families_set, cut_aux_families_off, cut_lazy_rows, cut_bc_sync_start,
-                            cut_bc_sync,        cut_bc_to_lp,         cut_bc_catch_up, cut_proof_strengthen,
+    const mipcutloophooks h{cut_root_loop,        cut_node_passes,      cut_summary,     cut_root_wanted,
+                            cut_aux_families_set, cut_aux_families_off, cut_lazy_rows,   cut_bc_sync_start,
+                            cut_bc_sync,          cut_bc_to_lp,         cut_bc_catch_up, cut_proof_strengthen,
                             cut_proof_cut};
     mip_install_cutloop_hooks(&h);
   });

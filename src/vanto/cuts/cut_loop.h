@@ -13,8 +13,7 @@ struct mipstate;
 // Selection thresholds of the root by hidden MIP parameter 2124: false for
 // -1 (no selection step). m0 and z0 are the rows and nonzeros of the model
 // at the root, m, n and z those of the working problem's data.
-bool cut_root_select_limits(int setting, int64_t m0, int64_t z0, int64_t m, int64_t n, int64_t z,
-                            cutselectlimits *lim);
+bool cut_root_select_limits(int setting, int64_t m0, int64_t z0, int64_t m, int64_t n, int64_t z, cutselectlimits *lim);
 
 // Progress threshold of a root round: t = (|b'| + 1 + |b|) x 5e-6 x m +
 // 1e-10, with m = k for the first root and max(0, k - 10) after restarts,
@@ -35,9 +34,9 @@ int64_t cut_root_disj_budget(int32_t disjsw);
 
 // Stage of the root loop that the stall rule moves.
 struct cutloopstage {
-  int64_t stalls;   // rounds without progress (9223372036800000000: stall now)
-  bool finalstage;  // the last stage has begun
-  uint32_t flags;   // flag word of the main round
+  int64_t stalls;      // rounds without progress (9223372036800000000: stall now)
+  bool finalstage;     // the last stage has begun
+  uint32_t flags;      // flag word of the main round
   int64_t frac, disj;  // fractional and disjunctive rounds left
 };
 // The stall rule after a round's progress test: a round without progress,
@@ -55,8 +54,8 @@ bool cut_root_wanted(vntlp *lp);
 // The active lazy constraints of the state's lazy pool part.
 int32_t cut_lazy_rows(const mipstate *s);
 int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root);
-int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int newfamilies, double *bound,
-                    int *outcome, int *found);
+int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int newfamilies, double *bound, int *outcome,
+                    int *found);
 void cut_summary(vntenv *env, vntlp *lp);
 // Installs the three functions in the search's cut hooks (once; done while
 // the library loads).

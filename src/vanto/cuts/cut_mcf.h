@@ -35,26 +35,26 @@ struct cutpoolpart;
 // One network: a single allocation (header and arrays), freed by one
 // mem_free. Nodes, arcs and commodities are numbered from 0.
 struct mcfnetwork {
-  int32_t **nodeflowrows;        // [node][commodity]: flow row, -1 when none
-  double **nodeflowscales;       // multiplier into the network's orientation (0 without a row)
-  uint8_t **nodeflowinverted;    // 1 when the row is used inverted within its commodity
-  int32_t *inarcs;               // addressed from -1: arcs per target node, [-1] without target
-  int32_t *outarcs;              // the same for sources
-  int32_t *arccaprow;            // capacity row of an arc, -1 without one
-  double *arccapscale;           // multiplier of the capacity row (1 without one)
-  double *arcmaxcoef;            // largest |coefficient| of the capacity row (0 without one)
-  int32_t *arcsource;            // node, -1 when missing
+  int32_t **nodeflowrows;      // [node][commodity]: flow row, -1 when none
+  double **nodeflowscales;     // multiplier into the network's orientation (0 without a row)
+  uint8_t **nodeflowinverted;  // 1 when the row is used inverted within its commodity
+  int32_t *inarcs;             // addressed from -1: arcs per target node, [-1] without target
+  int32_t *outarcs;            // the same for sources
+  int32_t *arccaprow;          // capacity row of an arc, -1 without one
+  double *arccapscale;         // multiplier of the capacity row (1 without one)
+  double *arcmaxcoef;          // largest |coefficient| of the capacity row (0 without one)
+  int32_t *arcsource;          // node, -1 when missing
   int32_t *arctarget;
-  int32_t *colcommodity;         // per column: the network's commodity, -1
+  int32_t *colcommodity;  // per column: the network's commodity, -1
   int32_t nnodes;
   int32_t narcs;
   int32_t ncommodities;
-  int32_t nflowrows;             // (node, commodity) entries holding a row
-  int32_t nflowcols;             // columns with a commodity
+  int32_t nflowrows;  // (node, commodity) entries holding a row
+  int32_t nflowcols;  // columns with a commodity
   int32_t ncapacitatedarcs;
-  double inconsistency;          // mean arc inconsistency
-  int32_t modeltype;             // 1 directed, 2 undirected
-  int32_t ncols;                 // columns of the model (length of colcommodity)
+  double inconsistency;  // mean arc inconsistency
+  int32_t modeltype;     // 1 directed, 2 undirected
+  int32_t ncols;         // columns of the model (length of colcommodity)
 };
 
 struct mcfnetworklist {
@@ -64,13 +64,13 @@ struct mcfnetworklist {
 
 // Row flags of the detection (flow rows).
 enum : uint8_t {
-  MCF_LHS = 1,        // finite left side
-  MCF_RHS = 2,        // finite right side
-  MCF_USELHS = 4,     // used by its left side
-  MCF_USERHS = 8,     // used by its right side
+  MCF_LHS = 1,     // finite left side
+  MCF_RHS = 2,     // finite right side
+  MCF_USELHS = 4,  // used by its left side
+  MCF_USERHS = 8,  // used by its right side
   MCF_INVERTED = 0x10,
   MCF_DISCARDED = 0x20,
-  MCF_MULTI = 0x40,   // capacity row: a commodity has two or more columns in it
+  MCF_MULTI = 0x40,  // capacity row: a commodity has two or more columns in it
 };
 
 // The work record of one detection run: one allocation of the header and
@@ -129,8 +129,8 @@ void cut_mcf_detectdata_free(mcfdetectdata **d);
 // Network of one component (nodes and arcs of the detection). nodemap: an
 // int array over the detected nodes, all -1 on entry and on return. 0 or
 // 1001.
-int cut_mcf_network_create(mcfnetwork **out, mcfdetectdata *d, int32_t *nodemap, const int32_t *nodes,
-                           int32_t nnodes, const int32_t *arcs, int32_t narcs, detclock *clock);
+int cut_mcf_network_create(mcfnetwork **out, mcfdetectdata *d, int32_t *nodemap, const int32_t *nodes, int32_t nnodes,
+                           const int32_t *arcs, int32_t narcs, detclock *clock);
 void cut_mcf_network_free(mcfnetwork **net);
 // Frees the list and its networks; the caller's pointer becomes null.
 void cut_free_mcf_network(mcfnetworklist **list);
@@ -150,8 +150,7 @@ void cut_release_mcf_slot(void *object, detclock *clock);
 
 // ---- detection steps ------------------------------------------------------
 int cut_mcf_find_flow_rows(mcfdetectdata *d, detclock *clock);
-int cut_mcf_flow_row_fit(mcfdetectdata *d, int32_t row, int32_t commodity, uint8_t *fit, int *invert,
-                         detclock *clock);
+int cut_mcf_flow_row_fit(mcfdetectdata *d, int32_t row, int32_t commodity, uint8_t *fit, int *invert, detclock *clock);
 int cut_mcf_find_commodities(mcfdetectdata *d, int *giveup, detclock *clock);
 // Releases commodity k (its row list given): rows lose their use flags and
 // commodity, columns their commodity and marks. *rowsout and *colsout

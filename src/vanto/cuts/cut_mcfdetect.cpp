@@ -122,12 +122,16 @@ int cut_mcf_flow_row_fit(mcfdetectdata *d, int32_t row, int32_t k, uint8_t *fit,
     const int32_t cj = d->colcommodity[j];
     if (cj == k) {
       if (d->plus[j]) {
-        if (a > 0) c &= uint8_t(~2), e &= uint8_t(~1);
-        else c &= uint8_t(~1), e &= uint8_t(~2);
+        if (a > 0)
+          c &= uint8_t(~2), e &= uint8_t(~1);
+        else
+          c &= uint8_t(~1), e &= uint8_t(~2);
       }
       if (d->minus[j]) {
-        if (a > 0) c &= uint8_t(~1), e &= uint8_t(~2);
-        else c &= uint8_t(~2), e &= uint8_t(~1);
+        if (a > 0)
+          c &= uint8_t(~1), e &= uint8_t(~2);
+        else
+          c &= uint8_t(~2), e &= uint8_t(~1);
       }
     } else if (cj >= 0) {
       c = e = 0;
@@ -956,8 +960,7 @@ int components(vntenv *env, mcfdetectdata *d, double netlimit, netlist *keep, de
     const double nr = d->nrows, nc = d->ncols;
     const double a = double(net->nflowcols) + net->ncapacitatedarcs;
     const double b = double(net->nflowrows) + net->ncapacitatedarcs;
-    if (!(a <= 10 * nc && 0.02 * nr <= b && b <= 10 * nr && net->inconsistency <= netlimit &&
-          net->ncommodities != 0)) {
+    if (!(a <= 10 * nc && 0.02 * nr <= b && b <= 10 * nr && net->inconsistency <= netlimit && net->ncommodities != 0)) {
       cut_mcf_network_free(&net);
       continue;
     }

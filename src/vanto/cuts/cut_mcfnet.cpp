@@ -46,36 +46,36 @@ int cut_mcf_detectdata_create(vntenv *env, const sepworkspace *ws, vntlp *nodelp
                               {sizeof(int64_t), un + 1},
                               {sizeof(int32_t), unz},
                               {sizeof(double), unz},
-                              {sizeof(double), um},   // duals
-                              {1, um},                // rowflags
-                              {sizeof(double), um},   // flowscale
-                              {sizeof(double), um},   // flowscore
-                              {1, um},                // capflags
-                              {sizeof(double), um},   // capscore
-                              {sizeof(int32_t), um},  // flowcands
-                              {sizeof(int32_t), um},  // capcands
-                              {1, un},                // plus
-                              {1, un},                // minus
-                              {sizeof(int32_t), um},  // commoditysign
-                              {sizeof(int32_t), un},  // colcommodity
-                              {sizeof(int32_t), um},  // rowcommodity
-                              {sizeof(int32_t), un},  // colarc
-                              {sizeof(int32_t), um},  // rowarc
-                              {sizeof(int32_t), um},  // rownode
-                              {sizeof(int32_t), ua},  // arcsource
-                              {sizeof(int32_t), ua},  // arctarget
-                              {sizeof(int32_t), un},  // colsource
-                              {sizeof(int32_t), un},  // coltarget
-                              {sizeof(int32_t), um},  // firstoutarc
-                              {sizeof(int32_t), um},  // firstinarc
-                              {sizeof(int32_t), ua},  // nextoutarc
-                              {sizeof(int32_t), ua},  // nextinarc
-                              {sizeof(int32_t), un},  // colstack
-                              {sizeof(double), ua},   // arcinconsistency
-                              {sizeof(int32_t), ua},  // arccaprow
-                              {1, un},                // colmark
-                              {sizeof(int32_t), um},  // arccount
-                              {sizeof(int32_t), um},  // scratchlist
+                              {sizeof(double), um},     // duals
+                              {1, um},                  // rowflags
+                              {sizeof(double), um},     // flowscale
+                              {sizeof(double), um},     // flowscore
+                              {1, um},                  // capflags
+                              {sizeof(double), um},     // capscore
+                              {sizeof(int32_t), um},    // flowcands
+                              {sizeof(int32_t), um},    // capcands
+                              {1, un},                  // plus
+                              {1, un},                  // minus
+                              {sizeof(int32_t), um},    // commoditysign
+                              {sizeof(int32_t), un},    // colcommodity
+                              {sizeof(int32_t), um},    // rowcommodity
+                              {sizeof(int32_t), un},    // colarc
+                              {sizeof(int32_t), um},    // rowarc
+                              {sizeof(int32_t), um},    // rownode
+                              {sizeof(int32_t), ua},    // arcsource
+                              {sizeof(int32_t), ua},    // arctarget
+                              {sizeof(int32_t), un},    // colsource
+                              {sizeof(int32_t), un},    // coltarget
+                              {sizeof(int32_t), um},    // firstoutarc
+                              {sizeof(int32_t), um},    // firstinarc
+                              {sizeof(int32_t), ua},    // nextoutarc
+                              {sizeof(int32_t), ua},    // nextinarc
+                              {sizeof(int32_t), un},    // colstack
+                              {sizeof(double), ua},     // arcinconsistency
+                              {sizeof(int32_t), ua},    // arccaprow
+                              {1, un},                  // colmark
+                              {sizeof(int32_t), um},    // arccount
+                              {sizeof(int32_t), um},    // scratchlist
                               {sizeof(int32_t), um}}))  // capmult
     return VNTERR_NO_MEMORY;
   if (total > size_t(-1) / 2) return VNTERR_NO_MEMORY;
@@ -172,8 +172,8 @@ int cut_mcf_detectdata_create(vntenv *env, const sepworkspace *ws, vntlp *nodelp
 
 void cut_mcf_detectdata_free(mcfdetectdata **d) { mem_free(d); }
 
-int cut_mcf_network_create(mcfnetwork **out, mcfdetectdata *d, int32_t *nodemap, const int32_t *nodes,
-                           int32_t nnodes, const int32_t *arcs, int32_t narcs, detclock *clock) {
+int cut_mcf_network_create(mcfnetwork **out, mcfdetectdata *d, int32_t *nodemap, const int32_t *nodes, int32_t nnodes,
+                           const int32_t *arcs, int32_t narcs, detclock *clock) {
   *out = nullptr;
   const sepworkspace *ws = d->ws;
   const int32_t n = d->ncols;

@@ -80,7 +80,9 @@ int cut_mcf_cluster_nodes(const sepworkspace *ws, const double *duals, const mcf
   const int32_t N = net->nnodes, A = net->narcs;
   if (nclusters < 1 || nclusters > 5 || N <= 0) return VNTERR_BAD_ARGUMENT;
   uint64_t total = 0;
-  if (!mem_sum_sizes(&total, {{sizeof(mcfpartition), 1}, {sizeof(int32_t), uint64_t(N)}, {sizeof(int32_t), uint64_t(N)},
+  if (!mem_sum_sizes(&total, {{sizeof(mcfpartition), 1},
+                              {sizeof(int32_t), uint64_t(N)},
+                              {sizeof(int32_t), uint64_t(N)},
                               {sizeof(int32_t), uint64_t(N)}}))
     return VNTERR_NO_MEMORY;
   auto *block = static_cast<char *>(mem_calloc(1, size_t(total)));
@@ -235,13 +237,12 @@ double frac(double v) { return v - std::floor(v); }
 
 // Clears row and adds every listed model row whose multiplier exceeds
 // 1e-10 in magnitude, times that multiplier.
-void load_aggregation(const sepworkspace *ws, const double *mult, const std::vector<int32_t> &rows,
-                              cutrow *row, detclock *clock) {
+void load_aggregation(const sepworkspace *ws, const double *mult, const std::vector<int32_t> &rows, cutrow *row,
+                      detclock *clock) {
   cut_row_clear(row, clock);
   for (int32_t r : rows)
     if (std::fabs(mult[r]) > 1e-10) cut_row_add_ws_row(row, ws, r, clock, mult[r]);
 }
-
 
 int separate_network(mcfsepdata &sd, const mcfnetwork *net, const mcfpartition *part, uint64_t ticklimit,
                      int32_t cutlimit, int32_t *counter) {

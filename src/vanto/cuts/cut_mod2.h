@@ -24,8 +24,8 @@ struct mod2matrix {
 
 struct mod2elim {
   int32_t npopped = 0;
-  std::vector<int32_t> order;  // rows in the order popped
-  std::vector<int32_t> pivot;  // per row: its pivot column, -1 for a row popped without entries
+  std::vector<int32_t> order;                  // rows in the order popped
+  std::vector<int32_t> pivot;                  // per row: its pivot column, -1 for a row popped without entries
   std::vector<int32_t> position;               // per row: its place in the pop order
   std::vector<std::vector<int32_t>> received;  // per row: the pivot rows added into it
 };

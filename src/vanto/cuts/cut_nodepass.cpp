@@ -241,8 +241,8 @@ int local_covers(nodepass &p, const cutroundargs &a, int32_t *rows, int64_t *nz)
 
 }  // namespace
 
-int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int newfamilies, double *bound,
-                    int *outcome, int *found) {
+int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int newfamilies, double *bound, int *outcome,
+                    int *found) {
   if (found) *found = 0;
   if (!lp || !lp->mip || !lp->mip->state || !lp->mip->searchctx || !nodelp) return VNTERR_NO_PROBLEM;
   mipstate *state = lp->mip->state;
@@ -278,7 +278,8 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
   int32_t prevf = 0;
   int last = -1;
   int st = 0;
-  static constexpr int kOrder[] = {8, 0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+  static constexpr int kOrder[] = {8,  0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11,
+                                   12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
   while (mask && !st) {
     int32_t rows = state->maxcutrows - nodelp->lpdata->nrows;
     int64_t nz = state->maxcutnz;
@@ -363,8 +364,8 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
     if (usercuts) {
       int32_t added = 0;
       int64_t addednz = 0;
-      st = cut_pool_add_violated(user, ctx->node_x, std::max(0, state->maxcutrows - nodelp->lpdata->nrows),
-                                 INT64_MAX, pool, 0, 0.1, &added, &addednz, env_clock(env));
+      st = cut_pool_add_violated(user, ctx->node_x, std::max(0, state->maxcutrows - nodelp->lpdata->nrows), INT64_MAX,
+                                 pool, 0, 0.1, &added, &addednz, env_clock(env));
     }
     int abort = 0;
     if (!st && callback) st = lh->cut_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_LOOP, &abort);

@@ -13,8 +13,8 @@
 #include "base/param.h"
 #include "cuts/cut_disj.h"
 #include "cuts/cut_pool.h"
-#include "cuts/cut_sepcore.h"
 #include "cuts/cut_separate.h"
+#include "cuts/cut_sepcore.h"
 #include "cuts/cut_ws.h"
 #include "lp/lpopt_binv.h"
 #include "mip/mip_branchrules.h"
@@ -97,11 +97,13 @@ int separate_objdisj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
     if (vd >= kInfObj) {
       glb[k] = 1;
       ++env->stats.objdisj.fixings;
-    } else Dd[size_t(i)] = vd - z < tol ? 0.0 : vd - z;
+    } else
+      Dd[size_t(i)] = vd - z < tol ? 0.0 : vd - z;
     if (vu >= kInfObj) {
       gub[k] = 0;
       ++env->stats.objdisj.fixings;
-    } else Du[size_t(i)] = vu - z < tol ? 0.0 : vu - z;
+    } else
+      Du[size_t(i)] = vu - z < tol ? 0.0 : vu - z;
     score[size_t(i)] = 1e8 * std::min(Dd[size_t(i)], Du[size_t(i)]) + std::max(Dd[size_t(i)], Du[size_t(i)]);
   }
   std::vector<int32_t> order(static_cast<size_t>(cB));

@@ -136,8 +136,8 @@ struct clptimer {
 
 double cut_covering_lp_seconds() { return double(g_clp_nanos.load()) * 1e-9; }
 
-int cut_covering_lp(vntenv *env, int32_t k, int64_t np, const uint32_t *masks, const double *r, int *optimal,
-                    double *z, double *pi, int *cstat, int *rstat) {
+int cut_covering_lp(vntenv *env, int32_t k, int64_t np, const uint32_t *masks, const double *r, int *optimal, double *z,
+                    double *pi, int *cstat, int *rstat) {
   clptimer timer;
   *optimal = 0;
   *z = 0;
@@ -159,8 +159,8 @@ int cut_covering_lp(vntenv *env, int32_t k, int64_t np, const uint32_t *masks, c
   int st = 0;
   h.lp = VNTcreateprob(env, &st, "clp");
   if (!h.lp) return st ? st : VNTERR_NO_MEMORY;
-  if ((st = VNTcopylp(env, h.lp, int(np), k, VNT_MIN, obj.data(), r, sense.data(), beg.data(), cnt.data(),
-                      ind.data(), val.data(), lb.data(), ub.data(), nullptr)))
+  if ((st = VNTcopylp(env, h.lp, int(np), k, VNT_MIN, obj.data(), r, sense.data(), beg.data(), cnt.data(), ind.data(),
+                      val.data(), lb.data(), ub.data(), nullptr)))
     return st;
   if ((st = VNTprimopt(env, h.lp))) return st;
   if (VNTgetstat(env, h.lp) != VNT_STAT_OPTIMAL) return 0;
@@ -173,8 +173,8 @@ int cut_covering_lp(vntenv *env, int32_t k, int64_t np, const uint32_t *masks, c
 
 namespace {
 
-int facet_lp(vntenv *env, int32_t n, const double *w, const double *y, double *coef, double *rhs, double b,
-             double mu, int *made) {
+int facet_lp(vntenv *env, int32_t n, const double *w, const double *y, double *coef, double *rhs, double b, double mu,
+             int *made) {
   // Items heavier than the capacity are in no packing: left out of the LP.
   std::vector<int32_t> keep;
   std::vector<double> kw;

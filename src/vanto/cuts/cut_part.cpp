@@ -3,8 +3,8 @@
 // test and the rating of a cut.
 #include "cuts/cut_part.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -442,8 +442,10 @@ void cut_pool_part_compact_records(cutpoolpart *p, detclock *clock) {
 int cut_pool_part_reindex(cutpoolpart *p, detclock *clock) {
   if (!p || !cut_kind_indexed(p->kind)) return 0;
   int st = 0;
-  if (!p->heads || p->room < p->capacity) st = index_make(p, p->capacity);
-  else index_empty(p);
+  if (!p->heads || p->room < p->capacity)
+    st = index_make(p, p->capacity);
+  else
+    index_empty(p);
   if (st) return st;
   for (int32_t i = 0; i < p->count; ++i)
     if (p->records[i].length >= 0) index_enter(p, i);

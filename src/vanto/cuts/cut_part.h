@@ -44,9 +44,9 @@ enum cut_measure : int { CUT_MEASURE_STORED = 0, CUT_MEASURE_GIVEN = 1 };
 
 // Kinds of parts: 0, 1 and -1 keep a duplicate index, other kinds none.
 enum cut_part_kind : int32_t {
-  CUTKIND_SCALED = 0,   // equal after scaling, rhs included
-  CUTKIND_LHS = 1,      // equal left-hand side; 'L' keeps the tighter rhs
-  CUTKIND_EXACT = -1,   // every field equal
+  CUTKIND_SCALED = 0,  // equal after scaling, rhs included
+  CUTKIND_LHS = 1,     // equal left-hand side; 'L' keeps the tighter rhs
+  CUTKIND_EXACT = -1,  // every field equal
   CUTKIND_NOINDEX = -2,
 };
 inline bool cut_kind_indexed(int32_t kind) { return kind == 0 || kind == 1 || kind == -1; }

@@ -436,8 +436,7 @@ int cut_pool_add(cutpool *pool, int32_t thread, int type, int32_t generation, in
   return cut_pool_part_add(p, type, generation, length, sense, rhs, indices, values, notstored, pos, clock);
 }
 
-int cut_pool_add_record(cutpool *pool, int32_t thread, cutrecord *rec, int *notstored, int32_t *pos,
-                        detclock *clock) {
+int cut_pool_add_record(cutpool *pool, int32_t thread, cutrecord *rec, int *notstored, int32_t *pos, detclock *clock) {
   cutpoolpart *p = cut_pool_part_of_thread(pool, thread);
   if (!p) {
     if (notstored) *notstored = 0;

@@ -26,12 +26,12 @@ struct cutset {
 };
 
 struct cutpool {
-  cutpool *origin;       // pool whose shared part this one reads, or null
-  cutset *merged;        // merged cut set (owned unless origin)
-  cutpoolpart *shared;   // shared part (owned unless origin)
-  cutpoolpart **sep;     // separation part per thread
+  cutpool *origin;         // pool whose shared part this one reads, or null
+  cutset *merged;          // merged cut set (owned unless origin)
+  cutpoolpart *shared;     // shared part (owned unless origin)
+  cutpoolpart **sep;       // separation part per thread
   cutpoolpart **transfer;  // transfer part per thread (no index)
-  cutset **tsets;        // thread cut set per thread, on the shared part
+  cutset **tsets;          // thread cut set per thread, on the shared part
   int32_t creation;
   int32_t nthreads;
   int32_t threadkind;
@@ -92,8 +92,7 @@ cutpoolpart *cut_pool_shared_part(const cutpool *pool);
 cutset *cut_pool_merged_set(const cutpool *pool);
 int cut_pool_add(cutpool *pool, int32_t thread, int type, int32_t generation, int32_t length, char sense, double rhs,
                  int32_t *indices, double *values, int *notstored, int32_t *pos, detclock *clock);
-int cut_pool_add_record(cutpool *pool, int32_t thread, cutrecord *rec, int *notstored, int32_t *pos,
-                        detclock *clock);
+int cut_pool_add_record(cutpool *pool, int32_t thread, cutrecord *rec, int *notstored, int32_t *pos, detclock *clock);
 int cut_pool_merge_part(cutpool *pool, int32_t thread, int32_t *catchup, cutset *extra, detclock *clock);
 int cut_pool_merge_worker(cutpool *main, cutpool *worker, int32_t *catchup, detclock *clock);
 // The merge of a cut loop pass: the thread's new cuts into the shared part;

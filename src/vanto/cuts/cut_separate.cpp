@@ -7,9 +7,9 @@
 
 #include "base/env.h"
 #include "base/param.h"
-#include "cuts/cut_mcf.h"
 #include "cuts/cut_disj.h"
 #include "cuts/cut_gcs.h"
+#include "cuts/cut_mcf.h"
 #include "cuts/cut_pool.h"
 #include "cuts/cut_select.h"
 #include "cuts/cut_septighten.h"
@@ -52,8 +52,7 @@ bool condition_holds(const cutroundargs &a, cutpool *pool, cut_sep_cond c) {
     case CUTSEPC_NONE: return true;
     case CUTSEPC_ENUMDATA: return mip_shared_object(a.state, MIP_SLOT_ENUMCOVER) != nullptr;
     // A reduced problem holds its indicator constraints in its set alone.
-    case CUTSEPC_INDICATORS:
-      return a.lp && (a.lp->lpdata->indicators || VNTgetnumindconstrs(a.env, a.lp) > 0);
+    case CUTSEPC_INDICATORS: return a.lp && (a.lp->lpdata->indicators || VNTgetnumindconstrs(a.env, a.lp) > 0);
     case CUTSEPC_NOCOVERCUT: return !pool || cut_pool_type_count(pool, a.thread, 0) == 0;
     case CUTSEPC_USERPOOL: return part_has_active(a.state, MIP_CUTPART_USER);
     case CUTSEPC_PURGEDPOOL: return part_has_active(a.state, MIP_CUTPART_PURGED);
@@ -86,8 +85,8 @@ int cut_separate_with(const cutroundargs &a, uint32_t flags, const cutseparator 
       prepared = true;
     }
     const int32_t cap = std::max<int32_t>(0, std::min(rows, a.eachcutlim));
-    const cutsepctx c{a.env, a.lp, a.nodelp, a.state, a.ctx, ws, pool, a.thread, a.root, a.aggcutlim, a.flowmode,
-                      flags, a.x};
+    const cutsepctx c{a.env,    a.lp,   a.nodelp,    a.state,    a.ctx, ws, pool,
+                      a.thread, a.root, a.aggcutlim, a.flowmode, flags, a.x};
     int32_t added = 0;
     int64_t addednz = 0;
     if (calls) ++calls[k];
@@ -102,8 +101,7 @@ int cut_separate_with(const cutroundargs &a, uint32_t flags, const cutseparator 
   return st;
 }
 
-int mip_separate_round(const cutroundargs &a, uint32_t flags, int32_t *rowbudget, int64_t *nzbudget,
-                       int32_t *calls) {
+int mip_separate_round(const cutroundargs &a, uint32_t flags, int32_t *rowbudget, int64_t *nzbudget, int32_t *calls) {
   return cut_separate_with(a, flags, k_cut_separators, CUT_NUM_SEPARATORS, rowbudget, nzbudget, calls);
 }
 

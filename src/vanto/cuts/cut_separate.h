@@ -34,18 +34,18 @@ struct cutpool;
 // scratch arrays and the pool).
 struct cutsepctx {
   vntenv *env;
-  vntlp *lp;            // the working problem (the model)
-  vntlp *nodelp;        // the node LP, solved; rows from state->nrows on are cuts
-  mipstate *state;      // solver state: global bounds, cut switches, pools
-  mipsearchctx *ctx;    // search context (null in unit harnesses)
-  sepworkspace *ws;     // prepared at the node LP solution (cut_workspace_prepare)
-  cutpool *pool;        // the state's main cut pool; cuts go to part `thread`
-  int32_t thread;       // 0 at the root
-  int root;             // 1 at the root, 0 at nodes
-  int32_t aggcutlim;    // VNT_PARAM_AGGCUTLIM: rows aggregated at most
-  int flowmode;         // flow/MIR mode: 1 flow covers, 2 MIR, 3 both, 0 automatic
-  uint32_t flags;       // the round's flag word
-  const double *x;      // node LP solution over the structural columns
+  vntlp *lp;          // the working problem (the model)
+  vntlp *nodelp;      // the node LP, solved; rows from state->nrows on are cuts
+  mipstate *state;    // solver state: global bounds, cut switches, pools
+  mipsearchctx *ctx;  // search context (null in unit harnesses)
+  sepworkspace *ws;   // prepared at the node LP solution (cut_workspace_prepare)
+  cutpool *pool;      // the state's main cut pool; cuts go to part `thread`
+  int32_t thread;     // 0 at the root
+  int root;           // 1 at the root, 0 at nodes
+  int32_t aggcutlim;  // VNT_PARAM_AGGCUTLIM: rows aggregated at most
+  int flowmode;       // flow/MIR mode: 1 flow covers, 2 MIR, 3 both, 0 automatic
+  uint32_t flags;     // the round's flag word
+  const double *x;    // node LP solution over the structural columns
 };
 
 // A separator: adds at most `cap` cuts with at most `nzcap` nonzeros in all
@@ -55,17 +55,17 @@ using cutsepfn = int (*)(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t
 
 // Further conditions of a table row.
 enum cut_sep_cond {
-  CUTSEPC_NONE,          // the bits alone decide
-  CUTSEPC_ENUMDATA,      // the state holds the enumerated-cover data
-  CUTSEPC_INDICATORS,    // the working problem has indicator constraints
-  CUTSEPC_NOCOVERCUT,    // the thread's part holds no cover cut (type 0)
-  CUTSEPC_USERPOOL,      // the user-cut part holds an active cut
-  CUTSEPC_PURGEDPOOL,    // the purged-cut part holds an active cut
-  CUTSEPC_LAZYPOOL,      // the lazy-constraint part holds an active row
+  CUTSEPC_NONE,        // the bits alone decide
+  CUTSEPC_ENUMDATA,    // the state holds the enumerated-cover data
+  CUTSEPC_INDICATORS,  // the working problem has indicator constraints
+  CUTSEPC_NOCOVERCUT,  // the thread's part holds no cover cut (type 0)
+  CUTSEPC_USERPOOL,    // the user-cut part holds an active cut
+  CUTSEPC_PURGEDPOOL,  // the purged-cut part holds an active cut
+  CUTSEPC_LAZYPOOL,    // the lazy-constraint part holds an active row
 };
 
 struct cutseparator {
-  uint32_t bits;   // called when any of these bits is set
+  uint32_t bits;  // called when any of these bits is set
   cut_sep_cond cond;
   cutsepfn fn;
   const char *name;
@@ -126,10 +126,10 @@ struct cutroundargs {
   vntlp *nodelp;
   mipstate *state;
   mipsearchctx *ctx;
-  const double *x;      // node LP solution, structural columns
+  const double *x;  // node LP solution, structural columns
   int32_t thread;
   int root;
-  int32_t eachcutlim;   // per-call cap
+  int32_t eachcutlim;  // per-call cap
   int32_t aggcutlim;
   int flowmode;
 };

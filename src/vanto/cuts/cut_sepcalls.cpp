@@ -8,8 +8,8 @@
 #include "base/env.h"
 #include "base/param.h"
 #include "cuts/cut_pool.h"
-#include "cuts/cut_sepcore.h"
 #include "cuts/cut_separate.h"
+#include "cuts/cut_sepcore.h"
 #include "cuts/cut_sepprogress.h"
 #include "cuts/cut_ws.h"
 #include "lp/lpopt_binv.h"
@@ -22,9 +22,7 @@
 
 namespace {
 
-int display_of(const cutsepctx &c) {
-  return param_get_intval(c.env, VNT_PARAM_MIPDISPLAY) > 0 ? 1 : 0;
-}
+int display_of(const cutsepctx &c) { return param_get_intval(c.env, VNT_PARAM_MIPDISPLAY) > 0 ? 1 : 0; }
 
 }  // namespace
 
@@ -77,8 +75,8 @@ int cut_sep_fractional(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *
     int indvar = -1, comp = 0, nzc = 0, surplus = 0, ind = -1;
     double rhs = 0, val = 0;
     char sense = 0;
-    if (VNTgetindconstr(c.env, c.lp, &indvar, &comp, &nzc, &rhs, &sense, &ind, &val, 1, &surplus, k) != 0 ||
-        nzc != 1 || ind < 0 || ind >= ws->n || std::fabs(val) <= 1e-10)
+    if (VNTgetindconstr(c.env, c.lp, &indvar, &comp, &nzc, &rhs, &sense, &ind, &val, 1, &surplus, k) != 0 || nzc != 1 ||
+        ind < 0 || ind >= ws->n || std::fabs(val) <= 1e-10)
       continue;
     if (val < 0) sense = sense == 'L' ? 'G' : sense == 'G' ? 'L' : sense;
     inds.push_back({indvar, comp ? -1 : 1, ind, sense, rhs / val, 0});

@@ -48,11 +48,11 @@ struct cutfracargs {
   sepworkspace *ws = nullptr;   // prepared for lp
   cutpoolpart *part = nullptr;  // destination of the cuts
   int root = 1;
-  int fraccuts = 0;             // effective FRACCUTS (-1 .. 2)
-  int64_t fracpass = 0;         // FRACPASS
+  int fraccuts = 0;      // effective FRACCUTS (-1 .. 2)
+  int64_t fracpass = 0;  // FRACPASS
   cutfraccands cands;
-  double gap = 1e75;            // cutoff minus the node objective (1e75: no cutoff)
-  double *outlb = nullptr;      // the search's bound arrays, written at the root only
+  double gap = 1e75;        // cutoff minus the node objective (1e75: no cutoff)
+  double *outlb = nullptr;  // the search's bound arrays, written at the root only
   double *outub = nullptr;
   const cutindicator *ind = nullptr;
   int32_t nind = 0;
@@ -82,16 +82,16 @@ int cut_frac_node_bounds(vntenv *env, vntlp *nodelp, mipsearchctx *ctx, const se
 
 struct cutmirargs {
   vntenv *env = nullptr;
-  mipstate *state = nullptr;    // may be null
-  sepworkspace *ws = nullptr;   // prepared for the node LP
+  mipstate *state = nullptr;   // may be null
+  sepworkspace *ws = nullptr;  // prepared for the node LP
   cutpoolpart *part = nullptr;
   int root = 1;
-  int mode = 0;                 // bit 0 flow covers, bit 1 MIR, 0 automatic
-  int32_t aggcutlim = 3;        // aggregation steps allowed from a start row
-  int cut_generators = 0;                // generator choice (2 adds strong CG and covers)
-  double *outlb = nullptr;      // the search's bound arrays (propagation)
+  int mode = 0;             // bit 0 flow covers, bit 1 MIR, 0 automatic
+  int32_t aggcutlim = 3;    // aggregation steps allowed from a start row
+  int cut_generators = 0;   // generator choice (2 adds strong CG and covers)
+  double *outlb = nullptr;  // the search's bound arrays (propagation)
   double *outub = nullptr;
-  lockrec *lock = nullptr;      // held while the bound arrays change
+  lockrec *lock = nullptr;  // held while the bound arrays change
   cutprogress *progress = nullptr;
 };
 
@@ -112,7 +112,7 @@ int cut_mir_separate(const cutmirargs &a, int32_t maxcuts, int64_t maxnz, int32_
 
 struct cutflowpathargs {
   vntenv *env = nullptr;
-  sepworkspace *ws = nullptr;     // prepared for the node LP; its model rows are the rows walked
+  sepworkspace *ws = nullptr;  // prepared for the node LP; its model rows are the rows walked
   cutpoolpart *part = nullptr;
   const int32_t *switchmap = nullptr;  // the binary that switches each column off, or -1
 };
@@ -120,8 +120,7 @@ struct cutflowpathargs {
 // Flow path cuts (type 6, generation 1) from every model row of the
 // workspace. No work without a switch-off map. 0, 1001, or the status of
 // the pool store.
-int cut_flowpath_separate(const cutflowpathargs &a, int32_t maxcuts, int64_t maxnz, int32_t *added,
-                          int64_t *addednz);
+int cut_flowpath_separate(const cutflowpathargs &a, int32_t maxcuts, int64_t maxnz, int32_t *added, int64_t *addednz);
 
 // The classification of one pass (columns: 0 flow, 5 fixed, 10 excluded;
 // rows: 0 flow row, 10 excluded) with the per-path scratch; every path

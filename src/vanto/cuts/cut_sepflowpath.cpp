@@ -386,8 +386,7 @@ void cut_flowpath_from_row(cutflowpath *f, int32_t t, double thr, int32_t maxlen
   *rhs = rh;
 }
 
-int cut_flowpath_separate(const cutflowpathargs &a, int32_t maxcuts, int64_t maxnz, int32_t *added,
-                          int64_t *addednz) {
+int cut_flowpath_separate(const cutflowpathargs &a, int32_t maxcuts, int64_t maxnz, int32_t *added, int64_t *addednz) {
   *added = 0;
   *addednz = 0;
   if (maxcuts < 1 || maxnz < 1 || !a.switchmap || !a.ws) return 0;

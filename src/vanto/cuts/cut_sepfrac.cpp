@@ -57,10 +57,10 @@ struct fracrun {
   sepworkspace *ws;
   vntenv *env;
   detclock *clock;
-  std::vector<int32_t> stat;     // own basis statuses over n + m
-  std::vector<int32_t> assoc;    // column -> associated set-packing row, -1
+  std::vector<int32_t> stat;   // own basis statuses over n + m
+  std::vector<int32_t> assoc;  // column -> associated set-packing row, -1
   int32_t nassoc = 0;
-  std::vector<double> y;         // row of the basis inverse
+  std::vector<double> y;  // row of the basis inverse
   cutrow *base = nullptr, *copy = nullptr;
   int32_t *added;
   int64_t *addednz;

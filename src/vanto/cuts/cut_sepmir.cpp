@@ -42,16 +42,16 @@ struct mirrun {
   detclock *clock;
   int32_t N = 0, m = 0;
   int64_t rowlim = 0, meetlim = 0, collim = 0;
-  std::vector<double> dist;                // per extended column
-  std::vector<int32_t> defrow;             // per extended column, -1
+  std::vector<double> dist;     // per extended column
+  std::vector<int32_t> defrow;  // per extended column, -1
   std::vector<double> defcoef;
-  std::vector<int32_t> status;             // per row
-  std::vector<int32_t> npos, nint;         // per row
-  std::vector<int64_t> nzstart;            // per row: first nonzero-distance entry
-  std::vector<double> qcache;              // per row
-  std::vector<int32_t> touched;            // rows with a cached multiplier
-  std::vector<int32_t> path;               // rows of the current path
-  std::vector<int64_t> cbeg;               // column-wise index of the rows
+  std::vector<int32_t> status;      // per row
+  std::vector<int32_t> npos, nint;  // per row
+  std::vector<int64_t> nzstart;     // per row: first nonzero-distance entry
+  std::vector<double> qcache;       // per row
+  std::vector<int32_t> touched;     // rows with a cached multiplier
+  std::vector<int32_t> path;        // rows of the current path
+  std::vector<int64_t> cbeg;        // column-wise index of the rows
   std::vector<int32_t> crow;
   std::vector<double> cval;
   cutrow *agg = nullptr, *work = nullptr;
@@ -128,7 +128,8 @@ void classify(mirrun &r) {
       double bestcoef = 0;
       for (int64_t q = r.cbeg[size_t(j)]; q < r.cbeg[size_t(j) + 1]; ++q) {
         int32_t i = r.crow[size_t(q)];
-        if (row_len(ws, i) > r.meetlim || ws->rgen[i] >= CUT_WS_LOCAL_GENERATION || std::fabs(r.cval[size_t(q)]) <= 1e-13)
+        if (row_len(ws, i) > r.meetlim || ws->rgen[i] >= CUT_WS_LOCAL_GENERATION ||
+            std::fabs(r.cval[size_t(q)]) <= 1e-13)
           continue;
         int32_t np = r.npos[size_t(i)];
         if (np >= 3) continue;

@@ -18,16 +18,16 @@ constexpr int CUT_WHEREFROM_FLOWMIR = 110;
 
 struct cutprogress {
   vntenv *env = nullptr;
-  void *cbdata = nullptr;    // handed to the callbacks
+  void *cbdata = nullptr;  // handed to the callbacks
   int wherefrom = 0;
-  int allowinfo = 1;         // the informational callback may be called
-  int display = 0;           // progress lines (MIP display above 0, not a sub-MIP)
-  int stopstatus = 114;      // status of a stop asked for by a callback
+  int allowinfo = 1;     // the informational callback may be called
+  int display = 0;       // progress lines (MIP display above 0, not a sub-MIP)
+  int stopstatus = 114;  // status of a stop asked for by a callback
   uint64_t lastticks = 0;
   double start = 0.0;
   double lastcall = 0.0;
   double lastline = 0.0;
-  double fraction = 0.0;     // candidates done / planned at the last step
+  double fraction = 0.0;                       // candidates done / planned at the last step
   double (*now)(const vntenv *env) = nullptr;  // time source (util_time when null)
 };
 

@@ -7,8 +7,8 @@
 
 #include "base/env.h"
 #include "cuts/cut_enumcover.h"
-#include "cuts/cut_mcf.h"
 #include "cuts/cut_lp.h"
+#include "cuts/cut_mcf.h"
 #include "cuts/cut_pool.h"
 #include "mip/mip_cutloop.h"
 #include "mip/mip_state.h"

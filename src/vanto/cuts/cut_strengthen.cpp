@@ -10,8 +10,8 @@
 #include "base/env.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
-#include "base/util_sort.h"
 #include "base/util_intscale.h"
+#include "base/util_sort.h"
 #include "cuts/cut_lift.h"
 #include "cuts/cut_rowact.h"
 #include "mip/mip_searchutil.h"
@@ -112,8 +112,10 @@ bool step_reduce(row &r, const double *lb, const double *ub, const char *ctype, 
   double t = 1e300;
   bool cont = false;
   for (int32_t k = 0; k < *r.nz; ++k) {
-    if (!is_int(ctype, r.idx[k])) cont = true;
-    else t = std::min(t, std::fabs(r.val[k]));
+    if (!is_int(ctype, r.idx[k]))
+      cont = true;
+    else
+      t = std::min(t, std::fabs(r.val[k]));
   }
   if (cont || t > hp / 2 + 1e-10) t = 0.0;
   bool changed = false;
@@ -122,9 +124,12 @@ bool step_reduce(row &r, const double *lb, const double *ub, const char *ctype, 
     if (!is_int(ctype, j)) continue;
     const double a = std::fabs(r.val[k]);
     double w;
-    if (a > hp + tol) w = hp;
-    else if (a < hp - 100 * tol && a + t > hp + 100 * tol) w = hp - t;
-    else continue;
+    if (a > hp + tol)
+      w = hp;
+    else if (a < hp - 100 * tol && a + t > hp + 100 * tol)
+      w = hp - t;
+    else
+      continue;
     const double v = r.val[k];
     if (v > 0) {
       *r.rhs += (w - v) * ub[j];
@@ -371,7 +376,7 @@ void cut_strengthen(vntenv *env, const char *ctype, const double *lb, const doub
     if (same && std::fabs(*rhs / c0) < 2.1e9 && std::fabs(*rhs - c0 * std::floor(*rhs / c0 + 1e-10)) < 1e-10) return;
   }
   if (mode >= 2) {
-    for (int pass = 0; pass < k_max_passes && *nz > 0; ++pass) {
+    for (int pass = 0; pass<k_max_passes && * nz> 0; ++pass) {
       bool changed = false, emptied = false;
       changed |= step_two_level(r, lb, ub, ctype, tol, clock);
       changed |= step_reduce(r, lb, ub, ctype, tol, clock);

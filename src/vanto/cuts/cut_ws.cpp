@@ -3,8 +3,8 @@
 // binary-bound map.
 #include "cuts/cut_ws.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -30,8 +30,14 @@ struct scratchdef {
 
 template <class T> void **as_slot(T **p) { return reinterpret_cast<void **>(p); }
 
-#define CUTWS_I(k, g) {[](sepworkspace *w) { return as_slot(&w->I[k]); }, 4, LEN_N, g, false}
-#define CUTWS_D(k, g) {[](sepworkspace *w) { return as_slot(&w->D[k]); }, 8, LEN_N, g, false}
+#define CUTWS_I(k, g)                                                     \
+  {                                                                       \
+    [](sepworkspace *w) { return as_slot(&w->I[k]); }, 4, LEN_N, g, false \
+  }
+#define CUTWS_D(k, g)                                                     \
+  {                                                                       \
+    [](sepworkspace *w) { return as_slot(&w->D[k]); }, 8, LEN_N, g, false \
+  }
 
 constexpr uint32_t G1248 = CUTWS_KNAPSACK | CUTWS_GUB | CUTWS_FLOWCOVER | CUTWS_MIR;
 
@@ -453,8 +459,8 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
   };
   bool ranged = false;
   for (int32_t i = 0; i < m && range; ++i) ranged = ranged || sense[i] == 'R';
-  if ((ranged && make(&t.rngcap, m)) || make(&t.rbeg, m) || make(&t.rend, m) || make(&t.rind, total) || make(&t.rval, total) || make(&t.rhs, m) ||
-      make(&t.sense, m) || make(&t.rgen, m) || make(&t.ctype, N)) {
+  if ((ranged && make(&t.rngcap, m)) || make(&t.rbeg, m) || make(&t.rend, m) || make(&t.rind, total) ||
+      make(&t.rval, total) || make(&t.rhs, m) || make(&t.sense, m) || make(&t.rgen, m) || make(&t.ctype, N)) {
     return drop_rows();
   }
   // Room counts: matrix entries plus one for the slack of a non-'E' row.
@@ -488,8 +494,7 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
     t.rgen[i] = rgen ? rgen[i] : 0;
     int64_t b = t.rbeg[i], e = t.rend[i];
     bool integral = sense[i] != 'E' && is_integral(t.rhs[i]) && (!t.rngcap || is_integral(t.rngcap[i]));
-    for (int64_t p = b; p < e && integral; ++p)
-      integral = t.ctype[t.rind[p]] != 'C' && is_integral(t.rval[p]);
+    for (int64_t p = b; p < e && integral; ++p) integral = t.ctype[t.rind[p]] != 'C' && is_integral(t.rval[p]);
     t.ctype[n + i] = integral ? 'I' : 'C';
     if (sense[i] != 'E') {
       t.rind[e] = n + i;

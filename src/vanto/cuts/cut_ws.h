@@ -109,8 +109,7 @@ int cut_workspace_create_for(sepworkspace **out, const vntlp *lp, const mipstate
 // cut rows in order the generation of the k-th merged cut of the pool (k
 // counting the cut rows before it that are not local cuts; 0 beyond the
 // pool's list or without a pool).
-void cut_workspace_row_generations(int32_t *gen, int32_t m, int32_t nmodel, const localcutlist *local,
-                                   void *pool);
+void cut_workspace_row_generations(int32_t *gen, int32_t m, int32_t nmodel, const localcutlist *local, void *pool);
 // The row copy from the LP in model units (scale factors removed), types
 // from the state, row generations as above.
 int cut_workspace_load_rows_lp(sepworkspace *ws, const vntlp *lp, const mipstate *ms, const localcutlist *local,

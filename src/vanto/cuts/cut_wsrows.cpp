@@ -25,8 +25,7 @@ int cut_workspace_create_for(sepworkspace **out, const vntlp *lp, const mipstate
   return cut_workspace_create(out, d->ncols, d->nrows, ms ? ms->nrows : d->nrows, clock);
 }
 
-void cut_workspace_row_generations(int32_t *gen, int32_t m, int32_t nmodel, const localcutlist *local,
-                                   void *pool) {
+void cut_workspace_row_generations(int32_t *gen, int32_t m, int32_t nmodel, const localcutlist *local, void *pool) {
   for (int32_t i = 0; i < m; ++i) gen[i] = 0;
   const int32_t nl = mip_localcuts_count(local);
   for (int32_t k = 0; k < nl; ++k) {
@@ -58,7 +57,8 @@ int cut_workspace_load_rows_lp(sepworkspace *ws, const vntlp *lp, const mipstate
   if (d->rngval) std::memcpy(rng.data(), d->rngval, sizeof(double) * size_t(m));
   if (scaled) {
     for (int32_t j = 0; j < n; ++j)
-      for (int64_t p = beg[size_t(j)]; p < end[size_t(j)]; ++p) val[size_t(p)] *= d->rowscale[d->matind[p]] * d->colscale[j];
+      for (int64_t p = beg[size_t(j)]; p < end[size_t(j)]; ++p)
+        val[size_t(p)] *= d->rowscale[d->matind[p]] * d->colscale[j];
     for (int32_t i = 0; i < m; ++i) {
       rhs[size_t(i)] *= d->rowscale[i];
       rng[size_t(i)] *= d->rowscale[i];
@@ -72,8 +72,8 @@ int cut_workspace_load_rows_lp(sepworkspace *ws, const vntlp *lp, const mipstate
   // no global cut is derived from them.
   std::vector<int32_t> subtree = local ? std::vector<int32_t>{} : mip_localrows_lp_rows(ms, lp);
   std::vector<int32_t> nopos(subtree.size(), -1);
-  localcutlist tmp{nullptr, int32_t(subtree.size()), int32_t(subtree.size()), nopos.data(), subtree.data(),
-                   int32_t(subtree.size())};
+  localcutlist tmp{nullptr,      int32_t(subtree.size()), int32_t(subtree.size()),
+                   nopos.data(), subtree.data(),          int32_t(subtree.size())};
   if (!subtree.empty()) local = &tmp;
   cut_workspace_row_generations(gen.data(), m, ws->nmodel, local, ms ? ms->cutpool : nullptr);
   return cut_workspace_build_rows(ws, beg.data(), end.data(), d->matind, val.data(), rhs.data(), d->sense, rng.data(),

@@ -180,9 +180,8 @@ int cut_zerohalf_build_cut(zerohalfctx *z, int32_t count, const int32_t *rows, i
   // continuous terms went to a bound, its right-hand side was floored):
   // negated it would be invalid, so it gets the single pass.
   const int passes = rounded ? 0 : 1;
-  const int st = cut_kit_best_cut_to_part(z->env, z->state, ws, z->part, A, passes, 0.5, ZH_TOL, ws->x, ws->lb,
-                                          ws->ub, ws->dj, ws->cstat, z->genbits, ZEROHALF_TYPE, &gen, &aux, &viol,
-                                          &cnt, &nz);
+  const int st = cut_kit_best_cut_to_part(z->env, z->state, ws, z->part, A, passes, 0.5, ZH_TOL, ws->x, ws->lb, ws->ub,
+                                          ws->dj, ws->cstat, z->genbits, ZEROHALF_TYPE, &gen, &aux, &viol, &cnt, &nz);
   if (st) return st;
   if (cnt > 0) {
     *stored = 1;
@@ -280,7 +279,8 @@ int cut_sep_zerohalf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
   const int32_t R = c.root ? ws->m : ws->nmodel;
   if (R <= 0) return 0;
   zhscratch sc;
-  if (cut_pool_part_create(env, 1000, 10000, -2, &sc.part) || cut_row_create(&sc.A, ws->n, ws->m, clock)) return VNTERR_NO_MEMORY;
+  if (cut_pool_part_create(env, 1000, 10000, -2, &sc.part) || cut_row_create(&sc.A, ws->n, ws->m, clock))
+    return VNTERR_NO_MEMORY;
   std::vector<double> pi;
   int objsen = 1;
   if (c.nodelp) {
@@ -297,8 +297,7 @@ int cut_sep_zerohalf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
     objsen = VNTgetobjsen(env, c.nodelp) < 0 ? -1 : 1;
   }
   zerohalfsystem sys;
-  if (int st =
-          cut_zerohalf_build_system(ws, R, pi.empty() ? nullptr : pi.data(), objsen, env->gen->EPRHS, &sys, clock))
+  if (int st = cut_zerohalf_build_system(ws, R, pi.empty() ? nullptr : pi.data(), objsen, env->gen->EPRHS, &sys, clock))
     return st;
   if (sys.ncols() == 0 || sys.nsys() == 0) return 0;
   zerohalfctx z{env, c.state, ws, sc.part, sc.A, 0, 0, 0, &sys};

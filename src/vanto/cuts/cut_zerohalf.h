@@ -38,19 +38,19 @@ cut_zh_class cut_zerohalf_class(char ctype, double lb, double ub, double x);
 struct zerohalfsystem {
   // Columns: class per structural column; system columns in column order.
   std::vector<char> cls;
-  std::vector<int32_t> syscol;   // per structural column: system column or -1
-  std::vector<int32_t> wscol;    // per system column: structural column
-  std::vector<double> xp;        // value measured from the bound
-  std::vector<double> range;     // ub - lb, or 1e20 with an infinite bound
+  std::vector<int32_t> syscol;  // per structural column: system column or -1
+  std::vector<int32_t> wscol;   // per system column: structural column
+  std::vector<double> xp;       // value measured from the bound
+  std::vector<double> range;    // ub - lb, or 1e20 with an infinite bound
   std::vector<char> isfree;
   // Rows.
   std::vector<int64_t> beg, end;
-  std::vector<int32_t> col;      // system column of each entry
-  std::vector<double> coef;      // integral coefficient
-  std::vector<double> rhs;       // floored
+  std::vector<int32_t> col;  // system column of each entry
+  std::vector<double> coef;  // integral coefficient
+  std::vector<double> rhs;   // floored
   std::vector<double> slack;
-  std::vector<int32_t> wsrow;    // workspace row of each system row
-  std::vector<double> mult;      // per workspace row: multiplier (0: not in the system)
+  std::vector<int32_t> wsrow;  // workspace row of each system row
+  std::vector<double> mult;    // per workspace row: multiplier (0: not in the system)
   int32_t nsys() const { return int32_t(wsrow.size()); }
   int32_t ncols() const { return int32_t(wscol.size()); }
 };

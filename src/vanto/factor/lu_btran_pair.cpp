@@ -28,8 +28,7 @@ template <class V, class P> uint64_t el(const lufactor<V, P> *F, uint64_t c, int
 // position. The steps of y1 go to y1list, the steps of either to the pair
 // list (row_mark). Returns their counts in *ni and *nh.
 template <class Cnt, class V, class P>
-void pair_utrans(lufactor<V, P> *F, int r, const workvec *v, int *y1list, int *ni, int *nh, Cnt &cnt,
-                 detclock *clock) {
+void pair_utrans(lufactor<V, P> *F, int r, const workvec *v, int *y1list, int *ni, int *nh, Cnt &cnt, detclock *clock) {
   const double tol1 = lu_solve_traits<V, P>::tol, tol2 = second_tol<V>();
   const int m = F->m;
   V *W1 = F->work_b, *Z1 = F->work_c, *W2 = F->work_d, *Z2 = F->work_e;
@@ -287,7 +286,8 @@ void pair_ltrans(lufactor<V, P> *F, packedvec *res, int ni, int nh, double *dens
   }
   for (int q = 0; q < parked; ++q) keys[m - 1 - q] = res->ind[q];
   int low = m - parked;
-  uint64_t ticks = Cnt::on ? 5 * uint64_t(n) + 1 + 2 * uint64_t(parked) + 1 : 4 * uint64_t(n) + 2 * uint64_t(parked) + 2;
+  uint64_t ticks = Cnt::on ? 5 * uint64_t(n) + 1 + 2 * uint64_t(parked) + 1
+                           : 4 * uint64_t(n) + 2 * uint64_t(parked) + 2;
   auto put = [&](int p, V z1) {
     res->ind[len] = F->pivot_row[p];
     res->val[len++] = double(z1);
@@ -407,8 +407,7 @@ void btran_unit_dense_t(lufactor<V, P> *F, packedvec *res, int r, double *dense,
 }  // namespace
 
 template <class V, class P>
-void lu_btran_unit_dense(lufactor<V, P> *F, packedvec *res, int r, double *dense, const workvec *v,
-                         detclock *clock) {
+void lu_btran_unit_dense(lufactor<V, P> *F, packedvec *res, int r, double *dense, const workvec *v, detclock *clock) {
   pair_nocount none;
   btran_unit_dense_t(F, res, r, dense, v, none, clock);
 }
@@ -424,9 +423,8 @@ void lu_btran_unit_dense_counted(lufactor<V, P> *F, packedvec *res, int r, doubl
   *count2 = k.c2;
 }
 
-#define LU_BTRAN_PAIR_INST(V, P)                                                                              \
-  template void lu_btran_unit_dense<V, P>(lufactor<V, P> *, packedvec *, int, double *, const workvec *,     \
-                                          detclock *);                                                      \
-  template void lu_btran_unit_dense_counted<V, P>(lufactor<V, P> *, packedvec *, int, double *,              \
-                                                  const workvec *, uint64_t *, uint64_t *, detclock *);
+#define LU_BTRAN_PAIR_INST(V, P)                                                                                      \
+  template void lu_btran_unit_dense<V, P>(lufactor<V, P> *, packedvec *, int, double *, const workvec *, detclock *); \
+  template void lu_btran_unit_dense_counted<V, P>(lufactor<V, P> *, packedvec *, int, double *, const workvec *,      \
+                                                  uint64_t *, uint64_t *, detclock *);
 LU_FOR_EACH_VARIANT(LU_BTRAN_PAIR_INST)

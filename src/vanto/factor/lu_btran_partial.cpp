@@ -40,8 +40,7 @@ void lu_btran_ltrans_add(lufactor<V, P> *F, double *y, int c, const int *list, d
   lu_btran_ltrans_add_sparse(F, y, c, list, clock);
 }
 
-template <class V, class P>
-void lu_btran_unit_partial(lufactor<V, P> *F, double *y, int r, detclock *clock, double s) {
+template <class V, class P> void lu_btran_unit_partial(lufactor<V, P> *F, double *y, int r, detclock *clock, double s) {
   if (F->updates != 0) {
     lu_eta_view<V> last;
     lu_eta_last_view(&F->etas, &last);
@@ -63,7 +62,7 @@ void lu_btran_unit_partial(lufactor<V, P> *F, double *y, int r, detclock *clock,
   detclock_charge(clock, 3 * uint64_t(row.len) + 1);
 }
 
-#define LU_BTRAN_PARTIAL_INST(V, P)                                                                 \
+#define LU_BTRAN_PARTIAL_INST(V, P)                                                                  \
   template void lu_btran_ltrans_add<V, P>(lufactor<V, P> *, double *, int, const int *, detclock *); \
   template void lu_btran_unit_partial<V, P>(lufactor<V, P> *, double *, int, detclock *, double);
 LU_FOR_EACH_VARIANT(LU_BTRAN_PARTIAL_INST)

@@ -256,7 +256,6 @@ void btran_ltrans_sparse_t(lufactor<V, P> *F, Out &out, int c, const int *list, 
   detclock_charge(clock, ticks + (Cnt::on ? 4 * e : 2 * e + (adds ? 0 : 3 * kl)) + 1);
 }
 
-
 // Etas and L transposed from work_c (nonzero steps list[0..c)) into res by
 // row. With a counting policy the work is added to cnt and the counted tick
 // model is charged; results are the same either way.
@@ -448,17 +447,17 @@ void lu_btran_unit_dual(lufactor<V, P> *F, packedvec *res, int r, uint64_t *coun
   *count += k.n;
 }
 
-#define LU_BTRAN_SPARSE_INST(V, P)                                                                           \
+#define LU_BTRAN_SPARSE_INST(V, P)                                                                          \
   template void lu_btran_utrans<V, P>(lufactor<V, P> *, const packedvec *, int *, int *, detclock *);       \
   template void lu_btran_ltrans<V, P>(lufactor<V, P> *, packedvec *, int, const int *, detclock *);         \
-  template void lu_btran_ltrans_add_sparse<V, P>(lufactor<V, P> *, double *, int, const int *, detclock *);         \
+  template void lu_btran_ltrans_add_sparse<V, P>(lufactor<V, P> *, double *, int, const int *, detclock *); \
   template void lu_btran_utrans_spike<V, P>(lufactor<V, P> *, int, detclock *);                             \
   template void lu_row_spike<V, P>(lufactor<V, P> *, int, detclock *);                                      \
   template void lu_btran_sparse<V, P>(lufactor<V, P> *, packedvec *, const packedvec *, detclock *);        \
   template void lu_btran_unit<V, P>(lufactor<V, P> *, packedvec *, int, detclock *);                        \
-  template void lu_btran_unit_spike<V, P>(lufactor<V, P> *, packedvec *, int, detclock *);                   \
-  template void lu_btran_unit_dual<V, P>(lufactor<V, P> *, packedvec *, int, uint64_t *, detclock *);        \
+  template void lu_btran_unit_spike<V, P>(lufactor<V, P> *, packedvec *, int, detclock *);                  \
+  template void lu_btran_unit_dual<V, P>(lufactor<V, P> *, packedvec *, int, uint64_t *, detclock *);       \
   template void lu_btran_ltrans_counted<V, P>(lufactor<V, P> *, packedvec *, int, const int *, uint64_t *,  \
-                                              detclock *);                                                 \
+                                              detclock *);                                                  \
   template void lu_btran_utrans_spike_counted<V, P>(lufactor<V, P> *, int, uint64_t *, detclock *);
 LU_FOR_EACH_VARIANT(LU_BTRAN_SPARSE_INST)

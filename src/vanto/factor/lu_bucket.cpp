@@ -21,8 +21,7 @@ static void unlink(int id, bucketnode *nodes, int *heads, int h) {
 }
 
 void lu_bucket_build(int m, int *rhead, int *chead, bucketnode *rnode, bucketnode *cnode, const int *rcount,
-                     const int *ccount, const int *rdone, const int *cdone, int p, int n, int count,
-                     detclock *clock) {
+                     const int *ccount, const int *rdone, const int *cdone, int p, int n, int count, detclock *clock) {
   for (int k = 0; k < n + 3; ++k) rhead[k] = chead[k] = -1;
   for (int b = 0; b < m; ++b)
     if (!rdone[b]) {
@@ -34,18 +33,17 @@ void lu_bucket_build(int m, int *rhead, int *chead, bucketnode *rnode, bucketnod
       push_head(b, cnode, chead, ccount[b]);
       cnode[b].index = b;
     }
-  detclock_charge(clock, uint64_t(3 * (int64_t(m) + count) + 2 * (int64_t(n) + 2) +
-                                  2 * (int64_t(n) - p + 1) + 5));
+  detclock_charge(clock, uint64_t(3 * (int64_t(m) + count) + 2 * (int64_t(n) + 2) + 2 * (int64_t(n) - p + 1) + 5));
 }
 
-void lu_bucket_insert(int64_t start, int64_t end, const int *counts, const int *list, bucketnode *nodes,
-                      int *heads, detclock *clock) {
+void lu_bucket_insert(int64_t start, int64_t end, const int *counts, const int *list, bucketnode *nodes, int *heads,
+                      detclock *clock) {
   for (int64_t i = start; i < end; ++i) push_head(list[i], nodes, heads, counts[list[i]]);
   detclock_charge(clock, uint64_t(5 * (end - start) + 1));
 }
 
-void lu_bucket_remove(int64_t start, int64_t end, const int *counts, const int *list, bucketnode *nodes,
-                      int *heads, detclock *clock) {
+void lu_bucket_remove(int64_t start, int64_t end, const int *counts, const int *list, bucketnode *nodes, int *heads,
+                      detclock *clock) {
   for (int64_t i = start; i < end; ++i) {
     int id = list[i];
     if (nodes[id].index >= 0) unlink(id, nodes, heads, counts[id]);
@@ -53,8 +51,8 @@ void lu_bucket_remove(int64_t start, int64_t end, const int *counts, const int *
   detclock_charge(clock, uint64_t(3 * (end - start) + 1));
 }
 
-void lu_bucket_reinsert(int64_t start, int64_t end, const int *counts, const int *list, bucketnode *nodes,
-                        int *heads, int reject, char kind, detclock *clock) {
+void lu_bucket_reinsert(int64_t start, int64_t end, const int *counts, const int *list, bucketnode *nodes, int *heads,
+                        int reject, char kind, detclock *clock) {
   for (int64_t i = start; i < end; ++i) {
     int id = list[i];
     if (nodes[id].index >= 0) {

@@ -30,8 +30,8 @@ inline bool is_stop(int st) {
 
 // The candidates as columns of a view over the rows that take part.
 struct selection_view {
-  std::vector<int> row_of;     // view row -> problem row
-  std::vector<int> view_row;   // problem row -> view row, -1 when left out
+  std::vector<int> row_of;    // view row -> problem row
+  std::vector<int> view_row;  // problem row -> view row, -1 when left out
   std::vector<int64_t> beg;
   std::vector<int32_t> cnt, ind;
   std::vector<double> val;
@@ -277,7 +277,7 @@ int lu_factor_columns(vntenv *env, lu_lpview *lp, int count, const int *cand, in
   return lu_dispatch(ext, nar, [&](auto *tag) {
     using F = std::remove_pointer_t<decltype(tag)>;
     return lu_factor_columns_t<typename F::value_type, typename F::pos_type>(env, lp, count, cand, chosen, covered,
-                                                                            threshold, tolerance, rowmask);
+                                                                             threshold, tolerance, rowmask);
   });
 }
 
@@ -292,13 +292,12 @@ int lu_find_independent(vntenv *env, lu_lpview *lp, const lu_rowdata *rows, int 
   return lu_dispatch(ext, nar, [&](auto *tag) {
     using F = std::remove_pointer_t<decltype(tag)>;
     return lu_find_independent_t<typename F::value_type, typename F::pos_type>(env, lp, rows, depcount, flags,
-                                                                              residuals, tolerance);
+                                                                               residuals, tolerance);
   });
 }
 
-#define LU_COLUMNS_INST(V, P)                                                                                  \
+#define LU_COLUMNS_INST(V, P)                                                                                   \
   template int lu_factor_columns_t<V, P>(vntenv *, lu_lpview *, int, const int *, int *, int *, double, double, \
-                                         const int *);                                                         \
-  template int lu_find_independent_t<V, P>(vntenv *, lu_lpview *, const lu_rowdata *, int *, int *, double *,  \
-                                           double);
+                                         const int *);                                                          \
+  template int lu_find_independent_t<V, P>(vntenv *, lu_lpview *, const lu_rowdata *, int *, int *, double *, double);
 LU_FOR_EACH_VARIANT(LU_COLUMNS_INST)

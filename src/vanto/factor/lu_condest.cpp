@@ -5,11 +5,11 @@
 // ||x||_inf / ||y||_inf.
 #include <cmath>
 
-#include "problem/prob_lp.h"
 #include "factor/lu_solve.h"
 #include "factor/lu_view.h"
-#include "problem/prob_predicates.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
 #include "vanto/vanto.h"
 
@@ -127,7 +127,6 @@ int lu_estimate_condition(vntenv *env, vntlp *lp, double *kappa, detclock *clock
   return lu_estimate_condition(&view, lp->soln->basishead, kappa, clock);
 }
 
-#define LU_CONDEST_INST(V, P)                                                                        \
-  template int lu_estimate_condition_body<V, P>(const lu_lpview *, const int *, lufactor<V, P> *, double *, \
-                                                detclock *);
+#define LU_CONDEST_INST(V, P) \
+  template int lu_estimate_condition_body<V, P>(const lu_lpview *, const int *, lufactor<V, P> *, double *, detclock *);
 LU_FOR_EACH_VARIANT(LU_CONDEST_INST)

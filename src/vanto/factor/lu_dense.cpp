@@ -232,6 +232,5 @@ int lu_dense_factor(lu_kernel<V, P> *k, lu_lpview *lp, double tol, int64_t *net_
   return status;
 }
 
-#define LU_DENSE_INST(V, P) \
-  template int lu_dense_factor<V, P>(lu_kernel<V, P> *, lu_lpview *, double, int64_t *, int);
+#define LU_DENSE_INST(V, P) template int lu_dense_factor<V, P>(lu_kernel<V, P> *, lu_lpview *, double, int64_t *, int);
 LU_FOR_EACH_VARIANT(LU_DENSE_INST)

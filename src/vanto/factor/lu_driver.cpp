@@ -8,8 +8,8 @@
 #include "base/env.h"
 #include "base/err.h"
 #include "base/msg.h"
-#include "factor/lu_nucleus.h"
 #include "base/param.h"
+#include "factor/lu_nucleus.h"
 #include "problem/prob_predicates.h"
 
 namespace {
@@ -40,8 +40,8 @@ bool lu_memory_retry(vntenv *env, lu_lpview *lp, int st, double g1, double g2, b
 }
 
 template <class V, class P>
-int lu_markowitz_factor_t(vntenv *env, lu_lpview *lp, const int *list, int count, double u, double tol,
-                          int selection, double *ratio_out, int *rdone, int *pdone, detclock *clock) {
+int lu_markowitz_factor_t(vntenv *env, lu_lpview *lp, const int *list, int count, double u, double tol, int selection,
+                          double *ratio_out, int *rdone, int *pdone, detclock *clock) {
   auto *f = static_cast<lufactor<V, P> *>(lp->factor);
   const int m = lp->m;
   f->tick_valid = 0;
@@ -138,20 +138,19 @@ int lu_markowitz_factor_t(vntenv *env, lu_lpview *lp, const int *list, int count
   return st;
 }
 
-int lu_markowitz_factor(vntenv *env, lu_lpview *lp, const int *list, int count, double u, double tol,
-                        int selection, double *ratio_out, int *rdone, int *pdone, detclock *clock) {
+int lu_markowitz_factor(vntenv *env, lu_lpview *lp, const int *list, int count, double u, double tol, int selection,
+                        double *ratio_out, int *rdone, int *pdone, detclock *clock) {
   return lu_visit(lp->factor, [&](auto *f) {
     using F = std::remove_pointer_t<decltype(f)>;
-    return lu_markowitz_factor_t<typename F::value_type, typename F::pos_type>(
-        env, lp, list, count, u, tol, selection, ratio_out, rdone, pdone, clock);
+    return lu_markowitz_factor_t<typename F::value_type, typename F::pos_type>(env, lp, list, count, u, tol, selection,
+                                                                               ratio_out, rdone, pdone, clock);
   });
 }
 
 namespace {
 
 // a[i] = a[order[i]] for the m positions, through the scratch array.
-template <class T>
-void permute_positions(T *a, const int *order, double *scratch, int m) {
+template <class T> void permute_positions(T *a, const int *order, double *scratch, int m) {
   for (int i = 0; i < m; ++i) scratch[i] = double(a[i]);
   for (int i = 0; i < m; ++i) a[i] = T(scratch[order[i]]);
 }
@@ -162,7 +161,8 @@ void lu_sort_basis_order(lu_basis *b, int *iwork, double *dwork, detclock *clock
   const int m = b->m;
   std::iota(iwork, iwork + m, 0);
   // Ties (none in a basis) by position: the order a stable sort gives.
-  std::sort(iwork, iwork + m, [&](int a, int c) { return b->head[a] < b->head[c] || (b->head[a] == b->head[c] && a < c); });
+  std::sort(iwork, iwork + m,
+            [&](int a, int c) { return b->head[a] < b->head[c] || (b->head[a] == b->head[c] && a < c); });
   permute_positions(b->head, iwork, dwork, m);
   permute_positions(b->x, iwork, dwork, m);
   // The dual simplex's position marks follow their variables; the rows its
@@ -185,8 +185,8 @@ namespace {
 constexpr int LU_WANTS_EXTENDED = 9012;
 
 template <class V, class P>
-int factor_basis_body(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz, int in_simplex,
-                      double *ratio_out, double tol) {
+int factor_basis_body(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz, int in_simplex, double *ratio_out,
+                      double tol) {
   auto *f = static_cast<lufactor<V, P> *>(lp->factor);
   detclock *clock = env_clock(env);
   const int m = lp->m;
@@ -288,8 +288,8 @@ int factor_basis_body(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz
 
 }  // namespace
 
-int lu_factor_basis(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz, int in_simplex,
-                    double *ratio_out, double singular_tol) {
+int lu_factor_basis(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz, int in_simplex, double *ratio_out,
+                    double singular_tol) {
   for (;;) {
     int extended = 0, narrow = 0;
     lu_variant_flags(env, lp, &extended, &narrow);
@@ -311,7 +311,7 @@ int lu_factor_basis(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz, 
   }
 }
 
-#define LU_DRIVER_INST(V, P)                                                                                  \
+#define LU_DRIVER_INST(V, P)                                                                                       \
   template int lu_markowitz_factor_t<V, P>(vntenv *, lu_lpview *, const int *, int, double, double, int, double *, \
                                            int *, int *, detclock *);
 LU_FOR_EACH_VARIANT(LU_DRIVER_INST)

@@ -16,11 +16,11 @@ constexpr int LU_STATUS_REPAIRED = ERR_BASIS_REPAIRED;
 // rdone (m) and pdone (count), when given, receive the pivot flags of rows
 // and list positions. Returns 0, 1001, 1256, 9000, 9009 or an abort status.
 template <class V, class P>
-int lu_markowitz_factor_t(vntenv *env, lu_lpview *lp, const int *list, int count, double u, double tol,
-                          int selection, double *ratio_out, int *rdone, int *pdone, detclock *clock);
+int lu_markowitz_factor_t(vntenv *env, lu_lpview *lp, const int *list, int count, double u, double tol, int selection,
+                          double *ratio_out, int *rdone, int *pdone, detclock *clock);
 // The same on the record's variant.
-int lu_markowitz_factor(vntenv *env, lu_lpview *lp, const int *list, int count, double u, double tol,
-                        int selection, double *ratio_out, int *rdone, int *pdone, detclock *clock);
+int lu_markowitz_factor(vntenv *env, lu_lpview *lp, const int *list, int count, double u, double tol, int selection,
+                        double *ratio_out, int *rdone, int *pdone, detclock *clock);
 
 // Raises a Markowitz threshold after unequal pivots: below 0.1 to 0.1,
 // else by 0.1, at most 0.99999.
@@ -39,8 +39,8 @@ bool lu_memory_retry(vntenv *env, lu_lpview *lp, int st, double g1, double g2, b
 // record prepared beforehand). markowitz is the threshold in use, raised in
 // place by the retries. Returns 0, 9002 (the basis was singular and has been
 // repaired, or a QP state is present), 1001, 9009, 1256 or an abort status.
-int lu_factor_basis(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz, int in_simplex,
-                    double *ratio_out, double singular_tol);
+int lu_factor_basis(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz, int in_simplex, double *ratio_out,
+                    double singular_tol);
 
 // Sorts the basis head ascending by column; the basic values (and the
 // pricing weights, when bound) follow.

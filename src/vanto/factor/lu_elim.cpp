@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "factor/lu_kernel.h"
 #include "base/util_scatter.h"
+#include "factor/lu_kernel.h"
 
 template <class V, class P>
 void lu_compress_row_file(P *row_start, const int *row_count, int *idx, P *rowend, V *val, detclock *clock) {
@@ -34,8 +34,7 @@ void lu_compress_row_file(P *row_start, const int *row_count, int *idx, P *rowen
   detclock_charge(clock, uint64_t(i) + 4 * uint64_t(k) + 1);
 }
 
-template <class P>
-void lu_compress_col_file(P *colstart, const int *colcount, int *file, P *colend, detclock *clock) {
+template <class P> void lu_compress_col_file(P *colstart, const int *colcount, int *file, P *colend, detclock *clock) {
   const P E = *colend;
   P i = 0, k = 0;
   uint64_t ticks = 0;
@@ -283,9 +282,9 @@ int lu_eliminate_pivot(lu_kernel<V, P> *k, int r0, int c0, V invpiv, int F, V *d
           // A compaction grows the file as well (see colfile_add).
           const P short_by = P(k->rowend + n + fl - f->lcol_start[F] + 1);
           if (!f->files_compressed || 0.2 * double(f->rowfile_capacity) > -double(short_by))
-            lu_grow_rowfile(&f->rowfile_capacity, &k->lowmark, F, &f->rowfile_index, &f->rowfile_value,
-                            &f->l_index, &f->l_value, f->lcol_start,
-                            f->files_compressed ? short_by : std::max(short_by, P(1)), rgrowth, k->clock);
+            lu_grow_rowfile(&f->rowfile_capacity, &k->lowmark, F, &f->rowfile_index, &f->rowfile_value, &f->l_index,
+                            &f->l_value, f->lcol_start, f->files_compressed ? short_by : std::max(short_by, P(1)),
+                            rgrowth, k->clock);
           idx = f->rowfile_index;
           val = f->rowfile_value;
           if (f->lcol_start[F] - n - fl - k->rowend <= 0) {
@@ -383,10 +382,10 @@ int lu_eliminate_pivot(lu_kernel<V, P> *k, int r0, int c0, V invpiv, int F, V *d
   return 0;
 }
 
-#define LU_ELIM_INST(V, P)                                                                                      \
-  template void lu_compress_row_file<V, P>(P *, const int *, int *, P *, V *, detclock *);                       \
-  template int lu_eliminate_pivot<V, P>(lu_kernel<V, P> *, int, int, V, int, V *, lu_pivot_row<V, P> *,         \
-                                        int64_t *, double *, double *);
+#define LU_ELIM_INST(V, P)                                                                                         \
+  template void lu_compress_row_file<V, P>(P *, const int *, int *, P *, V *, detclock *);                         \
+  template int lu_eliminate_pivot<V, P>(lu_kernel<V, P> *, int, int, V, int, V *, lu_pivot_row<V, P> *, int64_t *, \
+                                        double *, double *);
 LU_FOR_EACH_VARIANT(LU_ELIM_INST)
 template void lu_compress_col_file<int64_t>(int64_t *, const int *, int *, int64_t *, detclock *);
 template void lu_compress_col_file<int32_t>(int32_t *, const int *, int *, int32_t *, detclock *);

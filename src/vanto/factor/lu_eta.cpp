@@ -55,8 +55,7 @@ template <class V, class P> void apply_transposed(const etafile<V, P> *e, int k,
 }
 
 template <class V, class P>
-int64_t forward_sparse(etafile<V, P> *e, V *v, int *mark, int *list, int *count, detclock *clock,
-                       int per_eta) {
+int64_t forward_sparse(etafile<V, P> *e, V *v, int *mark, int *list, int *count, detclock *clock, int per_eta) {
   const int K = e->etacount;
   if (K == 0) return 0;
   const int64_t T = e->etastart[K];
@@ -87,8 +86,7 @@ void lu_eta_apply_sparse(etafile<V, P> *e, V *v, int *mark, int *list, int *coun
 }
 
 template <class V, class P>
-int64_t lu_eta_apply_sparse_counted(etafile<V, P> *e, V *v, int *mark, int *list, int *count,
-                                    detclock *clock) {
+int64_t lu_eta_apply_sparse_counted(etafile<V, P> *e, V *v, int *mark, int *list, int *count, detclock *clock) {
   return forward_sparse(e, v, mark, list, count, clock, 4);
 }
 
@@ -109,8 +107,7 @@ template <class V, class P> int64_t lu_eta_apply_pair_dense(etafile<V, P> *e, V 
 }
 
 template <class V, class P>
-int64_t lu_eta_apply_pair_sparse(etafile<V, P> *e, V *v1, V *v2, int *mark, int *list, int *count,
-                                 detclock *clock) {
+int64_t lu_eta_apply_pair_sparse(etafile<V, P> *e, V *v1, V *v2, int *mark, int *list, int *count, detclock *clock) {
   const int K = e->etacount;
   for (int k = 0; k < K; ++k) {
     V s1 = V(0), s2 = V(0);
@@ -160,8 +157,7 @@ template <class V, class P> void lu_eta_apply_transposed_dense(etafile<V, P> *e,
   detclock_charge(clock, uint64_t(3 * (int64_t(e->etastart[K]) + L + 1) + (K - L) + 1));
 }
 
-template <class V, class P>
-int64_t lu_eta_apply_transposed_dense_counted(etafile<V, P> *e, V *v, detclock *clock) {
+template <class V, class P> int64_t lu_eta_apply_transposed_dense_counted(etafile<V, P> *e, V *v, detclock *clock) {
   const int K = e->etacount;
   int L = last_live(e, v);
   int64_t applied = 0;
@@ -190,8 +186,7 @@ int64_t lu_eta_apply_transposed_sparse_counted(etafile<V, P> *e, V *v, int *mark
 }
 
 template <class V, class P>
-void lu_eta_apply_transposed_sparse(etafile<V, P> *e, V *v, int *mark, int *list, int *count,
-                                    detclock *clock) {
+void lu_eta_apply_transposed_sparse(etafile<V, P> *e, V *v, int *mark, int *list, int *count, detclock *clock) {
   lu_eta_apply_transposed_sparse_counted(e, v, mark, list, count, clock);
 }
 
@@ -291,26 +286,22 @@ void lu_eta_append(etafile<V, P> *e, int p, const lu_packed<V> *spike, detclock 
   detclock_charge(clock, K > 0 ? 5 * uint64_t(n) + 1 : 5 * uint64_t(n) + uint64_t(e->firstetasize) + 2);
 }
 
-#define LU_ETA_INST(V, P)                                                                              \
-  template void lu_eta_apply_dense<V, P>(etafile<V, P> *, V *, detclock *);                            \
-  template void lu_eta_apply_sparse<V, P>(etafile<V, P> *, V *, int *, int *, int *, detclock *);      \
-  template int64_t lu_eta_apply_sparse_counted<V, P>(etafile<V, P> *, V *, int *, int *, int *,        \
-                                                     detclock *);                                      \
-  template int64_t lu_eta_apply_pair_dense<V, P>(etafile<V, P> *, V *, V *, detclock *);               \
-  template int64_t lu_eta_apply_pair_sparse<V, P>(etafile<V, P> *, V *, V *, int *, int *, int *,      \
-                                                  detclock *);                                         \
-  template int64_t lu_eta_apply_pair_sparse_from<V, P>(etafile<V, P> *, V *, V *, int *, int *, int *, \
-                                                       detclock *);                                    \
-  template void lu_eta_apply_transposed_dense<V, P>(etafile<V, P> *, V *, detclock *);                 \
-  template void lu_eta_apply_transposed_sparse<V, P>(etafile<V, P> *, V *, int *, int *, int *,        \
-                                                     detclock *);                                      \
-  template int64_t lu_eta_apply_transposed_dense_counted<V, P>(etafile<V, P> *, V *, detclock *);      \
-  template int64_t lu_eta_apply_transposed_sparse_counted<V, P>(etafile<V, P> *, V *, int *, int *,    \
-                                                                int *, detclock *);                    \
-  template void lu_eta_last_view<V, P>(etafile<V, P> *, lu_eta_view<V> *);                             \
-  template void lu_eta_hide_last<V, P>(etafile<V, P> *);                                               \
-  template int lu_eta_restore_last<V, P>(etafile<V, P> *);                                             \
-  template int lu_eta_reserve<V, P>(etafile<V, P> *, int64_t);                                         \
-  template void lu_eta_append<V, P>(etafile<V, P> *, int, const lu_packed<V> *, detclock *, V);        \
+#define LU_ETA_INST(V, P)                                                                                           \
+  template void lu_eta_apply_dense<V, P>(etafile<V, P> *, V *, detclock *);                                         \
+  template void lu_eta_apply_sparse<V, P>(etafile<V, P> *, V *, int *, int *, int *, detclock *);                   \
+  template int64_t lu_eta_apply_sparse_counted<V, P>(etafile<V, P> *, V *, int *, int *, int *, detclock *);        \
+  template int64_t lu_eta_apply_pair_dense<V, P>(etafile<V, P> *, V *, V *, detclock *);                            \
+  template int64_t lu_eta_apply_pair_sparse<V, P>(etafile<V, P> *, V *, V *, int *, int *, int *, detclock *);      \
+  template int64_t lu_eta_apply_pair_sparse_from<V, P>(etafile<V, P> *, V *, V *, int *, int *, int *, detclock *); \
+  template void lu_eta_apply_transposed_dense<V, P>(etafile<V, P> *, V *, detclock *);                              \
+  template void lu_eta_apply_transposed_sparse<V, P>(etafile<V, P> *, V *, int *, int *, int *, detclock *);        \
+  template int64_t lu_eta_apply_transposed_dense_counted<V, P>(etafile<V, P> *, V *, detclock *);                   \
+  template int64_t lu_eta_apply_transposed_sparse_counted<V, P>(etafile<V, P> *, V *, int *, int *, int *,          \
+                                                                detclock *);                                        \
+  template void lu_eta_last_view<V, P>(etafile<V, P> *, lu_eta_view<V> *);                                          \
+  template void lu_eta_hide_last<V, P>(etafile<V, P> *);                                                            \
+  template int lu_eta_restore_last<V, P>(etafile<V, P> *);                                                          \
+  template int lu_eta_reserve<V, P>(etafile<V, P> *, int64_t);                                                      \
+  template void lu_eta_append<V, P>(etafile<V, P> *, int, const lu_packed<V> *, detclock *, V);                     \
   template void lu_eta_mark_rejected<V, P>(etafile<V, P> *);
 LU_FOR_EACH_VARIANT(LU_ETA_INST)

@@ -13,21 +13,17 @@ template <class V, class P> void lu_eta_apply_dense(etafile<V, P> *e, V *v, detc
 template <class V, class P>
 void lu_eta_apply_sparse(etafile<V, P> *e, V *v, int *mark, int *list, int *count, detclock *clock);
 template <class V, class P>
-int64_t lu_eta_apply_sparse_counted(etafile<V, P> *e, V *v, int *mark, int *list, int *count,
-                                    detclock *clock);
+int64_t lu_eta_apply_sparse_counted(etafile<V, P> *e, V *v, int *mark, int *list, int *count, detclock *clock);
 template <class V, class P> int64_t lu_eta_apply_pair_dense(etafile<V, P> *e, V *v1, V *v2, detclock *clock);
 template <class V, class P>
-int64_t lu_eta_apply_pair_sparse(etafile<V, P> *e, V *v1, V *v2, int *mark, int *list, int *count,
-                                 detclock *clock);
+int64_t lu_eta_apply_pair_sparse(etafile<V, P> *e, V *v1, V *v2, int *mark, int *list, int *count, detclock *clock);
 template <class V, class P>
 int64_t lu_eta_apply_pair_sparse_from(etafile<V, P> *e, V *v1, V *v2, int *mark, int *list, int *count,
                                       detclock *clock);
 template <class V, class P> void lu_eta_apply_transposed_dense(etafile<V, P> *e, V *v, detclock *clock);
 template <class V, class P>
-void lu_eta_apply_transposed_sparse(etafile<V, P> *e, V *v, int *mark, int *list, int *count,
-                                    detclock *clock);
-template <class V, class P>
-int64_t lu_eta_apply_transposed_dense_counted(etafile<V, P> *e, V *v, detclock *clock);
+void lu_eta_apply_transposed_sparse(etafile<V, P> *e, V *v, int *mark, int *list, int *count, detclock *clock);
+template <class V, class P> int64_t lu_eta_apply_transposed_dense_counted(etafile<V, P> *e, V *v, detclock *clock);
 template <class V, class P>
 int64_t lu_eta_apply_transposed_sparse_counted(etafile<V, P> *e, V *v, int *mark, int *list, int *count,
                                                detclock *clock);

@@ -5,8 +5,7 @@
 
 #include "factor/lu_solve.h"
 
-template <class V, class P>
-void lu_ftran_dense_bias(lufactor<V, P> *F, double *x, const double *b, detclock *clock) {
+template <class V, class P> void lu_ftran_dense_bias(lufactor<V, P> *F, double *x, const double *b, detclock *clock) {
   const int m = F->m, lt = F->col_singleton_steps, ut = F->u_free_steps;
   const double cap = double(m);
   uint64_t C = 0;

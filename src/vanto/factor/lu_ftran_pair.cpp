@@ -10,8 +10,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "factor/lu_solve.h"
 #include "base/util_scatter.h"
+#include "factor/lu_solve.h"
 
 namespace {
 
@@ -32,8 +32,7 @@ template <class V> inline void pair_take(V *__restrict y, V *__restrict a, V *__
 // Doubles go as one pair per entry; each value is still one multiply and
 // one subtraction, so the results are those of the plain loop.
 template <class V, class P>
-inline void pair_sub_scaled(V *__restrict y, const int *__restrict ind, const V *__restrict u, P e0, P e1, V a,
-                            V b) {
+inline void pair_sub_scaled(V *__restrict y, const int *__restrict ind, const V *__restrict u, P e0, P e1, V a, V b) {
   if constexpr (std::is_same_v<V, double>) {
     typedef double two __attribute__((vector_size(16)));
     const two ab = {a, b};
@@ -69,8 +68,8 @@ inline void pair_sub_scaled(V *__restrict y, const int *__restrict ind, const V 
 // pair_sub_scaled with a third vector beside the pair: z[i] -= f * u[e]
 // as well (one pass along the column for the three).
 template <class V, class P>
-inline void pair_sub_scaled3(V *__restrict y, V *__restrict z, const int *__restrict ind, const V *__restrict u,
-                             P e0, P e1, V a, V b, V f) {
+inline void pair_sub_scaled3(V *__restrict y, V *__restrict z, const int *__restrict ind, const V *__restrict u, P e0,
+                             P e1, V a, V b, V f) {
   P e = e0;
 #if defined(__SSE2__)
   if constexpr (std::is_same_v<V, double>) {
@@ -106,8 +105,8 @@ inline void pair_sub_scaled3(V *__restrict y, V *__restrict z, const int *__rest
 // y[Stride i] -= b * u[e] and z[i] -= f * u[e] for i = ind[e] (the second
 // vector of a pair, alone or laid out by pairs, with a third vector).
 template <int Stride, class V, class P>
-inline void sub_scaled2(V *__restrict y, V *__restrict z, const int *__restrict ind, const V *__restrict u, P e0,
-                        P e1, V b, V f) {
+inline void sub_scaled2(V *__restrict y, V *__restrict z, const int *__restrict ind, const V *__restrict u, P e0, P e1,
+                        V b, V f) {
   P e = e0;
   for (; e + 2 <= e1; e += 2) {
     const int64_t i0 = ind[e], i1 = ind[e + 1];
@@ -246,12 +245,16 @@ template <class V, class P, class C = lu_nocount> struct pair_ctx {
     const V *ucv = F->ucol_value;
     if constexpr (Paired) pair_take(pr, wc, wb, m);
     auto xat = [&](int s) -> V & {
-      if constexpr (Paired) return pr[2 * s];
-      else return wc[s];
+      if constexpr (Paired)
+        return pr[2 * s];
+      else
+        return wc[s];
     };
     auto yat = [&](int s) -> V & {
-      if constexpr (Paired) return pr[2 * s + 1];
-      else return wb[s];
+      if constexpr (Paired)
+        return pr[2 * s + 1];
+      else
+        return wb[s];
     };
     lu_upper_plain<V, P> *rd = Rides ? ride : nullptr;
     V *wd = Rides ? rd->wb : nullptr;
@@ -353,8 +356,8 @@ template <class V, class P, class C = lu_nocount> struct pair_ctx {
   }
 
   // The scatters of the dense and listed paths; returns the first step.
-  template <class VV> int scatter_rows(int len, const int *ind, const VV *val, V *steps, double *R, int *list,
-                                       int *n, uint64_t *trivial) {
+  template <class VV>
+  int scatter_rows(int len, const int *ind, const VV *val, V *steps, double *R, int *list, int *n, uint64_t *trivial) {
     int f = F->m;
     for (int i = 0; i < len; ++i) {
       const int r = ind[i], s = F->row_pivot_step[r];
@@ -418,8 +421,7 @@ template <class V, class P, class C = lu_nocount> struct pair_ctx {
       F->heap.keys[(*nU)++] = p;
   }
 
-  template <class VV>
-  void core(const packedvec *a, int vlen, const int *vind, const VV *vval, bool qcore) {
+  template <class VV> void core(const packedvec *a, int vlen, const int *vind, const VV *vval, bool qcore) {
     const int m = F->m, lt = F->col_singleton_steps;
     V *wb = F->work_b, *wc = F->work_c;
     int *mark = F->mark_a, *rmark = F->mark_b, *list = F->col_spike.index;
@@ -561,7 +563,7 @@ template <class V, class P, class C = lu_nocount> struct pair_ctx {
     }
     F->col_spike.count = k;
     const uint64_t t6 = uint64_t(m - d);
-    uint64_t rest = C::on  ? 6 * nv + 6 * na + 7 * uint64_t(n) + 3
+    uint64_t rest = C::on   ? 6 * nv + 6 * na + 7 * uint64_t(n) + 3
                     : qcore ? 5 * nv + 2 * tv + 6 * na + 6 * uint64_t(n) + 3
                             : 6 * nv + 6 * na + 5 * uint64_t(n) + 3;
     int S = 0;
@@ -701,8 +703,7 @@ void lu_ftran_spike_pair_counted(lufactor<V, P> *F, workvec *W, const packedvec 
 }
 
 template <class V, class P>
-void lu_ftran_pair_packed(lufactor<V, P> *F, double *D, double *vin, workvec *W, const packedvec *a,
-                          detclock *clock) {
+void lu_ftran_pair_packed(lufactor<V, P> *F, double *D, double *vin, workvec *W, const packedvec *a, detclock *clock) {
   const int m = F->m;
   const double tol1 = lu_traits<V, P>::drop_tol;
   lu_packed<V> *sp = &F->col_spike;
@@ -720,8 +721,7 @@ void lu_ftran_pair_packed(lufactor<V, P> *F, double *D, double *vin, workvec *W,
 }
 
 template <class V, class P>
-void lu_ftran_pair_dense(lufactor<V, P> *F, double *D, double *vin, workvec *W, const packedvec *a,
-                         detclock *clock) {
+void lu_ftran_pair_dense(lufactor<V, P> *F, double *D, double *vin, workvec *W, const packedvec *a, detclock *clock) {
   const int m = F->m, lt = F->col_singleton_steps;
   const double tol1 = lu_traits<V, P>::drop_tol;
   const bool inplace = D == vin;
@@ -753,14 +753,14 @@ void lu_ftran_pair_dense(lufactor<V, P> *F, double *D, double *vin, workvec *W, 
                              (listed ? 6 * na + 4 * uint64_t(n) + 3 : 5 * na + 2 * uint64_t(m) + 3));
 }
 
-#define LU_FTRAN_PAIR_INST(V, P)                                                                            \
-  template void lu_ftran_spike_pair<V, P>(lufactor<V, P> *, workvec *, const packedvec *, double *,        \
-                                          const packedvec *, detclock *, const lu_rider *);                \
-  template void lu_ftran_spike_pair_counted<V, P>(lufactor<V, P> *, workvec *, const packedvec *, double *, \
-                                                  const packedvec *, uint64_t *, uint64_t *, detclock *,   \
-                                                  const lu_rider *);                                       \
-  template void lu_ftran_pair_packed<V, P>(lufactor<V, P> *, double *, double *, workvec *,                \
-                                           const packedvec *, detclock *);                                 \
-  template void lu_ftran_pair_dense<V, P>(lufactor<V, P> *, double *, double *, workvec *,                 \
-                                          const packedvec *, detclock *);
+#define LU_FTRAN_PAIR_INST(V, P)                                                                                       \
+  template void lu_ftran_spike_pair<V, P>(lufactor<V, P> *, workvec *, const packedvec *, double *, const packedvec *, \
+                                          detclock *, const lu_rider *);                                               \
+  template void lu_ftran_spike_pair_counted<V, P>(lufactor<V, P> *, workvec *, const packedvec *, double *,            \
+                                                  const packedvec *, uint64_t *, uint64_t *, detclock *,               \
+                                                  const lu_rider *);                                                   \
+  template void lu_ftran_pair_packed<V, P>(lufactor<V, P> *, double *, double *, workvec *, const packedvec *,         \
+                                           detclock *);                                                                \
+  template void lu_ftran_pair_dense<V, P>(lufactor<V, P> *, double *, double *, workvec *, const packedvec *,          \
+                                          detclock *);
 LU_FOR_EACH_VARIANT(LU_FTRAN_PAIR_INST)

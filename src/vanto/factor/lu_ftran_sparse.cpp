@@ -1,7 +1,7 @@
 // Sparse FTRAN of work vectors and the column spike: each stage chooses per
 // call between a heap-ordered hypersparse sweep and a plain sweep.
-#include "factor/lu_solve.h"
 #include "base/util_scatter.h"
+#include "factor/lu_solve.h"
 
 namespace {
 
@@ -12,12 +12,10 @@ template <class V> inline void x_append(workvec *x, int j, V v) {
   x->ind[x->count++] = j;
 }
 
-
 // L-and-etas stage; with a counting policy the work goes to wk and the
 // counted tick model is charged.
 template <class Cnt, class V, class P>
-void ftran_lower_t(lufactor<V, P> *F, const packedvec *a, int *list, int *count, Cnt &wk, detclock *clock,
-                   V *wb) {
+void ftran_lower_t(lufactor<V, P> *F, const packedvec *a, int *list, int *count, Cnt &wk, detclock *clock, V *wb) {
   const int m = F->m, n = a->len, lt = F->col_singleton_steps;
   intheap *h = &F->heap;
   V *wc = F->work_c;
@@ -108,8 +106,7 @@ void ftran_lower_t(lufactor<V, P> *F, const packedvec *a, int *list, int *count,
 }
 
 template <class Cnt, class V, class P>
-void ftran_upper_sparse_t(lufactor<V, P> *F, workvec *x, int *start, int *count, Cnt &wk, detclock *clock,
-                          V *wb) {
+void ftran_upper_sparse_t(lufactor<V, P> *F, workvec *x, int *start, int *count, Cnt &wk, detclock *clock, V *wb) {
   const double tol = lu_solve_traits<V, P>::tol;
   const int m = F->m, ut = F->u_free_steps, n = *count, M = *start;
   int *mark = F->mark_a, *keys = F->heap.keys;
@@ -230,8 +227,7 @@ void ftran_upper_dense_t(lufactor<V, P> *F, workvec *x, int S, Cnt &wk, detclock
 // up to its plain U stage: returns the position that stage runs from (-1:
 // none).
 template <class Cnt, class V, class P>
-int ftran_sparse_head(lufactor<V, P> *F, workvec *x, const packedvec *a, bool spike, Cnt &wk, detclock *clock,
-                      V *wb) {
+int ftran_sparse_head(lufactor<V, P> *F, workvec *x, const packedvec *a, bool spike, Cnt &wk, detclock *clock, V *wb) {
   const double tol = lu_solve_traits<V, P>::tol;
   spx_workvec_clear(x, clock);
   int *list = F->col_spike.index;
@@ -352,17 +348,16 @@ template <class V, class P> void lu_column_spike(lufactor<V, P> *F, const packed
   detclock_charge(clock, 3 * uint64_t(n) + 2 * uint64_t(kept) + 1);
 }
 
-#define LU_FTRAN_SPARSE_INST(V, P)                                                                            \
-  template void lu_ftran_lower<V, P>(lufactor<V, P> *, const packedvec *, int *, int *, detclock *);         \
-  template void lu_ftran_upper_sparse<V, P>(lufactor<V, P> *, workvec *, int *, int *, detclock *);          \
-  template void lu_ftran_upper_dense<V, P>(lufactor<V, P> *, workvec *, int, detclock *);                    \
-  template void lu_ftran_sparse<V, P>(lufactor<V, P> *, workvec *, const packedvec *, detclock *);           \
-  template int lu_ftran_sparse_head<V, P>(lufactor<V, P> *, workvec *, const packedvec *, V *, detclock *);  \
-  template void lu_ftran_spike<V, P>(lufactor<V, P> *, workvec *, const packedvec *, detclock *);            \
-  template void lu_column_spike<V, P>(lufactor<V, P> *, const packedvec *, detclock *);                      \
-  template void lu_ftran_lower_counted<V, P>(lufactor<V, P> *, const packedvec *, int *, uint64_t *,         \
-                                             detclock *);                                                   \
-  template uint64_t lu_ftran_upper_sparse_counted<V, P>(lufactor<V, P> *, workvec *, int *, int *, detclock *); \
-  template uint64_t lu_ftran_upper_dense_counted<V, P>(lufactor<V, P> *, workvec *, int, detclock *);         \
+#define LU_FTRAN_SPARSE_INST(V, P)                                                                                \
+  template void lu_ftran_lower<V, P>(lufactor<V, P> *, const packedvec *, int *, int *, detclock *);              \
+  template void lu_ftran_upper_sparse<V, P>(lufactor<V, P> *, workvec *, int *, int *, detclock *);               \
+  template void lu_ftran_upper_dense<V, P>(lufactor<V, P> *, workvec *, int, detclock *);                         \
+  template void lu_ftran_sparse<V, P>(lufactor<V, P> *, workvec *, const packedvec *, detclock *);                \
+  template int lu_ftran_sparse_head<V, P>(lufactor<V, P> *, workvec *, const packedvec *, V *, detclock *);       \
+  template void lu_ftran_spike<V, P>(lufactor<V, P> *, workvec *, const packedvec *, detclock *);                 \
+  template void lu_column_spike<V, P>(lufactor<V, P> *, const packedvec *, detclock *);                           \
+  template void lu_ftran_lower_counted<V, P>(lufactor<V, P> *, const packedvec *, int *, uint64_t *, detclock *); \
+  template uint64_t lu_ftran_upper_sparse_counted<V, P>(lufactor<V, P> *, workvec *, int *, int *, detclock *);   \
+  template uint64_t lu_ftran_upper_dense_counted<V, P>(lufactor<V, P> *, workvec *, int, detclock *);             \
   template void lu_ftran_spike_packed<V, P>(lufactor<V, P> *, workvec *, const packedvec *, uint64_t *, detclock *);
 LU_FOR_EACH_VARIANT(LU_FTRAN_SPARSE_INST)

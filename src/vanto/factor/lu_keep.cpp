@@ -10,8 +10,7 @@
 #include "factor/lu_update.h"
 #include "factor/lu_view.h"
 
-bool lu_keep_restore(vntenv *env, lu_lpview *view, lu_startkeep *keep, int *head, double markowitz,
-                     double pivot_tol) {
+bool lu_keep_restore(vntenv *env, lu_lpview *view, lu_startkeep *keep, int *head, double markowitz, double pivot_tol) {
   if (!keep || !keep->saved || !view->factor || keep->m != view->m) return false;
   if (keep->markowitz != markowitz || keep->pivot_tol != pivot_tol) return false;
   // The start factors in the variant of the record it finds: a kept factor

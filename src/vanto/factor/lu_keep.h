@@ -25,8 +25,7 @@ struct lu_startkeep {
 // record has, makes the view's record a copy of it, writes the factor's
 // basis order into head and returns true. Otherwise (or when the copy runs
 // out of memory) returns false and leaves head as it was.
-bool lu_keep_restore(vntenv *env, lu_lpview *view, lu_startkeep *keep, int *head, double markowitz,
-                     double pivot_tol);
+bool lu_keep_restore(vntenv *env, lu_lpview *view, lu_startkeep *keep, int *head, double markowitz, double pivot_tol);
 // After a clean factorization of a start (prehead as built, head in the
 // factor's order) with thresholds that did not move: keeps a copy of the
 // view's factor when keep holds none. A copy that cannot be made is left out.

@@ -13,18 +13,18 @@ template <class V, class P> struct lu_kernel {
   const lu_lpview *lp = nullptr;
   const int *list = nullptr;  // basis header: matrix column, or ncols + slack number
   int count = 0;
-  int n = 0;                  // max(m, count)
-  int *rdone = nullptr;       // per row: pivoted
-  int *pdone = nullptr;       // per list position: pivoted
-  int *pcount = nullptr;      // per list position: active entries
-  int *work1 = nullptr;       // singleton list
-  int *work2 = nullptr;       // work list of the elimination step
-  int *colmark = nullptr;     // column marks of the nucleus
+  int n = 0;               // max(m, count)
+  int *rdone = nullptr;    // per row: pivoted
+  int *pdone = nullptr;    // per list position: pivoted
+  int *pcount = nullptr;   // per list position: active entries
+  int *work1 = nullptr;    // singleton list
+  int *work2 = nullptr;    // work list of the elimination step
+  int *colmark = nullptr;  // column marks of the nucleus
   int npiv = 0;
-  int64_t active = 0;         // nonzeros not yet eliminated
-  int64_t h = 0;              // counted nonzeros of the basis
-  P rowend = 0;               // first free slot of the row file
-  P lowmark = 0;              // next free slot of the L file
+  int64_t active = 0;  // nonzeros not yet eliminated
+  int64_t h = 0;       // counted nonzeros of the basis
+  P rowend = 0;        // first free slot of the row file
+  P lowmark = 0;       // next free slot of the L file
   // Column file of the nucleus.
   int *colfile = nullptr;
   P *colstart = nullptr;
@@ -56,8 +56,8 @@ template <class V, class P> void lu_column_singletons(lu_kernel<V, P> *k, double
 template <class V, class P> void lu_row_singletons(lu_kernel<V, P> *k, double tol);
 // Guarded row pass: tests the room for every L column; 0 or 1001.
 template <class V, class P> int lu_row_singletons_guarded(lu_kernel<V, P> *k, double tol, double *growth);
-template <class V, class P> void lu_compact_active_rows(lufactor<V, P> *f, const int *rdone, const int *pdone,
-                                                        detclock *clock);
+template <class V, class P>
+void lu_compact_active_rows(lufactor<V, P> *f, const int *rdone, const int *pdone, detclock *clock);
 template <class V, class P>
 void lu_grow_rowfile(P *cap, P *lowmark, int laststep, int **rowfile_index, V **rowfile_value, int **l_index,
                      V **l_value, P *lcol_start, P shortfall, double *growth, detclock *clock);
@@ -78,6 +78,5 @@ template <class V, class P> struct lu_pivot_row {
 // Updates every other row of pivot column c0 after the pivot row r0 has
 // been turned into a U row. Returns 0, 1001 or 9009.
 template <class V, class P>
-int lu_eliminate_pivot(lu_kernel<V, P> *k, int r0, int c0, V invpiv, int F, V *dense_row,
-                       lu_pivot_row<V, P> *prow, int64_t *net_fill, double *colfile_growth,
-                       double *rowfile_growth);
+int lu_eliminate_pivot(lu_kernel<V, P> *k, int r0, int c0, V invpiv, int F, V *dense_row, lu_pivot_row<V, P> *prow,
+                       int64_t *net_fill, double *colfile_growth, double *rowfile_growth);

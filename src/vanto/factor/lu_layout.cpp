@@ -43,8 +43,7 @@ template <class V, class P> void lu_build_u_rowcopy(lufactor<V, P> *f, int m, de
   detclock_charge(clock, 7 * uint64_t(m) + uint64_t(T) + 6 * uint64_t(total) + 6);
 }
 
-template <class V, class P>
-int lu_layout(lu_kernel<V, P> *k, lu_lpview *lp, int64_t net_fill, uint64_t *end_ticks) {
+template <class V, class P> int lu_layout(lu_kernel<V, P> *k, lu_lpview *lp, int64_t net_fill, uint64_t *end_ticks) {
   using Tr = lu_traits<V, P>;
   lufactor<V, P> *f = k->f;
   const int m = f->m;
@@ -193,8 +192,8 @@ int lu_layout(lu_kernel<V, P> *k, lu_lpview *lp, int64_t net_fill, uint64_t *end
   return 0;
 }
 
-#define LU_LAYOUT_INST(V, P)                                                                          \
+#define LU_LAYOUT_INST(V, P)                                                                                \
   template void lu_set_lcol_lengths<V, P>(int, int, int, P *, const int *, int *, const int *, detclock *); \
-  template void lu_build_u_rowcopy<V, P>(lufactor<V, P> *, int, detclock *);                           \
+  template void lu_build_u_rowcopy<V, P>(lufactor<V, P> *, int, detclock *);                                \
   template int lu_layout<V, P>(lu_kernel<V, P> *, lu_lpview *, int64_t, uint64_t *);
 LU_FOR_EACH_VARIANT(LU_LAYOUT_INST)

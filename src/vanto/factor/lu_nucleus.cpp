@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "base/env_limits.h"
-#include "factor/lu_nucleus.h"
 #include "base/param.h"
 #include "base/util_scatter.h"
+#include "factor/lu_nucleus.h"
 
 namespace {
 
@@ -63,8 +63,7 @@ template <class V, class P> inline P find_in_row(const lufactor<V, P> *f, int r,
 }
 
 // Markowitz search with threshold u. Returns 0 with a pivot or 1256.
-template <class V, class P>
-int search(lu_kernel<V, P> *k, double u, double tol, pivot_choice *pc, uint64_t *ticks) {
+template <class V, class P> int search(lu_kernel<V, P> *k, double u, double tol, pivot_choice *pc, uint64_t *ticks) {
   lufactor<V, P> *f = k->f;
   const int rej = lu_bucket_reject(k->n);
   uint64_t tried_c = 0, tried_r = 0;
@@ -141,8 +140,7 @@ int search(lu_kernel<V, P> *k, double u, double tol, pivot_choice *pc, uint64_t 
         if (!cand) reject(x, j, nodes, heads, rej);
         ++E;
         const double jj = double(j);
-        if ((col && (jj - 1) * (jj - 1) >= S) || (!col && jj * (jj - 1) >= S) || (E >= 2 && S < 1e75))
-          return 0;
+        if ((col && (jj - 1) * (jj - 1) >= S) || (!col && jj * (jj - 1) >= S) || (E >= 2 && S < 1e75)) return 0;
         x = next;
       }
       *ticks += 1;
@@ -209,8 +207,7 @@ int lu_nucleus_eliminate(lu_kernel<V, P> *k, vntenv *env, lu_lpview *lp, double 
     f->inv_pivot[F] = inv;
     // 7. Leave the buckets.
     const P cs = k->colstart[c];
-    lu_bucket_remove(int64_t(cs), int64_t(cs) + k->pcount[c], f->row_count, k->colfile, k->rnode, k->rhead,
-                     k->clock);
+    lu_bucket_remove(int64_t(cs), int64_t(cs) + k->pcount[c], f->row_count, k->colfile, k->rnode, k->rhead, k->clock);
     const P s = f->row_start[r];
     const int O = f->row_count[r] - 1;  // length of the U row
     lu_bucket_remove(int64_t(s), int64_t(s) + O + 1, k->pcount, f->rowfile_index, k->cnode, k->chead, k->clock);
@@ -250,8 +247,7 @@ int lu_nucleus_eliminate(lu_kernel<V, P> *k, vntenv *env, lu_lpview *lp, double 
       const P ls = f->lcol_start[F];
       const P le = ls + k->pcount[c] - 1;
       if (k->rhead[rej] >= 0)
-        lu_bucket_reinsert(int64_t(ls), int64_t(le), f->row_count, f->l_index, k->rnode, k->rhead, rej, 'r',
-                           k->clock);
+        lu_bucket_reinsert(int64_t(ls), int64_t(le), f->row_count, f->l_index, k->rnode, k->rhead, rej, 'r', k->clock);
       else
         lu_bucket_insert(int64_t(ls), int64_t(le), f->row_count, f->l_index, k->rnode, k->rhead, k->clock);
     }
@@ -264,8 +260,7 @@ int lu_nucleus_eliminate(lu_kernel<V, P> *k, vntenv *env, lu_lpview *lp, double 
     }
     // 14. Columns of the U row back into their buckets.
     if (k->chead[rej] >= 0)
-      lu_bucket_reinsert(int64_t(us), int64_t(ue), k->pcount, f->rowfile_index, k->cnode, k->chead, rej, 'c',
-                         k->clock);
+      lu_bucket_reinsert(int64_t(us), int64_t(ue), k->pcount, f->rowfile_index, k->cnode, k->chead, rej, 'c', k->clock);
     else
       lu_bucket_insert(int64_t(us), int64_t(ue), k->pcount, f->rowfile_index, k->cnode, k->chead, k->clock);
     // 15.
@@ -286,7 +281,7 @@ int lu_nucleus_eliminate(lu_kernel<V, P> *k, vntenv *env, lu_lpview *lp, double 
   return status;
 }
 
-#define LU_NUCLEUS_INST(V, P)                                                                                \
+#define LU_NUCLEUS_INST(V, P)                                                                                  \
   template int lu_nucleus_eliminate<V, P>(lu_kernel<V, P> *, vntenv *, lu_lpview *, double, double, V *, bool, \
                                           int64_t *);
 LU_FOR_EACH_VARIANT(LU_NUCLEUS_INST)

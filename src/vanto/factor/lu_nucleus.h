@@ -30,8 +30,7 @@ void lu_set_lcol_lengths(int a, int b, int npiv, P *lcol_end, const int *counts,
 // copy, U column copy, U row copy with room, update file, permutations).
 // Returns 0, 1001 or the status of the update-file sizing; *end_ticks
 // receives the charges that the kernel adds to its end charge.
-template <class V, class P>
-int lu_layout(lu_kernel<V, P> *k, lu_lpview *lp, int64_t net_fill, uint64_t *end_ticks);
+template <class V, class P> int lu_layout(lu_kernel<V, P> *k, lu_lpview *lp, int64_t net_fill, uint64_t *end_ticks);
 
 // Lays the U rows out again in the row file from the column copy of U,
 // with room to grow below rowfile_limit.

@@ -18,9 +18,7 @@ void qry_factor_ftran(void *factor, double *y, const double *a, detclock *clock)
 int qry_factor_dim(const void *factor);
 void qry_factor_btran(void *factor, double *y, const double *c, detclock *clock);
 
-int qry_factor_valid(const void *factor) {
-  return factor && static_cast<const lufactor_base *>(factor)->factored != 0;
-}
+int qry_factor_valid(const void *factor) { return factor && static_cast<const lufactor_base *>(factor)->factored != 0; }
 
 void qry_factor_ftran(void *factor, double *y, const double *a, detclock *clock) {
   lu_visit(static_cast<lufactor_base *>(factor), [&](auto *F) { lu_ftran_dense(F, y, a, clock); });

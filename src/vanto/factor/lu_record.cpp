@@ -6,10 +6,10 @@
 #include <mutex>
 
 #include "base/env.h"
-#include "factor/lu_record.h"
 #include "base/param.h"
-#include "problem/prob_hooks.h"
 #include "base/util.h"
+#include "factor/lu_record.h"
+#include "problem/prob_hooks.h"
 
 static int64_t round16(int64_t b) { return (b + 15) / 16 * 16; }
 
@@ -48,8 +48,7 @@ lu_prepare_settings lu_settings_from_env(const vntenv *env) {
 template <class V, class P> int64_t lu_initial_estimate(int m, int interval, int automatic) {
   using T = lu_traits<V, P>;
   if (automatic) return m < 50 ? 100 * int64_t(m) + 1 : 5001;  // not a status: a count of entries
-  int64_t v = double(m) * double(interval) + 1.0 > T::pos_max_d ? int64_t(T::pos_max)
-                                                                 : int64_t(m) * interval + 1;
+  int64_t v = double(m) * double(interval) + 1.0 > T::pos_max_d ? int64_t(T::pos_max) : int64_t(m) * interval + 1;
   return m < 50 ? v : std::min(v, 50 * int64_t(interval) + 1);
 }
 
@@ -82,8 +81,7 @@ template <class V, class P> int lu_eta_set_etamax(etafile<V, P> *e, int k, int a
   if (k == e->etamax) return 0;
   if (e->etapivot && e->etastart) {
     int64_t old = int64_t(e->etamax) + 1;
-    if (!lu_resize_pair(&e->etapivot, old, int64_t(k) + 1, &e->etastart, old, int64_t(k) + 1))
-      return LU_NO_MEMORY;
+    if (!lu_resize_pair(&e->etapivot, old, int64_t(k) + 1, &e->etastart, old, int64_t(k) + 1)) return LU_NO_MEMORY;
     e->etamax = k;
     e->autorefactor = a;
     if (e->etacount > k) e->etacount = k;
@@ -112,8 +110,7 @@ template <class V, class P> int lu_eta_setup(etafile<V, P> *e, int k, int a, int
   if (m > 0 && m != e->firstetasize) {
     int *nf = lu_alloc<int>(m);
     if (!nf) return LU_NO_MEMORY;
-    if (e->firsteta)
-      std::memcpy(nf, e->firsteta, sizeof(int) * size_t(std::min(m, e->firstetasize)));
+    if (e->firsteta) std::memcpy(nf, e->firsteta, sizeof(int) * size_t(std::min(m, e->firstetasize)));
     mem_free(&e->firsteta);
     e->firsteta = nf;
     e->firstetasize = m;
@@ -180,7 +177,7 @@ template <class V, class P> void lu_set_update_limits(lufactor<V, P> *f, lu_lpvi
   f->size_limit = T::size_limit;
   double prod = double(f->m) * double(f->etas.etamax) + 1.0;
   f->etas.entrymax = prod > T::size_limit_d ? T::size_limit
-                                             : P(std::max<int64_t>(1, int64_t(f->m) * f->etas.etamax + 1));
+                                            : P(std::max<int64_t>(1, int64_t(f->m) * f->etas.etamax + 1));
   lp->eta_entry_hint = std::min<int64_t>(lp->eta_entry_hint, f->etas.entrymax);
   lp->ufile_hint = std::min<int64_t>(lp->ufile_hint, f->size_limit);
 }
@@ -225,15 +222,15 @@ template <class V, class P> void lu_free_factor_t(lu_lpview *lp) {
 template <class V, class P> static int carve_block(lufactor<V, P> *f, int m) {
   const uint64_t mv = uint64_t(m), sv = sizeof(V), sp = sizeof(P), si = sizeof(int);
   const uint64_t spike = uint64_t(round16(int64_t(si * mv)) + round16(int64_t(sv * mv)));
-  const mem_pair pairs[26] = {{sv, mv}, {sv, mv}, {sv, mv}, {sv, mv}, {sv, mv}, {sv, mv}, {sv, mv},
-                              {sv, 2 * mv}, {1, spike}, {1, spike}, {sp, mv}, {sp, mv}, {si, mv},
-                              {sp, mv}, {sp, mv}, {si, mv}, {si, mv}, {si, mv}, {si, mv}, {si, mv},
-                              {si, mv}, {sp, mv}, {sp, mv}, {si, mv}, {si, mv}, {si, mv}};
+  const mem_pair pairs[26] = {{sv, mv},     {sv, mv},   {sv, mv},   {sv, mv}, {sv, mv}, {sv, mv}, {sv, mv},
+                              {sv, 2 * mv}, {1, spike}, {1, spike}, {sp, mv}, {sp, mv}, {si, mv}, {sp, mv},
+                              {sp, mv},     {si, mv},   {si, mv},   {si, mv}, {si, mv}, {si, mv}, {si, mv},
+                              {sp, mv},     {sp, mv},   {si, mv},   {si, mv}, {si, mv}};
   uint64_t total = 0;
-  if (!mem_sum_sizes(&total, {pairs[0], pairs[1], pairs[2], pairs[3], pairs[4], pairs[5], pairs[6],
-                              pairs[7], pairs[8], pairs[9], pairs[10], pairs[11], pairs[12], pairs[13],
-                              pairs[14], pairs[15], pairs[16], pairs[17], pairs[18], pairs[19], pairs[20],
-                              pairs[21], pairs[22], pairs[23], pairs[24], pairs[25]}))
+  if (!mem_sum_sizes(&total,
+                     {pairs[0],  pairs[1],  pairs[2],  pairs[3],  pairs[4],  pairs[5],  pairs[6],  pairs[7],  pairs[8],
+                      pairs[9],  pairs[10], pairs[11], pairs[12], pairs[13], pairs[14], pairs[15], pairs[16], pairs[17],
+                      pairs[18], pairs[19], pairs[20], pairs[21], pairs[22], pairs[23], pairs[24], pairs[25]}))
     return LU_NO_MEMORY;
   if (total > uint64_t(std::numeric_limits<size_t>::max())) return LU_NO_MEMORY;
   char *b = static_cast<char *>(mem_alloc(total == 0 ? 1 : size_t(total)));
@@ -279,8 +276,7 @@ template <class V, class P> static int carve_block(lufactor<V, P> *f, int m) {
   return 0;
 }
 
-template <class V, class P>
-int lu_prepare_factor_t(const lu_prepare_settings &s, detclock *clock, lu_lpview *lp) {
+template <class V, class P> int lu_prepare_factor_t(const lu_prepare_settings &s, detclock *clock, lu_lpview *lp) {
   using F = lufactor<V, P>;
   using T = lu_traits<V, P>;
   const int m = lp->m;
@@ -395,7 +391,8 @@ int lu_refactor_vote(lufactor_base *rec, double (*draw)(void *), void *ctx) {
 }
 
 int lu_refactor_vote_env(vntenv *env, lufactor_base *rec) {
-  return lu_refactor_vote(rec, [](void *c) { return util_random_double(static_cast<vntenv *>(c)); }, env);
+  return lu_refactor_vote(
+      rec, [](void *c) { return util_random_double(static_cast<vntenv *>(c)); }, env);
 }
 
 // ---- dispatching entries ----
@@ -421,8 +418,7 @@ namespace {
 [[maybe_unused]] const bool g_hooks_installed = (install_hooks(), true);
 }  // namespace
 
-int lu_prepare_factor_with(const lu_prepare_settings &s, int extended, int narrow, detclock *clock,
-                           lu_lpview *lp) {
+int lu_prepare_factor_with(const lu_prepare_settings &s, int extended, int narrow, detclock *clock, lu_lpview *lp) {
   install_hooks();
   if (lp->factor) {
     extended = lp->factor->extended;
@@ -475,17 +471,17 @@ int lu_convert_to_wide_positions(vntenv *env, lu_lpview *lp) {
   return lu_prepare_factor_with(lu_settings_from_env(env), extended, 0, env_clock(env), lp);
 }
 
-#define LU_INST(V, P)                                                                       \
-  template int64_t lu_initial_estimate<V, P>(int, int, int);                                \
-  template void lu_eta_init<V, P>(etafile<V, P> *);                                         \
-  template int lu_eta_setup<V, P>(etafile<V, P> *, int, int, int);                          \
-  template int lu_eta_set_etamax<V, P>(etafile<V, P> *, int, int);                          \
-  template int lu_eta_set_entrycap<V, P>(etafile<V, P> *, int64_t);                         \
-  template void lu_eta_clear<V, P>(etafile<V, P> *);                                        \
-  template void lu_eta_free<V, P>(etafile<V, P> *);                                         \
-  template void lu_set_update_limits<V, P>(lufactor<V, P> *, lu_lpview *);                  \
-  template void lu_discard_factor_t<V, P>(lu_lpview *);                                     \
-  template void lu_free_factor_t<V, P>(lu_lpview *);                                        \
+#define LU_INST(V, P)                                                                           \
+  template int64_t lu_initial_estimate<V, P>(int, int, int);                                    \
+  template void lu_eta_init<V, P>(etafile<V, P> *);                                             \
+  template int lu_eta_setup<V, P>(etafile<V, P> *, int, int, int);                              \
+  template int lu_eta_set_etamax<V, P>(etafile<V, P> *, int, int);                              \
+  template int lu_eta_set_entrycap<V, P>(etafile<V, P> *, int64_t);                             \
+  template void lu_eta_clear<V, P>(etafile<V, P> *);                                            \
+  template void lu_eta_free<V, P>(etafile<V, P> *);                                             \
+  template void lu_set_update_limits<V, P>(lufactor<V, P> *, lu_lpview *);                      \
+  template void lu_discard_factor_t<V, P>(lu_lpview *);                                         \
+  template void lu_free_factor_t<V, P>(lu_lpview *);                                            \
   template int lu_prepare_factor_t<V, P>(const lu_prepare_settings &, detclock *, lu_lpview *); \
   template void lu_set_unit_row_spike<V, P>(lufactor<V, P> *, int);
 LU_FOR_EACH_VARIANT(LU_INST)

@@ -8,8 +8,8 @@
 #include <limits>
 #include <type_traits>
 
-#include "base/util_detclock.h"
 #include "base/mem.h"
+#include "base/util_detclock.h"
 #include "factor/lu_view.h"
 #include "vanto/vanto_errors.h"
 
@@ -188,9 +188,8 @@ template <class F> decltype(auto) lu_dispatch(int extended, int narrow, F &&f) {
 }
 // Calls f with the record cast to its own variant.
 template <class F> decltype(auto) lu_visit(lufactor_base *rec, F &&f) {
-  return lu_dispatch(rec->extended, rec->narrow_positions, [&](auto *typed) -> decltype(auto) {
-    return f(static_cast<decltype(typed)>(rec));
-  });
+  return lu_dispatch(rec->extended, rec->narrow_positions,
+                     [&](auto *typed) -> decltype(auto) { return f(static_cast<decltype(typed)>(rec)); });
 }
 
 // Expands X(V, P) for the four variants; used for explicit instantiations.
@@ -268,8 +267,7 @@ struct lu_prepare_settings {
 lu_prepare_settings lu_settings_from_env(const vntenv *env);
 
 // ---- record life (each a template over the variant) ----
-template <class V, class P>
-int lu_prepare_factor_t(const lu_prepare_settings &s, detclock *clock, lu_lpview *lp);
+template <class V, class P> int lu_prepare_factor_t(const lu_prepare_settings &s, detclock *clock, lu_lpview *lp);
 template <class V, class P> void lu_free_factor_t(lu_lpview *lp);
 template <class V, class P> void lu_discard_factor_t(lu_lpview *lp);
 template <class V, class P> void lu_set_update_limits(lufactor<V, P> *f, lu_lpview *lp);
@@ -283,8 +281,7 @@ int lu_refactor_vote_env(vntenv *env, lufactor_base *rec);
 
 // Dispatching entries: the variant of the record, else of the parameters.
 int lu_prepare_factor(vntenv *env, lu_lpview *lp);
-int lu_prepare_factor_with(const lu_prepare_settings &s, int extended, int narrow, detclock *clock,
-                           lu_lpview *lp);
+int lu_prepare_factor_with(const lu_prepare_settings &s, int extended, int narrow, detclock *clock, lu_lpview *lp);
 // A new factorization number for lufactor_base::serial (never 0).
 uint64_t lu_next_serial();
 void lu_free_factor(lu_lpview *lp);

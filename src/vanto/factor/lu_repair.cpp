@@ -4,18 +4,18 @@
 #include <cmath>
 
 #include "base/env.h"
-#include "problem/prob_lp.h"
-#include "simplex/spx_dualstate.h"
-#include "simplex/spx_primalstate.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util.h"
 #include "problem/prob_inval.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_records.h"
+#include "simplex/spx_dualstate.h"
 #include "simplex/spx_pprice.h"
+#include "simplex/spx_primalstate.h"
 #include "simplex/spx_rowcopy.h"
 #include "simplex/spx_sbset.h"
-#include "base/util.h"
 
 namespace {
 constexpr double LU_INF_BOUND = 1e20;
@@ -26,12 +26,12 @@ struct repair_records {
   vntenv *env = nullptr;
   vntlp *lp = nullptr;
   bool display = false;
-  bool fixing = false;          // more singular bases than the run tolerates
+  bool fixing = false;  // more singular bases than the run tolerates
   primalstate *ps = nullptr;
-  int32_t *posmark = nullptr;   // the dual state's mark per basis position
+  int32_t *posmark = nullptr;  // the dual state's mark per basis position
   int32_t *colclass = nullptr;
-  sbset *sbcols = nullptr;      // primal superbasic set
-  int64_t added = 0;            // members added to a superbasic set
+  sbset *sbcols = nullptr;  // primal superbasic set
+  int64_t added = 0;        // members added to a superbasic set
 };
 
 repair_records records_of(vntenv *env, const lu_basis *b) {
@@ -79,8 +79,7 @@ void column_leaves(repair_records &rr, lu_basis *b, int u, double x, int in_simp
                   util_colname(rr.env, d->colname, d->ncols, u));
       if (rr.colclass) rr.colclass[u] = PRIMAL_MARK_DROPPED;
     } else if (rr.display) {
-      msg_print(rr.env->warnch, "Variable 'range %.255s' caused singularity.\n",
-                row_name(rr, d->matind[d->matbeg[u]]));
+      msg_print(rr.env->warnch, "Variable 'range %.255s' caused singularity.\n", row_name(rr, d->matind[d->matbeg[u]]));
     }
   }
   const double lo = ps ? ps->lb[u] : b->lb[u], up = ps ? ps->ub[u] : b->ub[u];
@@ -149,8 +148,7 @@ int lu_add_artificial(lu_basis *b, int r) {
   return b->n + s;
 }
 
-int lu_repair_singular(vntenv *env, lu_basis *b, const int *rdone, const int *pdone, int in_simplex,
-                       detclock *clock) {
+int lu_repair_singular(vntenv *env, lu_basis *b, const int *rdone, const int *pdone, int in_simplex, detclock *clock) {
   const int m = b->m, n = b->n, first_art = b->n + b->nslack;
   repair_records rr = records_of(env, b);
   vntlp *lp = rr.lp;

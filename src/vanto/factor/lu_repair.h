@@ -18,26 +18,26 @@ struct vntlp;
 // as further slacks.
 struct lu_basis {
   int m = 0;
-  int ncols = 0;            // structural columns
-  int n = 0;                // matrix columns, range columns included
-  int nslack = 0;           // slack columns
-  int nart = 0;             // artificial columns now present
-  int *head = nullptr;      // m: column of each basis position
-  int *status = nullptr;    // n + nslack + m: 0 lower, 1 basic, 2 upper, 3 free or superbasic
-  double *x = nullptr;      // m: basic value of each position
+  int ncols = 0;          // structural columns
+  int n = 0;              // matrix columns, range columns included
+  int nslack = 0;         // slack columns
+  int nart = 0;           // artificial columns now present
+  int *head = nullptr;    // m: column of each basis position
+  int *status = nullptr;  // n + nslack + m: 0 lower, 1 basic, 2 upper, 3 free or superbasic
+  double *x = nullptr;    // m: basic value of each position
   // m or null: pricing weights by position. A sort of the head and a repair
   // move them with their variables, as they move x; a position that a
   // repair fills with a new variable gets weight 1.
   double *w = nullptr;
   const double *lb = nullptr, *ub = nullptr;  // n: bounds of the matrix columns
-  int32_t *xrow = nullptr;  // nslack + m
-  double *xcoef = nullptr;  // nslack + m
-  int64_t iterations = 0;   // simplex iteration count
+  int32_t *xrow = nullptr;                    // nslack + m
+  double *xcoef = nullptr;                    // nslack + m
+  int64_t iterations = 0;                     // simplex iteration count
   int singular_count = 0;
   int singular_limit = 10;
   int singular_grace = 0;
   int64_t factor_count = 0;
-  int qp_state = 0;         // a QP simplex state is present: singular bases are not repaired
+  int qp_state = 0;  // a QP simplex state is present: singular bases are not repaired
   // A record in double precision that meets a singular basis is rebuilt in
   // extended precision and the same basis factored again before any repair
   // (set by the simplex runs while automatic precision is chosen).
@@ -65,5 +65,4 @@ int lu_add_artificial(lu_basis *b, int r);
 // Repairs the basis after a kernel run that left positions without pivot.
 // rdone: per row, 1 when pivoted; pdone: per position, nonzero when pivoted.
 // Returns 0 or 1001.
-int lu_repair_singular(vntenv *env, lu_basis *b, const int *rdone, const int *pdone, int in_simplex,
-                       detclock *clock);
+int lu_repair_singular(vntenv *env, lu_basis *b, const int *rdone, const int *pdone, int in_simplex, detclock *clock);

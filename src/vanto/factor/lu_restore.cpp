@@ -48,8 +48,7 @@ template <class V, class P> int64_t l_extent(const lufactor<V, P> *f) {
   return e;
 }
 
-template <class V, class P>
-int copy_record(lu_lpview *lp, lufactor<V, P> *d, const lufactor<V, P> *s, copy_ticks *ct) {
+template <class V, class P> int copy_record(lu_lpview *lp, lufactor<V, P> *d, const lufactor<V, P> *s, copy_ticks *ct) {
   const int m = d->m;
   // 1. Scalars. The spikes are not carried over: a spike belongs to a
   // pending change of the record it was computed for.
@@ -298,8 +297,8 @@ int lu_restore_factor(vntenv *env, lu_lpview *lp, const lufactor_base *saved, de
   });
 }
 
-#define LU_RESTORE_INST(V, P)                                                                                \
-  template int lu_eta_copy<V, P>(etafile<V, P> *, const etafile<V, P> *, detclock *);                      \
-  template int lu_copy_factor_t<V, P>(lu_lpview *, lufactor<V, P> *, const lufactor<V, P> *, detclock *);   \
+#define LU_RESTORE_INST(V, P)                                                                             \
+  template int lu_eta_copy<V, P>(etafile<V, P> *, const etafile<V, P> *, detclock *);                     \
+  template int lu_copy_factor_t<V, P>(lu_lpview *, lufactor<V, P> *, const lufactor<V, P> *, detclock *); \
   template int lu_restore_factor_t<V, P>(vntenv *, lu_lpview *, const lufactor<V, P> *, detclock *);
 LU_FOR_EACH_VARIANT(LU_RESTORE_INST)

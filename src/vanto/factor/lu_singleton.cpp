@@ -123,8 +123,8 @@ template <class V, class P> void lu_column_singletons(lu_kernel<V, P> *k, double
   detclock_charge(k->clock, ticks);
 }
 
-template <class V, class P> void lu_compact_active_rows(lufactor<V, P> *f, const int *rdone, const int *pdone,
-                                                        detclock *clock) {
+template <class V, class P>
+void lu_compact_active_rows(lufactor<V, P> *f, const int *rdone, const int *pdone, detclock *clock) {
   const int m = f->m;
   uint64_t ticks = 3 * uint64_t(m) + 1;
   for (int r = 0; r < m; ++r) {
@@ -207,12 +207,10 @@ template <class V, class P> static int row_pass(lu_kernel<V, P> *k, double tol, 
       if (k->lowmark - need - k->rowend < 0) {
         lu_compact_active_rows(f, k->rdone, k->pdone, k->clock);
         for (int q = 0; q < m; ++q) f->row_end[q] = f->row_count[q];
-        lu_compress_row_file(f->row_start, f->row_count, f->rowfile_index, &k->rowend, f->rowfile_value,
-                             k->clock);
+        lu_compress_row_file(f->row_start, f->row_count, f->rowfile_index, &k->rowend, f->rowfile_value, k->clock);
         if (k->lowmark - need - k->rowend < 0)
-          lu_grow_rowfile(&f->rowfile_capacity, &k->lowmark, k->npiv - 1, &f->rowfile_index,
-                          &f->rowfile_value, &f->l_index, &f->l_value, f->lcol_start,
-                          P(k->rowend + need - k->lowmark), growth, k->clock);
+          lu_grow_rowfile(&f->rowfile_capacity, &k->lowmark, k->npiv - 1, &f->rowfile_index, &f->rowfile_value,
+                          &f->l_index, &f->l_value, f->lcol_start, P(k->rowend + need - k->lowmark), growth, k->clock);
         if (k->lowmark - need - k->rowend < 0) {
           status = LU_NO_MEMORY;
           break;
@@ -425,8 +423,8 @@ template <class V, class P> int lu_kernel_nucleus_setup(lu_kernel<V, P> *k) {
   uint64_t total = 0;
   const uint64_t nn = uint64_t(n);
   if (!k->colfile ||
-      !mem_sum_sizes(&total, {{sizeof(bucketnode), nn}, {sizeof(bucketnode), nn}, {4, nn + 3}, {4, nn + 3},
-                              {sizeof(P), nn + 1}}))
+      !mem_sum_sizes(
+          &total, {{sizeof(bucketnode), nn}, {sizeof(bucketnode), nn}, {4, nn + 3}, {4, nn + 3}, {sizeof(P), nn + 1}}))
     return LU_NO_MEMORY;
   char *b = static_cast<char *>(mem_alloc(size_t(total)));
   if (!b) return LU_NO_MEMORY;
@@ -454,8 +452,8 @@ template <class V, class P> int lu_kernel_nucleus_setup(lu_kernel<V, P> *k) {
   for (P i = w; i <= k->colcap; ++i) k->colfile[i] = -1;
   detclock_charge(k->clock, 3 * uint64_t(w) + 4 * uint64_t(k->count) + 1);
   // 12. Buckets, then every active row starts with its largest entry.
-  lu_bucket_build(m, k->rhead, k->chead, k->rnode, k->cnode, f->row_count, k->pcount, k->rdone, k->pdone,
-                  k->npiv, n, k->count, k->clock);
+  lu_bucket_build(m, k->rhead, k->chead, k->rnode, k->cnode, f->row_count, k->pcount, k->rdone, k->pdone, k->npiv, n,
+                  k->count, k->clock);
   for (int r = 0; r < m; ++r) {
     if (k->rdone[r] || f->row_count[r] == 0) continue;
     const P s = f->row_start[r];
@@ -481,16 +479,15 @@ template <class V, class P> void lu_kernel_release(lu_kernel<V, P> *k) {
   k->rhead = k->chead = nullptr;
 }
 
-#define LU_KERNEL_INST(V, P)                                                                                \
-  template void lu_build_row_file<V, P>(lufactor<V, P> *, const lu_lpview *, const int *, int, P *, int *, \
-                                        int *, detclock *);                                                 \
-  template void lu_column_singletons<V, P>(lu_kernel<V, P> *, double);                                      \
-  template void lu_row_singletons<V, P>(lu_kernel<V, P> *, double);                                         \
-  template int lu_row_singletons_guarded<V, P>(lu_kernel<V, P> *, double, double *);                        \
-  template void lu_compact_active_rows<V, P>(lufactor<V, P> *, const int *, const int *, detclock *);       \
-  template void lu_grow_rowfile<V, P>(P *, P *, int, int **, V **, int **, V **, P *, P, double *,          \
-                                      detclock *);                                                          \
-  template int lu_kernel_setup<V, P>(lu_kernel<V, P> *, lu_lpview *, const int *, int, double, detclock *); \
-  template int lu_kernel_nucleus_setup<V, P>(lu_kernel<V, P> *);                                            \
+#define LU_KERNEL_INST(V, P)                                                                                      \
+  template void lu_build_row_file<V, P>(lufactor<V, P> *, const lu_lpview *, const int *, int, P *, int *, int *, \
+                                        detclock *);                                                              \
+  template void lu_column_singletons<V, P>(lu_kernel<V, P> *, double);                                            \
+  template void lu_row_singletons<V, P>(lu_kernel<V, P> *, double);                                               \
+  template int lu_row_singletons_guarded<V, P>(lu_kernel<V, P> *, double, double *);                              \
+  template void lu_compact_active_rows<V, P>(lufactor<V, P> *, const int *, const int *, detclock *);             \
+  template void lu_grow_rowfile<V, P>(P *, P *, int, int **, V **, int **, V **, P *, P, double *, detclock *);   \
+  template int lu_kernel_setup<V, P>(lu_kernel<V, P> *, lu_lpview *, const int *, int, double, detclock *);       \
+  template int lu_kernel_nucleus_setup<V, P>(lu_kernel<V, P> *);                                                  \
   template void lu_kernel_release<V, P>(lu_kernel<V, P> *);
 LU_FOR_EACH_VARIANT(LU_KERNEL_INST)

@@ -26,17 +26,13 @@
 #include "simplex/spx_workvec.h"
 
 // ---- shared conventions ----
-template <class V, class P> struct lu_solve_traits {
-  static constexpr double tol = lu_traits<V, P>::drop_tol;
-};
+template <class V, class P> struct lu_solve_traits { static constexpr double tol = lu_traits<V, P>::drop_tol; };
 
 // Keep rule: |v| as a double strictly above the tolerance (a NaN fails).
 template <class V> inline bool lu_keep(V v, double tol) { return std::fabs(double(v)) > tol; }
 
 // Weights of the tick estimates.
-template <class V, class P> inline uint64_t lu_weight_l(const lufactor<V, P> *F) {
-  return uint64_t(int64_t(F->l_nnz));
-}
+template <class V, class P> inline uint64_t lu_weight_l(const lufactor<V, P> *F) { return uint64_t(int64_t(F->l_nnz)); }
 template <class V, class P> inline double lu_weight_u(const lufactor<V, P> *F) {
   if (F->m <= 0) return 0.0;
   double e = F->etas.etacount >= 1 ? double(F->etas.etastart[F->etas.etacount]) : 0.0;
@@ -204,7 +200,8 @@ template <class V, class P>
 void lu_btran_ltrans(lufactor<V, P> *F, packedvec *res, int count, const int *list, detclock *clock);
 template <class V, class P> void lu_btran_utrans_spike(lufactor<V, P> *F, int r, detclock *clock);
 // res = y with y'B = in' (res may be in).
-template <class V, class P> void lu_btran_sparse(lufactor<V, P> *F, packedvec *res, const packedvec *in, detclock *clock);
+template <class V, class P>
+void lu_btran_sparse(lufactor<V, P> *F, packedvec *res, const packedvec *in, detclock *clock);
 // res = row r of B^-1.
 template <class V, class P> void lu_btran_unit(lufactor<V, P> *F, packedvec *res, int r, detclock *clock);
 // The same, keeping the U-stage result as the row spike of position r.
@@ -225,8 +222,7 @@ void lu_btran_unit_dual(lufactor<V, P> *F, packedvec *res, int r, uint64_t *coun
 // by row (cleared first; v by basis position with a valid list, unchanged).
 // Where y1 is negligible, y2 is carried alone only above 1e-7 (q: 1e-12).
 template <class V, class P>
-void lu_btran_unit_dense(lufactor<V, P> *F, packedvec *res, int r, double *dense, const workvec *v,
-                         detclock *clock);
+void lu_btran_unit_dense(lufactor<V, P> *F, packedvec *res, int r, double *dense, const workvec *v, detclock *clock);
 // Its counted twin: *count1 = the work shared by both systems, *count2 =
 // the work of y2 alone (both set, not added to).
 template <class V, class P>
@@ -244,8 +240,7 @@ void lu_btran_ltrans_add_sparse(lufactor<V, P> *F, double *y, int c, const int *
 // y += s times: after an update, the latest update's eta carried through the
 // older etas and L transposed; with no update, row r of B^-1. The second
 // case uses the row spike's arrays and leaves no row spike held.
-template <class V, class P>
-void lu_btran_unit_partial(lufactor<V, P> *F, double *y, int r, detclock *clock, double s);
+template <class V, class P> void lu_btran_unit_partial(lufactor<V, P> *F, double *y, int r, detclock *clock, double s);
 
 // ---- two-vector FTRAN of the dual steepest-edge update ----
 // Solves B x = a (x in W, column spike left in the record) and B t = v in
@@ -260,21 +255,17 @@ void lu_ftran_spike_pair(lufactor<V, P> *F, workvec *W, const packedvec *a, doub
 // processed for a (each L column one more), *count2 by those of v alone.
 template <class V, class P>
 void lu_ftran_spike_pair_counted(lufactor<V, P> *F, workvec *W, const packedvec *a, double *D, const packedvec *v,
-                                 uint64_t *count1, uint64_t *count2, detclock *clock,
-                                 const lu_rider *rider = nullptr);
+                                 uint64_t *count1, uint64_t *count2, detclock *clock, const lu_rider *rider = nullptr);
 // v given densely by row in vin; D may be vin (in place).
 template <class V, class P>
-void lu_ftran_pair_packed(lufactor<V, P> *F, double *D, double *vin, workvec *W, const packedvec *a,
-                          detclock *clock);
+void lu_ftran_pair_packed(lufactor<V, P> *F, double *D, double *vin, workvec *W, const packedvec *a, detclock *clock);
 template <class V, class P>
-void lu_ftran_pair_dense(lufactor<V, P> *F, double *D, double *vin, workvec *W, const packedvec *a,
-                         detclock *clock);
+void lu_ftran_pair_dense(lufactor<V, P> *F, double *D, double *vin, workvec *W, const packedvec *a, detclock *clock);
 
 // ---- count propagation of the dual fill bias ----
 // x = counts by basis position from counts b by row, passed along every
 // L and U entry and capped at m (x may be b). Values and etas are unused.
-template <class V, class P>
-void lu_ftran_dense_bias(lufactor<V, P> *F, double *x, const double *b, detclock *clock);
+template <class V, class P> void lu_ftran_dense_bias(lufactor<V, P> *F, double *x, const double *b, detclock *clock);
 
 // ---- condition estimate ----
 // kappa = ||B||_inf times the sign-choosing estimate of ||B^-1||_inf for
@@ -282,8 +273,7 @@ void lu_ftran_dense_bias(lufactor<V, P> *F, double *x, const double *b, detclock
 // head[i] - ncols). Status 0 (kappa the estimate, or 1e75 when the solve
 // overflows), 1258 without a factored basis, 1001 (kappa -1 on failure).
 template <class V, class P>
-int lu_estimate_condition_body(const lu_lpview *lp, const int *head, lufactor<V, P> *F, double *kappa,
-                               detclock *clock);
+int lu_estimate_condition_body(const lu_lpview *lp, const int *head, lufactor<V, P> *F, double *kappa, detclock *clock);
 int lu_estimate_condition(const lu_lpview *lp, const int *head, double *kappa, detclock *clock);
 // The same for the problem's factored basis, after merging its pending
 // additions: their status, or 1258 when the problem holds no factor of its

@@ -1,7 +1,7 @@
 // Dense FTRAN and BTRAN: every pivot step and U position is visited, so the
 // cost does not depend on the sparsity of the data.
-#include "factor/lu_solve.h"
 #include "base/util_scatter.h"
+#include "factor/lu_solve.h"
 
 #include <cstring>
 
@@ -105,11 +105,11 @@ template <class V, class P> void lu_btran_dense(lufactor<V, P> *F, double *y, co
   detclock_charge(clock, C);
 }
 
-#define LU_SOLVE_DENSE_INST(V, P)                                                              \
-  template int64_t lu_basis_nnz<V, P>(const lufactor<V, P> *);                                 \
-  template int64_t lu_factor_nnz<V, P>(const lufactor<V, P> *);                                \
-  template void lu_ftran_dense<V, P>(lufactor<V, P> *, double *, const double *, detclock *);  \
-  template void lu_btran_dense<V, P>(lufactor<V, P> *, double *, const double *, detclock *);  \
+#define LU_SOLVE_DENSE_INST(V, P)                                                               \
+  template int64_t lu_basis_nnz<V, P>(const lufactor<V, P> *);                                  \
+  template int64_t lu_factor_nnz<V, P>(const lufactor<V, P> *);                                 \
+  template void lu_ftran_dense<V, P>(lufactor<V, P> *, double *, const double *, detclock *);   \
+  template void lu_btran_dense<V, P>(lufactor<V, P> *, double *, const double *, detclock *);   \
   template void lu_btran_dense_utrans<V, P>(lufactor<V, P> *, V *, const double *, detclock *); \
   template void lu_btran_dense_ltrans<V, P>(lufactor<V, P> *, double *, V *, detclock *);
 LU_FOR_EACH_VARIANT(LU_SOLVE_DENSE_INST)

@@ -89,7 +89,7 @@ template <class V, class P> bool tick_rule(lufactor<V, P> *F, const detclock *cl
   const uint64_t now = clock->count;
   const int k = F->updates + 1;  // iterations since the factorization
   uint64_t &slot = F->tick_ring[k % LU_TICK_WINDOW];
-  const uint64_t then = slot;   // the count LU_TICK_WINDOW iterations ago
+  const uint64_t then = slot;  // the count LU_TICK_WINDOW iterations ago
   slot = now;
   if (k <= LU_TICK_WINDOW || now < then || then < F->tick_base) return false;
   const double average = double(now - F->tick_base) / double(k);
@@ -107,7 +107,9 @@ int lu_timing_weight(const lu_pricing_records *r, double lu_per_row) {
   // iterations, with a third of the solve in the work of the
   // factorizations).
   if (r->dual_state)
-    return (!r->dualfullnorms && r->dsenorms && r->dse_mode == 0) ? (r->sparse_lp && lu_per_row <= LU_SPARSE_PER_ROW ? 30 : 12) : 20;
+    return (!r->dualfullnorms && r->dsenorms && r->dse_mode == 0)
+               ? (r->sparse_lp && lu_per_row <= LU_SPARSE_PER_ROW ? 30 : 12)
+               : 20;
   return 20;
 }
 
@@ -217,7 +219,7 @@ void lu_check_update_pivot(lu_lpview *lp, int c, int q, int release, int *status
   });
 }
 
-#define LU_UPDATE_INST(V, P)                                                                                 \
-  template int lu_update_factor_t<V, P>(vntenv *, lu_lpview *, lu_update_ctx *);                             \
+#define LU_UPDATE_INST(V, P)                                                     \
+  template int lu_update_factor_t<V, P>(vntenv *, lu_lpview *, lu_update_ctx *); \
   template void lu_check_update_pivot_t<V, P>(lu_lpview *, int, int, int, int *, detclock *, double);
 LU_FOR_EACH_VARIANT(LU_UPDATE_INST)

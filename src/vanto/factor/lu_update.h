@@ -47,9 +47,9 @@ constexpr int LU_ALG_DUAL = 2;
 struct lu_pricing_records {
   int primal_state = 0;  // a primal state exists
   int partial = 0, full = 0, devex = 0, psenorms = 0;
-  int dual_state = 0;    // a dual state exists
+  int dual_state = 0;  // a dual state exists
   int dualfullnorms = 0, dsenorms = 0, dse_mode = 0;
-  int sparse_lp = 0;     // the dual runs on a large sparse LP (dualstate::sparse_lp)
+  int sparse_lp = 0;  // the dual runs on a large sparse LP (dualstate::sparse_lp)
 };
 int lu_timing_weight(const lu_pricing_records *r, double lu_per_row);
 // Entries per row of the factor up to which it counts as sparse (the
@@ -61,20 +61,20 @@ constexpr double LU_SPARSE_PER_ROW = 3.0;
 // The pending basis change and the optimizer the update works for. The
 // basis head already holds the entering column at `leaving`.
 struct lu_update_ctx {
-  lu_basis *basis = nullptr;   // head, x_B and the column data of the driver
-  int leaving = -1;            // basis position c
-  int entering = -1;           // column of the index space of the basis head
-  int leaving_var = -1;        // the column that left position c
-  double alpha = 0.0;          // simplex pivot: entry c of the entering column's FTRAN
-  lu_pricing_records pricing;  // decides the timing rule's weight
-  int64_t nonfixed_nnz = 0;    // nonzeros of the columns that are not fixed
-  double *markowitz = nullptr; // threshold of the plain refactorization (raised in place)
+  lu_basis *basis = nullptr;    // head, x_B and the column data of the driver
+  int leaving = -1;             // basis position c
+  int entering = -1;            // column of the index space of the basis head
+  int leaving_var = -1;         // the column that left position c
+  double alpha = 0.0;           // simplex pivot: entry c of the entering column's FTRAN
+  lu_pricing_records pricing;   // decides the timing rule's weight
+  int64_t nonfixed_nnz = 0;     // nonzeros of the columns that are not fixed
+  double *markowitz = nullptr;  // threshold of the plain refactorization (raised in place)
   double singular_tol = 1e-13;
   // The optimizer in charge. Its refactor routines (null: not present)
   // rebuild the factor and every value that depends on it.
-  int qp_state = 0;            // a QP simplex state exists
-  int qp_problem = 0;          // the problem has a quadratic objective
-  int method = 0;              // method of the solution record
+  int qp_state = 0;    // a QP simplex state exists
+  int qp_problem = 0;  // the problem has a quadratic objective
+  int method = 0;      // method of the solution record
   void *owner = nullptr;
   int (*qp_refactor)(vntenv *env, void *owner) = nullptr;
   int (*dual_refactor)(vntenv *env, void *owner) = nullptr;
@@ -119,7 +119,7 @@ struct lu_rowdata {
   const double *rhs = nullptr;  // m
   const double *lb = nullptr;   // bounds of every column of the view
   const double *ub = nullptr;
-  int ncols = -1;               // structural columns (-1: every column of the view)
+  int ncols = -1;  // structural columns (-1: every column of the view)
 };
 // Finds the equality rows that depend on the other equality rows. flags (m)
 // receive 1 for a dependent row, residuals (m) the right-hand side after
@@ -148,28 +148,27 @@ int lu_restore_factor_t(vntenv *env, lu_lpview *lp, const lufactor<V, P> *saved,
 int lu_restore_factor(vntenv *env, lu_lpview *lp, const lufactor_base *saved, detclock *clock);
 
 // The variant members under their own names.
-#define LU_UPDATE_MEMBERS(sfx, V, P)                                                                          \
-  inline int lu_update_factor_##sfx(vntenv *env, lu_lpview *lp, lu_update_ctx *ctx) {                        \
-    return lu_update_factor_t<V, P>(env, lp, ctx);                                                            \
-  }                                                                                                           \
-  inline void lu_check_update_pivot_##sfx(lu_lpview *lp, int c, int q, int release, int *status,              \
-                                          detclock *clock, double p) {                                        \
-    lu_check_update_pivot_t<V, P>(lp, c, q, release, status, clock, p);                                       \
-  }                                                                                                           \
-  inline int lu_factor_columns_##sfx(vntenv *env, lu_lpview *lp, int count, const int *cand, int *chosen,     \
-                                     int *covered, double threshold, double tolerance, const int *rowmask) {  \
-    return lu_factor_columns_t<V, P>(env, lp, count, cand, chosen, covered, threshold, tolerance, rowmask);   \
-  }                                                                                                           \
-  inline int lu_find_independent_##sfx(vntenv *env, lu_lpview *lp, const lu_rowdata *rows, int *depcount,     \
-                                       int *flags, double *residuals, double tolerance) {                     \
-    return lu_find_independent_t<V, P>(env, lp, rows, depcount, flags, residuals, tolerance);                 \
-  }                                                                                                           \
-  inline int lu_restore_factor_##sfx(vntenv *env, lu_lpview *lp, const lufactor<V, P> *saved,                \
-                                     detclock *clock) {                                                       \
-    return lu_restore_factor_t<V, P>(env, lp, saved, clock);                                                  \
-  }                                                                                                           \
-  inline int lu_refactor_vote_##sfx(vntenv *env, lu_lpview *lp) {                                             \
-    return lp->factor ? lu_refactor_vote_env(env, lp->factor) : 0;                                            \
+#define LU_UPDATE_MEMBERS(sfx, V, P)                                                                                  \
+  inline int lu_update_factor_##sfx(vntenv *env, lu_lpview *lp, lu_update_ctx *ctx) {                                 \
+    return lu_update_factor_t<V, P>(env, lp, ctx);                                                                    \
+  }                                                                                                                   \
+  inline void lu_check_update_pivot_##sfx(lu_lpview *lp, int c, int q, int release, int *status, detclock *clock,     \
+                                          double p) {                                                                 \
+    lu_check_update_pivot_t<V, P>(lp, c, q, release, status, clock, p);                                               \
+  }                                                                                                                   \
+  inline int lu_factor_columns_##sfx(vntenv *env, lu_lpview *lp, int count, const int *cand, int *chosen,             \
+                                     int *covered, double threshold, double tolerance, const int *rowmask) {          \
+    return lu_factor_columns_t<V, P>(env, lp, count, cand, chosen, covered, threshold, tolerance, rowmask);           \
+  }                                                                                                                   \
+  inline int lu_find_independent_##sfx(vntenv *env, lu_lpview *lp, const lu_rowdata *rows, int *depcount, int *flags, \
+                                       double *residuals, double tolerance) {                                         \
+    return lu_find_independent_t<V, P>(env, lp, rows, depcount, flags, residuals, tolerance);                         \
+  }                                                                                                                   \
+  inline int lu_restore_factor_##sfx(vntenv *env, lu_lpview *lp, const lufactor<V, P> *saved, detclock *clock) {      \
+    return lu_restore_factor_t<V, P>(env, lp, saved, clock);                                                          \
+  }                                                                                                                   \
+  inline int lu_refactor_vote_##sfx(vntenv *env, lu_lpview *lp) {                                                     \
+    return lp->factor ? lu_refactor_vote_env(env, lp->factor) : 0;                                                    \
   }
 LU_UPDATE_MEMBERS(d64, double, int64_t)
 LU_UPDATE_MEMBERS(d32, double, int32_t)

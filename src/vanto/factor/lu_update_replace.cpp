@@ -245,8 +245,8 @@ int lu_insert_spike(lufactor<V, P> *f, int c, int E, const lu_packed<V> *spike, 
     ++entered;
   }
   // 5.
-  detclock_charge(clock, base + uint64_t(5 * (int64_t(f->rowfile_last) - int64_t(last0)) / 2) +
-                             6 * uint64_t(entered) + 1);
+  detclock_charge(clock,
+                  base + uint64_t(5 * (int64_t(f->rowfile_last) - int64_t(last0)) / 2) + 6 * uint64_t(entered) + 1);
   return result;
 }
 
@@ -315,7 +315,7 @@ int lu_replace_column(detclock *clock, lufactor<V, P> *f, int c, int64_t *ufile_
   return 0;
 }
 
-#define LU_REPLACE_INST(V, P)                                                                                  \
-  template int lu_insert_spike<V, P>(lufactor<V, P> *, int, int, const lu_packed<V> *, detclock *);           \
+#define LU_REPLACE_INST(V, P)                                                                       \
+  template int lu_insert_spike<V, P>(lufactor<V, P> *, int, int, const lu_packed<V> *, detclock *); \
   template int lu_replace_column<V, P>(detclock *, lufactor<V, P> *, int, int64_t *, double *, double);
 LU_FOR_EACH_VARIANT(LU_REPLACE_INST)

@@ -5,8 +5,8 @@
 
 #include "problem/prob_lp.h"
 
-void lu_view_set_arrays(lu_lpview *view, int m, int ncols, const int64_t *beg, const int32_t *cnt,
-                        const int32_t *ind, const double *val, const int32_t *slack_row, const double *slack_coef) {
+void lu_view_set_arrays(lu_lpview *view, int m, int ncols, const int64_t *beg, const int32_t *cnt, const int32_t *ind,
+                        const double *val, const int32_t *slack_row, const double *slack_coef) {
   view->m = m;
   view->ncols = ncols;
   view->beg = beg;

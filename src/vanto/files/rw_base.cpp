@@ -12,27 +12,27 @@
 #include <mutex>
 #include <vector>
 
-#include "base/env_apiframe.h"
 #include <cerrno>
 #include <cstdlib>
+#include "base/env_apiframe.h"
 
 #include "base/env.h"
 #include "base/err.h"
-#include "base/util_names.h"
-#include "problem/prob_lp.h"
+#include "base/io_textstream.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
-#include "problem/prob_predicates.h"
-#include "problem/prob_cache.h"
-#include "problem/prob_query.h"
-#include "problem/prob_hooks.h"
-#include "problem/prob_records.h"
+#include "base/util.h"
+#include "base/util_names.h"
 #include "files/rw_base.h"
 #include "files/rw_toolkit.h"
 #include "files/rw_write.h"
-#include "base/io_textstream.h"
-#include "base/util.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_hooks.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
 
 namespace {
 
@@ -104,7 +104,9 @@ int rw_write_basis_from_simplex(vntenv *env, vntlp *lp, const char *filename) {
     // Row marks: 1 when the row's slack or range column is basic, else the
     // range column's nonbasic status.
     std::vector<int> mark(static_cast<size_t>(m), 0);
-    auto slack_of = [&](int32_t h) { return h >= d->ncolsext && h < d->ncolsslack ? d->slackrow[h - d->ncolsext] : -1; };
+    auto slack_of = [&](int32_t h) {
+      return h >= d->ncolsext && h < d->ncolsslack ? d->slackrow[h - d->ncolsext] : -1;
+    };
     for (int32_t p = 0; p < m; ++p)
       if (int32_t r = slack_of(s->basishead[p]); r >= 0) mark[size_t(r)] = 1;
     // An equality row whose artificial column is basic counts as basic too
@@ -226,8 +228,8 @@ int header_counts(const char *line, int64_t *rows, int64_t *cols) {
 }  // namespace
 
 int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const char *const *colnames,
-                  const char *const *rownames, int *cstat, int *rstat, double **cval, double **rval,
-                  const char *senses, int mode) {
+                  const char *const *rownames, int *cstat, int *rstat, double **cval, double **rval, const char *senses,
+                  int mode) {
   if (cval) *cval = nullptr;
   if (rval) *rval = nullptr;
   if (!env_handle_ok(env)) return VNTERR_NO_ENVIRONMENT;
@@ -340,8 +342,10 @@ int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const
         warn("Line %lld: Missing basic value.\n", (long long)line);
         continue;
       }
-      if (kind == BR) ++basicvals;
-      else ++superbasic;
+      if (kind == BR)
+        ++basicvals;
+      else
+        ++superbasic;
     }
     if (first < 0) continue;
     switch (kind) {
@@ -448,8 +452,8 @@ VNTLIBAPI int VNTAPI VNTreadcopybase(VNTCENVptr env, VNTLPptr lp, const char *fi
     const char *const *rows = rw_file_names(e, lp, NAME_ROW, &rl);
     std::vector<int> cstat(static_cast<size_t>(d->ncols)), rstat(static_cast<size_t>(d->nrows));
     double *cv = nullptr, *rv = nullptr;
-    int st = rw_read_basis_report(e, filename_str, d->ncols, d->nrows, cols, rows, cstat.data(), rstat.data(), &cv,
-                                  &rv, d->sense);
+    int st = rw_read_basis_report(e, filename_str, d->ncols, d->nrows, cols, rows, cstat.data(), rstat.data(), &cv, &rv,
+                                  d->sense);
     if (st) return st;
     if (cv) {
       // Nonbasic columns take the value of their bound; one whose bound is

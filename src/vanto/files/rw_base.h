@@ -29,8 +29,8 @@ template <class Body> int rw_file_entry(VNTCENVptr env, VNTCLPptr lp, Body body)
 // (VNTcopystart): statuses when both arrays are given, column values, row
 // slacks, reduced costs, row duals, in the user's terms.  0 or the status
 // negated (reported already).
-int rw_install_start(vntenv *env, vntlp *lp, const int *cstat, const int *rstat, const double *x,
-                     const double *slack, const double *dj, const double *pi);
+int rw_install_start(vntenv *env, vntlp *lp, const int *cstat, const int *rstat, const double *x, const double *slack,
+                     const double *dj, const double *pi);
 
 // The problem's names of a kind (NAME_COL, NAME_ROW), or, for a problem
 // without them, the names its files are written with (the environment's
@@ -74,8 +74,8 @@ int rw_write_basis_from_record(vntenv *env, vntlp *lp, const char *filename);
 // are new arrays handed over when the file held superbasic lines, else
 // null.  Without row senses, SC, SR and BR lines are refused (1554).
 int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const char *const *colnames,
-                  const char *const *rownames, int *cstat, int *rstat, double **cval, double **rval,
-                  const char *senses, int mode);
+                  const char *const *rownames, int *cstat, int *rstat, double **cval, double **rval, const char *senses,
+                  int mode);
 // Mode 'b' with a nonzero status reported on the error channel.
 int rw_read_basis_report(vntenv *env, const char *filename, int ncols, int nrows, const char *const *colnames,
                          const char *const *rownames, int *cstat, int *rstat, double **cval, double **rval,

@@ -9,22 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
-#include "problem/prob_lp.h"
+#include "base/env_apiframe.h"
+#include "base/io_textstream.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
-#include "problem/prob_predicates.h"
-#include "problem/prob_cache.h"
-#include "problem/prob_query.h"
-#include "problem/prob_records.h"
-#include "simplex/spx_savebasis.h"
+#include "base/util.h"
 #include "files/rw_base.h"
 #include "files/rw_toolkit.h"
 #include "files/rw_write.h"
-#include "base/io_textstream.h"
-#include "base/util.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
+#include "simplex/spx_savebasis.h"
 
 namespace {
 
@@ -165,8 +165,8 @@ int rw_load_restart_file(vntenv *env, vntlp *lp, int mode) {
   const std::string file = rw_restart_file_name(d->name);
   std::vector<int> cstat(static_cast<size_t>(d->ncols)), rstat(static_cast<size_t>(d->nrows));
   double *cv = nullptr, *rv = nullptr;
-  int st = rw_read_basis(env, file.c_str(), d->ncols, d->nrows, nm.cols, nm.rows, cstat.data(), rstat.data(), &cv,
-                         &rv, d->sense, 'x');
+  int st = rw_read_basis(env, file.c_str(), d->ncols, d->nrows, nm.cols, nm.rows, cstat.data(), rstat.data(), &cv, &rv,
+                         d->sense, 'x');
   if (!st) {
     if (cv && mode == 2)
       st = VNTERR_SBASE_ILLEGAL;
@@ -190,9 +190,7 @@ VNTLIBAPI int VNTAPI VNTvecwrite(VNTCENVptr env, VNTCLPptr lp, const char *filen
 }
 
 VNTLIBAPI int VNTAPI VNTreadcopyvec(VNTCENVptr env, VNTLPptr lp, const char *filename_str) {
-  return rw_file_entry(env, lp, [&](vntenv *e, vntlp *lp) {
-    return read_vector_file(e, lp, filename_str);
-  });
+  return rw_file_entry(env, lp, [&](vntenv *e, vntlp *lp) { return read_vector_file(e, lp, filename_str); });
 }
 
 }  // extern "C"

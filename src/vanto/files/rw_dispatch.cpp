@@ -2,26 +2,26 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
-#include "problem/prob_add.h"
-#include "problem/prob_lp.h"
-#include "problem/prob_copy.h"
-#include "problem/prob.h"
-#include "files/rw_stores.h"
+#include "base/env_apiframe.h"
 #include "base/io_textenc.h"
+#include "base/io_textstream.h"
 #include "base/msg.h"
-#include "base/util_nameset.h"
 #include "base/param.h"
+#include "base/util.h"
+#include "base/util_nameset.h"
 #include "files/rw_model.h"
 #include "files/rw_net.h"
-#include "network/net.h"
 #include "files/rw_read.h"
-#include "files/rw_toolkit.h"
 #include "files/rw_sav.h"
+#include "files/rw_stores.h"
+#include "files/rw_toolkit.h"
+#include "network/net.h"
+#include "problem/prob.h"
+#include "problem/prob_add.h"
+#include "problem/prob_copy.h"
+#include "problem/prob_lp.h"
 #include "sav/sav_codec.h"
-#include "base/io_textstream.h"
-#include "base/util.h"
 
 namespace {
 constexpr int PARAM_FILEENCODING = 1129;
@@ -57,9 +57,12 @@ char rw_kind_from_type(const char *type) {
 char rw_kind_from_name(const char *filename) {
   size_t n = std::strlen(filename);
   if (n <= 2) return 0;
-  if (n > 4 && ends_with_keyword(filename, n, ".BZ2")) n -= 4;
-  else if (n >= 4 && ends_with_keyword(filename, n, ".GZ")) n -= 3;
-  else if (ends_with_keyword(filename, n, ".Z")) n -= 2;
+  if (n > 4 && ends_with_keyword(filename, n, ".BZ2"))
+    n -= 4;
+  else if (n >= 4 && ends_with_keyword(filename, n, ".GZ"))
+    n -= 3;
+  else if (ends_with_keyword(filename, n, ".Z"))
+    n -= 2;
   if (n <= 2) return 0;
   if (ends_with_keyword(filename, n, ".LP")) return RW_KIND_LP;
   if (n == 3) return 0;
@@ -104,10 +107,14 @@ int rw_choose_read_kind(vntenv *env, const char *filename, const char *type, cha
   st = io_close(env, env->warnch, &ts, rst);
   if (st) return st;
   if (cp < 0) return VNTERR_BAD_FILETYPE;
-  if (cp == '\n' || cp == ' ' || cp == 'M' || cp == 'm' || cp == '\\') k = RW_KIND_LP;
-  else if (cp < 32) k = RW_KIND_SAV;
-  else if (cp == '*' || cp == 'N' || cp == 'n') k = RW_KIND_MPS;
-  else return VNTERR_BAD_FILETYPE;
+  if (cp == '\n' || cp == ' ' || cp == 'M' || cp == 'm' || cp == '\\')
+    k = RW_KIND_LP;
+  else if (cp < 32)
+    k = RW_KIND_SAV;
+  else if (cp == '*' || cp == 'N' || cp == 'n')
+    k = RW_KIND_MPS;
+  else
+    return VNTERR_BAD_FILETYPE;
   *kind = k;
   return 0;
 }
@@ -178,8 +185,8 @@ int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type) 
   else
     st = rw_read_model_file(env, nullptr, filename, kind, &m);
   if (!st && !direct)
-    st = prob_copy_problem(env, lp, m.ncols, m.nrows, m.objsense, m.obj, m.rhs, m.sense, m.matbeg, m.matcnt,
-                           m.matind, m.matval, m.lb, m.ub, m.range, m.colnames, m.rownames);
+    st = prob_copy_problem(env, lp, m.ncols, m.nrows, m.objsense, m.obj, m.rhs, m.sense, m.matbeg, m.matcnt, m.matind,
+                           m.matval, m.lb, m.ub, m.range, m.colnames, m.rownames);
   if (!st && !direct) {
     lpdata *d = lp->lpdata;
     mem_free(&d->objname);

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "base/env.h"
+#include "base/io_textstream.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "files/rw_mps_write.h"
 #include "files/rw_write.h"
-#include "base/io_textstream.h"
 #include "vanto/vanto_params.h"
 
 namespace {
@@ -21,9 +21,9 @@ int digits_of(int64_t x) { return std::snprintf(nullptr, 0, "%lld", static_cast<
 
 // Every array of the dual, freed together.
 struct dualwork {
-  char *fixed = nullptr;     // per primal column
+  char *fixed = nullptr;       // per primal column
   int32_t *dualrow = nullptr;  // primal column -> dual row, -1 fixed
-  char *rsense = nullptr;    // dual rows
+  char *rsense = nullptr;      // dual rows
   double *rrhs = nullptr;
   const char **rname = nullptr;
   char *rnamestore = nullptr;

@@ -103,7 +103,8 @@ int read_filter_file(vntenv *env, vntlp *lp, const char *filename) {
     return rw_parse_number(env, tok, cls, line, v);
   };
   bool have = rw_read_data_line(env, ts, buf.data(), cls, &line, &st) != 0;
-  if (!st && (!have || !starts_with_nocase(buf.data(), "NAME"))) st = rw_print_error(env, VNTERR_NO_NAME_SECTION, (long long)line);
+  if (!st && (!have || !starts_with_nocase(buf.data(), "NAME")))
+    st = rw_print_error(env, VNTERR_NO_NAME_SECTION, (long long)line);
   while (!st && rw_read_data_line(env, ts, buf.data(), cls, &line, &st)) {
     const char *t = buf.data();
     if (starts_with_nocase(t, "ENDATA")) {
@@ -111,9 +112,12 @@ int read_filter_file(vntenv *env, vntlp *lp, const char *filename) {
       break;
     }
     int type = 0;
-    if (starts_with_nocase(t, "DIVFILTER")) type = 1;
-    else if (starts_with_nocase(t, "RNGFILTER")) type = 2;
-    else if (starts_with_nocase(t, "OBJFILTER")) type = 3;
+    if (starts_with_nocase(t, "DIVFILTER"))
+      type = 1;
+    else if (starts_with_nocase(t, "RNGFILTER"))
+      type = 2;
+    else if (starts_with_nocase(t, "OBJFILTER"))
+      type = 3;
     if (type) {
       if (!filters.empty())
         for (size_t k = filters.back().first; k < entries.size(); ++k) where[size_t(entries[k].col)] = -1;
@@ -136,12 +140,13 @@ int read_filter_file(vntenv *env, vntlp *lp, const char *filename) {
         st = rw_print_error(env, VNTERR_BAD_NUMBER, (long long)line, cut1 ? f1 : f2);
         break;
       }
-      if ((st = parse_bound(env, f1, cls, line, &f.lower)) || (st = parse_bound(env, f2, cls, line, &f.upper)))
-        break;
+      if ((st = parse_bound(env, f1, cls, line, &f.lower)) || (st = parse_bound(env, f2, cls, line, &f.upper))) break;
       if (type == 3) {
         rw_read_name_token(env, p, f3, line, &tokwarn);
-        if (starts_with_nocase(f3, "MINIMIZE")) f.sense = 1;
-        else if (starts_with_nocase(f3, "MAXIMIZE")) f.sense = -1;
+        if (starts_with_nocase(f3, "MINIMIZE"))
+          f.sense = 1;
+        else if (starts_with_nocase(f3, "MAXIMIZE"))
+          f.sense = -1;
         else {
           st = rw_print_error(env, VNTERR_BAD_OBJ_SENSE, (long long)line, f3);
           break;
@@ -217,9 +222,12 @@ int read_filter_file(vntenv *env, vntlp *lp, const char *filename) {
 }
 
 void write_bound(textstream *ts, double v) {
-  if (v <= -RW_INFBOUND) io_write_text("-inf", ts);
-  else if (v >= RW_INFBOUND) io_write_text("inf", ts);
-  else io_write_number(ts, "g", v);
+  if (v <= -RW_INFBOUND)
+    io_write_text("-inf", ts);
+  else if (v >= RW_INFBOUND)
+    io_write_text("inf", ts);
+  else
+    io_write_number(ts, "g", v);
 }
 
 int write_filter_file(vntenv *env, vntlp *lp, const char *filename) {
@@ -247,8 +255,7 @@ int write_filter_file(vntenv *env, vntlp *lp, const char *filename) {
     double lo = 0, up = 0;
     int cnt = 0, surplus = 0;
     st = pool_get_filter(nullptr, nullptr, lp, k, type, &lo, &up, &cnt, ind.data(), val.data(),
-                         type == POOLF_DIVERSITY ? ref.data() : nullptr,
-                         n, &surplus);
+                         type == POOLF_DIVERSITY ? ref.data() : nullptr, n, &surplus);
     if (st) break;
     io_printf(ts, "%s  %s  ", type == POOLF_DIVERSITY ? "DIVFILTER" : "RNGFILTER",
               pool_filter_name(lp, k, defname, sizeof defname));

@@ -14,20 +14,20 @@
 
 #include "base/env.h"
 #include "base/err.h"
-#include "problem/prob_lp.h"
-#include "genc/genc_table.h"
-#include "files/rw_stores.h"
+#include "base/io_textstream.h"
 #include "base/msg.h"
-#include "base/util_nameset.h"
 #include "base/param.h"
+#include "base/util_nameset.h"
+#include "files/rw_model.h"
+#include "files/rw_read.h"
+#include "files/rw_stores.h"
+#include "files/rw_toolkit.h"
+#include "genc/genc_table.h"
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_copy.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
-#include "files/rw_model.h"
-#include "files/rw_read.h"
-#include "files/rw_toolkit.h"
-#include "base/io_textstream.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ struct lpreader {
   int64_t namewarn = 0;
   char objname[256] = "obj";
   char rowname[256];
-  char condname[256];  // name of the last condition row taken out for an indicator
+  char condname[256];           // name of the last condition row taken out for an indicator
   bool lastrow_linear = false;  // the last completed row is still the last row of its block
   bool additions = false;       // reading additions to a problem: placeholders stay for renaming
 
@@ -223,7 +223,8 @@ int lp_next_line(lpreader &r, int set, bool keep) {
     // rest of the line is not kept.
     int st = io_read_line_head(r.ts, &r.raw, &r.rawcap, &len, r.ends);
     if (st) {
-      if (st == VNTERR_FILE_IO || st == VNTERR_ENCODING_CONVERSION) rw_print_error(r.env, rw_report_read_fault(r.env, r.ts, r.physline, st));
+      if (st == VNTERR_FILE_IO || st == VNTERR_ENCODING_CONVERSION)
+        rw_print_error(r.env, rw_report_read_fault(r.env, r.ts, r.physline, st));
       r.status = (st == VNTERR_FILE_IO || st == VNTERR_ENCODING_CONVERSION) ? -st : st;
       return LPSEC_ERROR;
     }
@@ -257,8 +258,10 @@ int lp_next_line(lpreader &r, int set, bool keep) {
     size_t wl = size_t(k - w0);
     int code = LPSEC_TEXT;
     int64_t restfrom = k;
-    if (set == LPSEC_ANY && word_prefix(w, wl, "MINIMIZE", 3)) code = LPSEC_MIN;
-    else if (set == LPSEC_ANY && word_prefix(w, wl, "MAXIMIZE", 3)) code = LPSEC_MAX;
+    if (set == LPSEC_ANY && word_prefix(w, wl, "MINIMIZE", 3))
+      code = LPSEC_MIN;
+    else if (set == LPSEC_ANY && word_prefix(w, wl, "MAXIMIZE", 3))
+      code = LPSEC_MAX;
     if (code == LPSEC_TEXT && (set == LPSEC_ANY || set == LPSEC_ROWS)) {
       if (word_is(w, wl, "ST") || word_is(w, wl, "ST.") || word_is(w, wl, "S.T") || word_is(w, wl, "S.T.")) {
         code = LPSEC_ROWS;
@@ -340,7 +343,9 @@ int lp_number(lpreader &r, const char *tok, double *v) {
     case 0: return 0;
     case 16181: rw_print_error(r.env, VNTERR_BAD_EXPONENT, r.ln(), tok, "started"); return r.err(VNTERR_BAD_EXPONENT);
     case 16182: rw_print_error(r.env, VNTERR_BAD_EXPONENT, r.ln(), tok, "ended"); return r.err(VNTERR_BAD_EXPONENT);
-    case VNTERR_BAD_EXPO_RANGE: rw_print_error(r.env, VNTERR_BAD_EXPO_RANGE, r.ln(), tok); return r.err(VNTERR_BAD_EXPO_RANGE);
+    case VNTERR_BAD_EXPO_RANGE:
+      rw_print_error(r.env, VNTERR_BAD_EXPO_RANGE, r.ln(), tok);
+      return r.err(VNTERR_BAD_EXPO_RANGE);
     default: rw_print_error(r.env, VNTERR_BAD_NUMBER, r.ln(), tok); return r.err(VNTERR_BAD_NUMBER);
   }
 }
@@ -537,7 +542,8 @@ int lp_bracket(lpreader &r, bool objective, double bsign, rw_vec<triplet> *tri, 
     } else if (c == '*') {
       r.pos++;
       if (r.atend() && !lp_more(r, code)) return ROW_END;
-      if (!(r.cc(r.cur()) & LPC_NAMESTART)) return rw_print_error(r.env, VNTERR_NO_ID, r.ln(), int(r.cur())), r.err(VNTERR_NO_ID);
+      if (!(r.cc(r.cur()) & LPC_NAMESTART))
+        return rw_print_error(r.env, VNTERR_NO_ID, r.ln(), int(r.cur())), r.err(VNTERR_NO_ID);
       if (lp_column(r, &cj)) return ROW_ERR;
     } else {
       return rw_print_error(r.env, VNTERR_NO_QP_OPERATOR, r.ln()), r.err(VNTERR_NO_QP_OPERATOR);
@@ -576,8 +582,8 @@ int lp_bracket(lpreader &r, bool objective, double bsign, rw_vec<triplet> *tri, 
 // complete row (rows only) with *arrow set when an indicator arrow follows;
 // ROW_END: a section keyword, the end of the file (*code) came first;
 // ROW_ERR: an error was printed.  *pending: the text ended inside a term.
-int lp_row(lpreader &r, bool objective, bool extended, bool named_allowed, rowblock *b, rw_vec<triplet> *tri,
-           int *code, int *arrow, bool *pending) {
+int lp_row(lpreader &r, bool objective, bool extended, bool named_allowed, rowblock *b, rw_vec<triplet> *tri, int *code,
+           int *arrow, bool *pending) {
   *arrow = 0;
   *pending = false;
   int st;
@@ -661,18 +667,24 @@ int lp_row(lpreader &r, bool objective, bool extended, bool named_allowed, rowbl
   // Sense and right-hand side.
   char sense = 'E';
   unsigned char c0 = r.cur(), c1 = r.at(r.pos + 1);
-  if ((c0 == '=' && c1 == '<') || (c0 == '<' && c1 == '=')) sense = 'L', r.pos += 2;
-  else if (c0 == '<') sense = 'L', r.pos++;
-  else if ((c0 == '=' && c1 == '>') || (c0 == '>' && c1 == '=')) sense = 'G', r.pos += 2;
-  else if (c0 == '>') sense = 'G', r.pos++;
-  else r.pos++;
+  if ((c0 == '=' && c1 == '<') || (c0 == '<' && c1 == '='))
+    sense = 'L', r.pos += 2;
+  else if (c0 == '<')
+    sense = 'L', r.pos++;
+  else if ((c0 == '=' && c1 == '>') || (c0 == '>' && c1 == '='))
+    sense = 'G', r.pos += 2;
+  else if (c0 == '>')
+    sense = 'G', r.pos++;
+  else
+    r.pos++;
   bool nl = false;
   *pending = true;
   if (!lp_more(r, code, &nl)) return ROW_END;
   *pending = false;
   double rsign = 1.0;
   unsigned char c = r.cur();
-  if (nl && !(r.cc(c) & LPC_NUMBER)) return rw_print_error(r.env, VNTERR_NO_RHS_COEFF, r.ln()), r.err(VNTERR_NO_RHS_COEFF);
+  if (nl && !(r.cc(c) & LPC_NUMBER))
+    return rw_print_error(r.env, VNTERR_NO_RHS_COEFF, r.ln()), r.err(VNTERR_NO_RHS_COEFF);
   if ((r.cc(c) & LPC_SIGN) && r.at(r.pos + 1) == '\0') {
     rsign = c == '-' ? -1.0 : 1.0;
     r.pos++;
@@ -681,8 +693,10 @@ int lp_row(lpreader &r, bool objective, bool extended, bool named_allowed, rowbl
     if (!lp_more(r, code)) return ROW_END;
     *pending = false;
     c = r.cur();
-    if (r.cc(c) & LPC_SIGN) return rw_print_error(r.env, VNTERR_ADJ_SIGNS, static_cast<long long>(sl), r.ln()), r.err(VNTERR_ADJ_SIGNS);
-    if (!((r.cc(c) & LPC_DIGIT) || c == '.')) return rw_print_error(r.env, VNTERR_NO_NUMBER_FIRST, r.ln()), r.err(VNTERR_NO_NUMBER_FIRST);
+    if (r.cc(c) & LPC_SIGN)
+      return rw_print_error(r.env, VNTERR_ADJ_SIGNS, static_cast<long long>(sl), r.ln()), r.err(VNTERR_ADJ_SIGNS);
+    if (!((r.cc(c) & LPC_DIGIT) || c == '.'))
+      return rw_print_error(r.env, VNTERR_NO_NUMBER_FIRST, r.ln()), r.err(VNTERR_NO_NUMBER_FIRST);
   }
   int64_t q = lp_number_run(r, r.pos, true);
   bool onlysign = q == r.pos + 1 && (r.cc(r.cur()) & LPC_SIGN);
@@ -703,7 +717,10 @@ int lp_row(lpreader &r, bool objective, bool extended, bool named_allowed, rowbl
   b->beg[b->nrows] = b->nnz;
   if (!r.atend()) {
     const char *t = r.text.p + r.pos;
-    int kind = std::strncmp(t, "<->", 3) == 0 ? 3 : std::strncmp(t, "<-", 2) == 0 ? 2 : std::strncmp(t, "->", 2) == 0 ? 1 : 0;
+    int kind = std::strncmp(t, "<->", 3) == 0  ? 3
+               : std::strncmp(t, "<-", 2) == 0 ? 2
+               : std::strncmp(t, "->", 2) == 0 ? 1
+                                               : 0;
     if (extended && kind) {
       *arrow = kind;
       r.pos += kind == 3 ? 3 : 2;
@@ -722,8 +739,7 @@ int lp_indicator(lpreader &r, rowblock *b, int kind, int *code) {
   int64_t nz = b->beg[last + 1] - b->beg[last];
   double rhs = b->rhs[last];
   bool rhs01 = std::fabs(rhs) <= 1e-10 || std::fabs(rhs - 1.0) <= 1e-10;
-  if (!r.lastrow_linear || nz != 1 || !rhs01 || b->sense[last] != 'E' ||
-      std::fabs(b->val[b->beg[last]] - 1.0) > 1e-10)
+  if (!r.lastrow_linear || nz != 1 || !rhs01 || b->sense[last] != 'E' || std::fabs(b->val[b->beg[last]] - 1.0) > 1e-10)
     return rw_print_error(r.env, VNTERR_BAD_INDCONSTR, r.ln()), r.err(VNTERR_BAD_INDCONSTR);
   int32_t col = b->ind[b->beg[last]];
   char name[256];
@@ -839,7 +855,10 @@ int lp_read_rows(lpreader &r, int section) {
     }
     // An arrow at the start of a line continues the last row as a condition.
     const char *t = r.text.p + r.pos;
-    int akind = std::strncmp(t, "<->", 3) == 0 ? 3 : std::strncmp(t, "<-", 2) == 0 ? 2 : std::strncmp(t, "->", 2) == 0 ? 1 : 0;
+    int akind = std::strncmp(t, "<->", 3) == 0  ? 3
+                : std::strncmp(t, "<-", 2) == 0 ? 2
+                : std::strncmp(t, "->", 2) == 0 ? 1
+                                                : 0;
     if (akind) {
       if (!extended || b->nrows == 0) {
         rw_print_error(r.env, VNTERR_BAD_INDCONSTR, r.ln()), r.status = -VNTERR_BAD_INDCONSTR;
@@ -938,8 +957,10 @@ int lp_read_rows(lpreader &r, int section) {
 
 void lp_name_warning(lpreader &r, const char *nm, bool invalid) {
   if (r.namewarn++ >= 20) return;
-  if (invalid) msg_print(r.wch(), "Warning, line %lld: '%s' not valid identifier.\n", r.ln(), nm);
-  else msg_print(r.wch(), "Warning, line %lld: Name '%s' does not exist.\n", r.ln(), nm);
+  if (invalid)
+    msg_print(r.wch(), "Warning, line %lld: '%s' not valid identifier.\n", r.ln(), nm);
+  else
+    msg_print(r.wch(), "Warning, line %lld: Name '%s' does not exist.\n", r.ln(), nm);
 }
 
 // A bound value: a number, or INF / INFINITY with an optional sign.
@@ -992,7 +1013,8 @@ int lp_bound_line(lpreader &r) {
       if (n > 4 && word_is(t + n - 4, 4, "FREE")) {
         std::snprintf(buf, sizeof buf, "%.*s", int(std::min<size_t>(n - 4, 255)), t);
         int32_t j;
-        if (column(buf, &j) && ((st = lp_add_bound(r, j, 'L', -RW_INFBOUND)) || (st = lp_add_bound(r, j, 'U', RW_INFBOUND))))
+        if (column(buf, &j) &&
+            ((st = lp_add_bound(r, j, 'L', -RW_INFBOUND)) || (st = lp_add_bound(r, j, 'U', RW_INFBOUND))))
           return r.status = st, st;
         return 0;
       }
@@ -1001,7 +1023,8 @@ int lp_bound_line(lpreader &r) {
         int32_t j;
         if (!column(t, &j)) return 0;
       }
-      return rw_print_error(r.env, VNTERR_NO_BOUND_SENSE, r.ln()), r.status = -VNTERR_NO_BOUND_SENSE, -VNTERR_NO_BOUND_SENSE;
+      return rw_print_error(r.env, VNTERR_NO_BOUND_SENSE, r.ln()), r.status = -VNTERR_NO_BOUND_SENSE,
+                                                                   -VNTERR_NO_BOUND_SENSE;
     }
     std::snprintf(buf, sizeof buf, "%.*s", int(std::min<size_t>(s, 255)), t);
     int32_t j;
@@ -1009,7 +1032,9 @@ int lp_bound_line(lpreader &r) {
     int sl = 0;
     char sense = lp_sense_at(t + s, &sl);
     const char *rest = t + s + sl;
-    if (!*rest) return rw_print_error(r.env, VNTERR_NO_NUMBER_BOUND, r.ln()), r.status = -VNTERR_NO_NUMBER_BOUND, -VNTERR_NO_NUMBER_BOUND;
+    if (!*rest)
+      return rw_print_error(r.env, VNTERR_NO_NUMBER_BOUND, r.ln()), r.status = -VNTERR_NO_NUMBER_BOUND,
+                                                                    -VNTERR_NO_NUMBER_BOUND;
     double v = 0;
     if (lp_bound_value(r, rest, &v)) return r.status;
     st = lp_add_bound(r, j, sense == 'L' ? 'U' : sense == 'G' ? 'L' : 'B', v);
@@ -1017,7 +1042,9 @@ int lp_bound_line(lpreader &r) {
   }
   if ((r.cc(c) & LPC_DIGIT) || c == '.' || c == '+' || c == '-') {
     size_t s = firstsense(0);
-    if (s == n) return rw_print_error(r.env, VNTERR_BAD_BOUND_SENSE, r.ln()), r.status = -VNTERR_BAD_BOUND_SENSE, -VNTERR_BAD_BOUND_SENSE;
+    if (s == n)
+      return rw_print_error(r.env, VNTERR_BAD_BOUND_SENSE, r.ln()), r.status = -VNTERR_BAD_BOUND_SENSE,
+                                                                    -VNTERR_BAD_BOUND_SENSE;
     std::snprintf(buf, sizeof buf, "%.*s", int(std::min<size_t>(s, 255)), t);
     double v1 = 0;
     if (lp_bound_value(r, buf, &v1)) return r.status;
@@ -1034,13 +1061,16 @@ int lp_bound_line(lpreader &r) {
     char s2c = lp_sense_at(t + s2, &sl2);
     if (s2c != s1) msg_print(r.wch(), "Warning, line %lld: Possible sense conflict.\n", r.ln());
     const char *rest = t + s2 + sl2;
-    if (!*rest) return rw_print_error(r.env, VNTERR_NO_NUMBER_BOUND, r.ln()), r.status = -VNTERR_NO_NUMBER_BOUND, -VNTERR_NO_NUMBER_BOUND;
+    if (!*rest)
+      return rw_print_error(r.env, VNTERR_NO_NUMBER_BOUND, r.ln()), r.status = -VNTERR_NO_NUMBER_BOUND,
+                                                                    -VNTERR_NO_NUMBER_BOUND;
     double v2 = 0;
     if (lp_bound_value(r, rest, &v2)) return r.status;
     st = lp_add_bound(r, j, s2c == 'L' ? 'U' : s2c == 'G' ? 'L' : 'B', v2);
     return st ? (r.status = st) : 0;
   }
-  return rw_print_error(r.env, VNTERR_NO_NUMBER_BOUND, r.ln()), r.status = -VNTERR_NO_NUMBER_BOUND, -VNTERR_NO_NUMBER_BOUND;
+  return rw_print_error(r.env, VNTERR_NO_NUMBER_BOUND, r.ln()), r.status = -VNTERR_NO_NUMBER_BOUND,
+                                                                -VNTERR_NO_NUMBER_BOUND;
 }
 
 int lp_read_bounds(lpreader &r) {
@@ -1130,7 +1160,8 @@ int lp_sos_line_parse(lpreader &r);
 
 int lp_read_sos(lpreader &r) {
   int st = 0;
-  if (!r.sosnames && !(r.sosnames = rw_names_create(100, 1700, 's', 0, &st))) return r.status = st ? st : VNTERR_NO_MEMORY, LPSEC_ERROR;
+  if (!r.sosnames && !(r.sosnames = rw_names_create(100, 1700, 's', 0, &st)))
+    return r.status = st ? st : VNTERR_NO_MEMORY, LPSEC_ERROR;
   for (;;) {
     r.rowlines.clear();
     int code = lp_next_line(r, LPSEC_END, true);
@@ -1194,7 +1225,9 @@ int lp_sos_line_parse(lpreader &r) {
         char wt[256];
         int kw = lp_sos_token(r, &p, wt);
         bool lone = (wt[0] == '+' || wt[0] == '-' || (r.cc(static_cast<unsigned char>(wt[0])) & LPC_SENSE)) && !wt[1];
-        if (kw != SOSTOK_WORD || lone) return rw_print_error(r.env, VNTERR_BAD_NUMBER, r.ln(), kw == SOSTOK_WORD ? wt : ""), r.status = -VNTERR_BAD_NUMBER, LPSEC_ERROR;
+        if (kw != SOSTOK_WORD || lone)
+          return rw_print_error(r.env, VNTERR_BAD_NUMBER, r.ln(), kw == SOSTOK_WORD ? wt : ""),
+                 r.status = -VNTERR_BAD_NUMBER, LPSEC_ERROR;
         double v = 0;
         if (lp_number(r, wt, &v)) return LPSEC_ERROR;
         r.soswt.p[r.soswt.n - 1] = v;
@@ -1238,8 +1271,8 @@ int lp_sos_line_parse(lpreader &r) {
 
 // Default names for the placeholders of s, numbered after the largest
 // default number among `first`, the `prior` names and the set's own.
-int lp_finish_names(lpreader &r, nameset *s, const char *kind, const char *first,
-                    const char *const *prior = nullptr, int64_t nprior = 0) {
+int lp_finish_names(lpreader &r, nameset *s, const char *kind, const char *first, const char *const *prior = nullptr,
+                    int64_t nprior = 0) {
   const char *fl[1] = {first};
   int st = util_names_rename_marked(s, '*', first ? fl : nullptr, prior, nprior, r.env);
   if (!st) st = util_names_warn_repeats(s, kind, nullptr, nullptr, 0, r.env);
@@ -1267,8 +1300,7 @@ lp_prior lp_prior_of_set(const usercutset *s) { return s ? lp_prior_of(s->names)
 // Hands the user cuts, lazy constraints and indicators read to out: the
 // repeated columns of a row added up, default names numbered after the
 // names of the same kind in `prior` (a problem, or null).
-template <class Out>
-int lp_hand_blocks(lpreader &r, int32_t ncols, Out *out, const lpdata *prior) {
+template <class Out> int lp_hand_blocks(lpreader &r, int32_t ncols, Out *out, const lpdata *prior) {
   struct {
     rowblock **from;
     rowblock **to;
@@ -1291,8 +1323,7 @@ int lp_hand_blocks(lpreader &r, int32_t ncols, Out *out, const lpdata *prior) {
 
 // Closes the last SOS set, names the sets (numbered after `prior`'s),
 // gives all-zero weights the weights 1, 2, 3, ... and hands them to out.
-template <class Out>
-int lp_hand_sos(lpreader &r, Out *out, const lpdata *prior) {
+template <class Out> int lp_hand_sos(lpreader &r, Out *out, const lpdata *prior) {
   if (r.sostype.n == 0) return 0;
   int st = r.sosbeg.push(r.sosind.n);
   if (st) return st;
@@ -1395,17 +1426,20 @@ int lp_hand_over(lpreader &r, int objsense, const rw_vec<double> &objc, filemode
     rw_vec<triplet> e;
     for (int64_t k = 0; k < r.qobj.n && !st; k++) {
       triplet t = r.qobj.p[k];
-      if (t.i == t.j) st = e.push(t);
-      else if (!(st = e.push({t.i, t.j, t.v / 2}))) st = e.push({t.j, t.i, t.v / 2});
+      if (t.i == t.j)
+        st = e.push(t);
+      else if (!(st = e.push({t.i, t.j, t.v / 2})))
+        st = e.push({t.j, t.i, t.v / 2});
     }
     if (st) return e.clear(), st;
-    std::stable_sort(e.p, e.p + e.n, [](const triplet &a, const triplet &b) {
-      return a.j != b.j ? a.j < b.j : a.i < b.i;
-    });
+    std::stable_sort(e.p, e.p + e.n,
+                     [](const triplet &a, const triplet &b) { return a.j != b.j ? a.j < b.j : a.i < b.i; });
     int64_t out = 0;
     for (int64_t k = 0; k < e.n; k++) {
-      if (out > 0 && e.p[out - 1].i == e.p[k].i && e.p[out - 1].j == e.p[k].j) e.p[out - 1].v += e.p[k].v;
-      else e.p[out++] = e.p[k];
+      if (out > 0 && e.p[out - 1].i == e.p[k].i && e.p[out - 1].j == e.p[k].j)
+        e.p[out - 1].v += e.p[k].v;
+      else
+        e.p[out++] = e.p[k];
     }
     m->qbeg = static_cast<int64_t *>(mem_calloc(size_t(ncols) + 1, sizeof(int64_t)));
     m->qcnt = static_cast<int32_t *>(mem_calloc(size_t(ncols) + 1, sizeof(int32_t)));
@@ -1558,8 +1592,7 @@ void rw_lp_additions_free(lpadditions *a) {
 
 namespace {
 
-template <class T>
-int lp_copy_out(const T *src, int64_t n, T **out) {
+template <class T> int lp_copy_out(const T *src, int64_t n, T **out) {
   *out = static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T)));
   if (!*out) return VNTERR_NO_MEMORY;
   if (n > 0) std::memcpy(*out, src, size_t(n) * sizeof(T));
@@ -1625,7 +1658,8 @@ int lp_additions_body(lpreader &r, vntlp *lp, lpadditions *a) {
       (st = lp_copy_out(r.bval.p, r.bval.n, &a->bndval)))
     return st;
   a->ntypes = int32_t(r.tcol.n);
-  if ((st = lp_copy_out(r.tcol.p, r.tcol.n, &a->typeind)) || (st = lp_copy_out(r.tletter.p, r.tletter.n, &a->typeletter)))
+  if ((st = lp_copy_out(r.tcol.p, r.tcol.n, &a->typeind)) ||
+      (st = lp_copy_out(r.tletter.p, r.tletter.n, &a->typeletter)))
     return st;
   // SOS sets, numbered after the problem's.
   return lp_hand_sos(r, a, d);
@@ -1666,8 +1700,7 @@ int lp_additions(vntenv *env, vntchannel *prompt, vntlp *lp, const char *filenam
 
 }  // namespace
 
-int rw_lp_read_additions(vntenv *env, vntchannel *prompt, vntlp *lp, const char *filename, FILE *in,
-                         lpadditions *a) {
+int rw_lp_read_additions(vntenv *env, vntchannel *prompt, vntlp *lp, const char *filename, FILE *in, lpadditions *a) {
   int st = lp_additions(env, prompt, lp, filename, in, a);
   if (st) err_report(env, &st);
   return st;

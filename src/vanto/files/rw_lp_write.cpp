@@ -6,17 +6,17 @@
 
 #include "base/env.h"
 #include "base/err.h"
-#include "base/util.h"
+#include "base/io_textenc.h"
+#include "base/io_textstream.h"
 #include "base/mem.h"
 #include "base/msg.h"
-#include "base/util_numfmt.h"
 #include "base/param.h"
+#include "base/util.h"
+#include "base/util_numfmt.h"
 #include "files/rw_lp_write_line.h"
 #include "files/rw_lp_write_sections.h"
 #include "files/rw_model.h"
 #include "files/rw_write.h"
-#include "base/io_textenc.h"
-#include "base/io_textstream.h"
 #include "vanto/vanto_params.h"
 
 namespace {
@@ -178,8 +178,12 @@ int prepare_names(vntenv *env, const rw_wview *v, int mode, bool file, rw_lpname
       int64_t count, slots;
       int own;
     } groups[] = {
-        {&n.col, v->ncols, v->ncolsext, 1}, {&n.row, v->nrows, v->nrows, 2},       {&n.sos, v->nsos, v->nsos, 3},
-        {&n.qc, v->nqc, v->nqc, 4},         {&n.ind, v->ind.count, v->ind.count, 5}, {&n.cuts, v->cuts.count, v->cuts.count, 6},
+        {&n.col, v->ncols, v->ncolsext, 1},
+        {&n.row, v->nrows, v->nrows, 2},
+        {&n.sos, v->nsos, v->nsos, 3},
+        {&n.qc, v->nqc, v->nqc, 4},
+        {&n.ind, v->ind.count, v->ind.count, 5},
+        {&n.cuts, v->cuts.count, v->cuts.count, 6},
         {&n.lazy, v->lazy.count, v->lazy.count, 7},
     };
     for (auto &g : groups) {
@@ -212,7 +216,7 @@ int prepare_names(vntenv *env, const rw_wview *v, int mode, bool file, rw_lpname
     int64_t count;
     char letter;
     int own;
-  } defs[] = {{&n.row, v->nrows, 'c', 2},      {&n.sos, v->nsos, 's', 3},         {&n.qc, v->nqc, 'q', 4},
+  } defs[] = {{&n.row, v->nrows, 'c', 2},     {&n.sos, v->nsos, 's', 3},        {&n.qc, v->nqc, 'q', 4},
               {&n.ind, v->ind.count, 'i', 5}, {&n.cuts, v->cuts.count, 'u', 6}, {&n.lazy, v->lazy.count, 'l', 7}};
   for (auto &d : defs) {
     if (*d.names || d.count <= 0) continue;
@@ -352,8 +356,8 @@ void put_label(lplinebuf *b, int64_t width, const char *name) {
 
 // One constraint: label, terms, sense and right-hand side, flushed even when
 // a number fails.  The row name serves for range columns among the terms.
-int put_constraint(lplinebuf *b, int64_t width, const char *name, const int32_t *ind, const double *val,
-                   int64_t count, char *const *cols, char sense, double rhs) {
+int put_constraint(lplinebuf *b, int64_t width, const char *name, const int32_t *ind, const double *val, int64_t count,
+                   char *const *cols, char sense, double rhs) {
   put_label(b, width, name);
   int st = rw_lpline_put_terms(b, ind, val, count, cols, name);
   if (!st) st = rw_lpline_put_sense_rhs(b, sense, rhs);
@@ -454,8 +458,7 @@ int rw_lpsec_objective(vntenv *env, const rw_wview *v, const rw_lpnames &n, cons
   return st;
 }
 
-int rw_lpsec_rows(const rw_wview *v, const rw_lpnames &n, const rw_lpsink &s, rw_lpsel sel, int comment,
-                  int sumrow) {
+int rw_lpsec_rows(const rw_wview *v, const rw_lpnames &n, const rw_lpsink &s, rw_lpsel sel, int comment, int sumrow) {
   rowcopy_w r;
   if (build_rowcopy(v, r)) return VNTERR_NO_MEMORY;
   int64_t width = max_width(n.row, sel);

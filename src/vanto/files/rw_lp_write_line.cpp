@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/io_textstream.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/util_numfmt.h"
-#include "base/io_textstream.h"
 
 namespace {
 
@@ -153,8 +153,8 @@ int64_t rw_format_term(char *dest, const char *name, int *first, int *status, do
   return n;
 }
 
-int rw_lpline_put_terms(lplinebuf *b, const int32_t *ind, const double *val, int64_t count,
-                        const char *const *colnames, const char *rowname) {
+int rw_lpline_put_terms(lplinebuf *b, const int32_t *ind, const double *val, int64_t count, const char *const *colnames,
+                        const char *rowname) {
   int first = 1;
   for (int64_t k = 0; k < count; ++k) {
     const char *name = colnames ? colnames[ind[k]] : nullptr;

@@ -40,8 +40,8 @@ void rw_lpline_set_comment(lplinebuf *b, int flag);
 // Appends count terms; a null name entry is the range column of the row
 // (written "Rg" and the row name).  0, or 1650 after the term whose number
 // is not finite.
-int rw_lpline_put_terms(lplinebuf *b, const int32_t *ind, const double *val, int64_t count,
-                        const char *const *colnames, const char *rowname);
+int rw_lpline_put_terms(lplinebuf *b, const int32_t *ind, const double *val, int64_t count, const char *const *colnames,
+                        const char *rowname);
 int rw_lpline_put_sense_rhs(lplinebuf *b, char sense, double rhs);
 
 // Label " name:" filled with blanks to width; returns its length.

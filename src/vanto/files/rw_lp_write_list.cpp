@@ -8,15 +8,15 @@
 
 #include "base/env.h"
 #include "base/err.h"
-#include "problem/prob_lp.h"
 #include "base/mem.h"
 #include "base/msg.h"
-#include "problem/prob_predicates.h"
-#include "problem/prob_cache.h"
+#include "base/util.h"
 #include "files/rw_lp_write_sections.h"
 #include "files/rw_stores.h"
 #include "files/rw_write.h"
-#include "base/util.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ struct listing {
 struct marks {
   int *flags = nullptr;
   ~marks() { mem_free(&flags); }
-  int select(vntenv *env, vntlp *lp, char *const *names, int64_t count, char kind, const char *pattern,
-             rw_lpsel *sel, bool *found) {
+  int select(vntenv *env, vntlp *lp, char *const *names, int64_t count, char kind, const char *pattern, rw_lpsel *sel,
+             bool *found) {
     *found = true;
     if (!pattern) return 0;
     int64_t f = -1, l = -1;
@@ -78,8 +78,8 @@ namespace {
 // set), the range check, the pattern marks and the message for no match,
 // then the section writer on the marked items.
 template <class Write>
-int list_named(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64_t last, const char *pattern,
-               int64_t count, char *const *names, char kind, const char *plural, bool empty, Write write) {
+int list_named(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64_t last, const char *pattern, int64_t count,
+               char *const *names, char kind, const char *plural, bool empty, Write write) {
   if (count == 0 && empty) {
     msg_print(ch, "There are no %s.\n", plural);
     return 0;
@@ -108,8 +108,7 @@ int rw_lp_write_rows(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int6
                     [&](const rw_lpsink &s, rw_lpsel sel) { return rw_lpsec_rows(&L.v, L.n, s, sel, comment, 0); });
 }
 
-int rw_lp_write_qconstrs(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64_t last,
-                         const char *pattern) {
+int rw_lp_write_qconstrs(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64_t last, const char *pattern) {
   listing L;
   if (int st = L.open(env, lp)) return report(env, st);
   return list_named(env, lp, ch, first, last, pattern, L.v.nqc, L.n.qc, 'q', "quadratic constraints", true,

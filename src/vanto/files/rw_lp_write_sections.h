@@ -70,8 +70,7 @@ const char *rw_lp_colname(const rw_wview *v, const rw_lpnames &n, int32_t j, cha
 
 int rw_lpsec_objective(vntenv *env, const rw_wview *v, const rw_lpnames &n, const rw_lpsink &s);
 // sumrow: the last row is written as a comment after its heading.
-int rw_lpsec_rows(const rw_wview *v, const rw_lpnames &n, const rw_lpsink &s, rw_lpsel sel, int comment,
-                  int sumrow);
+int rw_lpsec_rows(const rw_wview *v, const rw_lpnames &n, const rw_lpsink &s, rw_lpsel sel, int comment, int sumrow);
 int rw_lpsec_qconstrs(const rw_wview *v, const rw_lpnames &n, const rw_lpsink &s, rw_lpsel sel);
 int rw_lpsec_indicators(const rw_wview *v, const rw_lpnames &n, const rw_lpsink &s, int64_t last);
 int rw_lpsec_cuts(const rw_wrows &r, char *const *names, char *const *cols, const rw_lpsink &s);

@@ -14,14 +14,14 @@
 #include <string_view>
 
 #include "base/env.h"
+#include "base/io_textstream.h"
 #include "base/msg.h"
-#include "base/util_nameset.h"
 #include "base/param.h"
+#include "base/util.h"
+#include "base/util_nameset.h"
 #include "files/rw_model.h"
 #include "files/rw_read.h"
 #include "files/rw_toolkit.h"
-#include "base/io_textstream.h"
-#include "base/util.h"
 
 namespace {
 
@@ -250,7 +250,8 @@ int mps_read_rows(mpsreader &r, bool cuts) {
 int mps_choose_objective(mpsreader &r) {
   if (r.objname[0]) {
     int32_t i = r.findrow(r.objname);
-    if (i >= 0 && r.rsense.p[i] == 'N') r.objrow = i;
+    if (i >= 0 && r.rsense.p[i] == 'N')
+      r.objrow = i;
     else {
       msg_print(r.wch(), "Warning:  Specified objective '%.255s' not found.\n", r.objname);
       r.objname[0] = '\0';
@@ -289,9 +290,12 @@ int mps_choose_objective(mpsreader &r) {
   }
   if (r.msgs) {
     msg_print(r.env->resch, "Selected objective  name:  %.255s", r.objname);
-    if (freerows == 0) msg_print(r.env->resch, "\n");
-    else if (freerows == 1) msg_print(r.env->resch, "  [1 free row deleted]\n");
-    else msg_print(r.env->resch, "  [%lld free rows deleted]\n", static_cast<long long>(freerows));
+    if (freerows == 0)
+      msg_print(r.env->resch, "\n");
+    else if (freerows == 1)
+      msg_print(r.env->resch, "  [1 free row deleted]\n");
+    else
+      msg_print(r.env->resch, "  [%lld free rows deleted]\n", static_cast<long long>(freerows));
   }
   if (r.nrows - 1 - freerows > 2100000000) return VNTERR_TOO_MANY_ROWS;
   return 0;
@@ -339,7 +343,8 @@ int mps_read_columns(mpsreader &r) {
         if (r.insos) return rw_print_error(r.env, VNTERR_EXTRA_SOSORG, r.ln());
         char t = '1';
         if (sostype[0]) {
-          if (sostype[1] != '1' && sostype[1] != '2') return rw_print_error(r.env, VNTERR_BAD_SOS_TYPE, r.ln(), 'S', sostype[1]);
+          if (sostype[1] != '1' && sostype[1] != '2')
+            return rw_print_error(r.env, VNTERR_BAD_SOS_TYPE, r.ln(), 'S', sostype[1]);
           t = sostype[1];
         }
         if ((st = mps_new_sos(r, r.f3, t))) return st;
@@ -451,7 +456,8 @@ int mps_read_rhs(mpsreader &r) {
                                    if (i == r.objrow) {
                                      // The system keeps no objective constant: the value is dropped.
                                      if (objwarn++ < 20)
-                                       msg_print(r.wch(), "Warning, line %lld:  OBJ coefficient in %s section ignored.\n",
+                                       msg_print(r.wch(),
+                                                 "Warning, line %lld:  OBJ coefficient in %s section ignored.\n",
                                                  r.ln(), "RHS");
                                    } else if (set == 0) {
                                      r.rhs.p[i] = v;
@@ -543,19 +549,18 @@ int mps_read_bounds(mpsreader &r) {
       }
     }
     if (nfree > 20) msg_print(w, "%lld Column-free warnings not printed.\n", static_cast<long long>(nfree - 20));
-    if (nminus > 20)
-      msg_print(w, "%lld Minus-infinity warnings not printed.\n", static_cast<long long>(nminus - 20));
+    if (nminus > 20) msg_print(w, "%lld Minus-infinity warnings not printed.\n", static_cast<long long>(nminus - 20));
     if (nfixed > 20) msg_print(w, "%lld Column-fixed warnings not printed.\n", static_cast<long long>(nfixed - 20));
     for (int32_t j = 0; j < r.ncols; j++) {
       if (r.ctype.p[j] == 'S' && !(flag.p[j] & 1) && std::fabs(up.p[j]) > 1e-10) {
         lo.p[j] = 1.0;
         if (++nsc <= 20)
-          msg_print(w, "Warning:  Lower bound of 1.0 assumed for semi-continuous column \n          '%s' in bound '%s'\n",
+          msg_print(w,
+                    "Warning:  Lower bound of 1.0 assumed for semi-continuous column \n          '%s' in bound '%s'\n",
                     util_names_get(r.colnames, j), sname);
       }
     }
-    if (nsc > 20)
-      msg_print(w, "%lld semi-continuous bound warnings not printed.\n", static_cast<long long>(nsc - 20));
+    if (nsc > 20) msg_print(w, "%lld semi-continuous bound warnings not printed.\n", static_cast<long long>(nsc - 20));
     if (set != 0) return;
     std::memcpy(r.lb.p, lo.p, size_t(r.ncols) * sizeof(double));
     std::memcpy(r.ub.p, up.p, size_t(r.ncols) * sizeof(double));
@@ -571,8 +576,10 @@ int mps_read_bounds(mpsreader &r) {
       if (flag.p[j] & 2) {
         nonint(r.ub.p[j]);
         if (t != 'N') {
-          if (std::fabs(r.ub.p[j] - 1.0) > 1e-10) t = 'I';
-          else if (r.lb.p[j] == 0.0) t = 'B';
+          if (std::fabs(r.ub.p[j] - 1.0) > 1e-10)
+            t = 'I';
+          else if (r.lb.p[j] == 0.0)
+            t = 'B';
         }
       }
       if (flag.p[j] & 1) {
@@ -677,8 +684,7 @@ int mps_read_bounds(mpsreader &r) {
     finish_set(cur);
   }
   if (r.readst) return r.readst;
-  if (set > 0)
-    msg_print(r.wch(), "Warning:  More than one bound set specified. Only the first set is used.\n");
+  if (set > 0) msg_print(r.wch(), "Warning:  More than one bound set specified. Only the first set is used.\n");
   if (r.at("RANGES")) return rw_print_error(r.env, VNTERR_RANGE_SECTION_ORDER, r.ln());
   return 0;
 }
@@ -788,8 +794,7 @@ int mps_read_quadratic(mpsreader &r) {
     r.number(p, num, &cut);
     int32_t i = util_names_find(r.colnames, c1), j = util_names_find(r.colnames, c2);
     if (i < 0 || j < 0) {
-      if (warn++ < 20)
-        msg_print(r.wch(), "Warning, line %lld:  '%s' is not a variable.\n", r.ln(), i < 0 ? c1 : c2);
+      if (warn++ < 20) msg_print(r.wch(), "Warning, line %lld:  '%s' is not a variable.\n", r.ln(), i < 0 ? c1 : c2);
       continue;
     }
     double v = 0;
@@ -798,13 +803,11 @@ int mps_read_quadratic(mpsreader &r) {
     if (isobj && i != j && (st = t.push({j, i, v}))) return st;
     if (t.n > 2100000000) return VNTERR_TOO_MANY_COEFFS;
   }
-  if (warn > 20)
-    msg_print(r.wch(), "%lld quadratic matrix warnings not printed.\n", static_cast<long long>(warn - 20));
+  if (warn > 20) msg_print(r.wch(), "%lld quadratic matrix warnings not printed.\n", static_cast<long long>(warn - 20));
   if (r.readst) return r.readst;
   // Sort by (column, row); the same pair twice is an error.
-  std::stable_sort(t.p, t.p + t.n, [](const qtriplet &a, const qtriplet &b) {
-    return a.j != b.j ? a.j < b.j : a.i < b.i;
-  });
+  std::stable_sort(t.p, t.p + t.n,
+                   [](const qtriplet &a, const qtriplet &b) { return a.j != b.j ? a.j < b.j : a.i < b.i; });
   env_charge(r.env, uint64_t(t.n + 1));
   const char *what = qc ? qname : "objective";
   for (int64_t k = 1; k < t.n; k++) {
@@ -817,9 +820,8 @@ int mps_read_quadratic(mpsreader &r) {
     // given in two sections is a duplicate like one given twice in a section.
     for (int64_t k = 0; k < r.qobj.n; k++)
       if ((st = t.push(r.qobj.p[k]))) return st;
-    std::stable_sort(t.p, t.p + t.n, [](const qtriplet &a, const qtriplet &b) {
-      return a.j != b.j ? a.j < b.j : a.i < b.i;
-    });
+    std::stable_sort(t.p, t.p + t.n,
+                     [](const qtriplet &a, const qtriplet &b) { return a.j != b.j ? a.j < b.j : a.i < b.i; });
     for (int64_t k = 1; k < t.n; k++) {
       if (t.p[k].i == t.p[k - 1].i && t.p[k].j == t.p[k - 1].j)
         return rw_print_error(r.env, VNTERR_Q_DUP_ENTRY, what, util_names_get(r.colnames, t.p[k].j),
@@ -881,7 +883,10 @@ int mps_read_indicators(mpsreader &r) {
       std::memcpy(num, col, sizeof num);
       col[0] = '\0';
     }
-    int kind = std::strcmp(type, "IF") == 0 ? 1 : std::strcmp(type, "OI") == 0 ? 2 : std::strcmp(type, "FF") == 0 ? 3 : 0;
+    int kind = std::strcmp(type, "IF") == 0   ? 1
+               : std::strcmp(type, "OI") == 0 ? 2
+               : std::strcmp(type, "FF") == 0 ? 3
+                                              : 0;
     if (!kind) return rw_print_error(r.env, VNTERR_BAD_INDCONSTR, r.ln());
     double v = 0;
     if ((st = r.conv(num, cut, &v, false))) return st;
@@ -890,9 +895,11 @@ int mps_read_indicators(mpsreader &r) {
     if (r.qcs && util_names_find(r.qcs->names, row) >= 0) return rw_print_error(r.env, VNTERR_QUAD_IN_ROW, r.ln());
     int32_t i = r.findrow(row);
     if (i == r.objrow && i >= 0) return rw_print_error(r.env, VNTERR_BAD_INDCONSTR, r.ln());
-    if (i < 0) return std::strcmp(row, r.objname) == 0 ? rw_print_error(r.env, VNTERR_BAD_INDCONSTR, r.ln())
-                                                     : rw_report_line_error(r.env, VNTERR_ROW_UNKNOWN, row, r.lineno);
-    if (r.rsense.p[i] == 'R' || r.rsense.p[i] == 'N' || i >= r.nord) return rw_print_error(r.env, VNTERR_BAD_INDCONSTR, r.ln());
+    if (i < 0)
+      return std::strcmp(row, r.objname) == 0 ? rw_print_error(r.env, VNTERR_BAD_INDCONSTR, r.ln())
+                                              : rw_report_line_error(r.env, VNTERR_ROW_UNKNOWN, row, r.lineno);
+    if (r.rsense.p[i] == 'R' || r.rsense.p[i] == 'N' || i >= r.nord)
+      return rw_print_error(r.env, VNTERR_BAD_INDCONSTR, r.ln());
     if (r.indkind.p[i] != 0) return rw_print_error(r.env, VNTERR_ROW_REPEATS, row);
     int32_t j = -1;
     if (col[0]) {
@@ -1088,7 +1095,8 @@ int mps_read_body(mpsreader &r) {
       r.ind.p[k] = tmp.p[k - b].i;
       r.val.p[k] = tmp.p[k - b].v;
       if (k > b && r.ind.p[k] == r.ind.p[k - 1]) {
-        rw_print_error(r.env, VNTERR_COL_ROW_REPEATS, util_names_get(r.colnames, j), util_names_get(r.rownames, r.ind.p[k]));
+        rw_print_error(r.env, VNTERR_COL_ROW_REPEATS, util_names_get(r.colnames, j),
+                       util_names_get(r.rownames, r.ind.p[k]));
         rep = true;
       }
     }
@@ -1126,13 +1134,14 @@ int rw_read_mps_file(vntenv *env, const char *filename, filemodel *m) {
     if ((st = sel.resize(r.nrows, 0))) break;
     bool any = false;
     for (int32_t i = 0; i < r.nrows; i++) {
-      bool s = part == 0 ? (i >= r.ucb && i < r.uce)
+      bool s = part == 0   ? (i >= r.ucb && i < r.uce)
                : part == 1 ? (i >= r.lzb && i < r.lze)
                            : (r.nind > 0 && r.indcol.p[i] >= -1);
       sel.p[i] = s && r.rowmap.p[i] >= 0;
       any = any || sel.p[i];
     }
-    if (any) st = mps_extract_rows(r, sel.p, part == 2, part == 0 ? &m->usercuts : part == 1 ? &m->lazycons : &m->indicators);
+    if (any)
+      st = mps_extract_rows(r, sel.p, part == 2, part == 0 ? &m->usercuts : part == 1 ? &m->lazycons : &m->indicators);
     sel.clear();
   }
   if (!st && !r.rhsname[0]) {

@@ -5,18 +5,18 @@
 #include <cstring>
 
 #include "base/env.h"
+#include "base/io_textstream.h"
 #include "base/mem.h"
 #include "base/msg.h"
-#include "base/util_numfmt.h"
 #include "base/param.h"
+#include "base/util_numfmt.h"
 #include "files/rw_lp_write_line.h"
-#include "files/rw_model.h"
 #include "files/rw_lp_write_sections.h"
+#include "files/rw_model.h"
 #include "files/rw_mps_write.h"
 #include "files/rw_toolkit.h"
 #include "files/rw_write.h"
 #include "mippre/mippre_indtable.h"
-#include "base/io_textstream.h"
 #include "vanto/vanto_params.h"
 
 namespace {
@@ -234,8 +234,7 @@ int rw_mps_write_view(vntenv *env, const rw_wview *v, const char *filename, int 
     }
     if (v->lazy.count > 0) {
       io_printf(ts, "%s\n", "LAZYCONS");
-      for (int32_t k = 0; k < v->lazy.count; ++k)
-        io_printf(ts, " %c  %.255s\n", v->lazy.sense[k], o.pad(0, lazyn[k]));
+      for (int32_t k = 0; k < v->lazy.count; ++k) io_printf(ts, " %c  %.255s\n", v->lazy.sense[k], o.pad(0, lazyn[k]));
     }
     // COLUMNS
     io_write_text("COLUMNS\n", ts);

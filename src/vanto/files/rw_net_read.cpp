@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -69,17 +69,35 @@ void skip_blanks(const char *&p) {
 // ---- the NET lexer ------------------------------------------------------------------
 
 enum tok_kind {
-  T_END, T_BAD, T_NAME, T_NUMBER, T_COLON, T_ARROW, T_LE, T_GE, T_EQ,
-  T_MAX, T_MIN, T_NETWORK, T_SUPPLY, T_DEMAND, T_ARCS, T_OBJECTIVE, T_BOUNDS, T_FREE, T_ENDNETWORK,
+  T_END,
+  T_BAD,
+  T_NAME,
+  T_NUMBER,
+  T_COLON,
+  T_ARROW,
+  T_LE,
+  T_GE,
+  T_EQ,
+  T_MAX,
+  T_MIN,
+  T_NETWORK,
+  T_SUPPLY,
+  T_DEMAND,
+  T_ARCS,
+  T_OBJECTIVE,
+  T_BOUNDS,
+  T_FREE,
+  T_ENDNETWORK,
 };
 
 constexpr struct {
   const char *word;
   tok_kind kind;
 } k_keywords[] = {
-    {"MAX", T_MAX},         {"MAXIMIZE", T_MAX},   {"MIN", T_MIN},       {"MINIMIZE", T_MIN},
-    {"NETWORK", T_NETWORK}, {"SUPPLY", T_SUPPLY},  {"DEMAND", T_DEMAND}, {"ARCS", T_ARCS},
-    {"OBJECTIVE", T_OBJECTIVE}, {"BOUNDS", T_BOUNDS}, {"FREE", T_FREE}, {"ENDNETWORK", T_ENDNETWORK},
+    {"MAX", T_MAX},       {"MAXIMIZE", T_MAX},    {"MIN", T_MIN},
+    {"MINIMIZE", T_MIN},  {"NETWORK", T_NETWORK}, {"SUPPLY", T_SUPPLY},
+    {"DEMAND", T_DEMAND}, {"ARCS", T_ARCS},       {"OBJECTIVE", T_OBJECTIVE},
+    {"BOUNDS", T_BOUNDS}, {"FREE", T_FREE},       {"ENDNETWORK", T_ENDNETWORK},
 };
 
 bool same_word(const std::string &w, const char *kw) {
@@ -400,9 +418,12 @@ struct netreader {
         lx.take();
         token v = lx.take();
         if (v.kind != T_NUMBER) return bad();
-        if (op == T_LE) ub = v.value;
-        else if (op == T_EQ) lb = ub = v.value;
-        else lb = v.value;
+        if (op == T_LE)
+          ub = v.value;
+        else if (op == T_EQ)
+          lb = ub = v.value;
+        else
+          lb = v.value;
       } else if (op == T_FREE) {
         lx.take();
         lb = -NET_INF;
@@ -601,7 +622,8 @@ int read_dimacs(vntenv *env, vntnet *net, netlines *in) {
     if (!net->nodeid) st = VNTERR_NO_MEMORY;
   }
   if (st) {
-    if (st == VNTERR_NO_MEMORY) msg_print(env->errch, "Not enough memory for the %lld nodes the file uses (of %lld declared).\n", (long long)held,
+    if (st == VNTERR_NO_MEMORY)
+      msg_print(env->errch, "Not enough memory for the %lld nodes the file uses (of %lld declared).\n", (long long)held,
                 (long long)nnodes);
     return st;
   }

@@ -173,8 +173,7 @@ int write_dimacs_body(vntnet *net, textstream *ts) {
   for (int32_t j = 0; j < net->narcs; ++j) {
     const netarc &a = net->arcs[j];
     io_printf(ts, "a %lld %lld %.17g %.17g %.17g\n", (long long)net_node_number(net, a.tail) + 1,
-              (long long)net_node_number(net, a.head) + 1, a.lb, a.ub,
-              a.cost * net->objsen);
+              (long long)net_node_number(net, a.head) + 1, a.lb, a.ub, a.cost * net->objsen);
   }
   return io_error(ts);
 }
@@ -286,8 +285,7 @@ int read_basis(vntenv *env, vntnet *net, const char *filename) {
 
 }  // namespace
 
-extern "C" int VNTNETwriteprob(VNTCENVptr cenv, VNTCNETptr cnet, const char *filename_str,
-                               const char *filetype_str) {
+extern "C" int VNTNETwriteprob(VNTCENVptr cenv, VNTCNETptr cnet, const char *filename_str, const char *filetype_str) {
   vntenv *env = const_cast<vntenv *>(cenv);
   vntnet *net = const_cast<vntnet *>(cnet);
   api_frame f(env);

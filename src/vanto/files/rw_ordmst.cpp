@@ -65,8 +65,8 @@ int read_text_file(vntenv *env, const char *filename, int32_t n, const char *con
   if (!colnames) return VNTERR_NO_NAMES;
   if (n < 0) return VNTERR_BAD_ARGUMENT;
   textstream *ts = nullptr;
-  int st = io_open(env, filename, nullptr, "rb", order ? ".ord" : ".mst",
-                   param_get_strval(env, VNT_PARAM_FILEENCODING), 0, 1, &ts);
+  int st = io_open(env, filename, nullptr, "rb", order ? ".ord" : ".mst", param_get_strval(env, VNT_PARAM_FILEENCODING),
+                   0, 1, &ts);
   if (st) return st;
   std::vector<char> buf(static_cast<size_t>(RW_LINE_BUF));
   uint8_t cls[128];
@@ -80,7 +80,8 @@ int read_text_file(vntenv *env, const char *filename, int32_t n, const char *con
     if (warnings++ < kWarnCap) msg_print(env->warnch, fmt, args...);
   };
   bool have = rw_read_data_line(env, ts, buf.data(), cls, &line, &st) != 0;
-  if (!st && (!have || !starts_with_nocase(buf.data(), "NAME"))) st = rw_print_error(env, VNTERR_NO_NAME_SECTION, (long long)line);
+  if (!st && (!have || !starts_with_nocase(buf.data(), "NAME")))
+    st = rw_print_error(env, VNTERR_NO_NAME_SECTION, (long long)line);
   while (!st && rw_read_data_line(env, ts, buf.data(), cls, &line, &st)) {
     const char *t = buf.data();
     if (!rw_is_white(static_cast<unsigned char>(t[0]))) {
@@ -102,8 +103,10 @@ int read_text_file(vntenv *env, const char *filename, int32_t n, const char *con
         !rw_is_white(static_cast<unsigned char>(t[2]))) {
       const char a = char(std::toupper(static_cast<unsigned char>(t[1])));
       const char b = char(std::toupper(static_cast<unsigned char>(t[2])));
-      if (a == 'U' && b == 'P') dir = 1;
-      else if (a == 'D' && b == 'N') dir = -1;
+      if (a == 'U' && b == 'P')
+        dir = 1;
+      else if (a == 'D' && b == 'N')
+        dir = -1;
       else {
         st = rw_print_error(env, VNTERR_BAD_DIRECTION, (long long)line, a, b);
         break;
@@ -143,8 +146,10 @@ int read_text_file(vntenv *env, const char *filename, int32_t n, const char *con
     if (warnings > kWarnCap) msg_print(env->warnch, "%lld warnings not printed.\n", (long long)(warnings - kWarnCap));
     // The file ends before ENDATA: its tail is lost. Another section line
     // ends the entries with a warning.
-    if (!section_line) st = rw_report_truncated(env, ts, line, "ENDATA");
-    else if (!ended) msg_print(env->warnch, "Warning: 'ENDATA' missing.\n");
+    if (!section_line)
+      st = rw_report_truncated(env, ts, line, "ENDATA");
+    else if (!ended)
+      msg_print(env->warnch, "Warning: 'ENDATA' missing.\n");
   }
   return io_close(env, env->warnch, &ts, st);
 }
@@ -188,8 +193,7 @@ int write_order(vntenv *env, vntlp *lp, const char *filename) {
   for (int32_t k = 0; k < cnt; ++k) {
     const int32_t dv = dir ? dir[k] : 0;
     const char *ds = dv == 1 ? "UP" : dv == -1 ? "DN" : dv == 0 ? "  " : "??";
-    io_printf(ts, " %s %.255s %12lld\n", ds, rw_pad_name(pad, nm.cols[ind[k]], width),
-              (long long)(pri ? pri[k] : 0));
+    io_printf(ts, " %s %.255s %12lld\n", ds, rw_pad_name(pad, nm.cols[ind[k]], width), (long long)(pri ? pri[k] : 0));
   }
   io_write_text("ENDATA\n", ts);
   env_charge(env, uint64_t(cnt) + 1);
@@ -218,8 +222,10 @@ int write_mst_text(vntenv *env, vntlp *lp, const char *filename) {
   for (int32_t k = 0; k < cnt; ++k) {
     const double v = val[size_t(k)];
     io_printf(ts, "    %.255s ", rw_pad_name(pad, nm.cols[ind[size_t(k)]], width));
-    if (std::fabs(v) < 1e-13) io_write_number(ts, "20.10g", 0.0);
-    else if (std::fabs(v) < 1e19) io_write_number(ts, "20.10g", v);
+    if (std::fabs(v) < 1e-13)
+      io_write_number(ts, "20.10g", 0.0);
+    else if (std::fabs(v) < 1e19)
+      io_write_number(ts, "20.10g", v);
     io_write_text("\n", ts);
   }
   io_write_text("ENDATA\n", ts);

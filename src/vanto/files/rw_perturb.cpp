@@ -5,16 +5,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
-#include "problem/prob_lp.h"
+#include "base/env_apiframe.h"
 #include "base/mem.h"
 #include "base/param.h"
-#include "problem/prob_predicates.h"
-#include "problem/prob_cache.h"
-#include "problem/prob_query.h"
-#include "problem/prob_check.h"
 #include "base/util.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_check.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 #include "vanto/vanto_params.h"
 
 namespace {

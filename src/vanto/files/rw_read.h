@@ -103,5 +103,4 @@ void rw_lp_additions_free(lpadditions *a);
 // for a problem with column names.  A null or empty file name reads `in`
 // (standard input when null) interactively.  0 or an error code, reported
 // on the error channel; on failure `a` is empty.
-int rw_lp_read_additions(vntenv *env, vntchannel *prompt, vntlp *lp, const char *filename, FILE *in,
-                         lpadditions *a);
+int rw_lp_read_additions(vntenv *env, vntchannel *prompt, vntlp *lp, const char *filename, FILE *in, lpadditions *a);

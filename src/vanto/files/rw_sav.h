@@ -42,5 +42,4 @@ int rw_sav_read_old_qc(FILE *f, int big, int32_t ncols, qconstrstore **out, detc
 // Installs a start basis read from a SAV file with VNTcopybase and prints
 // whether it was loaded; lists of other lengths than the problem's are not
 // loaded. Never fails the read.
-void rw_sav_install_basis(vntenv *env, vntlp *lp, int32_t nc, const int32_t *cstat, int32_t nr,
-                          const int32_t *rstat);
+void rw_sav_install_basis(vntenv *env, vntlp *lp, int32_t nc, const int32_t *cstat, int32_t nr, const int32_t *rstat);

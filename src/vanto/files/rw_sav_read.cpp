@@ -5,21 +5,21 @@
 #include <cstring>
 
 #include "base/env.h"
-#include "problem/prob_lp.h"
+#include "base/io_textstream.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util_nameset.h"
+#include "files/rw_model.h"
+#include "files/rw_sav.h"
+#include "files/rw_stores.h"
 #include "problem/prob.h"
 #include "problem/prob_add.h"
 #include "problem/prob_check.h"
 #include "problem/prob_copy.h"
-#include "files/rw_model.h"
-#include "files/rw_sav.h"
-#include "files/rw_stores.h"
+#include "problem/prob_lp.h"
 #include "sav/sav_codec.h"
 #include "sav/sav_cuts.h"
-#include "base/io_textstream.h"
-#include "base/util_nameset.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
@@ -200,8 +200,7 @@ int rw_sav_read_indicator_section(savcodec *c, vntlp *lp) {
   return st;
 }
 
-void rw_sav_install_basis(vntenv *env, vntlp *lp, int32_t nc, const int32_t *cstat, int32_t nr,
-                          const int32_t *rstat) {
+void rw_sav_install_basis(vntenv *env, vntlp *lp, int32_t nc, const int32_t *cstat, int32_t nr, const int32_t *rstat) {
   const lpdata *d = lp->lpdata;
   int bst = nc == d->ncols && nr == d->nrows ? VNTcopybase(env, lp, cstat, rstat) : 1;
   if (bst) {

@@ -7,10 +7,10 @@
 // Every count is checked against the arrays it sizes and, for a plain file,
 // against the bytes left in it before anything is allocated or indexed by
 // it. Names are converted from the file encoding to NFC UTF-8.
+#include <sys/stat.h>
 #include <unicode/ucnv.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
-#include <sys/stat.h>
 
 #include <bit>
 #include <cstdio>
@@ -30,13 +30,14 @@
 
 namespace {
 
-constexpr int kShort = VNTERR_SAV_FILE_DATA, kNotSav = VNTERR_NOT_SAV_FILE, kFormat = VNTERR_FILE_FORMAT, kMemory = VNTERR_NO_MEMORY, kEncoding = VNTERR_ENCODING_CONVERSION;
+constexpr int kShort = VNTERR_SAV_FILE_DATA, kNotSav = VNTERR_NOT_SAV_FILE, kFormat = VNTERR_FILE_FORMAT,
+              kMemory = VNTERR_NO_MEMORY, kEncoding = VNTERR_ENCODING_CONVERSION;
 constexpr int kParamFileEncoding = 1129;
 
 struct savfile {
   FILE *f = nullptr;
-  int big = 0;         // values stored most significant byte first
-  int64_t left = -1;   // bytes left in a plain file; -1 when unknown
+  int big = 0;        // values stored most significant byte first
+  int64_t left = -1;  // bytes left in a plain file; -1 when unknown
   UConverter *conv = nullptr;
 };
 
@@ -65,9 +66,7 @@ template <class T> int value(savfile &s, T *v) {
 
 // A count of items of w bytes each that cannot be in the file, or is
 // negative, is refused.
-bool plausible(const savfile &s, int64_t count, int w) {
-  return count >= 0 && (s.left < 0 || count <= s.left / w);
-}
+bool plausible(const savfile &s, int64_t count, int w) { return count >= 0 && (s.left < 0 || count <= s.left / w); }
 
 // A new array of count items (at least one byte) filled from the file.
 template <class T> int array(savfile &s, int64_t count, T **out) {
@@ -216,7 +215,6 @@ int row_block(savfile &s, int32_t ncols, rowblock **out) {
   mem_free(&ind);
   return st;
 }
-
 
 // A name-set block: present flag, settings, count, store size, offsets and
 // the store; *out null when absent.
@@ -461,8 +459,8 @@ int rw_sav_read_old(vntenv *env, const char *filename, filemodel *m) {
         if (!st) st = text(s, t);
     }
     if (!st) {
-      int32_t *ints[] = {&h.A, &h.B, &h.C, &h.D, &h.E, &h.ncols, &h.nrows, &h.nfreenames, &h.sense,
-                         &h.colcap, &h.rowcap, &h.nzcap, &h.freecap, &h.freenz};
+      int32_t *ints[] = {&h.A,          &h.B,     &h.C,      &h.D,      &h.E,     &h.ncols,   &h.nrows,
+                         &h.nfreenames, &h.sense, &h.colcap, &h.rowcap, &h.nzcap, &h.freecap, &h.freenz};
       for (int32_t *v : ints)
         if (!st) st = value(s, v);
       for (uint32_t *v : {&h.colstore, &h.rowstore, &h.freestore})
@@ -504,8 +502,10 @@ int rw_sav_read_old(vntenv *env, const char *filename, filemodel *m) {
     // The columns loaded lie inside the entry arrays.
     int64_t end = 0;
     for (int32_t j = 0; j < n && !st; ++j) {
-      if (beg[j] < 0 || m->matcnt[j] < 0 || beg[j] > h.nzcap || m->matcnt[j] > h.nzcap - beg[j]) st = kShort;
-      else end = std::max(end, beg[j] + m->matcnt[j]);
+      if (beg[j] < 0 || m->matcnt[j] < 0 || beg[j] > h.nzcap || m->matcnt[j] > h.nzcap - beg[j])
+        st = kShort;
+      else
+        end = std::max(end, beg[j] + m->matcnt[j]);
     }
     beg[n] = end;
     m->matbeg = beg;
@@ -551,8 +551,10 @@ int rw_sav_read_old(vntenv *env, const char *filename, filemodel *m) {
         if (!m->sosbeg) st = kMemory;
       }
       for (int32_t k = 0; !st && k < S; ++k) {
-        if (sbeg[k] < 0 || sbeg[k] > Z || (k > 0 && sbeg[k] < sbeg[k - 1])) st = kShort;
-        else m->sosbeg[k] = sbeg[k];
+        if (sbeg[k] < 0 || sbeg[k] > Z || (k > 0 && sbeg[k] < sbeg[k - 1]))
+          st = kShort;
+        else
+          m->sosbeg[k] = sbeg[k];
       }
       for (int32_t k = 0; !st && k < Z; ++k)
         if (m->sosind[k] < 0 || m->sosind[k] >= n) st = kShort;

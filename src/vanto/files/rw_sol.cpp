@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
-#include "problem/prob_lp.h"
+#include "base/env_apiframe.h"
 #include "base/mem.h"
 #include "base/param.h"
-#include "problem/prob_predicates.h"
+#include "base/util.h"
+#include "base/util_names.h"
+#include "files/rw_base.h"
+#include "files/rw_xml.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
-#include "files/rw_base.h"
-#include "base/util_names.h"
-#include "files/rw_xml.h"
-#include "base/util.h"
 
-int rw_install_start(vntenv *env, vntlp *lp, const int *cstat, const int *rstat, const double *x,
-                     const double *slack, const double *dj, const double *pi) {
+int rw_install_start(vntenv *env, vntlp *lp, const int *cstat, const int *rstat, const double *x, const double *slack,
+                     const double *dj, const double *pi) {
   // VNTcopystart also carries the start into a kept presolved problem; its
   // failure is reported there.
   int st = VNTcopystart(env, lp, cstat, rstat, x, slack, dj, pi);

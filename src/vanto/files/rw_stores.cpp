@@ -4,15 +4,15 @@
 #include <cstring>
 #include <mutex>
 
-#include "problem/prob_lp.h"
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/util_nameset.h"
-#include "problem/prob_hooks.h"
 #include "files/rw_toolkit.h"
 #include "genc/ind_constr.h"
 #include "genc/mipext_cuts.h"
 #include "mip/mip_data.h"
+#include "problem/prob_hooks.h"
+#include "problem/prob_lp.h"
 
 namespace {
 

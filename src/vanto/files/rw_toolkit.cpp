@@ -11,9 +11,9 @@
 
 #include "base/env.h"
 #include "base/err.h"
+#include "base/io_textstream.h"
 #include "base/msg.h"
 #include "base/util_nameset.h"
-#include "base/io_textstream.h"
 #include "vanto/vanto_errors.h"
 
 // ---- character classes ------------------------------------------------------
@@ -131,8 +131,10 @@ int rw_convert_number(const char *tok, const char *explet, double *value) {
   const char *digits = s;
   while (*s == '0') s++;
   for (; *s >= '0' && *s <= '9'; s++) {
-    if (nb < 40) keep(*s);
-    else shift++;
+    if (nb < 40)
+      keep(*s);
+    else
+      shift++;
   }
   bool seen_digit = s != digits;
   if (*s == '.') {
@@ -198,8 +200,10 @@ int rw_convert_number(const char *tok, const char *explet, double *value) {
     auto r = std::from_chars(buf, buf + k, v);
     if (r.ec != std::errc() || !std::isfinite(v)) {
       // Out of the range of doubles: underflow reads as 0, overflow fails.
-      if (shift + nb < 0) v = 0.0;
-      else return VNTERR_BAD_NUMBER;
+      if (shift + nb < 0)
+        v = 0.0;
+      else
+        return VNTERR_BAD_NUMBER;
     }
   }
   *value = neg ? -v : v;
@@ -235,11 +239,15 @@ int rw_parse_long(vntenv *env, const char *tok, const uint8_t *cls, int64_t line
     }
     int d = *p - '0';
     if (!neg) {
-      if (v > (INT64_MAX - d) / 10) plain = false;
-      else v = 10 * v + d;
+      if (v > (INT64_MAX - d) / 10)
+        plain = false;
+      else
+        v = 10 * v + d;
     } else {
-      if (v < (INT64_MIN + d) / 10) plain = false;
-      else v = 10 * v - d;
+      if (v < (INT64_MIN + d) / 10)
+        plain = false;
+      else
+        v = 10 * v - d;
     }
   }
   if (plain) {
@@ -420,8 +428,8 @@ void rw_rowblock_truncate(rowblock *b, int32_t keep) {
   util_names_truncate(b->names, keep);
 }
 
-int64_t rw_merge_duplicate_entries(int32_t *ind, double *val, int64_t from, int64_t to, int64_t dest,
-                                   int64_t *scratch, detclock *clock) {
+int64_t rw_merge_duplicate_entries(int32_t *ind, double *val, int64_t from, int64_t to, int64_t dest, int64_t *scratch,
+                                   detclock *clock) {
   for (int64_t k = from; k < to; k++) scratch[ind[k]] = -1;
   bool dropped = false;
   for (int64_t k = from; k < to; k++) {
@@ -468,9 +476,9 @@ int rw_rowblock_merge_duplicates(rowblock *b, int32_t ncols, detclock *clock) {
   return 0;
 }
 
-int rw_rows_to_columns(const int64_t *rbeg, const int64_t *rend, const int32_t *rind, const double *rval,
-                       int32_t ncols, int32_t nrows, int64_t colcap, int64_t nzcap, int64_t **cbeg, int32_t **ccnt,
-                       int32_t **cind, double **cval, detclock *clock) {
+int rw_rows_to_columns(const int64_t *rbeg, const int64_t *rend, const int32_t *rind, const double *rval, int32_t ncols,
+                       int32_t nrows, int64_t colcap, int64_t nzcap, int64_t **cbeg, int32_t **ccnt, int32_t **cind,
+                       double **cval, detclock *clock) {
   if (colcap < ncols) colcap = ncols;
   if (colcap < 1) colcap = 1;
   if (nzcap < 1) nzcap = 1;
@@ -540,10 +548,12 @@ int rw_make_indicators_binary(vntenv *env, const char *const *colnames, const in
         warn("Warning: indicator variable '%.255s' is fixed to other than 0.0 or 1.0.\n", j);
       continue;
     }
-    if (ub[j] >= RW_INFBOUND) ub[j] = 1.0;
+    if (ub[j] >= RW_INFBOUND)
+      ub[j] = 1.0;
     else if (std::fabs(ub[j] - 1.0) > 1e-10)
       warn("Warning: indicator variable '%.255s' has upper bound other than 1.0.\n", j);
-    if ((ctype[j] == 'N' || ctype[j] == 'S') && lb[j] <= 1.0000000001) lb[j] = 0.0;
+    if ((ctype[j] == 'N' || ctype[j] == 'S') && lb[j] <= 1.0000000001)
+      lb[j] = 0.0;
     else if (std::fabs(lb[j]) > 1e-10)
       warn("Warning: indicator variable '%.255s' has lower bound other than 0.0.\n", j);
     ctype[j] = 'B';

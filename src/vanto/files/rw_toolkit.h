@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/util_detclock.h"
 #include "base/mem.h"
+#include "base/util_detclock.h"
 #include "vanto/vanto_errors.h"
 
 struct vntenv;
@@ -85,9 +85,9 @@ template <class T> struct rw_vec {
 enum : uint8_t {
   RW_CC_EXPONENT = 1,  // e E d D
   RW_CC_DIGIT = 2,
-  RW_CC_COMMENT = 4,   // '*' and control characters that are not white space
-  RW_CC_NAME = 8,      // printable, not blank (33..126)
-  RW_CC_SENSE = 16,    // N L G E in either case
+  RW_CC_COMMENT = 4,  // '*' and control characters that are not white space
+  RW_CC_NAME = 8,     // printable, not blank (33..126)
+  RW_CC_SENSE = 16,   // N L G E in either case
 };
 void rw_char_class_init(uint8_t *table);
 
@@ -169,8 +169,8 @@ const char *rw_read_token_cut(vntenv *env, const char *text, int64_t len, char *
 
 // A field that fits the limit is copied whole here, without a call; a longer
 // one goes to rw_read_token_cut.
-inline const char *rw_read_token(vntenv *env, const char *text, char *dst, int limit, int64_t line,
-                                 int64_t *warncount, int *cut = nullptr) {
+inline const char *rw_read_token(vntenv *env, const char *text, char *dst, int limit, int64_t line, int64_t *warncount,
+                                 int *cut = nullptr) {
   const unsigned char *t = reinterpret_cast<const unsigned char *>(text);
   while (rw_scan.white[*t]) t++;
   const unsigned char *end = t;
@@ -190,8 +190,8 @@ inline const char *rw_read_name_token(vntenv *env, const char *text, char *dst, 
 }
 // A numeric field longer than RW_NUMBER_LIMIT bytes is not converted cut:
 // dst becomes the cut text and *cut is set, and the caller reports 1434.
-inline const char *rw_read_number_token(vntenv *env, const char *text, char *dst, int64_t line,
-                                        int64_t *warncount, int *cut) {
+inline const char *rw_read_number_token(vntenv *env, const char *text, char *dst, int64_t line, int64_t *warncount,
+                                        int *cut) {
   return rw_read_token(env, text, dst, RW_NUMBER_LIMIT, line, warncount, cut);
 }
 inline const char *rw_read_code_token(vntenv *env, const char *text, char *dst, int64_t line, int64_t *warncount) {
@@ -243,11 +243,11 @@ int rw_report_line_error(vntenv *env, int code, const char *name, int64_t line);
 struct rowblock {
   int32_t nrows;
   int64_t nnz;
-  int64_t *beg;   // rowcap + 1
-  int32_t *ind;   // nzcap
-  double *val;    // nzcap
-  char *sense;    // rowcap
-  double *rhs;    // rowcap
+  int64_t *beg;      // rowcap + 1
+  int32_t *ind;      // nzcap
+  double *val;       // nzcap
+  char *sense;       // rowcap
+  double *rhs;       // rowcap
   int32_t *indcol;   // indicator column per row, or null
   int32_t *indtype;  // signed indicator type per row, or null
   nameset *names;
@@ -278,15 +278,15 @@ int rw_rowblock_merge_duplicates(rowblock *b, int32_t ncols, detclock *clock);
 // Merges repeated indices of ind/val[from..to-1] and moves the result to
 // start at dest (<= from).  scratch is indexed by the indices and holds -1
 // for every index used on return.  Returns the new length.
-int64_t rw_merge_duplicate_entries(int32_t *ind, double *val, int64_t from, int64_t to, int64_t dest,
-                                   int64_t *scratch, detclock *clock);
+int64_t rw_merge_duplicate_entries(int32_t *ind, double *val, int64_t from, int64_t to, int64_t dest, int64_t *scratch,
+                                   detclock *clock);
 
 // Row-wise rows (begins, optional ends) into new column-wise arrays with
 // room for colcap columns and nzcap entries; repeated entries of one column
 // in one row are summed.  0 or 1001 (the caller frees what was stored).
-int rw_rows_to_columns(const int64_t *rbeg, const int64_t *rend, const int32_t *rind, const double *rval,
-                       int32_t ncols, int32_t nrows, int64_t colcap, int64_t nzcap, int64_t **cbeg, int32_t **ccnt,
-                       int32_t **cind, double **cval, detclock *clock);
+int rw_rows_to_columns(const int64_t *rbeg, const int64_t *rend, const int32_t *rind, const double *rval, int32_t ncols,
+                       int32_t nrows, int64_t colcap, int64_t nzcap, int64_t **cbeg, int32_t **ccnt, int32_t **cind,
+                       double **cval, detclock *clock);
 
 // Makes every indicator column binary, adjusting bounds, with the capped
 // warnings; 0 or 1001.

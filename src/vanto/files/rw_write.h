@@ -38,17 +38,17 @@ struct rw_wview {
   const double *obj;  // ncolsext
   const double *rhs;
   const char *sense;
-  const double *rngval;  // null when the problem has no range array
+  const double *rngval;   // null when the problem has no range array
   const int64_t *matbeg;  // ncolsext
   const int64_t *matend;
   const int32_t *matind;
   const double *matval;
   const double *lb;  // ncolsext
   const double *ub;
-  const char *ctype;        // ncolsext or null
-  char *const *colname;     // ncols entries or null
-  char *const *rowname;     // nrows entries or null
-  const double *rowscale;   // both or neither
+  const char *ctype;       // ncolsext or null
+  char *const *colname;    // ncols entries or null
+  char *const *rowname;    // nrows entries or null
+  const double *rowscale;  // both or neither
   const double *colscale;
   int psb;  // the solution records primal superbasic variables
   // SOS sets
@@ -123,8 +123,7 @@ struct usercutset;
 // Linear rows; comment set: every line begins with "\".
 int rw_lp_write_rows(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64_t last, const char *pattern,
                      int comment);
-int rw_lp_write_qconstrs(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64_t last,
-                         const char *pattern);
+int rw_lp_write_qconstrs(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64_t last, const char *pattern);
 // Indicator constraints 0..last.
 int rw_lp_write_indicators(vntenv *env, vntlp *lp, vntchannel *ch, int64_t last);
 // Every cut of a set, default names with the letter ('u' cuts, 'l' lazy).

@@ -3,15 +3,15 @@
 #include <cctype>
 #include <cstring>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
-#include "problem/prob_cache.h"
-#include "problem/prob_predicates.h"
+#include "base/env_apiframe.h"
+#include "base/io_textstream.h"
 #include "files/rw_model.h"
 #include "files/rw_write.h"
 #include "genc/genc_linearize.h"
 #include "problem/prob.h"
-#include "base/io_textstream.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_predicates.h"
 
 namespace {
 

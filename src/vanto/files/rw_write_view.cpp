@@ -1,17 +1,17 @@
 // Write views of problem objects.
 #include <cstring>
 
-#include "problem/prob_lp.h"
 #include "base/mem.h"
 #include "base/util_nameset.h"
-#include "problem/prob_predicates.h"
-#include "problem/prob_records.h"
 #include "files/rw_stores.h"
+#include "files/rw_toolkit.h"
+#include "files/rw_write.h"
 #include "genc/genc_table.h"
 #include "genc/ind_constr.h"
 #include "mippre/mippre_indtable.h"
-#include "files/rw_toolkit.h"
-#include "files/rw_write.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_records.h"
 
 void rw_view_cutset(const usercutset *s, rw_wrows *r) {
   *r = rw_wrows{};

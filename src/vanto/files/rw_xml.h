@@ -51,8 +51,7 @@ int rw_xml_write_solution_file(vntenv *env, vntlp *lp, const char *filename, con
 // when multi is set: the stored starts (kind 1) or the pool solutions, -1
 // the incumbent (kind 0, their discrete entries).  No handle checks, nothing
 // reported; the status (negated when printed) is returned.
-int rw_xml_write_mipstarts_file(vntenv *env, vntlp *lp, const char *filename, int first, int last, int multi,
-                                int kind);
+int rw_xml_write_mipstarts_file(vntenv *env, vntlp *lp, const char *filename, int first, int last, int multi, int kind);
 
 // The incumbent-file writer of the MIP search: the values (or, without
 // them, the current solution) as one "VANTOSolution".  Handle checks and
@@ -95,8 +94,8 @@ struct rw_solarrays {
 // given, else by index.  Status 0 or an error (negated when printed:
 // -1423, -1425, -1434, -1435, -1551); after an error every output is null.
 int rw_read_sol_file(vntenv *env, const char *filename, int ncols, int nrows, const char *const *colnames,
-                     const char *const *rownames, int **cstat, int **rstat, double **x, double **slack,
-                     double **dj, double **pi);
+                     const char *const *rownames, int **cstat, int **rstat, double **x, double **slack, double **dj,
+                     double **pi);
 // The same into a holder, and on an open FILE (the fuzz target).
 int rw_read_sol_file(vntenv *env, const char *filename, int ncols, int nrows, const char *const *colnames,
                      const char *const *rownames, rw_solarrays *out);

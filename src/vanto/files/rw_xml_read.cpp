@@ -18,12 +18,12 @@
 #include <utility>
 
 #include "base/env.h"
+#include "base/io_textstream.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/util_names.h"
 #include "files/rw_toolkit.h"
 #include "files/rw_xml.h"
-#include "base/io_textstream.h"
 
 namespace {
 
@@ -41,9 +41,9 @@ template <class T> T *alloc_fill(int64_t n, T v) {
 struct soltable {
   int count = 0;
   const char *const *names = nullptr;
-  int32_t *perm = nullptr;   // identity sorted by name (names only)
-  double *primary = nullptr;  // value or slack
-  double *dualside = nullptr; // reduced cost or dual
+  int32_t *perm = nullptr;     // identity sorted by name (names only)
+  double *primary = nullptr;   // value or slack
+  double *dualside = nullptr;  // reduced cost or dual
   int *stat = nullptr;
   int *seen = nullptr;
   int nstat = 0, nprimary = 0, ndual = 0;
@@ -81,7 +81,8 @@ struct entrykind {
   const char *notfound;
   const char *outofrange;
 };
-constexpr entrykind kColumnEntry = {"variable", "value", "reducedCost", "Warning, line %lld: '%.255s' is not a variable.\n",
+constexpr entrykind kColumnEntry = {"variable", "value", "reducedCost",
+                                    "Warning, line %lld: '%.255s' is not a variable.\n",
                                     "Warning, line %lld: Variable index '%lld' out of range.\n"};
 constexpr entrykind kRowEntry = {"constraint", "slack", "dual", "Warning, line %lld: '%.255s' is not a constraint.\n",
                                  "Warning, line %lld: Constraint index '%lld' out of range.\n"};
@@ -305,13 +306,13 @@ int read_sol_stream(vntenv *env, FILE *file, int ncols, int nrows, const char *c
 
 int rw_read_sol_stream(vntenv *env, void *file, int ncols, int nrows, const char *const *colnames,
                        const char *const *rownames, rw_solarrays *o) {
-  return read_sol_stream(env, static_cast<FILE *>(file), ncols, nrows, colnames, rownames, &o->cstat, &o->rstat,
-                         &o->x, &o->slack, &o->dj, &o->pi);
+  return read_sol_stream(env, static_cast<FILE *>(file), ncols, nrows, colnames, rownames, &o->cstat, &o->rstat, &o->x,
+                         &o->slack, &o->dj, &o->pi);
 }
 
 int rw_read_sol_file(vntenv *env, const char *filename, int ncols, int nrows, const char *const *colnames,
-                     const char *const *rownames, int **cstat, int **rstat, double **x, double **slack,
-                     double **dj, double **pi) {
+                     const char *const *rownames, int **cstat, int **rstat, double **x, double **slack, double **dj,
+                     double **pi) {
   if (!env_handle_ok(env)) return VNTERR_NO_ENVIRONMENT;
   if (!cstat || !rstat || !x || !slack || !dj || !pi) return VNTERR_NULL_POINTER;
   *cstat = *rstat = nullptr;
@@ -323,8 +324,8 @@ int rw_read_sol_file(vntenv *env, const char *filename, int ncols, int nrows, co
   FILE *fp = io_open_compressed(env, filename, "rb", ".sol", 0, 1, &st);
   if (!fp) return st ? st : VNTERR_FAIL_OPEN_READ;
   rw_solarrays got;
-  st = read_sol_stream(env, fp, ncols, nrows, colnames, rownames, &got.cstat, &got.rstat, &got.x, &got.slack,
-                       &got.dj, &got.pi);
+  st = read_sol_stream(env, fp, ncols, nrows, colnames, rownames, &got.cstat, &got.rstat, &got.x, &got.slack, &got.dj,
+                       &got.pi);
   if (int cst = io_close_compressed(filename, &fp); !st) st = cst;
   if (!st) {
     std::swap(*cstat, got.cstat);
@@ -402,8 +403,10 @@ void mst_variable(mstreadstate *s, const XML_Char **atts) {
     }
   rw_mipstarts *o = s->out;
   if (s->where[size_t(j)] >= 0) {
-    if (byname) s->warn("Warning, line %lld: repeated entry for '%.255s'.\n", (long long)line, name);
-    else s->warn("Warning, line %lld: repeated entry for variable index %lld.\n", (long long)line, (long long)j);
+    if (byname)
+      s->warn("Warning, line %lld: repeated entry for '%.255s'.\n", (long long)line, name);
+    else
+      s->warn("Warning, line %lld: repeated entry for variable index %lld.\n", (long long)line, (long long)j);
     o->val[size_t(s->where[size_t(j)])] = x;
     return;
   }
@@ -436,13 +439,17 @@ void XMLCALL mst_start(void *arg, const XML_Char *el, const XML_Char **atts) {
     if (const char *nm = attribute(atts, "solutionName")) o->names.back() = nm;
     if (const char *lev = attribute(atts, "writeLevel")) {
       int32_t v = 1;
-      if (int st = rw_parse_int(s->env, lev, s->cls, s->line(), 1, &v)) s->record(st);
-      else o->level.back() = v;
+      if (int st = rw_parse_int(s->env, lev, s->cls, s->line(), 1, &v))
+        s->record(st);
+      else
+        o->level.back() = v;
     }
     if (const char *lev = attribute(atts, "MIPStartEffortLevel")) {
       int32_t v = 0;
-      if (int st = rw_parse_int(s->env, lev, s->cls, s->line(), 1, &v)) s->record(st);
-      else o->effort.back() = v;
+      if (int st = rw_parse_int(s->env, lev, s->cls, s->line(), 1, &v))
+        s->record(st);
+      else
+        o->effort.back() = v;
     }
   } else if (std::strcmp(el, "variables") == 0) {
     s->invars = true;
@@ -451,8 +458,10 @@ void XMLCALL mst_start(void *arg, const XML_Char *el, const XML_Char **atts) {
 
 void XMLCALL mst_end(void *arg, const XML_Char *el) {
   auto *s = static_cast<mstreadstate *>(XML_GetUserData(static_cast<XML_Parser>(arg)));
-  if (std::strcmp(el, "variables") == 0) s->invars = false;
-  else if (std::strcmp(el, "VANTOSolution") == 0) s->instart = false;
+  if (std::strcmp(el, "variables") == 0)
+    s->invars = false;
+  else if (std::strcmp(el, "VANTOSolution") == 0)
+    s->instart = false;
 }
 
 }  // namespace

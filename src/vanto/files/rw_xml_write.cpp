@@ -14,16 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
-#include "problem/prob_lp.h"
+#include "base/env_apiframe.h"
+#include "base/io_textstream.h"
 #include "base/mem.h"
 #include "base/param.h"
-#include "presolve/pre_values.h"
-#include "problem/prob_predicates.h"
-#include "problem/prob_cache.h"
-#include "problem/prob_query.h"
-#include "problem/prob_records.h"
+#include "base/util.h"
+#include "base/util_nameset.h"
 #include "files/rw_base.h"
 #include "files/rw_toolkit.h"
 #include "files/rw_xml.h"
@@ -35,12 +32,15 @@
 #include "mip/mip_pool.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_start.h"
+#include "presolve/pre_values.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
 #include "qcp/qcp_api.h"
 #include "qcp/qcp_store.h"
 #include "quality/quality.h"
-#include "base/io_textstream.h"
-#include "base/util.h"
-#include "base/util_nameset.h"
 
 namespace {
 
@@ -469,8 +469,7 @@ namespace {
 // The values the lists of a solution element show: pool solution index
 // (index 0 or more), the values handed in, or for a MIP its incumbent;
 // null for the current solution of a continuous problem.
-int list_values(vntenv *env, vntlp *lp, const double *values, int index, std::vector<double> &buf,
-                const double **out) {
+int list_values(vntenv *env, vntlp *lp, const double *values, int index, std::vector<double> &buf, const double **out) {
   *out = values;
   const int32_t n = lp->lpdata->ncols;
   if (index < 0 && (values || !prob_is_mip(lp))) return 0;
@@ -533,7 +532,7 @@ int rw_xml_write_indicators(vntenv *env, vntlp *lp, int level, const double *val
                         : VNTgetindconstrslack(env, lp, slack.data(), 0, k - 1);
   if (st) return -st;
   // Names only when the constraints carry them.
-  const nameset *names = lp->lpdata->gconstrs ? genc_kind_names(lp->lpdata->gconstrs, VNT_CON_INDICATOR)
+  const nameset *names = lp->lpdata->gconstrs     ? genc_kind_names(lp->lpdata->gconstrs, VNT_CON_INDICATOR)
                          : lp->lpdata->indicators ? lp->lpdata->indicators->names
                                                   : nullptr;
   open_list(w, "indicatorConstraints");
@@ -598,8 +597,8 @@ int rw_write_solution_values(vntenv *env, vntlp *lp, const char *filename, const
 // writer; it is installed once while the library loads (the search sits
 // below the file layer).
 namespace {
-[[maybe_unused]] const bool g_incumbent_writer_installed =
-    (mip_install_solution_writer(rw_write_solution_values), true);
+[[maybe_unused]] const bool g_incumbent_writer_installed = (mip_install_solution_writer(rw_write_solution_values),
+                                                            true);
 }  // namespace
 
 extern "C" {

@@ -22,7 +22,6 @@
 #include "genc/genc_linearize.h"
 #include "genc/genc_table.h"
 #include "mip/mip_sos.h"
-#include "quality/quality_constr.h"
 #include "problem/prob.h"
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
@@ -31,6 +30,7 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "qcp/qcp_store.h"
+#include "quality/quality_constr.h"
 #include "simplex/spx_heap.h"
 #include "vanto/vanto.h"
 
@@ -319,8 +319,7 @@ void agg_mark_recomputed(const vntlp *lp, char *mark, int32_t n) {
     }
 }
 const qualitycrushhooks g_quality_crush_hooks = {agg_mark_recomputed};
-[[maybe_unused]] const bool g_quality_crush_installed =
-    (quality_install_crush_hooks(&g_quality_crush_hooks), true);
+[[maybe_unused]] const bool g_quality_crush_installed = (quality_install_crush_hooks(&g_quality_crush_hooks), true);
 
 int add_uncrush(aggmodel &w, int32_t k, const aggrec &P, double s) {
   std::vector<std::pair<int32_t, double>> lin;
@@ -328,8 +327,8 @@ int add_uncrush(aggmodel &w, int32_t k, const aggrec &P, double s) {
   for (const auto &[j, a] : P.lin)
     if (j != k && w.status[size_t(j)] != ST_ELIMINATED) lin.push_back({j, a * s});
   for (const auto &[pq, v] : P.quad)
-    if (w.status[size_t(pq.first)] != ST_ELIMINATED && w.status[size_t(pq.second)] != ST_ELIMINATED &&
-        pq.first != k && pq.second != k)
+    if (w.status[size_t(pq.first)] != ST_ELIMINATED && w.status[size_t(pq.second)] != ST_ELIMINATED && pq.first != k &&
+        pq.second != k)
       quad.push_back({pq, v * s});
   uint64_t size = 0;
   if (!mem_sum_sizes(&size, {{sizeof(aggcrushrec), 1},
@@ -370,7 +369,6 @@ int add_uncrush(aggmodel &w, int32_t k, const aggrec &P, double s) {
 }
 
 // ---- substitution and pivots ---------------------------------------------------------------
-
 
 // Substitutes column k = s (b - sum a_j x_j - sum w x x), solved from
 // record P, into record R.

@@ -1,9 +1,9 @@
 // Copies of general-constraint tables and deletion of general constraints.
 #include <cstring>
 
-#include "base/env_callback.h"
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/mem.h"
 #include "base/util.h"
 #include "base/util_nameset.h"
@@ -103,7 +103,8 @@ int genc_get_copies(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t end
   }
   if (kind < GENC_FIRST_TABLE_KIND) return VNTERR_BAD_ARGUMENT;  // column bounds have no copies
   gconstrtable *t = genc_table_of(lp);
-  if (util_check_range(env, "VNTgetgconstrs", begin, end, 0, genc_count_of_kind(lp, t, kind))) return VNTERR_INDEX_RANGE;
+  if (util_check_range(env, "VNTgetgconstrs", begin, end, 0, genc_count_of_kind(lp, t, kind)))
+    return VNTERR_INDEX_RANGE;
   const gconstrops *ops = genc_kind_ops(kind);
   if (!ops || !ops->copy) return VNTERR_BAD_ARGUMENT;
   for (int32_t i = begin; i <= end; ++i) {
@@ -181,9 +182,7 @@ void genc_remove_flagged(vntenv *env, vntlp *lp, int kind, int32_t *flags) {
 int genc_delete_range(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t end) {
   int st = 0;
   switch (kind) {
-    case VNT_CON_LINEAR:
-      st = prob_delrows(env, lp, begin, end);
-      break;
+    case VNT_CON_LINEAR: st = prob_delrows(env, lp, begin, end); break;
     case VNT_CON_SOS: {
       const int32_t n = mipdata_sos_count(lp);
       if (begin < 0 || end >= n) return VNTERR_INDEX_RANGE;
@@ -202,7 +201,8 @@ int genc_delete_range(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t e
     default: {
       gconstrtable *t = genc_table_of(lp);
       if (!t) return VNTERR_INDEX_RANGE;
-      if (util_check_range(env, "VNTdelgconstrs", begin, end, 0, genc_count_of_kind(lp, t, kind))) return VNTERR_INDEX_RANGE;
+      if (util_check_range(env, "VNTdelgconstrs", begin, end, 0, genc_count_of_kind(lp, t, kind)))
+        return VNTERR_INDEX_RANGE;
       genc_remove_range(env, lp, kind, begin, end);
     }
   }

@@ -52,20 +52,19 @@ pwlrec *genc_pwl_new(int32_t cap);
 void genc_pwl_delete(pwlrec **r);
 // Values of the breakpoints from slope form (n breakpoints, n + 1 slopes,
 // anchor a with value fa): 0 or 1213 when the anchor lies on a jump.
-int genc_pwl_slopes_to_values(int32_t n, const double *bx, double *values, const double *slopes, double a,
-                              double fa);
+int genc_pwl_slopes_to_values(int32_t n, const double *bx, double *values, const double *slopes, double a, double fa);
 // Appends one point with the merge rules (equal points merge, collinear
 // points and isolated middle points of a jump are dropped).
 void genc_pwl_append_point(vntenv *env, pwlrec *r, double x, double y, double s);
 // Fills an empty record (capacity n + 2) from breakpoints and values, with
 // slopes (slope form) or null (point form).
-void genc_pwl_build_points(vntenv *env, pwlrec *r, int32_t n, const double *bx, const double *by,
-                           const double *slopes, double preslope, double postslope);
+void genc_pwl_build_points(vntenv *env, pwlrec *r, int32_t n, const double *bx, const double *by, const double *slopes,
+                           double preslope, double postslope);
 // f at xv as the check reads it (yv picks a value inside a jump).
 double genc_pwl_value(const pwlrec *r, double xv, double yv, double eps);
 // The adders behind VNTEaddpwl and VNTEaddabs (name in UTF-8, unreported).
-int genc_pwl_add(vntenv *env, vntlp *lp, int y, int n, const double *bx, int m, double d1, double d2,
-                 const double *arr, int x, const char *name);
+int genc_pwl_add(vntenv *env, vntlp *lp, int y, int n, const double *bx, int m, double d1, double d2, const double *arr,
+                 int x, const char *name);
 int genc_abs_add(vntenv *env, vntlp *lp, int y, int x, const char *name);
 
 // Bound propagation of one constraint over bound arrays (x = argument,

@@ -33,7 +33,6 @@ namespace {
 
 void free_list_hook(vntenv *, vntlp *lp) { genc_free_crush_list(lp); }
 
-
 gccrushlist *list_of(vntlp *lp, bool create) {
   lpdata *d = lp->lpdata;
   if (!d->gccrush && create) d->gccrush = static_cast<gccrushlist *>(mem_calloc(1, sizeof(gccrushlist)));
@@ -164,8 +163,8 @@ int genc_add_rows(vntenv *env, vntlp *lp, int32_t rcnt, int64_t nzcnt, const dou
   }
   const int32_t dummy_i = 0;
   const double dummy_v = 0;
-  return prob_addrows(env, lp, 0, rcnt, nzcnt, rhs, sense, beg, nzcnt > 0 ? ind : &dummy_i,
-                      nzcnt > 0 ? val : &dummy_v, nullptr, rownames);
+  return prob_addrows(env, lp, 0, rcnt, nzcnt, rhs, sense, beg, nzcnt > 0 ? ind : &dummy_i, nzcnt > 0 ? val : &dummy_v,
+                      nullptr, rownames);
 }
 
 int genc_add_cols(vntenv *env, vntlp *lp, int32_t ccnt, const double *obj, const double *lb, const double *ub,
@@ -174,8 +173,8 @@ int genc_add_cols(vntenv *env, vntlp *lp, int32_t ccnt, const double *obj, const
   return prob_newcols(env, lp, ccnt, obj, lb, ub, ctype, colnames);
 }
 
-int genc_add_indicator(vntenv *env, vntlp *lp, int32_t indcol, int complemented, int32_t nzcnt, double rhs,
-                       int sense, const int32_t *ind, const double *val, int type, const char *name) {
+int genc_add_indicator(vntenv *env, vntlp *lp, int32_t indcol, int complemented, int32_t nzcnt, double rhs, int sense,
+                       const int32_t *ind, const double *val, int type, const char *name) {
   // The private copy is invalidated as any addition invalidates it.
   return ind_add_one(env, lp, indcol, complemented, nzcnt, rhs, sense, ind, val, type, name);
 }
@@ -318,8 +317,7 @@ int genc_linearize_semicont(vntenv *env, vntlp *lp) {
     for (auto &s : names) cn.push_back(s.c_str());
   }
   std::vector<char> bt(size_t(nb), 'B');
-  if ((st = genc_add_cols(env, lp, nb, nullptr, nullptr, nullptr, bt.data(), naming ? cn.data() : nullptr)))
-    return st;
+  if ((st = genc_add_cols(env, lp, nb, nullptr, nullptr, nullptr, bt.data(), naming ? cn.data() : nullptr))) return st;
   int32_t r = r0;
   for (int32_t k = 0; k < nb; ++k) {
     const int32_t j = cols[size_t(k)], z = c0 + k;
@@ -416,7 +414,8 @@ namespace {
 void tighten_bounds(vntenv *env, vntlp *lp, std::vector<int32_t> *rowmarks) {
   lpdata *d = lp->lpdata;
   const int32_t n = d->ncols, m = d->nrows;
-  std::vector<double> lb(size_t(n) + 1), ub(size_t(n) + 1), keep_lb(static_cast<size_t>(n)), keep_ub(static_cast<size_t>(n));
+  std::vector<double> lb(size_t(n) + 1), ub(size_t(n) + 1), keep_lb(static_cast<size_t>(n)),
+      keep_ub(static_cast<size_t>(n));
   std::vector<int> rstat(size_t(m) + 1);
   for (int32_t j = 0; j < n; ++j) {
     keep_lb[size_t(j)] = d->lb[j];
@@ -431,8 +430,10 @@ void tighten_bounds(vntenv *env, vntlp *lp, std::vector<int32_t> *rowmarks) {
   if (d->ctype) {
     keep_type.assign(d->ctype, d->ctype + n);
     for (int32_t j = 0; j < n; ++j)
-      if (d->ctype[j] == 'S') d->ctype[j] = 'C';
-      else if (d->ctype[j] == 'N') d->ctype[j] = 'I';
+      if (d->ctype[j] == 'S')
+        d->ctype[j] = 'C';
+      else if (d->ctype[j] == 'N')
+        d->ctype[j] = 'I';
   }
   const int st = VNTbasicpresolve(env, lp, lb.data(), ub.data(), rstat.data());
   if (d->ctype) std::memcpy(d->ctype, keep_type.data(), size_t(n));

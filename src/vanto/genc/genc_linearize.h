@@ -71,8 +71,8 @@ int genc_add_cols(vntenv *env, vntlp *lp, int32_t ccnt, const double *obj, const
                   const char *ctype, const char *const *colnames);
 // One indicator constraint as the indicator entry adds it, without
 // invalidating the problem first. Status unreported.
-int genc_add_indicator(vntenv *env, vntlp *lp, int32_t indcol, int complemented, int32_t nzcnt, double rhs,
-                       int sense, const int32_t *ind, const double *val, int type, const char *name);
+int genc_add_indicator(vntenv *env, vntlp *lp, int32_t indcol, int complemented, int32_t nzcnt, double rhs, int sense,
+                       const int32_t *ind, const double *val, int type, const char *name);
 
 // Direction test of a resultant column: 1 when nothing in the problem gains
 // from a smaller value, -1 when nothing gains from a larger one, else 0.
@@ -92,8 +92,7 @@ vntlp *genc_clone_for_linearize(vntenv *env, vntlp *lp, int *status);
 // receive the marks of the rows the bound tightening of full mode found
 // redundant (1; one per row the problem had then), empty when no
 // tightening ran.
-int genc_linearize_all(vntenv *env, vntlp *lp, double **point, int writer,
-                       std::vector<int32_t> *rowmarks = nullptr);
+int genc_linearize_all(vntenv *env, vntlp *lp, double **point, int writer, std::vector<int32_t> *rowmarks = nullptr);
 
 // The copy the optimizers and presolve work on: a private copy of lp
 // linearised in full mode, its indicator constraints turned into rows over

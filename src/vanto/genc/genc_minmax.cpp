@@ -304,8 +304,8 @@ int check_args(vntenv *env, vntlp *lp, int y, int k, int nzcnt, const int64_t *b
   return 0;
 }
 
-int add_core(vntenv *env, vntlp *lp, int kind, int y, int k, int nzcnt, const int64_t *beg, double d,
-             const int *ind, const double *val, const char *name) {
+int add_core(vntenv *env, vntlp *lp, int kind, int y, int k, int nzcnt, const int64_t *beg, double d, const int *ind,
+             const double *val, const char *name) {
   if (int st = check_args(env, lp, y, k, nzcnt, beg, d, ind, val)) return st;
   minmaxrec *r = rec_new(k);
   if (!r) return VNTERR_NO_MEMORY;
@@ -324,8 +324,8 @@ int add_core(vntenv *env, vntlp *lp, int kind, int y, int k, int nzcnt, const in
   return st;
 }
 
-int add_entry(VNTCENVptr env, VNTLPptr lp, int kind, int y, int k, int nzcnt, const int *beg, double d,
-              const int *ind, const double *val, const char *name) {
+int add_entry(VNTCENVptr env, VNTLPptr lp, int kind, int y, int k, int nzcnt, const int *beg, double d, const int *ind,
+              const double *val, const char *name) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
@@ -354,13 +354,13 @@ int genc_minmax_add(vntenv *env, vntlp *lp, int kind, int y, int k, int nzcnt, c
 
 extern "C" {
 
-int VNTEaddminexpr(VNTCENVptr env, VNTLPptr lp, int y, int nexpr, int nzcnt, const int *beg, double d,
-                   const int *ind, const double *val, const char *name_str) {
+int VNTEaddminexpr(VNTCENVptr env, VNTLPptr lp, int y, int nexpr, int nzcnt, const int *beg, double d, const int *ind,
+                   const double *val, const char *name_str) {
   return add_entry(env, lp, VNT_CON_MINEXPR, y, nexpr, nzcnt, beg, d, ind, val, name_str);
 }
 
-int VNTEaddmaxexpr(VNTCENVptr env, VNTLPptr lp, int y, int nexpr, int nzcnt, const int *beg, double d,
-                   const int *ind, const double *val, const char *name_str) {
+int VNTEaddmaxexpr(VNTCENVptr env, VNTLPptr lp, int y, int nexpr, int nzcnt, const int *beg, double d, const int *ind,
+                   const double *val, const char *name_str) {
   return add_entry(env, lp, VNT_CON_MAXEXPR, y, nexpr, nzcnt, beg, d, ind, val, name_str);
 }
 

@@ -85,8 +85,7 @@ void read_q(const vntlp *lp, const int32_t *newindex, int32_t n, permparts *p) {
     if (q->diagonly) {
       if (q->qdiag[j] != 0.0) col.emplace_back(k, q->qdiag[j]);
     } else {
-      for (int64_t e = q->qbeg[j]; e < q->qbeg[j] + q->qcnt[j]; ++e)
-        col.emplace_back(newindex[q->qind[e]], q->qval[e]);
+      for (int64_t e = q->qbeg[j]; e < q->qbeg[j] + q->qcnt[j]; ++e) col.emplace_back(newindex[q->qind[e]], q->qval[e]);
     }
     std::sort(col.begin(), col.end());
     p->qbeg[size_t(k)] = int64_t(p->qind.size());

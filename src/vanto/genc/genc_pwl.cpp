@@ -89,12 +89,16 @@ void genc_pwl_append_point(vntenv *env, pwlrec *r, double x, double y, double s)
   }
   if (x <= -kInf) {
     x = -kInf;
-    if (s > 0) y = -kInf;
-    else if (s < 0) y = kInf;
+    if (s > 0)
+      y = -kInf;
+    else if (s < 0)
+      y = kInf;
   } else if (x >= kInf && p > 0) {
     x = kInf;
-    if (r->s[L] > 0) y = kInf;
-    else if (r->s[L] < 0) y = -kInf;
+    if (r->s[L] > 0)
+      y = kInf;
+    else if (r->s[L] < 0)
+      y = -kInf;
   }
   const int32_t w = replace ? L : p;
   if (w >= r->ptcap) return;  // the builders size the record; never write past it
@@ -136,17 +140,22 @@ void genc_pwl_build_points(vntenv *env, pwlrec *r, int32_t n, const double *X, c
       genc_pwl_append_point(env, r, lo, V[h - 1] + (lo - X[h - 1]) * s, s);
     } else {
       double v;
-      if (lo > -kInf) v = V[0] + (lo - X[0]) * a;
-      else v = a < 0 ? kInf : a > 0 ? -kInf : V[0];
+      if (lo > -kInf)
+        v = V[0] + (lo - X[0]) * a;
+      else
+        v = a < 0 ? kInf : a > 0 ? -kInf : V[0];
       genc_pwl_append_point(env, r, lo, v, a);
     }
   }
   int32_t j = h;
   for (; j < n && X[j] <= hi; ++j) {
     double t;
-    if (T) t = T[j + 1];
-    else if (j < n - 1) t = X[j + 1] != X[j] ? (V[j + 1] - V[j]) / (X[j + 1] - X[j]) : V[j + 1] - V[j];
-    else t = b;
+    if (T)
+      t = T[j + 1];
+    else if (j < n - 1)
+      t = X[j + 1] != X[j] ? (V[j + 1] - V[j]) / (X[j + 1] - X[j]) : V[j + 1] - V[j];
+    else
+      t = b;
     genc_pwl_append_point(env, r, X[j], V[j], t);
   }
   const double v = j > h ? X[j - 1] : lo;
@@ -273,8 +282,8 @@ int check_cols(vntenv *env, vntlp *lp, int y, int x) {
 int check_breakpoints(vntenv *env, int n, const double *bx) {
   for (int k = 1; k < n; ++k)
     if (bx[k] < bx[k - 1]) {
-      msg_print(env->errch, "Breakpoint %d (%.17g) is below breakpoint %d (%.17g); breakpoints must not decrease.\n",
-                k, bx[k], k - 1, bx[k - 1]);
+      msg_print(env->errch, "Breakpoint %d (%.17g) is below breakpoint %d (%.17g); breakpoints must not decrease.\n", k,
+                bx[k], k - 1, bx[k - 1]);
       return VNTERR_BAD_ARGUMENT;
     }
   env_charge(env, uint64_t(n > 0 ? n : 0) + 1);
@@ -285,8 +294,8 @@ int check_breakpoints(vntenv *env, int n, const double *bx) {
 
 const gconstrops *genc_pwl_ops() { return &g_pwl_ops; }
 
-int genc_pwl_add(vntenv *env, vntlp *lp, int y, int n, const double *bx, int m, double d1, double d2,
-                 const double *arr, int x, const char *name) {
+int genc_pwl_add(vntenv *env, vntlp *lp, int y, int n, const double *bx, int m, double d1, double d2, const double *arr,
+                 int x, const char *name) {
   if (n < 0 || m < 0) return VNTERR_BAD_ARGUMENT;
   // Point form has a value per breakpoint, slope form one slope more.
   if (m != n && m != n + 1) return VNTERR_BAD_ARGUMENT;

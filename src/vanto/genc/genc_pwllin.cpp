@@ -20,11 +20,11 @@
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
 #include "mip/mip_sos.h"
+#include "presolve/pre.h"
+#include "presolve/pre_crush.h"
 #include "problem/prob_add.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
-#include "presolve/pre.h"
-#include "presolve/pre_crush.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -158,9 +158,9 @@ int lin_sos2(vntenv *env, vntlp *lp, pwlrec *r, int32_t x, int32_t y, double lb,
     if (w[size_t(k - 1)] >= w[size_t(k)]) w[size_t(k)] = w[size_t(k - 1)] + 1e-6;
   if (p >= 2) {
     w[0] = lmode != 0 ? std::min(w[1] - (std::fabs(w[1]) + 1) * 2e-10, w[0]) : (w[1] - 1e17) * 0.5;
-    w[size_t(p - 1)] = rmode != 0 ? std::max(w[size_t(p - 2)] + (std::fabs(w[size_t(p - 2)]) + 1) * 2e-10,
-                                             w[size_t(p - 1)])
-                                  : (w[size_t(p - 2)] + 1e17) * 0.5;
+    w[size_t(p - 1)] = rmode != 0
+                           ? std::max(w[size_t(p - 2)] + (std::fabs(w[size_t(p - 2)]) + 1) * 2e-10, w[size_t(p - 1)])
+                           : (w[size_t(p - 2)] + 1e17) * 0.5;
   }
   {
     const char type[1] = {'2'};
@@ -781,8 +781,10 @@ int genc_pwl_node_bounds(vntenv *env, const vntlp *lp, vntlp *nodelp, const char
         // Only bounds that tighten the node's; a bound change list sets
         // bounds, it would loosen otherwise.
         if (side ? !(v < v0 - 1e-9 * (1 + std::fabs(v0))) : !(v > v0 + 1e-9 * (1 + std::fabs(v0)))) continue;
-        if (side) nhi[k] = v;
-        else nlo[k] = v;
+        if (side)
+          nhi[k] = v;
+        else
+          nlo[k] = v;
         const char kind = side ? 'U' : 'L';
         if (mip_bdchg_add(changes, j, kind, ct, clock, v)) {
           g_pwl_tightened.fetch_add(made, std::memory_order_relaxed);

@@ -53,8 +53,7 @@ struct linctx {
   int row(const rowbuf &b, char sense, double rhs) {
     work += b.ind.size() + 1;
     const int64_t beg[1] = {0};
-    return genc_add_rows(env, lp, 1, int64_t(b.ind.size()), &rhs, &sense, beg, b.ind.data(), b.val.data(),
-                         nullptr);
+    return genc_add_rows(env, lp, 1, int64_t(b.ind.size()), &rhs, &sense, beg, b.ind.data(), b.val.data(), nullptr);
   }
   int row1(int32_t j, double a, char sense, double rhs) {
     rowbuf b;
@@ -147,8 +146,7 @@ int expr_linearize(vntenv *env, vntlp *lp, void *data) {
       b.put(x, 1.0);
       for (int32_t j = 0; j < n; ++j) b.put(y[j], -1.0);
       return c.row(b, 'E', 0.0);
-    default:
-      break;
+    default: break;
   }
   // The weights are parallel to the universe: one per element.
   if (r->k != n) return VNTERR_BAD_ARGUMENT;
@@ -349,9 +347,7 @@ int rel_pair(linctx &c, int kind, const setvarrec *a, const setvarrec *b) {
         final.put(w, 1.0);
         break;
       }
-      case VNT_CON_SETVAREQ:
-        st = k >= 0 ? c.row2(y1, 1.0, y2, -1.0, 'E', 0.0) : c.row1(y1, 1.0, 'E', 0.0);
-        break;
+      case VNT_CON_SETVAREQ: st = k >= 0 ? c.row2(y1, 1.0, y2, -1.0, 'E', 0.0) : c.row1(y1, 1.0, 'E', 0.0); break;
       case VNT_CON_SETVARNEQ: {
         // w = 1 only where exactly one of the two holds the element.
         if (k < 0) {
@@ -373,22 +369,18 @@ int rel_pair(linctx &c, int kind, const setvarrec *a, const setvarrec *b) {
         final.put(w, 1.0);
         break;
       }
-      default:
-        break;
+      default: break;
     }
     if (st) return st;
   }
   switch (kind) {
-    case VNT_CON_SETVARINTERSECT:
-      return c.row(final, 'G', 1.0);
-    case VNT_CON_SETVAREQ:
-      return fix_unmatched(c, a, b);
+    case VNT_CON_SETVARINTERSECT: return c.row(final, 'G', 1.0);
+    case VNT_CON_SETVAREQ: return fix_unmatched(c, a, b);
     case VNT_CON_SETVARNEQ:
       for (int32_t k = 0; k < b->n; ++k)
         if (genc_setvar_find(a, b->values[k]) < 0) final.put(b->elemcol[k], 1.0);
       return c.row(final, 'G', 1.0);
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -427,18 +419,12 @@ int rel_linearize(vntenv *env, vntlp *lp, void *data) {
   linctx c{env, lp};
   c.work += uint64_t(a->n) * uint64_t((b ? b->n : 0) + (d ? d->n : 0) + 1);
   switch (kind) {
-    case VNT_CON_SETVARSUBSET:
-      return rel_subset(c, r, a, b);
-    case VNT_CON_SETVARDOMAIN:
-      return rel_domain(c, r, a);
-    case VNT_CON_SETVARUNION:
-      return rel_union(c, a, b, d);
-    case VNT_CON_SETVARINTERSECTION:
-      return rel_intersection(c, a, b, d);
-    case VNT_CON_SETVARNEQCST:
-      return rel_neqcst(c, r, a);
-    default:
-      return rel_pair(c, kind, a, b);
+    case VNT_CON_SETVARSUBSET: return rel_subset(c, r, a, b);
+    case VNT_CON_SETVARDOMAIN: return rel_domain(c, r, a);
+    case VNT_CON_SETVARUNION: return rel_union(c, a, b, d);
+    case VNT_CON_SETVARINTERSECTION: return rel_intersection(c, a, b, d);
+    case VNT_CON_SETVARNEQCST: return rel_neqcst(c, r, a);
+    default: return rel_pair(c, kind, a, b);
   }
 }
 
@@ -453,8 +439,8 @@ int expr_entry(const char *fname, VNTCENVptr env, VNTLPptr lp, int kind, int x, 
   });
 }
 
-int rel_entry(const char *fname, VNTCENVptr env, VNTLPptr lp, int kind, int s1, int s2, int s3,
-              const int32_t *flags, int n, const double *values, const char *name) {
+int rel_entry(const char *fname, VNTCENVptr env, VNTLPptr lp, int kind, int s1, int s2, int s3, const int32_t *flags,
+              int n, const double *values, const char *name) {
   return genc_set_entry(env, lp, name, [&](vntenv *en, const char *utf) {
     return genc_setrel_add(en, lp, fname, kind, s1, s2, s3, flags, n, values, utf);
   });

@@ -143,8 +143,7 @@ int VNTEaddsetvar(VNTCENVptr env, VNTLPptr lp, int n, const double *values, int 
   });
 }
 
-int VNTEchgsetvar(VNTCENVptr env, VNTLPptr lp, int index, int n, const double *values, int m,
-                  const double *required) {
+int VNTEchgsetvar(VNTCENVptr env, VNTLPptr lp, int index, int n, const double *values, int m, const double *required) {
   return genc_set_entry(env, lp, nullptr, [&](vntenv *e, const char *) {
     if (int st = check_lists(e, n, values, m, required)) return st;
     gconstr *gc = nullptr;

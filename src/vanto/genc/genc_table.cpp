@@ -141,8 +141,7 @@ int genc_register_kinds() {
   if (!st) st = genc_register_kind(VNT_CON_MAXEXPR, genc_minmax_ops());
   if (!st) st = genc_register_kind(VNT_CON_PWL, genc_pwl_ops());
   if (!st) st = genc_register_kind(VNT_CON_SETVAR, genc_setvar_ops());
-  for (int k = VNT_CON_SETVARMEMBER; k <= VNT_CON_SETVARMAX && !st; ++k)
-    st = genc_register_kind(k, genc_setexpr_ops());
+  for (int k = VNT_CON_SETVARMEMBER; k <= VNT_CON_SETVARMAX && !st; ++k) st = genc_register_kind(k, genc_setexpr_ops());
   for (int k = VNT_CON_SETVARSUBSET; k <= VNT_CON_SETVARNEQCST && !st; ++k)
     st = genc_register_kind(k, genc_setrel_ops());
   return st;
@@ -288,18 +287,14 @@ int32_t genc_count_of_kind(const vntlp *lp, const gconstrtable *t, int kind) {
   if (!prob_is_valid(lp) || kind < 1) return 0;
   switch (kind) {
     case VNT_CON_LOWER_BOUND:
-    case VNT_CON_UPPER_BOUND:
-      return prob_num_cols(lp);
-    case VNT_CON_LINEAR:
-      return prob_num_rows(lp);
+    case VNT_CON_UPPER_BOUND: return prob_num_cols(lp);
+    case VNT_CON_LINEAR: return prob_num_rows(lp);
     case VNT_CON_QUADRATIC: {
       const prob_hooks &h = prob_hooks_get();
       return h.qc_count ? h.qc_count(lp) : 0;
     }
-    case VNT_CON_SOS:
-      return mipdata_sos_count(lp);
-    default:
-      return t && kind < t->nkinds ? t->entries[kind].count : 0;
+    case VNT_CON_SOS: return mipdata_sos_count(lp);
+    default: return t && kind < t->nkinds ? t->entries[kind].count : 0;
   }
 }
 

@@ -72,10 +72,10 @@ void genc_linexpr_activity_bounds(const gclinexpr *node, const double *lb, const
 // ---- constraints and kinds ----------------------------------------------------
 
 struct gconstr {
-  void *data;          // the kind's record, owned by the table
-  gcnode *collists;    // gcintlist nodes
-  gcnode *exprlists;   // gclinexpr nodes
-  gcnode *conlists;    // gclincon nodes
+  void *data;         // the kind's record, owned by the table
+  gcnode *collists;   // gcintlist nodes
+  gcnode *exprlists;  // gclinexpr nodes
+  gcnode *conlists;   // gclincon nodes
 };
 
 struct lplinebuf;

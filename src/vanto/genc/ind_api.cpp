@@ -15,10 +15,10 @@
 #include "genc/ind_constr.h"
 #include "genc/ind_set.h"
 #include "problem/prob.h"
-#include "problem/prob_check.h"
 #include "problem/prob_cache.h"
-#include "problem/prob_inval.h"
+#include "problem/prob_check.h"
 #include "problem/prob_hooks.h"
+#include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
@@ -70,7 +70,7 @@ struct indicator_state {
 
 indicator_state state_at(const ind_view &r, const double *x, double t) {
   const double v = r.col >= 0 ? x[r.col] : 0.0;
-  if (r.comp) return {v < t, v > 1.0 - t};
+  if (r.comp) return {v<t, v> 1.0 - t};
   return {v > 1.0 - t, v < t};
 }
 
@@ -187,8 +187,7 @@ int get_name_api(vntenv *env, vntlp *lp, char *buf, int64_t size, int64_t *surpl
   env_charge(env, 2 * uint64_t(len) + 1);
   const bool fitted = st == 0;
   int64_t sur = 0;
-  int cst = util_from_utf8(env, buf, size > 0 ? size : 0, &sur, fitted ? tmp : nullptr, size > 0 ? size : 0,
-                           isurplus);
+  int cst = util_from_utf8(env, buf, size > 0 ? size : 0, &sur, fitted ? tmp : nullptr, size > 0 ? size : 0, isurplus);
   if (!fitted) cst = VNTERR_NEGATIVE_SURPLUS;
   if (surplus) *surplus = sur;
   if (cst == VNTERR_NEGATIVE_SURPLUS && size <= 0) return -VNTERR_NEGATIVE_SURPLUS;
@@ -261,9 +260,8 @@ int VNTLgetindconstrname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, VNTSIZE bu
                          VNTDIM which) {
   api_frame f(env);
   int64_t sur = 0;
-  int st = f.run([&] {
-    return get_name_api(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace, &sur, which);
-  });
+  int st = f.run(
+      [&] { return get_name_api(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace, &sur, which); });
   if (surplus_p) *surplus_p = sur;
   return st;
 }
@@ -271,9 +269,8 @@ int VNTLgetindconstrname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, VNTSIZE bu
 int VNTgetindconstrname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace, int *surplus_p, int which) {
   api_frame f(env);
   int64_t sur = 0;
-  int st = f.run([&] {
-    return get_name_api(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace, &sur, which);
-  });
+  int st = f.run(
+      [&] { return get_name_api(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace, &sur, which); });
   if (surplus_p) {
     if (sur > INT32_MAX || sur < INT32_MIN) {
       api_frame g(env);
@@ -303,8 +300,7 @@ int VNTindconstrslackfromx(VNTCENVptr env, VNTCLPptr lp, const double *x, double
   if (!prob_is_not_fixed(q)) return f.ret(VNTERR_NOT_ONE_PROBLEM);
   if (!indslack) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
-    return slack_range(const_cast<vntenv *>(env), q, x, indslack, 0, ind_count(q) - 1, "VNTgetindconstrslack",
-                       false);
+    return slack_range(const_cast<vntenv *>(env), q, x, indslack, 0, ind_count(q) - 1, "VNTgetindconstrslack", false);
   });
 }
 

@@ -7,15 +7,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/env_callback.h"
-#include "base/util.h"
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/err.h"
 #include "base/io_textenc.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util.h"
 #include "genc/genc_internal.h"
 #include "genc/ind_set.h"
 #include "mip/mip_searchctx.h"
@@ -102,8 +102,9 @@ int64_t search_indicator_violated(vntenv *env, const vntlp *lp, const double *x)
   if (table_of(lp)) return ind_count_violated(env, lp, x);
   return ind_count_violated_set(env, lp, lp->lpdata->indicators, x);
 }
-[[maybe_unused]] const bool g_search_services_installed =
-    (mip_install_indicator_services(search_indicator_count, search_indicator_violated), true);
+[[maybe_unused]] const bool g_search_services_installed = (mip_install_indicator_services(search_indicator_count,
+                                                                                          search_indicator_violated),
+                                                           true);
 }  // namespace
 
 int32_t ind_count(const vntlp *lp) {
@@ -117,14 +118,20 @@ bool ind_view_of(const vntlp *lp, int32_t i, ind_view *v) {
   if (table_of(lp)) {
     const indconstr *r = ind_record(lp, i);
     if (!r) return false;
-    *v = {ind_column(r), ind_complemented(r), ind_type(r), r->lin.sense, r->lin.rhs, r->lin.count, r->lin.ind,
-          r->lin.val};
+    *v = {ind_column(r), ind_complemented(r), ind_type(r), r->lin.sense,
+          r->lin.rhs,    r->lin.count,        r->lin.ind,  r->lin.val};
     return true;
   }
   const indicatorset *s = lp->lpdata->indicators;
   if (!s || i < 0 || i >= s->count) return false;
-  *v = {s->indcol[i] >= 0 ? s->indcol[i] : -1, s->state[i] < 1, VNT_INDICATOR_IF, s->sense[i], s->rhs[i], 1,
-        &s->lincol[i], &one};
+  *v = {s->indcol[i] >= 0 ? s->indcol[i] : -1,
+        s->state[i] < 1,
+        VNT_INDICATOR_IF,
+        s->sense[i],
+        s->rhs[i],
+        1,
+        &s->lincol[i],
+        &one};
   return true;
 }
 
@@ -153,8 +160,7 @@ int ind_add_one(vntenv *env, vntlp *lp, int indcol, int complemented, int nzcnt,
   if (nzcnt > 0) {
     if (full)
       if (int st = prob_check_doubles(env, nzcnt, linval)) return st;
-    if (int st = (full ? prob_check_index_list : prob_check_index_range)(env, 'c', ncols, nzcnt, linind))
-      return st;
+    if (int st = (full ? prob_check_index_list : prob_check_index_range)(env, 'c', ncols, nzcnt, linind)) return st;
   }
   if (indcol != -1) {
     const int32_t one[1] = {indcol};
@@ -456,8 +462,7 @@ int VNTEaddindconstr(VNTCENVptr env, VNTLPptr lp, int indvar, int complemented, 
 }
 
 int VNTEgetindicator(VNTCENVptr env, VNTCLPptr lp, int *indvar_p, int *complemented_p, int *nzcnt_p, double *rhs_p,
-                     char *sense_p, int *linind, double *linval, int space, int *surplus_p, int *type_p,
-                     int which) {
+                     char *sense_p, int *linind, double *linval, int space, int *surplus_p, int *type_p, int which) {
   api_frame f(env);
   if (surplus_p) *surplus_p = 0;
   vntlp *q = const_cast<vntlp *>(lp);

@@ -160,8 +160,10 @@ int ind_add_implications(vntenv *env, const vntlp *lp, mipstate *state, const in
             const bool inf = Z > 0 ? lj <= -kInf : uj >= kInf;
             if (!inf) continue;
           }
-          if (Z > tol) keep(j, 'U', ninf == 1 ? V / Z : lj + V / Z, z, v);
-          else if (Z < -tol) keep(j, 'L', ninf == 1 ? V / Z : uj + V / Z, z, v);
+          if (Z > tol)
+            keep(j, 'U', ninf == 1 ? V / Z : lj + V / Z, z, v);
+          else if (Z < -tol)
+            keep(j, 'L', ninf == 1 ? V / Z : uj + V / Z, z, v);
         }
         work += uint64_t(len);
       }
@@ -187,8 +189,7 @@ int ind_impl_cover_cuts(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t 
   const indimplhooks *h = ind_impl_hooks();
   mipstate *state = c.state;
   if (!c.lp || ind_count(c.lp) == 0) return 0;
-  if (!h || !h->by_column || cap <= 0 || nzcap <= 0 || !c.x || !c.pool || !state || !state->rwbeg ||
-      !state->globallb)
+  if (!h || !h->by_column || cap <= 0 || nzcap <= 0 || !c.x || !c.pool || !state || !state->rwbeg || !state->globallb)
     return 0;
   const lpdata *d = c.lp->lpdata;
   const int32_t n = std::min(d->ncols, state->ncols), m = std::min(d->nrows, state->nrows);
@@ -260,8 +261,10 @@ int ind_impl_cover_cuts(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t 
         T += std::fabs(K);
         const bool pos = K > 0;
         if (std::fabs(K) < eps) {
-          if (pos ? u >= kInf : l <= -kInf) whole = false;
-          else J += K * (pos ? u : l);
+          if (pos ? u >= kInf : l <= -kInf)
+            whole = false;
+          else
+            J += K * (pos ? u : l);
           continue;
         }
         int32_t lz = -1, lv = 0;
@@ -328,8 +331,8 @@ int ind_impl_cover_cuts(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t 
       if (contradictory) continue;
       int notstored = 0;
       int32_t pos = -1;
-      status = cut_pool_add(c.pool, c.thread, 0, 0, int32_t(ind.size()), 'L', double(ones - 1), ind.data(),
-                            val.data(), &notstored, &pos, clock);
+      status = cut_pool_add(c.pool, c.thread, 0, 0, int32_t(ind.size()), 'L', double(ones - 1), ind.data(), val.data(),
+                            &notstored, &pos, clock);
       if (!status && !notstored) {
         ++*added;
         *addednz += int64_t(ind.size());

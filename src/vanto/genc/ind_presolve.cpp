@@ -73,8 +73,10 @@ int decide_by_indicator(presolvestate *ps, indicatorset *s, int32_t i, detclock 
   const int32_t z = s->indcol[i];
   if (z < 0 || (s->state[i] != 1 && s->state[i] != -1)) return 0;
   int fixed = -1;
-  if (ps->ub[z] <= 0) fixed = 0;
-  else if (ps->lb[z] >= 1) fixed = 1;
+  if (ps->ub[z] <= 0)
+    fixed = 0;
+  else if (ps->lb[z] >= 1)
+    fixed = 1;
   if (fixed < 0) return 0;
   if ((fixed == 1) == (s->state[i] == 1)) {
     s->state[i] = 4;
@@ -208,8 +210,10 @@ int ind_prepare_set(vntenv *env, vntlp *lp) {
     // rounded to the integers it allows.
     double b = r->lin.rhs / a;
     if (const char *ct = lp->lpdata->ctype; ct && (ct[r->lin.ind[0]] == 'B' || ct[r->lin.ind[0]] == 'I')) {
-      if (sense == 'L') b = std::floor(b + 1e-5);
-      else if (sense == 'G') b = std::ceil(b - 1e-5);
+      if (sense == 'L')
+        b = std::floor(b + 1e-5);
+      else if (sense == 'G')
+        b = std::ceil(b - 1e-5);
     }
     if (int st = ind_append(s, ind_column(r), r->lin.ind[0], ind_complemented(r) ? 1 : 0, sense, -1, b, nm, clock)) {
       ind_free_set(&s);
@@ -284,9 +288,12 @@ int ind_presolve_reduce(vntenv *env, vntlp *lp) {
     }
     // Violated by x's bounds.
     bool violated = false;
-    if (c == 'L') violated = lb > r + t;
-    else if (c == 'G') violated = ub < r - t;
-    else if (c == 'E') violated = r - t > ub || lb > r + t;
+    if (c == 'L')
+      violated = lb > r + t;
+    else if (c == 'G')
+      violated = ub < r - t;
+    else if (c == 'E')
+      violated = r - t > ub || lb > r + t;
     if (violated) {
       if (s->state[i] == 4 || z < 0) return infeasible(env);
       if (int st = fix_at(env, ps, z, s->state[i] == 1 ? 0 : 1)) return st;
@@ -548,24 +555,32 @@ int ind_transfer_to_reduced(vntenv *env, vntlp *lp, vntlp *red, const int32_t *c
   if (M > 0) {
     std::vector<int32_t> last1(size_t(n), -1), last0(size_t(n), -1);
     for (int32_t i = 0; i < cnt; ++i) {
-      if (state[size_t(i)] == 1) last1[size_t(xs[size_t(i)])] = i;
-      else if (state[size_t(i)] == -1) last0[size_t(xs[size_t(i)])] = i;
+      if (state[size_t(i)] == 1)
+        last1[size_t(xs[size_t(i)])] = i;
+      else if (state[size_t(i)] == -1)
+        last0[size_t(xs[size_t(i)])] = i;
     }
     for (int32_t x = 0; x < n; ++x) {
       const int32_t c1 = last1[size_t(x)], c0 = last0[size_t(x)];
       if (c1 < 0 || c0 < 0 || zs[size_t(c1)] != zs[size_t(c0)]) continue;
       const char e1 = effective(c1), e0 = effective(c0);
       char sn;
-      if (e1 == e0) sn = e1;
-      else if (e1 == 'E') sn = e0;
-      else if (e0 == 'E') sn = e1;
-      else continue;
+      if (e1 == e0)
+        sn = e1;
+      else if (e1 == 'E')
+        sn = e0;
+      else if (e0 == 'E')
+        sn = e1;
+      else
+        continue;
       const double r0 = rhs[size_t(c0)], r1 = rhs[size_t(c1)], N = r0 - r1;
       if (std::fabs(r0) > M || std::fabs(N) > M || !exact(N)) continue;
       add_row(x, 1.0, zs[size_t(c1)], N, sn, r0);
       for (int32_t c : {c1, c0}) {
-        if (sn == 'E' || sense[size_t(c)] == sn) state[size_t(c)] = 5;
-        else sense[size_t(c)] = sn == 'G' ? 'L' : 'G';
+        if (sn == 'E' || sense[size_t(c)] == sn)
+          state[size_t(c)] = 5;
+        else
+          sense[size_t(c)] = sn == 'G' ? 'L' : 'G';
       }
     }
   }
@@ -574,8 +589,10 @@ int ind_transfer_to_reduced(vntenv *env, vntlp *lp, vntlp *red, const int32_t *c
     if (state[size_t(i)] != 1 && state[size_t(i)] != -1) continue;
     const int32_t x = xs[size_t(i)];
     if (d->ctype && d->ctype[x] != 'C' && sense[size_t(i)] != 'E') {
-      if (sense[size_t(i)] == 'L') rhs[size_t(i)] = std::floor(rhs[size_t(i)] + ps->int_tol);
-      else rhs[size_t(i)] = std::ceil(rhs[size_t(i)] - ps->int_tol);
+      if (sense[size_t(i)] == 'L')
+        rhs[size_t(i)] = std::floor(rhs[size_t(i)] + ps->int_tol);
+      else
+        rhs[size_t(i)] = std::ceil(rhs[size_t(i)] - ps->int_tol);
     }
     const int32_t lr = s->linrow[i];
     linrow[size_t(i)] = lr >= 0 && rowmap && rowmap[lr] >= 0 ? rowmap[lr] : -1;
@@ -588,9 +605,12 @@ int ind_transfer_to_reduced(vntenv *env, vntlp *lp, vntlp *red, const int32_t *c
       const double r = rhs[size_t(i)], lb = d->lb[x], ub = d->ub[x];
       char c = sense[size_t(i)];
       if (c == 'E') {
-        if (lb > r - kZero) c = 'L';
-        else if (r + kZero > ub) c = 'G';
-        else continue;
+        if (lb > r - kZero)
+          c = 'L';
+        else if (r + kZero > ub)
+          c = 'G';
+        else
+          continue;
       }
       double k;
       if (c == 'L') {
@@ -626,11 +646,15 @@ int ind_transfer_to_reduced(vntenv *env, vntlp *lp, vntlp *red, const int32_t *c
       const double k = K[size_t(i)], r = rhs[size_t(i)];
       const bool on1 = state[size_t(i)] == 1;
       if (sense[size_t(i)] == 'L') {
-        if (on1) add_row(x, 1.0, z, k, 'L', r + k);
-        else add_row(x, 1.0, z, -k, 'L', r);
+        if (on1)
+          add_row(x, 1.0, z, k, 'L', r + k);
+        else
+          add_row(x, 1.0, z, -k, 'L', r);
       } else {
-        if (on1) add_row(x, 1.0, z, -k, 'G', r - k);
-        else add_row(x, 1.0, z, k, 'G', r);
+        if (on1)
+          add_row(x, 1.0, z, -k, 'G', r - k);
+        else
+          add_row(x, 1.0, z, k, 'G', r);
       }
       if (how[size_t(i)] == 2) linrow[size_t(i)] = d->nrows + int32_t(rsense.size()) - 1;
     }

@@ -28,9 +28,12 @@ void stats_hook(const vntlp *lp, prob_stats *s, detclock *) {
     s->nindnz += v.cnt;
     if (v.rhs != 0) ++s->nindrhs;
     if (v.comp) ++s->nindcompl;
-    if (v.sense == 'L') ++s->nindleq;
-    else if (v.sense == 'E') ++s->nindeq;
-    else ++s->nindother;
+    if (v.sense == 'L')
+      ++s->nindleq;
+    else if (v.sense == 'E')
+      ++s->nindeq;
+    else
+      ++s->nindother;
   }
   double mn, mx, rmn, rmx;
   int a, b, c, d;

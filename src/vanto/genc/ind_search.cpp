@@ -22,15 +22,15 @@
 #include "genc/ind_set.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_branchchild.h"
+#include "mip/mip_data.h"
 #include "mip/mip_indhooks.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
-#include "mip/mip_data.h"
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
-#include "problem/prob_records.h"
 #include "problem/prob_query.h"
+#include "problem/prob_records.h"
 
 namespace {
 
@@ -140,8 +140,8 @@ int hook_branch_integral(vntenv *env, const vntlp *lp, const vntlp *nodelp, cons
   return 0;
 }
 
-int hook_branch_open(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, double bound,
-                     double estimate, mipchild **children, int32_t *capacity, int32_t *nch) {
+int hook_branch_open(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, double bound, double estimate,
+                     mipchild **children, int32_t *capacity, int32_t *nch) {
   *nch = 0;
   const indicatorset *s = set_of(lp);
   if (!s) return 0;
@@ -245,8 +245,8 @@ int indicator_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const ch
 // The node's bounds implied by the general constraints: those of the fixed
 // indicator columns on their linked columns, then the piecewise-linear
 // constraints of a linearised copy's search over the result.
-int hook_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
-                      void **work, int *infeasible) {
+int hook_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes, void **work,
+                      int *infeasible) {
   if (int st = indicator_node_fixings(env, lp, nodelp, ctype, changes, infeasible)) return st;
   if (*infeasible) return 0;
   return genc_pwl_node_bounds(env, lp, nodelp, ctype, changes, work, infeasible);
@@ -330,9 +330,8 @@ void hook_branch_degradation(vntenv *env, const indicatorset *s, vntlp *nodelp, 
 void install() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const mipindhooks h{hook_branch_integral, hook_child_implications, hook_node_fixings, hook_root_rows,
-                        hook_branch_candidates, hook_branch_degradation, genc_pwl_node_work_free,
-                        hook_branch_open};
+    const mipindhooks h{hook_branch_integral,   hook_child_implications, hook_node_fixings,       hook_root_rows,
+                        hook_branch_candidates, hook_branch_degradation, genc_pwl_node_work_free, hook_branch_open};
     mip_install_ind_hooks(&h);
   });
 }
@@ -427,14 +426,18 @@ void ind_propagate_bound_changes(const vntlp *lp, const indicatorset *s, int32_t
   if (!s || s->count == 0 || !s->byind_beg) return;
   for (int32_t k = 0; k < n; ++k) {
     const char c = kinds[k];
-    if ((c == 'B' || c == 'L') && vals[k] == 1.0) imply_from_fixing(lp, s, cols[k], 1, marks, out, clock);
-    else if ((c == 'B' || c == 'U') && vals[k] == 0.0) imply_from_fixing(lp, s, cols[k], 0, marks, out, clock);
+    if ((c == 'B' || c == 'L') && vals[k] == 1.0)
+      imply_from_fixing(lp, s, cols[k], 1, marks, out, clock);
+    else if ((c == 'B' || c == 'U') && vals[k] == 0.0)
+      imply_from_fixing(lp, s, cols[k], 0, marks, out, clock);
   }
   // The cascade: implied bounds that fix other indicator columns.
   for (size_t p = 0; p < out.size(); ++p) {
     const indbound b = out[p];
-    if (b.kind == 'L' && b.val >= 1) imply_from_fixing(lp, s, b.col, 1, marks, out, clock);
-    else if (b.kind == 'U' && b.val <= 0) imply_from_fixing(lp, s, b.col, 0, marks, out, clock);
+    if (b.kind == 'L' && b.val >= 1)
+      imply_from_fixing(lp, s, b.col, 1, marks, out, clock);
+    else if (b.kind == 'U' && b.val <= 0)
+      imply_from_fixing(lp, s, b.col, 0, marks, out, clock);
   }
   for (const indbound &b : out) marks[size_t(b.col)] = 0;
   detclock_charge(clock, uint64_t(n) + out.size() + 1);
@@ -453,9 +456,12 @@ void ind_apply_fixed(vntenv *env, indicatorset *s, double *lb, double *ub, int l
     const int32_t z = s->indcol[i], x = s->lincol[i];
     if (z < 0) return true;
     int at;
-    if (lb[z] >= 1) at = 1;
-    else if (ub[z] <= 0) at = 0;
-    else return true;
+    if (lb[z] >= 1)
+      at = 1;
+    else if (ub[z] <= 0)
+      at = 0;
+    else
+      return true;
     const bool activating = (s->state[i] == 1 && at == 1) || (s->state[i] == -1 && at == 0) || s->state[i] == 4;
     if (!activating) {
       if (!local && s->done) s->done[i] = 1;
@@ -558,8 +564,8 @@ void ind_branch_degradation(vntenv *env, vntlp *lp, const indicatorset *s, int32
   for (int32_t k = 0; k < n; ++k) down[k] = up[k] = 0.0;
   const lpsoln *so = lp->soln;
   // The quadratic path waits for the QP ratio test: zero estimates there.
-  if (n <= 0 || prob_is_qp(lp) || !prob_has_lp_simplex_soln(lp) || !prob_soln_is_optimal(lp) || !so ||
-      !so->basishead || !so->varstat || !so->dj) {
+  if (n <= 0 || prob_is_qp(lp) || !prob_has_lp_simplex_soln(lp) || !prob_soln_is_optimal(lp) || !so || !so->basishead ||
+      !so->varstat || !so->dj) {
     env_charge(env, uint64_t(n > 0 ? n : 0) + 1);
     return;
   }
@@ -593,8 +599,10 @@ void ind_branch_degradation(vntenv *env, vntlp *lp, const indicatorset *s, int32
     work += uint64_t(d->nrows) + 1;
     if (pos < 0) {
       const double dj = sense * so->dj[j] * qry_colfac(d, j);
-      if (v < 0.5) up[k] = dj;
-      else down[k] = -dj;
+      if (v < 0.5)
+        up[k] = dj;
+      else
+        down[k] = -dj;
     } else {
       double rd = 0, ru = 0;
       rates(j, &rd, &ru);

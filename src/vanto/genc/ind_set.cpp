@@ -116,7 +116,8 @@ int ind_copy_set(indicatorset **out, const indicatorset *src, int32_t mincap, in
                 {&src->bylin_beg, &src->bylin_list, &s->bylin_beg, &s->bylin_list}};
     for (const auto &x : idx) {
       if (!*x.from_beg || !*x.from_list) continue;
-      if (!(*x.to_beg = mem_alloc_n<int32_t>(int64_t(n) + 2)) || !(*x.to_list = mem_alloc_n<int32_t>(c))) return VNTERR_NO_MEMORY;
+      if (!(*x.to_beg = mem_alloc_n<int32_t>(int64_t(n) + 2)) || !(*x.to_list = mem_alloc_n<int32_t>(c)))
+        return VNTERR_NO_MEMORY;
       copy_n(*x.to_beg, *x.from_beg, int64_t(n) + 2);
       copy_n(*x.to_list, *x.from_list, c);
     }
@@ -150,13 +151,14 @@ int ind_append(indicatorset *s, int32_t indcol, int32_t lincol, int complemented
 }
 
 int ind_index_by_indicator(indicatorset *s, int32_t n, int alloc, detclock *clock) {
-  return build_index(s, s->indcol, n, alloc, &s->byind_beg, &s->byind_list,
-                     [s](int32_t i) { return s->state[i] != 4 && s->state[i] != 5; }, clock);
+  return build_index(
+      s, s->indcol, n, alloc, &s->byind_beg, &s->byind_list,
+      [s](int32_t i) { return s->state[i] != 4 && s->state[i] != 5; }, clock);
 }
 
 int ind_index_by_linked(indicatorset *s, int32_t n, int alloc, detclock *clock) {
-  return build_index(s, s->lincol, n, alloc, &s->bylin_beg, &s->bylin_list,
-                     [s](int32_t i) { return s->state[i] != 5; }, clock);
+  return build_index(
+      s, s->lincol, n, alloc, &s->bylin_beg, &s->bylin_list, [s](int32_t i) { return s->state[i] != 5; }, clock);
 }
 
 int ind_linked_matrix(const indicatorset *s, int32_t n, int64_t **beg, int32_t **cnt, int32_t **list, double **val,

@@ -17,15 +17,15 @@ struct detclock;
 struct indicatorset {
   int32_t count;
   int32_t capacity;
-  char *sense;      // bound on the linked column: 'L', 'G', 'E'
+  char *sense;  // bound on the linked column: 'L', 'G', 'E'
   double *rhs;
   int32_t *indcol;  // negative: none
   int32_t *lincol;
   int32_t *linrow;  // row defining the linked column, -1 for none
   int32_t *state;
-  nameset *names;   // null, or one name per constraint
+  nameset *names;  // null, or one name per constraint
   int32_t bigm_flag;
-  int32_t *done;    // optional, with scale
+  int32_t *done;  // optional, with scale
   double *scale;
   int32_t *byind_beg, *byind_list;  // optional indexes (columns + 2 begins)
   int32_t *bylin_beg, *bylin_list;

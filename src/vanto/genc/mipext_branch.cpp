@@ -16,8 +16,8 @@
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
-#include "base/msg.h"
 #include "base/mem.h"
+#include "base/msg.h"
 #include "base/param.h"
 #include "genc/mipext_cbframe.h"
 #include "genc/mipext_lazy.h"
@@ -29,9 +29,9 @@
 #include "mip/mip_searchutil.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_usercb.h"
+#include "problem/prob_check.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
-#include "problem/prob_check.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -46,7 +46,7 @@ struct userchild {
   int64_t seqnum = -1;
   double estimate = 0;
   void *handle = nullptr;
-  std::vector<bdentry> bounds;  // working columns
+  std::vector<bdentry> bounds;    // working columns
   std::vector<miplocalrow> rows;  // branching rows (working columns)
 };
 
@@ -130,19 +130,25 @@ void clean(std::vector<bdentry> &bounds, const char *ctype, const std::vector<do
     }
     if (ctype && ctype[j] == 'B') {
       if (kind == 'B') {
-        if (v == 0) kind = 'U';
-        else if (v == 1) kind = 'L';
+        if (v == 0)
+          kind = 'U';
+        else if (v == 1)
+          kind = 'L';
         else {
           out.emplace_back(j, 'U', -1.0);
           continue;
         }
       }
       if (kind == 'U') {
-        if (v < 0) out.emplace_back(j, 'U', -1.0);
-        else if (v < 1) out.emplace_back(j, 'U', 0.0);
+        if (v < 0)
+          out.emplace_back(j, 'U', -1.0);
+        else if (v < 1)
+          out.emplace_back(j, 'U', 0.0);
       } else {
-        if (v > 1) out.emplace_back(j, 'U', -1.0);
-        else if (v > 0) out.emplace_back(j, 'L', 1.0);
+        if (v > 1)
+          out.emplace_back(j, 'U', -1.0);
+        else if (v > 0)
+          out.emplace_back(j, 'L', 1.0);
       }
       continue;
     }
@@ -316,9 +322,12 @@ int branch_create(VNTCENVptr cenv, void *cbdata, double nodeest, int varcnt, con
     const int32_t j = varind[i];
     const double one = 1, minus = -1, v = double(varbd[i]);
     int st = 0;
-    if (varlu[i] == 'L') st = add_row(1, &j, &minus, 'L', -v);
-    else if (varlu[i] == 'U') st = add_row(1, &j, &one, 'L', v);
-    else st = add_row(1, &j, &one, 'E', v);
+    if (varlu[i] == 'L')
+      st = add_row(1, &j, &minus, 'L', -v);
+    else if (varlu[i] == 'U')
+      st = add_row(1, &j, &one, 'L', v);
+    else
+      st = add_row(1, &j, &one, 'E', v);
     if (st) return st;
   }
   for (int i = 0; i < rcnt; ++i) {
@@ -339,15 +348,13 @@ int branch_create(VNTCENVptr cenv, void *cbdata, double nodeest, int varcnt, con
 // callback: its own branching rows, in the answer space. 64-bit counts; a
 // short space gives 1207 with *surplus the (negative) shortfall, negated
 // (not reported) for a size query with space 0.
-int branch_constraints(VNTCENVptr cenv, void *cbdata, int wherefrom, int which, int *cuts, int64_t *nzcnt,
-                       double *rhs, char *sense, int64_t *matbeg, int *matind, double *matval, int64_t space,
-                       int64_t *surplus) {
+int branch_constraints(VNTCENVptr cenv, void *cbdata, int wherefrom, int which, int *cuts, int64_t *nzcnt, double *rhs,
+                       char *sense, int64_t *matbeg, int *matind, double *matval, int64_t space, int64_t *surplus) {
   auto *cb = mipext_cb_is_live(cbdata) ? static_cast<mipcbdata *>(cbdata) : nullptr;
   if (int st = env_check_handles(cenv, cb ? cb->solved : nullptr)) return st;
   const auto *fr = cb ? static_cast<const branchframe *>(cb->branchframe) : nullptr;
   if (!cb || !cb->env || !cb->nodelp || !cb->state || !cb->solved) return VNTERR_NOT_MIP;
-  if (wherefrom != VNT_CALLBACK_MIP_BRANCH && wherefrom != VNT_CALLBACK_MIP_BRANCH_NOSOLN)
-    return VNTERR_BAD_ARGUMENT;
+  if (wherefrom != VNT_CALLBACK_MIP_BRANCH && wherefrom != VNT_CALLBACK_MIP_BRANCH_NOSOLN) return VNTERR_BAD_ARGUMENT;
   if (!fr) return VNTERR_NOT_MIP;
   if (space < 0) return VNTERR_BAD_ARGUMENT;
   if (!surplus) return VNTERR_NULL_POINTER;
@@ -383,9 +390,9 @@ int branch_constraints(VNTCENVptr cenv, void *cbdata, int wherefrom, int which, 
 
 extern "C" {
 
-int VNTgetcallbackbranchconstraints(VNTCENVptr cenv, void *cbdata, int wherefrom, int which, int *cuts,
-                                    int *nzcnt, double *rhs, char *sense, int *matbeg, int *matind, double *matval,
-                                    int space, int *surplus) {
+int VNTgetcallbackbranchconstraints(VNTCENVptr cenv, void *cbdata, int wherefrom, int which, int *cuts, int *nzcnt,
+                                    double *rhs, char *sense, int *matbeg, int *matind, double *matval, int space,
+                                    int *surplus) {
   api_frame f(envof(cenv));
   return f.ret(f.run([&]() -> int {
     int n = 0;
@@ -412,9 +419,9 @@ int VNTgetcallbackbranchconstraints(VNTCENVptr cenv, void *cbdata, int wherefrom
   }));
 }
 
-int VNTLgetcallbackbranchconstraints(VNTCENVptr cenv, void *cbdata, int wherefrom, int which, int *cuts,
-                                     VNTLONG *nzcnt, double *rhs, char *sense, VNTLONG *matbeg, int *matind,
-                                     double *matval, VNTLONG space, VNTLONG *surplus) {
+int VNTLgetcallbackbranchconstraints(VNTCENVptr cenv, void *cbdata, int wherefrom, int which, int *cuts, VNTLONG *nzcnt,
+                                     double *rhs, char *sense, VNTLONG *matbeg, int *matind, double *matval,
+                                     VNTLONG space, VNTLONG *surplus) {
   api_frame f(envof(cenv));
   return f.ret(f.run([&] {
     return branch_constraints(cenv, cbdata, wherefrom, which, cuts, nzcnt, rhs, sense, matbeg, matind, matval, space,
@@ -435,15 +442,15 @@ int VNTbranchcallbackbranchgeneral(VNTCENVptr cenv, void *cbdata, int wherefrom,
 int VNTbranchcallbackbranchbds(VNTCENVptr cenv, void *cbdata, int wherefrom, double nodeest, int varcnt,
                                const int *varind, const char *varlu, const int *varbd, void *userhandle,
                                int *seqnum_p) {
-  return VNTbranchcallbackbranchgeneral(cenv, cbdata, wherefrom, nodeest, varcnt, varind, varlu, varbd, 0, 0,
-                                        nullptr, nullptr, nullptr, nullptr, nullptr, userhandle, seqnum_p);
+  return VNTbranchcallbackbranchgeneral(cenv, cbdata, wherefrom, nodeest, varcnt, varind, varlu, varbd, 0, 0, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, userhandle, seqnum_p);
 }
 
 int VNTbranchcallbackbranchconstraints(VNTCENVptr cenv, void *cbdata, int wherefrom, double nodeest, int rcnt,
                                        int nzcnt, const double *rhs, const char *sense, const int *rmatbeg,
                                        const int *rmatind, const double *rmatval, void *userhandle, int *seqnum_p) {
-  return VNTbranchcallbackbranchgeneral(cenv, cbdata, wherefrom, nodeest, 0, nullptr, nullptr, nullptr, rcnt,
-                                        nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, userhandle, seqnum_p);
+  return VNTbranchcallbackbranchgeneral(cenv, cbdata, wherefrom, nodeest, 0, nullptr, nullptr, nullptr, rcnt, nzcnt,
+                                        rhs, sense, rmatbeg, rmatind, rmatval, userhandle, seqnum_p);
 }
 
 }  // extern "C"

@@ -3,9 +3,9 @@
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
-#include "base/err.h"
 #include "base/param.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
@@ -116,8 +116,8 @@ const param_cbslot *user_pair_after(void *handle) { return static_cast<const par
 
 }  // namespace
 
-int VNTAPI mipext_node_callback_adapter(VNTCENVptr env, void *cbdata, int wherefrom, void *handle,
-                                        VNTCNT *nodeindex, int *useraction) {
+int VNTAPI mipext_node_callback_adapter(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, VNTCNT *nodeindex,
+                                        int *useraction) {
   const param_cbslot *u = user_pair_after(handle);
   auto *fn = reinterpret_cast<VNTX_CALLBACK_NODE32 *>(u->func);
   if (!fn) return 0;
@@ -129,8 +129,7 @@ int VNTAPI mipext_node_callback_adapter(VNTCENVptr env, void *cbdata, int wheref
   return st;
 }
 
-void VNTAPI mipext_deletenode_callback_adapter(VNTCENVptr env, int wherefrom, void *handle, VNTCNT seqnum,
-                                               void *node) {
+void VNTAPI mipext_deletenode_callback_adapter(VNTCENVptr env, int wherefrom, void *handle, VNTCNT seqnum, void *node) {
   const param_cbslot *u = user_pair_after(handle);
   auto *fn = reinterpret_cast<VNTX_CALLBACK_DELETENODE32 *>(u->func);
   int32_t seq = 0;
@@ -157,12 +156,12 @@ void mipext_get_deletenode_callback(const vntenv *env, VNTX_CALLBACK_DELETENODE 
 
 extern "C" {
 
-#define VNT_PLAIN_PAIR(name, type, k)                                                         \
-  int VNTset##name##callbackfunc(VNTENVptr env, type *callback, void *cbhandle) {             \
-    return set_pair(env, k, callback, cbhandle);                                              \
-  }                                                                                           \
-  void VNTget##name##callbackfunc(VNTCENVptr env, type **callback_p, void **cbhandle_p) {     \
-    get_pair(env, k, callback_p, cbhandle_p);                                                 \
+#define VNT_PLAIN_PAIR(name, type, k)                                                     \
+  int VNTset##name##callbackfunc(VNTENVptr env, type *callback, void *cbhandle) {         \
+    return set_pair(env, k, callback, cbhandle);                                          \
+  }                                                                                       \
+  void VNTget##name##callbackfunc(VNTCENVptr env, type **callback_p, void **cbhandle_p) { \
+    get_pair(env, k, callback_p, cbhandle_p);                                             \
   }
 VNT_PLAIN_PAIR(branch, VNTX_CALLBACK_BRANCH, PARAM_CB_BRANCH)
 VNT_PLAIN_PAIR(branchnosoln, VNTX_CALLBACK_BRANCH, PARAM_CB_BRANCHNOSOLN)

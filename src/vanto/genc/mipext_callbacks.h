@@ -22,7 +22,6 @@ void mipext_get_deletenode_callback(const vntenv *env, VNTX_CALLBACK_DELETENODE 
 // no call when it does not fit) and widens the user's answer on success. The
 // delete-node adapter narrows the sequence number (1810 reported, no call,
 // when it does not fit).
-int VNTAPI mipext_node_callback_adapter(VNTCENVptr env, void *cbdata, int wherefrom, void *handle,
-                                        VNTCNT *nodeindex, int *useraction);
-void VNTAPI mipext_deletenode_callback_adapter(VNTCENVptr env, int wherefrom, void *handle, VNTCNT seqnum,
-                                               void *node);
+int VNTAPI mipext_node_callback_adapter(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, VNTCNT *nodeindex,
+                                        int *useraction);
+void VNTAPI mipext_deletenode_callback_adapter(VNTCENVptr env, int wherefrom, void *handle, VNTCNT seqnum, void *node);

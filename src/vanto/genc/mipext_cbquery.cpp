@@ -55,8 +55,8 @@ enum : unsigned { N_ENV = 1, N_NODELP = 2, N_CTX = 4, N_STATE = 8, N_SOLVED = 16
 bool allowed(uint32_t set, int wherefrom) { return wherefrom >= 101 && wherefrom <= 118 && (set & W(wherefrom)); }
 
 // Steps 1 to 3 of the frame. *cbp the callback data when 0 is returned.
-int frame(api_frame &f, VNTCENVptr cenv, void *cbdata, int wherefrom, uint32_t set, unsigned need,
-          mipcbdata **cbp, bool infocb_ok = false) {
+int frame(api_frame &f, VNTCENVptr cenv, void *cbdata, int wherefrom, uint32_t set, unsigned need, mipcbdata **cbp,
+          bool infocb_ok = false) {
   // Callback data other than that of the running callback holds none of
   // the search's parts; from the informational callback the handle check
   // refuses every query but the incumbent's (1804).
@@ -234,8 +234,7 @@ int VNTgetcallbackpseudocosts(VNTCENVptr cenv, void *cbdata, int wherefrom, doub
   if (!uppc && !downpc) return f.ret(VNTERR_NULL_POINTER);
   bool original = false;
   if (int st = mipext_cb_space(env, cb, &original)) return f.ret(st);
-  if (int st = check_range(env, "VNTgetcallbackpseudocosts", begin, end, space_cols(cb, original)))
-    return f.ret(st);
+  if (int st = check_range(env, "VNTgetcallbackpseudocosts", begin, end, space_cols(cb, original))) return f.ret(st);
   std::vector<int32_t> map;
   if (original)
     if (int st = mipext_cb_column_map(env, cb, map)) return f.ret(st);
@@ -292,8 +291,7 @@ int VNTgetcallbacknodeintfeas(VNTCENVptr cenv, void *cbdata, int wherefrom, int 
   if (!feas) return f.ret(VNTERR_NULL_POINTER);
   bool original = false;
   if (int st = mipext_cb_space(env, cb, &original)) return f.ret(st);
-  if (int st = check_range(env, "VNTgetcallbacknodeintfeas", begin, end, space_cols(cb, original)))
-    return f.ret(st);
+  if (int st = check_range(env, "VNTgetcallbacknodeintfeas", begin, end, space_cols(cb, original))) return f.ret(st);
   std::vector<double> xw;
   bool ray = false;
   if (int st = node_values(env, cb, xw, &ray)) return f.ret(st);
@@ -338,8 +336,8 @@ namespace {
 // Bounds of a column range: the node's (node LP) or the search's global
 // ones; in the original space removed columns answer with the value
 // presolve fixed them at, else the user's bound.
-int bounds_query(VNTCENVptr cenv, void *cbdata, int wherefrom, double *out, int begin, int end, bool upper,
-                 bool global, const char *name) {
+int bounds_query(VNTCENVptr cenv, void *cbdata, int wherefrom, double *out, int begin, int end, bool upper, bool global,
+                 const char *name) {
   vntenv *env = envof(cenv);
   api_frame f(env);
   mipcbdata *cb;
@@ -355,7 +353,8 @@ int bounds_query(VNTCENVptr cenv, void *cbdata, int wherefrom, double *out, int 
     const double *g = upper ? cb->state->globalub : cb->state->globallb;
     std::copy(g, g + nw, w.begin());
   } else if (nw > 0) {
-    if (int st = upper ? VNTgetub(env, cb->nodelp, w.data(), 0, nw - 1) : VNTgetlb(env, cb->nodelp, w.data(), 0, nw - 1))
+    if (int st = upper ? VNTgetub(env, cb->nodelp, w.data(), 0, nw - 1)
+                       : VNTgetlb(env, cb->nodelp, w.data(), 0, nw - 1))
       return f.ret(st);
   }
   if (!original) {
@@ -375,9 +374,12 @@ int bounds_query(VNTCENVptr cenv, void *cbdata, int wherefrom, double *out, int 
   const lpdata *od = cb->caller->lpdata;
   for (int j = begin; j <= end; ++j) {
     const int32_t c = map[size_t(j)];
-    if (c >= 0) out[j - begin] = w[size_t(c)];
-    else if (!fixedv.empty() && fixedv[size_t(j)] < 5e74) out[j - begin] = fixedv[size_t(j)];
-    else out[j - begin] = upper ? od->ub[j] : od->lb[j];
+    if (c >= 0)
+      out[j - begin] = w[size_t(c)];
+    else if (!fixedv.empty() && fixedv[size_t(j)] < 5e74)
+      out[j - begin] = fixedv[size_t(j)];
+    else
+      out[j - begin] = upper ? od->ub[j] : od->lb[j];
   }
   return f.ret(0);
 }
@@ -432,9 +434,7 @@ int node_info(vntenv *env, mipcbdata *cb, int wherefrom, VNTCNT index, int which
   const char k = n->kind;
   switch (which) {
     case VNT_CALLBACK_INFO_NODE_SIINF: *static_cast<double *>(result) = fromnode ? n->siinf : cb->calldouble; return 0;
-    case VNT_CALLBACK_INFO_NODE_NIINF:
-      *static_cast<int *>(result) = fromnode ? n->niinf : int(cb->callvalue);
-      return 0;
+    case VNT_CALLBACK_INFO_NODE_NIINF: *static_cast<int *>(result) = fromnode ? n->niinf : int(cb->callvalue); return 0;
     case VNT_CALLBACK_INFO_NODE_ESTIMATE: *static_cast<double *>(result) = n->estimate; return 0;
     case VNT_CALLBACK_INFO_NODE_DEPTH:
       if (n->depth > INT32_MAX) return VNTERR_OVERFLOW;
@@ -443,8 +443,10 @@ int node_info(vntenv *env, mipcbdata *cb, int wherefrom, VNTCNT index, int which
     case VNT_CALLBACK_INFO_NODE_OBJVAL: *static_cast<double *>(result) = n->objval; return 0;
     case VNT_CALLBACK_INFO_NODE_TYPE: {
       char t = VNT_TYPE_USER;
-      if (k == 'A') t = 'A';
-      else if (k == 'D' || k == 'U' || k == 'd' || k == 'u') t = VNT_TYPE_VAR;
+      if (k == 'A')
+        t = 'A';
+      else if (k == 'D' || k == 'U' || k == 'd' || k == 'u')
+        t = VNT_TYPE_VAR;
       else if (k == 'L' || k == 'R') {
         if (n->branchset < 0 || !cb->sos || n->branchset >= cb->sos->count) return 0;
         t = cb->sos->types[n->branchset];
@@ -523,22 +525,20 @@ int mipext_get_seq_info(VNTCENVptr cenv, void *cbdata, int wherefrom, VNTCNT seq
 
 extern "C" {
 
-int VNTgetcallbacknodeinfo(VNTCENVptr env, void *cbdata, int wherefrom, int nodeindex, int whichinfo,
-                           void *result_p) {
+int VNTgetcallbacknodeinfo(VNTCENVptr env, void *cbdata, int wherefrom, int nodeindex, int whichinfo, void *result_p) {
   return mipext_get_node_info(env, cbdata, wherefrom, nodeindex, whichinfo, result_p);
 }
 
 int VNTSgetcallbacknodeinfo(VNTCENVptr env, void *cbdata, int wherefrom, VNTCNT nodeindex, int whichinfo,
-                             void *result_p) {
+                            void *result_p) {
   return mipext_get_node_info(env, cbdata, wherefrom, nodeindex, whichinfo, result_p);
 }
 int VNTLgetcallbacknodeinfo(VNTCENVptr env, void *cbdata, int wherefrom, VNTCNT nodeindex, int whichinfo,
-                             void *result_p) {
+                            void *result_p) {
   return mipext_get_node_info(env, cbdata, wherefrom, nodeindex, whichinfo, result_p);
 }
 
-int VNTgetcallbackseqinfo(VNTCENVptr env, void *cbdata, int wherefrom, VNTCNT seqid, int whichinfo,
-                          void *result_p) {
+int VNTgetcallbackseqinfo(VNTCENVptr env, void *cbdata, int wherefrom, VNTCNT seqid, int whichinfo, void *result_p) {
   return mipext_get_seq_info(env, cbdata, wherefrom, seqid, whichinfo, result_p);
 }
 
@@ -565,8 +565,10 @@ int VNTgetcallbacksosinfo(VNTCENVptr cenv, void *cbdata, int wherefrom, int sosi
     case VNT_CALLBACK_INFO_SOS_MEMBER_INDEX:
     case VNT_CALLBACK_INFO_SOS_MEMBER_REFVAL:
       if (member < 0 || member >= e - b) return f.ret(VNTERR_INDEX_RANGE);
-      if (whichinfo == VNT_CALLBACK_INFO_SOS_MEMBER_INDEX) *static_cast<int *>(result_p) = sos->ind[b + member];
-      else *static_cast<double *>(result_p) = sos->wt[b + member];
+      if (whichinfo == VNT_CALLBACK_INFO_SOS_MEMBER_INDEX)
+        *static_cast<int *>(result_p) = sos->ind[b + member];
+      else
+        *static_cast<double *>(result_p) = sos->wt[b + member];
       return f.ret(0);
     case VNT_CALLBACK_INFO_SOS_IS_FEASIBLE: {
       if (!cb->nodelp || !prob_has_solution(cb->nodelp)) return f.ret(VNTERR_NO_SOLN);
@@ -623,10 +625,8 @@ int VNTgetcallbackindicatorinfo(VNTCENVptr cenv, void *cbdata, int wherefrom, in
     return 0;
   };
   switch (whichinfo) {
-    case VNT_CALLBACK_INFO_IC_IMPLYING_VAR:
-      return f.ret(column(s->indcol[iindex], static_cast<int *>(result_p)));
-    case VNT_CALLBACK_INFO_IC_IMPLIED_VAR:
-      return f.ret(column(s->lincol[iindex], static_cast<int *>(result_p)));
+    case VNT_CALLBACK_INFO_IC_IMPLYING_VAR: return f.ret(column(s->indcol[iindex], static_cast<int *>(result_p)));
+    case VNT_CALLBACK_INFO_IC_IMPLIED_VAR: return f.ret(column(s->lincol[iindex], static_cast<int *>(result_p)));
     case VNT_CALLBACK_INFO_IC_SENSE: *static_cast<char *>(result_p) = s->sense[iindex]; return f.ret(0);
     case VNT_CALLBACK_INFO_IC_COMPL: *static_cast<int *>(result_p) = s->state[iindex] < 1 ? 1 : 0; return f.ret(0);
     case VNT_CALLBACK_INFO_IC_RHS: *static_cast<double *>(result_p) = s->rhs[iindex]; return f.ret(0);
@@ -649,9 +649,12 @@ int VNTgetcallbackindicatorinfo(VNTCENVptr cenv, void *cbdata, int wherefrom, in
         if (active) {
           const double yv = x[size_t(y)], r = s->rhs[iindex], ef = env->gen->EPRHS;
           const char sense = s->sense[iindex];
-          if (sense == 'L') ok = yv <= r + ef;
-          else if (sense == 'G') ok = yv >= r - ef;
-          else if (sense == 'E') ok = yv <= r + ef && yv >= r - ef;
+          if (sense == 'L')
+            ok = yv <= r + ef;
+          else if (sense == 'G')
+            ok = yv >= r - ef;
+          else if (sense == 'E')
+            ok = yv <= r + ef && yv >= r - ef;
         }
       }
       *static_cast<int *>(result_p) = ok;

@@ -9,9 +9,9 @@
 #include "base/env.h"
 #include "cuts/cut_pool.h"
 #include "problem/prob_lp.h"
-#include "vanto/vanto.h"
 #include "qcp/qcp_oa.h"
 #include "qcp/qcp_store.h"
+#include "vanto/vanto.h"
 
 const qconstrstore *mipext_cone_store(const vntlp *nodelp) {
   const nodeqcprec *rec = nodelp ? nodelp->nodeqcp : nullptr;
@@ -37,8 +37,8 @@ int mipext_cone_tangent_cuts(vntenv *env, const vntlp *nodelp, const double *x, 
     double rhs = 0.0;
     if (!qcp_oa_tangent(q, form, x, ind, val, &rhs)) continue;
     int notstored = 0;
-    if (int st = cut_pool_part_add(part, MIPEXT_CUTTYPE_CONE, 0, int32_t(ind.size()), 'L', rhs, ind.data(),
-                                   val.data(), &notstored, nullptr, env_clock(env)))
+    if (int st = cut_pool_part_add(part, MIPEXT_CUTTYPE_CONE, 0, int32_t(ind.size()), 'L', rhs, ind.data(), val.data(),
+                                   &notstored, nullptr, env_clock(env)))
       return st;
     if (!notstored) ++*stored;
   }
@@ -114,8 +114,7 @@ bool mipext_cone_satisfied(const vntlp *lp, const double *x, double tol) {
 namespace {
 
 // Saves a parameter of the environment and puts it back on every exit.
-template <class T>
-struct saved_param {
+template <class T> struct saved_param {
   T &ref;
   T old;
   saved_param(T &r, T v) : ref(r), old(r) { ref = v; }
@@ -141,9 +140,15 @@ bool point_meets_problem(const vntlp *q, const std::vector<double> &y, double to
     const double a = act[size_t(i)], r = d->rhs[i], t = tol * (1.0 + std::fabs(r));
     const double rg = d->rngval ? d->rngval[i] : 0.0;
     switch (d->sense[i]) {
-      case 'L': if (a > r + t) return false; break;
-      case 'G': if (a < r - t) return false; break;
-      case 'E': if (std::fabs(a - r) > t) return false; break;
+      case 'L':
+        if (a > r + t) return false;
+        break;
+      case 'G':
+        if (a < r - t) return false;
+        break;
+      case 'E':
+        if (std::fabs(a - r) > t) return false;
+        break;
       case 'R':
         if (a < std::min(r, r + rg) - t || a > std::max(r, r + rg) + t) return false;
         break;

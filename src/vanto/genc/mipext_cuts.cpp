@@ -7,9 +7,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "base/env_callback.h"
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
@@ -153,8 +153,7 @@ int mipext_cutset_append(vntenv *env, vntlp *lp, usercutset **sp, int32_t rcnt, 
   if (add > 0 && (!rmatind || !rmatval)) return VNTERR_NULL_POINTER;
   // Columns still pending count for the index check.
   if (int st = prob_complete(env, lp)) return st;
-  if (int st = check_rows(env, lp->lpdata->ncols, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, names))
-    return st;
+  if (int st = check_rows(env, lp->lpdata->ncols, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, names)) return st;
   if (!*sp)
     if (int st = mipext_cutset_create(sp)) return st;
   usercutset *s = *sp;
@@ -247,8 +246,8 @@ double mipext_cut_row_violation(const usercutset *s, const double *x, int32_t i,
   return act - s->rhs[i];
 }
 
-void mipext_cutset_coef_extremes(const usercutset *s, detclock *clock, double *minval, int32_t *minrow,
-                                 int32_t *mincol, double *maxval, int32_t *maxrow, int32_t *maxcol) {
+void mipext_cutset_coef_extremes(const usercutset *s, detclock *clock, double *minval, int32_t *minrow, int32_t *mincol,
+                                 double *maxval, int32_t *maxrow, int32_t *maxcol) {
   double lo = 1e75, hi = 0.0;
   int32_t lor = -1, loc = -1, hir = -1, hic = -1;
   if (s && s->begin) {
@@ -303,8 +302,8 @@ int mipext_cutset_copy(vntenv *env, const usercutset *src, usercutset **out) {
 namespace {
 
 // The counts and extremes of one set in the problem statistics.
-void set_stats(const usercutset *c, int32_t *rhs, int32_t *geq, int32_t *leq, int32_t *eq, int32_t *count,
-               int64_t *nnz, double *mincoef, double *maxcoef, double *minrhs, double *maxrhs, detclock *clock) {
+void set_stats(const usercutset *c, int32_t *rhs, int32_t *geq, int32_t *leq, int32_t *eq, int32_t *count, int64_t *nnz,
+               double *mincoef, double *maxcoef, double *minrhs, double *maxrhs, detclock *clock) {
   if (!c) return;
   prob_absrange coef, right;
   *count = c->count;
@@ -324,8 +323,8 @@ void set_stats(const usercutset *c, int32_t *rhs, int32_t *geq, int32_t *leq, in
 
 void stats_hook(const vntlp *lp, prob_stats *s, detclock *clock) {
   const lpdata *d = lp->lpdata;
-  set_stats(d->lazycons, &s->nlazyrhs, &s->nlazygeq, &s->nlazyleq, &s->nlazyeq, &s->nlazy, &s->nlazynz,
-            &s->lazymin, &s->lazymax, &s->lazyrhsmin, &s->lazyrhsmax, clock);
+  set_stats(d->lazycons, &s->nlazyrhs, &s->nlazygeq, &s->nlazyleq, &s->nlazyeq, &s->nlazy, &s->nlazynz, &s->lazymin,
+            &s->lazymax, &s->lazyrhsmin, &s->lazyrhsmax, clock);
   set_stats(d->usercuts, &s->ncutrhs, &s->ncutgeq, &s->ncutleq, &s->ncuteq, &s->ncut, &s->ncutnz, &s->cutmin,
             &s->cutmax, &s->cutrhsmin, &s->cutrhsmax, clock);
 }

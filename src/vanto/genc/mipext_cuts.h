@@ -78,8 +78,8 @@ inline char mipext_cutset_sense(const usercutset *s, int32_t i) { return s->sens
 // Smallest and largest nonzero magnitude with their row and column (start
 // values 1e75 and 0, positions -1; entries exactly 0 are skipped). Every
 // output may be null; s may be null.
-void mipext_cutset_coef_extremes(const usercutset *s, detclock *clock, double *minval, int32_t *minrow,
-                                 int32_t *mincol, double *maxval, int32_t *maxrow, int32_t *maxcol);
+void mipext_cutset_coef_extremes(const usercutset *s, detclock *clock, double *minval, int32_t *minrow, int32_t *mincol,
+                                 double *maxval, int32_t *maxrow, int32_t *maxcol);
 
 // A copy of a set (null copies to null): 0 or 1001.
 int mipext_cutset_copy(vntenv *env, const usercutset *src, usercutset **out);

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <type_traits>
 
-#include "base/env_callback.h"
-#include "base/util.h"
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/io_namequery.h"
 #include "base/io_textenc.h"
 #include "base/mem.h"
+#include "base/util.h"
 #include "base/util_nameset.h"
 #include "genc/mipext_cuts.h"
 #include "problem/prob_cache.h"
@@ -203,9 +203,8 @@ int VNTaddlazyconstraints(VNTENVptr env, VNTLPptr lp, int rcnt, int nzcnt, const
   return add_entry(env, lp, true, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, rowname);
 }
 
-int VNTLaddlazyconstraints(VNTENVptr env, VNTLPptr lp, VNTDIM rcnt, VNTLONG nzcnt, const double *rhs,
-                           const char *sense, const VNTLONG *rmatbeg, const VNTDIM *rmatind, const double *rmatval,
-                           char **rowname) {
+int VNTLaddlazyconstraints(VNTENVptr env, VNTLPptr lp, VNTDIM rcnt, VNTLONG nzcnt, const double *rhs, const char *sense,
+                           const VNTLONG *rmatbeg, const VNTDIM *rmatind, const double *rmatval, char **rowname) {
   return add_entry(env, lp, true, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, rowname);
 }
 
@@ -224,8 +223,7 @@ int VNTEgetlazyconstraints(VNTCENVptr env, VNTCLPptr lp, int *cuttype_p, VNTLONG
 int VNTEgetusercutname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace, int *surplus_p, int which) {
   return name_entry(env, lp, false, buf_str, bufspace, surplus_p, which);
 }
-int VNTEgetlazyconstraintname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace, int *surplus_p,
-                              int which) {
+int VNTEgetlazyconstraintname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace, int *surplus_p, int which) {
   return name_entry(env, lp, true, buf_str, bufspace, surplus_p, which);
 }
 

@@ -14,11 +14,11 @@
 #include "base/env_callback.h"
 #include "base/param.h"
 #include "cuts/cut_family.h"
-#include "mip/mip_bestbound.h"
 #include "genc/genc_table.h"
 #include "genc/mipext_cbframe.h"
 #include "genc/mipext_check.h"
 #include "genc/mipext_invoke.h"
+#include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_node.h"
@@ -77,9 +77,7 @@ void mipext_cb_list_nodes(mipcbdata *cb, mipnodeslots *held) {
   }
 }
 
-int64_t mipext_cb_listed_count(const mipcbdata *cb) {
-  return cb->nodelist.count;
-}
+int64_t mipext_cb_listed_count(const mipcbdata *cb) { return cb->nodelist.count; }
 
 mipnode *mipext_cb_listed_node(const mipcbdata *cb, int64_t i) {
   const mipcbnodelist &l = cb->nodelist;
@@ -122,8 +120,8 @@ int mipext_cb_select_node(vntenv *env, mipcbdata *cb, mipnodeslots *held, int64_
   // LP) and, with every other held node, goes back into the tree.
   int status = 0;
   if (cur && cur != chosen && cur->state != 'T')
-    if (int st = mip_node_pack(env, cb->nodelp, mip, lp->lpdata->ctype, lp->lpdata->sos, cur,
-                               mip->searchctx->bdchg_a, mip_node_localcuts(cur), nullptr, 0))
+    if (int st = mip_node_pack(env, cb->nodelp, mip, lp->lpdata->ctype, lp->lpdata->sos, cur, mip->searchctx->bdchg_a,
+                               mip_node_localcuts(cur), nullptr, 0))
       status = st == VNTERR_NO_MEMORY ? 9012 : st;
   for (int k = 0; k < MIP_HELD_SLOTS && !status; ++k) {
     mipnode *n = mip_nodeslots_get(held, k);
@@ -293,9 +291,7 @@ int mipext_cb_reverse_map(vntenv *env, const mipcbdata *cb, std::vector<int32_t>
 
 bool mipext_cb_is_live(const void *cbdata) { return cb_live_is(cbdata); }
 
-const mipcbdata *mipext_cb_swap_live(const mipcbdata *cb) {
-  return static_cast<const mipcbdata *>(cb_live_swap(cb));
-}
+const mipcbdata *mipext_cb_swap_live(const mipcbdata *cb) { return static_cast<const mipcbdata *>(cb_live_swap(cb)); }
 
 mipext_live_scope::mipext_live_scope(const mipcbdata *cb, unsigned nodelp_allow) noexcept
     : outer_(mipext_cb_swap_live(cb)),
@@ -392,8 +388,7 @@ int user_point(vntenv *env, const mipcbdata *cb, std::vector<double> &point, dou
   return 0;
 }
 
-int hook_incumbent(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, const double *x, double obj,
-                   int *feasible) {
+int hook_incumbent(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, const double *x, double obj, int *feasible) {
   mipsearchctx *ctx = ctx_of(lp);
   auto *fn = ctx ? reinterpret_cast<VNTX_CALLBACK_INCUMBENT *>(ctx->cb_incumbent) : nullptr;
   if (!fn) return 0;
@@ -497,8 +492,10 @@ int hook_heuristic(vntenv *env, vntlp *lp, vntlp *nodelp, int *found, double *ob
       env, &cb, [&] { return fn(env, &cb, VNT_CALLBACK_MIP_HEURISTIC, h, &z, x.data(), &checkfeas, &action); },
       CB_USE_BOUNDS | CB_USE_ROWS | CB_USE_SOLVE);
   if (!status) {
-    if (action == 1) status = mipext_cb_fail_status(&cb);
-    else if (action != 0 && action != 2) status = VNTERR_CALLBACK;
+    if (action == 1)
+      status = mipext_cb_fail_status(&cb);
+    else if (action != 0 && action != 2)
+      status = VNTERR_CALLBACK;
   }
   if (!status && action == 2)
     status = mipext_offer_user_solution(env, &cb, original, x.data(), z, checkfeas, found, objout);
@@ -526,8 +523,7 @@ int hook_node(vntenv *env, vntlp *lp, vntlp *nodelp, mipnodeslots *held, int *se
   VNTCNT index = listed;
   int action = 0;
   void *h = handle_of(env, PARAM_CB_NODE);
-  if (int st =
-          mipext_cb_protocol(env, &cb, [&] { return fn(env, &cb, VNT_CALLBACK_MIP_NODE, h, &index, &action); }))
+  if (int st = mipext_cb_protocol(env, &cb, [&] { return fn(env, &cb, VNT_CALLBACK_MIP_NODE, h, &index, &action); }))
     return st;
   if (action == 1) return mipext_cb_fail_status(&cb);
   if (action == 0) return 0;
@@ -554,7 +550,10 @@ int progress_value(const cbinfo_source *src, int, int which, cbinfo_value *out) 
   auto cuts = [&](int type) { return cut_public_type_count(type, s->cutsapplied); };
   switch (which) {
     case VNT_CALLBACK_INFO_BEST_INTEGER:
-    case VNT_CALLBACK_INFO_CUTOFF: out->present = inc; out->x = z; return 0;
+    case VNT_CALLBACK_INFO_CUTOFF:
+      out->present = inc;
+      out->x = z;
+      return 0;
     case VNT_CALLBACK_INFO_BEST_REMAINING: out->x = bound; return 0;
     // The nodes of the whole search, those of the passes before a restart
     // included (as the node log counts them).

@@ -36,10 +36,10 @@
 #include "mip/mip_usercb.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
+#include "problem/prob_check.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
-#include "problem/prob_check.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -93,8 +93,8 @@ std::vector<vntlp *> mipext_presolve_chain(vntlp *from, vntlp *to) {
   return chain;
 }
 
-int mipext_crush_row(vntenv *env, const std::vector<vntlp *> &chain, int32_t len, const int32_t *ind,
-                     const double *val, std::vector<int32_t> &oind, std::vector<double> &oval, double *offset) {
+int mipext_crush_row(vntenv *env, const std::vector<vntlp *> &chain, int32_t len, const int32_t *ind, const double *val,
+                     std::vector<int32_t> &oind, std::vector<double> &oval, double *offset) {
   *offset = 0;
   oind.assign(ind, ind + len);
   oval.assign(val, val + len);
@@ -169,8 +169,7 @@ int mipext_load_user_cuts_and_lazy(vntenv *env, vntlp *lp) {
   if (const usercutset *l = src->lpdata->lazycons; l && l->count > 0) {
     if (show) msg_print(env->resch, "Problem contains %lld lazy constraints.\n", static_cast<long long>(l->count));
     int64_t missed = 0;
-    if (int st =
-            mipext_cutset_to_pool(env, chain, state_part(s, MIP_CUTPART_LAZY), MIPEXT_CUTTYPE_LAZY, l, &missed))
+    if (int st = mipext_cutset_to_pool(env, chain, state_part(s, MIP_CUTPART_LAZY), MIPEXT_CUTTYPE_LAZY, l, &missed))
       return st;
     // A lazy constraint is part of the model: one that cannot be stated on
     // the presolved columns ends the solve rather than be dropped.
@@ -308,8 +307,10 @@ int call_solve_callback(vntenv *env, vntlp *lp, vntlp *nodelp, VNTX_CALLBACK_SOL
   local();
   if (st) return st;
   if (action == 1) return mipext_cb_fail_status(&cb);
-  if (action == 3 && abort) *abort = 1;
-  else if (action != 0 && action != 2) return VNTERR_CALLBACK;
+  if (action == 3 && abort)
+    *abort = 1;
+  else if (action != 0 && action != 2)
+    return VNTERR_CALLBACK;
   return 0;
 }
 
@@ -617,8 +618,7 @@ int hook_judge(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x, mip_lazy_
   }
   const int32_t c0 = lazy->count;
   int32_t local = 0;
-  if (int st = call_solve_callback(env, lp, nodelp, fn, h, VNT_CALLBACK_MIP_CUT_FEAS, nullptr, lazy, &local))
-    return st;
+  if (int st = call_solve_callback(env, lp, nodelp, fn, h, VNT_CALLBACK_MIP_CUT_FEAS, nullptr, lazy, &local)) return st;
   const bool cut = local > 0 || violated_from(lazy, c0, x, env->gen->EPRHS) > 0;
   *verdict = cut ? MIP_LAZY_CUT_OFF : MIP_LAZY_PASSED;
   return 0;
@@ -633,8 +633,7 @@ int hook_root_reduction(vntenv *env, vntlp *lp, vntlp *nodelp, double *z) {
   if (m <= 0 || n <= 0) return 0;
   std::vector<double> slack(static_cast<size_t>(m));
   std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(d->nrows));
-  if (VNTgetslack(env, nodelp, slack.data(), 0, m - 1) || VNTgetbase(env, nodelp, cstat.data(), rstat.data()))
-    return 0;
+  if (VNTgetslack(env, nodelp, slack.data(), 0, m - 1) || VNTgetbase(env, nodelp, cstat.data(), rstat.data())) return 0;
   int64_t nz0 = 0;
   for (int32_t j = 0; j < n; ++j) nz0 += d->matcnt[j];
   // The slack rows, with their coefficients. The pool keeps its rows in
@@ -735,10 +734,18 @@ int hook_pool_rows(const vntlp *lp, mip_lazy_rowset *rows) {
   return 0;
 }
 
-const miplazyhooks k_hooks{hook_load,           hook_enforce,      hook_enforce_ray,
-                           hook_root_reduction, hook_cut_callback, hook_has_cut_callback,
-                           hook_satisfied,      hook_separate_cones, mipext_cone_check_candidate,
-                           hook_choose_cone_relaxation, hook_clear_root_cuts, hook_pool_rows,
+const miplazyhooks k_hooks{hook_load,
+                           hook_enforce,
+                           hook_enforce_ray,
+                           hook_root_reduction,
+                           hook_cut_callback,
+                           hook_has_cut_callback,
+                           hook_satisfied,
+                           hook_separate_cones,
+                           mipext_cone_check_candidate,
+                           hook_choose_cone_relaxation,
+                           hook_clear_root_cuts,
+                           hook_pool_rows,
                            hook_judge};
 
 }  // namespace
@@ -784,8 +791,8 @@ int cut_values_ok(vntenv *env, int nzcnt, double rhs, const double *val) {
 
 extern "C" {
 
-int VNTcutcallbackadd(VNTCENVptr cenv, void *cbdata, int wherefrom, int nzcnt, double rhs, int sense,
-                      const int *cutind, const double *cutval, int purgeable) {
+int VNTcutcallbackadd(VNTCENVptr cenv, void *cbdata, int wherefrom, int nzcnt, double rhs, int sense, const int *cutind,
+                      const double *cutval, int purgeable) {
   vntenv *env = envof(cenv);
   api_frame f(env);
   mipcbdata *cb;
@@ -802,13 +809,13 @@ int VNTcutcallbackadd(VNTCENVptr cenv, void *cbdata, int wherefrom, int nzcnt, d
   if (type < 0) return f.ret(VNTERR_BAD_ARGUMENT);
   // A row that judges a heuristic's point joins the lazy constraints.
   if (auto *judge = static_cast<cutpoolpart *>(cb->judgerows))
-    return f.ret(mipext_add_callback_cut(env, cb, nzcnt, char(sense), cutind, cutval, rhs, MIPEXT_CUTTYPE_LAZY,
-                                         nullptr, cb->thread, judge));
+    return f.ret(mipext_add_callback_cut(env, cb, nzcnt, char(sense), cutind, cutval, rhs, MIPEXT_CUTTYPE_LAZY, nullptr,
+                                         cb->thread, judge));
   auto *pool = static_cast<cutpool *>(cb->state->cutpool);
   int st = 0;
   if (!thread_part(env, pool, &st)) return f.ret(st ? st : VNTERR_NOT_MIP);
-  return f.ret(mipext_add_callback_cut(env, cb, nzcnt, char(sense), cutind, cutval, rhs, type, pool, cb->thread,
-                                       nullptr));
+  return f.ret(
+      mipext_add_callback_cut(env, cb, nzcnt, char(sense), cutind, cutval, rhs, type, pool, cb->thread, nullptr));
 }
 
 int VNTcutcallbackaddlocal(VNTCENVptr cenv, void *cbdata, int wherefrom, int nzcnt, double rhs, int sense,
@@ -826,8 +833,8 @@ int VNTcutcallbackaddlocal(VNTCENVptr cenv, void *cbdata, int wherefrom, int nzc
   // counted, and the point is cut off.
   const bool root = !cur || cur->seqnum <= 0;
   if (auto *judge = static_cast<cutpoolpart *>(cb->judgerows); judge && root)
-    return f.ret(mipext_add_callback_cut(env, cb, nzcnt, char(sense), cutind, cutval, rhs, MIPEXT_CUTTYPE_LAZY,
-                                         nullptr, cb->thread, judge));
+    return f.ret(mipext_add_callback_cut(env, cb, nzcnt, char(sense), cutind, cutval, rhs, MIPEXT_CUTTYPE_LAZY, nullptr,
+                                         cb->thread, judge));
   if (cb->judgerows) {
     std::vector<int32_t> ci;
     std::vector<double> cv;
@@ -842,8 +849,8 @@ int VNTcutcallbackaddlocal(VNTCENVptr cenv, void *cbdata, int wherefrom, int nzc
     auto *pool = static_cast<cutpool *>(cb->state->cutpool);
     int st = 0;
     if (!thread_part(env, pool, &st)) return f.ret(st ? st : VNTERR_NOT_MIP);
-    return f.ret(mipext_add_callback_cut(env, cb, nzcnt, char(sense), cutind, cutval, rhs, 14, pool, cb->thread,
-                                         nullptr));
+    return f.ret(
+        mipext_add_callback_cut(env, cb, nzcnt, char(sense), cutind, cutval, rhs, 14, pool, cb->thread, nullptr));
   }
   // Below the root the row holds in the current node's subtree: it enters
   // the node LP now and goes to the node's children.

@@ -37,8 +37,8 @@ std::vector<vntlp *> mipext_presolve_chain(vntlp *from, vntlp *to);
 // columns of chain.back(); the columns presolve removed fold into *offset.
 // 0, 1121 (a column removed by a dual argument), 1001, or a negated status
 // already printed.
-int mipext_crush_row(vntenv *env, const std::vector<vntlp *> &chain, int32_t len, const int32_t *ind,
-                     const double *val, std::vector<int32_t> &oind, std::vector<double> &oval, double *offset);
+int mipext_crush_row(vntenv *env, const std::vector<vntlp *> &chain, int32_t len, const int32_t *ind, const double *val,
+                     std::vector<int32_t> &oind, std::vector<double> &oval, double *offset);
 
 // Moves the rows of set (over chain.front()'s columns) into part with the
 // given type: empty rows that hold trivially are skipped, the others are
@@ -71,8 +71,7 @@ int64_t mipext_lazy_set_violated(vntenv *env, const usercutset *set, const doubl
 // negated; 1006 without a usable answer space; 1121 when the row cannot be
 // crushed.
 int mipext_add_callback_cut(vntenv *env, mipcbdata *cb, int32_t nzcnt, char sense, const int32_t *ind,
-                            const double *val, double rhs, int type, cutpool *pool, int32_t thread,
-                            cutpoolpart *local);
+                            const double *val, double rhs, int type, cutpool *pool, int32_t thread, cutpoolpart *local);
 
 // The row of a callback (over the answer space of cb) as it is stored:
 // crushed into the search's columns, 'G' turned into 'L' negated. The same

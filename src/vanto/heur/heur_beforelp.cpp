@@ -59,9 +59,9 @@ struct taskrec;
 }  // namespace heur_blp
 
 using heur_blp::foundevent;
-using heur_blp::kBlpNone;
-using heur_blp::kBlpNoLimit;
 using heur_blp::kBlpMaxTasks;
+using heur_blp::kBlpNoLimit;
+using heur_blp::kBlpNone;
 using heur_blp::taskrec;
 
 // The run: the queue, the shared state, the tasks' records and their
@@ -87,10 +87,10 @@ namespace heur_blp {
 
 struct taskrec {
   beforelptask *run = nullptr;
-  vntenv *env = nullptr;       // the task's child environment
-  vntlp *problem = nullptr;    // the task's copy of the problem (feasibility sub-MIPs)
-  vntlp *work = nullptr;       // a second copy with MIP data, node LP and search context
-  mipstate *state = nullptr;   // the task's light copy of the shared state
+  vntenv *env = nullptr;      // the task's child environment
+  vntlp *problem = nullptr;   // the task's copy of the problem (feasibility sub-MIPs)
+  vntlp *work = nullptr;      // a second copy with MIP data, node LP and search context
+  mipstate *state = nullptr;  // the task's light copy of the shared state
   int status = 0;
 };
 
@@ -107,7 +107,8 @@ void *g_observer_data = nullptr;
 void observe(vntenv *env, vntlp *lp, mipstate *s) {
   if (!g_observer || !s || !s->incumbent) return;
   std::vector<double> x(size_t(std::max<int32_t>(s->incumbent->ncols, 1)));
-  if (mip_incumbent_copy_x(s->incumbent, x.data(), util_detclock_default()) == 0) g_observer(env, lp, x.data(), g_observer_data);
+  if (mip_incumbent_copy_x(s->incumbent, x.data(), util_detclock_default()) == 0)
+    g_observer(env, lp, x.data(), g_observer_data);
 }
 
 double store_objective(const mipstate *s) {
@@ -311,8 +312,7 @@ int heur_beforelp_work(double start, vntenv *env, vntlp *problem, mipstate *stat
   *nodelimflag = 0;
   if (kind == HEUR_BLP_FEAS || kind == HEUR_BLP_FEAS_FULL)
     return heur_feas_submip(env, problem, state, kind == HEUR_BLP_FEAS ? 1 : kBlpNoLimit, nodelimflag);
-  if (kind != HEUR_BLP_IMPROVE && kind != HEUR_BLP_ROUND_LOW && kind != HEUR_BLP_ROUND_UP &&
-      kind != HEUR_BLP_IMPLSUB)
+  if (kind != HEUR_BLP_IMPROVE && kind != HEUR_BLP_ROUND_LOW && kind != HEUR_BLP_ROUND_UP && kind != HEUR_BLP_IMPLSUB)
     return 0;
   if (kind == HEUR_BLP_IMPLSUB && !zero_objective_binary(problem)) return 0;
   if (kind == HEUR_BLP_IMPROVE && !(state->incumbent && mip_incumbent_has_x(state->incumbent))) return 0;
@@ -492,8 +492,8 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
     if (thr_spawn_task(env, task_body, t.env, &t, 1, 0, 0, &run->handles[size_t(i)]) == 0) {
       ++run->n;
       g_tasks_started.fetch_add(1, std::memory_order_relaxed);
-    }
-    else run->handles[size_t(i)] = nullptr;
+    } else
+      run->handles[size_t(i)] = nullptr;
   }
   thr_team_leave(env);
   return 0;
@@ -522,7 +522,8 @@ int heur_beforelp_join(vntenv *env, vntlp *lp, beforelptask **handle) {
   };
   if (run->inlinefound) st = solution_line(run->inlineobj);
   if (log && run->display > 1)
-    for (const foundevent &e : run->events) mip_nodelog_found_feasible(log, objsen, util_time(env) - e.seconds, e.objective);
+    for (const foundevent &e : run->events)
+      mip_nodelog_found_feasible(log, objsen, util_time(env) - e.seconds, e.objective);
   incumbentstore *sh = run->shared ? run->shared->incumbent : nullptr;
   if (!st && s && s->incumbent && sh && mip_incumbent_exists(sh)) {
     const int32_t n = sh->ncols;

@@ -144,8 +144,10 @@ int dive_fix(heurrun &r, int mode, heurstats *hs, int32_t *nfixed) {
         if (!isint(j) || !isfree(j) || !inside(j)) continue;
         const double f = frac(j);
         if (f <= t) continue;
-        if (f <= fmin) fix(j, down(j));
-        else if (f >= fmax) fix(j, down(j) + 1);
+        if (f <= fmin)
+          fix(j, down(j));
+        else if (f >= fmax)
+          fix(j, down(j) + 1);
       }
     }
     for (int32_t j = 0; j < n; ++j)
@@ -154,8 +156,10 @@ int dive_fix(heurrun &r, int mode, heurstats *hs, int32_t *nfixed) {
     for (int32_t j = 0; j < n; ++j) {
       if (!isint(j) || !isfree(j)) continue;
       const double g = std::fabs(v.x[j] - std::floor(v.x[j] + t));
-      if (g <= t) fix(j, std::floor(v.x[j] + t));
-      else fix(j, g < 0.5 ? down(j) : down(j) + 1);
+      if (g <= t)
+        fix(j, std::floor(v.x[j] + t));
+      else
+        fix(j, g < 0.5 ? down(j) : down(j) + 1);
     }
   }
   env_charge(env, 3 * uint64_t(n) + 1);
@@ -281,8 +285,10 @@ int32_t heur_lock_dive_choose(int32_t nf, const int *cols, const double *x, cons
   }
   if (cnt == 0 && best >= 0) {
     const double fl = std::floor(x[best] + t);
-    if (down[best] >= up[best]) put(cols[best], 'L', fl + 1);
-    else put(cols[best], 'U', fl);
+    if (down[best] >= up[best])
+      put(cols[best], 'L', fl + 1);
+    else
+      put(cols[best], 'U', fl);
   }
   return cnt;
 }
@@ -313,8 +319,8 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
   heurbuf<char> hard(n), bin(n), chgkind(2 * int64_t(n));
   heurbuf<int> chgcol(2 * int64_t(n));
   heurbuf<double> chgval(2 * int64_t(n));
-  if ((m > 0 && (!head || !xb)) ||
-      (n > 0 && (!pk || !posof || !ppos || !dn || !upp || !pdn || !pup || !pfrac || !fx || !hard || !bin || !chgkind || !chgcol || !chgval)))
+  if ((m > 0 && (!head || !xb)) || (n > 0 && (!pk || !posof || !ppos || !dn || !upp || !pdn || !pup || !pfrac || !fx ||
+                                              !hard || !bin || !chgkind || !chgcol || !chgval)))
     return VNTERR_NO_MEMORY;
   for (int32_t j = 0; j < nn; ++j) idx[j] = j;
   double z = kNone;
@@ -431,14 +437,16 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
       }
       for (int32_t k = 0; k < nf; ++k) {
         const int32_t j = fcols[k];
-        if (cobj[j] > 0) upp[k] -= cobj[j];
-        else dn[k] += cobj[j];
+        if (cobj[j] > 0)
+          upp[k] -= cobj[j];
+        else
+          dn[k] += cobj[j];
         fx[k] = x[j];
         hard[k] = roundable(j) ? 0 : 1;
         bin[k] = heur_model_type(r, j) == 'B' ? 1 : 0;
       }
-      const int32_t nch = heur_lock_dive_choose(nf, fcols.get(), fx.get(), dn.get(), upp.get(), hard.get(), bin.get(), t,
-                                                chgcol.get(), chgkind.get(), chgval.get());
+      const int32_t nch = heur_lock_dive_choose(nf, fcols.get(), fx.get(), dn.get(), upp.get(), hard.get(), bin.get(),
+                                                t, chgcol.get(), chgkind.get(), chgval.get());
       if (nch > 0 && (st = VNTchgbds(env, nlp, nch, chgcol.get(), chgkind.get(), chgval.get()))) break;
       if (nch > 0) {
         changed = true;
@@ -457,9 +465,12 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
       if (heur_state_type(r, j) == 'C') continue;
       const double fl = std::floor(x[j] + t);
       if (!(x[j] > fl + t)) continue;
-      if (locks && mippre_varlocks_no_down_lock(locks, j) && fl >= lb[j]) x[j] = fl;
-      else if (locks && mippre_varlocks_no_up_lock(locks, j) && ub[j] >= fl + 1) x[j] = fl + 1;
-      else all = false;
+      if (locks && mippre_varlocks_no_down_lock(locks, j) && fl >= lb[j])
+        x[j] = fl;
+      else if (locks && mippre_varlocks_no_up_lock(locks, j) && ub[j] >= fl + 1)
+        x[j] = fl + 1;
+      else
+        all = false;
     }
     env_charge(env, 3 * uint64_t(n) + 1);
     if (all) {

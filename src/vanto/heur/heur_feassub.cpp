@@ -48,10 +48,14 @@ void contribute(const lpdata *d, int32_t j, double l, double u, int sign, rowbou
     const double hi = a > 0 ? u : l, lo = a > 0 ? l : u;
     const bool hiinf = a > 0 ? infinite_up(hi) : infinite_down(hi);
     const bool loinf = a > 0 ? infinite_down(lo) : infinite_up(lo);
-    if (hiinf) b.nmx[size_t(i)] += sign;
-    else b.mx[size_t(i)] += sign * a * hi;
-    if (loinf) b.nmn[size_t(i)] += sign;
-    else b.mn[size_t(i)] += sign * a * lo;
+    if (hiinf)
+      b.nmx[size_t(i)] += sign;
+    else
+      b.mx[size_t(i)] += sign * a * hi;
+    if (loinf)
+      b.nmn[size_t(i)] += sign;
+    else
+      b.mn[size_t(i)] += sign * a * lo;
   }
   *work += uint64_t(end - beg) + 1;
 }
@@ -63,9 +67,12 @@ void locks_of(const lpdata *d, int32_t j, const char *s, int *up, int *down) {
     const char c = s[d->matind[p]];
     const double a = d->matval[p];
     if (c == 'N') continue;
-    if (c == 'L') (a > 0 ? *up : *down) += 1;
-    else if (c == 'G') (a > 0 ? *down : *up) += 1;
-    else *up += 1, *down += 1;
+    if (c == 'L')
+      (a > 0 ? *up : *down) += 1;
+    else if (c == 'G')
+      (a > 0 ? *down : *up) += 1;
+    else
+      *up += 1, *down += 1;
   }
 }
 
@@ -146,20 +153,28 @@ bool decide(const lpdata *d, const char *ctype, double tol, double objsen, char 
       const double mn = b.mn[size_t(i)], mx = b.mx[size_t(i)];
       if (c != 'G') {
         if (a > 0) {
-          if (mn + r * a > tol && b.nmn[size_t(i)] == (lbinf ? 1 : 0)) upno = true;
-          else ++u;
+          if (mn + r * a > tol && b.nmn[size_t(i)] == (lbinf ? 1 : 0))
+            upno = true;
+          else
+            ++u;
         } else {
-          if (mn - r * a > tol && b.nmn[size_t(i)] == (ubinf ? 1 : 0)) downno = true;
-          else ++dn;
+          if (mn - r * a > tol && b.nmn[size_t(i)] == (ubinf ? 1 : 0))
+            downno = true;
+          else
+            ++dn;
         }
       }
       if (c != 'L') {
         if (a > 0) {
-          if (mx - r * a < -tol && b.nmx[size_t(i)] == (ubinf ? 1 : 0)) downno = true;
-          else ++dn;
+          if (mx - r * a < -tol && b.nmx[size_t(i)] == (ubinf ? 1 : 0))
+            downno = true;
+          else
+            ++dn;
         } else {
-          if (mx + r * a < -tol && b.nmx[size_t(i)] == (lbinf ? 1 : 0)) upno = true;
-          else ++u;
+          if (mx + r * a < -tol && b.nmx[size_t(i)] == (lbinf ? 1 : 0))
+            upno = true;
+          else
+            ++u;
         }
       }
     }
@@ -174,11 +189,15 @@ bool decide(const lpdata *d, const char *ctype, double tol, double objsen, char 
     } else {
       if (u == 0 && dn == 0) {
         const double c = d->obj[j] * objsen;
-        if (c > 1e-10) u = 1;
-        else if (c < -1e-10) dn = 1;
+        if (c > 1e-10)
+          u = 1;
+        else if (c < -1e-10)
+          dn = 1;
       }
-      if (u < dn) mark = !ubinf ? 'U' : (lbinf ? 'Z' : 'L');
-      else mark = !lbinf ? 'L' : (!ubinf ? 'U' : 'Z');
+      if (u < dn)
+        mark = !ubinf ? 'U' : (lbinf ? 'Z' : 'L');
+      else
+        mark = !lbinf ? 'L' : (!ubinf ? 'U' : 'Z');
     }
     marks[j] = mark;
     const double v = mark == 'L' ? lb : mark == 'U' ? ub : 0.0;

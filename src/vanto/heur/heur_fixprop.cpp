@@ -36,8 +36,10 @@ constexpr int kConflicts = 100;
 
 // Fixes column j at v read against its lower bound.
 void fix_at(heurpropwork *w, int32_t j, double v) {
-  if (v == w->lb[j]) heur_prop_set_bound(w, j, 'U', w->lb[j]);
-  else heur_prop_set_bound(w, j, 'L', w->ub[j]);
+  if (v == w->lb[j])
+    heur_prop_set_bound(w, j, 'U', w->lb[j]);
+  else
+    heur_prop_set_bound(w, j, 'L', w->ub[j]);
 }
 
 bool fixed(const double *lb, const double *ub, int32_t j) { return ub[j] - lb[j] <= 1e-10; }
@@ -90,8 +92,10 @@ int heur_fixprop_run(heurrun &r, int32_t k, const int32_t *order, const int32_t 
     }
     heur_prop_undo_step(&w);
     // The other way: at the lower bound when the first try was the upper.
-    if (pref != lb[j]) heur_prop_set_bound(&w, j, 'U', lb[j]);
-    else heur_prop_set_bound(&w, j, 'L', ub[j]);
+    if (pref != lb[j])
+      heur_prop_set_bound(&w, j, 'U', lb[j]);
+    else
+      heur_prop_set_bound(&w, j, 'L', ub[j]);
     int second = heur_prop_run(&w, z, t);
     if (second == 0 && first == 2) second = heur_prop_objective(&w, z, t);
     if (second != 0) {
@@ -255,8 +259,10 @@ int heur_fixprop_order_mode2(heurrun &r, const double *x, const double *lb, cons
       seg[cnt] = sc;
       ++cnt;
     }
-    if (pass == 0) util_sort_double_desc_with_int(cnt, seg.get(), order + b, env_clock(env));
-    else util_sort_double_with_int(cnt, seg.get(), order + b, env_clock(env));
+    if (pass == 0)
+      util_sort_double_desc_with_int(cnt, seg.get(), order + b, env_clock(env));
+    else
+      util_sort_double_with_int(cnt, seg.get(), order + b, env_clock(env));
     for (int32_t p = b; p < b + cnt; ++p) {
       pos[order[p]] = p;
       value[p] = near_value(order[p]);
@@ -267,8 +273,8 @@ int heur_fixprop_order_mode2(heurrun &r, const double *x, const double *lb, cons
   return 0;
 }
 
-int heur_fixprop_passes(heurrun &r, int32_t k, int32_t *order, int32_t *value, const double *x, double *lb,
-                        double *ub, int *passes, bool *success) {
+int heur_fixprop_passes(heurrun &r, int32_t k, int32_t *order, int32_t *value, const double *x, double *lb, double *ub,
+                        int *passes, bool *success) {
   *success = false;
   *passes = 0;
   for (int pass = 0; pass < kPasses; ++pass) {

@@ -62,8 +62,10 @@ void heur_fix_decide(heurpropwork *w, int32_t j, int dir, double x, bool *up, do
   if (binary_like(w, j)) {
     *up = dir == HEURFIX_UP || (dir == HEURFIX_NEAREST && x - L > 0.5);
     *u = L;
-    if (*up) heur_prop_set_bound(w, j, 'L', U);
-    else heur_prop_set_bound(w, j, 'U', L);
+    if (*up)
+      heur_prop_set_bound(w, j, 'L', U);
+    else
+      heur_prop_set_bound(w, j, 'U', L);
     return;
   }
   const double v = L >= x ? L : U <= x ? U - 1 : std::floor(x);
@@ -77,12 +79,16 @@ void heur_fix_decide(heurpropwork *w, int32_t j, int dir, double x, bool *up, do
 void heur_fix_opposite(heurpropwork *w, int32_t j, bool up, double u) {
   const double L = w->lb[j], U = w->ub[j];
   if (binary_like(w, j)) {
-    if (up) heur_prop_set_bound(w, j, 'U', L);
-    else heur_prop_set_bound(w, j, 'L', U);
+    if (up)
+      heur_prop_set_bound(w, j, 'U', L);
+    else
+      heur_prop_set_bound(w, j, 'L', U);
     return;
   }
-  if (up) set_value(w, j, u + 1 == L ? u + 2 : u);
-  else set_value(w, j, u == U ? U - 1 : u + 1);
+  if (up)
+    set_value(w, j, u + 1 == L ? u + 2 : u);
+  else
+    set_value(w, j, u == U ? U - 1 : u + 1);
 }
 
 int heur_prop_fix_list(vntenv *env, heurpropwork *w, const double *x, double tol, double z, int32_t count,
@@ -167,14 +173,18 @@ void heur_prop_clique_dive(vntenv *env, heurstats *hs, const mipcliqueview *cv, 
     }
     heur_prop_restart(w);
     const int32_t bl = lits[best], bj = bl > 0 ? bl - 1 : -bl - 1;
-    if (bl > 0) heur_prop_set_bound(w, bj, 'L', 1.0);
-    else heur_prop_set_bound(w, bj, 'U', 0.0);
+    if (bl > 0)
+      heur_prop_set_bound(w, bj, 'L', 1.0);
+    else
+      heur_prop_set_bound(w, bj, 'U', 0.0);
     for (int32_t q = 0; q < sz; ++q) {
       if (q == best) continue;
       const int32_t l = lits[q], j = l > 0 ? l - 1 : -l - 1;
       if (w->lb[j] == w->ub[j]) continue;
-      if (l > 0) heur_prop_set_bound(w, j, 'U', 0.0);
-      else heur_prop_set_bound(w, j, 'L', 1.0);
+      if (l > 0)
+        heur_prop_set_bound(w, j, 'U', 0.0);
+      else
+        heur_prop_set_bound(w, j, 'L', 1.0);
     }
     work += 5 * uint64_t(sz) + 1;
     int r = heur_prop_run(w, z, tol);
@@ -185,8 +195,10 @@ void heur_prop_clique_dive(vntenv *env, heurstats *hs, const mipcliqueview *cv, 
           w, r, z, tol,
           [](heurpropwork *ww, const void *a) {
             const int32_t l = *static_cast<const int32_t *>(a);
-            if (l > 0) heur_prop_set_bound(ww, l - 1, 'U', 0.0);
-            else heur_prop_set_bound(ww, -l - 1, 'L', 1.0);
+            if (l > 0)
+              heur_prop_set_bound(ww, l - 1, 'U', 0.0);
+            else
+              heur_prop_set_bound(ww, -l - 1, 'L', 1.0);
           },
           &bl);
     } else {

@@ -61,8 +61,8 @@ int heur_fixprop_run(heurrun &r, int32_t k, const int32_t *order, const int32_t 
 // Up to 25 passes from the node bounds (clamped, general integers narrowed
 // around x); a column that failed moves to the front of the order.
 // *success: a pass fixed every column; *passes: the passes run.
-int heur_fixprop_passes(heurrun &r, int32_t k, int32_t *order, int32_t *value, const double *x, double *lb,
-                        double *ub, int *passes, bool *success);
+int heur_fixprop_passes(heurrun &r, int32_t k, int32_t *order, int32_t *value, const double *x, double *lb, double *ub,
+                        int *passes, bool *success);
 int heur_fixprop(heurrun &r, int mode, int *found, double *objective, int lazytag);
 
 // Propagation dives (ids 3-6 run modes 0-3). The fixing limit of round j

@@ -44,10 +44,14 @@ void row_activities(const mipstate *s, int32_t m, const double *lb, const double
       const int32_t j = s->rwind[p];
       const double v = s->rwval[p], l = lb[j], u = ub[j];
       const double lo = v > 0 ? l : u, hi = v > 0 ? u : l;
-      if (std::fabs(lo) >= kImplInf) ++a.nmn[size_t(i)];
-      else a.mn[size_t(i)] += v * lo;
-      if (std::fabs(hi) >= kImplInf) ++a.nmx[size_t(i)];
-      else a.mx[size_t(i)] += v * hi;
+      if (std::fabs(lo) >= kImplInf)
+        ++a.nmn[size_t(i)];
+      else
+        a.mn[size_t(i)] += v * lo;
+      if (std::fabs(hi) >= kImplInf)
+        ++a.nmx[size_t(i)];
+      else
+        a.mx[size_t(i)] += v * hi;
     }
 }
 
@@ -154,7 +158,8 @@ int heur_implication_submip(heurrun &r, int *found, double *objective, int lazyt
   auto sort_keys = [&](int32_t cnt, bool desc) {
     std::vector<int32_t> o(static_cast<size_t>(cnt));
     std::iota(o.begin(), o.end(), 0);
-    std::stable_sort(o.begin(), o.end(), [&](int32_t a, int32_t b) { return desc ? key[a] > key[b] : key[a] < key[b]; });
+    std::stable_sort(o.begin(), o.end(),
+                     [&](int32_t a, int32_t b) { return desc ? key[a] > key[b] : key[a] < key[b]; });
     std::vector<int32_t> c2(static_cast<size_t>(cnt));
     std::vector<double> k2(static_cast<size_t>(cnt));
     for (int32_t p = 0; p < cnt; ++p) c2[size_t(p)] = cand[o[size_t(p)]], k2[size_t(p)] = key[o[size_t(p)]];

@@ -200,8 +200,10 @@ heurstats *heur_ctx_stats(vntenv *env, mipstate *state, mipsearchctx *ctx) {
     auto *s = static_cast<heurstats *>(mem_alloc(sizeof(heurstats)));
     if (!s) return nullptr;
     const heurstats *from = heur_state_stats(env, state);
-    if (from) *s = *from;
-    else heur_stats_init(env, s);
+    if (from)
+      *s = *from;
+    else
+      heur_stats_init(env, s);
     s->skip = 0;
     ctx->heur_array = s;
   }
@@ -245,7 +247,8 @@ double heur_budget(vntenv *env, heurcounters *c, int id, const mipstate *state) 
   const double g = (util_ticks_to_units(8000000000ULL) * s + 0.2 * w * r) * f - util_ticks_to_units(uint64_t(a));
   const double h = (util_ticks_to_units(2000000000ULL) * s + 0.05 * w * r) * f - util_ticks_to_units(uint64_t(t));
   const double d = std::min(g, h);
-  const double m = o + p > 0 ? 2.0 * util_ticks_to_units(uint64_t(t)) / double(o + p) : util_ticks_to_units(10000000ULL);
+  const double m = o + p > 0 ? 2.0 * util_ticks_to_units(uint64_t(t)) / double(o + p)
+                             : util_ticks_to_units(10000000ULL);
   return m > d ? 0.0 : d;
 }
 
@@ -294,8 +297,10 @@ int heur_run_framed(heurcounters *c, int id, heurrun &r, int *found, double *obj
     if (c) {
       counters_lock g(c);
       for (int slot : {id, 0}) {
-        if (fnd) c->success[slot] += 1;
-        else if (elapsed != 0) c->fruitless[slot] += 1;
+        if (fnd)
+          c->success[slot] += 1;
+        else if (elapsed != 0)
+          c->fruitless[slot] += 1;
         c->ticks[slot] += int64_t(elapsed);
       }
     }
@@ -303,8 +308,8 @@ int heur_run_framed(heurcounters *c, int id, heurrun &r, int *found, double *obj
     if (fnd) {
       int lst = 0;
       if (r.state && r.state->nodelog)
-        lst = mip_nodelog_solution_line(env, static_cast<nodeloghandle *>(r.state->nodelog), r.state, r.ctx,
-                                        r.nodelp, r.node, obj, r.logvals[2], r.state->itcnt + r.logvals[3], 1);
+        lst = mip_nodelog_solution_line(env, static_cast<nodeloghandle *>(r.state->nodelog), r.state, r.ctx, r.nodelp,
+                                        r.node, obj, r.logvals[2], r.state->itcnt + r.logvals[3], 1);
       st = lst ? lst : heur_stop_status(env, r.lp, r.state, r.ctx);
     } else if (env->mip->POOL_GAP_CUTOFF == 1) {
       st = heur_stop_status(env, r.lp, r.state, r.ctx);

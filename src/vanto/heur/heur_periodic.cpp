@@ -2,10 +2,10 @@
 // reaches it.
 #include "heur/heur_periodic.h"
 #include "heur/heur_beforelp.h"
-#include "heur/heur_threadcopy.h"
 #include "heur/heur_implsub.h"
 #include "heur/heur_steps.h"
 #include "heur/heur_submip.h"
+#include "heur/heur_threadcopy.h"
 
 #include <mutex>
 
@@ -111,8 +111,10 @@ int heur_periodic(heurrun &r, int *found, double *objective, int atroot, int64_t
       if (!chosen || (j == 4 && r.ctx && r.ctx->nfrac > 200)) continue;
       int ok = 0;
       st = run(kMethodMap[j], true, &ok);
-      if (ok) hs->success[j] += 1;
-      else hs->streak += 1;
+      if (ok)
+        hs->success[j] += 1;
+      else
+        hs->streak += 1;
     }
     if (st) break;
     if (atroot) {
@@ -152,9 +154,7 @@ int heur_periodic(heurrun &r, int *found, double *objective, int atroot, int64_t
     }
     bool lockdive = false;
     switch (env->mip->LOCK_DIVE) {
-      case 0:
-        lockdive = VNTgetnumqconstrs(env, r.lp) == 0 && env->mip->FPHEUR >= 0 && !has_incumbent(r);
-        break;
+      case 0: lockdive = VNTgetnumqconstrs(env, r.lp) == 0 && env->mip->FPHEUR >= 0 && !has_incumbent(r); break;
       case 1: lockdive = !has_incumbent(r); break;
       case 2: lockdive = true; break;
       default: break;

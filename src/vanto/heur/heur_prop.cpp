@@ -111,8 +111,10 @@ int sos_item(heurpropwork *w, int32_t s, double t) {
   int32_t cnt = 0;
   for (int64_t p = b; p < e; ++p) {
     if (w->lb[v->sosind[p]] > t) {
-      if (cnt == 0) u = p;
-      else if (cnt == 1) uv = p;
+      if (cnt == 0)
+        u = p;
+      else if (cnt == 1)
+        uv = p;
       ++cnt;
     }
   }
@@ -178,8 +180,10 @@ int cone_pass(heurpropwork *w) {
     int64_t head = -1;
     bool ok = true;
     for (int64_t k = 0; k < q->quadnzcnt && ok; ++k) {
-      if (q->quadrow[k] != q->quadcol[k]) ok = false;
-      else if (q->quadval[k] == -1.0) head = k;
+      if (q->quadrow[k] != q->quadcol[k])
+        ok = false;
+      else if (q->quadval[k] == -1.0)
+        head = k;
     }
     if (!ok || head < 0) continue;
     for (int64_t k = 0; k < q->quadnzcnt && ok; ++k)
@@ -243,8 +247,7 @@ int heur_prop_indicators(const vntlp *lp, int32_t n, heurpropindset *h, detclock
   if (!s || s->count == 0 || n <= 0) return 0;
   auto kept = [&](int32_t i) {
     const int32_t z = s->indcol[i], x = s->lincol[i];
-    return !(s->done && s->done[i]) && (s->state[i] == 1 || s->state[i] == -1) && z >= 0 && z < n && x >= 0 &&
-           x < n;
+    return !(s->done && s->done[i]) && (s->state[i] == 1 || s->state[i] == -1) && z >= 0 && z < n && x >= 0 && x < n;
   };
   int32_t k = 0;
   for (int32_t i = 0; i < s->count; ++i) k += kept(i) ? 1 : 0;
@@ -270,8 +273,14 @@ int heur_prop_indicators(const vntlp *lp, int32_t n, heurpropindset *h, detclock
   for (int32_t j = 0; j < n; ++j) h->colbeg[j + 1] += h->colbeg[j];
   std::copy(h->colbeg.get(), h->colbeg.get() + n, next.get());
   for (int32_t i = 0; i < k; ++i) h->colind[next[h->bincol[i]]++] = i;
-  h->ind = heurpropind{k, h->bincol.get(), h->col.get(), h->sense.get(), h->value.get(), h->sign.get(),
-                       h->colbeg.get(), h->colind.get()};
+  h->ind = heurpropind{k,
+                       h->bincol.get(),
+                       h->col.get(),
+                       h->sense.get(),
+                       h->value.get(),
+                       h->sign.get(),
+                       h->colbeg.get(),
+                       h->colind.get()};
   detclock_charge(clock, 3 * uint64_t(s->count) + uint64_t(n) + 1);
   return 0;
 }
@@ -299,7 +308,8 @@ int heur_prop_alloc(heurpropwork *w, const mipprobview *v, int32_t m, double *lb
     w->revmade = true;
     if (mippre_revarray_init(&w->rlb, w->n, lb) || mippre_revarray_init(&w->rub, w->n, ub)) return VNTERR_NO_MEMORY;
   } else {
-    if (!w->chgcol.alloc(n2) || !w->chgold.alloc(n2) || !w->chgkind.alloc(n2) || !w->marks.alloc(n2)) return VNTERR_NO_MEMORY;
+    if (!w->chgcol.alloc(n2) || !w->chgold.alloc(n2) || !w->chgkind.alloc(n2) || !w->marks.alloc(n2))
+      return VNTERR_NO_MEMORY;
     std::fill(w->marks.get(), w->marks.get() + n2, -1);
   }
   w->nchg = 0;
@@ -389,8 +399,10 @@ void heur_prop_bound_changed(heurpropwork *w, int32_t j, char kind, double value
   }
   if (v->obj[j] != 0) {
     const double c = change * v->objsen * v->obj[j];
-    if (c > 0) w->minact[m] += c;
-    else w->maxact[m] += c;
+    if (c > 0)
+      w->minact[m] += c;
+    else
+      w->maxact[m] += c;
   }
   charge(w, work);
 }
@@ -428,8 +440,10 @@ void heur_prop_row_side(heurpropwork *w, int32_t i, int side, double x) {
       if (ptr >= k || type_of(w, r.ind[r.beg + ptr]) != want) ptr = -1;
       const int32_t j = r.ind[p];
       if (w->lb[j] == w->ub[j]) continue;
-      if (h * r.val[p] > 0) heur_prop_set_bound(w, j, 'U', w->lb[j]);
-      else heur_prop_set_bound(w, j, 'L', w->ub[j]);
+      if (h * r.val[p] > 0)
+        heur_prop_set_bound(w, j, 'U', w->lb[j]);
+      else
+        heur_prop_set_bound(w, j, 'L', w->ub[j]);
     }
   }
   if (w->swing[i] < 0) w->swing[i] = row_swing(w, i);
@@ -478,9 +492,12 @@ int heur_prop_run(heurpropwork *w, double z, double t) {
         const int side = idx < m ? 0 : 1;
         const int32_t i = side == 0 ? idx : idx - m;
         const double slack = side == 0 ? v->rhs[i] - w->minact[i] : w->maxact[i] - v->rhs[i];
-        if (slack + e < 0) result = 1;
-        else if (z <= w->minact[m]) result = 2;
-        else heur_prop_row_side(w, i, side, slack + e);
+        if (slack + e < 0)
+          result = 1;
+        else if (z <= w->minact[m])
+          result = 2;
+        else
+          heur_prop_row_side(w, i, side, slack + e);
       } else if (idx < 2 * m + w->nsos) {
         result = sos_item(w, idx - 2 * m, t);
       } else {
@@ -514,15 +531,19 @@ void heur_prop_undo_bound(heurpropwork *w, int32_t j, char kind, double old) {
     const int32_t i = v->matind[p];
     if (i >= m) continue;
     const double d = delta * v->matval[p];
-    if (d > 0) w->maxact[i] += d;
-    else w->minact[i] += d;
+    if (d > 0)
+      w->maxact[i] += d;
+    else
+      w->minact[i] += d;
     w->binptr[i] = w->intptr[i] = -2;
     w->swing[i] = -1;
   }
   if (v->obj[j] != 0) {
     const double d = delta * v->objsen * v->obj[j];
-    if (d > 0) w->maxact[m] += d;
-    else w->minact[m] += d;
+    if (d > 0)
+      w->maxact[m] += d;
+    else
+      w->minact[m] += d;
     w->binptr[m] = w->intptr[m] = -2;
     w->swing[m] = -1;
   }
@@ -555,9 +576,7 @@ void heur_prop_restart(heurpropwork *w) {
   w->nchg = 0;
 }
 
-int32_t heur_prop_step_count(const heurpropwork *w) {
-  return w->pol.revarrays ? w->rlb.count + w->rub.count : w->nchg;
-}
+int32_t heur_prop_step_count(const heurpropwork *w) { return w->pol.revarrays ? w->rlb.count + w->rub.count : w->nchg; }
 
 int32_t heur_prop_step_col(const heurpropwork *w, int32_t k) {
   if (!w->pol.revarrays) return w->chgcol[k];

@@ -58,7 +58,8 @@ int32_t heur_list_by_fractionality(heurrun &r, const double *x, const double *lb
   const int32_t m = VNTgetnumrows(r.env, r.nodelp);
   heurbuf<int> head(std::max(m, 1));
   // (A node QP's basis is that of its KKT problem: no LP basis head.)
-  const bool hashead = head && !prob_is_qp(r.nodelp) && prob_has_basis(r.nodelp) && VNTgetbhead(r.env, r.nodelp, head.get(), nullptr) == 0;
+  const bool hashead = head && !prob_is_qp(r.nodelp) && prob_has_basis(r.nodelp) &&
+                       VNTgetbhead(r.env, r.nodelp, head.get(), nullptr) == 0;
   const int32_t cnt = hashead ? m : n;
   int32_t k = 0;
   for (int32_t p = 0; p < cnt; ++p) {
@@ -219,9 +220,12 @@ int mode2_round(dive &d, double z, double gap, int32_t *c, int *status) {
     if (!d.integer(j) || d.fixed(j) || !(std::fabs(d.x[j]) < kBig)) continue;
     const double f = frac(j);
     if (f > d.tol) {
-      if (f <= fmin + 1e-5) d.codes[k] = n + j;
-      else if (f >= fmax - 1e-5) d.codes[k] = 2 * n + j;
-      else continue;
+      if (f <= fmin + 1e-5)
+        d.codes[k] = n + j;
+      else if (f >= fmax - 1e-5)
+        d.codes[k] = 2 * n + j;
+      else
+        continue;
       d.key[k++] = -kNone;
     } else if (std::fabs(d.x[j]) > d.tol) {
       d.codes[k] = j;

@@ -19,11 +19,11 @@
 #include "heur/heur_pump.h"
 #include "heur/heur_steps.h"
 #include "heur/heur_submip.h"
-#include "mip/mip_submip.h"
 #include "heur/heur_table.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_state.h"
+#include "mip/mip_submip.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "vanto/vanto.h"
@@ -69,8 +69,10 @@ int pump_phase(pumpstate &p, int phase, double *alpha) {
   double q = 0;
   for (int32_t j = 0; j < nmip; ++j) q += d->obj[j] * d->obj[j];
   double s = 1;
-  if (q < 1e-10) *alpha = 0;
-  else s = std::sqrt(double(rel.size()) / q);
+  if (q < 1e-10)
+    *alpha = 0;
+  else
+    s = std::sqrt(double(rel.size()) / q);
   std::vector<double> xs(p.X);
   std::vector<double> xr(static_cast<size_t>(nmip), kNone);
   std::vector<double> coef(static_cast<size_t>(n)), score;
@@ -93,7 +95,8 @@ int pump_phase(pumpstate &p, int phase, double *alpha) {
     for (int32_t j : rel)
       if (heur_state_type(r, j) == 'I') ++ng;
     if (ng > 0) {
-      if (int64_t(n) + ng > INT32_MAX || int64_t(m) + 2 * ng > INT32_MAX) st = VNTERR_OVERFLOW;
+      if (int64_t(n) + ng > INT32_MAX || int64_t(m) + 2 * ng > INT32_MAX)
+        st = VNTERR_OVERFLOW;
       else {
         cb.resize(size_t(n + ng));
         rb.resize(size_t(m + 2 * ng));
@@ -172,9 +175,12 @@ int pump_phase(pumpstate &p, int phase, double *alpha) {
         const size_t u = size_t(j);
         const double w = heur_stats_random(p.hs);
         if (!(std::fabs(xs[u] - xr[u]) + 0.03 > w) || gl(j) == gu(j)) continue;
-        if (xr[u] == gl(j)) xr[u] += 1;
-        else if (xr[u] == gu(j)) xr[u] -= 1;
-        else xr[u] += xs[u] > xr[u] + 1e-10 ? 1 : -1;
+        if (xr[u] == gl(j))
+          xr[u] += 1;
+        else if (xr[u] == gu(j))
+          xr[u] -= 1;
+        else
+          xr[u] += xs[u] > xr[u] + 1e-10 ? 1 : -1;
       }
     env_charge(env, 6 * uint64_t(rel.size()) + 1);
     // Phase 2: a distance column d_j >= |x_j - xr_j| per general integer
@@ -212,8 +218,10 @@ int pump_phase(pumpstate &p, int phase, double *alpha) {
     if (st) break;
     if (basis) {
       for (int32_t j = 0; j < std::min(n, nmip); ++j) {
-        if (xs[size_t(j)] < gl(j) + 1e-10) cb[size_t(j)] = 0;
-        else if (xs[size_t(j)] > gu(j) - 1e-10) cb[size_t(j)] = 2;
+        if (xs[size_t(j)] < gl(j) + 1e-10)
+          cb[size_t(j)] = 0;
+        else if (xs[size_t(j)] > gu(j) - 1e-10)
+          cb[size_t(j)] = 2;
       }
       if ((st = VNTcopybase(env, nlp, cb.data(), rb.data()))) break;
     }
@@ -222,8 +230,10 @@ int pump_phase(pumpstate &p, int phase, double *alpha) {
     for (int32_t j = 0; j < n; ++j) coef[size_t(j)] = j < nmip ? psen * *alpha * s * d->obj[j] : 0.0;
     for (int32_t j : rel) {
       const size_t u = size_t(j);
-      if (xr[u] == gl(j)) coef[u] += 1 - *alpha;
-      else if (xr[u] == gu(j)) coef[u] += *alpha - 1;
+      if (xr[u] == gl(j))
+        coef[u] += 1 - *alpha;
+      else if (xr[u] == gu(j))
+        coef[u] += *alpha - 1;
     }
     for (int32_t j = 0; j < n; ++j) coef[size_t(j)] *= nsen;
     if (n > 0 && (st = VNTchgobj(env, nlp, n, cols.data(), coef.data()))) break;
@@ -363,8 +373,8 @@ static int pump_stage3(heurrun &r, const std::vector<double> &X, int *found, dou
   child->submipdepth = env->submipdepth + 1;
   vntlp *sub = nullptr;
   const double epint = r.ctx ? r.ctx->epint : env->mip->EPINT;
-  heur_submip_child_params(child, env, HEUR_KIND_AGREE, r.ctx ? r.ctx->submipnodelim : env->mip->SUBMIPNODELIM,
-                           kNone, epint);
+  heur_submip_child_params(child, env, HEUR_KIND_AGREE, r.ctx ? r.ctx->submipnodelim : env->mip->SUBMIPNODELIM, kNone,
+                           epint);
   std::vector<double> lb(glb, glb + n), ub(gub, gub + n);
   std::vector<int32_t> colmap(size_t(n > 0 ? n : 1));
   const heursubin in = heur_node_lp_input(r, child, lb.data(), ub.data(), nullptr, epint);
@@ -381,8 +391,10 @@ static int pump_stage3(heurrun &r, const std::vector<double> &X, int *found, dou
       const int32_t c = colmap[size_t(j)];
       if (c < 0 || heur_state_type(r, j) == 'C') continue;
       const double x = X[size_t(j)];
-      if (x <= lb[size_t(j)] + 0.5) obj[size_t(c)] = sign;
-      else if (x >= ub[size_t(j)] - 0.5) obj[size_t(c)] = -sign;
+      if (x <= lb[size_t(j)] + 0.5)
+        obj[size_t(c)] = sign;
+      else if (x >= ub[size_t(j)] - 0.5)
+        obj[size_t(c)] = -sign;
       else if (heur_model_type(r, j) == 'I') {
         // d >= |x_j - v|: x_j - d <= v and -x_j - d <= -v.
         const double v = std::floor(x + 0.5);
@@ -406,7 +418,8 @@ static int pump_stage3(heurrun &r, const std::vector<double> &X, int *found, dou
       std::vector<double> sx(size_t(ns > 0 ? ns : 1));
       if ((S == 101 || S == 102 || S == 104) && ns > 0 && VNTgetx(child, sub, sx.data(), 0, ns - 1) == 0) {
         std::vector<double> full(size_t(n > 0 ? n : 1));
-        for (int32_t j = 0; j < n; ++j) full[size_t(j)] = colmap[size_t(j)] >= 0 ? sx[size_t(colmap[size_t(j)])] : lb[size_t(j)];
+        for (int32_t j = 0; j < n; ++j)
+          full[size_t(j)] = colmap[size_t(j)] >= 0 ? sx[size_t(colmap[size_t(j)])] : lb[size_t(j)];
         int acc = 0;
         double zz = kNone;
         st = heur_try_point(r, full.data(), 0, 1, nullptr, 0, nullptr, nullptr, found, &acc, &zz, int(r.logvals[0]));

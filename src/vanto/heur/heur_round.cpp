@@ -134,10 +134,14 @@ int heur_singleton_round(heurrun &r, int *found, double *objective, int lazytag)
     }
     // Both ways open: up for a positive cost (kept as the rule has it;
     // the point is re-solved and checked either way).
-    if (upok && dnok) apply(j, d->obj[j] * osen > 0 ? 1 - f : -f);
-    else if (upok) apply(j, 1 - f);
-    else if (dnok) apply(j, -f);
-    else fail = true;
+    if (upok && dnok)
+      apply(j, d->obj[j] * osen > 0 ? 1 - f : -f);
+    else if (upok)
+      apply(j, 1 - f);
+    else if (dnok)
+      apply(j, -f);
+    else
+      fail = true;
   }
   for (int32_t j = 0; j < n && !fail; ++j) {
     if (heur_state_type(r, j) == 'C' || d->matcnt[j] != 1) continue;
@@ -150,9 +154,12 @@ int heur_singleton_round(heurrun &r, int *found, double *objective, int lazytag)
     }
     const double a = d->matval[d->matbeg[j]] * sign(i);
     double dlt = 0;
-    if (a <= 0 || a * (1 - f) <= s[i] + feas) dlt = 1 - f;
-    else if (a >= 0 || -a * f <= s[i] + feas) dlt = -f;
-    else fail = true;
+    if (a <= 0 || a * (1 - f) <= s[i] + feas)
+      dlt = 1 - f;
+    else if (a >= 0 || -a * f <= s[i] + feas)
+      dlt = -f;
+    else
+      fail = true;
     if (!fail) {
       x[j] += dlt;
       obj += d->obj[j] * osen * dlt;
@@ -188,8 +195,8 @@ struct rowranges {
 
 }  // namespace
 
-int heur_lock_round_finish(heurrun &r, double cutoff, const double *lo, const double *hi, int *found,
-                           double *objective, int lazytag) {
+int heur_lock_round_finish(heurrun &r, double cutoff, const double *lo, const double *hi, int *found, double *objective,
+                           int lazytag) {
   *found = 0;
   *objective = kNone;
   vntenv *env = r.env;
@@ -217,10 +224,14 @@ int heur_lock_round_finish(heurrun &r, double cutoff, const double *lo, const do
       for (int64_t p = rows.beg[i]; p < rows.beg[i + 1]; ++p) {
         const int32_t j = rows.ind[p];
         const double a = rows.val[p], bl = a > 0 ? l[j] : u[j], bu = a > 0 ? u[j] : l[j];
-        if (std::fabs(bl) >= kInf) nmn++;
-        else mn += a * bl;
-        if (std::fabs(bu) >= kInf) nmx++;
-        else mx += a * bu;
+        if (std::fabs(bl) >= kInf)
+          nmn++;
+        else
+          mn += a * bl;
+        if (std::fabs(bu) >= kInf)
+          nmx++;
+        else
+          mx += a * bu;
       }
       for (int64_t p = rows.beg[i]; p < rows.beg[i + 1]; ++p) {
         const int32_t j = rows.ind[p];
@@ -286,15 +297,19 @@ int heur_lock_round_finish(heurrun &r, double cutoff, const double *lo, const do
     const int32_t j = idx[k];
     if (!(l[j] < u[j])) continue;
     const double v = x[j];
-    if (v > u[j]) l[j] = u[j];
-    else if (v < l[j]) u[j] = l[j];
+    if (v > u[j])
+      l[j] = u[j];
+    else if (v < l[j])
+      u[j] = l[j];
     else {
       l[j] = std::floor(v + 1e-6);
       u[j] = std::ceil(v - 1e-6);
     }
     double val;
-    if (l[j] > -kInf) val = (u[j] < kInf && d->obj[j] * d->objsen <= 0) ? u[j] : l[j];
-    else val = u[j] < kInf ? u[j] : 0.0;
+    if (l[j] > -kInf)
+      val = (u[j] < kInf && d->obj[j] * d->objsen <= 0) ? u[j] : l[j];
+    else
+      val = u[j] < kInf ? u[j] : 0.0;
     l[j] = val;
   }
   int accepted = 0;
@@ -307,8 +322,7 @@ int heur_lock_round_finish(heurrun &r, double cutoff, const double *lo, const do
   return guard.restore(st);
 }
 
-int heur_lock_round(heurrun &r, const double *start, int shufflefirst, int *found, double *objective,
-                    int lazytag) {
+int heur_lock_round(heurrun &r, const double *start, int shufflefirst, int *found, double *objective, int lazytag) {
   *found = 0;
   *objective = kNone;
   vntenv *env = r.env;
@@ -335,8 +349,11 @@ int heur_lock_round(heurrun &r, const double *start, int shufflefirst, int *foun
     if (heur_state_type(r, j) == 'C') continue;
     if (locks && mippre_varlocks_one_sided(locks, j)) continue;
     const double p = start[j];
-    const double v = p > kIntLimit ? kIntLimit : p > hi[j] ? hi[j] : p < -kIntLimit ? -kIntLimit : p < lo[j] ? lo[j]
-                                                                                                  : std::floor(p + 0.5);
+    const double v = p > kIntLimit    ? kIntLimit
+                     : p > hi[j]      ? hi[j]
+                     : p < -kIntLimit ? -kIntLimit
+                     : p < lo[j]      ? lo[j]
+                                      : std::floor(p + 0.5);
     lo[j] = hi[j] = v;
     cand[nc++] = j;
   }
@@ -347,10 +364,14 @@ int heur_lock_round(heurrun &r, const double *start, int shufflefirst, int *foun
       const int32_t j = rows.ind[p];
       const double a = rows.val[p];
       const double bmin = a > 0 ? lo[j] : hi[j], bmax = a > 0 ? hi[j] : lo[j];
-      if (std::fabs(bmin) >= kInf) rr.mininf[i]++;
-      else rr.minf[i] += a * bmin;
-      if (std::fabs(bmax) >= kInf) rr.maxinf[i]++;
-      else rr.maxf[i] += a * bmax;
+      if (std::fabs(bmin) >= kInf)
+        rr.mininf[i]++;
+      else
+        rr.minf[i] += a * bmin;
+      if (std::fabs(bmax) >= kInf)
+        rr.maxinf[i]++;
+      else
+        rr.maxf[i] += a * bmax;
     }
   double zf = d->objoffset;
   int zinf = 0;
@@ -358,8 +379,10 @@ int heur_lock_round(heurrun &r, const double *start, int shufflefirst, int *foun
     const double c = d->obj[j] * osen;
     if (c == 0) continue;
     const double b = c > 0 ? lo[j] : hi[j];
-    if (std::fabs(b) >= kInf) zinf++;
-    else zf += c * b;
+    if (std::fabs(b) >= kInf)
+      zinf++;
+    else
+      zf += c * b;
   }
   // Violation of row i after its activity moved by delta.
   auto row_violation = [&](int32_t i, double delta) {
@@ -445,11 +468,16 @@ int heur_lock_round(heurrun &r, const double *start, int shufflefirst, int *foun
         }
         const double g = g0 * dir;
         bool ok;
-        if (Z < 0) ok = true;
-        else if (Z > 0) ok = mode == 2 && V < -feas;
-        else if (mode == 0) ok = V < -feas;
-        else if (mode == 1) ok = g < 0 || V < -feas;
-        else ok = g < 0 || w > 0 || V < -feas;
+        if (Z < 0)
+          ok = true;
+        else if (Z > 0)
+          ok = mode == 2 && V < -feas;
+        else if (mode == 0)
+          ok = V < -feas;
+        else if (mode == 1)
+          ok = g < 0 || V < -feas;
+        else
+          ok = g < 0 || w > 0 || V < -feas;
         if (!ok) continue;
         double step = std::floor(std::min(kStepCap, std::max(1.0, Y)) + 0.5) * dir;
         step = std::clamp(step, global_lb(r, j) - v, global_ub(r, j) - v);
@@ -474,8 +502,10 @@ int heur_lock_round(heurrun &r, const double *start, int shufflefirst, int *foun
     }
     bool end = false;
     if (mode == 2) {
-      if (w < w0) mode = 0;
-      else end = true;
+      if (w < w0)
+        mode = 0;
+      else
+        end = true;
     } else if (mode == 1) {
       end = true;
     } else if (w >= w0) {

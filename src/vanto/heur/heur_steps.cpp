@@ -14,9 +14,9 @@
 #include "base/util.h"
 #include "base/util_timer.h"
 #include "cuts/cut_improve.h"
+#include "genc/genc_table.h"
 #include "genc/ind_rows.h"
 #include "genc/ind_set.h"
-#include "genc/genc_table.h"
 #include "genc/mipext_check.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
@@ -29,9 +29,9 @@
 #include "mip/mip_searchctx.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_state.h"
-#include "problem/prob_lp.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "qp/qp_store.h"
 #include "vanto/vanto.h"
@@ -41,13 +41,9 @@ constexpr double kNone = 1e75;
 constexpr double kIntLimit = 2100000000.0;
 }  // namespace
 
-template <class T>
-heurbuf<T>::~heurbuf() {
-  mem_free(&p_);
-}
+template <class T> heurbuf<T>::~heurbuf() { mem_free(&p_); }
 
-template <class T>
-bool heurbuf<T>::alloc(int64_t n) {
+template <class T> bool heurbuf<T>::alloc(int64_t n) {
   mem_free(&p_);
   p_ = static_cast<T *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(T)));
   return p_ != nullptr;
@@ -241,9 +237,9 @@ int32_t heur_pool_newest(heurrun &r, int32_t want, double *const *x, double *obj
   return loaded;
 }
 
-int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int accepttag, const int *cstat,
-                   int32_t nrstat, const int *rstat, const double *cutvec, int *found, int *accept,
-                   double *objout, int lazytag, int exact) {
+int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int accepttag, const int *cstat, int32_t nrstat,
+                   const int *rstat, const double *cutvec, int *found, int *accept, double *objout, int lazytag,
+                   int exact) {
   if (found) *found = 0;
   if (accept) *accept = 0;
   if (objout) *objout = kNone;
@@ -286,8 +282,10 @@ int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int acceptta
       put(j, 'B', exact ? x[j] : 0.0);
     }
     if (cstat && cstat[j] != 1 && mt == 'C' && st == 'C') {
-      if (cstat[j] == 0 && std::fabs(x[j] - nlb[j]) > 1e-10) put(j, 'L', x[j]);
-      else if (cstat[j] == 2 && std::fabs(x[j] - nub[j]) > 1e-10) put(j, 'U', x[j]);
+      if (cstat[j] == 0 && std::fabs(x[j] - nlb[j]) > 1e-10)
+        put(j, 'L', x[j]);
+      else if (cstat[j] == 2 && std::fabs(x[j] - nub[j]) > 1e-10)
+        put(j, 'U', x[j]);
     }
   }
   env_charge(env, 3 * uint64_t(n) + 1);
@@ -310,8 +308,7 @@ int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int acceptta
     const int sw = r.state->cutsw[CUTSW_INFEAS];
     if ((sw >= 0 && mip_lp_is_infeasible(r.nodelp)) || (sw >= 2 && prob_status_is_objlim(r.nodelp))) {
       int32_t tightened = 0;
-      if (int st = mipbr_add_infeasibility_cuts(env, r.lp, r.nodelp, cutvec, r.ctx, r.state, &tightened))
-        return st;
+      if (int st = mipbr_add_infeasibility_cuts(env, r.lp, r.nodelp, cutvec, r.ctx, r.state, &tightened)) return st;
     }
   }
   if (!heur_node_lp_optimal(r) || !(z < cutoff)) return 0;

@@ -20,8 +20,7 @@ struct mipsearchctx;
 constexpr int32_t HEUR_WHEREFROM = 117;
 
 // Work arrays of one call, zeroed, freed on every path.
-template <class T>
-class heurbuf {
+template <class T> class heurbuf {
  public:
   heurbuf() = default;
   explicit heurbuf(int64_t n) { alloc(n); }
@@ -80,9 +79,9 @@ int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double ob
 // it and offers an integral solution. The caller restores the node LP.
 // With exact set (the repair of a MIP start) the integer columns are fixed
 // at x's values themselves and the offer makes no improvement step.
-int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int accepttag, const int *cstat,
-                   int32_t nrstat, const int *rstat, const double *cutvec, int *found, int *accept,
-                   double *objout, int lazytag, int exact = 0);
+int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int accepttag, const int *cstat, int32_t nrstat,
+                   const int *rstat, const double *cutvec, int *found, int *accept, double *objout, int lazytag,
+                   int exact = 0);
 // When the problem searched has indicator constraints: their big-M rows,
 // with M at most 10000, appended to the node LP (the node LP guard deletes
 // them again) and the node LP solved again, its point in x (z its

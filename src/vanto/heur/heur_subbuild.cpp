@@ -162,8 +162,10 @@ int heur_build_subproblem(const heursubin &in, heursubout &out) {
   std::vector<char> sense(static_cast<size_t>(m));
   if (m > 0) {
     if (int st = VNTgetrhs(env, src, rhs.data(), 0, m - 1)) return st;
-    if (in.sense) std::copy(in.sense, in.sense + m, sense.begin());
-    else if (int st = VNTgetsense(env, src, sense.data(), 0, m - 1)) return st;
+    if (in.sense)
+      std::copy(in.sense, in.sense + m, sense.begin());
+    else if (int st = VNTgetsense(env, src, sense.data(), 0, m - 1))
+      return st;
     if (std::find(sense.begin(), sense.end(), 'R') != sense.end()) {
       rng.assign(static_cast<size_t>(m), 0.0);
       if (int st = VNTgetrngval(env, src, rng.data(), 0, m - 1)) return st;
@@ -205,17 +207,23 @@ int heur_build_subproblem(const heursubin &in, heursubout &out) {
     }
     if (freecnt[size_t(i)] == 0 || std::fabs(hi - lo) < kFixTol) {
       bool viol = false;
-      if (s == 'G') viol = hi < b - t;
-      else if (s == 'L') viol = lo > b + t;
-      else viol = lo > bhi + t || hi < blo - t;
+      if (s == 'G')
+        viol = hi < b - t;
+      else if (s == 'L')
+        viol = lo > b + t;
+      else
+        viol = lo > bhi + t || hi < blo - t;
       if (viol) out.infeasible = 1;
       continue;
     }
     if (!(in.keepextra || i < nmodel)) continue;
     bool keep = false;
-    if (s == 'G') keep = lo < b - t;
-    else if (s == 'L') keep = hi > b + t;
-    else if (s == 'E' || s == 'R') keep = lo < blo - t || hi > bhi + t;
+    if (s == 'G')
+      keep = lo < b - t;
+    else if (s == 'L')
+      keep = hi > b + t;
+    else if (s == 'E' || s == 'R')
+      keep = lo < blo - t || hi > bhi + t;
     if (!keep) continue;
     rowmap[size_t(i)] = nrows++;
     keptrows.push_back(i);
@@ -236,7 +244,8 @@ int heur_build_subproblem(const heursubin &in, heursubout &out) {
   }
   double constant = 0;
   if (in.obj) VNTgetobjoffset(env, src, &constant);
-  std::vector<double> nobj(static_cast<size_t>(nfree)), nlb(static_cast<size_t>(nfree)), nub(static_cast<size_t>(nfree));
+  std::vector<double> nobj(static_cast<size_t>(nfree)), nlb(static_cast<size_t>(nfree)),
+      nub(static_cast<size_t>(nfree));
   std::vector<char> ntype(static_cast<size_t>(nfree));
   std::vector<int> nbeg(static_cast<size_t>(nfree)), ncnt(static_cast<size_t>(nfree)), nind;
   std::vector<double> nval;
@@ -303,8 +312,10 @@ int heur_build_subproblem(const heursubin &in, heursubout &out) {
       const bool never = ((s == 'L' || s == 'E') && lo > b + 1e-6) || ((s == 'G' || s == 'E') && hi < b - 1e-6);
       if (never) {
         if (zc >= 0) {
-          if (sign < 0) nlb[size_t(zc)] = std::max(nlb[size_t(zc)], 1.0);
-          else nub[size_t(zc)] = std::min(nub[size_t(zc)], 0.0);
+          if (sign < 0)
+            nlb[size_t(zc)] = std::max(nlb[size_t(zc)], 1.0);
+          else
+            nub[size_t(zc)] = std::min(nub[size_t(zc)], 0.0);
         } else if ((sign < 0 && in.ub[z] < 0.5) || (sign > 0 && in.lb[z] > 0.5)) {
           out.infeasible = 1;
         }

@@ -17,8 +17,8 @@ struct indicatorset;
 // The inputs of heur_build_subproblem. Arrays are indexed by the source's
 // columns (lb, ub, ctype, obj) or rows (sense).
 struct heursubin {
-  vntenv *env = nullptr;     // calling environment: EPRHS, tick clock
-  vntenv *target = nullptr;  // the sub-problem is created here
+  vntenv *env = nullptr;       // calling environment: EPRHS, tick clock
+  vntenv *target = nullptr;    // the sub-problem is created here
   const vntlp *ref = nullptr;  // rows below its row count are model rows (null: all)
   vntlp *src = nullptr;        // matrix, rhs, senses, ranges, objective sense and offset
   const sosdata *sos = nullptr;
@@ -74,15 +74,15 @@ int heur_submip_depth(const vntenv *env);
 
 // The neighbourhood kinds of heur_solve_submip.
 enum : int {
-  HEUR_KIND_AGREE = 0,    // ids 19-22
-  HEUR_KIND_RANDOM = 1,   // id 23
-  HEUR_KIND_INTEGRAL = 2, // id 24
+  HEUR_KIND_AGREE = 0,     // ids 19-22
+  HEUR_KIND_RANDOM = 1,    // id 23
+  HEUR_KIND_INTEGRAL = 2,  // id 24
   HEUR_KIND_REPAIR = 3,
-  HEUR_KIND_STORED = 4,   // id 26
-  HEUR_KIND_NODE = 5,     // id 27
-  HEUR_KIND_TRIPLE = 6,   // id 31
-  HEUR_KIND_POP = 7,      // id 30
-  HEUR_KIND_FEAS = 8,     // id 32
+  HEUR_KIND_STORED = 4,  // id 26
+  HEUR_KIND_NODE = 5,    // id 27
+  HEUR_KIND_TRIPLE = 6,  // id 31
+  HEUR_KIND_POP = 7,     // id 30
+  HEUR_KIND_FEAS = 8,    // id 32
 };
 
 // What one neighbourhood solve reports.
@@ -117,15 +117,13 @@ void heur_submip_child_params(vntenv *child, const vntenv *parent, int kind, int
                               double epint);
 
 // The neighbourhood heuristics by fixing rule (mode = kind).
-int heur_neighbourhood_submip(heurrun &r, int mode, int64_t sizelimit, int64_t collimit, int *found,
-                              double *objective);
+int heur_neighbourhood_submip(heurrun &r, int mode, int64_t sizelimit, int64_t collimit, int *found, double *objective);
 // The fixings of a mode into lb/ub (global bounds where nothing is fixed);
 // sense (optional, one per node-LP row) receives the node LP's senses with
 // the rows mode 8 makes equalities; *count the free columns after
 // propagation, *infeasible set when the propagation proved the fixings
 // infeasible.
-int heur_neighbourhood_fix(heurrun &r, int mode, double *lb, double *ub, char *sense, int64_t *count,
-                           int *infeasible);
+int heur_neighbourhood_fix(heurrun &r, int mode, double *lb, double *ub, char *sense, int64_t *count, int *infeasible);
 // The size limit (free columns after fixing) and the sub-MIP column limit
 // of id 32 on n columns.
 int64_t heur_feas_size_limit(int64_t n);

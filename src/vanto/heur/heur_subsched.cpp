@@ -139,8 +139,10 @@ int heur_local_branching(heurrun &r, int *found, double *objective) {
         if (pass > 0) child->mip->NODELIM = std::max<int64_t>(0, nodelim - VNTgetnodecnt(child, sub));
         child->mip->INTSOLLIM = pass + 1;
         const double c = r.state->incumbent ? mip_incumbent_pool_cutoff(r.state->incumbent) : kSchedNone;
-        if (sensemul > 0) child->mip->CUTUP = c;
-        else child->mip->CUTLO = -c;
+        if (sensemul > 0)
+          child->mip->CUTUP = c;
+        else
+          child->mip->CUTLO = -c;
         VNTmipopt(child, sub);
         S = VNTgetstat(child, sub);
         if (S == 101 || S == 102 || S == 104) {
@@ -222,7 +224,8 @@ int heur_triple_submip(heurrun &r, int *found, double *objective) {
   for (int32_t j = 0; j < n; ++j) {
     if (!d->ctype || heur_state_type(r, j) == 'C') continue;
     const double w = std::floor(e[0][size_t(j)] + 0.5);
-    if (std::fabs(e[1][size_t(j)] - w) <= 0.5 && std::fabs(e[2][size_t(j)] - w) <= 0.5) lb[size_t(j)] = ub[size_t(j)] = w;
+    if (std::fabs(e[1][size_t(j)] - w) <= 0.5 && std::fabs(e[2][size_t(j)] - w) <= 0.5)
+      lb[size_t(j)] = ub[size_t(j)] = w;
   }
   env_charge(env, 3 * uint64_t(n) + 1);
   double z = kSchedNone;
@@ -354,21 +357,23 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
           hs->rinsnext = k + hs->rinswait;
         }
       }
-    }
-    else if (mp->RINSHEUR == 0 && heurfreq != -1) {
-      if (r.ctx && r.ctx->node_count == 0 && mip_incumbent_tag(inc) != 0) id = 20;
-      else if (tilim < 1e75 && mp->MIPEMPHASIS != 2 && k % 100 == 0 && elapsed() > 0.9 * tilim) id = 20;
-      else if (k % 1000 == 0) id = 21;
-      else if (k % 200 == 0) id = 22;
+    } else if (mp->RINSHEUR == 0 && heurfreq != -1) {
+      if (r.ctx && r.ctx->node_count == 0 && mip_incumbent_tag(inc) != 0)
+        id = 20;
+      else if (tilim < 1e75 && mp->MIPEMPHASIS != 2 && k % 100 == 0 && elapsed() > 0.9 * tilim)
+        id = 20;
+      else if (k % 1000 == 0)
+        id = 21;
+      else if (k % 200 == 0)
+        id = 22;
     }
     if (id > 0 && (st = sr.run(id))) return st;
   }
   // Repair of stored MIP starts.
   const int64_t tries = r.ctx ? r.ctx->repairtries : mp->REPAIRTRIES;
   const int64_t mnum = k + r.state->runrec.nodebase - r.state->runrec.nodesfolded;
-  if (r.state->nstartvecs > 0 &&
-      ((atroot && r.state->runrec.run == 0 && heurfreq != -1 && tries == 0) ||
-       (tries > 0 && mnum % 100 == 0 && mnum < 100 * tries)))
+  if (r.state->nstartvecs > 0 && ((atroot && r.state->runrec.run == 0 && heurfreq != -1 && tries == 0) ||
+                                  (tries > 0 && mnum % 100 == 0 && mnum < 100 * tries)))
     if ((st = repair_points(sr))) return st;
   if (atroot && mp->LBHEUR == 1 && !qc && !sos && hasinc && anyvec) {
     if ((st = sr.run(29))) return st;
@@ -415,8 +420,8 @@ int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
   // Random fixing around the incumbent, its fraction adapted to the result:
   // every 2090-th node, or late in a time-limited search.
   const double tilim = r.ctx ? r.ctx->tilim : env->gen->TILIM;
-  const bool late = mp->RANDOM_SUBMIP_FREQ == 0 && tilim < 1e75 && heurfreq != -1 && mp->MIPEMPHASIS != 2 && k % 100 == 0 &&
-                    mp->POLISHTIME == 0 && r.ctx && util_time(env) - r.ctx->start_time > 0.9 * tilim;
+  const bool late = mp->RANDOM_SUBMIP_FREQ == 0 && tilim < 1e75 && heurfreq != -1 && mp->MIPEMPHASIS != 2 &&
+                    k % 100 == 0 && mp->POLISHTIME == 0 && r.ctx && util_time(env) - r.ctx->start_time > 0.9 * tilim;
   if ((mult(k, mp->RANDOM_SUBMIP_FREQ) || late) && inc) {
     // The reference: the incumbent, else the newest pool solution.
     double o = kSchedNone;
@@ -449,7 +454,8 @@ int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
     const bool stale = mip_incumbent_run(inc) < r.state->runrec.run;
     const int64_t stride = r.ctx && r.ctx->node_stride > 0 ? r.ctx->node_stride : 1;
     const int64_t nc = r.ctx ? r.ctx->node_count : 0;
-    const int64_t u = stale ? big : std::min((nc - hs->popnode) / stride, (nc - mip_incumbent_node_count(inc)) / stride);
+    const int64_t u = stale ? big
+                            : std::min((nc - hs->popnode) / stride, (nc - mip_incumbent_node_count(inc)) / stride);
     const int64_t v = stale ? big : r.state->nodes - mip_incumbent_node_number(inc);
     if ((p == 1 || (u >= p && v >= 2)) && (st = sr.run(30))) return st;
   }
@@ -519,8 +525,10 @@ int heur_presolved_submip(heurrun &r, int mode, int *found, double *objective) {
     const double c = r.state && r.state->incumbent ? mip_incumbent_pool_cutoff(r.state->incumbent) : kSchedNone;
     const int sensemul = VNTgetobjsen(env, r.nodelp) < 0 ? -1 : 1;
     if (!zero) {
-      if (sensemul > 0) child->mip->CUTUP = c;
-      else child->mip->CUTLO = -c;
+      if (sensemul > 0)
+        child->mip->CUTUP = c;
+      else
+        child->mip->CUTLO = -c;
     }
     std::vector<int32_t> colmap(static_cast<size_t>(std::max(n, 1)));
     const heursubin in = heur_node_lp_input(r, child, lb.data(), ub.data(), obj.data(), epint);
@@ -566,8 +574,7 @@ struct population {
 
 // Fixes J of the F candidates (in column order) at the rounded reference
 // values, each subset of J equally likely.
-void select_fix(heurstats *hs, const std::vector<int32_t> &cand, int64_t J, const double *ref, double *lb,
-                double *ub) {
+void select_fix(heurstats *hs, const std::vector<int32_t> &cand, int64_t J, const double *ref, double *lb, double *ub) {
   int64_t F = int64_t(cand.size());
   for (int32_t j : cand) {
     const double u = heur_stats_random(hs);
@@ -711,13 +718,15 @@ int heur_population_submip(heurrun &r, int *found, double *objective) {
     if (*found && !hadfound) {
       hs->fixfrac = f1;
     } else if (f1 == hs->fixfrac) {
-      if (P.obj[P.count] >= best + tol) hs->fixfrac = std::min(0.99, hs->fixfrac + hs->fixstep);
-      else hs->fixfrac = std::max(0.2, hs->fixfrac - hs->fixstep);
+      if (P.obj[P.count] >= best + tol)
+        hs->fixfrac = std::min(0.99, hs->fixfrac + hs->fixstep);
+      else
+        hs->fixfrac = std::max(0.2, hs->fixfrac - hs->fixstep);
     }
     hs->fixstep = std::max(0.01, 0.75 * hs->fixstep);
     if (S == 113 || S == 114) break;
     heur_population_insert(r, P.x, P.obj, &P.count);
-    if (budget < kSchedNone && double(env_clock(env)->count - t0) > budget) break;
+    if (budget<kSchedNone &&double(env_clock(env)->count - t0)> budget) break;
   }
   // Phase 2: the columns on which the population agrees.
   if (!st && !done && P.count >= 3 && !(st = stop_check(&done)) && !done) {
@@ -729,8 +738,10 @@ int heur_population_submip(heurrun &r, int *found, double *objective) {
       lb[size_t(j)] = ub[size_t(j)] = std::floor(P.x[0][size_t(j)] + 0.5);
       for (int e = 1; e <= P.count - 2; ++e) {
         const double v = P.x[size_t(e)][size_t(j)];
-        if (v < lb[size_t(j)] - 0.5) lb[size_t(j)] = std::floor(v + 0.5);
-        else if (v > ub[size_t(j)] + 0.5) ub[size_t(j)] = std::floor(v + 0.5);
+        if (v < lb[size_t(j)] - 0.5)
+          lb[size_t(j)] = std::floor(v + 0.5);
+        else if (v > ub[size_t(j)] + 0.5)
+          ub[size_t(j)] = std::floor(v + 0.5);
       }
       if (gub[j] - glb[j] > 0.5 && ub[size_t(j)] - lb[size_t(j)] < 0.5) cand.push_back(j);
     }

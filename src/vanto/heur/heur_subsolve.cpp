@@ -15,9 +15,9 @@
 #include "base/env_limits.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
+#include "genc/ind_set.h"
 #include "heur/heur_steps.h"
 #include "heur/heur_submip.h"
-#include "genc/ind_set.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_nodelpbuild.h"
@@ -74,8 +74,10 @@ double submip_cutoff(const heurrun &r, const vntenv *child, int kind) {
   double c = mip_incumbent_pool_cutoff(s);
   if (c < kSolveNone && mip_incumbent_exists(s)) {
     const double z = mip_incumbent_objective(s);
-    if (kind == HEUR_KIND_RANDOM) c = z;
-    else c = std::min(c, z - std::max(child->mip->EPAGAP, 2e-10 * std::fabs(z) + 1e-9));
+    if (kind == HEUR_KIND_RANDOM)
+      c = z;
+    else
+      c = std::min(c, z - std::max(child->mip->EPAGAP, 2e-10 * std::fabs(z) + 1e-9));
   }
   return c;
 }
@@ -235,8 +237,8 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
     if (int st = indicator_bounds()) return st;
     int f = 0, acc = 0;
     double z = kSolveNone;
-    if (int st = heur_try_point(r, full.data(), 0, 0, nullptr, 0, nullptr, nullptr, &f, &acc, &z,
-                                int(r.logvals[0]), repair ? 1 : 0))
+    if (int st = heur_try_point(r, full.data(), 0, 0, nullptr, 0, nullptr, nullptr, &f, &acc, &z, int(r.logvals[0]),
+                                repair ? 1 : 0))
       return st;
     if (f) {
       res.found = 1;
@@ -278,8 +280,10 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
     child->mip->INTSOLLIM = pass + 1;
     if (kind != HEUR_KIND_POP && kind != HEUR_KIND_FEAS) {
       const double c = submip_cutoff(r, child, kind);
-      if (sensemul > 0) child->mip->CUTUP = c;
-      else child->mip->CUTLO = -c;
+      if (sensemul > 0)
+        child->mip->CUTUP = c;
+      else
+        child->mip->CUTLO = -c;
     }
     if ((st = VNTmipopt(child, sub))) {
       st = heur_child_failure(st);
@@ -305,11 +309,13 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
       }
       havesubx = true;
       if (kind == HEUR_KIND_FEAS || z * sensemul <= pool_cutoff(r) - 1e-10) {
-        for (int32_t j = 0; j < n; ++j) full[size_t(j)] = colmap[size_t(j)] >= 0 ? subx[size_t(colmap[size_t(j)])] : lb[j];
+        for (int32_t j = 0; j < n; ++j)
+          full[size_t(j)] = colmap[size_t(j)] >= 0 ? subx[size_t(colmap[size_t(j)])] : lb[j];
         if ((st = offer())) break;
       }
     }
-    const bool again = nsub <= collimit && ((probe && (s == 133 || s == 134)) || (s == 104 && kind != HEUR_KIND_REPAIR));
+    const bool again = nsub <= collimit &&
+                       ((probe && (s == 133 || s == 134)) || (s == 104 && kind != HEUR_KIND_REPAIR));
     if (!again) break;
   }
   r.submippasses = std::max(r.submippasses, int32_t(res.passes));
@@ -356,8 +362,7 @@ int64_t heur_start_submip_count() { return g_startsolves.load(std::memory_order_
 
 // ---- the neighbourhood heuristics by fixing rule ----
 
-int heur_neighbourhood_fix(heurrun &r, int mode, double *lb, double *ub, char *sense, int64_t *count,
-                           int *infeasible) {
+int heur_neighbourhood_fix(heurrun &r, int mode, double *lb, double *ub, char *sense, int64_t *count, int *infeasible) {
   vntenv *env = r.env;
   const lpdata *d = r.lp->lpdata;
   const int32_t n = d->ncols;
@@ -448,7 +453,8 @@ int heur_neighbourhood_fix(heurrun &r, int mode, double *lb, double *ub, char *s
         if (int st = VNTgetub(env, r.nodelp, nub.data(), 0, n - 1)) return heur_reported(st);
       }
       for (int32_t j = 0; j < n; ++j)
-        if (integer(j) && gub[j] - glb[j] > 1e-10 && nub[size_t(j)] - nlb[size_t(j)] < 1e-10) fix(j, near(nlb[size_t(j)]));
+        if (integer(j) && gub[j] - glb[j] > 1e-10 && nub[size_t(j)] - nlb[size_t(j)] < 1e-10)
+          fix(j, near(nlb[size_t(j)]));
       break;
     }
     case HEUR_KIND_FEAS: {
@@ -470,8 +476,10 @@ int heur_neighbourhood_fix(heurrun &r, int mode, double *lb, double *ub, char *s
         if (N <= 1e-10) continue;
         double P = D / N;
         if (integer(j)) P = std::floor(P + 1e-10);
-        if (x[size_t(j)] <= lb[j] + 1e-8) ub[j] = std::min(lb[j] + P, ub[j]);
-        else if (x[size_t(j)] >= ub[j] - 1e-8) lb[j] = std::max(ub[j] - P, lb[j]);
+        if (x[size_t(j)] <= lb[j] + 1e-8)
+          ub[j] = std::min(lb[j] + P, ub[j]);
+        else if (x[size_t(j)] >= ub[j] - 1e-8)
+          lb[j] = std::max(ub[j] - P, lb[j]);
       }
       if (sense)
         for (int32_t i = 0; i < m; ++i)

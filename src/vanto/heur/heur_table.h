@@ -15,8 +15,8 @@ int heur_singleton_round(heurrun &r, int *found, double *objective, int lazytag)
 // the integer columns that cannot be rounded freely (at most 10 passes).
 int heur_lock_round(heurrun &r, const double *start, int shufflefirst, int *found, double *objective, int lazytag);
 // The finish of the lock rounding on the working ranges lo, hi.
-int heur_lock_round_finish(heurrun &r, double cutoff, const double *lo, const double *hi, int *found,
-                           double *objective, int lazytag);
+int heur_lock_round_finish(heurrun &r, double cutoff, const double *lo, const double *hi, int *found, double *objective,
+                           int lazytag);
 // Ids 11, 12, 13: the start point from a stored point (selector
 // 2100000000), the lower (-1) or the upper bounds (1), then id 8.
 int heur_round_from_start(heurrun &r, int selector, int *found, double *objective, int lazytag, int32_t pointidx);

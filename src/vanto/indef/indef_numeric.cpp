@@ -445,7 +445,9 @@ bool wait_for(const indefsolver *sv, int32_t s) {
   return v == INDEF_FACTORED;
 }
 
-void worker_job(mtmember *, void *data) { static_cast<indefthread *>(data)->status = indef_factor_worker(static_cast<indefthread *>(data)); }
+void worker_job(mtmember *, void *data) {
+  static_cast<indefthread *>(data)->status = indef_factor_worker(static_cast<indefthread *>(data));
+}
 
 }  // namespace
 
@@ -543,8 +545,10 @@ int indef_factor_parallel(vntenv *env, indefsolver *sv) {
   }
   if (!st) {
     sv->nexttask = 0;
-    if (env && thr_team_size(env) >= T) st = thr_parallel_for(env, T, sv->jobs);
-    else st = ERR_MT_THREAD_COUNT;
+    if (env && thr_team_size(env) >= T)
+      st = thr_parallel_for(env, T, sv->jobs);
+    else
+      st = ERR_MT_THREAD_COUNT;
     if (st == ERR_MT_THREAD_COUNT) {
       // No team of T threads: the records run one after the other on this
       // thread (the first takes every task); the results are the same.

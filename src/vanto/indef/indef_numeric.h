@@ -53,11 +53,11 @@ struct indefthread {
   detclock *mainclock;  // the environment's clock of the run
   int32_t status;
   int32_t index;
-  int32_t *iwork;       // [4N]: row targets, column targets, column map, row map
+  int32_t *iwork;  // [4N]: row targets, column targets, column map, row map
   int32_t nstale, ndelayed, nperturbed;
-  int32_t *taskdone;    // shared [ntasks]
-  int64_t *taskticks;   // shared [ntasks]
-  int32_t *acctidx;     // shared accounting index
+  int32_t *taskdone;   // shared [ntasks]
+  int64_t *taskticks;  // shared [ntasks]
+  int32_t *acctidx;    // shared accounting index
 };
 
 // Reserves and fills the dense block of supernode s (nothing for width 0):

@@ -17,7 +17,8 @@ int indef_pivots_create(indefpivots **handle, int32_t npiv) {
   *handle = nullptr;
   const uint64_t np = uint64_t(std::max(npiv, 0)), nb = np > 0 ? np - 1 : 0;
   uint64_t total = 0;
-  if (!mem_sum_sizes(&total, {{sizeof(double), np}, {sizeof(double), nb}, {sizeof(int32_t), nb}, {sizeof(int32_t), nb}}))
+  if (!mem_sum_sizes(&total,
+                     {{sizeof(double), np}, {sizeof(double), nb}, {sizeof(int32_t), nb}, {sizeof(int32_t), nb}}))
     return VNTERR_NO_MEMORY;
   auto *d = static_cast<indefpivots *>(mem_calloc(1, sizeof(indefpivots)));
   if (!d) return VNTERR_NO_MEMORY;
@@ -233,7 +234,8 @@ void clean_block(indefsnode *sn, indefsolver *sv, int32_t p, int32_t e, detclock
   // it was summed from (its positive and negative parts): a delayed column
   // of a zero diagonal block has k_pp = 0, so only the parts show that.
   for (int32_t k = p; k < e; ++k)
-    if (std::fabs(sv->kdiag[col[k]]) * 1e-14 > std::fabs(A(k, k)) || 1e-14 * diag_parts(sv, col[k]) > std::fabs(A(k, k)))
+    if (std::fabs(sv->kdiag[col[k]]) * 1e-14 > std::fabs(A(k, k)) ||
+        1e-14 * diag_parts(sv, col[k]) > std::fabs(A(k, k)))
       A(k, k) = 0.0;
   for (int32_t l = p; l < e; ++l)
     for (int32_t m = l + 1; m < e; ++m) {
@@ -343,8 +345,8 @@ choice examine_candidate(const indefsnode *sn, const indefsolver *sv, int32_t p,
     } else if (std::fabs(ass) > tau * vmax) {
       c.kind = pick::one;
       c.h = s;
-    } else if (std::fabs(w0 * ass - w * w) >
-               tau * std::max(std::fabs(umax * w) + std::fabs(w0 * vmax), std::fabs(umax * ass) + std::fabs(vmax * w))) {
+    } else if (std::fabs(w0 * ass - w * w) > tau * std::max(std::fabs(umax * w) + std::fabs(w0 * vmax),
+                                                            std::fabs(umax * ass) + std::fabs(vmax * w))) {
       c.kind = pick::two;
       c.h = p;
       c.s = s;
@@ -442,8 +444,7 @@ void store_pivots(indefsnode *sn, uint64_t &work) {
         ++k;
         break;
       }
-      case indefpivkind::second:
-        break;
+      case indefpivkind::second: break;
     }
   }
   work += 3 * uint64_t(sn->width) + 1;

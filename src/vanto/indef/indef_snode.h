@@ -15,23 +15,23 @@ struct indefsolver;
 
 // Pivot kind of one pivot column.
 enum class indefpivkind : uint8_t {
-  one = 0,       // 1x1 pivot
-  second = 1,    // second column of a 2x2 pivot
-  zero = 2,      // zero pivot: D^-1 entry 0, its column of L is not applied
-  first = 255,   // first column of a 2x2 pivot
+  one = 0,      // 1x1 pivot
+  second = 1,   // second column of a 2x2 pivot
+  zero = 2,     // zero pivot: D^-1 entry 0, its column of L is not applied
+  first = 255,  // first column of a 2x2 pivot
 };
 
 // The structure of K's factor as the symbolic analysis gives it: the column
 // order and the supernode partition with each supernode's rows below its
 // columns. Plain arrays, borrowed.
 struct indefsymbolic {
-  int32_t N;               // order of K
-  int32_t nsuper;          // number of supernodes
-  const int32_t *perm;     // [N] solver position -> problem index
-  const int32_t *first;    // [nsuper + 1] supernode s owns positions first[s] .. first[s+1]-1
-  const int64_t *rowbeg;   // [nsuper + 1] off-diagonal rows of s: rowind[rowbeg[s] .. rowbeg[s+1])
-  const int32_t *rowind;   // solver positions beyond the supernode's own, ascending
-  const int32_t *parent;   // [nsuper] supernode owning the first off-diagonal row, -1 for a root
+  int32_t N;              // order of K
+  int32_t nsuper;         // number of supernodes
+  const int32_t *perm;    // [N] solver position -> problem index
+  const int32_t *first;   // [nsuper + 1] supernode s owns positions first[s] .. first[s+1]-1
+  const int64_t *rowbeg;  // [nsuper + 1] off-diagonal rows of s: rowind[rowbeg[s] .. rowbeg[s+1])
+  const int32_t *rowind;  // solver positions beyond the supernode's own, ascending
+  const int32_t *parent;  // [nsuper] supernode owning the first off-diagonal row, -1 for a root
 };
 
 // D or D^-1 of one supernode. The four arrays share one allocation (pbase),
@@ -67,21 +67,21 @@ struct indefdelayed {
 void indef_delayed_free(indefdelayed **handle);
 
 struct indefsnode {
-  int32_t width;         // fully summed (pivot) columns
-  int32_t nrows;         // rows of the block: width plus the rows below
-  int32_t first;         // position of the first pivot in the factor order
-  double *block;         // nrows x width, column-major, lower part used; not owned
-  int32_t *cols;         // [width] solver positions in block order
-  indefpivkind *kinds;   // [width] pivot kinds of the last factorization
-  int32_t *offrows;      // [nrows - width] rows below, ascending; the allocation starts at offrows - width
-  indefpivots *d;        // D
-  indefpivots *dinv;     // D^-1
-  indeflist *updlist;    // supernodes whose factors update this one
-  indeflist *worklist;   // copy for the parallel factorization (only with more than one thread)
-  int32_t parent;        // -1 for a root
+  int32_t width;           // fully summed (pivot) columns
+  int32_t nrows;           // rows of the block: width plus the rows below
+  int32_t first;           // position of the first pivot in the factor order
+  double *block;           // nrows x width, column-major, lower part used; not owned
+  int32_t *cols;           // [width] solver positions in block order
+  indefpivkind *kinds;     // [width] pivot kinds of the last factorization
+  int32_t *offrows;        // [nrows - width] rows below, ascending; the allocation starts at offrows - width
+  indefpivots *d;          // D
+  indefpivots *dinv;       // D^-1
+  indeflist *updlist;      // supernodes whose factors update this one
+  indeflist *worklist;     // copy for the parallel factorization (only with more than one thread)
+  int32_t parent;          // -1 for a root
   indefdelayed **delayed;  // [nthreads] incoming hand-overs per thread
   int32_t nthreads;
-  uint8_t flags;         // bit 0: handed columns to the parent; bit 1: received columns
+  uint8_t flags;  // bit 0: handed columns to the parent; bit 1: received columns
   // 1 when the pivot threshold took part in the last factorization (a
   // threshold search ran). Complete pivoting and the diagonal step of the
   // full factorization do not read tau, so when no supernode has this set,
@@ -108,8 +108,7 @@ int indef_front_swap(double *block, int32_t ld, int32_t i, int32_t j, detclock *
 // child-number order) into the block: delayed columns first, then the own
 // pivot columns, then the rows below, in the calling thread's value memory;
 // the update lists become the union with the children's. 0, 1001 or 1810.
-int indef_snode_take_delayed(indefsnode *snode, indefsolver *solver, int32_t snum, int32_t thread,
-                             detclock *clock);
+int indef_snode_take_delayed(indefsnode *snode, indefsolver *solver, int32_t snum, int32_t thread, detclock *clock);
 
 // Factors one assembled supernode: takes the delayed columns of its
 // children first, then kinds, D and D^-1 anew, then the full factorization when the block has no
@@ -117,8 +116,8 @@ int indef_snode_take_delayed(indefsnode *snode, indefsolver *solver, int32_t snu
 // by the handed-over columns and the perturbed pivots.
 int indef_snode_factor(indefsnode *snode, int32_t snum, indefsolver *solver, int32_t thread, int32_t *ndelayed,
                        int32_t *nperturbed, double tau, detclock *clock);
-int indef_snode_factor_partial(indefsnode *snode, int32_t snum, indefsolver *solver, int32_t thread,
-                               int32_t *ndelayed, int32_t *nperturbed, double tau, detclock *clock);
+int indef_snode_factor_partial(indefsnode *snode, int32_t snum, indefsolver *solver, int32_t thread, int32_t *ndelayed,
+                               int32_t *nperturbed, double tau, detclock *clock);
 int indef_snode_factor_full(indefsnode *snode, indefsolver *solver, detclock *clock, double tau);
 
 // Bunch-Parlett constant (1 + sqrt 17) / 8 to nine decimals.

@@ -36,15 +36,15 @@ int indef_solver_create(indefsolver **handle, vntenv *env, int32_t N, int32_t ns
   sv->mu = 1.0;
   const uint64_t n = uint64_t(N), t = uint64_t(nthreads);
   uint64_t total = 0;
-  if (!mem_sum_sizes(&total, {{sizeof(double), n},  // rowsum
-                              {sizeof(int32_t), n}, // col2snode
-                              {sizeof(int32_t), n}, // perm
-                              {sizeof(int32_t), n}, // fact2solver
-                              {sizeof(int32_t), n}, // solver2fact
-                              {sizeof(double), n},  // constdiag
-                              {sizeof(double), n},  // kdiag
-                              {sizeof(double), n},  // pospart
-                              {sizeof(double), n},  // negpart
+  if (!mem_sum_sizes(&total, {{sizeof(double), n},   // rowsum
+                              {sizeof(int32_t), n},  // col2snode
+                              {sizeof(int32_t), n},  // perm
+                              {sizeof(int32_t), n},  // fact2solver
+                              {sizeof(int32_t), n},  // solver2fact
+                              {sizeof(double), n},   // constdiag
+                              {sizeof(double), n},   // kdiag
+                              {sizeof(double), n},   // pospart
+                              {sizeof(double), n},   // negpart
                               {sizeof(indefset *), t},
                               {sizeof(indefset *), t},
                               {sizeof(indefsnode *), uint64_t(nsuper)},
@@ -90,13 +90,13 @@ int indef_solver_create(indefsolver **handle, vntenv *env, int32_t N, int32_t ns
   uint64_t svtotal = 0, tasktotal = 0;
   int st = sv->lock ? 0 : VNTERR_NO_MEMORY;
   if (!st && (!mem_sum_sizes(&svtotal, {{sizeof(uint8_t), n},
-                                         {sizeof(double), n},
-                                         {sizeof(int32_t), ns},
-                                         {sizeof(int32_t), ns},
-                                         {sizeof(double *), ns},
-                                         {sizeof(int32_t), ns},
-                                         {sizeof(int32_t), ns},
-                                         {sizeof(int64_t), ns}}) ||
+                                        {sizeof(double), n},
+                                        {sizeof(int32_t), ns},
+                                        {sizeof(int32_t), ns},
+                                        {sizeof(double *), ns},
+                                        {sizeof(int32_t), ns},
+                                        {sizeof(int32_t), ns},
+                                        {sizeof(int64_t), ns}}) ||
               !mem_sum_sizes(&tasktotal, {{sizeof(int32_t), ns}, {sizeof(int32_t), ns}, {sizeof(uint8_t), ns}})))
     st = VNTERR_NO_MEMORY;
   if (!st) {

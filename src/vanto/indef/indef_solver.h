@@ -19,42 +19,42 @@ struct mtjob;
 // Supernode states of a parallel factorization.
 constexpr uint8_t INDEF_PENDING = 0, INDEF_FACTORED = 1, INDEF_FAILED = 255;
 // Refinement ends that leave a usable solution (internal, outside the error table).
-constexpr int INDEF_REFINE_STEPS = 9028;   // the step limit was reached
-constexpr int INDEF_REFINE_STALLED = 9029; // the residual stopped decreasing
+constexpr int INDEF_REFINE_STEPS = 9028;    // the step limit was reached
+constexpr int INDEF_REFINE_STALLED = 9029;  // the residual stopped decreasing
 
 struct indefsolver {
-  vntenv *env;            // borrowed
-  int32_t N;              // order of K
-  int32_t nsuper;         // supernodes
-  int32_t nstale;         // update-list entries that contributed nothing
-  int32_t nperturbed;     // perturbed pivots of the last factorization
-  int32_t ndelayed;       // columns handed to parents in the last factorization
-  double norm;            // max_p |k_pp| + off-diagonal row sum of p
-  double rowsummax;       // largest off-diagonal row sum
-  double *rowsum;         // [N] off-diagonal row sums by solver position
-  int32_t *col2snode;     // [N] solver position -> supernode
-  int32_t *perm;          // [N] solver position -> problem index
-  int32_t *fact2solver;   // [N] factor position -> solver position
-  int32_t *solver2fact;   // [N] solver position -> factor position
-  double *constdiag;      // [N] caller's constant diagonal part, solver order
-  double *kdiag;          // [N] k_pp by solver position
-  int32_t kdiagcurrent;   // 1 when kdiag is current
-  double *pospart;        // [N] sum of the positive terms of the current diagonal entry
-  double *negpart;        // [N] sum of the non-positive terms
-  indefsnode **snodes;    // [nsuper]
-  double tau;             // pivot threshold
-  double mu;              // perturbation factor
-  int32_t normstate;      // 0 nothing cached, 1 row sums current, 2 norm current
-  int32_t qflag;          // 1 when the quadratic objective is part of K
-  indefset **sets1;       // [nthreads] first bit set of each thread (universe 0..N-1)
-  indefset **sets2;       // [nthreads] second bit set, only with more than one thread
-  indefdata *data;        // matrix source
+  vntenv *env;           // borrowed
+  int32_t N;             // order of K
+  int32_t nsuper;        // supernodes
+  int32_t nstale;        // update-list entries that contributed nothing
+  int32_t nperturbed;    // perturbed pivots of the last factorization
+  int32_t ndelayed;      // columns handed to parents in the last factorization
+  double norm;           // max_p |k_pp| + off-diagonal row sum of p
+  double rowsummax;      // largest off-diagonal row sum
+  double *rowsum;        // [N] off-diagonal row sums by solver position
+  int32_t *col2snode;    // [N] solver position -> supernode
+  int32_t *perm;         // [N] solver position -> problem index
+  int32_t *fact2solver;  // [N] factor position -> solver position
+  int32_t *solver2fact;  // [N] solver position -> factor position
+  double *constdiag;     // [N] caller's constant diagonal part, solver order
+  double *kdiag;         // [N] k_pp by solver position
+  int32_t kdiagcurrent;  // 1 when kdiag is current
+  double *pospart;       // [N] sum of the positive terms of the current diagonal entry
+  double *negpart;       // [N] sum of the non-positive terms
+  indefsnode **snodes;   // [nsuper]
+  double tau;            // pivot threshold
+  double mu;             // perturbation factor
+  int32_t normstate;     // 0 nothing cached, 1 row sums current, 2 norm current
+  int32_t qflag;         // 1 when the quadratic objective is part of K
+  indefset **sets1;      // [nthreads] first bit set of each thread (universe 0..N-1)
+  indefset **sets2;      // [nthreads] second bit set, only with more than one thread
+  indefdata *data;       // matrix source
   int32_t nthreads;
-  void *base;             // the one allocation of the per-position and per-thread arrays
-  int32_t nescalate;      // pending escalation steps of the pivot tunables
-  indefvalmem **valmem;   // [nthreads] value memory of each thread
-  indefthread *threads;   // [nthreads]
-  mtjob *jobs;            // [nthreads] handlers of the thread team
+  void *base;            // the one allocation of the per-position and per-thread arrays
+  int32_t nescalate;     // pending escalation steps of the pivot tunables
+  indefvalmem **valmem;  // [nthreads] value memory of each thread
+  indefthread *threads;  // [nthreads]
+  mtjob *jobs;           // [nthreads] handlers of the thread team
   // Guards the next-task counter, the task done flags and ticks, the
   // accounting index and the charges to the main clock.
   std::mutex *lock;
@@ -66,19 +66,19 @@ struct indefsolver {
   std::atomic<uint8_t> *state;  // [nsuper] pending, factored or failed
   void *taskbase;
   // Solve arrays gathered after each factorization.
-  int32_t *svrows;          // off-diagonal rows of all supernodes, concatenated
-  uint8_t *svkinds;         // [N] pivot kind by factor position
-  double *svdinv;           // [N] inverse pivot diagonal by factor position
-  double *svpoff;           // inverse 2x2 off-diagonal values, in order
-  int32_t *svnrows;         // [nsuper]
-  int32_t *svwidth;         // [nsuper]
-  double **svblock;         // [nsuper]
-  int32_t *svfirst;         // [nsuper]
-  int32_t *svkindoff;       // [nsuper]
-  int64_t *svrowoff;        // [nsuper]
+  int32_t *svrows;     // off-diagonal rows of all supernodes, concatenated
+  uint8_t *svkinds;    // [N] pivot kind by factor position
+  double *svdinv;      // [N] inverse pivot diagonal by factor position
+  double *svpoff;      // inverse 2x2 off-diagonal values, in order
+  int32_t *svnrows;    // [nsuper]
+  int32_t *svwidth;    // [nsuper]
+  double **svblock;    // [nsuper]
+  int32_t *svfirst;    // [nsuper]
+  int32_t *svkindoff;  // [nsuper]
+  int64_t *svrowoff;   // [nsuper]
   void *svbase;
-  int32_t factored;         // 1 while the factor is usable
-  int32_t tauchanges;       // 1 when the pivot threshold took part in the last factorization
+  int32_t factored;    // 1 while the factor is usable
+  int32_t tauchanges;  // 1 when the pivot threshold took part in the last factorization
 };
 
 // The solver record for a partition of nsuper supernodes of the given widths

@@ -50,13 +50,13 @@ struct indefexplicit {
 // The forms are used in the order: problem (implicit), explicit matrix,
 // scattered copy.
 struct indefdata {
-  origspmat *orig;        // owned, null until built
-  const vntlp *problem;   // borrowed; set: implicit form
-  const int32_t *perm;    // borrowed: solver position -> problem index
-  double *diag;           // [N] barrier diagonal, problem order (owned)
+  origspmat *orig;            // owned, null until built
+  const vntlp *problem;       // borrowed; set: implicit form
+  const int32_t *perm;        // borrowed: solver position -> problem index
+  double *diag;               // [N] barrier diagonal, problem order (owned)
   const indefexplicit *expl;  // borrowed, optional
   // Row-wise copy of A (implicit form only), columns ascending per row.
-  int64_t *rowbeg;        // [m + 1]
+  int64_t *rowbeg;  // [m + 1]
   int32_t *rowind;
   double *rowval;
 };

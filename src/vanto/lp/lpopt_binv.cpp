@@ -7,21 +7,21 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
 #include "base/err.h"
-#include "lp/lpopt_dual.h"
-#include "lp/lpopt_starts.h"
+#include "base/param.h"
+#include "base/util.h"
 #include "factor/lu_record.h"
 #include "factor/lu_solve.h"
-#include "base/param.h"
-#include "problem/prob_predicates.h"
+#include "lp/lpopt_dual.h"
+#include "lp/lpopt_starts.h"
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
-#include "problem/prob_query.h"
 #include "problem/prob_check.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 #include "problem/prob_records.h"
-#include "base/util.h"
 #include "simplex/spx_workvec.h"
 
 int32_t lpopt_logical_row(const vntlp *lp, int32_t h) {

@@ -167,8 +167,8 @@ int lpopt_choose_method(vntenv *env, vntlp *lp, int allow_concurrent, int *metho
   // The barrier with crossover for the degenerate unit equations, unless an
   // advanced basis would start a simplex, the LP is a MIP search's working
   // LP, or the crossover is off (the automatic method ends at a basis).
-  if (!prob_is_qp(lp) && !lp->nodelink && env->bar->BARCROSSALG != -1 &&
-      !(g->ADVIND != 0 && prob_has_basis(lp)) && degenerate_unit_equations(env, lp)) {
+  if (!prob_is_qp(lp) && !lp->nodelink && env->bar->BARCROSSALG != -1 && !(g->ADVIND != 0 && prob_has_basis(lp)) &&
+      degenerate_unit_equations(env, lp)) {
     *method = 4;
     return 0;
   }
@@ -429,7 +429,8 @@ int conc_clone_task(vntenv *env, void *data) {
   if (!s->copy) {
     publish(s, nullptr);
   } else {
-    if (!prob_has_basis(s->copy) && g->PRIMAL_ZERO_START >= 0 && (m == 1 || m == 2) && g->REDUCE == 3) g->PRIMAL_ZERO_START = 2;
+    if (!prob_has_basis(s->copy) && g->PRIMAL_ZERO_START >= 0 && (m == 1 || m == 2) && g->REDUCE == 3)
+      g->PRIMAL_ZERO_START = 2;
     publish(s, member ? thr_member_team(member) : nullptr);
     int st = solve_with_method(env, s->copy, m);
     if (st != 0) {

@@ -16,20 +16,20 @@
 #include <vector>
 
 #include "base/env.h"
-#include "problem/prob_lp.h"
-#include "lp/lpopt_dual.h"
-#include "lp/lpopt_primal.h"
+#include "base/err.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "base/util_sort.h"
 #include "factor/lu_driver.h"
 #include "factor/lu_record.h"
 #include "factor/lu_solve.h"
 #include "factor/lu_update.h"
 #include "factor/lu_view.h"
-#include "base/err.h"
-#include "base/mem.h"
-#include "base/param.h"
+#include "lp/lpopt_dual.h"
+#include "lp/lpopt_primal.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
-#include "base/util_sort.h"
 
 namespace {
 
@@ -76,14 +76,14 @@ int crash_class(const lpdata *d, int j, double *key) {
 // Every array the dual crash works with, freed on every exit.
 struct crash_work {
   mem_array<crashrow> rows;
-  mem_array<int32_t> list;     // candidate order
-  mem_array<double> key;       // candidate keys
+  mem_array<int32_t> list;  // candidate order
+  mem_array<double> key;    // candidate keys
   mem_array<int32_t> rejected;
-  mem_array<double> dj;        // reduced costs of structural and range columns
+  mem_array<double> dj;  // reduced costs of structural and range columns
   mem_array<int32_t> touched;
   mem_array<int32_t> unitcnt;  // per row: entries equal to 1 (-1: excluded)
   mem_array<int32_t> allones;
-  mem_array<int32_t> xrow;     // rows of slacks then artificials
+  mem_array<int32_t> xrow;  // rows of slacks then artificials
   mem_array<double> xcoef;
 };
 
@@ -156,8 +156,10 @@ double network_share(const lpdata *d, detclock *clock) {
     int pos = 0, neg = 0;
     for (int64_t e = d->matbeg[j], end = e + d->matcnt[j]; e < end; ++e) {
       if (d->sense[d->matind[e]] != 'E') continue;
-      if (d->matval[e] > 0) ++pos;
-      else if (d->matval[e] < 0) ++neg;
+      if (d->matval[e] > 0)
+        ++pos;
+      else if (d->matval[e] < 0)
+        ++neg;
     }
     arcs += pos == 1 && neg == 1;
     work += 2 * uint64_t(d->matcnt[j]);
@@ -192,10 +194,10 @@ int slack_violation(vntenv *env, const vntlp *lp, const int *status, start_viola
 
 // Factors the crash basis and judges it; 0 when it is acceptable, 9001 when
 // not (*rebuild set when the factorization failed or its pivot ratio
-// exceeded 1000, rather than the condition estimate), 1001 on memory. The factorization is discarded either way: the loop
-// factors its start basis itself.
-int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, int32_t nart,
-                bool *rebuild = nullptr, start_violations *violation = nullptr) {
+// exceeded 1000, rather than the condition estimate), 1001 on memory. The factorization is discarded either way: the
+// loop factors its start basis itself.
+int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, int32_t nart, bool *rebuild = nullptr,
+                start_violations *violation = nullptr) {
   const lpdata *d = lp->lpdata;
   const int m = d->nrows, nslack = d->ncolsslack - d->ncolsext;
   lu_lpview view{};
@@ -488,7 +490,8 @@ struct crash_rowcopy {
     int64_t nz = 0;
     for (int j = 0; j < ns; ++j) nz += d->matcnt[j];
     mem_array<int64_t> fill(m, true);
-    if (!beg.zeroed(m + 1) || !col.zeroed(nz > 0 ? nz : 1) || !val.zeroed(nz > 0 ? nz : 1) || !fill) return VNTERR_NO_MEMORY;
+    if (!beg.zeroed(m + 1) || !col.zeroed(nz > 0 ? nz : 1) || !val.zeroed(nz > 0 ? nz : 1) || !fill)
+      return VNTERR_NO_MEMORY;
     for (int j = 0; j < ns; ++j)
       for (int64_t e = d->matbeg[j], end = e + d->matcnt[j]; e < end; ++e) ++beg[d->matind[e] + 1];
     for (int i = 0; i < m; ++i) beg[i + 1] += beg[i];

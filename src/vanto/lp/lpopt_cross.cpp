@@ -31,19 +31,19 @@
 #include <new>
 #include <vector>
 
-#include "base/env_callback.h"
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/env_limits.h"
-#include "problem/prob_lp.h"
-#include "lp/lpopt_dual.h"
-#include "lp/lpopt_superbasis.h"
-#include "factor/lu_record.h"
-#include "factor/lu_solve.h"
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util_timer.h"
+#include "factor/lu_record.h"
+#include "factor/lu_solve.h"
+#include "lp/lpopt_dual.h"
+#include "lp/lpopt_superbasis.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
@@ -51,8 +51,8 @@
 #include "simplex/spx_bias.h"
 #include "simplex/spx_fixed.h"
 #include "simplex/spx_push.h"
-#include "vanto/vanto.h"
 #include "simplex/spx_workvec.h"
+#include "vanto/vanto.h"
 
 namespace {
 
@@ -68,11 +68,11 @@ struct crossrun {
   lpsoln *s;
   int method;  // VARIANT_*: the crossover (and the variant of its phases)
   int m, n, ns, nv;
-  double *sdj = nullptr;    // start reduced costs up to the last slack
-  double *start = nullptr;  // start values up to the last slack
+  double *sdj = nullptr;        // start reduced costs up to the last slack
+  double *start = nullptr;      // start values up to the last slack
   biasweights *bias = nullptr;  // fill estimates that order the dual set
   int stopped = 0;
-  int stopstatus = 0;  // 13 for the callback, else the abort test's status
+  int stopstatus = 0;       // 13 for the callback, else the abort test's status
   bool refactored = false;  // the last basis change rebuilt the factor
   double began;             // util_time at the start: the elapsed-time lines
   double lastline;          // util_time of the last elapsed-time line
@@ -375,7 +375,8 @@ char push_direction(crossrun &c, int q, double v, const workvec *col, bool *othe
 int push_move(crossrun &c, int q, char dir, bool other, workvec *col, double pivtol, bool *exchanged) {
   push_step mv;
   int st = spx_primal_push_trial(c.env, c.lp, q, dir, col, pivtol, &mv);
-  if (st == ERR_PIVOT_REFUSED && other) st = spx_primal_push_trial(c.env, c.lp, q, dir == 'I' ? 'D' : 'I', col, pivtol, &mv);
+  if (st == ERR_PIVOT_REFUSED && other)
+    st = spx_primal_push_trial(c.env, c.lp, q, dir == 'I' ? 'D' : 'I', col, pivtol, &mv);
   if (st) return st;
   *exchanged = mv.leavepos >= 0;
   st = spx_primal_push_apply(c.env, c.lp, q, mv, col);
@@ -674,8 +675,8 @@ int dual_move(crossrun &c, dual_push_work &w, bool *exchanged) {
   data.xb = c.s->xbasic;
   data.objchange = &kNoChange;
   spx_change_info info;
-  int st = spx_change_basis(c.env, c.lp, r, leavestat == VSTAT_FREE ? VSTAT_LOWER : leavestat, q, nullptr, col,
-                            nullptr, nullptr, data, &info);
+  int st = spx_change_basis(c.env, c.lp, r, leavestat == VSTAT_FREE ? VSTAT_LOWER : leavestat, q, nullptr, col, nullptr,
+                            nullptr, data, &info);
   if (st == ERR_PIVOT_REFUSED) return ERR_PIVOT_REFUSED;
   // q's reduced cost reaches zero; j leaves with what is left of dr.
   const double delta = c.s->dj[q] / row.val[q];
@@ -881,8 +882,8 @@ int select_primal_superbasics(crossrun &c) {
   auto apply = [&](double E, double *infeas) -> int {
     for (int k = 0; k < c.nv; ++k) {
       if (c.s->varstat[k] == VSTAT_BASIC) continue;
-      c.s->varstat[k] =
-          !c.fixed(k) && ratio[size_t(k)] <= E && room[size_t(k)] >= eprhs ? VSTAT_FREE : target[size_t(k)];
+      c.s->varstat[k] = !c.fixed(k) && ratio[size_t(k)] <= E && room[size_t(k)] >= eprhs ? VSTAT_FREE
+                                                                                         : target[size_t(k)];
     }
     if (int st = lpopt_register_primal_superbasics(c.env, c.lp, c.s->varstat)) return st;
     spx_solve_basic_values(c.lp, c.s->xbasic, env_clock(c.env));
@@ -1157,8 +1158,7 @@ int spx_clean_superbasics_primal(vntenv *env, vntlp *lp, double t) {
   return 0;
 }
 
-void cross_column_reduced_costs(const double *bcost, const double *p1cost, const workvec *col, double *d1,
-                                double *d2) {
+void cross_column_reduced_costs(const double *bcost, const double *p1cost, const workvec *col, double *d1, double *d2) {
   for (int t = 0; t < col->count; ++t) {
     const int i = col->ind[t];
     *d1 -= col->val[i] * p1cost[i];

@@ -57,5 +57,4 @@ int cross_sort_superbasics(vntenv *env, vntlp *lp, int flag);
 // subtracts alpha_i times the per-position phase-1 cost and alpha_i times
 // the basic cost over the listed positions of col (d2 starts at the
 // variable's own cost).
-void cross_column_reduced_costs(const double *bcost, const double *p1cost, const workvec *col, double *d1,
-                                double *d2);
+void cross_column_reduced_costs(const double *bcost, const double *p1cost, const workvec *col, double *d1, double *d2);

@@ -4,33 +4,37 @@
 // by the other simplex when presolve handed over the dual --, map the
 // solution and basis back), the final pass on the user's problem, presolve
 // outcomes as solution statuses, and the single report of a failure.
-#include "base/env_callback.h"
-#include "base/env.h"
-#include "base/err.h"
-#include "problem/prob_compress.h"
-#include "problem/prob_lp.h"
 #include "lp/lpopt_driver.h"
-#include "lp/lpopt_dual.h"
-#include "factor/lu_record.h"
+#include "base/env.h"
+#include "base/env_callback.h"
+#include "base/err.h"
 #include "base/msg.h"
+#include "base/param.h"
+#include "base/util_timer.h"
+#include "factor/lu_record.h"
+#include "lp/lpopt_dual.h"
 #include "lp/lpopt_primal.h"
 #include "lp/lpopt_starts.h"
-#include "base/param.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
 #include "presolve/pre_outcome.h"
-#include "problem/prob_predicates.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_check.h"
-#include "problem/prob_query.h"
+#include "problem/prob_compress.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 #include "problem/prob_records.h"
-#include "base/util_timer.h"
 #include "qp/qp_simplex.h"
 
 lpopt_driver_saved::lpopt_driver_saved(vntenv *e)
-    : env(e), advind(e->gen->ADVIND), perind(e->gen->PERIND), presolve_messages(e->gen->PRESOLVE_MESSAGES), lu_abort_checks(e->gen->LU_ABORT_CHECKS) {}
+    : env(e),
+      advind(e->gen->ADVIND),
+      perind(e->gen->PERIND),
+      presolve_messages(e->gen->PRESOLVE_MESSAGES),
+      lu_abort_checks(e->gen->LU_ABORT_CHECKS) {}
 
 lpopt_driver_saved::~lpopt_driver_saved() {
   env->gen->ADVIND = advind;

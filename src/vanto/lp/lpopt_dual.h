@@ -51,15 +51,15 @@ void lpopt_dual_install_hooks();
 // ---- loop and driver ----
 // Arguments of the simplex loops.
 struct spx_loop_args {
-  int64_t itcnt = 0;       // starting iteration count
-  int64_t phase1cnt = 0;   // starting phase-1 iteration count
-  int64_t itcnt2 = 0;      // starting value of the third counter
-  int kind = 0;            // pricing kind
-  double starttime = 0;    // seconds, for the elapsed-time lines
+  int64_t itcnt = 0;            // starting iteration count
+  int64_t phase1cnt = 0;        // starting phase-1 iteration count
+  int64_t itcnt2 = 0;           // starting value of the third counter
+  int kind = 0;                 // pricing kind
+  double starttime = 0;         // seconds, for the elapsed-time lines
   double *markowitz = nullptr;  // read at set-up, written back at the end
-  int abort = 0;           // nonzero: stop at the first limit check with status 13
+  int abort = 0;                // nonzero: stop at the first limit check with status 13
   int *resolve_once = nullptr;  // the once-only unscaled re-solve flag
-  int longdouble = 0;      // start with a long double factor
+  int longdouble = 0;           // start with a long double factor
   // Nonzero: without an advanced start the primal loop starts from the
   // slack basis instead of its crash basis (the fresh re-solve of an
   // infeasible end without a proof takes another road than the first run;

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "base/env_callback.h"
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "lp/lpopt_dual_run.h"
 
 namespace {

@@ -7,10 +7,13 @@
 #include <cstring>
 #include <vector>
 
-#include "base/env_callback.h"
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/env_limits.h"
-#include "problem/prob_lp.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "base/util.h"
+#include "base/util_timer.h"
 #include "lp/lpopt_cross.h"
 #include "lp/lpopt_dual_cbinfo.h"
 #include "lp/lpopt_dual_run.h"
@@ -18,11 +21,9 @@
 #include "lp/lpopt_primal.h"
 #include "lp/lpopt_release.h"
 #include "lp/lpopt_resolve.h"
-#include "base/msg.h"
-#include "simplex/spx_sbset.h"
-#include "base/param.h"
-#include "problem/prob_predicates.h"
 #include "problem/prob_inval.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_basis_change.h"
@@ -32,9 +33,8 @@
 #include "simplex/spx_progress.h"
 #include "simplex/spx_ratio.h"
 #include "simplex/spx_savebasis.h"
+#include "simplex/spx_sbset.h"
 #include "simplex/spx_tol.h"
-#include "base/util_timer.h"
-#include "base/util.h"
 
 namespace {
 
@@ -94,7 +94,10 @@ void store_solution(dualrun &r, int status) {
     case 1: s->pfeas = s->dfeas = 1; break;
     case 2: s->pfeas = s->dfeas = 0; break;
     case 3:
-    case 12: s->pfeas = 0; s->dfeas = 1; break;
+    case 12:
+      s->pfeas = 0;
+      s->dfeas = 1;
+      break;
     default:
       s->pfeas = 0;
       s->dfeas = r.phase == 2 && !dual_costs_moved(r) ? 1 : 0;
@@ -172,8 +175,8 @@ bool beyond_objective_limit(dualrun &r) {
 // factor, without a fresh factorization to confirm them.
 bool trusted(const dualrun &r) {
   const genparams *g = r.env->gen;
-  return g->FASTMIP > 0 && r.phase == 2 && r.repairs == 0 && r.lp->work && r.ds &&
-         r.feastol - 1e-10 <= g->EPRHS && r.opttol - 1e-10 <= g->EPOPT && r.markowitz - 1e-10 <= g->EPMRK;
+  return g->FASTMIP > 0 && r.phase == 2 && r.repairs == 0 && r.lp->work && r.ds && r.feastol - 1e-10 <= g->EPRHS &&
+         r.opttol - 1e-10 <= g->EPOPT && r.markowitz - 1e-10 <= g->EPMRK;
 }
 
 // Status of iterate: the primal simplex finishes from the current basis.
@@ -226,9 +229,7 @@ bool primal_cleanup_chosen(const dualrun &r, int mode, int *decisions) {
 // The measure the progress monitor watches, in the solution record: the
 // working objective (user's sense) in phase 2, the auxiliary objective
 // negated in phase 1; both improve as the dual objective rises.
-void store_progress_measure(dualrun &r) {
-  r.s->objval = r.phase == 1 ? -r.obj : r.objsen * r.obj + r.d->objoffset;
-}
+void store_progress_measure(dualrun &r) { r.s->objval = r.phase == 1 ? -r.obj : r.objsen * r.obj + r.d->objoffset; }
 
 // Progress monitor hooks: the measure recomputed (with the solution
 // record's reduced costs, which the monitor's shifts read), and the restart
@@ -329,8 +330,7 @@ void log_iteration(dualrun &r, loop_log &lg, double starttime) {
     const double now = util_time(r.env);
     if (now - lg.last_time >= 10.0) {
       lg.last_time = now;
-      msg_print(r.env->resch, "Elapsed time = %7.2f sec. (%lld iterations).\n", now - starttime,
-                (long long)r.itcnt);
+      msg_print(r.env->resch, "Elapsed time = %7.2f sec. (%lld iterations).\n", now - starttime, (long long)r.itcnt);
       msg_flush_channel(r.env->resch);
     }
   }
@@ -645,8 +645,7 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   // A start basis kept from the last run finds the factor that run ended
   // with; when it is that basis's fresh factor on unchanged columns, the
   // run starts on it as well.
-  if (st == 0)
-    st = nart == 0 && (start_factored || dual_factor_fits_start(r)) ? dual_adopt_factor(r) : dual_factor(r);
+  if (st == 0) st = nart == 0 && (start_factored || dual_factor_fits_start(r)) ? dual_adopt_factor(r) : dual_factor(r);
   if (abort_is_stop(st)) {
     // Stopped inside the first factorization: the run ends with the stop
     // as its status before any point exists.
@@ -767,7 +766,8 @@ int lpopt_dual_loop_for_primal(vntenv *env, vntlp *lp, const spx_loop_args &args
   // The primal run's artificial columns (bounds 0 and 0) stay where they
   // are; the dual run knows them by their rows.
   ds->nart = 0;
-  for (int j = d->ncolsslack; j < d->ncolsused && ds->nart < m; ++j) ds->artrow[ds->nart++] = d->slackrow[j - d->ncolsext];
+  for (int j = d->ncolsslack; j < d->ncolsused && ds->nart < m; ++j)
+    ds->artrow[ds->nart++] = d->slackrow[j - d->ncolsext];
   dualrun r;
   int st = dual_run_open(r, env, lp);
   if (st == 0) {
@@ -836,8 +836,7 @@ int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     msg_print(env->resch, "%lld primal superbasics exist.\n", (long long)s->sbcols->count);
   const int st = lpopt_run_with_unscaled_resolve(env, lp, args, dual_pass, false);
   // A stop before the optimum can leave dual superbasic positions.
-  if (const lpsoln *s = lp->soln;
-      lp->status != 0 && s && s->sbrows && s->sbrows->count > 0 && env->gen->SIMDISPLAY)
+  if (const lpsoln *s = lp->soln; lp->status != 0 && s && s->sbrows && s->sbrows->count > 0 && env->gen->SIMDISPLAY)
     msg_print(env->resch, "Dual superbasis exists (%lld).\n", (long long)s->sbrows->count);
   return st;
 }

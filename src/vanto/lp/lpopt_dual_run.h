@@ -27,18 +27,18 @@ constexpr double DUAL_HEAP_MARGIN = 2.0;
 
 struct dualrun : lpopt_run {
   dualstate *ds = nullptr;
-  int nstruct = 0; // structural columns
-  int ns = 0;      // structural and range columns
-  int nslack = 0;  // slack columns
-  int n = 0;       // ns + nslack
-  int cap = 0;     // n + m: room for artificials
-  int nv = 0;      // variables present: n + artificials (the problem's ncolsused)
+  int nstruct = 0;  // structural columns
+  int ns = 0;       // structural and range columns
+  int nslack = 0;   // slack columns
+  int n = 0;        // ns + nslack
+  int cap = 0;      // n + m: room for artificials
+  int nv = 0;       // variables present: n + artificials (the problem's ncolsused)
   // per variable (cap)
-  double *c0 = nullptr;   // cost of the problem (minimisation form)
-  double *c = nullptr;    // working cost in the problem's sense (perturbed or shifted): the dual state's
-  double *lb = nullptr, *ub = nullptr;    // bounds of the problem
+  double *c0 = nullptr;                 // cost of the problem (minimisation form)
+  double *c = nullptr;                  // working cost in the problem's sense (perturbed or shifted): the dual state's
+  double *lb = nullptr, *ub = nullptr;  // bounds of the problem
   double *lbw = nullptr, *ubw = nullptr;  // working bounds (auxiliary boxes in phase 1)
-  double *dj = nullptr;   // reduced costs, unsigned
+  double *dj = nullptr;                   // reduced costs, unsigned
   // Fixed working bounds (lbw[j] == ubw[j]) as one byte per variable: the
   // pivot row's filter reads it instead of two scattered bound loads. Kept
   // by dual_mark_fixed wherever the working bounds are written.
@@ -73,16 +73,16 @@ struct dualrun : lpopt_run {
   int *flips = nullptr;   // variables flipped by the last ratio test (cap)
   int nflips = 0;
   // factor
-  int updates = 0;         // basis changes since the last factorization
+  int updates = 0;  // basis changes since the last factorization
   double markowitz = 0.01;
   double singtol = 1e-13;
   // tolerances (phase 1 works on the auxiliary problem, phase 2 on the problem itself)
   double feastol = 1e-6, opttol = 1e-6;
   perturbstate *ps = nullptr;  // perturbation and shifts of the working costs (the dual state's)
-  int64_t repairs = 0;     // repaired singular bases
+  int64_t repairs = 0;         // repaired singular bases
   // last step, for the pivot log
   int last_enter = -1, last_leave = -1, last_flip_status = -1;
-  double obj = 0;          // c'x of the working costs (minimisation form, without the constant), kept by update
+  double obj = 0;  // c'x of the working costs (minimisation form, without the constant), kept by update
   // A stop at the objective limit on moved working costs: the bound the
   // duals proved (minimisation form, without the constant), which the run
   // reports as its objective; NaN otherwise.
@@ -271,8 +271,14 @@ double dual_phase_measure(const dualrun &r);
 
 // ---- iteration ----
 // Results of one iteration.
-enum { DUAL_STEP_OK = 0, DUAL_STEP_OPTIMAL = -1, DUAL_STEP_INFEASIBLE = -2, DUAL_STEP_ALLTRIED = -3,
-       DUAL_STEP_REFUSED = -4, DUAL_STEP_REFACTORED = -5 };
+enum {
+  DUAL_STEP_OK = 0,
+  DUAL_STEP_OPTIMAL = -1,
+  DUAL_STEP_INFEASIBLE = -2,
+  DUAL_STEP_ALLTRIED = -3,
+  DUAL_STEP_REFUSED = -4,
+  DUAL_STEP_REFACTORED = -5
+};
 // One dual iteration: chooses a leaving row, computes its pivot row from
 // the row copy, runs the ratio test and changes the basis through the
 // engine (factor update, row copy, steepest-edge weights). DUAL_STEP_OK, DUAL_STEP_OPTIMAL (no

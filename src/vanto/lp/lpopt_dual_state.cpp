@@ -7,12 +7,12 @@
 #include <mutex>
 
 #include "base/env.h"
-#include "problem/prob_lp.h"
-#include "lp/lpopt_dual.h"
-#include "factor/lu_record.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "factor/lu_record.h"
+#include "lp/lpopt_dual.h"
 #include "problem/prob_hooks.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
 #include "simplex/spx_bias.h"
@@ -69,8 +69,8 @@ int alloc_arrays(dualstate *ds, int m, int nv) {
   const int64_t biasbytes = spx_bias_size(m);
   if (biasbytes >= 0 && uint64_t(biasbytes) <= SIZE_MAX)
     ds->bias = static_cast<biasweights *>(mem_alloc(size_t(biasbytes)));
-  bool ok = ds->ratio && ds->bias && ds->rowmark && ds->artrow && ds->cost && ds->val1 && ds->val2 && ds->idx1 && ds->idx2 && ds->iwork &&
-            ds->pivrow.ind && ds->pivrow.val && ds->rowvec.ind && ds->rowvec.val;
+  bool ok = ds->ratio && ds->bias && ds->rowmark && ds->artrow && ds->cost && ds->val1 && ds->val2 && ds->idx1 &&
+            ds->idx2 && ds->iwork && ds->pivrow.ind && ds->pivrow.val && ds->rowvec.ind && ds->rowvec.val;
   ok = ok && spx_pvec_create(&ds->rowsolve, std::max(m, 1)) == 0 && spx_pvec_create(&ds->rowsum, std::max(m, 1)) == 0 &&
        spx_pvec_create(&ds->flips, std::max(nv, 1)) == 0;
   return ok ? 0 : VNTERR_NO_MEMORY;

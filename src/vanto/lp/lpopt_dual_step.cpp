@@ -19,16 +19,16 @@
 
 #include "base/env.h"
 #include "base/env_limits.h"
+#include "base/msg.h"
+#include "base/param.h"
 #include "base/util_detclock.h"
 #include "base/util_scatter.h"
 #include "base/util_sort.h"
 #include "base/util_timer.h"
-#include "problem/prob_lp.h"
-#include "lp/lpopt_dual_run.h"
 #include "factor/lu_record.h"
 #include "factor/lu_solve.h"
-#include "base/msg.h"
-#include "base/param.h"
+#include "lp/lpopt_dual_run.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_basis_change.h"
 #include "simplex/spx_bias.h"
@@ -54,8 +54,7 @@ bool is_finite(double v) { return std::fabs(v) < DUAL_INF; }
 [[gnu::always_inline]] inline double bounded_infeasibility(double x, double lo, double up, double tol) {
   const uint64_t below = 0 - uint64_t((lo > -DUAL_INF) & (x < lo - tol));
   const uint64_t above = ~below & (0 - uint64_t((up < DUAL_INF) & (x > up + tol)));
-  return std::bit_cast<double>((std::bit_cast<uint64_t>(x - lo) & below) |
-                               (std::bit_cast<uint64_t>(x - up) & above));
+  return std::bit_cast<double>((std::bit_cast<uint64_t>(x - lo) & below) | (std::bit_cast<uint64_t>(x - up) & above));
 }
 
 // The same for the basic value at position p and its working bounds.
@@ -70,8 +69,7 @@ double infeasibility(const dualrun &r, int p) {
 [[gnu::always_inline]] inline double copied_infeasibility(double x, double lo, double up, double tol) {
   const uint64_t below = 0 - uint64_t(x < lo - tol);
   const uint64_t above = ~below & (0 - uint64_t(x > up + tol));
-  return std::bit_cast<double>((std::bit_cast<uint64_t>(x - lo) & below) |
-                               (std::bit_cast<uint64_t>(x - up) & above));
+  return std::bit_cast<double>((std::bit_cast<uint64_t>(x - lo) & below) | (std::bit_cast<uint64_t>(x - up) & above));
 }
 
 // The same from the set's copy of the bounds of position p (those of its
@@ -393,15 +391,15 @@ int walk_leaving(dualrun &r) {
   const double *weights = full ? nullptr : r.wt;
   const double *bias = spx_dual_bias_keys(r.ds, r.m);
   return full ? spx_dual_pick_row_keyed(
-                           r.ninf, r.inflist, [&r](int i) { return -std::fabs(set_infeasibility(r, i)); }, weights,
-                           r.ds->rowmark, 0.0, bias)
-                     : spx_dual_pick_row_keyed(
-                           r.ninf, r.inflist,
-                           [&r](int i) {
-                             const double delta = set_infeasibility(r, i);
-                             return -delta * delta;
-                           },
-                           weights, r.ds->rowmark, 0.0, bias);
+                    r.ninf, r.inflist, [&r](int i) { return -std::fabs(set_infeasibility(r, i)); }, weights,
+                    r.ds->rowmark, 0.0, bias)
+              : spx_dual_pick_row_keyed(
+                    r.ninf, r.inflist,
+                    [&r](int i) {
+                      const double delta = set_infeasibility(r, i);
+                      return -delta * delta;
+                    },
+                    weights, r.ds->rowmark, 0.0, bias);
 }
 
 // Leaving row: among rows whose basic value is outside its working bounds
@@ -428,8 +426,7 @@ int choose_leaving(dualrun &r, double *delta_out) {
   int p = -1;
   if (!walk && r.inf_heap) {
     p = r.ninf > 0 && r.heapkey[r.inflist[0]] < HUGE_VAL ? r.inflist[0] : -1;
-  }
-  else if (!walk)
+  } else if (!walk)
     p = pick_by_keys(r, &walk);
   if (walk) p = walk_leaving(r);
   detclock_charge(r.clock, uint64_t(2 * r.m) + 1);
@@ -489,14 +486,14 @@ namespace {
 
 // A leaving row tried by the ratio test.
 struct row_trial {
-  int p = -1;           // basis position
-  double delta = 0;     // signed infeasibility of its basic value
-  int q = -1;           // entering variable the ratio test proposed
-  double mag = 0;       // |alpha_q|
-  double scaled = 0;    // |alpha_q| over the row's largest candidate magnitude
-  double step = 0;      // dual step length
-  double s = 0;         // direction of the dual step (+1, -1; 0: from delta)
-  int leavestat = -1;   // status the leaving variable takes (-1: from s)
+  int p = -1;          // basis position
+  double delta = 0;    // signed infeasibility of its basic value
+  int q = -1;          // entering variable the ratio test proposed
+  double mag = 0;      // |alpha_q|
+  double scaled = 0;   // |alpha_q| over the row's largest candidate magnitude
+  double step = 0;     // dual step length
+  double s = 0;        // direction of the dual step (+1, -1; 0: from delta)
+  int leavestat = -1;  // status the leaving variable takes (-1: from s)
   bool good() const { return mag >= 1e-8 && scaled >= 1e-8; }
 };
 

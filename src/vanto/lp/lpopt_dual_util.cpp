@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "base/env.h"
-#include "simplex/spx_sbset.h"
-#include "problem/prob_lp.h"
-#include "problem/prob_predicates.h"
-#include "lp/lpopt_dual_run.h"
-#include "factor/lu_record.h"
-#include "factor/lu_solve.h"
-#include "factor/lu_update.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util.h"
+#include "factor/lu_record.h"
+#include "factor/lu_solve.h"
+#include "factor/lu_update.h"
+#include "lp/lpopt_dual_run.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
 #include "simplex/spx_basis_change.h"
@@ -29,7 +29,7 @@
 #include "simplex/spx_progress.h"
 #include "simplex/spx_rowcopy.h"
 #include "simplex/spx_savebasis.h"
-#include "base/util.h"
+#include "simplex/spx_sbset.h"
 
 namespace {
 
@@ -104,8 +104,8 @@ bool carve_run_arrays(dualrun &r, int64_t cap, int64_t m, void **block, uint64_t
   auto bytes = [&](int64_t n, size_t size) { return (len(n) * size + 7) & ~uint64_t(7); };
   const uint64_t need = 7 * bytes(cap, sizeof(double)) + 2 * bytes(cap, sizeof(int)) + bytes(cap, 1) +
                         7 * bytes(m, sizeof(double)) + 4 * bytes(m, sizeof(int)) + bytes(m, sizeof(int32_t)) +
-                        bytes(2 * m, sizeof(double)) +
-                        bytes(m + 1, sizeof(int)) + (r.own_wt ? bytes(m, sizeof(double)) : 0);
+                        bytes(2 * m, sizeof(double)) + bytes(m + 1, sizeof(int)) +
+                        (r.own_wt ? bytes(m, sizeof(double)) : 0);
   if (need > SIZE_MAX) return false;
   // A new block comes zeroed from the system (pages the run never touches
   // stay untouched); a kept one is cleared past the loaded arrays.
@@ -366,8 +366,8 @@ bool dual_factor_fits_start(dualrun &r) {
   if (sn->markowitz != r.markowitz || sn->tol != r.singtol || r.nv != r.n || int(sn->head.size()) != r.m) return false;
   // The factorization of the run would sort the head first: not the same.
   const bool sorts = lu_visit(r.lp->factor, [&](auto *f) {
-    return f->updates != 0 || (r.env->gen->LU_BASIS_SORT >= 0 &&
-                               double(r.itcnt - f->last_sort_iteration) > 0.1 * double(r.m) + 50);
+    return f->updates != 0 ||
+           (r.env->gen->LU_BASIS_SORT >= 0 && double(r.itcnt - f->last_sort_iteration) > 0.1 * double(r.m) + 50);
   });
   if (sorts) return false;
   uint64_t work = uint64_t(r.m) + 1;
@@ -397,8 +397,8 @@ bool dual_factor_fits_start(dualrun &r) {
 }
 
 int dual_adopt_factor(dualrun &r) {
-  const bool fresh =
-      r.lp->factor && lu_visit(r.lp->factor, [&](auto *F) { return F->factored && F->updates == 0 && F->m == r.m; });
+  const bool fresh = r.lp->factor &&
+                     lu_visit(r.lp->factor, [&](auto *F) { return F->factored && F->updates == 0 && F->m == r.m; });
   if (!fresh) return dual_factor(r);
   ++r.vepoch;
   r.s->itcnt = r.itcnt;
@@ -456,8 +456,8 @@ int dual_after_factor(dualrun &r) {
   // out of the basis behind the copy's back, and it is refilled then.
   const int32_t repairs = r.lp->work ? r.lp->work->singular_count : 0;
   const bool sparse = r.lp->factor && lu_visit(r.lp->factor, [&](auto *F) {
-    return F->m > 0 && double(F->lu_nnz) <= LU_SPARSE_PER_ROW * double(F->m);
-  });
+                        return F->m > 0 && double(F->lu_nnz) <= LU_SPARSE_PER_ROW * double(F->m);
+                      });
   if (r.ds->sparse_lp && sparse && r.rowcopy_nv == r.nv && r.rowcopy_repairs == repairs &&
       spx_rowcopy_current(r.lp, r.rowtmpl, r.clock))
     return 0;
@@ -756,8 +756,7 @@ bool dual_perturb_on_shifts(dualrun &r) {
   // its optimum, as the cut separators' and heuristics' LPs are, and keeps
   // its pivots.
   constexpr int64_t SHIFTED_SHARE = 10;
-  if (SHIFTED_SHARE * r.ps->nshift <= int64_t(r.nv) || r.ds->advstart || spx_dual_unit_equality_run(r.lp))
-    return false;
+  if (SHIFTED_SHARE * r.ps->nshift <= int64_t(r.nv) || r.ds->advstart || spx_dual_unit_equality_run(r.lp)) return false;
   return perturb_user_phase2(r, SPX_DUAL_SHIFTED_FACTOR);
 }
 
@@ -779,8 +778,9 @@ void lpopt_dual_log_pivot(dualrun &r) {
   vntenv *env = r.env;
   char line[256], field[96], obj[32];
   if (r.itcnt <= 1)
-    msg_print(env->resch, "%s", "\nIteration      Dual Objective     "
-                                "       In Variable           Out Variable\n");
+    msg_print(env->resch, "%s",
+              "\nIteration      Dual Objective     "
+              "       In Variable           Out Variable\n");
   const double v = dual_phase_measure(r);
   if (std::fabs(v) < 1e11)
     std::snprintf(obj, sizeof obj, "%20.6f", v);

@@ -4,14 +4,14 @@
 // user's call is refused on data too large to solve soundly, and its optimal
 // status is confirmed on the user's problem.
 #include "base/env.h"
-#include "problem/prob_lp.h"
+#include "base/env_optentry.h"
+#include "base/param.h"
 #include "lp/lpopt_conc.h"
 #include "lp/lpopt_dual.h"
 #include "lp/lpopt_pending.h"
 #include "lp/lpopt_primal.h"
-#include "base/env_optentry.h"
-#include "base/param.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "quality/quality_sound.h"
 

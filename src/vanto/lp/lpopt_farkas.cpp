@@ -4,18 +4,18 @@
 #include <cmath>
 #include <vector>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
 #include "base/err.h"
-#include "lp/lpopt_binv.h"
-#include "lp/lpopt_dual.h"
 #include "base/mem.h"
 #include "base/msg.h"
-#include "problem/prob_predicates.h"
+#include "lp/lpopt_binv.h"
+#include "lp/lpopt_dual.h"
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
-#include "problem/prob_query.h"
 #include "problem/prob_check.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 #include "problem/prob_records.h"
 
 namespace {
@@ -165,8 +165,8 @@ int weights_full(vntenv *env, vntlp *lp, int rcnt, const int64_t *begin, const i
 // Weight in slack space: 2 plus the squared entries on slacks, plus the
 // squared norms of y = B^-T a_B and of the reduced row a - y'N over the
 // nonbasic variables that can move.
-int weights_slack_space(vntenv *env, vntlp *lp, int rcnt, const int64_t *begin, const int32_t *ind,
-                        const double *val, double *weight) {
+int weights_slack_space(vntenv *env, vntlp *lp, int rcnt, const int64_t *begin, const int32_t *ind, const double *val,
+                        double *weight) {
   const lpdata *d = lp->lpdata;
   const int32_t m = d->nrows, next = d->ncolsext, nv = d->ncolsslack;
   const int32_t *head = lp->soln->basishead, *stat = lp->soln->varstat;
@@ -192,7 +192,8 @@ int weights_slack_space(vntenv *env, vntlp *lp, int rcnt, const int64_t *begin, 
       double r = a[size_t(k)];
       if (stat[k] != VSTAT_BASIC) {
         if (k < next && d->ub[k] - d->lb[k] >= 1e-10) {
-          for (int64_t e = d->matbeg[k]; e < d->matbeg[k] + d->matcnt[k]; ++e) r -= y[size_t(d->matind[e])] * d->matval[e];
+          for (int64_t e = d->matbeg[k]; e < d->matbeg[k] + d->matcnt[k]; ++e)
+            r -= y[size_t(d->matind[e])] * d->matval[e];
           work += uint64_t(d->matcnt[k]);
         } else if (k >= next) {
           r -= y[size_t(d->slackrow[k - next])] * d->slackcoef[k - next];
@@ -210,8 +211,8 @@ int weights_slack_space(vntenv *env, vntlp *lp, int rcnt, const int64_t *begin, 
 
 }  // namespace
 
-int lpopt_get_weight_core(vntenv *env, vntlp *lp, int rcnt, const int64_t *begin, const int32_t *ind,
-                          const double *val, double *weight, int method) {
+int lpopt_get_weight_core(vntenv *env, vntlp *lp, int rcnt, const int64_t *begin, const int32_t *ind, const double *val,
+                          double *weight, int method) {
   int st = env_check_handles(env, lp);
   if (!st && !lp) st = VNTERR_NO_PROBLEM;
   if (!st) st = prob_complete(env, lp);
@@ -257,7 +258,8 @@ int VNTdualfarkas(VNTCENVptr env, VNTCLPptr lp, double *y, double *proof_p) {
     if (prob_is_qp(q)) return VNTERR_NOT_FOR_QP;
     if (prob_is_qcp(q)) return VNTERR_NOT_FOR_QCP;
     const int32_t k = q->soln->divvar;
-    if (k < 0 || k >= q->lpdata->ncolsused || !q->soln->varstat || q->soln->varstat[k] != VSTAT_BASIC) return VNTERR_NOT_DUAL_UNBOUNDED;
+    if (k < 0 || k >= q->lpdata->ncolsused || !q->soln->varstat || q->soln->varstat[k] != VSTAT_BASIC)
+      return VNTERR_NOT_DUAL_UNBOUNDED;
     return lpopt_dual_farkas_row(e, q, y, proof_p, k);
   });
 }
@@ -271,8 +273,8 @@ int VNTgetray(VNTCENVptr env, VNTCLPptr lp, double *z) {
   return f.run([&] { return lpopt_unbounded_ray(e, q, z); });
 }
 
-int VNTgetweight(VNTCENVptr env, VNTCLPptr lp, int rcnt, const int *rmatbeg, const int *rmatind,
-                 const double *rmatval, double *weight, int dpriind) {
+int VNTgetweight(VNTCENVptr env, VNTCLPptr lp, int rcnt, const int *rmatbeg, const int *rmatind, const double *rmatval,
+                 double *weight, int dpriind) {
   api_frame f(env);
   int64_t *wide = nullptr;
   int st = 0;

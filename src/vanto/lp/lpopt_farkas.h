@@ -17,5 +17,5 @@ int lpopt_dual_farkas_row(vntenv *env, vntlp *lp, double *y, double *proof, int3
 int lpopt_unbounded_ray(vntenv *env, vntlp *lp, double *z);
 // Dual pricing weights (method 2 full, 3 slack space) of rcnt rows given
 // by 64-bit begins; reports its own failure, which comes back negated.
-int lpopt_get_weight_core(vntenv *env, vntlp *lp, int rcnt, const int64_t *begin, const int32_t *ind,
-                          const double *val, double *weight, int method);
+int lpopt_get_weight_core(vntenv *env, vntlp *lp, int rcnt, const int64_t *begin, const int32_t *ind, const double *val,
+                          double *weight, int method);

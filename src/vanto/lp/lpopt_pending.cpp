@@ -1,11 +1,11 @@
 // The entries the method dispatch reaches above the simplex loops (network,
 // barrier: through their public names) and the QP dispatch VNTqpopt.
+#include "lp/lpopt_pending.h"
 #include "base/env.h"
 #include "base/env_optentry.h"
 #include "base/err.h"
 #include "base/msg.h"
 #include "lp/lpopt_conc.h"
-#include "lp/lpopt_pending.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "qp/qp_presolve.h"

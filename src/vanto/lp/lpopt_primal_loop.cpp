@@ -18,38 +18,38 @@
 #include <utility>
 #include <vector>
 
-#include "base/env_callback.h"
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/env_limits.h"
-#include "problem/prob_lp.h"
+#include "base/err.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "base/util.h"
+#include "base/util_timer.h"
+#include "factor/lu_record.h"
+#include "factor/lu_solve.h"
 #include "lp/lpopt_cross.h"
 #include "lp/lpopt_dual.h"
 #include "lp/lpopt_primal.h"
 #include "lp/lpopt_release.h"
 #include "lp/lpopt_resolve.h"
 #include "lp/lpopt_run.h"
-#include "problem/prob_predicates.h"
-#include "factor/lu_record.h"
-#include "factor/lu_solve.h"
-#include "base/err.h"
-#include "base/msg.h"
-#include "base/param.h"
 #include "problem/prob_inval.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_basis_change.h"
+#include "simplex/spx_bulk.h"
 #include "simplex/spx_fixed.h"
 #include "simplex/spx_perturb.h"
 #include "simplex/spx_pprice.h"
 #include "simplex/spx_progress.h"
-#include "simplex/spx_bulk.h"
-#include "simplex/spx_sbset.h"
 #include "simplex/spx_ratio.h"
 #include "simplex/spx_rowcopy.h"
 #include "simplex/spx_savebasis.h"
+#include "simplex/spx_sbset.h"
 #include "simplex/spx_tol.h"
-#include "base/util_timer.h"
-#include "base/util.h"
 
 namespace {
 
@@ -72,15 +72,15 @@ struct primalrun : lpopt_run {
   primalrun() { phase = PRIMAL_PHASE_1; }
   primalstate *ps = nullptr;
   int ns = 0, nv = 0;
-  std::vector<double> blo, bup;  // ratio-test bounds by basis position
-  double obj = 0;                // measure of the phase (violations or objective)
-  int fresh = 0;                 // factor, basic values and prices recomputed since the last basis change
-  double objchange = 0;          // change of the phase's measure in the last step (minimisation form)
-  perturbstate pert;             // perturbation record (active flag, count, magnitude)
+  std::vector<double> blo, bup;          // ratio-test bounds by basis position
+  double obj = 0;                        // measure of the phase (violations or objective)
+  int fresh = 0;                         // factor, basic values and prices recomputed since the last basis change
+  double objchange = 0;                  // change of the phase's measure in the last step (minimisation form)
+  perturbstate pert;                     // perturbation record (active flag, count, magnitude)
   struct moved_bounds *moved = nullptr;  // the saved problem data while perturbed or shifted
-  int64_t nshift = 0;            // bounds shifted since the last removal
-  int removals = 0;              // removals of perturbation or shifts in this run
-  progressmon monitor;           // progress monitor: starts a perturbation when the measure stalls
+  int64_t nshift = 0;                    // bounds shifted since the last removal
+  int removals = 0;                      // removals of perturbation or shifts in this run
+  progressmon monitor;                   // progress monitor: starts a perturbation when the measure stalls
   // Fallback of the rejection rounds: the refused candidate with the
   // largest relative pivot, taken by force when every candidate is refused.
   int fallback = -1;
@@ -524,8 +524,7 @@ int update_prices(primalrun &r, int q, int rpos, int p, int enterstat, double t,
   } else if (rpos >= 0) {
     cb[rpos] = phase2_cost(r, q);
   }
-  spx_primal_pricing_update(r.ps, q, rpos, p, enterstat, dl, t, dp, dq, r.lp, r.s->pi, rho, r.s->dj, pivrow,
-                            r.clock);
+  spx_primal_pricing_update(r.ps, q, rpos, p, enterstat, dl, t, dp, dq, r.lp, r.s->pi, rho, r.s->dj, pivrow, r.clock);
   return 0;
 }
 
@@ -1059,8 +1058,7 @@ bool dual_finish_chosen(primalrun &r, int mode, int *counter) {
 bool restore_tolerances(primalrun &r, bool *done) {
   const genparams *g = r.env->gen;
   primalstate *ps = r.ps;
-  const bool loose = r.phase == PRIMAL_PHASE_1 ? ps->p1opttol > 1e-7
-                                               : g->EPRHS < ps->feastol || ps->opttol > g->EPOPT;
+  const bool loose = r.phase == PRIMAL_PHASE_1 ? ps->p1opttol > 1e-7 : g->EPRHS < ps->feastol || ps->opttol > g->EPOPT;
   if (*done || !loose) return false;
   *done = true;
   ps->feastol = g->EPRHS;
@@ -1166,7 +1164,6 @@ int drop_objective_weight(primalrun &r) {
   return reprice(r);
 }
 
-
 // Dual iterations on the run's basis: the dual loop works on the solution
 // record's basis, values and factor with a dual state of pricing kind 5 made
 // for it, under the primal state's tolerances. After the perturbation or
@@ -1250,11 +1247,11 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
   vntenv *env = r.env;
   loop_log lg;
   int cbstop = 0, troubles = 0, stalls = 0, rejects = 0, tight_rounds = 0, err = 0;
-  int finishes = 0;  // declined dual finishes; -1 once one was chosen
-  bool handed = false;  // the dual simplex was given the basis for its verdict
-  int reinclusions = 0;  // re-inclusions of columns dropped by repairs
-  bool restored = false;  // the tolerances were restored to the parameters
-  bool narrowed = false;  // the phase-1 end was checked for a proof
+  int finishes = 0;        // declined dual finishes; -1 once one was chosen
+  bool handed = false;     // the dual simplex was given the basis for its verdict
+  int reinclusions = 0;    // re-inclusions of columns dropped by repairs
+  bool restored = false;   // the tolerances were restored to the parameters
+  bool narrowed = false;   // the phase-1 end was checked for a proof
   bool narrowing = false;  // and the phase-1 pricing tolerance narrowed
   // A phase 1 that goes on under the narrowed tolerance and finds only
   // pivots too small to take ends as it would have without it.
@@ -1313,7 +1310,8 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     // problem (not while bounds are perturbed: the pass works with the
     // problem's bounds): many independent pivots at once, then the values,
     // prices and norms afresh.
-    if (r.phase == PRIMAL_PHASE_2 && bulk_phase < r.phase && env->gen->BULK_PIVOT_LEVEL >= 2 && r.lp->work->perturbmark == 0) {
+    if (r.phase == PRIMAL_PHASE_2 && bulk_phase < r.phase && env->gen->BULK_PIVOT_LEVEL >= 2 &&
+        r.lp->work->perturbmark == 0) {
       bulk_phase = r.phase;
       if (lpopt_bulk_applies(env, r.lp)) {
         r.s->itcnt = r.itcnt;
@@ -1450,7 +1448,8 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     spx_basis_interval_write(env, r.lp, r.itcnt);
     if (r.ps->kind == PPRICE_AUTO) lpopt_primal_auto_switch_pricing(env, r.lp);
     const int display = env->gen->SIMDISPLAY;
-    const bool logged = display >= 2 || (display == 1 && (r.factor_count != lg.last_factor || r.phase != lg.last_phase));
+    const bool logged = display >= 2 ||
+                        (display == 1 && (r.factor_count != lg.last_factor || r.phase != lg.last_phase));
     if (logged || (objlimit && r.phase == PRIMAL_PHASE_2)) r.obj = logged_measure(r);
     // Objective limit: the primal objective only improves in phase 2.
     if (objlimit && r.phase == PRIMAL_PHASE_2 &&
@@ -1498,8 +1497,8 @@ void store_solution(primalrun &r, int status) {
 // steepest edge, 4 full pricing; 1257 for another kind.
 int setup_pricing(primalrun &r, int kind) {
   using setup_fn = int (*)(vntenv *, vntlp *);
-  static constexpr setup_fn kSetup[] = {spx_partial_setup, spx_partial_setup,     spx_devex_setup,
-                                        spx_pse_setup,     spx_pse_setup,         spx_primal_full_setup};
+  static constexpr setup_fn kSetup[] = {spx_partial_setup, spx_partial_setup, spx_devex_setup,
+                                        spx_pse_setup,     spx_pse_setup,     spx_primal_full_setup};
   if (kind < PPRICE_PARTIAL || kind > PPRICE_FULL) return VNTERR_PRIIND;
   // The steepest-edge set-up reads the kind (the reference framework).
   r.ps->kind = kind;
@@ -1599,8 +1598,7 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   if (cross_end_stopped_run(env, lp, &st)) return st;
   bool kept = reuse;
   for (int p = 0; p < m && kept; ++p) kept = r.s->basishead[p] < used_before;
-  if (reuse && !kept)
-    lpopt_build_start_basis(env, lp, r.s->varstat, r.s->basishead, 0, artrow.data(), &nart, crash);
+  if (reuse && !kept) lpopt_build_start_basis(env, lp, r.s->varstat, r.s->basishead, 0, artrow.data(), &nart, crash);
   if (!kept) st = add_artificials(r, artrow, nart, true);
   if (st) return st;
   r.nv = d->ncolsused;

@@ -8,11 +8,11 @@
 #include <algorithm>
 
 #include "base/env.h"
-#include "problem/prob_lp.h"
-#include "lp/lpopt_primal.h"
-#include "factor/lu_record.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "factor/lu_record.h"
+#include "lp/lpopt_primal.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_perturb.h"
 #include "simplex/spx_pprice.h"

@@ -5,11 +5,11 @@
 #include <mutex>
 
 #include "base/env.h"
-#include "problem/prob_lp.h"
-#include "lp/lpopt_primal.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "lp/lpopt_primal.h"
 #include "problem/prob_hooks.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_pprice.h"
 #include "simplex/spx_ratio.h"

@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "base/env.h"
-#include "problem/prob_lp.h"
-#include "lp/lpopt_dual.h"
-#include "lp/lpopt_primal.h"
 #include "base/msg.h"
 #include "base/param.h"
-#include "presolve/pre.h"
-#include "problem/prob_predicates.h"
-#include "problem/prob_add.h"
-#include "problem/prob_query.h"
-#include "problem/prob_inval.h"
-#include "problem/prob_records.h"
 #include "base/util_timer.h"
+#include "lp/lpopt_dual.h"
+#include "lp/lpopt_primal.h"
+#include "presolve/pre.h"
+#include "problem/prob_add.h"
+#include "problem/prob_inval.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
 
 namespace {
 
@@ -27,10 +27,13 @@ constexpr double ZS_INF = 1e20;
 // solve decides them.
 bool quiet_outcome(int st) {
   switch (st) {
-    case VNTERR_PRESLV_INForUNBD: case VNTERR_PRESLV_ABORT: case VNTERR_PRESLV_INF: case VNTERR_PRESLV_UNBD: case VNTERR_PRESLV_TIME_LIM: case VNTERR_PRESLV_DETTIME_LIM:
-      return true;
-    default:
-      return false;
+    case VNTERR_PRESLV_INForUNBD:
+    case VNTERR_PRESLV_ABORT:
+    case VNTERR_PRESLV_INF:
+    case VNTERR_PRESLV_UNBD:
+    case VNTERR_PRESLV_TIME_LIM:
+    case VNTERR_PRESLV_DETTIME_LIM: return true;
+    default: return false;
   }
 }
 
@@ -39,7 +42,11 @@ struct zs_saved {
   vntenv *env;
   int32_t primal_zero_start, presolve_messages, preind, predual;
   explicit zs_saved(vntenv *e)
-      : env(e), primal_zero_start(e->gen->PRIMAL_ZERO_START), presolve_messages(e->gen->PRESOLVE_MESSAGES), preind(e->gen->PREIND), predual(int32_t(e->gen->PREDUAL)) {}
+      : env(e),
+        primal_zero_start(e->gen->PRIMAL_ZERO_START),
+        presolve_messages(e->gen->PRESOLVE_MESSAGES),
+        preind(e->gen->PREIND),
+        predual(int32_t(e->gen->PREDUAL)) {}
   ~zs_saved() {
     env->gen->PRIMAL_ZERO_START = primal_zero_start;
     env->gen->PRESOLVE_MESSAGES = presolve_messages;
@@ -158,7 +165,8 @@ int lpopt_primal_feasibility_start(vntenv *env, vntlp *lp, int *pricing, int *st
   const double start = util_time(env);
   if (!lp->presolve) {
     st = pre_presolve_lp(env, lp, 1);
-    if (g->PRESOLVE_MESSAGES && g->SIMDISPLAY) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - start);
+    if (g->PRESOLVE_MESSAGES && g->SIMDISPLAY)
+      msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - start);
   }
   if (!st && lp->presolve) {
     presolvestate *ps = lp->presolve;

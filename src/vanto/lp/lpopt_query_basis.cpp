@@ -4,17 +4,17 @@
 #include <climits>
 #include <vector>
 
-#include "base/env_apiframe.h"
-#include "lp/lpopt_binv.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
 #include "base/err.h"
 #include "base/mem.h"
-#include "problem/prob_predicates.h"
+#include "base/util.h"
+#include "lp/lpopt_binv.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
-#include "base/util.h"
 
 namespace {
 
@@ -121,12 +121,8 @@ int64_t counter(vntenv *env, vntlp *lp, unsigned valid, int64_t lpsoln::*field) 
 
 }  // namespace
 
-int64_t prob_get_itcnt(vntenv *env, vntlp *lp) {
-  return counter(env, lp, V_LPSPX | V_QPSPX | V_BAR, &lpsoln::itcnt);
-}
-int64_t prob_get_phase1cnt(vntenv *env, vntlp *lp) {
-  return counter(env, lp, V_LPSPX | V_QPSPX, &lpsoln::phase1cnt);
-}
+int64_t prob_get_itcnt(vntenv *env, vntlp *lp) { return counter(env, lp, V_LPSPX | V_QPSPX | V_BAR, &lpsoln::itcnt); }
+int64_t prob_get_phase1cnt(vntenv *env, vntlp *lp) { return counter(env, lp, V_LPSPX | V_QPSPX, &lpsoln::phase1cnt); }
 int64_t prob_get_baritcnt(vntenv *env, vntlp *lp) {
   return counter(env, lp, V_LPSPX | V_QPSPX | V_BAR, &lpsoln::baritcnt);
 }

@@ -7,19 +7,19 @@
 
 #include "base/env.h"
 #include "base/env_limits.h"
-#include "problem/prob_lp.h"
-#include "lp/lpopt_dual.h"
-#include "lp/lpopt_primal.h"
 #include "base/param.h"
 #include "factor/lu_record.h"
 #include "factor/lu_solve.h"
 #include "lp/lpopt_binv.h"
+#include "lp/lpopt_dual.h"
+#include "lp/lpopt_primal.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "quality/quality.h"
 #include "simplex/spx_basis_change.h"
 #include "simplex/spx_savebasis.h"
 #include "simplex/spx_workvec.h"
-#include "quality/quality.h"
 
 namespace {
 
@@ -32,7 +32,11 @@ struct pass_settings {
   int32_t scaind, advind, perind, lu_abort_checks;
   int64_t itlim;
   pass_settings(vntenv *e, int32_t scale, int64_t limit)
-      : env(e), scaind(e->gen->SCAIND), advind(e->gen->ADVIND), perind(e->gen->PERIND), lu_abort_checks(e->gen->LU_ABORT_CHECKS),
+      : env(e),
+        scaind(e->gen->SCAIND),
+        advind(e->gen->ADVIND),
+        perind(e->gen->PERIND),
+        lu_abort_checks(e->gen->LU_ABORT_CHECKS),
         itlim(e->gen->ITLIM) {
     e->gen->SCAIND = scale;
     e->gen->ADVIND = 1;
@@ -242,8 +246,7 @@ int run_passes(vntenv *env, vntlp *lp, const spx_loop_args &args, lpopt_pass_fn 
   int st = pass(env, lp, args);
   const lpdata *d = lp->lpdata;
   const int status = lp->status;
-  if (st || (status != 1 && status != 5 && status != VNT_STAT_INFEASIBLE) || !args.resolve_once ||
-      !*args.resolve_once)
+  if (st || (status != 1 && status != 5 && status != VNT_STAT_INFEASIBLE) || !args.resolve_once || !*args.resolve_once)
     return st;
   // An optimum of an unscaled problem was measured in the user's terms
   // already; an infeasible end without a proof is doubted on either.
@@ -262,9 +265,8 @@ int run_passes(vntenv *env, vntlp *lp, const spx_loop_args &args, lpopt_pass_fn 
   // A doubtful infeasibility is worth a re-solve of a few times the first
   // pass's length, not a run without end on a problem that is infeasible
   // after all.
-  const int64_t limit = status == VNT_STAT_INFEASIBLE
-                            ? std::min<int64_t>(env->gen->ITLIM, 3 * lp->soln->itcnt + 1000)
-                            : resolve_limit(env, lp, condition_limit);
+  const int64_t limit = status == VNT_STAT_INFEASIBLE ? std::min<int64_t>(env->gen->ITLIM, 3 * lp->soln->itcnt + 1000)
+                                                      : resolve_limit(env, lp, condition_limit);
   {
     pass_settings unscaled(env, -1, limit);
     st = pass(env, lp, next_pass_args(lp, args));

@@ -2,8 +2,8 @@
 #include "lp/lpopt_run.h"
 
 #include "base/env.h"
-#include "problem/prob_lp.h"
 #include "lp/lpopt_dual.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_records.h"
 
 void lpopt_run_bind(lpopt_run &r, vntenv *env, vntlp *lp) {

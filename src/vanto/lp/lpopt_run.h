@@ -22,8 +22,8 @@ struct lpopt_run {
   double objsen = 1;  // 1 minimise, -1 maximise
   int phase = 0;      // 1 or 2 (both loops number their phases alike), 0 before the first decision
   int64_t itcnt = 0, phase1cnt = 0, itcnt2 = 0;  // iteration counters
-  int64_t factor_count = 0;  // factorizations of this run
-  int factored = 0;          // the factor describes the current basis
+  int64_t factor_count = 0;                      // factorizations of this run
+  int factored = 0;                              // the factor describes the current basis
 };
 
 // Binds the run to env and to lp's problem data and solution record (which

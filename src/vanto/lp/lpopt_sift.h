@@ -25,9 +25,9 @@ typedef int (*sift_step_fn)(vntenv *env, siftstate *s, int64_t zero, void *data)
 // Bound perturbation control, started when the sifting objective stalls.
 struct siftperturb {
   siftstate *state;
-  double epopt;        // optimality tolerance at initialisation
-  int64_t window;      // passes without progress before a perturbation starts
-  double magnitude;    // size of the random bound shifts and progress threshold
+  double epopt;      // optimality tolerance at initialisation
+  int64_t window;    // passes without progress before a perturbation starts
+  double magnitude;  // size of the random bound shifts and progress threshold
   int64_t stallcount;
   int32_t lastphase;
   double lastobj;
@@ -43,32 +43,32 @@ constexpr int kSiftAutoWorkAlg = 2;
 
 struct siftstate {
   vntenv *env;
-  vntlp *sifted;       // not owned
-  vntlp *work;         // owned; null until built
-  int32_t savedscale;  // SCAIND at the start of the run (-1 unscaled)
-  int32_t removalmark; // list positions below it are never removed
-  int32_t listlen;     // working columns
-  int32_t capacity;    // entries of each of the three arrays
-  int32_t *list;       // by working position: sifted column j, or -1-i for row i's artificial
-  int32_t *posmap;     // by sifted column: working position, -1 outside
-  int32_t *colstat;    // by sifted column: 0 at lower, 1 working, 2 at upper, 3 free at zero
+  vntlp *sifted;        // not owned
+  vntlp *work;          // owned; null until built
+  int32_t savedscale;   // SCAIND at the start of the run (-1 unscaled)
+  int32_t removalmark;  // list positions below it are never removed
+  int32_t listlen;      // working columns
+  int32_t capacity;     // entries of each of the three arrays
+  int32_t *list;        // by working position: sifted column j, or -1-i for row i's artificial
+  int32_t *posmap;      // by sifted column: working position, -1 outside
+  int32_t *colstat;     // by sifted column: 0 at lower, 1 working, 2 at upper, 3 free at zero
   siftperturb pert;
-  double *pertlb;      // perturbed bounds by sifted column (one block, null when inactive)
+  double *pertlb;  // perturbed bounds by sifted column (one block, null when inactive)
   double *pertub;
   sift_step_fn step;
   void *stepdata;
-  double updmag;       // magnitude folded since the last recomputation (-1 while recomputing)
-  double objoffset;    // added to the working objective outside phase 1
-  int32_t crossalg;    // method the default step switches to when few columns price out; -1 never
-  int32_t workalg;     // LPMETHOD of the working solves; -1 do not solve
-  int32_t phase;       // 0 set-up, 1 phase 1, 2 phase 2
+  double updmag;     // magnitude folded since the last recomputation (-1 while recomputing)
+  double objoffset;  // added to the working objective outside phase 1
+  int32_t crossalg;  // method the default step switches to when few columns price out; -1 never
+  int32_t workalg;   // LPMETHOD of the working solves; -1 do not solve
+  int32_t phase;     // 0 set-up, 1 phase 1, 2 phase 2
   int64_t phase1cnt;
   int64_t itcnt;
   double starttime;
-  int32_t changed;     // pass changed flag, added and removed counts
+  int32_t changed;  // pass changed flag, added and removed counts
   int32_t added;
   int32_t removed;
-  int32_t startkind;   // 0 none, 1 start values, 2 basis
+  int32_t startkind;  // 0 none, 1 start values, 2 basis
   int32_t outcome;
 };
 

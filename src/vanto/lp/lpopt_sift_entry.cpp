@@ -5,23 +5,23 @@
 // on, the reduced problem is sifted first and the user's problem is sifted
 // once more from the unpresolved basis.
 #include "base/env.h"
-#include "quality/quality_sound.h"
-#include "problem/prob_lp.h"
+#include "base/env_optentry.h"
+#include "base/param.h"
+#include "base/util.h"
+#include "base/util_timer.h"
 #include "lp/lpopt_driver.h"
 #include "lp/lpopt_dual.h"
 #include "lp/lpopt_primal.h"
 #include "lp/lpopt_sift.h"
-#include "base/env_optentry.h"
 #include "presolve/pre.h"
-#include "base/param.h"
-#include "problem/prob_predicates.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_check.h"
-#include "problem/prob_query.h"
 #include "problem/prob_inval.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 #include "problem/prob_records.h"
-#include "base/util_timer.h"
-#include "base/util.h"
+#include "quality/quality_sound.h"
 
 namespace {
 
@@ -183,7 +183,8 @@ int siftopt_core(vntenv *env, vntlp *lp) {
     sift_keep<int32_t> noscale(env->gen->SCAIND, -1);
     sift_free_state(&s);
     s = sift_create_state(env, lp, kind, &st);
-    if (s) st = run_once(env, s, kind, start, lp->soln ? lp->soln->siftitcnt : 0, lp->soln ? lp->soln->siftphase1cnt : 0);
+    if (s)
+      st = run_once(env, s, kind, start, lp->soln ? lp->soln->siftitcnt : 0, lp->soln ? lp->soln->siftphase1cnt : 0);
     if (st == 0) sift_free_state(&s);
   }
   lp->sift = s;

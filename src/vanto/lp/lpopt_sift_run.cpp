@@ -4,25 +4,25 @@
 // relaxes the artificial columns takes over while the working problem is
 // infeasible. At the end the working basis is handed to the sifted problem
 // and evaluated there.
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
-#include <climits>
 
-#include "base/env_callback.h"
-#include "base/util_detclock.h"
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/env_limits.h"
 #include "base/mem.h"
-#include "problem/prob_lp.h"
-#include "lp/lpopt_sift.h"
 #include "base/msg.h"
 #include "base/param.h"
-#include "problem/prob_predicates.h"
+#include "base/util_detclock.h"
+#include "lp/lpopt_sift.h"
 #include "problem/prob.h"
 #include "problem/prob_add.h"
-#include "problem/prob_query.h"
 #include "problem/prob_hooks.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 #include "problem/prob_records.h"
 
 namespace {
@@ -180,7 +180,8 @@ int enter_phase1(siftstate *s) {
         if (e < 0)
           r[size_t(-1 - e)] += dv;
         else
-          for (int64_t q = d->matbeg[e]; q < d->matbeg[e] + d->matcnt[e]; ++q) r[size_t(d->matind[q])] += dv * d->matval[q];
+          for (int64_t q = d->matbeg[e]; q < d->matbeg[e] + d->matcnt[e]; ++q)
+            r[size_t(d->matind[q])] += dv * d->matval[q];
       } else {
         const int i = -v - 1;
         const char sense = w->sense[i];
@@ -240,7 +241,8 @@ int enter_phase2(siftstate *s, detclock *clock) {
     if (int st = prob_get_dj(env, s->work, dj.data(), 0, s->listlen - 1)) return pos(st);
     std::vector<int32_t> out;
     for (int32_t k = s->removalmark; k < s->listlen; ++k)
-      if ((cst[size_t(k)] == VSTAT_LOWER && dj[size_t(k)] > tol) || (cst[size_t(k)] == VSTAT_UPPER && dj[size_t(k)] < -tol))
+      if ((cst[size_t(k)] == VSTAT_LOWER && dj[size_t(k)] > tol) ||
+          (cst[size_t(k)] == VSTAT_UPPER && dj[size_t(k)] < -tol))
         out.push_back(s->list[k]);
     if (int st = sift_remove_columns(s, out.data(), int(out.size()), clock)) return st;
   }
@@ -357,8 +359,8 @@ int main_control(siftstate *s, int base, detclock *clock, int64_t *passes) {
         if (p1 > 3 && s->listlen == len) return 0;
         double obj = 0.0;
         if (has_soln(s->work))
-          if (int st = pos(prob_get_solution(env, s->work, nullptr, &obj, nullptr, nullptr, nullptr, nullptr, 0, -1,
-                                             0, -1)))
+          if (int st = pos(
+                  prob_get_solution(env, s->work, nullptr, &obj, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, -1)))
             return st;
         if (obj > env->gen->EPRHS && !phase1_point_feasible(s)) return 0;
         if (int st = enter_phase2(s, clock)) return st;
@@ -456,9 +458,9 @@ int sift_run(siftstate *s, detclock *clock) {
   genparams *g = env->gen;
   // 1. Everything the run overrides is put back on every exit.
   sift_keep<double> epopt(g->EPOPT), objl(g->OBJLLIM), obju(g->OBJULIM);
-  sift_keep<int32_t> fastmip(g->FASTMIP), advind(g->ADVIND), preind(g->PREIND), reduce(g->REDUCE),
-      ppriind(g->PPRIIND), simdisp(g->SIMDISPLAY), netdisp(env->net->NETDISPLAY), quiet(g->PRESOLVE_MESSAGES),
-      predual(g->PREDUAL), bardisp(env->bar->BARDISPLAY), barcross(env->bar->BARCROSSALG), scaind(g->SCAIND);
+  sift_keep<int32_t> fastmip(g->FASTMIP), advind(g->ADVIND), preind(g->PREIND), reduce(g->REDUCE), ppriind(g->PPRIIND),
+      simdisp(g->SIMDISPLAY), netdisp(env->net->NETDISPLAY), quiet(g->PRESOLVE_MESSAGES), predual(g->PREDUAL),
+      bardisp(env->bar->BARDISPLAY), barcross(env->bar->BARCROSSALG), scaind(g->SCAIND);
   sift_keep<int64_t> itlim(g->ITLIM);
   const int sa = g->SIFTALG;
   const int base = (sa == 0 || sa == 5) ? kSiftAutoWorkAlg : sa;

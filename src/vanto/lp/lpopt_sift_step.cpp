@@ -5,22 +5,22 @@
 #include <cmath>
 #include <vector>
 
+#include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/env_callback.h"
-#include "base/util_detclock.h"
-#include "base/env.h"
 #include "base/err.h"
-#include "problem/prob_lp.h"
-#include "lp/lpopt_sift.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
-#include "problem/prob_predicates.h"
+#include "base/util.h"
+#include "base/util_detclock.h"
+#include "lp/lpopt_sift.h"
 #include "problem/prob.h"
 #include "problem/prob_add.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
-#include "base/util.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ constexpr double k_inf = PROB_INFBOUND;
 // Private data of the default step: five arrays of `capacity` entries in one block.
 struct siftstepdata {
   int32_t capacity;
-  double *x;       // working column values
-  double *dj;      // reduced costs of the full problem's columns
+  double *x;   // working column values
+  double *dj;  // reduced costs of the full problem's columns
   double *score;
   double *weight;  // pricing weights by full column
   int32_t *cand;   // add candidates from the front, removal candidates from the back
@@ -386,9 +386,7 @@ int default_step_body(siftstepdata *sd, vntenv *env, siftstate *s) {
       return -VNTsiftsetmethod(env, s, s->crossalg == 0 ? 1 : s->crossalg);
     }
   }
-  auto score = [&](int j) {
-    return -std::fabs(sd->dj[j] / sd->weight[j]) / double(d->matcnt[j] + 1);
-  };
+  auto score = [&](int j) { return -std::fabs(sd->dj[j] / sd->weight[j]) / double(d->matcnt[j] + 1); };
   // 6. At most K entering columns.
   if (nadd > K) {
     for (int k = 0; k < nadd; ++k) sd->score[sd->cand[k]] = score(sd->cand[k]);
@@ -473,7 +471,8 @@ int sift_perturb_start(siftperturb *p, detclock *clock) {
   const lpdata *d = s->sifted->lpdata;
   const int n = d->ncols;
   uint64_t bytes = 0;
-  if (2 * int64_t(n) > INT32_MAX || !mem_sum_sizes(&bytes, {{sizeof(double), 2 * uint64_t(n)}})) return VNTERR_NO_MEMORY;
+  if (2 * int64_t(n) > INT32_MAX || !mem_sum_sizes(&bytes, {{sizeof(double), 2 * uint64_t(n)}}))
+    return VNTERR_NO_MEMORY;
   auto *blk = static_cast<double *>(mem_alloc(bytes ? bytes : sizeof(double)));
   if (!blk) return VNTERR_NO_MEMORY;
   s->pertlb = blk;

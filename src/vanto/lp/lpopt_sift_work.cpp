@@ -7,22 +7,22 @@
 #include <mutex>
 #include <vector>
 
-#include "base/env_apiframe.h"
-#include "base/util_detclock.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
 #include "base/err.h"
-#include "problem/prob_lp.h"
-#include "lp/lpopt_sift.h"
 #include "base/mem.h"
 #include "base/param.h"
-#include "problem/prob_predicates.h"
+#include "base/util_detclock.h"
+#include "base/util_timer.h"
+#include "lp/lpopt_sift.h"
 #include "problem/prob.h"
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
-#include "problem/prob_query.h"
 #include "problem/prob_hooks.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 #include "problem/prob_records.h"
-#include "base/util_timer.h"
 
 namespace {
 
@@ -148,7 +148,8 @@ void sift_free_state(siftstate **sp) {
   siftstate *s = *sp;
   if (!s) return;
   // A non-null function other than the default one releases the default step's data.
-  sift_set_step(s, [](vntenv *, siftstate *, int64_t, void *) { return 0; }, nullptr);
+  sift_set_step(
+      s, [](vntenv *, siftstate *, int64_t, void *) { return 0; }, nullptr);
   sift_pert_clear(&s->pert);
   mem_free(&s->list);
   s->posmap = s->colstat = nullptr;
@@ -166,8 +167,8 @@ int sift_grow(siftstate *s) {
   if (s->capacity >= need) return 0;
   uint64_t bytes = 0;
   if (need > INT32_MAX || !mem_sum_sizes(&bytes, {{sizeof(int32_t), uint64_t(need)},
-                                                 {sizeof(int32_t), uint64_t(need)},
-                                                 {sizeof(int32_t), uint64_t(need)}}))
+                                                  {sizeof(int32_t), uint64_t(need)},
+                                                  {sizeof(int32_t), uint64_t(need)}}))
     return VNTERR_NO_MEMORY;
   auto *block = static_cast<int32_t *>(mem_alloc(bytes));
   if (!block) return VNTERR_NO_MEMORY;
@@ -227,8 +228,7 @@ int sift_add_columns(siftstate *s, const int32_t *list, int n, detclock *clock) 
   keep.reserve(size_t(n));
   for (int k = 0; k < n; ++k) {
     const int32_t e = list[k];
-    if (e < 0 ? (-1 - e < d->nrows && s->listlen + int(keep.size()) < d->nrows)
-              : (e < d->ncols && s->posmap[e] < 0)) {
+    if (e < 0 ? (-1 - e < d->nrows && s->listlen + int(keep.size()) < d->nrows) : (e < d->ncols && s->posmap[e] < 0)) {
       if (e >= 0) {
         s->posmap[e] = s->listlen + int32_t(keep.size());
         cols.push_back(e);

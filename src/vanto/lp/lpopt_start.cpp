@@ -6,12 +6,12 @@
 #include <cmath>
 
 #include "base/env.h"
-#include "problem/prob_lp.h"
+#include "base/msg.h"
+#include "base/param.h"
 #include "lp/lpopt_crash.h"
 #include "lp/lpopt_cross.h"
 #include "lp/lpopt_dual.h"
-#include "base/msg.h"
-#include "base/param.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_advbasis.h"
 
@@ -27,9 +27,7 @@ int lpopt_default_status(double lb, double ub) {
 
 namespace {
 
-bool simplex_method(int method) {
-  return method == 1 || method == 2 || method == 8 || method == 9 || method == 10;
-}
+bool simplex_method(int method) { return method == 1 || method == 2 || method == 8 || method == 9 || method == 10; }
 
 // Advanced basis from the statuses of the basis record; the Markowitz
 // threshold the build settled on is kept for the run when the statuses
@@ -108,9 +106,10 @@ void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int
     // basis; with `crash` false (the re-solve from the slack basis) none is
     // tried.
     const bool try_crash = crash && !from_record && !from_values;
-    const bool crashed =
-        try_crash && ((s->method == 1 && lpopt_build_primal_crash_basis(env, lp, status, head, artrow, nart) == 0) ||
-                      (s->method == 2 && lpopt_build_dual_crash_basis(env, lp, status, head, artrow, nart) == 0));
+    const bool crashed = try_crash &&
+                         ((s->method == 1 &&
+                           lpopt_build_primal_crash_basis(env, lp, status, head, artrow, nart) == 0) ||
+                          (s->method == 2 && lpopt_build_dual_crash_basis(env, lp, status, head, artrow, nart) == 0));
     if (!from_record && !from_values && !crashed) slack_basis(env, lp, status, head, artrow, nart);
   }
   env->gen->LU_BASIS_SORT = saved;

@@ -5,20 +5,20 @@
 
 #include <cmath>
 
+#include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/env_callback.h"
-#include "base/env.h"
-#include "problem/prob_lp.h"
 #include "base/err.h"
 #include "base/param.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
 #include "presolve/pre_values.h"
-#include "problem/prob_predicates.h"
 #include "problem/prob_cache.h"
-#include "problem/prob_query.h"
 #include "problem/prob_check.h"
 #include "problem/prob_inval.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
 #include "simplex/spx_fixed.h"
@@ -290,9 +290,8 @@ int VNTcopybase(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *rstat)
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = qry_open_change(e, &lp, true, CB_USE_SOLVE)) return f.ret(st);
   if (!cstat || !rstat) return f.ret(VNTERR_NULL_POINTER);
-  return f.run([&] {
-    return lpopt_install_start(e, lp, cstat, rstat, nullptr, nullptr, nullptr, nullptr, LPSTART_USER);
-  });
+  return f.run(
+      [&] { return lpopt_install_start(e, lp, cstat, rstat, nullptr, nullptr, nullptr, nullptr, LPSTART_USER); });
 }
 
 int VNTcopydnorms(VNTCENVptr env, VNTLPptr lp, const double *norm, const int *head, int len) {
@@ -321,8 +320,7 @@ int VNTcopybasednorms(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *
   return f.run([&] {
     const lpdata *d = lp->lpdata;
     if (int st = prob_check_doubles(e, d->nrows, dnorm)) return st;
-    if (int st = lpopt_install_start(e, lp, cstat, rstat, nullptr, nullptr, nullptr, nullptr, LPSTART_USER))
-      return st;
+    if (int st = lpopt_install_start(e, lp, cstat, rstat, nullptr, nullptr, nullptr, nullptr, LPSTART_USER)) return st;
     mem_array<int> head(d->nrows);
     if (!head.p) return VNTERR_NO_MEMORY;
     if (int st = head_of_statuses(d, lp->basis, head.p)) return st;
@@ -471,4 +469,3 @@ int spx_start_from_presolved(vntenv *env, vntlp *lp, int method) {
   s->basicvalid = 1;
   return 0;
 }
-

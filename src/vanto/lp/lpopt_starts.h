@@ -42,4 +42,3 @@ int lpopt_copy_start(vntenv *env, vntlp *src, vntlp *dst);
 // (the caller solves the problem itself); 1 memory emphasis off; else the
 // error of the unpresolve or of the solution record.
 int spx_start_from_presolved(vntenv *env, vntlp *lp, int method);
-

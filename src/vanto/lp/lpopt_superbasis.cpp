@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "base/env.h"
-#include "problem/prob_lp.h"
-#include "lp/lpopt_dual.h"
-#include "factor/lu_record.h"
-#include "factor/lu_solve.h"
 #include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util_sort.h"
+#include "factor/lu_record.h"
+#include "factor/lu_solve.h"
+#include "lp/lpopt_dual.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
-#include "base/util_sort.h"
 #include "simplex/spx_advbasis.h"
 #include "simplex/spx_basis_change.h"
 #include "simplex/spx_workvec.h"
@@ -414,11 +414,8 @@ void lpopt_superbasic_statuses(vntenv *env, vntlp *lp, const int32_t *cwish, con
         else if (x > lb + T)
           status[k] = VSTAT_FREE;
         break;
-      case VSTAT_FREE:
-        status[k] = VSTAT_FREE;
-        break;
-      default:
-        break;
+      case VSTAT_FREE: status[k] = VSTAT_FREE; break;
+      default: break;
     }
   }
   env_charge(env, 2 * uint64_t(z.nv) + 1);
@@ -541,7 +538,8 @@ int build_dual(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, 
     x *= 10;
     if (!(!feasible && M > 1e-5 && x < xlimit)) break;
   }
-  if (!improved && (st = dual_eval(env, lp, z, X.data(), status, w.data(), v.data(), artrow, xbest, primal, &feasible, &M)))
+  if (!improved &&
+      (st = dual_eval(env, lp, z, X.data(), status, w.data(), v.data(), artrow, xbest, primal, &feasible, &M)))
     return superbasis_failed(env, lp, st, "Dual");
   spx_solve_basic_values(lp, lp->soln->xbasic, clock);
   return 0;

@@ -11,14 +11,14 @@
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_incumbent_impl.h"
-#include "mip/mip_nodenorms.h"
-#include "mip/mip_userpoint.h"
 #include "mip/mip_lazy.h"
+#include "mip/mip_nodenorms.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_tree.h"
 #include "mip/mip_usercb.h"
+#include "mip/mip_userpoint.h"
 #include "presolve/pre_crush.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -66,8 +66,7 @@ bool new_incumbent_effects(incumbentstore *s, double z) {
 void search_effects(incumbentstore *s, vntenv *env, mipstate *st, vntlp *lp) {
   if (!st || !env) return;
   miptree *t = mip_state_tree(st);
-  if (t && !mip_tree_is_empty(t) &&
-      ((t->nodesel == 2 && t->varsel != 4) || t->nodesel == 3 || t->nodesel == 4))
+  if (t && !mip_tree_is_empty(t) && ((t->nodesel == 2 && t->varsel != 4) || t->nodesel == 3 || t->nodesel == 4))
     mip_tree_rekey(env, st, t);
   if (lp) mipbr_apply_incumbent_bounds(env, lp, st);
   if (t && s->prunesw && env->mip->KEEP_CUTOFF_NODES == 0) mip_tree_prune(env, t, st, mip_cutoff(s));
@@ -396,8 +395,7 @@ void mip_incumbent_set_objective(incumbentstore *s, int32_t source, double obj) 
 
 bool mip_incumbent_take_slot(incumbentstore *s, vntenv *env, int32_t slot, double *polishdeadline) {
   bool took = false, effects = false;
-  if (s->slots && slot >= 0 && slot < s->nslots &&
-      s->main->obj.load(relaxed) > s->slots[slot].obj.load(relaxed)) {
+  if (s->slots && slot >= 0 && slot < s->nslots && s->main->obj.load(relaxed) > s->slots[slot].obj.load(relaxed)) {
     {
       inc_lock g(s);
       if (s->main->obj.load(relaxed) > s->slots[slot].obj.load(relaxed)) {

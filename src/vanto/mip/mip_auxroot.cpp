@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "base/env.h"
-#include "base/util_timer.h"
 #include "base/env_callback.h"
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/mt/mt.h"
 #include "base/mt/thr.h"
 #include "base/param.h"
+#include "base/util_timer.h"
 #include "lp/lpopt_conc.h"
 #include "lp/lpopt_starts.h"
 #include "mip/mip_bestbound.h"
@@ -70,7 +70,6 @@ std::atomic<int32_t> g_last_threads{0};
 std::atomic<int64_t> g_last_pauses{0}, g_last_exchanges{0};
 std::atomic<double> g_last_given{1e75}, g_last_mainafter{1e75}, g_last_repaired{1e75};
 std::atomic<int64_t> g_last_rootinits{0}, g_last_rootrows{0};
-
 
 // The tolerance under which an SOS member counts as zero (as the node
 // processing has it).
@@ -238,8 +237,8 @@ int init_root_branching(vntenv *env, vntlp *c, vntlp *nodelp, mipstate *s, mipse
 int64_t mip_auxroot_started() { return g_started.load(std::memory_order_relaxed); }
 
 mipauxrootlast mip_auxroot_last() {
-  return mipauxrootlast{g_last_threads.load(),    g_last_pauses.load(),   g_last_exchanges.load(),
-                        g_last_given.load(),      g_last_mainafter.load(), g_last_repaired.load(),
+  return mipauxrootlast{g_last_threads.load(),   g_last_pauses.load(),    g_last_exchanges.load(),
+                        g_last_given.load(),     g_last_mainafter.load(), g_last_repaired.load(),
                         g_last_rootinits.load(), g_last_rootrows.load()};
 }
 
@@ -396,8 +395,7 @@ int mip_auxroot_task(vntenv *env, void *data) {
   // initialises the copy's pseudo-costs (and may fix columns globally);
   // the children it makes are not used.
   bool inited = false;
-  if (go && (ctx->varsel == 2 || ctx->varsel == 3) && prob_soln_is_optimal(nodelp) &&
-      prob_has_basis(nodelp)) {
+  if (go && (ctx->varsel == 2 || ctx->varsel == 3) && prob_soln_is_optimal(nodelp) && prob_has_basis(nodelp)) {
     st = init_root_branching(env, c, nodelp, s, ctx, root);
     inited = true;
     t->rootrows.store(mip_localrows_live(s->localrows), std::memory_order_relaxed);
@@ -407,8 +405,10 @@ int mip_auxroot_task(vntenv *env, void *data) {
   }
   // 6. What steps 4 and 5 learnt goes to the hub before the search.
   if (go && (found || inited)) {
-    if (exchange() != 0) go = false;
-    else bounds_into_lp();
+    if (exchange() != 0)
+      go = false;
+    else
+      bounds_into_lp();
   }
   // 7. Branch and cut, paused at every new incumbent for an exchange.
   while (go) {

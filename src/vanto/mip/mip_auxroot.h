@@ -46,11 +46,11 @@ int mip_auxroot_count(vntenv *env, const vntlp *lp, int alg, int concurrent);
 // What the task works on; the main thread builds it before the task starts
 // and frees it after the join.
 struct mipauxtask {
-  vntlp *clone;         // copy of the working problem; its MIP data and node LP are the task's
-  mipstats *stats;      // the copied state's run statistics, owned
-  mipsyncrec *sync;     // the hub (owned by the record)
-  mipsyncdata *own;     // the task's exchange settings (interval 0), owned
-  std::atomic<int> status;        // result of the task's last exchange
+  vntlp *clone;                    // copy of the working problem; its MIP data and node LP are the task's
+  mipstats *stats;                 // the copied state's run statistics, owned
+  mipsyncrec *sync;                // the hub (owned by the record)
+  mipsyncdata *own;                // the task's exchange settings (interval 0), owned
+  std::atomic<int> status;         // result of the task's last exchange
   std::atomic<int64_t> exchanges;  // exchanges of the task that got through
   std::atomic<int64_t> pauses;     // branch-and-cut runs of the task
   // The task's incumbent objective at its last exchange that got through
@@ -68,13 +68,13 @@ struct mipauxtask {
 // The record of one root phase (main thread's). side is what the root cut
 // loop sees through the search context's auxroot.
 struct mipauxrootrec {
-  mipauxroot side;  // hub and the main side's settings
-  mtteam *task;     // the running task, null when none
-  int32_t threads;  // threads the task holds
+  mipauxroot side;                  // hub and the main side's settings
+  mtteam *task;                     // the running task, null when none
+  int32_t threads;                  // threads the task holds
   int32_t savedthreads, savedmode;  // the search context's MIP thread count and parallel mode
   mipsearchctx *ctx;
-  vntenv *child;        // the task's environment (a child of the main one)
-  bool inturn;          // inside the team's deterministic section
+  vntenv *child;  // the task's environment (a child of the main one)
+  bool inturn;    // inside the team's deterministic section
   mipauxtask data;
 };
 

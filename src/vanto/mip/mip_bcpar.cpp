@@ -80,17 +80,17 @@ struct bcworker {
   bcshared *sh = nullptr;
   int index = 0;
   vntenv *wenv = nullptr;
-  vntlp *wlp = nullptr;      // the worker's copy of the search problem
-  vntlp *wnodelp = nullptr;  // its node LP
-  mipdata *wmip = nullptr;   // its MIP data (search context, layout, state)
-  mipdata *ownmip = nullptr; // what the copy of the search problem brought
+  vntlp *wlp = nullptr;       // the worker's copy of the search problem
+  vntlp *wnodelp = nullptr;   // its node LP
+  mipdata *wmip = nullptr;    // its MIP data (search context, layout, state)
+  mipdata *ownmip = nullptr;  // what the copy of the search problem brought
   mipstate *wstate = nullptr;
   // Deterministic mode: the worker's child of the main run statistics,
   // merged into them in turn at every pass (opportunistic workers record
   // into the main statistics, under their lock).
   mipstats *stats = nullptr;
   mtteam *handle = nullptr;
-  mipnode *node = nullptr;   // the node handed back at the end
+  mipnode *node = nullptr;  // the node handed back at the end
   int status = 0;
   double synctime = 0.0;
   int stopreq = 0;  // a callback asked to stop (node processing)
@@ -196,8 +196,7 @@ mipnodebatch batch_limits(const bcshared *sh, int64_t opentotal, int64_t empty, 
   const mipsearchctx *ctx = sh->mainctx;
   const int n = sh->n;
   mipnodebatch b{1, -1, -1, ~uint64_t{0}, -1};
-  if (const int64_t room = node_room(sh); room != INT64_MAX)
-    b.nodecap = std::max<int64_t>(0, room - reserved) / n + 1;
+  if (const int64_t room = node_room(sh); room != INT64_MAX) b.nodecap = std::max<int64_t>(0, room - reserved) / n + 1;
   const int64_t N = m->nodes - sh->nodes0;
   if (N > 10 * int64_t(n) || opentotal >= empty) {
     int64_t k = N < 100 ? N / 10 + 1 : N / 50 + 9;
@@ -236,7 +235,8 @@ int move_all_to_main(bcworker *wk) {
     mipnode *nd = nullptr;
     if ((st = mip_tree_select(wk->wenv, wk->wstate, from, &nd)) || !nd) break;
     const double key = mip_node_key(wk->wenv, sh->main, to, nd);
-    if ((st = mip_tree_insert(wk->wenv, sh->main, to, &nd, key))) mip_node_done(wk->wenv, sh->main, &nd, MIPNODE_DISCARDED);
+    if ((st = mip_tree_insert(wk->wenv, sh->main, to, &nd, key)))
+      mip_node_done(wk->wenv, sh->main, &nd, MIPNODE_DISCARDED);
     env_charge(wk->wenv, 1);
   }
   return st;
@@ -258,7 +258,8 @@ int take_from_main(bcworker *wk, int64_t count) {
       continue;
     }
     const double key = mip_node_key(wk->wenv, wk->wstate, to, nd);
-    if ((st = mip_tree_insert(wk->wenv, wk->wstate, to, &nd, key))) mip_node_done(wk->wenv, sh->main, &nd, MIPNODE_DISCARDED);
+    if ((st = mip_tree_insert(wk->wenv, wk->wstate, to, &nd, key)))
+      mip_node_done(wk->wenv, sh->main, &nd, MIPNODE_DISCARDED);
     ++k;
   }
   return st;
@@ -305,7 +306,8 @@ int release_held(bcworker *wk, mipworkctx *w, int status) {
   mipstate *state = wk->wstate;
   mipdata *mip = wk->wmip;
   vntenv *env = wk->wenv;
-  if (has_incumbent(state) && env->mip->KEEP_CUTOFF_NODES == 0) mip_nodeslots_prune(env, &w->held, state, mip_state_cutoff(state));
+  if (has_incumbent(state) && env->mip->KEEP_CUTOFF_NODES == 0)
+    mip_nodeslots_prune(env, &w->held, state, mip_state_cutoff(state));
   miptree *tree = mip_state_tree(state);
   auto pack = [&](mipnode *n) -> mipnode * {
     if (n && n->state != 'T') {
@@ -839,7 +841,8 @@ void worker_free(bcworker *wk) {
 int prepare_thread_crush(vntenv *env, vntlp *user, const vntlp *lp, int n) {
   int depth = 0;
   for (vntlp *p = user; p && p != lp && p->presolve && depth < 16; p = p->presolve->reduced, ++depth)
-    if (pre_prepare_thread_crush(env, p, std::min(n, p->presolve->thread_count)) == VNTERR_NO_MEMORY) return VNTERR_NO_MEMORY;
+    if (pre_prepare_thread_crush(env, p, std::min(n, p->presolve->thread_count)) == VNTERR_NO_MEMORY)
+      return VNTERR_NO_MEMORY;
   return 0;
 }
 
@@ -1015,7 +1018,8 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     // idle worker would otherwise hold the others' reports back).
     if (det) {
       logworkers = mip_nodelog_workers_begin(mainlog) == 0;
-      if (!logworkers) status = VNTERR_NO_MEMORY;
+      if (!logworkers)
+        status = VNTERR_NO_MEMORY;
       else if (workers[0].wstate->nodelog)
         mip_nodelog_worker_start(static_cast<nodeloghandle *>(workers[0].wstate->nodelog), main->nodesleft,
                                  main->itcnt);
@@ -1057,8 +1061,8 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     }
     if (started == n - 1) {
       mtteam *h0 = nullptr;
-      const int st = thr_spawn_task(env, worker_task, workers[0].wenv, &workers[0], int(std::max<int64_t>(1, r)), 0,
-                                    1, &h0);
+      const int st = thr_spawn_task(env, worker_task, workers[0].wenv, &workers[0], int(std::max<int64_t>(1, r)), 0, 1,
+                                    &h0);
       if (st) {
         keep_status(&status, st);
         sh.stop.store(1, std::memory_order_release);
@@ -1085,8 +1089,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   double synctime = 0;
   miprunrecord &rec = main->runrec;
   rec.profworkers = std::max<int32_t>(rec.profworkers, n);
-  for (bcworker &wk : workers)
-    mip_workerprofile_add(&rec.prof[std::min(wk.index, MIP_PROFILE_WORKERS - 1)], wk.prof);
+  for (bcworker &wk : workers) mip_workerprofile_add(&rec.prof[std::min(wk.index, MIP_PROFILE_WORKERS - 1)], wk.prof);
   for (bcworker &wk : workers) {
     if (!wk.wmip) continue;
     const mipsearchctx *c = wk.wmip->searchctx;
@@ -1155,7 +1158,8 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   ctx->node_stride = savedstride > 0 ? savedstride : 1;
   main->nodesleft = mip_tree_open_count(tree) + (*rootslot ? 1 : 0);
   if (main->bestbd) {
-    double b = std::min(mip_tree_best_bound(tree), has_incumbent(main) ? mip_incumbent_objective(main->incumbent) : 1e75);
+    double b = std::min(mip_tree_best_bound(tree),
+                        has_incumbent(main) ? mip_incumbent_objective(main->incumbent) : 1e75);
     if (*rootslot) b = std::min(b, (*rootslot)->bound);
     mip_bestbound_set(main->bestbd, 0, mip_state_tracked_bound(main, b));
     ctx->node_bound = mip_bestbound_min(main->bestbd);

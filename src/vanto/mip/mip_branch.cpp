@@ -187,8 +187,7 @@ void position_penalties(vntenv *env, vntlp *lp, int32_t pos, double f, double to
 vntlp *qp_estimate_kkt(const vntlp *lp) {
   if (!prob_is_qp(lp) || !lp->qp) return nullptr;
   vntlp *kkt = lp->qp->kktlp;
-  if (!kkt || !kkt->qpsimplex || !kkt->soln || !kkt->soln->xbasic || !prob_soln_is_optimal_strict(kkt))
-    return nullptr;
+  if (!kkt || !kkt->qpsimplex || !kkt->soln || !kkt->soln->xbasic || !prob_soln_is_optimal_strict(kkt)) return nullptr;
   return kkt;
 }
 
@@ -230,8 +229,8 @@ void qp_column_estimates(vntenv *env, vntlp *kkt, int32_t j, double f, double to
 
 }  // namespace
 
-void mipbr_degradation_estimates(vntenv *env, vntlp *lp, const mipsearchctx *ctx, int32_t k, double f,
-                                 double *down, double *up) {
+void mipbr_degradation_estimates(vntenv *env, vntlp *lp, const mipsearchctx *ctx, int32_t k, double f, double *down,
+                                 double *up) {
   *down = *up = 0.0;
   if (prob_is_qp(lp)) {
     // A node QP's candidates are columns (no LP basis head).
@@ -248,8 +247,8 @@ void mipbr_degradation_estimates(vntenv *env, vntlp *lp, const mipsearchctx *ctx
   env_charge(env, 4);
 }
 
-void mipbr_estimate_rounding_penalties(vntenv *env, vntlp *lp, int32_t count, const int32_t *pos,
-                                       const double *frac, double *down, double tol, double *up) {
+void mipbr_estimate_rounding_penalties(vntenv *env, vntlp *lp, int32_t count, const int32_t *pos, const double *frac,
+                                       double *down, double tol, double *up) {
   if (!penalties_ready(lp)) {
     for (int32_t k = 0; k < count; ++k) down[k] = up[k] = 0.0;
     env_charge(env, 2 * uint64_t(count > 0 ? count : 0) + 1);
@@ -260,8 +259,8 @@ void mipbr_estimate_rounding_penalties(vntenv *env, vntlp *lp, int32_t count, co
 }
 
 void mipbr_filter_by_priority(const vntlp *lp, const indicatorset *ind, int32_t *ni, const int32_t *priority,
-                              int32_t *cand, double *frac, double *down, double *up, int32_t *nf,
-                              int32_t *prifloor, detclock *clock) {
+                              int32_t *cand, double *frac, double *down, double *up, int32_t *nf, int32_t *prifloor,
+                              detclock *clock) {
   if (!priority) return;
   const bool head = has_basis_head(lp);
   auto column = [&](int32_t k) { return k < *nf && head ? lp->soln->basishead[cand[k]] : cand[k]; };
@@ -338,8 +337,8 @@ namespace {
 // down side holds when the column's lower bound is floor(x)), unless the
 // strengthened row's down side is infeasible. 0 or 1001.
 int disjunction_children(vntenv *env, mipstate *state, vntlp *lp, const char *ctype, const mipdisjunction &d,
-                         bool fixdown, int32_t col, double x, double z, mipchild *downc, int64_t downnum,
-                         mipchild *upc, int64_t upnum) {
+                         bool fixdown, int32_t col, double x, double z, mipchild *downc, int64_t downnum, mipchild *upc,
+                         int64_t upnum) {
   detclock *clock = env_clock(env);
   miplocalrow up;
   up.ind = d.cols;
@@ -414,11 +413,11 @@ int fix_images(vntenv *env, vntlp *nodelp, mipstate *state, mipdata *mip, mipsea
 
 }  // namespace
 
-int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, const char *ctype,
-                        const sosdata *sos, double estfactor, const indicatorset *ind, double *nodeest,
-                        int32_t *prifloor, double *score, int *forced, int rootflag, int64_t depth, int64_t itmark,
-                        mipchild **children, int32_t *capacity, int32_t *nchildren) {
-  (void)sos;       // SOS sets and partition rows are branched by their own rule
+int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, const char *ctype, const sosdata *sos,
+                        double estfactor, const indicatorset *ind, double *nodeest, int32_t *prifloor, double *score,
+                        int *forced, int rootflag, int64_t depth, int64_t itmark, mipchild **children,
+                        int32_t *capacity, int32_t *nchildren) {
+  (void)sos;  // SOS sets and partition rows are branched by their own rule
   mipsearchctx *ctx = mip->searchctx;
   detclock *clock = env_clock(env);
   *score = -1e75;
@@ -455,8 +454,7 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
     } else if (run == 4) {
       if (int st = mipbr_select_pseudo_reduced(env, state, lp, ind, ctx, &ch)) return finish(st);
     } else if (run == 2) {
-      if (int st = mipbr_select_pseudocost(env, state, lp, ctx, ctype, ind, rootflag, itmark, &ch))
-        return finish(st);
+      if (int st = mipbr_select_pseudocost(env, state, lp, ctx, ctype, ind, rootflag, itmark, &ch)) return finish(st);
     } else if (run == 3) {
       if (int st = mipbr_select_strong(env, state, lp, ctx, ctype, ind, itmark, &ch)) return finish(st);
     } else if (run == -1) {
@@ -490,17 +488,17 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
       // on the path to this node is branched towards that side first.
       int32_t lpos = -1, upos = -1;
       mip_bdchg_find_lu(ctx->bdchg_a, col, &lpos, &upos, clock);
-      if (dir == 'U' && lpos >= 0 && upos < 0) dir = 'D';
-      else if (dir == 'D' && upos >= 0 && lpos < 0) dir = 'U';
+      if (dir == 'U' && lpos >= 0 && upos < 0)
+        dir = 'D';
+      else if (dir == 'D' && upos >= 0 && lpos < 0)
+        dir = 'U';
     }
     *nchildren = 2;
     if (*capacity < 2 || !*children)
       if (int st = mip_children_reserve(children, capacity, 2, clock)) return finish(st);
     const incumbentstore *inc = state ? state->incumbent : nullptr;
     const bool incumbent = inc && mip_incumbent_exists(inc) && mip_incumbent_any(inc);
-    auto guided = [&] {
-      return ch.x + ctx->lp.epint > mip_incumbent_x_value(state->incumbent, col) ? 'D' : 'U';
-    };
+    auto guided = [&] { return ch.x + ctx->lp.epint > mip_incumbent_x_value(state->incumbent, col) ? 'D' : 'U'; };
     if (ch.forced) {
     } else if (odir != 0) {
       dir = odir == 1 ? 'U' : 'D';

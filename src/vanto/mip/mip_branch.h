@@ -46,17 +46,17 @@ struct mipbrchoice {
 // the candidate list in place: nfrac (and, with an indicator set,
 // nind_infeas) are left at the kept counts. At the root (current node
 // number 0) the node's bound changes tighten the state's global bounds.
-int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, const char *ctype,
-                        const sosdata *sos, double estfactor, const indicatorset *ind, double *nodeest,
-                        int32_t *prifloor, double *score, int *forced, int rootflag, int64_t depth, int64_t itmark,
-                        mipchild **children, int32_t *capacity, int32_t *nchildren);
+int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, const char *ctype, const sosdata *sos,
+                        double estfactor, const indicatorset *ind, double *nodeest, int32_t *prifloor, double *score,
+                        int *forced, int rootflag, int64_t depth, int64_t itmark, mipchild **children,
+                        int32_t *capacity, int32_t *nchildren);
 
 // Keeps only the candidates of the highest priority (at least *prifloor);
 // the relative order of the kept ones is preserved. Nothing without a
 // priority array.
 void mipbr_filter_by_priority(const vntlp *lp, const indicatorset *ind, int32_t *ni, const int32_t *priority,
-                              int32_t *cand, double *frac, double *down, double *up, int32_t *nf,
-                              int32_t *prifloor, detclock *clock);
+                              int32_t *cand, double *frac, double *down, double *up, int32_t *nf, int32_t *prifloor,
+                              detclock *clock);
 
 // 'U' or 'D': the automatic direction of column col at value x.
 char mipbr_choose_direction(mipstate *state, mipsearchctx *ctx, int32_t col, int forced, double x);
@@ -67,8 +67,8 @@ int32_t mipbr_candidate_column(const vntlp *lp, const mipsearchctx *ctx, int32_t
 double mipbr_candidate_value(const vntlp *lp, const mipsearchctx *ctx, int32_t k, int32_t nf);
 // Degradation estimates of the first-group candidate in slot k with
 // fraction f by one dual pivot (0 when the LP is not ready).
-void mipbr_degradation_estimates(vntenv *env, vntlp *lp, const mipsearchctx *ctx, int32_t k, double f,
-                                 double *down, double *up);
+void mipbr_degradation_estimates(vntenv *env, vntlp *lp, const mipsearchctx *ctx, int32_t k, double f, double *down,
+                                 double *up);
 // Rounding penalties of a list of basis positions with fractions frac:
 // the objective degradation (user units, 1e75 when no pivot exists) of
 // rounding each basic column down (f times the dual step of decreasing)
@@ -76,8 +76,8 @@ void mipbr_degradation_estimates(vntenv *env, vntlp *lp, const mipsearchctx *ctx
 // LP's optimal simplex basis. Positions with f within tol of an integer,
 // and every position when the LP has no such basis with its factor (or a
 // quadratic objective), get 0 and 0.
-void mipbr_estimate_rounding_penalties(vntenv *env, vntlp *lp, int32_t count, const int32_t *pos,
-                                       const double *frac, double *down, double tol, double *up);
+void mipbr_estimate_rounding_penalties(vntenv *env, vntlp *lp, int32_t count, const int32_t *pos, const double *frac,
+                                       double *down, double tol, double *up);
 
 // ---- candidate scoring ----
 // Product score (max(d, 0) + 1e-6) (max(u, 0) + 1e-6).
@@ -90,16 +90,15 @@ double mipbr_sb_skip_threshold(double b);
 void mipbr_best_product(int32_t nf, int32_t ni, double *down, const double *up, int32_t preferred, int32_t *best,
                         double *bestprod, int *tie, detclock *clock);
 // 0, or 1001 when the split-dual arrays cannot grow.
-int mipbr_pseudo_reduced_scores(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx,
-                                const indicatorset *ind, int32_t ni, const double *x, int32_t nf,
-                                const int32_t *cand, const double *frac, int usepc, double *down, double *up);
-void mipbr_add_conflict_bonus(mipstate *state, vntlp *lp, mipsearchctx *ctx, double *down, double *up,
-                              detclock *clock);
+int mipbr_pseudo_reduced_scores(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx, const indicatorset *ind,
+                                int32_t ni, const double *x, int32_t nf, const int32_t *cand, const double *frac,
+                                int usepc, double *down, double *up);
+void mipbr_add_conflict_bonus(mipstate *state, vntlp *lp, mipsearchctx *ctx, double *down, double *up, detclock *clock);
 int mipbr_row_weight_scores(vntenv *env, vntlp *lp, mipsearchctx *ctx, double *down, double *up);
 // Rule 4. On entry out->score holds -1e75; on return it holds the stage-1
 // best product.
-int mipbr_select_pseudo_reduced(vntenv *env, mipstate *state, vntlp *lp, const indicatorset *ind,
-                                mipsearchctx *ctx, mipbrchoice *out);
+int mipbr_select_pseudo_reduced(vntenv *env, mipstate *state, vntlp *lp, const indicatorset *ind, mipsearchctx *ctx,
+                                mipbrchoice *out);
 // Conflict counters of a column (0 until a conflict store exists).
 void mipbr_conflictstore_col_counts(mipstate *state, int32_t col, int64_t *upper, int64_t *lower);
 // Clique counts of a column's positive and negative literal in the solver

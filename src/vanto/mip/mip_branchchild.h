@@ -21,7 +21,7 @@ struct mipchild {
   double shift;       // extra distance for the pseudo-cost observation (< 0 none)
   double bound;       // objective bound proposed for the child
   double userestimate;
-  double estimate;    // estimated objective degradation of the child
+  double estimate;  // estimated objective degradation of the child
   void *userhandle;
   bdchglist *bdchg;   // the child's own bound changes (owned)
   bdchglist *bdchg2;  // second list, kept with the node (owned)

@@ -25,12 +25,12 @@ constexpr double kInf = 1e75;
 constexpr double kAlphaTol = 1e-13;
 
 struct rowentry {
-  int32_t var;    // column, or -(i + 1) for the slack of row i
-  double a;       // change of x_j per unit move away from the bound
-  double range;   // u - l (1e75 when a bound is infinite or for a slack)
-  double d;       // |reduced cost|
-  int side;       // +1 at lower, -1 at upper
-  double bound;   // the bound the variable sits at
+  int32_t var;   // column, or -(i + 1) for the slack of row i
+  double a;      // change of x_j per unit move away from the bound
+  double range;  // u - l (1e75 when a bound is infinite or for a slack)
+  double d;      // |reduced cost|
+  int side;      // +1 at lower, -1 at upper
+  double bound;  // the bound the variable sits at
 };
 
 mipbreakpoint breakpoint(const rowentry &e, double a) {

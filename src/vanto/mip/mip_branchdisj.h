@@ -15,13 +15,13 @@ struct vntlp;
 struct mipsearchctx;
 
 struct mipdisjunction {
-  int32_t m = 0;                // row length; 0 when no row is made
-  double h = 0.0;               // right-hand side
-  std::vector<int32_t> cols;    // row columns, increasing
-  std::vector<double> coef;     // +1 or -1 (1 for j)
-  double p = 0.0;               // down penalty (row <= h)
-  double q = 0.0;               // up penalty (row >= h + 1)
-  int flag = 0;                 // the strengthened row's down side is infeasible
+  int32_t m = 0;              // row length; 0 when no row is made
+  double h = 0.0;             // right-hand side
+  std::vector<int32_t> cols;  // row columns, increasing
+  std::vector<double> coef;   // +1 or -1 (1 for j)
+  double p = 0.0;             // down penalty (row <= h)
+  double q = 0.0;             // up penalty (row >= h + 1)
+  int flag = 0;               // the strengthened row's down side is infeasible
 };
 
 // j: the chosen column, a first-group candidate of the search context's

@@ -32,7 +32,6 @@ bool has_basis_head(const vntlp *lp) { return prob_has_lp_simplex_soln(lp) && lp
 
 int lp_sense(const vntlp *lp) { return lp->lpdata->objsen < 0 ? -1 : 1; }
 
-
 // Adds the trial iterations to the search's strong-branching counter.
 void count_sb_iterations(mipstate *state, int64_t its) {
   if (!state || its <= 0) return;
@@ -58,8 +57,8 @@ int sb_failure(int st, bool *absorbed) {
 
 // Runs the trials of the listed columns with counts.
 int run_trials(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, const std::vector<int32_t> &cols,
-               std::vector<double> &down, std::vector<double> &up, std::vector<int32_t> &dc,
-               std::vector<int32_t> &uc, const char *pref, int32_t lookahead, int64_t *its) {
+               std::vector<double> &down, std::vector<double> &up, std::vector<int32_t> &dc, std::vector<int32_t> &uc,
+               const char *pref, int32_t lookahead, int64_t *its) {
   sbargs a;
   a.cols = cols.data();
   a.count = int32_t(cols.size());
@@ -161,8 +160,8 @@ int mipbr_pick_integral_child(int32_t n, const int32_t *cols, const double *vals
 }
 
 int mipbr_apply_cutoff_fixings(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, int32_t n,
-                               const int32_t *cols, const double *vals, const double *down, const double *up,
-                               double c, int sense, mipbrchoice *out, int32_t *nfixed) {
+                               const int32_t *cols, const double *vals, const double *down, const double *up, double c,
+                               int sense, mipbrchoice *out, int32_t *nfixed) {
   *nfixed = 0;
   detclock *clock = env_clock(env);
   const double tol = ctx->lp.epint;
@@ -494,12 +493,12 @@ int mipbr_select_pseudocost(vntenv *env, mipstate *state, vntlp *lp, mipsearchct
       }
       detclock_charge(clock, 2 * uint64_t(nf) + 1);
     }
-    std::vector<char> flags;          // per listed column: 1 down solved, 2 up solved, 4 tried
-    std::vector<double> ldown, lup;   // learnt degradations per listed column
+    std::vector<char> flags;         // per listed column: 1 down solved, 2 up solved, 4 tried
+    std::vector<double> ldown, lup;  // learnt degradations per listed column
     bool learnt = false, forced = false, decided = false;
     int32_t nfixed = 0;
     const int32_t ncols = lp->lpdata->ncols;
-    std::vector<int32_t> slot;        // column -> listed position
+    std::vector<int32_t> slot;  // column -> listed position
     if (!lcols.empty()) {
       // Fallback decision: the most fractional candidate.
       int32_t fk = -1;
@@ -562,8 +561,8 @@ int mipbr_select_pseudocost(vntenv *env, mipstate *state, vntlp *lp, mipsearchct
         lcand.swap(k2);
         const double nl = double(lcols.size());
         // (Doubled for a quadratic objective.)
-        const double la =
-            std::min(2147483647.0, std::trunc(8.0 * (2.0 * zero / nl + 1.0)) * (prob_is_qp(lp) ? 2.0 : 1.0));
+        const double la = std::min(2147483647.0,
+                                   std::trunc(8.0 * (2.0 * zero / nl + 1.0)) * (prob_is_qp(lp) ? 2.0 : 1.0));
         std::vector<char> pref(lcols.size());
         for (size_t i = 0; i < lcols.size(); ++i) {
           const bool dz = mipbr_pseudocost_down_count(pc, lcols[i]) == 0;
@@ -617,7 +616,8 @@ int mipbr_select_pseudocost(vntenv *env, mipstate *state, vntlp *lp, mipsearchct
         lup[size_t(i)] = std::min(std::max(0.0, b - z), cap);
         const double xv = lvals[size_t(i)];
         const double f = xv - std::floor(xv + tol);
-        if (fl & 1) mipbr_pseudocost_update(pc, rec, lcols[size_t(i)], itmark, 1, 0, ldown[size_t(i)], -std::max(f, 0.0), 0);
+        if (fl & 1)
+          mipbr_pseudocost_update(pc, rec, lcols[size_t(i)], itmark, 1, 0, ldown[size_t(i)], -std::max(f, 0.0), 0);
         if (fl & 2)
           mipbr_pseudocost_update(pc, rec, lcols[size_t(i)], itmark, 1, 0, lup[size_t(i)], std::max(1.0 - f, 0.0), 0);
       }

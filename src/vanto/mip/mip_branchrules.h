@@ -54,5 +54,5 @@ int mipbr_pick_integral_child(int32_t n, const int32_t *cols, const double *vals
 // Returns 0 or 9012; *nfixed the number of fixings, out the decision when
 // some fixing was made.
 int mipbr_apply_cutoff_fixings(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, int32_t n,
-                               const int32_t *cols, const double *vals, const double *down, const double *up,
-                               double c, int sense, mipbrchoice *out, int32_t *nfixed);
+                               const int32_t *cols, const double *vals, const double *down, const double *up, double c,
+                               int sense, mipbrchoice *out, int32_t *nfixed);

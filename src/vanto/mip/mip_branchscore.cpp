@@ -51,9 +51,9 @@ void mipbr_best_product(int32_t nf, int32_t ni, double *down, const double *up, 
   detclock_charge(clock, work);
 }
 
-int mipbr_pseudo_reduced_scores(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx,
-                                const indicatorset *ind, int32_t ni, const double *x, int32_t nf,
-                                const int32_t *cand, const double *frac, int usepc, double *down, double *up) {
+int mipbr_pseudo_reduced_scores(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx, const indicatorset *ind,
+                                int32_t ni, const double *x, int32_t nf, const int32_t *cand, const double *frac,
+                                int usepc, double *down, double *up) {
   if (int st = mipbr_cache_split_duals(env, lp, ctx)) return st;
   const lpdata *d = lp->lpdata;
   const int32_t n = nf + ni;
@@ -182,8 +182,10 @@ int mipbr_row_weight_scores(vntenv *env, vntlp *lp, mipsearchctx *ctx, double *d
         continue;
       }
       if (d->sense[i] == 'G') g = -g;
-      if (g > 0) uw += g;
-      else dw -= g;
+      if (g > 0)
+        uw += g;
+      else
+        dw -= g;
     }
     const double f = ctx->frac_vals[k];
     down[k] = f * dw;
@@ -194,8 +196,8 @@ int mipbr_row_weight_scores(vntenv *env, vntlp *lp, mipsearchctx *ctx, double *d
   return 0;
 }
 
-int mipbr_select_pseudo_reduced(vntenv *env, mipstate *state, vntlp *lp, const indicatorset *ind,
-                                mipsearchctx *ctx, mipbrchoice *out) {
+int mipbr_select_pseudo_reduced(vntenv *env, mipstate *state, vntlp *lp, const indicatorset *ind, mipsearchctx *ctx,
+                                mipbrchoice *out) {
   detclock *clock = env_clock(env);
   const int32_t nf = ctx->nfrac;
   const int32_t ni = ind ? std::max(ctx->nind_infeas, 0) : 0;

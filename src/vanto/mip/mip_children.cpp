@@ -10,7 +10,6 @@
 #include "mip/mip_branchchild.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
-#include "mip/mip_tree.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_nodepack.h"
 #include "mip/mip_pseudocost.h"
@@ -18,6 +17,7 @@
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
+#include "mip/mip_tree.h"
 #include "problem/prob_lp.h"
 
 void mip_branch_observation(pseudocosts *pc, int outcome, char kind, int32_t col, double b, double c, double x,
@@ -31,8 +31,7 @@ void mip_branch_observation(pseudocosts *pc, int outcome, char kind, int32_t col
     if (z >= c) c = z + 1e-10 + std::fabs(z) * 1e-10;
   }
   const char k = static_cast<char>(std::toupper(static_cast<unsigned char>(kind)));
-  if ((k != 'D' && k != 'L' && k != 'R' && k != 'U') ||
-      !(outcome == 0 || outcome == 1 || outcome == 2 || outcome == 4))
+  if ((k != 'D' && k != 'L' && k != 'R' && k != 'U') || !(outcome == 0 || outcome == 1 || outcome == 2 || outcome == 4))
     return;
   double d = std::fabs(c - b);
   if (d < 1e-10) d = 0.0;
@@ -66,9 +65,12 @@ void recognise_user_branch(mipchild *ch, int32_t n) {
     return;
   if (a.bdchg->cols[0] != b.bdchg->cols[0]) return;
   mipchild *lo = nullptr, *up = nullptr;
-  if (a.bdchg->kinds[0] == 'L' && b.bdchg->kinds[0] == 'U') lo = &a, up = &b;
-  else if (a.bdchg->kinds[0] == 'U' && b.bdchg->kinds[0] == 'L') lo = &b, up = &a;
-  else return;
+  if (a.bdchg->kinds[0] == 'L' && b.bdchg->kinds[0] == 'U')
+    lo = &a, up = &b;
+  else if (a.bdchg->kinds[0] == 'U' && b.bdchg->kinds[0] == 'L')
+    lo = &b, up = &a;
+  else
+    return;
   const double uval = up->bdchg->vals[0];
   if (lo->bdchg->vals[0] != uval + 1.0) return;
   const int32_t col = lo->bdchg->cols[0];
@@ -127,9 +129,9 @@ int add_dominance_fixings(vntenv *env, const vntlp *nodelp, const mipstate *stat
 
 }  // namespace
 
-int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state, const char *ctype,
-                      const sosdata *sos, double cutoff, double parentbound, mipchild *children, int32_t *nchildren,
-                      mipnode *parent, mipnode **out, int32_t *nmade) {
+int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state, const char *ctype, const sosdata *sos,
+                      double cutoff, double parentbound, mipchild *children, int32_t *nchildren, mipnode *parent,
+                      mipnode **out, int32_t *nmade) {
   detclock *clock = env_clock(env);
   mipsearchctx *ctx = mip->searchctx;
   mipstats *stats = state ? state->stats : nullptr;
@@ -263,8 +265,10 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
   parent->parentnum = parentnum;
   parent->estimate = c.estimate;
   if (c.userhandle) {
-    if (!parent->ext && mip_nodeext_new(&parent->ext)) status = ERR_SEARCH_NO_MEMORY;
-    else parent->ext->userhandle = c.userhandle;
+    if (!parent->ext && mip_nodeext_new(&parent->ext))
+      status = ERR_SEARCH_NO_MEMORY;
+    else
+      parent->ext->userhandle = c.userhandle;
   }
   const int32_t before = mip_bdchg_length(ctx->bdchg_a);
   if (!status && add_child_changes(ctx->bdchg_a, c.bdchg, ctype, clock)) status = ERR_SEARCH_NO_MEMORY;
@@ -272,8 +276,10 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
     char k;
     double v;
     branch_bound(c, &k, &v);
-    if (mip_bdchg_add(ctx->bdchg_a, c.branchcol, k, ctype ? ctype[c.branchcol] : 'C', clock, v)) status = ERR_SEARCH_NO_MEMORY;
-    else mip_lp_apply_bound_changes(env, nodelp, 1, &c.branchcol, &k, &v);
+    if (mip_bdchg_add(ctx->bdchg_a, c.branchcol, k, ctype ? ctype[c.branchcol] : 'C', clock, v))
+      status = ERR_SEARCH_NO_MEMORY;
+    else
+      mip_lp_apply_bound_changes(env, nodelp, 1, &c.branchcol, &k, &v);
   }
   if (!status && c.bdchg && c.bdchg->length > 0) mip_lp_apply_bdchg_list(env, nodelp, c.bdchg);
   (void)before;

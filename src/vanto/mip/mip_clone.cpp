@@ -87,7 +87,6 @@ void clear_owned(mipsearchctx *c) {
   c->lp.bascap = 0;
 }
 
-
 bdchglist *copy_list(const bdchglist *src, bool always, int *st, detclock *clock) {
   if (!src) return always ? mip_bdchg_new(st) : nullptr;
   bdchglist *l = mip_bdchg_dup(src, st, clock);
@@ -170,7 +169,8 @@ int mip_searchctx_clone(const mipsearchctx *src, mipsearchctx **out, detclock *c
   // buffers of the same sizes, not filled.
   ok = ok && dup_n(&c->frac_cols, src->frac_cols, fcap) && dup_n(&c->frac_vals, src->frac_vals, fcap) &&
        dup_n(&c->fracvec_3, src->fracvec_3, fcap) && dup_n(&c->fracvec_4, src->fracvec_4, fcap) &&
-       alloc_like(&c->fracvec_1, src->fracvec_1, fcap, false) && alloc_like(&c->fracvec_2, src->fracvec_2, fcap, false) &&
+       alloc_like(&c->fracvec_1, src->fracvec_1, fcap, false) &&
+       alloc_like(&c->fracvec_2, src->fracvec_2, fcap, false) &&
        alloc_like(&c->rowvec_1, src->rowvec_1, src->nrowcap, false) &&
        alloc_like(&c->rowvec_2, src->rowvec_2, src->nrowcap, false) &&
        alloc_like(&c->colwork, src->colwork, ncols, false) && alloc_like(&c->col_mark, src->col_mark, ncols, false) &&
@@ -234,8 +234,8 @@ void mip_worker_mipdata_free(mipdata **m, int32_t ncolsext, detclock *clock) {
   mem_free(m);
 }
 
-int mip_worker_clone_create(vntenv *parent, vntlp *lp, const mipdata *src, vntenv *wenv, vntlp **clone,
-                            mipdata **wmip, int index, int openlog) {
+int mip_worker_clone_create(vntenv *parent, vntlp *lp, const mipdata *src, vntenv *wenv, vntlp **clone, mipdata **wmip,
+                            int index, int openlog) {
   *clone = nullptr;
   *wmip = nullptr;
   if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;

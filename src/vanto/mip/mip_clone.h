@@ -56,8 +56,8 @@ void mip_worker_mipdata_free(mipdata **m, int32_t ncolsext, detclock *clock);
 // null). Returns 0, the problem copy's status negated (already reported),
 // 1001, or the status of a holder part; on failure nothing is left and both
 // outs are null.
-int mip_worker_clone_create(vntenv *parent, vntlp *lp, const mipdata *src, vntenv *wenv, vntlp **clone,
-                            mipdata **wmip, int index, int openlog);
+int mip_worker_clone_create(vntenv *parent, vntlp *lp, const mipdata *src, vntenv *wenv, vntlp **clone, mipdata **wmip,
+                            int index, int openlog);
 
 // The LP copy "solclone" of lp made in env: the stored data with its
 // scaling, the quadratic parts and the start (basis with its norms) of lp.

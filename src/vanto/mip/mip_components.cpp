@@ -85,8 +85,8 @@ struct childenv {
   }
 };
 
-int find_labels(vntenv *env, const vntlp *lp, const mipstate *state, const comprows &rows, int32_t *k,
-                int32_t *largest, int32_t *labels, int64_t *colcounts, int64_t *rowcounts) {
+int find_labels(vntenv *env, const vntlp *lp, const mipstate *state, const comprows &rows, int32_t *k, int32_t *largest,
+                int32_t *labels, int64_t *colcounts, int64_t *rowcounts) {
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols, m = d->nrows;
   const double *lb = state && state->globallb ? state->globallb : d->lb;
@@ -500,7 +500,10 @@ int solve_component(decomposer &c, vntenv *child, int32_t l, double remaining, b
     switch (sense[size_t(i)]) {
       case 'L': low = -1e75; break;
       case 'G': up = 1e75; break;
-      case 'R': low = std::min(b, b + rng[size_t(i)]); up = std::max(b, b + rng[size_t(i)]); break;
+      case 'R':
+        low = std::min(b, b + rng[size_t(i)]);
+        up = std::max(b, b + rng[size_t(i)]);
+        break;
       default: break;
     }
     if (act < low - e || act > up + e) return 0;
@@ -527,15 +530,14 @@ int solve_component(decomposer &c, vntenv *child, int32_t l, double remaining, b
 
 int solve_body(vntenv *env, vntlp *lp, mipstate *state, int mode, uint64_t work_so_far, int *limit_hit) {
   decomposer c{env, lp, state, lp->lpdata, lp->lpdata->ncols, lp->lpdata->nrows, {}, {}, {}, {}, {}, {}, {}, {},
-               {}, {}, false, {}};
+               {},  {}, false, {}};
   const int32_t n = c.n, m = c.m;
   c.rows = make_rows(c.d);
   c.labels.assign(size_t(n) + size_t(m), -1);
   c.colcount.assign(size_t(n) + 1, 0);
   c.rowcount.assign(size_t(n) + 1, 0);
   int32_t k = 0, largest = -1;
-  if (int st = find_labels(env, lp, state, c.rows, &k, &largest, c.labels.data(), c.colcount.data(),
-                           c.rowcount.data()))
+  if (int st = find_labels(env, lp, state, c.rows, &k, &largest, c.labels.data(), c.colcount.data(), c.rowcount.data()))
     return st;
   if (k < 2) return 0;
   detclock *clock = env_clock(env);

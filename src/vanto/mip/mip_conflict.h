@@ -28,8 +28,8 @@ struct mipnode;
 struct conflictstore {
   lockrec *lock;
   int32_t ncols;
-  int32_t capacity;      // conflicts
-  int64_t litcapacity;   // literals
+  int32_t capacity;     // conflicts
+  int64_t litcapacity;  // literals
   int32_t count;
   int32_t shared;        // leading conflicts shared with the main store
   int64_t version;       // raised by compaction and by full copies received
@@ -40,9 +40,9 @@ struct conflictstore {
   int32_t *col;
   double *val;
   char *sense;
-  int64_t *upcount;      // per column: literals of the upper group ('0', 'L')
-  int64_t *lowcount;     // per column: literals of the lower group ('1', 'G')
-  lockrec lockrec_;      // the lock `lock` points to
+  int64_t *upcount;   // per column: literals of the upper group ('0', 'L')
+  int64_t *lowcount;  // per column: literals of the lower group ('1', 'G')
+  lockrec lockrec_;   // the lock `lock` points to
   int32_t lockmade;
 };
 
@@ -54,7 +54,7 @@ struct conflictwatch {
   int64_t version;
   int32_t boundsstored;  // 1 once bounds were stored
   double *storedlb, *storedub;
-  int64_t *w1, *w2;           // watched literal positions; -1 none, -2 disabled
+  int64_t *w1, *w2;              // watched literal positions; -1 none, -2 disabled
   int32_t *head1[2], *head2[2];  // by group (0 upper, 1 lower) and column
   int32_t *next1, *next2, *prev1, *prev2;
   int32_t *qflags, *qring;
@@ -149,11 +149,11 @@ int mipbr_analyze_node_conflict(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate 
 // The >= proof row y'A x >= y'b of Farkas multipliers y, normalised so that
 // its largest coefficient is at most 1; entries with |a| + m <= 1e-10 are
 // dropped.
-void mipbr_farkas_proof_row(vntlp *nodelp, const double *y, int32_t *count, int32_t *cols, double *coefs,
-                            double *errs, double *rhs, detclock *clock);
+void mipbr_farkas_proof_row(vntlp *nodelp, const double *y, int32_t *count, int32_t *cols, double *coefs, double *errs,
+                            double *rhs, detclock *clock);
 // Reduces the proof row sum a x >= rhs against the node LP's local bounds
 // to the bound changes it needs; 0 literals mark the problem infeasible,
 // 1 tightens a global bound, more go to the store.
 int mipbr_conflict_from_proof(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *state, conflictstore *store,
-                              conflictwatch *watch, double rhs, int32_t count, const int32_t *cols,
-                              const double *coefs, const double *errs);
+                              conflictwatch *watch, double rhs, int32_t count, const int32_t *cols, const double *coefs,
+                              const double *errs);

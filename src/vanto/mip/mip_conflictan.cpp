@@ -51,8 +51,8 @@ int mipbr_conflicts_setup(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx 
   return 0;
 }
 
-void mipbr_farkas_proof_row(vntlp *nodelp, const double *y, int32_t *count, int32_t *cols, double *coefs,
-                            double *errs, double *rhs, detclock *clock) {
+void mipbr_farkas_proof_row(vntlp *nodelp, const double *y, int32_t *count, int32_t *cols, double *coefs, double *errs,
+                            double *rhs, detclock *clock) {
   const lpdata *d = nodelp->lpdata;
   const int32_t n = d->ncols, m = d->nrows;
   const bool sc = scaled(d);
@@ -85,8 +85,8 @@ void mipbr_farkas_proof_row(vntlp *nodelp, const double *y, int32_t *count, int3
     rmag += std::fabs(t);
   }
   r -= 1e-13 * rmag;
-  detclock_charge(clock, sc ? 5 * uint64_t(n) + 4 * nz + 3 * uint64_t(m) + 2
-                            : 4 * uint64_t(n) + 3 * nz + 2 * uint64_t(m) + 2);
+  detclock_charge(clock,
+                  sc ? 5 * uint64_t(n) + 4 * nz + 3 * uint64_t(m) + 2 : 4 * uint64_t(n) + 3 * nz + 2 * uint64_t(m) + 2);
   if (g > 1.0) {
     for (int32_t q = 0; q < k; ++q) coefs[q] /= g, errs[q] /= g;
     r /= g;
@@ -97,8 +97,8 @@ void mipbr_farkas_proof_row(vntlp *nodelp, const double *y, int32_t *count, int3
 }
 
 int mipbr_conflict_from_proof(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *state, conflictstore *store,
-                              conflictwatch *watch, double rhs, int32_t count, const int32_t *cols,
-                              const double *coefs, const double *errs) {
+                              conflictwatch *watch, double rhs, int32_t count, const int32_t *cols, const double *coefs,
+                              const double *errs) {
   detclock *clock = env_clock(env);
   const char *ctype = lp->lpdata->ctype;
   struct cand {
@@ -168,8 +168,10 @@ int mipbr_conflict_from_proof(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *s
   if (k == 1) {
     const int32_t j = lc[0];
     thr_lock_acquire(&state->lock);
-    if (ls[0] == '0' || ls[0] == 'L') state->globalub[j] = std::min(state->globalub[j], lv[0]);
-    else state->globallb[j] = std::max(state->globallb[j], lv[0]);
+    if (ls[0] == '0' || ls[0] == 'L')
+      state->globalub[j] = std::min(state->globalub[j], lv[0]);
+    else
+      state->globallb[j] = std::max(state->globallb[j], lv[0]);
     thr_lock_release(&state->lock);
     return 0;
   }
@@ -232,6 +234,5 @@ int mipbr_analyze_node_conflict(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate 
     r /= g;
     env_charge(env, uint64_t(count) + 1);
   }
-  return mipbr_conflict_from_proof(env, lp, nodelp, state, store, watch, r, count, cols.data(), coefs.data(),
-                                   nullptr);
+  return mipbr_conflict_from_proof(env, lp, nodelp, state, store, watch, r, count, cols.data(), coefs.data(), nullptr);
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 #include <new>
+#include <vector>
 
 #include "base/env.h"
 #include "base/mem.h"
@@ -14,8 +14,7 @@
 
 namespace {
 
-template <class T>
-bool grow_array(T **a, int64_t oldn, int64_t newn) {
+template <class T> bool grow_array(T **a, int64_t oldn, int64_t newn) {
   auto *p = static_cast<T *>(mem_realloc(*a, sizeof(T) * size_t(newn > 0 ? newn : 1)));
   if (!p) return false;
   (void)oldn;
@@ -44,8 +43,10 @@ bool ensure_room(conflictstore *s, int64_t conflicts, int64_t literals) {
 
 void count_literals(conflictstore *s, int64_t b, int64_t e, int64_t sign) {
   for (int64_t p = b; p < e; ++p) {
-    if (mipbr_literal_group(s->sense[p]) == 0) s->upcount[s->col[p]] += sign;
-    else s->lowcount[s->col[p]] += sign;
+    if (mipbr_literal_group(s->sense[p]) == 0)
+      s->upcount[s->col[p]] += sign;
+    else
+      s->lowcount[s->col[p]] += sign;
   }
 }
 
@@ -170,8 +171,8 @@ int mipbr_conflictstore_copy(conflictstore *dst, const conflictstore *src, int v
     dst->ownversion = src->ownversion;
     dst->mainversion = src->mainversion;
   }
-  detclock_charge(clock, uint64_t(lits / 4) + 3 * uint64_t(lits) + 4 * uint64_t(src->count) +
-                             4 * uint64_t(src->ncols) + 7);
+  detclock_charge(clock,
+                  uint64_t(lits / 4) + 3 * uint64_t(lits) + 4 * uint64_t(src->count) + 4 * uint64_t(src->ncols) + 7);
   return 0;
 }
 

@@ -14,13 +14,9 @@
 
 namespace {
 
-template <class T>
-T *alloc_n(int64_t n) {
-  return static_cast<T *>(mem_alloc(sizeof(T) * size_t(n > 0 ? n : 1)));
-}
+template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_alloc(sizeof(T) * size_t(n > 0 ? n : 1))); }
 
-template <class T>
-bool grow(T **a, int64_t n) {
+template <class T> bool grow(T **a, int64_t n) {
   auto *p = static_cast<T *>(mem_realloc(*a, sizeof(T) * size_t(n > 0 ? n : 1)));
   if (!p) return false;
   *a = p;
@@ -38,9 +34,8 @@ bool grow_watch(conflictwatch *x, int32_t need) {
   const int64_t c = x->capacity;
   int64_t nc = 2 * c;
   if (nc < need || c >= (int64_t(1) << 30) - 1) nc = need;
-  if (!grow(&x->w1, nc) || !grow(&x->w2, nc) || !grow(&x->next1, nc) || !grow(&x->next2, nc) ||
-      !grow(&x->prev1, nc) || !grow(&x->prev2, nc) || !grow(&x->qflags, nc) || !grow(&x->qring, nc) ||
-      !grow(&x->work, nc))
+  if (!grow(&x->w1, nc) || !grow(&x->w2, nc) || !grow(&x->next1, nc) || !grow(&x->next2, nc) || !grow(&x->prev1, nc) ||
+      !grow(&x->prev2, nc) || !grow(&x->qflags, nc) || !grow(&x->qring, nc) || !grow(&x->work, nc))
     return false;
   mipbr_queue_resize(&x->queue, int32_t(nc), x->qring, x->qflags, nullptr);
   x->capacity = int32_t(nc);
@@ -61,8 +56,10 @@ void unlink(conflictwatch *x, const conflictstore *s, int32_t i, int k) {
   const int64_t p = r.w[i];
   if (p < 0) return;
   int32_t *h = &r.head[mipbr_literal_group(s->sense[p])][s->col[p]];
-  if (r.prev[i] >= 0) r.next[r.prev[i]] = r.next[i];
-  else *h = r.next[i];
+  if (r.prev[i] >= 0)
+    r.next[r.prev[i]] = r.next[i];
+  else
+    *h = r.next[i];
   if (r.next[i] >= 0) r.prev[r.next[i]] = r.prev[i];
   r.next[i] = r.prev[i] = -1;
 }
@@ -380,8 +377,7 @@ void mipbr_conflictwatch_sync(vntenv *env, conflictwatch *x, const double *lb, c
       if (low) ticks += 2 * queue_group(x, 1, j) + 1;
     }
   }
-  if (x->lastfail >= 0 && x->lastfail < x->indexed && !x->qflags[x->lastfail])
-    mipbr_queue_push(&x->queue, x->lastfail);
+  if (x->lastfail >= 0 && x->lastfail < x->indexed && !x->qflags[x->lastfail]) mipbr_queue_push(&x->queue, x->lastfail);
   env_charge(env, ticks);
 }
 

@@ -1,7 +1,7 @@
 // The MIP data holder, the column-type array, the MIP model parts and the
 // bound rounding of integer columns.
-#include "mip/mip_pool.h"
 #include "mip/mip_data.h"
+#include "mip/mip_pool.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,9 +13,9 @@
 #include "base/param.h"
 #include "base/util_nameset.h"
 #include "mip/mip_bestbound.h"
-#include "mip/mip_nodelog.h"
 #include "mip/mip_ctype.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_nodelog.h"
 #include "mip/mip_order.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_sos.h"

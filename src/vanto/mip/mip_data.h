@@ -41,9 +41,9 @@ struct mipdata {
   mipstate *state;          // solver state of the last or running optimization
   mipsearchctx *searchctx;  // search context of the owning thread
   nodepacklayout *packlayout;
-  priorityorder *order;     // the user's priority order, or null
-  mipstartset *starts;      // the MIP start store, or null
-  symmetryinfo *symmetry;   // symmetry found at the root, or null
+  priorityorder *order;    // the user's priority order, or null
+  mipstartset *starts;     // the MIP start store, or null
+  symmetryinfo *symmetry;  // symmetry found at the root, or null
 };
 
 // The symmetry code sits above the MIP layer: it frees the record of the
@@ -60,12 +60,12 @@ struct mipdata {
 // record of its own (freed with free_record); images gives the images of a
 // branching column at a node (symm_branch_images in symm_record.h).
 struct mipsymmblocks {
-  int32_t ncols;           // columns of the problem the record was made for
-  int32_t nstruct;         // structures
-  const int64_t *start;    // nstruct + 1: first entry of each structure
-  const int32_t *nblocks;  // per structure
-  const int32_t *blocklen; // per structure
-  const int32_t *entries;  // columns, block after block within a structure
+  int32_t ncols;            // columns of the problem the record was made for
+  int32_t nstruct;          // structures
+  const int64_t *start;     // nstruct + 1: first entry of each structure
+  const int32_t *nblocks;   // per structure
+  const int32_t *blocklen;  // per structure
+  const int32_t *entries;   // columns, block after block within a structure
 };
 struct mipsymmhooks {
   void (*free_record)(symmetryinfo **rec);

@@ -22,15 +22,15 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
-#include "mip/mip_userpoint.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_road.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
-#include "mip/mip_lazy.h"
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "mip/mip_tree.h"
+#include "mip/mip_userpoint.h"
 #include "presolve/pre.h"
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
@@ -61,7 +61,8 @@ mip_lazy_settings::mip_lazy_settings(vntenv *env, const vntlp *lp)
   if (!dual_off && prelinear_ == 0) return;
   msg_print(env->resch, "Lazy constraint(s) or lazy constraint callback is present.\n");
   if (dual_off) msg_print(env->resch, "    Disabling dual reductions (VNT_PARAM_REDUCE) in presolve.\n");
-  if (prelinear_ != 0) msg_print(env->resch, "    Disabling non-linear reductions (VNT_PARAM_PRELINEAR) in presolve.\n");
+  if (prelinear_ != 0)
+    msg_print(env->resch, "    Disabling non-linear reductions (VNT_PARAM_PRELINEAR) in presolve.\n");
 }
 
 mip_lazy_settings::~mip_lazy_settings() {
@@ -126,15 +127,17 @@ int mip_polish_step(vntenv *env, vntlp *lp, int s, mipnode **root) {
   }
   if (env->mip->MIPDISPLAY != 0) {
     if (after) {
-      const char *why = s == 102                 ? " (PolishAfterEpGap, PolishAfterEpAGap)"
-                        : s == 104               ? " (PolishAfterIntSol)"
-                        : s == 105               ? " (PolishAfterNode)"
-                        : s == 107 || s == 131   ? " (PolishAfterTime)"
-                        : s == 133               ? " (PolishAfterIteration)"
-                                                 : nullptr;
+      const char *why = s == 102               ? " (PolishAfterEpGap, PolishAfterEpAGap)"
+                        : s == 104             ? " (PolishAfterIntSol)"
+                        : s == 105             ? " (PolishAfterNode)"
+                        : s == 107 || s == 131 ? " (PolishAfterTime)"
+                        : s == 133             ? " (PolishAfterIteration)"
+                                               : nullptr;
       msg_print(env->resch, "\nStarting condition for polishing reached");
-      if (why) msg_print(env->resch, "%s", why);
-      else msg_print(env->resch, " (%s)", status_sentence(env, s).c_str());
+      if (why)
+        msg_print(env->resch, "%s", why);
+      else
+        msg_print(env->resch, " (%s)", status_sentence(env, s).c_str());
       msg_print(env->resch, ".\nStarting solution polishing.\n\n");
     } else {
       msg_print(env->resch, "\n%s.\n", status_sentence(env, s).c_str());
@@ -146,9 +149,21 @@ int mip_polish_step(vntenv *env, vntlp *lp, int s, mipnode **root) {
     }
   }
   auto *m = env->mip;
-  polish_saved sv{m->EPGAP,           m->EPAGAP,       env->gen->TILIM, m->POLISHAFTEREPAGAP, m->POLISHAFTEREPGAP,
-                  m->POLISHAFTERTIME, m->HEUR_BUDGET_FACTOR,        ctx->tilim,      m->POLISHAFTERNODE,   m->POLISHAFTERINTSOL,
-                  m->RESTART_NODES,           ctx->nodelim,    ctx->intsollim,  ctx->lp.itlim,        ctx->rinsheur,
+  polish_saved sv{m->EPGAP,
+                  m->EPAGAP,
+                  env->gen->TILIM,
+                  m->POLISHAFTEREPAGAP,
+                  m->POLISHAFTEREPGAP,
+                  m->POLISHAFTERTIME,
+                  m->HEUR_BUDGET_FACTOR,
+                  ctx->tilim,
+                  m->POLISHAFTERNODE,
+                  m->POLISHAFTERINTSOL,
+                  m->RESTART_NODES,
+                  ctx->nodelim,
+                  ctx->intsollim,
+                  ctx->lp.itlim,
+                  ctx->rinsheur,
                   ctx->heur_freq_hidden};
   ctx->rinsheur = 1;
   ctx->heur_freq_hidden = 1;
@@ -222,8 +237,10 @@ int mip_unscaled_check(vntenv *env, vntlp *lp, double saved_epint, int *mipstat)
   if (ok) ok = mip_lazy_point_ok(env, lp, x.data(), true);
   if (ok) return 0;
   msg_print(env->warnch, "Warning: integer solution contains unscaled infeasibilities.\n");
-  if (*mipstat == 101) *mipstat = 115;
-  else if (*mipstat == 119) *mipstat = 118;
+  if (*mipstat == 101)
+    *mipstat = 115;
+  else if (*mipstat == 119)
+    *mipstat = 118;
   return 0;
 }
 

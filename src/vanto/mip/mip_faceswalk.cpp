@@ -94,8 +94,10 @@ struct walk {
       const int32_t lit = partners[size_t(q)];
       const int k = lit > 0 ? lit - 1 : -lit - 1;
       if (k == j || k >= n || state[size_t(k)] != 1) continue;
-      if (lit > 0) fix_at(k, 0, 0.0);
-      else fix_at(k, 2, 1.0);
+      if (lit > 0)
+        fix_at(k, 0, 0.0);
+      else
+        fix_at(k, 2, 1.0);
     }
   }
   int apply(vntlp *copy) {
@@ -112,7 +114,8 @@ struct walk {
 
 int mipbr_optimal_face_walk(vntenv *env, const mipstate *state, vntlp *lp, const char *types) {
   savedparams saved(env);
-  walk w{env, state, types, VNTgetnumcols(env, lp), VNTgetnumrows(env, lp), 0.0, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  walk w{env, state, types, VNTgetnumcols(env, lp), VNTgetnumrows(env, lp), 0.0, {}, {}, {}, {}, {}, {}, {},
+         {},  {},    {}};
   const int n = w.n, m = w.m;
   // The walk moves from a basis: a barrier solution without crossover
   // has none.
@@ -161,8 +164,10 @@ int mipbr_optimal_face_walk(vntenv *env, const mipstate *state, vntlp *lp, const
     const int b = cstat[size_t(j)];
     if (b == VNT_BASIC || b == VNT_FREE_SUPER) continue;
     int at = -1;
-    if (std::fabs(w.dj[size_t(j)]) > 1e-10) at = b == VNT_AT_UPPER ? 2 : 0;
-    else if (w.ub[size_t(j)] - w.lb[size_t(j)] <= 1e-10) at = w.dj[size_t(j)] < 0 ? 2 : 0;
+    if (std::fabs(w.dj[size_t(j)]) > 1e-10)
+      at = b == VNT_AT_UPPER ? 2 : 0;
+    else if (w.ub[size_t(j)] - w.lb[size_t(j)] <= 1e-10)
+      at = w.dj[size_t(j)] < 0 ? 2 : 0;
     if (at >= 0 && w.state[size_t(j)] == 1) w.fix(j, at);
   }
   freecount -= long(w.fixind.size());
@@ -194,7 +199,8 @@ int mipbr_optimal_face_walk(vntenv *env, const mipstate *state, vntlp *lp, const
         const int want = pass == 0 ? VNT_AT_UPPER : VNT_AT_LOWER;
         if (w.state[size_t(j)] != 1 || cstat[size_t(j)] != want) continue;
         const double r = rng.draw();
-        const double share = pass == 0 ? double(K) / double(std::max(uleft, 1L)) : double(K) / double(std::max(nleft, 1L));
+        const double share = pass == 0 ? double(K) / double(std::max(uleft, 1L))
+                                       : double(K) / double(std::max(nleft, 1L));
         if (pass == 0) --uleft;
         if (share > r) {
           // A fixing counts with its clique consequences.
@@ -230,18 +236,26 @@ int mipbr_optimal_face_walk(vntenv *env, const mipstate *state, vntlp *lp, const
       const double c0 = c;
       if (std::fabs(c) >= 1000 && rng.draw() >= 0.5) c = 0.0;
       if (c0 >= 1000) {
-        if (xj > l + w.eps && u < 1e20) w.fix(j, 2);
-        else if (xj <= l + w.eps) w.fix(j, 0);
+        if (xj > l + w.eps && u < 1e20)
+          w.fix(j, 2);
+        else if (xj <= l + w.eps)
+          w.fix(j, 0);
       } else if (c0 <= -1000) {
-        if (xj < u - w.eps && l > -1e20) w.fix(j, 0);
-        else if (xj >= u - w.eps) w.fix(j, 2);
+        if (xj < u - w.eps && l > -1e20)
+          w.fix(j, 0);
+        else if (xj >= u - w.eps)
+          w.fix(j, 2);
       }
       if (!w.fixind.empty()) continue;
       double d;
-      if (l <= -1e20) d = -1.0;
-      else if (u >= 1e20) d = 1.0;
-      else if (xj >= u - w.eps) d = -1.0;
-      else if (xj <= l + w.eps) d = 1.0;
+      if (l <= -1e20)
+        d = -1.0;
+      else if (u >= 1e20)
+        d = 1.0;
+      else if (xj >= u - w.eps)
+        d = -1.0;
+      else if (xj <= l + w.eps)
+        d = 1.0;
       else {
         const double mid = (l + u) * 0.5;
         d = xj >= mid ? -0.8 * (xj - mid) / (u - mid) : 0.8 * (mid - xj) / (mid - l);
@@ -267,7 +281,8 @@ int mipbr_optimal_face_walk(vntenv *env, const mipstate *state, vntlp *lp, const
       if (!pushed && fallback >= 0) {
         const double cn = w.cost[size_t(fallback)] > 0 ? 1000.0 : -1000.0;
         auto it = std::find(chgind.begin(), chgind.end(), fallback);
-        if (it != chgind.end()) chgval[size_t(it - chgind.begin())] = cn;
+        if (it != chgind.end())
+          chgval[size_t(it - chgind.begin())] = cn;
         else {
           chgind.push_back(fallback);
           chgval.push_back(cn);

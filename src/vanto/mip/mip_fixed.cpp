@@ -148,7 +148,8 @@ void incumbent_basis(vntenv *env, incumbentstore *s, int32_t n, int32_t m, std::
   cstat->clear();
   rstat->clear();
   int32_t nc = 0, nr = 0;
-  if (mip_incumbent_copy(s, nullptr, nullptr, &nc, nullptr, &nr, nullptr, env_clock(env)) != VNTERR_NEGATIVE_SURPLUS) return;
+  if (mip_incumbent_copy(s, nullptr, nullptr, &nc, nullptr, &nr, nullptr, env_clock(env)) != VNTERR_NEGATIVE_SURPLUS)
+    return;
   nc = -nc;
   nr = -nr;
   if (nc != n || nr < m || n <= 0) return;
@@ -157,8 +158,7 @@ void incumbent_basis(vntenv *env, incumbentstore *s, int32_t n, int32_t m, std::
   if (nc != n || nr < m) return;
   for (int32_t i = m; i < nr; ++i)
     if (rs[size_t(i)] != VNT_BASIC) return;
-  const int64_t basic = std::count(cs.begin(), cs.end(), VNT_BASIC) +
-                        std::count(rs.begin(), rs.begin() + m, VNT_BASIC);
+  const int64_t basic = std::count(cs.begin(), cs.end(), VNT_BASIC) + std::count(rs.begin(), rs.begin() + m, VNT_BASIC);
   if (basic != m) return;
   cstat->assign(cs.begin(), cs.end());
   rstat->assign(rs.begin(), rs.begin() + m);

@@ -147,8 +147,8 @@ void mipbr_apply_incumbent_bounds(vntenv *env, vntlp *problem, mipstate *state) 
   if (!state || !state->incbounds || !state->incumbent) return;
   const double c = mip_cutoff(state->incumbent);
   const char *ctype = problem && problem->lpdata && problem->lpdata->ctype ? problem->lpdata->ctype : state->ctype;
-  mipbr_apply_incumbent_bounds_to(static_cast<incumbentbounds *>(state->incbounds), c, state->ncols, state->nrows, ctype,
-                                  state->globallb, state->globalub, env_clock(env));
+  mipbr_apply_incumbent_bounds_to(static_cast<incumbentbounds *>(state->incbounds), c, state->ncols, state->nrows,
+                                  ctype, state->globallb, state->globalub, env_clock(env));
 }
 
 void mipbr_incumbent_bounds_merge(incumbentbounds *main, incumbentbounds *worker, int withrows, detclock *clock) {

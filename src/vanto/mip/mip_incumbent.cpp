@@ -410,9 +410,7 @@ double mip_incumbent_objective(const incumbentstore *s) { return s->main->obj.lo
 double mip_incumbent_slot_objective(const incumbentstore *s, int32_t i) {
   return s->slots ? s->slots[i].obj.load(relaxed) : s->main->obj.load(relaxed);
 }
-double mip_incumbent_prune_objective(const incumbentstore *s) {
-  return s->prunesw ? s->main->obj.load(relaxed) : 1e75;
-}
+double mip_incumbent_prune_objective(const incumbentstore *s) { return s->prunesw ? s->main->obj.load(relaxed) : 1e75; }
 double mip_incumbent_cutoff(const incumbentstore *s) { return s->main->cutoff.load(relaxed); }
 double mip_cutoff(const incumbentstore *s) { return s->prunesw ? s->main->cutoff.load(relaxed) : 1e75; }
 

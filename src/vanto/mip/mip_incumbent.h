@@ -62,14 +62,14 @@ struct incumbentstore {
   lockrec *lock;
   incumbentsoln *main;
   incumbentsoln *slots;
-  int32_t checksw;   // hidden 2113
-  int32_t prunesw;   // hidden 2112: 0 reports no cutoff
+  int32_t checksw;  // hidden 2113
+  int32_t prunesw;  // hidden 2112: 0 reports no cutoff
   int32_t keep_cutoff_nodes;
   int32_t poolgapsw;  // hidden 2115
   double poolgap;     // SOLNPOOLGAP
   double poolagap;    // SOLNPOOLAGAP
   std::atomic<int64_t> changes;
-  int32_t nslots;  // 1 = no slots
+  int32_t nslots;   // 1 = no slots
   double intslack;  // max(1e-10, EPINT)
   double objstep;
   double objoffset;
@@ -95,11 +95,11 @@ struct mipsolnsink {
 
 // What the check-switch rule reads of the node a candidate comes from.
 struct mipnodeinfo {
-  int32_t nfrac;    // fractional integer columns of the LP the node came from
-  double infsum;    // their integer infeasibility sum
-  int32_t brcol;    // branching column, -1 none
-  int32_t brcol2;   // second branching index (SOS set), -1 none
-  double brval;     // branching value
+  int32_t nfrac;   // fractional integer columns of the LP the node came from
+  double infsum;   // their integer infeasibility sum
+  int32_t brcol;   // branching column, -1 none
+  int32_t brcol2;  // second branching index (SOS set), -1 none
+  double brval;    // branching value
 };
 
 // ---- construction ------------------------------------------------------------
@@ -176,12 +176,12 @@ int mip_incumbent_restore_norms(vntenv *env, incumbentstore *s, vntlp *lp);
 // ---- admission ----------------------------------------------------------------------
 // Everything the acceptance of a node LP solution reads besides the store.
 struct mipaccept {
-  vntlp *lp;              // problem: objective sense and user cutoff (may be null)
-  mipstate *state;        // the admitting search (its run statistics; null: the linked state)
+  vntlp *lp;                // problem: objective sense and user cutoff (may be null)
+  mipstate *state;          // the admitting search (its run statistics; null: the linked state)
   const mipsolnsink *pool;  // search pool (may be null)
   int32_t slot;
   int32_t run;
-  double obj;             // candidate objective (minimisation form)
+  double obj;  // candidate objective (minimisation form)
   int64_t nodecount;
   int64_t nodenum;
   int64_t progress;
@@ -191,7 +191,7 @@ struct mipaccept {
   // the node LP and let pass (mip_lazy_judge_point): it is measured
   // against the lazy rows like a node LP's point.
   int32_t judged;
-  vntlp *nodelp;          // the LP whose solution is the candidate
+  vntlp *nodelp;            // the LP whose solution is the candidate
   const mipnodeinfo *node;  // for the check-switch rule (may be null)
   double *polishdeadline;   // the search context's polishing deadline (may be null)
 };

@@ -29,8 +29,8 @@ struct mipindhooks {
   // *work is the step's own data for the search context that processes
   // the node (null at the context's first node; kept with the context and
   // freed by node_fixings_free when the context goes). 0 or 9012.
-  int (*node_fixings)(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
-                      void **work, int *infeasible);
+  int (*node_fixings)(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes, void **work,
+                      int *infeasible);
   // Before the root LP is solved: the big-M rows of lp's indicator
   // constraints that have no row of their own enter the search's cut pool
   // and the node LP as cuts (rows beyond the model rows), so that the
@@ -55,8 +55,8 @@ struct mipindhooks {
   // at x (with x given), else the first open one, else the first constraint
   // active by its fixed indicator that the node's bounds (from nodelp) do not
   // enforce; *nch 0 when the bounds decide every constraint. 0 or 1001.
-  int (*branch_open)(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, double bound,
-                     double estimate, mipchild **children, int32_t *capacity, int32_t *nch);
+  int (*branch_open)(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, double bound, double estimate,
+                     mipchild **children, int32_t *capacity, int32_t *nch);
 };
 void mip_install_ind_hooks(const mipindhooks *h);
 const mipindhooks *mip_ind_hooks();

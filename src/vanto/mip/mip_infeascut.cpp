@@ -12,9 +12,9 @@
 #include "base/env.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
-#include "mip/mip_cutloop.h"
 #include "lp/lpopt_farkas.h"
 #include "mip/mip_conflict.h"
+#include "mip/mip_cutloop.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_infeascut.h"
 #include "mip/mip_localrows.h"
@@ -161,8 +161,8 @@ int mipbr_add_infeasibility_cuts(vntenv *env, vntlp *lp, vntlp *nodelp, const do
   if (k == 0) return 0;
   // The row strengthened over the global bounds before it tightens them.
   const mipcutloophooks *h = mip_cutloop_hooks();
-  const bool changed =
-      h && h->proof_strengthen && h->proof_strengthen(env, state, lp->lpdata->ctype, &k, &rho, cols.data(), coefs.data());
+  const bool changed = h && h->proof_strengthen &&
+                       h->proof_strengthen(env, state, lp->lpdata->ctype, &k, &rho, cols.data(), coefs.data());
   if (k == 0) return 0;
   // Tighten the global bounds with the row, as one propagation step of a
   // <= side over copies of the global bounds.

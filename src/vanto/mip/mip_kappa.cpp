@@ -154,8 +154,8 @@ int mip_kappa_report(vntenv *env, const vntlp *lp) {
   // Shares below 0.1 get one blank so that one- and two-digit percentages
   // align.
   const auto pad = [](double s) { return s >= 0.1 ? "" : " "; };
-  const double s1 = mip_kappa_stable_share(k), s2 = mip_kappa_suspicious_share(k),
-               s3 = mip_kappa_unstable_share(k), s4 = mip_kappa_illposed_share(k);
+  const double s1 = mip_kappa_stable_share(k), s2 = mip_kappa_suspicious_share(k), s3 = mip_kappa_unstable_share(k),
+               s4 = mip_kappa_illposed_share(k);
   msg_print(ch, "Percentage (number) of stable bases:     %s%.2f%%   (%lld)\n", pad(s1), s1 * 100.0,
             static_cast<long long>(k->stable));
   msg_print(ch, "Percentage (number) of suspicious bases: %s%.2f%%   (%lld)\n", pad(s2), s2 * 100.0,

@@ -55,7 +55,8 @@ int mip_lazy_enforce_measured(vntenv *env, vntlp *lp, vntlp *nodelp, double cuto
   if (!lh || !lh->enforce) return 0;
   for (int round = 0; round < 2 && *outcome == MIP_OUT_INTEGRAL; ++round) {
     mip_lazy_effect effect = MIP_LAZY_KEPT;
-    if (int st = lh->enforce(env, lp, nodelp, z, outcome, &effect)) return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
+    if (int st = lh->enforce(env, lp, nodelp, z, outcome, &effect))
+      return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
     if (effect != MIP_LAZY_RESOLVED) break;
     *resolved = true;
     raise_bound(*outcome, *z, bound);

@@ -88,8 +88,7 @@ struct miplazyhooks {
   // approximation converges (linear node relaxations do), -1 it stalls or
   // the root LP stops being optimal (quadratic relaxations at the nodes).
   // *z follows the last solve. 0, a stop status of the node LP or an error.
-  int (*choose_cone_relaxation)(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect,
-                                int *choice);
+  int (*choose_cone_relaxation)(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect, int *choice);
   // Empties the root cut pool of lp's solver state (its node LP is then
   // built again without the cuts).
   void (*clear_root_cuts)(vntlp *lp);

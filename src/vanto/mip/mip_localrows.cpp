@@ -2,16 +2,16 @@
 // LP's share of them.
 #include "mip/mip_localrows.h"
 
-#include <cmath>
-#include <cstdio>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <unordered_map>
 
 #include "base/env.h"
-#include "mip/mip_branchchild.h"
 #include "base/util_detclock.h"
+#include "mip/mip_branchchild.h"
 #include "mip/mip_data.h"
 #include "mip/mip_localcuts.h"
 #include "mip/mip_node.h"
@@ -47,10 +47,10 @@ struct localtable {
   std::recursive_mutex mu;
   std::atomic<int32_t> refs{1};  // states sharing the store, and lists and holds on it
   std::vector<miplocalrow> store;
-  std::vector<int32_t> names;    // per position: the names it has
-  std::vector<int32_t> unused;   // dropped positions, for the next rows
+  std::vector<int32_t> names;   // per position: the names it has
+  std::vector<int32_t> unused;  // dropped positions, for the next rows
   int32_t live = 0;
-  std::unordered_map<int64_t, std::vector<int32_t>> extra;    // own rows of prepared children
+  std::unordered_map<int64_t, std::vector<int32_t>> extra;  // own rows of prepared children
   // Lists of the children a node LP's worker is making, by node number.
   std::unordered_map<const vntlp *, std::unordered_map<int64_t, std::vector<int32_t>>> pending;
   std::unordered_map<const vntlp *, lpshare> bylp;
@@ -142,8 +142,8 @@ int add_to_lp(vntenv *env, localtable *t, vntlp *nodelp, int32_t position, lpsha
   if (q) {
     if ((st = prob_complete(env, q))) return st;
     const int32_t qrow = q->lpdata->nrows;
-    st = prob_addrows(env, q, 0, 1, int64_t(r.ind.size()), &r.rhs, &r.sense, &beg, r.ind.data(), r.val.data(),
-                      nullptr, prob_has_rownames(q) ? names : nullptr);
+    st = prob_addrows(env, q, 0, 1, int64_t(r.ind.size()), &r.rhs, &r.sense, &beg, r.ind.data(), r.val.data(), nullptr,
+                      prob_has_rownames(q) ? names : nullptr);
     if (!st) st = prob_complete(env, q);
     if (st) return st;
     sh.qrows.push_back(qrow);
@@ -336,8 +336,7 @@ int mip_localrows_load(vntenv *env, vntlp *lp, vntlp *nodelp, const mipnode *nod
   return mip_localrows_swap(env, state_of(lp), nodelp, node, 1);
 }
 
-int mip_localrows_finish(vntlp *lp, const vntlp *nodelp, const mipnode *node, const mipchild *children,
-                         int32_t nch) {
+int mip_localrows_finish(vntlp *lp, const vntlp *nodelp, const mipnode *node, const mipchild *children, int32_t nch) {
   localtable *t = table_of(lp);
   if (!t) return 0;
   guard g(t->mu);

@@ -80,8 +80,7 @@ int mip_localrows_load(vntenv *env, vntlp *lp, vntlp *nodelp, const mipnode *nod
 // Before the children of node are made on nodelp: the list of each prepared child
 // (nch of them, by node number) is the node's list followed by the child's
 // own branching rows. 0 or a status.
-int mip_localrows_finish(vntlp *lp, const vntlp *nodelp, const mipnode *node, const mipchild *children,
-                         int32_t nch);
+int mip_localrows_finish(vntlp *lp, const vntlp *nodelp, const mipnode *node, const mipchild *children, int32_t nch);
 // After the children are made (out, nmade of them, made on nodelp): each
 // receives its list, with the LP rows its cuts occupy on nodelp now. 0 or
 // 1001.

@@ -54,9 +54,9 @@ struct lpview {
   vntenv *env;
   vntlp *lp;
   lpdata *d;
-  simplexwork *w;        // the simplex work when it is active, else null
-  int32_t *cstat;        // basis statuses of the columns, or null
-  int32_t *varstat;      // statuses of the simplex solution, or null
+  simplexwork *w;    // the simplex work when it is active, else null
+  int32_t *cstat;    // basis statuses of the columns, or null
+  int32_t *varstat;  // statuses of the simplex solution, or null
   detclock *clock;
   bool fixedset_changed = false;
 
@@ -89,8 +89,10 @@ struct lpview {
       n = VSTAT_LOWER;
     } else if (s == VSTAT_FREE) {
       n = VSTAT_UPPER;
-      if (w && lp->rowcopy) spx_rowcopy_negate_column(lp, j, clock);
-      else if (lp->soln) lp->soln->available = 0;
+      if (w && lp->rowcopy)
+        spx_rowcopy_negate_column(lp, j, clock);
+      else if (lp->soln)
+        lp->soln->available = 0;
     }
     set_status(j, n);
     if (superbasic_set && lp->soln && lp->soln->sbcols) spx_sbset_remove(lp->soln->sbcols, j);
@@ -146,9 +148,12 @@ void change_list(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *cols, const
     const double oldlb = d->lb[j], oldub = d->ub[j];
     if (r == rule::tighten) {
       const double s = stored(lp, j, val);
-      if (kind == 'L' && val < kInf) d->lb[j] = std::fmax(d->lb[j], s);
-      else if (kind == 'U' && val > -kInf) d->ub[j] = std::fmin(d->ub[j], s);
-      else if (kind == 'B' && std::fabs(val) < kInf) d->lb[j] = d->ub[j] = s;
+      if (kind == 'L' && val < kInf)
+        d->lb[j] = std::fmax(d->lb[j], s);
+      else if (kind == 'U' && val > -kInf)
+        d->ub[j] = std::fmin(d->ub[j], s);
+      else if (kind == 'B' && std::fabs(val) < kInf)
+        d->lb[j] = d->ub[j] = s;
     } else {
       if ((kind == 'L' || kind == 'B') && val >= kInf) {
         msg_print(env->warnch, "Warning:  Infinity lower bound ignored.\n");
@@ -296,8 +301,10 @@ void mip_list_fractionals(vntenv *env, vntlp *lp, const char *ctype, int bounded
   auto *idx = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(n > 0 ? n : 1)));
   auto *val = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n > 0 ? n : 1)));
   bool ok = idx && val;
-  if (ok && simplex) ok = lpopt_get_basis_head(env, lp, idx, val) == 0;
-  else if (ok) ok = n == 0 || prob_get_x(env, lp, val, 0, n - 1) == 0;
+  if (ok && simplex)
+    ok = lpopt_get_basis_head(env, lp, idx, val) == 0;
+  else if (ok)
+    ok = n == 0 || prob_get_x(env, lp, val, 0, n - 1) == 0;
   // User-unit bounds for the bounded-only test.
   auto user = [&](int32_t j, double b) {
     if (std::fabs(b) >= kInf || !(d->colscale && d->rowscale)) return b;
@@ -381,8 +388,8 @@ int32_t mip_collect_fractionals(vntenv *env, vntlp *lp, mipsearchctx *ctx, const
 
 bool mip_lp_is_infeasible(const vntlp *lp) { return prob_is_valid(lp) && lp->status == 3; }
 
-void mip_count_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype,
-                               const vntlp *model, double tol, int boundedonly, int32_t *count) {
+void mip_count_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype, const vntlp *model,
+                               double tol, int boundedonly, int32_t *count) {
   if (!prob_is_valid(lp) || (lp->status != 1 && lp->status != 5)) {
     *count = ctx ? ctx->ninfeas : 0;
     return;
@@ -400,8 +407,8 @@ void mip_count_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, 
   *count = n;
 }
 
-int32_t mip_log_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype,
-                                const vntlp *model, int32_t held) {
+int32_t mip_log_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype, const vntlp *model,
+                                int32_t held) {
   if (!ctx || !ctx->check_solutions) return held;
   int32_t n = held;
   mip_count_infeasibilities(env, lp, ctx, ctype, model, ctx->lp.epint, 0, &n);

@@ -48,8 +48,8 @@ int32_t mip_state_tighten_bounds(vntenv *env, mipstate *state, int32_t cnt, cons
 // null): the position and the fractional part f = x - floor(x + t), which
 // the branching rules read as it is; *count and *sum receive their number
 // and the sum of their infeasibilities min(f, 1 - f).
-void mip_list_fractionals(vntenv *env, vntlp *lp, const char *ctype, int boundedonly, int32_t *count,
-                          double *sum, double tol, int32_t *pos, double *frac);
+void mip_list_fractionals(vntenv *env, vntlp *lp, const char *ctype, int boundedonly, int32_t *count, double *sum,
+                          double tol, int32_t *pos, double *frac);
 // Fills the context's fractional list and counts (integer columns, SOS
 // sets, indicator constraints) and *sum; returns the number of violated
 // indicator constraints.
@@ -62,14 +62,14 @@ bool mip_lp_is_infeasible(const vntlp *lp);
 // when there are none of either, its violated indicator constraints (model
 // null: columns only). An LP without an optimal solution (status 1 or 5)
 // keeps the count the search context holds.
-void mip_count_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype,
-                               const vntlp *model, double tol, int boundedonly, int32_t *count);
+void mip_count_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype, const vntlp *model,
+                               double tol, int boundedonly, int32_t *count);
 // The integer infeasibility figure of a node-log line: held, as the
 // fractional list gave it, or counted again over all columns (the model's
 // SOS sets and indicator constraints included) when the search re-tests
 // points that look integral.
-int32_t mip_log_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype,
-                                const vntlp *model, int32_t held);
+int32_t mip_log_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype, const vntlp *model,
+                                int32_t held);
 // The basic columns of an optimal simplex solution that cannot move, the
 // non-continuous ones whose bounds lie within 1e-10 and the continuous SOS
 // members of sos fixed at 0, pivoted out of the basis, and the LP solved
@@ -80,4 +80,3 @@ int32_t mip_log_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx,
 // go to the state. 0, 1001, or the status that stops the search.
 int mip_lp_pivot_out_fixed(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *lpctx, const char *ctype,
                            const sosdata *sos, double *z, double *x);
-

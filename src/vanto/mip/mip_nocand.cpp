@@ -177,7 +177,8 @@ int mipbr_node_no_candidates(vntenv *env, mipstate *state, const vntlp *lp, vntl
   if (*count > 0) return made();
   if (is_unreported_error(deferred)) return deferred;
   if (env->mip->FIXED_NODE_LPS) return 0;
-  if (*nodestatus != MIP_NODE_REFUSED && env->mip->CONTINUE_AT_SOLUTIONS == 0 && env->mip->OPTIMALITY_REDUCTIONS) return VNTERR_SUBPROB_SOLVE;
+  if (*nodestatus != MIP_NODE_REFUSED && env->mip->CONTINUE_AT_SOLUTIONS == 0 && env->mip->OPTIMALITY_REDUCTIONS)
+    return VNTERR_SUBPROB_SOLVE;
   *nodestatus = MIP_NODE_FINISHED;
   return 0;
 }

@@ -38,4 +38,3 @@ int mipbr_node_no_candidates(vntenv *env, mipstate *state, const vntlp *lp, vntl
 // (the point is overwritten by them). *count 0 when no set is violated.
 int mipbr_sos_branch_integral(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, const sosdata *sos,
                               int find, mipchild **children, int32_t *capacity, int32_t *count);
-

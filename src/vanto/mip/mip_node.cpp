@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "base/env_callback.h"
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/util_detclock.h"
@@ -131,8 +131,10 @@ void mip_bdchg_find_lu(const bdchglist *l, int32_t col, int32_t *lpos, int32_t *
   int32_t i = 0;
   for (; i < l->length && (*lpos < 0 || *upos < 0); ++i) {
     if (l->cols[i] != col) continue;
-    if (l->kinds[i] == 'L') *lpos = i;
-    else if (l->kinds[i] == 'U') *upos = i;
+    if (l->kinds[i] == 'L')
+      *lpos = i;
+    else if (l->kinds[i] == 'U')
+      *upos = i;
   }
   detclock_charge(clock, 2 * uint64_t(i) + 1);
 }
@@ -274,8 +276,12 @@ void mip_bdchg_apply_arrays(const bdchglist *l, double *lb, double *ub, detclock
     const double v = l->vals[i];
     switch (l->kinds[i]) {
       case 'B': lb[c] = ub[c] = v; break;
-      case 'L': if (v > lb[c]) lb[c] = v; break;
-      case 'U': if (v < ub[c]) ub[c] = v; break;
+      case 'L':
+        if (v > lb[c]) lb[c] = v;
+        break;
+      case 'U':
+        if (v < ub[c]) ub[c] = v;
+        break;
       default: break;
     }
   }
@@ -350,7 +356,9 @@ double *mip_row_activities(vntenv *env, const vntlp *lp, const double *x, int *s
   }
   for (int32_t i = 0; i < m; ++i) {
     switch (d->sense[i]) {
-      case 'E': case 'G': case 'L': s[i] = d->rhs[i] - s[i]; break;
+      case 'E':
+      case 'G':
+      case 'L': s[i] = d->rhs[i] - s[i]; break;
       case 'R': s[i] = s[i] - d->rhs[i]; break;
       default: continue;
     }
@@ -495,7 +503,7 @@ mipnode *mip_nodeslots_current(const mipnodeslots *s) {
 }
 
 mipnode *mip_nodeslots_paired(const mipnodeslots *s) {
-  static constexpr int k_pair[MIP_HELD_SLOTS] = {MIP_HELD_B,        MIP_HELD_A_CHILD2, MIP_HELD_A_CHILD1,
-                                                 MIP_HELD_A,        MIP_HELD_B_CHILD2, MIP_HELD_B_CHILD1};
+  static constexpr int k_pair[MIP_HELD_SLOTS] = {MIP_HELD_B, MIP_HELD_A_CHILD2, MIP_HELD_A_CHILD1,
+                                                 MIP_HELD_A, MIP_HELD_B_CHILD2, MIP_HELD_B_CHILD1};
   return s->current >= 0 && s->current < MIP_HELD_SLOTS ? s->slots[k_pair[s->current]] : nullptr;
 }

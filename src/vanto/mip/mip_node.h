@@ -26,8 +26,8 @@ struct bdchglist {
 };
 
 struct mipnodeext {
-  void *norms;      // pricing norms of the node LP (`nodenorms`, owned)
-  void *localcuts;  // the node's local-cut list (`localcutlist`, owned)
+  void *norms;       // pricing norms of the node LP (`nodenorms`, owned)
+  void *localcuts;   // the node's local-cut list (`localcutlist`, owned)
   bdchglist *bdchg;  // second bound-change list (owned)
   void *userhandle;  // handle of a branch callback (not owned)
 };

@@ -53,7 +53,6 @@ template <class T> const uint8_t *get(const uint8_t *p, T *v) {
   return p + sizeof *v;
 }
 
-
 int64_t round4(int64_t n) { return (n + 3) & ~int64_t{3}; }
 
 // "<dir>/vnt<N>" in a new allocation (null on memory).

@@ -49,13 +49,13 @@ struct miplocalhold;
 
 struct nodefileentry {
   int64_t filenum;
-  int64_t count;       // nodes in the block
-  int64_t rawsize;     // bytes before compression
-  int64_t storedsize;  // bytes as stored (== rawsize: stored uncompressed)
+  int64_t count;                      // nodes in the block
+  int64_t rawsize;                    // bytes before compression
+  int64_t storedsize;                 // bytes as stored (== rawsize: stored uncompressed)
   double keymin[MIP_NODEFILE_RULES];  // smallest key of the block under rules 0..4
-  double selmin;       // keymin of the rule in force: the heap key
-  uint8_t *data;       // the stored block in memory (mode 1), null in a file
-  miplocalhold *localhold;  // the local rows its nodes name, kept while the block is out
+  double selmin;                      // keymin of the rule in force: the heap key
+  uint8_t *data;                      // the stored block in memory (mode 1), null in a file
+  miplocalhold *localhold;            // the local rows its nodes name, kept while the block is out
 };
 
 // Sets the node-file fields of a tree: mode, a copy of the working

@@ -11,9 +11,9 @@
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util.h"
 #include "base/util_detclock.h"
 #include "base/util_heap.h"
-#include "base/util.h"
 #include "base/util_timer.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
@@ -41,8 +41,10 @@ std::atomic<const char *const *> g_cut_names{nullptr};
 // while the cut-type names are not installed).
 void cut_text(char *buf, size_t n, int32_t kind, int32_t count) {
   const char *const *names = g_cut_names.load();
-  if (kind >= 0 && kind < MIP_NODELOG_CUTTYPES && names) std::snprintf(buf, n, "%s: %lld", names[kind], (long long)count);
-  else std::snprintf(buf, n, "Cuts: %lld", (long long)count);
+  if (kind >= 0 && kind < MIP_NODELOG_CUTTYPES && names)
+    std::snprintf(buf, n, "%s: %lld", names[kind], (long long)count);
+  else
+    std::snprintf(buf, n, "Cuts: %lld", (long long)count);
 }
 
 // Runs the enclosed work on the dummy clock.
@@ -86,8 +88,10 @@ void cut_summary(const int32_t *counts, int32_t *kind, int32_t *count) {
 
 void merge_cuts(nodelogshared *r, int32_t kind, int32_t count) {
   if (kind == -2) return;
-  if (r->cutkind != -2 && r->cutkind != kind) r->cutkind = -1;
-  else r->cutkind = kind;
+  if (r->cutkind != -2 && r->cutkind != kind)
+    r->cutkind = -1;
+  else
+    r->cutkind = kind;
   r->cutcount += count;
 }
 
@@ -141,12 +145,16 @@ void print_line(nodelogshared *r, const nodelogentry *e, vntlp *nodelp, int64_t 
     std::snprintf(obj, sizeof obj, std::fabs(v) >= 1e7 ? "%13.5e %5lld" : "%13.4f %5lld", v, (long long)e->iinf);
   }
   const bool known = r->incumbentknown && r->bestinteger < kNone;
-  if (known) fmt_value(best, sizeof best, sense * r->bestinteger);
-  else std::snprintf(best, sizeof best, "%13s", "");
+  if (known)
+    fmt_value(best, sizeof best, sense * r->bestinteger);
+  else
+    std::snprintf(best, sizeof best, "%13s", "");
   const double b = r->bestbound;
   if (cutkind == -2) {
-    if (std::fabs(b) < kHugeBound) fmt_value(cuts, sizeof cuts, sense * b);
-    else std::snprintf(cuts, sizeof cuts, "%13s", "");
+    if (std::fabs(b) < kHugeBound)
+      fmt_value(cuts, sizeof cuts, sense * b);
+    else
+      std::snprintf(cuts, sizeof cuts, "%13s", "");
   } else {
     char text[48];
     cut_text(text, sizeof text, cutkind, cutcount);
@@ -156,15 +164,18 @@ void print_line(nodelogshared *r, const nodelogentry *e, vntlp *nodelp, int64_t 
     std::snprintf(gap, sizeof gap, "%8s", "");
   } else if (b < kHugeBound) {
     const double g = 100.0 * mip_relative_gap(1, r->bestinteger, b);
-    if (std::fabs(g) >= 999.99) std::snprintf(gap, sizeof gap, "%8s", "--- ");
-    else std::snprintf(gap, sizeof gap, "%7.2f%%", g);
+    if (std::fabs(g) >= 999.99)
+      std::snprintf(gap, sizeof gap, "%8s", "--- ");
+    else
+      std::snprintf(gap, sizeof gap, "%7.2f%%", g);
   } else if (e->linekind != 3) {
     std::snprintf(gap, sizeof gap, "%7.2f%%", 0.0);
   } else {
     std::snprintf(gap, sizeof gap, "%8s", "");
   }
   const double it = double(iters);
-  msg_print(env->resch, it >= 1e8 ? "%c%6lld%c%5lld %19s %13s %13s %8.2e %8s" : "%c%6lld%c%5lld %19s %13s %13s %8.0f %8s",
+  msg_print(env->resch,
+            it >= 1e8 ? "%c%6lld%c%5lld %19s %13s %13s %8.2e %8s" : "%c%6lld%c%5lld %19s %13s %13s %8.0f %8s",
             e->newincumbent ? '*' : ' ', (long long)N, e->heuristic ? '+' : ' ', (long long)opens, obj, best, cuts, it,
             gap);
   if (e->processed && param_get_intval(env, VNT_PARAM_MIPSEARCH) == 1) {
@@ -174,12 +185,13 @@ void print_line(nodelogshared *r, const nodelogentry *e, vntlp *nodelp, int64_t 
       const lpdata *d = nodelp->lpdata;
       // Default names are made in the reporting thread's environment.
       const char *name = util_colname(r->caller ? r->caller : env, d->colname, d->ncols, e->branchcol);
-      msg_print(env->logch, "%16.16s %c %6lld %6lld %6lld", name, std::toupper(static_cast<unsigned char>(e->direction)),
-                (long long)e->nodenumber, (long long)e->parent, (long long)e->depth);
+      msg_print(env->logch, "%16.16s %c %6lld %6lld %6lld", name,
+                std::toupper(static_cast<unsigned char>(e->direction)), (long long)e->nodenumber, (long long)e->parent,
+                (long long)e->depth);
     } else {
       const char d = static_cast<char>(std::toupper(static_cast<unsigned char>(e->direction)));
-      msg_print(env->logch, "%-16s %c %6lld %6lld %6lld", "", d == 'C' || d == 'A' ? d : 'X',
-                (long long)e->nodenumber, (long long)e->parent, (long long)e->depth);
+      msg_print(env->logch, "%-16s %c %6lld %6lld %6lld", "", d == 'C' || d == 'A' ? d : 'X', (long long)e->nodenumber,
+                (long long)e->parent, (long long)e->depth);
     }
   }
   msg_print(env->resch, "\n");
@@ -194,8 +206,10 @@ void print_status(nodelogshared *r, const nodelogentry *e, const mipsearchctx *c
   msg_print(env->resch, util_time_is_cpu(env) ? "Elapsed time = " : "Elapsed real time = ");
   msg_print(env->resch, "%6.2f sec. (tree size = %5.2f MB", util_time(env) - (ctx ? ctx->start_time : 0.0),
             (memory + f.filebytes) * kMB);
-  if (f.poolsolutions >= 99999) msg_print(env->resch, ", solutions = %.1e", double(f.poolsolutions));
-  else if (f.poolsolutions >= 0) msg_print(env->resch, ", solutions = %d", int(f.poolsolutions));
+  if (f.poolsolutions >= 99999)
+    msg_print(env->resch, ", solutions = %.1e", double(f.poolsolutions));
+  else if (f.poolsolutions >= 0)
+    msg_print(env->resch, ", solutions = %d", int(f.poolsolutions));
   msg_print(env->resch, ")\n");
   if (f.filebytes > 0) {
     if (f.filebytes != f.storedbytes) {
@@ -243,8 +257,10 @@ int write_incumbent(nodelogshared *r, nodelogentry *e, mipstate *state, vntlp *n
   if (st == 0) {
     mip_solution_writer_fn writer = g_writer.load();
     st = writer ? writer(env, problem, name, values) : VNTERR_NO_PROBLEM;
-    if (st == 0) msg_print(r->env->resch, "New incumbent written to file '%s'.\n", name);
-    else msg_print(r->env->errch, "Unable to write new incumbent to file '%s'.\n", name);
+    if (st == 0)
+      msg_print(r->env->resch, "New incumbent written to file '%s'.\n", name);
+    else
+      msg_print(r->env->errch, "Unable to write new incumbent to file '%s'.\n", name);
   }
   mem_free(&orig);
   mem_free(&x);
@@ -315,11 +331,12 @@ int process(nodelogshared *r, nodelogentry *e, mipstate *state, vntlp *nodelp, c
   if (!printed && D == 1 && e->newincumbent) {
     const int sense = objsense_of(nodelp);
     print_header(r);
-    msg_print(r->env->resch, "Best integer = %14.6e  Node = %7lld  Best node = ", sense * r->bestinteger,
-              (long long)N);
+    msg_print(r->env->resch, "Best integer = %14.6e  Node = %7lld  Best node = ", sense * r->bestinteger, (long long)N);
     const double bb = e->bestnode;
-    if (bb < 1e74) msg_print(r->env->resch, "%14.6e\n", sense * bb);
-    else msg_print(r->env->resch, sense >= 0 ? "+inf\n" : "-inf\n");
+    if (bb < 1e74)
+      msg_print(r->env->resch, "%14.6e\n", sense * bb);
+    else
+      msg_print(r->env->resch, sense >= 0 ? "+inf\n" : "-inf\n");
   }
   if (printed && e->processed && r->printed % 10 == 1) print_status(r, e, ctx);
   int st = 0;
@@ -551,9 +568,9 @@ void mip_nodelog_begin(nodeloghandle *h, mipstate *state, int fresh, int64_t cou
 
 int64_t mip_nodelog_files_written(const nodeloghandle *h) { return h ? h->shared->fileswritten : 0; }
 
-void mip_nodelog_entry_fill(vntenv *env, nodelogentry *e, vntlp *nodelp, const mipsearchctx *ctx,
-                            const mipnode *node, char direction, double objective, int linekind, int iinf,
-                            int newincumbent, int heuristic, int processed) {
+void mip_nodelog_entry_fill(vntenv *env, nodelogentry *e, vntlp *nodelp, const mipsearchctx *ctx, const mipnode *node,
+                            char direction, double objective, int linekind, int iinf, int newincumbent, int heuristic,
+                            int processed) {
   std::memset(static_cast<void *>(e), 0, sizeof(*e));
   e->ticks = env_clock(env)->count;
   e->objective = objective;
@@ -616,9 +633,9 @@ int mip_nodelog_report(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *no
                             opennodes, iterations);
 }
 
-int mip_nodelog_solution_line(vntenv *env, nodeloghandle *h, mipstate *state, const mipsearchctx *ctx,
-                              vntlp *nodelp, const mipnode *, double objective, int64_t openadjust,
-                              int64_t iterations, int heuristic) {
+int mip_nodelog_solution_line(vntenv *env, nodeloghandle *h, mipstate *state, const mipsearchctx *ctx, vntlp *nodelp,
+                              const mipnode *, double objective, int64_t openadjust, int64_t iterations,
+                              int heuristic) {
   nodelogentry e;
   mip_nodelog_entry_fill(env, &e, nodelp, ctx, nullptr, 'N', -kNone, 0, 0, 1, heuristic, 0);
   double bound = state ? state->runrec.carriedbound : -kNone;
@@ -656,8 +673,7 @@ void mip_nodelog_worker_nodes(nodeloghandle *h, int64_t sharedopen, int64_t owno
   if (h->slot < r->nworkerslots) r->slotopen[h->slot] = sharedopen + ownopen;
 }
 
-int mip_nodelog_worker_done(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp,
-                            const mipsearchctx *ctx) {
+int mip_nodelog_worker_done(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx) {
   if (h->slot < 1) return 0;
   nodelogshared *r = h->shared;
   no_ticks quiet(env);

@@ -32,10 +32,10 @@ constexpr int MIP_NODELOG_CUTTYPES = 24;
 // Figures of a solver state's node tree and solution pool (the function
 // that gives them is installed below).
 struct miptreefigures {
-  double memory;       // bytes of the nodes in memory
-  double filebytes;    // bytes written to node files, before compression
-  double storedbytes;  // bytes the node files take
-  int64_t open;        // open nodes of the tree
+  double memory;          // bytes of the nodes in memory
+  double filebytes;       // bytes written to node files, before compression
+  double storedbytes;     // bytes the node files take
+  int64_t open;           // open nodes of the tree
   int64_t poolsolutions;  // solutions + replaced + inherited of the pool, -1 without a pool
 };
 
@@ -119,9 +119,9 @@ void mip_nodelog_begin(nodeloghandle *h, mipstate *state, int fresh, int64_t cou
 int64_t mip_nodelog_files_written(const nodeloghandle *h);
 
 // ---- reports --------------------------------------------------------------------------
-void mip_nodelog_entry_fill(vntenv *env, nodelogentry *e, vntlp *nodelp, const mipsearchctx *ctx,
-                            const mipnode *node, char direction, double objective, int linekind, int iinf,
-                            int newincumbent, int heuristic, int processed);
+void mip_nodelog_entry_fill(vntenv *env, nodelogentry *e, vntlp *nodelp, const mipsearchctx *ctx, const mipnode *node,
+                            char direction, double objective, int linekind, int iinf, int newincumbent, int heuristic,
+                            int processed);
 int mip_nodelog_submit(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx,
                        nodelogentry *e, double bestbound, double bestinteger, int incumbentexists,
                        const int32_t *cutcounts, int64_t opennodes, int64_t iterations);
@@ -129,9 +129,9 @@ int mip_nodelog_report(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *no
                        const mipnode *node, double objective, double bestbound, double bestinteger, char direction,
                        int linekind, int incumbentexists, const int32_t *cutcounts, int64_t opennodes,
                        int64_t iterations, int iinf, int newincumbent, int heuristic, int processed);
-int mip_nodelog_solution_line(vntenv *env, nodeloghandle *h, mipstate *state, const mipsearchctx *ctx,
-                              vntlp *nodelp, const mipnode *node, double objective, int64_t openadjust,
-                              int64_t iterations, int heuristic);
+int mip_nodelog_solution_line(vntenv *env, nodeloghandle *h, mipstate *state, const mipsearchctx *ctx, vntlp *nodelp,
+                              const mipnode *node, double objective, int64_t openadjust, int64_t iterations,
+                              int heuristic);
 void mip_nodelog_found_feasible(const nodeloghandle *h, int objsense, double starttime, double objective);
 
 // ---- workers --------------------------------------------------------------------------

@@ -60,7 +60,8 @@ int64_t iterations_of(const vntlp *lp) {
 }
 
 bool is_reported_failure(int st) {
-  return st == VNTERR_NO_MEMORY || st == VNTERR_NOT_FOR_QP || st == VNTERR_DECOMPRESSION || st == VNTERR_Q_NOT_POS_DEF || st == ERR_MT_SIGNALLED;
+  return st == VNTERR_NO_MEMORY || st == VNTERR_NOT_FOR_QP || st == VNTERR_DECOMPRESSION ||
+         st == VNTERR_Q_NOT_POS_DEF || st == ERR_MT_SIGNALLED;
 }
 
 // Barrier settings of node solves: no advanced start, presolve on, REDUCE
@@ -354,8 +355,8 @@ double mip_lpsetting_iters_per_solve(const mipstate *s, int k) {
   return s->lpsolves[k] > 0 ? double(s->lpitsper[k]) / double(s->lpsolves[k]) : 1e75;
 }
 
-int mip_lpsetting_choose(vntenv *env, const mipstate *s, const mipnodelpctx *ctx, int first, int last,
-                         double *avgits, double prior, double *avgticks) {
+int mip_lpsetting_choose(vntenv *env, const mipstate *s, const mipnodelpctx *ctx, int first, int last, double *avgits,
+                         double prior, double *avgticks) {
   int best = -1, other = -1;
   double bestcost = 0, othercost = 0;
   for (int k = first; k <= last; ++k) {

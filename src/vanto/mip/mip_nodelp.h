@@ -23,10 +23,10 @@ struct mipnodelpctx {
   // calls and of the passes before a restart (mip_state_iteration_count).
   int64_t itlim;
   double epint;
-  int32_t kappastats;    // condition-statistics setting (mip_kappa_setting)
-  int32_t *bascstat;     // basis buffers of the adaptive solve
+  int32_t kappastats;  // condition-statistics setting (mip_kappa_setting)
+  int32_t *bascstat;   // basis buffers of the adaptive solve
   int32_t *basrstat;
-  int32_t bascap;        // entries of both buffers
+  int32_t bascap;  // entries of both buffers
 };
 
 // The node-LP settings of a search of lp (st its solver state, may be null)

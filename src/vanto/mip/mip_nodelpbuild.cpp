@@ -32,7 +32,8 @@ struct copy_params_zeroed {
   genparams *g;
   int32_t row_growth, col_growth;
   int64_t nz_growth;
-  explicit copy_params_zeroed(vntenv *env) : g(env->gen), row_growth(g->ROW_GROWTH), col_growth(g->COL_GROWTH), nz_growth(g->NZ_GROWTH) {
+  explicit copy_params_zeroed(vntenv *env)
+      : g(env->gen), row_growth(g->ROW_GROWTH), col_growth(g->COL_GROWTH), nz_growth(g->NZ_GROWTH) {
     g->ROW_GROWTH = 0;
     g->COL_GROWTH = 0;
     g->NZ_GROWTH = 0;
@@ -50,9 +51,8 @@ struct copy_params_zeroed {
 int copy_linear(vntenv *env, vntlp *dst, const vntlp *src) {
   const lpdata *d = src->lpdata;
   copy_params_zeroed zero(env);
-  const int st =
-      prob_copy_problem(env, dst, d->ncols, d->nrows, d->objsen, d->obj, d->rhs, d->sense, d->matbeg, d->matcnt,
-                        d->matind, d->matval, d->lb, d->ub, d->rngval, d->colname, d->rowname);
+  const int st = prob_copy_problem(env, dst, d->ncols, d->nrows, d->objsen, d->obj, d->rhs, d->sense, d->matbeg,
+                                   d->matcnt, d->matind, d->matval, d->lb, d->ub, d->rngval, d->colname, d->rowname);
   return st < 0 ? -st : st;
 }
 

@@ -22,8 +22,7 @@ int mip_nodelp_resolve(vntenv *env, mipstate *state, mipsearchctx *ctx, vntlp *l
   mipsubstat trouble{0, -1};
   mipnodelpctx *lpctx = ctx ? &ctx->lp : nullptr;
   const int method = lpctx ? lpctx->method : 2;
-  int st = mip_solve_node_lp(env, state, nodelp, lpctx, lp->lpdata->ctype, method, &trouble, &its, &ticks, &z,
-                             nullptr);
+  int st = mip_solve_node_lp(env, state, nodelp, lpctx, lp->lpdata->ctype, method, &trouble, &its, &ticks, &z, nullptr);
   if (state) state->itcnt += its;
   if (st) return st;  // an optimizer failure already reported stays negative
   if (obj) *obj = z;
@@ -140,7 +139,9 @@ bool mip_nodelp_guard::unchanged() {
   env_charge(env, 6 * uint64_t(ncols_) + 2 * uint64_t(nrows_) + 1);
   try {
     std::vector<double> v(lb_.size());
-    const auto same = [&](const std::vector<double> &a) { return std::equal(v.begin(), v.begin() + ncols_, a.begin()); };
+    const auto same = [&](const std::vector<double> &a) {
+      return std::equal(v.begin(), v.begin() + ncols_, a.begin());
+    };
     if (ncols_ > 0) {
       if (VNTgetlb(env, lp, v.data(), 0, ncols_ - 1) || !same(lb_)) return false;
       if (VNTgetub(env, lp, v.data(), 0, ncols_ - 1) || !same(ub_)) return false;

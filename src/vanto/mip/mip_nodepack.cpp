@@ -22,9 +22,9 @@ namespace {
 
 constexpr double kInf = 1e20;
 constexpr int kClasses = 14;
-constexpr int kSmallFirst = 3;   // first small-range integer class
-constexpr int kSmallLast = 11;   // last small-range integer class
-constexpr int kWide = 12;        // integers stored explicitly
+constexpr int kSmallFirst = 3;  // first small-range integer class
+constexpr int kSmallLast = 11;  // last small-range integer class
+constexpr int kWide = 12;       // integers stored explicitly
 constexpr double kRangeTest = 2048.0;
 constexpr double kLowerLimit = 2.1e9;
 constexpr int32_t kWideValueMod = 2100000000;
@@ -46,12 +46,9 @@ double unscaled(const lpdata *d, int32_t j, double v) {
 // 3..11 small-range integer class, 12 wide integer, -1 no position.
 int column_group(const lpdata *d, const char *ct, int32_t j) {
   switch (ct[j]) {
-    case 'C':
-      return (d->lb[j] == 0.0 && d->ub[j] >= kInf) ? 0 : 1;
-    case 'c':
-      return 1;
-    case 'B':
-      return 2;
+    case 'C': return (d->lb[j] == 0.0 && d->ub[j] >= kInf) ? 0 : 1;
+    case 'c': return 1;
+    case 'B': return 2;
     case 'I': {
       const double lo = unscaled(d, j, d->lb[j]), hi = unscaled(d, j, d->ub[j]);
       if (!(lo > -kInf && hi < kInf && hi - lo < kRangeTest && lo < kLowerLimit)) return kWide;
@@ -60,8 +57,7 @@ int column_group(const lpdata *d, const char *ct, int32_t j) {
         if (r < std::ldexp(1.0, l - 1)) return l;
       return kWide;
     }
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -89,7 +85,8 @@ bool packable(const nodepacklayout *L, const char *ctype, int32_t col, char kind
   if (col < 0 || col >= L->ncols || L->colpos[col] < 0 || !fits_int32(v) || v != std::trunc(v)) return false;
   if (kind != 'L' && kind != 'U' && kind != 'B') return false;
   const char t = ctype[col];
-  if (t == 'B') return (kind == 'L' && v == 1.0) || (kind == 'U' && v == 0.0) || (kind == 'B' && (v == 0.0 || v == 1.0));
+  if (t == 'B')
+    return (kind == 'L' && v == 1.0) || (kind == 'U' && v == 0.0) || (kind == 'B' && (v == 0.0 || v == 1.0));
   const int32_t p = L->colpos[col];
   if (t == 'I' && p >= L->classend[kSmallFirst] && p < L->classend[kWide]) {
     int l = kSmallFirst;
@@ -153,8 +150,7 @@ int ensure_scratch(nodepacklayout *L, int64_t need) {
 }
 
 int alloc_packed(mipnode *node, const nodepacklayout *L, int64_t F, int64_t m) {
-  const int64_t words =
-      F + mip_pack_words(m, 2) + mip_pack_words(m, L->indexwidth) + mip_pack_words(m, L->valuewidth);
+  const int64_t words = F + mip_pack_words(m, 2) + mip_pack_words(m, L->indexwidth) + mip_pack_words(m, L->valuewidth);
   if (words > kMaxWords) return ERR_SEARCH_NO_MEMORY;
   node->packed = static_cast<int32_t *>(mem_calloc(size_t(words > 0 ? words : 1), sizeof(int32_t)));
   if (!node->packed) return ERR_SEARCH_NO_MEMORY;
@@ -207,8 +203,8 @@ int keep_localcuts(mipnodeext *e, const localcutlist *src, detclock *clock) {
 
 // The body of pack once the basis question is settled; A holds only entries
 // whose values fit the packed words.
-int pack_lists(vntlp *lp, nodepacklayout *L, const char *ctype, const sosdata *sos, mipnode *node,
-               const bdchglist *A, detclock *clock) {
+int pack_lists(vntlp *lp, nodepacklayout *L, const char *ctype, const sosdata *sos, mipnode *node, const bdchglist *A,
+               detclock *clock) {
   const int32_t a = A ? A->length : 0;
   const int32_t mrows = lp->lpdata->nrows;
   lpbasis *b = lp->basis;
@@ -228,8 +224,10 @@ int pack_lists(vntlp *lp, nodepacklayout *L, const char *ctype, const sosdata *s
     const int32_t c = A->cols[k];
     const char t = ctype[c];
     if (t == 'I') {
-      if (wide) (L->colpos[c] < R.r12 ? i1 : i2) += 1;
-      else if (small) ++i1;
+      if (wide)
+        (L->colpos[c] < R.r12 ? i1 : i2) += 1;
+      else if (small)
+        ++i1;
     } else if (t != 'B') {
       // Continuous SOS members (and anything that is neither binary nor
       // integer) always go to the explicit part.
@@ -260,8 +258,10 @@ int pack_lists(vntlp *lp, nodepacklayout *L, const char *ctype, const sosdata *s
         rem[nrem++] = k;
       } else {
         const int32_t t = to_int32(A->vals[k]);
-        if (t == 1) b->cstat[c] = 2;
-        else if (t == 0) b->cstat[c] = 0;
+        if (t == 1)
+          b->cstat[c] = 2;
+        else if (t == 0)
+          b->cstat[c] = 0;
       }
     }
     detclock_charge(clock, 3 * uint64_t(o));
@@ -408,8 +408,10 @@ int mip_packlayout_build(vntenv *env, const vntlp *lp, nodepacklayout *L) {
   if (sos || !ct) {
     marked = static_cast<char *>(mem_alloc(size_t(n > 0 ? n : 1)));
     if (!marked) return VNTERR_NO_MEMORY;
-    if (ct) std::memcpy(marked, ct, size_t(n));
-    else std::memset(marked, 'C', size_t(n));
+    if (ct)
+      std::memcpy(marked, ct, size_t(n));
+    else
+      std::memset(marked, 'C', size_t(n));
     mipdata_mark_sos_members(marked, sos);
     ct = marked;
   }
@@ -446,7 +448,8 @@ int mip_packlayout_build(vntenv *env, const vntlp *lp, nodepacklayout *L) {
   L->classsize[13] = 0;
   L->offsetwords = 0;
   for (int l = 0; l < kClasses; ++l) {
-    L->classwords[l] = (l >= kSmallFirst && l <= kSmallLast) ? static_cast<int32_t>(mip_pack_words(count[l], l - 1)) : 0;
+    L->classwords[l] = (l >= kSmallFirst && l <= kSmallLast) ? static_cast<int32_t>(mip_pack_words(count[l], l - 1))
+                                                             : 0;
     L->offsetwords += 2 * L->classwords[l];
   }
   L->rowwidth = d->ncols == d->ncolsext ? 1 : 2;
@@ -635,8 +638,10 @@ int mip_node_unpack(vntenv *env, vntlp *lp, nodepacklayout *L, const char *ctype
     for (int32_t p = 0; p < L->classsize[2]; ++p) {
       if (!(bitmap[p / 32] >> (p % 32) & 1u)) continue;
       const int32_t c = L->order[R.r2 + p];
-      if (b->cstat[c] == 2) append(c, 'L', 1.0);
-      else append(c, 'U', 0.0);
+      if (b->cstat[c] == 2)
+        append(c, 'L', 1.0);
+      else
+        append(c, 'U', 0.0);
     }
   }
   if (offsets) {
@@ -671,9 +676,12 @@ int mip_node_apply_branch(bdchglist *l, const mipnode *node, const char *ctype, 
     int32_t i = 0;
     for (; i < l->length; ++i) {
       if (l->cols[i] != c || l->kinds[i] != kind) continue;
-      if (binary) l->vals[i] = bound;
-      else if (up) l->vals[i] = std::fmax(l->vals[i], bound);
-      else l->vals[i] = std::fmin(l->vals[i], bound);
+      if (binary)
+        l->vals[i] = bound;
+      else if (up)
+        l->vals[i] = std::fmax(l->vals[i], bound);
+      else
+        l->vals[i] = std::fmin(l->vals[i], bound);
       detclock_charge(clock, 2 * uint64_t(i) + 1);
       return 0;
     }

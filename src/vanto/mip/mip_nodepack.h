@@ -49,8 +49,8 @@ int mip_packlayout_build(vntenv *env, const vntlp *lp, nodepacklayout *layout);
 // the LP's pricing norms (captured with flag `allnorms`). sos is the
 // problem's SOS record or null. 0, 1001 or 9012; a failed node holds no
 // packed data and must only be freed.
-int mip_node_pack(vntenv *env, vntlp *lp, nodepacklayout *layout, const char *ctype, const sosdata *sos,
-                  mipnode *node, const bdchglist *A, const localcutlist *L, const bdchglist *U, int allnorms);
+int mip_node_pack(vntenv *env, vntlp *lp, nodepacklayout *layout, const char *ctype, const sosdata *sos, mipnode *node,
+                  const bdchglist *A, const localcutlist *L, const bdchglist *U, int allnorms);
 int mip_node_pack(vntenv *env, vntlp *lp, mipdata *mip, const char *ctype, const sosdata *sos, mipnode *node,
                   const bdchglist *A, const localcutlist *L, const bdchglist *U, int allnorms);
 // Restores the stored basis and norms into the LP and, unless basisonly,

@@ -10,36 +10,36 @@
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "lp/lpopt_resolve.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_branchchild.h"
-#include "lp/lpopt_resolve.h"
 #include "mip/mip_conflict.h"
+#include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
+#include "mip/mip_heurhooks.h"
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_indhooks.h"
+#include "mip/mip_infeascut.h"
 #include "mip/mip_lazy.h"
 #include "mip/mip_localrows.h"
-#include "mip/mip_cutloop.h"
-#include "mip/mip_heurhooks.h"
-#include "mip/mip_infeascut.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_nocand.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_nodelp.h"
-#include "mip/mip_pool.h"
 #include "mip/mip_nodepack.h"
 #include "mip/mip_nodeprop.h"
+#include "mip/mip_pool.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_rcfix.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
-#include "mip/mip_indhooks.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_sosbranch.h"
-#include "mip/mip_sosscore.h"
 #include "mip/mip_sospseudo.h"
+#include "mip/mip_sosscore.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_tree.h"
@@ -67,7 +67,8 @@ int unsolved_node_end(vntenv *env, const vntlp *nodelp) {
 // lies beyond the pool's gap of the incumbent holds nothing the pool keeps:
 // the no-candidate step leaves it, and it is closed.
 bool pool_gap_left(const vntenv *env, const mipstate *state, const mipsearchctx *ctx) {
-  return env->mip->CONTINUE_AT_SOLUTIONS == 1 && state->incumbent && mip_incumbent_pool_gap_bound(state->incumbent) < ctx->node_objval;
+  return env->mip->CONTINUE_AT_SOLUTIONS == 1 && state->incumbent &&
+         mip_incumbent_pool_gap_bound(state->incumbent) < ctx->node_objval;
 }
 
 // The current node's bound has reached the search's cutoff: nothing below
@@ -86,8 +87,8 @@ bool node_at_cutoff(const mipstate *s, const mipsearchctx *ctx) {
 // way, else 3019; an integral one is closed when it lies beyond the pool's
 // gap, else ends it with 3019. 0 or that status (memory as 9012).
 enum class nocand { unsolved, integral };
-int split_open_node(vntenv *env, mipstate *state, const vntlp *lp, vntlp *nodelp, mipsearchctx *ctx,
-                    const char *ctype, const sosdata *sos, nocand kind, int nodestatus, int32_t *nch) {
+int split_open_node(vntenv *env, mipstate *state, const vntlp *lp, vntlp *nodelp, mipsearchctx *ctx, const char *ctype,
+                    const sosdata *sos, nocand kind, int nodestatus, int32_t *nch) {
   // A node without a judged LP whose known bound has reached the cutoff is
   // closed: its children would be pruned as they are made.
   if (kind == nocand::unsolved && node_at_cutoff(state, ctx)) {
@@ -178,8 +179,8 @@ void move_slot(mipnodeslots *h, int from, int to) {
 
 }  // namespace
 
-int mip_node_load_lp(vntenv *env, vntlp *nodelp, mipdata *mip, const char *ctype, const double *glb,
-                     const double *gub, int32_t nrows, mipnode *node) {
+int mip_node_load_lp(vntenv *env, vntlp *nodelp, mipdata *mip, const char *ctype, const double *glb, const double *gub,
+                     int32_t nrows, mipnode *node) {
   (void)nrows;
   mipsearchctx *ctx = mip->searchctx;
   detclock *clock = env_clock(env);
@@ -209,8 +210,10 @@ int mip_node_load_lp(vntenv *env, vntlp *nodelp, mipdata *mip, const char *ctype
     const double v = a->vals[i];
     if (kind == 'L' && v < glb[j]) continue;
     if (kind == 'U' && v > gub[j]) continue;
-    if (kind == 'B' && v > glb[j] && v > gub[j]) kind = 'L';
-    else if (kind == 'B' && v < glb[j] && v < gub[j]) kind = 'U';
+    if (kind == 'B' && v > glb[j] && v > gub[j])
+      kind = 'L';
+    else if (kind == 'B' && v < glb[j] && v < gub[j])
+      kind = 'U';
     a->cols[k] = j;
     a->kinds[k] = kind;
     a->vals[k++] = v;
@@ -319,8 +322,8 @@ int mip_search_stop_test(vntenv *env, mipworkctx *w) {
   const double B = mip_state_tracked_bound(state, std::max(root, own));
   double thr = 0;
   if (!mip_bound_can_improve(env, state, B, &thr)) {
-    const double B2 =
-        mip_state_tracked_bound(state, std::max(root, state->bestbd ? mip_bestbound_min(state->bestbd) : -kNone));
+    const double B2 = mip_state_tracked_bound(state, std::max(root, state->bestbd ? mip_bestbound_min(state->bestbd)
+                                                                                  : -kNone));
     if ((B2 != B || std::isnan(B2)) && mip_bound_can_improve(env, state, B2, &thr)) return -5;
     return mip_populate_end_status(env, B2 == incumbent_obj(state) ? VNTMIP_OPTIMAL : VNTMIP_OPTIMAL_TOL);
   }
@@ -331,7 +334,8 @@ int mip_search_stop_test(vntenv *env, mipworkctx *w) {
     if (inc && found >= ctx->intsollim) return VNTMIP_SOL_LIM;
     if (inc && found >= env->mip->POLISHAFTERINTSOL) return VNTMIP_SOL_LIM;
   }
-  if (ctx->lp.itlim < 9223372036800000000LL && mip_state_iteration_count(state) >= ctx->lp.itlim) return inc ? 133 : 134;
+  if (ctx->lp.itlim < 9223372036800000000LL && mip_state_iteration_count(state) >= ctx->lp.itlim)
+    return inc ? 133 : 134;
   if (state->nodes - w->nodestart >= ctx->nodelim) return inc ? VNTMIP_NODE_LIM_FEAS : VNTMIP_NODE_LIM_INFEAS;
   // The node condition of polishing fires once a solution exists.
   if (inc && state->nodes - w->nodestart >= env->mip->POLISHAFTERNODE) return VNTMIP_NODE_LIM_FEAS;
@@ -391,21 +395,31 @@ int mip_choose_next_node(vntenv *env, mipworkctx *w, int32_t nmade, int varbranc
   // 3. Backtrack flag.
   bool F = false;
   if (t > 0) {
-    if (Q < 2) F = true;
-    else if (nodesel == 1 && Q - ctx->backtrack_mark >= 20) F = true;
-    else if (N) F = false;
-    else if (R >= 1 && Q % (5 * int64_t{R}) == 0) F = true;
-    else if (std::fabs(z) > 1e74 && Q % 2 == 0) F = true;
-    else if (t >= 0.99 && Q % 5 == 0) F = true;
+    if (Q < 2)
+      F = true;
+    else if (nodesel == 1 && Q - ctx->backtrack_mark >= 20)
+      F = true;
+    else if (N)
+      F = false;
+    else if (R >= 1 && Q % (5 * int64_t{R}) == 0)
+      F = true;
+    else if (std::fabs(z) > 1e74 && Q % 2 == 0)
+      F = true;
+    else if (t >= 0.99 && Q % 5 == 0)
+      F = true;
   }
   // 4. Estimates of p, J and I.
   bool est = false;
   double g = 0;
   if (freedir) {
-    if (ctx->divetype == 2) est = true, g = -1;
-    else if (ctx->divetype == 1 || ctx->brdir != 0) est = false;
-    else if (F) est = true, g = 1e-4;
-    else if (Q % 10 == 0) est = true, g = 1;
+    if (ctx->divetype == 2)
+      est = true, g = -1;
+    else if (ctx->divetype == 1 || ctx->brdir != 0)
+      est = false;
+    else if (F)
+      est = true, g = 1e-4;
+    else if (Q % 10 == 0)
+      est = true, g = 1;
   }
   double u = 0, o = kNone, mJ = kNone, oI = kNone;
   if (est) {
@@ -434,8 +448,9 @@ int mip_choose_next_node(vntenv *env, mipworkctx *w, int32_t nmade, int varbranc
         q = o <= oI + 1e-10 ? MIP_HELD_A_CHILD1 : MIP_HELD_B_CHILD1;
       }
       if (q < 0) {
-        if (std::fabs(z) > 1e74 || ((std::fabs(hb) + 1) * 0.1 < M &&
-                                    (ctx->nfrac < w->snaps[MIP_HELD_A].niinf || ctx->sum_infeas < w->snaps[MIP_HELD_A].siinf)) ||
+        if (std::fabs(z) > 1e74 ||
+            ((std::fabs(hb) + 1) * 0.1 < M &&
+             (ctx->nfrac < w->snaps[MIP_HELD_A].niinf || ctx->sum_infeas < w->snaps[MIP_HELD_A].siinf)) ||
             Z < T || F)
           q = O;
       }
@@ -511,8 +526,12 @@ namespace {
 class restart_flags_scope {
  public:
   restart_flags_scope(mipsearchctx *ctx, int32_t f)
-      : ctx_(ctx), rins_(ctx->rinsheur), freq_(ctx->heur_freq_hidden), limit_(ctx->heur_limit_hidden),
-        sublim_(ctx->submipnodelim_2), bttol_(ctx->bttol) {
+      : ctx_(ctx),
+        rins_(ctx->rinsheur),
+        freq_(ctx->heur_freq_hidden),
+        limit_(ctx->heur_limit_hidden),
+        sublim_(ctx->submipnodelim_2),
+        bttol_(ctx->bttol) {
     if (f & 1) ctx->rinsheur = 1, ctx->bttol = 0.0;
     if (f & 2) ctx->heur_freq_hidden = 1;
     if (f & 4) ctx->heur_limit_hidden = 1;
@@ -673,8 +692,8 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
   // an indicator column.
   if (v->outcome == MIP_OUT_INTEGRAL && v->sosset < 0)
     if (const mipindhooks *ih = mip_ind_hooks(); ih->branch_integral) {
-      if ((st = ih->branch_integral(env, lp, nodelp, ctx->node_x, ctx->node_bound, ctx->node_estimate,
-                                    &ctx->children, &ctx->nchildren, &v->nch)))
+      if ((st = ih->branch_integral(env, lp, nodelp, ctx->node_x, ctx->node_bound, ctx->node_estimate, &ctx->children,
+                                    &ctx->nchildren, &v->nch)))
         return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
       if (v->nch > 0) v->outcome = MIP_OUT_SPECIAL;
     }
@@ -869,8 +888,7 @@ int solve_node(vntenv *env, mipworkctx *w, nodepass *p) {
     int solved = 0;
     if ((st = uh->solve(env, lp, nodelp, &its, &solved))) return st;
   }
-  st = mip_solve_node_lp_adaptive(env, state, nodelp, &ctx->lp, ctype, &state->trouble, &its, &ticks, &z,
-                                  ctx->node_x);
+  st = mip_solve_node_lp_adaptive(env, state, nodelp, &ctx->lp, ctype, &state->trouble, &its, &ticks, &z, ctx->node_x);
   state->itcnt += its;
   if (w->unpacked) {
     mipnodelpclock &c = state->lpclock;
@@ -913,13 +931,15 @@ int solve_node(vntenv *env, mipworkctx *w, nodepass *p) {
       (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) && z > node->objval) {
     auto *spc = static_cast<sospseudocosts *>(state->sospseudocosts);
     const double gain = (z - node->objval) / node->branchval;
-    if (k == 'L') mipbr_sos_pseudocost_update_l(spc, node->branchset, gain);
-    else mipbr_sos_pseudocost_update_r(spc, node->branchset, gain);
+    if (k == 'L')
+      mipbr_sos_pseudocost_update_l(spc, node->branchset, gain);
+    else
+      mipbr_sos_pseudocost_update_r(spc, node->branchset, gain);
   }
   if (node->branchcol >= 0 && (k == 'U' || k == 'D' || k == 'u' || k == 'd')) {
     const double c = outcome == MIP_OUT_INFEASIBLE ? p->snap.bound : z;
-    mip_branch_observation(static_cast<pseudocosts *>(state->pseudocosts), outcome, k, node->branchcol, node->objval,
-                           c, node->branchval, node->shift, p->cutoff, &p->obs);
+    mip_branch_observation(static_cast<pseudocosts *>(state->pseudocosts), outcome, k, node->branchcol, node->objval, c,
+                           node->branchval, node->shift, p->cutoff, &p->obs);
     p->haveobs = p->obs.col >= 0 && (p->obs.change >= 0 || p->obs.cutoff || p->obs.infeasible);
   }
   return 0;
@@ -1171,7 +1191,8 @@ int place_or_close_node(vntenv *env, mipworkctx *w, nodepass *p) {
   int32_t nch = p->nv.nch;
   if (nch <= 0) {
     mipnode *cur = mip_nodeslots_take_current(h);
-    mip_node_done(env, state, &cur, p->nv.outcome == MIP_OUT_CUTOFF && !p->processed ? MIPNODE_AT_CUTOFF : MIPNODE_PROCESSED);
+    mip_node_done(env, state, &cur,
+                  p->nv.outcome == MIP_OUT_CUTOFF && !p->processed ? MIPNODE_AT_CUTOFF : MIPNODE_PROCESSED);
     return 0;
   }
   mipnode *outbuf[8];
@@ -1190,8 +1211,10 @@ int place_or_close_node(vntenv *env, mipworkctx *w, nodepass *p) {
     // Every child pruned: the branching counted the node done and only the
     // record remains. A branching that failed before making anything left
     // the node counted open: it is counted out here.
-    if (st) mip_node_done(env, state, &cur, MIPNODE_DISCARDED);
-    else mip_node_free(env, &cur);
+    if (st)
+      mip_node_done(env, state, &cur, MIPNODE_DISCARDED);
+    else
+      mip_node_free(env, &cur);
     p->nv.outcome = MIP_OUT_CUTOFF;
   } else {
     p->firstchild = out[0];

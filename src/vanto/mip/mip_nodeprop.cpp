@@ -99,8 +99,7 @@ int mipbr_propagation_reset(vntenv *env, vntlp *lp, mipstate *state, mipsearchct
 }
 
 int mipbr_get_node_bounds(vntenv *env, mipstate *state, vntlp *nodelp, mipsearchctx *ctx, const char *ctype,
-                          int64_t nodenum, double *lower, double *upper, int32_t first, int32_t last,
-                          int *fromcache) {
+                          int64_t nodenum, double *lower, double *upper, int32_t first, int32_t last, int *fromcache) {
   detclock *clock = env_clock(env);
   const int32_t cnt = last - first + 1;
   *fromcache = 0;
@@ -130,8 +129,8 @@ namespace {
 // at the node, so a position's upper bound in such a class is the smallest
 // upper bound any of its blocks has there (integer positions only). The
 // lowered upper bounds are flagged in uchg. Returns how many were lowered.
-int32_t symmetry_step(const mipsymmblocks &v, const char *ctype, int32_t n, const double *lb, double *ub,
-                      int32_t *uchg, detclock *clock) {
+int32_t symmetry_step(const mipsymmblocks &v, const char *ctype, int32_t n, const double *lb, double *ub, int32_t *uchg,
+                      detclock *clock) {
   int32_t lowered = 0;
   std::vector<int32_t> cls, order, next;
   std::vector<double> minub;
@@ -216,7 +215,8 @@ int mipbr_node_propagate(vntenv *env, mipdata *mip, mipstate *state, vntlp *lp, 
   // Conflicts the watch holds or will index at its next propagation.
   const auto *store = static_cast<const conflictstore *>(state->conflicts);
   const int64_t nconflicts = std::max<int64_t>(mipbr_conflictstore_count(store),
-                                               mipbr_conflictwatch_count(static_cast<conflictwatch *>(ctx->conflict_work)));
+                                               mipbr_conflictwatch_count(
+                                                   static_cast<conflictwatch *>(ctx->conflict_work)));
   ++r->calls;
   const bool fixed_node_lps = mp->FIXED_NODE_LPS != 0;
   if (!state->rwbeg || !state->rowimpact) return 0;
@@ -252,7 +252,8 @@ int mipbr_node_propagate(vntenv *env, mipdata *mip, mipstate *state, vntlp *lp, 
   if (dir == 'L' || dir == 'R') {
     const sosdata *sos = d->sos;
     if (node->branchset < 0 || !sos || node->branchset >= sos->count) return 0;
-    for (int64_t k = sos->beg[node->branchset]; k < sos->beg[node->branchset + 1]; ++k) r->chgcols[nchg++] = sos->ind[k];
+    for (int64_t k = sos->beg[node->branchset]; k < sos->beg[node->branchset + 1]; ++k)
+      r->chgcols[nchg++] = sos->ind[k];
   } else {
     r->chgcols[0] = node->branchcol;
     r->chgdirs[0] = dir;
@@ -266,8 +267,8 @@ int mipbr_node_propagate(vntenv *env, mipdata *mip, mipstate *state, vntlp *lp, 
     return st;
   std::memset(r->lchg, 0, sizeof(int32_t) * size_t(n));
   std::memset(r->uchg, 0, sizeof(int32_t) * size_t(n));
-  const int32_t symmlowered =
-      symmetry ? symmetry_step(symm, d->ctype, n, r->nodelb, r->nodeub, r->uchg, env_clock(env)) : 0;
+  const int32_t symmlowered = symmetry ? symmetry_step(symm, d->ctype, n, r->nodelb, r->nodeub, r->uchg, env_clock(env))
+                                       : 0;
   if (!symmlowered) {
     if (state->unitcoef && !fixed_node_lps) return 0;
     if (mp->PRESLVND == 0 && !fixed_node_lps && slow) conflictsonly = true;
@@ -281,8 +282,8 @@ int mipbr_node_propagate(vntenv *env, mipdata *mip, mipstate *state, vntlp *lp, 
     if (rowsoff) mode = 0;
     mipprobview view;
     mip_problem_view_fill(&view, lp, state, r->nodelb, r->nodeub, d->sense);
-    if (mipbr_propagate_bounds(env, state, ctx, &view, mode, 0, r->chgcols, dirs, nchg, r->lchg, r->uchg, &work,
-                               &tight, &changed, nullptr)) {
+    if (mipbr_propagate_bounds(env, state, ctx, &view, mode, 0, r->chgcols, dirs, nchg, r->lchg, r->uchg, &work, &tight,
+                               &changed, nullptr)) {
       *infeasible = 1;
       return 0;
     }

@@ -34,8 +34,7 @@ int mipbr_node_propagate(vntenv *env, mipdata *mip, mipstate *state, vntlp *lp, 
 // (*fromcache 1) or else the global bounds (*fromcache 0). lower/upper may
 // be null; index 0 is column `first`.
 int mipbr_get_node_bounds(vntenv *env, mipstate *state, vntlp *nodelp, mipsearchctx *ctx, const char *ctype,
-                          int64_t nodenum, double *lower, double *upper, int32_t first, int32_t last,
-                          int *fromcache);
+                          int64_t nodenum, double *lower, double *upper, int32_t first, int32_t last, int *fromcache);
 
 // Integer columns: l := ceil(l - tol), u := floor(u + tol) for finite
 // bounds; binaries are clamped into [0, 1].

@@ -39,14 +39,17 @@ void cost_levels(vntenv *env, const vntlp *lp, int type, int32_t *prio) {
   // Continuous SOS members and continuous columns of general constraints
   // take part like integer columns.
   if (d->sos) mipdata_mark_sos_members(ct.data(), d->sos);
-  if (const prob_hooks &h = prob_hooks_get(); d->gconstrs && h.genc_mark_referenced) h.genc_mark_referenced(lp, ct.data());
+  if (const prob_hooks &h = prob_hooks_get(); d->gconstrs && h.genc_mark_referenced)
+    h.genc_mark_referenced(lp, ct.data());
   std::vector<double> key(size_t(n), 0.0);
   int32_t u = 0;
   for (int32_t j = 0; j < n; ++j) {
     if (ct[j] == 'C') continue;
     double k = std::fabs(d->obj[j]) * (d->colscale ? d->colscale[j] : 1.0);
-    if (k <= 1e-10) k = 0.0;
-    else ++u;
+    if (k <= 1e-10)
+      k = 0.0;
+    else
+      ++u;
     if (type == MIPORDER_SCALEDCOST) k = d->matcnt[j] > 0 ? k / d->matcnt[j] : 0.0;
     key[size_t(j)] = k;
   }
@@ -189,8 +192,8 @@ int mipdata_copy_order(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indic
   return 0;
 }
 
-int mipdata_generate_order(vntenv *env, vntlp *lp, int type, int32_t *count, int32_t **indices,
-                           int32_t **priorities, int32_t **directions) {
+int mipdata_generate_order(vntenv *env, vntlp *lp, int type, int32_t *count, int32_t **indices, int32_t **priorities,
+                           int32_t **directions) {
   *count = 0;
   *indices = *priorities = *directions = nullptr;
   if (type != MIPORDER_COST && type != MIPORDER_BOUNDS && type != MIPORDER_SCALEDCOST) return VNTERR_BAD_ARGUMENT;
@@ -255,8 +258,10 @@ int mipdata_order_to_search(vntenv *env, const vntlp *lp, mipsearchctx *ctx) {
       a[j] = vals[k];
       if (vals[k] != 0 && (!integer_only || (d->ctype && d->ctype[j] != 'C'))) any = true;
     }
-    if (any) *out = a;
-    else mem_free(&a);
+    if (any)
+      *out = a;
+    else
+      mem_free(&a);
     return 0;
   };
   int st = spread(o->priorities, true, &ctx->col_priority);
@@ -284,8 +289,7 @@ mip_generated_order::~mip_generated_order() {
 
 extern "C" {
 
-int VNTcopyorder(VNTCENVptr env, VNTLPptr lp, int cnt, const int *indices, const int *priority,
-                 const int *direction) {
+int VNTcopyorder(VNTCENVptr env, VNTLPptr lp, int cnt, const int *indices, const int *priority, const int *direction) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = f.check_prob_change(lp)) return f.ret(st);
@@ -296,8 +300,8 @@ int VNTcopyorder(VNTCENVptr env, VNTLPptr lp, int cnt, const int *indices, const
   });
 }
 
-int VNTgetorder(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *indices, int *priority, int *direction,
-                int ordspace, int *surplus_p) {
+int VNTgetorder(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *indices, int *priority, int *direction, int ordspace,
+                int *surplus_p) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   vntlp *q = const_cast<vntlp *>(lp);

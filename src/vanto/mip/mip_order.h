@@ -18,8 +18,8 @@ int mipdata_copy_order(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indic
                        const int32_t *direction);
 // Builds an order by the rule of `type` into three new arrays the caller
 // frees; 1003 for another type, 1001 on memory.
-int mipdata_generate_order(vntenv *env, vntlp *lp, int type, int32_t *count, int32_t **indices,
-                           int32_t **priorities, int32_t **directions);
+int mipdata_generate_order(vntenv *env, vntlp *lp, int type, int32_t *count, int32_t **indices, int32_t **priorities,
+                           int32_t **directions);
 int mipdata_order_create_empty(priorityorder **order);
 void mipdata_order_free(priorityorder **order);
 // Column deletion: entries of deleted columns go, the others are renumbered.

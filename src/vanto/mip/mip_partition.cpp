@@ -40,13 +40,13 @@ void free_record(mippartition **p) {
   mem_free(p);
 }
 
-[[maybe_unused]] const bool g_release_installed =
-    (mip_shared_install_release(MIP_SLOT_PARTITIONROWS,
-                                [](void *obj, detclock *) {
-                                  auto *p = static_cast<mippartition *>(obj);
-                                  free_record(&p);
-                                }),
-     true);
+[[maybe_unused]] const bool g_release_installed = (mip_shared_install_release(MIP_SLOT_PARTITIONROWS,
+                                                                              [](void *obj, detclock *) {
+                                                                                auto *p = static_cast<mippartition *>(
+                                                                                    obj);
+                                                                                free_record(&p);
+                                                                              }),
+                                                   true);
 
 }  // namespace
 
@@ -72,7 +72,7 @@ int mipbr_find_partition_chains(vntenv *env, const vntlp *lp, mipstate *s) {
         const int32_t i = d->matind[p];
         members[size_t(fill[size_t(i)]++)] = j;
         const double a = d->rowscale || d->colscale ? d->matval[p] / ((d->rowscale ? d->rowscale[i] : 1.0) *
-                                                                       (d->colscale ? d->colscale[j] : 1.0))
+                                                                      (d->colscale ? d->colscale[j] : 1.0))
                                                     : d->matval[p];
         if (d->ctype[j] != 'B' || std::fabs(a - 1.0) > 1e-10) ok[size_t(i)] = 0;
         work += 2;
@@ -104,9 +104,12 @@ int mipbr_find_partition_chains(vntenv *env, const vntlp *lp, mipstate *s) {
     // c takes o as a neighbour; a third neighbour rejects the row.
     auto link = [&](int32_t c, int32_t o) {
       int32_t &f = nb1[size_t(c)], &g = nb2[size_t(c)];
-      if (f < 0) f = o;
-      else if (f != o && g < 0) g = o;
-      else if (f != o && g != o) rejected = true;
+      if (f < 0)
+        f = o;
+      else if (f != o && g < 0)
+        g = o;
+      else if (f != o && g != o)
+        rejected = true;
     };
     for (int64_t k = b; k < e && !rejected; ++k) {
       const int32_t c = members[size_t(k)];
@@ -178,9 +181,8 @@ int mipbr_partition_path(const mipstate *s, int32_t row, const int32_t **cols, i
   return *len;
 }
 
-int mipbr_partition_row_children(vntenv *env, const vntlp *nodelp, const mipstate *s, mipchild *down,
-                                 int64_t downnum, mipchild *up, double z, double x, int64_t upnum, int32_t row,
-                                 int32_t col) {
+int mipbr_partition_row_children(vntenv *env, const vntlp *nodelp, const mipstate *s, mipchild *down, int64_t downnum,
+                                 mipchild *up, double z, double x, int64_t upnum, int32_t row, int32_t col) {
   mip_child_set(down, 'L', col, -1, downnum, x, z, 0.0);
   mip_child_set(up, 'R', col, -1, upnum, x, z, 0.0);
   for (mipchild *c : {down, up}) {

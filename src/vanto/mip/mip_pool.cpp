@@ -26,8 +26,8 @@
 #include "problem/prob_add.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
-#include "problem/prob_query.h"
 #include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 
 namespace {
 
@@ -77,7 +77,8 @@ bool filter_rejects(const poolfilter *f, const double *v, int32_t n) {
     case POOLF_DIVERSITY: {
       if (!f->refvals) return false;
       double d = 0;
-      for (int32_t k = 0; k < f->count; ++k) d += (f->weights ? f->weights[k] : 1.0) * std::fabs(v[f->ind[k]] - f->refvals[k]);
+      for (int32_t k = 0; k < f->count; ++k)
+        d += (f->weights ? f->weights[k] : 1.0) * std::fabs(v[f->ind[k]] - f->refvals[k]);
       return d < f->lower || d > f->upper;
     }
     case POOLF_OBJ_MIN:
@@ -117,9 +118,7 @@ template <class F> auto with_pool_stream(vntenv *env, solnpool *p, F &&f) {
   return r;
 }
 
-int store_name(solnpool *p, detclock *clock) {
-  return p->names ? util_names_add(p->names, 1, nullptr, clock) : 0;
-}
+int store_name(solnpool *p, detclock *clock) { return p->names ? util_names_add(p->names, 1, nullptr, clock) : 0; }
 
 void mean_remove(solnpool *p, const double *v) {
   if (!p->mean) return;
@@ -409,8 +408,7 @@ int pool_create(solnpool **out, vntenv *env, vntlp *lp, int kind) {
     return 0;
   }
   mipstate *state = lp->mip ? lp->mip->state : nullptr;
-  if (kind == POOL_SEARCH && state && state->searchpool &&
-      !(lp->poolfilters && lp->poolfilters->popstep == 2)) {
+  if (kind == POOL_SEARCH && state && state->searchpool && !(lp->poolfilters && lp->poolfilters->popstep == 2)) {
     *out = static_cast<solnpool *>(state->searchpool);
     return 0;
   }
@@ -524,9 +522,7 @@ int32_t pool_num_replaced(const solnpool *p) { return p ? p->replaced.load() : 0
 int32_t pool_num_filtered(const solnpool *p) { return p ? p->filtered.load() : 0; }
 bool pool_is_current(const vntlp *lp) { return lp && lp->pool && lp->pool->stale == 0; }
 bool pool_is_optimal(const vntlp *lp) { return lp && lp->pool && lp->pool->optimal == 1; }
-int64_t pool_total(const solnpool *p) {
-  return p ? int64_t(p->inherited.load()) + p->count + p->replaced.load() : 0;
-}
+int64_t pool_total(const solnpool *p) { return p ? int64_t(p->inherited.load()) + p->count + p->replaced.load() : 0; }
 
 void pool_reset_counters(solnpool *p) {
   if (!p) return;
@@ -724,7 +720,8 @@ int pool_set_room(vntenv *env, solnpool *p, poolfilterset *set, int32_t R, int e
       if (p->incumbent_first) key[0] = -1e75;
       std::vector<int32_t> order(size_t(p->count));
       std::iota(order.begin(), order.end(), 0);
-      std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return key[size_t(a)] < key[size_t(b)]; });
+      std::stable_sort(order.begin(), order.end(),
+                       [&](int32_t a, int32_t b) { return key[size_t(a)] < key[size_t(b)]; });
       std::vector<int32_t> drop(order.begin() + R, order.end());
       std::sort(drop.begin(), drop.end(), std::greater<int32_t>());
       for (int32_t i : drop) {

@@ -267,8 +267,7 @@ int pool_filters_set_gaps(poolfilterset *set, detclock *clock, double absgap, do
 // The int and 64-bit forms of a pool name query share one body:
 // body(int64_t *surplus or null, bool *quiet) gives the status; a quiet
 // status (a size query) is returned without being reported.
-template <class Size, class Body>
-int pool_name_query(const vntenv *env, Size *surplus_p, Body &&body) {
+template <class Size, class Body> int pool_name_query(const vntenv *env, Size *surplus_p, Body &&body) {
   api_frame f(env);
   bool quiet = false;
   int64_t sur = 0;

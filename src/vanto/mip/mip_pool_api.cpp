@@ -213,7 +213,8 @@ int VNTgetsolnpoolqconstrslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *q
   return pool_query(env, lp, [&](vntenv *e, vntlp *q) {
     const int32_t nq = qcp_count(e, q);
     if (soln == -1) {
-      if (begin <= end && util_check_range(e, "VNTgetsolnpoolqconstrslack", begin, end, 0, nq)) return VNTERR_INDEX_RANGE;
+      if (begin <= end && util_check_range(e, "VNTgetsolnpoolqconstrslack", begin, end, 0, nq))
+        return VNTERR_INDEX_RANGE;
       if (!qcslack) return VNTERR_NULL_POINTER;
       return begin <= end ? qcp_slacks_at_solution(e, q, qcslack, begin, end) : 0;
     }
@@ -259,9 +260,12 @@ int VNTgetsolnpoolsolnindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str,
     thr_lock_scope g(&q->pool->lock);
     k = util_names_find(q->pool->names, name);
   }
-  if (k >= 0) *index_p = k;
-  else if (std::strcmp(name, "incumbent") == 0) *index_p = -1;
-  else st = VNTERR_NAME_NOT_FOUND;
+  if (k >= 0)
+    *index_p = k;
+  else if (std::strcmp(name, "incumbent") == 0)
+    *index_p = -1;
+  else
+    st = VNTERR_NAME_NOT_FOUND;
   mem_free(&tofree);
   // A name that is not there is an answer, not a failure to report.
   return st == VNTERR_NAME_NOT_FOUND ? st : f.ret(st);

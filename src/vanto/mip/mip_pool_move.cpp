@@ -204,8 +204,10 @@ int mip_pool_begin(vntenv *env, vntlp *lp, mipstate *state, int *restore_stale) 
     pool_filters_reset(set);
     int rebuilt = 0;
     if (int st = pool_rebuild_columns(env, lp, &rebuilt)) return st;
-    if (rebuilt) pool_mark_stale(env, lp, 0);
-    else *restore_stale = level;
+    if (rebuilt)
+      pool_mark_stale(env, lp, 0);
+    else
+      *restore_stale = level;
   }
   if (int st = pool_refresh(pp, set, env)) return st;
   pp->frozen = 1;

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "base/env.h"
-#include "base/util.h"
 #include "base/env_apiframe.h"
 #include "base/io_textenc.h"
 #include "base/mem.h"
+#include "base/util.h"
 #include "base/util_nameset.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_poolfilter.h"
@@ -118,8 +118,7 @@ int copy_filter(poolfilterset *set, int which, int type, double *lower, double *
   return space < f->count ? VNTERR_NEGATIVE_SURPLUS : 0;
 }
 
-int filter_name_body(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_t *surplus, int which,
-                     bool *quiet) {
+int filter_name_body(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_t *surplus, int which, bool *quiet) {
   if (surplus) *surplus = 0;
   if (int st = env_check_handles_redirect(env, &lp)) return st;
   if (int st = mip_ready(env, lp)) return st;
@@ -143,8 +142,8 @@ int filter_name_body(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_
 
 }  // namespace
 
-int pool_add_divfilter(vntenv *env, vntlp *lp, int nzcnt, const int *ind, const double *weight,
-                       const double *refval, double lower, double upper, const char *name) {
+int pool_add_divfilter(vntenv *env, vntlp *lp, int nzcnt, const int *ind, const double *weight, const double *refval,
+                       double lower, double upper, const char *name) {
   if (int st = mip_ready(env, lp)) return st;
   if (nzcnt < 0) return VNTERR_BAD_ARGUMENT;
   if (!ind || !refval) return VNTERR_NULL_POINTER;
@@ -292,8 +291,8 @@ int VNTgetsolnpoolfiltertype(VNTCENVptr env, VNTCLPptr lp, int *ftype_p, int whi
   });
 }
 
-int VNTgetsolnpooldivfilter(VNTCENVptr env, VNTCLPptr lp, double *lower_p, double *upper_p, int *nzcnt_p,
-                            int *ind, double *weight, double *refval, int space, int *surplus_p, int which) {
+int VNTgetsolnpooldivfilter(VNTCENVptr env, VNTCLPptr lp, double *lower_p, double *upper_p, int *nzcnt_p, int *ind,
+                            double *weight, double *refval, int space, int *surplus_p, int which) {
   return filter_data_query(env, lp, space, [&](vntenv *e, vntlp *q) {
     return pool_get_filter(e, "VNTgetsolnpooldivfilter", q, which, POOLF_DIVERSITY, lower_p, upper_p, nzcnt_p, ind,
                            weight, refval, space, surplus_p);
@@ -303,7 +302,8 @@ int VNTgetsolnpooldivfilter(VNTCENVptr env, VNTCLPptr lp, double *lower_p, doubl
 int VNTgetsolnpoolrngfilter(VNTCENVptr env, VNTCLPptr lp, double *lb_p, double *ub_p, int *nzcnt_p, int *ind,
                             double *val, int space, int *surplus_p, int which) {
   return filter_data_query(env, lp, space, [&](vntenv *e, vntlp *q) {
-    return pool_get_filter(e, "VNTgetsolnpoolrngfilter", q, which, POOLF_RANGE, lb_p, ub_p, nzcnt_p, ind, val, nullptr, space, surplus_p);
+    return pool_get_filter(e, "VNTgetsolnpoolrngfilter", q, which, POOLF_RANGE, lb_p, ub_p, nzcnt_p, ind, val, nullptr,
+                           space, surplus_p);
   });
 }
 
@@ -321,8 +321,7 @@ int VNTgetsolnpoolfilter(VNTCENVptr env, VNTCLPptr lp, int *ftype_p, double *low
   });
 }
 
-int VNTgetsolnpoolfiltername(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace, int *surplus_p,
-                             int which) {
+int VNTgetsolnpoolfiltername(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace, int *surplus_p, int which) {
   return pool_name_query(env, surplus_p, [&](int64_t *sur, bool *quiet) {
     return filter_name_body(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace, sur, which, quiet);
   });

@@ -31,8 +31,9 @@ namespace {
 constexpr double kNoTime = 1e74;
 constexpr int64_t kNoCount = 9223372036800000000LL;
 
-bool nothing_to_find(int s) { return s == VNTMIP_INFEASIBLE || s == VNTMIP_FAIL_INFEAS || s == VNTMIP_MEM_LIM_INFEAS || s == VNTMIP_FAIL_INFEAS_NO_TREE ||
-         s == VNTMIP_UNBOUNDED || s == VNTMIP_INForUNBD;
+bool nothing_to_find(int s) {
+  return s == VNTMIP_INFEASIBLE || s == VNTMIP_FAIL_INFEAS || s == VNTMIP_MEM_LIM_INFEAS ||
+         s == VNTMIP_FAIL_INFEAS_NO_TREE || s == VNTMIP_UNBOUNDED || s == VNTMIP_INForUNBD;
 }
 
 // Carries phase I's node count into the search of phase II for the scope's
@@ -120,9 +121,7 @@ void clear_final_status(vntlp *lp) {
   if (lp->mip && lp->mip->state) lp->mip->state->finalstatus = 0;
 }
 
-int64_t open_nodes(const vntlp *lp) {
-  return lp->mip && lp->mip->state ? lp->mip->state->nodesleft : 0;
-}
+int64_t open_nodes(const vntlp *lp) { return lp->mip && lp->mip->state ? lp->mip->state->nodesleft : 0; }
 
 bool has_incumbent(const vntlp *lp) { return mip_problem_has_incumbent(lp); }
 
@@ -199,9 +198,12 @@ int populate(vntenv *env, vntlp *lp) {
     const bool open = open_nodes(lp) > 0, inc = has_incumbent(lp);
     const bool solved = lp->status == 101 || lp->status == 102;
     const int ps = set->popstate;
-    if (ps == 2) both = false;
-    else if (ps == 0) both = !((open && inc) || solved) && (I != 1 || pool->count == 0);
-    else both = !(ps == 1 && solved);
+    if (ps == 2)
+      both = false;
+    else if (ps == 0)
+      both = !((open && inc) || solved) && (I != 1 || pool->count == 0);
+    else
+      both = !(ps == 1 && solved);
   }
   pool_mark_stale(env, lp, W);
 
@@ -263,7 +265,7 @@ int populate(vntenv *env, vntlp *lp) {
   if (!fresh && open_nodes(lp) == 0 && I != 1 && lp->mip && lp->mip->state) {
     // Every reachable solution has been enumerated.
     lp->status = p->SOLNPOOLGAP < 1e75 || p->SOLNPOOLAGAP < 1e75 ? VNTMIP_OPTIMAL_POPULATED_TOL
-                                                                  : VNTMIP_OPTIMAL_POPULATED;
+                                                                 : VNTMIP_OPTIMAL_POPULATED;
     set->popstate = 2;
     return 0;
   }

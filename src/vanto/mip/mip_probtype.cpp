@@ -20,18 +20,18 @@ namespace {
 
 enum step : uint8_t {
   END = 0,
-  DROP_MIP,       // drop the MIP data ("Freeing MIP data.\n")
-  DROP_Q,         // drop the quadratic objective ("Freeing QP data.\n")
-  DROP_QC,        // drop the quadratic constraints ("Freeing QCONSTR data.\n")
-  KIND60,         // change kind 60
-  KIND27,         // change kind 27
-  KIND27_OLDQP,   // change kind 27 when the current type is 5, 7 or 8
-  ENSURE_CTYPE,   // all-'C' type array when missing
-  ENSURE_Q,       // all-zero quadratic objective when missing
-  ENSURE_QC,      // empty quadratic-constraint store when missing
-  FREE_FIXED,     // free the fixed problem
-  BUILD_FIXED,    // build the fixed problem at the incumbent
-  UPDATE_TYPE,    // recompute the type from the parts
+  DROP_MIP,      // drop the MIP data ("Freeing MIP data.\n")
+  DROP_Q,        // drop the quadratic objective ("Freeing QP data.\n")
+  DROP_QC,       // drop the quadratic constraints ("Freeing QCONSTR data.\n")
+  KIND60,        // change kind 60
+  KIND27,        // change kind 27
+  KIND27_OLDQP,  // change kind 27 when the current type is 5, 7 or 8
+  ENSURE_CTYPE,  // all-'C' type array when missing
+  ENSURE_Q,      // all-zero quadratic objective when missing
+  ENSURE_QC,     // empty quadratic-constraint store when missing
+  FREE_FIXED,    // free the fixed problem
+  BUILD_FIXED,   // build the fixed problem at the incumbent
+  UPDATE_TYPE,   // recompute the type from the parts
 };
 
 // One row: the target type, the current types it applies to (a bit per
@@ -66,8 +66,7 @@ constexpr transition k_transitions[] = {
 
 const transition *find_transition(int target, int current) {
   for (const transition &t : k_transitions)
-    if (t.target == target && (t.from == 0 || (current >= 0 && current < 32 && (t.from & bit(current)))))
-      return &t;
+    if (t.target == target && (t.from == 0 || (current >= 0 && current < 32 && (t.from & bit(current))))) return &t;
   return nullptr;  // refused target: 1022
 }
 

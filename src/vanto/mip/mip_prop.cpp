@@ -61,8 +61,8 @@ double round_half_up(double x) { return std::floor(x + 0.5); }
 
 }  // namespace
 
-void mipbr_row_min_activity(int32_t count, const int32_t *idx, const double *val, const double *lb,
-                            const double *ub, int negate, double *sum, int32_t *ninf, detclock *clock) {
+void mipbr_row_min_activity(int32_t count, const int32_t *idx, const double *val, const double *lb, const double *ub,
+                            int negate, double *sum, int32_t *ninf, detclock *clock) {
   double s = 0.0;
   int32_t inf = 0;
   int32_t k = 0;
@@ -117,8 +117,8 @@ mipproprec *mipbr_prop_record(mipsearchctx *ctx, int32_t nrows, int32_t ncols, i
   r->calls = 0;
   r->lastprod = -1;
   r->slotnode[0] = r->slotnode[1] = -1;
-  if (!r->rowring || !r->rowflags || !r->colring || !r->colflags || !r->lchg || !r->uchg || !r->nodelb ||
-      !r->nodeub || !r->newlb || !r->newub || !r->chgcols || !r->chgdirs) {
+  if (!r->rowring || !r->rowflags || !r->colring || !r->colflags || !r->lchg || !r->uchg || !r->nodelb || !r->nodeub ||
+      !r->newlb || !r->newub || !r->chgcols || !r->chgdirs) {
     mipbr_prop_record_free(&r);
     *status = VNTERR_NO_MEMORY;
     return nullptr;
@@ -175,7 +175,8 @@ int mipbr_compute_row_impacts(vntenv *env, vntlp *lp, mipstate *s) {
   if (!s->rowimpact) return VNTERR_NO_MEMORY;
   const double *l = s->globallb, *u = s->globalub;
   uint64_t scanned = 0;
-  for (int32_t i = 0; i < m; ++i) s->rowimpact[i] = impact_of(s->rwind, s->rwval, s->rwbeg[i], s->rwend[i], l, u, &scanned);
+  for (int32_t i = 0; i < m; ++i)
+    s->rowimpact[i] = impact_of(s->rwind, s->rwval, s->rwbeg[i], s->rwend[i], l, u, &scanned);
   env_charge(env, 4 * scanned + uint64_t(m));
   env_charge(env, 3 * uint64_t(m) + 1);
   scanned = 0;
@@ -290,8 +291,10 @@ int mipbr_propagate_row(mippropcall *c, int32_t item, int side, int32_t k, const
         extra += 3 * uint64_t(tried) - 2;
         if (done) continue;
       }
-      if (cj > 0) fix_at_lower(c, j);
-      else fix_at_upper(c, j);
+      if (cj > 0)
+        fix_at_lower(c, j);
+      else
+        fix_at_upper(c, j);
     }
   } else if (ninf == 1) {
     // 4. One infinite contribution bounds its column when continuous.
@@ -442,8 +445,10 @@ int mipbr_propagate_bounds(vntenv *env, mipstate *state, mipsearchctx *ctx, mipp
     // 3. Seeds.
     for (int32_t q = 0; q < nchg; ++q) {
       const int32_t j = cols[q];
-      if (dirs) mipbr_enqueue_column_change(&c, j, dirs[q] == 'U' ? 'L' : 'U');
-      else if (c.lb[j] == 0.0 && c.ub[j] == 0.0) mipbr_enqueue_column_change(&c, j, 'L');
+      if (dirs)
+        mipbr_enqueue_column_change(&c, j, dirs[q] == 'U' ? 'L' : 'U');
+      else if (c.lb[j] == 0.0 && c.ub[j] == 0.0)
+        mipbr_enqueue_column_change(&c, j, 'L');
     }
     if (mode == 2 && !allrows) {
       // The watch is not told of these (sync compares the bounds itself).
@@ -478,9 +483,9 @@ int mipbr_propagate_bounds(vntenv *env, mipstate *state, mipsearchctx *ctx, mipp
         if (item < 2 * m) {
           const int32_t row = item < m ? item : item - m;
           const int64_t b = view->rwbeg[row];
-          infeasible = mipbr_propagate_row(&c, item, item < m ? 0 : 1, int32_t(view->rwend[row] - b),
-                                           view->rwind + b, view->rwval + b, view->sense[row],
-                                           view->rowvals ? view->rowvals[row] : kInf, view->rhs[row]);
+          infeasible = mipbr_propagate_row(&c, item, item < m ? 0 : 1, int32_t(view->rwend[row] - b), view->rwind + b,
+                                           view->rwval + b, view->sense[row], view->rowvals ? view->rowvals[row] : kInf,
+                                           view->rhs[row]);
         } else {
           infeasible = mipbr_propagate_sos(&c, item - 2 * m);
         }

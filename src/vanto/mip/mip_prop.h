@@ -34,9 +34,9 @@ struct mipproprec {
   int32_t *colring, *colflags;  // 2 columns
   indexqueue rowq, colq;
   // Node propagation (mip_nodeprop.cpp).
-  int64_t calls;         // calls of mipbr_node_propagate
-  int64_t lastprod;      // call counter at the last productive call, -1 none
-  int64_t slotnode[2];   // node whose propagated bounds a slot holds, -1 empty
+  int64_t calls;        // calls of mipbr_node_propagate
+  int64_t lastprod;     // call counter at the last productive call, -1 none
+  int64_t slotnode[2];  // node whose propagated bounds a slot holds, -1 empty
   double *slotlb[2], *slotub[2];
   int32_t *lchg, *uchg;  // change flags of one call
   double *nodelb, *nodeub, *newlb, *newub;
@@ -63,17 +63,17 @@ int mipbr_prop_setup(vntenv *env, vntlp *lp, mipstate *state);
 // sum of the finite contributions, *ninf the number of infinite ones;
 // counting stops at the second infinite contribution, the sum then covers
 // the entries before it.
-void mipbr_row_min_activity(int32_t count, const int32_t *idx, const double *val, const double *lb,
-                            const double *ub, int negate, double *sum, int32_t *ninf, detclock *clock);
+void mipbr_row_min_activity(int32_t count, const int32_t *idx, const double *val, const double *lb, const double *ub,
+                            int negate, double *sum, int32_t *ninf, detclock *clock);
 
 // The working state of one propagation call.
 struct mippropcall {
   const mipprobview *v;
-  double *lb, *ub;        // the view's bound arrays, changed in place
-  int32_t *lchg, *uchg;   // change flags or null
+  double *lb, *ub;       // the view's bound arrays, changed in place
+  int32_t *lchg, *uchg;  // change flags or null
   indexqueue *rowq;
-  conflictwatch *watch;   // or null
-  double t;               // feasibility tolerance
+  conflictwatch *watch;  // or null
+  double t;              // feasibility tolerance
   int64_t work, tight;
   detclock *clock;
 };

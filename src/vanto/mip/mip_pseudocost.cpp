@@ -89,8 +89,8 @@ int mipbr_clone_pseudocosts(vntenv *env, pseudocosts **out, const vntlp *lp, pse
 
 int32_t mipbr_pseudocosts_ncols(const pseudocosts *p) { return p ? p->ncols : 0; }
 
-void mipbr_pseudocost_update(pseudocosts *p, mipsearchctx *ctx, int32_t col, int64_t itmark, int record,
-                             int infeasible, double d, double v, int estimated) {
+void mipbr_pseudocost_update(pseudocosts *p, mipsearchctx *ctx, int32_t col, int64_t itmark, int record, int infeasible,
+                             double d, double v, int estimated) {
   if (infeasible && !estimated) return;
   if (!p || col < 0 || col >= p->ncols) return;
   thr_lock_acquire(&p->lock);

@@ -46,8 +46,8 @@ int32_t mipbr_pseudocosts_ncols(const pseudocosts *p);
 // child without an estimate. An estimated observation leaves the average.
 // With the record flag the context keeps the per-unit value of the column
 // for this node (stamp, iteration mark, down or up value).
-void mipbr_pseudocost_update(pseudocosts *p, mipsearchctx *ctx, int32_t col, int64_t itmark, int record,
-                             int infeasible, double d, double v, int estimated);
+void mipbr_pseudocost_update(pseudocosts *p, mipsearchctx *ctx, int32_t col, int64_t itmark, int record, int infeasible,
+                             double d, double v, int estimated);
 // Estimated degradation of moving col by delta (down: delta < 0).
 double mipbr_pseudocost_estimate(pseudocosts *p, int32_t col, double delta);
 double mipbr_pseudocost_avg_down(const pseudocosts *p);

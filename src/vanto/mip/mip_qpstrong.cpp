@@ -31,9 +31,9 @@ namespace {
 
 constexpr double kInf = 1e75;
 
-constexpr int kSaved[] = {VNT_PARAM_ADVIND,  VNT_PARAM_DPRIIND,  VNT_PARAM_ITLIM,      VNT_PARAM_REINV,
-                          VNT_PARAM_OBJLLIM, VNT_PARAM_OBJULIM,  VNT_PARAM_FASTMIP,    VNT_PARAM_SIMDISPLAY,
-                          VNT_PARAM_BARDISPLAY};
+constexpr int kSaved[] = {VNT_PARAM_ADVIND,  VNT_PARAM_DPRIIND,    VNT_PARAM_ITLIM,
+                          VNT_PARAM_REINV,   VNT_PARAM_OBJLLIM,    VNT_PARAM_OBJULIM,
+                          VNT_PARAM_FASTMIP, VNT_PARAM_SIMDISPLAY, VNT_PARAM_BARDISPLAY};
 
 struct copy_guard {
   vntenv *env;
@@ -216,10 +216,10 @@ void report_column(vntenv *env, int64_t j) {
 }  // namespace
 
 int qp_strong_branch(vntenv *env, vntlp *lp, const sosdata *sos, const char *ctype, const int32_t *candidates,
-                     double tolerance, int32_t ncand, double *downobj, double *upobj, int32_t *downcnt,
-                     int32_t *upcnt, const int32_t *sosset, const int64_t *sospos, int32_t nsos, double *sosdownobj,
-                     double *sosupobj, int32_t *sosdowncnt, int32_t *sosupcnt, int64_t itlim, int32_t stopafter,
-                     int nocutoff, int64_t *itcount) {
+                     double tolerance, int32_t ncand, double *downobj, double *upobj, int32_t *downcnt, int32_t *upcnt,
+                     const int32_t *sosset, const int64_t *sospos, int32_t nsos, double *sosdownobj, double *sosupobj,
+                     int32_t *sosdowncnt, int32_t *sosupcnt, int64_t itlim, int32_t stopafter, int nocutoff,
+                     int64_t *itcount) {
   if (itcount) *itcount = 0;
   if (ncand < 0 || nsos < 0) return VNTERR_BAD_ARGUMENT;
   if (nsos > 0 && (!sos || !sosset || !sospos || !sosdownobj || !sosupobj)) return VNTERR_NULL_POINTER;

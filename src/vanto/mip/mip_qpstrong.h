@@ -45,7 +45,7 @@ struct sosdata;
 // (stopped by the user, the time limit or the deterministic time limit), a
 // failed run's status, or the negated status of a failed solution query.
 int qp_strong_branch(vntenv *env, vntlp *lp, const sosdata *sos, const char *ctype, const int32_t *candidates,
-                     double tolerance, int32_t ncand, double *downobj, double *upobj, int32_t *downcnt,
-                     int32_t *upcnt, const int32_t *sosset, const int64_t *sospos, int32_t nsos, double *sosdownobj,
-                     double *sosupobj, int32_t *sosdowncnt, int32_t *sosupcnt, int64_t itlim, int32_t stopafter,
-                     int nocutoff, int64_t *itcount);
+                     double tolerance, int32_t ncand, double *downobj, double *upobj, int32_t *downcnt, int32_t *upcnt,
+                     const int32_t *sosset, const int64_t *sospos, int32_t nsos, double *sosdownobj, double *sosupobj,
+                     int32_t *sosdowncnt, int32_t *sosupcnt, int64_t itlim, int32_t stopafter, int nocutoff,
+                     int64_t *itcount);

@@ -30,8 +30,8 @@ constexpr double kNoValue = 1e75;
 // A QP's reduced costs are not the objective's rate along a bound move (the
 // objective is not linear): no fixing on a node QP.
 bool usable(const vntlp *lp) {
-  return lp && lp->lpdata && !prob_is_qp(lp) && prob_soln_is_optimal_strict(lp) && prob_has_dual_values(lp) && prob_has_basis(lp) &&
-         lp->soln && lp->soln->dj && lp->soln->varstat;
+  return lp && lp->lpdata && !prob_is_qp(lp) && prob_soln_is_optimal_strict(lp) && prob_has_dual_values(lp) &&
+         prob_has_basis(lp) && lp->soln && lp->soln->dj && lp->soln->varstat;
 }
 
 // Nonnegative cost of moving column j off its bound, unscaled. The stored
@@ -60,7 +60,9 @@ int64_t cache_columns(const mipsearchctx *ctx) { return ctx && ctx->tmp_cache ? 
 
 }  // namespace
 
-int mipbr_redcost_root_enabled(const vntenv *env) { return env->mip->REDCOST_FIX_LEVEL >= 1 && env->mip->OPTIMALITY_REDUCTIONS != 0; }
+int mipbr_redcost_root_enabled(const vntenv *env) {
+  return env->mip->REDCOST_FIX_LEVEL >= 1 && env->mip->OPTIMALITY_REDUCTIONS != 0;
+}
 
 int mipbr_redcost_node_enabled(const vntenv *env, const mipstate *state) {
   if (!mipbr_redcost_root_enabled(env) || !state || !state->incumbent) return 0;
@@ -98,14 +100,19 @@ int mipbr_implied_redcosts(vntlp *lp, const mipstate *state, const mipsearchctx 
     D[j] = dj;
     V[j] = kNoValue;
     if (t == 'B') {
-      if (l == 0.0 && u != 0.0) V[j] = s == VSTAT_LOWER ? 0.0 : 1.0;
-      else D[j] = 0.0;
+      if (l == 0.0 && u != 0.0)
+        V[j] = s == VSTAT_LOWER ? 0.0 : 1.0;
+      else
+        D[j] = 0.0;
       continue;
     }
     const double b = s == VSTAT_LOWER ? l : u;
-    if (t == 'I' && b > -2.1e9 && b < 2.1e9) V[j] = s == VSTAT_LOWER ? std::floor(l + 0.5) : std::ceil(u - 0.5);
-    else if (t == 'C') V[j] = b;
-    else D[j] = 0.0;
+    if (t == 'I' && b > -2.1e9 && b < 2.1e9)
+      V[j] = s == VSTAT_LOWER ? std::floor(l + 0.5) : std::ceil(u - 0.5);
+    else if (t == 'C')
+      V[j] = b;
+    else
+      D[j] = 0.0;
   }
   detclock_charge(clock, (V ? 4 : 3) * uint64_t(n > 0 ? n : 0));
   if (R && state) {

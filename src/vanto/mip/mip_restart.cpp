@@ -23,8 +23,8 @@
 #include "mip/mip_pool.h"
 #include "mip/mip_road.h"
 #include "mip/mip_search.h"
-#include "mip/mip_sos.h"
 #include "mip/mip_searchctx.h"
+#include "mip/mip_sos.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_submip.h"
@@ -79,7 +79,8 @@ int feasibility_submip(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ct
   o.nodecount = ctx->node_count;
   o.polishdeadline = &ctx->tilim;
   int accepted = 0;
-  if ((st = mip_incumbent_offer(state->incumbent, env, o, &accepted))) return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : 0;
+  if ((st = mip_incumbent_offer(state->incumbent, env, o, &accepted)))
+    return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : 0;
   if (!accepted) return 0;
   mip_incumbent_take_slot(state->incumbent, env, o.slot, &ctx->tilim);
   if (state->stats) mip_stats_incumbent(state->stats, state->itcnt, state->nodes, z);
@@ -166,7 +167,8 @@ int mip_restart_check(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx
   if (inc2 && env->mip->RINSHEUR != -1 && ctx->rinsheur != 1) {
     if (ctx->heurfreq != -1 && !(G & kBits01) && !(F & kBits01)) {
       F |= 1;
-      if (ctx->heur_freq_hidden == 0 && state->stats && std::fabs(R3 - R2) < 0.1 * std::max({std::fabs(R3), std::fabs(R1), 1.0}))
+      if (ctx->heur_freq_hidden == 0 && state->stats &&
+          std::fabs(R3 - R2) < 0.1 * std::max({std::fabs(R3), std::fabs(R1), 1.0}))
         F |= 2;
       mip_state_set_restart_mark(state, N + 2);
       G |= kBits01;

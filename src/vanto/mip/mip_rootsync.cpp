@@ -7,12 +7,12 @@
 #include <new>
 
 #include "base/env.h"
-#include "base/util_timer.h"
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/mt/mt.h"
 #include "base/mt/thr.h"
 #include "base/param.h"
+#include "base/util_timer.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
@@ -92,8 +92,7 @@ int copy_incumbent(vntenv *env, incumbentstore *s, int32_t ncols, int32_t ncstat
   if (!out->x || !out->cstat || !out->rstat) return VNTERR_NO_MEMORY;
   out->ncstat = ncstatcap;
   out->nrstat = nrstatcap;
-  int st = mip_incumbent_copy(s, &out->obj, out->x, &out->ncstat, out->cstat, &out->nrstat, out->rstat,
-                              env_clock(env));
+  int st = mip_incumbent_copy(s, &out->obj, out->x, &out->ncstat, out->cstat, &out->nrstat, out->rstat, env_clock(env));
   if (st != 0 && st != VNTERR_NEGATIVE_SURPLUS) return st;
   // A status array too small for the stored statuses keeps the first ones.
   if (out->ncstat < 0) out->ncstat = ncstatcap;
@@ -134,8 +133,7 @@ int take_incumbent(vntenv *env, mipsyncrec *rec, mipstate *own, vntlp *lp, mipcb
   mipstate *hub = rec->hub;
   const int32_t ncols = own->ncolsext > 0 ? own->ncolsext : own->ncols;
   soln c;
-  if (int st = copy_incumbent(env, hub->incumbent, ncols, std::max(0, ncols), std::max(0, own->nrows), &c))
-    return st;
+  if (int st = copy_incumbent(env, hub->incumbent, ncols, std::max(0, ncols), std::max(0, own->nrows), &c)) return st;
   // A record whose point is not filled in yet is taken once it is: its x
   // is no solution the callback or the store could use.
   if (c.stale) return 0;
@@ -159,8 +157,8 @@ int take_incumbent(vntenv *env, mipsyncrec *rec, mipstate *own, vntlp *lp, mipcb
   if (!own->nodelog || !lp->companion) return 0;
   const mipsearchctx *ctx = lp->mip ? lp->mip->searchctx : nullptr;
   // The root node is open and not in the tree.
-  return mip_nodelog_solution_line(env, static_cast<nodeloghandle *>(own->nodelog), own, ctx, lp->companion,
-                                   nullptr, hubobj, 1, own->itcnt, 1);
+  return mip_nodelog_solution_line(env, static_cast<nodeloghandle *>(own->nodelog), own, ctx, lp->companion, nullptr,
+                                   hubobj, 1, own->itcnt, 1);
 }
 
 // The own incumbent, better than the hub's, into the hub (no problem, no
@@ -169,8 +167,7 @@ int give_incumbent(vntenv *env, mipsyncrec *rec, mipstate *own, double ownobj) {
   mipstate *hub = rec->hub;
   const int32_t ncols = hub->ncolsext > 0 ? hub->ncolsext : hub->ncols;
   soln c;
-  if (int st = copy_incumbent(env, own->incumbent, ncols, std::max(0, ncols), std::max(0, hub->nrows), &c))
-    return st;
+  if (int st = copy_incumbent(env, own->incumbent, ncols, std::max(0, ncols), std::max(0, hub->nrows), &c)) return st;
   if (c.stale) return 0;
   const mipoffer o = offer_of(c, ownobj, hub->runrec.run, hub->runrec.nodebase);
   return mip_incumbent_offer(hub->incumbent, env, o, nullptr);

@@ -25,12 +25,12 @@ struct mtteam;
 
 // The hub record (MIPSYNC_NULL: every field zero).
 struct mipsyncrec {
-  vntenv *env;        // environment of the main search
+  vntenv *env;  // environment of the main search
   // Its REDUCE when the record was made (3: the bounds are exchanged too).
   // Read once: the main thread's solves change the parameter for a while.
   int32_t reduce;
-  mtteam *orderlock;  // the team whose ordered lock serialises the exchanges
-  mipstate *hub;      // light copy of the main state, owned
+  mtteam *orderlock;   // the team whose ordered lock serialises the exchanges
+  mipstate *hub;       // light copy of the main state, owned
   mipstats *hubstats;  // child of the main state's run statistics, owned; the hub points to it
   // Exchanges that entered the ordered lock.
   std::atomic<int64_t> entered;

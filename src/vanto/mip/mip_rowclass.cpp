@@ -27,8 +27,8 @@ void free_rowclassset(void *obj, detclock *) {
   mem_free(&set);
 }
 
-[[maybe_unused]] const bool g_release_installed =
-    (mip_shared_install_release(MIP_SLOT_ROWCLASSES, free_rowclassset), true);
+[[maybe_unused]] const bool g_release_installed = (mip_shared_install_release(MIP_SLOT_ROWCLASSES, free_rowclassset),
+                                                   true);
 
 }  // namespace
 

@@ -21,8 +21,7 @@ namespace {
 
 // The body run inside the frame of the entry (which checked the handles and
 // reports a nonzero status once).
-int strongbranch_core(vntenv *env, vntlp *lp, const int *list, int count, double *down, double *up,
-                      int64_t itlim) {
+int strongbranch_core(vntenv *env, vntlp *lp, const int *list, int count, double *down, double *up, int64_t itlim) {
   if (!prob_resolve_fixed(&lp)) return VNTERR_NO_PROBLEM;  // a fixed type works on its fixed LP
   if (int st = prob_complete(env, lp)) return st;
   if (prob_is_mip(lp)) return VNTERR_NOT_FOR_MIP;
@@ -56,25 +55,24 @@ int strongbranch_core(vntenv *env, vntlp *lp, const int *list, int count, double
   return mipbr_strongbranch_columns(env, lp, a, int(threads));
 }
 
-int strongbranch_entry(vntenv *env, vntlp *lp, const int *list, int count, double *down, double *up,
-                       int64_t itlim) {
+int strongbranch_entry(vntenv *env, vntlp *lp, const int *list, int count, double *down, double *up, int64_t itlim) {
   return opt_strongbranch(env, lp, list, count, down, up, itlim, strongbranch_core);
 }
 
 }  // namespace
 
-extern "C" int VNTstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
-                               double *upobj, int itlim) {
+extern "C" int VNTstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj, double *upobj,
+                               int itlim) {
   return strongbranch_entry(env, lp, indices, cnt, downobj, upobj, itlim);
 }
 
 // The fixed-width members hand the 64-bit iteration limit whole to the core.
-extern "C" int VNTSstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
-                                double *upobj, VNTLONG itlim) {
+extern "C" int VNTSstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj, double *upobj,
+                                VNTLONG itlim) {
   return strongbranch_entry(env, lp, indices, cnt, downobj, upobj, itlim);
 }
 
-extern "C" int VNTLstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
-                                double *upobj, VNTLONG itlim) {
+extern "C" int VNTLstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj, double *upobj,
+                                VNTLONG itlim) {
   return strongbranch_entry(env, lp, indices, cnt, downobj, upobj, itlim);
 }

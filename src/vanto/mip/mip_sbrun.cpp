@@ -145,8 +145,10 @@ int mipbr_strongbranch_task(vntenv *env, void *data) {
   int st = mip_solclone_solve(env, t->copy);
   if (st == 0) {
     const int stat = VNTgetstat(env, t->copy);
-    if (stat == VNT_STAT_ABORT_TIME_LIM) st = VNTERR_TILIM_STRONGBRANCH;
-    else if (stat == VNT_STAT_ABORT_DETTIME_LIM) st = VNTERR_DETTILIM_STRONGBRANCH;
+    if (stat == VNT_STAT_ABORT_TIME_LIM)
+      st = VNTERR_TILIM_STRONGBRANCH;
+    else if (stat == VNT_STAT_ABORT_DETTIME_LIM)
+      st = VNTERR_DETTILIM_STRONGBRANCH;
   }
 
   int64_t its = 0;

@@ -29,8 +29,8 @@ namespace {
 constexpr double kInf = 1e75;
 
 // The parameters a run changes; restored on every exit.
-constexpr int kSaved[] = {VNT_PARAM_ADVIND, VNT_PARAM_ITLIM, VNT_PARAM_REINV, VNT_PARAM_OBJLLIM,
-                          VNT_PARAM_OBJULIM, VNT_PARAM_SIMDISPLAY};
+constexpr int kSaved[] = {VNT_PARAM_ADVIND,  VNT_PARAM_ITLIM,   VNT_PARAM_REINV,
+                          VNT_PARAM_OBJLLIM, VNT_PARAM_OBJULIM, VNT_PARAM_SIMDISPLAY};
 
 struct copy_guard {
   vntenv *env;
@@ -86,8 +86,19 @@ struct runner {
   double best = 0.0;  // best score of candidates done both ways
 
   runner(vntenv *e, const sbnode &nd, const sbargs &args)
-      : env(e), a(args), n(nd.n), m(nd.m), sense(nd.sense), z0(nd.z0), x(nd.x), lb(nd.lb), ub(nd.ub),
-        dnorm(nd.dnorm), cstat(nd.cstat), rstat(nd.rstat), norms(nd.norms) {}
+      : env(e),
+        a(args),
+        n(nd.n),
+        m(nd.m),
+        sense(nd.sense),
+        z0(nd.z0),
+        x(nd.x),
+        lb(nd.lb),
+        ub(nd.ub),
+        dnorm(nd.dnorm),
+        cstat(nd.cstat),
+        rstat(nd.rstat),
+        norms(nd.norms) {}
 
   bool has_counts() const { return a.downcnt && a.upcnt; }
 
@@ -258,11 +269,16 @@ struct runner {
       for (int pass = 0; pass < 2; ++pass) {
         if (counts && done_down(k) && done_up(k)) break;
         char dir;
-        if (!counts) dir = pass == 0 ? 'D' : 'U';
-        else if (done_down(k)) dir = 'U';
-        else if (done_up(k)) dir = 'D';
-        else if (a.pref && (a.pref[k] == 'D' || a.pref[k] == 'U')) dir = a.pref[k];
-        else dir = sense * a.up[k] > sense * a.down[k] ? 'U' : 'D';
+        if (!counts)
+          dir = pass == 0 ? 'D' : 'U';
+        else if (done_down(k))
+          dir = 'U';
+        else if (done_up(k))
+          dir = 'D';
+        else if (a.pref && (a.pref[k] == 'D' || a.pref[k] == 'U'))
+          dir = a.pref[k];
+        else
+          dir = sense * a.up[k] > sense * a.down[k] ? 'U' : 'D';
         double v = z0;
         int32_t cnt = SB_NOT_EVALUATED;
         int64_t its = 0;

@@ -25,14 +25,14 @@ constexpr int32_t SB_NO_LOOKAHEAD = 2100000000;
 struct sbargs {
   const int32_t *cols = nullptr;  // candidate columns
   int32_t count = 0;
-  const char *ctype = nullptr;    // column types: counts fractional 'I'/'B' columns
-  double inttol = 0.0;            // integrality tolerance of the counts
-  double *down = nullptr;         // out: objective of the down trial
-  double *up = nullptr;           // out: objective of the up trial
-  int32_t *downcnt = nullptr;     // out or null: fractional columns of the trial solution,
-  int32_t *upcnt = nullptr;       //   SB_NOT_EVALUATED without one, -1 when not tried
-  const char *pref = nullptr;     // per candidate 'D', 'U', 'B' or other (larger value first)
-  int64_t itlim = 0;              // dual simplex iterations per trial
+  const char *ctype = nullptr;  // column types: counts fractional 'I'/'B' columns
+  double inttol = 0.0;          // integrality tolerance of the counts
+  double *down = nullptr;       // out: objective of the down trial
+  double *up = nullptr;         // out: objective of the up trial
+  int32_t *downcnt = nullptr;   // out or null: fractional columns of the trial solution,
+  int32_t *upcnt = nullptr;     //   SB_NOT_EVALUATED without one, -1 when not tried
+  const char *pref = nullptr;   // per candidate 'D', 'U', 'B' or other (larger value first)
+  int64_t itlim = 0;            // dual simplex iterations per trial
   int32_t lookahead = SB_NO_LOOKAHEAD;
   int nolimit = 0;                // trials run without objective limits
   bool stop_beyond_limit = true;  // stop after a candidate with both values beyond the limit
@@ -41,7 +41,7 @@ struct sbargs {
   // iterations then depend on nothing but the node and the candidate, so a
   // run split into blocks gives what the whole run gives.
   bool fresh = false;
-  int64_t *ittotal = nullptr;     // out or null: iterations of all trials
+  int64_t *ittotal = nullptr;  // out or null: iterations of all trials
   // SOS candidates, tried after the columns: set sosset[k] split at
   // sossplit[k] (as mipbr_sos_split gives it). left[k] receives the
   // objective with the members after the split forced to zero (the 'L'

@@ -52,16 +52,16 @@ void mip_branch_observation(pseudocosts *pc, int outcome, char kind, int32_t col
 // out[1..] packed siblings for the tree; *nmade their number (0: every
 // child was pruned, the parent stays with the caller). *nchildren becomes 0.
 // 0, 1001 (nothing made) or 9012 (only the parent's record made).
-int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state, const char *ctype,
-                      const sosdata *sos, double cutoff, double parentbound, mipchild *children, int32_t *nchildren,
-                      mipnode *parent, mipnode **out, int32_t *nmade);
+int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state, const char *ctype, const sosdata *sos,
+                      double cutoff, double parentbound, mipchild *children, int32_t *nchildren, mipnode *parent,
+                      mipnode **out, int32_t *nmade);
 
 // ---- node LP loading ------------------------------------------------------------
 // Makes the node LP describe the node (global bounds, the node's bound
 // changes and basis) or, without a node, restores the global bounds. glb
 // and gub hold one entry per column then one per row slack. 0 or an error.
-int mip_node_load_lp(vntenv *env, vntlp *nodelp, mipdata *mip, const char *ctype, const double *glb,
-                     const double *gub, int32_t nrows, mipnode *node);
+int mip_node_load_lp(vntenv *env, vntlp *nodelp, mipdata *mip, const char *ctype, const double *glb, const double *gub,
+                     int32_t nrows, mipnode *node);
 
 // ---- node processing ---------------------------------------------------------------
 // The limits of one call of node processing (-1: none; the tick budget is
@@ -84,14 +84,14 @@ struct mipslotsnap {
 
 // What node processing works on (one worker).
 struct mipworkctx {
-  vntlp *lp;       // search problem (MIP data, solver state)
-  vntlp *nodelp;   // its node LP
+  vntlp *lp;      // search problem (MIP data, solver state)
+  vntlp *nodelp;  // its node LP
   mipstate *state;
   mipnodebatch batch;
   mipnodeslots held;
   mipslotsnap snaps[MIP_HELD_SLOTS];
-  int stop;        // stop request
-  int loaded;      // the node LP describes the current node
+  int stop;    // stop request
+  int loaded;  // the node LP describes the current node
   int64_t nodestart;
   // The current node was loaded from its packed form and its LP is not
   // solved yet (2: a node another worker made); the profile of the node
@@ -126,8 +126,7 @@ int mip_node_lp_outcome(vntenv *env, mipstate *state, vntlp *nodelp, mipdata *mi
 // anew under cutoff (*z, *outcome, the search context's node objective and
 // point; its iterations count). 0, or the status that stops the search (a
 // limit of the solve, memory as 1001).
-int mip_resolve_node_lp(vntenv *env, mipstate *state, vntlp *lp, vntlp *nodelp, double cutoff, double *z,
-                        int *outcome);
+int mip_resolve_node_lp(vntenv *env, mipstate *state, vntlp *lp, vntlp *nodelp, double cutoff, double *z, int *outcome);
 
 // The stop tests of the search: 0 or a MIP stop status (101, 102, 104,
 // 105, 106, 133, 134, 111, 112, abort statuses) or -5 (look again).
@@ -161,7 +160,7 @@ struct mipworker {
   vntlp *caller;  // the problem of the solve
   vntlp *lp;      // the search problem (MIP data, solver state, node LP)
   mipstate *state;
-  int *stop;      // shared stop flag
+  int *stop;  // shared stop flag
   int32_t index;
   int32_t count;
   mipnode *node;  // start node; at the end the node handed back

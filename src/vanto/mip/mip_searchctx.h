@@ -9,8 +9,8 @@
 #pragma once
 #include <cstdint>
 
-#include "mip/mip_nodelp.h"
 #include "mip/mip_node.h"
+#include "mip/mip_nodelp.h"
 
 struct vntenv;
 struct vntlp;
@@ -176,29 +176,29 @@ struct mipsearchctx {
 };
 
 struct nodepacklayout {
-  int32_t nclasses;     // 14
-  int32_t rowwidth;     // bits per row status: 1 without range columns, else 2
-  int32_t class0words;  // words of the 1-bit class-0 statuses
-  int32_t class1words;  // words of the 2-bit class-1 statuses
-  int32_t bitmapwords;  // words of the binary fixing bitmap
-  int32_t offsetwords;  // words of the integer offsets of classes 3..11
-  int32_t indexwidth;   // g: bits per column index
-  int32_t valuewidth;   // v: bits per explicit value (32: plain words)
-  int32_t scratchcap;   // entries of scratchvals
-  int32_t indexmod;     // 2^g
-  int32_t valuemod;     // 2^v, 2100000000 when v is 32
-  int32_t *classend;    // 14: end of each class in the order (see mip_nodepack.h)
-  int32_t *classsize;   // 14: columns per class
-  int32_t *classwords;  // 14: offset words of classes 3..11
-  int32_t *order;       // column indices grouped by class
-  int32_t *colpos;      // position of each column in the order, -1 none
+  int32_t nclasses;                              // 14
+  int32_t rowwidth;                              // bits per row status: 1 without range columns, else 2
+  int32_t class0words;                           // words of the 1-bit class-0 statuses
+  int32_t class1words;                           // words of the 2-bit class-1 statuses
+  int32_t bitmapwords;                           // words of the binary fixing bitmap
+  int32_t offsetwords;                           // words of the integer offsets of classes 3..11
+  int32_t indexwidth;                            // g: bits per column index
+  int32_t valuewidth;                            // v: bits per explicit value (32: plain words)
+  int32_t scratchcap;                            // entries of scratchvals
+  int32_t indexmod;                              // 2^g
+  int32_t valuemod;                              // 2^v, 2100000000 when v is 32
+  int32_t *classend;                             // 14: end of each class in the order (see mip_nodepack.h)
+  int32_t *classsize;                            // 14: columns per class
+  int32_t *classwords;                           // 14: offset words of classes 3..11
+  int32_t *order;                                // column indices grouped by class
+  int32_t *colpos;                               // position of each column in the order, -1 none
   int32_t *rootlb, *rootrange, *lowoff, *upoff;  // per small-range integer column
   int32_t *scratchpos;
   int32_t *scratchvals;
-  int32_t *kindcode;    // 256: 'L' 0, 'U' 1, 'B' 2
-  char *codekind;       // "LUB"
+  int32_t *kindcode;  // 256: 'L' 0, 'U' 1, 'B' 2
+  char *codekind;     // "LUB"
   bdchglist *scratch;
-  int32_t ncols;        // columns the layout was built for
+  int32_t ncols;  // columns the layout was built for
 };
 
 // Builds the context into lp->mip->searchctx (an existing one is freed

@@ -40,11 +40,15 @@ void mip_nodelog_status_text(vntenv *env, int status, char *buffer, int width) {
     std::snprintf(out, sizeof out, "%13s", "cutoff");
   } else {
     const int s = status == 10 ? 6 : status;
-    if (width > 20) prob_stat_string(env, s, text);
-    else prob_stat_short_string(s, text);
+    if (width > 20)
+      prob_stat_string(env, s, text);
+    else
+      prob_stat_short_string(s, text);
     if (width >= 0 && width < int(sizeof text)) text[width] = '\0';
-    if (std::strlen(text) <= 13) std::snprintf(out, sizeof out, "%13s", text);
-    else std::snprintf(out, sizeof out, "  %s", text);
+    if (std::strlen(text) <= 13)
+      std::snprintf(out, sizeof out, "%13s", text);
+    else
+      std::snprintf(out, sizeof out, "  %s", text);
   }
   int n = int(std::strlen(out));
   if (n > width) n = width;

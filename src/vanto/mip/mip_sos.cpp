@@ -98,8 +98,8 @@ int check_sets(vntenv *env, const vntlp *lp, int32_t numsos, int64_t numsosnz, c
 // Fills sets first..first+numsos-1 of s from the caller's arrays (rebased on
 // sosbeg[0], members from position `at`), sorting each set by weight; 3010
 // when two neighbouring weights are closer than 1e-10.
-int fill_sets(vntenv *env, sosdata *s, int32_t first, int64_t at, int32_t numsos, int64_t numsosnz,
-              const char *sostype, const int64_t *sosbeg, const int32_t *sosind, const double *soswt) {
+int fill_sets(vntenv *env, sosdata *s, int32_t first, int64_t at, int32_t numsos, int64_t numsosnz, const char *sostype,
+              const int64_t *sosbeg, const int32_t *sosind, const double *soswt) {
   const int64_t base = sosbeg[0];
   for (int32_t i = 0; i < numsos; ++i) {
     s->types[first + i] = sostype[i];
@@ -154,8 +154,8 @@ int prepare(vntenv *env, vntlp *lp) {
   return st;
 }
 
-int replace_sets(vntenv *env, vntlp *lp, int32_t numsos, int64_t numsosnz, const char *sostype,
-                 const int64_t *sosbeg, const int32_t *sosind, const double *soswt, const char *const *names) {
+int replace_sets(vntenv *env, vntlp *lp, int32_t numsos, int64_t numsosnz, const char *sostype, const int64_t *sosbeg,
+                 const int32_t *sosind, const double *soswt, const char *const *names) {
   sos_build b;
   if (!(b.s = sos_alloc(numsos, numsosnz - sosbeg[0]))) return VNTERR_NO_MEMORY;
   if (int st = fill_sets(env, b.s, 0, 0, numsos, numsosnz, sostype, sosbeg, sosind, soswt)) return st;
@@ -202,9 +202,7 @@ void mipdata_sos_free(sosdata **sp) {
   mem_free(sp);
 }
 
-int32_t mipdata_sos_count(const vntlp *lp) {
-  return lp && lp->lpdata && lp->lpdata->sos ? lp->lpdata->sos->count : 0;
-}
+int32_t mipdata_sos_count(const vntlp *lp) { return lp && lp->lpdata && lp->lpdata->sos ? lp->lpdata->sos->count : 0; }
 
 int mipdata_copy_sos(vntenv *env, vntlp *lp, int32_t numsos, int64_t numsosnz, const char *sostype,
                      const int64_t *sosbeg, const int32_t *sosind, const double *soswt, const char *const *names) {
@@ -581,13 +579,13 @@ int VNTaddsos(VNTENVptr env, VNTLPptr lp, int numsos, int numsosnz, const char *
   return mipdata_add_sos_checked(env, lp, numsos, numsosnz, sostype, wb.p, sosind, soswt, sosname);
 }
 
-int VNTLcopysos(VNTENVptr env, VNTLPptr lp, VNTDIM numsos, VNTLONG numsosnz, const char *sostype,
-                const VNTLONG *sosbeg, const VNTDIM *sosind, const double *soswt, char **sosname) {
+int VNTLcopysos(VNTENVptr env, VNTLPptr lp, VNTDIM numsos, VNTLONG numsosnz, const char *sostype, const VNTLONG *sosbeg,
+                const VNTDIM *sosind, const double *soswt, char **sosname) {
   return mipdata_copy_sos_checked(env, lp, numsos, numsosnz, sostype, sosbeg, sosind, soswt, sosname);
 }
 
-int VNTLaddsos(VNTENVptr env, VNTLPptr lp, VNTDIM numsos, VNTLONG numsosnz, const char *sostype,
-               const VNTLONG *sosbeg, const VNTDIM *sosind, const double *soswt, char **sosname) {
+int VNTLaddsos(VNTENVptr env, VNTLPptr lp, VNTDIM numsos, VNTLONG numsosnz, const char *sostype, const VNTLONG *sosbeg,
+               const VNTDIM *sosind, const double *soswt, char **sosname) {
   return mipdata_add_sos_checked(env, lp, numsos, numsosnz, sostype, sosbeg, sosind, soswt, sosname);
 }
 
@@ -624,8 +622,8 @@ int VNTLgetsos(VNTCENVptr env, VNTCLPptr lp, VNTLONG *numsosnz_p, char *sostype,
   });
 }
 
-int VNTgetsos(VNTCENVptr env, VNTCLPptr lp, int *numsosnz_p, char *sostype, int *sosbeg, int *sosind,
-              double *soswt, int sossetspace, int *surplus_p, int begin, int end) {
+int VNTgetsos(VNTCENVptr env, VNTCLPptr lp, int *numsosnz_p, char *sostype, int *sosbeg, int *sosind, double *soswt,
+              int sossetspace, int *surplus_p, int begin, int end) {
   api_frame f(env);
   vntlp *q = const_cast<vntlp *>(lp);
   if (numsosnz_p) *numsosnz_p = 0;
@@ -673,8 +671,8 @@ int VNTgetsosindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *ind
   });
 }
 
-int VNTgetsosname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, int storespace, int *surplus_p,
-                  int begin, int end) {
+int VNTgetsosname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, int storespace, int *surplus_p, int begin,
+                  int end) {
   api_frame f(env);
   vntlp *q = const_cast<vntlp *>(lp);
   int64_t sur = 0;
@@ -691,8 +689,8 @@ int VNTgetsosname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, in
   return st;
 }
 
-int VNTLgetsosname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, VNTSIZE storespace,
-                   VNTSIZE *surplus_p, VNTDIM begin, VNTDIM end) {
+int VNTLgetsosname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, VNTSIZE storespace, VNTSIZE *surplus_p,
+                   VNTDIM begin, VNTDIM end) {
   api_frame f(env);
   vntlp *q = const_cast<vntlp *>(lp);
   if (surplus_p) *surplus_p = 0;

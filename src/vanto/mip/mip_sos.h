@@ -42,8 +42,7 @@ int32_t mipdata_sos_count(const vntlp *lp);
 // sparse checks, types (3009) and names (1224); 3010 for weights closer
 // than 1e-10. Failures are reported by the caller.
 int mipdata_copy_sos(vntenv *env, vntlp *lp, int32_t numsos, int64_t numsosnz, const char *sostype,
-                     const int64_t *sosbeg, const int32_t *sosind, const double *soswt,
-                     const char *const *names);
+                     const int64_t *sosbeg, const int32_t *sosind, const double *soswt, const char *const *names);
 // Appends sets; every array is required (1004).
 int mipdata_add_sos(vntenv *env, vntlp *lp, int32_t numsos, int64_t numsosnz, const char *sostype,
                     const int64_t *sosbeg, const int32_t *sosind, const double *soswt, const char *const *names);

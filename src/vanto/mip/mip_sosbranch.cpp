@@ -125,9 +125,12 @@ int mipbr_sos_children(const sosdata *sos, int32_t s, const double *x, double to
       const double l = d ? qry_unscale_lb(d, j) : -1e75, u = d ? qry_unscale_ub(d, j) : 1e75;
       const char t = ctype ? ctype[j] : 'C';
       int st = 0;
-      if (l >= 0 && u > 0) st = mip_bdchg_add(ch->bdchg, j, 'U', t, clock, 0.0);
-      else if (l < 0 && u <= 0) st = mip_bdchg_add(ch->bdchg, j, 'L', t, clock, 0.0);
-      else if (l < 0 && u > 0) st = mip_bdchg_add_fixings(ch->bdchg, 1, &j, clock) ? VNTERR_NO_MEMORY : 0;
+      if (l >= 0 && u > 0)
+        st = mip_bdchg_add(ch->bdchg, j, 'U', t, clock, 0.0);
+      else if (l < 0 && u <= 0)
+        st = mip_bdchg_add(ch->bdchg, j, 'L', t, clock, 0.0);
+      else if (l < 0 && u > 0)
+        st = mip_bdchg_add_fixings(ch->bdchg, 1, &j, clock) ? VNTERR_NO_MEMORY : 0;
       if (st) return VNTERR_NO_MEMORY;
     }
   }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/env.h"
-#include "base/mt/thr.h"
 #include "base/mem.h"
+#include "base/mt/thr.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_branchrules.h"
 #include "mip/mip_incumbent.h"
@@ -18,8 +18,8 @@
 #include "mip/mip_sos.h"
 #include "mip/mip_sosbranch.h"
 #include "mip/mip_sospseudo.h"
-#include "mip/mip_state.h"
 #include "mip/mip_splitduals.h"
+#include "mip/mip_state.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
 
@@ -41,8 +41,10 @@ void add_column(const lpdata *d, int32_t j, double f, double *v, uint64_t *work)
 double row_price(const double *v, const double *pneg, const double *ppos, int32_t m) {
   double t = 0.0;
   for (int32_t i = 0; i < m; ++i) {
-    if (v[i] < -kRowZero) t += -v[i] * pneg[i];
-    else if (v[i] > kRowZero) t += v[i] * ppos[i];
+    if (v[i] < -kRowZero)
+      t += -v[i] * pneg[i];
+    else if (v[i] > kRowZero)
+      t += v[i] * ppos[i];
   }
   return t;
 }

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/env_callback.h"
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/mem.h"
 #include "base/util.h"
 #include "base/util_nameset.h"
@@ -135,8 +135,10 @@ struct slotarrays {
 int grown_room(const mipstartset *s, int32_t m, int32_t *room) {
   const int64_t cnt = s ? s->count : 0, cur = s ? s->room : 0;
   int64_t r = cur;
-  if (cur == 0) r = 2 * int64_t(m) + 1;
-  else if (cnt + m > cur) r = 2 * (cnt + m);
+  if (cur == 0)
+    r = 2 * int64_t(m) + 1;
+  else if (cnt + m > cur)
+    r = 2 * (cnt + m);
   if (r > INT32_MAX) return VNTERR_OVERFLOW;
   *room = int32_t(r);
   return 0;
@@ -152,8 +154,7 @@ void free_start(mipstartset *s, int32_t i) {
 // A name set for total starts: the names of s (or default names), then the
 // given ones (null array or entries, or empty names: default names). Default
 // names carry the start's position ("m" and index + 1).
-nameset *build_names(vntenv *env, const mipstartset *s, int32_t nold, int32_t nnew, const char *const *names,
-                     int *st) {
+nameset *build_names(vntenv *env, const mipstartset *s, int32_t nold, int32_t nnew, const char *const *names, int *st) {
   const int32_t total = nold + nnew;
   std::vector<std::string> defaults(static_cast<size_t>(total));
   std::vector<const char *> all(static_cast<size_t>(total));
@@ -478,9 +479,8 @@ int mipstart_copy_single(vntenv *env, vntlp *lp, int32_t count, const int32_t *i
 
 // ---- reading ----------------------------------------------------------------------
 
-int mipstart_read_range(vntenv *env, const vntlp *lp, const char *fname, int64_t *total_out, int64_t *beg,
-                        int32_t *ind, double *val, int32_t *effort, int64_t space, int64_t *surplus_out,
-                        int32_t begin, int32_t end) {
+int mipstart_read_range(vntenv *env, const vntlp *lp, const char *fname, int64_t *total_out, int64_t *beg, int32_t *ind,
+                        double *val, int32_t *effort, int64_t space, int64_t *surplus_out, int32_t begin, int32_t end) {
   if (surplus_out) *surplus_out = 0;
   if (total_out) *total_out = 0;
   const mipstartset *s = mipstart_store(lp);
@@ -511,8 +511,8 @@ int mipstart_read_range(vntenv *env, const vntlp *lp, const char *fname, int64_t
   return 0;
 }
 
-int mipstart_get_single(vntenv *env, const vntlp *lp, int32_t *count_out, int32_t *ind, double *val,
-                        int32_t space, int32_t *surplus_out) {
+int mipstart_get_single(vntenv *env, const vntlp *lp, int32_t *count_out, int32_t *ind, double *val, int32_t space,
+                        int32_t *surplus_out) {
   if (count_out) *count_out = 0;
   if (surplus_out) *surplus_out = 0;
   if (!surplus_out) return VNTERR_NULL_POINTER;
@@ -633,7 +633,8 @@ template <class Map> void renumber(mipstartset *s, Map map, detclock *clock) {
 
 void mipstart_delete_col_map(mipstartset *s, const int32_t *map, int32_t n, detclock *clock) {
   if (!s) return;
-  renumber(s, [&](int32_t c) { return c >= 0 && c < n ? map[c] : c; }, clock);
+  renumber(
+      s, [&](int32_t c) { return c >= 0 && c < n ? map[c] : c; }, clock);
 }
 
 // ---- names --------------------------------------------------------------------------
@@ -659,8 +660,8 @@ int mipstart_find_name(const vntlp *lp, const char *name, int32_t *index) {
 
 // ---- dense vectors ------------------------------------------------------------------
 
-int mipstart_integer_entries(vntenv *env, const vntlp *lp, const double *x, int32_t n, int32_t *count_out,
-                             int32_t *ind, double *val) {
+int mipstart_integer_entries(vntenv *env, const vntlp *lp, const double *x, int32_t n, int32_t *count_out, int32_t *ind,
+                             double *val) {
   const lpdata *d = lp->lpdata;
   std::vector<char> types(size_t(n > 0 ? n : 1), 'C');
   if (d->ctype) std::memcpy(types.data(), d->ctype, size_t(n < d->ncols ? n : d->ncols));

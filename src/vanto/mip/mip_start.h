@@ -80,13 +80,12 @@ int mipstart_copy_single(vntenv *env, vntlp *lp, int32_t count, const int32_t *i
 // entries. The range messages name fname. 3020 without a store, 1200 for a
 // bad range, 1004 without surplus_out or with only some of the arrays, 1207
 // when space is short (returned negated when space is 0: a size query).
-int mipstart_read_range(vntenv *env, const vntlp *lp, const char *fname, int64_t *total_out, int64_t *beg,
-                        int32_t *ind, double *val, int32_t *effort, int64_t space, int64_t *surplus_out,
-                        int32_t begin, int32_t end);
+int mipstart_read_range(vntenv *env, const vntlp *lp, const char *fname, int64_t *total_out, int64_t *beg, int32_t *ind,
+                        double *val, int32_t *effort, int64_t space, int64_t *surplus_out, int32_t begin, int32_t end);
 // Reads start 0; of a carried-over start only the entries of non-'C'
 // columns (continuous SOS members included). 3020 without a start.
-int mipstart_get_single(vntenv *env, const vntlp *lp, int32_t *count_out, int32_t *ind, double *val,
-                        int32_t space, int32_t *surplus_out);
+int mipstart_get_single(vntenv *env, const vntlp *lp, int32_t *count_out, int32_t *ind, double *val, int32_t space,
+                        int32_t *surplus_out);
 
 // Deletes starts begin..end (1200 for a bad range, no message); deleting all
 // frees the store.
@@ -109,5 +108,5 @@ int mipstart_find_name(const vntlp *lp, const char *name, int32_t *index);
 // The entries of a dense vector x (n values) whose column is not 'C'
 // (continuous SOS members count as not 'C'), in column order. count_out
 // receives their number; ind and val, when both given, the entries.
-int mipstart_integer_entries(vntenv *env, const vntlp *lp, const double *x, int32_t n, int32_t *count_out,
-                             int32_t *ind, double *val);
+int mipstart_integer_entries(vntenv *env, const vntlp *lp, const double *x, int32_t n, int32_t *count_out, int32_t *ind,
+                             double *val);

@@ -72,8 +72,8 @@ template <class Body> int query(VNTCENVptr env, VNTCLPptr lp, bool mip, Body bod
   });
 }
 
-int add_checked(vntenv *env, vntlp *lp, int32_t m, int64_t total, const int64_t *beg, bool begnull,
-                const int32_t *ind, const double *val, const int32_t *effort, const char *const *names) {
+int add_checked(vntenv *env, vntlp *lp, int32_t m, int64_t total, const int64_t *beg, bool begnull, const int32_t *ind,
+                const double *val, const int32_t *effort, const char *const *names) {
   start_names un;
   return modify(env, lp, [&] {
     if (begnull || !ind || !val) return VNTERR_NULL_POINTER;
@@ -85,8 +85,7 @@ int add_checked(vntenv *env, vntlp *lp, int32_t m, int64_t total, const int64_t 
 
 int change_checked(vntenv *env, vntlp *lp, int32_t m, const int32_t *list, int64_t total, const int64_t *beg,
                    const int32_t *ind, const double *val, const int32_t *effort) {
-  return modify(env, lp,
-                [&] { return mipstart_set_values(env, lp, m, list, total, beg, ind, val, effort); });
+  return modify(env, lp, [&] { return mipstart_set_values(env, lp, m, list, total, beg, ind, val, effort); });
 }
 
 int get_range_checked(VNTCENVptr env, VNTCLPptr lp, int64_t *total_out, int64_t *beg, int32_t *ind, double *val,
@@ -94,13 +93,13 @@ int get_range_checked(VNTCENVptr env, VNTCLPptr lp, int64_t *total_out, int64_t 
   if (total_out) *total_out = 0;
   if (surplus_out) *surplus_out = 0;
   return query(env, lp, true, [&](vntenv *e, vntlp *q) {
-    return mipstart_read_range(e, q, "VNTgetmipstarts", total_out, beg, ind, val, effort, space, surplus_out,
-                               begin, end);
+    return mipstart_read_range(e, q, "VNTgetmipstarts", total_out, beg, ind, val, effort, space, surplus_out, begin,
+                               end);
   });
 }
 
-int get_names(VNTCENVptr env, VNTCLPptr lp, char **name, char *store, int64_t space, int64_t *surplus,
-              int32_t begin, int32_t end) {
+int get_names(VNTCENVptr env, VNTCLPptr lp, char **name, char *store, int64_t space, int64_t *surplus, int32_t begin,
+              int32_t end) {
   if (surplus) *surplus = 0;
   return query(env, lp, false, [&](vntenv *e, vntlp *q) {
     const mipstartset *s = mipstart_store(q);
@@ -171,11 +170,9 @@ int VNTLchgmipstarts(VNTENVptr env, VNTLPptr lp, VNTDIM mcnt, const VNTDIM *mips
   return change_checked(env, lp, mcnt, mipstartindices, nzcnt, beg, varindices, values, effortlevel);
 }
 
-int VNTLgetmipstarts(VNTCENVptr env, VNTCLPptr lp, VNTLONG *nzcnt_p, VNTLONG *beg, VNTDIM *varindices,
-                     double *values, VNTINT *effortlevel, VNTLONG startspace, VNTLONG *surplus_p, VNTDIM begin,
-                     VNTDIM end) {
-  return get_range_checked(env, lp, nzcnt_p, beg, varindices, values, effortlevel, startspace, surplus_p, begin,
-                           end);
+int VNTLgetmipstarts(VNTCENVptr env, VNTCLPptr lp, VNTLONG *nzcnt_p, VNTLONG *beg, VNTDIM *varindices, double *values,
+                     VNTINT *effortlevel, VNTLONG startspace, VNTLONG *surplus_p, VNTDIM begin, VNTDIM end) {
+  return get_range_checked(env, lp, nzcnt_p, beg, varindices, values, effortlevel, startspace, surplus_p, begin, end);
 }
 
 int VNTgetmipstarts(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *beg, int *varindices, double *values,

@@ -1,9 +1,9 @@
 // The MIP solver state: construction, search set-up, release, cut switches
 // and limits, the run record with its timing summary, the statistics copy.
 #include "mip/mip_state.h"
-#include "mip/mip_localrows.h"
 #include "mip/mip_heurhooks.h"
 #include "mip/mip_indhooks.h"
+#include "mip/mip_localrows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,17 +17,17 @@
 #include "base/param.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_conflict.h"
-#include "mip/mip_nodelog.h"
-#include "mip/mip_partition.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_kappa.h"
+#include "mip/mip_nodelog.h"
+#include "mip/mip_partition.h"
+#include "mip/mip_pool.h"
 #include "mip/mip_pseudocost.h"
+#include "mip/mip_rowclass.h"
 #include "mip/mip_sospseudo.h"
 #include "mip/mip_stats.h"
-#include "mip/mip_pool.h"
-#include "mip/mip_rowclass.h"
 #include "mip/mip_threadcopy.h"
 #include "mip/mip_tree.h"
 #include "problem/prob_lp.h"
@@ -38,11 +38,11 @@ namespace {
 // The MIP parameter behind each cut switch, in switch order; the derived
 // switch (cuts from infeasible LPs) has none.
 constexpr int32_t mipparams::*k_switch_params[MIP_NUM_CUTSWITCHES] = {
-    &mipparams::COVERS,    &mipparams::CLIQUES,  nullptr,
-    &mipparams::FLOWCOVERS, &mipparams::FLOWPATHS, &mipparams::IMPLBD,
-    &mipparams::GUBCOVERS, &mipparams::FRACCUTS, &mipparams::DISJCUTS,
-    &mipparams::MIRCUTS,   &mipparams::LOCAL_COVERS,    &mipparams::TIGHTEN_CUTS,
-    &mipparams::OBJDISJ_CUTS,     &mipparams::ZEROHALFCUTS, &mipparams::MCFCUTS,
+    &mipparams::COVERS,       &mipparams::CLIQUES,      nullptr,
+    &mipparams::FLOWCOVERS,   &mipparams::FLOWPATHS,    &mipparams::IMPLBD,
+    &mipparams::GUBCOVERS,    &mipparams::FRACCUTS,     &mipparams::DISJCUTS,
+    &mipparams::MIRCUTS,      &mipparams::LOCAL_COVERS, &mipparams::TIGHTEN_CUTS,
+    &mipparams::OBJDISJ_CUTS, &mipparams::ZEROHALFCUTS, &mipparams::MCFCUTS,
 };
 
 mipstructhooks g_struct_hooks{};
@@ -331,8 +331,7 @@ const char *mip_state_branch_types(const mipstate *s) {
 
 int mip_state_proof_cover(vntenv *env, mipstate *s, int32_t level, int32_t nz, double rhs, const int32_t *cols,
                           const double *vals, const double *x, const mipproofdest *dest) {
-  return s && g_struct_hooks.proof_cover ? g_struct_hooks.proof_cover(env, s, level, nz, rhs, cols, vals, x, dest)
-                                         : 0;
+  return s && g_struct_hooks.proof_cover ? g_struct_hooks.proof_cover(env, s, level, nz, rhs, cols, vals, x, dest) : 0;
 }
 
 bool mip_state_clique_view(const mipstate *s, mipcliqueview *out) {
@@ -509,7 +508,8 @@ void mip_state_copy_stats(mipstate *dst, const mipstate *src, int incumbent) {
   if (dst->bestbd && src->bestbd) mip_bestbound_fill(dst->bestbd, mip_bestbound_min(src->bestbd));
   if (incumbent && dst->incumbent && src->incumbent) mip_incumbent_copy_identity(dst->incumbent, src->incumbent);
   if (dst->nodelog && src->nodelog) {
-    mip_nodelog_copy_counts(static_cast<nodeloghandle *>(dst->nodelog), static_cast<const nodeloghandle *>(src->nodelog));
+    mip_nodelog_copy_counts(static_cast<nodeloghandle *>(dst->nodelog),
+                            static_cast<const nodeloghandle *>(src->nodelog));
   }
 }
 

@@ -185,7 +185,7 @@ struct mipstate {
   int64_t *rwend;
   int32_t *rwind;
   double *rwval;
-  char *ctype;      // one per column
+  char *ctype;       // one per column
   char *ctypeslack;  // one per column, then 'C' per row
   int32_t objcnt;
   double objoffset;
@@ -233,7 +233,7 @@ struct mipstate {
   int64_t incseen;
   void *searchpool;
   mipstats *stats;  // linked, not owned
-  void *kappa;  // condition statistics (`kappastats`, mip_kappa.h), owned
+  void *kappa;      // condition statistics (`kappastats`, mip_kappa.h), owned
   void *tree;
   void *pseudocosts;
   void *sospseudocosts;

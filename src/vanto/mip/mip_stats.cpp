@@ -107,8 +107,7 @@ int mip_stats_create_child(vntenv *env, mipstats *parent, mipstats **out) {
   if (int st = make(env, &s)) return st;
   // Fields 3 to 27 follow the lock in declaration order.
   const size_t off = offsetof(mipstats, ncols);
-  std::memcpy(reinterpret_cast<char *>(s) + off, reinterpret_cast<const char *>(parent) + off,
-              sizeof(mipstats) - off);
+  std::memcpy(reinterpret_cast<char *>(s) + off, reinterpret_cast<const char *>(parent) + off, sizeof(mipstats) - off);
   s->openrefresh = parent->open;
   s->parent = parent;
   *out = s;
@@ -176,7 +175,8 @@ void mip_stats_node_removed(mipstats *s, const void *node, mip_nodeevent kind) {
   if (!s || !node) return;
   guard g(s);
   s->open--;
-  if (kind != MIPNODE_QUEUE_CUTOFF && kind != MIPNODE_REQUEUED) s->growth = s->growth * s->smoothing - (1.0 - s->smoothing);
+  if (kind != MIPNODE_QUEUE_CUTOFF && kind != MIPNODE_REQUEUED)
+    s->growth = s->growth * s->smoothing - (1.0 - s->smoothing);
 }
 
 void mip_stats_nodes_pruned(mipstats *s, int64_t n) {

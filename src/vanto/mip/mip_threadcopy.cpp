@@ -99,8 +99,7 @@ void free_object(int k, void *obj, detclock *clock) {
 }
 
 // Copies n entries of src into a new block (null source: null, true).
-template <class T>
-bool copy_array(T **dst, const T *src, size_t n, uint64_t *bytes) {
+template <class T> bool copy_array(T **dst, const T *src, size_t n, uint64_t *bytes) {
   *dst = nullptr;
   if (!src) return true;
   *dst = static_cast<T *>(mem_alloc(sizeof(T) * (n > 0 ? n : 1)));
@@ -475,8 +474,7 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
     const auto *from = static_cast<const miptree *>(src->tree);
     const auto mb = [](double bytes) { return bytes >= 1e69 ? bytes : bytes / 1048576.0; };
     miptree *t = nullptr;
-    st = mip_tree_create(copyenv, &t, 0, from->nodesel, from->varsel, mb(from->nodememlimit),
-                         mb(from->treememlimit));
+    st = mip_tree_create(copyenv, &t, 0, from->nodesel, from->varsel, mb(from->nodememlimit), mb(from->treememlimit));
     c->tree = t;
     if (!st) st = mip_tree_set_nodefiles(copyenv, t, from->nfmode, from->workdir);
     if (st) return fail(st);
@@ -488,13 +486,12 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
   // Pseudo-costs and SOS pseudo-costs.
   if (src->pseudocosts) {
     pseudocosts *pc = nullptr;
-    if ((st = mipbr_clone_pseudocosts(copyenv, &pc, lp, static_cast<pseudocosts *>(src->pseudocosts))))
-      return fail(st);
+    if ((st = mipbr_clone_pseudocosts(copyenv, &pc, lp, static_cast<pseudocosts *>(src->pseudocosts)))) return fail(st);
     c->pseudocosts = pc;
   }
   if (src->sospseudocosts) {
-    c->sospseudocosts =
-        mipbr_clone_sos_pseudocosts(copyenv, static_cast<const sospseudocosts *>(src->sospseudocosts), &st);
+    c->sospseudocosts = mipbr_clone_sos_pseudocosts(copyenv, static_cast<const sospseudocosts *>(src->sospseudocosts),
+                                                    &st);
     if (!c->sospseudocosts) return fail(st ? st : VNTERR_NO_MEMORY);
   }
   // Implication table and dominance lists published without the root
@@ -507,7 +504,8 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
   mip_shared_attach(c, src, MIP_SLOT_ROOTREDCOSTS);
   // Per-row doubles and row marks (one per row of the row-wise copy).
   const size_t rows = rw_rows(src);
-  if (!copy_array(&c->rowimpact, src->rowimpact, rows, &bytes) || !copy_array(&c->rowmarks, src->rowmarks, rows, &bytes))
+  if (!copy_array(&c->rowimpact, src->rowimpact, rows, &bytes) ||
+      !copy_array(&c->rowmarks, src->rowmarks, rows, &bytes))
     return fail(VNTERR_NO_MEMORY);
   arrays += (src->rowimpact != nullptr) + (src->rowmarks != nullptr);
   // Start vectors.

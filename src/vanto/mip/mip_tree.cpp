@@ -149,9 +149,7 @@ double mip_node_key(vntenv *env, mipstate *state, miptree *t, const mipnode *n) 
 double mip_node_key_rule(vntenv *, mipstate *state, miptree *t, const mipnode *n, int rule) {
   double key = 0.0;
   switch (rule) {
-    case 0:
-      key = n->seqnum >= 0 ? -double(n->seqnum) : -double(state ? state->nodescreated : 0) - 1.0;
-      break;
+    case 0: key = n->seqnum >= 0 ? -double(n->seqnum) : -double(state ? state->nodescreated : 0) - 1.0; break;
     case 1: {
       const double r = state && state->rootnfrac > 0 ? double(state->rootnfrac) : 1.0;
       key = n->bound + (double(n->niinf) / r) * 1e-10 * 1e-4 * (std::fabs(n->bound) + 1.0);
@@ -192,8 +190,7 @@ double mip_node_key_rule(vntenv *, mipstate *state, miptree *t, const mipnode *n
       key = n->bound <= v + h + (std::fabs(v) + 1.0) * 1e-10 ? u : 1.0 + u;
       break;
     }
-    default:
-      key = 0.0;
+    default: key = 0.0;
   }
   return std::min(key, 1e74);
 }
@@ -237,8 +234,7 @@ int mip_tree_select(vntenv *env, mipstate *state, miptree *t, mipnode **np) {
       bestbound = !mip_bound_can_improve(env, state, b, &thr);
     }
   }
-  if (bestbound && t->nindex > 0 &&
-      mip_nodefile_best_bound(t, env_clock(env)) < mip_nodequeue_best_bound(q)) {
+  if (bestbound && t->nindex > 0 && mip_nodefile_best_bound(t, env_clock(env)) < mip_nodequeue_best_bound(q)) {
     if (int st = mip_nodefile_read(env, state, t, true)) return st;
   }
   int64_t slot = mip_nodequeue_top(q);

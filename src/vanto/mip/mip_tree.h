@@ -27,17 +27,17 @@ struct mipnodequeue;
 constexpr int MIP_TREE_PENDING_CAP = 64;
 
 struct miptree {
-  miptree *parent;       // main tree of a worker's tree, null for the main tree
+  miptree *parent;  // main tree of a worker's tree, null for the main tree
   int32_t nodesel;
   int32_t varsel;
-  int64_t selcount;      // selections made
-  int64_t bbinterval;    // BBINTERVAL: every n-th selection of rule 2 takes the best bound
-  double bestbound;      // best bound of the queued nodes, 1e75 when none
-  double meminuse;       // node estimate of the queued nodes plus the queue's arrays
-  double nodememlimit;   // WORKMEM in bytes
-  double treememlimit;   // TRELIM in bytes
+  int64_t selcount;     // selections made
+  int64_t bbinterval;   // BBINTERVAL: every n-th selection of rule 2 takes the best bound
+  double bestbound;     // best bound of the queued nodes, 1e75 when none
+  double meminuse;      // node estimate of the queued nodes plus the queue's arrays
+  double nodememlimit;  // WORKMEM in bytes
+  double treememlimit;  // TRELIM in bytes
   mipnodequeue *queue;
-  uint64_t rng;          // generator of rule 4, independent of other users
+  uint64_t rng;  // generator of rule 4, independent of other users
   // The pending row of the single worker: nodes and their keys, flushed
   // into the queue after each node (grows as needed).
   int32_t npending;
@@ -56,7 +56,7 @@ struct miptree {
   nodefileentry *index;  // min-heap on the blocks' selection minimum
   int64_t nindex;
   int64_t indexcap;
-  double filekeymin;     // selection minimum of the heap's top, 1e75 when empty
+  double filekeymin;  // selection minimum of the heap's top, 1e75 when empty
 };
 
 // 0, or 1001 (the pointer is stored even then; free it with mip_tree_free).

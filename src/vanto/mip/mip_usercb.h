@@ -29,8 +29,7 @@ struct mipusercbhooks {
   // the node LP's solution) with objective obj as the search records it.
   // *feasible is left 1 when no callback is registered or it accepts the
   // point. 0, 113, 114, 1006, 1001 or the callback's error code.
-  int (*incumbent)(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, const double *x, double obj,
-                   int *feasible);
+  int (*incumbent)(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, const double *x, double obj, int *feasible);
   // Solve callback before the search solves the node LP. *solved 1 when the
   // user took the solve over. 0, 114, 1006 or the callback's error code.
   int (*solve)(vntenv *env, vntlp *lp, vntlp *nodelp, int64_t *itcnt, int *solved);

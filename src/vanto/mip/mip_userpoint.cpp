@@ -117,8 +117,8 @@ int add_lazy_rows(vntenv *child, vntenv *env, vntlp *lp, vntlp *sub) {
   if (int st = h->pool_rows(lp, &p)) return st;
   if (p.count <= 0) return 0;
   env_charge(env, 2 * uint64_t(p.ind.size()) + uint64_t(p.count));
-  return VNTaddrows(child, sub, 0, p.count, int(p.ind.size()), p.rhs.data(), p.sense.data(), p.beg.data(),
-                    p.ind.data(), p.val.data(), nullptr, nullptr);
+  return VNTaddrows(child, sub, 0, p.count, int(p.ind.size()), p.rhs.data(), p.sense.data(), p.beg.data(), p.ind.data(),
+                    p.val.data(), nullptr, nullptr);
 }
 
 // The bounds of the repair's LP: integer columns at the rounded value
@@ -155,8 +155,8 @@ double objective_of(const vntlp *lp, const double *c, const double *x, detclock 
 // The repair's solve on a copy of lp in the child environment: the LP (QP)
 // with the columns idx fixed at val, without scaling. *solved with its
 // point in xr. 0 or a failure status.
-int solve_fixed_copy(vntenv *child, vntenv *env, vntlp *lp, const std::vector<int> &idx,
-                     const std::vector<double> &val, std::vector<double> &xr, bool *solved) {
+int solve_fixed_copy(vntenv *child, vntenv *env, vntlp *lp, const std::vector<int> &idx, const std::vector<double> &val,
+                     std::vector<double> &xr, bool *solved) {
   *solved = false;
   int st = 0;
   vntlp *sub = VNTcloneprob(child, lp, &st);

@@ -312,8 +312,10 @@ int mippre_ind_disjunctive_rows(vntenv *env, vntlp *lp) {
           nind.push_back(h);
           nval.push_back(c);
         }
-      if (int64_t(nind.size()) == nbeg.back()) nbeg.pop_back();
-      else nrhs.push_back(std::max(acc[0], acc[1]));
+      if (int64_t(nind.size()) == nbeg.back())
+        nbeg.pop_back();
+      else
+        nrhs.push_back(std::max(acc[0], acc[1]));
       detclock_charge(clock, 2 * uint64_t(out.size()) + 1);
     }
     for (int side = 0; side < 2; ++side) {

@@ -20,7 +20,7 @@ struct aggunionfind {
   int32_t count;     // columns covered: slots 0 .. count-1
   int32_t joins;     // relations merged as a tree edge since made or applied
   int32_t *parent;
-  double *scale;     // x_j = scale[j] * x_parent[j] + offset[j]
+  double *scale;  // x_j = scale[j] * x_parent[j] + offset[j]
   double *offset;
 };
 

@@ -11,11 +11,11 @@
 #include "mippre/mippre_propagate.h"
 #include "presolve/pre.h"
 #include "problem/prob.h"
-#include "qp/qp_presolve.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
+#include "qp/qp_presolve.h"
 #include "vanto/vanto.h"
 
 extern "C" {
@@ -37,7 +37,8 @@ int VNTpresolve(VNTENVptr env, VNTLPptr lp, int method) {
     // A QCP's quadratic constraints (and objective) become cones.
     if (prob_is_qcp(lp) && pre_get_qcp_presolve()) return pre_get_qcp_presolve()(e, lp, method);
     if (prob_is_qcp(lp)) return VNTERR_NOT_FOR_QP;
-    if (prob_is_qp(lp)) return method == 1 || method == 2 || method == 3 ? pre_presolve_lp(e, lp, method) : qp_presolve(e, lp);
+    if (prob_is_qp(lp))
+      return method == 1 || method == 2 || method == 3 ? pre_presolve_lp(e, lp, method) : qp_presolve(e, lp);
     return pre_presolve_lp(e, lp, method);
   });
 }

@@ -116,8 +116,7 @@ void mippre_free_clique_table(cliquetable **slot, detclock *clock) {
   detclock_charge(clock, work);
 }
 
-int mippre_add_clique(cliquetable *t, int32_t count, const int32_t *lits, int32_t tag, int32_t *out,
-                      detclock *clock) {
+int mippre_add_clique(cliquetable *t, int32_t count, const int32_t *lits, int32_t tag, int32_t *out, detclock *clock) {
   assert_unfrozen(t);
   if (t->nclq == t->capacity) {
     const int32_t cap = int32_t(int64_t(t->capacity) * 3 / 2);
@@ -266,8 +265,7 @@ double mippre_clique_violation(int32_t count, const int32_t *lits, const double 
   return v - 1.0;
 }
 
-int mippre_add_clique_unless_read(cliquetable *t, int32_t count, const int32_t *lits, int32_t tag,
-                                  detclock *clock) {
+int mippre_add_clique_unless_read(cliquetable *t, int32_t count, const int32_t *lits, int32_t tag, detclock *clock) {
   if (t->children.load(std::memory_order_acquire) != 0) return 0;
   int32_t idx = 0;
   return mippre_add_clique(t, count, lits, tag, &idx, clock);

@@ -35,7 +35,7 @@ struct cliquetable {
   int32_t ncols;
   int64_t nlits;
   int32_t tagcount[5];
-  int32_t *size;      // 0 marks an emptied slot
+  int32_t *size;  // 0 marks an emptied slot
   int32_t *tag;
   int32_t **members;
   int32_t *occurs[2];  // [0] negative literals, [1] positive literals
@@ -63,15 +63,13 @@ inline cliquetable *clq_read(cliquetable *t) {
 int mippre_create_clique_table(cliquetable **slot, int32_t ncols, detclock *clock);
 int mippre_create_child_clique_table(cliquetable **slot, cliquetable *base, detclock *clock);
 void mippre_free_clique_table(cliquetable **slot, detclock *clock);
-int mippre_add_clique(cliquetable *t, int32_t count, const int32_t *lits, int32_t tag, int32_t *out,
-                      detclock *clock);
+int mippre_add_clique(cliquetable *t, int32_t count, const int32_t *lits, int32_t tag, int32_t *out, detclock *clock);
 int mippre_purge_clique_table(cliquetable *t, const double *lb, const double *ub, detclock *clock);
 double mippre_clique_violation(int32_t count, const int32_t *lits, const double *x, detclock *clock);
 // Adds the clique unless children read the table (then it is dropped: the
 // cliques are implied by the rows and only strengthen the search). 0 or
 // 1001.
-int mippre_add_clique_unless_read(cliquetable *t, int32_t count, const int32_t *lits, int32_t tag,
-                                  detclock *clock);
+int mippre_add_clique_unless_read(cliquetable *t, int32_t count, const int32_t *lits, int32_t tag, detclock *clock);
 // Deletes clique k of the table's own arrays (member array freed, size 0).
 void mippre_delete_clique(cliquetable *t, int32_t k);
 // Appends literal lit to clique k (own arrays): tag 4, list entry when lists
@@ -119,8 +117,8 @@ cliquerun mippre_clique_run(vntenv *env, mipstate *s);
 
 int mippre_clique_filter_step(const cliquetable *t, int32_t p, int32_t *len, int32_t *work, int32_t *marks,
                               double *counter, detclock *clock);
-int mippre_grow_clique(cliquetable *t, double *lb, double *ub, int32_t k, int32_t *work, int32_t *marks,
-                       int32_t *hits, int32_t *touched, int32_t *grown, double *counter, detclock *clock);
+int mippre_grow_clique(cliquetable *t, double *lb, double *ub, int32_t k, int32_t *work, int32_t *marks, int32_t *hits,
+                       int32_t *touched, int32_t *grown, double *counter, detclock *clock);
 int mippre_grow_cliques_presolve(cliquetable *t, double *lb, double *ub, int32_t *grown, detclock *clock,
                                  double worklimit);
 int mippre_grow_cliques(const cliquerun *r, double start, double tlim, double worklimit);
@@ -138,18 +136,18 @@ int mippre_merge_cliques(vntenv *env, vntlp *lp, mipstate *s, double start, doub
 
 // The closure of merging from the start literal a (iterative, in the order
 // of the recursive definition). Returns 0 or 1001.
-int mippre_clique_implication_dfs(cliquetable *t, int32_t a, int32_t *contradiction, int32_t *implied,
-                                  int32_t *cols, int32_t *ncols, int32_t *hits, int32_t *touched, int32_t *ntouched,
-                                  double *counter, detclock *clock);
+int mippre_clique_implication_dfs(cliquetable *t, int32_t a, int32_t *contradiction, int32_t *implied, int32_t *cols,
+                                  int32_t *ncols, int32_t *hits, int32_t *touched, int32_t *ntouched, double *counter,
+                                  detclock *clock);
 
 // ---- presolve ----
 struct presolvestate;
 int mippre_clique_presolve(vntenv *env, presolvestate *ps);
 int mippre_apply_clique_presolve(vntenv *env, presolvestate *ps, cliquetable *t, const int32_t *rowclq, double *lb,
                                  double *ub);
-void mippre_transpose_matrix(int32_t nsrc, int32_t ntgt, const int64_t *sbeg, const int64_t *send,
-                             const int32_t *sind, const double *sval, int32_t *count, int64_t *tbeg, int64_t *tend,
-                             int32_t *tind, double *tval, int32_t *count2, detclock *clock);
+void mippre_transpose_matrix(int32_t nsrc, int32_t ntgt, const int64_t *sbeg, const int64_t *send, const int32_t *sind,
+                             const double *sval, int32_t *count, int64_t *tbeg, int64_t *tend, int32_t *tind,
+                             double *tval, int32_t *count2, detclock *clock);
 
 // What the clique presolve steps on env found since the last reset
 // (mippre_clique_stats of base/env.h).

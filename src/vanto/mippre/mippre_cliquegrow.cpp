@@ -112,8 +112,8 @@ void mippre_fix_outside_equality_clique(const cliquetable *t, double *lb, double
   detclock_charge(clock, 4 * uint64_t(r->size[e]) + 2 * uint64_t(r->size[k]) + 1);
 }
 
-int mippre_grow_clique(cliquetable *t, double *lb, double *ub, int32_t k, int32_t *work, int32_t *marks,
-                       int32_t *hits, int32_t *touched, int32_t *grown, double *counter, detclock *clock) {
+int mippre_grow_clique(cliquetable *t, double *lb, double *ub, int32_t k, int32_t *work, int32_t *marks, int32_t *hits,
+                       int32_t *touched, int32_t *grown, double *counter, detclock *clock) {
   cliquetable *r = clq_read(t);
   const int32_t n = r->ncols;
   const int32_t s = r->size[k];
@@ -303,12 +303,12 @@ namespace {
 // the limits, the clock and the cuts do not depend on the way taken.
 struct cutfilter {
   const cliquetable *r;
-  int32_t words = 0;              // 64-bit words of a bit set, 0: no bit sets
-  std::vector<uint64_t> bits;     // per position of work, `words` words
-  std::vector<int32_t> stamp;     // per clique: the last step that marked it
-  std::vector<uint64_t> fbits;    // the bit set of work[p]
-  int64_t restlists = -1;         // sum of the list lengths after p (-1: unknown)
-  bool scanonly = false;          // no memory for bit sets or stamps
+  int32_t words = 0;            // 64-bit words of a bit set, 0: no bit sets
+  std::vector<uint64_t> bits;   // per position of work, `words` words
+  std::vector<int32_t> stamp;   // per clique: the last step that marked it
+  std::vector<uint64_t> fbits;  // the bit set of work[p]
+  int64_t restlists = -1;       // sum of the list lengths after p (-1: unknown)
+  bool scanonly = false;        // no memory for bit sets or stamps
 
   explicit cutfilter(const cliquetable *t) : r(t) {
     if (r->nclq <= 512) words = (r->nclq + 63) / 64;
@@ -440,8 +440,7 @@ struct cutfilter {
 
   // Keeps the candidates after p that `kept` accepts, in order, with their
   // bit sets, or else the sum of their list lengths.
-  template <class F>
-  void compact(int32_t p, int32_t *len, int32_t *work, F kept) {
+  template <class F> void compact(int32_t p, int32_t *len, int32_t *work, F kept) {
     const int32_t l = *len;
     const size_t w = size_t(words);
     const bool movebits = !bits.empty();
@@ -449,8 +448,7 @@ struct cutfilter {
     int64_t lists = 0;
     for (int32_t q = p + 1; q < l; ++q) {
       if (!kept(q)) continue;
-      if (movebits && keep != q)
-        std::copy(&bits[size_t(q) * w], &bits[size_t(q) * w] + w, &bits[size_t(keep) * w]);
+      if (movebits && keep != q) std::copy(&bits[size_t(q) * w], &bits[size_t(q) * w] + w, &bits[size_t(keep) * w]);
       if (!movebits) lists += listlen(work[q]);
       work[keep++] = work[q];
     }
@@ -474,10 +472,10 @@ struct cutfilter {
 struct widefilter {
   const cliquetable *r;
   std::unordered_map<int32_t, int32_t> slot;  // clique -> its bit set
-  std::vector<uint64_t> sets;     // per bit set, `words` words
-  std::vector<uint64_t> alive;    // candidates still in and not yet members
-  std::vector<uint64_t> compat;   // scratch of a step
-  std::vector<int32_t> order;     // candidate indices that became members
+  std::vector<uint64_t> sets;                 // per bit set, `words` words
+  std::vector<uint64_t> alive;                // candidates still in and not yet members
+  std::vector<uint64_t> compat;               // scratch of a step
+  std::vector<int32_t> order;                 // candidate indices that became members
   int32_t words = 0;
 
   explicit widefilter(const cliquetable *t) : r(t) {}
@@ -507,9 +505,9 @@ struct widefilter {
     // Position of each candidate, by literal.
     for (int32_t i = 0; i < ncand; ++i) marks[node_of(work[base + 1 + i], n)] = i;
     int32_t pos = base, l = *len;
-    int32_t cur = -1;          // candidate index of the member at pos (-1: work[base])
-    int32_t lo = 0;            // first word that can hold a candidate after cur
-    int32_t hi = words - 1;    // last word with a candidate in
+    int32_t cur = -1;        // candidate index of the member at pos (-1: work[base])
+    int32_t lo = 0;          // first word that can hold a candidate after cur
+    int32_t hi = words - 1;  // last word with a candidate in
     while (pos < l && int64_t(pos) < stop) {
       const int32_t m = cur < 0 ? work[base] : work[base + 1 + cur];
       int32_t nl = 0;
@@ -579,7 +577,8 @@ struct widefilter {
     const int32_t taken = int32_t(order.size());
     for (int32_t q = 0; q < taken; ++q) work[at++] = work[base + 1 + order[size_t(q)]];
     for (int32_t k = 0; k < words; ++k)
-      for (uint64_t bw = alive[size_t(k)]; bw; bw &= bw - 1) work[at++] = work[base + 1 + k * 64 + std::countr_zero(bw)];
+      for (uint64_t bw = alive[size_t(k)]; bw; bw &= bw - 1)
+        work[at++] = work[base + 1 + k * 64 + std::countr_zero(bw)];
     *p = pos;
     *len = l;
     return true;
@@ -755,9 +754,9 @@ struct closure_frame {
 
 }  // namespace
 
-int mippre_clique_implication_dfs(cliquetable *t, int32_t a, int32_t *contradiction, int32_t *implied,
-                                  int32_t *cols, int32_t *ncols, int32_t *hits, int32_t *touched, int32_t *ntouched,
-                                  double *counter, detclock *clock) {
+int mippre_clique_implication_dfs(cliquetable *t, int32_t a, int32_t *contradiction, int32_t *implied, int32_t *cols,
+                                  int32_t *ncols, int32_t *hits, int32_t *touched, int32_t *ntouched, double *counter,
+                                  detclock *clock) {
   cliquetable *r = clq_read(t);
   *contradiction = 0;
   std::vector<closure_frame> stack;

@@ -38,9 +38,9 @@ inline bool continuous(const presolvestate *ps, int32_t j) {
 const mippre_clique_stats &mippre_last_clique_stats(const vntenv *env) { return env->stats.clique; }
 void mippre_reset_clique_stats(vntenv *env) { env->stats.clique = mippre_clique_stats{}; }
 
-void mippre_transpose_matrix(int32_t nsrc, int32_t ntgt, const int64_t *sbeg, const int64_t *send,
-                             const int32_t *sind, const double *sval, int32_t *count, int64_t *tbeg, int64_t *tend,
-                             int32_t *tind, double *tval, int32_t *count2, detclock *clock) {
+void mippre_transpose_matrix(int32_t nsrc, int32_t ntgt, const int64_t *sbeg, const int64_t *send, const int32_t *sind,
+                             const double *sval, int32_t *count, int64_t *tbeg, int64_t *tend, int32_t *tind,
+                             double *tval, int32_t *count2, detclock *clock) {
   uint64_t work = 1;
   // Slots of the targets from their counts (negative counts: no slot, the
   // count itself left alone).
@@ -141,7 +141,8 @@ int mippre_clique_presolve(vntenv *env, presolvestate *ps) {
     st = mippre_purge_clique_table(t, lb.data(), ub.data(), clock);
     // Every clique holds at least two literals of unfixed columns, so the
     // purge keeps every slot and the row indices stay valid.
-    if (st == 0 && t->nclq == before) st = mippre_apply_clique_presolve(env, ps, t, rowclq.data(), lb.data(), ub.data());
+    if (st == 0 && t->nclq == before)
+      st = mippre_apply_clique_presolve(env, ps, t, rowclq.data(), lb.data(), ub.data());
   }
   mippre_free_clique_table(&t, clock);
   if (clock) env->stats.clique.ticks += clock->count - start;

@@ -67,8 +67,7 @@ int mippre_root_cliques(vntenv *env, vntlp *lp, mipstate *s, double start, doubl
     const double limit = double(ncolsext) * factor[std::min(std::max(level, 0), 3)];
     if (int st = check(mippre_grow_cliques(&run, start, tlim, limit))) return st;
   }
-  if (int st = check(mippre_remove_dominated_cliques(&run, start, tlim, (double(ncolsext) + 100.0) * 100.0)))
-    return st;
+  if (int st = check(mippre_remove_dominated_cliques(&run, start, tlim, (double(ncolsext) + 100.0) * 100.0))) return st;
   if (s->globalinfeasible) return 0;
   if (level >= 3 || (level >= 0 && small))
     if (int st = check(mippre_merge_cliques(&run, start, tlim))) return st;

@@ -135,8 +135,7 @@ int pair_cliques(vntenv *env, const vntlp *lp, mipstate *s, cliquetable *t, int6
 }
 
 // Step 3: SOS sets of type 1 over binaries with bounds [0, 1].
-int sos_cliques(const mipstate *s, const sosdata *sos, cliquetable *t, int64_t limit, rowscratch &w,
-                detclock *clock) {
+int sos_cliques(const mipstate *s, const sosdata *sos, cliquetable *t, int64_t limit, rowscratch &w, detclock *clock) {
   if (!sos) return 0;
   for (int32_t k = 0; k < sos->count; ++k) {
     if (literals_of(t) >= limit) break;
@@ -261,8 +260,8 @@ int cut_knapsack_cliques(cliquetable *t, int32_t n, int32_t *cols, double *w, co
   while (tt > 0 && w[tt - 1] + w[tt] > e) --tt;
   int32_t pos = 0;
   if (n - tt >= 2)
-    if (int st = mippre_add_clique(t, n - tt, cols + tt, w[tt] > cap - KNAP_EPS ? CLQ_TAG_ROW : CLQ_TAG_KNAPSACK,
-                                   &pos, clock))
+    if (int st = mippre_add_clique(t, n - tt, cols + tt, w[tt] > cap - KNAP_EPS ? CLQ_TAG_ROW : CLQ_TAG_KNAPSACK, &pos,
+                                   clock))
       return st;
   // Each lighter item with the tail items it conflicts with.
   std::vector<int32_t> lits;

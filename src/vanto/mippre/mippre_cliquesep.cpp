@@ -37,10 +37,10 @@ struct cliquesearch {
   const double *lb;
   const double *ub;
   const double *x;
-  double g;                 // work limit
-  int32_t *work;            // members being built (2n)
-  int32_t *marks;           // literal marks, -1 everywhere between calls (2n)
-  std::vector<double> keys; // scratch of the extension (2n)
+  double g;                  // work limit
+  int32_t *work;             // members being built (2n)
+  int32_t *marks;            // literal marks, -1 everywhere between calls (2n)
+  std::vector<double> keys;  // scratch of the extension (2n)
   std::vector<cliquecand> cands;
   detclock *clock;
 };

@@ -114,8 +114,8 @@ int cache_store(coefredcache *c, int32_t count, const double *result) {
 
 // Per-group data of one row.
 struct group {
-  double u;      // coefficient
-  double t;      // range total (capped)
+  double u;  // coefficient
+  double t;  // range total (capped)
   int32_t members;
 };
 
@@ -247,7 +247,10 @@ int coefpass::solve(const std::vector<group> &g, double K, bool whole, int32_t *
   bool integral = true;
   for (int32_t k = 0; k < n; ++k) {
     double &v = (*pi)[size_t(k)];
-    if (std::fabs(v - std::nearbyint(v)) <= 1e-8) v = std::nearbyint(v); else integral = false;
+    if (std::fabs(v - std::nearbyint(v)) <= 1e-8)
+      v = std::nearbyint(v);
+    else
+      integral = false;
     if (v < -1e-10) return 0;
   }
   double &pn = (*pi)[size_t(n)];
@@ -276,8 +279,8 @@ int coefpass::solve(const std::vector<group> &g, double K, bool whole, int32_t *
 
 // One entry of a normalised row.
 struct item {
-  int64_t pos;    // position in the row-wise copy
-  bool upper;     // measured from the upper bound
+  int64_t pos;  // position in the row-wise copy
+  bool upper;   // measured from the upper bound
   double c, r;
 };
 
@@ -347,8 +350,7 @@ int coefpass::row(int32_t i, bool *rewritten) {
   std::vector<group> g;
   std::vector<int32_t> group_of(items.size());
   for (size_t q = 0; q < items.size(); ++q) {
-    if (g.empty() || items[q].c - g.back().u > 1e-13)
-      g.push_back({items[q].c, 0, 0});
+    if (g.empty() || items[q].c - g.back().u > 1e-13) g.push_back({items[q].c, 0, 0});
     g.back().t += items[q].r;
     ++g.back().members;
     group_of[q] = int32_t(g.size()) - 1;
@@ -453,8 +455,7 @@ int mippre_coefred_cache_lookup(coefredcache *c, int32_t len, const double *valu
   if (k + 1 >= c->entry_capacity) {
     const int64_t cap = std::max<int64_t>(2 * int64_t(c->entry_capacity), int64_t(k) + 2);
     if (cap > INT32_MAX - 1) return VNTERR_NO_MEMORY;
-    if (!grow(&c->begin, int64_t(c->entry_capacity) + 1, cap + 1) ||
-        !grow(&c->result_count, c->entry_capacity, cap))
+    if (!grow(&c->begin, int64_t(c->entry_capacity) + 1, cap + 1) || !grow(&c->result_count, c->entry_capacity, cap))
       return VNTERR_NO_MEMORY;
     c->entry_capacity = int32_t(cap);
   }
@@ -473,8 +474,7 @@ int mippre_coefred_cache_lookup(coefredcache *c, int32_t len, const double *valu
   const int32_t found = util_hash_find_int(c->index, k);
   if (found < 0) return 0;
   *count = c->result_count[found];
-  if (*count > 0 && result)
-    std::memcpy(result, &c->result_values[c->begin[found]], sizeof(double) * size_t(len));
+  if (*count > 0 && result) std::memcpy(result, &c->result_values[c->begin[found]], sizeof(double) * size_t(len));
   return 0;
 }
 
@@ -501,7 +501,8 @@ int mippre_reduce_coefficients_lp(vntenv *env, presolvestate *ps) {
   pass.cache = static_cast<coefredcache *>(ps->coefred_cache);
   int st = pass.open();
   if (st == 0) {
-    const mippre_scan scan = ps->pending_state != PRE_LISTS_OFF ? mippre_pass_rows(ps) : mippre_scan{nullptr, ps->nrows};
+    const mippre_scan scan = ps->pending_state != PRE_LISTS_OFF ? mippre_pass_rows(ps)
+                                                                : mippre_scan{nullptr, ps->nrows};
     pass.work += 1;
     for (int32_t q = 0; q < scan.count && st == 0; ++q) {
       const int32_t i = scan.at(q);

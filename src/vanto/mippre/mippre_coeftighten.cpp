@@ -348,8 +348,7 @@ uint64_t mippre_tighten_coefficients(presolvestate *ps, detclock *clock) {
       }
       work += 1;
       if (w < 0) w = big;
-      if ((std::fabs(w - std::nearbyint(w)) > 1e-10 || w > 5.0000000001) && w > 0.01 && w < 100 &&
-          ps->row_len[i] > 0)
+      if ((std::fabs(w - std::nearbyint(w)) > 1e-10 || w > 5.0000000001) && w > 0.01 && w < 100 && ps->row_len[i] > 0)
         mippre_round_scaled_row(ps, i, &changed, clock, 1.0 / w);
     }
     if (changed) pre_mark_modified(ps, i, 0, 0, clock);

@@ -16,21 +16,21 @@
 
 #include "base/env.h"
 #include "base/util_detclock.h"
-#include "genc/mipext_cuts.h"
 #include "genc/ind_set.h"
+#include "genc/mipext_cuts.h"
 #include "mip/mip_data.h"
 #include "mip/mip_lazy.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_aggregation.h"
-#include "mippre/mippre_ind.h"
 #include "mippre/mippre_impltable.h"
+#include "mippre/mippre_ind.h"
 #include "mippre/mippre_struct.h"
-#include "problem/prob_lp.h"
-#include "problem/prob_predicates.h"
 #include "presolve/pre.h"
 #include "presolve/pre_colgroup.h"
 #include "presolve/pre_reductions.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 
 namespace {
 

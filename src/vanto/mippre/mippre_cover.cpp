@@ -33,8 +33,14 @@ void plain_activity(const presolvestate *ps, int32_t r, double *mn, double *mx, 
     const int32_t c = ps->col_ind[p];
     if (ps->col_len[c] < 0) continue;
     const double a = ps->row_val[p], lo = a > 0 ? ps->lb[c] : ps->ub[c], hi = a > 0 ? ps->ub[c] : ps->lb[c];
-    if (is_finite(lo)) *mn += a * lo; else ++*imn;
-    if (is_finite(hi)) *mx += a * hi; else ++*imx;
+    if (is_finite(lo))
+      *mn += a * lo;
+    else
+      ++*imn;
+    if (is_finite(hi))
+      *mx += a * hi;
+    else
+      ++*imx;
   }
 }
 
@@ -203,7 +209,7 @@ int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool first) {
   std::vector<int32_t> changed_cols, rows_now, rows_next;
   std::vector<member> members;
   std::vector<double> gmin, gmax;
-  std::vector<int32_t> gcover;      // the cover row of each group
+  std::vector<int32_t> gcover;  // the cover row of each group
   std::vector<char> in_row(size_t(n), 0);
   std::vector<std::pair<int32_t, double>> loose;  // ungrouped columns with their coefficients
   const double e100 = 100 * ps->feas_tol, t = std::max(ps->int_tol, 1e-5);
@@ -281,8 +287,14 @@ int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool first) {
           const int32_t c = ps->col_ind[p];
           if (ps->col_len[c] < 0 || group_of[size_t(c)] >= 0 || coef[size_t(c)] == 0.0) continue;
           const double a = coef[size_t(c)], lo = a > 0 ? ps->lb[c] : ps->ub[c], hi = a > 0 ? ps->ub[c] : ps->lb[c];
-          if (is_finite(lo)) mn += a * lo; else ++imn;
-          if (is_finite(hi)) mx += a * hi; else ++imx;
+          if (is_finite(lo))
+            mn += a * lo;
+          else
+            ++imn;
+          if (is_finite(hi))
+            mx += a * hi;
+          else
+            ++imx;
           loose.push_back({c, a});
           coef[size_t(c)] = 0.0;  // a column listed twice counts once
           work += 4;

@@ -94,9 +94,12 @@ int mippre_build_dominance(vntenv *env, const vntlp *lp, mipstate *s) {
       const double a = d->matval[p];
       const char sn = d->sense[r];
       int32_t k;
-      if (sn == 'E') k = rowlen(r) / 2;
-      else if ((sn == 'L' && a > 0.0) || (sn == 'G' && a < 0.0)) k = rowlen(r);
-      else continue;
+      if (sn == 'E')
+        k = rowlen(r) / 2;
+      else if ((sn == 'L' && a > 0.0) || (sn == 'G' && a < 0.0))
+        k = rowlen(r);
+      else
+        continue;
       if (k < key) {
         key = k;
         pivot = r;
@@ -125,9 +128,12 @@ int mippre_build_dominance(vntenv *env, const vntlp *lp, mipstate *s) {
       const double ak = s->rwval[p];
       const double e = 1e-8 * std::fabs(apiv);
       bool cand = false;
-      if (psense == 'E') cand = std::fabs(apiv - ak) < e;
-      else if (psense == 'L') cand = apiv < ak + e;
-      else if (psense == 'G') cand = apiv > ak - e;
+      if (psense == 'E')
+        cand = std::fabs(apiv - ak) < e;
+      else if (psense == 'L')
+        cand = apiv < ak + e;
+      else if (psense == 'G')
+        cand = apiv > ak - e;
       if (cand) {
         mark[size_t(k)] = 1;
         ++h;
@@ -148,9 +154,12 @@ int mippre_build_dominance(vntenv *env, const vntlp *lp, mipstate *s) {
         if (mark[size_t(k)] != level) continue;
         const double ak = s->rwval[q];
         bool keep;
-        if (sn == 'E') keep = std::fabs(bj - ak) < e;
-        else if (sn == 'L') keep = bj < ak + e;
-        else keep = bj > ak - e;
+        if (sn == 'E')
+          keep = std::fabs(bj - ak) < e;
+        else if (sn == 'L')
+          keep = bj < ak + e;
+        else
+          keep = bj > ak - e;
         if (keep) {
           ++mark[size_t(k)];
           ++promoted;
@@ -214,8 +223,7 @@ int mippre_build_dominance(vntenv *env, const vntlp *lp, mipstate *s) {
   return 0;
 }
 
-int mippre_dominance_down_child(vntenv *env, const mipstate *s, const vntlp *nodelp, int32_t col,
-                                bdchglist *changes) {
+int mippre_dominance_down_child(vntenv *env, const mipstate *s, const vntlp *nodelp, int32_t col, bdchglist *changes) {
   const mipstructure *ms = mippre_structure(s);
   const dominancelists *dl = ms ? ms->dominance : nullptr;
   if (!dl || col < 0 || col >= dl->count || !dl->lists[col]) return 0;

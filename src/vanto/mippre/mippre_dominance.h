@@ -24,5 +24,4 @@ void mippre_free_dominance(dominancelists **slot, detclock *clock);
 // Down child on col: appends a 'U' change for every column col dominates
 // whose node bounds (those of nodelp, unscaled) leave room above
 // floor(lb + EPINT). 0 or 9012.
-int mippre_dominance_down_child(vntenv *env, const mipstate *s, const vntlp *nodelp, int32_t col,
-                                bdchglist *changes);
+int mippre_dominance_down_child(vntenv *env, const mipstate *s, const vntlp *nodelp, int32_t col, bdchglist *changes);

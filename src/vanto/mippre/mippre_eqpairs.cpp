@@ -26,8 +26,7 @@ struct pairwalk {
 
 // Compares rows p and q (dense holds p's active coefficients); false when
 // they do not form a pair.
-bool compare(const presolvestate *ps, int32_t p, int32_t q, std::vector<double> &dense, pairwalk *w,
-             uint64_t *work) {
+bool compare(const presolvestate *ps, int32_t p, int32_t q, std::vector<double> &dense, pairwalk *w, uint64_t *work) {
   int32_t common = 0;
   bool first = true;
   for (int64_t k = ps->row_beg[q]; k < ps->row_end[q]; ++k) {
@@ -114,8 +113,10 @@ int mippre_row_pairs(vntenv *env, presolvestate *ps) {
         const int32_t c = ps->col_ind[k];
         work += 2;
         if (ps->col_len[c] < 0) continue;
-        if (ps->col_len[c] == 1) ++singles;
-        else key += c + 1.0 / (c + 1.0);
+        if (ps->col_len[c] == 1)
+          ++singles;
+        else
+          key += c + 1.0 / (c + 1.0);
       }
       if (singles != 1) continue;
     }

@@ -53,9 +53,12 @@ double mippre_impl_best_bound(const mipstate *s, const impltable *t, int32_t j, 
     ++walked;
     if (en.implied != j || en.sense != sense) continue;
     double l;
-    if (en.trigcol < n) l = x[en.trigcol];
-    else if (z) l = z[en.trigcol - n];
-    else continue;
+    if (en.trigcol < n)
+      l = x[en.trigcol];
+    else if (z)
+      l = z[en.trigcol - n];
+    else
+      continue;
     const double relaxed = en.bound + (g - en.bound) * (en.trigval == 1 ? 1.0 - l : l);
     if (sense == 'L' ? relaxed > e : relaxed < e) {
       e = relaxed;
@@ -120,10 +123,14 @@ int mippre_separate_implbd(vntenv *env, vntlp *lp, mipstate *s, cutpool *pool, i
       if (e < 0) continue;
       const double viol = sense == 'L' ? bound - x[k] : x[k] - bound;
       double need;
-      if (l > -INF && u < INF) need = 0.01 * (u - l);
-      else if (l > -INF) need = 0.01 * std::fabs(l + 1);
-      else if (u < INF) need = 0.01 * std::fabs(u + 1);
-      else continue;
+      if (l > -INF && u < INF)
+        need = 0.01 * (u - l);
+      else if (l > -INF)
+        need = 0.01 * std::fabs(l + 1);
+      else if (u < INF)
+        need = 0.01 * std::fabs(u + 1);
+      else
+        continue;
       if (!(viol > 0 && viol > need)) continue;
       implentry en{};
       mippre_impl_read_entry(t, e, &en);
@@ -131,11 +138,15 @@ int mippre_separate_implbd(vntenv *env, vntlp *lp, mipstate *s, cutpool *pool, i
       if (std::fabs(g) >= INF) continue;
       double cb, ck, rhs;
       if (en.trigval == 1) {
-        if (sense == 'U') cb = u - h, ck = 1, rhs = u;
-        else cb = h - l, ck = -1, rhs = -l;
+        if (sense == 'U')
+          cb = u - h, ck = 1, rhs = u;
+        else
+          cb = h - l, ck = -1, rhs = -l;
       } else {
-        if (sense == 'U') cb = h - u, ck = 1, rhs = h;
-        else cb = l - h, ck = -1, rhs = -h;
+        if (sense == 'U')
+          cb = h - u, ck = 1, rhs = h;
+        else
+          cb = l - h, ck = -1, rhs = -h;
       }
       const double sc = std::max(std::fabs(g), std::fabs(h));
       if (sc > 1) cb /= sc, ck /= sc, rhs /= sc;

@@ -37,9 +37,8 @@ int64_t find_in_row(const int64_t *rbeg, const int64_t *rend, const int32_t *rin
 
 }  // namespace
 
-bool mippre_row_integral_after_scaling(const char *types, const int64_t *rbeg, const int64_t *rend,
-                                       const int32_t *rind, const double *rval, int32_t r, double a, double b,
-                                       detclock *clock) {
+bool mippre_row_integral_after_scaling(const char *types, const int64_t *rbeg, const int64_t *rend, const int32_t *rind,
+                                       const double *rval, int32_t r, double a, double b, detclock *clock) {
   uint64_t scanned = 0;
   bool ok = mip_integral_multiple(b, a);
   for (int64_t p = rbeg[r]; ok && p < rend[r]; ++p) {
@@ -73,8 +72,8 @@ bool mippre_sos1_forces_integral(const vntlp *lp, const mipstate *s, int32_t cou
   return found;
 }
 
-int mippre_find_implied_integers_rows(vntenv *env, const vntlp *lp, char *t, const int64_t *rbeg,
-                                      const int64_t *rend, const int32_t *rind, const double *rval) {
+int mippre_find_implied_integers_rows(vntenv *env, const vntlp *lp, char *t, const int64_t *rbeg, const int64_t *rend,
+                                      const int32_t *rind, const double *rval) {
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols, m = d->nrows;
   detclock *clock = env_clock(env);

@@ -25,13 +25,11 @@ int mippre_find_implied_integers_rows(vntenv *env, const vntlp *lp, char *types,
                                       const int64_t *rend, const int32_t *rind, const double *rval);
 // True when b / a is integral and every non-continuous entry of row r
 // divided by a is integral.
-bool mippre_row_integral_after_scaling(const char *types, const int64_t *rbeg, const int64_t *rend,
-                                       const int32_t *rind, const double *rval, int32_t r, double a, double b,
-                                       detclock *clock);
+bool mippre_row_integral_after_scaling(const char *types, const int64_t *rbeg, const int64_t *rend, const int32_t *rind,
+                                       const double *rval, int32_t r, double a, double b, detclock *clock);
 // Turns implied-integral integer columns to 'C' in the branching types.
 // *count receives their number. 0 or 1001.
-int mippre_relax_implied_integral_columns(vntenv *env, const vntlp *lp, mipstate *s, char *branchtypes,
-                                          int32_t *count);
+int mippre_relax_implied_integral_columns(vntenv *env, const vntlp *lp, mipstate *s, char *branchtypes, int32_t *count);
 // Copies the search types that differ into the problem (bounds rounded
 // inward) and rebuilds the row-wise copy. 0 or the rebuild's status.
 int mippre_apply_implied_integers(vntenv *env, vntlp *lp, mipstate *s);

@@ -16,8 +16,7 @@ namespace {
 
 constexpr int64_t kLimitMax = 9223372036800000000LL;
 
-template <class T>
-bool realloc_array(T **p, int64_t oldcap, int64_t newcap) {
+template <class T> bool realloc_array(T **p, int64_t oldcap, int64_t newcap) {
   auto *q = static_cast<T *>(mem_alloc(sizeof(T) * size_t(newcap)));
   if (!q) return false;
   if (*p && oldcap > 0) std::memcpy(q, *p, sizeof(T) * size_t(oldcap));
@@ -125,8 +124,10 @@ impltable *mippre_clone_impl_table(const impltable *src, detclock *clock, int *s
     if (bytes) std::memcpy(dst, from, bytes);
     work += bytes / 4 + 1;
   };
-  if (src->switchoff) copy(t->switchoff, src->switchoff, sizeof(int32_t) * n);
-  else mem_free(&t->switchoff);
+  if (src->switchoff)
+    copy(t->switchoff, src->switchoff, sizeof(int32_t) * n);
+  else
+    mem_free(&t->switchoff);
   copy(t->head0, src->head0, sizeof(int64_t) * ext);
   copy(t->head1, src->head1, sizeof(int64_t) * ext);
   copy(t->nexttrig, src->nexttrig, sizeof(int64_t) * cap);

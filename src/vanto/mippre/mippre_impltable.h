@@ -35,8 +35,7 @@ struct impltable {
 // Releases the state's table, makes a new one (capacity max(10, n/10),
 // limit from the double) and installs it. 0 or 1001.
 int mippre_create_impl_table(mipstate *s, int32_t m, int32_t n, detclock *clock, double limit);
-impltable *mippre_alloc_impl_table(int32_t m, int32_t n, int64_t capacity, int64_t limit, detclock *clock,
-                                   int *status);
+impltable *mippre_alloc_impl_table(int32_t m, int32_t n, int64_t capacity, int64_t limit, detclock *clock, int *status);
 impltable *mippre_clone_impl_table(const impltable *src, detclock *clock, int *status);
 void mippre_free_impl_table(impltable **t);
 void mippre_impl_drop_empty_map(impltable *t, detclock *clock);

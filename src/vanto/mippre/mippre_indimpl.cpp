@@ -14,8 +14,7 @@ int add_hook(mipstate *s, int32_t z, int32_t v, int32_t j, char type, char kind,
   mipstructure *ms = mippre_structure(s);
   impltable *t = ms ? ms->impl : nullptr;
   if (!t || z < 0 || z >= t->ncols || j < 0 || j >= t->ncols) return 0;
-  return mippre_impl_add(t, s->globallb, s->globalub, binliteral{z, v ? 1 : 0}, extindex::column(j), type, bound,
-                         kind);
+  return mippre_impl_add(t, s->globallb, s->globalub, binliteral{z, v ? 1 : 0}, extindex::column(j), type, bound, kind);
 }
 
 bool by_column_hook(const mipstate *s, std::vector<int64_t> &start, std::vector<indimplication> &entries,

@@ -15,8 +15,7 @@ namespace {
 bool integral(const presolvestate *ps, int32_t j) { return ps->ctype[j] != 'C' && ps->ctype[j] != 'c'; }
 
 // Appends v to a pending list once and raises its flag.
-void list_mark(unsigned char *flags, int32_t *list, int32_t *live, int32_t v, unsigned char below,
-               unsigned char mark) {
+void list_mark(unsigned char *flags, int32_t *list, int32_t *live, int32_t v, unsigned char below, unsigned char mark) {
   if (flags[v] < below) list[(*live)++] = v;
   flags[v] = mark;
 }
@@ -30,8 +29,7 @@ mippre_scan mippre_inner_rows(const presolvestate *ps) {
 }
 
 mippre_scan mippre_inner_cols(const presolvestate *ps, int32_t total) {
-  if (ps->pending_state != PRE_LISTS_OFF && ps->pass_col_live < total)
-    return {ps->pass_col_list, ps->pass_col_live};
+  if (ps->pending_state != PRE_LISTS_OFF && ps->pass_col_live < total) return {ps->pass_col_list, ps->pass_col_live};
   return {nullptr, total};
 }
 
@@ -130,11 +128,9 @@ void mippre_final_implied_bounds(presolvestate *ps, detclock *clock) {
     double lo = -MIPPRE_INF, hi = MIPPRE_INF;
     pre_implied_column_bounds(ps, j, ps->ctype[j], ps->lb, ps->ub, &lo, &hi, 1, clock);
     const double lb = ps->lb[j];
-    if (lo > lb && lo <= ps->ub[j] && (lo > -2.1e7 || lb > -MIPPRE_INF))
-      pre_update_row_activity(ps, j, 'L', clock, lo);
+    if (lo > lb && lo <= ps->ub[j] && (lo > -2.1e7 || lb > -MIPPRE_INF)) pre_update_row_activity(ps, j, 'L', clock, lo);
     const double ub = ps->ub[j];
-    if (hi < ub && hi >= ps->lb[j] && (hi < 2.1e7 || ub < MIPPRE_INF))
-      pre_update_row_activity(ps, j, 'U', clock, hi);
+    if (hi < ub && hi >= ps->lb[j] && (hi < 2.1e7 || ub < MIPPRE_INF)) pre_update_row_activity(ps, j, 'U', clock, hi);
   }
   detclock_charge(clock, work);
 }

@@ -81,14 +81,14 @@ void mippre_row_to_knapsack(vntenv *env, const int32_t *switchoff, const char *c
   }
   out->length = len;
   out->rhs = rhs;
-  detclock_charge(env_clock(env), 4 * uint64_t(count) + 4 * uint64_t(listed) + uint64_t(len > 0 ? len : 0) +
-                                      uint64_t(tested) + 3);
+  detclock_charge(env_clock(env),
+                  4 * uint64_t(count) + 4 * uint64_t(listed) + uint64_t(len > 0 ? len : 0) + uint64_t(tested) + 3);
 }
 
 void mippre_row_to_knapsack_status(vntenv *env, mipstate *s, const int32_t *switchoff, const char *ctype,
-                                   const double *lb, const double *ub, double rhs, int32_t nbin, int32_t row,
-                                   char side, int32_t count, const int32_t *ind, const double *val, int negate,
-                                   int eqtest, double *acc, knapsackout *out) {
+                                   const double *lb, const double *ub, double rhs, int32_t nbin, int32_t row, char side,
+                                   int32_t count, const int32_t *ind, const double *val, int negate, int eqtest,
+                                   double *acc, knapsackout *out) {
   mipstructure *ms = mippre_structure(s);
   const int shift = side == 'L' ? KNAP_LE_LEVEL_SHIFT : KNAP_GE_LEVEL_SHIFT;
   uint32_t *word = ms && ms->rowstatus && row >= 0 && row < ms->nrowstatus ? &ms->rowstatus[row] : nullptr;
@@ -187,8 +187,8 @@ int mippre_proof_cover(vntenv *env, mipstate *s, int32_t level, int32_t nz, doub
   if (int st = cut_workspace_create(&ws, n, 0, 0, clock)) return st;
   int32_t cnt = 0;
   double crhs = 0;
-  int st = cut_cover_separate(ws, k.length, k.cols, k.coefs, k.compl_, x, k.rhs, nullptr, &cnt, &crhs, ocols,
-                              ocoefs, clock);
+  int st = cut_cover_separate(ws, k.length, k.cols, k.coefs, k.compl_, x, k.rhs, nullptr, &cnt, &crhs, ocols, ocoefs,
+                              clock);
   if (!st && cnt > 0) st = h->proof_cut(env, s, 0, level, cnt, crhs, ocols, ocoefs, dest);
   cut_workspace_free(&ws);
   return st;

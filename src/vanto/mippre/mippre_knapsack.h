@@ -17,14 +17,14 @@ enum : uint32_t {
   KNAP_GE_SHORT = 1u << 5,
   KNAP_LE_LEVEL_SHIFT = 6,  // 3-bit strengthening levels
   KNAP_GE_LEVEL_SHIFT = 9,
-  KNAP_NEW_WORD = 2880,     // level 5 (not yet strengthened) on both sides
+  KNAP_NEW_WORD = 2880,  // level 5 (not yet strengthened) on both sides
 };
 
 // The knapsack a conversion produces (arrays supplied by the caller).
 struct knapsackout {
   int32_t length;  // -1: the side is no knapsack
   int32_t *cols;
-  double *coefs;   // positive
+  double *coefs;    // positive
   int32_t *compl_;  // 1: the item is 1 - x
   double rhs;
 };
@@ -41,9 +41,9 @@ void mippre_row_to_knapsack(vntenv *env, const int32_t *switchoff, const char *c
 // As above with the level read from and written back into the status word
 // of `row` ('L' selects the less-or-equal side's bits).
 void mippre_row_to_knapsack_status(vntenv *env, mipstate *s, const int32_t *switchoff, const char *ctype,
-                                   const double *lb, const double *ub, double rhs, int32_t nbin, int32_t row,
-                                   char side, int32_t count, const int32_t *ind, const double *val, int negate,
-                                   int eqtest, double *acc, knapsackout *out);
+                                   const double *lb, const double *ub, double rhs, int32_t nbin, int32_t row, char side,
+                                   int32_t count, const int32_t *ind, const double *val, int negate, int eqtest,
+                                   double *acc, knapsackout *out);
 // The knapsack cover at the point x from the proof row sum vals[k]
 // x[cols[k]] <= rhs of an infeasible LP (the structure hook proof_cover).
 int mippre_proof_cover(vntenv *env, mipstate *s, int32_t level, int32_t nz, double rhs, const int32_t *cols,

@@ -40,7 +40,8 @@ bool integer_bounds_inconsistent(const vntenv *env, const vntlp *c) {
 // what it has become.
 int presolve_aggregated(vntenv *env, vntlp *c, int method) {
   if (prob_is_qcp(c)) return pre_get_qcp_presolve() ? pre_get_qcp_presolve()(env, c, method) : VNTERR_NOT_FOR_QP;
-  if (prob_is_qp(c)) return method == 1 || method == 2 || method == 3 ? pre_presolve_lp(env, c, method) : qp_presolve(env, c);
+  if (prob_is_qp(c))
+    return method == 1 || method == 2 || method == 3 ? pre_presolve_lp(env, c, method) : qp_presolve(env, c);
   return pre_presolve_lp(env, c, method);
 }
 
@@ -53,8 +54,7 @@ int mippre_presolve_linearized(vntenv *env, vntlp *lp, int method, int *handled)
   const bool quadratic = prob_is_qp(lp) || prob_is_qcp(lp);
   if (quadratic && (prob_is_mip(lp) || !genc_agg_needed(env, lp))) return 0;
   // A copy made for linearisation is presolved as it stands.
-  if (genc_lin_marks(lp) != 0 ||
-      !(quadratic || genc_needs_linearization(lp) || genc_needs_indicator_linearization(lp)))
+  if (genc_lin_marks(lp) != 0 || !(quadratic || genc_needs_linearization(lp) || genc_needs_indicator_linearization(lp)))
     return 0;
   *handled = 1;
   pre_free_presolve(env, lp);
@@ -74,8 +74,10 @@ int mippre_presolve_linearized(vntenv *env, vntlp *lp, int method, int *handled)
     c->status = 103;
     st = VNTERR_PRESLV_INForUNBD;
   }
-  if (!st) st = quadratic ? presolve_aggregated(env, c, method)
-                : prob_is_mip(c) ? mippre_presolve(env, c, 0) : pre_presolve_lp(env, c, method);
+  if (!st)
+    st = quadratic        ? presolve_aggregated(env, c, method)
+         : prob_is_mip(c) ? mippre_presolve(env, c, 0)
+                          : pre_presolve_lp(env, c, method);
   if (!st && c->presolve) {
     pre_attach_linearized(env, lp, c);
     return 0;

@@ -89,7 +89,7 @@ int nester::pair(int32_t P, int32_t R, double h) {
   const double rest_hi = (ru >= MIPPRE_INF || pu >= MIPPRE_INF) ? MIPPRE_INF : ru - pu;
   const double a = g * ps->rhs[R] - h * ps->rhs[P];
   const double e = 0.1 * ps->feas_tol;
-  if (a - rest_lo <= e) return remove(P);  // R implies P
+  if (a - rest_lo <= e) return remove(P);               // R implies P
   if (rest_hi - a <= e && sr != 'E') return remove(R);  // P implies R
   if (ps->row_len[R] != ps->row_len[P] + 1) return 0;
   // The one column of R outside P: both rows hold their columns in

@@ -16,8 +16,8 @@
 #include "genc/genc_linearize.h"
 #include "genc/genc_table.h"
 #include "genc/ind_constr.h"
-#include "genc/mipext_cuts.h"
 #include "genc/ind_set.h"
+#include "genc/mipext_cuts.h"
 #include "mip/mip_searchutil.h"
 #include "mip/mip_sos.h"
 #include "problem/prob.h"
@@ -91,10 +91,14 @@ void lin_bounds(vntlp *lp, int32_t cnt, const int32_t *ind, const double *val, d
     const char t = type_of(lp, j);
     if (t == 'S' || t == 'N') l = std::min(l, 0.0);
     const double bl = a > 0 ? l : u, bu = a > 0 ? u : l;
-    if (std::fabs(bl) >= kInf) loinf = true;
-    else lo += a * bl;
-    if (std::fabs(bu) >= kInf) hiinf = true;
-    else hi += a * bu;
+    if (std::fabs(bl) >= kInf)
+      loinf = true;
+    else
+      lo += a * bl;
+    if (std::fabs(bu) >= kInf)
+      hiinf = true;
+    else
+      hi += a * bu;
   }
   *mn = loinf ? -kInf : (lo < 0 ? lo * 1.0000000000000002 : lo * 0.9999999999999997);
   *mx = hiinf ? kInf : (hi > 0 ? hi * 1.0000000000000002 : hi * 0.9999999999999997);
@@ -108,8 +112,8 @@ double lin_value(int32_t cnt, const int32_t *ind, const double *val, const doubl
 
 // Thresholds of the converse: rhs -+ d, rounded outward to the step of an
 // integral linear part.
-void converse_thresholds(vntenv *env, const lpdata *d, int32_t cnt, const int32_t *ind, const double *val,
-                         double rhs, double *down, double *up) {
+void converse_thresholds(vntenv *env, const lpdata *d, int32_t cnt, const int32_t *ind, const double *val, double rhs,
+                         double *down, double *up) {
   const double off = param_get_dblval(env, VNT_PARAM_EPLIN);
   *up = rhs + off;
   *down = rhs - off;
@@ -490,7 +494,8 @@ static void merge_linear_parts(vntenv *env, gcentry *e) {
     for (int32_t k = 0; k < n; ++k) t.emplace_back(r->lin.ind[k], r->lin.val[k]);
     std::stable_sort(t.begin(), t.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     bool plain = true;
-    for (int32_t k = 0; k < n && plain; ++k) plain = r->lin.val[k] != 0.0 && (k == 0 || t[size_t(k)].first != t[size_t(k) - 1].first);
+    for (int32_t k = 0; k < n && plain; ++k)
+      plain = r->lin.val[k] != 0.0 && (k == 0 || t[size_t(k)].first != t[size_t(k) - 1].first);
     work += 2 * uint64_t(n) + 1;
     if (plain) continue;
     int32_t w = 0;
@@ -653,10 +658,14 @@ int mippre_ind_dual_reductions(vntenv *env, vntlp *lp, int *directions, const in
     const double w = r->lin.rhs / a;
     if (!(w >= -eps && w <= 1 + eps)) continue;
     int h = -1;
-    if (ss == 'L' && w < 1 - t) h = 0;
-    else if (ss == 'G' && w > t) h = 1;
-    else if (ss == 'E' && w <= eps) h = 0;
-    else if (ss == 'E' && w >= 1 - eps) h = 1;
+    if (ss == 'L' && w < 1 - t)
+      h = 0;
+    else if (ss == 'G' && w > t)
+      h = 1;
+    else if (ss == 'E' && w <= eps)
+      h = 0;
+    else if (ss == 'E' && w >= 1 - eps)
+      h = 1;
     if (h < 0) continue;
     const int v = comp ? 0 : 1;
     std::vector<int32_t> ri{z};
@@ -739,8 +748,10 @@ int mippre_ind_dual_reductions(vntenv *env, vntlp *lp, int *directions, const in
         if (row_marks && row < rows0 && row_marks[row] == 1) continue;
         const char rs = d->sense[row];
         const double c = d->matval[k];
-        if (rs == 'L') (c > 0 ? rup : rdn) += 1;
-        else if (rs == 'G') (c < 0 ? rup : rdn) += 1;
+        if (rs == 'L')
+          (c > 0 ? rup : rdn) += 1;
+        else if (rs == 'G')
+          (c < 0 ? rup : rdn) += 1;
         else {
           ++rup;
           ++rdn;

@@ -15,10 +15,10 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "base/util_timer.h"
+#include "genc/ind_presolve.h"
 #include "mip/mip_data.h"
 #include "mip/mip_sos.h"
 #include "mippre/mippre_aggregation.h"
-#include "genc/ind_presolve.h"
 #include "mippre/mippre_clique.h"
 #include "mippre/mippre_coefred.h"
 #include "mippre/mippre_ind.h"
@@ -203,8 +203,7 @@ int driver::inner_rounds() {
       if ((st = checked(pre_singleton_rows(env, p))) != 0) break;
       if (dual && !ind && (st = checked(pre_dual_fixing(env, p))) != 0) break;
       if (!ind && (st = checked(pre_singleton_columns(env, p))) != 0) break;
-      if (p->bndstrenind != 0 &&
-          (st = checked(mippre_bound_strengthening(env, lp, &last_time, &last_ticks))) != 0)
+      if (p->bndstrenind != 0 && (st = checked(mippre_bound_strengthening(env, lp, &last_time, &last_ticks))) != 0)
         break;
       if (p->coeredind != 0) {
         mippre_tighten_row_coefficients(p, clock());
@@ -519,8 +518,10 @@ int driver::run_once() {
   if (!st) st = finish_with_mip_data(env, lp, sos, is_miqp, is_miqcp);
   p = ps();
   if (!st && p) st = pre_finish_patterns(env, lp, p);
-  if (st) mippre_ind_free(indset);
-  else st = mippre_ind_transfer(env, lp, indset);
+  if (st)
+    mippre_ind_free(indset);
+  else
+    st = mippre_ind_transfer(env, lp, indset);
   mem_free(&sos);
   return st;
 }

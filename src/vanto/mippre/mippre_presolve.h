@@ -131,9 +131,7 @@ double mippre_snap_value(double v);
 // ---- row editing shared by the row reductions ----
 
 // Column j is continuous ('C', or 'c' for a continuous SOS member).
-inline bool mippre_is_continuous(const char *ctype, int32_t j) {
-  return !ctype || ctype[j] == 'C' || ctype[j] == 'c';
-}
+inline bool mippre_is_continuous(const char *ctype, int32_t j) { return !ctype || ctype[j] == 'C' || ctype[j] == 'c'; }
 // Column j is a general integer ('I', or 'i').
 inline bool mippre_is_general_integer(const char *ctype, int32_t j) {
   return ctype && (ctype[j] == 'I' || ctype[j] == 'i');

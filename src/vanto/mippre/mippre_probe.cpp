@@ -91,8 +91,14 @@ struct prober {
       if (ps->col_len[c] < 0) continue;
       const double a = ps->row_val[p], l = ps->lb[c], u = ps->ub[c];
       const double lo_part = a > 0 ? l : u, hi_part = a > 0 ? u : l;
-      if (std::fabs(lo_part) >= INF) ++imn; else mn += a * lo_part;
-      if (std::fabs(hi_part) >= INF) ++imx; else mx += a * hi_part;
+      if (std::fabs(lo_part) >= INF)
+        ++imn;
+      else
+        mn += a * lo_part;
+      if (std::fabs(hi_part) >= INF)
+        ++imx;
+      else
+        mx += a * hi_part;
       work += 2;
     }
     if ((s == 'L' || s == 'E') && imn == 0 && mn > b + tol * std::max(1.0, std::fabs(b))) return false;
@@ -219,8 +225,14 @@ struct prober {
         work += 4;
         if (c == k) ark = a;
         const double lo_part = a > 0 ? l : u, hi_part = a > 0 ? u : l;
-        if (std::fabs(lo_part) >= INF) inf_mn = true; else mn += a * lo_part;
-        if (std::fabs(hi_part) >= INF) inf_mx = true; else mx += a * hi_part;
+        if (std::fabs(lo_part) >= INF)
+          inf_mn = true;
+        else
+          mn += a * lo_part;
+        if (std::fabs(hi_part) >= INF)
+          inf_mx = true;
+        else
+          mx += a * hi_part;
         if (u - l < 1e-10 || continuous) continue;
         if (!integral(c)) {
           continuous = true;
@@ -239,12 +251,18 @@ struct prober {
       const double m1 = continuous ? 0 : std::min(M, A), m2 = continuous ? 0 : std::min(M, B);
       const double b = ps->rhs[r];
       double d = 0;
-      if (sn == 'L' && !inf_mx && mx < b - d0) d = b - mx;
-      else if (sn == 'L' && !inf_mx && mx > b + d0 && mx - m1 < b - d0) d = m1 + b - mx;
-      else if (sn == 'L' && !inf_mn && M + mn < b - d0 && m1 + m2 + mn > b + d0) d = b - M - mn;
-      else if (sn == 'G' && !inf_mn && mn > b + d0) d = mn - b;
-      else if (sn == 'G' && !inf_mn && mn < b - d0 && m1 + mn > b + d0) d = m1 + mn - b;
-      else if (sn == 'G' && !inf_mx && mx - M > b + d0 && mx - m1 - m2 < b - d0) d = mx - b - M;
+      if (sn == 'L' && !inf_mx && mx < b - d0)
+        d = b - mx;
+      else if (sn == 'L' && !inf_mx && mx > b + d0 && mx - m1 < b - d0)
+        d = m1 + b - mx;
+      else if (sn == 'L' && !inf_mn && M + mn < b - d0 && m1 + m2 + mn > b + d0)
+        d = b - M - mn;
+      else if (sn == 'G' && !inf_mn && mn > b + d0)
+        d = mn - b;
+      else if (sn == 'G' && !inf_mn && mn < b - d0 && m1 + mn > b + d0)
+        d = m1 + mn - b;
+      else if (sn == 'G' && !inf_mx && mx - M > b + d0 && mx - m1 - m2 < b - d0)
+        d = mx - b - M;
       if (!(d > 0) || !std::isfinite(d)) continue;
       const double up = sn == 'L' ? d : -d;  // the change for v = 1
       double coef = v > 0.5 ? ark + up : ark - up;

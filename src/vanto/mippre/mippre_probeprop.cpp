@@ -45,8 +45,10 @@ void make_false(probeview *pv, int32_t lit) {
     if ((lit > 0 && pv->lb[j] > 0.5) || (lit < 0 && pv->ub[j] < 0.5)) pv->crossed = true;
     return;
   }
-  if (lit > 0) mippre_probe_set_bound(pv, j, 'U', 0.0);
-  else mippre_probe_set_bound(pv, j, 'L', 1.0);
+  if (lit > 0)
+    mippre_probe_set_bound(pv, j, 'U', 0.0);
+  else
+    mippre_probe_set_bound(pv, j, 'L', 1.0);
 }
 
 // Every clique of the table's own arrays that holds the literal (c = v)
@@ -103,8 +105,10 @@ void run_queue(probeview *pv, int *infeasible) {
     const int32_t q = pv->queue[pv->qhead++];
     pv->queued[size_t(q)] = 0;
     ++pops;
-    if (q < 2 * m) mippre_probe_propagate_row(pv, q % m, q < m ? 0 : 1, infeasible);
-    else mippre_probe_propagate_sos(pv, q - 2 * m, infeasible);
+    if (q < 2 * m)
+      mippre_probe_propagate_row(pv, q % m, q < m ? 0 : 1, infeasible);
+    else
+      mippre_probe_propagate_sos(pv, q - 2 * m, infeasible);
   }
   clear_queue(pv);
   if (pv->crossed) *infeasible = 1;
@@ -116,18 +120,22 @@ void run_queue(probeview *pv, int *infeasible) {
 // instead).
 inline void add_min_term(double b, double l, double u, double *s, int32_t *k) {
   if (b > 0) {
-    if (l <= -INF) ++*k;
-    else *s += (l > 0 ? b * DOWN : b * UP) * l;
+    if (l <= -INF)
+      ++*k;
+    else
+      *s += (l > 0 ? b * DOWN : b * UP) * l;
   } else {
-    if (u >= INF) ++*k;
-    else *s += (u > 0 ? b * UP : b * DOWN) * u;
+    if (u >= INF)
+      ++*k;
+    else
+      *s += (u > 0 ? b * UP : b * DOWN) * u;
   }
 }
 
 }  // namespace
 
-void mippre_probe_row_activity(int64_t cnt, const int32_t *ind, const double *val, const double *lb,
-                               const double *ub, int negate, double *sum, int32_t *ninf, detclock *clock) {
+void mippre_probe_row_activity(int64_t cnt, const int32_t *ind, const double *val, const double *lb, const double *ub,
+                               int negate, double *sum, int32_t *ninf, detclock *clock) {
   double s = 0.0;
   int32_t k = 0;
   for (int64_t p = 0; p < cnt; ++p) {
@@ -225,15 +233,21 @@ void mippre_probe_set_bound(probeview *pv, int32_t j, char sense, double x) {
   bool sig;
   double f;
   if (lower) {
-    if (g <= -INF) sig = true;
-    else if (o < INF) sig = !(x - g < 0.001 * (o - g));
-    else sig = !(x - g < 0.001 * std::fabs(g));
+    if (g <= -INF)
+      sig = true;
+    else if (o < INF)
+      sig = !(x - g < 0.001 * (o - g));
+    else
+      sig = !(x - g < 0.001 * std::fabs(g));
     f = g <= -INF ? x : x - g;
     mippre_revarray_set(pv->curlo, j, x);
   } else {
-    if (g >= INF) sig = true;
-    else if (o > -INF) sig = !(g - x < 0.001 * (g - o));
-    else sig = !(g - x < 0.001 * std::fabs(g));
+    if (g >= INF)
+      sig = true;
+    else if (o > -INF)
+      sig = !(g - x < 0.001 * (g - o));
+    else
+      sig = !(g - x < 0.001 * std::fabs(g));
     f = g >= INF ? x : x - g;
     mippre_revarray_set(pv->curhi, j, x);
   }
@@ -308,8 +322,10 @@ void mippre_probe_propagate_row(probeview *pv, int32_t r, int side, int *infeasi
     ++lead;
     const int32_t j = ind[p];
     if (pv->lb[j] != 0.0 || pv->ub[j] != 1.0) continue;
-    if (sg * a > 0) mippre_probe_set_bound(pv, j, 'U', 0.0);
-    else mippre_probe_set_bound(pv, j, 'L', 1.0);
+    if (sg * a > 0)
+      mippre_probe_set_bound(pv, j, 'U', 0.0);
+    else
+      mippre_probe_set_bound(pv, j, 'L', 1.0);
   }
   for (; p < len; ++p) {
     const int32_t k = ind[p];
@@ -345,8 +361,10 @@ void mippre_probe_propagate_sos(probeview *pv, int32_t set, int *infeasible) {
   int64_t first = -1, second = -1;
   for (int64_t p = b; p < e; ++p)
     if (pv->lb[pv->v.sosind[p]] > 1e-5) {
-      if (cnt == 0) first = p;
-      else if (cnt == 1) second = p;
+      if (cnt == 0)
+        first = p;
+      else if (cnt == 1)
+        second = p;
       ++cnt;
     }
   detclock_charge(pv->clock, 2 * uint64_t(e - b) + 1);
@@ -357,8 +375,10 @@ void mippre_probe_propagate_sos(probeview *pv, int32_t set, int *infeasible) {
   }
   int64_t lo = first, hi = first;
   if (!sos1) {
-    if (cnt == 2) hi = second;
-    else lo = std::max(b, first - 1), hi = std::min(e - 1, first + 1);
+    if (cnt == 2)
+      hi = second;
+    else
+      lo = std::max(b, first - 1), hi = std::min(e - 1, first + 1);
   }
   for (int64_t p = b; p < e; ++p) {
     if (p >= lo && p <= hi) continue;
@@ -374,8 +394,10 @@ void mippre_probe_fix_and_propagate(probeview *pv, int32_t c, char sense, double
   pv->crossed = false;
   mippre_probe_set_bound(pv, c, sense, value);
   if (is_binary(pv, c)) {
-    if (sense == 'U' && value == 0.0) clique_step(pv, c, 0);
-    else if (sense == 'L' && value == 1.0) clique_step(pv, c, 1);
+    if (sense == 'U' && value == 0.0)
+      clique_step(pv, c, 0);
+    else if (sense == 'L' && value == 1.0)
+      clique_step(pv, c, 1);
   }
   implication_step(pv);
   mippre_revarray_mark(pv->curlo);

@@ -85,8 +85,8 @@ struct probeview {
 
 // Safe minimum activity of a row (of the negated row with negate): the finite
 // part never overestimates the true minimum; *ninf counts infinite terms.
-void mippre_probe_row_activity(int64_t cnt, const int32_t *ind, const double *val, const double *lb,
-                               const double *ub, int negate, double *sum, int32_t *ninf, detclock *clock);
+void mippre_probe_row_activity(int64_t cnt, const int32_t *ind, const double *val, const double *lb, const double *ub,
+                               int negate, double *sum, int32_t *ninf, detclock *clock);
 // Fills the view over lb/ub (n entries each) for lp and s, with activities,
 // row thresholds and the four records. 0 or 1001.
 int mippre_probe_view_init(probeview *pv, vntlp *lp, const mipstate *s, double *lb, double *ub, detclock *clock);
@@ -128,8 +128,8 @@ void mippre_probe_find_slack_rows(probeview *pv, int v, std::vector<int32_t> &ma
 
 // Sparse vectors with gaps (begin/end per vector): room for `need[k]` more
 // entries in vector list[k] (increasing order). 0 or 1001.
-int mippre_sparse_make_room(int32_t nvec, int64_t *total, int64_t **beg, int64_t **end, int32_t **ind,
-                            double **val, int32_t nlist, const int32_t *list, const int32_t *need, detclock *clock);
+int mippre_sparse_make_room(int32_t nvec, int64_t *total, int64_t **beg, int64_t **end, int32_t **ind, double **val,
+                            int32_t nlist, const int32_t *list, const int32_t *need, detclock *clock);
 // Adds x to entry a of vector i (inserted in index order when absent; the
 // caller made room); an entry below 1e-6 in magnitude is removed. Returns
 // the entry's new magnitude.

@@ -13,9 +13,9 @@
 #include "base/util_detclock.h"
 #include "mip/mip_sos.h"
 #include "problem/prob_cache.h"
-#include "qcp/qcp_store.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
+#include "qcp/qcp_store.h"
 #include "vanto/vanto.h"
 
 struct propblock {
@@ -213,8 +213,8 @@ propstate *mippre_prop_create(vntenv *env, int32_t colcap, int64_t conscap, int 
   st->cons = static_cast<propcons **>(mem_calloc(size_t(std::max<int64_t>(conscap, 1)), sizeof(propcons *)));
   st->changed.next = mem_alloc_n<int64_t>(colcap);
   st->queued.next = mem_alloc_n<int64_t>(conscap);
-  if (!st->lb || !st->ub || !st->synclb || !st->syncub || !st->baselb || !st->baseub || !st->colscratch ||
-      !st->watch || !st->marked || !st->markflag || !st->cons || !st->changed.next || !st->queued.next) {
+  if (!st->lb || !st->ub || !st->synclb || !st->syncub || !st->baselb || !st->baseub || !st->colscratch || !st->watch ||
+      !st->marked || !st->markflag || !st->cons || !st->changed.next || !st->queued.next) {
     mippre_prop_free(&st, nullptr);
     *status = VNTERR_NO_MEMORY;
     return nullptr;

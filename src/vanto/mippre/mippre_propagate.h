@@ -145,7 +145,7 @@ struct propstate {
   proplist changed;  // over columns
   proplist queued;   // over constraints
   propchangelog *log;
-  char *ctype;  // null: no rounding
+  char *ctype;              // null: no rounding
   double *lb, *ub;          // working bounds
   double *synclb, *syncub;  // bounds the activities reflect
   double *baselb, *baseub;

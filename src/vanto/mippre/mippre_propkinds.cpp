@@ -8,8 +8,8 @@
 #include "base/util_detclock.h"
 #include "mip/mip_sos.h"
 #include "mippre/mippre_propagate.h"
-#include "qcp/qcp_store.h"
 #include "problem/prob_lp.h"
+#include "qcp/qcp_store.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ int linear_propagate(propcons *c, propstate *st, int64_t cn, detclock *clk) {
 
 struct propquadrec {
   propcons h;
-  int32_t count;  // distinct columns
+  int32_t count;   // distinct columns
   int32_t qindex;  // index into the state's quadratic rows
   propquadentry *entries() { return reinterpret_cast<propquadentry *>(this + 1); }
 };
@@ -522,9 +522,18 @@ int mippre_prop_add_rows(propstate *st, vntlp *lp, detclock *clk) {
     const double rhs = d->rhs[i];
     const double rng = d->rngval ? d->rngval[i] : 0.0;
     switch (d->sense[i]) {
-      case 'E': r->lo = rhs; r->up = rhs; break;
-      case 'L': r->lo = -PROP_INF; r->up = rhs; break;
-      case 'G': r->lo = rhs; r->up = PROP_INF; break;
+      case 'E':
+        r->lo = rhs;
+        r->up = rhs;
+        break;
+      case 'L':
+        r->lo = -PROP_INF;
+        r->up = rhs;
+        break;
+      case 'G':
+        r->lo = rhs;
+        r->up = PROP_INF;
+        break;
       default:
         r->lo = rng < 0 ? rhs + rng : rhs;
         r->up = rng < 0 ? rhs : rhs + rng;
@@ -571,8 +580,8 @@ int mippre_prop_add_quadratic_constraints(propstate *st, vntlp *lp, detclock *cl
       mem_free(&rows);
       return VNTERR_NO_MEMORY;
     }
-    rows[i] = propqrow{c->sense, c->rhs, c->linnzcnt, c->linind, c->linval,
-                       int32_t(c->quadnzcnt), c->quadrow, c->quadcol, c->quadval};
+    rows[i] = propqrow{c->sense,   c->rhs,     c->linnzcnt, c->linind, c->linval, int32_t(c->quadnzcnt),
+                       c->quadrow, c->quadcol, c->quadval};
   }
   const int rc = mippre_prop_add_quadratic_rows(st, store->count, rows, clk);
   mem_free(&rows);

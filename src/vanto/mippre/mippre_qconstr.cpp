@@ -85,8 +85,8 @@ int mippre_copy_qconstrs_to_reduced(vntenv *env, vntlp *lp) {
       std::vector<int> ind(li.begin(), li.end());
       st = VNTaddrows(env, red, 0, 1, int(ind.size()), &rhs, &sense, &beg, ind.data(), lv.data(), nullptr, nullptr);
     } else {
-      st = qcp_add_one(env, red, int32_t(li.size()), int64_t(qr.size()), rhs, r->sense, li.data(), lv.data(),
-                       qr.data(), qc.data(), qv.data(), nullptr);
+      st = qcp_add_one(env, red, int32_t(li.size()), int64_t(qr.size()), rhs, r->sense, li.data(), lv.data(), qr.data(),
+                       qc.data(), qv.data(), nullptr);
     }
     if (st) {
       detclock_charge(env_clock(env), work);

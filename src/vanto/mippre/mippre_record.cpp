@@ -280,17 +280,16 @@ bool mippre_check_record(const presolvestate *ps, std::string *why) {
       else
         mn += a * lo, scale += std::fabs(a * lo);
     }
-    if (mxi != ps->max_inf[i] || mni != ps->min_inf[i])
-      return fail("infinite count of row " + std::to_string(i));
+    if (mxi != ps->max_inf[i] || mni != ps->min_inf[i]) return fail("infinite count of row " + std::to_string(i));
     // The stored sums are outer bounds (bounds are widened slightly and
     // shifts rounded outward): never inside the exact sums, never far out.
     const double tight = 1e-9 * scale, loose = 1e-6 * scale;
     if (mxi == 0 && (ps->max_act[i] < mx - tight || ps->max_act[i] > mx + loose))
-      return fail("maximum activity of row " + std::to_string(i) + ": " + std::to_string(ps->max_act[i]) +
-                  " stored, " + std::to_string(mx) + " computed");
+      return fail("maximum activity of row " + std::to_string(i) + ": " + std::to_string(ps->max_act[i]) + " stored, " +
+                  std::to_string(mx) + " computed");
     if (mni == 0 && (ps->min_act[i] > mn + tight || ps->min_act[i] < mn - loose))
-      return fail("minimum activity of row " + std::to_string(i) + ": " + std::to_string(ps->min_act[i]) +
-                  " stored, " + std::to_string(mn) + " computed");
+      return fail("minimum activity of row " + std::to_string(i) + ": " + std::to_string(ps->min_act[i]) + " stored, " +
+                  std::to_string(mn) + " computed");
   }
   return true;
 }

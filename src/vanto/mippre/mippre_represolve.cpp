@@ -17,7 +17,10 @@ namespace {
 class saved_settings {
  public:
   explicit saved_settings(vntenv *env)
-      : env_(env), prelinear_(env->gen->PRELINEAR), parallel_rows_(env->gen->PARALLEL_ROWS), parallel_col_agg_(env->mip->PARALLEL_COL_AGG) {}
+      : env_(env),
+        prelinear_(env->gen->PRELINEAR),
+        parallel_rows_(env->gen->PARALLEL_ROWS),
+        parallel_col_agg_(env->mip->PARALLEL_COL_AGG) {}
   saved_settings(const saved_settings &) = delete;
   saved_settings &operator=(const saved_settings &) = delete;
   ~saved_settings() {
@@ -42,8 +45,7 @@ int pre_represolve_mip(vntenv *env, vntlp *lp, vntlp *red) {
   if (!prob_is_mip(lp)) return VNTERR_NOT_MIP;
   presolvestate *ps = lp->presolve;
   if (red) {
-    if (!ps || !ps->reduced || red != ps->reduced || red->presolve ||
-        red->lpdata->ncols != ps->reduced->lpdata->ncols)
+    if (!ps || !ps->reduced || red != ps->reduced || red->presolve || red->lpdata->ncols != ps->reduced->lpdata->ncols)
       return ERR_NOT_REDUCED_PROBLEM;
   } else {
     if (!ps) return mippre_presolve(env, lp, 0);

@@ -12,8 +12,13 @@
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util_timer.h"
+#include "cuts/cut_separate.h"
+#include "genc/ind_impl.h"
+#include "genc/ind_set.h"
+#include "genc/mipext_cuts.h"
 #include "mip/mip_lazy.h"
 #include "mip/mip_road.h"
+#include "mip/mip_sos.h"
 #include "mip/mip_state.h"
 #include "mip/mip_threadcopy.h"
 #include "mippre/mippre_aggregation.h"
@@ -29,11 +34,6 @@
 #include "mippre/mippre_rowwise.h"
 #include "mippre/mippre_struct.h"
 #include "presolve/pre.h"
-#include "cuts/cut_separate.h"
-#include "genc/ind_impl.h"
-#include "genc/ind_set.h"
-#include "genc/mipext_cuts.h"
-#include "mip/mip_sos.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "vanto/vanto.h"
@@ -203,8 +203,10 @@ int root_sos_fixing(vntenv *env, const vntlp *lp, mipstate *s) {
       const int32_t j = sos->ind[p];
       if (l[j] > t || u[j] < -t) {
         ++nforced;
-        if (first < 0) first = p;
-        else if (second < 0) second = p;
+        if (first < 0)
+          first = p;
+        else if (second < 0)
+          second = p;
       }
     }
     if (nforced == 0) continue;
@@ -265,7 +267,8 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
     const int st = mippre_find_row_pairs(env, lp, s);
     if (st == VNTERR_NO_MEMORY) return st;
   }
-  if (int st = mippre_create_impl_table(s, d->nrows, d->ncols, clock, double(d->ncols) * mp->IMPL_PER_COLUMN)) return st;
+  if (int st = mippre_create_impl_table(s, d->nrows, d->ncols, clock, double(d->ncols) * mp->IMPL_PER_COLUMN))
+    return st;
   if (int st = mippre_build_impl_table(env, lp, s)) return st;
   // The implications of the problem's indicator constraints.
   if (const indicatorset *is = d->indicators; is && is->count > 0)
@@ -341,8 +344,8 @@ bool clique_view_hook(const mipstate *s, mipcliqueview *out) {
   if (!s->cliques) return false;
   const cliquetable *t = clq_read(static_cast<const cliquetable *>(s->cliques));
   if (t->nclq <= 0 || !t->lists[0] || !t->lists[1]) return false;
-  *out = mipcliqueview{t->nclq, t->ncols, t->size, t->members, {t->occurs[0], t->occurs[1]},
-                       {t->lists[0], t->lists[1]}};
+  *out = mipcliqueview{
+      t->nclq, t->ncols, t->size, t->members, {t->occurs[0], t->occurs[1]}, {t->lists[0], t->lists[1]}};
   return true;
 }
 
@@ -362,9 +365,17 @@ int32_t clique_partners_hook(const mipstate *s, int32_t col, int value, int32_t 
 void mippre_install_struct_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const mipstructhooks h{build_hook, mippre_root_structure, mippre_free_root_structure, clone_hook,
-                           mippre_dominance_down_child, switch_map_hook, clique_view_hook, row_pairs_hook,
-                           clique_partners_hook, branch_types_hook, mippre_proof_cover};
+    const mipstructhooks h{build_hook,
+                           mippre_root_structure,
+                           mippre_free_root_structure,
+                           clone_hook,
+                           mippre_dominance_down_child,
+                           switch_map_hook,
+                           clique_view_hook,
+                           row_pairs_hook,
+                           clique_partners_hook,
+                           branch_types_hook,
+                           mippre_proof_cover};
     mip_install_struct_hooks(&h);
     // Release functions of the shared slots this structure publishes (or
     // that root code installs through the slot setters).

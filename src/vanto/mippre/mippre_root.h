@@ -15,14 +15,14 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s);
 void mippre_free_root_structure(mipstate *s, detclock *clock);
 // Counts of the root structure of a state, for statistics and benchmarks.
 struct mippre_rootstats {
-  int32_t implied;     // columns found integral
-  int32_t relaxed;     // implied-integral columns left out of branching
+  int32_t implied;  // columns found integral
+  int32_t relaxed;  // implied-integral columns left out of branching
   int32_t pureint;
   int64_t implications;
-  int32_t knapsacks;   // knapsack row sides
-  int32_t pairs;       // row pairs
-  int32_t dominance;   // columns with a dominance list
-  double seconds;      // time of the root structure phase
+  int32_t knapsacks;       // knapsack row sides
+  int32_t pairs;           // row pairs
+  int32_t dominance;       // columns with a dominance list
+  double seconds;          // time of the root structure phase
   int64_t nodeprobefixed;  // binaries node probing fixed
 };
 // Zeros without a root structure.

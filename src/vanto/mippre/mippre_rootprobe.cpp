@@ -176,8 +176,8 @@ void mippre_probe_find_slack_rows(probeview *pv, int v, std::vector<int32_t> &ma
   detclock_charge(pv->clock, w);
 }
 
-int mippre_sparse_make_room(int32_t nvec, int64_t *total, int64_t **beg, int64_t **end, int32_t **ind,
-                            double **val, int32_t nlist, const int32_t *list, const int32_t *need, detclock *clock) {
+int mippre_sparse_make_room(int32_t nvec, int64_t *total, int64_t **beg, int64_t **end, int32_t **ind, double **val,
+                            int32_t nlist, const int32_t *list, const int32_t *need, detclock *clock) {
   int64_t *b = *beg, *e = *end;
   auto next_begin = [&](int32_t i) { return i + 1 < nvec ? b[i + 1] : *total; };
   bool fits = true;
@@ -280,8 +280,10 @@ int mippre_probe_strengthen_coefficients(vntenv *env, vntlp *lp, mipstate *s, pr
   }
   for (size_t q : ord) {
     const int32_t r = rows->row[q];
-    if (!list.empty() && list.back() == r) ++need.back();
-    else list.push_back(r), need.push_back(1);
+    if (!list.empty() && list.back() == r)
+      ++need.back();
+    else
+      list.push_back(r), need.push_back(1);
   }
   {
     const int32_t one[1] = {c};
@@ -325,8 +327,7 @@ int mippre_probe_strengthen_coefficients(vntenv *env, vntlp *lp, mipstate *s, pr
       --s->rwend[r];
     }
     if (rows->value[q] == 0) d->rhs[r] -= t;
-    mippre_sort_row_entries(s->rwend[r] - s->rwbeg[r], s->rwind + s->rwbeg[r], s->rwval + s->rwbeg[r], d->ctype,
-                            clock);
+    mippre_sort_row_entries(s->rwend[r] - s->rwbeg[r], s->rwind + s->rwbeg[r], s->rwval + s->rwbeg[r], d->ctype, clock);
   }
   refresh_view(pv, d, s, list);
   return 0;
@@ -388,8 +389,7 @@ int mippre_probe_strengthen_rowslack(vntenv *env, vntlp *lp, mipstate *s, probev
       mippre_sparse_add_to_entry(s->rwbeg, s->rwend, nullptr, s->rwind, s->rwval, x, k, r, clock);
     }
     d->rhs[r] -= d->rhs[r0] * amount[q] * p * qq;
-    mippre_sort_row_entries(s->rwend[r] - s->rwbeg[r], s->rwind + s->rwbeg[r], s->rwval + s->rwbeg[r], d->ctype,
-                            clock);
+    mippre_sort_row_entries(s->rwend[r] - s->rwbeg[r], s->rwind + s->rwbeg[r], s->rwval + s->rwbeg[r], d->ctype, clock);
   }
   refresh_view(pv, d, s, list);
   return 0;
@@ -544,8 +544,10 @@ int mippre_probe_binary(vntenv *env, vntlp *lp, mipstate *s, probeview *pv, cons
   // Commit the common bounds.
   for (const res &e : out) {
     if (e.sense == 'L' ? e.x <= pv->lb[e.j] + 1e-10 : e.x >= pv->ub[e.j] - 1e-10) continue;
-    if (pv->v.ctype[e.j] == 'B') ++cnt->fixed;
-    else ++cnt->tightened;
+    if (pv->v.ctype[e.j] == 'B')
+      ++cnt->fixed;
+    else
+      ++cnt->tightened;
     commit_bound(pv, e.j, e.sense, e.x);
   }
   detclock_charge(pv->clock, 5 * uint64_t(out.size()) + 1);
@@ -559,9 +561,12 @@ int mippre_probe_binary(vntenv *env, vntlp *lp, mipstate *s, probeview *pv, cons
           const int32_t k = r.idx[i];
           if (k == c || pv->v.ctype[k] != 'B') continue;
           int32_t lits[2] = {clq_lit(c, v), 0};
-          if (side == 0 && r.saved[i] > 0.5 && pv->lb[k] == 0.0) lits[1] = clq_lit(k, 0);
-          else if (side == 1 && r.saved[i] < 0.5 && pv->ub[k] == 1.0) lits[1] = clq_lit(k, 1);
-          else continue;
+          if (side == 0 && r.saved[i] > 0.5 && pv->lb[k] == 0.0)
+            lits[1] = clq_lit(k, 0);
+          else if (side == 1 && r.saved[i] < 0.5 && pv->ub[k] == 1.0)
+            lits[1] = clq_lit(k, 1);
+          else
+            continue;
           if (x && mippre_clique_violation(2, lits, x, pv->clock) <= 0.1) continue;
           if (int st = mippre_add_clique_unless_read(t, 2, lits, CLQ_TAG_PROBING, pv->clock)) return st;
           ++cnt->cliques;
@@ -763,8 +768,8 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
   probeslackrows rows;
   double a = 1.0;
   const bool display = mode == 0 && mp->MIPDISPLAY > 0 && s->runrec.run == 0;
-  const bool callbacks =
-      mode == 0 && s->runrec.run == 0 && (mp->mipcb.func || mp->infocb.func) && env_progress_reaches_user(env);
+  const bool callbacks = mode == 0 && s->runrec.run == 0 && (mp->mipcb.func || mp->infocb.func) &&
+                         env_progress_reaches_user(env);
   const bool byticks = env_progress_paced_by_ticks(env);
   probecb cbdata;
   double lastcb = -NO_LIMIT, lastline = start;
@@ -811,8 +816,10 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
           msg_print(env->resch, " (");
           if (cnt.fixed > 0) msg_print(env->resch, "%lld vars fixed", static_cast<long long>(cnt.fixed));
           if (cnt.fixed > 0 && dz != 0) msg_print(env->resch, ", ");
-          if (dz > 0) msg_print(env->resch, "%lld nz added", static_cast<long long>(dz));
-          else if (dz < 0) msg_print(env->resch, "%lld nz removed", static_cast<long long>(-dz));
+          if (dz > 0)
+            msg_print(env->resch, "%lld nz added", static_cast<long long>(dz));
+          else if (dz < 0)
+            msg_print(env->resch, "%lld nz removed", static_cast<long long>(-dz));
           msg_print(env->resch, ").\n");
         } else {
           msg_print(env->resch, ".\n");
@@ -866,9 +873,8 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
       if ((status = mippre_probe_binary(env, lp, s, &pv, x, j, level, coefs, nullptr, &cnt, &rows, C, true))) break;
     }
     const int32_t joins = mippre_aggregation_joins(static_cast<aggunionfind *>(s->aggregation));
-    a = std::min(100.0, (40.0 * double(cnt.fixed) + 1.0 + 10.0 * double(cnt.tightened) + 20.0 * joins) /
-                            double(o + 1) +
-                            0.01);
+    a = std::min(100.0,
+                 (40.0 * double(cnt.fixed) + 1.0 + 10.0 * double(cnt.tightened) + 20.0 * joins) / double(o + 1) + 0.01);
   }
   if (status) return status;
   // A changed matrix or sense: the column-wise matrix is closed up, the
@@ -886,7 +892,8 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
       msg_print(env->resch, "Probing fixed %lld vars, tightened %lld bounds.\n", static_cast<long long>(cnt.fixed),
                 static_cast<long long>(cnt.tightened));
     if (coefs) {
-      if (nnz1 > nnz0) msg_print(env->resch, "Probing added %lld nonzeros.\n", static_cast<long long>(nnz1 - nnz0));
+      if (nnz1 > nnz0)
+        msg_print(env->resch, "Probing added %lld nonzeros.\n", static_cast<long long>(nnz1 - nnz0));
       else if (nnz1 < nnz0)
         msg_print(env->resch, "Probing removed %lld nonzeros.\n", static_cast<long long>(nnz0 - nnz1));
     }

@@ -201,16 +201,20 @@ int mippre_find_row_pairs(vntenv *env, const vntlp *lp, mipstate *s) {
         const bool sonly = s->rwend[sr] - s->rwbeg[sr] == nonbin[size_t(sr)];
         const bool re_ = d->sense[r] == 'E', se = d->sense[sr] == 'E';
         bool ok;
-        if (sonly) ok = true;
-        else if (re_ && se) ok = r < sr;
-        else if (!re_ && se) ok = true;
-        else if (re_ && !se) ok = false;
-        else ok = r < sr;
+        if (sonly)
+          ok = true;
+        else if (re_ && se)
+          ok = r < sr;
+        else if (!re_ && se)
+          ok = true;
+        else if (re_ && !se)
+          ok = false;
+        else
+          ok = r < sr;
         if (!ok) continue;
         int32_t len = 0;
         double rhs = 0;
-        if ((st = mippre_combine_row_pair(env, lp, s, r, sr, &len, mult[size_t(sr)], &rhs, cols.data(),
-                                          coefs.data())))
+        if ((st = mippre_combine_row_pair(env, lp, s, r, sr, &len, mult[size_t(sr)], &rhs, cols.data(), coefs.data())))
           break;
         list->first[list->count] = r;
         list->second[list->count] = sr;

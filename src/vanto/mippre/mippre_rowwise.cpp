@@ -17,10 +17,7 @@
 
 namespace {
 
-template <class T>
-T *alloc_array(int64_t n) {
-  return static_cast<T *>(mem_alloc(sizeof(T) * size_t(n > 0 ? n : 1)));
-}
+template <class T> T *alloc_array(int64_t n) { return static_cast<T *>(mem_alloc(sizeof(T) * size_t(n > 0 ? n : 1))); }
 
 void free_rows(mipstate *s) {
   mem_free(&s->rwbeg);
@@ -265,8 +262,10 @@ void mippre_classify_slacks(const vntlp *lp, mipstate *s, detclock *clock) {
     const bool less = sense == 'L';
     mipbr_row_min_activity(int32_t(len), ind, val, s->globallb, s->globalub, less ? 0 : 1, &act, &ninf, clock);
     double bound;
-    if (ninf > 0) bound = 1e20;
-    else bound = less ? r - act : -act - r;
+    if (ninf > 0)
+      bound = 1e20;
+    else
+      bound = less ? r - act : -act - r;
     bool integral = r - std::floor(r + 1e-10) <= 1e-10;
     bool allbin = true;
     for (int64_t p = 0; integral && p < len; ++p) {
@@ -275,8 +274,10 @@ void mippre_classify_slacks(const vntlp *lp, mipstate *s, detclock *clock) {
       const double a = val[p];
       // A semi-continuous column takes any value of its range: its row is
       // not integral.
-      if (t == 'C' || t == 'S' || a - std::floor(a + 1e-10) > 1e-10) integral = false;
-      else if (t != 'B') allbin = false;
+      if (t == 'C' || t == 'S' || a - std::floor(a + 1e-10) > 1e-10)
+        integral = false;
+      else if (t != 'B')
+        allbin = false;
     }
     if (integral) {
       s->ctypeslack[k] = allbin && std::fabs(bound - 1.0) < 1e-6 ? 'B' : 'I';

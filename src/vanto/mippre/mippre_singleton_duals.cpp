@@ -122,8 +122,14 @@ bool singletons::analyse(int32_t i, std::vector<std::pair<int32_t, char>> *retyp
     if (!candidate(j, a)) {
       // The rest of the row.
       const double lo = a > 0 ? lb : ub, hi = a > 0 ? ub : lb;
-      if (lo <= -MIPPRE_INF || lo >= MIPPRE_INF) ++r.ncmin_inf; else r.ncmin += a * lo;
-      if (hi <= -MIPPRE_INF || hi >= MIPPRE_INF) ++r.ncmax_inf; else r.ncmax += a * hi;
+      if (lo <= -MIPPRE_INF || lo >= MIPPRE_INF)
+        ++r.ncmin_inf;
+      else
+        r.ncmin += a * lo;
+      if (hi <= -MIPPRE_INF || hi >= MIPPRE_INF)
+        ++r.ncmax_inf;
+      else
+        r.ncmax += a * hi;
       continue;
     }
     work += 2;
@@ -135,10 +141,16 @@ bool singletons::analyse(int32_t i, std::vector<std::pair<int32_t, char>> *retyp
     }
     const double rho = cost(j) / a;
     if (lb <= -MIPPRE_INF) {
-      if (a < 0) r.high = std::min(r.high, rho); else r.low = std::max(r.low, rho);
+      if (a < 0)
+        r.high = std::min(r.high, rho);
+      else
+        r.low = std::max(r.low, rho);
       constant += a * ub;
     } else if (ub >= MIPPRE_INF) {
-      if (a > 0) r.high = std::min(r.high, rho); else r.low = std::max(r.low, rho);
+      if (a > 0)
+        r.high = std::min(r.high, rho);
+      else
+        r.low = std::max(r.low, rho);
       constant += a * lb;
     } else {
       bp.push_back({rho, std::fabs(a) * (ub - lb)});
@@ -173,8 +185,8 @@ bool singletons::walk(int32_t k, double sigma, double *bound) {
   // Per usable row: the room at the lower bound and the direction it moves.
   struct entry {
     const rowdual *r;
-    double a;    // mirrored coefficient
-    double D;    // room at x = lbk (may be infinite)
+    double a;  // mirrored coefficient
+    double D;  // room at x = lbk (may be infinite)
   };
   std::vector<entry> used;
   bool any = false;

@@ -53,7 +53,10 @@ bool fill::protected_row(int32_t r) {
     if (mippre_is_continuous(ps->ctype, j)) prot = false;
     if (K < 0) K = std::fabs(a);
     if (std::fabs(std::fabs(a) - K) > 1e-10) prot = false;
-    if (a > 0) ++pos; else ++neg;
+    if (a > 0)
+      ++pos;
+    else
+      ++neg;
   }
   if (prot && K > 0) {
     const double tol = ps->feas_tol, b = ps->rhs[r];

@@ -140,11 +140,23 @@ void mippre_refresh_row(presolvestate *ps, int32_t r, detclock *clock) {
     const int32_t j = ps->col_ind[p];
     const double a = ps->row_val[p], lb = ps->lb[j], ub = ps->ub[j];
     if (a > 0) {
-      if (ub >= MIPPRE_INF) ++mxi; else mx += a * ub;
-      if (lb <= -MIPPRE_INF) ++mni; else mn += a * lb;
+      if (ub >= MIPPRE_INF)
+        ++mxi;
+      else
+        mx += a * ub;
+      if (lb <= -MIPPRE_INF)
+        ++mni;
+      else
+        mn += a * lb;
     } else {
-      if (lb <= -MIPPRE_INF) ++mxi; else mx += a * lb;
-      if (ub >= MIPPRE_INF) ++mni; else mn += a * ub;
+      if (lb <= -MIPPRE_INF)
+        ++mxi;
+      else
+        mx += a * lb;
+      if (ub >= MIPPRE_INF)
+        ++mni;
+      else
+        mn += a * ub;
     }
     if (!mippre_is_continuous(ps->ctype, j)) ++ints;
   }

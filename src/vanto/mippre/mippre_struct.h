@@ -23,8 +23,8 @@ struct mipstructure {
   varlocks *locks;
   uint32_t *rowstatus;  // knapsack status word per row
   int32_t nrowstatus;
-  int32_t nknapsack;   // knapsack row sides
-  int32_t nshort;      // short knapsack sides
+  int32_t nknapsack;  // knapsack row sides
+  int32_t nshort;     // short knapsack sides
   int64_t shortlen;
   columnpairs *pairs;
   int32_t npairs;
@@ -32,9 +32,9 @@ struct mipstructure {
   // state's records (reference counted in the main state's slots).
   impltable *impl;
   dominancelists *dominance;
-  int32_t ndominance;  // columns with a non-empty dominance list
-  mipstate *shareowner;  // null: this state owns the shared records
-  double seconds;        // time of the root structure phase
+  int32_t ndominance;      // columns with a non-empty dominance list
+  mipstate *shareowner;    // null: this state owns the shared records
+  double seconds;          // time of the root structure phase
   int64_t nodeprobefixed;  // fixings of node probing
   int64_t ncliques;        // cliques in the root clique table
 };

@@ -350,4 +350,3 @@ int mip_solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   if (int sst = mipstart_from_solutions(env, lp); sst && !st) st = sst;
   return st;
 }
-

@@ -22,10 +22,10 @@
 // a constraint over an added column on the copy of the linearised road.
 #include "mipsearch/search_optimize.h"
 
-#include <optional>
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "base/env.h"
@@ -34,15 +34,15 @@
 #include "base/env_optentry.h"
 #include "base/err.h"
 #include "base/msg.h"
-#include "base/param.h"
 #include "base/mt/thr.h"
+#include "base/param.h"
 #include "base/util.h"
 #include "base/util_timer.h"
 #include "mip/mip_auxroot.h"
 #include "mip/mip_bestbound.h"
-#include "mip/mip_nodelog.h"
-#include "mip/mip_cutloop.h"
+#include "mip/mip_components.h"
 #include "mip/mip_conflict.h"
+#include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
 #include "mip/mip_faceswalk.h"
 #include "mip/mip_heurhooks.h"
@@ -52,31 +52,30 @@
 #include "mip/mip_lazy.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
+#include "mip/mip_nodefile.h"
+#include "mip/mip_nodelog.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_nodelpbuild.h"
+#include "mip/mip_order.h"
 #include "mip/mip_partition.h"
 #include "mip/mip_pool.h"
-#include "mip/mip_rowclass.h"
 #include "mip/mip_pseudocost.h"
-#include "mip/mip_sospseudo.h"
 #include "mip/mip_rcfix.h"
 #include "mip/mip_road.h"
+#include "mip/mip_rowclass.h"
 #include "mip/mip_search.h"
-#include "mip/mip_order.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
 #include "mip/mip_sos.h"
+#include "mip/mip_sospseudo.h"
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
-#include "mip/mip_components.h"
-#include "mip/mip_nodefile.h"
 #include "mip/mip_tree.h"
 #include "mipsearch/search_linearized.h"
 #include "mipsearch/search_road.h"
 #include "mipsearch/search_starteval.h"
 #include "presolve/pre.h"
-#include "quality/quality_sound.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -85,6 +84,7 @@
 #include "qcp/qcp_store.h"
 #include "qp/qp_simplex.h"
 #include "qp/qp_store.h"
+#include "quality/quality_sound.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -94,7 +94,6 @@ constexpr double kIntLimit = 2100000000.0;
 // Statuses of a search stopped without an incumbent and their twins with
 // one.
 constexpr int kTwins[][2] = {{106, 105}, {108, 107}, {112, 111}, {114, 113}, {132, 131}, {134, 133}};
-
 
 // The parameters the driver changes for one call. The destructor puts
 // them back in reverse order of change, whatever path the call takes.
@@ -343,9 +342,9 @@ namespace {
 // workers the search runs.
 void print_banner(vntenv *env, const vntlp *lp) {
   if (env->mip->MIPDISPLAY <= 0) return;
-  static const char *const emphasis[] = {
-      "MIP emphasis: balance optimality and feasibility.\n", "MIP emphasis: integer feasibility.\n",
-      "MIP emphasis: optimality.\n", "MIP emphasis: best bound.\n", "MIP emphasis: hidden feasible solutions.\n"};
+  static const char *const emphasis[] = {"MIP emphasis: balance optimality and feasibility.\n",
+                                         "MIP emphasis: integer feasibility.\n", "MIP emphasis: optimality.\n",
+                                         "MIP emphasis: best bound.\n", "MIP emphasis: hidden feasible solutions.\n"};
   const int e = env->mip->MIPEMPHASIS;
   if (e >= 0 && e <= 4) msg_print(env->resch, "%s", emphasis[e]);
   msg_print(env->resch, "%s",
@@ -353,9 +352,12 @@ void print_banner(vntenv *env, const vntlp *lp) {
                                      : "MIP search method: dynamic search.\n");
   int mode = -1;
   const int n = mip_bc_worker_count(env, lp, &mode);
-  if (n <= 1) msg_print(env->resch, "Parallel mode: none, using 1 thread.\n");
-  else if (mode == -1) msg_print(env->resch, "Parallel mode: opportunistic, using up to %d threads.\n", n);
-  else msg_print(env->resch, "Parallel mode: deterministic, using up to %d threads.\n", n);
+  if (n <= 1)
+    msg_print(env->resch, "Parallel mode: none, using 1 thread.\n");
+  else if (mode == -1)
+    msg_print(env->resch, "Parallel mode: opportunistic, using up to %d threads.\n", n);
+  else
+    msg_print(env->resch, "Parallel mode: deterministic, using up to %d threads.\n", n);
   thr_note_threads(env, n);
 }
 
@@ -521,9 +523,8 @@ int pool_best_to_extras(vntenv *env, vntlp *lp, mipstate *state) {
   }
   const double sense = double(pool->objsen);
   for (int32_t i = 0; i < count; ++i) order[size_t(i)] = i;
-  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-    return sense * pool->sols[a][n] < sense * pool->sols[b][n];
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return sense * pool->sols[a][n] < sense * pool->sols[b][n]; });
   detclock *clock = env_clock(env);
   env_charge(env, 2 * uint64_t(count) + 1);
   auto same = [&](const double *x) { return n == 0 || std::equal(x, x + n, held.data()); };
@@ -577,8 +578,8 @@ constexpr int kChoiceParams[] = {VNT_PARAM_EPMRK, VNT_PARAM_ADVIND, VNT_PARAM_NU
 // for at the root.
 bool miqcp_choice_pending(const vntenv *env, const vntlp *lp, const mipstate *state) {
   const int32_t s = env->mip->MIQCPSTRAT;
-  return prob_is_qcp(lp) && lp->companion && lp->companion->nodeqcp && (s == 0 || s == 2) &&
-         !state->miqcpdecided && env->mip->STARTALG != 4;
+  return prob_is_qcp(lp) && lp->companion && lp->companion->nodeqcp && (s == 0 || s == 2) && !state->miqcpdecided &&
+         env->mip->STARTALG != 4;
 }
 
 constexpr int kNodeLpPresolve[] = {VNT_PARAM_PREIND, VNT_PARAM_AGGIND};
@@ -678,8 +679,10 @@ passend set_up_fresh_search(vntenv *env, vntlp *lp, mipstate *state, int *mipsta
       }
       return st;
     }
-  if (env->mip->ROW_CHAINS == 0) mipbr_partition_free(state);
-  else if ((st = mipbr_find_partition_chains(env, lp, state))) return st;
+  if (env->mip->ROW_CHAINS == 0)
+    mipbr_partition_free(state);
+  else if ((st = mipbr_find_partition_chains(env, lp, state)))
+    return st;
   if ((st = mipbr_pseudocosts_at_root(env, state, lp))) return st;
   if ((st = mipbr_sos_pseudocosts_at_root(env, state, lp))) return st;
   if ((st = mip_stats_new_run(env, lp, state, lp->lpdata->ncols, lp->lpdata->nrows))) return st;
@@ -729,9 +732,10 @@ passend seed_search(vntenv *env, vntlp *lp, double start, bool prepared, bool re
 // (Populate once ended "all solutions enumerated" with a column that no
 // row holds fixed at its cheaper bound: half the solutions missing.)
 passend settle_components(vntenv *env, vntlp *lp, mipstate *state, int *mipstat) {
-  if (env->mip->CONTINUE_AT_SOLUTIONS != 0 || env->mip->LAZY_ROOT_ROWS != 0 || !pre_dual_reductions_allowed(env)) return std::nullopt;
-  const int st =
-      mip_components_solve(env, lp, state, env->mip->COMPONENTS, env_clock(env)->count - state->createticks, nullptr);
+  if (env->mip->CONTINUE_AT_SOLUTIONS != 0 || env->mip->LAZY_ROOT_ROWS != 0 || !pre_dual_reductions_allowed(env))
+    return std::nullopt;
+  const int st = mip_components_solve(env, lp, state, env->mip->COMPONENTS, env_clock(env)->count - state->createticks,
+                                      nullptr);
   if (st == VNTMIP_OPTIMAL || st == VNTMIP_INFEASIBLE) {
     *mipstat = st;
     return 0;
@@ -785,14 +789,16 @@ void choose_symmetry_use(vntenv *env, vntlp *lp, mipsearchctx *ctx) {
   const param_cbslot *cbs = env->mip->controlcb;
   const int symmetry = env->mip->SYMMETRY;
   const bool images = symmetry >= 2 && symmetry <= 4;
-  if (const mipsymmhooks *h = mip_symm_hooks();
-      (symmetry == -1 || symmetry == 5 || (images && h->images)) && h->blocks && lp->mip && lp->mip->symmetry &&
-      !(lp->lpdata->sos && lp->lpdata->sos->count > 0) && !cbs[PARAM_CB_BRANCH].func &&
-      !cbs[PARAM_CB_BRANCHNOSOLN].func) {
+  if (const mipsymmhooks *h = mip_symm_hooks(); (symmetry == -1 || symmetry == 5 || (images && h->images)) &&
+                                                h->blocks && lp->mip && lp->mip->symmetry &&
+                                                !(lp->lpdata->sos && lp->lpdata->sos->count > 0) &&
+                                                !cbs[PARAM_CB_BRANCH].func && !cbs[PARAM_CB_BRANCHNOSOLN].func) {
     mipsymmblocks v{};
     if (h->blocks(lp->mip->symmetry, &v) && v.nstruct > 0) {
-      if (!images) ctx->symmetry_mode = 5;
-      else if (v.ncols == lp->lpdata->ncols) ctx->symmetry_images = 1;
+      if (!images)
+        ctx->symmetry_mode = 5;
+      else if (v.ncols == lp->lpdata->ncols)
+        ctx->symmetry_images = 1;
     }
   }
 }
@@ -999,8 +1005,8 @@ passend complete_root_lp(rootlp *r, bool passes_ran) {
     mip_lazy_effect effect = MIP_LAZY_KEPT;
     if ((st = h->enforce_ray(env, lp, r->nodelp, &r->z, &effect))) return st;
   }
-  if (const miplazyhooks *h = mip_lazy_hooks(); h && h->separate_cones && !passes_ran && r->nodelp->nodeqcp &&
-                                                VNTgetstat(env, r->nodelp) == VNT_STAT_OPTIMAL) {
+  if (const miplazyhooks *h = mip_lazy_hooks();
+      h && h->separate_cones && !passes_ran && r->nodelp->nodeqcp && VNTgetstat(env, r->nodelp) == VNT_STAT_OPTIMAL) {
     mip_lazy_effect effect = MIP_LAZY_KEPT;
     st = h->separate_cones(env, lp, r->nodelp, &r->z, nullptr, &effect, true);
     if (st < 0) return -st;
@@ -1313,8 +1319,10 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   // A search without nodes in files leaves no directory behind.
   mip_nodefile_tidy(mip_state_tree(state));
   if (!st && state->bestbd && open == 0) {
-    if (*mipstat == 101 || *mipstat == 102) mip_bestbound_set(state->bestbd, 0, mip_incumbent_objective(state->incumbent));
-    else if (*mipstat == 103) mip_bestbound_set(state->bestbd, 0, 1e75);
+    if (*mipstat == 101 || *mipstat == 102)
+      mip_bestbound_set(state->bestbd, 0, mip_incumbent_objective(state->incumbent));
+    else if (*mipstat == 103)
+      mip_bestbound_set(state->bestbd, 0, 1e75);
   }
   // The cut counters and the cut summary of the searched problem, then the
   // timing summary of the search.
@@ -1350,8 +1358,8 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   // binary columns only: the copy is made convex with x^2 = x; and
   // quadratic models with indicator constraints, stated on the copy as rows.
   if (((!prob_is_qp(lp) && VNTgetnumqconstrs(env, lp) == 0) || quadratic_equality ||
-                              mip_quadratic_objective_with_qconstrs(env, lp) || mip_binary_nonconvex(env, lp) ||
-                              VNTgetnumindconstrs(env, lp) > 0)) {
+       mip_quadratic_objective_with_qconstrs(env, lp) || mip_binary_nonconvex(env, lp) ||
+       VNTgetnumindconstrs(env, lp) > 0)) {
     int handled = 0;
     const int st = mip_solve_linearized(env, lp, &handled);
     if (handled) return st;

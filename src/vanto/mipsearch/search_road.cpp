@@ -8,8 +8,8 @@
 #include "mipsearch/search_road.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,12 +26,12 @@
 #include "mip/mip_node.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_pool.h"
+#include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
-#include "mip/mip_tree.h"
-#include "mip/mip_search.h"
 #include "mip/mip_stats.h"
+#include "mip/mip_tree.h"
 #include "mip/mip_usercb.h"
 #include "mippre/mippre_presolve.h"
 #include "mippre/mippre_road.h"
@@ -46,7 +46,6 @@
 #include "vanto/vanto.h"
 
 namespace {
-
 
 bool is_outcome(int st) { return st == VNTERR_PRESLV_INForUNBD || st == VNTERR_PRESLV_INF || st == VNTERR_PRESLV_UNBD; }
 
@@ -99,7 +98,6 @@ struct handover_scope {
 };
 
 }  // namespace
-
 
 bool mip_road_starts_prepared(const vntlp *lp) { return lp && lp->road.prepared; }
 
@@ -166,12 +164,15 @@ struct carried_scope {
   mark_set<int64_t> iterations;
   mark_set<int64_t> files;
   mark_set<const miprunrecord *> times;
-  carried_scope(vntlp *lp, double b, int64_t n, int64_t nodesbefore = 0, int64_t itsbefore = 0,
-                int64_t filesbefore = 0, const miprunrecord *timesbefore = nullptr)
-      : carried(lp, &lproadmarks::carried, 1), bound(lp, &lproadmarks::carriedbound, b),
-        solutions(lp, &lproadmarks::carriedsolutions, n), nodes(lp, &lproadmarks::carriednodes, nodesbefore),
+  carried_scope(vntlp *lp, double b, int64_t n, int64_t nodesbefore = 0, int64_t itsbefore = 0, int64_t filesbefore = 0,
+                const miprunrecord *timesbefore = nullptr)
+      : carried(lp, &lproadmarks::carried, 1),
+        bound(lp, &lproadmarks::carriedbound, b),
+        solutions(lp, &lproadmarks::carriedsolutions, n),
+        nodes(lp, &lproadmarks::carriednodes, nodesbefore),
         iterations(lp, &lproadmarks::carriediterations, itsbefore),
-        files(lp, &lproadmarks::carriedfiles, filesbefore), times(lp, &lproadmarks::carriedtimes, timesbefore) {}
+        files(lp, &lproadmarks::carriedfiles, filesbefore),
+        times(lp, &lproadmarks::carriedtimes, timesbefore) {}
 };
 
 struct carried_conflicts {
@@ -312,10 +313,11 @@ int64_t pass_factor(const vntenv *env, const vntlp *q, int k) {
 // the call found them.
 // Hidden 2144 (the heuristics' work share) is lowered by the first pass of
 // a search that may restart (mip_road_first_pass_settings).
-constexpr int kRetuned[] = {VNT_PARAM_PROBE,     VNT_PARAM_FRACCUTS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS,
-                            VNT_PARAM_AGGCUTLIM, VNT_PARAM_CUTSFACTOR, PRM_CUT_GENERATORS, PRM_RELIABILITY, PRM_ROOT_LP_REWORK, PRM_COMPONENTS,
-                            VNT_PARAM_STARTALG,  PRM_NODE_CUT_TRIAL, VNT_PARAM_COEREDIND, VNT_PARAM_PRESLVND,
-                            VNT_PARAM_CUTPASS,   VNT_PARAM_RINSHEUR, PRM_HEUR_BUDGET_SCALE};
+constexpr int kRetuned[] = {VNT_PARAM_PROBE,      VNT_PARAM_FRACCUTS,   VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS,
+                            VNT_PARAM_AGGCUTLIM,  VNT_PARAM_CUTSFACTOR, PRM_CUT_GENERATORS,   PRM_RELIABILITY,
+                            PRM_ROOT_LP_REWORK,   PRM_COMPONENTS,       VNT_PARAM_STARTALG,   PRM_NODE_CUT_TRIAL,
+                            VNT_PARAM_COEREDIND,  VNT_PARAM_PRESLVND,   VNT_PARAM_CUTPASS,    VNT_PARAM_RINSHEUR,
+                            PRM_HEUR_BUDGET_SCALE};
 
 // The settings of the passes after a restart from the search (k restarts
 // now), each only where it still has its default: stronger probing and
@@ -423,15 +425,14 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   restarts_scope counted(env);
   if (from_search) retune(env, red, env->miprestarts, r.heur_budget_scale);
   // The solutions of the passes so far, as the node log counted them.
-  const int64_t found =
-      red->mip && red->mip->state ? std::max<int64_t>(0, mip_pool_log_count(red->mip->state)) : 0;
+  const int64_t found = red->mip && red->mip->state ? std::max<int64_t>(0, mip_pool_log_count(red->mip->state)) : 0;
   if (int st = mippre_road_unpresolve(env, q)) return st == VNTERR_PRESLV_INF ? 0 : st;
   const mipstate *rs = red->mip->state;
   const int64_t nodes1 = rs->nodes, its1 = rs->itcnt, made1 = rs->nodescreated;
   const miprunrecord times1 = rs->runrec;
   const int64_t nodesbefore = mip_state_node_number(rs), itsbefore = mip_state_iteration_count(rs);
-  const int64_t filesbefore =
-      rs->runrec.filebase + mip_nodelog_files_written(static_cast<const nodeloghandle *>(rs->nodelog));
+  const int64_t filesbefore = rs->runrec.filebase +
+                              mip_nodelog_files_written(static_cast<const nodeloghandle *>(rs->nodelog));
   // The node limit holds for the passes together: the later passes get what
   // the earlier ones left of it (the user's value is back when the restart
   // returns).
@@ -565,7 +566,7 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
   vntlp *red = q->presolve->reduced;
   int m = 101;
   bool restarted = false;
-  int searched = 0;  // the reduced search's own status
+  int searched = 0;          // the reduced search's own status
   bool mapped_back = false;  // q holds the results already
   if (red) {
     prob_unscale(env, red);
@@ -639,8 +640,8 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
     pre_outcome_to_mip_status(q, VNTERR_PRESLV_INForUNBD, env_clock(env));
     m = q->status;
   }
-  static constexpr int twins[][2] = {{106, 105}, {108, 107}, {112, 111}, {114, 113}, {132, 131}, {134, 133},
-                                     {117, 116}};
+  static constexpr int twins[][2] = {{106, 105}, {108, 107}, {112, 111}, {114, 113},
+                                     {132, 131}, {134, 133}, {117, 116}};
   if (mip_problem_has_incumbent(q)) {
     for (const auto &t : twins)
       if (m == t[0]) m = t[1];
@@ -664,7 +665,6 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
 
 }  // namespace
 
-
 bool mip_road_dynamic_restarts(const vntenv *env, const vntlp *lp) {
   // Presolve made lp (it is searched as the reduced problem of the road),
   // and presolving it again is allowed: primal reductions, neither a
@@ -675,8 +675,8 @@ bool mip_road_dynamic_restarts(const vntenv *env, const vntlp *lp) {
 
 void mip_road_keep_tuned(vntenv *env, mipstate *state) {
   static_assert(std::size(kRetuned) == MIP_NUM_TUNED);
-  state->runrec.tunedkept =
-      state->runrec.run > 0 && param_get_many(env, MIP_NUM_TUNED, kRetuned, state->runrec.tuned) == 0;
+  state->runrec.tunedkept = state->runrec.run > 0 &&
+                            param_get_many(env, MIP_NUM_TUNED, kRetuned, state->runrec.tuned) == 0;
 }
 
 void mip_road_resume_tuned(vntenv *env, const mipstate *state) {
@@ -706,9 +706,7 @@ double mip_road_carried_bound(const vntlp *lp) { return lp && lp->road.carried ?
 int64_t mip_road_carried_solutions(const vntlp *lp) { return lp && lp->road.carried ? lp->road.carriedsolutions : 0; }
 
 int64_t mip_road_carried_nodes(const vntlp *lp) { return lp && lp->road.carried ? lp->road.carriednodes : 0; }
-int64_t mip_road_carried_iterations(const vntlp *lp) {
-  return lp && lp->road.carried ? lp->road.carriediterations : 0;
-}
+int64_t mip_road_carried_iterations(const vntlp *lp) { return lp && lp->road.carried ? lp->road.carriediterations : 0; }
 int64_t mip_road_carried_files(const vntlp *lp) { return lp && lp->road.carried ? lp->road.carriedfiles : 0; }
 const miprunrecord *mip_road_carried_times(const vntlp *lp) {
   return lp && lp->road.carried ? lp->road.carriedtimes : nullptr;
@@ -741,8 +739,7 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
                     prob_is_mip(lp->presolve->reduced);
   if (lp->presolve && !kept) pre_free_presolve(env, lp);
   const bool qcp = VNTgetnumqconstrs(env, lp) > 0;
-  const bool wanted = !kept && !evalonly && env->gen->PREIND != 0 &&
-                      !(env->gen->ADVIND != 0 && prob_has_basis(lp));
+  const bool wanted = !kept && !evalonly && env->gen->PREIND != 0 && !(env->gen->ADVIND != 0 && prob_has_basis(lp));
   // Without presolve a problem with ranged rows is searched on a copy that
   // presolve builds without reductions (mode 2), its range columns made
   // plain columns (indicator models keep their own road); a problem with
@@ -770,7 +767,8 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
     // Presolve mode: always a reduced problem when restarts or probing may
     // presolve it again.
     const int mode = copy ? (qcp ? 1 : 2)
-                          : env->mip->PROBE >= 2 || env->mip->RESTART_NODES >= 0 || env->mip->MIPEMPHASIS == 3 || repeat > 0;
+                          : env->mip->PROBE >= 2 || env->mip->RESTART_NODES >= 0 || env->mip->MIPEMPHASIS == 3 ||
+                                repeat > 0;
     const double t0 = util_time(env);
     st = mippre_presolve(env, lp, mode);
     if (record && wanted) env->stats.roadpresolved = 1;
@@ -805,7 +803,8 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
   if ((st = search_record(r, lp, wanted, &mapped))) return st;
   // A proven result needs the record no more; otherwise it stays so that the
   // next call continues the reduced search.
-  if (!lp->presolve->reduced || (mip_status_is_final(mapped) && env->mip->OPTIMALITY_REDUCTIONS != 0 && env->mip->KEEP_CUTOFF_NODES == 0))
+  if (!lp->presolve->reduced ||
+      (mip_status_is_final(mapped) && env->mip->OPTIMALITY_REDUCTIONS != 0 && env->mip->KEEP_CUTOFF_NODES == 0))
     pre_free_presolve(env, lp);
   *mipstat = mapped;
   return 0;

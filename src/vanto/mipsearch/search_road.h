@@ -98,4 +98,3 @@ bool mip_search_can_resume(const vntlp *lp);
 // state (handednode) so that the later call processes it first. 0 or a
 // status.
 int mip_search_keep_node(vntenv *env, mipstate *state, void **node);
-

@@ -24,9 +24,9 @@
 
 #include "base/env.h"
 #include "base/mem.h"
-#include "base/util_detclock.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util_detclock.h"
 #include "genc/mipext_check.h"
 #include "mip/mip_data.h"
 #include "mip/mip_heurhooks.h"
@@ -52,8 +52,7 @@ constexpr double kNone = 1e75;
 constexpr double kTwoM51 = 4.440892098500626e-16;  // 2^-51
 
 bool stop_status(int s) {
-  return s == 101 || s == 102 || s == 104 || s == 107 || s == 108 || (s >= 111 && s <= 114) ||
-         (s >= 128 && s <= 132);
+  return s == 101 || s == 102 || s == 104 || s == 107 || s == 108 || (s >= 111 && s <= 114) || (s >= 128 && s <= 132);
 }
 
 // The objective of x in minimisation form, with the quadratic part of a
@@ -83,7 +82,8 @@ void complete_by_propagation(vntenv *env, vntlp *lp, std::vector<int32_t> &idx, 
                              int32_t &cnt) {
   lpdata *d = lp->lpdata;
   const int32_t n = d->ncols;
-  std::vector<double> lb(d->lb, d->lb + n), ub(d->ub, d->ub + n), plb(static_cast<size_t>(n)), pub(static_cast<size_t>(n));
+  std::vector<double> lb(d->lb, d->lb + n), ub(d->ub, d->ub + n), plb(static_cast<size_t>(n)),
+      pub(static_cast<size_t>(n));
   for (int32_t k = 0; k < cnt; ++k) {
     const double v = val[size_t(k)];
     if (std::fabs(v) >= 1e19) continue;
@@ -108,8 +108,8 @@ void complete_by_propagation(vntenv *env, vntlp *lp, std::vector<int32_t> &idx, 
 
 // The bounds of one attempt of the fixed solve: the start's integer values
 // fixed. Returns the number of columns fixed.
-int32_t fix_bounds(vntenv *env, const lpdata *d, const char *types, const int32_t *idx, const double *val,
-                   int32_t cnt, bool retry, std::vector<double> &lb, std::vector<double> &ub) {
+int32_t fix_bounds(vntenv *env, const lpdata *d, const char *types, const int32_t *idx, const double *val, int32_t cnt,
+                   bool retry, std::vector<double> &lb, std::vector<double> &ub) {
   const double tol = env->gen->EPRHS;
   const double t = std::max(env->mip->EPINT, kTwoM51);
   lb.assign(d->lb, d->lb + d->ncols);
@@ -138,9 +138,12 @@ int32_t fix_bounds(vntenv *env, const lpdata *d, const char *types, const int32_
       }
       ++fixed;
     } else if (ty == 'c') {
-      if (std::fabs(w) < 1e-10) lb[size_t(c)] = ub[size_t(c)] = 0;
-      else if (retry && std::fabs(w) < t) lb[size_t(c)] = ub[size_t(c)] = w;
-      else continue;
+      if (std::fabs(w) < 1e-10)
+        lb[size_t(c)] = ub[size_t(c)] = 0;
+      else if (retry && std::fabs(w) < t)
+        lb[size_t(c)] = ub[size_t(c)] = w;
+      else
+        continue;
       ++fixed;
     }
   }
@@ -261,7 +264,6 @@ int solve_fixed(vntenv *env, vntlp *lp, const char *types, const int32_t *idx, c
 
 }  // namespace
 
-
 bool mipstart_stop_ends(const vntenv *env, const vntlp *lp) {
   const mipstartset *s = mipstart_store(lp);
   if (s && s->evalonly) return true;
@@ -277,8 +279,7 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
   // populate.
   if (env->gen->ADVIND == 0 && !(lp->poolfilters && lp->poolfilters->popstep == 2)) return 0;
   // A search that continues has evaluated the carried-over starts already.
-  if (resume && !s->evalonly &&
-      std::all_of(s->effort, s->effort + s->count, [](int32_t e) { return e == -1; }))
+  if (resume && !s->evalonly && std::all_of(s->effort, s->effort + s->count, [](int32_t e) { return e == -1; }))
     return 0;
   mipstate *state = lp->mip->state;
   const lpdata *d = lp->lpdata;
@@ -337,8 +338,9 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
     if (lazy && level == 1) {
       level = 2;
       if (!lazywarned)
-        msg_print(env->warnch, "Warning: Effort level 'CheckFeas' is incompatible with lazy constraints.\n"
-                               "         Effort level increased to 'SolveFixed'.\n");
+        msg_print(env->warnch,
+                  "Warning: Effort level 'CheckFeas' is incompatible with lazy constraints.\n"
+                  "         Effort level increased to 'SolveFixed'.\n");
       lazywarned = true;
     }
     int32_t cnt = s->nz[j];
@@ -366,8 +368,8 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
       checkmin = std::min(checkmin, z);
     } else {
       bool found = false, offered = false;
-      if (int st = solve_fixed(env, lp, types.data(), idx.data(), val.data(), cnt, level, repair, &found, &offered,
-                               &z, x, stop))
+      if (int st = solve_fixed(env, lp, types.data(), idx.data(), val.data(), cnt, level, repair, &found, &offered, &z,
+                               x, stop))
         return st;
       if (found) {
         int accepted = offered ? 1 : 0;
@@ -405,8 +407,10 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
     }
   }
   if (retained > 0 && display != 0) {
-    if (retained == 1) msg_print(env->resch, "Retaining values of one MIP start for possible repair.\n");
-    else msg_print(env->resch, "Retaining values of %d MIP starts for possible repair.\n", int(retained));
+    if (retained == 1)
+      msg_print(env->resch, "Retaining values of one MIP start for possible repair.\n");
+    else
+      msg_print(env->resch, "Retaining values of %d MIP starts for possible repair.\n", int(retained));
   }
   if (int st = mipstart_retain_flagged(env, lp, retained, keep.data())) return st;
   if (*stop == 0 && s->evalonly) *stop = provided > 0 ? 104 : 103;

@@ -147,7 +147,7 @@ struct netfind {
   int32_t rowcnt;
   int32_t colcnt;  // range columns included
   int32_t arccnt;
-  int32_t nodecnt; // the dummy node included
+  int32_t nodecnt;  // the dummy node included
   int32_t *noderow;
   int32_t *arccol;
   int32_t rowsbyindex;  // 1: rows in index order; 0: by increasing nonzero count
@@ -167,8 +167,8 @@ int net_find_map_nodes(vntenv *env, const netfind *rec, int n, int *idx);
 int net_find_map_arcs(vntenv *env, const netfind *rec, int n, int *idx);
 // The LP basis (given arrays, or the LP's own when null) as a network basis,
 // installed with VNTNETcopybase. 0, 1004, 1001 or a negated (reported) status.
-int net_find_basis_to_net(vntenv *env, const netfind *rec, vntlp *lp, const int *cstat, const int *rstat,
-                          vntnet *net, int *arcstat, int *nodestat);
+int net_find_basis_to_net(vntenv *env, const netfind *rec, vntlp *lp, const int *cstat, const int *rstat, vntnet *net,
+                          int *arcstat, int *nodestat);
 // The network basis (given, or of the last run when either array is null) as
 // an LP basis: into cstat/rstat when given, else installed by VNTcopybase.
 // Columns that are not arcs start at a bound by their cost; rows that are

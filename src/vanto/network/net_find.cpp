@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/mem.h"
+#include "base/param.h"
 #include "base/util_nameset.h"
 #include "network/net.h"
 #include "network/net_record.h"
@@ -15,8 +17,6 @@
 #include "problem/prob_copy.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
-#include "base/mem.h"
-#include "base/param.h"
 
 namespace {
 
@@ -69,7 +69,8 @@ int net_find_net_to_lp(vntenv *env, netfind *rec, vntnet *net, vntlp *lp) {
   if (int st = net_expand_tail(env, net)) return st;
   if (int st = identity_maps(rec, net->nnodes, net->narcs)) return st;
   const int32_t m = net->nnodes, n = net->narcs;
-  std::vector<double> rhs(static_cast<size_t>(m)), obj(static_cast<size_t>(n)), lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+  std::vector<double> rhs(static_cast<size_t>(m)), obj(static_cast<size_t>(n)), lb(static_cast<size_t>(n)),
+      ub(static_cast<size_t>(n));
   std::vector<char> sense(static_cast<size_t>(m) + 1, 'E');
   std::vector<int64_t> beg(static_cast<size_t>(n) + 1);
   std::vector<int32_t> cnt(static_cast<size_t>(n)), ind;
@@ -100,8 +101,8 @@ int net_find_net_to_lp(vntenv *env, netfind *rec, vntnet *net, vntlp *lp) {
     for (int32_t j = 0; j < n; ++j) colnames[size_t(j)] = util_names_get(net->arcnames, j);
     for (int32_t i = 0; i < m; ++i) rownames[size_t(i)] = util_names_get(net->nodenames, i);
   }
-  int st = prob_copy_problem(env, lp, n, m, net->objsen, obj.data(), rhs.data(), sense.data(), beg.data(),
-                             cnt.data(), ind.data(), val.data(), lb.data(), ub.data(), nullptr,
+  int st = prob_copy_problem(env, lp, n, m, net->objsen, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
+                             ind.data(), val.data(), lb.data(), ub.data(), nullptr,
                              colnames.empty() ? nullptr : colnames.data(),
                              rownames.empty() ? nullptr : rownames.data());
   if (st) return st;
@@ -165,8 +166,8 @@ int net_find_basis_to_lp(vntenv *env, const netfind *rec, vntnet *net, const int
   return 0;
 }
 
-int net_find_basis_to_net(vntenv *env, const netfind *rec, vntlp *lp, const int *cstat, const int *rstat,
-                          vntnet *net, int *arcstat, int *nodestat) {
+int net_find_basis_to_net(vntenv *env, const netfind *rec, vntlp *lp, const int *cstat, const int *rstat, vntnet *net,
+                          int *arcstat, int *nodestat) {
   if (!rec || !prob_is_valid_env(env) || !net_is_valid(net) || !prob_is_valid(lp)) return VNTERR_NULL_POINTER;
   if (net->narcs > 0 && (!rec->arccol || !rec->noderow)) return VNTERR_NULL_POINTER;
   const lpdata *d = lp->lpdata;

@@ -9,21 +9,20 @@
 #include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/env_callback.h"
+#include "base/env_handles.h"
 #include "base/env_optentry.h"
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
+#include "base/mt/thr.h"
 #include "base/param.h"
 #include "base/util_timer.h"
-#include "base/mt/thr.h"
-#include "base/env_handles.h"
 #include "lp/lpopt_driver.h"
 #include "lp/lpopt_dual.h"
 #include "lp/lpopt_primal.h"
 #include "network/net.h"
 #include "network/net_record.h"
 #include "presolve/pre.h"
-#include "qp/qp_simplex.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_check.h"
 #include "problem/prob_inval.h"
@@ -31,6 +30,7 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "qp/qp_simplex.h"
 #include "quality/quality_sound.h"
 
 namespace {
@@ -38,8 +38,16 @@ namespace {
 // The finishing simplex: 1 primal, 2 dual, 0 for a bad method code.
 int simplex_of(int method) {
   switch (method) {
-    case 1: case 'O': case 'P': case 'o': case 'p': return 1;
-    case 2: case 'D': case 'T': case 'd': case 't': return 2;
+    case 1:
+    case 'O':
+    case 'P':
+    case 'o':
+    case 'p': return 1;
+    case 2:
+    case 'D':
+    case 'T':
+    case 'd':
+    case 't': return 2;
     default: return 0;
   }
 }
@@ -111,8 +119,7 @@ int net_hybrid_network_phase(vntenv *env, vntlp *lp, int *netstatus) {
       msg_print(env->resch, "Objective = %19.10e\n", obj);
     }
     msg_print(env->resch, "Network time = %7.2f sec.  Iterations = %lld (%lld)\n", util_time(env) - netstart,
-              static_cast<long long>(net_get_itcnt(env, o.net)),
-              static_cast<long long>(net_get_phase1cnt(env, o.net)));
+              static_cast<long long>(net_get_itcnt(env, o.net)), static_cast<long long>(net_get_phase1cnt(env, o.net)));
   }
   return 0;
 }

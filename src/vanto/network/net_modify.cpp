@@ -171,8 +171,8 @@ int VNTNETaddnodes(VNTENVptr env, VNTNETptr net, int nnodes, const double *suppl
   });
 }
 
-int VNTNETaddarcs(VNTENVptr env, VNTNETptr net, int narcs, const int *fromnode, const int *tonode,
-                  const double *low, const double *up, const double *obj, char **anames) {
+int VNTNETaddarcs(VNTENVptr env, VNTNETptr net, int narcs, const int *fromnode, const int *tonode, const double *low,
+                  const double *up, const double *obj, char **anames) {
   api_frame f(env);
   if (int st = net_check_changeable(env, net)) return f.ret(st);
   return f.run([&] {
@@ -183,9 +183,13 @@ int VNTNETaddarcs(VNTENVptr env, VNTNETptr net, int narcs, const int *fromnode, 
   });
 }
 
-int VNTNETdelnodes(VNTENVptr env, VNTNETptr net, int begin, int end) { return delete_range(env, net, begin, end, true); }
+int VNTNETdelnodes(VNTENVptr env, VNTNETptr net, int begin, int end) {
+  return delete_range(env, net, begin, end, true);
+}
 
-int VNTNETdelarcs(VNTENVptr env, VNTNETptr net, int begin, int end) { return delete_range(env, net, begin, end, false); }
+int VNTNETdelarcs(VNTENVptr env, VNTNETptr net, int begin, int end) {
+  return delete_range(env, net, begin, end, false);
+}
 
 int VNTNETdelset(VNTENVptr env, VNTNETptr net, int *whichnodes, int *whicharcs) {
   api_frame f(env);

@@ -84,9 +84,7 @@ int reserve(vntenv *env, vntnet *net, int64_t wanted_nodes, int64_t wanted_arcs,
 struct names_mark {
   int32_t nodes, arcs;
 };
-names_mark mark_names(const vntnet *net) {
-  return {util_names_count(net->nodenames), util_names_count(net->arcnames)};
-}
+names_mark mark_names(const vntnet *net) { return {util_names_count(net->nodenames), util_names_count(net->arcnames)}; }
 void rollback_names(vntnet *net, names_mark m) {
   if (util_names_count(net->nodenames) > m.nodes) util_names_truncate(net->nodenames, m.nodes);
   if (util_names_count(net->arcnames) > m.arcs) util_names_truncate(net->arcnames, m.arcs);
@@ -123,8 +121,8 @@ int add_nodes(vntenv *env, vntnet *net, int count, const double *supply, const c
   return 0;
 }
 
-int add_arcs(vntenv *env, vntnet *net, int count, const int *tail, const int *head, const double *lb,
-             const double *ub, const double *cost, const char *const *names, bool copying) {
+int add_arcs(vntenv *env, vntnet *net, int count, const int *tail, const int *head, const double *lb, const double *ub,
+             const double *cost, const char *const *names, bool copying) {
   if (int st = env_check_handles(env, nullptr)) return st;
   if (!net_is_valid(net)) return VNTERR_NO_PROBLEM;
   if (count == 0) return 0;
@@ -420,9 +418,9 @@ int VNTNETfreeprob(VNTENVptr env, VNTNETptr *net_p) {
   return 0;
 }
 
-int VNTNETcopynet(VNTENVptr env, VNTNETptr net, int objsen, int nnodes, const double *supply, char **nnames,
-                  int narcs, const int *fromnode, const int *tonode, const double *low, const double *up,
-                  const double *obj, char **anames) {
+int VNTNETcopynet(VNTENVptr env, VNTNETptr net, int objsen, int nnodes, const double *supply, char **nnames, int narcs,
+                  const int *fromnode, const int *tonode, const double *low, const double *up, const double *obj,
+                  char **anames) {
   api_frame f(env);
   if (int st = net_check_arc_changeable(env, net)) return f.ret(st);
   return f.run([&] {

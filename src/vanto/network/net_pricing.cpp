@@ -19,9 +19,7 @@ struct group_row {
 };
 constexpr group_row GROUP_SIZES[] = {{1000, 15}, {10000, 25}, {100000, 50}, {INT64_MAX, 100}};
 
-inline double reduced(const vntnet *net, const netarc &a) {
-  return a.cost - net->rpi[a.tail] + net->rpi[a.head];
-}
+inline double reduced(const vntnet *net, const netarc &a) { return a.cost - net->rpi[a.tail] + net->rpi[a.head]; }
 
 void set_groups(netpricer *p, vntnet *net, double tol) {
   p->gsize = net_pricing_group_size(net->narcs);

@@ -39,7 +39,7 @@ struct netpricer {
   net_cand *cands;  // rule 3: candidates with their violations
   int32_t len;
   int32_t cap;
-  int32_t keep;     // rule 3: length the list is cut to; automatic rule: next start arc
+  int32_t keep;  // rule 3: length the list is cut to; automatic rule: next start arc
 };
 
 // Group size g for n arcs (the table of sizes by arc count).

@@ -94,8 +94,8 @@ int get_prob_name(vntenv *env, const vntnet *net, char *buf, int64_t bufspace, i
   env_charge(env, 2 * uint64_t(len) + 1);
   bool fitted = bufspace > 0 && isurplus >= 0;
   int64_t sur = 0;
-  int st = util_from_utf8(env, bufspace > 0 ? buf : nullptr, bufspace > 0 ? bufspace : 0, &sur,
-                          fitted ? tmp : nullptr, bufspace > 0 ? bufspace : 0, fitted ? isurplus : -(len + 1));
+  int st = util_from_utf8(env, bufspace > 0 ? buf : nullptr, bufspace > 0 ? bufspace : 0, &sur, fitted ? tmp : nullptr,
+                          bufspace > 0 ? bufspace : 0, fitted ? isurplus : -(len + 1));
   mem_free(&tmp);
   if (surplus) *surplus = sur;
   if (st == 0 && !fitted) st = VNTERR_NEGATIVE_SURPLUS;
@@ -300,23 +300,23 @@ int VNTNETgetnodearcs(VNTCENVptr cenv, VNTCNETptr net, int *arccnt_p, int *arcbe
   return f.ret(0);
 }
 
-int VNTNETgetnodename(VNTCENVptr env, VNTCNETptr net, char **nnames, char *namestore, int namespc,
-                      int *surplus_p, int begin, int end) {
+int VNTNETgetnodename(VNTCENVptr env, VNTCNETptr net, char **nnames, char *namestore, int namespc, int *surplus_p,
+                      int begin, int end) {
   return name_query_int(env, surplus_p, [&](int64_t *sur) {
     return net_get_node_names(env, net, nnames, namestore, namespc, sur, begin, end);
   });
 }
 
-int VNTNETgetarcname(VNTCENVptr env, VNTCNETptr net, char **anames, char *namestore, int namespc,
-                     int *surplus_p, int begin, int end) {
+int VNTNETgetarcname(VNTCENVptr env, VNTCNETptr net, char **anames, char *namestore, int namespc, int *surplus_p,
+                     int begin, int end) {
   return name_query_int(env, surplus_p, [&](int64_t *sur) {
     return net_get_arc_names(env, net, anames, namestore, namespc, sur, begin, end);
   });
 }
 
 int VNTNETgetprobname(VNTCENVptr env, VNTCNETptr net, char *buf_str, int bufspace, int *surplus_p) {
-  return name_query_int(
-      env, surplus_p, [&](int64_t *sur) { return net_get_prob_name(env, net, buf_str, bufspace, sur); });
+  return name_query_int(env, surplus_p,
+                        [&](int64_t *sur) { return net_get_prob_name(env, net, buf_str, bufspace, sur); });
 }
 
 int VNTLNETgetnodename(VNTCENVptr env, VNTCNETptr net, char **nnames, char *namestore, VNTSIZE namespc,

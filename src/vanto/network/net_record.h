@@ -13,14 +13,14 @@ struct netpricer;
 
 // Internal status of a network.
 enum net_status : int32_t {
-  NET_NO_BASIS = 0,     // data only
-  NET_BASIS = 1,        // arc and slack statuses form the start of the next run
-  NET_PHASE1 = 2,       // tree built, flows infeasible
-  NET_P1_ITLIM = 3,     // stopped in phase one: iterations, time, abort
+  NET_NO_BASIS = 0,  // data only
+  NET_BASIS = 1,     // arc and slack statuses form the start of the next run
+  NET_PHASE1 = 2,    // tree built, flows infeasible
+  NET_P1_ITLIM = 3,  // stopped in phase one: iterations, time, abort
   NET_P1_TIMELIM = 4,
   NET_P1_ABORT = 5,
-  NET_PHASE2 = 6,       // tree built, flows feasible
-  NET_P2_ITLIM = 7,     // stopped in phase two: iterations, time, abort
+  NET_PHASE2 = 6,    // tree built, flows feasible
+  NET_P2_ITLIM = 7,  // stopped in phase two: iterations, time, abort
   NET_P2_TIMELIM = 8,
   NET_P2_ABORT = 9,
   NET_OPTIMAL = 10,
@@ -37,26 +37,26 @@ enum net_arc_stat : int32_t { NET_AT_LOWER = 0, NET_ARC_BASIC = 1, NET_AT_UPPER 
 // Node references are 32-bit indices into the node array (-1 for none), so
 // that growing the array never leaves a reference behind.
 struct netnode {
-  double supply;     // outflow minus inflow
-  double pi;         // potential of the minimization (up to a constant common to all nodes)
-  double treeflow;   // flow the node's subtree sends through its tree arc
-  int32_t parent;    // tree links (-1 for none)
+  double supply;    // outflow minus inflow
+  double pi;        // potential of the minimization (up to a constant common to all nodes)
+  double treeflow;  // flow the node's subtree sends through its tree arc
+  int32_t parent;   // tree links (-1 for none)
   int32_t child;
   int32_t next;
   int32_t prev;
-  int32_t ndesc;     // descendants in the tree
-  int32_t treearc;   // arc to the parent; ~node for the node's slack arc
-  int32_t slackstat; // NET_ARC_BASIC or NET_FIXED
-  int32_t infeas;    // 1 when the tree arc is outside its bounds (phase one)
+  int32_t ndesc;      // descendants in the tree
+  int32_t treearc;    // arc to the parent; ~node for the node's slack arc
+  int32_t slackstat;  // NET_ARC_BASIC or NET_FIXED
+  int32_t infeas;     // 1 when the tree arc is outside its bounds (phase one)
 };
 
 struct netarc {
   double cost;  // the user's cost times objsen (a minimization cost), / costscale while scaled
   double lb;
-  double ub;    // 1e20 or more is infinite
-  int32_t head; // node entered
-  int32_t tail; // node left
-  int32_t stat; // net_arc_stat
+  double ub;     // 1e20 or more is infinite
+  int32_t head;  // node entered
+  int32_t tail;  // node left
+  int32_t stat;  // net_arc_stat
 };
 
 // An arc as the pricing reads it.
@@ -80,15 +80,15 @@ inline int8_t net_pricing_sign(int32_t stat) {
 
 struct vntnet {
   vntnet *self;
-  vntenv *owner;      // environment whose object list holds the network
-  char *name;         // problem name (UTF-8) or null
-  int32_t status;     // net_status
-  int32_t nowarn;     // 1: no contradictory-bounds warning in the simplex
-  int32_t objsen;     // 1 minimize, -1 maximize
+  vntenv *owner;   // environment whose object list holds the network
+  char *name;      // problem name (UTF-8) or null
+  int32_t status;  // net_status
+  int32_t nowarn;  // 1: no contradictory-bounds warning in the simplex
+  int32_t objsen;  // 1 minimize, -1 maximize
   int32_t arccap;
   int32_t nodecap;
   int32_t narcs;
-  int32_t nnodes;      // nodes held in the node array
+  int32_t nnodes;  // nodes held in the node array
   // Nodes not held that have supply 0, no arcs and no names, kept as a count
   // (a file may declare many more nodes than it uses). They count among the
   // network's nodes; an entry that changes nodes, arcs, names or the basis
@@ -100,9 +100,9 @@ struct vntnet {
   // when held node v is node v (the nodes not held then all come after the
   // held ones). Arcs and tree links refer to held nodes.
   int32_t *nodeid;
-  nameset *arcnames;  // letter 'a'
-  nameset *nodenames; // letter 'n'
-  netpricer *pricer;  // only during a run
+  nameset *arcnames;   // letter 'a'
+  nameset *nodenames;  // letter 'n'
+  netpricer *pricer;   // only during a run
   // Working copies of the simplex, held only during a run (null otherwise):
   // the potentials, which the node records receive back when the run ends
   // or reports (net_run_sync), and the tree's preorder as a circular list
@@ -125,7 +125,7 @@ struct vntnet {
   int8_t *rslackdir;
   netprice_arc *rprice;
   int8_t *rsign;
-  int32_t root;       // root of the spanning tree, -1 for none
+  int32_t root;  // root of the spanning tree, -1 for none
   int32_t display;
   int64_t logfreq;
   int32_t loglines;

@@ -91,8 +91,8 @@ void log_step(run &r) {
       msg_print(env->resch, "Iteration:%6lld   Objective         = %20.6f\n", (long long)net->itcnt,
                 net->objsen * net->phase1obj);
     else
-      msg_print(env->resch, "Iteration:%6lld   Infeasibility     = %20.6f (%g)\n", (long long)net->itcnt,
-                net->suminf, net->objsen * (net->display == 1 ? net->phase1obj : net->objval));
+      msg_print(env->resch, "Iteration:%6lld   Infeasibility     = %20.6f (%g)\n", (long long)net->itcnt, net->suminf,
+                net->objsen * (net->display == 1 ? net->phase1obj : net->objval));
     msg_flush_channel(env->resch);
   }
   if (env->net->netcb.func) {
@@ -277,7 +277,8 @@ int simplex(run &r) {
       net->status = (net->nnodes > 0 && net->nodes[net->root].treeflow > net->feastol) ? NET_INFEASIBLE : NET_PHASE1;
       if (contra >= 0) {
         net->status = NET_INFEASIBLE;
-        if (!net->nowarn) msg_print(env->warnch, "Warning:  Bounds on '%s' contradictory.\n", net_arc_name(net, contra));
+        if (!net->nowarn)
+          msg_print(env->warnch, "Warning:  Bounds on '%s' contradictory.\n", net_arc_name(net, contra));
       }
       if (net->status == NET_INFEASIBLE) {
         if (int st = net_run_begin(net, clock)) return st;

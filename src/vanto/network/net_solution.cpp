@@ -25,22 +25,22 @@ struct status_row {
   int8_t dual_feasible;
 };
 constexpr status_row STATUS_TABLE[] = {
-    {0, 0, 0},                              // 0 no basis
-    {0, 0, 0},                              // 1 basis not yet validated
-    {0, 0, 0},                              // 2 phase one
-    {VNT_STAT_ABORT_IT_LIM, 0, 0},          // 3 phase one, iteration limit
-    {VNT_STAT_ABORT_TIME_LIM, 0, 0},        // 4 phase one, time limit
-    {VNT_STAT_ABORT_USER, 0, 0},            // 5 phase one, abort
-    {0, 0, 0},                              // 6 phase two
-    {VNT_STAT_ABORT_IT_LIM, 1, 0},          // 7 phase two, iteration limit
-    {VNT_STAT_ABORT_TIME_LIM, 1, 0},        // 8 phase two, time limit
-    {VNT_STAT_ABORT_USER, 1, 0},            // 9 phase two, abort
-    {VNT_STAT_OPTIMAL, 1, 1},               // 10 optimal
-    {VNT_STAT_INFEASIBLE, 0, 0},            // 11 infeasible
-    {VNT_STAT_UNBOUNDED, 1, 0},             // 12 unbounded
-    {VNT_STAT_INForUNBD, 0, 0},             // 13 infeasible or unbounded
-    {VNT_STAT_ABORT_DETTIME_LIM, 0, 0},     // 14 phase one, tick limit
-    {VNT_STAT_ABORT_DETTIME_LIM, 1, 0},     // 15 phase two, tick limit
+    {0, 0, 0},                           // 0 no basis
+    {0, 0, 0},                           // 1 basis not yet validated
+    {0, 0, 0},                           // 2 phase one
+    {VNT_STAT_ABORT_IT_LIM, 0, 0},       // 3 phase one, iteration limit
+    {VNT_STAT_ABORT_TIME_LIM, 0, 0},     // 4 phase one, time limit
+    {VNT_STAT_ABORT_USER, 0, 0},         // 5 phase one, abort
+    {0, 0, 0},                           // 6 phase two
+    {VNT_STAT_ABORT_IT_LIM, 1, 0},       // 7 phase two, iteration limit
+    {VNT_STAT_ABORT_TIME_LIM, 1, 0},     // 8 phase two, time limit
+    {VNT_STAT_ABORT_USER, 1, 0},         // 9 phase two, abort
+    {VNT_STAT_OPTIMAL, 1, 1},            // 10 optimal
+    {VNT_STAT_INFEASIBLE, 0, 0},         // 11 infeasible
+    {VNT_STAT_UNBOUNDED, 1, 0},          // 12 unbounded
+    {VNT_STAT_INForUNBD, 0, 0},          // 13 infeasible or unbounded
+    {VNT_STAT_ABORT_DETTIME_LIM, 0, 0},  // 14 phase one, tick limit
+    {VNT_STAT_ABORT_DETTIME_LIM, 1, 0},  // 15 phase two, tick limit
 };
 constexpr int32_t STATUS_ROWS = int32_t(sizeof STATUS_TABLE / sizeof STATUS_TABLE[0]);
 
@@ -245,8 +245,7 @@ int VNTNETgetobjval(VNTCENVptr cenv, VNTCNETptr net, double *objval_p) {
 }
 
 int VNTNETgetx(VNTCENVptr env, VNTCNETptr net, double *x, int begin, int end) {
-  return range_query(env, net, true, x, begin, end, 2,
-                     [](const vntnet *n, int k) { return net_arc_flow(n, k); });
+  return range_query(env, net, true, x, begin, end, 2, [](const vntnet *n, int k) { return net_arc_flow(n, k); });
 }
 
 int VNTNETgetpi(VNTCENVptr env, VNTCNETptr net, double *pi, int begin, int end) {
@@ -258,8 +257,7 @@ int VNTNETgetslack(VNTCENVptr env, VNTCNETptr net, double *slack, int begin, int
 }
 
 int VNTNETgetdj(VNTCENVptr env, VNTCNETptr net, double *dj, int begin, int end) {
-  return range_query(env, net, true, dj, begin, end, 2,
-                     [](const vntnet *n, int k) { return net_reduced_cost(n, k); });
+  return range_query(env, net, true, dj, begin, end, 2, [](const vntnet *n, int k) { return net_reduced_cost(n, k); });
 }
 
 int VNTNETgetitcnt(VNTCENVptr env, VNTCNETptr net) { return count_query(env, net, false); }

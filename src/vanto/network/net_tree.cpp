@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr double SLACK_BOUND = 1e17;   // bounds beyond this count as open for the slack basis
+constexpr double SLACK_BOUND = 1e17;  // bounds beyond this count as open for the slack basis
 constexpr double DEGENERATE_STEP = 1e-13;
 constexpr double UNBOUNDED_STEP = 5e19;
-constexpr double FLAG_EPS = 2e-10;     // reach of the bound test of an infeasible tree arc
-constexpr double POTENTIAL_DRIFT = 1e6; // root potential at which the stored potentials are re-based
+constexpr double FLAG_EPS = 2e-10;       // reach of the bound test of an infeasible tree arc
+constexpr double POTENTIAL_DRIFT = 1e6;  // root potential at which the stored potentials are re-based
 
 inline bool is_slack(int32_t treearc) { return treearc < 0; }
 

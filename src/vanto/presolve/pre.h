@@ -193,14 +193,14 @@ struct presolvestate {
   double obj_offset;
   double obj_sense;  // +1 minimise, -1 maximise
   // Column-wise matrix (entry positions 64-bit).
-  int64_t *col_beg;     // [C+1]
-  int32_t *col_scratch; // [C]
-  int32_t *row_ind;     // [NZ]
-  double *col_val;      // [NZ]
-  double *lb, *ub;      // [C] working bounds
+  int64_t *col_beg;                 // [C+1]
+  int32_t *col_scratch;             // [C]
+  int32_t *row_ind;                 // [NZ]
+  double *col_val;                  // [NZ]
+  double *lb, *ub;                  // [C] working bounds
   const double *orig_lb, *orig_ub;  // the user's bounds (read only)
-  double *rhs;          // [R]
-  double *obj;          // [C]
+  double *rhs;                      // [R]
+  double *obj;                      // [C]
   // Quadratic objective (QP presolve only; null on the LP road).
   int64_t qnz;
   int64_t *q_beg;
@@ -396,8 +396,8 @@ reductionrec *pre_alloc_reduction(presolvestate *ps, int n);
 // choice 0/1/2 says the column leaves at `lower_or_value` / `upper` / 0 and
 // sets its status (-3, -6 or -7; -5 kept); a negative choice leaves it.
 // 0 or 1001.
-int pre_push_reduction(presolvestate *ps, int index, int kind, int n, double cost, double lower_or_value,
-                       double upper, int bound_choice, detclock *clock);
+int pre_push_reduction(presolvestate *ps, int index, int kind, int n, double cost, double lower_or_value, double upper,
+                       int bound_choice, detclock *clock);
 // Pushes a record with room for n entries and the given fields; *out is the
 // record (null on failure) for the caller to fill the entries. 0 or 1001.
 int pre_push_reduction_values(presolvestate *ps, int n, reductionrec **out, int kind, int index, int count,

@@ -2,9 +2,9 @@
 // largest value a·x can take under the column bounds, each as a finite part
 // and a count of entries whose bound is infinite.
 #include "base/util_detclock.h"
-#include "problem/prob_lp.h"
-#include "presolve/pre_reductions.h"
 #include "presolve/pre.h"
+#include "presolve/pre_reductions.h"
+#include "problem/prob_lp.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ void pre_compute_row_activities(presolvestate *rec, detclock *clock) {
   detclock_charge(clock, work);
 }
 
-void pre_problem_row_activities(const vntlp *lp, const double *lb, const double *ub, double *max_act,
-                                double *min_act, int32_t *max_inf, int32_t *min_inf, detclock *clock) {
+void pre_problem_row_activities(const vntlp *lp, const double *lb, const double *ub, double *max_act, double *min_act,
+                                int32_t *max_inf, int32_t *min_inf, detclock *clock) {
   const lpdata *d = lp->lpdata;
   clear_sums(d->nrows, max_act, min_act, max_inf, min_inf);
   uint64_t work = uint64_t(d->nrows) + uint64_t(d->ncolsext);

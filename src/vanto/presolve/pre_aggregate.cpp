@@ -19,14 +19,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
-#include "problem/prob_lp.h"
 #include "base/mem.h"
+#include "base/util_detclock.h"
+#include "base/util_timer.h"
 #include "presolve/pre.h"
 #include "presolve/pre_aggregate.h"
 #include "presolve/pre_reductions.h"
-#include "base/util_timer.h"
+#include "problem/prob_lp.h"
 
 namespace {
 
@@ -637,8 +637,7 @@ int try_row(aggrun &r, int32_t row) {
       const int32_t j = r.rows.ind[rb + q];
       if (finite_lo(ps->lb[j]) || finite_hi(ps->ub[j]) || !r.substitutable(j)) continue;
       const double v = r.rows.val[rb + q];
-      if (c < 0 || r.cols.len[j] < r.cols.len[c] ||
-          (r.cols.len[j] == r.cols.len[c] && std::fabs(v) > std::fabs(a))) {
+      if (c < 0 || r.cols.len[j] < r.cols.len[c] || (r.cols.len[j] == r.cols.len[c] && std::fabs(v) > std::fabs(a))) {
         c = j;
         a = v;
       }
@@ -771,8 +770,7 @@ bool implied_free(aggrun &r, int32_t j, double *vmax, bool *skip) {
     if ((sense == 'E' || sense == 'G') && s.maxinf <= 1) {
       const bool own_inf = v > 0 ? !finite_hi(uj) : !finite_lo(lj);
       if (s.maxinf == 0 || own_inf) {
-        const double rest = s.maxinf == 0 ? s.maxfin - (v > 0 ? outward(v, uj, true) : outward(v, lj, true))
-                                          : s.maxfin;
+        const double rest = s.maxinf == 0 ? s.maxfin - (v > 0 ? outward(v, uj, true) : outward(v, lj, true)) : s.maxfin;
         const double d = (b - rest) / v;
         if (v < 0)
           hi = std::fmin(hi, d);

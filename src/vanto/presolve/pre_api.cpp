@@ -5,23 +5,23 @@
 #include <atomic>
 #include <cstring>
 
-#include "base/env_apiframe.h"
-#include "presolve/pre_values.h"
-#include "base/util_detclock.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
 #include "base/err.h"
-#include "base/param.h"
-#include "problem/prob_lp.h"
 #include "base/mem.h"
+#include "base/param.h"
+#include "base/util_detclock.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
-#include "problem/prob_predicates.h"
+#include "presolve/pre_values.h"
 #include "problem/prob.h"
-#include "problem/prob_cache.h"
-#include "problem/prob_query.h"
 #include "problem/prob_add.h"
+#include "problem/prob_cache.h"
 #include "problem/prob_check.h"
 #include "problem/prob_hooks.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 
 int pre_status_arrays(vntenv *env, vntlp *lp, int *prestat, int *pcstat, int *prstat, int *ocstat, int *orstat);
 
@@ -37,7 +37,9 @@ const vntlp *reduced_of(vntlp *q) {
 
 // A NaN in a vector the caller gives has no image: refused (1225 with its
 // position, reported) whatever the data check says.
-int check_vector(vntenv *env, int64_t count, const double *v) { return v && count > 0 ? prob_check_nan(env, count, v) : 0; }
+int check_vector(vntenv *env, int64_t count, const double *v) {
+  return v && count > 0 ? prob_check_nan(env, count, v) : 0;
+}
 
 // Handle check (1023 for fixed types) and pending additions merged.
 int open_problem(api_frame &, vntenv *env, vntlp *lp) {
@@ -280,14 +282,14 @@ int VNTfreepresolve(VNTENVptr env, VNTLPptr lp) {
   });
 }
 
-int VNTgetprestat(VNTCENVptr env, VNTCLPptr lp, int *prestat_p, int *pcstat, int *prstat, int *ocstat,
-                  int *orstat) {
+int VNTgetprestat(VNTCENVptr env, VNTCLPptr lp, int *prestat_p, int *pcstat, int *prstat, int *ocstat, int *orstat) {
   api_frame f(env);
   vntlp *q = mut(lp);
   if (int st = open_problem(f, mut(env), q)) return f.ret(st);
   if (!prestat_p && !pcstat && !prstat && !ocstat && !orstat) return f.ret(VNTERR_NULL_POINTER);
   return f.run([&] {
-    if (vntlp *w = pre_linearized_work(q)) return lin_status_arrays(mut(env), q, w, prestat_p, pcstat, prstat, ocstat, orstat);
+    if (vntlp *w = pre_linearized_work(q))
+      return lin_status_arrays(mut(env), q, w, prestat_p, pcstat, prstat, ocstat, orstat);
     return pre_status_arrays(mut(env), q, prestat_p, pcstat, prstat, ocstat, orstat);
   });
 }
@@ -431,7 +433,8 @@ int VNTgetprotected(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *indices, int 
   if (!surplus_p) return f.ret(VNTERR_NULL_POINTER);
   const int count = q->protectedcols ? q->protectedcols->count : 0;
   *surplus_p = space - count;
-  if (*surplus_p < 0) return space == 0 ? VNTERR_NEGATIVE_SURPLUS : f.ret(VNTERR_NEGATIVE_SURPLUS);  // a size query is not an error
+  if (*surplus_p < 0)
+    return space == 0 ? VNTERR_NEGATIVE_SURPLUS : f.ret(VNTERR_NEGATIVE_SURPLUS);  // a size query is not an error
   if (space > 0) {
     if (!indices || !cnt_p) return f.ret(VNTERR_NULL_POINTER);
     *cnt_p = count;

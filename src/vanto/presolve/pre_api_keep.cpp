@@ -5,17 +5,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
-#include "problem/prob_lp.h"
+#include "base/env_apiframe.h"
+#include "base/io_textenc.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_query.h"
-#include "base/io_textenc.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 // removal left without entries.
 #include <cmath>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
-#include "problem/prob_lp.h"
 #include "base/msg.h"
-#include "presolve/pre_reductions.h"
-#include "presolve/pre.h"
 #include "base/util.h"
+#include "base/util_detclock.h"
+#include "presolve/pre.h"
+#include "presolve/pre_reductions.h"
+#include "problem/prob_lp.h"
 
 namespace {
 
@@ -102,8 +102,8 @@ int pre_empty_rows(vntenv *env, vntlp *lp) {
     const int64_t user_rows = int64_t(rec->nrows) - rec->rows_added;
     if (pre_may_name(env, rec, i, user_rows)) {
       const char rel = sense == 'L' ? '<' : sense == 'G' ? '>' : ' ';
-      msg_print(env->resch, "Infeasibility row '%.255s':  0 %c= %g.\n",
-                util_rowname(env, rec->row_names, user_rows, i), rel, b);
+      msg_print(env->resch, "Infeasibility row '%.255s':  0 %c= %g.\n", util_rowname(env, rec->row_names, user_rows, i),
+                rel, b);
     }
     return VNTERR_PRESLV_INForUNBD;
   }

@@ -24,12 +24,32 @@ namespace {
 // MIP presolve never records) are not among them.
 bool composable(int kind) {
   switch (kind) {
-    case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14:
-    case 15: case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 25: case 26: case 27:
-    case PRE_KIND_AFFINE:
-      return true;
-    default:
-      return false;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 25:
+    case 26:
+    case 27:
+    case PRE_KIND_AFFINE: return true;
+    default: return false;
   }
 }
 
@@ -61,24 +81,33 @@ void renumber_record(renumber &m, reductionrec *r) {
   const int32_t n = r->count;
   int32_t *ind = r->ind;
   switch (r->kind) {
-    case 3: case 4: case 5: case 12:  // column; its (row, coefficient) pairs
+    case 3:
+    case 4:
+    case 5:
+    case 12:  // column; its (row, coefficient) pairs
       m.c(r->index);
       for (int32_t k = 0; k < n; ++k) m.r(ind[k]);
       break;
-    case 6: case 7: case 8:  // singleton row; its column
+    case 6:
+    case 7:
+    case 8:  // singleton row; its column
       m.r(r->index);
       m.c(ind[0]);
       break;
-    case 9: case 10:  // forcing row; its columns
+    case 9:
+    case 10:  // forcing row; its columns
       m.r(r->index);
       for (int32_t k = 0; k < n; ++k) m.c(ind[k]);
       break;
-    case 11: case 13: case 14:  // row; (column, a), two markers, the row's other columns
+    case 11:
+    case 13:
+    case 14:  // row; (column, a), two markers, the row's other columns
       m.r(r->index);
       m.c(ind[0]);
       for (int32_t k = 3; k < n; ++k) m.c(ind[k]);
       break;
-    case 15: case 27: {  // column; marker, pivot row, other rows, end, row's columns
+    case 15:
+    case 27: {  // column; marker, pivot row, other rows, end, row's columns
       m.c(r->index);
       m.r(ind[1]);
       for (int32_t k = 2; k < n + 2; ++k) m.r(ind[k]);
@@ -86,12 +115,15 @@ void renumber_record(renumber &m, reductionrec *r) {
       for (int32_t k = n + 3; k < end; ++k) m.c(ind[k]);
       break;
     }
-    case 16: case 17: case 18:  // doubleton row; kept and substituted column, bound code
+    case 16:
+    case 17:
+    case 18:  // doubleton row; kept and substituted column, bound code
       m.r(r->index);
       m.c(ind[0]);
       m.c(ind[1]);
       break;
-    case 19: case 21:  // merged columns; two statuses, the partner
+    case 19:
+    case 21:  // merged columns; two statuses, the partner
       m.c(r->index);
       m.c(ind[2]);
       break;
@@ -103,9 +135,7 @@ void renumber_record(renumber &m, reductionrec *r) {
       m.r(r->index);
       m.r(ind[2]);
       break;
-    case 23:
-      m.c(r->index);
-      break;
+    case 23: m.c(r->index); break;
     case 25:  // column linked to a row (or none) and that row's columns
       m.c(r->index);
       if (n > 0 && ind[0] >= 0) m.r(ind[0]);
@@ -124,9 +154,7 @@ void renumber_record(renumber &m, reductionrec *r) {
       m.c(r->index);
       m.c(ind[0]);
       break;
-    default:
-      m.ok = false;
-      break;
+    default: m.ok = false; break;
   }
 }
 

@@ -7,18 +7,18 @@
 #include <cstring>
 #include <vector>
 
-#include "base/err.h"
-#include "base/util_detclock.h"
 #include "base/env.h"
-#include "problem/prob_lp.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
-#include "presolve/pre.h"
+#include "base/util_detclock.h"
 #include "lp/lpopt_starts.h"
+#include "presolve/pre.h"
 #include "presolve/pre_unpresolve.h"
 #include "presolve/pre_values.h"
 #include "problem/prob_check.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 
@@ -227,7 +227,9 @@ int pre_crush_point(vntenv *env, vntlp *lp, const double *x, double *prex) {
   const reductionrec **recs = nullptr;
   int64_t n = 0;
   int st = (w && slack) ? 0 : VNTERR_NO_MEMORY;
-  if (!st) st = oldest_first(ps, [](int k) { return k == 19 || k == 21 || k == 25 || k == 27; }, &recs, &n);
+  if (!st)
+    st = oldest_first(
+        ps, [](int k) { return k == 19 || k == 21 || k == 25 || k == 27; }, &recs, &n);
   if (!st) {
     detclock *clock = env_clock(env);
     for (int32_t j = 0; j < d->ncols; ++j) w[j] = x[j];
@@ -287,7 +289,9 @@ int pre_crush_pi(vntenv *env, vntlp *lp, const double *pi, double *prepi) {
   const reductionrec **recs = nullptr;
   int64_t n = 0;
   int st = w ? 0 : VNTERR_NO_MEMORY;
-  if (!st) st = oldest_first(ps, [](int k) { return k == 22; }, &recs, &n);
+  if (!st)
+    st = oldest_first(
+        ps, [](int k) { return k == 22; }, &recs, &n);
   if (!st) {
     for (int32_t i = 0; i < m; ++i) w[i] = pi[i];
     for (int64_t q = 0; q < n; ++q) w[recs[q]->index] += w[recs[q]->ind[2]] / recs[q]->val[2];
@@ -401,10 +405,10 @@ int pre_uncrush_x(vntenv *env, vntlp *lp, double *x, const double *prex, int32_t
   if (old && std::strcmp(old, "yes") == 0) {
     for (int32_t j = 0; j < ps->ncols; ++j) {
       const int32_t c = ps->col_status[j];
-      v[j] = c >= 0 ? prex[c]
+      v[j] = c >= 0                                       ? prex[c]
              : (c == PRE_COL_FIXED_LB && j < d->ncolsext) ? qry_unscale_lb(d, j)
              : (c == PRE_COL_FIXED_UB && j < d->ncolsext) ? qry_unscale_ub(d, j)
-                                                            : 0.0;
+                                                          : 0.0;
     }
     replay_x_oldstyle(ps, v);
   } else {
@@ -439,8 +443,10 @@ int pre_uncrush_pi(vntenv *env, vntlp *lp, double *pi, const double *prepi, cons
   if (!st && red) {
     if (qp) {
       st = pre_crush_x(env, lp, x, prex);
-      if (st == 0) pre_qp_dj_from_pi(red, prepi, prex, rdj, clock);
-      else st = -st;
+      if (st == 0)
+        pre_qp_dj_from_pi(red, prepi, prex, rdj, clock);
+      else
+        st = -st;
     } else {
       pre_dj_from_pi(red, prepi, rdj, clock);
     }
@@ -537,10 +543,19 @@ crush_step crush_record(const reductionrec *r) {
   switch (r->kind) {
     case 3:
     case 4:
-    case 23: s.E = r->index; s.C = r->value_b; break;
-    case 5: s.E = r->index; s.C = r->value_c; break;
+    case 23:
+      s.E = r->index;
+      s.C = r->value_b;
+      break;
+    case 5:
+      s.E = r->index;
+      s.C = r->value_c;
+      break;
     case 12: s.E = r->index; break;
-    case 8: s.E = r->ind[0]; s.C = r->value_a / r->val[0]; break;
+    case 8:
+      s.E = r->ind[0];
+      s.C = r->value_a / r->val[0];
+      break;
     case 11:
     case 13:
     case 14:

@@ -5,13 +5,13 @@
 // problem infeasible.
 #include <cmath>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
+#include "base/mem.h"
+#include "base/util_detclock.h"
 #include "factor/lu_update.h"
 #include "factor/lu_view.h"
-#include "base/mem.h"
-#include "presolve/pre_reductions.h"
 #include "presolve/pre.h"
+#include "presolve/pre_reductions.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ constexpr double FACTOR_TOL = 1e-8;
 // The kept rows and columns of the record as a compact column-wise matrix.
 struct active_part {
   int32_t m = 0, n = 0;
-  int32_t *row_of = nullptr;  // compact row -> record row
-  int32_t *compact = nullptr; // record row -> compact row (or -1)
+  int32_t *row_of = nullptr;   // compact row -> record row
+  int32_t *compact = nullptr;  // record row -> compact row (or -1)
   int32_t *col_of = nullptr;
   int64_t *beg = nullptr;
   int32_t *cnt = nullptr, *ind = nullptr, *slack_row = nullptr;
@@ -72,7 +72,8 @@ struct active_part {
     sense = mem_alloc_n<char>(m);
     slack_row = mem_alloc_n<int32_t>(m);
     slack_coef = mem_alloc_n<double>(m);
-    if (!beg || !cnt || !ind || !val || !lb || !ub || !rhs || !sense || !slack_row || !slack_coef) return VNTERR_NO_MEMORY;
+    if (!beg || !cnt || !ind || !val || !lb || !ub || !rhs || !sense || !slack_row || !slack_coef)
+      return VNTERR_NO_MEMORY;
     int64_t e = 0;
     for (int32_t c = 0; c < n; ++c) {
       const int32_t j = col_of[c];

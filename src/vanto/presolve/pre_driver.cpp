@@ -7,20 +7,20 @@
 #include <array>
 #include <cstring>
 
-#include "base/env_callback.h"
-#include "base/util_detclock.h"
 #include "base/env.h"
-#include "problem/prob_lp.h"
+#include "base/env_callback.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util_detclock.h"
+#include "base/util_timer.h"
 #include "presolve/pre.h"
 #include "presolve/pre_outcome.h"
 #include "presolve/pre_parallel.h"
 #include "presolve/pre_reductions.h"
-#include "problem/prob_predicates.h"
 #include "problem/prob.h"
-#include "base/util_timer.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 
 namespace {
 
@@ -62,12 +62,12 @@ struct driver_run {
   vntenv *env;
   vntlp *lp;
   int method;
-  int primal, dual;       // reductions allowed
-  int pass_limit;         // limit on cycles over the whole call
+  int primal, dual;  // reductions allowed
+  int pass_limit;    // limit on cycles over the whole call
   int agg_limit;
-  int cycles = 0;         // cycles run (across attempts)
-  int aggs = 0;           // aggregator applications
-  uint64_t tally = 0;     // ticks of the loop structure
+  int cycles = 0;      // cycles run (across attempts)
+  int aggs = 0;        // aggregator applications
+  uint64_t tally = 0;  // ticks of the loop structure
   double start_time;
   uint64_t start_ticks;
   double last_time;
@@ -190,10 +190,8 @@ int run_attempt(driver_run &r, int *retry) {
         else
           msg_print(env->resch, "Tried aggregator %d times.\n", r.aggs);
       }
-      if (r.primal && (ps->depind == 2 || ps->depind == 3) && (st = pre_dependent_rows(env, ps, 0)) != 0)
-        return st;
-      if (r.primal && r.pass_limit != 0 && r.cycles == r.pass_limit && (st = empty_rows(env, ps)) != 0)
-        return st;
+      if (r.primal && (ps->depind == 2 || ps->depind == 3) && (st = pre_dependent_rows(env, ps, 0)) != 0) return st;
+      if (r.primal && r.pass_limit != 0 && r.cycles == r.pass_limit && (st = empty_rows(env, ps)) != 0) return st;
     }
     pre_free_pending_lists(ps);
   }
@@ -213,19 +211,21 @@ int run_attempt(driver_run &r, int *retry) {
   // problems with many columns; not for a dual formulation.
   const int bs = ps->bndstrenind;
   const bool reductions = !(r.stages && r.stages->rewrite_only);
-  if (reductions && linear(ps) && r.primal && ps->dual_mode == -1 && (bs == 1 || (bs == -1 && r.method == 2 && r.lp->lpdata->ncols > 10000))) {
+  if (reductions && linear(ps) && r.primal && ps->dual_mode == -1 &&
+      (bs == 1 || (bs == -1 && r.method == 2 && r.lp->lpdata->ncols > 10000))) {
     pre_compute_row_activities(ps, env_clock(env));
     const double margin = 1e4 * env->gen->EPRHS * (r.method == 4 ? 100 : 1);
     if ((st = pre_strengthen_bounds(env, ps, margin)) != 0) return st;
   }
   pre_compute_row_activities(ps, env_clock(env));
   const bool lin = linear(ps);
-  if ((st = r.stages && r.stages->finish ? r.stages->finish(env, r.lp, ps) : pre_finish_reduced_problem(env, r.lp, ps)) !=
-      0)
+  if ((st = r.stages && r.stages->finish ? r.stages->finish(env, r.lp, ps)
+                                         : pre_finish_reduced_problem(env, r.lp, ps)) != 0)
     return st;
   // The reduced problem's bounds without those its rows imply.
   presolvestate *rec = r.lp->presolve;
-  if (reductions && lin && r.primal && rec && rec->reduced) return pre_relax_implied_bounds(rec->reduced, env_clock(env));
+  if (reductions && lin && r.primal && rec && rec->reduced)
+    return pre_relax_implied_bounds(rec->reduced, env_clock(env));
   return 0;
 }
 
@@ -239,8 +239,7 @@ int pre_check_progress(vntenv *env, vntlp *lp, double *last_time, uint64_t *last
     const double now = util_time(env);
     if (ticks > *last_ticks + 10000000 && now > *last_time + 5.0) {
       if (ps->substitutions != 0)
-        msg_print(env->resch, "Aggregator has done %lld substitutions...\n",
-                  static_cast<long long>(ps->substitutions));
+        msg_print(env->resch, "Aggregator has done %lld substitutions...\n", static_cast<long long>(ps->substitutions));
       else
         msg_print(env->resch, "Presolve has eliminated %lld rows and %lld columns...\n",
                   static_cast<long long>(ps->rows_removed), static_cast<long long>(ps->cols_removed));

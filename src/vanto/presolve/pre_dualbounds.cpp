@@ -7,11 +7,11 @@
 // equality. Columns with one infinite bound tighten the dual bounds in turn.
 #include <cmath>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
 #include "base/mem.h"
-#include "presolve/pre_reductions.h"
+#include "base/util_detclock.h"
 #include "presolve/pre.h"
+#include "presolve/pre_reductions.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ struct dual_bounds {
   unsigned char *row_init = nullptr, *flag = nullptr;
   int32_t *list = nullptr;
   int32_t count = 0;  // entries of the list, the current sweep's first
-  int changes = 0;     // columns fixed plus rows made equalities in a sweep
+  int changes = 0;    // columns fixed plus rows made equalities in a sweep
   int tightenings = 0;
   uint64_t work = 0;
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/util_detclock.h"
-#include "base/util_intscale.h"
 #include "base/env.h"
 #include "base/mem.h"
+#include "base/util_detclock.h"
+#include "base/util_intscale.h"
 #include "presolve/pre_parallel.h"
 #include "presolve/pre_reductions.h"
 

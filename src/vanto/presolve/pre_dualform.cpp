@@ -8,16 +8,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/util_densefill.h"
-#include "base/util_detclock.h"
 #include "base/env.h"
-#include "problem/prob_lp.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util_densefill.h"
+#include "base/util_detclock.h"
 #include "presolve/pre.h"
 #include "presolve/pre_reductions.h"
 #include "presolve/pre_unpresolve.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_records.h"
 
 namespace {
@@ -167,9 +167,15 @@ int pre_dual_formulation_bounds(vntenv *env, presolvestate *ps) {
   for (int32_t i = 0; i < ps->nrows; ++i) {
     double lo = -INF, hi = INF;
     if (ps->sense[i] == 'G') {
-      if (maximise) hi = 0.0; else lo = 0.0;
+      if (maximise)
+        hi = 0.0;
+      else
+        lo = 0.0;
     } else if (ps->sense[i] == 'L') {
-      if (maximise) lo = 0.0; else hi = 0.0;
+      if (maximise)
+        lo = 0.0;
+      else
+        hi = 0.0;
     }
     ps->dual_lo[i] = lo;
     ps->dual_hi[i] = hi;
@@ -314,8 +320,8 @@ int pre_form_dual_reduced(vntlp *lp, int *ncols, int *nrows, int *objsen, detclo
   // The column end array keeps its old length: the dual's columns are not
   // read through it.
   mem_free(&ps->col_end);
-  detclock_charge(clock, uint64_t(entries) + 3 * uint64_t(n) + 4 * uint64_t(m) + 2 * uint64_t(z + t) +
-                             4 * uint64_t(t) + 1);
+  detclock_charge(clock,
+                  uint64_t(entries) + 3 * uint64_t(n) + 4 * uint64_t(m) + 2 * uint64_t(z + t) + 4 * uint64_t(t) + 1);
   int st = swap_names(ps, m, int32_t(t), bound_of, upper, clock);
   mem_free(&bound_of);
   mem_free(&upper);
@@ -357,8 +363,7 @@ int32_t kept_rows(const presolvestate *rec) {
 
 }  // namespace
 
-void pre_dual_statuses(const presolvestate *rec, const int32_t *rc, const int32_t *rr, int32_t *rstat,
-                       int32_t *cstat) {
+void pre_dual_statuses(const presolvestate *rec, const int32_t *rc, const int32_t *rr, int32_t *rstat, int32_t *cstat) {
   const lpdata *d = rec->reduced->lpdata;
   const double s = -double(d->objsen);
   for (int32_t i = 0; i < rec->nrows; ++i) {
@@ -392,8 +397,8 @@ void pre_dual_statuses(const presolvestate *rec, const int32_t *rc, const int32_
   }
 }
 
-void pre_map_dual_vectors(const presolvestate *rec, double *x, double *pi, double *slack, double *dj,
-                          const double *rx, const double *rpi, const double *rslack, const double *rdj) {
+void pre_map_dual_vectors(const presolvestate *rec, double *x, double *pi, double *slack, double *dj, const double *rx,
+                          const double *rpi, const double *rslack, const double *rdj) {
   const lpdata *d = rec->reduced->lpdata;
   const double p = rec->obj_sense;
   for (int32_t i = 0; i < rec->nrows; ++i) {

@@ -2,13 +2,13 @@
 // lines, the recount of removed rows and columns, and then the reduced
 // problem, a record without one (every row and column eliminated) or the
 // record freed (nothing reduced).
-#include "base/util_detclock.h"
 #include "base/env.h"
-#include "problem/prob_lp.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util_detclock.h"
 #include "presolve/pre.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "vanto/vanto.h"
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdarg>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
 #include "base/msg.h"
 #include "base/param.h"
-#include "presolve/pre_reductions.h"
-#include "presolve/pre.h"
 #include "base/util.h"
+#include "base/util_detclock.h"
+#include "presolve/pre.h"
+#include "presolve/pre_reductions.h"
 
 namespace {
 

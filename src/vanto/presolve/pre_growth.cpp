@@ -1,19 +1,19 @@
 // Growth of the presolve problem: per-column arrays made room for new
 // columns, new empty columns, and the range pairs of parallel rows turned
 // into ranged equality rows with a new range column each.
-#include <cstdio>
-#include <cstring>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
-#include "problem/prob_lp.h"
 #include "base/mem.h"
+#include "base/util_detclock.h"
 #include "presolve/pre_colgroup.h"
 #include "presolve/pre_parallel.h"
 #include "presolve/pre_reductions.h"
+#include "problem/prob_lp.h"
 
 namespace {
 
@@ -120,15 +120,15 @@ int pre_grow_columns(presolvestate *ps, int32_t k, detclock *clock) {
             pre_grow_array(&ps->cycle_col_flags, n, old, cap, clock) == 0 &&
             pre_grow_array(&ps->pass_col_list, n, old, cap, clock) == 0 &&
             pre_grow_array(&ps->cycle_col_list, n, old, cap, clock) == 0;
-  if (ok && cap > ps->row_cap)
-    ok = pre_grow_array(&ps->pending_scratch, 0, 0, cap, clock) == 0;
+  if (ok && cap > ps->row_cap) ok = pre_grow_array(&ps->pending_scratch, 0, 0, cap, clock) == 0;
   if (ok && ps->agg_work) {
     ok = pre_grow_array(&ps->agg_work, n, old, cap, clock) == 0;
     if (ok)
       for (int64_t j = n; j < cap; ++j) ps->agg_work[j] = 1.0;
   }
   if (ok)
-    ok = pre_grow_names(&ps->col_names, &ps->col_name_store, &ps->col_name_store_size, n, old, int32_t(cap), clock) == 0;
+    ok = pre_grow_names(&ps->col_names, &ps->col_name_store, &ps->col_name_store_size, n, old, int32_t(cap), clock) ==
+         0;
   if (!ok) return VNTERR_NO_MEMORY;
   // New flag slots start unmarked.
   for (unsigned char *f : {ps->pass_col_flags, ps->cycle_col_flags})
@@ -138,8 +138,7 @@ int pre_grow_columns(presolvestate *ps, int32_t k, detclock *clock) {
   return 0;
 }
 
-int pre_add_columns(presolvestate *ps, int32_t k, char type, detclock *clock, double cost, double lower,
-                    double upper) {
+int pre_add_columns(presolvestate *ps, int32_t k, char type, detclock *clock, double cost, double lower, double upper) {
   const int32_t n = ps->ncols;
   if (MAX_COLS - n < k) return VNTERR_LIMITS_TOO_BIG;
   if (n + k > ps->col_cap) {
@@ -150,7 +149,7 @@ int pre_add_columns(presolvestate *ps, int32_t k, char type, detclock *clock, do
       return VNTERR_NO_MEMORY;
     mem_free(&ps->col_map);
     mem_free(&ps->col_map_rev);
-  mem_free(&ps->col_map_same);
+    mem_free(&ps->col_map_same);
     for (int32_t t = 0; t < ps->thread_count; ++t) {
       if (ps->thread_work_a) mem_free(&ps->thread_work_a[t]);
       if (ps->thread_work_b) mem_free(&ps->thread_work_b[t]);
@@ -165,7 +164,8 @@ int pre_add_columns(presolvestate *ps, int32_t k, char type, detclock *clock, do
     ps->lb[j] = lower;
     ps->ub[j] = upper;
     ps->col_scratch[j] = ps->col_len[j] = ps->col_status[j] = 0;
-    if (ps->col_name_store) pre_write_name(ps->col_names, ps->col_name_store, ps->col_name_store_size, j, &name_at, "x%lld", j + 1LL);
+    if (ps->col_name_store)
+      pre_write_name(ps->col_names, ps->col_name_store, ps->col_name_store_size, j, &name_at, "x%lld", j + 1LL);
     if (ps->removed_values) ps->removed_values[j] = PRE_REC_INF;
     if (ps->agg_work) ps->agg_work[j] = 1.0;
     if (ps->pass_col_flags) ps->pass_col_flags[j] = 0;
@@ -290,7 +290,8 @@ int pre_range_pairs(vntenv *env, vntlp *lp) {
       ps->q_beg[u] = u > 0 ? ps->q_beg[u - 1] : 0;
       ps->q_cnt[u] = 0;
     }
-    if (ps->col_name_store) pre_write_name(ps->col_names, ps->col_name_store, ps->col_name_store_size, u, &name_at, "Rg%lld", p);
+    if (ps->col_name_store)
+      pre_write_name(ps->col_names, ps->col_name_store, ps->col_name_store_size, u, &name_at, "Rg%lld", p);
     if (ps->pending_state != PRE_LISTS_OFF) {
       ps->pass_col_flags[u] = 0;
       ps->cycle_col_flags[u] = 3;

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/msg.h"
-#include "presolve/pre_reductions.h"
-#include "presolve/pre.h"
 #include "base/util.h"
+#include "base/util_detclock.h"
+#include "presolve/pre.h"
+#include "presolve/pre_reductions.h"
 
 namespace {
 
@@ -58,8 +58,7 @@ void implied_from_all_rows(const presolvestate *rec, double *imp_hi, double *imp
 // The implied bounds of active column j (below the first separated column)
 // from its active rows, with its bounds as the start: the same values the
 // row-wise sweep above gives the column.
-void implied_of_column(const presolvestate *rec, int32_t j, int32_t m, double *imp_hi, double *imp_lo,
-                       uint64_t *work) {
+void implied_of_column(const presolvestate *rec, int32_t j, int32_t m, double *imp_hi, double *imp_lo, uint64_t *work) {
   imp_lo[j] = rec->lb[j];
   imp_hi[j] = rec->ub[j];
   if (rec->col_len[j] <= 0) return;
@@ -154,8 +153,7 @@ bool implied_from_changed_rows(const presolvestate *rec, double *imp_hi, double 
 // Which side of a row its implied activity range misses or clears.
 enum row_verdict { ROW_KEEP, ROW_REDUNDANT, ROW_INFEASIBLE };
 
-row_verdict judge_row(const presolvestate *rec, int32_t i, const double *imp_lo, const double *imp_hi,
-                      uint64_t *work) {
+row_verdict judge_row(const presolvestate *rec, int32_t i, const double *imp_lo, const double *imp_hi, uint64_t *work) {
   bool maxfin = true, minfin = true;
   double amax = 0, amin = 0;
   for (int64_t p = rec->row_beg[i]; p < rec->row_end[i] && (maxfin || minfin); ++p) {

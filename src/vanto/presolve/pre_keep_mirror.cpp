@@ -76,8 +76,8 @@ int keep_chgrhs(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const doubl
   presolvestate *ps = followable(lp);
   if (!ps) return 0;
   const lpdata *d = lp->lpdata;
-  bool ok = ps->reduce == 2 && reduced_usable(ps) && nothing_pending(lp) &&
-            prob_num_rows(ps->reduced) == d->nrows && ps->nrows == d->nrows;
+  bool ok = ps->reduce == 2 && reduced_usable(ps) && nothing_pending(lp) && prob_num_rows(ps->reduced) == d->nrows &&
+            ps->nrows == d->nrows;
   for (int k = 0; k < cnt && ok; ++k) ok = ps->row_status[ind[k]] >= 0;
   if (!ok) {
     drop(env, lp, "Warning: Changing rhs of the presolved model fails.\n");
@@ -242,8 +242,7 @@ int mirror_rows(vntenv *env, vntlp *lp, int rcnt, int64_t nzcnt, const double *r
     total += n;
     crhs[i] -= offset;
   }
-  if (!st)
-    st = prob_addrows(env, red, 0, rcnt, total, crhs, sense, cbeg, cind, cval, nullptr, rownames);
+  if (!st) st = prob_addrows(env, red, 0, rcnt, total, crhs, sense, cbeg, cind, cval, nullptr, rownames);
   if (!st) st = prob_complete(env, red);
   if (!st) st = extend_row_map(ps, rcnt, first);
   mem_free(&crhs);
@@ -259,8 +258,7 @@ int keep_addrows(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, cons
                  const int64_t *beg, const int32_t *ind, const double *val, const char *const *rownames) {
   presolvestate *ps = followable(lp);
   if (!ps) return 0;
-  bool ok = ps->reduce <= 1 && reduced_usable(ps) && ccnt == 0 && nothing_pending(lp) &&
-            ps->nrows == lp->lpdata->nrows;
+  bool ok = ps->reduce <= 1 && reduced_usable(ps) && ccnt == 0 && nothing_pending(lp) && ps->nrows == lp->lpdata->nrows;
   for (int i = 0; i < rcnt && ok && sense; ++i) ok = sense[i] != 'R';
   // Columns presolve substituted out cannot take new coefficients.
   for (int64_t k = nzcnt > 0 ? beg[0] : 0; k < nzcnt && ok; ++k)
@@ -368,7 +366,6 @@ void pre_keep_install_hooks() {
     h.ext_held[PEXT_presolve] = presolve_held;
   });
 }
-
 
 int prob_chgobj_presolved(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals) {
   presolvestate *ps = lp->presolve;

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
-#include "problem/prob_lp.h"
+#include "base/util_detclock.h"
 #include "presolve/pre.h"
 #include "presolve/pre_colgroup.h"
+#include "problem/prob_lp.h"
 
 void pre_transpose_sparse(int m, int n, const int32_t *counts, const int64_t *beg, const int64_t *end,
                           const int32_t *ind, const double *val, double tol, int64_t *rbeg, int64_t *rend,

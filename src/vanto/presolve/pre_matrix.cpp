@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/util_detclock.h"
 #include "base/mem.h"
+#include "base/util_detclock.h"
 #include "presolve/pre_parallel.h"
 
 namespace {
@@ -23,15 +23,14 @@ int pre_add_rows(presolvestate *ps, int32_t k, char sense, detclock *clock, doub
     const int64_t scratch = e > ps->col_cap ? e : ps->col_cap;
     const bool ok = grow(&ps->sense) && grow(&ps->rhs) && grow(&ps->row_status) && grow(&ps->row_beg, 1) &&
                     grow(&ps->row_end) && grow(&ps->row_len) && grow(&ps->max_act) && grow(&ps->min_act) &&
-                    grow(&ps->min_inf) && grow(&ps->max_inf) && grow(&ps->row_int_len) &&
-                    grow(&ps->pass_row_flags) && grow(&ps->cycle_row_flags) && grow(&ps->pass_row_list) &&
-                    grow(&ps->cycle_row_list) &&
+                    grow(&ps->min_inf) && grow(&ps->max_inf) && grow(&ps->row_int_len) && grow(&ps->pass_row_flags) &&
+                    grow(&ps->cycle_row_flags) && grow(&ps->pass_row_list) && grow(&ps->cycle_row_list) &&
                     (scratch <= (old > ps->col_cap ? old : ps->col_cap) ||
                      pre_grow_array(&ps->pending_scratch, 0, 0, scratch, clock) == 0) &&
                     grow(&ps->pair_first) && grow(&ps->pair_second) && grow(&ps->pair_ratio) && grow(&ps->dual_lo) &&
                     grow(&ps->dual_hi) &&
-                    pre_grow_names(&ps->row_names, &ps->row_name_store, &ps->row_name_store_size, n, old,
-                                   int32_t(e), clock) == 0;
+                    pre_grow_names(&ps->row_names, &ps->row_name_store, &ps->row_name_store_size, n, old, int32_t(e),
+                                   clock) == 0;
     if (!ok) return VNTERR_NO_MEMORY;
     ps->row_cap = int32_t(e);
   }
@@ -49,7 +48,8 @@ int pre_add_rows(presolvestate *ps, int32_t k, char sense, detclock *clock, doub
     if (ps->dual_lo) ps->dual_lo[i] = -1e20;
     if (ps->dual_hi) ps->dual_hi[i] = 1e20;
     if (ps->row_name_store)
-      pre_write_name(ps->row_names, ps->row_name_store, ps->row_name_store_size, int32_t(i), &name_at, "c%lld", i + 1LL);
+      pre_write_name(ps->row_names, ps->row_name_store, ps->row_name_store_size, int32_t(i), &name_at, "c%lld",
+                     i + 1LL);
   }
   ps->row_beg[e] = at;
   ps->nrows = int32_t(e);

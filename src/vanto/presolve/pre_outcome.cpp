@@ -1,14 +1,14 @@
 // Presolve outcome codes and their translations into solution statuses.
 #include "presolve/pre_outcome.h"
 
-#include "base/util_detclock.h"
 #include "base/env.h"
-#include "problem/prob_lp.h"
 #include "base/param.h"
+#include "base/util_detclock.h"
+#include "presolve/pre_values.h"
 #include "problem/prob_hooks.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
-#include "presolve/pre_values.h"
 
 #include <vector>
 

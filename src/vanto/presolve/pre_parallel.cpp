@@ -7,18 +7,18 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "base/util_detclock.h"
+#include "base/util_sort.h"
 #include "presolve/pre_parallel.h"
 #include "presolve/pre_reductions.h"
-#include "base/util_sort.h"
 
 namespace {
 
-constexpr int32_t PAIRWISE_MAX = 6;  // runs up to this size are compared pairwise
-constexpr int32_t BIN_BUCKET = 1000; // buckets this large are binned before sorting
+constexpr int32_t PAIRWISE_MAX = 6;   // runs up to this size are compared pairwise
+constexpr int32_t BIN_BUCKET = 1000;  // buckets this large are binned before sorting
 constexpr int32_t BINS = 100;
 
 // Frees the search's work arrays on every exit.
@@ -323,12 +323,24 @@ int pre_compare_vectors(const int64_t *beg, const int64_t *end, const int32_t *i
   return d <= 1e-10;
 }
 
-int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int32_t M, int32_t N,
-                              const int64_t *beg, const int64_t *end, const int32_t *ind, const double *val,
-                              int32_t *count, int32_t *other_count, const double *value, int32_t list_count,
-                              const int32_t *list) {
-  search s{env, ps, row_mode, M, N, beg, end, ind, val, count, other_count, value,
-           row_mode ? pre_parallel_row_pair : pre_duplicate_column_pair, nullptr, nullptr};
+int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int32_t M, int32_t N, const int64_t *beg,
+                              const int64_t *end, const int32_t *ind, const double *val, int32_t *count,
+                              int32_t *other_count, const double *value, int32_t list_count, const int32_t *list) {
+  search s{env,
+           ps,
+           row_mode,
+           M,
+           N,
+           beg,
+           end,
+           ind,
+           val,
+           count,
+           other_count,
+           value,
+           row_mode ? pre_parallel_row_pair : pre_duplicate_column_pair,
+           nullptr,
+           nullptr};
   search_arrays w;
   if (!mem_alloc_into(&w.key, N) || !mem_alloc_into(&w.order, N) || !mem_alloc_into(&w.tmp, N)) return VNTERR_NO_MEMORY;
   // The group list of proportional integer columns (MIP column mode with
@@ -515,9 +527,8 @@ int pre_parallel_rows(vntenv *env, presolvestate *ps) {
     if (!ps->pair_first || !ps->pair_second || !ps->pair_ratio) st = VNTERR_NO_MEMORY;
   }
   if (!st)
-    st = pre_find_parallel_vectors(env, ps, 1, ps->ncols, ps->nrows, ps->row_beg, ps->row_end, ps->col_ind,
-                                   ps->row_val, ps->row_len, ps->col_len, ps->rhs, ps->cycle_row_snapshot,
-                                   ps->cycle_row_list);
+    st = pre_find_parallel_vectors(env, ps, 1, ps->ncols, ps->nrows, ps->row_beg, ps->row_end, ps->col_ind, ps->row_val,
+                                   ps->row_len, ps->col_len, ps->rhs, ps->cycle_row_snapshot, ps->cycle_row_list);
   if (!st && ps->pair_count > 0) st = pre_range_pairs(env, ps->problem);
   mem_free(&ps->pair_first);
   mem_free(&ps->pair_second);

@@ -32,21 +32,19 @@ int pre_compare_vectors(const int64_t *beg, const int64_t *end, const int32_t *i
 // The search over N vectors of an M-item other dimension; hands every
 // candidate pair to the handler. 0, 1001 or the handler's first nonzero
 // status.
-int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int32_t M, int32_t N,
-                              const int64_t *beg, const int64_t *end, const int32_t *ind, const double *val,
-                              int32_t *count, int32_t *other_count, const double *value, int32_t list_count,
-                              const int32_t *list);
+int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int32_t M, int32_t N, const int64_t *beg,
+                              const int64_t *end, const int32_t *ind, const double *val, int32_t *count,
+                              int32_t *other_count, const double *value, int32_t list_count, const int32_t *list);
 // Column mode over the record's columns (duplicate columns).
 int pre_duplicate_columns(vntenv *env, presolvestate *ps);
 // Row mode over the record's rows (parallel rows), with the range pairs
 // when hidden parameter 1079 is on.
 int pre_parallel_rows(vntenv *env, presolvestate *ps);
 
-int pre_parallel_row_pair(vntenv *env, presolvestate *ps, const int64_t *beg, const int64_t *end,
-                          const int32_t *ind, const double *val, int32_t p, int32_t q, int *merged, double *ratio);
+int pre_parallel_row_pair(vntenv *env, presolvestate *ps, const int64_t *beg, const int64_t *end, const int32_t *ind,
+                          const double *val, int32_t p, int32_t q, int *merged, double *ratio);
 int pre_duplicate_column_pair(vntenv *env, presolvestate *ps, const int64_t *beg, const int64_t *end,
-                              const int32_t *ind, const double *val, int32_t g, int32_t h, int *merged,
-                              double *ratio);
+                              const int32_t *ind, const double *val, int32_t g, int32_t h, int *merged, double *ratio);
 // The integral ratio of two proportional integer columns of a MIP (column
 // g = J times column h): a multiple of a common divisor of 1 and |J| near
 // J, or 0 when the pair does not qualify for an aggregate.
@@ -101,8 +99,7 @@ void pre_write_name(char **names, char *store, int64_t store_size, int32_t j, in
 int pre_grow_columns(presolvestate *ps, int32_t k, detclock *clock);
 // Appends k empty columns of one type, cost and bounds, named "x%lld".
 // 0, 1001 or 1012 (no column added).
-int pre_add_columns(presolvestate *ps, int32_t k, char type, detclock *clock, double cost, double lower,
-                    double upper);
+int pre_add_columns(presolvestate *ps, int32_t k, char type, detclock *clock, double cost, double lower, double upper);
 // Records that column u stands for the slack of row r (kind 25). 0 or 1001.
 int pre_push_row_column_link(presolvestate *ps, int32_t r, int32_t u, detclock *clock, double factor);
 // Turns the recorded range pairs into ranged equality rows with a new

@@ -12,24 +12,24 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
-#include "base/util_sort.h"
 #include "base/util_intscale.h"
+#include "base/util_sort.h"
 #include "presolve/pre_parallel.h"
 #include "presolve/pre_reductions.h"
 
 namespace {
 
 constexpr double GROUP_INF = 1e20;
-constexpr double GROUP_SAME_RATIO = 1e-13;   // values of one run of ratios
+constexpr double GROUP_SAME_RATIO = 1e-13;  // values of one run of ratios
 constexpr double GROUP_END_MARK = 1e75;
 constexpr int32_t GROUP_MAX_MULTIPLE = 10;
 
 struct group_work {
-  double *mult = nullptr;    // k_j of the current group's members, else 0
-  double *q = nullptr;       // ratios of one row
-  int32_t *keep = nullptr;   // members of the current group
-  double *k = nullptr;       // their multiples
-  double *f = nullptr;       // their factor magnitudes
+  double *mult = nullptr;   // k_j of the current group's members, else 0
+  double *q = nullptr;      // ratios of one row
+  int32_t *keep = nullptr;  // members of the current group
+  double *k = nullptr;      // their multiples
+  double *f = nullptr;      // their factor magnitudes
   ~group_work() {
     mem_free(&mult);
     mem_free(&q);

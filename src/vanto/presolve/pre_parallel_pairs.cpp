@@ -6,14 +6,14 @@
 // merge into one, or the problem is proven unbounded.
 #include <cmath>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
 #include "base/msg.h"
+#include "base/param.h"
+#include "base/util.h"
+#include "base/util_detclock.h"
+#include "base/util_intscale.h"
 #include "presolve/pre_parallel.h"
 #include "presolve/pre_reductions.h"
-#include "base/util.h"
-#include "base/param.h"
-#include "base/util_intscale.h"
 
 namespace {
 
@@ -72,9 +72,9 @@ struct column_pair {
   vntenv *env;
   presolvestate *ps;
   int32_t g, h;
-  double J;        // column g = J column h
-  int relation;    // 0 proportional costs, 1 not, 2 nearly
-  double N, K;     // unit costs per unit of h
+  double J;             // column g = J column h
+  int relation;         // 0 proportional costs, 1 not, 2 nearly
+  double N, K;          // unit costs per unit of h
   bool lg, lh, ug, uh;  // finite bounds
   int *merged;
 };
@@ -261,8 +261,8 @@ int general_rules(column_pair &c) {
 
 }  // namespace
 
-int pre_parallel_row_pair(vntenv *env, presolvestate *ps, const int64_t *beg, const int64_t *end,
-                          const int32_t *ind, const double *val, int32_t p, int32_t q, int *merged, double *ratio) {
+int pre_parallel_row_pair(vntenv *env, presolvestate *ps, const int64_t *beg, const int64_t *end, const int32_t *ind,
+                          const double *val, int32_t p, int32_t q, int *merged, double *ratio) {
   *merged = 1;
   if (ratio) *ratio = 0.0;
   double e = 0.0;
@@ -320,8 +320,7 @@ double pre_integral_column_ratio(const presolvestate *ps, int32_t g, int32_t h, 
 }
 
 int pre_duplicate_column_pair(vntenv *env, presolvestate *ps, const int64_t *beg, const int64_t *end,
-                              const int32_t *ind, const double *val, int32_t g, int32_t h, int *merged,
-                              double *ratio) {
+                              const int32_t *ind, const double *val, int32_t g, int32_t h, int *merged, double *ratio) {
   *merged = 0;
   if (ratio) *ratio = 0.0;
   const int32_t lock_g = ps->col_locks ? ps->col_locks[g] : 0, lock_h = ps->col_locks ? ps->col_locks[h] : 0;
@@ -330,13 +329,13 @@ int pre_duplicate_column_pair(vntenv *env, presolvestate *ps, const int64_t *beg
   *merged = 1;
   double J = 0.0;
   const bool parallel = pre_compare_vectors(beg, end, ind, val, ps->row_len, g, h, &J, env_clock(env));
-  const bool integral_pair =
-      ps->mip && ps->ctype && (ps->ctype[g] != 'C' || ps->ctype[h] != 'C');
+  const bool integral_pair = ps->mip && ps->ctype && (ps->ctype[g] != 'C' || ps->ctype[h] != 'C');
   if (!parallel || integral_pair) {
     // Integer pairs are left to the MIP presolve; proportional integer
     // columns give an integral ratio for their aggregation.
     *merged = 0;
-    if (ratio && ps->mip && ps->ctype && env->mip->PARALLEL_COL_AGG != 0) *ratio = pre_integral_column_ratio(ps, g, h, J);
+    if (ratio && ps->mip && ps->ctype && env->mip->PARALLEL_COL_AGG != 0)
+      *ratio = pre_integral_column_ratio(ps, g, h, J);
     return 0;
   }
   column_pair c{env, ps, g, h, J, 1, 0, 0, false, false, false, false, merged};

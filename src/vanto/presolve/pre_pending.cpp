@@ -6,12 +6,12 @@
 // 2 listed for the current or coming cycle, 3 marked during the cycle).
 #include <cmath>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/param.h"
-#include "presolve/pre_reductions.h"
+#include "base/util_detclock.h"
 #include "presolve/pre.h"
+#include "presolve/pre_reductions.h"
 
 namespace {
 

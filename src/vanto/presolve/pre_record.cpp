@@ -6,17 +6,17 @@
 #include <cstring>
 #include <mutex>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
-#include "base/mt/thr.h"
-#include "problem/prob_lp.h"
 #include "base/mem.h"
+#include "base/mt/thr.h"
 #include "base/param.h"
+#include "base/util_detclock.h"
 #include "presolve/pre.h"
-#include "problem/prob_predicates.h"
-#include "problem/prob.h"
 #include "presolve/pre_colgroup.h"
+#include "problem/prob.h"
 #include "problem/prob_hooks.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_util.h"
 
 namespace {
@@ -110,8 +110,8 @@ int pre_record_matches(const vntenv *env, const vntlp *lp, int method) {
   if (!ps || ps->lin_work) return 0;
   const genparams *g = env->gen;
   return ps->method == method && ps->preind == g->PREIND && ps->prepass == g->PREPASS && ps->predual == g->PREDUAL &&
-         ps->reduce == g->REDUCE && ps->prelinear == g->PRELINEAR &&
-         ps->aggind == g->AGGIND && ps->depind == g->DEPIND && ps->aggfill == g->AGGFILL;
+         ps->reduce == g->REDUCE && ps->prelinear == g->PRELINEAR && ps->aggind == g->AGGIND &&
+         ps->depind == g->DEPIND && ps->aggfill == g->AGGFILL;
 }
 
 vntlp *pre_linearized_work(const vntlp *lp) {

@@ -5,12 +5,12 @@
 // maps from the user's indices to the reduced ones.
 #include <cstring>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
-#include "problem/prob_lp.h"
 #include "base/mem.h"
+#include "base/util_detclock.h"
 #include "presolve/pre.h"
 #include "problem/prob.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_util.h"
 
 namespace {
@@ -39,7 +39,8 @@ int copy_protected(vntlp *red, const presolvestate *ps, int ncols_old, int kept)
   }
   int k = 0;
   for (int j = 0; j < ncols_old; ++j)
-    if (ps->col_status[j] >= 0 && (ps->col_locks[j] & 0x40007) && ps->col_status[j] < kept) cols[k++] = ps->col_status[j];
+    if (ps->col_status[j] >= 0 && (ps->col_locks[j] & 0x40007) && ps->col_status[j] < kept)
+      cols[k++] = ps->col_status[j];
   pl->count = k;
   pl->cols = cols;
   prob_free_protected(red);
@@ -52,8 +53,8 @@ int copy_protected(vntlp *red, const presolvestate *ps, int ncols_old, int kept)
 int pre_shrink_presolve_arrays(presolvestate *ps, int n, int m, int64_t nnz) {
   bool ok = shrink(&ps->col_beg, int64_t(n) + 1) && shrink(&ps->col_scratch, n) && shrink(&ps->obj, n) &&
             shrink(&ps->q_diag, n) && shrink(&ps->lb, n) && shrink(&ps->ub, n) && shrink(&ps->ctype, n) &&
-            shrink(&ps->col_names, n) && shrink(&ps->rhs, m) && shrink(&ps->sense, m) &&
-            shrink(&ps->row_names, m) && shrink(&ps->row_ind, nnz) && shrink(&ps->col_val, nnz);
+            shrink(&ps->col_names, n) && shrink(&ps->rhs, m) && shrink(&ps->sense, m) && shrink(&ps->row_names, m) &&
+            shrink(&ps->row_ind, nnz) && shrink(&ps->col_val, nnz);
   return ok ? 0 : VNTERR_NO_MEMORY;
 }
 

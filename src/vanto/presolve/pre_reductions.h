@@ -37,8 +37,8 @@ void pre_row_message(vntenv *env, const presolvestate *rec, int32_t i, const cha
 
 // The same over a problem's own matrix (all rows, all columns including
 // range columns) with the given bounds into the given arrays.
-void pre_problem_row_activities(const vntlp *lp, const double *lb, const double *ub, double *max_act,
-                                double *min_act, int32_t *max_inf, int32_t *min_inf, detclock *clock);
+void pre_problem_row_activities(const vntlp *lp, const double *lb, const double *ub, double *max_act, double *min_act,
+                                int32_t *max_inf, int32_t *min_inf, detclock *clock);
 // Stores in the reduced problem red the relaxed bound pair (implb, impub):
 // its bounds with every bound a row already implies made infinite. 0 or
 // 1001 (nothing stored).

@@ -7,11 +7,11 @@
 #include <numeric>
 #include <vector>
 
-#include "base/util_detclock.h"
-#include "problem/prob_lp.h"
 #include "base/mem.h"
+#include "base/util_detclock.h"
 #include "presolve/pre.h"
 #include "presolve/pre_reductions.h"
+#include "problem/prob_lp.h"
 
 namespace {
 

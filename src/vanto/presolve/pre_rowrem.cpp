@@ -1,8 +1,8 @@
 // Removing one row from the presolve matrix; the columns it leaves without
 // any active entry are settled at once when the caller asks for it.
 #include "base/env.h"
-#include "presolve/pre_reductions.h"
 #include "presolve/pre.h"
+#include "presolve/pre_reductions.h"
 
 int pre_remove_row(vntenv *env, presolvestate *rec, const int64_t *row_beg, const int64_t *row_end,
                    const int32_t *col_ind, int32_t *row_len, int32_t *col_len, int32_t r, int settle) {

@@ -5,12 +5,12 @@
 // column in disguise.
 #include <cmath>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
 #include "base/msg.h"
-#include "presolve/pre_reductions.h"
-#include "presolve/pre.h"
 #include "base/util.h"
+#include "base/util_detclock.h"
+#include "presolve/pre.h"
+#include "presolve/pre_reductions.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ int force_row(vntenv *env, presolvestate *rec, int32_t i, bool at_min) {
       for (int32_t t = 0; t < n; ++t) {
         const int32_t j = r->ind[t];
         const bool to_lower = (r->val[t] > 0) == at_min;
-        const bool whole =
-            to_lower && std::fabs(rec->lb[j]) <= PRE_ZERO && rec->cone_stages->cone_member(rec, j, nullptr) < 0;
+        const bool whole = to_lower && std::fabs(rec->lb[j]) <= PRE_ZERO &&
+                           rec->cone_stages->cone_member(rec, j, nullptr) < 0;
         m->ind[t] = whole ? -j - 1 : j;
         m->val[t] = r->val[t];
       }
@@ -132,9 +132,8 @@ int pre_forcing_rows(vntenv *env, presolvestate *rec) {
     const bool at_max = s != 'L' && maxfin && hi > -PRE_ZERO && hi < tol;
     // An 'E' row forced at its minimum is not tested at its maximum; a row
     // whose entries are too small to force is left alone.
-    if ((at_min || at_max) && pre_forcing_coefficients_ok(rec->row_beg[i], rec->row_end[i], rec->col_ind,
-                                                          rec->row_val, rec->col_len, rec->lb, tol, rec->ub,
-                                                          rec->mip, clock))
+    if ((at_min || at_max) && pre_forcing_coefficients_ok(rec->row_beg[i], rec->row_end[i], rec->col_ind, rec->row_val,
+                                                          rec->col_len, rec->lb, tol, rec->ub, rec->mip, clock))
       st = force_row(env, rec, i, at_min);
   }
   detclock_charge(clock, work);
@@ -230,8 +229,7 @@ int pre_singleton_rows(vntenv *env, presolvestate *rec) {
       kind = 7;
     if (kind == 0) {
       // Weaker than the column's own bounds: a redundant row.
-      if (int st = pre_remove_row(env, rec, rec->row_beg, rec->row_end, rec->col_ind, rec->row_len, rec->col_len, i,
-                                  1))
+      if (int st = pre_remove_row(env, rec, rec->row_beg, rec->row_end, rec->col_ind, rec->row_len, rec->col_len, i, 1))
         return st;
       if (int st = pre_settle_column(env, rec, j)) return st;
       continue;

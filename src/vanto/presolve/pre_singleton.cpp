@@ -4,11 +4,11 @@
 // bound; when its row implies both its bounds it goes together with the row.
 #include <cmath>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
 #include "base/mem.h"
-#include "presolve/pre_reductions.h"
+#include "base/util_detclock.h"
 #include "presolve/pre.h"
+#include "presolve/pre_reductions.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/util_detclock.h"
 #include "base/mem.h"
+#include "base/util_detclock.h"
 #include "presolve/pre.h"
 
 namespace {
@@ -133,8 +133,8 @@ reductionrec *pre_alloc_reduction(presolvestate *ps, int n) {
   return r;
 }
 
-int pre_push_reduction(presolvestate *ps, int index, int kind, int n, double cost, double lower_or_value,
-                       double upper, int bound_choice, detclock *clock) {
+int pre_push_reduction(presolvestate *ps, int index, int kind, int n, double cost, double lower_or_value, double upper,
+                       int bound_choice, detclock *clock) {
   reductionrec *r = pre_alloc_reduction(ps, n);
   if (!r) return VNTERR_NO_MEMORY;
   if (bound_choice >= 0 && bound_choice <= 2 && ps->col_status[index] != PRE_COL_DUAL) {

@@ -7,15 +7,15 @@
 
 #include "base/env.h"
 #include "base/err.h"
-#include "problem/prob_lp.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "lp/lpopt_starts.h"
+#include "presolve/pre.h"
 #include "presolve/pre_unpresolve.h"
 #include "presolve/pre_values.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
-#include "presolve/pre.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 
@@ -24,8 +24,7 @@ namespace {
 // The reduced problem's solution in the user's index space (step 3), or
 // zeros when there is none (taken as dual feasible); *dfeas the reduced
 // solution's dual-feasibility flag. 0 or 1001.
-int fetch_reduced(vntenv *env, const presolvestate *rec, double *x, double *pi, double *slack, double *dj,
-                  int *dfeas) {
+int fetch_reduced(vntenv *env, const presolvestate *rec, double *x, double *pi, double *slack, double *dj, int *dfeas) {
   vntlp *red = rec->reduced;
   *dfeas = 1;
   if (!red || !prob_has_solution(red) || !prob_has_dual_values(red)) return 0;
@@ -41,8 +40,8 @@ int fetch_reduced(vntenv *env, const presolvestate *rec, double *x, double *pi, 
       pre_map_dual_vectors(rec, x, pi, slack, dj, rx, rpi, rsl, rdj);
       *dfeas = red->soln->pfeas;
     } else {
-      pre_map_reduced_vectors(rec->col_status, rec->row_status, rec->ncols, rec->nrows, x, pi, rec->obj_sense,
-                              slack, dj, rx, rpi, rsl, rdj);
+      pre_map_reduced_vectors(rec->col_status, rec->row_status, rec->ncols, rec->nrows, x, pi, rec->obj_sense, slack,
+                              dj, rx, rpi, rsl, rdj);
       *dfeas = red->soln->dfeas;
     }
   }
@@ -57,8 +56,8 @@ int fetch_reduced(vntenv *env, const presolvestate *rec, double *x, double *pi, 
 // the user's problem: when some column sits at such a bound, every
 // nonbasic column or tight row whose value is off its bound in the user's
 // problem becomes superbasic. Returns the number made superbasic.
-int32_t strengthening_repair(const presolvestate *rec, const lpdata *d, int32_t *cstat, int32_t *rstat,
-                             const double *x, const double *slack) {
+int32_t strengthening_repair(const presolvestate *rec, const lpdata *d, int32_t *cstat, int32_t *rstat, const double *x,
+                             const double *slack) {
   const char *t = rec->tightened;
   auto at_moved_bound = [&](int32_t j, int32_t status) {
     return ((t[j] & 2) && status == VSTAT_LOWER) || ((t[j] & 1) && status == VSTAT_UPPER);
@@ -100,9 +99,9 @@ void pre_print_error_text(vntenv *env, int code) {
   if (const char *t = err_text(env, code)) msg_print(env->errch, "%s", t);
 }
 
-void pre_map_reduced_vectors(const int32_t *colmap, const int32_t *rowmap, int32_t ncols, int32_t nrows,
-                             double *x_out, double *pi_out, double p, double *slack_out, double *dj_out,
-                             const double *x_in, const double *pi_in, const double *slack_in, const double *dj_in) {
+void pre_map_reduced_vectors(const int32_t *colmap, const int32_t *rowmap, int32_t ncols, int32_t nrows, double *x_out,
+                             double *pi_out, double p, double *slack_out, double *dj_out, const double *x_in,
+                             const double *pi_in, const double *slack_in, const double *dj_in) {
   if (pi_in)
     for (int32_t i = 0; i < nrows; ++i) {
       const int32_t r = rowmap[i];
@@ -133,8 +132,8 @@ void pre_restore_row_form(int values_only, const lpdata *d, int32_t *rstat, cons
   }
 }
 
-int pre_unpresolve_values(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int32_t *cstat, double *x,
-                          double *slack, double *pi, double *dj) {
+int pre_unpresolve_values(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int32_t *cstat, double *x, double *slack,
+                          double *pi, double *dj) {
   presolvestate *rec = lp->presolve;
   if (!rec) return VNTERR_PRESLV_NO_PROB;
   const lpdata *d = lp->lpdata;
@@ -195,8 +194,9 @@ int pre_unpresolve_solution(vntenv *env, vntlp *lp, int kind, int32_t *rstat, in
       }
       for (int32_t j = 0; j < d->ncols; ++j) dj[j] *= rec->obj_sense;
       const vntlp *red = rec->reduced;
-      int32_t superbasic =
-          env->mip->BNDSTRENIND == 1 && rec->tightened ? strengthening_repair(rec, d, cstat, rstat, x, slack) : 0;
+      int32_t superbasic = env->mip->BNDSTRENIND == 1 && rec->tightened
+                               ? strengthening_repair(rec, d, cstat, rstat, x, slack)
+                               : 0;
       const bool all = env->gen->MEMORYEMPHASIS && red && red->status == VNT_STAT_OPTIMAL;
       // Under the dual formulation (and no repair) a column between its
       // bounds whose dual row is tight comes back superbasic: its value goes

@@ -7,14 +7,14 @@
 
 #include "base/env.h"
 #include "base/err.h"
-#include "problem/prob_lp.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "presolve/pre.h"
 #include "presolve/pre_unpresolve.h"
 #include "presolve/pre_values.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
-#include "presolve/pre.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 
@@ -96,8 +96,10 @@ void removed_column(const replay &w, const reductionrec *r) {
     // The amount goes to the part its sign (and the bound) says.
     d = record_dj(w, r);
     if (r->kind == 12) {
-      if (d > ZTOL) w.djp[R] = d;
-      else if (d < -ZTOL) w.djm[R] = d;
+      if (d > ZTOL)
+        w.djp[R] = d;
+      else if (d < -ZTOL)
+        w.djm[R] = d;
     } else if (d < (r->kind == 5 ? ZTOL : -ZTOL)) {
       w.djm[R] += d;
     } else if (r->kind == 3 && std::fabs(d) <= ZTOL) {
@@ -129,8 +131,7 @@ void removed_column(const replay &w, const reductionrec *r) {
 // Kinds 6 and 7: a singleton row R turned into a lower (6) or upper (7)
 // bound of its column; the row takes the bound's place when the column is
 // nonbasic at that bound.
-void singleton_bound(const replay &w, const vntlp *lp, const presolvestate *rec, const reductionrec *r,
-                     bool lower) {
+void singleton_bound(const replay &w, const vntlp *lp, const presolvestate *rec, const reductionrec *r, bool lower) {
   const int32_t R = r->index, j = r->ind[0];
   const double a = r->val[0];
   if (rec->keep_mode && rec->col_status[j] >= 0) {
@@ -180,8 +181,7 @@ void singleton_fix(const replay &w, const reductionrec *r) {
 // cost d(k) points away from the bound the row holds them at, the one of
 // least (at the minimum; largest at the maximum) d / a, from 0; -1 for
 // none.
-template <class Cost>
-int32_t forcing_ratio(const reductionrec *r, bool at_min, Cost d_of, double *ratio) {
+template <class Cost> int32_t forcing_ratio(const reductionrec *r, bool at_min, Cost d_of, double *ratio) {
   const double s = at_min ? 1.0 : -1.0;
   *ratio = 0;
   int32_t chosen = -1;
@@ -242,7 +242,8 @@ void forcing_row(const replay &w, presolvestate *rec, const reductionrec *r, boo
       w.cstat[r->ind[k]] = s * r->val[k] > 0 ? VSTAT_LOWER : s * r->val[k] < 0 ? VSTAT_UPPER : w.cstat[r->ind[k]];
   if (!w.duals) return;
   double ratio = 0;
-  const int32_t chosen = forcing_ratio(r, at_min, [&](int32_t k) { return w.dj[r->ind[k]]; }, &ratio);
+  const int32_t chosen = forcing_ratio(
+      r, at_min, [&](int32_t k) { return w.dj[r->ind[k]]; }, &ratio);
   if (chosen < 0) {
     if (w.statuses) w.rstat[R] = VSTAT_BASIC;
     return;
@@ -603,9 +604,24 @@ void cone_record(const replay &w, presolvestate *rec, const reductionrec *r) {
 // follow: their values are replayed as usual, their duals not handed on.
 bool split_duals_unsupported(int kind) {
   switch (kind) {
-    case 6: case 7: case 8: case 11: case 13: case 14: case 15: case 16:
-    case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 24: case 27: case PRE_KIND_AFFINE:
-      return true;
+    case 6:
+    case 7:
+    case 8:
+    case 11:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 27:
+    case PRE_KIND_AFFINE: return true;
     default: return false;
   }
 }
@@ -614,7 +630,12 @@ bool split_duals_unsupported(int kind) {
 // the column's whole reduced cost: the column of the record.
 int32_t single_column_of(const reductionrec *r) {
   switch (r->kind) {
-    case 6: case 7: case 8: case 11: case 13: case 14: return r->count > 0 ? r->ind[0] : -1;
+    case 6:
+    case 7:
+    case 8:
+    case 11:
+    case 13:
+    case 14: return r->count > 0 ? r->ind[0] : -1;
     default: return -1;
   }
 }
@@ -689,9 +710,7 @@ bool replay_record(const replay &w, const vntlp *lp, presolvestate *rec, const r
     case 32:
     case 33: return true;  // markers read by their neighbours in split mode
     case PRE_KIND_AFFINE: affine_column(w, r); return true;
-    default:
-      rec->cone_inexact = 1;
-      return true;
+    default: rec->cone_inexact = 1; return true;
   }
 }
 
@@ -705,10 +724,24 @@ int pre_record_written_columns(const reductionrec *r, int32_t cols[2]) {
     return 1;
   };
   switch (r->kind) {
-    case 1: case 2: case 3: case 4: case 5: case 12: case 15: case 20: case 23: case 27: case PRE_KIND_AFFINE:
-      return one(R);
-    case 8: case 11: case 13: case 14: return r->count > 0 ? one(r->ind[0]) : -1;
-    case 16: case 17: case 18: return r->count > 1 ? one(r->ind[1]) : -1;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 12:
+    case 15:
+    case 20:
+    case 23:
+    case 27:
+    case PRE_KIND_AFFINE: return one(R);
+    case 8:
+    case 11:
+    case 13:
+    case 14: return r->count > 0 ? one(r->ind[0]) : -1;
+    case 16:
+    case 17:
+    case 18: return r->count > 1 ? one(r->ind[1]) : -1;
     case 19:
     case 21:
       if (r->count < 3) return -1;
@@ -716,10 +749,24 @@ int pre_record_written_columns(const reductionrec *r, int32_t cols[2]) {
       cols[1] = r->ind[2];
       return 2;
     case 26: return one(cone_column(R));
-    case 6: case 7: case 9: case 10: case 22: case 24: case 25:
-    case 28: case 29: case 30: case 31: case 32: case 33:
-    case 34: case 35: case 36: case 37: case 38:
-      return 0;
+    case 6:
+    case 7:
+    case 9:
+    case 10:
+    case 22:
+    case 24:
+    case 25:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
+    case 38: return 0;
     default: return -1;
   }
 }
@@ -728,8 +775,18 @@ int pre_unpresolve_lp(vntenv *env, vntlp *lp, int32_t *rstat, int32_t *cstat, do
                       double *dj, int values_only, int dual_feasible, int split, const double *extra) {
   presolvestate *rec = lp->presolve;
   if (!rec) return VNTERR_PRESLV_NO_PROB;
-  replay w{rstat, cstat, x, slack, pi, dj, cstat != nullptr, pi && dj,
-           values_only != 0, dual_feasible != 0, rec->obj_sense, env->gen->EPOPT};
+  replay w{rstat,
+           cstat,
+           x,
+           slack,
+           pi,
+           dj,
+           cstat != nullptr,
+           pi && dj,
+           values_only != 0,
+           dual_feasible != 0,
+           rec->obj_sense,
+           env->gen->EPOPT};
   w.extra = extra;
   // Split mode: the parts of the reduced costs, one per column of the
   // record's index space.

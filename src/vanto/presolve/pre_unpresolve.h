@@ -25,8 +25,8 @@ int pre_unpresolve_statuses(vntenv *env, vntlp *lp, int kind, int32_t *rstat, in
 // user's row form restored. pi and dj come back in the minimizing sense
 // (multiplied by the objective sense) and 'G' slacks negated, as the
 // solution record keeps them.
-int pre_unpresolve_values(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int32_t *cstat, double *x,
-                          double *slack, double *pi, double *dj);
+int pre_unpresolve_values(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int32_t *cstat, double *x, double *slack,
+                          double *pi, double *dj);
 // The solution road of kinds 0 and 1 with prepared user status arrays (null
 // for kind 1): values, objective, then stored (kind 1) or installed as the
 // start of the user's problem (kind 0).
@@ -44,9 +44,9 @@ int pre_record_written_columns(const reductionrec *r, int32_t cols[2]);
 // Reduced vectors into the user's index space through the maps: pi and dj
 // multiplied by p; removed items 0. Row arrays are written only when pi_in
 // is given, dj_out only when given.
-void pre_map_reduced_vectors(const int32_t *colmap, const int32_t *rowmap, int32_t ncols, int32_t nrows,
-                             double *x_out, double *pi_out, double p, double *slack_out, double *dj_out,
-                             const double *x_in, const double *pi_in, const double *slack_in, const double *dj_in);
+void pre_map_reduced_vectors(const int32_t *colmap, const int32_t *rowmap, int32_t ncols, int32_t nrows, double *x_out,
+                             double *pi_out, double p, double *slack_out, double *dj_out, const double *x_in,
+                             const double *pi_in, const double *slack_in, const double *dj_in);
 // The user's row conventions back: range-column statuses to their rows
 // (values_only 0), 'G' slacks negated, removed range columns take their
 // row's slack back.
@@ -59,10 +59,9 @@ void pre_restore_row_form(int values_only, const lpdata *d, int32_t *rstat, cons
 // primal's x, pi, slack, dj in the user's index space, pi and dj multiplied
 // by the objective sense.
 struct presolvestate;
-void pre_dual_statuses(const presolvestate *rec, const int32_t *rc, const int32_t *rr, int32_t *rstat,
-                       int32_t *cstat);
-void pre_map_dual_vectors(const presolvestate *rec, double *x, double *pi, double *slack, double *dj,
-                          const double *rx, const double *rpi, const double *rslack, const double *rdj);
+void pre_dual_statuses(const presolvestate *rec, const int32_t *rc, const int32_t *rr, int32_t *rstat, int32_t *cstat);
+void pre_map_dual_vectors(const presolvestate *rec, double *x, double *pi, double *slack, double *dj, const double *rx,
+                          const double *rpi, const double *rslack, const double *rdj);
 // The error line of code on the error channel (the unpresolve failures
 // are printed where they happen and returned).
 void pre_print_error_text(vntenv *env, int code);

@@ -3,9 +3,9 @@
 
 #include "base/mem.h"
 #include "base/util_detclock.h"
+#include "files/rw_stores.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
-#include "files/rw_stores.h"
 
 namespace {
 
@@ -101,11 +101,11 @@ void pre_for_each_q_entry(const vntlp *lp, void (*f)(void *ctx, int32_t i, int32
 
 // ---- API ---------------------------------------------------------------------
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
-#include "problem/prob_predicates.h"
+#include "base/env_apiframe.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_check.h"
+#include "problem/prob_predicates.h"
 
 int pre_check_query_handles(const vntenv *env, const vntlp *lp) {
   int st = env_check_handles(env, lp);
@@ -188,8 +188,7 @@ double VNTEobjfromx(VNTCLPptr lp, const double *x) {
 
 }  // extern "C"
 
-int pre_qp_column_duals(const vntlp *lp, double sense, const double *x, const double *pi, double *dj,
-                        detclock *clock) {
+int pre_qp_column_duals(const vntlp *lp, double sense, const double *x, const double *pi, double *dj, detclock *clock) {
   const qpdata *q = rw_prob_qp(lp);
   if (!q || !q->qmat) return 0;
   const lpdata *d = lp->lpdata;

@@ -27,8 +27,7 @@ void pre_qp_dj_from_pi(const vntlp *lp, const double *pi, const double *x, doubl
 // Reduced costs of the columns with Q entries recomputed at x from duals
 // pi, both arrays in the minimizing sense (multiplied by the objective sense
 // `sense`): dj_j = sense·c_j - sum_i pi_i a_ij + sense·(Qx)_j. 0 or 1001.
-int pre_qp_column_duals(const vntlp *lp, double sense, const double *x, const double *pi, double *dj,
-                        detclock *clock);
+int pre_qp_column_duals(const vntlp *lp, double sense, const double *x, const double *pi, double *dj, detclock *clock);
 
 // Handle checks of the presolve queries (crushing, uncrushing, the
 // calculators): those of env_check_handles_unfixed (1002, 1009, 1806, 1023,

@@ -6,23 +6,23 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/env_callback.h"
-#include "base/env.h"
 #include "base/env_handles.h"
 #include "base/err.h"
+#include "base/io_textenc.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
-#include "problem/prob_predicates.h"
-#include "problem/prob_copy.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_check.h"
+#include "problem/prob_copy.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
-#include "problem/prob_check.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
-#include "base/io_textenc.h"
 
 namespace {
 
@@ -91,10 +91,10 @@ void free_lpdata(vntenv *env, vntlp *lp) {
 // ---- construction ------------------------------------------------------------
 
 vntlp *prob_construct(vntenv *env, int *status, char **name, int ncols, int nrows, int objsen, double **obj,
-                      double **rhs, char **sense, int64_t **matbeg, int32_t **matcnt, int32_t **matind,
-                      double **matval, double **lb, double **ub, double **rngval, char ***colname,
-                      char **colnamestore, char ***rowname, char **rownamestore, int colspace, int rowspace,
-                      int64_t nzspace, int64_t colnamestoresize, int64_t rownamestoresize, char **ctype) {
+                      double **rhs, char **sense, int64_t **matbeg, int32_t **matcnt, int32_t **matind, double **matval,
+                      double **lb, double **ub, double **rngval, char ***colname, char **colnamestore, char ***rowname,
+                      char **rownamestore, int colspace, int rowspace, int64_t nzspace, int64_t colnamestoresize,
+                      int64_t rownamestoresize, char **ctype) {
   int st = 0;
   vntlp *lp = nullptr;
   int dummy;
@@ -218,8 +218,8 @@ vntlp *prob_create_named(vntenv *env, int *status, const char *name) {
   vntlp *lp = nullptr;
   if (nm && obj && rhs && matval && lb && ub && sense && matbeg && matcnt && matind) {
     std::memcpy(nm, name, len + 1);
-    lp = prob_construct(env, status, &nm, 0, 0, 1, &obj, &rhs, &sense, &matbeg, &matcnt, &matind, &matval, &lb,
-                        &ub, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, 1, 0, 0, nullptr);
+    lp = prob_construct(env, status, &nm, 0, 0, 1, &obj, &rhs, &sense, &matbeg, &matcnt, &matind, &matval, &lb, &ub,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, 1, 0, 0, nullptr);
   } else {
     *status = VNTERR_NO_MEMORY;
   }
@@ -321,8 +321,8 @@ int prob_build_slack_list(vntlp *lp, detclock *clock) {
 
 // ---- capacity growth ---------------------------------------------------------
 
-int prob_grow_capacity(vntenv *env, vntlp *lp, int rowspace, int colspace, int64_t nzspace,
-                       int64_t colnamestoresize, int64_t rownamestoresize) {
+int prob_grow_capacity(vntenv *env, vntlp *lp, int rowspace, int colspace, int64_t nzspace, int64_t colnamestoresize,
+                       int64_t rownamestoresize) {
   if (!lp || !lp->lpdata) return VNTERR_NO_PROBLEM;
   if (rowspace < 1 || colspace < 1 || nzspace < 1) return ERR_CAPACITY_BELOW_ONE;
   lpdata *d = lp->lpdata;
@@ -696,8 +696,8 @@ vntlp *prob_clone(vntenv *env, vntlp *src, int *status) {
     if (!lp->nodeqcp) goto fail;
   }
   // The stored (possibly scaled) data, sized exactly.
-  st = prob_copy_core(env, lp, s->ncols, s->nrows, s->objsen, s->obj, s->rhs, s->sense, s->matbeg, s->matcnt,
-                      s->matind, s->matval, s->lb, s->ub, s->rngval, s->colname, s->rowname, PROB_COPY_EXACT);
+  st = prob_copy_core(env, lp, s->ncols, s->nrows, s->objsen, s->obj, s->rhs, s->sense, s->matbeg, s->matcnt, s->matind,
+                      s->matval, s->lb, s->ub, s->rngval, s->colname, s->rowname, PROB_COPY_EXACT);
   if (st) goto fail;
   if (src->nodeqcp && src->nodeqcp->problem && prob_is_valid(src->nodeqcp->problem)) {
     const lpdata *qs = src->nodeqcp->problem->lpdata;
@@ -720,8 +720,7 @@ vntlp *prob_clone(vntenv *env, vntlp *src, int *status) {
   if (const prob_hooks &h = prob_hooks_get(); h.mip_copy_parts) {
     // Column types, SOS sets and the other MIP parts through their owner.
     if ((st = h.mip_copy_parts(env, lp, src)) != 0) goto fail;
-  } else if ((src->probtype == PROBTYPE_MILP || src->probtype == PROBTYPE_MIQP ||
-              src->probtype == PROBTYPE_MIQCP) &&
+  } else if ((src->probtype == PROBTYPE_MILP || src->probtype == PROBTYPE_MIQP || src->probtype == PROBTYPE_MIQCP) &&
              s->ctype) {
     d->ctype = mem_alloc_n<char>(d->colspace);
     if (!d->ctype) {
@@ -805,11 +804,12 @@ VNTLPptr VNTcloneprob(VNTENVptr env, VNTCLPptr lp, int *status_p) {
   api_frame f(env);
   vntlp *res = nullptr;
   int st = f.check_env();
-  if (!st) st = f.run([&] {
-    int s = 0;
-    res = prob_clone(env, const_cast<vntlp *>(lp), &s);
-    return s;
-  });
+  if (!st)
+    st = f.run([&] {
+      int s = 0;
+      res = prob_clone(env, const_cast<vntlp *>(lp), &s);
+      return s;
+    });
   st = f.ret(st);
   if (status_p) *status_p = st;
   return res;

@@ -17,10 +17,10 @@ constexpr double PROB_INFBOUND = 1e20;
 // LP data record exists (null name, capacity below 1, no memory for the
 // header or the data record) takes nothing over.
 vntlp *prob_construct(vntenv *env, int *status, char **name, int ncols, int nrows, int objsen, double **obj,
-                      double **rhs, char **sense, int64_t **matbeg, int32_t **matcnt, int32_t **matind,
-                      double **matval, double **lb, double **ub, double **rngval, char ***colname,
-                      char **colnamestore, char ***rowname, char **rownamestore, int colspace, int rowspace,
-                      int64_t nzspace, int64_t colnamestoresize, int64_t rownamestoresize, char **ctype);
+                      double **rhs, char **sense, int64_t **matbeg, int32_t **matcnt, int32_t **matind, double **matval,
+                      double **lb, double **ub, double **rngval, char ***colname, char **colnamestore, char ***rowname,
+                      char **rownamestore, int colspace, int rowspace, int64_t nzspace, int64_t colnamestoresize,
+                      int64_t rownamestoresize, char **ctype);
 // An empty problem named `name` (UTF-8), without API checks.
 vntlp *prob_create_named(vntenv *env, int *status, const char *name);
 // Rebuilds the range columns, ncolsext, the bound clamps and matend.
@@ -32,8 +32,8 @@ int prob_build_slack_list(vntlp *lp, detclock *clock);
 // holds follows, name pointers are rebased. All new arrays are allocated
 // before any old one is released, so a failure (1001) changes nothing.
 // 9021 for a capacity below 1.
-int prob_grow_capacity(vntenv *env, vntlp *lp, int rowspace, int colspace, int64_t nzspace,
-                       int64_t colnamestoresize, int64_t rownamestoresize);
+int prob_grow_capacity(vntenv *env, vntlp *lp, int rowspace, int colspace, int64_t nzspace, int64_t colnamestoresize,
+                       int64_t rownamestoresize);
 nodeqcprec *prob_create_nodeqcp(vntenv *env, int *status);
 
 // Problem type from the problem's parts (never a fixed or node type).

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/env_callback.h"
-#include "base/env.h"
+#include "base/io_textenc.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "base/util_names.h"
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_check.h"
@@ -20,8 +22,6 @@
 #include "problem/prob_inval.h"
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
-#include "base/util_names.h"
-#include "base/io_textenc.h"
 
 // ---- small shared helpers ------------------------------------------------------
 
@@ -217,7 +217,8 @@ int prob_apply_additions(vntenv *env, vntlp *lp, const prob_additions &a, int di
     std::memset(newctype, 'C', size_t(d->colspace));
   }
   if ((nrnew > 0 || (a.rngval && nr > 0)) && !d->rngval) {
-    if (!(newrng = static_cast<double *>(mem_calloc(size_t(d->rowspace), sizeof(double))))) return fail(VNTERR_NO_MEMORY);
+    if (!(newrng = static_cast<double *>(mem_calloc(size_t(d->rowspace), sizeof(double)))))
+      return fail(VNTERR_NO_MEMORY);
   }
   if (!d->slackrow && !(slackrow = mem_alloc_n<int32_t>(d->rowspace))) return fail(VNTERR_NO_MEMORY);
   if (!d->slackcoef && !(slackcoef = mem_alloc_n<double>(d->rowspace))) return fail(VNTERR_NO_MEMORY);
@@ -298,8 +299,7 @@ int prob_apply_additions(vntenv *env, vntlp *lp, const prob_additions &a, int di
     }
     for (int32_t k = 0; k < nc; ++k) {
       int32_t j = oc + k;
-      if (b->cstat)
-        b->cstat[j] = d->lb[j] > -1e17 ? VSTAT_LOWER : (d->ub[j] < 1e17 ? VSTAT_UPPER : VSTAT_FREE);
+      if (b->cstat) b->cstat[j] = d->lb[j] > -1e17 ? VSTAT_LOWER : (d->ub[j] < 1e17 ? VSTAT_UPPER : VSTAT_FREE);
       if (b->xstart) b->xstart[j] = 0.0;
       if (b->djstart) b->djstart[j] = d->objsen * d->obj[j];
     }
@@ -561,8 +561,8 @@ int newcols_body(vntenv *env, vntlp *lp, int ccnt, const double *obj, const doub
 }
 
 int addrows_body(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, const double *rhs, const char *sense,
-                 const int64_t *rmatbeg, const int32_t *rmatind, const double *rmatval,
-                 const char *const *colnames, const char *const *rownames) {
+                 const int64_t *rmatbeg, const int32_t *rmatind, const double *rmatval, const char *const *colnames,
+                 const char *const *rownames) {
   if (int st = check_lp(env, lp, ccnt > 0 ? CB_USE_CHANGE : CB_USE_ROWS)) return st;
   if (ccnt < 0 || rcnt < 0 || nzcnt < 0) return VNTERR_BAD_ARGUMENT;
   if (rcnt == 0) return 0;
@@ -582,7 +582,7 @@ int addrows_body(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, cons
   prob_pool_stale(env, lp, 1);
   if (lp->presolve && prob_hooks_get().keep_addrows)
     if (int st = prob_hooks_get().keep_addrows(env, lp, ccnt, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval,
-                                                rownames))
+                                               rownames))
       return st;
   prob_additions a;
   a.ncols = ccnt;
@@ -643,8 +643,8 @@ int prob_newcols(vntenv *env, vntlp *lp, int ccnt, const double *obj, const doub
 }
 
 int prob_addrows(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, const double *rhs, const char *sense,
-                 const int64_t *rmatbeg, const int32_t *rmatind, const double *rmatval,
-                 const char *const *colnames, const char *const *rownames) {
+                 const int64_t *rmatbeg, const int32_t *rmatind, const double *rmatval, const char *const *colnames,
+                 const char *const *rownames) {
   if (int st = env_refuse_busy_first(env, lp, ccnt > 0 ? CB_USE_CHANGE : CB_USE_ROWS)) return st;
   return prob_keep_close(env, lp,
                          addrows_body(env, lp, ccnt, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, colnames,
@@ -655,8 +655,7 @@ int prob_addcols(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *
                  const int32_t *cmatind, const double *cmatval, const double *lb, const double *ub,
                  const char *const *colnames) {
   if (int st = env_refuse_busy_first(env, lp)) return st;
-  return prob_keep_close(env, lp,
-                         addcols_body(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub, colnames));
+  return prob_keep_close(env, lp, addcols_body(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub, colnames));
 }
 
 // ---- API ---------------------------------------------------------------------------
@@ -721,8 +720,7 @@ int VNTaddcols(VNTENVptr env, VNTLPptr lp, int ccnt, int nzcnt, const double *ob
   int st = f.run([&] {
     int s = ccnt > 0 && cmatbeg ? mem_widen_ints(&beg, cmatbeg, ccnt) : 0;
     if (!s && ccnt > 0) s = util_names_to_utf8(env, colname, ccnt, &cn);
-    if (!s)
-      s = prob_addcols(env, lp, ccnt, nzcnt, obj, beg, cmatind, cmatval, lb, ub, colname ? cn.names : nullptr);
+    if (!s) s = prob_addcols(env, lp, ccnt, nzcnt, obj, beg, cmatind, cmatval, lb, ub, colname ? cn.names : nullptr);
     return s;
   });
   mem_free(&beg);

@@ -66,15 +66,14 @@ int prob_newrows(vntenv *env, vntlp *lp, int rcnt, const double *rhs, const char
 int prob_newcols(vntenv *env, vntlp *lp, int ccnt, const double *obj, const double *lb, const double *ub,
                  const char *ctype, const char *const *colnames);
 int prob_addrows(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, const double *rhs, const char *sense,
-                 const int64_t *rmatbeg, const int32_t *rmatind, const double *rmatval,
-                 const char *const *colnames, const char *const *rownames);
+                 const int64_t *rmatbeg, const int32_t *rmatind, const double *rmatval, const char *const *colnames,
+                 const char *const *rownames);
 int prob_addcols(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *obj, const int64_t *cmatbeg,
                  const int32_t *cmatind, const double *cmatval, const double *lb, const double *ub,
                  const char *const *colnames);
 
 int prob_chgcoef(vntenv *env, vntlp *lp, int i, int j, double v);
-int prob_chgcoeflist(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *rows, const int32_t *cols,
-                     const double *vals);
+int prob_chgcoeflist(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *rows, const int32_t *cols, const double *vals);
 int prob_chgobj(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals);
 int prob_chgrhs(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals);
 int prob_chgrngval(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals);

@@ -5,16 +5,16 @@
 #include <mutex>
 #include <type_traits>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
 #include "base/env_handles.h"
+#include "base/io_textenc.h"
 #include "base/mem.h"
 #include "problem/prob.h"
 #include "problem/prob_add.h"
 #include "problem/prob_check.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_util.h"
-#include "base/io_textenc.h"
 
 namespace {
 
@@ -192,10 +192,12 @@ int prob_cache_add(vntenv *env, vntlp *lp, const prob_additions &a) {
     std::memset(c->ctype, 'C', size_t(c->colcap));
   }
   if (cn && !c->colname) {
-    if (!(c->colname = static_cast<char **>(mem_calloc(size_t(c->colcap), sizeof(char *))))) return fail(VNTERR_NO_MEMORY);
+    if (!(c->colname = static_cast<char **>(mem_calloc(size_t(c->colcap), sizeof(char *)))))
+      return fail(VNTERR_NO_MEMORY);
   }
   if (rn && !c->rowname) {
-    if (!(c->rowname = static_cast<char **>(mem_calloc(size_t(c->rowcap), sizeof(char *))))) return fail(VNTERR_NO_MEMORY);
+    if (!(c->rowname = static_cast<char **>(mem_calloc(size_t(c->rowcap), sizeof(char *)))))
+      return fail(VNTERR_NO_MEMORY);
   }
   if (a.nnz > 0) {
     if (c->nnz + a.nnz > c->nzcap) {
@@ -443,7 +445,9 @@ int VNTcompletelp(VNTENVptr env, VNTLPptr lp) {
   return f.run([&] { return prob_complete(env, lp); });
 }
 
-void *VNTEgetCache(VNTLPptr lp) { return lp && handle_live(lp, HANDLE_PROB) && lp->lpdata ? lp->lpdata->cache : nullptr; }
+void *VNTEgetCache(VNTLPptr lp) {
+  return lp && handle_live(lp, HANDLE_PROB) && lp->lpdata ? lp->lpdata->cache : nullptr;
+}
 
 int VNTEcacheNewCols(VNTENVptr env, VNTLPptr lp, int ccnt, const double *obj, const double *lb, const double *ub,
                      const char *ctype, char **colname) {
@@ -454,20 +458,18 @@ int VNTEcacheNewCols(VNTENVptr env, VNTLPptr lp, int ccnt, const double *obj, co
       if (int st = prob_check_nan(env, ccnt, v)) return st;
     return prob_check_ctypes(env, ccnt, ctype);
   };
-  return cache_entry(
-      env, lp, ccnt, colname, values_ok,
-      [&](prob_additions &a, const char *const *names) {
-        a.ncols = ccnt;
-        a.obj = obj;
-        a.lb = lb;
-        a.ub = ub;
-        a.ctype = ctype;
-        a.colname = names;
-      });
+  return cache_entry(env, lp, ccnt, colname, values_ok, [&](prob_additions &a, const char *const *names) {
+    a.ncols = ccnt;
+    a.obj = obj;
+    a.lb = lb;
+    a.ub = ub;
+    a.ctype = ctype;
+    a.colname = names;
+  });
 }
 
-int VNTEcacheNewRows(VNTENVptr env, VNTLPptr lp, int rcnt, const double *rhs, const char *sense,
-                     const double *rngval, char **rowname) {
+int VNTEcacheNewRows(VNTENVptr env, VNTLPptr lp, int rcnt, const double *rhs, const char *sense, const double *rngval,
+                     char **rowname) {
   // The senses guard the slack and range-column layout of the merge; the
   // values pass it unchecked, so a NaN is refused here.
   auto senses_ok = [&] {

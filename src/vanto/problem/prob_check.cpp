@@ -3,19 +3,19 @@
 
 #include <cfloat>
 #include <cmath>
-#include <vector>
 #include <cstring>
+#include <vector>
 
 #include "base/env.h"
 #include "base/err.h"
-#include "problem/prob_lp.h"
 #include "base/mem.h"
 #include "base/msg.h"
-#include "problem/prob_add.h"
-#include "problem/prob_hooks.h"
-#include "problem/prob_util.h"
 #include "base/util.h"
 #include "base/util_sort.h"
+#include "problem/prob_add.h"
+#include "problem/prob_hooks.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_util.h"
 
 namespace {
 
@@ -95,7 +95,8 @@ int counted_structure(vntenv *env, int32_t dim, int32_t nvec, const int64_t *beg
   for (int32_t i = 0; i < nvec; ++i) {
     if (cnt[i] < 0 || cnt[i] > dim) return fault(env, VNTERR_COUNT_RANGE, i);
     // Begins are non-negative and ascending here, so the sum fits unsigned.
-    if (i + 1 < nvec && uint64_t(beg[i]) + uint64_t(cnt[i]) > uint64_t(beg[i + 1])) st = fault(env, VNTERR_COUNT_OVERLAP, i);
+    if (i + 1 < nvec && uint64_t(beg[i]) + uint64_t(cnt[i]) > uint64_t(beg[i + 1]))
+      st = fault(env, VNTERR_COUNT_OVERLAP, i);
   }
   if (uint64_t(beg[nvec - 1]) + uint64_t(cnt[nvec - 1]) > uint64_t(k_max_begin))
     return fault(env, VNTERR_COUNT_OVERLAP, int64_t(nvec) - 1);
@@ -375,8 +376,8 @@ int prob_check_sparse_nodup(vntenv *env, int kind, int32_t dim, int32_t nvec, in
   return begin_form(env, kind, dim, nvec, nnz, beg, ind, val, false);
 }
 
-int prob_check_sparse_counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg,
-                              const int32_t *cnt, const int32_t *ind, const double *val) {
+int prob_check_sparse_counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg, const int32_t *cnt,
+                              const int32_t *ind, const double *val) {
   return counted(env, kind, dim, nvec, beg, cnt, ind, val, true);
 }
 

@@ -1,10 +1,9 @@
 // Argument checks shared by the modification entry points. Each scans one
 // array, stops at the first bad entry (except where noted), prints one
 // message on the error channel naming the entry's 0-based position (an
-// index check names the bad index itself) and returns the negated code; faults without a message (1200, 1222, 1003 of the
-// objective sense, 1001) return the positive code. A null array and a count
-// of 0 or less pass. The checks never read the data-check parameter; the
-// callers decide.
+// index check names the bad index itself) and returns the negated code; faults without a message (1200, 1222, 1003 of
+// the objective sense, 1001) return the positive code. A null array and a count of 0 or less pass. The checks never
+// read the data-check parameter; the callers decide.
 #pragma once
 #include <cstdint>
 
@@ -54,8 +53,8 @@ int prob_check_sparse_nodup(vntenv *env, int kind, int32_t dim, int32_t nvec, in
 // the data-check parameter says, since one of the values would be lost.
 int prob_check_sparse_repeats(vntenv *env, int32_t nvec, int64_t nnz, const int64_t *beg, const int32_t *ind);
 // Begin-and-count form: vector i holds cnt[i] entries from beg[i].
-int prob_check_sparse_counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg,
-                              const int32_t *cnt, const int32_t *ind, const double *val);
+int prob_check_sparse_counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg, const int32_t *cnt,
+                              const int32_t *ind, const double *val);
 // The structural part of prob_check_sparse_counted (begins, counts, overlaps,
 // index ranges, repeated indices) and a NaN value (1225, the position
 // counted within the vector), which run whatever the data-check parameter

@@ -9,11 +9,11 @@
 struct vntenv;
 
 struct matcompress {
-  int32_t count;       // parked arrays
-  double bytesbefore;  // bytes of the parked arrays before compression (column ends included)
-  double bytesafter;   // bytes after compression
-  void **slot[30];     // LP-data field that held each parked array
-  int64_t length[30];  // bytes compressed (the used part)
+  int32_t count;         // parked arrays
+  double bytesbefore;    // bytes of the parked arrays before compression (column ends included)
+  double bytesafter;     // bytes after compression
+  void **slot[30];       // LP-data field that held each parked array
+  int64_t length[30];    // bytes compressed (the used part)
   int64_t capacity[30];  // bytes of the array to rebuild
   uint8_t *blockdata[30];
   int64_t blocklen[30];

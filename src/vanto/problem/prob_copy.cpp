@@ -5,23 +5,21 @@
 #include <climits>
 #include <cstring>
 
-#include "base/env_callback.h"
-#include "base/env_apiframe.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
+#include "base/env_callback.h"
+#include "base/io_textenc.h"
 #include "base/mem.h"
 #include "base/param.h"
-#include "problem/prob_predicates.h"
+#include "base/util_names.h"
 #include "problem/prob.h"
 #include "problem/prob_check.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_util.h"
-#include "base/util_names.h"
-#include "base/io_textenc.h"
 
 namespace {
-
-
 
 int64_t round8(int64_t n) { return n > INT64_MAX - 7 ? INT64_MAX : (n + 7) & ~int64_t(7); }
 
@@ -177,10 +175,10 @@ void rw_find_row_in_column(const lpdata *d, int32_t row, int32_t col, int *found
 
 // ---- whole-problem copy -----------------------------------------------------------
 
-int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsense, const double *obj,
-                   const double *rhs, const char *sense, const int64_t *matbeg, const int32_t *matcnt,
-                   const int32_t *matind, const double *matval, const double *lb, const double *ub,
-                   const double *rngval, const char *const *colname, const char *const *rowname, int mode) {
+int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsense, const double *obj, const double *rhs,
+                   const char *sense, const int64_t *matbeg, const int32_t *matcnt, const int32_t *matind,
+                   const double *matval, const double *lb, const double *ub, const double *rngval,
+                   const char *const *colname, const char *const *rowname, int mode) {
   int st = env_check_handles(env, lp);
   if (st) return st;
   if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
@@ -237,15 +235,13 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
   int64_t colstoresize = 0, rowstoresize = 0;
   if (colname) {
     if (d->colname && d->colnamestore)
-      colstoresize = d->colnamestoresize >= colbytes ? d->colnamestoresize
-                                                     : rw_grow_namebytes(colbytes, 0, sparecols);
+      colstoresize = d->colnamestoresize >= colbytes ? d->colnamestoresize : rw_grow_namebytes(colbytes, 0, sparecols);
     else
       colstoresize = colbytes + 17 * int64_t(colcap - numcols);
   }
   if (rowname) {
     if (d->rowname && d->rownamestore)
-      rowstoresize = d->rownamestoresize >= rowbytes ? d->rownamestoresize
-                                                     : rw_grow_namebytes(rowbytes, 0, sparerows);
+      rowstoresize = d->rownamestoresize >= rowbytes ? d->rownamestoresize : rw_grow_namebytes(rowbytes, 0, sparerows);
     else
       rowstoresize = rowbytes + 17 * int64_t(rowcap - numrows);
   }
@@ -385,8 +381,8 @@ int prob_copy_problem(vntenv *env, vntlp *lp, int numcols, int numrows, int objs
                       const double *rhs, const char *sense, const int64_t *matbeg, const int32_t *matcnt,
                       const int32_t *matind, const double *matval, const double *lb, const double *ub,
                       const double *rngval, const char *const *colname, const char *const *rowname) {
-  return prob_copy_core(env, lp, numcols, numrows, objsense, obj, rhs, sense, matbeg, matcnt, matind, matval, lb,
-                        ub, rngval, colname, rowname, PROB_COPY_SPARE);
+  return prob_copy_core(env, lp, numcols, numrows, objsense, obj, rhs, sense, matbeg, matcnt, matind, matval, lb, ub,
+                        rngval, colname, rowname, PROB_COPY_SPARE);
 }
 
 int prob_copylpwnames_wide(vntenv *env, vntlp *lp, int numcols, int numrows, int objsense, const double *obj,
@@ -401,8 +397,8 @@ int prob_copylpwnames_wide(vntenv *env, vntlp *lp, int numcols, int numrows, int
     // A negative count is the copy's bad argument (1003), not a failed name
     // conversion.
     if (numcols < 0 || numrows < 0)
-      return prob_copy_problem(env, lp, numcols, numrows, objsense, obj, rhs, sense, matbeg, matcnt, matind, matval,
-                               lb, ub, rngval, nullptr, nullptr);
+      return prob_copy_problem(env, lp, numcols, numrows, objsense, obj, rhs, sense, matbeg, matcnt, matind, matval, lb,
+                               ub, rngval, nullptr, nullptr);
     int s = util_names_to_utf8(env, colname, numcols, &cn);
     if (!s) s = util_names_to_utf8(env, rowname, numrows, &rn);
     if (!s)
@@ -419,16 +415,16 @@ int prob_copylp_wide(vntenv *env, vntlp *lp, int numcols, int numrows, int objse
                      const double *rhs, const char *sense, const int64_t *matbeg, const int32_t *matcnt,
                      const int32_t *matind, const double *matval, const double *lb, const double *ub,
                      const double *rngval) {
-  return prob_copylpwnames_wide(env, lp, numcols, numrows, objsense, obj, rhs, sense, matbeg, matcnt, matind,
-                                matval, lb, ub, rngval, nullptr, nullptr);
+  return prob_copylpwnames_wide(env, lp, numcols, numrows, objsense, obj, rhs, sense, matbeg, matcnt, matind, matval,
+                                lb, ub, rngval, nullptr, nullptr);
 }
 
 extern "C" {
 
 int VNTcopylpwnames(VNTENVptr env, VNTLPptr lp, int numcols, int numrows, int objsense, const double *obj,
                     const double *rhs, const char *sense, const int *matbeg, const int *matcnt, const int *matind,
-                    const double *matval, const double *lb, const double *ub, const double *rngval,
-                    char **colname, char **rowname) {
+                    const double *matval, const double *lb, const double *ub, const double *rngval, char **colname,
+                    char **rowname) {
   // With a negative column count there is nothing to widen: the copy refuses
   // the count (1003) before it reads the begins.
   static const int64_t no_begins = 0;
@@ -444,11 +440,11 @@ int VNTcopylpwnames(VNTENVptr env, VNTLPptr lp, int numcols, int numrows, int ob
   return st;
 }
 
-int VNTcopylp(VNTENVptr env, VNTLPptr lp, int numcols, int numrows, int objsense, const double *obj,
-              const double *rhs, const char *sense, const int *matbeg, const int *matcnt, const int *matind,
-              const double *matval, const double *lb, const double *ub, const double *rngval) {
-  return VNTcopylpwnames(env, lp, numcols, numrows, objsense, obj, rhs, sense, matbeg, matcnt, matind, matval, lb,
-                         ub, rngval, nullptr, nullptr);
+int VNTcopylp(VNTENVptr env, VNTLPptr lp, int numcols, int numrows, int objsense, const double *obj, const double *rhs,
+              const char *sense, const int *matbeg, const int *matcnt, const int *matind, const double *matval,
+              const double *lb, const double *ub, const double *rngval) {
+  return VNTcopylpwnames(env, lp, numcols, numrows, objsense, obj, rhs, sense, matbeg, matcnt, matind, matval, lb, ub,
+                         rngval, nullptr, nullptr);
 }
 
 }  // extern "C"

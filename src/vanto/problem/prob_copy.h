@@ -15,10 +15,10 @@ enum prob_copy_mode { PROB_COPY_SPARE = 0, PROB_COPY_EXACT = 1 };
 // Replaces all linear data of lp. Names are UTF-8. Prints nothing itself; a
 // status that a check has printed comes back negated. A failure changes
 // nothing of the problem: every allocation is made before the first change.
-int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsense, const double *obj,
-                   const double *rhs, const char *sense, const int64_t *matbeg, const int32_t *matcnt,
-                   const int32_t *matind, const double *matval, const double *lb, const double *ub,
-                   const double *rngval, const char *const *colname, const char *const *rowname, int mode);
+int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsense, const double *obj, const double *rhs,
+                   const char *sense, const int64_t *matbeg, const int32_t *matcnt, const int32_t *matind,
+                   const double *matval, const double *lb, const double *ub, const double *rngval,
+                   const char *const *colname, const char *const *rowname, int mode);
 int prob_copy_problem(vntenv *env, vntlp *lp, int numcols, int numrows, int objsense, const double *obj,
                       const double *rhs, const char *sense, const int64_t *matbeg, const int32_t *matcnt,
                       const int32_t *matind, const double *matval, const double *lb, const double *ub,

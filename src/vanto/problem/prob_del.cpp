@@ -4,17 +4,17 @@
 // entries.
 #include <cstring>
 
-#include "base/env_apiframe.h"
-#include "base/util.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
 #include "base/mem.h"
 #include "base/msg.h"
+#include "base/util.h"
 #include "problem/prob.h"
 #include "problem/prob_add.h"
-#include "problem/prob_query.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
+#include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
 
@@ -193,8 +193,7 @@ void delete_cols(vntenv *env, vntlp *lp, const int32_t *map, int32_t first, int3
   if (const prob_hooks &h = prob_hooks_get(); h.mip_delete_cols && (lp->mip || d->sos || lp->pool || lp->poolfilters))
     h.mip_delete_cols(env, lp, map, n);
   // General constraints follow the columns (those on deleted columns go).
-  if (const prob_hooks &h = prob_hooks_get(); h.genc_delete_cols && d->gconstrs)
-    h.genc_delete_cols(env, lp, map, n);
+  if (const prob_hooks &h = prob_hooks_get(); h.genc_delete_cols && d->gconstrs) h.genc_delete_cols(env, lp, map, n);
   // Q and the quadratic constraints drop the deleted columns and renumber
   // the rest.
   if (const prob_hooks &h = prob_hooks_get(); lp->qp) {
@@ -285,7 +284,8 @@ template <class F> int del_range(VNTENVptr env, VNTLPptr lp, int begin, int end,
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
   return f.run([&] {
     int32_t n = rows ? prob_num_rows(lp) : prob_num_cols(lp);
-    if (end < begin || util_check_range(env, rows ? "VNTdelrows" : "VNTdelcols", begin, end, 0, n)) return VNTERR_INDEX_RANGE;
+    if (end < begin || util_check_range(env, rows ? "VNTdelrows" : "VNTdelcols", begin, end, 0, n))
+      return VNTERR_INDEX_RANGE;
     return core(env, lp, begin, end);
   });
 }

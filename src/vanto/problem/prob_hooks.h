@@ -26,17 +26,17 @@ struct prob_hooks {
   // Frees record `id` of the problem and nulls its pointer.
   prob_free_fn free_ext[PEXT_COUNT];
   // Parts inside records of other owners.
-  prob_mark_fn mip_free_state;     // MIP solver state of the MIP data
-  prob_mark_fn mip_free_symmetry;  // symmetry data of the MIP data
+  prob_mark_fn mip_free_state;            // MIP solver state of the MIP data
+  prob_mark_fn mip_free_symmetry;         // symmetry data of the MIP data
   prob_mark_fn qp_free_kkt_problem;       // KKT problem of the QP data
   prob_mark_fn qp_drop_qfactor;           // factor of Q (Q kept)
   prob_mark_fn qp_mark_kkt_bounds_stale;  // bounds-current flag of the KKT problem's layout
-  prob_mark_fn rowcopy_invalid;    // mark the row copy not valid
-  prob_mark_fn rowcopy_set_valid;  // mark an existing row copy valid again
-  prob_mark_fn dual_stale;         // mark the dual state's derived data stale
-  prob_mark_fn dse_stale;          // mark the dual steepest-edge norms not valid
-  prob_mark_fn factor_discard;     // discard the factorization, keep the record
-  prob_mark_fn pool_mark;          // mark the solution pool out of date at level arg
+  prob_mark_fn rowcopy_invalid;           // mark the row copy not valid
+  prob_mark_fn rowcopy_set_valid;         // mark an existing row copy valid again
+  prob_mark_fn dual_stale;                // mark the dual state's derived data stale
+  prob_mark_fn dse_stale;                 // mark the dual steepest-edge norms not valid
+  prob_mark_fn factor_discard;            // discard the factorization, keep the record
+  prob_mark_fn pool_mark;                 // mark the solution pool out of date at level arg
   // Queries.
   vntlp *(*qp_kkt_child)(vntlp *lp);
   int (*mip_has_state)(const vntlp *lp);
@@ -127,9 +127,8 @@ struct prob_hooks {
   int (*keep_chgrhs)(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals);
   int (*keep_chgbds)(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *ind, const char *lu, const double *bd);
   void (*keep_chgobjsen)(vntenv *env, vntlp *lp, int sense);
-  int (*keep_addrows)(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, const double *rhs,
-                      const char *sense, const int64_t *beg, const int32_t *ind, const double *val,
-                      const char *const *rownames);
+  int (*keep_addrows)(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, const double *rhs, const char *sense,
+                      const int64_t *beg, const int32_t *ind, const double *val, const char *const *rownames);
   int (*keep_addcols)(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *obj, const int64_t *beg,
                       const int32_t *ind, const double *val, const double *lb, const double *ub,
                       const char *const *colnames);

@@ -2,9 +2,9 @@
 #include "problem/prob_inval.h"
 
 #include "base/env.h"
-#include "problem/prob_lp.h"
 #include "problem/prob.h"
 #include "problem/prob_hooks.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_records.h"
 
 namespace {
@@ -31,9 +31,9 @@ constexpr kind_table make_table() {
 
 constexpr kind_table k_table = make_table();
 
-constexpr uint8_t k_all[] = {A_FIXED,    A_COMPANION, A_STATUS,  A_PRIMAL,   A_DUAL,     A_WORK,
-                             A_FACTOR,   A_SOLN,      A_ROWCOPY, A_IIS,      A_CONFLICT, A_PRESOLVE,
-                             A_BARRIER,  A_MIPSTATE,  A_SYMMETRY, A_KKT,     A_SIFT,     A_END};
+constexpr uint8_t k_all[] = {A_FIXED,   A_COMPANION, A_STATUS,   A_PRIMAL, A_DUAL,     A_WORK,
+                             A_FACTOR,  A_SOLN,      A_ROWCOPY,  A_IIS,    A_CONFLICT, A_PRESOLVE,
+                             A_BARRIER, A_MIPSTATE,  A_SYMMETRY, A_KKT,    A_SIFT,     A_END};
 
 void apply(vntenv *env, vntlp *lp, uint8_t a) {
   prob_hooks &h = prob_hooks_get();

@@ -132,7 +132,7 @@ struct lpdata {
   int32_t ncolsslack;  // ncolsext plus one slack per 'L' or 'G' row
   int32_t ncolsused;   // ncolsslack plus the simplex's artificial columns
   int32_t nintcols;
-  int32_t uniteq;      // -1 not computed, 0 no, 1 yes
+  int32_t uniteq;  // -1 not computed, 0 no, 1 yes
   int32_t colnametag;
   int32_t rownametag;
   int64_t *matend;
@@ -140,8 +140,8 @@ struct lpdata {
   double *impub;
   int32_t *slackrow;
   double *slackcoef;
-  int32_t scalemode;   // -1 none, -2 not needed, 0/1 method of the stored factors
-  double *rowscale;    // active factors: null or aliases of the stores
+  int32_t scalemode;  // -1 none, -2 not needed, 0/1 method of the stored factors
+  double *rowscale;   // active factors: null or aliases of the stores
   double *colscale;
   double *rowscalestore;
   double *colscalestore;

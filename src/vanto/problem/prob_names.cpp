@@ -3,8 +3,9 @@
 // the addition cache).
 #include <cstring>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
+#include "base/io_textenc.h"
 #include "base/mem.h"
 #include "problem/prob.h"
 #include "problem/prob_add.h"
@@ -13,7 +14,6 @@
 #include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_util.h"
-#include "base/io_textenc.h"
 
 namespace {
 
@@ -137,9 +137,7 @@ int prob_delcolnames(vntenv *env, vntlp *lp) { return del_names(env, lp, false);
 
 int prob_set_name(vntenv *, vntlp *lp, const char *name) { return replace_text(&lp->lpdata->objname, name, true); }
 
-int prob_set_probname(vntenv *, vntlp *lp, const char *name) {
-  return replace_text(&lp->lpdata->name, name, false);
-}
+int prob_set_probname(vntenv *, vntlp *lp, const char *name) { return replace_text(&lp->lpdata->name, name, false); }
 
 // ---- API ---------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util.h"
 #include "problem/prob.h"
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
@@ -15,7 +16,6 @@
 #include "problem/prob_hooks.h"
 #include "problem/prob_query.h"
 #include "problem/prob_util.h"
-#include "base/util.h"
 
 constexpr int PROB_HPARAM_PERTURB_SEED = VNTERR_PRESLV_COPYSOS;
 

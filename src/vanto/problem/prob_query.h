@@ -78,24 +78,24 @@ int prob_get_rows(vntenv *env, vntlp *lp, int64_t *nzcnt, int64_t *rmatbeg, int3
 // Bodies of VNTgetcols/VNTgetrows and of the name queries with 64-bit
 // sizes: the whole frame except the report. A status that must not be
 // printed comes back negated.
-int prob_get_cols_checked(vntenv *env, vntlp *lp, int64_t *nzcnt, int64_t *cmatbeg, int32_t *cmatind,
-                          double *cmatval, int64_t cmatspace, int64_t *surplus, int begin, int end);
-int prob_get_rows_checked(vntenv *env, vntlp *lp, int64_t *nzcnt, int64_t *rmatbeg, int32_t *rmatind,
-                          double *rmatval, int64_t rmatspace, int64_t *surplus, int begin, int end);
+int prob_get_cols_checked(vntenv *env, vntlp *lp, int64_t *nzcnt, int64_t *cmatbeg, int32_t *cmatind, double *cmatval,
+                          int64_t cmatspace, int64_t *surplus, int begin, int end);
+int prob_get_rows_checked(vntenv *env, vntlp *lp, int64_t *nzcnt, int64_t *rmatbeg, int32_t *rmatind, double *rmatval,
+                          int64_t rmatspace, int64_t *surplus, int begin, int end);
 int prob_get_probname_checked(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_t *surplus);
 int prob_get_objname_checked(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_t *surplus);
-int prob_get_colname_checked(vntenv *env, vntlp *lp, char **name, char *namestore, int64_t storespace,
-                             int64_t *surplus, int begin, int end);
-int prob_get_rowname_checked(vntenv *env, vntlp *lp, char **name, char *namestore, int64_t storespace,
-                             int64_t *surplus, int begin, int end);
+int prob_get_colname_checked(vntenv *env, vntlp *lp, char **name, char *namestore, int64_t storespace, int64_t *surplus,
+                             int begin, int end);
+int prob_get_rowname_checked(vntenv *env, vntlp *lp, char **name, char *namestore, int64_t storespace, int64_t *surplus,
+                             int begin, int end);
 // Internal name queries in UTF-8: names copied one after another while they
 // fit; surplus = space - bytes needed; a size query (space 0) fills name,
 // when given, with null pointers. 0, 1207, 1219 or 1200.
 int prob_get_objname(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_t *surplus);
-int prob_get_colname(vntenv *env, vntlp *lp, char **name, char *store, int64_t storespace, int64_t *surplus,
-                     int begin, int end);
-int prob_get_rowname(vntenv *env, vntlp *lp, char **name, char *store, int64_t storespace, int64_t *surplus,
-                     int begin, int end);
+int prob_get_colname(vntenv *env, vntlp *lp, char **name, char *store, int64_t storespace, int64_t *surplus, int begin,
+                     int end);
+int prob_get_rowname(vntenv *env, vntlp *lp, char **name, char *store, int64_t storespace, int64_t *surplus, int begin,
+                     int end);
 
 // ---- status texts ------------------------------------------------------------------
 

@@ -3,19 +3,19 @@
 #include <climits>
 #include <cstring>
 
-#include "base/env_callback.h"
-#include "base/env_apiframe.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/err.h"
 #include "base/mem.h"
-#include "problem/prob_predicates.h"
+#include "base/util.h"
 #include "problem/prob.h"
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
-#include "problem/prob_query.h"
 #include "problem/prob_check.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 #include "problem/prob_util.h"
-#include "base/util.h"
 
 // ---- the query frame -------------------------------------------------------------
 
@@ -408,28 +408,30 @@ int VNTgetrngval(VNTCENVptr env, VNTCLPptr lp, double *rngval, int begin, int en
   });
 }
 
-int VNTgetcols(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *cmatbeg, int *cmatind, double *cmatval,
-               int cmatspace, int *surplus_p, int begin, int end) {
-  return matrix_int(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), nzcnt_p, cmatbeg, cmatind, cmatval,
-                    cmatspace, surplus_p, begin, end, lp && prob_is_valid(lp) ? prob_num_cols(lp) : 0,
-                    [&](vntenv *e, vntlp *q, int64_t *nz, int64_t *b, int *ind, double *val, int64_t sp,
-                        int64_t *sur) { return prob_get_cols_checked(e, q, nz, b, ind, val, sp, sur, begin, end); });
+int VNTgetcols(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *cmatbeg, int *cmatind, double *cmatval, int cmatspace,
+               int *surplus_p, int begin, int end) {
+  return matrix_int(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), nzcnt_p, cmatbeg, cmatind, cmatval, cmatspace,
+                    surplus_p, begin, end, lp && prob_is_valid(lp) ? prob_num_cols(lp) : 0,
+                    [&](vntenv *e, vntlp *q, int64_t *nz, int64_t *b, int *ind, double *val, int64_t sp, int64_t *sur) {
+                      return prob_get_cols_checked(e, q, nz, b, ind, val, sp, sur, begin, end);
+                    });
 }
 
-int VNTgetrows(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *rmatbeg, int *rmatind, double *rmatval,
-               int rmatspace, int *surplus_p, int begin, int end) {
-  return matrix_int(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), nzcnt_p, rmatbeg, rmatind, rmatval,
-                    rmatspace, surplus_p, begin, end, lp && prob_is_valid(lp) ? prob_num_rows(lp) : 0,
-                    [&](vntenv *e, vntlp *q, int64_t *nz, int64_t *b, int *ind, double *val, int64_t sp,
-                        int64_t *sur) { return prob_get_rows_checked(e, q, nz, b, ind, val, sp, sur, begin, end); });
+int VNTgetrows(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *rmatbeg, int *rmatind, double *rmatval, int rmatspace,
+               int *surplus_p, int begin, int end) {
+  return matrix_int(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), nzcnt_p, rmatbeg, rmatind, rmatval, rmatspace,
+                    surplus_p, begin, end, lp && prob_is_valid(lp) ? prob_num_rows(lp) : 0,
+                    [&](vntenv *e, vntlp *q, int64_t *nz, int64_t *b, int *ind, double *val, int64_t sp, int64_t *sur) {
+                      return prob_get_rows_checked(e, q, nz, b, ind, val, sp, sur, begin, end);
+                    });
 }
 
 int VNTLgetcols(VNTCENVptr env, VNTCLPptr lp, VNTLONG *nzcnt_p, VNTLONG *cmatbeg, VNTDIM *cmatind, double *cmatval,
                 VNTLONG cmatspace, VNTLONG *surplus_p, VNTDIM begin, VNTDIM end) {
   api_frame f(env);
   return f.run([&] {
-    return prob_get_cols_checked(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), nzcnt_p, cmatbeg, cmatind,
-                                 cmatval, cmatspace, surplus_p, begin, end);
+    return prob_get_cols_checked(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), nzcnt_p, cmatbeg, cmatind, cmatval,
+                                 cmatspace, surplus_p, begin, end);
   });
 }
 
@@ -437,8 +439,8 @@ int VNTLgetrows(VNTCENVptr env, VNTCLPptr lp, VNTLONG *nzcnt_p, VNTLONG *rmatbeg
                 VNTLONG rmatspace, VNTLONG *surplus_p, VNTDIM begin, VNTDIM end) {
   api_frame f(env);
   return f.run([&] {
-    return prob_get_rows_checked(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), nzcnt_p, rmatbeg, rmatind,
-                                 rmatval, rmatspace, surplus_p, begin, end);
+    return prob_get_rows_checked(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), nzcnt_p, rmatbeg, rmatind, rmatval,
+                                 rmatspace, surplus_p, begin, end);
   });
 }
 

@@ -4,16 +4,16 @@
 #include <climits>
 #include <cstring>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
-#include "base/mem.h"
-#include "problem/prob_predicates.h"
-#include "problem/prob_add.h"
-#include "problem/prob_cache.h"
-#include "problem/prob_query.h"
-#include "problem/prob_util.h"
+#include "base/env_apiframe.h"
 #include "base/io_namequery.h"
 #include "base/io_textenc.h"
+#include "base/mem.h"
+#include "problem/prob_add.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "problem/prob_util.h"
 
 namespace {
 
@@ -127,12 +127,12 @@ int prob_get_probname_checked(vntenv *env, vntlp *lp, char *buf, int64_t bufspac
 int prob_get_objname_checked(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_t *surplus) {
   return get_name_checked(env, lp, true, buf, bufspace, surplus);
 }
-int prob_get_colname_checked(vntenv *env, vntlp *lp, char **name, char *namestore, int64_t storespace,
-                             int64_t *surplus, int begin, int end) {
+int prob_get_colname_checked(vntenv *env, vntlp *lp, char **name, char *namestore, int64_t storespace, int64_t *surplus,
+                             int begin, int end) {
   return get_names_checked(env, lp, false, name, namestore, storespace, surplus, begin, end);
 }
-int prob_get_rowname_checked(vntenv *env, vntlp *lp, char **name, char *namestore, int64_t storespace,
-                             int64_t *surplus, int begin, int end) {
+int prob_get_rowname_checked(vntenv *env, vntlp *lp, char **name, char *namestore, int64_t storespace, int64_t *surplus,
+                             int begin, int end) {
   return get_names_checked(env, lp, true, name, namestore, storespace, surplus, begin, end);
 }
 
@@ -212,16 +212,16 @@ int VNTgetobjname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace, int
   });
 }
 
-int VNTgetcolname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, int storespace, int *surplus_p,
-                  int begin, int end) {
+int VNTgetcolname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, int storespace, int *surplus_p, int begin,
+                  int end) {
   return name_int(env, surplus_p, [&](int64_t *sur) {
     return prob_get_colname_checked(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), name, namestore, storespace,
                                     sur, begin, end);
   });
 }
 
-int VNTgetrowname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, int storespace, int *surplus_p,
-                  int begin, int end) {
+int VNTgetrowname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, int storespace, int *surplus_p, int begin,
+                  int end) {
   return name_int(env, surplus_p, [&](int64_t *sur) {
     return prob_get_rowname_checked(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), name, namestore, storespace,
                                     sur, begin, end);
@@ -231,21 +231,19 @@ int VNTgetrowname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, in
 int VNTLgetprobname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, VNTSIZE bufspace, VNTSIZE *surplus_p) {
   api_frame f(env);
   return f.run([&] {
-    return prob_get_probname_checked(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace,
-                                     surplus_p);
+    return prob_get_probname_checked(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace, surplus_p);
   });
 }
 
 int VNTLgetobjname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, VNTSIZE bufspace, VNTSIZE *surplus_p) {
   api_frame f(env);
   return f.run([&] {
-    return prob_get_objname_checked(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace,
-                                    surplus_p);
+    return prob_get_objname_checked(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace, surplus_p);
   });
 }
 
-int VNTLgetcolname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, VNTSIZE storespace,
-                   VNTSIZE *surplus_p, VNTDIM begin, VNTDIM end) {
+int VNTLgetcolname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, VNTSIZE storespace, VNTSIZE *surplus_p,
+                   VNTDIM begin, VNTDIM end) {
   api_frame f(env);
   return f.run([&] {
     return prob_get_colname_checked(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), name, namestore, storespace,
@@ -253,8 +251,8 @@ int VNTLgetcolname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, V
   });
 }
 
-int VNTLgetrowname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, VNTSIZE storespace,
-                   VNTSIZE *surplus_p, VNTDIM begin, VNTDIM end) {
+int VNTLgetrowname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, VNTSIZE storespace, VNTSIZE *surplus_p,
+                   VNTDIM begin, VNTDIM end) {
   api_frame f(env);
   return f.run([&] {
     return prob_get_rowname_checked(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), name, namestore, storespace,

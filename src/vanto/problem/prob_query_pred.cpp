@@ -46,9 +46,7 @@ int prob_has_dnorms(const vntlp *lp) {
   const lpbasis *b = basis_of(lp);
   return b && b->dnorm && b->dnormhead && b->ndnorm > 0;
 }
-int prob_has_factor(const vntlp *lp) {
-  return prob_is_valid(lp) && qry_factor_valid(lp->factor);
-}
+int prob_has_factor(const vntlp *lp) { return prob_is_valid(lp) && qry_factor_valid(lp->factor); }
 
 int prob_has_soln_record(const vntlp *lp) { return soln_of(lp) != nullptr; }
 int prob_soln_is_lp_simplex(const vntlp *lp) {

@@ -3,16 +3,16 @@
 // user's sign conventions), row activities and infeasibilities.
 #include <cstring>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
 #include "base/mem.h"
 #include "base/param.h"
-#include "problem/prob_predicates.h"
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
-#include "problem/prob_hooks.h"
-#include "problem/prob_query.h"
 #include "problem/prob_check.h"
+#include "problem/prob_hooks.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
 
@@ -228,7 +228,8 @@ int vector_query(VNTCENVptr env, VNTCLPptr lp, const char *fname, vec which, dou
     if (!early)
       if (int st = qry_range(e, fname, begin, end, rows ? q->lpdata->nrows : q->lpdata->ncols)) return st;
     if (which == vec::x && prob_is_mip(q)) return mip_values(e, q, nullptr, end < begin ? nullptr : out, begin, end);
-    if (which == vec::slack && prob_is_mip(q) && mip_has_incumbent(q)) return end < begin ? 0 : mip_slacks(e, q, out, begin, end);
+    if (which == vec::slack && prob_is_mip(q) && mip_has_incumbent(q))
+      return end < begin ? 0 : mip_slacks(e, q, out, begin, end);
     if (int st = need_solution(q, which == vec::pi || which == vec::dj)) return st;
     if (end < begin) return 0;
     switch (which) {
@@ -342,8 +343,7 @@ int VNTsolution(VNTCENVptr env, VNTCLPptr lp, int *lpstat_p, double *objval_p, d
   });
 }
 
-int VNTsolninfo(VNTCENVptr env, VNTCLPptr lp, int *solnmethod_p, int *solntype_p, int *pfeasind_p,
-                int *dfeasind_p) {
+int VNTsolninfo(VNTCENVptr env, VNTCLPptr lp, int *solnmethod_p, int *solntype_p, int *pfeasind_p, int *dfeasind_p) {
   api_frame f(env);
   int method = VNT_ALG_NONE, type = VNT_NO_SOLN, pfeas = 0, dfeas = 0;
   vntlp *q = const_cast<vntlp *>(lp);

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "base/env_apiframe.h"
+#include "base/io_textenc.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
-#include "base/io_textenc.h"
 
 namespace {
 

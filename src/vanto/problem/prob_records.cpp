@@ -5,9 +5,9 @@
 #include <climits>
 #include <cstring>
 
-#include "base/util_detclock.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "base/util_detclock.h"
 #include "problem/prob_predicates.h"
 
 namespace {

@@ -42,20 +42,15 @@ int prob_rows_within(vntenv *env, const vntlp *lp, const double *x, const prob_r
     const double f = qry_rowfac(d, i), rhs = d->rhs[i] * f, a = act[i];
     double lo = rhs, hi = rhs;
     switch (d->sense[i]) {
-      case 'G':
-        hi = INFINITY;
-        break;
-      case 'L':
-        lo = -INFINITY;
-        break;
+      case 'G': hi = INFINITY; break;
+      case 'L': lo = -INFINITY; break;
       case 'R': {
         // The range is stored in the user's terms, unlike the side.
         const double r = d->rngval ? d->rngval[i] : 0.0;
         (r > 0 ? hi : lo) = rhs + r;
         break;
       }
-      default:
-        break;
+      default: break;
     }
     double t = tol.abs;
     if (tol.side_scaled) {

@@ -5,18 +5,18 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/env_callback.h"
-#include "base/env_apiframe.h"
-#include "base/util_detclock.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/mem.h"
 #include "base/msg.h"
-#include "problem/prob_predicates.h"
+#include "base/util_detclock.h"
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_hooks.h"
-#include "problem/prob_query.h"
 #include "problem/prob_inval.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
 

@@ -5,11 +5,11 @@
 #include <climits>
 #include <cmath>
 
-#include "base/util_detclock.h"
 #include "base/mem.h"
-#include "problem/prob_predicates.h"
+#include "base/util_detclock.h"
 #include "problem/prob.h"
 #include "problem/prob_hooks.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_util.h"
 

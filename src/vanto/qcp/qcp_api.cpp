@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/env_callback.h"
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/io_textenc.h"
 #include "base/mem.h"
 #include "base/param.h"
@@ -58,8 +58,8 @@ int qcp_add_one(vntenv *env, vntlp *lp, int32_t linnzcnt, int64_t quadnzcnt, dou
 }
 
 int qcp_addqconstr_checked(vntenv *env, vntlp *lp, int32_t linnzcnt, int64_t quadnzcnt, double rhs, int sense,
-                           const int32_t *linind, const double *linval, const int32_t *quadrow,
-                           const int32_t *quadcol, const double *quadval, const char *lname) {
+                           const int32_t *linind, const double *linval, const int32_t *quadrow, const int32_t *quadcol,
+                           const double *quadval, const char *lname) {
   api_frame f(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
   if (!quadrow || !quadcol || !quadval || (linnzcnt > 0 && (!linind || !linval))) return f.ret(VNTERR_NULL_POINTER);
@@ -101,9 +101,9 @@ int qcp_delete_range(vntenv *env, vntlp *lp, int32_t begin, int32_t end, int inv
 }
 
 int qcp_get_qconstr_nocheck(vntenv *, vntlp *lp, int32_t *linnzcnt_p, int64_t *quadnzcnt_p, double *rhs_p,
-                            char *sense_p, int32_t *linind, double *linval, int32_t linspace,
-                            int32_t *linsurplus_p, int32_t *quadrow, int32_t *quadcol, double *quadval,
-                            int64_t quadspace, int64_t *quadsurplus_p, int32_t which) {
+                            char *sense_p, int32_t *linind, double *linval, int32_t linspace, int32_t *linsurplus_p,
+                            int32_t *quadrow, int32_t *quadcol, double *quadval, int64_t quadspace,
+                            int64_t *quadsurplus_p, int32_t which) {
   if (linsurplus_p) *linsurplus_p = 0;
   if (linnzcnt_p) *linnzcnt_p = 0;
   if (quadsurplus_p) *quadsurplus_p = 0;
@@ -131,8 +131,10 @@ int qcp_get_qconstr_nocheck(vntenv *, vntlp *lp, int32_t *linnzcnt_p, int64_t *q
       std::memcpy(linval, q->linval, size_t(k) * sizeof(double));
     }
     *linsurplus_p = linspace - q->linnzcnt;
-    if (*linsurplus_p < 0) st = VNTERR_NEGATIVE_SURPLUS, *linnzcnt_p = linspace;
-    else *linnzcnt_p = q->linnzcnt;
+    if (*linsurplus_p < 0)
+      st = VNTERR_NEGATIVE_SURPLUS, *linnzcnt_p = linspace;
+    else
+      *linnzcnt_p = q->linnzcnt;
   }
   if (quadspace != 0) {
     const int64_t k = std::min(q->quadnzcnt, quadspace);
@@ -142,8 +144,10 @@ int qcp_get_qconstr_nocheck(vntenv *, vntlp *lp, int32_t *linnzcnt_p, int64_t *q
       std::memcpy(quadval, q->quadval, size_t(k) * sizeof(double));
     }
     *quadsurplus_p = quadspace - q->quadnzcnt;
-    if (*quadsurplus_p < 0) st = VNTERR_NEGATIVE_SURPLUS, *quadnzcnt_p = quadspace;
-    else *quadnzcnt_p = q->quadnzcnt;
+    if (*quadsurplus_p < 0)
+      st = VNTERR_NEGATIVE_SURPLUS, *quadnzcnt_p = quadspace;
+    else
+      *quadnzcnt_p = q->quadnzcnt;
   }
   return st;
 }
@@ -259,8 +263,7 @@ void qcp_lin_coef_range(const vntlp *lp, double *minval, int32_t *minqc, int32_t
   put(maxval, e.maxv), put(maxqc, e.maxpos[0]), put(maxcol, e.maxpos[1]);
 }
 
-void qcp_rhs_range(const vntlp *lp, double *minval, int32_t *minqc, double *maxval, int32_t *maxqc,
-                   detclock *clock) {
+void qcp_rhs_range(const vntlp *lp, double *minval, int32_t *minqc, double *maxval, int32_t *maxqc, detclock *clock) {
   extremes e;
   for (int32_t i = 0; i < qcp_count(nullptr, lp); ++i) e.see(lp->qc->records[i]->rhs, i, -1, -1);
   detclock_charge(clock, uint64_t(qcp_count(nullptr, lp)) + 1);
@@ -270,8 +273,7 @@ void qcp_rhs_range(const vntlp *lp, double *minval, int32_t *minqc, double *maxv
 
 // ---- names -------------------------------------------------------------------------
 
-int qcp_get_qconstr_name(vntenv *env, vntlp *lp, char *buf_str, int64_t bufspace, int64_t *surplus_p,
-                         int32_t which) {
+int qcp_get_qconstr_name(vntenv *env, vntlp *lp, char *buf_str, int64_t bufspace, int64_t *surplus_p, int32_t which) {
   api_frame f(env);
   if (surplus_p) *surplus_p = 0;
   if (int st = f.check_prob(lp)) return f.ret(st);
@@ -322,9 +324,9 @@ int qcp_delete_names(vntenv *env, vntlp *lp) {
 
 extern "C" {
 
-int VNTaddqconstr(VNTENVptr env, VNTLPptr lp, int linnzcnt, int quadnzcnt, double rhs, int sense,
-                  const int *linind, const double *linval, const int *quadrow, const int *quadcol,
-                  const double *quadval, const char *lname_str) {
+int VNTaddqconstr(VNTENVptr env, VNTLPptr lp, int linnzcnt, int quadnzcnt, double rhs, int sense, const int *linind,
+                  const double *linval, const int *quadrow, const int *quadcol, const double *quadval,
+                  const char *lname_str) {
   return qcp_addqconstr_checked(env, lp, linnzcnt, quadnzcnt, rhs, sense, linind, linval, quadrow, quadcol, quadval,
                                 lname_str);
 }
@@ -364,9 +366,9 @@ int VNTgetqconstr(VNTCENVptr env, VNTCLPptr lp, int *linnzcnt_p, int *quadnzcnt_
   if (linsurplus_p) *linsurplus_p = 0;
   if (quadsurplus_p) *quadsurplus_p = 0;
   int64_t qn = 0, qs = 0;
-  int st = qcp_get_qconstr(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), linnzcnt_p,
-                           quadnzcnt_p ? &qn : nullptr, rhs_p, sense_p, linind, linval, linspace, linsurplus_p,
-                           quadrow, quadcol, quadval, quadspace, quadsurplus_p ? &qs : nullptr, which);
+  int st = qcp_get_qconstr(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), linnzcnt_p, quadnzcnt_p ? &qn : nullptr,
+                           rhs_p, sense_p, linind, linval, linspace, linsurplus_p, quadrow, quadcol, quadval, quadspace,
+                           quadsurplus_p ? &qs : nullptr, which);
   if (st != 0 && st != VNTERR_NEGATIVE_SURPLUS) return st;
   int nst = 0;
   if (quadnzcnt_p && util_long_to_int(qn, quadnzcnt_p)) nst = VNTERR_OVERFLOW;
@@ -378,10 +380,9 @@ int VNTgetqconstr(VNTCENVptr env, VNTCLPptr lp, int *linnzcnt_p, int *quadnzcnt_
   return st;
 }
 
-int VNTLgetqconstr(VNTCENVptr env, VNTCLPptr lp, VNTDIM *linnzcnt_p, VNTLONG *quadnzcnt_p, double *rhs_p,
-                   char *sense_p, VNTDIM *linind, double *linval, VNTDIM linspace, VNTDIM *linsurplus_p,
-                   VNTDIM *quadrow, VNTDIM *quadcol, double *quadval, VNTLONG quadspace, VNTLONG *quadsurplus_p,
-                   VNTDIM which) {
+int VNTLgetqconstr(VNTCENVptr env, VNTCLPptr lp, VNTDIM *linnzcnt_p, VNTLONG *quadnzcnt_p, double *rhs_p, char *sense_p,
+                   VNTDIM *linind, double *linval, VNTDIM linspace, VNTDIM *linsurplus_p, VNTDIM *quadrow,
+                   VNTDIM *quadcol, double *quadval, VNTLONG quadspace, VNTLONG *quadsurplus_p, VNTDIM which) {
   return qcp_get_qconstr(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), linnzcnt_p, quadnzcnt_p, rhs_p, sense_p,
                          linind, linval, linspace, linsurplus_p, quadrow, quadcol, quadval, quadspace, quadsurplus_p,
                          which);
@@ -440,9 +441,12 @@ int VNTgetqconstrinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *i
       double v = 0;
       qcp_slack_of_one(c, xx, &v, env_clock(e));
       double &out = infeasout[i - begin];
-      if (c->sense == 'L') out = v > 0 ? 0.0 : -v;
-      else if (c->sense == 'G') out = v < 0 ? 0.0 : -v;
-      else out = v;
+      if (c->sense == 'L')
+        out = v > 0 ? 0.0 : -v;
+      else if (c->sense == 'G')
+        out = v < 0 ? 0.0 : -v;
+      else
+        out = v;
     }
     mem_free(&xx);
     return 0;
@@ -482,8 +486,10 @@ int VNTgetqconstrindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int 
     int s = util_to_utf8(e, lname_str, &name, &tofree);
     if (!s) {
       const int32_t at = util_names_find(q->qc->names, name);
-      if (at < 0) s = -VNTERR_NAME_NOT_FOUND;  // a missing name is an answer, not printed
-      else *index_p = at;
+      if (at < 0)
+        s = -VNTERR_NAME_NOT_FOUND;  // a missing name is an answer, not printed
+      else
+        *index_p = at;
     }
     mem_free(&tofree);
     return s;
@@ -505,8 +511,7 @@ int VNTgetqconstrname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace,
 
 int VNTLgetqconstrname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, VNTSIZE bufspace, VNTSIZE *surplus_p,
                        VNTDIM which) {
-  return qcp_get_qconstr_name(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace, surplus_p,
-                              which);
+  return qcp_get_qconstr_name(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace, surplus_p, which);
 }
 
 int VNTEchgqcname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char **newname) {

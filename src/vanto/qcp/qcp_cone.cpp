@@ -49,8 +49,8 @@ void print_not_convex(vntenv *env, vntlp *lp, const coneconv *conv, int32_t t) {
 // Splits a quadratic term (i, j, v) whose columns may be fixed: constants to
 // *constant, linear amounts to work; returns true when the term stays.
 // The amounts are multiplied by scale.
-bool substitute_term(int32_t i, int32_t j, double v, double scale, const double *lb, const double *ub,
-                     double *constant, double *work, bool *anylin) {
+bool substitute_term(int32_t i, int32_t j, double v, double scale, const double *lb, const double *ub, double *constant,
+                     double *work, bool *anylin) {
   v *= scale;
   const bool fi = ub[i] - lb[i] < FIXED_GAP, fj = ub[j] - lb[j] < FIXED_GAP;
   if (fi && fj) {
@@ -100,8 +100,8 @@ void qcp_free_coneconv(coneconv **conv, detclock *clock) {
   mem_free(conv);
 }
 
-int qcp_copy_constraint_le(vntlp *lp, int substitute, const double *lb, const double *ub, qconstr **copy,
-                           int32_t qc, double *work, detclock *clock) {
+int qcp_copy_constraint_le(vntlp *lp, int substitute, const double *lb, const double *ub, qconstr **copy, int32_t qc,
+                           double *work, detclock *clock) {
   const qconstr *src = lp->qc->records[qc];
   if (substitute && !lb) lb = lp->lpdata->lb, ub = lp->lpdata->ub;
   const double s = src->sense == 'G' ? -1.0 : 1.0;

@@ -67,8 +67,8 @@ void qcp_free_coneconv(coneconv **conv, detclock *clock);
 // substitute set, fixed columns (ub - lb < 1e-10) are replaced by their
 // value (lb/ub null: the problem's bounds). linshift is a zeroed work vector
 // of the column count (zeroed again on return). 0 or 1001.
-int qcp_copy_constraint_le(vntlp *lp, int substitute, const double *lb, const double *ub, qconstr **copy,
-                           int32_t qc, double *linshift, detclock *clock);
+int qcp_copy_constraint_le(vntlp *lp, int substitute, const double *lb, const double *ub, qconstr **copy, int32_t qc,
+                           double *linshift, detclock *clock);
 // The objective's quadratic part as the last copy of conv (slot qccnt - 1),
 // sets hasobjcone; constants go to objshift and linear amounts to linshift.
 int qcp_objective_constraint(vntlp *lp, int substitute, const double *lb, const double *ub, coneconv *conv,
@@ -109,17 +109,17 @@ struct presolvestate;
 // head h means sum x_m^2 - x_h^2 <= -coneconst[k].
 struct conestruct {
   int32_t ncones;
-  int32_t ncols;           // length of the per-column arrays
-  int64_t *colmemberbeg;   // per column: start in membercone
-  int32_t *colmembercnt;   // per column: cones it belongs to
-  int32_t *membercone;     // cone k, or -(k+1) for the head of cone k
-  double *coneconst;       // per cone
+  int32_t ncols;               // length of the per-column arrays
+  int64_t *colmemberbeg;       // per column: start in membercone
+  int32_t *colmembercnt;       // per column: cones it belongs to
+  int32_t *membercone;         // cone k, or -(k+1) for the head of cone k
+  double *coneconst;           // per cone
   unsigned char *colinmember;  // per column: non-head member of some cone
-  double *colbound;        // per column, 1e20 at creation
-  int64_t *qcmemberbeg;    // per copy plus one (null when not recorded)
-  int32_t *qcmembers;      // member column, or ~head
-  int32_t nqc;             // copies, -1 when not recorded
-  int32_t ndropped;        // cones the cone presolve removed
+  double *colbound;            // per column, 1e20 at creation
+  int64_t *qcmemberbeg;        // per copy plus one (null when not recorded)
+  int32_t *qcmembers;          // member column, or ~head
+  int32_t nqc;                 // copies, -1 when not recorded
+  int32_t ndropped;            // cones the cone presolve removed
 };
 
 // Appends to the presolve record the columns and rows the analysis counted

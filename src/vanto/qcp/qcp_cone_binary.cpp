@@ -256,7 +256,8 @@ int qcp_repair_binary_constraints(vntenv *env, vntlp *lp, int *changed) {
       if (orig->quadnzcnt == 0 || qcp_oa_form(orig, d->lb, true) != QCP_OA_NONCONVEX) continue;
       bool binary = true, squares = true;
       for (int64_t k = 0; k < orig->quadnzcnt; ++k) {
-        binary = binary && is_binary(lp, d->lb, d->ub, orig->quadrow[k]) && is_binary(lp, d->lb, d->ub, orig->quadcol[k]);
+        binary = binary && is_binary(lp, d->lb, d->ub, orig->quadrow[k]) &&
+                 is_binary(lp, d->lb, d->ub, orig->quadcol[k]);
         squares = squares && orig->quadrow[k] == orig->quadcol[k];
       }
       if (!binary) continue;

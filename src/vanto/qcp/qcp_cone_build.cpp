@@ -17,8 +17,8 @@
 #include "base/util_detclock.h"
 #include "presolve/pre.h"
 #include "problem/prob_lp.h"
-#include "qp/qp_store.h"
 #include "qcp/qcp_cone.h"
+#include "qp/qp_store.h"
 
 namespace {
 
@@ -33,15 +33,15 @@ struct newentry {
 // What the build appends, gathered before the record grows.
 struct appendix {
   int32_t ncols0, nrows0;
-  std::vector<double> collb, colcost;         // per new column
-  std::vector<double> rowrhs;                 // per new row
+  std::vector<double> collb, colcost;  // per new column
+  std::vector<double> rowrhs;          // per new row
   std::vector<char> rowsense;
   std::vector<newentry> entries;
-  std::vector<int32_t> members;               // cone member lists (~head first)
+  std::vector<int32_t> members;  // cone member lists (~head first)
   std::vector<int64_t> conebeg{0};
   std::vector<double> coneconst;
   std::vector<int32_t> conesource;
-  std::vector<int64_t> qcbeg;                 // per copy
+  std::vector<int64_t> qcbeg;  // per copy
   // How each new column's value follows from the columns before it: the
   // row that defines it (row >= 0), or (row -1) the sum of the squares of
   // the listed columns (the epigraph of a quadratic objective).
@@ -474,9 +474,11 @@ int build(vntenv *env, vntlp *lp, presolvestate *ps, coneconv *conv, int record)
   detclock *clock = env_clock(env);
   if (int st = append_to_record(ps, a, clock)) return st;
   const int32_t dn = int32_t(a.collb.size()), dm = int32_t(a.rowrhs.size());
-  if (ps->col_names && !append_names(&ps->col_names, &ps->col_name_store, &ps->col_name_store_size, a.ncols0, dn, "QCV"))
+  if (ps->col_names &&
+      !append_names(&ps->col_names, &ps->col_name_store, &ps->col_name_store_size, a.ncols0, dn, "QCV"))
     return VNTERR_NO_MEMORY;
-  if (ps->row_names && !append_names(&ps->row_names, &ps->row_name_store, &ps->row_name_store_size, a.nrows0, dm, "QCR"))
+  if (ps->row_names &&
+      !append_names(&ps->row_names, &ps->row_name_store, &ps->row_name_store_size, a.nrows0, dm, "QCR"))
     return VNTERR_NO_MEMORY;
   ps->cols_added += dn;
   ps->rows_added += dm;
@@ -515,7 +517,8 @@ int qcp_presolve_setup(vntenv *env, vntlp *lp, presolvestate *ps, int *changed) 
   for (int32_t t = 0; t < nq && st == 0; ++t)
     st = qcp_copy_constraint_le(lp, substitute, nullptr, nullptr, &conv->qccopy[t], t, work, env_clock(env));
   mem_free(&work);
-  if (st == 0 && qobj) st = qcp_objective_constraint(lp, substitute, nullptr, nullptr, conv, conv->linshift, env_clock(env));
+  if (st == 0 && qobj)
+    st = qcp_objective_constraint(lp, substitute, nullptr, nullptr, conv, conv->linshift, env_clock(env));
   if (st == 0) st = qcp_analyze_cones(env, lp, nullptr, nullptr, binaryfix, conv, changed);
   if (st == 0 && (int64_t(ps->ncols) + conv->newcols > 2147483647 || int64_t(ps->nrows) + conv->newrows > 2147483647))
     st = VNTERR_LIMITS_TOO_BIG;

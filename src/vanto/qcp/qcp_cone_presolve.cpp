@@ -250,8 +250,7 @@ int qcp_presolve_cones(vntenv *env, presolvestate *ps, double *lb, double *ub) {
         const int32_t k = renum[size_t(head ? -(m + 1) : m)];
         if (k < 0) continue;
         cs->membercone[b + w++] = head ? -(k + 1) : k;
-        if (ps->col_locks)
-          ps->col_locks[j] |= (!record && lb[j] >= 0) ? (head ? HEAD_BITS : MEMBER_BITS) : CONE_BITS;
+        if (ps->col_locks) ps->col_locks[j] |= (!record && lb[j] >= 0) ? (head ? HEAD_BITS : MEMBER_BITS) : CONE_BITS;
       }
     }
     cs->colmembercnt[j] = w;

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "base/err.h"
 #include "base/env.h"
+#include "base/err.h"
 #include "base/msg.h"
 #include "problem/prob_lp.h"
 #include "qcp/qcp_store.h"
@@ -64,8 +64,7 @@ int64_t rotated_entry(const qconstr *q, const double *lb) {
   if (prod < 0 || s * q->rhs > 0.0) return -1;
   const int32_t y = q->quadrow[prod], z = q->quadcol[prod];
   for (int64_t k = 0; k < q->quadnzcnt; ++k)
-    if (q->quadval[k] != 0.0 && q->quadrow[k] == q->quadcol[k] && (q->quadcol[k] == y || q->quadcol[k] == z))
-      return -1;
+    if (q->quadval[k] != 0.0 && q->quadrow[k] == q->quadcol[k] && (q->quadcol[k] == y || q->quadcol[k] == z)) return -1;
   if (lb && (lb[y] < -1e-10 || lb[z] < -1e-10)) return -1;
   return prod;
 }
@@ -196,8 +195,8 @@ double qcp_oa_violation(const qconstr *q, int form, const double *x) {
   return v;
 }
 
-bool qcp_oa_tangent(const qconstr *q, int form, const double *x, std::vector<int32_t> &ind,
-                    std::vector<double> &val, double *rhs) {
+bool qcp_oa_tangent(const qconstr *q, int form, const double *x, std::vector<int32_t> &ind, std::vector<double> &val,
+                    double *rhs) {
   const double s = sign_of(q), r = s * q->rhs;
   std::vector<std::pair<int32_t, double>> t;
   t.reserve(size_t(q->quadnzcnt) + size_t(q->linnzcnt) + 2);

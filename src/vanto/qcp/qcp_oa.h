@@ -42,5 +42,5 @@ double qcp_oa_violation(const qconstr *q, int form, const double *x);
 
 // The tangent cut of q at x, sense 'L': ind, val (duplicates merged) and
 // *rhs. False when the linearisation is empty (a cone at its apex).
-bool qcp_oa_tangent(const qconstr *q, int form, const double *x, std::vector<int32_t> &ind,
-                    std::vector<double> &val, double *rhs);
+bool qcp_oa_tangent(const qconstr *q, int form, const double *x, std::vector<int32_t> &ind, std::vector<double> &val,
+                    double *rhs);

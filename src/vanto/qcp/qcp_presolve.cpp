@@ -258,8 +258,7 @@ int uncrush(vntenv *env, vntlp *lp) {
     env_charge(env, work);
   } else {
     if (int st = pre_unpresolve_lp(env, lp, nullptr, nullptr, x.data(), nullptr, duals ? pi.data() : nullptr,
-                                   duals ? dj.data() : nullptr, 1, red && red->soln ? red->soln->dfeas : 1, 1,
-                                   nullptr))
+                                   duals ? dj.data() : nullptr, 1, red && red->soln ? red->soln->dfeas : 1, 1, nullptr))
       return st;
   }
   // Columns that records of the problem's general-constraint crush list

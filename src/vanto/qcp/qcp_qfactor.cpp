@@ -29,9 +29,7 @@ struct localq {
   int32_t *row = nullptr;  // local row of each entry
   double *val = nullptr;
   int32_t *ident = nullptr;  // identity, the pattern's column list and map
-  ~localq() {
-    mem_free(&beg), mem_free(&cnt), mem_free(&row), mem_free(&val), mem_free(&ident);
-  }
+  ~localq() { mem_free(&beg), mem_free(&cnt), mem_free(&row), mem_free(&val), mem_free(&ident); }
 };
 
 struct qcolumn_source {

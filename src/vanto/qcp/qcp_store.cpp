@@ -317,8 +317,7 @@ int qcp_copy_problem_qconstrs(vntenv *env, vntlp *dst, const vntlp *src) {
   return st;
 }
 
-int qcp_append_linear_terms(vntenv *env, vntlp *lp, int32_t i, int32_t cnt, const int32_t *cols,
-                            const double *vals) {
+int qcp_append_linear_terms(vntenv *env, vntlp *lp, int32_t i, int32_t cnt, const int32_t *cols, const double *vals) {
   qconstrstore *s = lp->qc;
   if (!s || i < 0 || i >= s->count) return 0;
   prob_invalidate(env, lp, 62);

@@ -87,8 +87,7 @@ int qcp_duplicate_store(qconstrstore **target, const qconstrstore *src, detclock
 void qcp_free_problem_qconstrs(vntlp *lp);
 int qcp_reset_problem_store(vntlp *lp);
 int qcp_copy_problem_qconstrs(vntenv *env, vntlp *dst, const vntlp *src);
-int qcp_append_linear_terms(vntenv *env, vntlp *lp, int32_t i, int32_t cnt, const int32_t *cols,
-                            const double *vals);
+int qcp_append_linear_terms(vntenv *env, vntlp *lp, int32_t i, int32_t cnt, const int32_t *cols, const double *vals);
 // Follow a deletion of columns first..last, or of the columns with
 // mark[j] == -1 (newindex[j] the new index of a kept column).
 void qcp_delete_column_range(vntlp *lp, int32_t first, int32_t last);

@@ -12,9 +12,9 @@
 #include "base/util.h"
 #include "problem/prob.h"
 #include "problem/prob_add.h"
-#include "problem/prob_inval.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_check.h"
+#include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "qp/qp_store.h"
@@ -168,12 +168,10 @@ int64_t qp_count_q_nonzeros(vntenv *, vntlp *lp) {
   return lp->qp->qmat->qnnz;
 }
 
-int32_t qp_count_q_columns(const vntlp *lp) {
-  return lp->qp && lp->qp->qmat ? lp->qp->qmat->nqcols : 0;
-}
+int32_t qp_count_q_columns(const vntlp *lp) { return lp->qp && lp->qp->qmat ? lp->qp->qmat->nqcols : 0; }
 
-int qp_getquad_checked(vntenv *env, vntlp *lp, int64_t *nzcnt, int64_t *qmatbeg, int32_t *qmatind,
-                       double *qmatval, int64_t qmatspace, int64_t *surplus, int32_t begin, int32_t end) {
+int qp_getquad_checked(vntenv *env, vntlp *lp, int64_t *nzcnt, int64_t *qmatbeg, int32_t *qmatind, double *qmatval,
+                       int64_t qmatspace, int64_t *surplus, int32_t begin, int32_t end) {
   if (nzcnt) *nzcnt = 0;
   if (surplus) *surplus = 0;
   if (int st = prob_complete(env, lp)) return st;
@@ -291,13 +289,13 @@ int VNTLgetquad(VNTCENVptr env, VNTCLPptr lp, VNTLONG *nzcnt_p, VNTLONG *qmatbeg
   if (surplus_p) *surplus_p = 0;
   if (int st = f.check_prob_redirect(&q)) return f.ret(st);
   return f.run([&] {
-    return qp_getquad_checked(const_cast<vntenv *>(env), q, nzcnt_p, qmatbeg, qmatind, qmatval, qmatspace,
-                              surplus_p, begin, end);
+    return qp_getquad_checked(const_cast<vntenv *>(env), q, nzcnt_p, qmatbeg, qmatind, qmatval, qmatspace, surplus_p,
+                              begin, end);
   });
 }
 
-int VNTgetquad(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *qmatbeg, int *qmatind, double *qmatval,
-               int qmatspace, int *surplus_p, int begin, int end) {
+int VNTgetquad(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *qmatbeg, int *qmatind, double *qmatval, int qmatspace,
+               int *surplus_p, int begin, int end) {
   api_frame f(env);
   vntlp *q = const_cast<vntlp *>(lp);
   if (nzcnt_p) *nzcnt_p = 0;

@@ -32,7 +32,10 @@ struct road_saved {
   int32_t preind, presolve_messages;
   double bar_tol_factor;
   explicit road_saved(vntenv *e)
-      : env(e), preind(e->gen->PREIND), presolve_messages(e->gen->PRESOLVE_MESSAGES), bar_tol_factor(e->bar->BAR_TOL_FACTOR) {}
+      : env(e),
+        preind(e->gen->PREIND),
+        presolve_messages(e->gen->PRESOLVE_MESSAGES),
+        bar_tol_factor(e->bar->BAR_TOL_FACTOR) {}
   ~road_saved() {
     env->gen->PREIND = preind;
     env->gen->PRESOLVE_MESSAGES = presolve_messages;

@@ -57,7 +57,6 @@ int factor_basis(vntenv *env, vntlp *kkt) {
   return st;
 }
 
-
 bool factor_valid(const vntlp *kkt) { return kkt->factor && kkt->factor->factored; }
 
 // x_B from the working right-hand side and the nonbasic values; refined
@@ -256,8 +255,8 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
   // 4. New value of q.
   const int oldstat = stat[q];
   const int qrow = qp_is_reduced_cost(k, q) ? m + (q - E) : -1;
-  double v = oldstat == QP_AT_LOWER   ? s->wlb[q]
-             : oldstat == QP_AT_UPPER ? s->wub[q]
+  double v = oldstat == QP_AT_LOWER        ? s->wlb[q]
+             : oldstat == QP_AT_UPPER      ? s->wub[q]
              : (s->restoring && qrow >= 0) ? d->rhs[qrow] - s->wrhs[qrow]
                                            : 0.0;
   // 5. Step.
@@ -393,7 +392,7 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
   } else {
     const double nv = d->objsen == 1 ? old + c : old - c;
     sol->objval = (std::fabs(old) > 1e-4 && std::fabs(nv) < 1e-4 * std::fabs(old)) ? qp_basic_objective(kkt, clock)
-                                                                                    : nv;
+                                                                                   : nv;
   }
   // 16.
   qp_clear_spikes(kkt);

@@ -42,5 +42,5 @@ void qp_crossover_set_basic_limits(vntlp *kkt, int first, int last, detclock *cl
 // with *interrupted set) or an error of 1000 or more.
 int qp_crossover(vntenv *env, vntlp *lp, vntlp *kkt, int *interrupted);
 // The crossover's ratio test: 0 (results in r), 2 (no limit) or 9003.
-int qp_crossover_ratio_test(double b, double c, vntenv *env, qpratiotest *r, vntlp *kkt, int a,
-                            const workvec *alpha, int entering);
+int qp_crossover_ratio_test(double b, double c, vntenv *env, qpratiotest *r, vntlp *kkt, int a, const workvec *alpha,
+                            int entering);

@@ -37,7 +37,11 @@ namespace {
 struct driver_saved {
   vntenv *env;
   int32_t advind, presolve_messages, lu_abort_checks;
-  explicit driver_saved(vntenv *e) : env(e), advind(e->gen->ADVIND), presolve_messages(e->gen->PRESOLVE_MESSAGES), lu_abort_checks(e->gen->LU_ABORT_CHECKS) {}
+  explicit driver_saved(vntenv *e)
+      : env(e),
+        advind(e->gen->ADVIND),
+        presolve_messages(e->gen->PRESOLVE_MESSAGES),
+        lu_abort_checks(e->gen->LU_ABORT_CHECKS) {}
   ~driver_saved() {
     env->gen->ADVIND = advind;
     env->gen->PRESOLVE_MESSAGES = presolve_messages;
@@ -99,8 +103,7 @@ struct run_counts {
 
 // Builds the KKT problem when missing, refreshes its bounds when stale and
 // runs the loop; the problem takes the KKT problem's status.
-int qp_run(vntenv *env, vntlp *lp, int method, int netstart, double start, double *markowitz, run_counts c,
-           int stop) {
+int qp_run(vntenv *env, vntlp *lp, int method, int netstart, double start, double *markowitz, run_counts c, int stop) {
   if (!lp->qp->kktlp)
     if (int st = qp_build_kkt_problem(env, lp, 0)) return st;
   if (!qp_kkt_layout(lp->qp->kktlp)->boundsok) qp_sync_kkt_bounds(env, lp);
@@ -126,8 +129,8 @@ int lp_run(vntenv *env, vntlp *red, int method) {
 // end with the record freed or the user's problem holding the mapped-back
 // basis). *unpresolved tells the final run to start from that basis.
 // 0 to go on to the final run, or a status that ends the call.
-int presolve_road(vntenv *env, vntlp *lp, int method, int netstart, double start, double *markowitz,
-                  run_counts *counts, int *stop, bool *tested, bool *unpresolved) {
+int presolve_road(vntenv *env, vntlp *lp, int method, int netstart, double start, double *markowitz, run_counts *counts,
+                  int *stop, bool *tested, bool *unpresolved) {
   genparams *g = env->gen;
   prob_invalidate(env, lp, 61);
   prob_unscale(env, lp);

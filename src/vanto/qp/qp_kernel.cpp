@@ -20,8 +20,14 @@ struct kview {
   const lpdata *d;
   int E, P, m;
   explicit kview(const vntlp *kkt)
-      : k(qp_kkt_layout(kkt)), s(kkt->qpsimplex), sol(kkt->soln), cls(kkt->work ? kkt->work->colclass : nullptr),
-        d(kkt->lpdata), E(k->firstrc), P(k->nprimal), m(k->m) {}
+      : k(qp_kkt_layout(kkt)),
+        s(kkt->qpsimplex),
+        sol(kkt->soln),
+        cls(kkt->work ? kkt->work->colclass : nullptr),
+        d(kkt->lpdata),
+        E(k->firstrc),
+        P(k->nprimal),
+        m(k->m) {}
   int stat(int j) const { return sol->varstat[j]; }
   int cls_of(int j) const { return cls ? cls[j] : QP_CLASS_ORDINARY; }
   double xb_of(int j) const { return s->bpos[j] >= 0 ? sol->xbasic[s->bpos[j]] : 0.0; }
@@ -147,8 +153,7 @@ double qp_basic_objective(const vntlp *kkt, detclock *clock) {
     for (int k = 0; k < v.s->pendcost; ++k) {
       const int pos = v.s->restpos[k];
       const int c = v.sol->basishead[pos];
-      if (qp_is_primal(v.k, c) && v.s->costmark[c])
-        S += 2 * v.sol->xbasic[pos] * (v.d->rhs[v.m + c] - w[v.m + c]);
+      if (qp_is_primal(v.k, c) && v.s->costmark[c]) S += 2 * v.sol->xbasic[pos] * (v.d->rhs[v.m + c] - w[v.m + c]);
     }
   detclock_charge(clock, 2 * uint64_t(R) + uint64_t(v.P) + 1);
   const double sense = v.d->objsen < 0 ? -1.0 : 1.0;
@@ -170,8 +175,7 @@ double qp_price_value(const vntlp *kkt, int j) {
       default: return QP_NOT_CANDIDATE;
     }
   }
-  if (v.stat(j) != QP_BASIC || v.cls_of(v.E + j) != QP_CLASS_ORDINARY || j == v.s->openpair)
-    return QP_NOT_CANDIDATE;
+  if (v.stat(j) != QP_BASIC || v.cls_of(v.E + j) != QP_CLASS_ORDINARY || j == v.s->openpair) return QP_NOT_CANDIDATE;
   const double x = v.xb_of(j), lw = v.s->wlb[j], uw = v.s->wub[j];
   if (lw > -QP_INF && lw > x) return x - lw;
   if (uw < QP_INF && x > uw) return uw - x;

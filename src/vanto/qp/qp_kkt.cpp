@@ -168,7 +168,8 @@ int qp_build_kkt_problem(vntenv *env, vntlp *lp, int objflag) {
   // Entries: x columns (A, then -s Q in the stationarity rows).
   for (int32_t k = 0; k < n; ++k) {
     int64_t w = a.beg[k];
-    for (int64_t p = d->matbeg[k]; p < d->matbeg[k] + d->matcnt[k]; ++p) a.ind[w] = d->matind[p], a.val[w++] = d->matval[p];
+    for (int64_t p = d->matbeg[k]; p < d->matbeg[k] + d->matcnt[k]; ++p)
+      a.ind[w] = d->matind[p], a.val[w++] = d->matval[p];
     for (int64_t p = q.count(k) ? q.beg[k] : 0, e = p + q.count(k); p < e; ++p)
       a.ind[w] = m + q.ind[p], a.val[w++] = -s * q.val[p];
   }

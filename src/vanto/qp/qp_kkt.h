@@ -24,14 +24,14 @@
 struct vntenv;
 
 struct kktlayout {
-  int32_t n;           // structural columns of the QP
-  int32_t m;           // rows of the QP
-  int32_t nprimal;     // P = n + m
-  int32_t firstrc;     // E = n + 2m, the first reduced-cost column
-  int32_t boundsok;    // 1 while the child's bounds equal the QP's
-  const int32_t *qpos; // the QP's Q-column positions (not owned; may be null)
-  double firstscale;   // multiplies every objective value the kernel reports
-  double objscale;     // objective scaling factor of the KKT scaling
+  int32_t n;            // structural columns of the QP
+  int32_t m;            // rows of the QP
+  int32_t nprimal;      // P = n + m
+  int32_t firstrc;      // E = n + 2m, the first reduced-cost column
+  int32_t boundsok;     // 1 while the child's bounds equal the QP's
+  const int32_t *qpos;  // the QP's Q-column positions (not owned; may be null)
+  double firstscale;    // multiplies every objective value the kernel reports
+  double objscale;      // objective scaling factor of the KKT scaling
 };
 
 // Statuses of KKT columns (the LP world's).
@@ -52,9 +52,7 @@ enum : int32_t {
 
 constexpr double QP_INF = 1e20;
 
-inline kktlayout *qp_kkt_layout(const vntlp *kkt) {
-  return kkt ? kkt->qpobjscale : nullptr;
-}
+inline kktlayout *qp_kkt_layout(const vntlp *kkt) { return kkt ? kkt->qpobjscale : nullptr; }
 
 // Column blocks.
 inline bool qp_is_primal(const kktlayout *k, int j) { return j >= 0 && j < k->nprimal; }

@@ -52,7 +52,8 @@ void qp_log_iteration_detail(vntenv *env, vntlp *kkt) {
   log_clock lc(env);
   const lpsoln *sol = kkt->soln;
   if (sol->itcnt == 1)
-    msg_print(env->resch, "%s%s", "\nIteration           Objective     ", "       In Variable           Out Variable\n");
+    msg_print(env->resch, "%s%s", "\nIteration           Objective     ",
+              "       In Variable           Out Variable\n");
   char line[160];
   int len = std::snprintf(line, sizeof line, kkt->qpsimplex->phase == 1 ? "%6lld  I" : "%6lld   ",
                           static_cast<long long>(sol->itcnt));

@@ -48,14 +48,17 @@ struct loop_saved {
   vntenv *env;
   int32_t lu_basis_sort, lu_abort_checks;
   uint64_t seed;
-  explicit loop_saved(vntenv *e) : env(e), lu_basis_sort(e->gen->LU_BASIS_SORT), lu_abort_checks(e->gen->LU_ABORT_CHECKS), seed(util_get_seed(e)) {}
+  explicit loop_saved(vntenv *e)
+      : env(e),
+        lu_basis_sort(e->gen->LU_BASIS_SORT),
+        lu_abort_checks(e->gen->LU_ABORT_CHECKS),
+        seed(util_get_seed(e)) {}
   ~loop_saved() {
     env->gen->LU_BASIS_SORT = lu_basis_sort;
     env->gen->LU_ABORT_CHECKS = lu_abort_checks;
     util_set_seed(env, seed);
   }
 };
-
 
 bool trusted(vntenv *env, const vntlp *kkt) { return env->gen->FASTMIP > 0 && qp_tolerances_unchanged(env, kkt); }
 
@@ -122,7 +125,9 @@ int qp_cbvalue(const cbinfo_source *src, int, int which, cbinfo_value *out) {
     case VNT_CALLBACK_INFO_PRIMAL_FEAS:
       out->count = qp_test_primal_feasible(kkt, clock, kkt->qpsimplex->pricetol);
       return 0;
-    case VNT_CALLBACK_INFO_DUAL_FEAS: out->count = qp_test_dual_feasible(kkt, clock, kkt->qpsimplex->pricetol); return 0;
+    case VNT_CALLBACK_INFO_DUAL_FEAS:
+      out->count = qp_test_dual_feasible(kkt, clock, kkt->qpsimplex->pricetol);
+      return 0;
     case VNT_CALLBACK_INFO_ITCOUNT:
     case VNT_CALLBACK_INFO_ITCOUNT_LONG: out->count = kkt->soln->itcnt; return 0;
     default: return VNTERR_BAD_ARGUMENT;
@@ -265,8 +270,7 @@ int64_t reinclude(vntenv *env, vntlp *kkt, int64_t *found) {
     } else {
       const int st = sol->varstat[p];
       double v = 0.0;
-      if ((st == QP_AT_LOWER && x < -eps) || (st == QP_AT_UPPER && x > eps) ||
-          (st == QP_FREE && std::fabs(x) > eps))
+      if ((st == QP_AT_LOWER && x < -eps) || (st == QP_AT_UPPER && x > eps) || (st == QP_FREE && std::fabs(x) > eps))
         v = -x;
       if (v != 0.0) {
         ++viol;

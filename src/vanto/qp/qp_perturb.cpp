@@ -30,8 +30,14 @@ struct pview {
   const lpdata *d;
   int E, P, m, R;
   explicit pview(vntlp *kkt)
-      : k(qp_kkt_layout(kkt)), s(kkt->qpsimplex), sol(kkt->soln), d(kkt->lpdata), E(k->firstrc), P(k->nprimal),
-        m(k->m), R(kkt->lpdata->nrows) {}
+      : k(qp_kkt_layout(kkt)),
+        s(kkt->qpsimplex),
+        sol(kkt->soln),
+        d(kkt->lpdata),
+        E(k->firstrc),
+        P(k->nprimal),
+        m(k->m),
+        R(kkt->lpdata->nrows) {}
 };
 
 // The size of a perturbation start; mode 2 counts the start, lowers the
@@ -121,7 +127,7 @@ int qp_shift_bound_one(perturbstate *ps, vntenv *env, vntlp *kkt, int pos, int m
   const int j = v.sol->basishead[pos];
   if (!qp_is_primal(v.k, j)) return 0;
   const double c = v.s->shifttol, x = v.sol->xbasic[pos];
-  const bool below = x < v.sol->blb[pos] - c, above = x > v.sol->bub[pos] + c;
+  const bool below = x<v.sol->blb[pos] - c, above = x> v.sol->bub[pos] + c;
   if (!below && !above) return 0;
   double amount = std::max(10 * c, below ? v.sol->blb[pos] - x : x - v.sol->bub[pos]);
   if (mode == 1)

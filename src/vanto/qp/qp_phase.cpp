@@ -103,8 +103,8 @@ void qp_choose_phase(vntenv *env, vntlp *kkt, double tol, int fallback) {
   const int R = kkt->lpdata->nrows;
   const bool dual = kkt->soln->method == 2;
   const bool pending = dual ? s->pendcost > 0 : s->pendbound > 0;
-  const bool feasible =
-      !pending && (dual ? qp_test_dual_feasible(kkt, clock, tol) : qp_test_primal_feasible(kkt, clock, tol));
+  const bool feasible = !pending &&
+                        (dual ? qp_test_dual_feasible(kkt, clock, tol) : qp_test_primal_feasible(kkt, clock, tol));
   if (feasible) {
     if (s->phase == 1) {
       if (dual)

@@ -258,8 +258,10 @@ int separable_form(vntenv *env, vntlp *lp, presolvestate *ps) {
       pos += len + 1;
     }
   };
-  if (ps->col_names && ps->col_name_store) append_names(ps->col_names, ps->col_name_store, ps->col_name_store_size, nc, n, "QY%lld");
-  if (ps->row_names && ps->row_name_store) append_names(ps->row_names, ps->row_name_store, ps->row_name_store_size, nr, n, "QR%lld");
+  if (ps->col_names && ps->col_name_store)
+    append_names(ps->col_names, ps->col_name_store, ps->col_name_store_size, nc, n, "QY%lld");
+  if (ps->row_names && ps->row_name_store)
+    append_names(ps->row_names, ps->row_name_store, ps->row_name_store_size, nr, n, "QR%lld");
   ps->ncols = NC;
   ps->nrows = NR;
   ps->nnz = total;

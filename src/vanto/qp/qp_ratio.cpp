@@ -14,7 +14,6 @@ namespace {
 
 constexpr double k_tiny = 1e-13;
 
-
 }  // namespace
 
 int qp_ratio_candidates(int a, const workvec *alpha, const vntlp *kkt, int32_t *pos, double *ratio, double *mag,
@@ -197,8 +196,8 @@ int qp_ratio_test(vntenv *env, qpratiotest *r, vntlp *kkt, int a, const workvec 
   for (int guard = 0; guard < 2 * r->ncand + 4; ++guard) {
     double harris;
     idx = qp_ratio_select(r, kkt, &harris, pref, clock, c, nullptr);
-    const bool own = idx >= 0 && (r->pos[idx] == partner || (open >= 0 && (r->pos[idx] == s->bpos[open] ||
-                                                                            r->pos[idx] == s->bpos[E + open])));
+    const bool own = idx >= 0 && (r->pos[idx] == partner ||
+                                  (open >= 0 && (r->pos[idx] == s->bpos[open] || r->pos[idx] == s->bpos[E + open])));
     if (idx < 0 || (!own && c < harris)) {
       restore();
       r->leavepos = -1, r->step = c, r->objchange = H(c), r->leavestat = bound_status();

@@ -30,7 +30,10 @@ struct lpstart_saved {
   int32_t craind, xxxind, preind;
   int64_t basinterval;
   explicit lpstart_saved(vntenv *e)
-      : env(e), craind(e->gen->CRAIND), xxxind(int32_t(param_get_intval(e, VNT_PARAM_XXXIND))), preind(e->gen->PREIND),
+      : env(e),
+        craind(e->gen->CRAIND),
+        xxxind(int32_t(param_get_intval(e, VNT_PARAM_XXXIND))),
+        preind(e->gen->PREIND),
         basinterval(param_get_intval(e, VNT_PARAM_BASINTERVAL)) {}
   ~lpstart_saved() {
     env->gen->CRAIND = craind;

@@ -20,11 +20,11 @@ struct qpratiotest {
   double tol;               // feasibility tolerance of the test
   int32_t size;             // room of the candidate arrays
   int32_t ncand;
-  int32_t *pos;             // candidate basis positions
+  int32_t *pos;  // candidate basis positions
   double *ratio;
-  double *mag;              // |alpha|
+  double *mag;  // |alpha|
   // Results.
-  int32_t leavepos;         // -1: the entering column moves to its other bound
+  int32_t leavepos;  // -1: the entering column moves to its other bound
   double step;
   double harris;
   double objchange;
@@ -43,33 +43,33 @@ struct qpsimplexstate {
   int32_t firstentered;
   int64_t ckinterval;
   int64_t ckiter;
-  int32_t *ckstat;          // P
+  int32_t *ckstat;  // P
   double pricetol;
   double shiftfloor;
   double shifttol;
   progressmon progress;
-  double *wlb;              // N
-  double *wub;              // N
-  double *wrhs;             // R
-  int32_t *bpos;            // N: basis position, -1 nonbasic
+  double *wlb;    // N
+  double *wub;    // N
+  double *wrhs;   // R
+  int32_t *bpos;  // N: basis position, -1 nonbasic
   int64_t ftrannz;
   double pricestate;
-  double *pval;             // P
-  int32_t *clist;           // P
-  candselect *sel;          // selector (in the fixed block)
-  packedvec vec;            // capacity R
-  int32_t ncandpivot;       // T
-  int32_t *rejcand;         // T + 1
-  int32_t *rejpart;         // T + 1
+  double *pval;        // P
+  int32_t *clist;      // P
+  candselect *sel;     // selector (in the fixed block)
+  packedvec vec;       // capacity R
+  int32_t ncandpivot;  // T
+  int32_t *rejcand;    // T + 1
+  int32_t *rejpart;    // T + 1
   int32_t partnerpos;
   qpratiotest *ratio;
-  biasweights *bias;        // in the fixed block
+  biasweights *bias;  // in the fixed block
   int32_t restoring;
   int32_t pendbound;
   int32_t pendcost;
-  uint8_t *boundmark;       // P
-  uint8_t *costmark;        // P
-  int32_t *restpos;         // P
+  uint8_t *boundmark;  // P
+  uint8_t *costmark;   // P
+  int32_t *restpos;    // P
   // The loop's own counters: phase decisions made by the entering choice,
   // the iteration of the last shift pass of a failed pivot, the columns
   // excluded (class 32) by singular-basis recoveries.
@@ -85,8 +85,8 @@ struct qpsimplexstate {
   // Candidates of the current pivot attempt whose ray the stored data
   // refused as a proof of unboundedness.
   int32_t nrayrefused;
-  int64_t nfactor;          // factorizations of the KKT basis (for the log)
-  workvec alpha;            // FTRAN of the entering column (R)
+  int64_t nfactor;  // factorizations of the KKT basis (for the log)
+  workvec alpha;    // FTRAN of the entering column (R)
   // Sizes at creation.
   int32_t ncols, nrows, nprimal;
   void *fixedblock;

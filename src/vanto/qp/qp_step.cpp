@@ -21,7 +21,6 @@ namespace {
 
 constexpr double PIVOT_MIN = 1e-8;
 
-
 bool trusted(vntenv *env, const vntlp *kkt) { return env->gen->FASTMIP > 0 && qp_tolerances_unchanged(env, kkt); }
 
 bool pricing_maintained(const qpsimplexstate *s) { return s->pricestate < 1; }
@@ -286,7 +285,8 @@ int qp_pivot_with_retry(vntenv *env, vntlp *kkt, int entering) {
   }
   if (!acceptable && w->tol < 0.1) {
     const double before = spx_raise_markowitz(&w->tol);
-    if (w->tol - before > 0.01 && env->gen->SIMDISPLAY) msg_print(env->warnch, "Markowitz threshold set to %g\n", w->tol);
+    if (w->tol - before > 0.01 && env->gen->SIMDISPLAY)
+      msg_print(env->warnch, "Markowitz threshold set to %g\n", w->tol);
   }
   s->perturb.shiftlimit = savedlimit;
   const int updates = qp_factor_updates(kkt);
@@ -294,8 +294,7 @@ int qp_pivot_with_retry(vntenv *env, vntlp *kkt, int entering) {
     if (int st = qp_refactor(env, kkt)) return st;
     return QP_UNSAFE_PIVOT;
   }
-  if (s->openpair < 0 && s->phase == 2 && sol->itcnt > s->lastshiftiter &&
-      !qp_test_feasible(kkt, clock, s->pricetol)) {
+  if (s->openpair < 0 && s->phase == 2 && sol->itcnt > s->lastshiftiter && !qp_test_feasible(kkt, clock, s->pricetol)) {
     if (sol->method == 2)
       qp_shift_costs(&s->perturb, env, kkt, 1, clock);
     else

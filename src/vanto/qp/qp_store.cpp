@@ -10,22 +10,22 @@
 #include <mutex>
 #include <vector>
 
-#include "base/env_callback.h"
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util_detclock.h"
 #include "problem/prob.h"
 #include "problem/prob_add.h"
-#include "problem/prob_inval.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_check.h"
 #include "problem/prob_hooks.h"
+#include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
-#include "base/util_detclock.h"
 #include "vanto/vanto_params.h"
 
 namespace {
@@ -163,8 +163,8 @@ bool is_symmetric(int32_t n, const int64_t *qbeg, const int32_t *qcnt, const int
 
 // Validates, copies and builds a record from the caller's column arrays; the
 // problem is not touched. checks: run the argument checks.
-int build_from_columns(vntenv *env, vntlp *lp, const int64_t *qmatbeg, const int32_t *qmatcnt,
-                       const int32_t *qmatind, const double *qmatval, bool checks, qpdata **out) {
+int build_from_columns(vntenv *env, vntlp *lp, const int64_t *qmatbeg, const int32_t *qmatcnt, const int32_t *qmatind,
+                       const double *qmatval, bool checks, qpdata **out) {
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols, C = col_capacity(lp);
   if (checks && n > 0) {
@@ -323,7 +323,8 @@ int qp_construct_qdata(vntenv *env, vntlp *lp, int64_t **qbeg, int32_t **qcnt, i
   const lpdata *d = lp->lpdata;
   const int32_t C = col_capacity(lp);
   if (!(qdiag && *qdiag))
-    for (int32_t j = d->ncols; j < C; ++j) (*qbeg)[j] = d->ncols > 0 ? (*qbeg)[d->ncols - 1] + (*qcnt)[d->ncols - 1] : 0, (*qcnt)[j] = 0;
+    for (int32_t j = d->ncols; j < C; ++j)
+      (*qbeg)[j] = d->ncols > 0 ? (*qbeg)[d->ncols - 1] + (*qcnt)[d->ncols - 1] : 0, (*qcnt)[j] = 0;
   qpdata *r = nullptr;
   int st = build_record(d->ncols, d->ncolsext, C, qbeg, qcnt, qind, qval, qnzcap, qdiag, &r);
   if (st) {
@@ -364,8 +365,8 @@ int qp_set_q_columns(vntenv *env, vntlp *lp, const int64_t *qbeg, const int32_t 
   return 0;
 }
 
-int qp_copyquad_checked(vntenv *env, vntlp *lp, const int64_t *qmatbeg, const int32_t *qmatcnt,
-                        const int32_t *qmatind, const double *qmatval) {
+int qp_copyquad_checked(vntenv *env, vntlp *lp, const int64_t *qmatbeg, const int32_t *qmatcnt, const int32_t *qmatind,
+                        const double *qmatval) {
   if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
   if (!prob_is_not_fixed(lp)) return VNTERR_NOT_ONE_PROBLEM;
   if (int st = cb_refuse_busy(env, lp)) return st;

@@ -57,8 +57,8 @@ void qp_install_hooks();
 
 // Replacement of Q from column arrays with its checks (the worker of
 // VNTcopyquad and its 64-bit sibling). A rejected copy keeps the previous Q.
-int qp_copyquad_checked(vntenv *env, vntlp *lp, const int64_t *qmatbeg, const int32_t *qmatcnt,
-                        const int32_t *qmatind, const double *qmatval);
+int qp_copyquad_checked(vntenv *env, vntlp *lp, const int64_t *qmatbeg, const int32_t *qmatcnt, const int32_t *qmatind,
+                        const double *qmatval);
 // The same without handle, type and null-pointer checks and without report.
 int qp_set_q_columns(vntenv *env, vntlp *lp, const int64_t *qbeg, const int32_t *qcnt, const int32_t *qind,
                      const double *qval);
@@ -71,8 +71,7 @@ int qp_construct_qdata(vntenv *env, vntlp *lp, int64_t **qbeg, int32_t **qcnt, i
                        int64_t qnzcap, double **qdiag);
 // Sorts, checks capacity (9021) and symmetry (-5012, printed), then
 // qp_construct_qdata.
-int qp_install_q(vntenv *env, vntlp *lp, int64_t **qbeg, int32_t **qcnt, int32_t **qind, double **qval,
-                 int64_t qnzcap);
+int qp_install_q(vntenv *env, vntlp *lp, int64_t **qbeg, int32_t **qcnt, int32_t **qind, double **qval, int64_t qnzcap);
 // Gives target a copy of source's stored Q (nothing when source has none).
 int qp_copy_q(vntenv *env, vntlp *target, const vntlp *source);
 // An all-zero Q (diagonal-only, empty qcols); 9021 with QPNZREADLIM 0.
@@ -111,8 +110,8 @@ int qp_merge_pending_entries(vntenv *env, vntlp *lp);
 // Queries on the stored Q.
 int64_t qp_count_q_nonzeros(vntenv *env, vntlp *lp);
 int32_t qp_count_q_columns(const vntlp *lp);
-int qp_getquad_checked(vntenv *env, vntlp *lp, int64_t *nzcnt, int64_t *qmatbeg, int32_t *qmatind,
-                       double *qmatval, int64_t qmatspace, int64_t *surplus, int32_t begin, int32_t end);
+int qp_getquad_checked(vntenv *env, vntlp *lp, int64_t *nzcnt, int64_t *qmatbeg, int32_t *qmatind, double *qmatval,
+                       int64_t qmatspace, int64_t *surplus, int32_t begin, int32_t end);
 
 // 0.5 x'Qx for a point x of the structural columns (in the problem's
 // unscaled terms; a scaled stored Q is multiplied back by the factors);

@@ -49,8 +49,7 @@ int qp_queue_entries(vntlp *lp, int64_t count, const int32_t *rows, const int32_
   }
   for (int64_t k = 0; k < count; ++k) {
     r->pendi[r->npend] = rows[k], r->pendj[r->npend] = cols[k], r->pendv[r->npend++] = vals[k];
-    if (rows[k] != cols[k])
-      r->pendi[r->npend] = cols[k], r->pendj[r->npend] = rows[k], r->pendv[r->npend++] = vals[k];
+    if (rows[k] != cols[k]) r->pendi[r->npend] = cols[k], r->pendj[r->npend] = rows[k], r->pendv[r->npend++] = vals[k];
   }
   return 0;
 }

@@ -45,8 +45,7 @@ constexpr double BASIC_RATIO = 0.001;
 struct qpcols {
   const lpdata *d;
   int n, m, R, T;
-  explicit qpcols(const vntlp *lp)
-      : d(lp->lpdata), n(d->ncols), m(d->nrows), R(d->ncolsext), T(d->ncolsslack) {}
+  explicit qpcols(const vntlp *lp) : d(lp->lpdata), n(d->ncols), m(d->nrows), R(d->ncolsext), T(d->ncolsslack) {}
   int total() const { return T + m; }
   int row_of(int j) const {
     if (j < n) return -1;
@@ -74,8 +73,7 @@ struct qpfactor {
   ~qpfactor() {
     if (view.factor) lu_free_factor(&view);
   }
-  int factor(int count, const int *cand, int *chosen, int *covered, double threshold, double tol,
-             const int *rowmask) {
+  int factor(int count, const int *cand, int *chosen, int *covered, double threshold, double tol, const int *rowmask) {
     if (!view.factor)
       if (int st = lu_prepare_factor(env, &view)) return st;
     return lu_factor_columns(env, &view, count, cand, chosen, covered, threshold, tol, rowmask);
@@ -88,15 +86,14 @@ struct qpfactor {
 // columns fill the uncovered rows. 0 with marks of exactly the listed
 // columns, 9001 when no basis results, 1001.
 int qp_complete_basis(vntenv *env, const vntlp *lp, const qpcols &q, const int *order, std::vector<int> &list,
-                   std::vector<int> &marks) {
+                      std::vector<int> &marks) {
   const int m = q.m, T = q.T;
   const lpdata *d = q.d;
   if (m == 0) {
     std::fill(marks.begin(), marks.end(), 0);
     return 0;
   }
-  std::vector<int> chosen(size_t(m) + 1), covered(size_t(m) + 1), count(size_t(m) + 1),
-      dropped(size_t(q.total()) + 1);
+  std::vector<int> chosen(size_t(m) + 1), covered(size_t(m) + 1), count(size_t(m) + 1), dropped(size_t(q.total()) + 1);
   std::vector<double> thresh(size_t(m) + 1);
   qpfactor f(env, lp, q);
   const double markowitz = std::max(0.1, lp->work ? lp->work->tol : env->gen->EPMRK);
@@ -106,8 +103,9 @@ int qp_complete_basis(vntenv *env, const vntlp *lp, const qpcols &q, const int *
   for (int j : list) mark[size_t(j)] = 1;
   bool done = false;
   for (int pass = 0; pass < 10 && !done; ++pass) {
-    int st = list.empty() ? LU_STATUS_REPAIRED : f.factor(int(list.size()), list.data(), chosen.data(),
-                                                           covered.data(), markowitz, tol, nullptr);
+    int st = list.empty()
+                 ? LU_STATUS_REPAIRED
+                 : f.factor(int(list.size()), list.data(), chosen.data(), covered.data(), markowitz, tol, nullptr);
     if (list.empty()) std::fill(covered.begin(), covered.end(), 0);
     if (st != 0 && st != LU_STATUS_REPAIRED) return st == VNTERR_NO_MEMORY ? VNTERR_NO_MEMORY : NO_BASIS;
     if (st == 0 && int(list.size()) == m) {
@@ -248,8 +246,8 @@ void basic_values(vntenv *env, vntlp *kkt, std::vector<double> &rhs) {
 // against the point's basic values: their relative distance (relative when
 // the point's norm is at least 0.001), the largest primal and dual
 // infeasibility at 1e-6 and the relative residual. 0 or 1001.
-int qp_evaluate_start_basis(vntenv *env, vntlp *kkt, const double *interior, std::vector<double> &work,
-                            double *dist, double *pinf, double *dinf, double *res, double inorm) {
+int qp_evaluate_start_basis(vntenv *env, vntlp *kkt, const double *interior, std::vector<double> &work, double *dist,
+                            double *pinf, double *dinf, double *res, double inorm) {
   detclock *clock = env_clock(env);
   const int R = kkt->lpdata->nrows;
   basic_values(env, kkt, work);
@@ -297,8 +295,7 @@ int qp_crossover_start_point(vntenv *env, vntlp *lp, vntlp *kkt, const std::vect
     } else {
       const double viol = v < lb ? lb - v : v - ub;
       if (viol >= 1.0) {
-        if (!quiet)
-        {
+        if (!quiet) {
           msg_print(env->warnch, "Warning: severely infeasible primal variable! ");
           msg_print(env->warnch, "Pinfeas = %11.3e\n", viol);
         }
@@ -380,8 +377,7 @@ int independent_q_columns(vntenv *env, vntlp *lp, std::vector<char> &indep) {
   if (diagonal) {
     double M = 0.0;
     for (int i = 0; i < nq; ++i) M = std::max(M, std::fabs(Q->qdiag[Q->qcols[i]]));
-    for (int i = 0; i < nq; ++i)
-      indep[size_t(Q->qcols[i])] = M > 0 && std::fabs(Q->qdiag[Q->qcols[i]]) >= 1e-13 * M;
+    for (int i = 0; i < nq; ++i) indep[size_t(Q->qcols[i])] = M > 0 && std::fabs(Q->qdiag[Q->qcols[i]]) >= 1e-13 * M;
     return 0;
   }
   const int sense = lp->lpdata->objsen < 0 ? -1 : 1;

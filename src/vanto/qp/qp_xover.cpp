@@ -36,7 +36,6 @@ namespace {
 constexpr int PAIR_ITERATIONS = 201;
 constexpr double PIVOT_MIN = 1e-8;
 
-
 double listed_value(const vntlp *kkt, int j) {
   const sbset *sb = kkt->soln->sbcols;
   if (!sb) return 0.0;
@@ -501,8 +500,7 @@ void qp_crossover_set_basic_limits(vntlp *kkt, int first, int last, detclock *cl
     } else if (qp_is_reduced_cost(k, c)) {
       const int p = c - E;
       const int st = sol->varstat[p];
-      const bool rule = (open >= 0 && p == open) ||
-                        (s->wlb[p] != s->wub[p] && !(sb && spx_sbset_find(sb, p) >= 0));
+      const bool rule = (open >= 0 && p == open) || (s->wlb[p] != s->wub[p] && !(sb && spx_sbset_find(sb, p) >= 0));
       if (rule && st == QP_AT_LOWER) {
         lo = 0.0, up = QP_INF;
       } else if (rule && st == QP_AT_UPPER) {
@@ -521,8 +519,8 @@ void qp_crossover_set_basic_limits(vntlp *kkt, int first, int last, detclock *cl
   detclock_charge(clock, 3 * uint64_t(last >= first ? last - first + 1 : 0) + 1);
 }
 
-int qp_crossover_ratio_test(double b, double c, vntenv *env, qpratiotest *r, vntlp *kkt, int a,
-                            const workvec *alpha, int q) {
+int qp_crossover_ratio_test(double b, double c, vntenv *env, qpratiotest *r, vntlp *kkt, int a, const workvec *alpha,
+                            int q) {
   const kktlayout *k = qp_kkt_layout(kkt);
   qpsimplexstate *s = kkt->qpsimplex;
   lpsoln *sol = kkt->soln;
@@ -580,8 +578,8 @@ int qp_crossover_ratio_test(double b, double c, vntenv *env, qpratiotest *r, vnt
     double harris;
     idx = qp_ratio_select(r, kkt, &harris, pref, clock, c, nullptr);
     r->harris = harris;
-    const bool own = idx >= 0 && (r->pos[idx] == partner || (open >= 0 && (r->pos[idx] == s->bpos[open] ||
-                                                                            r->pos[idx] == s->bpos[E + open])));
+    const bool own = idx >= 0 && (r->pos[idx] == partner ||
+                                  (open >= 0 && (r->pos[idx] == s->bpos[open] || r->pos[idx] == s->bpos[E + open])));
     if (idx < 0 || (!own && c < harris)) {
       r->leavepos = -1, r->step = c, r->objchange = H(c), r->leavestat = bound_status();
       if (c >= 1e75) return 2;

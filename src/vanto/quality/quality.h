@@ -126,5 +126,4 @@ void quality_rngval_range(const vntlp *lp, double *min, int *minrow, double *max
 void quality_obj_coef_range(const vntlp *lp, double *min, int *mincol, double *max, int *maxcol, detclock *clock);
 // Smallest finite lower bound ('S'/'N' columns count 0) and largest finite
 // upper bound.
-void quality_bound_range(const vntlp *lp, double *minlb, int *minlbcol, double *maxub, int *maxubcol,
-                         detclock *clock);
+void quality_bound_range(const vntlp *lp, double *minlb, int *minlbcol, double *maxub, int *maxubcol, detclock *clock);

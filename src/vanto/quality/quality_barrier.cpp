@@ -150,7 +150,8 @@ int quality_objective_gap(vntenv *env, vntlp *lp, bool dual, double *gap, double
   if (q.any) {
     long double quad = 0.0L;
     for (int32_t j = 0; j < n; ++j)
-      for (const auto &e : q.col[size_t(j)]) quad += static_cast<long double>(v.x[size_t(j)]) * e.second * v.x[size_t(e.first)];
+      for (const auto &e : q.col[size_t(j)])
+        quad += static_cast<long double>(v.x[size_t(j)]) * e.second * v.x[size_t(e.first)];
     P += 0.5L * sg * quad;
     D -= 0.5L * sg * quad;
     work += uint64_t(n);

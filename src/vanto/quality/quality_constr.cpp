@@ -98,8 +98,7 @@ int quality_qc_point_violation(vntenv *env, vntlp *lp, const double *x, double *
     if (!h->view(lp, q, &c)) return VNTERR_INDEX_RANGE;
     double size = std::fmax(1.0, std::fabs(c.rhs));
     for (int32_t p = 0; p < c.cnt; ++p) size = std::fmax(size, std::fabs(c.val[p] * x[c.ind[p]]));
-    for (int64_t p = 0; p < c.qcnt; ++p)
-      size = std::fmax(size, std::fabs(c.qval[p] * x[c.qrow[p]] * x[c.qcol[p]]));
+    for (int64_t p = 0; p < c.qcnt; ++p) size = std::fmax(size, std::fabs(c.qval[p] * x[c.qrow[p]] * x[c.qcol[p]]));
     const double a = static_cast<double>(qc_activity(c, x));
     const double v = (c.sense == 'G' ? c.rhs - a : a - c.rhs) / size;
     if (std::isnan(v) || v > *worst) {

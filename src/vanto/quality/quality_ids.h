@@ -33,18 +33,18 @@ enum class qpick : uint8_t {
   sum,
   max_viol,  // of a kernel with both |value| and violation triples
   sum_viol,
-  value,     // a single value (condition, statistics, objectives)
+  value,  // a single value (condition, statistics, objectives)
 };
 
 // When the id is defined; the error code otherwise.
 enum class qneed : uint8_t {
-  solution,        // any solution
-  duals,           // not a MIP (1017); duals held (1232)
-  barrier_duals,   // a barrier solution (1223); duals held (1232)
-  barrier,         // a barrier solution (1223)
-  mip,             // a MIP (3003)
-  factor,          // a basis factor (1258)
-  kappa_stats,     // a MIP (3003); statistics collected (1269)
+  solution,       // any solution
+  duals,          // not a MIP (1017); duals held (1232)
+  barrier_duals,  // a barrier solution (1223); duals held (1232)
+  barrier,        // a barrier solution (1223)
+  mip,            // a MIP (3003)
+  factor,         // a basis factor (1258)
+  kappa_stats,    // a MIP (3003); statistics collected (1269)
 };
 
 // What the int queries return for the id.

@@ -12,8 +12,8 @@ struct vntlp;
 struct qualitykappahooks {
   // Maximum, the four class shares and the attention level (each out may
   // be null). 0, or a failure already reported (negated).
-  int (*metrics)(vntenv *env, const vntlp *lp, double *maximum, double *stable, double *suspicious,
-                 double *unstable, double *illposed, double *attention);
+  int (*metrics)(vntenv *env, const vntlp *lp, double *maximum, double *stable, double *suspicious, double *unstable,
+                 double *illposed, double *attention);
   // The block of the report on the results channel (nothing without
   // statistics). 0 or a status.
   int (*report)(vntenv *env, const vntlp *lp);

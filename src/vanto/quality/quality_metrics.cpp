@@ -117,14 +117,13 @@ int simplex_metrics(vntenv *env, vntlp *lp, double *data, int *idata) {
 int qcp_metrics(vntenv *env, vntlp *lp, double *data) {
   qqcp_figures f;
   if (int st = quality_qcp_figures(env, lp, &f)) return st;
-  const double v[] = {f.primal_obj,
-                      f.absx.unscaled.total, f.absx.unscaled.max,
-                      f.res.unscaled.total, f.res.unscaled.max,
-                      f.qcres.total, f.qcres.max,
-                      f.viol_x.unscaled.total, f.viol_x.unscaled.max,
-                      f.viol_s.unscaled.total, f.viol_s.unscaled.max,
-                      f.qcviol.total, f.qcviol.max,
-                      f.norm_primal};
+  const double v[] = {f.primal_obj,          f.absx.unscaled.total,
+                      f.absx.unscaled.max,   f.res.unscaled.total,
+                      f.res.unscaled.max,    f.qcres.total,
+                      f.qcres.max,           f.viol_x.unscaled.total,
+                      f.viol_x.unscaled.max, f.viol_s.unscaled.total,
+                      f.viol_s.unscaled.max, f.qcviol.total,
+                      f.qcviol.max,          f.norm_primal};
   for (size_t k = 0; k < sizeof v / sizeof v[0]; ++k) data[k] = v[k];
   return 0;
 }
@@ -132,19 +131,32 @@ int qcp_metrics(vntenv *env, vntlp *lp, double *data) {
 int barrier_metrics(vntenv *env, vntlp *lp, double *data) {
   qbarrier_figures f;
   if (int st = quality_barrier_figures(env, lp, &f)) return st;
-  const double v[] = {f.primal_obj, f.dual_obj, f.gap,
+  const double v[] = {f.primal_obj,
+                      f.dual_obj,
+                      f.gap,
                       f.comp.total,
-                      f.comp_col.total, f.comp_col.max,
-                      f.comp_row.total, f.comp_row.max,
-                      f.absx.unscaled.total, f.absx.unscaled.max,
-                      f.absd.unscaled.total, f.absd.unscaled.max,
-                      f.res.unscaled.total, f.res.unscaled.max,
-                      f.dres.unscaled.total, f.dres.unscaled.max,
-                      f.viol_x.unscaled.total, f.viol_x.unscaled.max,
-                      f.viol_s.unscaled.total, f.viol_s.unscaled.max,
-                      f.viol_pi.unscaled.total, f.viol_pi.unscaled.max,
-                      f.viol_d.unscaled.total, f.viol_d.unscaled.max,
-                      f.norm_primal, f.norm_dual};
+                      f.comp_col.total,
+                      f.comp_col.max,
+                      f.comp_row.total,
+                      f.comp_row.max,
+                      f.absx.unscaled.total,
+                      f.absx.unscaled.max,
+                      f.absd.unscaled.total,
+                      f.absd.unscaled.max,
+                      f.res.unscaled.total,
+                      f.res.unscaled.max,
+                      f.dres.unscaled.total,
+                      f.dres.unscaled.max,
+                      f.viol_x.unscaled.total,
+                      f.viol_x.unscaled.max,
+                      f.viol_s.unscaled.total,
+                      f.viol_s.unscaled.max,
+                      f.viol_pi.unscaled.total,
+                      f.viol_pi.unscaled.max,
+                      f.viol_d.unscaled.total,
+                      f.viol_d.unscaled.max,
+                      f.norm_primal,
+                      f.norm_dual};
   for (size_t k = 0; k < sizeof v / sizeof v[0]; ++k) data[k] = v[k];
   return 0;
 }

@@ -48,9 +48,8 @@ class param_guard {
     return 1e75;
   }
 
-  static constexpr std::array<int, 7> k_ints = {VNT_PARAM_ADVIND,       VNT_PARAM_SIMDISPLAY,
-                                                VNT_PARAM_SIFTDISPLAY,  VNT_PARAM_TUNINGDISPLAY,
-                                                VNT_PARAM_BARDISPLAY,   VNT_PARAM_MIPDISPLAY,
+  static constexpr std::array<int, 7> k_ints = {VNT_PARAM_ADVIND,         VNT_PARAM_SIMDISPLAY, VNT_PARAM_SIFTDISPLAY,
+                                                VNT_PARAM_TUNINGDISPLAY,  VNT_PARAM_BARDISPLAY, VNT_PARAM_MIPDISPLAY,
                                                 VNT_PARAM_CONFLICTDISPLAY};
   static constexpr std::array<int, 2> k_dbls = {VNT_PARAM_TILIM, VNT_PARAM_DETTILIM};
 
@@ -75,8 +74,20 @@ struct clone_holder {
 // unbounded outcomes), and those that abort the estimate.
 bool status_without_value(int s) {
   switch (s) {
-    case 10: case 12: case 104: case 105: case 106: case 109: case 110: case 111: case 112: case 116:
-    case 117: case 126: case 133: case 134: return true;
+    case 10:
+    case 12:
+    case 104:
+    case 105:
+    case 106:
+    case 109:
+    case 110:
+    case 111:
+    case 112:
+    case 116:
+    case 117:
+    case 126:
+    case 133:
+    case 134: return true;
     default: return false;
   }
 }

@@ -58,8 +58,7 @@ int qual_fetch_pool_x(vntenv *env, vntlp *lp, int soln, std::vector<double> &out
   return 0;
 }
 
-int qual_fetch_slack(vntenv *env, vntlp *lp, const double *x, const std::vector<double> &xv,
-                     std::vector<double> &out) {
+int qual_fetch_slack(vntenv *env, vntlp *lp, const double *x, const std::vector<double> &xv, std::vector<double> &out) {
   const int32_t m = lp->lpdata->nrows;
   out.assign(size_t(m), 0.0);
   if (m == 0) return 0;
@@ -98,7 +97,7 @@ int quality_x(vntenv *env, vntlp *lp, const double *x, qpair *absx, qpair *viol)
       L = 0.0;
       U = xj <= 0.0 ? -xj : std::min(lb - xj, xj);
     }
-    const bool hasU = d->ub[j] < PROB_INFBOUND, hasL = d->lb[j] > -PROB_INFBOUND;
+    const bool hasU = d->ub[j]<PROB_INFBOUND, hasL = d->lb[j]> - PROB_INFBOUND;
     if (hasU) viol->unscaled.offer(U, j);
     if (hasL) viol->unscaled.offer(L, j);
     if (sc) {

@@ -41,18 +41,18 @@ extern "C" {
 
 int VNTEgetprobstats(VNTCENVptr env, VNTCLPptr lp, int *nrows, int *ncols, int *objcnt, int *rhscnt, int *nzcnt,
                      int *ecnt, int *gcnt, int *lcnt, int *rngcnt, int *ncnt, int *fcnt, int *xcnt, int *bcnt,
-                     int *ocnt, int *bicnt, int *icnt, int *scnt, int *sicnt, int *qpcnt, int *qpnzcnt,
-                     int *nqconstr, int *qrhscnt, int *qlcnt, int *qgcnt, int *quadnzcnt, int *linnzcnt,
-                     int *nindconstr, int *indrhscnt, int *indnzcnt, int *indcompcnt, int *indlcnt, int *indecnt,
-                     int *indgcnt, double *maxcoef, double *mincoef, double *minrhs, double *maxrhs, double *minrng,
-                     double *maxrng, double *minobj, double *maxobj, double *minlb, double *maxub, double *minqcoef,
-                     double *maxqcoef, double *minqcq, double *maxqcq, double *minqcl, double *maxqcl,
-                     double *minqcr, double *maxqcr, double *minind, double *maxind, double *minindrhs,
-                     double *maxindrhs, double *minlazy, double *maxlazy, double *minlazyrhs, double *maxlazyrhs,
-                     double *minucut, double *maxucut, double *minucutrhs, double *maxucutrhs, int *nsos,
-                     int *nsos1, int *sos1nmem, int *sos1type, int *nsos2, int *sos2nmem, int *sos2type,
-                     int *lazyrhscnt, int *lazygcnt, int *lazylcnt, int *lazyecnt, int *lazycnt, int *lazynzcnt,
-                     int *ucutrhscnt, int *ucutgcnt, int *ucutlcnt, int *ucutecnt, int *ucutcnt, int *ucutnzcnt) {
+                     int *ocnt, int *bicnt, int *icnt, int *scnt, int *sicnt, int *qpcnt, int *qpnzcnt, int *nqconstr,
+                     int *qrhscnt, int *qlcnt, int *qgcnt, int *quadnzcnt, int *linnzcnt, int *nindconstr,
+                     int *indrhscnt, int *indnzcnt, int *indcompcnt, int *indlcnt, int *indecnt, int *indgcnt,
+                     double *maxcoef, double *mincoef, double *minrhs, double *maxrhs, double *minrng, double *maxrng,
+                     double *minobj, double *maxobj, double *minlb, double *maxub, double *minqcoef, double *maxqcoef,
+                     double *minqcq, double *maxqcq, double *minqcl, double *maxqcl, double *minqcr, double *maxqcr,
+                     double *minind, double *maxind, double *minindrhs, double *maxindrhs, double *minlazy,
+                     double *maxlazy, double *minlazyrhs, double *maxlazyrhs, double *minucut, double *maxucut,
+                     double *minucutrhs, double *maxucutrhs, int *nsos, int *nsos1, int *sos1nmem, int *sos1type,
+                     int *nsos2, int *sos2nmem, int *sos2type, int *lazyrhscnt, int *lazygcnt, int *lazylcnt,
+                     int *lazyecnt, int *lazycnt, int *lazynzcnt, int *ucutrhscnt, int *ucutgcnt, int *ucutlcnt,
+                     int *ucutecnt, int *ucutcnt, int *ucutnzcnt) {
   prob_stats s;
   vntlp *q = const_cast<vntlp *>(lp);
   if (prob_get_stats(const_cast<vntenv *>(env), q, &s)) return 1;
@@ -69,38 +69,77 @@ int VNTEgetprobstats(VNTCENVptr env, VNTCLPptr lp, int *nrows, int *ncols, int *
     int *out;
     int32_t v;
   };
-  for (const intout &o : {intout{nrows, s.nrows}, {ncols, s.ncols}, {objcnt, s.objnz}, {rhscnt, s.rhsnz},
-                          {ecnt, s.neq}, {gcnt, s.ngeq}, {lcnt, s.nleq}, {rngcnt, s.nrng}, {ncnt, s.cpos},
-                          {fcnt, s.cfree}, {xcnt, s.cfixed}, {bcnt, s.cboxed}, {ocnt, s.cother}, {bicnt, s.nbin},
-                          {icnt, s.nint}, {scnt, s.nsemic}, {sicnt, s.nsemii}, {qpcnt, s.nqcols},
-                          {nqconstr, s.nqc}, {qrhscnt, s.nqcrhs}, {qlcnt, s.nqcleq}, {qgcnt, s.nqcgeq},
-                          {nindconstr, s.nind}, {indrhscnt, s.nindrhs}, {indcompcnt, s.nindcompl},
-                          {indlcnt, s.nindleq}, {indecnt, s.nindeq}, {indgcnt, s.nindother}, {nsos, s.nsos},
-                          {nsos1, s.nsos1}, {sos1type, s.sos1type}, {nsos2, s.nsos2}, {sos2type, s.sos2type},
-                          {lazyrhscnt, s.nlazyrhs}, {lazygcnt, s.nlazygeq}, {lazylcnt, s.nlazyleq},
-                          {lazyecnt, s.nlazyeq}, {lazycnt, s.nlazy}, {ucutrhscnt, s.ncutrhs}, {ucutgcnt, s.ncutgeq},
-                          {ucutlcnt, s.ncutleq}, {ucutecnt, s.ncuteq}, {ucutcnt, s.ncut}})
+  for (const intout &o : {intout{nrows, s.nrows},
+                          {ncols, s.ncols},
+                          {objcnt, s.objnz},
+                          {rhscnt, s.rhsnz},
+                          {ecnt, s.neq},
+                          {gcnt, s.ngeq},
+                          {lcnt, s.nleq},
+                          {rngcnt, s.nrng},
+                          {ncnt, s.cpos},
+                          {fcnt, s.cfree},
+                          {xcnt, s.cfixed},
+                          {bcnt, s.cboxed},
+                          {ocnt, s.cother},
+                          {bicnt, s.nbin},
+                          {icnt, s.nint},
+                          {scnt, s.nsemic},
+                          {sicnt, s.nsemii},
+                          {qpcnt, s.nqcols},
+                          {nqconstr, s.nqc},
+                          {qrhscnt, s.nqcrhs},
+                          {qlcnt, s.nqcleq},
+                          {qgcnt, s.nqcgeq},
+                          {nindconstr, s.nind},
+                          {indrhscnt, s.nindrhs},
+                          {indcompcnt, s.nindcompl},
+                          {indlcnt, s.nindleq},
+                          {indecnt, s.nindeq},
+                          {indgcnt, s.nindother},
+                          {nsos, s.nsos},
+                          {nsos1, s.nsos1},
+                          {sos1type, s.sos1type},
+                          {nsos2, s.nsos2},
+                          {sos2type, s.sos2type},
+                          {lazyrhscnt, s.nlazyrhs},
+                          {lazygcnt, s.nlazygeq},
+                          {lazylcnt, s.nlazyleq},
+                          {lazyecnt, s.nlazyeq},
+                          {lazycnt, s.nlazy},
+                          {ucutrhscnt, s.ncutrhs},
+                          {ucutgcnt, s.ncutgeq},
+                          {ucutlcnt, s.ncutleq},
+                          {ucutecnt, s.ncuteq},
+                          {ucutcnt, s.ncut}})
     if (o.out) *o.out = o.v;
   struct longout {
     int *out;
     int64_t v;
   };
-  for (const longout &o : {longout{nzcnt, s.nnz}, {qpnzcnt, s.nqnz}, {quadnzcnt, s.nqcq}, {linnzcnt, s.nqclin},
-                           {indnzcnt, s.nindnz}, {sos1nmem, s.nsos1memb}, {sos2nmem, s.nsos2memb},
-                           {lazynzcnt, s.nlazynz}, {ucutnzcnt, s.ncutnz}})
+  for (const longout &o : {longout{nzcnt, s.nnz},
+                           {qpnzcnt, s.nqnz},
+                           {quadnzcnt, s.nqcq},
+                           {linnzcnt, s.nqclin},
+                           {indnzcnt, s.nindnz},
+                           {sos1nmem, s.nsos1memb},
+                           {sos2nmem, s.nsos2memb},
+                           {lazynzcnt, s.nlazynz},
+                           {ucutnzcnt, s.ncutnz}})
     if (o.out) wide(o.out, o.v);
   struct dblout {
     double *out;
     double v;
   };
   for (const dblout &o :
-       {dblout{maxcoef, s.amax}, {mincoef, s.amin}, {minrhs, s.rhsmin}, {maxrhs, s.rhsmax}, {minrng, s.rngmin},
-        {maxrng, s.rngmax}, {minobj, s.objmin}, {maxobj, s.objmax}, {minlb, s.lbmin}, {maxub, s.ubmax},
-        {minqcoef, s.qmin}, {maxqcoef, s.qmax}, {minqcq, s.qcqmin}, {maxqcq, s.qcqmax}, {minqcl, s.qclmin},
-        {maxqcl, s.qclmax}, {minqcr, s.qcrhsmin}, {maxqcr, s.qcrhsmax}, {minind, s.indmin}, {maxind, s.indmax},
-        {minindrhs, s.indrhsmin}, {maxindrhs, s.indrhsmax}, {minlazy, s.lazymin}, {maxlazy, s.lazymax},
-        {minlazyrhs, s.lazyrhsmin}, {maxlazyrhs, s.lazyrhsmax}, {minucut, s.cutmin}, {maxucut, s.cutmax},
-        {minucutrhs, s.cutrhsmin}, {maxucutrhs, s.cutrhsmax}})
+       {dblout{maxcoef, s.amax},    {mincoef, s.amin},          {minrhs, s.rhsmin},   {maxrhs, s.rhsmax},
+        {minrng, s.rngmin},         {maxrng, s.rngmax},         {minobj, s.objmin},   {maxobj, s.objmax},
+        {minlb, s.lbmin},           {maxub, s.ubmax},           {minqcoef, s.qmin},   {maxqcoef, s.qmax},
+        {minqcq, s.qcqmin},         {maxqcq, s.qcqmax},         {minqcl, s.qclmin},   {maxqcl, s.qclmax},
+        {minqcr, s.qcrhsmin},       {maxqcr, s.qcrhsmax},       {minind, s.indmin},   {maxind, s.indmax},
+        {minindrhs, s.indrhsmin},   {maxindrhs, s.indrhsmax},   {minlazy, s.lazymin}, {maxlazy, s.lazymax},
+        {minlazyrhs, s.lazyrhsmin}, {maxlazyrhs, s.lazyrhsmax}, {minucut, s.cutmin},  {maxucut, s.cutmax},
+        {minucutrhs, s.cutrhsmin},  {maxucutrhs, s.cutrhsmax}})
     if (o.out) *o.out = o.v;
   return overflow ? VNTERR_OVERFLOW : 0;
 }

@@ -293,7 +293,8 @@ int VNTgetsolnpooldblquality(VNTCENVptr env, VNTCLPptr lp, int soln, double *qua
   if (int st = env_check_handles_redirect(env, &q)) return st;
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
-  return f.ret(with_pool_solution(e, q, soln, [&](const double *x) { return quality_get_dbl_measure(e, q, quality, what, x); }));
+  return f.ret(
+      with_pool_solution(e, q, soln, [&](const double *x) { return quality_get_dbl_measure(e, q, quality, what, x); }));
 }
 
 int VNTgetsolnpoolintquality(VNTCENVptr env, VNTCLPptr lp, int soln, int *index, int what) {
@@ -301,7 +302,8 @@ int VNTgetsolnpoolintquality(VNTCENVptr env, VNTCLPptr lp, int soln, int *index,
   vntlp *q = const_cast<vntlp *>(lp);
   if (int st = env_check_handles_redirect(env, &q)) return f.ret(st);
   vntenv *e = const_cast<vntenv *>(env);
-  return f.ret(with_pool_solution(e, q, soln, [&](const double *x) { return quality_get_int_measure(e, q, index, what, x); }));
+  return f.ret(
+      with_pool_solution(e, q, soln, [&](const double *x) { return quality_get_int_measure(e, q, index, what, x); }));
 }
 
 }  // extern "C"

@@ -86,8 +86,7 @@ void quality_obj_coef_range(const vntlp *lp, double *min, int *mincol, double *m
   detclock_charge(clock, 2 * uint64_t(d->ncols) + 1);
 }
 
-void quality_bound_range(const vntlp *lp, double *minlb, int *minlbcol, double *maxub, int *maxubcol,
-                         detclock *clock) {
+void quality_bound_range(const vntlp *lp, double *minlb, int *minlbcol, double *maxub, int *maxubcol, detclock *clock) {
   const lpdata *d = lp->lpdata;
   uint64_t work = 1;
   if (minlb || minlbcol) {

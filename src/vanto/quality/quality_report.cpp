@@ -14,12 +14,12 @@
 #include "base/env_apiframe.h"
 #include "base/msg.h"
 #include "base/util.h"
+#include "presolve/pre_values.h"
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
-#include "presolve/pre_values.h"
 #include "quality/quality_kappa.h"
 #include "quality/quality_report.h"
 #include "quality/quality_util.h"
@@ -319,8 +319,7 @@ int quality_print_rc_infeas(vntenv *env, vntlp *lp) {
   // 'L' row, otherwise like a 'G' row.
   std::vector<char> at_upper(size_t(m), 0);
   if (d->ncolsext > n) {
-    for (int32_t j = n; j < d->ncolsext; ++j)
-      at_upper[size_t(d->matind[d->matbeg[j]])] = stat[j] == VSTAT_UPPER;
+    for (int32_t j = n; j < d->ncolsext; ++j) at_upper[size_t(d->matind[d->matbeg[j]])] = stat[j] == VSTAT_UPPER;
     work += 2 * uint64_t(m) + 2 * uint64_t(d->ncolsext - n) + 2;
   }
   for (int32_t i = 0; i < m; ++i) {

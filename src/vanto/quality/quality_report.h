@@ -9,10 +9,10 @@ struct vntlp;
 
 // Maxima of the primal side of a solution, unscaled and scaled.
 struct qprimal_figures {
-  bool scaled = false;   // show "unscaled (scaled)" pairs
-  qpair absx, viol_x;    // quality_x
-  qpair abss, viol_s;    // quality_slack
-  double infeas = 0.0;   // larger of the column and row violation maxima
+  bool scaled = false;  // show "unscaled (scaled)" pairs
+  qpair absx, viol_x;   // quality_x
+  qpair abss, viol_s;   // quality_slack
+  double infeas = 0.0;  // larger of the column and row violation maxima
   double infeas_scaled = 0.0;
 };
 

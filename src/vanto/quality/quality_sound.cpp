@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/env.h"
-#include "base/env_callback.h"
 #include "base/env_apiframe.h"
+#include "base/env_callback.h"
 #include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
@@ -92,8 +92,9 @@ int quality_refuse_huge_data(vntenv *env, vntlp *lp) {
       if (huge(a)) {
         char v[32];
         std::snprintf(v, sizeof v, "%g", a);
-        return refuse(env, "The coefficient " + std::string(v) + " of column '" + col_name(d, j) + "' in row '" +
-                               row_name(d, i) + "'",
+        return refuse(env,
+                      "The coefficient " + std::string(v) + " of column '" + col_name(d, j) + "' in row '" +
+                          row_name(d, i) + "'",
                       p);
       }
     }
@@ -166,8 +167,8 @@ int quality_point_violation(vntenv *env, vntlp *lp, const double *x, double *wor
 void quality_confirm_optimal(vntenv *env, vntlp *lp) {
   if (!lp || !lp->lpdata) return;
   const bool mip = prob_is_mip(lp);
-  const bool optimal =
-      mip ? (lp->status == VNTMIP_OPTIMAL || lp->status == VNTMIP_OPTIMAL_TOL) : lp->status == VNT_STAT_OPTIMAL;
+  const bool optimal = mip ? (lp->status == VNTMIP_OPTIMAL || lp->status == VNTMIP_OPTIMAL_TOL)
+                           : lp->status == VNT_STAT_OPTIMAL;
   if (!optimal) return;
   std::vector<double> x;
   if (qual_fetch_x(env, lp, nullptr, x)) return;
@@ -191,8 +192,7 @@ void quality_confirm_optimal(vntenv *env, vntlp *lp) {
     msg_print(env->warnch, "Warning: row '%s' is violated by %g of its size at the optimal point.\n",
               row_name(d, int32_t(where)).c_str(), worst);
   } else if (where >= int64_t(d->nrows) + d->ncols) {
-    msg_print(env->warnch,
-              "Warning: quadratic constraint '%s' is violated by %g of its size at the optimal point.\n",
+    msg_print(env->warnch, "Warning: quadratic constraint '%s' is violated by %g of its size at the optimal point.\n",
               quality_qc_name(env, lp, int32_t(where - d->nrows - d->ncols)), worst);
   } else {
     msg_print(env->warnch, "Warning: a bound of column '%s' is violated by %g of its size at the optimal point.\n",

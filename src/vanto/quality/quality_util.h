@@ -19,8 +19,7 @@ int qual_fetch_x(vntenv *env, vntlp *lp, const double *x, std::vector<double> &o
 int qual_fetch_pool_x(vntenv *env, vntlp *lp, int soln, std::vector<double> &out);
 // The m row slacks: of the given point (xv holds its values), or the
 // solution's (for a MIP those of the incumbent's values).
-int qual_fetch_slack(vntenv *env, vntlp *lp, const double *x, const std::vector<double> &xv,
-                     std::vector<double> &out);
+int qual_fetch_slack(vntenv *env, vntlp *lp, const double *x, const std::vector<double> &xv, std::vector<double> &out);
 // Sense violation of a row slack s (r: the range value of an 'R' row).
 double qual_row_violation(char sense, double s, double r);
 // Distance of v to the nearest integer.

@@ -23,12 +23,12 @@
 // Statuses of the BER layer.
 enum : int {
   BER_OK = 0,
-  BER_VALUE = 1,      // a value cannot be taken as it stands (too wide, truncated, unreadable form)
-  BER_NO_MORE = 2,    // the enclosing element has no further element
-  BER_SHORT = 3,      // an array holds fewer elements than asked for
-  BER_KIND = 4,       // another class, tag number or form than expected; malformed framing
-  BER_END = 5,        // the data ends early
-  BER_IO = 6,         // a write, flush or close of the sink failed, or a memory block is full
+  BER_VALUE = 1,    // a value cannot be taken as it stands (too wide, truncated, unreadable form)
+  BER_NO_MORE = 2,  // the enclosing element has no further element
+  BER_SHORT = 3,    // an array holds fewer elements than asked for
+  BER_KIND = 4,     // another class, tag number or form than expected; malformed framing
+  BER_END = 5,      // the data ends early
+  BER_IO = 6,       // a write, flush or close of the sink failed, or a memory block is full
 };
 
 // Classes of identifiers.
@@ -58,10 +58,10 @@ struct berwriter {
   int (*write)(berwriter *, int64_t n);  // hands the first n buffered octets to the sink
   int (*flush)(berwriter *);
   int (*close)(berwriter *);
-  void *sink;         // FILE, or the memory block
-  int64_t capacity;   // memory block size
-  int64_t written;    // octets handed to the sink
-  int64_t pending;    // octets in the buffer
+  void *sink;        // FILE, or the memory block
+  int64_t capacity;  // memory block size
+  int64_t written;   // octets handed to the sink
+  int64_t pending;   // octets in the buffer
   unsigned char buf[BER_WRITE_BUFFER];
 };
 

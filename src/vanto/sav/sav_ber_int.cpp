@@ -75,8 +75,7 @@ int ber_put_integer_array(berwriter *w, int cls, uint32_t tag, uint64_t n, const
 }
 
 template <class T>
-int ber_get_integer_array(berreader *r, int64_t end, int cls, uint32_t tag, uint64_t n, T *values,
-                          uint32_t elem_tag) {
+int ber_get_integer_array(berreader *r, int64_t end, int cls, uint32_t tag, uint64_t n, T *values, uint32_t elem_tag) {
   return ber_get_array(r, end, cls, tag, n, [&](int64_t aend, uint64_t i) {
     return ber_get_integer<T>(r, aend, BER_UNIVERSAL, elem_tag, &values[i]);
   });
@@ -101,21 +100,20 @@ template <class T> int ber_put_boolean_array(berwriter *w, int cls, uint32_t tag
   return ber_put_array(w, cls, tag, n, [&](uint64_t i) { return ber_put_boolean(w, 0, BER_TAG_BOOLEAN, values[i]); });
 }
 
-template <class T>
-int ber_get_boolean_array(berreader *r, int64_t end, int cls, uint32_t tag, uint64_t n, T *values) {
+template <class T> int ber_get_boolean_array(berreader *r, int64_t end, int cls, uint32_t tag, uint64_t n, T *values) {
   return ber_get_array(r, end, cls, tag, n, [&](int64_t aend, uint64_t i) {
     return ber_get_boolean<T>(r, aend, BER_UNIVERSAL, BER_TAG_BOOLEAN, &values[i]);
   });
 }
 
-#define BER_INSTANTIATE(T)                                                                               \
-  template int ber_put_integer<T>(berwriter *, int, uint32_t, T);                                        \
-  template int ber_get_integer<T>(berreader *, int64_t, int, uint32_t, T *);                             \
-  template int ber_put_integer_array<T>(berwriter *, int, uint32_t, uint64_t, const T *, uint32_t);      \
-  template int ber_get_integer_array<T>(berreader *, int64_t, int, uint32_t, uint64_t, T *, uint32_t);   \
-  template int ber_put_boolean<T>(berwriter *, int, uint32_t, T);                                        \
-  template int ber_get_boolean<T>(berreader *, int64_t, int, uint32_t, T *);                             \
-  template int ber_put_boolean_array<T>(berwriter *, int, uint32_t, uint64_t, const T *);                \
+#define BER_INSTANTIATE(T)                                                                             \
+  template int ber_put_integer<T>(berwriter *, int, uint32_t, T);                                      \
+  template int ber_get_integer<T>(berreader *, int64_t, int, uint32_t, T *);                           \
+  template int ber_put_integer_array<T>(berwriter *, int, uint32_t, uint64_t, const T *, uint32_t);    \
+  template int ber_get_integer_array<T>(berreader *, int64_t, int, uint32_t, uint64_t, T *, uint32_t); \
+  template int ber_put_boolean<T>(berwriter *, int, uint32_t, T);                                      \
+  template int ber_get_boolean<T>(berreader *, int64_t, int, uint32_t, T *);                           \
+  template int ber_put_boolean_array<T>(berwriter *, int, uint32_t, uint64_t, const T *);              \
   template int ber_get_boolean_array<T>(berreader *, int64_t, int, uint32_t, uint64_t, T *);
 
 BER_INSTANTIATE(signed char)

@@ -22,16 +22,14 @@ template <class T> int ber_get_integer(berreader *r, int64_t end, int cls, uint3
 template <class T>
 int ber_put_integer_array(berwriter *w, int cls, uint32_t tag, uint64_t n, const T *values, uint32_t elem_tag);
 template <class T>
-int ber_get_integer_array(berreader *r, int64_t end, int cls, uint32_t tag, uint64_t n, T *values,
-                          uint32_t elem_tag);
+int ber_get_integer_array(berreader *r, int64_t end, int cls, uint32_t tag, uint64_t n, T *values, uint32_t elem_tag);
 
 template <class T> int ber_put_boolean(berwriter *w, int cls, uint32_t tag, T value);
 // A BOOLEAN must have exactly one content octet (else 4); any nonzero octet
 // reads as 1.
 template <class T> int ber_get_boolean(berreader *r, int64_t end, int cls, uint32_t tag, T *out);
 template <class T> int ber_put_boolean_array(berwriter *w, int cls, uint32_t tag, uint64_t n, const T *values);
-template <class T>
-int ber_get_boolean_array(berreader *r, int64_t end, int cls, uint32_t tag, uint64_t n, T *values);
+template <class T> int ber_get_boolean_array(berreader *r, int64_t end, int cls, uint32_t tag, uint64_t n, T *values);
 
 // ---- the members the SAV layer calls ------------------------------------------------
 inline int ber_put_int(berwriter *w, int32_t v) { return ber_put_integer<int32_t>(w, 0, BER_TAG_INTEGER, v); }

@@ -70,11 +70,16 @@ template <class T> int take_real(berreader *r, int64_t elem_end, T *out) {
     if (!(b & 0xC0)) {
       status = BER_VALUE;  // decimal forms
     } else if (!(b & 0x80)) {
-      if (b == 0x40) result = uint64_t(L::max_field) << L::frac;
-      else if (b == 0x41) result = sign_bit | (uint64_t(L::max_field) << L::frac);
-      else if (b == 0x42) result = L::nan;
-      else if (b == 0x43) result = sign_bit;
-      else status = BER_VALUE;
+      if (b == 0x40)
+        result = uint64_t(L::max_field) << L::frac;
+      else if (b == 0x41)
+        result = sign_bit | (uint64_t(L::max_field) << L::frac);
+      else if (b == 0x42)
+        result = L::nan;
+      else if (b == 0x43)
+        result = sign_bit;
+      else
+        status = BER_VALUE;
     } else {
       int base = (b >> 4) & 3, scale = (b >> 2) & 3, code = b & 3;
       int64_t at = 1, elen = code + 1;
@@ -139,9 +144,8 @@ template <class T> int ber_put_real_array(berwriter *w, int cls, uint32_t tag, u
 }
 
 template <class T> int ber_get_real_array(berreader *r, int64_t end, int cls, uint32_t tag, uint64_t n, T *values) {
-  return ber_get_array(r, end, cls, tag, n, [&](int64_t aend, uint64_t i) {
-    return ber_get_real<T>(r, aend, 0, BER_TAG_REAL, &values[i]);
-  });
+  return ber_get_array(r, end, cls, tag, n,
+                       [&](int64_t aend, uint64_t i) { return ber_get_real<T>(r, aend, 0, BER_TAG_REAL, &values[i]); });
 }
 
 template int ber_put_real<double>(berwriter *, int, uint32_t, double);

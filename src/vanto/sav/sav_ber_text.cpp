@@ -25,8 +25,8 @@ int get_char(berreader *r, int64_t end, int cls, uint32_t tag, char *out) {
 
 // Reads the contents of a text element whose header has just been read into
 // buffer (capacity octets, at least 1); *len is the length stored.
-int take_text(berreader *r, int64_t elem_end, int constructed, int cls, uint32_t tag, uint64_t capacity,
-              char *buffer, uint64_t *len, int nesting) {
+int take_text(berreader *r, int64_t elem_end, int constructed, int cls, uint32_t tag, uint64_t capacity, char *buffer,
+              uint64_t *len, int nesting) {
   *len = 0;
   buffer[0] = '\0';
   if (!constructed) {
@@ -180,7 +180,6 @@ int ber_get_utf8string_array_tagged(berreader *r, int64_t end, int cls, uint32_t
   });
 }
 
-int ber_get_utf8string_array(berreader *r, int64_t end, uint64_t n, char **pointers, uint64_t capacity,
-                             char *block) {
+int ber_get_utf8string_array(berreader *r, int64_t end, uint64_t n, char **pointers, uint64_t capacity, char *block) {
   return ber_get_utf8string_array_tagged(r, end, 0, BER_TAG_SEQUENCE, n, pointers, capacity, block);
 }

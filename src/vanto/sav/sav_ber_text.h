@@ -35,5 +35,4 @@ int ber_put_utf8string_array(berwriter *w, uint64_t n, const char *const *texts)
 // remaining pointers are null and the status is 1.
 int ber_get_utf8string_array_tagged(berreader *r, int64_t end, int cls, uint32_t tag, uint64_t n, char **pointers,
                                     uint64_t capacity, char *block);
-int ber_get_utf8string_array(berreader *r, int64_t end, uint64_t n, char **pointers, uint64_t capacity,
-                             char *block);
+int ber_get_utf8string_array(berreader *r, int64_t end, uint64_t n, char **pointers, uint64_t capacity, char *block);

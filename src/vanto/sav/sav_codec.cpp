@@ -190,16 +190,14 @@ int sav_write_char_array(savcodec *c, int64_t n, const char *v, int tag) {
   return sav_status(ber_put_utf8char_array_tagged(c->writer, array_class(tag), array_tag(tag), ucount(n), v));
 }
 int sav_read_char_array(savcodec *c, int64_t n, char *v, int tag) {
-  return sav_status(
-      ber_get_utf8char_array_tagged(c->reader, bound(c), array_class(tag), array_tag(tag), ucount(n), v));
+  return sav_status(ber_get_utf8char_array_tagged(c->reader, bound(c), array_class(tag), array_tag(tag), ucount(n), v));
 }
 
 int sav_write_string_array(savcodec *c, int64_t n, const char *const *texts) {
   return sav_status(ber_put_utf8string_array(c->writer, ucount(n), texts));
 }
 int sav_read_string_array(savcodec *c, int64_t n, char **pointers, int64_t store_size, char *store) {
-  return sav_status(
-      ber_get_utf8string_array(c->reader, bound(c), ucount(n), pointers, ucount(store_size), store));
+  return sav_status(ber_get_utf8string_array(c->reader, bound(c), ucount(n), pointers, ucount(store_size), store));
 }
 
 // ---- texts --------------------------------------------------------------------------
@@ -349,8 +347,8 @@ int sav_write_row_block(savcodec *c, int32_t rows, int64_t nz, const int64_t *be
   return st;
 }
 
-int sav_read_row_block(savcodec *c, int32_t *rows, int64_t *nz, int64_t **begins, int32_t **indices,
-                       double **values, char **senses, double **rhs) {
+int sav_read_row_block(savcodec *c, int32_t *rows, int64_t *nz, int64_t **begins, int32_t **indices, double **values,
+                       char **senses, double **rhs) {
   *rows = 0;
   *nz = 0;
   *begins = nullptr;

@@ -163,8 +163,8 @@ int sav_read_int_lists(savcodec *c, int32_t *n, int32_t **first, int32_t *m, int
 // indices, values, senses, right-hand sides. Negative counts read: 1561.
 int sav_write_row_block(savcodec *c, int32_t rows, int64_t nz, const int64_t *begins, const int32_t *indices,
                         const double *values, const char *senses, const double *rhs);
-int sav_read_row_block(savcodec *c, int32_t *rows, int64_t *nz, int64_t **begins, int32_t **indices,
-                       double **values, char **senses, double **rhs);
+int sav_read_row_block(savcodec *c, int32_t *rows, int64_t *nz, int64_t **begins, int32_t **indices, double **values,
+                       char **senses, double **rhs);
 
 // ---- SAV model files: the writer --------------------------------------------------------
 struct vntlp;

@@ -45,8 +45,8 @@ int read_set(savcodec *c, vntenv *env, vntlp *lp, bool lazy) {
   if (!st && (!lp || !lp->lpdata)) st = VNTERR_NO_PROBLEM;
   if (!st) {
     if (lazy) prob_invalidate(env, lp, 17);
-    st = mipext_cutset_append(env, lp, lazy ? &lp->lpdata->lazycons : &lp->lpdata->usercuts, rows, nz, rhs, sense,
-                              beg, ind, val, names ? util_names_array(names) : nullptr,
+    st = mipext_cutset_append(env, lp, lazy ? &lp->lpdata->lazycons : &lp->lpdata->usercuts, rows, nz, rhs, sense, beg,
+                              ind, val, names ? util_names_array(names) : nullptr,
                               lazy ? MIPEXT_LAZY_LETTER : MIPEXT_USERCUT_LETTER);
   }
   mem_free(&beg);

@@ -142,9 +142,8 @@ int ind_sav_read(savcodec *c, vntenv *env, vntlp *lp) {
   for (int32_t i = 0; !st && i < n; ++i) {
     const int32_t t = types[size_t(i)];
     const int64_t b = beg[size_t(i)];
-    st = ind_add_one(env, lp, cols[size_t(i)], t < 0 ? 1 : 0, int(end[size_t(i)] - b), rhs[size_t(i)],
-                     sense[size_t(i)], ind.data() + b, val.data() + b, t < 0 ? -t : t,
-                     names ? util_names_get(names, i) : nullptr);
+    st = ind_add_one(env, lp, cols[size_t(i)], t < 0 ? 1 : 0, int(end[size_t(i)] - b), rhs[size_t(i)], sense[size_t(i)],
+                     ind.data() + b, val.data() + b, t < 0 ? -t : t, names ? util_names_get(names, i) : nullptr);
   }
   util_names_free(&names);
   return st;

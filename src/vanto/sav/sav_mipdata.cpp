@@ -82,8 +82,7 @@ constexpr mipitem kMipItems[] = {
      mipext_sav_read_usercuts},
     {SAV_TAG_LAZY, [](const vntlp *lp) { return lp->lpdata->lazycons != nullptr; }, mipext_sav_write_lazy,
      mipext_sav_read_lazy},
-    {SAV_TAG_SOS, [](const vntlp *lp) { return lp->lpdata->sos && lp->lpdata->sos->count > 0; }, sos_write,
-     sos_read},
+    {SAV_TAG_SOS, [](const vntlp *lp) { return lp->lpdata->sos && lp->lpdata->sos->count > 0; }, sos_write, sos_read},
 };
 
 }  // namespace

@@ -93,8 +93,9 @@ int util_names_read_sav(savcodec *codec, nameset **s) {
     if (!names || !block) st = VNTERR_NO_MEMORY;
   }
   nameset *set = nullptr;
-  if (!st) set = util_names_adopt(&names, &block, count > 0 ? count : 1, count, bytes > 0 ? bytes : 1, bytes,
-                                  static_cast<unsigned char>(letter), &st);
+  if (!st)
+    set = util_names_adopt(&names, &block, count > 0 ? count : 1, count, bytes > 0 ? bytes : 1, bytes,
+                           static_cast<unsigned char>(letter), &st);
   if (!st) {
     set->compact = 1;
     set->slot_step = slot_step;

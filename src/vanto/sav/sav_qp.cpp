@@ -82,10 +82,11 @@ int write_q(savcodec *c, const vntlp *lp) {
     if (!st) st = put_ints(c, N, [&](int64_t j) { return j < n ? int64_t(q->qcnt[j]) : 0; });
     if (!st) st = put_ints(c, nq, [&](int64_t p) { return own.at(p) < 0 ? -1 : q->qind[p]; });
     own.rewind();
-    if (!st) st = put_reals(c, nq, [&](int64_t p) {
-      const int32_t j = own.at(p);
-      return j < 0 ? 0.0 : q->qval[p] * f(j) * f(q->qind[p]);
-    });
+    if (!st)
+      st = put_reals(c, nq, [&](int64_t p) {
+        const int32_t j = own.at(p);
+        return j < 0 ? 0.0 : q->qval[p] * f(j) * f(q->qind[p]);
+      });
   }
   if (!st) st = sav_end_element(c, SAV_TAG_QOBJ);
   return st;
@@ -189,8 +190,7 @@ int read_qconstr(savcodec *c, int64_t, void *user) {
   for (int64_t k = 0; !st && k < qn; ++k)
     if (qr[k] < 0 || qr[k] >= r->ncols || qc[k] < 0 || qc[k] >= r->ncols) st = SAV_ERR_VALUE;
   if (!st && sense != 'L' && sense != 'G' && sense != 'E') st = SAV_ERR_VALUE;
-  if (!st)
-    st = qcp_store_append(r->store, 0, lc, qn, sense, li, rhs, lv, qr, qc, qv, nullptr, env_clock(r->env));
+  if (!st) st = qcp_store_append(r->store, 0, lc, qn, sense, li, rhs, lv, qr, qc, qv, nullptr, env_clock(r->env));
   mem_free(&li);
   mem_free(&lv);
   mem_free(&qr);

@@ -125,11 +125,12 @@ int sav_write_lp_section(savcodec *c, vntlp *lp) {
     if (!st) st = put_reals(c, m, [&](int64_t i) { return d->rhs[i] * r[i]; });
     if (!st) st = put_reals(c, n, [&](int64_t j) { return d->lb[j] > -kInfBound ? d->lb[j] / cs[j] : d->lb[j]; });
     if (!st) st = put_reals(c, n, [&](int64_t j) { return d->ub[j] < kInfBound ? d->ub[j] / cs[j] : d->ub[j]; });
-    if (!st) st = put_reals(c, nz, [&](int64_t p) {
-      int32_t j = own.owner(p);
-      if (j < 0) return 0.0;
-      return j < n ? r[d->matind[p]] * cs[j] * d->matval[p] : d->matval[p];
-    });
+    if (!st)
+      st = put_reals(c, nz, [&](int64_t p) {
+        int32_t j = own.owner(p);
+        if (j < 0) return 0.0;
+        return j < n ? r[d->matind[p]] * cs[j] * d->matval[p] : d->matval[p];
+      });
   } else {
     if (!st) st = sav_write_double_array(c, N, d->obj, -1);
     if (!st) st = sav_write_double_array(c, m, d->rhs, -1);
@@ -145,17 +146,14 @@ int sav_write_lp_section(savcodec *c, vntlp *lp) {
   if (!st && d->ctype) {
     // The range columns are continuous whatever their slots hold.
     berwriter *w = c->writer;
-    st = sav_status(ber_put_array(w, BER_APPLICATION, kTypesTag, uint64_t(N), [&](uint64_t j) {
-      return ber_put_utf8char(w, int64_t(j) < n ? d->ctype[j] : 'C');
-    }));
+    st = sav_status(ber_put_array(w, BER_APPLICATION, kTypesTag, uint64_t(N),
+                                  [&](uint64_t j) { return ber_put_utf8char(w, int64_t(j) < n ? d->ctype[j] : 'C'); }));
   }
   if (!st && d->rngval) st = sav_write_double_array(c, m, d->rngval, kRangesTag);
   if (!st && prob_has_colnames(lp))
-    st = util_names_write_list(c, n, d->colname, store_octets(d->colname, n),
-                               kColNamesTag);
+    st = util_names_write_list(c, n, d->colname, store_octets(d->colname, n), kColNamesTag);
   if (!st && prob_has_rownames(lp))
-    st = util_names_write_list(c, m, d->rowname, store_octets(d->rowname, m),
-                               kRowNamesTag);
+    st = util_names_write_list(c, m, d->rowname, store_octets(d->rowname, m), kRowNamesTag);
   if (!st) st = sav_end_element(c, kLpTag);
   return st;
 }

@@ -6,20 +6,20 @@
 #include <algorithm>
 
 #include "base/env.h"
-#include "problem/prob_lp.h"
-#include "lp/lpopt_crash.h"
-#include "lp/lpopt_dual.h"
-#include "factor/lu_driver.h"
-#include "factor/lu_keep.h"
-#include "factor/lu_update.h"
-#include "factor/lu_view.h"
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "factor/lu_driver.h"
+#include "factor/lu_keep.h"
+#include "factor/lu_update.h"
+#include "factor/lu_view.h"
+#include "lp/lpopt_crash.h"
+#include "lp/lpopt_dual.h"
+#include "lp/lpopt_superbasis.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
-#include "lp/lpopt_superbasis.h"
 #include "simplex/spx_basis_change.h"
 
 namespace {
@@ -43,11 +43,11 @@ struct advbuild {
   lu_basis basis{};
   int32_t *xrow = nullptr;  // slack table, then the artificials: nslack + m
   double *xcoef = nullptr;
-  double *xval = nullptr;   // basic values handed to the factorization (m)
-  int *chosen = nullptr;    // pivot flags of the completion (m positions, m rows)
+  double *xval = nullptr;  // basic values handed to the factorization (m)
+  int *chosen = nullptr;   // pivot flags of the completion (m positions, m rows)
   int *covered = nullptr;
-  crashrow *rows = nullptr;   // completion: per row
-  int32_t *cand = nullptr;    // completion: candidates (ns + nslack)
+  crashrow *rows = nullptr;  // completion: per row
+  int32_t *cand = nullptr;   // completion: candidates (ns + nslack)
   int32_t *rejected = nullptr;
 
   ~advbuild() {

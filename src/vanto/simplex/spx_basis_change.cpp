@@ -6,20 +6,20 @@
 #include <cmath>
 #include <vector>
 
-#include "base/err.h"
-#include "base/util_detclock.h"
 #include "base/env.h"
-#include "simplex/spx_dualstate.h"
-#include "simplex/spx_primalstate.h"
+#include "base/err.h"
+#include "base/param.h"
+#include "base/util_detclock.h"
 #include "factor/lu_driver.h"
 #include "factor/lu_solve.h"
 #include "factor/lu_update.h"
-#include "base/param.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_bias.h"
 #include "simplex/spx_dprice.h"
+#include "simplex/spx_dualstate.h"
 #include "simplex/spx_perturb.h"
 #include "simplex/spx_pprice.h"
+#include "simplex/spx_primalstate.h"
 #include "simplex/spx_rowcopy.h"
 
 void spx_var_bounds(const vntlp *lp, int k, double *lb, double *ub) {
@@ -78,8 +78,7 @@ namespace {
 // r = b - B x_B - N x_N in extended precision (r = rhs - B x_B when the
 // caller gives rhs = b - N x_N); returns the largest residual in the user's
 // units (each row's times its scale factor).
-double basic_residual(const vntlp *lp, const double *xb, const double *rhs, std::vector<double> &r,
-                      detclock *clock) {
+double basic_residual(const vntlp *lp, const double *xb, const double *rhs, std::vector<double> &r, detclock *clock) {
   const lpdata *d = lp->lpdata;
   const int m = d->nrows, n = spx_num_structural(lp) + spx_num_logical(lp);
   std::vector<long double> acc(size_t(std::max(m, 1)));
@@ -278,8 +277,8 @@ namespace {
 // The factor update after the header changed at position r (p left, q
 // entered; col is B^-1 a_q of the old basis, rholen the nonzeros of row r
 // of its inverse). Sets *rebuilt when the factor was factorized afresh.
-int update_factor(vntenv *env, vntlp *lp, int r, int p, int q, double pivot, double *xb, const workvec *col,
-                  int rholen, int *rebuilt) {
+int update_factor(vntenv *env, vntlp *lp, int r, int p, int q, double pivot, double *xb, const workvec *col, int rholen,
+                  int *rebuilt) {
   lu_lpview view;
   lu_basis b;
   spx_bind_factor(lp, &view, &b, xb);

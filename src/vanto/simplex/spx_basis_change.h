@@ -34,8 +34,8 @@ struct spx_change_data {
 
 // Outcome of the last basis change, for the caller's bookkeeping.
 struct spx_change_info {
-  int refactored = 0;   // the factor update rebuilt the factor (x_B solved afresh)
-  int degenerate = 0;   // the pivot counted as degenerate
+  int refactored = 0;  // the factor update rebuilt the factor (x_B solved afresh)
+  int degenerate = 0;  // the pivot counted as degenerate
   double primalstep = 0;
   double dualstep = 0;
 };

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/mem.h"
 #include "base/util_detclock.h"
 #include "factor/lu_solve.h"
-#include "base/mem.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_fixed.h"
 #include "simplex/spx_workvec.h"
@@ -164,11 +164,8 @@ void spx_bias_set_mode(biasweights *b, int mode, detclock *clock) {
       return;
     case BIAS_TROUBLE:
     case BIAS_DUAL_TROUBLE:
-    case BIAS_PRIMAL_TROUBLE:
-      mark_trouble(b, mode);
-      return;
-    default:
-      return;
+    case BIAS_PRIMAL_TROUBLE: mark_trouble(b, mode); return;
+    default: return;
   }
 }
 

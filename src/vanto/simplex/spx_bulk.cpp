@@ -7,23 +7,23 @@
 #include <cmath>
 #include <vector>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
 #include "base/env_limits.h"
-#include "problem/prob_lp.h"
-#include "factor/lu_record.h"
-#include "factor/lu_solve.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util_detclock.h"
+#include "base/util_sort.h"
+#include "base/util_timer.h"
+#include "factor/lu_record.h"
+#include "factor/lu_solve.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
-#include "base/util_sort.h"
 #include "simplex/spx_basis_change.h"
 #include "simplex/spx_pivot.h"
 #include "simplex/spx_ratio.h"
 #include "simplex/spx_rowcopy.h"
 #include "simplex/spx_sbset.h"
-#include "base/util_timer.h"
 #include "simplex/spx_workvec.h"
 
 namespace {
@@ -60,8 +60,8 @@ void lpopt_bulk_progress(vntenv *env, int64_t it, bulk_log *log) {
   }
 }
 
-void spx_flip_value_changes(int k, int32_t *list, const int32_t *status, const double *lb, const double *ub,
-                            double *dx, detclock *clock) {
+void spx_flip_value_changes(int k, int32_t *list, const int32_t *status, const double *lb, const double *ub, double *dx,
+                            detclock *clock) {
   std::sort(list, list + k);
   for (int t = 0; t < k; ++t) {
     const int j = list[t];

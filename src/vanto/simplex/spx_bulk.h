@@ -46,8 +46,8 @@ void lpopt_bulk_progress(vntenv *env, int64_t it, bulk_log *log);
 // (list sorted ascending first): dx[t] = ub - lb for list[t] now at its
 // upper bound (status not 0), lb - ub for one now at its lower bound.
 struct detclock;
-void spx_flip_value_changes(int k, int32_t *list, const int32_t *status, const double *lb, const double *ub,
-                            double *dx, detclock *clock);
+void spx_flip_value_changes(int k, int32_t *list, const int32_t *status, const double *lb, const double *ub, double *dx,
+                            detclock *clock);
 
 // One primal pass: 0, 1001, or the status of the refactorization; a
 // signalled abort after the walk returns its status with the pivots kept

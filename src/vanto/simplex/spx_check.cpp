@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
-#include "problem/prob_lp.h"
+#include "base/env_apiframe.h"
 #include "base/param.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_basis_change.h"

@@ -6,19 +6,19 @@
 #include <cstring>
 #include <vector>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
 #include "base/env_handles.h"
-#include "simplex/spx_dualstate.h"
 #include "base/env_limits.h"
-#include "factor/lu_solve.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
-#include "problem/prob_predicates.h"
+#include "base/util_detclock.h"
+#include "factor/lu_solve.h"
 #include "problem/prob.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_bias.h"
+#include "simplex/spx_dualstate.h"
 #include "simplex/spx_rowcopy.h"
 
 const double *spx_dual_bias_keys(const dualstate *ds, int m) {
@@ -479,8 +479,8 @@ void full_space_update(dsenorms *r, int q, const workvec *col, int rpos, const p
 
 }  // namespace
 
-void spx_dse_update_norms(dsenorms *r, int q, const workvec *col, int rpos, const packedvec *rho,
-                          const workvec *pivrow, vntlp *lp, detclock *clock) {
+void spx_dse_update_norms(dsenorms *r, int q, const workvec *col, int rpos, const packedvec *rho, const workvec *pivrow,
+                          vntlp *lp, detclock *clock) {
   bool computed = false;
   if (r->kind == 3) {
     if (r->tauclean) {
@@ -537,8 +537,8 @@ void lpopt_dual_dse_mode_rule(vntenv *, vntlp *lp) {
 
 // ---- dispatch ----
 
-void spx_dual_ftran_column(dualstate *ds, workvec *out, vntlp *lp, int j, const packedvec *rho,
-                           const workvec *pivrow, detclock *clock, const lu_rider *rider) {
+void spx_dual_ftran_column(dualstate *ds, workvec *out, vntlp *lp, int j, const packedvec *rho, const workvec *pivrow,
+                           detclock *clock, const lu_rider *rider) {
   if (ds->dse && rho) {
     spx_dse_ftran_column(ds->dse, out, lp, j, rho, pivrow, clock, rider);
     return;
@@ -551,8 +551,8 @@ void spx_dual_ftran_column(dualstate *ds, workvec *out, vntlp *lp, int j, const 
   });
 }
 
-void spx_dual_update_norms(dualstate *ds, int q, const workvec *col, int r, const packedvec *rho,
-                           const workvec *pivrow, vntlp *lp, detclock *clock) {
+void spx_dual_update_norms(dualstate *ds, int q, const workvec *col, int r, const packedvec *rho, const workvec *pivrow,
+                           vntlp *lp, detclock *clock) {
   if (ds->dse) spx_dse_update_norms(ds->dse, q, col, r, rho, pivrow, lp, clock);
 }
 

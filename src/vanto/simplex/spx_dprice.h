@@ -34,13 +34,13 @@ struct dualfullnorms {
 struct dsenorms {
   int32_t kind;
   int32_t m;
-  int32_t valid;    // weights computed or loaded
+  int32_t valid;  // weights computed or loaded
   int32_t tauclean;
   int32_t *dropped;
-  double *weights;  // beta
-  double *tau;      // B^-1 rho of the last entering solve
-  int32_t mode;     // 0 exact, 1 approximate
-  int64_t n_col, n_row, n_piv;               // measured solves and pivot rows
+  double *weights;                              // beta
+  double *tau;                                  // B^-1 rho of the last entering solve
+  int32_t mode;                                 // 0 exact, 1 approximate
+  int64_t n_col, n_row, n_piv;                  // measured solves and pivot rows
   int64_t t_col, t_tau, t_row, t_ratio, t_piv;  // their totals
   double history[3];
   int32_t slot;
@@ -57,10 +57,10 @@ struct dsenorms {
 // steepest-edge record and rho given, tau is solved with it. A rider's
 // system (lu_rider) is solved as well, in the same pass over the factor
 // where the steepest-edge solve takes two vectors, else before the column.
-void spx_dual_ftran_column(dualstate *ds, workvec *out, vntlp *lp, int j, const packedvec *rho,
-                           const workvec *pivrow, detclock *clock, const lu_rider *rider = nullptr);
-void spx_dual_update_norms(dualstate *ds, int q, const workvec *col, int r, const packedvec *rho,
-                           const workvec *pivrow, vntlp *lp, detclock *clock);
+void spx_dual_ftran_column(dualstate *ds, workvec *out, vntlp *lp, int j, const packedvec *rho, const workvec *pivrow,
+                           detclock *clock, const lu_rider *rider = nullptr);
+void spx_dual_update_norms(dualstate *ds, int q, const workvec *col, int r, const packedvec *rho, const workvec *pivrow,
+                           vntlp *lp, detclock *clock);
 
 // ---- full pricing ----
 int spx_dual_full_setup(vntenv *env, vntlp *lp);
@@ -81,8 +81,8 @@ int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored);
 int spx_dual_full_compute_norms(vntenv *env, vntlp *lp, double *weights, int *abort);
 void spx_dse_ftran_column(dsenorms *r, workvec *out, vntlp *lp, int q, const packedvec *rho, const workvec *pivrow,
                           detclock *clock, const lu_rider *rider = nullptr);
-void spx_dse_update_norms(dsenorms *r, int q, const workvec *col, int rpos, const packedvec *rho,
-                          const workvec *pivrow, vntlp *lp, detclock *clock);
+void spx_dse_update_norms(dsenorms *r, int q, const workvec *col, int rpos, const packedvec *rho, const workvec *pivrow,
+                          vntlp *lp, detclock *clock);
 // The weight formulas of kinds 0, 2, 4, 5 given alpha (by position, with
 // its list), the pivot position r, ||rho||^2 and, in exact mode, tau.
 void spx_dse_update_weights(dsenorms *r, const workvec *col, int rpos, double rhonorm2, detclock *clock);
@@ -133,11 +133,15 @@ int spx_dual_pick_row_keyed(int count, const int *list, Value &&value, const dou
                             double threshold, const double *bias) {
   const int form = (weights ? 4 : 0) | (bias ? 2 : 0) | (marks ? 1 : 0);
   switch (form) {
-    case 0: return spx_dual_pick_row_keyed_form<false, false, false>(count, list, value, weights, marks, threshold, bias);
-    case 1: return spx_dual_pick_row_keyed_form<false, false, true>(count, list, value, weights, marks, threshold, bias);
-    case 2: return spx_dual_pick_row_keyed_form<false, true, false>(count, list, value, weights, marks, threshold, bias);
+    case 0:
+      return spx_dual_pick_row_keyed_form<false, false, false>(count, list, value, weights, marks, threshold, bias);
+    case 1:
+      return spx_dual_pick_row_keyed_form<false, false, true>(count, list, value, weights, marks, threshold, bias);
+    case 2:
+      return spx_dual_pick_row_keyed_form<false, true, false>(count, list, value, weights, marks, threshold, bias);
     case 3: return spx_dual_pick_row_keyed_form<false, true, true>(count, list, value, weights, marks, threshold, bias);
-    case 4: return spx_dual_pick_row_keyed_form<true, false, false>(count, list, value, weights, marks, threshold, bias);
+    case 4:
+      return spx_dual_pick_row_keyed_form<true, false, false>(count, list, value, weights, marks, threshold, bias);
     case 5: return spx_dual_pick_row_keyed_form<true, false, true>(count, list, value, weights, marks, threshold, bias);
     case 6: return spx_dual_pick_row_keyed_form<true, true, false>(count, list, value, weights, marks, threshold, bias);
     default: return spx_dual_pick_row_keyed_form<true, true, true>(count, list, value, weights, marks, threshold, bias);

@@ -23,9 +23,9 @@ enum { DUAL_ROW_FIXED = 32, DUAL_ROW_TRIED = 33 };
 enum { DUAL_PHASE_NONE = 0, DUAL_PHASE_1 = 1, DUAL_PHASE_2 = 2 };
 // Internal codes of the loop and the step.
 enum {
-  DUAL_SINGULAR = 9002,    // singular basis repaired: choose again with fresh values
-  DUAL_REJECTED = 9003,    // pivot rejected: choose again
-  DUAL_BADBOUNDS = 9022,   // contradictory bounds: the loop reports infeasible
+  DUAL_SINGULAR = 9002,   // singular basis repaired: choose again with fresh values
+  DUAL_REJECTED = 9003,   // pivot rejected: choose again
+  DUAL_BADBOUNDS = 9022,  // contradictory bounds: the loop reports infeasible
 };
 constexpr int32_t DUAL_RECOMPUTE = 2100000000;
 constexpr int64_t DUAL_NO_LIMIT = 9223372036800000000LL;
@@ -47,38 +47,38 @@ struct dual_factor_snap {
 constexpr double DUAL_SPARSE_LP_PER_COLUMN = 3.5;
 
 struct dualstate {
-  int32_t phase;           // 0 after creation, 1 dual phase 1, 2 dual phase 2
-  int32_t cleanup_stop;    // set in phase 1: the primal loop's dual clean-up stops
-  int32_t kind;            // dual pricing kind 0..6
-  int32_t ntried;          // rows on the tried list
-  int32_t suppress;        // while set the pending recompute of basic values waits
-  int32_t recompute;       // nonzero: recompute the basic values before the next pricing
-  int32_t *rowmark;        // per row: 0, DUAL_ROW_FIXED or DUAL_ROW_TRIED
+  int32_t phase;         // 0 after creation, 1 dual phase 1, 2 dual phase 2
+  int32_t cleanup_stop;  // set in phase 1: the primal loop's dual clean-up stops
+  int32_t kind;          // dual pricing kind 0..6
+  int32_t ntried;        // rows on the tried list
+  int32_t suppress;      // while set the pending recompute of basic values waits
+  int32_t recompute;     // nonzero: recompute the basic values before the next pricing
+  int32_t *rowmark;      // per row: 0, DUAL_ROW_FIXED or DUAL_ROW_TRIED
   int64_t counter1;
   int64_t counter2;
-  double feastol;          // working primal feasibility tolerance of phase 2
-  double p1tol;            // working tolerance of phase-1 pricing
-  double opttol;           // working optimality tolerance
-  double opttol2;          // secondary optimality tolerance
-  double p1dualtol;        // phase-1 dual-feasibility tolerance
-  int32_t loaded;          // the cost vector and ratio values are loaded
-  int64_t normreset;       // factorization count at the last norm reset (-1 none)
-  int32_t ncand;           // leaving candidates tried per pivot
-  int32_t *tried;          // rows marked DUAL_ROW_TRIED, in order (owned by the pricing record)
+  double feastol;     // working primal feasibility tolerance of phase 2
+  double p1tol;       // working tolerance of phase-1 pricing
+  double opttol;      // working optimality tolerance
+  double opttol2;     // secondary optimality tolerance
+  double p1dualtol;   // phase-1 dual-feasibility tolerance
+  int32_t loaded;     // the cost vector and ratio values are loaded
+  int64_t normreset;  // factorization count at the last norm reset (-1 none)
+  int32_t ncand;      // leaving candidates tried per pivot
+  int32_t *tried;     // rows marked DUAL_ROW_TRIED, in order (owned by the pricing record)
   ratiotest *ratio;
-  workvec pivrow;          // alpha of the leaving row, one slot per variable
-  double *cost;            // per variable: objective of structural and range columns, 0 for slacks
-  double *val1, *val2;     // per-variable work values of pricing and the ratio test
-  int32_t *idx1, *idx2;    // per-variable work indices of the same
-  int32_t *iwork;          // max(rows, variables), zero between uses
-  packedvec rowsolve;      // BTRAN of the leaving row's unit vector
-  int32_t flipmode;        // copy of hidden parameter 1051
-  packedvec flips;         // variables flipped by the last phase-2 ratio test
+  workvec pivrow;        // alpha of the leaving row, one slot per variable
+  double *cost;          // per variable: objective of structural and range columns, 0 for slacks
+  double *val1, *val2;   // per-variable work values of pricing and the ratio test
+  int32_t *idx1, *idx2;  // per-variable work indices of the same
+  int32_t *iwork;        // max(rows, variables), zero between uses
+  packedvec rowsolve;    // BTRAN of the leaving row's unit vector
+  int32_t flipmode;      // copy of hidden parameter 1051
+  packedvec flips;       // variables flipped by the last phase-2 ratio test
   perturbstate *perturb;
   progressmon *progress;
-  workvec rowvec;          // by row, zero between uses: the flip correction's sum and solve
-  packedvec rowsum;        // one slot per row: the flip correction's sum, packed for the solve
-  int32_t advstart;        // the problem has a basis record and ADVIND is nonzero
+  workvec rowvec;            // by row, zero between uses: the flip correction's sum and solve
+  packedvec rowsum;          // one slot per row: the flip correction's sum, packed for the solve
+  int32_t advstart;          // the problem has a basis record and ADVIND is nonzero
   dualfullnorms *fullnorms;  // pricing kinds 1 and 6
   dsenorms *dse;             // steepest-edge pricing
   biasweights *bias;

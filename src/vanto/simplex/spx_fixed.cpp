@@ -4,14 +4,14 @@
 #include <climits>
 #include <cstring>
 
-#include "base/err.h"
-#include "base/util_detclock.h"
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
+#include "base/util.h"
+#include "base/util_detclock.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
-#include "base/util.h"
 
 namespace {
 

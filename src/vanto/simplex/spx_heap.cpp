@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstring>
 
+#include "base/mem.h"
 #include "base/util_detclock.h"
 #include "base/util_heap_core.h"
-#include "base/mem.h"
 #include "simplex/spx_heap.h"
 
 namespace {

@@ -8,10 +8,10 @@ struct detclock;
 struct biasweights;
 
 struct keyheap32 {
-  int32_t *heap;  // element by heap slot; slot 0 has the smallest key
-  double *key;    // by element
-  int32_t *pos;   // by element: heap slot, -1 after removal
-  int32_t size;   // elements in the heap
+  int32_t *heap;     // element by heap slot; slot 0 has the smallest key
+  double *key;       // by element
+  int32_t *pos;      // by element: heap slot, -1 after removal
+  int32_t size;      // elements in the heap
   int32_t capacity;  // -1: laid over caller arrays, never grows
 };
 
@@ -75,6 +75,5 @@ struct candsel_bounded {
   const double *lower;
   const double *upper;
 };
-void spx_candsel_update_bounded(candselect *s, const candsel_bounded &a, int c, const int32_t *list,
-                                detclock *clock);
+void spx_candsel_update_bounded(candselect *s, const candsel_bounded &a, int c, const int32_t *list, detclock *clock);
 int spx_candsel_pick_bounded(candselect *s, const candsel_bounded &a, detclock *clock);

@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
-#include "simplex/spx_dualstate.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util.h"
+#include "base/util_detclock.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_records.h"
+#include "simplex/spx_dualstate.h"
 #include "simplex/spx_rowcopy.h"
 #include "simplex/spx_tol.h"
-#include "base/util.h"
 #include "vanto/vanto.h"
 
 namespace {

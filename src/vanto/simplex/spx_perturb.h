@@ -26,14 +26,14 @@ struct detclock;
 constexpr int64_t SPX_NO_SHIFT_LIMIT = 9223372036800000000LL;
 
 struct perturbstate {
-  int32_t active;        // 1 while a perturbation is in force
-  int64_t count;         // perturbations started in this run
-  int32_t shifting;      // shifts are allowed
-  int64_t nshift;        // shifts since the last removal
-  int64_t shiftlimit;    // a shift is made only while nshift < shiftlimit
-  double magnitude;      // base size of a perturbation
-  double savedconst;     // objective constant restored by the dual removal
-  double leavesize;      // dual: size of the leaving variables' draws while active (0: magnitude)
+  int32_t active;      // 1 while a perturbation is in force
+  int64_t count;       // perturbations started in this run
+  int32_t shifting;    // shifts are allowed
+  int64_t nshift;      // shifts since the last removal
+  int64_t shiftlimit;  // a shift is made only while nshift < shiftlimit
+  double magnitude;    // base size of a perturbation
+  double savedconst;   // objective constant restored by the dual removal
+  double leavesize;    // dual: size of the leaving variables' draws while active (0: magnitude)
 };
 
 void spx_perturb_init(perturbstate *ps, vntenv *env);
@@ -97,19 +97,19 @@ void spx_dual_perturb_remove(perturbstate *ps, vntenv *env, vntlp *lp);
 // The primal state's working data the primal routines move (the primal
 // state owns them; its owner fills this view).
 struct spx_primal_work {
-  double *lb = nullptr;        // working lower bound per variable (structural and range columns)
-  double *ub = nullptr;        // working upper bound per variable
-  double *rhs = nullptr;       // working right-hand side per row
-  double *xb = nullptr;        // basic value per basis position
-  double *blb = nullptr;       // bounds per basis position
+  double *lb = nullptr;   // working lower bound per variable (structural and range columns)
+  double *ub = nullptr;   // working upper bound per variable
+  double *rhs = nullptr;  // working right-hand side per row
+  double *xb = nullptr;   // basic value per basis position
+  double *blb = nullptr;  // bounds per basis position
   double *bub = nullptr;
-  double *feastol = nullptr;   // feasibility tolerance in use
-  double *feasfloor = nullptr; // feasibility floor
-  double *p1feastol = nullptr; // phase-1 feasibility tolerance
-  double *opttol = nullptr;    // optimality tolerance
-  int32_t *reprice = nullptr;  // reprice mark (set to 2100000000 by the removal)
-  int32_t *reprice2 = nullptr; // its companion (cleared by the removal)
-  int leavepos = -1;           // leaving position of the current iteration
+  double *feastol = nullptr;    // feasibility tolerance in use
+  double *feasfloor = nullptr;  // feasibility floor
+  double *p1feastol = nullptr;  // phase-1 feasibility tolerance
+  double *opttol = nullptr;     // optimality tolerance
+  int32_t *reprice = nullptr;   // reprice mark (set to 2100000000 by the removal)
+  int32_t *reprice2 = nullptr;  // its companion (cleared by the removal)
+  int leavepos = -1;            // leaving position of the current iteration
 };
 
 void spx_primal_perturb_start(perturbstate *ps, vntenv *env, vntlp *lp, const spx_primal_work &pw);

@@ -8,23 +8,23 @@
 #include <cmath>
 #include <vector>
 
-#include "base/err.h"
-#include "base/util_detclock.h"
 #include "base/env.h"
+#include "base/err.h"
+#include "base/param.h"
+#include "base/util_detclock.h"
+#include "factor/lu_record.h"
+#include "factor/lu_solve.h"
 #include "lp/lpopt_binv.h"
 #include "lp/lpopt_dual.h"
 #include "lp/lpopt_superbasis.h"
-#include "base/param.h"
-#include "problem/prob_predicates.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_basis_change.h"
 #include "simplex/spx_fixed.h"
 #include "simplex/spx_rowcopy.h"
 #include "simplex/spx_savebasis.h"
-#include "factor/lu_record.h"
-#include "factor/lu_solve.h"
 #include "simplex/spx_workvec.h"
 
 namespace {
@@ -32,9 +32,7 @@ namespace {
 constexpr double PIV_TOL = 1e-8;  // smallest pivot the ratio tests accept
 constexpr double NO_LIMIT = 1e75;
 
-bool simplex_method(int method) {
-  return method == 1 || method == 2 || method == 8 || method == 9 || method == 10;
-}
+bool simplex_method(int method) { return method == 1 || method == 2 || method == 8 || method == 9 || method == 10; }
 
 // Cost of variable k in the minimisation form.
 double phase2_cost(const lpdata *d, int32_t k) { return k < d->ncols ? d->objsen * d->obj[k] : 0.0; }
@@ -110,10 +108,10 @@ bool is_logical(const vntlp *lp, int32_t k) { return k >= lp->lpdata->ncolsext; 
 
 // Outcome of one ratio test.
 struct ratio_result {
-  int status = 2;           // 0 found, 2 unbounded, 1267 refused
-  double step = NO_LIMIT;   // step length (stored units)
-  int32_t index = SPX_NONE; // primal: leaving position (-1 own bound); dual: entering variable
-  int leavestat = 0;        // primal: status the leaving variable takes
+  int status = 2;            // 0 found, 2 unbounded, 1267 refused
+  double step = NO_LIMIT;    // step length (stored units)
+  int32_t index = SPX_NONE;  // primal: leaving position (-1 own bound); dual: entering variable
+  int leavestat = 0;         // primal: status the leaving variable takes
 };
 
 // Primal ratio test of nonbasic k moving in direction dir (+1 increase,
@@ -535,8 +533,8 @@ ratiotest *spx_pivot_ratio_record(vntenv *env, vntlp *lp, int *status) {
   return rt;
 }
 
-primal_ratio_in spx_pivot_ratio_input(const vntlp *lp, int32_t q, const double *lb, const double *ub,
-                                      const double *qlb, const double *qub) {
+primal_ratio_in spx_pivot_ratio_input(const vntlp *lp, int32_t q, const double *lb, const double *ub, const double *qlb,
+                                      const double *qub) {
   primal_ratio_in in;
   in.x = lp->soln->xbasic;
   in.lb = lb;
@@ -579,7 +577,8 @@ int spx_pivot_row_in(vntenv *env, vntlp *lp, int32_t g, const std::vector<char> 
   const double slope = s->dj[g];
   detclock *clock = env_clock(env);
   int res = spx_primal_ratio_for_core(rt, in, 'I', col, slope, NO_LIMIT, clock);
-  if (res == RATIO_REFUSED || res == RATIO_UNBOUNDED) res = spx_primal_ratio_for_core(rt, in, 'D', col, slope, NO_LIMIT, clock);
+  if (res == RATIO_REFUSED || res == RATIO_UNBOUNDED)
+    res = spx_primal_ratio_for_core(rt, in, 'D', col, slope, NO_LIMIT, clock);
   const int p = rt->result, leavestat = rt->leavestat;
   spx_ratio_free(&rt);
   if (res == RATIO_REFUSED || res == RATIO_UNBOUNDED || p < 0) return ERR_PIVOT_REFUSED;

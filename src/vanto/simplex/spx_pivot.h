@@ -25,7 +25,9 @@ constexpr int32_t SPX_NONE = 2100000000;
 int spx_pivot_checks(vntenv *env, vntlp *lp);
 // A status of the pivoting bodies as the API reports it: 9003 (no pivot
 // possible) is 1267, 9002 (singular basis) 1256.
-inline int spx_api_status(int st) { return st == ERR_PIVOT_REFUSED ? VNTERR_BAD_PIVOT : st == ERR_BASIS_REPAIRED ? VNTERR_SINGULAR : st; }
+inline int spx_api_status(int st) {
+  return st == ERR_PIVOT_REFUSED ? VNTERR_BAD_PIVOT : st == ERR_BASIS_REPAIRED ? VNTERR_SINGULAR : st;
+}
 // Internal variable k as the user names it: column j, or -i-1 for the row
 // variable (slack, range or artificial column) of row i; SPX_NONE stays.
 int32_t spx_external_index(const vntlp *lp, int32_t k);
@@ -82,8 +84,8 @@ int spx_set_superbasics(vntlp *lp, int count, const int *ind, const double *val,
 // inputs for entering variable q over the solution record's basic values,
 // with bounds by position lb/ub and q's own bounds *qlb/*qub.
 ratiotest *spx_pivot_ratio_record(vntenv *env, vntlp *lp, int *status);
-primal_ratio_in spx_pivot_ratio_input(const vntlp *lp, int32_t q, const double *lb, const double *ub,
-                                      const double *qlb, const double *qub);
+primal_ratio_in spx_pivot_ratio_input(const vntlp *lp, int32_t q, const double *lb, const double *ub, const double *qlb,
+                                      const double *qub);
 // Pivots the row variable g into the basis as a free basic variable: an
 // increasing, then a decreasing primal ratio test of the engine (judged
 // by the pivot size alone, Harris tolerance EPRHS) in which the basic

@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/env_apiframe.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
 #include "base/err.h"
+#include "base/msg.h"
 #include "base/param.h"
 #include "lp/lpopt_binv.h"
-#include "base/msg.h"
-#include "problem/prob_predicates.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_basis_change.h"
@@ -79,7 +79,6 @@ int ratio_query_open(vntenv *env, vntlp *lp, int *ind, int cnt, bool wanted, boo
   }
   return 0;
 }
-
 
 // The index errors of the row and column lists: the table's message with
 // the offending index, printed at once; the status comes back negated (it
@@ -238,8 +237,8 @@ int spx_mdleave_core(vntenv *env, vntlp *lp, const int *ind, int cnt, double *do
       return j < 0 || j >= d->ncols ? index_fault(env, VNTERR_COL_INDEX_RANGE, j) : VNTERR_INDEX_NOT_BASIC;
     }
     const int32_t p = at[size_t(j)];
-    spx_dual_ratio_rows(env, lp, &p, 1, down ? down + t : nullptr, up ? up + t : nullptr, nullptr, nullptr,
-                        nullptr, nullptr);
+    spx_dual_ratio_rows(env, lp, &p, 1, down ? down + t : nullptr, up ? up + t : nullptr, nullptr, nullptr, nullptr,
+                        nullptr);
   }
   env_charge(env, base + 3 + 2 * uint64_t(cnt));
   return 0;
@@ -290,8 +289,7 @@ int VNTpivot(VNTCENVptr env, VNTLPptr lp, int enter, int leave, int leavestat) {
       spx_var_bounds(lp, q, &lb, &ub);
       if (s->varstat[q] == VSTAT_BASIC)
         st = ERR_PIVOT_REFUSED;
-      else if (q >= d->ncolsext ? leavestat != 0
-                                : (leavestat == 0 && lb <= -1e20) || (leavestat == 2 && ub >= 1e20))
+      else if (q >= d->ncolsext ? leavestat != 0 : (leavestat == 0 && lb <= -1e20) || (leavestat == 2 && ub >= 1e20))
         st = ERR_PIVOT_REFUSED;
       else if (leavestat != s->varstat[q])
         st = spx_pivot_step(e, lp, q, -1, leavestat);
@@ -314,8 +312,8 @@ int VNTpivot(VNTCENVptr env, VNTLPptr lp, int enter, int leave, int leavestat) {
   });
 }
 
-int VNTdratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cnt, double *downratio, double *upratio,
-              int *downenter, int *upenter, int *downstatus, int *upstatus) {
+int VNTdratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cnt, double *downratio, double *upratio, int *downenter,
+              int *upenter, int *downstatus, int *upstatus) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = qry_open_change(e, &lp, false)) return f.ret(st);
@@ -339,9 +337,8 @@ int VNTdratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cnt, double *downra
   });
 }
 
-int VNTpratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cnt, double *downratio, double *upratio,
-              int *downleave, int *upleave, int *downleavestatus, int *upleavestatus, int *upstatus,
-              int *downstatus) {
+int VNTpratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cnt, double *downratio, double *upratio, int *downleave,
+              int *upleave, int *downleavestatus, int *upleavestatus, int *upstatus, int *downstatus) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = qry_open_change(e, &lp, false)) return f.ret(st);
@@ -370,8 +367,9 @@ int VNTpratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cnt, double *downra
 }
 
 int VNTpivotin(VNTCENVptr env, VNTLPptr lp, const int *rlist, int rlen) {
-  static const inout_kind kind = {VNTERR_ROW_INDEX_RANGE, 8, "No rows to pivot in.\n", "All indicated row variables are basic.\n",
-                                  "1 row pivoted in.\n", "%lld rows pivoted in.\n"};
+  static const inout_kind kind = {VNTERR_ROW_INDEX_RANGE,   8,
+                                  "No rows to pivot in.\n", "All indicated row variables are basic.\n",
+                                  "1 row pivoted in.\n",    "%lld rows pivoted in.\n"};
   std::vector<char> held;
   auto entry_check = [](vntlp *, int) { return 0; };
   auto to_move = [](vntlp *q, int i) { return q->basis->rstat[i] == VSTAT_LOWER; };
@@ -406,13 +404,16 @@ int VNTpivotin(VNTCENVptr env, VNTLPptr lp, const int *rlist, int rlen) {
 }
 
 int VNTpivotout(VNTCENVptr env, VNTLPptr lp, const int *clist, int clen) {
-  static const inout_kind kind = {VNTERR_COL_INDEX_RANGE, 9, "No variables to pivot out.\n", "All indicated variables are nonbasic.\n",
-                                  "One variable pivoted out.\n", "%lld variables pivoted out.\n"};
-  auto entry_check = [](vntlp *q, int j) { return q->lpdata->ub[j] - q->lpdata->lb[j] >= 1e-10 ? VNTERR_NOT_FIXED : 0; };
+  static const inout_kind kind = {VNTERR_COL_INDEX_RANGE,         9,
+                                  "No variables to pivot out.\n", "All indicated variables are nonbasic.\n",
+                                  "One variable pivoted out.\n",  "%lld variables pivoted out.\n"};
+  auto entry_check = [](vntlp *q, int j) {
+    return q->lpdata->ub[j] - q->lpdata->lb[j] >= 1e-10 ? VNTERR_NOT_FIXED : 0;
+  };
   auto to_move = [](vntlp *q, int j) { return q->basis->cstat[j] == VSTAT_BASIC; };
   auto before = [](vntlp *q) {
-    const bool superbasis =
-        prob_soln_has_psb(q) || prob_soln_has_dsb(q) || prob_has_start_x(q) || prob_has_start_dual(q);
+    const bool superbasis = prob_soln_has_psb(q) || prob_soln_has_dsb(q) || prob_has_start_x(q) ||
+                            prob_has_start_dual(q);
     return superbasis ? VNTERR_SBASE_INCOMPAT : 0;
   };
   auto walk = [&](vntenv *e, vntlp *q, int64_t *count) { return pivot_out_walk(e, q, clist, clen, count); };

@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "base/env.h"
-#include "factor/lu_record.h"
-#include "simplex/spx_dualstate.h"
-#include "factor/lu_solve.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "factor/lu_record.h"
+#include "factor/lu_solve.h"
 #include "simplex/spx_bias.h"
+#include "simplex/spx_dualstate.h"
 #include "simplex/spx_pprice_internal.h"
 #include "simplex/spx_rowcopy.h"
 #include "simplex/spx_sbset.h"
@@ -25,36 +25,24 @@ enum class pp_kind { none, partial, full, devex, pse };
 pp_kind active(const primalstate *ps) {
   if (!ps) return pp_kind::none;
   switch (ps->kind) {
-    case PPRICE_PARTIAL:
-      return ps->partial ? pp_kind::partial : pp_kind::none;
-    case PPRICE_AUTO:
-      return ps->devex ? pp_kind::devex : ps->partial ? pp_kind::partial : pp_kind::none;
-    case PPRICE_DEVEX:
-      return ps->devex ? pp_kind::devex : pp_kind::none;
+    case PPRICE_PARTIAL: return ps->partial ? pp_kind::partial : pp_kind::none;
+    case PPRICE_AUTO: return ps->devex ? pp_kind::devex : ps->partial ? pp_kind::partial : pp_kind::none;
+    case PPRICE_DEVEX: return ps->devex ? pp_kind::devex : pp_kind::none;
     case PPRICE_PSE:
-    case PPRICE_PSE_FRAMEWORK:
-      return ps->pse ? pp_kind::pse : pp_kind::none;
-    case PPRICE_FULL:
-      return ps->full ? pp_kind::full : pp_kind::none;
-    default:
-      return pp_kind::none;
+    case PPRICE_PSE_FRAMEWORK: return ps->pse ? pp_kind::pse : pp_kind::none;
+    case PPRICE_FULL: return ps->full ? pp_kind::full : pp_kind::none;
+    default: return pp_kind::none;
   }
 }
 
 int price_once(primalstate *ps, pp_kind k, vntlp *lp, int *j, detclock *clock, double tol) {
   int32_t *marks = pp_marks(lp);
   switch (k) {
-    case pp_kind::partial:
-      return spx_partial_price(ps->partial, lp, marks, j, clock, tol);
-    case pp_kind::full:
-      return spx_full_price(ps->full, lp, marks, j, clock, tol);
-    case pp_kind::devex:
-      return spx_devex_price(ps->devex, lp, marks, j, clock, tol);
-    case pp_kind::pse:
-      return spx_pse_price(ps->pse, lp, marks, j, clock, tol);
-    default:
-      *j = -1;
-      return 0;
+    case pp_kind::partial: return spx_partial_price(ps->partial, lp, marks, j, clock, tol);
+    case pp_kind::full: return spx_full_price(ps->full, lp, marks, j, clock, tol);
+    case pp_kind::devex: return spx_devex_price(ps->devex, lp, marks, j, clock, tol);
+    case pp_kind::pse: return spx_pse_price(ps->pse, lp, marks, j, clock, tol);
+    default: *j = -1; return 0;
   }
 }
 
@@ -154,8 +142,8 @@ int pp_build_rowcopy(vntenv *env, vntlp *lp, void (*undo)(vntlp *)) {
   return st;
 }
 
-int pp_walk_free(pprice_common *c, const vntlp *lp, const int32_t *marks, const double *d, double *bestabs,
-                 bool *early, detclock *clock) {
+int pp_walk_free(pprice_common *c, const vntlp *lp, const int32_t *marks, const double *d, double *bestabs, bool *early,
+                 detclock *clock) {
   const int32_t *st = lp->soln->varstat;
   int best = -1;
   uint64_t work = 1;
@@ -187,8 +175,7 @@ int pp_walk_free(pprice_common *c, const vntlp *lp, const int32_t *marks, const 
 
 void pp_pivot_row(vntlp *lp, workvec *row, const packedvec *rho, int64_t *stats, detclock *clock) {
   int nstruct = 0;
-  spx_compute_pivot_row_split(spx_num_structural(lp), row, rho, lp->rowcopy, spx_status(lp), &nstruct, stats,
-                              clock);
+  spx_compute_pivot_row_split(spx_num_structural(lp), row, rho, lp->rowcopy, spx_status(lp), &nstruct, stats, clock);
 }
 
 double pp_column_dot(const vntlp *lp, int j, const double *w, uint64_t *work) {
@@ -280,35 +267,20 @@ int spx_primal_price(primalstate *ps, vntlp *lp, int *j, detclock *clock) {
 
 void spx_primal_pricing_columns_changed(primalstate *ps, vntlp *lp, int c, const int *list, detclock *clock) {
   switch (active(ps)) {
-    case pp_kind::partial:
-      spx_partial_columns_changed(ps->partial);
-      break;
-    case pp_kind::full:
-      spx_full_columns_changed(ps->full, lp, c, list, clock);
-      break;
-    case pp_kind::devex:
-      spx_devex_columns_changed(ps->devex, lp, c, list, clock);
-      break;
-    case pp_kind::pse:
-      spx_pse_columns_changed(ps->pse, lp, c, list, clock);
-      break;
-    default:
-      break;
+    case pp_kind::partial: spx_partial_columns_changed(ps->partial); break;
+    case pp_kind::full: spx_full_columns_changed(ps->full, lp, c, list, clock); break;
+    case pp_kind::devex: spx_devex_columns_changed(ps->devex, lp, c, list, clock); break;
+    case pp_kind::pse: spx_pse_columns_changed(ps->pse, lp, c, list, clock); break;
+    default: break;
   }
 }
 
 void spx_primal_pricing_add_free(primalstate *ps, int j) {
   pprice_common *c = nullptr;
   switch (active(ps)) {
-    case pp_kind::full:
-      c = &ps->full->c;
-      break;
-    case pp_kind::devex:
-      c = &ps->devex->c;
-      break;
-    case pp_kind::pse:
-      c = &ps->pse->c;
-      break;
+    case pp_kind::full: c = &ps->full->c; break;
+    case pp_kind::devex: c = &ps->devex->c; break;
+    case pp_kind::pse: c = &ps->pse->c; break;
     default:  // partial pricing scans free variables with the others
       return;
   }
@@ -320,40 +292,26 @@ void spx_primal_pricing_add_free(primalstate *ps, int j) {
 
 void spx_primal_pricing_restart(primalstate *ps) {
   switch (active(ps)) {
-    case pp_kind::partial:
-      spx_partial_restart(ps->partial);
-      break;
-    case pp_kind::full:
-      spx_full_restart(ps->full);
-      break;
-    case pp_kind::devex:
-      spx_devex_restart(ps->devex);
-      break;
-    case pp_kind::pse:
-      spx_pse_restart(ps->pse);
-      break;
-    default:
-      break;
+    case pp_kind::partial: spx_partial_restart(ps->partial); break;
+    case pp_kind::full: spx_full_restart(ps->full); break;
+    case pp_kind::devex: spx_devex_restart(ps->devex); break;
+    case pp_kind::pse: spx_pse_restart(ps->pse); break;
+    default: break;
   }
 }
 
 int spx_primal_reprice(vntenv *env, primalstate *ps, vntlp *lp, detclock *clock) {
   switch (active(ps)) {
-    case pp_kind::partial:
-      return spx_partial_reprice(env, ps->partial, lp, lp->soln->pi, clock);
-    case pp_kind::full:
-      return spx_full_reprice(env, ps->full, lp, clock);
-    case pp_kind::devex:
-      return spx_devex_reprice(env, ps->devex, lp, clock);
-    case pp_kind::pse:
-      return spx_pse_reprice(env, ps->pse, lp, clock);
-    default:
-      return 0;
+    case pp_kind::partial: return spx_partial_reprice(env, ps->partial, lp, lp->soln->pi, clock);
+    case pp_kind::full: return spx_full_reprice(env, ps->full, lp, clock);
+    case pp_kind::devex: return spx_devex_reprice(env, ps->devex, lp, clock);
+    case pp_kind::pse: return spx_pse_reprice(env, ps->pse, lp, clock);
+    default: return 0;
   }
 }
 
-void spx_primal_norms_update(primalstate *ps, vntlp *lp, int r, int p, int q, workvec *alpha,
-                             const packedvec **rho, const workvec **pivrow, detclock *clock) {
+void spx_primal_norms_update(primalstate *ps, vntlp *lp, int r, int p, int q, workvec *alpha, const packedvec **rho,
+                             const workvec **pivrow, detclock *clock) {
   if (!ps) return;
   if (ps->pse) spx_pse_update_norms(ps->pse, lp, r, p, q, alpha, rho, pivrow, clock);
   if (ps->devex) spx_devex_update_weights(ps->devex, lp, r, p, q, alpha, rho, pivrow, clock);

@@ -13,8 +13,8 @@
 #pragma once
 #include <cstdint>
 
-#include "simplex/spx_primalstate.h"
 #include "simplex/spx_heap.h"
+#include "simplex/spx_primalstate.h"
 #include "simplex/spx_workvec.h"
 
 struct vntenv;
@@ -23,14 +23,14 @@ struct detclock;
 
 // Part the full, devex and steepest-edge records share.
 struct pprice_common {
-  int32_t nvars;    // N = ns + m
-  int32_t nrows;    // m
-  int32_t nfree;    // entries of the free list
-  int32_t *cand;    // PRICE_CANDIDATES entries, the state's candidate list
-  double *cost;     // pricing costs (N)
-  packedvec rho;    // row r of B^-1 when the record computed it (m)
-  workvec row;      // pivot row over the nonbasic variables when the record computed it (N)
-  candselect sel;   // over the record's price values, weighted by the fill bias
+  int32_t nvars;      // N = ns + m
+  int32_t nrows;      // m
+  int32_t nfree;      // entries of the free list
+  int32_t *cand;      // PRICE_CANDIDATES entries, the state's candidate list
+  double *cost;       // pricing costs (N)
+  packedvec rho;      // row r of B^-1 when the record computed it (m)
+  workvec row;        // pivot row over the nonbasic variables when the record computed it (N)
+  candselect sel;     // over the record's price values, weighted by the fill bias
   int32_t *freelist;  // free or superbasic variables found at setup (N + 1)
 };
 
@@ -47,12 +47,12 @@ struct devexweights {
 
 struct psenorms {
   pprice_common c;
-  double *gamma;      // 1 + ||B^-1 a_j||^2 (framework: mark + the squares at marked positions)
-  double *price;      // d_j |d_j| / gamma_j, 1e37 for basic or marked variables
-  workvec col;        // transformed column while norms are computed (max(N, m))
-  double *w;          // B^-T alpha_q of the current update (max(N, m))
+  double *gamma;  // 1 + ||B^-1 a_j||^2 (framework: mark + the squares at marked positions)
+  double *price;  // d_j |d_j| / gamma_j, 1e37 for basic or marked variables
+  workvec col;    // transformed column while norms are computed (max(N, m))
+  double *w;      // B^-T alpha_q of the current update (max(N, m))
   int32_t recompute;
-  int32_t *frame;     // kind 3: N variable marks, then m position marks; else null
+  int32_t *frame;  // kind 3: N variable marks, then m position marks; else null
 };
 
 // Candidates the full and partial records hold: the partial one keeps one
@@ -92,8 +92,8 @@ int spx_primal_pricing_update(primalstate *ps, int q, int r, int p, int entersta
 // Norms after a basis change (steepest edge first, then devex), before the
 // basis head changes; *rho and *pivrow may be null on entry and receive the
 // vectors a record computed.
-void spx_primal_norms_update(primalstate *ps, vntlp *lp, int r, int p, int q, workvec *alpha,
-                             const packedvec **rho, const workvec **pivrow, detclock *clock);
+void spx_primal_norms_update(primalstate *ps, vntlp *lp, int r, int p, int q, workvec *alpha, const packedvec **rho,
+                             const workvec **pivrow, detclock *clock);
 void spx_primal_pricing_columns_changed(primalstate *ps, vntlp *lp, int c, const int *list, detclock *clock);
 void spx_primal_pricing_restart(primalstate *ps);
 // Variable j became free or superbasic during the run (a basis repair put

@@ -9,11 +9,11 @@
 #include "base/env.h"
 #include "base/env_handles.h"
 #include "base/env_limits.h"
-#include "factor/lu_record.h"
-#include "factor/lu_solve.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "factor/lu_record.h"
+#include "factor/lu_solve.h"
 #include "problem/prob_predicates.h"
 #include "simplex/spx_pprice_internal.h"
 #include "simplex/spx_push.h"
@@ -84,7 +84,8 @@ template <class R> int edge_reprice(vntenv *env, R *r, vntlp *lp, detclock *cloc
 // Allocates the record of kind R when absent (or sized for other
 // dimensions) with its own arrays after the common part.
 template <class R>
-R *edge_create(R *&slot, vntlp *lp, int N, int m, std::initializer_list<int64_t> own, void (*attach)(R *, char *, const int64_t *)) {
+R *edge_create(R *&slot, vntlp *lp, int N, int m, std::initializer_list<int64_t> own,
+               void (*attach)(R *, char *, const int64_t *)) {
   if (slot && slot->c.nvars != N) return nullptr;
   if (slot) return slot;
   int64_t sz[PP_COMMON_PARTS];
@@ -92,8 +93,9 @@ R *edge_create(R *&slot, vntlp *lp, int N, int m, std::initializer_list<int64_t>
   int64_t off[PP_COMMON_PARTS + 8];
   const int64_t *o = own.begin();
   const size_t k = own.size();
-  char *b = pp_block(sizeof(R), {sz[0], sz[1], sz[2], sz[3], sz[4], sz[5], k > 0 ? o[0] : 0, k > 1 ? o[1] : 0,
-                                 k > 2 ? o[2] : 0, k > 3 ? o[3] : 0, k > 4 ? o[4] : 0},
+  char *b = pp_block(sizeof(R),
+                     {sz[0], sz[1], sz[2], sz[3], sz[4], sz[5], k > 0 ? o[0] : 0, k > 1 ? o[1] : 0, k > 2 ? o[2] : 0,
+                      k > 3 ? o[3] : 0, k > 4 ? o[4] : 0},
                      off);
   if (!b) return nullptr;
   slot = reinterpret_cast<R *>(b);
@@ -250,8 +252,8 @@ int spx_pse_setup(vntenv *env, vntlp *lp) {
   pp_free_others(lp, PPRICE_PSE);
   const int m = lp->lpdata->nrows, N = spx_num_structural(lp) + m, W = std::max(N, m);
   if (ps->pse && ps->pse->c.nvars != N) spx_pse_free(lp);
-  if (!edge_create(ps->pse, lp, N, m,
-                   {8 * int64_t(N), 8 * int64_t(N), spx_workvec_size(W), 8 * int64_t(W)}, pse_attach))
+  if (!edge_create(ps->pse, lp, N, m, {8 * int64_t(N), 8 * int64_t(N), spx_workvec_size(W), 8 * int64_t(W)},
+                   pse_attach))
     return VNTERR_NO_MEMORY;
   psenorms *pn = ps->pse;
   pp_common_reset(env, lp, &pn->c);
@@ -306,9 +308,7 @@ void spx_pse_columns_changed(psenorms *pn, vntlp *lp, int c, const int *list, de
   columns_changed(pn, lp, c, list, clock);
 }
 
-int spx_pse_reprice(vntenv *env, psenorms *pn, vntlp *lp, detclock *clock) {
-  return edge_reprice(env, pn, lp, clock);
-}
+int spx_pse_reprice(vntenv *env, psenorms *pn, vntlp *lp, detclock *clock) { return edge_reprice(env, pn, lp, clock); }
 
 int spx_pse_price(psenorms *pn, vntlp *lp, const int32_t *marks, int *j, detclock *clock, double tol) {
   return edge_price(pn, lp, marks, j, clock, tol);
@@ -502,7 +502,8 @@ void spx_pse_update_norms(psenorms *pn, vntlp *lp, int r, int p, int q, workvec 
     // A measured iteration runs the counted pair solve (row r of B^-1 and
     // w together), whose counts feed the automatic pricing.
     uint64_t c1 = 0, c2 = 0;
-    lu_visit(lp->factor, [&](auto *F) { lu_btran_unit_dense_counted(F, &pn->c.rho, r, pn->w, alpha, &c1, &c2, clock); });
+    lu_visit(lp->factor,
+             [&](auto *F) { lu_btran_unit_dense_counted(F, &pn->c.rho, r, pn->w, alpha, &c1, &c2, clock); });
     lpopt_primal_count_btran_pass(lp, int64_t(c1), int64_t(c2));
     *rho = &pn->c.rho;
     dense = true;

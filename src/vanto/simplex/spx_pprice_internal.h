@@ -49,8 +49,8 @@ int pp_build_rowcopy(vntenv *env, vntlp *lp, void (*undo)(vntlp *));
 // longer free leave the list; returns the first eligible one with
 // |d| > 1e-5 (*early = true), else the eligible one with the largest |d|
 // (-1 when none) in *best with its magnitude.
-int pp_walk_free(pprice_common *c, const vntlp *lp, const int32_t *marks, const double *d, double *bestabs,
-                 bool *early, detclock *clock);
+int pp_walk_free(pprice_common *c, const vntlp *lp, const int32_t *marks, const double *d, double *bestabs, bool *early,
+                 detclock *clock);
 // The choice after the selector: j when it improves by more than tol, else
 // the remembered free variable when its |d| exceeds tol, else j.
 inline int pp_final_choice(int j, const double *d, int best, double bestabs, double tol) {

@@ -7,11 +7,11 @@
 #include <cmath>
 
 #include "base/env.h"
-#include "factor/lu_record.h"
-#include "factor/lu_solve.h"
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_sort.h"
+#include "factor/lu_record.h"
+#include "factor/lu_solve.h"
 #include "simplex/spx_pprice_internal.h"
 #include "simplex/spx_rowcopy.h"
 
@@ -22,9 +22,8 @@ struct target_row {
   int below, target;
 };
 constexpr target_row kFewColumns[] = {{100, 5}, {500, 10}, {1000, 15}, {2000, 20}, {5000, 30}};
-constexpr target_row kManyColumns[] = {{1000, 5},   {10000, 10},  {20000, 20},  {30000, 25},
-                                       {40000, 30}, {60000, 35},  {80000, 40},  {120000, 45},
-                                       {160000, 50}, {200000, 55}};
+constexpr target_row kManyColumns[] = {{1000, 5},   {10000, 10}, {20000, 20},  {30000, 25},  {40000, 30},
+                                       {60000, 35}, {80000, 40}, {120000, 45}, {160000, 50}, {200000, 55}};
 
 template <size_t K> int lookup(const target_row (&t)[K], int n) {
   for (const auto &r : t)
@@ -68,8 +67,7 @@ bool candidate(int status, double d, double w, double tol, double *key, char *di
       *key = -std::fabs(d * w) - (std::fabs(d) > 1e-5 ? 1e10 : 0.0);
       *dir = d > 0 ? 'D' : 'I';
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "base/util_detclock.h"
-#include "simplex/spx_dualstate.h"
-#include "simplex/spx_primalstate.h"
 #include "problem/prob_records.h"
+#include "simplex/spx_dualstate.h"
 #include "simplex/spx_pprice.h"
+#include "simplex/spx_primalstate.h"
 #include "simplex/spx_rowcopy.h"
 
 namespace {

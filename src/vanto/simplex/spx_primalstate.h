@@ -41,26 +41,26 @@ constexpr int32_t PRIMAL_REPRICE = 2100000000;
 constexpr int PRICE_CANDIDATES = 36;
 
 struct primalstate {
-  int32_t phase;        // PRIMAL_PHASE_*
-  int32_t phase2only;   // set by the dual loop: stop once phase 1 is seen
-  int32_t kind;         // PPRICE_*
-  int32_t nexcluded;    // columns currently marked PRIMAL_MARK_EXCLUDED
-  int32_t reprice;      // PRIMAL_REPRICE or 0 after the full reprice
+  int32_t phase;          // PRIMAL_PHASE_*
+  int32_t phase2only;     // set by the dual loop: stop once phase 1 is seen
+  int32_t kind;           // PPRICE_*
+  int32_t nexcluded;      // columns currently marked PRIMAL_MARK_EXCLUDED
+  int32_t reprice;        // PRIMAL_REPRICE or 0 after the full reprice
   perturbstate *perturb;  // perturbation and shifts (owned by its module)
-  double feastol;       // bound-violation tolerance in use (EPRHS at start)
-  double feasfloor;     // min(EPRHS, the problem's recorded feasibility tolerance)
-  double p1feastol;     // phase-1 feasibility and Harris tolerance
-  double opttol;        // phase-2 reduced-cost tolerance (EPOPT at start)
-  double p1opttol;      // phase-1 reduced-cost tolerance (1e-7 at start)
-  double p1weight;      // weight of the objective in the phase-1 costs (0: the violations alone)
-  int32_t p1resid;      // a phase-1 dual residual check was made
+  double feastol;         // bound-violation tolerance in use (EPRHS at start)
+  double feasfloor;       // min(EPRHS, the problem's recorded feasibility tolerance)
+  double p1feastol;       // phase-1 feasibility and Harris tolerance
+  double opttol;          // phase-2 reduced-cost tolerance (EPOPT at start)
+  double p1opttol;        // phase-1 reduced-cost tolerance (1e-7 at start)
+  double p1weight;        // weight of the objective in the phase-1 costs (0: the violations alone)
+  int32_t p1resid;        // a phase-1 dual residual check was made
   progressmon *progress;  // progress monitor (owned by its module)
-  int32_t nvars;        // N = ns + m the arrays below were sized for
-  int32_t nrows;        // m
-  double *lb;           // working bounds of every variable (N)
+  int32_t nvars;          // N = ns + m the arrays below were sized for
+  int32_t nrows;          // m
+  double *lb;             // working bounds of every variable (N)
   double *ub;
-  double *rowval;       // working right-hand sides (m)
-  packedvec rowvec;     // flip list of the pricing update when none is given (m)
+  double *rowval;         // working right-hand sides (m)
+  packedvec rowvec;       // flip list of the pricing update when none is given (m)
   partialprice *partial;  // kinds -1 and 0 (until a switch)
   primalfull *full;       // kind 4
   devexweights *devex;    // kind 1, and kind 0 after a switch to devex
@@ -75,11 +75,11 @@ struct primalstate {
   // with steepest edge.
   int32_t network_slack_start;
   // Pricing statistics of the measured iterations.
-  int64_t npricing;       // pricing passes
+  int64_t npricing;  // pricing passes
   double pricework1, pricework2;
-  int64_t nftran;         // entering-column solves
+  int64_t nftran;  // entering-column solves
   double ftranwork;
-  int64_t nbtran;         // norm-update passes
+  int64_t nbtran;  // norm-update passes
   double btranwork1, btranwork2;
 };
 

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "base/util_detclock.h"
 #include "base/env.h"
-#include "simplex/spx_dualstate.h"
 #include "base/param.h"
+#include "base/util_detclock.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_dprice.h"
+#include "simplex/spx_dualstate.h"
 #include "simplex/spx_perturb.h"
 #include "simplex/spx_rowcopy.h"
 #include "simplex/spx_tol.h"
@@ -22,13 +22,12 @@ struct size_step {
   int64_t value;
 };
 // Allowance of the primal simplex by rows.
-constexpr size_step PRIMAL_ALLOWANCE[] = {{1000, 400},   {5000, 500},   {7500, 600},   {10000, 700}, {15000, 900},
+constexpr size_step PRIMAL_ALLOWANCE[] = {{1000, 400},   {5000, 500},   {7500, 600},   {10000, 700},     {15000, 900},
                                           {20000, 1100}, {30000, 1600}, {40000, 2100}, {INT64_MAX, 2600}};
 // Allowance of the dual simplex (by columns) and of other methods (by rows).
 constexpr size_step SMALL_ALLOWANCE[] = {{1000, 50}, {INT64_MAX, 100}};
 // Check interval by rows.
-constexpr size_step CHECK_INTERVAL[] = {
-    {5000, 501}, {10000, 1000}, {50000, 2000}, {100000, 10000}, {INT64_MAX, 20000}};
+constexpr size_step CHECK_INTERVAL[] = {{5000, 501}, {10000, 1000}, {50000, 2000}, {100000, 10000}, {INT64_MAX, 20000}};
 
 template <size_t N> int64_t lookup(const size_step (&t)[N], int64_t size) {
   for (const auto &s : t)
@@ -165,8 +164,7 @@ int spx_progress_check(progressmon *pm, vntenv *env, vntlp *lp) {
   const int64_t k = lp->soln->itcnt;
   const int p = phase_of(pm, lp);
   // 1. Measure once per interval.
-  if (pm->interval > 0 && (k - pm->lastmeasure) % pm->interval == pm->interval - 1 &&
-      spx_progress_measure(pm, env, lp))
+  if (pm->interval > 0 && (k - pm->lastmeasure) % pm->interval == pm->interval - 1 && spx_progress_measure(pm, env, lp))
     return 0;
   // 2. A phase change sets a new reference.
   if (p != pm->refphase) {

@@ -34,13 +34,13 @@ struct progress_hooks {
 };
 
 struct progressmon {
-  double refobj;       // measure at the reference, with a 1e-10 margin towards improvement
-  int64_t lastmeasure; // iteration count of the last measurement
-  int64_t refiter;     // iteration count of the reference
-  int32_t refphase;    // phase at the reference
-  int32_t allowance;   // iterations without progress before the first perturbation
-  int64_t interval;    // iterations between measurements
-  double rate;         // average change of the measure per iteration
+  double refobj;        // measure at the reference, with a 1e-10 margin towards improvement
+  int64_t lastmeasure;  // iteration count of the last measurement
+  int64_t refiter;      // iteration count of the reference
+  int32_t refphase;     // phase at the reference
+  int32_t allowance;    // iterations without progress before the first perturbation
+  int64_t interval;     // iterations between measurements
+  double rate;          // average change of the measure per iteration
   progress_hooks hooks;
 };
 

@@ -6,14 +6,14 @@
 #include <cmath>
 #include <vector>
 
-#include "base/err.h"
-#include "base/util_detclock.h"
 #include "base/env.h"
-#include "problem/prob_lp.h"
+#include "base/err.h"
+#include "base/mem.h"
+#include "base/util_detclock.h"
 #include "factor/lu_record.h"
 #include "factor/lu_solve.h"
 #include "factor/lu_view.h"
-#include "base/mem.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
 #include "simplex/spx_basis_change.h"
@@ -61,8 +61,8 @@ int pick(const push_cands *c, double bound, int32_t *list, int *listcount, detcl
 
 }  // namespace
 
-void spx_leave_candidates(const workvec *col, const double *x, const double *l, const double *u, char dir,
-                          double tol, push_cands *out, detclock *clock) {
+void spx_leave_candidates(const workvec *col, const double *x, const double *l, const double *u, char dir, double tol,
+                          push_cands *out, detclock *clock) {
   out->count = 0;
   out->bound = 1e75;
   if (dir != 'I' && dir != 'D') return;
@@ -71,18 +71,22 @@ void spx_leave_candidates(const workvec *col, const double *x, const double *l, 
     ++listed;
     const double a = col->val[k];
     if (dir == 'I') {
-      if (a > TINY && l[k] > -NOBOUND) add_candidate(out, k, (x[k] - l[k]) / a, a, tol);
-      else if (a < -TINY && u[k] < NOBOUND) add_candidate(out, k, (x[k] - u[k]) / a, -a, tol);
+      if (a > TINY && l[k] > -NOBOUND)
+        add_candidate(out, k, (x[k] - l[k]) / a, a, tol);
+      else if (a < -TINY && u[k] < NOBOUND)
+        add_candidate(out, k, (x[k] - u[k]) / a, -a, tol);
     } else {
-      if (a > TINY && u[k] < NOBOUND) add_candidate(out, k, (u[k] - x[k]) / a, a, tol);
-      else if (a < -TINY && l[k] > -NOBOUND) add_candidate(out, k, (l[k] - x[k]) / a, -a, tol);
+      if (a > TINY && u[k] < NOBOUND)
+        add_candidate(out, k, (u[k] - x[k]) / a, a, tol);
+      else if (a < -TINY && l[k] > -NOBOUND)
+        add_candidate(out, k, (l[k] - x[k]) / a, -a, tol);
     }
   });
   detclock_charge(clock, 4 * listed + 2 * uint64_t(out->count));
 }
 
-void spx_push_ratio_candidates(workvec *row, const double *d, const int32_t *P, const int32_t *N, char dir,
-                               double tol, push_cands *out, detclock *clock) {
+void spx_push_ratio_candidates(workvec *row, const double *d, const int32_t *P, const int32_t *N, char dir, double tol,
+                               push_cands *out, detclock *clock) {
   out->count = 0;
   out->bound = 1e75;
   if (dir != 'I' && dir != 'D') return;
@@ -200,8 +204,7 @@ workvec *spx_push_column(vntenv *env, vntlp *lp, int q) {
   return col;
 }
 
-int spx_primal_push_trial(vntenv *env, vntlp *lp, int q, char dir, const workvec *col, double pivtol,
-                          push_step *out) {
+int spx_primal_push_trial(vntenv *env, vntlp *lp, int q, char dir, const workvec *col, double pivtol, push_step *out) {
   const lpsoln *s = lp->soln;
   const int m = lp->lpdata->nrows;
   detclock *clock = env_clock(env);

@@ -24,13 +24,13 @@ struct push_cands {
 
 // Positions of the transformed column col that block the entering
 // variable moving in direction dir; x, l, u per basis position.
-void spx_leave_candidates(const workvec *col, const double *x, const double *l, const double *u, char dir,
-                          double tol, push_cands *out, detclock *clock);
+void spx_leave_candidates(const workvec *col, const double *x, const double *l, const double *u, char dir, double tol,
+                          push_cands *out, detclock *clock);
 // Variables of the pivot row that block a dual push in direction dir: P
 // and N flag the variables whose reduced cost may move up or down. Entries
 // of magnitude 1e-13 or less are set to 0 in the row.
-void spx_push_ratio_candidates(workvec *row, const double *d, const int32_t *P, const int32_t *N, char dir,
-                               double tol, push_cands *out, detclock *clock);
+void spx_push_ratio_candidates(workvec *row, const double *d, const int32_t *P, const int32_t *N, char dir, double tol,
+                               push_cands *out, detclock *clock);
 // Among the candidates with ratio at most bound (their numbers appended to
 // list), the one of largest magnitude (ties: the earlier). The work
 // record's leaving position and variable (pick_leaving) or entering
@@ -67,8 +67,7 @@ workvec *spx_push_column(vntenv *env, vntlp *lp, int q);
 // bound may move back to it but not past it): 0, or 9003 when the push is
 // rejected (own bound infinite and nothing blocks, or a pivot below pivtol
 // absolutely or, when below 0.1, relative to the largest candidate).
-int spx_primal_push_trial(vntenv *env, vntlp *lp, int q, char dir, const workvec *col, double pivtol,
-                          push_step *out);
+int spx_primal_push_trial(vntenv *env, vntlp *lp, int q, char dir, const workvec *col, double pivtol, push_step *out);
 // Carries out a push found by the trial: a bound move of q or the exchange
 // through the basis change (factor update included). 0, 9003 or the
 // update's error.

@@ -5,17 +5,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/util_detclock.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "base/util_detclock.h"
 #include "problem/prob_records.h"
-#include "simplex/spx_perturb.h"
 #include "simplex/spx_dualstate.h"
+#include "simplex/spx_perturb.h"
 #include "simplex/spx_rowcopy.h"
 
 namespace {
 
-constexpr double PASSED = 1e37;       // ratio of a candidate whose group was passed
+constexpr double PASSED = 1e37;  // ratio of a candidate whose group was passed
 
 void ratio_begin(ratiotest *rt, int lengths_off) {
   rt->result = -1;
@@ -146,7 +146,10 @@ ratiotest *spx_ratio_create(vntenv *, int n, int *status) {
   if (status) *status = 0;
   uint64_t bytes = 0;
   uint64_t un = uint64_t(n < 0 ? 0 : n);
-  if (n < 0 || !mem_sum_sizes(&bytes, {{sizeof(ratiotest), 1}, {4, un}, {4, 2 * un}, {4, un}, {8, un}, {8, un}, {8, un}, {8, un}, {8, 2 * un}}) ||
+  if (n < 0 ||
+      !mem_sum_sizes(
+          &bytes,
+          {{sizeof(ratiotest), 1}, {4, un}, {4, 2 * un}, {4, un}, {8, un}, {8, un}, {8, un}, {8, un}, {8, 2 * un}}) ||
       bytes > SIZE_MAX) {
     if (status) *status = VNTERR_NO_MEMORY;
     return nullptr;
@@ -345,7 +348,8 @@ double dual_turning_ratio(const ratiotest *rt, const dual_ratio_in &in, double a
 
 int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const workvec *alpha, double limit,
                         double slope, detclock *clock) {
-  if (spx_dual_ratio_sorted_due(rt, in.itcnt)) return spx_dual_ratio_sorted_core(rt, in, dir, alpha, limit, slope, clock);
+  if (spx_dual_ratio_sorted_due(rt, in.itcnt))
+    return spx_dual_ratio_sorted_core(rt, in, dir, alpha, limit, slope, clock);
   ratio_begin(rt, in.lengths_off);
   dual_collected c = dual_collect_twice(rt, in, dir, alpha, collect_mode::phase2, clock);
   rt->maxmag = c.t;
@@ -416,7 +420,8 @@ int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const w
       break;
     }
     if (bound >= 1e37) {
-      if (first) unbounded = true;
+      if (first)
+        unbounded = true;
       else {
         chosen = last;
         rt->nlist = last.split;
@@ -589,8 +594,8 @@ int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const w
 
 // ---- dual phase 2, sorted ----
 
-int spx_dual_ratio_sorted_core(ratiotest *rt, const dual_ratio_in &in, int dir, const workvec *alpha,
-                               double limit, double slope, detclock *clock) {
+int spx_dual_ratio_sorted_core(ratiotest *rt, const dual_ratio_in &in, int dir, const workvec *alpha, double limit,
+                               double slope, detclock *clock) {
   ratio_begin(rt, in.lengths_off);
   dual_collected c = dual_collect_twice(rt, in, dir, alpha, collect_mode::sorted, clock);
   rt->maxmag = c.t;
@@ -790,8 +795,8 @@ static void ensure_row(vntlp *lp, const packedvec *rho, workvec *alpha, int64_t 
     spx_compute_pivot_row(alpha, rho, lp->rowcopy, lp->soln->varstat, counter, clock);
 }
 
-int spx_dual_ratio_simple(ratiotest *rt, vntlp *lp, int dir, const packedvec *rho, workvec *alpha,
-                          int64_t *counter, double limit, double slope, detclock *clock) {
+int spx_dual_ratio_simple(ratiotest *rt, vntlp *lp, int dir, const packedvec *rho, workvec *alpha, int64_t *counter,
+                          double limit, double slope, detclock *clock) {
   ensure_row(lp, rho, alpha, counter, clock);
   dual_ratio_in in = dual_input(lp);
   spx_ratio_dual_flags(lp, &in);

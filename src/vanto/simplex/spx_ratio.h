@@ -23,10 +23,10 @@ constexpr double RATIO_INF = 1e75;
 
 struct ratiotest {
   int32_t capacity;
-  int32_t flip;          // bound flipping / breakpoint passing allowed
-  int32_t relaxed;       // judge by size alone
-  int64_t sortedbound;   // sorted dual variant below this iteration count
-  int32_t nstruct;       // length weighting below this index; -1 off
+  int32_t flip;         // bound flipping / breakpoint passing allowed
+  int32_t relaxed;      // judge by size alone
+  int64_t sortedbound;  // sorted dual variant below this iteration count
+  int32_t nstruct;      // length weighting below this index; -1 off
   const int32_t *collen;
   double pivtol;
   double harristol;
@@ -41,9 +41,9 @@ struct ratiotest {
   double *cand_d;
   int32_t nlist;
   int32_t split;
-  int32_t *list;   // 2n
-  int32_t *mark;   // n, zero between calls
-  double *sel;     // 2n: scratch of the grouped test's breakpoint selection
+  int32_t *list;  // 2n
+  int32_t *mark;  // n, zero between calls
+  double *sel;    // 2n: scratch of the grouped test's breakpoint selection
   int32_t nbreak;
   int32_t result;
   double step;
@@ -106,8 +106,15 @@ class dual_collector {
 
  public:
   dual_collector(ratiotest *rt, int dir, bool sorted_, double h_ = RATIO_ZERO_ENTRY)
-      : key(rt->key), ratio(rt->ratio), mag(rt->mag), ca(rt->cand_a), cd(rt->cand_d), h(h_), tol(rt->harristol),
-        dirsign(dir == 'I' ? 1.0 : -1.0), sorted(sorted_) {
+      : key(rt->key),
+        ratio(rt->ratio),
+        mag(rt->mag),
+        ca(rt->cand_a),
+        cd(rt->cand_d),
+        h(h_),
+        tol(rt->harristol),
+        dirsign(dir == 'I' ? 1.0 : -1.0),
+        sorted(sorted_) {
     c.sorted = sorted_ ? 1 : 0;
   }
   [[gnu::always_inline]] void add(int j, double a, double d, bool regular, bool opposite) {
@@ -153,20 +160,20 @@ class dual_collector {
 
 // Everything a dual test reads, by variable.
 struct dual_ratio_in {
-  const double *d = nullptr;        // signed reduced costs
+  const double *d = nullptr;  // signed reduced costs
   const int32_t *status = nullptr;
-  const double *lb = nullptr;       // bounds of structural and range columns (ns entries)
+  const double *lb = nullptr;  // bounds of structural and range columns (ns entries)
   const double *ub = nullptr;
   int ns = 0;
-  const int32_t *elig1 = nullptr;   // phase 1 eligibility flags
+  const int32_t *elig1 = nullptr;  // phase 1 eligibility flags
   const int32_t *elig2 = nullptr;
-  int has_free = 0;                 // free columns or superbasic variables present
+  int has_free = 0;  // free columns or superbasic variables present
   int has_superbasic = 0;
-  const char *ctype = nullptr;      // column types of a MIP node LP, or null
+  const char *ctype = nullptr;  // column types of a MIP node LP, or null
   int64_t itcnt = 0;
-  double feastol = 1e-6;            // primal feasibility tolerance of the dual state
-  ratio_shift shift;                // cost shifting, or none
-  int lengths_off = 0;              // a repaired singular basis or Markowitz >= 0.1
+  double feastol = 1e-6;  // primal feasibility tolerance of the dual state
+  ratio_shift shift;      // cost shifting, or none
+  int lengths_off = 0;    // a repaired singular basis or Markowitz >= 0.1
   // Optional: alpha's values and the signed reduced costs d of its listed
   // variables in the order of alpha's list, read by the collection instead
   // of the scattered entries (both or neither; the same values). With them
@@ -200,14 +207,14 @@ int spx_dual_ratio_simple_core(ratiotest *rt, const dual_ratio_in &in, int dir, 
                                double slope, detclock *clock);
 int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const workvec *alpha, double limit,
                         double slope, detclock *clock);
-int spx_dual_ratio_sorted_core(ratiotest *rt, const dual_ratio_in &in, int dir, const workvec *alpha,
-                               double limit, double slope, detclock *clock);
+int spx_dual_ratio_sorted_core(ratiotest *rt, const dual_ratio_in &in, int dir, const workvec *alpha, double limit,
+                               double slope, detclock *clock);
 
 // The same on a problem: reduced costs and statuses of the solution record,
 // bounds of the problem data, eligibility flags of the dual state. When the
 // row has no entries it is computed first from rho through the row copy.
-int spx_dual_ratio_simple(ratiotest *rt, vntlp *lp, int dir, const packedvec *rho, workvec *alpha,
-                          int64_t *counter, double limit, double slope, detclock *clock);
+int spx_dual_ratio_simple(ratiotest *rt, vntlp *lp, int dir, const packedvec *rho, workvec *alpha, int64_t *counter,
+                          double limit, double slope, detclock *clock);
 int spx_dual_ratio(ratiotest *rt, vntlp *lp, int dir, const packedvec *rho, workvec *alpha, int64_t *counter,
                    double limit, double slope, detclock *clock);
 
@@ -216,12 +223,12 @@ struct primal_ratio_in {
   const double *x = nullptr;
   const double *lb = nullptr;
   const double *ub = nullptr;
-  const int32_t *head = nullptr;    // variable per basis position
+  const int32_t *head = nullptr;  // variable per basis position
   int entering = -1;
-  const double *elb = nullptr;      // entering variable's bounds (for the free case)
+  const double *elb = nullptr;  // entering variable's bounds (for the free case)
   const double *eub = nullptr;
   int entering_structural = 0;
-  ratio_shift shift;                // bound shifting (ctx gets the position), or none
+  ratio_shift shift;  // bound shifting (ctx gets the position), or none
   int lengths_off = 0;
   // Phase 1 (breakpoint passing) also reads: the primal state's working
   // bounds per variable, the phase-1 cost per position, and the index

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "base/util_detclock.h"
-#include "simplex/spx_dualstate.h"
-#include "factor/lu_record.h"
 #include "base/mem.h"
+#include "base/util_detclock.h"
+#include "factor/lu_record.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_records.h"
+#include "simplex/spx_dualstate.h"
 #include "simplex/spx_rowcopy_internal.h"
 
 // ---- problem helpers ----
@@ -57,8 +57,12 @@ rowcopy *spx_rowcopy_create(int m, int64_t capacity, int *status) {
   if (status) *status = 0;
   uint64_t bytes = 0;
   if (m < 0 || capacity < 0 ||
-      !mem_sum_sizes(&bytes, {{sizeof(rowcopy), 1}, {8, uint64_t(m)}, {8, uint64_t(m)}, {4, uint64_t(capacity)},
-                              {8, uint64_t(capacity)}, {1, uint64_t(m)}}) ||
+      !mem_sum_sizes(&bytes, {{sizeof(rowcopy), 1},
+                              {8, uint64_t(m)},
+                              {8, uint64_t(m)},
+                              {4, uint64_t(capacity)},
+                              {8, uint64_t(capacity)},
+                              {1, uint64_t(m)}}) ||
       bytes > SIZE_MAX) {
     if (status) *status = VNTERR_NO_MEMORY;
     return nullptr;
@@ -408,8 +412,12 @@ rowtemplate *spx_rowtemplate_create(const vntlp *lp, detclock *) {
       ++ncols;
     }
   uint64_t bytes = 0;
-  if (!mem_sum_sizes(&bytes, {{sizeof(rowtemplate), 1}, {8, uint64_t(m) + 1}, {4, uint64_t(nent)},
-                              {8, uint64_t(nent)}, {8, uint64_t(nent)}, {1, uint64_t(ns)}}) ||
+  if (!mem_sum_sizes(&bytes, {{sizeof(rowtemplate), 1},
+                              {8, uint64_t(m) + 1},
+                              {4, uint64_t(nent)},
+                              {8, uint64_t(nent)},
+                              {8, uint64_t(nent)},
+                              {1, uint64_t(ns)}}) ||
       bytes > SIZE_MAX)
     return nullptr;
   auto *base = static_cast<unsigned char *>(mem_alloc(size_t(bytes)));

@@ -75,16 +75,16 @@ void spx_rowcopy_clear_valid(vntlp *lp);
 struct rowtemplate {
   int32_t m;
   int32_t ns;
-  const int64_t *cbeg;   // the column file it was made from
+  const int64_t *cbeg;  // the column file it was made from
   const int32_t *cind;
   const double *cval;
-  int64_t nent;          // entries (those of the non-fixed columns)
-  int64_t ncols;         // non-fixed structural columns
-  int64_t *rowstart;     // m + 1
+  int64_t nent;       // entries (those of the non-fixed columns)
+  int64_t ncols;      // non-fixed structural columns
+  int64_t *rowstart;  // m + 1
   int32_t *colind;
   double *val;
-  int64_t *pos;          // the column file's position of each entry
-  unsigned char *skip;   // ns flags: the column was fixed (left out)
+  int64_t *pos;         // the column file's position of each entry
+  unsigned char *skip;  // ns flags: the column was fixed (left out)
 };
 
 rowtemplate *spx_rowtemplate_create(const vntlp *lp, detclock *clock);
@@ -112,13 +112,13 @@ void spx_rowcopy_update_columns(vntlp *lp, int k, const int *list, int *marker, 
 // alpha_j = -(rho . column j) over the copy's non-basic variables, into the
 // work vector (dimension n: values and index list). counter, when given,
 // grows by the copy entries visited.
-void spx_compute_pivot_row(workvec *alpha, const packedvec *rho, rowcopy *rc, const int32_t *status,
-                           int64_t *counter, detclock *clock);
+void spx_compute_pivot_row(workvec *alpha, const packedvec *rho, rowcopy *rc, const int32_t *status, int64_t *counter,
+                           detclock *clock);
 // The same in double only; when the dense path runs the list holds the
 // structural variables (below ns) first in increasing order and *nstruct
 // their number, else -1. stats, when given, grows by the rows' lengths.
-void spx_compute_pivot_row_split(int ns, workvec *alpha, const packedvec *rho, rowcopy *rc,
-                                 const int32_t *status, int *nstruct, int64_t *stats, detclock *clock);
+void spx_compute_pivot_row_split(int ns, workvec *alpha, const packedvec *rho, rowcopy *rc, const int32_t *status,
+                                 int *nstruct, int64_t *stats, detclock *clock);
 
 // y = B^-T c_B and every reduced cost d_j = g_j - sigma_j (y . column j)
 // (g = signed costs or zero; basic and fixed variables keep g_j). c_B is the

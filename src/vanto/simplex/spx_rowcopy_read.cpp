@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "base/util_detclock.h"
+#include "base/util_scatter.h"
 #include "factor/lu_solve.h"
 #include "problem/prob_records.h"
-#include "base/util_scatter.h"
 #include "simplex/spx_rowcopy.h"
 #include "simplex/spx_rowcopy_internal.h"
 
@@ -21,8 +21,8 @@ enum class row_path { single, sparse, dense };
 // the result's own values when T is double. lengths_all: sum every row's
 // length (for the statistics) instead of stopping at the threshold.
 template <class T>
-row_path pivot_row_t(workvec *alpha, const packedvec *rho, const rowcopy *rc, const int32_t *st, T *s,
-                     int64_t *counter, int64_t *stats, detclock *clock) {
+row_path pivot_row_t(workvec *alpha, const packedvec *rho, const rowcopy *rc, const int32_t *st, T *s, int64_t *counter,
+                     int64_t *stats, detclock *clock) {
   spx_workvec_clear(alpha, clock);
   alpha->count = 0;
   const int k = rho->len;
@@ -159,8 +159,8 @@ row_path pivot_row_t(workvec *alpha, const packedvec *rho, const rowcopy *rc, co
 
 }  // namespace
 
-void spx_compute_pivot_row(workvec *alpha, const packedvec *rho, rowcopy *rc, const int32_t *status,
-                           int64_t *counter, detclock *clock) {
+void spx_compute_pivot_row(workvec *alpha, const packedvec *rho, rowcopy *rc, const int32_t *status, int64_t *counter,
+                           detclock *clock) {
   // One nonzero in rho never touches the accumulator.
   if (rc->acc && rho->len >= 2)
     pivot_row_t<long double>(alpha, rho, rc, status, rc->acc, counter, nullptr, clock);
@@ -168,8 +168,8 @@ void spx_compute_pivot_row(workvec *alpha, const packedvec *rho, rowcopy *rc, co
     pivot_row_t<double>(alpha, rho, rc, status, alpha->val, counter, nullptr, clock);
 }
 
-void spx_compute_pivot_row_split(int ns, workvec *alpha, const packedvec *rho, rowcopy *rc,
-                                 const int32_t *status, int *nstruct, int64_t *stats, detclock *clock) {
+void spx_compute_pivot_row_split(int ns, workvec *alpha, const packedvec *rho, rowcopy *rc, const int32_t *status,
+                                 int *nstruct, int64_t *stats, detclock *clock) {
   row_path path = pivot_row_t<double>(alpha, rho, rc, status, alpha->val, nullptr, stats, clock);
   if (!nstruct) return;
   if (path != row_path::dense) {
@@ -186,8 +186,8 @@ namespace {
 // s accumulates -t_j = -(sum over rows of y_i times j's entry); d gets the
 // reduced costs. s is the accumulator or d itself (double).
 template <class T>
-void reduced_costs_t(const rowcopy *rc, const int32_t *st, int n, const double *y, double *d, const double *g,
-                     T *s, detclock *clock) {
+void reduced_costs_t(const rowcopy *rc, const int32_t *st, int n, const double *y, double *d, const double *g, T *s,
+                     detclock *clock) {
   const int m = rc->m;
   const bool blocked = rc->nblocks > 0;
   const bool in_place = static_cast<void *>(s) == static_cast<void *>(d);

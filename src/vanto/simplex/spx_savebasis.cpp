@@ -2,25 +2,23 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "base/env.h"
-#include "problem/prob_lp.h"
-#include "simplex/spx_dualstate.h"
 #include "base/mem.h"
 #include "base/msg.h"
-#include "problem/prob_hooks.h"
-#include "simplex/spx_sbset.h"
 #include "base/param.h"
+#include "problem/prob_hooks.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_records.h"
+#include "simplex/spx_dualstate.h"
 #include "simplex/spx_savebasis.h"
+#include "simplex/spx_sbset.h"
 
 namespace {
 
-bool simplex_method(int method) {
-  return method == 1 || method == 2 || method == 8 || method == 9 || method == 10;
-}
+bool simplex_method(int method) { return method == 1 || method == 2 || method == 8 || method == 9 || method == 10; }
 bool quadratic_type(int t) { return t == 5 || t == 7 || t == 8 || t == 9; }
 
 template <class T> bool ensure(T **p, int64_t n) {

@@ -4,9 +4,9 @@
 #include <climits>
 #include <cmath>
 
+#include "base/mem.h"
 #include "base/util_detclock.h"
 #include "problem/prob_lp.h"
-#include "base/mem.h"
 
 namespace {
 
@@ -219,7 +219,8 @@ namespace {
 // The unmarked member with the largest measure strictly above t; ties to
 // the lowest position.
 template <class M>
-int sb_pick(const sbset *s, const int32_t *mark, uint64_t factor, detclock *clock, double t, double *best, M &&measure) {
+int sb_pick(const sbset *s, const int32_t *mark, uint64_t factor, detclock *clock, double t, double *best,
+            M &&measure) {
   int at = -1;
   double top = t;
   for (int p = 0; p < s->count; ++p) {
@@ -244,7 +245,6 @@ int spx_sbset_pick_largest(const sbset *s, const double *a, const int32_t *mark,
 
 int spx_sbset_pick_farthest(const sbset *s, const double *x, const double *lower, const double *upper,
                             const int32_t *mark, detclock *clock, double t, double *dist) {
-  return sb_pick(s, mark, 4, clock, t, dist, [&](int e, double v) {
-    return v < 0 ? std::fabs(x[e] - upper[e]) : std::fabs(lower[e] - x[e]);
-  });
+  return sb_pick(s, mark, 4, clock, t, dist,
+                 [&](int e, double v) { return v < 0 ? std::fabs(x[e] - upper[e]) : std::fabs(lower[e] - x[e]); });
 }

@@ -55,7 +55,8 @@ int cs_result(candselect *s, int r) {
 
 // Heap-mode update of the weighted and ratio kinds: key(i) < 0 for
 // candidates (v_i < 0), the others leave the heap.
-template <class K> void cs_update_keys(candselect *s, const double *v, int c, const int32_t *list, detclock *clock, K &&key) {
+template <class K>
+void cs_update_keys(candselect *s, const double *v, int c, const int32_t *list, detclock *clock, K &&key) {
   if (!cs_mode_rule(s, c, false) || s->heap.size == 0) return;
   for (int k = 0; k < c; ++k) {
     const int i = list[k];
@@ -172,8 +173,7 @@ int spx_candsel_pick_ratio(candselect *s, const double *v, const double *d, detc
       s, clock, true, [&](int i) { return v[i] / d[i] * cs_weight(s, i); }, [&](int i) { return v[i] < 0; });
 }
 
-void spx_candsel_update_bounded(candselect *s, const candsel_bounded &a, int c, const int32_t *list,
-                                detclock *clock) {
+void spx_candsel_update_bounded(candselect *s, const candsel_bounded &a, int c, const int32_t *list, detclock *clock) {
   if (!cs_mode_rule(s, c, true) || s->rebuild) return;
   for (int k = 0; k < c; ++k) {
     const int i = list[k];

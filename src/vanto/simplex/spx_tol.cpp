@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/err.h"
-#include "base/util_detclock.h"
 #include "base/env.h"
-#include "simplex/spx_dualstate.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "base/util_detclock.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
+#include "simplex/spx_dualstate.h"
 #include "simplex/spx_workvec.h"
 
 namespace {
@@ -35,8 +35,10 @@ struct ladder_tail {
   double add;
 };
 
-constexpr rung PERTURB_RUNGS[] = {
-    {1.0000001e-6, 10.0, 1e-6}, {1.000001e-7, 3.17, 1e-7}, {1.00001e-8, 1.33, 1e-8}, {1.0001e-9, 1.16, 1e-9}};
+constexpr rung PERTURB_RUNGS[] = {{1.0000001e-6, 10.0, 1e-6},
+                                  {1.000001e-7, 3.17, 1e-7},
+                                  {1.00001e-8, 1.33, 1e-8},
+                                  {1.0001e-9, 1.16, 1e-9}};
 constexpr ladder_tail PERTURB_TAIL = {1.001e-10, 0.9, 1e-11};
 constexpr rung SHIFT_RUNGS[] = {{1.000001e-7, 10.0, 1e-7}, {1.0001e-9, 4.64, 1e-9}};
 constexpr ladder_tail SHIFT_TAIL = {1.01e-11, 0.5, 5e-12};
@@ -69,8 +71,7 @@ bool soln_has_simplex_status(const vntlp *lp) {
   const lpsoln *s = lp->soln;
   if (!s || !s->available || lp->status == 0 || lp->status == -1) return false;
   const int m = s->method;
-  return (m == 1 || m == 2 || m == 8 || m == 9 || m == 10) && s->basishead && s->xbasic && s->dj && s->pi &&
-         s->varstat;
+  return (m == 1 || m == 2 || m == 8 || m == 9 || m == 10) && s->basishead && s->xbasic && s->dj && s->pi && s->varstat;
 }
 
 }  // namespace

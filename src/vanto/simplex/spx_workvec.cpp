@@ -6,9 +6,9 @@
 #include <cstring>
 #include <utility>
 
-#include "problem/prob_lp.h"
 #include "base/mem.h"
 #include "base/util_scatter.h"
+#include "problem/prob_lp.h"
 
 namespace {
 inline int64_t round16(int64_t n) { return (n + 15) / 16 * 16; }
@@ -56,10 +56,10 @@ namespace {
 // Each walk over a work vector goes through its list when the rule holds
 // for its count c and dimension d, else over all d slots.
 enum wv_rule {
-  WV_THIRD,         // c < d/3          (clear)
-  WV_HALF,          // c <= d/2         (largest magnitude)
-  WV_HALF_LT_THIRD, // c/2 < d/3        (sum of squares, multiple-add)
-  WV_HALF_LE_THIRD  // c/2 <= d/3       (the other walks)
+  WV_THIRD,          // c < d/3          (clear)
+  WV_HALF,           // c <= d/2         (largest magnitude)
+  WV_HALF_LT_THIRD,  // c/2 < d/3        (sum of squares, multiple-add)
+  WV_HALF_LE_THIRD   // c/2 <= d/3       (the other walks)
 };
 
 struct wv_cost {
@@ -343,8 +343,7 @@ void spx_get_column(const vntlp *lp, int j, packedvec *view) {
   }
 }
 
-void spx_pvec_minus_a_times(const vntlp *lp, packedvec *out, const packedvec *x, int32_t *marker,
-                            detclock *clock) {
+void spx_pvec_minus_a_times(const vntlp *lp, packedvec *out, const packedvec *x, int32_t *marker, detclock *clock) {
   const int n = lp->lpdata->ncolsext;
   uint64_t work = 0;
   out->len = 0;

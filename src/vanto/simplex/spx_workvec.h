@@ -94,5 +94,4 @@ int spx_pvec_max_index(const packedvec *v, detclock *clock);
 void spx_get_column(const vntlp *lp, int j, packedvec *view);
 // out = -sum x_j column_j over rows, in order of first appearance; marker
 // (by row) is all zero on entry and on return.
-void spx_pvec_minus_a_times(const vntlp *lp, packedvec *out, const packedvec *x, int32_t *marker,
-                            detclock *clock);
+void spx_pvec_minus_a_times(const vntlp *lp, packedvec *out, const packedvec *x, int32_t *marker, detclock *clock);

@@ -13,8 +13,8 @@
 #include "base/param.h"
 #include "mip/mip_data.h"
 #include "mip/mip_road.h"
-#include "mip/mip_state.h"
 #include "mip/mip_sos.h"
+#include "mip/mip_state.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -110,8 +110,7 @@ void build_view(const vntlp *lp, probview *v) {
 
 // Colours by groups of a sorted key: a new group starts when a value
 // differs from the group's first value by more than 1e-10.
-template <class Key>
-void group_sorted(std::vector<int64_t> &order, Key key, std::vector<int64_t> &group) {
+template <class Key> void group_sorted(std::vector<int64_t> &order, Key key, std::vector<int64_t> &group) {
   std::stable_sort(order.begin(), order.end(), [&](int64_t a, int64_t b) { return key(a) < key(b); });
   int64_t g = -1;
   double first = 0;
@@ -153,7 +152,8 @@ void build_graph(vntenv *env, const probview &v, graph *g) {
   // Column colours: objective groups x {C, B, I, other}.
   std::vector<int64_t> order(static_cast<size_t>(n)), grp(static_cast<size_t>(n));
   for (int32_t j = 0; j < n; ++j) order[size_t(j)] = j;
-  group_sorted(order, [&](int64_t j) { return v.obj[size_t(j)]; }, grp);
+  group_sorted(
+      order, [&](int64_t j) { return v.obj[size_t(j)]; }, grp);
   int64_t ncolgroups = 0;
   for (int64_t x : grp) ncolgroups = std::max(ncolgroups, x + 1);
   g->colour.assign(size_t(n) + size_t(m) + size_t(ns), 0);
@@ -218,7 +218,8 @@ void build_graph(vntenv *env, const probview &v, graph *g) {
     const size_t nval = valvert.size();
     std::vector<int64_t> vo(nval), vg(nval);
     for (size_t k = 0; k < nval; ++k) vo[k] = int64_t(k);
-    group_sorted(vo, [&](int64_t k) { return valvert[size_t(k)]; }, vg);
+    group_sorted(
+        vo, [&](int64_t k) { return valvert[size_t(k)]; }, vg);
     int64_t nvg = 0;
     for (int64_t x : vg) nvg = std::max(nvg, x + 1);
     g->colour.resize(size_t(g->nv) + nval);
@@ -229,22 +230,24 @@ void build_graph(vntenv *env, const probview &v, graph *g) {
   // by their range.
   std::vector<int64_t> ro(static_cast<size_t>(m)), rg(static_cast<size_t>(m));
   for (int32_t i = 0; i < m; ++i) ro[size_t(i)] = i;
-  group_sorted(ro, [&](int64_t i) { return v.rhs[size_t(i)]; }, rg);
+  group_sorted(
+      ro, [&](int64_t i) { return v.rhs[size_t(i)]; }, rg);
   std::vector<int64_t> rr(static_cast<size_t>(m)), rgr(static_cast<size_t>(m));
   for (int32_t i = 0; i < m; ++i) rr[size_t(i)] = i;
-  group_sorted(rr, [&](int64_t i) { return v.rng[size_t(i)]; }, rgr);
+  group_sorted(
+      rr, [&](int64_t i) { return v.rng[size_t(i)]; }, rgr);
   int64_t nrg = 0, nrr = 0;
   for (int64_t x : rg) nrg = std::max(nrg, x + 1);
   for (int64_t x : rgr) nrr = std::max(nrr, x + 1);
   for (int32_t i = 0; i < m; ++i)
-    g->colour[size_t(n) + size_t(i)] =
-        next + 3 * (rg[size_t(i)] * nrr + rgr[size_t(i)]) + sense_offset(v.sense[size_t(i)]);
+    g->colour[size_t(n) + size_t(i)] = next + 3 * (rg[size_t(i)] * nrr + rgr[size_t(i)]) +
+                                       sense_offset(v.sense[size_t(i)]);
   next += 3 * nrg * nrr;
   // SOS sets by type and size.
   for (int32_t k = 0; k < ns; ++k) {
     const int64_t sz = v.sosbeg[size_t(k) + 1] - v.sosbeg[size_t(k)];
-    g->colour[size_t(n) + size_t(m) + size_t(k)] =
-        sz < 1 ? next + 3 : next + 2 * sz + (v.sostype[size_t(k)] == '2' ? 4 : 3);
+    g->colour[size_t(n) + size_t(m) + size_t(k)] = sz < 1 ? next + 3
+                                                          : next + 2 * sz + (v.sostype[size_t(k)] == '2' ? 4 : 3);
   }
   g->nv += int64_t(valvert.size());
   // Compact the colours to 0..k-1 (their order kept).
@@ -354,7 +357,8 @@ bool check_sos(const probview &v, rowindex &ix, const std::vector<int32_t> &perm
     const auto range = ix.sosbyhash.equal_range(h);
     for (auto it = range.first; it != range.second && !found; ++it) {
       const int32_t r = it->second;
-      if (v.sostype[size_t(r)] != type || v.sosbeg[size_t(r) + 1] - v.sosbeg[size_t(r)] != int64_t(img.size())) continue;
+      if (v.sostype[size_t(r)] != type || v.sosbeg[size_t(r) + 1] - v.sosbeg[size_t(r)] != int64_t(img.size()))
+        continue;
       other.assign(v.sosind.begin() + v.sosbeg[size_t(r)], v.sosind.begin() + v.sosbeg[size_t(r) + 1]);
       if (type != '2') {
         std::sort(other.begin(), other.end());
@@ -439,7 +443,8 @@ bool check_perm_moved(const probview &v, rowindex &ix, const std::vector<int32_t
     for (auto it = range.first; it != range.second && !found; ++it) {
       const int32_t r = it->second;
       if (v.sense[size_t(r)] != v.sense[size_t(i)] || !close(v.rhs[size_t(r)], v.rhs[size_t(i)]) ||
-          !close(v.rng[size_t(r)], v.rng[size_t(i)]) || v.rbeg[size_t(r) + 1] - v.rbeg[size_t(r)] != int64_t(img.size()))
+          !close(v.rng[size_t(r)], v.rng[size_t(i)]) ||
+          v.rbeg[size_t(r) + 1] - v.rbeg[size_t(r)] != int64_t(img.size()))
         continue;
       other.clear();
       for (int64_t q = v.rbeg[size_t(r)]; q < v.rbeg[size_t(r) + 1]; ++q)
@@ -523,8 +528,7 @@ struct detector {
 
 }  // namespace
 
-int symm_compare_columns(char t1, int32_t cnt1, char t2, int32_t cnt2, double lb1, double ub1, double lb2,
-                         double ub2) {
+int symm_compare_columns(char t1, int32_t cnt1, char t2, int32_t cnt2, double lb1, double ub1, double lb2, double ub2) {
   if (t1 != t2) return t1 < t2 ? -1 : 1;
   if (cnt1 != cnt2) return cnt1 < cnt2 ? -1 : 1;
   if (std::fabs(lb1 - lb2) > 1e-13) return lb1 < lb2 ? -1 : 1;
@@ -538,7 +542,8 @@ void symm_group_line(double lngroup, char *buf, int size) {
   const double mant = std::exp(lngroup - e * std::log(10.0));
   if (!(e > 0 || mant > 1.0 + 1e-9)) return;
   if (e < 7) {
-    std::snprintf(buf, size_t(size), "Found %lld symmetric permutations.\n", (long long)std::llround(std::exp(lngroup)));
+    std::snprintf(buf, size_t(size), "Found %lld symmetric permutations.\n",
+                  (long long)std::llround(std::exp(lngroup)));
   } else {
     std::snprintf(buf, size_t(size), "Found %fe+%d symmetric permutations.\n", mant, e);
   }
@@ -659,7 +664,7 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
     rowindex ix;
     build_row_index(v, &ix);
     const bool mode5 = env->mip->SYMMETRY == 5 && v.nsos() == 0 && state && state->globallb && state->globalub;
-    detector det{env, v, ix, mode5 ? state->globallb : v.lb.data(), mode5 ? state->globalub : v.ub.data(), {},
+    detector det{env,           v, ix, mode5 ? state->globallb : v.lb.data(), mode5 ? state->globalub : v.ub.data(), {},
                  env_clock(env)};
     det.perm.resize(size_t(v.n));
     for (int32_t j = 0; j < v.n; ++j) det.perm[size_t(j)] = j;
@@ -808,7 +813,8 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
     std::vector<symmstructure> list(kept.size());
     int64_t total = 0;
     for (size_t q = 0; q < kept.size(); ++q) {
-      list[q] = symmstructure{0, keptblocks[q], keptlen[q], kept[q].data(), q + 1 < kept.size() ? &list[q + 1] : nullptr};
+      list[q] = symmstructure{0, keptblocks[q], keptlen[q], kept[q].data(),
+                              q + 1 < kept.size() ? &list[q + 1] : nullptr};
       total += int64_t(kept[q].size());
       env->stats.symm.blocks += keptblocks[q];
     }

@@ -35,8 +35,7 @@ int symm_driver_orbit_fix(vntenv *env, vntlp *lp, mipstate *state, const double 
 
 // -1, 0, 1 by type letter, column count, lower bound, upper bound (bounds
 // within 1e-13 are equal).
-int symm_compare_columns(char t1, int32_t cnt1, char t2, int32_t cnt2, double lb1, double ub1, double lb2,
-                         double ub2);
+int symm_compare_columns(char t1, int32_t cnt1, char t2, int32_t cnt2, double lb1, double ub1, double lb2, double ub2);
 // The text of the group-size line for a group of order exp(lngroup):
 // "Found %lld symmetric permutations.\n" below 1e7, the mantissa form from
 // there; empty when the group is trivial.

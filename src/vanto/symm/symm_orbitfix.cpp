@@ -18,29 +18,31 @@ namespace {
 constexpr double kUp = 1.0000000000000002, kDown = 0.9999999999999997;
 }  // namespace
 
-double symm_tighten_upper(int32_t col, const int64_t *beg, const int32_t *cnt, const int32_t *ind,
-                          const double *val, const int32_t *rowflag, double change, double *minact, double *maxact,
-                          detclock *clock) {
+double symm_tighten_upper(int32_t col, const int64_t *beg, const int32_t *cnt, const int32_t *ind, const double *val,
+                          const int32_t *rowflag, double change, double *minact, double *maxact, detclock *clock) {
   change *= change > 0 ? kUp : kDown;
   for (int64_t p = beg[col]; p < beg[col] + cnt[col]; ++p) {
     const int32_t r = ind[p];
     if (rowflag[r] <= 0) continue;
-    if (val[p] > 0) maxact[r] += val[p] * change;
-    else minact[r] += val[p] * change;
+    if (val[p] > 0)
+      maxact[r] += val[p] * change;
+    else
+      minact[r] += val[p] * change;
   }
   detclock_charge(clock, 3 * uint64_t(cnt[col]) + 1);
   return change;
 }
 
-double symm_tighten_lower(int32_t col, const int64_t *beg, const int32_t *cnt, const int32_t *ind,
-                          const double *val, const int32_t *rowflag, double change, double *minact, double *maxact,
-                          detclock *clock) {
+double symm_tighten_lower(int32_t col, const int64_t *beg, const int32_t *cnt, const int32_t *ind, const double *val,
+                          const int32_t *rowflag, double change, double *minact, double *maxact, detclock *clock) {
   change *= change > 0 ? kDown : kUp;
   for (int64_t p = beg[col]; p < beg[col] + cnt[col]; ++p) {
     const int32_t r = ind[p];
     if (rowflag[r] <= 0) continue;
-    if (val[p] > 0) minact[r] += val[p] * change;
-    else maxact[r] += val[p] * change;
+    if (val[p] > 0)
+      minact[r] += val[p] * change;
+    else
+      maxact[r] += val[p] * change;
   }
   detclock_charge(clock, 3 * uint64_t(cnt[col]) + 1);
   return change;
@@ -74,8 +76,10 @@ int symm_fix_by_orbits(vntenv *env, vntlp *lp, mipstate *state, const symmetryin
           if (j >= n || (ctype && ctype[j] == 'C')) continue;
           for (int64_t q = beg[j]; q < beg[j] + cnt[j]; ++q) {
             int32_t &l = label[size_t(ind[q])];
-            if (l < 0) l = lab;
-            else if (l != lab && l < n) l = n;
+            if (l < 0)
+              l = lab;
+            else if (l != lab && l < n)
+              l = n;
           }
           detclock_charge(clock, 3 * uint64_t(cnt[j]) + 1);
         }
@@ -87,10 +91,14 @@ int symm_fix_by_orbits(vntenv *env, vntlp *lp, mipstate *state, const symmetryin
         if (label[size_t(r)] != n) continue;
         const double a = val[q];
         const double hi = a > 0 ? ub[j] : lb[j], lo = a > 0 ? lb[j] : ub[j];
-        if (std::fabs(hi) >= 1e20) ++ninfmax[size_t(r)];
-        else maxact[size_t(r)] += a * hi * (a * hi > 0 ? kUp : kDown);
-        if (std::fabs(lo) >= 1e20) ++ninfmin[size_t(r)];
-        else minact[size_t(r)] += a * lo * (a * lo > 0 ? kDown : kUp);
+        if (std::fabs(hi) >= 1e20)
+          ++ninfmax[size_t(r)];
+        else
+          maxact[size_t(r)] += a * hi * (a * hi > 0 ? kUp : kDown);
+        if (std::fabs(lo) >= 1e20)
+          ++ninfmin[size_t(r)];
+        else
+          minact[size_t(r)] += a * lo * (a * lo > 0 ? kDown : kUp);
       }
       detclock_charge(clock, 4 * uint64_t(cnt[j]) + 1);
     }
@@ -98,9 +106,12 @@ int symm_fix_by_orbits(vntenv *env, vntlp *lp, mipstate *state, const symmetryin
       if (label[size_t(r)] != n) continue;
       const bool minf = ninfmin[size_t(r)] == 0, maxf = ninfmax[size_t(r)] == 0;
       const char sn = d->sense[r];
-      if (sn == 'E') kind[size_t(r)] = minf && maxf ? 3 : minf ? 1 : maxf ? 2 : 0;
-      else if (sn == 'L') kind[size_t(r)] = minf ? 1 : 0;
-      else if (sn == 'G') kind[size_t(r)] = maxf ? 2 : 0;
+      if (sn == 'E')
+        kind[size_t(r)] = minf && maxf ? 3 : minf ? 1 : maxf ? 2 : 0;
+      else if (sn == 'L')
+        kind[size_t(r)] = minf ? 1 : 0;
+      else if (sn == 'G')
+        kind[size_t(r)] = maxf ? 2 : 0;
     }
     int64_t changes = 0;
     pseudocosts *pc = static_cast<pseudocosts *>(state->pseudocosts);

@@ -25,9 +25,7 @@ int symm_fix_by_orbits(vntenv *env, vntlp *lp, mipstate *state, const symmetryin
 // (change > 0) of column col in the minimum and maximum activities of its
 // rows whose flag is above 0; the change is scaled so that the activities
 // move slightly less than exact. Return the change as used.
-double symm_tighten_upper(int32_t col, const int64_t *beg, const int32_t *cnt, const int32_t *ind,
-                          const double *val, const int32_t *rowflag, double change, double *minact, double *maxact,
-                          detclock *clock);
-double symm_tighten_lower(int32_t col, const int64_t *beg, const int32_t *cnt, const int32_t *ind,
-                          const double *val, const int32_t *rowflag, double change, double *minact, double *maxact,
-                          detclock *clock);
+double symm_tighten_upper(int32_t col, const int64_t *beg, const int32_t *cnt, const int32_t *ind, const double *val,
+                          const int32_t *rowflag, double change, double *minact, double *maxact, detclock *clock);
+double symm_tighten_lower(int32_t col, const int64_t *beg, const int32_t *cnt, const int32_t *ind, const double *val,
+                          const int32_t *rowflag, double change, double *minact, double *maxact, detclock *clock);

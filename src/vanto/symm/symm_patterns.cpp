@@ -59,9 +59,8 @@ int32_t refine_side(int32_t count, const std::vector<int64_t> &beg, const std::v
   for (int32_t l = 0; l < count; ++l) {
     for (int64_t p = beg[size_t(l)]; p < beg[size_t(l) + 1]; ++p)
       sig[size_t(l)].push_back({other[size_t(ind[size_t(p)])], val[size_t(p)]});
-    std::sort(sig[size_t(l)].begin(), sig[size_t(l)].end(), [](const line_entry &a, const line_entry &b) {
-      return a.cls != b.cls ? a.cls < b.cls : a.val < b.val;
-    });
+    std::sort(sig[size_t(l)].begin(), sig[size_t(l)].end(),
+              [](const line_entry &a, const line_entry &b) { return a.cls != b.cls ? a.cls < b.cls : a.val < b.val; });
   }
   std::vector<int32_t> order(static_cast<size_t>(count));
   for (int32_t l = 0; l < count; ++l) order[size_t(l)] = l;
@@ -73,7 +72,8 @@ int32_t refine_side(int32_t count, const std::vector<int64_t> &beg, const std::v
   int32_t next = -1;
   for (size_t k = 0; k < order.size(); ++k) {
     const int32_t l = order[k];
-    if (k == 0 || cls[size_t(l)] != cls[size_t(order[k - 1])] || compare_lines(sig[size_t(l)], sig[size_t(order[k - 1])]))
+    if (k == 0 || cls[size_t(l)] != cls[size_t(order[k - 1])] ||
+        compare_lines(sig[size_t(l)], sig[size_t(order[k - 1])]))
       ++next;
     out[size_t(l)] = next;
   }
@@ -95,7 +95,8 @@ void search_patterns(const lpdata *d, const matrix &a, const std::vector<int32_t
   const int32_t n = a.n, m = a.m;
   std::vector<int32_t> order(static_cast<size_t>(n));
   for (int32_t j = 0; j < n; ++j) order[size_t(j)] = j;
-  std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) { return colcls[size_t(x)] < colcls[size_t(y)]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t x, int32_t y) { return colcls[size_t(x)] < colcls[size_t(y)]; });
   std::vector<char> used(static_cast<size_t>(n), 0);
   std::vector<int32_t> rowcount(static_cast<size_t>(m), 0), label(size_t(m), 0), block(size_t(n), -1);
   std::vector<char> excluded(static_cast<size_t>(m), 0);
@@ -142,7 +143,8 @@ void search_patterns(const lpdata *d, const matrix &a, const std::vector<int32_t
     };
     for (int32_t j : seg) {
       bool inleader = false;
-      for (int64_t p = a.cbeg[size_t(j)]; p < a.cbeg[size_t(j) + 1]; ++p) inleader = inleader || a.cind[size_t(p)] == leader;
+      for (int64_t p = a.cbeg[size_t(j)]; p < a.cbeg[size_t(j) + 1]; ++p)
+        inleader = inleader || a.cind[size_t(p)] == leader;
       if (!inleader) continue;
       blocks.push_back({j});
       block[size_t(j)] = int32_t(blocks.size()) - 1;
@@ -154,9 +156,11 @@ void search_patterns(const lpdata *d, const matrix &a, const std::vector<int32_t
       const int32_t k = label[size_t(r)] - 1;
       for (int64_t p = a.rbeg[size_t(r)]; p < a.rbeg[size_t(r) + 1] && !fail; ++p) {
         const int32_t j = a.rind[size_t(p)];
-        if (used[size_t(j)]) fail = true;
+        if (used[size_t(j)])
+          fail = true;
         else if (block[size_t(j)] < 0) {
-          if (blocks[size_t(k)].size() >= capacity) fail = true;
+          if (blocks[size_t(k)].size() >= capacity)
+            fail = true;
           else {
             block[size_t(j)] = k;
             blocks[size_t(k)].push_back(j);
@@ -219,7 +223,8 @@ void order_patterns(vntenv *env, vntlp *lp, const matrix &a, const std::vector<p
   lpdata *d = lp->lpdata;
   const int32_t m = a.m;
   detclock *clock = env_clock(env);
-  std::vector<int32_t> label(static_cast<size_t>(m), 0), ninfmin(size_t(m), 0), ninfmax(size_t(m), 0), kind(size_t(m), 0);
+  std::vector<int32_t> label(static_cast<size_t>(m), 0), ninfmin(size_t(m), 0), ninfmax(size_t(m), 0),
+      kind(size_t(m), 0);
   std::vector<char> marked(static_cast<size_t>(m), 0);
   std::vector<double> minact(static_cast<size_t>(m), 0), maxact(size_t(m), 0);
   int32_t lab = 0;
@@ -232,8 +237,10 @@ void order_patterns(vntenv *env, vntlp *lp, const matrix &a, const std::vector<p
         if (d->ctype[j] == 'C') continue;
         for (int64_t q = a.cbeg[size_t(j)]; q < a.cbeg[size_t(j) + 1]; ++q) {
           const int32_t r = a.cind[size_t(q)];
-          if (label[size_t(r)] == 0) label[size_t(r)] = lab;
-          else if (label[size_t(r)] != lab) marked[size_t(r)] = 1;
+          if (label[size_t(r)] == 0)
+            label[size_t(r)] = lab;
+          else if (label[size_t(r)] != lab)
+            marked[size_t(r)] = 1;
         }
       }
     }
@@ -245,18 +252,25 @@ void order_patterns(vntenv *env, vntlp *lp, const matrix &a, const std::vector<p
       if (!marked[size_t(r)]) continue;
       const double c = a.cval[size_t(q)];
       const double hi = c > 0 ? d->ub[j] : d->lb[j], lo = c > 0 ? d->lb[j] : d->ub[j];
-      if (std::fabs(hi) >= 1e20) ++ninfmax[size_t(r)];
-      else maxact[size_t(r)] += c * hi * (c * hi > 0 ? up : dn);
-      if (std::fabs(lo) >= 1e20) ++ninfmin[size_t(r)];
-      else minact[size_t(r)] += c * lo * (c * lo > 0 ? dn : up);
+      if (std::fabs(hi) >= 1e20)
+        ++ninfmax[size_t(r)];
+      else
+        maxact[size_t(r)] += c * hi * (c * hi > 0 ? up : dn);
+      if (std::fabs(lo) >= 1e20)
+        ++ninfmin[size_t(r)];
+      else
+        minact[size_t(r)] += c * lo * (c * lo > 0 ? dn : up);
     }
   for (int32_t r = 0; r < m; ++r) {
     if (!marked[size_t(r)]) continue;
     const bool minf = ninfmin[size_t(r)] == 0, maxf = ninfmax[size_t(r)] == 0;
     const char s = d->sense[r];
-    if (s == 'E' || s == 'R') kind[size_t(r)] = minf && maxf ? 3 : minf ? 1 : maxf ? 2 : 0;
-    else if (s == 'L') kind[size_t(r)] = minf ? 1 : 0;
-    else if (s == 'G') kind[size_t(r)] = maxf ? 2 : 0;
+    if (s == 'E' || s == 'R')
+      kind[size_t(r)] = minf && maxf ? 3 : minf ? 1 : maxf ? 2 : 0;
+    else if (s == 'L')
+      kind[size_t(r)] = minf ? 1 : 0;
+    else if (s == 'G')
+      kind[size_t(r)] = maxf ? 2 : 0;
   }
   detclock_charge(clock, 4 * uint64_t(a.cbeg.back()) + uint64_t(m) + 1);
   auto account = [&](int32_t j, double change, bool upper) {
@@ -265,8 +279,10 @@ void order_patterns(vntenv *env, vntlp *lp, const matrix &a, const std::vector<p
       const int32_t r = a.cind[size_t(q)];
       if (kind[size_t(r)] <= 0) continue;
       const double c = a.cval[size_t(q)];
-      if (upper == (c > 0)) maxact[size_t(r)] += c * change;
-      else minact[size_t(r)] += c * change;
+      if (upper == (c > 0))
+        maxact[size_t(r)] += c * change;
+      else
+        minact[size_t(r)] += c * change;
     }
   };
   for (const pattern &pt : pats) {
@@ -299,8 +315,10 @@ void order_patterns(vntenv *env, vntlp *lp, const matrix &a, const std::vector<p
           const double av = std::fabs(a.cval[size_t(q)]);
           if (av < 1e-13 || kind[size_t(r)] <= 0) continue;
           double ratio = 0;
-          if (kind[size_t(r)] == 1) ratio = (d->rhs[r] - minact[size_t(r)]) / ((u - l) * av);
-          else if (kind[size_t(r)] == 2) ratio = (maxact[size_t(r)] - d->rhs[r]) / ((u - l) * av);
+          if (kind[size_t(r)] == 1)
+            ratio = (d->rhs[r] - minact[size_t(r)]) / ((u - l) * av);
+          else if (kind[size_t(r)] == 2)
+            ratio = (maxact[size_t(r)] - d->rhs[r]) / ((u - l) * av);
           if (ratio < best || (ratio == best && br >= 0 && u - l > bestrange)) {
             best = ratio, bestrange = u - l, br = r, bp = p, ba = a.cval[size_t(q)];
           }
@@ -476,8 +494,10 @@ int symm_find_patterns(vntenv *env, vntlp *lp, int *out) {
       return symm_record_create(env, lp, list.empty() ? nullptr : list.data(), int32_t(keep.size()), total);
     }
     if (env->gen->PRESOLVE_MESSAGES && good > 0) {
-      if (good == 1) msg_print(env->resch, "One symmetric pattern found.\n");
-      else msg_print(env->resch, "%lld symmetric patterns found.\n", static_cast<long long>(good));
+      if (good == 1)
+        msg_print(env->resch, "One symmetric pattern found.\n");
+      else
+        msg_print(env->resch, "%lld symmetric patterns found.\n", static_cast<long long>(good));
     }
     std::vector<std::pair<int32_t, int32_t>> pairs;
     order_patterns(env, lp, a, pats, out, &pairs);

@@ -197,8 +197,7 @@ bool interchangeable(const symmetryinfo *r, int32_t s, int32_t a, int32_t b, con
 
 int32_t symm_branch_images(symmetryinfo *rec, int32_t col, const double *lb, const double *ub, bool closure,
                            int32_t *out, detclock *clock) {
-  if (!symm_has_symmetry(rec) || col < 0 || col >= rec->ncols || rec->colstart[col] == rec->colstart[col + 1])
-    return 0;
+  if (!symm_has_symmetry(rec) || col < 0 || col >= rec->ncols || rec->colstart[col] == rec->colstart[col + 1]) return 0;
   if (lb[col] >= ub[col] - 1e-10) return 0;
   // Marks keep each image once where a column lies in several structures.
   unsigned char *mark = rec->overlap ? rec->colmark : nullptr;
@@ -248,8 +247,8 @@ bool blocks_hook(const symmetryinfo *rec, mipsymmblocks *out) {
 void symm_install_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
-    static const mipsymmhooks h{symm_free_copy,  symm_driver_detect, symm_driver_orbit_fix,
-                                blocks_hook,     symm_copy,          symm_branch_images};
+    static const mipsymmhooks h{symm_free_copy, symm_driver_detect, symm_driver_orbit_fix,
+                                blocks_hook,    symm_copy,          symm_branch_images};
     mip_install_symm_hooks(&h);
     symm_install_pattern_hook();
   });

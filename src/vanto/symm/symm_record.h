@@ -18,24 +18,24 @@ struct mipdata;
 struct detclock;
 
 struct symmetryinfo {
-  int32_t overlap;        // 1 when a column occurs in more than one entry
-  int64_t nentries;       // sum over structures of blocks x block length
-  int32_t maxblocks;      // largest block count (1 without structures)
-  int64_t blocktotal;     // sum of the block counts
-  int32_t ncols;          // columns of the problem (range columns included)
-  int32_t nstruct;        // structures
-  int64_t *start;         // nstruct + 1
-  int32_t *nblocks;       // nstruct
-  int32_t *blocklen;      // nstruct
-  int32_t *entries;       // nentries
-  int32_t *bycol;         // nentries: structures of each column, descending
-  int64_t *colstart;      // ncols + 1
-  int32_t *colwork;       // ncols (overlap) or maxblocks elements: scratch
-  unsigned char *colmark; // ncols, zeroed, only with overlap: scratch
-  int64_t *firstblock;    // nstruct: running number of each first block
-  int32_t *blockwork;     // maxblocks: scratch
-  int32_t *blocktotwork;  // blocktotal: scratch
-  double *blockvals;      // maxblocks: scratch
+  int32_t overlap;         // 1 when a column occurs in more than one entry
+  int64_t nentries;        // sum over structures of blocks x block length
+  int32_t maxblocks;       // largest block count (1 without structures)
+  int64_t blocktotal;      // sum of the block counts
+  int32_t ncols;           // columns of the problem (range columns included)
+  int32_t nstruct;         // structures
+  int64_t *start;          // nstruct + 1
+  int32_t *nblocks;        // nstruct
+  int32_t *blocklen;       // nstruct
+  int32_t *entries;        // nentries
+  int32_t *bycol;          // nentries: structures of each column, descending
+  int64_t *colstart;       // ncols + 1
+  int32_t *colwork;        // ncols (overlap) or maxblocks elements: scratch
+  unsigned char *colmark;  // ncols, zeroed, only with overlap: scratch
+  int64_t *firstblock;     // nstruct: running number of each first block
+  int32_t *blockwork;      // maxblocks: scratch
+  int32_t *blocktotwork;   // blocktotal: scratch
+  double *blockvals;       // maxblocks: scratch
 };
 
 // One structure handed to the constructor: list elements stay owned by

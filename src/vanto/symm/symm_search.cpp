@@ -330,8 +330,10 @@ struct symmsearch {
         from.clear();
         std::vector<int32_t> to;
         for (int32_t q = p; q < p + s; ++q)
-          if (!bmark[size_t(leaf[size_t(q)])]) from.push_back(leaf[size_t(q)]);
-          else bmark[size_t(leaf[size_t(q)])] = 2;
+          if (!bmark[size_t(leaf[size_t(q)])])
+            from.push_back(leaf[size_t(q)]);
+          else
+            bmark[size_t(leaf[size_t(q)])] = 2;
         for (int32_t q = p; q < p + s; ++q)
           if (bmark[size_t(lab[size_t(q)])] == 1) to.push_back(lab[size_t(q)]);
         for (int32_t q = p; q < p + s; ++q) bmark[size_t(lab[size_t(q)])] = 0;
@@ -361,10 +363,12 @@ struct symmsearch {
         ok = false;
         break;
       }
-      for (int64_t e = degbeg[size_t(v)]; e < degbeg[size_t(v) + 1]; ++e) mark[size_t(perm[size_t(nbr[size_t(e)])])] = 1;
+      for (int64_t e = degbeg[size_t(v)]; e < degbeg[size_t(v) + 1]; ++e)
+        mark[size_t(perm[size_t(nbr[size_t(e)])])] = 1;
       for (int64_t e = degbeg[size_t(pv)]; e < degbeg[size_t(pv) + 1]; ++e)
         if (!mark[size_t(nbr[size_t(e)])]) ok = false;
-      for (int64_t e = degbeg[size_t(v)]; e < degbeg[size_t(v) + 1]; ++e) mark[size_t(perm[size_t(nbr[size_t(e)])])] = 0;
+      for (int64_t e = degbeg[size_t(v)]; e < degbeg[size_t(v) + 1]; ++e)
+        mark[size_t(perm[size_t(nbr[size_t(e)])])] = 0;
       w += 4 * uint64_t(dv) + 2;
       if (!ok) break;
     }
@@ -442,8 +446,10 @@ struct symmsearch {
       complete_like_first(0);
       build_mapping();
       const bool ok = mapping_is_automorphism();
-      if (ok) store_generator(genlevel);
-      else ++failedtests;
+      if (ok)
+        store_generator(genlevel);
+      else
+        ++failedtests;
       backtrack(m);
       return ok;
     }
@@ -564,8 +570,7 @@ double symm_time(const vntenv *env) { return g_test_clock ? g_test_clock(env) : 
 void symm_set_test_clock(double (*fn)(const vntenv *)) { g_test_clock = fn; }
 
 symmsearch *symm_search_create(vntenv *env, int64_t nvert, int64_t ncolours, int64_t nedges, const int64_t *edges,
-                               int64_t norbit, int32_t ncolvert, int32_t nother, const char *ctype,
-                               const double *) {
+                               int64_t norbit, int32_t ncolvert, int32_t nother, const char *ctype, const double *) {
   if (nvert < 0 || nvert >= INT32_MAX || nedges < 0) return nullptr;
   try {
     auto *s = new symmsearch;

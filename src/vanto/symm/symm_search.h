@@ -34,8 +34,7 @@ struct symmsearch;
 // ctype (may be null: every column vertex counts as integer) gives the
 // type letter of each column vertex. Null when out of memory.
 symmsearch *symm_search_create(vntenv *env, int64_t nvert, int64_t ncolours, int64_t nedges, const int64_t *edges,
-                               int64_t norbit, int32_t ncolvert, int32_t nother, const char *ctype,
-                               const double *obj);
+                               int64_t norbit, int32_t ncolvert, int32_t nother, const char *ctype, const double *obj);
 void symm_search_free(symmsearch **s);
 // Initial partition by colour (colour values are small nonnegative
 // integers) and its refinement. 0, 1001, or the MIP status of an abort

@@ -35,7 +35,7 @@ struct vntlp;
 struct feasoptmap {
   std::vector<int32_t> colitem;
   std::vector<char> colkind;
-  std::vector<int32_t> colrow;  // the caller's row the column enters, -1 for none
+  std::vector<int32_t> colrow;    // the caller's row the column enters, -1 for none
   std::vector<int32_t> groupcol;  // per group: its measure column, -1 for none
   // Where the basis status of an added column or row goes when a basis of
   // the relaxation problem is carried to the caller's problem: kind 'c' a
@@ -108,8 +108,7 @@ int feasopt_save_model(vntenv *env, vntlp *lp, feasoptsaved *saved);
 int feasopt_restore_model(vntenv *env, vntlp *lp, const feasoptsaved &saved);
 int feasopt_restore_objective(vntenv *env, vntlp *lp, const feasoptsaved &saved);
 // Largest 1/preference over the positive entries (0 when there is none).
-double feasopt_weight_max(vntlp *lp, const feasoptsaved &saved, const feasoptprefs *prefs,
-                          const feasoptgroups *groups);
+double feasopt_weight_max(vntlp *lp, const feasoptsaved &saved, const feasoptprefs *prefs, const feasoptgroups *groups);
 int feasopt_build_elements(vntenv *env, vntlp *lp, const feasoptsaved &saved, const feasoptprefs &prefs,
                            feasoptmap *map);
 int feasopt_build_groups(vntenv *env, vntlp *lp, const feasoptsaved &saved, const feasoptgroups &groups,
@@ -124,8 +123,8 @@ int feasopt_build_counting(vntenv *env, vntlp *lp, const feasoptsaved &saved, co
 // column in the group form; in the counting modes on the binaries; in the
 // squared modes as a diagonal quadratic part (2/p, so that the objective
 // value x'Qx/2 is the weighted sum of squares itself).
-int feasopt_set_phase1_objective(vntenv *env, vntlp *lp, int mode, const feasoptsaved &saved,
-                                 const feasoptprefs *prefs, const feasoptgroups *groups, const feasoptmap &map);
+int feasopt_set_phase1_objective(vntenv *env, vntlp *lp, int mode, const feasoptsaved &saved, const feasoptprefs *prefs,
+                                 const feasoptgroups *groups, const feasoptmap &map);
 bool feasopt_type_is_mip(int type);
 
 // Drivers (feasopt_run.cpp).

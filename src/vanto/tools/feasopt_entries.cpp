@@ -87,8 +87,7 @@ int feasopt_ext(vntenv *env, vntlp *lp, int groupcount, int64_t membercount, con
     if (memberkind)
       for (int64_t k = 0; k < membercount; ++k)
         if (memberkind[k] != VNT_CON_LOWER_BOUND && memberkind[k] != VNT_CON_UPPER_BOUND &&
-            memberkind[k] != VNT_CON_LINEAR && memberkind[k] != VNT_CON_QUADRATIC &&
-            memberkind[k] != VNT_CON_INDICATOR)
+            memberkind[k] != VNT_CON_LINEAR && memberkind[k] != VNT_CON_QUADRATIC && memberkind[k] != VNT_CON_INDICATOR)
           return VNTERR_UNSUPPORTED_CONSTRAINT_TYPE;
     // The shape of the groups is checked whatever the data check says too:
     // the builder indexes the problem with the members.
@@ -129,8 +128,10 @@ int VNTfeasoptext(VNTENVptr env, VNTLPptr lp, int groupcount, int membercount, c
   api_frame f(env);
   std::vector<int64_t> wide;
   if (groupbegin) {
-    if (groupcount > 0) wide.assign(groupbegin, groupbegin + groupcount);
-    else wide.resize(1);
+    if (groupcount > 0)
+      wide.assign(groupbegin, groupbegin + groupcount);
+    else
+      wide.resize(1);
   }
   const int st = feasopt_ext(env, lp, groupcount, membercount, grouppref, groupbegin ? wide.data() : nullptr,
                              memberindex, memberkind);

@@ -147,8 +147,8 @@ struct relaxbuild {
           val.push_back(colcoef[c]);
         }
       }
-      if (int st = VNTaddcols(env, lp, k, int(ind.size()), obj.data(), beg.data(), ind.data(), val.data(),
-                              lb.data(), ub.data(), nullptr))
+      if (int st = VNTaddcols(env, lp, k, int(ind.size()), obj.data(), beg.data(), ind.data(), val.data(), lb.data(),
+                              ub.data(), nullptr))
         return api(st);
     }
     if (!rhs.empty()) {
@@ -192,11 +192,14 @@ struct relaxbuild {
           const double a = v.val[k];
           const double l = saved.lb[size_t(j)] <= -kInf ? -HUGE_VAL : saved.lb[size_t(j)];
           const double u = saved.ub[size_t(j)] >= kInf ? HUGE_VAL : saved.ub[size_t(j)];
-          if (a > 0) lo += a * l, hi += a * u;
-          else if (a < 0) lo += a * u, hi += a * l;
+          if (a > 0)
+            lo += a * l, hi += a * u;
+          else if (a < 0)
+            lo += a * u, hi += a * l;
         }
         const double cap = t.coef > 0 ? v.rhs - lo : hi - v.rhs;
-        if (std::isfinite(cap) && cap < 1e9) capidx.push_back(t.col), caplu.push_back('U'), capval.push_back(std::fmax(cap, 0.0));
+        if (std::isfinite(cap) && cap < 1e9)
+          capidx.push_back(t.col), caplu.push_back('U'), capval.push_back(std::fmax(cap, 0.0));
       }
       if (!capidx.empty())
         if (int st = VNTchgbds(env, lp, int(capidx.size()), capidx.data(), caplu.data(), capval.data())) return api(st);
@@ -365,7 +368,8 @@ int feasopt_restore_objective(vntenv *env, vntlp *lp, const feasoptsaved &s) {
       if (int st = VNTchgprobtype(env, lp, type == VNTPROB_LP ? VNTPROB_QP : VNTPROB_MIQP)) return api(st);
     const int32_t nz = int32_t(s.qind.size());
     std::vector<int32_t> beg(size_t(n), nz), cnt(size_t(n), 0);
-    for (int32_t j = 0; j < s.ncols && j < n; ++j) beg[size_t(j)] = s.qbeg[size_t(j)], cnt[size_t(j)] = s.qcnt[size_t(j)];
+    for (int32_t j = 0; j < s.ncols && j < n; ++j)
+      beg[size_t(j)] = s.qbeg[size_t(j)], cnt[size_t(j)] = s.qcnt[size_t(j)];
     if (int st = VNTcopyquad(env, lp, beg.data(), cnt.data(), s.qind.data(), s.qval.data())) return api(st);
   }
   lp->lpdata->objoffset = s.offset;
@@ -435,8 +439,10 @@ double feasopt_weight_max(vntlp *, const feasoptsaved &s, const feasoptprefs *p,
   if (g && g->grouppref) {
     for (int32_t k = 0; k < g->groupcount; ++k) {
       const double q = g->grouppref[k];
-      if (q == 0.0) w = HUGE_VAL;
-      else if (q > 0.0) w = std::fmax(w, 1.0 / q);
+      if (q == 0.0)
+        w = HUGE_VAL;
+      else if (q > 0.0)
+        w = std::fmax(w, 1.0 / q);
     }
   }
   return w;
@@ -456,8 +462,10 @@ int feasopt_build_elements(vntenv *env, vntlp *lp, const feasoptsaved &s, const 
         b.add_col(map, i, -1.0, 'R', i);
         break;
       default:
-        if (s.rng[size_t(i)] >= 0.0) b.add_col(map, i, 1.0, 'L', i);
-        else b.add_col(map, i, -1.0, 'R', i);
+        if (s.rng[size_t(i)] >= 0.0)
+          b.add_col(map, i, 1.0, 'L', i);
+        else
+          b.add_col(map, i, -1.0, 'R', i);
         break;
     }
   }
@@ -520,14 +528,17 @@ int feasopt_build_groups(vntenv *env, vntlp *lp, const feasoptsaved &s, const fe
   return b.apply(env, lp, s);
 }
 
-int feasopt_build_counting(vntenv *env, vntlp *lp, const feasoptsaved &s, const feasoptgroups *g,
-                           feasoptmap *map) {
+int feasopt_build_counting(vntenv *env, vntlp *lp, const feasoptsaved &s, const feasoptgroups *g, feasoptmap *map) {
   const int type = VNTgetprobtype(env, lp);
   int to = type;
-  if (type == VNTPROB_LP) to = VNTPROB_MILP;
-  else if (type == VNTPROB_QP) to = VNTPROB_MIQP;
-  else if (type == VNTPROB_QCP) to = VNTPROB_MIQCP;
-  else if (!feasopt_type_is_mip(type)) return VNTERR_BAD_PROB_TYPE;
+  if (type == VNTPROB_LP)
+    to = VNTPROB_MILP;
+  else if (type == VNTPROB_QP)
+    to = VNTPROB_MIQP;
+  else if (type == VNTPROB_QCP)
+    to = VNTPROB_MIQCP;
+  else if (!feasopt_type_is_mip(type))
+    return VNTERR_BAD_PROB_TYPE;
   if (to != type)
     if (int st = VNTchgprobtype(env, lp, to)) return api(st);
   std::vector<int32_t> watched;
@@ -563,8 +574,10 @@ int feasopt_build_counting(vntenv *env, vntlp *lp, const feasoptsaved &s, const 
         const double a = val[size_t(k2)];
         const double l = s.lb[size_t(j)] <= -kInf ? -HUGE_VAL : s.lb[size_t(j)];
         const double u = s.ub[size_t(j)] >= kInf ? HUGE_VAL : s.ub[size_t(j)];
-        if (a > 0) lo[size_t(i)] += a * l, hi[size_t(i)] += a * u;
-        else lo[size_t(i)] += a * u, hi[size_t(i)] += a * l;
+        if (a > 0)
+          lo[size_t(i)] += a * l, hi[size_t(i)] += a * u;
+        else
+          lo[size_t(i)] += a * u, hi[size_t(i)] += a * l;
       }
     }
     std::vector<int32_t> capidx;
@@ -578,7 +591,8 @@ int feasopt_build_counting(vntenv *env, vntlp *lp, const feasoptsaved &s, const 
       if (int st = VNTgetrhs(env, lp, rhs.data(), i, i)) return api(st);
       // +1 column: lets the activity fall below b; -1: rise above it.
       const double cap = kind == 'L' ? rhs[0] - lo[size_t(i)] : hi[size_t(i)] - rhs[0];
-      if (std::isfinite(cap) && cap < 1e9) capidx.push_back(w), caplu.push_back('U'), capval.push_back(std::fmax(cap, 0.0));
+      if (std::isfinite(cap) && cap < 1e9)
+        capidx.push_back(w), caplu.push_back('U'), capval.push_back(std::fmax(cap, 0.0));
     }
     if (!capidx.empty())
       if (int st = VNTchgbds(env, lp, int(capidx.size()), capidx.data(), caplu.data(), capval.data())) return api(st);

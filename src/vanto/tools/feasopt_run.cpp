@@ -159,13 +159,16 @@ void translate_basis(const feasoptsaved &s, const feasoptmap &map, const feasopt
   for (const auto &[key, d] : net) {
     if (key.first != 'g' || d == 0 || !groups || key.second < 0 || key.second >= groups->groupcount) continue;
     const int32_t g = key.second;
-    const int64_t beg = groups->groupbegin[g], end = g + 1 < groups->groupcount ? groups->groupbegin[g + 1] : groups->membercount;
+    const int64_t beg = groups->groupbegin[g],
+                  end = g + 1 < groups->groupcount ? groups->groupbegin[g + 1] : groups->membercount;
     for (int left = std::abs(d); left > 0; --left) {
       bool done = false;
       for (int64_t e = beg; e < end && !done; ++e) {
         const int kind = groups->memberkind ? int(groups->memberkind[e]) : int(VNT_CON_LINEAR);
-        if (kind == VNT_CON_LOWER_BOUND || kind == VNT_CON_UPPER_BOUND) done = turn('c', groups->memberindex[e], d > 0);
-        else if (kind == VNT_CON_LINEAR) done = turn('r', groups->memberindex[e], d > 0);
+        if (kind == VNT_CON_LOWER_BOUND || kind == VNT_CON_UPPER_BOUND)
+          done = turn('c', groups->memberindex[e], d > 0);
+        else if (kind == VNT_CON_LINEAR)
+          done = turn('r', groups->memberindex[e], d > 0);
       }
       if (!done) break;
     }
@@ -348,7 +351,8 @@ int install_mip(vntenv *env, vntlp *lp, const feasoptsoln &p) {
 
 int install_solution(vntenv *env, vntlp *lp, const feasoptsoln &p, bool phase2done) {
   if (!p.valid) return 0;
-  return feasopt_type_is_mip(VNTgetprobtype(env, lp)) ? install_mip(env, lp, p) : install_continuous(env, lp, p, phase2done);
+  return feasopt_type_is_mip(VNTgetprobtype(env, lp)) ? install_mip(env, lp, p)
+                                                      : install_continuous(env, lp, p, phase2done);
 }
 
 // The optimizer of the problem's current type.
@@ -705,7 +709,8 @@ class start_guard {
 
 int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
   const int type0 = VNTgetprobtype(env, lp);
-  if (type0 != VNTPROB_LP && type0 != VNTPROB_QP && type0 != VNTPROB_QCP && !feasopt_type_is_mip(type0)) return VNTERR_BAD_PROB_TYPE;
+  if (type0 != VNTPROB_LP && type0 != VNTPROB_QP && type0 != VNTPROB_QCP && !feasopt_type_is_mip(type0))
+    return VNTERR_BAD_PROB_TYPE;
   if (mode < VNT_FEASOPT_MIN_SUM || mode > VNT_FEASOPT_OPT_QUAD) return VNTERR_BAD_ARGUMENT;
   const bool callermip = feasopt_type_is_mip(type0);
   const bool optimizing = mode % 2 == 1;

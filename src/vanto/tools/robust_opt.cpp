@@ -212,8 +212,8 @@ class builder {
     std::vector<double> val;
     for (auto [j, v] : terms) ind.push_back(j), val.push_back(v);
     const int beg = 0;
-    return api(VNTaddrows(env_, lp_, 0, 1, int(ind.size()), &rhs, &sense, &beg, ind.data(), val.data(), nullptr,
-                          nullptr));
+    return api(
+        VNTaddrows(env_, lp_, 0, 1, int(ind.size()), &rhs, &sense, &beg, ind.data(), val.data(), nullptr, nullptr));
   }
   // The column that carries the positive (negative) part of column j, -1
   // for none; a column crossing 0 is split once into x+ in [0, 1e20] and
@@ -263,8 +263,8 @@ class builder {
 
 // Builds the counterpart; *infeasible when an equality row has an uncertain
 // right-hand side with a positive budget (no solve then).
-int build_model(vntenv *env, vntlp *lp, const devdata &lo, const devdata &up, const std::vector<double> &gr,
-                double g0, bool *infeasible) {
+int build_model(vntenv *env, vntlp *lp, const devdata &lo, const devdata &up, const std::vector<double> &gr, double g0,
+                bool *infeasible) {
   *infeasible = false;
   const int n = lo.n, m = lo.m;
   const int objsen = VNTgetobjsen(env, lp);
@@ -337,8 +337,21 @@ int build_model(vntenv *env, vntlp *lp, const devdata &lo, const devdata &up, co
 
 bool has_solution(int c) {
   switch (c) {
-    case 1: case 5: case 6: case 101: case 102: case 104: case 105: case 107: case 109: case 111: case 113:
-    case 115: case 116: case 131: case 133: return true;
+    case 1:
+    case 5:
+    case 6:
+    case 101:
+    case 102:
+    case 104:
+    case 105:
+    case 107:
+    case 109:
+    case 111:
+    case 113:
+    case 115:
+    case 116:
+    case 131:
+    case 133: return true;
     default: return false;
   }
 }
@@ -497,7 +510,8 @@ extern "C" int VNTrobustopt(VNTENVptr env, VNTLPptr lp, VNTLPptr lower, VNTLPptr
   if (int st = cb_refuse_busy(env, lp)) return f.ret(st);
   // The bounding problems: valid handles, the shape of the problem, the
   // same row senses.
-  if (!lower || !upper || env_check_handles(env, lower) || env_check_handles(env, upper)) return f.ret(VNTERR_NO_PROBLEM);
+  if (!lower || !upper || env_check_handles(env, lower) || env_check_handles(env, upper))
+    return f.ret(VNTERR_NO_PROBLEM);
   return f.run([&]() -> int {
     auto body = [&](vntenv *e) -> int {
       const int n = VNTgetnumcols(e, lp), m = VNTgetnumrows(e, lp);

@@ -30,8 +30,8 @@ void report_bad_status(vntenv *env, int j) {
 
 }  // namespace
 
-int sens_bound_ranges(vntenv *env, vntlp *lp, int begin, int end, const int *select, double *llower,
-                      double *lupper, double *ulower, double *uupper) {
+int sens_bound_ranges(vntenv *env, vntlp *lp, int begin, int end, const int *select, double *llower, double *lupper,
+                      double *ulower, double *uupper) {
   sens_basis B(env, lp);
   const lpdata *d = B.d;
   const lpsoln *s = B.s;
@@ -90,9 +90,7 @@ int sens_bound_ranges(vntenv *env, vntlp *lp, int begin, int end, const int *sel
         ul = end_low(xj, tmin), uu = SENS_INF;
         capped = true;
         break;
-      default:
-        report_bad_status(env, j);
-        return -VNTERR_BAD_STATUS;
+      default: report_bad_status(env, j); return -VNTERR_BAD_STATUS;
     }
     // A lower bound cannot pass the upper bound, nor the upper bound the
     // lower one.

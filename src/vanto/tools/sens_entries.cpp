@@ -2,8 +2,8 @@
 // API frame, the preconditions in their order (environment, output arrays,
 // problem, pending additions, solution, factor and status, range), then the
 // core.
-#include "base/env_apiframe.h"
 #include "base/env.h"
+#include "base/env_apiframe.h"
 #include "base/util.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
@@ -17,8 +17,8 @@ enum class kind { rows, cols };
 // problem (a fixed type answered by its fixed LP), its pending additions,
 // the solution and factor, the index range (an empty range is an error).
 template <class Body>
-int ranging_entry(api_frame &f, vntenv *env, vntlp *lp, const char *fname, bool objective, kind k, int begin,
-                  int end, Body body) {
+int ranging_entry(api_frame &f, vntenv *env, vntlp *lp, const char *fname, bool objective, kind k, int begin, int end,
+                  Body body) {
   if (int st = f.check_prob_redirect(&lp)) return f.ret(st);
   if (int st = prob_complete(env, lp)) return f.ret(st);
   if (int st = sens_check_solution(lp, objective)) return f.ret(st);

@@ -36,8 +36,17 @@ struct obj_ranging {
   std::vector<int> pos;  // basis position of column j, -1 when nonbasic
 
   obj_ranging(vntenv *e, vntlp *p, int b, int en, const int *sel)
-      : env(e), lp(p), d(p->lpdata), s(p->soln), m(p->lpdata->nrows), n(p->lpdata->ncols), begin(b), end(en),
-        select(sel), sigma(p->lpdata->objsen), unbounded(p->status == 2) {}
+      : env(e),
+        lp(p),
+        d(p->lpdata),
+        s(p->soln),
+        m(p->lpdata->nrows),
+        n(p->lpdata->ncols),
+        begin(b),
+        end(en),
+        select(sel),
+        sigma(p->lpdata->objsen),
+        unbounded(p->status == 2) {}
 
   bool selected(int j) const { return !select || select[j] != 0; }
 
@@ -145,8 +154,7 @@ bool sens_obj_uses_ftran(const vntlp *lp, int begin, int end, const int *select)
   return basic > lp->lpdata->nrows / 4;
 }
 
-int sens_obj_ranges_btran(vntenv *env, vntlp *lp, int begin, int end, const int *select, double *lower,
-                          double *upper) {
+int sens_obj_ranges_btran(vntenv *env, vntlp *lp, int begin, int end, const int *select, double *lower, double *upper) {
   obj_ranging O(env, lp, begin, end, select);
   if (int st = O.open()) return st;
   const lpdata *d = O.d;
@@ -187,8 +195,7 @@ int sens_obj_ranges_btran(vntenv *env, vntlp *lp, int begin, int end, const int 
   return 0;
 }
 
-int sens_obj_ranges_ftran(vntenv *env, vntlp *lp, int begin, int end, const int *select, double *lower,
-                          double *upper) {
+int sens_obj_ranges_ftran(vntenv *env, vntlp *lp, int begin, int end, const int *select, double *lower, double *upper) {
   obj_ranging O(env, lp, begin, end, select);
   if (int st = O.open()) return st;
   const lpdata *d = O.d;
@@ -230,7 +237,6 @@ int sens_obj_ranges_ftran(vntenv *env, vntlp *lp, int begin, int end, const int 
 
 int sens_obj_ranges(vntenv *env, vntlp *lp, int begin, int end, const int *select, double *lower, double *upper) {
   if (begin > end || begin < 0 || end >= lp->lpdata->ncols) return VNTERR_INDEX_RANGE;
-  return sens_obj_uses_ftran(lp, begin, end, select)
-             ? sens_obj_ranges_ftran(env, lp, begin, end, select, lower, upper)
-             : sens_obj_ranges_btran(env, lp, begin, end, select, lower, upper);
+  return sens_obj_uses_ftran(lp, begin, end, select) ? sens_obj_ranges_ftran(env, lp, begin, end, select, lower, upper)
+                                                     : sens_obj_ranges_btran(env, lp, begin, end, select, lower, upper);
 }

@@ -15,22 +15,20 @@ struct vntlp;
 
 // Lower-bound pair (llower, lupper) and upper-bound pair (ulower, uupper) of
 // columns begin..end; either pair may be null.
-int sens_bound_ranges(vntenv *env, vntlp *lp, int begin, int end, const int *select, double *llower,
-                      double *lupper, double *ulower, double *uupper);
+int sens_bound_ranges(vntenv *env, vntlp *lp, int begin, int end, const int *select, double *llower, double *lupper,
+                      double *ulower, double *uupper);
 // Right-hand-side ranges of rows begin..end.
 int sens_rhs_ranges(vntenv *env, vntlp *lp, int begin, int end, const int *select, double *lower, double *upper);
 // Intervals of the lower limit and of the upper limit of rows begin..end.
-int sens_row_limit_ranges(vntenv *env, vntlp *lp, int begin, int end, double *lblower, double *lbupper,
-                          double *ublower, double *ubupper);
+int sens_row_limit_ranges(vntenv *env, vntlp *lp, int begin, int end, double *lblower, double *lbupper, double *ublower,
+                          double *ubupper);
 // Objective ranges of columns begin..end, by the method the count of basic
 // columns in the range picks (sens_obj_uses_ftran).
 int sens_obj_ranges(vntenv *env, vntlp *lp, int begin, int end, const int *select, double *lower, double *upper);
 // The two methods: one BTRAN per basic target column, or one FTRAN per
 // nonbasic variable serving every target.
-int sens_obj_ranges_btran(vntenv *env, vntlp *lp, int begin, int end, const int *select, double *lower,
-                          double *upper);
-int sens_obj_ranges_ftran(vntenv *env, vntlp *lp, int begin, int end, const int *select, double *lower,
-                          double *upper);
+int sens_obj_ranges_btran(vntenv *env, vntlp *lp, int begin, int end, const int *select, double *lower, double *upper);
+int sens_obj_ranges_ftran(vntenv *env, vntlp *lp, int begin, int end, const int *select, double *lower, double *upper);
 // True when the basic columns among the selected ones of begin..end are
 // more than a quarter of the rows (integer division): the FTRAN method.
 bool sens_obj_uses_ftran(const vntlp *lp, int begin, int end, const int *select);

@@ -63,8 +63,8 @@ int row_status(const vntlp *lp, const std::vector<int> &rangecol, int i) {
 
 }  // namespace
 
-int sens_row_limit_ranges(vntenv *env, vntlp *lp, int begin, int end, double *lblower, double *lbupper,
-                          double *ublower, double *ubupper) {
+int sens_row_limit_ranges(vntenv *env, vntlp *lp, int begin, int end, double *lblower, double *lbupper, double *ublower,
+                          double *ubupper) {
   sens_basis B(env, lp);
   B.build_limits();
   const lpdata *d = B.d;

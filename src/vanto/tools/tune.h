@@ -84,8 +84,8 @@ int tune_add_double_unless_fixed(const paramset *fixed, paramset *set, int num, 
 
 // Test lists of the QP and LP problem sets; fixed method out is -1 when the
 // method is free, else the user's value.
-int tune_qp_tests(vntenv *env, const tuneprobset *set, const paramset *base, const paramset *fixed,
-                  int *fixedmethod, tunetestlist *out);
+int tune_qp_tests(vntenv *env, const tuneprobset *set, const paramset *base, const paramset *fixed, int *fixedmethod,
+                  tunetestlist *out);
 int tune_lp_method_tests(vntenv *env, const tuneprobset *set, const paramset *base, const paramset *fixed,
                          int *fixedmethod, tunetestlist *out);
 // The pricing tests of LP state 1 (primal) or 2 (dual); the count added.
@@ -176,8 +176,8 @@ struct tunebatch {
 // Runs tests start.. of list on every problem of set; *results is made when
 // null. Sets *tunestat to 1, 2 or 3 for an abort, the overall time limit and
 // the tick limit.
-int tune_run_tests(vntenv *env, const tuneprobset *set, const tunetestlist *list, const tunebatch &b,
-                   double *progress, std::unique_ptr<tuneresults> *results, int *tunestat);
+int tune_run_tests(vntenv *env, const tuneprobset *set, const tunetestlist *list, const tunebatch &b, double *progress,
+                   std::unique_ptr<tuneresults> *results, int *tunestat);
 
 // ---- report ----
 
@@ -198,8 +198,8 @@ struct tunecall {
 // MIP rule tests from the default summary S (per-test limit T). *schedule is
 // set when the default run is hard (the schedule builds the tests); *stop
 // when a set of MIQCPs is root-LP bound (tuning ends without a report).
-int tune_mip_rule_tests(vntenv *env, tunetestlist *list, const tunesummary &S, double T, bool miqcp,
-                        bool *schedule, bool *stop);
+int tune_mip_rule_tests(vntenv *env, tunetestlist *list, const tunesummary &S, double T, bool miqcp, bool *schedule,
+                        bool *stop);
 // LP state after the method runs: 1 primal, 2 dual, -1 another method won,
 // 0 when the two simplex tests lack records.
 int tune_lp_state(const tuneresults *res, int nmethods);
@@ -220,10 +220,10 @@ int tune_next_combination(const int keep[4], int digits[4]);
 // to three long tests to mainlist.
 int tune_mip_schedule(vntenv *env, const tuneprobset *set, tunetestlist *mainlist, const tunecall &c,
                       const tuneresults *mainres, const tunesummary &S, double *progress, int *tunestat);
-int tune_mip_main(vntenv *env, const tuneprobset *set, const paramset *base, const paramset *fixed,
-                  const tunecall &c, paramset_ptr *result, int *tunestat);
-int tune_lp_main(vntenv *env, const tuneprobset *set, const paramset *base, const paramset *fixed,
-                 const tunecall &c, paramset_ptr *result, int *tunestat);
+int tune_mip_main(vntenv *env, const tuneprobset *set, const paramset *base, const paramset *fixed, const tunecall &c,
+                  paramset_ptr *result, int *tunestat);
+int tune_lp_main(vntenv *env, const tuneprobset *set, const paramset *base, const paramset *fixed, const tunecall &c,
+                 paramset_ptr *result, int *tunestat);
 
 // The whole tuning of a set (the body of both entry points): parameters
 // saved, callbacks cleared, the set tuned by its kind, parameters restored.

@@ -198,8 +198,8 @@ int tune_mip_schedule(vntenv *env, const tuneprobset *set, tunetestlist *mainlis
   return 0;
 }
 
-int tune_mip_main(vntenv *env, const tuneprobset *set, const paramset *base, const paramset *fixed,
-                  const tunecall &c, paramset_ptr *result, int *tunestat) {
+int tune_mip_main(vntenv *env, const tuneprobset *set, const paramset *base, const paramset *fixed, const tunecall &c,
+                  paramset_ptr *result, int *tunestat) {
   result->reset();
   tunetestlist list;
   int st = 0;
@@ -208,26 +208,25 @@ int tune_mip_main(vntenv *env, const tuneprobset *set, const paramset *base, con
     return st;
   std::unique_ptr<tuneresults> res;
   double progress = 0.0;
-  if ((st = tune_run_tests(env, set, &list, tunebatch{1, c.measure, c.t0, c.tilim, c.tunetilim, 0, -3}, &progress,
-                           &res, tunestat)) ||
+  if ((st = tune_run_tests(env, set, &list, tunebatch{1, c.measure, c.t0, c.tilim, c.tunetilim, 0, -3}, &progress, &res,
+                           tunestat)) ||
       *tunestat)
     return st;
   tunesummary S;
   tune_summarize(res.get(), 0, &S);
   bool schedule = false, stop = false;
-  if ((st = tune_mip_rule_tests(env, &list, S, c.tunetilim, tune_probset_all_miqcp(set), &schedule, &stop)))
-    return st;
+  if ((st = tune_mip_rule_tests(env, &list, S, c.tunetilim, tune_probset_all_miqcp(set), &schedule, &stop))) return st;
   if (stop) return 0;
   if (schedule && (st = tune_mip_schedule(env, set, &list, c, res.get(), S, &progress, tunestat))) return st;
   if (*tunestat == 0 && list.count() > 1 &&
-      (st = tune_run_tests(env, set, &list, tunebatch{0, c.measure, c.t0, c.tilim, c.tunetilim, 1, -1}, &progress,
-                           &res, tunestat)))
+      (st = tune_run_tests(env, set, &list, tunebatch{0, c.measure, c.t0, c.tilim, c.tunetilim, 1, -1}, &progress, &res,
+                           tunestat)))
     return st;
   return tune_report(env, res.get(), tune_probset_count(set), c.measure, c.goal, result);
 }
 
-int tune_lp_main(vntenv *env, const tuneprobset *set, const paramset *base, const paramset *fixed,
-                 const tunecall &c, paramset_ptr *result, int *tunestat) {
+int tune_lp_main(vntenv *env, const tuneprobset *set, const paramset *base, const paramset *fixed, const tunecall &c,
+                 paramset_ptr *result, int *tunestat) {
   result->reset();
   tunetestlist list;
   int fixedmethod = -1;
@@ -235,8 +234,8 @@ int tune_lp_main(vntenv *env, const tuneprobset *set, const paramset *base, cons
   if (st) return st;
   std::unique_ptr<tuneresults> res;
   double progress = 0.0;
-  if ((st = tune_run_tests(env, set, &list, tunebatch{1, c.measure, c.t0, c.tilim, c.tunetilim, 0, -2}, &progress,
-                           &res, tunestat)))
+  if ((st = tune_run_tests(env, set, &list, tunebatch{1, c.measure, c.t0, c.tilim, c.tunetilim, 0, -2}, &progress, &res,
+                           tunestat)))
     return st;
   int state = fixedmethod;
   int k = 0;
@@ -248,9 +247,8 @@ int tune_lp_main(vntenv *env, const tuneprobset *set, const paramset *base, cons
   if (*tunestat == 0 && (state == 1 || state == 2)) {
     int added = 0;
     if ((st = tune_lp_pricing_tests(env, &list, state, &added))) return st;
-    if (added > 0 &&
-        (st = tune_run_tests(env, set, &list, tunebatch{0, c.measure, c.t0, c.tilim, c.tunetilim, k, -1}, &progress,
-                             &res, tunestat)))
+    if (added > 0 && (st = tune_run_tests(env, set, &list, tunebatch{0, c.measure, c.t0, c.tilim, c.tunetilim, k, -1},
+                                          &progress, &res, tunestat)))
       return st;
   }
   return tune_report(env, res.get(), tune_probset_count(set), c.measure, c.goal, result);

@@ -58,7 +58,8 @@ int build_base(vntenv *env, int display, paramset_ptr *out) {
   paramset *b = base.get();
   const bool verbose = display >= 3;
   auto cur = [&](int num) { return verbose ? int32_t(param_get_intval(env, num)) : 0; };
-  if ((st = param_set_add_int(b, VNT_PARAM_ADVIND, 0)) || (st = param_set_add_int(b, VNT_PARAM_TUNINGDISPLAY, display)) ||
+  if ((st = param_set_add_int(b, VNT_PARAM_ADVIND, 0)) ||
+      (st = param_set_add_int(b, VNT_PARAM_TUNINGDISPLAY, display)) ||
       (st = param_set_add_int(b, VNT_PARAM_SOLNPOOLCAPACITY, 0)) ||
       (st = param_set_add_int(b, VNT_PARAM_SIMDISPLAY, cur(VNT_PARAM_SIMDISPLAY))) ||
       (st = param_set_add_int(b, VNT_PARAM_BARDISPLAY, cur(VNT_PARAM_BARDISPLAY))) ||
@@ -123,8 +124,8 @@ int driver_body(vntenv *env, tuneprobset *set, const paramset *fixed, paramset_p
     if (int st = tune_qp_tests(env, set, base.get(), fixed, &method, &tests)) return st;
     std::unique_ptr<tuneresults> res;
     double progress = 0.0;
-    if (int st = tune_run_tests(env, set, &tests, tunebatch{1, c.measure, c.t0, c.tilim, c.tunetilim, 0, -1},
-                                &progress, &res, tunestat))
+    if (int st = tune_run_tests(env, set, &tests, tunebatch{1, c.measure, c.t0, c.tilim, c.tunetilim, 0, -1}, &progress,
+                                &res, tunestat))
       return st;
     return tune_report(env, res.get(), tune_probset_count(set), c.measure, c.goal, result);
   }
@@ -208,7 +209,8 @@ int check_lists(int ni, const int *inum, const int *ival, int nd, const int *dnu
                 const int *snum, char **sval, int *tunestat) {
   if (!tunestat) return VNTERR_NULL_POINTER;
   if (ni < 0 || nd < 0 || ns < 0) return VNTERR_BAD_ARGUMENT;
-  if ((ni > 0 && (!inum || !ival)) || (nd > 0 && (!dnum || !dval)) || (ns > 0 && (!snum || !sval))) return VNTERR_NULL_POINTER;
+  if ((ni > 0 && (!inum || !ival)) || (nd > 0 && (!dnum || !dval)) || (ns > 0 && (!snum || !sval)))
+    return VNTERR_NULL_POINTER;
   return 0;
 }
 

@@ -110,10 +110,9 @@ void tune_summarize(const tuneresults *res, int test, tunesummary *o) {
   }
   if (o->count > 0) {
     const double c = o->count;
-    for (double *x : {&o->unfinished, &o->gap, &o->cutgain, &o->treegain, &o->totalgain, &o->finishedtime,
-                      &o->roottime, &o->rootlptime, &o->iterations, &o->cutiterations, &o->rootlpiterations,
-                      &o->extraruns, &o->nodes, &o->nodesleft, &o->incumbents, &o->rootpasses, &o->columns,
-                      &o->rows})
+    for (double *x : {&o->unfinished, &o->gap, &o->cutgain, &o->treegain, &o->totalgain, &o->finishedtime, &o->roottime,
+                      &o->rootlptime, &o->iterations, &o->cutiterations, &o->rootlpiterations, &o->extraruns, &o->nodes,
+                      &o->nodesleft, &o->incumbents, &o->rootpasses, &o->columns, &o->rows})
       *x /= c;
   }
 }
@@ -320,8 +319,8 @@ void mip_figures(vntenv *env, vntlp *lp, tuneresult *r) {
 
 }  // namespace
 
-int tune_run_tests(vntenv *env, const tuneprobset *set, const tunetestlist *list, const tunebatch &b,
-                   double *progress, std::unique_ptr<tuneresults> *results, int *tunestat) {
+int tune_run_tests(vntenv *env, const tuneprobset *set, const tunetestlist *list, const tunebatch &b, double *progress,
+                   std::unique_ptr<tuneresults> *results, int *tunestat) {
   *tunestat = 0;
   const int P = tune_probset_count(set), N = list->count();
   std::vector<double> acc(size_t(P > 1 ? N : 0), 0.0);
@@ -386,8 +385,8 @@ int tune_run_tests(vntenv *env, const tuneprobset *set, const tunetestlist *list
       }
       bool skip = false;
       const double accf = P > 1 ? acc[size_t(f)] : 0.0;
-      const double limit =
-          tune_run_limit(P, b.measure, b.tunetilim, remaining, P == 1 ? best : best0, best0, accf, &skip);
+      const double limit = tune_run_limit(P, b.measure, b.tunetilim, remaining, P == 1 ? best : best0, best0, accf,
+                                          &skip);
       if (skip) continue;
       const bool atremaining = limit == remaining;
       if ((st = param_set_double(env, VNT_PARAM_TILIM, limit))) {
@@ -431,8 +430,8 @@ int tune_run_tests(vntenv *env, const tuneprobset *set, const tunetestlist *list
         cbinfo_scope scope(&src);
         env_lockguard g;
         env_lock(&g, env);
-        const int r = reinterpret_cast<VNTCALLBACKFUNC>(env->gen->tuningcb.func)(
-            env, &d, VNT_CALLBACK_TUNING, env->gen->tuningcb.handle);
+        const int r = reinterpret_cast<VNTCALLBACKFUNC>(env->gen->tuningcb.func)(env, &d, VNT_CALLBACK_TUNING,
+                                                                                 env->gen->tuningcb.handle);
         env_unlock(&g);
         if (r) {
           *tunestat = VNT_TUNE_ABORT;
@@ -479,7 +478,8 @@ int tune_run_tests(vntenv *env, const tuneprobset *set, const tunetestlist *list
         havebest = true;
         best = std::min(best, time);
       }
-      if (P > 1) acc[size_t(f)] = b.measure == VNT_TUNE_AVERAGE ? acc[size_t(f)] + time : std::max(acc[size_t(f)], time);
+      if (P > 1)
+        acc[size_t(f)] = b.measure == VNT_TUNE_AVERAGE ? acc[size_t(f)] + time : std::max(acc[size_t(f)], time);
       if (disp) {
         print_status(env, r.status);
         msg_print(env->resch, "   Time = %7.2f sec.", time);

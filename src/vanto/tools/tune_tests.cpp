@@ -217,17 +217,16 @@ void node_lp_solve(testbuilder &b, const tunesummary &S) {
   b.i(VNT_PARAM_STARTALG, alg).i(VNT_PARAM_SUBALG, alg);
 }
 
-constexpr int kAggressiveCuts[] = {VNT_PARAM_PROBE,    VNT_PARAM_FRACCUTS, VNT_PARAM_FLOWPATHS,
-                                   VNT_PARAM_FLOWCOVERS, VNT_PARAM_COVERS,   VNT_PARAM_GUBCOVERS,
-                                   VNT_PARAM_CLIQUES,  VNT_PARAM_MIRCUTS,  VNT_PARAM_IMPLBD,
-                                   VNT_PARAM_ZEROHALFCUTS, VNT_PARAM_MCFCUTS};
+constexpr int kAggressiveCuts[] = {VNT_PARAM_PROBE,  VNT_PARAM_FRACCUTS,     VNT_PARAM_FLOWPATHS, VNT_PARAM_FLOWCOVERS,
+                                   VNT_PARAM_COVERS, VNT_PARAM_GUBCOVERS,    VNT_PARAM_CLIQUES,   VNT_PARAM_MIRCUTS,
+                                   VNT_PARAM_IMPLBD, VNT_PARAM_ZEROHALFCUTS, VNT_PARAM_MCFCUTS};
 
 }  // namespace
 
 double tune_mean_time(const tunesummary &s, double tunetilim) { return s.unfinished * tunetilim + s.finishedtime; }
 
-int tune_mip_rule_tests(vntenv *env, tunetestlist *list, const tunesummary &S, double T, bool miqcp,
-                        bool *schedule, bool *stop) {
+int tune_mip_rule_tests(vntenv *env, tunetestlist *list, const tunesummary &S, double T, bool miqcp, bool *schedule,
+                        bool *stop) {
   *schedule = *stop = false;
   const double M = tune_mean_time(S, T);
   if (S.nodes >= 2000 && M >= 1) {

@@ -121,8 +121,8 @@ int mt_worker_loop(mtworker *w);
 bool mt_thread_in_pool();
 int mt_pool_take_worker(mtpool *pool, const pthread_t *caller, mtworker **out);
 void mt_pool_return_worker(mtpool *pool, mtworker *w);
-int mt_team_init(mtteam *team, mtteam *parent, int caller_takes_part, uint32_t n, uint32_t flags,
-                 int32_t shift_inc, uint64_t user, const pthread_t *caller);
+int mt_team_init(mtteam *team, mtteam *parent, int caller_takes_part, uint32_t n, uint32_t flags, int32_t shift_inc,
+                 uint64_t user, const pthread_t *caller);
 void mt_team_free(mtteam *team);
 void mt_post_job(mtworker *w, mtjob job, uint32_t answer, mtmember *m);
 void mt_idle_append(mtteam *team, mtmember *m);
@@ -144,8 +144,7 @@ int mt_member_signalled(const mtmember *m);
 int mt_run_root(mtjob job, uint32_t n, uint32_t flags, uint64_t user);
 int mt_start_team(mtmember *m, const mtjob *jobs, uint32_t a, uint32_t n, uint32_t flags, uint64_t user,
                   int32_t shift_inc, mtteam **out);
-int mt_start_one(mtmember *m, mtjob job, uint32_t n, uint32_t flags, uint64_t user, int32_t shift_inc,
-                 mtteam **out);
+int mt_start_one(mtmember *m, mtjob job, uint32_t n, uint32_t flags, uint64_t user, int32_t shift_inc, mtteam **out);
 void mt_wait_team(mtmember *m, mtteam *t);
 int mt_parallel_loop(mtmember *m, const mtjob *jobs, uint32_t n);
 int mt_team_lock(mtmember *m, mtteam *t);

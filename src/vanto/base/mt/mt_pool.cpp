@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "base/mem.h"
 #include "base/err.h"
+#include "base/mem.h"
 #include "base/mt/mt.h"
 
 namespace {
@@ -73,10 +73,14 @@ int worker_make(bool own, mtworker **out) {
 }
 
 void worker_unlink(mtpool *pool, mtworker *w) {
-  if (w->prev) w->prev->next = w->next;
-  else pool->idle_head = w->next;
-  if (w->next) w->next->prev = w->prev;
-  else pool->idle_tail = w->prev;
+  if (w->prev)
+    w->prev->next = w->next;
+  else
+    pool->idle_head = w->next;
+  if (w->next)
+    w->next->prev = w->prev;
+  else
+    pool->idle_tail = w->prev;
   w->next = w->prev = nullptr;
   pool->idle_count--;
 }
@@ -187,15 +191,19 @@ void mt_pool_return_worker(mtpool *pool, mtworker *w) {
   if (w->flags & 1) {
     w->prev = pool->idle_tail;
     w->next = nullptr;
-    if (pool->idle_tail) pool->idle_tail->next = w;
-    else pool->idle_head = w;
+    if (pool->idle_tail)
+      pool->idle_tail->next = w;
+    else
+      pool->idle_head = w;
     pool->idle_tail = w;
   } else {
     w->has_thread = 0;
     w->prev = nullptr;
     w->next = pool->idle_head;
-    if (pool->idle_head) pool->idle_head->prev = w;
-    else pool->idle_tail = w;
+    if (pool->idle_head)
+      pool->idle_head->prev = w;
+    else
+      pool->idle_tail = w;
     pool->idle_head = w;
   }
   pool->idle_count++;
@@ -214,10 +222,14 @@ void mt_idle_append(mtteam *team, mtmember *m) {
   while (after && after->index > m->index) after = after->prev;
   m->prev = after;
   m->next = after ? after->next : team->idle_head;
-  if (m->next) m->next->prev = m;
-  else team->idle_tail = m;
-  if (after) after->next = m;
-  else team->idle_head = m;
+  if (m->next)
+    m->next->prev = m;
+  else
+    team->idle_tail = m;
+  if (after)
+    after->next = m;
+  else
+    team->idle_head = m;
   team->idle_count.fetch_add(1, std::memory_order_acq_rel);
 }
 
@@ -225,8 +237,10 @@ mtmember *mt_idle_pop(mtteam *team) {
   mtmember *m = team->idle_head;
   if (!m) return nullptr;
   team->idle_head = m->next;
-  if (team->idle_head) team->idle_head->prev = nullptr;
-  else team->idle_tail = nullptr;
+  if (team->idle_head)
+    team->idle_head->prev = nullptr;
+  else
+    team->idle_tail = nullptr;
   m->next = m->prev = nullptr;
   team->idle_count.fetch_sub(1, std::memory_order_acq_rel);
   return m;
@@ -234,8 +248,8 @@ mtmember *mt_idle_pop(mtteam *team) {
 
 // ---- teams ----
 
-int mt_team_init(mtteam *team, mtteam *parent, int caller_takes_part, uint32_t n, uint32_t flags,
-                 int32_t shift_inc, uint64_t user, const pthread_t *caller) {
+int mt_team_init(mtteam *team, mtteam *parent, int caller_takes_part, uint32_t n, uint32_t flags, int32_t shift_inc,
+                 uint64_t user, const pthread_t *caller) {
   const uint32_t c = caller_takes_part ? 1 : 0;
   new (team) mtteam{};
   team->parent = parent;

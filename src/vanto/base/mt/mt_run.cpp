@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "base/mem.h"
 #include "base/err.h"
+#include "base/mem.h"
 #include "base/mt/mt.h"
 
 namespace {
@@ -70,8 +70,10 @@ int mt_worker_loop(mtworker *w) {
     mtmember *m = w->member;
     const bool finish = !job.fn && !job.data;
     if (!finish && job.fn) job.fn(m, job.data);
-    if (answer) syncevent_signal(&w->answerev);
-    else if (m) mt_member_end(m);
+    if (answer)
+      syncevent_signal(&w->answerev);
+    else if (m)
+      mt_member_end(m);
     if (finish) return 0;
   }
 }
@@ -116,8 +118,8 @@ int mt_start_team(mtmember *m, const mtjob *jobs, uint32_t a, uint32_t n, uint32
   const bool held = p->owner.load(std::memory_order_acquire) == m;
   if (!held) mt_team_lock(m, p);
   const uint64_t h = mt_count(m);
-  int st = mt_team_init(t, p, int(c), n, (flags & ~MT_DETERMINISTIC) | (p->flags & MT_DETERMINISTIC), shift_inc,
-                        user, nullptr);
+  int st = mt_team_init(t, p, int(c), n, (flags & ~MT_DETERMINISTIC) | (p->flags & MT_DETERMINISTIC), shift_inc, user,
+                        nullptr);
   mtworker *cw = nullptr;
   const pthread_t self = pthread_self();
   if (st == 0 && c) {
@@ -138,8 +140,10 @@ int mt_start_team(mtmember *m, const mtjob *jobs, uint32_t a, uint32_t n, uint32
     t->running.fetch_add(a, std::memory_order_acq_rel);
     for (uint32_t k = 0; k + c < a; ++k) {
       mtmember *x = mt_idle_pop(t);
-      if (last) last->next = x;
-      else first = x;
+      if (last)
+        last->next = x;
+      else
+        first = x;
       last = x;
     }
   }
@@ -198,8 +202,7 @@ int mt_start_team(mtmember *m, const mtjob *jobs, uint32_t a, uint32_t n, uint32
   return 0;
 }
 
-int mt_start_one(mtmember *m, mtjob job, uint32_t n, uint32_t flags, uint64_t user, int32_t shift_inc,
-                 mtteam **out) {
+int mt_start_one(mtmember *m, mtjob job, uint32_t n, uint32_t flags, uint64_t user, int32_t shift_inc, mtteam **out) {
   return mt_start_team(m, &job, 1, n, flags, user, shift_inc, out);
 }
 
@@ -262,8 +265,10 @@ int mt_parallel_loop(mtmember *m, const mtjob *jobs, uint32_t n) {
     for (uint32_t k = 1; k < n; ++k) {
       mtmember *x = mt_idle_pop(t);
       x->flags |= MT_MEMBER_BUSY;
-      if (last) last->next = x;
-      else first = x;
+      if (last)
+        last->next = x;
+      else
+        first = x;
       last = x;
     }
     t->running.fetch_add(n - 1, std::memory_order_acq_rel);
@@ -364,8 +369,10 @@ void mt_member_end(mtmember *m) {
   }
   if ((t->flags & MT_CALLER) && w) mt_post_job(w->worker, FINISH_JOB, 1, nullptr);
   if (m == w) {
-    if (direct) pthread_mutex_unlock(&p->turn);
-    else mt_team_unlock(m, p);
+    if (direct)
+      pthread_mutex_unlock(&p->turn);
+    else
+      mt_team_unlock(m, p);
   } else if (direct) {
     mt_count_set(m->inuse, MT_NOCOUNT);
     pthread_mutex_unlock(&p->turn);

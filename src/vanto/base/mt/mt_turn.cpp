@@ -7,8 +7,8 @@
 // anybody up.
 #include <immintrin.h>
 
-#include "base/mem.h"
 #include "base/err.h"
+#include "base/mem.h"
 #include "base/mt/mt.h"
 
 namespace {

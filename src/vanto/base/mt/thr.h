@@ -2,8 +2,8 @@
 // optimizer code on a team, tasks on child teams, parallel loops, turn locks
 // of a task's team, signals, spin locks, timed mutexes and event rings.
 #pragma once
-#include "base/param.h"
 #include <pthread.h>
+#include "base/param.h"
 
 #include <cstdint>
 
@@ -54,8 +54,8 @@ typedef int (*thr_func)(vntenv *env, void *data);
 int thr_run_team(vntenv *env, void *data, thr_func fn, int n, int deterministic, uint64_t user);
 int thr_spawn_task(vntenv *env, thr_func fn, vntenv *taskenv, void *data, int n, int shift_inc, int sync,
                    mtteam **handle);
-int thr_spawn_tasks(vntenv *env, thr_func fn, vntenv **taskenvs, void **data, int count, int shift_inc,
-                    int sync, mtteam **handle);
+int thr_spawn_tasks(vntenv *env, thr_func fn, vntenv **taskenvs, void **data, int count, int shift_inc, int sync,
+                    mtteam **handle);
 void thr_wait_task(vntenv *env, mtteam *handle);
 int thr_parallel_for(vntenv *env, int n, const mtjob *jobs);
 void thr_team_enter(vntenv *env);

@@ -13,8 +13,8 @@
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/msg.h"
-#include "base/param.h"
 #include "base/mt/thr.h"
+#include "base/param.h"
 
 // ---- thread counts ----
 
@@ -221,8 +221,8 @@ int thr_spawn_task(vntenv *env, thr_func fn, vntenv *taskenv, void *data, int n,
   return 0;
 }
 
-int thr_spawn_tasks(vntenv *env, thr_func fn, vntenv **taskenvs, void **data, int count, int shift_inc,
-                    int sync, mtteam **handle) {
+int thr_spawn_tasks(vntenv *env, thr_func fn, vntenv **taskenvs, void **data, int count, int shift_inc, int sync,
+                    mtteam **handle) {
   mtmember *m = member_of(env);
   detclock *clock = env_clock(env);
   *handle = nullptr;
