@@ -47,7 +47,7 @@ bool nothing_pending(const vntlp *lp) {
 }
 
 void drop(vntenv *env, vntlp *lp, const char *warning) {
-  msg_print(env->warnch, warning);
+  msg_print(env->warnch, "%s", warning);
   lp->presolve->keep_mode = 0;
   pre_free_presolve(env, lp);
 }
