@@ -56,7 +56,6 @@ int32_t cut_lazy_rows(const mipstate *s);
 int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root);
 int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int newfamilies, double *bound, int *outcome,
                     int *found);
-void cut_summary(vntenv *env, vntlp *lp);
 // Installs the three functions in the search's cut hooks (once; done while
 // the library loads).
 void cut_install_loop_hooks();

@@ -156,5 +156,9 @@ int cut_bc_sync(vntenv *env, mipstate *main, mipstate *worker, mipcutsync *pos, 
 int cut_bc_to_lp(vntenv *env, mipstate *s, vntlp *nodelp);
 int cut_bc_catch_up(vntenv *env, mipstate *s, vntlp *nodelp, int32_t *from);
 
+// Refreshes the state's cut counters and prints the cut summary of a MIP
+// solve (once at its end, while the node LP still exists).
+void cut_summary(vntenv *env, vntlp *lp);
+
 // A node's local-cut list reads the pool's shared part.
 void cut_localcuts_set_part(cutset *list, cutpool *pool);

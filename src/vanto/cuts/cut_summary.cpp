@@ -5,7 +5,6 @@
 #include "base/msg.h"
 #include "base/param.h"
 #include "cuts/cut_family.h"
-#include "cuts/cut_loop.h"
 #include "cuts/cut_pool.h"
 #include "mip/mip_data.h"
 #include "mip/mip_resultquery.h"

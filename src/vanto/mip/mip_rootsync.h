@@ -100,3 +100,11 @@ int mip_auxroot_exchange(vntenv *env, vntlp *lp, mipstate *state, mipcbdata *cb,
 // node LP, and the settings and the hub are freed (also on failure). 0 or
 // the status of the exchange.
 int mip_auxroot_finish(vntenv *env, vntlp *lp, mipstate *state, mipcbdata *cb, mipauxroot *aux);
+
+// The number of auxiliary threads for node-LP algorithm alg on lp (0 when
+// none should run). AUXROOTTHREADS above 0 asks for that many, -1 for none;
+// 0 (automatic) leaves the barrier's or the concurrent optimizer's threads
+// to them where alg uses those (concurrent rule also for alg 0 with
+// concurrent set). Never above the idle members of the calling thread's
+// team (0 outside a team).
+int mip_auxroot_count(vntenv *env, const vntlp *lp, int alg, int concurrent);
