@@ -306,7 +306,7 @@
 #include "cuts/cut_family.h"
 #include "cuts/cut_gcs.h"
 #include "cuts/cut_lift.h"
-#include "cuts/cut_loop.h"
+#include "mipsearch/search_cutloop.h"
 #include "cuts/cut_mcf.h"
 #include "cuts/cut_part.h"
 #include "cuts/cut_sepcore.h"

@@ -45,7 +45,7 @@
 
 #include "base/env.h"
 #include "base/util_detclock.h"
-#include "cuts/cut_loop.h"
+#include "mipsearch/search_cutloop.h"
 #include "heur/heur_mgr.h"
 #include "heur/heur_periodic.h"
 #include "mip/mip_data.h"

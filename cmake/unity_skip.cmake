@@ -70,7 +70,6 @@ set(VANTO_UNITY_SKIP
   src/vanto/mip/mip_lpbounds.cpp
   src/vanto/mip/mip_node.cpp
   src/vanto/mip/mip_nodepack.cpp
-  src/vanto/mip/mip_nodeproc.cpp
   src/vanto/mip/mip_nodeprop.cpp
   src/vanto/mip/mip_nodequeue.cpp
   src/vanto/mip/mip_populate.cpp
@@ -83,6 +82,7 @@ set(VANTO_UNITY_SKIP
   src/vanto/mippre/mippre_probeprop.cpp
   src/vanto/mippre/mippre_propkinds.cpp
   src/vanto/mippre/mippre_starthooks.cpp
+  src/vanto/mipsearch/search_nodeproc.cpp
   src/vanto/network/net_object.cpp
   src/vanto/presolve/pre_aggregate.cpp
   src/vanto/presolve/pre_columns.cpp

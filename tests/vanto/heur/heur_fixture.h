@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "cuts/cut_loop.h"
+#include "mipsearch/search_cutloop.h"
 #include "heur/heur_periodic.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cuts/cut_loop.h"
+#include "mipsearch/search_cutloop.h"
 #include "heur/heur_fixture.h"
 #include "heur/heur_implsub.h"
 #include "heur/heur_mgr.h"

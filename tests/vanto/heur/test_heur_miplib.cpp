@@ -23,7 +23,7 @@
 #include "heur/heur_fixture.h"
 #include "heur/heur_pointcheck.h"
 #include "base/env.h"
-#include "cuts/cut_loop.h"
+#include "mipsearch/search_cutloop.h"
 #include "heur/heur_beforelp.h"
 #include "heur/heur_mgr.h"
 #include "heur/heur_periodic.h"

@@ -14,7 +14,7 @@
 
 #include "base/env.h"
 #include "base/param.h"
-#include "cuts/cut_loop.h"
+#include "mipsearch/search_cutloop.h"
 #include "genc/ind_set.h"
 #include "heur/heur_beforelp.h"
 #include "heur/heur_mgr.h"

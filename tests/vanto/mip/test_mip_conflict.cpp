@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/env.h"
-#include "cuts/cut_loop.h"
+#include "mipsearch/search_cutloop.h"
 #include "cuts/cut_part.h"
 #include "cuts/cut_pool.h"
 #include "mip/mip_conflict.h"

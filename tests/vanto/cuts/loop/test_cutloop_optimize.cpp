@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "heur/heur_beforelp.h"
-#include "cuts/cut_loop.h"
+#include "mipsearch/search_cutloop.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
 #include "mip/mip_testmodels.h"

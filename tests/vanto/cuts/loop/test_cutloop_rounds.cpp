@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cuts/cut_loop.h"
+#include "mipsearch/search_cutloop.h"
 #include "genc/mipext_invoke.h"
 #include "heur/heur_beforelp.h"
 #include "heur/heur_periodic.h"

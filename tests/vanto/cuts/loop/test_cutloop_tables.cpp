@@ -15,7 +15,7 @@
 #include "base/param.h"
 #include "cuts/cut_family.h"
 #include "cuts/cut_gcs.h"
-#include "cuts/cut_loop.h"
+#include "mipsearch/search_cutloop.h"
 #include "cuts/cut_pool.h"
 #include "cuts/cut_separate.h"
 #include "mip/mip_data.h"

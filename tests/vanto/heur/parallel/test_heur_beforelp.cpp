@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "cuts/cut_loop.h"
+#include "mipsearch/search_cutloop.h"
 #include "genc/ind_presolve.h"
 #include "heur/heur_fixture.h"
 #include "heur/heur_beforelp.h"

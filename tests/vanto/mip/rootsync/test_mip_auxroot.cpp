@@ -18,7 +18,7 @@
 #include "base/env.h"
 #include "base/mt/thr.h"
 #include "base/param.h"
-#include "mip/mip_auxroot.h"
+#include "mipsearch/search_auxroot.h"
 #include "mip/mip_pointcheck.h"
 #include "mip/mip_testutil.h"
 #include "optimal_tsv.h"

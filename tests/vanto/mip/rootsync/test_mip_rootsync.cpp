@@ -14,7 +14,7 @@
 #include "base/mt/mt.h"
 #include "base/mt/thr.h"
 #include "base/param.h"
-#include "cuts/cut_loop.h"
+#include "mipsearch/search_cutloop.h"
 #include "genc/mipext_invoke.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"

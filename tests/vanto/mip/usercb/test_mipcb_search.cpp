@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "base/mt/thr.h"
-#include "cuts/cut_loop.h"
+#include "mipsearch/search_cutloop.h"
 #include "genc/mipext_invoke.h"
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"

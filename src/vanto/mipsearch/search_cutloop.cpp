@@ -19,7 +19,7 @@
 // whether a restart is worth doing already (more than a quarter of the
 // columns fixed): it then ends at once, the slack cuts left in the LP, and
 // the rounds it would still run are left to the presolved problem.
-#include "cuts/cut_loop.h"
+#include "mipsearch/search_cutloop.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Auxiliary root threads: how many spare threads work beside the root, and
 // the auxiliary branch and cut that they run beside the root cut loop.
-#include "mip/mip_auxroot.h"
+#include "mipsearch/search_auxroot.h"
 
 #include <algorithm>
 #include <cstdint>
