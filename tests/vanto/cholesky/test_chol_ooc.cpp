@@ -24,6 +24,7 @@
 #include "cholesky/chol_ooc.h"
 #include "cholesky/chol_order.h"
 #include "cholesky/chol_symbolic.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -71,8 +72,7 @@ class CholOoc : public BarEnv {
     VNTCHANNELptr r = nullptr, w = nullptr, e = nullptr, l = nullptr;
     ASSERT_EQ(VNTgetchannels(env, &r, &w, &e, &l), 0);
     ASSERT_EQ(VNTaddfuncdest(env, e, &errors, collect_text), 0);
-    workdir = fs::temp_directory_path() / ("vanto_ooc_test_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    workdir = test_scratch_dir("vanto_ooc_test");
     fs::remove_all(workdir);
     fs::create_directories(workdir);
     ASSERT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, workdir.c_str()), 0);

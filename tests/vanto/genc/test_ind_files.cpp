@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "prob_test_env.h"
+#include "scratch_dir.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -36,9 +37,7 @@ class IndFiles : public ProbEnv {
   }
   void SetUp() override {
     ProbEnv::SetUp();
-    dir = std::filesystem::temp_directory_path() /
-          ("vanto_ind_files_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = test_scratch_dir("vanto_ind_files");
     std::filesystem::create_directories(dir);
   }
   // Four named columns: z0, z1 binary-like indicator columns, x, y.

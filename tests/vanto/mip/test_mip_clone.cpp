@@ -23,6 +23,7 @@
 #include "mip/mip_state.h"
 #include "mip_testutil.h"
 #include "problem/prob_lp.h"
+#include "scratch_dir.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -48,9 +49,7 @@ class MipClone : public MipEnv {
     MipEnv::SetUp();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCRIND, 0), 0);
     old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("vanto_clone_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = test_scratch_dir("vanto_clone");
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);

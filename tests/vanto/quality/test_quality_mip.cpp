@@ -15,6 +15,7 @@
 #include "base/param.h"
 #include "mps_text_model.h"
 #include "optimal_tsv.h"
+#include "scratch_dir.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
@@ -33,8 +34,7 @@ class MipSolutionFiles : public ::testing::Test {
     ASSERT_EQ(st, 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     ASSERT_EQ(VNTaddfuncdest(env, env_errors(), &errors, append_text), 0);
-    dir = fs::temp_directory_path() / ("vanto_quality_mip_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = test_scratch_dir("vanto_quality_mip");
     fs::create_directories(dir);
   }
   void TearDown() override {

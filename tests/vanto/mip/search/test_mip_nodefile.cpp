@@ -25,6 +25,7 @@
 #include "mip/mip_testutil.h"
 #include "mip/mip_tree.h"
 #include "problem/prob_lp.h"
+#include "scratch_dir.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 
@@ -53,9 +54,7 @@ bool lookup(const vntenv *, mip_deletenode_fn *fn, void **h) {
 struct ScratchDir {
   fs::path path;
   ScratchDir() {
-    path = fs::temp_directory_path() /
-           ("vanto_nodefile_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    path = test_scratch_dir("vanto_nodefile");
     fs::remove_all(path);
     fs::create_directories(path);
   }
