@@ -15,11 +15,29 @@
 namespace {
 
 // Index functions: 31 * h + signed byte, in unsigned 32-bit arithmetic.
-int32_t ns_hash(void *, const void *key, int32_t nbuckets) {
-  const char *s = *static_cast<const char *const *>(key);
+inline uint32_t ns_hash_text(const char *s) {
   uint32_t h = 0;
   for (; *s; s++) h = 31u * h + uint32_t(int32_t(static_cast<signed char>(*s)));
-  return int32_t(h % uint32_t(nbuckets));
+  return h;
+}
+
+int32_t ns_hash(void *, const void *key, int32_t nbuckets) {
+  return int32_t(ns_hash_text(*static_cast<const char *const *>(key)) % uint32_t(nbuckets));
+}
+
+// The index's look-up with its hash and equality written out: the readers
+// look up every name of a file, and the calls through the table's function
+// pointers and the library's string compare cost about as much as the walk.
+// Same answer as util_hash_find: the newest entry of the name's bucket that
+// holds the name.
+int32_t ns_index_find(const hashtable *t, const char *name) {
+  const uint32_t b = ns_hash_text(name) % uint32_t(t->nbuckets);
+  for (int32_t i = t->buckets[b]; i >= 0; i = t->entries[i].older) {
+    const char *a = static_cast<const char *>(t->entries[i].key.ptr), *c = name;
+    while (*a && *a == *c) a++, c++;
+    if (*a == *c) return t->entries[i].index;
+  }
+  return -1;
 }
 
 int ns_equal(void *, const void *a, const void *b) {
@@ -320,7 +338,7 @@ const char *util_names_get(const nameset *s, int64_t i) {
 
 int32_t util_names_find(const nameset *s, const char *name) {
   if (!s || !name) return -1;
-  if (s->index) return util_hash_find(s->index, name);
+  if (s->index) return ns_index_find(s->index, name);
   for (int32_t i = s->count - 1; i >= 0; i--)
     if (std::strcmp(s->names[i], name) == 0) return i;
   return -1;
@@ -328,7 +346,7 @@ int32_t util_names_find(const nameset *s, const char *name) {
 
 int32_t util_names_find_or_add(nameset *s, const char *name, int *status, detclock *clock) {
   if (!s || !name || !s->index) return -1;
-  int32_t pos = util_hash_find(s->index, name);
+  int32_t pos = ns_index_find(s->index, name);
   if (pos >= 0) return pos;
   const char *one[1] = {name};
   int st = ns_add(s, 1, one, clock);

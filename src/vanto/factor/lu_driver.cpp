@@ -155,14 +155,40 @@ template <class T> void permute_positions(T *a, const int *order, double *scratc
   for (int i = 0; i < m; ++i) a[i] = T(scratch[order[i]]);
 }
 
+// Positions 0..m-1 ordered by head[], ties by position (the order a stable
+// sort gives): a least-significant-digit radix sort of 11 bits a pass, which
+// on the large sparse bases costs a fraction of a comparison sort. scratch
+// holds m ints. Heads below zero take the comparison sort.
+void order_by_head(const int *head, int m, int *order, int *scratch) {
+  int top = 0;
+  bool negative = false;
+  for (int i = 0; i < m; ++i) {
+    top = std::max(top, head[i]);
+    negative = negative || head[i] < 0;
+  }
+  std::iota(order, order + m, 0);
+  if (negative) {
+    std::sort(order, order + m, [&](int a, int c) { return head[a] < head[c] || (head[a] == head[c] && a < c); });
+    return;
+  }
+  constexpr int bits = 11, buckets = 1 << bits;
+  int *src = order, *dst = scratch;
+  for (int shift = 0; shift == 0 || (shift < 32 && (top >> shift) != 0); shift += bits) {
+    int count[buckets + 1] = {};
+    for (int i = 0; i < m; ++i) ++count[((head[src[i]] >> shift) & (buckets - 1)) + 1];
+    for (int d = 0; d < buckets; ++d) count[d + 1] += count[d];
+    for (int i = 0; i < m; ++i) dst[count[(head[src[i]] >> shift) & (buckets - 1)]++] = src[i];
+    std::swap(src, dst);
+  }
+  if (src != order) std::copy(src, src + m, order);
+}
+
 }  // namespace
 
 void lu_sort_basis_order(lu_basis *b, int *iwork, double *dwork, detclock *clock) {
   const int m = b->m;
-  std::iota(iwork, iwork + m, 0);
-  // Ties (none in a basis) by position: the order a stable sort gives.
-  std::sort(iwork, iwork + m,
-            [&](int a, int c) { return b->head[a] < b->head[c] || (b->head[a] == b->head[c] && a < c); });
+  // dwork is free until the permutations below: m doubles hold m ints.
+  order_by_head(b->head, m, iwork, reinterpret_cast<int *>(dwork));
   permute_positions(b->head, iwork, dwork, m);
   permute_positions(b->x, iwork, dwork, m);
   // The dual simplex's position marks follow their variables; the rows its

@@ -529,6 +529,7 @@ int mps_read_bounds(mpsreader &r) {
   int64_t set = -1;
   char cur[256] = "";
   int64_t intwarn = 0;
+  int32_t lastj = -1;  // column of the last bound line
   auto finish_set = [&](const char *sname) {
     int64_t nfree = 0, nminus = 0, nfixed = 0, nsc = 0;
     vntchannel *w = r.wch();
@@ -620,8 +621,19 @@ int mps_read_bounds(mpsreader &r) {
         double v = 0;
         if ((st = r.conv(num, cut, &v, false))) return st;
         if (!type[0]) return rw_print_error(r.env, VNTERR_NO_BOUND_TYPE, r.ln());
-        int32_t j = util_names_find(r.colnames, col);
+        // Bound lines mostly name the column of the line before or the one
+        // after it: those two are compared before the name's look-up (with
+        // unique names the answer is the look-up's).
+        int32_t j = -1;
+        if (!r.colrepeats && lastj >= 0) {
+          if (mps_same(col, util_names_get(r.colnames, lastj)))
+            j = lastj;
+          else if (lastj + 1 < r.ncols && mps_same(col, util_names_get(r.colnames, lastj + 1)))
+            j = lastj + 1;
+        }
+        if (j < 0) j = util_names_find(r.colnames, col);
         if (j < 0) return rw_report_line_error(r.env, VNTERR_COL_UNKNOWN, col, r.lineno);
+        lastj = j;
         char t0 = char(std::toupper(static_cast<unsigned char>(type[0])));
         char t1 = char(std::toupper(static_cast<unsigned char>(type[1])));
         char &f = flag.p[j];
