@@ -72,6 +72,27 @@ inline double objective(const model &m, const std::vector<double> &x) {
   return static_cast<double>(z);
 }
 
+// The largest violation at x of the bounds and rows, each against its own
+// size as the check on the user's problem measures it: a bound against
+// max(1, |bound|), a row against the largest of 1, its finite sides and its
+// terms |a_ij x_j|.
+inline double relative_violation(const model &m, const std::vector<double> &x) {
+  double worst = 0.0;
+  for (size_t j = 0; j < m.lb.size(); ++j) {
+    if (m.ub[j] < kInf) worst = std::max(worst, (x[j] - m.ub[j]) / std::max(1.0, std::fabs(m.ub[j])));
+    if (m.lb[j] > -kInf) worst = std::max(worst, (m.lb[j] - x[j]) / std::max(1.0, std::fabs(m.lb[j])));
+  }
+  for (size_t i = 0; i < m.rows.size(); ++i) {
+    const double a = activity(m, i, x);
+    double size = std::max({1.0, std::fabs(m.lo[i]) < kInf ? std::fabs(m.lo[i]) : 0.0,
+                            std::fabs(m.hi[i]) < kInf ? std::fabs(m.hi[i]) : 0.0});
+    for (const auto &e : m.rows[i]) size = std::max(size, std::fabs(e.second * x[size_t(e.first)]));
+    if (m.hi[i] < kInf) worst = std::max(worst, (a - m.hi[i]) / size);
+    if (m.lo[i] > -kInf) worst = std::max(worst, (m.lo[i] - a) / size);
+  }
+  return worst;
+}
+
 // What the measures of a point must give.
 struct figures {
   double max_bound_viol = 0, max_row_viol = 0, max_int = 0, max_x = 0, max_slack = 0, obj = 0;

@@ -40,6 +40,11 @@ struct cone_problem {
   int32_t nlin = 0;     // nonnegative entries
   // The free columns split into x = xs[pos] - xs[neg].
   std::vector<std::pair<int32_t, int32_t>> splits;
+  // The problem's column behind each standard-form column (-1 for slacks,
+  // copies and fixed heads).
+  std::vector<int32_t> origin;
+  // Some cone member (not a head) has a finite bound.
+  bool bounded_members = false;
 };
 
 // A cone of the problem: its member columns, the head first, or no head
@@ -90,15 +95,42 @@ int read_cones(const vntlp *lp, std::vector<cone_in> &cones) {
   return 0;
 }
 
-int build_problem(const vntlp *lp, cone_problem &P) {
+// The standard form of the problem: nonnegative columns (the linear ones,
+// shifted by a bound or split when free, with a row and slack for a second
+// bound, and the row slacks), then the cones. A cone member with bounds is
+// laid out in one of two ways:
+// - linear_members false: the member is the problem's column itself, with
+//   its bounds as rows x - s = l (x + s = u) over slacks s;
+// - linear_members true: the problem's column is a linear column like any
+//   other and the cone holds a free copy of it, tied by a row.
+// The first keeps a member far from its bounds exact when its cone binds;
+// but where the cone does not bind, its scaling grows without limit while
+// a member at its bound has a slack whose scaling vanishes, and the bound
+// row of the two in A W^2 A' cancels a term of the cone's size down to one
+// of the slack's: the directions lose all their digits there and the
+// iterations stall (an inactive ball over an LP's columns). The second
+// meets a member at its bound as the linear columns are met.
+int build_problem(const vntlp *lp, cone_problem &P, bool linear_members) {
   const lpdata *d = lp->lpdata;
   const int32_t m0 = d->nrows, nx = d->ncolsext;
   const double S = double(d->objsen);
   std::vector<cone_in> cones;
   if (int st = read_cones(lp, cones)) return st;
+  // 1: a cone member laid out as the column itself; 2: a member with bounds
+  // laid out as a linear column with a copy in the cone.
   std::vector<int32_t> member(size_t(nx), 0);
   for (const auto &cn : cones)
     for (int32_t j : cn.mem) member[size_t(j)] = 1;
+  for (const auto &cn : cones)
+    for (size_t t = cn.head_col ? 1 : 0; t < cn.mem.size(); ++t) {
+      const int32_t j = cn.mem[t];
+      if (member[size_t(j)] != 1 || !(d->lb[j] > -INF || d->ub[j] < INF)) continue;
+      P.bounded_members = true;
+      if (linear_members) member[size_t(j)] = 2;
+    }
+  // A head column is the column itself in either layout.
+  for (const auto &cn : cones)
+    if (cn.head_col) member[size_t(cn.mem[0])] = 1;
 
   P.m0 = m0;
   P.b.assign(d->rhs, d->rhs + m0);
@@ -128,7 +160,7 @@ int build_problem(const vntlp *lp, cone_problem &P) {
   // Nonnegative columns first (the linear columns with their bound rows and
   // the row slacks), then the cone members.
   for (int32_t j = 0; j < nx; ++j) {
-    if (member[size_t(j)]) continue;
+    if (member[size_t(j)] == 1) continue;
     const double l = d->lb[j], u = d->ub[j], cj = j < d->ncols ? d->obj[j] : 0.0;
     colmap &cm = P.map[size_t(j)];
     if (l > -INF) {
@@ -161,6 +193,8 @@ int build_problem(const vntlp *lp, cone_problem &P) {
   const int32_t nlinear_cols = int32_t(cols.size());
   // Cone members, cone by cone; their bounds become rows with slacks placed
   // after all cones so that the cones stay contiguous.
+  // links: (copy, problem column) for a member that is already a column of
+  // the form (a linear column, or a member of an earlier cone).
   std::vector<std::pair<int32_t, int32_t>> member_bounds, links;
   std::vector<std::pair<int32_t, double>> fixed_heads;
   for (const auto &cn : cones) {
@@ -173,8 +207,8 @@ int build_problem(const vntlp *lp, cone_problem &P) {
         matcol(j, cm.pos, 1.0);
         member_bounds.emplace_back(t == 0 && cn.head_col ? ~j : j, cm.pos);
       } else {
-        // A column already in an earlier cone: a copy tied to it by a row.
-        links.emplace_back(newcol(0.0), cm.pos);
+        // A column already in the form: a copy tied to it by a row.
+        links.emplace_back(newcol(0.0), j);
       }
     }
   }
@@ -183,10 +217,12 @@ int build_problem(const vntlp *lp, cone_problem &P) {
     cols[size_t(pos)].emplace_back(nrows++, 1.0);
     P.b.push_back(radius);
   }
-  for (auto [copy, pos] : links) {
+  // copy = shift + sign * xs[pos], the column's value.
+  for (auto [copy, j] : links) {
+    const colmap &cm = P.map[size_t(j)];
     cols[size_t(copy)].emplace_back(nrows, 1.0);
-    cols[size_t(pos)].emplace_back(nrows++, -1.0);
-    P.b.push_back(0.0);
+    cols[size_t(cm.pos)].emplace_back(nrows++, -cm.sign);
+    P.b.push_back(cm.shift);
   }
   for (auto [jj, pos] : member_bounds) {
     const bool head = jj < 0;
@@ -195,6 +231,9 @@ int build_problem(const vntlp *lp, cone_problem &P) {
     if (d->ub[j] < INF) bound_row(pos, 1.0, d->ub[j]);
   }
   const int32_t n = int32_t(cols.size());
+  P.origin.assign(size_t(n), -1);
+  for (int32_t j = 0; j < nx; ++j)
+    if (P.map[size_t(j)].pos >= 0) P.origin[size_t(P.map[size_t(j)].pos)] = j;
   P.blocks.n = n;
   P.blocks.kind.resize(size_t(n));
   for (int32_t j = 0; j < n; ++j) P.blocks.kind[size_t(j)] = j;
@@ -291,29 +330,34 @@ double row_relative_residual(const cone_problem &P, const cone_iterate &I, const
   return worst;
 }
 
-// Whether x lies strictly inside its blocks: every nonnegative entry
-// positive, every cone's head above the norm of its members.
-bool strictly_inside(const qcp_cone_blocks &B, const std::vector<double> &x) {
+// How far the point x/tau lies outside its blocks: the largest of -x_j/tau
+// over the nonnegative entries and (|x_rest| - x_head)/tau over the cones,
+// each against max(1, the entry's or head's size); 0 inside.
+double outside(const qcp_cone_blocks &B, const std::vector<double> &x, double tau) {
+  double worst = 0.0;
   for (int32_t j = 0; j < B.n; ++j)
-    if (B.kind[size_t(j)] >= 0 && !(x[size_t(j)] > 0.0)) return false;
+    if (B.kind[size_t(j)] >= 0) worst = std::max(worst, -x[size_t(j)] / tau);
   for (int32_t c = 0; c < B.ncones(); ++c) {
     const int64_t s0 = B.start[size_t(c)], e = B.start[size_t(c) + 1];
-    const double h = x[size_t(B.mem[size_t(s0)])];
+    const double h = x[size_t(B.mem[size_t(s0)])] / tau;
     double r = 0.0;
     for (int64_t k = s0 + 1; k < e; ++k) r += x[size_t(B.mem[size_t(k)])] * x[size_t(B.mem[size_t(k)])];
-    if (!(h > 0.0 && h * h > r)) return false;
+    r = std::sqrt(r) / tau;
+    worst = std::max(worst, (r - h) / std::max(1.0, std::fabs(h)));
   }
-  return true;
+  return worst;
 }
 
 // A primal correction of an optimal point whose rows miss rowtol against
 // their own sizes (row_relative_residual): dx = W^2 A' M^-1 r_p with
 // M = A W^2 A' at the last iterate's scaling solves A dx = r_p and moves
 // each entry by its share of W, so that entries near their cone's boundary
-// move little. A step that would leave a cone is halved (three times at
-// most); a correction is kept only where it lowers the measure, and four
-// passes are made at most on the one factor of M (one more iteration's
-// work, spent only on such points). 0, or 1001.
+// move little. A step that would take the point further outside its blocks
+// than the iterations left it (their last step may end a hair outside a
+// cone) by more than a hundredth of rowtol is halved (three times at most);
+// a correction is kept only where it lowers the measure, and four passes
+// are made at most on the one factor of M (one more iteration's work, spent
+// only on such points). 0, or 1001.
 int polish_rows(const cone_problem &P, cone_iterate &I, cone_measures &me, const qcp_cone_scaling &sc,
                 qcp_cone_work &cw, qcp_normal_system &ns, double rowtol) {
   const qcp_cone_blocks &B = P.blocks;
@@ -323,6 +367,7 @@ int polish_rows(const cone_problem &P, cone_iterate &I, cone_measures &me, const
   std::vector<double> zero(n, 0.0), dxs(n), dx(n), dy(m), scratch(m, 0.0);
   qcp_cone_vectors(B, P.A, sc, cw, scratch.data());
   if (int st = qcp_factor_normal(ns)) return st == VNTERR_NO_MEMORY ? st : 0;
+  const double out0 = outside(B, I.x, I.tau);
   for (int pass = 0; pass < 4 && rr > rowtol; ++pass) {
     if (int st = qcp_solve_normal(ns, zero.data(), me.rp.data(), dxs.data(), dy.data()))
       return st == VNTERR_NO_MEMORY ? st : 0;
@@ -331,7 +376,7 @@ int polish_rows(const cone_problem &P, cone_iterate &I, cone_measures &me, const
     for (double alpha = 1.0; alpha > 0.1 && !kept; alpha *= 0.5) {
       cone_iterate T = I;
       for (size_t j = 0; j < n; ++j) T.x[j] += alpha * dx[j];
-      if (!strictly_inside(B, T.x)) continue;
+      if (outside(B, T.x, T.tau) > std::max(out0, 0.01 * rowtol)) continue;
       cone_measures mt;
       measure(P, T, mt);
       const double rt = row_relative_residual(P, T, mt);
@@ -470,6 +515,8 @@ void keep_point(vntlp *user, const cone_problem &P, const cone_iterate &I, int64
 struct cone_boost {
   int32_t h = 0, m = 0;
   double beta = 1.0, k = 1.0, s = 0.0;
+  // The problem's columns of h and m: the pair in another layout.
+  int32_t jh = -1, jm = -1;
 };
 
 std::vector<cone_boost> find_boost_pairs(const cone_problem &P) {
@@ -489,7 +536,7 @@ std::vector<cone_boost> find_boost_pairs(const cone_problem &P) {
         if (j == h || A.cval[size_t(A.rpos[size_t(q)])] != -a) continue;
         bool member = false;
         for (int64_t t = b0 + 1; t < b1 && !member; ++t) member = B.mem[size_t(t)] == j;
-        if (member) out.push_back({h, j, P.b[size_t(r)] / a});
+        if (member) out.push_back({h, j, P.b[size_t(r)] / a, 1.0, 0.0, P.origin[size_t(h)], P.origin[size_t(j)]});
       }
       if (!out.empty() && out.back().h == h) break;
     }
@@ -555,6 +602,9 @@ struct run_mode {
   // On the pairs rotated by their k; else the pairs are found and their s
   // measured at the answer.
   bool boost = false;
+  // Cone members with bounds laid out as linear columns with copies in
+  // their cones (build_problem).
+  bool linear_members = false;
   // Split free columns pulled back along their common direction every
   // iteration (see recentre_splits).
   bool recentre = false;
@@ -563,8 +613,12 @@ struct run_mode {
   // Out: the run ended optimal only on the objective without its constant
   // (the gap stopped falling before it met eps against the optimum).
   bool loose = false;
-  double loose_merit = 0.0;  // out: the objective measure of a loose answer
-  bool has_splits = false;   // out: the standard form has split free columns
+  double loose_merit = 0.0;      // out: the objective measure of a loose answer
+  bool has_splits = false;       // out: the standard form has split free columns
+  bool bounded_members = false;  // out: some cone member has a bound
+  // Out: for an optimal end, the rows' largest residual against their own
+  // sizes (row_relative_residual), after the correction.
+  double row_miss = 0.0;
 };
 
 int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res,
@@ -653,6 +707,33 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     first.put_back(env, user, x, dj, slack, pi, res, its);
     return st;
   }
+  // Cone members with bounds beside a cone that does not bind stall the
+  // first layout, or leave its optimum off its rows (build_problem): once
+  // more with those members laid out as linear columns. Its answer replaces
+  // the first when it is optimal and meets the rows better (or the first
+  // one stalled); otherwise the first answer stands, and a stall goes on
+  // below in the layout of the second run.
+  const double rowtol = env->gen->EPRHS;
+  bool linear = false;
+  int64_t its = res->itcnt;
+  if (md.bounded_members && (st == 6 || (st == 1 && md.row_miss > rowtol)) && env->bar->BARITLIM > md.its) {
+    const kept_answer first(x, dj, slack, pi, nc, nr, *res);
+    run_mode ml;
+    ml.linear_members = true;
+    ml.itlim = env->bar->BARITLIM - md.its;
+    const int st2 = cone_run(env, lp, x, slack, dj, pi, res, pairs, ml);
+    its += res->itcnt;
+    if (st2 == 1 && (st == 6 || ml.row_miss < md.row_miss)) {
+      res->itcnt = its;
+      return st2;
+    }
+    first.put_back(env, user, x, dj, slack, pi, res, its);
+    if (st2 == 11 || st2 == 13 || st2 == 25) return st2;
+    if (st != 6 || st2 != 6) return st;
+    // Both stalled: the first answer is kept, the pairs measured on the
+    // second one, in whose layout the balanced run goes on.
+    linear = true;
+  }
   // A stall with rotated-cone splits far from balance: once more on the
   // balanced pairs; the first answer stands unless the second one is optimal.
   if (st != 6) return st;
@@ -664,11 +745,11 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   }
   if (!any) return st;
   const kept_answer first(x, dj, slack, pi, nc, nr, *res);
-  const barresult &r0 = first.r;
   run_mode mb;
   mb.boost = true;
+  mb.linear_members = linear;
   const int st2 = cone_run(env, lp, x, slack, dj, pi, res, pairs, mb);
-  const int64_t its = r0.itcnt + res->itcnt;
+  its += res->itcnt;
   if (st2 == 1) {
     res->itcnt = its;
     return st2;
@@ -696,15 +777,28 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
     msg_print(env->errch, "Barrier: the quadratic objective is not in cone form.\n");
     return VNTERR_NOT_FOR_QCP;
   }
-  if (int st = build_problem(lp, P)) {
+  if (int st = build_problem(lp, P, md.linear_members)) {
     msg_print(env->errch, "Barrier: a quadratic constraint is not in cone form.\n");
     return st;
   }
-  if (boost)
+  if (boost) {
+    // The pairs of the earlier run with their rotations, found again in
+    // this run's layout by their columns.
+    std::vector<cone_boost> found = find_boost_pairs(P);
+    for (cone_boost &f : found)
+      for (const cone_boost &p : pairs)
+        if (p.jh == f.jh && p.jm == f.jm) {
+          f.k = p.k;
+          f.s = p.s;
+          break;
+        }
+    pairs = std::move(found);
     apply_boosts(P, pairs);
-  else
+  } else {
     pairs = find_boost_pairs(P);
+  }
   md.has_splits = !P.splits.empty();
+  md.bounded_members = P.bounded_members;
   const lpdata *d = lp->lpdata;
   const double S = double(d->objsen);
   const qcp_cone_blocks &B = P.blocks;
@@ -1034,6 +1128,10 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
   // (a tenth of the feasibility tolerance, room for the map back).
   if (status == 1)
     if (int st = polish_rows(P, I, me, sc, cw, ns, 0.1 * env->gen->EPRHS)) return st;
+  if (status == 1) {
+    measure(P, I, me);
+    md.row_miss = row_relative_residual(P, I, me);
+  }
   res->itcnt = it;
   md.its = it - it0;
   if (it == it0 && (status == 10 || status == 11 || status == 13 || status == 25)) return status;

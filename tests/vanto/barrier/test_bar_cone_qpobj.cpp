@@ -141,7 +141,7 @@ TEST(ConeQuadraticObjective, SolvesWithPresolveOnAndOff) {
 
 // ---- Maros-Meszaros QPs with a quadratic constraint that cannot bind ----
 
-const char *const kQps[] = {"hs21", "hs35", "hs35mod", "genhs28", "hs118", "qafiro", "dualc1"};
+const char *const kQps[] = {"hs21", "hs35", "hs35mod", "genhs28", "hs118", "qafiro", "dualc1", "qgfrdxpn"};
 
 std::vector<optimal_row> qp_rows() {
   std::vector<optimal_row> out;

@@ -42,29 +42,17 @@ std::vector<std::string> qp_models() {
 
 // Where the barrier's point breaks a row of the file by more than the
 // feasibility tolerance, and the check on the user's problem reports it with
-// status 5: qforplan's and qpcboei2's rows with small sides beside very
-// large ones, which neither the iterations nor their last correction bring
-// within 1e-6 of their size.
-bool reported_unscaled(const std::string &name) { return name == "qforplan" || name == "qpcboei2"; }
+// status 5: qforplan's rows with small sides beside very large ones, which
+// neither the iterations nor their last correction bring within 1e-6 of
+// their size.
+bool reported_unscaled(const std::string &name) { return name == "qforplan"; }
 
 // The largest violation at x, each relative to its own size as the check on
 // the user's problem measures it, of the file's rows and bounds (read from
 // the text) and of the constraint 1/2 x'Qx - t <= 0 (triplets qr, qc, qv).
 double worst_violation(const mps_text::model &m, const std::vector<double> &x, const std::vector<int> &qr,
                        const std::vector<int> &qc, const std::vector<double> &qv, int t) {
-  double worst = 0.0;
-  for (size_t j = 0; j < m.lb.size(); ++j) {
-    if (m.ub[j] < mps_text::kInf) worst = std::max(worst, (x[j] - m.ub[j]) / std::max(1.0, std::fabs(m.ub[j])));
-    if (m.lb[j] > -mps_text::kInf) worst = std::max(worst, (m.lb[j] - x[j]) / std::max(1.0, std::fabs(m.lb[j])));
-  }
-  for (size_t i = 0; i < m.rows.size(); ++i) {
-    const double a = mps_text::activity(m, i, x);
-    double size = std::max({1.0, std::fabs(m.lo[i]) < mps_text::kInf ? std::fabs(m.lo[i]) : 0.0,
-                            std::fabs(m.hi[i]) < mps_text::kInf ? std::fabs(m.hi[i]) : 0.0});
-    for (const auto &e : m.rows[i]) size = std::max(size, std::fabs(e.second * x[size_t(e.first)]));
-    if (m.hi[i] < mps_text::kInf) worst = std::max(worst, (a - m.hi[i]) / size);
-    if (m.lo[i] > -mps_text::kInf) worst = std::max(worst, (m.lo[i] - a) / size);
-  }
+  const double worst = mps_text::relative_violation(m, x);
   long double q = -static_cast<long double>(x[size_t(t)]);
   double size = std::max(1.0, std::fabs(x[size_t(t)]));
   for (size_t k = 0; k < qv.size(); ++k) {
