@@ -200,6 +200,7 @@ void mip_pool_install_hooks() {
     h.free_ext[PEXT_pool] = free_pool_hook;
     h.free_ext[PEXT_poolfilters] = free_filters_hook;
     h.pool_mark = mark_hook;
+    h.pool_dual_mark = [](const vntlp *lp) { return pool_is_optimal(lp) ? 1 : 0; };
   });
 }
 

@@ -44,6 +44,10 @@ struct prob_hooks {
   int (*rowcopy_is_valid)(const vntlp *lp);
   // The MIP solver state of the problem holds an incumbent.
   int (*mip_has_incumbent)(const vntlp *lp);
+  // The problem's solution pool is marked optimal: populate proved its best
+  // solution optimal (the dual-feasible flag of a MIP solution whose status
+  // is not an optimal one).
+  int (*pool_dual_mark)(const vntlp *lp);
   // The incumbent's objective (user sense) and x[b..e]; either may be null.
   // 1217 without an incumbent, 3023 when x is wanted and its values are not
   // kept.

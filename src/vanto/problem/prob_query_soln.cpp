@@ -359,7 +359,13 @@ int VNTsolninfo(VNTCENVptr env, VNTCLPptr lp, int *solnmethod_p, int *solntype_p
       type = VNT_PRIMAL_SOLN;
       if (!relaxed) {
         pfeas = 1;
-        dfeas = stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_INFEAS ? 1 : 0;
+        // Beyond the two optimal statuses the solution is dual feasible
+        // where populate proved the pool's best solution optimal (a gap
+        // closed within its tolerances).
+        if (stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_INFEAS)
+          dfeas = 1;
+        else
+          dfeas = h.pool_dual_mark && h.pool_dual_mark(q) ? 1 : 0;
       }
     }
   } else if (!st && prob_has_solution(q)) {

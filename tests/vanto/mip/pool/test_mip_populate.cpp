@@ -352,5 +352,78 @@ TEST_F(MipPopulate, NodeLogCountsPoolSolutions) {
   EXPECT_NE(log.find(" MB, solutions = "), std::string::npos) << log;
 }
 
+// A knapsack of 40 items with profits close to their weights: its root LP
+// leaves a gap that a search without cuts closes only by branching.
+Milp wide_knapsack(std::mt19937 &g) {
+  std::uniform_int_distribution<int> w(20, 60), e(0, 3);
+  Milp m;
+  double total = 0.0;
+  std::vector<double> a;
+  for (int j = 0; j < 40; ++j) {
+    a.push_back(w(g));
+    total += a.back();
+    m.obj.push_back(a.back() + e(g));
+  }
+  m.lb.assign(a.size(), 0);
+  m.ub.assign(a.size(), 1);
+  m.types.assign(a.size(), 'B');
+  m.rows = {a};
+  m.sense = "L";
+  m.rhs = {std::floor(total / 2) + 0.5};
+  m.objsen = -1;
+  return m;
+}
+
+// The dual-feasible flag of VNTsolninfo on a MIP: set for the optimal
+// statuses, and beyond them where populate proved the pool's best solution
+// optimal; a search stopped within its gap tolerance proves nothing. Where
+// the flag is set the incumbent is the optimum found by enumeration.
+TEST_F(MipPopulate, SolutionInfoDualFlagFollowsTheProof) {
+  struct Case {
+    const char *name;
+    bool populate;
+    double epgap;
+    double poolagap;
+    int status;
+    int dfeas;
+  } cases[] = {
+      {"search to optimality", false, 0.0, 1e75, VNTMIP_OPTIMAL, 1},
+      {"search within a 90% gap", false, 0.9, 1e75, VNTMIP_OPTIMAL_TOL, 0},
+      {"populate, every solution within the pool gap", true, 0.0, 0.0, VNTMIP_OPTIMAL_POPULATED_TOL, 1},
+      {"populate to its solution limit", true, 0.0, 1e75, VNTMIP_POPULATESOL_LIM, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 g(8);
+    const Milp m = c.epgap > 0.0 ? wide_knapsack(g) : knapsack(g);
+    load(m);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, c.epgap), 0);
+    if (c.populate) {
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SOLNPOOLINTENSITY, 4), 0);
+      ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_SOLNPOOLAGAP, c.poolagap), 0);
+      ASSERT_EQ(VNTpopulate(env, lp), 0);
+    } else {
+      // Stops at the first solution within the gap: no presolve, heuristics
+      // or cuts that could close it at the root.
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+    }
+    EXPECT_EQ(VNTgetstat(env, lp), c.status);
+    int method = 0, type = 0, pfeas = 0, dfeas = -1;
+    ASSERT_EQ(VNTsolninfo(env, lp, &method, &type, &pfeas, &dfeas), 0);
+    EXPECT_EQ(type, VNT_PRIMAL_SOLN);
+    EXPECT_EQ(pfeas, 1);
+    EXPECT_EQ(dfeas, c.dfeas);
+    double z = 0.0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    if (dfeas == 1) {
+      EXPECT_NEAR(z, brute_force(m), 1e-9);
+    }
+  }
+}
+
 }  // namespace
 
