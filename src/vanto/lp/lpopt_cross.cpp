@@ -579,10 +579,19 @@ int dual_leave_status(const crossrun &c, int j, double dj) {
   return VSTAT_FREE;
 }
 
-// Work arrays of the dual pushes, one slot per row (rho) or variable.
+// Work arrays of the dual pushes, one slot per row (rho) or variable, and
+// the variables with an entry in each row (the columns read through
+// spx_get_column, slacks included), which find the variables a row of the
+// inverse can reach without a pass over every column.
 struct dual_push_work {
   std::vector<double> rho, alpha, ratio, mag;
   std::vector<int32_t> listed, up, down, index, ties;
+  std::vector<int64_t> rowstart;
+  std::vector<int32_t> rowvars, reached;
+  std::vector<char> seen;
+  std::vector<int> rhoind;  // the entries of rho, rholen of them
+  std::vector<double> rhoval;
+  int rholen = 0;
   explicit dual_push_work(const crossrun &c)
       : rho(size_t(std::max(c.m, 1)), 0.0),
         alpha(size_t(std::max(c.nv, 1)), 0.0),
@@ -592,7 +601,24 @@ struct dual_push_work {
         up(alpha.size()),
         down(alpha.size()),
         index(alpha.size()),
-        ties(alpha.size()) {}
+        ties(alpha.size()),
+        rowstart(size_t(c.m) + 1, 0),
+        seen(alpha.size(), 0),
+        rhoind(rho.size()),
+        rhoval(rho.size()) {
+    packedvec a;
+    for (int k = 0; k < c.nv; ++k) {
+      spx_get_column(c.lp, k, &a);
+      for (int e = 0; e < a.len; ++e) ++rowstart[size_t(a.ind[e]) + 1];
+    }
+    for (int i = 0; i < c.m; ++i) rowstart[size_t(i) + 1] += rowstart[size_t(i)];
+    rowvars.resize(size_t(rowstart[size_t(c.m)]));
+    std::vector<int64_t> at(rowstart.begin(), rowstart.end() - 1);
+    for (int k = 0; k < c.nv; ++k) {
+      spx_get_column(c.lp, k, &a);
+      for (int e = 0; e < a.len; ++e) rowvars[size_t(at[size_t(a.ind[e])]++)] = k;
+    }
+  }
 };
 
 // One move of the dual superbasic at the end of the set (position r,
@@ -603,10 +629,14 @@ int dual_move(crossrun &c, dual_push_work &w, bool *exchanged) {
   const double dr = set->val[set->count - 1];
   const double tol = c.env->gen->EPOPT;
   detclock *clock = env_clock(c.env);
+  // rho, the row of the inverse, by a sparse solve (the rows of the bases
+  // met here have few entries), scattered over the zeros the last one left.
   std::vector<double> &rho = w.rho;
-  std::fill(rho.begin(), rho.end(), 0.0);
-  rho[size_t(r)] = 1.0;
-  lu_visit(c.lp->factor, [&](auto *F) { lu_btran_dense(F, rho.data(), rho.data(), clock); });
+  for (int t = 0; t < w.rholen; ++t) rho[size_t(w.rhoind[size_t(t)])] = 0.0;
+  packedvec rhopacked{0, w.rhoind.data(), w.rhoval.data()};
+  lu_visit(c.lp->factor, [&](auto *F) { lu_btran_unit(F, &rhopacked, r, clock); });
+  w.rholen = rhopacked.len;
+  for (int t = 0; t < w.rholen; ++t) rho[size_t(w.rhoind[size_t(t)])] = w.rhoval[size_t(t)];
   // The reduced costs of the nonbasic variables move by -delta alpha_k
   // while the position's reduced cost moves from dr to 0 (delta from 0 to
   // dr): the first dual feasible one that would turn infeasible blocks. The
@@ -615,7 +645,25 @@ int dual_move(crossrun &c, dual_push_work &w, bool *exchanged) {
   // bound, a fall unless it sits at its lower bound (a free one both).
   workvec row{c.nv, 0, w.listed.data(), w.alpha.data()};
   double P = 0;
-  for (int k = 0; k < c.nv; ++k) {
+  // Only a variable with an entry in a row where rho is nonzero can have a
+  // nonzero alpha; those are taken in ascending order, each alpha summed
+  // over its column.
+  std::vector<int32_t> &reached = w.reached;
+  reached.clear();
+  for (int u = 0; u < w.rholen; ++u) {
+    const int i = w.rhoind[size_t(u)];
+    if (rho[size_t(i)] == 0) continue;
+    for (int64_t t = w.rowstart[size_t(i)]; t < w.rowstart[size_t(i) + 1]; ++t) {
+      const int32_t k = w.rowvars[size_t(t)];
+      if (!w.seen[size_t(k)]) {
+        w.seen[size_t(k)] = 1;
+        reached.push_back(k);
+      }
+    }
+  }
+  std::sort(reached.begin(), reached.end());
+  for (const int32_t k : reached) {
+    w.seen[size_t(k)] = 0;
     const int st = c.s->varstat[k];
     if (st == VSTAT_BASIC || c.fixed(k)) continue;
     packedvec a;
@@ -638,7 +686,7 @@ int dual_move(crossrun &c, dual_push_work &w, bool *exchanged) {
   // and each listed reduced cost loses delta alpha_k.
   auto move_duals = [&](double delta) {
     for (int t = 0; t < row.count; ++t) c.s->dj[row.ind[t]] -= delta * row.val[row.ind[t]];
-    for (int i = 0; i < c.m; ++i) c.s->pi[i] += delta * rho[size_t(i)];
+    for (int u = 0; u < w.rholen; ++u) c.s->pi[w.rhoind[size_t(u)]] += delta * w.rhoval[size_t(u)];
     env_charge(c.env, uint64_t(row.count) + uint64_t(c.m) + 1);
   };
   *exchanged = false;
