@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -34,10 +35,23 @@ std::atomic<dgemm_fn> g_dgemm{nullptr};
 std::atomic<dtrsm_fn> g_dtrsm{nullptr};
 std::once_flag g_blas_once;
 
+// The library's start-up reads its thread count from the environment and
+// starts that many threads, which spin for a while before they sleep: on a
+// 15-core machine about 0.35 CPU seconds per process, although the engine
+// never uses them (it calls at one thread). Unless the program chose a count
+// itself, the variable says 1 while the library loads, and is removed again.
+void *blas_load(const char *name) {
+  constexpr const char *var = "OPENBLAS_NUM_THREADS";
+  const bool own = std::getenv(var) == nullptr && setenv(var, "1", 0) == 0;
+  void *h = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (own) unsetenv(var);
+  return h;
+}
+
 void blas_open() {
   void *h = nullptr;
   for (const char *name : {VANTO_OPENBLAS_PATH, "libopenblas.so.0"}) {
-    if (*name && (h = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
+    if (*name && (h = blas_load(name)) != nullptr) break;
   }
   if (!h) return;
   auto set_threads = reinterpret_cast<void (*)(int)>(dlsym(h, "openblas_set_num_threads"));

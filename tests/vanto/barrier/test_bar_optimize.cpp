@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <cstdlib>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/param.h"
@@ -183,6 +186,40 @@ TEST_F(BarOpt, SmallLpIsOptimalInBothForms) {
     EXPECT_NEAR(x[0], 1.6, 1e-6);
     EXPECT_NEAR(x[1], 1.2, 1e-6);
     check_solution(env, lp);
+  }
+}
+
+// Threads of this process, from /proc (0 where it cannot be read).
+int task_count() {
+  std::error_code ec;
+  int n = 0;
+  for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) ++n;
+  return ec ? 0 : n;
+}
+
+// The dense kernels' library starts, when it loads, as many threads as its
+// environment variable says (by default one per processor), which spin
+// before they sleep although the factorization calls it at one thread. A
+// barrier solve at one thread leaves no such pool behind and the variable
+// as it was. The library loads once per process; each test runs in its own.
+TEST_F(BarOpt, OneThreadLeavesNoKernelThreadsAndTheEnvironmentAsItWas) {
+  const char *var = "OPENBLAS_NUM_THREADS";
+  const char *given = std::getenv(var);
+  const std::string before = given ? given : "";
+  const bool set_before = given != nullptr;
+  const int threads_before = task_count();
+  small_lp();
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  const char *after = std::getenv(var);
+  EXPECT_EQ(after != nullptr, set_before);
+  if (after && set_before) {
+    EXPECT_EQ(before, after);
+  }
+  // Without the variable a pool has one thread per processor but one.
+  if (!set_before && threads_before > 0 && std::thread::hardware_concurrency() >= 4) {
+    EXPECT_LT(task_count() - threads_before, 2);
   }
 }
 
