@@ -619,6 +619,9 @@ struct run_mode {
   // Out: for an optimal end, the rows' largest residual against their own
   // sizes (row_relative_residual), after the correction.
   double row_miss = 0.0;
+  // Out: for a stall, the merit of the best iterate handed back (the
+  // largest of its relative primal, dual and gap measures).
+  double merit = 0.0;
 };
 
 int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res,
@@ -727,11 +730,16 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
       res->itcnt = its;
       return st2;
     }
-    first.put_back(env, user, x, dj, slack, pi, res, its);
-    if (st2 == 11 || st2 == 13 || st2 == 25) return st2;
-    if (st != 6 || st2 != 6) return st;
-    // Both stalled: the first answer is kept, the pairs measured on the
-    // second one, in whose layout the balanced run goes on.
+    // Both stalled: the answer of the better best iterate is kept, the
+    // pairs are measured on the second one, in whose layout the balanced
+    // run goes on.
+    if (st == 6 && st2 == 6 && ml.merit < md.merit) {
+      res->itcnt = its;
+    } else {
+      first.put_back(env, user, x, dj, slack, pi, res, its);
+      if (st2 == 11 || st2 == 13 || st2 == 25) return st2;
+      if (st != 6 || st2 != 6) return st;
+    }
     linear = true;
   }
   // A stall with rotated-cone splits far from balance: once more on the
@@ -1123,6 +1131,7 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
       log_line(env, it, S * me.pobj + offset, S * me.dobj + offset, me.pinf, me.dinf, (best.tau / best.kappa) / ratio0,
                "  *  ");
     I = best;
+    md.merit = bestmerit;
   }
   // An optimum whose rows miss their own sizes' tolerance is corrected
   // (a tenth of the feasibility tolerance, room for the map back).

@@ -24,6 +24,10 @@ namespace {
 struct ball_case {
   const char *name;
   bool binds;
+  // The iterations stall in both layouts of the bounded cone members: the
+  // answer (status 6, or 1) is the better of the two runs', near the
+  // optimum (1e-5) and the rows (1e-4), not the first layout's best iterate.
+  bool stalls = false;
 };
 
 void PrintTo(const ball_case &c, std::ostream *os) { *os << c.name << (c.binds ? " binding" : " inactive"); }
@@ -84,13 +88,18 @@ TEST_P(BallNetlib, OptimalPointMeetsTheFileAndTheBall) {
     lp = read(file);
     ASSERT_EQ(VNTaddqconstr(env, lp, 0, n, R, 'L', nullptr, nullptr, idx.data(), idx.data(), ones.data(), "ball"), 0);
     ASSERT_EQ(e.run(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    const int stat = VNTgetstat(env, lp);
+    if (c.stalls) {
+      EXPECT_TRUE(stat == VNT_STAT_OPTIMAL || stat == VNT_STAT_NUM_BEST) << stat;
+    } else {
+      EXPECT_EQ(stat, VNT_STAT_OPTIMAL);
+    }
     std::vector<double> x(size_t(n), 0.0);
     ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
     VNTfreeprob(env, &lp);
 
     // The point on the file's rows and bounds and on the ball.
-    EXPECT_LE(mps_text::relative_violation(m, x), 1e-6);
+    EXPECT_LE(mps_text::relative_violation(m, x), c.stalls ? 1e-4 : 1e-6);
     long double s = 0.0L;
     for (double v : x) s += static_cast<long double>(v) * v;
     const double xx = static_cast<double>(s);
@@ -98,7 +107,7 @@ TEST_P(BallNetlib, OptimalPointMeetsTheFileAndTheBall) {
     const double z = mps_text::objective(m, x);
     if (!c.binds) {
       const double ref = known.at(c.name);
-      EXPECT_NEAR(z, ref, 1e-6 * std::max(1.0, std::fabs(ref)));
+      EXPECT_NEAR(z, ref, (c.stalls ? 1e-5 : 1e-6) * std::max(1.0, std::fabs(ref)));
       continue;
     }
     EXPECT_GE(xx, R * (1.0 - 1e-6));
@@ -147,14 +156,17 @@ TEST_P(BallNetlib, OptimalPointMeetsTheFileAndTheBall) {
 }
 
 // israel, boeing1, capri and agg have columns at their bounds beside an
-// inactive ball: the cone's scaling grows without limit there.
+// inactive ball: the cone's scaling grows without limit there. cycle and
+// pilot4 stall in both layouts (the first one's best iterate lay 38.7 and
+// 0.8 times the optimum away).
 INSTANTIATE_TEST_SUITE_P(Netlib, BallNetlib,
                          ::testing::Values(ball_case{"afiro", false}, ball_case{"scagr7", false},
                                            ball_case{"israel", false}, ball_case{"boeing1", false},
                                            ball_case{"capri", false}, ball_case{"agg", false},
                                            ball_case{"afiro", true}, ball_case{"adlittle", true},
                                            ball_case{"israel", true}, ball_case{"boeing1", true},
-                                           ball_case{"agg", true}, ball_case{"e226", true}),
+                                           ball_case{"agg", true}, ball_case{"e226", true},
+                                           ball_case{"cycle", false, true}, ball_case{"pilot4", false, true}),
                          [](const ::testing::TestParamInfo<ball_case> &i) {
                            return std::string(i.param.name) + (i.param.binds ? "_binding" : "_inactive");
                          });
