@@ -11,7 +11,9 @@
 #
 # Sets and peers: netlib, netlib-infeas and kennington with VNTlpopt beside
 # Clp's and HiGHS's dual simplex (HiGHS from PATH or ../shared/peers/highs;
-# left out with a line in the set's log when absent); the Maros-Meszaros QPs with VNTqpopt beside Clp's
+# left out with a line in the set's log when absent), netlib and kennington
+# with the barrier and its crossover (VNThybbaropt) beside Clp's barrier and
+# HiGHS's interior point; the Maros-Meszaros QPs with VNTqpopt beside Clp's
 # barrier; MIPLIB with VNTmipopt beside CBC. The data sets are read from
 # VANTO_DATA_DIR (default /work/shared/data, else the folder beside the
 # checkout). The sets run side by side, one process each.
@@ -38,19 +40,23 @@ if [ -z "$bin" ]; then
   bin=build/bench
 fi
 
-lp() {  # set method peer-method [more lp_bench options]
-  local set="$1" method="$2" pm="$3"
-  shift 3
+lp() {  # name set method peer-method [more lp_bench options]: files $out/name*
+  local name="$1" set="$2" method="$3" pm="$4"
+  shift 4
   "$bin/lp_bench" --set "$set" --method "$method" --threads 1 --clock cpu --timelimit "$limit" --label vanto \
-    --csv "$out/$set.csv" --peer clp --peer-method "$pm" --peer-csv "$out/$set-clp.csv" "$@" > "$out/$set.txt" 2>&1 || true
+    --csv "$out/$name.csv" --peer clp --peer-method "$pm" --peer-csv "$out/$name-clp.csv" "$@" > "$out/$name.txt" 2>&1 || true
 }
 export PATH="$PWD/../shared/peers:$PATH"
 rm -f "$out"/*-highs.csv
 highs=(--peer highs --peer-method dual)
-lp netlib auto dual "${highs[@]}" --peer-csv "$out/netlib-highs.csv" &
-lp netlib-infeas auto dual "${highs[@]}" --peer-csv "$out/netlib-infeas-highs.csv" &
-lp kennington auto dual "${highs[@]}" --peer-csv "$out/kennington-highs.csv" &
-lp qp qpbarrier barrier &
+lp netlib netlib auto dual "${highs[@]}" --peer-csv "$out/netlib-highs.csv" &
+lp netlib-infeas netlib-infeas auto dual "${highs[@]}" --peer-csv "$out/netlib-infeas-highs.csv" &
+lp kennington kennington auto dual "${highs[@]}" --peer-csv "$out/kennington-highs.csv" &
+# The barrier with crossover beside Clp's barrier and HiGHS's interior point.
+hipm=(--peer highs --peer-method barrier)
+lp netlib-barrier netlib barcross barrier "${hipm[@]}" --peer-csv "$out/netlib-barrier-highs.csv" &
+lp kennington-barrier kennington barcross barrier "${hipm[@]}" --peer-csv "$out/kennington-barrier-highs.csv" &
+lp qp qp qpbarrier barrier &
 "$bin/mip_bench" --solve --tilim "$limit" --peer cbc --csv "$out/miplib.csv" > "$out/miplib.txt" 2>&1 || true &
 wait
 
@@ -61,7 +67,9 @@ peers() { for p in clp highs; do [ -f "$out/$1-$p.csv" ] && echo "$out/$1-$p.csv
   python3 bench/standing_table.py --limit "$limit" --column whole \
     --set netlib "$out/netlib.csv" $(peers netlib) \
     --set netlib-infeas "$out/netlib-infeas.csv" $(peers netlib-infeas) \
-    --set kennington "$out/kennington.csv" $(peers kennington)
+    --set kennington "$out/kennington.csv" $(peers kennington) \
+    --set netlib-barrier "$out/netlib-barrier.csv" $(peers netlib-barrier) \
+    --set kennington-barrier "$out/kennington-barrier.csv" $(peers kennington-barrier)
   python3 bench/standing_table.py --limit "$limit" \
     --set miplib "$out/miplib.csv" \
     --set qp "$out/qp.csv" "$out/qp-clp.csv"
