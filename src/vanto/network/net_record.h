@@ -59,6 +59,14 @@ struct netarc {
   int32_t stat;  // net_arc_stat
 };
 
+// The bounds of a node's tree arc on its tree flow t (lo <= t <= hi): the
+// arc's bounds when the node is its tail, their negatives swapped when it is
+// its head; unused for a slack arc.
+struct nettreebound {
+  double lo;
+  double hi;
+};
+
 // An arc as the pricing reads it.
 struct netprice_arc {
   double cost;
@@ -114,8 +122,11 @@ struct vntnet {
   // direction of each node's slack arc in phase one (see net_tree.h). The
   // pricing scans rprice (cost, tail and head of every arc, compact) and
   // rsign (net_pricing_sign of its status), kept with the statuses and the
-  // costs during a run.
+  // costs during a run; rbound the bounds of every node's tree arc on its
+  // tree flow, kept with the tree arcs, so that the ratio test reads no arc
+  // record.
   double *rpi;
+  nettreebound *rbound;
   int32_t *thread;
   int32_t *rthread;
   int32_t *rlast;

@@ -144,6 +144,14 @@ int32_t rethread(vntnet *net, int32_t q, int32_t L, int32_t p, uint64_t *walked)
   return tail;
 }
 
+// The bounds of the tree arc of v on v's tree flow (see nettreebound).
+inline void set_tree_bound(vntnet *net, int32_t v) {
+  const int32_t j = net->nodes[v].treearc;
+  if (is_slack(j)) return;
+  const netarc &a = net->arcs[j];
+  net->rbound[v] = a.tail == v ? nettreebound{a.lb, a.ub} : nettreebound{-a.ub, -a.lb};
+}
+
 // Residual of the tree arc of v when the flow of the cycle moves by a
 // positive amount that makes treeflow(v) grow (gaining) or shrink.
 double residual(const vntnet *net, int32_t v, bool gaining) {
@@ -153,15 +161,12 @@ double residual(const vntnet *net, int32_t v, bool gaining) {
     if (net->status == NET_PHASE1 && (net->rslackdir[v] > 0) == gaining) return INFINITY;
     return gaining ? -t : t;
   }
-  const netarc &a = net->arcs[n.treearc];
-  const bool tail = a.tail == v;
+  // Within its bounds the arc blocks at the bound it moves toward; outside
+  // them (flagged, phase one) at the bound it moves away from.
+  const nettreebound &b = net->rbound[v];
   const bool flagged = n.infeas != 0;
-  if (gaining) {
-    if (tail) return (flagged ? a.lb : a.ub) - t;
-    return -t - (flagged ? a.ub : a.lb);
-  }
-  if (tail) return t - (flagged ? a.ub : a.lb);
-  return (flagged ? a.lb : a.ub) + t;
+  if (gaining) return (flagged ? b.lo : b.hi) - t;
+  return t - (flagged ? b.hi : b.lo);
 }
 
 }  // namespace
@@ -179,6 +184,7 @@ int32_t net_preorder_next(const vntnet *net, int32_t v, int32_t top) {
 namespace {
 void release_copies(vntnet *net) {
   mem_free(&net->rpi);
+  mem_free(&net->rbound);
   mem_free(&net->thread);
   mem_free(&net->rthread);
   mem_free(&net->rlast);
@@ -196,6 +202,7 @@ int net_run_begin(vntnet *net, detclock *clock) {
   const int32_t n = net->nnodes;
   const size_t cells = size_t(n > 0 ? n : 1);
   net->rpi = static_cast<double *>(mem_alloc(cells * sizeof(double)));
+  net->rbound = static_cast<nettreebound *>(mem_alloc(cells * sizeof(nettreebound)));
   net->thread = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
   net->rthread = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
   net->rlast = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
@@ -206,8 +213,8 @@ int net_run_begin(vntnet *net, detclock *clock) {
   const size_t arcs = size_t(net->narcs > 0 ? net->narcs : 1);
   net->rprice = static_cast<netprice_arc *>(mem_alloc(arcs * sizeof(netprice_arc)));
   net->rsign = static_cast<int8_t *>(mem_alloc(arcs));
-  if (!net->rpi || !net->thread || !net->rthread || !net->rlast || !net->rparent || !net->rdesc || !net->scratch ||
-      !net->rslackdir || !net->rprice || !net->rsign) {
+  if (!net->rpi || !net->rbound || !net->thread || !net->rthread || !net->rlast || !net->rparent || !net->rdesc ||
+      !net->scratch || !net->rslackdir || !net->rprice || !net->rsign) {
     release_copies(net);
     return VNTERR_NO_MEMORY;
   }
@@ -221,6 +228,7 @@ int net_run_begin(vntnet *net, detclock *clock) {
     net->rparent[v] = net->nodes[v].parent;
     net->rdesc[v] = net->nodes[v].ndesc;
     net->rslackdir[v] = net->nodes[v].treeflow < 0 ? -1 : 1;
+    set_tree_bound(net, v);
   }
   if (n > 0 && net->root >= 0) {
     const int32_t root = net->root;
@@ -682,6 +690,7 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
     nodes[v].treeflow = cflow;
     desc[v] = cnd;
     parent[v] = before;
+    set_tree_bound(net, v);
     ++work;
     if (v == L) break;
     carc = oarc;
