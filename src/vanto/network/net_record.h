@@ -124,8 +124,11 @@ struct vntnet {
   // rsign (net_pricing_sign of its status), kept with the statuses and the
   // costs during a run; rbound the bounds of every node's tree arc on its
   // tree flow, kept with the tree arcs, so that the ratio test reads no arc
-  // record.
+  // record; rcycle 2 * nnodes entries where the ratio test lists the nodes
+  // of the cycle's two paths to the apex for the pivot (the gaining path,
+  // then from entry nnodes the losing one).
   double *rpi;
+  int32_t *rcycle;
   nettreebound *rbound;
   int32_t *thread;
   int32_t *rthread;

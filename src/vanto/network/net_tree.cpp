@@ -185,6 +185,7 @@ namespace {
 void release_copies(vntnet *net) {
   mem_free(&net->rpi);
   mem_free(&net->rbound);
+  mem_free(&net->rcycle);
   mem_free(&net->thread);
   mem_free(&net->rthread);
   mem_free(&net->rlast);
@@ -203,6 +204,7 @@ int net_run_begin(vntnet *net, detclock *clock) {
   const size_t cells = size_t(n > 0 ? n : 1);
   net->rpi = static_cast<double *>(mem_alloc(cells * sizeof(double)));
   net->rbound = static_cast<nettreebound *>(mem_alloc(cells * sizeof(nettreebound)));
+  net->rcycle = static_cast<int32_t *>(mem_alloc(2 * cells * sizeof(int32_t)));
   net->thread = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
   net->rthread = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
   net->rlast = static_cast<int32_t *>(mem_alloc(cells * sizeof(int32_t)));
@@ -213,8 +215,8 @@ int net_run_begin(vntnet *net, detclock *clock) {
   const size_t arcs = size_t(net->narcs > 0 ? net->narcs : 1);
   net->rprice = static_cast<netprice_arc *>(mem_alloc(arcs * sizeof(netprice_arc)));
   net->rsign = static_cast<int8_t *>(mem_alloc(arcs));
-  if (!net->rpi || !net->rbound || !net->thread || !net->rthread || !net->rlast || !net->rparent || !net->rdesc ||
-      !net->scratch || !net->rslackdir || !net->rprice || !net->rsign) {
+  if (!net->rpi || !net->rbound || !net->rcycle || !net->thread || !net->rthread || !net->rlast || !net->rparent ||
+      !net->rdesc || !net->scratch || !net->rslackdir || !net->rprice || !net->rsign) {
     release_copies(net);
     return VNTERR_NO_MEMORY;
   }
@@ -559,6 +561,8 @@ void net_ratio_test(const vntnet *net, int32_t entering, net_ratio *r, detclock 
   r->side = 1;
   r->join = -1;
   r->flagged[0] = r->flagged[1] = -1;
+  r->ngain = r->nlose = 0;
+  r->leaving_pos = -1;
   // A free arc at zero can move to its bound in the priced direction.
   if (e.stat == NET_FREE_ZERO)
     r->step = increase ? e.ub : -e.lb;
@@ -571,11 +575,14 @@ void net_ratio_test(const vntnet *net, int32_t entering, net_ratio *r, detclock 
   const double lowlim = net->status == NET_PHASE1 ? -NET_TIE_EPS : -net->feastol;
   int32_t gv = r->gaining_end, lv = r->losing_end;
   const int32_t *parent = net->rparent, *desc = net->rdesc;
+  int32_t *gain = net->rcycle, *lose = net->rcycle + net->nnodes;
   uint64_t walked = 0;
   while (gv != lv) {
     // The node with fewer descendants cannot be an ancestor of the other.
     const bool move_gain = desc[gv] < desc[lv];
     const int32_t v = move_gain ? gv : lv;
+    const int32_t pos = move_gain ? r->ngain++ : r->nlose++;
+    (move_gain ? gain : lose)[pos] = v;
     const double t = residual(net, v, move_gain);
     const bool admissible = move_gain ? t >= lowlim : t > lowlim;
     // Ties go to the arc met last on the cycle in the direction of the flow
@@ -590,6 +597,7 @@ void net_ratio_test(const vntnet *net, int32_t entering, net_ratio *r, detclock 
         r->flagged[0] = r->flagged[1] = -1;
       }
       r->leaving = v;
+      r->leaving_pos = pos;
       r->side = move_gain ? -1 : 1;
     }
     if (nodes[v].infeas && t >= -FLAG_EPS && t < r->step + FLAG_EPS) r->flagged[move_gain ? 0 : 1] = v;
@@ -624,9 +632,11 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
   }
   uint64_t work = 1;
   int32_t *parent = net->rparent, *desc = net->rdesc;
+  const int32_t *gain = net->rcycle, *lose = net->rcycle + net->nnodes;
   if (step != 0.0 && r->join >= 0) {
-    for (int32_t v = r->losing_end; v != r->join; v = parent[v], ++work) nodes[v].treeflow -= step;
-    for (int32_t v = r->gaining_end; v != r->join; v = parent[v], ++work) nodes[v].treeflow += step;
+    for (int32_t i = 0; i < r->nlose; ++i) nodes[lose[i]].treeflow -= step;
+    for (int32_t i = 0; i < r->ngain; ++i) nodes[gain[i]].treeflow += step;
+    work += uint64_t(r->nlose) + uint64_t(r->ngain);
   }
   const double d = run_reduced(net, entering);
   // 3. A bound flip.
@@ -673,8 +683,12 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
   // old links.
   const int32_t S = desc[L] + 1;
   const int32_t moved_last = rethread(net, q, L, p, &work);
-  for (int32_t w = parent[L]; w != r->join; w = parent[w], ++work) desc[w] -= S;
-  for (int32_t w = p; w != r->join; w = parent[w], ++work) desc[w] += S;
+  // The paths of the cycle above L and from p, as listed by the ratio test.
+  const int32_t *lpath = r->side > 0 ? lose : gain, *ppath = r->side > 0 ? gain : lose;
+  const int32_t nl = r->side > 0 ? r->nlose : r->ngain, np = r->side > 0 ? r->ngain : r->nlose;
+  for (int32_t i = r->leaving_pos + 1; i < nl; ++i) desc[lpath[i]] -= S;
+  for (int32_t i = 0; i < np; ++i) desc[ppath[i]] += S;
+  work += uint64_t(nl - r->leaving_pos - 1) + uint64_t(np);
   // Reverse the path from q up to L.
   int32_t before = p, carc = entering, cflag = 0, cnd = S - 1;
   double cflow = fe;

@@ -57,6 +57,12 @@ struct net_ratio {
   int32_t losing_end;  // end of the entering arc whose side loses tree flow
   int32_t gaining_end;
   int32_t flagged[2];  // infeasible tree arcs that reach a bound: gaining side, losing side (-1 none)
+  // Nodes listed in rcycle on the gaining and the losing path (from the
+  // entering arc's end up to the apex, the apex not listed), and the place
+  // of the leaving node in its path's list.
+  int32_t ngain;
+  int32_t nlose;
+  int32_t leaving_pos;
 };
 
 // The run's working copies (see vntnet): potentials from the node records
