@@ -267,7 +267,9 @@ int simplex(run &r) {
     case NET_INFEASIBLE:
     case NET_UNBOUNDED:
     case NET_INF_OR_UNBD: return 0;
-    case NET_NO_BASIS: net_slack_basis(net); [[fallthrough]];
+    case NET_NO_BASIS:
+      if (int st = net_start_basis(net, clock)) return st;
+      [[fallthrough]];
     case NET_BASIS: {
       net->p1scaled = 0;
       const int32_t contra = contradictory_arc(net);

@@ -315,6 +315,130 @@ void net_slack_basis(vntnet *net) {
   }
 }
 
+namespace {
+// A distance and its node, the entries of the start's heap.
+struct dist_entry {
+  double dist;
+  int32_t node;
+};
+
+// Binary min-heap of distances (ties by node, so that the order is fixed).
+inline bool heap_less(const dist_entry &a, const dist_entry &b) {
+  return a.dist < b.dist || (a.dist == b.dist && a.node < b.node);
+}
+
+void heap_push(dist_entry *h, int64_t *n, dist_entry e) {
+  int64_t i = (*n)++;
+  while (i > 0) {
+    const int64_t up = (i - 1) / 2;
+    if (!heap_less(e, h[up])) break;
+    h[i] = h[up];
+    i = up;
+  }
+  h[i] = e;
+}
+
+dist_entry heap_pop(dist_entry *h, int64_t *n) {
+  const dist_entry top = h[0], e = h[--*n];
+  int64_t i = 0;
+  for (;;) {
+    int64_t c = 2 * i + 1;
+    if (c >= *n) break;
+    if (c + 1 < *n && heap_less(h[c + 1], h[c])) ++c;
+    if (!heap_less(h[c], e)) break;
+    h[i] = h[c];
+    i = c;
+  }
+  if (*n > 0) h[i] = e;
+  return top;
+}
+}  // namespace
+
+int net_start_basis(vntnet *net, detclock *clock) {
+  net_slack_basis(net);
+  const int32_t nn = net->nnodes, m = net->narcs;
+  if (nn < 3 || m == 0) return 0;
+  netnode *nodes = net->nodes;
+  // Imbalances at the nonbasic flows (kept in the tree flows, which the
+  // run recomputes).
+  for (int32_t v = 0; v < nn; ++v) nodes[v].treeflow = nodes[v].supply;
+  for (int32_t j = 0; j < m; ++j) {
+    const netarc &a = net->arcs[j];
+    const double x = a.stat == NET_AT_LOWER ? a.lb : (a.stat == NET_AT_UPPER || a.stat == NET_FIXED) ? a.ub : 0.0;
+    nodes[a.head].treeflow += x;
+    nodes[a.tail].treeflow -= x;
+  }
+  const double tol = net->feastol;
+  int32_t sink = -1, ndem = 0;
+  for (int32_t v = 0; v < nn; ++v)
+    if (nodes[v].treeflow < -tol) {
+      ++ndem;
+      sink = v;
+    }
+  // Arcs that carry nothing at their bound and cost nothing negative: tree
+  // arcs at zero flow whose potentials are path lengths.
+  auto usable = [](const netarc &a) { return a.stat == NET_AT_LOWER && a.lb == 0 && a.cost >= 0 && a.tail != a.head; };
+  if (ndem != 1) return 0;
+  for (int32_t j = 0; j < m; ++j)
+    if (net->arcs[j].stat == NET_AT_LOWER && net->arcs[j].cost < 0) return 0;
+  int_buffer beg(int64_t(nn) + 1), in(m);
+  dist_entry *heap = static_cast<dist_entry *>(mem_alloc((size_t(m) + 1) * sizeof(dist_entry)));
+  double *dist = static_cast<double *>(mem_alloc(size_t(nn) * sizeof(double)));
+  struct release {
+    dist_entry **h;
+    double **d;
+    ~release() {
+      mem_free(h);
+      mem_free(d);
+    }
+  } freed{&heap, &dist};
+  if (!beg.p || !in.p || !heap || !dist) return VNTERR_NO_MEMORY;
+  for (int32_t v = 0; v <= nn; ++v) beg.p[v] = 0;
+  for (int32_t j = 0; j < m; ++j)
+    if (usable(net->arcs[j])) ++beg.p[net->arcs[j].head + 1];
+  for (int32_t v = 0; v < nn; ++v) beg.p[v + 1] += beg.p[v];
+  for (int32_t j = 0; j < m; ++j)
+    if (usable(net->arcs[j])) in.p[beg.p[net->arcs[j].head]++] = j;
+  for (int32_t v = nn; v > 0; --v) beg.p[v] = beg.p[v - 1];
+  beg.p[0] = 0;
+  // Shortest paths into the demand node, which becomes the root, through
+  // the balanced nodes: each node reached hangs on the first arc of its
+  // path, at zero flow (its subtree holds balanced nodes only), so that the
+  // potentials start as the path lengths, which price every usable arc
+  // nonnegative, and only the supplies' slacks must leave.
+  for (int32_t v = 0; v < nn; ++v) {
+    dist[v] = INFINITY;
+    nodes[v].ndesc = -1;  // the arc a node hangs on while it is reached
+  }
+  int64_t hn = 0;
+  uint64_t work = 3 * uint64_t(nn) + 3 * uint64_t(m) + 1;
+  dist[sink] = 0;
+  heap_push(heap, &hn, {0.0, sink});
+  while (hn > 0) {
+    const dist_entry e = heap_pop(heap, &hn);
+    const int32_t w = e.node;
+    if (e.dist > dist[w]) continue;
+    work += uint64_t(beg.p[w + 1] - beg.p[w]) + 1;
+    for (int32_t k = beg.p[w]; k < beg.p[w + 1]; ++k) {
+      const netarc &a = net->arcs[in.p[k]];
+      const int32_t x = a.tail;
+      const double d = e.dist + a.cost;
+      if (x == sink || std::fabs(nodes[x].treeflow) > tol || !(d < dist[x])) continue;
+      dist[x] = d;
+      nodes[x].ndesc = in.p[k];
+      heap_push(heap, &hn, {d, x});
+    }
+  }
+  net->root = sink;
+  for (int32_t v = 0; v < nn; ++v) {
+    if (v == sink || nodes[v].ndesc < 0) continue;
+    nodes[v].slackstat = NET_FIXED;
+    net->arcs[nodes[v].ndesc].stat = NET_ARC_BASIC;
+  }
+  detclock_charge(clock, work);
+  return 0;
+}
+
 int net_check_basis(vntnet *net, detclock *clock) {
   int32_t r = net->status == NET_NO_BASIS ? -1 : net->root;
   if (r >= net->nnodes) r = -1;

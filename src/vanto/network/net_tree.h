@@ -82,6 +82,12 @@ void net_run_end(vntnet *net);
 // Slack basis: every slack basic, root 0, status 1, every arc at the bound
 // its bounds and cost suggest.
 void net_slack_basis(vntnet *net);
+// The start of a run without a basis: the slack basis; with a single
+// demand node and no negative cost at a lower bound, that node becomes the
+// root and every balanced node with a path into it through balanced nodes
+// hangs on the first arc of a shortest such path, at zero flow. 0 or 1001
+// (the slack basis stands).
+int net_start_basis(vntnet *net, detclock *clock);
 // Check of the basis held in the statuses (status 1): chooses the root,
 // makes the nonbasic statuses agree with the bounds and counts the basic
 // entries. 0, or 1262 with status 0 when no root exists or the count is not

@@ -55,6 +55,41 @@ inline gen_net gen_transport(int m, int n, int degree, uint32_t seed) {
   return g;
 }
 
+// A k x k grid with arcs to the four neighbours (costs 1..100, capacities
+// 5..20) and one sink fed by the last column; `sources` nodes off the grid
+// feed the first column, `supply` units each, through uncapacitated arcs
+// (more supply than the grid carries leaves the network infeasible).
+inline gen_net gen_grid(int k, int sources, double supply, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> cost(1, 100), cap(5, 20), row(0, k - 1);
+  gen_net g;
+  const int sink = k * k;
+  g.supply.assign(size_t(k * k + 1 + sources), 0.0);
+  auto add = [&](int t, int h, double u, double c) {
+    g.tail.push_back(t);
+    g.head.push_back(h);
+    g.lb.push_back(0);
+    g.ub.push_back(u);
+    g.cost.push_back(c);
+  };
+  for (int r = 0; r < k; ++r)
+    for (int c = 0; c < k; ++c) {
+      const int v = r * k + c;
+      if (c + 1 < k) add(v, v + 1, cap(rng), cost(rng));
+      if (c > 0) add(v, v - 1, cap(rng), cost(rng));
+      if (r + 1 < k) add(v, v + k, cap(rng), cost(rng));
+      if (r > 0) add(v, v - k, cap(rng), cost(rng));
+    }
+  for (int r = 0; r < k; ++r) add(r * k + k - 1, sink, 1e20, cost(rng));
+  for (int s = 0; s < sources; ++s) {
+    const int v = sink + 1 + s;
+    g.supply[size_t(v)] = supply;
+    g.supply[size_t(sink)] -= supply;
+    for (int d = 0; d < 3; ++d) add(v, row(rng) * k, 1e20, cost(rng));
+  }
+  return g;
+}
+
 // The LP of a network: one equality row per node (rhs = supply), one
 // column per arc with +1 in the tail's row and -1 in the head's row.
 inline int solve_as_lp(VNTENVptr env, const gen_net &g, bool dual, double *obj) {

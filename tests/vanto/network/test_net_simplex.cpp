@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/env.h"
@@ -435,6 +436,69 @@ TEST_F(NetSimplex, PricingRulesAgreeWithEachOtherAndWithTheLpSimplex) {
     for (double b : balance) EXPECT_NEAR(b, 0.0, 1e-9);
   }
   EXPECT_EQ(param_get_intval(env, VNT_PARAM_NETPPRIIND), 0);
+}
+
+TEST_F(NetSimplex, SingleDemandNetworksReachTheLpOptimumUnderEveryPricingRule) {
+  // Networks with one demand node and many balanced ones start from paths
+  // into the demand node; what keeps an arc or a node out of those paths
+  // (a lower bound, a node reached only through an unbalanced one, a
+  // negative cost) and infeasibility must not change the answer.
+  set_int(VNT_PARAM_NETDISPLAY, 0);
+  struct single_demand_case {
+    const char *name;
+    gen_net g;
+  };
+  std::vector<single_demand_case> cases;
+  cases.push_back({"one source", gen_grid(12, 1, 60, 1)});
+  cases.push_back({"three sources", gen_grid(12, 3, 25, 2)});
+  gen_net bounded = gen_grid(10, 1, 40, 3);
+  for (size_t j = 0; j < bounded.lb.size(); j += 7) bounded.lb[j] = 1;  // nonzero flows from the start
+  cases.push_back({"lower bounds", bounded});
+  gen_net negative = gen_grid(10, 2, 20, 4);
+  for (size_t j = 3; j < negative.cost.size(); j += 11) negative.cost[j] = -negative.cost[j];
+  cases.push_back({"negative costs", negative});
+  gen_net behind = gen_grid(10, 1, 30, 5);
+  // A balanced node whose only way to the sink passes the source, one that
+  // the source feeds, and one with no arcs.
+  const int source = behind.nnodes() - 1, first = behind.nnodes();
+  behind.supply.insert(behind.supply.end(), {0, 0, 0});
+  for (auto [t, h] : {std::pair{first, source}, std::pair{source, first + 1}, std::pair{first + 1, 0}}) {
+    behind.tail.push_back(t);
+    behind.head.push_back(h);
+    behind.lb.push_back(0);
+    behind.ub.push_back(1e20);
+    behind.cost.push_back(3);
+  }
+  cases.push_back({"nodes behind a source", behind});
+  cases.push_back({"more supply than the grid carries", gen_grid(6, 1, 500, 6)});
+  for (const single_demand_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    double lp_obj = 0;
+    const int lp = solve_as_lp(env, c.g, true, &lp_obj);
+    for (int rule : {0, 1, 2, 3}) {
+      SCOPED_TRACE(rule);
+      set_int(VNT_PARAM_NETPPRIIND, rule);
+      ASSERT_EQ(c.g.copy_to(env, net), 0);
+      ASSERT_EQ(VNTNETprimopt(env, net), 0);
+      if (lp != 0) {
+        EXPECT_EQ(lp, -VNT_STAT_INFEASIBLE);
+        EXPECT_EQ(VNTNETgetstat(env, net), VNT_STAT_INFEASIBLE);
+        continue;
+      }
+      ASSERT_EQ(VNTNETgetstat(env, net), VNT_STAT_OPTIMAL);
+      EXPECT_NEAR(objval(), lp_obj, 1e-9 * std::fabs(lp_obj));
+      const std::vector<double> f = x();
+      std::vector<double> balance(c.g.supply);
+      for (int j = 0; j < c.g.narcs(); ++j) {
+        balance[size_t(c.g.tail[size_t(j)])] -= f[size_t(j)];
+        balance[size_t(c.g.head[size_t(j)])] += f[size_t(j)];
+        EXPECT_GE(f[size_t(j)], c.g.lb[size_t(j)] - 1e-9);
+        EXPECT_LE(f[size_t(j)], c.g.ub[size_t(j)] + 1e-9);
+      }
+      for (double b : balance) EXPECT_NEAR(b, 0.0, 1e-9);
+    }
+  }
+  set_int(VNT_PARAM_NETPPRIIND, 0);
 }
 
 TEST_F(NetSimplex, WarmStartResumesFromTheStoredTree) {
