@@ -429,12 +429,14 @@ int net_start_basis(vntnet *net, detclock *clock) {
       heap_push(heap, &hn, {d, x});
     }
   }
-  net->root = sink;
+  int32_t hung = 0;
   for (int32_t v = 0; v < nn; ++v) {
     if (v == sink || nodes[v].ndesc < 0) continue;
     nodes[v].slackstat = NET_FIXED;
     net->arcs[nodes[v].ndesc].stat = NET_ARC_BASIC;
+    ++hung;
   }
+  if (hung > 0) net->root = sink;
   detclock_charge(clock, work);
   return 0;
 }

@@ -83,10 +83,11 @@ void net_run_end(vntnet *net);
 // its bounds and cost suggest.
 void net_slack_basis(vntnet *net);
 // The start of a run without a basis: the slack basis; with a single
-// demand node and no negative cost at a lower bound, that node becomes the
-// root and every balanced node with a path into it through balanced nodes
-// hangs on the first arc of a shortest such path, at zero flow. 0 or 1001
-// (the slack basis stands).
+// demand node and no negative cost at a lower bound, every balanced node
+// with a path into it through balanced nodes (over arcs at a zero lower
+// bound) hangs on the first arc of a shortest such path, at zero flow, and
+// the demand node becomes the root when any node hangs so. 0 or 1001 (the
+// slack basis stands).
 int net_start_basis(vntnet *net, detclock *clock);
 // Check of the basis held in the statuses (status 1): chooses the root,
 // makes the nonbasic statuses agree with the bounds and counts the basic

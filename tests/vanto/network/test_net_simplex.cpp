@@ -197,8 +197,10 @@ TEST_F(NetSimplex, NegativeCycleOfInfiniteArcsIsUnbounded) {
 }
 
 // A path 0 -> 1 -> ... -> n-1 with one unit to send from its first to its
-// last node: the slack basis needs about one pivot per node.
-gen_net path_network(int n, double cost) {
+// last node. With free arcs the start is the slack basis (no arc at a zero
+// lower bound to hang the balanced nodes on), which needs about one pivot
+// per node; the flow is the same, one unit on every arc.
+gen_net path_network(int n, double cost, bool free_arcs = false) {
   gen_net g;
   g.supply.assign(size_t(n), 0.0);
   g.supply[0] = 1;
@@ -206,7 +208,7 @@ gen_net path_network(int n, double cost) {
   for (int i = 0; i + 1 < n; ++i) {
     g.tail.push_back(i);
     g.head.push_back(i + 1);
-    g.lb.push_back(0);
+    g.lb.push_back(free_arcs ? -1e20 : 0);
     g.ub.push_back(1e20);
     g.cost.push_back(cost);
   }
@@ -223,12 +225,13 @@ TEST_F(NetSimplex, IterationLimitZeroStopsAtOnce) {
   int pf = -1;
   EXPECT_EQ(VNTNETsolninfo(env, net, &pf, nullptr), 0);
   EXPECT_EQ(pf, 0);
-  // The stored flows: the last node hangs on its own slack arc short of one
-  // unit; the first is the root.
+  // The stored flows: the first node hangs on its own slack arc with its
+  // unit; the others hang on the path into the last, the root.
   std::vector<double> slack(5);
   ASSERT_EQ(VNTNETgetslack(env, net, slack.data(), 0, 4), 0);
-  EXPECT_EQ(slack[4], -1);
+  EXPECT_EQ(slack[0], 1);
   EXPECT_EQ(slack[2], 0);
+  EXPECT_EQ(slack[4], 0);
   // The objective of a stopped infeasible run: the composite value with
   // display 1, the objective with the slack flows with display 2.
   set_int(VNT_PARAM_NETDISPLAY, 1);
@@ -312,7 +315,7 @@ int VNTAPI net_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle) {
 
 TEST_F(NetSimplex, CallbackSeesTheProgressAndCanStopTheRun) {
   // 30 nodes, logged every 10 iterations.
-  ASSERT_EQ(path_network(30, 1).copy_to(env, net), 0);
+  ASSERT_EQ(path_network(30, 1, true).copy_to(env, net), 0);
   cb_record rec;
   ASSERT_EQ(VNTsetnetcallbackfunc(env, net_cb, &rec), 0);
   ASSERT_EQ(VNTNETprimopt(env, net), 0);
@@ -339,6 +342,10 @@ TEST_F(NetSimplex, StopInScaledPhaseOneLeavesTheCostsAsTheyWere) {
   const double cost = 1e12 / 3.0;
   const gen_net g = path_network(40, cost);
   ASSERT_EQ(g.copy_to(env, net), 0);
+  // From the slack basis: the start of a run without a basis would hang
+  // the path's nodes on the path, which phase one needs no scaling to use.
+  const std::vector<int> astat(size_t(g.narcs()), VNT_AT_LOWER), nstat(size_t(g.nnodes()), VNT_BASIC);
+  ASSERT_EQ(VNTNETcopybase(env, net, astat.data(), nstat.data()), 0);
   cb_record rec;
   rec.stop_when_scaled = true;
   ASSERT_EQ(VNTsetnetcallbackfunc(env, net_cb, &rec), 0);
@@ -365,7 +372,7 @@ TEST(NetLogFrequency, FollowsTheArcCount) {
 
 TEST_F(NetSimplex, LogLinesAndTheElapsedTimeBeforeEveryTenthLine) {
   // 99 arcs (a line every 10 iterations) and about 100 iterations.
-  ASSERT_EQ(path_network(100, 1).copy_to(env, net), 0);
+  ASSERT_EQ(path_network(100, 1, true).copy_to(env, net), 0);
   ASSERT_EQ(VNTNETprimopt(env, net), 0);
   ASSERT_EQ(VNTNETgetstat(env, net), VNT_STAT_OPTIMAL);
   const int64_t its = VNTNETgetitcnt(env, net);
