@@ -15,6 +15,14 @@ struct gen_net {
   std::vector<double> lb, ub, cost;
   int nnodes() const { return int(supply.size()); }
   int narcs() const { return int(tail.size()); }
+  // Appends the arc t -> h with bounds 0 and u and cost c.
+  void add_arc(int t, int h, double u, double c) {
+    tail.push_back(t);
+    head.push_back(h);
+    lb.push_back(0);
+    ub.push_back(u);
+    cost.push_back(c);
+  }
   int copy_to(VNTENVptr env, VNTNETptr net) const {
     return VNTNETcopynet(env, net, objsen, nnodes(), supply.data(), nullptr, narcs(), tail.data(), head.data(),
                          lb.data(), ub.data(), cost.data(), nullptr);
@@ -29,28 +37,22 @@ inline gen_net gen_transport(int m, int n, int degree, uint32_t seed) {
   std::mt19937 rng(seed);
   gen_net g;
   g.supply.assign(size_t(m + n), 0.0);
-  auto add = [&](int t, int h, double u, double c) {
-    g.tail.push_back(t);
-    g.head.push_back(h);
-    g.lb.push_back(0);
-    g.ub.push_back(u);
-    g.cost.push_back(c);
-  };
   std::uniform_int_distribution<int> cost(1, 100), amount(1, 50), sink(0, n - 1), three(0, 2);
   double total = 0;
   for (int i = 0; i < m; ++i) {
     const double s = amount(rng);
     g.supply[size_t(i)] = s;
     total += s;
-    add(i, m + i % n, 1e20, cost(rng));
-    for (int k = 1; k < degree; ++k) add(i, m + sink(rng), three(rng) == 0 ? double(amount(rng)) : 1e20, cost(rng));
+    g.add_arc(i, m + i % n, 1e20, cost(rng));
+    for (int k = 1; k < degree; ++k)
+      g.add_arc(i, m + sink(rng), three(rng) == 0 ? double(amount(rng)) : 1e20, cost(rng));
   }
   // Demands share the total; transshipment between sinks keeps it feasible.
   for (int j = 0; j < n; ++j) g.supply[size_t(m + j)] = -std::floor(total / n);
   g.supply[size_t(m)] -= total - n * std::floor(total / n);
   for (int j = 0; j < n; ++j) {
-    add(m + j, m + (j + 1) % n, 1e20, cost(rng));
-    add(m + sink(rng), m + j, 1e20, cost(rng));
+    g.add_arc(m + j, m + (j + 1) % n, 1e20, cost(rng));
+    g.add_arc(m + sink(rng), m + j, 1e20, cost(rng));
   }
   return g;
 }
@@ -65,27 +67,20 @@ inline gen_net gen_grid(int k, int sources, double supply, uint32_t seed) {
   gen_net g;
   const int sink = k * k;
   g.supply.assign(size_t(k * k + 1 + sources), 0.0);
-  auto add = [&](int t, int h, double u, double c) {
-    g.tail.push_back(t);
-    g.head.push_back(h);
-    g.lb.push_back(0);
-    g.ub.push_back(u);
-    g.cost.push_back(c);
-  };
   for (int r = 0; r < k; ++r)
     for (int c = 0; c < k; ++c) {
       const int v = r * k + c;
-      if (c + 1 < k) add(v, v + 1, cap(rng), cost(rng));
-      if (c > 0) add(v, v - 1, cap(rng), cost(rng));
-      if (r + 1 < k) add(v, v + k, cap(rng), cost(rng));
-      if (r > 0) add(v, v - k, cap(rng), cost(rng));
+      if (c + 1 < k) g.add_arc(v, v + 1, cap(rng), cost(rng));
+      if (c > 0) g.add_arc(v, v - 1, cap(rng), cost(rng));
+      if (r + 1 < k) g.add_arc(v, v + k, cap(rng), cost(rng));
+      if (r > 0) g.add_arc(v, v - k, cap(rng), cost(rng));
     }
-  for (int r = 0; r < k; ++r) add(r * k + k - 1, sink, 1e20, cost(rng));
+  for (int r = 0; r < k; ++r) g.add_arc(r * k + k - 1, sink, 1e20, cost(rng));
   for (int s = 0; s < sources; ++s) {
     const int v = sink + 1 + s;
     g.supply[size_t(v)] = supply;
     g.supply[size_t(sink)] -= supply;
-    for (int d = 0; d < 3; ++d) add(v, row(rng) * k, 1e20, cost(rng));
+    for (int d = 0; d < 3; ++d) g.add_arc(v, row(rng) * k, 1e20, cost(rng));
   }
   return g;
 }

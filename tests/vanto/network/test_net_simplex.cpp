@@ -469,13 +469,8 @@ TEST_F(NetSimplex, SingleDemandNetworksReachTheLpOptimumUnderEveryPricingRule) {
   // the source feeds, and one with no arcs.
   const int source = behind.nnodes() - 1, first = behind.nnodes();
   behind.supply.insert(behind.supply.end(), {0, 0, 0});
-  for (auto [t, h] : {std::pair{first, source}, std::pair{source, first + 1}, std::pair{first + 1, 0}}) {
-    behind.tail.push_back(t);
-    behind.head.push_back(h);
-    behind.lb.push_back(0);
-    behind.ub.push_back(1e20);
-    behind.cost.push_back(3);
-  }
+  for (auto [t, h] : {std::pair{first, source}, std::pair{source, first + 1}, std::pair{first + 1, 0}})
+    behind.add_arc(t, h, 1e20, 3);
   cases.push_back({"nodes behind a source", behind});
   cases.push_back({"more supply than the grid carries", gen_grid(6, 1, 500, 6)});
   for (const single_demand_case &c : cases) {
