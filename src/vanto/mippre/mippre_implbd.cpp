@@ -11,7 +11,6 @@
 #include "base/util_detclock.h"
 #include "cuts/cut_pool.h"
 #include "cuts/cut_separate.h"
-#include "mip/mip_probehooks.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_impltable.h"
 #include "mippre/mippre_probing.h"
@@ -219,21 +218,13 @@ int mippre_separate_implbd(vntenv *env, vntlp *lp, mipstate *s, cutpool *pool, i
   return 0;
 }
 
-namespace {
-// The cut loop's probing: level 0 on the binaries fractional at x, within
-// what the root structure left of the probing time.
-int cutloop_probe(vntenv *env, vntlp *lp, mipstate *s, const double *x, int64_t *count) {
+int mippre_cutloop_probe(vntenv *env, vntlp *lp, mipstate *s, const double *x, int64_t *count) {
   const mipstructure *ms = mippre_structure(s);
   const double budget = env->mip->PROBETIME - (ms ? ms->seconds : 0.0);
   return mippre_probe(env, lp, s, x, 0, budget, 1, 0.0, count);
 }
-}  // namespace
 
-void mippre_install_probing_hooks() {
-  cut_install_implbd_separator(separate_hook);
-  const mipprobehooks h{mippre_node_probe, cutloop_probe};
-  mip_install_probe_hooks(&h);
-}
+void mippre_install_probing_hooks() { cut_install_implbd_separator(separate_hook); }
 
 namespace {
 [[maybe_unused]] const bool g_probing_hooks = (mippre_install_probing_hooks(), true);

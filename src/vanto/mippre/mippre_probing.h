@@ -177,6 +177,11 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
 // under the node bounds; infeasible values become fixings in the node's
 // bound-change list and the node LP. 0 or an error.
 int mippre_node_probe(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *s, mipsearchctx *ctx, int32_t *nfixed);
+// The root cut loop's probing: level 0 on the binaries fractional at the
+// root LP point x not probed yet, within what the root structure left of
+// the probing time; *count receives fixings + tightenings of the global
+// bounds. 0, 114, an abort's MIP status or an error.
+int mippre_cutloop_probe(vntenv *env, vntlp *lp, mipstate *s, const double *x, int64_t *count);
 
 // Best implied bound of index j (column, or n + r for a row slack) on side
 // 'L' or 'U' at the point x (slack values z of the rows, or null); *entry
@@ -187,6 +192,5 @@ double mippre_impl_best_bound(const mipstate *s, const impltable *t, int32_t j, 
 struct cutpool;
 int mippre_separate_implbd(vntenv *env, vntlp *lp, mipstate *s, cutpool *pool, int32_t thread, const double *x,
                            int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
-// Installs the separator, the node probing and the cut-loop probing into
-// the layers below (once).
+// Installs the implied-bound separator into the cut separators (once).
 void mippre_install_probing_hooks();

@@ -387,7 +387,7 @@ void mippre_install_struct_hooks() {
     // The clique cut separator reads the table this root structure fills;
     // installed here so that every program with the root structure has it.
     cut_install_clique_separator(cut_separate_cliques);
-    // Implied-bound cuts, node probing and the cut loop's probing.
+    // Implied-bound cuts.
     mippre_install_probing_hooks();
     // Implications of indicator constraints and their cover cuts.
     mippre_install_ind_impl_hooks();

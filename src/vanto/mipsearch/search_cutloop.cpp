@@ -47,7 +47,6 @@
 #include "mip/mip_nodelog.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_pool.h"
-#include "mip/mip_probehooks.h"
 #include "mip/mip_rcfix.h"
 #include "mip/mip_road.h"
 #include "mip/mip_rootsync.h"
@@ -60,6 +59,7 @@
 #include "mip/mip_state.h"
 #include "mip/mip_tree.h"
 #include "mip/mip_usercb.h"
+#include "mippre/mippre_probing.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "vanto/vanto.h"
@@ -591,11 +591,10 @@ int run_rounds(rootloop &r, mipnode **root) {
       }
       // Probing of the binaries fractional at this root point (each once);
       // what it fixes or tightens goes to the global bounds.
-      if (state->probe >= 0)
-        if (const mipprobehooks *ph = mip_probe_hooks(); ph->cutloop) {
-          int64_t found = 0;
-          if (int st = ph->cutloop(env, r.lp, state, ctx->node_x, &found)) return st;
-        }
+      if (state->probe >= 0) {
+        int64_t found = 0;
+        if (int st = mippre_cutloop_probe(env, r.lp, state, ctx->node_x, &found)) return st;
+      }
       // The user's cut callback adds its rows beside the separators'.
       int abort = 0;
       if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->cut_callback)

@@ -30,11 +30,11 @@
 #include "mip/mip_localrows.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_pool.h"
-#include "mip/mip_probehooks.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
+#include "mippre/mippre_probing.h"
 #include "mipsearch/search_cutloop.h"
 #include "problem/prob_add.h"
 #include "problem/prob_lp.h"
@@ -385,13 +385,12 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
   }
   // Nothing more came from the callback: node probing, and the node LP
   // solved again when it fixed something.
-  if (!st && !cbadded && !p.proven && *outcome == MIP_OUT_FRACTIONAL && mp->PRESLVND >= 2)
-    if (const mipprobehooks *ph = mip_probe_hooks(); ph && ph->node) {
-      int32_t nfix = 0;
-      st = ph->node(env, lp, nodelp, state, ctx, &nfix);
-      if (st == VNTERR_NO_MEMORY) st = ERR_SEARCH_NO_MEMORY;
-      if (!st && nfix > 0) st = solve(p);
-    }
+  if (!st && !cbadded && !p.proven && *outcome == MIP_OUT_FRACTIONAL && mp->PRESLVND >= 2) {
+    int32_t nfix = 0;
+    st = mippre_node_probe(env, lp, nodelp, state, ctx, &nfix);
+    if (st == VNTERR_NO_MEMORY) st = ERR_SEARCH_NO_MEMORY;
+    if (!st && nfix > 0) st = solve(p);
+  }
   if (!st && localcovers && !p.proven && *outcome == MIP_OUT_FRACTIONAL) {
     int32_t rows = state->maxcutrows - nodelp->lpdata->nrows;
     int64_t nz = state->maxcutnz;
