@@ -14,7 +14,7 @@
 #include "cuts/cut_pool.h"
 #include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
-#include "mip/mip_infeascut.h"
+#include "mippre/mippre_infeascut.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_lpbounds.h"
