@@ -4103,7 +4103,6 @@ int main(int argc, char **argv) {
   // The archive links only referenced objects: install the structure hooks
   // (row-wise copy of the solver state) as the shared library's load does.
   mippre_install_struct_hooks();
-  cut_install_loop_hooks();
   symm_install_hooks();
   bool symmetry = false, bins = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,

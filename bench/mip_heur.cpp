@@ -311,7 +311,6 @@ void print_num(double v, const char *fmt) {
 
 int main(int argc, char **argv) {
   mippre_install_struct_hooks();
-  cut_install_loop_hooks();
   heur_install_hooks();
   wrap_all(std::make_integer_sequence<int, HEUR_NUM_IDS>{});
   double tilim = 10;

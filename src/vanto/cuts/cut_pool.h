@@ -142,8 +142,8 @@ void cut_pool_empty(cutpool *pool, int32_t *count);
 // state's hooks (once; done while the library loads).
 void cut_install_state_hooks();
 
-// The cut exchange of branch-and-cut workers on state copies (the hooks of
-// mip/mip_cutloop.h): the main pools with cut_pool_sync_worker (a
+// The cut exchange of branch-and-cut workers on state copies (positions in
+// mipcutsync of mip/mip_cutloop.h): the main pools with cut_pool_sync_worker (a
 // deterministic worker) or a catch-up through cut_pool_merge_worker (a
 // worker merging straight into the main pool), the three cut parts with
 // cut_pool_part_sync, each when both states have it, in this order; the
@@ -151,10 +151,23 @@ void cut_install_state_hooks();
 // straight into the main pool (its copy of the main pool's shared part is
 // dropped for the outlet).
 struct mipcutsync;
+struct mipproofdest;
 void cut_bc_sync_start(mipstate *main, mipstate *worker, int direct, mipcutsync *pos);
 int cut_bc_sync(vntenv *env, mipstate *main, mipstate *worker, mipcutsync *pos, int32_t *sent, int32_t *received);
 int cut_bc_to_lp(vntenv *env, mipstate *s, vntlp *nodelp);
 int cut_bc_catch_up(vntenv *env, mipstate *s, vntlp *nodelp, int32_t *from);
+
+// The proof row sum vals[k] x[cols[k]] <= *rhs (k < *nz) of an infeasible
+// or cut-off LP, strengthened in place over the state's global bounds;
+// true when the strengthening changed the row.
+bool cut_proof_strengthen(vntenv *env, mipstate *s, const char *ctype, int32_t *nz, double *rhs, int32_t *cols,
+                          double *vals);
+// Stores such a row as a cut of the given kind (sense 'L', the proof level
+// as its flag) in the state's infeasibility-cut part, or at dest when
+// given; nothing without the part (the pool). 0 or an error of the part,
+// the pool or the row addition.
+int cut_proof_cut(vntenv *env, mipstate *s, int kind, int32_t level, int32_t nz, double rhs, const int32_t *cols,
+                  const double *vals, const mipproofdest *dest);
 
 // Refreshes the state's cut counters and prints the cut summary of a MIP
 // solve (once at its end, while the node LP still exists).

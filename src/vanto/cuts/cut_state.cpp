@@ -4,12 +4,15 @@
 // links).
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "base/env.h"
 #include "cuts/cut_enumcover.h"
 #include "cuts/cut_lp.h"
 #include "cuts/cut_mcf.h"
+#include "cuts/cut_part.h"
 #include "cuts/cut_pool.h"
+#include "cuts/cut_strengthen.h"
 #include "mip/mip_cutloop.h"
 #include "mip/mip_state.h"
 #include "mip/mip_threadcopy.h"
@@ -173,4 +176,30 @@ void cut_install_state_hooks() {
     const mipcopycuthooks c{clone_state_pools};
     mip_install_copy_cut_hooks(&c);
   });
+}
+
+bool cut_proof_strengthen(vntenv *env, mipstate *s, const char *ctype, int32_t *nz, double *rhs, int32_t *cols,
+                          double *vals) {
+  int code = CUTSTR_NONE;
+  cut_strengthen(env, ctype, s->globallb, s->globalub, 3, nz, rhs, cols, vals, nullptr, &code);
+  return code != CUTSTR_NONE;
+}
+
+int cut_proof_cut(vntenv *env, mipstate *s, int kind, int32_t level, int32_t nz, double rhs, const int32_t *cols,
+                  const double *vals, const mipproofdest *dest) {
+  auto *part = static_cast<cutpoolpart *>(s->cutparts[MIP_CUTPART_PURGED]);
+  auto *pool = static_cast<cutpool *>(s->cutpool);
+  if (nz == 0 || !(dest ? pool != nullptr : part != nullptr)) return 0;
+  // The part normalises the arrays it is given: it gets copies.
+  std::vector<int32_t> ind(cols, cols + nz);
+  std::vector<double> val(vals, vals + nz);
+  detclock *clock = env_clock(env);
+  if (!dest) return cut_pool_part_add(part, kind, level, nz, 'L', rhs, ind.data(), val.data(), nullptr, nullptr, clock);
+  // Straight into the pool and the LP: the cut is merged like a cut of a
+  // separation pass, so the LP's cut rows stay the merged cuts in order.
+  if (int st = cut_pool_add(pool, dest->thread, kind, level, nz, 'L', rhs, ind.data(), val.data(), nullptr, nullptr,
+                            clock))
+    return st;
+  if (int st = cut_pool_merge_new(pool, dest->thread, clock)) return st;
+  return cut_pool_add_to_lp(env, dest->lp, pool, dest->thread);
 }

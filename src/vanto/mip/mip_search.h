@@ -7,8 +7,8 @@
 // keeps modifying: it always holds the global bounds plus the bound changes
 // of the loaded node (`bdchg_a` of the search context).
 //
-// Node cut passes run through the cut-loop hooks (mip_cutloop.h) when the
-// cut subsystem installed them.
+// Node processing itself, with its cut passes, heuristics and callbacks,
+// lives above in mipsearch/ (search_nodeproc); this header declares it.
 #pragma once
 #include <cstdint>
 

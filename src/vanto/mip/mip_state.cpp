@@ -329,11 +329,6 @@ const char *mip_state_branch_types(const mipstate *s) {
   return s && g_struct_hooks.branch_types ? g_struct_hooks.branch_types(s) : nullptr;
 }
 
-int mip_state_proof_cover(vntenv *env, mipstate *s, int32_t level, int32_t nz, double rhs, const int32_t *cols,
-                          const double *vals, const double *x, const mipproofdest *dest) {
-  return s && g_struct_hooks.proof_cover ? g_struct_hooks.proof_cover(env, s, level, nz, rhs, cols, vals, x, dest) : 0;
-}
-
 bool mip_state_clique_view(const mipstate *s, mipcliqueview *out) {
   return s && g_struct_hooks.clique_view && g_struct_hooks.clique_view(s, out);
 }

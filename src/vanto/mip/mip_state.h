@@ -356,13 +356,6 @@ struct mipstructhooks {
   // column whose integrality an all-integer equality row implies); null
   // when no column is left out (or without the root structure).
   const char *(*branch_types)(const mipstate *s);
-  // A knapsack cover at the point x (one value per column) from the proof
-  // row sum vals[k] x[cols[k]] <= rhs of an infeasible LP, over the state's
-  // global bounds with the switch-off map; a cover with entries enters the
-  // state's infeasibility-cut part with the proof level as its flag. 0,
-  // 1001, or an error of the cover or the part.
-  int (*proof_cover)(vntenv *env, mipstate *s, int32_t level, int32_t nz, double rhs, const int32_t *cols,
-                     const double *vals, const double *x, const mipproofdest *dest);
 };
 // What the separators read of the clique table: literal j + 1 is column j
 // at 1, -(j + 1) column j at 0; a clique of size 0 is an emptied slot;
@@ -389,9 +382,6 @@ const mipstructhooks *mip_struct_hooks();
 // The switch-off map through the structure hooks (null without one).
 const int32_t *mip_state_switch_map(const mipstate *s);
 const char *mip_state_branch_types(const mipstate *s);
-// The proof cover through the structure hooks (nothing without them).
-int mip_state_proof_cover(vntenv *env, mipstate *s, int32_t level, int32_t nz, double rhs, const int32_t *cols,
-                          const double *vals, const double *x, const mipproofdest *dest);
 // The clique table and the row pairs through the structure hooks; false
 // when the state has none (a table without cliques counts as none).
 bool mip_state_clique_view(const mipstate *s, mipcliqueview *out);

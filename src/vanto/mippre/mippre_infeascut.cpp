@@ -12,6 +12,7 @@
 #include "base/env.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
+#include "cuts/cut_pool.h"
 #include "lp/lpopt_farkas.h"
 #include "mip/mip_conflict.h"
 #include "mip/mip_cutloop.h"
@@ -23,6 +24,7 @@
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_infeascut.h"
+#include "mippre/mippre_knapsack.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
@@ -160,9 +162,7 @@ int mipbr_add_infeasibility_cuts(vntenv *env, vntlp *lp, vntlp *nodelp, const do
   if (!x) env_charge(env, 3 * uint64_t(count) + 1);
   if (k == 0) return 0;
   // The row strengthened over the global bounds before it tightens them.
-  const mipcutloophooks *h = mip_cutloop_hooks();
-  const bool changed = h && h->proof_strengthen &&
-                       h->proof_strengthen(env, state, lp->lpdata->ctype, &k, &rho, cols.data(), coefs.data());
+  const bool changed = cut_proof_strengthen(env, state, lp->lpdata->ctype, &k, &rho, cols.data(), coefs.data());
   if (k == 0) return 0;
   // Tighten the global bounds with the row, as one propagation step of a
   // <= side over copies of the global bounds.
@@ -205,9 +205,9 @@ int mipbr_add_infeasibility_cuts(vntenv *env, vntlp *lp, vntlp *nodelp, const do
   env_charge(env, 3 * uint64_t(k) + 1);
   const int32_t mir = env->mip->MIRCUTS, cov = env->mip->COVERS;
   if (viol > 0.1 && (mir == 0 || mir == 2)) {
-    if (h && h->proof_cut) return h->proof_cut(env, state, 5, level, k, rho, cols.data(), coefs.data(), dest);
+    return cut_proof_cut(env, state, 5, level, k, rho, cols.data(), coefs.data(), dest);
   } else if (x && (cov == 0 || cov == 2 || cov == 3)) {
-    return mip_state_proof_cover(env, state, level, k, rho, cols.data(), coefs.data(), x, dest);
+    return mippre_proof_cover(env, state, level, k, rho, cols.data(), coefs.data(), x, dest);
   }
   return 0;
 }

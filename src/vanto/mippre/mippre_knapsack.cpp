@@ -9,6 +9,7 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "cuts/cut_cover.h"
+#include "cuts/cut_pool.h"
 #include "cuts/cut_strengthen.h"
 #include "cuts/cut_ws.h"
 #include "mip/mip_cutloop.h"
@@ -165,8 +166,7 @@ int mippre_classify_knapsack_rows(vntenv *env, const vntlp *lp, mipstate *s, int
 
 int mippre_proof_cover(vntenv *env, mipstate *s, int32_t level, int32_t nz, double rhs, const int32_t *cols,
                        const double *vals, const double *x, const mipproofdest *dest) {
-  const mipcutloophooks *h = mip_cutloop_hooks();
-  if (!h || !h->proof_cut || !(dest ? s->cutpool : s->cutparts[MIP_CUTPART_PURGED]) || !x || nz < 1) return 0;
+  if (!(dest ? s->cutpool : s->cutparts[MIP_CUTPART_PURGED]) || !x || nz < 1) return 0;
   const int32_t n = s->ncols;
   mem_array<int32_t> kcols(nz), kflags(nz), ocols(nz);
   mem_array<double> kcoefs(nz), ocoefs(nz), acc(n > 0 ? n : 1, true);
@@ -189,7 +189,7 @@ int mippre_proof_cover(vntenv *env, mipstate *s, int32_t level, int32_t nz, doub
   double crhs = 0;
   int st = cut_cover_separate(ws, k.length, k.cols, k.coefs, k.compl_, x, k.rhs, nullptr, &cnt, &crhs, ocols, ocoefs,
                               clock);
-  if (!st && cnt > 0) st = h->proof_cut(env, s, 0, level, cnt, crhs, ocols, ocoefs, dest);
+  if (!st && cnt > 0) st = cut_proof_cut(env, s, 0, level, cnt, crhs, ocols, ocoefs, dest);
   cut_workspace_free(&ws);
   return st;
 }

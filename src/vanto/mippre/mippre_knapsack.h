@@ -44,8 +44,11 @@ void mippre_row_to_knapsack_status(vntenv *env, mipstate *s, const int32_t *swit
                                    const double *lb, const double *ub, double rhs, int32_t nbin, int32_t row, char side,
                                    int32_t count, const int32_t *ind, const double *val, int negate, int eqtest,
                                    double *acc, knapsackout *out);
-// The knapsack cover at the point x from the proof row sum vals[k]
-// x[cols[k]] <= rhs of an infeasible LP (the structure hook proof_cover).
+// A knapsack cover at the point x (one value per column) from the proof
+// row sum vals[k] x[cols[k]] <= rhs of an infeasible LP, over the state's
+// global bounds with the switch-off map; a cover with entries enters the
+// state's infeasibility-cut part (or dest) with the proof level as its
+// flag. 0, 1001, or an error of the cover or the part.
 int mippre_proof_cover(vntenv *env, mipstate *s, int32_t level, int32_t nz, double rhs, const int32_t *cols,
                        const double *vals, const double *x, const mipproofdest *dest);
 // One new status word (2880) per row of lp. 0 or 1001.

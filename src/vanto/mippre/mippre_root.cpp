@@ -374,8 +374,7 @@ void mippre_install_struct_hooks() {
                            clique_view_hook,
                            row_pairs_hook,
                            clique_partners_hook,
-                           branch_types_hook,
-                           mippre_proof_cover};
+                           branch_types_hook};
     mip_install_struct_hooks(&h);
     // Release functions of the shared slots this structure publishes (or
     // that root code installs through the slot setters).

@@ -1,6 +1,7 @@
 // Auxiliary root threads: how many spare threads work beside the root, and
 // the auxiliary branch and cut that they run beside the root cut loop.
 #include "mipsearch/search_auxroot.h"
+#include "cuts/cut_family.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -38,6 +39,7 @@
 #include "mip/mip_stats.h"
 #include "mip/mip_threadcopy.h"
 #include "mip/mip_tree.h"
+#include "mipsearch/search_cutloop.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "vanto/vanto.h"
@@ -114,7 +116,7 @@ void child_settings(vntenv *child, const mipsearchctx *ctx) {
   child->mip->NODESEL = ctx->nodesel;
   child->mip->CUTPASS = -1;
   child->mip->AUXROOTTHREADS = -1;
-  if (const mipcutloophooks *h = mip_cutloop_hooks(); h && h->aux_families_off) h->aux_families_off(child);
+  cut_aux_families_off(child);
 }
 
 // The copy the task searches: the working problem cloned in the child
@@ -235,8 +237,7 @@ mipauxrootrec *mip_auxroot_start(vntenv *env, vntlp *lp, mipstate *state, mipsea
   if (beside_root_heur != 0 && !(beside_root_heur & 2)) return nullptr;
   // Lazy constraints are enforced through the cut pools, which the task's
   // copy does not have: its incumbents could violate them.
-  const mipcutloophooks *ch = mip_cutloop_hooks();
-  if (ctx->cb_lazy || !ch || !ch->lazy_rows || ch->lazy_rows(state) > 0) return nullptr;
+  if (ctx->cb_lazy || cut_lazy_rows(state) > 0) return nullptr;
   if (!state->incumbent || !state->bestbd) return nullptr;
   const int n = mip_auxroot_count(env, lp, env->mip->SUBALG, 0);
   if (n <= 0) return nullptr;
@@ -244,7 +245,7 @@ mipauxrootrec *mip_auxroot_start(vntenv *env, vntlp *lp, mipstate *state, mipsea
   // decide alone whether a task starts).
   const int32_t reduce = env->gen->REDUCE;
   if (!(reduce == 2 || reduce == 3) || env->mip->HEURFREQ < 0 || env->mip->CUTPASS < 0) return nullptr;
-  if (!ch || !ch->aux_families_set || !ch->aux_families_set(env)) return nullptr;
+  if (!cut_aux_families_set(env)) return nullptr;
 
   // 2. The record, the child environment, the hub and the main settings.
   void *p = mem_calloc(1, sizeof(mipauxrootrec));

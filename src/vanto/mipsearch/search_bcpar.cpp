@@ -38,6 +38,7 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "base/util_timer.h"
+#include "cuts/cut_pool.h"
 #include "lp/lpopt_starts.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_branchchild.h"
@@ -337,10 +338,8 @@ int release_held(bcworker *wk, mipworkctx *w, int status) {
 // the run mutex: the worker's new cuts reach the main pool, the others'
 // wait in the worker's transfer part for cuts_to_lp.
 int sync_cuts(bcworker *wk) {
-  const mipcutloophooks *h = mip_cutloop_hooks();
-  if (!h->bc_sync) return 0;
   int32_t sent = 0, received = 0;
-  const int st = h->bc_sync(wk->wenv, wk->sh->main, wk->wstate, &wk->cutsync, &sent, &received);
+  const int st = cut_bc_sync(wk->wenv, wk->sh->main, wk->wstate, &wk->cutsync, &sent, &received);
   wk->cutsent += sent;
   wk->cutrecv += received;
   return st;
@@ -348,10 +347,7 @@ int sync_cuts(bcworker *wk) {
 
 // The cuts received become rows of the worker's node LP (its own work, out
 // of turn).
-int cuts_to_lp(bcworker *wk) {
-  const mipcutloophooks *h = mip_cutloop_hooks();
-  return h->bc_to_lp ? h->bc_to_lp(wk->wenv, wk->wstate, wk->wnodelp) : 0;
-}
+int cuts_to_lp(bcworker *wk) { return cut_bc_to_lp(wk->wenv, wk->wstate, wk->wnodelp); }
 
 // The waits of a worker: into its sync time and the profile's `part`;
 // its exchange section starts where the wait ends.
@@ -792,8 +788,7 @@ int worker_setup(bcshared *sh, bcworker *wk, vntenv *env, vntlp *lp, int64_t nex
   } else {
     wk->wstate->stats = main->stats;
   }
-  if (const mipcutloophooks *h = mip_cutloop_hooks(); h->bc_sync_start)
-    h->bc_sync_start(main, wk->wstate, !sh->det, &wk->cutsync);
+  cut_bc_sync_start(main, wk->wstate, !sh->det, &wk->cutsync);
   mipsearchctx *c = wk->wmip->searchctx;
   c->node_stride = sh->n;
   c->next_node_number = nextnum + wk->index;
@@ -918,9 +913,8 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   int status = 0;
   // The main node LP carries the main pool's merged cuts as rows up to here;
   // the cuts the workers bring join it at the end.
-  const mipcutloophooks *cuthooks = mip_cutloop_hooks();
   mipcutsync mainpos{};
-  if (cuthooks->bc_sync_start) cuthooks->bc_sync_start(main, main, 0, &mainpos);
+  cut_bc_sync_start(main, main, 0, &mainpos);
   if (pthread_mutex_init(&sh.mu, nullptr) != 0) return VNTERR_THREAD_FAILED;
   if (pthread_cond_init(&sh.cv, nullptr) != 0) {
     pthread_mutex_destroy(&sh.mu);
@@ -1136,9 +1130,9 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     if (s > 0) status = s;
   }
   if (logworkers) mip_nodelog_workers_end(mainlog);
-  if (cuthooks->bc_catch_up && !is_error(status)) {
+  if (!is_error(status)) {
     int32_t from = mainpos.mainpos;
-    keep_status(&status, cuthooks->bc_catch_up(env, main, lp->companion, &from));
+    keep_status(&status, cut_bc_catch_up(env, main, lp->companion, &from));
   }
   {
     mipbclastrun last{0, n, 0, 0};

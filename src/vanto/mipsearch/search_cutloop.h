@@ -1,5 +1,5 @@
-// The root cut loop, the cut passes at tree nodes and the cut summary of a
-// MIP search (installed in the search's cut hooks, mip/mip_cutloop.h).
+// The root cut loop and the cut passes at tree nodes of a MIP search,
+// called by the driver and node processing.
 #pragma once
 #include <cstdint>
 
@@ -56,6 +56,3 @@ int32_t cut_lazy_rows(const mipstate *s);
 int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root);
 int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int newfamilies, double *bound, int *outcome,
                     int *found);
-// Installs the three functions in the search's cut hooks (once; done while
-// the library loads).
-void cut_install_loop_hooks();

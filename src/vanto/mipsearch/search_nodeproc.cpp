@@ -44,6 +44,7 @@
 #include "mip/mip_tree.h"
 #include "mip/mip_usercb.h"
 #include "mippre/mippre_infeascut.h"
+#include "mipsearch/search_cutloop.h"
 #include "problem/prob.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
@@ -983,14 +984,13 @@ int tighten_node_lp(vntenv *env, mipworkctx *w, nodepass *p) {
     }
   // A node whose bound is within 2 % of the best bound may get new cut
   // families.
-  if (outcome == MIP_OUT_FRACTIONAL)
-    if (const mipcutloophooks *hk = mip_cutloop_hooks(); hk->node) {
-      const double best = state->bestbd ? mip_bestbound_min(state->bestbd) : z;
-      const int near = z - best <= 0.02 * std::max(1.0, std::fabs(best)) ? 1 : 0;
-      int found = 0;
-      if ((st = hk->node(env, lp, nodelp, node, near, &z, &outcome, &found))) return st;
-      if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
-    }
+  if (outcome == MIP_OUT_FRACTIONAL) {
+    const double best = state->bestbd ? mip_bestbound_min(state->bestbd) : z;
+    const int near = z - best <= 0.02 * std::max(1.0, std::fabs(best)) ? 1 : 0;
+    int found = 0;
+    if ((st = cut_node_passes(env, lp, nodelp, node, near, &z, &outcome, &found))) return st;
+    if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
+  }
   return 0;
 }
 

@@ -21,6 +21,8 @@
 // barrier. A quadratic objective beside quadratic constraints is moved into
 // a constraint over an added column on the copy of the linearised road.
 #include "mipsearch/search_optimize.h"
+#include "cuts/cut_pool.h"
+#include "mipsearch/search_cutloop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -432,9 +434,9 @@ int root_cut_phase(vntenv *env, void *data) {
   // The auxiliary task is stopped (and its last finds taken) before the
   // phase ends, on every path.
   auxroot_guard aux(env, lp);
-  if (const mipcutloophooks *h = mip_cutloop_hooks(); !s && h->root) {
-    if (root && h->wanted && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL) aux.start(ph->state, ctx, h->wanted(lp));
-    s = h->root(env, lp, &root);
+  if (!s) {
+    if (root && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL) aux.start(ph->state, ctx, cut_root_wanted(lp));
+    s = cut_root_loop(env, lp, &root);
   }
   // (also when the node limit stopped the search at the root). The round
   // count keeps the pump out after cut rounds (it ran on the first root
@@ -442,8 +444,7 @@ int root_cut_phase(vntenv *env, void *data) {
   // off under feasibility emphasis with automatic heuristic frequency, and
   // when the cut loop ended for a restart (the presolved problem's root
   // runs it).
-  const mipcutloophooks *ch = mip_cutloop_hooks();
-  const bool cutswanted = ch && ch->wanted && ch->wanted(lp);
+  const bool cutswanted = cut_root_wanted(lp);
   const bool restart = ph->state->rootrestart != 0;
   const int heavy = (env->mip->MIPEMPHASIS == 1 && env->mip->HEURFREQ == 0) || restart ? 0 : 1;
   if ((!s || s == 106) && root && hh->periodic && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
@@ -1326,7 +1327,7 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   }
   // The cut counters and the cut summary of the searched problem, then the
   // timing summary of the search.
-  if (const mipcutloophooks *h = mip_cutloop_hooks(); h->summary) h->summary(env, lp);
+  cut_summary(env, lp);
   if (env->mip->MIPDISPLAY > 1) mip_runrecord_print_times(env, &state->runrec);
   return st;
 }

@@ -18,7 +18,6 @@
 inline void heur_test_install_search_hooks() {
   heur_install_hooks();
   mippre_install_struct_hooks();
-  cut_install_loop_hooks();
 }
 
 // The solver state of a search on lp, set up as a solve sets it up (MIP

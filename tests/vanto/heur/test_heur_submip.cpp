@@ -416,7 +416,6 @@ class SubmipMiplib : public ::testing::Test {
  protected:
   void SetUp() override {
     mippre_install_struct_hooks();
-    cut_install_loop_hooks();
     for (int id = 0; id < HEUR_NUM_IDS; ++id) {
       g_orig[id] = heur_function(id);
       heur_set_function(id, g_orig[id] ? k_wrappers[size_t(id)] : nullptr);

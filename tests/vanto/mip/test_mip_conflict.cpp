@@ -580,7 +580,6 @@ class MipProofCover : public MipInfeasibleNodeLp {
  protected:
   void SetUp() override {
     MipEnv::SetUp();
-    cut_install_loop_hooks();
     cut_install_state_hooks();
     mippre_install_struct_hooks();
     Milp m;

@@ -29,7 +29,7 @@ namespace {
 
 using namespace mip_test_models;
 
-[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), cut_install_loop_hooks(), true);
+[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), true);
 
 int64_t total_cuts(VNTENVptr env, VNTLPptr lp) {
   int64_t t = 0;

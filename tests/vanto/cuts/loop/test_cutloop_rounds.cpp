@@ -28,7 +28,7 @@ namespace {
 using namespace mip_test_models;
 
 [[maybe_unused]] const bool g_round_hooks =
-    (mippre_install_struct_hooks(), cut_install_loop_hooks(), heur_install_hooks(),
+    (mippre_install_struct_hooks(), heur_install_hooks(),
      mipext_install_callback_hooks(), true);
 
 // A multi-row 0-1 knapsack (maximisation): rounding the LP point down is

@@ -557,7 +557,6 @@ int VNTAPI hub_cb(VNTCENVptr, void *cbdata, int wherefrom, void *handle, int *us
 
 TEST_F(MipRootSync, CutLoopTakesTheHubsIncumbent) {
   mippre_install_struct_hooks();
-  cut_install_loop_hooks();
   mipext_install_callback_hooks();
   // max 3x1 + 5x2 + 4x3 + x4: x1 + x2 <= 1, x4 <= 10 x3, 3x1 + 5x2 + 4x3 <= 6;
   // the optimum 14 at x3 = 1, x4 = 10 and a fractional root LP.

@@ -32,7 +32,7 @@
 namespace {
 
 [[maybe_unused]] const bool g_hooks =
-    (mippre_install_struct_hooks(), cut_install_loop_hooks(), mipext_install_callback_hooks(), true);
+    (mippre_install_struct_hooks(), mipext_install_callback_hooks(), true);
 
 // What the callbacks of one test do and see; the handle of every callback.
 struct Recorder {
