@@ -152,6 +152,7 @@ heurcounters *heur_state_counters(vntenv *env, mipstate *state) {
     heurcounters *c = nullptr;
     if (heur_counters_create(env, &c) == VNTERR_NO_MEMORY) return nullptr;
     state->heurcounters = c;
+    state->heurfree = heur_state_free;
   }
   return static_cast<heurcounters *>(state->heurcounters);
 }
@@ -170,6 +171,7 @@ heurstatehold *state_hold(vntenv *env, mipstate *state) {
     if (!h) return nullptr;
     heur_stats_init(env, &h->stats);
     state->heurstats = h;
+    state->heurfree = heur_state_free;
   }
   return static_cast<heurstatehold *>(state->heurstats);
 }

@@ -13,7 +13,6 @@
 #include "base/env_callback.h"
 #include "base/msg.h"
 #include "mip/mip_data.h"
-#include "mip/mip_heurhooks.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_node.h"
 #include "mip/mip_nodelog.h"
@@ -183,8 +182,10 @@ heurrun hook_run(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node) {
   return r;
 }
 
-int periodic_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int64_t pumpgate, int runheavy,
-                  int *found, double *objective) {
+}  // namespace
+
+int heur_search_periodic(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int64_t pumpgate,
+                         int runheavy, int *found, double *objective) {
   *found = 0;
   *objective = kNone;
   if (!lp->mip || !lp->mip->state || !nodelp) return 0;
@@ -194,7 +195,8 @@ int periodic_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atro
   return heur_periodic(r, found, objective, atroot, pumpgate, runheavy);
 }
 
-int submip_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int *found, double *objective) {
+int heur_search_submip(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int *found,
+                       double *objective) {
   *found = 0;
   *objective = kNone;
   if (!lp->mip || !lp->mip->state || !nodelp) return 0;
@@ -226,7 +228,7 @@ int submip_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot
   return st;
 }
 
-int repair_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int *found, double *objective) {
+int heur_search_repair(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int *found, double *objective) {
   *found = 0;
   *objective = kNone;
   if (!lp->mip || !lp->mip->state || !nodelp) return 0;
@@ -234,23 +236,7 @@ int repair_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int *found
   return heur_repair(r, found, objective);
 }
 
-}  // namespace
-
-void heur_install_hooks() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    mipheurhooks h{};
-    h.periodic = periodic_hook;
-    h.submip = submip_hook;
-    h.repair = repair_hook;
-    h.free_state = heur_state_free;
-    h.beforelp_start = heur_beforelp_start;
-    h.beforelp_join = heur_beforelp_join;
-    h.start_submip = heur_start_submip;
-    mip_install_heur_hooks(&h);
-    heur_install_copy_hooks();
-  });
-}
+void heur_install_hooks() { heur_install_copy_hooks(); }
 
 namespace {
 [[maybe_unused]] const bool g_hooks_installed = (heur_install_hooks(), true);

@@ -14,6 +14,30 @@
 int heur_periodic(heurrun &r, int *found, double *objective, int atroot, int64_t pumpgate, int runheavy,
                   heurprogress::clockfn now = nullptr);
 
-// Installs the heuristics' hooks of the search (mip/mip_heurhooks.h);
-// idempotent. Test programs on the static archive call it.
+// The heuristics as the driver and node processing call them.
+//
+// The periodic heuristics on the search problem lp (MIP data, solver
+// state, search context) with its node LP solved at node (the root node
+// when atroot is set). pumpgate 0 lets the feasibility pump run; runheavy
+// enables the heavier heuristics. *found is set to 1 and *objective
+// (minimisation form) to the last stored solution's value when a heuristic
+// stored a solution. The node LP is left as it was given. Returns 0, a MIP
+// stop status or an error.
+int heur_search_periodic(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int64_t pumpgate,
+                         int runheavy, int *found, double *objective);
+// The sub-MIP heuristics of the root (atroot 1) or of a processed tree
+// node (atroot 0), with the node LP solved; found and objective as above.
+// atroot -1: only the heuristics that build on the incumbent (the tree
+// schedule and local branching), for a node whose LP solution just became
+// the incumbent. The node LP is left as it was given. Returns 0, a MIP
+// stop status or an error.
+int heur_search_submip(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int *found, double *objective);
+// The repair heuristic on the stored repair points of lp's solver state at
+// node (node LP solved); found and objective as above. Returns 0, a MIP
+// stop status or an error.
+int heur_search_repair(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int *found, double *objective);
+
+// Installs what the heuristics keep in lower records (the thread copies'
+// counters and statistics, the rounding locks' release); idempotent. Test
+// programs on the static archive call it.
 void heur_install_hooks();

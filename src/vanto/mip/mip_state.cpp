@@ -1,7 +1,6 @@
 // The MIP solver state: construction, search set-up, release, cut switches
 // and limits, the run record with its timing summary, the statistics copy.
 #include "mip/mip_state.h"
-#include "mip/mip_heurhooks.h"
 #include "mip/mip_indhooks.h"
 #include "mip/mip_localrows.h"
 
@@ -358,7 +357,7 @@ void mip_state_destroy(vntenv *env, mipstate **sp) {
   mipstate *s = *sp;
   detclock *clock = env_clock(env);
   free_search_parts(s, clock);
-  if (const mipheurhooks *h = mip_heur_hooks(); h->free_state) h->free_state(s);
+  if (s->heurfree) s->heurfree(s);
   if (s->tree) {
     miptree *t = static_cast<miptree *>(s->tree);
     s->stats = nullptr;  // the statistics may already be gone with their list

@@ -224,6 +224,10 @@ struct mipstate {
   void *heurstats;
   int64_t field25;
   void *heurcounters;
+  // Frees the heuristics' records above (heurstats, heurcounters); set by
+  // the heuristics when they hang the first of them on the state, called
+  // when the state goes.
+  void (*heurfree)(mipstate *s);
   incumbentstore *incumbent;
   // In an opportunistic parallel search the workers admit into the main
   // state's store, each into its own slot: the slot this state admits into

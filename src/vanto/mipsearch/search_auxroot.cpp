@@ -16,13 +16,13 @@
 #include "base/mt/thr.h"
 #include "base/param.h"
 #include "base/util_timer.h"
+#include "heur/heur_periodic.h"
 #include "lp/lpopt_starts.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_clone.h"
 #include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
-#include "mip/mip_heurhooks.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_indhooks.h"
 #include "mip/mip_localrows.h"
@@ -361,10 +361,9 @@ int mip_auxroot_task(vntenv *env, void *data) {
   // root LP is solved again.
   bool found = false;
   if (st == 0) {
-    const mipheurhooks *hh = mip_heur_hooks();
     int f = 0;
     double fz = 0;
-    if (hh->repair && s->nstartvecs > 0) st = hh->repair(env, c, nodelp, root, &f, &fz);
+    if (s->nstartvecs > 0) st = heur_search_repair(env, c, nodelp, root, &f, &fz);
     if (st == 0 && f) {
       found = true;
       t->repaired.store(fz, std::memory_order_relaxed);

@@ -36,10 +36,10 @@
 #include "cuts/cut_pool.h"
 #include "cuts/cut_separate.h"
 #include "cuts/cut_strengthen.h"
+#include "heur/heur_periodic.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
-#include "mip/mip_heurhooks.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lazy.h"
 #include "mip/mip_lpbounds.h"
@@ -302,14 +302,13 @@ int round_user_heuristic(rootloop &r, mipnode *root, bool *ended, int *result) {
 // infeasible or cut off. Returns 0, a MIP stop status or an error.
 int round_heuristics(rootloop &r, mipnode *root, int64_t k, bool *ended, int *result) {
   *ended = false;
-  const mipheurhooks *hh = mip_heur_hooks();
-  if (!hh || !hh->periodic || !r.solved || r.outcome != MIP_OUT_FRACTIONAL) return 0;
+  if (!r.solved || r.outcome != MIP_OUT_FRACTIONAL) return 0;
   int found = 0;
   double obj = kNone;
   // Cuts a heuristic merges it also makes rows of the LP (round and cut):
   // a loop caught up before the heuristics stays caught up.
   const int32_t merged0 = r.pool ? cut_set_count(cut_pool_merged_set(r.pool)) : 0;
-  const int st = hh->periodic(r.env, r.lp, r.nodelp, root, 1, k, 0, &found, &obj);
+  const int st = heur_search_periodic(r.env, r.lp, r.nodelp, root, 1, k, 0, &found, &obj);
   if (r.pool && r.catchup == merged0) r.catchup = cut_set_count(cut_pool_merged_set(r.pool));
   if (st) return st;
   if (!found) return 0;

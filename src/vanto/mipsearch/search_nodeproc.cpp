@@ -10,6 +10,7 @@
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "heur/heur_periodic.h"
 #include "lp/lpopt_resolve.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_branch.h"
@@ -17,7 +18,6 @@
 #include "mip/mip_conflict.h"
 #include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
-#include "mip/mip_heurhooks.h"
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_indhooks.h"
@@ -745,10 +745,10 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
       mipbr_apply_incumbent_bounds(env, lp, state);
       v->newinc = 1;
       // The heuristics that build on the new incumbent (below the root).
-      if (const mipheurhooks *hh = mip_heur_hooks(); hh->submip && ctx->node_count > 0) {
+      if (ctx->node_count > 0) {
         int hfound = 0;
         double hobj = 0;
-        if (int hst = hh->submip(env, lp, nodelp, node, -1, &hfound, &hobj)) return hst;
+        if (int hst = heur_search_submip(env, lp, nodelp, node, -1, &hfound, &hobj)) return hst;
         if (hfound) {
           share_incumbent(env, state, lp, ctx);
           mip_tree_prune(env, tree, state, mip_state_cutoff(state));
@@ -1028,21 +1028,21 @@ int run_node_heuristics(vntenv *env, mipworkctx *w, nodepass *p) {
   int &outcome = p->nv.outcome;
   int st = 0;
   const int64_t resolves = ctx->nodelp_resolves;
-  if (const mipheurhooks *hh = mip_heur_hooks(); hh->periodic && outcome == MIP_OUT_FRACTIONAL) {
+  if (outcome == MIP_OUT_FRACTIONAL) {
     const int64_t hf = ctx->heurfreq, k = ctx->node_count;
     const int64_t kn = k / (ctx->node_stride > 0 ? ctx->node_stride : 1);
     if (k != 0 && ((hf == 0 && kn % 10 == 0) || (hf > 0 && kn % hf == 0))) {
       int hfound = 0;
       double hobj = 0;
       const int heavy = env->mip->MIPEMPHASIS == 1 && hf == 0 ? 0 : 1;
-      if ((st = hh->periodic(env, lp, nodelp, node, 0, 1, heavy, &hfound, &hobj))) return st;
+      if ((st = heur_search_periodic(env, lp, nodelp, node, 0, 1, heavy, &hfound, &hobj))) return st;
       if (hfound) take_heuristic_incumbent(env, w, p);
     }
   }
-  if (const mipheurhooks *hh = mip_heur_hooks(); hh->submip && outcome == MIP_OUT_FRACTIONAL && ctx->node_count >= 1) {
+  if (outcome == MIP_OUT_FRACTIONAL && ctx->node_count >= 1) {
     int hfound = 0;
     double hobj = 0;
-    if ((st = hh->submip(env, lp, nodelp, node, 0, &hfound, &hobj))) return st;
+    if ((st = heur_search_submip(env, lp, nodelp, node, 0, &hfound, &hobj))) return st;
     if (hfound) take_heuristic_incumbent(env, w, p);
   }
   if (const mipusercbhooks *uh = mip_usercb_hooks(); outcome == MIP_OUT_FRACTIONAL && uh && uh->heuristic) {

@@ -22,6 +22,8 @@
 // a constraint over an added column on the copy of the linearised road.
 #include "mipsearch/search_optimize.h"
 #include "cuts/cut_pool.h"
+#include "heur/heur_beforelp.h"
+#include "heur/heur_periodic.h"
 #include "mipsearch/search_cutloop.h"
 
 #include <algorithm>
@@ -46,7 +48,6 @@
 #include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
 #include "mip/mip_faceswalk.h"
-#include "mip/mip_heurhooks.h"
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_indhooks.h"
@@ -375,7 +376,6 @@ struct rootcutphase {
   mipstate *state;
   mipsearchctx *ctx;
   mipnode **root;
-  const mipheurhooks *hh;
   int *hfound;
   double *hobj;
   int result;  // in: the status before the phase (0 or 106); out: the phase's
@@ -428,7 +428,6 @@ int root_cut_phase(vntenv *env, void *data) {
   vntlp *lp = ph->lp, *nodelp = ph->nodelp;
   mipsearchctx *ctx = ph->ctx;
   mipnode *&root = *ph->root;
-  const mipheurhooks *hh = ph->hh;
   // (the status of the heuristics before: 0, or 106 for the node limit)
   int s = ph->result;
   // The auxiliary task is stopped (and its last finds taken) before the
@@ -447,13 +446,14 @@ int root_cut_phase(vntenv *env, void *data) {
   const bool cutswanted = cut_root_wanted(lp);
   const bool restart = ph->state->rootrestart != 0;
   const int heavy = (env->mip->MIPEMPHASIS == 1 && env->mip->HEURFREQ == 0) || restart ? 0 : 1;
-  if ((!s || s == 106) && root && hh->periodic && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
-    if (int hs = hh->periodic(env, lp, nodelp, root, 1, cutswanted ? 2100000000 : 0, heavy, ph->hfound, ph->hobj))
+  if ((!s || s == 106) && root && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
+    if (int hs = heur_search_periodic(env, lp, nodelp, root, 1, cutswanted ? 2100000000 : 0, heavy, ph->hfound,
+                                      ph->hobj))
       s = hs;
   // The sub-MIP heuristics of the root (RINS, repair of stored starts,
   // local branching).
-  if ((!s || s == 106) && root && hh->submip && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
-    if (int hs = hh->submip(env, lp, nodelp, root, 1, ph->hfound, ph->hobj)) s = hs;
+  if ((!s || s == 106) && root && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
+    if (int hs = heur_search_submip(env, lp, nodelp, root, 1, ph->hfound, ph->hobj)) s = hs;
   if (int as = aux.stop(); as && !s) s = as;
   ph->result = s;
   return s;
@@ -550,14 +550,8 @@ class beforelp_scope {
   ~beforelp_scope() { join(); }
   beforelp_scope(const beforelp_scope &) = delete;
   beforelp_scope &operator=(const beforelp_scope &) = delete;
-  int start(vntlp *orig, double starttime) {
-    const mipheurhooks *h = mip_heur_hooks();
-    return h->beforelp_start ? h->beforelp_start(env_, orig, lp_, &handle_, starttime) : 0;
-  }
-  int join() {
-    const mipheurhooks *h = mip_heur_hooks();
-    return handle_ && h->beforelp_join ? h->beforelp_join(env_, lp_, &handle_) : 0;
-  }
+  int start(vntlp *orig, double starttime) { return heur_beforelp_start(env_, orig, lp_, &handle_, starttime); }
+  int join() { return handle_ ? heur_beforelp_join(env_, lp_, &handle_) : 0; }
 
  private:
   vntenv *env_;
@@ -1123,16 +1117,15 @@ int search_from_root(rootlp *r, double passstart, polish_time_arm &polish_arm) {
   // The periodic heuristics on the root LP (the pump may run), and again
   // after the cut loop; this call stands for the cut loop's first round,
   // whose LP is this one (the rounds run them from the second on).
-  const mipheurhooks *hh = mip_heur_hooks();
   int hfound = 0;
   double hobj = 0;
-  if (hh->periodic && ctx->nfrac > 0) s = hh->periodic(env, lp, nodelp, root, 1, 0, 1, &hfound, &hobj);
+  if (ctx->nfrac > 0) s = heur_search_periodic(env, lp, nodelp, root, 1, 0, 1, &hfound, &hobj);
   // The cut loop and the heuristics after it, with the auxiliary root task
   // beside them: inside a thread team as a task of its own that holds the
   // calling task's thread and the idle members, so that these can be lent
   // to the auxiliary task.
   if (!s || s == 106) {
-    rootcutphase ph{env, lp, nodelp, state, ctx, &root, hh, &hfound, &hobj, s};
+    rootcutphase ph{env, lp, nodelp, state, ctx, &root, &hfound, &hobj, s};
     s = run_root_cut_phase(&ph);
   }
   // The root bound after the cut rounds, for the restart decision.

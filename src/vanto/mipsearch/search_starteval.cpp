@@ -28,8 +28,8 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "genc/mipext_check.h"
+#include "heur/heur_submip.h"
 #include "mip/mip_data.h"
-#include "mip/mip_heurhooks.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lazy.h"
 #include "mip/mip_pool.h"
@@ -202,8 +202,7 @@ int solve_submip(vntenv *env, vntlp *lp, const std::vector<double> &lb, const st
 // are solved by a nested MIP optimization on a clone, which enforces
 // everything the problem holds.
 bool repair_road(const vntenv *env, vntlp *lp, bool lazy) {
-  const mipheurhooks *h = mip_heur_hooks();
-  if (!h || !h->start_submip || lazy) return false;
+  if (lazy) return false;
   const param_cbslot *cb = env->mip->controlcb;
   if (cb[PARAM_CB_LAZY].func || cb[PARAM_CB_INCUMBENT].func) return false;
   return !prob_is_qp(lp) && VNTgetnumqconstrs(env, lp) == 0;
@@ -240,7 +239,7 @@ int solve_fixed(vntenv *env, vntlp *lp, const char *types, const int32_t *idx, c
       // after an accepted solution, ends the evaluation.
       prevlb = lb, prevub = ub;
       int accepted = 0;
-      const int st = mip_heur_hooks()->start_submip(env, lp, lb.data(), ub.data(), &accepted, z, &substat);
+      const int st = heur_start_submip(env, lp, lb.data(), ub.data(), &accepted, z, &substat);
       *found = *offered = accepted != 0;
       if (!*found) *z = kNone;
       if (stop_status(st)) {
