@@ -92,6 +92,30 @@ struct mcfdetectstats {
   int64_t sepcalls;
 };
 
+// What the last stopped auxiliary root task left (envstats.auxroot).
+struct mipauxrootlast {
+  int32_t threads;    // threads the task held
+  int64_t pauses;     // its branch-and-cut runs
+  int64_t exchanges;  // its exchanges that got through
+  double given;       // its incumbent objective at the last of them (1e75 none)
+  double mainafter;   // the main incumbent objective after the final exchange (1e75 none)
+  double repaired;    // what its repair heuristic found at its root (1e75 none)
+  int64_t rootinits;  // branching initialisations at its root
+  int64_t rootrows;   // local rows left in its store after them
+};
+
+// What the last branch-and-cut run on several workers exchanged
+// (envstats.bcrun): the number of such runs so far, the last one's worker
+// count, the cuts its workers gave the main pool that were new there, and
+// the cuts that reached a worker from the main pool (found by another
+// worker).
+struct mipbclastrun {
+  int64_t runs;
+  int32_t workers;
+  int64_t cutssent;
+  int64_t cutsreceived;
+};
+
 // What the solves run on one environment report about their own work, for
 // tests and benchmarks: nothing in the library decides by these figures.
 // Each environment counts what ran on it; a child starts at zero, so the
@@ -134,6 +158,12 @@ struct envstats {
   // figures were reset (cut_objdisj_reset_stats).
   disjstats disj;
   objdisjstats objdisj;
+  // Auxiliary root tasks started on this environment, and what the last
+  // one stopped left (threads 0 before the first).
+  int64_t auxrootstarts;
+  mipauxrootlast auxroot;
+  // Branch-and-cut runs on several workers on this environment.
+  mipbclastrun bcrun;
 };
 
 struct vntenv {

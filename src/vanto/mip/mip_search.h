@@ -21,6 +21,7 @@ struct mipstate;
 struct mipchild;
 struct sosdata;
 struct pseudocosts;
+struct mipbclastrun;
 
 // Node outcome codes.
 enum mip_outcome {
@@ -185,18 +186,9 @@ int mip_bc_run_workers(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot
 int mip_bc_worker_count(const vntenv *env, const vntlp *lp, int *mode);
 // The search with n > 1 workers (mip_bcpar.cpp); det 1 deterministic.
 int mip_bc_run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int n, int det);
-// What the last run on several workers in this process exchanged (for
-// tests and diagnostics): the number of such runs so far, the last one's
-// worker count, the cuts its workers gave the main pool that were new
-// there, and the cuts that reached a worker from the main pool (found by
-// another worker).
-struct mipbclastrun {
-  int64_t runs;
-  int32_t workers;
-  int64_t cutssent;
-  int64_t cutsreceived;
-};
-mipbclastrun mip_bc_last_run();
+// What the last run on several workers on env exchanged (the environment's
+// figures, for tests and diagnostics; mipbclastrun of base/env.h).
+mipbclastrun mip_bc_last_run(const vntenv *env);
 // Entry after the root: makes the node tree and the packing layout when
 // they are missing and runs the workers. Nodes not processed stay in the
 // tree, so that a later call continues the search.

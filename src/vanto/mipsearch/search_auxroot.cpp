@@ -46,13 +46,6 @@
 
 namespace {
 
-std::atomic<int64_t> g_started{0};
-// The figures of the last task stopped.
-std::atomic<int32_t> g_last_threads{0};
-std::atomic<int64_t> g_last_pauses{0}, g_last_exchanges{0};
-std::atomic<double> g_last_given{1e75}, g_last_mainafter{1e75}, g_last_repaired{1e75};
-std::atomic<int64_t> g_last_rootinits{0}, g_last_rootrows{0};
-
 // The tolerance under which an SOS member counts as zero (as the node
 // processing has it).
 constexpr double kAuxSosZero = 1e-9;
@@ -216,13 +209,9 @@ int init_root_branching(vntenv *env, vntlp *c, vntlp *nodelp, mipstate *s, mipse
 
 }  // namespace
 
-int64_t mip_auxroot_started() { return g_started.load(std::memory_order_relaxed); }
+int64_t mip_auxroot_started(const vntenv *env) { return env->stats.auxrootstarts; }
 
-mipauxrootlast mip_auxroot_last() {
-  return mipauxrootlast{g_last_threads.load(),   g_last_pauses.load(),    g_last_exchanges.load(),
-                        g_last_given.load(),     g_last_mainafter.load(), g_last_repaired.load(),
-                        g_last_rootinits.load(), g_last_rootrows.load()};
-}
+mipauxrootlast mip_auxroot_last(const vntenv *env) { return env->stats.auxroot; }
 
 mipauxrootrec *mip_auxroot_start(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx, int cutswanted,
                                  int *status) {
@@ -302,7 +291,7 @@ mipauxrootrec *mip_auxroot_start(vntenv *env, vntlp *lp, mipstate *state, mipsea
     if (st) err_report(env, status);
     return nullptr;
   }
-  g_started.fetch_add(1, std::memory_order_relaxed);
+  ++env->stats.auxrootstarts;
   r->threads = n;
   ctx->nthreads = std::max(1, ctx->nthreads - n);
   thr_team_leave(env);
@@ -443,16 +432,17 @@ int mip_auxroot_stop(vntenv *env, vntlp *lp, mipauxrootrec **slot) {
       st = mip_auxroot_finish(env, lp, state, &cb, &r->side);
       mip_cbdata_release(&cb);
       if (r->threads > 0) {
-        g_last_threads.store(r->threads);
-        g_last_pauses.store(r->data.pauses.load());
-        g_last_exchanges.store(r->data.exchanges.load());
-        g_last_given.store(r->data.given.load());
-        g_last_repaired.store(r->data.repaired.load());
-        g_last_rootinits.store(r->data.rootinits.load());
-        g_last_rootrows.store(r->data.rootrows.load());
-        g_last_mainafter.store(state->incumbent && mip_incumbent_exists(state->incumbent)
-                                   ? mip_incumbent_objective(state->incumbent)
-                                   : 1e75);
+        mipauxrootlast &last = env->stats.auxroot;
+        last.threads = r->threads;
+        last.pauses = r->data.pauses.load();
+        last.exchanges = r->data.exchanges.load();
+        last.given = r->data.given.load();
+        last.repaired = r->data.repaired.load();
+        last.rootinits = r->data.rootinits.load();
+        last.rootrows = r->data.rootrows.load();
+        last.mainafter = state->incumbent && mip_incumbent_exists(state->incumbent)
+                             ? mip_incumbent_objective(state->incumbent)
+                             : 1e75;
       }
     }
   }

@@ -33,6 +33,7 @@ struct mipsyncrec;
 struct mipsyncdata;
 struct mtteam;
 
+#include "base/env.h"
 #include "mip/mip_rootsync.h"
 
 // What the task works on; the main thread builds it before the task starts
@@ -100,17 +101,7 @@ int mip_auxroot_task(vntenv *childenv, void *data);
 // the final exchange.
 int mip_auxroot_stop(vntenv *env, vntlp *lp, mipauxrootrec **slot);
 
-// Tasks started by this process so far, and what the last stopped task
-// left (for tests and diagnostics).
-int64_t mip_auxroot_started();
-struct mipauxrootlast {
-  int32_t threads;    // threads the task held
-  int64_t pauses;     // its branch-and-cut runs
-  int64_t exchanges;  // its exchanges that got through
-  double given;       // its incumbent objective at the last of them (1e75 none)
-  double mainafter;   // the main incumbent objective after the final exchange (1e75 none)
-  double repaired;    // what its repair heuristic found at its root (1e75 none)
-  int64_t rootinits;  // branching initialisations at its root
-  int64_t rootrows;   // local rows left in its store after them
-};
-mipauxrootlast mip_auxroot_last();
+// Tasks started on env so far, and what the last one stopped on env left
+// (the environment's figures, for tests and diagnostics).
+int64_t mip_auxroot_started(const vntenv *env);
+mipauxrootlast mip_auxroot_last(const vntenv *env);

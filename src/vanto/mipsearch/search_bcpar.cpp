@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -157,15 +156,6 @@ struct bcshared {
 };
 
 // ---- small helpers ------------------------------------------------------------------
-
-std::mutex g_last_mu;
-mipbclastrun g_last{};
-void set_last_run(const mipbclastrun &r) {
-  std::lock_guard<std::mutex> g(g_last_mu);
-  const int64_t runs = g_last.runs + 1;
-  g_last = r;
-  g_last.runs = runs;
-}
 
 int64_t held_count(const mipnodeslots *h) {
   int64_t c = 0;
@@ -843,11 +833,6 @@ int prepare_thread_crush(vntenv *env, vntlp *user, const vntlp *lp, int n) {
 
 }  // namespace
 
-mipbclastrun get_last_run() {
-  std::lock_guard<std::mutex> g(g_last_mu);
-  return g_last;
-}
-
 // The incumbent store of the caller's problem when it is not the searched
 // one's (the problem before presolve), else null.
 incumbentstore *caller_store(vntlp *caller, const vntlp *lp) {
@@ -1135,12 +1120,12 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     keep_status(&status, cut_bc_catch_up(env, main, lp->companion, &from));
   }
   {
-    mipbclastrun last{0, n, 0, 0};
+    mipbclastrun &last = env->stats.bcrun;
+    last = mipbclastrun{last.runs + 1, n, 0, 0};
     for (const bcworker &wk : workers) {
       last.cutssent += wk.cutsent;
       last.cutsreceived += wk.cutrecv;
     }
-    set_last_run(last);
   }
   // Clean-up.
   for (bcworker &wk : workers) worker_free(&wk);
@@ -1180,4 +1165,4 @@ int mip_bc_run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslo
   return mip_bcpar_detail::run_parallel(env, caller, lp, rootslot, n, det);
 }
 
-mipbclastrun mip_bc_last_run() { return mip_bcpar_detail::get_last_run(); }
+mipbclastrun mip_bc_last_run(const vntenv *env) { return env->stats.bcrun; }

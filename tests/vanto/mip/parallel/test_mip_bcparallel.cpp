@@ -205,9 +205,9 @@ outcome solve(const model &d, const settings &s) {
                       d.cnt.data(), d.ind.data(), d.val.data(), d.lb.data(), d.ub.data(), nullptr),
             0);
   EXPECT_EQ(VNTcopyctype(env, lp, d.ctype.data()), 0);
-  const int64_t runs = mip_bc_last_run().runs;
+  const int64_t runs = mip_bc_last_run(env).runs;
   o.status = VNTmipopt(env, lp);
-  if (mip_bc_last_run().runs != runs) o.exchange = mip_bc_last_run();
+  if (mip_bc_last_run(env).runs != runs) o.exchange = mip_bc_last_run(env);
   o.mipstat = VNTgetstat(env, lp);
   o.x.assign(size_t(d.n), 0.0);
   if (VNTgetobjval(env, lp, &o.obj) != 0) o.obj = NAN;
@@ -448,10 +448,10 @@ TEST(BcParallelLazy, LazyRowsHoldOnSeveralThreads) {
       ASSERT_EQ(VNTaddlazyconstraints(env, lp, 2, int(lind.size()), lrhs.data(), lsense.data(), lbeg.data(),
                                       lind.data(), lval.data(), nullptr),
                 0);
-      const int64_t runs = mip_bc_last_run().runs;
+      const int64_t runs = mip_bc_last_run(env).runs;
       ASSERT_EQ(VNTmipopt(env, lp), 0);
       if (t > 1) {
-        EXPECT_NE(mip_bc_last_run().runs, runs) << "no run on several workers";
+        EXPECT_NE(mip_bc_last_run(env).runs, runs) << "no run on several workers";
       }
       EXPECT_TRUE(VNTgetstat(env, lp) == VNTMIP_OPTIMAL || VNTgetstat(env, lp) == 102) << VNTgetstat(env, lp);
       double obj = 0;
@@ -887,9 +887,9 @@ TEST_P(BcParallelMiplibRepeat, DeterministicRunsWithCutExchangeRepeat) {
     VNTsetintparam(env, PRM_REDCOST_FIX_LEVEL, 0);
     VNTLPptr lp = VNTcreateprob(env, &st, GetParam());
     EXPECT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
-    const int64_t runs = mip_bc_last_run().runs;
+    const int64_t runs = mip_bc_last_run(env).runs;
     EXPECT_EQ(VNTmipopt(env, lp), 0);
-    if (mip_bc_last_run().runs != runs) r.exchange = mip_bc_last_run();
+    if (mip_bc_last_run(env).runs != runs) r.exchange = mip_bc_last_run(env);
     r.stat = VNTgetstat(env, lp);
     VNTgetobjval(env, lp, &r.obj);
     r.nodes = VNTgetnodecnt(env, lp);

@@ -119,9 +119,9 @@ class MipAuxRoot : public MipEnv {
   }
   // Starts of auxiliary tasks during one solve.
   int64_t started_by_solve(double *z) {
-    const int64_t before = mip_auxroot_started();
+    const int64_t before = mip_auxroot_started(env);
     *z = solve();
-    return mip_auxroot_started() - before;
+    return mip_auxroot_started(env) - before;
   }
 };
 
@@ -177,9 +177,9 @@ TEST_F(MipAuxRoot, QuadraticConstraintStartsNothing) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_QPMAKEPSDIND, 0), 0);
   threads(3);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
-  const int64_t before = mip_auxroot_started();
+  const int64_t before = mip_auxroot_started(env);
   EXPECT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(mip_auxroot_started(), before);
+  EXPECT_EQ(mip_auxroot_started(env), before);
 }
 
 // Generated knapsacks: the task starts beside the cut loop, the optimum is
@@ -201,7 +201,7 @@ TEST_F(MipAuxRoot, GeneratedKnapsacks) {
       EXPECT_NEAR(z, base, 1e-6) << "mode " << mode;
       started += n;
       if (n == 0) continue;  // the root was decided before the cut loop
-      const mipauxrootlast last = mip_auxroot_last();
+      const mipauxrootlast last = mip_auxroot_last(env);
       paused += last.pauses;
       EXPECT_GE(last.threads, 1);
       EXPECT_LE(last.threads, 2);
@@ -269,21 +269,21 @@ TEST_F(MipAuxRoot, RepairPointAndBranchingInitAtTaskRoot) {
       EXPECT_EQ(VNTaddmipstarts(env, lp, 1, n, &beg, ind.data(), start.data(), &level, nullptr), 0);
       const uint64_t t0 = env_clock(env)->count;
       EXPECT_EQ(VNTmipopt(env, lp), 0);
-      result r{0, VNTgetnodecnt(env, lp), VNTgetmipitcnt(env, lp), env_clock(env)->count - t0, mip_auxroot_last()};
+      result r{0, VNTgetnodecnt(env, lp), VNTgetmipitcnt(env, lp), env_clock(env)->count - t0, mip_auxroot_last(env)};
       const int s = VNTgetstat(env, lp);
       EXPECT_TRUE(s == VNTMIP_OPTIMAL || s == VNTMIP_OPTIMAL_TOL) << s;
       EXPECT_EQ(VNTgetobjval(env, lp, &r.z), 0);
       return r;
     };
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
-    const int64_t before = mip_auxroot_started();
+    const int64_t before = mip_auxroot_started(env);
     const result a = solve_with_start(), b = solve_with_start();
     EXPECT_NEAR(a.z, base, 1e-6);
     EXPECT_EQ(a.z, b.z);
     EXPECT_EQ(a.nodes, b.nodes);
     EXPECT_EQ(a.its, b.its);
     EXPECT_EQ(a.ticks, b.ticks);
-    const int64_t runs = mip_auxroot_started() - before;
+    const int64_t runs = mip_auxroot_started(env) - before;
     started += runs;
     if (runs == 0) continue;  // the root was decided before the cut loop
     EXPECT_EQ(a.last.repaired, b.last.repaired);
@@ -326,7 +326,7 @@ TEST_F(MipAuxRoot, DisjunctionChildrenOfTheTaskRootGiveBackTheirRows) {
       const int64_t runs = started_by_solve(&z);
       EXPECT_NEAR(z, base, 1e-6);
       if (runs == 0) continue;  // the root was decided before the cut loop
-      const mipauxrootlast last = mip_auxroot_last();
+      const mipauxrootlast last = mip_auxroot_last(env);
       if (last.rootinits == 0) continue;
       ++inited;
       EXPECT_EQ(last.rootrows, 0);
@@ -500,13 +500,13 @@ TEST_P(MipAuxRootMiplib, SameOptimumAndRepeatable) {
   EXPECT_NEAR(base, optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
-  const int64_t before = mip_auxroot_started();
+  const int64_t before = mip_auxroot_started(env);
   const run a = solve_once();
   expect_feasible();
   const run b = solve_once();
   expect_feasible();
   // One task per pass of the root (a restart makes another pass).
-  const int64_t started = mip_auxroot_started() - before;
+  const int64_t started = mip_auxroot_started(env) - before;
   EXPECT_GE(started, 2);
   EXPECT_EQ(started % 2, 0);
   EXPECT_NEAR(a.z, base, 1e-6 * std::max(1.0, std::fabs(base)));
@@ -520,7 +520,7 @@ TEST_P(MipAuxRootMiplib, SameOptimumAndRepeatable) {
   } else {
     RecordProperty("ticks_not_compared", std::to_string(n1.ticks) + " " + std::to_string(n2.ticks));
   }
-  const mipauxrootlast last = mip_auxroot_last();
+  const mipauxrootlast last = mip_auxroot_last(env);
   if (last.given < 1e75) {
     EXPECT_LE(last.mainafter, last.given + 1e-9);
   }
