@@ -22,6 +22,7 @@
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
 #include "mip/mip_state.h"
+#include "mip/mip_tree.h"
 #include "presolve/pre_crush.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -33,7 +34,6 @@ constexpr double kHugeBound = 9.999999999999999e35;
 constexpr int64_t kStoreStart = 128;
 constexpr double kMB = 1.0 / 1048576.0;
 
-std::atomic<mip_tree_figures_fn> g_tree_figures{nullptr};
 std::atomic<mip_solution_writer_fn> g_writer{nullptr};
 std::atomic<const char *const *> g_cut_names{nullptr};
 
@@ -441,7 +441,6 @@ void free_record(nodelogshared **rp, bool lockmade) {
 
 }  // namespace
 
-void mip_nodelog_install_tree_figures(mip_tree_figures_fn fn) { g_tree_figures.store(fn); }
 void mip_install_solution_writer(mip_solution_writer_fn fn) { g_writer.store(fn); }
 void mip_nodelog_install_cut_names(const char *const *names) { g_cut_names.store(names); }
 
@@ -602,11 +601,21 @@ void mip_nodelog_entry_fill(vntenv *env, nodelogentry *e, vntlp *nodelp, const m
 int mip_nodelog_submit(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx,
                        nodelogentry *e, double bestbound, double bestinteger, int incumbentexists,
                        const int32_t *cutcounts, int64_t opennodes, int64_t iterations) {
-  e->ticks = env_clock(env)->count;
-  no_ticks quiet(env);
   // The reporter's own figures, taken before the record's lock.
   e->figures = miptreefigures{0, 0, 0, 0, -1};
-  if (mip_tree_figures_fn fn = g_tree_figures.load(); fn && state) fn(state, &e->figures);
+  if (state) {
+    no_ticks quiet(env);
+    mip_tree_figures(state, &e->figures);
+  }
+  return mip_nodelog_submit_entry(env, h, state, nodelp, ctx, e, bestbound, bestinteger, incumbentexists, cutcounts,
+                                  opennodes, iterations);
+}
+
+int mip_nodelog_submit_entry(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx,
+                             nodelogentry *e, double bestbound, double bestinteger, int incumbentexists,
+                             const int32_t *cutcounts, int64_t opennodes, int64_t iterations) {
+  e->ticks = env_clock(env)->count;
+  no_ticks quiet(env);
   e->bestnode = state && state->bestbd ? mip_bestbound_min(state->bestbd) : kNone;
   nodelogshared *r = h->shared;
   locked g(r);
@@ -641,7 +650,7 @@ int mip_nodelog_solution_line(vntenv *env, nodeloghandle *h, mipstate *state, co
   double bound = state ? state->runrec.carriedbound : -kNone;
   if (state && state->bestbd) bound = std::fmax(bound, mip_bestbound_min(state->bestbd));
   miptreefigures f{0, 0, 0, 0, -1};
-  if (mip_tree_figures_fn fn = g_tree_figures.load(); fn && state) fn(state, &f);
+  if (state) mip_tree_figures(state, &f);
   return mip_nodelog_submit(env, h, state, nodelp, ctx, &e, bound, objective, 1, nullptr, f.open + openadjust - 1,
                             iterations);
 }

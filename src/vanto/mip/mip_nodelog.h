@@ -29,8 +29,8 @@ struct heap64;
 
 constexpr int MIP_NODELOG_CUTTYPES = 24;
 
-// Figures of a solver state's node tree and solution pool (the function
-// that gives them is installed below).
+// Figures of a solver state's node tree and solution pool
+// (mip_tree_figures of mip_tree.h).
 struct miptreefigures {
   double memory;          // bytes of the nodes in memory
   double filebytes;       // bytes written to node files, before compression
@@ -122,9 +122,15 @@ int64_t mip_nodelog_files_written(const nodeloghandle *h);
 void mip_nodelog_entry_fill(vntenv *env, nodelogentry *e, vntlp *nodelp, const mipsearchctx *ctx, const mipnode *node,
                             char direction, double objective, int linekind, int iinf, int newincumbent, int heuristic,
                             int processed);
+// Submits the filled entry e with the reporter's tree and pool figures
+// taken from state (mip_tree_figures).
 int mip_nodelog_submit(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx,
                        nodelogentry *e, double bestbound, double bestinteger, int incumbentexists,
                        const int32_t *cutcounts, int64_t opennodes, int64_t iterations);
+// The same with the figures e already holds.
+int mip_nodelog_submit_entry(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx,
+                             nodelogentry *e, double bestbound, double bestinteger, int incumbentexists,
+                             const int32_t *cutcounts, int64_t opennodes, int64_t iterations);
 int mip_nodelog_report(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx,
                        const mipnode *node, double objective, double bestbound, double bestinteger, char direction,
                        int linekind, int incumbentexists, const int32_t *cutcounts, int64_t opennodes,
@@ -142,11 +148,6 @@ void mip_nodelog_worker_nodes(nodeloghandle *h, int64_t sharedopen, int64_t owno
 int mip_nodelog_worker_done(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx);
 
 // ---- services of other subsystems ------------------------------------------------------
-// Figures of the solver state's node tree (with the shared tree of a worker's
-// own tree) and of its solution pool, for the status lines; the tree code
-// installs them. Without it they are 0 and there is no pool.
-typedef void (*mip_tree_figures_fn)(const mipstate *state, miptreefigures *out);
-void mip_nodelog_install_tree_figures(mip_tree_figures_fn fn);
 // Names of the 24 cut types, indexed by the cut-type code (the cut-type table
 // installs them). Without them a line shows "Cuts: n" for every kind.
 void mip_nodelog_install_cut_names(const char *const *names);

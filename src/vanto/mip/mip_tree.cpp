@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include "base/env.h"
 #include "base/mem.h"
@@ -50,9 +49,9 @@ double key_of(vntenv *env, void *c, const mipnode *n) {
   return mip_node_key(env, k->state, k->tree, n);
 }
 
-// Figures of the state's tree and its solution count for the node log's
-// status lines.
-void tree_figures(const mipstate *state, miptreefigures *out) {
+}  // namespace
+
+void mip_tree_figures(const mipstate *state, miptreefigures *out) {
   const miptree *t = mip_state_tree(state);
   out->memory = mip_tree_memory(t);
   out->filebytes = mip_tree_nodefile_size(t);
@@ -60,15 +59,6 @@ void tree_figures(const mipstate *state, miptreefigures *out) {
   out->open = mip_tree_open_count(t);
   out->poolsolutions = mip_pool_log_count(state);
 }
-
-void install() {
-  static std::once_flag once;
-  std::call_once(once, [] { mip_nodelog_install_tree_figures(tree_figures); });
-}
-
-[[maybe_unused]] const bool g_hooks_installed = (install(), true);
-
-}  // namespace
 
 int mip_tree_create(vntenv *env, miptree **out, int64_t capacity, int nodesel, int varsel, double workmem,
                     double trelim) {

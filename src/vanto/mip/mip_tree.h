@@ -111,6 +111,10 @@ bool mip_tree_is_empty(const miptree *t);
 int64_t mip_tree_open_count(const miptree *t);
 int64_t mip_tree_queue_count(const miptree *t);
 double mip_tree_memory(const miptree *t);
+// Figures of the state's node tree (with the shared tree of a worker's own
+// tree) and of its solution pool, for the node log's status lines.
+struct miptreefigures;
+void mip_tree_figures(const mipstate *state, miptreefigures *out);
 // Nodes in node files, their bytes before and after compression.
 int64_t mip_tree_file_node_count(const miptree *t);
 double mip_tree_nodefile_size(const miptree *t);

@@ -64,10 +64,7 @@ class MipNodeLog : public MipEnv {
     ASSERT_EQ(VNTaddfuncdest(env, env->logch, &results, collect), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
   }
-  void TearDown() override {
-    mip_nodelog_install_tree_figures(nullptr);
-    MipEnv::TearDown();
-  }
+  void TearDown() override { MipEnv::TearDown(); }
 
   // A problem of n columns with long names, its MIP data and solver state.
   void start(int n, int sense = 1) {
@@ -135,8 +132,18 @@ class MipNodeLog : public MipEnv {
           ++number;
           break;
         default:
-          st = mip_nodelog_report(env, log, state, lp, &ctx, &node, s.what == 'X' ? 1e75 : s.value, s.bound, best,
-                                  node.kind, s.what == 'X' ? 1 : 0, best < 1e75, cuts, open, iters, s.arg, 0, 0, 1);
+          if (figures) {
+            // The entry as a report fills it, with the given tree and pool
+            // figures in place of the state's.
+            nodelogentry e;
+            mip_nodelog_entry_fill(env, &e, lp, &ctx, &node, node.kind, s.what == 'X' ? 1e75 : s.value,
+                                   s.what == 'X' ? 1 : 0, s.arg, 0, 0, 1);
+            e.figures = *figures;
+            st = mip_nodelog_submit_entry(env, log, state, lp, &ctx, &e, s.bound, best, best < 1e75, cuts, open, iters);
+          } else {
+            st = mip_nodelog_report(env, log, state, lp, &ctx, &node, s.what == 'X' ? 1e75 : s.value, s.bound, best,
+                                    node.kind, s.what == 'X' ? 1 : 0, best < 1e75, cuts, open, iters, s.arg, 0, 0, 1);
+          }
           std::fill(cuts, cuts + MIP_NODELOG_CUTTYPES, 0);
           ++number;
           break;
@@ -159,6 +166,9 @@ class MipNodeLog : public MipEnv {
   mipstate *state = nullptr;
   nodeloghandle *log = nullptr;
   mipsearchctx ctx{};
+  // Tree and pool figures the node reports of run() carry instead of the
+  // state's (null: the state's own).
+  const miptreefigures *figures = nullptr;
   double best = 1e75;
   int64_t number = 0, open = 0, iters = 0;
 };
@@ -258,13 +268,11 @@ TEST_F(MipNodeLog, StatusLinesShowTreeAndPool) {
       {0, 3145728, 3145728, 123456, "Elapsed real time = T sec. (tree size =  3.00 MB, solutions = 1.2e+05)\n"
                                     "Nodefile size =  3.00 MB\n"},
   };
-  static size_t current = 0;
-  mip_nodelog_install_tree_figures([](const mipstate *, miptreefigures *f) {
-    const Case &c = cases[current];
-    *f = {c.memory, c.file, c.stored, 0, c.pool};
-  });
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CLOCKTYPE, 2), 0);
-  for (current = 0; current < cases.size(); ++current) {
+  for (size_t current = 0; current < cases.size(); ++current) {
+    const Case &c = cases[current];
+    const miptreefigures f{c.memory, c.file, c.stored, 0, c.pool};
+    figures = &f;
     results.clear();
     // The status lines follow printed lines 1, 11, 21: ten lines per case.
     std::vector<Step> steps(10, Step{'N', 1, 0.5, 0});
@@ -272,6 +280,7 @@ TEST_F(MipNodeLog, StatusLinesShowTreeAndPool) {
     const std::string got = masked(joined(results));
     EXPECT_NE(got.find(cases[current].lines), std::string::npos) << got;
   }
+  figures = nullptr;
 }
 
 TEST_F(MipNodeLog, WorkerReportsPrintRoundRobin) {
