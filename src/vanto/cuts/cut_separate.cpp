@@ -1,9 +1,8 @@
-// The separation round: the fixed order of the separators and the
-// accounting of the round's budgets.
+// The separation round over a table of separators and the accounting of
+// the round's budgets (the search's table: mipsearch/search_separate).
 #include "cuts/cut_separate.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "base/env.h"
 #include "base/param.h"
@@ -18,27 +17,6 @@
 #include "mip/mip_threadcopy.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
-
-// The separators in the order a round calls them.
-const cutseparator k_cut_separators[CUT_NUM_SEPARATORS] = {
-    {CUTSEP_USERPOOL, CUTSEPC_LAZYPOOL, cut_sep_lazy_pool, "lazy pool"},
-    {CUTSEP_COVER, CUTSEPC_ENUMDATA, cut_sep_enumcover, "enumerated covers"},
-    {CUTSEP_COVER | CUTSEP_GUBCOVER | CUTSEP_LOCALCOVER, CUTSEPC_NONE, cut_sep_covers, "covers"},
-    {CUTSEP_COVER, CUTSEPC_INDICATORS, cut_sep_indicators, "indicator cuts"},
-    {CUTSEP_GCS, CUTSEPC_NOCOVERCUT, cut_gcs_separate, "GCS"},
-    {CUTSEP_CLIQUE, CUTSEPC_NONE, cut_sep_cliques, "cliques"},
-    {CUTSEP_IMPLBD, CUTSEPC_NONE, cut_sep_implbd, "implied bounds"},
-    {CUTSEP_ZEROHALF, CUTSEPC_NONE, cut_sep_zerohalf, "zero-half"},
-    {CUTSEP_MIRFLOW, CUTSEPC_NONE, cut_sep_mir_flow, "MIR and flow covers"},
-    {CUTSEP_FLOWPATH, CUTSEPC_NONE, cut_sep_flowpaths, "flow paths"},
-    {CUTSEP_MCF, CUTSEPC_NONE, cut_sep_mcf, "multi-commodity flow"},
-    {CUTSEP_TIGHTEN, CUTSEPC_NONE, cut_sep_tighten, "tightening"},
-    {CUTSEP_OBJDISJ, CUTSEPC_NONE, cut_sep_objdisj, "objective disjunctions"},
-    {CUTSEP_DISJ, CUTSEPC_NONE, cut_sep_disj, "disjunctive"},
-    {CUTSEP_FRAC, CUTSEPC_NONE, cut_sep_fractional, "fractional"},
-    {CUTSEP_USERPOOL, CUTSEPC_USERPOOL, cut_sep_user_pool, "user-cut pool"},
-    {CUTSEP_PURGEDPOOL, CUTSEPC_PURGEDPOOL, cut_sep_purged_pool, "purged-cut pool"},
-};
 
 namespace {
 
@@ -101,49 +79,10 @@ int cut_separate_with(const cutroundargs &a, uint32_t flags, const cutseparator 
   return st;
 }
 
-int mip_separate_round(const cutroundargs &a, uint32_t flags, int32_t *rowbudget, int64_t *nzbudget, int32_t *calls) {
-  return cut_separate_with(a, flags, k_cut_separators, CUT_NUM_SEPARATORS, rowbudget, nzbudget, calls);
-}
-
 int cut_sep_none(const cutsepctx &, int32_t, int64_t, int32_t *added, int64_t *addednz) {
   *added = 0;
   *addednz = 0;
   return 0;
-}
-
-namespace {
-
-std::atomic<cutsepfn> g_clique_separator{nullptr};
-
-}  // namespace
-
-void cut_install_clique_separator(cutsepfn fn) { g_clique_separator.store(fn); }
-
-int cut_sep_cliques(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
-  const cutsepfn fn = g_clique_separator.load();
-  return fn ? fn(c, cap, nzcap, added, addednz) : cut_sep_none(c, cap, nzcap, added, addednz);
-}
-
-namespace {
-std::atomic<cutsepfn> g_indicator_separator{nullptr};
-}  // namespace
-
-void cut_install_indicator_separator(cutsepfn fn) { g_indicator_separator.store(fn); }
-
-int cut_sep_indicators(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
-  const cutsepfn fn = g_indicator_separator.load();
-  return fn ? fn(c, cap, nzcap, added, addednz) : cut_sep_none(c, cap, nzcap, added, addednz);
-}
-
-namespace {
-std::atomic<cutsepfn> g_implbd_separator{nullptr};
-}  // namespace
-
-void cut_install_implbd_separator(cutsepfn fn) { g_implbd_separator.store(fn); }
-
-int cut_sep_implbd(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
-  const cutsepfn fn = g_implbd_separator.load();
-  return fn ? fn(c, cap, nzcap, added, addednz) : cut_sep_none(c, cap, nzcap, added, addednz);
 }
 
 namespace {

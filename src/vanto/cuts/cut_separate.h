@@ -2,8 +2,8 @@
 // separator implements.
 //
 // A round creates one separation workspace for the node LP at its current
-// solution, then calls, in the fixed order of k_cut_separators
-// (cut_separate.cpp), every separator whose flag-word bits (CUTSEP_* of
+// solution, then calls, in the fixed order of its table (the search's:
+// k_cut_separators of mipsearch/search_separate.h), every separator whose flag-word bits (CUTSEP_* of
 // cut_family.h) are set and whose further condition holds. Each separator
 // gets the round's context and its cap c = min(row budget, per-call cap)
 // and the nonzero budget, adds its cuts to the calling thread's separation
@@ -71,9 +71,6 @@ struct cutseparator {
   const char *name;
 };
 
-constexpr int CUT_NUM_SEPARATORS = 17;
-extern const cutseparator k_cut_separators[CUT_NUM_SEPARATORS];
-
 // The separators of the table (the kit's separators in cut_sepcalls.cpp;
 // families without a separator yet use cut_sep_none).
 int cut_sep_none(const cutsepctx &, int32_t, int64_t, int32_t *added, int64_t *addednz);
@@ -92,21 +89,6 @@ int cut_sep_enumcover(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *a
 // an error.
 int cut_cover_root_setup(vntenv *env, vntlp *nodelp, mipstate *state, const double *x);
 int cut_sep_fractional(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
-// Clique cuts (type 3) read the clique table of MIP presolve, which sits
-// above this layer: the separator is installed from there with the root
-// structure hooks (cut_install_clique_separator); until then the family
-// adds no cut.
-int cut_sep_cliques(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
-void cut_install_clique_separator(cutsepfn fn);
-// Implied-bound cuts (type 8) read the implication table of MIP presolve:
-// installed from there like the clique separator (cut_sep_none until then).
-int cut_sep_implbd(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
-void cut_install_implbd_separator(cutsepfn fn);
-// Implication cover cuts (type 0) of indicator constraints read the
-// implication table through the indicator code above this layer, which
-// installs the separator (cut_sep_none until then).
-int cut_sep_indicators(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
-void cut_install_indicator_separator(cutsepfn fn);
 // Zero-half cuts (type 9) from combinations of rows with even coefficients
 // (cut_zerohalf.cpp).
 int cut_sep_zerohalf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
@@ -134,14 +116,6 @@ struct cutroundargs {
   int flowmode;
 };
 
-// One separation round with flag word `flags`. *rowbudget and *nzbudget are
-// lowered by what the separators added. Returns 0, the workspace's error or
-// the first separator error (the separators after it are not called).
-// `calls`, when given, receives per table row how often it was called
-// (CUT_NUM_SEPARATORS entries, added to).
-int mip_separate_round(const cutroundargs &a, uint32_t flags, int32_t *rowbudget, int64_t *nzbudget,
-                       int32_t *calls = nullptr);
-
-// The same round over a caller's table (tests).
+// The round over a table of nsep separators.
 int cut_separate_with(const cutroundargs &a, uint32_t flags, const cutseparator *table, int nsep, int32_t *rowbudget,
                       int64_t *nzbudget, int32_t *calls);

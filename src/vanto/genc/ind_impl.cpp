@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <mutex>
 
 #include "base/env.h"
 #include "base/param.h"
@@ -47,22 +46,11 @@ struct keptbound {
   int32_t v = 0;
 };
 
-int cover_separator(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
-  return ind_impl_cover_cuts(c, cap, nzcap, added, addednz);
-}
-
-void install_separator() {
-  static std::once_flag once;
-  std::call_once(once, [] { cut_install_indicator_separator(cover_separator); });
-}
-[[maybe_unused]] const bool g_separator_installed = (install_separator(), true);
-
 }  // namespace
 
 void ind_install_impl_hooks(const indimplhooks *h) {
   g_table = *h;
   g_hooks.store(&g_table);
-  install_separator();
 }
 
 const indimplhooks *ind_impl_hooks() { return g_hooks.load(); }

@@ -9,8 +9,8 @@
 // the thread's separation part of the pool.
 //
 // Both read the clique table and the knapsack builders of this folder, so
-// they live here; the separation round of cuts/ reaches the separator
-// through cut_install_clique_separator (installed while the library loads).
+// they live here; the separators' table of the search
+// (mipsearch/search_separate) names the separator.
 #pragma once
 #include <cstdint>
 

@@ -22,10 +22,6 @@ namespace {
 constexpr int IMPLBD_CUT_TYPE = 8;
 constexpr double INF = 1e20;
 
-int separate_hook(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
-  return mippre_separate_implbd(c.env, c.lp, c.state, c.pool, c.thread, c.x, cap, nzcap, added, addednz);
-}
-
 }  // namespace
 
 double mippre_impl_best_bound(const mipstate *s, const impltable *t, int32_t j, char sense, const double *x,
@@ -223,9 +219,3 @@ int mippre_cutloop_probe(vntenv *env, vntlp *lp, mipstate *s, const double *x, i
   const double budget = env->mip->PROBETIME - (ms ? ms->seconds : 0.0);
   return mippre_probe(env, lp, s, x, 0, budget, 1, 0.0, count);
 }
-
-void mippre_install_probing_hooks() { cut_install_implbd_separator(separate_hook); }
-
-namespace {
-[[maybe_unused]] const bool g_probing_hooks = (mippre_install_probing_hooks(), true);
-}  // namespace

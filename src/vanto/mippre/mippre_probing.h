@@ -192,5 +192,3 @@ double mippre_impl_best_bound(const mipstate *s, const impltable *t, int32_t j, 
 struct cutpool;
 int mippre_separate_implbd(vntenv *env, vntlp *lp, mipstate *s, cutpool *pool, int32_t thread, const double *x,
                            int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
-// Installs the implied-bound separator into the cut separators (once).
-void mippre_install_probing_hooks();

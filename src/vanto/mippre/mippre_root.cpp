@@ -383,11 +383,6 @@ void mippre_install_struct_hooks() {
     mip_shared_install_release(MIPPRE_SLOT_DOMINANCE, [](void *obj, detclock *clock) {
       free_shared_object(MIPPRE_SLOT_DOMINANCE, obj, clock);
     });
-    // The clique cut separator reads the table this root structure fills;
-    // installed here so that every program with the root structure has it.
-    cut_install_clique_separator(cut_separate_cliques);
-    // Implied-bound cuts.
-    mippre_install_probing_hooks();
     // Implications of indicator constraints and their cover cuts.
     mippre_install_ind_impl_hooks();
   });

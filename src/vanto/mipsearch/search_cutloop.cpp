@@ -60,6 +60,7 @@
 #include "mip/mip_tree.h"
 #include "mip/mip_usercb.h"
 #include "mippre/mippre_probing.h"
+#include "mipsearch/search_separate.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "vanto/vanto.h"

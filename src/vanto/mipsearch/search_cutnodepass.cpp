@@ -36,6 +36,7 @@
 #include "mip/mip_stats.h"
 #include "mippre/mippre_probing.h"
 #include "mipsearch/search_cutloop.h"
+#include "mipsearch/search_separate.h"
 #include "problem/prob_add.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"

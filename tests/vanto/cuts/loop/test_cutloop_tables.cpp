@@ -22,6 +22,7 @@
 #include "mip/mip_state.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
+#include "mipsearch/search_separate.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 
