@@ -10,7 +10,7 @@
 #include "base/param.h"
 #include "mip/mip_branchchild.h"
 #include "mip/mip_data.h"
-#include "mip/mip_nocand.h"
+#include "mipsearch/search_nocand.h"
 #include "mip/mip_node.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"

@@ -1,5 +1,5 @@
 // Nodes without branching candidates and the split of integral nodes.
-#include "mip/mip_nocand.h"
+#include "mipsearch/search_nocand.h"
 
 #include <algorithm>
 #include <cmath>
