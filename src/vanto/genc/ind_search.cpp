@@ -109,8 +109,10 @@ const indicatorset *set_of(const vntlp *lp) {
   return s && s->count > 0 && s->byind_beg ? s : nullptr;
 }
 
-int hook_branch_integral(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, double bound,
-                         double estimate, mipchild **children, int32_t *capacity, int32_t *nch) {
+}  // namespace
+
+int ind_search_branch_integral(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, double bound,
+                               double estimate, mipchild **children, int32_t *capacity, int32_t *nch) {
   *nch = 0;
   const indicatorset *s = set_of(lp);
   if (!s || ind_count_violated_set(env, nodelp, s, x) == 0) return 0;
@@ -140,8 +142,8 @@ int hook_branch_integral(vntenv *env, const vntlp *lp, const vntlp *nodelp, cons
   return 0;
 }
 
-int hook_branch_open(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, double bound, double estimate,
-                     mipchild **children, int32_t *capacity, int32_t *nch) {
+int ind_search_branch_open(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, double bound,
+                           double estimate, mipchild **children, int32_t *capacity, int32_t *nch) {
   *nch = 0;
   const indicatorset *s = set_of(lp);
   if (!s) return 0;
@@ -155,7 +157,7 @@ int hook_branch_open(vntenv *env, const vntlp *lp, const vntlp *nodelp, const do
   return ind_branch_when_integral(env, nodelp, s, lbx.empty() ? 1 : 0, x, bound, estimate, children, capacity, nch);
 }
 
-int hook_child_implications(vntenv *env, const vntlp *lp, const vntlp *nodelp, mipchild *children, int32_t n) {
+int ind_search_child_implications(vntenv *env, const vntlp *lp, const vntlp *nodelp, mipchild *children, int32_t n) {
   const indicatorset *s = set_of(lp);
   if (!s) return 0;
   detclock *clock = env_clock(env);
@@ -202,6 +204,8 @@ int hook_child_implications(vntenv *env, const vntlp *lp, const vntlp *nodelp, m
   return 0;
 }
 
+namespace {
+
 int indicator_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
                            int *infeasible) {
   *infeasible = 0;
@@ -242,11 +246,13 @@ int indicator_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const ch
   return 0;
 }
 
+}  // namespace
+
 // The node's bounds implied by the general constraints: those of the fixed
 // indicator columns on their linked columns, then the piecewise-linear
 // constraints of a linearised copy's search over the result.
-int hook_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes, void **work,
-                      int *infeasible) {
+int ind_search_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
+                            void **work, int *infeasible) {
   if (int st = indicator_node_fixings(env, lp, nodelp, ctype, changes, infeasible)) return st;
   if (*infeasible) return 0;
   return genc_pwl_node_bounds(env, lp, nodelp, ctype, changes, work, infeasible);
@@ -258,7 +264,7 @@ int hook_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *c
 // far; such a constraint is left to branching alone.
 constexpr double kRootBigM = 1e4;
 
-int hook_root_rows(vntenv *env, vntlp *lp, vntlp *nodelp) {
+int ind_search_root_rows(vntenv *env, vntlp *lp, vntlp *nodelp) {
   const indicatorset *s = set_of(lp);
   if (!s || !lp->mip || !lp->mip->state) return 0;
   mipstate *state = lp->mip->state;
@@ -294,8 +300,8 @@ int hook_root_rows(vntenv *env, vntlp *lp, vntlp *nodelp) {
   return cut_pool_part0_to_lp(env, nodelp, pool);
 }
 
-void hook_branch_candidates(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, int32_t nf,
-                            const int32_t *fraccols, int32_t *cols, double *vals, int32_t cap, int32_t *ni) {
+void ind_search_branch_candidates(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, int32_t nf,
+                                  const int32_t *fraccols, int32_t *cols, double *vals, int32_t cap, int32_t *ni) {
   *ni = 0;
   const indicatorset *s = set_of(lp);
   if (!s || cap <= 0) return;
@@ -316,6 +322,8 @@ void hook_branch_candidates(vntenv *env, const vntlp *lp, const vntlp *nodelp, c
   *ni = added;
 }
 
+namespace {
+
 void hook_branch_degradation(vntenv *env, const indicatorset *s, vntlp *nodelp, int32_t n, const int32_t *cols,
                              const double *x, double *down, double *up) {
   if (!s || n <= 0) return;
@@ -330,8 +338,7 @@ void hook_branch_degradation(vntenv *env, const indicatorset *s, vntlp *nodelp, 
 void install() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const mipindhooks h{hook_branch_integral,   hook_child_implications, hook_node_fixings,       hook_root_rows,
-                        hook_branch_candidates, hook_branch_degradation, genc_pwl_node_work_free, hook_branch_open};
+    const mipindhooks h{hook_branch_degradation};
     mip_install_ind_hooks(&h);
   });
 }

@@ -10,6 +10,7 @@ struct vntlp;
 struct indicatorset;
 struct mipchild;
 struct detclock;
+struct bdchglist;
 
 // One implied bound: column, kind 'L' (lower) or 'U' (upper), value.
 struct indbound {
@@ -67,5 +68,48 @@ void ind_propagate_bound_changes(const vntlp *lp, const indicatorset *s, int32_t
 // Each constraint waits in the queue at most once at a time.
 void ind_apply_fixed(vntenv *env, indicatorset *s, double *lb, double *ub, int local);
 
-// Installs the search hooks of mip/ (once, while the library loads).
+// The steps node processing and the driver take for lp's indicator
+// constraints (nothing without an active set).
+//
+// A node whose relaxation is integral at x but violates indicator
+// constraints of lp: up to two children on an indicator column into
+// *children (grown as needed), their number in *nch (0: no branching). The
+// node LP gives the node's bounds. 0 or 1001.
+int ind_search_branch_integral(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, double bound,
+                               double estimate, mipchild **children, int32_t *capacity, int32_t *nch);
+// The bounds that the children's branchings imply through lp's indicator
+// constraints, added to each child's own bound changes where they tighten
+// the node's bounds (read from the node LP). 0 or 1001.
+int ind_search_child_implications(vntenv *env, const vntlp *lp, const vntlp *nodelp, mipchild *children, int32_t n);
+// Before a node LP is solved: the bounds that the node's fixed indicator
+// columns imply on their linked columns, applied to the node LP and
+// recorded in the node's change list (so that loading another node undoes
+// them and children inherit them). *infeasible when bounds cross. *work is
+// the step's own data for the search context that processes the node
+// (null at the context's first node; freed by genc_pwl_node_work_free).
+// 0 or 9012.
+int ind_search_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
+                            void **work, int *infeasible);
+// Before the root LP is solved: the big-M rows of lp's indicator
+// constraints that have no row of their own enter the search's cut pool
+// and the node LP as cuts (rows beyond the model rows), so that the
+// relaxation holds them from the first solve. 0 or a status.
+int ind_search_root_rows(vntenv *env, vntlp *lp, vntlp *nodelp);
+// Branching candidates at a fractional node whose nf fractional candidates
+// are the columns fraccols: the indicator columns of lp's active
+// constraints that x violates into cols, their scaled violations into
+// vals, at most cap of them; their number in *ni.
+void ind_search_branch_candidates(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, int32_t nf,
+                                  const int32_t *fraccols, int32_t *cols, double *vals, int32_t cap, int32_t *ni);
+// A node without branching candidates (its relaxation unbounded or
+// unsolved, or its integral point refused): up to two children on an
+// indicator column of lp's constraints, the one of the largest violation at
+// x (with x given), else the first open one, else the first constraint
+// active by its fixed indicator that the node's bounds (from nodelp) do not
+// enforce; *nch 0 when the bounds decide every constraint. 0 or 1001.
+int ind_search_branch_open(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, double bound,
+                           double estimate, mipchild **children, int32_t *capacity, int32_t *nch);
+
+// Installs the indicator branching estimates of mip/ (once, while the
+// library loads).
 void ind_install_search_hooks();

@@ -13,7 +13,6 @@
 #include "mip/mip_branchchild.h"
 #include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
-#include "mip/mip_indhooks.h"
 #include "mip/mip_kappa.h"
 #include "mip/mip_prop.h"
 #include "mip/mip_sos.h"
@@ -242,8 +241,7 @@ void mipdata_searchctx_free(mipsearchctx **cp, int32_t ncolsext, detclock *clock
   mip_children_free(&c->children, c->nchildren, clock);
   c->nchildren = 0;
   mem_free(&c->local_cut_part);
-  if (const mipindhooks *ih = mip_ind_hooks(); c->node_fixings_work && ih->node_fixings_free)
-    ih->node_fixings_free(&c->node_fixings_work);
+  if (c->node_fixings_work && c->node_fixings_free) c->node_fixings_free(&c->node_fixings_work);
   mip_nodelp_ctx_free(&c->lp);
   mem_free(cp);
 }

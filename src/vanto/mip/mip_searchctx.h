@@ -143,8 +143,11 @@ struct mipsearchctx {
   int32_t nchildren;  // entries of `children` (all initialised)
   void *local_cut_part;
   // The data the general constraints' node fixings keep for this context
-  // (mipindhooks::node_fixings; its own per worker copy, freed with it).
+  // (ind_search_node_fixings of genc/; its own per worker copy, freed with
+  // it).
   void *node_fixings_work;
+  // Frees node_fixings_work; set by the step that made it.
+  void (*node_fixings_free)(void **work);
   // The node being processed (mip_set_current_node).
   mipnode *current_node;
   int32_t has_current_node;

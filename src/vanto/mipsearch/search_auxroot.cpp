@@ -24,7 +24,6 @@
 #include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
-#include "mip/mip_indhooks.h"
 #include "mip/mip_localrows.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"

@@ -9,9 +9,9 @@
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "genc/ind_search.h"
 #include "mip/mip_branchchild.h"
 #include "mip/mip_incumbent.h"
-#include "mip/mip_indhooks.h"
 #include "mip/mip_node.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
@@ -136,11 +136,10 @@ int mipbr_node_no_candidates(vntenv *env, mipstate *state, const vntlp *lp, vntl
   const bool hasind = lp && lp->lpdata->indicators;
   // Two children on an indicator column that the node's bounds leave
   // undecided (the node's point chooses among the violated ones).
-  const mipindhooks *ih = mip_ind_hooks();
   auto indicator_split = [&]() -> int {
-    if (!hasind || !ih->branch_open) return 0;
-    const int st = ih->branch_open(env, lp, nodelp, solnflag ? ctx->node_x : nullptr, ctx->node_objval,
-                                   ctx->node_estimate, children, capacity, count);
+    if (!hasind) return 0;
+    const int st = ind_search_branch_open(env, lp, nodelp, solnflag ? ctx->node_x : nullptr, ctx->node_objval,
+                                          ctx->node_estimate, children, capacity, count);
     return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
   };
   constexpr double kMinusInf = -9.999999999999999e35;

@@ -10,6 +10,8 @@
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "genc/genc_kinds.h"
+#include "genc/ind_search.h"
 #include "heur/heur_periodic.h"
 #include "lp/lpopt_resolve.h"
 #include "mip/mip_bestbound.h"
@@ -20,7 +22,6 @@
 #include "mip/mip_data.h"
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
-#include "mip/mip_indhooks.h"
 #include "mip/mip_lazy.h"
 #include "mip/mip_localrows.h"
 #include "mip/mip_lpbounds.h"
@@ -691,13 +692,12 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
   }
   // An integral node that violates indicator constraints branches on
   // an indicator column.
-  if (v->outcome == MIP_OUT_INTEGRAL && v->sosset < 0)
-    if (const mipindhooks *ih = mip_ind_hooks(); ih->branch_integral) {
-      if ((st = ih->branch_integral(env, lp, nodelp, ctx->node_x, ctx->node_bound, ctx->node_estimate, &ctx->children,
-                                    &ctx->nchildren, &v->nch)))
-        return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
-      if (v->nch > 0) v->outcome = MIP_OUT_SPECIAL;
-    }
+  if (v->outcome == MIP_OUT_INTEGRAL && v->sosset < 0) {
+    if ((st = ind_search_branch_integral(env, lp, nodelp, ctx->node_x, ctx->node_bound, ctx->node_estimate,
+                                         &ctx->children, &ctx->nchildren, &v->nch)))
+      return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
+    if (v->nch > 0) v->outcome = MIP_OUT_SPECIAL;
+  }
   // Lazy constraints (and the lazy-constraint callback) at an integral
   // node LP: violated rows enter the node LP, which is solved again and
   // measured in the user's terms.
@@ -855,10 +855,11 @@ int tighten_node_bounds(vntenv *env, mipworkctx *w, mipnode *node, int *propinf)
     if ((st = mipbr_node_propagate(env, mip, w->state, lp, nodelp, node, ctx, e, &moved, propinf)))
       return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
   }
-  if (!*propinf)
-    if (const mipindhooks *ih = mip_ind_hooks(); ih->node_fixings)
-      if ((st = ih->node_fixings(env, lp, nodelp, lp->lpdata->ctype, ctx->bdchg_a, &ctx->node_fixings_work, propinf)))
-        return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
+  if (!*propinf) {
+    st = ind_search_node_fixings(env, lp, nodelp, lp->lpdata->ctype, ctx->bdchg_a, &ctx->node_fixings_work, propinf);
+    if (ctx->node_fixings_work) ctx->node_fixings_free = genc_pwl_node_work_free;
+    if (st) return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
+  }
   if (!*propinf) {
     const lpdata *d = nodelp->lpdata;
     int32_t j = 0;
@@ -1170,9 +1171,8 @@ int pass_on_to_children(vntenv *env, mipworkctx *w, nodepass *p) {
   const int32_t nch = p->nv.nch;
   int st = 0;
   if (nch > 0)
-    if (const mipindhooks *ih = mip_ind_hooks(); ih->child_implications)
-      if ((st = ih->child_implications(env, lp, nodelp, ctx->children, nch)))
-        return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
+    if ((st = ind_search_child_implications(env, lp, nodelp, ctx->children, nch)))
+      return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
   if (nch > 0 && (st = mip_localrows_finish(lp, nodelp, p->node, ctx->children, nch)))
     return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
   return 0;
@@ -1394,14 +1394,13 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
 }
 
 const indicatorset *mip_node_indicator_candidates(vntenv *env, vntlp *lp, vntlp *nodelp, mipsearchctx *ctx) {
-  const mipindhooks *ih = mip_ind_hooks();
-  if (!ih->branch_candidates || !ctx->node_x) return nullptr;
+  if (!ctx->node_x) return nullptr;
   int32_t ni = 0;
   const int32_t nf = std::max(ctx->nfrac, 0);
   std::vector<int32_t> fc(static_cast<size_t>(nf));
   for (int32_t k = 0; k < nf; ++k) fc[size_t(k)] = mipbr_candidate_column(nodelp, ctx, k, nf);
-  ih->branch_candidates(env, lp, nodelp, ctx->node_x, nf, fc.data(), ctx->frac_cols + nf, ctx->frac_vals + nf,
-                        ctx->frac_cap - nf, &ni);
+  ind_search_branch_candidates(env, lp, nodelp, ctx->node_x, nf, fc.data(), ctx->frac_cols + nf, ctx->frac_vals + nf,
+                               ctx->frac_cap - nf, &ni);
   ctx->nind_infeas = ni;
   return ni > 0 ? lp->lpdata->indicators : nullptr;
 }

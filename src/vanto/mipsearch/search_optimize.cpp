@@ -22,6 +22,7 @@
 // a constraint over an added column on the copy of the linearised road.
 #include "mipsearch/search_optimize.h"
 #include "cuts/cut_pool.h"
+#include "genc/ind_search.h"
 #include "heur/heur_beforelp.h"
 #include "heur/heur_periodic.h"
 #include "mipsearch/search_cutloop.h"
@@ -50,7 +51,6 @@
 #include "mip/mip_faceswalk.h"
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
-#include "mip/mip_indhooks.h"
 #include "mip/mip_lazy.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
@@ -938,8 +938,7 @@ passend choose_miqcp_relaxation(rootlp *r, bool *passes_ran) {
     r->nodelp = lp->companion;
     if (state->globallb && state->globalub)
       mip_lp_set_bounds(env, r->nodelp, state->nrows, state->globallb, state->globalub);
-    if (const mipindhooks *ih = mip_ind_hooks(); ih->root_rows)
-      if ((st = ih->root_rows(env, lp, r->nodelp))) return st;
+    if ((st = ind_search_root_rows(env, lp, r->nodelp))) return st;
     if (int end = solve_root_lp(r); end >= 0) return end;
   } else {
     // Linear relaxations: their integral points are completed by the
@@ -1233,8 +1232,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   if (resume) return resume_search(env, lp, state, ctx, mipstat, polish_arm);
   // Indicator constraints without rows of their own enter the root
   // relaxation as big-M cuts.
-  if (const mipindhooks *ih = mip_ind_hooks(); ih->root_rows)
-    if ((st = ih->root_rows(env, lp, nodelp))) return st;
+  if ((st = ind_search_root_rows(env, lp, nodelp))) return st;
   // An iteration limit of 0 stops before the root LP.
   if (ctx->lp.itlim == 0) {
     *mipstat = 134;
