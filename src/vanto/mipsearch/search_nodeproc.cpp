@@ -636,6 +636,17 @@ int mip_resolve_node_lp(vntenv *env, mipstate *state, vntlp *lp, vntlp *nodelp, 
 
 namespace {
 
+// What the node steps below work on, taken from the worker w: the search
+// problem, its node LP, MIP data, search context and solver state.
+struct nodestep {
+  vntlp *lp;
+  vntlp *nodelp;
+  mipdata *mip;
+  mipsearchctx *ctx;
+  mipstate *state;
+};
+nodestep node_step(const mipworkctx *w) { return {w->lp, w->nodelp, w->lp->mip, w->lp->mip->searchctx, w->state}; }
+
 // What the solution of the node LP of w makes of the current node before
 // the heuristics run, from the classification in *v (an LP solved at the
 // node's cutoff, the one it started with):
@@ -656,9 +667,7 @@ namespace {
 // outcome MIP_OUT_SPECIAL. Returns 0, or the status that stops the search
 // (memory as 9012); the node stays current either way.
 int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeverdict *v) {
-  vntlp *lp = w->lp, *nodelp = w->nodelp;
-  mipsearchctx *ctx = lp->mip->searchctx;
-  mipstate *state = w->state;
+  const auto [lp, nodelp, mip, ctx, state] = node_step(w);
   const char *ctype = lp->lpdata->ctype;
   const sosdata *sos = lp->lpdata->sos;
   miptree *tree = mip_state_tree(state);
@@ -843,9 +852,7 @@ int take_up_node(vntenv *env, mipworkctx *w) {
 // not say so and keep the parent's solution. Sets *propinf when the bounds
 // admit no solution.
 int tighten_node_bounds(vntenv *env, mipworkctx *w, mipnode *node, int *propinf) {
-  vntlp *lp = w->lp, *nodelp = w->nodelp;
-  mipdata *mip = lp->mip;
-  mipsearchctx *ctx = mip->searchctx;
+  const auto [lp, nodelp, mip, ctx, state] = node_step(w);
   int st = 0;
   if (!*propinf && env->mip->PRESLVND != -1) {
     // e = 0 keeps the parent's cached bounds while a sibling still waits in
@@ -876,10 +883,7 @@ int tighten_node_bounds(vntenv *env, mipworkctx *w, mipnode *node, int *propinf)
 // LP, the SOS and column pseudo-cost observations. Returns the status that
 // stops the search (a limit, abort, or memory; the node stays).
 int solve_node(vntenv *env, mipworkctx *w, nodepass *p) {
-  vntlp *lp = w->lp, *nodelp = w->nodelp;
-  mipdata *mip = lp->mip;
-  mipsearchctx *ctx = mip->searchctx;
-  mipstate *state = w->state;
+  const auto [lp, nodelp, mip, ctx, state] = node_step(w);
   const char *ctype = lp->lpdata->ctype;
   mipnode *node = p->node;
   int &outcome = p->nv.outcome;
@@ -951,10 +955,7 @@ int solve_node(vntenv *env, mipworkctx *w, nodepass *p) {
 // quadratic constraints the node LP leaves to the outer approximation, and
 // the cut passes (when the cut subsystem installed them).
 int tighten_node_lp(vntenv *env, mipworkctx *w, nodepass *p) {
-  vntlp *lp = w->lp, *nodelp = w->nodelp;
-  mipdata *mip = lp->mip;
-  mipsearchctx *ctx = mip->searchctx;
-  mipstate *state = w->state;
+  const auto [lp, nodelp, mip, ctx, state] = node_step(w);
   mipnode *node = p->node;
   int &outcome = p->nv.outcome;
   double &z = p->nv.z;
@@ -1021,10 +1022,7 @@ void take_heuristic_incumbent(vntenv *env, mipworkctx *w, nodepass *p) {
 // incumbent store like any integral node, a fractional one branches on its
 // own candidates.
 int run_node_heuristics(vntenv *env, mipworkctx *w, nodepass *p) {
-  vntlp *lp = w->lp, *nodelp = w->nodelp;
-  mipdata *mip = lp->mip;
-  mipsearchctx *ctx = mip->searchctx;
-  mipstate *state = w->state;
+  const auto [lp, nodelp, mip, ctx, state] = node_step(w);
   mipnode *node = p->node;
   int &outcome = p->nv.outcome;
   int st = 0;
@@ -1074,10 +1072,7 @@ int run_node_heuristics(vntenv *env, mipworkctx *w, nodepass *p) {
 // unbranched. (The classification after the heuristics does not leave such
 // a node; this keeps any other step that might from losing a subtree.)
 int branch_node(vntenv *env, mipworkctx *w, nodepass *p) {
-  vntlp *lp = w->lp, *nodelp = w->nodelp;
-  mipdata *mip = lp->mip;
-  mipsearchctx *ctx = mip->searchctx;
-  mipstate *state = w->state;
+  const auto [lp, nodelp, mip, ctx, state] = node_step(w);
   const char *ctype = lp->lpdata->ctype;
   const sosdata *sos = lp->lpdata->sos;
   int32_t &nch = p->nv.nch, sosset = p->nv.sosset;
@@ -1183,10 +1178,7 @@ int pass_on_to_children(vntenv *env, mipworkctx *w, nodepass *p) {
 // p->abandoned when the list of the children could not be allocated (the
 // node then stays current).
 int place_or_close_node(vntenv *env, mipworkctx *w, nodepass *p) {
-  vntlp *lp = w->lp, *nodelp = w->nodelp;
-  mipdata *mip = lp->mip;
-  mipsearchctx *ctx = mip->searchctx;
-  mipstate *state = w->state;
+  const auto [lp, nodelp, mip, ctx, state] = node_step(w);
   mipnodeslots *h = &w->held;
   int32_t nch = p->nv.nch;
   if (nch <= 0) {
@@ -1256,9 +1248,7 @@ void take_up_global_bounds(vntenv *env, mipworkctx *w) {
 // just made, whose bounds the node LP already has. Sets *batchend when the
 // call's batch is spent.
 int advance_to_next_node(vntenv *env, mipworkctx *w, const nodepass *p, const batchmark &mark, bool *batchend) {
-  vntlp *lp = w->lp, *nodelp = w->nodelp;
-  mipsearchctx *ctx = lp->mip->searchctx;
-  mipstate *state = w->state;
+  const auto [lp, nodelp, mip, ctx, state] = node_step(w);
   miptree *tree = mip_state_tree(state);
   mipnodeslots *h = &w->held;
   detclock *clock = env_clock(env);
