@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "genc/mipext_branch.h"
 #include "genc/mipext_cbframe.h"
 #include "genc/mipext_lazy.h"
 #include "mip/mip_branchchild.h"
@@ -163,7 +163,9 @@ void clean(std::vector<bdentry> &bounds, const char *ctype, const std::vector<do
   bounds.swap(out);
 }
 
-int hook_branch(vntenv *env, vntlp *lp, vntlp *nodelp, mipchild **children, int32_t *cap, int32_t *nch) {
+}  // namespace
+
+int mipext_branch_callback(vntenv *env, vntlp *lp, vntlp *nodelp, mipchild **children, int32_t *cap, int32_t *nch) {
   mipsearchctx *ctx = lp && lp->mip ? lp->mip->searchctx : nullptr;
   if (!ctx || !nodelp) return 0;
   const bool optimal = prob_soln_is_optimal(nodelp);
@@ -257,6 +259,8 @@ int hook_branch(vntenv *env, vntlp *lp, vntlp *nodelp, mipchild **children, int3
   *nch = nk;
   return 0;
 }
+
+namespace {
 
 vntenv *envof(VNTCENVptr cenv) { return const_cast<vntenv *>(static_cast<const vntenv *>(cenv)); }
 
@@ -454,11 +458,3 @@ int VNTbranchcallbackbranchconstraints(VNTCENVptr cenv, void *cbdata, int wheref
 }
 
 }  // extern "C"
-
-namespace {
-void install() {
-  static std::once_flag once;
-  std::call_once(once, [] { mip_install_branch_callback(hook_branch); });
-}
-[[maybe_unused]] const bool g_installed = (install(), true);
-}  // namespace

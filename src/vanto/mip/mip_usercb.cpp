@@ -10,7 +10,6 @@
 namespace {
 
 std::atomic<const mipusercbhooks *> g_hooks{nullptr};
-std::atomic<mip_branch_callback_fn> g_branch{nullptr};
 
 // The callback mutex of solves whose environment brings none. Recursive, so
 // that a callback may run an optimizer of its own whose callbacks take the
@@ -23,8 +22,6 @@ pthread_mutex_t g_cb_mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 
 void mip_install_usercb_hooks(const mipusercbhooks *h) { g_hooks.store(h); }
 const mipusercbhooks *mip_usercb_hooks() { return g_hooks.load(); }
-void mip_install_branch_callback(mip_branch_callback_fn fn) { g_branch.store(fn); }
-mip_branch_callback_fn mip_branch_callback() { return g_branch.load(); }
 
 mip_usercb_scope::mip_usercb_scope(vntenv *env, vntlp *user, int reaches)
     : env_(env), saved_(env ? env->mipuser : nullptr), owns_lock_(false), savedreach_(0) {

@@ -58,16 +58,6 @@ struct mipusercbhooks {
 void mip_install_usercb_hooks(const mipusercbhooks *h);
 const mipusercbhooks *mip_usercb_hooks();
 
-// The branch callback at a node whose branching the search has prepared:
-// the *nch children of (*children, capacity *cap) are shown to the user,
-// who may keep them, replace them by children of its own (the array then
-// holds those, grown when needed) or leave the node without children
-// (*nch 0). 0, 113, 114, 1006, 1001 or the callback's error code.
-using mip_branch_callback_fn = int (*)(vntenv *env, vntlp *lp, vntlp *nodelp, mipchild **children, int32_t *cap,
-                                       int32_t *nch);
-void mip_install_branch_callback(mip_branch_callback_fn fn);
-mip_branch_callback_fn mip_branch_callback();
-
 // The frame of one MIP solve (VNTmipopt on the user's problem): records the
 // user's problem, which the callbacks see as the original problem whatever
 // problem presolve gave the search, and provides the callback mutex that

@@ -12,6 +12,7 @@
 #include "base/param.h"
 #include "genc/genc_kinds.h"
 #include "genc/ind_search.h"
+#include "genc/mipext_branch.h"
 #include "heur/heur_periodic.h"
 #include "lp/lpopt_resolve.h"
 #include "mip/mip_bestbound.h"
@@ -1098,8 +1099,8 @@ int branch_node(vntenv *env, mipworkctx *w, nodepass *p) {
   ctx->est_delta = nodeest;
   ctx->node_estimate = ctx->node_bound + nodeest;
   for (int32_t c = 0; c < nch; ++c) mip_child_set_estimate(&ctx->children[c], nodeest);
-  if (mip_branch_callback_fn bf = mip_branch_callback(); bf && nch > 0)
-    if ((st = bf(env, lp, nodelp, &ctx->children, &ctx->nchildren, &nch)))
+  if (nch > 0)
+    if ((st = mipext_branch_callback(env, lp, nodelp, &ctx->children, &ctx->nchildren, &nch)))
       return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
   if (nch == 0 && p->lognfrac == 0 && sosset < 0 && !forced)
     if ((st = split_open_node(env, state, lp, nodelp, ctx, ctype, sos, nocand::unsolved, MIP_NODE_UNSOLVED, &nch)))
