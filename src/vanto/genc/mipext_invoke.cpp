@@ -657,29 +657,6 @@ int hook_progress(vntenv *env, vntlp *lp, vntlp *nodelp, int callinfo) {
 
 const mipusercbhooks k_hooks{hook_incumbent, hook_solve, hook_node, hook_heuristic, hook_progress, hook_original};
 
-// The delete-node callback of the environment behind the search's node
-// release: the search form stored in the environment's slot.
-int deletenode_trampoline(vntenv *env, int wherefrom, void *cbhandle, int64_t seqnum, void *userhandle) {
-  const auto *slot = static_cast<const param_cbslot *>(cbhandle);
-  auto *fn = reinterpret_cast<VNTX_CALLBACK_DELETENODE *>(slot->func);
-  if (!fn) return 0;
-  // The node release holds the environment's callback lock when it has one;
-  // outside a solve (nodes freed with their problem) the process's lock
-  // keeps the call apart from the callbacks of other solves.
-  pthread_mutex_t *m = env && env->cblock ? nullptr : mip_usercb_process_mutex();
-  if (m) pthread_mutex_lock(m);
-  fn(env, wherefrom, slot->handle, seqnum, userhandle);
-  if (m) pthread_mutex_unlock(m);
-  return 0;
-}
-
-bool deletenode_lookup(const vntenv *env, mip_deletenode_fn *fn, void **cbhandle) {
-  if (!env || !env->mip || !env->mip->controlcb[PARAM_CB_DELNODE].func) return false;
-  *fn = deletenode_trampoline;
-  *cbhandle = const_cast<param_cbslot *>(&env->mip->controlcb[PARAM_CB_DELNODE]);
-  return true;
-}
-
 }  // namespace
 
 // ---- offers of user solutions -------------------------------------------------------------
@@ -744,10 +721,7 @@ int mipext_offer_user_solution(vntenv *env, mipcbdata *cb, bool original, const 
 
 void mipext_install_callback_hooks() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    mip_install_usercb_hooks(&k_hooks);
-    mip_install_deletenode_lookup(deletenode_lookup);
-  });
+  std::call_once(once, [] { mip_install_usercb_hooks(&k_hooks); });
 }
 
 namespace {

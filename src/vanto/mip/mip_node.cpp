@@ -3,17 +3,18 @@
 
 #include <pthread.h>
 
-#include <atomic>
 #include <cstring>
 
 #include "base/env.h"
 #include "base/env_callback.h"
 #include "base/err.h"
 #include "base/mem.h"
+#include "base/param.h"
 #include "base/util_detclock.h"
 #include "mip/mip_localcuts.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_nodenorms.h"
+#include "mip/mip_usercb.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 
@@ -54,8 +55,6 @@ bool regrow(bdchglist *l, int32_t cap) {
   l->capacity = round4(cap);
   return true;
 }
-
-std::atomic<mip_deletenode_lookup_fn> g_deletenode_lookup{nullptr};
 
 }  // namespace
 
@@ -395,16 +394,33 @@ void mip_node_copy(mipnode *sibling, const mipnode *parent) {
   sibling->packed = nullptr;
 }
 
-void mip_install_deletenode_lookup(mip_deletenode_lookup_fn lookup) {
-  mip_deletenode_lookup_fn expected = nullptr;
-  g_deletenode_lookup.compare_exchange_strong(expected, lookup);
+namespace {
+
+// The user's delete-node callback of the environment's slot (cbhandle), in
+// the search's form.
+int deletenode_trampoline(vntenv *env, int wherefrom, void *cbhandle, int64_t seqnum, void *userhandle) {
+  const auto *slot = static_cast<const param_cbslot *>(cbhandle);
+  auto *fn = reinterpret_cast<VNTX_CALLBACK_DELETENODE *>(slot->func);
+  if (!fn) return 0;
+  // The node release holds the environment's callback lock when it has one;
+  // outside a solve (nodes freed with their problem) the process's lock
+  // keeps the call apart from the callbacks of other solves.
+  pthread_mutex_t *m = env && env->cblock ? nullptr : mip_usercb_process_mutex();
+  if (m) pthread_mutex_lock(m);
+  fn(env, wherefrom, slot->handle, seqnum, userhandle);
+  if (m) pthread_mutex_unlock(m);
+  return 0;
 }
+
+}  // namespace
 
 bool mip_deletenode_callback(const vntenv *env, mip_deletenode_fn *fn, void **cbhandle) {
   *fn = nullptr;
   *cbhandle = nullptr;
-  mip_deletenode_lookup_fn look = g_deletenode_lookup.load();
-  return look && look(env, fn, cbhandle) && *fn;
+  if (!env || !env->mip || !env->mip->controlcb[PARAM_CB_DELNODE].func) return false;
+  *fn = deletenode_trampoline;
+  *cbhandle = const_cast<param_cbslot *>(&env->mip->controlcb[PARAM_CB_DELNODE]);
+  return true;
 }
 
 bool mip_report_deleted_node(vntenv *env, int64_t seqnum, void *userhandle) {

@@ -137,11 +137,9 @@ bool mip_nodeext_is_empty(const mipnodeext *e);
 const localcutlist *mip_node_localcuts(const mipnode *n);
 
 // Delete-node callback of an environment: wherefrom 112, handle, sequence
-// number, user handle. Until the callback has its API entry the search finds
-// it through a lookup installed once (tests install theirs at load time).
+// number, user handle. The call of the user's callback in the environment's
+// control-callback slot (PARAM_CB_DELNODE); false without one.
 typedef int (*mip_deletenode_fn)(vntenv *env, int wherefrom, void *cbhandle, int64_t seqnum, void *userhandle);
-typedef bool (*mip_deletenode_lookup_fn)(const vntenv *env, mip_deletenode_fn *fn, void **cbhandle);
-void mip_install_deletenode_lookup(mip_deletenode_lookup_fn lookup);
 bool mip_deletenode_callback(const vntenv *env, mip_deletenode_fn *fn, void **cbhandle);
 // Calls the callback under the environment lock when one is set and
 // seqnum != -1. True when it was called.

@@ -12,10 +12,12 @@
 #include "prob_test_env.h"
 #include "vanto/vanto.h"
 
-// The delete-node lookup is installed once per program (by
-// test_mip_node.cpp); environments it does not own are passed on to this
-// lookup, which other test files may set.
-inline mip_deletenode_lookup_fn g_mip_test_other_lookup = nullptr;
+// Sets env's delete-node callback slot as the control-callback entry does
+// (null: none), without the entry's discard of the open nodes the
+// environment keeps: the tests hold trees of their own.
+inline void mip_test_set_deletenode(vntenv *env, VNTX_CALLBACK_DELETENODE *fn) {
+  env->mip->controlcb[PARAM_CB_DELNODE] = param_cbslot{reinterpret_cast<void *>(fn), nullptr};
+}
 
 class MipEnv : public ProbLpEnv {
  protected:

@@ -102,32 +102,22 @@ TEST(MipBdchg, GrowsByHundredAndKeepsEntriesOnFailure) {
   EXPECT_EQ(mip_bdchg_capacity(nullptr), 0);
 }
 
-// Delete-node callback: a lookup installed once for this program.
+// Delete-node callback of the test's environment.
 struct DeleteLog {
   std::vector<int64_t> seqnums;
   std::vector<void *> handles;
   std::vector<int> wherefrom;
-  vntenv *env = nullptr;
   bool lock_held = false;
 };
 DeleteLog g_log;
 
-int record_delete(vntenv *env, int wherefrom, void *, int64_t seqnum, void *userhandle) {
+void VNTAPI record_delete(VNTCENVptr env, int wherefrom, void *, VNTCNT seqnum, void *userhandle) {
   g_log.seqnums.push_back(seqnum);
   g_log.handles.push_back(userhandle);
   g_log.wherefrom.push_back(wherefrom);
   // The environment lock is held during the call.
   if (env && env->cblock) g_log.lock_held = pthread_mutex_trylock(env->cblock) != 0;
-  return 0;
 }
-bool lookup(const vntenv *env, mip_deletenode_fn *fn, void **h) {
-  if (env && env != g_log.env && g_mip_test_other_lookup) return g_mip_test_other_lookup(env, fn, h);
-  if (env != g_log.env || !env) return false;
-  *fn = record_delete;
-  *h = nullptr;
-  return true;
-}
-[[maybe_unused]] const bool g_installed = (mip_install_deletenode_lookup(lookup), true);
 
 class MipNode : public MipEnv {};
 
@@ -165,7 +155,7 @@ TEST_F(MipNode, RecordsCopiesAndDeleteCallback) {
   EXPECT_EQ(sib->depth, 3);
 
   g_log = {};
-  g_log.env = env;
+  mip_test_set_deletenode(env, record_delete);
   mip_node_free(env, &sib);  // no number: no call
   mip_node_free(env, &n);
   EXPECT_EQ(n, nullptr);
@@ -178,6 +168,7 @@ TEST_F(MipNode, RecordsCopiesAndDeleteCallback) {
   mip_node_free(env, &n);  // null accepted
   // Without a callback for the environment nothing is reported.
   g_log = {};
+  mip_test_set_deletenode(env, nullptr);
   mipnode *m = mip_node_new();
   m->seqnum = 5;
   mip_node_free(env, &m);

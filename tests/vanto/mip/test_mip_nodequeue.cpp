@@ -207,15 +207,7 @@ TEST_F(MipNodeQueue, HeapFailures) {
 
 // Freeing order and messages: the delete-node callback records the numbers.
 std::vector<int64_t> g_deleted;
-int record_deleted(vntenv *, int, void *, int64_t seq, void *) {
-  g_deleted.push_back(seq);
-  return 0;
-}
-bool deleted_lookup(const vntenv *, mip_deletenode_fn *fn, void **h) {
-  *fn = record_deleted;
-  *h = nullptr;
-  return true;
-}
+void VNTAPI record_deleted(VNTCENVptr, int, void *, VNTCNT seq, void *) { g_deleted.push_back(seq); }
 
 double g_fake_time = 0;
 double fake_clock() { return g_fake_time += 3.0; }
@@ -227,9 +219,9 @@ TEST_F(MipNodeQueue, FreeByDecreasingNodeNumber) {
   add(9, 0, 0);
   add(7, 0, 0);
   g_deleted.clear();
-  g_mip_test_other_lookup = deleted_lookup;
+  mip_test_set_deletenode(env, record_deleted);
   mip_nodequeue_free(env, &q, nullptr);
-  g_mip_test_other_lookup = nullptr;
+  mip_test_set_deletenode(env, nullptr);
   EXPECT_EQ(q, nullptr);
   EXPECT_EQ(g_deleted, (std::vector<int64_t>{9, 7, 5}));
   EXPECT_TRUE(results.empty());

@@ -35,20 +35,10 @@ namespace {
 
 using namespace mip_test_models;
 
-// Delete-node callback of this program: counts the nodes it is told about.
+// Delete-node callback of the tests' environment: counts the nodes it is
+// told about.
 std::vector<int64_t> g_deleted;
-bool g_callback_on = false;
-int count_deleted(vntenv *, int, void *, int64_t seqnum, void *) {
-  g_deleted.push_back(seqnum);
-  return 0;
-}
-bool lookup(const vntenv *, mip_deletenode_fn *fn, void **h) {
-  if (!g_callback_on) return false;
-  *fn = count_deleted;
-  *h = nullptr;
-  return true;
-}
-[[maybe_unused]] const bool g_lookup_installed = (mip_install_deletenode_lookup(lookup), true);
+void VNTAPI count_deleted(VNTCENVptr, int, void *, VNTCNT seqnum, void *) { g_deleted.push_back(seqnum); }
 
 // A scratch directory of one test, removed at the end.
 struct ScratchDir {
@@ -71,7 +61,7 @@ class NodeFiles : public MipEnv {
   void TearDown() override {
     if (t) mip_tree_free(env, &t, state);
     mip_nodefile_set_writer(nullptr);
-    g_callback_on = false;
+    mip_test_set_deletenode(env, nullptr);
     MipEnv::TearDown();
   }
   // A tree under best bound with node files of the given mode.
@@ -449,7 +439,7 @@ TEST_F(NodeFiles, CutoffsIndexAndRekey) {
     insert(node(2, cut));
     insert(node(3, cut + 1));
     ASSERT_EQ(write_all(), 0);
-    g_callback_on = callback;
+    mip_test_set_deletenode(env, callback ? count_deleted : nullptr);
     g_deleted.clear();
     mipnode *n = nullptr;
     ASSERT_EQ(mip_tree_select(env, state, t, &n), 0);
@@ -458,7 +448,7 @@ TEST_F(NodeFiles, CutoffsIndexAndRekey) {
     std::sort(g_deleted.begin(), g_deleted.end());
     EXPECT_EQ(g_deleted, callback ? std::vector<int64_t>({2, 3}) : std::vector<int64_t>{});
     EXPECT_TRUE(mip_tree_is_empty(t));
-    g_callback_on = false;
+    mip_test_set_deletenode(env, nullptr);
     n->seqnum = -1;
     mip_node_free(env, &n);
   }
