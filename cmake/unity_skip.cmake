@@ -78,6 +78,7 @@ set(VANTO_UNITY_SKIP
   src/vanto/mip/mip_start_api.cpp
   src/vanto/mip/mip_tree.cpp
   src/vanto/mip/mip_usercb.cpp
+  src/vanto/mippre/mippre_infeascut.cpp
   src/vanto/mippre/mippre_introws.cpp
   src/vanto/mippre/mippre_probeprop.cpp
   src/vanto/mippre/mippre_propkinds.cpp

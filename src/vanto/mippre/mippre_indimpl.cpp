@@ -2,9 +2,9 @@
 // hooks of genc/ind_impl.h over the root structure's table.
 #include <mutex>
 
-#include "genc/ind_impl.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_impltable.h"
+#include "mippre/mippre_indcover.h"
 #include "mippre/mippre_root.h"
 #include "mippre/mippre_struct.h"
 

@@ -8,8 +8,8 @@
 #include "cuts/cut_gcs.h"
 #include "cuts/cut_mcf.h"
 #include "cuts/cut_septighten.h"
-#include "genc/ind_impl.h"
 #include "mippre/mippre_cliquecuts.h"
+#include "mippre/mippre_indcover.h"
 #include "mippre/mippre_probing.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Implications of indicator constraints and implication cover cuts (see
 // ind_impl.h).
-#include "genc/ind_impl.h"
+#include "mippre/mippre_indcover.h"
 
 #include <algorithm>
 #include <atomic>
