@@ -1,9 +1,8 @@
 // Implications of indicator constraints and implication cover cuts (see
-// ind_impl.h).
+// mippre_indcover.h).
 #include "mippre/mippre_indcover.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "base/env.h"
@@ -23,9 +22,6 @@ namespace {
 
 constexpr double kZero = 1e-10;
 constexpr double kInf = 1e20;
-
-std::atomic<const indimplhooks *> g_hooks{nullptr};
-indimplhooks g_table{};
 
 bool done(const indicatorset *s, int32_t i) { return (s->done && s->done[i]) || s->state[i] == 5; }
 
@@ -48,16 +44,8 @@ struct keptbound {
 
 }  // namespace
 
-void ind_install_impl_hooks(const indimplhooks *h) {
-  g_table = *h;
-  g_hooks.store(&g_table);
-}
-
-const indimplhooks *ind_impl_hooks() { return g_hooks.load(); }
-
 int ind_add_implications(vntenv *env, const vntlp *lp, mipstate *state, const indicatorset *s) {
-  const indimplhooks *h = ind_impl_hooks();
-  if (!h || !h->add || !s || s->count == 0 || !state || !state->globallb) return 0;
+  if (!s || s->count == 0 || !state || !state->globallb) return 0;
   const lpdata *d = lp->lpdata;
   const int32_t n = std::min(d->ncols, state->ncols);
   const double *glb = state->globallb, *gub = state->globalub;
@@ -73,9 +61,9 @@ int ind_add_implications(vntenv *env, const vntlp *lp, mipstate *state, const in
     if (done(s, i) || v < 0 || x < 0 || x >= n || z >= n || type_of(x) == 'B') continue;
     const char sense = s->sense[i];
     if ((sense == 'L' || sense == 'E') && gub[x] < 1e10)
-      if (int st = h->add(state, z, v, x, type_of(x), 'U', s->rhs[i])) return st;
+      if (int st = mippre_indimpl_add(state, z, v, x, type_of(x), 'U', s->rhs[i])) return st;
     if ((sense == 'G' || sense == 'E') && glb[x] > -1e10)
-      if (int st = h->add(state, z, v, x, type_of(x), 'L', s->rhs[i])) return st;
+      if (int st = mippre_indimpl_add(state, z, v, x, type_of(x), 'L', s->rhs[i])) return st;
   }
   // Through the rows that hold the linked columns.
   if (!state->rwbeg || !d->matbeg) {
@@ -163,9 +151,9 @@ int ind_add_implications(vntenv *env, const vntlp *lp, mipstate *state, const in
     if (type_of(j) == 'B') continue;
     const keptbound &u = kub[size_t(j)], &l = klb[size_t(j)];
     if (u.z >= 0)
-      if (int st = h->add(state, u.z, u.v, j, type_of(j), 'U', u.val)) return st;
+      if (int st = mippre_indimpl_add(state, u.z, u.v, j, type_of(j), 'U', u.val)) return st;
     if (l.z >= 0)
-      if (int st = h->add(state, l.z, l.v, j, type_of(j), 'L', l.val)) return st;
+      if (int st = mippre_indimpl_add(state, l.z, l.v, j, type_of(j), 'L', l.val)) return st;
   }
   detclock_charge(clock, work + 2 * uint64_t(n));
   return 0;
@@ -174,11 +162,9 @@ int ind_add_implications(vntenv *env, const vntlp *lp, mipstate *state, const in
 int ind_impl_cover_cuts(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
   *added = 0;
   *addednz = 0;
-  const indimplhooks *h = ind_impl_hooks();
   mipstate *state = c.state;
   if (!c.lp || ind_count(c.lp) == 0) return 0;
-  if (!h || !h->by_column || cap <= 0 || nzcap <= 0 || !c.x || !c.pool || !state || !state->rwbeg || !state->globallb)
-    return 0;
+  if (cap <= 0 || nzcap <= 0 || !c.x || !c.pool || !state || !state->rwbeg || !state->globallb) return 0;
   const lpdata *d = c.lp->lpdata;
   const int32_t n = std::min(d->ncols, state->ncols), m = std::min(d->nrows, state->nrows);
   const char *type = state->ctype ? state->ctype : d->ctype;
@@ -213,7 +199,7 @@ int ind_impl_cover_cuts(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t 
   }
   std::vector<int64_t> start;
   std::vector<indimplication> impl;
-  if (!h->by_column(state, start, impl, clock) || int32_t(start.size()) < n + 1) {
+  if (!mippre_indimpl_by_column(state, start, impl, clock) || int32_t(start.size()) < n + 1) {
     detclock_charge(clock, work);
     return 0;
   }

@@ -3,9 +3,8 @@
 // rows that hold their linked columns), and the implication cover cuts
 // drawn from the table.
 //
-// The table belongs to MIP presolve, a layer above this one: it is reached
-// through `indimplhooks`, installed from there while the library loads. A
-// program without them enters no implication and separates no such cut.
+// The table is the root structure's implication table of MIP presolve
+// (mippre_indimpl reads and fills it for this code).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -27,19 +26,15 @@ struct indimplication {
   double bound;
 };
 
-struct indimplhooks {
-  // Enters "column z at v implies bound (kind 'U' or 'L') on column j" into
-  // the state's table; type is j's type letter. 0 (also without a table),
-  // 1001, or the table's status.
-  int (*add)(mipstate *s, int32_t z, int32_t v, int32_t j, char type, char kind, double bound);
-  // The column-on-column implications of the state's table grouped by the
-  // implied column: column j's in entries[start[j] .. start[j + 1]), in
-  // table order; start has n + 1 entries. false without a table.
-  bool (*by_column)(const mipstate *s, std::vector<int64_t> &start, std::vector<indimplication> &entries,
-                    detclock *clock);
-};
-void ind_install_impl_hooks(const indimplhooks *h);
-const indimplhooks *ind_impl_hooks();
+// Enters "column z at v implies bound (kind 'U' or 'L') on column j" into
+// the state's table; type is j's type letter. 0 (also without a table),
+// 1001, or the table's status.
+int mippre_indimpl_add(mipstate *s, int32_t z, int32_t v, int32_t j, char type, char kind, double bound);
+// The column-on-column implications of the state's table grouped by the
+// implied column: column j's in entries[start[j] .. start[j + 1]), in table
+// order; start has n + 1 entries. false without a table.
+bool mippre_indimpl_by_column(const mipstate *s, std::vector<int64_t> &start, std::vector<indimplication> &entries,
+                              detclock *clock);
 
 // Enters the implications of the indicator constraints of s into the
 // state's table: z at its activating value bounds the linked column x

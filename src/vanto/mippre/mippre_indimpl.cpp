@@ -1,6 +1,5 @@
-// The implication table as the indicator code reads and fills it: the
-// hooks of genc/ind_impl.h over the root structure's table.
-#include <mutex>
+// The implication table as the indicator code reads and fills it
+// (mippre_indcover.h), over the root structure's table.
 
 #include "mip/mip_state.h"
 #include "mippre/mippre_impltable.h"
@@ -8,17 +7,15 @@
 #include "mippre/mippre_root.h"
 #include "mippre/mippre_struct.h"
 
-namespace {
-
-int add_hook(mipstate *s, int32_t z, int32_t v, int32_t j, char type, char kind, double bound) {
+int mippre_indimpl_add(mipstate *s, int32_t z, int32_t v, int32_t j, char type, char kind, double bound) {
   mipstructure *ms = mippre_structure(s);
   impltable *t = ms ? ms->impl : nullptr;
   if (!t || z < 0 || z >= t->ncols || j < 0 || j >= t->ncols) return 0;
   return mippre_impl_add(t, s->globallb, s->globalub, binliteral{z, v ? 1 : 0}, extindex::column(j), type, bound, kind);
 }
 
-bool by_column_hook(const mipstate *s, std::vector<int64_t> &start, std::vector<indimplication> &entries,
-                    detclock *clock) {
+bool mippre_indimpl_by_column(const mipstate *s, std::vector<int64_t> &start, std::vector<indimplication> &entries,
+                              detclock *clock) {
   const mipstructure *ms = mippre_structure(s);
   const impltable *t = ms ? ms->impl : nullptr;
   if (!t) return false;
@@ -33,14 +30,4 @@ bool by_column_hook(const mipstate *s, std::vector<int64_t> &start, std::vector<
     entries[size_t(k)] = indimplication{e.trigcol, e.trigval, e.implied, e.sense, e.bound};
   }
   return true;
-}
-
-}  // namespace
-
-void mippre_install_ind_impl_hooks() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const indimplhooks h{add_hook, by_column_hook};
-    ind_install_impl_hooks(&h);
-  });
 }

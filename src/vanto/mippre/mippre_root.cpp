@@ -383,8 +383,6 @@ void mippre_install_struct_hooks() {
     mip_shared_install_release(MIPPRE_SLOT_DOMINANCE, [](void *obj, detclock *clock) {
       free_shared_object(MIPPRE_SLOT_DOMINANCE, obj, clock);
     });
-    // Implications of indicator constraints and their cover cuts.
-    mippre_install_ind_impl_hooks();
   });
 }
 

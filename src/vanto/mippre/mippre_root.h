@@ -29,6 +29,3 @@ struct mippre_rootstats {
 void mippre_root_stats(const mipstate *s, mippre_rootstats *out);
 // Installs the structure hooks of the solver state (once).
 void mippre_install_struct_hooks();
-// The implication table as the indicator code reaches it (genc/ind_impl.h);
-// installed with the structure hooks.
-void mippre_install_ind_impl_hooks();
