@@ -4,13 +4,13 @@
 
 const cuttypeinfo k_cut_types[CUT_NUM_TYPES] = {
 #define CUT_TYPE(code, name, letter, flags) {name, letter, flags},
-#include "cuts/cut_types.def"
+#include "mip/mip_cuttypes.def"
 #undef CUT_TYPE
 };
 
 const char *const cutname[CUT_NUM_TYPES] = {
 #define CUT_TYPE(code, name, letter, flags) name,
-#include "cuts/cut_types.def"
+#include "mip/mip_cuttypes.def"
 #undef CUT_TYPE
 };
 
@@ -23,7 +23,7 @@ static_assert(CUT_NUM_TYPES == MIP_NODELOG_CUTTYPES, "the node log counts cuts b
 
 const char cutletters[CUT_NUM_TYPES + 1] = {
 #define CUT_TYPE(code, name, letter, flags) letter,
-#include "cuts/cut_types.def"
+#include "mip/mip_cuttypes.def"
 #undef CUT_TYPE
     '\0'};
 
@@ -31,7 +31,7 @@ const char cutletters[CUT_NUM_TYPES + 1] = {
 namespace {
 constexpr int k_codes[] = {
 #define CUT_TYPE(code, name, letter, flags) code,
-#include "cuts/cut_types.def"
+#include "mip/mip_cuttypes.def"
 #undef CUT_TYPE
 };
 constexpr bool in_order() {
@@ -39,5 +39,5 @@ constexpr bool in_order() {
     if (k_codes[i] != i) return false;
   return sizeof(k_codes) / sizeof(k_codes[0]) == CUT_NUM_TYPES;
 }
-static_assert(in_order(), "cut_types.def lists the codes 0..23 in order");
+static_assert(in_order(), "mip_cuttypes.def lists the codes 0..23 in order");
 }  // namespace

@@ -1,5 +1,5 @@
 // Cut type codes 0..23 with their names, row-name letters and the rules
-// that depend on the type, declared once in cut_types.def.
+// that depend on the type, declared once in mip/mip_cuttypes.def.
 #pragma once
 #include <cstdint>
 
