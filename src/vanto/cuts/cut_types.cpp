@@ -14,12 +14,7 @@ const char *const cutname[CUT_NUM_TYPES] = {
 #undef CUT_TYPE
 };
 
-// The node log prints these names; it sits below the cut subsystem and
-// gets them once while the library loads.
-namespace {
 static_assert(CUT_NUM_TYPES == MIP_NODELOG_CUTTYPES, "the node log counts cuts by the cut-type codes");
-[[maybe_unused]] const bool g_names_installed = (mip_nodelog_install_cut_names(cutname), true);
-}  // namespace
 
 const char cutletters[CUT_NUM_TYPES + 1] = {
 #define CUT_TYPE(code, name, letter, flags) letter,

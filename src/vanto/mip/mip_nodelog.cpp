@@ -35,14 +35,20 @@ constexpr int64_t kStoreStart = 128;
 constexpr double kMB = 1.0 / 1048576.0;
 
 std::atomic<mip_solution_writer_fn> g_writer{nullptr};
-std::atomic<const char *const *> g_cut_names{nullptr};
 
-// "Name: count" for cuts of one type, "Cuts: count" for several types (or
-// while the cut-type names are not installed).
+// The names of the cut types, by code.
+constexpr const char *k_cut_names[] = {
+#define CUT_TYPE(code, name, letter, flags) name,
+#include "mip/mip_cuttypes.def"
+#undef CUT_TYPE
+};
+static_assert(sizeof(k_cut_names) / sizeof(k_cut_names[0]) == MIP_NODELOG_CUTTYPES,
+              "the node log counts cuts by the cut-type codes");
+
+// "Name: count" for cuts of one type, "Cuts: count" for several types.
 void cut_text(char *buf, size_t n, int32_t kind, int32_t count) {
-  const char *const *names = g_cut_names.load();
-  if (kind >= 0 && kind < MIP_NODELOG_CUTTYPES && names)
-    std::snprintf(buf, n, "%s: %lld", names[kind], (long long)count);
+  if (kind >= 0 && kind < MIP_NODELOG_CUTTYPES)
+    std::snprintf(buf, n, "%s: %lld", k_cut_names[kind], (long long)count);
   else
     std::snprintf(buf, n, "Cuts: %lld", (long long)count);
 }
@@ -442,7 +448,6 @@ void free_record(nodelogshared **rp, bool lockmade) {
 }  // namespace
 
 void mip_install_solution_writer(mip_solution_writer_fn fn) { g_writer.store(fn); }
-void mip_nodelog_install_cut_names(const char *const *names) { g_cut_names.store(names); }
 
 int mip_nodelog_create(vntenv *env, vntlp *problem, nodeloghandle **handle, const nodeloghandle *parent) {
   *handle = nullptr;

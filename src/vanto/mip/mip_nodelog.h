@@ -148,9 +148,6 @@ void mip_nodelog_worker_nodes(nodeloghandle *h, int64_t sharedopen, int64_t owno
 int mip_nodelog_worker_done(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx);
 
 // ---- services of other subsystems ------------------------------------------------------
-// Names of the 24 cut types, indexed by the cut-type code (the cut-type table
-// installs them). Without them a line shows "Cuts: n" for every kind.
-void mip_nodelog_install_cut_names(const char *const *names);
 // Writer of incumbent files (the solution-file writer installs it).
 typedef int (*mip_solution_writer_fn)(vntenv *env, vntlp *lp, const char *filename, const double *x);
 void mip_install_solution_writer(mip_solution_writer_fn fn);
