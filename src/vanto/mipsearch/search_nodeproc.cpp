@@ -954,7 +954,7 @@ int solve_node(vntenv *env, mipworkctx *w, nodepass *p) {
 
 // A fractional node LP tightened: reduced-cost fixing, tangent cuts of the
 // quadratic constraints the node LP leaves to the outer approximation, and
-// the cut passes (when the cut subsystem installed them).
+// the cut passes.
 int tighten_node_lp(vntenv *env, mipworkctx *w, nodepass *p) {
   const auto [lp, nodelp, mip, ctx, state] = node_step(w);
   mipnode *node = p->node;
