@@ -396,25 +396,42 @@ TEST_P(LazyRoadsMiplib, MovedRowsGivenBackKeepTheOptimumOnEveryRoad) { roads(roa
 // node LP solved again after the callback's rows came in was never
 // measured in the user's terms: its point broke row CIL20014 by 1.65e-5,
 // was refused at the end (no repair applies under the callback), and the
-// search ended 110 without a solution.
-class LazyCallbackRoadsMiplib : public LazyRoadsMiplib {};
+// search ended 110 without a solution. The rows from the callback alone
+// run on both models; the same rows as lazy constraints beside the
+// callback's (the road of dsbmip's fault) run on dsbmip in the data suites
+// and on rentacar, whose faults were on the callback's road, in the long
+// form (Larger/, label "long").
+class LazyCallbackRoadsMiplib : public LazyRoadsMiplib {
+ protected:
+  void callback_roads(Given given) {
+    std::vector<RoadCase> cases;
+    for (int preind : {1, 0})
+      for (int threads : {1, 4}) cases.push_back({given, preind, 0, threads});
+    roads(cases);
+  }
+};
+class LazyAndCallbackRoadsMiplib : public LazyCallbackRoadsMiplib {};
 
 TEST_P(LazyCallbackRoadsMiplib, RowsFromTheCallbackInTheUsersColumnsKeepTheOptimum) {
-  std::vector<RoadCase> cases;
-  for (Given g : {Given::LazyCallback, Given::LazyAndLazyCallback})
-    for (int preind : {1, 0})
-      for (int threads : {1, 4}) cases.push_back({g, preind, 0, threads});
-  roads(cases);
+  callback_roads(Given::LazyCallback);
+}
+
+TEST_P(LazyAndCallbackRoadsMiplib, SameRowsAsLazyConstraintsAndFromTheCallbackKeepTheOptimum) {
+  callback_roads(Given::LazyAndLazyCallback);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, LazyCallbackRoadsMiplib, ::testing::Values("rentacar", "dsbmip"));
+INSTANTIATE_TEST_SUITE_P(Models, LazyAndCallbackRoadsMiplib, ::testing::Values("dsbmip"));
+INSTANTIATE_TEST_SUITE_P(Larger, LazyAndCallbackRoadsMiplib, ::testing::Values("rentacar"));
 
-INSTANTIATE_TEST_SUITE_P(Models, LazyRoadsMiplib,
-                         ::testing::Values("gr4x6", "egout", "p0282", "p0033", "misc03", "p0201", "rgn", "mod010",
-                                           "dcmulti", "stein27"));
-// The two models of the longest searches (about 90 s of the suite's 200 on
-// two processors): a long form, run on request (label "long").
-INSTANTIATE_TEST_SUITE_P(Larger, LazyRoadsMiplib, ::testing::Values("fixnet6", "p0548"));
+// Every road on five models of different kinds (pure binary, fixed-charge
+// with continuous flows, set covering) in the data suites; the models of
+// the longer searches (fixnet6 and p0548 about 90 s of the suite's 200 on
+// two processors, the next five about 60 s more) take the same roads in the
+// long form, run on request (label "long").
+INSTANTIATE_TEST_SUITE_P(Models, LazyRoadsMiplib, ::testing::Values("gr4x6", "egout", "p0282", "p0033", "stein27"));
+INSTANTIATE_TEST_SUITE_P(Larger, LazyRoadsMiplib,
+                         ::testing::Values("fixnet6", "p0548", "misc03", "p0201", "rgn", "mod010", "dcmulti"));
 
 // ---- paths that offer points ------------------------------------------------------
 

@@ -12,6 +12,12 @@
 // binary z of the model outside the row (so the pair holds exactly when the
 // row does), and the big-M rows of the model as indicator constraints.
 //
+// The data suites sweep four models of each (pure binary and fixed-charge
+// ones, every setting of the rotation, every kind of start and start level
+// among them); the other models take the same rotation in the long form
+// (Larger/, label "long"). The faults the sweep found have fixtures of
+// their own among the always-on tests.
+//
 // Every answer is checked against the model file (read here, not by the
 // solver) and the published optimum: the point satisfies every row, bound
 // and integrality of the file and gives the objective reported, which is
@@ -293,9 +299,8 @@ TEST_P(LazySweepMiplib, RandomRowsAsLazyConstraintsKeepTheOptimum) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, LazySweepMiplib,
-                         ::testing::Values("p0033", "p0201", "p0282", "gr4x6", "egout", "stein27", "misc03", "rgn",
-                                           "dcmulti"));
+INSTANTIATE_TEST_SUITE_P(Models, LazySweepMiplib, ::testing::Values("p0033", "p0282", "gr4x6", "egout"));
+INSTANTIATE_TEST_SUITE_P(Larger, LazySweepMiplib, ::testing::Values("p0201", "stein27", "misc03", "rgn", "dcmulti"));
 
 // ---- indicator constraints ---------------------------------------------------------
 
@@ -369,8 +374,8 @@ TEST_P(IndSweepMiplib, RowsAsIndicatorConstraintsKeepTheOptimum) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, IndSweepMiplib,
-                         ::testing::Values("p0033", "p0201", "p0282", "gr4x6", "egout", "stein27", "misc03", "rgn"));
+INSTANTIATE_TEST_SUITE_P(Models, IndSweepMiplib, ::testing::Values("p0033", "p0282", "gr4x6", "egout"));
+INSTANTIATE_TEST_SUITE_P(Larger, IndSweepMiplib, ::testing::Values("p0201", "stein27", "misc03", "rgn"));
 
 // ---- small models against enumeration ---------------------------------------------
 

@@ -377,14 +377,19 @@ void PrintTo(const qcase &c, std::ostream *os) {
 // callback's abort stops the search in the root or in mid-tree. bell5's
 // presolve takes a constant out of the objective, its search restarts, and
 // on several threads the auxiliary root search runs a tree of its own while
-// the main one is in its root.
+// the main one is in its root. air04 under a time limit (its root's cut
+// loop, on every thread count, 24 CPU s on two processors) is the long
+// form (Larger/, label "long"): misc07's time limit here and the root time
+// limits of ParRootLimitsMiplib stop searches by the wall clock in mid-tree
+// and in the root's LP, cut rounds and heuristics.
 const qcase kCases[] = {
     {"p0201", 300, -1, -1},   {"misc07", 300, -1, -1}, {"pp08aCUTS", 300, -1, -1}, {"rout", 300, -1, -1},
     {"mas76", 300, -1, -1},   {"vpm2", 300, -1, -1},   {"bell5", -1, -1, -1},      {"p0201", -1, -1, -1},
-    {"gesa2", -1, -1, -1},    {"air04", -1, -1, -1, 1600}, {"air04", -1, 2.5, -1},  {"misc07", -1, 1.0, -1},    {"p0033", -1, -1, 10},
+    {"gesa2", -1, -1, -1},    {"air04", -1, -1, -1, 1600}, {"misc07", -1, 1.0, -1},    {"p0033", -1, -1, 10},
     {"p0201", -1, -1, 5},     {"p0201", -1, -1, -1, -1, 40}, {"misc07", -1, -1, -1, -1, 400},
     {"p0282", -1, -1, -1},    {"p0548", -1, -1, -1},
 };
+const qcase kLongerCases[] = {{"air04", -1, 2.5, -1}};
 
 class ParQueriesMiplib : public ::testing::TestWithParam<qcase> {};
 
@@ -439,6 +444,7 @@ TEST_P(ParQueriesMiplib, EveryThreadCountAndMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ParQueriesMiplib, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Larger, ParQueriesMiplib, ::testing::ValuesIn(kLongerCases));
 
 // A small generated model for the always-on cases: max c x, A x <= b with
 // x in {0..3} for the first half and binary for the rest (dense rows). The
