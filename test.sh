@@ -68,14 +68,15 @@ normal() {
   # Configure with -DVANTO_DATA_TESTS_ONLY=OFF for the whole programs in
   # this directory again.
   cmake --build build -j "$jobs" --target vanto_user vanto_data_tests src/python/all
-  # The unit tests (labels "unit" and "threading") run in the sanitizer
-  # build, which checks the same paths for memory and undefined-behaviour
-  # faults as well; here run what that build leaves out: the data suites,
-  # the Python tests, the examples and the checks of the built and
-  # installed files.
+  # The unit tests (labels "unit" and "threading") and the Python tests
+  # (py2_test_*, py3_test_*) run in the sanitizer build, which checks the
+  # same paths for memory and undefined-behaviour faults as well (the Python
+  # tests took 32 s here beside 60 s there); here run what that build leaves
+  # out: the data suites, the examples and the checks of the built and
+  # installed files, the installed Python module among them.
   local leave_out="unit|threading|long"
   if [ "${VANTO_LONG_TESTS:-0}" != 0 ]; then leave_out="unit|threading"; fi
-  run_ctest build -LE "$leave_out"
+  run_ctest build -LE "$leave_out" -E '^py[23]_test_'
 }
 
 # With clang installed, the sanitizer build is a clang build whose library
