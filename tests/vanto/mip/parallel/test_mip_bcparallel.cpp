@@ -1028,8 +1028,12 @@ TEST_P(BcParallelSlotsMiplib, AnswerIsTheBestFindOfAnyWorker) {
 INSTANTIATE_TEST_SUITE_P(Set, BcParallelSlotsMiplib,
                          ::testing::Values("p0201", "p0282", "misc03", "fixnet6", "bell5", "vpm2", "pp08a"));
 
-INSTANTIATE_TEST_SUITE_P(Set, BcParallelMiplibRepeat,
-                         ::testing::Values("p0201", "p0282", "fixnet6", "bell5", "dcmulti", "rgn", "pp08a"));
+// The repeats on five models in the data suites; on fixnet6 and pp08a
+// (35 of the table's 60 CPU s on two processors), whose searches the other
+// two tables run on several threads too, in the long form (Larger/, label
+// "long").
+INSTANTIATE_TEST_SUITE_P(Set, BcParallelMiplibRepeat, ::testing::Values("p0201", "p0282", "bell5", "dcmulti", "rgn"));
+INSTANTIATE_TEST_SUITE_P(Larger, BcParallelMiplibRepeat, ::testing::Values("fixnet6", "pp08a"));
 
 INSTANTIATE_TEST_SUITE_P(Set, BcParallelMiplib,
                          ::testing::Values("p0033", "p0201", "p0282", "stein27", "misc03", "fixnet6", "egout",
