@@ -8,6 +8,8 @@
 // Polishing: a PolishAfter condition or POLISHTIME continues branch and
 // bound with the polishing settings after the search stopped; there is no
 // polishing heuristic yet, so polishing is the continued search.
+#include "mipsearch/search_driversteps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

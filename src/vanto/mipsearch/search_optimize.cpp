@@ -26,6 +26,7 @@
 #include "heur/heur_beforelp.h"
 #include "heur/heur_periodic.h"
 #include "mipsearch/search_cutloop.h"
+#include "mipsearch/search_driversteps.h"
 
 #include <algorithm>
 #include <cmath>
