@@ -170,10 +170,12 @@
 // and where the time went, from the run record of the search: the root and
 // its parallel phase (auxiliary root threads, and the main thread's waits
 // for them), the set-up and end of the
-// branch and cut, and per worker its node processing (of which node LPs),
+// branch and cut, and per worker its node processing (of which node LPs,
+// node cut rounds and node heuristics, the last two with LPs of their own),
 // its own turn sections, its waits for a turn, for the slowest worker and
-// without nodes, with its nodes, passes, iterations per node LP and the
-// ticks the clock alignment added.
+// without nodes, with its nodes, passes, iterations per node LP, wall
+// nanoseconds per tick (of node processing, of its node LPs, of the rest)
+// and the ticks the clock alignment added.
 //
 // --root: per instance the root structure of the search: VNTmipopt with
 // implied integers (hidden 2100) and dominance (hidden 2038) off, then on,
@@ -820,6 +822,7 @@ const miprunrecord *search_record(VNTLPptr lp) {
 // branch and cut's set-up and end, and per worker where its time went.
 std::string profile_text(const miprunrecord *r, const std::string &config, double wall, double cpu) {
   if (!r) return "  " + config + ": no run record\n";
+  auto ns_per = [](double seconds, uint64_t ticks) { return ticks ? 1e9 * seconds / double(ticks) : 0.0; };
   char buf[512];
   std::string out;
   std::snprintf(buf, sizeof buf,
@@ -832,13 +835,15 @@ std::string profile_text(const miprunrecord *r, const std::string &config, doubl
   for (int i = 0; i < n; ++i) {
     const mipworkerprofile &w = r->prof[i];
     std::snprintf(buf, sizeof buf,
-                  "    w%-2d nodes %7.2f (CPU %7.2f, LP %7.2f)  turns %6.2f  turn-wait %6.2f  slowest-wait %6.2f  idle %6.2f | "
-                  "%7lld nodes %6lld passes (%lld idle)  %6.1f its/LP  %5.1f LPs/node  %5.2f ns/tick  unpacked %lld "
-                  "(%.1f its)  moved %lld (%.1f its)  align %5.1f%%\n",
-                  i, w.nodeproc, w.nodecpu, w.nodelp, w.turns, w.turnwait, w.slowwait, w.idle, (long long)w.nodes,
-                  (long long)w.passes, (long long)w.idlepasses, w.lpsolves ? double(w.lpiters) / double(w.lpsolves) : 0.0,
-                  w.nodes ? double(w.lpsolves) / double(w.nodes) : 0.0,
-                  w.procticks ? 1e9 * w.nodeproc / double(w.procticks) : 0.0, (long long)w.unpacked,
+                  "    w%-2d nodes %7.2f (CPU %7.2f, LP %7.2f, cuts %6.2f, heur %6.2f)  turns %6.2f  turn-wait %6.2f  "
+                  "slowest-wait %6.2f  idle %6.2f | %7lld nodes %6lld passes (%lld idle)  %6.1f its/LP  %5.1f LPs/node  "
+                  "%5.2f ns/tick (LP %5.2f, rest %5.2f)  unpacked %lld (%.1f its)  moved %lld (%.1f its)  align %5.1f%%\n",
+                  i, w.nodeproc, w.nodecpu, w.nodelp, w.cuts, w.heur, w.turns, w.turnwait, w.slowwait, w.idle,
+                  (long long)w.nodes, (long long)w.passes, (long long)w.idlepasses,
+                  w.lpsolves ? double(w.lpiters) / double(w.lpsolves) : 0.0,
+                  w.nodes ? double(w.lpsolves) / double(w.nodes) : 0.0, ns_per(w.nodeproc, w.procticks),
+                  ns_per(w.nodelp, w.lpticks), ns_per(w.nodeproc - w.nodelp, w.procticks - std::min(w.procticks, w.lpticks)),
+                  (long long)w.unpacked,
                   w.unpacked ? double(w.unpackediters) / double(w.unpacked) : 0.0, (long long)w.moved,
                   w.moved ? double(w.movediters) / double(w.moved) : 0.0,
                   w.procticks + w.alignticks ? 100.0 * double(w.alignticks) / double(w.procticks + w.alignticks) : 0.0);
@@ -1016,9 +1021,11 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
     std::printf("\nprofile (wall seconds): the process's CPU seconds and the processors they make over the wall "
                 "seconds; root, its parallel phase (the main thread's waits for the auxiliary threads), branch and "
                 "cut; per worker node processing "
-                "(its CPU time, its node LPs), own turn sections, waits for a turn, for the slowest worker at the end of a "
+                "(its CPU time, its node LPs, its node cut rounds and heuristics, which include LPs of their own), own turn sections, waits for a turn, for the slowest worker at the end of a "
                 "pass, idle (passes without nodes, the idle barrier); nodes, passes, simplex iterations per node "
-                "LP, node LPs per node, the share of the ticks the alignment added\n%s",
+                "LP, node LPs per node, wall nanoseconds per tick (of node processing, of its node LPs, of the rest), the "
+                "first LPs of nodes loaded from their packed form and of those made by another worker, the share of the "
+                "ticks the alignment added\n%s",
                 profiles.c_str());
   }
   for (const std::string &f : faults) std::printf("wrong: %s\n", f.c_str());

@@ -202,6 +202,10 @@ void mip_workerprofile_add(mipworkerprofile *to, const mipworkerprofile &f) {
   to->procticks += f.procticks;
   to->lpticks += f.lpticks;
   to->alignticks += f.alignticks;
+  to->cuts += f.cuts;
+  to->heur += f.heur;
+  to->cutticks += f.cutticks;
+  to->heurticks += f.heurticks;
 }
 
 void mip_runrecord_add_profile(miprunrecord *r, const miprunrecord *from) {
@@ -516,3 +520,18 @@ void mip_substat_set(mipsubstat *r, int status, int method) {
   r->method = method;
 }
 void mip_substat_copy(mipsubstat *to, const mipsubstat *from) { *to = *from; }
+
+void mip_profile_add_lpclock(mipworkerprofile *p, const mipnodelpclock &from, const mipnodelpclock &to) {
+  p->nodelp += to.seconds - from.seconds;
+  p->lpsolves += to.solves - from.solves;
+  p->lpiters += to.iters - from.iters;
+  p->lpticks += to.ticks - from.ticks;
+  p->unpacked += to.unpacked - from.unpacked;
+  p->unpackediters += to.unpackediters - from.unpackediters;
+  p->moved += to.moved - from.moved;
+  p->movediters += to.movediters - from.movediters;
+  p->cuts += to.cutseconds - from.cutseconds;
+  p->heur += to.heurseconds - from.heurseconds;
+  p->cutticks += to.cutticks - from.cutticks;
+  p->heurticks += to.heurticks - from.heurticks;
+}

@@ -77,6 +77,12 @@ struct mipworkerprofile {
   uint64_t procticks;   // ticks of node processing
   uint64_t lpticks;     // of which node LPs
   uint64_t alignticks;  // deterministic: ticks the alignment added to its clock (the slowest worker's lead)
+  // The node cut rounds and the node heuristics within nodeproc (their LP
+  // solves are also in nodelp): wall seconds and ticks.
+  double cuts;
+  double heur;
+  uint64_t cutticks;
+  uint64_t heurticks;
 };
 constexpr int MIP_PROFILE_WORKERS = 16;
 
@@ -94,7 +100,15 @@ struct mipnodelpclock {
   int64_t unpackediters;
   int64_t moved;
   int64_t movediters;
+  // The node cut rounds and the node heuristics: wall seconds and ticks.
+  double cutseconds;
+  double heurseconds;
+  uint64_t cutticks;
+  uint64_t heurticks;
 };
+
+// Adds to p what the node clock counted from `from` to `to`.
+void mip_profile_add_lpclock(mipworkerprofile *p, const mipnodelpclock &from, const mipnodelpclock &to);
 
 struct miprunrecord {
   int32_t run;

@@ -180,12 +180,7 @@ int mip_bc_run_workers(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot
     mipworkerprofile &p = state->runrec.prof[0];
     p.nodeproc += util_wall_time() - w0;
     p.nodecpu += util_thread_cpu_time() - c0;
-    p.nodelp += state->lpclock.seconds - lp0.seconds;
-    p.lpsolves += state->lpclock.solves - lp0.solves;
-    p.lpiters += state->lpclock.iters - lp0.iters;
-    p.lpticks += state->lpclock.ticks - lp0.ticks;
-    p.unpacked += state->lpclock.unpacked - lp0.unpacked;
-    p.unpackediters += state->lpclock.unpackediters - lp0.unpackediters;
+    mip_profile_add_lpclock(&p, lp0, state->lpclock);
     p.procticks += env_clock(env)->count - ticks0;
     p.nodes += state->nodes - nodes0;
     p.passes += 1;

@@ -419,14 +419,7 @@ int run_batch(bcworker *wk, mipworkctx *w, const mipnodebatch &b, int64_t *nodes
   const mipnodelpclock &lp1 = wk->wstate->lpclock;
   p.nodeproc += util_wall_time() - t0;
   p.nodecpu += util_thread_cpu_time() - c0;
-  p.nodelp += lp1.seconds - lp0.seconds;
-  p.lpsolves += lp1.solves - lp0.solves;
-  p.lpiters += lp1.iters - lp0.iters;
-  p.lpticks += lp1.ticks - lp0.ticks;
-  p.unpacked += lp1.unpacked - lp0.unpacked;
-  p.unpackediters += lp1.unpackediters - lp0.unpackediters;
-  p.moved += lp1.moved - lp0.moved;
-  p.movediters += lp1.movediters - lp0.movediters;
+  mip_profile_add_lpclock(&p, lp0, lp1);
   p.procticks += env_clock(wk->wenv)->count - ticks0;
   *nodes = wk->wstate->nodes - nodes0;
   p.nodes += *nodes;

@@ -10,6 +10,7 @@
 #include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "base/util_timer.h"
 #include "genc/genc_kinds.h"
 #include "genc/ind_search.h"
 #include "genc/mipext_branch.h"
@@ -53,6 +54,31 @@
 #include "vanto/vanto.h"
 
 namespace {
+
+// The wall seconds and ticks of one part of node processing, added to the
+// node clock of the state at the end of the scope (the search profile).
+class part_clock {
+ public:
+  part_clock(vntenv *env, double *seconds, uint64_t *ticks)
+      : clock_(env_clock(env)),
+        seconds_(seconds),
+        ticks_(ticks),
+        t0_(util_wall_time()),
+        k0_(clock_ ? clock_->count : 0) {}
+  ~part_clock() {
+    *seconds_ += util_wall_time() - t0_;
+    if (clock_) *ticks_ += clock_->count - k0_;
+  }
+  part_clock(const part_clock &) = delete;
+  part_clock &operator=(const part_clock &) = delete;
+
+ private:
+  const detclock *clock_;
+  double *seconds_;
+  uint64_t *ticks_;
+  double t0_;
+  uint64_t k0_;
+};
 
 constexpr double kNone = 1e75;
 
@@ -758,7 +784,12 @@ int settle_node(vntenv *env, mipworkctx *w, mipnode *node, double cutoff, nodeve
       if (ctx->node_count > 0) {
         int hfound = 0;
         double hobj = 0;
-        if (int hst = heur_search_submip(env, lp, nodelp, node, -1, &hfound, &hobj)) return hst;
+        int hst = 0;
+        {
+          part_clock pc(env, &state->lpclock.heurseconds, &state->lpclock.heurticks);
+          hst = heur_search_submip(env, lp, nodelp, node, -1, &hfound, &hobj);
+        }
+        if (hst) return hst;
         if (hfound) {
           share_incumbent(env, state, lp, ctx);
           mip_tree_prune(env, tree, state, mip_state_cutoff(state));
@@ -991,7 +1022,11 @@ int tighten_node_lp(vntenv *env, mipworkctx *w, nodepass *p) {
     const double best = state->bestbd ? mip_bestbound_min(state->bestbd) : z;
     const int near = z - best <= 0.02 * std::max(1.0, std::fabs(best)) ? 1 : 0;
     int found = 0;
-    if ((st = cut_node_passes(env, lp, nodelp, node, near, &z, &outcome, &found))) return st;
+    {
+      part_clock pc(env, &state->lpclock.cutseconds, &state->lpclock.cutticks);
+      st = cut_node_passes(env, lp, nodelp, node, near, &z, &outcome, &found);
+    }
+    if (st) return st;
     if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
   }
   return 0;
@@ -1028,6 +1063,7 @@ int run_node_heuristics(vntenv *env, mipworkctx *w, nodepass *p) {
   int &outcome = p->nv.outcome;
   int st = 0;
   const int64_t resolves = ctx->nodelp_resolves;
+  part_clock pc(env, &state->lpclock.heurseconds, &state->lpclock.heurticks);
   if (outcome == MIP_OUT_FRACTIONAL) {
     const int64_t hf = ctx->heurfreq, k = ctx->node_count;
     const int64_t kn = k / (ctx->node_stride > 0 ? ctx->node_stride : 1);
