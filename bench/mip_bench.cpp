@@ -171,7 +171,8 @@
 // its parallel phase (auxiliary root threads, and the main thread's waits
 // for them), the set-up and end of the
 // branch and cut, and per worker its node processing (of which node LPs,
-// node cut rounds and node heuristics, the last two with LPs of their own),
+// node cut rounds and node heuristics, the last two with LPs of their own,
+// and the choice of the branching with its strong branching),
 // its own turn sections, its waits for a turn, for the slowest worker and
 // without nodes, with its nodes, passes, iterations per node LP, wall
 // nanoseconds per tick (of node processing, of its node LPs, of the rest)
@@ -835,10 +836,10 @@ std::string profile_text(const miprunrecord *r, const std::string &config, doubl
   for (int i = 0; i < n; ++i) {
     const mipworkerprofile &w = r->prof[i];
     std::snprintf(buf, sizeof buf,
-                  "    w%-2d nodes %7.2f (CPU %7.2f, LP %7.2f, cuts %6.2f, heur %6.2f)  turns %6.2f  turn-wait %6.2f  "
+                  "    w%-2d nodes %7.2f (CPU %7.2f, LP %7.2f, cuts %6.2f, heur %6.2f, branch %6.2f)  turns %6.2f  turn-wait %6.2f  "
                   "slowest-wait %6.2f  idle %6.2f | %7lld nodes %6lld passes (%lld idle)  %6.1f its/LP  %5.1f LPs/node  "
                   "%5.2f ns/tick (LP %5.2f, rest %5.2f)  unpacked %lld (%.1f its)  moved %lld (%.1f its)  align %5.1f%%\n",
-                  i, w.nodeproc, w.nodecpu, w.nodelp, w.cuts, w.heur, w.turns, w.turnwait, w.slowwait, w.idle,
+                  i, w.nodeproc, w.nodecpu, w.nodelp, w.cuts, w.heur, w.branch, w.turns, w.turnwait, w.slowwait, w.idle,
                   (long long)w.nodes, (long long)w.passes, (long long)w.idlepasses,
                   w.lpsolves ? double(w.lpiters) / double(w.lpsolves) : 0.0,
                   w.nodes ? double(w.lpsolves) / double(w.nodes) : 0.0, ns_per(w.nodeproc, w.procticks),
@@ -1021,7 +1022,7 @@ int threads_all(const std::string &dir, const std::string &filter, double tilim,
     std::printf("\nprofile (wall seconds): the process's CPU seconds and the processors they make over the wall "
                 "seconds; root, its parallel phase (the main thread's waits for the auxiliary threads), branch and "
                 "cut; per worker node processing "
-                "(its CPU time, its node LPs, its node cut rounds and heuristics, which include LPs of their own), own turn sections, waits for a turn, for the slowest worker at the end of a "
+                "(its CPU time, its node LPs, its node cut rounds and heuristics, which include LPs of their own, the choice of the branching with its strong branching), own turn sections, waits for a turn, for the slowest worker at the end of a "
                 "pass, idle (passes without nodes, the idle barrier); nodes, passes, simplex iterations per node "
                 "LP, node LPs per node, wall nanoseconds per tick (of node processing, of its node LPs, of the rest), the "
                 "first LPs of nodes loaded from their packed form and of those made by another worker, the share of the "

@@ -204,8 +204,10 @@ void mip_workerprofile_add(mipworkerprofile *to, const mipworkerprofile &f) {
   to->alignticks += f.alignticks;
   to->cuts += f.cuts;
   to->heur += f.heur;
+  to->branch += f.branch;
   to->cutticks += f.cutticks;
   to->heurticks += f.heurticks;
+  to->branchticks += f.branchticks;
 }
 
 void mip_runrecord_add_profile(miprunrecord *r, const miprunrecord *from) {
@@ -532,6 +534,8 @@ void mip_profile_add_lpclock(mipworkerprofile *p, const mipnodelpclock &from, co
   p->movediters += to.movediters - from.movediters;
   p->cuts += to.cutseconds - from.cutseconds;
   p->heur += to.heurseconds - from.heurseconds;
+  p->branch += to.branchseconds - from.branchseconds;
   p->cutticks += to.cutticks - from.cutticks;
   p->heurticks += to.heurticks - from.heurticks;
+  p->branchticks += to.branchticks - from.branchticks;
 }

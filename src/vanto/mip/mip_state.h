@@ -77,12 +77,15 @@ struct mipworkerprofile {
   uint64_t procticks;   // ticks of node processing
   uint64_t lpticks;     // of which node LPs
   uint64_t alignticks;  // deterministic: ticks the alignment added to its clock (the slowest worker's lead)
-  // The node cut rounds and the node heuristics within nodeproc (their LP
-  // solves are also in nodelp): wall seconds and ticks.
+  // The node cut rounds, the node heuristics and the choice of the
+  // branching (with its strong branching) within nodeproc (LP solves of
+  // the first two are also in nodelp): wall seconds and ticks.
   double cuts;
   double heur;
+  double branch;
   uint64_t cutticks;
   uint64_t heurticks;
+  uint64_t branchticks;
 };
 constexpr int MIP_PROFILE_WORKERS = 16;
 
@@ -100,11 +103,14 @@ struct mipnodelpclock {
   int64_t unpackediters;
   int64_t moved;
   int64_t movediters;
-  // The node cut rounds and the node heuristics: wall seconds and ticks.
+  // The node cut rounds, the node heuristics and the choice of the
+  // branching: wall seconds and ticks.
   double cutseconds;
   double heurseconds;
+  double branchseconds;
   uint64_t cutticks;
   uint64_t heurticks;
+  uint64_t branchticks;
 };
 
 // Adds to p what the node clock counted from `from` to `to`.

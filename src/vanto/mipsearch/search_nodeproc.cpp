@@ -1122,6 +1122,7 @@ int branch_node(vntenv *env, mipworkctx *w, nodepass *p) {
   } else {
     const indicatorset *ind = mip_node_indicator_candidates(env, lp, nodelp, ctx);
     p->lognfrac = ctx->nfrac;
+    part_clock pc(env, &state->lpclock.branchseconds, &state->lpclock.branchticks);
     st = mipbr_select_branch(env, state, nodelp, mip, ctype, lp->lpdata->sos, 1.0, ind, &nodeest, &prifloor, &score,
                              &forced, 0, p->node->depth, state->itcnt, &ctx->children, &ctx->nchildren, &nch);
     if (st < 0) st = unsolved_node_end(env, nodelp);
