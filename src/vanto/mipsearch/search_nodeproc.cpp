@@ -11,6 +11,7 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_timer.h"
+#include "factor/lu_record.h"
 #include "genc/genc_kinds.h"
 #include "genc/ind_search.h"
 #include "genc/mipext_branch.h"
@@ -49,6 +50,7 @@
 #include "mipsearch/search_cutloop.h"
 #include "mipsearch/search_nocand.h"
 #include "problem/prob.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
@@ -600,6 +602,19 @@ int load_current(vntenv *env, mipworkctx *w) {
   const bool moved = packed && stride > 1 && n->seqnum > 0 && n->seqnum % stride != ctx->next_node_number % stride;
   const int st = mip_node_load_lp(env, w->nodelp, mip, w->lp->lpdata->ctype, state->globallb, state->globalub,
                                   state->nrows, n);
+  // A factor that went to extended precision (a basis singular in double
+  // precision) keeps it for every later factorization of the node LP, and
+  // the pivot rows are then summed in extended precision too. The packed
+  // basis of a node another worker made names the rows of that worker's
+  // node LP, whose cut rows sit in another order, and is often such a
+  // basis: on air04 the worker that took those nodes spent about twice the
+  // wall time per simplex tick of the others for the rest of the search,
+  // and the deterministic passes waited for it. A node loaded from its
+  // packed form is factored afresh anyway: its factor starts again in
+  // double precision, the retry in extended precision still there for a
+  // basis that needs it.
+  if (st == 0 && packed && env->gen->FACTOR_PRECISION == 0 && w->nodelp->factor && w->nodelp->factor->extended)
+    prob_ext_free(env, w->nodelp, PEXT_factor);
   w->loaded = st == 0 && n != nullptr;
   w->unpacked = w->loaded && packed ? (moved ? 2 : 1) : 0;
   return st;
