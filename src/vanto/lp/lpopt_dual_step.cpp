@@ -1099,8 +1099,11 @@ int lpopt_dual_bulk_pass(dualrun &r, bulk_log *log, int *repeat) {
   r.nflips = 0;
   ++r.vepoch;
   if (st) return st;
-  if (int tk = env_check_ticks(env)) return tk;
-  *repeat = pivots >= DUAL_BULK_REPEAT_PIVOTS && visited == order.size() ? 1 : 0;
+  // As in the primal pass: a tick limit or a team stop ends the repetition
+  // after this pass's factor and values, and the iterations' abort test
+  // then stops the run at a consistent point.
+  const bool stopping = env_check_ticks(env) != 0;
+  *repeat = !stopping && pivots >= DUAL_BULK_REPEAT_PIVOTS && visited == order.size() ? 1 : 0;
   if (r.s->sbcols) spx_sbset_keep_free(r.s->sbcols, r.status, r.clock);
   if (pivots > 0) {
     // A fresh factor of the new basis, then values, duals and the phase.

@@ -208,8 +208,12 @@ int lpopt_primal_bulk_pass(vntenv *env, vntlp *lp, bulk_log *log, bulk_pass_info
   spx_ratio_free(&rt);
   spx_workvec_free(&col);
   out.pivots = pivots;
-  if (int tk = env_check_ticks(env)) return tk;
-  out.repeat = pivots >= BULK_REPEAT_PIVOTS && visited == order.size() ? 1 : 0;
+  // A tick limit or a stop of the team reached here ends the repetition,
+  // not the pass: the pivots made need their factor, values and prices
+  // before the iterations' own abort test stops the run with a point (a
+  // stop returned from here was taken for a failure of the run).
+  const bool stopping = env_check_ticks(env) != 0;
+  out.repeat = !stopping && pivots >= BULK_REPEAT_PIVOTS && visited == order.size() ? 1 : 0;
   // Only free members stay in the superbasic set.
   if (s->sbcols) spx_sbset_keep_free(s->sbcols, s->varstat, clock);
   if (pivots > 0) {

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "covering_lp.h"
 #include "dualopt_testutil.h"
+#include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
@@ -156,5 +158,47 @@ TEST_F(LpStops, TickLimitLeavesThePointReachedOrNothing) {
     EXPECT_GT(last, 0) << "no stop left a point after iterations";
   }
 }
+
+// Large sparse LPs, where the primal simplex pivots independent attractive
+// columns in bulk once it reaches phase 2: a tick limit met at the end of
+// such a pass was returned as a failure of the run ("VANTO Error 25"), with
+// the pivots of the pass neither factored nor priced. Limits in small steps
+// over the whole run: each run succeeds, and a stop leaves a consistent
+// point or none.
+class TickStopsNetlib : public LpStops, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(TickStopsNetlib, EveryLimitEndsAsAStatus) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "shared data sets not found (set VANTO_DATA_DIR)";
+  const std::string path = (std::filesystem::path(dir) / GetParam()).string();
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "missing " << path;
+  int stops = 0;
+  double limit = 1.0;
+  for (; limit < 1e4; limit *= 1.05) {
+    SCOPED_TRACE(limit);
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "ticks");
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, limit), 0);
+    ASSERT_EQ(VNTprimopt(env, lp), 0) << "a stop is a status, not a failure";
+    if (VNTgetstat(env, lp) == VNT_STAT_OPTIMAL) break;
+    check_stop(VNT_STAT_ABORT_DETTIME_LIM);
+    ++stops;
+  }
+  EXPECT_LT(limit, 1e4) << "the run never completed";
+  EXPECT_GT(stops, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sparse, TickStopsNetlib, ::testing::Values("netlib/80bau3b.mps", "kennington/cre-a.mps"),
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                           std::string n = std::filesystem::path(i.param).stem().string();
+                           for (char &ch : n)
+                             if (ch == '-') ch = '_';
+                           return n;
+                         });
 
 }  // namespace
