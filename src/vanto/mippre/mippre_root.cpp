@@ -110,6 +110,7 @@ void free_structure(mipstate *s, detclock *clock) {
   mem_free(&ms->branchtypes);
   mippre_free_varlocks(&ms->locks);
   mem_free(&ms->rowstatus);
+  mem_free(&ms->probed);
   mippre_free_column_pairs(&ms->pairs);
   mem_free(&ms);
   s->rootstruct = nullptr;

@@ -4,6 +4,7 @@
 // limits, progress callbacks and log lines.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "base/env.h"
@@ -652,14 +653,6 @@ int call_callbacks(vntenv *env, vntlp *lp, probecb *data) {
   return 0;
 }
 
-// Marks of the candidates mode 1 has probed, per solver state.
-struct probedmarks {
-  const mipstate *s = nullptr;
-  uint64_t ticks = 0;
-  std::vector<char> mark;
-};
-thread_local probedmarks t_probed;
-
 }  // namespace
 
 int mippre_probe(vntenv *env, vntlp *lp, mipstate *s, const double *x, int level, double budget, int mode,
@@ -718,10 +711,25 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
 
   // Candidates.
   std::vector<int32_t> cand;
-  if (mode == 0 || t_probed.s != s || t_probed.ticks != s->createticks || t_probed.mark.size() != size_t(n + m)) {
-    t_probed.s = s;
-    t_probed.ticks = s->createticks;
-    t_probed.mark.assign(size_t(n + m), 0);
+  // The marks of what probing has tried on this state: the root probing
+  // starts them afresh; a state without its structure record keeps none
+  // beyond this call.
+  std::vector<char> ownmarks;
+  char *probed = nullptr;
+  if (mipstructure *ms = mippre_structure(s)) {
+    if (ms->nprobed != n + m) {
+      mem_free(&ms->probed);
+      ms->nprobed = 0;
+      ms->probed = static_cast<char *>(mem_calloc(size_t(n + m) + 1, 1));
+      if (!ms->probed) return VNTERR_NO_MEMORY;
+      ms->nprobed = n + m;
+    } else if (mode == 0) {
+      std::memset(ms->probed, 0, size_t(n + m));
+    }
+    probed = ms->probed;
+  } else {
+    ownmarks.assign(size_t(n + m) + 1, 0);
+    probed = ownmarks.data();
   }
   if (mode == 0) {
     for (int32_t j = 0; j < n; ++j)
@@ -731,8 +739,7 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
         cand.push_back(n + r);
   } else if (x) {
     for (int32_t j = 0; j < n; ++j)
-      if (d->ctype[j] == 'B' && x[j] > 1e-5 && x[j] < 0.99999 && !t_probed.mark[size_t(j)] &&
-          s->globallb[j] != s->globalub[j])
+      if (d->ctype[j] == 'B' && x[j] > 1e-5 && x[j] < 0.99999 && !probed[j] && s->globallb[j] != s->globalub[j])
         cand.push_back(j);
     detclock_charge(clock, 2 * uint64_t(n) + 1);
   }
@@ -827,7 +834,7 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
       }
     }
     const int32_t j = cand[o];
-    t_probed.mark[size_t(j)] = 1;
+    probed[j] = 1;
     detclock_charge(clock, 4);
     if (j >= n) {
       // Row slack probe: the slack at 1.

@@ -37,6 +37,11 @@ struct mipstructure {
   double seconds;          // time of the root structure phase
   int64_t nodeprobefixed;  // fixings of node probing
   int64_t ncliques;        // cliques in the root clique table
+  // Per column and row slack (nprobed entries): 1 once probing has tried
+  // it on this state since the last root probing, which clears the marks;
+  // the cut loop's probing skips what is marked.
+  char *probed;
+  int32_t nprobed;
 };
 
 // The state's record, or null.
