@@ -1800,9 +1800,9 @@ int root_covers_all(const std::string &dir, const std::string &filter, double ti
   auto body = [&](VNTENVptr env, const std::string &path, const kitrun &, const std::function<double(double)> &closed) {
     const kitrun cv = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim);
     const kitrun gb = kit_solve(env, path, {VNT_PARAM_GUBCOVERS}, false, false, false, false, tilim);
-    const double clp0 = cut_covering_lp_seconds();
+    const double clp0 = env->stats.coverlpseconds;
     const kitrun en = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim, {{PRM_SHORT_KNAPSACK, 10}});
-    const double clp = cut_covering_lp_seconds() - clp0;
+    const double clp = env->stats.coverlpseconds - clp0;
     const kitrun df = kit_solve(env, path, {}, true, false, false, false, tilim);
     std::printf(" | %6.1f %5lld %6.2f | %6.1f %5lld %6.2f | %6.1f %5lld %6.2f %6.2f | %6.1f %5lld %5lld %6.2f",
                 closed(cv.bound), (long long)cv.counts[VNT_CUT_COVER], cv.seconds, closed(gb.bound),

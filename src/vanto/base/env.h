@@ -116,6 +116,18 @@ struct mipbclastrun {
   int64_t cutsreceived;
 };
 
+// The heuristics beside the root LP (envstats.beforelp): feasibility
+// sub-MIPs run in the calling thread, tasks started, task solutions that
+// improved on the shared store, and the kinds of work the tasks took (by
+// the kinds of heur/heur_beforelp.h, at most ENV_BLP_KINDS).
+constexpr int ENV_BLP_KINDS = 8;
+struct beforelpstats {
+  int64_t inlineruns;
+  int64_t tasksstarted;
+  int64_t tasksolutions;
+  int64_t kindruns[ENV_BLP_KINDS];
+};
+
 // What the solves run on one environment report about their own work, for
 // tests and benchmarks: nothing in the library decides by these figures.
 // Each environment counts what ran on it; a child starts at zero, so the
@@ -164,6 +176,15 @@ struct envstats {
   mipauxrootlast auxroot;
   // Branch-and-cut runs on several workers on this environment.
   mipbclastrun bcrun;
+  // The heuristics beside the root LP of the searches on this environment.
+  beforelpstats beforelp;
+  // Fixed sub-MIPs of MIP starts solved (heur_start_submip).
+  int64_t startsubmips;
+  // Node bounds that the piecewise-linear constraints tightened, with those
+  // of the workers of the parallel phases run on this environment.
+  int64_t pwltightened;
+  // Wall-clock seconds the covering LPs of the cut generators took.
+  double coverlpseconds;
 };
 
 struct vntenv {
@@ -235,6 +256,11 @@ struct vntenv {
   // beside the root LP (tests that follow the search from a root without a
   // solution); children inherit it.
   int beforelp_off;
+  // Sees every point the heuristics beside the root LP bring into a
+  // search's store (heur_beforelp_set_observer; tests); children inherit
+  // it.
+  void (*blpobserver)(vntenv *env, vntlp *lp, const double *x, void *data);
+  void *blpobserverdata;
   // How the cone barrier orders and factors A·W²·A' (benchmarks and tests
   // compare the roads on one problem): 0 the cones whose head is not
   // dense go into the sparse factor as merged blocks and the ordering sees
@@ -283,6 +309,9 @@ struct vntenv {
   int gcsoff;
   int prepassoff;
   int disjimproveoff;
+  // Set where the work arrays of the disjunctive cuts' improvement step are
+  // to fail as if memory ran out (tests); children inherit it.
+  int disjfailwork;
   // Figures of the work done on this environment (envstats).
   envstats stats;
 };
@@ -316,7 +345,8 @@ const char *env_version_string();
 // child leaves no child behind.
 int mip_child_envs_create(vntenv *env, int n);
 // Frees the workers (closing their log files); the parent's tick count
-// becomes the largest of its own and theirs.
+// becomes the largest of its own and theirs, and their node tightenings
+// (stats.pwltightened) are added to the parent's.
 void mip_child_envs_free(vntenv *env);
 
 // Valid environment handle: a live environment record.

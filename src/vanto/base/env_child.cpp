@@ -33,10 +33,13 @@ vntenv *make_child(vntenv *parent, int *status) {
   child->libchild = 1;
   child->submipdepth = parent->submipdepth;
   child->beforelp_off = parent->beforelp_off;
+  child->blpobserver = parent->blpobserver;
+  child->blpobserverdata = parent->blpobserverdata;
   child->presolvechecks = parent->presolvechecks;
   child->gcsoff = parent->gcsoff;
   child->prepassoff = parent->prepassoff;
   child->disjimproveoff = parent->disjimproveoff;
+  child->disjfailwork = parent->disjfailwork;
   child->barconeroad = parent->barconeroad;
   child->bartargetfactor = parent->bartargetfactor;
   child->barreentries = parent->barreentries;
@@ -169,6 +172,7 @@ void mip_child_envs_free(vntenv *env) {
     vntenv *c = env->workers[i];
     if (!c) continue;
     if (!detclock_is_dummy(env_clock(c)) && env_clock(c)->count > most) most = env_clock(c)->count;
+    env->stats.pwltightened += c->stats.pwltightened;
     if (FILE *f = c->gen->logfile) {
       VNTsetlogfile(c, nullptr);
       io_close_file(&f);

@@ -9,6 +9,9 @@
 #include <cstring>
 
 namespace {
+// The allocation-failure test seam (mem_test_fail_at): the allocator has no
+// record to hold it, so it is process-wide; zero in every run but the tests
+// that arm it, where it changes nothing.
 std::atomic<int64_t> g_fail_at{0};
 std::atomic<int64_t> g_count{0};
 

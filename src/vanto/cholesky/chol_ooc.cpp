@@ -20,6 +20,10 @@
 
 namespace {
 
+// Test seams (chol_ooc_test_fail, chol_ooc_test_block_size), process-wide
+// because tests arm a fault from a callback in the middle of a
+// factorization, below any record they could reach; zero in every other
+// run, where they change nothing.
 std::atomic<int64_t> g_fail_at[3] = {0, 0, 0};
 std::atomic<int64_t> g_block_size{0};
 

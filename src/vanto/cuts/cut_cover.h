@@ -133,9 +133,8 @@ class cutcoverlpguard {
 // of k) with rows sum_{S contains i} z_S >= r_i. When optimal (*optimal
 // 1): its value *z, the k row duals pi and, when cstat is given, the final
 // basis (np column and k row statuses). Returns 0 or the status of an LP
-// operation; env is the environment of a cutcoverlpguard.
+// operation; env is the environment of a cutcoverlpguard. The wall-clock
+// time of the call goes to env->stats.coverlpseconds (the guard adds its
+// child's to the caller's environment).
 int cut_covering_lp(vntenv *env, int32_t k, int64_t np, const uint32_t *masks, const double *r, int *optimal, double *z,
                     double *pi, int *cstat, int *rstat);
-// Wall-clock seconds all covering LPs of the process took so far (for
-// benchmarks).
-double cut_covering_lp_seconds();

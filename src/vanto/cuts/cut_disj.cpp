@@ -4,7 +4,6 @@
 // integer rounding of its integer coefficients, and its hand-off to the
 // pool.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -41,8 +40,6 @@ constexpr double kZero = 1e-10;
 constexpr double kInf = 1e20;
 constexpr int32_t kMaxCandidates = 100;
 constexpr uint64_t kTickStep = 10000000;
-
-std::atomic<bool> g_failwork{false};
 
 // EPOPT tightened to 1% (not below 1e-9) and FASTMIP 0 for the call; both
 // back to the caller's values on every exit.
@@ -255,8 +252,7 @@ struct cutbuild {
 }  // namespace
 
 void cut_disj_set_improve(vntenv *env, bool on) { env->disjimproveoff = on ? 0 : 1; }
-void cut_disj_test_fail_work(bool on) { g_failwork.store(on); }
-bool cut_disj_test_fail_work_enabled() { return g_failwork.load(); }
+void cut_disj_test_fail_work(vntenv *env, bool on) { env->disjfailwork = on ? 1 : 0; }
 disjstats cut_disj_last_stats(const vntenv *env) { return env->stats.disj; }
 
 int cut_disj_separation_lp(vntenv *env, vntlp *lp, const char *ctype, vntlp **out) {

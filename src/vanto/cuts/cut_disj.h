@@ -114,12 +114,12 @@ int cut_sep_disj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added,
 int cut_sep_objdisj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 
 // Switches for tests and benches: the improvement step on (default) or off
-// on env (env->disjimproveoff; children inherit it), and, process-wide, the
-// per-candidate work arrays failing to allocate. The results of the last
-// disjunctive call on env (disjstats of base/env.h).
+// on env (env->disjimproveoff; children inherit it), and the per-candidate
+// work arrays failing to allocate on env (env->disjfailwork; children
+// inherit it). The results of the last disjunctive call on env (disjstats
+// of base/env.h).
 void cut_disj_set_improve(vntenv *env, bool on);
-void cut_disj_test_fail_work(bool on);
-bool cut_disj_test_fail_work_enabled();
+void cut_disj_test_fail_work(vntenv *env, bool on);
 disjstats cut_disj_last_stats(const vntenv *env);
 // The objective-disjunction calls on env since the last reset
 // (objdisjstats of base/env.h).

@@ -35,8 +35,8 @@ struct workarrays {
   }
 };
 
-double *alloc_doubles(int64_t n) {
-  if (cut_disj_test_fail_work_enabled()) return nullptr;
+double *alloc_doubles(const vntenv *env, int64_t n) {
+  if (env && env->disjfailwork) return nullptr;
   return static_cast<double *>(mem_calloc(size_t(std::max<int64_t>(n, 1)), sizeof(double)));
 }
 
@@ -108,10 +108,10 @@ int cut_disj_improve(const disjimprovein &in, disjimproveout *out, int *status) 
     return DISJ_IMPROVE_SKIP;
   }
   workarrays wa;
-  wa.M = alloc_doubles(int64_t(D1) * std::max<int32_t>(D1, 1));
-  wa.y = alloc_doubles(D1 + 1);
-  wa.z = alloc_doubles(D2 + 1);
-  wa.w = alloc_doubles(m);
+  wa.M = alloc_doubles(env, int64_t(D1) * std::max<int32_t>(D1, 1));
+  wa.y = alloc_doubles(env, D1 + 1);
+  wa.z = alloc_doubles(env, D2 + 1);
+  wa.w = alloc_doubles(env, m);
   try {
     out->L1.assign(size_t(D1 + 1), 0);
     out->L2.assign(size_t(D2 + 1), 0);

@@ -3,7 +3,6 @@
 // violated inequality sum pi_i y_i <= 1 over all packings, scaled to
 // integers by the determinant of the optimal basis.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <new>
@@ -114,6 +113,8 @@ cutcoverlpguard::cutcoverlpguard(vntenv *env) : env_(env) {
 
 cutcoverlpguard::~cutcoverlpguard() {
   if (child_) {
+    // The covering LPs' time counts on the caller's environment.
+    env_->stats.coverlpseconds += child_->stats.coverlpseconds;
     VNTfreeparenv(env_, &child_);
     return;
   }
@@ -122,23 +123,20 @@ cutcoverlpguard::~cutcoverlpguard() {
 }
 
 namespace {
-std::atomic<int64_t> g_clp_nanos{0};
-
-// Adds the lifetime of the timer to the covering-LP time.
+// Adds the lifetime of the timer to the covering-LP time of env.
 struct clptimer {
+  vntenv *env;
   std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
   ~clptimer() {
-    const auto d = std::chrono::steady_clock::now() - t0;
-    g_clp_nanos += std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+    const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
+    env->stats.coverlpseconds += d.count();
   }
 };
 }  // namespace
 
-double cut_covering_lp_seconds() { return double(g_clp_nanos.load()) * 1e-9; }
-
 int cut_covering_lp(vntenv *env, int32_t k, int64_t np, const uint32_t *masks, const double *r, int *optimal, double *z,
                     double *pi, int *cstat, int *rstat) {
-  clptimer timer;
+  clptimer timer{env};
   *optimal = 0;
   *z = 0;
   const size_t cols = static_cast<size_t>(np);

@@ -91,10 +91,9 @@ struct bdchglist;
 // value. *work holds the constraints that the search context processing
 // the node serves, with their columns in lp: made at the context's first
 // node (and again should it be handed another problem), the only time the
-// registry of searches is read. 0 or 9012.
+// registry of searches is read. The tightenings are counted in
+// env->stats.pwltightened. 0 or ERR_SEARCH_NO_MEMORY.
 int genc_pwl_node_bounds(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
                          void **work, int *infeasible);
 // Frees the list in *work and sets it to null.
 void genc_pwl_node_work_free(void **work);
-// The bounds tightened at nodes so far, in the process (tests).
-int64_t genc_pwl_node_tightenings();

@@ -619,7 +619,6 @@ struct pwlsearch {
 std::mutex g_pwl_lock;
 std::vector<pwlsearch> g_pwl_searches;
 std::atomic<int32_t> g_pwl_count{0};
-std::atomic<int64_t> g_pwl_tightened{0};
 
 }  // namespace
 
@@ -641,8 +640,6 @@ void genc_pwl_search_end(const vntlp *copy) {
     }
   g_pwl_count.store(int32_t(g_pwl_searches.size()));
 }
-
-int64_t genc_pwl_node_tightenings() { return g_pwl_tightened.load(std::memory_order_relaxed); }
 
 namespace {
 
@@ -787,7 +784,7 @@ int genc_pwl_node_bounds(vntenv *env, const vntlp *lp, vntlp *nodelp, const char
           nlo[k] = v;
         const char kind = side ? 'U' : 'L';
         if (mip_bdchg_add(changes, j, kind, ct, clock, v)) {
-          g_pwl_tightened.fetch_add(made, std::memory_order_relaxed);
+          env->stats.pwltightened += made;
           return ERR_SEARCH_NO_MEMORY;
         }
         mip_lp_apply_bound_changes(env, nodelp, 1, &j, &kind, &v);
@@ -796,6 +793,6 @@ int genc_pwl_node_bounds(vntenv *env, const vntlp *lp, vntlp *nodelp, const char
       if (nhi[k] < nlo[k] - eprhs * (1 + std::fabs(nlo[k]))) *infeasible = 1;
     }
   }
-  if (made) g_pwl_tightened.fetch_add(made, std::memory_order_relaxed);
+  env->stats.pwltightened += made;
   return 0;
 }

@@ -6,7 +6,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -81,7 +80,12 @@ struct beforelptask {
   // The feasibility sub-MIP in the calling thread stored a solution.
   bool inlinefound = false;
   double inlineobj = kBlpNone;
+  // What the tasks did, counted under the team's ordered lock and added to
+  // the environment's figures at the join.
+  int64_t tasksolutions = 0;
+  int64_t kindruns[HEUR_BLP_KINDS] = {};
 };
+static_assert(HEUR_BLP_KINDS <= ENV_BLP_KINDS, "the environment's figures hold every kind of work");
 
 namespace heur_blp {
 
@@ -98,17 +102,11 @@ struct taskrec {
 
 namespace {
 
-std::atomic<int64_t> g_inline_runs{0}, g_tasks_started{0}, g_task_solutions{0};
-// The kinds of work the tasks took, by kind.
-std::atomic<int64_t> g_kind_runs[HEUR_BLP_KINDS]{};
-heur_blp_observer g_observer = nullptr;
-void *g_observer_data = nullptr;
-
 void observe(vntenv *env, vntlp *lp, mipstate *s) {
-  if (!g_observer || !s || !s->incumbent) return;
+  if (!env->blpobserver || !s || !s->incumbent) return;
   std::vector<double> x(size_t(std::max<int32_t>(s->incumbent->ncols, 1)));
   if (mip_incumbent_copy_x(s->incumbent, x.data(), util_detclock_default()) == 0)
-    g_observer(env, lp, x.data(), g_observer_data);
+    env->blpobserver(env, lp, x.data(), env->blpobserverdata);
 }
 
 double store_objective(const mipstate *s) {
@@ -219,12 +217,14 @@ int task_body(vntenv *env, void *data) {
         continue;
       }
       kind = heur_blp_ring_take(&q.ring);
-      if (kind != HEUR_BLP_END) ++q.busy;
+      if (kind != HEUR_BLP_END) {
+        ++q.busy;
+        ++q.kindruns[kind];
+      }
       thr_unlock_ordered(env, q.team);
       break;
     }
     if (signalled || kind == HEUR_BLP_END) break;
-    g_kind_runs[kind].fetch_add(1, std::memory_order_relaxed);
     int limited = 0;
     st = heur_beforelp_work(q.start, t.env, t.problem, t.state, kind, &limited, &t.work);
     const double after = store_objective(t.state);
@@ -234,7 +234,7 @@ int task_body(vntenv *env, void *data) {
         const double h = store_objective(q.shared);
         if (before > after || before != h) sync_stores(t);
         if (h > after) {
-          g_task_solutions.fetch_add(1, std::memory_order_relaxed);
+          ++q.tasksolutions;
           heur_blp_ring_push(&q.ring, HEUR_BLP_IMPROVE);
           if (q.display > 1) q.events.push_back({util_time(env) - q.start, after});
         }
@@ -413,7 +413,7 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
   // The feasibility sub-MIP with node limit 1 in the calling thread, on a
   // copy in a child environment.
   int limited = 0;
-  g_inline_runs.fetch_add(1, std::memory_order_relaxed);
+  ++env->stats.beforelp.inlineruns;
   {
     vntenv *child = nullptr;
     vntlp *copy = nullptr;
@@ -491,7 +491,7 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
     taskrec &t = run->tasks[size_t(i)];
     if (thr_spawn_task(env, task_body, t.env, &t, 1, 0, 0, &run->handles[size_t(i)]) == 0) {
       ++run->n;
-      g_tasks_started.fetch_add(1, std::memory_order_relaxed);
+      ++env->stats.beforelp.tasksstarted;
     } else
       run->handles[size_t(i)] = nullptr;
   }
@@ -511,6 +511,9 @@ int heur_beforelp_join(vntenv *env, vntlp *lp, beforelptask **handle) {
     thr_signal_tasks(env, int(live.size()), live.data());
     for (mtteam *h : live) thr_wait_task(env, h);
   }
+  beforelpstats &figures = env->stats.beforelp;
+  figures.tasksolutions += run->tasksolutions;
+  for (int k = 0; k < HEUR_BLP_KINDS; ++k) figures.kindruns[k] += run->kindruns[k];
   mipstate *s = lp && lp->mip ? lp->mip->state : nullptr;
   auto *log = s ? static_cast<nodeloghandle *>(s->nodelog) : nullptr;
   const int objsen = lp && lp->lpdata->objsen < 0 ? -1 : 1;
@@ -545,7 +548,7 @@ int heur_beforelp_join(vntenv *env, vntlp *lp, beforelptask **handle) {
       int accepted = 0;
       if (int e = mip_incumbent_offer(s->incumbent, env, o, &accepted)) return e;
       mip_incumbent_take_slot(s->incumbent, env, 0, nullptr);
-      if (accepted && g_observer) g_observer(env, lp, x.data(), g_observer_data);
+      if (accepted && env->blpobserver) env->blpobserver(env, lp, x.data(), env->blpobserverdata);
       return accepted ? solution_line(obj) : 0;
     };
     for (int32_t i = mip_incumbent_num_extra(sh) - 1; !st && i >= 0; --i) {
@@ -562,16 +565,9 @@ int heur_beforelp_join(vntenv *env, vntlp *lp, beforelptask **handle) {
   return st;
 }
 
-int64_t heur_beforelp_inline_runs() { return g_inline_runs.load(std::memory_order_relaxed); }
-int64_t heur_beforelp_tasks_started() { return g_tasks_started.load(std::memory_order_relaxed); }
-int64_t heur_beforelp_task_solutions() { return g_task_solutions.load(std::memory_order_relaxed); }
-int64_t heur_beforelp_kind_runs(int kind) {
-  return kind >= 0 && kind < HEUR_BLP_KINDS ? g_kind_runs[kind].load(std::memory_order_relaxed) : 0;
-}
-
-void heur_beforelp_set_observer(heur_blp_observer fn, void *data) {
-  g_observer = fn;
-  g_observer_data = data;
+void heur_beforelp_set_observer(vntenv *env, heur_blp_observer fn, void *data) {
+  env->blpobserver = fn;
+  env->blpobserverdata = data;
 }
 
 void heur_beforelp_set_off(vntenv *env, bool off) { env->beforelp_off = off ? 1 : 0; }

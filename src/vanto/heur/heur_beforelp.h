@@ -96,19 +96,14 @@ void heur_blp_ring_push(beforelpring *q, int kind);
 // The smallest queued kind, or HEUR_BLP_END when the ring is empty.
 int heur_blp_ring_take(beforelpring *q);
 
-// The runs of the feasibility sub-MIP in the calling thread and the tasks
-// started since the process began (tests).
-int64_t heur_beforelp_inline_runs();
-int64_t heur_beforelp_tasks_started();
-// Solutions of tasks that improved on the shared store (tests).
-int64_t heur_beforelp_task_solutions();
-// The runs of one kind of work in the tasks since the process began (tests).
-int64_t heur_beforelp_kind_runs(int kind);
-// Observes every point that the heuristics beside the root LP bring into
-// the search's store (x in the columns of the problem searched), in the
-// calling thread; null switches it off (tests).
+// The runs, tasks and task solutions go to env->stats.beforelp of the
+// environment the search runs on.
+// Observes every point that the heuristics beside the root LP of the
+// searches on env (and on the environments made from it afterwards) bring
+// into the search's store (x in the columns of the problem searched), in
+// the calling thread; null switches it off (tests).
 using heur_blp_observer = void (*)(vntenv *env, vntlp *lp, const double *x, void *data);
-void heur_beforelp_set_observer(heur_blp_observer fn, void *data);
+void heur_beforelp_set_observer(vntenv *env, heur_blp_observer fn, void *data);
 // Switches the heuristics beside the root LP off (or on again) for the
 // MIP solves on env and on the environments made from it afterwards. Tests
 // of other parts of the search that follow its path from a root without a

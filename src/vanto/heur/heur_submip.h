@@ -103,10 +103,8 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
 
 // The fixed sub-MIP of a MIP start (the driver's start_submip hook): kind
 // HEUR_KIND_REPAIR over a node LP of lp built for the call, lp's own node LP
-// put aside meanwhile.
+// put aside meanwhile. Each solve is counted in env->stats.startsubmips.
 int heur_start_submip(vntenv *env, vntlp *lp, double *lb, double *ub, int *found, double *objective, int *substat);
-// The calls of heur_start_submip so far, in the process (tests).
-int64_t heur_start_submip_count();
 
 // The settings every neighbourhood sub-MIP gets on its child environment
 // child, in this order: no screen output and no log file, solution limit 1,

@@ -7,7 +7,6 @@
 // so a sub-MIP never starts another). The child and the sub-problem are
 // owned by scope guards and freed on every path.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -34,10 +33,6 @@
 namespace {
 
 constexpr double kSolveNone = 1e75;
-
-// The fixed sub-MIPs of MIP starts solved (tests; the evaluation may run
-// on a thread of the optimization's team).
-std::atomic<int64_t> g_startsolves{0};
 
 // The child environment and the sub-problem of one sub-MIP.
 class submipenv {
@@ -351,14 +346,12 @@ int heur_start_submip(vntenv *env, vntlp *lp, double *lb, double *ub, int *found
     *found = res.found;
     *objective = res.found ? res.objective : kSolveNone;
     *substat = res.substatus;
-    g_startsolves.fetch_add(1, std::memory_order_relaxed);
+    ++env->stats.startsubmips;
   }
   prob_free_companion(env, lp);
   lp->companion = own;
   return st;
 }
-
-int64_t heur_start_submip_count() { return g_startsolves.load(std::memory_order_relaxed); }
 
 // ---- the neighbourhood heuristics by fixing rule ----
 

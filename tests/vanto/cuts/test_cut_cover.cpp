@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/env.h"
 #include "base/param.h"
 #include "cut_ws_testutil.h"
 #include "cuts/cut_cover.h"
@@ -526,10 +527,10 @@ TEST(CoverGenerator, RoutinesByHiddenParameters) {
     SCOPED_TRACE(c.p);
     ASSERT_EQ(VNTsetintparam(env, PRM_COVER_LIFTING, c.p), 0);
     ASSERT_EQ(VNTsetintparam(env, PRM_SHORT_KNAPSACK, c.q), 0);
-    const double t0 = cut_covering_lp_seconds();
+    const double t0 = env->stats.coverlpseconds;
     double v = 0;
     ASSERT_EQ(cut_gen_knapsack_cover(h.ws, base, h.ws->x, nullptr, 0.1, out, &v, &h.clock), 0);
-    EXPECT_EQ(cut_covering_lp_seconds() > t0, c.lp);
+    EXPECT_EQ(env->stats.coverlpseconds > t0, c.lp);
     EXPECT_NEAR(v, 0.8, 1e-9);
     EXPECT_EQ(cut_row_rhs(out), 1);
     EXPECT_EQ(dense(out, h.ws->next), (std::vector<double>{1, 1, 1, 0}));

@@ -465,9 +465,9 @@ TEST_F(GencSolve, PiecewiseLinearCostsAgreeWithTheirFormWrittenByHand) {
           ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
           int sh = 0, sp = 0;
           const double zh = mip_objective(hand, &sh);
-          const int64_t before = genc_pwl_node_tightenings();
+          const int64_t before = env->stats.pwltightened;
           const double zp = mip_objective(pw, &sp);
-          tightened[integral][preind] += genc_pwl_node_tightenings() - before;
+          tightened[integral][preind] += env->stats.pwltightened - before;
           ASSERT_EQ(sh, VNTMIP_OPTIMAL);
           ASSERT_EQ(sp, VNTMIP_OPTIMAL);
           EXPECT_NEAR(zp, zh, 1e-6 * (1 + std::fabs(zh)));
@@ -537,7 +537,7 @@ TEST_F(GencSolve, ManyPiecewiseLinearCostsOnSeveralThreads) {
     SCOPED_TRACE(testing::Message() << "repeat " << rep);
     VNTLPptr pw = create("pwl costs");
     ASSERT_EQ(load_pwlcost(env, pw, m), 0);
-    const int64_t before = genc_pwl_node_tightenings();
+    const int64_t before = env->stats.pwltightened;
     int sp = 0;
     const double zp = mip_objective(pw, &sp);
     ASSERT_EQ(sp, VNTMIP_OPTIMAL);
@@ -546,7 +546,7 @@ TEST_F(GencSolve, ManyPiecewiseLinearCostsOnSeveralThreads) {
     ASSERT_EQ(VNTgetx(env, pw, x.data(), 0, n - 1), 0);
     EXPECT_LE(m.violation(x), 1e-6);
     EXPECT_NEAR(m.objective(x), zp, 1e-6 * (1 + std::fabs(zp)));
-    EXPECT_GT(genc_pwl_node_tightenings(), before);
+    EXPECT_GT(env->stats.pwltightened, before);
     const int nodes = VNTgetnodecnt(env, pw);
     if (rep == 0) {
       nodes0 = nodes;

@@ -35,10 +35,6 @@ class DisjModels : public MipEnv {
     MipEnv::SetUp();
     ASSERT_EQ(VNTaddfuncdest(env, env->warnch, &warnings, collect), 0);
   }
-  void TearDown() override {
-    cut_disj_test_fail_work(false);
-    MipEnv::TearDown();
-  }
   // range > 0: row 0 becomes the ranged row rhs <= a x <= rhs + range.
   SmallRun run(const Milp &m, int disj, int objdisj, bool rootonly, int display = 0, double range = 0) {
     SmallRun r;
@@ -191,9 +187,9 @@ TEST_F(DisjModels, MemoryWarningOncePerCall) {
     const Milp m = set_cover(g);
     if (brute_force(m) >= 1e75) continue;
     warnings.clear();
-    cut_disj_test_fail_work(true);
+    cut_disj_test_fail_work(env, true);
     const SmallRun r = run(m, 3, -1, true, 1);
-    cut_disj_test_fail_work(false);
+    cut_disj_test_fail_work(env, false);
     const disjstats ds = cut_disj_last_stats(env);
     EXPECT_EQ(r.disj, 0);  // every candidate that reached the step was skipped
     EXPECT_LE(ds.warnings, 1);
@@ -211,9 +207,9 @@ TEST_F(DisjModels, MemoryWarningOncePerCall) {
   // Without the display the warning is not printed.
   std::mt19937 g(1);
   warnings.clear();
-  cut_disj_test_fail_work(true);
+  cut_disj_test_fail_work(env, true);
   run(set_cover(g), 3, -1, true, 0);
-  cut_disj_test_fail_work(false);
+  cut_disj_test_fail_work(env, false);
   for (const std::string &w : warnings) EXPECT_NE(w, line);
 }
 

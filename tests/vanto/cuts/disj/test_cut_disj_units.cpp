@@ -22,7 +22,6 @@ class DisjUnits : public ::testing::Test {
     ASSERT_EQ(st, 0);
   }
   void TearDown() override {
-    cut_disj_test_fail_work(false);
     if (lp) VNTfreeprob(env, &lp);
     if (sep) VNTfreeprob(env, &sep);
     if (env) VNTcloseVANTO(&env);
@@ -244,9 +243,9 @@ TEST_F(DisjUnits, ImprovementStepExits) {
   EXPECT_EQ(S1[0], 2);
   // Work arrays failing: the candidate is skipped with its own outcome.
   S1[0] = 0;
-  cut_disj_test_fail_work(true);
+  cut_disj_test_fail_work(env, true);
   EXPECT_EQ(cut_disj_improve(in, &out, &st), DISJ_IMPROVE_NOMEM);
-  cut_disj_test_fail_work(false);
+  cut_disj_test_fail_work(env, false);
   EXPECT_EQ(S1[0], 2);
   // More than 200 differing nonbasic columns: skipped before anything else.
   const int32_t T = DISJ_MAX_DIFF + 2;

@@ -371,7 +371,6 @@ class HeurBeforeLp : public ::testing::Test {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   }
   void TearDown() override {
-    heur_beforelp_set_observer(nullptr, nullptr);
     if (lp) VNTfreeprob(env, &lp);
     VNTcloseVANTO(&env);
   }
@@ -429,9 +428,9 @@ class HeurBeforeLp : public ::testing::Test {
 
 TEST_F(HeurBeforeLp, FeasibilitySubMipGivesTheFirstSolutionAndTheOptimumStays) {
   ASSERT_NO_FATAL_FAILURE(small());
-  const int64_t runs = heur_beforelp_inline_runs();
+  const int64_t runs = env->stats.beforelp.inlineruns;
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(heur_beforelp_inline_runs(), runs + 1);
+  EXPECT_EQ(env->stats.beforelp.inlineruns, runs + 1);
   EXPECT_NE(log.find("Found feasible solution after "), std::string::npos) << log;
   EXPECT_NE(log.find("Objective = 0.0000"), std::string::npos) << log;
   double z = 0;
@@ -498,9 +497,9 @@ TEST_F(HeurBeforeLp, ExcludedSettingsStartNothing) {
       return 0;
     };
     ASSERT_EQ(VNTsetincumbentcallbackfunc(env, c.what == 5 ? inc : nullptr, nullptr), 0);
-    const int64_t runs = heur_beforelp_inline_runs();
+    const int64_t runs = env->stats.beforelp.inlineruns;
     ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_EQ(heur_beforelp_inline_runs(), runs);
+    EXPECT_EQ(env->stats.beforelp.inlineruns, runs);
   }
   ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
 }
@@ -521,9 +520,9 @@ TEST_F(HeurBeforeLp, SwitchedOffForOneEnvironmentOnly) {
     ASSERT_NO_FATAL_FAILURE(small());
     VNTLPptr p = VNTcloneprob(e, lp, &st);
     ASSERT_NE(p, nullptr);
-    const int64_t runs = heur_beforelp_inline_runs();
+    const int64_t runs = e->stats.beforelp.inlineruns;
     ASSERT_EQ(VNTmipopt(e, p), 0);
-    EXPECT_EQ(heur_beforelp_inline_runs(), runs + (e == env ? 0 : 1));
+    EXPECT_EQ(e->stats.beforelp.inlineruns, runs + (e == env ? 0 : 1));
     double z = 0;
     ASSERT_EQ(VNTgetobjval(e, p, &z), 0);
     EXPECT_NEAR(z, 5.5, 1e-9);
@@ -548,9 +547,9 @@ TEST_F(HeurBeforeLp, TasksRepeatResultAndLog) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 20), 0);
-    const int64_t started = heur_beforelp_tasks_started();
+    const int64_t started = env->stats.beforelp.tasksstarted;
     ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_EQ(heur_beforelp_tasks_started() - started, 2);
+    EXPECT_EQ(env->stats.beforelp.tasksstarted - started, 2);
     ASSERT_EQ(VNTgetobjval(env, lp, &z[k]), 0);
     logs[k] = log;
   }
@@ -612,10 +611,10 @@ TEST_F(HeurBeforeLp, IndicatorModelKeepsItsOptimumWithTasks) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, aux), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
-    const int64_t started = heur_beforelp_tasks_started();
+    const int64_t started = env->stats.beforelp.tasksstarted;
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     if (aux > 0) {
-      EXPECT_EQ(heur_beforelp_tasks_started() - started, aux);
+      EXPECT_EQ(env->stats.beforelp.tasksstarted - started, aux);
     }
     EXPECT_EQ(VNTgetstat(env, lp), 101);
     ASSERT_EQ(VNTgetobjval(env, lp, &z[a]), 0);
@@ -654,10 +653,10 @@ TEST_F(HeurBeforeLp, Hidden2138KeepsTheTasksOff) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
     ASSERT_EQ(VNTsetintparam(env, PRM_BESIDE_ROOT_HEUR, h), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
-    const int64_t runs = heur_beforelp_inline_runs(), started = heur_beforelp_tasks_started();
+    const int64_t runs = env->stats.beforelp.inlineruns, started = env->stats.beforelp.tasksstarted;
     ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_EQ(heur_beforelp_inline_runs(), runs + 1);
-    EXPECT_EQ(heur_beforelp_tasks_started(), started);
+    EXPECT_EQ(env->stats.beforelp.inlineruns, runs + 1);
+    EXPECT_EQ(env->stats.beforelp.tasksstarted, started);
   }
 }
 
@@ -669,7 +668,6 @@ class HeurBeforeLpData : public ::testing::TestWithParam<const char *> {
     if (const std::string why = heur_test_miplib_case(GetParam(), &dir, &file, &opt); !why.empty()) GTEST_SKIP() << why;
   }
   void TearDown() override {
-    heur_beforelp_set_observer(nullptr, nullptr);
     close();
   }
   void close() {
@@ -726,25 +724,26 @@ TEST_P(BeforeLpMiplib, OptimumWithAndWithoutTasksAndTheirPointsCheckOut) {
     SCOPED_TRACE(aux);
     points.clear();
     ASSERT_NO_FATAL_FAILURE(open(3, aux, nullptr));
-    heur_beforelp_set_observer(observed, this);
+    heur_beforelp_set_observer(env, observed, this);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
-    const int64_t found = heur_beforelp_task_solutions(), started = heur_beforelp_tasks_started();
-    const int64_t low = heur_beforelp_kind_runs(HEUR_BLP_ROUND_LOW), up = heur_beforelp_kind_runs(HEUR_BLP_ROUND_UP);
-    const int64_t feas = heur_beforelp_kind_runs(HEUR_BLP_FEAS_FULL), inl = heur_beforelp_inline_runs();
+    const beforelpstats &fig = env->stats.beforelp;
+    const int64_t found = fig.tasksolutions, started = fig.tasksstarted;
+    const int64_t low = fig.kindruns[HEUR_BLP_ROUND_LOW], up = fig.kindruns[HEUR_BLP_ROUND_UP];
+    const int64_t feas = fig.kindruns[HEUR_BLP_FEAS_FULL], inl = fig.inlineruns;
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     if (getenv("BLP_SHOW"))
       std::printf("%s aux %d: %lld task solutions, %zu points, tasks %lld inline %lld low %lld up %lld feas %lld\n",
-                  GetParam(), aux, (long long)(heur_beforelp_task_solutions() - found), points.size(),
-                  (long long)(heur_beforelp_tasks_started() - started), (long long)(heur_beforelp_inline_runs() - inl),
-                  (long long)(heur_beforelp_kind_runs(HEUR_BLP_ROUND_LOW) - low),
-                  (long long)(heur_beforelp_kind_runs(HEUR_BLP_ROUND_UP) - up),
-                  (long long)(heur_beforelp_kind_runs(HEUR_BLP_FEAS_FULL) - feas));
+                  GetParam(), aux, (long long)(fig.tasksolutions - found), points.size(),
+                  (long long)(fig.tasksstarted - started), (long long)(fig.inlineruns - inl),
+                  (long long)(fig.kindruns[HEUR_BLP_ROUND_LOW] - low),
+                  (long long)(fig.kindruns[HEUR_BLP_ROUND_UP] - up),
+                  (long long)(fig.kindruns[HEUR_BLP_FEAS_FULL] - feas));
     const int s = VNTgetstat(env, lp);
     EXPECT_TRUE(s == 101 || s == 102) << s;
     double z = 0;
     ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
     EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
-    heur_beforelp_set_observer(nullptr, nullptr);
+    heur_beforelp_set_observer(env, nullptr, nullptr);
     for (const auto &p : points) ASSERT_NO_FATAL_FAILURE(check_point(p));
   }
 }
@@ -761,12 +760,13 @@ using BeforeLpKinds = HeurBeforeLpData;
 
 TEST_P(BeforeLpKinds, RoundingKindsRunInTheTask) {
   ASSERT_NO_FATAL_FAILURE(open(2, 0, nullptr));
-  const int64_t started = heur_beforelp_tasks_started();
-  const int64_t low = heur_beforelp_kind_runs(HEUR_BLP_ROUND_LOW), up = heur_beforelp_kind_runs(HEUR_BLP_ROUND_UP);
+  const beforelpstats &fig = env->stats.beforelp;
+  const int64_t started = fig.tasksstarted;
+  const int64_t low = fig.kindruns[HEUR_BLP_ROUND_LOW], up = fig.kindruns[HEUR_BLP_ROUND_UP];
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(heur_beforelp_tasks_started() - started, 1);
-  EXPECT_EQ(heur_beforelp_kind_runs(HEUR_BLP_ROUND_LOW) - low, 1);
-  EXPECT_EQ(heur_beforelp_kind_runs(HEUR_BLP_ROUND_UP) - up, 1);
+  EXPECT_EQ(fig.tasksstarted - started, 1);
+  EXPECT_EQ(fig.kindruns[HEUR_BLP_ROUND_LOW] - low, 1);
+  EXPECT_EQ(fig.kindruns[HEUR_BLP_ROUND_UP] - up, 1);
   double z = 0;
   ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
   EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
@@ -786,10 +786,10 @@ TEST_P(BeforeLpRepeat, RepeatsResultAndLogWithTwoToFourTasks) {
     for (int k = 0; k < 2; ++k) {
       ASSERT_NO_FATAL_FAILURE(open(aux + 1, aux, &logs[k]));
       ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 50), 0);
-      const int64_t started = heur_beforelp_tasks_started();
+      const int64_t started = env->stats.beforelp.tasksstarted;
       ASSERT_EQ(VNTmipopt(env, lp), 0);
       // As many tasks as asked for, where the machine has the threads.
-      EXPECT_EQ(heur_beforelp_tasks_started() - started, aux);
+      EXPECT_EQ(env->stats.beforelp.tasksstarted - started, aux);
       if (getenv("BLP_SHOW")) std::printf("%s\n", logs[k].c_str());
       ASSERT_EQ(VNTgetobjval(env, lp, &z[k]), 0);
       nodes[k] = VNTgetnodecnt(env, lp);

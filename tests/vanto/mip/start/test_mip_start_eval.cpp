@@ -592,9 +592,9 @@ TEST_F(MipStartMiplib, StartOutsideItsBoundsIsRepaired) {
           int beg = 0, lev = level;
           ASSERT_EQ(VNTaddmipstarts(env, lp, 1, int(ind.size()), &beg, ind.data(), val.data(), &lev, nullptr), 0);
           results.clear();
-          const int64_t before = heur_start_submip_count();
+          const int64_t before = env->stats.startsubmips;
           ASSERT_EQ(VNTmipopt(env, lp), 0);
-          EXPECT_GT(heur_start_submip_count(), before);
+          EXPECT_GT(env->stats.startsubmips, before);
           EXPECT_EQ(VNTgetstat(env, lp), 104);
           std::vector<double> x(static_cast<size_t>(n));
           ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
