@@ -556,7 +556,7 @@ VNTLIBAPI int VNTAPI VNTreadcopyvec(VNTCENVptr env, VNTLPptr lp, const char *fil
 /* (queries) */
 /* Solution status codes (VNTgetstat) with their texts (VNTgetstatstring). */
 #define VNT_STATROW(name, code, longtext, shorttext) name = code,
-#define VNT_STATROW_ANON(code, longtext, shorttext)
+#define VNT_STATROW_ANON(name, code, longtext, shorttext)
 enum vnt_status_code {
 #include "vanto_status.def"
 };

@@ -19,7 +19,7 @@
 
 namespace {
 
-// The solution-target test: false when hidden parameter 1125 is on and the
+// The solution-target test: false when QP_REQUIRE_PSD is on and the
 // solution target is not first order.
 bool solution_target_test(const vntenv *env) {
   return !env || !env->gen || env->gen->QP_REQUIRE_PSD == 0 || env->gen->SOLUTIONTARGET == 2;

@@ -111,7 +111,7 @@ int qcp_cone_row_patterns(vntenv *env, const barview *view, const int32_t *skip,
 // pointer.
 void qcp_free_cone_row_patterns(vntenv *env, const barview *view, int32_t **pattern);
 
-// The refinement setting of hidden parameter 3029: refine when the pivot
+// The refinement setting of CONE_REFINEMENT: refine when the pivot
 // ratio reaches threshold; stop at target times ||rhs||_1; passes per call.
 struct qcp_refine_setting {
   double threshold, target;
@@ -137,7 +137,7 @@ struct qcp_normal_system {
   const qcp_sparse *A;
   const qcp_cone_scaling *s;
   const qcp_cone_work *cw;
-  int refine = 2;  // hidden 3029
+  int refine = 2;  // CONE_REFINEMENT
   double pivot_ratio = 1.0;
   std::unique_ptr<barwork, qcp_work_deleter> work{};
   std::vector<char> sense{};  // all 'E': the rows of the standard cone form
@@ -166,7 +166,7 @@ struct qcp_direction_input {
   double rtk, rgap;         // tau-kappa and gap right-hand sides
   double gamma;
   int homogeneous;  // 0: tau held at 1, kappa at 0
-  int form;         // hidden 3030: 0 automatic, 1 form A, 2 form B
+  int form;         // CONE_SECOND_SOLVE: 0 automatic, 1 form A, 2 form B
 };
 struct qcp_direction {
   std::vector<double> dx, dy, dz;

@@ -819,7 +819,7 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
   const double constant = S * d->objoffset + P.cfixed;
   const bool display = env->bar->BARDISPLAY > 0;
   const double eps = env->bar->BARQCPEPCOMP;
-  // Polishing (hidden 3032 below 1): after the first iteration that meets
+  // Polishing (CONE_TOL_FACTOR below 1): after the first iteration that meets
   // eps the run goes on while the largest relative measure halves, down to
   // tol2.
   const double tol2 = std::max((env->bar->CONE_TOL_FACTOR == 0.0 ? 1.0 : env->bar->CONE_TOL_FACTOR) * eps, 1e-12);
@@ -1012,7 +1012,7 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
           if (certificate_holds(P, I, me, verdict, bmax, cmax, eps)) return verdict;
         }
       }
-      // Once hidden 3023 is reached, a merit that fell by less than 10% over
+      // Once BAR_STALL_START is reached, a merit that fell by less than 10% over
       // the last 20 iterations (or no new best in 20) is a stall.
       if (it >= bar_stall_start && (merit > 0.9 * slot || it - bestit >= 20)) return 6;
       return range_test();

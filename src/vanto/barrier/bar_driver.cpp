@@ -127,7 +127,7 @@ int map_outcome(vntenv *env, int status, int feasflag) {
   return -status;
 }
 
-// ADVIND, PERIND, hidden 1043 and 3037 and BARCROSSALG, put back on exit.
+// ADVIND, PERIND, PRESOLVE_MESSAGES and BAR_TOL_FACTOR and BARCROSSALG, put back on exit.
 struct driver_saved {
   vntenv *env;
   int64_t advind, perind, presolve_messages, crossalg;
@@ -600,7 +600,7 @@ int bar_dispatch(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, d
   } else if (!convex || !diagonal || env->bar->BAR_NORMAL_EQUATIONS == 0) {
     // The augmented system: a Q that fails the pre-test, a Q off the
     // diagonal (the normal equations here take a diagonal one), and every
-    // problem with rows when hidden parameter 3027 is 0.
+    // problem with rows when BAR_NORMAL_EQUATIONS is 0.
     res->itcnt = 0;
     status = aug_optimize(env, lp, x, slack, dj, pi, &res->obj, &res->pfeas, &res->dfeas, &res->itcnt, &res->feasseen);
   } else {

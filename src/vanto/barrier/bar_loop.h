@@ -35,7 +35,7 @@ int bar_predictor_direction(vntenv *env, barwork *work);
 // ratio (0 for a cheap factor, at most 20).
 int64_t bar_max_corrections(const vntenv *env, const barwork *work);
 
-// The step factor: hidden parameter 3025 when set, else 0.99 under
+// The step factor: BAR_STEP_FACTOR when set, else 0.99 under
 // numerical emphasis, 0.995 with a quadratic objective, 0.99995 for an LP.
 double bar_step_factor(const vntenv *env, const barwork *work);
 

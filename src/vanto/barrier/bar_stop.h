@@ -12,7 +12,7 @@ struct barwork;
 // difficulties, 9034 parallel task signalled. Reads the work record's point
 // and iterate; `pending` (-1 when none) and `tolmem` (VNT_PARAM_BAREPCOMP at
 // the start of a run) are the loop's state for the tightened tolerance mode
-// of hidden parameter 3037. Always writes the total complementarity, the
+// of BAR_TOL_FACTOR. Always writes the total complementarity, the
 // primal infeasibility (times tau in the homogeneous form) and the primal
 // objective with the offset. Outside the tightened mode a point is accepted
 // only when it also meets the residual targets (bar_residual_targets);

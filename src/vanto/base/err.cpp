@@ -11,6 +11,7 @@
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "vanto/vanto.h"
 
 namespace {
 struct errrow {
@@ -201,4 +202,21 @@ extern "C" const char *VNTgeterrorstring(VNTCENVptr env, int errcode, char *buff
   }
   mem_thread_cache_release();
   return result;
+}
+
+bool mip_status_has_solution(int st) {
+  switch (st) {
+    case VNTMIP_OPTIMAL:
+    case VNTMIP_OPTIMAL_TOL:
+    case VNTMIP_SOL_LIM:
+    case VNTMIP_NODE_LIM_FEAS:
+    case VNTMIP_TIME_LIM_FEAS:
+    case VNTMIP_FAIL_FEAS:
+    case VNTMIP_MEM_LIM_FEAS:
+    case VNTMIP_ABORT_FEAS:
+    case VNTMIP_FAIL_FEAS_NO_TREE:
+    case VNTMIP_DETTIME_LIM_FEAS:
+    case VNTMIP_ITER_LIM_FEAS: return true;
+    default: return false;
+  }
 }

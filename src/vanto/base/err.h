@@ -19,7 +19,7 @@ void err_build_index(int *index);
 // the table is searched from its first row.
 const char *err_lookup(const vntenv *env, int code);
 // True when err_report stays silent for a positive status: the presolve
-// outcomes while the presolve-message setting (hidden 1043) is 0, and a
+// outcomes while the presolve-message setting (PRESOLVE_MESSAGES) is 0, and a
 // signalled task, which is an internal status of the threading layer.
 bool err_is_silent(int status, int64_t presolve_msgs);
 // Reports a positive status once on the error channel of a valid
@@ -47,6 +47,21 @@ constexpr bool is_unreported_error(int st) { return st >= ERR_FIRST_CODE; }
 constexpr bool is_solution_status(int st) { return st > 0 && st < ERR_FIRST_CODE; }
 // A solution status of the MIP search.
 constexpr bool is_mip_status(int st) { return st > 100 && st < ERR_FIRST_CODE; }
+
+// The solution statuses without a public constant (the iteration limit of
+// the MIP search), named from the status table.
+#define VNT_STATROW(name, code, longtext, shorttext)
+#define VNT_STATROW_ANON(name, code, longtext, shorttext) name = code,
+enum stat_unnamed : int {
+#include "vanto/vanto_status.def"
+};
+#undef VNT_STATROW
+#undef VNT_STATROW_ANON
+
+// A MIP status whose search ended with an integer solution: optimal (also
+// within the gap tolerance), at the solution limit, or stopped by a limit,
+// an error or an abort with the incumbent kept.
+bool mip_status_has_solution(int st);
 
 // Internal statuses, passed between the parts of the library and turned into
 // a public code or a solution status before they reach a user (the threading

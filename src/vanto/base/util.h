@@ -69,7 +69,7 @@ int util_select_by_pattern(vntenv *env, const vntlp *lp, const char *const *name
 // The environment's generator: x = x * 6364136223846793005 + 1442695040888963407.
 void util_set_seed(vntenv *env, uint64_t value);
 uint64_t util_get_seed(const vntenv *env);
-// Sets the state to the random-seed parameter (hidden 1124) and returns it;
+// Sets the state to the random-seed parameter (RANDOM_SEED) and returns it;
 // optimizers call it when they start, so equal parameters give equal runs.
 uint64_t util_reset_seed(vntenv *env);
 // Bits 32 to 62 of the next state, times 2^-31: a double in [0, 1).

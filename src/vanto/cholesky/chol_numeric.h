@@ -29,7 +29,7 @@ struct cholrequest {
   chol_column_fn column;
   const void *source;
   // 1 for Q and cone matrices: the regularised pivot step (unless hidden
-  // parameter 3024 is 1) with the pivot shift of hidden parameter 3031.
+  // parameter 3024 is 1) with the pivot shift of CHOL_PIVOT_SHIFT.
   int32_t regularized;
   // First row of a bordered block of dense columns (they sit at the end of
   // the order); dim when there is none. A tiny pivot in a panel that
@@ -116,7 +116,7 @@ constexpr int CHOL_KF_BLAS = 2;
 // or 1810; on failure the engine is freed.
 int chol_setup_engine(vntenv *env, const cholview *view, cholfactor *factor, const int32_t *mark, int nthreads);
 void chol_free_engine(cholengine **ep, detclock *clock);
-// The kernel flags for a value of hidden parameter 3026.
+// The kernel flags for a value of CHOL_KERNELS.
 int chol_kernel_flags(int chol_kernels);
 
 // ---- the numeric factorization ----

@@ -334,7 +334,7 @@ int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t
     if (first / N <= 500) {
       if (display) msg_print(env->resch, "Using Approximate Minimum Degree ordering\n");
     } else {
-      // The trial threads: hidden 3022 when set, else at most two of the
+      // The trial threads: ORDER_TRIAL_THREADS when set, else at most two of the
       // barrier's threads; never more than the team can run at once, so
       // the counter barriers of a batch always complete.
       int32_t T = bp->ORDER_TRIAL_THREADS > 0 ? int32_t(bp->ORDER_TRIAL_THREADS) : std::min(thr_count_barrier(env), 2);

@@ -31,7 +31,7 @@ int chol_symbolic_q(vntenv *env, cholfactor *factor, const void *qpattern);
 int chol_symbolic_cones(vntenv *env, cholfactor *factor, const cholconeview *cones);
 
 // The limits of a symbolic factor with nl entries and intspace stored row
-// indices: the integer space must fit 32 bits, hidden parameter 3021 caps
+// indices: the integer space must fit 32 bits, CHOL_SIZE_LIMIT caps
 // the factor in megabytes; clears the factor's out-of-core wish when it
 // fits the working memory. 0 or 1001.
 int chol_symbolic_limits(vntenv *env, cholfactor *factor, double intspace, double nl);

@@ -24,7 +24,7 @@ struct mipstartset;
 // Kinds of entries 1 .. 26; kind_offset has one more slot for the total.
 constexpr int CONFLICT_KIND_LAST = 27;
 
-// Refinement methods (hidden parameter 1073; 7 is the MIP-start refiner's).
+// Refinement methods (CONFLICT_METHOD; 7 is the MIP-start refiner's).
 enum conflict_method {
   CONFLICT_AUTO = 0,
   CONFLICT_AUTO1 = 1,
@@ -204,7 +204,7 @@ conflictresult *conflict_result_create(vntlp *lp, int status, int method, int64_
 // filter allows the sensitivity filter and a partial result (kind 2) when a
 // limit stops the model solve; warmstart starts the model from the
 // problem's basis; precheck runs the activity test; rowpriority (null or one
-// int per row) weighs the rows under hidden parameter 1018. Status 0 or a
+// int per row) weighs the rows under CONFLICT_PRIORITIES. Status 0 or a
 // limit code 1710 .. 1715 with a result: the counts and *result are set (the
 // result is the caller's to keep on the problem); 1703 .. 1706 and failures
 // (negated when already reported) leave them alone.
@@ -228,7 +228,7 @@ int conflict_build_problem(vntenv *env, vntlp *lp, vntlp **out, int *sumrow);
 
 // ---- entries (conflict_entries.cpp) ----
 // The body of VNTrefineconflict (no handle checks); also the MIP-start
-// refiner's. `requested` is the method asked for: hidden parameter 1073 for
+// refiner's. `requested` is the method asked for: CONFLICT_METHOD for
 // the user's refinements, CONFLICT_MIPSTART for the MIP-start refiner's
 // (the parameter's range holds no value for that mode).
 int conflict_refine(vntenv *env, vntlp *lp, int requested, int *confnumrows_p, int *confnumcols_p);

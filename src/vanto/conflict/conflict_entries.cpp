@@ -10,6 +10,7 @@
 #include "base/env_apiframe.h"
 #include "base/env_callback.h"
 #include "base/env_limits.h"
+#include "base/err.h"
 #include "base/msg.h"
 #include "base/mt/thr.h"
 #include "base/param.h"
@@ -80,24 +81,13 @@ class refine_scope {
 // Statuses that carry a feasible point: the refinement answers at once.
 bool feasible_status(int st) {
   switch (st) {
-    case 1:
-    case 5:
-    case 6:
-    case 23:
-    case 30:
-    case 101:
-    case 102:
-    case 104:
-    case 105:
-    case 107:
-    case 109:
-    case 111:
-    case 113:
-    case 116:
-    case 127:
-    case 131:
-    case 133: return true;
-    default: return false;
+    case VNT_STAT_OPTIMAL:
+    case VNT_STAT_OPTIMAL_INFEAS:
+    case VNT_STAT_NUM_BEST:
+    case VNT_STAT_FEASIBLE:
+    case VNT_STAT_CONFLICT_FEASIBLE:
+    case VNTMIP_FEASIBLE: return true;
+    default: return mip_status_has_solution(st);
   }
 }
 

@@ -72,7 +72,7 @@ struct iiswork {
   double start = 0;
   double tilim = 1e75;
   bool display = false;
-  bool priorities = false;  // hidden parameter 1018
+  bool priorities = false;  // CONFLICT_PRIORITIES
 
   ~iiswork() {
     if (model) VNTfreeprob(env, &model);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "conflict/conflict.h"
 #include "genc/genc_table.h"
@@ -17,11 +18,11 @@
 int conflict_limit_status(int solnstat) {
   switch (solnstat) {
     case VNT_STAT_ABORT_IT_LIM:
-    case 133:
-    case 134: return VNT_STAT_CONFLICT_ABORT_IT_LIM;
+    case VNTMIP_ITER_LIM_FEAS:
+    case VNTMIP_ITER_LIM_INFEAS: return VNT_STAT_CONFLICT_ABORT_IT_LIM;
     case VNT_STAT_ABORT_TIME_LIM:
-    case 107:
-    case 108: return VNT_STAT_CONFLICT_ABORT_TIME_LIM;
+    case VNTMIP_TIME_LIM_FEAS:
+    case VNTMIP_TIME_LIM_INFEAS: return VNT_STAT_CONFLICT_ABORT_TIME_LIM;
     case VNT_STAT_ABORT_USER:
     case 113:
     case 114: return VNT_STAT_CONFLICT_ABORT_USER;

@@ -470,7 +470,7 @@ void write_out(const knap &k, const std::vector<entry> &E, int64_t beta, int32_t
 }
 
 // The exact routine: a minimal cover with exact sequential lifting or, for
-// small knapsacks, the facet of the covering LP (mode = hidden 2122, L the
+// small knapsacks, the facet of the covering LP (mode = COVER_LIFTING, L the
 // size limit of the LP route).
 int cover_exact(vntenv *env, const knap &k, double b, double mu, const double *key, int mode, int32_t L, int32_t *cnt,
                 double *rhs, int32_t *ocols, double *ocoefs, int *lpflag, detclock *clock) {
@@ -693,7 +693,7 @@ int cut_cover_exact(vntenv *env, sepworkspace *ws, int32_t m, const int32_t *col
 namespace {
 
 // The routines of the knapsack cover generator by hidden MIP parameter
-// 2122 (mode p, 0 counts as 1) and the size limit L = max(0, -hidden 2083):
+// 2122 (mode p, 0 counts as 1) and the size limit L = max(0, -SHORT_KNAPSACK):
 // p = 1 the default routine, then the exact one when it found nothing and
 // L > 0; p = 2, 3, 4 the exact routine, for p = 3 followed by the default
 // one when it found nothing and its LP made no inequality.

@@ -76,7 +76,7 @@ int cut_cover_exact(vntenv *env, sepworkspace *ws, int32_t m, const int32_t *col
 // bounds (global bounds without node bounds). The output row holds the cut
 // when *violation > 0. minviol: the minimum violation of a kept cut. The
 // knapsack cover reads the workspace's cover context for its routines
-// (hidden 2122 and 2083; without one only cut_cover_separate runs).
+// (COVER_LIFTING and SHORT_KNAPSACK; without one only cut_cover_separate runs).
 int cut_gen_knapsack_cover(sepworkspace *ws, const cutrow *base, const double *x, const double *key, double minviol,
                            cutrow *out, double *violation, detclock *clock);
 int cut_gen_local_cover(sepworkspace *ws, const cutrow *base, const double *x, const double *key, double minviol,

@@ -138,7 +138,7 @@ int cut_sep_covers(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *adde
       }
     }
   }
-  // Row pairs: GUB covers in automatic mode only under hidden 2135 = 2.
+  // Row pairs: GUB covers in automatic mode only under CUT_GENERATORS = 2.
   if (gub && gubsetting == 0 && param_get_intval(c.env, PRM_CUT_GENERATORS) < 2) {
     gub = false;
     cctx.cliques = nullptr;

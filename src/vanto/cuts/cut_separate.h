@@ -85,7 +85,7 @@ int cut_sep_covers(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *adde
 int cut_sep_enumcover(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 // Root set-up of the cover families on the node LP at the root solution x:
 // the row marks of the GUB covers (GUB covers off for the solve when no row
-// qualifies) and the enumerated-cover record under hidden 2083 > 0. 0 or
+// qualifies) and the enumerated-cover record under SHORT_KNAPSACK > 0. 0 or
 // an error.
 int cut_cover_root_setup(vntenv *env, vntlp *nodelp, mipstate *state, const double *x);
 int cut_sep_fractional(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);

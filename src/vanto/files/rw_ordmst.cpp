@@ -9,7 +9,7 @@
 // are column oriented (direction UP/DN in columns 2-3, the name from column
 // 5, the priority); MIP-start entries are free form (name, value; an empty
 // value is 1e20). The first 20 warnings of one read are printed, the rest
-// counted. MIP starts are written as XML unless hidden parameter 1102 is
+// counted. MIP starts are written as XML unless MST_WRITE_XML is
 // off; the readers take either form.
 #include <algorithm>
 #include <cctype>

@@ -36,7 +36,7 @@ int ind_presolve_reduce(vntenv *env, vntlp *lp);
 int ind_presolve_fix_pass(vntenv *env, presolvestate *ps);
 // Rows of sense 'L' or 'G' that one binary column with a large coefficient
 // makes redundant at one of its values become indicator constraints on a
-// new continuous column "NI%lld" (hidden parameter 2096 below 5e74).
+// new continuous column "NI%lld" (BIGM_INDICATORS below 5e74).
 // 0, 1001, 9016 or a service status.
 int ind_presolve_from_bigm_rows(vntenv *env, vntlp *lp, presolvestate *ps);
 // Moves the surviving constraints into the reduced problem red: pairs on

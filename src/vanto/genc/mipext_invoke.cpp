@@ -122,7 +122,7 @@ int mipext_cb_select_node(vntenv *env, mipcbdata *cb, mipnodeslots *held, int64_
   if (cur && cur != chosen && cur->state != 'T')
     if (int st = mip_node_pack(env, cb->nodelp, mip, lp->lpdata->ctype, lp->lpdata->sos, cur, mip->searchctx->bdchg_a,
                                mip_node_localcuts(cur), nullptr, 0))
-      status = st == VNTERR_NO_MEMORY ? 9012 : st;
+      status = st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
   for (int k = 0; k < MIP_HELD_SLOTS && !status; ++k) {
     mipnode *n = mip_nodeslots_get(held, k);
     if (!n || n->state != 'T') continue;
@@ -356,7 +356,7 @@ int incumbent_call(vntenv *env, mipcbdata *cb, VNTX_CALLBACK_INCUMBENT *fn, int 
 // The candidate point (in the columns of the problem cb's search solves) as
 // the answer of the user's problem would be: mapped back into it and checked
 // there as the map back after the search checks the search's incumbent (the
-// check of every constraint kind while hidden 2087 is on; bounds,
+// check of every constraint kind while CHECK_ORIGINAL is on; bounds,
 // integrality and rows in the user's terms, repaired where the repair
 // applies; lazy constraints). point becomes the mapped point (as repaired)
 // and *z, its objective in the user's problem's own sense, follows the

@@ -26,7 +26,7 @@ struct usercutset;
 constexpr int MIPEXT_CUTTYPE_LAZY = 15;
 constexpr int MIPEXT_CUTTYPE_LOCAL = 18;
 
-// The cut type of user cuts by hidden parameter 2125 (0: 14, 1: 21, 2: 22).
+// The cut type of user cuts by USER_CUT_TYPE (0: 14, 1: 21, 2: 22).
 int mipext_usercut_type(const vntenv *env);
 
 // The problems from `from` down to `to` along their presolve records

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/param.h"
 #include "genc/mipext_check.h"
 #include "heur/heur_beforelp.h"
@@ -334,7 +335,9 @@ int heur_feas_submip(vntenv *env, vntlp *lp, mipstate *state, int64_t nodelim, i
     if (ms == VNTERR_INT_TOO_BIG) return 0;
     const int stat = VNTgetstat(env, red);
     if (stat == 105 || stat == 106) *nodelimflag = 1;
-    if (stat != 101 && stat != 102 && stat != 105 && stat != 133) return ms < 0 ? -ms : ms;
+    if (stat != VNTMIP_OPTIMAL && stat != VNTMIP_OPTIMAL_TOL && stat != VNTMIP_NODE_LIM_FEAS &&
+        stat != VNTMIP_ITER_LIM_FEAS)
+      return ms < 0 ? -ms : ms;
     const int32_t rn = red->lpdata->ncols;
     try {
       prex.assign(size_t(rn > 0 ? rn : 1), 0.0);

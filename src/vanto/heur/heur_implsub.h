@@ -4,7 +4,7 @@
 // quarters of the columns are fixed, the rest is solved in a child
 // environment up to its first integer solution, and the combined point is
 // offered through heur_try_point. The periodic driver runs it at the root
-// of an all-binary problem without an incumbent (hidden 2142 at 1).
+// of an all-binary problem without an incumbent (IMPLICATION_SUBMIP at 1).
 #pragma once
 #include <cstdint>
 
@@ -13,7 +13,7 @@
 struct mipstate;
 
 // found and objective (minimisation form) of a stored point; 0 or a status.
-// Nothing when hidden parameter 2142 is 0. The node LP is restored.
+// Nothing when IMPLICATION_SUBMIP is 0. The node LP is restored.
 int heur_implication_submip(heurrun &r, int *found, double *objective, int lazytag);
 
 // What one run did, for tests: the leading run L of the phase-1 keys (0

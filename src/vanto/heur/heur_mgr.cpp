@@ -45,7 +45,7 @@ class counters_lock {
 struct functiontable {
   heurfn fn[HEUR_NUM_IDS] = {};
   functiontable() {
-#define HEUR_ID(id, f) fn[id] = f;
+#define HEUR_ID(id, name, f) fn[id] = f;
 #include "heur/heur_table.def"
 #undef HEUR_ID
   }
@@ -232,7 +232,7 @@ void heur_state_free(mipstate *state) {
 
 double heur_budget(vntenv *env, heurcounters *c, int id, const mipstate *state) {
   double f = env->mip->HEUR_BUDGET_FACTOR;
-  if (env->mip->HEURFREQ > 0 || (id == 19 && env->mip->RINSHEUR > 0)) f = kNoLimit;
+  if (env->mip->HEURFREQ > 0 || (id == HEUR_RINS_FULL && env->mip->RINSHEUR > 0)) f = kNoLimit;
   if (f >= kNoLimit) return kNoLimit;
   int64_t o = 0, p = 0, t = 0, a = 0;
   if (c) {

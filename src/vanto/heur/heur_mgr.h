@@ -15,6 +15,13 @@ struct mipnode;
 
 constexpr int HEUR_NUM_IDS = 33;  // slot 0 totals, slots 2..32 the identifiers
 
+// The identifiers of the heuristics (heur_table.def).
+enum heur_id : int {
+#define HEUR_ID(id, name, fn) name = id,
+#include "heur/heur_table.def"
+#undef HEUR_ID
+};
+
 // Counters of one solve: per identifier (slot 0 the totals) successful
 // runs, fruitless runs and ticks spent.
 struct heurcounters {
@@ -34,7 +41,7 @@ struct heurstats {
   double divefactor;
   int64_t streak;
   int64_t success[5];
-  // Set after the root from hidden parameter 2070: the skip-flag
+  // Set after the root from SKIP_TREE_SUBMIPS: the skip-flag
   // heuristics then run at the root only (search contexts only).
   int32_t skip;
   // The fixing fraction of the random neighbourhood (id 23) and its

@@ -24,10 +24,11 @@
 namespace {
 
 constexpr double kNone = 1e75;
-// The random node heuristics: entry 0 (id 3) runs before the random part.
-constexpr int kMethodMap[5] = {3, 4, 5, 6, 7};
+// The random node heuristics: entry 0 runs before the random part.
+constexpr heur_id kMethodMap[5] = {HEUR_PROPDIVE_0, HEUR_PROPDIVE_1, HEUR_PROPDIVE_2, HEUR_PROPDIVE_3,
+                                   HEUR_DIVE_FIX_ROUND};
 // The fix-and-propagate modes tried at the root while no incumbent exists.
-constexpr int kLooseMap[4] = {14, 15, 16, 17};
+constexpr heur_id kLooseMap[4] = {HEUR_FIXPROP_LOCKS, HEUR_FIXPROP_LOWER, HEUR_FIXPROP_UPPER, HEUR_FIXPROP_LP};
 
 // The profiling events around the driver: 6 on entry, 7 on every way out
 // (after the driver's own end steps).
@@ -87,19 +88,19 @@ int heur_periodic(heurrun &r, int *found, double *objective, int atroot, int64_t
     return s;
   };
   do {
-    if (!hs->skip && (st = run(2, true, nullptr))) break;
+    if (!hs->skip && (st = run(HEUR_SINGLETON_ROUND, true, nullptr))) break;
     if ((st = run(kMethodMap[0], true, nullptr))) break;
     if (r.ctx && (heurfreq != 0 || runheavy)) {
       const double *keep = r.point;
       r.point = r.ctx->node_x;
-      st = run(8, true, nullptr);
+      st = run(HEUR_LOCK_ROUND, true, nullptr);
       r.point = keep;
       if (st) break;
     }
     if (atroot && env->mip->MIPEMPHASIS == 3 && r.state && r.state->cutsw[CUTSW_INFEAS] != -1)
-      if ((st = run(9, true, nullptr))) break;
+      if ((st = run(HEUR_ROUND_AND_CUT, true, nullptr))) break;
     if (!hs->skip && atroot && pumpgate == 0 && VNTgetnumqconstrs(env, r.lp) == 0 && env->mip->FPHEUR > 0)
-      if ((st = run(10, true, nullptr))) break;
+      if ((st = run(HEUR_FEASPUMP, true, nullptr))) break;
     if (!runheavy) break;
     int64_t sum = 0;
     for (int j = 1; j <= 4; ++j) sum += hs->success[j];
@@ -117,7 +118,8 @@ int heur_periodic(heurrun &r, int *found, double *objective, int atroot, int64_t
     }
     if (st) break;
     if (atroot) {
-      for (int id : {12, 13, kLooseMap[0], kLooseMap[1], kLooseMap[2], kLooseMap[3]}) {
+      for (int id :
+           {HEUR_ROUND_FROM_LOWER, HEUR_ROUND_FROM_UPPER, kLooseMap[0], kLooseMap[1], kLooseMap[2], kLooseMap[3]}) {
         if (has_incumbent(r)) break;
         if ((st = run(id, false, nullptr))) break;
       }
@@ -158,7 +160,7 @@ int heur_periodic(heurrun &r, int *found, double *objective, int atroot, int64_t
       case 2: lockdive = true; break;
       default: break;
     }
-    if (lockdive && !hs->skip && atroot && (st = run(18, false, nullptr))) break;
+    if (lockdive && !hs->skip && atroot && (st = run(HEUR_LOCK_DIVE, false, nullptr))) break;
   } while (false);
   if (*found) hs->streak = 0;
   if (atroot) hs->skip = env->mip->SKIP_TREE_SUBMIPS;

@@ -141,7 +141,7 @@ int heur_repair(heurrun &r, int *found, double *objective);
 int heur_submip_schedule_tree(heurrun &r, int *found, double *objective);
 // Local branching (id 29) at a tree node under LBHEUR 1 when the incumbent
 // was found at this node (its node count is the search's), the problem has
-// no quadratic constraints, SOS sets or indicators and hidden 2070 is 0.
+// no quadratic constraints, SOS sets or indicators and SKIP_TREE_SUBMIPS is 0.
 int heur_node_local_branching(heurrun &r, int *found, double *objective);
 
 // Id 31: the sub-MIP on the agreement of the incumbent with the next two
@@ -149,7 +149,7 @@ int heur_node_local_branching(heurrun &r, int *found, double *objective);
 int heur_triple_submip(heurrun &r, int *found, double *objective);
 
 // Id 28: the node LP with its node bounds searched as a MIP (mode 1: for
-// any point below the cutoff; hidden 2076 at 2: with its own objective).
+// any point below the cutoff; PRESOLVED_SUBMIP at 2: with its own objective).
 int heur_presolved_submip(heurrun &r, int mode, int *found, double *objective);
 
 // Id 30: mutation, recombination and crossover sub-MIPs over up to ten

@@ -7,6 +7,7 @@
 
 #include "base/env.h"
 #include "base/env_limits.h"
+#include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
@@ -176,7 +177,7 @@ int heur_local_branching(heurrun &r, int *found, double *objective) {
       }
       if (st) break;
       if (foundround) *found = 1;
-      if ((S == 106 || S == 134) && k > 5) {
+      if ((S == VNTMIP_NODE_LIM_INFEAS || S == VNTMIP_ITER_LIM_INFEAS) && k > 5) {
         k /= 2;
         ++round;
       } else if (!foundround) {
@@ -281,8 +282,8 @@ int repair_points(schedrun &sr) {
     const int32_t keep = r.pointidx;
     r.pointidx = i;
     int f = 0;
-    int st = sr.run(11, &f);
-    if (!st) st = sr.run(26, &f);
+    int st = sr.run(HEUR_ROUND_FROM_STORED, &f);
+    if (!st) st = sr.run(HEUR_STORED_SUBMIP, &f);
     r.pointidx = keep;
     if (display != 0)
       msg_print(r.env->resch, f ? "Repair heuristic succeeded.\n" : "Repair heuristic found nothing.\n");
@@ -320,11 +321,11 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
   bool hasinc = inc && mip_incumbent_exists(inc);
   bool anyvec = inc && mip_incumbent_any(inc);
   int st = 0;
-  if (!atroot && mult(k, mp->NODE_SUBMIP_FREQ) && (st = sr.run(27))) return st;
-  if (!hasinc && mult(k, mp->INTEGRAL_SUBMIP_FREQ) && (st = sr.run(24))) return st;
-  if (atroot && !qc && !sos && !hasinc && mp->PRESOLVED_SUBMIP != 0 && (st = sr.run(28))) return st;
+  if (!atroot && mult(k, mp->NODE_SUBMIP_FREQ) && (st = sr.run(HEUR_NODE_SUBMIP))) return st;
+  if (!hasinc && mult(k, mp->INTEGRAL_SUBMIP_FREQ) && (st = sr.run(HEUR_INTEGRAL_SUBMIP))) return st;
+  if (atroot && !qc && !sos && !hasinc && mp->PRESOLVED_SUBMIP != 0 && (st = sr.run(HEUR_PRESOLVED_SUBMIP))) return st;
   // The dual neighbourhood for feasibility, at the root only.
-  if (atroot && heurfreq != -1 && !qc && mp->DUAL_SUBMIP != 0 && (st = sr.run(32))) return st;
+  if (atroot && heurfreq != -1 && !qc && mp->DUAL_SUBMIP != 0 && (st = sr.run(HEUR_DUAL_SUBMIP))) return st;
   // The steps below build on what the ones above found.
   hasinc = inc && mip_incumbent_exists(inc);
   anyvec = inc && mip_incumbent_any(inc);
@@ -346,7 +347,7 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
       id = -1;
       if (hs->rinsmark != mark || k >= hs->rinsnext) {
         int f = 0;
-        if ((st = sr.run(19, &f))) return st;
+        if ((st = sr.run(HEUR_RINS_FULL, &f))) return st;
         if (f) {
           hs->rinsmark = -1;
           hs->rinswait = 0;
@@ -359,13 +360,13 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
       }
     } else if (mp->RINSHEUR == 0 && heurfreq != -1) {
       if (r.ctx && r.ctx->node_count == 0 && mip_incumbent_tag(inc) != 0)
-        id = 20;
+        id = HEUR_RINS_THIRD;
       else if (tilim < 1e75 && mp->MIPEMPHASIS != 2 && k % 100 == 0 && elapsed() > 0.9 * tilim)
-        id = 20;
+        id = HEUR_RINS_THIRD;
       else if (k % 1000 == 0)
-        id = 21;
+        id = HEUR_RINS_FIFTH;
       else if (k % 200 == 0)
-        id = 22;
+        id = HEUR_RINS_SMALL;
     }
     if (id > 0 && (st = sr.run(id))) return st;
   }
@@ -376,7 +377,7 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
                                   (tries > 0 && mnum % 100 == 0 && mnum < 100 * tries)))
     if ((st = repair_points(sr))) return st;
   if (atroot && mp->LBHEUR == 1 && !qc && !sos && hasinc && anyvec) {
-    if ((st = sr.run(29))) return st;
+    if ((st = sr.run(HEUR_LOCAL_BRANCHING))) return st;
     // What the offers of local branching left in the main thread's part of
     // the cut pool (rows of the model entering as cuts) reaches the node LP.
     return cut_pool_part0_to_lp(env, r.nodelp, static_cast<cutpool *>(r.state->cutpool));
@@ -400,7 +401,7 @@ int heur_node_local_branching(heurrun &r, int *found, double *objective) {
   heurcounters *hc = heur_state_counters(env, r.state);
   if (!hc) return VNTERR_NO_MEMORY;
   schedrun sr{r, hc, found, objective};
-  return sr.run(29);
+  return sr.run(HEUR_LOCAL_BRANCHING);
 }
 
 int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
@@ -435,7 +436,7 @@ int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
     }
     int f = 0;
     double z = kSchedNone;
-    st = heur_run(hc, 23, r, &f, &z);
+    st = heur_run(hc, HEUR_RANDOM_SUBMIP, r, &f, &z);
     if (st) return st;
     if (f) {
       *found = 1;
@@ -457,7 +458,7 @@ int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
     const int64_t u = stale ? big
                             : std::min((nc - hs->popnode) / stride, (nc - mip_incumbent_node_count(inc)) / stride);
     const int64_t v = stale ? big : r.state->nodes - mip_incumbent_node_number(inc);
-    if ((p == 1 || (u >= p && v >= 2)) && (st = sr.run(30))) return st;
+    if ((p == 1 || (u >= p && v >= 2)) && (st = sr.run(HEUR_POPULATION_SUBMIP))) return st;
   }
   if (VNTgetnumqconstrs(env, r.lp) == 0 && inc) {
     const int64_t q = mp->TRIPLE_SUBMIP_FREQ;
@@ -468,7 +469,7 @@ int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
       const int64_t big = 9223372036800000000LL;
       const int64_t u = stale ? big : ((r.ctx ? r.ctx->node_count : 0) - mip_incumbent_node_count(inc)) / stride;
       const int64_t v = stale ? big : (r.state->nodes - mip_incumbent_node_number(inc));
-      if (u >= T && v > 0 && (st = sr.run(31))) return st;
+      if (u >= T && v > 0 && (st = sr.run(HEUR_TRIPLE_SUBMIP))) return st;
     }
   }
   return 0;
@@ -477,7 +478,7 @@ int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
 // ---- the sub-MIP of the node LP (id 28) ----
 //
 // The node LP with its node bounds and the problem's column types is
-// searched as a MIP for any point below the cutoff (hidden 2076 at 1: zero
+// searched as a MIP for any point below the cutoff (PRESOLVED_SUBMIP at 1: zero
 // objective) or for a good one (2076 at 2: its own objective, feasibility
 // emphasis). The search runs on a copy in a child environment, not on the
 // node LP in the worker's environment: the node LP keeps its type, rows
@@ -539,7 +540,7 @@ int heur_presolved_submip(heurrun &r, int mode, int *found, double *objective) {
     if (!cs.sub || out.infeasible) return guard.restore(0);
     if ((st = VNTmipopt(child, cs.sub))) return guard.restore(heur_child_failure(st));
     const int S = VNTgetstat(child, cs.sub);
-    if (S == 101 || S == 102 || S == 105 || S == 133) {
+    if (S == VNTMIP_OPTIMAL || S == VNTMIP_OPTIMAL_TOL || S == VNTMIP_NODE_LIM_FEAS || S == VNTMIP_ITER_LIM_FEAS) {
       const int32_t ns = out.ncols;
       std::vector<double> sx(static_cast<size_t>(std::max(ns, 1))), full(static_cast<size_t>(std::max(n, 1)));
       if (ns > 0 && (st = VNTgetx(child, cs.sub, sx.data(), 0, ns - 1)))

@@ -12,6 +12,7 @@
 
 #include "base/env.h"
 #include "base/env_limits.h"
+#include "base/err.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "genc/ind_set.h"
@@ -309,8 +310,8 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
         if ((st = offer())) break;
       }
     }
-    const bool again = nsub <= collimit &&
-                       ((probe && (s == 133 || s == 134)) || (s == 104 && kind != HEUR_KIND_REPAIR));
+    const bool again = nsub <= collimit && ((probe && (s == VNTMIP_ITER_LIM_FEAS || s == VNTMIP_ITER_LIM_INFEAS)) ||
+                                            (s == VNTMIP_SOL_LIM && kind != HEUR_KIND_REPAIR));
     if (!again) break;
   }
   r.submippasses = std::max(r.submippasses, int32_t(res.passes));

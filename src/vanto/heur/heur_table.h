@@ -4,7 +4,7 @@
 
 #include "heur/heur_mgr.h"
 
-#define HEUR_ID(id, fn) int fn(heurrun &r, int *found, double *objective);
+#define HEUR_ID(id, name, fn) int fn(heurrun &r, int *found, double *objective);
 #include "heur/heur_table.def"
 #undef HEUR_ID
 

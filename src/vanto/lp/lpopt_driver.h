@@ -9,7 +9,7 @@
 struct vntenv;
 struct vntlp;
 
-// ADVIND, PERIND and hidden parameters 1043 and 1137 of an optimizer
+// ADVIND, PERIND and PRESOLVE_MESSAGES and LU_ABORT_CHECKS of an optimizer
 // driver, put back when it exits.
 struct lpopt_driver_saved {
   vntenv *env;

@@ -183,7 +183,7 @@ bool trusted(const dualrun &r) {
 constexpr int DUAL_PRIMAL_CLEANUP = -100;
 
 // After the costs were put back on an optimal basis: whether the primal
-// simplex finishes instead of the dual (hidden parameter 1096: -1 never,
+// simplex finishes instead of the dual (FINISH_OTHER_SIMPLEX: -1 never,
 // 1 always, 0 automatic). The automatic choice takes the primal when a
 // column without a finite box is left dual infeasible: the dual would go
 // back to its auxiliary phase 1 and give up the primal feasible basis the

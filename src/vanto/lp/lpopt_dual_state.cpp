@@ -151,7 +151,7 @@ int lpopt_dual_state_init(vntenv *env, vntlp *lp) {
     std::fill(ds->pivrow.val, ds->pivrow.val + nv, 0.0);
     ds->pivrow.count = 0;
   }
-  // Fill bias: only large problems compute weights; hidden parameter 1054
+  // Fill bias: only large problems compute weights; BULK_PIVOT_LEVEL
   // at 0 switches it off.
   spx_bias_init(ds->bias, nullptr, m, m, d->ncols, env->gen->BULK_PIVOT_LEVEL == 0, env_clock(env));
   ds->ntried = 0;

@@ -42,7 +42,7 @@ int lpopt_primal_optimize(vntenv *env, vntlp *lp);
 // point of the columns' bounds violate some row (at least 2000 rows, a
 // nonzero objective, a singleton or monotone column); 1 or 0.
 int lpopt_primal_zero_start_looks_hard(vntenv *env, const vntlp *lp);
-// Zero-objective start (hidden parameter 1097: -1 never, 0 after the test
+// Zero-objective start (PRIMAL_ZERO_START: -1 never, 0 after the test
 // above, 1 and 2 always): the problem's objective is set to zero for the
 // call, the problem presolved for the primal method, the presolved problem
 // solved by the primal loop and its basis mapped back; the objective and

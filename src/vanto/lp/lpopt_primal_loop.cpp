@@ -1012,7 +1012,7 @@ bool clean_superbasics(primalrun &r, double *tol, int *st) {
 }
 
 // After perturbation or shifts were removed at an optimum: whether the dual
-// simplex finishes the run (hidden parameter 1096: -1 never, 1 always, 0
+// simplex finishes the run (FINISH_OTHER_SIMPLEX: -1 never, 1 always, 0
 // when the basis left primal infeasible has many basic variables at a bound
 // compared with the dual degenerate nonbasics). *counter counts the declined
 // decisions and becomes -1 once the dual finish was chosen. The basic values

@@ -164,7 +164,7 @@ struct lpscratch {
 // with a cutoff that no answer then meets, and end "optimal" at a worse
 // point or at none. Judged when the point would improve on the incumbent
 // (a point that cannot improve closes its node either way), and every
-// point while hidden 2087 is on. *z follows a repair. 0 with *ok, or a
+// point while CHECK_ORIGINAL is on. *z follows a repair. 0 with *ok, or a
 // status.
 int check_original(vntenv *env, const incumbentstore *s, vntlp *lp, vntlp *nodelp, const double *x, double *z,
                    bool *ok) {
@@ -217,7 +217,7 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
     if (!ok) {
       msg_print(env->resch, "Integer feasible solution rejected --- ");
       msg_print(env->resch, "infeasible on original model\n");
-      if (outcome) *outcome = 5;
+      if (outcome) *outcome = MIP_ADMIT_REJECTED;
       return 0;
     }
   }
@@ -232,7 +232,7 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
     const double ub = d->ub[j] < 1e20 ? d->ub[j] / f : d->ub[j];
     const double v = std::nearbyint(a.node->brval), t = env->mip->EPINT;
     if (v > lb - t && v < ub + t) {
-      if (outcome) *outcome = 3;
+      if (outcome) *outcome = MIP_ADMIT_FURTHER;
       return 0;
     }
   }
@@ -240,13 +240,13 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
   // not a solution (node processing branches before it offers such a
   // point; this catches the other sources).
   if (a.lp && sc.x && mip_indicator_count(a.lp) > 0 && mip_indicator_violated(env, a.lp, sc.x) > 0) {
-    if (outcome) *outcome = 5;
+    if (outcome) *outcome = MIP_ADMIT_REJECTED;
     return 0;
   }
   // Lazy constraints belong to the model: a point that violates one is not
   // a solution, whatever found it.
   if (a.lp && sc.x && !mip_lazy_point_ok(env, a.lp, sc.x, !a.heuristic || a.judged)) {
-    if (outcome) *outcome = 5;
+    if (outcome) *outcome = MIP_ADMIT_REJECTED;
     return 0;
   }
   // 3. The user's incumbent callback, before any lock of the store is
@@ -257,7 +257,7 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
     const int wherefrom = a.heuristic ? 117 : 111;
     if (int st = h->incumbent(env, a.lp, a.nodelp, wherefrom, sc.x, zs, &feasible)) return st;
     if (!feasible) {
-      if (outcome) *outcome = 5;
+      if (outcome) *outcome = MIP_ADMIT_REJECTED;
       return 0;
     }
   }
@@ -270,7 +270,7 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
     int res = 0;
     if (int st = h->check_cones(env, a.lp, a.nodelp, sc.x, &z, &res)) return st;
     if (res == 2 || res == 3) {
-      if (outcome) *outcome = 5;
+      if (outcome) *outcome = MIP_ADMIT_REJECTED;
       return 0;
     }
     // (With every integer column fixed at the node the completion is the
@@ -280,7 +280,7 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
   if (objout) *objout = z;
   // 5. User cutoff.
   if (a.lp && mip_incumbent_user_bound(s, env, a.lp) < z) {
-    if (outcome) *outcome = 5;
+    if (outcome) *outcome = MIP_ADMIT_REJECTED;
     return 0;
   }
   // 6. Improvement against the main record and the target record.
@@ -312,7 +312,7 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
     }
   }
   if (effects) tree_effects(s, env);
-  if ((s->checksw == 1 || further) && outcome) *outcome = 3;
+  if ((s->checksw == 1 || further) && outcome) *outcome = MIP_ADMIT_FURTHER;
   if (accepted) *accepted = stored ? 1 : 0;
   return 0;
 }

@@ -523,7 +523,7 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
     if (const int32_t row = mipbr_partition_row_of(state, col); row >= 0 && !symmnodes)
       return finish(mipbr_partition_row_children(env, lp, state, downc, downnum, upc, z, ch.x, upnum, row, col));
     // A general disjunction from the column's tableau row: at every node
-    // with hidden 2086 < 0, above depth 2086 where the up side looks much
+    // with TABLEAU_DISJ_FREQ < 0, above depth 2086 where the up side looks much
     // worse than the down side otherwise.
     const int64_t P = env->mip->TABLEAU_DISJ_FREQ;
     // (Not on a node QP: its basis is not one of the LP's rows.) Not with

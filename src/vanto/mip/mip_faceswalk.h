@@ -15,7 +15,7 @@ struct mipstate;
 // state (or null): the solver state whose clique table gives the columns
 // that a binary's fixing fixes too.
 // LPs with fewer than 10 fractional integer columns are left alone. The
-// walk is deterministic for a given hidden parameter 1124 (the seed); it
+// walk is deterministic for a given RANDOM_SEED (the seed); it
 // tests the abort check every cycle and stops after a cycle and tick cap.
 // 0, 1001, or the negated status of a failing solve or basis call on lp.
 int mipbr_optimal_face_walk(vntenv *env, const mipstate *state, vntlp *lp, const char *types);

@@ -62,10 +62,10 @@ struct incumbentstore {
   lockrec *lock;
   incumbentsoln *main;
   incumbentsoln *slots;
-  int32_t checksw;  // hidden 2113
-  int32_t prunesw;  // hidden 2112: 0 reports no cutoff
+  int32_t checksw;  // CONTINUE_AT_SOLUTIONS
+  int32_t prunesw;  // OPTIMALITY_REDUCTIONS: 0 reports no cutoff
   int32_t keep_cutoff_nodes;
-  int32_t poolgapsw;  // hidden 2115
+  int32_t poolgapsw;  // POOL_GAP_CUTOFF
   double poolgap;     // SOLNPOOLGAP
   double poolagap;    // SOLNPOOLAGAP
   std::atomic<int64_t> changes;
@@ -195,7 +195,11 @@ struct mipaccept {
   const mipnodeinfo *node;  // for the check-switch rule (may be null)
   double *polishdeadline;   // the search context's polishing deadline (may be null)
 };
-// Outcome codes: 3 process further, 4 cone repair failed, 5 rejected.
+// *outcome: MIP_ADMIT_FURTHER when the node is to be processed further,
+// MIP_ADMIT_REJECTED when the point is rejected; the node processing takes
+// them as the node's status (MIP_NODE_UNSOLVED, MIP_NODE_REFUSED), whose
+// values they have.
+enum mip_admit_outcome { MIP_ADMIT_FURTHER = 3, MIP_ADMIT_REJECTED = 5 };
 int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, double *objout, int *accepted,
                          int *poolresult, int *outcome);
 

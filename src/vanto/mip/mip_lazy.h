@@ -49,7 +49,7 @@ struct miplazyhooks {
   // Enforcement on the unbounded direction of an unbounded node LP
   // (wherefrom 116); *z follows the last solve. 0 or a status.
   int (*enforce_ray)(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect);
-  // The root's lazy-row reduction (hidden parameter 2057 at 1): rows of
+  // The root's lazy-row reduction (LAZY_ROOT_ROWS at 1): rows of
   // the node LP that are slack at its optimal root solution leave the LP
   // for the lazy pool; the LP is solved again (*z follows). 0 or a status.
   int (*root_reduction)(vntenv *env, vntlp *lp, vntlp *nodelp, double *z);

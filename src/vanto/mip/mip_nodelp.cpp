@@ -46,7 +46,7 @@ template <class T> struct param_restore {
 // time limit or a user abort; 0 otherwise.
 int mip_stop_of(int lpstatus, bool mipbudget) {
   switch (lpstatus) {
-    case VNT_STAT_ABORT_IT_LIM: return mipbudget ? 134 : 0;
+    case VNT_STAT_ABORT_IT_LIM: return mipbudget ? VNTMIP_ITER_LIM_INFEAS : 0;
     case VNT_STAT_ABORT_TIME_LIM: return VNTMIP_TIME_LIM_INFEAS;
     case VNT_STAT_ABORT_DETTIME_LIM: return VNTMIP_DETTIME_LIM_INFEAS;
     case VNT_STAT_ABORT_USER: return VNTMIP_ABORT_INFEAS;

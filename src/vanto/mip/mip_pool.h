@@ -203,7 +203,7 @@ int mip_pool_end(vntenv *env, vntlp *lp, mipstate *state, int restore_stale);
 // outside populate runs as 1; intensity 4 keeps presolve to primal
 // reductions (dual reductions would drop alternative optima); populate's
 // phase II turns the incumbent-based pruning off and the pool-gap pruning
-// on (hidden 2112 0, 2113 1, and 2115 1 unless the intensity is 4), so
+// on (OPTIMALITY_REDUCTIONS 0, 2113 1, and 2115 1 unless the intensity is 4), so
 // that integral nodes are split further instead of closed. The populate
 // phase read here is that of lp's filter set, or the one in force for the
 // same environment when lp (a reduced problem) has none.

@@ -10,6 +10,7 @@
 #include "base/env_apiframe.h"
 #include "base/env_callback.h"
 #include "base/env_limits.h"
+#include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util_nameset.h"
@@ -217,7 +218,7 @@ int populate(vntenv *env, vntlp *lp) {
     if (int st = VNTmipopt(env, lp)) return -st;
     set->popstate = 1;
     set->popstep = 1;
-    if (nothing_to_find(lp->status) || lp->status == 134) return 0;
+    if (nothing_to_find(lp->status) || lp->status == VNTMIP_ITER_LIM_INFEAS) return 0;
     clear_final_status(lp);
     nodes1 = lp->mip && lp->mip->state ? lp->mip->state->nodes : 0;
     const int64_t its = lp->mip && lp->mip->state ? lp->mip->state->itcnt : 0;
@@ -247,7 +248,7 @@ int populate(vntenv *env, vntlp *lp) {
     if (user.MIP_ITLIM < kNoCount) {
       const int64_t left = user.MIP_ITLIM - its;
       if (left < 1) {
-        limit_status(lp, 133, 134);
+        limit_status(lp, VNTMIP_ITER_LIM_FEAS, VNTMIP_ITER_LIM_INFEAS);
         return 0;
       }
       p->MIP_ITLIM = left;

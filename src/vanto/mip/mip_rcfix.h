@@ -41,7 +41,7 @@ int mipbr_redcost_fix_node(vntenv *env, vntlp *lp, mipstate *state, const char *
 int mipbr_redcost_record_node(vntenv *env, vntlp *problem, vntlp *lp, mipstate *state);
 
 // The search's entry for a node: runs node fixing when reduced-cost fixing
-// is on (hidden parameters 2091 >= 1 and 2112 != 0) and an incumbent or a
+// is on (REDCOST_FIX_LEVEL >= 1 and 2112 != 0) and an incumbent or a
 // finite cutoff exists. 0 when it did nothing.
 int mipbr_redcost_node_enabled(const vntenv *env, const mipstate *state);
 int mipbr_redcost_root_enabled(const vntenv *env);

@@ -6,9 +6,9 @@
 struct vntenv;
 struct vntlp;
 
-// Sets the sub-MIP parameters on env: hidden 2116 to -1 when the node limit
-// is at most 2000, MCFCUTS -1, hidden 2077 0, hidden 2144 0.25, hidden 2145
-// 0, hidden 2136 -1 unless it is 1, and an empty incumbent-file prefix.
+// Sets the sub-MIP parameters on env: RESTART_NODES to -1 when the node limit
+// is at most 2000, MCFCUTS -1, DUAL_SUBMIP 0, HEUR_BUDGET_SCALE 0.25, PARALLEL_COL_AGG
+// 0, FINAL_RESOLVE -1 unless it is 1, and an empty incumbent-file prefix.
 void heur_set_submip_params(vntenv *env);
 
 // A child environment of parent for one sub-MIP, freed with its problem on

@@ -97,7 +97,7 @@ void mip_tree_rekey(vntenv *env, mipstate *state, miptree *t);
 // stays with the caller).
 int mip_tree_pending_add(vntenv *env, mipstate *state, miptree *t, mipnode **np);
 // Moves the pending row into the queue from the last entry to the first;
-// nodes at or above the cutoff (unless hidden 2114) are counted done and
+// nodes at or above the cutoff (unless KEEP_CUTOFF_NODES) are counted done and
 // freed. An error stops the flush; the entry that failed stays pending.
 int mip_tree_pending_flush(vntenv *env, mipstate *state, miptree *t);
 // Removes and returns the node of a queue slot (a node named by a node

@@ -116,7 +116,7 @@ int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e);
 // Pairs of equality rows of equal length, proportional on their common
 // columns and each with at most one column of its own: one row of the pair
 // becomes itself plus a multiple of the other, reduced to its two own
-// columns (hidden 1094: 0 off, 1 on, -1 only with an indicator copy). 0 or
+// columns (ROW_PAIRS: 0 off, 1 on, -1 only with an indicator copy). 0 or
 // 1001.
 int mippre_row_pairs(vntenv *env, presolvestate *ps);
 

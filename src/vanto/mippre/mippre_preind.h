@@ -15,7 +15,7 @@ struct indconstr;
 struct detclock;
 
 // The entry from the linearisation of the presolve copy: 0 at once without
-// a general-constraint table. With PREIND on, hidden 1107 nonzero and dual
+// a general-constraint table. With PREIND on, INDICATOR_PRESOLVE nonzero and dual
 // reductions allowed, the dual analysis fills the directions first. Row
 // marks (1: row proven redundant) may be null. 0, 1001 or the first failing
 // status; the indicator records of the table are left for the caller.

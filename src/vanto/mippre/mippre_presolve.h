@@ -203,7 +203,7 @@ int mippre_dominated_binaries(vntenv *env, presolvestate *ps);
 int mippre_binary_knapsack_coefficients(vntenv *env, presolvestate *ps);
 
 // Dual reductions from the column singletons of each row (linear MIPs,
-// primal and dual reductions allowed, hidden 1069): continuous singletons of
+// primal and dual reductions allowed, MIP_SINGLETON_STEP): continuous singletons of
 // integral rows with unit coefficients and integral bounds become integers
 // (binaries on [0, 1]); columns of several rows get the bounds past which
 // their reduced cost, read from the rows' dual step functions, no longer
@@ -212,14 +212,14 @@ int mippre_binary_knapsack_coefficients(vntenv *env, presolvestate *ps);
 // bounds changed. 0 or 1001.
 int mippre_singleton_column_duals(vntenv *env, presolvestate *ps, int64_t *count);
 
-// Hydraulic lifting (hidden 1092): each inequality row whose integer
+// Hydraulic lifting (HYDRAULIC_LIFTING): each inequality row whose integer
 // columns span fewer than 1e10 points gets its right-hand side and binary
 // coefficients from one-row sub-MIPs solved exactly on a child environment;
 // "Hydraulic lifting modified %lld coefficients" on the results channel
 // when anything changed. 0, 1001 or the status of a failing call.
 int mippre_hydraulic_lifting(vntenv *env, presolvestate *ps);
 
-// Sparsification with fill (hidden 1071 at 2): equality rows added in
+// Sparsification with fill (SPARSIFY_ROWS at 2): equality rows added in
 // multiples of at most 20 to rows that share part of their columns, when
 // the row loses at least two entries net; set-packing-like rows only when
 // fewer than 3 entries remain. Nothing is printed. 0, 1001 or 1012.

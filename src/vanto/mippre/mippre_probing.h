@@ -104,7 +104,7 @@ void mippre_probe_row_slack(probeview *pv, int32_t r, int *infeasible);
 void mippre_probe_undo(probeview *pv);
 
 // Fills *t for the working problem lp and the solver state; false when the
-// test does not apply (hidden 2112 off, no optimal LP with duals and basis,
+// test does not apply (OPTIMALITY_REDUCTIONS off, no optimal LP with duals and basis,
 // quadratic terms, no record).
 bool mippre_probe_lp_test_init(const vntenv *env, const vntlp *lp, const mipstate *s, probelptest *t);
 // The LP bound g of the current probe (index j, a column or n + r, at value

@@ -12,7 +12,7 @@
 
 namespace {
 
-// PRELINEAR and the hidden parameters 1079 and 2145, put back on every
+// PRELINEAR and the PARALLEL_ROWS and PARALLEL_COL_AGG, put back on every
 // exit.
 class saved_settings {
  public:

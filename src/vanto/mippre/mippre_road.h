@@ -18,7 +18,7 @@ int mippre_road_unpresolve(vntenv *env, vntlp *lp);
 // The transfer of a search of the reduced problem red back to lp, the
 // problem it was presolved from: the solutions red's incumbent store keeps
 // beside its incumbent (last first), then the incumbent itself, each
-// mapped back to lp's columns (and checked on lp when hidden 2087 is 1) and
+// mapped back to lp's columns (and checked on lp when CHECK_ORIGINAL is 1) and
 // offered to lp's incumbent store and search pool, with slot, run,
 // nodecount, nodenum and progress passed to the offer (the incumbent offers
 // the number of the node that found it). Nothing when red's incumbent

@@ -261,7 +261,7 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
   // Members of SOS sets that the bounds of the others rule out.
   if (int st = root_sos_fixing(env, lp, s)) return st;
   if (int st = mippre_create_varlocks(&ms->locks, lp, clock)) return st;
-  // Row pairs feed the clique and knapsack separators (hidden 2095 switches
+  // Row pairs feed the clique and knapsack separators (COLUMN_PAIRS switches
   // them off); a stop of the abort test ends this optional step and leaves
   // the stop to the search.
   if (mp->COLUMN_PAIRS != 0 && (s->cutsw[CUTSW_COVERS] != -1 || s->cutsw[CUTSW_CLIQUES] != -1)) {

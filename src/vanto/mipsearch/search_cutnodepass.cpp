@@ -119,7 +119,7 @@ int drop_trial_rows(nodepass &p, int32_t m0, int32_t m1, const std::vector<int> 
 
 // Trial of the part's cuts from position a0 on: added to the node LP,
 // solved; dropped when the trial proves the node done, is not solved or
-// (hidden 2141 above 1) moves nothing; otherwise the cuts whose rows are
+// (NODE_CUT_TRIAL above 1) moves nothing; otherwise the cuts whose rows are
 // basic leave the part. The trial rows leave the LP and the saved basis
 // comes back, with one more solve.
 int trial(nodepass &p, int32_t a0) {

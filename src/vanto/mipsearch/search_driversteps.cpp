@@ -18,6 +18,7 @@
 
 #include "base/env.h"
 #include "base/env_limits.h"
+#include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util_timer.h"
@@ -82,8 +83,16 @@ bool mip_has_lazy_rows(vntenv *env, const vntlp *lp) {
 namespace {
 
 constexpr int64_t kNoLimit = 9223372036800000000LL;
-constexpr int kPolishable[] = {102, 104, 105, 106, 107, 108, 109, 110, 113, 114, 131, 132, 133, 134};
-constexpr int kTwins[][2] = {{106, 105}, {108, 107}, {114, 113}, {132, 131}, {134, 133}};
+constexpr int kPolishable[] = {VNTMIP_OPTIMAL_TOL,     VNTMIP_SOL_LIM,          VNTMIP_NODE_LIM_FEAS,
+                               VNTMIP_NODE_LIM_INFEAS, VNTMIP_TIME_LIM_FEAS,    VNTMIP_TIME_LIM_INFEAS,
+                               VNTMIP_FAIL_FEAS,       VNTMIP_FAIL_INFEAS,      VNTMIP_ABORT_FEAS,
+                               VNTMIP_ABORT_INFEAS,    VNTMIP_DETTIME_LIM_FEAS, VNTMIP_DETTIME_LIM_INFEAS,
+                               VNTMIP_ITER_LIM_FEAS,   VNTMIP_ITER_LIM_INFEAS};
+constexpr int kTwins[][2] = {{VNTMIP_NODE_LIM_INFEAS, VNTMIP_NODE_LIM_FEAS},
+                             {VNTMIP_TIME_LIM_INFEAS, VNTMIP_TIME_LIM_FEAS},
+                             {VNTMIP_ABORT_INFEAS, VNTMIP_ABORT_FEAS},
+                             {VNTMIP_DETTIME_LIM_INFEAS, VNTMIP_DETTIME_LIM_FEAS},
+                             {VNTMIP_ITER_LIM_INFEAS, VNTMIP_ITER_LIM_FEAS}};
 
 bool polish_after_set(const vntenv *env) { return mip_polish_requested(env) != 0; }
 
@@ -129,12 +138,12 @@ int mip_polish_step(vntenv *env, vntlp *lp, int s, mipnode **root) {
   }
   if (env->mip->MIPDISPLAY != 0) {
     if (after) {
-      const char *why = s == 102               ? " (PolishAfterEpGap, PolishAfterEpAGap)"
-                        : s == 104             ? " (PolishAfterIntSol)"
-                        : s == 105             ? " (PolishAfterNode)"
-                        : s == 107 || s == 131 ? " (PolishAfterTime)"
-                        : s == 133             ? " (PolishAfterIteration)"
-                                               : nullptr;
+      const char *why = s == 102                    ? " (PolishAfterEpGap, PolishAfterEpAGap)"
+                        : s == 104                  ? " (PolishAfterIntSol)"
+                        : s == 105                  ? " (PolishAfterNode)"
+                        : s == 107 || s == 131      ? " (PolishAfterTime)"
+                        : s == VNTMIP_ITER_LIM_FEAS ? " (PolishAfterIteration)"
+                                                    : nullptr;
       msg_print(env->resch, "\nStarting condition for polishing reached");
       if (why)
         msg_print(env->resch, "%s", why);

@@ -20,12 +20,13 @@ struct mipsearchctx;
 struct mipchild;
 struct sosdata;
 
-// Node statuses of the node processing used here.
+// Node statuses of the node processing used here (the admission of an
+// incumbent gives its outcome in the same values: mip_admit_outcome).
 enum { MIP_NODE_FINISHED = 1, MIP_NODE_UNSOLVED = 3, MIP_NODE_REFUSED = 5 };
 
 // In/out *nodestatus: 3 or 5 on entry; 1 when the node is to be closed,
 // unchanged when the node is left to the caller (its LP stopped at the
-// iteration limit, or hidden parameter 2123 asks so). *count: children made
+// iteration limit, or FIXED_NODE_LPS asks so). *count: children made
 // (0 or 2). Returns 0, 118 (the MIP is unbounded), 108/132 (limits in the
 // sub-MIP), 3019, 1001/9012, or the
 // error code held in deferred (>= 1000).

@@ -97,7 +97,12 @@ constexpr double kIntLimit = 2100000000.0;
 
 // Statuses of a search stopped without an incumbent and their twins with
 // one.
-constexpr int kTwins[][2] = {{106, 105}, {108, 107}, {112, 111}, {114, 113}, {132, 131}, {134, 133}};
+constexpr int kTwins[][2] = {{VNTMIP_NODE_LIM_INFEAS, VNTMIP_NODE_LIM_FEAS},
+                             {VNTMIP_TIME_LIM_INFEAS, VNTMIP_TIME_LIM_FEAS},
+                             {VNTMIP_MEM_LIM_INFEAS, VNTMIP_MEM_LIM_FEAS},
+                             {VNTMIP_ABORT_INFEAS, VNTMIP_ABORT_FEAS},
+                             {VNTMIP_DETTIME_LIM_INFEAS, VNTMIP_DETTIME_LIM_FEAS},
+                             {VNTMIP_ITER_LIM_INFEAS, VNTMIP_ITER_LIM_FEAS}};
 
 // The parameters the driver changes for one call. The destructor puts
 // them back in reverse order of change, whatever path the call takes.
@@ -135,7 +140,7 @@ class param_override {
     env_->gen->PRESOLVE_MESSAGES = 0;
   }
   // The automatic search strategy (0) runs as the traditional branch and
-  // cut when control callbacks are set, with a warning unless hidden 2121
+  // cut when control callbacks are set, with a warning unless CALLBACK_DYNAMIC_SEARCH
   // is on, and as the dynamic search otherwise; the dynamic search asked
   // for beside control callbacks is refused with 1805.
   int search_strategy() {
@@ -492,8 +497,8 @@ int root_final_fixing(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *state, mi
 }
 
 // How many former incumbents the store keeps: 9 when the population
-// sub-MIPs may run (hidden 2089 at 0 or more) or polishing is asked for,
-// else 3, or none beyond what it has when hidden 2119 is negative.
+// sub-MIPs may run (POPULATION_SUBMIP_FREQ at 0 or more) or polishing is asked for,
+// else 3, or none beyond what it has when TRIPLE_SUBMIP_FREQ is negative.
 int32_t extra_room(const vntenv *env) {
   const mipparams *m = env->mip;
   if (m->POPULATION_SUBMIP_FREQ >= 0 || m->POLISHTIME > 0 || mip_polish_requested(env)) return 9;
@@ -585,7 +590,7 @@ constexpr int kFastmip[] = {VNT_PARAM_FASTMIP};
 constexpr int kNodeLpPricing[] = {VNT_PARAM_PPRIIND, VNT_PARAM_DPRIIND};
 
 // The LPs after the root are solved without LP presolve, unless the node
-// LPs go to the barrier, node-LP presolve is asked for (hidden 2088), or a
+// LPs go to the barrier, node-LP presolve is asked for (NODELP_PRESOLVE), or a
 // MIQCP solves quadratic relaxations at the nodes.
 void set_nodelp_presolve(vntenv *env, vntlp *lp, const mipstate *state, const mipsearchctx *ctx) {
   const bool on = env->mip->SUBALG == 4 || ctx->lp.method == 4 || env->mip->NODELP_PRESOLVE != 0 ||
@@ -661,7 +666,7 @@ int carry_over_earlier_passes(vntenv *env, vntlp *lp, mipstate *state) {
 // A fresh search set up: the search records, the root structure (a limit
 // reached while it is built ends the solve with its MIP status, not with an
 // error), the chained set-partitioning rows split by halves when branched
-// on (hidden 2085 at 0: none), the root pseudo-costs, the statistics, what
+// on (ROW_CHAINS at 0: none), the root pseudo-costs, the statistics, what
 // the earlier passes hand on, and the user cuts and lazy constraints in the
 // columns of the problem searched.
 passend set_up_fresh_search(vntenv *env, vntlp *lp, mipstate *state, int *mipstat) {
@@ -1015,13 +1020,13 @@ passend complete_root_lp(rootlp *r, bool passes_ran) {
   return std::nullopt;
 }
 
-// The optimal root LP reworked: hidden parameter 2132 at 1 or more walks
+// The optimal root LP reworked: ROOT_LP_REWORK at 1 or more walks
 // its optimal face to a basis with fewer fractional integer columns (same
 // objective; a root QP has no such face of bases); orbit fixing (SYMMETRY
 // 4) of a problem searched as given, in the solve whose detection made the
 // record, chooses the blocks fixed by the root LP solution and solves the
 // root LP again on the new bounds; rows slack at the root may leave the LP
-// for the lazy pool (hidden 2057) unless node points are re-tested.
+// for the lazy pool (LAZY_ROOT_ROWS) unless node points are re-tested.
 passend rework_root_lp(rootlp *r, bool detected_now, bool presolved) {
   vntenv *env = r->env;
   vntlp *lp = r->lp;
@@ -1236,7 +1241,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   if ((st = ind_search_root_rows(env, lp, nodelp))) return st;
   // An iteration limit of 0 stops before the root LP.
   if (ctx->lp.itlim == 0) {
-    *mipstat = 134;
+    *mipstat = VNTMIP_ITER_LIM_INFEAS;
     return 0;
   }
   const bool outside_lp = (lp->lpdata->sos && lp->lpdata->sos->count > 0) || lp->lpdata->indicators;

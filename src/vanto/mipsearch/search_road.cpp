@@ -15,6 +15,7 @@
 
 #include "base/env.h"
 #include "base/env_callback.h"
+#include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util_timer.h"
@@ -283,7 +284,7 @@ double pass_bound(const mipstate *s) {
 }
 
 // The dynamic search with primal reductions and a restart budget that
-// hidden 2116 does not switch off.
+// RESTART_NODES does not switch off.
 bool dynamic_search_restartable(const vntenv *env) {
   const mipparams *m = env->mip;
   // Control callbacks make the search the traditional one.
@@ -291,7 +292,7 @@ bool dynamic_search_restartable(const vntenv *env) {
 }
 
 // Restarts from the search: the dynamic search on a presolved problem with
-// primal reductions, not switched off by REPEATPRESOLVE 0 or hidden 2116.
+// primal reductions, not switched off by REPEATPRESOLVE 0 or RESTART_NODES.
 bool search_restarts_allowed(const vntenv *env) {
   return env->mip->REPEATPRESOLVE != 0 && dynamic_search_restartable(env);
 }
@@ -640,8 +641,13 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
     pre_outcome_to_mip_status(q, VNTERR_PRESLV_INForUNBD, env_clock(env));
     m = q->status;
   }
-  static constexpr int twins[][2] = {{106, 105}, {108, 107}, {112, 111}, {114, 113},
-                                     {132, 131}, {134, 133}, {117, 116}};
+  static constexpr int twins[][2] = {{VNTMIP_NODE_LIM_INFEAS, VNTMIP_NODE_LIM_FEAS},
+                                     {VNTMIP_TIME_LIM_INFEAS, VNTMIP_TIME_LIM_FEAS},
+                                     {VNTMIP_MEM_LIM_INFEAS, VNTMIP_MEM_LIM_FEAS},
+                                     {VNTMIP_ABORT_INFEAS, VNTMIP_ABORT_FEAS},
+                                     {VNTMIP_DETTIME_LIM_INFEAS, VNTMIP_DETTIME_LIM_FEAS},
+                                     {VNTMIP_ITER_LIM_INFEAS, VNTMIP_ITER_LIM_FEAS},
+                                     {VNTMIP_FAIL_INFEAS_NO_TREE, VNTMIP_FAIL_FEAS_NO_TREE}};
   if (mip_problem_has_incumbent(q)) {
     for (const auto &t : twins)
       if (m == t[0]) m = t[1];
@@ -668,7 +674,7 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
 bool mip_road_dynamic_restarts(const vntenv *env, const vntlp *lp) {
   // Presolve made lp (it is searched as the reduced problem of the road),
   // and presolving it again is allowed: primal reductions, neither a
-  // quadratic objective nor quadratic constraints, no hidden 2096 limit.
+  // quadratic objective nor quadratic constraints, no BIGM_INDICATORS limit.
   if (!lp || !lp->poolorigin || !(env->mip->BIGM_INDICATORS > 5e74) || prob_is_qp(lp) || prob_is_qcp(lp)) return false;
   return dynamic_search_restartable(env);
 }

@@ -69,8 +69,8 @@ bool mip_road_starts_prepared(const vntlp *lp);
 int mip_road_hand_over(vntenv *env, vntlp *lp);
 // True when the search of lp is the dynamic search on the reduced problem
 // of a road's presolve that may be presolved again (primal reductions,
-// neither a quadratic objective nor quadratic constraints, hidden 2096 at
-// its default, hidden 2116 not -1).
+// neither a quadratic objective nor quadratic constraints, BIGM_INDICATORS at
+// its default, RESTART_NODES not -1).
 bool mip_road_dynamic_restarts(const vntenv *env, const vntlp *lp);
 // Whether the resumed search of lp may ask for a restart from its search:
 // lp is such a reduced problem and REPEATPRESOLVE does not switch restarts
@@ -78,7 +78,7 @@ bool mip_road_dynamic_restarts(const vntenv *env, const vntlp *lp);
 bool mip_road_resume_restarts(const vntenv *env, const vntlp *lp);
 // The settings of a first pass (no restart yet) of such a search, before
 // its root cut loop: the search context's variable selection 2 (VARSEL 0)
-// becomes 4, and hidden 2144 lowers the heuristics' work share to 0.25
+// becomes 4, and HEUR_BUDGET_SCALE lowers the heuristics' work share to 0.25
 // where it still has its default (put back by a restart from the search
 // and at the end of the call). Nothing otherwise.
 void mip_road_first_pass_settings(vntenv *env, const vntlp *lp, mipsearchctx *ctx);

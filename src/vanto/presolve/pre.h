@@ -423,7 +423,7 @@ int pre_close_run(vntenv *env, vntlp *lp, int st, bool dual);
 // violated). Nothing while the pending lists are off.
 int pre_end_pass(vntenv *env, presolvestate *ps);
 int pre_end_cycle(vntenv *env, presolvestate *ps);
-// Allocates the pending lists when hidden parameter 1104 is on and the
+// Allocates the pending lists when PRESOLVE_PENDING_LISTS is on and the
 // presolve matrix has at least 10 rows and 10 columns, and lists every row
 // and column in both generations (state 1). 0 or 1001 (list state 0; the
 // arrays obtained stay for pre_free_pending_lists).

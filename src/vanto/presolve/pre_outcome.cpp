@@ -2,6 +2,7 @@
 #include "presolve/pre_outcome.h"
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "presolve/pre_values.h"
@@ -53,7 +54,7 @@ constexpr mip_row mip_table[] = {
     {VNTMIP_MEM_LIM_INFEAS, VNTMIP_MEM_LIM_FEAS, VNTMIP_MEM_LIM_INFEAS},
     {VNTMIP_ABORT_INFEAS, VNTMIP_ABORT_FEAS, VNTMIP_ABORT_INFEAS},
     {VNTMIP_FAIL_INFEAS_NO_TREE, VNTMIP_FAIL_FEAS_NO_TREE, VNTMIP_FAIL_INFEAS_NO_TREE},
-    {134, 133, 134},  // the iteration limit, which has no public name
+    {VNTMIP_ITER_LIM_INFEAS, VNTMIP_ITER_LIM_FEAS, VNTMIP_ITER_LIM_INFEAS},
 };
 
 const outcome_row *find_outcome(int code) {

@@ -38,7 +38,7 @@ int pre_find_parallel_vectors(vntenv *env, presolvestate *ps, int row_mode, int3
 // Column mode over the record's columns (duplicate columns).
 int pre_duplicate_columns(vntenv *env, presolvestate *ps);
 // Row mode over the record's rows (parallel rows), with the range pairs
-// when hidden parameter 1079 is on.
+// when PARALLEL_ROWS is on.
 int pre_parallel_rows(vntenv *env, presolvestate *ps);
 
 int pre_parallel_row_pair(vntenv *env, presolvestate *ps, const int64_t *beg, const int64_t *end, const int32_t *ind,
@@ -60,7 +60,7 @@ struct pre_column_groups {
   int32_t used = 0;   // members recorded
 };
 // Aggregates each group into a new integer column defined by a new linking
-// equality row (hidden parameter 2145: 2..4 also substitute the new column
+// equality row (PARALLEL_COL_AGG: 2..4 also substitute the new column
 // into other rows). 0, 1001 or a status of the compaction or record push.
 int pre_aggregate_column_groups(vntenv *env, presolvestate *ps, const pre_column_groups *groups);
 // Records row q merged into row p = e q (kind 22; p's sense before the

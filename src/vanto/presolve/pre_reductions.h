@@ -21,7 +21,7 @@ enum { PRE_AT_LOWER = 0, PRE_AT_UPPER = 1, PRE_AT_ZERO = 2 };
 
 // ---- messages ------------------------------------------------------------------
 
-// Messages that name a row or column are printed only while hidden 1043 is
+// Messages that name a row or column are printed only while PRESOLVE_MESSAGES is
 // on, for the user's own problem (internal_copy 0) and items of the user's
 // (index below count).
 bool pre_may_name(const vntenv *env, const presolvestate *rec, int64_t index, int64_t count);

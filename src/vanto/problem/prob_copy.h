@@ -8,7 +8,7 @@
 struct vntenv;
 struct detclock;
 
-// Capacity rule of a copy: spare room by the hidden parameters 1046-1048
+// Capacity rule of a copy: spare room by the ROW_GROWTH-1048
 // (automatic when negative), or exactly what is needed (clones).
 enum prob_copy_mode { PROB_COPY_SPARE = 0, PROB_COPY_EXACT = 1 };
 

@@ -64,7 +64,7 @@ struct iisresult {
   int32_t *colind;
   int32_t *colstat;
   int32_t kind;
-  int32_t priorities;  // hidden parameter 1018 at the search
+  int32_t priorities;  // CONFLICT_PRIORITIES at the search
   int32_t filter;
   int32_t precheck;
   int32_t *priority;

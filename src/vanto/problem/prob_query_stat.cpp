@@ -21,7 +21,7 @@ struct statrow {
 // 0 is never found).
 constexpr statrow k_stattable[] = {
 #define VNT_STATROW(name, code, longtext, shorttext) {code, longtext, shorttext},
-#define VNT_STATROW_ANON(code, longtext, shorttext) {code, longtext, shorttext},
+#define VNT_STATROW_ANON(name, code, longtext, shorttext) {code, longtext, shorttext},
 #include "vanto/vanto_status.def"
 #undef VNT_STATROW
 #undef VNT_STATROW_ANON

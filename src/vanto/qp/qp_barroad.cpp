@@ -25,7 +25,7 @@
 
 namespace {
 
-// PREIND, hidden parameter 1043 and the barrier's tolerance factor (hidden
+// PREIND, PRESOLVE_MESSAGES and the barrier's tolerance factor (hidden
 // 3037), back at every exit.
 struct road_saved {
   vntenv *env;

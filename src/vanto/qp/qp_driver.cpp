@@ -33,7 +33,7 @@
 
 namespace {
 
-// ADVIND and hidden parameters 1043 and 1137, back at every exit.
+// ADVIND and PRESOLVE_MESSAGES and LU_ABORT_CHECKS, back at every exit.
 struct driver_saved {
   vntenv *env;
   int32_t advind, presolve_messages, lu_abort_checks;

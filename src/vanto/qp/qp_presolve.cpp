@@ -323,7 +323,7 @@ int load(vntenv *env, vntlp *lp, presolvestate *ps) {
 
 // The reduced problem's Q: the compacted diagonal, or the full copy
 // renumbered through the column map. A Q without a nonzero is dropped
-// (hidden parameter 1087 on): the reduced problem is then an LP.
+// (QP_DROP_ZEROS on): the reduced problem is then an LP.
 int install_reduced(vntenv *env, vntlp *lp, presolvestate *ps, vntlp *red) {
   (void)lp;
   const int32_t n = red->lpdata->ncols;

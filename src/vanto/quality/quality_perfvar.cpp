@@ -11,6 +11,7 @@
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util_timer.h"
@@ -18,6 +19,7 @@
 #include "problem/prob_cache.h"
 #include "problem/prob_predicates.h"
 #include "quality/quality_report.h"
+#include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
 namespace {
@@ -74,24 +76,24 @@ struct clone_holder {
 // unbounded outcomes), and those that abort the estimate.
 bool status_without_value(int s) {
   switch (s) {
-    case 10:
-    case 12:
-    case 104:
-    case 105:
-    case 106:
-    case 109:
-    case 110:
-    case 111:
-    case 112:
-    case 116:
-    case 117:
-    case 126:
-    case 133:
-    case 134: return true;
+    case VNT_STAT_ABORT_IT_LIM:
+    case VNT_STAT_ABORT_OBJ_LIM:
+    case VNTMIP_SOL_LIM:
+    case VNTMIP_NODE_LIM_FEAS:
+    case VNTMIP_NODE_LIM_INFEAS:
+    case VNTMIP_FAIL_FEAS:
+    case VNTMIP_FAIL_INFEAS:
+    case VNTMIP_MEM_LIM_FEAS:
+    case VNTMIP_MEM_LIM_INFEAS:
+    case VNTMIP_FAIL_FEAS_NO_TREE:
+    case VNTMIP_FAIL_INFEAS_NO_TREE:
+    case VNTMIP_ABORT_RELAXED:
+    case VNTMIP_ITER_LIM_FEAS:
+    case VNTMIP_ITER_LIM_INFEAS: return true;
     default: return false;
   }
 }
-bool status_aborted(int s) { return s == 13 || s == 113 || s == 114; }
+bool status_aborted(int s) { return s == VNT_STAT_ABORT_USER || s == VNTMIP_ABORT_FEAS || s == VNTMIP_ABORT_INFEAS; }
 
 int solve_by_type(vntenv *env, VNTLPptr lp) {
   switch (VNTgetprobtype(env, lp)) {

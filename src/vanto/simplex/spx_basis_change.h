@@ -102,7 +102,7 @@ void spx_bind_factor(vntlp *lp, lu_lpview *view, lu_basis *b, double *x);
 int spx_factor_to_extended(vntenv *env, vntlp *lp);
 // Whether a factorization of a simplex run on lp retries a basis found
 // singular in double precision in extended precision before repairing it:
-// hidden parameter 1093 at 0 (automatic precision), a record not yet
+// FACTOR_PRECISION at 0 (automatic precision), a record not yet
 // extended, and a primal or dual state present or (start) the start basis
 // of a simplex run being built.
 int spx_extend_on_singular(const vntenv *env, const vntlp *lp, bool start = false);

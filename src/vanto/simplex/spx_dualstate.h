@@ -72,7 +72,7 @@ struct dualstate {
   int32_t *idx1, *idx2;  // per-variable work indices of the same
   int32_t *iwork;        // max(rows, variables), zero between uses
   packedvec rowsolve;    // BTRAN of the leaving row's unit vector
-  int32_t flipmode;      // copy of hidden parameter 1051
+  int32_t flipmode;      // copy of BOUND_FLIP_MODE
   packedvec flips;       // variables flipped by the last phase-2 ratio test
   perturbstate *perturb;
   progressmon *progress;

@@ -33,5 +33,5 @@ void spx_strip_compression_suffix(char *out, const char *name);
 // reported by the writer and the run goes on.
 void spx_write_recovery_basis(vntenv *env, vntlp *lp, int kind);
 // The periodic basis file when the iteration count itcnt is a nonzero
-// multiple of the basis interval (hidden parameter 1004).
+// multiple of the basis interval (BASINTERVAL).
 void spx_basis_interval_write(vntenv *env, vntlp *lp, int64_t itcnt);

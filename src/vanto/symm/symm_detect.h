@@ -23,7 +23,7 @@ struct mipstate;
 // ran), 1001, or the MIP status of an abort (108, 132, 114).
 int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state);
 // The driver's step before the root LP: detection (SYMMETRY -1, 3, 4, 5)
-// when hidden parameter 2112 is on, REDUCE is 3 and lp has no record yet.
+// when OPTIMALITY_REDUCTIONS is on, REDUCE is 3 and lp has no record yet.
 int symm_driver_detect(vntenv *env, vntlp *lp, mipstate *state);
 // Orbit fixing under SYMMETRY 4 on lp's record. With the optimal root LP
 // solution x (columns of lp's search LP) x chooses the blocks and the

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/param.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
@@ -94,23 +95,6 @@ struct feasoptsoln {
   std::vector<int32_t> cstat, rstat;  // empty without a basis
   feasoptmipcounters mip;             // MIP relaxation problems only
 };
-
-bool has_integer_solution(int stat) {
-  switch (stat) {
-    case VNTMIP_OPTIMAL:
-    case VNTMIP_OPTIMAL_TOL:
-    case 104:
-    case 105:
-    case 107:
-    case 109:
-    case 111:
-    case 113:
-    case 116:
-    case 131:
-    case 133: return true;
-    default: return false;
-  }
-}
 
 // The FeasOpt status of a mode: the relaxed-sum, relaxed-number or
 // relaxed-squares family, of the continuous or the MIP kind.
@@ -402,7 +386,7 @@ int solve_phase1(vntenv *env, vntlp *lp, int mode, bool callermip) {
       lp->status = relaxed_status(callermip, mode, false);
       return 0;
     }
-    if (has_integer_solution(stat)) {
+    if (mip_status_has_solution(stat)) {
       lp->status = VNTMIP_ABORT_RELAXED;
       return -1;
     }
@@ -564,7 +548,7 @@ int solve_phase2(vntenv *env, vntlp *lp, int mode, bool callermip, bool unrelaxe
       lp->status = relaxed_status(callermip, mode, true);
       return 0;
     }
-    if (has_integer_solution(stat)) {
+    if (mip_status_has_solution(stat)) {
       lp->status = relaxed_status(callermip, mode, false);
       return 0;
     }
@@ -614,8 +598,8 @@ int make_start(vntenv *env, vntlp *lp, bool callermip, bool counting, phase1star
   if (callermip) {
     const int stat = lp->status;
     const int nstarts = VNTgetnummipstarts(env, lp);
-    if (!(has_integer_solution(stat) || (stat >= VNTMIP_FEASIBLE_RELAXED_SUM && stat <= VNTMIP_OPTIMAL_RELAXED_QUAD) ||
-          nstarts > 0))
+    if (!(mip_status_has_solution(stat) ||
+          (stat >= VNTMIP_FEASIBLE_RELAXED_SUM && stat <= VNTMIP_OPTIMAL_RELAXED_QUAD) || nstarts > 0))
       return 0;
     if (nstarts > 0) {
       int nz = 0, beg = 0, effort = 0, surplus = 0;
@@ -730,7 +714,7 @@ int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
   // A point that is already feasible needs no relaxation.
   int pfeas = 0;
   if (int st = VNTsolninfo(env, lp, nullptr, nullptr, &pfeas, nullptr)) return api(st);
-  if (callermip) pfeas = has_integer_solution(lp->status) ? 1 : 0;
+  if (callermip) pfeas = mip_status_has_solution(lp->status) ? 1 : 0;
   if (pfeas && advind) return optimizing ? api(optimize(env, lp)) : 0;
 
   if (int st = VNTunscaleprob(env, lp)) return api(st);

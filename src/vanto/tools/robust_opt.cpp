@@ -22,6 +22,7 @@
 #include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/env_callback.h"
+#include "base/err.h"
 #include "base/mt/thr.h"
 #include "base/param.h"
 #include "mip/mip_bestbound.h"
@@ -337,22 +338,11 @@ int build_model(vntenv *env, vntlp *lp, const devdata &lo, const devdata &up, co
 
 bool has_solution(int c) {
   switch (c) {
-    case 1:
-    case 5:
-    case 6:
-    case 101:
-    case 102:
-    case 104:
-    case 105:
-    case 107:
-    case 109:
-    case 111:
-    case 113:
-    case 115:
-    case 116:
-    case 131:
-    case 133: return true;
-    default: return false;
+    case VNT_STAT_OPTIMAL:
+    case VNT_STAT_OPTIMAL_INFEAS:
+    case VNT_STAT_NUM_BEST:
+    case VNTMIP_OPTIMAL_INFEAS: return true;
+    default: return mip_status_has_solution(c);
   }
 }
 

@@ -174,7 +174,7 @@ int tune_driver(vntenv *env, tuneprobset *set, const paramset *fixed, paramset_p
 namespace {
 
 // Permuted clones of lp for repeated runs: "copy1", "copy2", ... seeded
-// with 512, 513, ... through the permutation seed (hidden 1088).
+// with 512, 513, ... through the permutation seed (PERMUTE_SEED).
 int make_copies(vntenv *env, vntlp *lp, int repeat, tuneprobset *set, std::vector<vntlp *> *copies) {
   if (repeat <= 1) return 0;
   int32_t gc = 0;
