@@ -9,6 +9,7 @@
 #include "base/param.h"
 #include "lp/lpopt_resolve.h"
 #include "mip/mip_data.h"
+#include "mip/mip_nodeoutcome.h"
 #include "mip/mip_search.h"
 #include "mip/mip_usercb.h"
 #include "problem/prob.h"

@@ -117,18 +117,6 @@ struct indicatorset;
 // when any was added, else null.
 const indicatorset *mip_node_indicator_candidates(vntenv *env, vntlp *lp, vntlp *nodelp, mipsearchctx *ctx);
 
-// The classification of the solved node LP under cutoff z: a node whose
-// bound, or whose LP value when the LP is optimal with a fractional point,
-// reaches z is cut off.
-int mip_node_lp_outcome(vntenv *env, mipstate *state, vntlp *nodelp, mipdata *mip, const char *ctype, double z,
-                        int lpstatus, int *outcome);
-// Solves the node LP of lp's search (state: the worker's) again after a
-// change of its rows, bounds or settings, from its basis, and classifies it
-// anew under cutoff (*z, *outcome, the search context's node objective and
-// point; its iterations count). 0, or the status that stops the search (a
-// limit of the solve, memory as 1001).
-int mip_resolve_node_lp(vntenv *env, mipstate *state, vntlp *lp, vntlp *nodelp, double cutoff, double *z, int *outcome);
-
 // The stop tests of the search: 0 or a MIP stop status (101, 102, 104,
 // 105, 106, 133, 134, 111, 112, abort statuses) or -5 (look again).
 int mip_search_stop_test(vntenv *env, mipworkctx *w);

@@ -46,6 +46,7 @@
 #include "mip/mip_node.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_nodelp.h"
+#include "mip/mip_nodeoutcome.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_rcfix.h"
 #include "mip/mip_road.h"

@@ -29,6 +29,7 @@
 #include "mip/mip_lazy.h"
 #include "mip/mip_localrows.h"
 #include "mip/mip_nodelp.h"
+#include "mip/mip_nodeoutcome.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
