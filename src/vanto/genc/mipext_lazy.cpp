@@ -24,6 +24,7 @@
 #include "genc/mipext_cbframe.h"
 #include "genc/mipext_cone.h"
 #include "genc/mipext_cuts.h"
+#include "lp/lpopt_resolve.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lazy.h"
@@ -37,6 +38,7 @@
 #include "mip/mip_usercb.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
+#include "problem/prob.h"
 #include "problem/prob_check.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -361,8 +363,6 @@ int resolve(vntenv *env, vntlp *lp, vntlp *nodelp, double *z) {
   return st;
 }
 
-int hook_load(vntenv *env, vntlp *lp) { return mipext_load_user_cuts_and_lazy(env, lp); }
-
 // What an enforcement works with; `active` false when it has nothing to do
 // (no lazy constraint, no callback) or cannot add rows (no search pool).
 struct enforcement {
@@ -392,7 +392,7 @@ int enforcement_begin(vntenv *env, vntlp *lp, vntlp *nodelp, enforcement *e) {
   return st;
 }
 
-int hook_enforce(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome, mip_lazy_effect *effect) {
+int lazy_enforce(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome, mip_lazy_effect *effect) {
   *effect = MIP_LAZY_KEPT;
   enforcement e;
   int st = enforcement_begin(env, lp, nodelp, &e);
@@ -448,8 +448,10 @@ int hook_enforce(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome,
   return 0;
 }
 
-int hook_separate_cones(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome, mip_lazy_effect *effect,
-                        bool root) {
+}  // namespace
+
+int mipext_separate_cones(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome, mip_lazy_effect *effect,
+                          bool root) {
   *effect = MIP_LAZY_KEPT;
   mipstate *state = lp && lp->mip ? lp->mip->state : nullptr;
   mipsearchctx *ctx = ctx_of(lp);
@@ -484,14 +486,18 @@ int hook_separate_cones(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *o
   return 0;
 }
 
+namespace {
+
 // Passes of the root choice between linear and quadratic node
 // relaxations (the rules that decide are in mipext_cone.cpp).
 constexpr int kChoicePasses = MIPEXT_CHOICE_PASSES;
 // Every relative violation at most this: the approximation has converged.
 constexpr double kChoiceDone = 1e-6;
 
-int hook_choose_cone_relaxation(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect,
-                                int *choice) {
+}  // namespace
+
+int mipext_choose_cone_relaxation(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect,
+                                  int *choice) {
   *effect = MIP_LAZY_KEPT;
   *choice = 1;
   mipstate *state = lp && lp->mip ? lp->mip->state : nullptr;
@@ -541,14 +547,14 @@ int hook_choose_cone_relaxation(vntenv *env, vntlp *lp, vntlp *nodelp, double *z
   return 0;
 }
 
-void hook_clear_root_cuts(vntlp *lp) {
+void mipext_clear_root_cuts(vntlp *lp) {
   mipstate *state = lp && lp->mip ? lp->mip->state : nullptr;
   if (!state || !state->cutpool) return;
   int32_t count = 0;
   cut_pool_empty(static_cast<cutpool *>(state->cutpool), &count);
 }
 
-int hook_enforce_ray(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect) {
+int mipext_lazy_enforce_ray(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect) {
   *effect = MIP_LAZY_KEPT;
   enforcement e;
   int st = enforcement_begin(env, lp, nodelp, &e);
@@ -605,7 +611,9 @@ int hook_enforce_ray(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_
   return 0;
 }
 
-int hook_judge(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x, mip_lazy_verdict *verdict) {
+namespace {
+
+int lazy_judge(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x, mip_lazy_verdict *verdict) {
   *verdict = MIP_LAZY_UNJUDGED;
   mipstate *state = lp->mip ? lp->mip->state : nullptr;
   void *h = nullptr;
@@ -625,7 +633,9 @@ int hook_judge(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x, mip_lazy_
   return 0;
 }
 
-int hook_root_reduction(vntenv *env, vntlp *lp, vntlp *nodelp, double *z) {
+}  // namespace
+
+int mipext_lazy_root_reduction(vntenv *env, vntlp *lp, vntlp *nodelp, double *z) {
   mipstate *state = lp && lp->mip ? lp->mip->state : nullptr;
   cutpoolpart *lazy = state ? state_part(state, MIP_CUTPART_LAZY) : nullptr;
   if (env->mip->LAZY_ROOT_ROWS != 1 || !lazy || !nodelp || VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 0;
@@ -679,12 +689,12 @@ int hook_root_reduction(vntenv *env, vntlp *lp, vntlp *nodelp, double *z) {
   return 0;
 }
 
-bool hook_has_cut_callback(const vntlp *lp) {
+bool mipext_has_cut_callback(const vntlp *lp) {
   const mipsearchctx *ctx = ctx_of(lp);
   return ctx && (ctx->cb_cut || ctx->cb_usercut);
 }
 
-int hook_cut_callback(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, int *abort) {
+int mipext_cut_callback(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, int *abort) {
   *abort = 0;
   void *h = nullptr;
   VNTX_CALLBACK_SOLVE *fn = cut_callback_or(env, ctx_of(lp), &mipsearchctx::cb_usercut, PARAM_CB_USERCUT, &h);
@@ -694,7 +704,9 @@ int hook_cut_callback(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, int 
   return call_solve_callback(env, lp, nodelp, fn, h, wherefrom, abort);
 }
 
-bool hook_satisfied(vntenv *env, const vntlp *lp, const double *x, bool enforced) {
+namespace {
+
+bool lazy_satisfied(vntenv *env, const vntlp *lp, const double *x, bool enforced) {
   const mipstate *s = lp && lp->mip ? lp->mip->state : nullptr;
   void *h = nullptr;
   if (!enforced && enforcement_callback(env, ctx_of(lp), &h)) return false;
@@ -709,7 +721,7 @@ bool hook_satisfied(vntenv *env, const vntlp *lp, const double *x, bool enforced
   return mipext_lazy_set_violated(env, lp->lpdata->lazycons, x, nullptr) < 0;
 }
 
-int hook_pool_rows(const vntlp *lp, mip_lazy_rowset *rows) {
+int lazy_pool_rows(const vntlp *lp, mip_lazy_rowset *rows) {
   *rows = mip_lazy_rowset{};
   const mipstate *s = lp && lp->mip ? lp->mip->state : nullptr;
   cutpoolpart *p = s ? state_part(s, MIP_CUTPART_LAZY) : nullptr;
@@ -735,21 +747,55 @@ int hook_pool_rows(const vntlp *lp, mip_lazy_rowset *rows) {
   return 0;
 }
 
-const miplazyhooks k_hooks{hook_load,
-                           hook_enforce,
-                           hook_enforce_ray,
-                           hook_root_reduction,
-                           hook_cut_callback,
-                           hook_has_cut_callback,
-                           hook_satisfied,
-                           hook_separate_cones,
-                           mipext_cone_check_candidate,
-                           hook_choose_cone_relaxation,
-                           hook_clear_root_cuts,
-                           hook_pool_rows,
-                           hook_judge};
+const miplazyhooks k_hooks{lazy_satisfied, mipext_cone_check_candidate, lazy_pool_rows};
 
+// The end-processing level of the simplex runs (FASTMIP).
+constexpr int kEndLevel[] = {VNT_PARAM_FASTMIP};
+
+void raise_bound(int outcome, double z, double *bound) {
+  if (bound && (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL)) *bound = std::max(*bound, z);
+}
 }  // namespace
+
+int mip_lazy_measure_integral(vntenv *env, vntlp *lp, vntlp *nodelp, double cutoff, double *z, int *outcome,
+                              double *bound, bool *again) {
+  *again = false;
+  if (*outcome != MIP_OUT_INTEGRAL || env->gen->FASTMIP <= 0 || nodelp->status != 1 || prob_is_qp(nodelp) ||
+      prob_is_qcp(nodelp) || !lpopt_infeasible_unscaled(env, nodelp))
+    return 0;
+  param_restore_guard level(env, kEndLevel);
+  env->gen->FASTMIP = 0;
+  // Basis and factor stay: the solve starts from them.
+  prob_clear_status(nodelp);
+  if (int st = mip_resolve_node_lp(env, lp->mip->state, lp, nodelp, cutoff, z, outcome)) return st;
+  *again = true;
+  raise_bound(*outcome, *z, bound);
+  return 0;
+}
+
+int mip_lazy_enforce_measured(vntenv *env, vntlp *lp, vntlp *nodelp, double cutoff, double *z, int *outcome,
+                              double *bound, bool *resolved) {
+  *resolved = false;
+  for (int round = 0; round < 2 && *outcome == MIP_OUT_INTEGRAL; ++round) {
+    mip_lazy_effect effect = MIP_LAZY_KEPT;
+    if (int st = lazy_enforce(env, lp, nodelp, z, outcome, &effect))
+      return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
+    if (effect != MIP_LAZY_RESOLVED) break;
+    *resolved = true;
+    raise_bound(*outcome, *z, bound);
+    bool measured = false;
+    if (int st = mip_lazy_measure_integral(env, lp, nodelp, cutoff, z, outcome, bound, &measured)) return st;
+    if (!measured) break;
+  }
+  return 0;
+}
+
+int mip_lazy_judge_point(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x, mip_lazy_verdict *verdict) {
+  *verdict = MIP_LAZY_UNJUDGED;
+  if (!lp || !nodelp || !x || !mip_lazy_callback_installed(env)) return 0;
+  const int st = lazy_judge(env, lp, nodelp, x, verdict);
+  return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
+}
 
 void mipext_install_lazy_hooks() {
   static std::once_flag once;

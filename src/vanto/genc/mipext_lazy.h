@@ -9,11 +9,16 @@
 // test them) or an unbounded direction violates them, and once in the node
 // LP they stay there for the rest of the search, as rows of the model. The
 // enforcement at integral node LPs also calls the user's lazy-constraint or
-// cut callback (wherefrom 115 and 116). Installed into the search
-// (mip/mip_lazy.h) once while the library loads.
+// cut callback (wherefrom 115 and 116). The search calls the entries below
+// directly; the lazy test of candidate points, the check against the
+// quadratic constraints and the pool's rows are installed for the
+// incumbent store and the point checks of mip/ (mip/mip_lazy.h) once while
+// the library loads.
 #pragma once
 #include <cstdint>
 #include <vector>
+
+#include "mip/mip_lazy.h"
 
 struct vntenv;
 struct vntlp;
@@ -83,3 +88,71 @@ int mipext_callback_row(vntenv *env, mipcbdata *cb, int32_t nzcnt, char sense, c
 // Installs the hooks of mip/mip_lazy.h (once; also done while the library
 // loads).
 void mipext_install_lazy_hooks();
+
+// The search's entries of the user cuts and lazy constraints (mipsearch/
+// calls them directly).
+
+// Enforcement on the unbounded direction of an unbounded node LP
+// (wherefrom 116); *z follows the last solve. 0 or a status.
+int mipext_lazy_enforce_ray(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect);
+// The root's lazy-row reduction (LAZY_ROOT_ROWS at 1): rows of
+// the node LP that are slack at its optimal root solution leave the LP
+// for the lazy pool; the LP is solved again (*z follows). 0 or a status.
+int mipext_lazy_root_reduction(vntenv *env, vntlp *lp, vntlp *nodelp, double *z);
+// The user's cut callback (else the user-cut callback) at a fractional
+// LP of the cut rounds: wherefrom 106 (a round) or 114 (after the last
+// round). Its rows go to the search pool's part of thread 0. *abort set
+// when the user asked to end the rounds. 0 or a status.
+int mipext_cut_callback(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, int *abort);
+// True when a cut or user-cut callback is installed for lp's search.
+bool mipext_has_cut_callback(const vntlp *lp);
+// Tangent cuts of the quadratic constraints a node LP leaves to the outer
+// approximation, in rounds at the node LP's point: at the root (root
+// true: while the LP stays optimal; outcome may be null) or at a
+// fractional node (while the outcome stays fractional or integral). The
+// node LP is solved again after each round; *z and *outcome follow. 0, a
+// stop status of the node LP or an error.
+int mipext_separate_cones(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome, mip_lazy_effect *effect,
+                          bool root);
+// The root passes that choose the node relaxations of a MIQCP whose node
+// LP leaves its quadratic constraints to the outer approximation:
+// tangent-cut rounds at the optimal root LP as separate_cones does, while
+// the relative violation of every constraint is watched. *choice: 1 the
+// approximation converges (linear node relaxations do), -1 it stalls or
+// the root LP stops being optimal (quadratic relaxations at the nodes).
+// *z follows the last solve. 0, a stop status of the node LP or an error.
+int mipext_choose_cone_relaxation(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect,
+                                  int *choice);
+// Empties the root cut pool of lp's solver state (its node LP is then
+// built again without the cuts).
+void mipext_clear_root_cuts(vntlp *lp);
+// The integral point of a node LP of lp's search solved under the search's
+// end-processing level, measured in the user's terms before it may become
+// an incumbent: one that fails the measure is solved again with the full
+// end processing (unscaled when scaling hid the violation), as every LP is
+// outside the search. *z and *outcome (MIP_OUT_*, classified under cutoff)
+// follow the solve, *bound (may be null) is raised to an objective it
+// proves, *again tells that it ran. 0 or the status that stops the search.
+int mip_lazy_measure_integral(vntenv *env, vntlp *lp, vntlp *nodelp, double cutoff, double *z, int *outcome,
+                              double *bound, bool *again);
+// Lazy constraints (and the lazy-constraint or cut callback) at an integral
+// node LP of lp's search, at the root and at every node alike: violated
+// rows enter the node LP, which is solved again. That solve runs under the
+// end-processing level too: its integral point is measured as above, and a
+// point solved again for the measure goes through the enforcement once more
+// (two rounds at most). *resolved when the LP was solved again; *z,
+// *outcome and *bound (may be null) as above. 0 or the status that stops
+// the search (memory as 9012).
+int mip_lazy_enforce_measured(vntenv *env, vntlp *lp, vntlp *nodelp, double cutoff, double *z, int *outcome,
+                              double *bound, bool *resolved);
+// A heuristic's point meets rows that only the lazy-constraint or cut
+// callback knows: the callback is asked at the node LP holding the point
+// (integral, optimal) as at an integral node LP. The global rows it gives
+// join the lazy constraints of the search, so that the root's cut rounds
+// and the nodes take them into the node LP as soon as an LP point (a
+// fractional one too) violates them, as they take the lazy constraints
+// given with the problem; the node LP does not change here, so the
+// heuristic's restore of it holds. A local row cannot be stated for the
+// point's subtree and is not kept; the point counts as cut off. 0 or a
+// status.
+int mip_lazy_judge_point(vntenv *env, vntlp *lp, vntlp *nodelp, const double *x, mip_lazy_verdict *verdict);

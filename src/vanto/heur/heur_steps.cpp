@@ -18,6 +18,7 @@
 #include "genc/ind_rows.h"
 #include "genc/ind_set.h"
 #include "genc/mipext_check.h"
+#include "genc/mipext_lazy.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"

@@ -36,6 +36,7 @@
 #include "cuts/cut_pool.h"
 #include "cuts/cut_separate.h"
 #include "cuts/cut_strengthen.h"
+#include "genc/mipext_lazy.h"
 #include "heur/heur_periodic.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_cutloop.h"
@@ -369,11 +370,10 @@ int select_and_add(rootloop &r, int32_t *counts, int32_t *kept) {
 int last_call(rootloop &r, int32_t *counts, int32_t *kept) {
   *kept = 0;
   if (r.lastcall || !r.solved || r.outcome != MIP_OUT_FRACTIONAL || !r.pool) return 0;
-  const miplazyhooks *lh = mip_lazy_hooks();
-  if (!lh || !lh->cut_callback || !lh->has_cut_callback || !lh->has_cut_callback(r.lp)) return 0;
+  if (!mipext_has_cut_callback(r.lp)) return 0;
   r.lastcall = true;
   int abort = 0;
-  if (int st = lh->cut_callback(r.env, r.lp, r.nodelp, VNT_CALLBACK_MIP_CUT_LAST, &abort)) return st;
+  if (int st = mipext_cut_callback(r.env, r.lp, r.nodelp, VNT_CALLBACK_MIP_CUT_LAST, &abort)) return st;
   return select_and_add(r, counts, kept);
 }
 
@@ -598,8 +598,7 @@ int run_rounds(rootloop &r, mipnode **root) {
       }
       // The user's cut callback adds its rows beside the separators'.
       int abort = 0;
-      if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->cut_callback)
-        if (int st = lh->cut_callback(env, r.lp, r.nodelp, VNT_CALLBACK_MIP_CUT_LOOP, &abort)) return st;
+      if (int st = mipext_cut_callback(env, r.lp, r.nodelp, VNT_CALLBACK_MIP_CUT_LOOP, &abort)) return st;
       if (r.outcome == MIP_OUT_FRACTIONAL)
         if (int st = root_slack_rounding(r, k, progressed, b0, &roundmark)) return st;
       if (int st = select_and_add(r, counts, &kept)) return st;
@@ -642,9 +641,7 @@ bool cut_root_wanted(vntlp *lp) {
   if (!state->cutpool) return false;
   // A family on, or user cuts to add.
   const auto *user = static_cast<const cutpoolpart *>(state->cutparts[MIP_CUTPART_USER]);
-  const miplazyhooks *lh = mip_lazy_hooks();
-  return cut_any_family_on(state) || (user && cut_pool_part_active_count(user) > 0) ||
-         (lh && lh->has_cut_callback && lh->has_cut_callback(lp));
+  return cut_any_family_on(state) || (user && cut_pool_part_active_count(user) > 0) || mipext_has_cut_callback(lp);
 }
 
 int32_t cut_lazy_rows(const mipstate *s) {

@@ -24,6 +24,7 @@
 #include "cuts/cut_lp.h"
 #include "cuts/cut_pool.h"
 #include "cuts/cut_separate.h"
+#include "genc/mipext_lazy.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lazy.h"
@@ -356,10 +357,9 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
   }
   // The user cuts the node's point violates and the rows of the user's cut
   // callback enter the node LP.
-  const miplazyhooks *lh = mip_lazy_hooks();
   auto *user = static_cast<cutpoolpart *>(state->cutparts[MIP_CUTPART_USER]);
   const bool usercuts = user && cut_pool_part_active_count(user) > 0;
-  const bool callback = lh && lh->cut_callback && lh->has_cut_callback && lh->has_cut_callback(lp);
+  const bool callback = mipext_has_cut_callback(lp);
   bool cbadded = false;
   if (!st && *outcome == MIP_OUT_FRACTIONAL && part && (usercuts || callback)) {
     const int32_t a0 = cut_pool_part_active_count(part), l0 = mip_localrows_in_lp(lp, nodelp);
@@ -370,12 +370,12 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
                                  pool, 0, 0.1, &added, &addednz, env_clock(env));
     }
     int abort = 0;
-    if (!st && callback) st = lh->cut_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_LOOP, &abort);
+    if (!st && callback) st = mipext_cut_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_LOOP, &abort);
     auto gained = [&] { return cut_pool_part_active_count(part) > a0 || mip_localrows_in_lp(lp, nodelp) > l0; };
     // Nothing came from the passes and the callback: the callback is asked
     // once more as after the last pass (wherefrom 114).
     if (!st && callback && !abort && !gained() && ctx->node_count != 0)
-      st = lh->cut_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_LAST, &abort);
+      st = mipext_cut_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_LAST, &abort);
     const bool local = mip_localrows_in_lp(lp, nodelp) > l0;
     cbadded = cut_pool_part_active_count(part) > a0 || local;
     if (!st && cbadded) {

@@ -15,6 +15,7 @@
 #include "genc/genc_kinds.h"
 #include "genc/ind_search.h"
 #include "genc/mipext_branch.h"
+#include "genc/mipext_lazy.h"
 #include "heur/heur_periodic.h"
 #include "lp/lpopt_resolve.h"
 #include "mip/mip_bestbound.h"
@@ -934,18 +935,16 @@ int tighten_node_lp(vntenv *env, mipworkctx *w, nodepass *p) {
     if (env->mip->REDCOST_FIX_LEVEL >= 2 && !(node->ext && node->ext->localcuts) && !p->localrows && node->depth <= 10)
       if ((st = mipbr_redcost_record_node(env, lp, nodelp, state))) return st;
   }
-  if (outcome == MIP_OUT_FRACTIONAL && nodelp->nodeqcp)
-    if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->separate_cones) {
-      mip_lazy_effect effect = MIP_LAZY_KEPT;
-      if ((st = lh->separate_cones(env, lp, nodelp, &z, &outcome, &effect, false)))
-        return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
-      if (effect == MIP_LAZY_RESOLVED) {
-        node->kind = 'N';
-        if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL)
-          ctx->node_bound = std::max(ctx->node_bound, z);
-        p->nv.lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
-      }
+  if (outcome == MIP_OUT_FRACTIONAL && nodelp->nodeqcp) {
+    mip_lazy_effect effect = MIP_LAZY_KEPT;
+    if ((st = mipext_separate_cones(env, lp, nodelp, &z, &outcome, &effect, false)))
+      return st == VNTERR_NO_MEMORY ? ERR_SEARCH_NO_MEMORY : st;
+    if (effect == MIP_LAZY_RESOLVED) {
+      node->kind = 'N';
+      if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
+      p->nv.lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
     }
+  }
   // A node whose bound is within 2 % of the best bound may get new cut
   // families.
   if (outcome == MIP_OUT_FRACTIONAL) {

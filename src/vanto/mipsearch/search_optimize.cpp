@@ -23,6 +23,7 @@
 #include "mipsearch/search_optimize.h"
 #include "cuts/cut_pool.h"
 #include "genc/ind_search.h"
+#include "genc/mipext_lazy.h"
 #include "heur/heur_beforelp.h"
 #include "heur/heur_periodic.h"
 #include "mipsearch/search_cutloop.h"
@@ -688,8 +689,7 @@ passend set_up_fresh_search(vntenv *env, vntlp *lp, mipstate *state, int *mipsta
   if ((st = mipbr_sos_pseudocosts_at_root(env, state, lp))) return st;
   if ((st = mip_stats_new_run(env, lp, state, lp->lpdata->ncols, lp->lpdata->nrows))) return st;
   if ((st = carry_over_earlier_passes(env, lp, state))) return st;
-  if (const miplazyhooks *h = mip_lazy_hooks(); h && h->load)
-    if ((st = h->load(env, lp))) return st;
+  if ((st = mipext_load_user_cuts_and_lazy(env, lp))) return st;
   return std::nullopt;
 }
 
@@ -913,16 +913,15 @@ passend choose_miqcp_relaxation(rootlp *r, bool *passes_ran) {
   mipstate *state = r->state;
   int st = 0;
   int choice = -1;
-  const miplazyhooks *h = mip_lazy_hooks();
   if (VNTgetstat(env, r->nodelp) == VNT_STAT_OPTIMAL) {
     choice = 1;
-    if (h && h->choose_cone_relaxation) {
+    {
       param_restore_guard saved(env, kChoiceParams);
       env->gen->EPMRK = 0.1;
       env->gen->ADVIND = 1;
       env->gen->NUMERICALEMPHASIS = 1;
       mip_lazy_effect effect = MIP_LAZY_KEPT;
-      st = h->choose_cone_relaxation(env, lp, r->nodelp, &r->z, &effect, &choice);
+      st = mipext_choose_cone_relaxation(env, lp, r->nodelp, &r->z, &effect, &choice);
       *passes_ran = true;
     }
     if (st < 0) return -st;
@@ -939,7 +938,7 @@ passend choose_miqcp_relaxation(rootlp *r, bool *passes_ran) {
     // whose pool is emptied) and the root solved on it.
     state->miqcpstrat = 1;
     mipdata_searchctx_use_qcp_relaxations(env, lp, r->ctx);
-    if (h && h->clear_root_cuts) h->clear_root_cuts(lp);
+    mipext_clear_root_cuts(lp);
     if ((st = mipdata_build_node_lp(env, lp))) return st;
     r->nodelp = lp->companion;
     if (state->globallb && state->globalub)
@@ -1000,15 +999,13 @@ passend complete_root_lp(rootlp *r, bool passes_ran) {
   vntenv *env = r->env;
   vntlp *lp = r->lp;
   int st = 0;
-  if (const miplazyhooks *h = mip_lazy_hooks();
-      h && h->enforce_ray && VNTgetstat(env, r->nodelp) == VNT_STAT_UNBOUNDED) {
+  if (VNTgetstat(env, r->nodelp) == VNT_STAT_UNBOUNDED) {
     mip_lazy_effect effect = MIP_LAZY_KEPT;
-    if ((st = h->enforce_ray(env, lp, r->nodelp, &r->z, &effect))) return st;
+    if ((st = mipext_lazy_enforce_ray(env, lp, r->nodelp, &r->z, &effect))) return st;
   }
-  if (const miplazyhooks *h = mip_lazy_hooks();
-      h && h->separate_cones && !passes_ran && r->nodelp->nodeqcp && VNTgetstat(env, r->nodelp) == VNT_STAT_OPTIMAL) {
+  if (!passes_ran && r->nodelp->nodeqcp && VNTgetstat(env, r->nodelp) == VNT_STAT_OPTIMAL) {
     mip_lazy_effect effect = MIP_LAZY_KEPT;
-    st = h->separate_cones(env, lp, r->nodelp, &r->z, nullptr, &effect, true);
+    st = mipext_separate_cones(env, lp, r->nodelp, &r->z, nullptr, &effect, true);
     if (st < 0) return -st;
     if (is_unreported_error(st)) return st;
     if (st > 0) {
@@ -1048,8 +1045,8 @@ passend rework_root_lp(rootlp *r, bool detected_now, bool presolved) {
   }
   // Not while points that look integral are tested again: those tests
   // see the rows of the node LP only.
-  if (const miplazyhooks *h = mip_lazy_hooks(); h && h->root_reduction && !ctx->check_solutions) {
-    if ((st = h->root_reduction(env, lp, r->nodelp, &r->z))) return st;
+  if (!ctx->check_solutions) {
+    if ((st = mipext_lazy_root_reduction(env, lp, r->nodelp, &r->z))) return st;
     if (VNTgetstat(env, r->nodelp) != VNT_STAT_OPTIMAL) return root_unsolved_end(r);
   }
   return std::nullopt;
