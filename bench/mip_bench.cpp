@@ -325,6 +325,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
 #include "symm/symm_detect.h"
+#include "symm/symm_patterns.h"
 #include "symm/symm_record.h"
 #include "binpacking_gen.h"
 #include "cb_covers.h"
@@ -4109,9 +4110,10 @@ int roundtrip_all(const std::string &dir, const std::string &names, const std::s
 
 int main(int argc, char **argv) {
   // The archive links only referenced objects: install the structure hooks
-  // (row-wise copy of the solver state) as the shared library's load does.
+  // (row-wise copy of the solver state) and the pattern step of symmetry as the
+  // shared library's load does.
   mippre_install_struct_hooks();
-  symm_install_hooks();
+  symm_install_pattern_hook();
   bool symmetry = false, bins = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
        cuts = false, solves = false, startmode = false, covers = false, mcf = false, disj = false, indgen = false, probe = false,

@@ -383,8 +383,8 @@ int disjunction_children(vntenv *env, mipstate *state, vntlp *lp, const char *ct
 // LP. 0, 1001 without work arrays or 9012 when the child's list cannot grow.
 int fix_images(vntenv *env, vntlp *nodelp, mipstate *state, mipdata *mip, mipsearchctx *ctx, const char *ctype,
                int32_t col, double x, mipchild *downc) {
-  const mipsymmhooks *h = mip_symm_hooks();
-  if (!ctx->symmetry_images || !mip || !mip->symmetry || !h->images || !ctx->tmp_cache) return 0;
+  if (!ctx->symmetry_images || !mip || !mip->symmetry || !mip->symmops || !mip->symmops->images || !ctx->tmp_cache)
+    return 0;
   // Binary and general integer columns only: the down bound of a semi-
   // continuous or semi-integer column leaves zero open.
   if (!ctype || (ctype[col] != 'B' && ctype[col] != 'I')) return 0;
@@ -399,7 +399,7 @@ int fix_images(vntenv *env, vntlp *nodelp, mipstate *state, mipdata *mip, mipsea
   if (!lb || !ub || !img) st = VNTERR_NO_MEMORY;
   if (!st) st = prob_get_lb(env, nodelp, lb, 0, n - 1);
   if (!st) st = prob_get_ub(env, nodelp, ub, 0, n - 1);
-  const int32_t m = st ? 0 : h->images(mip->symmetry, col, lb, ub, env->mip->SYMMETRY != 2, img, clock);
+  const int32_t m = st ? 0 : mip->symmops->images(mip->symmetry, col, lb, ub, env->mip->SYMMETRY != 2, img, clock);
   if (m > 0 && !downc->bdchg && !(downc->bdchg = mip_bdchg_new(&st))) st = st ? st : VNTERR_NO_MEMORY;
   if (m > 0 && !st) {
     const double v = ctype[col] == 'B' ? 0.0 : std::floor(x);

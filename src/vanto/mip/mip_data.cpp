@@ -36,8 +36,6 @@ void free_holder_hook(vntenv *env, vntlp *lp) { mipdata_free(env, lp); }
 void free_sos_hook(vntenv *, vntlp *lp) { mipdata_sos_free(&lp->lpdata->sos); }
 void free_state_hook(vntenv *env, vntlp *lp, int) { mipdata_state_free(env, lp); }
 void free_symmetry_hook(vntenv *, vntlp *lp, int) { mipdata_symmetry_free(lp); }
-const mipsymmhooks g_no_symm_hooks{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-const mipsymmhooks *g_symm_hooks = &g_no_symm_hooks;
 int has_state_hook(const vntlp *lp) { return lp->mip && lp->mip->state; }
 int has_incumbent_hook(const vntlp *lp) { return mip_problem_has_incumbent(lp) ? 1 : 0; }
 void free_statslist_hook(vntenv *, vntlp *lp) { mip_stats_list_free(lp); }
@@ -87,12 +85,9 @@ namespace {
 [[maybe_unused]] const bool g_hooks_installed = (mip_install_hooks(), true);
 }  // namespace
 
-void mip_install_symm_hooks(const mipsymmhooks *h) { g_symm_hooks = h ? h : &g_no_symm_hooks; }
-const mipsymmhooks *mip_symm_hooks() { return g_symm_hooks; }
-
 void mipdata_symmetry_free(vntlp *lp) {
   if (!lp || !lp->mip || !lp->mip->symmetry) return;
-  if (g_symm_hooks->free_record) g_symm_hooks->free_record(&lp->mip->symmetry);
+  if (lp->mip->symmops && lp->mip->symmops->free_record) lp->mip->symmops->free_record(&lp->mip->symmetry);
   lp->mip->symmetry = nullptr;
 }
 

@@ -25,6 +25,7 @@ struct mipsearchctx;
 struct nodepacklayout;
 struct mipstartset;
 struct symmetryinfo;
+struct mipsymmops;
 struct detclock;
 
 // A priority order: column indices with optional priorities (>= 0, larger
@@ -41,24 +42,20 @@ struct mipdata {
   mipstate *state;          // solver state of the last or running optimization
   mipsearchctx *searchctx;  // search context of the owning thread
   nodepacklayout *packlayout;
-  priorityorder *order;    // the user's priority order, or null
-  mipstartset *starts;     // the MIP start store, or null
-  symmetryinfo *symmetry;  // symmetry found at the root, or null
+  priorityorder *order;       // the user's priority order, or null
+  mipstartset *starts;        // the MIP start store, or null
+  symmetryinfo *symmetry;     // symmetry found at the root, or null
+  const mipsymmops *symmops;  // the functions of the record (set with it)
 };
 
-// The symmetry code sits above the MIP layer: it frees the record of the
-// symmetry slot, runs detection before the root LP of a search and orbit
-// fixing (SYMMETRY 4, only in the solve whose detection made the record)
-// through these hooks, installed once while the library loads: on the
-// optimal root LP solution x, or with x null before the root LP of a
-// presolved problem (the blocks fixed in their order). detect returns 0,
-// an error status, or a MIP status (108, 132, 114) that ends the solve;
-// fix_at_root 0 or 1001, with *changed the number of bounds it changed on
-// the state (and, with x, on the node LP).
-// blocks gives a read-only view of the record's structures (false without
-// a record or a structure); copy gives each worker of a parallel search a
-// record of its own (freed with free_record); images gives the images of a
-// branching column at a node (symm_branch_images in symm_record.h).
+// The symmetry code sits above the MIP layer: what the code below it reads
+// of a MIP's symmetry record comes with the record (the record's own
+// functions, set by symm/ when it makes the record or a worker's copy of
+// it): free_record frees it; blocks gives a read-only view of the record's
+// structures (false without a record or a structure); images gives the
+// images of a branching column at a node (symm_branch_images in
+// symm_record.h). The search above calls the detection, orbit fixing and
+// copies of symm/ directly.
 struct mipsymmblocks {
   int32_t ncols;            // columns of the problem the record was made for
   int32_t nstruct;          // structures
@@ -67,19 +64,12 @@ struct mipsymmblocks {
   const int32_t *blocklen;  // per structure
   const int32_t *entries;   // columns, block after block within a structure
 };
-struct mipsymmhooks {
+struct mipsymmops {
   void (*free_record)(symmetryinfo **rec);
-  int (*detect)(vntenv *env, vntlp *lp, mipstate *s);
-  int (*fix_at_root)(vntenv *env, vntlp *lp, mipstate *s, const double *x, int64_t *changed);
   bool (*blocks)(const symmetryinfo *rec, mipsymmblocks *out);
-  // A deep copy for a worker of the parallel search (null for null); 0 or
-  // 1001 (nothing made).
-  int (*copy)(const symmetryinfo *src, symmetryinfo **out, detclock *clock);
   int32_t (*images)(symmetryinfo *rec, int32_t col, const double *lb, const double *ub, bool closure, int32_t *out,
                     detclock *clock);
 };
-void mip_install_symm_hooks(const mipsymmhooks *h);
-const mipsymmhooks *mip_symm_hooks();
 // Frees the symmetry record of lp's MIP data (nothing without one).
 void mipdata_symmetry_free(vntlp *lp);
 

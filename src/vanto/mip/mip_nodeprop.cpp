@@ -223,8 +223,8 @@ int mipbr_node_propagate(vntenv *env, mipdata *mip, mipstate *state, vntlp *lp, 
   // The symmetry step of the node (symmetry mode 5) on the structures of
   // the problem's symmetry record.
   mipsymmblocks symm{};
-  const mipsymmhooks *sh = mip_symm_hooks();
-  const bool symmetry = ctx->symmetry_mode == 5 && lp->mip && lp->mip->symmetry && sh->blocks &&
+  const mipsymmops *sh = lp->mip ? lp->mip->symmops : nullptr;
+  const bool symmetry = ctx->symmetry_mode == 5 && sh && lp->mip->symmetry && sh->blocks &&
                         sh->blocks(lp->mip->symmetry, &symm) && symm.ncols == n;
   if (state->unitcoef && nconflicts == 0 && !symmetry && !fixed_node_lps) return 0;
   if (node->branchcol < 0) return 0;

@@ -397,9 +397,9 @@ bool flagged(const presolvestate *ps, int32_t j, int32_t mask) { return ps->col_
 // read.
 int join_symmetric_blocks(vntenv *env, const vntlp *lp, presolvestate *ps, aggunionfind *uf, const char *ctype,
                           std::vector<int32_t> &mark, detclock *clock) {
-  const mipsymmhooks *h = mip_symm_hooks();
+  const mipsymmops *h = lp->mip->symmops;
   mipsymmblocks v{};
-  if (!h || !h->blocks || !lp->mip->symmetry || !h->blocks(lp->mip->symmetry, &v)) return 0;
+  if (!lp->mip->symmetry || !h || !h->blocks || !h->blocks(lp->mip->symmetry, &v)) return 0;
   if (v.ncols != ps->ncols) return 0;
   const lpdata *d = lp->lpdata;
   uint64_t work = 1;

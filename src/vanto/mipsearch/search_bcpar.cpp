@@ -60,6 +60,7 @@
 #include "presolve/pre_crush.h"
 #include "problem/prob.h"
 #include "problem/prob_lp.h"
+#include "symm/symm_record.h"
 #include "vanto/vanto.h"
 
 // Own namespace: the file shares a unity batch with the one-worker loop.
@@ -744,8 +745,10 @@ int worker_setup(bcshared *sh, bcworker *wk, vntenv *env, vntlp *lp, int64_t nex
   wk->wlp->mip = wk->wmip;
   // The worker reads the symmetry found at the root (its scratch arrays
   // are written by whoever uses them): a copy of its own.
-  if (const mipsymmhooks *h = mip_symm_hooks(); lp->mip->symmetry && h->copy)
-    if ((st = h->copy(lp->mip->symmetry, &wk->wmip->symmetry, env_clock(env)))) return st;
+  if (lp->mip->symmetry) {
+    if ((st = symm_copy(lp->mip->symmetry, &wk->wmip->symmetry, env_clock(env)))) return st;
+    wk->wmip->symmops = lp->mip->symmops;
+  }
   wk->wlp->companion = wk->wnodelp;
   wk->wlp->poolorigin = lp->poolorigin;
   // The copy makes a search pool of its own when the problem keeps one
@@ -803,8 +806,7 @@ void worker_free(bcworker *wk) {
   }
   if (wk->wmip) {
     wk->wmip->state = nullptr;
-    if (const mipsymmhooks *h = mip_symm_hooks(); wk->wmip->symmetry && h->free_record)
-      h->free_record(&wk->wmip->symmetry);
+    if (wk->wmip->symmetry) symm_free_copy(&wk->wmip->symmetry);
     const int32_t ncolsext = wk->wnodelp ? wk->wnodelp->lpdata->ncolsext : 0;
     mip_worker_mipdata_free(&wk->wmip, ncolsext, env_clock(wenv));
   }

@@ -90,6 +90,8 @@
 #include "qp/qp_simplex.h"
 #include "qp/qp_store.h"
 #include "quality/quality_sound.h"
+#include "symm/symm_detect.h"
+#include "symm/symm_record.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -759,9 +761,9 @@ passend settle_components(vntenv *env, vntlp *lp, mipstate *state, int *mipstat)
 passend detect_symmetry(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *state, bool presolved, bool *detected_now,
                         int *mipstat) {
   int st = 0;
-  if (const mipsymmhooks *h = mip_symm_hooks(); h->detect) {
+  {
     const bool had_record = lp->mip->symmetry != nullptr;
-    st = h->detect(env, lp, state);
+    st = symm_driver_detect(env, lp, state);
     *detected_now = !had_record && lp->mip && lp->mip->symmetry;
     if (is_mip_status(st)) {
       *mipstat = st;
@@ -769,9 +771,9 @@ passend detect_symmetry(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *state, 
     }
     if (st) return st;
   }
-  if (const mipsymmhooks *h = mip_symm_hooks(); *detected_now && presolved && h->fix_at_root) {
+  if (*detected_now && presolved) {
     int64_t changed = 0;
-    if ((st = h->fix_at_root(env, lp, state, nullptr, &changed))) return st;
+    if ((st = symm_driver_orbit_fix(env, lp, state, nullptr, &changed))) return st;
     if (changed > 0) mip_lp_set_bounds(env, nodelp, state->nrows, state->globallb, state->globalub);
   }
   return std::nullopt;
@@ -790,12 +792,11 @@ void choose_symmetry_use(vntenv *env, vntlp *lp, mipsearchctx *ctx) {
   const param_cbslot *cbs = env->mip->controlcb;
   const int symmetry = env->mip->SYMMETRY;
   const bool images = symmetry >= 2 && symmetry <= 4;
-  if (const mipsymmhooks *h = mip_symm_hooks(); (symmetry == -1 || symmetry == 5 || (images && h->images)) &&
-                                                h->blocks && lp->mip && lp->mip->symmetry &&
-                                                !(lp->lpdata->sos && lp->lpdata->sos->count > 0) &&
-                                                !cbs[PARAM_CB_BRANCH].func && !cbs[PARAM_CB_BRANCHNOSOLN].func) {
+  if ((symmetry == -1 || symmetry == 5 || images) && lp->mip && lp->mip->symmetry &&
+      !(lp->lpdata->sos && lp->lpdata->sos->count > 0) && !cbs[PARAM_CB_BRANCH].func &&
+      !cbs[PARAM_CB_BRANCHNOSOLN].func) {
     mipsymmblocks v{};
-    if (h->blocks(lp->mip->symmetry, &v) && v.nstruct > 0) {
+    if (symm_blocks(lp->mip->symmetry, &v) && v.nstruct > 0) {
       if (!images)
         ctx->symmetry_mode = 5;
       else if (v.ncols == lp->lpdata->ncols)
@@ -1035,9 +1036,9 @@ passend rework_root_lp(rootlp *r, bool detected_now, bool presolved) {
     if (VNTgetstat(env, r->nodelp) != VNT_STAT_OPTIMAL) return root_unsolved_end(r);
     if ((st = VNTgetx(env, r->nodelp, ctx->node_x, 0, r->nodelp->lpdata->ncols - 1))) return st;
   }
-  if (const mipsymmhooks *h = mip_symm_hooks(); detected_now && !presolved && h->fix_at_root) {
+  if (detected_now && !presolved) {
     int64_t changed = 0;
-    if ((st = h->fix_at_root(env, lp, state, ctx->node_x, &changed))) return st;
+    if ((st = symm_driver_orbit_fix(env, lp, state, ctx->node_x, &changed))) return st;
     if (changed > 0) {
       if (int end = solve_root_lp(r); end >= 0) return end;
       if (int end = root_not_optimal(r); end >= 0) return end;

@@ -16,6 +16,8 @@
 #include "symm/symm_patterns.h"
 
 namespace {
+// The functions of a record for the code below symmetry.
+const mipsymmops k_symmops{symm_free_copy, symm_blocks, symm_branch_images};
 
 void free_arrays(symmetryinfo *r) {
   mem_free(&r->start);
@@ -133,6 +135,7 @@ int symm_record_create(vntenv *env, vntlp *lp, const symmstructure *list, int32_
     }
   }
   m->symmetry = r;
+  m->symmops = &k_symmops;
   return 0;
 }
 
@@ -236,25 +239,8 @@ int32_t symm_branch_images(symmetryinfo *rec, int32_t col, const double *lb, con
   return n;
 }
 
-namespace {
-bool blocks_hook(const symmetryinfo *rec, mipsymmblocks *out) {
+bool symm_blocks(const symmetryinfo *rec, mipsymmblocks *out) {
   if (!symm_has_symmetry(rec)) return false;
   *out = mipsymmblocks{rec->ncols, rec->nstruct, rec->start, rec->nblocks, rec->blocklen, rec->entries};
   return true;
 }
-}  // namespace
-
-void symm_install_hooks() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    static const mipsymmhooks h{symm_free_copy, symm_driver_detect, symm_driver_orbit_fix,
-                                blocks_hook,    symm_copy,          symm_branch_images};
-    mip_install_symm_hooks(&h);
-    symm_install_pattern_hook();
-  });
-}
-
-namespace {
-// Installed while the library loads; the hook table is only read later.
-[[maybe_unused]] const bool g_hooks_installed = (symm_install_hooks(), true);
-}  // namespace

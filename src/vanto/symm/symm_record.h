@@ -12,6 +12,8 @@
 #pragma once
 #include <cstdint>
 
+struct mipsymmblocks;
+
 struct vntenv;
 struct vntlp;
 struct mipdata;
@@ -75,5 +77,6 @@ int32_t symm_branch_images(symmetryinfo *rec, int32_t col, const double *lb, con
 int symm_has_symmetry(const symmetryinfo *rec);
 // The record of lp, or null.
 symmetryinfo *symm_record_of(const vntlp *lp);
-// Installs the MIP layer's hooks of the symmetry code (idempotent).
-void symm_install_hooks();
+// A read-only view of rec's structures; false without a record or a
+// structure.
+bool symm_blocks(const symmetryinfo *rec, mipsymmblocks *out);

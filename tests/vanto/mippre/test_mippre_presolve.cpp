@@ -21,6 +21,7 @@
 #include "mippre/mippre_presolve.h"
 #include "mippre/mippre_root.h"
 #include "mippre/mippre_struct.h"
+#include "symm/symm_patterns.h"
 #include "symm/symm_record.h"
 #include "presolve/pre.h"
 #include "presolve/pre_parallel.h"
@@ -921,7 +922,7 @@ class MipPresolveSources : public MipPresolve {
   void SetUp() override {
     MipPresolve::SetUp();
     mippre_install_struct_hooks();
-    symm_install_hooks();
+    symm_install_pattern_hook();
     ASSERT_EQ(VNTsetintparam(env, PRM_PROBE_BINARIES, 0), 0);
   }
   // A problem of m with a fresh solver state.
