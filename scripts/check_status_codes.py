@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when a library file returns or compares a bare four-digit status
-code instead of its name.
+"""Fails when a library or test file returns or compares a bare four-digit
+status code instead of its name.
 
 Error codes have their VNTERR_* names (include/vanto/vanto_errors.h), the
 internal statuses theirs (src/vanto/base/err.h), and ranges of statuses are
@@ -15,6 +15,10 @@ four-digit literal (1000 to 9999) counts as a status where it is
   - a direct argument of an error printer or status function (err_text,
     rw_print_error, f.ret, fault, ...).
 
+In the test files the same forms count where the literal's value is a
+status code, and so does an operand of EXPECT_EQ/NE or ASSERT_EQ/NE whose
+other operand is a call or a status variable.
+
 Definitions of named constants (constexpr int LU_SINGULAR = VNTERR_SINGULAR)
 are not checked, nor the error table err_table.def. A line that returns a
 four-digit number which is not a status says so with the comment
@@ -26,6 +30,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SRC = os.path.join(ROOT, 'src', 'vanto')
+TESTS = os.path.join(ROOT, 'tests')
 
 CODE = r'(?<![\w.])(-?)([1-9][0-9]{3})(?![\w.])'
 STATUS_VARS = (r'(?:st|status|cst|nst|pst|ost|fst|lst|ust|rst|sst|xst|mst|ms|code|rc|err|ret|result|ierr|'
@@ -33,7 +38,7 @@ STATUS_VARS = (r'(?:st|status|cst|nst|pst|ost|fst|lst|ust|rst|sst|xst|mst|ms|cod
 STATUS_FUNCS = (r'(?:ret|err|rw_print_error|fail|err_text|rw_report_line_error|fault|io_print_file_error|'
                 r'restore|pre_print_error_text|entry_fault|mipext_report_at|pf_print_error|util_print_code|report|'
                 r'pre_outcome_to_mip_status|io_close|index_fault|finish|fail_early|store|err_print|api|set_error|'
-                r'scan)')
+                r'scan|VNT\w*geterrorstring)')
 PREFIX = r'(?<![\w.])\**(?:[\w\]\)]+(?:->|\.))*'
 RETURN = re.compile(r'\breturn\b[^;{}]*;')
 ASSIGN = re.compile(PREFIX + STATUS_VARS + r'\s*=(?!=)[^;{}]*;')
@@ -46,45 +51,34 @@ COMPARE = [
 FUNC = re.compile(r'(?<![\w])' + STATUS_FUNCS + r'\(')
 SWITCH = re.compile(r'\bswitch\s*\(')
 STATUS_TOKEN = re.compile(PREFIX + STATUS_VARS + r'(?!\w)')
+# The other operand of an expectation that makes a literal a status: the
+# result of a call or a status variable (also a member: r.taskstatus).
+STATUS_OPERAND = re.compile(r'(?:\)|\b' + STATUS_VARS + r'|\w*(?:status|result))\s*$')
+EXPECT = re.compile(r'\b(?:EXPECT|ASSERT)_(?:EQ|NE)\(')
 CASE = re.compile(r'\bcase\s+' + CODE + r'\s*:')
 code_re = re.compile(CODE)
 
 
+# What mask blanks: comments, string and character literals (a quote after
+# a letter or digit is a digit separator), and the #include lines it skips.
+MASKED = re.compile(r'(//[^\n]*|/\*.*?(?:\*/|\Z))|(#include[^\n]*)|'
+                    r'(?:(")((?:\\.|[^"\\])*)("?)|(?<![A-Za-z0-9])(\')((?:\\.|[^\'\\])*)(\'?))', re.S)
+
+
+def blank(s):
+    return re.sub(r'[^\n]', ' ', s)
+
+
 def mask(text):
     """The text with comments and string and character literals blanked."""
-    out = list(text)
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith('//', i):
-            j = text.find('\n', i)
-            j = n if j < 0 else j
-            for k in range(i, j):
-                out[k] = ' '
-            i = j
-        elif text.startswith('/*', i):
-            j = text.find('*/', i + 2)
-            j = n if j < 0 else j + 2
-            for k in range(i, j):
-                if out[k] != '\n':
-                    out[k] = ' '
-            i = j
-        elif c == '"' or (c == "'" and not (i > 0 and text[i - 1].isalnum())):
-            j = i + 1
-            while j < n and text[j] != c:
-                if text[j] == '\\':
-                    j += 1
-                j += 1
-            for k in range(i + 1, min(j, n)):
-                if out[k] != '\n':
-                    out[k] = ' '
-            i = j + 1
-        elif text.startswith('#include', i):
-            j = text.find('\n', i)
-            i = n if j < 0 else j
-        else:
-            i += 1
-    return ''.join(out)
+    def sub(m):
+        if m.group(1):
+            return blank(m.group(1))
+        if m.group(2):
+            return m.group(2)
+        q = 3 if m.group(3) else 6
+        return m.group(q) + blank(m.group(q + 1)) + m.group(q + 2)
+    return MASKED.sub(sub, text)
 
 
 def close_of(m, i):
@@ -125,10 +119,44 @@ def depth_at(seg, i):
     return d
 
 
-def bare_codes(text):
-    """Offsets of the four-digit literals that stand as statuses."""
+def top_args(m, a, b):
+    """The top-level arguments of the call whose parentheses enclose m[a:b],
+    with their offsets."""
+    out, d, s = [], 0, a
+    for j in range(a, b):
+        ch = m[j]
+        if ch in '([{':
+            d += 1
+        elif ch in ')]}':
+            d -= 1
+        elif ch == ',' and d == 0:
+            out.append((s, m[s:j]))
+            s = j + 1
+    out.append((s, m[s:b]))
+    return out
+
+
+def known_codes():
+    """The values of the error codes (vanto_errors.h) and of the internal
+    statuses (base/err.h)."""
+    codes = set()
+    text = open(os.path.join(ROOT, 'include', 'vanto', 'vanto_errors.h'), encoding='utf-8').read()
+    codes.update(int(v) for v in re.findall(r'^#define\s+VNTERR_\w+\s+([0-9]+)', text, re.M))
+    text = open(os.path.join(SRC, 'base', 'err.h'), encoding='utf-8').read()
+    codes.update(int(v) for v in re.findall(r'^\s*ERR_\w+\s*=\s*([0-9]{4})\b', text, re.M))
+    return codes
+
+
+def bare_codes(text, known=None):
+    """Offsets of the four-digit literals that stand as statuses. With a set
+    of known codes (the test files), a literal outside a comparison with a
+    status counts only where its value is a status code: a test's counts and
+    sizes (1000 columns) share the other forms."""
     m = mask(text)
     found = set()
+    compared = set()
+    if not code_re.search(m):
+        return []  # every rule below needs a four-digit literal
     for rule in (RETURN, ASSIGN):
         for hit in rule.finditer(m):
             seg = hit.group(0)
@@ -148,7 +176,17 @@ def bare_codes(text):
         found.add(hit.start(2))
     for rule in COMPARE:
         for hit in rule.finditer(m):
-            found.add(hit.start(2))
+            compared.add(hit.start(2))
+    if known is not None:
+        for hit in EXPECT.finditer(m):
+            a, b = hit.end() - 1, close_of(m, hit.end() - 1)
+            args = top_args(m, a + 1, b - 1)
+            if len(args) != 2:
+                continue
+            for (start, arg), (_, other) in ((args[0], args[1]), (args[1], args[0])):
+                c = re.fullmatch(r'\s*-?\s*([1-9][0-9]{3})\s*', arg)
+                if c and STATUS_OPERAND.search(other):
+                    found.add(start + c.start(1))
     for hit in FUNC.finditer(m):
         a, b = hit.end() - 1, close_of(m, hit.end() - 1)
         seg = m[a:b]
@@ -167,23 +205,31 @@ def bare_codes(text):
         if k < len(m) and m[k] == '{':
             for c in CASE.finditer(m, k, close_of(m, k)):
                 found.add(c.start(2))
-    return sorted(found)
+    if known is not None:
+        found = {p for p in found if int(m[p:p + 4]) in known}
+    return sorted(found | compared)
+
+
+def file_faults(path, known):
+    text = open(path, encoding='utf-8').read()
+    lines = text.split('\n')
+    out = []
+    for pos in bare_codes(text, known):
+        ln = text.count('\n', 0, pos) + 1
+        if 'not a status' not in lines[ln - 1]:
+            out.append(f'{os.path.relpath(path, ROOT)}:{ln}: {lines[ln - 1].strip()}')
+    return out
 
 
 def main():
     bad = []
-    for dirpath, _, filenames in os.walk(SRC):
-        for f in sorted(filenames):
-            if not f.endswith(('.cpp', '.h')):
-                continue
-            path = os.path.join(dirpath, f)
-            text = open(path, encoding='utf-8').read()
-            lines = text.split('\n')
-            for pos in bare_codes(text):
-                ln = text.count('\n', 0, pos) + 1
-                if 'not a status' in lines[ln - 1]:
-                    continue
-                bad.append(f'{os.path.relpath(path, ROOT)}:{ln}: {lines[ln - 1].strip()}')
+    known = known_codes()
+    for top, codes in ((SRC, None), (TESTS, known)):
+        for dirpath, dirnames, filenames in os.walk(top):
+            dirnames.sort()
+            for f in sorted(filenames):
+                if f.endswith(('.cpp', '.h')):
+                    bad += file_faults(os.path.join(dirpath, f), codes)
     for b in bad:
         print(b)
     if bad:

@@ -244,7 +244,7 @@ inline void lu_crash_basis(lu_basis_data *d, bool triangular = true) {
 inline int lu_read_crash_basis(const std::string &path, lu_basis_data *d, bool triangular = true) {
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
-  if (!env) return st ? st : 1001;
+  if (!env) return st ? st : VNTERR_NO_MEMORY;
   VNTLPptr lp = VNTcreateprob(env, &st, "crash");
   if (lp) st = VNTreadcopyprob(env, lp, path.c_str(), nullptr);
   if (lp && !st) {

@@ -114,7 +114,7 @@ inline int load_pwlcost(VNTENVptr env, VNTLPptr lp, const pwlcost &m) {
   using namespace pwlcost_detail;
   for (int k = 0; k < m.count(); ++k) {
     const pwlcost::activity &a = m.act[size_t(k)];
-    if (add_col(env, lp, -a.rev, 0, 10, 'I') < 0 || add_col(env, lp, 1, 0, 100, 'I') < 0) return 1001;
+    if (add_col(env, lp, -a.rev, 0, 10, 'I') < 0 || add_col(env, lp, 1, 0, 100, 'I') < 0) return VNTERR_NO_MEMORY;
     if (int st = VNTEaddpwl(env, lp, 2 * k + 1, pwlcost::P, a.X, pwlcost::P, 0, 0, a.Y, 2 * k, nullptr)) return st;
   }
   return add_plan_rows(env, lp, m);
@@ -126,15 +126,15 @@ inline int load_pwlcost_by_hand(VNTENVptr env, VNTLPptr lp, const pwlcost &m) {
   constexpr int P = pwlcost::P;
   for (int k = 0; k < m.count(); ++k) {
     const pwlcost::activity &a = m.act[size_t(k)];
-    if (add_col(env, lp, -a.rev, 0, 10, 'I') < 0 || add_col(env, lp, 1, 0, 100, 'I') < 0) return 1001;
+    if (add_col(env, lp, -a.rev, 0, 10, 'I') < 0 || add_col(env, lp, 1, 0, 100, 'I') < 0) return VNTERR_NO_MEMORY;
   }
   for (int k = 0; k < m.count(); ++k) {
     const pwlcost::activity &a = m.act[size_t(k)];
     int l[P], z[P - 1];
     for (int q = 0; q < P; ++q)
-      if ((l[q] = add_col(env, lp, 0, 0, 1, 'C')) < 0) return 1001;
+      if ((l[q] = add_col(env, lp, 0, 0, 1, 'C')) < 0) return VNTERR_NO_MEMORY;
     for (int q = 0; q < P - 1; ++q)
-      if ((z[q] = add_col(env, lp, 0, 0, 1, 'B')) < 0) return 1001;
+      if ((z[q] = add_col(env, lp, 0, 0, 1, 'B')) < 0) return VNTERR_NO_MEMORY;
     std::vector<int> ix{2 * k}, iy{2 * k + 1}, il, iz;
     std::vector<double> vx{-1}, vy{-1}, vl, vz;
     for (int q = 0; q < P; ++q) {

@@ -12,8 +12,6 @@
 #include "base/util_timer.h"
 
 namespace {
-constexpr int PARAM_TILIM = 1039;
-constexpr int PARAM_DETTILIM = 1127;
 constexpr uint64_t CHECK_INTERVAL_CAP = 1000000000;
 
 uint64_t sat_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
@@ -65,7 +63,7 @@ int env_push_limits_with(vntenv *env, double timelimit, double dettimelimit) {
 
 int env_push_limits(vntenv *env) {
   if (!env) return VNTERR_NO_ENVIRONMENT;
-  return env_push_limits_with(env, param_get_dblval(env, PARAM_TILIM), param_get_dblval(env, PARAM_DETTILIM));
+  return env_push_limits_with(env, param_get_dblval(env, VNT_PARAM_TILIM), param_get_dblval(env, VNT_PARAM_DETTILIM));
 }
 
 void env_pop_limits(vntenv *env) {

@@ -12,9 +12,6 @@
 #include "base/param.h"
 
 namespace {
-constexpr int PARAM_CLOCKTYPE = 1006;
-constexpr int PARAM_THREADS = PRM_THREADS;
-
 // Clock ticks per second of the CPU-time clock; 0 until first needed. Several
 // threads may set it at once; all store the same value.
 std::atomic<double> g_clk_tck{0.0};
@@ -31,7 +28,7 @@ int util_clock_choice_is_cpu(long long clocktype, long long threads, int availab
 }
 
 int util_time_is_cpu(const vntenv *env) {
-  return util_clock_choice_is_cpu(param_get_intval(env, PARAM_CLOCKTYPE), param_get_intval(env, PARAM_THREADS),
+  return util_clock_choice_is_cpu(param_get_intval(env, VNT_PARAM_CLOCKTYPE), param_get_intval(env, VNT_PARAM_THREADS),
                                   timer_threads_available(env));
 }
 

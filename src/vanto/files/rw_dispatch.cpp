@@ -24,7 +24,6 @@
 #include "sav/sav_codec.h"
 
 namespace {
-constexpr int PARAM_FILEENCODING = 1129;
 
 // Keywords of the type string, in the order they are tried.
 constexpr struct {
@@ -82,7 +81,7 @@ int rw_choose_read_kind(vntenv *env, const char *filename, const char *type, cha
     *kind = k;
     return 0;
   }
-  const char *enc = param_get_strval(env, PARAM_FILEENCODING);
+  const char *enc = param_get_strval(env, VNT_PARAM_FILEENCODING);
   // The older binary save format starts with a length byte and "VANTO".
   textstream *ts = nullptr;
   int st = io_open(env, filename, nullptr, "rb", nullptr, enc, 1, 1, &ts);

@@ -31,11 +31,6 @@
 
 namespace {
 
-constexpr int PARAM_FILEENCODING = 1129;
-constexpr int PARAM_ROWREADLIM = 1021;
-constexpr int PARAM_COLREADLIM = 1023;
-constexpr int PARAM_NZREADLIM = 1024;
-
 enum lpsec : int {
   LPSEC_ANY = 0,
   LPSEC_MIN = 1,
@@ -1530,7 +1525,7 @@ int lp_open(lpreader &r, vntenv *env, vntchannel *prompt, const char *filename, 
   r.prompt = prompt;
   lp_char_classes(r.cls);
   for (int c = 0; c < 128; ++c) r.ends[c] = (r.cls[c] & LPC_ENDLINE) ? 1 : 0;
-  const char *enc = param_get_strval(env, PARAM_FILEENCODING);
+  const char *enc = param_get_strval(env, VNT_PARAM_FILEENCODING);
   if (filename && filename[0]) return io_open(env, filename, nullptr, "rb", ".lp", enc, 0, 1, &r.ts);
   int st = io_open(env, nullptr, in ? in : stdin, "r", nullptr, enc, 1, 0, &r.ts);
   if (st) return st;
@@ -1559,8 +1554,8 @@ int rw_lp_read_from(vntenv *env, vntchannel *prompt, const char *filename, FILE 
     int64_t v = param_get_intval(env, num);
     return v <= 0 ? dflt : std::min<int64_t>(v, 1000000);
   };
-  int64_t rowlim = lim(PARAM_ROWREADLIM, 30000), collim = lim(PARAM_COLREADLIM, 60000),
-          nzlim = lim(PARAM_NZREADLIM, 250000);
+  int64_t rowlim = lim(VNT_PARAM_ROWREADLIM, 30000), collim = lim(VNT_PARAM_COLREADLIM, 60000),
+          nzlim = lim(VNT_PARAM_NZREADLIM, 250000);
   // The first allocations are sized by the read limits, capped so that a
   // small file does not reserve the whole limit.
   r.rows = rw_rowblock_create(int32_t(std::min<int64_t>(rowlim, 1000)), std::min<int64_t>(nzlim, 10000), 'c', 0, &st);

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int PARAM_FILEENCODING = 1129;
-
 struct qtriplet {
   int32_t i, j;
   double v;
@@ -1126,7 +1124,7 @@ int rw_read_mps_file(vntenv *env, const char *filename, filemodel *m) {
   mpsreader r;
   r.env = env;
   r.msgs = param_get_intval(env, PRM_MPS_SELECTED_MSGS) != 0;
-  int st = io_open(env, filename, nullptr, "rb", ".mps", param_get_strval(env, PARAM_FILEENCODING), 0, 1, &r.ts);
+  int st = io_open(env, filename, nullptr, "rb", ".mps", param_get_strval(env, VNT_PARAM_FILEENCODING), 0, 1, &r.ts);
   if (st) return st;
   r.line = static_cast<char *>(mem_alloc(size_t(RW_LINE_BUF)));
   if (!r.line) st = VNTERR_NO_MEMORY;

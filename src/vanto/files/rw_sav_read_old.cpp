@@ -32,7 +32,6 @@ namespace {
 
 constexpr int kShort = VNTERR_SAV_FILE_DATA, kNotSav = VNTERR_NOT_SAV_FILE, kFormat = VNTERR_FILE_FORMAT,
               kMemory = VNTERR_NO_MEMORY, kEncoding = VNTERR_ENCODING_CONVERSION;
-constexpr int kParamFileEncoding = 1129;
 
 struct savfile {
   FILE *f = nullptr;
@@ -445,7 +444,7 @@ int rw_sav_read_old(vntenv *env, const char *filename, filemodel *m) {
     struct stat sb;
     if (!io_compression_kind(filename) && fstat(fileno(s.f), &sb) == 0 && S_ISREG(sb.st_mode)) s.left = sb.st_size;
     UErrorCode err = U_ZERO_ERROR;
-    s.conv = util_open_converter(param_get_strval(env, kParamFileEncoding), &err);
+    s.conv = util_open_converter(param_get_strval(env, VNT_PARAM_FILEENCODING), &err);
     if (!s.conv) st = kEncoding;
     if (!st) st = text(s, &head);
     if (!st && (!head || std::strncmp(head, "VANTO", 5) != 0)) {

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int k_failed_run = 9024;
-
 // The parameters the estimate changes, put back on every exit.
 class param_guard {
  public:
@@ -175,7 +173,7 @@ int perf_variability(vntenv *env, vntlp *lp, double *variability) {
   *variability = quality_perf_spread(value.data(), int(value.size()));
   // A failing optimizer has reported its status already.
   if (last_opt) return prob_is_error_code(last_opt) ? -last_opt : last_opt;
-  return failed ? k_failed_run : 0;
+  return failed ? QUALITY_RUN_FAILED : 0;
 }
 
 }  // namespace

@@ -71,7 +71,9 @@ int quality_mip_figures(vntenv *env, vntlp *lp, int soln, qmip_figures *f);
 
 // Spread of the solve times (or iteration counts) over runs on randomly
 // permuted clones of the problem (parameters 1121-1123); the problem and
-// the environment's parameters are left as they were.
+// the environment's parameters are left as they were. A run that failed
+// gives QUALITY_RUN_FAILED.
+constexpr int QUALITY_RUN_FAILED = 9024;
 int quality_perf_variability(vntenv *env, vntlp *lp, double *variability);
 // The estimate's statistic over n run values (negative: no value): root
 // mean square of 1 - v/mean over the valid values, the mean taken over them;

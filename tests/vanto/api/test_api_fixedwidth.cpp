@@ -55,9 +55,9 @@ TEST_F(FixedWidth, MsgMembersCutLongTextsToTheMessageBuffer) {
 // including failures of the entry (an invalid handle) and null results.
 TEST_F(FixedWidth, ForwardersPassArgumentsAndResultsThrough) {
   char plain[VNTMESSAGEBUFSIZE], viaS[VNTMESSAGEBUFSIZE], viaL[VNTMESSAGEBUFSIZE];
-  ASSERT_NE(VNTgeterrorstring(env, 1001, plain), nullptr);
-  ASSERT_NE(VNTSgeterrorstring(env, 1001, viaS), nullptr);
-  ASSERT_NE(VNTLgeterrorstring(env, 1001, viaL), nullptr);
+  ASSERT_NE(VNTgeterrorstring(env, VNTERR_NO_MEMORY, plain), nullptr);
+  ASSERT_NE(VNTSgeterrorstring(env, VNTERR_NO_MEMORY, viaS), nullptr);
+  ASSERT_NE(VNTLgeterrorstring(env, VNTERR_NO_MEMORY, viaL), nullptr);
   EXPECT_STREQ(viaS, plain);
   EXPECT_STREQ(viaL, plain);
   EXPECT_EQ(VNTSgeterrorstring(env, 99999, viaS), VNTgeterrorstring(env, 99999, plain));

@@ -182,7 +182,7 @@ int progress_value(const cbinfo_source *src, int, int which, cbinfo_value *out) 
     case 142: out->count = p->mipits; break;
     case 127:
     case 131:
-      if (!p->kappa) return 1269;
+      if (!p->kappa) return VNTERR_NO_KAPPASTATS;
       out->x = 0.5;
       break;
     default: out->x = 0.0; break;
@@ -253,7 +253,7 @@ TEST_F(CallbackInfo, RefusalsFollowTheWhereFromTable) {
   EXPECT_TRUE(errors.lines.empty());  // the callback decides; nothing is printed
 
   // A source that finds its records missing.
-  lpsrc.check = [](const cbinfo_source *, int) { return 1006; };
+  lpsrc.check = [](const cbinfo_source *, int) { return VNTERR_CALLBACK; };
   EXPECT_EQ(VNTgetcallbackinfo(env, lp, 1, 7, &x), VNTERR_CALLBACK);
 }
 

@@ -149,7 +149,7 @@ TEST_F(OptEntry, FailuresAreReportedExactlyOnce) {
     SCOPED_TRACE(opt_entries[id].name);
     errors.lines.clear();
     Job j;
-    j.result = 1256;
+    j.result = VNTERR_SINGULAR;
     j.report = true;
     EXPECT_EQ(opt_entry_run(env, &lp->lp, opt_entry_id(id), job_work, &j, 1), VNTERR_SINGULAR);
     EXPECT_EQ(errors.lines.size(), 1u);
@@ -211,7 +211,7 @@ TEST_F(OptEntry, ProfilingEventsEncloseTheMipAndNetworkDrivers) {
   EXPECT_EQ(opt_entry_run(env, &foreign->lp, OPT_MIPOPT, job_work, &j), VNTERR_LP_NOT_IN_ENVIRONMENT);
   EXPECT_TRUE(events.empty());
   // A failing driver still gets its end event.
-  j.result = 1256;
+  j.result = VNTERR_SINGULAR;
   EXPECT_EQ(opt_entry_run(env, &lp->lp, OPT_MIPOPT, job_work, &j), VNTERR_SINGULAR);
   EXPECT_EQ(events, (std::vector<int>{0, -1, 1}));
 }
@@ -381,7 +381,7 @@ TEST_F(OptEntry, StrongBranchHandsTheLimitWholeAndReportsOnce) {
   EXPECT_EQ(env->limits, bottom);
 
   seen = SbSeen{};
-  seen.result = 1017;
+  seen.result = VNTERR_NOT_FOR_MIP;
   EXPECT_EQ(opt_strongbranch(env, &lp->lp, list, 0, down, up, -1, sb_core), VNTERR_NOT_FOR_MIP);
   EXPECT_EQ(errors.lines.size(), 1u);
 

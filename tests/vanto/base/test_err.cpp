@@ -159,7 +159,7 @@ TEST_F(ErrorString, CollidingCodesBothFound) {
     EXPECT_STRNE(ba, bb);
   }
   char buf[VNTMESSAGEBUFSIZE];
-  ASSERT_NE(VNTgeterrorstring(env, 1480, buf), nullptr);
+  ASSERT_NE(VNTgeterrorstring(env, VNTERR_EXTRA_INTORG, buf), nullptr);
   EXPECT_STREQ(buf, "VANTO Error  1480: Line %lld: 'INTORG' found while reading integers.\n");
 }
 
@@ -206,11 +206,11 @@ TEST_F(ErrorString, UnknownCodesGiveNullAndTheOneBlankLine) {
     EXPECT_EQ(VNTgeterrorstring(nullptr, c.code, buf), nullptr);
     EXPECT_STREQ(buf, c.line);
   }
-  EXPECT_EQ(VNTERR_IIS_SUB_ABORT, 1714);
+  EXPECT_EQ(VNTERR_IIS_SUB_ABORT, 1714);  // the number itself: not a status
 }
 
 TEST_F(ErrorString, BadHandleOrBufferIsRefusedSafely) {
-  EXPECT_EQ(VNTgeterrorstring(env, 1001, nullptr), nullptr);
+  EXPECT_EQ(VNTgeterrorstring(env, VNTERR_NO_MEMORY, nullptr), nullptr);
   // A closed environment's index is never read; the line comes from the table.
   int status;
   VNTENVptr stale = VNTopenVANTO(&status);
@@ -218,20 +218,20 @@ TEST_F(ErrorString, BadHandleOrBufferIsRefusedSafely) {
   VNTENVptr doomed = stale;
   ASSERT_EQ(VNTcloseVANTO(&doomed), 0);
   char buf[VNTMESSAGEBUFSIZE];
-  ASSERT_EQ(VNTgeterrorstring(stale, 1003, buf), buf);
+  ASSERT_EQ(VNTgeterrorstring(stale, VNTERR_BAD_ARGUMENT, buf), buf);
   EXPECT_STREQ(buf, "VANTO Error  1003: Bad argument to Callable Library function.\n");
 }
 
 using ErrorReport = Env;
 
 TEST_F(ErrorReport, PrintsOnceAndKeepsStatus) {
-  EXPECT_EQ(report(1001), VNTERR_NO_MEMORY);
+  EXPECT_EQ(report(VNTERR_NO_MEMORY), VNTERR_NO_MEMORY);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "VANTO Error  1001: Out of memory.\n");
 
   // The protocol: an inner entry reports and hands the status on negated;
   // the outer entry's report prints nothing and restores the sign.
-  int st = 1217;
+  int st = VNTERR_NO_SOLN;
   err_report(env, &st);
   st = -st;
   err_report(env, &st);
@@ -243,7 +243,7 @@ TEST_F(ErrorReport, PrintsOnceAndKeepsStatus) {
 TEST_F(ErrorReport, StatusesThatPrintNothing) {
   struct {
     int in, out;
-  } cases[] = {{-1001, 1001}, {0, 0}, {-25, 25}, {9034, 9034}};
+  } cases[] = {{-VNTERR_NO_MEMORY, VNTERR_NO_MEMORY}, {0, 0}, {-25, 25}, {ERR_MT_SIGNALLED, ERR_MT_SIGNALLED}};
   for (auto &c : cases) EXPECT_EQ(report(c.in), c.out) << c.in;
   EXPECT_TRUE(lines.empty());
 }
@@ -270,10 +270,10 @@ TEST_F(ErrorReport, TextsAndUnknownCodes) {
 }
 
 TEST_F(ErrorReport, NoPrintWithoutValidEnvironment) {
-  int st = 1001;
+  int st = VNTERR_NO_MEMORY;
   err_report(nullptr, &st);
   EXPECT_EQ(st, VNTERR_NO_MEMORY);
-  st = -1002;
+  st = -VNTERR_NO_ENVIRONMENT;
   err_report(nullptr, &st);
   EXPECT_EQ(st, VNTERR_NO_ENVIRONMENT);
 
@@ -281,7 +281,7 @@ TEST_F(ErrorReport, NoPrintWithoutValidEnvironment) {
   VNTENVptr other = VNTopenVANTO(&status);
   VNTENVptr stale = other;
   ASSERT_EQ(VNTcloseVANTO(&other), 0);
-  st = 1003;
+  st = VNTERR_BAD_ARGUMENT;
   err_report(stale, &st);
   EXPECT_EQ(st, VNTERR_BAD_ARGUMENT);
   EXPECT_TRUE(lines.empty());
@@ -305,7 +305,7 @@ TEST_F(ErrorReport, PrintsOnTheDummyClock) {
   detclock *own = env_clock(env);
   ASSERT_NE(own, util_detclock_default());
   uint64_t before = own->count;
-  report(1002);
+  report(VNTERR_NO_ENVIRONMENT);
   EXPECT_EQ(p.during, util_detclock_default());
   EXPECT_EQ(env_clock(env), own);
   EXPECT_EQ(own->count, before);
@@ -313,40 +313,44 @@ TEST_F(ErrorReport, PrintsOnTheDummyClock) {
 }
 
 TEST(ErrorSilence, PresolveOutcomesFollowTheSetting) {
-  for (int code : {1101, 1106, 1117, 1118, 1123, 1124}) {
+  for (int code : {VNTERR_PRESLV_INForUNBD, VNTERR_PRESLV_ABORT, VNTERR_PRESLV_INF, VNTERR_PRESLV_UNBD,
+                   VNTERR_PRESLV_TIME_LIM, VNTERR_PRESLV_DETTIME_LIM}) {
     EXPECT_TRUE(err_is_silent(code, 0)) << code;
     EXPECT_FALSE(err_is_silent(code, 1)) << code;
   }
-  for (int code : {1001, 1100, 1103, 1119, 1122, 9031, 9035})
+  for (int code : {VNTERR_NO_MEMORY, 1100, VNTERR_PRESLV_NO_PROB, VNTERR_PRESLV_DUAL, VNTERR_PRESLV_BAD_PARAM,
+                   int(ERR_MT_THREAD_COUNT), 9035})
     EXPECT_FALSE(err_is_silent(code, 0)) << code;
-  EXPECT_TRUE(err_is_silent(9034, 1));
+  EXPECT_TRUE(err_is_silent(ERR_MT_SIGNALLED, 1));
 }
 
 TEST_F(ErrorReport, PresolveOutcomeSuppressedWhenMessagesOff) {
-  EXPECT_EQ(report(1117), VNTERR_PRESLV_INF);
+  EXPECT_EQ(report(VNTERR_PRESLV_INF), VNTERR_PRESLV_INF);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "VANTO Error  1117: Presolve determines problem is infeasible.\n");
   if (param_set_intval(env, PRM_PRESOLVE_MESSAGES, 0) != 0) GTEST_SKIP() << "parameter 1043 cannot be set yet";
   lines.clear();
-  for (int code : {1101, 1106, 1117, 1118, 1123, 1124}) EXPECT_EQ(report(code), code);
+  for (int code : {VNTERR_PRESLV_INForUNBD, VNTERR_PRESLV_ABORT, VNTERR_PRESLV_INF, VNTERR_PRESLV_UNBD,
+                   VNTERR_PRESLV_TIME_LIM, VNTERR_PRESLV_DETTIME_LIM})
+    EXPECT_EQ(report(code), code);
   EXPECT_TRUE(lines.empty());
-  EXPECT_EQ(report(1103), VNTERR_PRESLV_NO_PROB);
+  EXPECT_EQ(report(VNTERR_PRESLV_NO_PROB), VNTERR_PRESLV_NO_PROB);
   EXPECT_EQ(lines.size(), 1u);
 }
 
 TEST_F(ErrorReport, ErrTextIsAFormatForTheCaller) {
-  const char *fmt = err_text(env, 1205);
+  const char *fmt = err_text(env, VNTERR_INDEX_RANGE_LOW);
   ASSERT_EQ(fmt, env->msgbuf);
   EXPECT_STREQ(fmt, "VANTO Error  1205: %s: 'begin' value %lld is less than %lld.\n");
   char out[256];
   std::snprintf(out, sizeof out, fmt, "VNTgetx", -1LL, 0LL);
   EXPECT_STREQ(out, "VANTO Error  1205: VNTgetx: 'begin' value -1 is less than 0.\n");
 
-  EXPECT_EQ(err_text(env, 1714), nullptr);
+  EXPECT_EQ(err_text(env, VNTERR_IIS_SUB_ABORT), nullptr);
   EXPECT_STREQ(env->msgbuf, "Unknown error code 1714.\n");
   EXPECT_EQ(err_text(env, -3), nullptr);
   EXPECT_STREQ(env->msgbuf, "Unknown error code -3.\n");
-  EXPECT_EQ(err_text(nullptr, 1001), nullptr);
+  EXPECT_EQ(err_text(nullptr, VNTERR_NO_MEMORY), nullptr);
   EXPECT_TRUE(lines.empty());
 }
 

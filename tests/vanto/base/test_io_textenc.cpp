@@ -376,7 +376,7 @@ TEST_F(ApiEnc, InPlaceMessageText) {
 TEST_F(ApiEnc, ErrorStringInApiEncoding) {
   char buf[VNTMESSAGEBUFSIZE];
   use("UTF-16LE");
-  ASSERT_EQ(VNTgeterrorstring(env, 1207, buf), buf);
+  ASSERT_EQ(VNTgeterrorstring(env, VNTERR_NEGATIVE_SURPLUS, buf), buf);
   // Two bytes per character, ending in a zero unit.
   EXPECT_EQ(buf[0], 'V');
   EXPECT_EQ(buf[1], 0);
@@ -384,7 +384,7 @@ TEST_F(ApiEnc, ErrorStringInApiEncoding) {
   int64_t n = util_strlen16(buf);
   EXPECT_EQ(buf[n - 2], '\n');
   // Without an environment the text stays UTF-8.
-  ASSERT_EQ(VNTgeterrorstring(nullptr, 1207, buf), buf);
+  ASSERT_EQ(VNTgeterrorstring(nullptr, VNTERR_NEGATIVE_SURPLUS, buf), buf);
   EXPECT_EQ(std::strncmp(buf, "VANTO Error  1207: ", 19), 0);
 }
 

@@ -53,7 +53,7 @@ TEST(ParamApi, ArgumentChecksAndReports) {
   // The null out pointer is found before the bad number.
   EXPECT_EQ(VNTgetintparam(env, 7000, nullptr), VNTERR_NULL_POINTER);
   EXPECT_EQ(VNTgetintparam(env, 7000, &iv), VNTERR_BAD_PARAM_NUM);
-  EXPECT_EQ(VNTgetparamname(env, 1035, nullptr), VNTERR_NULL_POINTER);
+  EXPECT_EQ(VNTgetparamname(env, VNT_PARAM_SCRIND, nullptr), VNTERR_NULL_POINTER);
   EXPECT_EQ(VNTgetparamname(nullptr, 7000, buf), VNTERR_BAD_PARAM_NUM);
   EXPECT_EQ(VNTgetintparam(nullptr, VNT_PARAM_SCRIND, &iv), VNTERR_NO_ENVIRONMENT);
   EXPECT_EQ(VNTsetintparam(nullptr, VNT_PARAM_SCRIND, 1), VNTERR_NO_ENVIRONMENT);
@@ -62,7 +62,7 @@ TEST(ParamApi, ArgumentChecksAndReports) {
   EXPECT_EQ(VNTgetparamnum(env, "vnt_param_epopt", &iv), VNTERR_BAD_PARAM_NAME);
   EXPECT_EQ(iv, -1);
   EXPECT_EQ(VNTgetparamnum(env, std::string(2000, 'A').c_str(), &iv), VNTERR_BAD_PARAM_NAME);
-  EXPECT_EQ(VNTgetparamname(env, 1124, buf), 0);
+  EXPECT_EQ(VNTgetparamname(env, PRM_RANDOM_SEED, buf), 0);
   EXPECT_STREQ(buf, "");
   // Each failure is reported exactly once, with the table's text.
   c.clear();
@@ -219,7 +219,7 @@ TEST(ParamApi, ChangedList) {
   EXPECT_EQ(c.err, "");
   EXPECT_EQ(VNTgetchgparam(env, &cnt, nums, 1, &surplus), 0);
   EXPECT_EQ(cnt, 1);
-  EXPECT_EQ(nums[0], 1014);
+  EXPECT_EQ(nums[0], VNT_PARAM_EPOPT);
   EXPECT_EQ(surplus, 0);
   // Registry order, and a short array is reported when space is not 0.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_NETDISPLAY, 0), 0);

@@ -39,13 +39,13 @@ TEST_F(FileTest, WrittenFormatIsExact) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 2), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NETITLIM, 5000000000LL), 0);
   ASSERT_EQ(VNTsetintparam(env, PRM_RANDOM_SEED, 5), 0);
-  ASSERT_EQ(VNTsetintparam(env, 1053, 1), 0);  // never written
+  ASSERT_EQ(VNTsetintparam(env, PRM_PRMFILE_NAMES_ONLY, 1), 0);  // never written
   ASSERT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, "/tmp/a b#c"), 0);
-  ASSERT_EQ(VNTsetintparam(env, 4010, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_QPMAKEPSDIND, 0), 0);
   ASSERT_EQ(VNTwriteparam(env, path.c_str()), 0);
   std::string want = header(env) + pad32("VNT_PARAM_ADVIND") + " 2\n" + pad32("VNT_PARAM_EPOPT") +
                      " 1.00000000000000e-07   \n" + pad32("VNT_PARAM_WORKDIR") + " \"/tmp/a b#c\"\n" +
-                     pad32("1124") + " 5\n" + pad32("VNT_PARAM_NETITLIM") + " 5000000000\n" +
+                     pad32(std::to_string(PRM_RANDOM_SEED)) + " 5\n" + pad32("VNT_PARAM_NETITLIM") + " 5000000000\n" +
                      pad32("VNT_PARAM_QPMAKEPSDIND") + " 0\n";
   EXPECT_EQ(read_text(path), want);
 }
@@ -248,7 +248,7 @@ TEST_F(FileTest, ReaderErrorsLeaveEnvironmentUnchanged) {
     ASSERT_EQ(VNTsetdefaults(env), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-5), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCRIND, 1), 0);
-    ASSERT_EQ(VNTsetintparam(env, 1053, t.prmfile_names_only ? 1 : 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, PRM_PRMFILE_NAMES_ONLY, t.prmfile_names_only ? 1 : 0), 0);
     env->randstate = 4242;
     UConverter *conv = env->apiconv;
     BlockImage before(env);

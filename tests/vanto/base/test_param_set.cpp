@@ -59,26 +59,26 @@ TEST(ParamSet, FindRemoveContains) {
   param_set_add_int(s, VNT_PARAM_ADVIND, 1);
   param_set_add_int(s, VNT_PARAM_AGGFILL, 2);
   param_set_add_int(s, VNT_PARAM_AGGIND, 3);
-  param_set_add_long(s, 1020, 5000000000LL);
-  param_set_remove_int(s, 1002);
+  param_set_add_long(s, VNT_PARAM_ITLIM, 5000000000LL);
+  param_set_remove_int(s, VNT_PARAM_AGGFILL);
   param_set_remove_int(s, 9999);
   ASSERT_EQ(s->ints.count, 2);
-  EXPECT_EQ(s->ints.nums[0], 1001);
+  EXPECT_EQ(s->ints.nums[0], VNT_PARAM_ADVIND);
   EXPECT_EQ(s->ints.vals[0], 1);
-  EXPECT_EQ(s->ints.nums[1], 1003);
+  EXPECT_EQ(s->ints.nums[1], VNT_PARAM_AGGIND);
   EXPECT_EQ(s->ints.vals[1], 3);
   int32_t v;
   int64_t lv;
-  EXPECT_EQ(param_set_find_int(s, 1003, &v), 1);
+  EXPECT_EQ(param_set_find_int(s, VNT_PARAM_AGGIND, &v), 1);
   EXPECT_EQ(v, 3);
-  EXPECT_EQ(param_set_find_int(s, 1002, &v), 0);
-  EXPECT_EQ(param_set_find_long(s, 1020, &lv), 1);
+  EXPECT_EQ(param_set_find_int(s, VNT_PARAM_AGGFILL, &v), 0);
+  EXPECT_EQ(param_set_find_long(s, VNT_PARAM_ITLIM, &lv), 1);
   EXPECT_EQ(lv, 5000000000LL);
-  EXPECT_EQ(param_set_contains(s, 1020), 1);
-  EXPECT_EQ(param_set_contains(s, 1002), 0);
-  EXPECT_EQ(param_set_contains(nullptr, 1001), 0);
-  param_set_remove_long(s, 1020);
-  EXPECT_EQ(param_set_find_long(s, 1020, &lv), 0);
+  EXPECT_EQ(param_set_contains(s, VNT_PARAM_ITLIM), 1);
+  EXPECT_EQ(param_set_contains(s, VNT_PARAM_AGGFILL), 0);
+  EXPECT_EQ(param_set_contains(nullptr, VNT_PARAM_ADVIND), 0);
+  param_set_remove_long(s, VNT_PARAM_ITLIM);
+  EXPECT_EQ(param_set_find_long(s, VNT_PARAM_ITLIM, &lv), 0);
 }
 
 TEST(ParamSet, MergeAndCopy) {
@@ -86,7 +86,7 @@ TEST(ParamSet, MergeAndCopy) {
   SetPtr a, b;
   a.s = param_set_create(1, 1, &st);
   param_set_add_int(a.s, VNT_PARAM_ADVIND, 2);
-  param_set_add_double(a.s, 1014, 1e-7);
+  param_set_add_double(a.s, VNT_PARAM_EPOPT, 1e-7);
   param_set_add_string(a.s, VNT_PARAM_WORKDIR, "dir");
   // Merging a set into itself doubles it; the strings survive the store move.
   ASSERT_EQ(param_set_merge(a.s, a.s), 0);
@@ -109,19 +109,19 @@ TEST(ParamSet, MergeAndCopy) {
 TEST(ParamSet, FromArraysRoutesByType) {
   CapturedEnv c;
   int st;
-  const int inums[] = {1020, 1001};
+  const int inums[] = {VNT_PARAM_ITLIM, VNT_PARAM_ADVIND};
   const int32_t ivals[] = {5, 2};
-  const int lnums[] = {1006};
+  const int lnums[] = {VNT_PARAM_CLOCKTYPE};
   const int64_t lvals[] = {1};
-  const int snums[] = {1064};
+  const int snums[] = {VNT_PARAM_WORKDIR};
   const char *svals[] = {"/tmp"};
   SetPtr p;
   p.s = param_set_from_arrays(c.env, 2, inums, ivals, 1, lnums, lvals, 0, nullptr, nullptr, 1, snums, svals, &st);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(p.s->longs.count, 1);  // ITLIM is 64-bit
-  EXPECT_EQ(p.s->longs.nums[0], 1020);
+  EXPECT_EQ(p.s->longs.nums[0], VNT_PARAM_ITLIM);
   EXPECT_EQ(p.s->ints.count, 2);  // ADVIND, and CLOCKTYPE from the 64-bit group
-  EXPECT_EQ(p.s->ints.nums[1], 1006);
+  EXPECT_EQ(p.s->ints.nums[1], VNT_PARAM_CLOCKTYPE);
   const int64_t big[] = {3000000000LL};
   SetPtr q;
   q.s = param_set_from_arrays(c.env, 0, nullptr, nullptr, 1, lnums, big, 0, nullptr, nullptr, 0, nullptr, nullptr,
@@ -164,8 +164,8 @@ TEST(ParamSet, Print) {
   SetPtr p;
   p.s = param_set_create(2, 2, &st);
   param_set_add_string(p.s, VNT_PARAM_WORKDIR, "/w");
-  param_set_add_double(p.s, 1014, 1e-7);
-  param_set_add_long(p.s, 1020, 5000000000LL);
+  param_set_add_double(p.s, VNT_PARAM_EPOPT, 1e-7);
+  param_set_add_long(p.s, VNT_PARAM_ITLIM, 5000000000LL);
   param_set_add_int(p.s, PRM_RANDOM_SEED, 3);
   c.clear();
   param_set_print(c.env, p.s);

@@ -241,7 +241,7 @@ TEST_F(CholOoc, FailuresGiveTheirStatusAndLeaveNothing) {
   ASSERT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, (workdir / "missing" / "deeper").c_str()), 0);
   errors.clear();
   const factored nodir = run(lp, true, 0.0);
-  EXPECT_EQ(nodir.setup, -1422);  // reported already
+  EXPECT_EQ(nodir.setup, -VNTERR_FAIL_OPEN_WRITE);  // reported already
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   EXPECT_NE(errors.find("1422"), std::string::npos) << errors;
   ASSERT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, workdir.c_str()), 0);

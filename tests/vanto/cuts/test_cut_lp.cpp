@@ -225,7 +225,7 @@ TEST_F(CutLp, PurgeWithoutCutRowsAndWithABrokenLayout) {
   const double val = 1;
   ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr, nullptr), 0);
   ASSERT_EQ(VNTlpopt(env, lp), 0);
-  EXPECT_EQ(cut_purge_rows(env, lp, 1, p, nullptr, &catchup, &deleted), 1200);
+  EXPECT_EQ(cut_purge_rows(env, lp, 1, p, nullptr, &catchup, &deleted), VNTERR_INDEX_RANGE);
   EXPECT_EQ(VNTgetnumrows(env, lp), 2);
   EXPECT_EQ(deleted, 0);
 }

@@ -63,7 +63,7 @@ TEST_F(CutWsNode, SortRowsOrdersEntriesAndKeepsTheSlackLast) {
     EXPECT_EQ(h.ws->rval[b + k], wval[k]) << k;
   }
   sepworkspace *none = nullptr;
-  EXPECT_EQ(cut_workspace_sort_rows(none, &h.clock), 1004);
+  EXPECT_EQ(cut_workspace_sort_rows(none, &h.clock), VNTERR_NULL_POINTER);
 }
 
 TEST_F(CutWsNode, NodeBoundsDeriveSlackBoundsWithoutTouchingGlobalOnes) {

@@ -1,4 +1,5 @@
 // Factoring chosen columns and finding dependent equality rows.
+#include "base/err.h"
 #include "lu_update_testutil.h"
 
 template <class T> class LuColumns : public ::testing::Test {};
@@ -30,9 +31,9 @@ TYPED_TEST(LuColumns, FactorColumns) {
   };
   const row rows[] = {
       {"independent", {0, 2, 3}, {}, 0, 3, {1, 1, 1}},
-      {"two equal columns", {0, 1, 2}, {}, 9002, 2, {-1, -1, 1}},
-      {"more candidates than rows", {0, 1, 2, 3, 4}, {}, 9002, 3, {1, 1, 1}},
-      {"row 1 left out", {0, 1, 2}, {1, 0, 1}, 9002, 2, {1, 1, 1}},
+      {"two equal columns", {0, 1, 2}, {}, ERR_BASIS_REPAIRED, 2, {-1, -1, 1}},
+      {"more candidates than rows", {0, 1, 2, 3, 4}, {}, ERR_BASIS_REPAIRED, 3, {1, 1, 1}},
+      {"row 1 left out", {0, 1, 2}, {1, 0, 1}, ERR_BASIS_REPAIRED, 2, {1, 1, 1}},
       {"slacks only", {4, 5, 6}, {}, 0, 3, {1, 1, 1}},
   };
   for (const row &t : rows) {
@@ -50,7 +51,7 @@ TYPED_TEST(LuColumns, FactorColumns) {
       if (t.covered[size_t(r)] >= 0) {
         EXPECT_EQ(covered[size_t(r)], t.covered[size_t(r)]) << "row " << r;
       }
-    if (t.want == 9002 && t.cand.size() == 3 && t.cand[1] == 1) {
+    if (t.want == ERR_BASIS_REPAIRED && t.cand.size() == 3 && t.cand[1] == 1) {
       EXPECT_EQ(chosen[0] + chosen[1], 1) << "one of the equal columns";
     }
     // Without flag arrays only the status comes back.
@@ -78,7 +79,7 @@ TYPED_TEST(LuColumns, CallersRecordUntouched) {
   std::vector<int> chosen(cand.size()), covered(30);
   const int st = lu_factor_columns_t<V, P>(run.ce.env, &run.lp.view, int(cand.size()), cand.data(), chosen.data(),
                                            covered.data(), 0.1, 1e-8, nullptr);
-  EXPECT_EQ(st, 9002);
+  EXPECT_EQ(st, ERR_BASIS_REPAIRED);
   for (size_t j = 0; j + 1 < cand.size(); j += 2) EXPECT_LE(chosen[j] + chosen[j + 1], 1);
   ASSERT_EQ(run.F(), before);
   EXPECT_EQ(before->factored, 1);

@@ -25,7 +25,7 @@ template <class V, class P> int pivot_on(lu_kernel<V, P> &k, lu_lpview &lp, int 
     if (f->lcol_start[F] < k.rowend)
       lu_grow_rowfile(&f->rowfile_capacity, &k.lowmark, F, &f->rowfile_index, &f->rowfile_value, &f->l_index,
                       &f->l_value, f->lcol_start, P(k.rowend - f->lcol_start[F]), &lp.rowfile_growth, nullptr);
-    if (f->lcol_start[F] < k.rowend) return 1001;
+    if (f->lcol_start[F] < k.rowend) return VNTERR_NO_MEMORY;
   }
   P s = f->row_start[r];
   P p = s;

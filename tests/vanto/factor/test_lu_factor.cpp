@@ -176,7 +176,7 @@ TYPED_TEST(LuFactor, SingularAndFailureStatuses) {
     mem_test_fail_at(kth);
     const int st = factor_list<TypeParam>(bad, rb.list);
     mem_test_fail_at(0);
-    ASSERT_TRUE(st == VNTERR_NO_MEMORY || st == 9009 || st == VNTERR_SINGULAR) << kth << " " << st;
+    ASSERT_TRUE(st == VNTERR_NO_MEMORY || st == LU_PIVOTS_UNEQUAL || st == VNTERR_SINGULAR) << kth << " " << st;
     failures += st == VNTERR_NO_MEMORY;
   }
   EXPECT_GT(failures, 0);

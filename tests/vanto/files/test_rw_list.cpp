@@ -80,7 +80,7 @@ TEST_F(RwListTest, RowsRangesPatternsAndWidth) {
   }
   errors.clear();
   for (auto r : {std::pair<int64_t, int64_t>{-1, 0}, {2, 1}, {0, 3}})
-    EXPECT_EQ(rw_lp_write_rows(env, lp, ch(), r.first, r.second, nullptr, 0), 1200);
+    EXPECT_EQ(rw_lp_write_rows(env, lp, ch(), r.first, r.second, nullptr, 0), VNTERR_INDEX_RANGE);
   EXPECT_EQ(count(errors, "1200"), 3) << errors;
 }
 
@@ -105,7 +105,7 @@ TEST_F(RwListTest, RowsOfSpecialProblems) {
   EXPECT_EQ(out, "There are no constraints.\n");
   // An invalid problem.
   errors.clear();
-  EXPECT_EQ(rw_lp_write_rows(env, nullptr, ch(), 0, 0, nullptr, 0), 1009);
+  EXPECT_EQ(rw_lp_write_rows(env, nullptr, ch(), 0, 0, nullptr, 0), VNTERR_NO_PROBLEM);
   EXPECT_EQ(count(errors, "1009"), 1) << errors;
 }
 
@@ -114,7 +114,7 @@ TEST_F(RwListTest, RowWithNonFiniteCoefficientStopsAfterItsTerm) {
   build("f", 1, {1, 1, 1, 1}, {{1, 2, inf, 4}, {1, 1, 1, 1}}, "LL", {1, 2}, {0, 0, 0, 0}, {kInf, kInf, kInf, kInf},
         {"a", "b", "c", "d"}, {"r1", "r2"});
   errors.clear();
-  EXPECT_EQ(rw_lp_write_rows(env, lp, ch(), 0, 1, nullptr, 0), 1650);
+  EXPECT_EQ(rw_lp_write_rows(env, lp, ch(), 0, 1, nullptr, 0), VNTERR_INVALID_NUMBER);
   EXPECT_EQ(out, " r1: a + 2 b + ? c\n");
   EXPECT_EQ(count(errors, "1650"), 1) << errors;
 }

@@ -217,7 +217,7 @@ TEST(RwRowblock, GrowthAndMerge) {
   // Capacity at the int limit cannot grow.
   b = rw_rowblock_create(1, 1, 'c', 0, &st);
   b->rowcap = INT32_MAX;
-  EXPECT_EQ(rw_rowblock_grow_rows(b), 1012);
+  EXPECT_EQ(rw_rowblock_grow_rows(b), VNTERR_LIMITS_TOO_BIG);
   b->rowcap = 1;
   rw_rowblock_free(&b);
 }

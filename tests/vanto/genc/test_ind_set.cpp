@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/util_nameset.h"
 #include "genc/ind_set.h"
@@ -28,7 +29,7 @@ std::vector<int> slice(const int32_t *beg, const int32_t *list, int j) {
 TEST(IndSet, AppendAndNames) {
   SetGuard g0;
   ASSERT_EQ(ind_create_set(0, &g0.s), 0);
-  EXPECT_EQ(ind_append(g0.s, 0, 1, 0, 'L', -1, 1.0, nullptr, nullptr), 9016);
+  EXPECT_EQ(ind_append(g0.s, 0, 1, 0, 'L', -1, 1.0, nullptr, nullptr), ERR_SET_FULL);
   EXPECT_EQ(g0.s->count, 0);
   SetGuard g;
   ASSERT_EQ(ind_create_set(6, &g.s), 0);

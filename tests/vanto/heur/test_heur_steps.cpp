@@ -601,7 +601,7 @@ void profile_event(VNTCENVptr, int event, void *h) { static_cast<std::vector<int
 int failing_heuristic(heurrun &, int *found, double *obj) {
   *found = 0;
   *obj = 1e75;
-  return 1001;
+  return VNTERR_NO_MEMORY;
 }
 
 // The driver sends profiling event 6 on entry and 7 on the way out, also
@@ -624,7 +624,7 @@ TEST_F(HeurSteps, PeriodicDriverSendsProfilingEventsOnEveryExit) {
   }));
   EXPECT_EQ(plainst, 0);
   EXPECT_EQ(plain, (std::vector<int>{6, 7}));
-  EXPECT_EQ(failedst, 1001);
+  EXPECT_EQ(failedst, VNTERR_NO_MEMORY);
   EXPECT_EQ(failed, (std::vector<int>{6, 7}));
 }
 

@@ -641,7 +641,7 @@ int fail_in_submip(heurrun &r, int *found, double *obj) {
   if (heur_submip_depth(r.env) > 0) {
     *found = 0;
     *obj = 1e75;
-    return 1001;
+    return VNTERR_NO_MEMORY;
   }
   return g_orig[2](r, found, obj);
 }

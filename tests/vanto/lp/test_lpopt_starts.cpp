@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "base/err.h"
 #include "lp/lpopt_starts.h"
 #include "query_testutil.h"
 
@@ -254,11 +255,11 @@ TEST_F(CopyStart, ScaledAndUnscaledAgreeInUserTerms) {
 }
 
 TEST_F(CopyStart, Refusals) {
-  EXPECT_EQ(lpopt_copy_start(env, lp, other), 9007);
+  EXPECT_EQ(lpopt_copy_start(env, lp, other), ERR_NO_BASIS_RECORD);
   ASSERT_EQ(VNTcopybase(env, lp, cstat, rstat), 0);
   const double obj[1] = {0}, lb[1] = {0}, ub[1] = {1};
   ASSERT_EQ(VNTnewcols(env, other, 1, obj, lb, ub, nullptr, nullptr), 0);
-  EXPECT_EQ(lpopt_copy_start(env, lp, other), 9008);
+  EXPECT_EQ(lpopt_copy_start(env, lp, other), ERR_SHAPES_DIFFER);
   VNTLPptr stale = other;
   ASSERT_EQ(VNTfreeprob(env, &other), 0);
   EXPECT_EQ(lpopt_copy_start(env, lp, stale), VNTERR_NO_PROBLEM);

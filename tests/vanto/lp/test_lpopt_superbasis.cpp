@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/err.h"
 #include "dualopt_testutil.h"
 #include "base/env.h"
 #include "lp/lpopt_cross.h"
@@ -243,7 +244,7 @@ TEST_F(Superbasis, FailedBuildKeepsTheStart) {
       }
       if (st == 0) continue;
       ++failures;
-      EXPECT_TRUE(st == VNTERR_NO_MEMORY || st == 9001) << k << " " << st;
+      EXPECT_TRUE(st == VNTERR_NO_MEMORY || st == ERR_NOT_BUILT) << k << " " << st;
       EXPECT_NE(warnings.find(b.message), std::string::npos) << k;
       EXPECT_EQ(lp->soln->sbcols->count, 0);
       EXPECT_EQ(lp->soln->sbrows->count, 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "mip/mip_node.h"
 #include "mip_testutil.h"
@@ -93,7 +94,7 @@ TEST(MipBdchgServices, MergeArraysFailureLeavesListUnchanged) {
   bdchglist *l = list_of({{0, 'L', 1}});
   double lb[] = {-kInf, 2, 3, 4, 5}, ub[] = {kInf, kInf, 4, 5, 6};
   mem_test_fail_at(1);
-  EXPECT_EQ(mip_bdchg_merge_arrays(l, lb, ub, ctype, 5, nullptr), 9012);
+  EXPECT_EQ(mip_bdchg_merge_arrays(l, lb, ub, ctype, 5, nullptr), ERR_SEARCH_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(entries_of(l), (std::vector<E>{{0, 'L', 1}}));
   mip_bdchg_free(&l);

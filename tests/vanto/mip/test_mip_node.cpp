@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "mip/mip_node.h"
 #include "mip_testutil.h"
@@ -62,7 +63,7 @@ TEST(MipBdchg, GrowsByHundredAndKeepsEntriesOnFailure) {
   EXPECT_EQ(caps, (std::vector<int32_t>{100, 200, 300}));
   for (int i = 201; i < 300; ++i) ASSERT_EQ(mip_bdchg_add(l, i, 'U', 'B', nullptr, i), 0);
   mem_test_fail_at(1);
-  EXPECT_EQ(mip_bdchg_add(l, 300, 'U', 'B', nullptr, 300.0), 9012);
+  EXPECT_EQ(mip_bdchg_add(l, 300, 'U', 'B', nullptr, 300.0), ERR_SEARCH_NO_MEMORY);
   mem_test_fail_at(0);
   EXPECT_EQ(l->length, 300);
   EXPECT_EQ(l->capacity, 300);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "base/err.h"
 #include "base/param.h"
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
@@ -261,12 +262,12 @@ TEST_F(MipPresolveValidity, RepeatedPresolveRefusals) {
     // A problem that is not lp's reduced problem, and a reduced problem
     // that already holds a record of its own.
     VNTLPptr other = build(env, m);
-    EXPECT_EQ(pre_represolve_mip(e, lp, other), 9013);
+    EXPECT_EQ(pre_represolve_mip(e, lp, other), ERR_NOT_REDUCED_PROBLEM);
     VNTfreeprob(env, &other);
     ASSERT_EQ(VNTpresolve(env, red, 0), 0);
     if (red->presolve) {
-      EXPECT_EQ(pre_represolve_mip(e, lp, red), 9013);
-      EXPECT_EQ(pre_represolve_mip(e, lp, nullptr), 9013);
+      EXPECT_EQ(pre_represolve_mip(e, lp, red), ERR_NOT_REDUCED_PROBLEM);
+      EXPECT_EQ(pre_represolve_mip(e, lp, nullptr), ERR_NOT_REDUCED_PROBLEM);
     }
   }
   EXPECT_EQ(pre_represolve_mip(nullptr, lp, nullptr), VNTERR_NO_ENVIRONMENT);

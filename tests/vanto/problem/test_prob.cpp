@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/env_handles.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob.h"
@@ -179,7 +180,7 @@ TEST_F(Prob, ConstructRefusesWhatDoesNotFit) {
   vntlp *lp = prob_construct(env, &st, &name, 1, 1, 1, &obj, &rhs, &sense, &beg, &cnt, &ind, &val, &lb, &ub, &rng,
                              nullptr, nullptr, nullptr, nullptr, 1, 1, 1, 0, 0, nullptr);
   EXPECT_EQ(lp, nullptr);
-  EXPECT_EQ(st, 9023);
+  EXPECT_EQ(st, ERR_NO_ROOM_FOR_RANGES);
   // Everything was taken over and freed with the partial problem.
   EXPECT_EQ(obj, nullptr);
   EXPECT_EQ(rng, nullptr);

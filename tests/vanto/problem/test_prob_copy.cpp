@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/err.h"
 #include "base/mem.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob.h"
@@ -290,7 +291,7 @@ TEST_F(Copy, DataChecksWhenTheParameterIsOn) {
 TEST_F(Copy, CapacitiesGrowByTheRules) {
   // Automatic: n + 100 (copies), max(1.2 n, n + 100) (geometric).
   EXPECT_EQ(rw_grow_count(3, 0, -1), 103);
-  EXPECT_EQ(rw_grow_count(1001, 1, -1), 1201);
+  EXPECT_EQ(rw_grow_count(1001, 1, -1), 1201);  // not a status: a capacity
   EXPECT_EQ(rw_grow_count(11, 1, -1), 111);
   EXPECT_EQ(rw_grow_count(11, 1, 0), 11);
   EXPECT_EQ(rw_grow_count(2147483600, 1, -1), 2147483647);
@@ -324,7 +325,7 @@ TEST_F(Copy, GrowingCapacityRebasesNamesAndFailsAtomically) {
   EXPECT_EQ(d->colnamestoresize, 5000);
   EXPECT_STREQ(d->colname[1], "y");
   EXPECT_STREQ(d->rowname[0], "r1");
-  EXPECT_EQ(prob_grow_capacity(env, lp, 0, 1, 1, 0, 0), 9021);
+  EXPECT_EQ(prob_grow_capacity(env, lp, 0, 1, 1, 0, 0), ERR_CAPACITY_BELOW_ONE);
 }
 
 // n columns with capacity exactly n.

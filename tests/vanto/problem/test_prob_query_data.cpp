@@ -268,7 +268,7 @@ TEST_F(QueryLp, OutOfMemoryGivesNoMemory) {
       {"rowinfeas", [&] { return VNTgetrowinfeas(env, lp, before.obj.data(), out, 0, 2); }},
   };
   for (Call &c : calls) {
-    int st = 1001;
+    int st = VNTERR_NO_MEMORY;
     for (int64_t k = 1; st == VNTERR_NO_MEMORY && k < 50; ++k) {
       mem_test_fail_at(k);
       st = c.run();

@@ -182,7 +182,8 @@ int stop_at_once(VNTCENVptr env, void *cbdata, int wherefrom, void *seen) {
   double obj = 1, meas = 0;
   if (VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_ITCOUNT, &it) != 0 || it != 0) return 0;
   if (VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_PRIMAL_OBJ, &obj) != 0) return 0;
-  if (VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_PRIMAL_INFMEAS, &meas) != 1018) return 0;
+  if (VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_PRIMAL_INFMEAS, &meas) != VNTERR_NOT_FOR_QP)
+    return 0;
   return 1;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
 #include "prob_test_env.h"
@@ -177,7 +178,7 @@ TEST_F(QpStore, CopyqpsepTypesAndCapacityLimit) {
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_QPNZREADLIM, 0), 0);
   make(2);
   errors.clear();
-  EXPECT_EQ(copyquad({0, 0}, {0, 0}, {0}, {0}), 9021);
+  EXPECT_EQ(copyquad({0, 0}, {0, 0}, {0}, {0}), ERR_CAPACITY_BELOW_ONE);
   EXPECT_NE(errtext().find("Unknown error code"), std::string::npos) << errtext();
   EXPECT_EQ(VNTgetprobtype(env, lp), VNTPROB_LP);
 }

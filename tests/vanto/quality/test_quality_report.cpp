@@ -465,7 +465,7 @@ TEST_F(QualityPerfVar, FailedRunsAndSilentDisplay) {
   results.clear();
   ASSERT_EQ(VNTaddfuncdest(env, env->resch, &results, append), 0);
   double var = 0;
-  EXPECT_EQ(quality_perf_variability(env, lp, &var), 9024);
+  EXPECT_EQ(quality_perf_variability(env, lp, &var), QUALITY_RUN_FAILED);
   ASSERT_EQ(VNTdelfuncdest(env, env->resch, &results, append), 0);
   EXPECT_EQ(var, 1e75);
   EXPECT_EQ(results, "");

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/err.h"
+#include "base/mem.h"
 #include "dualopt_testutil.h"
-#include "problem/prob_lp.h"
 #include "factor/lu_record.h"
 #include "factor/lu_solve.h"
-#include "base/mem.h"
 #include "prob_test_env.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_advbasis.h"
 
@@ -181,7 +182,7 @@ TEST_F(AdvBasis, SingularBasisWithoutRepairIsRefused) {
   // statuses still count m basic variables, but there is no factor for them.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SINGLIM, 0), 0);
   std::vector<int> cs = {0, 0, 0, 0, 0, 0, 0, 1, 1}, rs = {1, 1, 1, 1, 1, 0, 0};
-  EXPECT_EQ(build(cs, rs), 9001);
+  EXPECT_EQ(build(cs, rs), ERR_NOT_BUILT);
   ASSERT_FALSE(warnings.empty());
   EXPECT_EQ(warnings.back(), "Advanced basis not built.\n");
   EXPECT_EQ(nart, 0);
@@ -201,7 +202,8 @@ TEST_F(AdvBasis, WishesWithoutTheBoundKeepTheDefault) {
 }
 
 TEST_F(AdvBasis, NoStatusesNoBasis) {
-  ASSERT_EQ(lpopt_build_advanced_basis(env, lp, status.data(), head.data(), artrow.data(), &nart, &args), 9001);
+  ASSERT_EQ(lpopt_build_advanced_basis(env, lp, status.data(), head.data(), artrow.data(), &nart, &args),
+            ERR_NOT_BUILT);
   ASSERT_FALSE(warnings.empty());
   EXPECT_EQ(warnings.back(), "Advanced basis not built.\n");
   EXPECT_EQ(nart, 0);
@@ -226,7 +228,7 @@ TEST_F(AdvBasis, OutOfMemoryNeverLeavesABasisWithoutFactor) {
         ASSERT_EQ(st, 0);
         break;
       }
-      EXPECT_TRUE(st == 0 || st == VNTERR_NO_MEMORY || st == 9001) << k << " " << st;
+      EXPECT_TRUE(st == 0 || st == VNTERR_NO_MEMORY || st == ERR_NOT_BUILT) << k << " " << st;
       if (st) { EXPECT_EQ(warnings.back(), "Advanced basis not built.\n"); }
     }
   }

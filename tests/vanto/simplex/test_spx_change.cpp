@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 
+#include "base/err.h"
 #include "lp/lpopt_dual.h"
 #include "factor/lu_solve.h"
 #include "simplex/spx_basis_change.h"
@@ -188,7 +189,7 @@ TEST(SpxChange, ExactZeroPivotIsRefused) {
   std::vector<int> head(t.lp->soln->basishead, t.lp->soln->basishead + t.m());
   std::vector<int32_t> st(t.status(), t.status() + t.nvars());
   spx_change_data data{f.s.xb.data(), f.s.y.data(), f.s.d.data()};
-  EXPECT_EQ(spx_change_basis(t.env, t.lp, r, 0, q, nullptr, &f.col, &f.rho, &f.alpha, data), 9003);
+  EXPECT_EQ(spx_change_basis(t.env, t.lp, r, 0, q, nullptr, &f.col, &f.rho, &f.alpha, data), ERR_PIVOT_REFUSED);
   EXPECT_EQ(std::vector<int>(t.lp->soln->basishead, t.lp->soln->basishead + t.m()), head);
   EXPECT_EQ(std::vector<int32_t>(t.status(), t.status() + t.nvars()), st);
 }

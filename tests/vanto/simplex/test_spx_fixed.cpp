@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/err.h"
 #include "base/mem.h"
 #include "simplex/spx.h"
 #include "spx_testutil.h"
@@ -72,7 +73,7 @@ TEST_F(SpxFixed, ClassificationByBoundGap) {
   }
   int32_t *cls = lp->work->colclass;
   warnings.clear();
-  EXPECT_EQ(spx_classify_bounds(env, lp, cls), 9022);
+  EXPECT_EQ(spx_classify_bounds(env, lp, cls), ERR_REPORT_INFEASIBLE);
   for (int j = 0; j < 8; ++j) EXPECT_EQ(cls[j], cases[j].cls) << "column " << j;
   EXPECT_EQ(lp->work->nfixed, 3);
   EXPECT_EQ(lp->work->nfree, 1);
@@ -82,7 +83,7 @@ TEST_F(SpxFixed, ClassificationByBoundGap) {
   // Node subproblems get no warning; an active work record is left alone.
   lp->probtype = 4;
   warnings.clear();
-  EXPECT_EQ(spx_classify_bounds(env, lp, cls), 9022);
+  EXPECT_EQ(spx_classify_bounds(env, lp, cls), ERR_REPORT_INFEASIBLE);
   EXPECT_TRUE(warnings.empty());
   lp->work->active = 1;
   lp->work->nfixed = -7;

@@ -415,8 +415,8 @@ TEST_F(PivotCodes, RatioQueryLists) {
   EXPECT_EQ(basic[0], -1);
   EXPECT_EQ(basic[1], -2);
   for (int t = 0; t < 2; ++t) {
-    EXPECT_EQ(g[t], 1267);
-    EXPECT_EQ(h[t], 1267);
+    EXPECT_EQ(g[t], VNTERR_BAD_PIVOT);
+    EXPECT_EQ(h[t], VNTERR_BAD_PIVOT);
     EXPECT_EQ(a[t], NONE);
     EXPECT_EQ(b[t], NONE);
   }
@@ -429,8 +429,8 @@ TEST_F(PivotCodes, RatioQueryLists) {
   // The dual ratio of a nonbasic variable: statuses 1267, no entering.
   int nb[1] = {0};
   ASSERT_EQ(VNTdratio(env, lp, nb, 1, d, u, a, b, c, e), 0);
-  EXPECT_EQ(c[0], 1267);
-  EXPECT_EQ(e[0], 1267);
+  EXPECT_EQ(c[0], VNTERR_BAD_PIVOT);
+  EXPECT_EQ(e[0], VNTERR_BAD_PIVOT);
   EXPECT_EQ(a[0], NONE);
   EXPECT_EQ(nb[0], 0);
 }

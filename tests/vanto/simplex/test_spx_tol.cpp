@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/err.h"
 #include "factor/lu_driver.h"
 #include "lu_basisgen.h"
 #include "lu_testutil.h"
@@ -213,7 +214,7 @@ TEST_F(SpxTol, SolveCheckAndDegeneracy) {
   spx_solve_operand ws;
   ws.dense = wrong;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(spx_check_solve(lp, rr, ws, -1, 0, 'R', &clock), 9010);
+  EXPECT_EQ(spx_check_solve(lp, rr, ws, -1, 0, 'R', &clock), ERR_BAD_SOLVE_OPERAND);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("max relative error"), std::string::npos);
   // Replacing position 2 by x2 (entry 1 in row 2): B' x = r'.
   const double r2[] = {2, 2 * 2 + 3 * 3, 4 * 3 + 1};
@@ -231,13 +232,13 @@ TEST_F(SpxTol, SolveCheckAndDegeneracy) {
   two.dense = r;
   packedvec pv{};
   two.packed = &pv;
-  EXPECT_EQ(spx_check_solve(lp, two, xs, -1, 0, 'R', &clock), 9010);
-  EXPECT_EQ(spx_check_solve(lp, rr, xs, -1, 0, 'X', &clock), 9010);
+  EXPECT_EQ(spx_check_solve(lp, two, xs, -1, 0, 'R', &clock), ERR_BAD_SOLVE_OPERAND);
+  EXPECT_EQ(spx_check_solve(lp, rr, xs, -1, 0, 'X', &clock), ERR_BAD_SOLVE_OPERAND);
   workvec wv{};
   ASSERT_EQ(spx_workvec_create(&wv, 2), 0);
   spx_solve_operand wr;
   wr.work = &wv;
-  EXPECT_EQ(spx_check_solve(lp, wr, xs, -1, 0, 'R', &clock), 9010);
+  EXPECT_EQ(spx_check_solve(lp, wr, xs, -1, 0, 'R', &clock), ERR_BAD_SOLVE_OPERAND);
   spx_workvec_free(&wv);
 
   // Degeneracy ratios count strictly inside the tolerances.

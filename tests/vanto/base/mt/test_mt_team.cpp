@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/mt/mt.h"
 
@@ -97,13 +98,13 @@ TEST(MtRoot, TeamOfNMakesNMinusOneThreadsAndJoinsThemAll) {
     EXPECT_TRUE(on_caller);
     EXPECT_GE(before, threads_after_join(before)) << "threads left after a run of " << n;
   }
-  EXPECT_EQ(9031, run_root(0, 0, [](mtmember *) {}));
+  EXPECT_EQ(ERR_MT_THREAD_COUNT, run_root(0, 0, [](mtmember *) {}));
 }
 
 TEST(MtRoot, OutOfMemoryWhileMakingTheTeamLeavesNoThread) {
   const int before = threads_before_teams();
   int ran = 0;
-  int st = 1001;
+  int st = VNTERR_NO_MEMORY;
   for (int k = 1; st == VNTERR_NO_MEMORY && k < 200; ++k) {
     mem_test_fail_at(k);
     st = run_root(4, MT_DETERMINISTIC, [&](mtmember *) { ++ran; });
@@ -123,10 +124,10 @@ TEST(MtChild, ShortageGives9031AndChangesNothing) {
     Job j{[](mtmember *) { ADD_FAILURE() << "job of a refused team ran"; }};
     mtjob jobs[4] = {j.job(), j.job(), j.job(), j.job()};
     mtteam *t = nullptr;
-    EXPECT_EQ(9031, mt_start_team(m, jobs, 1, 4, MT_CALLER, 0, 0, &t));  // needs 3 idle, has 2
-    EXPECT_EQ(9031, mt_start_team(m, jobs, 1, 3, 0, 0, 0, &t));
-    EXPECT_EQ(9031, mt_start_team(m, jobs, 3, 2, 0, 0, 0, &t));  // more jobs than members
-    EXPECT_EQ(9031, mt_start_team(m, jobs, 0, 0, 0, 0, 0, &t));
+    EXPECT_EQ(ERR_MT_THREAD_COUNT, mt_start_team(m, jobs, 1, 4, MT_CALLER, 0, 0, &t));  // needs 3 idle, has 2
+    EXPECT_EQ(ERR_MT_THREAD_COUNT, mt_start_team(m, jobs, 1, 3, 0, 0, 0, &t));
+    EXPECT_EQ(ERR_MT_THREAD_COUNT, mt_start_team(m, jobs, 3, 2, 0, 0, 0, &t));  // more jobs than members
+    EXPECT_EQ(ERR_MT_THREAD_COUNT, mt_start_team(m, jobs, 0, 0, 0, 0, 0, &t));
     EXPECT_EQ(nullptr, t);
     for (int k = 1; k <= 2; ++k) {  // the team record, then its member array
       mem_test_fail_at(k);
@@ -308,12 +309,12 @@ TEST(MtLoop, RunsOnIdleMembersAndRefusesWhenShort) {
         // a loop member cannot start loops or teams of its own
         mtjob none{};
         mtteam *t = nullptr;
-        EXPECT_EQ(9032, mt_parallel_loop(x, &none, 1));
-        EXPECT_EQ(9032, mt_start_one(x, none, 1, 0, 0, 0, &t));
+        EXPECT_EQ(ERR_MT_THREAD_STATE, mt_parallel_loop(x, &none, 1));
+        EXPECT_EQ(ERR_MT_THREAD_STATE, mt_start_one(x, none, 1, 0, 0, 0, &t));
       }};
       mtjob jobs[4] = {j.job(), j.job(), j.job(), j.job()};
-      EXPECT_EQ(9031, mt_parallel_loop(m, jobs, 4));
-      EXPECT_EQ(9031, mt_parallel_loop(m, jobs, 0));
+      EXPECT_EQ(ERR_MT_THREAD_COUNT, mt_parallel_loop(m, jobs, 4));
+      EXPECT_EQ(ERR_MT_THREAD_COUNT, mt_parallel_loop(m, jobs, 0));
       EXPECT_EQ(0, ran.load());
 
       EXPECT_EQ(0, mt_parallel_loop(m, jobs, 1));
@@ -348,7 +349,7 @@ TEST(MtSignal, SignalledWaitersReturn9034) {
           while (!mt_member_signalled(x)) std::this_thread::yield();
         }
         arrived++;
-        if (mt_team_lock(x, p) == 9034) refused++;
+        if (mt_team_lock(x, p) == ERR_MT_SIGNALLED) refused++;
         else mt_team_unlock(x, p);
         seen_signal += mt_member_signalled(x);
       }};
@@ -364,7 +365,7 @@ TEST(MtSignal, SignalledWaitersReturn9034) {
       mt_wait_team(m, t);
       EXPECT_EQ(0, mt_member_signalled(m));
       EXPECT_EQ(0, mt_signal_siblings(m, &t, 0, nullptr));
-      EXPECT_EQ(9036, mt_signal_siblings(m, &t, 1, nullptr));
+      EXPECT_EQ(ERR_MT_ROOT_TASK, mt_signal_siblings(m, &t, 1, nullptr));
     }));
     EXPECT_EQ(2, refused.load()) << flags;
     EXPECT_EQ(2, seen_signal.load());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/mt/thr.h"
 
@@ -138,7 +139,7 @@ TEST_F(EnvFixture, RunTeamChargesTheWorkToTheOwnClockWithItsShift) {
   env->ncpus = 8;
   for (int det : {0, 1}) {
     RunProbe p;
-    p.result = 1234;  // a failing entry's status comes back unchanged
+    p.result = VNTERR_THREAD_FAILED;  // a failing entry's status comes back unchanged
     p.charge = 100;
     detclock *own = env->ticks->current;
     own->shift = 2;
@@ -164,7 +165,7 @@ TEST_F(EnvFixture, RunTeamOutOfMemoryReportsAndRunsNothing) {
   mem_test_fail_at(1);
   const int r = thr_run_team(env, &p, probe_fn, 4, 1, 0);
   mem_test_fail_at(0);
-  EXPECT_EQ(1001, r);
+  EXPECT_EQ(VNTERR_NO_MEMORY, r);
   EXPECT_EQ(-1, p.depth);
   EXPECT_EQ(0, env->pardepth);
 }
@@ -181,7 +182,7 @@ struct TaskSlot {
 int task_fn(vntenv *env, void *d) {
   auto *s = static_cast<TaskSlot *>(d);
   env_charge(env, s->work);
-  s->status = s->id == 1 ? 1001 : 0;  // task 1 fails
+  s->status = s->id == 1 ? VNTERR_NO_MEMORY : 0;  // task 1 fails
   return s->status;
 }
 
@@ -220,7 +221,7 @@ TEST_F(EnvFixture, TasksKeepEveryResultWhenOneFails) {
       ASSERT_EQ(0, thr_run_team(env, &r, spawn_fn, 4, det, 0));
       EXPECT_EQ(0, r.st);
       EXPECT_EQ(0, r.slots[0].status);
-      EXPECT_EQ(1001, r.slots[1].status);
+      EXPECT_EQ(VNTERR_NO_MEMORY, r.slots[1].status);
       EXPECT_EQ(0, r.slots[2].status);
     }
 }
@@ -229,12 +230,12 @@ int too_many_fn(vntenv *env, void *) {
   vntenv *kid = make_child(env);
   vntenv *kids[4] = {kid, kid, kid, kid};
   mtteam *h = nullptr;
-  EXPECT_EQ(9031, thr_spawn_tasks(env, task_fn, kids, nullptr, 4, 0, 0, &h));  // 2 idle members
-  EXPECT_EQ(9031, thr_spawn_task(env, task_fn, kid, nullptr, 4, 0, 1, &h));  // needs 3 idle
+  EXPECT_EQ(ERR_MT_THREAD_COUNT, thr_spawn_tasks(env, task_fn, kids, nullptr, 4, 0, 0, &h));  // 2 idle members
+  EXPECT_EQ(ERR_MT_THREAD_COUNT, thr_spawn_task(env, task_fn, kid, nullptr, 4, 0, 1, &h));  // needs 3 idle
   EXPECT_EQ(nullptr, h);
   EXPECT_EQ(2, thr_team_spare(env));
   mtjob jobs[4] = {};
-  EXPECT_EQ(9031, thr_parallel_for(env, 4, jobs));
+  EXPECT_EQ(ERR_MT_THREAD_COUNT, thr_parallel_for(env, 4, jobs));
   env_destroy(&kid);
   return 0;
 }
@@ -397,7 +398,7 @@ int sig_task(vntenv *env, void *d) {
   }
   t->saw->fetch_add(1);
   // the turn of the starter's team is refused once signalled
-  EXPECT_EQ(9034, thr_lock_ordered(env, thr_member_team(static_cast<mtmember *>(env->member))->parent));
+  EXPECT_EQ(ERR_MT_SIGNALLED, thr_lock_ordered(env, thr_member_team(static_cast<mtmember *>(env->member))->parent));
   return 0;
 }
 
@@ -409,7 +410,7 @@ int sig_root(vntenv *env, void *d) {
   mtteam *h[2] = {nullptr, nullptr};
   EXPECT_EQ(0, thr_spawn_task(env, sig_task, kids[0], &t, 1, 0, 0, &h[0]));
   EXPECT_EQ(0, thr_spawn_task(env, sig_task, kids[1], &t, 1, 0, 0, &h[1]));
-  EXPECT_EQ(9036, thr_signal_siblings(env, 2, h));
+  EXPECT_EQ(ERR_MT_ROOT_TASK, thr_signal_siblings(env, 2, h));
   thr_signal_tasks(env, 2, h);
   thr_wait_task(env, h[0]);
   thr_wait_task(env, h[1]);

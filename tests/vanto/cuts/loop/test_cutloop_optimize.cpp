@@ -101,12 +101,12 @@ TEST_F(CutLoop, NumCutsArgumentsAndSolveData) {
   m.rhs = {3};
   ASSERT_NO_FATAL_FAILURE(load(m));
   int n = -1;
-  EXPECT_EQ(VNTgetnumcuts(env, lp, 0, &n), 1217);
+  EXPECT_EQ(VNTgetnumcuts(env, lp, 0, &n), VNTERR_NO_SOLN);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_EQ(VNTgetnumcuts(env, lp, 0, &n), 0);
-  EXPECT_EQ(VNTgetnumcuts(env, lp, -1, &n), 1003);
-  EXPECT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_NUM_TYPES, &n), 1003);
-  EXPECT_EQ(VNTgetnumcuts(env, lp, 0, nullptr), 1004);
+  EXPECT_EQ(VNTgetnumcuts(env, lp, -1, &n), VNTERR_BAD_ARGUMENT);
+  EXPECT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_NUM_TYPES, &n), VNTERR_BAD_ARGUMENT);
+  EXPECT_EQ(VNTgetnumcuts(env, lp, 0, nullptr), VNTERR_NULL_POINTER);
 }
 
 // Cuts never cut off a feasible point: the optima of generated knapsack,

@@ -222,7 +222,7 @@ template <int Id> int fake(const cutsepctx &c, int32_t cap, int64_t, int32_t *ad
   static const char *const names[] = {"a", "b", "c", "d"};
   g_calls.push_back({names[Id], cap});
   EXPECT_NE(c.ws, nullptr);
-  if (int(g_calls.size()) - 1 == g_fail_at) return 1001;
+  if (int(g_calls.size()) - 1 == g_fail_at) return VNTERR_NO_MEMORY;
   *added = 3;
   *addednz = 7;
   return 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/mt/mt.h"
 #include "base/mt/thr.h"
@@ -498,7 +499,7 @@ TEST_F(MipRootSync, SignalledTaskExchangesNothing) {
     give_incumbent(env, aux_, {1, 1, 0}, -2, 20);
     TeamRun r{this, env, lp, main_, aux_, 1};
     ASSERT_EQ(thr_run_team(env, &r, signal_main, 2, det, 0), 0);
-    EXPECT_EQ(r.taskstatus, 9034) << det;
+    EXPECT_EQ(r.taskstatus, ERR_MT_SIGNALLED) << det;
     EXPECT_EQ(r.entered, 0);
   }
 }

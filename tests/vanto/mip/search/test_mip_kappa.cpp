@@ -28,7 +28,7 @@ int scripted(vntenv *, vntlp *, double *kappa) {
   const double v = g_next < g_script.size() ? g_script[g_next] : 1.0;
   ++g_next;
   *kappa = v < 0 ? -1.0 : v;
-  return v < 0 ? 1258 : 0;
+  return v < 0 ? VNTERR_NO_LU_FACTOR : 0;
 }
 
 class MipKappa : public MipEnv {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/err.h"
 #include "base/mt/thr.h"
 #include "mipsearch/search_cutloop.h"
 #include "genc/mipext_invoke.h"
@@ -214,7 +215,7 @@ TEST_F(MipCb, ReturnAndActionRules) {
     int heurcalls = 0;
     ASSERT_EQ(VNTsetheuristiccallbackfunc(env, c.inject ? zero_heuristic : nullptr, &heurcalls), 0);
     const int st = VNTmipopt(env, lp);
-    if (c.status >= 1000) {
+    if (is_error(c.status)) {
       EXPECT_EQ(st, c.status);
     } else {
       EXPECT_EQ(st, 0);
@@ -899,7 +900,7 @@ TEST_F(MipCb, InformationalAndMipCallbacksFollowTheSearch) {
   // The MIP callback runs at every stop test, before the informational one.
   EXPECT_GE(std::count(pr.mipwhere.begin(), pr.mipwhere.end(), VNT_CALLBACK_MIP), long(pr.infowhere.size()));
   EXPECT_EQ(pr.mipnodex, 0);
-  EXPECT_EQ(pr.handle17, 1804);
+  EXPECT_EQ(pr.handle17, VNTERR_IN_INFOCALLBACK);
   EXPECT_EQ(pr.infonodex, std::set<int>{VNTERR_IN_INFOCALLBACK});
   EXPECT_EQ(pr.infoinc, std::vector<std::string>{});
   // Progress: the node count never falls and reaches the search's; for this
