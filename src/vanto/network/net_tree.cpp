@@ -144,6 +144,23 @@ int32_t rethread(vntnet *net, int32_t q, int32_t L, int32_t p, uint64_t *walked)
   return tail;
 }
 
+// Adds delta to the potentials of the count nodes of the thread from first
+// to last. The walk runs from both ends at once, forward along the thread
+// and backward along the reverse thread: each step of a walk waits for the
+// load of its next node, and the two walks' loads overlap.
+inline void shift_stretch(vntnet *net, int32_t first, int32_t last, int32_t count, double delta) {
+  double *pi = net->rpi;
+  const int32_t *th = net->thread, *rth = net->rthread;
+  int32_t a = first, b = last;
+  for (int32_t k = count / 2; k > 0; --k) {
+    pi[a] += delta;
+    pi[b] += delta;
+    a = th[a];
+    b = rth[b];
+  }
+  if (count & 1) pi[a] += delta;
+}
+
 // The bounds of the tree arc of v on v's tree flow (see nettreebound).
 inline void set_tree_bound(vntnet *net, int32_t v) {
   const int32_t j = net->nodes[v].treearc;
@@ -855,15 +872,13 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
   if (delta == 0.0) {
     work += uint64_t(S);
   } else if (2 * int64_t(S) <= net->nnodes) {
-    int32_t w = q;
-    for (int32_t k = 0; k < S; ++k, w = th[w]) pi[w] += delta;
+    shift_stretch(net, q, moved_last, S, delta);
     work += uint64_t(S);
   } else {
     // Only differences of potentials matter (reduced costs): when the moved
     // subtree is the larger part, the rest of the tree moves the other way.
     const int32_t rest = net->nnodes - S;
-    int32_t w = th[moved_last];
-    for (int32_t k = 0; k < rest; ++k, w = th[w]) pi[w] -= delta;
+    shift_stretch(net, th[moved_last], net->rthread[q], rest, -delta);
     work += uint64_t(rest);
     // Keep the stored values near those measured from the root.
     const int32_t root = net->root;
