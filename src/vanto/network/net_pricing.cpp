@@ -185,9 +185,22 @@ int block_start(netpricer *p, vntnet *net) {
   return 0;
 }
 
+// The block size over the square root of the arc count. A larger block
+// finds a better arc and saves pivots, at the price of a longer scan per
+// pivot; what it saves grows with the arcs per node: a third of the arcs per
+// node, between 1 and 4 (random networks of 10 arcs per node 3.3, wide
+// transportation problems 4, assignment problems of 5 arcs per node 1.7).
+// From the shortest-path start the potentials are near the optimum and the
+// pivots are cheap ones found close by: blocks of 0.4 times the root.
+double block_factor(const vntnet *net) {
+  if (net->pathstart) return 0.4;
+  const double per_node = double(net->narcs) / double(net->nnodes > 0 ? net->nnodes : 1);
+  return std::fmin(4.0, std::fmax(1.0, per_node / 3.0));
+}
+
 int block_init(netpricer *p, vntnet *net, double tol) {
   set_groups(p, net, tol);
-  const int32_t b = int32_t(std::ceil(std::sqrt(double(net->narcs))));
+  const int32_t b = int32_t(std::ceil(block_factor(net) * std::sqrt(double(net->narcs))));
   p->gsize = b > MIN_BLOCK ? b : MIN_BLOCK;
   p->keep = 0;
   mem_free(&p->list);

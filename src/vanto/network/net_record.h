@@ -140,6 +140,10 @@ struct vntnet {
   netprice_arc *rprice;
   int8_t *rsign;
   int32_t root;  // root of the spanning tree, -1 for none
+  // 1 when the tree of the run was started from the shortest paths into the
+  // single demand node (net_start_basis), 0 for any other start; the block
+  // pricing sizes its blocks by it.
+  int32_t pathstart;
   int32_t display;
   int64_t logfreq;
   int32_t loglines;

@@ -262,6 +262,7 @@ int simplex(run &r) {
   net->phase1cnt = 0;
   net->itcnt = 0;
   env_charge(env, 1);
+  const bool fresh = net->status == NET_NO_BASIS;
   switch (net->status) {
     case NET_OPTIMAL:
     case NET_INFEASIBLE:
@@ -272,6 +273,7 @@ int simplex(run &r) {
       [[fallthrough]];
     case NET_BASIS: {
       net->p1scaled = 0;
+      if (!fresh) net->pathstart = 0;
       const int32_t contra = contradictory_arc(net);
       if (net_check_basis(net, clock) == VNTERR_NO_BASIS) net_slack_basis(net);
       if (int st = net_build_tree(env, net)) return st;

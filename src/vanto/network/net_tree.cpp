@@ -373,6 +373,7 @@ dist_entry heap_pop(dist_entry *h, int64_t *n) {
 
 int net_start_basis(vntnet *net, detclock *clock) {
   net_slack_basis(net);
+  net->pathstart = 0;
   const int32_t nn = net->nnodes, m = net->narcs;
   if (nn < 3 || m == 0) return 0;
   netnode *nodes = net->nodes;
@@ -453,7 +454,10 @@ int net_start_basis(vntnet *net, detclock *clock) {
     net->arcs[nodes[v].ndesc].stat = NET_ARC_BASIC;
     ++hung;
   }
-  if (hung > 0) net->root = sink;
+  if (hung > 0) {
+    net->root = sink;
+    net->pathstart = 1;
+  }
   detclock_charge(clock, work);
   return 0;
 }

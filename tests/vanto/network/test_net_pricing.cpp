@@ -16,12 +16,13 @@ namespace {
 
 class NetPricing : public NetEnv {
  protected:
-  // n parallel arcs 0 -> 1 with the given costs, all at their lower bound.
-  void parallel_arcs(const std::vector<double> &cost) {
+  // n parallel arcs 0 -> 1 with the given costs, all at their lower bound,
+  // on a network of nnodes nodes (the others without arcs).
+  void parallel_arcs(const std::vector<double> &cost, int nnodes = 2) {
     const int n = int(cost.size());
     std::vector<int> from(static_cast<size_t>(n), 0), to(static_cast<size_t>(n), 1);
-    const double supply[] = {0, 0};
-    ASSERT_EQ(VNTNETcopynet(env, net, 1, 2, supply, nullptr, n, from.data(), to.data(), nullptr, nullptr,
+    const std::vector<double> supply(static_cast<size_t>(nnodes), 0.0);
+    ASSERT_EQ(VNTNETcopynet(env, net, 1, nnodes, supply.data(), nullptr, n, from.data(), to.data(), nullptr, nullptr,
                             cost.data(), nullptr),
               0);
   }
@@ -100,13 +101,14 @@ TEST_F(NetPricing, PartialPricingTakesTheBestArcOfTheFirstGroupWithOne) {
 }
 
 TEST_F(NetPricing, BlockPricingTakesTheBestArcOfConsecutiveBlocksInTurn) {
-  // 30 arcs in blocks of 10 (the smallest block): 0-9, 10-19, 20-29.
+  // 30 arcs on 10 nodes in blocks of 10 (the smallest block): 0-9, 10-19,
+  // 20-29.
   std::vector<double> cost(30, 1.0);
   cost[3] = -5;
   cost[7] = -9;
   cost[12] = -2;
   cost[25] = -20;
-  parallel_arcs(cost);
+  parallel_arcs(cost, 10);
   netpricer *p = make(0);
   ASSERT_EQ(p->gsize, 10);
   double v = 0;
@@ -118,11 +120,20 @@ TEST_F(NetPricing, BlockPricingTakesTheBestArcOfConsecutiveBlocksInTurn) {
   EXPECT_EQ(p->cursor, 0);
   EXPECT_EQ(price(p, &v), 7);
   net_pricer_free(&p);
-  // The block grows as the square root of the arc count.
-  parallel_arcs(std::vector<double>(2500, 1.0));
-  p = make(0);
-  EXPECT_EQ(p->gsize, 50);
-  net_pricer_free(&p);
+  net_run_end(net);
+  // The block grows as the square root of the arc count, times a third of
+  // the arcs per node between 1 and 4.
+  struct row {
+    int nodes;
+    int32_t block;
+  };
+  for (const row &r : {row{1000, 50}, row{250, 167}, row{2, 200}}) {
+    parallel_arcs(std::vector<double>(2500, 1.0), r.nodes);
+    p = make(0);
+    EXPECT_EQ(p->gsize, r.block) << r.nodes;
+    net_pricer_free(&p);
+    net_run_end(net);
+  }
 }
 
 TEST_F(NetPricing, SortedRuleKeepsTheMostViolatedCandidates) {
