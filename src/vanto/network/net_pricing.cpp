@@ -100,13 +100,14 @@ int32_t partial_price(netpricer *p, vntnet *net, double *value, detclock *clock)
 // that the choice stays good where a pivot's tree update is expensive.
 constexpr int32_t MIN_BLOCK = 10;
 
-// Violation of arc a in the block pricing's copies: sign times reduced cost,
-// 0 for basic and fixed arcs (sign 0), a free arc's better side.
-inline double block_violation(const vntnet *net, int32_t a) {
+// Violation of arc a in the block pricing's copies: the reduced cost of the
+// oriented copy, 0 for basic and fixed arcs, a free arc's better side. With
+// Free false the network holds no free arc at zero and the sign is not read.
+template <bool Free> inline double block_violation(const vntnet *net, int32_t a) {
   const netprice_arc &x = net->rprice[a];
-  const int8_t s = net->rsign[a];
   const double d = x.cost - net->rpi[x.tail] + net->rpi[x.head];
-  return s == 2 ? -std::fabs(d) : double(s) * d;
+  if constexpr (Free) return net->rsign[a] == 2 ? -std::fabs(d) : d;
+  return d;
 }
 
 // The start from the slack basis: arcs that block pricing offers before its
@@ -207,27 +208,22 @@ int block_init(netpricer *p, vntnet *net, double tol) {
   return block_start(p, net);
 }
 
-int32_t block_price(netpricer *p, vntnet *net, double *value, detclock *clock) {
-  while (p->keep < p->len) {
-    const int32_t a = p->list[p->keep++];
-    const double v = block_violation(net, a);
-    if (v < -p->tol) {
-      detclock_charge(clock, uint64_t(p->keep));
-      *value = v;
-      return a;
-    }
-  }
+// The scan of block_price from arc a: returns the chosen arc or -1, with
+// its violation in *best, the next cursor in *a and the arcs scanned in
+// *scanned.
+template <bool Free>
+int32_t block_scan(const netpricer *p, const vntnet *net, int32_t *cursor, int32_t *scanned, double *best_out) {
   const int32_t n = net->narcs, block = p->gsize;
   // The violation is 0 for basic and fixed arcs, so that the scan needs no
   // test of the status. An arc replaces the best one only when better by
   // the tie margin.
   double best = -p->tol, bar = best - NET_TIE_EPS;
   int32_t chosen = -1;
-  int32_t a = p->cursor < n ? p->cursor : 0, scanned = 0;
-  while (scanned < n) {
-    const int32_t len = block < n - scanned ? block : n - scanned;
+  int32_t a = *cursor, done = 0;
+  while (done < n) {
+    const int32_t len = block < n - done ? block : n - done;
     for (int32_t k = 0; k < len; ++k) {
-      const double v = block_violation(net, a);
+      const double v = block_violation<Free>(net, a);
       if (v < bar) {
         best = v;
         bar = v - NET_TIE_EPS;
@@ -235,9 +231,29 @@ int32_t block_price(netpricer *p, vntnet *net, double *value, detclock *clock) {
       }
       if (++a == n) a = 0;
     }
-    scanned += len;
+    done += len;
     if (chosen >= 0) break;
   }
+  *cursor = a;
+  *scanned = done;
+  *best_out = best;
+  return chosen;
+}
+
+int32_t block_price(netpricer *p, vntnet *net, double *value, detclock *clock) {
+  while (p->keep < p->len) {
+    const int32_t a = p->list[p->keep++];
+    const double v = block_violation<true>(net, a);
+    if (v < -p->tol) {
+      detclock_charge(clock, uint64_t(p->keep));
+      *value = v;
+      return a;
+    }
+  }
+  int32_t a = p->cursor < net->narcs ? p->cursor : 0, scanned = 0;
+  double best = 0;
+  const int32_t chosen = net->rfree > 0 ? block_scan<true>(p, net, &a, &scanned, &best)
+                                        : block_scan<false>(p, net, &a, &scanned, &best);
   p->cursor = a;
   detclock_charge(clock, uint64_t(scanned) + 1);
   if (chosen >= 0) *value = best;

@@ -67,7 +67,8 @@ struct nettreebound {
   double hi;
 };
 
-// An arc as the pricing reads it.
+// An arc as the pricing reads it, oriented so that cost - pi(tail) +
+// pi(head) is its violation (see net_run_arc_status).
 struct netprice_arc {
   double cost;
   int32_t tail;
@@ -120,8 +121,10 @@ struct vntnet {
   // the descendant counts (returned with the potentials); scratch holds
   // 3 * nnodes entries for the re-threading of a pivot; rslackdir the
   // direction of each node's slack arc in phase one (see net_tree.h). The
-  // pricing scans rprice (cost, tail and head of every arc, compact) and
-  // rsign (net_pricing_sign of its status), kept with the statuses and the
+  // pricing scans rprice (cost, tail and head of every arc, compact,
+  // oriented by its status: reversed with the cost negated at the upper
+  // bound, a loop of cost 0 when basic or fixed) and rsign
+  // (net_pricing_sign of its status), kept with the statuses and the
   // costs during a run; rbound the bounds of every node's tree arc on its
   // tree flow, kept with the tree arcs, so that the ratio test reads no arc
   // record; rcycle 2 * nnodes entries where the ratio test lists the nodes
@@ -139,7 +142,8 @@ struct vntnet {
   int8_t *rslackdir;
   netprice_arc *rprice;
   int8_t *rsign;
-  int32_t root;  // root of the spanning tree, -1 for none
+  int32_t rfree;  // arcs of rsign 2 (free at zero)
+  int32_t root;   // root of the spanning tree, -1 for none
   // 1 when the tree of the run was started from the shortest paths into the
   // single demand node (net_start_basis), 0 for any other start; the block
   // pricing sizes its blocks by it.

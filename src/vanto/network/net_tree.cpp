@@ -199,6 +199,19 @@ int32_t net_preorder_next(const vntnet *net, int32_t v, int32_t top) {
 }
 
 namespace {
+// The pricing copy of arc a, oriented by its sign so that cost - pi(tail) +
+// pi(head) of the copy is the arc's violation: the arc itself at its lower
+// bound and when free, reversed with the cost negated at its upper bound, a
+// loop of cost 0 when basic or fixed.
+void set_price_arc(vntnet *net, int32_t j) {
+  const netarc &a = net->arcs[j];
+  switch (net->rsign[j]) {
+    case -1: net->rprice[j] = {-a.cost, a.head, a.tail}; break;
+    case 0: net->rprice[j] = {0.0, a.tail, a.tail}; break;
+    default: net->rprice[j] = {a.cost, a.tail, a.head}; break;
+  }
+}
+
 void release_copies(vntnet *net) {
   mem_free(&net->rpi);
   mem_free(&net->rbound);
@@ -237,10 +250,11 @@ int net_run_begin(vntnet *net, detclock *clock) {
     release_copies(net);
     return VNTERR_NO_MEMORY;
   }
+  net->rfree = 0;
   for (int32_t j = 0; j < net->narcs; ++j) {
-    const netarc &a = net->arcs[j];
-    net->rprice[j] = {a.cost, a.tail, a.head};
-    net->rsign[j] = net_pricing_sign(a.stat);
+    net->rsign[j] = net_pricing_sign(net->arcs[j].stat);
+    net->rfree += net->rsign[j] == 2;
+    set_price_arc(net, j);
   }
   for (int32_t v = 0; v < n; ++v) {
     net->rpi[v] = net->nodes[v].pi;
@@ -274,12 +288,16 @@ int net_run_begin(vntnet *net, detclock *clock) {
 }
 
 void net_run_arc_status(vntnet *net, int32_t a) {
-  if (net->rsign) net->rsign[a] = net_pricing_sign(net->arcs[a].stat);
+  if (!net->rsign) return;
+  const int8_t s = net_pricing_sign(net->arcs[a].stat);
+  net->rfree += int32_t(s == 2) - int32_t(net->rsign[a] == 2);
+  net->rsign[a] = s;
+  set_price_arc(net, a);
 }
 
 void net_run_costs(vntnet *net) {
   if (!net->rprice) return;
-  for (int32_t j = 0; j < net->narcs; ++j) net->rprice[j].cost = net->arcs[j].cost;
+  for (int32_t j = 0; j < net->narcs; ++j) set_price_arc(net, j);
 }
 
 void net_run_sync(vntnet *net) {
