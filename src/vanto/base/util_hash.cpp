@@ -49,6 +49,9 @@ void hash_mark_free(hash_entry *e, int64_t n) {
 // next insertion.
 int hash_fit(hashtable *t, int32_t i) {
   if (i < 0) return VNTERR_INDEX_RANGE;
+  // The bucket count follows the capacity: within it, with the buckets
+  // built for it, there is nothing to do (the common case of an insertion).
+  if (i < t->capacity && !t->rebuild) return 0;
   if (i >= t->capacity) {
     int64_t cap = t->capacity > 1073741823 ? INT32_MAX : 2 * int64_t(t->capacity);
     if (cap < int64_t(i) + 1) cap = int64_t(i) + 1;
@@ -61,6 +64,7 @@ int hash_fit(hashtable *t, int32_t i) {
     t->capacity = int32_t(cap);
   }
   int32_t nb = util_hash_bucket_count(t->capacity);
+  t->rebuild = nb > t->nbuckets;
   if (nb > t->nbuckets) {
     auto *b = static_cast<int32_t *>(mem_alloc(size_t(nb) * sizeof(int32_t)));
     if (!b) return VNTERR_NO_MEMORY;
@@ -73,6 +77,7 @@ int hash_fit(hashtable *t, int32_t i) {
       t->entries[k].bucket = hash_bucket_of(t, t->entries[k].key);
       hash_link_head(t, k);
     }
+    t->rebuild = false;
   }
   return 0;
 }

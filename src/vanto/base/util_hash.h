@@ -30,6 +30,7 @@ struct hashtable {
   int32_t *buckets;  // newest entry of each bucket, -1 when empty
   hash_entry *entries;
   int32_t tag;
+  bool rebuild;  // the buckets are fewer than the capacity asks for
 };
 
 // Bucket count for a capacity: the first prime-table value above 0.35 x c.

@@ -6,6 +6,8 @@
 // Every row keeps its index from the row sections until the end of the
 // read: the objective row, free rows and rows that leave the linear model
 // are dropped by one compaction at the end.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -1117,6 +1119,17 @@ int mps_read_body(mpsreader &r) {
 
 }  // namespace
 
+namespace {
+
+// Size of the named file in bytes; 0 when it cannot be told (the stores then
+// start small and grow).
+int64_t mps_file_bytes(const char *filename) {
+  struct stat sb {};
+  return stat(filename, &sb) == 0 && S_ISREG(sb.st_mode) ? int64_t(sb.st_size) : 0;
+}
+
+}  // namespace
+
 int rw_read_mps_file(vntenv *env, const char *filename, filemodel *m) {
   if (!env) return VNTERR_NO_ENVIRONMENT;
   if (!filename || !m) return VNTERR_NULL_POINTER;
@@ -1134,6 +1147,18 @@ int rw_read_mps_file(vntenv *env, const char *filename, filemodel *m) {
     msg_print(env->logch, "\n");
     r.rownames = rw_names_create(1000, 17000, 'c', 1, &st);
     if (!st) r.colnames = rw_names_create(1000, 17000, 'x', 1, &st);
+    // The row and column name stores sized from the file, so that they
+    // seldom grow (each growth moves the store and rekeys every name): a
+    // 12th of the file's bytes for the names and a slot for every 96 bytes
+    // hold the names of the usual files, where the matrix and bound lines
+    // outweigh the names; other files grow the stores as before. Pages of a
+    // store that no name reaches are never touched (the name index, which
+    // is written in full when it grows, grows with the names).
+    const int64_t bytes = mps_file_bytes(filename);
+    const int64_t store = std::clamp<int64_t>(bytes / 12, 17000, int64_t(1) << 26);
+    const int64_t slots = std::clamp<int64_t>(bytes / 96, 1000, int64_t(1) << 23);
+    if (!st) st = util_names_compact(r.rownames, slots, store);
+    if (!st) st = util_names_compact(r.colnames, slots, store);
     if (!st) r.sosnames = rw_names_create(100, 1700, 's', 0, &st);
   }
   if (!st) st = mps_read_body(r);
