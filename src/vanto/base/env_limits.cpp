@@ -217,9 +217,9 @@ int env_check_abort_worker(vntenv *env) {
 
 int env_abort_to_mip_status(int status) {
   switch (status) {
-    case ABORT_TIME_LIMIT: return 108;
-    case ABORT_DETTIME_LIMIT: return 132;
-    case ABORT_USER: return 114;
+    case ABORT_TIME_LIMIT: return VNTMIP_TIME_LIM_INFEAS;
+    case ABORT_DETTIME_LIMIT: return VNTMIP_DETTIME_LIM_INFEAS;
+    case ABORT_USER: return VNTMIP_ABORT_INFEAS;
     default: return status;
   }
 }
@@ -230,8 +230,8 @@ int env_is_dettime_stop(int status) {
     case 15:
     case 25:
     case 39:
-    case 131:
-    case 132:
+    case VNTMIP_DETTIME_LIM_FEAS:
+    case VNTMIP_DETTIME_LIM_INFEAS:
     case VNTERR_PRESLV_DETTIME_LIM:
     case VNTERR_IIS_SUB_DETTIME_LIM: return 1;
     default: return 0;

@@ -82,7 +82,7 @@ conflictstate *conflict_state_create(vntenv *env, vntlp *lp, int method, int64_t
         throw st;
       }
     }
-    s->known_infeasible = lp->status == VNT_STAT_INFEASIBLE || lp->status == 103;
+    s->known_infeasible = lp->status == VNT_STAT_INFEASIBLE || lp->status == VNTMIP_INFEASIBLE;
     // Keys: highest preference first, then the preference-0 groups, the
     // excluded ones last; equal keys keep their index order.
     std::vector<double> key(static_cast<size_t>(ngroups));

@@ -509,11 +509,12 @@ bool conflict_solve_working(conflictundo *w, int method, int *error) {
         const int nodes = VNTgetnodecnt(env, lp);
         w->node_budget = nodes > 0 ? nodes : -1;
       }
-    } else if (w->node_budget >= 1 && keep_nodes > w->node_budget && (lp->status == 105 || lp->status == 106)) {
+    } else if (w->node_budget >= 1 && keep_nodes > w->node_budget &&
+               (lp->status == VNTMIP_NODE_LIM_FEAS || lp->status == VNTMIP_NODE_LIM_INFEAS)) {
       // A stop at the budget means "not proven infeasible", never a
       // node-limit abort. Before a budget is learned the node limit in
       // force is the caller's, and its stop is the caller's limit.
-      lp->status = 127;
+      lp->status = VNTMIP_FEASIBLE;
       infeasible = false;
     }
   }

@@ -85,7 +85,8 @@ int cut_sep_fractional(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *
   a.nind = int32_t(inds.size());
   cutprogress prog;
   const bool has_inc = c.state && c.state->incumbent && mip_incumbent_exists(c.state->incumbent);
-  cut_progress_start(&prog, c.env, c.nodelp, CUT_WHEREFROM_FRACCUT, c.root, display_of(c), has_inc ? 113 : 114);
+  cut_progress_start(&prog, c.env, c.nodelp, CUT_WHEREFROM_FRACCUT, c.root, display_of(c),
+                     has_inc ? VNTMIP_ABORT_FEAS : VNTMIP_ABORT_INFEAS);
   a.progress = &prog;
   if (c.root || !c.ctx) return cut_frac_separate(a, cap, nzcap, added, addednz);
   // Below the root a proved bound holds for the node's subtree only: it
@@ -119,7 +120,8 @@ int cut_sep_mir_flow(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
   // separator's does: 113 when an incumbent exists, else 114.
   cutprogress prog;
   const bool has_inc = c.state && c.state->incumbent && mip_incumbent_exists(c.state->incumbent);
-  cut_progress_start(&prog, c.env, c.nodelp, CUT_WHEREFROM_FLOWMIR, c.root, display_of(c), has_inc ? 113 : 114);
+  cut_progress_start(&prog, c.env, c.nodelp, CUT_WHEREFROM_FLOWMIR, c.root, display_of(c),
+                     has_inc ? VNTMIP_ABORT_FEAS : VNTMIP_ABORT_INFEAS);
   a.progress = &prog;
   return cut_mir_separate(a, cap, nzcap, added, addednz);
 }

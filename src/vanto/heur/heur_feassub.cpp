@@ -311,9 +311,9 @@ int heur_feas_submip(vntenv *env, vntlp *lp, mipstate *state, int64_t nodelim, i
   quiet();
   st = mippre_presolve(env, lp, 0);
   env_charge(env, work);
-  if (st == VNTERR_PRESLV_ABORT) return 114;
-  if (st == VNTERR_PRESLV_TIME_LIM) return 108;
-  if (st == VNTERR_PRESLV_DETTIME_LIM) return 132;
+  if (st == VNTERR_PRESLV_ABORT) return VNTMIP_ABORT_INFEAS;
+  if (st == VNTERR_PRESLV_TIME_LIM) return VNTMIP_TIME_LIM_INFEAS;
+  if (st == VNTERR_PRESLV_DETTIME_LIM) return VNTMIP_DETTIME_LIM_INFEAS;
   if (st || !lp->presolve) return 0;
   vntlp *red = lp->presolve->reduced;
   if (red) {
@@ -334,7 +334,7 @@ int heur_feas_submip(vntenv *env, vntlp *lp, mipstate *state, int64_t nodelim, i
     const int ms = VNTmipopt(env, red);
     if (ms == VNTERR_INT_TOO_BIG) return 0;
     const int stat = VNTgetstat(env, red);
-    if (stat == 105 || stat == 106) *nodelimflag = 1;
+    if (stat == VNTMIP_NODE_LIM_FEAS || stat == VNTMIP_NODE_LIM_INFEAS) *nodelimflag = 1;
     if (stat != VNTMIP_OPTIMAL && stat != VNTMIP_OPTIMAL_TOL && stat != VNTMIP_NODE_LIM_FEAS &&
         stat != VNTMIP_ITER_LIM_FEAS)
       return ms < 0 ? -ms : ms;

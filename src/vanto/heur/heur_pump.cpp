@@ -33,6 +33,9 @@ namespace {
 constexpr double kNone = 1e75;
 constexpr int kHistory = 10000;
 
+// Test seam (heur_feaspump_set_clock): the time source of the pump's progress
+// messages, process-wide because tests set it around a whole solve; null in
+// every other run, where the environment's clock is read.
 heurprogress::clockfn g_pump_clock = nullptr;
 double pump_now(vntenv *env) { return g_pump_clock ? g_pump_clock(env) : util_time(env); }
 

@@ -694,7 +694,8 @@ int heur_population_submip(heurrun &r, int *found, double *objective) {
     int s2 = heur_solve_submip(r, HEUR_KIND_POP, 2100000000, lb.data(), ub.data(), nullptr, res,
                                P.x[size_t(P.count)].data());
     *substat = res.substatus;
-    if (res.substatus == 101 || res.substatus == 102 || res.substatus == 104) P.obj[P.count] = res.objective;
+    if (res.substatus == VNTMIP_OPTIMAL || res.substatus == VNTMIP_OPTIMAL_TOL || res.substatus == VNTMIP_SOL_LIM)
+      P.obj[P.count] = res.objective;
     if (res.found) {
       *found = 1;
       *objective = res.objective;

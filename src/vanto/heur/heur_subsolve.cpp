@@ -247,7 +247,7 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
   if (!se.sub) {
     // Nothing (or only continuous columns) left free: the node LP with the
     // fixings is the whole neighbourhood.
-    res.substatus = 101;
+    res.substatus = VNTMIP_OPTIMAL;
     for (int32_t j = 0; j < n; ++j) full[size_t(j)] = lb[j];
     int st = offer();
     if (!st && res.objective >= kSolveNone && heur_node_lp_optimal(r)) {

@@ -24,6 +24,8 @@ namespace {
 constexpr int k_not_mip = VNTERR_NOT_MIP;
 constexpr int k_no_stats = VNTERR_NO_KAPPASTATS;
 
+// Test seam (mip_kappa_set_estimator), process-wide: null in every run but
+// the tests that arm it.
 std::atomic<mip_kappa_estimator> g_estimator{nullptr};
 
 // Fields after the lock, in declaration order (maximum first).

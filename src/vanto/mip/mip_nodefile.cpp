@@ -37,6 +37,8 @@ constexpr int k_write_failed = VNTERR_WORK_FILE_WRITE;
 constexpr int k_node_memory = ERR_SEARCH_NO_MEMORY;
 constexpr const char *k_prefix = "vnt";
 
+// Test seam (mip_nodefile_set_writer), process-wide: null in every run but
+// the tests that arm it.
 std::atomic<mip_nodefile_writer> g_block_writer{nullptr};
 
 size_t write_bytes(const void *data, size_t bytes, FILE *f) {

@@ -20,6 +20,8 @@ constexpr double kNone = 1e75;
 constexpr int64_t kDoublingLimit = 99999;
 constexpr double kMessageSeconds = 5.0;
 
+// Test seam (mip_nodequeue_set_wall_clock), process-wide: null in every run
+// but the tests that arm it.
 std::atomic<double (*)()> g_wall_clock{nullptr};
 
 double wall_now() {

@@ -60,12 +60,13 @@ int mip_populate_limit_status(const vntenv *env, const mipstate *state) {
   const int phase = mip_populate_phase(env);
   if (phase != 1 && phase != 2) return 0;
   const int64_t total = mip_pool_log_count(state);
-  return total >= 0 && total >= env->mip->POPULATELIM ? 128 : 0;
+  return total >= 0 && total >= env->mip->POPULATELIM ? VNTMIP_POPULATESOL_LIM : 0;
 }
 
 int mip_populate_end_status(const vntenv *env, int s) {
   if (mip_populate_phase(env) != 2 || (s != 101 && s != 102)) return s;
-  return env->mip->SOLNPOOLGAP < 1e75 || env->mip->SOLNPOOLAGAP < 1e75 ? 130 : 129;
+  return env->mip->SOLNPOOLGAP < 1e75 || env->mip->SOLNPOOLAGAP < 1e75 ? VNTMIP_OPTIMAL_POPULATED_TOL
+                                                                       : VNTMIP_OPTIMAL_POPULATED;
 }
 
 int mip_solution_stop_status(vntenv *env, mipstate *state, const mipsearchctx *ctx) {

@@ -197,7 +197,7 @@ int populate(vntenv *env, vntlp *lp) {
       return 0;
     }
     const bool open = open_nodes(lp) > 0, inc = has_incumbent(lp);
-    const bool solved = lp->status == 101 || lp->status == 102;
+    const bool solved = lp->status == VNTMIP_OPTIMAL || lp->status == VNTMIP_OPTIMAL_TOL;
     const int ps = set->popstate;
     if (ps == 2)
       both = false;
@@ -259,7 +259,7 @@ int populate(vntenv *env, vntlp *lp) {
 
   // Phase II.
   if (nothing_to_find(lp->status)) return 0;
-  if (lp->status == 101 || lp->status == 102) pool->optimal = 1;
+  if (lp->status == VNTMIP_OPTIMAL || lp->status == VNTMIP_OPTIMAL_TOL) pool->optimal = 1;
   if (p->MIPDISPLAY != 0) msg_print(env->resch, "\nPopulate: phase II \n");
   set->popphase = 2;
   const bool fresh = I != 1 && (both || !after_phase2);

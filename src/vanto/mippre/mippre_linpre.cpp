@@ -71,7 +71,7 @@ int mippre_presolve_linearized(vntenv *env, vntlp *lp, int method, int *handled)
     return 0;
   }
   if (!st && (infeasible || integer_bounds_inconsistent(env, c))) {
-    c->status = 103;
+    c->status = VNTMIP_INFEASIBLE;
     st = VNTERR_PRESLV_INForUNBD;
   }
   if (!st)

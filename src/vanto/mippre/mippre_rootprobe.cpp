@@ -800,7 +800,7 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
         lastcb = now;
         cbdata.progress = double(o) / double(N);
         if (call_callbacks(env, lp, &cbdata)) {
-          status = 114;
+          status = VNTMIP_ABORT_INFEAS;
           break;
         }
       }

@@ -689,7 +689,7 @@ int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root) {
     }
     if (nodelim == 0) {
       ctx->nodelim = 0;
-      if (result == 0 && *root) result = has_incumbent(state) ? 105 : 106;
+      if (result == 0 && *root) result = has_incumbent(state) ? VNTMIP_NODE_LIM_FEAS : VNTMIP_NODE_LIM_INFEAS;
     }
     if (*root && r.outcome != MIP_OUT_INFEASIBLE && r.outcome != MIP_OUT_CUTOFF && r.z < kNone) {
       (*root)->bound = std::max((*root)->bound, r.z);

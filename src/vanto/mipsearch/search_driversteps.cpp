@@ -248,10 +248,10 @@ int mip_unscaled_check(vntenv *env, vntlp *lp, double saved_epint, int *mipstat)
   if (ok) ok = mip_lazy_point_ok(env, lp, x.data(), true);
   if (ok) return 0;
   msg_print(env->warnch, "Warning: integer solution contains unscaled infeasibilities.\n");
-  if (*mipstat == 101)
-    *mipstat = 115;
-  else if (*mipstat == 119)
-    *mipstat = 118;
+  if (*mipstat == VNTMIP_OPTIMAL)
+    *mipstat = VNTMIP_OPTIMAL_INFEAS;
+  else if (*mipstat == VNTMIP_INForUNBD)
+    *mipstat = VNTMIP_UNBOUNDED;
   return 0;
 }
 

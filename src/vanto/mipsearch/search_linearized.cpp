@@ -341,7 +341,7 @@ int mip_solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   if (pwlnodes) genc_pwl_search_end(c);
   if (st == 0) st = take_result(env, lp, c);
   // Propagation proved the copy infeasible: so is the user's problem.
-  if (st == 0 && infeasible) lp->status = 103;
+  if (st == 0 && infeasible) lp->status = VNTMIP_INFEASIBLE;
   prob_free(env, &c);
   // The user's starts give way to the solutions found, as after a search of
   // the problem itself: the second phase of VNTpopulate starts from them

@@ -68,8 +68,10 @@ int feasibility_submip(vntenv *env, vntlp *nodelp, const mipsearchctx *ctx, cons
     if (!st) st = VNTmipopt(child, sub);
     if (!st) {
       const int stat = VNTgetstat(child, sub);
-      if (stat == 108 || stat == 132) st = stat;
-      *feasible = stat == 101 || stat == 102 || stat == 104 || stat == 128 || stat == 129 || stat == 130;
+      if (stat == VNTMIP_TIME_LIM_INFEAS || stat == VNTMIP_DETTIME_LIM_INFEAS) st = stat;
+      *feasible = stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL || stat == VNTMIP_SOL_LIM ||
+                  stat == VNTMIP_POPULATESOL_LIM || stat == VNTMIP_OPTIMAL_POPULATED ||
+                  stat == VNTMIP_OPTIMAL_POPULATED_TOL;
     }
     VNTfreeprob(child, &sub);
   }

@@ -301,7 +301,7 @@ int mip_search_stop_test(vntenv *env, mipworkctx *w) {
     if (inc && found >= env->mip->POLISHAFTERINTSOL) return VNTMIP_SOL_LIM;
   }
   if (ctx->lp.itlim < 9223372036800000000LL && mip_state_iteration_count(state) >= ctx->lp.itlim)
-    return inc ? 133 : 134;
+    return inc ? VNTMIP_ITER_LIM_FEAS : VNTMIP_ITER_LIM_INFEAS;
   if (state->nodes - w->nodestart >= ctx->nodelim) return inc ? VNTMIP_NODE_LIM_FEAS : VNTMIP_NODE_LIM_INFEAS;
   // The node condition of polishing fires once a solution exists.
   if (inc && state->nodes - w->nodestart >= env->mip->POLISHAFTERNODE) return VNTMIP_NODE_LIM_FEAS;

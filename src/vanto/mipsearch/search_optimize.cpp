@@ -328,11 +328,11 @@ int mip_check_bounds(vntenv *env, vntlp *lp) {
 int mip_search_end_status(int s, bool incumbent, int64_t open, int *status) {
   *status = 0;
   if (s == 0) {
-    *status = incumbent ? 101 : 103;
+    *status = incumbent ? VNTMIP_OPTIMAL : VNTMIP_INFEASIBLE;
     return 0;
   }
   if (s == 103 && incumbent) {
-    *status = 101;
+    *status = VNTMIP_OPTIMAL;
     return 0;
   }
   if (!is_error(s)) {
@@ -344,7 +344,7 @@ int mip_search_end_status(int s, bool incumbent, int64_t open, int *status) {
     *status = s;
     return 0;
   }
-  *status = incumbent ? 109 : 110;
+  *status = incumbent ? VNTMIP_FAIL_FEAS : VNTMIP_FAIL_INFEAS;
   return s;
 }
 
@@ -882,12 +882,12 @@ int root_not_optimal(rootlp *r) {
   if (lpstat == VNT_STAT_UNBOUNDED || lpstat == VNT_STAT_INForUNBD) {
     r->z = -1e37;
     if (r->outside_lp) return -1;
-    *r->mipstat = lpstat == VNT_STAT_INForUNBD ? 119 : 118;
+    *r->mipstat = lpstat == VNT_STAT_INForUNBD ? VNTMIP_INForUNBD : VNTMIP_UNBOUNDED;
     return 0;
   }
   switch (lpstat) {
     case VNT_STAT_OPTIMAL: return -1;
-    case VNT_STAT_INFEASIBLE: *r->mipstat = 103; return 0;
+    case VNT_STAT_INFEASIBLE: *r->mipstat = VNTMIP_INFEASIBLE; return 0;
     case VNT_STAT_ABORT_OBJ_LIM: {
       // The root bound reaches the cutoff of an incumbent found before
       // the root (a MIP start): nothing better exists.
@@ -1303,7 +1303,7 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   if (!st && s == 0) *mipstat = mip_populate_end_status(env, *mipstat);
   if (st == ERR_SEARCH_NO_MEMORY) {
     // The search ran out of memory: no tree is kept.
-    *mipstat = inc ? 116 : 117;
+    *mipstat = inc ? VNTMIP_FAIL_FEAS_NO_TREE : VNTMIP_FAIL_INFEAS_NO_TREE;
     st = VNTERR_NO_MEMORY;
   }
   // A search that failed is not continued by a later call.
@@ -1315,9 +1315,9 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   // A search without nodes in files leaves no directory behind.
   mip_nodefile_tidy(mip_state_tree(state));
   if (!st && state->bestbd && open == 0) {
-    if (*mipstat == 101 || *mipstat == 102)
+    if (*mipstat == VNTMIP_OPTIMAL || *mipstat == VNTMIP_OPTIMAL_TOL)
       mip_bestbound_set(state->bestbd, 0, mip_incumbent_objective(state->incumbent));
-    else if (*mipstat == 103)
+    else if (*mipstat == VNTMIP_INFEASIBLE)
       mip_bestbound_set(state->bestbd, 0, 1e75);
   }
   // The cut counters and the cut summary of the searched problem, then the
@@ -1374,7 +1374,7 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   if (int st = guard.search_strategy()) return st;
   const double start = util_time(env);
   if (mip_check_bounds(env, lp)) {
-    lp->status = 103;
+    lp->status = VNTMIP_INFEASIBLE;
     return 0;
   }
   if (int st = check_int_magnitude(env, lp)) return -st;

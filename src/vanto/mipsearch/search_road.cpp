@@ -490,7 +490,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
     // there: q holds the first pass's results (mapped back above). What the
     // second presolve left of a record of red's is dropped.
     if (red->presolve) pre_free_presolve(env, red);
-    *m = st == VNTERR_PRESLV_TIME_LIM ? 108 : 132;
+    *m = st == VNTERR_PRESLV_TIME_LIM ? VNTMIP_TIME_LIM_INFEAS : VNTMIP_DETTIME_LIM_INFEAS;
     return kStoppedInRepresolve;
   }
   if (!st && q->presolve && q->presolve->reduced != red) {
@@ -782,7 +782,7 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
       msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - t0);
     if (is_outcome(st)) {
       // Presolve proved the model infeasible or unbounded.
-      lp->status = 119;
+      lp->status = VNTMIP_INForUNBD;
       if (pre_outcome_to_mip_status(lp, st, env_clock(env)) == 0) {
         *mipstat = lp->status;
         return 0;

@@ -412,7 +412,7 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
       msg_print(env->resch, "Retaining values of %d MIP starts for possible repair.\n", int(retained));
   }
   if (int st = mipstart_retain_flagged(env, lp, retained, keep.data())) return st;
-  if (*stop == 0 && s->evalonly) *stop = provided > 0 ? 104 : 103;
+  if (*stop == 0 && s->evalonly) *stop = provided > 0 ? VNTMIP_SOL_LIM : VNTMIP_INFEASIBLE;
   return 0;
 }
 

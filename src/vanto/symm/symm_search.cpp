@@ -27,6 +27,9 @@
 
 namespace {
 
+// Test seam (symm_set_test_clock): the time source of the progress messages
+// and of the detection's seconds, process-wide because tests set it around a
+// whole solve; null in every other run, where the environment's clock is read.
 double (*g_test_clock)(const vntenv *) = nullptr;
 
 inline uint64_t mix(uint64_t h, uint64_t v) {
