@@ -298,6 +298,12 @@ struct vntenv {
   // (mip_usercb_scope; null outside a solve). Children inherit it; a
   // branch-and-cut worker's child is given its caller's.
   vntlp *mipuser;
+  // The linearised copies searched on this environment whose nodes
+  // propagate the user's piecewise-linear constraints (genc_pwl_search_begin
+  // to genc_pwl_search_end; the list is genc's). The searches' workers and
+  // sub-MIPs, on children of this environment, find them through their
+  // parents.
+  void *pwlsearches;
   // Set on an environment whose MIP presolve checks its record after every
   // step and fails with VNTERR_NO_MEMORY on a broken one (tests; the reason
   // goes to stats.presolvecheck). Children inherit it.

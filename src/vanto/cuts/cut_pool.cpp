@@ -15,6 +15,9 @@
 
 namespace {
 
+// The next pool's identity, unique in the process: pools are told apart by
+// it (a part and the shared rows of the same pool), never ordered or
+// counted by it, so it changes no result.
 std::atomic<int64_t> g_next_pool_id{1};
 
 [[maybe_unused]] const bool g_hooks_installed = (cut_install_state_hooks(), true);

@@ -437,6 +437,8 @@ int lu_prepare_factor(vntenv *env, lu_lpview *lp) {
 }
 
 uint64_t lu_next_serial() {
+  // Unique in the process: a factorization is recognised by its serial
+  // (the same one, or another), which orders and counts nothing.
   static std::atomic<uint64_t> next{0};
   return next.fetch_add(1, std::memory_order_relaxed) + 1;
 }

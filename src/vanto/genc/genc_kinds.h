@@ -74,7 +74,8 @@ int genc_abs_add(vntenv *env, vntlp *lp, int y, int x, const char *name);
 int genc_pwl_propagate_bounds(const pwlrec *r, double *lbx, double *ubx, double *lby, double *uby);
 
 // Propagation at the nodes of a search. While a linearised copy of a user's
-// problem is searched (between begin and end), the nodes of that search
+// problem is searched on env (between begin and end), the nodes of that
+// search, on env and the environments below it,
 // propagate the user's piecewise-linear constraints over the node LP's
 // bounds of their columns: on the copy itself and its worker clones, which
 // keep the user's columns at the user's indices, and on the problems
@@ -82,8 +83,9 @@ int genc_pwl_propagate_bounds(const pwlrec *r, double *lbx, double *ubx, double 
 // whose argument and resultant presolve passed on unchanged
 // (pre_unchanged_columns); a column presolve re-expressed (shifted,
 // merged, substituted) has bounds that are no bounds of the user's column.
-void genc_pwl_search_begin(const vntlp *copy, const vntlp *user);
-void genc_pwl_search_end(const vntlp *copy);
+// Begin fails only for want of memory (VNTERR_NO_MEMORY).
+int genc_pwl_search_begin(vntenv *env, const vntlp *copy, const vntlp *user);
+void genc_pwl_search_end(vntenv *env, const vntlp *copy);
 struct bdchglist;
 // The bounds tightened at the node whose LP is nodelp (lp: the problem
 // searched, ctype its column types) are applied to the node LP and
@@ -91,7 +93,7 @@ struct bdchglist;
 // value. *work holds the constraints that the search context processing
 // the node serves, with their columns in lp: made at the context's first
 // node (and again should it be handed another problem), the only time the
-// registry of searches is read. The tightenings are counted in
+// searches registered on env and its parents are read. The tightenings are counted in
 // env->stats.pwltightened. 0 or ERR_SEARCH_NO_MEMORY.
 int genc_pwl_node_bounds(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
                          void **work, int *infeasible);

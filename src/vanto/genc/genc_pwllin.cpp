@@ -2,7 +2,6 @@
 // three-point form, SOS2 and segment choice), their crush records, and the
 // bound propagation over the stored points.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -610,35 +609,51 @@ int genc_pwl_propagate_bounds(const pwlrec *r, double *lbx, double *ubx, double 
 
 namespace {
 
-// The linearised copies being searched, with the user's problems whose
-// constraints they state as rows.
+// A linearised copy searched on an environment, with the user's problem
+// whose constraints it states as rows; the list of an environment
+// (vntenv::pwlsearches) in the order of registration.
 struct pwlsearch {
   const vntlp *copy;
   const vntlp *user;
+  pwlsearch *next;
 };
+
+pwlsearch *searches_of(const vntenv *env) { return static_cast<pwlsearch *>(env->pwlsearches); }
+
+// Whether a search is registered on env or an environment above it.
+bool any_search(const vntenv *env) {
+  for (const vntenv *e = env; e; e = e->parent)
+    if (e->pwlsearches) return true;
+  return false;
+}
+
+// Guards the first build of a presolve record's column map by whichever
+// worker of a search comes first (column_maps): process-wide
+// infrastructure, a lock that changes no result.
 std::mutex g_pwl_lock;
-std::vector<pwlsearch> g_pwl_searches;
-std::atomic<int32_t> g_pwl_count{0};
 
 }  // namespace
 
-void genc_pwl_search_begin(const vntlp *copy, const vntlp *user) {
+int genc_pwl_search_begin(vntenv *env, const vntlp *copy, const vntlp *user) {
   const gconstrtable *t = genc_table_of(user);
-  if (!t || VNT_CON_PWL >= t->nkinds || t->entries[VNT_CON_PWL].count == 0) return;
-  if (copy->lpdata->ncols < user->lpdata->ncols) return;
-  const std::lock_guard<std::mutex> hold(g_pwl_lock);
-  g_pwl_searches.push_back({copy, user});
-  g_pwl_count.store(int32_t(g_pwl_searches.size()));
+  if (!t || VNT_CON_PWL >= t->nkinds || t->entries[VNT_CON_PWL].count == 0) return 0;
+  if (copy->lpdata->ncols < user->lpdata->ncols) return 0;
+  auto *s = new (std::nothrow) pwlsearch{copy, user, nullptr};
+  if (!s) return VNTERR_NO_MEMORY;
+  pwlsearch **tail = reinterpret_cast<pwlsearch **>(&env->pwlsearches);
+  while (*tail) tail = &(*tail)->next;
+  *tail = s;
+  return 0;
 }
 
-void genc_pwl_search_end(const vntlp *copy) {
-  const std::lock_guard<std::mutex> hold(g_pwl_lock);
-  for (size_t i = 0; i < g_pwl_searches.size(); ++i)
-    if (g_pwl_searches[i].copy == copy) {
-      g_pwl_searches.erase(g_pwl_searches.begin() + std::ptrdiff_t(i));
+void genc_pwl_search_end(vntenv *env, const vntlp *copy) {
+  for (pwlsearch **p = reinterpret_cast<pwlsearch **>(&env->pwlsearches); *p; p = &(*p)->next)
+    if ((*p)->copy == copy) {
+      pwlsearch *gone = *p;
+      *p = gone->next;
+      delete gone;
       break;
     }
-  g_pwl_count.store(int32_t(g_pwl_searches.size()));
 }
 
 namespace {
@@ -651,7 +666,7 @@ namespace {
 // rows, and the same problem it was presolved from). The maps pass on the
 // columns whose value each reduced problem carries unchanged. False when
 // lp is none of these, or a map cannot be had. Called under g_pwl_lock,
-// which also guards the first build of a record's map; whichever worker
+// which guards the first build of a record's map; whichever worker
 // comes first builds it, so its work counts on no worker's clock.
 bool column_maps(const pwlsearch &s, const vntlp *lp, std::vector<const int32_t *> &maps) {
   maps.clear();
@@ -692,29 +707,37 @@ struct pwlserved {
   int32_t x, y;
 };
 
-// The constraints of the search lp belongs to, each with its argument and
-// resultant columns in lp when both pass presolve unchanged; none when lp
-// belongs to no search of the registry.
-void served_constraints(const vntlp *lp, detclock *clock, std::vector<pwlserved> &list) {
+// The constraints of search s, each with its argument and resultant columns
+// in the searched problem when both pass presolve unchanged (through maps).
+void served_by(const pwlsearch &s, const std::vector<const int32_t *> &maps, detclock *clock,
+               std::vector<pwlserved> &list) {
+  const gconstrtable *t = genc_table_of(s.user);
+  if (!t || VNT_CON_PWL >= t->nkinds) return;
+  const gcentry &ent = t->entries[VNT_CON_PWL];
+  const int32_t nu = s.user->lpdata->ncols;
+  for (int32_t i = 0; i < ent.count; ++i) {
+    const pwlrec *r = static_cast<const pwlrec *>(ent.records[i]->data);
+    if (!r || r->resultant.count != 1 || r->argument.count != 1 || r->npts < 2) continue;
+    const int32_t ux = r->argument.ind[0], uy = r->resultant.ind[0];
+    if (ux < 0 || uy < 0 || ux >= nu || uy >= nu) continue;
+    const int32_t x = searched_column(maps, ux), y = searched_column(maps, uy);
+    if (x >= 0 && y >= 0) list.push_back({r, x, y});
+  }
+  detclock_charge(clock, uint64_t(ent.count) * (maps.size() + 1) + 1);
+}
+
+// The constraints of the search lp belongs to (the first search registered
+// on env or above it, env's own first, whose problems lp is among); none
+// when lp belongs to none of them.
+void served_constraints(const vntenv *env, const vntlp *lp, detclock *clock, std::vector<pwlserved> &list) {
   const std::lock_guard<std::mutex> hold(g_pwl_lock);
   std::vector<const int32_t *> maps;
-  for (const pwlsearch &s : g_pwl_searches) {
-    if (!column_maps(s, lp, maps)) continue;
-    const gconstrtable *t = genc_table_of(s.user);
-    if (!t || VNT_CON_PWL >= t->nkinds) break;
-    const gcentry &ent = t->entries[VNT_CON_PWL];
-    const int32_t nu = s.user->lpdata->ncols;
-    for (int32_t i = 0; i < ent.count; ++i) {
-      const pwlrec *r = static_cast<const pwlrec *>(ent.records[i]->data);
-      if (!r || r->resultant.count != 1 || r->argument.count != 1 || r->npts < 2) continue;
-      const int32_t ux = r->argument.ind[0], uy = r->resultant.ind[0];
-      if (ux < 0 || uy < 0 || ux >= nu || uy >= nu) continue;
-      const int32_t x = searched_column(maps, ux), y = searched_column(maps, uy);
-      if (x >= 0 && y >= 0) list.push_back({r, x, y});
-    }
-    detclock_charge(clock, uint64_t(ent.count) * (maps.size() + 1) + 1);
-    break;
-  }
+  for (const vntenv *e = env; e; e = e->parent)
+    for (const pwlsearch *p = searches_of(e); p; p = p->next)
+      if (column_maps(*p, lp, maps)) {
+        served_by(*p, maps, clock, list);
+        return;
+      }
 }
 
 }  // namespace
@@ -736,7 +759,7 @@ int genc_pwl_node_bounds(vntenv *env, const vntlp *lp, vntlp *nodelp, const char
   auto *w = static_cast<gencpwlnodes *>(*work);
   // A context that has built no list yet while no search is registered
   // (every search without piecewise-linear constraints) builds none.
-  if (!w && g_pwl_count.load() == 0) return 0;
+  if (!w && !any_search(env)) return 0;
   detclock *clock = env_clock(env);
   if (!w || w->lp != lp) {
     if (!w) {
@@ -746,7 +769,7 @@ int genc_pwl_node_bounds(vntenv *env, const vntlp *lp, vntlp *nodelp, const char
     }
     w->lp = lp;
     w->list.clear();
-    served_constraints(lp, clock, w->list);
+    served_constraints(env, lp, clock, w->list);
   }
   const std::vector<pwlserved> &list = w->list;
   if (list.empty()) return 0;

@@ -330,7 +330,7 @@ int mip_solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   // Without aggregation the copy keeps the user's columns at their indices:
   // its search propagates the user's piecewise-linear constraints at nodes.
   const bool pwlnodes = !st && !infeasible && !genc_agg_needed(env, lp);
-  if (pwlnodes) genc_pwl_search_begin(c, lp);
+  if (pwlnodes) st = genc_pwl_search_begin(env, c, lp);
   if (!st && !infeasible) {
     // The copy's search runs the user's populate phase: without it the
     // second phase of VNTpopulate searched the copy as a plain
@@ -338,7 +338,7 @@ int mip_solve_linearized(vntenv *env, vntlp *lp, int *handled) {
     mip_populate_phase_scope phase(env, lp->poolfilters ? lp->poolfilters->popphase : mip_populate_phase(env));
     st = mip_optimize(env, c);
   }
-  if (pwlnodes) genc_pwl_search_end(c);
+  if (pwlnodes) genc_pwl_search_end(env, c);
   if (st == 0) st = take_result(env, lp, c);
   // Propagation proved the copy infeasible: so is the user's problem.
   if (st == 0 && infeasible) lp->status = VNTMIP_INFEASIBLE;
