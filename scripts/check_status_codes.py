@@ -32,7 +32,6 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SRC = os.path.join(ROOT, 'src', 'vanto')
 TESTS = os.path.join(ROOT, 'tests')
 
-CODE = r'(?<![\w.])(-?)([1-9][0-9]{3})(?![\w.])'
 STATUS_VARS = (r'(?:st|status|cst|nst|pst|ost|fst|lst|ust|rst|sst|xst|mst|ms|code|rc|err|ret|result|ierr|'
                r'rstat|stat|error|res|deferred|first_err|worst)')
 STATUS_FUNCS = (r'(?:ret|err|rw_print_error|fail|err_text|rw_report_line_error|fault|io_print_file_error|'
@@ -42,12 +41,6 @@ STATUS_FUNCS = (r'(?:ret|err|rw_print_error|fail|err_text|rw_report_line_error|f
 PREFIX = r'(?<![\w.])\**(?:[\w\]\)]+(?:->|\.))*'
 RETURN = re.compile(r'\breturn\b[^;{}]*;')
 ASSIGN = re.compile(PREFIX + STATUS_VARS + r'\s*=(?!=)[^;{}]*;')
-THROW = re.compile(r'\bthrow\s+int\(\s*' + CODE + r'\s*\)')
-COMPARE = [
-    re.compile(PREFIX + STATUS_VARS + r'\s*(?:==|!=|<=|>=|<|>)\s*' + CODE),
-    re.compile(CODE + r'\s*(?:==|!=|<=|>=|<|>)\s*' + PREFIX + STATUS_VARS + r'\b'),
-    re.compile(r'\)\s*(?:==|!=)\s*' + CODE),
-]
 FUNC = re.compile(r'(?<![\w])' + STATUS_FUNCS + r'\(')
 SWITCH = re.compile(r'\bswitch\s*\(')
 STATUS_TOKEN = re.compile(PREFIX + STATUS_VARS + r'(?!\w)')
@@ -55,8 +48,34 @@ STATUS_TOKEN = re.compile(PREFIX + STATUS_VARS + r'(?!\w)')
 # result of a call or a status variable (also a member: r.taskstatus).
 STATUS_OPERAND = re.compile(r'(?:\)|\b' + STATUS_VARS + r'|\w*(?:status|result))\s*$')
 EXPECT = re.compile(r'\b(?:EXPECT|ASSERT)_(?:EQ|NE)\(')
-CASE = re.compile(r'\bcase\s+' + CODE + r'\s*:')
-code_re = re.compile(CODE)
+
+
+class Literals:
+    """The rules of one kind of status literal: the error codes (four
+    digits) or the MIP statuses (101 to 134; three digits of which the
+    values outside the status table are no status)."""
+
+    def __init__(self, digits, what, filter_compared):
+        self.what = what
+        # Whether a comparison with a status counts only for a known value
+        # (st > 100 compares with the bound of a range, not a status).
+        self.filter_compared = filter_compared
+        self.digits = digits
+        code = r'(?<![\w.])(-?)(' + digits + r')(?![\w.])'
+        self.code_re = re.compile(code)
+        self.arg_re = re.compile(r'\s*-?\s*(' + digits + r')\s*')
+        self.throw = re.compile(r'\bthrow\s+int\(\s*' + code + r'\s*\)')
+        self.compare = [
+            re.compile(PREFIX + STATUS_VARS + r'\s*(?:==|!=|<=|>=|<|>)\s*' + code),
+            re.compile(code + r'\s*(?:==|!=|<=|>=|<|>)\s*' + PREFIX + STATUS_VARS + r'\b'),
+            re.compile(r'\)\s*(?:==|!=)\s*' + code),
+        ]
+        self.case = re.compile(r'\bcase\s+' + code + r'\s*:')
+
+
+ERROR_CODES = Literals(r'[1-9][0-9]{3}', 'four-digit status code', False)
+MIP_STATUSES = Literals(r'1[0-3][0-9]', 'three-digit MIP status', True)
+DIGITS = re.compile(r'[0-9]+')
 
 
 # What mask blanks: comments, string and character literals (a quote after
@@ -147,23 +166,38 @@ def known_codes():
     return codes
 
 
-def bare_codes(text, known=None):
-    """Offsets of the four-digit literals that stand as statuses. With a set
-    of known codes (the test files), a literal outside a comparison with a
-    status counts only where its value is a status code: a test's counts and
-    sizes (1000 columns) share the other forms."""
-    m = mask(text)
+def bare_codes(text, lit=ERROR_CODES, known=None, tests=False, m=None, hits=None):
+    """Offsets of the literals of kind lit that stand as
+    statuses. With a set of known values, a literal outside a comparison with
+    a status counts only where its value is a status of the kind: a test's
+    counts and sizes (1000 columns) share the other forms. The expectations
+    of gtest are read in the test files. m is the masked text and hits a
+    cache of the matches that do not depend on the kind, when the caller
+    checks several kinds."""
+    if m is None:
+        m = mask(text)
+    if hits is None:
+        hits = {}
+
+    def each(rule):
+        if rule not in hits:
+            hits[rule] = list(rule.finditer(m))
+        return hits[rule]
+
     found = set()
     compared = set()
+    code_re = lit.code_re
     if not code_re.search(m):
-        return []  # every rule below needs a four-digit literal
+        return []  # every rule below needs such a literal
     for rule in (RETURN, ASSIGN):
-        for hit in rule.finditer(m):
+        for hit in each(rule):
             seg = hit.group(0)
             for c in code_re.finditer(seg):
                 p, q = prev_tok(seg, c.start()), next_tok(seg, c.end(2))
                 lead = seg[:c.start()].rstrip(' -\n\t')
-                whole = lead.endswith('return') or p in '?=' or (p == ':' and not lead.endswith('::'))
+                # (an = that ends a comparison, <= or ==, makes no value)
+                assign = p == '=' and lead[-2:-1] not in ('<', '>', '=', '!')
+                whole = lead.endswith('return') or p == '?' or assign or (p == ':' and not lead.endswith('::'))
                 if rule is RETURN and p == ',' and q == ';' and depth_at(seg, c.start()) == 0:
                     whole = True
                 if rule is RETURN and p == '(' and lead[:-1].rstrip().endswith('return'):
@@ -172,29 +206,29 @@ def bare_codes(text, known=None):
                     continue
                 if q in (';', ':', ')', ','):
                     found.add(hit.start() + c.start(2))
-    for hit in THROW.finditer(m):
+    for hit in lit.throw.finditer(m):
         found.add(hit.start(2))
-    for rule in COMPARE:
+    for rule in lit.compare:
         for hit in rule.finditer(m):
             compared.add(hit.start(2))
-    if known is not None:
-        for hit in EXPECT.finditer(m):
+    if tests:
+        for hit in each(EXPECT):
             a, b = hit.end() - 1, close_of(m, hit.end() - 1)
             args = top_args(m, a + 1, b - 1)
             if len(args) != 2:
                 continue
             for (start, arg), (_, other) in ((args[0], args[1]), (args[1], args[0])):
-                c = re.fullmatch(r'\s*-?\s*([1-9][0-9]{3})\s*', arg)
+                c = lit.arg_re.fullmatch(arg)
                 if c and STATUS_OPERAND.search(other):
                     found.add(start + c.start(1))
-    for hit in FUNC.finditer(m):
+    for hit in each(FUNC):
         a, b = hit.end() - 1, close_of(m, hit.end() - 1)
         seg = m[a:b]
         for c in code_re.finditer(seg):
             p, q = prev_tok(seg, c.start()), next_tok(seg, c.end(2))
             if depth_at(seg, c.start()) == 1 and p in '(,?:' and q in ',):':
                 found.add(a + c.start(2))
-    for hit in SWITCH.finditer(m):
+    for hit in each(SWITCH):
         a = hit.end() - 1
         b = close_of(m, a)
         if not STATUS_TOKEN.search(m[a:b]):
@@ -203,38 +237,49 @@ def bare_codes(text, known=None):
         while k < len(m) and m[k] in ' \t\n':
             k += 1
         if k < len(m) and m[k] == '{':
-            for c in CASE.finditer(m, k, close_of(m, k)):
+            for c in lit.case.finditer(m, k, close_of(m, k)):
                 found.add(c.start(2))
     if known is not None:
-        found = {p for p in found if int(m[p:p + 4]) in known}
+        found = {p for p in found if int(DIGITS.match(m, p).group(0)) in known}
+        if lit.filter_compared:
+            compared = {p for p in compared if int(DIGITS.match(m, p).group(0)) in known}
     return sorted(found | compared)
 
 
-def file_faults(path, known):
+def mip_statuses():
+    """The values of the MIP statuses (vanto_status.def, 101 to 134)."""
+    text = open(os.path.join(ROOT, 'include', 'vanto', 'vanto_status.def'), encoding='utf-8').read()
+    return {int(v) for v in re.findall(r'^VNT_STATROW(?:_ANON)?\(\w+, (1[0-3][0-9]),', text, re.M)}
+
+
+def file_faults(path, passes, tests):
     text = open(path, encoding='utf-8').read()
     lines = text.split('\n')
     out = []
-    for pos in bare_codes(text, known):
-        ln = text.count('\n', 0, pos) + 1
-        if 'not a status' not in lines[ln - 1]:
-            out.append(f'{os.path.relpath(path, ROOT)}:{ln}: {lines[ln - 1].strip()}')
+    m, hits = mask(text), {}
+    for lit, known in passes:
+        for pos in bare_codes(text, lit, known, tests, m, hits):
+            ln = text.count('\n', 0, pos) + 1
+            if 'not a status' not in lines[ln - 1]:
+                out.append(f'{os.path.relpath(path, ROOT)}:{ln}: {lines[ln - 1].strip()}  ({lit.what})')
     return out
 
 
 def main():
     bad = []
-    known = known_codes()
-    for top, codes in ((SRC, None), (TESTS, known)):
+    codes, mip = known_codes(), mip_statuses()
+    for top, tests in ((SRC, False), (TESTS, True)):
+        passes = ((ERROR_CODES, codes if tests else None), (MIP_STATUSES, mip))
         for dirpath, dirnames, filenames in os.walk(top):
             dirnames.sort()
             for f in sorted(filenames):
                 if f.endswith(('.cpp', '.h')):
-                    bad += file_faults(os.path.join(dirpath, f), codes)
+                    bad += file_faults(os.path.join(dirpath, f), passes, tests)
     for b in bad:
         print(b)
     if bad:
-        print(f'{len(bad)} bare four-digit status code(s): use the VNTERR_* name (vanto_errors.h), the internal '
-              'name (base/err.h) or a range helper of base/err.h', file=sys.stderr)
+        print(f'{len(bad)} bare status(es): use the VNTERR_* or VNTMIP_* name (vanto_errors.h, vanto_status.def), the '
+              'internal name (base/err.h) or a range helper of base/err.h', file=sys.stderr)
         return 1
     return 0
 

@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "vanto/vanto.h"
+
 struct vntenv;
 
 // Number of rows of the error table and of slots of an environment's index.
@@ -47,6 +49,14 @@ constexpr bool is_unreported_error(int st) { return st >= ERR_FIRST_CODE; }
 constexpr bool is_solution_status(int st) { return st > 0 && st < ERR_FIRST_CODE; }
 // A solution status of the MIP search.
 constexpr bool is_mip_status(int st) { return st > 100 && st < ERR_FIRST_CODE; }
+// A MIP status of a feasibility optimization's relaxation (sum,
+// infeasibilities or quadratic, feasible or optimal).
+constexpr bool is_mip_relaxed_status(int st) {
+  return st >= VNTMIP_FEASIBLE_RELAXED_SUM && st <= VNTMIP_OPTIMAL_RELAXED_QUAD;
+}
+// A MIP status that ends a feasibility optimization: a relaxed one, its
+// abort or VNTMIP_FEASIBLE.
+constexpr bool is_mip_feasopt_status(int st) { return st >= VNTMIP_FEASIBLE_RELAXED_SUM && st <= VNTMIP_FEASIBLE; }
 
 // The solution statuses without a public constant (the iteration limit of
 // the MIP search), named from the status table.

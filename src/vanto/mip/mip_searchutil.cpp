@@ -1,5 +1,6 @@
 // Search utilities.
 #include "mip/mip_searchutil.h"
+#include "base/err.h"
 
 #include <cmath>
 #include <cstdio>
@@ -202,9 +203,9 @@ bool mip_has_incumbent(const vntlp *lp) {
 }
 bool mip_status_is_feasopt(const vntlp *lp) {
   const vntlp *q = with_solve_data(lp);
-  return q && q->status >= 120 && q->status <= 127;
+  return q && is_mip_feasopt_status(q->status);
 }
 bool mip_status_is_relaxed(const vntlp *lp) {
   const vntlp *q = resolved(lp);
-  return q && q->status >= 120 && q->status <= 125;
+  return q && is_mip_relaxed_status(q->status);
 }

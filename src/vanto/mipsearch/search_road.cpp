@@ -531,7 +531,7 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   if (is_outcome(st)) {
     // Nothing better than the first pass's incumbent is left.
     if ((st = fresh_state(env, red))) return st;
-    red->status = *m = 103;
+    red->status = *m = VNTMIP_INFEASIBLE;
   } else if (st) {
     return st;
   } else if (red->presolve) {

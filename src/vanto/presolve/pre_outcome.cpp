@@ -138,7 +138,7 @@ int pre_outcome_to_mip_status(vntlp *lp, int code, detclock *clock) {
     if (mip_has_incumbent(lp)) {
       lp->status = r.with_incumbent;
     } else if (code == CODE_INForUNBD) {
-      lp->status = some_column_unbounded(lp, clock) ? r.without_incumbent : 103;
+      lp->status = some_column_unbounded(lp, clock) ? r.without_incumbent : VNTMIP_INFEASIBLE;
     } else {
       lp->status = r.without_incumbent;
     }

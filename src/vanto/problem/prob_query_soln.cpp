@@ -5,6 +5,7 @@
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/err.h"
 #include "base/mem.h"
 #include "base/param.h"
 #include "problem/prob_add.h"
@@ -349,10 +350,10 @@ int VNTsolninfo(VNTCENVptr env, VNTCLPptr lp, int *solnmethod_p, int *solntype_p
   vntlp *q = const_cast<vntlp *>(lp);
   int st = qry_open(const_cast<vntenv *>(env), &q, false, true);
   if (!st && prob_is_mip(q)) {
-    // A MIP's solution is its incumbent; the relaxed statuses 120 to 127
-    // are no feasible solution.
+    // A MIP's solution is its incumbent; the statuses of a feasibility
+    // optimization are no feasible solution.
     const int stat = q->status;
-    const bool relaxed = stat >= 120 && stat <= 127;
+    const bool relaxed = is_mip_feasopt_status(stat);
     const prob_hooks &h = prob_hooks_get();
     if (h.mip_has_state && h.mip_has_state(q)) method = relaxed ? VNT_ALG_FEASOPT : VNT_ALG_MIP;
     if (mip_has_incumbent(q)) {

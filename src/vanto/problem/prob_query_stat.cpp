@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/env_apiframe.h"
+#include "base/err.h"
 #include "base/io_textenc.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_predicates.h"
@@ -36,7 +37,7 @@ const statrow *stat_lookup(int code) {
   return nullptr;
 }
 
-bool relaxed_code(int status) { return status >= 120 && status <= 127; }
+bool relaxed_code(int status) { return is_mip_feasopt_status(status); }
 
 // A MIP optimization has run on the problem: its MIP data holds a solver
 // state (made when the optimization starts, kept until the next change).

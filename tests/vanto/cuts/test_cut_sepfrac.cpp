@@ -333,7 +333,7 @@ TEST_F(FracFixture, ProgressCallbackStopsAndLinesFollowTheClock) {
   EXPECT_EQ(g_calls, 0);
   env_clock(env)->count += 20000000;
   g_now = 101.0;
-  EXPECT_EQ(cut_progress_step(&p, 3, 10, "Gomory cuts"), 113);
+  EXPECT_EQ(cut_progress_step(&p, 3, 10, "Gomory cuts"), VNTMIP_ABORT_FEAS);
   EXPECT_EQ(g_calls, 1);
   EXPECT_EQ(g_where, 108);
   // The callback saw the fraction of candidates done; the value goes with
@@ -367,7 +367,7 @@ TEST_F(FracFixture, ProgressCallbackStopsAndLinesFollowTheClock) {
   EXPECT_EQ(cut_progress_step(&p, 1, 10, "Gomory cuts"), 0);
   EXPECT_EQ(g_calls, 0);
   env_clock(env)->count += 20000000;
-  EXPECT_EQ(cut_progress_step(&p, 2, 10, "Gomory cuts"), 113);
+  EXPECT_EQ(cut_progress_step(&p, 2, 10, "Gomory cuts"), VNTMIP_ABORT_FEAS);
   EXPECT_EQ(g_calls, 1);
   ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
 }

@@ -228,7 +228,7 @@ TEST_F(MirFixture, CallbackStopEndsTheSeparator) {
   a.progress = &p;
   int32_t added = -1;
   int64_t nz = -1;
-  EXPECT_EQ(cut_mir_separate(a, 100, 10000, &added, &nz), 114);
+  EXPECT_EQ(cut_mir_separate(a, 100, 10000, &added, &nz), VNTMIP_ABORT_INFEAS);
   EXPECT_EQ(added, 0);
   EXPECT_EQ(nz, 0);
   EXPECT_EQ(g_calls, 1);

@@ -133,7 +133,7 @@ TEST_P(IndMiplibTwins, ReachesOptimum) {
   }
   ASSERT_EQ(VNTmipopt(env, twin), 0);
   const int stat = VNTgetstat(env, twin);
-  ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+  ASSERT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
   double z = 0;
   ASSERT_EQ(VNTgetobjval(env, twin, &z), 0);
   EXPECT_NEAR(z, opt, 1e-6 * std::max(1.0, std::fabs(opt)));
@@ -234,7 +234,7 @@ TEST_P(IndMiplibBigMRows, KeepsTheOptimum) {
     EXPECT_GT(multi, 0);
     ASSERT_EQ(VNTmipopt(env, twin), 0);
     const int stat = VNTgetstat(env, twin);
-    ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+    ASSERT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
     double z = 0;
     ASSERT_EQ(VNTgetobjval(env, twin, &z), 0);
     EXPECT_NEAR(z, opt, 1e-6 * std::max(1.0, std::fabs(opt)));

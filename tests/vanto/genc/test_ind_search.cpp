@@ -193,7 +193,7 @@ class IndSearch : public ProbMipEnv {
     VNTsetintparam(env, VNT_PARAM_PREIND, preind);
     VNTsetintparam(env, VNT_PARAM_THREADS, threads);
     EXPECT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     result r{0, std::vector<double>(m.cols.size())};
     EXPECT_EQ(VNTgetobjval(env, lp, &r.obj), 0);
     EXPECT_EQ(VNTgetx(env, lp, r.x.data(), 0, int(m.cols.size()) - 1), 0);
@@ -265,7 +265,7 @@ TEST_F(IndSearch, ImplicationCoverCutsSeparatedOnIndicatorModel) {
     VNTsetintparam(env, VNT_PARAM_PREIND, preind);
     VNTsetintparam(env, VNT_PARAM_THREADS, 1);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     double obj = 0;
     EXPECT_EQ(VNTgetobjval(env, lp, &obj), 0);
     EXPECT_NEAR(obj, twin, 1e-6 * (1 + std::fabs(twin)));
@@ -648,7 +648,7 @@ TEST_F(IndSearch, FiniteCutoffKeepsTheRootOfACountingRelaxation) {
                       0);
           }
           EXPECT_EQ(VNTmipopt(env, lp), 0);
-          EXPECT_EQ(VNTgetstat(env, lp), 101);
+          EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
           double obj = 0;
           std::vector<double> x(m.cols.size());
           EXPECT_EQ(VNTgetobjval(env, lp, &obj), 0);
@@ -723,7 +723,7 @@ TEST_F(IndSearch, PresolvedSearchKeepsTheOptimumOfRandomCountingRelaxations) {
       }
       EXPECT_EQ(VNTmipopt(env, lp), 0);
       const int stat = VNTgetstat(env, lp);
-      if (stat == 101 || stat == 102) {
+      if (stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) {
         x->assign(size_t(n), 0.0);
         EXPECT_EQ(VNTgetobjval(env, lp, obj), 0);
         EXPECT_EQ(VNTgetx(env, lp, x->data(), 0, n - 1), 0);
@@ -737,11 +737,11 @@ TEST_F(IndSearch, PresolvedSearchKeepsTheOptimumOfRandomCountingRelaxations) {
     const int ref = run(0, 1, 1e75, nullptr, &best, &xbest);
     if (ref != 101) {
       EXPECT_EQ(ref, 103);
-      EXPECT_EQ(run(1, 1, 1e75, nullptr, &obj, &x), 103);
+      EXPECT_EQ(run(1, 1, 1e75, nullptr, &obj, &x), VNTMIP_INFEASIBLE);
       continue;
     }
     ++solved;
-    ASSERT_EQ(run(0, -1, 1e75, nullptr, &worst, &xworst), 101);
+    ASSERT_EQ(run(0, -1, 1e75, nullptr, &worst, &xworst), VNTMIP_OPTIMAL);
     const double tol = 1e-6 * (1 + std::fabs(best));
     for (int how : {0, 1, 2}) {
       SCOPED_TRACE("cutoff by " + std::to_string(how));
@@ -749,7 +749,7 @@ TEST_F(IndSearch, PresolvedSearchKeepsTheOptimumOfRandomCountingRelaxations) {
       const int stat = how == 0   ? run(1, 1, 1e75, nullptr, &obj, &x)
                        : how == 1 ? run(1, 1, best + 1 + std::fabs(best), nullptr, &obj, &x)
                                   : run(1, 1, 1e75, &xworst, &obj, &x);
-      EXPECT_EQ(stat, 101);
+      EXPECT_EQ(stat, VNTMIP_OPTIMAL);
       EXPECT_NEAR(obj, best, tol);
     }
   }

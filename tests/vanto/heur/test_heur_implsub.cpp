@@ -318,7 +318,7 @@ TEST_F(HeurImplSubSearch, GivesTheRootItsIncumbentOnAnAllBinaryProblem) {
     ASSERT_EQ(VNTsetintparam(env, PRM_IMPLICATION_SUBMIP, c.implication_submip), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     EXPECT_EQ(VNTgetstat(env, lp), c.stat);
-    if (c.stat == 105) {
+    if (c.stat == VNTMIP_NODE_LIM_FEAS) {
       std::vector<double> x(size_t(J * M + Y));
       ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, J * M + Y - 1), 0);
       EXPECT_TRUE(assignment_holds(x));

@@ -516,7 +516,7 @@ class SubmipMiplib : public ::testing::Test {
   void expect_optimum() {
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     const int stat = VNTgetstat(env, lp);
-    ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+    ASSERT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
     double z = 0;
     ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
     if (opt < 1e75) {
@@ -939,7 +939,7 @@ TEST_F(StoredSolutions, PopulationFromThePoolWhenTheStoreBeginsEmpty) {
   ASSERT_EQ(VNTaddmipstarts(env, lp, 1, n, &beg, ind.data(), zero.data(), &level, nullptr), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, 1), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 104);
+  ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_SOL_LIM);
   const int pooled = VNTgetsolnpoolnumsolns(env, lp);
   ASSERT_EQ(pooled, 1);
   ASSERT_EQ(VNTdelmipstarts(env, lp, 0, VNTgetnummipstarts(env, lp) - 1), 0);

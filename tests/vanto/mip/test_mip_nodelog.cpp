@@ -488,7 +488,7 @@ TEST_F(MipNodeLogMiplib, TimingSummaryFollowsTheCutSummary) {
     ASSERT_EQ(VNTgettime(env, &t0), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTgettime(env, &t1), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     const std::string log = joined(results);
     EXPECT_EQ(log.find("Repeating presolve.") != std::string::npos, r.restarts);
     const size_t head = log.find("\nRoot node processing (before b&c):\n");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "base/param.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_nodelp.h"
@@ -158,7 +159,7 @@ TEST_F(MipNodeLp, ExhaustedBudgetGives134) {
   const Saved before = Saved::of(env);
   ctx.itlim = 5;
   state->itcnt = 5;
-  EXPECT_EQ(solve(2), 134);
+  EXPECT_EQ(solve(2), VNTMIP_ITER_LIM_INFEAS);
   EXPECT_EQ(VNTgetstat(env, lp), 10);
   EXPECT_EQ(its, 0);
   EXPECT_TRUE(Saved::of(env) == before);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/err.h"
 #include "mip_optimum.h"
 #include "optimal_tsv.h"
 #include "base/mem.h"
@@ -156,7 +157,7 @@ TEST_F(MipOpt, SolvesGeneratedModelsToTheEnumeratedOptimum) {
         const int stat = VNTgetstat(env, lp);
         if (best >= 1e75) {
           ++infeasible;
-          EXPECT_EQ(stat, 103);
+          EXPECT_EQ(stat, VNTMIP_INFEASIBLE);
           double z = 0;
           EXPECT_EQ(VNTgetobjval(env, lp, &z), VNTERR_NO_SOLN);
           EXPECT_EQ(VNTgetnodeint(env, lp), -1);  // no incumbent
@@ -165,7 +166,7 @@ TEST_F(MipOpt, SolvesGeneratedModelsToTheEnumeratedOptimum) {
           EXPECT_EQ(cutoff, m.objsen * 1e75);
           continue;
         }
-        EXPECT_EQ(stat, 101);
+        EXPECT_EQ(stat, VNTMIP_OPTIMAL);
         double z = 0, bound = 0, gap = -1, cutoff = 0;
         ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
         EXPECT_NEAR(z, best, 1e-6 * (1 + std::fabs(best)));
@@ -346,10 +347,10 @@ TEST_F(MipOpt, DisjunctionBranchingReachesTheEnumeratedOptimum) {
         ASSERT_NO_FATAL_FAILURE(load(m));
         ASSERT_EQ(VNTmipopt(env, lp), 0);
         if (best >= 1e75) {
-          EXPECT_EQ(VNTgetstat(env, lp), 103);
+          EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
           continue;
         }
-        EXPECT_EQ(VNTgetstat(env, lp), 101);
+        EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
         double z = 0;
         ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
         EXPECT_NEAR(z, best, 1e-6 * (1 + std::fabs(best)));
@@ -418,7 +419,7 @@ TEST_F(MipOpt, EarlyExits) {
   ASSERT_NO_FATAL_FAILURE(load(frac));
   warnings.clear();
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 103);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
   EXPECT_NE(warned().find("Warning:  Bound infeasibility column 'x3'.\n"), std::string::npos) << warned();
 
   // An integer bound beyond the integer limit.
@@ -438,7 +439,7 @@ TEST_F(MipOpt, SettingsReadBackUnchanged) {
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPINT, 0.0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 2), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
   double epint = -1;
   int simdisplay = -1;
   ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPINT, &epint), 0);
@@ -465,11 +466,11 @@ TEST_F(MipOpt, FinalStatusIsKeptUntilTheModelChanges) {
   const Milp m = knapsack(g);
   ASSERT_NO_FATAL_FAILURE(load(m));
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 101);
+  ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
   const int nodes = VNTgetnodecnt(env, lp);
   results.clear();
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
   EXPECT_EQ(VNTgetnodecnt(env, lp), nodes);
   EXPECT_EQ(joined(results).find("Root relaxation"), std::string::npos);
   // Fixing a column at 0 changes the model.
@@ -493,7 +494,7 @@ TEST_F(MipOpt, FinalStatusIsKeptUntilTheModelChanges) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
   results.clear();
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
   EXPECT_EQ(joined(results), "");
 }
 
@@ -516,7 +517,7 @@ TEST_F(MipOpt, SlacksOfTheIncumbent) {
   ASSERT_EQ(VNTchgsense(env, lp, 1, &r, &R), 0);
   ASSERT_EQ(VNTchgrngval(env, lp, 1, &r, &range), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 101);
+  ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
   double slack[2] = {0, 0};
   ASSERT_EQ(VNTgetslack(env, lp, slack, 0, 1), 0);
   EXPECT_NEAR(slack[0], 2.0, 1e-9);
@@ -563,9 +564,9 @@ TEST_F(MipOpt, AllocationFailuresThenAFreshSolve) {
       if (st == 0) continue;
       EXPECT_EQ(st, VNTERR_NO_MEMORY);
       const int stat = VNTgetstat(env, lp);
-      noTree += stat == 116 || stat == 117;
+      noTree += stat == VNTMIP_FAIL_FEAS_NO_TREE || stat == VNTMIP_FAIL_INFEAS_NO_TREE;
       ASSERT_EQ(VNTmipopt(env, lp), 0);
-      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     }
     EXPECT_GT(noTree, 0);
   }
@@ -590,7 +591,7 @@ TEST_F(MipOpt, RootOutcomes) {
   asg.rhs.assign(6, 1.0);
   ASSERT_NO_FATAL_FAILURE(load(asg));
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
   double z = 0;
   ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
   EXPECT_DOUBLE_EQ(z, 6.0);
@@ -606,7 +607,7 @@ TEST_F(MipOpt, RootOutcomes) {
   inf.rhs = {11};
   ASSERT_NO_FATAL_FAILURE(load(inf));
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 103);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
 
   // Unbounded root LP.
   Milp unb = inf;
@@ -623,7 +624,7 @@ TEST_F(MipOpt, RootOutcomes) {
   ASSERT_NO_FATAL_FAILURE(load(knapsack(g)));
   ASSERT_EQ(VNTsetlongparam(env, PRM_MIP_ITLIM, 0), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 134);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_ITER_LIM_INFEAS);
   EXPECT_EQ(VNTgetmipitcnt(env, lp), 0);
 }
 

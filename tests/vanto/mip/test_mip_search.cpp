@@ -166,7 +166,7 @@ TEST_F(MipSearch, GeneratedModelsReachTheEnumeratedOptimum) {
           ASSERT_NO_FATAL_FAILURE(load(m));
           ASSERT_NO_FATAL_FAILURE(root());
           const int st = run();
-          ASSERT_TRUE(st == 0 || st == 101) << st;
+          ASSERT_TRUE(st == 0 || st == VNTMIP_OPTIMAL) << st;
           EXPECT_EQ(rootnode, nullptr);
           EXPECT_TRUE(mip_tree_is_empty(mip_state_tree(state)));
           expect_no_node_lost();
@@ -599,13 +599,13 @@ TEST_F(MipSearch, LimitsAndFailuresKeepTheTree) {
   ASSERT_NO_FATAL_FAILURE(root());
   ctx->nodelim = 3;
   const int st = run();
-  EXPECT_TRUE(st == 105 || st == 106) << st;
+  EXPECT_TRUE(st == VNTMIP_NODE_LIM_FEAS || st == VNTMIP_NODE_LIM_INFEAS) << st;
   EXPECT_EQ(state->nodes, 3);
   expect_no_node_lost();
   // The next call continues under depth first: the queue is rekeyed.
   ctx->nodelim = 1LL << 60;
   ctx->nodesel = 0;
-  EXPECT_EQ(run(), 101);
+  EXPECT_EQ(run(), VNTMIP_OPTIMAL);
   EXPECT_EQ(mip_state_tree(state)->nodesel, 0);
   ASSERT_NO_FATAL_FAILURE(check_incumbent(m, best));
   expect_no_node_lost();
@@ -673,7 +673,7 @@ TEST_F(MipSearch, EachFailedAllocationKeepsTheOpenCount) {
   ASSERT_NO_FATAL_FAILURE(load(m));
   ASSERT_NO_FATAL_FAILURE(root());
   mem_test_fail_at(int64_t(1) << 62);
-  ASSERT_EQ(run(), 101);
+  ASSERT_EQ(run(), VNTMIP_OPTIMAL);
   const int64_t total = mem_test_alloc_count();
   mem_test_fail_at(0);
   ASSERT_GT(total, 0);
@@ -888,7 +888,7 @@ TEST_F(MipSearch, NodeAtTheCutoffIsDroppedWithoutAnLp) {
   rootnode->bound = mip_cutoff(state->incumbent);
   const int64_t its = state->itcnt;
   const int st = run();
-  EXPECT_TRUE(st == 0 || st == 101 || st == 102) << st;
+  EXPECT_TRUE(st == 0 || st == VNTMIP_OPTIMAL || st == VNTMIP_OPTIMAL_TOL) << st;
   EXPECT_EQ(state->itcnt, its);
   EXPECT_EQ(state->nodes, 0);
   EXPECT_EQ(rootnode, nullptr);

@@ -184,7 +184,7 @@ TEST_F(MipSosSolve, CraftedModelsUnderEveryRule) {
       }
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, varsel), 0);
       ASSERT_EQ(VNTmipopt(env, lp), 0);
-      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
       double z = 0;
       ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
       EXPECT_NEAR(z, m.optimum, 1e-9);
@@ -418,7 +418,7 @@ TEST_F(MipSosSolve, ChoiceSetsUnderPseudoCostsAndStrongBranching) {
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
       ASSERT_EQ(VNTmipopt(env, lp), 0);
-      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
       double z = 0;
       ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
       EXPECT_NEAR(z, best, 1e-9);

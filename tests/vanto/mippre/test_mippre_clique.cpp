@@ -727,7 +727,7 @@ TEST_F(Clq, ProbeCallbackSeesGrowthAndMergingPhasesAndCanStop) {
   for (int32_t p : log.phases) EXPECT_EQ(p, 3);
   log.phases.clear();
   log.stop_at = 1;
-  EXPECT_EQ(mippre_merge_cliques(&r, 0.0, 1e75), 114);
+  EXPECT_EQ(mippre_merge_cliques(&r, 0.0, 1e75), VNTMIP_ABORT_INFEAS);
 }
 
 // Two runs over the same table give the same table and bounds: growth,

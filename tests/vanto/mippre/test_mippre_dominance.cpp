@@ -169,7 +169,7 @@ TEST_F(MippreDominance, SearchKeepsTheOptimumOnRandomModels) {
         ASSERT_EQ(VNTsetintparam(env, PRM_IMPLIED_INTEGERS, on), 0);
         build(m);
         ASSERT_EQ(VNTmipopt(env, lp), 0);
-        ASSERT_EQ(VNTgetstat(env, lp), 101);
+        ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
         ASSERT_EQ(VNTgetobjval(env, lp, &z[on]), 0);
         if (on && !preind) differ += mippre_structure(lp->mip->state) && mippre_structure(lp->mip->state)->dominance;
       }

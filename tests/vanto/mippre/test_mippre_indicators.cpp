@@ -274,7 +274,7 @@ class IndPresolveModels : public ProbMipLpEnv {
     VNTLPptr copy = VNTcloneprob(env, red, nullptr);
     if (!copy) return x;
     const int nr = VNTgetnumcols(env, copy);
-    if (VNTmipopt(env, copy) == 0 && VNTgetstat(env, copy) == 101) {
+    if (VNTmipopt(env, copy) == 0 && VNTgetstat(env, copy) == VNTMIP_OPTIMAL) {
       std::vector<double> rx(size_t(nr > 0 ? nr : 1));
       if (nr > 0) {
         EXPECT_EQ(VNTgetx(env, copy, rx.data(), 0, nr - 1), 0);
@@ -491,10 +491,10 @@ TEST_F(IndPresolveModels, GeneratedModelsKeepTheirOptimum) {
       ASSERT_EQ(VNTmipopt(env, lp), 0);
       const int stat = VNTgetstat(env, lp);
       if (std::isnan(opt)) {
-        EXPECT_TRUE(stat == 103 || stat == 119) << stat;
+        EXPECT_TRUE(stat == VNTMIP_INFEASIBLE || stat == VNTMIP_INForUNBD) << stat;
         continue;
       }
-      ASSERT_EQ(stat, 101);
+      ASSERT_EQ(stat, VNTMIP_OPTIMAL);
       double obj = 0;
       ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
       EXPECT_NEAR(obj, opt, 1e-6);

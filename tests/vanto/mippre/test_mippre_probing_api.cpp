@@ -160,7 +160,7 @@ TEST_F(ProbeApi, CallbackSeesPhaseOneAndItsStopGives114) {
   r.stop = 1;
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_EQ(r.calls, 1);
-  EXPECT_EQ(VNTgetstat(env, lp), 114);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_ABORT_INFEAS);
 }
 
 // ---- MIPLIB ----------------------------------------------------------------------------

@@ -290,9 +290,9 @@ TEST_F(Copy, DataChecksWhenTheParameterIsOn) {
 
 TEST_F(Copy, CapacitiesGrowByTheRules) {
   // Automatic: n + 100 (copies), max(1.2 n, n + 100) (geometric).
-  EXPECT_EQ(rw_grow_count(3, 0, -1), 103);
+  EXPECT_EQ(rw_grow_count(3, 0, -1), 103);  // not a status: a capacity
   EXPECT_EQ(rw_grow_count(1001, 1, -1), 1201);  // not a status: a capacity
-  EXPECT_EQ(rw_grow_count(11, 1, -1), 111);
+  EXPECT_EQ(rw_grow_count(11, 1, -1), 111);  // not a status: a capacity
   EXPECT_EQ(rw_grow_count(11, 1, 0), 11);
   EXPECT_EQ(rw_grow_count(2147483600, 1, -1), 2147483647);
   EXPECT_EQ(rw_grow_nonzeros(10, 0, -1), 510);

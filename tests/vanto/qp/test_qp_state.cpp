@@ -13,7 +13,7 @@
 namespace {
 
 TEST(QpCheckpointInterval, ExactForEveryNUpToAMillion) {
-  EXPECT_EQ(qp_checkpoint_interval(1000), 110);
+  EXPECT_EQ(qp_checkpoint_interval(1000), 110);  // not a status: a count
   EXPECT_EQ(qp_checkpoint_interval(8), 14);
   EXPECT_EQ(qp_checkpoint_interval(1), 11);
   EXPECT_EQ(qp_checkpoint_interval(0), 10);

@@ -257,7 +257,7 @@ TEST(SymmSearch, AbortMapsToMipStatus) {
   volatile int stop = 1;
   ASSERT_EQ(VNTsetterminate(env, &stop), 0);
   const result r = run(complete(12), env);
-  EXPECT_EQ(r.status, -114);
+  EXPECT_EQ(r.status, -VNTMIP_ABORT_INFEAS);
   VNTcloseVANTO(&env);
   // A time limit already passed and a tick limit already reached.
   for (int limit : {108, 132}) {

@@ -65,7 +65,7 @@ class DisjModels : public MipEnv {
     EXPECT_EQ(VNTmipopt(env, lp), 0);
     r.stat = VNTgetstat(env, lp);
     if (VNTgetbestobjval(env, lp, &r.bound) != 0) r.bound = 1e75;
-    if (r.stat == 101 || r.stat == 102) {
+    if (r.stat == VNTMIP_OPTIMAL || r.stat == VNTMIP_OPTIMAL_TOL) {
       EXPECT_EQ(VNTgetobjval(env, lp, &r.obj), 0);
     }
     EXPECT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_DISJ, &r.disj), 0);
@@ -99,7 +99,7 @@ TEST_F(DisjModels, RootBoundsStayValidOnRandomModels) {
         else EXPECT_GE(root.bound, opt - tol);
       }
       const SmallRun full = run(m, 3, 1, false);
-      ASSERT_EQ(full.stat, 101);
+      ASSERT_EQ(full.stat, VNTMIP_OPTIMAL);
       EXPECT_NEAR(full.obj, opt, tol);
     }
   // The check is not empty: both families cut on some of the models.
@@ -135,7 +135,7 @@ TEST_F(DisjModels, RangedRowsKeepTheRootBoundValid) {
       else EXPECT_GE(root.bound, opt - tol);
     }
     const SmallRun full = run(m, 3, -1, false, 0, range);
-    ASSERT_EQ(full.stat, 101);
+    ASSERT_EQ(full.stat, VNTMIP_OPTIMAL);
     EXPECT_NEAR(full.obj, opt, tol);
   }
   EXPECT_GT(models, 5);

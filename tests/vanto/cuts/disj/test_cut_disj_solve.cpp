@@ -68,7 +68,7 @@ class DisjSolve : public MipEnv {
     EXPECT_EQ(VNTmipopt(env, lp), 0);
     r.stat = VNTgetstat(env, lp);
     if (VNTgetbestobjval(env, lp, &r.bound) != 0) r.bound = 1e75;
-    if (r.stat == 101 || r.stat == 102) {
+    if (r.stat == VNTMIP_OPTIMAL || r.stat == VNTMIP_OPTIMAL_TOL) {
       EXPECT_EQ(VNTgetobjval(env, lp, &r.obj), 0);
     }
     EXPECT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_DISJ, &r.disj), 0);
@@ -131,7 +131,7 @@ TEST_P(DisjCutsMiplib, RootBoundRisesAndOptimumStays) {
   EXPECT_GE(on.bound, plain.bound - tol);
   EXPECT_LE(plain.bound, opt + tol);
   const DisjRun full = run(f, 3, -1, false);
-  ASSERT_EQ(full.stat, 101);
+  ASSERT_EQ(full.stat, VNTMIP_OPTIMAL);
   EXPECT_NEAR(full.obj, opt, tol);
   EXPECT_EQ(full.epopt, kCallerEpopt);
   EXPECT_EQ(full.fastmip, kCallerFastmip);
@@ -163,7 +163,7 @@ TEST_P(DisjCutsMiplib, ModerateAndAggressiveSettingsSeparate) {
     EXPECT_EQ(again.bound, on.bound);
   }
   const DisjRun full = run(f, 1, -1, false);
-  ASSERT_EQ(full.stat, 101);
+  ASSERT_EQ(full.stat, VNTMIP_OPTIMAL);
   EXPECT_NEAR(full.obj, opt, tol);
 }
 
@@ -202,7 +202,7 @@ TEST_P(ObjDisjMiplib, OneCutPerCallAndOptimumStays) {
   EXPECT_LE(on.bound, opt + tol);
   const DisjRun full = run(f, -1, 1, false, 1);
   ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
-  ASSERT_EQ(full.stat, 101);
+  ASSERT_EQ(full.stat, VNTMIP_OPTIMAL);
   EXPECT_NEAR(full.obj, opt, tol);
 }
 
@@ -287,8 +287,8 @@ TEST_F(DisjSolve, DeadlineInsideTheSeparator) {
     const disjstats ds = cut_disj_last_stats(env);
     // The call that met the limit ended with its own stop status or, when a
     // branch solve met it first, with 0 (the loop's stop test follows).
-    EXPECT_TRUE(ds.status == 0 || ds.status == 132) << ds.status;
-    EXPECT_TRUE(stat == 131 || stat == 132) << stat;
+    EXPECT_TRUE(ds.status == 0 || ds.status == VNTMIP_DETTIME_LIM_INFEAS) << ds.status;
+    EXPECT_TRUE(stat == VNTMIP_DETTIME_LIM_FEAS || stat == VNTMIP_DETTIME_LIM_INFEAS) << stat;
     double e = 0;
     int fm = 0;
     ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPOPT, &e), 0);

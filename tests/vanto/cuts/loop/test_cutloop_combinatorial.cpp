@@ -47,7 +47,7 @@ class CombinatorialCuts : public MipEnv {
     EXPECT_EQ(VNTgetbestobjval(env, lp, &r.bound), 0);
     EXPECT_EQ(VNTgetnumcuts(env, lp, cuttype, &r.cuts), 0);
     r.stat = VNTgetstat(env, lp);
-    if (r.stat == 101 || r.stat == 102) {
+    if (r.stat == VNTMIP_OPTIMAL || r.stat == VNTMIP_OPTIMAL_TOL) {
       EXPECT_EQ(VNTgetobjval(env, lp, &r.obj), 0);
     }
     return r;
@@ -104,7 +104,7 @@ TEST_F(CombinatorialCuts, OneFamilyClosesTheRootGap) {
     EXPECT_EQ(again.cuts, on.cuts);
     EXPECT_EQ(again.bound, on.bound);
     const RootRun full = solve(c.m, c.family, 2, false, c.cuttype);
-    EXPECT_EQ(full.stat, 101);
+    EXPECT_EQ(full.stat, VNTMIP_OPTIMAL);
     EXPECT_NEAR(full.obj, 1.0, 1e-9);
   }
 }
@@ -142,7 +142,7 @@ class CombMiplibBase : public CombinatorialCuts {
     EXPECT_EQ(VNTmipopt(env, lp), 0);
     r.stat = VNTgetstat(env, lp);
     if (VNTgetbestobjval(env, lp, &r.bound) != 0) r.bound = 1e75;
-    if (r.stat == 101 || r.stat == 102) {
+    if (r.stat == VNTMIP_OPTIMAL || r.stat == VNTMIP_OPTIMAL_TOL) {
       EXPECT_EQ(VNTgetobjval(env, lp, &r.obj), 0);
     }
     EXPECT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_CLIQUE, &r.cliques), 0);
@@ -206,7 +206,8 @@ TEST_P(CombCutsMiplib, OptimumWithCutsOnAndOff) {
   for (int level : {2, -1}) {
     SCOPED_TRACE(level);
     const CombRun r = run(f, level, false, 300);
-    if (r.stat != 101 && r.stat != 102) GTEST_SKIP() << name << " not solved within the limit: " << r.stat;
+    if (r.stat != VNTMIP_OPTIMAL && r.stat != VNTMIP_OPTIMAL_TOL)
+      GTEST_SKIP() << name << " not solved within the limit: " << r.stat;
     EXPECT_NEAR(r.obj, opt, tol);
   }
 }

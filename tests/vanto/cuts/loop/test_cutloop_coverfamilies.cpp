@@ -71,7 +71,7 @@ class CoverFamilies : public MipEnv {
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTgetbestobjval(env, lp, bound), 0);
     if (obj) {
-      ASSERT_EQ(VNTgetstat(env, lp), 101);
+      ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
       ASSERT_EQ(VNTgetobjval(env, lp, obj), 0);
     }
   }

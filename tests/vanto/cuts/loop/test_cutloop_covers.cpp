@@ -36,7 +36,7 @@ class CoverCuts : public MipEnv {
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTgetbestobjval(env, lp, bound), 0);
     if (obj) {
-      ASSERT_EQ(VNTgetstat(env, lp), 101);
+      ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
       ASSERT_EQ(VNTgetobjval(env, lp, obj), 0);
     }
   }
@@ -96,7 +96,7 @@ class CoverMiplib : public CoverCuts, public ::testing::WithParamInterface<Cover
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTgetbestobjval(env, lp, bound), 0);
     *stat = VNTgetstat(env, lp);
-    if (obj && (*stat == 101 || *stat == 102)) {
+    if (obj && (*stat == VNTMIP_OPTIMAL || *stat == VNTMIP_OPTIMAL_TOL)) {
       ASSERT_EQ(VNTgetobjval(env, lp, obj), 0);
     }
   }
@@ -129,7 +129,7 @@ TEST_P(CoverMiplib, RootBoundAndOptimum) {
   for (int covers : {2, -1}) {
     SCOPED_TRACE(covers);
     ASSERT_NO_FATAL_FAILURE(run(f, covers, false, &on, &stat, &z, covers > 0 ? ci.exact : 0));
-    ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+    ASSERT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
     EXPECT_NEAR(z, opt, tol);
   }
 }

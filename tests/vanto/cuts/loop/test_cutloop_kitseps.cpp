@@ -51,7 +51,7 @@ class KitSeparators : public MipEnv {
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTgetbestobjval(env, lp, bound), 0);
     if (obj) {
-      ASSERT_EQ(VNTgetstat(env, lp), 101);
+      ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
       ASSERT_EQ(VNTgetobjval(env, lp, obj), 0);
     }
   }
@@ -349,7 +349,7 @@ TEST_F(KitSeparators, MixedModelsKeepTheirOptima) {
             for (int t : {VNT_CUT_FRAC, VNT_CUT_MIR, VNT_CUT_FLOWCOVER, VNT_CUT_FLOWPATH}) cutsseen += cuts(t);
           if (rootonly) continue;
           const int stat = VNTgetstat(env, lp);
-          ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+          ASSERT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
           double z = 0;
           ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
           EXPECT_NEAR(z, opt, tol);
@@ -400,7 +400,7 @@ TEST_P(KitSeparatorsMiplib, OptimaWithTheFamiliesOnAndOff) {
       EXPECT_LE(b, opt + tol);  // all minimisations
       if (!rootonly) {
         const int stat = VNTgetstat(env, lp);
-        ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+        ASSERT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
         double z = 0;
         ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
         EXPECT_NEAR(z, opt, tol);

@@ -40,7 +40,7 @@ class McfCuts : public MipEnv {
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTgetbestobjval(env, lp, bound), 0);
     if (obj) {
-      ASSERT_EQ(VNTgetstat(env, lp), 101);
+      ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
       ASSERT_EQ(VNTgetobjval(env, lp, obj), 0);
     }
   }
@@ -160,7 +160,7 @@ TEST_P(McfMiplib, DetectedInstancesKeepTheirOptimum) {
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 120.0), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
-    ASSERT_EQ(VNTgetstat(env, lp), 101);
+    ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     double z = 0;
     ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
     EXPECT_NEAR(z, r.optimum(), 1e-6 * (1 + std::fabs(r.optimum())));

@@ -80,7 +80,7 @@ TEST_F(CutLoop, SummaryLinesFollowCountsAndSettings) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   results.clear();
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
   EXPECT_EQ(results_text().find("cuts applied"), std::string::npos) << results_text();
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIRCUTS, 1), 0);
   ASSERT_NO_FATAL_FAILURE(load(m));
@@ -153,10 +153,10 @@ TEST_F(CutLoop, GeneratedModelsKeepTheirOptimaWithCutsOnAndOff) {
         ASSERT_EQ(VNTmipopt(env, lp), 0);
         const int stat = VNTgetstat(env, lp);
         if (opt >= 1e75) {
-          EXPECT_EQ(stat, 103);
+          EXPECT_EQ(stat, VNTMIP_INFEASIBLE);
           continue;
         }
-        ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+        ASSERT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
         double z = 0;
         ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
         EXPECT_NEAR(z, opt, 1e-6 * (1 + std::fabs(opt)));
@@ -266,7 +266,7 @@ TEST_P(CutLoopMiplib, RootLoopRaisesTheBound) {
   ASSERT_TRUE(read(&skip, &opt));
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   const int stat = VNTgetstat(env, lp);
-  EXPECT_TRUE(stat == 105 || stat == 106) << stat;
+  EXPECT_TRUE(stat == VNTMIP_NODE_LIM_FEAS || stat == VNTMIP_NODE_LIM_INFEAS) << stat;
   double b = 0;
   ASSERT_EQ(VNTgetbestobjval(env, lp, &b), 0);
   EXPECT_GT(b, b0 + 1e-6 * (1 + std::fabs(b0))) << "root LP " << b0;
@@ -336,7 +336,7 @@ TEST_P(CutSearchMiplib, ReachesTheOptimumWithCuts) {
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 120), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   const int stat = VNTgetstat(env, lp);
-  ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+  ASSERT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
   double z = 0;
   ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
   EXPECT_NEAR(z, opt, 1e-4 * (1 + std::fabs(opt)));

@@ -99,7 +99,7 @@ TEST_F(CutLoopRcFix, CutRoundsFixWhatTheFirstRootLpCouldNot) {
   lp = VNTcreateprob(env, &st, "rcfix");
   ASSERT_EQ(load_milp(env, lp, clique_and_knapsack()), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
   double obj = 0;
   ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
   EXPECT_NEAR(obj, -3.0, 1e-9);

@@ -136,7 +136,7 @@ TEST_F(CutRounds, NodeLogLinePerRoundThatKeptCuts) {
     ASSERT_NO_FATAL_FAILURE(load(m));
     ASSERT_NO_FATAL_FAILURE(settings(c.display, c.heurfreq));
     const std::string text = solve_log();
-    ASSERT_EQ(VNTgetstat(env, lp), 101) << text;
+    ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL) << text;
     double z = 0;
     ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
     EXPECT_NEAR(z, opt, 1e-6);
@@ -176,7 +176,7 @@ TEST_F(CutRounds, HeuristicIncumbentBetweenRounds) {
     ASSERT_NO_FATAL_FAILURE(load(m));
     ASSERT_NO_FATAL_FAILURE(settings(2, heurfreq));
     const std::string text = solve_log();
-    ASSERT_EQ(VNTgetstat(env, lp), 101) << text;
+    ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL) << text;
     const std::vector<logline> lines = node_lines(text);
     size_t lastround = 0, firstheur = lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -231,12 +231,12 @@ TEST_F(CutRounds, UserHeuristicCallbackOnTheRounds) {
     ASSERT_EQ(VNTsetheuristiccallbackfunc(env, nullptr, nullptr), 0);
     if (withcb) {
       EXPECT_GT(o.calls, 0);
-      EXPECT_EQ(VNTgetstat(env, lp), 105) << text;
+      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_NODE_LIM_FEAS) << text;
       double z = -1;
       ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
       EXPECT_GE(z, 0.0);
     } else {
-      EXPECT_EQ(VNTgetstat(env, lp), 106) << text;
+      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_NODE_LIM_INFEAS) << text;
     }
   }
 }

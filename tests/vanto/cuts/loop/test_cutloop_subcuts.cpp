@@ -72,7 +72,7 @@ class SubMipCuts : public MipEnv {
     EXPECT_EQ(VNTgetbestobjval(env, lp, &r.bound), 0);
     EXPECT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_TIGHTEN, &r.tighten), 0);
     EXPECT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_COVER, &r.covers), 0);
-    if (r.stat == 101 || r.stat == 102) {
+    if (r.stat == VNTMIP_OPTIMAL || r.stat == VNTMIP_OPTIMAL_TOL) {
       EXPECT_EQ(VNTgetobjval(env, lp, &r.obj), 0);
     }
     return r;
@@ -90,7 +90,7 @@ TEST_F(SubMipCuts, TighteningCutsTheKnapsackPointAndKeepsTheOptimum) {
     EXPECT_LT(root.bound, 6.5 - 1e-3);
     EXPECT_GE(root.bound, 6.0 - 1e-9);
     const SubRun full = solve(1, -1, form);
-    EXPECT_EQ(full.stat, 101);
+    EXPECT_EQ(full.stat, VNTMIP_OPTIMAL);
     EXPECT_NEAR(full.obj, 6.0, 1e-9);
     // Deterministic: the same run gives the same cuts and bound.
     const SubRun again = solve(1, 0, form);
@@ -116,7 +116,7 @@ TEST_F(SubMipCuts, GcsRunsWithCoversOnAndKeepsTheOptimum) {
     if (covers < 0) {
       EXPECT_EQ(env->stats.gcssubmips, before);
     }
-    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     double obj = 0;
     ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
     EXPECT_NEAR(obj, 6.0, 1e-9);

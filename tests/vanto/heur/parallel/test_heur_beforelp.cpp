@@ -452,7 +452,7 @@ TEST_F(HeurBeforeLp, FeasibilitySubMipGivesTheFirstSolutionAndTheOptimumStays) {
   log.clear();
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, 1), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 104);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_SOL_LIM);
   ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
   EXPECT_EQ(z, 0);
 }
@@ -616,7 +616,7 @@ TEST_F(HeurBeforeLp, IndicatorModelKeepsItsOptimumWithTasks) {
     if (aux > 0) {
       EXPECT_EQ(env->stats.beforelp.tasksstarted - started, aux);
     }
-    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     ASSERT_EQ(VNTgetobjval(env, lp, &z[a]), 0);
     std::vector<double> x(static_cast<size_t>(n));
     ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);

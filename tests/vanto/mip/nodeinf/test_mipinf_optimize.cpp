@@ -82,7 +82,7 @@ TEST_F(MipInf, CraftedInfeasibleMipEnds103) {
     ASSERT_EQ(VNTsetdefaults(env), 0);
     ASSERT_EQ(s.apply(env), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 103);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
   }
 }
 
@@ -101,10 +101,10 @@ TEST_F(MipInf, GeneratedModelsReachTheEnumeratedOptimum) {
         ASSERT_EQ(VNTmipopt(env, lp), 0);
         const int stat = VNTgetstat(env, lp);
         if (opt >= 1e75) {
-          EXPECT_EQ(stat, 103);
+          EXPECT_EQ(stat, VNTMIP_INFEASIBLE);
           continue;
         }
-        EXPECT_TRUE(stat == 101 || stat == 102) << stat;
+        EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
         double z = 0;
         ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
         EXPECT_NEAR(z, opt, 1e-6 * (1 + std::fabs(opt)));
@@ -252,7 +252,7 @@ TEST_P(MipInfMiplib, CutoffBelowTheOptimumEnds103) {
     const double gap = 1e-3 * (1 + std::fabs(opt));
     ASSERT_EQ(VNTsetdblparam(env, min ? VNT_PARAM_CUTUP : VNT_PARAM_CUTLO, min ? opt - gap : opt + gap), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 103);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
   }
 }
 

@@ -453,7 +453,8 @@ TEST(BcParallelLazy, LazyRowsHoldOnSeveralThreads) {
       if (t > 1) {
         EXPECT_NE(mip_bc_last_run(env).runs, runs) << "no run on several workers";
       }
-      EXPECT_TRUE(VNTgetstat(env, lp) == VNTMIP_OPTIMAL || VNTgetstat(env, lp) == 102) << VNTgetstat(env, lp);
+      EXPECT_TRUE(VNTgetstat(env, lp) == VNTMIP_OPTIMAL || VNTgetstat(env, lp) == VNTMIP_OPTIMAL_TOL)
+          << VNTgetstat(env, lp);
       double obj = 0;
       std::vector<double> x(size_t(d.n));
       ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
@@ -839,7 +840,8 @@ TEST_P(BcParallelMiplib, PublishedOptimumOnSeveralThreads) {
       VNTLPptr lp = VNTcreateprob(env, &st, GetParam());
       ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
       ASSERT_EQ(VNTmipopt(env, lp), 0);
-      EXPECT_TRUE(VNTgetstat(env, lp) == VNTMIP_OPTIMAL || VNTgetstat(env, lp) == 102) << VNTgetstat(env, lp);
+      EXPECT_TRUE(VNTgetstat(env, lp) == VNTMIP_OPTIMAL || VNTgetstat(env, lp) == VNTMIP_OPTIMAL_TOL)
+          << VNTgetstat(env, lp);
       double obj = 0;
       ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
       EXPECT_NEAR(obj, optimum, 1e-4 * (1 + std::fabs(optimum)));
@@ -914,7 +916,7 @@ TEST_P(BcParallelMiplibRepeat, DeterministicRunsWithCutExchangeRepeat) {
   for (int t : {2, 3, 4, 8}) {
     SCOPED_TRACE(std::string(GetParam()) + " threads " + std::to_string(t));
     const run a = solve_file(t), b = solve_file(t);
-    EXPECT_TRUE(a.stat == VNTMIP_OPTIMAL || a.stat == 102) << a.stat;
+    EXPECT_TRUE(a.stat == VNTMIP_OPTIMAL || a.stat == VNTMIP_OPTIMAL_TOL) << a.stat;
     EXPECT_NEAR(a.obj, optimum, 1e-4 * (1 + std::fabs(optimum)));
     EXPECT_EQ(a.exchange.workers, t);
     EXPECT_GT(a.exchange.cutssent, 0);
@@ -992,11 +994,12 @@ TEST_P(BcParallelSlotsMiplib, AnswerIsTheBestFindOfAnyWorker) {
     const bool has = VNTgetobjval(env, lp, &obj) == 0;
     VNTgetbestobjval(env, lp, &bound);
     if (nodelim < 0) {
-      EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == 102) << stat;
+      EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
       ASSERT_TRUE(has);
     }
-    const mip_answer kind = !has ? mip_answer::none : stat == VNTMIP_OPTIMAL || stat == 102 ? mip_answer::optimal
-                                                                                            : mip_answer::feasible;
+    const mip_answer kind = !has                                                   ? mip_answer::none
+                            : stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL ? mip_answer::optimal
+                                                                                   : mip_answer::feasible;
     EXPECT_EQ(mip_check_record(kind, model.maximize, obj, bound, optimum, 1e-4, 1e-6), "");
     if (has) {
       std::vector<double> x(model.obj.size());

@@ -395,7 +395,7 @@ TEST_F(MipPoolApi, CapacityZeroKeepsNothing) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SOLNPOOLCAPACITY, 0), 0);
   load(small_knapsack());
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
   EXPECT_EQ(VNTgetsolnpoolnumsolns(env, lp), 0);
   EXPECT_EQ(lp->pool, nullptr);
 }

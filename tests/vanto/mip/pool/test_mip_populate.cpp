@@ -74,12 +74,12 @@ TEST_F(MipPopulate, PopulateLimitOneStopsAfterPhaseOne) {
 TEST_F(MipPopulate, InfeasibleEndsAfterPhaseOneAndThenAtOnce) {
   load(infeasible_model());
   ASSERT_EQ(VNTpopulate(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 103);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
   EXPECT_TRUE(printed("Populate: phase I"));
   results.clear();
   ASSERT_EQ(VNTpopulate(env, lp), 0);
   EXPECT_FALSE(printed("Populate: phase"));
-  EXPECT_EQ(VNTgetstat(env, lp), 103);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
 }
 
 // With a pool gap the search ends exhausted with 130 and every solution

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/err.h"
 #include "mip/mip_data.h"
 #include "mip/mip_road.h"
 #include "mip/mip_searchctx.h"
@@ -189,7 +190,7 @@ TEST_F(Road, PresolveLineOutcomesAndAdvancedStart) {
     results.clear();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, reduce), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 103);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
     EXPECT_NE(log().find("Presolve time = "), std::string::npos) << log();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 3), 0);
   }
@@ -219,7 +220,7 @@ TEST_F(Road, PresolveLineOutcomesAndAdvancedStart) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, adv), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     EXPECT_EQ(env->stats.roadpresolved, adv == 1 ? 0 : 1) << adv;
-    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     EXPECT_NEAR(objval(), brute_force(m), 1e-6);
   }
 }
@@ -673,7 +674,7 @@ TEST_F(Road, LazyConstraints) {
       EXPECT_EQ(v, c.reduce);
       ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_PRELINEAR, &v), 0);
       EXPECT_EQ(v, c.prelinear);
-      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
       EXPECT_NEAR(objval(), best, 1e-9);
       std::vector<double> x(3);
       ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 2), 0);
@@ -726,7 +727,7 @@ TEST_F(Road, SosFixingAtTheRoot) {
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
       ASSERT_EQ(VNTmipopt(env, lp), 0);
       const int s = VNTgetstat(env, lp);
-      if (c.status == 103) {
+      if (c.status == VNTMIP_INFEASIBLE) {
         EXPECT_TRUE(s == 103 || s == 119) << s;
         // Decided before any LP.
         EXPECT_EQ(VNTgetmipitcnt(env, lp), 0);
@@ -880,7 +881,7 @@ TEST_F(Road, GeneratedKnapsacksRestartFromTheSearchAndKeepTheOptimum) {
       ASSERT_EQ(VNTmipopt(env, lp), 0);
       ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
       const bool again = log().find("\nRepeating presolve.\n") != std::string::npos;
-      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
       if (seen.calls > 0) {
         EXPECT_EQ(seen.heur_budget_scale, 0.25);
         EXPECT_EQ(seen.last_heur_budget_scale, again ? 1.0 : 0.25);
@@ -925,7 +926,7 @@ TEST_F(Road, SolutionCountOfTheNodeLogGoesOnAfterARestart) {
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
     results.clear();
     ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     const std::string l = log();
     const size_t restart = l.find("\nRepeating presolve.\n");
     if (restart == std::string::npos) continue;
@@ -974,7 +975,7 @@ TEST_F(RoadRestart, SearchRestartKeepsTheOptimum) {
     const std::string l = log();
     const bool again = l.find("\nRepeating presolve.\n") != std::string::npos;
     EXPECT_EQ(again, c.restarts);
-    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     EXPECT_NEAR(objval(), opt, 1e-9);
     ASSERT_NO_FATAL_FAILURE(check_x());
     // One banner: the pass after the restart prints none.
@@ -1116,7 +1117,7 @@ TEST_F(RoadRestart, FirstPassOfARestartableSearch) {
     ASSERT_EQ(VNTsetinfocallbackfunc(env, first_pass_cb, &seen), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     ASSERT_NO_FATAL_FAILURE(check_x());
     if (first) best = objval(), first = false;
     EXPECT_NEAR(objval(), best, 1e-9);
@@ -1169,7 +1170,7 @@ TEST_F(RoadRestart, SearchAfterTheRootRunsWithoutLpPresolve) {
     ASSERT_EQ(VNTsetinfocallbackfunc(env, first_pass_cb, &seen), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     ASSERT_NO_FATAL_FAILURE(check_x());
     if (first) best = objval(), first = false;
     EXPECT_NEAR(objval(), best, 1e-9);
@@ -1254,10 +1255,10 @@ TEST_F(RoadRestart, SecondPassStartsFromTheFirstPassBound) {
       };
       pass_bounds never, pb, stopped;
       ASSERT_NO_FATAL_FAILURE(run(0, &never));
-      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
       const double opt = objval();
       ASSERT_NO_FATAL_FAILURE(run(-1, &pb));
-      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
       EXPECT_NEAR(objval(), opt, 1e-9);
       ASSERT_NO_FATAL_FAILURE(check_x());
       if (pb.seen[0].empty() || pb.seen[1].empty()) continue;
@@ -1286,7 +1287,7 @@ TEST_F(RoadRestart, SecondPassStartsFromTheFirstPassBound) {
       // that bound, to the optimum.
       pass_bounds resumed;
       ASSERT_NO_FATAL_FAILURE(optimize(-1, &resumed));
-      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
       EXPECT_NEAR(objval(), opt, 1e-9);
       ASSERT_NO_FATAL_FAILURE(check_x());
       lo = 1e75;
@@ -1402,7 +1403,7 @@ TEST_F(RoadRestart, IterationLimitCountsEveryPass) {
       if (log().find("\nRepeating presolve.\n") == std::string::npos) continue;
       ++restarted;
       const int stat = VNTgetstat(env, lp);
-      EXPECT_TRUE(stat == 133 || stat == 134) << stat;
+      EXPECT_TRUE(stat == VNTMIP_ITER_LIM_FEAS || stat == VNTMIP_ITER_LIM_INFEAS) << stat;
       EXPECT_LE(VNTgetmipitcnt(env, lp), limit);
     }
     ASSERT_EQ(VNTsetdefaults(env), 0);
@@ -1432,7 +1433,7 @@ TEST_F(RoadPolish, PolishAfterNodeContinuesToTheEnd) {
   EXPECT_NE(l.find("\nStarting condition for polishing reached (PolishAfterNode).\nStarting solution polishing.\n\n"),
             std::string::npos)
       << l;
-  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
   EXPECT_NEAR(objval(), opt, 1e-6);
   EXPECT_GT(VNTgetnodecnt(env, lp), 100);
   VNTLONG v = 0;
@@ -1465,7 +1466,7 @@ TEST_F(RoadPolish, PolishAfterTimeStopsTheSearchAndPolishes) {
     EXPECT_NE(l.find("\nStarting condition for polishing reached (PolishAfterTime).\nStarting solution polishing.\n\n"),
               std::string::npos)
         << l;
-    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     EXPECT_NEAR(objval(), opt, 1e-6);
     ASSERT_NO_FATAL_FAILURE(check_x());
     double v = -1;
@@ -1492,7 +1493,7 @@ TEST_F(RoadPolish, PolishTimeAfterANodeLimit) {
     const std::string l = log();
     EXPECT_NE(l.find(std::string("\nNode limit exceeded.\n") + c.spend), std::string::npos) << l;
     EXPECT_EQ(VNTgetstat(env, lp), c.status);
-    if (c.status == 101) {
+    if (c.status == VNTMIP_OPTIMAL) {
       EXPECT_NEAR(objval(), opt, 1e-6);
     }
     ASSERT_NO_FATAL_FAILURE(check_x());
@@ -1527,7 +1528,7 @@ TEST_F(RoadPolish, NothingToPolish) {
   results.clear();
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_NE(log().find("\nPolishing requested, but no solution to polish.\n\n"), std::string::npos) << log();
-  EXPECT_EQ(VNTgetstat(env, lp), 110);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_FAIL_INFEAS);
   ASSERT_EQ(VNTsetdefaults(env), 0);
 }
 

@@ -202,13 +202,13 @@ TEST_F(Components, SubMipsAndInfeasibleBlocks) {
   m.rows.push_back({{p, q}, {1, 1}, 'G', 3});
   ASSERT_NO_FATAL_FAILURE(load(m));
   ASSERT_NO_FATAL_FAILURE(prepare());
-  EXPECT_EQ(mip_components_solve(env, lp, state, 0, 0, nullptr), 103);
+  EXPECT_EQ(mip_components_solve(env, lp, state, 0, 0, nullptr), VNTMIP_INFEASIBLE);
   for (const int preind : {0, 1}) {
     SCOPED_TRACE(preind);
     ASSERT_NO_FATAL_FAILURE(load(m));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 103);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
   }
 }
 
@@ -369,7 +369,7 @@ TEST_F(Components, ImprovedBlocksReachTheIncumbentCallbackBeforeTheRootLp) {
     ASSERT_EQ(VNTsetintparam(env, PRM_COMPONENTS, mode), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
-    ASSERT_EQ(VNTgetstat(env, lp), 101);
+    ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     double z = 0;
     ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
     if (mode < 0) {
@@ -484,7 +484,7 @@ TEST(ComponentsMiplib, BlockDiagonalModelSolvesToTheSum) {
         ASSERT_EQ(VNTchgbds(env, s, int(ints.size()), ints.data(), lu.c_str(), u.data()), 0);
       }
       ASSERT_EQ(VNTmipopt(env, s), 0);
-      ASSERT_EQ(VNTgetstat(env, s), 101) << name;
+      ASSERT_EQ(VNTgetstat(env, s), VNTMIP_OPTIMAL) << name;
       std::vector<double> xs(static_cast<size_t>(n));
       ASSERT_EQ(VNTgetx(env, s, xs.data(), 0, n - 1), 0);
       double zs = 0;
@@ -532,7 +532,8 @@ TEST(ComponentsMiplib, BlockDiagonalModelSolvesToTheSum) {
     ASSERT_EQ(VNTsetincumbentcallbackfunc(env, record_incumbent, &seen), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
-    EXPECT_TRUE(VNTgetstat(env, lp) == 101 || VNTgetstat(env, lp) == 102) << VNTgetstat(env, lp);
+    EXPECT_TRUE(VNTgetstat(env, lp) == VNTMIP_OPTIMAL || VNTgetstat(env, lp) == VNTMIP_OPTIMAL_TOL)
+        << VNTgetstat(env, lp);
     double z = 0;
     ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
     // Within the default relative gap.

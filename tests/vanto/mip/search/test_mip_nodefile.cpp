@@ -573,12 +573,12 @@ TEST_F(NodeFileSearch, SmallModelSpillsAndSolves) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   ScratchDir dir;
   const Outcome ref = solve(0, 128, dir.path.string());
-  ASSERT_EQ(ref.stat, 101);
+  ASSERT_EQ(ref.stat, VNTMIP_OPTIMAL);
   ASSERT_GT(ref.nodes, 50);
   for (const int mode : {1, 2, 3}) {
     SCOPED_TRACE(mode);
     const Outcome o = solve(mode, 0.002, dir.path.string());
-    EXPECT_EQ(o.stat, 101);
+    EXPECT_EQ(o.stat, VNTMIP_OPTIMAL);
     EXPECT_NEAR(o.obj, ref.obj, 1e-9);
     const bool disk = o.log.find("Began writing nodes to disk (directory " + dir.path.string() + "/vnt") !=
                       std::string::npos;
@@ -590,13 +590,13 @@ TEST_F(NodeFileSearch, SmallModelSpillsAndSolves) {
   // them back and ends at the optimum.
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, ref.nodes / 2), 0);
   Outcome part = solve(1, 0.002, dir.path.string());
-  EXPECT_TRUE(part.stat == 105 || part.stat == 106) << part.stat;
+  EXPECT_TRUE(part.stat == VNTMIP_NODE_LIM_FEAS || part.stat == VNTMIP_NODE_LIM_INFEAS) << part.stat;
   const miptree *kept = mip_state_tree(lp->mip->state);
   ASSERT_NE(kept, nullptr);
   EXPECT_GT(kept->filecounter, 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
   Outcome rest = solve(1, 0.002, dir.path.string(), false);
-  EXPECT_EQ(rest.stat, 101);
+  EXPECT_EQ(rest.stat, VNTMIP_OPTIMAL);
   EXPECT_NEAR(rest.obj, ref.obj, 1e-9);
   // A missing WORKDIR ends the search with 1422 once a block must go to disk.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_NODEFILEIND, 3), 0);
@@ -634,12 +634,12 @@ TEST_P(NodeFileMiplib, SameResultInEveryMode) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, 0), 0);
   ScratchDir dir;
   const Outcome ref = solve(0, 128, dir.path.string());
-  ASSERT_EQ(ref.stat, 101);
+  ASSERT_EQ(ref.stat, VNTMIP_OPTIMAL);
   ASSERT_GT(ref.nodes, 500);
   for (const int mode : {1, 2, 3}) {
     SCOPED_TRACE(mode);
     const Outcome o = solve(mode, 0.05, dir.path.string());
-    EXPECT_EQ(o.stat, 101);
+    EXPECT_EQ(o.stat, VNTMIP_OPTIMAL);
     EXPECT_NEAR(o.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj)));
     const bool disk = o.log.find("Began writing nodes to disk") != std::string::npos;
     EXPECT_EQ(disk, mode >= 2);
@@ -736,7 +736,7 @@ TEST_F(NodeFileSearch, NodeCallbackGets3504ForNodesInFiles) {
     ASSERT_EQ(VNTsetnodecallbackfunc(env, walk_nodes, &w), 0);
     const Outcome o = solve(mode, mode == 0 ? 128 : 0.002, dir.path.string());
     ASSERT_EQ(VNTsetnodecallbackfunc(env, nullptr, nullptr), 0);
-    EXPECT_EQ(o.stat, 101);
+    EXPECT_EQ(o.stat, VNTMIP_OPTIMAL);
     EXPECT_NEAR(o.obj, best, 1e-9);
     EXPECT_GT(w.calls, 0);
     EXPECT_EQ(w.wrong, 0) << w.first_wrong;

@@ -74,7 +74,7 @@ TEST_F(MipStartEval, FeasibleCheckedStartDefinesTheIncumbent) {
   EXPECT_TRUE(printed(results, "MIP start 'm1' defined solution with objective -13.0000.\n"));
   EXPECT_TRUE(printed(results, "1 of 1 MIP starts provided solutions.\n"));
   EXPECT_TRUE(printed(results, "MIP start 'm1' defined initial solution with objective -13.0000.\n"));
-  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
   EXPECT_DOUBLE_EQ(objective(), -13.0);
 }
 
@@ -88,7 +88,7 @@ TEST_F(MipStartEval, StartReachingTheSolutionLimitStops) {
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, 1), 0);
     ASSERT_EQ(add({0, 1, 2}, {1, 1, 0}, VNT_MIPSTART_CHECKFEAS), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), 104);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_SOL_LIM);
     EXPECT_DOUBLE_EQ(objective(), -9.0);
     EXPECT_EQ(VNTgetnodecnt(env, lp), 0);
     // With polishing requested the search goes on: stopped by the limit, it
@@ -100,7 +100,7 @@ TEST_F(MipStartEval, StartReachingTheSolutionLimitStops) {
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHTIME, 0), 0);
     EXPECT_TRUE(printed(results, "1 of 1 MIP starts provided solutions.\n"));
-    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     EXPECT_DOUBLE_EQ(objective(), -13.0);
   }
 }
@@ -142,7 +142,7 @@ TEST_F(MipStartEval, StartWithoutASolutionWritesNoError) {
       EXPECT_EQ(joined(errors), "");
       EXPECT_EQ(screen.find("VANTO Error"), std::string::npos) << screen;
       EXPECT_TRUE(printed(warnings, "Warning:  No solution found from 1 MIP starts.\n")) << joined(warnings);
-      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
       EXPECT_DOUBLE_EQ(objective(), -13.0);
     }
   ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, 1), 0);
@@ -163,7 +163,7 @@ TEST_F(MipStartEval, AdvancedStartZeroIgnoresTheStarts) {
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     EXPECT_FALSE(printed(results, "MIP starts provided solutions"));
     EXPECT_FALSE(printed(warnings, "No solution found from"));
-    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     EXPECT_DOUBLE_EQ(objective(), -13.0);
   }
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
@@ -221,7 +221,7 @@ TEST_F(MipStartEval, ReducedSearchTakesTheStartSolution) {
   ASSERT_EQ(add({0, 1, 2, 3}, {1, 0, 1, 0}, VNT_MIPSTART_CHECKFEAS), 0);
   ASSERT_EQ(add({0, 1}, {1, 1}, VNT_MIPSTART_REPAIR), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 105);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_NODE_LIM_FEAS);
   EXPECT_DOUBLE_EQ(objective(), 17.0);
   // The stopped search keeps its record; its problem holds the incumbent.
   ASSERT_NE(lp->presolve, nullptr);
@@ -345,7 +345,7 @@ TEST_F(MipStartEval, StartOutcomesAgreeWithTheModel) {
       }
       EXPECT_EQ(printed(warnings, lazytext), r.lazy && r.level == VNT_MIPSTART_CHECKFEAS);
       // The optimum, as a point of the model.
-      ASSERT_EQ(VNTgetstat(env, lp), 101);
+      ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
       std::vector<double> x(3);
       ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 2), 0);
       for (const double v : x) {
@@ -515,7 +515,7 @@ TEST_P(MipStartMiplibOptima, StartsOfTheOptimumEndProved) {
   if (!load(name)) GTEST_SKIP() << "MIPLIB data set not found (set VANTO_DATA_DIR)";
   double z = 0;
   const std::vector<double> x = solve_x(&z);
-  ASSERT_EQ(VNTgetstat(env, lp), 101);
+  ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
   const int n = int(x.size());
   std::string ct(size_t(n), 'C');
   ASSERT_EQ(VNTgetctype(env, lp, ct.data(), 0, n - 1), 0);
@@ -539,7 +539,7 @@ TEST_P(MipStartMiplibOptima, StartsOfTheOptimumEndProved) {
     double z2 = 0;
     solve_x(&z2);
     EXPECT_NE(joined(results).find("1 of 1 MIP starts provided solutions.\n"), std::string::npos);
-    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
     EXPECT_NEAR(z2, z, 1e-6 * (1 + std::fabs(z)));
   }
 }
@@ -595,7 +595,7 @@ TEST_F(MipStartMiplib, StartOutsideItsBoundsIsRepaired) {
           const int64_t before = env->stats.startsubmips;
           ASSERT_EQ(VNTmipopt(env, lp), 0);
           EXPECT_GT(env->stats.startsubmips, before);
-          EXPECT_EQ(VNTgetstat(env, lp), 104);
+          EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_SOL_LIM);
           std::vector<double> x(static_cast<size_t>(n));
           ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
           heur_check_point_on_model(env, lp, file, x);

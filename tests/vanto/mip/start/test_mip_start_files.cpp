@@ -236,7 +236,7 @@ TEST_F(MipStartFiles, PoolSolutionsAsStarts) {
   EXPECT_EQ(VNTmstwritesolnpoolall(env, lp, file("x.mst").c_str()), VNTERR_NO_MIPSTART);  // no start store yet
   EXPECT_NE(VNTmstwritesolnpool(env, lp, -1, file("x.mst").c_str()), 0);    // no incumbent yet
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 101);
+  ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
   double inc[3];
   ASSERT_EQ(VNTgetx(env, lp, inc, 0, 2), 0);
   const int n = VNTgetsolnpoolnumsolns(env, lp);

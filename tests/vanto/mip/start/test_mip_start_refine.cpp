@@ -80,12 +80,12 @@ TEST_F(MipStartRefine, ConflictOfAViolatingStartIsOneRow) {
 // still runs on it instead of answering "feasible" from the status.
 TEST_F(MipStartRefine, SolvedProblemStillRefinesTheStart) {
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 101);
+  ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
   const int beg = 0, ind[3] = {0, 1, 2}, lev = VNT_MIPSTART_CHECKFEAS;
   const double val[3] = {3, 0, 0};
   ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 3, &beg, ind, val, &lev, nullptr), 0);
   const int last = VNTgetnummipstarts(env, lp) - 1;
-  ASSERT_EQ(VNTgetstat(env, lp), 101);
+  ASSERT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
   int rows = -1, cols = -1;
   ASSERT_EQ(VNTrefinemipstartconflict(env, lp, last, &rows, &cols), 0);
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_MINIMAL);
