@@ -101,6 +101,10 @@ int rw_read_row_sense(const char *text, const uint8_t *cls, char *letter, const 
 
 // ---- numbers -----------------------------------------------------------------
 
+// The powers of ten that are exact doubles.
+constexpr double rw_pow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 int rw_convert_number(const char *tok, const char *explet, double *value) {
   const char *s = tok;
   *value = 0.0;
@@ -111,6 +115,32 @@ int rw_convert_number(const char *tok, const char *explet, double *value) {
     s++;
     if (!*s) {
       *value = neg ? -1.0 : 1.0;
+      return 0;
+    }
+  }
+  // The common form first: digits, an optional point and digits, nothing
+  // after them, at most 19 digits from the first nonzero one on. Its digits
+  // and power of ten are those the general reading below keeps, so the
+  // value is the same double; any other text goes the general way.
+  {
+    const char *q = s;
+    while (*q == '0') q++;
+    const char *lead = q;
+    uint64_t m = 0;
+    for (; *q >= '0' && *q <= '9'; q++) m = 10 * m + uint64_t(*q - '0');
+    int64_t nd = q - lead, sh = 0;
+    if (*q == '.') {
+      q++;
+      if (nd == 0)
+        for (; *q == '0'; q++) sh--;
+      const char *f = q;
+      for (; *q >= '0' && *q <= '9'; q++) m = 10 * m + uint64_t(*q - '0');
+      nd += q - f;
+      sh -= q - f;
+    }
+    if (*q == '\0' && nd <= 19 && (nd == 0 || (m <= (uint64_t(1) << 53) && sh >= -22))) {
+      const double v = nd == 0 ? 0.0 : sh == 0 ? double(m) * rw_pow10[0] : double(m) / rw_pow10[-sh];
+      *value = neg ? -v : v;
       return 0;
     }
   }
@@ -179,9 +209,7 @@ int rw_convert_number(const char *tok, const char *explet, double *value) {
     // The kept digits and the power of ten are both exact doubles, so one
     // multiplication or division rounds the exact decimal value once: the
     // correctly rounded double, the one from_chars gives for the same text.
-    static constexpr double pow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    v = shift >= 0 ? double(mant) * pow10[shift] : double(mant) / pow10[-shift];
+    v = shift >= 0 ? double(mant) * rw_pow10[shift] : double(mant) / rw_pow10[-shift];
   } else if (nb > 0) {
     // The exponent is written by hand ("e", a sign when negative, the
     // decimal digits: the text snprintf's "e%lld" gives), as this runs for
