@@ -55,14 +55,31 @@ def sources():
 
 
 def unformatted(tool, batch):
-    """The files of batch that clang-format would change."""
+    """The files of batch that clang-format would change.
+
+    One clang-format process checks the whole batch (--dry-run reports the
+    first change it would make in each file): a process per file spent more
+    time starting than formatting (31 against 6 CPU s for the library). A
+    file it names is confirmed by comparing the formatted text with the
+    file's own."""
+    done = subprocess.run([tool, '--style=file', '--dry-run', '-ferror-limit=1'] + batch,
+                          capture_output=True, text=True)
+    named = set()
+    for line in done.stderr.splitlines():
+        m = re.match(r'(.*?):\d+:\d+: (?:warning|error): code should be clang-formatted', line)
+        if m:
+            named.add(m.group(1))
+    if done.returncode != 0 and not named:
+        raise RuntimeError('%s failed on a batch of %d files: %s' % (tool, len(batch), done.stderr.strip()))
     bad = []
     for path in batch:
+        if path not in named:
+            continue
         with open(path, 'rb') as f:
             text = f.read()
-        done = subprocess.run([tool, '--style=file', '--assume-filename=' + path], input=text,
-                              capture_output=True, check=True).stdout
-        if done != text:
+        formatted = subprocess.run([tool, '--style=file', '--assume-filename=' + path], input=text,
+                                   capture_output=True, check=True).stdout
+        if formatted != text:
             bad.append(path)
     return bad
 
@@ -74,7 +91,7 @@ def main():
         print('check_format: %s; the format check is skipped' % why)
         return SKIPPED
     files = sources()
-    jobs = max(1, min(4, os.cpu_count() or 1))
+    jobs = max(1, min(4, len(os.sched_getaffinity(0))))
     batches = [files[i::jobs] for i in range(jobs)]
     bad = []
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
