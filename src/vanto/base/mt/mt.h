@@ -40,7 +40,7 @@ void syncevent_clear(syncevent *ev);
 
 struct mtworker {
   pthread_t thread;
-  int has_thread;  // thread handle is set
+  int has_thread;  // thread handle is set (an own worker's once its thread runs)
   mtworker *next;
   mtworker *prev;
   mtjob job;
@@ -48,7 +48,7 @@ struct mtworker {
   mtmember *member;
   syncevent wake;
   syncevent answerev;
-  uint8_t flags;  // bit 0: own worker with a thread of its own
+  uint8_t flags;  // bit 0: own worker with a thread of its own, started at its first job
 };
 
 struct alignas(128) mtmember {
@@ -125,6 +125,11 @@ int mt_team_init(mtteam *team, mtteam *parent, int caller_takes_part, uint32_t n
                  uint64_t user, const pthread_t *caller);
 void mt_team_free(mtteam *team);
 void mt_post_job(mtworker *w, mtjob job, uint32_t answer, mtmember *m);
+// Starts the threads of the first `count` idle members of team that have
+// none yet (an own worker's thread starts before its first job), so that
+// the jobs posted to them run; 0, or VNTERR_THREAD_FAILED when a thread
+// cannot be made (those started stay).
+int mt_idle_threads_ready(mtteam *team, uint32_t count);
 void mt_idle_append(mtteam *team, mtmember *m);
 mtmember *mt_idle_pop(mtteam *team);
 

@@ -45,6 +45,22 @@ void worker_destroy(mtworker *w) {
   mem_free(&w);
 }
 
+// An own worker's thread: started before the worker's first job, not when
+// the worker is made. A root team has as many members as its entry may use
+// (the tuning driver's, as many as the threads parameter allows at its
+// maximum), and most of them often never get a job: making a thread for each
+// at once cost the tuning of a ten-column model about 1,000 threads per call.
+int worker_start(mtworker *w) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return VNTERR_THREAD_FAILED;
+  pthread_attr_setscope(&attr, PTHREAD_SCOPE_SYSTEM);
+  int rc = pthread_create(&w->thread, &attr, worker_main, w);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) return VNTERR_THREAD_FAILED;
+  w->has_thread = 1;
+  return 0;
+}
+
 int worker_make(bool own, mtworker **out) {
   auto *w = static_cast<mtworker *>(mem_calloc(1, sizeof(mtworker)));
   if (!w) return VNTERR_NO_MEMORY;
@@ -52,22 +68,7 @@ int worker_make(bool own, mtworker **out) {
     worker_destroy(w);
     return VNTERR_SYNCPRIM_CREATE;
   }
-  if (own) {
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) {
-      worker_destroy(w);
-      return VNTERR_THREAD_FAILED;
-    }
-    pthread_attr_setscope(&attr, PTHREAD_SCOPE_SYSTEM);
-    int rc = pthread_create(&w->thread, &attr, worker_main, w);
-    pthread_attr_destroy(&attr);
-    if (rc != 0) {
-      worker_destroy(w);
-      return VNTERR_THREAD_FAILED;
-    }
-    w->has_thread = 1;
-    w->flags |= 1;
-  }
+  if (own) w->flags |= 1;
   *out = w;
   return 0;
 }
@@ -210,6 +211,16 @@ void mt_pool_return_worker(mtpool *pool, mtworker *w) {
   pthread_mutex_unlock(&pool->mutex);
 }
 
+int mt_idle_threads_ready(mtteam *team, uint32_t count) {
+  uint32_t k = 0;
+  for (mtmember *m = team->idle_head; m && k < count; m = m->next, ++k) {
+    mtworker *w = m->worker;
+    if (w && (w->flags & 1) && !w->has_thread)
+      if (int st = worker_start(w)) return st;
+  }
+  return 0;
+}
+
 // ---- idle-member lists ----
 
 // Idle lists are kept in ascending index order: a member that comes back is
@@ -346,7 +357,7 @@ void mt_team_free(mtteam *team) {
   if (!team->parent && pool) {
     while (mtworker *w = pool->idle_head) {
       worker_unlink(pool, w);
-      if (w->flags & 1) {
+      if ((w->flags & 1) && w->has_thread) {
         mt_post_job(w, mtjob{nullptr, nullptr}, 1, nullptr);
         syncevent_wait(&w->answerev);
         pthread_join(w->thread, nullptr);

@@ -122,6 +122,13 @@ int mt_start_team(mtmember *m, const mtjob *jobs, uint32_t a, uint32_t n, uint32
                         nullptr);
   mtworker *cw = nullptr;
   const pthread_t self = pthread_self();
+  // The members that get a job below have their threads.
+  if (st == 0 && (st = mt_idle_threads_ready(t, a - c)) != 0) {
+    while (mtmember *x = mt_idle_pop(t)) {
+      x->team = p;
+      mt_idle_append(p, x);
+    }
+  }
   if (st == 0 && c) {
     st = mt_pool_take_worker(pool, &self, &cw);
     if (st != 0) {
@@ -261,7 +268,8 @@ int mt_parallel_loop(mtmember *m, const mtjob *jobs, uint32_t n) {
   if (!held) mt_team_lock(m, t);
   mtmember *first = nullptr, *last = nullptr;
   const bool enough = t->idle_count.load(std::memory_order_acquire) >= uint64_t(n) - 1;
-  if (enough) {
+  const int ready = enough ? mt_idle_threads_ready(t, n - 1) : 0;
+  if (enough && ready == 0) {
     for (uint32_t k = 1; k < n; ++k) {
       mtmember *x = mt_idle_pop(t);
       x->flags |= MT_MEMBER_BUSY;
@@ -275,6 +283,7 @@ int mt_parallel_loop(mtmember *m, const mtjob *jobs, uint32_t n) {
   }
   if (!held) mt_team_unlock(m, t);
   if (!enough) return ERR_MT_THREAD_COUNT;
+  if (ready != 0) return ready;
   m->flags |= MT_MEMBER_BUSY;
   {
     uint32_t j = 1;

@@ -77,22 +77,38 @@ std::vector<uint32_t> idle_indices(const mtteam *t) {
   return v;
 }
 
-TEST(MtRoot, TeamOfNMakesNMinusOneThreadsAndJoinsThemAll) {
+// A root team of n has n - 1 workers of its own; a worker's thread starts
+// with its first job (a team whose members never get one makes no thread),
+// and every thread made is joined when the run ends.
+TEST(MtRoot, TeamOfNMakesAThreadPerMemberThatRunsAndJoinsThemAll) {
   // Tools that watch the process may start a helper thread with the first
   // thread made: start one before counting.
   const int before = threads_before_teams();
   for (uint32_t n : {1u, 2u, 5u}) {
-    int during = -1;
+    int idle = -1, working = -1;
     uint32_t made = 99, index = 99;
     bool on_caller = false;
     const auto caller = std::this_thread::get_id();
     ASSERT_EQ(0, run_root(n, 0, [&](mtmember *m) {
-      during = threads_in_process();
+      idle = threads_in_process();
       made = m->team->pool->made;
       index = mt_member_index(m);
       on_caller = std::this_thread::get_id() == caller;
+      if (n < 2) return;
+      // Every other member gets a job: each runs on a thread of its own.
+      std::atomic<int> ran{0};
+      Job j{[&](mtmember *) { ran.fetch_add(1); }};
+      std::vector<mtjob> jobs(n - 1, j.job());
+      mtteam *t = nullptr;
+      ASSERT_EQ(0, mt_start_team(m, jobs.data(), n - 1, n - 1, 0, 0, 0, &t));
+      working = threads_in_process();
+      mt_wait_team(m, t);
+      EXPECT_EQ(int(n) - 1, ran.load());
     }));
-    EXPECT_EQ(before + int(n) - 1, during) << n;
+    EXPECT_EQ(before, idle) << n;
+    if (n > 1) {
+      EXPECT_EQ(before + int(n) - 1, working) << n;
+    }
     EXPECT_EQ(n - 1, made);
     EXPECT_EQ(0u, index);
     EXPECT_TRUE(on_caller);
