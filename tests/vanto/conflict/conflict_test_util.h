@@ -28,8 +28,8 @@ inline conflict get_conflict(VNTENVptr env, VNTLPptr lp) {
   c.rowstat.resize(sz(nr));
   c.cols.resize(sz(nc));
   c.colstat.resize(sz(nc));
-  EXPECT_EQ(VNTgetconflict(env, lp, &c.status, c.rows.data(), c.rowstat.data(), &nr, c.cols.data(),
-                           c.colstat.data(), &nc),
+  EXPECT_EQ(VNTgetconflict(env, lp, &c.status, c.rows.data(), c.rowstat.data(), &nr, c.cols.data(), c.colstat.data(),
+                           &nc),
             0);
   return c;
 }
@@ -52,54 +52,86 @@ inline std::vector<element> members(const conflict &c) {
   return e;
 }
 
-// Solves a clone of lp with zero objective in which only the elements of
-// `keep` are enforced (other rows deleted, other bounds infinite; a binary
-// column keeps [0, 1], which is its type, not a bound group), all but
-// element `skip` (-1: none). A MIP is solved by the MIP optimizer. Returns
-// the solution status.
-inline int solve_subset(VNTENVptr env, VNTLPptr lp, const std::vector<element> &keep, int skip) {
-  int st = 0;
-  VNTLPptr c = VNTcloneprob(env, lp, &st);
-  EXPECT_EQ(st, 0);
-  const int n = VNTgetnumcols(env, c), m = VNTgetnumrows(env, c);
-  std::vector<int> idx(sz(n));
-  std::vector<double> zero(sz(n), 0.0), ninf(sz(n), -VNT_INFBOUND), pinf(sz(n), VNT_INFBOUND);
-  std::vector<char> lo(sz(n), 'L'), up(sz(n), 'U');
-  for (int j = 0; j < n; ++j) idx[sz(j)] = j;
-  std::vector<double> lb(sz(n)), ub(sz(n));
-  const bool mip = VNTgetprobtype(env, c) == VNTPROB_MILP;
-  if (n > 0) {
-    VNTgetlb(env, c, lb.data(), 0, n - 1);
-    VNTgetub(env, c, ub.data(), 0, n - 1);
-    if (mip) {
-      std::vector<char> ctype(sz(n));
-      EXPECT_EQ(VNTgetctype(env, c, ctype.data(), 0, n - 1), 0);
-      for (int j = 0; j < n; ++j)
-        if (ctype[sz(j)] == 'B') {
-          ninf[sz(j)] = 0.0;
-          pinf[sz(j)] = 1.0;
-        }
+// The problem of the conflict alone: a clone of lp with zero objective in
+// which only the elements of `keep` are enforced (other rows deleted, other
+// bounds infinite; a binary column keeps [0, 1], which is its type, not a
+// bound group). It is built once and never solved; each check solves a
+// clone of it with one element relaxed.
+struct subset_problem {
+  VNTENVptr env = nullptr;
+  VNTLPptr base = nullptr;
+  bool mip = false;
+  std::vector<element> keep;
+  std::vector<int> row_at;               // position of each kept row in base
+  std::vector<double> free_lb, free_ub;  // a column's bounds when not enforced
+
+  subset_problem(VNTENVptr e, VNTLPptr lp, const std::vector<element> &k) : env(e), keep(k) {
+    int st = 0;
+    base = VNTcloneprob(env, lp, &st);
+    EXPECT_EQ(st, 0);
+    const int n = VNTgetnumcols(env, base), m = VNTgetnumrows(env, base);
+    std::vector<int> idx(sz(n));
+    std::vector<double> zero(sz(n), 0.0);
+    free_lb.assign(sz(n), -VNT_INFBOUND);
+    free_ub.assign(sz(n), VNT_INFBOUND);
+    std::vector<char> lo(sz(n), 'L'), up(sz(n), 'U');
+    for (int j = 0; j < n; ++j) idx[sz(j)] = j;
+    std::vector<double> lb(sz(n)), ub(sz(n));
+    mip = VNTgetprobtype(env, base) == VNTPROB_MILP;
+    if (n > 0) {
+      VNTgetlb(env, base, lb.data(), 0, n - 1);
+      VNTgetub(env, base, ub.data(), 0, n - 1);
+      if (mip) {
+        std::vector<char> ctype(sz(n));
+        EXPECT_EQ(VNTgetctype(env, base, ctype.data(), 0, n - 1), 0);
+        for (int j = 0; j < n; ++j)
+          if (ctype[sz(j)] == 'B') {
+            free_lb[sz(j)] = 0.0;
+            free_ub[sz(j)] = 1.0;
+          }
+      }
+      EXPECT_EQ(VNTchgobj(env, base, n, idx.data(), zero.data()), 0);
+      EXPECT_EQ(VNTchgbds(env, base, n, idx.data(), lo.data(), free_lb.data()), 0);
+      EXPECT_EQ(VNTchgbds(env, base, n, idx.data(), up.data(), free_ub.data()), 0);
     }
-    EXPECT_EQ(VNTchgobj(env, c, n, idx.data(), zero.data()), 0);
-    EXPECT_EQ(VNTchgbds(env, c, n, idx.data(), lo.data(), ninf.data()), 0);
-    EXPECT_EQ(VNTchgbds(env, c, n, idx.data(), up.data(), pinf.data()), 0);
+    std::vector<int> del(sz(m), 1);
+    for (const element &x : keep) {
+      if (x.kind == VNT_CON_LINEAR) del[sz(x.index)] = 0;
+      if (x.kind == VNT_CON_LOWER_BOUND) VNTchgbds(env, base, 1, &x.index, "L", &lb[sz(x.index)]);
+      if (x.kind == VNT_CON_UPPER_BOUND) VNTchgbds(env, base, 1, &x.index, "U", &ub[sz(x.index)]);
+    }
+    std::vector<int> at(sz(m), -1);
+    for (int i = 0, kept = 0; i < m; ++i)
+      if (!del[sz(i)]) at[sz(i)] = kept++;
+    for (const element &x : keep) row_at.push_back(x.kind == VNT_CON_LINEAR ? at[sz(x.index)] : -1);
+    if (m > 0) {
+      EXPECT_EQ(VNTdelsetrows(env, base, del.data()), 0);
+    }
   }
-  std::vector<int> del(sz(m), 1);
-  for (int k = 0; k < int(keep.size()); ++k) {
-    if (k == skip) continue;
-    const element &e = keep[sz(k)];
-    if (e.kind == VNT_CON_LINEAR) del[sz(e.index)] = 0;
-    if (e.kind == VNT_CON_LOWER_BOUND) VNTchgbds(env, c, 1, &e.index, "L", &lb[sz(e.index)]);
-    if (e.kind == VNT_CON_UPPER_BOUND) VNTchgbds(env, c, 1, &e.index, "U", &ub[sz(e.index)]);
+  ~subset_problem() { VNTfreeprob(env, &base); }
+  subset_problem(const subset_problem &) = delete;
+  subset_problem &operator=(const subset_problem &) = delete;
+
+  // Solves a clone of the problem with element `skip` of keep relaxed (-1:
+  // none; a MIP by the MIP optimizer) and returns the solution status.
+  int solve(int skip) const {
+    int st = 0;
+    VNTLPptr c = VNTcloneprob(env, base, &st);
+    EXPECT_EQ(st, 0);
+    if (skip >= 0) {
+      const element &x = keep[sz(skip)];
+      int rc = 0;
+      if (x.kind == VNT_CON_LINEAR) rc = VNTdelrows(env, c, row_at[sz(skip)], row_at[sz(skip)]);
+      if (x.kind == VNT_CON_LOWER_BOUND) rc = VNTchgbds(env, c, 1, &x.index, "L", &free_lb[sz(x.index)]);
+      if (x.kind == VNT_CON_UPPER_BOUND) rc = VNTchgbds(env, c, 1, &x.index, "U", &free_ub[sz(x.index)]);
+      EXPECT_EQ(rc, 0);
+    }
+    EXPECT_EQ(mip ? VNTmipopt(env, c) : VNTlpopt(env, c), 0);
+    const int stat = VNTgetstat(env, c);
+    VNTfreeprob(env, &c);
+    return stat;
   }
-  if (m > 0) {
-    EXPECT_EQ(VNTdelsetrows(env, c, del.data()), 0);
-  }
-  EXPECT_EQ(mip ? VNTmipopt(env, c) : VNTlpopt(env, c), 0);
-  const int stat = VNTgetstat(env, c);
-  VNTfreeprob(env, &c);
-  return stat;
-}
+};
 
 inline bool infeasible(int stat) {
   return stat == VNT_STAT_INFEASIBLE || stat == VNT_STAT_INForUNBD || stat == VNTMIP_INFEASIBLE ||
@@ -114,10 +146,11 @@ inline bool feasible(int stat) {
 inline void expect_minimal(VNTENVptr env, VNTLPptr lp, const conflict &c, const char *what) {
   const std::vector<element> e = members(c);
   ASSERT_FALSE(e.empty()) << what;
-  EXPECT_TRUE(infeasible(solve_subset(env, lp, e, -1))) << what << ": the conflict alone is not infeasible";
+  const subset_problem sub(env, lp, e);
+  EXPECT_TRUE(infeasible(sub.solve(-1))) << what << ": the conflict alone is not infeasible";
   for (int k = 0; k < int(e.size()); ++k)
-    EXPECT_TRUE(feasible(solve_subset(env, lp, e, k)))
-        << what << ": still infeasible without element kind " << e[sz(k)].kind << " index " << e[sz(k)].index;
+    EXPECT_TRUE(feasible(sub.solve(k))) << what << ": still infeasible without element kind " << e[sz(k)].kind
+                                        << " index " << e[sz(k)].index;
 }
 
 // The problem's data through the public queries, as text.
@@ -125,8 +158,7 @@ inline std::string dump_problem(VNTENVptr env, VNTLPptr lp) {
   std::string out;
   char buf[128];
   const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
-  std::snprintf(buf, sizeof buf, "type %d sense %d n %d m %d\n", VNTgetprobtype(env, lp), VNTgetobjsen(env, lp), n,
-                m);
+  std::snprintf(buf, sizeof buf, "type %d sense %d n %d m %d\n", VNTgetprobtype(env, lp), VNTgetobjsen(env, lp), n, m);
   out += buf;
   std::vector<double> obj(sz(n)), lb(sz(n)), ub(sz(n)), rhs(sz(m)), rng(sz(m));
   std::vector<char> sense(sz(m));
