@@ -103,14 +103,16 @@ fresh_if_other_compiler() {
 
 sanitized() {
   # Every test but the slow data-driven suites (label "data"), which the
-  # optimized build runs, and the long forms (label "long"): every unit
-  # test, every reader, every API entry family and the threading package.
+  # optimized build runs, the long forms (label "long") and the checks of
+  # the source tree (label "source"), which the optimized build runs too:
+  # every unit test, every reader, every API entry family and the
+  # threading package.
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
   if [ ${#san_cc[@]} -gt 0 ]; then fresh_if_other_compiler build-asan clang; else fresh_if_other_compiler build-asan gcc; fi
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_SANITIZE=ON -DVANTO_TESTS=ON "${san_cc[@]}" "${cache[@]}"
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_ctest build-asan -LE "data|long"
+    run_ctest build-asan -LE "data|long|source"
 }
 
 threads() {
