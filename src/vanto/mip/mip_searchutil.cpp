@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <vector>
 
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
@@ -15,6 +17,7 @@
 #include "base/util_intscale.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_searchctx.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -111,6 +114,26 @@ void mip_cbdata_release(mipcbdata *r) { mem_free(&r->scratch); }
 
 namespace {
 bool integer_type(char c) { return c == 'B' || c == 'I' || c == 'N'; }
+
+// Row-wise copy of the structural columns' entries.
+void rows_of(const lpdata *d, std::vector<int64_t> *beg, std::vector<int32_t> *col, std::vector<double> *val,
+             detclock *clock) {
+  beg->assign(size_t(d->nrows) + 1, 0);
+  for (int32_t j = 0; j < d->ncols; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) ++(*beg)[size_t(d->matind[p]) + 1];
+  for (int32_t i = 0; i < d->nrows; ++i) (*beg)[size_t(i) + 1] += (*beg)[size_t(i)];
+  const int64_t nz = (*beg)[size_t(d->nrows)];
+  col->assign(size_t(nz), 0);
+  val->assign(size_t(nz), 0.0);
+  std::vector<int64_t> at(beg->begin(), beg->end() - 1);
+  for (int32_t j = 0; j < d->ncols; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+      const int64_t q = at[size_t(d->matind[p])]++;
+      (*col)[size_t(q)] = j;
+      (*val)[size_t(q)] = d->matval[p];
+    }
+  detclock_charge(clock, 2 * uint64_t(nz) + uint64_t(d->nrows) + 1);
+}
 }  // namespace
 
 int mip_expr_integral_scale(int32_t nlin, const int32_t *lincols, const double *linvals, int64_t nquad,
@@ -142,6 +165,57 @@ int mip_expr_integral_scale(int32_t nlin, const int32_t *lincols, const double *
   return 0;
 }
 
+namespace {
+
+// Step of the values a continuous column c with objective coefficient cj
+// (minimisation form) takes at the optimum, 0 when there is none. Moving
+// the column in its improving direction changes no integer column and
+// loosens every row it enters with the other sign, so an optimal solution
+// keeps it at its nearest limit: its bound that way or a row that blocks
+// the move (an equation, or an inequality it enters with the move's sign).
+// When each blocking row holds c and integer columns only, the limit a row
+// gives is a multiple of the common step of its other coefficients and its
+// right-hand side over c's coefficient; so is every optimal value of c when
+// the bound is one too. Rows are read through their column lists (rowbeg,
+// rowcol, rowval).
+double continuous_column_step(const lpdata *d, const char *ctype, int32_t c, double cj,
+                              const std::vector<int64_t> &rowbeg, const std::vector<int32_t> &rowcol,
+                              const std::vector<double> &rowval, detclock *clock) {
+  if (ctype[c] != 'C') return 0.0;
+  const bool up = cj < 0.0;
+  std::vector<double> v;
+  const double bound = up ? d->ub[c] : d->lb[c];
+  const bool bounded = std::fabs(bound) < VNT_INFBOUND;
+  if (bounded) v.push_back(bound);
+  int32_t blocking = 0;
+  for (int64_t p = d->matbeg[c]; p < d->matbeg[c] + d->matcnt[c]; ++p) {
+    const int32_t i = d->matind[p];
+    const double a = d->matval[p];
+    if (a == 0.0) continue;
+    const char sense = d->sense[i];
+    if (sense != 'L' && sense != 'G' && sense != 'E') return 0.0;
+    const bool blocks = sense == 'E' || ((sense == 'L') == (up == (a > 0.0)));
+    if (!blocks) continue;
+    ++blocking;
+    for (int64_t q = rowbeg[size_t(i)]; q < rowbeg[size_t(i) + 1]; ++q) {
+      const int32_t k = rowcol[size_t(q)];
+      if (k == c) continue;
+      if (!integer_type(ctype[k])) return 0.0;
+      v.push_back(rowval[size_t(q)] / a);
+    }
+    v.push_back(d->rhs[i] / a);
+  }
+  detclock_charge(clock, uint64_t(v.size()) + uint64_t(d->matcnt[c]) + 1);
+  if (blocking == 0 && !bounded) return 0.0;
+  bool nonzero = false;
+  for (double x : v) nonzero = nonzero || std::fabs(x) > 1e-10;
+  double step = 0.0;
+  if (!nonzero || !mip_integral_scale(int64_t(v.size()), v.data(), clock, 1e-10, &step)) return 0.0;
+  return step > 1e-10 ? step : 0.0;
+}
+
+}  // namespace
+
 int mip_objective_step(vntenv *env, vntlp *lp, const char *ctype, double *step) {
   *step = 0.0;
   if (lp->qc || !ctype) return 0;
@@ -151,11 +225,33 @@ int mip_objective_step(vntenv *env, vntlp *lp, const char *ctype, double *step) 
   const int64_t nq = q ? (q->diagonly ? int64_t{d->ncols} : q->qnnz) : 0;
   auto *v = static_cast<double *>(mem_alloc(sizeof(double) * size_t(int64_t{d->ncols} + nq + 1)));
   if (!v) return VNTERR_NO_MEMORY;
+  // Continuous objective columns count through the step of their optimal
+  // values, on a problem whose rows and bounds are all it has: no quadratic
+  // terms, lazy constraints, SOS, indicator or general constraints, and no
+  // callback that may refuse the moved solution.
+  const bool linear_only = !q && !d->lazycons && !d->sos && !d->gconstrs && !d->indicators && !lp->nativeind &&
+                           !env_control_callbacks_set(env) && !mip_search_has_lazy(env, lp);
+  std::vector<int64_t> rowbeg;
+  std::vector<int32_t> rowcol;
+  std::vector<double> rowval;
   int64_t n = 0;
   bool continuous = false;
   for (int32_t j = 0; j < d->ncols && !continuous; ++j) {
     if (std::fabs(d->obj[j]) <= 1e-10) continue;
     continuous = ctype[j] == 'C' || ctype[j] == 'S';
+    if (continuous && linear_only) {
+      if (rowbeg.empty()) {
+        prob_unscale(env, lp);
+        rows_of(d, &rowbeg, &rowcol, &rowval, env_clock(env));
+      }
+      const double s = continuous_column_step(d, ctype, j, d->objsen * d->obj[j], rowbeg, rowcol, rowval,
+                                              env_clock(env));
+      if (s > 0.0) {
+        continuous = false;
+        v[n++] = d->obj[j] * s;
+      }
+      continue;
+    }
     v[n++] = d->obj[j];
   }
   if (q && !continuous && q->diagonly) {

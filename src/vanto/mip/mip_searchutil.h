@@ -79,7 +79,11 @@ int mip_expr_integral_scale(int32_t nlin, const int32_t *lincols, const double *
                             int *flag, double *step, detclock *clock);
 // Step of the objective values of integer solutions (0 when unknown): the
 // step of the objective coefficients when all belong to integer columns.
-// Problems with quadratic constraints get 0. 0 or 1001.
+// A continuous objective column whose optimal values have a step of their
+// own (held by rows over integer columns, on a purely linear problem)
+// counts with its coefficient times that step: every optimum then lies on
+// the step, though other solutions need not. Problems with quadratic
+// constraints get 0. 0 or 1001.
 int mip_objective_step(vntenv *env, vntlp *lp, const char *ctype, double *step);
 
 // Status predicates of the solution queries (the handle resolved as the

@@ -434,7 +434,8 @@ TEST_F(MipIncumbentFiles, FailureIsReportedAndUsesTheNumber) {
 
 // The IInf column of a searched node is the fractional count of its LP,
 // also where strong branching decides without the candidate list (it
-// clears the list): on b-ball such nodes come early, and a branched node
+// clears the list): on bell5 such nodes come early (seven of its first 60
+// showed 0), and a branched node
 // (neither integral nor cut off; the model has no SOS sets or indicators)
 // has at least one fractional column.
 class MipNodeLogMiplib : public MipEnv {
@@ -561,10 +562,10 @@ TEST_F(MipNodeLogMiplib, IncumbentFilesAreNumberedOnAcrossARestart) {
 
 TEST_F(MipNodeLogMiplib, BranchedNodesShowTheirFractionalCount) {
   const std::string dir = vanto_data_dir();
-  const std::string f = dir + "/miplib/b-ball.mps";
-  if (dir.empty() || !std::ifstream(f)) GTEST_SKIP() << "MIPLIB data not found (b-ball.mps)";
+  const std::string f = dir + "/miplib/bell5.mps";
+  if (dir.empty() || !std::ifstream(f)) GTEST_SKIP() << "MIPLIB data not found (bell5.mps)";
   int st = 0;
-  lp = VNTcreateprob(env, &st, "b-ball");
+  lp = VNTcreateprob(env, &st, "bell5");
   ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);

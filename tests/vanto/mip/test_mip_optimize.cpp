@@ -707,6 +707,124 @@ TEST_F(MipOpt, IntegralObjectiveStepPrunesNodesBelowTheNextValue) {
   }
 }
 
+// Optimum of a model whose continuous columns other than the last enter
+// only to loosen rows at their better bound: every binary point, those
+// columns at each of their bounds, and the last column (the objective's)
+// at the best value the rows and its bounds leave it. 1e75 when
+// infeasible; in the model's sense.
+double enumerate_with_continuous(const Milp &m) {
+  const size_t n = m.obj.size();
+  std::vector<size_t> bins, conts;
+  for (size_t j = 0; j < n; ++j) (m.types[j] == 'C' ? conts : bins).push_back(j);
+  const size_t t = conts.back();
+  conts.pop_back();
+  const double sense = m.objsen;  // 1 minimise, -1 maximise
+  double best = 1e75;
+  std::vector<double> x(n, 0.0);
+  for (unsigned mask = 0; mask < (1u << bins.size()); ++mask) {
+    for (size_t k = 0; k < bins.size(); ++k) x[bins[k]] = (mask >> k) & 1u;
+    for (unsigned cm = 0; cm < (1u << conts.size()); ++cm) {
+      for (size_t k = 0; k < conts.size(); ++k) x[conts[k]] = (cm >> k) & 1u ? m.ub[conts[k]] : m.lb[conts[k]];
+      double lo = m.lb[t], hi = m.ub[t];
+      for (size_t i = 0; i < m.rows.size(); ++i) {
+        double rest = 0;
+        for (size_t j = 0; j < n; ++j)
+          if (j != t) rest += m.rows[i][j] * x[j];
+        const double a = m.rows[i][t], r = m.rhs[i] - rest;
+        const char sn = m.sense[i];
+        if (a == 0) {
+          if ((sn != 'G' && r < -1e-9) || (sn != 'L' && r > 1e-9)) lo = 1, hi = 0;
+          continue;
+        }
+        if (sn != 'G') (a > 0 ? hi : lo) = a > 0 ? std::min(hi, r / a) : std::max(lo, r / a);
+        if (sn != 'L') (a > 0 ? lo : hi) = a > 0 ? std::max(lo, r / a) : std::min(hi, r / a);
+      }
+      if (lo > hi + 1e-9) continue;
+      const double tv = sense * m.obj[t] < 0 ? hi : lo;
+      double z = m.obj[t] * tv;
+      for (size_t j = 0; j < n; ++j)
+        if (j != t) z += m.obj[j] * x[j];
+      if (sense * z < sense * best || best >= 1e75) best = z;
+    }
+  }
+  return best;
+}
+
+// A continuous objective column held by rows over binaries has an optimal
+// value on the step of those rows (a max-min: t <= (x1 + x2) / 2 and
+// t <= (x3 + x4) / 2), and the search prunes with that step. Where a bound
+// of the column, the right-hand side of a row or another continuous column
+// in a row breaks the step, the search must not prune by it: a MIP start
+// sets an incumbent whose next value a wrong step would put past the
+// optimum. Each model in both senses, with and without
+// presolve, against enumeration.
+TEST_F(MipOpt, ContinuousObjectiveColumnStepKeepsTheOptimum) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPAGAP, 0.0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  const double inf = VNT_INFBOUND;
+  // Columns x1..x4 (binary), y (continuous, objective 0), t (the objective's).
+  // Rows: t - (x1 + x2) / 2 - gy y <= r, t - (x3 + x4) / 2 - gy y <= r, and
+  // a knapsack over the x.
+  struct Case {
+    const char *what;
+    double tlb, tub, gy, yub, r, knap;
+    bool maximise;  // max t, else min t' for t' = -t ('G' rows)
+    double tstart;  // t of the MIP start; x1 = x3 = 1 there when above 0
+  };
+  const Case cases[] = {
+      {"on the step", 0, inf, 0, 0, 0, 2.5, true, 0},
+      {"on the step, as a minimisation", 0, inf, 0, 0, 0, 2.5, false, 0},
+      {"bound off the step", 0, 0.3, 0, 0, 0, 2.5, true, 0},
+      {"bound off the step, as a minimisation", 0, 0.3, 0, 0, 0, 2.5, false, 0},
+      {"right-hand side off the step", 0, inf, 0, 0, 0.2, 2.5, true, 0.5},
+      {"right-hand side off the step, as a minimisation", 0, inf, 0, 0, 0.2, 2.5, false, 0.5},
+      {"continuous column in the rows", 0, inf, 1, 0.2, 0, 2.5, true, 0.5},
+      {"continuous column in the rows, as a minimisation", 0, inf, 1, 0.2, 0, 2.5, false, 0.5},
+  };
+  for (const Case &c : cases) {
+    Milp m;
+    m.types = "BBBBCC";
+    m.lb = {0, 0, 0, 0, 0, c.tlb};
+    m.ub = {1, 1, 1, 1, c.yub, c.tub};
+    m.obj = {0, 0, 0, 0, 0, 1};
+    m.rows = {{-0.5, -0.5, 0, 0, -c.gy, 1}, {0, 0, -0.5, -0.5, -c.gy, 1}, {1, 1, 1, 1, 0, 0}};
+    m.sense = "LLL";
+    m.rhs = {c.r, c.r, c.knap};
+    m.objsen = -1;
+    if (!c.maximise) {
+      // min t' over t' = -t: the column's bounds turn over, the rows are
+      // negated.
+      m.lb[5] = -c.tub, m.ub[5] = -c.tlb;
+      m.objsen = 1;
+      for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 5; ++j) m.rows[size_t(i)][size_t(j)] = -m.rows[size_t(i)][size_t(j)];
+        m.rhs[size_t(i)] = -m.rhs[size_t(i)];
+        m.sense[size_t(i)] = 'G';
+      }
+    }
+    const double optimum = enumerate_with_continuous(m);
+    for (const int preind : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", PREIND " << preind);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      ASSERT_NO_FATAL_FAILURE(load(m));
+      const int beg = 0, effort = 0;
+      const int idx[6] = {0, 1, 2, 3, 4, 5};
+      const double pair = c.tstart > 0 ? 1 : 0;
+      const double start[6] = {pair, 0, pair, 0, 0, c.maximise ? c.tstart : -c.tstart};
+      ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 6, &beg, idx, start, &effort, nullptr), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, optimum, 1e-9);
+      ASSERT_NO_FATAL_FAILURE(check_solution(m));
+    }
+  }
+}
+
 // A relative gap wide enough for the root's incumbent ends the search at
 // the root: the root is open work, so the status is 102 with the root's
 // bound (never 101 with the incumbent as bound), and no bound passes the
@@ -1112,5 +1230,24 @@ TEST_P(MipOptMiplib, SearchStrategyBesideControlCallbacks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MipOptMiplib, ::testing::Values("p0033", "gr4x6", "stein27", "p0201"));
+
+// Models whose objective column is continuous, held by rows over integer
+// columns: the step of its optimal values prunes the tree. b-ball's
+// objective is one such column (bounded by the halves of sums of binaries),
+// whose optimum -1.5 the root bound -1.82 proves once the next value is
+// -2; without the step a million nodes left it open. A node limit keeps a
+// lost step from running long.
+class MipOptMiplibStep : public MipOptMiplib {};
+
+TEST_P(MipOptMiplibStep, ContinuousObjectiveStepProvesTheOptimum) {
+  std::string skip;
+  double opt = 0;
+  if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 1000), 0);
+  ASSERT_NO_FATAL_FAILURE(solve_to_optimum(opt));
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_OPTIMAL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MipOptMiplibStep, ::testing::Values("b-ball"));
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "base/param.h"
 #include "base/util_intscale.h"
 #include "mip/mip_searchutil.h"
+#include "mip_testmodels.h"
 #include "mip_testutil.h"
 
 namespace {
@@ -166,6 +167,60 @@ TEST_F(MipSearchUtilEnv, ObjectiveStepAndPredicates) {
   cb.scratch = mem_alloc(8);
   mip_cbdata_release(&cb);
   EXPECT_EQ(cb.scratch, nullptr);
+}
+
+// The step of a continuous objective column held at its optimum by rows
+// over binaries (x0, x1; y continuous; t the objective's column): the
+// common step of the blocking rows' other coefficients and right-hand
+// sides over t's coefficient and of t's bound the same way; none where a
+// row or the bound breaks it, where nothing blocks the move, or where the
+// column is semi-continuous.
+TEST_F(MipSearchUtilEnv, ContinuousObjectiveColumnStep) {
+  const double inf = VNT_INFBOUND;
+  struct Case {
+    const char *what;
+    std::vector<std::vector<double>> rows;  // over x0, x1, y, t
+    std::string sense;
+    std::vector<double> rhs;
+    double tobj, tlb, tub;
+    char ttype;
+    double step;
+    int objsen = 1;
+  };
+  const Case cases[] = {
+      {"max-min rows", {{-0.5, 0, 0, 1}, {0, -0.5, 0, 1}}, "LL", {0, 0}, -1, 0, inf, 'C', 0.5},
+      {"max-min rows, maximised", {{-0.5, 0, 0, 1}, {0, -0.5, 0, 1}}, "LL", {0, 0}, 1, 0, inf, 'C', 0.5, -1},
+      {"max-min rows, minimised", {{-0.5, 0, 0, 1}, {0, -0.5, 0, 1}}, "LL", {0, 0}, 1, 0, inf, 'C', 0},
+      {"right-hand side joins the step", {{-0.5, 0, 0, 1}, {0, -0.5, 0, 1}}, "LL", {0.2, 0}, -1, 0, inf, 'C', 0.1},
+      {"bound joins the step", {{-0.5, 0, 0, 1}}, "L", {0}, -1, 0, 0.75, 'C', 0.25},
+      {"bound off every step", {{-0.5, 0, 0, 1}}, "L", {0}, -1, 0, M_PI, 'C', 0},
+      {"continuous column in a blocking row", {{-0.5, 0, -1, 1}}, "L", {0}, -1, 0, inf, 'C', 0},
+      {"continuous column in a loosened row", {{-0.5, 0, 0, 1}, {0, 0, 1, -1}}, "LL", {0, 0}, -1, 0, inf, 'C', 0.5},
+      {"equation", {{-0.25, -0.5, 0, 2}}, "E", {0}, 1, -inf, inf, 'C', 0.125},
+      {"minimisation blocked by a 'G' row", {{-3, 0, 0, 2}}, "G", {0}, 1, -inf, inf, 'C', 1.5},
+      {"nothing blocks the move", {{-0.5, 0, 0, 1}}, "G", {0}, -1, 0, inf, 'C', 0},
+      {"semi-continuous", {{-0.5, 0, 0, 1}}, "L", {0}, -1, 0, inf, 'S', 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    mip_test_models::Milp m;
+    m.obj = {0, 0, 0, c.tobj};
+    m.lb = {0, 0, 0, c.tlb};
+    m.ub = {1, 1, 1, c.tub};
+    m.types = std::string("BBC") + c.ttype;
+    m.rows = c.rows;
+    m.sense = c.sense;
+    m.rhs = c.rhs;
+    m.objsen = c.objsen;
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "step");
+    ASSERT_EQ(mip_test_models::load_milp(env, lp, m), 0);
+    ASSERT_EQ(VNTcompletelp(env, lp), 0);
+    double step = -1;
+    ASSERT_EQ(mip_objective_step(env, lp, m.types.c_str(), &step), 0);
+    EXPECT_NEAR(step, c.step, 1e-12);
+  }
 }
 
 }  // namespace

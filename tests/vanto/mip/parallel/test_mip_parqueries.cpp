@@ -536,10 +536,13 @@ struct VNTenvGuard {
 // integer columns, so the walk runs there and its basis is re-solved, and
 // its window holds the ticks after the restart where that re-solve sat
 // when this was written: misc07 restarted near tick 374 with the walk 10
-// to 14 ticks later; b-ball restarts near tick 32 with the re-solve 0.1 to
-// 0.25 ticks after it. Other models restart there too (mod010, p0548,
-// bell5, bell3a, rgn), but their second passes never walk the face, and
-// stein45's walk finds no better basis to re-solve.
+// to 14 ticks later; b-ball restarted near tick 32 with the re-solve 0.1
+// to 0.25 ticks after it, until the step of its continuous objective
+// column ended its search at the root; l152lav restarts between ticks 30
+// and 40 with 53 fractional columns at its second root. Other models
+// restart there too (mod010, p0548, bell5, bell3a, rgn), but their second
+// passes never walk the face, and stein45's walk finds no better basis to
+// re-solve.
 TEST(ParRootLimitsMiplib, EveryStopInTheRootIsALimit) {
   const std::string dir = vanto_data_dir();
   if (dir.empty() || !fs::exists(fs::path(dir) / "miplib" / "misc07.mps"))
@@ -580,7 +583,7 @@ TEST(ParRootLimitsMiplib, EveryStopInTheRootIsALimit) {
     const char *name;
     double hint, cap, from, to, step;
   };
-  const restarting candidates[] = {{"misc07", 374, 1200, 6, 18, 1}, {"b-ball", 32, 200, -0.25, 1.25, 0.05}};
+  const restarting candidates[] = {{"misc07", 374, 1200, 6, 18, 1}, {"l152lav", 35, 200, -0.25, 1.25, 0.05}};
   std::vector<model> kept;
   kept.reserve(std::size(candidates));
   if (4 == 4) {
