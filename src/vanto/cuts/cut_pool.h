@@ -138,8 +138,14 @@ int cut_pool_add_violated(cutpoolpart *src, const double *x, int32_t maxcuts, in
 // merged type counts, and every thread's parts; *count := 0.
 void cut_pool_empty(cutpool *pool, int32_t *count);
 
-// Installs the creation and release of the solver state's pools in the MIP
-// state's hooks (once; done while the library loads).
+// Makes the cut pools and parts of a solver state set up for a search (the
+// main pool, the second pool, the three parts; nothing when it has them):
+// the state then frees and copies them through the functions it carries
+// (mipstate::cutops). 0 or 1001 (nothing left made).
+int cut_state_create_pools(vntenv *env, mipstate *s);
+
+// Installs the release functions of the separators' shared slots of the
+// solver state (once; done while the library loads).
 void cut_install_state_hooks();
 
 // The cut exchange of branch-and-cut workers on state copies (positions in

@@ -1,7 +1,6 @@
 // The cut pools and cut parts of a MIP solver state: made when the search
-// is set up, freed with the state. Installed in the state's hooks once,
-// while the library loads (from cut_pool.cpp, which every user of pools
-// links).
+// is set up, freed with the state and copied with it through the functions
+// the state carries for them (mipstate::cutops).
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -34,7 +33,15 @@ void free_state_pools(mipstate *s, detclock *clock) {
   }
 }
 
-int create_state_pools(vntenv *env, mipstate *s) {
+int clone_state_pools(vntenv *env, mipstate *dst, mipstate *src, int link);
+
+const mipcutops k_ops{free_state_pools, clone_state_pools};
+
+}  // namespace
+
+int cut_state_create_pools(vntenv *env, mipstate *s) {
+  if (s->cutpool) return 0;
+  s->cutops = &k_ops;
   cutpool *main = nullptr, *second = nullptr;
   int st = cut_pool_create(env, s->nrows, CUTKIND_LHS, &main);
   s->cutpool = main;
@@ -52,6 +59,8 @@ int create_state_pools(vntenv *env, mipstate *s) {
   return st;
 }
 
+namespace {
+
 // The pools and parts of a thread copy dst of src: copies of src's; with
 // link, the second pool names src's as its origin and works on its shared
 // part, and the main pool gets an outlet on src's main pool (a pool that
@@ -64,6 +73,7 @@ int create_state_pools(vntenv *env, mipstate *s) {
 // into src's pool through the outlet. 0, 1001.
 int clone_state_pools(vntenv *env, mipstate *dst, mipstate *src, int link) {
   detclock *clock = env_clock(env);
+  dst->cutops = &k_ops;
   auto *smain = static_cast<cutpool *>(src->cutpool);
   auto *ssecond = static_cast<cutpool *>(src->localcutpool);
   cutpool *second = nullptr, *main = nullptr;
@@ -169,12 +179,8 @@ int cut_bc_catch_up(vntenv *env, mipstate *s, vntlp *nodelp, int32_t *from) {
 void cut_install_state_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const mipcuthooks h{create_state_pools, free_state_pools};
-    mip_install_cut_hooks(&h);
     mip_shared_install_release(MIP_SLOT_MCF, cut_release_mcf_slot);
     mip_shared_install_release(MIP_SLOT_ENUMCOVER, release_enumcover_slot);
-    const mipcopycuthooks c{clone_state_pools};
-    mip_install_copy_cut_hooks(&c);
   });
 }
 

@@ -222,6 +222,5 @@ int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *inf
 
 void genc_install_mip_road() {
   mip_install_fixed_linearizer(fixed_linearizer);
-  ind_install_search_hooks();
   ind_install_row_hooks();
 }

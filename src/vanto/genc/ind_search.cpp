@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <vector>
 
 #include "base/env.h"
@@ -23,7 +22,6 @@
 #include "mip/mip_branch.h"
 #include "mip/mip_branchchild.h"
 #include "mip/mip_data.h"
-#include "mip/mip_indhooks.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
 #include "mip/mip_state.h"
@@ -322,10 +320,8 @@ void ind_search_branch_candidates(vntenv *env, const vntlp *lp, const vntlp *nod
   *ni = added;
 }
 
-namespace {
-
-void hook_branch_degradation(vntenv *env, const indicatorset *s, vntlp *nodelp, int32_t n, const int32_t *cols,
-                             const double *x, double *down, double *up) {
+void ind_add_branch_degradation(vntenv *env, const indicatorset *s, vntlp *nodelp, int32_t n, const int32_t *cols,
+                                const double *x, double *down, double *up) {
   if (!s || n <= 0) return;
   std::vector<double> d(size_t(n), 0.0), u(size_t(n), 0.0);
   ind_branch_degradation(env, nodelp, s, n, cols, x, param_get_dblval(env, VNT_PARAM_EPRHS), d.data(), u.data());
@@ -334,19 +330,6 @@ void hook_branch_degradation(vntenv *env, const indicatorset *s, vntlp *nodelp, 
     up[k] += u[size_t(k)];
   }
 }
-
-void install() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const mipindhooks h{hook_branch_degradation};
-    mip_install_ind_hooks(&h);
-  });
-}
-[[maybe_unused]] const bool g_hooks_installed = (install(), true);
-
-}  // namespace
-
-void ind_install_search_hooks() { install(); }
 
 void ind_find_violated(vntenv *env, const vntlp *lp, const indicatorset *s, const double *x, int32_t n,
                        std::vector<int32_t> &cand, std::vector<double> &viol, std::vector<int32_t> &marks,

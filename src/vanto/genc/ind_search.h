@@ -45,6 +45,11 @@ void ind_branch_estimate(const vntlp *lp, const indicatorset *s, int32_t j, cons
 // simplex solution (and for a quadratic objective).
 void ind_branch_degradation(vntenv *env, vntlp *lp, const indicatorset *s, int32_t n, const int32_t *cand,
                             const double *x, double tol, double *down, double *up);
+// The estimates above at tolerance EPRHS added to down and up: the
+// indicator part of the branching scores (mipbrindicators of
+// mip/mip_branch.h). Nothing without a set.
+void ind_add_branch_degradation(vntenv *env, const indicatorset *s, vntlp *nodelp, int32_t n, const int32_t *cols,
+                                const double *x, double *down, double *up);
 // The two children 'U' and 'D' on one indicator column of a node whose
 // relaxation x is integral (bounds of the node from nodelp): the column of
 // the largest violation among constraints with an open indicator column
@@ -109,7 +114,3 @@ void ind_search_branch_candidates(vntenv *env, const vntlp *lp, const vntlp *nod
 // enforce; *nch 0 when the bounds decide every constraint. 0 or 1001.
 int ind_search_branch_open(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, double bound,
                            double estimate, mipchild **children, int32_t *capacity, int32_t *nch);
-
-// Installs the indicator branching estimates of mip/ (once, while the
-// library loads).
-void ind_install_search_hooks();

@@ -12,6 +12,7 @@
 #include "base/util_detclock.h"
 #include "heur/heur_steps.h"
 #include "heur/heur_table.h"
+#include "heur/heur_threadcopy.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_searchctx.h"
@@ -152,7 +153,7 @@ heurcounters *heur_state_counters(vntenv *env, mipstate *state) {
     heurcounters *c = nullptr;
     if (heur_counters_create(env, &c) == VNTERR_NO_MEMORY) return nullptr;
     state->heurcounters = c;
-    state->heurfree = heur_state_free;
+    state->heurops = &heur_state_ops;
   }
   return static_cast<heurcounters *>(state->heurcounters);
 }
@@ -171,7 +172,7 @@ heurstatehold *state_hold(vntenv *env, mipstate *state) {
     if (!h) return nullptr;
     heur_stats_init(env, &h->stats);
     state->heurstats = h;
-    state->heurfree = heur_state_free;
+    state->heurops = &heur_state_ops;
   }
   return static_cast<heurstatehold *>(state->heurstats);
 }

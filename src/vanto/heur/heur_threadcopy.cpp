@@ -1,6 +1,7 @@
 // The heuristic counters and statistics of thread copies of the solver
 // state: copied with the state, measured against the worker's snapshot and
-// added into the main state, refreshed from it (mip_threadcopy.h).
+// added into the main state, refreshed from it (mip_threadcopy.h), through
+// the functions the state carries for them.
 #include "heur/heur_threadcopy.h"
 
 #include <cstring>
@@ -80,9 +81,10 @@ void refresh_hook(const mipstate *main, mipstate *w) {
 
 }  // namespace
 
+const mipheurops heur_state_ops{heur_state_free, copy_hook,  snapshot_hook, free_snapshot_hook,
+                                delta_hook,      merge_hook, refresh_hook};
+
 void heur_install_copy_hooks() {
-  const mipcopyhooks h{copy_hook, snapshot_hook, free_snapshot_hook, delta_hook, merge_hook, refresh_hook};
-  mip_install_copy_hooks(&h);
   // The rounding locks of the heuristics live in the variable-lock slot.
   mip_shared_install_release(MIP_SLOT_VARLOCKS, [](void *obj, detclock *) {
     auto *l = static_cast<varlocks *>(obj);

@@ -414,7 +414,7 @@ int fix_images(vntenv *env, vntlp *nodelp, mipstate *state, mipdata *mip, mipsea
 }  // namespace
 
 int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, const char *ctype, const sosdata *sos,
-                        double estfactor, const indicatorset *ind, double *nodeest, int32_t *prifloor, double *score,
+                        double estfactor, const mipbrindicators *ind, double *nodeest, int32_t *prifloor, double *score,
                         int *forced, int rootflag, int64_t depth, int64_t itmark, mipchild **children,
                         int32_t *capacity, int32_t *nchildren) {
   (void)sos;  // SOS sets and partition rows are branched by their own rule
@@ -445,8 +445,8 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
       std::fill(ctx->fracvec_2, ctx->fracvec_2 + nf + ni, 0.0);
     }
     if (state) drop_implied_integral(lp, state, ctx, &nf, ni, clock);
-    mipbr_filter_by_priority(lp, ind, &ni, ctx->col_priority, ctx->frac_cols, ctx->frac_vals, ctx->fracvec_1,
-                             ctx->fracvec_2, &nf, prifloor, clock);
+    mipbr_filter_by_priority(lp, ind ? ind->set : nullptr, &ni, ctx->col_priority, ctx->frac_cols, ctx->frac_vals,
+                             ctx->fracvec_1, ctx->fracvec_2, &nf, prifloor, clock);
     ctx->nfrac = nf;
     if (ind) ctx->nind_infeas = ni;
     if (run == 1) {

@@ -28,6 +28,17 @@ struct mipchild;
 struct sosdata;
 struct indicatorset;
 
+// The indicator constraints a node branches on: their set and the estimate
+// of the objective degradations of branching down and up on the n indicator
+// candidates cols at x, added to down and up, which the indicator code
+// provides (ind_add_branch_degradation of genc/ind_search.h). Node
+// processing passes it to the branching (null: no indicator constraints).
+struct mipbrindicators {
+  const indicatorset *set;
+  void (*degradation)(vntenv *env, const indicatorset *set, vntlp *nodelp, int32_t n, const int32_t *cols,
+                      const double *x, double *down, double *up);
+};
+
 // The outcome of a rule for the selector.
 struct mipbrchoice {
   int32_t col = -1;   // chosen column, -1 none
@@ -47,7 +58,7 @@ struct mipbrchoice {
 // nind_infeas) are left at the kept counts. At the root (current node
 // number 0) the node's bound changes tighten the state's global bounds.
 int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, const char *ctype, const sosdata *sos,
-                        double estfactor, const indicatorset *ind, double *nodeest, int32_t *prifloor, double *score,
+                        double estfactor, const mipbrindicators *ind, double *nodeest, int32_t *prifloor, double *score,
                         int *forced, int rootflag, int64_t depth, int64_t itmark, mipchild **children,
                         int32_t *capacity, int32_t *nchildren);
 
@@ -90,14 +101,14 @@ double mipbr_sb_skip_threshold(double b);
 void mipbr_best_product(int32_t nf, int32_t ni, double *down, const double *up, int32_t preferred, int32_t *best,
                         double *bestprod, int *tie, detclock *clock);
 // 0, or 1001 when the split-dual arrays cannot grow.
-int mipbr_pseudo_reduced_scores(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx, const indicatorset *ind,
+int mipbr_pseudo_reduced_scores(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx, const mipbrindicators *ind,
                                 int32_t ni, const double *x, int32_t nf, const int32_t *cand, const double *frac,
                                 int usepc, double *down, double *up);
 void mipbr_add_conflict_bonus(mipstate *state, vntlp *lp, mipsearchctx *ctx, double *down, double *up, detclock *clock);
 int mipbr_row_weight_scores(vntenv *env, vntlp *lp, mipsearchctx *ctx, double *down, double *up);
 // Rule 4. On entry out->score holds -1e75; on return it holds the stage-1
 // best product.
-int mipbr_select_pseudo_reduced(vntenv *env, mipstate *state, vntlp *lp, const indicatorset *ind, mipsearchctx *ctx,
+int mipbr_select_pseudo_reduced(vntenv *env, mipstate *state, vntlp *lp, const mipbrindicators *ind, mipsearchctx *ctx,
                                 mipbrchoice *out);
 // Conflict counters of a column (0 until a conflict store exists).
 void mipbr_conflictstore_col_counts(mipstate *state, int32_t col, int64_t *upper, int64_t *lower);

@@ -11,7 +11,6 @@
 #include "base/param.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_incumbent.h"
-#include "mip/mip_indhooks.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
 #include "mip/mip_pseudocost.h"
@@ -215,7 +214,7 @@ int mipbr_apply_cutoff_fixings(vntenv *env, vntlp *lp, mipsearchctx *ctx, const 
   return st;
 }
 
-void mipbr_select_mininfeas(vntenv *env, mipstate *state, vntlp *lp, const indicatorset *ind, mipsearchctx *ctx,
+void mipbr_select_mininfeas(vntenv *env, mipstate *state, vntlp *lp, const mipbrindicators *ind, mipsearchctx *ctx,
                             mipbrchoice *out) {
   const int32_t nf = std::max(ctx->nfrac, 0);
   const int32_t ni = ind ? std::max(ctx->nind_infeas, 0) : 0;
@@ -255,7 +254,7 @@ void mipbr_select_mininfeas(vntenv *env, mipstate *state, vntlp *lp, const indic
 }
 
 int mipbr_select_strong(vntenv *env, mipstate *state, vntlp *lp, mipsearchctx *ctx, const char *ctype,
-                        const indicatorset *ind, int64_t itmark, mipbrchoice *out) {
+                        const mipbrindicators *ind, int64_t itmark, mipbrchoice *out) {
   detclock *clock = env_clock(env);
   const int32_t nf = std::max(ctx->nfrac, 0);
   const int32_t ni = ind ? std::max(ctx->nind_infeas, 0) : 0;
@@ -450,7 +449,7 @@ int mipbr_select_strong(vntenv *env, mipstate *state, vntlp *lp, mipsearchctx *c
 }
 
 int mipbr_select_pseudocost(vntenv *env, mipstate *state, vntlp *lp, mipsearchctx *ctx, const char *ctype,
-                            const indicatorset *ind, int rootflag, int64_t itmark, mipbrchoice *out) {
+                            const mipbrindicators *ind, int rootflag, int64_t itmark, mipbrchoice *out) {
   (void)rootflag;  // root thresholds of the incumbent come with the incumbent bound tightening
   detclock *clock = env_clock(env);
   int32_t nf = std::max(ctx->nfrac, 0);
@@ -652,8 +651,8 @@ int mipbr_select_pseudocost(vntenv *env, mipstate *state, vntlp *lp, mipsearchct
       up[k] = us;
     }
     for (int32_t k = nf; k < nf + ni; ++k) down[k] = up[k] = 1e-4;
-    if (const mipindhooks *ih = mip_ind_hooks(); ni > 0 && ih->branch_degradation)
-      ih->branch_degradation(env, ind, lp, ni, ctx->frac_cols + nf, ctx->node_x, down + nf, up + nf);
+    if (ni > 0 && ind->degradation)
+      ind->degradation(env, ind->set, lp, ni, ctx->frac_cols + nf, ctx->node_x, down + nf, up + nf);
     detclock_charge(clock, 4 * uint64_t(nf + ni) + 1);
     if ((all_integral && decided) || forced || nfixed > 0) {
       out->forced = forced ? 1 : 0;

@@ -19,18 +19,18 @@ struct vntlp;
 struct mipstate;
 struct mipsearchctx;
 struct mipbrchoice;
-struct indicatorset;
+struct mipbrindicators;
 
 // Rule 2. Returns 0, 1001, a status of the bound-change list, the MIP stop
 // statuses 114, 108, 132, or a strong-branching failure other than "no
 // optimal basic solution". rootflag: the node is the root.
 int mipbr_select_pseudocost(vntenv *env, mipstate *state, vntlp *lp, mipsearchctx *ctx, const char *ctype,
-                            const indicatorset *ind, int rootflag, int64_t itmark, mipbrchoice *out);
+                            const mipbrindicators *ind, int rootflag, int64_t itmark, mipbrchoice *out);
 // Rule 3; statuses as rule 2.
 int mipbr_select_strong(vntenv *env, mipstate *state, vntlp *lp, mipsearchctx *ctx, const char *ctype,
-                        const indicatorset *ind, int64_t itmark, mipbrchoice *out);
+                        const mipbrindicators *ind, int64_t itmark, mipbrchoice *out);
 // Rule -1; on entry out->score holds the starting best value.
-void mipbr_select_mininfeas(vntenv *env, mipstate *state, vntlp *lp, const indicatorset *ind, mipsearchctx *ctx,
+void mipbr_select_mininfeas(vntenv *env, mipstate *state, vntlp *lp, const mipbrindicators *ind, mipsearchctx *ctx,
                             mipbrchoice *out);
 
 // The reliability threshold T of the strong-branching budget: q simplex

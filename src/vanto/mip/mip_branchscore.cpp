@@ -8,7 +8,6 @@
 #include "base/mt/thr.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_conflict.h"
-#include "mip/mip_indhooks.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_splitduals.h"
@@ -51,7 +50,7 @@ void mipbr_best_product(int32_t nf, int32_t ni, double *down, const double *up, 
   detclock_charge(clock, work);
 }
 
-int mipbr_pseudo_reduced_scores(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx, const indicatorset *ind,
+int mipbr_pseudo_reduced_scores(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx, const mipbrindicators *ind,
                                 int32_t ni, const double *x, int32_t nf, const int32_t *cand, const double *frac,
                                 int usepc, double *down, double *up) {
   if (int st = mipbr_cache_split_duals(env, lp, ctx)) return st;
@@ -110,11 +109,11 @@ int mipbr_pseudo_reduced_scores(vntenv *env, vntlp *lp, mipstate *state, mipsear
   }
   // Indicator candidates still in the race: the degradation of repairing
   // their violated constraints on top of the pseudo-cost part.
-  if (const mipindhooks *ih = mip_ind_hooks(); ni > 0 && ind && ih->branch_degradation) {
+  if (ni > 0 && ind && ind->degradation) {
     for (int32_t k = nf; k < n; ++k) {
       if (down[k] < 0) continue;
       double dd = 0.0, uu = 0.0;
-      ih->branch_degradation(env, ind, lp, 1, cand + k, x, &dd, &uu);
+      ind->degradation(env, ind->set, lp, 1, cand + k, x, &dd, &uu);
       down[k] += dd;
       up[k] += uu;
     }
@@ -196,7 +195,7 @@ int mipbr_row_weight_scores(vntenv *env, vntlp *lp, mipsearchctx *ctx, double *d
   return 0;
 }
 
-int mipbr_select_pseudo_reduced(vntenv *env, mipstate *state, vntlp *lp, const indicatorset *ind, mipsearchctx *ctx,
+int mipbr_select_pseudo_reduced(vntenv *env, mipstate *state, vntlp *lp, const mipbrindicators *ind, mipsearchctx *ctx,
                                 mipbrchoice *out) {
   detclock *clock = env_clock(env);
   const int32_t nf = ctx->nfrac;

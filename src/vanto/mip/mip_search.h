@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+#include "mip/mip_branch.h"
 #include "mip/mip_node.h"
 
 struct vntenv;
@@ -110,12 +111,12 @@ struct mipworkctx {
 struct mipsearchctx;
 mipworkctx mip_workctx_make(vntlp *lp, vntlp *nodelp, mipstate *state, const mipsearchctx *ctx);
 
-struct indicatorset;
 // The indicator constraints the node LP point of ctx violates offer their
 // indicator columns as branching candidates after the ctx->nfrac fractional
 // columns (the count goes to ctx->nind_infeas). Returns lp's indicator set
-// when any was added, else null.
-const indicatorset *mip_node_indicator_candidates(vntenv *env, vntlp *lp, vntlp *nodelp, mipsearchctx *ctx);
+// with the degradation estimate of the indicator code when any was added,
+// else a null set.
+mipbrindicators mip_node_indicator_candidates(vntenv *env, vntlp *lp, vntlp *nodelp, mipsearchctx *ctx);
 
 // The stop tests of the search: 0 or a MIP stop status (101, 102, 104,
 // 105, 106, 133, 134, 111, 112, abort statuses) or -5 (look again).

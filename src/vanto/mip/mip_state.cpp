@@ -1,7 +1,6 @@
 // The MIP solver state: construction, search set-up, release, cut switches
 // and limits, the run record with its timing summary, the statistics copy.
 #include "mip/mip_state.h"
-#include "mip/mip_indhooks.h"
 #include "mip/mip_localrows.h"
 
 #include <algorithm>
@@ -306,25 +305,11 @@ mipstate *mip_state_create(vntenv *env, vntlp *lp, int *status) {
   return s;
 }
 
-namespace {
-mipcuthooks g_cut_hooks{};
-}  // namespace
-
 void mip_install_struct_hooks(const mipstructhooks *h) {
   if (h) g_struct_hooks = *h;
 }
 
 const mipstructhooks *mip_struct_hooks() { return &g_struct_hooks; }
-
-namespace {
-mipindhooks g_ind_hooks{};
-}  // namespace
-
-void mip_install_ind_hooks(const mipindhooks *h) {
-  if (h) g_ind_hooks = *h;
-}
-
-const mipindhooks *mip_ind_hooks() { return &g_ind_hooks; }
 
 const int32_t *mip_state_switch_map(const mipstate *s) {
   return s && g_struct_hooks.switch_map ? g_struct_hooks.switch_map(s) : nullptr;
@@ -347,12 +332,8 @@ int32_t mip_state_clique_partners(const mipstate *s, int32_t col, int value, int
   return s && g_struct_hooks.clique_partners ? g_struct_hooks.clique_partners(s, col, value, out, cap, clock) : 0;
 }
 
-void mip_install_cut_hooks(const mipcuthooks *h) {
-  if (h) g_cut_hooks = *h;
-}
-
 void mip_state_free_cut_pools(mipstate *s, detclock *clock) {
-  if (g_cut_hooks.free) g_cut_hooks.free(s, clock);
+  if (s->cutops) s->cutops->free(s, clock);
   s->cutpool = nullptr;
   s->localcutpool = nullptr;
   for (void *&part : s->cutparts) part = nullptr;
@@ -363,7 +344,7 @@ void mip_state_destroy(vntenv *env, mipstate **sp) {
   mipstate *s = *sp;
   detclock *clock = env_clock(env);
   free_search_parts(s, clock);
-  if (s->heurfree) s->heurfree(s);
+  if (s->heurops) s->heurops->free(s);
   if (s->tree) {
     miptree *t = static_cast<miptree *>(s->tree);
     s->stats = nullptr;  // the statistics may already be gone with their list
@@ -468,9 +449,8 @@ int mip_state_setup_search(vntenv *env, vntlp *lp, mipstate *s) {
   if (g_struct_hooks.build && !s->rwbeg)
     if (int st = g_struct_hooks.build(env, lp, s)) return st;
   mip_state_set_cut_limits(env, s);
-  if (g_cut_hooks.create && !s->cutpool)
-    if (int st = g_cut_hooks.create(env, s)) return st;
-  // Conflict store and column aggregation come with their subsystems.
+  // The cut pools, the conflict store and column aggregation come with
+  // their subsystems.
   return 0;
 }
 

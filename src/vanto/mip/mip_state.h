@@ -192,6 +192,39 @@ inline bool mip_substat_is_error(const mipsubstat *r) { return is_unreported_err
 inline int mip_substat_code(const mipsubstat *r) { return r->status; }
 inline int mip_substat_method(const mipsubstat *r) { return r->method; }
 
+struct mipstate;
+
+// What the solver state does with the heuristics' records it holds: the
+// release when the state goes, and the steps of its thread copies
+// (mip_threadcopy.h).
+struct mipheurops {
+  // Frees the records (called when the state goes).
+  void (*free)(mipstate *s);
+  // dst gets copies of src's counters and statistics. 0 or 1001.
+  int (*copy)(vntenv *env, mipstate *dst, const mipstate *src);
+  // *snap (made or reused) takes the worker's counters and statistics as
+  // they are now. 0 or 1001.
+  int (*snapshot)(vntenv *env, void **snap, const mipstate *worker);
+  void (*free_snapshot)(void **snap);
+  // The worker's counters become their increase over the snapshot.
+  void (*delta)(const void *snap, mipstate *worker);
+  // main gains the worker's increase (counters) and its new successes and
+  // streak (statistics, measured against the snapshot).
+  void (*merge)(mipstate *main, const mipstate *worker, const void *snap);
+  // The worker takes main's counters and statistics.
+  void (*refresh)(const mipstate *main, mipstate *worker);
+};
+
+// What the solver state does with the cut pools and parts it holds
+// (cutpool, localcutpool, cutparts): set by the cut subsystem when it makes
+// them (cut_state_create_pools of cuts/cut_pool.h).
+struct mipcutops {
+  void (*free)(mipstate *s, detclock *clock);
+  // dst gets copies of src's pools and parts, each pool linked to src's
+  // with link set. 0 or 1001 (what was made stays in dst for its release).
+  int (*clone)(vntenv *env, mipstate *dst, mipstate *src, int link);
+};
+
 struct mipstate {
   lockrec lock;
   void *nodelog;
@@ -244,10 +277,10 @@ struct mipstate {
   void *heurstats;
   int64_t field25;
   void *heurcounters;
-  // Frees the heuristics' records above (heurstats, heurcounters); set by
-  // the heuristics when they hang the first of them on the state, called
-  // when the state goes.
-  void (*heurfree)(mipstate *s);
+  // The functions of the heuristics' records above (heurstats,
+  // heurcounters); set by the heuristics when they hang the first of them
+  // on the state.
+  const mipheurops *heurops;
   incumbentstore *incumbent;
   // In an opportunistic parallel search the workers admit into the main
   // state's store, each into its own slot: the slot this state admits into
@@ -266,6 +299,8 @@ struct mipstate {
   double *globalub;
   void *cutpool;
   void *localcutpool;
+  // The functions of the pools and parts (null until they are made).
+  const mipcutops *cutops;
   // Rows valid only in subtrees (`mip_localrows.h`, owned).
   void *localrows;
   void *cutparts[3];
@@ -341,15 +376,6 @@ void mip_state_free_cut_pools(mipstate *s, detclock *clock);
 
 // Slots of `cutparts`: purged cuts, user cuts, lazy constraints.
 enum mip_cutpart_slot { MIP_CUTPART_PURGED = 0, MIP_CUTPART_USER = 1, MIP_CUTPART_LAZY = 2 };
-// The cut pools (`cutpool`: main pool, second pool) and the cut parts of the
-// state belong to the cut subsystem, which installs these functions once
-// while the library loads; the search set-up creates them, the release
-// frees them.
-struct mipcuthooks {
-  int (*create)(vntenv *env, mipstate *s);
-  void (*free)(mipstate *s, detclock *clock);
-};
-void mip_install_cut_hooks(const mipcuthooks *h);
 
 // The row-wise copy and the root structure records belong to MIP presolve,
 // which installs these functions once while the library loads. `build`

@@ -28,8 +28,6 @@
 namespace {
 
 std::atomic<mip_slot_release_fn> g_release[MIP_NUM_SHAREDSLOTS];
-mipcopyhooks g_copy_hooks{};
-mipcopycuthooks g_copy_cut_hooks{};
 
 constexpr int kNumCounters = 5;  // the additive int64 search counters
 
@@ -206,8 +204,8 @@ int take_snapshot(vntenv *env, const vntlp *lp, mipstate *w) {
     r->kappa.unstable = k->unstable;
     r->kappa.illposed = k->illposed;
   }
-  if (g_copy_hooks.snapshot)
-    if (int st = g_copy_hooks.snapshot(env, &r->heur, w)) return st;
+  if (w->heurops)
+    if (int st = w->heurops->snapshot(env, &r->heur, w)) return st;
   r->fresh = 1;
   r->pending = 0;
   return 0;
@@ -328,10 +326,6 @@ bool mip_shared_set_impltable(mipstate *s, void *table) {
   return mip_shared_set(s, MIP_SLOT_IMPLTABLE, table, nullptr);
 }
 
-void mip_install_copy_hooks(const mipcopyhooks *h) { g_copy_hooks = h ? *h : mipcopyhooks{}; }
-
-void mip_install_copy_cut_hooks(const mipcopycuthooks *h) { g_copy_cut_hooks = h ? *h : mipcopycuthooks{}; }
-
 int mip_state_copy_flags(const mipstate *s) {
   const mipcopyrec *r = s ? rec_of(s) : nullptr;
   return r ? r->flags : 0;
@@ -343,7 +337,7 @@ void mip_threadcopy_release(vntenv *env, mipstate *s) {
   for (int k = 0; k < MIP_NUM_SHAREDSLOTS; ++k) mip_shared_release(s, k, clock);
   if (mipcopyrec *r = rec_of(s)) {
     mipbr_free_pseudocosts(&r->pc);
-    if (g_copy_hooks.free_snapshot) g_copy_hooks.free_snapshot(&r->heur);
+    if (r->heur) s->heurops->free_snapshot(&r->heur);
     r->~mipcopyrec();
     mem_free(&s->threadcopy);
   }
@@ -429,8 +423,8 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
     }
   }
   // Heuristic counters and statistics.
-  if (g_copy_hooks.copy)
-    if ((st = g_copy_hooks.copy(copyenv, c, src))) return fail(st);
+  if (src->heurops)
+    if ((st = src->heurops->copy(copyenv, c, src))) return fail(st);
   // Row-wise copy and the root structure: MIP presolve copies its records
   // and takes its references to the implication table and the dominance
   // lists itself.
@@ -460,8 +454,8 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
   // Cut pools and separator slots: none without cuts; a light copy has
   // pools of its own and leaves the networks.
   if (!nocuts) {
-    if (g_copy_cut_hooks.clone)
-      if ((st = g_copy_cut_hooks.clone(copyenv, c, src, !light))) return fail(st);
+    if (src->cutops)
+      if ((st = src->cutops->clone(copyenv, c, src, !light))) return fail(st);
     mip_shared_attach(c, src, MIP_SLOT_ENUMCOVER);
     if (!light) mip_shared_attach(c, src, MIP_SLOT_MCF);
   }
@@ -570,7 +564,7 @@ void mip_state_delta(vntenv *env, mipstate *main, mipstate *worker, mipsearchctx
   // (A worker that shares the main store has no count of its own.)
   if (worker->incumbent && worker->incumbent != main->incumbent) mip_incumbent_delta(worker->incumbent, r->incchanges);
   mipbr_pseudocosts_subtract(r->pc, static_cast<pseudocosts *>(worker->pseudocosts), clock);
-  if (g_copy_hooks.delta && r->heur) g_copy_hooks.delta(r->heur, worker);
+  if (r->heur) worker->heurops->delta(r->heur, worker);
   for (int t = 0; t < MIP_NUM_CUTTYPES; ++t) {
     worker->sepsucc[t] -= r->sepsucc[t];
     // After a success the worker's failure streak is the one that counts:
@@ -612,7 +606,7 @@ int mip_state_merge(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, mi
     }
   }
   if (pending) {
-    if (g_copy_hooks.merge) g_copy_hooks.merge(main, worker, r->heur);
+    if (worker->heurops) worker->heurops->merge(main, worker, r->heur);
     int64_t *mc[kNumCounters], *wc[kNumCounters];
     counter_fields(main, mc);
     counter_fields(worker, wc);
@@ -694,7 +688,7 @@ int mip_state_refresh(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, 
       // at once (it takes up new incumbents itself, mip_incumbent_follow).
       mipbr_apply_incumbent_bounds(env, lp, worker);
     }
-    if (g_copy_hooks.refresh) g_copy_hooks.refresh(main, worker);
+    if (worker->heurops) worker->heurops->refresh(main, worker);
     if (main->pseudocosts && worker->pseudocosts) {
       lock_pc(main->pseudocosts);
       mipbr_pseudocosts_copy(static_cast<const pseudocosts *>(main->pseudocosts),

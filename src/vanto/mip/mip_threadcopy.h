@@ -122,30 +122,8 @@ void mip_threadcopy_release(vntenv *env, mipstate *s);
 
 // ---- records of higher layers -----------------------------------------------------------
 // The heuristic counters and statistics of a state belong to the
-// heuristics, which install these functions while the library loads;
-// without them a copy has none and the flow moves none.
-struct mipcopyhooks {
-  // dst gets copies of src's counters and statistics. 0 or 1001.
-  int (*copy)(vntenv *env, mipstate *dst, const mipstate *src);
-  // *snap (made or reused) takes the worker's counters and statistics as
-  // they are now. 0 or 1001.
-  int (*snapshot)(vntenv *env, void **snap, const mipstate *worker);
-  void (*free_snapshot)(void **snap);
-  // The worker's counters become their increase over the snapshot.
-  void (*delta)(const void *snap, mipstate *worker);
-  // main gains the worker's increase (counters) and its new successes and
-  // streak (statistics, measured against the snapshot).
-  void (*merge)(mipstate *main, const mipstate *worker, const void *snap);
-  // The worker takes main's counters and statistics.
-  void (*refresh)(const mipstate *main, mipstate *worker);
-};
-void mip_install_copy_hooks(const mipcopyhooks *h);
+// heuristics and travel through the functions they carry
+// (mipstate::heurops); a state without them has none to copy or move.
 
-// The cut pools and cut-pool parts of a state belong to the cut subsystem,
-// which installs this while the library loads; without it copies have none.
-struct mipcopycuthooks {
-  // dst gets copies of src's pools and parts, each pool linked to src's
-  // with link set. 0 or 1001 (what was made stays in dst for its release).
-  int (*clone)(vntenv *env, mipstate *dst, mipstate *src, int link);
-};
-void mip_install_copy_cut_hooks(const mipcopycuthooks *h);
+// The cut pools and cut-pool parts of a state belong to the cut subsystem
+// and are copied by the functions they carry (mipstate::cutops).

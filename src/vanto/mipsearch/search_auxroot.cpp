@@ -177,7 +177,7 @@ void abandon(vntenv *env, mipauxrootrec **rp) {
 int init_root_branching(vntenv *env, vntlp *c, vntlp *nodelp, mipstate *s, mipsearchctx *ctx, mipnode *root) {
   const char *ctype = c->lpdata->ctype;
   const sosdata *sos = c->lpdata->sos;
-  const indicatorset *ind = mip_node_indicator_candidates(env, c, nodelp, ctx);
+  const mipbrindicators ind = mip_node_indicator_candidates(env, c, nodelp, ctx);
   // The root is the current node (number 0): bound changes the rule
   // proves there are global.
   mip_set_current_node(ctx, root);
@@ -187,8 +187,8 @@ int init_root_branching(vntenv *env, vntlp *c, vntlp *nodelp, mipstate *s, mipse
   int forced = 0;
   int st = 0;
   if (ctx->nfrac > 0 || ctx->nind_infeas > 0) {
-    st = mipbr_select_branch(env, s, nodelp, c->mip, ctype, sos, 1.0, ind, &est, &prifloor, &score, &forced, 1, 0,
-                             s->itcnt, &ctx->children, &ctx->nchildren, &nch);
+    st = mipbr_select_branch(env, s, nodelp, c->mip, ctype, sos, 1.0, ind.set ? &ind : nullptr, &est, &prifloor, &score,
+                             &forced, 1, 0, s->itcnt, &ctx->children, &ctx->nchildren, &nch);
     if (st < 0) st = -st;
     // The children are not made: the branching rows a disjunction gave
     // them leave the local-row store.

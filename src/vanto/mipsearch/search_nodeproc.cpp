@@ -1049,11 +1049,12 @@ int branch_node(vntenv *env, mipworkctx *w, nodepass *p) {
   if (sosset >= 0 && ctx->nfrac == 0) {
     st = 0;
   } else {
-    const indicatorset *ind = mip_node_indicator_candidates(env, lp, nodelp, ctx);
+    const mipbrindicators ind = mip_node_indicator_candidates(env, lp, nodelp, ctx);
     p->lognfrac = ctx->nfrac;
     part_clock pc(env, &state->lpclock.branchseconds, &state->lpclock.branchticks);
-    st = mipbr_select_branch(env, state, nodelp, mip, ctype, lp->lpdata->sos, 1.0, ind, &nodeest, &prifloor, &score,
-                             &forced, 0, p->node->depth, state->itcnt, &ctx->children, &ctx->nchildren, &nch);
+    st = mipbr_select_branch(env, state, nodelp, mip, ctype, lp->lpdata->sos, 1.0, ind.set ? &ind : nullptr, &nodeest,
+                             &prifloor, &score, &forced, 0, p->node->depth, state->itcnt, &ctx->children,
+                             &ctx->nchildren, &nch);
     if (st < 0) st = unsolved_node_end(env, nodelp);
   }
   if (!st && nch == 0 && sosset >= 0)
@@ -1350,8 +1351,8 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
   return status ? status : restartdue ? 202 : 0;
 }
 
-const indicatorset *mip_node_indicator_candidates(vntenv *env, vntlp *lp, vntlp *nodelp, mipsearchctx *ctx) {
-  if (!ctx->node_x) return nullptr;
+mipbrindicators mip_node_indicator_candidates(vntenv *env, vntlp *lp, vntlp *nodelp, mipsearchctx *ctx) {
+  if (!ctx->node_x) return mipbrindicators{nullptr, ind_add_branch_degradation};
   int32_t ni = 0;
   const int32_t nf = std::max(ctx->nfrac, 0);
   std::vector<int32_t> fc(static_cast<size_t>(nf));
@@ -1359,5 +1360,5 @@ const indicatorset *mip_node_indicator_candidates(vntenv *env, vntlp *lp, vntlp 
   ind_search_branch_candidates(env, lp, nodelp, ctx->node_x, nf, fc.data(), ctx->frac_cols + nf, ctx->frac_vals + nf,
                                ctx->frac_cap - nf, &ni);
   ctx->nind_infeas = ni;
-  return ni > 0 ? lp->lpdata->indicators : nullptr;
+  return mipbrindicators{ni > 0 ? lp->lpdata->indicators : nullptr, ind_add_branch_degradation};
 }

@@ -666,15 +666,16 @@ int carry_over_earlier_passes(vntenv *env, vntlp *lp, mipstate *state) {
   return 0;
 }
 
-// A fresh search set up: the search records, the root structure (a limit
-// reached while it is built ends the solve with its MIP status, not with an
-// error), the chained set-partitioning rows split by halves when branched
+// A fresh search set up: the search records, the cut pools, the root
+// structure (a limit reached while it is built ends the solve with its MIP
+// status, not with an error), the chained set-partitioning rows split by halves when branched
 // on (ROW_CHAINS at 0: none), the root pseudo-costs, the statistics, what
 // the earlier passes hand on, and the user cuts and lazy constraints in the
 // columns of the problem searched.
 passend set_up_fresh_search(vntenv *env, vntlp *lp, mipstate *state, int *mipstat) {
   int st = 0;
   if ((st = mip_state_setup_search(env, lp, state))) return st;
+  if ((st = cut_state_create_pools(env, state))) return st;
   if (const mipstructhooks *h = mip_struct_hooks(); h->root)
     if ((st = h->root(env, lp, state))) {
       if (is_mip_status(st)) {

@@ -6,6 +6,7 @@
 
 #include "cut_testutil.h"
 #include "cuts/cut_lp.h"
+#include "cuts/cut_pool.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_state.h"
 #include "problem/prob_add.h"
@@ -239,6 +240,7 @@ TEST_F(CutLp, PurgeOfTheRootLoopKeepsOrderAndResolves) {
   mipstate *s = mip_state_create(env, lp, &st);
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(mip_state_setup_search(env, lp, s), 0);
+  ASSERT_EQ(cut_state_create_pools(env, s), 0);
   auto *p = static_cast<cutpool *>(s->cutpool);
   ASSERT_NE(p, nullptr);
   ASSERT_NE(s->localcutpool, nullptr);

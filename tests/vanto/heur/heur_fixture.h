@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cuts/cut_pool.h"
 #include "mipsearch/search_cutloop.h"
 #include "heur/heur_periodic.h"
 #include "mip/mip_data.h"
@@ -21,14 +22,15 @@ inline void heur_test_install_search_hooks() {
 }
 
 // The solver state of a search on lp, set up as a solve sets it up (MIP
-// data, a fresh state, the search set-up). 0 or the status of the step that
-// failed (-1 when no MIP data was made).
+// data, a fresh state, the search set-up with its cut pools). 0 or the
+// status of the step that failed (-1 when no MIP data was made).
 inline int heur_test_setup_state(VNTENVptr env, VNTLPptr lp, mipstate **out) {
   int st = 0;
   if (!mipdata_ensure(env, lp, &st)) return st ? st : -1;
   if ((st = mipdata_state_reset(env, lp, nullptr))) return st;
   *out = lp->mip->state;
-  return mip_state_setup_search(env, lp, *out);
+  if ((st = mip_state_setup_search(env, lp, *out))) return st;
+  return cut_state_create_pools(env, *out);
 }
 
 // The file of MIPLIB model name under the data folder dir (set) and its

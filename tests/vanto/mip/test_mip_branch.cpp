@@ -20,7 +20,6 @@
 #include "mip/mip_branchrules.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
-#include "mip/mip_indhooks.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
 #include "mip/mip_nodelp.h"
@@ -466,10 +465,9 @@ TEST_F(MipBranch, PseudoReducedScoresOfIndicatorCandidates) {
       {"per-unit 1e-4 without pseudo-costs", 0, false, 0.25e-4 + 3 + 1e-4, 0.75e-4 + 4 + 1e-4},
       {"out of the race", 1, true, -1.0, 7.0},
   };
-  const mipindhooks saved = *mip_ind_hooks();
-  mipindhooks fake = saved;
-  fake.branch_degradation = fixed_indicator_degradation;
-  mip_install_ind_hooks(&fake);
+  // The set is only passed on to the estimate.
+  const int marker = 0;
+  const mipbrindicators ind{reinterpret_cast<const indicatorset *>(&marker), fixed_indicator_degradation};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_NO_FATAL_FAILURE(build({0.3, 1.0}, "BB"));
@@ -479,13 +477,11 @@ TEST_F(MipBranch, PseudoReducedScoresOfIndicatorCandidates) {
     ctx->frac_cols[1] = 1;
     ctx->frac_vals[1] = 0.25;
     double down[2] = {0, c.out ? -1.0 : 0.0}, up[2] = {0, c.out ? 7.0 : 0.0};
-    const auto *ind = reinterpret_cast<const indicatorset *>(&fake);  // only passed on to the hook
-    EXPECT_EQ(mipbr_pseudo_reduced_scores(env, node, state, ctx, ind, 1, ctx->node_x, 1, ctx->frac_cols,
+    EXPECT_EQ(mipbr_pseudo_reduced_scores(env, node, state, ctx, &ind, 1, ctx->node_x, 1, ctx->frac_cols,
                                           ctx->frac_vals, c.usepc, down, up), 0);
     EXPECT_NEAR(down[1], c.down, 1e-12);
     EXPECT_NEAR(up[1], c.up, 1e-12);
   }
-  mip_install_ind_hooks(&saved);
 }
 
 TEST_F(MipBranch, RowWeights) {

@@ -392,6 +392,7 @@ class MipConflictProof : public MipConflict {
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
     state = lp->mip->state;
     ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
+    ASSERT_EQ(cut_state_create_pools(env, state), 0);
     ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
     nodelp = lp->companion;
     s = store(3);
@@ -490,6 +491,7 @@ class MipInfeasibleNodeLp : public MipEnv {
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
     state = lp->mip->state;
     ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
+    ASSERT_EQ(cut_state_create_pools(env, state), 0);
     ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
     ctx = lp->mip->searchctx;
     ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
@@ -580,7 +582,6 @@ class MipProofCover : public MipInfeasibleNodeLp {
  protected:
   void SetUp() override {
     MipEnv::SetUp();
-    cut_install_state_hooks();
     mippre_install_struct_hooks();
     Milp m;
     m.obj = {-1, -1, -1, -1, 0};

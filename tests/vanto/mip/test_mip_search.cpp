@@ -19,6 +19,7 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_timer.h"
+#include "cuts/cut_pool.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_branchchild.h"
 #include "mip/mip_data.h"
@@ -62,6 +63,7 @@ class MipSearch : public MipEnv {
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
     state = lp->mip->state;
     ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
+    ASSERT_EQ(cut_state_create_pools(env, state), 0);
     ASSERT_EQ(mipbr_pseudocosts_at_root(env, state, lp), 0);
     ASSERT_NE(state->incumbent, nullptr);
     ASSERT_NE(state->bestbd, nullptr);

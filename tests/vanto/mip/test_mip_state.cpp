@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/mem.h"
+#include "cuts/cut_pool.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
@@ -157,6 +158,8 @@ TEST_P(MipStateMiplib, SetupAndRelease) {
   ASSERT_NE(s->incumbent, nullptr);
   ASSERT_NE(s->bestbd, nullptr);
   ASSERT_EQ(mip_state_setup_search(env, lp, s), 0);
+  ASSERT_EQ(cut_state_create_pools(env, s), 0);
+  ASSERT_NE(s->cutpool, nullptr);
   const lpdata *d = lp->lpdata;
   const int n = d->ncols, m = d->nrows;
   for (int j = 0; j < n; ++j) {
@@ -178,6 +181,7 @@ TEST_P(MipStateMiplib, SetupAndRelease) {
   mip_state_release_search(env, s);
   EXPECT_EQ(s->globallb, nullptr);
   EXPECT_EQ(s->ctype, nullptr);
+  EXPECT_EQ(s->cutpool, nullptr);
   EXPECT_EQ(s->incumbent, inc);
   EXPECT_NE(s->bestbd, nullptr);
   ASSERT_EQ(mip_state_setup_search(env, lp, s), 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "cuts/cut_pool.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_root.h"
@@ -98,6 +99,7 @@ class StructEnv : public ::testing::Test {
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
     s = lp->mip->state;
     ASSERT_EQ(mip_state_setup_search(env, lp, s), 0);
+    ASSERT_EQ(cut_state_create_pools(env, s), 0);
     if (root) {
       ASSERT_EQ(mip_struct_hooks()->root(env, lp, s), 0);
     }

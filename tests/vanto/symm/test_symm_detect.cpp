@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cuts/cut_pool.h"
 #include "heur/heur_beforelp.h"
 #include "base/env.h"
 #include "base/env_limits.h"
@@ -437,6 +438,7 @@ TEST_F(SymmEnv, OrbitFixingOnFiveInterchangeableBinaries) {
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
     mipstate *state = lp->mip->state;
     ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
+    ASSERT_EQ(cut_state_create_pools(env, state), 0);
     ASSERT_EQ(symm_fix_by_orbits(env, lp, state, symm_record_of(lp), c.withlp ? x : nullptr), 0);
     EXPECT_EQ(std::vector<double>(state->globallb, state->globallb + 5), c.lb);
     EXPECT_EQ(std::vector<double>(state->globalub, state->globalub + 5), c.ub);

@@ -15,6 +15,7 @@
 #include "base/mt/mt.h"
 #include "base/mt/thr.h"
 #include "base/param.h"
+#include "cuts/cut_pool.h"
 #include "mipsearch/search_cutloop.h"
 #include "genc/mipext_invoke.h"
 #include "mip/mip_bestbound.h"
@@ -44,6 +45,7 @@ mipstate *side_state(vntenv *env, vntlp *lp) {
   mip_incumbent_link_state(s->incumbent, s);
   s->bestbd = mip_bestbound_create(&st);
   EXPECT_EQ(mip_state_setup_search(env, lp, s), 0);
+  EXPECT_EQ(cut_state_create_pools(env, s), 0);
   return s;
 }
 

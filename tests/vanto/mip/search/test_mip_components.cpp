@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cuts/cut_pool.h"
 #include "mip/mip_components.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
@@ -60,6 +61,7 @@ class Components : public MipEnv {
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
     state = lp->mip->state;
     ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
+    ASSERT_EQ(cut_state_create_pools(env, state), 0);
     ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
   }
   bool fixed_at(int j, double v) const { return state->globallb[j] == v && state->globalub[j] == v; }
