@@ -23,7 +23,6 @@
 #include "genc/ind_search.h"
 #include "genc/ind_set.h"
 #include "mip/mip_bestbound.h"
-#include "mip/mip_ctype.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_pool.h"
@@ -152,12 +151,11 @@ int indicators_to_rows(vntenv *env, vntlp *lp, bool *infeasible, bool *wide = nu
   return st;
 }
 
-// The general constraints of a MIP in its fixed problem fx (same columns
-// as lp): copied, linearised in writer mode with the point extended to the
-// added columns, and the linear constraints of the indicators active at
-// the point added as rows (the fixed problem fixes every indicator column
-// at the point, so the active ones must hold and the others say nothing).
-int fixed_linearizer(vntenv *env, const vntlp *lp, vntlp *fx, double **x) {
+}  // namespace
+
+// (The fixed problem fixes every indicator column at the point, so the
+// active indicators must hold and the others say nothing.)
+int genc_linearize_fixed(vntenv *env, const vntlp *lp, vntlp *fx, double **x) {
   const gconstrtable *t = lp->lpdata->gconstrs;
   if (!t || fx->lpdata->ncols != lp->lpdata->ncols) return 0;
   bool any = false;
@@ -171,6 +169,8 @@ int fixed_linearizer(vntenv *env, const vntlp *lp, vntlp *fx, double **x) {
   if (!st) st = prob_complete(env, fx);
   return st;
 }
+
+namespace {
 
 genc_ind_linearizer g_ind_linearizer = nullptr;
 
@@ -218,9 +218,4 @@ int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *inf
   if (!st) genc_free_table(env, &c->lpdata->gconstrs);
   *copy = c;
   return st;
-}
-
-void genc_install_mip_road() {
-  mip_install_fixed_linearizer(fixed_linearizer);
-  ind_install_row_hooks();
 }

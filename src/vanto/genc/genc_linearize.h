@@ -123,11 +123,16 @@ bool genc_needs_linearization(const vntlp *lp, bool semicont = true);
 // frees it). Null with *status on failure.
 vntlp *genc_for_writing(vntenv *env, vntlp *lp, vntlp **owned, int *status);
 
+// The general constraints of a MIP in its fixed problem fx (same columns
+// as lp): copied into fx, linearised there in writer mode with the point x
+// (lp's columns, grown to fx's) extended to the added columns, and the
+// linear constraints of the indicator constraints active at x added as
+// rows. 0 with nothing done when lp has no general constraints.
+int genc_linearize_fixed(vntenv *env, const vntlp *lp, vntlp *fx, double **x);
+
 // Installed by genc_install while the library loads: the free hook of the
-// crush list, and the linearisation of a fixed problem with the indicator
-// search's hooks for the MIP search.
+// crush list.
 void genc_install_crush_hooks();
-void genc_install_mip_road();
 
 // Sums the terms of repeated columns into the first one (expressions may
 // name a column twice; a row may not) and drops terms that become 0.

@@ -19,6 +19,7 @@
 #include "genc/genc_linearize.h"
 #include "genc/genc_setvar.h"
 #include "genc/ind_constr.h"
+#include "genc/ind_rows.h"
 #include "mip/mip_data.h"
 #include "mip/mip_sos.h"
 #include "problem/prob.h"
@@ -165,7 +166,7 @@ void genc_install() {
   std::call_once(once, [] {
     genc_register_kinds();
     genc_install_crush_hooks();
-    genc_install_mip_road();
+    ind_install_row_hooks();
     prob_hooks &h = prob_hooks_get();
     h.free_ext[PEXT_gconstrs] = free_table_hook;
     h.genc_copy = copy_table_hook;

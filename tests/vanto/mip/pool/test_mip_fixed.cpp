@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "mip/mip_ctype.h"
+#include "genc/genc_probtype.h"
 #include "mip/mip_pointcheck.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_testmodels.h"

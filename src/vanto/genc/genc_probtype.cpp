@@ -6,6 +6,7 @@
 #include "base/env_apiframe.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "genc/genc_probtype.h"
 #include "mip/mip_ctype.h"
 #include "mip/mip_data.h"
 #include "problem/prob.h"

@@ -13,7 +13,8 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util.h"
-#include "mip/mip_ctype.h"
+#include "genc/genc_linearize.h"
+#include "genc/genc_probtype.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lazy.h"
@@ -30,8 +31,6 @@
 #include "vanto/vanto.h"
 
 namespace {
-
-mip_fixed_linearizer g_fixed_linearizer = nullptr;
 
 // Puts the MIP solver state back into the MIP data when the build ends, on
 // every path: building the copy must not drop the search's results.
@@ -198,8 +197,6 @@ int fix_added_columns(vntenv *env, vntlp *fx, int32_t n, const double *x) {
 
 }  // namespace
 
-void mip_install_fixed_linearizer(mip_fixed_linearizer fn) { g_fixed_linearizer = fn; }
-
 int mip_build_fixed_problem(vntenv *env, vntlp *lp, const double *given) {
   if (!prob_is_valid(lp)) return VNTERR_NO_PROBLEM;
   const int32_t n = lp->lpdata->ncols;
@@ -218,11 +215,11 @@ int mip_build_fixed_problem(vntenv *env, vntlp *lp, const double *given) {
     // General constraints reach the fixed problem as their linearisation at
     // the point: added binaries fixed, active indicators as rows.
     double *xl = nullptr;
-    if (!st && g_fixed_linearizer && lp->lpdata->gconstrs) {
+    if (!st && lp->lpdata->gconstrs) {
       xl = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n > 0 ? n : 1)));
       if (!xl) st = VNTERR_NO_MEMORY;
       if (xl) std::memcpy(xl, x.data(), sizeof(double) * size_t(n));
-      if (!st) st = g_fixed_linearizer(env, lp, lp->fixedlp, &xl);
+      if (!st) st = genc_linearize_fixed(env, lp, lp->fixedlp, &xl);
       if (!st && lp->fixedlp->lpdata->ncols > n) {
         vntlp *fx = lp->fixedlp;
         std::vector<double> slack(size_t(fx->lpdata->nrows > 0 ? fx->lpdata->nrows : 1));
