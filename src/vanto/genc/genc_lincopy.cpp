@@ -170,20 +170,15 @@ int genc_linearize_fixed(vntenv *env, const vntlp *lp, vntlp *fx, double **x) {
   return st;
 }
 
-namespace {
-
-genc_ind_linearizer g_ind_linearizer = nullptr;
-
-}  // namespace
-
-void genc_install_indicator_linearizer(genc_ind_linearizer fn) { g_ind_linearizer = fn; }
+namespace {}  // namespace
 
 bool genc_needs_indicator_linearization(const vntlp *lp) {
   const gconstrtable *t = lp->lpdata->gconstrs;
-  return g_ind_linearizer && t && t->entries[VNT_CON_INDICATOR].count > 0 && !ind_native_eligible(lp);
+  return t && t->entries[VNT_CON_INDICATOR].count > 0 && !ind_native_eligible(lp);
 }
 
-int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *infeasible, bool indicator_set) {
+int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *infeasible, bool indicator_set,
+                                 genc_ind_linearizer ind_step) {
   *copy = nullptr;
   *infeasible = false;
   int st = 0;
@@ -203,14 +198,14 @@ int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *inf
   // (y = |x| over an x whose bounds are far wider than y's). Otherwise (and
   // without the step) the indicator constraints left in the table become
   // rows.
-  if (!st && g_ind_linearizer && c->lpdata->gconstrs) {
+  if (!st && ind_step && c->lpdata->gconstrs) {
     const gconstrtable *own = lp->lpdata->gconstrs;
     const int32_t k = c->lpdata->gconstrs->entries[VNT_CON_INDICATOR].count;
     bool set = own && own->entries[VNT_CON_INDICATOR].count > 0, wide = false;
     if (!set && indicator_set && k > 0 && (st = indicators_to_rows(env, c, infeasible, &wide)) == 0)
       set = wide && !*infeasible;
     if (!st && set && !marks.empty()) marks.resize(size_t(c->lpdata->nrows), 0);
-    if (!st && set && (st = g_ind_linearizer(env, c, marks.empty() ? nullptr : marks.data())) == 0)
+    if (!st && set && (st = ind_step(env, c, marks.empty() ? nullptr : marks.data())) == 0)
       genc_remove_range(env, c, VNT_CON_INDICATOR, 0, k - 1);
   }
   if (!st && !*infeasible) st = indicators_to_rows(env, c, infeasible);

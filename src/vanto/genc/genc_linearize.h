@@ -102,17 +102,17 @@ int genc_linearize_all(vntenv *env, vntlp *lp, double **point, int writer, std::
 // the copy, for the caller to free. An indicator constraint that no big-M
 // row can carry fails the call with 1017, unless `indicator_set` (the
 // search, which works on indicator constraints too): then the copy's
-// indicator constraints go to its indicator set.
-int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *infeasible, bool indicator_set);
-
-// The indicator step of the linearisation (installed from MIP presolve,
-// which turns the indicator constraints of a copy into its indicator set):
-// (environment, copy, row marks or null) -> status.
+// indicator constraints go to its indicator set. ind_step is the indicator
+// step of the linearisation, which MIP presolve provides (it turns the
+// indicator constraints of the copy into its indicator set:
+// mippre_linearize_indicators; null: none, and they become rows).
 using genc_ind_linearizer = int (*)(vntenv *env, vntlp *lp, const int32_t *row_marks);
-void genc_install_indicator_linearizer(genc_ind_linearizer fn);
-// True when the problem's indicator constraints go through that step: a
-// step is installed, and the table holds indicator constraints that the
-// internal set cannot take as they stand.
+int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *infeasible, bool indicator_set,
+                                 genc_ind_linearizer ind_step);
+
+// True when the problem's indicator constraints go through the indicator
+// step: the table holds indicator constraints that the internal set cannot
+// take as they stand.
 bool genc_needs_indicator_linearization(const vntlp *lp);
 
 // True when the problem holds constraints of a kind with a linearise

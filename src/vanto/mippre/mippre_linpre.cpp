@@ -10,6 +10,7 @@
 #include "base/param.h"
 #include "genc/genc_agg.h"
 #include "genc/genc_linearize.h"
+#include "mippre/mippre_preind.h"
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
 #include "problem/prob.h"
@@ -60,7 +61,7 @@ int mippre_presolve_linearized(vntenv *env, vntlp *lp, int method, int *handled)
   pre_free_presolve(env, lp);
   vntlp *c = nullptr;
   bool infeasible = false;
-  int st = genc_prepare_linearized_copy(env, lp, &c, &infeasible, false);
+  int st = genc_prepare_linearized_copy(env, lp, &c, &infeasible, false, mippre_linearize_indicators);
   if (st == VNTERR_NOT_FOR_MIP) {
     // Indicator constraints without a finite big-M (a semi-continuous
     // column without an upper bound that propagation cannot bound, or an

@@ -782,11 +782,3 @@ int mippre_ind_dual_reductions(vntenv *env, vntlp *lp, int *directions, const in
   }
   return prob_complete(env, lp);
 }
-
-// ---- the linearisation hook ----------------------------------------------------------------------
-
-void mippre_install_indicator_linearizer() { genc_install_indicator_linearizer(mippre_linearize_indicators); }
-
-namespace {
-[[maybe_unused]] const bool g_installed = (mippre_install_indicator_linearizer(), true);
-}  // namespace

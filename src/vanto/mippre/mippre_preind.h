@@ -41,6 +41,3 @@ void mippre_aggregate_indicators(vntenv *env, vntlp *lp);
 // One disjunctive row per indicator column with several implications. 0,
 // 1001 or a row-addition status.
 int mippre_ind_disjunctive_rows(vntenv *env, vntlp *lp);
-
-// Installs the conversion as the indicator step of the linearisation.
-void mippre_install_indicator_linearizer();

@@ -28,6 +28,7 @@
 #include "mip/mip_pool.h"
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
+#include "mippre/mippre_preind.h"
 #include "mipsearch/search_optimize.h"
 #include "mipsearch/search_starteval.h"
 #include "presolve/pre.h"
@@ -321,7 +322,7 @@ int mip_solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   if (lp->presolve) pre_free_presolve(env, lp);
   vntlp *c = nullptr;
   bool infeasible = false;
-  int st = genc_prepare_linearized_copy(env, lp, &c, &infeasible, true);
+  int st = genc_prepare_linearized_copy(env, lp, &c, &infeasible, true, mippre_linearize_indicators);
   if (!c) return st;
   if (!st && !infeasible && repair) st = repair_binary_q(env, c);
   // (after the aggregation, which may leave a quadratic objective)

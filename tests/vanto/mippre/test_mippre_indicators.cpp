@@ -546,7 +546,7 @@ class IndLinearize : public IndPresolveModels {
     ASSERT_EQ(VNTsetintparam(env, PRM_INDICATOR_PRESOLVE, 0), 0);
     ASSERT_EQ(VNTsetdblparam(env, PRM_INDICATOR_BIGM, bigm), 0);
     bool infeasible = false;
-    ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false), 0);
+    ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false, mippre_linearize_indicators), 0);
     ASSERT_NE(copy, nullptr);
     ASSERT_FALSE(infeasible);
   }
@@ -657,7 +657,7 @@ TEST_F(IndLinearize, RedundantRowsLockNothing) {
     load(m);
     ASSERT_EQ(VNTsetintparam(env, PRM_INDICATOR_PRESOLVE, c.analysis), 0);
     bool infeasible = false;
-    ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false), 0);
+    ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false, mippre_linearize_indicators), 0);
     ASSERT_NE(copy, nullptr);
     ASSERT_FALSE(infeasible);
     const indicatorset *set = copy->lpdata->indicators;
@@ -686,7 +686,7 @@ class IndAggregate : public IndLinearize {
     load(m);
     ASSERT_EQ(VNTsetintparam(env, PRM_INDICATOR_PRESOLVE, 0), 0);
     bool infeasible = false;
-    ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false), 0);
+    ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false, mippre_linearize_indicators), 0);
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy->lpdata->indicators, nullptr);
   }
@@ -776,7 +776,7 @@ TEST_F(IndAggregate, DisjunctiveRow) {
   VNTfreeprob(env, &copy);
   ASSERT_EQ(VNTEaddindconstr(env, lp, 2, 1, 2, 4.0, 'L', ind, val, VNT_INDICATOR_IF, nullptr), 0);
   bool infeasible = false;
-  ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false), 0);
+  ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false, mippre_linearize_indicators), 0);
   const int rows = VNTgetnumrows(env, copy);
   ASSERT_EQ(mippre_ind_disjunctive_rows(env, copy), 0);
   ASSERT_EQ(VNTgetnumrows(env, copy), rows + 1);
@@ -803,7 +803,7 @@ TEST_F(IndAggregate, DisjunctiveRow) {
     if (variant == 0) {
       ASSERT_EQ(VNTEaddindconstr(env, lp, 2, 1, 2, 4.0, 'E', ind, val, VNT_INDICATOR_IF, nullptr), 0);
     }
-    ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false), 0);
+    ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible, false, mippre_linearize_indicators), 0);
     const int r0 = VNTgetnumrows(env, copy);
     ASSERT_EQ(mippre_ind_disjunctive_rows(env, copy), 0);
     EXPECT_EQ(VNTgetnumrows(env, copy), r0);
