@@ -23,7 +23,6 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "conflict/conflict.h"
-#include "mippre/mippre_root.h"
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -110,9 +109,6 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "data sets not found (VANTO_DATA_DIR)\n");
     return 1;
   }
-  // The MIP search reads the root structure (node propagation) through
-  // hooks the static archive only installs on request.
-  mippre_install_struct_hooks();
   const int method = argc > 1 ? std::atoi(argv[1]) : 0;
   std::vector<std::pair<std::string, std::string>> models;
   for (int k = 2; k < argc; ++k) models.push_back({std::string(argv[k]).rfind("p0", 0) == 0 ||

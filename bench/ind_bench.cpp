@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "mippre/mippre_root.h"
 #include "vanto/vanto.h"
 
 namespace {
 
-[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), true);
 
 // Replaces the variable-upper-bound rows of lp; the number replaced.
 int make_twin(VNTENVptr env, VNTLPptr lp) {

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "bench_stats.h"
-#include "mippre/mippre_root.h"
 #include "cb_userrows.h"
 #include "mip_check.h"
 #include "optimal_tsv.h"
@@ -31,7 +30,6 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), true);
 
 // The models and the rows moved out of each (at most half of its rows): the
 // twelve models of the lazy-row test suite with its 40 rows, and larger

@@ -1360,7 +1360,6 @@ int mipstart_all(const std::string &dir, const std::string &filter, double tilim
 
 // The root mode: the root structure's effect and cost per instance.
 int root_all(const std::string &dir, const std::string &filter, double tilim) {
-  mippre_install_struct_hooks();
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;
@@ -4109,10 +4108,8 @@ int roundtrip_all(const std::string &dir, const std::string &names, const std::s
 }
 
 int main(int argc, char **argv) {
-  // The archive links only referenced objects: install the structure hooks
-  // (row-wise copy of the solver state) and the pattern step of symmetry as the
-  // shared library's load does.
-  mippre_install_struct_hooks();
+  // The archive links only referenced objects: install the pattern step of
+  // symmetry as the shared library's load does.
   symm_install_pattern_hook();
   bool symmetry = false, bins = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,

@@ -50,7 +50,6 @@
 #include "heur/heur_periodic.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
-#include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "peer_run.h"
 #include "presolve/pre.h"
@@ -310,7 +309,6 @@ void print_num(double v, const char *fmt) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  mippre_install_struct_hooks();
   heur_install_hooks();
   wrap_all(std::make_integer_sequence<int, HEUR_NUM_IDS>{});
   double tilim = 10;

@@ -11,13 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "mippre/mippre_root.h"
 #include "tsp_gen.h"
 #include "vanto/vanto.h"
 
 namespace {
 
-[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), true);
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include "heur/heur_implsub.h"
 #include "heur/heur_steps.h"
 #include "heur/heur_submip.h"
-#include "heur/heur_threadcopy.h"
 
 #include <mutex>
 
@@ -18,6 +17,8 @@
 #include "mip/mip_nodelog.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
+#include "mip/mip_threadcopy.h"
+#include "mippre/mippre_locks.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 
@@ -238,7 +239,13 @@ int heur_search_repair(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int
   return heur_repair(r, found, objective);
 }
 
-void heur_install_hooks() { heur_install_copy_hooks(); }
+void heur_install_hooks() {
+  // The rounding locks of the heuristics live in the variable-lock slot.
+  mip_shared_install_release(MIP_SLOT_VARLOCKS, [](void *obj, detclock *) {
+    auto *l = static_cast<varlocks *>(obj);
+    mippre_free_varlocks(&l);
+  });
+}
 
 namespace {
 [[maybe_unused]] const bool g_hooks_installed = (heur_install_hooks(), true);

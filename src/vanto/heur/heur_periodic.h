@@ -37,7 +37,7 @@ int heur_search_submip(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int
 // stop status or an error.
 int heur_search_repair(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int *found, double *objective);
 
-// Installs what the heuristics keep in lower records (the thread copies'
-// counters and statistics, the rounding locks' release); idempotent. Test
-// programs on the static archive call it.
+// Installs the release of the heuristics' rounding locks in the shared
+// slots of the solver state; idempotent. Test programs on the static
+// archive call it.
 void heur_install_hooks();

@@ -9,8 +9,6 @@
 #include "base/mem.h"
 #include "heur/heur_mgr.h"
 #include "mip/mip_state.h"
-#include "mip/mip_threadcopy.h"
-#include "mippre/mippre_locks.h"
 
 namespace {
 
@@ -83,11 +81,3 @@ void refresh_hook(const mipstate *main, mipstate *w) {
 
 const mipheurops heur_state_ops{heur_state_free, copy_hook,  snapshot_hook, free_snapshot_hook,
                                 delta_hook,      merge_hook, refresh_hook};
-
-void heur_install_copy_hooks() {
-  // The rounding locks of the heuristics live in the variable-lock slot.
-  mip_shared_install_release(MIP_SLOT_VARLOCKS, [](void *obj, detclock *) {
-    auto *l = static_cast<varlocks *>(obj);
-    mippre_free_varlocks(&l);
-  });
-}

@@ -6,7 +6,3 @@ struct mipheurops;
 // The functions of the heuristics' records in a solver state
 // (mipstate::heurops): their release and their steps in thread copies.
 extern const mipheurops heur_state_ops;
-
-// Installs the copy hooks of the solver state (once, with the heuristic
-// hooks).
-void heur_install_copy_hooks();

@@ -117,8 +117,8 @@ int add_child_changes(bdchglist *l, const bdchglist *src, const char *ctype, det
 // parameter 2038 at 1). The changes join the child's own list, so the
 // first survivor and its siblings alike receive them.
 int add_dominance_fixings(vntenv *env, const vntlp *nodelp, const mipstate *state, mipchild &c) {
-  const mipstructhooks *h = mip_struct_hooks();
-  if (!state || !h->down_child || env->mip->DOMINANCE != 1 || c.kind != 'D' || c.branchcol < 0) return 0;
+  const mipstructops *h = state ? state->structops : nullptr;
+  if (!h || env->mip->DOMINANCE != 1 || c.kind != 'D' || c.branchcol < 0) return 0;
   if (!c.bdchg) {
     int st = 0;
     c.bdchg = mip_bdchg_new(&st);

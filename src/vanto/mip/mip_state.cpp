@@ -43,10 +43,8 @@ constexpr int32_t mipparams::*k_switch_params[MIP_NUM_CUTSWITCHES] = {
     &mipparams::OBJDISJ_CUTS, &mipparams::ZEROHALFCUTS, &mipparams::MCFCUTS,
 };
 
-mipstructhooks g_struct_hooks{};
-
 void free_search_parts(mipstate *s, detclock *clock) {
-  if (g_struct_hooks.free) g_struct_hooks.free(s, clock);
+  if (s->structops) s->structops->free(s, clock);
   // Node tree, root node, row-wise copy, dominance, column pairs, variable
   // locks, SOS pseudo-costs, incumbent bound table,
   // partition-row marks, root reduced costs, clique and
@@ -305,31 +303,25 @@ mipstate *mip_state_create(vntenv *env, vntlp *lp, int *status) {
   return s;
 }
 
-void mip_install_struct_hooks(const mipstructhooks *h) {
-  if (h) g_struct_hooks = *h;
-}
-
-const mipstructhooks *mip_struct_hooks() { return &g_struct_hooks; }
-
 const int32_t *mip_state_switch_map(const mipstate *s) {
-  return s && g_struct_hooks.switch_map ? g_struct_hooks.switch_map(s) : nullptr;
+  return s && s->structops ? s->structops->switch_map(s) : nullptr;
 }
 
 const char *mip_state_branch_types(const mipstate *s) {
-  return s && g_struct_hooks.branch_types ? g_struct_hooks.branch_types(s) : nullptr;
+  return s && s->structops ? s->structops->branch_types(s) : nullptr;
 }
 
 bool mip_state_clique_view(const mipstate *s, mipcliqueview *out) {
-  return s && g_struct_hooks.clique_view && g_struct_hooks.clique_view(s, out);
+  return s && s->structops && s->structops->clique_view(s, out);
 }
 
 bool mip_state_row_pairs(const mipstate *s, miprowpairs *out) {
-  return s && g_struct_hooks.row_pairs && g_struct_hooks.row_pairs(s, out);
+  return s && s->structops && s->structops->row_pairs(s, out);
 }
 
 int32_t mip_state_clique_partners(const mipstate *s, int32_t col, int value, int32_t *out, int32_t cap,
                                   detclock *clock) {
-  return s && g_struct_hooks.clique_partners ? g_struct_hooks.clique_partners(s, col, value, out, cap, clock) : 0;
+  return s && s->structops ? s->structops->clique_partners(s, col, value, out, cap, clock) : 0;
 }
 
 void mip_state_free_cut_pools(mipstate *s, detclock *clock) {
@@ -446,11 +438,9 @@ int mip_state_setup_search(vntenv *env, vntlp *lp, mipstate *s) {
     for (int32_t i = 0; i < m; ++i) s->ctypeslack[n + i] = 'C';
     env_charge(env, 4 * uint64_t(n) + uint64_t(m) + 2);
   }
-  if (g_struct_hooks.build && !s->rwbeg)
-    if (int st = g_struct_hooks.build(env, lp, s)) return st;
   mip_state_set_cut_limits(env, s);
-  // The cut pools, the conflict store and column aggregation come with
-  // their subsystems.
+  // The row-wise copy, the cut pools, the conflict store and column
+  // aggregation come with their subsystems.
   return 0;
 }
 

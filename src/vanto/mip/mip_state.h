@@ -6,8 +6,8 @@
 // copies are owned by the code that made them.
 //
 // Records of the search that do not exist yet are kept as null pointers. The row-wise copy
-// is built at the search set-up through the structure hooks; without them
-// its counts read -1.
+// is built at the search set-up by MIP presolve; until then its counts read
+// -1.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -218,6 +218,8 @@ struct mipheurops {
 // What the solver state does with the cut pools and parts it holds
 // (cutpool, localcutpool, cutparts): set by the cut subsystem when it makes
 // them (cut_state_create_pools of cuts/cut_pool.h).
+struct mipstructops;
+
 struct mipcutops {
   void (*free)(mipstate *s, detclock *clock);
   // dst gets copies of src's pools and parts, each pool linked to src's
@@ -301,6 +303,9 @@ struct mipstate {
   void *localcutpool;
   // The functions of the pools and parts (null until they are made).
   const mipcutops *cutops;
+  // The functions of the row-wise copy and the root structure (null until
+  // MIP presolve builds them).
+  const mipstructops *structops;
   // Rows valid only in subtrees (`mip_localrows.h`, owned).
   void *localrows;
   void *cutparts[3];
@@ -338,7 +343,7 @@ struct mipstate {
   // unchanged model returns it without solving.
   int32_t finalstatus;
   // Root structure records (implied integers, implications, locks,
-  // knapsack rows, row pairs, dominance), owned through the structure hooks.
+  // knapsack rows, row pairs, dominance), owned through `structops`.
   void *rootstruct;
   // Set when the search proved that no solution it can still use exists
   // (conflict analysis found a proof without any node bound change); the
@@ -378,14 +383,12 @@ void mip_state_free_cut_pools(mipstate *s, detclock *clock);
 enum mip_cutpart_slot { MIP_CUTPART_PURGED = 0, MIP_CUTPART_USER = 1, MIP_CUTPART_LAZY = 2 };
 
 // The row-wise copy and the root structure records belong to MIP presolve,
-// which installs these functions once while the library loads. `build`
-// makes the row-wise copy when the search is set up, `root` derives the
-// root structure after the set-up, `free` releases both, `clone` gives a
-// worker state its own row-wise copy and a share of the read-only records,
-// `down_child` adds the dominance fixings of a down branch.
-struct mipstructhooks {
-  int (*build)(vntenv *env, vntlp *lp, mipstate *s);
-  int (*root)(vntenv *env, vntlp *lp, mipstate *s);
+// which builds them (the search set-up and the root structure of
+// mippre/mippre_root.h) and hangs these functions on the state with them
+// (mipstate::structops): `free` releases both, `clone` gives a worker state
+// its own row-wise copy and a share of the read-only records, `down_child`
+// adds the dominance fixings of a down branch.
+struct mipstructops {
   void (*free)(mipstate *s, detclock *clock);
   int (*clone)(vntenv *env, mipstate *dst, const mipstate *src);
   // Down child on column col: appends to changes the bounds that the
@@ -427,16 +430,14 @@ struct miprowpairs {
   const int32_t *second;
   const double *mult;
 };
-void mip_install_struct_hooks(const mipstructhooks *h);
-const mipstructhooks *mip_struct_hooks();
-// The switch-off map through the structure hooks (null without one).
+// The switch-off map through the structure's functions (null without one).
 const int32_t *mip_state_switch_map(const mipstate *s);
 const char *mip_state_branch_types(const mipstate *s);
-// The clique table and the row pairs through the structure hooks; false
+// The clique table and the row pairs through the structure's functions; false
 // when the state has none (a table without cliques counts as none).
 bool mip_state_clique_view(const mipstate *s, mipcliqueview *out);
 bool mip_state_row_pairs(const mipstate *s, miprowpairs *out);
-// The clique partners through the structure hooks (0 without them).
+// The clique partners through the structure's functions (0 without them).
 int32_t mip_state_clique_partners(const mipstate *s, int32_t col, int value, int32_t *out, int32_t cap,
                                   detclock *clock);
 

@@ -428,9 +428,8 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
   // Row-wise copy and the root structure: MIP presolve copies its records
   // and takes its references to the implication table and the dominance
   // lists itself.
-  const mipstructhooks *sh = mip_struct_hooks();
-  if (sh->clone)
-    if ((st = sh->clone(env, c, src))) return fail(st);
+  if (src->structops)
+    if ((st = src->structops->clone(env, c, src))) return fail(st);
   // Incumbent bound table.
   if (src->incbounds) {
     incumbentbounds *ib = nullptr;

@@ -1,4 +1,5 @@
-// The root structure driver and the solver-state hooks that reach it.
+// The root structure driver and the functions the solver state carries for
+// it (mipstate::structops).
 #include "mippre/mippre_root.h"
 
 #include <pthread.h>
@@ -12,6 +13,7 @@
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util_timer.h"
+#include "cuts/cut_pool.h"
 #include "cuts/cut_separate.h"
 #include "genc/ind_set.h"
 #include "genc/mipext_cuts.h"
@@ -43,11 +45,7 @@ namespace {
 // The search set-up: the row-wise copy, and the union-find in which the root
 // (equivalent literals, probing) collects column relations for a later
 // presolve of the problem.
-int build_hook(vntenv *env, vntlp *lp, mipstate *s) {
-  if (int st = mippre_build_rowwise_matrix(lp, s, env_clock(env))) return st;
-  auto **uf = reinterpret_cast<aggunionfind **>(&s->aggregation);
-  return mippre_create_aggregation(uf, s->ncolsext, s->ncolsext, env_clock(env));
-}
+extern const mipstructops k_ops;
 
 void free_shared_object(int k, void *obj, detclock *clock) {
   if (k == MIPPRE_SLOT_IMPL) {
@@ -118,6 +116,7 @@ void free_structure(mipstate *s, detclock *clock) {
 
 int clone_hook(vntenv *env, mipstate *dst, const mipstate *src) {
   detclock *clock = env_clock(env);
+  dst->structops = &k_ops;
   if (int st = mippre_clone_rowwise_matrix(dst, src, clock)) return st;
   const mipstructure *from = mippre_structure(src);
   if (!from) return 0;
@@ -237,9 +236,26 @@ int root_sos_fixing(vntenv *env, const vntlp *lp, mipstate *s) {
 
 }  // namespace
 
+int mippre_build_search_structure(vntenv *env, vntlp *lp, mipstate *s) {
+  if (s->rwbeg) return 0;
+  s->structops = &k_ops;
+  if (int st = mippre_build_rowwise_matrix(lp, s, env_clock(env))) return st;
+  auto **uf = reinterpret_cast<aggunionfind **>(&s->aggregation);
+  return mippre_create_aggregation(uf, s->ncolsext, s->ncolsext, env_clock(env));
+}
+
+int mippre_setup_search(vntenv *env, vntlp *lp, mipstate *s) {
+  if (int st = mip_state_setup_search(env, lp, s)) return st;
+  if (int st = mippre_build_search_structure(env, lp, s)) return st;
+  // The limits follow the row-wise copy's counts.
+  mip_state_set_cut_limits(env, s);
+  return cut_state_create_pools(env, s);
+}
+
 int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
   const double start = util_time(env);
   detclock *clock = env_clock(env);
+  s->structops = &k_ops;
   if (!s->rwbeg)
     if (int st = mippre_build_rowwise_matrix(lp, s, clock)) return st;
   free_structure(s, clock);
@@ -361,24 +377,15 @@ int32_t clique_partners_hook(const mipstate *s, int32_t col, int value, int32_t 
   const auto *t = static_cast<const cliquetable *>(s->cliques);
   return t ? mippre_clique_partners(t, col, value, out, cap, clock) : 0;
 }
-}  // namespace
+const mipstructops k_ops{mippre_free_root_structure, clone_hook,     mippre_dominance_down_child, switch_map_hook,
+                         clique_view_hook,           row_pairs_hook, clique_partners_hook,        branch_types_hook};
 
-void mippre_install_struct_hooks() {
+// The release functions of the shared slots this structure publishes (or
+// that root code fills through the slot setters), installed once while the
+// library loads.
+void install_slot_releases() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const mipstructhooks h{build_hook,
-                           mippre_root_structure,
-                           mippre_free_root_structure,
-                           clone_hook,
-                           mippre_dominance_down_child,
-                           switch_map_hook,
-                           clique_view_hook,
-                           row_pairs_hook,
-                           clique_partners_hook,
-                           branch_types_hook};
-    mip_install_struct_hooks(&h);
-    // Release functions of the shared slots this structure publishes (or
-    // that root code installs through the slot setters).
     mip_shared_install_release(MIPPRE_SLOT_IMPL,
                                [](void *obj, detclock *clock) { free_shared_object(MIPPRE_SLOT_IMPL, obj, clock); });
     mip_shared_install_release(MIPPRE_SLOT_DOMINANCE, [](void *obj, detclock *clock) {
@@ -386,7 +393,5 @@ void mippre_install_struct_hooks() {
     });
   });
 }
-
-namespace {
-[[maybe_unused]] const bool g_hooks_installed = (mippre_install_struct_hooks(), true);
+[[maybe_unused]] const bool g_releases_installed = (install_slot_releases(), true);
 }  // namespace

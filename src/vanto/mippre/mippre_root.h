@@ -9,7 +9,16 @@ struct vntlp;
 struct mipstate;
 struct detclock;
 
-// Builds the root structure of s. 0, or 1001 when memory is short.
+// The row-wise copy of s and its column aggregation, made when the search
+// is set up (nothing when s has the copy); s then carries the functions of
+// the structure (mipstate::structops). 0 or 1001.
+int mippre_build_search_structure(vntenv *env, vntlp *lp, mipstate *s);
+// The set-up of a fresh search on s: the search records
+// (mip_state_setup_search), the row-wise copy, the cut limits from its
+// counts and the cut pools (cut_state_create_pools). 0 or a status.
+int mippre_setup_search(vntenv *env, vntlp *lp, mipstate *s);
+// Builds the root structure of s (the row-wise copy first when it has
+// none). 0, or 1001 when memory is short.
 int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s);
 // Frees the row-wise copy and the root structure records of s.
 void mippre_free_root_structure(mipstate *s, detclock *clock);
@@ -27,5 +36,3 @@ struct mippre_rootstats {
 };
 // Zeros without a root structure.
 void mippre_root_stats(const mipstate *s, mippre_rootstats *out);
-// Installs the structure hooks of the solver state (once).
-void mippre_install_struct_hooks();

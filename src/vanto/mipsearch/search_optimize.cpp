@@ -76,6 +76,7 @@
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_tree.h"
+#include "mippre/mippre_root.h"
 #include "mipsearch/search_auxroot.h"
 #include "mipsearch/search_linearized.h"
 #include "mipsearch/search_road.h"
@@ -674,16 +675,14 @@ int carry_over_earlier_passes(vntenv *env, vntlp *lp, mipstate *state) {
 // columns of the problem searched.
 passend set_up_fresh_search(vntenv *env, vntlp *lp, mipstate *state, int *mipstat) {
   int st = 0;
-  if ((st = mip_state_setup_search(env, lp, state))) return st;
-  if ((st = cut_state_create_pools(env, state))) return st;
-  if (const mipstructhooks *h = mip_struct_hooks(); h->root)
-    if ((st = h->root(env, lp, state))) {
-      if (is_mip_status(st)) {
-        *mipstat = st;
-        return 0;
-      }
-      return st;
+  if ((st = mippre_setup_search(env, lp, state))) return st;
+  if ((st = mippre_root_structure(env, lp, state))) {
+    if (is_mip_status(st)) {
+      *mipstat = st;
+      return 0;
     }
+    return st;
+  }
   if (env->mip->ROW_CHAINS == 0)
     mipbr_partition_free(state);
   else if ((st = mipbr_find_partition_chains(env, lp, state)))

@@ -14,7 +14,6 @@
 #include "base/param.h"
 #include "conflict/conflict.h"
 #include "conflict_test_util.h"
-#include "mippre/mippre_root.h"
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
 
@@ -47,12 +46,7 @@ struct milp_case {
 };
 void PrintTo(const milp_case &c, std::ostream *os) { *os << c.name << " method " << c.method; }
 
-class ConflictMiplib : public ::testing::TestWithParam<milp_case> {
- protected:
-  // The MIP search reads its node propagation through hooks the static
-  // archive installs only on request.
-  static void SetUpTestSuite() { mippre_install_struct_hooks(); }
-};
+class ConflictMiplib : public ::testing::TestWithParam<milp_case> {};
 
 TEST_P(ConflictMiplib, MinimalConflictCheckedByTheMipOptimizer) {
   const std::string dir = vanto_data_dir();

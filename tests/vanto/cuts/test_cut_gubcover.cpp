@@ -18,7 +18,6 @@
 #include "cuts/cut_pool.h"
 #include "cuts/cut_separate.h"
 #include "mippre/mippre_clique.h"
-#include "mippre/mippre_root.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -214,7 +213,6 @@ TEST(GubCoverProperty, CoversHoldAtEverySolution) {
 }
 
 TEST(CoverSeparator, BudgetMarksAndCliques) {
-  mippre_install_struct_hooks();
   int est = 0;
   VNTENVptr env = VNTopenVANTO(&est);
   ASSERT_NE(env, nullptr);

@@ -6,9 +6,9 @@
 
 #include "cut_testutil.h"
 #include "cuts/cut_lp.h"
-#include "cuts/cut_pool.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_state.h"
+#include "mippre/mippre_root.h"
 #include "problem/prob_add.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -239,8 +239,7 @@ TEST_F(CutLp, PurgeOfTheRootLoopKeepsOrderAndResolves) {
   int st = 0;
   mipstate *s = mip_state_create(env, lp, &st);
   ASSERT_NE(s, nullptr);
-  ASSERT_EQ(mip_state_setup_search(env, lp, s), 0);
-  ASSERT_EQ(cut_state_create_pools(env, s), 0);
+  ASSERT_EQ(mippre_setup_search(env, lp, s), 0);
   auto *p = static_cast<cutpool *>(s->cutpool);
   ASSERT_NE(p, nullptr);
   ASSERT_NE(s->localcutpool, nullptr);

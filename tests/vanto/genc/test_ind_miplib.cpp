@@ -14,7 +14,6 @@
 
 #include "base/env.h"
 #include "base/param.h"
-#include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "prob_test_env.h"
 #include "vanto/vanto.h"
@@ -22,7 +21,6 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), true);
 
 const std::string kData = vanto_data_dir();
 

@@ -15,16 +15,11 @@
 
 #include "genc/ind_search.h"
 #include "genc/ind_set.h"
-#include "mippre/mippre_root.h"
 #include "prob_rows.h"
 #include "prob_test_env.h"
 #include "vanto/vanto.h"
 
 namespace {
-
-// The presolve road and the root structure of the search, as VNTmipopt has
-// them in the library.
-[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), true);
 
 constexpr double I = 1e20;
 

@@ -12,7 +12,6 @@
 #include <random>
 #include <vector>
 
-#include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "prob_test_env.h"
 #include "test_data_dir.h"
@@ -20,7 +19,6 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), true);
 
 // max c x, A x <= b, x integer in [0, 3]: random, with its optimum by
 // enumeration.

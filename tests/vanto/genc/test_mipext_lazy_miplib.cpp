@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "mippre/mippre_root.h"
 #include "cb_covers.h"
 #include "cb_userrows.h"
 #include "mip_check.h"
@@ -32,7 +31,6 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_lazy_miplib_hooks = (mippre_install_struct_hooks(), true);
 
 using Rows = prob_rows;
 

@@ -46,7 +46,6 @@
 
 #include "data_model.h"
 #include "mip_check.h"
-#include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "prob_bigm.h"
 #include "prob_rows.h"
@@ -56,7 +55,6 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_sweep_hooks = (mippre_install_struct_hooks(), true);
 
 // What the informational callback saw on every worker.
 struct Watch {

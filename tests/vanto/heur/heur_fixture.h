@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "cuts/cut_pool.h"
 #include "mipsearch/search_cutloop.h"
 #include "heur/heur_periodic.h"
 #include "mip/mip_data.h"
@@ -18,7 +17,6 @@
 
 inline void heur_test_install_search_hooks() {
   heur_install_hooks();
-  mippre_install_struct_hooks();
 }
 
 // The solver state of a search on lp, set up as a solve sets it up (MIP
@@ -29,8 +27,7 @@ inline int heur_test_setup_state(VNTENVptr env, VNTLPptr lp, mipstate **out) {
   if (!mipdata_ensure(env, lp, &st)) return st ? st : -1;
   if ((st = mipdata_state_reset(env, lp, nullptr))) return st;
   *out = lp->mip->state;
-  if ((st = mip_state_setup_search(env, lp, *out))) return st;
-  return cut_state_create_pools(env, *out);
+  return mippre_setup_search(env, lp, *out);
 }
 
 // The file of MIPLIB model name under the data folder dir (set) and its

@@ -17,7 +17,6 @@
 #include "heur/heur_steps.h"
 #include "heur_prop_fixture.h"
 #include "mip/mip_state.h"
-#include "mippre/mippre_root.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
@@ -232,7 +231,6 @@ class HeurFixProp : public ::testing::Test {
  protected:
   void SetUp() override {
     heur_install_hooks();
-    mippre_install_struct_hooks();
     for (int id = 0; id < HEUR_NUM_IDS; ++id) saved[id] = heur_set_function(id, nullptr);
     heur_set_function(2, body_heuristic);
     int st = 0;

@@ -24,7 +24,6 @@
 #include "mip/mip_state.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
-#include "mippre/mippre_root.h"
 #include "vanto/vanto.h"
 
 namespace {

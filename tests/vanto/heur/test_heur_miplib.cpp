@@ -32,7 +32,6 @@
 #include "heur/heur_submip.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_state.h"
-#include "mippre/mippre_root.h"
 #include "mip_optimum.h"
 #include "optimal_tsv.h"
 #include "regex_testutil.h"

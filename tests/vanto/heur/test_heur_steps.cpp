@@ -19,7 +19,6 @@
 #include "mip/mip_incumbent.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
-#include "mippre/mippre_root.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
@@ -68,7 +67,6 @@ class HeurSteps : public ::testing::Test {
  protected:
   void SetUp() override {
     heur_install_hooks();
-    mippre_install_struct_hooks();
     for (int id = 0; id < HEUR_NUM_IDS; ++id) saved[id] = heur_set_function(id, nullptr);
     heur_set_function(2, test_heuristic);
     int st = 0;

@@ -25,7 +25,6 @@
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip/mip_submip.h"
-#include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
@@ -415,7 +414,6 @@ void collect_log(void *handle, const char *msg) { *static_cast<std::string *>(ha
 class SubmipMiplib : public ::testing::Test {
  protected:
   void SetUp() override {
-    mippre_install_struct_hooks();
     for (int id = 0; id < HEUR_NUM_IDS; ++id) {
       g_orig[id] = heur_function(id);
       heur_set_function(id, g_orig[id] ? k_wrappers[size_t(id)] : nullptr);

@@ -83,7 +83,7 @@ class MipBranch : public MipEnv {
     ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
     state = lp->mip->state;
-    ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
+    ASSERT_EQ(mippre_setup_search(env, lp, state), 0);
     ASSERT_EQ(mipbr_pseudocosts_at_root(env, state, lp), 0);
     ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
     ctx = lp->mip->searchctx;
@@ -521,7 +521,6 @@ TEST_F(MipBranch, PseudoReducedRuleStagesAndNodeEstimate) {
 
 TEST_F(MipBranch, CliqueCountsOfTheStateTable) {
   // Literals: j + 1 column j at 1, -(j + 1) column j at 0.
-  mippre_install_struct_hooks();
   auto table = [&](const std::vector<std::vector<int32_t>> &cliques) {
     auto **t = reinterpret_cast<cliquetable **>(&state->cliques);
     ASSERT_EQ(mippre_create_clique_table(t, VNTgetnumcols(env, lp), nullptr), 0);
@@ -1218,7 +1217,7 @@ TEST_P(MipBranchMiplib, ChildBoundsBelowTheChildLps) {
     ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
     state = lp->mip->state;
-    ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
+    ASSERT_EQ(mippre_setup_search(env, lp, state), 0);
     ASSERT_EQ(mipbr_pseudocosts_at_root(env, state, lp), 0);
     ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
     ctx = lp->mip->searchctx;

@@ -391,8 +391,7 @@ class MipConflictProof : public MipConflict {
     ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
     state = lp->mip->state;
-    ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
-    ASSERT_EQ(cut_state_create_pools(env, state), 0);
+    ASSERT_EQ(mippre_setup_search(env, lp, state), 0);
     ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
     nodelp = lp->companion;
     s = store(3);
@@ -490,8 +489,7 @@ class MipInfeasibleNodeLp : public MipEnv {
     ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
     state = lp->mip->state;
-    ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
-    ASSERT_EQ(cut_state_create_pools(env, state), 0);
+    ASSERT_EQ(mippre_setup_search(env, lp, state), 0);
     ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
     ctx = lp->mip->searchctx;
     ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
@@ -582,7 +580,6 @@ class MipProofCover : public MipInfeasibleNodeLp {
  protected:
   void SetUp() override {
     MipEnv::SetUp();
-    mippre_install_struct_hooks();
     Milp m;
     m.obj = {-1, -1, -1, -1, 0};
     m.lb = {0, 0, 0, 0, 0};

@@ -11,6 +11,7 @@
 #include "mip/mip_faceswalk.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_clique.h"
+#include "mippre/mippre_root.h"
 #include "problem/prob_lp.h"
 #include "mip_testutil.h"
 
@@ -128,8 +129,9 @@ TEST_F(MipFaceWalk, CliqueConsequencesOfTheFixings) {
     types.assign(3 * k, 'B');
     types.append(k, 'C');
     ASSERT_EQ(fractional(), k);
-    // A solver state of the MIP model over the same columns, its clique
-    // table holding {x_j, q_j}.
+    // A solver state of the MIP model over the same columns, set up as the
+    // search sets it up (its structure answers the clique queries), its
+    // clique table holding {x_j, q_j}.
     VNTLPptr model = VNTcloneprob(env, lp, &st);
     ASSERT_NE(model, nullptr);
     ASSERT_EQ(VNTcopyctype(env, model, types.c_str()), 0);
@@ -137,6 +139,7 @@ TEST_F(MipFaceWalk, CliqueConsequencesOfTheFixings) {
     ASSERT_EQ(mipdata_state_reset(env, model, nullptr), 0);
     mipstate *state = model->mip->state;
     ASSERT_NE(state, nullptr);
+    ASSERT_EQ(mippre_setup_search(env, model, state), 0);
     auto **table = reinterpret_cast<cliquetable **>(&state->cliques);
     ASSERT_EQ(mippre_create_clique_table(table, n, nullptr), 0);
     for (int j = 0; j < k; ++j) {

@@ -17,6 +17,7 @@
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "base/env.h"
+#include "mippre/mippre_root.h"
 #include "mippre/mippre_rowwise.h"
 #include "mip_testmodels.h"
 #include "mip_testutil.h"
@@ -49,12 +50,12 @@ class MipNodeProp : public MipEnv {
     ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
     state = lp->mip->state;
-    ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
+    ASSERT_EQ(mippre_setup_search(env, lp, state), 0);
     ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
     ctx = lp->mip->searchctx;
     ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
     nodelp = lp->companion;
-    // The row-wise copy the library's structure hooks build at the set-up.
+    // The row-wise copy the search set-up builds.
     if (!state->rwbeg) {
       ASSERT_EQ(mippre_build_rowwise_matrix(lp, state, env_clock(env)), 0);
     }

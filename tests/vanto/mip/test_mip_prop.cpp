@@ -18,6 +18,7 @@
 #include "mip/mip_prop.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
+#include "mippre/mippre_root.h"
 #include "mippre/mippre_rowwise.h"
 #include "mip_testmodels.h"
 #include "mip_testutil.h"
@@ -175,7 +176,7 @@ class MipProp : public MipEnv {
     ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
     state = lp->mip->state;
-    ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
+    ASSERT_EQ(mippre_setup_search(env, lp, state), 0);
     ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
     ctx = lp->mip->searchctx;
     if (!state->rwbeg) {

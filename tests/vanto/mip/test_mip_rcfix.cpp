@@ -13,6 +13,7 @@
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip_testutil.h"
+#include "mippre/mippre_root.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_records.h"
 
@@ -36,7 +37,7 @@ class MipRcFix : public MipEnv {
     EXPECT_EQ(VNTcompletelp(env, lp), 0);
     EXPECT_NE(mipdata_ensure(env, lp, &st), nullptr);
     EXPECT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
-    EXPECT_EQ(mip_state_setup_search(env, lp, lp->mip->state), 0);
+    EXPECT_EQ(mippre_setup_search(env, lp, lp->mip->state), 0);
     EXPECT_EQ(mipdata_searchctx_create(env, lp), 0);
     EXPECT_EQ(mipdata_build_node_lp(env, lp), 0);
     vntlp *node = lp->companion;

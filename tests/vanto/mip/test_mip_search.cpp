@@ -19,7 +19,6 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_timer.h"
-#include "cuts/cut_pool.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_branchchild.h"
 #include "mip/mip_data.h"
@@ -38,6 +37,7 @@
 #include "mip/mip_tree.h"
 #include "mip_testmodels.h"
 #include "mip_testutil.h"
+#include "mippre/mippre_root.h"
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
 
@@ -62,8 +62,7 @@ class MipSearch : public MipEnv {
     ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
     state = lp->mip->state;
-    ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
-    ASSERT_EQ(cut_state_create_pools(env, state), 0);
+    ASSERT_EQ(mippre_setup_search(env, lp, state), 0);
     ASSERT_EQ(mipbr_pseudocosts_at_root(env, state, lp), 0);
     ASSERT_NE(state->incumbent, nullptr);
     ASSERT_NE(state->bestbd, nullptr);

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "base/mem.h"
-#include "cuts/cut_pool.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_probview.h"
 #include "mip/mip_state.h"
 #include "mip_testutil.h"
+#include "mippre/mippre_root.h"
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
 
@@ -120,7 +120,7 @@ TEST_F(MipStateTest, ProblemWithoutRowsHasColumnSizedArrays) {
   ASSERT_EQ(VNTcompletelp(env, lp), 0);
   mipstate *s = mip_state_create(env, lp, &st);
   ASSERT_NE(s, nullptr);
-  ASSERT_EQ(mip_state_setup_search(env, lp, s), 0);
+  ASSERT_EQ(mippre_setup_search(env, lp, s), 0);
   EXPECT_EQ(s->nrows, 0);
   // Integer bounds are rounded with EPINT; continuous ones stay.
   EXPECT_EQ(std::vector<double>(s->globallb, s->globallb + 2), (std::vector<double>{1, -3.7}));
@@ -157,8 +157,7 @@ TEST_P(MipStateMiplib, SetupAndRelease) {
   ASSERT_NE(s, nullptr);
   ASSERT_NE(s->incumbent, nullptr);
   ASSERT_NE(s->bestbd, nullptr);
-  ASSERT_EQ(mip_state_setup_search(env, lp, s), 0);
-  ASSERT_EQ(cut_state_create_pools(env, s), 0);
+  ASSERT_EQ(mippre_setup_search(env, lp, s), 0);
   ASSERT_NE(s->cutpool, nullptr);
   const lpdata *d = lp->lpdata;
   const int n = d->ncols, m = d->nrows;
@@ -174,7 +173,7 @@ TEST_P(MipStateMiplib, SetupAndRelease) {
   EXPECT_EQ(s->maxcutrows, int32_t(std::floor(m * 4.0)));
   // A second set-up only fills what is missing.
   double *keep = s->globallb;
-  ASSERT_EQ(mip_state_setup_search(env, lp, s), 0);
+  ASSERT_EQ(mippre_setup_search(env, lp, s), 0);
   EXPECT_EQ(s->globallb, keep);
   // The partial release keeps the incumbent store and the tracker.
   incumbentstore *inc = s->incumbent;
@@ -184,7 +183,7 @@ TEST_P(MipStateMiplib, SetupAndRelease) {
   EXPECT_EQ(s->cutpool, nullptr);
   EXPECT_EQ(s->incumbent, inc);
   EXPECT_NE(s->bestbd, nullptr);
-  ASSERT_EQ(mip_state_setup_search(env, lp, s), 0);
+  ASSERT_EQ(mippre_setup_search(env, lp, s), 0);
   // A model change frees the state through the invalidation hub.
   ASSERT_EQ(VNTchgobjsen(env, lp, -1), 0);
   EXPECT_EQ(lp->mip ? lp->mip->state : nullptr, nullptr);

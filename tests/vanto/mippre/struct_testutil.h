@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "base/env.h"
-#include "cuts/cut_pool.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_root.h"
@@ -33,9 +32,6 @@ struct Model {
 class StructEnv : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The test archive links only the objects a program references: the
-    // structure hooks are installed here, as the library's load does.
-    mippre_install_struct_hooks();
     int st = 0;
     env = VNTopenVANTO(&st);
     ASSERT_EQ(st, 0);
@@ -98,10 +94,9 @@ class StructEnv : public ::testing::Test {
     ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
     s = lp->mip->state;
-    ASSERT_EQ(mip_state_setup_search(env, lp, s), 0);
-    ASSERT_EQ(cut_state_create_pools(env, s), 0);
+    ASSERT_EQ(mippre_setup_search(env, lp, s), 0);
     if (root) {
-      ASSERT_EQ(mip_struct_hooks()->root(env, lp, s), 0);
+      ASSERT_EQ(mippre_root_structure(env, lp, s), 0);
     }
   }
   // Entries of row i of the state's row-wise copy as (column, value).

@@ -17,6 +17,7 @@
 #include "base/util_detclock.h"
 #include "mippre/mippre_aggregation.h"
 #include "mippre/mippre_clique.h"
+#include "mippre/mippre_root.h"
 #include "mippre/struct_testutil.h"
 #include "vanto/vanto.h"
 
@@ -894,14 +895,14 @@ TEST_F(CliqueRoot, RootFillsAListedTableAndClonesGetChildren) {
   mipstate *w = mip_state_create(env, lp, &st);
   ASSERT_NE(w, nullptr);
   w->ncols = s->ncols;
-  ASSERT_EQ(mip_struct_hooks()->clone(env, w, s), 0);  // as a thread copy takes it
+  ASSERT_EQ(s->structops->clone(env, w, s), 0);  // as a thread copy takes it
   ASSERT_NE(w->cliques, nullptr);
   EXPECT_EQ(static_cast<cliquetable *>(w->cliques)->base, t);
   EXPECT_EQ(t->children.load(), 1);
   mip_state_destroy(env, &w);
   EXPECT_EQ(t->children.load(), 0);
   // A second root replaces the table.
-  ASSERT_EQ(mip_struct_hooks()->root(env, lp, s), 0);
+  ASSERT_EQ(mippre_root_structure(env, lp, s), 0);
   EXPECT_NE(s->cliques, nullptr);
 }
 

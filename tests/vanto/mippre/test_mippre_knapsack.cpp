@@ -9,6 +9,7 @@
 #include "mippre/mippre_clique.h"
 #include "mippre/mippre_impltable.h"
 #include "mippre/mippre_knapsack.h"
+#include "mippre/mippre_root.h"
 #include "mippre/mippre_rowpairs.h"
 #include "mippre/mippre_struct.h"
 #include "struct_testutil.h"
@@ -112,7 +113,7 @@ TEST_F(MippreKnapsack, StatusWordsKeepTheEffectiveLevel) {
   // cardinality rows); row 2: 2x1 + 3x2 >= 1.
   ASSERT_EQ(VNTsetintparam(env, PRM_SHORT_KNAPSACK, 2), 0);
   build({"BB", {}, {}, {}, {{{{0, 2}, {1, 3}}, 'L', 4}, {{{0, 1}, {1, 1}}, 'E', 1}, {{{0, 2}, {1, 3}}, 'G', 1}}});
-  ASSERT_EQ(mip_struct_hooks()->root(env, lp, s), 0);
+  ASSERT_EQ(mippre_root_structure(env, lp, s), 0);
   const mipstructure *ms = mippre_structure(s);
   ASSERT_EQ(ms->nrowstatus, 3);
   EXPECT_TRUE(ms->rowstatus[0] & KNAP_LE);
@@ -129,7 +130,7 @@ TEST_F(MippreKnapsack, StatusWordsKeepTheEffectiveLevel) {
 
 TEST_F(MippreKnapsack, NewWordAndUnchangedSideDropsToLevelZero) {
   build({"BB", {}, {}, {}, {{{{0, 1}, {1, 1}}, 'L', 1}}});
-  ASSERT_EQ(mip_struct_hooks()->root(env, lp, s), 0);
+  ASSERT_EQ(mippre_root_structure(env, lp, s), 0);
   ASSERT_EQ(mippre_init_row_status(env, lp, s), 0);
   mipstructure *ms = mippre_structure(s);
   EXPECT_EQ(ms->rowstatus[0], 2880u);

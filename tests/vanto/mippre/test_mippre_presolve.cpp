@@ -19,7 +19,6 @@
 #include "mippre/mippre_aggregation.h"
 #include "mippre/mippre_impltable.h"
 #include "mippre/mippre_presolve.h"
-#include "mippre/mippre_root.h"
 #include "mippre/mippre_struct.h"
 #include "symm/symm_patterns.h"
 #include "symm/symm_record.h"
@@ -921,7 +920,6 @@ class MipPresolveSources : public MipPresolve {
  protected:
   void SetUp() override {
     MipPresolve::SetUp();
-    mippre_install_struct_hooks();
     symm_install_pattern_hook();
     ASSERT_EQ(VNTsetintparam(env, PRM_PROBE_BINARIES, 0), 0);
   }

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "regex_testutil.h"
 #include "test_data_dir.h"
@@ -32,7 +31,6 @@ struct snapshot {
 class ProbeApi : public ::testing::Test {
  protected:
   void SetUp() override {
-    mippre_install_struct_hooks();
     int st = 0;
     env = VNTopenVANTO(&st);
     ASSERT_EQ(st, 0);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/env.h"
+#include "mippre/mippre_root.h"
 #include "mippre/mippre_rowwise.h"
 #include "struct_testutil.h"
 
@@ -62,7 +63,7 @@ TEST_F(MippreRowwise, EmptyProblemBuilds) {
   EXPECT_EQ(s->objcnt, 0);
   ASSERT_NE(s->rwbeg, nullptr);
   EXPECT_EQ(s->rwbeg[0], 0);
-  EXPECT_EQ(mip_struct_hooks()->root(env, lp, s), 0);
+  EXPECT_EQ(mippre_root_structure(env, lp, s), 0);
 }
 
 TEST_F(MippreRowwise, SharedSosColumnListsBothSetsInOrder) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cuts/cut_pool.h"
 #include "heur/heur_beforelp.h"
 #include "base/env.h"
 #include "base/env_limits.h"
@@ -15,6 +14,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
 #include "mip/mip_testmodels.h"
+#include "mippre/mippre_root.h"
 #include "problem/prob_lp.h"
 #include "symm/symm_detect.h"
 #include "symm/symm_orbitfix.h"
@@ -437,8 +437,7 @@ TEST_F(SymmEnv, OrbitFixingOnFiveInterchangeableBinaries) {
     ASSERT_EQ(symm_record_create(env, lp, &s, 1, 5), 0);
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
     mipstate *state = lp->mip->state;
-    ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
-    ASSERT_EQ(cut_state_create_pools(env, state), 0);
+    ASSERT_EQ(mippre_setup_search(env, lp, state), 0);
     ASSERT_EQ(symm_fix_by_orbits(env, lp, state, symm_record_of(lp), c.withlp ? x : nullptr), 0);
     EXPECT_EQ(std::vector<double>(state->globallb, state->globallb + 5), c.lb);
     EXPECT_EQ(std::vector<double>(state->globalub, state->globalub + 5), c.ub);

@@ -27,40 +27,8 @@ namespace {
 
 using namespace mip_test_models;
 
-// The cliques the root table receives in these tests, standing in for the
-// row clique extraction: the root structure hook is wrapped so that, after
-// the table is made, it holds these cliques (literals j + 1).
-std::vector<std::vector<int32_t>> g_cliques;
-mipstructhooks g_saved{};
-
-int root_with_cliques(vntenv *env, vntlp *lp, mipstate *s) {
-  if (int st = g_saved.root(env, lp, s)) return st;
-  auto *t = static_cast<cliquetable *>(s->cliques);
-  for (const auto &c : g_cliques) {
-    int32_t k = -1;
-    if (t)
-      if (int st = mippre_add_clique(t, int32_t(c.size()), c.data(), CLQ_TAG_ROW, &k, env_clock(env))) return st;
-  }
-  return 0;
-}
-
 class CoverFamilies : public MipEnv {
  protected:
-  void SetUp() override {
-    MipEnv::SetUp();
-    g_saved = *mip_struct_hooks();
-  }
-  void TearDown() override {
-    mip_install_struct_hooks(&g_saved);
-    g_cliques.clear();
-    MipEnv::TearDown();
-  }
-  void with_cliques(std::vector<std::vector<int32_t>> c) {
-    g_cliques = std::move(c);
-    mipstructhooks h = g_saved;
-    h.root = root_with_cliques;
-    mip_install_struct_hooks(&h);
-  }
   // family: the parameter turned to `setting`, every other one -1.
   void solve(const Milp &m, int family, int setting, long long nodelim, double *bound, double *obj = nullptr) {
     int st = 0;
@@ -106,7 +74,6 @@ Milp gub_model() {
 TEST_F(CoverFamilies, GubCoverOnAKnapsackHoldingCliques) {
   const Milp m = gub_model();
   double off = 0, on = 0, z = 0;
-  with_cliques({{1, 2}, {3, 4}});
   ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_GUBCOVERS, -1, 0, &off));
   EXPECT_NEAR(off, 12.0, 1e-9);
   ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_GUBCOVERS, 2, 0, &on));

@@ -1,9 +1,5 @@
 // The root cut loop, the node cut passes and the cut summary through
 // VNTmipopt, on MIPLIB instances and on generated MILPs.
-//
-// This program installs the structure hooks of MIP presolve and the cut
-// hooks of the search, as the library's load does; the test archive would
-// otherwise leave their objects out.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,7 +15,6 @@
 #include "mip/mip_state.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
-#include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
@@ -29,7 +24,6 @@ namespace {
 
 using namespace mip_test_models;
 
-[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), true);
 
 int64_t total_cuts(VNTENVptr env, VNTLPptr lp) {
   int64_t t = 0;

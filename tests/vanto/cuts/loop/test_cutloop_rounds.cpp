@@ -2,9 +2,9 @@
 // log's line per round that kept cuts, and the periodic heuristics on each
 // round's LP (an incumbent before the rounds end).
 //
-// This program installs the structure hooks of MIP presolve, the cut hooks
-// and the heuristics' hooks of the search, as the library's load does; the
-// test archive would otherwise leave their objects out.
+// This program installs the heuristics' and the callbacks' hooks of the
+// search, as the library's load does; the test archive would otherwise
+// leave their objects out.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,7 +20,6 @@
 #include "heur/heur_periodic.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
-#include "mippre/mippre_root.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -28,8 +27,7 @@ namespace {
 using namespace mip_test_models;
 
 [[maybe_unused]] const bool g_round_hooks =
-    (mippre_install_struct_hooks(), heur_install_hooks(),
-     mipext_install_callback_hooks(), true);
+    (heur_install_hooks(), mipext_install_callback_hooks(), true);
 
 // A multi-row 0-1 knapsack (maximisation): rounding the LP point down is
 // feasible, so the cheap heuristics find a solution on the first LP, and

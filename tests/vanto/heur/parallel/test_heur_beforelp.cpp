@@ -25,7 +25,6 @@
 #include "mip/mip_incumbent.h"
 #include "mip/mip_prop.h"
 #include "mip/mip_state.h"
-#include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"

@@ -1,10 +1,6 @@
 // Node inference through VNTmipopt: node propagation and conflict analysis
 // on and off reach the same MIPLIB optima, and infeasible MIPs (a crafted
 // one, a MIPLIB instance cut off below its optimum) end with 103.
-//
-// This program installs the structure hooks of the solver state (the
-// row-wise copy that propagation reads) as the library's load does; the
-// test archive would otherwise leave their object out.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +14,6 @@
 #include "mip/mip_pointcheck.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
-#include "mippre/mippre_root.h"
 #include "mip_optimum.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
@@ -28,7 +23,6 @@ namespace {
 
 using namespace mip_test_models;
 
-[[maybe_unused]] const bool g_struct_hooks = (mippre_install_struct_hooks(), true);
 
 struct Setting {
   const char *name;

@@ -3,9 +3,6 @@
 // against the original model), outcomes of presolve, the advanced-start
 // skip, the resumed search after a node limit, lazy constraints, and the
 // polishing requests.
-//
-// This program installs the structure hooks and the presolve road as the
-// library's load does; the test archive would otherwise leave them out.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,7 +19,6 @@
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
 #include "mip_check.h"
-#include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "presolve/pre.h"
 #include "problem/prob_lp.h"
@@ -33,7 +29,6 @@ namespace {
 
 using namespace mip_test_models;
 
-[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), true);
 
 class Road : public MipEnv {
  protected:

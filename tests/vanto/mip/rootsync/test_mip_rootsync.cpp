@@ -15,7 +15,6 @@
 #include "base/mt/mt.h"
 #include "base/mt/thr.h"
 #include "base/param.h"
-#include "cuts/cut_pool.h"
 #include "mipsearch/search_cutloop.h"
 #include "genc/mipext_invoke.h"
 #include "mip/mip_bestbound.h"
@@ -44,8 +43,7 @@ mipstate *side_state(vntenv *env, vntlp *lp) {
   EXPECT_EQ(mip_incumbent_store_create(&s->incumbent, env, lp, s), 0);
   mip_incumbent_link_state(s->incumbent, s);
   s->bestbd = mip_bestbound_create(&st);
-  EXPECT_EQ(mip_state_setup_search(env, lp, s), 0);
-  EXPECT_EQ(cut_state_create_pools(env, s), 0);
+  EXPECT_EQ(mippre_setup_search(env, lp, s), 0);
   return s;
 }
 
@@ -559,7 +557,6 @@ int VNTAPI hub_cb(VNTCENVptr, void *cbdata, int wherefrom, void *handle, int *us
 }
 
 TEST_F(MipRootSync, CutLoopTakesTheHubsIncumbent) {
-  mippre_install_struct_hooks();
   mipext_install_callback_hooks();
   // max 3x1 + 5x2 + 4x3 + x4: x1 + x2 <= 1, x4 <= 10 x3, 3x1 + 5x2 + 4x3 <= 6;
   // the optimum 14 at x3 = 1, x4 = 10 and a fractional root LP.

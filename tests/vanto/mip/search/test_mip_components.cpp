@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "cuts/cut_pool.h"
 #include "mip/mip_components.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
@@ -18,6 +17,7 @@
 #include "mip/mip_testutil.h"
 #include "optimal_tsv.h"
 #include "prob_rows.h"
+#include "mippre/mippre_root.h"
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -60,8 +60,7 @@ class Components : public MipEnv {
     ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
     state = lp->mip->state;
-    ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
-    ASSERT_EQ(cut_state_create_pools(env, state), 0);
+    ASSERT_EQ(mippre_setup_search(env, lp, state), 0);
     ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
   }
   bool fixed_at(int j, double v) const { return state->globallb[j] == v && state->globalub[j] == v; }

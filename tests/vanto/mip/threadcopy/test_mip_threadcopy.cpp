@@ -11,7 +11,6 @@
 
 #include "base/env.h"
 #include "base/mem.h"
-#include "cuts/cut_pool.h"
 #include "mip/mip_conflict.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_kappa.h"
@@ -22,6 +21,7 @@
 #include "mip/mip_threadcopy.h"
 #include "mip/mip_tree.h"
 #include "../mip_testutil.h"
+#include "mippre/mippre_root.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 
@@ -54,8 +54,7 @@ class MipThreadCopy : public MipEnv {
     int st = 0;
     main = mip_state_create(env, lp, &st);
     ASSERT_EQ(st, 0);
-    ASSERT_EQ(mip_state_setup_search(env, lp, main), 0);
-    ASSERT_EQ(cut_state_create_pools(env, main), 0);
+    ASSERT_EQ(mippre_setup_search(env, lp, main), 0);
     ASSERT_EQ(mip_incumbent_store_create(&main->incumbent, env, lp, main), 0);
     pseudocosts *pc = nullptr;
     ASSERT_EQ(mipbr_create_pseudocosts(env, &pc, lp), 0);

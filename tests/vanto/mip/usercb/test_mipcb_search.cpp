@@ -24,7 +24,6 @@
 #include "base/mt/thr.h"
 #include "mipsearch/search_cutloop.h"
 #include "genc/mipext_invoke.h"
-#include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "prob_test_env.h"
 #include "test_data_dir.h"
@@ -33,7 +32,7 @@
 namespace {
 
 [[maybe_unused]] const bool g_hooks =
-    (mippre_install_struct_hooks(), mipext_install_callback_hooks(), true);
+    (mipext_install_callback_hooks(), true);
 
 // What the callbacks of one test do and see; the handle of every callback.
 struct Recorder {
