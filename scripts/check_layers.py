@@ -89,10 +89,8 @@ def subsystem(path, order):
 
 
 def allowed(src, inc):
-    for (a, b) in ALLOWED:
-        if (a == src or (a.endswith('/*') and src.startswith(a[:-1]))) and (b == '*' or b == inc):
-            return (a, b)
-    return None
+    # one pair of files each: no folder-wide exceptions
+    return (src, inc) if (src, inc) in ALLOWED else None
 
 
 def main():
