@@ -395,3 +395,5 @@ void install_slot_releases() {
 }
 [[maybe_unused]] const bool g_releases_installed = (install_slot_releases(), true);
 }  // namespace
+
+const mipstructops *mippre_structure_ops() { return &k_ops; }

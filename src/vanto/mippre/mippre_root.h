@@ -7,6 +7,7 @@
 struct vntenv;
 struct vntlp;
 struct mipstate;
+struct mipstructops;
 struct detclock;
 
 // The row-wise copy of s and its column aggregation, made when the search
@@ -20,6 +21,11 @@ int mippre_setup_search(vntenv *env, vntlp *lp, mipstate *s);
 // Builds the root structure of s (the row-wise copy first when it has
 // none). 0, or 1001 when memory is short.
 int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s);
+// The functions a state holding the row-wise copy, the column aggregation or
+// the root structure carries for them (mipstate::structops); set with the
+// records by the functions above, and by code that makes such records by
+// other means.
+const mipstructops *mippre_structure_ops();
 // Frees the row-wise copy and the root structure records of s.
 void mippre_free_root_structure(mipstate *s, detclock *clock);
 // Counts of the root structure of a state, for statistics and benchmarks.

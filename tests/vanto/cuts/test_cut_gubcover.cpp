@@ -18,6 +18,7 @@
 #include "cuts/cut_pool.h"
 #include "cuts/cut_separate.h"
 #include "mippre/mippre_clique.h"
+#include "mippre/mippre_root.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -245,6 +246,7 @@ TEST(CoverSeparator, BudgetMarksAndCliques) {
     int32_t marks[1] = {int32_t(c.mark)};
     ms->rowmarks = marks;
     ms->cliques = c.cliques ? cl.t : nullptr;
+    ms->structops = mippre_structure_ops();  // the clique view reads the table through them
     const cutsepctx ctx{env, nullptr, nullptr, ms, nullptr, h.ws, pool, 0, 1, 3, 0, c.flags, h.ws->x};
     int32_t added = -1;
     int64_t nz = -1;

@@ -19,6 +19,7 @@
 #include "mippre/mippre_aggregation.h"
 #include "mippre/mippre_impltable.h"
 #include "mippre/mippre_presolve.h"
+#include "mippre/mippre_root.h"
 #include "mippre/mippre_struct.h"
 #include "symm/symm_patterns.h"
 #include "symm/symm_record.h"
@@ -932,7 +933,10 @@ class MipPresolveSources : public MipPresolve {
     mipdata_ensure(env, lp, &st);
     EXPECT_EQ(st, 0);
     EXPECT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
-    return lp->mip ? lp->mip->state : nullptr;
+    mipstate *s = lp->mip ? lp->mip->state : nullptr;
+    // The records the cases plant are the structure's: the state frees them.
+    if (s) s->structops = mippre_structure_ops();
+    return s;
   }
   int run() {
     results.clear();
