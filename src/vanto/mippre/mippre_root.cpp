@@ -116,7 +116,7 @@ void free_structure(mipstate *s, detclock *clock) {
 
 int clone_hook(vntenv *env, mipstate *dst, const mipstate *src) {
   detclock *clock = env_clock(env);
-  dst->structops = &k_ops;
+  dst->structops = mippre_structure_ops();
   if (int st = mippre_clone_rowwise_matrix(dst, src, clock)) return st;
   const mipstructure *from = mippre_structure(src);
   if (!from) return 0;
@@ -238,7 +238,7 @@ int root_sos_fixing(vntenv *env, const vntlp *lp, mipstate *s) {
 
 int mippre_build_search_structure(vntenv *env, vntlp *lp, mipstate *s) {
   if (s->rwbeg) return 0;
-  s->structops = &k_ops;
+  s->structops = mippre_structure_ops();
   if (int st = mippre_build_rowwise_matrix(lp, s, env_clock(env))) return st;
   auto **uf = reinterpret_cast<aggunionfind **>(&s->aggregation);
   return mippre_create_aggregation(uf, s->ncolsext, s->ncolsext, env_clock(env));
@@ -255,7 +255,7 @@ int mippre_setup_search(vntenv *env, vntlp *lp, mipstate *s) {
 int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
   const double start = util_time(env);
   detclock *clock = env_clock(env);
-  s->structops = &k_ops;
+  s->structops = mippre_structure_ops();
   if (!s->rwbeg)
     if (int st = mippre_build_rowwise_matrix(lp, s, clock)) return st;
   free_structure(s, clock);

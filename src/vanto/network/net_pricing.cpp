@@ -208,9 +208,9 @@ int block_init(netpricer *p, vntnet *net, double tol) {
   return block_start(p, net);
 }
 
-// The scan of block_price from arc a: returns the chosen arc or -1, with
-// its violation in *best, the next cursor in *a and the arcs scanned in
-// *scanned.
+// The scan of block_price from arc *cursor: returns the chosen arc or -1,
+// with its violation in *best_out, the next cursor in *cursor and the arcs
+// scanned in *scanned.
 template <bool Free>
 int32_t block_scan(const netpricer *p, const vntnet *net, int32_t *cursor, int32_t *scanned, double *best_out) {
   const int32_t n = net->narcs, block = p->gsize;
