@@ -106,10 +106,13 @@ sanitized() {
   # optimized build runs, the long forms (label "long") and the checks of
   # the source tree (label "source"), which the optimized build runs too:
   # every unit test, every reader, every API entry family and the
-  # threading package.
+  # threading package. The test files whose tests are all data or long
+  # suites are not compiled here (VANTO_UNIT_TESTS_ONLY): nothing of them
+  # runs in this stage.
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
   if [ ${#san_cc[@]} -gt 0 ]; then fresh_if_other_compiler build-asan clang; else fresh_if_other_compiler build-asan gcc; fi
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_SANITIZE=ON -DVANTO_TESTS=ON "${san_cc[@]}" "${cache[@]}"
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_SANITIZE=ON -DVANTO_TESTS=ON -DVANTO_UNIT_TESTS_ONLY=ON \
+    "${san_cc[@]}" "${cache[@]}"
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest build-asan -LE "data|long|source"

@@ -439,7 +439,8 @@ TEST_F(Crossover, BlockPassMovesManySuperbasicsAtOnce) {
 // exactly one line follows: in the primal crossover's primal phase
 // (PMoves), and in the dual crossover in the first of its phases that makes
 // 200 moves more (its dual phase here has fewer than 400 moves: the line
-// comes in the primal phase that follows).
+// comes in the primal phase that follows). The two crossovers run side by
+// side, each in an environment of its own: their sleeps overlap.
 struct sleep_once {
   int where = 0;
   bool slept = false;
@@ -452,6 +453,36 @@ int sleep_in_phase(VNTCENVptr, void *, int wherefrom, void *handle) {
   return 0;
 }
 
+// One crossover of the progress-line case: the optimizer's status, the
+// problem's, whether the callback slept, and the log.
+struct sleeping_run {
+  int status = -1, stat = -1;
+  bool slept = false;
+  std::string log;
+};
+void run_sleeping_crossover(const wide_start &k, optimizer run, int where, sleeping_run *out) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  if (!env) return void(out->status = st);
+  auto collect = [](void *h, const char *m) { *static_cast<std::string *>(h) += m; };
+  VNTLPptr lp = VNTcreateprob(env, &st, k.p.name.c_str());
+  sleep_once s;
+  s.where = where;
+  if (!st) st = VNTaddfuncdest(env, env->resch, &out->log, collect);
+  if (!st) st = VNTsetintparam(env, VNT_PARAM_CLOCKTYPE, 2);
+  if (!st) st = VNTsetintparam(env, VNT_PARAM_PREIND, 0);
+  if (!st) st = VNTsetintparam(env, VNT_PARAM_SCAIND, 0);
+  if (!st) st = load_dense(env, lp, k.p);
+  if (!st) st = VNTcopystart(env, lp, nullptr, nullptr, k.x0.data(), nullptr, nullptr, k.w.data());
+  if (!st) st = VNTsetlpcallbackfunc(env, sleep_in_phase, &s);
+  if (!st) st = run(env, lp);
+  if (!st) out->stat = VNTgetstat(env, lp);
+  out->status = st;
+  out->slept = s.slept;
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+}
+
 TEST_F(Crossover, ElapsedTimeLinesEveryTenSeconds) {
   const wide_start k = wide_near_optimal(500, 3000, 11);
   const struct {
@@ -459,34 +490,35 @@ TEST_F(Crossover, ElapsedTimeLinesEveryTenSeconds) {
     int where;
     const char *moves;
   } kCases[] = {{VNTprimopt, VNT_CALLBACK_PRIMAL_CROSSOVER, "PMoves"}, {VNTdualopt, VNT_CALLBACK_DUAL_CROSSOVER, "PMoves"}};
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CLOCKTYPE, 2), 0);
-  for (const auto &c : kCases) {
-    SCOPED_TRACE(c.moves);
-    reload(k.p, 0);
-    ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, k.x0.data(), nullptr, nullptr, k.w.data()), 0);
-    sleep_once s;
-    s.where = c.where;
-    ASSERT_EQ(run_with_callback(c.run, sleep_in_phase, &s), 0);
-    ASSERT_EQ(VNTgetstat(env, lp), 1);
-    ASSERT_TRUE(s.slept);
+  sleeping_run runs[2];
+  std::thread other([&] { run_sleeping_crossover(k, kCases[1].run, kCases[1].where, &runs[1]); });
+  run_sleeping_crossover(k, kCases[0].run, kCases[0].where, &runs[0]);
+  other.join();
+  for (int i = 0; i < 2; ++i) {
+    const auto &c = kCases[i];
+    const sleeping_run &r = runs[i];
+    SCOPED_TRACE(i == 0 ? "primal crossover" : "dual crossover");
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.stat, 1);
+    ASSERT_TRUE(r.slept);
     int lines = 0;
     const std::string key = "   Elapsed crossover time = ";
-    for (size_t at = results.find(key); at != std::string::npos; at = results.find(key, at + 1)) {
+    for (size_t at = r.log.find(key); at != std::string::npos; at = r.log.find(key, at + 1)) {
       ++lines;
       double t = 0;
       long long left = 0;
       char kind[16] = "";
-      ASSERT_EQ(std::sscanf(results.c_str() + at, "   Elapsed crossover time = %lf sec. (%lld %15[A-Za-z])", &t, &left,
+      ASSERT_EQ(std::sscanf(r.log.c_str() + at, "   Elapsed crossover time = %lf sec. (%lld %15[A-Za-z])", &t, &left,
                             kind),
                 3);
       char line[128];
       std::snprintf(line, sizeof line, "   Elapsed crossover time = %7.2f sec. (%lld %s)\n", t, left, c.moves);
-      EXPECT_EQ(results.compare(at, std::strlen(line), line), 0) << results.substr(at, 80);
+      EXPECT_EQ(r.log.compare(at, std::strlen(line), line), 0) << r.log.substr(at, 80);
       EXPECT_GE(t, 10.0);
       EXPECT_GT(left, 0);
       EXPECT_EQ(left % 200, 0);
     }
-    EXPECT_EQ(lines, 1) << results;
+    EXPECT_EQ(lines, 1) << r.log;
   }
 }
 
