@@ -52,77 +52,86 @@ double rel_diff(const std::vector<double> &a, const std::vector<double> &b) {
 
 // Every kernel path against naive loops: the rectangle update at contiguous
 // and scattered targets, the diagonal-block update and the triangular solve.
+// Each shape's data and naive results are made once and given to every
+// kernel setting.
 TEST(CholKernels, AgreeWithNaiveLoops) {
   const int sizes[] = {1, 2, 3, 27, 28, 29, 55, 56, 57, 112};
+  const int kernel_settings[] = {-1, 1, 2, 3};
   std::vector<double> buf(CHOL_BLOCKBUF), scratch(20000);
-  for (int chol_kernels : {-1, 1, 2, 3}) {
-    const int kf = chol_kernel_flags(chol_kernels);
-    for (int k : sizes)
-      for (int c : sizes)
-        for (int scattered : {0, 1}) {
-          SCOPED_TRACE(testing::Message() << "CHOL_KERNELS=" << chol_kernels << " k=" << k << " c=" << c << " sc=" << scattered);
-          const int n = 31, a = k + (k % 2), w = scattered ? 2 * c + 1 : c;
-          const auto S = randvec(size_t(n + c) * k, unsigned(k * 131 + c));
-          auto W = randvec(size_t(c) * a, unsigned(k * 7 + c * 3));
-          std::vector<int32_t> rowoff(n), colpos(c);
-          for (int r = 0; r < n; ++r) rowoff[size_t(r)] = scattered ? 2 * r + (r > 10) : r;
-          for (int i = 0; i < c; ++i) colpos[size_t(i)] = scattered ? 2 * i + 1 : i;
-          const int rows = rowoff[size_t(n - 1)] + 1;
-          auto T = randvec(size_t(rows) * w, 5u);
-          auto ref = T;
-          for (int r = 0; r < n; ++r)
-            for (int i = 0; i < c; ++i) {
-              double s = 0;
-              for (int l = 0; l < k; ++l) s += S[size_t(r * k + l)] * W[size_t(i * a + l)];
-              ref[size_t(w * rowoff[size_t(r)] + colpos[size_t(i)])] += s;
-            }
+  for (int k : sizes)
+    for (int c : sizes)
+      for (int scattered : {0, 1}) {
+        const int n = 31, a = k + (k % 2), w = scattered ? 2 * c + 1 : c;
+        const auto S = randvec(size_t(n + c) * k, unsigned(k * 131 + c));
+        const auto W = randvec(size_t(c) * a, unsigned(k * 7 + c * 3));
+        std::vector<int32_t> rowoff(n), colpos(c);
+        for (int r = 0; r < n; ++r) rowoff[size_t(r)] = scattered ? 2 * r + (r > 10) : r;
+        for (int i = 0; i < c; ++i) colpos[size_t(i)] = scattered ? 2 * i + 1 : i;
+        const int rows = rowoff[size_t(n - 1)] + 1;
+        const auto T0 = randvec(size_t(rows) * w, 5u);
+        auto ref = T0;
+        for (int r = 0; r < n; ++r)
+          for (int i = 0; i < c; ++i) {
+            double s = 0;
+            for (int l = 0; l < k; ++l) s += S[size_t(r * k + l)] * W[size_t(i * a + l)];
+            ref[size_t(w * rowoff[size_t(r)] + colpos[size_t(i)])] += s;
+          }
+        // The triangle of c rows at the positions colpos within a panel of width w.
+        const int tw = colpos[size_t(c - 1)] + 1;
+        const auto P0 = randvec(size_t(tw) * (tw + 1) / 2, 9u);
+        auto Pref = P0;
+        for (int i = 0; i < c; ++i)
+          for (int j = 0; j <= i; ++j) {
+            double s = 0;
+            for (int l = 0; l < k; ++l) s += S[size_t(i * k + l)] * W[size_t(j * a + l)];
+            const int pi = colpos[size_t(i)], pj = colpos[size_t(j)];
+            Pref[size_t(pi * (pi + 1) / 2 + pj)] += s;
+          }
+        for (int chol_kernels : kernel_settings) {
+          SCOPED_TRACE(testing::Message()
+                       << "CHOL_KERNELS=" << chol_kernels << " k=" << k << " c=" << c << " sc=" << scattered);
+          const int kf = chol_kernel_flags(chol_kernels);
+          auto T = T0;
           chol_update_rect(n, c, k, S.data(), W.data(), T.data(), a, w, rowoff.data(), colpos.data(), scratch.data(),
                            buf.data(), kf, nullptr);
           EXPECT_LT(rel_diff(T, ref), 1e-13);
-
-          // The triangle of c rows at the positions colpos within a panel of width w.
-          const int tw = colpos[size_t(c - 1)] + 1;
-          auto P = randvec(size_t(tw) * (tw + 1) / 2, 9u);
-          auto Pref = P;
-          for (int i = 0; i < c; ++i)
-            for (int j = 0; j <= i; ++j) {
-              double s = 0;
-              for (int l = 0; l < k; ++l) s += S[size_t(i * k + l)] * W[size_t(j * a + l)];
-              const int pi = colpos[size_t(i)], pj = colpos[size_t(j)];
-              Pref[size_t(pi * (pi + 1) / 2 + pj)] += s;
-            }
-          chol_update_diag_block(c, k, S.data(), W.data(), a, P.data(), colpos.data(), scratch.data(), buf.data(),
-                                 kf, nullptr);
+          auto P = P0;
+          chol_update_diag_block(c, k, S.data(), W.data(), a, P.data(), colpos.data(), scratch.data(), buf.data(), kf,
+                                 nullptr);
           EXPECT_LT(rel_diff(P, Pref), 1e-13);
         }
-    // The triangular solve X·L^-T·D^-1, w = c, n = k rows; one zero inverse
-    // pivot zeroes its column.
-    for (int wdt : sizes)
-      for (int n : {0, 1, 2, 29}) {
-        SCOPED_TRACE(testing::Message() << "solve CHOL_KERNELS=" << chol_kernels << " w=" << wdt << " n=" << n);
-        auto P = randvec(size_t(wdt) * (wdt + 1) / 2, unsigned(wdt));
-        for (double &x : P) x *= 0.1;
-        auto dinv = randvec(size_t(wdt), 3u);
-        for (double &x : dinv) x = 1.0 / (1.5 + x);
-        if (wdt > 1) dinv[1] = 0.0;
-        auto X = randvec(size_t(n) * wdt, 4u);
-        auto ref = X;
-        for (int r = 0; r < n; ++r) {
-          std::vector<double> u(static_cast<size_t>(wdt));
-          for (int c = 0; c < wdt; ++c) {
-            double s = ref[size_t(r * wdt + c)];
-            for (int q = 0; q < c; ++q) s -= u[size_t(q)] * P[size_t(c * (c + 1) / 2 + q)];
-            u[size_t(c)] = s;
-            ref[size_t(r * wdt + c)] = s * dinv[size_t(c)];
-          }
+      }
+  // The triangular solve X·L^-T·D^-1, w = c, n = k rows; one zero inverse
+  // pivot zeroes its column.
+  for (int wdt : sizes)
+    for (int n : {0, 1, 2, 29}) {
+      auto P = randvec(size_t(wdt) * (wdt + 1) / 2, unsigned(wdt));
+      for (double &x : P) x *= 0.1;
+      auto dinv = randvec(size_t(wdt), 3u);
+      for (double &x : dinv) x = 1.0 / (1.5 + x);
+      if (wdt > 1) dinv[1] = 0.0;
+      const auto X0 = randvec(size_t(n) * wdt, 4u);
+      auto ref = X0;
+      for (int r = 0; r < n; ++r) {
+        std::vector<double> u(static_cast<size_t>(wdt));
+        for (int c = 0; c < wdt; ++c) {
+          double s = ref[size_t(r * wdt + c)];
+          for (int q = 0; q < c; ++q) s -= u[size_t(q)] * P[size_t(c * (c + 1) / 2 + q)];
+          u[size_t(c)] = s;
+          ref[size_t(r * wdt + c)] = s * dinv[size_t(c)];
         }
-        chol_solve_rect(n, wdt, X.data(), P.data(), dinv.data(), scratch.data(), kf, nullptr);
+      }
+      for (int chol_kernels : kernel_settings) {
+        SCOPED_TRACE(testing::Message() << "solve CHOL_KERNELS=" << chol_kernels << " w=" << wdt << " n=" << n);
+        auto X = X0;
+        chol_solve_rect(n, wdt, X.data(), P.data(), dinv.data(), scratch.data(), chol_kernel_flags(chol_kernels),
+                        nullptr);
         EXPECT_LT(rel_diff(X, ref), 1e-13);
         if (wdt > 1) {
           for (int r = 0; r < n; ++r) EXPECT_EQ(X[size_t(r * wdt + 1)], 0.0);
         }
       }
-  }
+    }
 }
 
 // The paired kernel takes even pieces with an even W stride; an odd piece
