@@ -154,12 +154,13 @@ struct aggrun {
   int32_t *bucket = nullptr;       // counting-sort counters
   int32_t *rewrites = nullptr;     // per row: times rewritten
   unsigned char *touched_row = nullptr, *touched_col = nullptr;
-  // Per row: its sums as recount last formed them and the state they were
-  // formed in (substitutions plus bound changes, which every change of a
-  // row or a bound moves on; -1: none). Columns of one to three entries
-  // ask for the sums of the same long rows again and again between changes.
+  // Per row: its sums as recount last formed them, and whether they still
+  // hold. A row's sums depend on its entries and its columns' bounds only,
+  // so a substitution drops those of the rows it rewrites and a bound change
+  // those of the column's rows; the others stay. Columns of one to three
+  // entries ask for the sums of the same long rows again and again.
   rowcount *counts = nullptr;
-  int64_t *counts_at = nullptr;
+  unsigned char *counted = nullptr;
   double *growth = nullptr;  // ps->agg_work when growth is tracked
   double *last_time;
   uint64_t *last_ticks;
@@ -189,7 +190,7 @@ void free_run(aggrun &r) {
   mem_free(&r.touched_row);
   mem_free(&r.touched_col);
   mem_free(&r.counts);
-  mem_free(&r.counts_at);
+  mem_free(&r.counted);
 }
 
 // One store from one of the record's copies: the live vectors (len > 0)
@@ -231,8 +232,7 @@ int setup(aggrun &r) {
   r.touched_row = static_cast<unsigned char *>(mem_calloc(size_t(m) + 1, 1));
   r.touched_col = static_cast<unsigned char *>(mem_calloc(size_t(n) + 1, 1));
   r.counts = static_cast<rowcount *>(mem_alloc(sizeof(rowcount) * (size_t(m) + 1)));
-  r.counts_at = static_cast<int64_t *>(mem_alloc(sizeof(int64_t) * (size_t(m) + 1)));
-  if (r.counts_at) std::fill(r.counts_at, r.counts_at + m + 1, int64_t(-1));
+  r.counted = static_cast<unsigned char *>(mem_calloc(size_t(m) + 1, 1));
   if (!r.scratch_val || !r.scratch_ind || !r.order || !r.bucket || !r.rewrites || !r.touched_row || !r.touched_col)
     return VNTERR_NO_MEMORY;
   if (ps->agg_growth_limit < 5e74) {
@@ -317,8 +317,7 @@ int pack_back(aggrun &r) {
 
 rowcount recount(const aggrun &r, int32_t i) {
   const presolvestate *ps = r.ps;
-  const int64_t state = ps->substitutions + ps->bound_changes;
-  if (r.counts && r.counts_at && r.counts_at[i] == state) {
+  if (r.counts && r.counted && r.counted[i]) {
     detclock_charge(r.clock, 1);
     return r.counts[i];
   }
@@ -344,11 +343,24 @@ rowcount recount(const aggrun &r, int32_t i) {
       ++c.mininf;
   }
   detclock_charge(r.clock, 4 * uint64_t(r.rows.len[i]) + 1);
-  if (r.counts && r.counts_at) {
+  if (r.counts && r.counted) {
     r.counts[i] = c;
-    r.counts_at[i] = state;
+    r.counted[i] = 1;
   }
   return c;
+}
+
+// The sums of row i no longer hold (its entries changed).
+void drop_count(aggrun &r, int32_t i) {
+  if (r.counted) r.counted[i] = 0;
+}
+
+// The sums of column j's rows no longer hold (its bounds changed).
+void drop_counts_of_column(aggrun &r, int32_t j) {
+  if (!r.counted) return;
+  const int64_t b = r.cols.beg[j];
+  for (int32_t q = 0; q < r.cols.len[j]; ++q) r.counted[r.cols.ind[b + q]] = 0;
+  detclock_charge(r.clock, uint64_t(r.cols.len[j]) + 1);
 }
 
 // Pivot-size test: every entry of column c against pivot a (k = 2 may pass
@@ -473,6 +485,7 @@ int substitute(aggrun &r, int32_t row, int32_t j, double a) {
     const double K = C.val[cb + q] / a;
     ++r.rewrites[F];
     r.touched_row[F] = 1;
+    drop_count(r, F);
     // Merge F (without j) with -K times r (without j) into the scratch.
     int32_t n = 0;
     const int64_t fb = R.beg[F], rb = R.beg[row];
@@ -526,6 +539,7 @@ int substitute(aggrun &r, int32_t row, int32_t j, double a) {
     if (l != j || slack) agg_store_remove(&C, l, row);
   }
   R.len[row] = 0;
+  drop_count(r, row);
   ps->row_len[row] = -1;
   ++ps->rows_removed;
   if (slack) {
@@ -581,6 +595,7 @@ bool doubleton_bounds(aggrun &r, int32_t row, int32_t c, double a, int32_t z, do
     if (upper) ps->ub[z] = nhi;
     ++ps->bound_changes;
     r.touched_col[z] = 1;
+    drop_counts_of_column(r, z);
     return true;
   }
   // Kind 16: only the lower bound came from c; 17: only the upper; 18: both.
@@ -597,6 +612,7 @@ bool doubleton_bounds(aggrun &r, int32_t row, int32_t c, double a, int32_t z, do
   if (upper) ps->ub[z] = nhi;
   ++ps->bound_changes;
   r.touched_col[z] = 1;
+  drop_counts_of_column(r, z);
   return true;
 }
 
