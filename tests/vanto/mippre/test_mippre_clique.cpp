@@ -473,7 +473,9 @@ TEST_F(Clq, ExtensionByWeightsOnLargeCliquesMatchesTheGreedyDefinition) {
     std::vector<int> pol(size_t(cs.n));  // one polarity per column: weights order the candidates fully
     for (int32_t j = 0; j < cs.n; ++j) cols[size_t(j)] = j, pol[size_t(j)] = rng() % 5 != 0;
     for (int32_t k = 0; k < cs.nclq; ++k) {
-      std::shuffle(cols.begin(), cols.end(), rng);
+      // A random choice of cs.size columns: the first steps of a shuffle.
+      for (int32_t q = 0; q < cs.size; ++q)
+        std::swap(cols[size_t(q)], cols[size_t(q + int32_t(rng() % uint32_t(cs.n - q)))]);
       Lits c;
       for (int32_t q = 0; q < cs.size; ++q) c.push_back(clq_lit(cols[size_t(q)], pol[size_t(cols[size_t(q)])]));
       cl.push_back(c);
