@@ -13,11 +13,8 @@
 // simplex's where LEMON is absent); then per family the shifted geometric
 // means (shift 0.1 s) of both times over the sizes and their ratio.
 //
-//   bench_net_bench [--families random,transport50,grid,assignment,transport]
-//                   [--sizes 10000,30000,...] [--min-arcs N] [--max-arcs N]
-//                   [--lp-max-arcs N] [--lp-timelimit S] [--lp-method3 0|1]
-//                   [--seed S] [--only TEXT] [--rules 0123] [--tsv FILE]
-//
+// The options are those of USAGE below, each with a value; an unknown
+// option, or one without its value, prints the usage and exits with status 2.
 // --rules: the pricing rules of the network simplex to run, 0 for the
 // default (the ratio and the plot data use the first one given); --tsv
 // writes family, arcs, nodes, network seconds, iterations and LEMON seconds
@@ -31,9 +28,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "netgen.h"
@@ -215,6 +214,19 @@ double sgm(const std::vector<double> &t, double shift) {
   return std::exp(s / double(t.size())) - shift;
 }
 
+constexpr const char *USAGE =
+    "usage: bench_net_bench [--families random,transport50,grid,assignment,transport]\n"
+    "                       [--sizes 10000,30000,...] [--min-arcs N] [--max-arcs N]\n"
+    "                       [--lp-max-arcs N] [--lp-timelimit S] [--lp-method3 0|1]\n"
+    "                       [--seed S] [--only TEXT] [--rules 0123] [--tsv FILE]\n";
+
+// The usage on standard error after what was wrong; exits with status 2,
+// so that a mistyped or incomplete command line never runs the benchmark.
+[[noreturn]] void usage(const std::string &why) {
+  std::fprintf(stderr, "bench_net_bench: %s\n%s", why.c_str(), USAGE);
+  std::exit(2);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -224,22 +236,26 @@ int main(int argc, char **argv) {
   bool lpnet = false;
   double lp_timelimit = 60;
   uint64_t seed = 1;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--max-arcs")) max_arcs = std::atoll(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--min-arcs")) min_arcs = std::atoll(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--lp-max-arcs")) lp_max_arcs = std::atoll(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--lp-timelimit")) lp_timelimit = std::atof(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--lp-method3")) lpnet = std::atoi(argv[i + 1]) != 0;
-    else if (!std::strcmp(argv[i], "--seed")) seed = std::strtoull(argv[i + 1], nullptr, 10);
-    else if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
-    else if (!std::strcmp(argv[i], "--rules")) rules = argv[i + 1];
-    else if (!std::strcmp(argv[i], "--families")) families = argv[i + 1];
-    else if (!std::strcmp(argv[i], "--sizes")) sizes = argv[i + 1];
-    else if (!std::strcmp(argv[i], "--tsv")) tsv = argv[i + 1];
-    else {
-      std::fprintf(stderr, "bench_net_bench: unknown option %s\n", argv[i]);
-      return 2;
-    }
+  // Each option and what its value sets.
+  const std::pair<const char *, std::function<void(const char *)>> options[] = {
+      {"--max-arcs", [&](const char *v) { max_arcs = std::atoll(v); }},
+      {"--min-arcs", [&](const char *v) { min_arcs = std::atoll(v); }},
+      {"--lp-max-arcs", [&](const char *v) { lp_max_arcs = std::atoll(v); }},
+      {"--lp-timelimit", [&](const char *v) { lp_timelimit = std::atof(v); }},
+      {"--lp-method3", [&](const char *v) { lpnet = std::atoi(v) != 0; }},
+      {"--seed", [&](const char *v) { seed = std::strtoull(v, nullptr, 10); }},
+      {"--only", [&](const char *v) { only = v; }},
+      {"--rules", [&](const char *v) { rules = v; }},
+      {"--families", [&](const char *v) { families = v; }},
+      {"--sizes", [&](const char *v) { sizes = v; }},
+      {"--tsv", [&](const char *v) { tsv = v; }},
+  };
+  for (int i = 1; i < argc; i += 2) {
+    const std::string a = argv[i];
+    const auto *o = std::find_if(std::begin(options), std::end(options), [&](const auto &r) { return a == r.first; });
+    if (o == std::end(options)) usage("unknown option " + a);
+    if (i + 1 >= argc) usage("missing value after " + a);
+    o->second(argv[i + 1]);
   }
 #ifndef VANTO_NET_LEMON
   std::printf("LEMON peer skipped: liblemon-dev was not found when the benchmark was built\n\n");
