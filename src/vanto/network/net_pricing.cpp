@@ -208,6 +208,41 @@ int block_init(netpricer *p, vntnet *net, double tol) {
   return block_start(p, net);
 }
 
+// The best arc so far of the block scan: an arc replaces the chosen one
+// only when better by the tie margin (bar).
+struct block_best {
+  double best;
+  double bar;
+  int32_t chosen;
+  void offer(int32_t a, double v) {
+    if (v < bar) {
+      best = v;
+      bar = v - NET_TIE_EPS;
+      chosen = a;
+    }
+  }
+};
+
+// Offers the arcs lo .. hi - 1 in their order. Four at a time: their
+// violations are independent loads, and one test of the four against the
+// bar (which rarely passes) replaces four branches; the four are then
+// offered one by one, so that the choice is that of the plain loop.
+template <bool Free> void block_range(const vntnet *net, int32_t lo, int32_t hi, block_best *b) {
+  int32_t a = lo;
+  for (; a + 4 <= hi; a += 4) {
+    const double v0 = block_violation<Free>(net, a), v1 = block_violation<Free>(net, a + 1),
+                 v2 = block_violation<Free>(net, a + 2), v3 = block_violation<Free>(net, a + 3);
+    const double bar = b->bar;
+    if ((v0 < bar) | (v1 < bar) | (v2 < bar) | (v3 < bar)) {
+      b->offer(a, v0);
+      b->offer(a + 1, v1);
+      b->offer(a + 2, v2);
+      b->offer(a + 3, v3);
+    }
+  }
+  for (; a < hi; ++a) b->offer(a, block_violation<Free>(net, a));
+}
+
 // The scan of block_price from arc *cursor: returns the chosen arc or -1,
 // with its violation in *best_out, the next cursor in *cursor and the arcs
 // scanned in *scanned.
@@ -215,29 +250,23 @@ template <bool Free>
 int32_t block_scan(const netpricer *p, const vntnet *net, int32_t *cursor, int32_t *scanned, double *best_out) {
   const int32_t n = net->narcs, block = p->gsize;
   // The violation is 0 for basic and fixed arcs, so that the scan needs no
-  // test of the status. An arc replaces the best one only when better by
-  // the tie margin.
-  double best = -p->tol, bar = best - NET_TIE_EPS;
-  int32_t chosen = -1;
+  // test of the status.
+  block_best b{-p->tol, -p->tol - NET_TIE_EPS, -1};
   int32_t a = *cursor, done = 0;
   while (done < n) {
     const int32_t len = block < n - done ? block : n - done;
-    for (int32_t k = 0; k < len; ++k) {
-      const double v = block_violation<Free>(net, a);
-      if (v < bar) {
-        best = v;
-        bar = v - NET_TIE_EPS;
-        chosen = a;
-      }
-      if (++a == n) a = 0;
-    }
+    // The block runs from a, on from arc 0 when it passes the last arc.
+    const int32_t first = len < n - a ? len : n - a;
+    block_range<Free>(net, a, a + first, &b);
+    if (first < len) block_range<Free>(net, 0, len - first, &b);
+    a = first < len ? len - first : (a + len == n ? 0 : a + len);
     done += len;
-    if (chosen >= 0) break;
+    if (b.chosen >= 0) break;
   }
   *cursor = a;
   *scanned = done;
-  *best_out = best;
-  return chosen;
+  *best_out = b.best;
+  return b.chosen;
 }
 
 int32_t block_price(netpricer *p, vntnet *net, double *value, detclock *clock) {

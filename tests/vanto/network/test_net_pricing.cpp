@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "base/env.h"
@@ -131,6 +132,41 @@ TEST_F(NetPricing, BlockPricingTakesTheBestArcOfConsecutiveBlocksInTurn) {
     parallel_arcs(std::vector<double>(2500, 1.0), r.nodes);
     p = make(0);
     EXPECT_EQ(p->gsize, r.block) << r.nodes;
+    net_pricer_free(&p);
+    net_run_end(net);
+  }
+}
+
+TEST_F(NetPricing, BlockPricingChoosesAsAnArcByArcScanAcrossTheEndAndWithinGroupsOfFour) {
+  // 23 arcs on 10 nodes in blocks of 10: a block from arc 20 runs on from
+  // arc 0; the scan tests arcs four at a time, then the rest one by one.
+  struct row {
+    const char *what;
+    int32_t cursor;
+    std::vector<std::pair<int, double>> costs;  // the others cost 1
+    int32_t arc, next;
+  };
+  const row rows[] = {
+      {"best arc after the wrap", 20, {{2, -3}, {21, -1}}, 2, 7},
+      {"arc 0, the first after the wrap", 20, {{0, -1}}, 0, 7},
+      {"equal arcs before and after the wrap", 20, {{22, -4}, {5, -4}}, 22, 7},
+      {"a tie within the margin in one group of four", 0, {{1, -2}, {2, -2 - 5e-11}}, 1, 10},
+      {"a better arc later in the same group", 0, {{1, -2}, {3, -2.5}}, 3, 10},
+      {"an arc in the rest after the groups", 0, {{9, -1}}, 9, 10},
+      {"a block that ends at the last arc, then one from arc 0", 13, {{0, -1}}, 0, 10},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<double> cost(23, 1.0);
+    for (const auto &c : r.costs) cost[size_t(c.first)] = c.second;
+    parallel_arcs(cost, 10);
+    netpricer *p = make(0);
+    ASSERT_EQ(p->gsize, 10);
+    p->cursor = r.cursor;
+    double v = 0;
+    EXPECT_EQ(price(p, &v), r.arc);
+    EXPECT_EQ(v, cost[size_t(r.arc)]);
+    EXPECT_EQ(p->cursor, r.next);
     net_pricer_free(&p);
     net_run_end(net);
   }
