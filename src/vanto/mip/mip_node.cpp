@@ -392,6 +392,7 @@ void mip_node_copy(mipnode *sibling, const mipnode *parent) {
   sibling->seqnum = -1;
   sibling->ext = nullptr;
   sibling->packed = nullptr;
+  sibling->keyrows = 0;
 }
 
 namespace {

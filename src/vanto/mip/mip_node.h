@@ -53,6 +53,10 @@ struct mipnode {
   char state;  // 'F' unpacked, 'T' packed
   char kind;
   int8_t packmode[2];
+  // The last words of the packed data: a key of each of the last `keyrows`
+  // packed rows (0: none), by which a node LP whose rows stand in another
+  // order finds the status of each row (mip_nodepack.h).
+  int32_t keyrows;
   // Number of the node this one was branched from (-1 for the root): node
   // propagation starts from the parent's propagated bounds when cached.
   int64_t parentnum;

@@ -200,7 +200,7 @@ uint8_t *mip_nodefile_record_write(const mipnode *n, uint8_t *pos, detclock *clo
   p = put(p, n->kind);
   p = put(p, n->packmode[0]);
   p = put(p, n->packmode[1]);
-  p = put(p, int32_t{0});
+  p = put(p, plen > 0 ? n->keyrows : int32_t{0});
   if (plen > 0) std::memcpy(p, n->packed, 4 * size_t(plen));
   p += 4 * size_t(plen);
   if (const mipnodeext *e = n->ext) {
@@ -253,7 +253,9 @@ mipnode *mip_nodefile_record_read(const uint8_t *pos, const uint8_t *end, int64_
   p = get(p, &n->kind);
   p = get(p, &n->packmode[0]);
   p = get(p, &n->packmode[1]);
-  p += 4;
+  p = get(p, &n->keyrows);
+  // Keys past the packed words or its rows are none.
+  if (n->keyrows < 0 || n->keyrows > plen || n->keyrows > n->packedrows) n->keyrows = 0;
   n->ext = nullptr;
   n->packed = nullptr;
   vntenv *noenv = nullptr;

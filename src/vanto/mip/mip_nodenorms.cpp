@@ -165,6 +165,42 @@ void mip_norms_delete(nodenorms *n, int32_t r0, int32_t r1, int32_t c0, int32_t 
   }
 }
 
+void mip_norms_map_rows(nodenorms *n, int32_t first, const int32_t *to, int32_t count, int32_t nrows, detclock *clock) {
+  if (!n) return;
+  auto row_to = [&](int32_t r) -> int32_t {
+    if (r < first) return r;
+    return r - first < count ? to[r - first] : -1;
+  };
+  if (n->dualhead && n->dualnorm) {
+    int32_t w = 0;
+    for (int32_t q = 0; q < n->ndual; ++q) {
+      int32_t h = n->dualhead[q];
+      if (h < 0) {
+        const int32_t r = row_to(~h);
+        if (r < 0) continue;
+        h = ~r;
+      }
+      n->dualhead[w] = h;
+      n->dualnorm[w++] = n->dualnorm[q];
+    }
+    n->ndual = w;
+  }
+  if (n->colnorm && n->rownorm) {
+    double *moved = nullptr;
+    if (!mem_alloc_into(&moved, nrows > 0 ? nrows : 1)) {
+      free_primal(n);
+      return;
+    }
+    for (int32_t i = 0; i < nrows; ++i) moved[i] = 1.0;
+    for (int32_t r = 0; r < n->nrow; ++r)
+      if (const int32_t i = row_to(r); i >= 0 && i < nrows) moved[i] = n->rownorm[r];
+    mem_free(&n->rownorm);
+    n->rownorm = moved;
+    n->nrow = nrows;
+  }
+  detclock_charge(clock, 2 * uint64_t(n->ndual) + uint64_t(nrows > 0 ? nrows : 0) + uint64_t(n->nrow) + 1);
+}
+
 int64_t mip_norms_size(const nodenorms *n) {
   if (!n) return 12;
   int64_t s = 12;

@@ -50,6 +50,12 @@ int mip_norms_restore(vntenv *env, vntlp *lp, nodenorms **np);
 // none) and renumbers the rest.
 void mip_norms_delete(nodenorms *n, int32_t r0, int32_t r1, int32_t c0, int32_t c1, detclock *clock);
 
+// Moves the norms of rows from `first` on to the rows that to[r - first]
+// names for row r (count entries; -1, or a row past them: its norms are
+// dropped) in an LP of nrows rows. Primal row norms of rows no norm moved
+// to are 1. Out of memory the primal part is dropped.
+void mip_norms_map_rows(nodenorms *n, int32_t first, const int32_t *to, int32_t count, int32_t nrows, detclock *clock);
+
 // Node-file form: int32 counts d, c, r; d dual norms, d heads, then c column
 // and r row norms when c > 0. 12 bytes for no record.
 int64_t mip_norms_size(const nodenorms *n);

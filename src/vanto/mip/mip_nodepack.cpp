@@ -1,9 +1,13 @@
 // Node packing: layout, pack, unpack and the branching step.
 #include "mip/mip_nodepack.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "base/env.h"
 #include "base/err.h"
@@ -16,7 +20,9 @@
 #include "mip/mip_sos.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "vanto/vanto.h"
 
 namespace {
 
@@ -149,8 +155,9 @@ int ensure_scratch(nodepacklayout *L, int64_t need) {
   return 0;
 }
 
-int alloc_packed(mipnode *node, const nodepacklayout *L, int64_t F, int64_t m) {
-  const int64_t words = F + mip_pack_words(m, 2) + mip_pack_words(m, L->indexwidth) + mip_pack_words(m, L->valuewidth);
+int alloc_packed(mipnode *node, const nodepacklayout *L, int64_t F, int64_t m, int64_t keys = 0) {
+  const int64_t words = F + mip_pack_words(m, 2) + mip_pack_words(m, L->indexwidth) + mip_pack_words(m, L->valuewidth) +
+                        keys;
   if (words > kMaxWords) return ERR_SEARCH_NO_MEMORY;
   node->packed = static_cast<int32_t *>(mem_calloc(size_t(words > 0 ? words : 1), sizeof(int32_t)));
   if (!node->packed) return ERR_SEARCH_NO_MEMORY;
@@ -170,8 +177,81 @@ void drop_packed(mipnode *node) {
   mem_free(&node->packed);
   node->packedlen = 0;
   node->packedcnt = 0;
+  node->keyrows = 0;
   node->packmode[0] = node->packmode[1] = 0;
   node->state = 'F';
+}
+
+// The key of each row of the LP from `from` on: its sense and its
+// coefficients in the user's units (the stored ones times the power-of-two
+// scale factors, so exact), taken in column order. A cut row gets the same
+// key in every node LP that holds it, at whatever position. Keys of
+// different rows may agree; that costs a status, never a wrong answer.
+void row_keys(const lpdata *d, int32_t from, uint32_t *keys, detclock *clock) {
+  const int32_t m = d->nrows;
+  for (int32_t i = from; i < m; ++i) keys[i - from] = 0x811c9dc5u ^ static_cast<unsigned char>(d->sense[i]);
+  int64_t seen = 0;
+  for (int32_t j = 0; j < d->ncols; ++j) {
+    const double cf = qry_colfac(d, j);
+    const int64_t b = d->matbeg[j], e = b + d->matcnt[j];
+    seen += e - b;
+    for (int64_t k = b; k < e; ++k) {
+      const int32_t i = d->matind[k];
+      if (i < from || i >= m) continue;
+      const double v = d->matval[k] * qry_rowfac(d, i) * cf;
+      uint64_t x = 0;
+      std::memcpy(&x, &v, sizeof x);
+      x ^= (uint64_t(j) + 1) * 0x9e3779b97f4a7c15ull;
+      x ^= x >> 29;
+      x *= 0xbf58476d1ce4e5b9ull;
+      x ^= x >> 32;
+      uint32_t &key = keys[i - from];
+      key = (key ^ static_cast<uint32_t>(x)) * 0x01000193u;
+    }
+  }
+  detclock_charge(clock, uint64_t(seen) + uint64_t(d->ncols) + 2 * uint64_t(m > from ? m - from : 0) + 1);
+}
+
+// Where the rows of a packed basis stand in the LP it is unpacked into.
+// `to` gives each keyed packed row its LP row (-1: the LP lacks it), `from`
+// each LP row from `first` on the keyed packed row it holds (-1: none).
+struct rowmap {
+  int32_t first = 0;
+  std::vector<int32_t> to, from;
+};
+
+// Matches the node's keyed rows with the LP's rows by key; an LP row takes
+// the first keyed row of its key not taken yet. False when the rows stand
+// where they stood (the packed statuses fit as they are); throws
+// std::bad_alloc.
+bool map_rows(const lpdata *d, const mipnode *node, rowmap *map, detclock *clock) {
+  const int32_t kr = node->keyrows, h = node->packedrows - kr;
+  const auto *mk = reinterpret_cast<const uint32_t *>(node->packed) + (node->packedlen - kr);
+  const int32_t nr = d->nrows - h;
+  std::vector<uint32_t> rk(size_t(nr > 0 ? nr : 0));
+  if (nr > 0) row_keys(d, h, rk.data(), clock);
+  if (nr >= kr && std::equal(mk, mk + kr, rk.begin())) return false;
+  std::vector<std::pair<uint32_t, int32_t>> sorted(static_cast<size_t>(kr));
+  for (int32_t r = 0; r < kr; ++r) sorted[size_t(r)] = {mk[r], r};
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<int32_t> taken(size_t(kr), 0);
+  map->first = h;
+  map->to.assign(size_t(kr), -1);
+  map->from.assign(size_t(nr > 0 ? nr : 0), -1);
+  for (int32_t t = 0; t < nr; ++t) {
+    const auto g = std::lower_bound(sorted.begin(), sorted.end(), std::pair<uint32_t, int32_t>{rk[size_t(t)], -1});
+    if (g == sorted.end() || g->first != rk[size_t(t)]) continue;
+    const auto p0 = size_t(g - sorted.begin());
+    const size_t p = p0 + size_t(taken[p0]);
+    if (p >= sorted.size() || sorted[p].first != rk[size_t(t)]) continue;
+    ++taken[p0];
+    map->from[size_t(t)] = sorted[p].second;
+    map->to[size_t(sorted[p].second)] = h + t;
+  }
+  int lg = 1;
+  while ((int64_t{1} << lg) < int64_t{kr} + 1) ++lg;
+  detclock_charge(clock, uint64_t(kr) * uint64_t(lg) * 2 + uint64_t(nr > 0 ? nr : 0) * uint64_t(lg) + 1);
+  return true;
 }
 
 // Stores lists in the node's extension: a copy of src, or none when src is
@@ -276,12 +356,19 @@ int pack_lists(vntlp *lp, nodepacklayout *L, const char *ctype, const sosdata *s
     m = x + i2;
   }
   if (binmode == 2 && intmode == 2) m = a;
-  int st = alloc_packed(node, L, F, m);
+  // The keys of the rows past the model's (a parallel search): the node
+  // may be unpacked into another worker's node LP.
+  const int32_t kr = L->keyrowfrom > 0 && mrows > L->keyrowfrom ? mrows - L->keyrowfrom : 0;
+  int st = alloc_packed(node, L, F, m, kr);
   if (st) {
     mem_free(&rem);
     return st;
   }
   auto *w = reinterpret_cast<uint32_t *>(node->packed);
+  if (kr > 0) {
+    row_keys(lp->lpdata, L->keyrowfrom, w + (node->packedlen - kr), clock);
+    node->keyrows = kr;
+  }
   mip_pack_bits(L->classsize[0], b->cstat, L->order, w, 1, clock);
   w += L->class0words;
   mip_pack_bits(L->classsize[1], b->cstat, L->order + R.r1, w, 2, clock);
@@ -597,7 +684,29 @@ int mip_node_unpack(vntenv *env, vntlp *lp, nodepacklayout *L, const char *ctype
   }
   mip_unpack_bits(stored, b->rstat, nullptr, w, L->rowwidth, clock);
   w += mip_pack_words(stored, L->rowwidth);
-  for (int32_t i = stored; i < d->nrows; ++i) b->rstat[i] = 1;
+  for (int32_t i = stored; i < d->nrows; ++i) b->rstat[i] = VNT_BASIC;
+  // Keyed rows whose LP rows stand elsewhere (the node was made by another
+  // worker, whose cut rows sit in an order of their own): each row takes the
+  // status its cut had; a row the node's LP lacked starts basic, and a
+  // packed row this LP lacks is dropped.
+  rowmap map;
+  bool mapped = false;
+  const int32_t kr = node->keyrows;
+  if (kr > 0 && kr <= stored && kr <= node->packedlen && stored - kr <= d->nrows &&
+      mip_localcuts_count(mip_node_localcuts(node)) == 0) {
+    try {
+      mapped = map_rows(d, node, &map, clock);
+      if (mapped) {
+        const int32_t h = map.first;
+        const std::vector<int32_t> saved(b->rstat + h, b->rstat + stored);
+        for (size_t t = 0; t < map.from.size(); ++t)
+          b->rstat[h + int32_t(t)] = map.from[t] >= 0 ? saved[size_t(map.from[t])] : VNT_BASIC;
+        detclock_charge(clock, 2 * (uint64_t(kr) + map.from.size()) + 1);
+      }
+    } catch (const std::bad_alloc &) {
+      return VNTERR_NO_MEMORY;
+    }
+  }
   mem_free(&b->xstart);
   mem_free(&b->slackstart);
   mem_free(&b->djstart);
@@ -611,8 +720,18 @@ int mip_node_unpack(vntenv *env, vntlp *lp, nodepacklayout *L, const char *ctype
   prob_invalidate(env, lp, 41);
   if (node->ext && node->ext->norms) {
     auto *norms = static_cast<nodenorms *>(node->ext->norms);
-    (void)mip_norms_restore(env, lp, &norms);  // without norms the LP is simply solved without them
-    node->ext->norms = norms;
+    if (mapped) {
+      // The norms follow their rows; the node keeps its own.
+      nodenorms *moved = mip_norms_clone(norms, clock);
+      if (moved) {
+        mip_norms_map_rows(moved, map.first, map.to.data(), kr, d->nrows, clock);
+        (void)mip_norms_restore(env, lp, &moved);
+        mip_norms_free(&moved);
+      }
+    } else {
+      (void)mip_norms_restore(env, lp, &norms);  // without norms the LP is simply solved without them
+      node->ext->norms = norms;
+    }
   }
   if (basisonly) return 0;
   const int32_t nsmall = R.r12 - R.r3;

@@ -18,7 +18,11 @@
 // Packed words, in order (absent sections take no words): class-0 statuses,
 // class-1 statuses, the binary bitmap (binary mode 1), the row statuses, the
 // integer offsets (integer mode 1), then the explicit part: 2-bit kind
-// codes, g-bit column indices and v-bit values (plain words when v is 32).
+// codes, g-bit column indices and v-bit values (plain words when v is 32),
+// and last, when the layout keys rows (keyrowfrom, a parallel search), one
+// 32-bit key for each packed row from keyrowfrom on (mipnode::keyrows): the
+// row's sense and coefficients, by which an unpack into a node LP whose
+// rows past the model's stand in another order gives each its status.
 // A section of n values of b bits packs floor(32 / b) values per word, the
 // first in the most significant used bits.
 #pragma once
@@ -53,7 +57,9 @@ int mip_node_pack(vntenv *env, vntlp *lp, nodepacklayout *layout, const char *ct
                   const bdchglist *A, const localcutlist *L, const bdchglist *U, int allnorms);
 int mip_node_pack(vntenv *env, vntlp *lp, mipdata *mip, const char *ctype, const sosdata *sos, mipnode *node,
                   const bdchglist *A, const localcutlist *L, const bdchglist *U, int allnorms);
-// Restores the stored basis and norms into the LP and, unless basisonly,
+// Restores the stored basis and norms into the LP (keyed rows, unless the
+// node has local cuts, to the LP rows of the same keys; the others of the
+// LP basic) and, unless basisonly,
 // appends the node's root-relative changes and its branching step to T and
 // releases the packed data. With basisonly the node stays packed. 0, 1001 or
 // 9012.

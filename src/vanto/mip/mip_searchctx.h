@@ -202,6 +202,10 @@ struct nodepacklayout {
   char *codekind;     // "LUB"
   bdchglist *scratch;
   int32_t ncols;  // columns the layout was built for
+  // Rows from this one on get a key in the packed words of a node (0:
+  // none): set by a parallel search, whose workers' node LPs hold the
+  // same model rows and their cut rows each in an order of its own.
+  int32_t keyrowfrom;
 };
 
 // Builds the context into lp->mip->searchctx (an existing one is freed

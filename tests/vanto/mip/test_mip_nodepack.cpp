@@ -14,6 +14,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_localcuts.h"
 #include "mip/mip_node.h"
+#include "mip/mip_nodefile.h"
 #include "mip/mip_nodepack.h"
 #include "mip_testutil.h"
 #include "problem/prob_lp.h"
@@ -399,6 +400,103 @@ TEST_F(MipNodePack, LocalCutsAndUnpackedChangesGoToTheExtension) {
   EXPECT_EQ(node->ext, nullptr);
   mip_bdchg_free(&U);
   mip_localcuts_free(&cuts);
+}
+
+// A parallel search keys the rows past the model's: a node unpacked into a
+// node LP whose cut rows stand in another order (another worker's) gives
+// each cut its own status and dual norm, wherever its row stands; a cut
+// that LP lacks is dropped, a row the node's LP lacked starts basic. The
+// keys survive the node file.
+TEST_F(MipNodePack, KeyedCutRowsKeepTheirStatusesInAnotherOrder) {
+  build({{'C', 0, kInf}, {'B', 0, 1}, {'B', 0, 1}}, 2, false, {}, false);
+  layout->keyrowfrom = 2;
+  // Cut rows a, b, c and d (never in the packing LP); e repeats a with
+  // another right-hand side (its key is the same).
+  struct Cut {
+    std::vector<int> ind;
+    std::vector<double> val;
+    char sense;
+    double rhs;
+  };
+  const std::vector<Cut> cuts = {{{0, 1}, {1, 2}, 'L', 1},    {{1, 2}, {1, 1}, 'L', 1}, {{0, 2}, {3, 1}, 'G', 2},
+                                 {{0, 1, 2}, {1, 1, 1}, 'L', 3}, {{0, 1}, {1, 2}, 'L', 2}};
+  auto set_cuts = [&](const std::vector<int> &which) {
+    if (d()->nrows > 2) {
+      ASSERT_EQ(VNTdelrows(env, lp, 2, d()->nrows - 1), 0);
+    }
+    for (int c : which) {
+      const Cut &k = cuts[size_t(c)];
+      const int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(k.ind.size()), &k.rhs, &k.sense, &beg, k.ind.data(), k.val.data(),
+                           nullptr, nullptr),
+                0);
+    }
+  };
+  // The packing LP: rows 0 1 a b c with statuses 0 1 0 1 1 (one bit a
+  // row without ranged rows); dual norms of the slacks of rows 1, a and c.
+  const std::vector<int32_t> packed = {0, 1, 0, 1, 1};
+  struct Case {
+    const char *name;
+    std::vector<int> rows;  // the cut rows of the unpacking LP, in order
+    std::vector<int32_t> rstat;
+    std::vector<std::pair<int32_t, double>> norms;  // dual heads and norms of the rows after the unpack
+    bool scaled = false;  // the unpacking LP stores its columns scaled (the same rows in the user's terms)
+  };
+  const std::vector<Case> cases = {
+      {"same order, a row added", {0, 1, 2, 3}, {0, 1, 0, 1, 1, 1}, {{~1, 5}, {~2, 6}, {~4, 7}}},
+      {"reversed", {2, 1, 0}, {0, 1, 1, 1, 0}, {{~1, 5}, {~4, 6}, {~2, 7}}},
+      {"one missing, a new one first", {3, 2, 0}, {0, 1, 1, 1, 0}, {{~1, 5}, {~4, 6}, {~3, 7}}},
+      {"a key twice", {1, 4, 0}, {0, 1, 1, 0, 1}, {{~1, 5}, {~3, 6}}},
+      {"no cut rows", {}, {0, 1}, {{~1, 5}}},
+      {"reversed, columns scaled", {2, 1, 0}, {0, 1, 1, 1, 0}, {{~1, 5}, {~4, 6}, {~2, 7}}, true},
+  };
+  for (bool viafile : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (viafile ? " (through the node file)" : ""));
+      set_cuts({0, 1, 2});
+      set_basis({1, 0, 1}, packed);
+      const double norms[] = {5, 6, 7, 8};
+      const int32_t heads[] = {~1, ~2, ~4, 0};
+      lpbasis *b = lp->basis;
+      ASSERT_TRUE(mem_alloc_into(&b->dnorm, d()->rowspace) && mem_alloc_into(&b->dnormhead, d()->rowspace));
+      std::copy(norms, norms + 4, b->dnorm);
+      std::copy(heads, heads + 4, b->dnormhead);
+      b->ndnorm = 4;
+      set_list({});
+      if (!node) node = mip_node_new();
+      ASSERT_EQ(mip_node_pack(env, lp, layout, ctypes.data(), nullptr, node, A, nullptr, nullptr, 1), 0);
+      EXPECT_EQ(node->keyrows, 3);
+      if (viafile) {
+        std::vector<uint8_t> rec(size_t(mip_nodefile_record_size(node)));
+        mip_nodefile_record_write(node, rec.data(), nullptr);
+        int64_t size = 0;
+        int st = 0;
+        mipnode *back = mip_nodefile_record_read(rec.data(), rec.data() + rec.size(), &size, nullptr, &st, nullptr);
+        ASSERT_EQ(st, 0);
+        ASSERT_NE(back, nullptr);
+        mip_node_free(env, &node);
+        node = back;
+      }
+      set_cuts(c.rows);
+      factors = {0.5, 4.0, 1.0};
+      auto scale_columns = [&](bool on) {
+        for (int32_t j = 0; j < d()->ncols; ++j)
+          for (int64_t k = d()->matbeg[j]; k < d()->matbeg[j] + d()->matcnt[j]; ++k)
+            d()->matval[k] = on ? d()->matval[k] / factors[size_t(j)] : d()->matval[k] * factors[size_t(j)];
+        d()->colscale = on ? factors.data() : nullptr;
+      };
+      if (c.scaled) scale_columns(true);
+      set_basis({1, 1, 1}, std::vector<int32_t>(size_t(d()->nrows), 1));
+      ASSERT_EQ(unpack(), 0);
+      EXPECT_EQ(cstat(), (std::vector<int32_t>{1, 0, 1}));
+      EXPECT_EQ(rstat(d()->nrows), c.rstat);
+      std::vector<std::pair<int32_t, double>> got;
+      for (int32_t q = 0; q < lp->basis->ndnorm; ++q)
+        if (lp->basis->dnormhead[q] < 0) got.push_back({lp->basis->dnormhead[q], lp->basis->dnorm[q]});
+      EXPECT_EQ(got, c.norms);
+      if (c.scaled) scale_columns(false);
+    }
+  }
 }
 
 TEST(MipNodeBranch, BranchingStep) {
