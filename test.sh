@@ -116,9 +116,10 @@ sanitized() {
   cmake --build build-asan -j "$jobs"
   # AddressSanitizer keeps the stack of every allocation and release for its
   # reports; 12 frames of them instead of its 30 (the faulting access's own
-  # stack stays whole): recording the deeper stacks took about 8 % of this
-  # stage's test time (genc's unit tests 61.1 against 67.8 CPU s). Rerun a
-  # failing test with malloc_context_size=30 for the whole stacks.
+  # stack stays whole): this stage's tests took 641 against 654 CPU s on two
+  # processors (genc's unit tests 61.1 against 67.8, the most of any
+  # program). Rerun a failing test with malloc_context_size=30 for the
+  # whole stacks.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=12 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest build-asan -LE "data|long|source"
 }
