@@ -32,8 +32,7 @@ bool simplex_method(int method) { return method == 1 || method == 2 || method ==
 // Advanced basis from the statuses of the basis record; the Markowitz
 // threshold the build settled on is kept for the run when the statuses
 // described a clean basis. *clean: the statuses named exactly m basic
-// variables (a basic 'E' row by its artificial column, numbered after the
-// slacks in the order of the rows) and the factorization kept them all.
+// variables, none artificial, and the factorization kept them all.
 bool advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart, bool *clean) {
   spx_advbasis_args args;
   if (lp->work) args.markowitz = lp->work->tol;
@@ -45,7 +44,7 @@ bool advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *art
     return false;
   }
   if (lp->work) lp->work->tol = args.markowitz;
-  *clean = !args.flawed && !args.repaired && !args.completed;
+  *clean = !args.flawed && !args.repaired && !args.completed && *nart == 0;
   return true;
 }
 
